@@ -1,0 +1,186 @@
+// How code below the window asks the user something or shows progress. The window implements these
+// interfaces with Qt; tests use ScriptedPrompter; command-line and batch runs use BatchPrompter, which
+// answers every question with its default button.
+//
+// Message flags and answers keep the classic message-box codes, so that a routine can be written the way
+// the system describes it: Ask("... Overwrite?", kYesNoCancel | kQuestion) == kYes.
+#pragma once
+
+#include <deque>
+#include <functional>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace velunor {
+
+// Button sets (low nibble), icons, default button.
+inline constexpr int kOKOnly = 0;
+inline constexpr int kOKCancel = 1;
+inline constexpr int kAbortRetryIgnore = 2;
+inline constexpr int kYesNoCancel = 3;
+inline constexpr int kYesNo = 4;
+inline constexpr int kRetryCancel = 5;
+inline constexpr int kCritical = 16;
+inline constexpr int kQuestion = 32;
+inline constexpr int kExclamation = 48;
+inline constexpr int kInformation = 64;
+inline constexpr int kDefaultButton1 = 0;
+inline constexpr int kDefaultButton2 = 256;
+inline constexpr int kDefaultButton3 = 512;
+
+// Answers.
+inline constexpr int kOK = 1;
+inline constexpr int kCancel = 2;
+inline constexpr int kAbort = 3;
+inline constexpr int kRetry = 4;
+inline constexpr int kIgnore = 5;
+inline constexpr int kYes = 6;
+inline constexpr int kNo = 7;
+
+// The answers a button set offers, in button order.
+std::vector<int> ButtonsOf(int flags);
+// The answer of the default button of a message.
+int DefaultAnswer(int flags);
+
+struct FileDialogRequest {
+  std::string title;     // "Open File" / "Save File As" when empty (ShowFileDialog fills it in)
+  std::string fileName;  // initial name, may carry a folder
+  std::string filter;    // callers' form: description|pattern|description|pattern...
+  bool open = true;
+  bool multiple = false;
+};
+
+class Prompter {
+ public:
+  virtual ~Prompter() = default;
+  // A message box; returns one of the answers above.
+  virtual int Message(std::string_view text, int flags, std::string_view title) = 0;
+  // A line of text input; nullopt when cancelled.
+  virtual std::optional<std::string> Input(std::string_view prompt, std::string_view title,
+                                           std::string_view defaultText) = 0;
+  // A file chooser; the chosen path (several joined by '\n' for multiple selection), "" when cancelled.
+  virtual std::string ChooseFile(const FileDialogRequest& request) = 0;
+  // A folder chooser; "" when cancelled.
+  virtual std::string ChooseFolder(std::string_view startFolder, std::string_view prompt) = 0;
+  // Pick one entry of a list; its index, or -1 when cancelled.
+  virtual int ChooseFromList(std::string_view title, std::string_view prompt,
+                             const std::vector<std::string>& items, int defaultIndex) = 0;
+};
+
+// The status window as the status driver (status.h) sees it.
+class StatusSink {
+ public:
+  virtual ~StatusSink() = default;
+  virtual void Show() = 0;                       // show modeless, owned by the main window
+  virtual void Hide() = 0;                       // unload
+  virtual void SetText(std::string_view text) = 0;     // Label1: the status text
+  virtual void SetPercent(std::string_view text) = 0;  // Label2: "42%"
+  virtual void SetCancelVisible(bool visible) = 0;     // Command1 and Label1's width
+  virtual void SetLayout(int mode) = 0;                // SetStatusFormLayout
+  virtual void PumpEvents() = 0;                 // let pending window events run once
+};
+
+// The program-wide prompter and status sink. Both default to the batch implementations; the window installs
+// its own at start-up and tests install scripted ones. The pointers are not owned.
+Prompter& CurrentPrompter();
+void SetPrompter(Prompter* p);  // nullptr restores the batch prompter
+StatusSink& CurrentStatusSink();
+void SetStatusSink(StatusSink* s);  // nullptr restores the silent sink
+
+// Shorthand used all over the program: a message box through the current prompter.
+int Ask(std::string_view text, int flags = kOKOnly, std::string_view title = "Velunor");
+
+// Answers every question with its default: the default button, the default text, the default list entry,
+// and "cancelled" for file and folder choosers. Records what was asked (for batch logs and tests).
+class BatchPrompter : public Prompter {
+ public:
+  int Message(std::string_view text, int flags, std::string_view title) override;
+  std::optional<std::string> Input(std::string_view prompt, std::string_view title,
+                                   std::string_view defaultText) override;
+  std::string ChooseFile(const FileDialogRequest& request) override;
+  std::string ChooseFolder(std::string_view startFolder, std::string_view prompt) override;
+  int ChooseFromList(std::string_view title, std::string_view prompt, const std::vector<std::string>& items,
+                     int defaultIndex) override;
+  const std::vector<std::string>& asked() const { return asked_; }
+
+ private:
+  std::vector<std::string> asked_;
+};
+
+// Status sink that shows nothing (batch runs and tests); it records the texts it was given.
+class SilentStatusSink : public StatusSink {
+ public:
+  void Show() override { ++shown; visible = true; }
+  void Hide() override { visible = false; }
+  void SetText(std::string_view t) override { texts.emplace_back(t); }
+  void SetPercent(std::string_view t) override { percent = std::string(t); }
+  void SetCancelVisible(bool v) override { cancelVisible = v; }
+  void SetLayout(int m) override { layout = m; }
+  void PumpEvents() override { ++pumps; }
+
+  int shown = 0;
+  bool visible = false;
+  bool cancelVisible = false;
+  int layout = -1;
+  int pumps = 0;
+  std::string percent;
+  std::vector<std::string> texts;
+};
+
+// A queue of expected questions with their answers, for tests. Every question asked is recorded; a question
+// for which no answer is queued, or whose text does not contain the expected fragment, throws
+// UnexpectedPrompt (a test failure).
+class ScriptedPrompter : public Prompter {
+ public:
+  struct Step {
+    enum Kind { kMessage, kInput, kFile, kFolder, kList } kind = kMessage;
+    std::string expect;      // fragment the question text must contain ("" matches any)
+    int answer = kOK;        // message answer or list index
+    std::optional<std::string> text;  // input text, file or folder path (nullopt = cancelled)
+  };
+  struct UnexpectedPrompt : std::logic_error {
+    using std::logic_error::logic_error;
+  };
+
+  ScriptedPrompter& ExpectMessage(std::string fragment, int answer);
+  ScriptedPrompter& ExpectInput(std::string fragment, std::optional<std::string> text);
+  ScriptedPrompter& ExpectFile(std::string fragment, std::optional<std::string> path);
+  ScriptedPrompter& ExpectFolder(std::string fragment, std::optional<std::string> path);
+  ScriptedPrompter& ExpectList(std::string fragment, int index);
+
+  int Message(std::string_view text, int flags, std::string_view title) override;
+  std::optional<std::string> Input(std::string_view prompt, std::string_view title,
+                                   std::string_view defaultText) override;
+  std::string ChooseFile(const FileDialogRequest& request) override;
+  std::string ChooseFolder(std::string_view startFolder, std::string_view prompt) override;
+  int ChooseFromList(std::string_view title, std::string_view prompt, const std::vector<std::string>& items,
+                     int defaultIndex) override;
+
+  // Every question asked, as "title: text".
+  const std::vector<std::string>& asked() const { return asked_; }
+  size_t remaining() const { return steps_.size(); }
+
+ private:
+  Step Take(Step::Kind kind, const std::string& question);
+  std::deque<Step> steps_;
+  std::vector<std::string> asked_;
+};
+
+// Installs a prompter (and optionally a status sink) for the life of a scope; restores the previous ones.
+class ScopedPrompter {
+ public:
+  explicit ScopedPrompter(Prompter& p, StatusSink* s = nullptr);
+  ~ScopedPrompter();
+  ScopedPrompter(const ScopedPrompter&) = delete;
+  ScopedPrompter& operator=(const ScopedPrompter&) = delete;
+
+ private:
+  Prompter* oldPrompter_;
+  StatusSink* oldSink_;
+  bool sinkSet_;
+};
+
+}  // namespace velunor

@@ -1,0 +1,2 @@
+// Sample-buffer routines (filled in with the DSP exports).
+namespace durnix {}

@@ -1,0 +1,3 @@
+#include "durnix/durnix.h"
+
+DURNIX_API int32_t DurnixVersion(void) { return 1; }

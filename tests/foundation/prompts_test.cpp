@@ -1,0 +1,45 @@
+#include <gtest/gtest.h>
+
+#include "foundation/prompts.h"
+
+using namespace velunor;
+
+TEST(Prompts, DefaultAnswerFollowsDefaultButton) {
+  struct Case { int flags; int answer; } cases[] = {
+      {kOKOnly, kOK},
+      {kOKCancel, kOK},
+      {kOKCancel | kDefaultButton2, kCancel},
+      {kYesNoCancel | kDefaultButton3, kCancel},
+      {kYesNo | kDefaultButton2, kNo},
+      {kYesNo | kDefaultButton3, kYes},  // no third button: the first is the default
+      {kAbortRetryIgnore | kDefaultButton2, kRetry},
+  };
+  for (const auto& c : cases) EXPECT_EQ(DefaultAnswer(c.flags), c.answer) << c.flags;
+}
+
+TEST(Prompts, ScriptedPrompterAnswersInOrderAndRejectsTheUnexpected) {
+  ScriptedPrompter script;
+  script.ExpectMessage("Overwrite?", kNo).ExpectInput("name", std::string("KICK"));
+  ScopedPrompter scope(script);
+  EXPECT_EQ(Ask("x.wav exists. Overwrite?", kYesNoCancel), kNo);
+  EXPECT_EQ(CurrentPrompter().Input("New name", "Rename", "A"), std::optional<std::string>("KICK"));
+  EXPECT_THROW(Ask("anything else"), ScriptedPrompter::UnexpectedPrompt);
+  EXPECT_EQ(script.asked().size(), 3u);
+}
+
+TEST(Prompts, ScriptedPrompterRejectsAMismatchedQuestion) {
+  ScriptedPrompter script;
+  script.ExpectMessage("Overwrite?", kYes);
+  ScopedPrompter scope(script);
+  EXPECT_THROW(Ask("Delete everything?", kYesNo), ScriptedPrompter::UnexpectedPrompt);
+}
+
+TEST(Prompts, BatchPrompterGivesDefaults) {
+  BatchPrompter batch;
+  ScopedPrompter scope(batch);
+  EXPECT_EQ(Ask("Continue?", kYesNo | kDefaultButton2), kNo);
+  EXPECT_EQ(CurrentPrompter().Input("Name", "", "DEF").value(), "DEF");
+  EXPECT_EQ(CurrentPrompter().ChooseFolder("/", "Pick"), "");
+  EXPECT_EQ(CurrentPrompter().ChooseFromList("t", "p", {"a", "b"}, 1), 1);
+  EXPECT_EQ(batch.asked().size(), 4u);
+}

@@ -1,0 +1,62 @@
+// Shared helpers for the test executables: a fresh data folder per test, temporary folders, running the
+// probe and outside tools with an argument vector, reading and writing small files.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace testsupport {
+
+namespace fs = std::filesystem;
+
+// A fresh temporary folder, removed with its contents when the object goes.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const fs::path& path() const { return path_; }
+  fs::path operator/(const std::string& name) const { return path_ / name; }
+
+ private:
+  fs::path path_;
+};
+
+// Points VELUNOR_HOME at a fresh folder for the life of the object, and restores the old value.
+class ScopedHome {
+ public:
+  ScopedHome();
+  ~ScopedHome();
+  const fs::path& path() const { return dir_.path(); }
+
+ private:
+  TempDir dir_;
+  std::string old_;
+  bool hadOld_;
+};
+
+struct RunResult {
+  int exitCode = -1;  // -1 when the program could not be started
+  std::string out;
+  std::string err;
+};
+
+// Runs a program with an argument vector (no shell); argv[0] is looked up on PATH when it has no '/'.
+RunResult Run(const std::vector<std::string>& argv, const std::string& stdinText = {});
+// Runs build/bin/velunor-probe with the arguments.
+RunResult Probe(const std::vector<std::string>& args);
+// True when a program can be found on PATH.
+bool HaveTool(const std::string& name);
+
+std::vector<uint8_t> ReadBytes(const fs::path& p);
+void WriteBytes(const fs::path& p, const std::vector<uint8_t>& bytes);
+std::string ReadText(const fs::path& p);
+void WriteText(const fs::path& p, const std::string& text);
+
+fs::path BinDir();       // where the program, the probe and libdurnix.so are built
+fs::path FixturesDir();  // tests/fixtures in the source tree
+
+}  // namespace testsupport

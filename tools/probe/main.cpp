@@ -1,0 +1,71 @@
+// velunor-probe: drive the system's libraries from the command line, without a window.
+#include <algorithm>
+#include <cstdio>
+#include <exception>
+#include <iostream>
+
+#include "foundation/error.h"
+#include "probe.h"
+
+namespace probe {
+
+std::vector<Command>& Registry() {
+  static std::vector<Command> commands;
+  return commands;
+}
+
+int Fail(const std::string& message) {
+  std::cerr << "velunor-probe: " << message << "\n";
+  return 2;
+}
+
+std::string JsonString(const std::string& s) {
+  std::string out = "\"";
+  for (unsigned char c : s) {
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      default:
+        if (c < 0x20) {
+          char buf[8];
+          std::snprintf(buf, sizeof buf, "\\u%04x", c);
+          out += buf;
+        } else {
+          out += static_cast<char>(c);
+        }
+    }
+  }
+  return out + "\"";
+}
+
+}  // namespace probe
+
+static void PrintHelp() {
+  auto commands = probe::Registry();
+  std::sort(commands.begin(), commands.end(), [](auto& a, auto& b) { return a.name < b.name; });
+  std::cout << "usage: velunor-probe <subcommand> [arguments]\n\nsubcommands:\n";
+  for (const auto& c : commands) std::cout << "  " << c.name << " " << c.usage << "\n";
+}
+
+int main(int argc, char** argv) {
+  if (argc < 2 || std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h") {
+    PrintHelp();
+    return argc < 2 ? 1 : 0;
+  }
+  const std::string name = argv[1];
+  probe::Args args(argv + 2, argv + argc);
+  for (const auto& c : probe::Registry()) {
+    if (c.name != name) continue;
+    try {
+      return c.run(args);
+    } catch (const velunor::Error& e) {
+      return probe::Fail(e.description() + (e.source().empty() ? "" : " (" + e.source() + ")"));
+    } catch (const std::exception& e) {
+      return probe::Fail(e.what());
+    }
+  }
+  return probe::Fail("unknown subcommand '" + name + "' (see --help)");
+}

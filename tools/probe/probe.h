@@ -1,0 +1,39 @@
+// Subcommand registry of velunor-probe. A subcommand prints machine-readable output (TSV or JSON) on
+// stdout and returns 0; on failure it prints one line on stderr and returns non-zero.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace probe {
+
+using Args = std::vector<std::string>;
+using Handler = std::function<int(const Args&)>;
+
+struct Command {
+  std::string name;
+  std::string usage;  // one line: arguments and what it prints
+  Handler run;
+};
+
+std::vector<Command>& Registry();
+
+struct Registrar {
+  Registrar(std::string name, std::string usage, Handler run) {
+    Registry().push_back({std::move(name), std::move(usage), std::move(run)});
+  }
+};
+
+// Prints "velunor-probe: <message>" on stderr and returns 2, for one-line failures.
+int Fail(const std::string& message);
+
+// JSON string escaping for the dumps.
+std::string JsonString(const std::string& s);
+
+}  // namespace probe
+
+#define PROBE_CONCAT2(a, b) a##b
+#define PROBE_CONCAT(a, b) PROBE_CONCAT2(a, b)
+#define VELUNOR_PROBE_COMMAND(name, usage, fn) \
+  static ::probe::Registrar PROBE_CONCAT(probe_registrar_, __LINE__)(name, usage, fn)

@@ -1,0 +1,49 @@
+// The running log (apilog.txt in the data folder) and the error-handler convention.
+//
+// A stamped entry is "M/D/YYYY H:M:S<TAB>text" (no leading zeros), a continuation line is three TABs and
+// the text; lines end with CR LF. Each entry opens, appends and closes the file, so the log is complete
+// after every line. WriteLog never fails.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <ctime>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "foundation/error.h"
+
+namespace velunor {
+
+// The program's data folder: $VELUNOR_HOME if set, else $XDG_DATA_HOME/velunor, else
+// ~/.local/share/velunor. Created on first use.
+std::filesystem::path DataFolder();
+std::filesystem::path LogPath();  // DataFolder() / "apilog.txt"
+
+void WriteLog(std::string_view text, bool continuation = false, std::string_view secondName = {});
+
+// The stamp of a log line for a broken-down local time, e.g. "1/5/2004 9:7:3".
+std::string LogStamp(const std::tm& t);
+// Tests fix the clock: the function returns the time to stamp; nullptr restores the system clock.
+void SetLogClock(std::function<std::tm()> clock);
+
+// The non-fatal error box: OK (1) goes on, Cancel (2) aborts. Asked through the current prompter.
+int ShowNonFatalError(int32_t number, int32_t systemError, std::string_view description, std::string_view source);
+
+// The four-line report: "Error #", "DLL Error #", "Description: ", "Source: ".
+void LogErrorReport(int32_t number, int32_t systemError, std::string_view description, std::string_view source);
+
+// The handler of a routine: logs the four lines and asks the non-fatal question. OK returns normally (the
+// caller goes on with its next step); Cancel throws Cancelled.
+void HandleError(const Error& e, std::string_view source);
+
+// Runs one step of a routine under its handler. Returns true when the step succeeded, false when it failed
+// and the user chose OK (the step yields its failure value); throws Cancelled on Cancel.
+bool GuardStep(std::string_view source, const std::function<void()>& step);
+
+// Always false on a user's machine: developer diagnostics are off.
+inline bool IsDeveloperMachine() { return false; }
+
+}  // namespace velunor

@@ -1,0 +1,64 @@
+// The settings store: named text values under a root and a section, as the registry of the user kept them.
+// On Linux each root is one INI-style text file in the data folder (see DataFolder()); a root's sections are
+// its [section] groups, a section with a backslash in its name is a sub-key of the part before it. Values
+// are text; every caller supplies its own default and converts the text itself. Nothing is cached: every
+// read sees the file as it is now. Files are replaced atomically (temporary file, then rename).
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace velunor {
+
+// The program-wide settings root and default section, fixed by start-up before anything reads a setting.
+std::string& SettingsRoot();     // "Roland\Velunor"
+std::string& SettingsSection();  // "Settings"
+
+enum class Hive {
+  CurrentUser,  // the user's store in the data folder (read and write)
+  LocalMachine, // the machine-wide store: read-only files in MachineSettingsFolder()
+};
+
+// Error numbers the store raises.
+inline constexpr int32_t kErrEmptyRoot = static_cast<int32_t>(0x800403e8);     // "AppName may not be empty"
+inline constexpr int32_t kErrEmptySection = static_cast<int32_t>(0x800403e9);  // "Section may not be empty"
+inline constexpr int32_t kErrEmptyName = static_cast<int32_t>(0x800403ea);     // "Key may not be empty"
+inline constexpr int32_t kErrStoreBase = static_cast<int32_t>(0x800407d0);     // + system code
+
+// Reads a value; the default when the section or value is missing. A value stored with no text reads as
+// the empty text.
+std::string GetSetting(std::string_view root, std::string_view section, std::string_view name,
+                       std::string_view defaultValue, Hive hive = Hive::CurrentUser);
+void SaveSetting(std::string_view root, std::string_view section, std::string_view name, std::string_view value);
+// The program root; a stored "4$^>@@" (the not-set marker) reads as the empty text.
+std::string GetSetupSetting(std::string_view name, std::string_view defaultValue = {},
+                            std::string_view section = "Setup");
+inline constexpr std::string_view kNotSetMarker = "4$^>@@";
+void DeleteSettingsSection(std::string_view root, std::string_view section);
+void DeleteSettingValue(std::string_view root, std::string_view section, std::string_view name);
+
+// All values of a section in stored order, except one named "Initialize", followed by the end row whose
+// name is "vexaEndofFile". Values come back trimmed of blanks. A missing section is created empty.
+using SettingsRow = std::pair<std::string, std::string>;
+inline constexpr std::string_view kSettingsEndRow = "vexaEndofFile";
+std::vector<SettingsRow> GetAllSettings(std::string_view root, std::string_view section);
+
+// Shorthands for the program root: GetOption("FantomCustomArchiveName", "0") reads section "Settings".
+std::string GetOption(std::string_view name, std::string_view defaultValue, std::string_view section = "Settings");
+void SaveOption(std::string_view name, std::string_view value, std::string_view section = "Settings");
+// SaveOptionSetting: an empty value writes the value-if-empty, or the not-set marker when none is given.
+void SaveOptionSetting(std::string_view value, std::string_view section, std::string_view name,
+                       const std::string* valueIfEmpty = nullptr);
+// Numeric reads with the usual "text to number, default when not a number" conversion.
+int64_t GetOptionInt(std::string_view name, int64_t defaultValue, std::string_view section = "Settings");
+bool GetOptionBool(std::string_view name, bool defaultValue, std::string_view section = "Settings");
+
+// Where the stores live.
+std::filesystem::path SettingsFileFor(std::string_view root, Hive hive = Hive::CurrentUser);
+std::filesystem::path MachineSettingsFolder();  // $VELUNOR_MACHINE_SETTINGS, else /etc/velunor
+
+}  // namespace velunor

@@ -1,0 +1,116 @@
+#include "foundation/log.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+
+#include "foundation/prompts.h"
+
+namespace velunor {
+
+namespace fs = std::filesystem;
+
+namespace {
+std::function<std::tm()>& Clock() {
+  static std::function<std::tm()> clock;
+  return clock;
+}
+
+std::tm Now() {
+  if (Clock()) return Clock()();
+  std::time_t t = std::time(nullptr);
+  std::tm tm{};
+  localtime_r(&t, &tm);
+  return tm;
+}
+
+void AppendTo(const fs::path& file, const std::string& entry) {
+  int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+  if (fd < 0) return;
+  size_t off = 0;
+  while (off < entry.size()) {
+    ssize_t n = ::write(fd, entry.data() + off, entry.size() - off);
+    if (n <= 0) break;
+    off += static_cast<size_t>(n);
+  }
+  ::close(fd);
+}
+}  // namespace
+
+fs::path DataFolder() {
+  fs::path folder;
+  if (const char* h = std::getenv("VELUNOR_HOME"); h && *h) {
+    folder = h;
+  } else if (const char* x = std::getenv("XDG_DATA_HOME"); x && *x) {
+    folder = fs::path(x) / "velunor";
+  } else if (const char* home = std::getenv("HOME"); home && *home) {
+    folder = fs::path(home) / ".local" / "share" / "velunor";
+  } else {
+    folder = fs::temp_directory_path() / "velunor";
+  }
+  std::error_code ec;
+  fs::create_directories(folder, ec);
+  return folder;
+}
+
+fs::path LogPath() { return DataFolder() / "apilog.txt"; }
+
+std::string LogStamp(const std::tm& t) {
+  return std::to_string(t.tm_mon + 1) + "/" + std::to_string(t.tm_mday) + "/" + std::to_string(t.tm_year + 1900) +
+         " " + std::to_string(t.tm_hour) + ":" + std::to_string(t.tm_min) + ":" + std::to_string(t.tm_sec);
+}
+
+void SetLogClock(std::function<std::tm()> clock) { Clock() = std::move(clock); }
+
+void WriteLog(std::string_view text, bool continuation, std::string_view secondName) {
+  try {
+    std::string entry = continuation ? std::string("\t\t\t") : LogStamp(Now()) + "\t";
+    entry.append(text);
+    entry += "\r\n";
+    const fs::path folder = DataFolder();
+    AppendTo(folder / "apilog.txt", entry);
+    if (!secondName.empty()) AppendTo(folder / (std::string(secondName) + ".txt"), entry);
+  } catch (...) {
+    // The log never fails its caller.
+  }
+}
+
+int ShowNonFatalError(int32_t number, int32_t systemError, std::string_view description, std::string_view source) {
+  const std::string n = std::to_string(number);
+  std::string text = "An non-fatal error has occured during your operation.\r\n\r\n";
+  text += "Error #" + n + "\r\n";
+  text += "DLL Error #" + std::to_string(systemError) + "\r\n";
+  text += "Description: " + std::string(description) + "\r\n";
+  text += "Source: " + std::string(source) + "\r\n\r\n";
+  text += "Click OK if you wish to continue, or click Cancel if you wish to abort this operation.";
+  const std::string title = "Error #" + n + " from " + std::string(source);
+  int answer = CurrentPrompter().Message(text, kOKCancel | kQuestion, title);
+  return answer == kCancel ? 2 : 1;
+}
+
+void LogErrorReport(int32_t number, int32_t systemError, std::string_view description, std::string_view source) {
+  WriteLog("Error #" + std::to_string(number));
+  WriteLog("DLL Error #" + std::to_string(systemError), true);
+  WriteLog("Description: " + std::string(description), true);
+  WriteLog("Source: " + std::string(source), true);
+}
+
+void HandleError(const Error& e, std::string_view source) {
+  const std::string src = source.empty() ? e.source() : std::string(source);
+  LogErrorReport(e.number(), e.systemError(), e.description(), src);
+  if (ShowNonFatalError(e.number(), e.systemError(), e.description(), src) == 2) throw Cancelled();
+}
+
+bool GuardStep(std::string_view source, const std::function<void()>& step) {
+  try {
+    step();
+    return true;
+  } catch (const Error& e) {
+    HandleError(e, source);
+    return false;
+  }
+}
+
+}  // namespace velunor

@@ -1,0 +1,308 @@
+// Settings store over INI-style text files, one per root:
+//   [Section]
+//   Name=Value
+// Sub-keys are sections named "Section\Sub". Names and values escape '\\', '=', '[', CR, LF and TAB with a
+// backslash so that any text round-trips. Section and value names compare without regard to letter case,
+// as registry keys do.
+#include "foundation/settings.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include "foundation/error.h"
+#include "foundation/log.h"
+
+namespace velunor {
+
+namespace fs = std::filesystem;
+
+std::string& SettingsRoot() {
+  static std::string root = "Roland\\Velunor";
+  return root;
+}
+std::string& SettingsSection() {
+  static std::string section = "Settings";
+  return section;
+}
+
+namespace {
+
+struct Section {
+  std::string name;
+  std::vector<SettingsRow> values;
+};
+
+std::string Trim(std::string_view s) {
+  size_t b = 0, e = s.size();
+  while (b < e && s[b] == ' ') ++b;
+  while (e > b && s[e - 1] == ' ') --e;
+  return std::string(s.substr(b, e - b));
+}
+
+bool EqualNoCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+      return false;
+  }
+  return true;
+}
+
+bool StartsWithNoCase(std::string_view s, std::string_view prefix) {
+  return s.size() >= prefix.size() && EqualNoCase(s.substr(0, prefix.size()), prefix);
+}
+
+std::string Escape(std::string_view s) {
+  std::string out;
+  for (char c : s) {
+    switch (c) {
+      case '\\': out += "\\\\"; break;
+      case '=': out += "\\="; break;
+      case '[': out += "\\["; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
+std::string Unescape(std::string_view s) {
+  std::string out;
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == '\\' && i + 1 < s.size()) {
+      char n = s[++i];
+      out += n == 'n' ? '\n' : n == 'r' ? '\r' : n == 't' ? '\t' : n;
+    } else {
+      out += s[i];
+    }
+  }
+  return out;
+}
+
+// Position of the first '=' that is not escaped.
+size_t FindSeparator(const std::string& line) {
+  for (size_t i = 0; i < line.size(); ++i) {
+    if (line[i] == '\\') ++i;
+    else if (line[i] == '=') return i;
+  }
+  return std::string::npos;
+}
+
+std::vector<Section> Load(const fs::path& file) {
+  std::vector<Section> sections;
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return sections;
+  std::string line;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.empty() || line[0] == ';' || line[0] == '#') continue;
+    if (line[0] == '[' && line.back() == ']') {
+      sections.push_back({Unescape(std::string_view(line).substr(1, line.size() - 2)), {}});
+      continue;
+    }
+    if (sections.empty()) continue;
+    size_t eq = FindSeparator(line);
+    if (eq == std::string::npos) continue;
+    sections.back().values.emplace_back(Unescape(line.substr(0, eq)), Unescape(line.substr(eq + 1)));
+  }
+  return sections;
+}
+
+void Store(const fs::path& file, const std::vector<Section>& sections) {
+  std::error_code ec;
+  fs::create_directories(file.parent_path(), ec);
+  std::ostringstream text;
+  for (const auto& s : sections) {
+    text << '[' << Escape(s.name) << "]\n";
+    for (const auto& [n, v] : s.values) text << Escape(n) << '=' << Escape(v) << '\n';
+  }
+  const std::string data = text.str();
+  std::string tmpl = (file.parent_path() / (file.filename().string() + ".XXXXXX")).string();
+  int fd = mkstemp(tmpl.data());
+  if (fd < 0) throw Error(kErrStoreBase + errno, "Could not open/create registry section", "SaveSetting", errno);
+  size_t off = 0;
+  while (off < data.size()) {
+    ssize_t n = write(fd, data.data() + off, data.size() - off);
+    if (n <= 0) {
+      int e = errno;
+      close(fd);
+      unlink(tmpl.c_str());
+      throw Error(kErrStoreBase + e, "Could not set key value", "SaveSetting", e);
+    }
+    off += static_cast<size_t>(n);
+  }
+  fsync(fd);
+  close(fd);
+  if (rename(tmpl.c_str(), file.c_str()) != 0) {
+    int e = errno;
+    unlink(tmpl.c_str());
+    throw Error(kErrStoreBase + e, "Could not set key value", "SaveSetting", e);
+  }
+}
+
+Section* FindSection(std::vector<Section>& sections, std::string_view name) {
+  for (auto& s : sections) {
+    if (EqualNoCase(s.name, name)) return &s;
+  }
+  return nullptr;
+}
+
+void CheckRootSection(const std::string& root, const std::string& section, const char* source) {
+  if (root.empty()) throw Error(kErrEmptyRoot, "AppName may not be empty", source);
+  if (section.empty()) throw Error(kErrEmptySection, "Section may not be empty", source);
+}
+
+std::string FileNameFor(std::string_view root) {
+  std::string name;
+  for (char c : root) name += (c == '\\' || c == '/') ? '.' : c;
+  return name + ".ini";
+}
+
+bool LooksNumeric(std::string_view s) {
+  std::string t = Trim(s);
+  if (t.empty()) return false;
+  char* end = nullptr;
+  std::strtod(t.c_str(), &end);
+  return end && *end == '\0';
+}
+
+}  // namespace
+
+fs::path MachineSettingsFolder() {
+  if (const char* d = std::getenv("VELUNOR_MACHINE_SETTINGS"); d && *d) return d;
+  return "/etc/velunor";
+}
+
+fs::path SettingsFileFor(std::string_view root, Hive hive) {
+  const fs::path folder = hive == Hive::LocalMachine ? MachineSettingsFolder() : DataFolder();
+  return folder / FileNameFor(root);
+}
+
+std::string GetSetting(std::string_view root, std::string_view section, std::string_view name,
+                       std::string_view defaultValue, Hive hive) {
+  const std::string r = Trim(root), s = Trim(section);
+  CheckRootSection(r, s, "GetSetting");
+  auto sections = Load(SettingsFileFor(r, hive));
+  Section* sec = FindSection(sections, s);
+  if (!sec) return std::string(defaultValue);
+  for (const auto& [n, v] : sec->values) {
+    if (EqualNoCase(n, name)) return v;
+  }
+  return std::string(defaultValue);
+}
+
+void SaveSetting(std::string_view root, std::string_view section, std::string_view name, std::string_view value) {
+  const std::string r = Trim(root), s = Trim(section), n = Trim(name);
+  CheckRootSection(r, s, "SaveSetting");
+  if (n.empty()) throw Error(kErrEmptyName, "Key may not be empty", "SaveSetting");
+  const fs::path file = SettingsFileFor(r);
+  auto sections = Load(file);
+  Section* sec = FindSection(sections, s);
+  if (!sec) {
+    sections.push_back({s, {}});
+    sec = &sections.back();
+  }
+  bool found = false;
+  for (auto& [vn, vv] : sec->values) {
+    if (EqualNoCase(vn, name)) {
+      vv = std::string(value);
+      found = true;
+      break;
+    }
+  }
+  if (!found) sec->values.emplace_back(std::string(name), std::string(value));
+  Store(file, sections);
+}
+
+std::string GetSetupSetting(std::string_view name, std::string_view defaultValue, std::string_view section) {
+  std::string v = GetSetting(SettingsRoot(), section.empty() ? "Setup" : section, name, defaultValue);
+  return v == kNotSetMarker ? std::string() : v;
+}
+
+void DeleteSettingsSection(std::string_view root, std::string_view section) {
+  const std::string r = Trim(root), s = Trim(section);
+  CheckRootSection(r, s, "DeleteSettingsSection");
+  const fs::path file = SettingsFileFor(r);
+  auto sections = Load(file);
+  const std::string sub = s + "\\";
+  auto end = std::remove_if(sections.begin(), sections.end(), [&](const Section& x) {
+    return EqualNoCase(x.name, s) || StartsWithNoCase(x.name, sub);
+  });
+  if (end == sections.end()) return;
+  sections.erase(end, sections.end());
+  Store(file, sections);
+}
+
+void DeleteSettingValue(std::string_view root, std::string_view section, std::string_view name) {
+  const std::string r = Trim(root), s = Trim(section);
+  CheckRootSection(r, s, "DeleteSettingValue");
+  const fs::path file = SettingsFileFor(r);
+  auto sections = Load(file);
+  Section* sec = FindSection(sections, s);
+  if (!sec) return;
+  auto& v = sec->values;
+  auto end = std::remove_if(v.begin(), v.end(), [&](const SettingsRow& row) { return EqualNoCase(row.first, name); });
+  if (end == v.end()) return;
+  v.erase(end, v.end());
+  Store(file, sections);
+}
+
+std::vector<SettingsRow> GetAllSettings(std::string_view root, std::string_view section) {
+  const std::string r = Trim(root), s = Trim(section);
+  CheckRootSection(r, s, "GetAllSettings");
+  const fs::path file = SettingsFileFor(r);
+  auto sections = Load(file);
+  std::vector<SettingsRow> rows;
+  if (Section* sec = FindSection(sections, s)) {
+    for (const auto& [n, v] : sec->values) {
+      if (n == "Initialize") continue;
+      rows.emplace_back(n, Trim(v));
+    }
+  } else {
+    sections.push_back({s, {}});
+    Store(file, sections);
+  }
+  rows.emplace_back(std::string(kSettingsEndRow), std::string());
+  return rows;
+}
+
+std::string GetOption(std::string_view name, std::string_view defaultValue, std::string_view section) {
+  return GetSetting(SettingsRoot(), section, name, defaultValue);
+}
+
+void SaveOption(std::string_view name, std::string_view value, std::string_view section) {
+  SaveSetting(SettingsRoot(), section, name, value);
+}
+
+void SaveOptionSetting(std::string_view value, std::string_view section, std::string_view name,
+                       const std::string* valueIfEmpty) {
+  if (!value.empty()) SaveSetting(SettingsRoot(), section, name, value);
+  else SaveSetting(SettingsRoot(), section, name, valueIfEmpty ? std::string_view(*valueIfEmpty) : kNotSetMarker);
+}
+
+int64_t GetOptionInt(std::string_view name, int64_t defaultValue, std::string_view section) {
+  const std::string v = Trim(GetOption(name, "", section));
+  if (!LooksNumeric(v)) {
+    // "True"/"False" as the registry's Boolean texts.
+    if (EqualNoCase(v, "true")) return -1;
+    if (EqualNoCase(v, "false")) return 0;
+    return defaultValue;
+  }
+  return static_cast<int64_t>(std::llround(std::strtod(v.c_str(), nullptr)));
+}
+
+bool GetOptionBool(std::string_view name, bool defaultValue, std::string_view section) {
+  return GetOptionInt(name, defaultValue ? 1 : 0, section) != 0;
+}
+
+}  // namespace velunor

@@ -1,0 +1,73 @@
+#include "foundation/status.h"
+
+#include <chrono>
+#include <string>
+
+#include "foundation/program.h"
+#include "foundation/prompts.h"
+
+namespace velunor {
+
+namespace {
+int g_nesting = 0;
+bool g_cancel = false;
+bool (*g_keyQuery)(char, int) = nullptr;
+}  // namespace
+
+void ShowStatus(int mode, std::string_view message, bool withCancel) {
+  if (IsBatchMode()) return;
+  StatusSink& sink = CurrentStatusSink();
+  if (mode < 0) {
+    if (g_nesting > 0) {
+      --g_nesting;
+      if (g_nesting == 0) sink.Hide();
+    }
+  } else if (mode > 0) {
+    if (g_nesting == 0) sink.Show();
+    ++g_nesting;
+    if (!message.empty()) sink.SetText(message);
+    if (g_nesting == 1) sink.SetLayout(0);
+  }
+  sink.PumpEvents();
+  if (g_nesting < 0) g_nesting = 0;
+  if (mode > 0) {
+    if (withCancel) sink.SetCancelVisible(true);
+    else if (g_nesting == 1) sink.SetCancelVisible(false);
+    g_cancel = false;
+  }
+}
+
+void SetStatusText(std::string_view text) {
+  if (g_nesting > 0) CurrentStatusSink().SetText(text);
+}
+
+void SetStatusPercent(int percent) {
+  if (g_nesting > 0) CurrentStatusSink().SetPercent(std::to_string(percent) + "%");
+}
+
+int StatusNestingCount() { return g_nesting; }
+bool CancelFlag() { return g_cancel; }
+void SetCancelFlag(bool on) { g_cancel = on; }
+
+bool CheckCancelPressed() {
+  if (!g_cancel) return false;
+  g_cancel = false;
+  const int answer = Ask("Bulk translation paused. Do you want to continue translating?", kYesNo | kQuestion);
+  return answer == kNo;
+}
+
+void Wait(double seconds) {
+  const auto start = std::chrono::steady_clock::now();
+  do {
+    CurrentStatusSink().PumpEvents();
+  } while (std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() <= seconds);
+}
+
+bool IsKeyComboDown(std::string_view text, int modifier) {
+  if (text.empty() || !g_keyQuery) return false;
+  return g_keyQuery(text[0], modifier);
+}
+
+void SetKeyStateQuery(bool (*query)(char, int)) { g_keyQuery = query; }
+
+}  // namespace velunor

@@ -1,0 +1,34 @@
+// The nested status-window driver. Routines at any depth open and close the status window without knowing
+// whether a caller has it open: the outermost open shows it, the outermost close removes it. In batch mode
+// nothing is shown or counted. Long work polls the cancel flag between steps (CheckCancelPressed).
+#pragma once
+
+#include <string_view>
+
+namespace velunor {
+
+// mode > 0 opens, < 0 closes, 0 only lets pending events run. A message (when not empty) becomes the status
+// text; withCancel shows the Cancel button.
+void ShowStatus(int mode = 1, std::string_view message = {}, bool withCancel = false);
+
+// Progress while the window is open: the status text and the percentage ("42%").
+void SetStatusText(std::string_view text);
+void SetStatusPercent(int percent);
+
+int StatusNestingCount();
+bool CancelFlag();
+void SetCancelFlag(bool on);  // the window's Cancel button and Esc set it
+
+// The cancel poll of long operations: false at once when the flag is not set; otherwise clears it and asks
+// "Bulk translation paused. Do you want to continue translating?" (Yes/No); true when the user answered No.
+bool CheckCancelPressed();
+
+// Returns after at least the given seconds, letting events run at least once.
+void Wait(double seconds);
+
+// Whether the key named by the first character of text is held down now (the window installs the query;
+// without a window no key is down).
+bool IsKeyComboDown(std::string_view text, int modifier = 0);
+void SetKeyStateQuery(bool (*query)(char key, int modifier));
+
+}  // namespace velunor

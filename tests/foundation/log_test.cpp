@@ -1,0 +1,84 @@
+#include <gtest/gtest.h>
+
+#include "foundation/log.h"
+#include "foundation/prompts.h"
+#include "support/test_support.h"
+
+using namespace velunor;
+
+namespace {
+std::tm FixedClock() {
+  std::tm t{};
+  t.tm_year = 2004 - 1900;
+  t.tm_mon = 0;
+  t.tm_mday = 5;
+  t.tm_hour = 9;
+  t.tm_min = 7;
+  t.tm_sec = 3;
+  return t;
+}
+struct ClockGuard {
+  ClockGuard() { SetLogClock(FixedClock); }
+  ~ClockGuard() { SetLogClock(nullptr); }
+};
+}  // namespace
+
+TEST(Log, StampedAndContinuationLines) {
+  testsupport::ScopedHome home;
+  ClockGuard clock;
+  WriteLog("first");
+  WriteLog("second");
+  WriteLog("more", true);
+  WriteLog("both", false, "Extra Log");
+  EXPECT_EQ(testsupport::ReadText(LogPath()),
+            "1/5/2004 9:7:3\tfirst\r\n1/5/2004 9:7:3\tsecond\r\n\t\t\tmore\r\n1/5/2004 9:7:3\tboth\r\n");
+  EXPECT_EQ(testsupport::ReadText(home.path() / "Extra Log.txt"), "1/5/2004 9:7:3\tboth\r\n");
+}
+
+TEST(Log, AnUnwritableLogLeavesTheCallerAlone) {
+  testsupport::ScopedHome home;
+  std::filesystem::create_directory(LogPath());  // a folder where the file should be
+  EXPECT_NO_THROW(WriteLog("lost"));
+}
+
+TEST(Log, NonFatalBoxTextAndAnswers) {
+  ScriptedPrompter script;
+  script.ExpectMessage("Error #53 from SaveFile: An non-fatal error has occured during your operation.", kCancel);
+  ScopedPrompter scope(script);
+  EXPECT_EQ(ShowNonFatalError(53, 5, "File not found", "SaveFile"), 2);
+  const std::string& q = script.asked().at(0);
+  EXPECT_NE(q.find("\r\n\r\nError #53\r\nDLL Error #5\r\nDescription: File not found\r\nSource: SaveFile\r\n\r\n"
+                   "Click OK if you wish to continue, or click Cancel if you wish to abort this operation."),
+            std::string::npos);
+}
+
+TEST(Log, HandlerWritesFourLinesAsksOnceAndCancelAborts) {
+  testsupport::ScopedHome home;
+  ClockGuard clock;
+  ScriptedPrompter script;
+  script.ExpectMessage("non-fatal", kOK).ExpectMessage("non-fatal", kCancel);
+  ScopedPrompter scope(script);
+
+  // OK: the failed item yields its failure value and the loop goes on with the next item.
+  std::vector<int> done;
+  auto runItems = [&](std::vector<int> items) {
+    for (int i : items) {
+      if (!GuardStep("ClearNodes", [&] {
+            if (i == 2) throw Error(9, "Subscript out of range", "", 0);
+            done.push_back(i);
+          }))
+        continue;
+    }
+  };
+  runItems({1, 2, 3});
+  EXPECT_EQ(done, (std::vector<int>{1, 3}));
+  EXPECT_EQ(script.asked().size(), 1u);
+  EXPECT_EQ(testsupport::ReadText(LogPath()),
+            "1/5/2004 9:7:3\tError #9\r\n\t\t\tDLL Error #0\r\n\t\t\tDescription: Subscript out of range\r\n"
+            "\t\t\tSource: ClearNodes\r\n");
+
+  // Cancel: the whole operation ends.
+  done.clear();
+  EXPECT_THROW(runItems({2, 3}), Cancelled);
+  EXPECT_TRUE(done.empty());
+}

@@ -1,0 +1,106 @@
+#include <gtest/gtest.h>
+
+#include "foundation/error.h"
+#include "foundation/log.h"
+#include "foundation/settings.h"
+#include "support/test_support.h"
+
+using namespace velunor;
+
+TEST(Settings, ValuesRoundTripThroughAPlainTextFile) {
+  testsupport::ScopedHome home;
+  SaveSetting("Roland\\Velunor", "Settings", "SCSIBufferSize", "65536");
+  SaveSetting("Roland\\Velunor", "Settings", "Odd", "a=b\\c\nline [x]");
+  EXPECT_EQ(GetSetting("Roland\\Velunor", "Settings", "SCSIBufferSize", "32768"), "65536");
+  EXPECT_EQ(GetSetting("Roland\\Velunor", "settings", "scsibuffersize", "32768"), "65536");  // no case
+  EXPECT_EQ(GetSetting("Roland\\Velunor", "Settings", "Odd", ""), "a=b\\c\nline [x]");
+  const std::string text = testsupport::ReadText(SettingsFileFor("Roland\\Velunor"));
+  EXPECT_NE(text.find("SCSIBufferSize=65536"), std::string::npos);
+  // A second process sees the value: nothing is cached.
+  auto r = testsupport::Run({"cat", SettingsFileFor("Roland\\Velunor").string()});
+  EXPECT_NE(r.out.find("[Settings]"), std::string::npos);
+}
+
+TEST(Settings, MissingValuesGiveTheDefaultAndWriteNoLogLine) {
+  testsupport::ScopedHome home;
+  EXPECT_EQ(GetSetting("Roland\\Velunor", "Nowhere", "X", "dflt"), "dflt");
+  SaveSetting("Roland\\Velunor", "Settings", "A", "1");
+  EXPECT_EQ(GetSetting("Roland\\Velunor", "Settings", "B", "7"), "7");
+  EXPECT_FALSE(std::filesystem::exists(LogPath()));
+}
+
+TEST(Settings, EmptyPartsRaiseTheirNumberedErrors) {
+  testsupport::ScopedHome home;
+  struct Case { std::string root, section, name; int32_t number; const char* text; } cases[] = {
+      {"   ", "Settings", "X", kErrEmptyRoot, "AppName may not be empty"},
+      {"Roland\\Velunor", "", "X", kErrEmptySection, "Section may not be empty"},
+      {"Roland\\Velunor", "Settings", " ", kErrEmptyName, "Key may not be empty"},
+  };
+  for (const auto& c : cases) {
+    try {
+      SaveSetting(c.root, c.section, c.name, "v");
+      ADD_FAILURE() << "no error for " << c.text;
+    } catch (const Error& e) {
+      EXPECT_EQ(e.number(), c.number);
+      EXPECT_EQ(e.description(), c.text);
+    }
+  }
+  EXPECT_THROW(GetSetting(" ", "Settings", "X", ""), Error);
+}
+
+TEST(Settings, SetupMarkerEmptyValuesAndDeletes) {
+  testsupport::ScopedHome home;
+  SaveSetting(SettingsRoot(), "Setup", "Path", std::string(kNotSetMarker));
+  EXPECT_EQ(GetSetupSetting("Path", "d"), "");
+  EXPECT_EQ(GetSetupSetting("Other", "d"), "d");
+  SaveSetting(SettingsRoot(), "Settings", "Empty", "");
+  EXPECT_EQ(GetSetting(SettingsRoot(), "Settings", "Empty", "0"), "");
+
+  SaveSetting(SettingsRoot(), "Images", "A", "1");
+  SaveSetting(SettingsRoot(), "Images\\Sub", "B", "2");
+  SaveSetting(SettingsRoot(), "Images\\Sub\\Deeper", "C", "3");
+  SaveSetting(SettingsRoot(), "ImagesOther", "D", "4");
+  DeleteSettingsSection(SettingsRoot(), "Images");
+  EXPECT_EQ(GetSetting(SettingsRoot(), "Images\\Sub\\Deeper", "C", "gone"), "gone");
+  EXPECT_EQ(GetSetting(SettingsRoot(), "ImagesOther", "D", ""), "4");
+
+  DeleteSettingValue(SettingsRoot(), "ImagesOther", "D");
+  EXPECT_EQ(GetSetting(SettingsRoot(), "ImagesOther", "D", "gone"), "gone");
+}
+
+TEST(Settings, GetAllSettingsListsTrimmedValuesAndEndsWithTheEndRow) {
+  testsupport::ScopedHome home;
+  auto rows = GetAllSettings(SettingsRoot(), "Kurzweil Drives");
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].first, kSettingsEndRow);
+
+  SaveSetting(SettingsRoot(), "Images", "Initialize", "x");
+  SaveSetting(SettingsRoot(), "Images", "Image1", "  /img/a.img  ");
+  SaveSetting(SettingsRoot(), "Images", "Image2", "/img/b.img");
+  rows = GetAllSettings(SettingsRoot(), "Images");
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_EQ(rows[0], SettingsRow("Image1", "/img/a.img"));
+  EXPECT_EQ(rows[1], SettingsRow("Image2", "/img/b.img"));
+  EXPECT_EQ(rows[2].first, kSettingsEndRow);
+}
+
+TEST(Settings, MachineStoreIsReadOnlyAndSeparate) {
+  testsupport::ScopedHome home;
+  testsupport::TempDir machine;
+  setenv("VELUNOR_MACHINE_SETTINGS", machine.path().c_str(), 1);
+  testsupport::WriteText(machine / "Roland.Velunor.ini", "[Settings]\nTestMode=1\n");
+  EXPECT_EQ(GetSetting(SettingsRoot(), "Settings", "TestMode", "0", Hive::LocalMachine), "1");
+  EXPECT_EQ(GetSetting(SettingsRoot(), "Settings", "TestMode", "0"), "0");
+  unsetenv("VELUNOR_MACHINE_SETTINGS");
+}
+
+TEST(Settings, NumericOptions) {
+  testsupport::ScopedHome home;
+  SaveOption("SCSIBufferSize", "65536");
+  SaveOption("Flag", "True");
+  SaveOption("Junk", "abc");
+  EXPECT_EQ(GetOptionInt("SCSIBufferSize", 32768), 65536);
+  EXPECT_EQ(GetOptionInt("Missing", 32768), 32768);
+  EXPECT_EQ(GetOptionInt("Junk", 5), 5);
+  EXPECT_TRUE(GetOptionBool("Flag", false));
+}

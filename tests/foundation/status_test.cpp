@@ -1,0 +1,89 @@
+#include <gtest/gtest.h>
+
+#include "foundation/dialogs.h"
+#include "foundation/program.h"
+#include "foundation/prompts.h"
+#include "foundation/status.h"
+
+using namespace velunor;
+
+namespace {
+struct Fixture {
+  SilentStatusSink sink;
+  BatchPrompter prompter;
+  ScopedPrompter scope{prompter, &sink};
+  std::string oldLine = CommandLine();
+  Fixture() { SetCommandLine(""); }
+  ~Fixture() {
+    while (StatusNestingCount() > 0) ShowStatus(-1);
+    SetCommandLine(oldLine);
+  }
+};
+}  // namespace
+
+TEST(StatusWindow, NestedOpensAndCloses) {
+  Fixture f;
+  ShowStatus(1, "Loading");
+  ShowStatus(1);
+  EXPECT_TRUE(f.sink.visible);
+  ShowStatus(-1);
+  EXPECT_TRUE(f.sink.visible);
+  ShowStatus(-1);
+  EXPECT_FALSE(f.sink.visible);
+  EXPECT_EQ(f.sink.shown, 1);
+  ShowStatus(-1);  // a close without an open is harmless
+  EXPECT_EQ(StatusNestingCount(), 0);
+  EXPECT_EQ(f.sink.texts, std::vector<std::string>{"Loading"});
+  EXPECT_EQ(f.sink.layout, 0);
+}
+
+TEST(StatusWindow, CancelButtonAndFlag) {
+  Fixture f;
+  ShowStatus(1, "", true);
+  EXPECT_TRUE(f.sink.cancelVisible);
+  SetCancelFlag(true);
+  ShowStatus(1);  // a nested open keeps the button and clears the flag
+  EXPECT_TRUE(f.sink.cancelVisible);
+  EXPECT_FALSE(CancelFlag());
+}
+
+TEST(StatusWindow, BatchModeShowsNothing) {
+  Fixture f;
+  SetCommandLine("/home/u/Samples/piano.sf2");
+  ShowStatus(1, "Working");
+  EXPECT_EQ(StatusNestingCount(), 0);
+  EXPECT_EQ(f.sink.shown, 0);
+  SetCommandLine("");
+}
+
+TEST(StatusWindow, CancelPollAsksOnlyWhenFlagged) {
+  Fixture f;
+  EXPECT_FALSE(CheckCancelPressed());
+  ScriptedPrompter script;
+  script.ExpectMessage("Bulk translation paused. Do you want to continue translating?", kNo);
+  ScopedPrompter s(script);
+  SetCancelFlag(true);
+  EXPECT_TRUE(CheckCancelPressed());
+  EXPECT_FALSE(CancelFlag());
+}
+
+TEST(StatusWindow, WaitZeroPumpsOnce) {
+  Fixture f;
+  int before = f.sink.pumps;
+  Wait(0);
+  EXPECT_GE(f.sink.pumps, before + 1);
+}
+
+TEST(Dialogs, FiltersTitlesAndVersionWords) {
+  EXPECT_EQ(GetFileFilter(".WAV", true), "WAV Files (.wav)|*.wav|All Files (*.*)|*.*");
+  EXPECT_EQ(GetFileFilter(".seermusic", false), "Reality Files|*.bnk;*.SeerMusic");
+  EXPECT_EQ(GetFileFilter(".xyz", true), "All Files (*.*)|*.*");
+  EXPECT_EQ(GetFileFilter(".e3b", false), "All Files (*.*)|*.*");
+  EXPECT_EQ(ToDialogFilter("WAV Files|*.wav|All Files (*.*)|*.*"), "WAV Files!*.wav|All Files (*.*)!*.*");
+  EXPECT_EQ(FormatVersionWords((5u << 16) | 1u) + "." + FormatVersionWords(2600u << 16).substr(1), " 5.01.2600.00");
+
+  ScriptedPrompter script;
+  script.ExpectFile("Save File As", std::nullopt);
+  ScopedPrompter s(script);
+  EXPECT_EQ(ShowFileDialog("", "/tmp/x.wav", "WAV Files (.wav)|*.wav", false), "");
+}

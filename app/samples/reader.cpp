@@ -1,0 +1,705 @@
+#include "samples/reader.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <filesystem>
+#include <optional>
+
+#include "foundation/error.h"
+#include "foundation/log.h"
+#include "foundation/names.h"
+#include "samples/filetypes.h"
+#include "samples/riffwalk.h"
+
+namespace velunor {
+
+namespace {
+
+using riff::Source;
+
+// A smpl or other chunk loaded whole can be large only in a hostile file; the fields read here lie in the
+// first bytes, so loading is capped.
+constexpr int64_t kMaxChunkLoad = 1 << 20;
+
+int32_t SignedByte(uint8_t b) { return b > 127 ? b - 256 : b; }
+
+std::string RTrim(std::string s) {
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\0')) s.pop_back();
+  return s;
+}
+
+// Text of n bytes at pos, cut at the first NUL, control bytes as spaces, right-trimmed.
+std::string FieldText(const ByteBuffer& b, int64_t pos, int64_t n, int64_t step = 1) {
+  std::string s;
+  for (int64_t i = 0; i < n; ++i) {
+    const int64_t p = pos + i * step;
+    if (!b.Contains(p, 1)) break;
+    const uint8_t c = b[p];
+    if (c == 0) break;
+    s.push_back(c == 127 ? '-' : (c < 32 ? ' ' : static_cast<char>(c)));
+  }
+  return RTrim(s);
+}
+
+// The 12 Akai character codes at pos as text, right-trimmed.
+std::string AkaiName(const ByteBuffer& b, int64_t pos) {
+  std::string s;
+  for (int i = 0; i < 12; ++i) s += AkaiCharToText(b[pos + i]);
+  return RTrim(s);
+}
+
+int32_t AkaiTuneCents(const ByteBuffer& b, int64_t pos) {
+  return static_cast<int32_t>(GetIntLE(b, pos) * 0.390625);  // 1/256 semitone units, truncated
+}
+
+int32_t FramesOf(const SampleInfo& r) {
+  if (r.Bits < 8 || r.Channels == 0)
+    ThrowFormat("unsupported sample format: " + std::to_string(r.Bits) + " bits, " +
+                std::to_string(r.Channels) + " channels");
+  return static_cast<int32_t>(static_cast<double>(r.DataSize) / (r.Bits / 8.0) / r.Channels);
+}
+
+// A loop end past the last frame is clamped to it, and the repair logged.
+void ClampLoopEnd(SampleInfo& r) {
+  if (r.SE > 0 && r.LE > r.SE - 1) {
+    WriteLog("loop end " + std::to_string(r.LE) + " (should be <= " + std::to_string(r.SE - 1) + "): clamped");
+    r.LE = r.SE - 1;
+  }
+  if (r.LS > r.LE) r.LS = std::max(0, r.LE);
+}
+
+// A data chunk that claims more bytes than the file holds is cut to what is there.
+void ClampDataSize(SampleInfo& r, int64_t length) {
+  if (r.DataStart >= 0 && r.DataSize > 0 && r.DataStart + int64_t{r.DataSize} > length) {
+    const int64_t held = std::max<int64_t>(0, length - r.DataStart);
+    WriteLog("data size " + std::to_string(r.DataSize) + " (should be <= " + std::to_string(held) + "): clamped");
+    r.DataSize = static_cast<int32_t>(held);
+  }
+  if (r.DataSize < 0) ThrowFormat("negative data size");
+}
+
+// ---- MARK chunk markers ----------------------------------------------------------------------------
+
+struct Marker {
+  int32_t id;
+  int32_t pos;
+};
+
+std::vector<Marker> ParseMarkers(const ByteBuffer& mark) {
+  std::vector<Marker> out;
+  if (!mark.Contains(0, 10)) return out;
+  const int32_t count = GetWordBE(mark, 8);
+  int64_t p = 10;
+  for (int32_t i = 0; i < count && mark.Contains(p, 7); ++i) {
+    out.push_back({GetWordBE(mark, p), GetBE(mark, p + 2)});
+    const int32_t len = mark[p + 6];
+    p += 6 + 2 * ((len + 2) / 2);
+  }
+  return out;
+}
+
+void ResolveMarkers(const ByteBuffer& mark, bool haveIds, int32_t beginId, int32_t endId, SampleInfo& r) {
+  if (!haveIds) {
+    beginId = 0;
+    endId = 1;
+  }
+  const auto markers = ParseMarkers(mark);
+  auto find = [&](int32_t id) -> std::optional<int32_t> {
+    for (const auto& m : markers)
+      if (m.id == id) return m.pos;
+    return std::nullopt;
+  };
+  if (auto p = find(beginId)) r.LS = *p;
+  if (auto p = find(endId)) r.LE = *p;
+  if (beginId != 2 && endId != 2)
+    if (auto p = find(2)) r.SS = *p;
+}
+
+// ---- WAV chunks shared by the file and buffer walks ---------------------------------------------------
+
+void ReadRlnd(const ByteBuffer& c, SampleInfo& r) {
+  r.Name = FieldText(c, 20, 16);
+  const double scale = r.SampleRate / 44100.0;
+  r.SS = static_cast<int32_t>(GetLE(c, 36) * scale);
+  r.LS = static_cast<int32_t>(GetLE(c, 40) * scale);
+  r.LE = static_cast<int32_t>(GetLE(c, 44) * scale);
+  r.SE = static_cast<int32_t>(GetLE(c, 48) * scale);
+  // Mode and root key sit where the writer puts them (header offsets 231 and 233 = chunk 195 and 197).
+  switch (c[195]) {
+    case 0: r.numLoops = 1; r.LoopType = loopmode::kForward; break;
+    case 1: r.numLoops = 0; r.LoopType = loopmode::kNone; break;
+    case 2: r.numLoops = 1; r.LoopType = loopmode::kRolandMode2; break;
+    case 3: r.numLoops = 0; r.LoopType = loopmode::kOneShot; break;
+    default: break;
+  }
+  r.RootKey = c[197];
+}
+
+void ReadFmt(const ByteBuffer& c, int64_t pos, SampleInfo& r) {
+  r.SampleRate = GetLE(c, 12);
+  r.Channels = c[10];
+  r.Bits = c[22];
+  r.fmtChunkStart = static_cast<int32_t>(pos);
+}
+
+bool IsS5000Smpl(const ByteBuffer& c) { return GetLE(c, 8) == 0x01000047 && GetLE(c, 12) == 94; }
+
+void ReadS5000Smpl(const ByteBuffer& c, SampleInfo& r) {
+  const int64_t b = (c[4] == 78 ? 1 : 0) * 24;
+  r.RootKey = c[b + 46];
+  r.CoarseTune = SignedByte(c[b + 47]);
+  r.FineTune = SignedByte(c[b + 48]);
+  r.LoopType = c[b + 50];
+  r.SS = GetLE(c, b + 54);
+  r.SE = GetLE(c, b + 58);
+  r.numLoops = (r.LoopType == 2 || r.LoopType == 3 || r.LoopType == 4) ? 1 : 0;
+}
+
+bool IsMachFive(const ByteBuffer& c, int64_t at) {
+  return c.Contains(at, 8) && c.Slice(at, 8).ToString() == "Mch5xFad";
+}
+
+// ---- File walks --------------------------------------------------------------------------------------
+
+void WalkWavFile(Source& src, SampleInfo& r) {
+  int64_t c = 12;
+  while (src.Has(c, 8)) {
+    const ByteBuffer head = src.Read(c, 8);
+    const std::string tag = riff::TagAt(head, 0);
+    const uint32_t size = GetDWordLE(head, 4);
+    const int64_t load = std::min<int64_t>(int64_t{size} + 8, kMaxChunkLoad);
+    if (tag == "smpl") {
+      r.SmplChunkStart = static_cast<int32_t>(c);
+      const ByteBuffer ch = src.ReadUpTo(c, load);
+      if (size > 59) {
+        r.LS = GetLE(ch, 52);
+        r.LE = GetLE(ch, 56);
+      }
+      if (ch.Contains(8, 8) && IsS5000Smpl(ch)) {
+        ReadS5000Smpl(ch, r);
+      } else {
+        ReadSmplPitch(ch, 0, r);
+        r.numLoops = ch.size() > 36 ? ch[36] : 0;
+        if (IsMachFive(ch, 8)) {
+          ApplyLoopModeCode(r, GetLE(ch, 48) & 0x1F);
+          r.SS = GetLE(ch, 84);
+        }
+      }
+    } else if (tag == "RLND") {
+      ReadRlnd(src.ReadUpTo(c, std::max<int64_t>(load, 198)), r);
+    } else if (tag == "fmt") {
+      ReadFmt(src.Read(c, 24), c, r);
+    } else if (tag == "data") {
+      r.DataChunkStart = static_cast<int32_t>(c);
+      r.DataStart = static_cast<int32_t>(c + 8);
+      r.DataSize = static_cast<int32_t>(std::min<uint32_t>(size, 0x7FFFFFFF));
+    }
+    if (size == 0) break;
+    const int64_t next = riff::NextChunk(src, c, size);
+    if (next <= c || next >= src.length()) break;
+    c = next;
+  }
+}
+
+void WalkAiffFile(Source& src, SampleInfo& r) {
+  int64_t c = 12;
+  ByteBuffer mark;
+  bool haveIds = false;
+  int32_t beginId = 0, endId = 1;
+  while (src.Has(c, 8)) {
+    const ByteBuffer head = src.Read(c, 8);
+    const std::string tag = riff::TagAt(head, 0);
+    const uint32_t size = GetDWordBE(head, 4);
+    const int64_t load = std::min<int64_t>(int64_t{size} + 8, kMaxChunkLoad);
+    if (tag == "INST") {
+      const ByteBuffer ch = src.ReadUpTo(c, load);
+      r.RootKey = ch[8];
+      r.FineTune = SignedByte(ch[9]);
+      if (size > 13) {
+        r.numLoops = ch[17];
+        beginId = ch[19];
+        endId = ch[21];
+        haveIds = true;
+      }
+    } else if (tag == "MARK") {
+      if (size > 2) mark = src.ReadUpTo(c, load);
+    } else if (tag == "COMM") {
+      const ByteBuffer ch = src.Read(c, 26);
+      r.Channels = ch[9];
+      r.Bits = ch[15];
+      r.fmtChunkStart = static_cast<int32_t>(c);
+      r.SampleRate = riff::GetExtendedRate(ch, 16);
+    } else if (tag == "SSND") {
+      const ByteBuffer ch = src.Read(c, 16);
+      const int64_t o = GetDWordBE(ch, 8);
+      r.DataSize = static_cast<int32_t>(std::clamp<int64_t>(int64_t{size} - 8 - o, 0, 0x7FFFFFFF));
+      r.DataStart = static_cast<int32_t>(c + 16 + o);
+      r.DataChunkStart = static_cast<int32_t>(c);
+    } else if (tag == "APPL") {
+      const ByteBuffer ch = src.ReadUpTo(c, std::min<int64_t>(load, 32));
+      if (IsMachFive(ch, 8) && ch.Contains(28, 4)) {
+        ApplyLoopModeCode(r, GetBE(ch, 20) & 0x1F);
+        r.SS = GetBE(ch, 28);
+      }
+    }
+    if (size == 0) break;
+    const int64_t next = riff::NextChunk(src, c, size);
+    if (next <= c || next >= src.length()) break;
+    c = next;
+  }
+  if (!mark.empty()) ResolveMarkers(mark, haveIds, beginId, endId, r);
+}
+
+// ---- Buffer walks ------------------------------------------------------------------------------------
+
+void ParseWavBuffer(const ByteBuffer& b, SampleInfo& r, int64_t start) {
+  r.Interleave = 1;
+  const int64_t s = GetDWordLE(b, start - 8);
+  const int64_t limit = std::min<int64_t>(start + s - 4, static_cast<int64_t>(b.size()) - 8 + 1);
+  int64_t c = start;
+  while (c < limit && b.Contains(c, 8)) {
+    const std::string tag = riff::TagAt(b, c);
+    const uint32_t size = GetDWordLE(b, c + 4);
+    if (tag == "smpl") {
+      r.SmplChunkStart = static_cast<int32_t>(c);
+      ReadSmplPitch(b, c, r);
+      r.numLoops = b[c + 36];
+      if (r.numLoops != 0 || size == 60) {
+        r.LS = GetLE(b, c + 52);
+        r.LE = GetLE(b, c + 56);
+        if (r.LS >= r.LE || r.LE == 0) {
+          r.LS = 0;
+          r.LE = r.DataSize;
+          r.numLoops = 0;
+        } else if (r.numLoops == 0) {
+          r.numLoops = 1;
+        }
+      }
+      const ByteBuffer ch = b.Slice(c, std::min<int64_t>(int64_t{size} + 8, static_cast<int64_t>(b.size()) - c));
+      if (ch.Contains(8, 8) && IsS5000Smpl(ch)) {
+        ReadS5000Smpl(ch, r);
+      } else {
+        r.numLoops = b[c + 36];
+        if (IsMachFive(ch, 8)) {
+          ApplyLoopModeCode(r, GetLE(ch, 48) & 0x1F);
+          r.SS = GetLE(ch, 84);
+        }
+      }
+    } else if (tag == "RLND") {
+      ReadRlnd(b.Slice(c, std::min<int64_t>(int64_t{size} + 8, static_cast<int64_t>(b.size()) - c)), r);
+    } else if (tag == "fmt") {
+      ReadFmt(b.Slice(c, 24), c, r);
+      r.FrameSize = b[c + 20];
+    } else if (tag == "data") {
+      r.DataChunkStart = static_cast<int32_t>(c);
+      r.DataStart = static_cast<int32_t>(c + 8);
+      r.DataSize = static_cast<int32_t>(std::min<uint32_t>(size, 0x7FFFFFFF));
+    }
+    const int64_t next = riff::NextChunk(b, c, size);
+    if (next <= c) break;
+    if (b.Contains(next + 4, 4) && GetDWordLE(b, next + 4) == 0) break;
+    c = next;
+  }
+  if (r.numLoops == 0 && r.FrameSize > 0) {
+    r.LS = std::clamp(r.LS, 0, std::max(0, r.LE));
+    r.LE = std::clamp(r.LE, r.LS, std::max(r.LS, r.DataSize / r.FrameSize));
+    r.LS = std::clamp(r.LS, 0, std::max(0, r.LE - 1));
+  }
+}
+
+void ParseAiffBuffer(const ByteBuffer& b, SampleInfo& r, int64_t start) {
+  r.RootKey = 60;
+  r.LoKey = 0;
+  r.HiKey = 127;
+  r.LoVel = 0;
+  r.HiVel = 127;
+  r.Interleave = 2;
+  const int64_t s = GetDWordBE(b, start - 8);
+  const int64_t limit = start + s - 4;
+  ByteBuffer mark;
+  bool haveIds = false;
+  int32_t beginId = 0, endId = 1;
+  int64_t c = start;
+  while (c < limit && b.Contains(c, 8)) {
+    const std::string tag = riff::TagAt(b, c);
+    const uint32_t size = GetDWordBE(b, c + 4);
+    const int64_t avail = std::min<int64_t>(int64_t{size} + 8, static_cast<int64_t>(b.size()) - c);
+    if (tag == "INST") {
+      r.RootKey = b[c + 8];
+      r.LoKey = b[c + 10];
+      r.HiKey = b[c + 11];
+      r.LoVel = b[c + 12];
+      r.HiVel = b[c + 13];
+      if (size > 13) {
+        r.numLoops = b[c + 17];
+        beginId = b[c + 19];
+        endId = b[c + 21];
+        haveIds = true;
+      }
+    } else if (tag == "MARK") {
+      if (GetWordBE(b, c + 8) > 0) mark = b.Slice(c, avail);
+    } else if (tag == "COMM") {
+      r.Channels = static_cast<uint8_t>(GetWordBE(b, c + 8));
+      r.Bits = static_cast<uint8_t>(GetWordBE(b, c + 14));
+      r.SampleRate = riff::GetExtendedRate(b, c + 16);
+      r.fmtChunkStart = static_cast<int32_t>(c);
+    } else if (tag == "SSND") {
+      const int64_t o = GetDWordBE(b, c + 8);
+      r.DataSize = static_cast<int32_t>(std::clamp<int64_t>(int64_t{size} - 8 - o, 0, 0x7FFFFFFF));
+      r.DataStart = static_cast<int32_t>(c + 16 + o);
+      r.DataChunkStart = static_cast<int32_t>(c);
+    } else if (tag == "APPL") {
+      if (IsMachFive(b, c + 8) && b.Contains(c + 28, 4)) {
+        ApplyLoopModeCode(r, GetBE(b, c + 20) & 0x1F);
+        r.SS = GetBE(b, c + 28);
+      }
+    }
+    const int64_t next = riff::NextChunk(b, c, size);
+    if (next <= c) break;
+    c = next;
+  }
+  if (!mark.empty()) ResolveMarkers(mark, haveIds, beginId, endId, r);
+}
+
+void ParseMpc(const ByteBuffer& b, SampleInfo& r, int64_t h) {
+  r.Name = FieldText(b, h + 2, 16);
+  r.Channels = static_cast<uint8_t>(std::clamp<int>(b[h + 21], 1, 2));
+  r.DataSize = static_cast<int32_t>(std::clamp<int64_t>(int64_t{GetLE(b, h + 30)} * 2 * r.Channels, 0, 0x7FFFFFFF));
+  if (b[h + 1] == 4) {
+    r.SampleRate = GetWordLE(b, h + 40);
+    r.numLoops = b[h + 38];
+    r.DataStart = static_cast<int32_t>(h + 42);
+  } else {
+    r.SampleRate = 44100;
+    r.numLoops = 0;
+    r.DataStart = static_cast<int32_t>(h + 38);
+  }
+  r.FineTune = SignedByte(b[h + 20]);
+  r.Bits = 16;
+  r.RootKey = 60;
+  r.SS = GetLE(b, h + 22);
+  r.SE = GetLE(b, h + 26);
+  if (r.numLoops == 1) {
+    r.LE = GetLE(b, h + 26);
+    r.LS = r.LE - GetLE(b, h + 34);
+  } else {
+    r.LS = GetLE(b, h + 22);
+    r.LE = GetLE(b, h + 26);
+  }
+}
+
+// Finds a big-endian chunk from 0 (pad bytes honoured); -1 when absent.
+int64_t FindBEChunk(const ByteBuffer& b, const std::string& tag) {
+  int64_t c = 0;
+  while (b.Contains(c, 8)) {
+    if (riff::TagAt(b, c) == tag) return c;
+    const int64_t next = riff::NextChunk(b, c, GetDWordBE(b, c + 4));
+    if (next <= c) break;
+    c = next;
+  }
+  return -1;
+}
+
+void ParseKorg(const ByteBuffer& b, SampleInfo& r) {
+  const int64_t p = FindBEChunk(b, "SMP1");
+  if (p < 0) ThrowFormat("no SMP1 chunk in Korg sample");
+  r.Name = FieldText(b, p + 8, 16);
+  r.SS = GetBE(b, p + 25, 3);
+  r.LS = GetBE(b, p + 32);
+  r.LE = GetBE(b, p + 36);
+  const int64_t q = FindBEChunk(b, "SMD1");
+  if (q < 0) ThrowFormat("no SMD1 chunk in Korg sample");
+  r.SampleRate = GetBE(b, q + 8);
+  r.LoopFraction = SignedByte(b[q + 13]);
+  r.numLoops = (b[q + 12] & 0x80) ? 1 : 0;
+  r.Channels = 1;
+  r.Bits = 16;
+  const int32_t count = GetBE(b, q + 16);
+  r.DataSize = static_cast<int32_t>(std::clamp<int64_t>(int64_t{count} * 2, 0, 0x7FFFFFFF));
+  r.SE = count;
+  r.DataStart = static_cast<int32_t>(q + 20);
+}
+
+void ParsePulsar(const ByteBuffer& b, SampleInfo& r, int64_t fileLength, bool withTune) {
+  r.Interleave = 1;
+  r.RootKey = b[2];
+  r.Name = AkaiName(b, 3);
+  r.LE = GetLE(b, 38);
+  r.LS = r.LE - GetLE(b, 44);
+  r.numLoops = b[19] > 1 ? 0 : 1;
+  r.SampleRate = GetWordLE(b, 138);
+  if (withTune) {
+    const int32_t cents = AkaiTuneCents(b, 20);
+    r.CoarseTune = cents / 100;
+    r.FineTune = cents % 100;
+  }
+  r.DataSize = static_cast<int32_t>(std::clamp<int64_t>(int64_t{GetLE(b, 26)} * 2, 0, 0x7FFFFFFF));
+  r.DataStart = static_cast<int32_t>(fileLength - r.DataSize);
+  r.Channels = 1;
+  r.Bits = 16;
+}
+
+void ParseEmulatorX(const ByteBuffer& b, SampleInfo& r) {
+  r.Interleave = 1;
+  r.RootKey = 60;
+  r.Name = FieldText(b, 34, 64, 2);
+  const int w = b[225];
+  if (w == 0) ThrowFormat("Emulator X sample with 0 bytes per sample");
+  r.Bits = static_cast<uint8_t>(8 * w);
+  auto frames = [&](int64_t v) { return static_cast<int32_t>(riff::RoundHalfEven(static_cast<double>(v) / w)); };
+  r.SS = frames(int64_t{GetLE(b, 182)} - 182);
+  r.LS = frames(int64_t{GetLE(b, 198)} - 182);
+  r.LE = frames(int64_t{GetLE(b, 206)} - 182);
+  r.Channels = b[224] == 3 ? 2 : 1;
+  r.SE = frames(int64_t{GetLE(b, 186)} + 4 * r.Channels - 182);
+  r.numLoops = b[220];
+  r.SampleRate = GetLE(b, 214);
+  r.DataStart = 292;
+  r.DataSize = static_cast<int32_t>(std::max<int64_t>(0, int64_t{GetBE(b, 4)} - 292));
+}
+
+void ParseFusion(const ByteBuffer& b, SampleInfo& r) {
+  ByteBuffer h = b.Slice(0, 48);
+  for (int64_t i = 0; i + 1 < 48; i += 2) std::swap(h[i], h[i + 1]);
+  r.Interleave = 2;
+  r.RootKey = h[14];
+  r.Name.clear();
+  const int bps = h[13];
+  r.Bits = static_cast<uint8_t>(8 * bps);
+  r.Channels = static_cast<uint8_t>(h[12] + 1);
+  r.SS = 0;
+  r.SE = GetLE(h, 28) / r.Channels;
+  r.LS = GetLE(h, 32);
+  r.LE = GetLE(h, 36);
+  r.numLoops = 1;
+  r.SampleRate = GetLE(h, 16);
+  r.DataStart = 48;
+  r.DataSize = static_cast<int32_t>(std::clamp<int64_t>(int64_t{GetLE(h, 28)} * bps, 0, 0x7FFFFFFF));
+}
+
+int32_t PascalNumber(const ByteBuffer& b, int64_t pos) {
+  const int len = b[pos];
+  const std::string s = b.Slice(pos + 1, len).ToString();
+  try {
+    return std::stoi(s);
+  } catch (...) {
+    return 0;
+  }
+}
+
+void ParseSoundDesigner(const ByteBuffer& b, SampleInfo& r) {
+  r.Interleave = 2;
+  const int64_t m = GetDWordBE(b, 4);
+  const int32_t types = GetWordBE(b, m + 28) + 1;
+  int64_t ref = m + 30 + 8 * int64_t{types};
+  for (int32_t t = 0; t < types; ++t) {
+    const int64_t e = m + 30 + 8 * t;
+    const std::string type = riff::TagAt(b, e);
+    const int32_t count = GetWordBE(b, e + 4) + 1;
+    for (int32_t k = 0; k < count; ++k, ref += 12) {
+      const int32_t id = GetWordBE(b, ref);
+      const int64_t d = GetDWordBE(b, ref + 4);
+      if (type == "STR") {
+        if (id == 1000) r.Bits = static_cast<uint8_t>(8 * PascalNumber(b, d + 260));
+        else if (id == 1001) r.SampleRate = PascalNumber(b, d + 260);
+        else if (id == 1002) r.Channels = static_cast<uint8_t>(PascalNumber(b, d + 260));
+      } else if (type == "sdLL" && id == 1000) {
+        r.numLoops = b[d + 267];
+        if (r.numLoops != 0) {
+          r.LS = GetBE(b, d + 268);
+          r.LE = GetBE(b, d + 272);
+        }
+      }
+    }
+  }
+}
+
+std::string Lower(std::string s) {
+  for (auto& ch : s) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+  return s;
+}
+
+}  // namespace
+
+void ReadSmplPitch(const ByteBuffer& b, int64_t c, SampleInfo& r) {
+  const int64_t unity = GetDWordLE(b, c + 20);
+  int32_t key = static_cast<int32_t>(std::clamp<int64_t>(unity, 0, 127));
+  const int32_t f = GetLE(b, c + 24);
+  r.FineTune = static_cast<int32_t>(riff::RoundHalfEven(f * 100.0 / 4294967296.0));
+  if (f < 0) key = std::min(key + 1, 127);
+  r.RootKey = static_cast<uint8_t>(key);
+}
+
+int64_t FindAiffMarker(const ByteBuffer& b, int64_t mark, int32_t id) {
+  const int32_t count = GetWordBE(b, mark + 8);
+  int64_t p = mark + 10;
+  for (int32_t i = 0; i < count && b.Contains(p, 7); ++i) {
+    if (GetWordBE(b, p) == id) return p;
+    const int32_t len = b[p + 6];
+    p += 6 + 2 * ((len + 2) / 2);
+  }
+  return 0;
+}
+
+void GetAiffLoopPoints(const ByteBuffer& b, int64_t inst, int64_t comm, int64_t mark, int64_t ssnd,
+                       int32_t& loopStart, int32_t& loopEnd, int32_t& state) {
+  if (inst > 0 && GetDWordBE(b, inst + 4) > 12) {
+    if (GetWordBE(b, inst + 16) > 0) {
+      state = 1;
+      const int64_t a = FindAiffMarker(b, mark, GetWordBE(b, inst + 18));
+      const int64_t e = FindAiffMarker(b, mark, GetWordBE(b, inst + 20));
+      if (a) loopStart = GetBE(b, a + 2);
+      if (e) loopEnd = GetBE(b, e + 2);
+      return;
+    }
+    state = 2;
+  }
+  if (mark <= 0 || GetDWordBE(b, mark + 4) < 3) {
+    const int32_t ch = std::max(1, GetWordBE(b, comm + 8));
+    loopStart = 0;
+    loopEnd = static_cast<int32_t>(GetDWordBE(b, ssnd + 4) / 2 / ch) - 1;
+    state = 0;
+    return;
+  }
+  const auto markers = ParseMarkers(b.Slice(mark, std::min<int64_t>(int64_t{GetDWordBE(b, mark + 4)} + 8,
+                                                                    static_cast<int64_t>(b.size()) - mark)));
+  if (markers.size() < 2) ThrowFormat("MARK chunk with fewer than two markers");
+  loopStart = markers[0].pos;
+  loopEnd = markers[1].pos;
+  // The byte just before the second marker (the last byte of the first marker's name).
+  const int64_t second = FindAiffMarker(b, mark, markers[1].id);
+  const bool topBit = second > 0 && (b[second - 1] & 0x80);
+  if (state != 2 && !topBit) state = 1;
+  else state = 0;
+}
+
+int32_t SampleFileTypeOf(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  uint8_t head[12] = {};
+  if (f) f.read(reinterpret_cast<char*>(head), 12);
+  const auto got = f ? 12 : f.gcount();
+  const std::string h(reinterpret_cast<char*>(head), static_cast<size_t>(got));
+  if (h.size() == 12 && h.compare(0, 4, "RIFF") == 0 && h.compare(8, 4, "WAVE") == 0) return sft::kWav;
+  if (h.size() == 12 && h.compare(0, 4, "FORM") == 0 && (h.compare(8, 4, "AIFF") == 0 || h.compare(8, 4, "AIFC") == 0))
+    return sft::kAiff;
+  const std::string ext = Lower(std::filesystem::path(path).extension().string());
+  if (ext == ".wav") return sft::kWav;
+  if (ext == ".aif" || ext == ".aiff") return sft::kAiff;
+  if (ext == ".s") return sft::kPulsar;
+  if (ext == ".ksf") return sft::kKorgSample;
+  if (ext == ".sd") return sft::kSoundDesigner;
+  if (ext == ".rex" || ext == ".rx2") return sft::kRecycle;
+  if (ext == ".snd") return sft::kMpc;
+  if (ext == ".ebl") return sft::kEmulatorX;
+  if (ext == ".afs") return sft::kFusion;
+  return 0;
+}
+
+void ParseSampleHeader(const ByteBuffer& b, SampleInfo& r, int32_t fileType, int32_t chunkPos) {
+  r.numLoops = kLoopsUnknown;
+  const int64_t start = chunkPos == 0 ? 12 : chunkPos;
+  switch (fileType) {
+    case sft::kWav: ParseWavBuffer(b, r, start); break;
+    case sft::kAiff:
+    case sft::kSampleCell:
+    case sft::kRecycle: ParseAiffBuffer(b, r, start); break;
+    case sft::kMpc: ParseMpc(b, r, (chunkPos == 0 || chunkPos == 12) ? 0 : chunkPos); break;
+    case sft::kKorgSample: ParseKorg(b, r); break;
+    case sft::kPulsar: ParsePulsar(b, r, static_cast<int64_t>(b.size()), false); break;
+    case sft::kEmulatorX: ParseEmulatorX(b, r); break;
+    case sft::kFusion: ParseFusion(b, r); break;
+    case sft::kSoundDesigner: ParseSoundDesigner(b, r); break;
+    default: ThrowFormat("not a sample file type: " + std::to_string(fileType));
+  }
+  r.SE = FramesOf(r);
+  r.FrameSize = r.Bits / 8 * r.Channels;
+  if (r.numLoops == kLoopsUnknown) {
+    r.LS = 0;
+    r.LE = r.SE - 1;
+    r.RootKey = 0;
+    r.numLoops = 0;
+  } else if (r.numLoops == 0 && r.LE == 0) {
+    r.LS = 0;
+    r.LE = r.SE - 1;
+  }
+  if (r.FrameSize > 0 && int64_t{r.DataSize} < int64_t{r.LE} * r.FrameSize)
+    r.LE = static_cast<int32_t>(riff::RoundHalfEven(static_cast<double>(r.DataSize) / r.FrameSize));
+  ClampLoopEnd(r);
+}
+
+bool GetWAVInfo(const std::string& name, const ByteBuffer& buffer, SampleInfo& r, int32_t& fileType,
+                int32_t& chunkPos) {
+  if (name.empty()) {
+    ParseSampleHeader(buffer, r, fileType, chunkPos);
+    return true;
+  }
+  try {
+    if (fileType == -1) fileType = SampleFileTypeOf(name);
+    std::string base = std::filesystem::path(name).stem().string().substr(0, 12);
+    for (auto& ch : base) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    r.InstName = base;
+    r.numLoops = kLoopsUnknown;
+    r.SS = 0;
+    r.Bits = 16;
+    r.Channels = 1;
+    r.Interleave = 1;
+    chunkPos = 12;
+    if (fileType != 0) {
+      Source src{std::filesystem::path(name)};
+      switch (fileType) {
+        case sft::kWav: WalkWavFile(src, r); ClampDataSize(r, src.length()); break;
+        case sft::kAiff:
+        case sft::kRecycle:
+          r.Interleave = 2;
+          WalkAiffFile(src, r);
+          ClampDataSize(r, src.length());
+          break;
+        case sft::kMpc:
+        case sft::kKorgSample:
+        case sft::kEmulatorX:
+        case sft::kFusion: {
+          const int64_t n = fileType == sft::kMpc ? 50 : fileType == sft::kKorgSample ? 100
+                            : fileType == sft::kEmulatorX ? 512 : 48;
+          const ByteBuffer head = src.ReadUpTo(0, n);
+          ParseSampleHeader(head, r, fileType, 0);
+          if (fileType == sft::kFusion) r.Name = std::filesystem::path(name).stem().string();
+          ClampDataSize(r, src.length());
+          break;
+        }
+        case sft::kPulsar:
+          ParsePulsar(src.Read(0, 192), r, src.length(), true);
+          break;
+        default: break;
+      }
+    }
+    if (r.DataSize != 0) {
+      r.SE = FramesOf(r);
+    } else {
+      r.Channels = 1;
+      r.SampleRate = 44100;
+      r.DataSize = 4000;
+      r.Bits = 16;
+      r.SE = 2000;
+    }
+    r.FrameSize = r.Bits / 8 * r.Channels;
+    if (r.numLoops == kLoopsUnknown) {
+      r.LS = 0;
+      r.LE = r.SE - 1;
+      r.RootKey = 60;
+      r.numLoops = 0;
+    } else if (r.numLoops == 0 && r.LE == 0) {
+      r.LE = r.SE - 1;
+    }
+    ClampLoopEnd(r);
+    return true;
+  } catch (const Error& e) {
+    WriteLog("Error in GetWAVInfo; Error Description " + e.description());
+    return false;
+  } catch (const std::exception& e) {
+    WriteLog(std::string("Error in GetWAVInfo; Error Description ") + e.what());
+    return false;
+  }
+}
+
+}  // namespace velunor

@@ -1,0 +1,114 @@
+#include "samples/riffwalk.h"
+
+#include <cmath>
+#include <limits>
+
+#include "foundation/error.h"
+
+namespace velunor::riff {
+
+Source::Source(const ByteBuffer& image) : image_(&image), length_(static_cast<int64_t>(image.size())) {}
+
+Source::Source(const std::filesystem::path& file) : path_(file) {
+  file_.open(file, std::ios::binary);
+  if (!file_) throw Error(err::kFileNotFound, "cannot open " + file.string(), "GetWAVInfo");
+  file_.seekg(0, std::ios::end);
+  length_ = static_cast<int64_t>(file_.tellg());
+  file_.seekg(0);
+}
+
+ByteBuffer Source::ReadUpTo(int64_t pos, int64_t n) {
+  if (pos < 0 || n < 0) ThrowRange("negative read position " + std::to_string(pos));
+  if (pos >= length_) return {};
+  if (n > length_ - pos) n = length_ - pos;
+  if (image_) return image_->Slice(pos, n);
+  ByteBuffer out(static_cast<size_t>(n));
+  file_.clear();
+  file_.seekg(pos);
+  file_.read(reinterpret_cast<char*>(out.data()), n);
+  if (file_.gcount() != n) throw Error(err::kDeviceIO, "read error in " + path_.string(), "GetWAVInfo");
+  return out;
+}
+
+ByteBuffer Source::Read(int64_t pos, int64_t n) {
+  if (!Has(pos, n))
+    ThrowFormat("truncated: " + std::to_string(n) + " bytes at " + std::to_string(pos) + " of " +
+                std::to_string(length_));
+  return ReadUpTo(pos, n);
+}
+
+std::string TagAt(const ByteBuffer& buf, int64_t pos) {
+  auto v = buf.View(pos, 4);
+  std::string s;
+  for (uint8_t c : v) {
+    if (c == 0) break;
+    s.push_back(static_cast<char>(c));
+  }
+  while (!s.empty() && s.back() == ' ') s.pop_back();
+  return s;
+}
+
+bool PlausibleTag(const ByteBuffer& buf, int64_t pos) {
+  if (!buf.Contains(pos, 4)) return false;
+  for (uint8_t c : buf.View(pos, 4))
+    if (c < 0x20 || c > 0x7E) return false;
+  return true;
+}
+
+bool PlausibleTagAt(Source& src, int64_t pos) {
+  if (!src.Has(pos, 4)) return false;
+  return PlausibleTag(src.Read(pos, 4), 0);
+}
+
+namespace {
+template <class Probe>
+int64_t Step(int64_t pos, uint32_t size, int64_t length, Probe plausible) {
+  const int64_t unpadded = pos + 8 + static_cast<int64_t>(size);
+  if ((size & 1u) == 0) return unpadded;
+  const int64_t padded = unpadded + 1;
+  if (padded >= length) return padded;  // the walk ends either way
+  if (plausible(padded)) return padded;
+  if (plausible(unpadded)) return unpadded;
+  return padded;
+}
+}  // namespace
+
+int64_t NextChunk(Source& src, int64_t pos, uint32_t size) {
+  return Step(pos, size, src.length(), [&](int64_t p) { return PlausibleTagAt(src, p); });
+}
+
+int64_t NextChunk(const ByteBuffer& buf, int64_t pos, uint32_t size) {
+  return Step(pos, size, static_cast<int64_t>(buf.size()), [&](int64_t p) { return PlausibleTag(buf, p); });
+}
+
+int32_t GetExtendedRate(const ByteBuffer& buf, int64_t pos) {
+  buf.Check(pos, 10);
+  const int e = ((buf[pos] & 0x7F) << 8) | buf[pos + 1];
+  uint64_t m = 0;
+  for (int i = 0; i < 8; ++i) m = (m << 8) | buf[pos + 2 + i];
+  if (m == 0) return 0;
+  const double v = std::ldexp(static_cast<double>(m), e - 16446);
+  if ((buf[pos] & 0x80) || !(v < 2147483648.0))
+    ThrowFormat("sample rate field out of range at " + std::to_string(pos));
+  return static_cast<int32_t>(v);
+}
+
+void PutExtendedRate(ByteBuffer& buf, int64_t pos, uint32_t rate) {
+  buf.Check(pos, 10);
+  for (int i = 0; i < 10; ++i) buf[pos + i] = 0;
+  if (rate == 0) return;
+  int shift = 0;  // normalise: the top mantissa bit set
+  uint64_t m = rate;
+  while ((m & (1ull << 63)) == 0) {
+    m <<= 1;
+    ++shift;
+  }
+  const int e = 16383 + 63 - shift;
+  buf[pos] = static_cast<uint8_t>((e >> 8) & 0x7F);
+  buf[pos + 1] = static_cast<uint8_t>(e & 0xFF);
+  for (int i = 0; i < 8; ++i) buf[pos + 2 + i] = static_cast<uint8_t>(m >> (56 - 8 * i));
+}
+
+int64_t RoundHalfEven(double v) { return static_cast<int64_t>(std::nearbyint(v)); }
+
+}  // namespace velunor::riff

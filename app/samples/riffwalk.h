@@ -1,0 +1,56 @@
+// Small shared pieces of the RIFF and IFF chunk walks over a file or a file image: a bounded byte source,
+// four-character tags, pad-byte stepping, and the 80-bit extended sample rate of AIFF.
+//
+// Chunk stepping: the next chunk starts at 8 + size + (size & 1). When the size is odd and the padded
+// position holds no plausible tag but the unpadded one does, the unpadded position is taken, so files
+// written without the pad byte still read.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "foundation/bytebuffer.h"
+
+namespace velunor::riff {
+
+// Random access to the bytes of a file or of an image in memory. Reads outside the source throw
+// velunor::Error (err::kBadFormat for a file, the range error for an image).
+class Source {
+ public:
+  explicit Source(const ByteBuffer& image);
+  explicit Source(const std::filesystem::path& file);
+  int64_t length() const { return length_; }
+  // n bytes at pos; throws when they are not all there.
+  ByteBuffer Read(int64_t pos, int64_t n);
+  // Up to n bytes at pos (fewer at the end).
+  ByteBuffer ReadUpTo(int64_t pos, int64_t n);
+  bool Has(int64_t pos, int64_t n) const { return pos >= 0 && n >= 0 && pos + n <= length_; }
+
+ private:
+  const ByteBuffer* image_ = nullptr;
+  std::ifstream file_;
+  std::filesystem::path path_;
+  int64_t length_ = 0;
+};
+
+// The tag at pos of a buffer as text: four characters, cut at a NUL, trailing spaces removed.
+std::string TagAt(const ByteBuffer& buf, int64_t pos);
+// True when the four bytes are printable ASCII (what a chunk tag looks like).
+bool PlausibleTag(const ByteBuffer& buf, int64_t pos);
+bool PlausibleTagAt(Source& src, int64_t pos);
+// The position of the chunk after the one at pos whose size field holds size (see the file comment).
+int64_t NextChunk(Source& src, int64_t pos, uint32_t size);
+int64_t NextChunk(const ByteBuffer& buf, int64_t pos, uint32_t size);
+
+// The 80-bit IEEE extended value at pos (big-endian), truncated to a whole number; 0 for a zero mantissa.
+// Values outside 0 .. 2^31 - 1 throw err::kBadFormat.
+int32_t GetExtendedRate(const ByteBuffer& buf, int64_t pos);
+// Writes rate as a normalised 80-bit extended value (10 bytes) at pos.
+void PutExtendedRate(ByteBuffer& buf, int64_t pos, uint32_t rate);
+
+// Round to the nearest whole number, halves to even.
+int64_t RoundHalfEven(double v);
+
+}  // namespace velunor::riff

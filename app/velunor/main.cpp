@@ -1,11 +1,44 @@
 // The Velunor program: start-up, then the window toolkit's event loop.
 #include <QApplication>
 
+#include <filesystem>
+#include <system_error>
+
+#include "foundation/log.h"
+#include "foundation/program.h"
+#include "foundation/prompts.h"
+#include "translate/startup.h"
 #include "ui/main_window.h"
+#include "ui/qt_prompter.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
+  velunor::SetCommandLineFromArgs(argc, argv);
+
+  velunor::ui::QtPrompter prompter;
+  velunor::ui::StatusWindow status;
+  // On a display nobody can see (the offscreen platform of tests and headless runs) questions take their
+  // default answers instead of waiting for a click.
+  const QString platform = QGuiApplication::platformName();
+  const bool headless = platform == "offscreen" || platform == "minimal";
+  if (!headless) velunor::SetPrompter(&prompter);
+  velunor::SetStatusSink(&status);
+
+  std::error_code ec;
+  velunor::StartupEnvironment env;
+  env.programPath = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (ec) env.programPath = std::filesystem::absolute(argv[0]);
+  if (!velunor::RunStartup(env)) return 1;
+
+  velunor::WriteLog("Starting load of frmExplorer...");
   velunor::ui::MainWindow window;
+  prompter.setOwner(&window);
   window.show();
-  return app.exec();
+  velunor::WriteLog("After load of frmExplorer...");
+  velunor::WriteLog("Out of Main");
+  const int rc = app.exec();
+  velunor::ExitProgram();
+  velunor::SetPrompter(nullptr);
+  velunor::SetStatusSink(nullptr);
+  return rc;
 }

@@ -1,0 +1,208 @@
+#include "translate/startup.h"
+
+#include <dlfcn.h>
+#include <sys/stat.h>
+
+#include <cctype>
+#include <ctime>
+#include <iostream>
+
+#include "foundation/bytebuffer.h"
+#include "foundation/dialogs.h"
+#include "foundation/filefacts.h"
+#include "foundation/log.h"
+#include "foundation/program.h"
+#include "foundation/prompts.h"
+#include "foundation/settings.h"
+#include "foundation/status.h"
+
+namespace velunor {
+
+namespace fs = std::filesystem;
+
+ProgramGlobals& Globals() {
+  static ProgramGlobals g;
+  return g;
+}
+
+namespace {
+
+std::string Lower(std::string s) {
+  for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+std::string NowText() {
+  std::time_t t = std::time(nullptr);
+  std::tm tm{};
+  localtime_r(&t, &tm);
+  char buf[64];
+  std::strftime(buf, sizeof buf, "%x %X", &tm);
+  return buf;
+}
+
+std::string FileDateTime(const fs::path& p) {
+  struct stat st {};
+  if (::stat(p.c_str(), &st) != 0) return {};
+  std::tm tm{};
+  localtime_r(&st.st_mtime, &tm);
+  char buf[64];
+  std::strftime(buf, sizeof buf, "%x %X", &tm);
+  return buf;
+}
+
+// Settings that the machine-wide store may preset for every user: copied into the user's store once.
+void CopyMachineSettingsOnce() {
+  if (!fs::exists(SettingsFileFor(SettingsRoot(), Hive::LocalMachine))) return;
+  if (GetOption("MachineSettingsCopied", "0") == "1") return;
+  for (const char* section : {"Settings", "Setup"}) {
+    for (const auto& [name, value] : ReadSettingsSection(SettingsRoot(), section, Hive::LocalMachine)) {
+      if (GetSetting(SettingsRoot(), section, name, kNotSetMarker) == kNotSetMarker)
+        SaveSetting(SettingsRoot(), section, name, value);
+    }
+  }
+  SaveOption("MachineSettingsCopied", "1");
+}
+
+int32_t ToInt(const std::string& s, int32_t fallback) {
+  try {
+    size_t used = 0;
+    const long long v = std::stoll(s, &used);
+    return static_cast<int32_t>(v);
+  } catch (...) {
+    return fallback;
+  }
+}
+
+bool ToBool(const std::string& s, bool fallback) {
+  const std::string l = Lower(s);
+  if (l == "true") return true;
+  if (l == "false") return false;
+  try {
+    return std::stoll(s) != 0;
+  } catch (...) {
+    return fallback;
+  }
+}
+
+// Runs one start-up step; a step that fails is skipped and start-up goes on.
+template <class F>
+void Step(F&& f) {
+  try {
+    f();
+  } catch (...) {
+  }
+}
+
+}  // namespace
+
+std::string MissingFilesMessage(const std::string& missingLines) {
+  return "There are critical file(s) missing from this installation of Velunor. Please re-run the installation "
+         "program from your Velunor installation; make sure you are running minimal or no programs during the "
+         "install.\r\n\r\nYou can also build the program again from its source folder with tools/run.\r\n\r\n" +
+         missingLines + "\r\nThis program will now shut down.";
+}
+
+bool CheckInstalledFiles(const fs::path& programFolder) {
+  std::string missing;
+  WriteLog("", true);
+  // The SCSI generic driver takes the place of the ASPI layer; a missing one is logged only.
+  WriteLog("CHECKING ASPI LAYER");
+  for (const char* name : {"/proc/scsi/sg/version"}) {
+    if (FileExists(name)) WriteLog(std::string(name) + ": " + FileDateTime(name) + ", ", true);
+    else WriteLog(std::string(name) + " not found in /proc/scsi/sg", true);
+  }
+  WriteLog("", true);
+  // The main system files are the shared libraries the loader has already found for this process.
+  WriteLog("CHECKING MAIN SYSTEM FILES");
+  WriteLog("", true);
+  WriteLog("CHECKING SECONDARY SYSTEM FILES");
+  const std::string folder = Lower(programFolder.string());
+  // libdurnix.so counts as present when the loader finds it, as it will when a routine is first called.
+  void* durnix = dlopen("libdurnix.so", RTLD_LAZY | RTLD_LOCAL);
+  if (durnix) {
+    Dl_info info{};
+    std::string where;
+    if (void* sym = dlsym(durnix, "DurnixVersion"); sym && dladdr(sym, &info) && info.dli_fname) where = info.dli_fname;
+    WriteLog("libdurnix.so: " + FileDateTime(where) + ", " + where, true);
+    dlclose(durnix);
+  } else {
+    WriteLog("libdurnix.so not found in " + folder, true);
+    missing += "     \"libdurnix.so\" - in the folder you're running this program from, which is " + folder + "\r\n";
+  }
+  const fs::path templateFile = programFolder / "sampler.dat";
+  if (FileExists(templateFile.string())) {
+    WriteLog("sampler.dat: " + FileDateTime(templateFile), true);
+  } else {
+    WriteLog("sampler.dat not found in " + folder, true);
+    missing += "     \"sampler.dat\" - in the folder you're running this program from, which is " + folder + "\r\n";
+  }
+  WriteLog("", true);
+  if (missing.empty()) return true;
+  const std::string message = MissingFilesMessage(missing);
+  std::cerr << message << "\n";
+  Ask(message, kOKOnly, "Velunor");
+  return false;
+}
+
+bool RunStartup(const StartupEnvironment& env) {
+  const fs::path folder = env.programFolder.empty() ? env.programPath.parent_path() : env.programFolder;
+  ProgramGlobals& g = Globals();
+  Step([] { WriteOrderOverride = -1; });
+  Step([] {
+    SettingsRoot() = "Roland\\Velunor";
+    SettingsSection() = "Settings";
+  });
+  Step([] {
+    for (const char* name : {"apilog.txt", "URL.txt", "ZAZazivo Log.txt"}) {
+      std::error_code ec;
+      fs::remove(DataFolder() / name, ec);
+    }
+  });
+  Step([&] { g.IsNT5 = IsWindowsNT5(); });
+  Step([] { CopyMachineSettingsOnce(); });
+  Step([] {
+    if (GetOption("TestMode", "0") == "1") {
+      const int answer = Ask(
+          "You are in Test Mode. Click OK to continue in Test Mode, or click Cancel to exit out of Test Mode.",
+          kOKCancel | kQuestion, "Velunor");
+      if (answer == kOK) {
+        WriteLog("Session starting at " + NowText() + "; in Test Mode.");
+      } else {
+        SaveOption("TestMode", "0");
+        WriteLog("Session starting at " + NowText() + ".");
+      }
+      ShowStatus(0);
+    } else {
+      WriteLog("Session starting at " + NowText() + ".");
+    }
+  });
+  Step([&] { WriteLog(env.programPath.stem().string()); });
+  Step([] { WriteLog("Command String: " + CommandLine()); });
+  // No version line under the program's shipped name; the operating-system line always.
+  Step([] { WriteLog("Linux " + KernelRelease(), true); });
+  if (!CheckInstalledFiles(folder)) return false;
+  Step([&] {
+    g.ChannelSuffixes = {"-L", "-R"};
+    g.ChannelCountNames = {"", "Mono", "Stereo"};
+  });
+  Step([&] { g.ScsiBufferSize = ToInt(GetOption("SCSIBufferSize", "32768"), g.ScsiBufferSize); });
+  Step([&] {
+    g.FixRefParentNamePrefer = ToBool(GetOption("FixReferencesParentNamePrefer", "1"), g.FixRefParentNamePrefer);
+  });
+  Step([&] { g.FixRefUseFirstSample = ToBool(GetOption("FixReferencesUseFirstSample", "1"), g.FixRefUseFirstSample); });
+  Step([&] { g.FixRefSearchFor = ToInt(GetOption("FixReferencesSearchFor", "3"), g.FixRefSearchFor); });
+  Step([&] {
+    const char* names[] = {"MN0", "MN1", "MN2"};
+    const char* defaults[] = {"19407", "4967", "8388"};
+    for (size_t i = 0; i < 3; ++i) g.DeEmphCoefficients[i] = ToInt(GetOption(names[i], defaults[i]), g.DeEmphCoefficients[i]);
+  });
+  return true;
+}
+
+void ExitProgram() {
+  for (int n = 1; n <= 255; ++n) CloseFileNumber(n);
+  WriteLog("After unload");
+}
+
+}  // namespace velunor

@@ -1,0 +1,102 @@
+#include <gtest/gtest.h>
+
+#include "foundation/log.h"
+#include "foundation/program.h"
+#include "foundation/prompts.h"
+#include "foundation/settings.h"
+#include "support/test_support.h"
+#include "translate/startup.h"
+
+using namespace velunor;
+
+namespace {
+struct StartupFixture {
+  testsupport::ScopedHome home;
+  testsupport::TempDir programFolder;
+  std::string oldLine = CommandLine();
+  StartupFixture() {
+    SetCommandLine("");
+    testsupport::WriteText(programFolder / "sampler.dat", "");
+  }
+  ~StartupFixture() { SetCommandLine(oldLine); }
+  StartupEnvironment Env() { return {programFolder / "velunor", programFolder.path()}; }
+};
+}  // namespace
+
+TEST(Startup, LogStartsFreshWithTheRunLines) {
+  StartupFixture f;
+  WriteLog("left over from the last run");
+  testsupport::WriteText(DataFolder() / "URL.txt", "old");
+  BatchPrompter batch;
+  ScopedPrompter scope(batch);
+  ASSERT_TRUE(RunStartup(f.Env()));
+  EXPECT_FALSE(std::filesystem::exists(DataFolder() / "URL.txt"));
+  const std::string log = testsupport::ReadText(LogPath());
+  EXPECT_EQ(log.find("left over"), std::string::npos);
+  const std::string first = log.substr(0, log.find("\r\n"));
+  EXPECT_NE(first.find("\tSession starting at "), std::string::npos);
+  EXPECT_NE(log.find("\tvelunor\r\n"), std::string::npos);
+  EXPECT_NE(log.find("\tCommand String: \r\n"), std::string::npos);  // empty command line, line still written
+  EXPECT_NE(log.find("\t\t\tLinux "), std::string::npos);
+  EXPECT_EQ(log.find("Version "), std::string::npos);  // no version line under the shipped name
+  EXPECT_TRUE(batch.asked().empty());
+  EXPECT_EQ(Globals().ScsiBufferSize, 32768);
+  EXPECT_EQ(Globals().ChannelSuffixes[1], "-R");
+  EXPECT_EQ(Globals().ChannelCountNames[2], "Stereo");
+  EXPECT_EQ(Globals().DeEmphCoefficients[2], 8388);
+}
+
+TEST(Startup, TestModeCancelStoresZeroSoTheNextStartAsksNothing) {
+  StartupFixture f;
+  SaveOption("TestMode", "1");
+  ScriptedPrompter script;
+  script.ExpectMessage("You are in Test Mode.", kCancel);
+  {
+    ScopedPrompter scope(script);
+    ASSERT_TRUE(RunStartup(f.Env()));
+  }
+  EXPECT_EQ(GetOption("TestMode", "?"), "0");
+  EXPECT_EQ(testsupport::ReadText(LogPath()).find("in Test Mode"), std::string::npos);
+  ScriptedPrompter none;
+  ScopedPrompter scope(none);
+  ASSERT_TRUE(RunStartup(f.Env()));
+}
+
+TEST(Startup, TestModeOkIsLogged) {
+  StartupFixture f;
+  SaveOption("TestMode", "1");
+  ScriptedPrompter script;
+  script.ExpectMessage("Test Mode", kOK);
+  ScopedPrompter scope(script);
+  ASSERT_TRUE(RunStartup(f.Env()));
+  EXPECT_NE(testsupport::ReadText(LogPath()).find("; in Test Mode."), std::string::npos);
+  EXPECT_EQ(GetOption("TestMode", "?"), "1");
+}
+
+TEST(Startup, MissingTemplateFileEndsStartupWithOneLine) {
+  StartupFixture f;
+  std::filesystem::remove(f.programFolder / "sampler.dat");
+  ScriptedPrompter script;
+  script.ExpectMessage("This program will now shut down.", kOK);
+  ScopedPrompter scope(script);
+  EXPECT_FALSE(RunStartup(f.Env()));
+  const std::string& box = script.asked().at(0);
+  EXPECT_NE(box.find("     \"sampler.dat\" - in the folder you're running this program from, which is "),
+            std::string::npos);
+  EXPECT_EQ(box.find("libdurnix.so\""), std::string::npos);  // the library itself was found
+}
+
+TEST(Startup, MachineSettingsAreCopiedOnce) {
+  StartupFixture f;
+  testsupport::TempDir machine;
+  setenv("VELUNOR_MACHINE_SETTINGS", machine.path().c_str(), 1);
+  testsupport::WriteText(machine / "Roland.Velunor.ini", "[Settings]\nSCSIBufferSize=65536\n");
+  BatchPrompter batch;
+  ScopedPrompter scope(batch);
+  ASSERT_TRUE(RunStartup(f.Env()));
+  EXPECT_EQ(Globals().ScsiBufferSize, 65536);
+  SaveOption("SCSIBufferSize", "4096");  // the user's own choice is kept from now on
+  ASSERT_TRUE(RunStartup(f.Env()));
+  EXPECT_EQ(Globals().ScsiBufferSize, 4096);
+  unsetenv("VELUNOR_MACHINE_SETTINGS");
+}

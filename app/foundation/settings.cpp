@@ -276,6 +276,12 @@ std::vector<SettingsRow> GetAllSettings(std::string_view root, std::string_view 
   return rows;
 }
 
+std::vector<SettingsRow> ReadSettingsSection(std::string_view root, std::string_view section, Hive hive) {
+  auto sections = Load(SettingsFileFor(Trim(root), hive));
+  if (Section* sec = FindSection(sections, Trim(section))) return sec->values;
+  return {};
+}
+
 std::string GetOption(std::string_view name, std::string_view defaultValue, std::string_view section) {
   return GetSetting(SettingsRoot(), section, name, defaultValue);
 }

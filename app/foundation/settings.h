@@ -46,6 +46,9 @@ void DeleteSettingValue(std::string_view root, std::string_view section, std::st
 using SettingsRow = std::pair<std::string, std::string>;
 inline constexpr std::string_view kSettingsEndRow = "vexaEndofFile";
 std::vector<SettingsRow> GetAllSettings(std::string_view root, std::string_view section);
+// The values of a section as stored (no end row, nothing created); empty when the section is missing.
+std::vector<SettingsRow> ReadSettingsSection(std::string_view root, std::string_view section,
+                                             Hive hive = Hive::CurrentUser);
 
 // Shorthands for the program root: GetOption("FantomCustomArchiveName", "0") reads section "Settings".
 std::string GetOption(std::string_view name, std::string_view defaultValue, std::string_view section = "Settings");

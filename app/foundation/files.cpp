@@ -1,0 +1,466 @@
+// Loading and saving byte buffers, text files and positioned transfers; see files.h.
+//
+// Loads read with pread rather than through a mapped view: a mapping of a file that another program cuts
+// short turns into SIGBUS, while a read reports the short file as an error or as zeros past its end.
+#include "foundation/files.h"
+
+#include <fcntl.h>
+#include <sys/statfs.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <ctime>
+#include <random>
+#include <vector>
+
+#include "foundation/filefacts.h"
+#include "foundation/log.h"
+#include "foundation/paths.h"
+#include "foundation/prompts.h"
+#include "foundation/status.h"
+
+namespace velunor {
+namespace fs = std::filesystem;
+
+namespace {
+
+KontaktXmlLoader& KontaktLoader() {
+  static KontaktXmlLoader loader;
+  return loader;
+}
+NewFileHook& NewFile() {
+  static NewFileHook hook;
+  return hook;
+}
+
+mode_t NewFileMode() {
+  static const mode_t mode = [] {
+    mode_t mask = ::umask(0);
+    ::umask(mask);
+    return static_cast<mode_t>(0666 & ~mask);
+  }();
+  return mode;
+}
+
+bool EndsWithTmp(std::string_view path) { return LowerAscii(StripPath(path)).ends_with(".tmp"); }
+
+// Opens the status window for the life of the object when asked to.
+class StatusScope {
+ public:
+  StatusScope(bool open, std::string_view text) : open_(open) {
+    if (open_) ShowStatus(1, text);
+  }
+  ~StatusScope() {
+    if (open_) ShowStatus(-1);
+  }
+  StatusScope(const StatusScope&) = delete;
+  StatusScope& operator=(const StatusScope&) = delete;
+
+ private:
+  bool open_;
+};
+
+std::string SaveText(std::string_view path) {
+  if (path.empty()) return "Saving file...";
+  if (EndsWithTmp(path)) return "Assembling File...";
+  return "Saving " + std::string(path) + "...";
+}
+
+// The mapped-view writer's pass structure: one piece below 17,000,000 bytes, else passes of that size with
+// progress and the pass log.
+void WriteBytesInPasses(int fd, const ByteBuffer& buf, int64_t offset, std::string_view path, bool quiet) {
+  const int64_t n = static_cast<int64_t>(buf.size());
+  if (n < kMapPassSize) {
+    WriteAt(fd, buf.data(), buf.size(), offset, "SaveFile");
+    return;
+  }
+  StatusScope status(!quiet, SaveText(path));
+  const int64_t passes = (n + kMapPassSize - 1) / kMapPassSize;
+  WriteLog("Passing " + std::to_string(passes) + " times", true);
+  for (int64_t i = 0; i < passes; ++i) {
+    if (StatusNestingCount() > 0) SetStatusPercent(static_cast<int>(i * 100 / passes));
+    WriteLog("ready " + std::to_string(i), true);
+    const int64_t from = i * kMapPassSize;
+    const bool last = i == passes - 1;
+    const int64_t count = last ? n - from : kMapPassSize;
+    WriteLog(last ? std::to_string(i) + " is remaining: 0" : std::to_string(i) + " is full", true);
+    WriteAt(fd, buf.data() + from, static_cast<size_t>(count), offset + from, "SaveFile");
+    WriteLog(last ? std::to_string(i) + " is remain done" : std::to_string(i) + " is full done", true);
+  }
+  WriteLog("Out mapadapt", true);
+}
+
+// The numbered-file writer: passes of 12,000,000 bytes above 24,000,000 bytes.
+void WriteBytesToFileNumber(int fd, const ByteBuffer& buf, int64_t offset, std::string_view path, bool quiet) {
+  const int64_t n = static_cast<int64_t>(buf.size());
+  if (n > kNumberedPassThreshold) {
+    StatusScope status(!quiet, SaveText(path));
+    const int64_t passes = (n + kNumberedPassSize - 1) / kNumberedPassSize;
+    for (int64_t i = 0; i < passes; ++i) {
+      if (StatusNestingCount() > 0) SetStatusPercent(static_cast<int>(i * 100 / passes));
+      const int64_t from = i * kNumberedPassSize;
+      const int64_t count = std::min(kNumberedPassSize, n - from);
+      WriteAt(fd, buf.data() + from, static_cast<size_t>(count), offset + from, "SaveFile");
+    }
+    return;
+  }
+  StatusScope status(!quiet && n > 12'000'001, "Saving file...");
+  WriteAt(fd, buf.data(), buf.size(), offset, "SaveFile");
+}
+
+// The step handler of SaveFile: the log line, then the non-fatal box (Cancel throws Cancelled).
+void ReportSaveError(const Error& e) {
+  WriteLog("SaveFile Error: " + std::to_string(e.number()));
+  HandleError(e, "SaveFile");
+}
+
+int FdOfNumber(int fileNumber, std::string_view source) {
+  int fd = FileDescriptor(fileNumber);
+  if (fd < 0) throw Error(err::kBadFileNumber, "Bad file name or number", std::string(source));
+  return fd;
+}
+
+void CheckPosition(int64_t position, std::string_view source) {
+  if (position < 1) throw Error(err::kInvalidCall, "Bad record number", std::string(source));
+}
+
+}  // namespace
+
+// ---- Low-level helpers -------------------------------------------------------------------------------------
+
+int32_t ErrorNumberFor(int e) {
+  switch (e) {
+    case ENOENT: return err::kFileNotFound;
+    case EACCES: case EPERM: case EROFS: case ETXTBSY: return err::kPermissionDenied;
+    case ENOSPC: case EDQUOT: case EFBIG: return err::kDiskFull;
+    case ENOTDIR: case ENAMETOOLONG: return err::kPathNotFound;
+    case EEXIST: return err::kFileExists;
+    case EMFILE: case ENFILE: return err::kTooManyFiles;
+    case EISDIR: return err::kPathFileAccess;
+    case EIO: return err::kDeviceIO;
+    case ENOMEM: return err::kOutOfMemory;
+    default: return err::kPathFileAccess;
+  }
+}
+
+void ThrowFileError(int e, std::string_view what, std::string_view source) {
+  throw Error(ErrorNumberFor(e), std::string(std::strerror(e)) + ": " + std::string(what), std::string(source), e);
+}
+
+UniqueFd::~UniqueFd() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+UniqueFd& UniqueFd::operator=(UniqueFd&& o) noexcept {
+  if (this != &o) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = o.release();
+  }
+  return *this;
+}
+
+UniqueFd OpenOrThrow(const fs::path& path, int flags, std::string_view source) {
+  int fd = ::open(path.c_str(), flags | O_CLOEXEC, NewFileMode());
+  if (fd < 0) ThrowFileError(errno, path.string(), source);
+  return UniqueFd(fd);
+}
+
+void ReadAt(int fd, uint8_t* data, size_t n, int64_t offset, bool zeroPastEnd, std::string_view source) {
+  if (offset < 0) throw Error(err::kInvalidCall, "negative file offset", std::string(source));
+  size_t done = 0;
+  while (done < n) {
+    ssize_t got = ::pread(fd, data + done, n - done, static_cast<off_t>(offset + static_cast<int64_t>(done)));
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      ThrowFileError(errno, "read at offset " + std::to_string(offset + static_cast<int64_t>(done)), source);
+    }
+    if (got == 0) break;
+    done += static_cast<size_t>(got);
+  }
+  if (done < n) {
+    if (!zeroPastEnd)
+      throw Error(err::kInputPastEnd, "Input past end of file at offset " + std::to_string(offset + static_cast<int64_t>(done)),
+                  std::string(source));
+    std::memset(data + done, 0, n - done);
+  }
+}
+
+void WriteAt(int fd, const uint8_t* data, size_t n, int64_t offset, std::string_view source) {
+  if (offset < 0) throw Error(err::kInvalidCall, "negative file offset", std::string(source));
+  size_t done = 0;
+  while (done < n) {
+    ssize_t put = ::pwrite(fd, data + done, n - done, static_cast<off_t>(offset + static_cast<int64_t>(done)));
+    if (put < 0) {
+      if (errno == EINTR) continue;
+      ThrowFileError(errno, "write at offset " + std::to_string(offset + static_cast<int64_t>(done)), source);
+    }
+    if (put == 0) ThrowFileError(ENOSPC, "write at offset " + std::to_string(offset), source);
+    done += static_cast<size_t>(put);
+  }
+}
+
+void WriteFileReplacing(const fs::path& target, const std::function<void(int fd)>& fill, const struct stat* keepTimes) {
+  struct stat old {};
+  const bool exists = ::stat(target.c_str(), &old) == 0;
+  if (exists && S_ISDIR(old.st_mode)) ThrowFileError(EISDIR, target.string(), "WriteFile");
+  if (exists && ::access(target.c_str(), W_OK) != 0) ThrowFileError(errno, target.string(), "WriteFile");
+  fs::path folder = target.parent_path();
+  if (folder.empty()) folder = ".";
+  std::random_device rd;
+  fs::path temp;
+  UniqueFd fd;
+  for (int attempt = 0; attempt < 100 && !fd; ++attempt) {
+    char name[32];
+    std::snprintf(name, sizeof name, ".~vx%08x.tmp", static_cast<unsigned>(rd()));
+    temp = folder / name;
+    int f = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (f >= 0) fd = UniqueFd(f);
+    else if (errno != EEXIST) ThrowFileError(errno, temp.string(), "WriteFile");
+  }
+  if (!fd) ThrowFileError(EEXIST, temp.string(), "WriteFile");
+  try {
+    fill(fd.get());
+    if (::fchmod(fd.get(), exists ? (old.st_mode & 07777) : NewFileMode()) != 0)
+      ThrowFileError(errno, temp.string(), "WriteFile");
+    if (keepTimes) {
+      struct timespec times[2] = {keepTimes->st_atim, keepTimes->st_mtim};
+      if (::futimens(fd.get(), times) != 0) ThrowFileError(errno, temp.string(), "WriteFile");
+    }
+    if (::fsync(fd.get()) != 0) ThrowFileError(errno, temp.string(), "WriteFile");
+    int f = fd.release();
+    if (::close(f) != 0) ThrowFileError(errno, temp.string(), "WriteFile");
+    if (::rename(temp.c_str(), target.c_str()) != 0) ThrowFileError(errno, target.string(), "WriteFile");
+  } catch (...) {
+    ::unlink(temp.c_str());
+    throw;
+  }
+}
+
+bool IsOnCdRom(std::string_view path) {
+  fs::path p(path);
+  std::error_code ec;
+  while (!p.empty() && !fs::exists(p, ec)) {
+    fs::path parent = p.parent_path();
+    if (parent == p) break;
+    p = parent;
+  }
+  if (p.empty()) p = ".";
+  struct statfs sf {};
+  if (::statfs(p.c_str(), &sf) != 0) return false;
+  constexpr long kIso9660 = 0x9660, kUdf = 0x15013346;
+  return sf.f_type == kIso9660 || sf.f_type == kUdf;
+}
+
+// ---- Loading -----------------------------------------------------------------------------------------------
+
+int32_t LoadFile(std::string_view path, ByteBuffer& buf, int64_t offset, std::optional<int64_t> length) {
+  const std::string p(path);
+  struct stat st {};
+  int64_t fileLength = 0;
+  if (::stat(p.c_str(), &st) == 0) {
+    fileLength = S_ISREG(st.st_mode) ? static_cast<int64_t>(st.st_size) : 0;
+  } else if (errno != ENOENT && errno != ENOTDIR) {
+    int32_t n = ErrorNumberFor(errno);
+    WriteLog("Error in Load File: " + std::to_string(n));
+    return n;
+  }
+  if (offset < 0) {
+    WriteLog("Error in Load File: " + std::to_string(err::kInvalidCall));
+    return err::kInvalidCall;
+  }
+  int64_t len = length ? std::clamp<int64_t>(*length, 0, fileLength) : fileLength;
+  if (len <= 0) return 0;
+  bool opened = false;
+  try {
+    std::vector<uint8_t> bytes(static_cast<size_t>(len));
+    UniqueFd fd = OpenOrThrow(p, O_RDONLY, "LoadFile");
+    opened = len > kLoadStatusThreshold && !EndsWithTmp(path);
+    StatusScope status(opened, "Loading " + p + "...");
+    ReadAt(fd.get(), bytes.data(), bytes.size(), offset, true, "LoadFile");
+    buf = ByteBuffer(std::move(bytes));
+    return 0;
+  } catch (const Error& e) {
+    WriteLog("Error in Load File: " + std::to_string(e.number()));
+    return e.number();
+  } catch (const std::bad_alloc&) {
+    WriteLog("Error in Load File: " + std::to_string(err::kOutOfMemory));
+    return err::kOutOfMemory;
+  }
+}
+
+// ---- Saving ------------------------------------------------------------------------------------------------
+
+bool SaveFile(std::string& target, const ByteBuffer& buf, int64_t offset, bool quiet) {
+  if (IsDevicePath(target)) {
+    ReportSaveError(Error(err::kPathNotFound, "not a file path: " + target, "SaveFile"));
+    return false;
+  }
+  if (offset < 0) {
+    ReportSaveError(Error(err::kInvalidCall, "negative file offset", "SaveFile"));
+    return false;
+  }
+  if (IsOnCdRom(target)) {
+    std::string folder = CurrentPrompter().ChooseFolder(GetFolder(target),
+                                                        "Please choose a directory where this file can be written to...");
+    if (folder.empty()) return false;
+    target = AddBackslash(folder) + StripPath(target);
+  }
+  bool written = false;
+  try {
+    struct stat st {};
+    if (::stat(target.c_str(), &st) == 0) {
+      // An existing file is patched in place at the offset; the file grows as needed.
+      UniqueFd fd = OpenOrThrow(target, O_WRONLY, "SaveFile");
+      WriteBytesInPasses(fd.get(), buf, offset, {}, quiet);
+      if (::close(fd.release()) != 0) ThrowFileError(errno, target, "SaveFile");
+    } else {
+      WriteFileReplacing(target, [&](int fd) {
+        if (::ftruncate(fd, static_cast<off_t>(offset + static_cast<int64_t>(buf.size()))) != 0)
+          ThrowFileError(errno, target, "SaveFile");
+        WriteBytesInPasses(fd, buf, offset, {}, quiet);
+      });
+    }
+    written = true;
+  } catch (const Error& e) {
+    ReportSaveError(e);
+  }
+  AddNewFileToExplorer(target);
+  return written;
+}
+
+bool SaveFile(std::string_view target, const ByteBuffer& buf, int64_t offset, bool quiet) {
+  std::string t(target);
+  return SaveFile(t, buf, offset, quiet);
+}
+
+bool SaveFile(const char* target, const ByteBuffer& buf, int64_t offset, bool quiet) {
+  std::string t(target ? target : "");
+  return SaveFile(t, buf, offset, quiet);
+}
+
+bool SaveFile(int fileNumber, const ByteBuffer& buf, int64_t offset, bool quiet) {
+  try {
+    if (offset < 0) throw Error(err::kInvalidCall, "negative file offset", "SaveFile");
+    WriteBytesToFileNumber(FdOfNumber(fileNumber, "SaveFile"), buf, offset, {}, quiet);
+    return true;
+  } catch (const Error& e) {
+    ReportSaveError(e);
+    return false;
+  }
+}
+
+bool SaveTextFile(std::string_view path, std::string_view text) {
+  const std::string p(path);
+  try {
+    WriteFileReplacing(p, [&](int fd) {
+      WriteAt(fd, reinterpret_cast<const uint8_t*>(text.data()), text.size(), 0, "SaveTextFile");
+    });
+  } catch (const Error& e) {
+    ReportSaveError(e);
+    return false;
+  }
+  AddNewFileToExplorer(p);
+  return true;
+}
+
+std::string ReadTextFile(std::string_view path) {
+  const std::string p(path);
+  struct stat st {};
+  if (p.empty() || ::stat(p.c_str(), &st) != 0) return {};
+  const std::string ext = GetExtension(StripPath(p));
+  if (ext == ".nki" || ext == ".nkm" || ext == ".nkp") {
+    auto& loader = KontaktLoader();
+    return loader ? loader(p) : std::string();
+  }
+  ByteBuffer buf;
+  int32_t n = LoadFile(p, buf);
+  if (n != 0) throw Error(n, "could not read " + p, "ReadTextFile");
+  return buf.ToString();
+}
+
+void SetKontaktXmlLoader(KontaktXmlLoader loader) { KontaktLoader() = std::move(loader); }
+
+// ---- Open numbered files -----------------------------------------------------------------------------------
+
+void ReadFileAt(int fileNumber, int64_t position, ByteBuffer& buf) {
+  CheckPosition(position, "ReadFileAt");
+  ReadAt(FdOfNumber(fileNumber, "ReadFileAt"), buf.data(), buf.size(), position - 1, true, "ReadFileAt");
+}
+
+void WriteFileAt(int fileNumber, int64_t position, const ByteBuffer& buf) {
+  CheckPosition(position, "WriteFileAt");
+  WriteAt(FdOfNumber(fileNumber, "WriteFileAt"), buf.data(), buf.size(), position - 1, "WriteFileAt");
+}
+
+void SeekFileHandle(int fd, int64_t offset) {
+  if (offset < 0) throw Error(err::kInvalidCall, "negative file offset", "SeekFileHandle");
+  if (::lseek(fd, static_cast<off_t>(offset), SEEK_SET) < 0) ThrowFileError(errno, "seek", "SeekFileHandle");
+}
+
+namespace {
+void PutBytesBE(int fileNumber, int64_t position, uint32_t value, int width) {
+  CheckPosition(position, "PutBEToFile");
+  uint8_t b[4];
+  for (int i = 0; i < width; ++i) b[i] = static_cast<uint8_t>(value >> (8 * (width - 1 - i)));
+  WriteAt(FdOfNumber(fileNumber, "PutBEToFile"), b, static_cast<size_t>(width), position - 1, "PutBEToFile");
+}
+uint32_t GetBytesBE(int fileNumber, int64_t position, int width) {
+  CheckPosition(position, "GetBEFromFile");
+  uint8_t b[4];
+  ReadAt(FdOfNumber(fileNumber, "GetBEFromFile"), b, static_cast<size_t>(width), position - 1, true, "GetBEFromFile");
+  uint32_t v = 0;
+  for (int i = 0; i < width; ++i) v = (v << 8) | b[i];
+  return v;
+}
+}  // namespace
+
+void PutBEToFile(int fileNumber, int64_t position, uint8_t value) { PutBytesBE(fileNumber, position, value, 1); }
+void PutBEToFile(int fileNumber, int64_t position, int16_t value) {
+  PutBytesBE(fileNumber, position, static_cast<uint16_t>(value), 2);
+}
+void PutBEToFile(int fileNumber, int64_t position, int32_t value, bool twoBytes) {
+  PutBytesBE(fileNumber, position, static_cast<uint32_t>(value), twoBytes ? 2 : 4);
+}
+void GetBEFromFile(int fileNumber, int64_t position, uint8_t& value) {
+  value = static_cast<uint8_t>(GetBytesBE(fileNumber, position, 1));
+}
+void GetBEFromFile(int fileNumber, int64_t position, int16_t& value) {
+  value = static_cast<int16_t>(static_cast<uint16_t>(GetBytesBE(fileNumber, position, 2)));
+}
+void GetBEFromFile(int fileNumber, int64_t position, int32_t& value, bool twoBytes) {
+  value = static_cast<int32_t>(GetBytesBE(fileNumber, position, twoBytes ? 2 : 4));
+}
+
+// ---- File date and the explorer ----------------------------------------------------------------------------
+
+std::string GetFileDateTime(std::string_view path) {
+  if (IsDevicePath(path)) return {};
+  struct stat st {};
+  if (::stat(std::string(path).c_str(), &st) != 0) {
+    WriteLog("ErrorFileDateTime: " + std::to_string(ErrorNumberFor(errno)), true);
+    return {};
+  }
+  std::tm tm {};
+  localtime_r(&st.st_mtim.tv_sec, &tm);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &tm);
+  return text;
+}
+
+void SetNewFileHook(NewFileHook hook) { NewFile() = std::move(hook); }
+
+void AddNewFileToExplorer(std::string_view path, bool isFolder) {
+  if (path.empty() || IsDevicePath(path)) return;
+  auto& hook = NewFile();
+  if (!hook) return;
+  try {
+    hook(std::string(path), isFolder);
+  } catch (...) {
+    // The explorer's view is a convenience; a failure to show the file changes nothing on disk.
+  }
+}
+
+}  // namespace velunor

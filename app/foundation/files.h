@@ -1,0 +1,123 @@
+// Loading files into byte buffers and saving buffers into files, text files, positioned reads and writes of
+// open numbered files, and the file date.
+//
+// Offsets given to LoadFile and SaveFile count from 0; positions in files opened by the caller (ReadFileAt,
+// WriteFileAt, PutBEToFile, GetBEFromFile) count from 1. Offsets and lengths are 64-bit.
+//
+// Writing: SaveFile patches an existing file in place at the offset (callers rely on that) and creates a new
+// file through a temporary file in the destination folder that is renamed into place when complete, so a
+// failed save never leaves a half-written new file. SaveTextFile replaces the whole file the same way.
+// Nothing here clears a read-only permission: writing a read-only file is reported as a permission error.
+#pragma once
+
+#include <sys/stat.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "foundation/bytebuffer.h"
+#include "foundation/error.h"
+
+namespace velunor {
+
+// Pass sizes and status thresholds of the load and save paths.
+inline constexpr int64_t kLoadStatusThreshold = 8'000'000;  // "Loading <path>..." above this
+inline constexpr int64_t kMapPassSize = 17'000'000;         // saves by path: passes from this size on
+inline constexpr int64_t kNumberedPassSize = 12'000'000;    // saves into a numbered file
+inline constexpr int64_t kNumberedPassThreshold = 24'000'000;
+
+// Loads length bytes (default: the file length; held between 0 and the file length) from offset into buf,
+// which is resized to exactly that length; bytes past the end of the file are 0. A length of 0 (also a
+// missing or empty file) leaves buf as it was. Returns 0, or the error number after writing the log line
+// "Error in Load File: <n>"; on failure buf is unchanged.
+int32_t LoadFile(std::string_view path, ByteBuffer& buf, int64_t offset = 0,
+                 std::optional<int64_t> length = std::nullopt);
+
+// Writes the whole buffer at offset, creating or extending the file (a gap reads as zeros). A target on a
+// CD-ROM asks for another folder ("" = nothing written) and target is changed to the new path. Failures
+// write "SaveFile Error: <n>" and go to the non-fatal error box (OK: returns false; Cancel: throws
+// Cancelled). Returns true when the buffer was written. quiet: no status text.
+bool SaveFile(std::string& target, const ByteBuffer& buf, int64_t offset = 0, bool quiet = false);
+bool SaveFile(std::string_view target, const ByteBuffer& buf, int64_t offset = 0, bool quiet = false);
+bool SaveFile(const char* target, const ByteBuffer& buf, int64_t offset = 0, bool quiet = false);
+// The same into a file the caller opened under a file number (filefacts.h).
+bool SaveFile(int fileNumber, const ByteBuffer& buf, int64_t offset = 0, bool quiet = false);
+
+// Replaces the whole file by the text's bytes (one byte per char); "" makes an empty file.
+bool SaveTextFile(std::string_view path, std::string_view text);
+// The whole file as text; "" for a missing or empty file. For .nki, .nkm and .nkp files the XML that the
+// registered loader extracts ("" while none is registered). Other read failures throw velunor::Error.
+std::string ReadTextFile(std::string_view path);
+using KontaktXmlLoader = std::function<std::string(const std::string& path)>;
+void SetKontaktXmlLoader(KontaktXmlLoader loader);
+
+// Whole-buffer transfers at a 1-based position of an open numbered file; reads past the end give zeros.
+void ReadFileAt(int fileNumber, int64_t position, ByteBuffer& buf);
+void WriteFileAt(int fileNumber, int64_t position, const ByteBuffer& buf);
+// Moves a descriptor to a 0-based offset.
+void SeekFileHandle(int fd, int64_t offset);
+
+// Big-endian numbers at a 1-based position of a numbered file; the width follows the value's type: a byte
+// is 1 byte, a 16-bit integer 2 bytes (signed), a 32-bit integer 4 bytes or, with twoBytes, its low 16 bits
+// (read back unsigned).
+void PutBEToFile(int fileNumber, int64_t position, uint8_t value);
+void PutBEToFile(int fileNumber, int64_t position, int16_t value);
+void PutBEToFile(int fileNumber, int64_t position, int32_t value, bool twoBytes = false);
+void GetBEFromFile(int fileNumber, int64_t position, uint8_t& value);
+void GetBEFromFile(int fileNumber, int64_t position, int16_t& value);
+void GetBEFromFile(int fileNumber, int64_t position, int32_t& value, bool twoBytes = false);
+
+// The file's last-modified local time as "YYYY-MM-DD HH:MM:SS"; "" for device and disk-image paths and on
+// failure (logged as "ErrorFileDateTime: <n>").
+std::string GetFileDateTime(std::string_view path);
+
+// ---- Window notification ----------------------------------------------------------------------------------
+// The explorer shows new files and folders under their folder's node. The window registers the hook; until
+// then nothing happens. Device and disk-image paths are never passed on; errors of the hook are ignored.
+using NewFileHook = std::function<void(const std::string& path, bool isFolder)>;
+void SetNewFileHook(NewFileHook hook);
+void AddNewFileToExplorer(std::string_view path, bool isFolder = false);
+
+// ---- Low-level helpers shared by the file modules ----------------------------------------------------------
+// The program's error number for an errno value (53 not found, 70 permission, 61 disk full, 76 path, ...).
+int32_t ErrorNumberFor(int e);
+[[noreturn]] void ThrowFileError(int e, std::string_view what, std::string_view source);
+
+// An owned descriptor, closed when it goes.
+class UniqueFd {
+ public:
+  UniqueFd() = default;
+  explicit UniqueFd(int fd) : fd_(fd) {}
+  ~UniqueFd();
+  UniqueFd(UniqueFd&& o) noexcept : fd_(o.release()) {}
+  UniqueFd& operator=(UniqueFd&& o) noexcept;
+  int get() const { return fd_; }
+  int release() { int f = fd_; fd_ = -1; return f; }
+  explicit operator bool() const { return fd_ >= 0; }
+
+ private:
+  int fd_ = -1;
+};
+UniqueFd OpenOrThrow(const std::filesystem::path& path, int flags, std::string_view source);
+
+// Exact transfers at a 0-based offset. ReadAt with zeroPastEnd fills what lies past the end of the file with
+// zeros; without it a short read throws err::kInputPastEnd.
+void ReadAt(int fd, uint8_t* data, size_t n, int64_t offset, bool zeroPastEnd, std::string_view source);
+void WriteAt(int fd, const uint8_t* data, size_t n, int64_t offset, std::string_view source);
+
+// Writes a new version of target: fill writes the contents into a fresh temporary file (created exclusively
+// in target's folder), which is flushed and renamed over target. The new file gets the permissions of the
+// file it replaces (or the usual ones for a new file) and, when keepTimes is given, its access and
+// modification times. On any failure the temporary file is removed and target is untouched. An existing
+// target that is not writable is refused with a permission error.
+void WriteFileReplacing(const std::filesystem::path& target, const std::function<void(int fd)>& fill,
+                        const struct stat* keepTimes = nullptr);
+
+// True when the path (or the nearest existing folder above it) lies on a CD-ROM file system.
+bool IsOnCdRom(std::string_view path);
+
+}  // namespace velunor

@@ -1,0 +1,374 @@
+// File-type identification by extension and content, the listing filter, and the set tests.
+#include "foundation/identify.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <initializer_list>
+
+#include "foundation/bytebuffer.h"
+#include "foundation/error.h"
+#include "foundation/filefacts.h"
+#include "foundation/filetypes.h"
+#include "foundation/log.h"
+#include "foundation/paths.h"
+#include "foundation/settings.h"
+
+namespace velunor {
+
+namespace {
+
+constexpr int64_t kHeadBytes = 512;
+
+// The listing table of modes 1 and 3. Three entries are written as they are meant to match: the
+// extension table's ".seermusic" and ".ksq", and ".syi" with its dot. (".vpb" stays as it is listed.)
+constexpr std::string_view kListingTable[] = {
+    ".efe", ".efa", ".gig", ".bnk", ".seermusic", ".sf2", ".ak3", ".ak1", ".e3b", ".e4b", ".e3x", ".esi",
+    ".eos", ".rol", ".krz", ".k25", ".k26", ".ksq", ".kmp", ".sd", ".dls", ".map", ".p", ".s3p", ".prg",
+    ".sou", ".sts", ".rex", ".ins", ".exs", ".akp", ".akm", ".rx2", ".a3k", ".a4k", ".svd", ".svp", ".rx2",
+    ".pgm", ".fxb", ".fxp", ".gsp", ".prf", ".sth", ".out", ".mlt", ".vsb", ".vsp", ".vpb", ".uds", ".nki",
+    ".nkm", ".sp", ".uty", ".sxt", ".kit", ".w2v", ".s1m", ".txt", ".94b", ".404", ".dr8", ".tti", ".vsl",
+    ".syi", ".dat", ".m5p", ".art", ".dp8", ".exb", ".em1", ".pcg", ".m5m", ".nks", ".gkh", ".ds8", ".p5d",
+    ".sfz", ".mv0", ".scg", ".scm", ".mp3", ".wusiksnd", ".wfi", ".zgr", ".si1", ".aiff", ".sdk", ".afi",
+    ".afp", ".afs", ".nkb", ".w7v"};
+static_assert(std::size(kListingTable) == 93);
+
+// The sample table of mode 2.
+constexpr std::string_view kSampleTable[] = {".wav", ".aif", ".aiff", ".ksf", ".s", ".snd", ".ebl", ".mp3", ".afs"};
+
+// Sample files are listed through mode 2 only.
+constexpr std::string_view kModeOneExclusions[] = {".aif", ".aiff", ".ksf", ".s", ".snd", ".ebl", ".mp3", ".afs"};
+
+// The extensions by which IsSampleFile recognises a name.
+constexpr std::string_view kSampleNameExtensions[] = {".wav", ".aif", ".aiff", ".s", ".ksf",
+                                                      ".snd", ".stw", ".afs", ".mp3", ".ebl"};
+
+template <size_t N>
+bool InTable(const std::string_view (&table)[N], std::string_view ext) {
+  return std::any_of(std::begin(table), std::end(table), [&](std::string_view e) { return EqualNoCase(e, ext); });
+}
+
+bool In(int32_t code, std::initializer_list<int32_t> set) {
+  return std::find(set.begin(), set.end(), code) != set.end();
+}
+
+// At most maxBytes from the start of a file. Errors opening or reading are thrown.
+ByteBuffer ReadHead(std::string_view path, int64_t maxBytes) {
+  const std::string p(path);
+  const int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    const int e = errno;
+    throw Error(e == ENOENT ? err::kFileNotFound : err::kPathFileAccess, p + ": " + std::strerror(e),
+                "LoadFile", e);
+  }
+  ByteBuffer buf;
+  uint8_t chunk[65536];
+  while (static_cast<int64_t>(buf.size()) < maxBytes) {
+    const size_t want = static_cast<size_t>(std::min<int64_t>(sizeof chunk, maxBytes - static_cast<int64_t>(buf.size())));
+    const ssize_t got = ::read(fd, chunk, want);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      const int e = errno;
+      ::close(fd);
+      throw Error(err::kDeviceIO, p + ": " + std::strerror(e), "LoadFile", e);
+    }
+    if (got == 0) break;
+    buf.append(std::span<const uint8_t>(chunk, static_cast<size_t>(got)));
+  }
+  ::close(fd);
+  return buf;
+}
+
+// The tag of n bytes at pos: ends at a zero byte, 127 reads as "-", other control bytes as spaces,
+// trailing spaces dropped. The caller has checked that the bytes are there.
+std::string Tag(const ByteBuffer& buf, int64_t pos, int64_t n) {
+  std::string out;
+  for (uint8_t b : buf.View(pos, n)) {
+    if (b == 0) break;
+    if (b == 127)
+      out += '-';
+    else if (b < 32)
+      out += ' ';
+    else
+      out += static_cast<char>(b);
+  }
+  while (!out.empty() && out.back() == ' ') out.pop_back();
+  return out;
+}
+
+// The tag when the buffer holds the bytes, else nothing (a test that needs them fails).
+std::optional<std::string> TagIf(const ByteBuffer& buf, int64_t pos, int64_t n) {
+  if (!buf.Contains(pos, n)) return std::nullopt;
+  return Tag(buf, pos, n);
+}
+
+bool TagIs(const ByteBuffer& buf, int64_t pos, int64_t n, std::initializer_list<std::string_view> values) {
+  auto t = TagIf(buf, pos, n);
+  return t && std::find(values.begin(), values.end(), *t) != values.end();
+}
+
+// The EXS24 instrument header: 01 01 + LE32 40, or 00 01 + BE32 40.
+bool IsExsHeader(const ByteBuffer& b) {
+  if (!b.Contains(0, 8)) return false;
+  if (b[0] == 1 && b[1] == 1 && GetLE(b, 4) == 40) return true;
+  if (b[0] == 0 && b[1] == 1 && GetBE(b, 4) == 40) return true;
+  return false;
+}
+
+bool IsCrLf(const ByteBuffer& b) { return b.Contains(0, 2) && b[0] == 13 && b[1] == 10; }
+
+bool EndsWithNoCase(std::string_view s, std::string_view suffix) {
+  return s.size() >= suffix.size() && EqualNoCase(s.substr(s.size() - suffix.size()), suffix);
+}
+
+// The ASR-X sound-file test of the Ensoniq module, which accepts every file that passed the folder test.
+bool IsASRXSoundFile(std::string_view) { return true; }
+
+// ".sou" files are ASR-X sounds only inside a "sounds" folder with a "waves" entry beside it.
+bool IsAsrxSoundPath(std::string_view path) {
+  const std::string folder = GetFolder(path);
+  if (folder.empty()) return false;
+  const char sep = folder.back();
+  if (!EndsWithNoCase(folder, std::string("sounds") + sep)) return false;
+  const std::string parent = GetFolder(folder.substr(0, folder.size() - 1));
+  return FileExists(parent + "waves") && IsASRXSoundFile(path);
+}
+
+void LogFilterFile(std::string_view path) { WriteLog("Filter Files FileName: " + std::string(path)); }
+
+}  // namespace
+
+int32_t FileTypeFromExtension(std::string_view name) { return FileTypeForExtension(GetExtension(name)); }
+
+bool FilterFileByContent(std::string_view path, std::string_view ext, int32_t& code) {
+  if (GetFileLength(path) == 0) return true;
+  auto is = [&](std::initializer_list<std::string_view> exts) {
+    return std::any_of(exts.begin(), exts.end(), [&](std::string_view e) { return EqualNoCase(e, ext); });
+  };
+
+  if (is({".efe", ".efa"})) {
+    LogFilterFile(path);
+    const ByteBuffer b = ReadHead(path, kHeadBytes);
+    return b.Contains(50, 1) && b[50] == 3;
+  }
+  if (is({".ins"})) {
+    LogFilterFile(path);
+    const ByteBuffer b = ReadHead(path, kHeadBytes);
+    if (TagIs(b, 0, 4, {"FORM", "RIFF"})) {
+      code = ft::kSampleCell;
+      return true;
+    }
+    if (IsCrLf(b)) {
+      code = ft::kEnsoniqEfe;
+      return true;
+    }
+    return false;
+  }
+  if (is({".bnk"})) {
+    LogFilterFile(path);
+    const ByteBuffer b = ReadHead(path, kHeadBytes);
+    code = TagIs(b, 24, 6, {"O1Fine"}) ? ft::kWusikBank : ft::kRealityBank;
+    return true;
+  }
+  if (is({".fxp"})) {
+    const ByteBuffer b = ReadHead(path, kHeadBytes);
+    if (TagIs(b, 0, 4, {"CcnK"}) && TagIs(b, 16, 4, {"VsSS", "VsSr"})) code = ft::kHalionProgram;
+    return true;
+  }
+  if (is({".txt"})) {
+    const ByteBuffer b = ReadHead(path, INT64_MAX);
+    const std::string text = b.ToString();
+    if (text.find("vst samples,") == std::string::npos) return false;
+    code = ft::kVstSamplesText;
+    return true;
+  }
+  if (is({".dat"})) {
+    const ByteBuffer b = ReadHead(path, 4);
+    return b.size() == 4 && b.ToString() == "PluG";
+  }
+  if (is({".sou"})) return IsAsrxSoundPath(path);
+  if (is({".krz", ".k25", ".k26"})) {
+    if (GetOption("KurzweilIgnoreSplitFileCheck", "0") == "1") return true;
+    WriteLog("Filter Files Kurzweil FileName: " + std::string(path));
+    const ByteBuffer b = ReadHead(path, 32);
+    return b.Contains(12, 4) && GetBE(b, 12) < 2;
+  }
+  if (is({".out", ".sdk"})) {
+    const ByteBuffer b = ReadHead(path, kHeadBytes);
+    return TagIs(b, 4, 2, {"S5", "S-", "S3", "W-"});
+  }
+  return true;
+}
+
+int32_t FileTypeFromContent(std::string_view path) {
+  const double length = GetFileLength(path);
+  if (length <= 0) return 0;
+  const ByteBuffer b = ReadHead(path, kHeadBytes);
+  if (b.size() < 22) return 0;
+  const std::string t0 = Tag(b, 0, 4);
+  const std::string t8 = Tag(b, 8, 4);
+  const std::string t16 = Tag(b, 16, 4);
+  if (t0 == "FORM") {
+    if (t8 == "AIFF") return ft::kAif;
+    if (t8 == "SCsi" || t8 == "SCin") return ft::kSampleCell;
+    return 0;
+  }
+  if (t0 == "RIFF") {
+    if (t8 == "WAVE") return ft::kWav;
+    if (t8 == "sfbk") return ft::kSoundFont;
+    if (t8 == "DLS") return ft::kGig;
+    if (t8 == "ART") return ft::kGigaArticulation;
+    return 0;
+  }
+  if (t0 == "SMP1") return ft::kTritonSample;
+  if (t0 == "PluG") return ft::kUviPlugin;
+  if (t0 == "CcnK" && (t16 == "VsSS" || t16 == "VsSr")) return ft::kHalionProgram;
+  if (IsExsHeader(b)) return ft::kExs24;
+  if (IsCrLf(b)) {
+    const std::string t = LowerAscii(Tag(b, 2, 14));
+    if (t.find("file:") != std::string::npos) return ft::kEnsoniqEfe;
+    if (t.find("disk:") != std::string::npos) return ft::kEnsoniqEde;
+    return 0;
+  }
+  return 0;
+}
+
+int32_t GetFileType(std::string_view path) {
+  if (path.empty()) return 0;
+  const std::string ext = GetExtension(path);
+  int32_t code = 0;
+  FilterFileByContent(path, ext, code);
+  if (code != 0) return code;
+  if (!ext.empty()) {
+    code = FileTypeForExtension(ext);
+    if (code == ft::kAiffLong) return ft::kAif;
+    if (code != 0) return code;
+  }
+  return FileTypeFromContent(path);
+}
+
+bool FilterFiles(std::string_view path, int mode, bool useFilterSetting) {
+  try {
+    const std::string ext = GetExtension(path);
+    if (ext.empty()) {
+      if (mode == 1 || mode == 3) {
+        if (StripPath(path) == "0000") return true;
+        // Four characters: "f" and three digits (a short name given on its own).
+        if (path.size() == 4 && (path[0] == 'f' || path[0] == 'F') &&
+            std::all_of(path.begin() + 1, path.end(), [](char c) { return c >= '0' && c <= '9'; }))
+          return true;
+        const ByteBuffer b = ReadHead(path, kHeadBytes);
+        if (b.size() < 2) return false;
+        return IsExsHeader(b) || TagIs(b, 0, 4, {"CcnK"});
+      }
+      if (mode == 2) {
+        const ByteBuffer b = ReadHead(path, kHeadBytes);
+        return TagIs(b, 8, 4, {"AIFF", "WAVE"});
+      }
+      return false;
+    }
+    if (mode == 1 && InTable(kModeOneExclusions, ext)) return false;
+    bool listed = false;
+    if (!useFilterSetting || mode == 2 || EqualNoCase(GetOption("FilterFileExts", "All"), "All")) {
+      if (mode == 1 || mode == 3)
+        listed = InTable(kListingTable, ext);
+      else if (mode == 2)
+        listed = InTable(kSampleTable, ext);
+    } else {
+      const std::string setting = GetOption("FilterFileExts", "All");
+      size_t start = 0;
+      while (start <= setting.size() && !listed) {
+        size_t stop = setting.find(';', start);
+        if (stop == std::string::npos) stop = setting.size();
+        std::string_view part = std::string_view(setting).substr(start, stop - start);
+        while (!part.empty() && part.front() == ' ') part.remove_prefix(1);
+        while (!part.empty() && part.back() == ' ') part.remove_suffix(1);
+        listed = !part.empty() && EqualNoCase(part, ext);
+        start = stop + 1;
+      }
+    }
+    if (!listed) return false;
+    int32_t code = 0;
+    return FilterFileByContent(path, ext, code);
+  } catch (const Cancelled&) {
+    throw;
+  } catch (const Error& e) {
+    LogErrorReport(e.number(), e.systemError(), e.description(), "FilterFiles");
+  } catch (const std::exception& e) {
+    LogErrorReport(err::kInvalidCall, 0, e.what(), "FilterFiles");
+  }
+  return false;
+}
+
+int32_t AkaiEntryFileType(uint8_t typeByte, int32_t flag) {
+  if (flag != 1) return 0;
+  switch (typeByte) {
+    case 0xF0: return ft::kAkaiS3000Program;
+    case 0xF3: return ft::kAkaiS3000Sample;
+    case 0xF4: return ft::kAkaiEntryF4;
+    case 0xED: return ft::kAkaiEntryED;
+    case 0x70: return ft::kAkaiS1000Program;
+    case 0x73: return ft::kAkaiS1000Sample;
+    default: return 0;
+  }
+}
+
+// ---- Set tests ----------------------------------------------------------------------------------------
+
+bool IsShortCircuitGroup(int32_t c) { return c == 348; }
+bool IsMachFiveFile(int32_t c) { return In(c, {292, 297}); }
+bool IsPulsarOrStsFile(int32_t c) { return In(c, {201, 259}); }
+bool IsProject5File(int32_t c) { return In(c, {300, 343}); }
+bool IsUnityFile(int32_t c) { return In(c, {270, 275}); }
+bool IsMotifFile(int32_t c) { return In(c, {279, 376}); }
+bool IsRecycleFile(int32_t c) { return In(c, {228, 234}); }
+bool IsKurzweilFile(int32_t c) { return In(c, {212, 213, 214}); }
+bool IsMesaFile(int32_t c) { return In(c, {223, 224, 274}); }
+bool IsRolandFile(int32_t c) { return In(c, {211, 237, 305}); }
+bool IsAkaiFile(int32_t c) { return In(c, {34, 35, 207, 208}); }
+bool IsKontaktFile(int32_t c) { return In(c, {271, 272, 333, 375}); }
+bool IsEnsoniqFile(int32_t c) { return In(c, {192, 193, 196, 197}); }
+bool IsAuditionFile(int32_t c) { return In(c, {225, 251, 271, 278}); }
+bool IsFantomFile(int32_t c) { return c == 305 || c == 347 || (c >= 318 && c <= 325); }
+bool IsAkaiFamilyFile(int32_t c) { return In(c, {2, 201, 207, 208, 223, 224, 259, 274}); }
+bool IsEmuFile(int32_t c) { return In(c, {4, 209, 210, 222, 276, 277, 303, 306}); }
+
+bool IsSampleFile(int32_t c) { return In(c, {198, 199, 200, 217, 240, 258, 309, 350, 366, 374}); }
+bool IsSampleFile(std::string_view name) { return InTable(kSampleNameExtensions, GetExtension(name)); }
+
+bool IsSampleContainerTarget(int32_t c) { return In(c, {206, 256}) || IsUnityFile(c) || IsKurzweilFile(c); }
+
+bool AddsZonesAsObjects(int32_t c) { return In(c, {202, 225, 251, 271, 272, 292, 345}); }
+
+bool WritesEmbeddedSamples(int32_t c, bool kontaktFlag, bool motifFlag) {
+  if (c == 271 || c == 272) return kontaktFlag;
+  if (c == 279) return motifFlag;
+  if (In(c, {202, 203, 219})) return true;
+  return In(c, {206, 211, 215, 237, 305}) || IsKurzweilFile(c) || IsUnityFile(c) || IsEmuFile(c) ||
+         IsAkaiFile(c) || IsPulsarOrStsFile(c) || IsMesaFile(c);
+}
+
+bool WritesSeparateSamples(int32_t c, bool kontaktFlag, bool motifFlag) {
+  if (c == 271 || c == 272) return !kontaktFlag;
+  if (c == 279) return !motifFlag;
+  return In(c, {220, 221, 225, 227, 232, 236, 239, 251, 256, 263, 267, 268, 273, 278, 281, 282, 284, 285, 286,
+                287, 288, 292, 372});
+}
+
+bool IsWaveListTarget(int32_t c) {
+  return In(c, {34, 35, 202, 215, 220, 221, 225, 232, 239, 251, 278, 279, 284, 285, 292, 300, 345, 348, 372}) ||
+         IsKontaktFile(c) || IsRolandFile(c) || IsEmuFile(c) || IsAkaiFile(c) || IsMesaFile(c) ||
+         IsPulsarOrStsFile(c) || IsFantomFile(c) || IsUnityFile(c);
+}
+
+bool IsInstrumentTargetType(int32_t c) {
+  return In(c, {202, 206, 211, 215, 225, 227, 232, 237, 239, 251, 256, 263, 271, 278, 279, 291, 292, 305, 345,
+                348, 365, 372}) ||
+         (c >= 318 && c <= 325) || IsEmuFile(c) || IsAkaiFile(c) || IsPulsarOrStsFile(c) || IsMesaFile(c) ||
+         IsUnityFile(c);
+}
+
+}  // namespace velunor

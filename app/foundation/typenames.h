@@ -1,0 +1,26 @@
+// What the user sees of a file-type code: the display name (the explorer list's type column, the
+// "Convert As" menu titles, the dispatcher's messages) and the position of the tree picture. Both are pure
+// functions of the code; the tables are generated from tools/gen/filetypes/names.tsv and icons.tsv.
+//
+// The pictures are data/icons/icon_NNN.png, NNN the position (three digits); see IconFileName.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace velunor {
+
+// The display name of a code, "" for a code without one (226, 254 and 347 among them).
+std::string FileTypeName(int32_t code);
+
+// The picture position (1-based) of a code; 19 for every code without its own picture.
+int16_t GetFileTypeIconIndex(int32_t code);
+
+// Every position that GetFileTypeIconIndex can return, ascending.
+std::vector<int16_t> FileTypeIconPositions();
+
+// The file name of the picture at a position inside data/icons/: "icon_019.png".
+std::string IconFileName(int16_t position);
+
+}  // namespace velunor

@@ -1,2 +1,0 @@
-// Sample-buffer routines (filled in with the DSP exports).
-namespace durnix {}

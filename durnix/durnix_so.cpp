@@ -1,0 +1,1 @@
+// libdurnix.so: every export comes from durnix_core, linked whole.

@@ -1,0 +1,26 @@
+// C exports of the Kontakt XML container.
+#include <cstring>
+#include <vector>
+
+#include "frame/boundary.h"
+#include "kontakt/container.h"
+
+DURNIX_API int32_t GetKontaktXML(const char* path, uint8_t* out, int32_t capacity, int32_t* length) {
+  durnix::GuardedVoid([&] {
+    if (out == nullptr || length == nullptr || capacity < 0) return;
+    std::vector<uint8_t> text;
+    if (!durnix::ReadKontaktContainer(path, static_cast<size_t>(capacity), text)) return;
+    if (!text.empty()) std::memcpy(out, text.data(), text.size());
+    *length = static_cast<int32_t>(text.size());
+  });
+  return 89;
+}
+
+DURNIX_API int16_t PutKontaktXML(const char* path, const uint8_t* xml, int32_t length, int32_t headerLength,
+                                 int32_t kind) {
+  return durnix::Guarded<int16_t>(DURNIX_KONTAKT_DATA_FAILED, [&]() -> int16_t {
+    if (length < 0) return DURNIX_KONTAKT_BAD_ARGUMENT;
+    return durnix::WriteKontaktContainer(path, xml, static_cast<size_t>(length),
+                                         static_cast<uint32_t>(headerLength), kind);
+  });
+}

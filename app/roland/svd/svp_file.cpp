@@ -1,0 +1,172 @@
+#include "roland/svd/svp_file.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+
+#include "foundation/log.h"
+
+namespace velunor::roland {
+namespace {
+
+constexpr const char* kSvpTags[4] = {"PTLaXV88", "SMLaXV88", "PTPaXV88", "SMPaXV88"};
+constexpr int64_t kSvpRecordSizes[4] = {kSvpListEntrySize, kSvpListEntrySize, kSvpPartialRecordSize,
+                                        kSvpSampleRecordSize};
+
+int64_t DirOffset(int chunk) { return 16 + 16 * chunk + 8; }
+int64_t DirLength(int chunk) { return 16 + 16 * chunk + 12; }
+
+std::string FourDigits(int64_t n) {
+  char b[16];
+  std::snprintf(b, sizeof b, "%04lld", static_cast<long long>(n));
+  return b;
+}
+
+}  // namespace
+
+ByteBuffer BuildEmptySvpImage() {
+  ByteBuffer image(kSvpEmptySize);
+  PutBE(image, 0, 78, 2);
+  image.Write(2, ByteBuffer::FromString("SVD1").span());
+  PutBE(image, 8, kSvpEmptyTotalWords);
+  for (int c = 0; c < 4; ++c) {
+    const int64_t offset = 80 + 16 * c;
+    image.Write(16 + 16 * c, ByteBuffer::FromString(kSvpTags[c]).span());
+    PutBE(image, DirOffset(c), offset);
+    PutBE(image, DirLength(c), 16);
+    PutBE(image, offset + 4, kSvpRecordSizes[c]);
+    PutBE(image, offset + 8, 16);
+  }
+  return image;
+}
+
+std::array<SvpChunk, 4> ReadSvpDirectory(const ByteBuffer& image) {
+  if (image.size() < 80 || std::memcmp(image.data() + 2, "SVD1", 4) != 0)
+    ThrowFormat("not a sample-parameter file: no \"SVD1\" header", "ReadSvpDirectory");
+  std::array<SvpChunk, 4> chunks;
+  int64_t previousEnd = 80;
+  for (int c = 0; c < 4; ++c) {
+    if (std::memcmp(image.data() + 16 + 16 * c, kSvpTags[c], 8) != 0)
+      ThrowFormat(std::string("sample-parameter file without its ") + kSvpTags[c] + " chunk", "ReadSvpDirectory");
+    SvpChunk& k = chunks[c];
+    k.offset = GetDWordBE(image, DirOffset(c));
+    k.length = GetDWordBE(image, DirLength(c));
+    if (k.offset < previousEnd || k.length < 16 || !image.Contains(k.offset, k.length))
+      ThrowFormat(std::string("chunk ") + kSvpTags[c] + " at " + std::to_string(k.offset) + " (" +
+                      std::to_string(k.length) + " bytes) out of place in a file of " +
+                      std::to_string(image.size()) + " bytes",
+                  "ReadSvpDirectory");
+    k.count = GetDWordBE(image, k.offset);
+    k.recordSize = GetDWordBE(image, k.offset + 4);
+    if (k.recordSize != kSvpRecordSizes[c] || (k.length - 16) % k.recordSize != 0)
+      ThrowFormat(std::string("chunk ") + kSvpTags[c] + " has records of " + std::to_string(k.recordSize) +
+                      " bytes in " + std::to_string(k.length - 16) + " bytes",
+                  "ReadSvpDirectory");
+    previousEnd = k.offset + k.length;
+  }
+  return chunks;
+}
+
+int32_t AddSvpSample(ByteBuffer& image, const ByteBuffer& record) {
+  const int64_t size = static_cast<int64_t>(record.size());
+  if (size != kSvpPartialRecordSize && size != kSvpSampleRecordSize)
+    throw Error(err::kInvalidCall, "a sample-parameter record is 128 or 48 bytes, not " + std::to_string(size),
+                "AddSvpSample");
+  const auto chunks = ReadSvpDirectory(image);
+  const int listChunk = size == kSvpPartialRecordSize ? kSvpChunkPTL : kSvpChunkSML;
+  const int recordChunk = size == kSvpPartialRecordSize ? kSvpChunkPTP : kSvpChunkSMP;
+  const int64_t L = chunks[listChunk].offset, LL = chunks[listChunk].length;
+  const int64_t R = chunks[recordChunk].offset, RL = chunks[recordChunk].length;
+
+  ByteBuffer entry(kSvpListEntrySize);
+  entry.Write(0, record.View(0, 16));
+  const int32_t n = static_cast<int32_t>(std::lround(static_cast<double>(RL) / static_cast<double>(size) + 1.0));
+  PutBE(entry, 16, n, 2);
+
+  ByteBuffer out = image;
+  SpliceBytes(out, entry, L + LL);
+  SpliceBytes(out, record, R + RL + kSvpListEntrySize);
+
+  for (int c = 0; c < 4; ++c) {
+    int64_t offset = chunks[c].offset;
+    if (c > listChunk) offset += kSvpListEntrySize;
+    if (c > recordChunk) offset += size;
+    PutBE(out, DirOffset(c), offset);
+  }
+  PutBE(out, DirLength(listChunk), LL + kSvpListEntrySize);
+  PutBE(out, DirLength(recordChunk), RL + size);
+  for (int c : {listChunk, recordChunk}) {
+    const int64_t head = GetDWordBE(out, DirOffset(c));
+    PutBE(out, head, static_cast<int64_t>(GetDWordBE(out, head)) + 1);
+  }
+  image = std::move(out);
+  return n;
+}
+
+int64_t WavDataWords(const std::filesystem::path& wav) {
+  std::ifstream f(wav, std::ios::binary);
+  if (!f) throw Error(err::kFileNotFound, "sample file not found: " + wav.string(), "WavDataWords");
+  f.seekg(0, std::ios::end);
+  const uint64_t fileSize = static_cast<uint64_t>(f.tellg());
+  uint8_t head[12];
+  f.seekg(0);
+  if (!f.read(reinterpret_cast<char*>(head), 12) || std::memcmp(head, "RIFF", 4) != 0 ||
+      std::memcmp(head + 8, "WAVE", 4) != 0)
+    ThrowFormat("not a WAV file: " + wav.string(), "WavDataWords");
+  // Chunk heads only: tag and little-endian size, padded to even, until "data".
+  uint64_t pos = 12;
+  while (pos + 8 <= fileSize) {
+    uint8_t ch[8];
+    f.seekg(static_cast<std::streamoff>(pos));
+    if (!f.read(reinterpret_cast<char*>(ch), 8)) break;
+    const uint64_t len = static_cast<uint64_t>(ch[4]) | (static_cast<uint64_t>(ch[5]) << 8) |
+                         (static_cast<uint64_t>(ch[6]) << 16) | (static_cast<uint64_t>(ch[7]) << 24);
+    if (std::memcmp(ch, "data", 4) == 0) return static_cast<int64_t>(len / 2);
+    pos += 8 + len + (len & 1);
+  }
+  ThrowFormat("WAV file without a \"data\" chunk: " + wav.string(), "WavDataWords");
+}
+
+void FinishSvpImage(ByteBuffer& image, const std::filesystem::path& folder) {
+  const auto chunks = ReadSvpDirectory(image);
+  ByteBuffer out = image;
+  for (int c = 0; c < 4; ++c)
+    PutBE(out, chunks[c].offset, (chunks[c].length - 16) / chunks[c].recordSize);
+
+  const SvpChunk& sml = chunks[kSvpChunkSML];
+  const int64_t samples = (sml.length - 16) / kSvpListEntrySize;
+  std::vector<int64_t> words(static_cast<size_t>(samples));
+  int64_t total = 0;
+  for (int64_t k = 1; k <= samples; ++k) {
+    const int64_t w = WavDataWords(folder / "Sample" / (FourDigits(k) + ".wav"));
+    const int64_t entry = sml.offset + 16 + (k - 1) * kSvpListEntrySize;
+    PutBE(out, entry + 16, k, 2);
+    PutBE(out, entry + 20, w);
+    words[static_cast<size_t>(k - 1)] = w;
+    total += w;
+  }
+  PutBE(out, 8, total);
+
+  const SvpChunk& ptl = chunks[kSvpChunkPTL];
+  const SvpChunk& ptp = chunks[kSvpChunkPTP];
+  const int64_t partials = std::min((ptl.length - 16) / kSvpListEntrySize, (ptp.length - 16) / kSvpPartialRecordSize);
+  for (int64_t k = 1; k <= partials; ++k) {
+    const int64_t rec = ptp.offset + 16 + (k - 1) * kSvpPartialRecordSize;
+    int64_t sum = 0;
+    for (int slot = 1; slot <= 4; ++slot) {
+      const int32_t ref = GetIntLE(out, rec + 16 * slot);
+      if (ref >= samples)
+        WriteLog("Partial entry " + std::to_string(k) + " refers to sample entry " + std::to_string(ref + 1) +
+                 " of " + std::to_string(samples) + ": not counted");
+      else if (ref >= 0)
+        sum += words[static_cast<size_t>(ref)];
+    }
+    const int64_t entry = ptl.offset + 16 + (k - 1) * kSvpListEntrySize;
+    PutBE(out, entry + 16, k, 2);
+    PutBE(out, entry + 20, sum);
+  }
+  image = std::move(out);
+}
+
+}  // namespace velunor::roland

@@ -93,8 +93,9 @@ void WriteBytesInPasses(int fd, const ByteBuffer& buf, int64_t offset, std::stri
   WriteLog("Out mapadapt", true);
 }
 
-// The numbered-file writer: passes of 12,000,000 bytes above 24,000,000 bytes.
-void WriteBytesToFileNumber(int fd, const ByteBuffer& buf, int64_t offset, std::string_view path, bool quiet) {
+}  // namespace
+
+void WriteInNumberedPasses(int fd, const ByteBuffer& buf, int64_t offset, std::string_view path, bool quiet) {
   const int64_t n = static_cast<int64_t>(buf.size());
   if (n > kNumberedPassThreshold) {
     StatusScope status(!quiet, SaveText(path));
@@ -110,6 +111,8 @@ void WriteBytesToFileNumber(int fd, const ByteBuffer& buf, int64_t offset, std::
   StatusScope status(!quiet && n > 12'000'001, "Saving file...");
   WriteAt(fd, buf.data(), buf.size(), offset, "SaveFile");
 }
+
+namespace {
 
 // The step handler of SaveFile: the log line, then the non-fatal box (Cancel throws Cancelled).
 void ReportSaveError(const Error& e) {
@@ -344,7 +347,7 @@ bool SaveFile(const char* target, const ByteBuffer& buf, int64_t offset, bool qu
 bool SaveFile(int fileNumber, const ByteBuffer& buf, int64_t offset, bool quiet) {
   try {
     if (offset < 0) throw Error(err::kInvalidCall, "negative file offset", "SaveFile");
-    WriteBytesToFileNumber(FdOfNumber(fileNumber, "SaveFile"), buf, offset, {}, quiet);
+    WriteInNumberedPasses(FdOfNumber(fileNumber, "SaveFile"), buf, offset, {}, quiet);
     return true;
   } catch (const Error& e) {
     ReportSaveError(e);

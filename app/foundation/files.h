@@ -117,6 +117,11 @@ void WriteAt(int fd, const uint8_t* data, size_t n, int64_t offset, std::string_
 void WriteFileReplacing(const std::filesystem::path& target, const std::function<void(int fd)>& fill,
                         const struct stat* keepTimes = nullptr);
 
+// The numbered-file writer: one piece up to 24,000,000 bytes ("Saving file..." above 12,000,001 unless
+// quiet), else passes of 12,000,000 bytes with progress and the text for path ("Saving <path>...",
+// "Assembling File..." for a .tmp file, "Saving file..." without a path).
+void WriteInNumberedPasses(int fd, const ByteBuffer& buf, int64_t offset, std::string_view path, bool quiet);
+
 // True when the path (or the nearest existing folder above it) lies on a CD-ROM file system.
 bool IsOnCdRom(std::string_view path);
 

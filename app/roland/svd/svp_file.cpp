@@ -18,7 +18,7 @@ int64_t DirOffset(int chunk) { return 16 + 16 * chunk + 8; }
 int64_t DirLength(int chunk) { return 16 + 16 * chunk + 12; }
 
 std::string FourDigits(int64_t n) {
-  char b[16];
+  char b[24];
   std::snprintf(b, sizeof b, "%04lld", static_cast<long long>(n));
   return b;
 }

@@ -1,0 +1,379 @@
+#include "roland/fantom/fantom_card.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <set>
+
+#include "foundation/files.h"
+#include "foundation/log.h"
+#include "foundation/paths.h"
+#include "foundation/prompts.h"
+#include "foundation/settings.h"
+#include "roland/svd/svd_image.h"
+
+namespace velunor::roland {
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kStagingFolder = "Roland/VlStage";
+constexpr const char* kSetAsideFolder = "Roland/VlOld";
+
+std::string FourDigits(int n) {
+  char b[16];
+  std::snprintf(b, sizeof b, "%04d", n);
+  return b;
+}
+
+bool IsSampleFileName(const std::string& name) {
+  const std::string ext = GetExtension(name);
+  return ext == ".wav" || ext == ".aif";
+}
+
+// The child of folder whose name equals name without regard to case (the stored spelling), else folder/name.
+fs::path FindChild(const fs::path& folder, const std::string& name) {
+  std::error_code ec;
+  if (fs::exists(folder / name, ec)) return folder / name;
+  for (const auto& e : fs::directory_iterator(folder, ec))
+    if (EqualNoCase(e.path().filename().string(), name)) return e.path();
+  return folder / name;
+}
+
+// The names of the .wav and .aif files of a store folder.
+std::vector<std::string> SampleFilesOf(CardStore& store, const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& e : store.List(folder))
+    if (!e.folder && IsSampleFileName(e.name)) names.push_back(e.name);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+void AnnounceFolder(CardStore& card, const std::string& rel) {
+  if (auto* folder = dynamic_cast<FolderCardStore*>(&card)) AddNewFileToExplorer(folder->HostPath(rel).string(), true);
+}
+
+std::string JoinFailures(const std::vector<std::string>& failures) {
+  std::string s;
+  for (const auto& f : failures) s += "\n" + f;
+  return s;
+}
+
+}  // namespace
+
+const std::vector<std::string>& FantomCardFolders() {
+  static const std::vector<std::string> folders{"Roland",      "Tmp",         "Roland/Pnl",
+                                                "Roland/Seq",  "Roland/Seq/Sng", "Roland/Smpl",
+                                                "Roland/Snd",  "Tmp/AUDIO_IMPORT", "Tmp/Bmp"};
+  return folders;
+}
+
+int FormatFantomCard(CardStore& card) {
+  int created = 0;
+  bool failed = false;
+  for (std::string folder : FantomCardFolders()) {
+    while (!folder.empty() && folder.back() == '.') folder.pop_back();
+    failed |= !GuardStep("FormatFantomCard", [&] {
+      if (card.Exists(folder)) return;
+      card.MakeFolder(folder);
+      AnnounceFolder(card, folder);
+      ++created;
+    });
+  }
+  failed |= !GuardStep("FormatFantomCard", [&] {
+    if (card.Exists(kFantomCardSvd)) return;
+    ByteBuffer image;
+    BuildEmptySvdImage(image, kFileTypeFantom);
+    card.WriteFile(kFantomCardSvd, image);
+    ++created;
+  });
+  return failed ? -1 : created;
+}
+
+int FormatFantomCard(const fs::path& cardRoot) {
+  auto store = OpenCardStore(cardRoot);
+  return FormatFantomCard(*store);
+}
+
+std::string ArchiveFileName(int number, const std::string& extension) {
+  return "fans" + FourDigits(number) + extension;
+}
+
+std::string ArchiveSampleFolderName(int number) { return "smpl" + FourDigits(number); }
+
+int ArchiveNumberOfSvd(const std::string& svdName) {
+  if (svdName.size() < 8 || !EqualNoCase(svdName.substr(0, 4), "fans")) return 0;
+  int n = 0;
+  for (int i = 4; i < 8; ++i) {
+    if (!std::isdigit(static_cast<unsigned char>(svdName[i]))) return 0;
+    n = n * 10 + (svdName[i] - '0');
+  }
+  return n;
+}
+
+fs::path FantomArchiveRoot() {
+  const std::string set = GetSetupSetting("FantomArchiveFolder", "");
+  if (!set.empty()) return fs::path(set);
+  return DataFolder() / "Archive";
+}
+
+void EnsureArchiveRoot(const fs::path& root) {
+  std::error_code ec;
+  fs::create_directories(root, ec);
+  if (ec) throw Error(ErrorNumberFor(ec.value()), "cannot create the archive folder " + root.string(), "EnsureArchiveRoot");
+  const fs::path snd = FindChild(root, "Snd");
+  if (!fs::exists(snd, ec)) {
+    fs::create_directory(snd, ec);
+    if (ec) throw Error(ErrorNumberFor(ec.value()), "cannot create the folder " + snd.string(), "EnsureArchiveRoot");
+  }
+}
+
+int NextArchiveNumber(const fs::path& sndFolder) {
+  std::set<std::string> present;
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(sndFolder, ec)) present.insert(LowerAscii(e.path().filename().string()));
+  for (int i = 1; i <= 9999; ++i)
+    if (!present.count(ArchiveFileName(i, ".svd"))) return i;
+  return 0;
+}
+
+std::vector<FantomArchive> ListFantomArchives(const fs::path& root) {
+  std::vector<FantomArchive> out;
+  const fs::path snd = FindChild(root, "Snd");
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(snd, ec)) {
+    const std::string name = e.path().filename().string();
+    if (name.size() != 12 || !EqualNoCase(GetExtension(name), ".txt")) continue;
+    const int number = ArchiveNumberOfSvd(name);
+    if (number < 1) continue;
+    FantomArchive a;
+    a.number = number;
+    a.name = ReadTextFile(e.path().string());
+    a.svd = FindChild(snd, ArchiveFileName(number, ".svd"));
+    a.samples = FindChild(root, ArchiveSampleFolderName(number));
+    out.push_back(std::move(a));
+  }
+  std::sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a.number < b.number; });
+  return out;
+}
+
+fs::path SampleFolderOfSvd(const fs::path& svd) {
+  const int number = ArchiveNumberOfSvd(svd.filename().string());
+  const fs::path above = svd.parent_path().parent_path();
+  return FindChild(above, number > 0 ? ArchiveSampleFolderName(number) : "smpl");
+}
+
+fs::path SampleFolderOfDestination(const fs::path& sndFolder, int archiveNumber) {
+  fs::path folder = sndFolder;
+  if (folder.filename().empty()) folder = folder.parent_path();
+  return FindChild(folder.parent_path(), archiveNumber > 0 ? ArchiveSampleFolderName(archiveNumber) : "smpl");
+}
+
+std::string WriteArchiveNameFile(const fs::path& sndFolder, int number, const std::string& masterName) {
+  const fs::path file = FindChild(sndFolder, ArchiveFileName(number, ".txt"));
+  std::error_code ec;
+  if (fs::exists(file, ec)) return ReadTextFile(file.string());
+  std::string name;
+  if (GetOption("FantomCustomArchiveName", "1") == "1") {
+    const auto answer = CurrentPrompter().Input("Please enter the name of this Fantom Archive...", "Name Fantom Archive",
+                                                masterName + "; #" + FourDigits(number));
+    if (answer) name = *answer;
+  }
+  if (name.empty()) name = "Archive #" + FourDigits(number);
+  ReplaceFileAtomically(file, ByteBuffer::FromString(name));
+  return name;
+}
+
+uint64_t SampleFolderBytes(const fs::path& folder) {
+  uint64_t sum = 0;
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(folder, ec))
+    if (e.is_regular_file(ec) && IsSampleFileName(e.path().filename().string())) sum += e.file_size(ec);
+  return sum;
+}
+
+bool ArchiveWouldOverflow(const fs::path& sampleFolder, uint64_t incomingBytes) {
+  return SampleFolderBytes(sampleFolder) + incomingBytes > kFantomArchiveLimit;
+}
+
+std::optional<int> WriteCardToArchive(CardStore& card, const fs::path& root) {
+  EnsureArchiveRoot(root);
+  const fs::path snd = FindChild(root, "Snd");
+  const int number = NextArchiveNumber(snd);
+  if (number == 0)
+    throw Error(err::kFileExists, "Every archive number from 0001 to 9999 is in use; no archive was written.",
+                "WriteCardToArchive");
+  const auto cardSvd = card.Find(kFantomCardSvd);
+  if (!cardSvd)
+    throw Error(err::kFileNotFound, "The card holds no " + card.Describe(kFantomCardSvd) + ".", "WriteCardToArchive");
+
+  // The name: at most 32 characters, not used by another archive.
+  std::set<std::string> used;
+  for (const auto& a : ListFantomArchives(root)) used.insert(LowerAscii(a.name));
+  std::string name = "Archive #" + FourDigits(number);
+  std::string lastRefused;
+  for (;;) {
+    const auto answer = CurrentPrompter().Input(
+        "Please enter a unique name for this archive (32 characters at most):", "Name Fantom Archive", name);
+    if (!answer || answer->empty()) return std::nullopt;
+    name = answer->substr(0, 32);
+    if (!used.count(LowerAscii(name))) break;
+    if (name == lastRefused) return std::nullopt;  // the same name again: give up rather than ask forever
+    lastRefused = name;
+    Ask("The name \"" + name + "\" is used by another archive. Please choose another one.", kOKOnly | kExclamation);
+  }
+
+  // Assemble the archive in a private staging folder of the archive root.
+  std::string stagingTemplate = (root / ".staging-XXXXXX").string();
+  if (!mkdtemp(stagingTemplate.data()))
+    throw Error(ErrorNumberFor(errno), "cannot create a staging folder in " + root.string(), "WriteCardToArchive");
+  const fs::path staging = stagingTemplate;
+  struct Cleanup {
+    fs::path p;
+    ~Cleanup() {
+      std::error_code ec;
+      fs::remove_all(p, ec);
+    }
+  } cleanup{staging};
+
+  std::vector<std::string> failures;
+  const fs::path stagedSvd = staging / ArchiveFileName(number, ".svd");
+  const fs::path stagedSamples = staging / ArchiveSampleFolderName(number);
+  fs::create_directory(stagedSamples);
+  try {
+    card.CopyOut(*cardSvd, stagedSvd);
+  } catch (const Error& e) {
+    failures.push_back(card.Describe(*cardSvd) + ": " + e.description());
+  }
+  const auto cardSamples = card.Find(kFantomCardSamples);
+  if (cardSamples) {
+    for (const std::string& f : SampleFilesOf(card, *cardSamples)) {
+      try {
+        card.CopyOut(JoinRel(*cardSamples, f), stagedSamples / f);
+      } catch (const Error& e) {
+        failures.push_back(card.Describe(JoinRel(*cardSamples, f)) + ": " + e.description());
+      }
+    }
+  }
+  if (!failures.empty())
+    throw Error(err::kDeviceIO, "The card was not written to the archive; these files could not be copied:" +
+                                    JoinFailures(failures), "WriteCardToArchive");
+
+  // Move the complete archive into place; the name file comes last, so that the archive is listed only
+  // when it is whole.
+  std::error_code ec;
+  const fs::path samples = root / ArchiveSampleFolderName(number);
+  const fs::path existing = FindChild(root, ArchiveSampleFolderName(number));
+  if (fs::exists(existing, ec)) {
+    if (!fs::is_directory(existing, ec) || !fs::is_empty(existing, ec))
+      throw Error(err::kFileExists, existing.string() + " exists already and holds files; no archive was written.",
+                  "WriteCardToArchive");
+    fs::remove(existing, ec);
+  }
+  fs::rename(stagedSamples, samples, ec);
+  if (ec) throw Error(ErrorNumberFor(ec.value()), "cannot move the samples to " + samples.string(), "WriteCardToArchive");
+  fs::rename(stagedSvd, snd / ArchiveFileName(number, ".svd"), ec);
+  if (ec) {
+    std::error_code ignored;
+    fs::rename(samples, stagedSamples, ignored);
+    throw Error(ErrorNumberFor(ec.value()), "cannot write " + (snd / ArchiveFileName(number, ".svd")).string(),
+                "WriteCardToArchive");
+  }
+  ReplaceFileAtomically(snd / ArchiveFileName(number, ".txt"), ByteBuffer::FromString(name));
+  return number;
+}
+
+void WriteArchiveToCard(const FantomArchive& archive, CardStore& card) {
+  std::error_code ec;
+  if (!fs::is_regular_file(archive.svd, ec))
+    throw Error(err::kFileNotFound, "The archive file " + archive.svd.string() + " does not exist.", "WriteArchiveToCard");
+  for (const std::string& folder : FantomCardFolders())
+    if (!card.Exists(folder)) card.MakeFolder(folder);
+
+  // Stage the archive's files on the card; a leftover staging folder of an interrupted run is ours.
+  card.Remove(kStagingFolder);
+  card.Remove(kSetAsideFolder);
+  card.MakeFolder(kStagingFolder);
+  const std::string stagedSamples = JoinRel(kStagingFolder, "Smpl");
+  card.MakeFolder(stagedSamples);
+  std::vector<std::string> failures;
+  try {
+    card.CopyIn(archive.svd, JoinRel(kStagingFolder, "fans.svd"));
+  } catch (const Error& e) {
+    failures.push_back(archive.svd.string() + ": " + e.description());
+  }
+  std::vector<std::string> newSamples;
+  for (const auto& e : fs::directory_iterator(archive.samples, ec)) {
+    const std::string name = e.path().filename().string();
+    if (!e.is_regular_file(ec) || !IsSampleFileName(name)) continue;
+    try {
+      card.CopyIn(e.path(), JoinRel(stagedSamples, name));
+      newSamples.push_back(name);
+    } catch (const Error& err) {
+      failures.push_back(e.path().string() + ": " + err.description());
+    }
+  }
+  if (!failures.empty()) {
+    try {
+      card.Remove(kStagingFolder);
+    } catch (const Error&) {
+    }
+    throw Error(err::kDeviceIO, "The card was left as it was; these files could not be copied to it:" +
+                                    JoinFailures(failures), "WriteArchiveToCard");
+  }
+
+  // Swap: set the old files aside, move the new ones in, then drop the old ones.
+  const std::string samplesFolder = card.Find(kFantomCardSamples).value_or(kFantomCardSamples);
+  const std::string svd = card.Find(kFantomCardSvd).value_or(kFantomCardSvd);
+  card.MakeFolder(kSetAsideFolder);
+  std::vector<std::pair<std::string, std::string>> moved;  // (from, to), for the way back
+  try {
+    if (card.Exists(svd)) {
+      card.Rename(svd, JoinRel(kSetAsideFolder, "fans.svd"));
+      moved.emplace_back(svd, JoinRel(kSetAsideFolder, "fans.svd"));
+    }
+    for (const std::string& f : SampleFilesOf(card, samplesFolder)) {
+      card.Rename(JoinRel(samplesFolder, f), JoinRel(kSetAsideFolder, f));
+      moved.emplace_back(JoinRel(samplesFolder, f), JoinRel(kSetAsideFolder, f));
+    }
+    card.Rename(JoinRel(kStagingFolder, "fans.svd"), kFantomCardSvd);
+    moved.emplace_back(JoinRel(kStagingFolder, "fans.svd"), kFantomCardSvd);
+    for (const std::string& f : newSamples) {
+      card.Rename(JoinRel(stagedSamples, f), JoinRel(samplesFolder, f));
+      moved.emplace_back(JoinRel(stagedSamples, f), JoinRel(samplesFolder, f));
+    }
+  } catch (const Error& e) {
+    // Put everything back where it was.
+    for (auto it = moved.rbegin(); it != moved.rend(); ++it) {
+      try {
+        card.Rename(it->second, it->first);
+      } catch (const Error&) {
+        WriteLog("Could not move " + card.Describe(it->second) + " back to " + card.Describe(it->first));
+      }
+    }
+    throw Error(e.number(), "The archive was not written to the card: " + e.description(), "WriteArchiveToCard");
+  }
+  try {
+    card.Remove(kSetAsideFolder);
+    card.Remove(kStagingFolder);
+  } catch (const Error& e) {
+    WriteLog("Could not remove the card's work folders: " + e.description());
+  }
+}
+
+std::optional<FantomArchive> ChooseFantomArchive(const fs::path& root) {
+  const auto archives = ListFantomArchives(root);
+  if (archives.empty()) {
+    Ask("There are no Fantom archives in " + root.string() + ".", kOKOnly | kInformation);
+    return std::nullopt;
+  }
+  std::vector<std::string> names;
+  for (const auto& a : archives) names.push_back(a.name);
+  const int i = CurrentPrompter().ChooseFromList("Write Archive to Card", "Choose the archive to write to the card:",
+                                                 names, 0);
+  if (i < 0 || i >= static_cast<int>(archives.size())) return std::nullopt;
+  return archives[static_cast<size_t>(i)];
+}
+
+}  // namespace velunor::roland

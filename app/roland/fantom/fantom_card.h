@@ -1,0 +1,87 @@
+// The Fantom memory card, the Fantom archive on the hard disk and the rules that tie an .svd file to its
+// sample folder.
+//
+//   card      Roland, Tmp, Roland/Pnl, Roland/Seq, Roland/Seq/Sng, Roland/Smpl, Roland/Snd, Tmp/AUDIO_IMPORT,
+//             Tmp/Bmp (created in this order); Roland/Snd/fans.svd; Roland/Smpl/smplNNNN.wav (or .aif)
+//   archive   under the archive root: Snd/fansNNNN.svd, Snd/fansNNNN.txt (the archive's name, the whole file),
+//             smplNNNN/ (its sample files); NNNN 0001..9999
+// Folders and files are created with these spellings and found without regard to case.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "roland/fantom/card_store.h"
+
+namespace velunor::roland {
+
+// The card's folders in creation order, and its .svd and sample folder.
+const std::vector<std::string>& FantomCardFolders();
+inline constexpr const char* kFantomCardSvd = "Roland/Snd/fans.svd";
+inline constexpr const char* kFantomCardSamples = "Roland/Smpl";
+
+// Sets up a card: creates the missing folders (an existing one is left alone) and, when Roland/Snd/fans.svd
+// does not exist, writes an empty Fantom .svd there. A card already set up keeps its files. Returns the
+// number of items created. Failures throw velunor::Error.
+int FormatFantomCard(CardStore& card);
+// The same for a card given as a folder (its root) or a FAT image file.
+int FormatFantomCard(const std::filesystem::path& cardRoot);
+
+// "fans" + the number as four digits + extension (".svd", ".txt"); "smpl" + four digits.
+std::string ArchiveFileName(int number, const std::string& extension);
+std::string ArchiveSampleFolderName(int number);
+// The archive number in an .svd name fansNNNN.svd, 0 for fans.svd or any other name.
+int ArchiveNumberOfSvd(const std::string& svdName);
+
+// The archive root: the setting FantomArchiveFolder of the section Setup, default <data folder>/Archive.
+std::filesystem::path FantomArchiveRoot();
+// Creates the archive root and its Snd folder when they are missing.
+void EnsureArchiveRoot(const std::filesystem::path& root);
+
+// The first number 1..9999 for which sndFolder/fansNNNN.svd does not exist (any case); 0 when every number
+// is taken.
+int NextArchiveNumber(const std::filesystem::path& sndFolder);
+
+struct FantomArchive {
+  int number = 0;
+  std::string name;               // the text of fansNNNN.txt
+  std::filesystem::path svd;      // Snd/fansNNNN.svd
+  std::filesystem::path samples;  // smplNNNN
+};
+// Every archive whose name file Snd/fansNNNN.txt exists, by number (gaps in the numbering hide nothing).
+std::vector<FantomArchive> ListFantomArchives(const std::filesystem::path& root);
+
+// The sample folder of an .svd: one level above its folder, "smpl" plus the archive number of its name
+// (plain "smpl" for fans.svd), with the stored spelling where that folder exists.
+std::filesystem::path SampleFolderOfSvd(const std::filesystem::path& svd);
+// The same for a destination folder that ends in Snd (archiveNumber 0: a card).
+std::filesystem::path SampleFolderOfDestination(const std::filesystem::path& sndFolder, int archiveNumber);
+
+// Writes Snd/fansNNNN.txt beside fansNNNN.svd unless it exists: with FantomCustomArchiveName on (default
+// "1") the name is asked for ("Please enter the name of this Fantom Archive..."), defaulting to the master
+// name + "; #" + the number; an empty answer or the setting off gives "Archive #" + the number. Returns the
+// name written (or found).
+std::string WriteArchiveNameFile(const std::filesystem::path& sndFolder, int number, const std::string& masterName);
+
+// Sum of the sizes of the .wav and .aif files of a sample folder.
+uint64_t SampleFolderBytes(const std::filesystem::path& folder);
+// True when an object of incomingBytes would take the folder past 120,000,000 bytes (exactly that is fine).
+bool ArchiveWouldOverflow(const std::filesystem::path& sampleFolder, uint64_t incomingBytes);
+inline constexpr uint64_t kFantomArchiveLimit = 120000000;
+
+// Copies the card's fans.svd and sample files into a new archive under root. The name is asked for (at most
+// 32 characters, unique among the archives, "Archive #N" by default; an empty answer cancels: nullopt). The
+// archive is assembled in a staging folder and appears complete or not at all; a file that cannot be copied
+// fails the whole transfer with an error naming it.
+std::optional<int> WriteCardToArchive(CardStore& card, const std::filesystem::path& root);
+// Replaces the card's fans.svd and sample files by those of an archive. The new files are staged on the
+// card first; only when all of them are there are the old ones set aside, the new ones moved in, and the
+// old ones removed. A failure before the swap leaves the card as it was and throws.
+void WriteArchiveToCard(const FantomArchive& archive, CardStore& card);
+// Asks which archive to write to the card (by name); nullopt when there is none or the user cancels.
+std::optional<FantomArchive> ChooseFantomArchive(const std::filesystem::path& root);
+
+}  // namespace velunor::roland

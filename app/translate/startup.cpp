@@ -1,6 +1,5 @@
 #include "translate/startup.h"
 
-#include <dlfcn.h>
 #include <sys/stat.h>
 
 #include <cctype>
@@ -15,6 +14,8 @@
 #include "foundation/prompts.h"
 #include "foundation/settings.h"
 #include "foundation/status.h"
+#include "foundation/notes.h"
+#include "platform/durnix_bind.h"
 
 namespace velunor {
 
@@ -118,16 +119,12 @@ bool CheckInstalledFiles(const fs::path& programFolder) {
   WriteLog("", true);
   WriteLog("CHECKING SECONDARY SYSTEM FILES");
   const std::string folder = Lower(programFolder.string());
-  // libdurnix.so counts as present when the loader finds it, as it will when a routine is first called.
-  void* durnix = dlopen("libdurnix.so", RTLD_LAZY | RTLD_LOCAL);
-  if (durnix) {
-    Dl_info info{};
-    std::string where;
-    if (void* sym = dlsym(durnix, "DurnixVersion"); sym && dladdr(sym, &info) && info.dli_fname) where = info.dli_fname;
-    WriteLog("libdurnix.so: " + FileDateTime(where) + ", " + where, true);
-    dlclose(durnix);
+  // libdurnix.so counts as present when it loads with every routine, as it will when a routine is first
+  // called.
+  if (durnix::DurnixAvailable()) {
+    WriteLog(std::string(durnix::kDurnixLibraryName) + ": found", true);
   } else {
-    WriteLog("libdurnix.so not found in " + folder, true);
+    WriteLog(std::string(durnix::kDurnixLibraryName) + " not found in " + folder, true);
     missing += "     \"libdurnix.so\" - in the folder you're running this program from, which is " + folder + "\r\n";
   }
   const fs::path templateFile = programFolder / "sampler.dat";
@@ -197,6 +194,7 @@ bool RunStartup(const StartupEnvironment& env) {
     const char* defaults[] = {"19407", "4967", "8388"};
     for (size_t i = 0; i < 3; ++i) g.DeEmphCoefficients[i] = ToInt(GetOption(names[i], defaults[i]), g.DeEmphCoefficients[i]);
   });
+  Step([] { InitNoteNames(); });
   return true;
 }
 

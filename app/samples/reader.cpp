@@ -364,7 +364,7 @@ void ParseAiffBuffer(const ByteBuffer& b, SampleInfo& r, int64_t start) {
 
 void ParseMpc(const ByteBuffer& b, SampleInfo& r, int64_t h) {
   r.Name = FieldText(b, h + 2, 16);
-  r.Channels = static_cast<uint8_t>(std::clamp<int>(b[h + 21], 1, 2));
+  r.Channels = b[h + 21] == 0 ? 1 : 2;  // the stereo flag the writer puts there (Channels - 1)
   r.DataSize = static_cast<int32_t>(std::clamp<int64_t>(int64_t{GetLE(b, h + 30)} * 2 * r.Channels, 0, 0x7FFFFFFF));
   if (b[h + 1] == 4) {
     r.SampleRate = GetWordLE(b, h + 40);

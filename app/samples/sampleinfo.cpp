@@ -1,5 +1,7 @@
 #include "samples/sampleinfo.h"
 
+#include "model/wavfileinfo.h"
+
 namespace velunor {
 
 void ApplyLoopModeCode(SampleInfo& r, int32_t code) {
@@ -12,6 +14,37 @@ void ApplyLoopModeCode(SampleInfo& r, int32_t code) {
     r.LoopType = kRows[code].type;
     r.numLoops = kRows[code].loops;
   }
+}
+
+void CopyInfoToWAVFileInfo(const SampleInfo& r, CWAVFileInfo& w) {
+  w.Bits = r.Bits;
+  w.Channels = r.Channels;
+  w.CoarseTune = r.CoarseTune;
+  w.DataSize = r.DataSize;
+  w.DataStart = r.DataStart;
+  w.DataChunkStart = r.DataChunkStart;
+  w.FineTune = r.FineTune;
+  w.HiKey = r.HiKey;
+  w.HiVel = r.HiVel;
+  w.InstName = r.InstName;
+  w.Interleave = r.Interleave;
+  w.LE = r.LE;
+  w.LoKey = r.LoKey;
+  w.LoopEnable = r.LoopEnable;
+  w.LoopFraction = r.LoopFraction;
+  w.LoopTune = r.LoopTune;
+  w.LoopType = r.LoopType;
+  w.LoVel = r.LoVel;
+  w.LS = r.LS;
+  w.Name = r.Name;
+  w.numLoops = r.numLoops;
+  w.RootKey = r.RootKey;
+  w.SampleNum = r.SampleNum;
+  w.SampleRate = r.SampleRate;
+  w.SE = r.SE;
+  w.SS = r.SS;
+  w.FrameSize = r.FrameSize;
+  w.fmtChunkStart = r.fmtChunkStart;
 }
 
 }  // namespace velunor

@@ -11,6 +11,8 @@
 
 namespace velunor {
 
+struct CWAVFileInfo;
+
 // Loop-mode codes (LoopType): one set of numbers for every reader and writer.
 namespace loopmode {
 inline constexpr int32_t kNone = 0;          // no loop in the source
@@ -60,6 +62,10 @@ struct SampleInfo {
 
 // Sets numLoops and LoopType from a MachFive loop-mode code (the low five bits of its mode word).
 void ApplyLoopModeCode(SampleInfo& record, int32_t code);
+
+// Copies the record into the like-named properties of the zone's sample description (Comment and
+// SmplChunkStart have no counterpart).
+void CopyInfoToWAVFileInfo(const SampleInfo& record, CWAVFileInfo& info);
 
 // True when the record describes a looping sample (numLoops not 0).
 inline bool HasLoop(const SampleInfo& r) { return r.numLoops != 0 && r.numLoops != kLoopsUnknown; }

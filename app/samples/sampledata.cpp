@@ -1,0 +1,271 @@
+// Writing sample data behind a built header (WriteSampleData) and the data helpers around it: loop-tail
+// padding, header restamping after the data changed, the E-mu channel-block layout, taking a sample's data
+// out of a source image, loop-end alignment and fade-in.
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+
+#include "foundation/error.h"
+#include "foundation/filefacts.h"
+#include "foundation/settings.h"
+#include "samples/fileio.h"
+#include "samples/filetypes.h"
+#include "samples/riffwalk.h"
+#include "samples/services.h"
+#include "samples/smplchunks.h"
+#include "samples/writer.h"
+
+namespace velunor {
+
+namespace {
+
+bool IsTrue(const std::string& s) {
+  return s == "1" || s == "-1" || s == "True" || s == "true" || s == "TRUE";
+}
+
+int64_t FindHeaderChunk(const ByteBuffer& b, const std::string& tag, bool bigEndian) {
+  int64_t c = 12;
+  while (b.Contains(c, 8)) {
+    if (riff::TagAt(b, c) == tag) return c;
+    const uint32_t size = bigEndian ? GetDWordBE(b, c + 4) : GetDWordLE(b, c + 4);
+    const int64_t next = riff::NextChunk(b, c, size);
+    if (next <= c) break;
+    c = next;
+  }
+  return -1;
+}
+
+int32_t FrameBytes(const SampleInfo& r) { return std::max(1, r.Channels * (r.Bits / 8)); }
+
+// Copies count frames starting at frame from to frames starting at frame to, one frame at a time, so a
+// loop shorter than the copy repeats.
+void CopyFrames(ByteBuffer& data, int64_t from, int64_t to, int64_t count, int64_t fs) {
+  for (int64_t i = 0; i < count; ++i) {
+    const int64_t src = (from + i) * fs, dst = (to + i) * fs;
+    if (!data.Contains(src, fs) || !data.Contains(dst, fs)) break;
+    for (int64_t k = 0; k < fs; ++k) data[dst + k] = data[src + k];
+  }
+}
+
+// Splits interleaved stereo frames of w-byte samples into left and right.
+void Deinterleave(const ByteBuffer& in, ByteBuffer& left, ByteBuffer& right, int64_t w) {
+  const int64_t frames = static_cast<int64_t>(in.size()) / (2 * w);
+  left = ByteBuffer(static_cast<size_t>(frames * w));
+  right = ByteBuffer(static_cast<size_t>(frames * w));
+  for (int64_t f = 0; f < frames; ++f)
+    for (int64_t k = 0; k < w; ++k) {
+      left[f * w + k] = in[f * 2 * w + k];
+      right[f * w + k] = in[f * 2 * w + w + k];
+    }
+}
+
+ByteBuffer Interleave(const ByteBuffer& left, const ByteBuffer& right, int64_t w) {
+  const int64_t frames = static_cast<int64_t>(std::min(left.size(), right.size())) / w;
+  ByteBuffer out(static_cast<size_t>(frames * 2 * w));
+  for (int64_t f = 0; f < frames; ++f)
+    for (int64_t k = 0; k < w; ++k) {
+      out[f * 2 * w + k] = left[f * w + k];
+      out[f * 2 * w + w + k] = right[f * w + k];
+    }
+  return out;
+}
+
+}  // namespace
+
+void WriteSampleData(const std::string& path, int& file, SampleInfo& r, ByteBuffer& header, ByteBuffer& data,
+                     ByteBuffer& chunk, int32_t fileType, int32_t& posOrTarget, int32_t option) {
+  auto& svc = Services();
+  const int32_t code = option & 0xFF;
+  const bool bank = sft::IsBankSampleTarget(fileType);
+  int64_t fadeLen = IsTrue(GetOption("FadeIns", "0")) ? GetOptionInt("FadeInValue", 16) - 1 : -1;
+  const bool haveData = !data.empty();
+  if (haveData) {
+    if (svc.StripEnabled()) svc.InvokeStrip(data, chunk, r.Channels);
+    if (fadeLen >= 0 && (!HasLoop(r) || r.SS > 8)) svc.FadeInSample(data, r.Channels, static_cast<int32_t>(fadeLen), 0);
+    if (svc.ClipSilence(data, r, fileType)) RestampSampleHeader(header, chunk, r, fileType, 0);
+    if (!bank && (option == 4 || option == 7) && HasLoop(r) &&
+        static_cast<int64_t>(data.size()) < (int64_t{r.LE} * 2 + 30) * r.Channels)
+      PadLoopTail(header, data, r, option);
+  }
+  const int64_t L = haveData ? static_cast<int64_t>(data.size()) : r.DataSize;
+  const int64_t pad = (fileType == sft::kWav || fileType == sft::kAiff) ? (L & 1) : 0;
+  const int64_t H = static_cast<int64_t>(header.size());
+  const int64_t C = static_cast<int64_t>(chunk.size());
+  if (fileType == sft::kWav) {
+    const int64_t d = FindHeaderChunk(header, "data", false);
+    if (d >= 0) PutLE(header, d + 4, L);
+    else if (H >= 4) PutLE(header, H - 4, L);  // a Giga entry head: its data chunk closes the head
+    PutLE(header, 4, H + L + pad + C - 8);
+    if (code == 4 && header.Contains(50 + 82, 4)) PutLE(header, 50 + 82, L / 2 / std::max<int32_t>(1, r.Channels));
+  } else if (fileType == sft::kAiff) {
+    const int64_t s = FindHeaderChunk(header, "SSND", true);
+    if (s >= 0) PutBE(header, s + 4, L + 8);
+    PutBE(header, 4, H + L + pad + C - 8);
+  } else if (fileType == sft::kKorgSample && header.Contains(52, 20)) {
+    PutBE(header, 56, L + 12);
+    PutBE(header, 68, L / 2);
+  }
+  if (bank) {
+    if (haveData) sfio::WriteAt(file, posOrTarget, data.span());
+    posOrTarget = static_cast<int32_t>(posOrTarget + L);
+    data = ByteBuffer{};
+    return;
+  }
+  sfio::WriteAt(file, 0, header.span());
+  const bool trailing = fileType == sft::kWav && C > 11 && option != 4;
+  const ByteBuffer padByte(1);
+  if (!haveData) {
+    if (trailing) sfio::WriteAt(file, H + L + pad, chunk.span());
+  } else {
+    if (code == 6) {
+      if (r.Channels == 2) svc.EmphStereoWav(data);
+      else svc.EmphWav(data);
+    }
+    if (sft::IsEmuFile(fileType)) {
+      WriteEmuSampleData(file, static_cast<int32_t>(H), data, r);
+    } else if (code == 4) {
+      sfio::WriteAt(file, H, data.span());
+      if (pad) sfio::WriteAt(file, H + L, padByte.span());
+    } else if (H >= 4 && riff::TagAt(header, 0) == "S80s") {
+      for (int64_t i = 0; i + 1 < static_cast<int64_t>(data.size()); i += 2) std::swap(data[i], data[i + 1]);
+      sfio::WriteAt(file, H, data.span());
+    } else {
+      sfio::WriteAt(file, H, data.span());
+      if (pad) sfio::WriteAt(file, H + L, padByte.span());
+      if (trailing) sfio::WriteAt(file, H + L + pad, chunk.span());
+    }
+    data = ByteBuffer{};
+  }
+  if (posOrTarget == sft::kAcid || posOrTarget == sft::kRecycle) {
+    CloseFileNumber(file);
+    if (posOrTarget == sft::kAcid) {
+      std::string ext = std::filesystem::path(path).extension().string();
+      for (auto& ch : ext) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+      AddACIDChunk(path, ext == ".wav" ? sft::kWav : ext == ".aif" || ext == ".aiff" ? sft::kAiff : 0);
+    } else {
+      FinishRexSampleFile(path);
+    }
+    file = GetFreeFileNumber();
+    if (file == 0) throw Error(err::kTooManyFiles, "Too many files", "WriteSampleData");
+    OpenFileNumber(file, path, FileMode::ReadWrite);
+  }
+}
+
+void PadLoopTail(ByteBuffer& header, ByteBuffer& data, SampleInfo& r, int32_t option) {
+  // 15 frames from the loop start follow the loop end (frame LE is the last played loop frame).
+  const int64_t fs = FrameBytes(r);
+  const int64_t e = (int64_t{r.LE} + 16) * fs - static_cast<int64_t>(data.size());
+  if (e <= 0) return;
+  ExtendBytes(data, e);
+  CopyFrames(data, r.LS, int64_t{r.LE} + 1, 15, fs);
+  if (header.Contains(4, 4)) AddToLongAt(header, 4, e, 0);
+  if (header.size() >= 8) AddToLongAt(header, static_cast<int64_t>(header.size()) - 4, e, 0);
+  r.DataSize = static_cast<int32_t>(data.size());
+  r.SE = static_cast<int32_t>(static_cast<int64_t>(data.size()) / fs);
+  if (option == 4) {
+    if (header.Contains(46, 4)) PutLE(header, 46, static_cast<int64_t>(data.size()) / fs);
+    if (header.Contains(132, 4)) AddToLongAt(header, 132, e / fs, 0);
+  }
+}
+
+void PadLoopTailAfterEnd(ByteBuffer& data, SampleInfo& r) {
+  const int64_t fs = FrameBytes(r);
+  const int64_t e = (int64_t{r.LE} + 16) * fs - static_cast<int64_t>(data.size());
+  if (e <= 0) return;
+  ExtendBytes(data, e);
+  CopyFrames(data, r.LS, int64_t{r.LE} + 1, 15, fs);
+  r.DataSize = static_cast<int32_t>(r.DataSize + e);
+  r.SE = static_cast<int32_t>(r.SE + e / fs);
+}
+
+void PadLoopTailWords(ByteBuffer& header, IntegerArray& samples, SampleInfo& r) {
+  const int64_t ch = std::max<int32_t>(1, r.Channels);
+  const int64_t bytes = static_cast<int64_t>(samples.size()) * 2;
+  const int64_t e = (int64_t{r.LE} + 15) * 2 * ch - bytes;
+  if (e <= 0) return;
+  const int64_t oldCount = static_cast<int64_t>(samples.size());
+  samples.resize(static_cast<size_t>(oldCount + e / 2));
+  const int64_t from = int64_t{r.LS} * ch;
+  for (int64_t i = 0; i < e / 2; ++i) {
+    const int64_t s = from + i;
+    if (s < 0 || s >= static_cast<int64_t>(samples.size())) break;
+    samples[static_cast<size_t>(oldCount + i)] = samples[static_cast<size_t>(s)];
+  }
+  if (header.size() >= 16) {
+    if (riff::TagAt(header, 0) == "FORM") {
+      AddToLongAt(header, 4, e, 1);
+      AddToLongAt(header, static_cast<int64_t>(header.size()) - 12, e, 1);
+    } else if (riff::TagAt(header, 0) == "RIFF") {
+      AddToLongAt(header, 4, e, 0);
+      AddToLongAt(header, static_cast<int64_t>(header.size()) - 4, e, 0);
+    }
+  }
+  r.DataSize = static_cast<int32_t>(samples.size() * 2);
+}
+
+void WriteEmuSampleData(int file, int32_t headerLength, const ByteBuffer& data, const SampleInfo& r) {
+  const int64_t H = headerLength;
+  if (r.Channels != 2) {
+    sfio::WriteAt(file, H, data.span());
+    return;
+  }
+  ByteBuffer left, right;
+  Deinterleave(data, left, right, std::max(1, r.Bits / 8));
+  const int64_t n = static_cast<int64_t>(left.size());
+  for (ByteBuffer* b : {&left, &right}) {
+    for (int64_t i = 0; i < std::min<int64_t>(4, n); ++i) (*b)[i] = 0;
+    for (int64_t i = std::max<int64_t>(0, n - 2); i < n; ++i) (*b)[i] = 0;
+  }
+  const ByteBuffer two(2);
+  sfio::WriteAt(file, H - 4, left.span());
+  sfio::WriteAt(file, H - 4 + n, two.span());
+  sfio::WriteAt(file, H + n - 2, right.span());
+  sfio::WriteAt(file, H + 2 * n - 2 + (n % 4 == 0 ? 0 : 1), two.span());
+}
+
+void TakeSampleData(int32_t sourceType, int32_t targetType, const ByteBuffer& image, ByteBuffer& data,
+                    ByteBuffer& right, SampleInfo& r, bool split) {
+  const bool toLittle = sft::IsEmuFile(targetType) || targetType == sft::kEmulatorX || targetType == sft::kWav ||
+                        targetType == sft::kFusion || targetType == sft::kPulsar || targetType == sft::kSoundFont ||
+                        targetType == sft::kSampleTank;
+  const bool toBig = targetType == sft::kAiff || targetType == sft::kKorgSample || targetType == 212 ||
+                     targetType == sft::kEnsoniqFile;
+  const bool swap = (r.Interleave == 2 && toLittle) || (r.Interleave == 1 && toBig);
+  data = image.Slice(r.DataStart, r.DataSize);
+  right = ByteBuffer{};
+  const int64_t w = std::max(1, r.Bits / 8);
+  if (r.Channels == 2 && sourceType == sft::kMpc) {
+    // MPC stereo: a left block followed by a right block.
+    const int64_t half = r.DataSize / 2;
+    ByteBuffer l = data.Slice(0, half), rr = data.Slice(half, half);
+    data = Interleave(l, rr, w);
+  }
+  if (swap) SwapSampleBytes(data, r.Bits);
+  if (r.Channels == 2 && split) {
+    ByteBuffer l;
+    Deinterleave(data, l, right, w);
+    data = std::move(l);
+  }
+}
+
+void AlignLoopEnd(ByteBuffer& data, ByteBuffer& data2, SampleInfo& r, int32_t formatCode) {
+  if (!HasLoop(r)) return;
+  const int64_t g = formatCode == 112 ? 64 : formatCode == 232 ? 8 : 16;
+  const int64_t t = (int64_t{r.LE} + g - 1) / g * g;
+  if (t == r.LE || t < 0) return;
+  const int64_t shift = t - r.LE;  // whole frames of silence in front of the data
+  SpliceBytes(data, ByteBuffer(static_cast<size_t>(shift * FrameBytes(r))), 0, 0);
+  if (!data2.empty()) SpliceBytes(data2, ByteBuffer(static_cast<size_t>(shift * std::max(1, r.Bits / 8))), 0, 0);
+  r.DataSize = static_cast<int32_t>(r.DataSize + shift * FrameBytes(r));
+  r.SS = static_cast<int32_t>(r.SS + shift);
+  r.SE = static_cast<int32_t>(r.SE + shift);
+  r.LS = static_cast<int32_t>(r.LS + shift);
+  r.LE = static_cast<int32_t>(r.LE + shift);
+}
+
+void FadeInBeforeLoop(ByteBuffer& data, SampleInfo& r, int32_t count) {
+  if (HasLoop(r) && r.LS < count) return;
+  Services().FadeInSample(data, r.Channels, count, 0);
+}
+
+}  // namespace velunor

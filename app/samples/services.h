@@ -1,0 +1,37 @@
+// What the sample-file layer needs from the layers above it (audio processing, the Giga tools, single-
+// sample conversion, the program's version). Those layers install their implementations at start-up; the
+// defaults here are what a run without them does: no silence clipping, and a clear error where a step
+// cannot be done without its service (emphasis, conversion to WAV).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "foundation/bytebuffer.h"
+#include "samples/sampleinfo.h"
+
+namespace velunor {
+
+struct SampleServices {
+  // Clips near-silence from the start and end (settings ClipLeadingSamples/ClipTrailingSamples) and applies
+  // the fade settings. True when the data changed length; the record then follows the new data.
+  std::function<bool(ByteBuffer& data, SampleInfo& record, int32_t targetType)> ClipSilence;
+  // The Giga strip step: enabled test, and the clip that also rewrites the loop of the "smpl" chunk bytes.
+  std::function<bool()> StripEnabled;
+  std::function<void(ByteBuffer& data, ByteBuffer& smplChunk, int32_t channels)> InvokeStrip;
+  // Fades the first length bytes of 16-bit data in (from start).
+  std::function<void(ByteBuffer& data, int32_t channels, int32_t length, int32_t start)> FadeInSample;
+  // The Roland emphasis over 16-bit little-endian mono or interleaved stereo data, in place.
+  std::function<void(ByteBuffer& data)> EmphWav;
+  std::function<void(ByteBuffer& data)> EmphStereoWav;
+  // Converts a sample file into a WAV in its own folder; returns the new path.
+  std::function<std::string(const std::string& path)> ConvertToWav;
+  // "major.minor, Build revision" of the running program.
+  std::function<std::string()> VersionText;
+};
+
+// The program-wide services (one GUI thread; set up once at start-up, replaced by tests).
+SampleServices& Services();
+
+}  // namespace velunor

@@ -1,0 +1,46 @@
+// File-level utilities for WAV and AIFF files: where the sample data starts, writing a loop ("smpl" chunk)
+// into a finished WAV, splitting a stereo file into two mono files, small header-field readers, and the
+// list of wave-output devices.
+//
+// Positions handed between these routines are 1-based file positions (the first byte is position 1); the
+// data position of a chunk is its tag position + 8.
+//
+// "smpl" chunk as WriteWavLoop writes it (68 bytes, little-endian): "smpl", 60, manufacturer 0, product 0,
+// period ns, unity note = root key, fraction 0, SMPTE 0, 0, 1 loop, sampler data 0, cue 0, type 0,
+// loop start, loop end (inclusive), fraction 0, play count 0.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "foundation/bytebuffer.h"
+
+namespace velunor {
+
+// Data position of "data" (a name ending in "wav") or "SSND" ("aif"); 0 with the message
+// "Illegal .WAV or .AIF file - can't find 'data' chunk." when not found.
+int64_t FindSampleDataPosition(const std::string& path);
+// Writes the loop into a WAV file: an existing "smpl" chunk is replaced, otherwise one is appended at
+// the end of the file; the RIFF size follows. Other files are left unchanged. True when written.
+bool WriteWavLoop(const std::string& path, uint8_t rootKey, int32_t loopStart, int32_t loopEnd, int32_t sampleRate);
+// Writes the two channels of a stereo WAV, AIFF or Emulator X sample as two mono files.
+void SplitStereoSampleFile(const std::string& source, const std::string& leftPath, const std::string& rightPath);
+
+int64_t FindFormatPosition(const std::string& path);
+int32_t GetWavFormatTag(const std::string& path, int64_t formatPos);
+int32_t GetWavChannels(const std::string& path, int64_t formatPos);
+int32_t GetWavBits(const std::string& path, int64_t formatPos);
+int32_t GetWavSampleRate(const std::string& path, int64_t formatPos);
+bool HasSmplChunk(const std::string& path);
+bool GetWavLoop(const std::string& path, int32_t& loopStart, int32_t& loopEnd);
+// The data size; 0 (with the message "Error in reading .WAV or .AIF file." / "Error: No Wave Size") when
+// there is none.
+int64_t CheckWaveSize(const std::string& path);
+void GetLoopFromImage(const ByteBuffer& image, int32_t& rootKey, int32_t& loopStart, int32_t& loopEnd);
+void SetLoopInImage(ByteBuffer& image, uint8_t rootKey, int32_t loopStart, int32_t loopEnd, int32_t sampleRate);
+
+// One entry per wave-output device (product name, trimmed); empty when there is none.
+void ListWaveOutDevices(std::vector<std::string>& names);
+
+}  // namespace velunor

@@ -1,0 +1,74 @@
+// Sample-file headers for every target type, and the writing of header, data and trailing chunks.
+//
+// A sample file is written in two calls: WriteSampleHeader builds the header (and, for WAV, the trailing
+// chunks) from the record and returns its length; WriteSampleData writes header, processed data and trailing
+// chunks into the open file. Bank targets (SampleTank 258, SoundFont 206, Kurzweil 212-214) collect their
+// headers in one buffer and get only their data written, at a running position.
+//
+// WAV and AIFF data of odd length is followed by a pad byte; the RIFF/FORM size counts it, the data and
+// SSND sizes do not. AIFF sample rates are written as normalised 80-bit extended values.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "foundation/bytebuffer.h"
+#include "samples/sampleinfo.h"
+
+namespace velunor {
+
+// Builds the header for fileType and flavour (see filetypes.h). For flavour 305 the first four bytes of
+// header may carry the tempo (beats per minute, little-endian) on entry. For the bank types the record is
+// appended to header. Returns the header length (the bank record's length for bank types); 0 for a type
+// that has no sample header. The record is adjusted: defaults, loop limits, rate snapping.
+int32_t WriteSampleHeader(ByteBuffer& header, ByteBuffer& chunk, int32_t mode, SampleInfo& record, int32_t fileType,
+                          int32_t flavour);
+
+// The header flavour and file type of an extraction option code (its low byte).
+void GetHeaderFlavour(int32_t& fileType, int32_t optionCode, int32_t& flavour);
+
+// The plain 44-byte WAV header at the start of an open numbered file.
+void WriteCanonicalWavHeader(int file, int32_t dataSize, int32_t channels, int32_t sampleRate, int32_t bits = 16);
+
+// Writes a WAV file (the record's format, its loop when it has one) from a data buffer; the file is
+// replaced only when complete. Returns 0 on success, 1 when a step failed (the non-fatal error box has
+// been shown with source "CreateWAV"). Cancel throws velunor::Cancelled.
+int32_t CreateWAV(const std::string& path, const ByteBuffer& data, const SampleInfo& record);
+
+// ---- Writing sample data ---------------------------------------------------------------------------
+
+// Writes header, data (processed as settings and target ask) and trailing chunks into the open numbered
+// file. For a bank target posOrTarget is the position of this sample's data in the bank file and is
+// advanced past it; otherwise it names an after-step (229 ACID, 228 ReCycle). An ACID after-step reopens
+// the file under a new number, returned through file.
+void WriteSampleData(const std::string& path, int& file, SampleInfo& record, ByteBuffer& header, ByteBuffer& data,
+                     ByteBuffer& chunk, int32_t fileType, int32_t& posOrTarget, int32_t option);
+
+// Rewrites a built header's size, format, pitch and loop fields from the record after the data changed.
+void RestampSampleHeader(ByteBuffer& header, ByteBuffer& chunk, SampleInfo& record, int32_t fileType,
+                         int32_t flavour);
+
+// Loop-tail extensions: the data grows so that 15 frames follow the loop end, copied from the loop start.
+void PadLoopTail(ByteBuffer& header, ByteBuffer& data, SampleInfo& record, int32_t option);
+void PadLoopTailAfterEnd(ByteBuffer& data, SampleInfo& record);
+void PadLoopTailWords(ByteBuffer& header, IntegerArray& samples, SampleInfo& record);
+
+// The E-mu channel-block layout behind a header of headerLength bytes.
+void WriteEmuSampleData(int file, int32_t headerLength, const ByteBuffer& data, const SampleInfo& record);
+
+// Takes the record's data out of a source image in the byte order of the target; with split, a stereo
+// sample comes out as left (data) and right channel buffers.
+void TakeSampleData(int32_t sourceType, int32_t targetType, const ByteBuffer& image, ByteBuffer& data,
+                    ByteBuffer& right, SampleInfo& record, bool split);
+
+// Moves the data up by whole frames of silence so that the loop end lands on the format's granule
+// (64 frames for format 112, 8 for 232, 16 otherwise).
+void AlignLoopEnd(ByteBuffer& data, ByteBuffer& data2, SampleInfo& record, int32_t formatCode);
+
+// Fades the first count bytes in unless the loop starts inside them.
+void FadeInBeforeLoop(ByteBuffer& data, SampleInfo& record, int32_t count);
+
+// After-step of a ReCycle target: nothing to do.
+inline void FinishRexSampleFile(const std::string&) {}
+
+}  // namespace velunor

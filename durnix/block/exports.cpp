@@ -1,18 +1,27 @@
-// Raw 512-byte block transfer to SCSI devices. No transport is wired in yet: every transfer reports
-// DURNIX_BLOCK_NO_TRANSPORT and leaves the caller's buffer untouched.
+// C exports of the raw 512-byte block transfer (see block/transfer.h).
+#include "block/transfer.h"
 #include "frame/boundary.h"
 
-DURNIX_API int32_t RBinDLL(int32_t /*hostAdapter*/, int32_t /*targetId*/, int32_t /*block*/, int32_t /*count*/,
-                           uint8_t* /*buffer*/, int32_t /*bufferBytes*/) {
-  return DURNIX_BLOCK_NO_TRANSPORT;
+using durnix::Guarded;
+namespace blk = durnix::block;
+
+DURNIX_API int32_t RBinDLL(int32_t hostAdapter, int32_t targetId, int32_t block, int32_t count, uint8_t* buffer,
+                           int32_t bufferBytes) {
+  return Guarded<int32_t>(DURNIX_BLOCK_ERROR, [&] {
+    return blk::ReadBlocks(blk::CurrentTransport(), hostAdapter, targetId, block, count, buffer, bufferBytes);
+  });
 }
 
-DURNIX_API int32_t WBinDLL(int32_t /*hostAdapter*/, int32_t /*targetId*/, int32_t /*block*/, int32_t /*count*/,
-                           const uint8_t* /*buffer*/, int32_t /*bufferBytes*/) {
-  return DURNIX_BLOCK_NO_TRANSPORT;
+DURNIX_API int32_t WBinDLL(int32_t hostAdapter, int32_t targetId, int32_t block, int32_t count,
+                           const uint8_t* buffer, int32_t bufferBytes) {
+  return Guarded<int32_t>(DURNIX_BLOCK_ERROR, [&] {
+    return blk::WriteBlocks(blk::CurrentTransport(), hostAdapter, targetId, block, count, buffer, bufferBytes);
+  });
 }
 
-DURNIX_API int32_t GetDiskDeviceInfoinDLL(uint8_t* /*buffer*/, int32_t /*bufferBytes*/, int32_t /*hostAdapter*/,
-                                          int32_t /*targetId*/) {
-  return DURNIX_BLOCK_NO_TRANSPORT;
+DURNIX_API int32_t GetDiskDeviceInfoinDLL(uint8_t* buffer, int32_t bufferBytes, int32_t hostAdapter,
+                                          int32_t targetId) {
+  return Guarded<int32_t>(DURNIX_BLOCK_ERROR, [&] {
+    return blk::InquiryDevice(blk::CurrentTransport(), buffer, bufferBytes, hostAdapter, targetId);
+  });
 }

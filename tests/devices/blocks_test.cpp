@@ -1,0 +1,381 @@
+// The block layer over the recording SCSI fake and over image files.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "devices/blocks.h"
+#include "devices/fakescsi.h"
+#include "foundation/prompts.h"
+#include "foundation/settings.h"
+#include "support/test_support.h"
+
+namespace {
+
+using namespace velunor;
+using testsupport::TempDir;
+namespace fs = std::filesystem;
+
+// Bytes whose value tells their position: byte i of the image is (i / 512 * 7 + i) & 0xFF.
+std::vector<uint8_t> Pattern(size_t n) {
+  std::vector<uint8_t> v(n);
+  for (size_t i = 0; i < n; ++i) v[i] = static_cast<uint8_t>((i / 512 * 7 + i) & 0xFF);
+  return v;
+}
+
+std::vector<uint8_t> Slice(const std::vector<uint8_t>& v, size_t pos, size_t n) {
+  return {v.begin() + static_cast<long>(pos), v.begin() + static_cast<long>(pos + n)};
+}
+
+class BlockDevice : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    saved_ = BlockOptions();
+    BlockOptions() = BlockSettings{};
+    BlockOptions().retryDelay = std::chrono::milliseconds(0);
+    BlockOptions().writeRetryDelay = std::chrono::milliseconds(0);
+  }
+  void TearDown() override {
+    BlockOptions() = saved_;
+    SetRawBlockReader({});
+  }
+  fs::path MakeImage(const std::string& name, size_t bytes) {
+    data_ = Pattern(bytes);
+    testsupport::WriteBytes(dir_ / name, data_);
+    return dir_ / name;
+  }
+
+  testsupport::ScopedHome home_;
+  TempDir dir_;
+  RecordingScsi scsi_;
+  ScopedScsi scoped_{scsi_};
+  BatchPrompter batch_;
+  std::vector<uint8_t> data_;
+  BlockSettings saved_;
+};
+
+TEST_F(BlockDevice, DeviceCodesAddressAdapterAndId) {
+  EXPECT_EQ(LeadingNumber("641\\VOLUME 1"), 641);
+  EXPECT_EQ(HostAdapterOfCode(641), 0);
+  EXPECT_EQ(ScsiIdOfCode(641), 1);
+  EXPECT_EQ(FamilyOfCode(641), 10);
+  EXPECT_EQ(HostAdapterOfCode(700), 7);
+  EXPECT_EQ(ScsiIdOfCode(700), 4);
+  EXPECT_EQ(FamilyOfCode(700), 10);
+  EXPECT_EQ(KindOfBlockPath("{/x.img}\\A"), BlockPathKind::VirtualDrive);
+  EXPECT_EQ(ImageFileOf("{/x.img}\\A}"), "/x.img");
+  EXPECT_EQ(KindOfBlockPath("/home/x.img"), BlockPathKind::PcFile);
+}
+
+TEST_F(BlockDevice, DiskReadSendsOneRead10AndReturnsTheBlocks) {
+  scsi_.AddDevice(0, 1, MakeImage("disk.img", 64 * 512));
+  ByteBuffer buf;
+  ASSERT_EQ(ReadSCSIBlocks("641\\VOLUME 1", 5, 2, buf), kDone);
+  ASSERT_EQ(scsi_.sent.size(), 1u);
+  EXPECT_EQ(scsi_.sent[0].cdb, (std::vector<uint8_t>{0x28, 0, 0, 0, 0, 5, 0, 0, 2, 0}));
+  EXPECT_EQ(scsi_.sent[0].length, 1024u);
+  EXPECT_EQ(scsi_.sent[0].hostAdapter, 0);
+  EXPECT_EQ(scsi_.sent[0].scsiId, 1);
+  EXPECT_EQ(buf.vec(), Slice(data_, 5 * 512, 1024));
+}
+
+TEST_F(BlockDevice, ModeOnePutsAZeroBlockInFront) {
+  scsi_.AddDevice(0, 1, MakeImage("disk.img", 16 * 512));
+  ByteBuffer buf;
+  ASSERT_EQ(ReadSCSIBlocks("641", 3, 2, buf, {}, 1), kDone);
+  ASSERT_EQ(buf.size(), 3 * 512u);
+  EXPECT_EQ(Slice(buf.vec(), 0, 512), std::vector<uint8_t>(512, 0));
+  EXPECT_EQ(Slice(buf.vec(), 512, 1024), Slice(data_, 3 * 512, 1024));
+}
+
+TEST_F(BlockDevice, LongReadGoesInChunksOfTheBufferSize) {
+  scsi_.AddDevice(0, 1, MakeImage("disk.img", 200 * 512));
+  ByteBuffer buf;
+  ASSERT_EQ(ReadSCSIBlocks("641", 10, 150, buf), kDone);
+  ASSERT_EQ(scsi_.sent.size(), 3u);  // 64 + 64 + 22 blocks
+  EXPECT_EQ(RecordingScsi::CdbAddress(scsi_.sent[1].cdb), 74u);
+  EXPECT_EQ(RecordingScsi::CdbCount(scsi_.sent[2].cdb), 22u);
+  EXPECT_EQ(buf.vec(), Slice(data_, 10 * 512, 150 * 512));
+}
+
+struct CdCase {
+  int32_t start, count;
+  uint32_t sector, sectors;
+};
+
+class CdRomRead : public BlockDevice, public ::testing::WithParamInterface<CdCase> {};
+
+TEST_P(CdRomRead, ReadsWholeSectorsAndCutsOutTheBlocks) {
+  const CdCase c = GetParam();
+  scsi_.AddDevice(0, 2, MakeImage("cd.iso", 32 * 2048), 2048, 5);
+  ByteBuffer buf;
+  ASSERT_EQ(ReadSCSIBlocks("642", c.start, c.count, buf), kDone);
+  ASSERT_EQ(scsi_.sent.size(), 1u);
+  EXPECT_EQ(RecordingScsi::CdbAddress(scsi_.sent[0].cdb), c.sector);
+  EXPECT_EQ(RecordingScsi::CdbCount(scsi_.sent[0].cdb), c.sectors);
+  EXPECT_EQ(buf.vec(), Slice(data_, static_cast<size_t>(c.start) * 512, static_cast<size_t>(c.count) * 512));
+}
+
+INSTANTIATE_TEST_SUITE_P(Sectors, CdRomRead,
+                         ::testing::Values(CdCase{5, 2, 1, 1}, CdCase{8, 4, 2, 1}, CdCase{9, 3, 2, 1},
+                                           CdCase{2, 40, 0, 11}, CdCase{3, 2, 0, 2}));
+
+TEST_F(BlockDevice, DriveOverrideReadsBigSectorsOnlyWhenTheMasterSwitchAllowsIt) {
+  scsi_.AddDevice(0, 4, MakeImage("mo.img", 16 * 2048), 2048, 7);
+  SaveOption("04", "4", "Drive Overrides");
+  ByteBuffer buf;
+  ASSERT_EQ(ReadSCSIBlocks("644", 6, 3, buf), kDone);
+  EXPECT_EQ(RecordingScsi::CdbAddress(scsi_.sent.back().cdb), 6u);  // master switch on: 512-byte addressing
+  BlockOptions().masterDriveOverride = false;
+  ASSERT_EQ(ReadSCSIBlocks("644", 6, 3, buf), kDone);
+  EXPECT_EQ(RecordingScsi::CdbAddress(scsi_.sent.back().cdb), 1u);
+  EXPECT_EQ(RecordingScsi::CdbCount(scsi_.sent.back().cdb), 2u);
+  EXPECT_EQ(buf.vec(), Slice(data_, 6 * 512, 3 * 512));
+}
+
+TEST_F(BlockDevice, ShortReplyIsRetriedAndThenFails) {
+  auto& dev = scsi_.AddDevice(0, 1, MakeImage("disk.img", 64 * 512));
+  ScopedPrompter p(batch_);
+  dev.shortReplies = 2;
+  ByteBuffer buf;
+  ASSERT_EQ(ReadSCSIBlocks("641", 0, 4, buf), kDone);
+  EXPECT_EQ(scsi_.sent.size(), 3u);
+  EXPECT_EQ(buf.vec(), Slice(data_, 0, 2048));
+
+  dev.shortReplies = 100;
+  scsi_.sent.clear();
+  EXPECT_EQ(ReadSCSIBlocks("641", 0, 4, buf), kFailed);
+  EXPECT_EQ(scsi_.sent.size(), 6u);  // the sixth failure ends the read
+}
+
+TEST_F(BlockDevice, FailedLongReadAlertsUnlessSwitchedOff) {
+  auto& dev = scsi_.AddDevice(0, 1, MakeImage("disk.img", 64 * 512));
+  dev.badBlocks = {30};
+  ScriptedPrompter script;
+  script.ExpectMessage("Reading Failed: HA: 0; ID: 1 at 0; Error: Sense SCSI error", kOK);
+  ScopedPrompter p(script);
+  ByteBuffer buf;
+  EXPECT_EQ(ReadSCSIBlocks("641", 0, 40, buf), kFailed);
+  EXPECT_EQ(script.remaining(), 0u);
+  BlockOptions().readFailNoAlert = true;
+  EXPECT_EQ(ReadSCSIBlocks("641", 0, 40, buf), kFailed);  // no further question
+  EXPECT_EQ(ReadSCSIBlocks("641", 25, 10, buf), kFailed);  // 10 sectors: log only
+}
+
+TEST_F(BlockDevice, EmptyAddressFailsWithoutRetry) {
+  ScriptedPrompter script;
+  ScopedPrompter p(script);
+  ByteBuffer buf;
+  EXPECT_EQ(ReadSCSIBlocks("643", 0, 4, buf), kFailed);
+  EXPECT_TRUE(scsi_.sent.empty());
+  EXPECT_EQ(GetBlockCount("643"), 1);
+}
+
+TEST_F(BlockDevice, AdvancedEngineFailureIsAFailure) {
+  scsi_.AddDevice(0, 1, MakeImage("disk.img", 16 * 512));
+  BlockOptions().advancedEngine = true;
+  int calls = 0;
+  SetRawBlockReader([&](int ha, int id, int32_t block, int32_t count, uint8_t* p) {
+    ++calls;
+    EXPECT_EQ(ha, 0);
+    EXPECT_EQ(id, 1);
+    std::copy_n(data_.begin() + block * 512, count * 512, p);
+    return 0;
+  });
+  ByteBuffer buf;
+  ASSERT_EQ(ReadSCSIBlocks("641", 2, 3, buf, {}, 1), kDone);
+  EXPECT_EQ(Slice(buf.vec(), 512, 1536), Slice(data_, 1024, 1536));
+  SetRawBlockReader([](int, int, int32_t, int32_t, uint8_t*) { return 4; });
+  EXPECT_EQ(ReadSCSIBlocks("641", 2, 3, buf), kFailed);
+  EXPECT_EQ(calls, 1);
+  EXPECT_TRUE(scsi_.sent.empty());
+}
+
+TEST_F(BlockDevice, WriteGoesOutInChunksAndLandsOnTheMedium) {
+  scsi_.AddDevice(0, 1, MakeImage("disk.img", 200 * 512));
+  ByteBuffer out(100 * 512);
+  for (size_t i = 0; i < out.size(); ++i) out[static_cast<int64_t>(i)] = static_cast<uint8_t>(i * 3);
+  ASSERT_EQ(WriteSCSIBlocks("641", 20, 100, out), kDone);
+  std::vector<RecordingScsi::Sent> writes;
+  for (const auto& s : scsi_.sent)
+    if (s.out) writes.push_back(s);
+  ASSERT_EQ(writes.size(), 2u);
+  EXPECT_EQ(writes[0].cdb, (std::vector<uint8_t>{0x2A, 0, 0, 0, 0, 20, 0, 0, 64, 0}));
+  EXPECT_EQ(RecordingScsi::CdbAddress(writes[1].cdb), 84u);
+  EXPECT_EQ(RecordingScsi::CdbCount(writes[1].cdb), 36u);
+  const auto disk = testsupport::ReadBytes(dir_ / "disk.img");
+  EXPECT_EQ(Slice(disk, 20 * 512, out.size()), out.vec());
+  EXPECT_EQ(Slice(disk, 0, 20 * 512), Slice(data_, 0, 20 * 512));
+}
+
+TEST_F(BlockDevice, WriteToCdRomIsRefusedBeforeAnythingIsSent) {
+  scsi_.AddDevice(0, 2, MakeImage("cd.iso", 8 * 2048), 2048, 5);
+  ScriptedPrompter script;
+  script.ExpectMessage("Is CD-ROM; is read-only and cannot write...", kOK);
+  ScopedPrompter p(script);
+  EXPECT_EQ(WriteSCSIBlocks("642", 0, 2, ByteBuffer(1024)), kFailed);
+  EXPECT_TRUE(scsi_.sent.empty());
+  EXPECT_EQ(script.remaining(), 0u);
+}
+
+TEST_F(BlockDevice, WriteToBigSectorDriveIsRefused) {
+  scsi_.AddDevice(0, 4, MakeImage("mo.img", 8 * 2048), 2048, 7);
+  ScriptedPrompter script;
+  script.ExpectMessage("2048-byte sectors", kOK);
+  ScopedPrompter p(script);
+  EXPECT_EQ(WriteSCSIBlocks("644", 0, 2, ByteBuffer(1024)), kFailed);
+  for (const auto& s : scsi_.sent) EXPECT_FALSE(s.out);
+  EXPECT_EQ(testsupport::ReadBytes(dir_ / "mo.img"), data_);
+}
+
+TEST_F(BlockDevice, WriteRetriesDeviceErrorsThenFails) {
+  auto& dev = scsi_.AddDevice(0, 1, MakeImage("disk.img", 16 * 512));
+  dev.failWrites = 2;
+  EXPECT_EQ(WriteSCSIBlocks("641", 0, 1, ByteBuffer(512)), kDone);
+  dev.failWrites = 100;
+  EXPECT_EQ(WriteSCSIBlocks("641", 0, 1, ByteBuffer(512)), kFailed);
+  EXPECT_EQ(WriteSCSIBlocks("641", 0, 2, ByteBuffer(512)), kFailed);  // buffer shorter than the blocks
+}
+
+TEST_F(BlockDevice, BlockCountIsLastAddressPlusOneInTheReportedBlockLength) {
+  scsi_.AddDevice(0, 1, MakeImage("disk.img", 1001 * 512));
+  EXPECT_EQ(GetBlockCount("641"), 1001);
+  // A CD-ROM of 400,001 2048-byte sectors (sparse): no cap.
+  std::ofstream(dir_ / "big.iso").close();
+  fs::resize_file(dir_ / "big.iso", 400001ull * 2048);
+  scsi_.AddDevice(0, 2, dir_ / "big.iso", 2048, 5);
+  EXPECT_EQ(GetBlockCount("642"), 1600004);
+}
+
+TEST_F(BlockDevice, BlockCountRetriesThenGivesOne) {
+  auto& dev = scsi_.AddDevice(0, 1, MakeImage("disk.img", 10 * 512));
+  dev.failCapacity = 3;
+  EXPECT_EQ(GetBlockCount("641"), 10);
+  dev.failCapacity = 100;
+  EXPECT_EQ(GetBlockCount("641"), 1);
+}
+
+// A status sink whose event pump starts a second transfer, as a window handler could mid-transfer.
+struct ReentrantSink : SilentStatusSink {
+  std::vector<int> results;
+  void PumpEvents() override {
+    ByteBuffer b;
+    results.push_back(ReadSCSIBlocks("641", 0, 1, b));
+    results.push_back(static_cast<int>(GetBlockCount("641")));
+    results.push_back(WriteSCSIBlocks("641", 0, 1, ByteBuffer(512)));
+  }
+};
+
+TEST_F(BlockDevice, SecondTransferDuringATransferIsRefused) {
+  scsi_.AddDevice(0, 1, MakeImage("disk.img", 256 * 512));
+  ReentrantSink sink;
+  ScopedPrompter p(batch_, &sink);
+  ByteBuffer buf;
+  ASSERT_EQ(ReadSCSIBlocks("641", 0, 128, buf), kDone);
+  ASSERT_FALSE(sink.results.empty());
+  for (size_t i = 0; i < sink.results.size(); i += 3) {
+    EXPECT_EQ(sink.results[i], kFailed);
+    EXPECT_EQ(sink.results[i + 1], 1);
+    EXPECT_EQ(sink.results[i + 2], kFailed);
+  }
+  EXPECT_EQ(scsi_.sent.size(), 2u);  // only the two chunks of the first read
+  EXPECT_FALSE(DeviceTransferBusy());
+}
+
+// ---- Images -----------------------------------------------------------------------------------------------
+
+TEST_F(BlockDevice, SmallImageReadsOneBlockPastItsEndAsZeros) {
+  const auto img = MakeImage("small.img", 1000);
+  ByteBuffer buf;
+  ASSERT_EQ(ReadSCSIBlocks("{" + img.string() + "}\\", 0, 3, buf), kDone);
+  ASSERT_EQ(buf.size(), 1536u);
+  EXPECT_EQ(Slice(buf.vec(), 0, 1000), data_);
+  EXPECT_EQ(Slice(buf.vec(), 1000, 536), std::vector<uint8_t>(536, 0));
+
+  ScriptedPrompter script;
+  script.ExpectMessage("Disk Read out of range", kOK);
+  ScopedPrompter p(script);
+  EXPECT_EQ(ReadSCSIBlocks(img.string(), 1, 3, buf), kFailed);
+  EXPECT_EQ(script.remaining(), 0u);
+}
+
+TEST_F(BlockDevice, ImageModeOneAtBlockZero) {
+  const auto img = MakeImage("m.img", 8 * 512);
+  ByteBuffer buf;
+  ASSERT_EQ(ReadSCSIBlocks("{" + img.string() + "}", 0, 2, buf, {}, 1), kDone);
+  EXPECT_EQ(Slice(buf.vec(), 0, 512), std::vector<uint8_t>(512, 0));
+  EXPECT_EQ(Slice(buf.vec(), 512, 1024), Slice(data_, 0, 1024));
+  EXPECT_EQ(GetBlockCount("{" + img.string() + "}\\X"), 8);
+}
+
+TEST_F(BlockDevice, ImageWriteStaysInsideTheFile) {
+  const auto img = MakeImage("w.img", 8 * 512);
+  ByteBuffer out(1024);
+  out[0] = 0xAB;
+  ASSERT_EQ(WriteSCSIBlocks("{" + img.string() + "}", 6, 2, out), kDone);
+  auto disk = testsupport::ReadBytes(img);
+  EXPECT_EQ(disk.size(), 8 * 512u);
+  EXPECT_EQ(disk[6 * 512], 0xAB);
+
+  ScriptedPrompter script;
+  script.ExpectMessage("Disk Write out of range", kOK);
+  ScopedPrompter p(script);
+  EXPECT_EQ(WriteSCSIBlocks("{" + img.string() + "}", 7, 2, out), kFailed);
+  EXPECT_EQ(testsupport::ReadBytes(img).size(), 8 * 512u);
+}
+
+class SplitImage : public BlockDevice {
+ protected:
+  void SetUp() override {
+    BlockDevice::SetUp();
+    base_ = dir_ / "split.img";
+    // The base file is made with truncate, as a sparse file of exactly one full part.
+    auto r = testsupport::Run({"truncate", "-s", std::to_string(int64_t{kSplitBlocks} * 512), base_.string()});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    part_ = Pattern(10 * 512);
+    testsupport::WriteBytes(base_.string() + "1", part_);
+  }
+  fs::path base_;
+  std::vector<uint8_t> part_;
+};
+
+TEST_F(SplitImage, BlockPastTheSplitComesFromThePartFile) {
+  const std::string path = "{" + base_.string() + "}";
+  EXPECT_EQ(GetBlockCount(path), kSplitBlocks + 10.0);
+  ByteBuffer buf;
+  ASSERT_EQ(ReadSCSIBlocks(path, kSplitBlocks + 2, 3, buf), kDone);
+  EXPECT_EQ(buf.vec(), Slice(part_, 2 * 512, 3 * 512));
+  // A read across the split: the last block of the base file (zeros), then part 1.
+  ASSERT_EQ(ReadSCSIBlocks(path, kSplitBlocks - 1, 2, buf), kDone);
+  EXPECT_EQ(Slice(buf.vec(), 0, 512), std::vector<uint8_t>(512, 0));
+  EXPECT_EQ(Slice(buf.vec(), 512, 512), Slice(part_, 0, 512));
+  // A write across the split lands in both files.
+  ByteBuffer out(1024);
+  std::fill(out.begin(), out.end(), 0x5A);
+  ASSERT_EQ(WriteSCSIBlocks(path, kSplitBlocks - 1, 2, out), kDone);
+  EXPECT_EQ(testsupport::ReadBytes(base_.string() + "1")[0], 0x5A);
+  EXPECT_EQ(testsupport::ReadBytes(base_.string() + "1")[512], part_[512]);
+}
+
+TEST_F(SplitImage, PartFilesCountOnlyBehindAFullBase) {
+  fs::resize_file(base_, int64_t{kSplitBlocks} * 512 - 512);
+  const std::string path = "{" + base_.string() + "}";
+  EXPECT_EQ(GetBlockCount(path), kSplitBlocks - 1.0);
+  ScriptedPrompter script;
+  script.ExpectMessage("Disk Read out of range", kOK);
+  ScopedPrompter p(script);
+  ByteBuffer buf;
+  EXPECT_EQ(ReadSCSIBlocks(path, kSplitBlocks + 2, 1, buf), kFailed);
+}
+
+TEST_F(SplitImage, MissingPartIsReported) {
+  fs::remove(base_.string() + "1");
+  ScriptedPrompter script;
+  script.ExpectMessage("Multi Disk not available; Read out of range", kOK);
+  ScopedPrompter p(script);
+  ByteBuffer buf;
+  EXPECT_EQ(ReadSCSIBlocks("{" + base_.string() + "}", kSplitBlocks + 2, 1, buf), kFailed);
+  EXPECT_EQ(GetBlockCount("{" + base_.string() + "}"), kSplitBlocks);
+}
+
+}  // namespace

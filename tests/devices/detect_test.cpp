@@ -1,0 +1,134 @@
+// Device detection on images built from the family signatures, and on images made by outside tools.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "devices/blocks.h"
+#include "devices/detect.h"
+#include "foundation/prompts.h"
+#include "foundation/settings.h"
+#include "support/test_support.h"
+
+namespace {
+
+using namespace velunor;
+using testsupport::TempDir;
+namespace fs = std::filesystem;
+
+class Detect : public ::testing::Test {
+ protected:
+  testsupport::ScopedHome home_;
+  TempDir dir_;
+  BatchPrompter batch_;
+  ScopedPrompter scoped_{batch_};
+
+  // Images from the fixture script, as (expected family, path).
+  std::vector<std::pair<int, fs::path>> FixtureImages() {
+    auto r = testsupport::Run({"python3", (testsupport::FixturesDir() / "family_images.py").string(),
+                               dir_.path().string()});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    std::vector<std::pair<int, fs::path>> out;
+    for (const auto& e : fs::directory_iterator(dir_.path()))
+      out.emplace_back(std::stoi(e.path().filename().string()), e.path());
+    return out;
+  }
+};
+
+TEST_F(Detect, EverySignatureGivesItsFamily) {
+  const auto images = FixtureImages();
+  ASSERT_GE(images.size(), 30u);
+  for (const auto& [fam, path] : images)
+    EXPECT_EQ(GetDeviceType("{" + path.string() + "}"), fam) << path.filename();
+}
+
+TEST_F(Detect, ProbeNamesTheFamilyOfEachFixture) {
+  for (const auto& [fam, path] : FixtureImages()) {
+    auto r = testsupport::Probe({"family", path.string()});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "{\"family\":" + std::to_string(fam) + ",\"name\":\"" + FamilyName(fam) + "\"}\n")
+        << path.filename();
+  }
+}
+
+TEST_F(Detect, HfsImageFromHformatIsMacAndFatImageFromMkfsIsPc) {
+  const auto hfs = dir_ / "mac.hfs";
+  ASSERT_EQ(testsupport::Run({"dd", "if=/dev/zero", "of=" + hfs.string(), "bs=1024", "count=1600"}).exitCode, 0);
+  auto r = testsupport::Run({"hformat", "-l", "Samples", hfs.string()});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(GetDeviceType("{" + hfs.string() + "}"), family::kMacHFS);
+  r = testsupport::Probe({"family", hfs.string()});
+  EXPECT_EQ(r.out, "{\"family\":15,\"name\":\"Mac HFS\"}\n");
+
+  const auto fat = dir_ / "pc.img";
+  r = testsupport::Run({"mkfs.fat", "-C", fat.string(), "1440"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(GetDeviceType("{" + fat.string() + "}"), family::kPC);
+  r = testsupport::Probe({"family", fat.string()});
+  EXPECT_EQ(r.out, "{\"family\":1,\"name\":\"\"}\n");
+}
+
+TEST_F(Detect, NoSignatureConsultsAssumeKurzweilAndRegisteredDrives) {
+  ByteBuffer block(3 * 512);
+  block[0] = 'T'; block[1] = 'D'; block[2] = 'D'; block[3] = 'F';
+  for (int i = 4; i < 16; ++i) block[i] = static_cast<uint8_t>(0xA0 + i);
+  testsupport::WriteBytes(dir_ / "k.img", block.vec());
+  const std::string path = "{" + (dir_ / "k.img").string() + "}";
+  EXPECT_EQ(GetDeviceType(path), family::kPC);
+  SaveOption("KDrive1", "54 44 44 46 A4 A5 A6 A7 A8 A9 AA AB AC AD AE FF", "Kurzweil Drives");
+  EXPECT_EQ(GetDeviceType(path), family::kPC);  // one byte differs
+  SaveOption("KDrive2", "54 44 44 46 A4 A5 A6 A7 A8 A9 AA AB AC AD AE AF", "Kurzweil Drives");
+  EXPECT_EQ(GetDeviceType(path), family::kKurzweil);
+  DeleteSettingsSection(SettingsRoot(), "Kurzweil Drives");
+  SaveOption("AssumeKurzweil", "1");
+  EXPECT_EQ(GetDeviceType(path), family::kKurzweil);
+  // Any signature still wins over the assumption.
+  block[550] = 'I'; block[551] = 'D'; block[1052] = 'O'; block[1053] = 'S';
+  testsupport::WriteBytes(dir_ / "k.img", block.vec());
+  EXPECT_EQ(GetDeviceType(path), family::kEnsoniq);
+}
+
+TEST_F(Detect, PcPathsAndDevicePaths) {
+  std::vector<uint8_t> emu(1024);
+  emu[0] = 'E', emu[1] = 'M', emu[2] = 'U', emu[3] = '3';
+  testsupport::WriteBytes(dir_ / "emu.img", emu);
+  EXPECT_EQ(GetDeviceType((dir_ / "emu.img").string()), family::kPC);  // a PC file path is never probed
+  EXPECT_EQ(GetPathDeviceFamily("705"), 11);
+  EXPECT_EQ(GetPathDeviceFamily("{" + (dir_ / "emu.img").string() + "}\\VOL"), 11);
+  EXPECT_EQ(GetPathDeviceFamily("{" + (dir_ / "missing.img").string() + "}"), 1);
+}
+
+TEST_F(Detect, TestModeDumpGoesToTheDataFolderUnderASafeName) {
+  ByteBuffer b(6 * 512);
+  b[0] = 'E'; b[1] = 'M'; b[2] = 'U'; b[3] = '3';
+  testsupport::WriteBytes(dir_ / "t.img", b.vec());
+  SaveOption("TestMode", "1");
+  const std::string path = "{" + (dir_ / "t.img").string() + "}\\..\\VOL";
+  EXPECT_EQ(GetDeviceType(path), family::kEmu);
+  const fs::path dump = TestModeDumpPath(path);
+  EXPECT_EQ(dump.parent_path(), home_.path());
+  EXPECT_EQ(dump.filename().string().find('/'), std::string::npos);
+  EXPECT_EQ(testsupport::ReadBytes(dump), b.vec());
+  EXPECT_FALSE(fs::exists(dir_ / "t.img}\\..\\VOL.TestMode"));
+}
+
+TEST(DetectNames, CatalogReferencesAndFamilyNames) {
+  EXPECT_EQ(MakeCatalogReference("641\\VOLUME 1\\PIANO", 3), "3*10*641|AKAIDISK\\VOLUME 1\\PIANO");
+  EXPECT_EQ(MakeCatalogReference("/samples/x.gig", 0), "0|/samples/x.gig");
+  EXPECT_EQ(MakeCatalogReference("{/i/x.img}\\VOL", 2), "2*0*{/i/x.img}|VOL");
+  EXPECT_EQ(FamilyName(15), "Mac HFS");
+  EXPECT_EQ(FamilyName(352), "WaveFrame");
+  EXPECT_EQ(FamilyName(1), "");
+  EXPECT_EQ(FamilyName(360), "");
+}
+
+TEST(DetectNames, WordSwappedStrings) {
+  const ByteBuffer sys{0x53, 0x2E, 0x53, 0x59, 0x45, 0x54, 0x00, 0x4D};
+  EXPECT_EQ(GetWordSwappedString(sys, 0, 7), ".SYSTEM");
+  const ByteBuffer eight{'B', 'A', 'D', 'C', 'F', 'E', 'H', 'G'};
+  EXPECT_EQ(GetWordSwappedString(eight, 0, 7), "ABCDEFGH");  // count 7 yields the eighth character too
+  const ByteBuffer counted{0, 0, 0, 4, 'B', 'A', 'D', 'C', 'F', 'E'};
+  EXPECT_EQ(GetWordSwappedString(counted, 4), "ABCD");
+  EXPECT_EQ(GetWordSwappedString(counted, 8, 100), "EF");  // the buffer's end ends the text
+}
+
+}  // namespace

@@ -1,0 +1,77 @@
+// Block-layer subcommands: raw blocks of an image or device, and the detected family of a medium.
+#include <cstdio>
+#include <iostream>
+#include <string>
+
+#include "devices/blocks.h"
+#include "devices/detect.h"
+#include "foundation/prompts.h"
+#include "probe.h"
+
+namespace {
+
+// An image file path becomes a virtual-drive path; device and braced paths stay as they are.
+std::string BlockPathOf(const std::string& arg) {
+  if (velunor::KindOfBlockPath(arg) == velunor::BlockPathKind::PcFile) return "{" + arg + "}";
+  return arg;
+}
+
+bool ParseInt(const std::string& s, int32_t& v) {
+  try {
+    size_t used = 0;
+    const long long x = std::stoll(s, &used, 0);
+    if (used != s.size() || x < 0 || x > 0x7fffffff) return false;
+    v = static_cast<int32_t>(x);
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
+int Blocks(const probe::Args& a) {
+  bool raw = false;
+  probe::Args rest;
+  for (const auto& s : a) {
+    if (s == "--raw") raw = true;
+    else rest.push_back(s);
+  }
+  int32_t start = 0, count = 0;
+  if (rest.size() != 3 || !ParseInt(rest[1], start) || !ParseInt(rest[2], count))
+    return probe::Fail("usage: blocks IMAGE START COUNT [--raw]");
+  velunor::BatchPrompter batch;
+  velunor::ScopedPrompter scope(batch);
+  velunor::ByteBuffer buf;
+  if (velunor::ReadSCSIBlocks(BlockPathOf(rest[0]), start, count, buf, velunor::kNoStatusDisplay) != velunor::kDone)
+    return probe::Fail("read of " + rest[2] + " blocks from block " + rest[1] + " failed");
+  if (raw) {
+    std::fwrite(buf.data(), 1, buf.size(), stdout);
+    return 0;
+  }
+  char line[128];
+  for (size_t off = 0; off < buf.size(); off += 16) {
+    int n = std::snprintf(line, sizeof line, "%08zx ", static_cast<size_t>(start) * 512 + off);
+    std::string ascii;
+    for (size_t i = 0; i < 16 && off + i < buf.size(); ++i) {
+      const uint8_t b = buf[static_cast<int64_t>(off + i)];
+      n += std::snprintf(line + n, sizeof line - static_cast<size_t>(n), " %02x", b);
+      ascii += (b >= 32 && b < 127) ? static_cast<char>(b) : '.';
+    }
+    std::cout << line << "  " << ascii << "\n";
+  }
+  return 0;
+}
+
+int Family(const probe::Args& a) {
+  if (a.size() != 1) return probe::Fail("usage: family IMAGE-OR-PATH");
+  velunor::BatchPrompter batch;
+  velunor::ScopedPrompter scope(batch);
+  const int32_t code = velunor::GetPathDeviceFamily(BlockPathOf(a[0]));
+  std::cout << "{\"family\":" << code << ",\"name\":" << probe::JsonString(velunor::FamilyName(code)) << "}\n";
+  return 0;
+}
+
+}  // namespace
+
+VELUNOR_PROBE_COMMAND("blocks", "IMAGE START COUNT [--raw] -- hex dump (or the raw bytes) of COUNT 512-byte blocks",
+                      Blocks);
+VELUNOR_PROBE_COMMAND("family", "IMAGE-OR-PATH -- the detected sampler family as JSON {family, name}", Family);

@@ -5,6 +5,7 @@
 
 #include "devices/blocks.h"
 #include "devices/detect.h"
+#include "devices/diskcopy.h"
 #include "foundation/prompts.h"
 #include "probe.h"
 
@@ -70,8 +71,26 @@ int Family(const probe::Args& a) {
   return 0;
 }
 
+int CopyImage(const probe::Args& a) {
+  if (a.size() != 2) return probe::Fail("usage: copy-image SOURCE IMAGE");
+  velunor::BatchPrompter batch;
+  velunor::ScopedPrompter scope(batch);
+  const std::string source = BlockPathOf(a[0]);
+  int32_t s = 0, e = 0;
+  const int32_t blocks = velunor::GetCopyBlockCount(source, s, e);
+  if (blocks <= 0) return probe::Fail("the source reports no blocks");
+  const auto r = velunor::CopyBlocksToImage(source, a[1], blocks, a[0]);
+  std::cout << "{\"blocks\":" << r.blocks << ",\"readErrors\":" << (r.readErrors ? "true" : "false")
+            << ",\"files\":[";
+  for (size_t i = 0; i < r.files.size(); ++i) std::cout << (i ? "," : "") << probe::JsonString(r.files[i]);
+  std::cout << "]}\n";
+  return r.kept ? 0 : 1;
+}
+
 }  // namespace
 
+VELUNOR_PROBE_COMMAND("copy-image", "SOURCE IMAGE -- copies every block of SOURCE (device or image) into IMAGE",
+                      CopyImage);
 VELUNOR_PROBE_COMMAND("blocks", "IMAGE START COUNT [--raw] -- hex dump (or the raw bytes) of COUNT 512-byte blocks",
                       Blocks);
 VELUNOR_PROBE_COMMAND("family", "IMAGE-OR-PATH -- the detected sampler family as JSON {family, name}", Family);

@@ -1,0 +1,371 @@
+// Disk image copy in both directions (see diskcopy.h).
+#include "devices/diskcopy.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <sstream>
+#include <fstream>
+#include <cstdio>
+
+#include "devices/blocks.h"
+#include "devices/detect.h"
+#include "devices/vdrives.h"
+#include "foundation/dialogs.h"
+#include "foundation/folders.h"
+#include "foundation/error.h"
+#include "foundation/log.h"
+#include "foundation/paths.h"
+#include "foundation/process.h"
+#include "foundation/prompts.h"
+#include "foundation/settings.h"
+#include "foundation/status.h"
+
+namespace velunor {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int64_t kPartBytes = static_cast<int64_t>(kSplitBlocks) * kBlockSize;
+const std::string kCrLf = "\r\n";
+
+std::string Str(int64_t v) { return std::to_string(v); }
+
+// A plain decimal number: whole numbers without a point, others with their significant decimals.
+std::string Plain(double v) {
+  std::ostringstream o;
+  o.precision(15);
+  o << v;
+  return o.str();
+}
+
+int32_t ChunkBytes() {
+  int64_t bs = GetOptionInt("SCSIBufferSize", 32768);
+  if (bs < 8192) bs = 32768;
+  return static_cast<int32_t>(bs / kBlockSize * kBlockSize);
+}
+
+// The image being written: temporary files beside the target, one per part.
+class ImageWriter {
+ public:
+  explicit ImageWriter(std::string target) : target_(std::move(target)) {
+    const fs::path t(target_);
+    tmpBase_ = (t.parent_path() / ("." + t.filename().string() + ".partial-" + Str(::getpid()))).string();
+  }
+  ~ImageWriter() {
+    Close();
+    if (!placed_) Discard();
+  }
+  void Open() {
+    Close();
+    const std::string name = ImagePartPath(tmpBase_, part_);
+    fd_ = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd_ < 0) throw Error(err::kPathFileAccess, std::strerror(errno), "CopyDriveToVirtualDrive", errno);
+    tmpFiles_.push_back(name);
+    partBytes_ = 0;
+  }
+  void Write(const ByteBuffer& chunk) {
+    if (fd_ < 0) Open();
+    const uint8_t* p = chunk.data();
+    size_t n = chunk.size();
+    while (n > 0) {
+      const ssize_t w = ::write(fd_, p, n);
+      if (w < 0 && errno == EINTR) continue;
+      if (w <= 0) throw Error(err::kDiskFull, std::strerror(errno), "CopyDriveToVirtualDrive", errno);
+      p += w;
+      n -= static_cast<size_t>(w);
+    }
+    partBytes_ += static_cast<int64_t>(chunk.size());
+    total_ += static_cast<int64_t>(chunk.size());
+    if (partBytes_ >= kPartBytes) {  // the next chunk starts the next part
+      ++part_;
+      Close();
+    }
+  }
+  // Pads the last file so that the whole image is `bytes` long.
+  void PadTo(int64_t bytes) {
+    if (bytes <= total_ || tmpFiles_.empty()) return;
+    Close();
+    const int64_t last = static_cast<int64_t>(fs::file_size(tmpFiles_.back()));
+    fs::resize_file(tmpFiles_.back(), static_cast<uintmax_t>(last + bytes - total_));
+    total_ = bytes;
+  }
+  void Close() {
+    if (fd_ >= 0) {
+      if (::close(fd_) != 0) {
+        fd_ = -1;
+        throw Error(err::kDeviceIO, std::strerror(errno), "CopyDriveToVirtualDrive", errno);
+      }
+      fd_ = -1;
+    }
+  }
+  // Replaces the older image (all its parts) by the new files.
+  std::vector<std::string> Place() {
+    Close();
+    RemoveImageFiles(target_);
+    std::vector<std::string> placed;
+    for (size_t k = 0; k < tmpFiles_.size(); ++k) {
+      const std::string dest = ImagePartPath(target_, static_cast<int>(k));
+      fs::rename(tmpFiles_[k], dest);
+      placed.push_back(dest);
+    }
+    placed_ = true;
+    return placed;
+  }
+  void Discard() {
+    std::error_code ec;
+    for (const auto& f : tmpFiles_) fs::remove(f, ec);
+    tmpFiles_.clear();
+  }
+
+ private:
+  std::string target_, tmpBase_;
+  std::vector<std::string> tmpFiles_;
+  int fd_ = -1;
+  int part_ = 0;
+  int64_t partBytes_ = 0, total_ = 0;
+  bool placed_ = false;
+};
+
+}  // namespace
+
+int32_t GetCopyBlockCount(std::string_view path, int32_t& startBlock, int32_t& endBlock) {
+  (void)startBlock;
+  (void)endBlock;
+  const double blocks = GetBlockCount(path);
+  return blocks > 0x7fffffff ? 0x7fffffff : static_cast<int32_t>(blocks);
+}
+
+std::vector<std::string> ImageFiles(const std::string& imagePath) {
+  std::vector<std::string> files;
+  std::error_code ec;
+  if (!fs::exists(imagePath, ec)) return files;
+  files.push_back(imagePath);
+  for (int k = 1; fs::exists(ImagePartPath(imagePath, k), ec); ++k) files.push_back(ImagePartPath(imagePath, k));
+  return files;
+}
+
+bool RemoveImageFiles(const std::string& imagePath) {
+  std::error_code ec;
+  fs::remove(imagePath, ec);
+  for (int k = 1; fs::exists(ImagePartPath(imagePath, k), ec); ++k) fs::remove(ImagePartPath(imagePath, k), ec);
+  return !fs::exists(imagePath, ec) && !fs::exists(ImagePartPath(imagePath, 1), ec);
+}
+
+ImageCopyResult CopyBlocksToImage(std::string_view sourcePath, const std::string& imagePath, int32_t blocks,
+                                  std::string_view driveText) {
+  ImageCopyResult result;
+  result.blocks = blocks;
+  const bool fineGrain = GetOptionBool("FineGrainRead", true);
+  const int32_t chunkBytes = ChunkBytes();
+  const int32_t chunkBlocks = chunkBytes / kBlockSize;
+  const std::string status = "Writing \"" + StripPath(imagePath) + "\" as a Virtual Drive..." + kCrLf;
+  WriteLog("Copying " + std::string(driveText) + " (" + std::string(sourcePath) + ") to " + imagePath);
+  ShowStatus(1, status, true);
+  struct CloseStatus {
+    ~CloseStatus() { ShowStatus(-1); }
+  } closeStatus;
+
+  ImageWriter image(imagePath);
+  image.Open();
+  int64_t remaining = blocks;
+  int64_t c = 0;
+  int lastPercent = -1;
+  while (remaining > 0) {
+    const int64_t n = std::min<int64_t>(chunkBlocks, remaining);
+    remaining -= n;
+    const int64_t first = c * chunkBlocks;
+    ByteBuffer chunk;
+    bool failed = false;
+    if (ReadSCSIBlocks(sourcePath, static_cast<int32_t>(first), static_cast<int32_t>(n), chunk, kNoStatusDisplay) !=
+        kDone) {
+      failed = true;
+      result.readErrors = true;
+      const std::string line = "Error in reading sector " + Str(first) + " for " + Str(n) + " sectors.";
+      WriteLog(line);
+      result.errorReport += kCrLf + line;
+      SetStatusText(status + "Failed at sector " + Str(first));
+      chunk = ByteBuffer(static_cast<size_t>(n) * kBlockSize);
+      if (fineGrain || first == 0) {
+        WriteLog("Trying to read individual sectors...", true);
+        for (int64_t i = 0; i < n; ++i) {
+          WriteLog("Attempting read of Sector " + Str(first + i) + " of " + Str(first) + "-" + Str(first + n - 1) +
+                       "...",
+                   true);
+          ByteBuffer one;
+          if (ReadSCSIBlocks(sourcePath, static_cast<int32_t>(first + i), 1, one, kNoStatusDisplay) != kDone) {
+            WriteLog("Failed reading sector " + Str(i) + " in block " + Str(first) + "!", true);
+            result.errorReport += kCrLf + "Sector " + Str(first) + kCrLf + "Failed reading sector " + Str(i) + " also.";
+            SetStatusText(status + "Sector " + Str(first) + kCrLf + "Failed reading sector " + Str(i) + " also.");
+          } else {
+            WriteLog("Succeeded reading sector " + Str(i) + " in block " + Str(first) + "!", true);
+            result.errorReport += kCrLf + "Sector " + Str(first) + kCrLf + "Succeeded reading sector " + Str(i) + "!";
+            SetStatusText(status + "Sector " + Str(first) + kCrLf + "Succeeded reading sector " + Str(i) + ".");
+            chunk.Write(i * kBlockSize, one.View(0, kBlockSize));
+          }
+        }
+      }
+    }
+    if (static_cast<int64_t>(chunk.size()) != chunkBytes) {
+      WriteLog("Error in writing " + imagePath);
+      WriteLog(Str(chunkBlocks), true);
+      WriteLog(Str(static_cast<int64_t>(chunk.size())), true);
+    }
+    image.Write(chunk);
+    ++c;
+    const int64_t done = blocks - remaining;
+    const int percent = static_cast<int>(static_cast<double>(done) / blocks * 100);
+    if (!failed)
+      SetStatusText(status + " " + Str(done / 2048) + "mb of " + Str(blocks / 2048) + "mb copied (" + Str(percent) +
+                    "%)");
+    if (percent != lastPercent) SetStatusPercent(percent);
+    lastPercent = percent;
+    ShowStatus(0);
+    if (CancelFlag()) {
+      if (Ask("Do you want to cancel this operation?", kYesNo | kQuestion) == kYes) {
+        result.cancelled = true;
+        break;
+      }
+      SetCancelFlag(false);
+    }
+  }
+  const int64_t padded = (static_cast<int64_t>(blocks) + 2047) / 2048 * 2048 * kBlockSize;
+  if (!result.cancelled) image.PadTo(padded);
+  image.Close();
+
+  if (result.readErrors) {
+    const fs::path log = DataFolder() / "VirtualDriveLog.log";
+    std::error_code ec;
+    fs::remove(log, ec);
+    const fs::path tmp = log.string() + ".partial";
+    {
+      std::ofstream out(tmp, std::ios::binary);
+      out << result.errorReport;
+      out.close();
+      if (out) fs::rename(tmp, log, ec);
+    }
+    if (Ask("There were errors reading this device; a log was written called VirtualDriveLog.log in your Morphane "
+            "folder. Click Yes to view it.",
+            kYesNo | kQuestion) == kYes)
+      RunProgramAndWait({"xdg-open", log.string()});
+  }
+  if (result.cancelled) {
+    if (Ask("Do you want to keep this Virtual Drive? (The Virtual Drive was not completely written.)",
+            kYesNo | kQuestion) != kYes) {
+      image.Discard();
+      result.kept = false;
+      return result;
+    }
+    image.PadTo(padded);
+  }
+  result.files = image.Place();
+  return result;
+}
+
+int32_t CopyDriveToVirtualDrive(std::string_view devicePath, std::string_view driveText) {
+  WriteLog("DeviceCode before Read Capacity: " + std::string(devicePath));
+  int32_t s = 0, e = 0;
+  const int32_t blocks = GetCopyBlockCount(devicePath, s, e);
+  if (blocks == 0) {
+    Ask("Your source is reporting zero capcity. Morphane cannot copy this drive.", kOKOnly);
+    return 1;
+  }
+  WriteLog("DriveText: " + std::string(driveText));
+  std::string path;
+  for (;;) {
+    std::string name = MakeLegalName(driveText);
+    while (!name.empty() && name.back() == ' ') name.pop_back();
+    path = ShowFileDialog({}, name + ".*", "Virtual Drives|*.img|Nero Extension (*.nrg)|*.nrg|ISO Extension (*.iso)|*.iso",
+                          false, false, "Save File As");
+    if (path.empty()) return 0;
+    const double freeBlocks = std::floor(DiskFreeSpace(fs::path(path).parent_path().string()) / kBlockSize);
+    if (freeBlocks >= blocks) break;
+    const int a = Ask("Error: Not enough space on Drive " + fs::path(path).parent_path().string() + "." + kCrLf +
+                          Str(blocks) + " blocks are needed, while only " + Plain(freeBlocks) + " blocks are free." +
+                          kCrLf + kCrLf + "Click Yes to continue, No to retry, or Cancel to cancel.",
+                      kYesNoCancel | kQuestion);
+    if (a == kYes) break;
+    if (a == kCancel) return 1;
+  }
+  try {
+    const ImageCopyResult r = CopyBlocksToImage(devicePath, path, blocks, driveText);
+    if (!r.kept) return 0;
+    const int fam = r.cancelled ? 0 : GetDeviceType("{" + path + "}");
+    AddVirtualDrive(path, 1, fam);
+    std::error_code ec;
+    const double length = static_cast<double>(fs::file_size(path, ec));
+    Ask(path + " written; " + Plain(length / 2048) + " sectors (" + Plain(length) + " bytes; " +
+            Plain(length / 1024000) + "mb) written, 0 blocks cleaned.",
+        kOKOnly);
+  } catch (const Cancelled&) {
+    throw;
+  } catch (const Error& ex) {
+    Ask("An error has occured reading this drive; Error " + Str(ex.number()) + ". Do you want to continue?",
+        kYesNo | kQuestion);
+  }
+  return 0;
+}
+
+bool WriteImageToDevice(const std::string& imagePath, std::string_view devicePath) {
+  const std::string image = "{" + imagePath + "}";
+  int32_t s = 0, e = 0;
+  int64_t total = GetCopyBlockCount(image, s, e);
+  const double deviceBlocks = GetBlockCount(devicePath);
+  if (deviceBlocks < total) {
+    if (Ask("The image holds " + Str(total) + " blocks, but the device holds only " + Plain(deviceBlocks) +
+                " blocks." + kCrLf + "Write only the blocks that fit?",
+            kOKCancel | kExclamation) != kOK)
+      return false;
+    total = static_cast<int64_t>(deviceBlocks);
+  }
+  const std::string status = "Writing from Virtual Drive (" + imagePath + ").";
+  ShowStatus(1, status, true);
+  struct CloseStatus {
+    ~CloseStatus() { ShowStatus(-1); }
+  } closeStatus;
+  const int32_t chunkBlocks = ChunkBytes() / kBlockSize;
+  int64_t written = 0;
+  bool ok = true;
+  for (int64_t c = 0; written < total; ++c) {
+    const int64_t n = std::min<int64_t>(chunkBlocks, total - written);
+    const int32_t at = static_cast<int32_t>(c * chunkBlocks);
+    ByteBuffer chunk;
+    bool failed = ReadSCSIBlocks(image, at, static_cast<int32_t>(n), chunk, kNoStatusDisplay) != kDone;
+    if (!failed) failed = WriteSCSIBlocks(devicePath, at, static_cast<int32_t>(n), chunk) != kDone;
+    written += n;
+    if (failed && Ask("Writing failed. Do you want to continue?", kYesNo | kQuestion) != kYes) {
+      ok = false;
+      break;
+    }
+    if (written % 4096 == 0 || written == total) {
+      char mb[64];
+      std::snprintf(mb, sizeof mb, "(%.2fmb of %.2fmb)", written / 2048.0, total / 2048.0);
+      SetStatusText(status + " " + Str(written) + " blocks of " + Str(total) + " blocks..." + kCrLf + mb);
+      SetStatusPercent(static_cast<int>(static_cast<double>(written) / static_cast<double>(total) * 100));
+    }
+    ShowStatus(0);
+    if (CancelFlag()) {
+      if (Ask("Do you want to cancel this operation?", kYesNo | kQuestion) == kYes) return false;
+      SetCancelFlag(false);
+    }
+  }
+  return ok;
+}
+
+int32_t WriteVirtualDriveToDrive(std::string_view devicePath, std::string_view deviceCaption) {
+  const std::string path =
+      ShowFileDialog({}, "*.img;*.nrg;*.iso", "Virtual Drives|*.img;*.nrg;*.iso", true, false, "Open File");
+  if (path.empty()) return 0;
+  if (Ask("Are you sure you want to overwrite what is on " + std::string(deviceCaption) + "?",
+          kOKCancel | kExclamation) != kOK)
+    return 0;
+  WriteImageToDevice(path, devicePath);
+  return 0;
+}
+
+}  // namespace velunor

@@ -1,0 +1,141 @@
+// Disk image copy from a recording fake device, and the write-back onto it.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "devices/blocks.h"
+#include "devices/diskcopy.h"
+#include "devices/fakescsi.h"
+#include "foundation/log.h"
+#include "foundation/prompts.h"
+#include "foundation/status.h"
+#include "support/test_support.h"
+
+namespace {
+
+using namespace velunor;
+using testsupport::TempDir;
+namespace fs = std::filesystem;
+
+// The status window's Cancel button, pressed while the window is open.
+struct CancellingSink : SilentStatusSink {
+  void PumpEvents() override {
+    if (visible) SetCancelFlag(true);
+  }
+};
+
+class DiskCopy : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    saved_ = BlockOptions();
+    BlockOptions().retryDelay = std::chrono::milliseconds(0);
+    BlockOptions().writeRetryDelay = std::chrono::milliseconds(0);
+    BlockOptions().readFailNoAlert = true;
+    data_.resize(1001 * 512);
+    for (size_t i = 0; i < data_.size(); ++i) data_[i] = static_cast<uint8_t>(i / 512 + i % 7 + 1);
+    testsupport::WriteBytes(dir_ / "device.img", data_);
+    dev_ = &scsi_.AddDevice(0, 1, dir_ / "device.img");
+  }
+  void TearDown() override {
+    BlockOptions() = saved_;
+    SetCancelFlag(false);
+  }
+  testsupport::ScopedHome home_;
+  TempDir dir_;
+  RecordingScsi scsi_;
+  ScopedScsi scoped_{scsi_};
+  RecordingScsi::Device* dev_ = nullptr;
+  std::vector<uint8_t> data_;
+  BlockSettings saved_;
+};
+
+TEST_F(DiskCopy, UnreadableChunkIsRetriedBySectorAndLogged) {
+  dev_->badBlocks = {150, 151};
+  const std::string image = (dir_ / "copy.img").string();
+  testsupport::WriteBytes(image, std::vector<uint8_t>(512, 9));  // an older image with a part file
+  testsupport::WriteBytes(image + "1", std::vector<uint8_t>(512, 9));
+  ScriptedPrompter script;
+  script.ExpectMessage("There were errors reading this device", kNo);
+  ScopedPrompter p(script);
+  int32_t s = 0, e = 0;
+  ASSERT_EQ(GetCopyBlockCount("641", s, e), 1001);
+  const auto r = CopyBlocksToImage("641", image, 1001, "Fake disk");
+  EXPECT_EQ(script.remaining(), 0u);
+  EXPECT_TRUE(r.readErrors);
+  EXPECT_FALSE(r.cancelled);
+  EXPECT_EQ(r.files, std::vector<std::string>{image});
+  EXPECT_FALSE(fs::exists(image + "1"));  // the older image's part went with it
+
+  const auto got = testsupport::ReadBytes(image);
+  ASSERT_EQ(got.size(), 2048u * 512);  // padded to whole 2048-block units
+  auto want = data_;
+  std::fill(want.begin() + 150 * 512, want.begin() + 152 * 512, 0);
+  EXPECT_TRUE(std::equal(want.begin(), want.end(), got.begin()));
+  EXPECT_TRUE(std::all_of(got.begin() + static_cast<long>(want.size()), got.end(), [](uint8_t b) { return b == 0; }));
+
+  const std::string log = testsupport::ReadText(home_.path() / "VirtualDriveLog.log");
+  EXPECT_NE(log.find("Error in reading sector 128 for 64 sectors."), std::string::npos);
+  EXPECT_NE(log.find("Sector 128\r\nFailed reading sector 22 also."), std::string::npos);
+  EXPECT_NE(log.find("Sector 128\r\nSucceeded reading sector 21!"), std::string::npos);
+  for (const auto& f : fs::directory_iterator(dir_.path()))
+    EXPECT_EQ(f.path().filename().string().find(".partial"), std::string::npos);
+}
+
+TEST_F(DiskCopy, CancelledCopyNotKeptLeavesNoFile) {
+  const std::string image = (dir_ / "cancel.img").string();
+  ScriptedPrompter script;
+  script.ExpectMessage("Do you want to cancel this operation?", kYes)
+      .ExpectMessage("Do you want to keep this Virtual Drive?", kNo);
+  CancellingSink sink;
+  ScopedPrompter p(script, &sink);
+  const auto r = CopyBlocksToImage("641", image, 1001, "Fake disk");
+  EXPECT_EQ(script.remaining(), 0u);
+  EXPECT_TRUE(r.cancelled);
+  EXPECT_FALSE(r.kept);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_.path()), fs::directory_iterator()), 1);  // device.img only
+}
+
+TEST_F(DiskCopy, CancelledCopyKeptIsPadded) {
+  const std::string image = (dir_ / "kept.img").string();
+  ScriptedPrompter script;
+  script.ExpectMessage("cancel", kYes).ExpectMessage("keep", kYes);
+  CancellingSink sink;
+  ScopedPrompter p(script, &sink);
+  const auto r = CopyBlocksToImage("641", image, 1001, "Fake disk");
+  EXPECT_EQ(script.remaining(), 0u);
+  EXPECT_TRUE(r.kept);
+  const auto got = testsupport::ReadBytes(image);
+  ASSERT_EQ(got.size(), 2048u * 512);
+  EXPECT_TRUE(std::equal(data_.begin(), data_.begin() + 64 * 512, got.begin()));
+}
+
+TEST_F(DiskCopy, WriteBackChecksTheDeviceSizeFirst) {
+  const std::string image = (dir_ / "back.img").string();
+  std::vector<uint8_t> img(300 * 512);
+  for (size_t i = 0; i < img.size(); ++i) img[i] = static_cast<uint8_t>(i % 251);
+  testsupport::WriteBytes(image, img);
+  ASSERT_TRUE(WriteImageToDevice(image, "641"));
+  auto dev = testsupport::ReadBytes(dir_ / "device.img");
+  EXPECT_TRUE(std::equal(img.begin(), img.end(), dev.begin()));
+  EXPECT_EQ(dev.size(), data_.size());
+
+  img.resize(2000 * 512);
+  testsupport::WriteBytes(image, img);
+  scsi_.sent.clear();
+  ScriptedPrompter script;
+  script.ExpectMessage("but the device holds only 1001 blocks", kCancel);
+  ScopedPrompter p(script);
+  EXPECT_FALSE(WriteImageToDevice(image, "641"));
+  for (const auto& s : scsi_.sent) EXPECT_FALSE(s.out);
+}
+
+TEST_F(DiskCopy, ProbeCopiesAnImage) {
+  const std::string image = (dir_ / "probe.img").string();
+  auto r = testsupport::Probe({"copy-image", (dir_ / "device.img").string(), image});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const auto got = testsupport::ReadBytes(image);
+  ASSERT_EQ(got.size(), 2048u * 512);
+  EXPECT_TRUE(std::equal(data_.begin(), data_.end(), got.begin()));
+}
+
+}  // namespace

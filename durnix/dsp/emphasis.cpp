@@ -32,20 +32,26 @@ void Run(const Filter& f, int16_t* samples, size_t n, size_t stride, bool primeF
   if (n < f.minimum) return;
   const int64_t s = f.sum, h = f.sum / 2;
   const int16_t first = samples[0];
+  // Unfiltered copies of the inputs up to the current one: outputs overwrite them in place.
+  int32_t saved[64];
+  size_t k = 0;
   auto input = [&](ptrdiff_t i) -> int32_t {
-    if (i >= 0) return static_cast<size_t>(i) < n ? samples[static_cast<size_t>(i) * stride] : 0;
-    return (primeFirst && i >= -9) ? first : 0;
+    if (i < 0) return (primeFirst && i >= -9) ? first : 0;
+    if (static_cast<size_t>(i) >= n) return 0;
+    if (static_cast<size_t>(i) <= k) return saved[static_cast<size_t>(i) & 63];
+    return samples[static_cast<size_t>(i) * stride];
   };
   // A doubled ring keeps the window x[k - lead .. k - lead + count - 1] contiguous at ring + pos.
   int32_t ring[2 * 31];
   const int T = f.count;
+  saved[0] = samples[0];
   for (int j = 0; j < T; ++j) ring[j] = ring[j + T] = input(j - f.lead);
   int pos = 0;
-  for (size_t k = 0; k < n; ++k) {
+  for (k = 0; k < n; ++k) {
+    saved[k & 63] = samples[k * stride];
     const int32_t* w = ring + pos;
     int64_t acc = 0;
     for (int j = 0; j < T; ++j) acc += Contribution(int64_t{f.taps[j]} * w[j], s, h);
-    // The next window's newest input lies after k, so it is still unfiltered.
     const int32_t next = input(static_cast<ptrdiff_t>(k) - f.lead + T);
     ring[pos] = ring[pos + T] = next;
     pos = pos + 1 == T ? 0 : pos + 1;

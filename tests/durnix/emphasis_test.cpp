@@ -1,0 +1,150 @@
+// Emphasis filters: the impulse values derived from the taps, and bit-for-bit agreement with a direct
+// evaluation of the filter formula over long random signals.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <random>
+#include <vector>
+
+#include "dsp/emphasis.h"
+#include "durnix/durnix.h"
+
+namespace {
+
+using Samples = std::vector<int16_t>;
+
+// output[k] = clip(sum_j q(c[j] x x[k - lead + j])), x from `at`.
+template <typename At>
+Samples Direct(const int32_t* taps, int n, int lead, int32_t sum, size_t count, At at) {
+  Samples out(count);
+  const int64_t h = sum / 2;
+  for (size_t k = 0; k < count; ++k) {
+    int64_t acc = 0;
+    for (int j = 0; j < n; ++j) {
+      const int64_t t = int64_t{taps[j]} * at(static_cast<int64_t>(k) - lead + j);
+      acc += t >= 0 ? (t + h) / sum : (t - h) / sum;
+    }
+    out[k] = static_cast<int16_t>(std::clamp<int64_t>(acc, -32768, 32767));
+  }
+  return out;
+}
+
+Samples RefPre(const Samples& x) {
+  return Direct(durnix::kPreemphTaps, 31, 15, 16047, x.size(), [&](int64_t i) -> int32_t {
+    return i >= 0 && i < static_cast<int64_t>(x.size()) ? x[i] : 0;
+  });
+}
+
+Samples RefDe(const Samples& x, bool primeFirst, int lead = 11) {
+  return Direct(durnix::kDeemphTaps, 19, lead, 52067, x.size(), [&](int64_t i) -> int32_t {
+    if (i >= 0) return i < static_cast<int64_t>(x.size()) ? x[i] : 0;
+    return primeFirst && i >= -9 ? x[0] : 0;
+  });
+}
+
+Samples Channel(const Samples& s, int c) {
+  Samples out;
+  for (size_t i = static_cast<size_t>(c); i < s.size(); i += 2) out.push_back(s[i]);
+  return out;
+}
+
+Samples Random(size_t n, uint32_t seed, int range = 32768) {
+  std::mt19937 rng(seed);
+  std::uniform_int_distribution<int> d(-range, range - 1);
+  Samples s(n);
+  for (auto& v : s) v = static_cast<int16_t>(d(rng));
+  return s;
+}
+
+TEST(DurnixEmphasis, TapSumsMatchTheirScales) {
+  int32_t pre = 0, de = 0;
+  for (int32_t t : durnix::kPreemphTaps) pre += t;
+  for (int32_t t : durnix::kDeemphTaps) de += t;
+  EXPECT_EQ(pre, 16047);
+  EXPECT_EQ(de, 52067);
+}
+
+TEST(DurnixEmphasis, ImpulseMono) {
+  Samples s(40, 0);
+  s[20] = 10000;
+  Samples p = s;
+  EXPECT_EQ(Preemph(p.data(), 40), 1);
+  EXPECT_EQ(p[20], 20419);
+  EXPECT_EQ(p[19], -7266);
+  EXPECT_EQ(p[21], -7266);
+  EXPECT_EQ(p, RefPre(s));
+
+  Samples d = s;
+  EXPECT_EQ(Deemph(d.data(), 40), 1);
+  EXPECT_EQ(*std::max_element(d.begin(), d.end()), 6293);
+  EXPECT_EQ(std::max_element(d.begin(), d.end()) - d.begin(), 22);  // two samples late
+  EXPECT_EQ(d, RefDe(s, true));
+}
+
+TEST(DurnixEmphasis, ImpulseStereoKeepsChannelsApart) {
+  Samples s(80, 0);
+  s[40] = 10000;  // left sample 20; the right channel is silent
+  Samples p = s, d = s;
+  EXPECT_EQ(PreemphStereo(p.data(), 80), 1);
+  EXPECT_EQ(DeemphStereo(d.data(), 80), 1);
+  EXPECT_EQ(p[40], 20419);
+  EXPECT_EQ(p[38], -7266);
+  EXPECT_EQ(p[42], -7266);
+  EXPECT_EQ(d[44], 6293);
+  for (size_t i = 1; i < 80; i += 2) {
+    EXPECT_EQ(p[i], 0);
+    EXPECT_EQ(d[i], 0);
+  }
+}
+
+TEST(DurnixEmphasis, MatchesDirectFormulaBitForBit) {
+  for (size_t n : {19u, 20u, 31u, 4095u, 4097u, 100000u}) {
+    SCOPED_TRACE(n);
+    const Samples x = Random(n, static_cast<uint32_t>(n));
+    Samples p = x, d = x, d2 = x;
+    Preemph(p.data(), static_cast<int32_t>(n));
+    Deemph(d.data(), static_cast<int32_t>(n));
+    Deemph2(d2.data(), static_cast<int32_t>(n));
+    EXPECT_EQ(p, RefPre(x));
+    EXPECT_EQ(d, RefDe(x, true));
+    EXPECT_EQ(d2, RefDe(x, true, 21));
+
+    const Samples st = Random(2 * n, static_cast<uint32_t>(n) + 1);
+    Samples ps = st, ds = st;
+    PreemphStereo(ps.data(), static_cast<int32_t>(2 * n));
+    DeemphStereo(ds.data(), static_cast<int32_t>(2 * n));
+    for (int c = 0; c < 2; ++c) {
+      EXPECT_EQ(Channel(ps, c), RefPre(Channel(st, c)));
+      EXPECT_EQ(Channel(ds, c), RefDe(Channel(st, c), false));
+    }
+  }
+}
+
+TEST(DurnixEmphasis, FullScaleClipsAndSilenceStaysSilent) {
+  Samples square(200);
+  for (size_t i = 0; i < square.size(); ++i) square[i] = (i / 20) % 2 ? -32768 : 32767;
+  Preemph(square.data(), 200);
+  EXPECT_EQ(*std::max_element(square.begin(), square.end()), 32767);
+  EXPECT_EQ(*std::min_element(square.begin(), square.end()), -32768);
+  Samples zero(100, 0);
+  Preemph(zero.data(), 100);
+  Deemph(zero.data(), 100);
+  DeemphStereo(zero.data(), 100);
+  EXPECT_EQ(zero, Samples(100, 0));
+}
+
+TEST(DurnixEmphasis, ShortArraysAreLeftUnchanged) {
+  const Samples x = Random(40, 9);
+  struct Case { const char* name; int32_t (*fn)(int16_t*, int32_t); int32_t count; };
+  const Case cases[] = {{"pre", Preemph, 14}, {"de", Deemph, 18}, {"pre stereo", PreemphStereo, 29},
+                        {"de stereo", DeemphStereo, 37}, {"de2", Deemph2, 8}, {"empty", Deemph, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Samples s = x;
+    c.fn(s.data(), c.count);
+    EXPECT_EQ(s, x);
+  }
+}
+
+}  // namespace

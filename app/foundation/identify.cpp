@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <cstring>
 #include <initializer_list>
+#include <optional>
+#include <span>
 
 #include "foundation/bytebuffer.h"
 #include "foundation/error.h"

@@ -210,7 +210,7 @@ void ShortenUniqueName(std::string& name, UsedNames& used, int32_t width, bool p
       state.name = NumberPlain(state.name, width, state.counter);
     } else {
       state.name = NumberSide(state.name, width, state.counter, tail);
-      state.head = UpperText(Left(state.name, width - 2));
+      state.head = UpperText(DropRight(state.name, 2));
     }
     ++state.counter;
   }

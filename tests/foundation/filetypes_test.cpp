@@ -1,0 +1,115 @@
+// The file-type code space: the extension table, display names and tree pictures.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <set>
+
+#include "foundation/filetypes.h"
+#include "foundation/typenames.h"
+#include "support/test_support.h"
+
+using namespace velunor;
+namespace fs = std::filesystem;
+
+namespace {
+
+// The codes whose extension entry is empty, as ranges.
+const std::vector<std::pair<int, int>> kEmptyRanges = {
+    {226, 226}, {241, 249}, {254, 255}, {260, 262}, {283, 283}, {289, 290}, {293, 298}, {301, 302},
+    {304, 304}, {307, 308}, {310, 330}, {334, 342}, {347, 347}, {351, 355}, {358, 363}, {367, 371}};
+
+bool IsEmptyCode(int code) {
+  return std::any_of(kEmptyRanges.begin(), kEmptyRanges.end(),
+                     [&](auto r) { return code >= r.first && code <= r.second; });
+}
+
+}  // namespace
+
+TEST(FileTypeTable, ShapeAndEmptyEntries) {
+  const auto& t = GetFileTypeTable();
+  ASSERT_EQ(t.size(), 185u);
+  EXPECT_EQ(&t, &GetFileTypeTable());  // built once
+  int nonEmpty = 0;
+  for (int code = 192; code <= 376; ++code) {
+    const std::string& e = t[static_cast<size_t>(code - 192)];
+    EXPECT_EQ(e.empty(), IsEmptyCode(code)) << code;
+    if (e.empty()) continue;
+    ++nonEmpty;
+    EXPECT_EQ(e[0], '.') << code;
+    if (code != 215) {
+      EXPECT_EQ(e, [&] { std::string l = e; for (char& c : l) c = static_cast<char>(std::tolower(c)); return l; }())
+          << code;
+    }
+  }
+  EXPECT_EQ(nonEmpty, 109);
+}
+
+TEST(FileTypeTable, ExtensionOfCode) {
+  const std::vector<std::pair<int32_t, std::string>> cases = {
+      {191, ""}, {377, ""}, {226, ""}, {-5, ""}, {215, ".ksQ"}, {366, ".aiff"}, {305, ".svd"},
+      {192, ".efe"}, {198, ".wav"}, {204, ".seermusic"}, {350, ".mp3"}, {376, ".w7v"}, {356, ".wusiksnd"}};
+  for (const auto& [code, ext] : cases) EXPECT_EQ(FileTypeExtension(code), ext) << code;
+}
+
+TEST(FileTypeTable, LookupTakesFirstOfDuplicatesAndIgnoresCase) {
+  const std::vector<std::pair<std::string, int32_t>> cases = {
+      {".fxp", 251}, {".svd", 237}, {".ins", 196}, {".sd", 218}, {".ksq", 215}, {".KSQ", 215},
+      {".WAV", 198}, {".aiff", 366}, {".SeerMusic", 204}, {"", 0}, {".xyz", 0}, {"wav", 0}};
+  for (const auto& [ext, code] : cases) EXPECT_EQ(FileTypeForExtension(ext), code) << ext;
+}
+
+TEST(FileTypeTable, GeneratedTablesAndPicturesMatchTheirSources) {
+  const fs::path root = VELUNOR_SOURCE_DIR;
+  for (const char* script : {"tools/gen/gen_filetypes.py", "tools/gen/gen_icons.py"}) {
+    auto r = testsupport::Run({"python3", (root / script).string(), "--check"});
+    EXPECT_EQ(r.exitCode, 0) << script << ": " << r.out << r.err;
+  }
+}
+
+TEST(FileTypeNames, SpotRowsAndEmptyNames) {
+  const std::vector<std::pair<int32_t, std::string>> cases = {
+      {2, "Ensoniq EPS/ASR Directory"}, {10, "Akai S-1000/3000 Device"}, {198, ".WAV File"},
+      {199, "AIFF File"}, {241, "Kurweil Program"}, {245, "Kurweil Sample"}, {305, "Roland Fantom"},
+      {355, "WusikStation Bank"}, {376, "Yamaha Motif ES All Voices"}, {192, "Ensoniq EPS/ASR (.efe, .efa)"},
+      {197, "Ensoniq EPS/ASR (.efe, .efa)"}, {226, ""}, {254, ""}, {347, ""}, {0, ""}, {38, ""}, {39, ""},
+      {377, ""}, {-1, ""}};
+  for (const auto& [code, name] : cases) EXPECT_EQ(FileTypeName(code), name) << code;
+}
+
+TEST(FileTypeIcons, SharedAndDefaultPictures) {
+  const std::vector<std::pair<int32_t, int16_t>> cases = {
+      {215, 23}, {331, 23}, {305, 142}, {322, 142}, {325, 142}, {318, 1}, {321, 1}, {254, 1}, {0, 1},
+      {335, 19}, {354, 19}, {-7, 19}, {100000, 19}, {377, 19}, {201, 107}, {259, 107}, {223, 106},
+      {274, 106}, {279, 138}, {376, 138}, {300, 143}, {343, 143}, {344, 143}, {271, 132}, {334, 132},
+      {375, 132}, {203, 20}, {204, 20}, {192, 21}, {194, 21}, {297, 165}, {36, 31}, {200, 31}};
+  for (const auto& [code, pos] : cases) EXPECT_EQ(GetFileTypeIconIndex(code), pos) << code;
+}
+
+// Every named code has a picture, and every picture position has a readable 16 x 16 PNG in data/icons.
+TEST(FileTypeIcons, EveryNamedCodeHasNameAndPicture) {
+  const auto positions = FileTypeIconPositions();
+  const std::set<int16_t> known(positions.begin(), positions.end());
+  int named = 0;
+  for (int32_t code = -10; code <= 400; ++code) {
+    if (FileTypeName(code).empty()) continue;
+    ++named;
+    const int16_t pos = GetFileTypeIconIndex(code);
+    EXPECT_GE(pos, 1) << code;
+    EXPECT_TRUE(known.count(pos)) << code;
+  }
+  EXPECT_EQ(named, 176);
+
+  const fs::path icons = fs::path(VELUNOR_SOURCE_DIR) / "data" / "icons";
+  for (int16_t pos : positions) {
+    const fs::path file = icons / IconFileName(pos);
+    ASSERT_TRUE(fs::exists(file)) << file;
+    const auto bytes = testsupport::ReadBytes(file);
+    ASSERT_GE(bytes.size(), 33u) << file;
+    EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 8), "\x89PNG\r\n\x1a\n") << file;
+    EXPECT_EQ(std::string(bytes.begin() + 12, bytes.begin() + 16), "IHDR") << file;
+    EXPECT_EQ(bytes[19], 16) << file;  // width (big-endian, low byte)
+    EXPECT_EQ(bytes[23], 16) << file;  // height
+  }
+  EXPECT_EQ(IconFileName(19), "icon_019.png");
+}

@@ -221,3 +221,53 @@ TEST(EnsoniqWavesamplePair, OffsetsAndLinks) {
   EXPECT_THROW(GetEnsoniqWavesamplePair(small, 0, linked, off, linkedOff), Error);
   EXPECT_THROW(GetEnsoniqWavesamplePair(small, 100, linked, off, linkedOff), Error);
 }
+
+// The indexed numbering gives what a plain walk over the list gives, also when other names are added
+// between two numberings of the same name.
+TEST(NameNumbering, AgreesWithAPlainListWalk) {
+  auto walk = [](std::string name, const std::vector<std::string>& list, int32_t width) {
+    int64_t counter = 1;
+    const std::string base = name;
+    for (size_t i = 0; i < list.size(); ++i) {
+      if (list[i] != name) continue;
+      if (width <= 0) {
+        name = base + " " + std::to_string(counter);
+      } else {
+        const std::string d = std::to_string(counter);
+        std::string up = name.size() >= 2 ? name.substr(name.size() - 2) : "";
+        for (char& c : up) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        if (up == "-L" || up == "-R") {
+          std::string stem = name.substr(0, name.size() - 2);
+          name = stem.substr(0, static_cast<size_t>(std::max<int64_t>(0, width - int64_t(d.size()) - 3))) + " " + d + up;
+        } else {
+          std::string s = name;
+          if (s.size() < static_cast<size_t>(width)) s.resize(static_cast<size_t>(width), ' ');
+          name = s.substr(0, static_cast<size_t>(std::max<int64_t>(0, width - int64_t(d.size()) - 1))) + " " + d;
+        }
+      }
+      ++counter;
+      i = static_cast<size_t>(-1);
+    }
+    return name;
+  };
+  const std::vector<std::string> pool = {"Kick", "Kick 1", "Kick  2", "Snare-L", "Snare-R", "Sna 1-L", "Hat"};
+  uint32_t seed = 12345;
+  auto next = [&] { seed = seed * 1103515245u + 12345u; return (seed >> 16) % 1000; };
+  for (int32_t width : {0, 7, 8}) {
+    UsedNames used;
+    std::vector<std::string> plain;
+    for (int i = 0; i < 400; ++i) {
+      const std::string start = pool[next() % pool.size()];
+      if (next() % 3 == 0) {  // another writer's name, added as it is
+        used.Add(start);
+        plain.push_back(start);
+        continue;
+      }
+      std::string n = start;
+      MakeNameUnique(n, used, width);
+      ASSERT_EQ(n, walk(start, plain, width)) << start << " / " << width << " / " << i;
+      used.Add(n);
+      plain.push_back(n);
+    }
+  }
+}

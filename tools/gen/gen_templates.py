@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """Builds the template file sampler.dat from one readable source per record.
 
-Each record source is data/template/<TAG>[.<n>].tpl; records are written in file-name order, so
-"EXSP.tpl", "EXSP.2.tpl" gives two EXSP records in that order. The tag is the first four characters of the
+Each record source is data/template/<TAG>[.<n>].tpl; records are written in the order of the names, a
+"TAG.tpl" before "TAG.2.tpl", "TAG.3.tpl", ..., so that a tag may have several records in a fixed order. The tag is the first four characters of the
 file name (upper case) unless a "tag" line says otherwise.
 
 Source lines (after "#" comments are removed), each appending bytes to the record's data:
@@ -119,9 +119,16 @@ def parse_record(path):
     return tag, bytes(data)
 
 
+def order_key(path):
+    # "TAG.tpl" is record 1 of its name, "TAG.<n>.tpl" record n.
+    parts = os.path.basename(path).split(".")
+    n = int(parts[1]) if len(parts) == 3 and parts[1].isdigit() else 1
+    return (parts[0], n, os.path.basename(path))
+
+
 def build(sources):
     out = bytearray()
-    for path in sorted(sources, key=os.path.basename):
+    for path in sorted(sources, key=order_key):
         tag, data = parse_record(path)
         out += tag.encode("ascii") + struct.pack("<I", len(data)) + data
         if len(data) % 2:

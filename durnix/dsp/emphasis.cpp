@@ -24,13 +24,20 @@ constexpr Filter kPre{kPreemphTaps, 31, 15, 16047, 15};
 constexpr Filter kDe{kDeemphTaps, 19, 11, 52067, 19};
 constexpr Filter kDe2{kDeemphTaps, 19, 21, 52067, 9};
 
-inline int64_t Contribution(int64_t t, int64_t s, int64_t h) { return t >= 0 ? (t + h) / s : (t - h) / s; }
+// |t| + h stays below 2^31 for 16-bit inputs and these taps, so 32-bit arithmetic is exact; S is a
+// constant of each instantiation, so the division becomes a multiplication.
+template <int32_t S>
+inline int32_t Contribution(int32_t t) {
+  constexpr int32_t h = S / 2;
+  const int32_t sign = t >> 31;             // 0 or -1
+  return (t + ((h ^ sign) - sign)) / S;     // t + h or t - h, without a branch
+}
 
 // Filters the channel samples[0], samples[stride], ... (n values) in place. primeFirst: inputs -9 .. -1
 // read as input 0 (mono de-emphasis), otherwise every input outside 0 .. n - 1 reads as 0.
-void Run(const Filter& f, int16_t* samples, size_t n, size_t stride, bool primeFirst) {
+template <const Filter& f>
+void Run(int16_t* samples, size_t n, size_t stride, bool primeFirst) {
   if (n < f.minimum) return;
-  const int64_t s = f.sum, h = f.sum / 2;
   const int16_t first = samples[0];
   // Unfiltered copies of the inputs up to the current one: outputs overwrite them in place.
   int32_t saved[64];
@@ -43,7 +50,7 @@ void Run(const Filter& f, int16_t* samples, size_t n, size_t stride, bool primeF
   };
   // A doubled ring keeps the window x[k - lead .. k - lead + count - 1] contiguous at ring + pos.
   int32_t ring[2 * 31];
-  const int T = f.count;
+  constexpr int T = f.count;
   saved[0] = samples[0];
   for (int j = 0; j < T; ++j) ring[j] = ring[j + T] = input(j - f.lead);
   int pos = 0;
@@ -51,7 +58,7 @@ void Run(const Filter& f, int16_t* samples, size_t n, size_t stride, bool primeF
     saved[k & 63] = samples[k * stride];
     const int32_t* w = ring + pos;
     int64_t acc = 0;
-    for (int j = 0; j < T; ++j) acc += Contribution(int64_t{f.taps[j]} * w[j], s, h);
+    for (int j = 0; j < T; ++j) acc += Contribution<f.sum>(f.taps[j] * w[j]);
     const int32_t next = input(static_cast<ptrdiff_t>(k) - f.lead + T);
     ring[pos] = ring[pos + T] = next;
     pos = pos + 1 == T ? 0 : pos + 1;
@@ -61,18 +68,18 @@ void Run(const Filter& f, int16_t* samples, size_t n, size_t stride, bool primeF
 
 }  // namespace
 
-void PreemphMono(int16_t* samples, size_t count) { Run(kPre, samples, count, 1, false); }
-void DeemphMono(int16_t* samples, size_t count) { Run(kDe, samples, count, 1, true); }
-void Deemph2Mono(int16_t* samples, size_t count) { Run(kDe2, samples, count, 1, true); }
+void PreemphMono(int16_t* samples, size_t count) { Run<kPre>(samples, count, 1, false); }
+void DeemphMono(int16_t* samples, size_t count) { Run<kDe>(samples, count, 1, true); }
+void Deemph2Mono(int16_t* samples, size_t count) { Run<kDe2>(samples, count, 1, true); }
 
 void PreemphInterleaved(int16_t* samples, size_t count) {
   if (count < 2 * kPre.minimum) return;
-  for (size_t c = 0; c < 2; ++c) Run(kPre, samples + c, count / 2, 2, false);
+  for (size_t c = 0; c < 2; ++c) Run<kPre>(samples + c, count / 2, 2, false);
 }
 
 void DeemphInterleaved(int16_t* samples, size_t count) {
   if (count < 2 * kDe.minimum) return;
-  for (size_t c = 0; c < 2; ++c) Run(kDe, samples + c, count / 2, 2, false);
+  for (size_t c = 0; c < 2; ++c) Run<kDe>(samples + c, count / 2, 2, false);
 }
 
 }  // namespace durnix

@@ -1,0 +1,214 @@
+// Hot routines of durnix, each beside its baseline measured in the same run: memcpy of the same bytes for
+// the buffer routines, the emphasis filters and Giga decoding, and sox's rate conversion of the same file
+// for the resampler. After the runs each routine is printed as a ratio to its baseline (time / baseline).
+#include <benchmark/benchmark.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "durnix/durnix.h"
+
+extern char** environ;
+
+namespace {
+
+constexpr size_t kBytes = 1 << 20;
+
+std::vector<uint8_t> RandomBytes(size_t n) {
+  std::mt19937 rng(1);
+  std::vector<uint8_t> v(n);
+  for (auto& b : v) b = static_cast<uint8_t>(rng());
+  return v;
+}
+
+void Memcpy(benchmark::State& st, size_t bytes) {
+  const auto src = RandomBytes(bytes);
+  std::vector<uint8_t> dst(bytes);
+  for (auto _ : st) {
+    std::memcpy(dst.data(), src.data(), bytes);
+    benchmark::DoNotOptimize(dst.data());
+    benchmark::ClobberMemory();
+  }
+  st.SetBytesProcessed(static_cast<int64_t>(st.iterations() * bytes));
+}
+
+template <typename F>
+void InPlace(benchmark::State& st, F f) {
+  auto buf = RandomBytes(kBytes);
+  for (auto _ : st) {
+    f(buf.data(), static_cast<int32_t>(kBytes));
+    benchmark::ClobberMemory();
+  }
+  st.SetBytesProcessed(static_cast<int64_t>(st.iterations() * kBytes));
+}
+
+void Interleaving(benchmark::State& st, bool split) {
+  const auto left = RandomBytes(kBytes / 2), right = RandomBytes(kBytes / 2);
+  std::vector<uint8_t> stereo = RandomBytes(kBytes), l(kBytes / 2), r(kBytes / 2);
+  for (auto _ : st) {
+    if (split) UnInterleave(stereo.data(), l.data(), r.data(), kBytes / 2, 3);
+    else Interleave(stereo.data(), left.data(), right.data(), kBytes / 2, 3);
+    benchmark::ClobberMemory();
+  }
+  st.SetBytesProcessed(static_cast<int64_t>(st.iterations() * kBytes));
+}
+
+void Emphasis(benchmark::State& st, int32_t (*f)(int16_t*, int32_t)) {
+  const auto src = RandomBytes(kBytes);
+  std::vector<int16_t> s(kBytes / 2);
+  for (auto _ : st) {
+    st.PauseTiming();
+    std::memcpy(s.data(), src.data(), kBytes);
+    st.ResumeTiming();
+    f(s.data(), static_cast<int32_t>(s.size()));
+    benchmark::ClobberMemory();
+  }
+  st.SetBytesProcessed(static_cast<int64_t>(st.iterations() * kBytes));
+}
+
+// Compressed mono and stereo blocks of a smooth signal, decoded block by block.
+void Giga(benchmark::State& st, bool baseline) {
+  std::vector<uint8_t> blocks;
+  const int kBlocks = 64;
+  for (int b = 0; b < kBlocks; ++b) {
+    std::vector<uint8_t> blk{1, 1, 0, 0, 0, 0, 0, 0, 0, 0};
+    std::mt19937 rng(static_cast<uint32_t>(b));
+    for (int k = 0; k < 2048 * 2; ++k) blk.push_back(static_cast<uint8_t>(static_cast<int8_t>(rng() % 7) - 3));
+    blocks.insert(blocks.end(), blk.begin(), blk.end());
+  }
+  std::vector<int16_t> out(2048 * 2);
+  const size_t outBytes = out.size() * 2;
+  for (auto _ : st) {
+    for (int b = 0; b < kBlocks; ++b) {
+      const uint8_t* p = blocks.data() + static_cast<size_t>(b) * 4106;
+      if (baseline) std::memcpy(out.data(), p + 10, outBytes);
+      else DecompressGigaWaveMB(p, 4106, out.data(), static_cast<int32_t>(out.size()), 2);
+      benchmark::DoNotOptimize(out.data());
+      benchmark::ClobberMemory();
+    }
+  }
+  st.SetBytesProcessed(static_cast<int64_t>(st.iterations() * kBlocks * outBytes));
+}
+
+// Ten seconds of a 1 kHz sine at 44,100 Hz, converted to 48,000 Hz.
+struct ResampleInput {
+  std::vector<int16_t> samples;
+  std::filesystem::path raw, out;
+  ResampleInput() {
+    samples.resize(441000);
+    for (size_t i = 0; i < samples.size(); ++i)
+      samples[i] = static_cast<int16_t>(std::lround(16000 * std::sin(2 * M_PI * 1000 * i / 44100.0)));
+    char dir[] = "/tmp/durnix-bench-XXXXXX";
+    if (mkdtemp(dir) == nullptr) std::abort();
+    raw = std::filesystem::path(dir) / "in.raw";
+    out = std::filesystem::path(dir) / "out.raw";
+    std::ofstream(raw, std::ios::binary).write(reinterpret_cast<const char*>(samples.data()),
+                                               static_cast<std::streamsize>(samples.size() * 2));
+  }
+  ~ResampleInput() { std::filesystem::remove_all(raw.parent_path()); }
+};
+ResampleInput& Input() {
+  static ResampleInput in;
+  return in;
+}
+
+void Resample(benchmark::State& st) {
+  auto& in = Input();
+  const int32_t bytes = static_cast<int32_t>(in.samples.size() * 2);
+  std::vector<uint8_t> out(static_cast<size_t>(bytes) * 2);
+  for (auto _ : st) {
+    benchmark::DoNotOptimize(ResampleWave(reinterpret_cast<const uint8_t*>(in.samples.data()), out.data(), 44100,
+                                          48000, 0.8f, bytes, static_cast<int32_t>(out.size())));
+  }
+  st.SetBytesProcessed(static_cast<int64_t>(st.iterations()) * bytes);
+}
+
+void Sox(benchmark::State& st) {
+  auto& in = Input();
+  std::vector<std::string> args{"sox", "-D", "-t", "raw", "-r", "44100", "-e", "signed", "-b", "16", "-c", "1",
+                                in.raw.string(), "-t", "raw", "-r", "48000", "-e", "signed", "-b", "16", "-c",
+                                "1", in.out.string(), "rate", "-h"};
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  for (auto _ : st) {
+    pid_t pid;
+    if (posix_spawnp(&pid, "sox", nullptr, nullptr, argv.data(), environ) != 0) {
+      st.SkipWithError("sox cannot be started");
+      break;
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+      st.SkipWithError("sox failed");
+      break;
+    }
+  }
+  st.SetBytesProcessed(static_cast<int64_t>(st.iterations() * in.samples.size() * 2));
+}
+
+// Prints time / baseline for every routine after the usual table.
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const auto& r : runs)
+      if (!r.error_occurred) {
+        std::string name = r.benchmark_name();
+        if (const auto p = name.find("/real_time"); p != std::string::npos) name.erase(p);
+        times_[name] = r.GetAdjustedRealTime();
+      }
+  }
+  void Finalize() override {
+    ConsoleReporter::Finalize();
+    std::printf("\n%-28s %10s\n", "routine", "x baseline");
+    for (const auto& [name, t] : times_) {
+      const auto pos = name.find(" vs ");
+      if (pos != std::string::npos) continue;
+      for (const auto& [bname, bt] : times_) {
+        if (bname.rfind(name + " vs ", 0) == 0) std::printf("%-28s %10.2f  (%s)\n", name.c_str(), t / bt, bname.c_str() + name.size() + 4);
+      }
+    }
+  }
+
+ private:
+  std::map<std::string, double> times_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  using benchmark::RegisterBenchmark;
+  RegisterBenchmark("SwapArray", [](benchmark::State& s) { InPlace(s, SwapArray); });
+  RegisterBenchmark("SwapArray vs memcpy", [](benchmark::State& s) { Memcpy(s, kBytes); });
+  RegisterBenchmark("SwapArray24", [](benchmark::State& s) { InPlace(s, SwapArray24); });
+  RegisterBenchmark("SwapArray24 vs memcpy", [](benchmark::State& s) { Memcpy(s, kBytes); });
+  RegisterBenchmark("Reverse", [](benchmark::State& s) { InPlace(s, Reverse); });
+  RegisterBenchmark("Reverse vs memcpy", [](benchmark::State& s) { Memcpy(s, kBytes); });
+  RegisterBenchmark("Interleave", [](benchmark::State& s) { Interleaving(s, false); });
+  RegisterBenchmark("Interleave vs memcpy", [](benchmark::State& s) { Memcpy(s, kBytes); });
+  RegisterBenchmark("UnInterleave", [](benchmark::State& s) { Interleaving(s, true); });
+  RegisterBenchmark("UnInterleave vs memcpy", [](benchmark::State& s) { Memcpy(s, kBytes); });
+  RegisterBenchmark("Preemph", [](benchmark::State& s) { Emphasis(s, Preemph); });
+  RegisterBenchmark("Preemph vs memcpy", [](benchmark::State& s) { Memcpy(s, kBytes); });
+  RegisterBenchmark("Deemph", [](benchmark::State& s) { Emphasis(s, Deemph); });
+  RegisterBenchmark("Deemph vs memcpy", [](benchmark::State& s) { Memcpy(s, kBytes); });
+  RegisterBenchmark("DecompressGigaWaveMB", [](benchmark::State& s) { Giga(s, false); });
+  RegisterBenchmark("DecompressGigaWaveMB vs memcpy", [](benchmark::State& s) { Giga(s, true); });
+  RegisterBenchmark("ResampleWave", Resample)->Unit(benchmark::kMillisecond)->UseRealTime();
+  RegisterBenchmark("ResampleWave vs sox", Sox)->Unit(benchmark::kMillisecond)->UseRealTime();
+  benchmark::Initialize(&argc, argv);
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+}

@@ -300,7 +300,8 @@ std::string CleanTargetName(std::string_view name, int flags) {
     GuardDotNames(out);
     return out;
   }
-  std::string folder = GetFolder(name);
+  // Only a host path carries a folder part; in any other text "\" and ':' are dropped like other characters.
+  std::string folder = IsHostPath(name) ? GetFolder(name) : std::string();
   std::string file = folder.empty() ? std::string(name) : std::string(name.substr(folder.size()));
   if (IsReservedDosName(file)) {
     // A device name cannot be a file on the media; it gets a leading '_' instead.

@@ -1,0 +1,267 @@
+// Loading and saving buffers and text files.
+#include "foundation/files.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <random>
+
+#include "foundation/filefacts.h"
+#include "foundation/log.h"
+#include "foundation/prompts.h"
+#include "support/test_support.h"
+
+namespace velunor {
+namespace {
+
+using testsupport::ReadBytes;
+using testsupport::TempDir;
+using testsupport::WriteBytes;
+
+std::vector<uint8_t> RandomBytes(size_t n, uint32_t seed) {
+  std::vector<uint8_t> v(n);
+  std::mt19937 gen(seed);
+  for (size_t i = 0; i < n; i += 4) {
+    uint32_t r = gen();
+    for (size_t k = 0; k < 4 && i + k < n; ++k) v[i + k] = static_cast<uint8_t>(r >> (8 * k));
+  }
+  return v;
+}
+
+size_t FilesIn(const std::filesystem::path& folder) {
+  size_t n = 0;
+  for ([[maybe_unused]] auto& e : std::filesystem::directory_iterator(folder)) ++n;
+  return n;
+}
+
+TEST(SaveFile, AtAnOffsetPastTheEndZeroFillsTheGap) {
+  TempDir dir;
+  const auto path = dir / "a.bin";
+  WriteBytes(path, std::vector<uint8_t>(500, 0xAB));
+  ByteBuffer buf{1, 2, 3, 4, 5, 6, 7};
+  ASSERT_TRUE(SaveFile(path.string(), buf, 1000));
+  auto bytes = ReadBytes(path);
+  ASSERT_EQ(bytes.size(), 1007u);
+  for (size_t i = 0; i < 500; ++i) ASSERT_EQ(bytes[i], 0xAB) << i;
+  for (size_t i = 500; i < 1000; ++i) ASSERT_EQ(bytes[i], 0) << i;
+  EXPECT_EQ(bytes[1000], 1);
+  EXPECT_EQ(bytes[1006], 7);
+}
+
+TEST(SaveFile, PatchesAnExistingFileInPlaceWithoutCuttingIt) {
+  TempDir dir;
+  const auto path = dir / "a.bin";
+  WriteBytes(path, std::vector<uint8_t>(100, 9));
+  ASSERT_TRUE(SaveFile(path.string(), ByteBuffer{1, 2}, 10));
+  auto bytes = ReadBytes(path);
+  ASSERT_EQ(bytes.size(), 100u);
+  EXPECT_EQ(bytes[9], 9);
+  EXPECT_EQ(bytes[10], 1);
+  EXPECT_EQ(bytes[11], 2);
+  EXPECT_EQ(bytes[12], 9);
+}
+
+TEST(SaveFile, NewFileAtAnOffsetLeavesNoWorkFile) {
+  TempDir dir;
+  std::vector<std::string> shown;
+  SetNewFileHook([&](const std::string& p, bool folder) { shown.push_back(p + (folder ? "/" : "")); });
+  std::string path = (dir / "new.bin").string();
+  ASSERT_TRUE(SaveFile(path, ByteBuffer{5, 6, 7}, 10));
+  SetNewFileHook(nullptr);
+  auto bytes = ReadBytes(path);
+  ASSERT_EQ(bytes.size(), 13u);
+  EXPECT_EQ(bytes[0], 0);
+  EXPECT_EQ(bytes[10], 5);
+  EXPECT_EQ(FilesIn(dir.path()), 1u);
+  EXPECT_EQ(shown, std::vector<std::string>{path});
+  struct stat st {};
+  ASSERT_EQ(::stat(path.c_str(), &st), 0);
+  mode_t mask = ::umask(0);
+  ::umask(mask);
+  EXPECT_EQ(st.st_mode & 0777, 0666 & ~mask);
+}
+
+TEST(SaveFile, LargeBufferInTwoPassesComparesEqual) {
+  TempDir dir;
+  SilentStatusSink sink;
+  BatchPrompter batch;
+  ScopedPrompter scoped(batch, &sink);
+  const auto source = dir / "source.bin";
+  const auto target = dir / "target.bin";
+  auto bytes = RandomBytes(34'000'000, 7);
+  WriteBytes(source, bytes);
+  ByteBuffer buf(std::move(bytes));
+  ASSERT_TRUE(SaveFile(target.string(), buf));
+  EXPECT_EQ(testsupport::Run({"cmp", source.string(), target.string()}).exitCode, 0);
+  EXPECT_NE(testsupport::ReadText(LogPath()).find("Passing 2 times"), std::string::npos);
+  ASSERT_FALSE(sink.texts.empty());
+  EXPECT_EQ(sink.texts.front(), "Saving file...");
+  EXPECT_FALSE(sink.visible);
+}
+
+TEST(SaveFile, FailureGoesToTheErrorBoxAndCancelAborts) {
+  testsupport::ScopedHome home;
+  TempDir dir;
+  const std::string path = (dir / "missing-folder" / "x.bin").string();
+  {
+    ScriptedPrompter script;
+    script.ExpectMessage("non-fatal", kOK);
+    ScopedPrompter scoped(script);
+    EXPECT_FALSE(SaveFile(path, ByteBuffer{1}));
+    EXPECT_EQ(script.remaining(), 0u);
+  }
+  EXPECT_NE(testsupport::ReadText(LogPath()).find("SaveFile Error: 53"), std::string::npos);
+  {
+    ScriptedPrompter script;
+    script.ExpectMessage("non-fatal", kCancel);
+    ScopedPrompter scoped(script);
+    EXPECT_THROW(SaveFile(path, ByteBuffer{1}), Cancelled);
+  }
+}
+
+TEST(SaveFile, ReadOnlyFileIsReportedNotOverwritten) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root writes read-only files";
+  TempDir dir;
+  const auto path = dir / "ro.bin";
+  WriteBytes(path, {1, 2, 3});
+  ::chmod(path.c_str(), 0444);
+  ScriptedPrompter script;
+  script.ExpectMessage("non-fatal", kOK);
+  ScopedPrompter scoped(script);
+  EXPECT_FALSE(SaveFile(path.string(), ByteBuffer{9}));
+  EXPECT_FALSE(SaveTextFile(path.string(), "x") );
+}
+
+TEST(SaveFile, IntoANumberedFile) {
+  TempDir dir;
+  const auto path = dir / "n.bin";
+  int n = GetFreeFileNumber();
+  OpenFileNumber(n, path, FileMode::ReadWrite);
+  EXPECT_TRUE(SaveFile(n, ByteBuffer{1, 2, 3}, 4));
+  CloseFileNumber(n);
+  EXPECT_EQ(ReadBytes(path), (std::vector<uint8_t>{0, 0, 0, 0, 1, 2, 3}));
+}
+
+TEST(LoadFile, RangesAndMissingFiles) {
+  TempDir dir;
+  const auto path = dir / "f.bin";
+  auto bytes = RandomBytes(300, 1);
+  WriteBytes(path, bytes);
+
+  ByteBuffer buf;
+  EXPECT_EQ(LoadFile(path.string(), buf), 0);
+  EXPECT_EQ(buf.vec(), bytes);
+
+  // A length beyond the file is held at the file length; bytes past the end are zero.
+  EXPECT_EQ(LoadFile(path.string(), buf, 100, 1'000'000), 0);
+  ASSERT_EQ(buf.size(), 300u);
+  EXPECT_TRUE(std::equal(bytes.begin() + 100, bytes.end(), buf.begin()));
+  for (size_t i = 200; i < 300; ++i) ASSERT_EQ(buf[i], 0);
+
+  EXPECT_EQ(LoadFile(path.string(), buf, 10, 5), 0);
+  EXPECT_EQ(buf.vec(), std::vector<uint8_t>(bytes.begin() + 10, bytes.begin() + 15));
+
+  const ByteBuffer before = buf;
+  WriteBytes(dir / "empty.bin", {});
+  EXPECT_EQ(LoadFile((dir / "empty.bin").string(), buf), 0);
+  EXPECT_EQ(LoadFile((dir / "missing.bin").string(), buf), 0);
+  EXPECT_EQ(buf, before);
+}
+
+TEST(LoadFile, FailuresReturnTheirNumberAndLeaveTheBuffer) {
+  testsupport::ScopedHome home;
+  TempDir dir;
+  WriteBytes(dir / "f.bin", {1, 2, 3});
+  ByteBuffer buf{7};
+  EXPECT_EQ(LoadFile((dir / "f.bin").string(), buf, -1), err::kInvalidCall);
+  EXPECT_EQ(buf, ByteBuffer{7});
+  EXPECT_NE(testsupport::ReadText(LogPath()).find("Error in Load File: 5"), std::string::npos);
+}
+
+TEST(LoadFile, StatusTextForLargeFilesButNotForTmpFiles) {
+  TempDir dir;
+  const std::vector<uint8_t> bytes(9'000'000, 1);
+  WriteBytes(dir / "big.TMP", bytes);
+  WriteBytes(dir / "big.wav", bytes);
+  SilentStatusSink sink;
+  BatchPrompter batch;
+  ScopedPrompter scoped(batch, &sink);
+  ByteBuffer buf;
+  EXPECT_EQ(LoadFile((dir / "big.TMP").string(), buf), 0);
+  EXPECT_TRUE(sink.texts.empty());
+  EXPECT_EQ(LoadFile((dir / "big.wav").string(), buf), 0);
+  ASSERT_EQ(sink.texts.size(), 1u);
+  EXPECT_EQ(sink.texts[0], "Loading " + (dir / "big.wav").string() + "...");
+  EXPECT_EQ(buf.size(), bytes.size());
+}
+
+TEST(TextFiles, ReplaceWholeFileAndAcceptEmptyText) {
+  TempDir dir;
+  const std::string path = (dir / "t.txt").string();
+  EXPECT_EQ(ReadTextFile(path), "");
+  ASSERT_TRUE(SaveTextFile(path, "a much longer first text"));
+  ASSERT_TRUE(SaveTextFile(path, "short"));
+  EXPECT_EQ(ReadTextFile(path), "short");
+  ASSERT_TRUE(SaveTextFile(path, ""));
+  EXPECT_EQ(ReadTextFile(path), "");
+  EXPECT_TRUE(FileExists(path));
+  EXPECT_EQ(FilesIn(dir.path()), 1u);
+}
+
+TEST(TextFiles, KontaktFilesGoThroughTheRegisteredLoader) {
+  TempDir dir;
+  const std::string path = (dir / "i.NKI").string();
+  testsupport::WriteText(path, "binary container");
+  EXPECT_EQ(ReadTextFile(path), "");
+  SetKontaktXmlLoader([](const std::string& p) { return "<xml from=\"" + p + "\"/>"; });
+  EXPECT_EQ(ReadTextFile(path), "<xml from=\"" + path + "\"/>");
+  SetKontaktXmlLoader(nullptr);
+}
+
+TEST(OpenFiles, PositionedAndBigEndianTransfers) {
+  TempDir dir;
+  const auto path = dir / "p.bin";
+  int n = GetFreeFileNumber();
+  OpenFileNumber(n, path, FileMode::ReadWrite);
+  WriteFileAt(n, 1, ByteBuffer{0xFF, 0xFE, 0x01});
+  int32_t v32 = 0;
+  GetBEFromFile(n, 1, v32, true);
+  EXPECT_EQ(v32, 65534);
+  int16_t v16 = 0;
+  GetBEFromFile(n, 1, v16);
+  EXPECT_EQ(v16, -2);
+  PutBEToFile(n, 4, int32_t{0x01020304});
+  PutBEToFile(n, 8, int32_t{0x0A0B0C0D}, true);
+  PutBEToFile(n, 10, int16_t{-2});
+  PutBEToFile(n, 12, uint8_t{0x77});
+  GetBEFromFile(n, 4, v32);
+  EXPECT_EQ(v32, 0x01020304);
+  ByteBuffer back(16);
+  ReadFileAt(n, 1, back);  // past the end reads as zeros
+  CloseFileNumber(n);
+  EXPECT_EQ(back.vec(), (std::vector<uint8_t>{0xFF, 0xFE, 0x01, 1, 2, 3, 4, 0x0C, 0x0D, 0xFF, 0xFE, 0x77, 0, 0, 0, 0}));
+  EXPECT_THROW(ReadFileAt(n, 1, back), Error);
+  EXPECT_THROW(WriteFileAt(GetFreeFileNumber(), 0, back), Error);
+}
+
+TEST(FileFacts, DateTimeAndExplorerHook) {
+  TempDir dir;
+  const auto path = dir / "d.bin";
+  WriteBytes(path, {1});
+  EXPECT_EQ(GetFileDateTime("704\\VOL"), "");
+  EXPECT_EQ(GetFileDateTime((dir / "missing").string()), "");
+  EXPECT_EQ(GetFileDateTime(path.string()).size(), 19u);
+  int calls = 0;
+  SetNewFileHook([&](const std::string&, bool) { ++calls; });
+  AddNewFileToExplorer("704\\VOL\\X");
+  AddNewFileToExplorer("{/img/a.iso}\\X");
+  AddNewFileToExplorer(path.string());
+  SetNewFileHook([&](const std::string&, bool) -> void { throw std::runtime_error("window gone"); });
+  EXPECT_NO_THROW(AddNewFileToExplorer(path.string()));
+  SetNewFileHook(nullptr);
+  EXPECT_EQ(calls, 1);
+}
+
+}  // namespace
+}  // namespace velunor

@@ -625,6 +625,7 @@ void ParseSampleHeader(const ByteBuffer& b, SampleInfo& r, int32_t fileType, int
   }
   if (r.FrameSize > 0 && int64_t{r.DataSize} < int64_t{r.LE} * r.FrameSize)
     r.LE = static_cast<int32_t>(riff::RoundHalfEven(static_cast<double>(r.DataSize) / r.FrameSize));
+  if (HasLoop(r) && r.LoopType == loopmode::kNone) r.LoopType = loopmode::kForward;
   ClampLoopEnd(r);
 }
 
@@ -691,6 +692,7 @@ bool GetWAVInfo(const std::string& name, const ByteBuffer& buffer, SampleInfo& r
     } else if (r.numLoops == 0 && r.LE == 0) {
       r.LE = r.SE - 1;
     }
+    if (HasLoop(r) && r.LoopType == loopmode::kNone) r.LoopType = loopmode::kForward;
     ClampLoopEnd(r);
     return true;
   } catch (const Error& e) {

@@ -1,12 +1,7 @@
 // File-type identification by extension and content, the listing filter, and the set tests.
 #include "foundation/identify.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 #include <initializer_list>
 #include <optional>
 #include <span>
@@ -14,10 +9,12 @@
 #include "foundation/bytebuffer.h"
 #include "foundation/error.h"
 #include "foundation/filefacts.h"
+#include "foundation/files.h"
 #include "foundation/filetypes.h"
 #include "foundation/log.h"
 #include "foundation/paths.h"
 #include "foundation/settings.h"
+#include "foundation/textfields.h"
 
 namespace velunor {
 
@@ -57,49 +54,17 @@ bool In(int32_t code, std::initializer_list<int32_t> set) {
   return std::find(set.begin(), set.end(), code) != set.end();
 }
 
-// At most maxBytes from the start of a file. Errors opening or reading are thrown.
+// At most maxBytes from the start of a file (fewer when the file is shorter; none for a missing file).
+// A load failure is thrown: the callers without a handler of their own pass it on.
 ByteBuffer ReadHead(std::string_view path, int64_t maxBytes) {
-  const std::string p(path);
-  const int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    const int e = errno;
-    throw Error(e == ENOENT ? err::kFileNotFound : err::kPathFileAccess, p + ": " + std::strerror(e),
-                "LoadFile", e);
-  }
   ByteBuffer buf;
-  uint8_t chunk[65536];
-  while (static_cast<int64_t>(buf.size()) < maxBytes) {
-    const size_t want = static_cast<size_t>(std::min<int64_t>(sizeof chunk, maxBytes - static_cast<int64_t>(buf.size())));
-    const ssize_t got = ::read(fd, chunk, want);
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      const int e = errno;
-      ::close(fd);
-      throw Error(err::kDeviceIO, p + ": " + std::strerror(e), "LoadFile", e);
-    }
-    if (got == 0) break;
-    buf.append(std::span<const uint8_t>(chunk, static_cast<size_t>(got)));
-  }
-  ::close(fd);
+  if (const int32_t e = LoadFile(path, buf, 0, maxBytes); e != 0)
+    throw Error(e, "cannot read " + std::string(path), "LoadFile");
   return buf;
 }
 
-// The tag of n bytes at pos: ends at a zero byte, 127 reads as "-", other control bytes as spaces,
-// trailing spaces dropped. The caller has checked that the bytes are there.
-std::string Tag(const ByteBuffer& buf, int64_t pos, int64_t n) {
-  std::string out;
-  for (uint8_t b : buf.View(pos, n)) {
-    if (b == 0) break;
-    if (b == 127)
-      out += '-';
-    else if (b < 32)
-      out += ' ';
-    else
-      out += static_cast<char>(b);
-  }
-  while (!out.empty() && out.back() == ' ') out.pop_back();
-  return out;
-}
+// The tag of n bytes at pos (a text field read with step 1); the caller has checked that they are there.
+std::string Tag(const ByteBuffer& buf, int64_t pos, int64_t n) { return BytesToText(buf, pos, n, 1); }
 
 // The tag when the buffer holds the bytes, else nothing (a test that needs them fails).
 std::optional<std::string> TagIf(const ByteBuffer& buf, int64_t pos, int64_t n) {
@@ -181,8 +146,7 @@ bool FilterFileByContent(std::string_view path, std::string_view ext, int32_t& c
     return true;
   }
   if (is({".txt"})) {
-    const ByteBuffer b = ReadHead(path, INT64_MAX);
-    const std::string text = b.ToString();
+    const std::string text = ReadTextFile(path);
     if (text.find("vst samples,") == std::string::npos) return false;
     code = ft::kVstSamplesText;
     return true;

@@ -281,9 +281,11 @@ TEST_F(IdentifyTest, ListingWithExtensionsAndTheFilterSetting) {
 }
 
 TEST_F(IdentifyTest, FilterFilesLogsErrorsAndRejects) {
-  // A folder without extension: reading its first bytes fails.
+  // A link to itself without extension: reading its first bytes fails.
+  fs::create_symlink(dir / "loop", dir / "loop");
+  EXPECT_FALSE(FilterFiles((dir / "loop").string(), 1));
+  EXPECT_EQ(GetFileType((dir / "loop").string()), 0);  // unreadable length: typed as a missing file
   fs::create_directories(dir / "afolder");
-  EXPECT_FALSE(FilterFiles((dir / "afolder").string(), 1));
   const std::string log = LogText();
   EXPECT_NE(log.find("Error #"), std::string::npos) << log;
   EXPECT_NE(log.find("Source: FilterFiles"), std::string::npos) << log;

@@ -189,9 +189,8 @@ def write(rows, out_path):
         f.write(text)
 
 
-def main():
-    rows_path = sys.argv[1] if len(sys.argv) > 1 else DEFAULT_ROWS
-    out_path = sys.argv[2] if len(sys.argv) > 2 else DEFAULT_OUT
+def load_rows(rows_path=DEFAULT_ROWS):
+    """The checked rows by number, hand corrections applied."""
     sections, fixes = read_rows(rows_path)
     rows = expand(sections)
     for number, changes in fixes:
@@ -202,6 +201,13 @@ def main():
                 fail("@fix column %s" % col)
             rows[number][col] = int(val)
     check(rows)
+    return rows
+
+
+def main():
+    rows_path = sys.argv[1] if len(sys.argv) > 1 else DEFAULT_ROWS
+    out_path = sys.argv[2] if len(sys.argv) > 2 else DEFAULT_OUT
+    rows = load_rows(rows_path)
     write(rows, out_path)
     print("%d rows written to %s" % (len(rows), out_path))
 

@@ -1,0 +1,299 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "foundation/prompts.h"
+#include "foundation/settings.h"
+#include "foundation/templates.h"
+#include "roland/fantom/card_store.h"
+#include "roland/fantom/fantom_card.h"
+#include "roland/svd/svd_image.h"
+#include "support/test_support.h"
+
+using namespace velunor;
+using namespace velunor::roland;
+namespace fs = std::filesystem;
+using testsupport::ReadBytes;
+using testsupport::TempDir;
+
+namespace {
+
+const std::vector<std::string> kCardFolders = {"Roland",         "Tmp",        "Roland/Pnl",
+                                               "Roland/Seq",     "Roland/Seq/Sng", "Roland/Smpl",
+                                               "Roland/Snd",     "Tmp/AUDIO_IMPORT", "Tmp/Bmp"};
+
+ByteBuffer EmptyFantom() {
+  ByteBuffer b;
+  BuildEmptySvdImage(b, kFileTypeFantom);
+  return b;
+}
+
+void Touch(const fs::path& p, const std::string& text) {
+  fs::create_directories(p.parent_path());
+  testsupport::WriteText(p, text);
+}
+
+// The tree under a folder as sorted relative paths, folders ending in "/".
+std::vector<std::string> Tree(const fs::path& root) {
+  std::vector<std::string> out;
+  for (const auto& e : fs::recursive_directory_iterator(root))
+    out.push_back(fs::relative(e.path(), root).generic_string() + (e.is_directory() ? "/" : ""));
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+class FantomCardTest : public ::testing::Test {
+ protected:
+  void SetUp() override { SetTemplateFilePath(testsupport::BinDir() / "sampler.dat"); }
+  void TearDown() override { SetTemplateFilePath({}); }
+  testsupport::ScopedHome home_;
+  BatchPrompter batch_;
+  ScopedPrompter prompter_{batch_};
+};
+
+}  // namespace
+
+TEST_F(FantomCardTest, SetUpOnABareFolderAndAgain) {
+  TempDir card;
+  EXPECT_EQ(FormatFantomCard(card.path()), 10);
+  for (const auto& f : kCardFolders) EXPECT_TRUE(fs::is_directory(card.path() / f)) << f;
+  const ByteBuffer svd(ReadBytes(card.path() / "Roland/Snd/fans.svd"));
+  EXPECT_EQ(svd, EmptyFantom());
+  EXPECT_EQ(SvdModelOf(ReadSvdDirectory(svd)), kFileTypeFantom);
+
+  // A card already set up keeps its files; only missing folders are added.
+  Touch(card.path() / "Roland/Smpl/smpl0001.wav", "sample");
+  Touch(card.path() / "Roland/Snd/fans.svd", "mine");
+  fs::remove(card.path() / "Tmp/Bmp");
+  const auto before = Tree(card.path());
+  EXPECT_EQ(FormatFantomCard(card.path()), 1);
+  EXPECT_EQ(testsupport::ReadText(card.path() / "Roland/Snd/fans.svd"), "mine");
+  EXPECT_EQ(testsupport::ReadText(card.path() / "Roland/Smpl/smpl0001.wav"), "sample");
+  EXPECT_EQ(FormatFantomCard(card.path()), 0);
+  EXPECT_EQ(Tree(card.path()).size(), before.size() + 1);
+}
+
+TEST_F(FantomCardTest, FoldersAreFoundWithoutRegardToCase) {
+  TempDir card;
+  fs::create_directories(card.path() / "ROLAND/snd");
+  fs::create_directories(card.path() / "roland/SMPL");  // distinct on Linux; the first match is used
+  FormatFantomCard(card.path());
+  EXPECT_FALSE(fs::exists(card.path() / "Roland"));
+  EXPECT_TRUE(fs::exists(card.path() / "ROLAND/snd/fans.svd") || fs::exists(card.path() / "roland/snd/fans.svd") ||
+              fs::exists(card.path() / "ROLAND/Snd/fans.svd") || fs::exists(card.path() / "roland/Snd/fans.svd"));
+}
+
+TEST_F(FantomCardTest, SetUpOnAFatImageThroughMtools) {
+  ASSERT_TRUE(testsupport::HaveTool("mkfs.fat") && testsupport::HaveTool("mdir")) << "dosfstools and mtools needed";
+  TempDir dir;
+  const fs::path image = dir / "card.img";
+  ASSERT_EQ(testsupport::Run({"mkfs.fat", "-C", image.string(), "8192"}).exitCode, 0);
+  EXPECT_EQ(FormatFantomCard(image), 10);
+  setenv("MTOOLS_SKIP_CHECK", "1", 1);
+  const auto listing = testsupport::Run({"mdir", "-i", image.string(), "-/", "-b", "::/"});
+  ASSERT_EQ(listing.exitCode, 0) << listing.err;
+  for (const auto& f : kCardFolders)
+    EXPECT_NE(listing.out.find("::/" + f + "/\n"), std::string::npos) << f << "\n" << listing.out;
+  EXPECT_NE(listing.out.find("::/Roland/Snd/fans.svd\n"), std::string::npos) << listing.out;
+  const fs::path out = dir / "fans.svd";
+  ASSERT_EQ(testsupport::Run({"mcopy", "-i", image.string(), "::/ROLAND/SND/FANS.SVD", out.string()}).exitCode, 0);
+  EXPECT_EQ(ByteBuffer(ReadBytes(out)), EmptyFantom());
+  // Again: nothing changes.
+  const auto imageBefore = ReadBytes(image);
+  EXPECT_EQ(FormatFantomCard(image), 0);
+  EXPECT_EQ(ReadBytes(image), imageBefore);
+}
+
+TEST(FantomArchiveNames, NumbersAndSampleFolders) {
+  EXPECT_EQ(ArchiveFileName(7, ".svd"), "fans0007.svd");
+  EXPECT_EQ(ArchiveSampleFolderName(12), "smpl0012");
+  EXPECT_EQ(ArchiveNumberOfSvd("fans0012.svd"), 12);
+  EXPECT_EQ(ArchiveNumberOfSvd("FANS0012.SVD"), 12);
+  EXPECT_EQ(ArchiveNumberOfSvd("fans.svd"), 0);
+  TempDir root;
+  fs::create_directories(root / "Snd");
+  EXPECT_EQ(SampleFolderOfSvd(root / "Snd" / "fans0012.svd"), root / "smpl0012");
+  fs::create_directories(root / "card/Roland/Smpl");
+  EXPECT_EQ(SampleFolderOfSvd(root / "card/Roland/Snd/fans.svd"), root / "card/Roland/Smpl");
+  EXPECT_EQ(SampleFolderOfSvd(root / "other/Roland/Snd/fans.svd"), root / "other/Roland/smpl");
+  EXPECT_EQ(SampleFolderOfDestination(root / "Snd", 3), root / "smpl0003");
+  EXPECT_EQ(SampleFolderOfDestination(root / "card/Roland/Snd", 0), root / "card/Roland/Smpl");
+}
+
+TEST(FantomArchiveNames, NextNumberAndListingWithGaps) {
+  TempDir root;
+  fs::create_directories(root / "Snd");
+  EXPECT_EQ(NextArchiveNumber(root / "Snd"), 1);
+  Touch(root / "Snd/fans0001.svd", "");
+  Touch(root / "Snd/FANS0003.SVD", "");
+  EXPECT_EQ(NextArchiveNumber(root / "Snd"), 2);
+  Touch(root / "Snd/fans0001.txt", "Drums");
+  Touch(root / "Snd/fans0003.txt", "Pads");  // behind the gap at 0002: listed too
+  const auto list = ListFantomArchives(root.path());
+  ASSERT_EQ(list.size(), 2u);
+  EXPECT_EQ(list[0].number, 1);
+  EXPECT_EQ(list[0].name, "Drums");
+  EXPECT_EQ(list[1].number, 3);
+  EXPECT_EQ(list[1].name, "Pads");
+  EXPECT_EQ(list[1].svd, root / "Snd/FANS0003.SVD");
+}
+
+TEST(FantomArchiveNames, EveryNumberTaken) {
+  TempDir root;
+  fs::create_directories(root / "Snd");
+  for (int i = 1; i <= 9999; ++i) std::ofstream(root / "Snd" / ArchiveFileName(i, ".svd"));
+  EXPECT_EQ(NextArchiveNumber(root / "Snd"), 0);
+}
+
+TEST(FantomArchiveNames, SampleFolderLimit) {
+  TempDir dir;
+  const auto sized = [&](const std::string& name, uintmax_t n) {
+    std::ofstream(dir / name).close();
+    fs::resize_file(dir / name, n);
+  };
+  sized("smpl0001.wav", 100000000);
+  sized("smpl0002.aif", 10000000);
+  sized("notes.txt", 50000000);  // not a sample file
+  EXPECT_EQ(SampleFolderBytes(dir.path()), 110000000u);
+  EXPECT_FALSE(ArchiveWouldOverflow(dir.path(), 10000000));
+  EXPECT_TRUE(ArchiveWouldOverflow(dir.path(), 10000001));
+}
+
+TEST_F(FantomCardTest, ArchiveNameFile) {
+  TempDir root;
+  fs::create_directories(root / "Snd");
+  {
+    ScriptedPrompter sp;
+    sp.ExpectInput("Please enter the name of this Fantom Archive", std::string("My Strings"));
+    ScopedPrompter scope(sp);
+    EXPECT_EQ(WriteArchiveNameFile(root / "Snd", 4, "Strings"), "My Strings");
+    EXPECT_EQ(testsupport::ReadText(root / "Snd/fans0004.txt"), "My Strings");
+    // Present already: not asked again.
+    EXPECT_EQ(WriteArchiveNameFile(root / "Snd", 4, "Strings"), "My Strings");
+  }
+  {
+    ScriptedPrompter sp;
+    sp.ExpectInput("Fantom Archive", std::string());
+    ScopedPrompter scope(sp);
+    EXPECT_EQ(WriteArchiveNameFile(root / "Snd", 5, "Strings"), "Archive #0005");
+  }
+  SaveOption("FantomCustomArchiveName", "0");
+  ScriptedPrompter none;
+  ScopedPrompter scope(none);
+  EXPECT_EQ(WriteArchiveNameFile(root / "Snd", 6, "Strings"), "Archive #0006");
+}
+
+TEST_F(FantomCardTest, CardToArchiveAndBack) {
+  TempDir card, root;
+  FormatFantomCard(card.path());
+  Touch(card.path() / "Roland/Snd/fans.svd", "card svd");
+  Touch(card.path() / "Roland/Smpl/smpl0001.wav", "one");
+  Touch(card.path() / "Roland/Smpl/smpl0002.aif", "two");
+  Touch(card.path() / "Roland/Smpl/readme.txt", "not a sample");
+  FolderCardStore store(card.path());
+  {
+    ScriptedPrompter sp;
+    sp.ExpectInput("unique name", std::string("Live Set"));
+    ScopedPrompter scope(sp);
+    EXPECT_EQ(WriteCardToArchive(store, root.path()), 1);
+  }
+  EXPECT_EQ(testsupport::ReadText(root / "Snd/fans0001.svd"), "card svd");
+  EXPECT_EQ(testsupport::ReadText(root / "Snd/fans0001.txt"), "Live Set");
+  EXPECT_EQ(testsupport::ReadText(root / "smpl0001/smpl0001.wav"), "one");
+  EXPECT_EQ(testsupport::ReadText(root / "smpl0001/smpl0002.aif"), "two");
+  EXPECT_FALSE(fs::exists(root / "smpl0001/readme.txt"));
+  for (const auto& e : fs::directory_iterator(root.path()))
+    EXPECT_EQ(e.path().filename().string().rfind(".staging", 0), std::string::npos);
+
+  // A second archive may not reuse the name (asked again), then is cancelled with an empty answer.
+  {
+    ScriptedPrompter sp;
+    sp.ExpectInput("unique name", std::string("live set"));
+    sp.ExpectMessage("used by another archive", kOK);
+    sp.ExpectInput("unique name", std::string());
+    ScopedPrompter scope(sp);
+    EXPECT_FALSE(WriteCardToArchive(store, root.path()).has_value());
+  }
+  EXPECT_FALSE(fs::exists(root / "Snd/fans0002.svd"));
+
+  // Back to the card: the card's old samples go, the archive's come, other files stay.
+  Touch(card.path() / "Roland/Snd/fans.svd", "changed");
+  Touch(card.path() / "Roland/Smpl/smpl0003.wav", "three");
+  const auto archives = ListFantomArchives(root.path());
+  ASSERT_EQ(archives.size(), 1u);
+  WriteArchiveToCard(archives[0], store);
+  EXPECT_EQ(testsupport::ReadText(card.path() / "Roland/Snd/fans.svd"), "card svd");
+  EXPECT_TRUE(fs::exists(card.path() / "Roland/Smpl/smpl0001.wav"));
+  EXPECT_FALSE(fs::exists(card.path() / "Roland/Smpl/smpl0003.wav"));
+  EXPECT_TRUE(fs::exists(card.path() / "Roland/Smpl/readme.txt"));
+  EXPECT_FALSE(fs::exists(card.path() / "Roland/VlStage"));
+  EXPECT_FALSE(fs::exists(card.path() / "Roland/VlOld"));
+}
+
+namespace {
+// A card on which one file cannot be written.
+class FailingStore : public FolderCardStore {
+ public:
+  using FolderCardStore::FolderCardStore;
+  void CopyIn(const fs::path& host, const std::string& rel) override {
+    if (host.filename() == "smpl0002.wav") throw Error(err::kDiskFull, "no room");
+    FolderCardStore::CopyIn(host, rel);
+  }
+  void CopyOut(const std::string& rel, const fs::path& host) override {
+    if (host.filename() == "smpl0002.wav") throw Error(err::kDeviceIO, "read error");
+    FolderCardStore::CopyOut(rel, host);
+  }
+};
+}  // namespace
+
+TEST_F(FantomCardTest, AFailedCopyChangesNothingAndSaysSo) {
+  TempDir card, root;
+  FormatFantomCard(card.path());
+  Touch(card.path() / "Roland/Snd/fans.svd", "old card");
+  Touch(card.path() / "Roland/Smpl/smpl0001.wav", "old one");
+  Touch(root / "Snd/fans0001.svd", "archive svd");
+  Touch(root / "Snd/fans0001.txt", "A");
+  Touch(root / "smpl0001/smpl0001.wav", "new one");
+  Touch(root / "smpl0001/smpl0002.wav", "new two");
+  FailingStore store(card.path());
+  const auto before = Tree(card.path());
+  try {
+    WriteArchiveToCard(ListFantomArchives(root.path()).at(0), store);
+    FAIL() << "no error";
+  } catch (const Error& e) {
+    EXPECT_NE(e.description().find("smpl0002.wav"), std::string::npos) << e.description();
+  }
+  EXPECT_EQ(Tree(card.path()), before);
+  EXPECT_EQ(testsupport::ReadText(card.path() / "Roland/Smpl/smpl0001.wav"), "old one");
+
+  Touch(card.path() / "Roland/Smpl/smpl0002.wav", "card two");
+  ScriptedPrompter sp;
+  sp.ExpectInput("unique name", std::string("B"));
+  ScopedPrompter scope(sp);
+  EXPECT_THROW(WriteCardToArchive(store, root.path()), Error);
+  EXPECT_FALSE(fs::exists(root / "Snd/fans0002.svd"));
+  EXPECT_FALSE(fs::exists(root / "Snd/fans0002.txt"));
+  EXPECT_FALSE(fs::exists(root / "smpl0002"));
+  EXPECT_EQ(ListFantomArchives(root.path()).size(), 1u);
+}
+
+TEST_F(FantomCardTest, TransfersOnAFatImage) {
+  ASSERT_TRUE(testsupport::HaveTool("mkfs.fat") && testsupport::HaveTool("mcopy"));
+  TempDir dir, root;
+  const fs::path image = dir / "card.img";
+  ASSERT_EQ(testsupport::Run({"mkfs.fat", "-C", image.string(), "8192"}).exitCode, 0);
+  FatImageCardStore store(image);
+  FormatFantomCard(store);
+  Touch(root / "Snd/fans0001.svd", "archive svd");
+  Touch(root / "Snd/fans0001.txt", "A");
+  Touch(root / "smpl0001/smpl0001.wav", "new one");
+  WriteArchiveToCard(ListFantomArchives(root.path()).at(0), store);
+  EXPECT_EQ(store.ReadFile("roland/snd/FANS.SVD").ToString(), "archive svd");
+  EXPECT_EQ(store.ReadFile("Roland/Smpl/smpl0001.wav").ToString(), "new one");
+  EXPECT_FALSE(store.Exists("Roland/VlStage"));
+  ScriptedPrompter sp;
+  sp.ExpectInput("unique name", std::string("From image"));
+  ScopedPrompter scope(sp);
+  EXPECT_EQ(WriteCardToArchive(store, root.path()), 2);
+  EXPECT_EQ(testsupport::ReadText(root / "smpl0002/smpl0001.wav"), "new one");
+}

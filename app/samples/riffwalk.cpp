@@ -61,24 +61,29 @@ bool PlausibleTagAt(Source& src, int64_t pos) {
 }
 
 namespace {
-template <class Probe>
-int64_t Step(int64_t pos, uint32_t size, int64_t length, Probe plausible) {
+// padByte(p) gives the byte at p, or -1 outside the source.
+template <class Probe, class Byte>
+int64_t Step(int64_t pos, uint32_t size, int64_t length, Probe plausible, Byte padByte) {
   const int64_t unpadded = pos + 8 + static_cast<int64_t>(size);
   if ((size & 1u) == 0) return unpadded;
   const int64_t padded = unpadded + 1;
   if (padded >= length) return padded;  // the walk ends either way
-  if (plausible(padded)) return padded;
+  if (padByte(unpadded) == 0 && plausible(padded)) return padded;
   if (plausible(unpadded)) return unpadded;
   return padded;
 }
 }  // namespace
 
 int64_t NextChunk(Source& src, int64_t pos, uint32_t size) {
-  return Step(pos, size, src.length(), [&](int64_t p) { return PlausibleTagAt(src, p); });
+  return Step(
+      pos, size, src.length(), [&](int64_t p) { return PlausibleTagAt(src, p); },
+      [&](int64_t p) { return src.Has(p, 1) ? int{src.Read(p, 1)[0]} : -1; });
 }
 
 int64_t NextChunk(const ByteBuffer& buf, int64_t pos, uint32_t size) {
-  return Step(pos, size, static_cast<int64_t>(buf.size()), [&](int64_t p) { return PlausibleTag(buf, p); });
+  return Step(
+      pos, size, static_cast<int64_t>(buf.size()), [&](int64_t p) { return PlausibleTag(buf, p); },
+      [&](int64_t p) { return buf.Contains(p, 1) ? int{buf[p]} : -1; });
 }
 
 int32_t GetExtendedRate(const ByteBuffer& buf, int64_t pos) {

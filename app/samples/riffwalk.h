@@ -1,9 +1,9 @@
 // Small shared pieces of the RIFF and IFF chunk walks over a file or a file image: a bounded byte source,
 // four-character tags, pad-byte stepping, and the 80-bit extended sample rate of AIFF.
 //
-// Chunk stepping: the next chunk starts at 8 + size + (size & 1). When the size is odd and the padded
-// position holds no plausible tag but the unpadded one does, the unpadded position is taken, so files
-// written without the pad byte still read.
+// Chunk stepping: the next chunk starts at 8 + size + (size & 1). When the size is odd, the padded position
+// is taken when the pad byte is 0 and a plausible tag follows it; otherwise, when the unpadded position
+// holds a plausible tag, that one, so files written without the pad byte still read.
 #pragma once
 
 #include <cstdint>

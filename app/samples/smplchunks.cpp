@@ -325,7 +325,7 @@ std::string MergeStereoPair(const std::string& leftPath, const std::string& righ
   int64_t replace = l.DataSize;
   const bool big = lt == sft::kAiff;
   if ((l.DataSize & 1) && l.DataStart + replace < static_cast<int64_t>(file.size()) &&
-      !riff::PlausibleTag(file, l.DataStart + replace) && riff::PlausibleTag(file, l.DataStart + replace + 1))
+      file[l.DataStart + replace] == 0)
     ++replace;
   const int64_t grow = static_cast<int64_t>(stereo.size()) - replace;
   SpliceBytes(file, stereo, l.DataStart, replace);

@@ -158,7 +158,7 @@ void SplitStereoSampleFile(const std::string& source, const std::string& leftPat
     // Replace the data (and its pad byte) by one channel; fix the format fields.
     int64_t replace = r.DataSize;
     if ((r.DataSize & 1) && r.DataStart + replace < static_cast<int64_t>(o.size()) &&
-        !riff::PlausibleTag(o, r.DataStart + replace))
+        o[r.DataStart + replace] == 0)
       ++replace;
     ByteBuffer body = mono;
     if (body.size() & 1) body.push_back(0);

@@ -624,7 +624,7 @@ void WriteCanonicalWavHeader(int file, int32_t dataSize, int32_t channels, int32
 int32_t CreateWAV(const std::string& path, const ByteBuffer& data, const SampleInfo& rec) {
   namespace fs = std::filesystem;
   const fs::path target(path);
-  const fs::path tmp = target.parent_path() / ("." + target.filename().string() + ".part");
+  const fs::path tmp = target.parent_path() / ("." + target.filename().string() + ".part" + target.extension().string());
   bool ok = true;
   int file = 0;
   ok = GuardStep("CreateWAV", [&] {

@@ -398,3 +398,29 @@ TEST(WaveOut, DeviceListFromTheSourceAndEmptyWithoutCards) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Flavours, SamplerWavFlavoursStayReadableWavFiles) {
+  testsupport::ScopedHome home;
+  testsupport::TempDir dir;
+  for (int32_t flavour : {0, sft::kS5000, sft::kXv5080, sft::kXv5080Alt, sft::kFantom}) {
+    SampleInfo r = Mono16(3001);
+    r.numLoops = 1;
+    r.LoopType = 2;
+    r.LS = 100;
+    r.LE = 2000;
+    const std::string path = (dir / ("f" + std::to_string(flavour) + ".wav")).string();
+    WriteSample(path, r, sft::kWav, flavour, Sine(r, r.SE, false), flavour == sft::kS5000 ? 4 : 0);
+    EXPECT_EQ(Soxi("-s", path), "3001") << flavour;
+    SampleInfo back;
+    ASSERT_TRUE(velunor::GetWAVInfo(path, back)) << flavour;
+    EXPECT_EQ(back.SE, 3001) << flavour;
+    EXPECT_EQ(back.RootKey, 60) << flavour;
+    EXPECT_EQ(back.numLoops, 1) << flavour;
+    EXPECT_EQ(back.LS, 100) << flavour;
+    EXPECT_EQ(back.LE, 2000) << flavour;
+  }
+}
+
+}  // namespace

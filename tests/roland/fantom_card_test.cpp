@@ -297,3 +297,20 @@ TEST_F(FantomCardTest, TransfersOnAFatImage) {
   EXPECT_EQ(WriteCardToArchive(store, root.path()), 2);
   EXPECT_EQ(testsupport::ReadText(root / "smpl0002/smpl0001.wav"), "new one");
 }
+
+TEST_F(FantomCardTest, DumpReadsAFreshCardAsEmpty) {
+  TempDir card;
+  FormatFantomCard(card.path());
+  const auto r = testsupport::Probe({"svd-dump", (card.path() / "Roland/Snd/fans.svd").string()});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_NE(r.out.find("\"model\":\"Fantom\""), std::string::npos);
+  EXPECT_NE(r.out.find("\"empty\":true"), std::string::npos);
+  EXPECT_NE(r.out.find("{\"tag\":\"MLSaFANS\",\"offset\":811944,\"length\":99728,\"count\":128,\"recordSize\":779}"),
+            std::string::npos);
+  // A truncated file is refused with a message, not read.
+  const auto bytes = ReadBytes(card.path() / "Roland/Snd/fans.svd");
+  testsupport::WriteBytes(card.path() / "cut.svd", std::vector<uint8_t>(bytes.begin(), bytes.begin() + 300000));
+  const auto cut = testsupport::Probe({"svd-dump", (card.path() / "cut.svd").string()});
+  EXPECT_NE(cut.exitCode, 0);
+  EXPECT_FALSE(cut.err.empty());
+}

@@ -27,6 +27,7 @@ inline constexpr int32_t kPermissionDenied = 70;
 inline constexpr int32_t kPathFileAccess = 75;
 inline constexpr int32_t kPathNotFound = 76;
 inline constexpr int32_t kInvalidCall = 5;
+inline constexpr int32_t kTypeMismatch = 13;     // a text that does not convert to the number asked for
 inline constexpr int32_t kBadFormat = 321;            // invalid file format: malformed or truncated input
 }  // namespace err
 

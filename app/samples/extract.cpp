@@ -1,0 +1,479 @@
+// The shared extraction steps: name table, extensions and name limits, Fantom numbering, overwrite mode,
+// bank targets, the extractor table and the failure boxes.
+#include "samples/extract.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <map>
+
+#include "foundation/filefacts.h"
+#include "foundation/filetypes.h"
+#include "foundation/folders.h"
+#include "foundation/log.h"
+#include "foundation/paths.h"
+#include "foundation/program.h"
+#include "foundation/prompts.h"
+#include "foundation/settings.h"
+#include "foundation/status.h"
+#include "samples/extract_util.h"
+#include "samples/fileio.h"
+#include "samples/filetypes.h"
+#include "samples/reader.h"
+
+namespace velunor {
+
+namespace fs = std::filesystem;
+
+// ---- xutil ----------------------------------------------------------------------------------------------
+namespace xutil {
+std::string Trim(std::string_view s) {
+  size_t a = s.find_first_not_of(' ');
+  if (a == std::string_view::npos) return {};
+  size_t b = s.find_last_not_of(' ');
+  return std::string(s.substr(a, b - a + 1));
+}
+std::string RTrim(std::string_view s) {
+  size_t b = s.find_last_not_of(' ');
+  return b == std::string_view::npos ? std::string() : std::string(s.substr(0, b + 1));
+}
+std::string Upper(std::string_view s) {
+  std::string o(s);
+  for (auto& c : o) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return o;
+}
+std::string Lower(std::string_view s) {
+  std::string o(s);
+  for (auto& c : o) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return o;
+}
+std::string ZeroPad(int64_t n, int digits) {
+  std::string t = std::string(static_cast<size_t>(digits), '0') + std::to_string(n < 0 ? 0 : n);
+  return t.substr(t.size() - static_cast<size_t>(digits));
+}
+bool EndsWithNoCase(std::string_view s, std::string_view tail) {
+  return s.size() >= tail.size() && Lower(s.substr(s.size() - tail.size())) == Lower(tail);
+}
+std::string CutNul(std::string_view s) {
+  size_t z = s.find('\0');
+  return std::string(z == std::string_view::npos ? s : s.substr(0, z));
+}
+int Percent(int64_t done, int64_t total) {
+  return total <= 0 ? 0 : static_cast<int>(done * 100 / total);
+}
+std::string FolderOf(std::string_view path) {
+  size_t s = path.find_last_of('/');
+  return s == std::string_view::npos ? std::string() : std::string(path.substr(0, s + 1));
+}
+std::string FileNameOf(std::string_view path) {
+  size_t s = path.find_last_of('/');
+  return std::string(s == std::string_view::npos ? path : path.substr(s + 1));
+}
+std::string StemOf(std::string_view path) {
+  std::string n = FileNameOf(path);
+  size_t d = n.find_last_of('.');
+  return d == std::string::npos || d == 0 ? n : n.substr(0, d);
+}
+std::string WithSlash(std::string_view folder) {
+  std::string f(folder);
+  if (f.empty() || f.back() != '/') f += '/';
+  return f;
+}
+}  // namespace xutil
+
+using namespace xutil;
+
+// ---- Name table -----------------------------------------------------------------------------------------
+namespace {
+const std::string kEmpty;
+}
+
+const std::string& SampleNameTable::Get(size_t row, size_t col) const {
+  if (row >= cells_.size() || col >= cells_[row].size()) return kEmpty;
+  return cells_[row][col];
+}
+
+void SampleNameTable::Set(size_t row, size_t col, std::string value) {
+  if (col >= cols_) {
+    cols_ = col + 1;
+    for (auto& r : cells_) r.resize(cols_);
+  }
+  while (cells_.size() <= row) cells_.emplace_back(cols_);
+  cells_[row][col] = std::move(value);
+}
+
+std::vector<size_t> SampleNameTable::FilledRows() const {
+  std::vector<size_t> out;
+  for (size_t r = 0; r < cells_.size(); ++r)
+    if (!cells_[r].empty() && !cells_[r][0].empty()) out.push_back(r);
+  return out;
+}
+
+void ClearSampleNameTable(SampleNameTable& table) {
+  for (size_t r = 0; r < table.rows(); ++r) {
+    table.Set(r, 0, "");
+    table.Set(r, 1, "");
+    if (table.cols() > 2) table.Set(r, 2, "-1");
+  }
+}
+
+// ---- Registry and hooks ---------------------------------------------------------------------------------
+namespace {
+std::map<int32_t, ExtractorEntry>& Table() {
+  static std::map<int32_t, ExtractorEntry> t;
+  return t;
+}
+}  // namespace
+
+void RegisterExtractor(int32_t sourceType, std::string name, ExtractorFn run) {
+  Table()[sourceType] = ExtractorEntry{sourceType, std::move(name), std::move(run)};
+}
+
+const ExtractorEntry* FindExtractor(int32_t sourceType) {
+  auto it = Table().find(sourceType);
+  return it == Table().end() ? nullptr : &it->second;
+}
+
+std::vector<int32_t> RegisteredExtractorTypes() {
+  std::vector<int32_t> out;
+  for (auto& [k, v] : Table()) out.push_back(k);
+  return out;
+}
+
+ExtractionHooks& Hooks() {
+  static ExtractionHooks h = [] {
+    ExtractionHooks d;
+    d.WriteSoundFontHeader = [](int, const std::string&) -> int64_t {
+      throw Error(err::kInvalidCall, "the SoundFont writer is not available", "OpenBankTarget");
+    };
+    d.ConvertToMp3 = [](const std::string& path) -> std::string {
+      throw Error(err::kInvalidCall, "no MP3 converter for " + path, "ConvertSampleToMP3");
+    };
+    d.ErrorReportText = [](const std::string& source) {
+      std::string t = "Please make sure you are using the latest version of Velunor. If the problem remains, "
+                      "please send the source file";
+      if (!source.empty()) t += " (\"" + source + "\")";
+      return t + " with a description of what you did; see the Help button.";
+    };
+    return d;
+  }();
+  return h;
+}
+
+// ---- Targets ------------------------------------------------------------------------------------------
+bool IsBankSampleTarget(int32_t target) { return sft::IsBankSampleTarget(target); }
+
+std::string FileTypeExtensionOf(int32_t target) {
+  std::string e = Lower(FileTypeExtension(target));
+  return e.empty() ? std::string(".wav") : e;
+}
+
+std::string TargetSampleExtension(const ExtractOptions& opts, int32_t target, std::string* progress) {
+  const int32_t code = opts.isText ? 3 : opts.code();
+  const bool temp = !opts.isText && (opts.value & xopt::kTempFiles);
+  auto ret = [&](const char* ext, const char* text) {
+    if (progress) *progress = text;
+    return std::string(ext);
+  };
+  if (target == sft::kSampleTank) return ret(".stw", " to SampleTank sample format...");
+  if (target == sft::kEmulatorXAlt) return ret(".ebl", " to Emu Emulator X format...");
+  if (target == sft::kEmuEos) return ret(".eos", " to Emu EOS format...");
+  if (target == sft::kEmuEsi) return ret(".esi", " to Emu E3/ESi format...");
+  if (target == sft::kSoundFont) return ret(".sf2", " to SoundFont format...");
+  if (sft::IsKurzweil(target)) return ret(".krz", " to Kurzweil format...");
+  if (code == 6) return ret(".wav", " to Roland XV-5080 format...");
+  if (temp && target == sft::kAiff) return ret(".aif", " to AIFF format...");
+  if (temp && target == sft::kWav) return ret(".wav", "...");
+  if (temp) return ret(".tmp", "...");
+  if (target == sft::kKorgSample) return ret(".ksf", " to Korg Triton format...");
+  if (target == sft::kPulsar) return ret(".s", " to Pulsar sample format...");
+  if (target == sft::kFusion) return ret(".afs", " to Alesis Fusion sample format...");
+  if (target == sft::kAiff) return ret(".aif", " to AIFF format...");
+  return ret(".wav", "...");
+}
+
+void GetTargetSampleExtension(const std::string& sourceName, const ExtractOptions& opts, int32_t target,
+                              std::string& ext) {
+  std::string progress;
+  ext = TargetSampleExtension(opts, target, &progress);
+  ShowStatus(1, "Extracting Samples from \"" + sourceName + "\"" + progress);
+}
+
+int32_t GetSampleNameLimit(int32_t target, int32_t code, bool macLengths) {
+  if (target == sft::kEmulatorXAlt || target == sft::kFusion) return 32;
+  if (target == sft::kSoundFont || code == 4) return 20;
+  if (target == 207 || target == 208 || target == 34 || target == 35 || target == sft::kPulsar) return 12;
+  if (code == 6 || target == sft::kKorgSample || code == 8 || sft::IsEmuFile(target)) return 16;
+  if (macLengths) return 27;
+  return 0;
+}
+
+int32_t GetOverwriteMode(const ExtractOptions& opts) {
+  if (opts.isText) return 128;
+  const int32_t code = opts.code();
+  if (code == 3 || code == 4 || code == 7) return GetOption("ForceEXSUnique", "1") == "1" ? 128 : 9;
+  return 9;
+}
+
+std::string SafeChildPath(const std::string& dest, const std::string& name) {
+  std::string legal = MakeLegalName(name);
+  std::string t = Trim(legal);
+  if (t.empty() || t.find_first_not_of('.') == std::string::npos || legal.find('/') != std::string::npos)
+    throw Error(err::kBadFormat, "the name \"" + name + "\" cannot be a file name", "SafeChildPath");
+  std::string folder = WithSlash(dest);
+  fs::path full = fs::path(folder + legal).lexically_normal();
+  fs::path base = fs::path(folder).lexically_normal();
+  auto rel = full.lexically_relative(base);
+  if (rel.empty() || *rel.begin() == "..")
+    throw Error(err::kBadFormat, "the name \"" + name + "\" leaves the destination folder", "SafeChildPath");
+  return folder + legal;
+}
+
+int32_t BuildTargetSampleName(std::string& path, std::string& name, const std::string& dest,
+                              const std::string& bankName, int32_t target, int32_t checkMode, int32_t code,
+                              bool macLengths, bool stereoName, SampleInfo& record, int32_t& counter,
+                              std::string& ext, UsedNames& used, int32_t* lastAnswer) {
+  const int32_t limit = GetSampleNameLimit(target, code, macLengths);
+  if (record.Channels == 2 && stereoName) {
+    if (limit == 12 && name.size() <= 10) name.resize(10, ' ');
+    name += "-L";
+  }
+  ShortenUniqueName(name, used, limit);
+  record.Name = name;
+  ext = FileTypeExtensionOf(target);
+  const std::string folder = WithSlash(dest);
+  int32_t answer = tfc::kWrite;
+  int32_t localLast = 0;
+  int32_t& last = lastAnswer ? *lastAnswer : localLast;
+  if (IsBankSampleTarget(target)) return tfc::kWrite;
+  if (code == 6) {
+    path = folder + ZeroPad(counter + 1, 4) + ext;
+    ++counter;
+    return ClaimTargetFile(path, ext, checkMode, last);
+  }
+  if (code == 10) {
+    path = folder + "smpl" + ZeroPad(counter + 1, 4) + ext;
+    counter += std::max<int32_t>(1, record.Channels);
+    return ClaimTargetFile(path, ext, checkMode, last);
+  }
+  if (target == sft::kEmulatorXAlt) {
+    path = SafeChildPath(folder, bankName + "SL" + ZeroPad(counter + 1, 3) + ext);
+    ++counter;
+    return ClaimTargetFile(path, ext, checkMode, last);
+  }
+  path = SafeChildPath(folder, name);
+  answer = ClaimTargetFile(path, ext, (code == 2 || code == 8) ? 1408 : checkMode, last);
+  return answer;
+}
+
+void GetNextFantomSampleNumber(const std::string& folder, int32_t& number, int32_t code) {
+  number = 0;
+  if ((code & 0xFF) != 10) return;
+  const std::string f = WithSlash(folder);
+  auto file = [&](int32_t n) { return f + "smpl" + ZeroPad(n, 4) + ".wav"; };
+  int32_t n = 0;
+  while (n + 1 < 10000) {
+    if (FileExists(file(n + 1))) {
+      ++n;
+      continue;
+    }
+    if (n == 0 || !FileExists(file(n))) break;
+    SampleInfo r;
+    if (!GetWAVInfo(file(n), r) || r.Channels != 2) break;
+    // A stereo file takes two numbers: the next file is n + 2.
+    ++n;
+    if (!FileExists(file(n + 1))) break;
+  }
+  number = n;
+}
+
+std::string GetNextEblSampleName(const std::string& folder, const std::string& prefix, int32_t& number) {
+  for (int32_t n = 1; n <= 999; ++n) {
+    std::string p = WithSlash(folder) + prefix + "SL" + ZeroPad(n, 3) + ".ebl";
+    if (!FileExists(p)) {
+      number = n;
+      return p;
+    }
+  }
+  return {};
+}
+
+bool IsStereoPairName(std::string_view a, std::string_view b) {
+  if (a.size() < 2 || b.size() < 2) return false;
+  if (Lower(a.substr(0, a.size() - 2)) != Lower(b.substr(0, b.size() - 2))) return false;
+  char x = static_cast<char>(std::toupper(static_cast<unsigned char>(a.back())));
+  char y = static_cast<char>(std::toupper(static_cast<unsigned char>(b.back())));
+  return (x == 'L' && y == 'R') || (x == 'R' && y == 'L');
+}
+
+// ---- Bank targets ---------------------------------------------------------------------------------------
+void OpenBankTarget(const std::string& dest, BankTarget& bank, SampleNameTable& table, int32_t target) {
+  bank = BankTarget{};
+  if (!IsBankSampleTarget(target)) return;
+  bank.active = true;
+  bank.name = table.Get(0, 0);
+  bank.path = SafeChildPath(dest, (bank.name.empty() ? std::string("Bank") : bank.name) +
+                                      (target == sft::kSampleTank ? std::string(".stw") : FileTypeExtensionOf(target)));
+  table.Set(0, 0, "");
+  bank.sourceName = table.Get(0, 1);
+  table.Set(0, 1, "");
+  bank.tempPath = bank.path + ".part";
+  fs::remove(bank.tempPath);
+  bank.file = GetFreeFileNumber();
+  if (bank.file == 0) throw Error(err::kTooManyFiles, "Too many files", "OpenBankTarget");
+  OpenFileNumber(bank.file, bank.tempPath, FileMode::ReadWrite);
+  if (target == sft::kSoundFont) bank.headerLength = Hooks().WriteSoundFontHeader(bank.file, bank.name);
+}
+
+void CloseBankTarget(BankTarget& bank, bool abandon) {
+  if (!bank.active || bank.file == 0) return;
+  CloseFileNumber(bank.file);
+  bank.file = 0;
+  std::error_code ec;
+  if (abandon) {
+    fs::remove(bank.tempPath, ec);
+    return;
+  }
+  fs::rename(bank.tempPath, bank.path, ec);
+  if (ec) throw Error(err::kPathFileAccess, "cannot put " + bank.path + " in place: " + ec.message(), "OpenBankTarget");
+}
+
+void WriteBankHeaders(const std::string& dest, const ByteBuffer& headers) {
+  sfio::ReplaceFile(WithSlash(dest) + kBankHeadersFile, headers.span());
+}
+
+void ConvertSampleToMP3(std::string& path, bool flag) {
+  if (!flag || path.empty()) return;
+  try {
+    std::string mp3 = Hooks().ConvertToMp3(path);
+    DeleteFiles(path);
+    path = mp3;
+  } catch (const Error& e) {
+    WriteLog("ConvertSampleToMP3: " + e.description());
+  }
+}
+
+void DeleteFileList(const std::vector<std::string>& files) {
+  for (const auto& f : files)
+    if (!f.empty()) DeleteFiles(f);
+}
+
+namespace {
+std::string PadToLength(const std::string& text, int n) {
+  if (n < 0) return text;
+  std::string t = text.substr(0, static_cast<size_t>(n));
+  t.resize(static_cast<size_t>(n), ' ');
+  return t;
+}
+}  // namespace
+
+std::string SwitchSampleFileName(const std::string& sampleName, bool stereo, const std::string& ext) {
+  std::string base = sampleName;
+  if (stereo && base.size() >= 2) {
+    std::string tail = Upper(base.substr(base.size() - 2));
+    if (tail == "-L" || tail == "-R" || tail == " L" || tail == " R") base.resize(base.size() - 2);
+  }
+  base = Upper(MakeLegalName(Trim(base)));
+  const int n = HasCommandSwitch("FORCE12") ? 9 : -9;
+  const bool s = HasCommandSwitch("S:", true);
+  std::string file;
+  if (stereo && s && HasCommandSwitch("S:-LR")) file = PadToLength(base, n) + "-LR";
+  else if (stereo && s && HasCommandSwitch("S:-R")) file = PadToLength(base, n < 0 ? n : n + 1) + "-R";
+  else if (stereo && s) file = PadToLength(base, n < 0 ? n : n + 1);
+  else file = PadToLength(base, n < 0 ? n : n + 3);
+  if (HasCommandSwitch("NOEXT")) return RTrim(file);
+  return file + (HasCommandSwitch("EXT=UPPER") ? Upper(ext) : Lower(ext));
+}
+
+// ---- Safe output ------------------------------------------------------------------------------------------
+SampleFileOutput::SampleFileOutput(std::string target) : target_(std::move(target)) {
+  std::string folder = FolderOf(target_);
+  std::string pattern = folder + "." + FileNameOf(target_) + ".XXXXXX";
+  std::vector<char> buf(pattern.begin(), pattern.end());
+  buf.push_back('\0');
+  int fd = ::mkstemp(buf.data());
+  if (fd < 0) throw Error(errno == ENOSPC ? err::kDiskFull : err::kPathFileAccess,
+                          "cannot create a file in " + folder, "SampleFileOutput", errno);
+  ::close(fd);
+  temp_ = buf.data();
+  file_ = GetFreeFileNumber();
+  if (file_ == 0) {
+    ::unlink(temp_.c_str());
+    throw Error(err::kTooManyFiles, "Too many files", "SampleFileOutput");
+  }
+  OpenFileNumber(file_, temp_, FileMode::ReadWrite);
+}
+
+SampleFileOutput::~SampleFileOutput() {
+  if (file_ != 0) CloseFileNumber(file_);
+  if (!done_) ::unlink(temp_.c_str());
+}
+
+void SampleFileOutput::Commit() {
+  int fd = FileDescriptor(file_);
+  if (fd >= 0 && ::fsync(fd) != 0 && errno == ENOSPC)
+    throw Error(err::kDiskFull, "no space left for " + target_, "SampleFileOutput", errno);
+  CloseFileNumber(file_);
+  file_ = 0;
+  std::error_code ec;
+  fs::rename(temp_, target_, ec);
+  if (ec) throw Error(err::kPathFileAccess, "cannot put " + target_ + " in place: " + ec.message(), "SampleFileOutput");
+  done_ = true;
+}
+
+// ---- Failures -------------------------------------------------------------------------------------------
+void RunWithDiskRetry(const std::string& dest, const std::function<void()>& step) {
+  for (;;) {
+    try {
+      step();
+      return;
+    } catch (const Error& e) {
+      if (e.number() != err::kDiskFull) throw;
+      int a = Ask("There is no more space available on your " + dest.substr(0, std::min<size_t>(2, dest.size())) +
+                      " drive. Please clear adequate space and then click OK to continue.",
+                  kOKCancel | kCritical);
+      if (a != kOK) throw;
+    }
+  }
+}
+
+void ShowExtractionError(const Error& e, const std::string& sourceName, const std::string& ext) {
+  WriteLog("Error # " + std::to_string(e.number()));
+  WriteLog("Description: " + e.description(), true);
+  Ask("There was an error converting \"" + sourceName + "\" to " + ext + " type files.\n\n" +
+          Hooks().ErrorReportText(sourceName) + "\n\nError: " + std::to_string(e.number()) +
+          "\nDescription: " + e.description(),
+      kOKOnly | kCritical);
+}
+
+// ---- Sample data ------------------------------------------------------------------------------------------
+void ConvertTo16Bit(ByteBuffer& data, SampleInfo& r, bool bigEndian, bool unsigned8) {
+  if (r.Bits == 16 || r.Bits == 0) return;
+  const int n = (r.Bits + 7) / 8;
+  const int64_t count = static_cast<int64_t>(data.size()) / n;
+  ByteBuffer out(static_cast<size_t>(count * 2));
+  for (int64_t i = 0; i < count; ++i) {
+    const int64_t p = i * n;
+    int32_t v;
+    if (n == 1) {
+      v = unsigned8 ? (static_cast<int32_t>(data[p]) - 128) * 256 : static_cast<int8_t>(data[p]) * 256;
+    } else {
+      // The top two bytes of the sample are its 16-bit value (truncation toward minus infinity of the
+      // scaled value, which keeps 0x7FFFFF -> 32767 and -0x800000 -> -32768).
+      const int64_t hi = bigEndian ? p : p + n - 1;
+      const int64_t lo = bigEndian ? p + 1 : p + n - 2;
+      v = static_cast<int16_t>((data[hi] << 8) | data[lo]);
+    }
+    if (bigEndian) PutIntBE(out, i * 2, v);
+    else PutIntLE(out, i * 2, v);
+  }
+  data = std::move(out);
+  r.Bits = 16;
+  r.FrameSize = 2 * std::max<int32_t>(1, r.Channels);
+  r.DataSize = static_cast<int32_t>(data.size());
+}
+
+}  // namespace velunor

@@ -1,0 +1,236 @@
+// The shared contract of the sample extractors: the call shape, the sample name table, the options word,
+// target extensions and name limits, Fantom sample numbering, bank targets, the overwrite mode and the
+// table that tells which extractor serves which source.
+//
+// An extractor takes the source (a file path, or an image for the sources that readers assemble), the
+// mode (1 end product, 2 for a translation), the destination folder (by reference), the sample name table,
+// the target type (by reference; remapped for 229, 228, 350) and the options. It returns 2 when it wrote
+// at least one sample, 1 when nothing was written (or an error stopped it), 3 when the user cancelled.
+//
+// Sample name table, one row per written file:
+//   column 0 full path of the file (bank targets: the bank file)
+//   column 1 the sample's name, made unique within the run
+//   column 2 bank targets: byte offset of the data in the bank; else the extractor's sample number
+//   column 3 (Giga) the channel count
+// Row 0 may carry input: bank name (column 0) and source name (column 1); the extractor empties them.
+//
+// Options word: low byte = option code (2 Korg/MPC, 3 software samplers, 4 S5000, 5 Giga, 6 XV-5080,
+// 7 HALion, 8 ASR-X, 10 Fantom, 11 MESA, 12 MachFive); flags 0x100 stereo stays split, 0x200 temporary
+// files, 0x800 back-and-forth loops unchanged, 0x1000 Giga stereo as two mono files; 271 names only.
+// A text option (bank name) marks a bank extraction.
+//
+// Every sample file is written to a temporary file in its destination folder and renamed over the target
+// only when complete (SampleFileOutput); names from the source pass MakeLegalName and never leave the
+// destination folder (SafeChildPath).
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "foundation/bytebuffer.h"
+#include "foundation/error.h"
+#include "foundation/names.h"
+#include "samples/sampleinfo.h"
+
+namespace velunor {
+
+inline constexpr int32_t kExtractNothing = 1;
+inline constexpr int32_t kExtractWritten = 2;
+inline constexpr int32_t kExtractCancelled = 3;
+
+namespace xopt {
+inline constexpr int32_t kSeparateStereo = 0x100;
+inline constexpr int32_t kTempFiles = 0x200;
+inline constexpr int32_t kKeepBackForth = 0x800;
+inline constexpr int32_t kGigaSplitStereo = 0x1000;
+inline constexpr int32_t kNamesOnly = 271;
+inline constexpr const char* kPlaceholderExtension = ".quillfern";
+}  // namespace xopt
+
+// Results of the target-file check.
+namespace tfc {
+inline constexpr int32_t kNone = 0;
+inline constexpr int32_t kSame = 1;
+inline constexpr int32_t kCancel = 2;
+inline constexpr int32_t kWrite = 6;
+inline constexpr int32_t kYesToAll = 8;
+inline constexpr int32_t kSkip = 9;
+inline constexpr int32_t kSkipAll = 10;
+}  // namespace tfc
+
+// A table of texts that grows to fit what is written into it.
+class SampleNameTable {
+ public:
+  SampleNameTable() = default;
+  SampleNameTable(size_t rows, size_t cols) : cols_(cols), cells_(rows, std::vector<std::string>(cols)) {}
+  size_t rows() const { return cells_.size(); }
+  size_t cols() const { return cols_; }
+  // "" outside the table.
+  const std::string& Get(size_t row, size_t col) const;
+  void Set(size_t row, size_t col, std::string value);
+  // The rows whose column 0 is not empty, in order.
+  std::vector<size_t> FilledRows() const;
+
+ private:
+  size_t cols_ = 3;
+  std::vector<std::vector<std::string>> cells_;
+};
+
+struct ExtractOptions {
+  int32_t value = 0;
+  bool isText = false;
+  std::string text;
+
+  static ExtractOptions Number(int32_t v) { return ExtractOptions{v, false, {}}; }
+  static ExtractOptions Bank(std::string name) { return ExtractOptions{0, true, std::move(name)}; }
+  int32_t code() const { return value & 0xFF; }
+};
+
+// What an extractor reads: a file, or an image that a reader assembled (the MPC program image).
+struct ExtractSource {
+  std::string path;
+  const ByteBuffer* image = nullptr;
+};
+
+using ExtractorFn = std::function<int32_t(const ExtractSource& source, int32_t mode, std::string& dest,
+                                          SampleNameTable& table, int32_t& target, const ExtractOptions& opts)>;
+
+struct ExtractorEntry {
+  int32_t sourceType = 0;
+  std::string name;
+  ExtractorFn run;
+};
+
+// The dispatch table. Format libraries add their entries in their registration functions; a second entry
+// for a source type replaces the first.
+void RegisterExtractor(int32_t sourceType, std::string name, ExtractorFn run);
+const ExtractorEntry* FindExtractor(int32_t sourceType);
+std::vector<int32_t> RegisteredExtractorTypes();
+
+// Services that the layers above the sample files provide (installed by their registration functions).
+struct ExtractionHooks {
+  // Writes the head of a SoundFont bank into the open numbered file; returns its length.
+  std::function<int64_t(int file, const std::string& bankName)> WriteSoundFontHeader;
+  // Converts a WAV to MP3 in its folder; returns the new path.
+  std::function<std::string(const std::string& path)> ConvertToMp3;
+  // The paragraph appended to conversion error boxes.
+  std::function<std::string(const std::string& sourceName)> ErrorReportText;
+};
+ExtractionHooks& Hooks();
+
+// ---- The shared steps ---------------------------------------------------------------------------------
+
+bool IsBankSampleTarget(int32_t target);
+// Empties columns 0 and 1 of every row and sets column 2 to "-1" when the table has more than two columns.
+void ClearSampleNameTable(SampleNameTable& table);
+// The extension of the target (and opens the status window with the progress text).
+void GetTargetSampleExtension(const std::string& sourceName, const ExtractOptions& opts, int32_t target,
+                              std::string& ext);
+// The extension and progress text without opening the status window.
+std::string TargetSampleExtension(const ExtractOptions& opts, int32_t target, std::string* progress = nullptr);
+int32_t GetSampleNameLimit(int32_t target, int32_t optionCode, bool macLengths);
+// The extension of the target type's file-type entry (".wav" for an unknown type).
+std::string FileTypeExtensionOf(int32_t target);
+
+// Names one sample and settles its path. Returns the target-file check's answer (6 write; 9, 10 skip;
+// 2 cancel; 8 yes to all); paths that are numbered or bank files give 6. The caller writes only on 6 or 8.
+int32_t BuildTargetSampleName(std::string& path, std::string& name, const std::string& dest,
+                              const std::string& bankName, int32_t target, int32_t checkMode, int32_t optionCode,
+                              bool macLengths, bool stereoName, SampleInfo& record, int32_t& counter,
+                              std::string& ext, UsedNames& used, int32_t* lastAnswer = nullptr);
+
+// For option code 10 the number of the last Fantom sample in the folder (a stereo file counts twice);
+// else 0. The first new file is number + 1.
+void GetNextFantomSampleNumber(const std::string& folder, int32_t& number, int32_t optionCode);
+// folder/prefix + "SL" + nnn + ".ebl" for the first free n of 1..999; "" when all exist.
+std::string GetNextEblSampleName(const std::string& folder, const std::string& prefix, int32_t& number);
+bool IsStereoPairName(std::string_view a, std::string_view b);
+// 128 (numbered names, no question) or 9 (ask with the custom box).
+int32_t GetOverwriteMode(const ExtractOptions& opts);
+
+struct BankTarget {
+  bool active = false;
+  std::string path;        // the bank file
+  std::string name;        // the bank name
+  std::string sourceName;  // row 0 column 1 on entry
+  int64_t headerLength = 0;
+  int file = 0;            // open numbered file of the bank's temporary file
+  std::string tempPath;
+};
+// Nothing for a non-bank target. Otherwise takes the bank and source names from row 0, opens a temporary
+// bank file in the destination folder and (SoundFont) writes the SoundFont head.
+void OpenBankTarget(const std::string& dest, BankTarget& bank, SampleNameTable& table, int32_t target);
+// Closes the bank file and puts it in place; abandon removes it instead.
+void CloseBankTarget(BankTarget& bank, bool abandon = false);
+// Replaces "SampleTank Sample Headers.tmp" in the destination with the gathered headers.
+void WriteBankHeaders(const std::string& dest, const ByteBuffer& headers);
+inline constexpr const char* kBankHeadersFile = "SampleTank Sample Headers.tmp";
+
+void ConvertSampleToMP3(std::string& path, bool flag);
+void DeleteFileList(const std::vector<std::string>& files);
+
+// The Akai switch naming (TRAVEX, FORCE12, S:-LR, S:-R, NOEXT, EXT=UPPER) of a file name.
+std::string SwitchSampleFileName(const std::string& sampleName, bool stereo, const std::string& ext);
+
+// ---- Target files ---------------------------------------------------------------------------------------
+
+// Prepares a target path and settles a clash with an existing file (flags: low 7 bits 8 or 9 the custom
+// box kinds, else Yes/No/Cancel; 128 number the name; 256 keep -L/-R; 512 12 characters; 1024 8
+// characters). Results as tfc::. An existing file is never deleted here: the writer replaces it through
+// a temporary file when complete.
+int32_t CheckTargetFile(std::string& path, std::string_view ext, int32_t flags, const ByteBuffer* data = nullptr,
+                        bool overwrite = false);
+
+// CheckTargetFile honouring a running answer: after 8 (Yes to All) an existing file is overwritten without
+// asking; after 10 (Skip All) an existing file is skipped. Updates lastAnswer with a new answer.
+int32_t ClaimTargetFile(std::string& path, std::string_view ext, int32_t flags, int32_t& lastAnswer);
+
+// destination/name with name passed through MakeLegalName; throws velunor::Error when the result would
+// leave the destination folder (a name made only of dots, for example).
+std::string SafeChildPath(const std::string& dest, const std::string& name);
+
+// A sample file being written: a temporary file in the target's folder, opened under a file number;
+// Commit renames it over the target. Without Commit the temporary file is removed.
+class SampleFileOutput {
+ public:
+  explicit SampleFileOutput(std::string target);
+  ~SampleFileOutput();
+  SampleFileOutput(const SampleFileOutput&) = delete;
+  SampleFileOutput& operator=(const SampleFileOutput&) = delete;
+  int& file() { return file_; }
+  const std::string& tempPath() const { return temp_; }
+  const std::string& target() const { return target_; }
+  void Commit();
+
+ private:
+  std::string target_;
+  std::string temp_;
+  int file_ = 0;
+  bool done_ = false;
+};
+
+// ---- Failures -------------------------------------------------------------------------------------------
+
+// Runs a step; on a disk-full error asks to free space and runs it again on OK (Cancel rethrows).
+void RunWithDiskRetry(const std::string& dest, const std::function<void()>& step);
+// The conversion error box of the extractors: "There was an error converting "<source>" to <ext> type
+// files." with the error-report text, the number and the description.
+void ShowExtractionError(const Error& e, const std::string& sourceName, const std::string& ext);
+
+// ---- Sample data ----------------------------------------------------------------------------------------
+
+// Raw little- or big-endian 8-, 24- or 32-bit data converted to 16 bits; the record's Bits, FrameSize and
+// DataSize follow. 8-bit data in a WAV is unsigned (128 = 0) when unsigned8 is set.
+void ConvertTo16Bit(ByteBuffer& data, SampleInfo& record, bool bigEndian, bool unsigned8 = true);
+
+// Adds one sample file to a SampleTank (258) or SoundFont (206) bank: its data appended to the bank file,
+// its header(s) to the header buffer. sourcePaths gets a 64-byte slot per sample with the switch "UFO".
+void AddSampleFileToBank(const std::string& samplePath, const std::string& bankFolder, const std::string& bankName,
+                         ByteBuffer& headers, ByteBuffer& sourcePaths, UsedNames& usedNames, int32_t target);
+
+}  // namespace velunor

@@ -1,0 +1,268 @@
+#include "translate/driver_frame.h"
+
+#include <algorithm>
+#include <map>
+
+#include "foundation/identify.h"
+#include "foundation/filetypes.h"
+#include "foundation/log.h"
+#include "foundation/paths.h"
+#include "foundation/prompts.h"
+#include "foundation/settings.h"
+
+namespace velunor {
+
+namespace {
+
+// The 0-based item that a version setting chooses; "" outside the list.
+std::string ItemOf(const char* setting, int64_t def, const std::vector<std::string>& items) {
+  const int64_t i = GetOptionInt(setting, def);
+  if (i < 0 || i >= static_cast<int64_t>(items.size())) return {};
+  return items[static_cast<size_t>(i)];
+}
+
+const std::vector<std::string> kExsTypes = {"EXS mk I (Logic 4)", "EXS mk I (Logic 5)", "EXS mk II"};
+const std::vector<std::string> kHalionTypes = {"HALion 1", "HALion 2.0", "HALion 2.03"};
+const std::vector<std::string> kKontaktTypes = {"Kontakt 1.2", "Kontakt 1.5", "Kontakt 1.5.2+", "Kompakt"};
+const std::vector<std::string> kTritonTypes = {"Triton", "Triton LE"};
+const std::vector<std::string> kSampleTankTypes = {"SampleTank 1", "SampleTank 2"};
+const std::vector<std::string> kMpcTypes = {"-1000", "", "-3000/60", "", "-2000"};
+
+}  // namespace
+
+void ReadMultisOptions(bool& kontaktMultis, bool& motifMultis) {
+  kontaktMultis = GetOptionInt("WriteKontaktMultis", 0) != 0;
+  motifMultis = GetOptionInt("WriteMotifMultis", 0) != 0;
+}
+
+void PrefixSuffixSeparators(const std::string& setting, std::string& afterPrefix, std::string& beforeSuffix) {
+  static const std::map<std::string, std::pair<std::string, std::string>> kTable = {
+      {"<space>", {" ", " "}},
+      {"<no space>", {"", ""}},
+      {"<underscore>", {"_", "_"}},
+      {"<comma space>", {", ", " ,"}},
+      {"<comma no space>", {",", ","}},
+      {"<semi-colon space>", {"; ", " ;"}},
+      {"<semi-colon no space>", {";", ";"}},
+      {"<colon space>", {": ", " :"}},
+      {"<colon no space>", {":", ":"}},
+      {"<space colon space>", {" : ", " : "}},
+      {"<pipe space>", {"| ", " |"}},
+      {"<pipe no space>", {"|", "|"}},
+      {"<space pipe space>", {" | ", " | "}},
+  };
+  if (auto it = kTable.find(setting); it != kTable.end()) {
+    afterPrefix = it->second.first;
+    beforeSuffix = it->second.second;
+    return;
+  }
+  afterPrefix = setting;
+  const size_t end = setting.find_last_not_of(' ');
+  const size_t trailing = end == std::string::npos ? setting.size() : setting.size() - end - 1;
+  beforeSuffix = std::string(trailing, ' ') + setting.substr(0, setting.size() - trailing);
+}
+
+void GetNamePrefixSuffix(std::string& prefix, std::string& suffix, int32_t& mode) {
+  prefix.clear();
+  suffix.clear();
+  mode = 0;
+  const bool prefixOn = GetOptionInt("FileNamePrefixEnable", 0) == 1;
+  const bool suffixOn = GetOptionInt("FileNameSuffixEnable", 0) == 1;
+  if (!prefixOn && !suffixOn) return;
+  const bool program = GetOptionInt("FileNamePrefixSuffixProgramEnable", 1) == 1;
+  const bool sample = GetOptionInt("FileNamePrefixSuffixSampleEnable", 0) == 1;
+  if (!program && !sample) return;
+  std::string after, before;
+  PrefixSuffixSeparators(GetOption("PS_Seperator", "", "Setup"), after, before);
+  if (prefixOn) prefix = GetOption("FileNamePrefix", "", "Setup") + after;
+  if (suffixOn) suffix = before + GetOption("FileNameSuffix", "", "Setup");
+  mode = (program ? 1 : 0) + 2 * (sample ? 1 : 0);
+}
+
+DriverOptions ReadDriverOptions(int32_t targetType) {
+  DriverOptions o;
+  o.NoWAVRelocate = GetOptionInt("NoWAVRelocate", 1) == 1;
+  o.UpdateExternalSampleFiles = GetOptionInt("UpdateExternalSampleFiles", 0) == 1;
+  o.RequireSamples = GetOptionInt("RequireSamples", 0) == 1;
+  o.ForceEXSUnique = GetOptionInt("ForceEXSUnique", 1) == 1;
+  o.relocateSamples = !(o.RequireSamples && (targetType == 225 || targetType == 251 || targetType == 271 ||
+                                             targetType == 278));
+  o.uniqueMode = o.ForceEXSUnique ? 128 : 8;
+  ReadMultisOptions(o.kontaktMultis, o.motifMultis);
+  GetNamePrefixSuffix(o.prefix, o.suffix, o.nameMode);
+  return o;
+}
+
+void SelectSourceObjects(const std::vector<std::string>& selection, const std::string& sourcePath,
+                         std::vector<std::string>& objects, std::vector<size_t>& indexes, int32_t sourceType,
+                         int32_t targetType, bool kontaktMultis, bool motifMultis, bool bankByFolder) {
+  objects.clear();
+  indexes.clear();
+  if (WritesEmbeddedSamples(targetType, kontaktMultis, motifMultis) && bankByFolder) {
+    const std::string ext = LowerAscii(FileTypeExtension(sourceType));
+    const std::string folder = LowerAscii(GetFolder(sourcePath));
+    for (size_t i = 0; i < selection.size(); ++i) {
+      const std::string& entry = selection[i];
+      if (entry.empty()) continue;
+      if (GetExtension(entry) == ext && LowerAscii(GetFolder(entry)) == folder) {
+        objects.push_back(entry);
+        indexes.push_back(i);
+      }
+    }
+    if (!objects.empty()) return;
+  }
+  objects.push_back(sourcePath);
+}
+
+void GetTargetExtensionAndStatus(int32_t t, std::string& extension, std::string& status) {
+  auto set = [&](const char* ext, std::string text) {
+    extension = ext;
+    status = std::move(text);
+  };
+  switch (t) {
+    case 225: set(".exs", " to " + ItemOf("EXSType", 2, kExsTypes) + " format..."); return;
+    case 232: set(".akp", " to Akai S-5000 format..."); return;
+    case 251: set(".fxp", " to Steinberg " + ItemOf("HALionType", 2, kHalionTypes) + " format..."); return;
+    case 237: set(".svd", " to Roland XV-5080 format..."); return;
+    case 211: set(".rol", " to Roland S-7x format..."); return;
+    case 215: set(".pcg", " to Korg " + ItemOf("TritonLEBanks", 0, kTritonTypes) + " format..."); return;
+    case 227: set(".ins", " to SampleCell format..."); return;
+    case 263: set(".kit", " to NI Battery format..."); return;
+    case 278: set(".sxt", " to Reason NN-XT format..."); return;
+    case 212: case 213: case 214: set(".krz", " to Kurzweil format..."); return;
+    case 270: set(".uds", " to Unity DS-1 format..."); return;
+    case 267: case 287: set(".vsb", " to VSampler format..."); return;
+    case 256: set(".sth", " to " + ItemOf("SampleTankType", 1, kSampleTankTypes) + " format..."); return;
+    case 273: set(".fxp", " to SamplerChan format..."); return;
+    case 268: set(".vsp", " to VSamp Bank/Instrument format..."); return;
+    case 271: set(".nki", " to NI " + ItemOf("KontaktVersionCompatibility", 2, kKontaktTypes) + " format..."); return;
+    case 236: set(".a4k", " to Yamaha format..."); return;
+    case 239: set(".pgm", " to Akai MPC-" + ItemOf("MPCType", 4, kMpcTypes) + " format..."); return;
+    case 220: set(".sou", " to ASR-X 1-SOUND format..."); return;
+    case 210: set(".eos", " to Emu EOS format..."); return;
+    case 222: set(".e4b", " to Emu EOS FAT format..."); return;
+    case 276: set(".e3b", " to Emu E3 format..."); return;
+    case 277: set(".e3x", " to Emu E3x format..."); return;
+    case 209: set(".esi", " to Emu E3/ESi format..."); return;
+    case 303: set(".exb", " to Emu Emulator X format..."); return;
+    case 345: set(".sfz", " to RGC Audio SFZ format..."); return;
+    case 348: set(".sfz", " to ShortCircuit format..."); return;
+    case 346: set(".mv0", " to Roland MV-8000 format..."); return;
+    default: return;
+  }
+}
+
+std::optional<std::string> TranslationFinishedLabel(int32_t t) {
+  if (IsFantomFile(t)) return "Roland Fantom";
+  switch (t) {
+    case 225: return ItemOf("EXSType", 2, kExsTypes) + " Instrument";
+    case 251: return "Steinberg " + ItemOf("HALionType", 2, kHalionTypes) + " Program";
+    case 271: return "Native Instruments " + ItemOf("KontaktVersionCompatibility", 2, kKontaktTypes);
+    case 232: return "Akai S-5000 Program";
+    case 237: return "Roland XV-5080";
+    case 211: return "Roland S-7x";
+    case 215: return "Korg " + ItemOf("TritonLEBanks", 0, kTritonTypes);
+    case 227: return "digidesign SampleCell";
+    case 263: return "Native Instruments Battery";
+    case 278: return "Propellerheads Reason";
+    case 303: return "Emu Emulator X";
+    case 210: return "Emu EOS";
+    case 209: return "Emu E3/ESi";
+    case 206: return "SoundFont";
+    case 212: case 213: case 214: return "Kurzweil";
+    case 275: return "Bitheadz Unity DS-1";
+    case 270: return "Bitheadz Unity Session";
+    case 267: case 287: return "VSampler";
+    case 256: return ItemOf("SampleTankType", 1, kSampleTankTypes);
+    case 273: return "SamplerChan";
+    case 268: return "VSamp (Mac)";
+    case 239: return "Akai MPC-" + ItemOf("MPCType", 4, kMpcTypes);
+    case 220: return "Ensoniq ASR-X";
+    case 236: return "Yamaha A-Series";
+    case 279: return "Yamaha Motif";
+    case 345: return "RGC Audio SFZ";
+    case 348: return "Shortcircuit";
+    case 372: return "Alesis Fusion";
+    default: return std::nullopt;
+  }
+}
+
+void ShowTranslationFinished(int32_t targetType, const std::string& name, bool show) {
+  if (!show) return;
+  const auto label = TranslationFinishedLabel(targetType);
+  if (!label) return;
+  Ask("Finished converting \"" + name + "\" to " + *label + " format.", kOKOnly, "");
+}
+
+std::string TargetDisplayName(int32_t targetType) {
+  if (auto label = TranslationFinishedLabel(targetType)) return *label;
+  std::string ext = FileTypeExtension(targetType);
+  if (!ext.empty()) return ext;
+  return "file type " + std::to_string(targetType);
+}
+
+std::string NotSupportedMessage(int32_t targetType) {
+  return "Translating to " + TargetDisplayName(targetType) +
+         " is not supported: this program has no writer for that target. Nothing was translated.";
+}
+
+bool RefuseUnsupportedTarget(int32_t targetType) {
+  if (TargetHasWriter(targetType)) return false;
+  const std::string text = NotSupportedMessage(targetType);
+  WriteLog(text);
+  Ask(text, kOKOnly | kExclamation, "Translation");
+  return true;
+}
+
+std::unique_ptr<OutputObject> CreateOutputObject(int32_t& targetType, int32_t sourceType, int32_t fileLocation,
+                                                 const std::string& /*name*/, const std::string& destFolder,
+                                                 const ByteBuffer& sourceBuffer) {
+  auto object = MakeOutputObject();
+  if (!object) return nullptr;
+  if (!object->SetType(targetType, destFolder, fileLocation, sourceBuffer)) return nullptr;
+  if (sourceType == 211 && sourceBuffer.UBound() > 16 && sourceBuffer[16] == 'A')
+    object->SetForcePerformanceWrite(true);
+  return object;
+}
+
+std::vector<std::string> SplitSfzRegions(const std::string& text) {
+  static const std::string kRegion = "<region>";
+  std::vector<std::string> blocks;
+  auto trimmed = [](std::string s) {
+    const char* ws = " \t\r\n";
+    const size_t a = s.find_first_not_of(ws);
+    if (a == std::string::npos) return std::string();
+    return s.substr(a, s.find_last_not_of(ws) - a + 1);
+  };
+  size_t pos = text.find(kRegion);
+  if (pos == std::string::npos) {
+    blocks.push_back(trimmed(text));
+    return blocks;
+  }
+  while (pos != std::string::npos) {
+    const size_t next = text.find(kRegion, pos + kRegion.size());
+    blocks.push_back(trimmed(text.substr(pos, next == std::string::npos ? std::string::npos : next - pos)));
+    pos = next;
+  }
+  return blocks;
+}
+
+std::string ErrorReportText(const std::string& objectName) {
+  if (Hooks().ErrorReportText) return Hooks().ErrorReportText(objectName);
+  std::string text =
+      "This error is usually the result of data that this program has not accounted for, or the source file "
+      "may be corrupted.";
+  if (!objectName.empty()) text += " The source file is \"" + objectName + "\".";
+  return text;
+}
+
+void ReportTranslationError(const std::string& driverName, const std::string& formatName,
+                            const std::string& objectPath, const std::string& objectName, const Error& e) {
+  WriteLog(driverName + " Error; Last Error: " + std::to_string(e.systemError()) +
+           "  Description: " + e.description());
+  Ask("There was an error converting " + objectPath + " to " + formatName + " format.\r\n\r\n" +
+          ErrorReportText(objectName) + "\r\n\r\nError: " + std::to_string(e.number()),
+      kOKOnly | kCritical, "Translation Error");
+}
+
+}  // namespace velunor

@@ -1,0 +1,83 @@
+// The frame that every translation driver shares: the option reads, the name prefix and suffix, the object
+// list, the per-target extension, status and closing texts, the creation of the output object, the refusal
+// of targets that nothing writes, the SFZ region split and the one error report.
+//
+// Driver results: 2 the driver has ended and the drop goes on; 1 the caller stops the rest of the drop
+// (also "nothing was done" for a refused target).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "foundation/bytebuffer.h"
+#include "foundation/error.h"
+#include "translate/driver_output.h"
+
+namespace velunor {
+
+inline constexpr int32_t kDriverDone = 2;
+inline constexpr int32_t kDriverStop = 1;
+
+// Step 1 of the frame: the settings every driver reads.
+struct DriverOptions {
+  bool NoWAVRelocate = true;
+  bool UpdateExternalSampleFiles = false;
+  bool RequireSamples = false;
+  bool ForceEXSUnique = true;
+  bool relocateSamples = true;  // samples are copied or converted into the target's sample folder
+  int32_t uniqueMode = 128;     // 128 with ForceEXSUnique, else 8
+  bool kontaktMultis = false;   // WriteKontaktMultis
+  bool motifMultis = false;     // WriteMotifMultis
+  std::string prefix, suffix;
+  int32_t nameMode = 0;
+};
+DriverOptions ReadDriverOptions(int32_t targetType);
+
+void ReadMultisOptions(bool& kontaktMultis, bool& motifMultis);
+// Prefix and suffix for object names from the FileNamePrefix/Suffix settings; mode = program flag +
+// 2 x sample flag (0 when neither is enabled).
+void GetNamePrefixSuffix(std::string& prefix, std::string& suffix, int32_t& mode);
+// The separators after the prefix and before the suffix for a PS_Seperator value.
+void PrefixSuffixSeparators(const std::string& setting, std::string& afterPrefix, std::string& beforeSuffix);
+
+// The objects to translate together: for embedding targets with bankByFolder, every selected entry with
+// the source type's extension in the source's folder (with its index); otherwise the source alone.
+void SelectSourceObjects(const std::vector<std::string>& selection, const std::string& sourcePath,
+                         std::vector<std::string>& objects, std::vector<size_t>& indexes, int32_t sourceType,
+                         int32_t targetType, bool kontaktMultis, bool motifMultis, bool bankByFolder);
+
+// Extension and status text of a target ("" and "" stay unchanged for types not in the table).
+void GetTargetExtensionAndStatus(int32_t targetType, std::string& extension, std::string& status);
+// The closing message's label of a target; nullopt for types that show no closing message.
+std::optional<std::string> TranslationFinishedLabel(int32_t targetType);
+// "Finished converting "name" to <label> format." when show is set and the target has a label.
+void ShowTranslationFinished(int32_t targetType, const std::string& name, bool show);
+// A name for the target in messages: its closing label, else its extension, else "file type N".
+std::string TargetDisplayName(int32_t targetType);
+
+// When no output object of the system writes the target: tells the user and the log, and returns true.
+// Called before any folder, sample or question.
+bool RefuseUnsupportedTarget(int32_t targetType);
+std::string NotSupportedMessage(int32_t targetType);
+
+// Creates the output object and sets its type. nullptr when SetType refused (the object has told the user)
+// or no writer exists. targetType becomes 305 for the Fantom family.
+std::unique_ptr<OutputObject> CreateOutputObject(int32_t& targetType, int32_t sourceType, int32_t fileLocation,
+                                                 const std::string& name, const std::string& destFolder,
+                                                 const ByteBuffer& sourceBuffer);
+
+// The "<region>" blocks of an SFZ text (each trimmed; a text without "<region>" is one block).
+std::vector<std::string> SplitSfzRegions(const std::string& text);
+
+// The error path of a driver: the "Translation Error" box ("There was an error converting <path> to
+// <format> format." with the report text and the number) and the log line "<driver> Error; Last Error: ...".
+void ReportTranslationError(const std::string& driverName, const std::string& formatName,
+                            const std::string& objectPath, const std::string& objectName, const Error& e);
+
+// The program's report paragraph for error boxes (the extraction hook when installed).
+std::string ErrorReportText(const std::string& objectName);
+
+}  // namespace velunor

@@ -1,0 +1,125 @@
+#include "translate/driver_output.h"
+
+#include <cstdio>
+#include <ostream>
+
+#include "model/zone_json.h"
+
+namespace velunor {
+
+namespace {
+OutputWriter& Writer() {
+  static OutputWriter w;
+  return w;
+}
+OutputWrap& Wrap() {
+  static OutputWrap w;
+  return w;
+}
+}  // namespace
+
+void SetOutputWriter(OutputWriter writer) { Writer() = std::move(writer); }
+const OutputWriter& CurrentOutputWriter() { return Writer(); }
+void SetOutputWrap(OutputWrap wrap) { Wrap() = std::move(wrap); }
+
+std::unique_ptr<OutputObject> MakeOutputObject() {
+  if (!Writer().create) return nullptr;
+  auto object = Writer().create();
+  if (object && Wrap()) object = Wrap()(std::move(object));
+  return object;
+}
+
+bool TargetHasWriter(int32_t targetType) {
+  return Writer().create && Writer().writes && Writer().writes(targetType);
+}
+
+std::string JsonText(const std::string& s) {
+  std::string r = "\"";
+  for (unsigned char c : s) {
+    switch (c) {
+      case '"': r += "\\\""; break;
+      case '\\': r += "\\\\"; break;
+      case '\n': r += "\\n"; break;
+      case '\r': r += "\\r"; break;
+      case '\t': r += "\\t"; break;
+      default:
+        if (c < 0x20) {
+          char buf[8];
+          std::snprintf(buf, sizeof buf, "\\u%04x", c);
+          r += buf;
+        } else {
+          r += static_cast<char>(c);
+        }
+    }
+  }
+  return r + "\"";
+}
+
+bool TraceOutput::SetType(int32_t& RolandType, const std::string& DestDir, int32_t EnterPatchNum,
+                          const ByteBuffer& source) {
+  const int32_t before = RolandType;
+  const bool ok = inner_ ? inner_->SetType(RolandType, DestDir, EnterPatchNum, source) : true;
+  out_ << "{\"call\":\"SetType\",\"RolandType\":" << before << ",\"DestDir\":" << JsonText(DestDir)
+       << ",\"EnterPatchNum\":" << EnterPatchNum << ",\"sourceBytes\":" << source.size()
+       << ",\"typeAfter\":" << RolandType << ",\"result\":" << (ok ? "true" : "false") << "}\n";
+  out_.flush();
+  return ok;
+}
+
+void TraceOutput::AddWaves(const WaveMap& waveMap, std::vector<int32_t>& inWaveMapMods) {
+  out_ << "{\"call\":\"AddWaves\",\"entries\":[";
+  bool first = true;
+  for (size_t row : waveMap.FilledRows()) {
+    out_ << (first ? "" : ",") << "[";
+    for (size_t c = 0; c < 4; ++c) out_ << (c ? "," : "") << JsonText(waveMap.Get(row, c));
+    out_ << "]";
+    first = false;
+  }
+  out_ << "],\"mods\":[";
+  for (size_t i = 0; i < inWaveMapMods.size(); ++i) out_ << (i ? "," : "") << inWaveMapMods[i];
+  out_ << "]}\n";
+  out_.flush();
+  if (inner_) inner_->AddWaves(waveMap, inWaveMapMods);
+}
+
+void TraceOutput::AddWave(const std::string& SrcFileName, const std::string& SampleName,
+                          const std::string& DestFileName) {
+  out_ << "{\"call\":\"AddWave\",\"SrcFileName\":" << JsonText(SrcFileName)
+       << ",\"SampleName\":" << JsonText(SampleName) << ",\"DestFileName\":" << JsonText(DestFileName) << "}\n";
+  out_.flush();
+  if (inner_) inner_->AddWave(SrcFileName, SampleName, DestFileName);
+}
+
+void TraceOutput::AddSample(CKontaktStruct& zone) {
+  out_ << "{\"call\":\"AddSample\",\"zone\":" << ZoneToJson(zone) << "}\n";
+  out_.flush();
+  if (inner_) inner_->AddSample(zone);
+}
+
+int32_t TraceOutput::ReturnObject(const std::string& DirPath, const std::string& MasterName, bool WriteFile) {
+  const int32_t r = inner_ ? inner_->ReturnObject(DirPath, MasterName, WriteFile) : 0;
+  out_ << "{\"call\":\"ReturnObject\",\"DirPath\":" << JsonText(DirPath) << ",\"MasterName\":"
+       << JsonText(MasterName) << ",\"WriteFile\":" << (WriteFile ? "true" : "false") << ",\"result\":" << r
+       << "}\n";
+  out_.flush();
+  return r;
+}
+
+void TraceOutput::WriteFiles(const std::string& DirPath, const std::string& MasterName) {
+  out_ << "{\"call\":\"WriteFiles\",\"DirPath\":" << JsonText(DirPath) << ",\"MasterName\":"
+       << JsonText(MasterName) << "}\n";
+  out_.flush();
+  if (inner_) inner_->WriteFiles(DirPath, MasterName);
+}
+
+void TraceOutput::SetForcePerformanceWrite(bool on) {
+  out_ << "{\"call\":\"ForcePerformanceWrite\",\"value\":" << (on ? "true" : "false") << "}\n";
+  if (inner_) inner_->SetForcePerformanceWrite(on);
+}
+
+void TraceOutput::SetEraseTempSamples(bool on) {
+  out_ << "{\"call\":\"EraseTempSamples\",\"value\":" << (on ? "true" : "false") << "}\n";
+  if (inner_) inner_->SetEraseTempSamples(on);
+}
+
+}  // namespace velunor

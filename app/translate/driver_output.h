@@ -1,0 +1,90 @@
+// The output object as the translation drivers see it: the calling protocol SetType, then AddWaves or
+// AddWave, then AddSample once per zone, then ReturnObject (which writes when its last argument is true),
+// and WriteFiles for drivers that group their zones. The Roland writer (CXV) is reached through an adapter
+// that registers itself as the output factory; tests and the probe install recording or tracing objects.
+//
+// The WaveMap handed over is the driver's sample table: one row per prepared sample, four columns (0 the
+// path the target uses, 1 the sample name, 2 the entry number as text, 3 the converted or source path).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <iosfwd>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "foundation/bytebuffer.h"
+#include "model/zone.h"
+#include "samples/extract.h"
+
+namespace velunor {
+
+using WaveMap = SampleNameTable;
+
+class OutputObject {
+ public:
+  virtual ~OutputObject() = default;
+  // Sets the target type (the Fantom family becomes 305 through RolandType). False: the object cannot take
+  // this object (no free slot; the object has told the user).
+  virtual bool SetType(int32_t& RolandType, const std::string& DestDir, int32_t EnterPatchNum,
+                       const ByteBuffer& source) = 0;
+  virtual void AddWaves(const WaveMap& waveMap, std::vector<int32_t>& inWaveMapMods) = 0;
+  virtual void AddWave(const std::string& SrcFileName, const std::string& SampleName,
+                       const std::string& DestFileName) = 0;
+  // The zone may be replaced by the object (the caller keeps what it hands back).
+  virtual void AddSample(CKontaktStruct& zone) = 0;
+  virtual int32_t ReturnObject(const std::string& DirPath, const std::string& MasterName, bool WriteFile) = 0;
+  virtual void WriteFiles(const std::string& DirPath, const std::string& MasterName) = 0;
+  virtual void SetForcePerformanceWrite(bool on) = 0;
+  virtual void SetEraseTempSamples(bool on) = 0;
+};
+
+// The factory that CreateOutputObject uses, and the target types its objects write. A writer library
+// registers one at start-up; without one no target has a writer.
+struct OutputWriter {
+  std::function<std::unique_ptr<OutputObject>()> create;
+  std::function<bool(int32_t targetType)> writes;
+};
+void SetOutputWriter(OutputWriter writer);
+const OutputWriter& CurrentOutputWriter();
+
+// Wraps every object that the factory makes (the probe's trace); an empty function removes the wrap.
+using OutputWrap = std::function<std::unique_ptr<OutputObject>(std::unique_ptr<OutputObject>)>;
+void SetOutputWrap(OutputWrap wrap);
+std::unique_ptr<OutputObject> MakeOutputObject();
+
+// True when an output object of this system writes the target type.
+bool TargetHasWriter(int32_t targetType);
+
+// Passes every call on to the inner object and writes it first as one JSON line:
+//   {"call":"SetType","RolandType":305,"DestDir":"...","EnterPatchNum":-1,"sourceBytes":0}
+//   {"call":"AddWaves","entries":[["path","name","0","conv"],...],"mods":[...]}
+//   {"call":"AddWave","SrcFileName":...,"SampleName":...,"DestFileName":...}
+//   {"call":"AddSample","zone":{...every zone field...}}
+//   {"call":"ReturnObject","DirPath":...,"MasterName":...,"WriteFile":true,"result":1}
+//   {"call":"WriteFiles","DirPath":...,"MasterName":...}
+// SetType and ReturnObject lines carry the results (and the type after SetType as "typeAfter").
+class TraceOutput : public OutputObject {
+ public:
+  TraceOutput(std::unique_ptr<OutputObject> inner, std::ostream& out) : inner_(std::move(inner)), out_(out) {}
+  bool SetType(int32_t& RolandType, const std::string& DestDir, int32_t EnterPatchNum,
+               const ByteBuffer& source) override;
+  void AddWaves(const WaveMap& waveMap, std::vector<int32_t>& inWaveMapMods) override;
+  void AddWave(const std::string& SrcFileName, const std::string& SampleName,
+               const std::string& DestFileName) override;
+  void AddSample(CKontaktStruct& zone) override;
+  int32_t ReturnObject(const std::string& DirPath, const std::string& MasterName, bool WriteFile) override;
+  void WriteFiles(const std::string& DirPath, const std::string& MasterName) override;
+  void SetForcePerformanceWrite(bool on) override;
+  void SetEraseTempSamples(bool on) override;
+
+ private:
+  std::unique_ptr<OutputObject> inner_;  // may be empty: the trace alone
+  std::ostream& out_;
+};
+
+// JSON text of one string (quotes and escapes).
+std::string JsonText(const std::string& s);
+
+}  // namespace velunor

@@ -5,13 +5,13 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <string>
 
 #include "foundation/error.h"
 #include "foundation/filefacts.h"
+#include "foundation/files.h"
 
 namespace velunor::sfio {
 
@@ -57,36 +57,7 @@ ByteBuffer LoadRange(const fs::path& path, int64_t pos, int64_t n) {
 ByteBuffer LoadWhole(const fs::path& path) { return LoadRange(path, 0, -1); }
 
 void ReplaceFile(const fs::path& path, std::span<const uint8_t> bytes) {
-  const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
-  std::string tmpl = (folder / ("." + path.filename().string() + ".XXXXXX")).string();
-  const int fd = ::mkstemp(tmpl.data());
-  if (fd < 0) IoError("cannot create a temporary file beside", path, errno);
-  auto fail = [&](int e) {
-    ::close(fd);
-    ::unlink(tmpl.c_str());
-    IoError("cannot write", path, e);
-  };
-  size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t w = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (w < 0 && errno == EINTR) continue;
-    if (w <= 0) fail(w < 0 ? errno : EIO);
-    done += static_cast<size_t>(w);
-  }
-  struct stat st {};
-  if (::stat(path.c_str(), &st) == 0) ::fchmod(fd, st.st_mode & 07777);
-  else ::fchmod(fd, 0644);
-  if (::fsync(fd) != 0) fail(errno);
-  if (::close(fd) != 0) {
-    const int e = errno;
-    ::unlink(tmpl.c_str());
-    IoError("cannot write", path, e);
-  }
-  if (::rename(tmpl.c_str(), path.c_str()) != 0) {
-    const int e = errno;
-    ::unlink(tmpl.c_str());
-    IoError("cannot replace", path, e);
-  }
+  WriteFileReplacing(path, [&](int fd) { velunor::WriteAt(fd, bytes.data(), bytes.size(), 0, "ReplaceFile"); });
 }
 
 void PatchFile(const fs::path& path, int64_t pos, std::span<const uint8_t> bytes) {

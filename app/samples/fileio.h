@@ -1,6 +1,5 @@
-// File access of the sample-file layer: whole-file loads, replacing a file safely (a temporary file in the
-// same folder, flushed to disk, then renamed over the target; on failure the temporary file is removed and
-// the old file is untouched), and positioned writes into an open numbered file.
+// File access of the sample-file layer: whole-file loads, replacing a file safely, and positioned writes
+// into an open numbered file.
 #pragma once
 
 #include <cstdint>
@@ -14,6 +13,9 @@ namespace velunor::sfio {
 ByteBuffer LoadWhole(const std::filesystem::path& path);
 // n bytes at pos of a file (fewer at its end).
 ByteBuffer LoadRange(const std::filesystem::path& path, int64_t pos, int64_t n);
+// Replaces the whole file by bytes through the foundation's WriteFileReplacing (foundation/files.h): a
+// temporary file in the same folder, flushed and renamed over the target; on failure the temporary file is
+// removed and the old file is untouched.
 void ReplaceFile(const std::filesystem::path& path, std::span<const uint8_t> bytes);
 // Writes bytes in place at pos of an existing file (an in-place patch: the file is never deleted).
 void PatchFile(const std::filesystem::path& path, int64_t pos, std::span<const uint8_t> bytes);

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "foundation/error.h"
+#include "foundation/identify.h"
 #include "foundation/log.h"
 #include "foundation/names.h"
 #include "samples/filetypes.h"
@@ -515,11 +516,6 @@ void ParseSoundDesigner(const ByteBuffer& b, SampleInfo& r) {
   }
 }
 
-std::string Lower(std::string s) {
-  for (auto& ch : s) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-  return s;
-}
-
 }  // namespace
 
 void ReadSmplPitch(const ByteBuffer& b, int64_t c, SampleInfo& r) {
@@ -574,28 +570,6 @@ void GetAiffLoopPoints(const ByteBuffer& b, int64_t inst, int64_t comm, int64_t 
   else state = 0;
 }
 
-int32_t SampleFileTypeOf(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  uint8_t head[12] = {};
-  if (f) f.read(reinterpret_cast<char*>(head), 12);
-  const auto got = f ? 12 : f.gcount();
-  const std::string h(reinterpret_cast<char*>(head), static_cast<size_t>(got));
-  if (h.size() == 12 && h.compare(0, 4, "RIFF") == 0 && h.compare(8, 4, "WAVE") == 0) return sft::kWav;
-  if (h.size() == 12 && h.compare(0, 4, "FORM") == 0 && (h.compare(8, 4, "AIFF") == 0 || h.compare(8, 4, "AIFC") == 0))
-    return sft::kAiff;
-  const std::string ext = Lower(std::filesystem::path(path).extension().string());
-  if (ext == ".wav") return sft::kWav;
-  if (ext == ".aif" || ext == ".aiff") return sft::kAiff;
-  if (ext == ".s") return sft::kPulsar;
-  if (ext == ".ksf") return sft::kKorgSample;
-  if (ext == ".sd") return sft::kSoundDesigner;
-  if (ext == ".rex" || ext == ".rx2") return sft::kRecycle;
-  if (ext == ".snd") return sft::kMpc;
-  if (ext == ".ebl") return sft::kEmulatorX;
-  if (ext == ".afs") return sft::kFusion;
-  return 0;
-}
-
 void ParseSampleHeader(const ByteBuffer& b, SampleInfo& r, int32_t fileType, int32_t chunkPos) {
   r.numLoops = kLoopsUnknown;
   const int64_t start = chunkPos == 0 ? 12 : chunkPos;
@@ -636,7 +610,7 @@ bool GetWAVInfo(const std::string& name, const ByteBuffer& buffer, SampleInfo& r
     return true;
   }
   try {
-    if (fileType == -1) fileType = SampleFileTypeOf(name);
+    if (fileType == -1) fileType = GetFileType(name);
     std::string base = std::filesystem::path(name).stem().string().substr(0, 12);
     for (auto& ch : base) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
     r.InstName = base;

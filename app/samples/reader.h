@@ -17,8 +17,9 @@
 namespace velunor {
 
 // Fills record from the file at name, or, when name is empty, from the image in buffer. fileType is in/out:
-// -1 asks the routine to find it. chunkPos is in/out: for a buffer the offset at which the chunk walk
-// starts (0 means 12); a file read sets it to 12.
+// -1 asks the routine to find it (GetFileType of foundation/identify.h; a type that nothing here reads gets
+// the defaults). chunkPos is in/out: for a buffer the offset at which the chunk walk starts (0 means 12); a
+// file read sets it to 12.
 // Returns true when the header was read; on an error in a file read the log gets "Error in GetWAVInfo;
 // Error Description " + the description, the record keeps what was filled so far and false is returned.
 // Errors while parsing a buffer are thrown (velunor::Error).
@@ -42,9 +43,5 @@ int64_t FindAiffMarker(const ByteBuffer& bytes, int64_t markOffset, int32_t mark
 // state: 1 looped, 0 not, 2 a sustain play mode of 0 was seen.
 void GetAiffLoopPoints(const ByteBuffer& bytes, int64_t inst, int64_t comm, int64_t mark, int64_t ssnd,
                        int32_t& loopStart, int32_t& loopEnd, int32_t& state);
-
-// The sample file type of a path by its content and extension: 198, 199, 200, 217, 218, 228, 240, 309, 374;
-// 0 when it is none of them.
-int32_t SampleFileTypeOf(const std::string& path);
 
 }  // namespace velunor

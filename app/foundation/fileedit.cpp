@@ -10,6 +10,7 @@
 #include <cstring>
 #include <vector>
 
+#include "foundation/chunks.h"
 #include "foundation/error.h"
 #include "foundation/filefacts.h"
 #include "foundation/files.h"
@@ -49,21 +50,18 @@ void CopyRange(int in, int64_t from, int out, int64_t to, int64_t n, int64_t pas
   }
 }
 
-std::string ChunkText(const uint8_t* p) {
-  std::string s(reinterpret_cast<const char*>(p), 4);
-  s = s.substr(0, s.find('\0'));
-  while (!s.empty() && s.back() == ' ') s.pop_back();
-  return s;
-}
-
 struct OpenedFile {
   UniqueFd owned;
   int fd = -1;
   int64_t length = 0;
+  int number = 0;    // the caller's numbered file, 0 when the path was opened here
+  std::string path;
 };
 
 OpenedFile OpenForReading(int fileNumber, std::string_view path, std::string_view source) {
   OpenedFile f;
+  f.number = fileNumber;
+  f.path = std::string(path);
   if (fileNumber != 0) {
     f.fd = FileDescriptor(fileNumber);
     if (f.fd < 0) throw Error(err::kBadFileNumber, "Bad file name or number", std::string(source));
@@ -75,6 +73,14 @@ OpenedFile OpenForReading(int fileNumber, std::string_view path, std::string_vie
   return f;
 }
 
+// The 1-based position of a RIFF chunk's header (entering lists) at or after the 1-based start; 0 when not
+// found. The caller's numbered file is searched through its number, a path is opened for the search.
+int64_t FindRiffChunk(const OpenedFile& f, std::string_view tag, int64_t start) {
+  const int64_t limit = f.length + 1;
+  if (f.number != 0) return FindChunkInFile(f.number, tag, false, limit, start);
+  return FindChunkInFile(std::filesystem::path(f.path), tag, false, limit, start);
+}
+
 uint32_t ReadU32LE(int fd, int64_t offset, std::string_view source) {
   uint8_t b[4];
   ReadAt(fd, b, 4, offset, false, source);
@@ -83,41 +89,6 @@ uint32_t ReadU32LE(int fd, int64_t offset, std::string_view source) {
 }
 
 }  // namespace
-
-int64_t FindRiffChunk(int fd, int64_t fileLength, std::string_view tag, int64_t start) {
-  std::string want(tag);
-  while (!want.empty() && want.back() == ' ') want.pop_back();
-  int64_t pos = std::max<int64_t>(start, 1);
-  try {
-    while (pos - 1 + 8 <= fileLength) {
-      uint8_t head[12] = {};
-      const bool haveType = pos - 1 + 12 <= fileLength;
-      ReadAt(fd, head, haveType ? 12 : 8, pos - 1, false, "FindChunkInFile");
-      const std::string id = ChunkText(head);
-      int64_t next;
-      if (id == "LIST" && haveType) {
-        const std::string type = ChunkText(head + 8);
-        if (type == "dnl") {
-          next = pos + 16;
-        } else if (type == want) {
-          return pos;
-        } else {
-          next = pos + 12;
-        }
-      } else {
-        if (id == want) return pos;
-        const uint64_t size = static_cast<uint64_t>(head[4]) | static_cast<uint64_t>(head[5]) << 8 |
-                              static_cast<uint64_t>(head[6]) << 16 | static_cast<uint64_t>(head[7]) << 24;
-        next = pos + static_cast<int64_t>((size + 1) & ~uint64_t{1}) + 8;
-      }
-      if (next <= pos) return 0;
-      pos = next;
-    }
-  } catch (const Error&) {
-    return 0;
-  }
-  return 0;
-}
 
 bool AppendBytesToFile(std::string_view path, const ByteBuffer& buf) {
   try {
@@ -228,7 +199,7 @@ void ReplaceFileKeepingTimes(std::string_view path, std::string_view source) {
 
 int32_t GetGigaVersionLayout(int fileNumber, std::string_view path, int32_t& poolEntrySize, int32_t& offsetField) {
   OpenedFile f = OpenForReading(fileNumber, path, "GetGigaVersionLayout");
-  const int64_t vers = FindRiffChunk(f.fd, f.length, "vers", 13);
+  const int64_t vers = FindRiffChunk(f, "vers", 13);
   bool version3 = false;
   if (vers > 0 && vers - 1 + 12 <= f.length) {
     uint8_t w[2];
@@ -246,11 +217,11 @@ void ReadDlsInstrumentList(std::string_view path, ByteBuffer& list, int32_t& cou
   OpenedFile f = OpenForReading(0, path, kSource);
   int32_t poolEntrySize = 0, offsetField = 0;
   const int32_t foundLayout = GetGigaVersionLayout(0, path, poolEntrySize, offsetField);
-  const int64_t colh = FindRiffChunk(f.fd, f.length, "colh", 13);
+  const int64_t colh = FindRiffChunk(f, "colh", 13);
   if (colh == 0) ThrowFormat(std::string(path) + " has no \"colh\" chunk", std::string(kSource));
   const uint32_t instruments = ReadU32LE(f.fd, colh - 1 + 8, kSource);
   if (instruments > 0x7FFFFFFFu) ThrowFormat("instrument count " + std::to_string(instruments), std::string(kSource));
-  const int64_t lins = FindRiffChunk(f.fd, f.length, "lins", colh);
+  const int64_t lins = FindRiffChunk(f, "lins", colh);
   if (lins == 0) ThrowFormat(std::string(path) + " has no \"lins\" list", std::string(kSource));
   const uint32_t size = ReadU32LE(f.fd, lins - 1 + 4, kSource);
   if (size < 4) ThrowFormat("\"lins\" list size " + std::to_string(size), std::string(kSource));
@@ -272,10 +243,10 @@ void ReadDlsInstrumentList(std::string_view path, ByteBuffer& list, int32_t& cou
 void LoadSoundFontHeaders(std::string_view path, ByteBuffer& buffer, int64_t& sampleDataOffset, int64_t& pdtaOffset) {
   constexpr std::string_view kSource = "LoadSoundFontHeaders";
   OpenedFile f = OpenForReading(0, path, kSource);
-  const int64_t sdta = FindRiffChunk(f.fd, f.length, "sdta", 13);
+  const int64_t sdta = FindRiffChunk(f, "sdta", 13);
   if (sdta == 0) ThrowFormat(std::string(path) + " has no \"sdta\" list", std::string(kSource));
   if (sdta - 1 + 20 > f.length) ThrowFormat("\"sdta\" list cut short", std::string(kSource));
-  const int64_t pdta = FindRiffChunk(f.fd, f.length, "pdta", 13);
+  const int64_t pdta = FindRiffChunk(f, "pdta", 13);
   if (pdta == 0) ThrowFormat(std::string(path) + " has no \"pdta\" list", std::string(kSource));
   if (pdta < sdta) ThrowFormat("\"pdta\" list before the \"sdta\" list", std::string(kSource));
   const int64_t head = sdta - 1;

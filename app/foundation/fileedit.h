@@ -6,8 +6,8 @@
 // DeleteFromFile and ReplaceFileKeepingTimes build the new file beside the old one and rename it over;
 // TruncateFile cuts in place and keeps the file's times. Offsets count from 0.
 //
-// Partial loads walk the RIFF chunk headers from byte 12 (sizes unsigned, a walk that does not move forward
-// ends): ReadDlsInstrumentList reads the "colh" count and the "lins" list of a DLS or Giga file;
+// Partial loads walk the RIFF chunk headers from byte 12 with FindChunkInFile (chunks.h: sizes unsigned, a
+// walk that does not move forward ends): ReadDlsInstrumentList reads the "colh" count and the "lins" list of a DLS or Giga file;
 // LoadSoundFontHeaders loads a SoundFont without its "sdta" list. A missing chunk is a format error.
 #pragma once
 
@@ -51,10 +51,5 @@ void ReadDlsInstrumentList(std::string_view path, ByteBuffer& list, int32_t& cou
 // the "pdta" list on; sampleDataOffset = the file offset of the first sample byte; pdtaOffset = the file
 // offset of the "pdta" list header. The RIFF size inside the buffer is left as it was.
 void LoadSoundFontHeaders(std::string_view path, ByteBuffer& buffer, int64_t& sampleDataOffset, int64_t& pdtaOffset);
-
-// The 1-based position of a chunk's header (for a list the "LIST" header whose type is tag), walking the
-// chunk headers of an open descriptor from a 1-based start and entering lists; 0 when not found. Sizes are
-// unsigned and bounded by fileLength.
-int64_t FindRiffChunk(int fd, int64_t fileLength, std::string_view tag, int64_t start = 13);
 
 }  // namespace velunor

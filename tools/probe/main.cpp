@@ -1,6 +1,5 @@
 // velunor-probe: drive the system's libraries from the command line, without a window.
 #include <algorithm>
-#include <cstdio>
 #include <exception>
 #include <iostream>
 
@@ -17,28 +16,6 @@ std::vector<Command>& Registry() {
 int Fail(const std::string& message) {
   std::cerr << "velunor-probe: " << message << "\n";
   return 2;
-}
-
-std::string JsonString(const std::string& s) {
-  std::string out = "\"";
-  for (unsigned char c : s) {
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      default:
-        if (c < 0x20) {
-          char buf[8];
-          std::snprintf(buf, sizeof buf, "\\u%04x", c);
-          out += buf;
-        } else {
-          out += static_cast<char>(c);
-        }
-    }
-  }
-  return out + "\"";
 }
 
 }  // namespace probe

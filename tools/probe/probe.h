@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "foundation/json.h"
+
 namespace probe {
 
 using Args = std::vector<std::string>;
@@ -28,8 +30,8 @@ struct Registrar {
 // Prints "velunor-probe: <message>" on stderr and returns 2, for one-line failures.
 int Fail(const std::string& message);
 
-// JSON string escaping for the dumps.
-std::string JsonString(const std::string& s);
+// JSON string escaping for the dumps (foundation/json.h).
+using velunor::JsonString;
 
 }  // namespace probe
 

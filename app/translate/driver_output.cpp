@@ -7,9 +7,10 @@
 
 namespace velunor {
 
+
 namespace {
 OutputWriter& Writer() {
-  static OutputWriter w;
+  static OutputWriter w = RolandOutputWriter();
   return w;
 }
 OutputWrap& Wrap() {

@@ -47,6 +47,8 @@ struct OutputWriter {
   std::function<bool(int32_t targetType)> writes;
 };
 void SetOutputWriter(OutputWriter writer);
+// The Roland output object (Fantom family and XV-5080): the writer in force until another is set.
+OutputWriter RolandOutputWriter();
 const OutputWriter& CurrentOutputWriter();
 
 // Wraps every object that the factory makes (the probe's trace); an empty function removes the wrap.

@@ -1,0 +1,64 @@
+// The Roland output object (CXV) behind the drivers' output-object protocol: Fantom card and archive
+// targets and the XV-5080 folder. The driver's WaveMap becomes CXV's rows; for the Fantom the row's file is
+// the converted sample (field 3 when the driver filled it), which is what the object reads.
+#include <memory>
+
+#include "foundation/identify.h"
+#include "roland/cxv.h"
+#include "translate/driver_output.h"
+
+namespace velunor {
+
+namespace {
+
+class CxvOutput : public OutputObject {
+ public:
+  bool SetType(int32_t& RolandType, const std::string& DestDir, int32_t EnterPatchNum,
+               const ByteBuffer& source) override {
+    std::string dir = DestDir;
+    return cxv_.SetType(RolandType, dir, EnterPatchNum, source);
+  }
+  void AddWaves(const WaveMap& waveMap, std::vector<int32_t>& inWaveMapMods) override {
+    roland::WaveMap rows;
+    const auto filled = waveMap.FilledRows();
+    const size_t n = filled.empty() ? 0 : filled.back() + 1;
+    const bool fantom = cxv_.TargetType() == roland::kCxvFantom;
+    for (size_t r = 0; r < n; ++r) {
+      roland::WaveRow row{waveMap.Get(r, 0), waveMap.Get(r, 1), waveMap.Get(r, 2), waveMap.Get(r, 3)};
+      if (fantom) {
+        if (!row[3].empty() && !row[0].empty()) row[0] = row[3];
+        row[3].clear();
+      }
+      rows.push_back(std::move(row));
+    }
+    if (inWaveMapMods.size() < rows.size()) inWaveMapMods.resize(rows.size(), 0);
+    cxv_.AddWaves(rows, &inWaveMapMods);
+  }
+  void AddWave(const std::string& SrcFileName, const std::string& SampleName,
+               const std::string& DestFileName) override {
+    cxv_.AddWave(SrcFileName, SampleName, DestFileName);
+  }
+  void AddSample(CKontaktStruct& zone) override { cxv_.AddSample(zone); }
+  int32_t ReturnObject(const std::string& DirPath, const std::string& MasterName, bool WriteFile) override {
+    return cxv_.ReturnObject(DirPath, MasterName, WriteFile);
+  }
+  void WriteFiles(const std::string& DirPath, const std::string& MasterName) override {
+    cxv_.WriteFiles(DirPath, MasterName);
+  }
+  void SetForcePerformanceWrite(bool on) override { cxv_.ForcePerformanceWrite = on; }
+  void SetEraseTempSamples(bool on) override { cxv_.EraseTempSamples = on; }
+
+ private:
+  roland::CXV cxv_;
+};
+
+}  // namespace
+
+OutputWriter RolandOutputWriter() {
+  OutputWriter w;
+  w.create = [] { return std::make_unique<CxvOutput>(); };
+  w.writes = [](int32_t t) { return IsFantomFile(t) || t == roland::kCxvXV5080; };
+  return w;
+}
+
+}  // namespace velunor

@@ -1,0 +1,155 @@
+#include "translate/driver_folders.h"
+
+#include <sys/stat.h>
+
+#include <filesystem>
+
+#include "foundation/folders.h"
+#include "foundation/identify.h"
+#include "foundation/log.h"
+#include "foundation/paths.h"
+#include "foundation/settings.h"
+#include "roland/fantom/fantom_card.h"
+#include "samples/extract.h"
+
+namespace velunor {
+
+namespace {
+namespace fs = std::filesystem;
+
+std::string WithSlash(std::string p) {
+  if (p.empty() || p.back() != '/') p += '/';
+  return p;
+}
+std::string WithoutSlash(std::string p) {
+  while (p.size() > 1 && p.back() == '/') p.pop_back();
+  return p;
+}
+bool HasChildNoCase(const fs::path& folder, const std::string& name) {
+  std::error_code ec;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+    if (it->is_directory(ec) && EqualNoCase(it->path().filename().string(), name)) return true;
+  return false;
+}
+void MakeTree(const std::string& path) {
+  std::string p = path;
+  MakeFolder(p, true);
+}
+bool EndsWithNoCase(const std::string& s, const std::string& tail) {
+  return s.size() >= tail.size() && EqualNoCase(s.substr(s.size() - tail.size()), tail);
+}
+std::string FileTitle(const std::string& path) {
+  return StripExtension(fs::path(path).filename().string());
+}
+}  // namespace
+
+bool IsFantomCardRoot(const std::string& folder) {
+  const std::string f = WithoutSlash(folder);
+  if (f == "/") return true;
+  struct stat self {}, parent {};
+  if (::stat(f.c_str(), &self) == 0 && ::stat(fs::path(f).parent_path().c_str(), &parent) == 0 &&
+      self.st_dev != parent.st_dev)
+    return true;  // a mount point: a card in a reader
+  return HasChildNoCase(f, "Roland") && HasChildNoCase(f, "Tmp");
+}
+
+std::string GetEXSDir(const std::string& objectPath, ByteBuffer& /*sourceBuffer*/, std::string& objectName,
+                      int32_t sourceType, int32_t targetType, int32_t uniqueMode, const std::string& baseFolder) {
+  std::string work = objectPath;
+  WriteLog("Device given to GetEXSDir: " + objectPath);
+  bool ownFolder = false;
+  switch (sourceType) {
+    case 206:
+      if (objectName.empty()) objectName = FileTitle(objectPath);
+      ownFolder = true;
+      break;
+    case 221: case 281: case 292:
+      objectName = FileTitle(objectPath);
+      ownFolder = true;
+      break;
+    case 202:
+      if (objectName.empty()) objectName = FileTitle(objectPath);
+      ownFolder = true;
+      break;
+    case 263:
+      objectName = FileTitle(objectPath);
+      break;
+    default:
+      break;
+  }
+  if (!baseFolder.empty()) work = baseFolder;
+  if (IsKurzweilFile(targetType) || IsAkaiFile(targetType) || IsEmuFile(targetType) || targetType == 279 ||
+      targetType == 206 || targetType == 215)
+    ownFolder = false;
+  else if (targetType == 237)
+    ownFolder = true;
+
+  if (IsFantomFile(targetType)) {
+    work = WithSlash(work);
+    if (EndsWithNoCase(work, ".svd/")) return WithoutSlash(work);
+    if (IsFantomCardRoot(work)) {
+      roland::FormatFantomCard(fs::path(work));
+      return work + "Roland/Snd/";
+    }
+    MakeTree(work + "Snd");
+    const int n = roland::NextArchiveNumber(fs::path(work + "Snd"));
+    if (n == 0) throw Error(err::kFileExists, "Every Fantom archive number of " + work + " is in use", "GetEXSDir");
+    MakeTree(work + roland::ArchiveSampleFolderName(n));
+    return work + "Snd/";
+  }
+
+  if (!IsDevicePath(work) && (ownFolder || GetOptionInt("EXSMakeDirectory", 0) == 1)) {
+    work = SafeChildPath(WithoutSlash(work), objectName);
+    WriteLog("FileName for EXS Routines: " + work);
+    std::error_code ec;
+    if (!fs::exists(work, ec)) CheckTargetFile(work, "", uniqueMode);
+    MakeTree(work);
+  }
+  return WithSlash(work);
+}
+
+std::string GetTargetSampleFolder(const std::string& destFolder, int32_t t, const std::string& objectName,
+                                  const std::string& baseFolder) {
+  const std::string dest = WithSlash(destFolder);
+  if (IsMesaFile(t) || IsPulsarOrStsFile(t) || t == 256 || t == 232 || t == 239 || t == 345 || t == 348)
+    return dest;
+  if (t == 292) { MakeTree(dest + "samples"); return dest + "samples"; }
+  if (t == 372) { MakeTree(dest + "Volumes/Samples/Sample"); return dest + "Volumes/Samples/Sample"; }
+  if (t == 237) { MakeTree(dest + "Sample"); return dest + "Sample"; }
+  if (t == 202) return GetTempFolder();
+  if (t == 215) { MakeTree(WithoutSlash(dest)); return WithoutSlash(dest); }
+  if (IsFantomFile(t)) {
+    const fs::path snd = fs::path(WithoutSlash(dest));
+    fs::path samples;
+    if (EqualNoCase(snd.filename().string(), "Snd") && EqualNoCase(snd.parent_path().filename().string(), "Roland") &&
+        IsFantomCardRoot(snd.parent_path().parent_path().string())) {
+      samples = roland::SampleFolderOfDestination(snd, 0);
+    } else if (EndsWithNoCase(WithSlash(baseFolder), ".svd/")) {
+      samples = roland::SampleFolderOfSvd(fs::path(WithoutSlash(baseFolder)));
+    } else {
+      const int n = roland::NextArchiveNumber(snd);
+      samples = roland::SampleFolderOfDestination(snd, n);
+    }
+    MakeTree(samples.string());
+    return samples.string();
+  }
+  if (t == 303) { MakeTree(dest + "SamplePool"); return dest + "SamplePool"; }
+  if (IsEmuFile(t)) return GetTempFolder();
+  if (t == 220) return GetFolder(WithoutSlash(dest)) + "waves";
+  if (t == 263 && GetOptionInt("BatteryStandard", 0) == 0) {
+    const std::string folder = SafeChildPath(WithoutSlash(dest), objectName + " samples");
+    MakeTree(folder);
+    return folder;
+  }
+  if (GetOptionInt("EXSMakeDirectory", 0) == 1 || GetOptionInt("EXSCentralRepository", 0) != 1) return dest;
+  std::string root = GetOption("EXSSamplesDir", "", "Setup");
+  if (GetOptionInt("WriteParallelTrees", 1) == 0) return root;
+  if (!baseFolder.empty() && LowerAscii(WithSlash(baseFolder)) != LowerAscii(dest) &&
+      LowerAscii(dest).starts_with(LowerAscii(WithSlash(baseFolder))))
+    root = WithSlash(root) + dest.substr(WithSlash(baseFolder).size());
+  const std::string folder = SafeChildPath(WithoutSlash(root), objectName);
+  MakeTree(folder);
+  return folder;
+}
+
+}  // namespace velunor

@@ -1,0 +1,172 @@
+#include "translate/driver_samples.h"
+
+#include <algorithm>
+#include <filesystem>
+
+#include "foundation/error.h"
+#include "foundation/folders.h"
+#include "foundation/filetypes.h"
+#include "foundation/identify.h"
+#include "foundation/log.h"
+#include "foundation/paths.h"
+#include "foundation/settings.h"
+#include "foundation/status.h"
+#include "samples/extract.h"
+#include "samples/fileio.h"
+#include "samples/reader.h"
+#include "samples/writer.h"
+
+namespace velunor {
+
+namespace {
+namespace fs = std::filesystem;
+
+std::string WithSlash(std::string p) {
+  if (p.empty() || p.back() != '/') p += '/';
+  return p;
+}
+std::string FileNameOf(const std::string& path) { return fs::path(path).filename().string(); }
+std::string Pad4(int32_t n) {
+  std::string s = std::to_string(n);
+  return std::string(s.size() < 4 ? 4 - s.size() : 0, '0') + s;
+}
+void BlankInSelection(std::vector<std::string>* selection, const std::string& path) {
+  if (!selection) return;
+  for (auto& entry : *selection)
+    if (!entry.empty() && EqualNoCase(entry, path)) entry.clear();
+}
+}  // namespace
+
+int32_t GetTargetSampleFileType(int32_t t) {
+  switch (t) {
+    case 215: return 217;
+    case 201: return 200;
+    case 256: return 258;
+    case 212: case 213: case 214: return 212;
+    case 270: case 275: return 270;
+    case 206: return 206;
+    case 210: return 210;
+    case 303: return 309;
+    case 372: return 374;
+    default: return GetOptionInt("EXSWAVType", 0) == 1 ? 199 : 198;
+  }
+}
+
+bool IsConvertingTarget(int32_t t) {
+  return IsKurzweilFile(t) || IsUnityFile(t) || t == 206 || t == 256 || IsFantomFile(t) || t == 202 || t == 237 ||
+         t == 227 || IsMesaFile(t) || t == 263 || t == 232 || IsAkaiFile(t) || IsPulsarOrStsFile(t) ||
+         IsEmuFile(t) || t == 345 || t == 346 || t == 215 || t == 279 || t == 203 || t == 280 || t == 221 ||
+         t == 192 || t == 372 || t == 374;
+}
+
+int32_t TargetSampleNameLimit(int32_t t, int32_t channels, bool macNameLengths) {
+  if (t == 303 || t == 372 || t == 374) return 32;
+  if (t == 206) return 22 - 2 * channels;
+  if (t == 217) return 18 - 2 * channels;
+  if (macNameLengths) return 27;
+  if (t == 232) return 20;
+  if (t == 346) return 12;
+  if (IsAkaiFile(t) || IsPulsarOrStsFile(t) || IsMesaFile(t) || t == 237 || t == 211) return 14 - 2 * channels;
+  if (IsEmuFile(t) || IsFantomFile(t)) return 16;
+  return 0;
+}
+
+std::string ConvertSampleFile(const std::string& source, const std::string& folder, int32_t fileType,
+                              int32_t flavour) {
+  SampleInfo record;
+  if (!GetWAVInfo(source, record))
+    throw Error(err::kFileNotFound, "The sample " + source + " could not be read", "ConvertSampleFile");
+  ByteBuffer data = sfio::LoadRange(source, record.DataStart, record.DataSize);
+  if (record.Bits != 16) ConvertTo16Bit(data, record, record.Interleave == 2);
+  else if (record.Interleave == 2)
+    for (size_t i = 0; i + 1 < data.size(); i += 2) std::swap(data[static_cast<int64_t>(i)], data[static_cast<int64_t>(i + 1)]);
+  record.Interleave = 1;
+  record.DataSize = static_cast<int32_t>(data.size());
+
+  std::string target;
+  if ((flavour & 0x1FF) == 305) {
+    int32_t last = 0;
+    GetNextFantomSampleNumber(folder, last, 10);
+    target = WithSlash(folder) + "smpl" + Pad4(last + 1) + ".wav";
+  } else {
+    target = SafeChildPath(folder, StripExtension(FileNameOf(source)) + FileTypeExtension(fileType));
+  }
+  ByteBuffer header, chunk;
+  WriteSampleHeader(header, chunk, 2, record, fileType, flavour & 0x1FF);
+  SampleFileOutput out(target);
+  int32_t after = 0;
+  WriteSampleData(target, out.file(), record, header, data, chunk, fileType, after, 0);
+  out.Commit();
+  return target;
+}
+
+int32_t ConvertSampleForTarget(SamplePrep& p, const std::string& samplePath) {
+  ShowStatus(1, "Translating \"" + p.objectName + "\"...\r\nConverting \"" + FileNameOf(samplePath) + "\"");
+  struct Close {
+    ~Close() { ShowStatus(-1); }
+  } close;
+  SampleInfo info;
+  if (!GetWAVInfo(samplePath, info))
+    throw Error(err::kFileNotFound, "The sample " + samplePath + " could not be read", "ConvertSampleForTarget");
+  const bool mac = GetOptionInt("MacNameLengths", 0) == 1;
+  const int32_t row = ++p.counter;
+  p.waveMap.Set(row, 0, samplePath);
+  std::string name = StripExtension(FileNameOf(samplePath));
+  ShortenUniqueName(name, p.usedNames, TargetSampleNameLimit(p.targetType, info.Channels, mac));
+  p.waveMap.Set(row, 1, name);
+  p.waveMap.Set(row, 2, std::to_string(row));
+  BlankInSelection(p.selection, samplePath);
+
+  const int32_t t = p.targetType;
+  if (IsFantomFile(t)) {
+    p.waveMap.Set(row, 3, ConvertSampleFile(samplePath, p.sampleFolder, GetTargetSampleFileType(t), 8497));
+  } else if (t == 237 || t == 211 || t == 202 || IsKurzweilFile(t) || IsUnityFile(t) || t == 279 || t == 346 ||
+             t == 203 || t == 221 || t == 345) {
+    p.waveMap.Set(row, 3, ConvertSampleFile(samplePath, p.sampleFolder, 198, t == 237 || t == 211 ? 237 : 0));
+  } else {
+    // The other converting targets have no sample writer here; the entry keeps the source file.
+    p.waveMap.Set(row, 3, samplePath);
+  }
+  return row;
+}
+
+int32_t PrepareSampleForTarget(SamplePrep& p, const std::string& sampleName, const std::string& samplePath) {
+  if (IsConvertingTarget(p.targetType)) return ConvertSampleForTarget(p, samplePath);
+  BlankInSelection(p.selection, samplePath);
+  const int32_t row = ++p.counter;
+  p.waveMap.Set(row, 1, sampleName);
+  p.waveMap.Set(row, 2, std::to_string(row));
+  p.waveMap.Set(row, 3, samplePath);
+  const int32_t targetSampleType = GetTargetSampleFileType(p.targetType);
+  std::error_code ec;
+  const bool exists = fs::exists(samplePath, ec);
+  std::string newPath = samplePath;
+  if (!p.noWavRelocate) {
+    if (p.relocate || exists) newPath = WithSlash(p.sampleFolder) + FileNameOf(samplePath);
+    if (GetFileType(samplePath) != targetSampleType)
+      newPath = StripExtension(newPath) + FileTypeExtension(targetSampleType);
+  }
+  std::string field0;
+  if (fs::exists(newPath, ec) || !p.relocate) {
+    field0 = newPath;
+  } else if (FileTypeFromExtension(samplePath) == targetSampleType) {
+    if (LowerAscii(GetFolder(samplePath)) != LowerAscii(WithSlash(p.sampleFolder))) {
+      const std::string copy = WithSlash(p.sampleFolder) + FileNameOf(samplePath);
+      if (CopyFiles(samplePath, copy)) {
+        field0 = copy;
+      } else {
+        // The copy failed: the entry stays on the source file, and the log says why.
+        WriteLog("Could not copy the sample " + samplePath + " to " + copy + "; the source file is used");
+        field0 = samplePath;
+      }
+    } else {
+      field0 = samplePath;
+    }
+  } else {
+    field0 = ConvertSampleFile(samplePath, p.sampleFolder, targetSampleType, 0);
+  }
+  p.waveMap.Set(row, 0, field0);
+  return row;
+}
+
+}  // namespace velunor

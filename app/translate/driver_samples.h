@@ -1,0 +1,53 @@
+// Sample preparation for the target: each sample that a source names reaches the target's sample folder
+// in the target's sample format, under a name the target accepts, and gets one WaveMap entry.
+//
+// WaveMap entry fields:   converting targets               referencing targets
+//   0                     the source sample path           the path the target refers to
+//   1                     the name, shortened and unique   the source's sample name
+//   2                     the entry number as text         the entry number as text
+//   3                     the converted sample file        the source sample path
+// A sample is prepared once per source object (the driver keeps the used-sample list).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "foundation/names.h"
+#include "translate/driver_output.h"
+
+namespace velunor {
+
+// The file-type code of the sample files written for a target.
+int32_t GetTargetSampleFileType(int32_t targetType);
+// True for the targets that keep converted copies of their samples.
+bool IsConvertingTarget(int32_t targetType);
+// The name limit of a target's samples (0: none).
+int32_t TargetSampleNameLimit(int32_t targetType, int32_t channels, bool macNameLengths);
+
+struct SamplePrep {
+  WaveMap& waveMap;
+  int32_t& counter;  // the last entry filled; -1 before the first
+  UsedNames& usedNames;
+  std::vector<std::string>* selection = nullptr;  // entries naming the sample are blanked
+  std::string sampleFolder;
+  std::string destPath;
+  std::string objectName;
+  int32_t targetType = 0;
+  int32_t sourceType = 0;
+  bool relocate = true;
+  bool noWavRelocate = true;
+};
+
+// Prepares one sample (converting targets: ConvertSampleForTarget; referencing targets: relocated, copied
+// or converted as the settings say). Returns the entry number.
+int32_t PrepareSampleForTarget(SamplePrep& prep, const std::string& sampleName, const std::string& samplePath);
+int32_t ConvertSampleForTarget(SamplePrep& prep, const std::string& samplePath);
+
+// Converts one sample file into the folder as the file type and header flavour say; returns the written
+// path. The Fantom flavour (305) names the file smplNNNN.wav with the folder's next free number (a stereo
+// file takes two numbers). The file appears complete or not at all.
+std::string ConvertSampleFile(const std::string& source, const std::string& folder, int32_t fileType,
+                              int32_t flavour);
+
+}  // namespace velunor

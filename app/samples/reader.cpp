@@ -390,26 +390,14 @@ void ParseMpc(const ByteBuffer& b, SampleInfo& r, int64_t h) {
   }
 }
 
-// Finds a big-endian chunk from 0 (pad bytes honoured); -1 when absent.
-int64_t FindBEChunk(const ByteBuffer& b, const std::string& tag) {
-  int64_t c = 0;
-  while (b.Contains(c, 8)) {
-    if (riff::TagAt(b, c) == tag) return c;
-    const int64_t next = riff::NextChunk(b, c, GetDWordBE(b, c + 4));
-    if (next <= c) break;
-    c = next;
-  }
-  return -1;
-}
-
 void ParseKorg(const ByteBuffer& b, SampleInfo& r) {
-  const int64_t p = FindBEChunk(b, "SMP1");
+  const int64_t p = riff::FindTopChunk(b, "SMP1", true, 0);
   if (p < 0) ThrowFormat("no SMP1 chunk in Korg sample");
   r.Name = FieldText(b, p + 8, 16);
   r.SS = GetBE(b, p + 25, 3);
   r.LS = GetBE(b, p + 32);
   r.LE = GetBE(b, p + 36);
-  const int64_t q = FindBEChunk(b, "SMD1");
+  const int64_t q = riff::FindTopChunk(b, "SMD1", true, 0);
   if (q < 0) ThrowFormat("no SMD1 chunk in Korg sample");
   r.SampleRate = GetBE(b, q + 8);
   r.LoopFraction = SignedByte(b[q + 13]);

@@ -86,6 +86,18 @@ int64_t NextChunk(const ByteBuffer& buf, int64_t pos, uint32_t size) {
       [&](int64_t p) { return buf.Contains(p, 1) ? int{buf[p]} : -1; });
 }
 
+int64_t FindTopChunk(const ByteBuffer& buf, const std::string& tag, bool bigEndian, int64_t start) {
+  int64_t c = start;
+  while (buf.Contains(c, 8)) {
+    if (TagAt(buf, c) == tag) return c;
+    const uint32_t size = bigEndian ? GetDWordBE(buf, c + 4) : GetDWordLE(buf, c + 4);
+    const int64_t next = NextChunk(buf, c, size);
+    if (next <= c) break;
+    c = next;
+  }
+  return -1;
+}
+
 int32_t GetExtendedRate(const ByteBuffer& buf, int64_t pos) {
   buf.Check(pos, 10);
   const int e = ((buf[pos] & 0x7F) << 8) | buf[pos + 1];

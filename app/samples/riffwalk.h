@@ -43,6 +43,9 @@ bool PlausibleTagAt(Source& src, int64_t pos);
 // The position of the chunk after the one at pos whose size field holds size (see the file comment).
 int64_t NextChunk(Source& src, int64_t pos, uint32_t size);
 int64_t NextChunk(const ByteBuffer& buf, int64_t pos, uint32_t size);
+// The position of the first chunk with the tag among the chunks that follow one another from start (lists
+// are not entered), stepping with NextChunk; sizes big- or little-endian. -1 when absent.
+int64_t FindTopChunk(const ByteBuffer& buf, const std::string& tag, bool bigEndian, int64_t start = 12);
 
 // The 80-bit IEEE extended value at pos (big-endian), truncated to a whole number; 0 for a zero mantissa.
 // Values outside 0 .. 2^31 - 1 throw err::kBadFormat.

@@ -23,18 +23,6 @@ bool IsTrue(const std::string& s) {
   return s == "1" || s == "-1" || s == "True" || s == "true" || s == "TRUE";
 }
 
-int64_t FindHeaderChunk(const ByteBuffer& b, const std::string& tag, bool bigEndian) {
-  int64_t c = 12;
-  while (b.Contains(c, 8)) {
-    if (riff::TagAt(b, c) == tag) return c;
-    const uint32_t size = bigEndian ? GetDWordBE(b, c + 4) : GetDWordLE(b, c + 4);
-    const int64_t next = riff::NextChunk(b, c, size);
-    if (next <= c) break;
-    c = next;
-  }
-  return -1;
-}
-
 int32_t FrameBytes(const SampleInfo& r) { return std::max(1, r.Channels * (r.Bits / 8)); }
 
 // Copies count frames starting at frame from to frames starting at frame to, one frame at a time, so a
@@ -92,13 +80,13 @@ void WriteSampleData(const std::string& path, int& file, SampleInfo& r, ByteBuff
   const int64_t H = static_cast<int64_t>(header.size());
   const int64_t C = static_cast<int64_t>(chunk.size());
   if (fileType == sft::kWav) {
-    const int64_t d = FindHeaderChunk(header, "data", false);
+    const int64_t d = riff::FindTopChunk(header, "data", false);
     if (d >= 0) PutLE(header, d + 4, L);
     else if (H >= 4) PutLE(header, H - 4, L);  // a Giga entry head: its data chunk closes the head
     PutLE(header, 4, H + L + pad + C - 8);
     if (code == 4 && header.Contains(50 + 82, 4)) PutLE(header, 50 + 82, L / 2 / std::max<int32_t>(1, r.Channels));
   } else if (fileType == sft::kAiff) {
-    const int64_t s = FindHeaderChunk(header, "SSND", true);
+    const int64_t s = riff::FindTopChunk(header, "SSND", true);
     if (s >= 0) PutBE(header, s + 4, L + 8);
     PutBE(header, 4, H + L + pad + C - 8);
   } else if (fileType == sft::kKorgSample && header.Contains(52, 20)) {

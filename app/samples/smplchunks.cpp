@@ -59,18 +59,6 @@ constexpr TagRow kCommentTags[] = {
     {"ISBJ", "Subject"},    {"ISFT", nullptr},   {"ISRC", "Source"},         {"ISRF", "SourceFrom"},
     {"ITCH", "InstDesigner"}};
 
-// Position of the first RIFF chunk with the tag from 12 (pad bytes honoured); -1 when absent.
-int64_t FindRiffChunk(const ByteBuffer& b, const std::string& tag) {
-  int64_t c = 12;
-  while (b.Contains(c, 8)) {
-    if (riff::TagAt(b, c) == tag) return c;
-    const int64_t next = riff::NextChunk(b, c, GetDWordLE(b, c + 4));
-    if (next <= c) break;
-    c = next;
-  }
-  return -1;
-}
-
 bool EndsWithNoCase(const std::string& s, const std::string& suffix) {
   if (s.size() < suffix.size()) return false;
   for (size_t i = 0; i < suffix.size(); ++i)
@@ -236,7 +224,7 @@ int32_t AddACIDChunk(const std::string& pathIn, int32_t fileType) {
 
   ByteBuffer file = sfio::LoadWhole(path);
   if (file.size() < 12 || riff::TagAt(file, 0) != "RIFF") ThrowFormat(path + " is not a WAV file", "AddACIDChunk");
-  const int64_t at = FindRiffChunk(file, "acid");
+  const int64_t at = riff::FindTopChunk(file, "acid", false);
   if (at >= 0 && GetDWordLE(file, at + 4) == 24) {
     sfio::PatchFile(path, at, acid.span());
     return 2;
@@ -256,7 +244,7 @@ void UpdateWAVSmplChunk(const std::string& path, const SampleInfo& record, int32
   const bool looped = HasLoop(record);
   const SmplPitch pitch = EncodeSmplPitch(record.RootKey, record.FineTune);
   ByteBuffer file = sfio::LoadWhole(path);
-  const int64_t at = FindRiffChunk(file, "smpl");
+  const int64_t at = riff::FindTopChunk(file, "smpl", false);
   if (at < 0) {
     ByteBuffer chunk;
     BuildSmplAndInfoChunks(chunk, 1, record, 0);

@@ -29,19 +29,6 @@ std::string LowerTail(const std::string& path, size_t n) {
 bool IsWavName(const std::string& p) { return LowerTail(p, 3) == "wav"; }
 bool IsAifName(const std::string& p) { return LowerTail(p, 3) == "aif" || LowerTail(p, 4) == "aiff"; }
 
-// 0-based tag position of the first chunk with the tag from 12; -1 when absent.
-int64_t FindTopChunk(const ByteBuffer& b, const std::string& tag, bool bigEndian) {
-  int64_t c = 12;
-  while (b.Contains(c, 8)) {
-    if (riff::TagAt(b, c) == tag) return c;
-    const uint32_t size = bigEndian ? GetDWordBE(b, c + 4) : GetDWordLE(b, c + 4);
-    const int64_t next = riff::NextChunk(b, c, size);
-    if (next <= c) break;
-    c = next;
-  }
-  return -1;
-}
-
 // Reads the chunk heads of a file (without loading the data) up to the tag; -1 when absent.
 int64_t FindTopChunkInFile(const std::string& path, const std::string& tag, bool bigEndian) {
   riff::Source src{fs::path(path)};
@@ -86,6 +73,19 @@ void PutLoopIntoImage(ByteBuffer& b, int64_t c, uint8_t rootKey, int32_t loopSta
   PutLE(b, c + 56, loopEnd);
 }
 
+// Puts the loop into the image's "smpl" chunk, or appends a new one (behind a pad byte when the image has
+// an odd length), and sets the RIFF size.
+void PutLoop(ByteBuffer& image, uint8_t rootKey, int32_t loopStart, int32_t loopEnd, int32_t sampleRate) {
+  const int64_t c = riff::FindTopChunk(image, "smpl", false);
+  if (c >= 0) {
+    PutLoopIntoImage(image, c, rootKey, loopStart, loopEnd, sampleRate);
+  } else {
+    if (image.size() & 1) image.push_back(0);
+    image.append(LoopChunk(rootKey, loopStart, loopEnd, sampleRate));
+  }
+  PutLE(image, 4, static_cast<int64_t>(image.size()) - 8);
+}
+
 }  // namespace
 
 int64_t FindSampleDataPosition(const std::string& path) {
@@ -104,14 +104,7 @@ bool WriteWavLoop(const std::string& path, uint8_t rootKey, int32_t loopStart, i
   if (LowerTail(path, 4) != ".wav") return false;
   if (FindSampleDataPosition(path) == 0) return false;
   ByteBuffer file = sfio::LoadWhole(path);
-  const int64_t c = FindTopChunk(file, "smpl", false);
-  if (c >= 0) {
-    PutLoopIntoImage(file, c, rootKey, loopStart, loopEnd, sampleRate);
-  } else {
-    if (file.size() & 1) file.push_back(0);
-    file.append(LoopChunk(rootKey, loopStart, loopEnd, sampleRate));
-  }
-  PutLE(file, 4, static_cast<int64_t>(file.size()) - 8);
+  PutLoop(file, rootKey, loopStart, loopEnd, sampleRate);
   sfio::ReplaceFile(path, file.span());
   return true;
 }
@@ -232,7 +225,7 @@ bool HasSmplChunk(const std::string& path) {
 bool GetWavLoop(const std::string& path, int32_t& loopStart, int32_t& loopEnd) {
   if (!IsWavName(path)) return true;
   const ByteBuffer file = sfio::LoadWhole(path);
-  const int64_t c = FindTopChunk(file, "smpl", false);
+  const int64_t c = riff::FindTopChunk(file, "smpl", false);
   if (c >= 0 && file.Contains(c, 60)) {
     loopStart = GetLE(file, c + 52);
     loopEnd = GetLE(file, c + 56);
@@ -261,7 +254,7 @@ int64_t CheckWaveSize(const std::string& path) {
 
 void GetLoopFromImage(const ByteBuffer& image, int32_t& rootKey, int32_t& loopStart, int32_t& loopEnd) {
   if (image.size() < 12 || riff::TagAt(image, 0) != "RIFF") return;
-  const int64_t c = FindTopChunk(image, "smpl", false);
+  const int64_t c = riff::FindTopChunk(image, "smpl", false);
   if (c < 0) {
     rootKey = 60;
     loopStart = loopEnd = 0;
@@ -278,19 +271,12 @@ void GetLoopFromImage(const ByteBuffer& image, int32_t& rootKey, int32_t& loopSt
 
 void SetLoopInImage(ByteBuffer& image, uint8_t rootKey, int32_t loopStart, int32_t loopEnd, int32_t sampleRate) {
   if (image.size() < 12 || riff::TagAt(image, 0) != "RIFF") return;
-  const int64_t f = FindTopChunk(image, "fmt", false);
+  const int64_t f = riff::FindTopChunk(image, "fmt", false);
   if (f >= 0) {
     PutLE(image, f + 12, sampleRate);
     PutLE(image, f + 16, int64_t{sampleRate} * GetWordLE(image, f + 20));  // rate x block align
   }
-  const int64_t c = FindTopChunk(image, "smpl", false);
-  if (c >= 0) {
-    PutLoopIntoImage(image, c, rootKey, loopStart, loopEnd, sampleRate);
-  } else {
-    if (image.size() & 1) image.push_back(0);
-    image.append(LoopChunk(rootKey, loopStart, loopEnd, sampleRate));
-  }
-  PutLE(image, 4, static_cast<int64_t>(image.size()) - 8);
+  PutLoop(image, rootKey, loopStart, loopEnd, sampleRate);
 }
 
 void ListWaveOutDevices(std::vector<std::string>& names) {

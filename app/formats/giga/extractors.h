@@ -1,0 +1,31 @@
+// The sample extractors of .gig and SoundFont sources, and the registration of the Giga format library
+// in the extractor table.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "foundation/bytebuffer.h"
+#include "samples/extract.h"
+#include "samples/sampleinfo.h"
+
+namespace velunor::giga {
+
+// Writes the waves of a .gig's wave pool as sample files (table columns: path, name, number, channels) and
+// fills one record per pool wave. groupNames are read from the file when empty; startTrims (option code 7)
+// and selection (non-zero: record only) may be empty. Returns 1, 2 or 3.
+int32_t ExtractGigaSamples(const std::string& source, std::string& dest, int32_t mode, SampleNameTable& table,
+                           std::vector<SampleInfo>& records, int32_t& target, std::vector<std::string> groupNames,
+                           const std::vector<int32_t>& startTrims, const std::vector<uint8_t>& selection,
+                           int32_t driverTarget, const ExtractOptions& opts);
+
+// Writes the samples of a SoundFont (image receives the file without its sample data). Returns 1, 2 or 3.
+int32_t ExtractSoundFontSamples(const std::string& path, ByteBuffer& image, int32_t mode, std::string& dest,
+                                SampleNameTable& table, int32_t& target, const ExtractOptions& opts);
+
+// Adds the .gig (202) and SoundFont (206) extractors to the extractor table and installs the SoundFont
+// head writer of the bank targets.
+void RegisterGigaExtractors();
+
+}  // namespace velunor::giga

@@ -1,0 +1,330 @@
+// SoundFont sample extraction: every sample of the "shdr" list becomes a sample file of the target type
+// (or goes into a bank file); left/right samples become one stereo file.
+//
+// Loop points: a SoundFont loop end is the first point after the loop, a sample file's loop end is the last
+// frame played, so LE = loop end - 1 - start. A sample whose data lie outside the file's sample data is
+// reported and skipped.
+#include "formats/giga/extractors.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "foundation/fileedit.h"
+#include "foundation/files.h"
+#include "foundation/chunks.h"
+#include "foundation/folders.h"
+#include "foundation/log.h"
+#include "foundation/settings.h"
+#include "foundation/status.h"
+#include "formats/giga/gigread.h"
+#include "formats/giga/soundfont.h"
+#include "samples/extract_util.h"
+#include "samples/filetypes.h"
+#include "samples/writer.h"
+
+namespace velunor::giga {
+
+using namespace xutil;
+
+namespace {
+
+struct Sf2Sample {
+  std::string name;   // as stored (20 characters, cut at NUL, trimmed)
+  uint32_t start = 0, end = 0, loopStart = 0, loopEnd = 0, rate = 0;
+  uint8_t key = 60;
+  int8_t correction = 0;
+  int32_t link = 0, type = 1;
+};
+
+Sf2Sample ReadShdr(const ByteBuffer& img, int64_t at) {
+  Sf2Sample s;
+  s.name = Trim(CutNul(img.Slice(at, 20).ToString()));
+  s.start = GetDWordLE(img, at + 20);
+  s.end = GetDWordLE(img, at + 24);
+  s.loopStart = GetDWordLE(img, at + 28);
+  s.loopEnd = GetDWordLE(img, at + 32);
+  s.rate = GetDWordLE(img, at + 36);
+  s.key = img[at + 40];
+  s.correction = static_cast<int8_t>(img[at + 41]);
+  s.link = GetWordLE(img, at + 42);
+  s.type = GetWordLE(img, at + 44);
+  return s;
+}
+
+std::string Side(const std::string& name) {
+  if (name.size() < 2) return {};
+  std::string t = Upper(name.substr(name.size() - 2));
+  return t == "-L" ? "L" : t == "-R" ? "R" : std::string();
+}
+
+bool SameShape(const Sf2Sample& a, const Sf2Sample& b) {
+  return a.key == b.key && a.correction == b.correction && a.rate == b.rate &&
+         int64_t{a.end} - a.start == int64_t{b.end} - b.start &&
+         int64_t{a.loopStart} - a.start == int64_t{b.loopStart} - b.start &&
+         int64_t{a.loopEnd} - a.start == int64_t{b.loopEnd} - b.start;
+}
+
+}  // namespace
+
+int32_t ExtractSoundFontSamples(const std::string& path, ByteBuffer& image, int32_t mode, std::string& dest,
+                                SampleNameTable& table, int32_t& target, const ExtractOptions& optsIn) {
+  ExtractOptions opts = optsIn;
+  const int32_t checkMode = GetOverwriteMode(opts);
+  int32_t post = 0;
+  bool mp3 = false;
+  if (target == sft::kAcid) target = sft::kWav, post = sft::kAcid;
+  else if (target == sft::kRecycle) target = sft::kAiff, post = sft::kRecycle;
+  else if (target == 350) target = sft::kWav, mp3 = true;
+  const bool bank = IsBankSampleTarget(target);
+  const bool namesOnly = !bank && !opts.isText && opts.value == xopt::kNamesOnly;
+  const int32_t word = bank ? 3 : namesOnly ? 3 : opts.value;
+  const int32_t code = word & 0xFF;
+  std::string ext = FileTypeExtensionOf(target);
+  std::string bankName;
+  BankTarget bt;
+  int32_t result = kExtractNothing;
+  bool statusOpen = false;
+  try {
+    int64_t dataPos = 0, pdtaPos = 0;
+    LoadSoundFontHeaders(path, image, dataPos, pdtaPos);
+    const int64_t shdr = FindChunk(image, "shdr", 12);
+    if (shdr <= 0) ThrowFormat(path + " has no sample headers (shdr)", "ExtractSoundFontSamples");
+    const int64_t shdrSize = GetDWordLE(image, shdr + 4);
+    if (!image.Contains(shdr + 8, shdrSize)) ThrowFormat("shdr chunk runs past the end of " + path);
+    const int64_t count = shdrSize / 46 - 1;
+    OpenBankTarget(dest, bt, table, target);
+    bankName = GetRiffInfoName(image);
+    GetTargetSampleExtension(bankName, opts, target, ext);
+    statusOpen = true;
+    int32_t fantom = 0;
+    GetNextFantomSampleNumber(dest, fantom, code);
+
+    std::vector<Sf2Sample> samples;
+    for (int64_t i = 0; i < count; ++i) samples.push_back(ReadShdr(image, shdr + 8 + 46 * i));
+
+    if (namesOnly) {
+      UsedNames used;
+      for (int64_t i = 0; i < count; ++i) {
+        std::string n = samples[static_cast<size_t>(i)].name;
+        ShortenUniqueName(n, used, 0);
+        table.Set(static_cast<size_t>(i), 0, WithSlash(path) + std::to_string(i) + xopt::kPlaceholderExtension);
+        table.Set(static_cast<size_t>(i), 1, n);
+        table.Set(static_cast<size_t>(i), 2, std::to_string(i));
+      }
+      ShowStatus(-1);
+      return kExtractWritten;
+    }
+
+    GigFile file(path);
+    std::vector<std::string> names;
+    {
+      UsedNames used;
+      for (auto& s : samples) {
+        std::string n = s.name;
+        int32_t width = 0;
+        if (target == sft::kPulsar) n = MakeLegalName(Upper(n)), width = 12;
+        else if (target == sft::kEmuEos || target == sft::kKorgSample || code == 6 || code == 10) width = 16;
+        else if (target == sft::kEmulatorXAlt || target == sft::kFusion) width = 32;
+        ShortenUniqueName(n, used, width);
+        names.push_back(n);
+      }
+    }
+    const bool allMono = target == sft::kKorgSample || target == sft::kPulsar || word == 8 || code == 6 ||
+                         target == sft::kSoundFont;
+    const bool combine = GetOption("CombineStereo", "1") != "0";
+    const bool unconditional = GetOption("CombineStereoUnconditional", "0") == "1";
+    std::vector<bool> taken(samples.size(), false);
+    int32_t last = 0;
+    int32_t running = -1;
+    ByteBuffer bankHeaders;
+    int32_t bankPos = static_cast<int32_t>(bt.headerLength);
+    const std::string folder = WithSlash(dest);
+
+    for (int64_t i = 0; i < count; ++i) {
+      const size_t si = static_cast<size_t>(i);
+      if (taken[si]) continue;
+      const Sf2Sample& s = samples[si];
+      std::string name = names[si];
+      // Stereo partner.
+      int64_t partner = -1;
+      if (!allMono && combine && !Side(s.name).empty()) {
+        const bool typed = s.type == 2 || s.type == 4;
+        if (typed && s.link >= 0 && s.link < count && s.link != i && !taken[static_cast<size_t>(s.link)] &&
+            IsStereoPairName(s.name, samples[static_cast<size_t>(s.link)].name))
+          partner = s.link;
+        for (int64_t j = 0; partner < 0 && j < count; ++j)
+          if (j != i && !taken[static_cast<size_t>(j)] && IsStereoPairName(s.name, samples[static_cast<size_t>(j)].name) &&
+              (unconditional || SameShape(s, samples[static_cast<size_t>(j)])))
+            partner = j;
+      }
+      const int channels = partner >= 0 ? 2 : 1;
+      int64_t left = i, right = partner;
+      if (partner >= 0) {
+        taken[static_cast<size_t>(partner)] = true;
+        if (Side(s.name) == "R") std::swap(left, right);
+        name = RTrim(name.substr(0, name.size() - 2));
+      }
+      // File path.
+      std::string out;
+      int32_t answer = tfc::kWrite;
+      if (bank) {
+        out = bt.path;
+      } else if (!opts.isText && (opts.value & xopt::kTempFiles)) {
+        out = GetTempFile();
+      } else if (channels == 2) {
+        out = SafeChildPath(folder, name);
+        answer = ClaimTargetFile(out, ext, checkMode, last);
+      } else if (code == 6) {
+        out = folder + ZeroPad(++fantom, 4) + ".wav";
+        answer = ClaimTargetFile(out, ".wav", checkMode, last);
+      } else if (code == 10) {
+        out = folder + "smpl" + ZeroPad(++fantom, 4) + ext;
+        answer = ClaimTargetFile(out, ext, checkMode, last);
+      } else if (target == sft::kEmulatorXAlt) {
+        out = SafeChildPath(folder, bankName + "SL" + ZeroPad(++fantom, 3) + ext);
+        answer = ClaimTargetFile(out, ext, checkMode, last);
+      } else if (target == sft::kFusion) {
+        out = SafeChildPath(folder, MakeLegalName(Trim(name)).substr(0, 32));
+        answer = ClaimTargetFile(out, ext, 128, last);
+      } else if (code == 11) {
+        std::string n12 = name.substr(0, 12);
+        n12.resize(12, ' ');
+        out = SafeChildPath(folder, n12);
+        answer = ClaimTargetFile(out, ext, 896, last);
+      } else {
+        out = SafeChildPath(folder, name);
+        answer = ClaimTargetFile(out, ext, (target == sft::kKorgSample || code == 8) ? 1408 : checkMode, last);
+      }
+      if (answer == tfc::kCancel) break;
+      table.Set(si, 0, out);
+      table.Set(si, 1, name);
+      ++running;
+      table.Set(si, 2, target == sft::kPulsar ? out : std::to_string(running));
+      if (answer != tfc::kWrite && answer != tfc::kYesToAll) continue;
+
+      const Sf2Sample& L = samples[static_cast<size_t>(left)];
+      const int64_t frames = int64_t{L.end} - L.start;
+      SetStatusText("Converting Sample \"" + name + "\"" +
+                    (channels == 2 ? std::string("\r\nCombining left and right samples...") : std::string()));
+      SetStatusPercent(Percent(i, count));
+      if (frames <= 0) {
+        // An empty sample leaves an empty file under its path.
+        if (!bank) {
+          SampleFileOutput o(out);
+          o.Commit();
+        }
+        continue;
+      }
+      auto readChannel = [&](const Sf2Sample& c) -> std::optional<ByteBuffer> {
+        const int64_t at = dataPos + 2 * int64_t{c.start};
+        const int64_t n = 2 * (int64_t{c.end} - c.start);
+        if (c.end < c.start || at + n > file.length()) return std::nullopt;
+        return file.Read(at, n);
+      };
+      auto ld = readChannel(L);
+      std::optional<ByteBuffer> rd;
+      if (channels == 2) rd = readChannel(samples[static_cast<size_t>(right)]);
+      if (!ld || (channels == 2 && (!rd || rd->size() != ld->size()))) {
+        WriteLog("SoundFont sample " + std::to_string(i) + " (" + s.name + "): sample data missing or truncated; skipped");
+        table.Set(si, 0, "");
+        continue;
+      }
+      ByteBuffer data = std::move(*ld);
+      SampleInfo r;
+      r.Name = name;
+      r.Bits = 16;
+      r.Channels = static_cast<uint8_t>(channels);
+      r.FrameSize = 2 * channels;
+      r.SampleRate = static_cast<int32_t>(L.rate);
+      r.RootKey = L.key == 255 ? 60 : L.key;
+      r.FineTune = L.correction;
+      r.numLoops = 1;
+      r.LoopType = loopmode::kForward;
+      r.SS = 0;
+      r.SE = static_cast<int32_t>(frames);
+      {
+        const int64_t ls = std::clamp<int64_t>(L.loopStart, L.start, int64_t{L.end} - 1) - L.start;
+        const int64_t le = std::clamp<int64_t>(L.loopEnd, int64_t{L.start} + 1, L.end) - 1 - L.start;
+        r.LS = static_cast<int32_t>(ls);
+        r.LE = static_cast<int32_t>(le);
+        if (r.LE <= 0 || r.LE < r.LS) r.LS = 0, r.LE = r.SE - 1;
+      }
+      if (code == 11 && r.SampleRate > 0 && r.SampleRate != 44100) {
+        // Marked as 44,100 Hz: the pitch moves by 12 log2(44100 / rate) semitones, carried in the root key
+        // (whole semitones) and the fine tune (the rest, -50..50 cents).
+        const double cents = 1200.0 * std::log2(44100.0 / r.SampleRate) + r.FineTune;
+        const int64_t semis = static_cast<int64_t>(std::lround(cents / 100.0));
+        r.RootKey = static_cast<uint8_t>(std::clamp<int64_t>(r.RootKey + semis, 0, 127));
+        r.FineTune = static_cast<int32_t>(std::lround(cents - 100.0 * semis));
+        r.SampleRate = 44100;
+      }
+      const bool bigEndian = target == sft::kAiff || target == sft::kKorgSample;
+      if (channels == 2) {
+        InterleaveStereo(data, *rd, bigEndian ? 3 : 0);
+      } else if (bigEndian) {
+        SwapSampleBytes(data, 16);
+      }
+      r.Interleave = bigEndian ? 2 : 1;
+      if (target == sft::kSoundFont) data.append(ByteBuffer(92));
+      r.DataSize = static_cast<int32_t>(data.size());
+      int32_t type = target, flavour = 0;
+      switch (code) {
+        case 4: type = sft::kWav, flavour = sft::kS5000; break;
+        case 5: type = sft::kWav, flavour = sft::kGiga; break;
+        case 6: type = sft::kWav, flavour = sft::kXv5080; break;
+        case 8: type = sft::kAiff, flavour = sft::kAsrx; break;
+        case 10: type = sft::kWav, flavour = sft::kFantom; break;
+        default: break;
+      }
+      RunWithDiskRetry(dest, [&] {
+        ByteBuffer d = data;
+        SampleInfo rec = r;
+        ByteBuffer chunk;
+        if (bank) {
+          WriteSampleHeader(bankHeaders, chunk, mode, rec, type, flavour);
+          table.Set(si, 2, std::to_string(bankPos));
+          int32_t pos = bankPos;
+          WriteSampleData(bt.path, bt.file, rec, bankHeaders, d, chunk, type, pos, word);
+          bankPos = pos;
+        } else {
+          ByteBuffer header;
+          WriteSampleHeader(header, chunk, mode, rec, type, flavour);
+          SampleFileOutput o(out);
+          int32_t marker = post;
+          WriteSampleData(o.tempPath(), o.file(), rec, header, d, chunk, type, marker, word);
+          o.Commit();
+        }
+      });
+      result = kExtractWritten;
+      std::string p = table.Get(si, 0);
+      if (!bank) {
+        ConvertSampleToMP3(p, mp3);
+        table.Set(si, 0, p);
+      }
+      if (CheckCancelPressed()) {
+        result = kExtractCancelled;
+        break;
+      }
+    }
+    if (bank) {
+      CloseBankTarget(bt);
+      WriteBankHeaders(dest, bankHeaders);
+    }
+  } catch (const Cancelled&) {
+    CloseBankTarget(bt, true);
+    if (statusOpen) ShowStatus(-1);
+    throw;
+  } catch (const Error& e) {
+    CloseBankTarget(bt, true);
+    ShowExtractionError(e, bankName.empty() ? StemOf(path) : bankName, ext);
+    if (statusOpen) ShowStatus(-1);
+    return kExtractNothing;
+  }
+  if (statusOpen) ShowStatus(-1);
+  return result;
+}
+
+}  // namespace velunor::giga

@@ -1,0 +1,375 @@
+#include "formats/giga/soundfont.h"
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "foundation/chunks.h"
+#include "foundation/error.h"
+#include "samples/extract_util.h"
+#include "samples/fileio.h"
+
+namespace velunor::giga {
+
+using namespace xutil;
+
+SoundFontZoneCell& SoundFontZoneGrid::at(int32_t slot, int32_t key, int32_t vel) {
+  if (slot < 0 || slot >= slots_ || key < 0 || key > 127 || vel < 0 || vel > 127) ThrowRange("zone grid cell");
+  return cells_[(static_cast<size_t>(slot) * 128 + static_cast<size_t>(key)) * 128 + static_cast<size_t>(vel)];
+}
+const SoundFontZoneCell& SoundFontZoneGrid::at(int32_t slot, int32_t key, int32_t vel) const {
+  return const_cast<SoundFontZoneGrid*>(this)->at(slot, key, vel);
+}
+
+namespace {
+
+struct Limit {
+  int16_t def;
+  bool limited;
+  int32_t lo, hi;
+};
+
+Limit LimitOf(int g) {
+  switch (g) {
+    case 46: case 47: case 58: return {-1, false, 0, 0};
+    case 5: case 6: case 7: case 10: case 11: return {0, true, -12000, 12000};
+    case 8: return {13500, true, 1500, 13500};
+    case 9: return {0, true, 0, 960};
+    case 13: return {0, true, -960, 960};
+    case 14: case 18: case 19: case 20: return {0, true, 0, 0};
+    case 15: case 16: return {0, true, 0, 1000};
+    case 17: return {0, true, -500, 500};
+    case 21: case 23: case 25: case 27: case 33: case 35: return {-12000, true, -12000, 5000};
+    case 22: case 24: return {0, true, -16000, 4500};
+    case 26: case 28: case 30: case 34: case 36: case 38: return {-12000, true, -12000, 8000};
+    case 29: return {0, true, 0, 1000};
+    case 31: case 32: case 39: case 40: return {0, true, -1200, 1200};
+    case 37: case 48: return {0, true, 0, 1440};
+    case 43: case 44: return {32512, false, 0, 0};
+    case 51: return {0, true, -120, 120};
+    case 52: return {0, true, -99, 99};
+    case 56: return {100, true, 0, 1200};
+    case 57: return {0, true, 0, 127};
+    default: return {0, false, 0, 0};
+  }
+}
+
+// Generators a preset zone may not set (sample offsets, key and velocity overrides, sample mode,
+// exclusive class, root key), and the link generators.
+bool PresetMayNotSet(int g) {
+  switch (g) {
+    case 0: case 1: case 2: case 3: case 4: case 12: case 45: case 46: case 47: case 50: case 54: case 57:
+    case 58: case 41: case 53: case 43: case 44: return true;
+    default: return false;
+  }
+}
+
+struct Pdta {
+  int64_t phdr = 0, pbag = 0, pgen = 0, inst = 0, ibag = 0, igen = 0, shdr = 0;
+  int64_t nPhdr = 0, nPbag = 0, nPgen = 0, nInst = 0, nIbag = 0, nIgen = 0, nShdr = 0;
+};
+
+int64_t Need(const ByteBuffer& img, const char* tag, int64_t from) {
+  int64_t p = FindChunk(img, tag, from);
+  if (p <= 0) p = FindChunk(img, tag, 12);
+  if (p <= 0) ThrowFormat(std::string("SoundFont without its ") + tag + " chunk", "SoundFont");
+  return p;
+}
+
+int64_t Count(const ByteBuffer& img, int64_t chunk, int64_t rec) {
+  const int64_t size = GetDWordLE(img, chunk + 4);
+  if (!img.Contains(chunk + 8, size)) ThrowFormat("SoundFont chunk runs past the end of the file", "SoundFont");
+  return size / rec;
+}
+
+Pdta ReadPdta(const ByteBuffer& img) {
+  Pdta d;
+  d.phdr = Need(img, "phdr", 12);
+  d.pbag = Need(img, "pbag", d.phdr);
+  d.pgen = Need(img, "pgen", d.pbag);
+  d.inst = Need(img, "inst", d.pgen);
+  d.ibag = Need(img, "ibag", d.inst);
+  d.igen = Need(img, "igen", d.ibag);
+  d.shdr = Need(img, "shdr", d.igen);
+  d.nPhdr = Count(img, d.phdr, 38);
+  d.nPbag = Count(img, d.pbag, 4);
+  d.nPgen = Count(img, d.pgen, 4);
+  d.nInst = Count(img, d.inst, 22);
+  d.nIbag = Count(img, d.ibag, 4);
+  d.nIgen = Count(img, d.igen, 4);
+  d.nShdr = Count(img, d.shdr, 46);
+  return d;
+}
+
+// The generator index of bag b (clamped to the generator count: a corrupt index ends the zone there).
+int64_t BagGen(const ByteBuffer& img, int64_t bagChunk, int64_t nBag, int64_t b, int64_t nGen) {
+  if (b < 0 || b >= nBag) ThrowFormat("SoundFont bag index " + std::to_string(b) + " outside its list", "SoundFont");
+  return std::min<int64_t>(GetWordLE(img, bagChunk + 8 + 4 * b), nGen);
+}
+
+struct Zone {
+  int64_t first;  // generator index
+  int64_t count;
+};
+
+// The zones of record r of a header list (rec bytes, bag index at bagField).
+std::vector<Zone> ZonesOf(const ByteBuffer& img, int64_t hdr, int64_t nHdr, int64_t rec, int64_t bagField,
+                          int64_t bag, int64_t nBag, int64_t nGen, int64_t r) {
+  std::vector<Zone> out;
+  if (r < 0 || r + 1 >= nHdr) return out;
+  const int64_t b0 = GetWordLE(img, hdr + 8 + rec * r + bagField);
+  const int64_t b1 = GetWordLE(img, hdr + 8 + rec * (r + 1) + bagField);
+  for (int64_t b = b0; b < b1 && b + 1 < nBag; ++b) {
+    int64_t g0 = BagGen(img, bag, nBag, b, nGen);
+    int64_t g1 = BagGen(img, bag, nBag, b + 1, nGen);
+    out.push_back({g0, std::max<int64_t>(0, g1 - g0)});
+  }
+  return out;
+}
+
+int LastGen(const ByteBuffer& img, int64_t genChunk, const Zone& z) {
+  if (z.count <= 0) return -1;
+  return img[genChunk + 8 + 4 * (z.first + z.count - 1)];
+}
+
+int64_t FindGlobal(const ByteBuffer& img, int64_t zoneOffset, int32_t& length, bool preset) {
+  length = 0;
+  const Pdta d = ReadPdta(img);
+  const int64_t hdr = preset ? d.phdr : d.inst, nHdr = preset ? d.nPhdr : d.nInst;
+  const int64_t rec = preset ? 38 : 22, field = preset ? 24 : 20;
+  const int64_t bag = preset ? d.pbag : d.ibag, nBag = preset ? d.nPbag : d.nIbag;
+  const int64_t gen = preset ? d.pgen : d.igen, nGen = preset ? d.nPgen : d.nIgen;
+  const int terminal = preset ? 41 : 53;
+  for (int64_t r = 0; r + 1 < nHdr; ++r) {
+    auto zones = ZonesOf(img, hdr, nHdr, rec, field, bag, nBag, nGen, r);
+    bool owns = false;
+    for (auto& z : zones)
+      if (gen + 8 + 4 * z.first == zoneOffset) owns = true;
+    if (!owns) continue;
+    if (zones.empty() || zones[0].count == 0 || LastGen(img, gen, zones[0]) == terminal) return 0;
+    length = static_cast<int32_t>(zones[0].count * 4);
+    return gen + 8 + 4 * zones[0].first;
+  }
+  return 0;
+}
+
+struct Level {
+  std::array<int32_t, kSoundFontGenerators> value{};
+  std::array<bool, kSoundFontGenerators> set{};
+};
+
+void ApplyRecords(const ByteBuffer& img, int64_t offset, int64_t length, Level& level, bool preset) {
+  if (offset <= 0 || length <= 0) return;
+  img.Check(offset, length);
+  for (int64_t p = offset; p + 4 <= offset + length; p += 4) {
+    const int g = img[p];
+    if (g >= kSoundFontGenerators) continue;
+    if (preset ? PresetMayNotSet(g) : (g == 41)) continue;
+    level.value[static_cast<size_t>(g)] = GetIntLE(img, p + 2);
+    level.set[static_cast<size_t>(g)] = true;
+  }
+}
+
+}  // namespace
+
+int16_t SoundFontGeneratorDefault(int gen) { return LimitOf(gen).def; }
+
+void LimitSoundFontGenerator(int gen, int32_t& value) {
+  Limit l = LimitOf(gen);
+  if (l.limited) value = std::clamp(value, l.lo, l.hi);
+}
+
+void ReadSoundFontSampleHeader(const ByteBuffer& image, int64_t offset, SampleInfo& r) {
+  image.Check(offset, 46);
+  r.SS = static_cast<int32_t>(GetDWordLE(image, offset + 20));
+  r.SE = static_cast<int32_t>(GetDWordLE(image, offset + 24));
+  r.LS = static_cast<int32_t>(GetDWordLE(image, offset + 28));
+  r.LE = static_cast<int32_t>(GetDWordLE(image, offset + 32));
+  const int32_t hi = std::max(r.SS, r.SE - 1);
+  r.LS = std::clamp(r.LS, r.SS, hi);
+  r.LE = std::clamp(r.LE, r.SS, hi);
+}
+
+void GetSoundFontSampleInfo(const ByteBuffer& image, int32_t n, SampleInfo& r) {
+  int64_t shdr = Need(image, "shdr", 12);
+  if (n < 0 || n >= Count(image, shdr, 46)) ThrowFormat("SoundFont sample " + std::to_string(n) + " does not exist");
+  const int64_t at = shdr + 8 + 46 * int64_t{n};
+  r.Name = Trim(CutNul(image.Slice(at, 20).ToString()));
+  ReadSoundFontSampleHeader(image, at, r);
+  const int32_t start = r.SS;
+  r.SS = 0;
+  r.SE -= start;
+  r.LS -= start;
+  r.LE -= start;
+  r.SampleRate = static_cast<int32_t>(GetDWordLE(image, at + 36));
+  r.RootKey = image[at + 40];
+  r.FineTune = static_cast<int8_t>(image[at + 41]);
+  r.Channels = static_cast<uint8_t>(static_cast<int16_t>(GetWordLE(image, at + 44)) < 2 ? 1 : 2);
+}
+
+SampleInfo GetSoundFontSampleOffsets(const SoundFontGenerators& g) {
+  SampleInfo r;
+  r.SS = g[4] * 32768 + g[0];
+  r.SE = g[12] * 32768 + g[1];
+  r.LS = g[45] * 32768 + g[2];
+  r.LE = g[50] * 32768 + g[3];
+  return r;
+}
+
+int64_t FindSoundFontInstrumentGlobalZone(const ByteBuffer& image, int64_t zoneOffset, int32_t& length) {
+  return FindGlobal(image, zoneOffset, length, false);
+}
+int64_t FindSoundFontPresetGlobalZone(const ByteBuffer& image, int64_t zoneOffset, int32_t& length) {
+  return FindGlobal(image, zoneOffset, length, true);
+}
+
+void ResolveSoundFontZone(const ByteBuffer& image, const SoundFontZoneCell& cell, SoundFontGenerators& out) {
+  Level inst, preset;
+  if (cell.instZone > 0) {
+    int32_t glen = 0;
+    int64_t global = FindSoundFontInstrumentGlobalZone(image, cell.instZone, glen);
+    ApplyRecords(image, global, glen, inst, false);
+    ApplyRecords(image, cell.instZone, cell.instLength, inst, false);  // local overrides global
+  }
+  if (cell.presetZone > 0) {
+    int32_t glen = 0;
+    int64_t global = FindSoundFontPresetGlobalZone(image, cell.presetZone, glen);
+    ApplyRecords(image, global, glen, preset, true);
+    ApplyRecords(image, cell.presetZone, cell.presetLength, preset, true);
+  }
+  for (int g = 0; g < kSoundFontGenerators; ++g) {
+    int32_t v = inst.set[static_cast<size_t>(g)] ? inst.value[static_cast<size_t>(g)] : SoundFontGeneratorDefault(g);
+    if (preset.set[static_cast<size_t>(g)]) v += preset.value[static_cast<size_t>(g)];  // offsets add
+    LimitSoundFontGenerator(g, v);
+    out[static_cast<size_t>(g)] = static_cast<int16_t>(std::clamp(v, -32768, 32767));
+  }
+}
+
+void ResolveSoundFontGenerators(const ByteBuffer& image, const SoundFontZoneGrid& grid, SoundFontGenerators& out,
+                                int32_t slot, int32_t key, int32_t vel) {
+  ResolveSoundFontZone(image, grid.at(slot, key, vel), out);
+}
+
+void CopyZoneGrid(const SoundFontZoneGrid& source, SoundFontZoneGrid& dest) { dest = source; }
+
+void ScanSoundFontZoneRectangles(const SoundFontZoneGrid& grid,
+                                 const std::function<void(int32_t, int32_t, int32_t, int32_t, int32_t)>& visit) {
+  SoundFontZoneGrid work(1);
+  CopyZoneGrid(grid, work);
+  auto live = [&](int32_t s, int32_t k, int32_t v) { return work.at(s, k, v).presetZone >= 0; };
+  for (int32_t s = 0; s < work.slots(); ++s)
+    for (int32_t k = 0; k < 128; ++k)
+      for (int32_t v = 0; v < 128; ++v) {
+        if (!live(s, k, v)) continue;
+        const int32_t zone = work.at(s, k, v).instZone;
+        int32_t hv = v;
+        while (hv + 1 < 128 && live(s, k, hv + 1) && work.at(s, k, hv + 1).instZone == zone) ++hv;
+        int32_t hk = k;
+        for (;;) {
+          if (hk + 1 >= 128) break;
+          bool same = true;
+          for (int32_t x = v; x <= hv && same; ++x)
+            same = live(s, hk + 1, x) && work.at(s, hk + 1, x).instZone == zone;
+          if (!same) break;
+          ++hk;
+        }
+        for (int32_t kk = k; kk <= hk; ++kk)
+          for (int32_t x = v; x <= hv; ++x) work.at(s, kk, x).presetZone = -1;
+        visit(s, k, hk, v, hv);
+        v = hv;
+      }
+}
+
+std::vector<SoundFontZonePair> ListSoundFontZones(const ByteBuffer& img) {
+  std::vector<SoundFontZonePair> out;
+  const Pdta d = ReadPdta(img);
+  auto range = [&](int64_t gen, const Zone& z, int id, int32_t& lo, int32_t& hi) {
+    for (int64_t i = 0; i < z.count; ++i) {
+      int64_t p = gen + 8 + 4 * (z.first + i);
+      if (img[p] == id) {
+        lo = std::max<int32_t>(lo, img[p + 2]);
+        hi = std::min<int32_t>(hi, img[p + 3]);
+      }
+    }
+  };
+  for (int64_t p = 0; p + 1 < d.nPhdr; ++p) {
+    const int64_t rec = d.phdr + 8 + 38 * p;
+    auto pzones = ZonesOf(img, d.phdr, d.nPhdr, 38, 24, d.pbag, d.nPbag, d.nPgen, p);
+    for (size_t zi = 0; zi < pzones.size(); ++zi) {
+      const Zone& pz = pzones[zi];
+      if (LastGen(img, d.pgen, pz) != 41) continue;
+      const int64_t instIndex = GetWordLE(img, d.pgen + 8 + 4 * (pz.first + pz.count - 1) + 2);
+      if (instIndex + 1 >= d.nInst) ThrowFormat("SoundFont preset names a missing instrument", "SoundFont");
+      auto izones = ZonesOf(img, d.inst, d.nInst, 22, 20, d.ibag, d.nIbag, d.nIgen, instIndex);
+      for (auto& iz : izones) {
+        if (LastGen(img, d.igen, iz) != 53) continue;
+        SoundFontZonePair z;
+        z.preset = static_cast<int32_t>(p);
+        z.presetName = Trim(CutNul(img.Slice(rec, 20).ToString()));
+        z.program = GetWordLE(img, rec + 20);
+        z.bank = GetWordLE(img, rec + 22);
+        z.instrument = static_cast<int32_t>(instIndex);
+        z.instrumentName = Trim(CutNul(img.Slice(d.inst + 8 + 22 * instIndex, 20).ToString()));
+        z.cell.presetZone = static_cast<int32_t>(d.pgen + 8 + 4 * pz.first);
+        z.cell.presetLength = static_cast<int32_t>(4 * pz.count);
+        z.cell.instZone = static_cast<int32_t>(d.igen + 8 + 4 * iz.first);
+        z.cell.instLength = static_cast<int32_t>(4 * iz.count);
+        z.sampleId = GetWordLE(img, d.igen + 8 + 4 * (iz.first + iz.count - 1) + 2);
+        if (z.sampleId + 1 >= d.nShdr) ThrowFormat("SoundFont zone names a missing sample", "SoundFont");
+        range(d.pgen, pz, 43, z.loKey, z.hiKey);
+        range(d.pgen, pz, 44, z.loVel, z.hiVel);
+        range(d.igen, iz, 43, z.loKey, z.hiKey);
+        range(d.igen, iz, 44, z.loVel, z.hiVel);
+        // A global instrument zone's ranges apply to zones that do not set their own.
+        out.push_back(z);
+      }
+    }
+  }
+  return out;
+}
+
+ByteBuffer BuildSoundFontHeader(const std::string& bankName, const std::string& userName) {
+  ByteBuffer h(36);
+  auto put = [&](int64_t at, const char* t) {
+    for (int i = 0; i < 4; ++i) h[at + i] = static_cast<uint8_t>(t[i]);
+  };
+  put(0, "RIFF");
+  put(8, "sfbk");
+  put(12, "LIST");
+  PutLE(h, 16, 138);
+  put(20, "INFO");
+  put(24, "ifil");
+  PutLE(h, 28, 4);
+  PutLE(h, 32, 2, 2);
+  PutLE(h, 34, 0, 2);
+  auto text = [&](const char* tag, const std::string& s) {
+    const int64_t size = (static_cast<int64_t>(s.size()) + 1 + 1) / 2 * 2;
+    const int64_t at = ExtendBytes(h, 8 + size);
+    put(at, tag);
+    PutLE(h, at + 4, size);
+    for (size_t i = 0; i < s.size(); ++i) h[at + 8 + static_cast<int64_t>(i)] = static_cast<uint8_t>(s[i]);
+  };
+  text("INAM", bankName);
+  text("isng", "EMU8000");
+  text("IENG", userName);
+  text("ISFT", "Morphane");
+  PutLE(h, 16, static_cast<int64_t>(h.size()) - 20);
+  const int64_t at = ExtendBytes(h, 20);
+  put(at, "LIST");
+  put(at + 8, "sdta");
+  put(at + 12, "smpl");
+  return h;
+}
+
+int64_t WriteSoundFontHeader(int file, const std::string& bankName) {
+  std::string user;
+  if (const char* u = std::getenv("USER"); u && *u) user = u;
+  else if (const passwd* pw = ::getpwuid(::getuid())) user = pw->pw_name;
+  ByteBuffer h = BuildSoundFontHeader(bankName, user);
+  sfio::WriteAt(file, 0, h.span());
+  return static_cast<int64_t>(h.size());
+}
+
+}  // namespace velunor::giga

@@ -1,0 +1,91 @@
+// SoundFont 2 reading (sample headers, sample offsets from generators, global zones, generator resolution,
+// the preset/instrument zone walk and the rectangle scan of a zone grid) and the head of a SoundFont bank.
+//
+// Records (little-endian):  phdr 38: name 20, preset 2, bank 2, bag 2 (+24) ...   pbag/ibag 4: gen 2, mod 2
+//   pgen/igen 4: generator 1 (+0), amount s16 (+2)   inst 22: name 20, bag 2 (+20)
+//   shdr 46: name 20, start +20, end +24, loop start +28, loop end +32, rate +36, key +40, correction +41,
+//   link +42, type +44
+// Generator resolution follows SoundFont 2.01: instrument values replace the defaults (a local zone
+// overrides the instrument's global zone); preset values are offsets added to them (a local preset zone
+// overrides the preset's global zone); generators that are not allowed at preset level are ignored there;
+// the sum is limited to the generator's range. An unset exclusive class (57) stays 0, meaning none.
+// Every index read from the file (bags, generators, samples) is checked against its chunk.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "foundation/bytebuffer.h"
+#include "samples/sampleinfo.h"
+
+namespace velunor::giga {
+
+inline constexpr int kSoundFontGenerators = 59;
+using SoundFontGenerators = std::array<int16_t, kSoundFontGenerators>;
+
+// One cell of a preset's zone grid.
+struct SoundFontZoneCell {
+  int32_t presetZone = -1;   // offset of the preset zone's first pgen record; -1 empty
+  int32_t instZone = 0;      // offset of the instrument zone's first igen record
+  int32_t instLength = 0;    // bytes of the instrument zone's records
+  int32_t presetLength = 0;  // bytes of the preset zone's records
+};
+
+// [slot][key][velocity] cells of one preset.
+class SoundFontZoneGrid {
+ public:
+  explicit SoundFontZoneGrid(int32_t slots = 1) : slots_(slots), cells_(static_cast<size_t>(slots) * 128 * 128) {}
+  int32_t slots() const { return slots_; }
+  SoundFontZoneCell& at(int32_t slot, int32_t key, int32_t vel);
+  const SoundFontZoneCell& at(int32_t slot, int32_t key, int32_t vel) const;
+
+ private:
+  int32_t slots_;
+  std::vector<SoundFontZoneCell> cells_;
+};
+
+// The defaults and limits of the generator table.
+int16_t SoundFontGeneratorDefault(int gen);
+void LimitSoundFontGenerator(int gen, int32_t& value);
+
+void ReadSoundFontSampleHeader(const ByteBuffer& image, int64_t offset, SampleInfo& record);
+// shdr record n (absolute start made 0; loops relative). Throws when n lies outside the shdr chunk.
+void GetSoundFontSampleInfo(const ByteBuffer& image, int32_t n, SampleInfo& record);
+SampleInfo GetSoundFontSampleOffsets(const SoundFontGenerators& g);
+// Offset of the owning instrument's / preset's global zone records (0 when none) and their length.
+int64_t FindSoundFontInstrumentGlobalZone(const ByteBuffer& image, int64_t zoneOffset, int32_t& length);
+int64_t FindSoundFontPresetGlobalZone(const ByteBuffer& image, int64_t zoneOffset, int32_t& length);
+void ResolveSoundFontGenerators(const ByteBuffer& image, const SoundFontZoneGrid& grid, SoundFontGenerators& out,
+                                int32_t slot, int32_t key, int32_t vel);
+// The same for one cell given directly.
+void ResolveSoundFontZone(const ByteBuffer& image, const SoundFontZoneCell& cell, SoundFontGenerators& out);
+void CopyZoneGrid(const SoundFontZoneGrid& source, SoundFontZoneGrid& dest);
+
+// Rectangles of equal instrument zones in a grid; visit(slot, loKey, hiKey, loVel, hiVel) per rectangle.
+void ScanSoundFontZoneRectangles(const SoundFontZoneGrid& grid,
+                                 const std::function<void(int32_t, int32_t, int32_t, int32_t, int32_t)>& visit);
+
+// One playable zone pair: a preset zone and an instrument zone of the instrument it names.
+struct SoundFontZonePair {
+  int32_t preset = 0;         // phdr index
+  std::string presetName;
+  int32_t program = 0;
+  int32_t bank = 0;
+  int32_t instrument = 0;     // inst index
+  std::string instrumentName;
+  SoundFontZoneCell cell;
+  int32_t sampleId = -1;
+  int32_t loKey = 0, hiKey = 127, loVel = 0, hiVel = 127;  // intersection of both zones' ranges
+};
+std::vector<SoundFontZonePair> ListSoundFontZones(const ByteBuffer& image);
+
+// Writes the head of a SoundFont bank from the start of the open numbered file; returns its length (the
+// offset at which the sample data begin).
+int64_t WriteSoundFontHeader(int file, const std::string& bankName);
+// The head as bytes.
+ByteBuffer BuildSoundFontHeader(const std::string& bankName, const std::string& userName);
+
+}  // namespace velunor::giga

@@ -5,8 +5,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
-#include <fstream>
 #include <string>
 
 #include "foundation/error.h"
@@ -17,40 +15,16 @@ namespace velunor::sfio {
 
 namespace fs = std::filesystem;
 
-namespace {
-[[noreturn]] void IoError(const std::string& what, const fs::path& p, int e) {
-  const int32_t num = e == ENOSPC ? err::kDiskFull : e == ENOENT ? err::kFileNotFound
-                      : e == EACCES ? err::kPermissionDenied : err::kDeviceIO;
-  throw Error(num, what + " " + p.string() + ": " + std::strerror(e), "", e);
-}
-}  // namespace
-
 ByteBuffer LoadRange(const fs::path& path, int64_t pos, int64_t n) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) IoError("cannot open", path, errno);
+  UniqueFd fd = OpenOrThrow(path, O_RDONLY, "LoadRange");
   struct stat st {};
-  if (::fstat(fd, &st) != 0) {
-    const int e = errno;
-    ::close(fd);
-    IoError("cannot read", path, e);
-  }
+  if (::fstat(fd.get(), &st) != 0) ThrowFileError(errno, path.string(), "LoadRange");
   const int64_t len = st.st_size;
   if (pos < 0) pos = 0;
   if (pos > len) pos = len;
   if (n < 0 || n > len - pos) n = len - pos;
   ByteBuffer out(static_cast<size_t>(n));
-  int64_t done = 0;
-  while (done < n) {
-    const ssize_t r = ::pread(fd, out.data() + done, static_cast<size_t>(n - done), pos + done);
-    if (r < 0 && errno == EINTR) continue;
-    if (r <= 0) {
-      const int e = r < 0 ? errno : EIO;
-      ::close(fd);
-      IoError("cannot read", path, e);
-    }
-    done += r;
-  }
-  ::close(fd);
+  velunor::ReadAt(fd.get(), out.data(), out.size(), pos, false, "LoadRange");
   return out;
 }
 
@@ -61,36 +35,15 @@ void ReplaceFile(const fs::path& path, std::span<const uint8_t> bytes) {
 }
 
 void PatchFile(const fs::path& path, int64_t pos, std::span<const uint8_t> bytes) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
-  if (fd < 0) IoError("cannot open", path, errno);
-  size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t w = ::pwrite(fd, bytes.data() + done, bytes.size() - done, pos + static_cast<int64_t>(done));
-    if (w < 0 && errno == EINTR) continue;
-    if (w <= 0) {
-      const int e = w < 0 ? errno : EIO;
-      ::close(fd);
-      IoError("cannot write", path, e);
-    }
-    done += static_cast<size_t>(w);
-  }
-  if (::close(fd) != 0) IoError("cannot write", path, errno);
+  UniqueFd fd = OpenOrThrow(path, O_WRONLY, "PatchFile");
+  velunor::WriteAt(fd.get(), bytes.data(), bytes.size(), pos, "PatchFile");
+  if (::close(fd.release()) != 0) ThrowFileError(errno, path.string(), "PatchFile");
 }
 
 void WriteAt(int fileNumber, int64_t pos, std::span<const uint8_t> bytes) {
   const int fd = FileDescriptor(fileNumber);
   if (fd < 0) throw Error(err::kBadFileNumber, "Bad file name or number", "WriteSampleData");
-  size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t w = ::pwrite(fd, bytes.data() + done, bytes.size() - done, pos + static_cast<int64_t>(done));
-    if (w < 0 && errno == EINTR) continue;
-    if (w <= 0) {
-      const int e = w < 0 ? errno : EIO;
-      throw Error(e == ENOSPC ? err::kDiskFull : err::kDeviceIO, std::string("write failed: ") + std::strerror(e),
-                  "WriteSampleData", e);
-    }
-    done += static_cast<size_t>(w);
-  }
+  velunor::WriteAt(fd, bytes.data(), bytes.size(), pos, "WriteSampleData");
 }
 
 int64_t FileLength(int fileNumber) {

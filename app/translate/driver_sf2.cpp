@@ -1,0 +1,229 @@
+#include <filesystem>
+#include <map>
+
+#include "formats/giga/gigread.h"
+#include "formats/giga/soundfont.h"
+#include "foundation/fileedit.h"
+#include "foundation/folders.h"
+#include "foundation/identify.h"
+#include "foundation/log.h"
+#include "foundation/paths.h"
+#include "foundation/prompts.h"
+#include "foundation/settings.h"
+#include "foundation/status.h"
+#include "samples/extract.h"
+#include "translate/driver_folders.h"
+#include "translate/driver_frame.h"
+#include "translate/driver_samples.h"
+#include "translate/drivers.h"
+#include "translate/zone_sf2.h"
+#include "translate/zones.h"
+
+namespace velunor {
+
+namespace {
+namespace fs = std::filesystem;
+constexpr int32_t kSourceType = 206;
+constexpr int32_t kLayers = 16;
+
+std::string WithSlash(std::string p) {
+  if (p.empty() || p.back() != '/') p += '/';
+  return p;
+}
+
+// The extraction option of a target for the SoundFont sample step; 0: no sample step.
+int32_t SampleStepOption(int32_t t, int32_t& fileType) {
+  fileType = 198;
+  if (IsFantomFile(t)) return 10;
+  if (t == 237 || t == 211) return 6;
+  return 0;
+}
+
+// Places the zone pairs of one object into the first free layer of each key x velocity rectangle.
+void FillGrid(const std::vector<const giga::SoundFontZonePair*>& pairs, giga::SoundFontZoneGrid& grid,
+              bool byInstrument, const std::string& name, bool& warned) {
+  for (const auto* p : pairs) {
+    const int32_t lk = std::clamp(p->loKey, 0, 127), hk = std::clamp(p->hiKey, 0, 127);
+    const int32_t lv = std::clamp(p->loVel, 0, 127), hv = std::clamp(p->hiVel, 0, 127);
+    if (lk > hk || lv > hv) continue;
+    int32_t layer = -1;
+    for (int32_t l = 0; l < kLayers && layer < 0; ++l) {
+      bool free = true;
+      for (int32_t k = lk; k <= hk && free; ++k)
+        for (int32_t v = lv; v <= hv && free; ++v) free = grid.at(l, k, v).presetZone < 0;
+      if (free) layer = l;
+    }
+    if (layer < 0) {
+      if (!warned) {
+        warned = true;
+        WriteLog("The preset \"" + name + "\" uses more than 16 layers of sound on a note; a zone is left out");
+      }
+      continue;
+    }
+    giga::SoundFontZoneCell cell = p->cell;
+    if (byInstrument) {
+      cell.presetZone = 0;
+      cell.presetLength = 0;
+    }
+    for (int32_t k = lk; k <= hk; ++k)
+      for (int32_t v = lv; v <= hv; ++v) grid.at(layer, k, v) = cell;
+  }
+}
+}  // namespace
+
+int32_t SoundFontToEXS(const std::string& sourcePath, std::string& destPath, int32_t fileLocation,
+                       int32_t presetPosition, int32_t targetType, std::unique_ptr<OutputObject>& out,
+                       bool showFinished) {
+  if (RefuseUnsupportedTarget(targetType)) {
+    out.reset();
+    return kDriverStop;
+  }
+  struct StatusScope {
+    bool open = false;
+    ~StatusScope() {
+      if (open) ShowStatus(-1);
+    }
+  } status;
+  int32_t result = kDriverDone;
+  std::string name, target;
+  try {
+    bool km = false, mm = false;
+    ReadMultisOptions(km, mm);
+    std::string prefix, suffix;
+    int32_t nameMode = 0;
+    GetNamePrefixSuffix(prefix, suffix, nameMode);
+    ByteBuffer image;
+    int64_t sampleData = 0, pdta = 0;
+    LoadSoundFontHeaders(sourcePath, image, sampleData, pdta);
+    const int32_t uniqueMode = GetOptionInt("ForceEXSUnique", 1) == 1 ? 128 : 8;
+
+    const auto pairs = giga::ListSoundFontZones(image);
+    int32_t onlyPreset = -1;
+    if (presetPosition > 0) {
+      // The preset whose header lies at that file position: the pdta list sits at file position pdta and
+      // at the end of the image.
+      const std::string bytes = image.ToString();
+      const size_t list = bytes.rfind("pdta");
+      const size_t phdr = list == std::string::npos ? list : bytes.find("phdr", list);
+      if (phdr != std::string::npos) {
+        const int64_t filePhdr = pdta + static_cast<int64_t>(phdr) - (static_cast<int64_t>(list) - 8);
+        const int64_t rel = presetPosition - filePhdr - 8;
+        if (rel >= 0 && rel % 38 == 0) onlyPreset = static_cast<int32_t>(rel / 38);
+      }
+      for (const auto& p : pairs)
+        if (p.preset == onlyPreset) {
+          name = p.presetName;
+          break;
+        }
+    }
+    if (name.empty())
+      name = GetOptionInt("SoundFontFileName", 0) != 0 ? giga::GetRiffInfoName(image)
+                                                       : StripExtension(fs::path(sourcePath).filename().string());
+    const bool device = IsDevicePath(destPath);
+    std::string folderName = name;
+    const std::string outFolder =
+        device ? GetTempFolder()
+               : WithSlash(GetEXSDir(sourcePath, image, folderName, kSourceType, targetType, uniqueMode, destPath));
+    std::string ext, statusText;
+    GetTargetExtensionAndStatus(targetType, ext, statusText);
+    if (!out) {
+      out = CreateOutputObject(targetType, kSourceType, fileLocation, name, outFolder, image);
+      if (!out) {
+        result = kDriverStop;
+        throw Cancelled();
+      }
+    }
+    const std::string sampleFolder =
+        device ? outFolder : GetTargetSampleFolder(outFolder, targetType, name, destPath);
+    ShowStatus(1, "Translating SoundFont (" + name + ")" + statusText, true);
+    status.open = true;
+
+    // Sample step: every sample of the file, once, into the target's sample folder.
+    WaveMap waveMap(0, 4);
+    int32_t sampleFileType = 198;
+    const int32_t option = SampleStepOption(targetType, sampleFileType);
+    if (option == 0) {
+      result = 0;
+      throw Cancelled();
+    }
+    const ExtractorEntry* extractor = FindExtractor(kSourceType);
+    if (!extractor) throw Error(err::kInvalidCall, "SoundFont sample extraction is not available", "SoundFontToEXS");
+    std::string folder = WithSlash(sampleFolder);
+    int32_t t = targetType;
+    const int32_t step = extractor->run(ExtractSource{sourcePath, nullptr}, 2, folder, waveMap, t,
+                                        ExtractOptions::Number(option));
+    if (step != kExtractWritten) {
+      result = step == kExtractCancelled ? kDriverStop : step;
+      throw Cancelled();
+    }
+    std::vector<int32_t> mods;
+    if (IsRolandFile(targetType) || IsWaveListTarget(targetType)) out->AddWaves(waveMap, mods);
+
+    const bool byInstrument = presetPosition <= 0 && GetOptionInt("SFPreference", 0) != 0;
+    // Objects: presets (or instruments) in file order, each with its zone pairs.
+    std::map<int32_t, std::vector<const giga::SoundFontZonePair*>> objects;
+    std::map<int32_t, std::string> names;
+    std::map<int32_t, std::vector<int32_t>> seenInst;
+    for (const auto& p : pairs) {
+      if (onlyPreset >= 0 && p.preset != onlyPreset) continue;
+      const int32_t key = byInstrument ? p.instrument : p.preset;
+      if (byInstrument) {
+        auto& seen = seenInst[key];
+        if (std::find(seen.begin(), seen.end(), p.cell.instZone) != seen.end()) continue;
+        seen.push_back(p.cell.instZone);
+      }
+      objects[key].push_back(&p);
+      names[key] = byInstrument ? p.instrumentName : p.presetName;
+    }
+    bool warned = false;
+    int32_t lastAnswer = 0;
+    size_t done = 0;
+    for (auto& [key, list] : objects) {
+      std::string objName = names[key];
+      while (!objName.empty() && objName.back() == ' ') objName.pop_back();
+      SetStatusText("Translating SoundFont \"" + name + "\"" + statusText + "\r\n" +
+                    (byInstrument ? "Instrument " : "Converting Preset ") + "\"" + objName + "\"");
+      SetStatusPercent(static_cast<int>(done++ * 100 / objects.size()));
+      if (!ext.empty()) {
+        target = outFolder + MakeLegalName(objName) + ext;
+        const int32_t answer = ClaimTargetFile(target, ext, uniqueMode, lastAnswer);
+        if (answer == tfc::kCancel) throw Cancelled();
+        if (answer != tfc::kWrite && answer != tfc::kYesToAll) continue;
+      }
+      giga::SoundFontZoneGrid grid(kLayers);
+      FillGrid(list, grid, byInstrument, objName, warned);
+      bool handed = false;
+      giga::ScanSoundFontZoneRectangles(grid, [&](int32_t layer, int32_t lk, int32_t hk, int32_t lv, int32_t hv) {
+        CKontaktStruct zone = GetKZFromSoundFont(image, grid, waveMap, layer, lk, hk, lv, hv);
+        if (!ZoneHasSample(zone)) return;
+        out->AddSample(zone);
+        handed = true;
+      });
+      if (handed) {
+        if (WritesEmbeddedSamples(targetType, km, mm))
+          out->ReturnObject(outFolder, prefix + objName + suffix, false);
+        else if (WritesSeparateSamples(targetType, km, mm))
+          out->ReturnObject(outFolder, prefix + objName + suffix, true);
+      }
+      if (CheckCancelPressed()) {
+        result = kDriverStop;
+        throw Cancelled();
+      }
+    }
+    if (WritesEmbeddedSamples(targetType, km, mm)) out->WriteFiles(outFolder, prefix + name + suffix);
+    ShowTranslationFinished(targetType, prefix + name + suffix, showFinished);
+  } catch (const Cancelled&) {
+    // An early end with the result set above (or a cancel at a target-file check: 2).
+  } catch (const Error& e) {
+    WriteLog("SoundFontToEXSError; Last Error: " + std::to_string(e.systemError()) +
+             "  Description: " + e.description());
+    Ask("There was an error converting SountFont Patch \"" + name + "\" to " + target + ".\r\n\r\n" +
+            ErrorReportText(name) + "\r\n\r\nError: " + std::to_string(e.number()),
+        kOKOnly | kCritical, "Translation Error");
+    result = kDriverStop;
+  }
+  out.reset();
+  return result;
+}
+
+}  // namespace velunor

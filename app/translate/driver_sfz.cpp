@@ -1,0 +1,131 @@
+#include <filesystem>
+
+#include "foundation/files.h"
+#include "foundation/identify.h"
+#include "foundation/log.h"
+#include "foundation/paths.h"
+#include "foundation/status.h"
+#include "foundation/text.h"
+#include "translate/driver_folders.h"
+#include "translate/driver_frame.h"
+#include "translate/driver_samples.h"
+#include "translate/drivers.h"
+#include "translate/zone_sfz.h"
+#include "translate/zones.h"
+
+namespace velunor {
+
+namespace {
+namespace fs = std::filesystem;
+struct StatusScope {
+  StatusScope() { ShowStatus(1); }
+  ~StatusScope() { ShowStatus(-1); }
+};
+std::string WithSlash(std::string p) {
+  if (p.empty() || p.back() != '/') p += '/';
+  return p;
+}
+}  // namespace
+
+int32_t SFZToEXS(const std::string& sourcePath, std::string& destPath, std::vector<std::string>& selection,
+                 int32_t& fileLocation, int32_t targetType, void* /*extra*/, std::unique_ptr<OutputObject>& out,
+                 bool& showFinished) {
+  if (RefuseUnsupportedTarget(targetType)) {
+    out.reset();
+    return kDriverStop;
+  }
+  constexpr int32_t kSourceType = 345;
+  const DriverOptions opt = ReadDriverOptions(targetType);
+  std::vector<std::string> objects;
+  std::vector<size_t> indexes;
+  SelectSourceObjects(selection, sourcePath, objects, indexes, kSourceType, targetType, opt.kontaktMultis,
+                      opt.motifMultis, false);
+  StatusScope status;
+  std::string name;
+  std::string objectPath;
+  int32_t result = kDriverDone;
+  try {
+    for (const std::string& object : objects) {
+      objectPath = object;
+      std::string base = destPath;
+      if (LowerAscii(object).starts_with(LowerAscii(WithSlash(destPath))))
+        base = fs::path(object).parent_path().string();
+      name = StripExtension(fs::path(object).filename().string());
+      ByteBuffer sourceBuffer;
+      const std::string destFolder =
+          GetEXSDir(object, sourceBuffer, name, kSourceType, targetType, opt.uniqueMode, base);
+      std::string ext, statusText;
+      GetTargetExtensionAndStatus(targetType, ext, statusText);
+      if (!out) {
+        out = CreateOutputObject(targetType, kSourceType, fileLocation, name, destFolder, sourceBuffer);
+        if (!out) {
+          // The output object has told the user why (no free slot); nothing more to say.
+          result = kDriverStop;
+          break;
+        }
+      }
+      const std::string sampleFolder = GetTargetSampleFolder(WithSlash(destFolder), targetType, name, destPath);
+      SetStatusText("Converting \"" + name + "\" ..");
+
+      // The source text is read from the object's own path, wherever the drop went.
+      const std::string text = ReadTextFile(object);
+      const std::string folder = fs::path(object).parent_path().string();
+      const std::vector<std::string> blocks = SplitSfzRegions(text);
+
+      WaveMap waveMap(0, 4);
+      int32_t counter = -1;
+      UsedNames usedNames, usedSamples;
+      SamplePrep prep{waveMap, counter, usedNames, &selection, sampleFolder, destPath, name, targetType,
+                      kSourceType, opt.relocateSamples, opt.NoWAVRelocate};
+      for (const std::string& block : blocks) {
+        const std::string value = SfzSampleValue(block);
+        if (value.empty()) continue;
+        const std::string path = ResolveSfzSamplePath(folder, value);
+        if (!usedSamples.AddIfAbsent(path)) continue;
+        PrepareSampleForTarget(prep, StripExtension(fs::path(path).filename().string()), path);
+      }
+      std::vector<int32_t> mods;
+      if (IsRolandFile(targetType) || IsWaveListTarget(targetType)) out->AddWaves(waveMap, mods);
+
+      // Zones: each region with the opcodes of the headers in force before it.
+      size_t searchFrom = 0;
+      std::string inherited;
+      size_t headerScanFrom = 0;
+      std::string headerText;
+      for (const std::string& block : blocks) {
+        if (block.find("<region>") == std::string::npos) continue;
+        const size_t at = text.find("<region>", searchFrom);
+        if (at != std::string::npos) {
+          headerText += text.substr(headerScanFrom, at - headerScanFrom);
+          headerScanFrom = at;
+          searchFrom = at + 8;
+          inherited = SfzInheritedOpcodes(headerText);
+        }
+        CKontaktStruct zone = GetKZFromSFZ(text, folder, block, waveMap, inherited);
+        if (!ZoneHasSample(zone)) continue;
+        if (IsFantomFile(targetType) || targetType == 237) {
+          const std::string& converted = waveMap.Get(static_cast<size_t>(zone.wInfo.SampleNum), 3);
+          if (!converted.empty()) zone.SampleFileName = converted;
+        }
+        out->AddSample(zone);
+        if (CheckCancelPressed()) throw Cancelled();
+      }
+      out->ReturnObject(destFolder, opt.prefix + name + opt.suffix, true);
+    }
+    if (result == kDriverDone) {
+      if (objects.size() > 1)
+        for (auto it = indexes.rbegin(); it != indexes.rend(); ++it) selection[*it].clear();
+      ShowTranslationFinished(targetType, opt.prefix + name + opt.suffix, showFinished);
+    }
+  } catch (const Error& e) {
+    ReportTranslationError("SFZToEXS", "SFZ", objectPath, name, e);
+    result = kDriverDone;
+  } catch (...) {
+    out.reset();
+    throw;
+  }
+  out.reset();
+  return result;
+}
+
+}  // namespace velunor

@@ -1,0 +1,100 @@
+#include "translate/zone_sf2.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include "model/modulation.h"
+#include "model/timescales.h"
+#include "translate/zones.h"
+
+namespace velunor {
+
+namespace {
+int32_t WholePart(double v) { return static_cast<int32_t>(std::trunc(v)); }
+}  // namespace
+
+void AddSoundFontMods(CKontaktStruct& zone, const giga::SoundFontGenerators& g) {
+  // Single-precision scaled amounts, as the reader computes them.
+  const float a = 0.010583333333333333f, b = 0.13229166666666667f;
+  AddModIfNonZero(zone, modsrc::kLFO2, moddest::kPitch, static_cast<float>(g[5]) * a);
+  AddModIfNonZero(zone, modsrc::kLFO1, moddest::kPitch, static_cast<float>(g[6]) * a);
+  AddModIfNonZero(zone, modsrc::kFiltEnv, moddest::kPitch, static_cast<float>(g[7]) * a);
+  AddModIfNonZero(zone, modsrc::kLFO2, moddest::kCutoff, static_cast<float>(g[10]) * a);
+  AddModIfNonZero(zone, modsrc::kLFO2, moddest::kVolume, static_cast<float>(g[13]) * b);
+  AddModIfNonZero(zone, modsrc::kPress, moddest::kLFO1Depth, 35);
+  AddModIfNonZero(zone, modsrc::kMW, moddest::kLFO1Depth, 35);
+}
+
+CKontaktStruct SoundFontZoneFromGenerators(const giga::SoundFontGenerators& g, const SampleInfo& sample,
+                                           const WaveMap& waveMap, const SoundFontRect& rect) {
+  CKontaktStruct kz = NewZone();
+  auto& w = kz.wInfo;
+  const int32_t s = g[53];
+  kz.SampleFileName = waveMap.Get(static_cast<size_t>(std::max(s, 0)), 0);
+  const std::string& number = waveMap.Get(static_cast<size_t>(std::max(s, 0)), 2);
+  w.SampleNum = (s < 0 || kz.SampleFileName.empty() || number.empty()) ? -1 : std::atoi(number.c_str());
+  w.Name = waveMap.Get(static_cast<size_t>(std::max(s, 0)), 1);
+  w.LoKey = rect.loKey;
+  w.HiKey = rect.hiKey;
+  w.LoVel = rect.loVel == 1 ? 0 : rect.loVel;
+  w.HiVel = rect.hiVel;
+  const bool looped = g[54] == 1 || g[54] == 3;
+  w.LoopEnable = looped ? 1 : 0;
+  w.numLoops = looped ? 1 : 0;
+
+  const SampleInfo off = giga::GetSoundFontSampleOffsets(g);
+  const int32_t length = sample.SE;
+  w.SS = std::clamp(off.SS, 0, length);
+  w.SE = std::clamp(length + off.SE, 0, length);
+  w.LS = std::clamp(sample.LS + off.LS, 0, length);
+  w.LE = std::clamp(sample.LE + off.LE, std::min(sample.LS, length), length);
+
+  w.RootKey = g[58] >= 0 ? g[58] : sample.RootKey;
+  w.SampleRate = sample.SampleRate;
+  w.Channels = sample.Channels;
+  w.CoarseTune = g[51];
+  w.FineTune = g[52] + sample.FineTune;
+  if (g[56] == 0) kz.KeyTrack = 0;
+  kz.Pan = sample.Channels == 2 ? 0 : WholePart(g[17] * 0.254);
+  kz.Volume = -WholePart(g[48] * 0.06666666666666667);
+  kz.VelAmp = 30;
+
+  if (g[8] == 13500) {
+    kz.FilterEnable = 0;
+  } else {
+    kz.FilterEnable = 1;
+    if (g[11] != 0) {
+      kz.FilterEnv_Enable = 1;
+      kz.FilterEnv_Amt = WholePart(g[11] * 0.010583333333333333);
+    }
+    kz.VelFilter = 30;
+    kz.Cutoff = WholePart(440.0 * std::pow(2.0, (g[8] - 6900) / 1200.0));
+    kz.Rez = WholePart(g[9] * 0.13229166666666667);
+    kz.FilterEnv_Attack = TimeValueToSeconds(g[26], kScaleSoundFont);
+    kz.FilterEnv_Decay = TimeValueToSeconds(g[28], kScaleSoundFont);
+    kz.FilterEnv_Release = TimeValueToSeconds(g[30], kScaleSoundFont);
+    kz.FilterEnv_Sustain = 127 - WholePart(g[29] * 0.127);
+  }
+  kz.AmpEnv_Attack = TimeValueToSeconds(g[34], kScaleSoundFont);
+  kz.AmpEnv_Decay = TimeValueToSeconds(g[36], kScaleSoundFont);
+  kz.AmpEnv_Release = TimeValueToSeconds(g[38], kScaleSoundFont);
+  // 0.127 in single precision times the clamped sustain.
+  kz.AmpEnv_Sustain = 127 - WholePart(0.127f * static_cast<float>(std::clamp<int32_t>(g[37], 0, 1000)));
+
+  AddSoundFontMods(kz, g);
+  kz.FinalAdjust();
+  return kz;
+}
+
+CKontaktStruct GetKZFromSoundFont(const ByteBuffer& image, const giga::SoundFontZoneGrid& grid,
+                                  const WaveMap& waveMap, int32_t layer, int32_t loKey, int32_t hiKey,
+                                  int32_t loVel, int32_t hiVel) {
+  giga::SoundFontGenerators g{};
+  giga::ResolveSoundFontGenerators(image, grid, g, layer, loKey, loVel);
+  SampleInfo sample;
+  if (g[53] >= 0) giga::GetSoundFontSampleInfo(image, g[53], sample);
+  return SoundFontZoneFromGenerators(g, sample, waveMap, {layer, loKey, hiKey, loVel, hiVel});
+}
+
+}  // namespace velunor

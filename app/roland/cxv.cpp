@@ -1,0 +1,525 @@
+// The output object: creation, SetType with the preparation of the destination, taking in samples, and the
+// bookkeeping of one translated object (its start state, rolling it back, zones it could not place).
+#include "roland/cxv.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <system_error>
+
+#include "foundation/files.h"
+#include "foundation/log.h"
+#include "foundation/notes.h"
+#include "foundation/numbers.h"
+#include "foundation/paths.h"
+#include "foundation/prompts.h"
+#include "foundation/settings.h"
+#include "foundation/templates.h"
+#include "foundation/text.h"
+#include "roland/cxv_services.h"
+#include "roland/fantom_copy.h"
+#include "roland/fantom/card_store.h"
+#include "roland/fantom/fantom_card.h"
+#include "roland/svd/svd_bits.h"
+#include "roland/svd/svd_image.h"
+#include "roland/svd/svd_params.h"
+#include "roland/svd/svp_file.h"
+#include "samples/fileio.h"
+#include "samples/reader.h"
+
+namespace velunor::roland {
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Four(int64_t n) {
+  char b[16];
+  std::snprintf(b, sizeof b, "%04lld", static_cast<long long>(n));
+  return b;
+}
+
+bool EndsWithNoCase(const std::string& s, const std::string& tail) {
+  return s.size() >= tail.size() && EqualNoCase(std::string_view(s).substr(s.size() - tail.size()), tail);
+}
+
+std::string Trimmed(std::string s) {
+  while (!s.empty() && s.back() == '/') s.pop_back();
+  return s;
+}
+
+// A card destination: the Snd folder of a card's Roland folder (or its fans.svd).
+bool IsCardDestination(const std::string& destDir) {
+  return EndsWithNoCase(Trimmed(destDir), "/Roland/Snd") || EndsWithNoCase(destDir, "/fans.svd");
+}
+
+// "fansNNNN.svd" -> "NNNN".
+bool ArchiveFileDigits(const std::string& destDir, std::string& digits) {
+  const std::string name = fs::path(destDir).filename().string();
+  if (name.size() != 12 || !EqualNoCase(name.substr(0, 4), "fans") || !EqualNoCase(name.substr(8), ".svd")) return false;
+  digits = name.substr(4, 4);
+  return std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+const struct {
+  const char* code;
+  int32_t number;
+} kCategories[] = {{"ATK", 34}, {"BRS", 19}, {"BS", 12},  {"BTS", 36}, {"CHD", 27}, {"CLP", 34}, {"CMB", 38},
+                   {"CYM", 37}, {"DJ", 36},  {"DRM", 37}, {"ENV", 27}, {"ETH", 32}, {"FLT", 18}, {"FRT", 33},
+                   {"FX", 26},  {"GTR", 10}, {"HAT", 37}, {"HIT", 16}, {"HRP", 31}, {"HUM", 30}, {"KEY", 3},
+                   {"KIT", 37}, {"KIK", 37}, {"MLT", 5},  {"MOI", 1},  {"ORG", 6},  {"PAD", 29}, {"PLK", 31},
+                   {"PNO", 1},  {"PRC", 34}, {"REV", 26}, {"SAX", 21}, {"SBS", 13}, {"SCI", 35}, {"SEQ", 25},
+                   {"SFX", 35}, {"SNG", 1},  {"SNP", 34}, {"SNR", 37}, {"STR", 14}, {"SWP", 37}, {"SYN", 27},
+                   {"S50", 27}, {"TEK", 24}, {"TLK", 30}, {"TOM", 37}, {"VOX", 30}, {"WND", 17}, {"CLV", 3},
+                   {"B-3", 6}};
+
+}  // namespace
+
+bool IsFantomCode(int32_t code) { return code == 305 || code == 347 || (code >= 318 && code <= 325); }
+
+FantomArchiveRun& CurrentArchiveRun() {
+  static FantomArchiveRun run;
+  return run;
+}
+
+int32_t FantomCategoryOf(const std::string& text) {
+  std::string t = text;
+  while (!t.empty() && t.back() == ' ') t.pop_back();
+  while (!t.empty() && t.front() == ' ') t.erase(t.begin());
+  for (char& c : t) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  if (t.empty()) return 0;
+  if (std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; })) return 36;
+  for (const auto& c : kCategories)
+    if (t == c.code) return c.number;
+  return 0;
+}
+
+void SplitMasterName(const std::string& masterName, std::string& prefix, std::string& name) {
+  const size_t colon = masterName.find(':');
+  if (colon != std::string::npos && colon < 4) {
+    prefix = masterName.substr(0, colon);
+    name = masterName.substr(colon + 1);
+  } else {
+    prefix.clear();
+    name = masterName;
+  }
+}
+
+CXV::CXV() {
+  ignoreConflictChecks_ = GetOption("FantomIgnoreConflictChecks", "0") == "1";
+  compareBitmap_ = static_cast<int32_t>(GetOptionInt("FantomCompareBitmap", 0));
+  sampleTankCompareBitmap_ = static_cast<int32_t>(GetOptionInt("SampleTankCompareBitmap", 0));
+  tolerance_ = std::atof(GetOption("RolandTolerance", "0").c_str()) * 10;
+  showComparisonErrors_ = GetOption("RolandShowComparisonErrors", "0") == "1";
+  customArchiveName_ = GetOption("FantomCustomArchiveName", "1") == "1";
+}
+
+CXV::~CXV() {
+  // Temporary files never outlive the object, written or not.
+  DeleteTempFiles();
+}
+
+bool CXV::SetType(int32_t& rolandType, std::string& destDir, int32_t enterPatchNum, const ByteBuffer& efe) {
+  curSlot_ = 0;
+  const int32_t code = rolandType;
+  const bool fantom = IsFantomCode(code);
+  if (!fantom && code != kCxvXV5080) {
+    // Nothing is prepared or created for a target this object does not write.
+    writable_ = false;
+    if (code == kCxvS700)
+      Ask("Writing to a Roland S-700 disk is not available in this version. Nothing was written.", kOKOnly | kExclamation);
+    else
+      Ask("The Roland output cannot write objects of file type " + std::to_string(code) + ". Nothing was written.",
+          kOKOnly | kExclamation);
+    return false;
+  }
+  velAverage_ = fantom && GetOption("FantomVelAverage", "1") == "1";
+  noParams_ = fantom && GetOption("FantomNoParams", "0") == "1";
+  const bool rhythmCategory = GetOption("FantomEnableRhythmKitCategory", "1") == "1";
+
+  if (code >= 318 && code <= 320) mode_ = (code - 318) % 3 + 1;
+  else if (code >= 322 && code <= 324) mode_ = (code - 322) % 3 + 1;
+  else if (code == 305) mode_ = static_cast<int32_t>(GetOptionInt("FantomDefaultType", 2));
+  else mode_ = 2;
+  if (mode_ < 1 || mode_ > 3) mode_ = 2;
+
+  if (code == 305 && rhythmCategory && efe.size() > 16 && efe[3] == ':' && (efe[16] == 'A' || efe[16] == 'B')) {
+    std::vector<std::string> parts;
+    SplitText(GetOption("FantomRhythmKitCategories", "", "Setup"), " ", parts);
+    const std::string head(reinterpret_cast<const char*>(efe.data()), 3);
+    for (std::string p : parts) {
+      for (char& c : p) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+      if (!p.empty() && head == p) mode_ = 3;
+    }
+  }
+  velQuantizeState_ = -3;
+
+  // Archive number (only the Fantom uses it).
+  archiveNumber_.clear();
+  if (fantom && !IsCardDestination(destDir)) {
+    FantomArchiveRun& run = CurrentArchiveRun();
+    std::string digits;
+    const fs::path sndFolder = EndsWithNoCase(destDir, ".svd") ? fs::path(destDir).parent_path() : fs::path(destDir);
+    if (run.active && !run.number.empty()) {
+      archiveNumber_ = run.number;
+    } else if (ArchiveFileDigits(destDir, digits)) {
+      archiveNumber_ = digits;
+    } else {
+      const int n = NextArchiveNumber(sndFolder);
+      if (n == 0) {
+        Ask("Every archive number from 0001 to 9999 is in use in " + sndFolder.string() +
+                ". Please remove an archive to make room.",
+            kOKOnly | kExclamation);
+        return false;
+      }
+      archiveNumber_ = Four(n);
+    }
+    if (run.active) {
+      if (run.number.empty()) run.number = archiveNumber_;
+      const int num = std::atoi(archiveNumber_.c_str());
+      const fs::path samples = SampleFolderOfDestination(sndFolder, num);
+      if (ArchiveWouldOverflow(samples, efe.size())) {
+        archiveNumber_ = Four(num + 1);
+        run.number = archiveNumber_;
+      }
+    }
+  }
+
+  int32_t slot = enterPatchNum;
+  if (code == 323 && slot >= 0) slot = static_cast<int32_t>(RoundHalfEven((slot - 78384) / 664.0));
+  const bool ok = PrepareDestination(code, destDir, slot);
+  targetType_ = fantom ? kCxvFantom : code;
+  rolandType = targetType_;
+  writable_ = ok;
+  destDir_ = destDir;
+  return ok;
+}
+
+bool CXV::NoSlotMessage(const std::string& singular, const std::string& plural) {
+  Ask("There are no available " + plural + " on this Card or Archive. Please initialize a desired " + singular +
+          " to make room, or drop this object on a sepecific " + singular + " to overwrite that existing " +
+          singular + ".",
+      kOKOnly);
+  return false;
+}
+
+void CXV::ResetXVImage() {
+  BuildEmptySvdImage(svd_, kCxvXV5080);
+  for (int p = 0; p < kXVPerformanceCount; ++p) {
+    std::string n = "INIT PERFORM";
+    PackSvdName(svd_, XVPerformanceOffset(p), n);
+  }
+  for (int p = 0; p < kXVPatchCount; ++p) {
+    std::string n = "INIT PATCH";
+    PackSvdName(svd_, XVPatchOffset(p), n);
+  }
+}
+
+bool CXV::PrepareDestination(int32_t code, std::string& destDir, int32_t slot) {
+  curMs_ = -1;
+  curTone_ = 3;
+  firstSlot_ = 0;
+  complexWarned_ = false;
+  perfSlotChosen_ = false;
+  if (code == kCxvXV5080) {
+    ResetXVImage();
+    curSlot_ = slot >= 0 && slot < kXVPatchCount ? slot : 0;
+    firstSlot_ = curSlot_;
+    perfSlot_ = 0;
+    svppTemplate_.clear();
+    GetTemplate(svppTemplate_, "SVPP");
+    svppTemplate_.resize(kSvpPartialRecordSize);
+    svp_ = BuildEmptySvpImage();
+    // The key entries of the patches before the first one keep the PT numbering k x 88 + i.
+    for (int p = 0; p < curSlot_; ++p) AddXVKeyEntries();
+    ClearXVPatch(curSlot_);
+    return true;
+  }
+
+  // Fantom: load the image.
+  std::string svdPath;
+  const FantomArchiveRun& run = CurrentArchiveRun();
+  if (EndsWithNoCase(destDir, ".svd")) {
+    svdPath = destDir;
+    destDir = fs::path(destDir).parent_path().string();
+  } else if (!archiveNumber_.empty()) {
+    svdPath = (fs::path(destDir) / ("fans" + archiveNumber_ + ".svd")).string();
+  } else {
+    svdPath = (fs::path(destDir) / "fans.svd").string();
+  }
+  (void)run;
+  svd_.clear();
+  std::error_code ec;
+  if (fs::exists(svdPath, ec)) {
+    ByteBuffer image;
+    if (LoadFile(svdPath, image) == 0 && image.size() == static_cast<size_t>(kFantomImageSize)) svd_ = std::move(image);
+    else {
+      Ask("The file " + svdPath + " is not a Fantom .svd file. Nothing was written.", kOKOnly | kExclamation);
+      return false;
+    }
+  } else {
+    BuildEmptySvdImage(svd_, kCxvFantom);
+  }
+
+  if (slot < 0) {
+    if (code == 318 || (code == 305 && mode_ == 1) || code == 322) {
+      perfSlot_ = FindFantomInitSlot(svd_, 322);
+      if (perfSlot_ < 0) return NoSlotMessage("Performance", "Performances");
+    }
+    if (mode_ == 1 || mode_ == 2) {
+      const int p = FindFantomInitSlot(svd_, 323);
+      if (p < 0) return NoSlotMessage("Patch", "Patches");
+      firstSlot_ = p;
+      curSlot_ = p - 1;
+      ClearFantomPatch(p);
+    } else {
+      const int k = FindFantomInitSlot(svd_, 324);
+      if (k < 0) return NoSlotMessage("Rhythm Kit", "Rhythm Kits");
+      firstSlot_ = curSlot_ = k;
+      ClearFantomRhythm(k);
+    }
+  } else if (code == 322) {
+    // Dropped on a performance: the performance is the one chosen; its patches go to free patch slots.
+    if (slot >= kFantomPerformanceCount) return NoSlotMessage("Performance", "Performances");
+    perfSlot_ = slot;
+    perfSlotChosen_ = true;
+    mode_ = 1;
+    const int p = FindFantomInitSlot(svd_, 323);
+    if (p < 0) return NoSlotMessage("Patch", "Patches");
+    firstSlot_ = p;
+    curSlot_ = p - 1;
+    ClearFantomPatch(p);
+  } else if (mode_ == 3 || code == 324) {
+    if (slot >= kFantomRhythmCount) return NoSlotMessage("Rhythm Kit", "Rhythm Kits");
+    mode_ = 3;
+    firstSlot_ = curSlot_ = slot;
+    ClearFantomRhythm(slot);
+  } else {
+    if (slot >= kFantomPatchCount) return NoSlotMessage("Patch", "Patches");
+    if (mode_ == 1) {
+      perfSlot_ = FindFantomInitSlot(svd_, 322);
+      if (perfSlot_ < 0) return NoSlotMessage("Performance", "Performances");
+    }
+    firstSlot_ = slot;
+    curSlot_ = slot - 1;
+    // The user chose this patch: it is overwritten, so none of its old tones play on.
+    ClearFantomPatch(slot);
+  }
+  ReadMultisampleMaps();
+  return true;
+}
+
+void CXV::ReadMultisampleMaps() {
+  int firstFree = 128;
+  for (int i = 0; i < kFantomMultisampleCount; ++i) {
+    const int64_t rec = FantomMultisampleOffset(svd_, i);
+    msKeyMaps_[i] = MsKeyMap{};
+    msUsed_[i] = false;
+    for (int j = 0; j < 128; ++j) {
+      const int64_t e = rec + kFantomMultisampleKeyOffset + kFantomMultisampleKeySize * j;
+      msKeyMaps_[i].left[j] = GetWordBE(svd_, e + 2);
+      msKeyMaps_[i].right[j] = GetWordBE(svd_, e + 4);
+      if (msKeyMaps_[i].left[j] > 0 && GetWordBE(svd_, e) == 3) msUsed_[i] = true;
+    }
+    // A multisample that a patch of the image plays is taken too, whatever its key entries hold.
+  }
+  for (int p = 0; p < kFantomPatchCount; ++p) {
+    const int64_t rec = FantomPatchOffset(svd_, p);
+    for (int t = 0; t < 4; ++t) {
+      const int64_t tone = rec + kFantomToneOffset + kFantomToneSize * t;
+      if (GetSvdParam(svd_, rec + kFantomToneMixOffset, 6 + 9 * t) > 0 && GetSvdParam(svd_, tone, 72) == 3)
+        for (int n : {GetSvdParam(svd_, tone, 74), GetSvdParam(svd_, tone, 75)})
+          if (n >= 1 && n <= 128) msUsed_[n - 1] = true;
+    }
+  }
+  msUsedAtLoad_ = msUsed_;
+  for (int i = 0; i < 128; ++i)
+    if (!msUsed_[i]) {
+      firstFree = i;
+      break;
+    }
+  curMs_ = firstFree - 1;
+}
+
+// ---- Taking in samples ----------------------------------------------------------------------------
+
+void CXV::AddSmEntry(const std::string& path, const std::string& name, size_t row) {
+  SampleInfo info;
+  ByteBuffer rec(kSvpSampleRecordSize);
+  if (!GetWAVInfo(path, info)) throw Error(err::kFileNotFound, "cannot read the sample file " + path, "AddWaves");
+  std::string n = "MPH:" + name;
+  n.resize(16, ' ');
+  for (int i = 0; i < 16; ++i) rec[i] = static_cast<uint8_t>(n[static_cast<size_t>(i)]);
+  PutLE(rec, 17, info.SS, 3);
+  PutLE(rec, 21, info.LS, 3);
+  PutLE(rec, 25, info.LE, 3);
+  PutLE(rec, 29, info.LS, 3);
+  PutLE(rec, 33, info.LE, 3);
+  rec[36] = HasLoop(info) ? 0 : 2;
+  int32_t offset = 0;
+  rec[44] = static_cast<uint8_t>(RolandRateCode(info.SampleRate, offset));
+  rec[45] = info.RootKey;
+  if (wavePitchOffsets_.size() <= row) wavePitchOffsets_.resize(row + 1, 0);
+  wavePitchOffsets_[row] = offset;
+  AddSvpSample(svp_, rec);
+}
+
+void CXV::AddWaves(WaveMap& waveMap, std::vector<int32_t>* mods) {
+  if (!writable_) return;
+  if (targetType_ == kCxvXV5080) {
+    if (!mods) {
+      HandleError(Error(err::kInvalidCall, "AddWaves needs the pitch-offset list for the XV-5080", "AddWaves"), "AddWaves");
+      return;
+    }
+    wavePitchOffsets_ = *mods;
+    for (const WaveRow& row : waveMap) {
+      if (row[0].empty()) continue;
+      GuardStep("AddWaves", [&] {
+        std::string name = row[1];
+        const bool stereo = row[3] == "2";
+        if (stereo) name += "-L";
+        ShortenUniqueName(name, usedSampleNames_, 12);
+        waveTable_.push_back(row);
+        AddSmEntry(row[0], name, waveTable_.size() - 1);
+        if (stereo) {
+          std::string right = row[1] + "-R";
+          ShortenUniqueName(right, usedSampleNames_, 12);
+          // The right half is the file with the next number in the same folder.
+          const fs::path left(row[0]);
+          const std::string stem = left.stem().string();
+          std::string rightPath = row[0];
+          if (stem.size() >= 4) {
+            const int num = std::atoi(stem.substr(stem.size() - 4).c_str());
+            rightPath = (left.parent_path() / (stem.substr(0, stem.size() - 4) + Four(num + 1) + left.extension().string())).string();
+          }
+          WaveRow r = row;
+          r[0] = rightPath;
+          waveTable_.push_back(r);
+          AddSmEntry(rightPath, right, waveTable_.size() - 1);
+        }
+      });
+    }
+    mods->assign(wavePitchOffsets_.begin(), wavePitchOffsets_.end());
+  } else if (targetType_ == kCxvFantom) {
+    for (const WaveRow& row : waveMap) {
+      if (row[0].empty()) continue;
+      AddWave(row[0], row[1], row[2]);
+      waveTable_.back()[3] = row[3];
+    }
+  }
+  // Sources whose drivers read the table back (Akai images and programs, MESA, Pulsar/STS, S-700).
+  const int32_t t = SrcFileType;
+  const bool copyBack = t == 211 || t == 207 || t == 208 || t == 223 || t == 224 || t == 274 || t == 201 || t == 259;
+  if (copyBack)
+    for (size_t i = 0; i < waveMap.size() && i < waveTable_.size(); ++i) waveMap[i] = waveTable_[i];
+}
+
+void CXV::AddWave(const std::string& srcFileName, const std::string& sampleName, const std::string& destFileName) {
+  if (!writable_ || targetType_ != kCxvFantom) return;
+  waveTable_.push_back({srcFileName, sampleName, destFileName, ""});
+  int32_t root = 60;
+  GuardStep("AddWaves", [&] {
+    const ByteBuffer head = sfio::LoadRange(srcFileName, 0, 256);
+    if (head.size() <= 233) throw Error(err::kBadFormat, "the sample file " + srcFileName + " is too short", "AddWaves");
+    root = head[233];
+  });
+  sampleRootKeys_.push_back(root);
+  sampleRecords_.push_back(SampleRecord{});
+}
+
+void CXV::AddXVKeyEntries() {
+  if (svppTemplate_.empty()) {
+    GetTemplate(svppTemplate_, "SVPP");
+    svppTemplate_.resize(kSvpPartialRecordSize);
+  }
+  for (int i = 0; i < 88; ++i) {
+    ByteBuffer rec = svppTemplate_;
+    rec.resize(kSvpPartialRecordSize);
+    const std::string note = NoteName(i + 21);
+    std::string name = "MPH: " + note + "-" + note;
+    name.resize(16, ' ');
+    for (int k = 0; k < 16; ++k) rec[k] = static_cast<uint8_t>(name[static_cast<size_t>(k)]);
+    AddSvpSample(svp_, rec);
+  }
+}
+
+// ---- One object -------------------------------------------------------------------------------------
+
+void CXV::AddSample(CKontaktStruct& zone) {
+  if (!writable_) return;
+  BeginObjectIfNeeded();
+  const bool ok = GuardStep("AddSample", [&] {
+    if (targetType_ == kCxvFantom) {
+      if (mode_ == 3) AddFantomRhythmZone(zone);
+      else AddFantomToneZone(zone);
+    } else if (targetType_ == kCxvXV5080) {
+      AddXVZone(zone);
+    }
+  });
+  if (!ok) NoteDropped(zone, "an error occurred while placing it");
+}
+
+void CXV::BeginObjectIfNeeded() {
+  if (start_.open) return;
+  start_.open = true;
+  start_.svd = svd_;
+  start_.svp = svp_;
+  start_.perfSlot = perfSlot_;
+  start_.firstSlot = firstSlot_;
+  start_.curSlot = curSlot_;
+  start_.curTone = curTone_;
+  start_.curMs = curMs_;
+  start_.msKeyMaps = msKeyMaps_;
+  start_.msUsed = msUsed_;
+  start_.sampleRecords = sampleRecords_;
+  start_.sampleRootKeys = sampleRootKeys_;
+  start_.tempFiles = tempFiles_.size();
+  objectPatches_.clear();
+  objectCopies_.clear();
+  objectHeaders_.clear();
+  droppedInObject_ = 0;
+  rhythmKitOfObject_ = -1;
+}
+
+void CXV::RollBackObject() {
+  if (!start_.open) return;
+  svd_ = start_.svd;
+  svp_ = start_.svp;
+  perfSlot_ = start_.perfSlot;
+  firstSlot_ = start_.firstSlot;
+  curSlot_ = start_.curSlot;
+  curTone_ = start_.curTone;
+  curMs_ = start_.curMs;
+  msKeyMaps_ = start_.msKeyMaps;
+  msUsed_ = start_.msUsed;
+  sampleRecords_ = start_.sampleRecords;
+  sampleRootKeys_ = start_.sampleRootKeys;
+  // Restore the sample headers this object retuned (latest first) and remove the copies it made.
+  for (auto it = objectHeaders_.rbegin(); it != objectHeaders_.rend(); ++it)
+    GuardStep("ReturnObject", [&] { sfio::PatchFile(it->first, 0, it->second.span()); });
+  std::error_code ec;
+  for (const std::string& c : objectCopies_) fs::remove(c, ec);
+  objectCopies_.clear();
+  objectHeaders_.clear();
+  objectPatches_.clear();
+  start_.open = false;
+}
+
+void CXV::NoteDropped(const CKontaktStruct& zone, const std::string& why) {
+  ++droppedInObject_;
+  ++droppedTotal_;
+  WriteLog("Zone " + std::to_string(zone.wInfo.LoKey) + "-" + std::to_string(zone.wInfo.HiKey) + " velocity " +
+           std::to_string(zone.wInfo.LoVel) + "-" + std::to_string(zone.wInfo.HiVel) + " of " + zone.SampleFileName +
+           " was not placed: " + why);
+}
+
+fs::path CXV::FantomSampleFolder() const {
+  return SampleFolderOfDestination(destDir_, archiveNumber_.empty() ? 0 : std::atoi(archiveNumber_.c_str()));
+}
+
+void CXV::DeleteTempFiles() {
+  std::error_code ec;
+  for (const std::string& f : tempFiles_) fs::remove(f, ec);
+  tempFiles_.clear();
+}
+
+}  // namespace velunor::roland

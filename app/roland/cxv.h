@@ -1,0 +1,237 @@
+// CXV: the output object of every translation. A driver creates one, sets its target (SetType), hands it
+// the sample files (AddWaves or AddWave) and then one zone per AddSample; ReturnObject closes each
+// translated object and WriteFiles writes the images and sample files:
+//
+//   305 (and 318-325, 347)  Fantom card (Roland/Snd/fans.svd, Roland/Smpl) or archive (Snd/fansNNNN.svd,
+//                           Snd/fansNNNN.txt, smplNNNN/): patches of four tones over multisamples, a
+//                           performance joining them, or a rhythm kit
+//   237                     XV-5080 folder: NAME.svd, Sample/Smpl_prm.svp, Sample/NNNN.wav
+//   anything else           refused by SetType with a message; nothing is created
+//
+// Slots. On the Fantom FirstSlot is the first patch (or kit) of the current object and CurSlot the one
+// being filled; on the XV-5080 the two swap roles (CurSlot the first patch, FirstSlot the last reached).
+// A performance only ever joins the patches this object wrote (ObjectPatches), never a used patch that the
+// free-slot search passed over.
+//
+// Atomicity. Every file the object writes (the .svd, the .svp, sample copies) is written to a temporary
+// file in its folder and renamed over the target. An object that does not fit (no patch, multisample or
+// kit left for one of its zones) or whose complex translation the user refuses is rolled back: the image
+// returns to its state before the object's first zone, sample copies made for it are removed and the
+// sample headers it retuned are restored.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "foundation/bytebuffer.h"
+#include "foundation/names.h"
+#include "model/zone.h"
+
+namespace velunor::roland {
+
+// Target codes of the output object.
+inline constexpr int32_t kCxvFantom = 305;
+inline constexpr int32_t kCxvXV5080 = 237;
+inline constexpr int32_t kCxvS700 = 211;
+
+// True for the Fantom file-type codes 305, 347 and 318-325.
+bool IsFantomCode(int32_t code);
+
+// The archive number kept across one run (a whole S-700 disk into the archive): while active, every
+// Fantom output object that goes to the archive uses `number` and moves it on when the archive's sample
+// folder would pass 120,000,000 bytes.
+struct FantomArchiveRun {
+  bool active = false;
+  std::string number;  // four digits, "" until the first object chose one
+};
+FantomArchiveRun& CurrentArchiveRun();
+
+// One row of a wave map: path, sample name, destination file name, channel marker ("2": a stereo pair
+// whose right half is the file with the next number).
+using WaveRow = std::array<std::string, 4>;
+using WaveMap = std::vector<WaveRow>;
+
+// The category number of a Fantom patch for a name prefix ("PNO" gives 1; "" 0; a number 36).
+int32_t FantomCategoryOf(const std::string& text);
+// The master name split at a ":" within its first four characters ("PNO:Grand" -> "PNO", "Grand").
+void SplitMasterName(const std::string& masterName, std::string& prefix, std::string& name);
+
+class CXV {
+ public:
+  CXV();
+  ~CXV();
+  CXV(const CXV&) = delete;
+  CXV& operator=(const CXV&) = delete;
+
+  // Public variables of the protocol.
+  int32_t SrcFileType = 0;
+  bool EraseTempSamples = false;
+  int32_t DuplicateCtr = 0;
+  bool ForcePerformanceWrite = false;
+  bool Referenced = false;
+  int32_t RootKey = 0, Tune = 0, CopyNum = 0;
+
+  // Sets the target and prepares the destination. rolandType becomes 305 for every Fantom code; an .svd
+  // destDir becomes its folder. enterPatchNum is -1 (free slots) or the location of the drop target: a
+  // performance, patch or kit index by the kind of the code (323: the byte offset of the patch record).
+  // False when the target cannot be written (a message has been shown) or no free slot is left.
+  bool SetType(int32_t& rolandType, std::string& destDir, int32_t enterPatchNum, const ByteBuffer& efe);
+  // Takes in the sample files of a translation. mods receives the pitch offset in cents of each sample
+  // (XV-5080); it is required for 237.
+  void AddWaves(WaveMap& waveMap, std::vector<int32_t>* mods = nullptr);
+  void AddWave(const std::string& srcFileName, const std::string& sampleName, const std::string& destFileName);
+  // Places one zone (its sample file may be retuned or copied; the zone's SampleFileName follows).
+  void AddSample(CKontaktStruct& zone);
+  // Closes one object: 2 done, 1 refused (complex translation or the object did not fit), 0 a full XV-5080
+  // image was written and restarted. With writeFile the result of WriteFiles.
+  int32_t ReturnObject(const std::string& dirPath, const std::string& masterName, bool writeFile);
+  void SetPatchName(const std::string& patchName) { patchName_ = patchName; }
+  // Writes the images and sample files; 2.
+  int32_t WriteFiles(const std::string& dirPath, const std::string& masterName);
+
+  // ---- Read access for tests and the probe ----
+  int32_t TargetType() const { return targetType_; }
+  int32_t Mode() const { return mode_; }
+  int32_t FirstSlot() const { return firstSlot_; }
+  int32_t CurSlot() const { return curSlot_; }
+  int32_t PerfSlot() const { return perfSlot_; }
+  const std::string& ArchiveNumber() const { return archiveNumber_; }
+  const ByteBuffer& SvdImage() const { return svd_; }
+  const ByteBuffer& SvpImage() const { return svp_; }
+  const std::vector<WaveRow>& WaveTable() const { return waveTable_; }
+  const std::vector<std::string>& TempFiles() const { return tempFiles_; }
+  // Zones that could not be placed in the current object, and in the whole run.
+  int32_t DroppedZones() const { return droppedTotal_; }
+  // The files WriteFiles wrote, in order.
+  const std::vector<std::string>& WrittenFiles() const { return written_; }
+
+  // ---- Internal records (public for the helper files of this object) ----
+  struct MsKeyMap {
+    std::array<int32_t, 128> left{}, right{}, level{}, pan{};
+    bool operator==(const MsKeyMap&) const = default;
+  };
+  struct SampleRecord {
+    bool inUse = false;
+    int32_t rootKey = 0;
+    int32_t tuning = 0;
+    int32_t source = -1;
+  };
+  struct CompareState {
+    int32_t persistence = 0;
+    int32_t remembered = 0;
+  };
+
+ private:
+  // Preparation (cxv.cpp).
+  bool PrepareDestination(int32_t code, std::string& destDir, int32_t enterPatchNum);
+  bool NoSlotMessage(const std::string& singular, const std::string& plural);
+  void ReadMultisampleMaps();
+  void BeginObjectIfNeeded();
+  void RollBackObject();
+  void NoteDropped(const CKontaktStruct& zone, const std::string& why);
+  std::filesystem::path FantomSampleFolder() const;
+  void AddSmEntry(const std::string& path, const std::string& name, size_t row);
+  void AddXVKeyEntries();
+
+  // Fantom placing (cxv_fantom.cpp).
+  void AddFantomToneZone(CKontaktStruct& zone);
+  void AddFantomRhythmZone(CKontaktStruct& zone);
+  bool FindMatchingTone(const CKontaktStruct& zone, std::vector<std::pair<int, int>>& found, int& matchType);
+  bool FindVelocityTiling(const std::vector<std::pair<int, int>>& candidates, int lo, int hi,
+                          std::vector<std::pair<int, int>>& found);
+  int AllocateMultisample();
+  bool NextTone();
+  bool NextRhythmKit();
+  int NextInitPatchAfter(int slot) const;
+  int NextInitKitAfter(int slot) const;
+  void PrepareFantomSample(CKontaktStruct& zone, int32_t& w);
+  void ClearFantomPatch(int patch);
+  void ClearFantomRhythm(int kit);
+
+  // XV-5080 placing (cxv_xv.cpp).
+  void AddXVZone(CKontaktStruct& zone);
+  void PlaceXVZone(int lowKey, int highKey, ByteBuffer& pt, int channels, CKontaktStruct& zone);
+  bool ComparePartials(const ByteBuffer& existing, ByteBuffer& incoming);
+  bool ComparePatchLevel(const CKontaktStruct& zone, int patch);
+  bool CompareField(ByteBuffer& existing, ByteBuffer& incoming, int offset, int lo, int hi, int mode,
+                    const std::string& name);
+  bool ShowComparisonFailure(const std::string& name);
+  void ClearXVPatch(int patch);
+  void ResetXVImage();
+  int64_t PtRecordOffset(int64_t index) const;
+
+  // Zone conversion (cxv_params.cpp).
+  void ConvertZone(CKontaktStruct& zone, ByteBuffer* pt, int64_t patchRecord, int64_t toneBase, int scope);
+  void ConvertRhythmKey(CKontaktStruct& zone, int64_t keyBase, int wave, int note, int32_t sampleNumber);
+  void ConvertModulations(CKontaktStruct& zone, ByteBuffer* pt, int64_t patchRecord, int64_t toneBase, int scope);
+  void ClearMatrix(int64_t patchRecord);
+
+  // Completing and writing (cxv_complete.cpp, cxv_write.cpp).
+  int32_t ReturnFantom(const std::string& dirPath, const std::string& masterName, bool writeFile);
+  int32_t ReturnXV(const std::string& dirPath, const std::string& masterName, bool writeFile);
+  void WriteFantom(const std::string& dirPath, const std::string& masterName);
+  void WriteXV(const std::string& dirPath, const std::string& masterName);
+  void CompactSvp(const std::filesystem::path& folder);
+  void DeleteTempFiles();
+
+  // ---- State ----
+  int32_t targetType_ = 0;
+  int32_t mode_ = 2;
+  bool writable_ = false;
+  ByteBuffer svd_, svp_, svppTemplate_;
+  std::vector<WaveRow> waveTable_;
+  std::vector<int32_t> wavePitchOffsets_;
+  std::vector<int32_t> sampleRootKeys_;
+  std::vector<SampleRecord> sampleRecords_;
+  int32_t perfSlot_ = 0, firstSlot_ = 0, curSlot_ = -1, curTone_ = 0, curMs_ = 0;
+  bool perfSlotChosen_ = false;  // the user dropped the object on this performance
+  std::array<MsKeyMap, 128> msKeyMaps_{};
+  std::array<bool, 128> msUsed_{};
+  std::array<bool, 128> msUsedAtLoad_{};  // taken in the image as it was loaded
+  bool xvFull_ = false;                    // a full XV-5080 image was written; no more zones
+  std::array<int32_t, 4> matrixSources_{};
+  std::array<std::array<int32_t, 4>, 4> matrixDests_{};
+  std::vector<double> sampleGains_;
+  std::vector<std::string> tempFiles_;
+  std::string archiveNumber_;
+  UsedNames usedPatchNames_, usedPerfNames_, usedSampleNames_;
+  bool complexWarned_ = false;
+  int32_t velQuantizeState_ = -3;
+  std::string patchName_;
+  std::string destDir_;
+  std::vector<std::string> written_;
+
+  // Creation settings.
+  bool ignoreConflictChecks_ = false;
+  int32_t compareBitmap_ = 0;
+  int32_t sampleTankCompareBitmap_ = 0;
+  double tolerance_ = 0;
+  bool showComparisonErrors_ = false;
+  bool customArchiveName_ = true;
+  bool velAverage_ = false;
+  bool noParams_ = false;
+  CompareState compareState_;
+
+  // The current object: its start state (for rolling back) and what it did.
+  struct ObjectStart {
+    bool open = false;
+    ByteBuffer svd, svp;
+    int32_t perfSlot = 0, firstSlot = 0, curSlot = -1, curTone = 0, curMs = 0;
+    std::array<MsKeyMap, 128> msKeyMaps{};
+    std::array<bool, 128> msUsed{};
+    std::vector<SampleRecord> sampleRecords;
+    std::vector<int32_t> sampleRootKeys;
+    size_t tempFiles = 0;
+  } start_;
+  std::vector<int32_t> objectPatches_;                 // patches this object wrote, in order
+  std::vector<int32_t> allPatches_;                    // patches this output object wrote
+  std::vector<std::string> objectCopies_;              // sample copies made for this object
+  std::vector<std::pair<std::string, ByteBuffer>> objectHeaders_;  // sample headers before retuning
+  int32_t droppedInObject_ = 0, droppedTotal_ = 0;
+  int32_t rhythmKitOfObject_ = -1;
+};
+
+}  // namespace velunor::roland

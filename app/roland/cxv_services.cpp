@@ -1,0 +1,169 @@
+#include "roland/cxv_services.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <system_error>
+
+#include "foundation/numbers.h"
+#include "foundation/paths.h"
+#include "foundation/prompts.h"
+#include "samples/reader.h"
+
+namespace velunor::roland {
+namespace fs = std::filesystem;
+
+namespace {
+
+// The nearest multiple of 16; a tie (also a value that already is a multiple) takes the lower one.
+int32_t Nearest16(int32_t v, bool& tie) {
+  const int32_t down = (v / 16) * 16;
+  const int32_t rem = v - down;
+  tie = rem == 8 || rem == 0;
+  if (rem < 8 || rem == 8) return down;
+  return down + 16;
+}
+
+CxvServices Defaults() {
+  CxvServices s;
+  s.QuantizeVelocityRange = DefaultQuantizeVelocityRange;
+  s.CompareValuesWithTolerance = [](int32_t& compared, int32_t& incoming, int32_t low, int32_t high, int32_t mode,
+                                    double tolerance, bool&, int32_t&, int32_t& remembered, const std::string&) {
+    if (DefaultCompareValues(compared, incoming, low, high, mode, tolerance)) return true;
+    // Without a dialog the remembered answer decides: 8 accept, 16 take the compared value.
+    if (remembered & 8) return true;
+    if (remembered & 16) {
+      incoming = compared;
+      return true;
+    }
+    return false;
+  };
+  s.ShowVexaMsgBox = [](const std::string& text, int) { return Ask(text, kYesNoCancel | kExclamation); };
+  s.CheckTargetFile = DefaultCheckTargetFile;
+  return s;
+}
+
+}  // namespace
+
+CxvServices& CxvHooks() {
+  static CxvServices hooks = Defaults();
+  return hooks;
+}
+
+void ResetCxvHooks() { CxvHooks() = Defaults(); }
+
+int32_t DefaultQuantizeVelocityRange(bool enabled, CWAVFileInfo& info, int32_t& state) {
+  if (!enabled) return 0;
+  const int32_t inLo = info.LoVel, inHi = info.HiVel;
+  int32_t lo, hi;
+  bool tie = false;
+  if (inLo == state + 1) {
+    lo = (inLo / 16) * 16;
+    state = -3;
+  } else {
+    lo = Nearest16(inLo, tie);
+    if (tie) state = inLo;
+  }
+  hi = Nearest16(inHi, tie);
+  if (tie) state = inHi;
+  hi -= 1;
+  lo = std::clamp(lo, 0, 127);
+  hi = std::clamp(hi, 0, 127);
+  if (hi < lo) {
+    if (lo == 0) hi = 15;
+    else if (lo < 127) hi = std::min(127, hi + 16);
+    else lo = 112;
+  } else if (lo > 126) {
+    lo = 112;
+  }
+  if (hi == 127 && inHi < 127 && lo < 112) hi = 111;
+  info.LoVel = lo;
+  info.HiVel = hi;
+  return inLo;
+}
+
+bool DefaultCompareValues(int32_t compared, int32_t incoming, int32_t low, int32_t high, int32_t mode,
+                          double tolerance) {
+  double t;
+  if (mode == 1 || mode == 2) {
+    double l = low, h = high;
+    if (mode == 2) {
+      if (incoming < 0 && compared < 0) h = 0;
+      else if (incoming >= 0 && compared >= 0) l = 0;
+    }
+    t = tolerance / 100.0 * std::max(compared - l, h - compared);
+  } else if (mode == 3) {
+    t = tolerance / 100.0 * 2;
+  } else {
+    return false;
+  }
+  return compared - t <= incoming && incoming <= compared + t;
+}
+
+int DefaultCheckTargetFile(std::string& path, const std::string& extension, int32_t flags) {
+  fs::path p(path);
+  if (!extension.empty() && LowerAscii(p.extension().string()) != LowerAscii(extension)) p += extension;
+  std::error_code ec;
+  if (!fs::exists(p, ec)) {
+    path = p.string();
+    return 6;
+  }
+  const std::string stem = p.stem().string();
+  const std::string ext = p.extension().string();
+  for (int n = 1; n < 100000; ++n) {
+    const std::string counter = "_" + std::to_string(n);
+    std::string name = stem;
+    if ((flags & 0x400) && name.size() + counter.size() > stem.size())
+      name = name.substr(0, stem.size() > counter.size() ? stem.size() - counter.size() : 0);
+    const fs::path candidate = p.parent_path() / (name + counter + ext);
+    if (!fs::exists(candidate, ec)) {
+      path = candidate.string();
+      return 6;
+    }
+  }
+  return 2;
+}
+
+int32_t NextFantomSampleNumber(const fs::path& folder) {
+  auto file = [&](int32_t k) {
+    char name[32];
+    std::snprintf(name, sizeof name, "smpl%04d.wav", k);
+    return folder / name;
+  };
+  int32_t n = 0;
+  std::error_code ec;
+  while (n + 1 < 10000) {
+    if (fs::exists(file(n + 1), ec)) {
+      ++n;
+      continue;
+    }
+    if (n == 0 || !fs::exists(file(n), ec)) break;
+    SampleInfo info;
+    if (!GetWAVInfo(file(n).string(), info) || info.Channels != 2) break;
+    ++n;  // the right half of a stereo file takes the next number
+    if (fs::exists(file(n + 1), ec)) continue;
+    break;
+  }
+  return n;
+}
+
+int32_t RolandRateCode(int32_t rate, int32_t& offset) {
+  static constexpr int32_t kRates[8] = {15000, 16000, 22050, 24000, 30000, 32000, 44100, 48000};
+  static constexpr int32_t kCodes[8] = {5, 7, 3, 2, 4, 6, 1, 0};
+  int idx = 0;
+  if (rate >= 15000) {
+    for (int i = 0; i < 8; ++i)
+      if (kRates[i] <= rate) idx = i;
+    if (idx < 7 && (kRates[idx + 1] - rate) < (rate - kRates[idx])) ++idx;
+  }
+  offset = rate > 0 ? static_cast<int32_t>(RoundHalfEven(1200.0 * std::log2(static_cast<double>(rate) / kRates[idx])))
+                    : 0;
+  return kCodes[idx];
+}
+
+int32_t RolandRateCodeHz(int32_t code) {
+  static constexpr int32_t kHz[8] = {48000, 44100, 24000, 22050, 30000, 15000, 32000, 16000};
+  return kHz[code & 7];
+}
+
+}  // namespace velunor::roland

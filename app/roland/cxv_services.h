@@ -1,0 +1,63 @@
+// What the output object needs from layers above it or from parts of the Roland module still to come, as
+// replaceable hooks: the translation layer installs its own velocity quantizing, tolerance comparison
+// (with its dialog), custom message box and target-file check at start-up. The defaults are the
+// non-interactive forms: the quantizing on its 16-step grid, the tolerance test without a dialog (a
+// failure is a refusal unless a remembered answer accepts it), a plain message box, and a target-file
+// check that picks a free numbered name without asking.
+//
+// Two small routines of the sample step and the S-700 layout live here until those parts exist:
+// the next free Fantom sample number of a folder and the nearest Roland rate code.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "model/wavfileinfo.h"
+
+namespace velunor::roland {
+
+struct CxvServices {
+  // (enabled, zone's sample description, in/out state) -> the incoming LoVel; see DefaultQuantizeVelocityRange.
+  std::function<int32_t(bool, CWAVFileInfo&, int32_t&)> QuantizeVelocityRange;
+  // (compared, incoming, low, high, mode, tolerance %, show flag, persistence, remembered answer, name)
+  // -> true when acceptable; may change incoming.
+  std::function<bool(int32_t& compared, int32_t& incoming, int32_t low, int32_t high, int32_t mode,
+                     double tolerance, bool& show, int32_t& persistence, int32_t& remembered,
+                     const std::string& name)>
+      CompareValuesWithTolerance;
+  // The custom message box: (text, button set) -> the code of the button pressed.
+  std::function<int(const std::string& text, int buttonSet)> ShowVexaMsgBox;
+  // (in/out path, extension, flags) -> 6 write, 9 skip, 2 cancel, 1 identical.
+  std::function<int(std::string& path, const std::string& extension, int32_t flags)> CheckTargetFile;
+};
+
+// The program-wide hooks (one GUI thread); tests and the translation layer replace members.
+CxvServices& CxvHooks();
+// Restores the defaults.
+void ResetCxvHooks();
+
+// The default quantizing: LoVel and HiVel on a 16-step grid (HiVel = next step - 1), state carried between
+// zones (-3 at the start of an object).
+int32_t DefaultQuantizeVelocityRange(bool enabled, CWAVFileInfo& info, int32_t& state);
+// The default tolerance test: modes 1 and 2 accept the incoming value within tolerance/100 of the larger
+// distance from the compared value to the range ends (mode 2 cuts the range at zero when both values have
+// the same sign), mode 3 within tolerance/100 x 2, mode 4 never.
+bool DefaultCompareValues(int32_t compared, int32_t incoming, int32_t low, int32_t high, int32_t mode,
+                          double tolerance);
+// The default target-file check: an existing file gives a free name with "_" and a counter put into the
+// name (keeping its length when flag 0x400 is set); nothing is asked and nothing is deleted.
+int DefaultCheckTargetFile(std::string& path, const std::string& extension, int32_t flags);
+
+// The number of the last Fantom sample file "smplNNNN.wav" of a folder counted without a gap from 1, a
+// stereo file counting twice; the next new file is that number + 1.
+int32_t NextFantomSampleNumber(const std::filesystem::path& folder);
+
+// The nearest Roland rate code of a rate and the pitch offset (cents, positive when the rate is above the
+// code's rate).
+int32_t RolandRateCode(int32_t rateHz, int32_t& offsetCents);
+// Hz of a rate code (its low three bits).
+int32_t RolandRateCodeHz(int32_t code);
+
+}  // namespace velunor::roland

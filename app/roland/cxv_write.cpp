@@ -1,0 +1,279 @@
+// Writing the output files: the Fantom .svd with level-matched sample copies, and the XV-5080 .svd with its
+// finished and compacted Sample/Smpl_prm.svp. Every file is replaced atomically.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <system_error>
+
+#include "foundation/files.h"
+#include "foundation/log.h"
+#include "foundation/numbers.h"
+#include "foundation/paths.h"
+#include "roland/cxv.h"
+#include "roland/cxv_services.h"
+#include "roland/fantom/card_store.h"
+#include "roland/fantom/fantom_card.h"
+#include "roland/svd/svd_image.h"
+#include "roland/svd/svd_params.h"
+#include "roland/svd/svp_file.h"
+#include "samples/fileio.h"
+#include "samples/reader.h"
+
+namespace velunor::roland {
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Smpl(int32_t n) {
+  char b[32];
+  std::snprintf(b, sizeof b, "smpl%04d.wav", n);
+  return b;
+}
+std::string Xv(int32_t n) {
+  char b[32];
+  std::snprintf(b, sizeof b, "%04d.wav", n);
+  return b;
+}
+
+}  // namespace
+
+int32_t CXV::WriteFiles(const std::string& dirPath, const std::string& masterName) {
+  if (writable_) {
+    if (targetType_ == kCxvFantom) GuardStep("WriteFiles", [&] { WriteFantom(dirPath, masterName); });
+    else if (targetType_ == kCxvXV5080) GuardStep("WriteFiles", [&] { WriteXV(dirPath, masterName); });
+  }
+  DeleteTempFiles();
+  return 2;
+}
+
+void CXV::WriteFantom(const std::string& dirPath, const std::string& masterName) {
+  const fs::path folder = FantomSampleFolder();
+  if (mode_ != 3) {
+    for (int M = 0; M < kFantomMultisampleCount; ++M) {
+      if (!msUsed_[M] || msUsedAtLoad_[M]) continue;  // only the multisamples this object made
+      MsKeyMap& km = msKeyMaps_[M];
+      const int64_t rec = FantomMultisampleOffset(svd_, M);
+      auto writeEntry = [&](int k) {
+        const int64_t e = rec + kFantomMultisampleKeyOffset + kFantomMultisampleKeySize * k;
+        PutBE(svd_, e, 3, 2);
+        PutBE(svd_, e + 2, km.left[k], 2);
+        PutBE(svd_, e + 4, km.right[k], 2);
+      };
+      int32_t level = -97;
+      for (int k = 0; k < 128; ++k) {
+        writeEntry(k);
+        if (km.left[k] > 0) level = std::max(level, km.level[k]);
+      }
+      if (level >= -96) {
+        int prev = 0;
+        for (int k = 0; k < 128;) {
+          const int32_t s = km.left[k];
+          if (s <= 0 || s == prev) {
+            prev = s;
+            ++k;
+            continue;
+          }
+          prev = s;
+          const int32_t c = km.level[k];
+          const bool isCopy = static_cast<size_t>(s) < sampleGains_.size() && sampleGains_[s] != 0;
+          if (c >= level || isCopy) {
+            ++k;
+            continue;
+          }
+          const double gain = (std::clamp(c, -96, 0) + 96) / 96.0;
+          const int32_t n = NextFantomSampleNumber(folder);
+          ByteBuffer bytes = sfio::LoadWhole(folder / Smpl(s));
+          SampleInfo info;
+          int32_t type = 198;
+          ParseSampleHeader(bytes, info, type, 12);
+          const bool bigEndian = info.Interleave == 2;
+          const int64_t startAt = std::clamp<int64_t>(info.DataStart, 0, bytes.size());
+          const int64_t end = std::min<int64_t>(startAt + std::max(0, info.DataSize), bytes.size());
+          for (int64_t p = startAt; p + 1 < end; p += 2) {
+            const int32_t v = bigEndian ? GetIntBE(bytes, p) : GetIntLE(bytes, p);
+            const int32_t scaled = static_cast<int32_t>(std::trunc(v * gain));
+            if (bigEndian) PutIntBE(bytes, p, scaled);
+            else PutIntLE(bytes, p, scaled);
+          }
+          ReplaceFileAtomically(folder / Smpl(n + 1), bytes);
+          written_.push_back((folder / Smpl(n + 1)).string());
+          const bool stereo = info.Channels == 2;
+          while (k < 128 && km.left[k] == s) {
+            km.left[k] = n + 1;
+            km.right[k] = stereo ? n + 2 : 0;
+            writeEntry(k);
+            ++k;
+          }
+          if (sampleGains_.size() <= static_cast<size_t>(n) + 2) sampleGains_.resize(static_cast<size_t>(n) + 3, 0.0);
+          sampleGains_[static_cast<size_t>(n) + 1] = gain;
+          prev = s;
+        }
+      }
+      for (int P : allPatches_) {
+        const int64_t patch = FantomPatchOffset(svd_, P);
+        for (int T = 0; T < 4; ++T) {
+          const int64_t tone = patch + kFantomToneOffset + kFantomToneSize * T;
+          if (GetSvdParam(svd_, tone, 74) == M + 1)
+            SetSvdParam(svd_, tone, 50, static_cast<int32_t>(Fix(127.0 / 96 * std::clamp(level + 96, 0, 96))));
+        }
+      }
+    }
+  }
+  fs::path file;
+  if (!archiveNumber_.empty()) {
+    const int num = std::atoi(archiveNumber_.c_str());
+    WriteArchiveNameFile(dirPath, num, masterName);
+    file = fs::path(dirPath) / ("fans" + archiveNumber_ + ".svd");
+  } else {
+    file = fs::path(dirPath) / "fans.svd";
+  }
+  ReplaceFileAtomically(file, svd_);
+  written_.push_back(file.string());
+  AddNewFileToExplorer(file.string());
+}
+
+void CXV::WriteXV(const std::string& dirPath, const std::string& masterName) {
+  FinishSvpImage(svp_, dirPath);
+  CompactSvp(dirPath);
+  std::string path = (fs::path(dirPath) / (MakeDosFileName(masterName) + ".svd")).string();
+  const int check = CxvHooks().CheckTargetFile(path, ".svd", 1152);
+  if (check != 6) {
+    WriteLog("The XV-5080 file " + path + " was not written (target check " + std::to_string(check) + ")");
+    return;
+  }
+  ReplaceFileAtomically(path, svd_);
+  written_.push_back(path);
+  AddNewFileToExplorer(path);
+  const fs::path svp = fs::path(dirPath) / "Sample" / "Smpl_prm.svp";
+  std::error_code ec;
+  fs::create_directories(svp.parent_path(), ec);
+  ReplaceFileAtomically(svp, svp_);
+  written_.push_back(svp.string());
+  AddNewFileToExplorer(svp.string());
+}
+
+void CXV::CompactSvp(const fs::path& folder) {
+  const auto dir = ReadSvpDirectory(svp_);
+  const int64_t P = (dir[kSvpChunkPTP].length - 16) / kSvpPartialRecordSize;
+  const int64_t S = (dir[kSvpChunkSMP].length - 16) / kSvpSampleRecordSize;
+  auto ptRec = [&](int64_t n) { return svp_.Slice(dir[kSvpChunkPTP].offset + 16 + n * 128, 128); };
+  auto ptlEnt = [&](int64_t n) { return svp_.Slice(dir[kSvpChunkPTL].offset + 16 + n * 32, 32); };
+  auto smRec = [&](int64_t n) { return svp_.Slice(dir[kSvpChunkSMP].offset + 16 + n * 48, 48); };
+  auto smlEnt = [&](int64_t n) { return svp_.Slice(dir[kSvpChunkSML].offset + 16 + n * 32, 32); };
+  auto isEmpty = [](const ByteBuffer& r) {
+    return GetIntLE(r, 16) == -1 && GetIntLE(r, 32) == -1 && GetIntLE(r, 48) == -1 && GetIntLE(r, 64) == -1;
+  };
+  std::vector<ByteBuffer> pts, ptls;
+  for (int64_t n = 0; n < P; ++n) pts.push_back(ptRec(n)), ptls.push_back(ptlEnt(n));
+  std::vector<int64_t> target(P);
+  std::vector<bool> removed(P, false);
+  for (int64_t n = 0; n < P; ++n) target[n] = n;
+  for (int64_t n = 0; n < P; ++n) {
+    if (removed[n]) continue;
+    if (isEmpty(pts[n])) {
+      removed[n] = true;
+      continue;
+    }
+    for (int64_t m = n + 1; m < P; ++m) {
+      if (removed[m]) continue;
+      if (isEmpty(pts[m]) || std::equal(pts[m].begin() + 16, pts[m].end(), pts[n].begin() + 16)) {
+        removed[m] = true;
+        target[m] = n;
+      }
+    }
+  }
+  std::vector<int64_t> removedBelow(P + 1, 0);
+  for (int64_t n = 0; n < P; ++n) removedBelow[n + 1] = removedBelow[n] + (removed[n] ? 1 : 0);
+  std::vector<int64_t> newIndex(P);
+  for (int64_t n = 0; n < P; ++n) newIndex[n] = target[n] - removedBelow[target[n]];
+  for (int p = 0; p < kXVPatchCount; ++p)
+    for (int k = 0; k < kXVKeyCount; ++k) {
+      const int64_t e = XVPatchOffset(p) + kXVKeyTableOffset + kXVKeyEntrySize * k;
+      const int32_t f = GetIntBE(svd_, e);
+      if (f >= 1 && f <= P) PutBE(svd_, e, newIndex[f - 1] + 1, 2);
+    }
+  std::vector<ByteBuffer> keptPt, keptPtl;
+  for (int64_t n = 0; n < P; ++n)
+    if (!removed[n]) keptPt.push_back(pts[n]), keptPtl.push_back(ptls[n]);
+
+  // Sample entries that no partial plays go, with their files; the later files move down.
+  std::vector<bool> smUsed(S, false);
+  for (const ByteBuffer& r : keptPt)
+    for (int b = 0; b < 4; ++b) {
+      const int32_t ref = GetIntLE(r, 16 * (b + 1));
+      if (ref >= 0 && ref < S) smUsed[ref] = true;
+    }
+  std::vector<int64_t> smRemovedAtOrBelow(S, 0);
+  int64_t count = 0;
+  for (int64_t n = 0; n < S; ++n) {
+    if (!smUsed[n]) ++count;
+    smRemovedAtOrBelow[n] = count;
+  }
+  std::vector<ByteBuffer> keptSm, keptSml;
+  const fs::path sample = folder / "Sample";
+  if (count > 0) {
+    std::error_code ec;
+    std::vector<std::pair<fs::path, fs::path>> moves;  // kept files that change number
+    for (int64_t n = 0; n < S; ++n) {
+      if (!smUsed[n]) continue;
+      const int64_t to = n - smRemovedAtOrBelow[n];
+      if (to != n) moves.emplace_back(sample / Xv(static_cast<int32_t>(n + 1)), sample / Xv(static_cast<int32_t>(to + 1)));
+    }
+    // Phase 1: the moving files step aside under temporary names; a failure puts them back.
+    std::vector<std::pair<fs::path, fs::path>> aside;
+    for (const auto& [from, to] : moves) {
+      const fs::path tmp = sample / (".compact-" + from.filename().string());
+      fs::rename(from, tmp, ec);
+      if (ec) {
+        for (const auto& [t, f] : aside) fs::rename(t, f, ec);
+        throw Error(err::kDeviceIO, "cannot renumber the sample file " + from.string() + ": " + ec.message(), "WriteFiles");
+      }
+      aside.emplace_back(tmp, from);
+    }
+    // The unused files go.
+    for (int64_t n = 0; n < S; ++n)
+      if (!smUsed[n]) fs::remove(sample / Xv(static_cast<int32_t>(n + 1)), ec);
+    // Phase 2: every moved file takes its new number.
+    for (size_t i = 0; i < moves.size(); ++i) {
+      fs::rename(aside[i].first, moves[i].second, ec);
+      if (ec)
+        throw Error(err::kDeviceIO, "cannot renumber the sample file " + aside[i].second.string() + " to " +
+                                        moves[i].second.string() + ": " + ec.message(),
+                    "WriteFiles");
+    }
+    for (ByteBuffer& r : keptPt)
+      for (int b = 0; b < 4; ++b) {
+        const int32_t ref = GetIntLE(r, 16 * (b + 1));
+        if (ref >= 0 && ref < S) PutLE(r, 16 * (b + 1), ref - smRemovedAtOrBelow[ref], 2);
+      }
+  }
+  for (int64_t n = 0; n < S; ++n)
+    if (smUsed[n] || count == 0) keptSm.push_back(smRec(n)), keptSml.push_back(smlEnt(n));
+
+  // Rebuild the file from the kept entries.
+  ByteBuffer out = BuildEmptySvpImage();
+  PutBE(out, 8, GetBE(svp_, 8));
+  auto chunk = [&](int which, const std::vector<ByteBuffer>& recs, int size) {
+    ByteBuffer c(16);
+    PutBE(c, 0, static_cast<int64_t>(recs.size()));
+    PutBE(c, 4, size);
+    PutBE(c, 8, 16);
+    for (const ByteBuffer& r : recs) c.append(r);
+    (void)which;
+    return c;
+  };
+  for (size_t i = 0; i < keptPtl.size(); ++i) PutBE(keptPtl[i], 16, static_cast<int64_t>(i + 1), 2);
+  for (size_t i = 0; i < keptSml.size(); ++i) PutBE(keptSml[i], 16, static_cast<int64_t>(i + 1), 2);
+  const ByteBuffer chunks[4] = {chunk(0, keptPtl, 32), chunk(1, keptSml, 32), chunk(2, keptPt, 128), chunk(3, keptSm, 48)};
+  out.resize(80);
+  int64_t at = 80;
+  for (int i = 0; i < 4; ++i) {
+    PutBE(out, 16 + 16 * i + 8, at);
+    PutBE(out, 16 + 16 * i + 12, static_cast<int64_t>(chunks[i].size()));
+    out.append(chunks[i]);
+    at += static_cast<int64_t>(chunks[i].size());
+  }
+  svp_ = std::move(out);
+}
+
+}  // namespace velunor::roland

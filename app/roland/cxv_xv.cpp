@@ -1,0 +1,213 @@
+// Placing zones on the XV-5080: each patch has 88 keys (MIDI 21-108), each key points to one PT entry of
+// the sample-parameter file, and a PT entry plays up to four SM entries with one set of partial
+// parameters. A zone joins an existing PT entry when the partial parameters agree within the tolerance
+// and the entry has free blocks for its channels; otherwise it moves on to later patches.
+#include <algorithm>
+#include <cmath>
+
+#include "foundation/log.h"
+#include "foundation/notes.h"
+#include "foundation/numbers.h"
+#include "foundation/settings.h"
+#include "roland/cxv.h"
+#include "roland/cxv_services.h"
+#include "roland/svd/svd_image.h"
+#include "roland/svd/svd_params.h"
+#include "roland/svd/svp_file.h"
+
+namespace velunor::roland {
+namespace fs = std::filesystem;
+
+int64_t CXV::PtRecordOffset(int64_t index) const {
+  const auto dir = ReadSvpDirectory(svp_);
+  return dir[kSvpChunkPTP].offset + 16 + index * kSvpPartialRecordSize;
+}
+
+void CXV::AddXVZone(CKontaktStruct& z) {
+  if (xvFull_ || curSlot_ >= kXVPatchCount || firstSlot_ >= kXVPatchCount) {
+    NoteDropped(z, "the XV-5080 file is full (128 patches)");
+    return;
+  }
+  ByteBuffer pt = svppTemplate_;
+  pt.resize(kSvpPartialRecordSize);
+  std::string head = "MPH:P" + std::to_string(firstSlot_ + 1) + " ";
+  const std::string keys = NoteName(z.wInfo.LoKey) + "-" + NoteName(z.wInfo.HiKey);
+  std::string name = head;
+  if (name.size() + keys.size() < 16) name.append(16 - name.size() - keys.size(), ' ');
+  name = (name + keys).substr(0, 16);
+  name.resize(16, ' ');
+  for (int i = 0; i < 16; ++i) pt[i] = static_cast<uint8_t>(name[static_cast<size_t>(i)]);
+
+  const int32_t row = z.wInfo.SampleNum;
+  int32_t a = row + z.Side;
+  if (row >= 0 && static_cast<size_t>(row) < waveTable_.size()) {
+    const std::string stem = fs::path(waveTable_[row][0]).stem().string();
+    if (stem.size() == 4 && stem[0] == '0' && std::all_of(stem.begin(), stem.end(), [](char c) { return c >= '0' && c <= '9'; }))
+      a = std::atoi(stem.c_str()) - 1;
+  }
+  ConvertZone(z, &pt, XVPatchOffset(curSlot_), 0, 1);
+  const int channels = z.wInfo.Channels == 2 ? 2 : 1;
+  const auto dir = ReadSvpDirectory(svp_);
+  for (int c = 0; c < channels; ++c) {
+    const int64_t b = 16 * (c + 1);
+    PutLE(pt, b, a + c, 2);
+    pt[b + 2] = z.KeyTrack != 0 ? 8 : 0;
+    pt[b + 3] = static_cast<uint8_t>(std::clamp(static_cast<int32_t>(Fix((z.Volume + 96) * 127.0 / 96)), 0, 127));
+    const int pan = channels == 2 ? (c == 0 ? -32 : 32) : static_cast<int>(Fix(z.Pan * 32.0 / 127));
+    pt[b + 4] = static_cast<uint8_t>(pan & 0xFF);
+    int32_t cents = (row >= 0 && static_cast<size_t>(row) < wavePitchOffsets_.size() ? wavePitchOffsets_[row] : 0) +
+                    100 * z.wInfo.CoarseTune + z.wInfo.FineTune;
+    const int64_t sm = dir[kSvpChunkSMP].offset + 16 + static_cast<int64_t>(a + c) * kSvpSampleRecordSize;
+    if (a + c >= 0 && svp_.Contains(sm + 45, 1)) cents += 100 * (svp_[sm + 45] - z.wInfo.RootKey);
+    int32_t coarse = std::clamp(static_cast<int32_t>(Fix(cents / 100.0)), -48, 48);
+    int32_t fine = cents - 100 * coarse;
+    if (fine > 50) ++coarse, fine -= 100;
+    else if (fine < -50) --coarse, fine += 100;
+    pt[b + 5] = static_cast<uint8_t>(coarse & 0xFF);
+    pt[b + 6] = static_cast<uint8_t>(fine & 0xFF);
+    pt[b + 7] = static_cast<uint8_t>(std::clamp(z.wInfo.LoVel, 1, 127));
+    pt[b + 8] = 0;
+    pt[b + 9] = static_cast<uint8_t>(std::clamp(z.wInfo.HiVel, 1, 127));
+    pt[b + 10] = 0;
+  }
+  PlaceXVZone(z.wInfo.LoKey - 21, z.wInfo.HiKey - 21, pt, channels, z);
+}
+
+void CXV::PlaceXVZone(int lowKey, int highKey, ByteBuffer& pt, int channels, CKontaktStruct& z) {
+  const int high = std::clamp(highKey, 0, 87);
+  const int low = std::clamp(lowKey, 0, high);
+  int unplaced = 0;
+  for (int i = low; i <= high; ++i) {
+    int k = curSlot_;
+    bool done = false;
+    while (!done) {
+      const int64_t idx = static_cast<int64_t>(k) * 88 + i;
+      const int64_t at = PtRecordOffset(idx);
+      ByteBuffer existing = svp_.Slice(at, kSvpPartialRecordSize);
+      const bool empty = GetIntLE(existing, 16) == -1 && GetIntLE(existing, 32) == -1 && GetIntLE(existing, 48) == -1 &&
+                         GetIntLE(existing, 64) == -1;
+      const int64_t keyEntry = XVPatchOffset(k) + kXVKeyTableOffset + kXVKeyEntrySize * i;
+      if (empty) {
+        svp_.Write(at + 16, pt.View(16, 112));
+        PutBE(svd_, keyEntry, idx + 1, 2);
+        svd_[keyEntry + 7] = static_cast<uint8_t>(svd_[keyEntry + 7] | 8);
+        ConvertZone(z, nullptr, XVPatchOffset(k), 0, 2);
+        done = true;
+        break;
+      }
+      if (ComparePartials(existing, pt)) {
+        std::vector<int> blocks;
+        for (int b = 0; b < 4 && static_cast<int>(blocks.size()) < channels; ++b)
+          if (GetIntLE(existing, 16 * (b + 1)) == -1) blocks.push_back(b);
+        if (static_cast<int>(blocks.size()) == channels && ComparePatchLevel(z, k)) {
+          for (int c = 0; c < channels; ++c) svp_.Write(at + 16 * (blocks[c] + 1), pt.View(16 * (c + 1), 10));
+          PutBE(svd_, keyEntry, idx + 1, 2);
+          svd_[keyEntry + 7] = static_cast<uint8_t>(svd_[keyEntry + 7] | 8);
+          done = true;
+          break;
+        }
+      }
+      ++k;
+      if (k >= kXVPatchCount) break;
+      if (k > firstSlot_) {
+        firstSlot_ = k;
+        ClearXVPatch(k);
+      }
+    }
+    if (!done) ++unplaced;
+  }
+  if (unplaced > 0) NoteDropped(z, std::to_string(unplaced) + " of its keys found no place in patches up to 128");
+}
+
+bool CXV::CompareField(ByteBuffer& existing, ByteBuffer& incoming, int off, int lo, int hi, int mode,
+                       const std::string& name) {
+  const bool isSigned = lo < 0;
+  int32_t cmp = isSigned ? ToSignedByte(existing[off]) : existing[off];
+  int32_t in = isSigned ? ToSignedByte(incoming[off]) : incoming[off];
+  const bool ok = CxvHooks().CompareValuesWithTolerance(cmp, in, lo, hi, mode, tolerance_, showComparisonErrors_,
+                                                          compareState_.persistence, compareState_.remembered, name);
+  incoming[off] = static_cast<uint8_t>(in & 0xFF);
+  return ok;
+}
+
+bool CXV::ComparePartials(const ByteBuffer& existingIn, ByteBuffer& in) {
+  ByteBuffer ex = existingIn;
+  const int bm = sampleTankCompareBitmap_;
+  struct F {
+    int off;
+    const char* name;
+    int lo, hi, mode, skip;  // mode 0: must be equal
+  };
+  static const F head[] = {{109, "Keyboard to Attack", -63, 63, 2, 0},   {98, "AmpEnv Vel to Attack", -63, 63, 2, 0},
+                           {111, "Keyboard to Amplitude", -63, 63, 2, 0}, {122, "AmpEnv Vel to Release", -63, 63, 2, 0},
+                           {108, "Amp KF Point", 0, 127, 1, 0},          {96, "", 0, 0, 0, 0},
+                           {97, "Amp Vel Curve Sense", -63, 63, 2, 0}};
+  for (const F& f : head)
+    if (f.mode == 0 ? ex[f.off] != in[f.off] : !CompareField(ex, in, f.off, f.lo, f.hi, f.mode, f.name)) return false;
+  if (!(bm & 16)) {
+    for (int i = 0; i < 4; ++i)
+      if (!CompareField(ex, in, 99 + i, 0, 127, 1, "AmpEnv Level " + std::to_string(i))) return false;
+    for (int i = 0; i < 4; ++i)
+      if (!CompareField(ex, in, 103 + i, 0, 127, 1, "AmpEnv Time " + std::to_string(i + 2))) return false;
+  }
+  if (!(bm & 64)) {
+    static const F lfo[] = {{112, "", 0, 0, 0, 0},           {113, "LFO Rate", 0, 127, 1, 0},
+                            {114, "", 0, 0, 0, 0},           {117, "LFO Detune", 0, 127, 1, 0},
+                            {115, "LFO Delay", 0, 127, 1, 0}, {116, "LFO Delay KF", -63, 63, 2, 0},
+                            {118, "LFO to Pitch", -63, 63, 2, 0}, {119, "LFO to FIlter", -63, 63, 2, 0},
+                            {120, "LFO to Amp", -63, 63, 2, 0},   {121, "LFO to Pan", -63, 63, 2, 0}};
+    for (const F& f : lfo)
+      if (f.mode == 0 ? ex[f.off] != in[f.off] : !CompareField(ex, in, f.off, f.lo, f.hi, f.mode, f.name)) return false;
+  }
+  if (!(bm & 8) && std::abs(ToSignedByte(ex[75]) - ToSignedByte(in[75])) > 1) return false;
+  if (ToSignedByte(ex[75]) >= 0 && !(bm & 8)) {
+    static const F filt[] = {{76, "Filter Cutoff", 0, 127, 1, 0},
+                             {77, "Filter Rez", 0, 127, 1, 0},
+                             {81, "Vel to FilterEnv to Cutoff", -63, 63, 2, 0},
+                             {90, "FilterEnv to Cutoff", -63, 63, 2, 0},
+                             {91, "FilterEnv to Pitch", -63, 63, 2, 0},
+                             {80, "FilterEnv Vel to Attack", -63, 63, 2, 0},
+                             {95, "Keyboard to Cutoff", -63, 63, 2, 0},
+                             {121, "FilterEnv Vel to Release", -63, 63, 2, 0},
+                             {80, "Filter KF Point", 0, 127, 1, 0},
+                             {78, "", 0, 0, 0, 0},
+                             {79, "Filter Vel Curve Sense", -63, 63, 2, 0}};
+    for (const F& f : filt)
+      if (f.mode == 0 ? ex[f.off] != in[f.off] : !CompareField(ex, in, f.off, f.lo, f.hi, f.mode, f.name)) return false;
+    if (bm & 32) return true;
+    for (int i = 0; i < 4; ++i)
+      if (!CompareField(ex, in, 82 + i, 0, 127, 1, "Filter Env Level " + std::to_string(i))) return false;
+    for (int i = 0; i < 4; ++i)
+      if (!CompareField(ex, in, 86 + i, 0, 127, 1, "Filter Env Time " + std::to_string(i + 1))) return false;
+  }
+  return true;
+}
+
+bool CXV::ShowComparisonFailure(const std::string& name) {
+  if (!showComparisonErrors_) return false;
+  const int answer = CxvHooks().ShowVexaMsgBox("\"Compare Values\" failed on " + name, 8);
+  if (answer == 1) return true;
+  if (answer == 2) {
+    showComparisonErrors_ = false;
+    SaveOption("SampleTankShowComparisonErrors", "1");
+  } else if (answer == 7) {
+    showComparisonErrors_ = false;
+  }
+  return false;
+}
+
+bool CXV::ComparePatchLevel(const CKontaktStruct& z, int k) {
+  const int64_t p = XVPatchOffset(k);
+  const bool patchMono = GetSvdParam(svd_, p, 332) == 0;
+  const bool zoneMono = z.MonoMode != 0;
+  if (patchMono != zoneMono) return ShowComparisonFailure("Mono Mode");
+  if (patchMono && GetSvdParam(svd_, p, 333) != z.MonoMode - 1) return ShowComparisonFailure("Mono Mode Type");
+  const bool glide = GetSvdParam(svd_, p, 335) == 1;
+  if (glide != z.GlideEnable) return ShowComparisonFailure("Glide OnOff");
+  if (glide && GetSvdParam(svd_, p, 336) != z.GlideMode) return ShowComparisonFailure("Glide Mode");
+  if (GetSvdParam(svd_, p, 330) != static_cast<int32_t>(RoundHalfEven(z.BendUp))) return ShowComparisonFailure("Bend Up");
+  if (GetSvdParam(svd_, p, 331) != static_cast<int32_t>(RoundHalfEven(z.BendDown))) return ShowComparisonFailure("Bend Down");
+  return true;
+}
+
+}  // namespace velunor::roland

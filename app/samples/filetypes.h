@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "foundation/identify.h"
+
 namespace velunor::sft {
 
 inline constexpr int32_t kEnsoniqFile = 192;
@@ -34,11 +36,9 @@ inline constexpr int32_t kFantom = 305;
 inline constexpr int32_t kEmulatorX = 309;    // .ebl
 inline constexpr int32_t kFusion = 374;       // .afs
 
-inline bool IsKurzweil(int32_t t) { return t >= kKurzweilFirst && t <= kKurzweilLast; }
-// The E-mu file types (303, 222, 209, 210, 276, 277, 4, 306).
-inline bool IsEmuFile(int32_t t) {
-  return t == 303 || t == 222 || t == 209 || t == 210 || t == 276 || t == 277 || t == 4 || t == 306;
-}
+// The set tests of foundation/identify.h under the names this layer uses.
+inline bool IsKurzweil(int32_t t) { return IsKurzweilFile(t); }  // 212..214
+using velunor::IsEmuFile;                                        // 303, 222, 209, 210, 276, 277, 4, 306
 // Targets that collect their headers in a bank buffer and get only their data written.
 inline bool IsBankSampleTarget(int32_t t) { return t == kSampleTank || t == kSoundFont || IsKurzweil(t); }
 

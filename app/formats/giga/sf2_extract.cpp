@@ -17,6 +17,7 @@
 #include "foundation/chunks.h"
 #include "foundation/folders.h"
 #include "foundation/log.h"
+#include "foundation/paths.h"
 #include "foundation/settings.h"
 #include "foundation/status.h"
 #include "formats/giga/gigread.h"

@@ -1,0 +1,133 @@
+// Reality sample extraction. Sample names from the file become file names through MakeLegalName inside
+// the destination folder; a Skip answer of the target-file check leaves the sample unwritten; a wavesample
+// whose data lie outside the file is reported and skipped.
+#include "formats/reality/reality_extract.h"
+
+#include <filesystem>
+
+#include "foundation/folders.h"
+#include "foundation/log.h"
+#include "foundation/prompts.h"
+#include "foundation/status.h"
+#include "samples/extract_util.h"
+#include "samples/fileio.h"
+#include "samples/filetypes.h"
+#include "samples/services.h"
+#include "samples/smplchunks.h"
+#include "samples/waveutil.h"
+#include "samples/writer.h"
+
+namespace velunor::reality {
+
+using namespace xutil;
+
+namespace {
+struct Reader {
+  const ByteBuffer& img;
+  // 32-bit little-endian at a 1-based position.
+  int64_t L(int64_t pos) const {
+    if (!img.Contains(pos - 1, 4)) ThrowFormat("Reality file truncated at " + std::to_string(pos), "ExtractRealitySamples");
+    return GetDWordLE(img, pos - 1);
+  }
+  uint8_t B(int64_t pos) const {
+    if (!img.Contains(pos - 1, 1)) ThrowFormat("Reality file truncated at " + std::to_string(pos), "ExtractRealitySamples");
+    return img[pos - 1];
+  }
+};
+}  // namespace
+
+int32_t ExtractRealitySamples(const std::string& path, std::string& dest, SampleNameTable& table, int32_t& target,
+                              bool announce, const ExtractOptions& opts) {
+  const int32_t value = opts.isText ? 0 : opts.value;
+  int32_t post = 0;
+  if (target == sft::kAcid) target = sft::kWav, post = sft::kAcid;
+  else if (target == sft::kRecycle) target = sft::kAiff, post = sft::kRecycle;
+  int32_t result = kExtractNothing;
+  std::string lastPath;
+  ShowStatus(1);
+  try {
+    if (target != sft::kWav)
+      throw Error(err::kInvalidCall, "Reality samples are written as WAV files only", "ExtractRealitySamples");
+    // The tables lie in the head of the file; sample data are read from the file as needed.
+    const int64_t length = static_cast<int64_t>(std::filesystem::file_size(path));
+    ByteBuffer img = sfio::LoadWhole(path);
+    Reader rd{img};
+    const int64_t B = rd.L(585);
+    const int64_t A = rd.L(B + 213);
+    const int64_t C = rd.L(B + 245);
+    const int64_t count = rd.L(A + 69);
+    if (count > length / 108) ThrowFormat("Reality wavesample count " + std::to_string(count) + " does not fit the file");
+    int64_t R = C + 72;
+    int32_t last = 0;
+    for (int64_t i = 0; i < count; ++i) {
+      const int64_t n = rd.L(R + 5);
+      if (n < 1 || n > 4096) ThrowFormat("Reality wavesample name length " + std::to_string(n));
+      std::string name = RTrim(CutNul(img.Slice(R + 9 - 1, n - 1).ToString()));
+      if (name.size() >= 4 && name.substr(name.size() - 4) == ".wav") name.resize(name.size() - 4);
+      const size_t row = static_cast<size_t>(i);
+      table.Set(row, 1, name);
+      std::string out;
+      int32_t answer = tfc::kWrite;
+      if (value & xopt::kTempFiles) {
+        out = GetTempFile();
+      } else {
+        out = SafeChildPath(dest, name) + ".wav";
+        answer = ClaimTargetFile(out, ".wav", 8, last);
+        if (answer == tfc::kCancel) break;
+      }
+      table.Set(row, 0, out);
+      lastPath = out;
+      const int64_t D = rd.L(R + n + 33);
+      SampleInfo r;
+      r.LS = static_cast<int32_t>(rd.L(R + n + 45));
+      r.LE = static_cast<int32_t>(rd.L(R + n + 49));
+      r.SampleRate = static_cast<int32_t>(rd.L(R + n + 69));
+      const int64_t frames = rd.L(R + n + 73);
+      r.numLoops = rd.B(R + n + 77);
+      r.RootKey = rd.B(R + n + 81);
+      r.DataSize = static_cast<int32_t>(frames * 2);
+      R += n + 108;
+      if (answer != tfc::kWrite && answer != tfc::kYesToAll) continue;
+      SetStatusText("Extracting " + out + " from " + path);
+      if (D + 8 + r.DataSize > length || D < 0) {
+        WriteLog("Reality wavesample " + std::to_string(i) + " (" + name + "): sample data missing or truncated; skipped");
+        table.Set(row, 0, "");
+        continue;
+      }
+      ByteBuffer data = img.Slice(D + 8, r.DataSize);
+      if (value == 6) Services().EmphWav(data);
+      RunWithDiskRetry(dest, [&] {
+        SampleFileOutput o(out);
+        WriteCanonicalWavHeader(o.file(), r.DataSize, 1, r.SampleRate, 16);
+        sfio::WriteAt(o.file(), 44, data.span());
+        if (r.DataSize & 1) sfio::WriteAt(o.file(), 44 + r.DataSize, ByteBuffer(1).span());
+        o.Commit();
+      });
+      if (r.numLoops) WriteWavLoop(out, r.RootKey, r.LS, r.LE, r.SampleRate);
+      if (post == sft::kAcid) AddACIDChunk(out, sft::kWav);
+      result = kExtractWritten;
+    }
+    if (announce && result == kExtractWritten && target == sft::kWav)
+      Ask("Finished converting " + path + " to .wav file(s).", kOKOnly | kInformation);
+  } catch (const Cancelled&) {
+    ShowStatus(-1);
+    throw;
+  } catch (const Error& e) {
+    Ask("There was an error converting " + path + " to " + lastPath + ".\n\n" + Hooks().ErrorReportText(StemOf(path)) +
+            "\n\nError: " + std::to_string(e.number()) + "\nDescription: " + e.description(),
+        kOKOnly | kCritical);
+    ShowStatus(-1);
+    return kExtractNothing;
+  }
+  ShowStatus(-1);
+  return result;
+}
+
+void RegisterRealityExtractors() {
+  auto run = [](const ExtractSource& src, int32_t, std::string& dest, SampleNameTable& table, int32_t& target,
+                const ExtractOptions& opts) { return ExtractRealitySamples(src.path, dest, table, target, false, opts); };
+  RegisterExtractor(203, "Reality", run);
+  RegisterExtractor(204, "Reality", run);
+}
+
+}  // namespace velunor::reality

@@ -1,0 +1,185 @@
+#include "formats/soft/soft_extract.h"
+
+#include <cmath>
+
+#include "foundation/log.h"
+#include "foundation/status.h"
+#include "foundation/text.h"
+#include "samples/extract_util.h"
+#include "samples/fileio.h"
+#include "samples/filetypes.h"
+#include "samples/writer.h"
+
+namespace velunor::soft {
+
+using namespace xutil;
+
+namespace {
+ContainerLister& Lister() {
+  static ContainerLister l;
+  return l;
+}
+
+std::vector<ContainerItem> ListItems(const std::string& path, int32_t type, const std::vector<ContainerItem>* given) {
+  if (given) return *given;
+  if (!Lister()) throw Error(err::kInvalidCall, "no lister for the items of " + path, "ExtractSamples");
+  return Lister()(path, type);
+}
+}  // namespace
+
+void SetContainerLister(ContainerLister lister) { Lister() = std::move(lister); }
+
+int32_t ExtractUnitySamples(const std::string& bankPath, int32_t mode, std::string& dest, SampleNameTable& table,
+                            int32_t& target, const ExtractOptions& opts, const std::vector<ContainerItem>* given) {
+  const std::string display = StemOf(bankPath);
+  std::string ext;
+  int32_t result = kExtractNothing;
+  bool status = false;
+  try {
+    std::vector<ContainerItem> items = ListItems(bankPath, 275, given);
+    const int32_t checkMode = GetOverwriteMode(opts);
+    GetTargetSampleExtension(display, opts, target, ext);
+    status = true;
+    int32_t counter = 0;
+    UsedNames used;
+    int32_t last = 0;
+    size_t row = 0;
+    const int64_t fileLength = static_cast<int64_t>(std::filesystem::file_size(bankPath));
+    for (size_t k = 0; k < items.size(); ++k) {
+      if (items[k].fileType != sft::kWav) continue;
+      const int64_t at = items[k].fileLoc - 1;
+      ByteBuffer rec = sfio::LoadRange(bankPath, at, 512);
+      if (rec.size() < 12) ThrowFormat("Unity sample record truncated at " + std::to_string(at), "ExtractUnitySamples");
+      const int64_t n = GetDWordBE(rec, 4);
+      const int64_t h = (8 + n + 1) / 2 * 2;
+      if (h + 40 > static_cast<int64_t>(rec.size())) ThrowFormat("Unity sample name too long", "ExtractUnitySamples");
+      std::string name = RTrim(CutNul(rec.Slice(8, n).ToString()));
+      SetStatusText("Converting Sample \"" + name + "\"");
+      SetStatusPercent(Percent(static_cast<int64_t>(k + 1), static_cast<int64_t>(items.size())));
+      SampleInfo r;
+      r.RootKey = rec[10];
+      r.SampleRate = static_cast<int32_t>(std::lround(GetDoubleBE(rec, h)));
+      r.Channels = static_cast<uint8_t>(GetDWordBE(rec, h + 20));
+      r.Bits = static_cast<uint8_t>(GetDWordBE(rec, h + 24));
+      const int64_t frames = GetDWordBE(rec, h + 28);
+      const int64_t bytes = r.Bits / 8;
+      if (r.Channels < 1 || r.Channels > 2 || (bytes != 1 && bytes != 2 && bytes != 3 && bytes != 4))
+        ThrowFormat("Unity sample \"" + name + "\" has an unknown format", "ExtractUnitySamples");
+      const int64_t size = frames * bytes * r.Channels;
+      if (at + h + 70 + size > fileLength) {
+        WriteLog("Unity sample \"" + name + "\": sample data missing or truncated; skipped");
+        continue;
+      }
+      std::string path;
+      int32_t answer =
+          BuildTargetSampleName(path, name, dest, display, target, checkMode, 0, false, false, r, counter, ext, used, &last);
+      if (answer == tfc::kCancel) break;
+      r.Name = name;
+      table.Set(row, 0, path);
+      table.Set(row, 1, name);
+      table.Set(row, 2, std::to_string(row));
+      ++row;
+      if (answer != tfc::kWrite && answer != tfc::kYesToAll) continue;
+      r.DataSize = static_cast<int32_t>(size);
+      r.FrameSize = static_cast<int32_t>(bytes * r.Channels);
+      r.SS = 0;
+      r.SE = static_cast<int32_t>(frames) - 1;
+      r.LS = static_cast<int32_t>(GetDWordBE(rec, h + 32));
+      const int32_t le = static_cast<int32_t>(GetDWordBE(rec, h + 36));
+      if (le != 0) {
+        r.numLoops = 1;
+        r.LoopType = loopmode::kForward;
+        r.LE = le;
+      } else {
+        r.numLoops = 0;
+        r.LS = 0;
+        r.LE = r.SE - 1;
+      }
+      ByteBuffer data = sfio::LoadRange(bankPath, at + h + 70, size);
+      const bool swap = target == sft::kWav || target == sft::kFusion || target == sft::kPulsar ||
+                        target == sft::kSampleTank || sft::IsEmuFile(target);
+      if (swap) SwapSampleBytes(data, r.Bits);
+      r.Interleave = swap ? 1 : 2;
+      int32_t type = target, flavour = 0;
+      GetHeaderFlavour(type, 0, flavour);
+      RunWithDiskRetry(dest, [&] {
+        ByteBuffer header, chunk, d = data;
+        SampleInfo x = r;
+        WriteSampleHeader(header, chunk, mode, x, type, flavour);
+        SampleFileOutput o(path);
+        int32_t marker = 0;
+        WriteSampleData(o.tempPath(), o.file(), x, header, d, chunk, type, marker, opts.isText ? 0 : opts.value);
+        o.Commit();
+      });
+      result = kExtractWritten;
+    }
+  } catch (const Cancelled&) {
+    if (status) ShowStatus(-1);
+    throw;
+  } catch (const Error& e) {
+    ShowExtractionError(e, display, ext);
+    if (status) ShowStatus(-1);
+    return kExtractNothing;
+  }
+  if (status) ShowStatus(-1);
+  return result;
+}
+
+int32_t ExtractWaveFrameSamples(const std::string& instrumentPath, const std::string& text, std::string& dest,
+                                SampleNameTable& table, int32_t& target, const ExtractOptions& opts,
+                                const std::vector<ContainerItem>* given, std::vector<ContainerItem>* found) {
+  std::string ext;
+  bool status = false;
+  try {
+    BankTarget bt;
+    OpenBankTarget(dest, bt, table, target);
+    CloseBankTarget(bt, true);
+    GetTargetSampleExtension(StemOf(instrumentPath), opts, target, ext);
+    status = true;
+    ClearSampleNameTable(table);
+    const size_t a = text.find("\r\nSPS\r\n");
+    const size_t b = text.rfind("EndSPS");
+    if (a != std::string::npos && b != std::string::npos && b > a) {
+      std::vector<std::string> sections;
+      SplitText(text.substr(a + 7, b - a - 7), "\r\nEndSPS", sections);
+      std::vector<ContainerItem> items = ListItems(instrumentPath, 352, given);
+      for (const auto& sec : sections) {
+        std::vector<std::string> lines;
+        SplitText(sec, "\r\n", lines);
+        for (const auto& line : lines) {
+          if (line.rfind("SigUFn", 0) != 0 || line.size() < 12) continue;
+          const std::string hex = line.substr(line.size() - 12);
+          int64_t loc = 0;
+          bool ok = true;
+          for (char c : hex) {
+            int v = std::isdigit(static_cast<unsigned char>(c)) ? c - '0'
+                    : (c >= 'A' && c <= 'F') ? c - 'A' + 10
+                    : (c >= 'a' && c <= 'f') ? c - 'a' + 10
+                                             : -1;
+            if (v < 0) ok = false;
+            loc = loc * 16 + (v < 0 ? 0 : v);
+          }
+          if (!ok) continue;
+          for (const auto& it : items)
+            if (it.parentLoc == loc) {
+              if (found) found->push_back(it);
+              break;
+            }
+        }
+      }
+    }
+  } catch (const Error& e) {
+    ShowExtractionError(e, StemOf(instrumentPath), ext);
+  }
+  if (status) ShowStatus(-1);
+  return kExtractNothing;
+}
+
+void RegisterSoftExtractors() {
+  RegisterExtractor(275, "Unity", [](const ExtractSource& src, int32_t mode, std::string& dest,
+                                     SampleNameTable& table, int32_t& target, const ExtractOptions& opts) {
+    return ExtractUnitySamples(src.path, mode, dest, table, target, opts);
+  });
+}
+
+}  // namespace velunor::soft

@@ -1,0 +1,43 @@
+// Unity DS-1 and WaveFrame sample extraction. Both sources are container files whose items the directory
+// model lists; the extractors take that listing from the container lister that the directory layer
+// installs (or from the caller).
+//
+// Unity sample record (offsets from the record's first byte; numbers big-endian):
+//   4 name length n   8 name   10 root key (byte)   h = 8 + n rounded up to even
+//   h rate (IEEE double)   h+20 channels   h+24 bits   h+28 frames   h+32 loop start   h+36 loop end (0: none)
+//   h+70 sample data, big-endian
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "samples/extract.h"
+
+namespace velunor::soft {
+
+struct ContainerItem {
+  int32_t fileType = 0;
+  int64_t fileLoc = 0;    // 1-based position of the item's record in the file
+  int64_t parentLoc = 0;
+  std::string name;
+};
+using ContainerLister = std::function<std::vector<ContainerItem>(const std::string& path, int32_t containerType)>;
+void SetContainerLister(ContainerLister lister);
+
+// Writes the samples of a Unity bank (items of type 198). Returns 2 when at least one sample was written,
+// else 1.
+int32_t ExtractUnitySamples(const std::string& bankPath, int32_t mode, std::string& dest, SampleNameTable& table,
+                            int32_t& target, const ExtractOptions& opts, const std::vector<ContainerItem>* items = nullptr);
+
+// Finds the listed signal of each "SigUFn" reference of a WaveFrame instrument text; writes no sample yet.
+// Returns 1. found receives the matching items, in reference order.
+int32_t ExtractWaveFrameSamples(const std::string& instrumentPath, const std::string& instrumentText,
+                                std::string& dest, SampleNameTable& table, int32_t& target, const ExtractOptions& opts,
+                                const std::vector<ContainerItem>* items = nullptr,
+                                std::vector<ContainerItem>* found = nullptr);
+
+void RegisterSoftExtractors();
+
+}  // namespace velunor::soft

@@ -1,0 +1,105 @@
+// extract: runs the extractor of a source file and prints one row per sample file written.
+// sf2zones: the playable zones of a SoundFont with their resolved generators.
+#include <iostream>
+#include <sstream>
+
+#include "formats/akai/mpc_extract.h"
+#include "formats/giga/extractors.h"
+#include "formats/giga/soundfont.h"
+#include "formats/reality/reality_extract.h"
+#include "formats/soft/soft_extract.h"
+#include "foundation/fileedit.h"
+#include "foundation/identify.h"
+#include "probe.h"
+#include "samples/extract.h"
+#include "samples/fileio.h"
+
+namespace {
+
+void RegisterAll() {
+  velunor::giga::RegisterGigaExtractors();
+  velunor::akai::RegisterMpcExtractors();
+  velunor::soft::RegisterSoftExtractors();
+  velunor::reality::RegisterRealityExtractors();
+}
+
+int Extract(const probe::Args& args) {
+  std::string source, dest, bank;
+  int32_t target = 198, option = 3;
+  bool haveOption = false;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    auto next = [&]() -> std::string { return i + 1 < args.size() ? args[++i] : std::string(); };
+    if (a == "--target") target = std::atoi(next().c_str());
+    else if (a == "--dest") dest = next();
+    else if (a == "--option") option = std::atoi(next().c_str()), haveOption = true;
+    else if (a == "--bank") bank = next();
+    else if (source.empty()) source = a;
+    else return probe::Fail("unexpected argument " + a);
+  }
+  if (source.empty() || dest.empty())
+    return probe::Fail("usage: extract SOURCE --target CODE --dest DIR [--option N] [--bank NAME]");
+  RegisterAll();
+  velunor::ByteBuffer image;
+  velunor::ExtractSource src{source, nullptr};
+  int32_t type = velunor::GetFileType(source);
+  {
+    velunor::ByteBuffer head = velunor::sfio::LoadRange(source, 0, 4);
+    if (head.ToString() == "MPCP") {
+      image = velunor::sfio::LoadWhole(source);
+      src.image = &image;
+      type = 239;
+    }
+  }
+  const velunor::ExtractorEntry* e = velunor::FindExtractor(type);
+  if (!e) return probe::Fail("no extractor for " + source + " (file type " + std::to_string(type) + ")");
+  velunor::SampleNameTable table(1, 4);
+  velunor::ExtractOptions opts = velunor::ExtractOptions::Number(option);
+  if (!bank.empty() || (velunor::IsBankSampleTarget(target) && !haveOption)) {
+    table.Set(0, 0, bank.empty() ? "Bank" : bank);
+    opts = velunor::ExtractOptions::Bank(bank.empty() ? "Bank" : bank);
+  }
+  int32_t result = 0;
+  try {
+    result = e->run(src, 1, dest, table, target, opts);
+  } catch (const velunor::Error& err) {
+    return probe::Fail(err.description());
+  }
+  for (size_t r = 0; r < table.rows(); ++r) {
+    if (table.Get(r, 0).empty()) continue;
+    std::cout << r << '\t' << table.Get(r, 0) << '\t' << table.Get(r, 1) << '\t' << table.Get(r, 2) << '\n';
+  }
+  std::cerr << "result " << result << '\n';
+  return result == velunor::kExtractNothing ? 1 : 0;
+}
+
+int Sf2Zones(const probe::Args& args) {
+  if (args.size() != 1) return probe::Fail("usage: sf2zones FILE");
+  velunor::ByteBuffer image;
+  int64_t data = 0, pdta = 0;
+  try {
+    velunor::LoadSoundFontHeaders(args[0], image, data, pdta);
+    for (const auto& z : velunor::giga::ListSoundFontZones(image)) {
+      velunor::giga::SoundFontGenerators g{};
+      velunor::giga::ResolveSoundFontZone(image, z.cell, g);
+      std::ostringstream o;
+      o << "{\"preset\":" << z.preset << ",\"presetName\":" << probe::JsonString(z.presetName)
+        << ",\"bank\":" << z.bank << ",\"program\":" << z.program << ",\"instrument\":"
+        << probe::JsonString(z.instrumentName) << ",\"sample\":" << z.sampleId << ",\"keys\":[" << z.loKey << ","
+        << z.hiKey << "],\"velocities\":[" << z.loVel << "," << z.hiVel << "],\"gens\":[";
+      for (size_t i = 0; i < g.size(); ++i) o << (i ? "," : "") << g[i];
+      o << "]}\n";
+      std::cout << o.str();
+    }
+  } catch (const velunor::Error& e) {
+    return probe::Fail(e.description());
+  }
+  return 0;
+}
+
+}  // namespace
+
+VELUNOR_PROBE_COMMAND("extract", "SOURCE --target CODE --dest DIR [--option N] [--bank NAME] -- extracts the "
+                                 "samples of a source file; one row per file: row, path, name, number", Extract);
+VELUNOR_PROBE_COMMAND("sf2zones", "FILE -- the playable zones of a SoundFont with their 59 resolved generators, "
+                                  "one JSON object per line", Sf2Zones);

@@ -56,6 +56,8 @@ using WaveMap = std::vector<WaveRow>;
 
 // The category number of a Fantom patch for a name prefix ("PNO" gives 1; "" 0; a number 36).
 int32_t FantomCategoryOf(const std::string& text);
+// The signed amount (about -63..63) of a modulation on its own scale; 0 for a scale of one value or less.
+int32_t RolandModAmount(const CMod& m);
 // The master name split at a ":" within its first four characters ("PNO:Grand" -> "PNO", "Grand").
 void SplitMasterName(const std::string& masterName, std::string& prefix, std::string& name);
 

@@ -1,6 +1,7 @@
 #include <filesystem>
 #include <map>
 
+#include "formats/giga/extractors.h"
 #include "formats/giga/gigread.h"
 #include "formats/giga/soundfont.h"
 #include "foundation/fileedit.h"
@@ -146,12 +147,10 @@ int32_t SoundFontToEXS(const std::string& sourcePath, std::string& destPath, int
       result = 0;
       throw Cancelled();
     }
-    const ExtractorEntry* extractor = FindExtractor(kSourceType);
-    if (!extractor) throw Error(err::kInvalidCall, "SoundFont sample extraction is not available", "SoundFontToEXS");
     std::string folder = WithSlash(sampleFolder);
     int32_t t = targetType;
-    const int32_t step = extractor->run(ExtractSource{sourcePath, nullptr}, 2, folder, waveMap, t,
-                                        ExtractOptions::Number(option));
+    const int32_t step =
+        giga::ExtractSoundFontSamples(sourcePath, image, 2, folder, waveMap, t, ExtractOptions::Number(option));
     if (step != kExtractWritten) {
       result = step == kExtractCancelled ? kDriverStop : step;
       throw Cancelled();

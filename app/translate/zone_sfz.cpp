@@ -239,10 +239,7 @@ CKontaktStruct GetKZFromSFZ(const std::string& /*sfzText*/, const std::string& s
       if (EqualNoCase(waveMap.Get(r, 0), kz.SampleFileName)) { entry = static_cast<int32_t>(r); break; }
   kz.wInfo.SampleNum = entry;
 
-  if (ops.names.empty()) {
-    kz.FinalAdjust();
-    return kz;
-  }
+  // A region that sets nothing besides its sample still takes the defaults of every opcode.
   const Region rg(ops);
   auto& w = kz.wInfo;
 

@@ -1,0 +1,150 @@
+// The driver frame: refused targets, the SFZ driver's hand-over order against a recording output object,
+// prefix/suffix separators and the Fantom destination folders.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "foundation/prompts.h"
+#include "foundation/settings.h"
+#include "support/test_support.h"
+#include "translate/driver_folders.h"
+#include "translate/driver_frame.h"
+#include "translate/drivers.h"
+
+using namespace velunor;
+namespace fs = std::filesystem;
+
+namespace {
+
+// Records the protocol; SetType turns the Fantom family into 305.
+class Recorder : public OutputObject {
+ public:
+  explicit Recorder(std::vector<std::string>& log) : log_(log) {}
+  bool SetType(int32_t& t, const std::string&, int32_t, const ByteBuffer&) override {
+    log_.push_back("SetType " + std::to_string(t));
+    t = 305;
+    return true;
+  }
+  void AddWaves(const WaveMap& m, std::vector<int32_t>&) override {
+    log_.push_back("AddWaves " + std::to_string(m.FilledRows().size()));
+  }
+  void AddWave(const std::string&, const std::string&, const std::string&) override { log_.push_back("AddWave"); }
+  void AddSample(CKontaktStruct& z) override {
+    log_.push_back("AddSample " + std::to_string(z.wInfo.SampleNum) + " " + std::to_string(z.wInfo.LoKey) + "-" +
+                   std::to_string(z.wInfo.HiKey));
+  }
+  int32_t ReturnObject(const std::string&, const std::string& name, bool w) override {
+    log_.push_back("ReturnObject " + name + (w ? " write" : ""));
+    return 2;
+  }
+  void WriteFiles(const std::string&, const std::string&) override { log_.push_back("WriteFiles"); }
+  void SetForcePerformanceWrite(bool) override {}
+  void SetEraseTempSamples(bool) override {}
+
+ private:
+  std::vector<std::string>& log_;
+};
+
+void WriteWav(const fs::path& path, int frames) {
+  testsupport::RunResult r = testsupport::Run({"sox", "-n", "-r", "22050", "-c", "1", "-b", "16", path.string(),
+                                               "synth", std::to_string(frames / 22050.0), "sine", "440"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+}
+
+struct DriverFixture {
+  testsupport::ScopedHome home;
+  testsupport::TempDir src, dest;
+  std::vector<std::string> log;
+  DriverFixture() {
+    SetOutputWriter({[this] { return std::make_unique<Recorder>(log); }, [](int32_t t) { return t == 305; }});
+  }
+  ~DriverFixture() { SetOutputWriter(RolandOutputWriter()); }
+};
+
+TEST(DriverFrame, TargetWithoutWriterEndsBeforeAnySideEffect) {
+  DriverFixture f;
+  testsupport::WriteText(f.src / "a.sfz", "<region> sample=a.wav");
+  ScriptedPrompter script;
+  script.ExpectMessage("not supported", kOK);
+  ScopedPrompter scope(script);
+  std::unique_ptr<OutputObject> out;
+  std::string dest = f.dest.path().string();
+  std::vector<std::string> sel{(f.src / "a.sfz").string()};
+  int32_t loc = -1;
+  bool show = true;
+  EXPECT_EQ(SFZToEXS(sel[0], dest, sel, loc, 225, nullptr, out, show), kDriverStop);
+  EXPECT_TRUE(f.log.empty());
+  EXPECT_TRUE(fs::is_empty(f.dest.path()));
+  EXPECT_EQ(script.remaining(), 0u);
+}
+
+TEST(DriverFrame, SfzRegionsReachTheOutputObjectInProtocolOrder) {
+  DriverFixture f;
+  WriteWav(f.src / "one.wav", 2205);
+  WriteWav(f.src / "two.wav", 4410);
+  testsupport::WriteText(f.src / "kit.sfz",
+                         "<group> lovel=0\n<region> sample=one.wav lokey=0 hikey=59\n"
+                         "<region> sample=one.wav lokey=60 hikey=c5\n<region> sample=two.wav lokey=73 hikey=127\n");
+  ScriptedPrompter script;
+  script.ExpectMessage("Finished converting \"kit\" to Roland Fantom format.", kOK);
+  ScopedPrompter scope(script);
+  std::unique_ptr<OutputObject> out;
+  std::string dest = f.dest.path().string();
+  std::vector<std::string> sel{(f.src / "kit.sfz").string()};
+  int32_t loc = -1;
+  bool show = true;
+  ASSERT_EQ(SFZToEXS(sel[0], dest, sel, loc, 305, nullptr, out, show), kDriverDone);
+  const std::vector<std::string> expect = {"SetType 305", "AddWaves 2", "AddSample 0 0-59", "AddSample 0 60-72",
+                                           "AddSample 1 73-127", "ReturnObject kit write"};
+  EXPECT_EQ(f.log, expect);
+  EXPECT_FALSE(out);
+  // An archive folder: Snd and the sample folder numbered 0001 with the two converted samples.
+  EXPECT_TRUE(fs::is_directory(f.dest / "Snd"));
+  EXPECT_TRUE(fs::exists(f.dest / "smpl0001" / "smpl0001.wav"));
+  EXPECT_TRUE(fs::exists(f.dest / "smpl0001" / "smpl0002.wav"));
+}
+
+TEST(DriverFrame, PrefixSuffixSeparators) {
+  std::string a, b;
+  PrefixSuffixSeparators("<comma space>", a, b);
+  EXPECT_EQ(a, ", ");
+  EXPECT_EQ(b, " ,");
+  PrefixSuffixSeparators("- ", a, b);
+  EXPECT_EQ(a, "- ");
+  EXPECT_EQ(b, " -");
+  testsupport::ScopedHome home;
+  SaveOption("FileNamePrefixEnable", "1");
+  SaveOption("PS_Seperator", "<comma space>", "Setup");
+  SaveOption("FileNamePrefix", "Lib", "Setup");
+  std::string prefix, suffix;
+  int32_t mode = 0;
+  GetNamePrefixSuffix(prefix, suffix, mode);
+  EXPECT_EQ(prefix, "Lib, ");
+  EXPECT_EQ(suffix, "");
+  EXPECT_EQ(mode, 1);
+}
+
+TEST(DriverFolders, FantomArchiveAndCardFolders) {
+  testsupport::ScopedHome home;
+  testsupport::TempDir d;
+  fs::create_directories(d / "Snd");
+  testsupport::WriteText(d / "Snd" / "fans0001.svd", "");
+  testsupport::WriteText(d / "Snd" / "fans0002.svd", "");
+  ByteBuffer buf;
+  std::string name = "x";
+  const std::string dest = GetEXSDir("/src/x.sfz", buf, name, 345, 305, 128, d.path().string());
+  EXPECT_EQ(dest, (d / "Snd").string() + "/");
+  EXPECT_EQ(GetTargetSampleFolder(dest, 305, name, d.path().string()), (d / "smpl0003").string());
+  EXPECT_TRUE(fs::is_directory(d / "smpl0003"));
+
+  testsupport::TempDir card;
+  fs::create_directories(card / "Roland");
+  fs::create_directories(card / "Tmp");
+  const std::string cdest = GetEXSDir("/src/x.sfz", buf, name, 345, 305, 128, card.path().string());
+  EXPECT_EQ(cdest, card.path().string() + "/Roland/Snd/");
+  EXPECT_EQ(fs::path(GetTargetSampleFolder(cdest, 305, name, card.path().string())).filename(), "Smpl");
+}
+
+}  // namespace

@@ -14,6 +14,7 @@
 
 #include "devices/blocks.h"
 #include "devices/detect.h"
+#include "devices/formatservices.h"
 #include "devices/vdrives.h"
 #include "foundation/dialogs.h"
 #include "foundation/folders.h"
@@ -137,6 +138,12 @@ class ImageWriter {
 int32_t GetCopyBlockCount(std::string_view path, int32_t& startBlock, int32_t& endBlock) {
   (void)startBlock;
   (void)endBlock;
+  // An E-mu medium gets its header read first, for the checksum test and repair it offers.
+  if (GetDeviceType(path) == family::kEmu) {
+    fmtsvc::EmuDiskInfo info;
+    ByteBuffer fat, folder;
+    fmtsvc::ReadEmuDiskHeader(path, info, fat, folder);
+  }
   const double blocks = GetBlockCount(path);
   return blocks > 0x7fffffff ? 0x7fffffff : static_cast<int32_t>(blocks);
 }

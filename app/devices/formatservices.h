@@ -1,0 +1,59 @@
+// The few E-mu and Ensoniq volume services that the drive format and the image copy need, in the smallest
+// form those callers use:
+//
+//   ReadEmuDiskHeader     E-mu block 0 into EmuDiskInfo, the FAT and the folder area, with the header
+//                         checksum test and its repair (setting ChecksumWarn).
+//   ChooseEnsoniqOSFile   asks for an Ensoniq operating-system file (type byte 1, 27 or 32 at offset 50).
+//   WriteEnsoniqFile      stores an operating-system EFE image (512-byte text header, then the file) in slot 0
+//                         of the root directory of an Ensoniq volume: one contiguous run of free blocks, its
+//                         FAT chain, the free count and operating-system mark in block 2, the directory entry.
+//
+// Ensoniq volume (big-endian): block 1 offset 14 total blocks; block 2 offset 0 free blocks, 4-7 the
+// operating-system mark; blocks 3-4 the root directory (39 slots of 26 bytes, "DR" at 1022); FAT from block 5,
+// 3-byte entries, 170 to a block (0 free, 1 last block of a file, else the next block).
+// They live in their own namespace so that the full Ensoniq and E-mu modules can own the plain names.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "foundation/bytebuffer.h"
+
+namespace velunor::fmtsvc {
+
+struct EmuDiskInfo {
+  int32_t TotalBlocks = 0;
+  int32_t ClusterBlocks = 0;
+  int32_t FolderStart = 0;
+  int32_t FolderBlocks = 0;
+  int32_t FatStart = 2;
+  int32_t FatBlocks = 0;
+  int32_t DirectoryStart = 0;
+  int32_t DirectoryBlocks = 0;
+  int32_t DataStart = 0;
+  int32_t ClusterCount = 0;
+};
+
+// The low 16 bits of the sum of the 255 little-endian words at 0, 2, ..., 508 of an E-mu block 0.
+uint16_t EmuHeaderChecksum(const ByteBuffer& block0);
+// Zeroes bytes 52-509, stores the checksum at 510 and writes the block back to block 0. True when written.
+bool FixEmuHeaderChecksum(std::string_view devicePath, ByteBuffer& block0);
+// Reads block 0, the FAT and the folder area; tests the checksum and, as ChecksumWarn says (1 or 2 ask,
+// 4 never, anything else repair), repairs it. Returns 0. A failed read leaves that buffer empty.
+int32_t ReadEmuDiskHeader(std::string_view devicePath, EmuDiskInfo& info, ByteBuffer& fat, ByteBuffer& folder);
+
+// The chosen path of an operating-system file, or "" when the user gave up.
+std::string ChooseEnsoniqOSFile();
+
+// The operating-system mark of block 2 (bytes 4-7) for an operating-system file type; false for other types.
+bool EnsoniqOSMark(int32_t fileType, uint8_t mark[4]);
+
+// Writes an EFE image (loaded from pcFilePath when that is not empty) into the volume: 2 written, 1 not
+// written (the reason is logged or shown). Only operating-system files into the root directory are handled
+// here; anything else is refused with 1. firstBlock receives the first block of the file.
+int32_t WriteEnsoniqFile(std::string_view devicePath, std::string_view pcFilePath, ByteBuffer& image,
+                         std::string_view folderPath, int32_t firstBlockHint, int32_t& directoryBlock,
+                         int32_t& firstBlock);
+
+}  // namespace velunor::fmtsvc

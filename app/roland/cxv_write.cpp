@@ -47,6 +47,11 @@ int32_t CXV::WriteFiles(const std::string& dirPath, const std::string& masterNam
 }
 
 void CXV::WriteFantom(const std::string& dirPath, const std::string& masterName) {
+  if (allPatches_.empty()) {
+    // Every object was refused or rolled back: the destination stays as it was.
+    WriteLog("Fantom output: nothing to write to " + dirPath);
+    return;
+  }
   const fs::path folder = FantomSampleFolder();
   if (mode_ != 3) {
     for (int M = 0; M < kFantomMultisampleCount; ++M) {

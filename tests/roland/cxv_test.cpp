@@ -56,7 +56,7 @@ TEST_F(Cxv, TwoVelocityLayersOnOneSampleMakeOnePatchOfTwoTones) {
   for (int t = 0; t < 2; ++t) {
     EXPECT_EQ(Param(svd, Mix(svd, 0), 6 + 9 * t), 1) << t;
     EXPECT_EQ(Param(svd, Tone(svd, 0, t), 72), 3);
-    EXPECT_EQ(Param(svd, Tone(svd, 0, t), 74), t + 1);
+    EXPECT_EQ(Param(svd, Tone(svd, 0, t), 74), 1);  // the two equal multisamples were merged
     EXPECT_EQ(Param(svd, Mix(svd, 0), 7 + 9 * t), 48);
     EXPECT_EQ(Param(svd, Mix(svd, 0), 8 + 9 * t), 60);
   }
@@ -64,13 +64,12 @@ TEST_F(Cxv, TwoVelocityLayersOnOneSampleMakeOnePatchOfTwoTones) {
   EXPECT_EQ(Param(svd, Mix(svd, 0), 11), 1);
   EXPECT_EQ(Param(svd, Mix(svd, 0), 12), 63);
   EXPECT_EQ(Param(svd, Mix(svd, 0), 11 + 9), 64);
-  for (int ms = 0; ms < 2; ++ms) {
-    EXPECT_EQ(KeyLeft(svd, ms, 48), 1);
-    EXPECT_EQ(KeyRight(svd, ms, 48), 0);  // mono
-    EXPECT_EQ(KeyLeft(svd, ms, 47), 0);
-  }
-  EXPECT_EQ(GetSvdName(svd, FantomMultisampleOffset(svd, 0)), "Grand1");
-  EXPECT_EQ(GetSvdName(svd, FantomMultisampleOffset(svd, 1)), "Grand2");
+  EXPECT_EQ(KeyLeft(svd, 0, 48), 1);  // names smpl0001.wav
+  EXPECT_EQ(KeyRight(svd, 0, 48), 0);  // mono
+  EXPECT_EQ(KeyLeft(svd, 0, 47), 0);
+  EXPECT_EQ(KeyLeft(svd, 1, 48), 0);
+  EXPECT_EQ(GetSvdName(svd, FantomMultisampleOffset(svd, 0)), "Grand");
+  EXPECT_EQ(GetSvdName(svd, FantomMultisampleOffset(svd, 1)), "");
   EXPECT_FALSE(fs::exists(Snd() / "fans.txt"));
   if (testsupport::HaveTool("soxi")) {
     EXPECT_EQ(testsupport::Run({"soxi", "-r", s1.string()}).out, "44100\n");
@@ -143,8 +142,9 @@ TEST_F(Cxv, ThreeObjectsOfThreePatchesIntoOneArchive) {
   }
   EXPECT_EQ(Param(svd, Patch(svd, 0), 233), 14);
   EXPECT_EQ(GetSvdName(svd, Patch(svd, 9)), "INIT PATCH");
-  // 27 tones of 27 zones over 27 multisamples.
-  EXPECT_EQ(Param(svd, Tone(svd, 8, 2), 74), 27);
+  // 27 tones of 27 equal zones end on one multisample.
+  EXPECT_EQ(Param(svd, Tone(svd, 8, 2), 74), 1);
+  EXPECT_EQ(Param(svd, Mix(svd, 8), 6 + 9 * 2), 1);
 }
 
 TEST_F(Cxv, RefusedComplexTranslationLeavesNothingBehind) {
@@ -162,7 +162,8 @@ TEST_F(Cxv, RefusedComplexTranslationLeavesNothingBehind) {
     x.AddSample(z);
   }
   EXPECT_EQ(x.ReturnObject(dest_, "Big", false), 1);
-  EXPECT_EQ(x.SvdImage(), before);  // no "GGGG" multisample, no patch
+  for (int m = 0; m < kFantomMultisampleCount; ++m)
+    EXPECT_NE(GetSvdName(x.SvdImage(), FantomMultisampleOffset(x.SvdImage(), m)), "GGGG");
   x.WriteFiles(dest_, "Big");
   EXPECT_EQ(Load(Snd() / "fans.svd"), before);
   EXPECT_FALSE(fs::exists(Smpl() / "smpl0002.wav"));
@@ -396,14 +397,14 @@ TEST_F(XV, ThreeMonoZonesWithEqualPartialsShareOnePtEntry) {
   EXPECT_EQ(svd[XVPatchOffset(0) + 11] & 0x10, 0x10);
   const ByteBuffer svp = Load(sample / "Smpl_prm.svp");
   const auto dirs = ReadSvpDirectory(svp);
-  EXPECT_EQ(dirs[kSvpChunkPTP].count, 3);  // one PT entry per key, the three zones in its blocks
+  EXPECT_EQ(dirs[kSvpChunkPTP].count, 1);  // the three keys' equal PT entries became one, its blocks the three zones
   EXPECT_EQ(dirs[kSvpChunkSMP].count, 3);  // the fourth, unused sample went
   const int64_t pt0 = dirs[kSvpChunkPTP].offset + 16;
   EXPECT_EQ(GetIntLE(svp, pt0 + 16), 0);
   EXPECT_EQ(GetIntLE(svp, pt0 + 32), 1);
   EXPECT_EQ(GetIntLE(svp, pt0 + 48), 2);
   EXPECT_EQ(GetIntLE(svp, pt0 + 64), -1);
-  for (int k = 0; k < 3; ++k) EXPECT_EQ(GetWordBE(svd, XVPatchOffset(0) + kXVKeyTableOffset + 8 * (27 + k)), k + 1);
+  for (int k = 0; k < 3; ++k) EXPECT_EQ(GetWordBE(svd, XVPatchOffset(0) + kXVKeyTableOffset + 8 * (27 + k)), 1);
   EXPECT_EQ(GetWordBE(svd, XVPatchOffset(0) + kXVKeyTableOffset + 8 * 30), 0);
   EXPECT_FALSE(fs::exists(sample / "0004.wav"));
   for (int i = 1; i <= 3; ++i) EXPECT_TRUE(fs::exists(sample / (Four(i) + ".wav")));

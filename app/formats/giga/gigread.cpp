@@ -99,6 +99,11 @@ GigaPoolTables ReadGigaPoolTables(const GigFile& f) {
   t.ptbl = f.Read(t.ptblOffset, int64_t{f.U32(t.ptblOffset + 4)} + 8);
   if (t.ptbl.size() < 16) Bad(f.path(), "pool table too short");
   const uint32_t count = U32At(t.ptbl, 12);
+  // The entry width follows from the table's own size when that is unambiguous: files of version 3
+  // written without extension files hold 4-byte entries.
+  const int64_t entries = static_cast<int64_t>(t.ptbl.size()) - 16;
+  if (count > 0 && entries == int64_t{count} * 4) t.layout.entrySize = 4, t.layout.offsetField = 0;
+  else if (count > 0 && entries == int64_t{count} * 8) t.layout.entrySize = 8, t.layout.offsetField = 4;
   if (count > (t.ptbl.size() - 16) / static_cast<uint32_t>(t.layout.entrySize))
     Bad(f.path(), "pool table holds fewer entries than its count " + std::to_string(count));
   t.count = static_cast<int32_t>(count);
@@ -136,6 +141,8 @@ std::vector<std::string> ReadGigaGroupNames(const GigaPoolTables& t) {
     if (next <= pos) break;
     pos = next;
   }
+  // Writers reserve name chunks for unused groups: trailing empty names are no groups.
+  while (!out.empty() && out.back().empty()) out.pop_back();
   return out;
 }
 

@@ -60,7 +60,7 @@ struct GigaPoolTables {
   int64_t ptblOffset = -1;
   int64_t poolStart = 0;      // offset of the first byte after the "wvpl" list type
   int64_t poolSize = 0;
-  VersionLayout layout;
+  VersionLayout layout;       // pool-index offset from vers; entry size and field from the table itself
 };
 // Throws err::kBadFormat when ptbl or wvpl is missing or the pool count does not fit the ptbl chunk.
 GigaPoolTables ReadGigaPoolTables(const std::string& path);

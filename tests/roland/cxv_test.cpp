@@ -142,9 +142,10 @@ TEST_F(Cxv, ThreeObjectsOfThreePatchesIntoOneArchive) {
   }
   EXPECT_EQ(Param(svd, Patch(svd, 0), 233), 14);
   EXPECT_EQ(GetSvdName(svd, Patch(svd, 9)), "INIT PATCH");
-  // 27 tones of 27 equal zones end on one multisample.
-  EXPECT_EQ(Param(svd, Tone(svd, 8, 2), 74), 1);
-  EXPECT_EQ(Param(svd, Mix(svd, 8), 6 + 9 * 2), 1);
+  // Nine tones per object (4 + 4 + 1), all 27 on one multisample after merging.
+  EXPECT_EQ(Param(svd, Tone(svd, 8, 0), 74), 1);
+  EXPECT_EQ(Param(svd, Mix(svd, 8), 6), 1);
+  EXPECT_EQ(Param(svd, Mix(svd, 8), 6 + 9), 0);
 }
 
 TEST_F(Cxv, RefusedComplexTranslationLeavesNothingBehind) {

@@ -1,0 +1,195 @@
+// The shared extraction steps: Fantom numbering, name limits, overwrite modes, the name table, the
+// target-file check, safe names and bank targets.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "foundation/prompts.h"
+#include "foundation/settings.h"
+#include "samples/extract.h"
+#include "samples/fileio.h"
+#include "samples/reader.h"
+#include "samples/writer.h"
+#include "support/test_support.h"
+
+namespace fs = std::filesystem;
+using namespace velunor;
+using testsupport::TempDir;
+
+namespace {
+
+void WriteWav(const fs::path& p, int channels, int bits = 16, int frames = 10) {
+  SampleInfo r;
+  r.Channels = static_cast<uint8_t>(channels);
+  r.Bits = static_cast<uint8_t>(bits);
+  r.SampleRate = 44100;
+  r.FrameSize = channels * bits / 8;
+  r.DataSize = frames * r.FrameSize;
+  ByteBuffer data(static_cast<size_t>(r.DataSize));
+  for (size_t i = 0; i < data.size(); ++i) data[static_cast<int64_t>(i)] = static_cast<uint8_t>(i * 7);
+  ASSERT_EQ(CreateWAV(p.string(), data, r), 0);
+}
+
+TEST(FantomNumbering, CountsStereoFilesTwice) {
+  testsupport::ScopedHome home;
+  TempDir dir;
+  int32_t n = -1;
+  GetNextFantomSampleNumber(dir.path().string(), n, 10);
+  EXPECT_EQ(n, 0);  // an empty folder: the first file is smpl0001
+  WriteWav(dir / "smpl0001.wav", 1);
+  WriteWav(dir / "smpl0002.wav", 1);
+  WriteWav(dir / "smpl0003.wav", 2);
+  GetNextFantomSampleNumber(dir.path().string(), n, 10);
+  EXPECT_EQ(n, 4);  // the next sample is smpl0005
+  GetNextFantomSampleNumber(dir.path().string(), n, 3);
+  EXPECT_EQ(n, 0);  // other option codes leave the counter at 0
+  fs::remove(dir / "smpl0002.wav");
+  fs::remove(dir / "smpl0003.wav");
+  WriteWav(dir / "smpl0001.wav", 2);
+  WriteWav(dir / "smpl0003.wav", 1);
+  GetNextFantomSampleNumber(dir.path().string(), n, 10);
+  EXPECT_EQ(n, 3);
+  // The name that numbering gives the next stereo sample.
+  std::string path, name = "Pad", ext;
+  SampleInfo r;
+  r.Channels = 2;
+  UsedNames used;
+  int32_t counter = n;
+  EXPECT_EQ(BuildTargetSampleName(path, name, dir.path().string(), "", 198, 128, 10, false, false, r, counter, ext,
+                                  used),
+            tfc::kWrite);
+  EXPECT_EQ(path, (dir / "smpl0004.wav").string());
+  EXPECT_EQ(counter, 5);
+}
+
+TEST(ExtractionRules, LimitsModesAndPairs) {
+  testsupport::ScopedHome home;
+  EXPECT_EQ(GetSampleNameLimit(206, 6, false), 20);
+  EXPECT_EQ(GetSampleNameLimit(303, 0, false), 32);
+  EXPECT_EQ(GetSampleNameLimit(200, 0, false), 12);
+  EXPECT_EQ(GetSampleNameLimit(198, 6, false), 16);
+  EXPECT_EQ(GetSampleNameLimit(198, 3, true), 27);
+  EXPECT_EQ(GetSampleNameLimit(198, 3, false), 0);
+  SaveOption("ForceEXSUnique", "0");
+  EXPECT_EQ(GetOverwriteMode(ExtractOptions::Bank("B")), 128);
+  EXPECT_EQ(GetOverwriteMode(ExtractOptions::Number(3)), 9);
+  EXPECT_EQ(GetOverwriteMode(ExtractOptions::Number(10)), 9);
+  SaveOption("ForceEXSUnique", "1");
+  EXPECT_EQ(GetOverwriteMode(ExtractOptions::Number(7)), 128);
+  EXPECT_TRUE(IsStereoPairName("Piano-L", "piano_r"));
+  EXPECT_FALSE(IsStereoPairName("Piano-L", "Piano-L"));
+  EXPECT_EQ(TargetSampleExtension(ExtractOptions::Number(6), 199), ".wav");
+  EXPECT_EQ(TargetSampleExtension(ExtractOptions::Number(0x200 | 3), 198), ".wav");
+  EXPECT_EQ(TargetSampleExtension(ExtractOptions::Number(0x200 | 3), 240), ".tmp");
+  EXPECT_EQ(TargetSampleExtension(ExtractOptions::Number(3), 217), ".ksf");
+}
+
+TEST(ExtractionRules, ClearKeepsATwoColumnTableToItsColumns) {
+  SampleNameTable two(3, 2), three(3, 3);
+  two.Set(1, 0, "a");
+  three.Set(1, 2, "7");
+  ClearSampleNameTable(two);
+  ClearSampleNameTable(three);
+  EXPECT_EQ(two.cols(), 2u);
+  EXPECT_EQ(two.Get(1, 0), "");
+  EXPECT_EQ(three.Get(1, 2), "-1");
+}
+
+TEST(ExtractionRules, EblNamesRunOut) {
+  TempDir dir;
+  int32_t n = 0;
+  EXPECT_EQ(GetNextEblSampleName(dir.path().string(), "Bank", n), (dir / "BankSL001.ebl").string());
+  for (int i = 1; i <= 999; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "BankSL%03d.ebl", i);
+    testsupport::WriteText(dir / name, "");
+  }
+  n = 5;
+  EXPECT_EQ(GetNextEblSampleName(dir.path().string(), "Bank", n), "");
+  EXPECT_EQ(n, 5);
+}
+
+TEST(TargetFiles, NumberingSkipAndSameFile) {
+  testsupport::ScopedHome home;
+  TempDir dir;
+  for (const char* f : {"Piano.wav", "Piano 1.wav", "Piano 2.wav"}) testsupport::WriteText(dir / f, "abc");
+  std::string p = (dir / "Piano").string();
+  EXPECT_EQ(CheckTargetFile(p, ".wav", 128), tfc::kWrite);
+  EXPECT_EQ(p, (dir / "Piano 3.wav").string());
+  p = (dir / "PIANO.WAV").string();
+  testsupport::WriteText(dir / "PIANO.WAV", "abc");
+  ByteBuffer same = ByteBuffer::FromString("abc");
+  EXPECT_EQ(CheckTargetFile(p, ".wav", 9, &same), tfc::kSame);
+  EXPECT_EQ(p, (dir / "PIANO.WAV").string());  // no second extension
+  // Asking: Skip leaves the file alone; Skip All is remembered without asking again.
+  ScriptedPrompter prompter;
+  ScopedPrompter scope(prompter);
+  prompter.ExpectMessage("exists. Overwrite?", tfc::kSkipAll);
+  int32_t last = 0;
+  p = (dir / "Piano.wav").string();
+  EXPECT_EQ(ClaimTargetFile(p, ".wav", 9, last), tfc::kSkipAll);
+  p = (dir / "Piano 1.wav").string();
+  EXPECT_EQ(ClaimTargetFile(p, ".wav", 9, last), tfc::kSkip);
+  p = (dir / "New.wav").string();
+  EXPECT_EQ(ClaimTargetFile(p, ".wav", 9, last), tfc::kWrite);
+  EXPECT_EQ(testsupport::ReadText(dir / "Piano.wav"), "abc");
+  // Short names keep their channel suffix.
+  testsupport::WriteText(dir / "Grand Pian-L.wav", "x");
+  p = (dir / "Grand Piano Soft-L.wav").string();
+  EXPECT_EQ(CheckTargetFile(p, ".wav", 896), tfc::kWrite);
+  EXPECT_EQ(p.substr(p.size() - 6), "-L.wav");
+  EXPECT_LE(fs::path(p).stem().string().size(), 12u);
+}
+
+TEST(TargetFiles, NamesNeverLeaveTheDestination) {
+  TempDir dir;
+  // A name is either refused or made into a name inside the folder.
+  for (const char* bad : {"..", ".", "...", "", "   ", "../up", "a/b", "../../etc/passwd"}) {
+    try {
+      fs::path p = SafeChildPath(dir.path().string(), bad);
+      EXPECT_EQ(p.parent_path(), dir.path()) << bad;
+      EXPECT_NE(p.filename(), "..");
+      EXPECT_NE(p.filename(), ".");
+    } catch (const Error&) {
+    }
+  }
+  EXPECT_THROW(SafeChildPath(dir.path().string(), ""), Error);
+}
+
+TEST(BankTargets, SampleTankPadsAndWideDataBecome16Bit) {
+  testsupport::ScopedHome home;
+  TempDir dir;
+  WriteWav(dir / "Short.wav", 1, 16, 50);    // 100 bytes
+  WriteWav(dir / "Wide.wav", 1, 32, 10);     // 40 bytes of 32-bit data
+  WriteWav(dir / "Bytes.wav", 1, 8, 10);     // 10 bytes of 8-bit data
+  ByteBuffer headers, slots;
+  UsedNames used;
+  AddSampleFileToBank((dir / "Short.wav").string(), dir.path().string(), "Bank", headers, slots, used, 258);
+  EXPECT_EQ(fs::file_size(dir / "Bank.stw"), 4096u);
+  AddSampleFileToBank((dir / "Wide.wav").string(), dir.path().string(), "Bank", headers, slots, used, 258);
+  AddSampleFileToBank((dir / "Bytes.wav").string(), dir.path().string(), "Bank", headers, slots, used, 258);
+  EXPECT_EQ(fs::file_size(dir / "Bank.stw"), 3u * 4096u);
+  // The 32-bit sample entered as its top 16 bits.
+  ByteBuffer bank = sfio::LoadWhole(dir / "Bank.stw");
+  SampleInfo w;
+  ASSERT_TRUE(GetWAVInfo((dir / "Wide.wav").string(), w));
+  ByteBuffer src = sfio::LoadRange(dir / "Wide.wav", w.DataStart, 8);
+  EXPECT_EQ(GetIntLE(bank, 4096), GetIntLE(src, 2));
+  EXPECT_EQ(GetIntLE(bank, 4098), GetIntLE(src, 6));
+  // 8-bit WAV data are unsigned: byte 0 (value -128) becomes -32768.
+  EXPECT_EQ(GetIntLE(bank, 8192), -32768);
+}
+
+TEST(BankTargets, ConvertTo16BitKeepsTheEnds) {
+  SampleInfo r;
+  r.Bits = 24;
+  r.Channels = 1;
+  ByteBuffer d{0xFF, 0xFF, 0x7F, 0x00, 0x00, 0x80};
+  ConvertTo16Bit(d, r, false);
+  EXPECT_EQ(GetIntLE(d, 0), 32767);
+  EXPECT_EQ(GetIntLE(d, 2), -32768);
+  EXPECT_EQ(r.Bits, 16);
+  EXPECT_EQ(r.DataSize, 4);
+}
+
+}  // namespace

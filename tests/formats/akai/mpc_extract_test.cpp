@@ -1,0 +1,85 @@
+// MPC sample extraction from a program image built here.
+#include <gtest/gtest.h>
+
+#include "formats/akai/mpc_extract.h"
+#include "foundation/prompts.h"
+#include "samples/fileio.h"
+#include "samples/reader.h"
+#include "samples/writer.h"
+#include "support/test_support.h"
+
+using namespace velunor;
+
+namespace {
+
+void AddRecord(ByteBuffer& img, const std::string& tag, const std::string& name, const ByteBuffer& data) {
+  img.append(ByteBuffer::FromString(tag));
+  ByteBuffer n(4);
+  PutLE(n, 0, static_cast<int64_t>(name.size()));
+  img.append(n);
+  img.append(ByteBuffer::FromString(name));
+  if (name.size() & 1) img.push_back(0);
+  img.append(ByteBuffer::FromString("MPCD"));
+  PutLE(n, 0, static_cast<int64_t>(data.size()));
+  img.append(n);
+  img.append(data);
+  if (data.size() & 1) img.push_back(0);
+}
+
+ByteBuffer StereoWav(testsupport::TempDir& dir) {
+  SampleInfo r;
+  r.Channels = 2;
+  r.Bits = 16;
+  r.SampleRate = 44100;
+  r.FrameSize = 4;
+  r.DataSize = 400;
+  ByteBuffer data(400);
+  for (int i = 0; i < 200; ++i) PutIntLE(data, 2 * i, i % 2 ? 1000 + i : -1000 - i);
+  EXPECT_EQ(CreateWAV((dir / "pad.wav").string(), data, r), 0);
+  return sfio::LoadWhole(dir / "pad.wav");
+}
+
+TEST(MpcExtract, StereoWavForKorgBecomesTwoRows) {
+  testsupport::ScopedHome home;
+  testsupport::TempDir dir, out;
+  ByteBuffer img;
+  AddRecord(img, "MPCP", "PROG", ByteBuffer(10));
+  AddRecord(img, "MPCS", "PAD.wav", StereoWav(dir));
+  SampleNameTable table(4, 3);
+  table.Set(0, 0, "PROG");
+  std::string dest = out.path().string() + "/";
+  int32_t target = 198;
+  ASSERT_EQ(akai::ExtractMPCSamples(img, 2, dest, table, target, ExtractOptions::Number(0x100 | 3)), kExtractWritten);
+  EXPECT_TRUE(table.Get(0, 1).ends_with("-L"));
+  EXPECT_TRUE(table.Get(1, 1).ends_with("-R"));
+  EXPECT_EQ(table.Get(0, 2), table.Get(1, 2));
+  SampleInfo l, r;
+  ASSERT_TRUE(GetWAVInfo(table.Get(0, 0), l));
+  ASSERT_TRUE(GetWAVInfo(table.Get(1, 0), r));
+  EXPECT_EQ(l.Channels, 1);
+  EXPECT_EQ(r.Channels, 1);
+  EXPECT_EQ(l.SE, 100);
+}
+
+TEST(MpcExtract, NoSampleAndBrokenImages) {
+  testsupport::ScopedHome home;
+  testsupport::TempDir out;
+  ByteBuffer img;
+  AddRecord(img, "MPCP", "PROG", ByteBuffer(10));
+  SampleNameTable table(2, 3);
+  table.Set(0, 0, "PROG");
+  std::string dest = out.path().string() + "/";
+  int32_t target = 198;
+  EXPECT_EQ(akai::ExtractMPCSamples(img, 2, dest, table, target, ExtractOptions::Number(3)), kExtractNothing);
+  EXPECT_EQ(table.Get(0, 0), "");
+  // A sample record whose data length runs past the image: one error box, no crash.
+  ByteBuffer bad = img;
+  AddRecord(bad, "MPCS", "X.wav", ByteBuffer(8));
+  PutLE(bad, static_cast<int64_t>(bad.size()) - 12, 0x7FFFFFFF);
+  ScriptedPrompter p;
+  ScopedPrompter scope(p);
+  p.ExpectMessage("There was an error converting", kOK);
+  EXPECT_EQ(akai::ExtractMPCSamples(bad, 2, dest, table, target, ExtractOptions::Number(3)), kExtractNothing);
+}
+
+}  // namespace

@@ -7,6 +7,7 @@
 #include "foundation/log.h"
 #include "foundation/program.h"
 #include "foundation/prompts.h"
+#include "translate/services.h"
 #include "translate/startup.h"
 #include "ui/main_window.h"
 #include "ui/qt_prompter.h"
@@ -29,6 +30,7 @@ int main(int argc, char** argv) {
   env.programPath = std::filesystem::read_symlink("/proc/self/exe", ec);
   if (ec) env.programPath = std::filesystem::absolute(argv[0]);
   if (!velunor::RunStartup(env)) return 1;
+  velunor::InstallProgramServices();
 
   velunor::WriteLog("Starting load of frmExplorer...");
   velunor::ui::MainWindow window;

@@ -5,6 +5,7 @@
 
 #include "foundation/error.h"
 #include "probe.h"
+#include "translate/services.h"
 
 namespace probe {
 
@@ -32,6 +33,7 @@ int main(int argc, char** argv) {
     PrintHelp();
     return argc < 2 ? 1 : 0;
   }
+  velunor::InstallProgramServices();
   const std::string name = argv[1];
   probe::Args args(argv + 2, argv + argc);
   for (const auto& c : probe::Registry()) {

@@ -1,12 +1,11 @@
 #include "translate/driver_output.h"
 
-#include <cstdio>
 #include <ostream>
 
+#include "foundation/json.h"
 #include "model/zone_json.h"
 
 namespace velunor {
-
 
 namespace {
 OutputWriter& Writer() {
@@ -34,33 +33,11 @@ bool TargetHasWriter(int32_t targetType) {
   return Writer().create && Writer().writes && Writer().writes(targetType);
 }
 
-std::string JsonText(const std::string& s) {
-  std::string r = "\"";
-  for (unsigned char c : s) {
-    switch (c) {
-      case '"': r += "\\\""; break;
-      case '\\': r += "\\\\"; break;
-      case '\n': r += "\\n"; break;
-      case '\r': r += "\\r"; break;
-      case '\t': r += "\\t"; break;
-      default:
-        if (c < 0x20) {
-          char buf[8];
-          std::snprintf(buf, sizeof buf, "\\u%04x", c);
-          r += buf;
-        } else {
-          r += static_cast<char>(c);
-        }
-    }
-  }
-  return r + "\"";
-}
-
 bool TraceOutput::SetType(int32_t& RolandType, const std::string& DestDir, int32_t EnterPatchNum,
                           const ByteBuffer& source) {
   const int32_t before = RolandType;
   const bool ok = inner_ ? inner_->SetType(RolandType, DestDir, EnterPatchNum, source) : true;
-  out_ << "{\"call\":\"SetType\",\"RolandType\":" << before << ",\"DestDir\":" << JsonText(DestDir)
+  out_ << "{\"call\":\"SetType\",\"RolandType\":" << before << ",\"DestDir\":" << JsonString(DestDir)
        << ",\"EnterPatchNum\":" << EnterPatchNum << ",\"sourceBytes\":" << source.size()
        << ",\"typeAfter\":" << RolandType << ",\"result\":" << (ok ? "true" : "false") << "}\n";
   out_.flush();
@@ -72,7 +49,7 @@ void TraceOutput::AddWaves(const WaveMap& waveMap, std::vector<int32_t>& inWaveM
   bool first = true;
   for (size_t row : waveMap.FilledRows()) {
     out_ << (first ? "" : ",") << "[";
-    for (size_t c = 0; c < 4; ++c) out_ << (c ? "," : "") << JsonText(waveMap.Get(row, c));
+    for (size_t c = 0; c < 4; ++c) out_ << (c ? "," : "") << JsonString(waveMap.Get(row, c));
     out_ << "]";
     first = false;
   }
@@ -85,8 +62,8 @@ void TraceOutput::AddWaves(const WaveMap& waveMap, std::vector<int32_t>& inWaveM
 
 void TraceOutput::AddWave(const std::string& SrcFileName, const std::string& SampleName,
                           const std::string& DestFileName) {
-  out_ << "{\"call\":\"AddWave\",\"SrcFileName\":" << JsonText(SrcFileName)
-       << ",\"SampleName\":" << JsonText(SampleName) << ",\"DestFileName\":" << JsonText(DestFileName) << "}\n";
+  out_ << "{\"call\":\"AddWave\",\"SrcFileName\":" << JsonString(SrcFileName)
+       << ",\"SampleName\":" << JsonString(SampleName) << ",\"DestFileName\":" << JsonString(DestFileName) << "}\n";
   out_.flush();
   if (inner_) inner_->AddWave(SrcFileName, SampleName, DestFileName);
 }
@@ -99,16 +76,16 @@ void TraceOutput::AddSample(CKontaktStruct& zone) {
 
 int32_t TraceOutput::ReturnObject(const std::string& DirPath, const std::string& MasterName, bool WriteFile) {
   const int32_t r = inner_ ? inner_->ReturnObject(DirPath, MasterName, WriteFile) : 0;
-  out_ << "{\"call\":\"ReturnObject\",\"DirPath\":" << JsonText(DirPath) << ",\"MasterName\":"
-       << JsonText(MasterName) << ",\"WriteFile\":" << (WriteFile ? "true" : "false") << ",\"result\":" << r
+  out_ << "{\"call\":\"ReturnObject\",\"DirPath\":" << JsonString(DirPath) << ",\"MasterName\":"
+       << JsonString(MasterName) << ",\"WriteFile\":" << (WriteFile ? "true" : "false") << ",\"result\":" << r
        << "}\n";
   out_.flush();
   return r;
 }
 
 void TraceOutput::WriteFiles(const std::string& DirPath, const std::string& MasterName) {
-  out_ << "{\"call\":\"WriteFiles\",\"DirPath\":" << JsonText(DirPath) << ",\"MasterName\":"
-       << JsonText(MasterName) << "}\n";
+  out_ << "{\"call\":\"WriteFiles\",\"DirPath\":" << JsonString(DirPath) << ",\"MasterName\":"
+       << JsonString(MasterName) << "}\n";
   out_.flush();
   if (inner_) inner_->WriteFiles(DirPath, MasterName);
 }

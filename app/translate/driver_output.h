@@ -22,6 +22,8 @@ namespace velunor {
 
 using WaveMap = SampleNameTable;
 
+inline constexpr int32_t kReturnRefused = 1;
+
 class OutputObject {
  public:
   virtual ~OutputObject() = default;
@@ -34,6 +36,8 @@ class OutputObject {
                        const std::string& DestFileName) = 0;
   // The zone may be replaced by the object (the caller keeps what it hands back).
   virtual void AddSample(CKontaktStruct& zone) = 0;
+  // kReturnRefused (1): the object did not take this object (it does not fit; the object has told the
+  // user); any other value: taken.
   virtual int32_t ReturnObject(const std::string& DirPath, const std::string& MasterName, bool WriteFile) = 0;
   virtual void WriteFiles(const std::string& DirPath, const std::string& MasterName) = 0;
   virtual void SetForcePerformanceWrite(bool on) = 0;
@@ -85,8 +89,5 @@ class TraceOutput : public OutputObject {
   std::unique_ptr<OutputObject> inner_;  // may be empty: the trace alone
   std::ostream& out_;
 };
-
-// JSON text of one string (quotes and escapes).
-std::string JsonText(const std::string& s);
 
 }  // namespace velunor

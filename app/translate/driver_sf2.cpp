@@ -175,6 +175,7 @@ int32_t SoundFontToEXS(const std::string& sourcePath, std::string& destPath, int
       names[key] = byInstrument ? p.instrumentName : p.presetName;
     }
     bool warned = false;
+    bool anyAccepted = false;  // an object the output object took (it refuses one that does not fit)
     int32_t lastAnswer = 0;
     size_t done = 0;
     for (auto& [key, list] : objects) {
@@ -199,10 +200,12 @@ int32_t SoundFontToEXS(const std::string& sourcePath, std::string& destPath, int
         handed = true;
       });
       if (handed) {
+        int32_t returned = kReturnRefused;
         if (WritesEmbeddedSamples(targetType, km, mm))
-          out->ReturnObject(outFolder, prefix + objName + suffix, false);
+          returned = out->ReturnObject(outFolder, prefix + objName + suffix, false);
         else if (WritesSeparateSamples(targetType, km, mm))
-          out->ReturnObject(outFolder, prefix + objName + suffix, true);
+          returned = out->ReturnObject(outFolder, prefix + objName + suffix, true);
+        if (returned != kReturnRefused) anyAccepted = true;
       }
       if (CheckCancelPressed()) {
         result = kDriverStop;
@@ -210,7 +213,8 @@ int32_t SoundFontToEXS(const std::string& sourcePath, std::string& destPath, int
       }
     }
     if (WritesEmbeddedSamples(targetType, km, mm)) out->WriteFiles(outFolder, prefix + name + suffix);
-    ShowTranslationFinished(targetType, prefix + name + suffix, showFinished);
+    // When every object was refused (each with its own message) nothing was converted.
+    if (anyAccepted) ShowTranslationFinished(targetType, prefix + name + suffix, showFinished);
   } catch (const Cancelled&) {
     // An early end with the result set above (or a cancel at a target-file check: 2).
   } catch (const Error& e) {

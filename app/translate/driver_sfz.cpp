@@ -44,6 +44,7 @@ int32_t SFZToEXS(const std::string& sourcePath, std::string& destPath, std::vect
   std::string name;
   std::string objectPath;
   int32_t result = kDriverDone;
+  bool anyAccepted = false;  // an object the output object took (it refuses one that does not fit)
   try {
     for (const std::string& object : objects) {
       objectPath = object;
@@ -110,12 +111,14 @@ int32_t SFZToEXS(const std::string& sourcePath, std::string& destPath, std::vect
         out->AddSample(zone);
         if (CheckCancelPressed()) throw Cancelled();
       }
-      out->ReturnObject(destFolder, opt.prefix + name + opt.suffix, true);
+      if (out->ReturnObject(destFolder, opt.prefix + name + opt.suffix, true) != kReturnRefused)
+        anyAccepted = true;
     }
     if (result == kDriverDone) {
       if (objects.size() > 1)
         for (auto it = indexes.rbegin(); it != indexes.rend(); ++it) selection[*it].clear();
-      ShowTranslationFinished(targetType, opt.prefix + name + opt.suffix, showFinished);
+      // A refused object has had its own message; "Finished converting" would report it as done.
+      if (anyAccepted) ShowTranslationFinished(targetType, opt.prefix + name + opt.suffix, showFinished);
     }
   } catch (const Error& e) {
     ReportTranslationError("SFZToEXS", "SFZ", objectPath, name, e);

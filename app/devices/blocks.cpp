@@ -18,6 +18,7 @@
 
 #include "foundation/error.h"
 #include "foundation/log.h"
+#include "foundation/paths.h"
 #include "foundation/prompts.h"
 #include "foundation/settings.h"
 #include "foundation/status.h"
@@ -530,8 +531,10 @@ int32_t WriteDevice(std::string_view path, int32_t startBlock, int32_t count, co
 // ---- Public -----------------------------------------------------------------------------------------------
 
 BlockPathKind KindOfBlockPath(std::string_view path) {
-  if (!path.empty() && path[0] >= '0' && path[0] <= '9') return BlockPathKind::Device;
-  if (!path.empty() && path[0] == '{') return BlockPathKind::VirtualDrive;
+  // The path model's rule (foundation/paths.h): a device path is digits followed by "\" or the end, so a
+  // PC file such as "1take.wav" stays a PC file.
+  if (IsVirtualDrivePath(path)) return BlockPathKind::VirtualDrive;
+  if (IsDevicePath(path)) return BlockPathKind::Device;
   return BlockPathKind::PcFile;
 }
 

@@ -1,9 +1,10 @@
 // The block layer: every sampler medium is read and written as 512-byte blocks named by a block path.
 //
-// Block paths (the first character decides):
-//   "641\VOLUME 1"          a device: the leading decimal device code = family * 64 + host adapter * 8 + ID
+// Block paths (the path model of foundation/paths.h decides):
+//   "641\VOLUME 1"          a device: the decimal device code = family * 64 + host adapter * 8 + ID, followed
+//                           by "\" or the end
 //   "{/img/disk.img}\VOL"   a virtual drive: the image file between "{" and the first "}"
-//   anything else           a PC file, read and written as an image itself
+//   anything else           a PC file, read and written as an image itself ("1take.wav" is one)
 //
 // Images: block n lies at byte n * 512. An image may continue in part files named the image path followed by
 // the part number (disk.img1, disk.img2, ...): part k holds blocks k * kSplitBlocks .. (k + 1) * kSplitBlocks

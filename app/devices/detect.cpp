@@ -168,7 +168,7 @@ int16_t GetDeviceType(std::string_view path) {
 }
 
 int32_t GetPathDeviceFamily(std::string_view path) {
-  if (!path.empty() && path[0] >= '0' && path[0] <= '9') return FamilyOfCode(LeadingNumber(path));
+  if (KindOfBlockPath(path) == BlockPathKind::Device) return FamilyOfCode(LeadingNumber(path));
   return GetDeviceType(path);
 }
 
@@ -193,7 +193,7 @@ std::string FamilyName(int32_t code) {
 }
 
 std::string MakeCatalogReference(std::string_view path, int32_t location) {
-  if (!path.empty() && ((path[0] >= '0' && path[0] <= '9') || path[0] == '{')) {
+  if (IsDevicePath(path)) {
     const std::string device = GetDevicePart(path);
     const int64_t code = LeadingNumber(device);
     const int fam = code < 0 ? 0 : FamilyOfCode(code);

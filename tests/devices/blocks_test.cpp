@@ -67,6 +67,25 @@ TEST_F(BlockDevice, DeviceCodesAddressAdapterAndId) {
   EXPECT_EQ(KindOfBlockPath("/home/x.img"), BlockPathKind::PcFile);
 }
 
+// A device path is digits followed by "\" or the end; a name that merely starts with digits is a PC file.
+TEST(BlockPaths, OnlyDigitsUpToABackslashOrTheEndNameADevice) {
+  const struct {
+    const char* path;
+    BlockPathKind kind;
+  } cases[] = {
+      {"704", BlockPathKind::Device},
+      {"704\\VOLUME\\PROGRAM", BlockPathKind::Device},
+      {"1take.wav", BlockPathKind::PcFile},
+      {"11-emx2.img", BlockPathKind::PcFile},
+      {"704 \\VOL", BlockPathKind::PcFile},
+      {"", BlockPathKind::PcFile},
+      {"{/img/x.img}", BlockPathKind::VirtualDrive},
+      {"{/img/x.img}\\VOL", BlockPathKind::VirtualDrive},
+      {"{unclosed.img", BlockPathKind::PcFile},
+  };
+  for (const auto& c : cases) EXPECT_EQ(KindOfBlockPath(c.path), c.kind) << c.path;
+}
+
 TEST_F(BlockDevice, DiskReadSendsOneRead10AndReturnsTheBlocks) {
   scsi_.AddDevice(0, 1, MakeImage("disk.img", 64 * 512));
   ByteBuffer buf;

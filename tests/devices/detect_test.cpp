@@ -95,6 +95,23 @@ TEST_F(Detect, PcPathsAndDevicePaths) {
   EXPECT_EQ(GetPathDeviceFamily("705"), 11);
   EXPECT_EQ(GetPathDeviceFamily("{" + (dir_ / "emu.img").string() + "}\\VOL"), 11);
   EXPECT_EQ(GetPathDeviceFamily("{" + (dir_ / "missing.img").string() + "}"), 1);
+  // A PC file whose name starts with digits is no device.
+  EXPECT_EQ(GetPathDeviceFamily("1take.wav"), family::kPC);
+  EXPECT_EQ(MakeCatalogReference("1take.wav", 3), "198|1take.wav");
+}
+
+TEST_F(Detect, ProbeTakesRelativeImageNamesAsPcFiles) {
+  // The fixture names start with the family code ("11-emx2.img"), the very names a device path could hold.
+  const auto images = FixtureImages();
+  ASSERT_FALSE(images.empty());
+  testsupport::ScopedWorkingDir cwd(dir_.path());
+  for (const auto& [fam, path] : images) {
+    for (const std::string& name : {path.filename().string(), "./" + path.filename().string()}) {
+      auto r = testsupport::Probe({"family", name});
+      ASSERT_EQ(r.exitCode, 0) << r.err;
+      EXPECT_EQ(r.out, "{\"family\":" + std::to_string(fam) + ",\"name\":\"" + FamilyName(fam) + "\"}\n") << name;
+    }
+  }
 }
 
 TEST_F(Detect, TestModeDumpGoesToTheDataFolderUnderASafeName) {

@@ -138,4 +138,15 @@ TEST_F(DiskCopy, ProbeCopiesAnImage) {
   EXPECT_TRUE(std::equal(data_.begin(), data_.end(), got.begin()));
 }
 
+TEST_F(DiskCopy, ProbeCopiesAnImageNamedRelativeWithLeadingDigits) {
+  testsupport::WriteBytes(dir_ / "11-emx2.img", data_);
+  testsupport::ScopedWorkingDir cwd(dir_.path());
+  auto r = testsupport::Probe({"copy-image", "11-emx2.img", "./x.img"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_NE(r.out.find("\"readErrors\":false"), std::string::npos) << r.out;
+  const auto got = testsupport::ReadBytes(dir_ / "x.img");
+  ASSERT_EQ(got.size(), 2048u * 512);
+  EXPECT_TRUE(std::equal(data_.begin(), data_.end(), got.begin()));
+}
+
 }  // namespace

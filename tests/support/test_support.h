@@ -38,6 +38,22 @@ class ScopedHome {
   bool hadOld_;
 };
 
+// Makes a folder the working folder for the life of the object (relative paths, and programs started
+// meanwhile, resolve against it), and restores the old one.
+class ScopedWorkingDir {
+ public:
+  explicit ScopedWorkingDir(const fs::path& dir) : old_(fs::current_path()) { fs::current_path(dir); }
+  ~ScopedWorkingDir() {
+    std::error_code ec;
+    fs::current_path(old_, ec);
+  }
+  ScopedWorkingDir(const ScopedWorkingDir&) = delete;
+  ScopedWorkingDir& operator=(const ScopedWorkingDir&) = delete;
+
+ private:
+  fs::path old_;
+};
+
 struct RunResult {
   int exitCode = -1;  // -1 when the program could not be started
   std::string out;

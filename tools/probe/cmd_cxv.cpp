@@ -74,7 +74,7 @@ void WriteSample(const fs::path& path, const probe::Json& s, int flavour, int ch
 int Run(const probe::Args& args) {
   if (args.size() != 2) return probe::Fail("usage: cxv SCRIPT.json DEST");
   try {
-    const probe::Json script = probe::ParseJson(ReadTextFile(args[0]));
+    const probe::Json script = probe::ParseJson(ReadTextFile(probe::PcPath(args[0])));
     const fs::path dest = fs::absolute(args[1]);
     fs::create_directories(dest);
     for (const auto& [k, v] : script["settings"].members) SaveOption(k, v.kind == probe::Json::kString ? v.text : script["settings"].Str(k, ""));

@@ -11,9 +11,10 @@
 
 namespace {
 
-// An image file path becomes a virtual-drive path; device and braced paths stay as they are.
+// An image file path becomes a virtual-drive path of its absolute name; device and braced paths stay as
+// they are.
 std::string BlockPathOf(const std::string& arg) {
-  if (velunor::KindOfBlockPath(arg) == velunor::BlockPathKind::PcFile) return "{" + arg + "}";
+  if (velunor::KindOfBlockPath(arg) == velunor::BlockPathKind::PcFile) return "{" + probe::PcPath(arg) + "}";
   return arg;
 }
 
@@ -79,7 +80,7 @@ int CopyImage(const probe::Args& a) {
   int32_t s = 0, e = 0;
   const int32_t blocks = velunor::GetCopyBlockCount(source, s, e);
   if (blocks <= 0) return probe::Fail("the source reports no blocks");
-  const auto r = velunor::CopyBlocksToImage(source, a[1], blocks, a[0]);
+  const auto r = velunor::CopyBlocksToImage(source, probe::PcPath(a[1]), blocks, a[0]);
   std::cout << "{\"blocks\":" << r.blocks << ",\"readErrors\":" << (r.readErrors ? "true" : "false")
             << ",\"files\":[";
   for (size_t i = 0; i < r.files.size(); ++i) std::cout << (i ? "," : "") << probe::JsonString(r.files[i]);

@@ -59,7 +59,7 @@ int Format(const probe::Args& a) {
   const int32_t fam = FamilyCode(a[1]);
   if (fam < 0) return probe::Fail(usage);
   std::string path = a[0];
-  if (velunor::KindOfBlockPath(path) == velunor::BlockPathKind::PcFile) path = "{" + path + "}";
+  if (velunor::KindOfBlockPath(path) == velunor::BlockPathKind::PcFile) path = "{" + probe::PcPath(path) + "}";
   LabelPrompter prompter(label);
   velunor::ScopedPrompter scope(prompter);
   const uint8_t r = velunor::FormatDriveForFamily(path, fam, size, partition, 0);

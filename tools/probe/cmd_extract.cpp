@@ -39,6 +39,8 @@ int Extract(const probe::Args& args) {
   }
   if (source.empty() || dest.empty())
     return probe::Fail("usage: extract SOURCE --target CODE --dest DIR [--option N] [--bank NAME]");
+  source = probe::PcPath(source);
+  dest = probe::PcPath(dest);
   RegisterAll();
   velunor::ByteBuffer image;
   velunor::ExtractSource src{source, nullptr};
@@ -78,7 +80,7 @@ int Sf2Zones(const probe::Args& args) {
   velunor::ByteBuffer image;
   int64_t data = 0, pdta = 0;
   try {
-    velunor::LoadSoundFontHeaders(args[0], image, data, pdta);
+    velunor::LoadSoundFontHeaders(probe::PcPath(args[0]), image, data, pdta);
     for (const auto& z : velunor::giga::ListSoundFontZones(image)) {
       velunor::giga::SoundFontGenerators g{};
       velunor::giga::ResolveSoundFontZone(image, z.cell, g);

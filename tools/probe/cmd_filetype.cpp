@@ -12,7 +12,7 @@ VELUNOR_PROBE_COMMAND("filetype", "FILE... -- prints path<TAB>file-type code<TAB
                         int rc = 0;
                         for (const auto& path : args) {
                           try {
-                            const int32_t code = velunor::GetFileType(path);
+                            const int32_t code = velunor::GetFileType(probe::PcPath(path));
                             std::cout << path << '\t' << code << '\t' << velunor::FileTypeName(code) << '\n';
                           } catch (const velunor::Error& e) {
                             std::cerr << "velunor-probe: " << path << ": " << e.description() << '\n';

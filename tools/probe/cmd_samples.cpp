@@ -11,7 +11,7 @@ int WavInfo(const probe::Args& args) {
   if (args.size() != 1) return probe::Fail("usage: wavinfo FILE");
   velunor::SampleInfo r;
   int32_t type = -1, pos = 0;
-  if (!velunor::GetWAVInfo(args[0], velunor::ByteBuffer{}, r, type, pos))
+  if (!velunor::GetWAVInfo(probe::PcPath(args[0]), velunor::ByteBuffer{}, r, type, pos))
     return probe::Fail("cannot read the header of " + args[0]);
   std::ostringstream o;
   o << "{\"file\":" << probe::JsonString(args[0]) << ",\"fileType\":" << type

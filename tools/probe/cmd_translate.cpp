@@ -53,6 +53,8 @@ int Translate(const probe::Args& args) {
     else source = a;
   }
   if (source.empty() || dest.empty()) return probe::Fail("usage: translate SOURCE --target CODE --dest DIR");
+  source = probe::PcPath(source);
+  dest = probe::PcPath(dest);
   BatchPrompter batch;
   ScriptedPrompter script;
   Prompter* prompter = &batch;

@@ -2,6 +2,7 @@
 // stdout and returns 0; on failure it prints one line on stderr and returns non-zero.
 #pragma once
 
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -29,6 +30,15 @@ struct Registrar {
 
 // Prints "velunor-probe: <message>" on stderr and returns 2, for one-line failures.
 int Fail(const std::string& message);
+
+// A file argument as the PC path the system expects: an absolute POSIX path, relative names taken from the
+// working folder (so that "1take.wav" can never be read as a device path).
+inline std::string PcPath(const std::string& arg) {
+  if (arg.empty()) return arg;
+  std::error_code ec;
+  const std::filesystem::path p = std::filesystem::absolute(arg, ec);
+  return ec ? arg : p.string();
+}
 
 // JSON string escaping for the dumps (foundation/json.h).
 using velunor::JsonString;

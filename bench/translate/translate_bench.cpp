@@ -1,0 +1,243 @@
+// A SoundFont translated into a Fantom archive (velunor-probe translate, target 305, batch answers) beside
+// cp of the same sample bytes. The source is VELUNOR_BENCH_SF2 when set, else the largest SoundFont in
+// /usr/share/sounds/sf2 that is larger than TimGM6mb.sf2, else one generated with many long samples (the
+// SoundFont fixture builder). Both sides run as child processes into a fresh folder per iteration.
+//
+// After the runs: the wall time as a ratio to the copy (target <= 2) and the translation's peak memory (the
+// child's maximum resident size) as a ratio to the source file's size (target <= source + 64 MB).
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct ChildResult {
+  int status = -1;
+  long maxRssKB = 0;
+};
+
+// Runs a program with an argument vector; stdout and stderr go to /dev/null.
+ChildResult Spawn(const std::vector<std::string>& args, const std::vector<std::string>& env = {}) {
+  std::vector<char*> argv;
+  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  std::vector<std::string> envText;
+  for (char** e = environ; *e; ++e) envText.push_back(*e);
+  envText.insert(envText.end(), env.begin(), env.end());
+  std::vector<char*> envp;
+  for (auto& e : envText) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
+  pid_t pid = 0;
+  ChildResult r;
+  if (posix_spawnp(&pid, argv[0], &fa, nullptr, argv.data(), envp.data()) == 0) {
+    struct rusage ru {};
+    if (wait4(pid, &r.status, 0, &ru) == pid) r.maxRssKB = ru.ru_maxrss;
+  }
+  posix_spawn_file_actions_destroy(&fa);
+  return r;
+}
+
+uint32_t U32(const std::string& b, size_t at) {
+  uint32_t v = 0;
+  std::memcpy(&v, b.data() + at, 4);
+  return v;
+}
+
+// The offset and size of the sample data (the "smpl" chunk of the "sdta" list); 0 and 0 when absent.
+std::pair<uint64_t, uint64_t> SampleData(const fs::path& sf2) {
+  std::ifstream in(sf2, std::ios::binary);
+  std::string head(12, '\0');
+  in.read(head.data(), 12);
+  uint64_t pos = 12;
+  const uint64_t end = fs::file_size(sf2);
+  while (pos + 8 <= end) {
+    std::string h(12, '\0');
+    in.seekg(static_cast<std::streamoff>(pos));
+    in.read(h.data(), 12);
+    const uint32_t size = U32(h, 4);
+    if (h.compare(0, 4, "LIST") == 0 && h.compare(8, 4, "sdta") == 0) {
+      uint64_t p = pos + 12;
+      while (p + 8 <= pos + 8 + size) {
+        std::string c(8, '\0');
+        in.seekg(static_cast<std::streamoff>(p));
+        in.read(c.data(), 8);
+        if (c.compare(0, 4, "smpl") == 0) return {p + 8, U32(c, 4)};
+        p += 8 + U32(c, 4) + (U32(c, 4) & 1);
+      }
+    }
+    pos += 8 + size + (size & 1);
+  }
+  return {0, 0};
+}
+
+fs::path g_work;      // private folder of this run
+fs::path g_source;    // the SoundFont
+fs::path g_samples;   // its sample bytes as one file, for the copy
+ChildResult g_lastTranslation;
+
+// 96 mono samples of 8 s each (about 68 MB of sample data), one preset per 4 samples.
+fs::path GenerateSoundFont() {
+  const fs::path spec = g_work / "big.json", out = g_work / "big.sf2";
+  std::ofstream s(spec);
+  s << "{\"name\":\"Bench\",\"samples\":[";
+  const int kSamples = 96;
+  for (int i = 0; i < kSamples; ++i)
+    s << (i ? "," : "") << "{\"name\":\"S" << i << "\",\"frames\":352800,\"rate\":44100,\"key\":" << 36 + i % 48
+      << ",\"correction\":0,\"loop\":[1000,350000],\"type\":1,\"link\":0,\"seed\":" << i + 1 << "}";
+  s << "],\"instruments\":[";
+  for (int i = 0; i < kSamples / 4; ++i) {
+    s << (i ? "," : "") << "{\"name\":\"I" << i << "\",\"zones\":[";
+    for (int z = 0; z < 4; ++z)
+      s << (z ? "," : "") << "{\"gens\":[[43,[" << z * 32 << "," << z * 32 + 31 << "]]],\"sample\":" << i * 4 + z << "}";
+    s << "]}";
+  }
+  s << "],\"presets\":[";
+  for (int i = 0; i < kSamples / 4; ++i)
+    s << (i ? "," : "") << "{\"name\":\"P" << i << "\",\"program\":" << i << ",\"bank\":0,\"zones\":[{\"gens\":[],"
+      << "\"instrument\":" << i << "}]}";
+  s << "]}";
+  s.close();
+  const ChildResult r = Spawn({"python3", VELUNOR_FIXTURES_DIR "/make_sf2.py", spec.string(), out.string()});
+  if (r.status != 0 || !fs::exists(out)) {
+    std::fprintf(stderr, "could not generate a SoundFont\n");
+    std::exit(1);
+  }
+  return out;
+}
+
+fs::path ChooseSource() {
+  if (const char* env = std::getenv("VELUNOR_BENCH_SF2"); env && *env) return env;
+  const fs::path system = "/usr/share/sounds/sf2";
+  uint64_t floor = 0;
+  std::error_code ec;
+  if (fs::exists(system / "TimGM6mb.sf2", ec)) floor = fs::file_size(system / "TimGM6mb.sf2", ec);
+  fs::path best;
+  uint64_t bestSize = floor;
+  for (fs::directory_iterator it(system, ec), end; !ec && it != end; it.increment(ec)) {
+    if (it->path().extension() != ".sf2" || fs::is_symlink(it->path(), ec)) continue;
+    const uint64_t size = fs::file_size(it->path(), ec);
+    if (!ec && size > bestSize) best = it->path(), bestSize = size;
+  }
+  return best.empty() ? GenerateSoundFont() : best;
+}
+
+void Translate(benchmark::State& st) {
+  int n = 0;
+  for (auto _ : st) {
+    st.PauseTiming();
+    const fs::path dest = g_work / ("archive" + std::to_string(n));
+    const fs::path home = g_work / ("home" + std::to_string(n++));
+    fs::create_directories(dest);
+    fs::create_directories(home);
+    st.ResumeTiming();
+    g_lastTranslation = Spawn({VELUNOR_PROBE, "translate", g_source.string(), "--target", "305", "--dest", dest.string()},
+                              {"VELUNOR_HOME=" + home.string()});
+    st.PauseTiming();
+    if (g_lastTranslation.status != 0) st.SkipWithError("the translation failed");
+    fs::remove_all(dest);
+    fs::remove_all(home);
+    st.ResumeTiming();
+  }
+  st.counters["peak_MB"] = static_cast<double>(g_lastTranslation.maxRssKB) / 1024.0;
+}
+
+void Copy(benchmark::State& st) {
+  int n = 0;
+  for (auto _ : st) {
+    const fs::path dest = g_work / ("copy" + std::to_string(n++));
+    const ChildResult r = Spawn({"cp", g_samples.string(), dest.string()});
+    st.PauseTiming();
+    if (r.status != 0) st.SkipWithError("cp failed");
+    fs::remove(dest);
+    st.ResumeTiming();
+  }
+}
+
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const auto& r : runs)
+      if (!r.error_occurred) times_[r.run_name.function_name] = r.GetAdjustedRealTime();
+  }
+  void Finalize() override {
+    ConsoleReporter::Finalize();
+    const double t = times_["TranslateSoundFont"], c = times_["TranslateSoundFont vs cp"];
+    const double source = static_cast<double>(fs::file_size(g_source));
+    const double peak = static_cast<double>(g_lastTranslation.maxRssKB) * 1024.0;
+    std::printf("\nsource %s: %.1f MB, sample data %.1f MB\n", g_source.c_str(), source / 1048576.0,
+                static_cast<double>(fs::file_size(g_samples)) / 1048576.0);
+    if (c > 0) std::printf("%-28s %10.2f x cp   (target <= 2)\n", "wall time", t / c);
+    std::printf("%-28s %10.2f x source (%.1f MB; target <= source + 64 MB = %.2f x)\n", "peak memory",
+                peak / source, peak / 1048576.0, (source + 64.0 * 1048576.0) / source);
+  }
+
+ private:
+  std::map<std::string, double> times_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const char* base = std::getenv("TMPDIR");
+  std::string pattern = std::string(base && *base ? base : "/tmp") + "/velunor-bench-XXXXXX";
+  if (!mkdtemp(pattern.data())) {
+    std::perror("mkdtemp");
+    return 1;
+  }
+  g_work = pattern;
+  g_source = ChooseSource();
+  const auto [offset, size] = SampleData(g_source);
+  if (size == 0) {
+    std::fprintf(stderr, "%s has no sample data\n", g_source.c_str());
+    return 1;
+  }
+  // The sample bytes as one file: what a plain copy of the same data costs.
+  g_samples = g_work / "samples.raw";
+  {
+    std::ifstream in(g_source, std::ios::binary);
+    std::ofstream out(g_samples, std::ios::binary);
+    in.seekg(static_cast<std::streamoff>(offset));
+    std::vector<char> chunk(1 << 20);
+    for (uint64_t left = size; left > 0;) {
+      const auto n = static_cast<std::streamsize>(std::min<uint64_t>(left, chunk.size()));
+      in.read(chunk.data(), n);
+      out.write(chunk.data(), n);
+      left -= static_cast<uint64_t>(n);
+    }
+  }
+  benchmark::RegisterBenchmark("TranslateSoundFont", Translate)
+      ->Unit(benchmark::kMillisecond)
+      ->UseRealTime()
+      ->Iterations(1);
+  benchmark::RegisterBenchmark("TranslateSoundFont vs cp", Copy)
+      ->Unit(benchmark::kMillisecond)
+      ->UseRealTime()
+      ->Iterations(3);
+  benchmark::Initialize(&argc, argv);
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+  std::error_code ec;
+  fs::remove_all(g_work, ec);
+}

@@ -256,10 +256,13 @@ ImageCopyResult CopyBlocksToImage(std::string_view sourcePath, const std::string
       out.close();
       if (out) fs::rename(tmp, log, ec);
     }
-    if (Ask("There were errors reading this device; a log was written called VirtualDriveLog.log in your Morphane "
-            "folder. Click Yes to view it.",
-            kYesNo | kQuestion) == kYes)
-      RunProgramAndWait({"xdg-open", log.string()});
+    // The viewer is only offered to someone who can see it, and the copy does not wait for it to close.
+    if (!CurrentPrompter().IsInteractive())
+      WriteLog("There were errors reading this device; the log is " + log.string());
+    else if (Ask("There were errors reading this device; a log was written called VirtualDriveLog.log in your "
+                 "Morphane folder. Click Yes to view it.",
+                 kYesNo | kQuestion) == kYes)
+      StartProgram({"xdg-open", log.string()});
   }
   if (result.cancelled) {
     if (Ask("Do you want to keep this Virtual Drive? (The Virtual Drive was not completely written.)",

@@ -16,4 +16,8 @@ std::string FindProgramOnPath(std::string_view name);
 // status (0..255), 128 + the signal number when a signal ended it, or -1 when it could not be started.
 int RunProgramAndWait(const std::vector<std::string>& argv);
 
+// Starts argv[0] the same way but does not wait for it (a viewer, not a step of the work); its end is
+// collected in the background. False when it could not be started.
+bool StartProgram(const std::vector<std::string>& argv);
+
 }  // namespace velunor

@@ -68,6 +68,9 @@ class Prompter {
   // Pick one entry of a list; its index, or -1 when cancelled.
   virtual int ChooseFromList(std::string_view title, std::string_view prompt,
                              const std::vector<std::string>& items, int defaultIndex) = 0;
+  // True when someone sees the questions (the window). Batch and scripted prompters answer false: what would
+  // only be shown to the user (a viewer on a log, say) is then left out.
+  virtual bool IsInteractive() const { return false; }
 };
 
 // The status window as the status driver (status.h) sees it.

@@ -24,6 +24,7 @@ class QtPrompter : public Prompter {
   std::string ChooseFolder(std::string_view startFolder, std::string_view prompt) override;
   int ChooseFromList(std::string_view title, std::string_view prompt, const std::vector<std::string>& items,
                      int defaultIndex) override;
+  bool IsInteractive() const override { return true; }
 
  private:
   QWidget* owner_;

@@ -1,7 +1,10 @@
 // Disk image copy from a recording fake device, and the write-back onto it.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdlib>
 #include <filesystem>
+#include <thread>
 
 #include "devices/blocks.h"
 #include "devices/diskcopy.h"
@@ -22,6 +25,11 @@ struct CancellingSink : SilentStatusSink {
   void PumpEvents() override {
     if (visible) SetCancelFlag(true);
   }
+};
+
+// Questions answered from a script, as if someone saw them in the window.
+struct InteractiveScript : ScriptedPrompter {
+  bool IsInteractive() const override { return true; }
 };
 
 class DiskCopy : public ::testing::Test {
@@ -54,7 +62,7 @@ TEST_F(DiskCopy, UnreadableChunkIsRetriedBySectorAndLogged) {
   const std::string image = (dir_ / "copy.img").string();
   testsupport::WriteBytes(image, std::vector<uint8_t>(512, 9));  // an older image with a part file
   testsupport::WriteBytes(image + "1", std::vector<uint8_t>(512, 9));
-  ScriptedPrompter script;
+  InteractiveScript script;
   script.ExpectMessage("There were errors reading this device", kNo);
   ScopedPrompter p(script);
   int32_t s = 0, e = 0;
@@ -79,6 +87,55 @@ TEST_F(DiskCopy, UnreadableChunkIsRetriedBySectorAndLogged) {
   EXPECT_NE(log.find("Sector 128\r\nSucceeded reading sector 21!"), std::string::npos);
   for (const auto& f : fs::directory_iterator(dir_.path()))
     EXPECT_EQ(f.path().filename().string().find(".partial"), std::string::npos);
+}
+
+// With no one to see it, the log is named in the running log and no viewer is asked for or started.
+TEST_F(DiskCopy, ReadErrorsInABatchRunNameTheLogWithoutAViewer) {
+  dev_->badBlocks = {150};
+  TempDir bin;  // a viewer that leaves a mark when started
+  testsupport::WriteText(bin / "xdg-open", "#!/bin/sh\necho \"$1\" > \"$0.started\"\n");
+  fs::permissions(bin / "xdg-open", fs::perms::owner_all);
+  const char* oldPath = std::getenv("PATH");
+  const std::string saved = oldPath ? oldPath : "";
+  ::setenv("PATH", (bin.path().string() + ":" + saved).c_str(), 1);
+  for (const bool batch : {true, false}) {
+    BatchPrompter batchPrompter;
+    ScriptedPrompter script;  // no question expected: one would throw
+    ScopedPrompter p(batch ? static_cast<Prompter&>(batchPrompter) : script);
+    const auto r = CopyBlocksToImage("641", (dir_ / "batch.img").string(), 1001, "Fake disk");
+    EXPECT_TRUE(r.readErrors);
+    EXPECT_TRUE(r.kept);
+    EXPECT_TRUE(batchPrompter.asked().empty());
+    EXPECT_TRUE(script.asked().empty());
+  }
+  ::setenv("PATH", saved.c_str(), 1);
+  EXPECT_FALSE(fs::exists(bin / "xdg-open.started"));
+  const fs::path log = home_.path() / "VirtualDriveLog.log";
+  EXPECT_TRUE(fs::exists(log));
+  EXPECT_NE(testsupport::ReadText(LogPath()).find(log.string()), std::string::npos);
+}
+
+// Someone who asks to see the log gets the viewer, and the copy does not wait for it to close.
+TEST_F(DiskCopy, ReadErrorsShownOnRequestStartTheViewer) {
+  dev_->badBlocks = {150};
+  TempDir bin;
+  testsupport::WriteText(bin / "xdg-open", "#!/bin/sh\necho \"$1\" > \"$0.part\" && mv \"$0.part\" \"$0.started\"\n");
+  fs::permissions(bin / "xdg-open", fs::perms::owner_all);
+  const char* oldPath = std::getenv("PATH");
+  const std::string saved = oldPath ? oldPath : "";
+  ::setenv("PATH", (bin.path().string() + ":" + saved).c_str(), 1);
+  InteractiveScript script;
+  script.ExpectMessage("Click Yes to view it.", kYes);
+  {
+    ScopedPrompter p(script);
+    const auto r = CopyBlocksToImage("641", (dir_ / "shown.img").string(), 1001, "Fake disk");
+    EXPECT_TRUE(r.readErrors);
+  }
+  ::setenv("PATH", saved.c_str(), 1);
+  EXPECT_EQ(script.remaining(), 0u);
+  const fs::path started = bin / "xdg-open.started";
+  for (int i = 0; i < 2000 && !fs::exists(started); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_EQ(testsupport::ReadText(started), (home_.path() / "VirtualDriveLog.log").string() + "\n");
 }
 
 TEST_F(DiskCopy, CancelledCopyNotKeptLeavesNoFile) {

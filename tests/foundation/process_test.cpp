@@ -1,7 +1,15 @@
 // Starting outside programs with an argument vector.
 #include "foundation/process.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
+
+#include <cerrno>
+#include <chrono>
+#include <thread>
 
 #include "support/test_support.h"
 
@@ -24,6 +32,33 @@ TEST(Process, ArgumentsReachTheProgramUnchanged) {
   ASSERT_EQ(RunProgramAndWait({"sh", "-c", "printf '%s' \"$1\" > \"$2\"", "sh", tricky, out}), 0);
   EXPECT_EQ(testsupport::ReadText(out), tricky);
   EXPECT_FALSE(std::filesystem::exists(dir / "x"));
+}
+
+// The started program blocks opening a FIFO until this test opens its other end, which the test does only
+// after StartProgram has returned: a StartProgram that waited for the program would never return.
+TEST(Process, StartProgramDoesNotWaitForTheProgram) {
+  testsupport::TempDir dir;
+  const std::string fifo = (dir / "go").string();
+  const std::string out = (dir / "out.txt").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  ASSERT_TRUE(StartProgram({"sh", "-c", "cat \"$1\" > \"$2\".part && mv \"$2\".part \"$2\"", "sh", fifo, out}));
+  int fd = -1;
+  for (int i = 0; i < 2000 && fd < 0; ++i) {  // the program opens its end shortly
+    fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+    if (fd < 0) {
+      ASSERT_EQ(errno, ENXIO);
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  }
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::write(fd, "seen", 4), 4);
+  ::close(fd);
+  for (int i = 0; i < 2000 && !std::filesystem::exists(out); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_EQ(testsupport::ReadText(out), "seen");
+
+  EXPECT_FALSE(StartProgram({"no-such-program-velunor"}));
+  EXPECT_FALSE(StartProgram({}));
 }
 
 TEST(Process, FindsProgramsOnPath) {

@@ -397,4 +397,43 @@ TEST_F(SplitImage, MissingPartIsReported) {
   EXPECT_EQ(GetBlockCount("{" + base_.string() + "}"), kSplitBlocks);
 }
 
+// The probe checks a block range against the medium before it sets aside memory for it.
+TEST(BlockProbe, RangesBeyondTheMediumOrTheCapFailInOneLine) {
+  TempDir dir;
+  std::vector<uint8_t> img(2048 * 512);
+  for (size_t i = 0; i < img.size(); ++i) img[i] = static_cast<uint8_t>(i / 512);
+  testsupport::WriteBytes(dir / "m.img", img);
+  const std::string path = (dir / "m.img").string();
+  const struct {
+    const char* start;
+    const char* count;
+    const char* message;
+  } refused[] = {
+      {"0", "4000000", "beyond the 2048 blocks"},
+      {"0", "100000000", "beyond the 2048 blocks"},
+      {"2047", "2", "beyond the 2048 blocks"},
+      {"2048", "1", "beyond the 2048 blocks"},
+  };
+  for (const auto& c : refused) {
+    const auto r = testsupport::Probe({"blocks", path, c.start, c.count, "--raw"});
+    EXPECT_EQ(r.exitCode, 2) << c.count;
+    EXPECT_TRUE(r.out.empty()) << c.count;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;  // one line
+  }
+  const auto last = testsupport::Probe({"blocks", path, "2047", "1", "--raw"});
+  ASSERT_EQ(last.exitCode, 0) << last.err;
+  EXPECT_EQ(last.out, std::string(512, static_cast<char>(2047 % 256)));
+  const auto missing = testsupport::Probe({"blocks", (dir / "none.img").string(), "0", "1"});
+  EXPECT_NE(missing.exitCode, 0);
+
+  // A medium of 4 GB (a sparse file) still gets no dump larger than the cap.
+  { std::ofstream big(dir / "big.img", std::ios::binary); }
+  fs::resize_file(dir / "big.img", uint64_t{8} << 29);
+  const auto capped = testsupport::Probe({"blocks", (dir / "big.img").string(), "0", "4000000", "--raw"});
+  EXPECT_EQ(capped.exitCode, 2);
+  EXPECT_TRUE(capped.out.empty());
+  EXPECT_NE(capped.err.find("at most"), std::string::npos) << capped.err;
+}
+
 }  // namespace

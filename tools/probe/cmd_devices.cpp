@@ -18,6 +18,9 @@ std::string BlockPathOf(const std::string& arg) {
   return arg;
 }
 
+// The most blocks one dump reads (512 MB).
+constexpr int32_t kMaxDumpBlocks = 1 << 20;
+
 bool ParseInt(const std::string& s, int32_t& v) {
   try {
     size_t used = 0;
@@ -42,8 +45,16 @@ int Blocks(const probe::Args& a) {
     return probe::Fail("usage: blocks IMAGE START COUNT [--raw]");
   velunor::BatchPrompter batch;
   velunor::ScopedPrompter scope(batch);
+  const std::string path = BlockPathOf(rest[0]);
+  // The range is checked against the medium before memory is set aside for it.
+  const double total = velunor::GetBlockCount(path);
+  if (static_cast<double>(start) + count > total)
+    return probe::Fail("blocks " + rest[1] + " to " + std::to_string(static_cast<int64_t>(start) + count - 1) +
+                       " lie beyond the " + std::to_string(static_cast<int64_t>(total)) + " blocks of " + rest[0]);
+  if (count > kMaxDumpBlocks)
+    return probe::Fail("at most " + std::to_string(kMaxDumpBlocks) + " blocks at a time, not " + rest[2]);
   velunor::ByteBuffer buf;
-  if (velunor::ReadSCSIBlocks(BlockPathOf(rest[0]), start, count, buf, velunor::kNoStatusDisplay) != velunor::kDone)
+  if (velunor::ReadSCSIBlocks(path, start, count, buf, velunor::kNoStatusDisplay) != velunor::kDone)
     return probe::Fail("read of " + rest[2] + " blocks from block " + rest[1] + " failed");
   if (raw) {
     std::fwrite(buf.data(), 1, buf.size(), stdout);

@@ -166,9 +166,20 @@ UniqueFd& UniqueFd::operator=(UniqueFd&& o) noexcept {
 }
 
 UniqueFd OpenOrThrow(const fs::path& path, int flags, std::string_view source) {
-  int fd = ::open(path.c_str(), flags | O_CLOEXEC, NewFileMode());
+  // A file opened only for reading must be a regular file: a FIFO or a device would block the open or the
+  // reads, and a folder has no bytes. The open does not wait (O_NONBLOCK); the file is checked before use.
+  const bool readOnly = (flags & O_ACCMODE) == O_RDONLY && (flags & O_CREAT) == 0;
+  int fd = ::open(path.c_str(), flags | O_CLOEXEC | (readOnly ? O_NONBLOCK : 0), NewFileMode());
   if (fd < 0) ThrowFileError(errno, path.string(), source);
-  return UniqueFd(fd);
+  UniqueFd owned(fd);
+  if (readOnly) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) ThrowFileError(errno, path.string(), source);
+    if (!S_ISREG(st.st_mode))
+      throw Error(err::kPathFileAccess, "not a regular file: " + path.string(), std::string(source));
+    if ((flags & O_NONBLOCK) == 0) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  }
+  return owned;
 }
 
 void ReadAt(int fd, uint8_t* data, size_t n, int64_t offset, bool zeroPastEnd, std::string_view source) {
@@ -264,7 +275,11 @@ int32_t LoadFile(std::string_view path, ByteBuffer& buf, int64_t offset, std::op
   struct stat st {};
   int64_t fileLength = 0;
   if (::stat(p.c_str(), &st) == 0) {
-    fileLength = S_ISREG(st.st_mode) ? static_cast<int64_t>(st.st_size) : 0;
+    if (!S_ISREG(st.st_mode)) {  // a folder, FIFO or device is no file to load
+      WriteLog("Error in Load File: " + std::to_string(err::kPathFileAccess) + " (not a regular file: " + p + ")");
+      return err::kPathFileAccess;
+    }
+    fileLength = static_cast<int64_t>(st.st_size);
   } else if (errno != ENOENT && errno != ENOTDIR) {
     int32_t n = ErrorNumberFor(errno);
     WriteLog("Error in Load File: " + std::to_string(n));

@@ -1,5 +1,9 @@
 #include "samples/riffwalk.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cmath>
 #include <limits>
 
@@ -9,12 +13,11 @@ namespace velunor::riff {
 
 Source::Source(const ByteBuffer& image) : image_(&image), length_(static_cast<int64_t>(image.size())) {}
 
-Source::Source(const std::filesystem::path& file) : path_(file) {
-  file_.open(file, std::ios::binary);
-  if (!file_) throw Error(err::kFileNotFound, "cannot open " + file.string(), "GetWAVInfo");
-  file_.seekg(0, std::ios::end);
-  length_ = static_cast<int64_t>(file_.tellg());
-  file_.seekg(0);
+Source::Source(const std::filesystem::path& file)
+    : file_(OpenOrThrow(file, O_RDONLY, "GetWAVInfo")), path_(file) {
+  struct stat st {};
+  if (::fstat(file_.get(), &st) != 0) ThrowFileError(errno, file.string(), "GetWAVInfo");
+  length_ = static_cast<int64_t>(st.st_size);
 }
 
 ByteBuffer Source::ReadUpTo(int64_t pos, int64_t n) {
@@ -23,10 +26,11 @@ ByteBuffer Source::ReadUpTo(int64_t pos, int64_t n) {
   if (n > length_ - pos) n = length_ - pos;
   if (image_) return image_->Slice(pos, n);
   ByteBuffer out(static_cast<size_t>(n));
-  file_.clear();
-  file_.seekg(pos);
-  file_.read(reinterpret_cast<char*>(out.data()), n);
-  if (file_.gcount() != n) throw Error(err::kDeviceIO, "read error in " + path_.string(), "GetWAVInfo");
+  try {
+    ReadAt(file_.get(), out.data(), out.size(), pos, false, "GetWAVInfo");
+  } catch (const Error&) {
+    throw Error(err::kDeviceIO, "read error in " + path_.string(), "GetWAVInfo");
+  }
   return out;
 }
 

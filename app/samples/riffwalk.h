@@ -8,15 +8,16 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "foundation/bytebuffer.h"
+#include "foundation/files.h"
 
 namespace velunor::riff {
 
 // Random access to the bytes of a file or of an image in memory. Reads outside the source throw
-// velunor::Error (err::kBadFormat for a file, the range error for an image).
+// velunor::Error (err::kBadFormat for a file, the range error for an image). A file is opened with the
+// foundation's reader, which refuses what is not a regular file (a folder, a FIFO) at once.
 class Source {
  public:
   explicit Source(const ByteBuffer& image);
@@ -30,7 +31,7 @@ class Source {
 
  private:
   const ByteBuffer* image_ = nullptr;
-  std::ifstream file_;
+  UniqueFd file_;
   std::filesystem::path path_;
   int64_t length_ = 0;
 };

@@ -1,6 +1,7 @@
 // Loading and saving buffers and text files.
 #include "foundation/files.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -177,6 +178,31 @@ TEST(LoadFile, FailuresReturnTheirNumberAndLeaveTheBuffer) {
   EXPECT_EQ(LoadFile((dir / "f.bin").string(), buf, -1), err::kInvalidCall);
   EXPECT_EQ(buf, ByteBuffer{7});
   EXPECT_NE(testsupport::ReadText(LogPath()).find("Error in Load File: 5"), std::string::npos);
+}
+
+TEST(LoadFile, FoldersAndFifosAreRefusedAtOnce) {
+  testsupport::ScopedHome home;
+  TempDir dir;
+  const std::string fifo = (dir / "f.wav").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  ByteBuffer buf{7};
+  for (const std::string& path : {fifo, dir.path().string()}) {
+    testsupport::FifoReleaser release(fifo);
+    EXPECT_EQ(LoadFile(path, buf), err::kPathFileAccess) << path;
+    EXPECT_EQ(buf, ByteBuffer{7});
+    try {
+      OpenOrThrow(path, O_RDONLY, "test");
+      ADD_FAILURE() << path << " opened";
+    } catch (const Error& e) {
+      EXPECT_EQ(e.number(), err::kPathFileAccess) << path;
+      EXPECT_NE(e.description().find("not a regular file"), std::string::npos) << e.description();
+    }
+  }
+  EXPECT_NE(testsupport::ReadText(LogPath()).find("Error in Load File: 75"), std::string::npos);
+  // A regular file still opens for blocking reads.
+  WriteBytes(dir / "r.bin", {1, 2, 3});
+  UniqueFd fd = OpenOrThrow(dir / "r.bin", O_RDONLY, "test");
+  EXPECT_EQ(::fcntl(fd.get(), F_GETFL) & O_NONBLOCK, 0);
 }
 
 TEST(LoadFile, StatusTextForLargeFilesButNotForTmpFiles) {

@@ -3,8 +3,11 @@
 // sample width, and bad input.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <regex>
 
+#include "foundation/log.h"
 #include "foundation/prompts.h"
 #include "platform/waveout.h"
 #include "foundation/settings.h"
@@ -421,6 +424,24 @@ TEST(Flavours, SamplerWavFlavoursStayReadableWavFiles) {
     EXPECT_EQ(back.LS, 100) << flavour;
     EXPECT_EQ(back.LE, 2000) << flavour;
   }
+}
+
+// A FIFO named like a sample file is refused at once, in the program and by the probe, instead of waiting
+// for a writer.
+TEST_F(SampleFiles, FifoIsRefusedWithoutWaiting) {
+  const std::string fifo = P("pipe.wav");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  {
+    testsupport::FifoReleaser release(fifo);
+    SampleInfo r;
+    EXPECT_FALSE(velunor::GetWAVInfo(fifo, r));
+  }
+  EXPECT_NE(testsupport::ReadText(velunor::LogPath()).find("Error in GetWAVInfo"), std::string::npos);
+  testsupport::FifoReleaser release(fifo);
+  const auto probe = testsupport::Probe({"wavinfo", fifo});
+  EXPECT_NE(probe.exitCode, 0);
+  EXPECT_TRUE(probe.out.empty()) << probe.out;
+  EXPECT_EQ(probe.err.find('\n'), probe.err.size() - 1) << probe.err;
 }
 
 }  // namespace

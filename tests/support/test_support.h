@@ -2,9 +2,15 @@
 // probe and outside tools with an argument vector, reading and writing small files.
 #pragma once
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace testsupport {
@@ -52,6 +58,34 @@ class ScopedWorkingDir {
 
  private:
   fs::path old_;
+};
+
+// Opens the writing end of a FIFO as soon as a reader waits on it, so that code that blocked opening the
+// FIFO is let go and its test fails instead of hanging. Code that refuses a FIFO never waits for it.
+class FifoReleaser {
+ public:
+  explicit FifoReleaser(std::string path)
+      : path_(std::move(path)), thread_([this] {
+          while (!stop_) {
+            const int fd = ::open(path_.c_str(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0) {
+              ::close(fd);
+              return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+          }
+        }) {}
+  ~FifoReleaser() {
+    stop_ = true;
+    thread_.join();
+  }
+  FifoReleaser(const FifoReleaser&) = delete;
+  FifoReleaser& operator=(const FifoReleaser&) = delete;
+
+ private:
+  std::string path_;
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
 };
 
 struct RunResult {

@@ -608,8 +608,10 @@ bool GetWAVInfo(const std::string& name, const ByteBuffer& buffer, SampleInfo& r
     r.Channels = 1;
     r.Interleave = 1;
     chunkPos = 12;
+    // The file is opened whatever its type, so that a missing file or a folder is an error, not a sample
+    // with the defaults.
+    Source src{std::filesystem::path(name)};
     if (fileType != 0) {
-      Source src{std::filesystem::path(name)};
       switch (fileType) {
         case sft::kWav: WalkWavFile(src, r); ClampDataSize(r, src.length()); break;
         case sft::kAiff:

@@ -444,4 +444,22 @@ TEST_F(SampleFiles, FifoIsRefusedWithoutWaiting) {
   EXPECT_EQ(probe.err.find('\n'), probe.err.size() - 1) << probe.err;
 }
 
+// A folder or a missing file has no sample information: a failure, not the defaults of an unknown file.
+TEST_F(SampleFiles, FolderOrMissingFileIsAFailure) {
+  std::filesystem::create_directory(dir / "folder.wav");
+  for (const std::string& path : {dir.path().string(), P("folder.wav"), P("missing.wav"), P("missing")}) {
+    SampleInfo r;
+    EXPECT_FALSE(velunor::GetWAVInfo(path, r)) << path;
+    const auto probe = testsupport::Probe({"wavinfo", path});
+    EXPECT_NE(probe.exitCode, 0) << path;
+    EXPECT_TRUE(probe.out.empty()) << probe.out;
+    EXPECT_EQ(probe.err.find('\n'), probe.err.size() - 1) << probe.err;
+  }
+  // A file of a type nothing reads still gets the defaults.
+  testsupport::WriteText(dir / "notes.txt", "not a sample");
+  SampleInfo r;
+  EXPECT_TRUE(velunor::GetWAVInfo(P("notes.txt"), r));
+  EXPECT_EQ(r.SE, 2000);
+}
+
 }  // namespace

@@ -225,3 +225,29 @@ TEST(SvdImage, DirectoryReaderRejectsBrokenHeaders) {
   PutBE(count, 272, 0x7FFFFFFF);  // a record count far past the chunk
   EXPECT_THROW(ReadSvdDirectory(count), Error);
 }
+
+// A directory tag of random bytes appears in the error as hex, never as raw binary.
+TEST(SvdImage, DirectoryErrorsShowUnprintableTagBytesAsHex) {
+  ByteBuffer image(64);
+  PutBE(image, 0, 30, 2);  // header of 32 bytes: one directory entry
+  std::memcpy(image.data() + 2, "SVD1", 4);
+  const uint8_t tag[8] = {0x01, 0xFF, 'A', 0x00, '\\', 0x7F, 'z', 0x9B};
+  std::memcpy(image.data() + 16, tag, 8);
+  PutBE(image, 24, 0x10000);  // a chunk far outside the file
+  PutBE(image, 28, 64);
+  testsupport::TempDir dir;
+  testsupport::WriteBytes(dir / "random.svd", image.vec());
+  std::string message;
+  try {
+    ReadSvdDirectory(image);
+    ADD_FAILURE() << "the directory was read";
+  } catch (const Error& e) {
+    message = e.description();
+  }
+  const auto probe = testsupport::Probe({"svd-dump", (dir / "random.svd").string()});
+  EXPECT_NE(probe.exitCode, 0);
+  for (const std::string& text : {message, probe.err.substr(0, probe.err.size() - 1)}) {
+    EXPECT_NE(text.find("chunk \\x01\\xFFA\\x00\\x5C\\x7Fz\\x9B at 65536"), std::string::npos) << text;
+    for (const char c : text) EXPECT_TRUE(c >= 0x20 && c < 0x7F) << static_cast<int>(static_cast<uint8_t>(c));
+  }
+}

@@ -165,6 +165,26 @@ void SetSvdFlag(ByteBuffer& image, int64_t recordOffset, int selector, int32_t) 
 
 bool IsInitPerformanceName(const std::string& name) { return name == "INIT PERF" || name == "INIT PERFORM"; }
 
+namespace {
+// A directory tag as a message shows it: printable characters as they are, any other byte (and "\\") as
+// "\\xNN", so that a broken file never puts raw binary into a message.
+std::string ShownTag(const ByteBuffer& image, int64_t pos) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  for (int64_t i = 0; i < 8; ++i) {
+    const uint8_t b = image[pos + i];
+    if (b >= 0x20 && b < 0x7F && b != '\\') {
+      out += static_cast<char>(b);
+    } else {
+      out += "\\x";
+      out += kHex[b >> 4];
+      out += kHex[b & 15];
+    }
+  }
+  return out;
+}
+}  // namespace
+
 std::vector<SvdDirectoryEntry> ReadSvdDirectory(const ByteBuffer& image) {
   if (image.size() < 16 || std::memcmp(image.data() + 2, "SVD1", 4) != 0)
     ThrowFormat("not an .svd file: no \"SVD1\" signature", "ReadSvdDirectory");
@@ -178,13 +198,13 @@ std::vector<SvdDirectoryEntry> ReadSvdDirectory(const ByteBuffer& image) {
     d.offset = GetDWordBE(image, e + 8);
     d.length = GetDWordBE(image, e + 12);
     if (d.length < 16 || !image.Contains(d.offset, d.length))
-      ThrowFormat("chunk " + d.tag + " at " + std::to_string(d.offset) + " (" + std::to_string(d.length) +
+      ThrowFormat("chunk " + ShownTag(image, e) + " at " + std::to_string(d.offset) + " (" + std::to_string(d.length) +
                       " bytes) outside the file of " + std::to_string(image.size()) + " bytes",
                   "ReadSvdDirectory");
     d.count = GetDWordBE(image, d.offset);
     d.recordSize = GetDWordBE(image, d.offset + 4);
     if (static_cast<uint64_t>(d.count) * d.recordSize > d.length - 16u)
-      ThrowFormat("chunk " + d.tag + " holds " + std::to_string(d.count) + " records of " +
+      ThrowFormat("chunk " + ShownTag(image, e) + " holds " + std::to_string(d.count) + " records of " +
                       std::to_string(d.recordSize) + " bytes in " + std::to_string(d.length - 16) + " bytes",
                   "ReadSvdDirectory");
     dir.push_back(std::move(d));

@@ -254,7 +254,13 @@ TEST(Zip, ArchiveListsTheFilesAndAbsentZipFails) {
   WriteText(dir / tricky, "one");
   WriteText(dir / "plain.wav", "two");
   const std::string archive = (dir / "pack.zip").string();
-  ASSERT_TRUE(ZipFiles((dir / "*.wav").string(), archive));
+  {
+    // A shell running the name's $(touch pwned) would create the file in the working folder.
+    TempDir cwd;
+    testsupport::ScopedWorkingDir inCwd(cwd.path());
+    ASSERT_TRUE(ZipFiles((dir / "*.wav").string(), archive));
+    EXPECT_FALSE(fs::exists(cwd / "pwned"));
+  }
   auto list = testsupport::Run({"unzip", "-l", archive});
   ASSERT_EQ(list.exitCode, 0);
   EXPECT_NE(list.out.find(tricky), std::string::npos) << list.out;

@@ -27,11 +27,14 @@ TEST(Process, ReturnsTheRealExitStatus) {
 
 TEST(Process, ArgumentsReachTheProgramUnchanged) {
   testsupport::TempDir dir;
+  testsupport::TempDir cwd;  // a shell would run $(touch x) in the working folder
+  testsupport::ScopedWorkingDir inCwd(cwd.path());
   const std::string out = (dir / "args.txt").string();
   const std::string tricky = "a \"b\" $(touch x) ; `y` *";
   ASSERT_EQ(RunProgramAndWait({"sh", "-c", "printf '%s' \"$1\" > \"$2\"", "sh", tricky, out}), 0);
   EXPECT_EQ(testsupport::ReadText(out), tricky);
   EXPECT_FALSE(std::filesystem::exists(dir / "x"));
+  EXPECT_FALSE(std::filesystem::exists(cwd / "x"));
 }
 
 // The started program blocks opening a FIFO until this test opens its other end, which the test does only

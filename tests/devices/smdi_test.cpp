@@ -6,6 +6,7 @@
 
 #include "devices/fakescsi.h"
 #include "devices/smdi.h"
+#include "samples/smdi_files.h"
 #include "foundation/folders.h"
 #include "foundation/prompts.h"
 #include "foundation/settings.h"
@@ -117,37 +118,8 @@ struct FakeSmdi {
 };
 
 // The sample-file services, taken from the sample-file layer.
-struct SampleFilesAdapter : SmdiSampleFiles {
+struct SampleFilesAdapter : SampleLayerSmdiFiles {
   std::string extractFolder;
-  bool GetWAVInfo(const ByteBuffer& file, int32_t fileType, SmdiSampleInfo& info) override {
-    SampleInfo r;
-    int32_t type = fileType, pos = 0;
-    if (!velunor::GetWAVInfo("", file, r, type, pos)) return false;
-    info.SampleRate = r.SampleRate;
-    info.Channels = r.Channels;
-    info.Bits = r.Bits;
-    info.DataSize = r.DataSize;
-    info.DataStart = r.DataStart;
-    info.LS = r.LS;
-    info.LE = r.LE;
-    info.numLoops = r.numLoops;
-    info.RootKey = r.RootKey;
-    info.bigEndian = r.Interleave == 2;
-    return true;
-  }
-  int32_t WriteSampleHeader(ByteBuffer& header, ByteBuffer& trailing, int32_t flags, SmdiSampleInfo& info) override {
-    SampleInfo r;
-    r.Name = info.Name;
-    r.SampleRate = info.SampleRate;
-    r.Channels = static_cast<uint8_t>(info.Channels);
-    r.Bits = static_cast<uint8_t>(info.Bits);
-    r.DataSize = static_cast<int32_t>(info.DataSize);
-    r.LS = info.LS;
-    r.LE = info.LE;
-    r.numLoops = static_cast<uint8_t>(info.numLoops);
-    r.RootKey = static_cast<uint8_t>(info.RootKey);
-    return velunor::WriteSampleHeader(header, trailing, flags, r, 198, 0);
-  }
   bool ExtractSamples(int32_t, ByteBuffer&, const std::string&, const std::string& folder,
                       std::vector<SmdiExtractedSample>& rows) override {
     extractFolder = folder;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "formats/giga/gigread.h"
 #include "foundation/bytebuffer.h"
 #include "samples/extract.h"
 #include "samples/sampleinfo.h"
@@ -19,6 +20,13 @@ int32_t ExtractGigaSamples(const std::string& source, std::string& dest, int32_t
                            std::vector<SampleInfo>& records, int32_t& target, std::vector<std::string> groupNames,
                            const std::vector<int32_t>& startTrims, const std::vector<uint8_t>& selection,
                            int32_t driverTarget, const ExtractOptions& opts);
+
+// The file-level INFO list of a .gig prepared for the sample files (the comment transfer of section
+// "Comment Tags"): the top-level LIST "INFO" found by tag; each of the 17 INFO texts (GetRiffInfoTags) cut at
+// NUL and trimmed, an empty one removed, the others resized to the text length rounded up to even; other
+// chunks kept. Empty when the file has no such list or nothing is left in it. A list or chunk that runs
+// past the file is cut to what is there, with a log line.
+ByteBuffer ReadGigaCommentList(const GigFile& f);
 
 // Writes the samples of a SoundFont (image receives the file without its sample data). Returns 1, 2 or 3.
 int32_t ExtractSoundFontSamples(const std::string& path, ByteBuffer& image, int32_t mode, std::string& dest,

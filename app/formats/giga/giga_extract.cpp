@@ -6,6 +6,10 @@
 // loop. A wave whose chunks or data are missing or truncated is reported in the log and skipped; the others
 // are written. Group sub-folders are made from the group names through MakeLegalName and stay inside the
 // destination folder. A split stereo wave gives "<name>-L" and "<name>-R" files.
+//
+// With TransferGigaComments (section "Comment Tags") on, the .gig's own INFO list is appended to every RIFF
+// sample file written (not to bank files, and not to AIFF or other non-RIFF targets, whose size field and
+// byte order a RIFF list does not fit); the RIFF size then counts it.
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
@@ -14,6 +18,7 @@
 #include "formats/giga/extractors.h"
 #include "formats/giga/gigread.h"
 #include "foundation/filefacts.h"
+#include "foundation/files.h"
 #include "foundation/folders.h"
 #include "foundation/log.h"
 #include "foundation/paths.h"
@@ -23,6 +28,7 @@
 #include "samples/fileio.h"
 #include "samples/filetypes.h"
 #include "samples/reader.h"
+#include "samples/riffwalk.h"
 #include "samples/services.h"
 #include "samples/writer.h"
 
@@ -75,6 +81,28 @@ std::string LeftOf(const std::string& path) {
   return folder + stem + "-L" + ext;
 }
 
+void PutTag(ByteBuffer& b, int64_t pos, const std::string& tag) {
+  for (int64_t i = 0; i < 4; ++i) b[pos + i] = static_cast<uint8_t>(tag[static_cast<size_t>(i)]);
+}
+
+// Appends a prepared INFO list to the open sample file when it is a RIFF file, after a pad byte when the
+// file's length is odd, and sets the RIFF size to the new length - 8.
+void AppendCommentList(int file, const ByteBuffer& list) {
+  ByteBuffer head(4);
+  ReadFileAt(file, 1, head);
+  if (riff::TagAt(head, 0) != "RIFF") return;
+  int64_t end = sfio::FileLength(file);
+  if (end & 1) {
+    const ByteBuffer pad(1);
+    sfio::WriteAt(file, end, pad.span());
+    ++end;
+  }
+  sfio::WriteAt(file, end, list.span());
+  ByteBuffer size(4);
+  PutLE(size, 0, end + static_cast<int64_t>(list.size()) - 8);
+  sfio::WriteAt(file, 4, size.span());
+}
+
 struct TempFile {
   std::string path;
   ~TempFile() {
@@ -83,6 +111,50 @@ struct TempFile {
 };
 
 }  // namespace
+
+ByteBuffer ReadGigaCommentList(const GigFile& f) {
+  if (f.length() < 12) return {};
+  const int64_t at = f.FindChunk("INFO", 12, f.length(), true);
+  if (at < 0 || f.Tag(at) != "LIST") return {};
+  int64_t size = int64_t{f.U32(at + 4)} + 8;
+  if (size > f.length() - at) {
+    WriteLog("Giga comments: the INFO list (" + std::to_string(size) + " bytes) runs past the end of " + f.path() +
+             "; cut to " + std::to_string(f.length() - at));
+    size = f.length() - at;
+  }
+  const ByteBuffer list = f.Read(at, size);
+  const std::vector<std::string>& tags = GetRiffInfoTags();
+  ByteBuffer out(12);
+  PutTag(out, 0, "LIST");
+  PutTag(out, 8, "INFO");
+  int64_t pos = 12;
+  while (pos + 8 <= size) {
+    const std::string id = riff::TagAt(list, pos);
+    const int64_t n = GetDWordLE(list, pos + 4);
+    if (n > size - pos - 8) {
+      WriteLog("Giga comments: the " + id + " chunk runs past the INFO list; it and what follows are dropped");
+      break;
+    }
+    if (std::find(tags.begin(), tags.end(), id) != tags.end()) {
+      const std::string text = Trim(CutNul(list.Slice(pos + 8, n).ToString()));
+      if (!text.empty()) {
+        const int64_t even = (static_cast<int64_t>(text.size()) + 1) / 2 * 2;
+        ByteBuffer chunk(static_cast<size_t>(8 + even));
+        PutTag(chunk, 0, id);
+        PutLE(chunk, 4, even);
+        for (size_t i = 0; i < text.size(); ++i) chunk[8 + static_cast<int64_t>(i)] = static_cast<uint8_t>(text[i]);
+        out.append(chunk);
+      }
+    } else {
+      out.append(list.View(pos, 8 + n));
+      if (n & 1) out.push_back(0);
+    }
+    pos += 8 + n + (n & 1);
+  }
+  if (out.size() <= 12) return {};
+  PutLE(out, 4, static_cast<int64_t>(out.size()) - 8);
+  return out;
+}
 
 int32_t ExtractGigaSamples(const std::string& source, std::string& dest, int32_t mode, SampleNameTable& table,
                            std::vector<SampleInfo>& records, int32_t& target, std::vector<std::string> groupNames,
@@ -180,6 +252,8 @@ int32_t ExtractGigaSamples(const std::string& source, std::string& dest, int32_t
 
     int32_t fantom = 0;
     GetNextFantomSampleNumber(dest, fantom, code);
+    ByteBuffer comments;
+    if (GetOption("TransferGigaComments", "0", "Comment Tags") == "1") comments = ReadGigaCommentList(f);
 
     // Group folders.
     if (groupNames.empty()) groupNames = ReadGigaGroupNames(t);
@@ -372,6 +446,7 @@ int32_t ExtractGigaSamples(const std::string& source, std::string& dest, int32_t
             SampleFileOutput o(path);
             int32_t marker = post;
             WriteSampleData(o.tempPath(), o.file(), rr, header, dd, chunk, type, marker, code == 4 ? 4 : 3);
+            if (!comments.empty()) AppendCommentList(o.file(), comments);
             o.Commit();
           }
         });

@@ -173,7 +173,9 @@ TEST_F(GigaFixture, TruncatedFilesGiveAnErrorNotACrash) {
                                          ExtractOptions::Number(3));
     EXPECT_TRUE(r == kExtractNothing || r == kExtractWritten) << cut;
     for (auto& e : fs::recursive_directory_iterator(out.path())) {
-      if (e.is_regular_file()) EXPECT_NE(e.path().filename().string()[0], '.') << e.path();
+      if (e.is_regular_file()) {
+        EXPECT_NE(e.path().filename().string()[0], '.') << e.path();
+      }
     }
   }
 }

@@ -99,7 +99,9 @@ TEST(SoundFontGenerators, FollowTheSoundFontRulesAndAgreeWithFluidsynth) {
   }
   // The probe prints the same resolution.
   auto probe = testsupport::Probe({"sf2zones", sf2.string()});
-  if (probe.exitCode == 0) EXPECT_NE(probe.out.find("\"gens\":[0,0,0,0,0,0,0,0,7800,"), std::string::npos) << probe.out;
+  if (probe.exitCode == 0) {
+    EXPECT_NE(probe.out.find("\"gens\":[0,0,0,0,0,0,0,0,7800,"), std::string::npos) << probe.out;
+  }
 }
 
 TEST(SoundFontGenerators, LimitsGlobalZonesAndSampleOffsets) {
@@ -182,7 +184,9 @@ TEST_F(Sf2Extract, TimGM6mbAgreesWithSf2extract) {
   // The probe writes the same files.
   TempDir viaProbe;
   auto p = testsupport::Probe({"extract", sf2.string(), "--target", "198", "--dest", viaProbe.path().string()});
-  if (p.exitCode == 0) EXPECT_EQ(std::count(p.out.begin(), p.out.end(), '\n'), 520);
+  if (p.exitCode == 0) {
+    EXPECT_EQ(std::count(p.out.begin(), p.out.end(), '\n'), 520);
+  }
 }
 
 TEST_F(Sf2Extract, LinkedLeftRightPairBecomesOneStereoFile) {

@@ -3,11 +3,7 @@
 #include <iostream>
 #include <sstream>
 
-#include "formats/akai/mpc_extract.h"
-#include "formats/giga/extractors.h"
 #include "formats/giga/soundfont.h"
-#include "formats/reality/reality_extract.h"
-#include "formats/soft/soft_extract.h"
 #include "foundation/fileedit.h"
 #include "foundation/identify.h"
 #include "probe.h"
@@ -15,13 +11,6 @@
 #include "samples/fileio.h"
 
 namespace {
-
-void RegisterAll() {
-  velunor::giga::RegisterGigaExtractors();
-  velunor::akai::RegisterMpcExtractors();
-  velunor::soft::RegisterSoftExtractors();
-  velunor::reality::RegisterRealityExtractors();
-}
 
 int Extract(const probe::Args& args) {
   std::string source, dest, bank;
@@ -41,7 +30,6 @@ int Extract(const probe::Args& args) {
     return probe::Fail("usage: extract SOURCE --target CODE --dest DIR [--option N] [--bank NAME]");
   source = probe::PcPath(source);
   dest = probe::PcPath(dest);
-  RegisterAll();
   velunor::ByteBuffer image;
   velunor::ExtractSource src{source, nullptr};
   int32_t type = velunor::GetFileType(source);

@@ -36,6 +36,9 @@ int32_t ExtractUnitySamples(const std::string& bankPath, int32_t mode, std::stri
   int32_t result = kExtractNothing;
   bool status = false;
   try {
+    // Bank targets are not served: their samples have no file of their own to be written to.
+    if (IsBankSampleTarget(target))
+      throw Error(err::kBadFormat, "Unity samples cannot be written into a bank file", "ExtractUnitySamples");
     std::vector<ContainerItem> items = ListItems(bankPath, 275, given);
     const int32_t checkMode = GetOverwriteMode(opts);
     GetTargetSampleExtension(display, opts, target, ext);
@@ -44,10 +47,16 @@ int32_t ExtractUnitySamples(const std::string& bankPath, int32_t mode, std::stri
     UsedNames used;
     int32_t last = 0;
     size_t row = 0;
-    const int64_t fileLength = static_cast<int64_t>(std::filesystem::file_size(bankPath));
+    std::error_code ec;
+    const auto length = std::filesystem::file_size(bankPath, ec);
+    if (ec) throw Error(err::kFileNotFound, "cannot read " + bankPath + ": " + ec.message(), "ExtractUnitySamples");
+    const int64_t fileLength = static_cast<int64_t>(length);
     for (size_t k = 0; k < items.size(); ++k) {
       if (items[k].fileType != sft::kWav) continue;
       const int64_t at = items[k].fileLoc - 1;
+      if (at < 0 || at >= fileLength)
+        ThrowFormat("Unity sample record position " + std::to_string(items[k].fileLoc) + " is outside the bank",
+                    "ExtractUnitySamples");
       ByteBuffer rec = sfio::LoadRange(bankPath, at, 512);
       if (rec.size() < 12) ThrowFormat("Unity sample record truncated at " + std::to_string(at), "ExtractUnitySamples");
       const int64_t n = GetDWordBE(rec, 4);
@@ -59,12 +68,16 @@ int32_t ExtractUnitySamples(const std::string& bankPath, int32_t mode, std::stri
       SampleInfo r;
       r.RootKey = rec[10];
       r.SampleRate = static_cast<int32_t>(std::lround(GetDoubleBE(rec, h)));
-      r.Channels = static_cast<uint8_t>(GetDWordBE(rec, h + 20));
-      r.Bits = static_cast<uint8_t>(GetDWordBE(rec, h + 24));
+      // Channels and bits are checked as stored (32 bits), before they are narrowed into the record.
+      const int64_t channels = GetDWordBE(rec, h + 20), bits = GetDWordBE(rec, h + 24);
+      if (channels < 1 || channels > 2 || (bits != 8 && bits != 16 && bits != 24 && bits != 32))
+        ThrowFormat("Unity sample \"" + name + "\" has an unknown format (" + std::to_string(channels) +
+                        " channels, " + std::to_string(bits) + " bits)",
+                    "ExtractUnitySamples");
+      r.Channels = static_cast<uint8_t>(channels);
+      r.Bits = static_cast<uint8_t>(bits);
       const int64_t frames = GetDWordBE(rec, h + 28);
       const int64_t bytes = r.Bits / 8;
-      if (r.Channels < 1 || r.Channels > 2 || (bytes != 1 && bytes != 2 && bytes != 3 && bytes != 4))
-        ThrowFormat("Unity sample \"" + name + "\" has an unknown format", "ExtractUnitySamples");
       const int64_t size = frames * bytes * r.Channels;
       if (at + h + 70 + size > fileLength) {
         WriteLog("Unity sample \"" + name + "\": sample data missing or truncated; skipped");

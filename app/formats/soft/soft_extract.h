@@ -27,7 +27,8 @@ using ContainerLister = std::function<std::vector<ContainerItem>(const std::stri
 void SetContainerLister(ContainerLister lister);
 
 // Writes the samples of a Unity bank (items of type 198). Returns 2 when at least one sample was written,
-// else 1.
+// else 1. A sample whose data runs past the bank is logged and skipped; a record head that does not fit,
+// a format other than 1-2 channels of 8, 16, 24 or 32 bits, and a bank target are errors (error box, 1).
 int32_t ExtractUnitySamples(const std::string& bankPath, int32_t mode, std::string& dest, SampleNameTable& table,
                             int32_t& target, const ExtractOptions& opts, const std::vector<ContainerItem>* items = nullptr);
 

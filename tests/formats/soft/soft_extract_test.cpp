@@ -1,0 +1,501 @@
+// Unity DS-1 and WaveFrame sample extraction, on banks and instrument texts built here and with a container
+// lister installed by the test in place of the directory model's.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <optional>
+
+#include "formats/soft/soft_extract.h"
+#include "foundation/prompts.h"
+#include "samples/fileio.h"
+#include "samples/filetypes.h"
+#include "samples/reader.h"
+#include "support/test_support.h"
+
+namespace fs = std::filesystem;
+using namespace velunor;
+using soft::ContainerItem;
+using testsupport::ReadBytes;
+using testsupport::TempDir;
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+// ---- Unity bank builder ---------------------------------------------------------------------------------
+// A bank file: a 32-byte head ("DS-1 test bank", zeros; the extractor reads only where the listing points),
+// then one sample record per sample, each starting at an even offset. A record (numbers big-endian):
+//   +0   "SREC" (not read)
+//   +4   u32  name length n
+//   +8   n    name; +10 is the root-key byte, which lies inside the name when n > 2 (the builder writes the
+//             key there, so the name's third character is the key's character)
+//   h = 8 + n rounded up to even
+//   h    f64  sample rate                 h+20 u32 channels     h+24 u32 bits     h+28 u32 frames
+//   h+32 u32  loop start (frames)         h+36 u32 loop end (0 = no loop)      h+40..h+69 zeros
+//   h+70      frames x bits/8 x channels bytes of sample data
+// The listing gives each record as an item of type 198 whose FileLoc counts the file's first byte as 1.
+struct UnitySample {
+  std::string name;
+  uint8_t rootKey = 60;
+  double rate = 44100;
+  uint32_t channels = 1, bits = 16, frames = 100, loopStart = 0, loopEnd = 0;
+  std::optional<uint32_t> nameLength;  // stored n instead of the name's length
+  Bytes data;                          // stored data; empty: PatternBE(frames x channels, bits)
+  int64_t cutData = 0;                 // bytes of data left out at the end of the file
+
+  UnitySample& Rate(double v) { return rate = v, *this; }
+  UnitySample& Channels(uint32_t v) { return channels = v, *this; }
+  UnitySample& Bits(uint32_t v) { return bits = v, *this; }
+  UnitySample& Frames(uint32_t v) { return frames = v, *this; }
+  UnitySample& Loop(uint32_t start, uint32_t end) { return loopStart = start, loopEnd = end, *this; }
+  UnitySample& CutData(int64_t v) { return cutData = v, *this; }
+};
+UnitySample Smp(std::string name, uint8_t rootKey) {
+  UnitySample s;
+  s.name = std::move(name);
+  s.rootKey = rootKey;
+  return s;
+}
+
+// Big-endian test data: value k of width bits/8 is (k * 37 + 5) spread over its bytes.
+Bytes PatternBE(size_t values, uint32_t bits) {
+  const size_t w = bits / 8;
+  Bytes b(values * w);
+  for (size_t k = 0; k < values; ++k) {
+    uint32_t v = static_cast<uint32_t>(k * 37 + 5) * 0x01010101u ^ static_cast<uint32_t>(k << 3);
+    for (size_t i = 0; i < w; ++i) b[k * w + i] = static_cast<uint8_t>(v >> (8 * (w - 1 - i)));
+  }
+  return b;
+}
+Bytes SwapWidth(const Bytes& be, uint32_t bits) {
+  const size_t w = bits / 8;
+  Bytes le = be;
+  for (size_t i = 0; i + w <= le.size(); i += w) std::reverse(le.begin() + static_cast<long>(i), le.begin() + static_cast<long>(i + w));
+  return le;
+}
+
+void PutBE32(Bytes& b, size_t pos, uint32_t v) {
+  for (int i = 0; i < 4; ++i) b[pos + static_cast<size_t>(i)] = static_cast<uint8_t>(v >> (24 - 8 * i));
+}
+
+class UnityBankBuilder {
+ public:
+  UnityBankBuilder& Sample(UnitySample s) {
+    samples_.push_back(std::move(s));
+    return *this;
+  }
+  // A further listed item that is not a sample.
+  UnityBankBuilder& OtherItem(int32_t fileType) {
+    others_.push_back(fileType);
+    return *this;
+  }
+  // Writes the bank; returns the listing (other items first, then the samples in order).
+  std::vector<ContainerItem> Build(const fs::path& path) {
+    Bytes b(32);
+    std::memcpy(b.data(), "DS-1 test bank", 14);
+    std::vector<ContainerItem> items;
+    for (int32_t t : others_) items.push_back({t, 1, 0, "other"});
+    int64_t cut = 0;
+    for (const UnitySample& s : samples_) {
+      const size_t at = b.size();
+      const size_t n = s.name.size();
+      const size_t h = (8 + n + 1) / 2 * 2;
+      Bytes data = s.data.empty() ? PatternBE(size_t{s.frames} * s.channels, s.bits) : s.data;
+      Bytes r(std::max<size_t>(h + 70, 12));
+      std::memcpy(r.data(), "SREC", 4);
+      PutBE32(r, 4, s.nameLength.value_or(static_cast<uint32_t>(n)));
+      std::memcpy(r.data() + 8, s.name.data(), n);
+      r[10] = s.rootKey;
+      uint64_t bits;
+      std::memcpy(&bits, &s.rate, 8);
+      for (int i = 0; i < 8; ++i) r[h + static_cast<size_t>(i)] = static_cast<uint8_t>(bits >> (56 - 8 * i));
+      PutBE32(r, h + 20, s.channels);
+      PutBE32(r, h + 24, s.bits);
+      PutBE32(r, h + 28, s.frames);
+      PutBE32(r, h + 32, s.loopStart);
+      PutBE32(r, h + 36, s.loopEnd);
+      r.insert(r.end(), data.begin(), data.end());
+      if (r.size() & 1) r.push_back(0);
+      b.insert(b.end(), r.begin(), r.end());
+      items.push_back({sft::kWav, static_cast<int64_t>(at) + 1, 0, s.name});
+      cut = s.cutData;
+    }
+    // Enough room behind the last record for its 512-byte read, unless its data is to be cut.
+    if (cut > 0) b.resize(b.size() - static_cast<size_t>(cut));
+    testsupport::WriteBytes(path, b);
+    return items;
+  }
+
+ private:
+  std::vector<UnitySample> samples_;
+  std::vector<int32_t> others_;
+};
+
+// The lister the directory model will provide, replaced here by a table of listings per path; records
+// every call. Restores "no lister" when it goes.
+class ScopedLister {
+ public:
+  ScopedLister() {
+    soft::SetContainerLister([this](const std::string& path, int32_t type) {
+      calls.emplace_back(path, type);
+      return listings[path];
+    });
+  }
+  ~ScopedLister() { soft::SetContainerLister(nullptr); }
+  std::map<std::string, std::vector<ContainerItem>> listings;
+  std::vector<std::pair<std::string, int32_t>> calls;
+};
+
+Bytes DataChunk(const fs::path& wav) {
+  Bytes b = ReadBytes(wav);
+  size_t pos = 12;
+  while (pos + 8 <= b.size()) {
+    uint32_t size = b[pos + 4] | b[pos + 5] << 8 | b[pos + 6] << 16 | static_cast<uint32_t>(b[pos + 7]) << 24;
+    const std::string id(b.begin() + static_cast<long>(pos), b.begin() + static_cast<long>(pos + 4));
+    if (id == "data" || id == "SSND") {
+      const size_t skip = id == "SSND" ? 8 : 0;
+      if (id == "SSND") size = static_cast<uint32_t>(b[pos + 4]) << 24 | b[pos + 5] << 16 | b[pos + 6] << 8 | b[pos + 7];
+      return Bytes(b.begin() + static_cast<long>(pos + 8 + skip), b.begin() + static_cast<long>(pos + 8 + size));
+    }
+    if (b[0] == 'F') size = static_cast<uint32_t>(b[pos + 4]) << 24 | b[pos + 5] << 16 | b[pos + 6] << 8 | b[pos + 7];
+    pos += 8 + size + (size & 1);
+  }
+  return {};
+}
+
+std::vector<fs::path> FilesUnder(const fs::path& dir) {
+  std::vector<fs::path> v;
+  for (auto& e : fs::recursive_directory_iterator(dir))
+    if (e.is_regular_file()) v.push_back(e.path());
+  std::sort(v.begin(), v.end());
+  return v;
+}
+
+std::string Soxi(const std::string& flag, const fs::path& f) {
+  auto r = testsupport::Run({"soxi", flag, f.string()});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  std::string s = r.out;
+  while (!s.empty() && (s.back() == '\n' || s.back() == ' ')) s.pop_back();
+  return s;
+}
+
+class UnityExtract : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    bank_ = src_ / "Strings.uni";
+    out_ = parent_ / "dest";
+    fs::create_directory(out_);
+    prompter_.emplace();
+    scope_.emplace(*prompter_);
+  }
+  void TearDown() override { EXPECT_EQ(prompter_->remaining(), 0u) << "a queued question was not asked"; }
+  int32_t Run(UnityBankBuilder& b, int32_t target = sft::kWav, int32_t option = 0) {
+    lister_.listings[bank_.string()] = b.Build(bank_);
+    return RunBuilt(target, option);
+  }
+  int32_t RunBuilt(int32_t target = sft::kWav, int32_t option = 0) {
+    std::string dest = out_.string();
+    target_ = target;
+    return soft::ExtractUnitySamples(bank_.string(), 2, dest, table_, target_, ExtractOptions::Number(option));
+  }
+  testsupport::ScopedHome home_;
+  TempDir src_, parent_;
+  fs::path out_;  // the destination, inside parent_ so that an escape would show
+  fs::path bank_;
+  ScopedLister lister_;
+  std::optional<ScriptedPrompter> prompter_;
+  std::optional<ScopedPrompter> scope_;
+  SampleNameTable table_{1, 3};
+  int32_t target_ = sft::kWav;
+};
+
+TEST_F(UnityExtract, SamplesBecomeWavFilesWithTheRecordsFormatLoopAndRootKey) {
+  if (!testsupport::HaveTool("soxi")) GTEST_FAIL() << "soxi missing";
+  UnityBankBuilder b;
+  b.OtherItem(275)
+      .Sample(Smp("Bass", 's').Loop(40, 250).Rate(22050.4).Frames(300))
+      .Sample(Smp("Keys", 'y').Rate(31999.6).Channels(2).Frames(201));
+  ASSERT_EQ(Run(b), kExtractWritten);
+  ASSERT_EQ(lister_.calls.size(), 1u);
+  EXPECT_EQ(lister_.calls[0], (std::pair<std::string, int32_t>{bank_.string(), 275}));
+
+  const fs::path bass = out_ / "Bass.wav", keys = out_ / "Keys.wav";
+  EXPECT_EQ(FilesUnder(out_), (std::vector<fs::path>{bass, keys}));
+  EXPECT_EQ(table_.Get(0, 0), bass.string());
+  EXPECT_EQ(table_.Get(0, 1), "Bass");
+  EXPECT_EQ(table_.Get(0, 2), "0");
+  EXPECT_EQ(table_.Get(1, 0), keys.string());
+  EXPECT_EQ(table_.Get(1, 1), "Keys");
+  EXPECT_EQ(table_.Get(1, 2), "1");
+
+  // The big-endian data arrives little-endian, sample for sample.
+  EXPECT_EQ(DataChunk(bass), SwapWidth(PatternBE(300, 16), 16));
+  EXPECT_EQ(DataChunk(keys), SwapWidth(PatternBE(402, 16), 16));
+  // sox reads what the record says: rate rounded, channels, frames.
+  EXPECT_EQ(Soxi("-r", bass), "22050");
+  EXPECT_EQ(Soxi("-c", bass), "1");
+  EXPECT_EQ(Soxi("-s", bass), "300");
+  EXPECT_EQ(Soxi("-r", keys), "32000");
+  EXPECT_EQ(Soxi("-c", keys), "2");
+  EXPECT_EQ(Soxi("-s", keys), "201");
+
+  SampleInfo r;
+  ASSERT_TRUE(GetWAVInfo(bass.string(), r));
+  EXPECT_EQ(r.RootKey, 's');
+  EXPECT_TRUE(HasLoop(r));
+  EXPECT_EQ(r.LS, 40);
+  EXPECT_EQ(r.LE, 250);
+  // Loop end 0: written without a loop.
+  SampleInfo k;
+  ASSERT_TRUE(GetWAVInfo(keys.string(), k));
+  EXPECT_FALSE(HasLoop(k));
+  EXPECT_EQ(k.RootKey, 'y');
+}
+
+TEST_F(UnityExtract, WidthsAndByteOrderPerTarget) {
+  // 24-bit data is swapped as 24-bit words for WAV; AIFF keeps the big-endian bytes; 8-bit stays as it is.
+  UnityBankBuilder b;
+  b.Sample(Smp("Deep", 'e').Channels(2).Bits(24).Frames(51))
+      .Sample(Smp("Byte", 't').Bits(8).Frames(33));
+  ASSERT_EQ(Run(b), kExtractWritten);
+  EXPECT_EQ(DataChunk(out_ / "Deep.wav"), SwapWidth(PatternBE(102, 24), 24));
+  EXPECT_EQ(DataChunk(out_ / "Byte.wav"), PatternBE(33, 8));
+  SampleInfo r;
+  ASSERT_TRUE(GetWAVInfo((out_ / "Deep.wav").string(), r));
+  EXPECT_EQ(r.Bits, 24);
+  EXPECT_EQ(r.Channels, 2);
+
+  TempDir aiff;
+  std::string dest = aiff.path().string();
+  int32_t target = sft::kAiff;
+  SampleNameTable t(1, 3);
+  ASSERT_EQ(soft::ExtractUnitySamples(bank_.string(), 2, dest, t, target, ExtractOptions::Number(0)), kExtractWritten);
+  const std::vector<fs::path> files = FilesUnder(aiff.path());
+  ASSERT_EQ(files.size(), 2u);
+  EXPECT_EQ(DataChunk(t.Get(0, 0)), PatternBE(102, 24));
+  if (testsupport::HaveTool("soxi")) {
+    EXPECT_EQ(Soxi("-b", t.Get(0, 0)), "24");
+    EXPECT_EQ(Soxi("-s", t.Get(0, 0)), "51");
+  }
+}
+
+TEST_F(UnityExtract, ABankWithoutSampleItemsWritesNothingAndSaysSo) {
+  UnityBankBuilder b;
+  b.OtherItem(275).OtherItem(0);
+  EXPECT_EQ(Run(b), kExtractNothing);
+  EXPECT_TRUE(fs::is_empty(out_));
+  EXPECT_EQ(table_.Get(0, 0), "");
+}
+
+TEST_F(UnityExtract, NamesFromTheBankStayInsideTheDestination) {
+  UnityBankBuilder b;
+  b.Sample(Smp("../Up", '/'))
+      .Sample(Smp("a/b/c", 'b'))
+      .Sample(Smp("Same", 'm'))
+      .Sample(Smp("Same", 'm'))
+      .Sample(Smp("..", 0));
+  ASSERT_EQ(Run(b), kExtractWritten);
+  const std::vector<fs::path> files = FilesUnder(parent_.path());
+  ASSERT_EQ(files.size(), 5u);
+  for (const auto& f : files) {
+    EXPECT_EQ(f.parent_path(), out_) << f;
+    EXPECT_EQ(f.filename().string().find('/'), std::string::npos);
+  }
+  // The two "Same" samples get two names and two files.
+  EXPECT_NE(table_.Get(2, 1), table_.Get(3, 1));
+  EXPECT_NE(table_.Get(2, 0), table_.Get(3, 0));
+  EXPECT_TRUE(fs::exists(src_ / "Strings.uni"));
+  EXPECT_EQ(FilesUnder(src_.path()).size(), 1u);  // nothing written beside the bank either
+}
+
+TEST_F(UnityExtract, AnExistingFileIsLeftAloneAfterSkip) {
+  UnityBankBuilder b;
+  b.Sample(Smp("Bass", 's'));
+  lister_.listings[bank_.string()] = b.Build(bank_);
+  testsupport::WriteBytes(out_ / "Bass.wav", Bytes{'m', 'i', 'n', 'e'});
+  prompter_->ExpectMessage("exists. Overwrite?", tfc::kSkip);
+  EXPECT_EQ(RunBuilt(), kExtractNothing);
+  EXPECT_EQ(ReadBytes(out_ / "Bass.wav"), (Bytes{'m', 'i', 'n', 'e'}));
+  EXPECT_EQ(FilesUnder(out_).size(), 1u);
+  // With the software-sampler option code the name is numbered instead, without a question.
+  ASSERT_EQ(RunBuilt(sft::kWav, 3), kExtractWritten);
+  EXPECT_EQ(ReadBytes(out_ / "Bass.wav"), (Bytes{'m', 'i', 'n', 'e'}));
+  EXPECT_EQ(FilesUnder(out_).size(), 2u);
+}
+
+// ---- Broken banks -----------------------------------------------------------------------------------
+struct BrokenCase {
+  const char* name;
+  UnitySample sample;
+  bool errorBox;  // true: the conversion error box; false: the sample is logged and skipped
+};
+
+void PrintTo(const BrokenCase& c, std::ostream* os) { *os << c.name; }
+
+class UnityBroken : public UnityExtract, public ::testing::WithParamInterface<BrokenCase> {};
+
+TEST_P(UnityBroken, GivesAClearErrorOrSkipsAndWritesNothing) {
+  UnityBankBuilder b;
+  b.Sample(GetParam().sample);
+  if (GetParam().errorBox) prompter_->ExpectMessage("There was an error converting", kOK);
+  EXPECT_EQ(Run(b), kExtractNothing);
+  EXPECT_TRUE(FilesUnder(parent_.path()).empty());
+}
+
+UnitySample Broken(std::function<void(UnitySample&)> f) {
+  UnitySample s = Smp("Bad1", 'd').Frames(64);
+  f(s);
+  return s;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, UnityBroken,
+    ::testing::Values(
+        BrokenCase{"NameLengthPastTheRecordHead", Broken([](UnitySample& s) { s.nameLength = 0xFFFFFFF0u; }), true},
+        // n = 466 puts h + 40 at 514, beyond the 512 bytes read at once.
+        BrokenCase{"NameLengthJustPastTheHead", Broken([](UnitySample& s) { s.nameLength = 466; }), true},
+        BrokenCase{"ChannelsZero", Broken([](UnitySample& s) { s.channels = 0; }), true},
+        BrokenCase{"ChannelsWiderThanAByte", Broken([](UnitySample& s) { s.channels = 0x101; }), true},
+        BrokenCase{"BitsNotWholeBytes", Broken([](UnitySample& s) { s.bits = 12; }), true},
+        BrokenCase{"BitsWiderThanAByte", Broken([](UnitySample& s) { s.bits = 0x110; }), true},
+        BrokenCase{"DataOneByteShort", Broken([](UnitySample& s) { s.cutData = 1; }), false},
+        BrokenCase{"FrameCountPastTheFile", Broken([](UnitySample& s) { s.frames = 0x7FFFFFFF; s.data = Bytes(128); }),
+                   false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(UnityExtract, TruncatedDataSkipsOnlyThatSample) {
+  UnityBankBuilder b;
+  b.Sample(Smp("Good", 'o').Frames(80)).Sample(Smp("Cut1", 't').CutData(2));
+  ASSERT_EQ(Run(b), kExtractWritten);
+  EXPECT_EQ(FilesUnder(out_), (std::vector<fs::path>{out_ / "Good.wav"}));
+  EXPECT_EQ(table_.Get(1, 0), "");
+}
+
+TEST_F(UnityExtract, BadListingsAndFiles) {
+  // A record head cut short by the end of the file.
+  {
+    UnityBankBuilder b;
+    b.Sample(Smp("Bass", 's'));
+    lister_.listings[bank_.string()] = b.Build(bank_);
+    Bytes whole = ReadBytes(bank_);
+    whole.resize(32 + 20);
+    testsupport::WriteBytes(bank_, whole);
+    prompter_->ExpectMessage("There was an error converting", kOK);
+    EXPECT_EQ(RunBuilt(), kExtractNothing);
+  }
+  // An item position outside the file, and one of 0 (positions count from 1).
+  for (int64_t loc : {int64_t{1} << 40, int64_t{0}, int64_t{-5}}) {
+    lister_.listings[bank_.string()] = {{sft::kWav, loc, 0, "x"}};
+    prompter_->ExpectMessage("There was an error converting", kOK);
+    EXPECT_EQ(RunBuilt(), kExtractNothing) << loc;
+  }
+  // A bank file that is not there.
+  lister_.listings[(src_ / "gone.uni").string()] = {{sft::kWav, 33, 0, "x"}};
+  bank_ = src_ / "gone.uni";
+  prompter_->ExpectMessage("There was an error converting", kOK);
+  EXPECT_EQ(RunBuilt(), kExtractNothing);
+  EXPECT_TRUE(FilesUnder(parent_.path()).empty());
+}
+
+TEST_F(UnityExtract, WithoutAListerOrForABankTargetItIsAnError) {
+  UnityBankBuilder b;
+  b.Sample(Smp("Bass", 's'));
+  lister_.listings[bank_.string()] = b.Build(bank_);
+  // Bank targets are not served by this extractor: refused before anything is written.
+  testsupport::ScopedWorkingDir here(src_.path());
+  prompter_->ExpectMessage("There was an error converting", kOK);
+  EXPECT_EQ(RunBuilt(sft::kSampleTank), kExtractNothing);
+  EXPECT_TRUE(FilesUnder(parent_.path()).empty());
+  EXPECT_EQ(FilesUnder(src_.path()).size(), 1u);
+  soft::SetContainerLister(nullptr);
+  prompter_->ExpectMessage("There was an error converting", kOK);
+  EXPECT_EQ(RunBuilt(), kExtractNothing);
+  EXPECT_TRUE(FilesUnder(parent_.path()).empty());
+}
+
+// ---- WaveFrame ------------------------------------------------------------------------------------------
+// An instrument text: CR LF lines; each signal section runs from a line "SPS" to a line "EndSPS" and names
+// its signal in a line "SigUFn" whose last 12 characters are the signal's unique file number in hex.
+std::string InstrumentText(const std::vector<std::vector<std::string>>& sections) {
+  std::string t = "Instrument\r\nName Choir\r\n";
+  for (const auto& lines : sections) {
+    t += "SPS\r\n";
+    for (const auto& l : lines) t += l + "\r\n";
+    t += "EndSPS\r\n";
+  }
+  return t + "EndInstrument\r\n";
+}
+
+class WaveFrameExtract : public ::testing::Test {
+ protected:
+  int32_t Run(const std::string& text, int32_t target = sft::kWav) {
+    std::string dest = out_.path().string();
+    target_ = target;
+    found_.clear();
+    return soft::ExtractWaveFrameSamples(instrument_, text, dest, table_, target_, ExtractOptions::Number(0), nullptr,
+                                         &found_);
+  }
+  testsupport::ScopedHome home_;
+  TempDir out_;
+  std::string instrument_ = "{7}Choir";
+  ScopedLister lister_;
+  ScriptedPrompter prompter_;
+  ScopedPrompter scope_{prompter_};
+  SampleNameTable table_{2, 3};
+  int32_t target_ = sft::kWav;
+  std::vector<ContainerItem> found_;
+};
+
+TEST_F(WaveFrameExtract, FindsTheListedSignalOfEachReferenceAndWritesNothing) {
+  lister_.listings[instrument_] = {{358, 101, 0xA1B2, "Other"},
+                                   {358, 201, 0x00FF, "Alto"},
+                                   {358, 301, 0xA1B2C3D4E5F6, "Soprano"},
+                                   {358, 401, 0x0BAD, "Unused"}};
+  table_.Set(0, 0, "left over");
+  table_.Set(1, 1, "left over");
+  const std::string text = InstrumentText({{"Level 100", "SigUFn 0000000000ff"},
+                                           {"SigUFn a1b2c3d4e5f6", "SigUFn 00000000DEAD", "Pan 0"},
+                                           {"SigUFnXY", "SigUFn 00000000zz12", "NotSigUFn 000000000BAD"}});
+  EXPECT_EQ(Run(text), kExtractNothing);
+  ASSERT_EQ(lister_.calls.size(), 1u);
+  EXPECT_EQ(lister_.calls[0], (std::pair<std::string, int32_t>{instrument_, 352}));
+  std::vector<std::string> names;
+  for (const auto& f : found_) names.push_back(f.name);
+  // Hex in either case; a reference with no listed signal, a short line, non-hex digits and lines that do
+  // not begin with "SigUFn" find nothing.
+  EXPECT_EQ(names, (std::vector<std::string>{"Alto", "Soprano"}));
+  EXPECT_EQ(table_.Get(0, 0), "");
+  EXPECT_EQ(table_.Get(1, 1), "");
+  EXPECT_EQ(table_.Get(0, 2), "-1");
+  EXPECT_TRUE(fs::is_empty(out_.path()));
+}
+
+TEST_F(WaveFrameExtract, TextsWithoutSignalSections) {
+  lister_.listings[instrument_] = {{358, 101, 0xFF, "Alto"}};
+  for (const std::string& text :
+       {std::string(), std::string("SigUFn 0000000000FF\r\n"), std::string("Instrument\r\nSPS\r\nSigUFn 0000000000FF\r\n"),
+        std::string("EndSPS\r\nSPS\r\nSigUFn 0000000000FF"), std::string(5000, '\r')}) {
+    EXPECT_EQ(Run(text), kExtractNothing);
+    EXPECT_TRUE(found_.empty());
+  }
+  EXPECT_TRUE(fs::is_empty(out_.path()));
+}
+
+TEST_F(WaveFrameExtract, NoListerIsAnErrorAndABankTargetLeavesNoBankFile) {
+  soft::SetContainerLister(nullptr);
+  prompter_.ExpectMessage("There was an error converting", kOK);
+  EXPECT_EQ(Run(InstrumentText({{"SigUFn 0000000000FF"}})), kExtractNothing);
+  EXPECT_EQ(prompter_.remaining(), 0u);
+
+  ScopedLister again;
+  again.listings[instrument_] = {{358, 101, 0xFF, "Alto"}};
+  table_.Set(0, 0, "Bank");
+  EXPECT_EQ(Run(InstrumentText({{"SigUFn 0000000000FF"}}), sft::kSampleTank), kExtractNothing);
+  ASSERT_EQ(found_.size(), 1u);
+  EXPECT_TRUE(fs::is_empty(out_.path()));
+}
+
+}  // namespace

@@ -58,7 +58,9 @@ TEST(DurnixGiga, DecodesEveryLayoutOfTheIndependentEncoder) {
         }
       }
       const Bytes block = Encode(l.channels, l.ml, l.mr, in);
-      if (frames == 2048) EXPECT_EQ(block.size(), static_cast<size_t>(l.size));
+      if (frames == 2048) {
+        EXPECT_EQ(block.size(), static_cast<size_t>(l.size));
+      }
       Samples out(in.size() + 2, 0x5A5A);
       EXPECT_EQ(DecompressGigaWaveMB(block.data(), static_cast<int32_t>(block.size()), out.data(),
                                      static_cast<int32_t>(in.size()), l.channels), l.size);

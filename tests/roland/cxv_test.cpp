@@ -331,7 +331,9 @@ TEST(CxvServices, QuantizingAndRateCodes) {
   for (const Row& r : rows) {
     int32_t off = 0;
     EXPECT_EQ(RolandRateCode(r.rate, off), r.code) << r.rate;
-    if (r.rate == 11025 || r.rate == 44000 || r.rate == 22050) EXPECT_EQ(off, r.offset) << r.rate;
+    if (r.rate == 11025 || r.rate == 44000 || r.rate == 22050) {
+      EXPECT_EQ(off, r.offset) << r.rate;
+    }
   }
   EXPECT_TRUE(DefaultCompareValues(10, 14, -63, 63, 2, 10));
   EXPECT_FALSE(DefaultCompareValues(10, 16, -63, 63, 2, 10));

@@ -40,7 +40,8 @@ ByteBuffer Partial(const std::string& name, int16_t a, int16_t b, int16_t c, int
 // A WAV file: fmt, an odd-sized chunk with its pad byte, then data of the given bytes.
 void WriteWav(const fs::path& p, uint32_t dataBytes) {
   std::vector<uint8_t> b;
-  auto tag = [&](const char* t) { b.insert(b.end(), t, t + 4); };
+  b.reserve(64 + dataBytes);
+  auto tag = [&](const char* t) { for (int i = 0; i < 4; ++i) b.push_back(static_cast<uint8_t>(t[i])); };
   auto u32 = [&](uint32_t v) { for (int i = 0; i < 4; ++i) b.push_back(uint8_t(v >> (8 * i))); };
   tag("RIFF");
   u32(0);

@@ -498,6 +498,7 @@ void CXV::RollBackObject() {
     GuardStep("ReturnObject", [&] { sfio::PatchFile(it->first, 0, it->second.span()); });
   std::error_code ec;
   for (const std::string& c : objectCopies_) fs::remove(c, ec);
+  if (!objectCopies_.empty()) sampleNumbers_.Forget();  // their numbers are free again
   objectCopies_.clear();
   objectHeaders_.clear();
   objectPatches_.clear();
@@ -510,6 +511,11 @@ void CXV::NoteDropped(const CKontaktStruct& zone, const std::string& why) {
   WriteLog("Zone " + std::to_string(zone.wInfo.LoKey) + "-" + std::to_string(zone.wInfo.HiKey) + " velocity " +
            std::to_string(zone.wInfo.LoVel) + "-" + std::to_string(zone.wInfo.HiVel) + " of " + zone.SampleFileName +
            " was not placed: " + why);
+}
+
+int32_t CXV::TakeSampleNumber(const fs::path& folder, int32_t channels) {
+  if (sampleNumbers_.folder() != folder.string()) sampleNumbers_.SetFolder(folder.string());
+  return sampleNumbers_.Take(channels);
 }
 
 fs::path CXV::FantomSampleFolder() const {

@@ -23,12 +23,14 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "foundation/bytebuffer.h"
 #include "foundation/names.h"
 #include "model/zone.h"
+#include "samples/extract.h"
 
 namespace velunor::roland {
 
@@ -137,6 +139,8 @@ class CXV {
   std::filesystem::path FantomSampleFolder() const;
   void AddSmEntry(const std::string& path, const std::string& name, size_t row);
   void AddXVKeyEntries();
+  // The number NNNN of a new sample file smplNNNN.wav of the folder (counted once per folder, then kept).
+  int32_t TakeSampleNumber(const std::filesystem::path& folder, int32_t channels);
 
   // Fantom placing (cxv_fantom.cpp).
   void AddFantomToneZone(CKontaktStruct& zone);
@@ -197,6 +201,7 @@ class CXV {
   std::array<int32_t, 4> matrixSources_{};
   std::array<std::array<int32_t, 4>, 4> matrixDests_{};
   std::vector<double> sampleGains_;
+  FantomSampleNumbers sampleNumbers_;
   std::vector<std::string> tempFiles_;
   std::string archiveNumber_;
   UsedNames usedPatchNames_, usedPerfNames_, usedSampleNames_;
@@ -232,6 +237,9 @@ class CXV {
   std::vector<int32_t> allPatches_;                    // patches this output object wrote
   std::vector<std::string> objectCopies_;              // sample copies made for this object
   std::vector<std::pair<std::string, ByteBuffer>> objectHeaders_;  // sample headers before retuning
+  // The first 1024 bytes of each sample file as they were before this output object first retuned it:
+  // a later copy of the sample starts from them.
+  std::map<std::string, ByteBuffer> originalHeaders_;
   int32_t droppedInObject_ = 0, droppedTotal_ = 0;
   int32_t rhythmKitOfObject_ = -1;
 };

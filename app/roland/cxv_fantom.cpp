@@ -6,7 +6,6 @@
 #include <system_error>
 
 #include "foundation/files.h"
-#include "foundation/folders.h"
 #include "foundation/numbers.h"
 #include "roland/cxv.h"
 #include "roland/cxv_services.h"
@@ -204,22 +203,19 @@ void CXV::PrepareFantomSample(CKontaktStruct& z, int32_t& w) {
   bool copy = false;
   if (retune) {
     z.ConvertTo50FineTune();
-    const std::string backup = GetTempFolder() + file.stem().string() + ".tmp";
-    std::error_code ec;
     const int32_t tuning = 100 * z.wInfo.CoarseTune + z.wInfo.FineTune;
     if (sampleRecords_[sn].inUse) {
       bytes = sfio::LoadWhole(file);
-      if (!fs::exists(backup, ec)) {
-        sfio::ReplaceFile(backup, bytes.View(0, std::min<int64_t>(1024, bytes.size())));
-        tempFiles_.push_back(backup);
+      const auto saved = originalHeaders_.find(file.string());
+      if (saved == originalHeaders_.end()) {
+        originalHeaders_.emplace(file.string(), bytes.Slice(0, std::min<int64_t>(1024, bytes.size())));
       } else {
         // The copy starts from the sample's own header, as it was before the first zone retuned it.
-        const ByteBuffer saved = sfio::LoadWhole(backup);
-        const int64_t n = std::min<int64_t>(saved.size(), bytes.size());
-        bytes.Write(0, saved.View(0, n));
+        const int64_t n = std::min<int64_t>(saved->second.size(), bytes.size());
+        bytes.Write(0, saved->second.View(0, n));
       }
       const fs::path folder = file.parent_path();
-      const int32_t n = NextFantomSampleNumber(folder);
+      const int32_t n = TakeSampleNumber(folder, bytes.size() > 23 ? GetLE(bytes, 22, 2) : 1) - 1;
       if (n + 1 > 9999) throw Error(err::kDiskFull, "no Fantom sample numbers are left in " + folder.string(), "AddSample");
       w = n;
       z.SampleFileName = (folder / (SmplName(n + 1) + file.extension().string())).string();
@@ -231,10 +227,7 @@ void CXV::PrepareFantomSample(CKontaktStruct& z, int32_t& w) {
       const ByteBuffer head = sfio::LoadRange(file, 0, 1024);
       sampleRecords_[sn] = {true, z.wInfo.RootKey, tuning, -1};
       sampleRootKeys_[sn] = z.wInfo.RootKey;
-      if (!fs::exists(backup, ec)) {
-        sfio::ReplaceFile(backup, head.span());
-        tempFiles_.push_back(backup);
-      }
+      originalHeaders_.try_emplace(file.string(), head);
       objectHeaders_.emplace_back(file.string(), head);
       bytes = head;
     }

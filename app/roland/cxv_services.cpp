@@ -124,29 +124,6 @@ int DefaultCheckTargetFile(std::string& path, const std::string& extension, int3
   return 2;
 }
 
-int32_t NextFantomSampleNumber(const fs::path& folder) {
-  auto file = [&](int32_t k) {
-    char name[32];
-    std::snprintf(name, sizeof name, "smpl%04d.wav", k);
-    return folder / name;
-  };
-  int32_t n = 0;
-  std::error_code ec;
-  while (n + 1 < 10000) {
-    if (fs::exists(file(n + 1), ec)) {
-      ++n;
-      continue;
-    }
-    if (n == 0 || !fs::exists(file(n), ec)) break;
-    SampleInfo info;
-    if (!GetWAVInfo(file(n).string(), info) || info.Channels != 2) break;
-    ++n;  // the right half of a stereo file takes the next number
-    if (fs::exists(file(n + 1), ec)) continue;
-    break;
-  }
-  return n;
-}
-
 int32_t RolandRateCode(int32_t rate, int32_t& offset) {
   static constexpr int32_t kRates[8] = {15000, 16000, 22050, 24000, 30000, 32000, 44100, 48000};
   static constexpr int32_t kCodes[8] = {5, 7, 3, 2, 4, 6, 1, 0};

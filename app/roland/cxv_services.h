@@ -5,8 +5,7 @@
 // failure is a refusal unless a remembered answer accepts it), a plain message box, and a target-file
 // check that picks a free numbered name without asking.
 //
-// Two small routines of the sample step and the S-700 layout live here until those parts exist:
-// the next free Fantom sample number of a folder and the nearest Roland rate code.
+// A small routine of the S-700 layout lives here until that part exists: the nearest Roland rate code.
 #pragma once
 
 #include <cstdint>
@@ -49,10 +48,6 @@ bool DefaultCompareValues(int32_t compared, int32_t incoming, int32_t low, int32
 // The default target-file check: an existing file gives a free name with "_" and a counter put into the
 // name (keeping its length when flag 0x400 is set); nothing is asked and nothing is deleted.
 int DefaultCheckTargetFile(std::string& path, const std::string& extension, int32_t flags);
-
-// The number of the last Fantom sample file "smplNNNN.wav" of a folder counted without a gap from 1, a
-// stereo file counting twice; the next new file is that number + 1.
-int32_t NextFantomSampleNumber(const std::filesystem::path& folder);
 
 // The nearest Roland rate code of a rate and the pitch offset (cents, positive when the rate is above the
 // code's rate).

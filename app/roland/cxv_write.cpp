@@ -86,19 +86,22 @@ void CXV::WriteFantom(const std::string& dirPath, const std::string& masterName)
             continue;
           }
           const double gain = (std::clamp(c, -96, 0) + 96) / 96.0;
-          const int32_t n = NextFantomSampleNumber(folder);
           ByteBuffer bytes = sfio::LoadWhole(folder / Smpl(s));
           SampleInfo info;
           int32_t type = 198;
           ParseSampleHeader(bytes, info, type, 12);
+          const int32_t n = TakeSampleNumber(folder, info.Channels) - 1;
           const bool bigEndian = info.Interleave == 2;
           const int64_t startAt = std::clamp<int64_t>(info.DataStart, 0, bytes.size());
           const int64_t end = std::min<int64_t>(startAt + std::max(0, info.DataSize), bytes.size());
+          // 16-bit values scaled in place (the range was checked above).
+          uint8_t* d = bytes.data();
+          const int hi = bigEndian ? 0 : 1, lo = 1 - hi;
           for (int64_t p = startAt; p + 1 < end; p += 2) {
-            const int32_t v = bigEndian ? GetIntBE(bytes, p) : GetIntLE(bytes, p);
-            const int32_t scaled = static_cast<int32_t>(std::trunc(v * gain));
-            if (bigEndian) PutIntBE(bytes, p, scaled);
-            else PutIntLE(bytes, p, scaled);
+            const int32_t v = static_cast<int16_t>((d[p + hi] << 8) | d[p + lo]);
+            const auto scaled = static_cast<uint16_t>(static_cast<int32_t>(std::trunc(v * gain)));
+            d[p + hi] = static_cast<uint8_t>(scaled >> 8);
+            d[p + lo] = static_cast<uint8_t>(scaled);
           }
           ReplaceFileAtomically(folder / Smpl(n + 1), bytes);
           written_.push_back((folder / Smpl(n + 1)).string());

@@ -15,6 +15,7 @@
 #include "roland/svd/svd_bits.h"
 #include "roland/svd/svd_image.h"
 #include "roland/svd/svd_params.h"
+#include "samples/extract.h"
 #include "samples/reader.h"
 
 namespace velunor::roland {
@@ -207,7 +208,9 @@ int32_t CopyFantomPatch(const fs::path& sourceSvd, const fs::path& destSvd, int3
   }
   std::vector<int32_t> sampleMap(kMaxSampleNumber + 2, 0);
   std::vector<std::pair<fs::path, fs::path>> copies;
-  int32_t next = NextFantomSampleNumber(dstFolder) + 1;
+  int32_t last = 0;
+  GetNextFantomSampleNumber(dstFolder.string(), last, 10);
+  int32_t next = last + 1;
   for (int32_t s : lefts) {
     const fs::path from = srcFolder / SampleFile(s);
     std::error_code ec;

@@ -272,22 +272,46 @@ int32_t BuildTargetSampleName(std::string& path, std::string& name, const std::s
 void GetNextFantomSampleNumber(const std::string& folder, int32_t& number, int32_t code) {
   number = 0;
   if ((code & 0xFF) != 10) return;
+  // The numbers present, from one listing of the folder.
   const std::string f = WithSlash(folder);
+  std::vector<bool> present(10001, false);
+  std::error_code ec;
+  for (fs::directory_iterator it(f, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (name.size() != 12 || name.compare(0, 4, "smpl") != 0 || name.compare(8, 4, ".wav") != 0) continue;
+    if (!std::all_of(name.begin() + 4, name.begin() + 8, [](char c) { return c >= '0' && c <= '9'; })) continue;
+    std::error_code e2;
+    if (it->exists(e2)) present[static_cast<size_t>(std::stoi(name.substr(4, 4)))] = true;
+  }
   auto file = [&](int32_t n) { return f + "smpl" + ZeroPad(n, 4) + ".wav"; };
   int32_t n = 0;
   while (n + 1 < 10000) {
-    if (FileExists(file(n + 1))) {
+    if (present[static_cast<size_t>(n + 1)]) {
       ++n;
       continue;
     }
-    if (n == 0 || !FileExists(file(n))) break;
+    if (n == 0 || !present[static_cast<size_t>(n)]) break;
     SampleInfo r;
     if (!GetWAVInfo(file(n), r) || r.Channels != 2) break;
     // A stereo file takes two numbers: the next file is n + 2.
     ++n;
-    if (!FileExists(file(n + 1))) break;
+    if (!present[static_cast<size_t>(n + 1)]) break;
   }
   number = n;
+}
+
+void FantomSampleNumbers::SetFolder(std::string folder) {
+  folder_ = std::move(folder);
+  last_ = -1;
+}
+
+int32_t FantomSampleNumbers::Take(int32_t channels) {
+  if (last_ < 0) GetNextFantomSampleNumber(folder_, last_, 10);
+  if (FileExists(WithSlash(folder_) + "smpl" + ZeroPad(last_ + 1, 4) + ".wav"))
+    GetNextFantomSampleNumber(folder_, last_, 10);
+  const int32_t number = last_ + 1;
+  last_ += std::max<int32_t>(1, channels);
+  return number;
 }
 
 std::string GetNextEblSampleName(const std::string& folder, const std::string& prefix, int32_t& number) {

@@ -146,7 +146,28 @@ int32_t BuildTargetSampleName(std::string& path, std::string& name, const std::s
 
 // For option code 10 the number of the last Fantom sample in the folder (a stereo file counts twice);
 // else 0. The first new file is number + 1.
+// The folder is listed once (no look-up per candidate number).
 void GetNextFantomSampleNumber(const std::string& folder, int32_t& number, int32_t optionCode);
+
+// The Fantom sample numbers of one folder during a run of writes into it: the folder is counted once by
+// GetNextFantomSampleNumber's rule and each new file then takes the next number from memory (a stereo file
+// two). When the file of the next number has appeared since (another writer in the folder), the folder is
+// counted again. Forget after files of the folder were removed.
+class FantomSampleNumbers {
+ public:
+  FantomSampleNumbers() = default;
+  explicit FantomSampleNumbers(std::string folder) : folder_(std::move(folder)) {}
+  // A new folder; nothing is known about it yet.
+  void SetFolder(std::string folder);
+  const std::string& folder() const { return folder_; }
+  // The NNNN of the file "smplNNNN.wav" for a new file of the given channels; its numbers count as taken.
+  int32_t Take(int32_t channels);
+  void Forget() { last_ = -1; }
+
+ private:
+  std::string folder_;
+  int32_t last_ = -1;  // the last number taken or counted; -1 until the folder is counted
+};
 // folder/prefix + "SL" + nnn + ".ebl" for the first free n of 1..999; "" when all exist.
 std::string GetNextEblSampleName(const std::string& folder, const std::string& prefix, int32_t& number);
 bool IsStereoPairName(std::string_view a, std::string_view b);

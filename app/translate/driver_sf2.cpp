@@ -40,18 +40,26 @@ int32_t SampleStepOption(int32_t t, int32_t& fileType) {
   return 0;
 }
 
-// Places the zone pairs of one object into the first free layer of each key x velocity rectangle.
-void FillGrid(const std::vector<const giga::SoundFontZonePair*>& pairs, giga::SoundFontZoneGrid& grid,
-              bool byInstrument, const std::string& name, bool& warned) {
+// The zone grid of one object: each zone pair in the first free layer of its key x velocity rectangle
+// (at most 16 layers). The grid has only the layers that hold zones.
+giga::SoundFontZoneGrid FillGrid(const std::vector<const giga::SoundFontZonePair*>& pairs, bool byInstrument,
+                                 const std::string& name, bool& warned) {
+  struct Placed {
+    const giga::SoundFontZonePair* pair;
+    int32_t layer, lk, hk, lv, hv;
+  };
+  std::vector<std::vector<bool>> taken;  // [layer][key * 128 + velocity]
+  std::vector<Placed> placed;
   for (const auto* p : pairs) {
     const int32_t lk = std::clamp(p->loKey, 0, 127), hk = std::clamp(p->hiKey, 0, 127);
     const int32_t lv = std::clamp(p->loVel, 0, 127), hv = std::clamp(p->hiVel, 0, 127);
     if (lk > hk || lv > hv) continue;
     int32_t layer = -1;
     for (int32_t l = 0; l < kLayers && layer < 0; ++l) {
+      if (static_cast<size_t>(l) == taken.size()) taken.emplace_back(128 * 128, false);
       bool free = true;
       for (int32_t k = lk; k <= hk && free; ++k)
-        for (int32_t v = lv; v <= hv && free; ++v) free = grid.at(l, k, v).presetZone < 0;
+        for (int32_t v = lv; v <= hv && free; ++v) free = !taken[static_cast<size_t>(l)][static_cast<size_t>(k * 128 + v)];
       if (free) layer = l;
     }
     if (layer < 0) {
@@ -61,14 +69,23 @@ void FillGrid(const std::vector<const giga::SoundFontZonePair*>& pairs, giga::So
       }
       continue;
     }
-    giga::SoundFontZoneCell cell = p->cell;
+    for (int32_t k = lk; k <= hk; ++k)
+      for (int32_t v = lv; v <= hv; ++v) taken[static_cast<size_t>(layer)][static_cast<size_t>(k * 128 + v)] = true;
+    placed.push_back({p, layer, lk, hk, lv, hv});
+  }
+  int32_t layers = 1;
+  for (const Placed& q : placed) layers = std::max(layers, q.layer + 1);
+  giga::SoundFontZoneGrid grid(layers);
+  for (const Placed& q : placed) {
+    giga::SoundFontZoneCell cell = q.pair->cell;
     if (byInstrument) {
       cell.presetZone = 0;
       cell.presetLength = 0;
     }
-    for (int32_t k = lk; k <= hk; ++k)
-      for (int32_t v = lv; v <= hv; ++v) grid.at(layer, k, v) = cell;
+    for (int32_t k = q.lk; k <= q.hk; ++k)
+      for (int32_t v = q.lv; v <= q.hv; ++v) grid.at(q.layer, k, v) = cell;
   }
+  return grid;
 }
 }  // namespace
 
@@ -190,8 +207,7 @@ int32_t SoundFontToEXS(const std::string& sourcePath, std::string& destPath, int
         if (answer == tfc::kCancel) throw Cancelled();
         if (answer != tfc::kWrite && answer != tfc::kYesToAll) continue;
       }
-      giga::SoundFontZoneGrid grid(kLayers);
-      FillGrid(list, grid, byInstrument, objName, warned);
+      const giga::SoundFontZoneGrid grid = FillGrid(list, byInstrument, objName, warned);
       bool handed = false;
       giga::ScanSoundFontZoneRectangles(grid, [&](int32_t layer, int32_t lk, int32_t hk, int32_t lv, int32_t hv) {
         CKontaktStruct zone = GetKZFromSoundFont(image, grid, waveMap, layer, lk, hk, lv, hv);

@@ -90,7 +90,9 @@ TEST_F(FantomCopy, MultisamplesAndSamplesTakeFreeNumbers) {
   EXPECT_EQ(KeyWord(d, 5, 40, 2), 6);
   for (int n : {3, 4, 6}) EXPECT_TRUE(fs::exists(Smpl() / ("smpl" + Four(n) + ".wav"))) << n;
   EXPECT_FALSE(fs::exists(Smpl() / "smpl0005.wav"));
-  EXPECT_EQ(NextFantomSampleNumber(Smpl()), 6);
+  int32_t last = 0;
+  GetNextFantomSampleNumber(Smpl().string(), last, 10);
+  EXPECT_EQ(last, 6);
 }
 
 TEST_F(FantomCopy, RefusalsChangeNothing) {

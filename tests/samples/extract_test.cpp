@@ -62,6 +62,34 @@ TEST(FantomNumbering, CountsStereoFilesTwice) {
   EXPECT_EQ(counter, 5);
 }
 
+// A run of writes counts the folder once and then takes numbers from memory; a file of the next number that
+// another writer made since makes it count again; Forget after removals.
+TEST(FantomNumbering, KeepsTheNextNumberForARun) {
+  testsupport::ScopedHome home;
+  TempDir dir;
+  WriteWav(dir / "smpl0001.wav", 1);
+  WriteWav(dir / "smpl0002.wav", 2);  // numbers 2 and 3
+  FantomSampleNumbers numbers(dir.path().string());
+  EXPECT_EQ(numbers.Take(1), 4);
+  WriteWav(dir / "smpl0004.wav", 1);
+  EXPECT_EQ(numbers.Take(2), 5);  // numbers 5 and 6
+  WriteWav(dir / "smpl0005.wav", 2);
+  // Another writer counts the folder and adds number 7.
+  int32_t last = 0;
+  GetNextFantomSampleNumber(dir.path().string(), last, 10);
+  ASSERT_EQ(last, 6);
+  WriteWav(dir / "smpl0007.wav", 1);
+  EXPECT_EQ(numbers.Take(1), 8);
+  // Taken numbers count without their files (the folder is not counted again)...
+  EXPECT_EQ(numbers.Take(1), 9);
+  // ...until the run forgets them.
+  numbers.Forget();
+  EXPECT_EQ(numbers.Take(1), 8);
+  numbers.SetFolder((dir / "empty").string());
+  EXPECT_EQ(numbers.Take(2), 1);
+  EXPECT_EQ(numbers.Take(1), 3);
+}
+
 TEST(ExtractionRules, LimitsModesAndPairs) {
   testsupport::ScopedHome home;
   EXPECT_EQ(GetSampleNameLimit(206, 6, false), 20);

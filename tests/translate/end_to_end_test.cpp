@@ -330,6 +330,30 @@ TEST(EndToEnd, SoundFontIntoArchivesTwice) {
   }
 }
 
+// The sample step and the output object look each sample file up a few times, not once per file written
+// before it: the Fantom numbering counts the sample folder once per run and keeps the next number.
+TEST(EndToEnd, SoundFontIntoAnArchiveLooksUpEachSampleFileAFewTimes) {
+  ASSERT_TRUE(fs::exists(kTimSoundFont));
+  if (!testsupport::HaveTool("strace") || testsupport::Run({"strace", "-o", "/dev/null", "true"}).exitCode != 0)
+    GTEST_SKIP() << "strace cannot trace here";
+  testsupport::ScopedHome home;
+  TempDir dest, work;
+  const fs::path calls = work / "calls.txt";
+  const RunResult r = testsupport::Run({"strace", "-f", "-qq", "-o", calls.string(), "-e", "trace=%stat,%lstat,%fstat,access,faccessat",
+                           (testsupport::BinDir() / "velunor-probe").string(), "translate", kTimSoundFont, "--target",
+                           "305", "--dest", dest.path().string()});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const fs::path samples = dest / "smpl0001";
+  ASSERT_TRUE(fs::is_directory(samples));
+  const size_t files = static_cast<size_t>(std::distance(fs::directory_iterator(samples), fs::directory_iterator()));
+  EXPECT_GT(files, 1000u);
+  size_t lookups = 0;
+  std::istringstream in(ReadText(calls));
+  for (std::string line; std::getline(in, line);) lookups += line.find(samples.string() + "/") != std::string::npos;
+  EXPECT_GT(lookups, 0u) << "the trace holds no look-ups";
+  EXPECT_LE(lookups, 3 * files) << lookups << " look-ups of " << files << " sample files";
+}
+
 // ---------------------------------------------------------------------------------------------------------
 // The SFZ instruments that polyphone exports from the distribution SoundFont.
 

@@ -27,6 +27,7 @@
 #include "roland/cxv.h"
 #include "roland/cxv_services.h"
 #include "roland/fantom/fantom_card.h"
+#include "samples/extract.h"
 #include "samples/filetypes.h"
 #include "samples/writer.h"
 
@@ -100,7 +101,9 @@ int Run(const probe::Args& args) {
     // The sample files and the wave map.
     WaveMap map;
     std::vector<int> rowOfSample;
-    int next = fantom ? NextFantomSampleNumber(sampleFolder) + 1 : 1;
+    int32_t last = 0;
+    if (fantom) GetNextFantomSampleNumber(sampleFolder.string(), last, 10);
+    int next = last + 1;
     for (const probe::Json& s : script["samples"].items) {
       const int ch = static_cast<int>(s.Num("channels", 1)) == 2 ? 2 : 1;
       rowOfSample.push_back(static_cast<int>(map.size()));

@@ -3,12 +3,21 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 namespace durnix {
 
+inline uint16_t Swap16(uint16_t v) { return static_cast<uint16_t>((v >> 8) | (v << 8)); }
+
 void SwapBytes16(uint8_t* bytes, size_t length) {
-  const size_t whole = length & ~size_t{1};
-  for (size_t i = 0; i < whole; i += 2) std::swap(bytes[i], bytes[i + 1]);
+  // Whole 16-bit words through a word load and store, which the compiler turns into vector shuffles.
+  const size_t words = length / 2;
+  for (size_t i = 0; i < words; ++i) {
+    uint16_t v;
+    std::memcpy(&v, bytes + 2 * i, 2);
+    v = Swap16(v);
+    std::memcpy(bytes + 2 * i, &v, 2);
+  }
 }
 
 void SwapBytes24(uint8_t* bytes, size_t length) {
@@ -41,12 +50,19 @@ void InterleaveStereo(uint8_t* out, const uint8_t* left, const uint8_t* right, s
   if (mode < 0 || mode > 3) mode = 0;
   const size_t l0 = (mode & 1) ? 1 : 0, r0 = (mode & 2) ? 1 : 0;
   const size_t frames = channelBytes / 2;
+  // Whole words through word loads and stores (the compiler vectorises this); the caller's buffers never
+  // overlap.
+  uint8_t* __restrict o = out;
+  const uint8_t* __restrict l = left;
+  const uint8_t* __restrict r = right;
   for (size_t k = 0; k < frames; ++k) {
-    uint8_t* f = out + 4 * k;
-    f[0 + l0] = left[2 * k];
-    f[1 - l0] = left[2 * k + 1];
-    f[2 + r0] = right[2 * k];
-    f[3 - r0] = right[2 * k + 1];
+    uint16_t a, b;
+    std::memcpy(&a, l + 2 * k, 2);
+    std::memcpy(&b, r + 2 * k, 2);
+    if (l0) a = Swap16(a);
+    if (r0) b = Swap16(b);
+    std::memcpy(o + 4 * k, &a, 2);
+    std::memcpy(o + 4 * k + 2, &b, 2);
   }
   if (channelBytes & 1) {
     out[4 * frames] = left[2 * frames];
@@ -58,12 +74,17 @@ void UninterleaveStereo(const uint8_t* in, uint8_t* left, uint8_t* right, size_t
   if (mode < 0 || mode > 3) mode = 0;
   const size_t l0 = (mode & 1) ? 1 : 0, r0 = (mode & 2) ? 1 : 0;
   const size_t frames = channelBytes / 2;
+  const uint8_t* __restrict i4 = in;
+  uint8_t* __restrict l = left;
+  uint8_t* __restrict r = right;
   for (size_t k = 0; k < frames; ++k) {
-    const uint8_t* f = in + 4 * k;
-    left[2 * k] = f[0 + l0];
-    left[2 * k + 1] = f[1 - l0];
-    right[2 * k] = f[2 + r0];
-    right[2 * k + 1] = f[3 - r0];
+    uint16_t a, b;
+    std::memcpy(&a, i4 + 4 * k, 2);
+    std::memcpy(&b, i4 + 4 * k + 2, 2);
+    if (l0) a = Swap16(a);
+    if (r0) b = Swap16(b);
+    std::memcpy(l + 2 * k, &a, 2);
+    std::memcpy(r + 2 * k, &b, 2);
   }
   if (channelBytes & 1) {
     left[2 * frames] = in[4 * frames];

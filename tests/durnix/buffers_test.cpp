@@ -134,3 +134,42 @@ TEST(DurnixBuffers, NormalizeScalesEachPassBySteps) {
 }
 
 }  // namespace
+
+// The word loops against a byte-by-byte reference, over lengths that cross vector widths and from a
+// misaligned start.
+TEST(DurnixBuffers, WordLoopsMatchAByteReference) {
+  std::mt19937 rng(11);
+  for (int32_t frames : {0, 1, 7, 8, 9, 4095, 4097}) {
+    for (int32_t offset : {0, 1}) {
+      for (int32_t mode = 0; mode < 4; ++mode) {
+        SCOPED_TRACE(::testing::Message() << frames << " frames, offset " << offset << ", mode " << mode);
+        const int32_t cb = 2 * frames;
+        Bytes left(cb + offset), right(cb + offset);
+        for (auto& b : left) b = static_cast<uint8_t>(rng());
+        for (auto& b : right) b = static_cast<uint8_t>(rng());
+        Bytes expect(2 * cb);
+        for (int32_t k = 0; k < frames; ++k) {
+          const int l0 = mode & 1, r0 = (mode & 2) >> 1;
+          expect[4 * k + l0] = left[offset + 2 * k];
+          expect[4 * k + 1 - l0] = left[offset + 2 * k + 1];
+          expect[4 * k + 2 + r0] = right[offset + 2 * k];
+          expect[4 * k + 3 - r0] = right[offset + 2 * k + 1];
+        }
+        Bytes out(2 * cb + offset);
+        Interleave(out.data() + offset, left.data() + offset, right.data() + offset, cb, mode);
+        EXPECT_EQ(Bytes(out.begin() + offset, out.end()), expect);
+        Bytes l(cb + offset), r(cb + offset);
+        UnInterleave(out.data() + offset, l.data() + offset, r.data() + offset, cb, mode);
+        EXPECT_EQ(Bytes(l.begin() + offset, l.end()), Bytes(left.begin() + offset, left.end()));
+        EXPECT_EQ(Bytes(r.begin() + offset, r.end()), Bytes(right.begin() + offset, right.end()));
+
+        Bytes swapped(left.begin() + offset, left.end()), ref = swapped;
+        for (size_t i = 0; i + 1 < ref.size(); i += 2) std::swap(ref[i], ref[i + 1]);
+        Bytes buf(offset, 0);
+        buf.insert(buf.end(), swapped.begin(), swapped.end());
+        SwapArray(buf.data() + offset, cb);
+        EXPECT_EQ(Bytes(buf.begin() + offset, buf.end()), ref);
+      }
+    }
+  }
+}

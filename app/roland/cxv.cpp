@@ -497,7 +497,10 @@ void CXV::RollBackObject() {
   for (auto it = objectHeaders_.rbegin(); it != objectHeaders_.rend(); ++it)
     GuardStep("ReturnObject", [&] { sfio::PatchFile(it->first, 0, it->second.span()); });
   std::error_code ec;
-  for (const std::string& c : objectCopies_) fs::remove(c, ec);
+  for (const std::string& c : objectCopies_) {
+    fs::remove(c, ec);
+    runCopies_.erase(std::remove(runCopies_.begin(), runCopies_.end(), c), runCopies_.end());
+  }
   if (!objectCopies_.empty()) sampleNumbers_.Forget();  // their numbers are free again
   objectCopies_.clear();
   objectHeaders_.clear();

@@ -109,8 +109,12 @@ class CXV {
   const std::vector<std::string>& TempFiles() const { return tempFiles_; }
   // Zones that could not be placed in the current object, and in the whole run.
   int32_t DroppedZones() const { return droppedTotal_; }
-  // The files WriteFiles wrote, in order.
+  // The files WriteFiles wrote, in order (sample copies it removed again left out).
   const std::vector<std::string>& WrittenFiles() const { return written_; }
+  // Those of the files (sample files of the Fantom sample folder, smplNNNN.wav) that no key map of the
+  // image names: the image as it stands, which WriteFiles writes (or, after refusals, the one loaded).
+  // Other files, and every file for targets other than the Fantom, are never in the list.
+  std::vector<std::string> UnnamedSampleFiles(const std::vector<std::string>& files) const;
 
   // ---- Internal records (public for the helper files of this object) ----
   struct MsKeyMap {
@@ -181,6 +185,7 @@ class CXV {
   void WriteFantom(const std::string& dirPath, const std::string& masterName);
   void WriteXV(const std::string& dirPath, const std::string& masterName);
   void CompactSvp(const std::filesystem::path& folder);
+  void RemoveUnnamedCopies();
   void DeleteTempFiles();
 
   // ---- State ----
@@ -236,6 +241,7 @@ class CXV {
   std::vector<int32_t> objectPatches_;                 // patches this object wrote, in order
   std::vector<int32_t> allPatches_;                    // patches this output object wrote
   std::vector<std::string> objectCopies_;              // sample copies made for this object
+  std::vector<std::string> runCopies_;                 // sample copies of objects taken, and level copies
   std::vector<std::pair<std::string, ByteBuffer>> objectHeaders_;  // sample headers before retuning
   // The first 1024 bytes of each sample file as they were before this output object first retuned it:
   // a later copy of the sample starts from them.

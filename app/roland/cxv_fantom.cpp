@@ -259,6 +259,7 @@ void CXV::PrepareFantomSample(CKontaktStruct& z, int32_t& w) {
   if (copy) {
     sfio::ReplaceFile(z.SampleFileName, bytes.span());
     objectCopies_.push_back(z.SampleFileName);
+    runCopies_.push_back(z.SampleFileName);
     sampleGains_.resize(std::max<size_t>(sampleGains_.size(), static_cast<size_t>(w) + 3), 0.0);
   } else {
     // An edit of the header in place: the sample data is never rewritten.

@@ -105,6 +105,7 @@ void CXV::WriteFantom(const std::string& dirPath, const std::string& masterName)
           }
           ReplaceFileAtomically(folder / Smpl(n + 1), bytes);
           written_.push_back((folder / Smpl(n + 1)).string());
+          runCopies_.push_back((folder / Smpl(n + 1)).string());
           const bool stereo = info.Channels == 2;
           while (k < 128 && km.left[k] == s) {
             km.left[k] = n + 1;
@@ -138,6 +139,68 @@ void CXV::WriteFantom(const std::string& dirPath, const std::string& masterName)
   ReplaceFileAtomically(file, svd_);
   written_.push_back(file.string());
   AddNewFileToExplorer(file.string());
+  // A copy whose keys all went to level copies (or to nothing) is named by no key map now.
+  RemoveUnnamedCopies();
+}
+
+std::vector<std::string> CXV::UnnamedSampleFiles(const std::vector<std::string>& files) const {
+  std::vector<std::string> out;
+  if (targetType_ != kCxvFantom || svd_.size() != static_cast<size_t>(kFantomImageSize)) return out;
+  // Every sample number the image names: multisample keys, and (taken widely) the waves of tones and
+  // rhythm-kit keys that do not play a multisample.
+  std::vector<bool> named(10001, false);
+  auto mark = [&](int32_t n) {
+    if (n > 0 && n <= 10000) named[static_cast<size_t>(n)] = true;
+  };
+  for (int M = 0; M < kFantomMultisampleCount; ++M) {
+    const int64_t rec = FantomMultisampleOffset(svd_, M);
+    for (int k = 0; k < kFantomMultisampleKeyCount; ++k) {
+      const int64_t e = rec + kFantomMultisampleKeyOffset + kFantomMultisampleKeySize * k;
+      if (GetWordBE(svd_, e) != 3) continue;
+      mark(GetWordBE(svd_, e + 2));
+      mark(GetWordBE(svd_, e + 4));
+    }
+  }
+  for (int P = 0; P < kFantomPatchCount; ++P)
+    for (int T = 0; T < 4; ++T) {
+      const int64_t tone = FantomPatchOffset(svd_, P) + kFantomToneOffset + kFantomToneSize * T;
+      const int kind = GetSvdParam(svd_, tone, 72);
+      if (kind != 0 && kind != 3) mark(GetSvdParam(svd_, tone, 74)), mark(GetSvdParam(svd_, tone, 75));
+    }
+  for (int K = 0; K < kFantomRhythmCount; ++K)
+    for (int note = kFantomFirstRhythmNote; note <= kFantomLastRhythmNote; ++note) {
+      const int64_t key = FantomRhythmKeyBase(FantomRhythmOffset(svd_, K), note);
+      for (int W = 0; W < 4; ++W) {
+        const int kind = W < 3 ? 133 + 19 * W : 190, left = W < 3 ? 135 + 19 * W : 192;
+        if (GetSvdParam(svd_, key, kind) != 0) mark(GetSvdParam(svd_, key, left)), mark(GetSvdParam(svd_, key, left + 1));
+      }
+    }
+  auto normal = [](const fs::path& p) {
+    fs::path n = p.lexically_normal();
+    return n.has_filename() ? n : n.parent_path();
+  };
+  const fs::path folder = normal(FantomSampleFolder());
+  for (const std::string& f : files) {
+    const fs::path p = normal(f);
+    const std::string name = p.filename().string();
+    if (p.parent_path() != folder || name.size() != 12 || name.compare(0, 4, "smpl") != 0 ||
+        name.compare(8, 4, ".wav") != 0 ||
+        !std::all_of(name.begin() + 4, name.begin() + 8, [](char c) { return c >= '0' && c <= '9'; }))
+      continue;
+    if (!named[static_cast<size_t>(std::stoi(name.substr(4, 4)))]) out.push_back(f);
+  }
+  return out;
+}
+
+void CXV::RemoveUnnamedCopies() {
+  const std::vector<std::string> unnamed = UnnamedSampleFiles(runCopies_);
+  std::error_code ec;
+  for (const std::string& f : unnamed) {
+    fs::remove(f, ec);
+    if (ec) WriteLog("Fantom output: the unused sample copy " + f + " could not be removed: " + ec.message());
+    runCopies_.erase(std::remove(runCopies_.begin(), runCopies_.end(), f), runCopies_.end());
+    written_.erase(std::remove(written_.begin(), written_.end(), f), written_.end());
+  }
 }
 
 void CXV::WriteXV(const std::string& dirPath, const std::string& masterName) {

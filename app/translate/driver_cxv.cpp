@@ -47,6 +47,9 @@ class CxvOutput : public OutputObject {
   }
   void SetForcePerformanceWrite(bool on) override { cxv_.ForcePerformanceWrite = on; }
   void SetEraseTempSamples(bool on) override { cxv_.EraseTempSamples = on; }
+  std::vector<std::string> UnusedSampleFiles(const std::vector<std::string>& files) override {
+    return cxv_.UnnamedSampleFiles(files);
+  }
 
  private:
   roland::CXV cxv_;

@@ -95,6 +95,22 @@ void TraceOutput::SetForcePerformanceWrite(bool on) {
   if (inner_) inner_->SetForcePerformanceWrite(on);
 }
 
+std::vector<std::string> TraceOutput::UnusedSampleFiles(const std::vector<std::string>& files) {
+  std::vector<std::string> unused = inner_ ? inner_->UnusedSampleFiles(files) : std::vector<std::string>{};
+  auto list = [&](const std::vector<std::string>& v) {
+    out_ << "[";
+    for (size_t i = 0; i < v.size(); ++i) out_ << (i ? "," : "") << JsonString(v[i]);
+    out_ << "]";
+  };
+  out_ << "{\"call\":\"UnusedSampleFiles\",\"files\":";
+  list(files);
+  out_ << ",\"unused\":";
+  list(unused);
+  out_ << "}\n";
+  out_.flush();
+  return unused;
+}
+
 void TraceOutput::SetEraseTempSamples(bool on) {
   out_ << "{\"call\":\"EraseTempSamples\",\"value\":" << (on ? "true" : "false") << "}\n";
   if (inner_) inner_->SetEraseTempSamples(on);

@@ -42,6 +42,12 @@ class OutputObject {
   virtual void WriteFiles(const std::string& DirPath, const std::string& MasterName) = 0;
   virtual void SetForcePerformanceWrite(bool on) = 0;
   virtual void SetEraseTempSamples(bool on) = 0;
+  // Those of the sample files that no object the output object keeps (written, or to be written by
+  // WriteFiles) uses; the driver removes the ones it made. By default none: every file is kept.
+  virtual std::vector<std::string> UnusedSampleFiles(const std::vector<std::string>& files) {
+    (void)files;
+    return {};
+  }
 };
 
 // The factory that CreateOutputObject uses, and the target types its objects write. A writer library
@@ -70,6 +76,7 @@ bool TargetHasWriter(int32_t targetType);
 //   {"call":"AddSample","zone":{...every zone field...}}
 //   {"call":"ReturnObject","DirPath":...,"MasterName":...,"WriteFile":true,"result":1}
 //   {"call":"WriteFiles","DirPath":...,"MasterName":...}
+//   {"call":"UnusedSampleFiles","files":[...],"unused":[...]}
 // SetType and ReturnObject lines carry the results (and the type after SetType as "typeAfter").
 class TraceOutput : public OutputObject {
  public:
@@ -84,6 +91,7 @@ class TraceOutput : public OutputObject {
   void WriteFiles(const std::string& DirPath, const std::string& MasterName) override;
   void SetForcePerformanceWrite(bool on) override;
   void SetEraseTempSamples(bool on) override;
+  std::vector<std::string> UnusedSampleFiles(const std::vector<std::string>& files) override;
 
  private:
   std::unique_ptr<OutputObject> inner_;  // may be empty: the trace alone

@@ -100,6 +100,33 @@ std::string ConvertSampleFile(const std::string& source, const std::string& fold
   return target;
 }
 
+std::set<std::string> FilesInFolder(const std::string& folder) {
+  std::set<std::string> out;
+  std::error_code ec;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+    out.insert(it->path().lexically_normal().string());
+  return out;
+}
+
+void RemoveUnusedSampleFiles(OutputObject& out, const WaveMap& map, size_t column, int32_t targetType,
+                             const std::set<std::string>& before) {
+  if (!IsFantomFile(targetType)) return;
+  std::vector<std::string> files;
+  for (size_t row : map.FilledRows()) {
+    const std::string& f = map.Get(row, column);
+    if (f.empty() || (column != 0 && f == map.Get(row, 0))) continue;
+    if (before.count(fs::path(f).lexically_normal().string())) continue;
+    if (std::find(files.begin(), files.end(), f) == files.end()) files.push_back(f);
+  }
+  if (files.empty()) return;
+  for (const std::string& f : out.UnusedSampleFiles(files)) {
+    if (std::find(files.begin(), files.end(), f) == files.end()) continue;  // only the files asked about
+    std::error_code ec;
+    fs::remove(f, ec);
+    if (ec) WriteLog("The unused sample file " + f + " could not be removed: " + ec.message());
+  }
+}
+
 int32_t ConvertSampleForTarget(SamplePrep& p, const std::string& samplePath) {
   ShowStatus(1, "Translating \"" + p.objectName + "\"...\r\nConverting \"" + FileNameOf(samplePath) + "\"");
   struct Close {

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,15 @@ struct SamplePrep {
 // or converted as the settings say). Returns the entry number.
 int32_t PrepareSampleForTarget(SamplePrep& prep, const std::string& sampleName, const std::string& samplePath);
 int32_t ConvertSampleForTarget(SamplePrep& prep, const std::string& samplePath);
+
+// The files of a folder as paths (folder/name, normalized): what was there before a sample step.
+std::set<std::string> FilesInFolder(const std::string& folder);
+// After the output object has taken or refused the objects that use them: removes the sample files of the
+// map's column (the files the sample step wrote for a Fantom target) that the output object does not use.
+// Other targets keep every file. A file that was in its folder before the sample step (before), or that is
+// also the row's source (column 0 when column 3 is read), is never removed.
+void RemoveUnusedSampleFiles(OutputObject& out, const WaveMap& map, size_t column, int32_t targetType,
+                             const std::set<std::string>& before);
 
 // Converts one sample file into the folder as the file type and header flavour say; returns the written
 // path. The Fantom flavour (305) names the file smplNNNN.wav with the folder's next free number (a stereo

@@ -1,5 +1,6 @@
 #include <filesystem>
 #include <map>
+#include <set>
 
 #include "formats/giga/extractors.h"
 #include "formats/giga/gigread.h"
@@ -165,6 +166,7 @@ int32_t SoundFontToEXS(const std::string& sourcePath, std::string& destPath, int
       throw Cancelled();
     }
     std::string folder = WithSlash(sampleFolder);
+    const std::set<std::string> before = FilesInFolder(folder);
     int32_t t = targetType;
     const int32_t step =
         giga::ExtractSoundFontSamples(sourcePath, image, 2, folder, waveMap, t, ExtractOptions::Number(option));
@@ -229,6 +231,8 @@ int32_t SoundFontToEXS(const std::string& sourcePath, std::string& destPath, int
       }
     }
     if (WritesEmbeddedSamples(targetType, km, mm)) out->WriteFiles(outFolder, prefix + name + suffix);
+    // Samples that only refused objects used (or whose keys all went to level copies) go again.
+    RemoveUnusedSampleFiles(*out, waveMap, 0, targetType, before);
     // When every object was refused (each with its own message) nothing was converted.
     if (anyAccepted) ShowTranslationFinished(targetType, prefix + name + suffix, showFinished);
   } catch (const Cancelled&) {

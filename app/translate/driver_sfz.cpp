@@ -1,4 +1,5 @@
 #include <filesystem>
+#include <set>
 
 #include "foundation/files.h"
 #include "foundation/identify.h"
@@ -78,6 +79,7 @@ int32_t SFZToEXS(const std::string& sourcePath, std::string& destPath, std::vect
       UsedNames usedNames, usedSamples;
       SamplePrep prep{waveMap, counter, usedNames, &selection, sampleFolder, destPath, name, targetType,
                       kSourceType, opt.relocateSamples, opt.NoWAVRelocate};
+      const std::set<std::string> before = FilesInFolder(sampleFolder);
       for (const std::string& block : blocks) {
         const std::string value = SfzSampleValue(block);
         if (value.empty()) continue;
@@ -113,6 +115,9 @@ int32_t SFZToEXS(const std::string& sourcePath, std::string& destPath, std::vect
       }
       if (out->ReturnObject(destFolder, opt.prefix + name + opt.suffix, true) != kReturnRefused)
         anyAccepted = true;
+      // The converted samples that the object does not use (it was refused, or its keys went to level
+      // copies) go again.
+      RemoveUnusedSampleFiles(*out, waveMap, 3, targetType, before);
     }
     if (result == kDriverDone) {
       if (objects.size() > 1)

@@ -164,6 +164,25 @@ void ExpectKeyMapsNameFiles(const Dump& d, const fs::path& samples) {
   EXPECT_GT(entries, 0u);
 }
 
+// Every file of the sample folder is named by a key map: nothing of a refused object stays, nor a sample
+// whose keys all went to level copies.
+void ExpectEveryFileIsNamed(const Dump& d, const fs::path& samples) {
+  std::set<int> named;
+  for (const auto& [number, keys] : d.multisamples)
+    for (const auto& [note, e] : keys)
+      if (e.left > 0) named.insert(e.left);
+  size_t files = 0;
+  std::vector<std::string> unnamed;
+  for (const auto& e : fs::directory_iterator(samples)) {
+    ++files;
+    const std::string name = e.path().filename().string();
+    const bool numbered = name.size() == 12 && name.starts_with("smpl") && name.ends_with(".wav");
+    if (!numbered || !named.count(std::atoi(name.c_str() + 4))) unnamed.push_back(name);
+  }
+  EXPECT_TRUE(unnamed.empty()) << unnamed.size() << " of " << files << " files in " << samples
+                               << " are named by no key map, the first " << unnamed.front();
+}
+
 std::map<fs::path, std::string> Snapshot(const fs::path& root) {
   std::map<fs::path, std::string> files;
   for (const auto& e : fs::recursive_directory_iterator(root))
@@ -250,13 +269,15 @@ TEST(EndToEnd, SfzIntoAnEmptyCardWritesPatchKeyMapsAndSamples) {
   EXPECT_EQ(keys.at(100).right, keys.at(100).left + 1);  // the stereo sample
   EXPECT_EQ(keys.at(10).right, 0);
 
-  // The samples the driver converted keep their source's rate and channels; soxi reads every written file.
+  // The first region's keys play its level copy (volume -6), so its converted sample, retuned in place, is
+  // named by nothing and goes; every file left is named by a key map.
+  ExpectEveryFileIsNamed(d, samples);
   ASSERT_TRUE(std::regex_search(entries, m, std::regex(R"re(\["[^"]*one\.wav","one","0","([^"]+)"\])re")));
-  const fs::path one = std::string(m[1]);
-  ASSERT_TRUE(std::regex_search(entries, m, std::regex(R"re(\["[^"]*Two\.wav","Two","1","([^"]+)"\])re")))
-      << entries;
-  const fs::path two = std::string(m[1]);
-  EXPECT_EQ(one.parent_path(), samples);
+  const fs::path converted = std::string(m[1]);
+  EXPECT_EQ(converted.parent_path(), samples);
+  EXPECT_FALSE(fs::exists(converted));
+  // The samples keep their source's rate and channels; soxi reads every written file.
+  const fs::path one = samples / Smpl(keys.at(10).left), two = samples / Smpl(keys.at(100).left);
   EXPECT_EQ(Soxi("-r", one), "22050");
   EXPECT_EQ(Soxi("-c", one), "1");
   EXPECT_EQ(Soxi("-r", two), "32000");
@@ -315,6 +336,7 @@ TEST(EndToEnd, SoundFontIntoArchivesTwice) {
     EXPECT_EQ(d.multisamples.size(), 128u);
   }
   ExpectKeyMapsNameFiles(d, dest / "smpl0001");
+  ExpectEveryFileIsNamed(d, dest / "smpl0001");
 
   // A second run makes a second archive and leaves the first as it was.
   const auto before = Snapshot(dest.path());
@@ -351,7 +373,7 @@ TEST(EndToEnd, SoundFontIntoAnArchiveLooksUpEachSampleFileAFewTimes) {
   std::istringstream in(ReadText(calls));
   for (std::string line; std::getline(in, line);) lookups += line.find(samples.string() + "/") != std::string::npos;
   EXPECT_GT(lookups, 0u) << "the trace holds no look-ups";
-  EXPECT_LE(lookups, 3 * files) << lookups << " look-ups of " << files << " sample files";
+  EXPECT_LE(lookups, 4 * files) << lookups << " look-ups of " << files << " sample files";
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -444,6 +466,7 @@ TEST_F(PolyphoneExport, EveryInstrumentTranslatesIntoOneCard) {
   const Dump d = SvdDump(card / "Roland" / "Snd" / "fans.svd");
   EXPECT_EQ(d.patches.size(), taken);
   ExpectKeyMapsNameFiles(d, card / "Roland" / "Smpl");
+  ExpectEveryFileIsNamed(d, card / "Roland" / "Smpl");
 }
 
 // Each region's key range, root key, loop and volume, read back from the card.

@@ -127,9 +127,16 @@ void WriteSampleData(const std::string& path, int& file, SampleInfo& r, ByteBuff
   if (posOrTarget == sft::kAcid || posOrTarget == sft::kRecycle) {
     CloseFileNumber(file);
     if (posOrTarget == sft::kAcid) {
-      std::string ext = std::filesystem::path(path).extension().string();
-      for (auto& ch : ext) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-      AddACIDChunk(path, ext == ".wav" ? sft::kWav : ext == ".aif" || ext == ".aiff" ? sft::kAiff : 0);
+      // The kind comes from the header just written: the path may be a temporary name without the
+      // target's extension.
+      const std::string tag = header.size() >= 4 ? riff::TagAt(header, 0) : std::string();
+      int32_t kind = tag == "RIFF" ? sft::kWav : tag == "FORM" ? sft::kAiff : 0;
+      if (kind == 0) {
+        std::string ext = std::filesystem::path(path).extension().string();
+        for (auto& ch : ext) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+        kind = ext == ".wav" ? sft::kWav : ext == ".aif" || ext == ".aiff" ? sft::kAiff : 0;
+      }
+      AddACIDChunk(path, kind);
     } else {
       FinishRexSampleFile(path);
     }

@@ -42,16 +42,6 @@ bool EndsWithNoCase(const std::string& s, const std::string& tail) {
   return s.size() >= tail.size() && EqualNoCase(std::string_view(s).substr(s.size() - tail.size()), tail);
 }
 
-std::string Trimmed(std::string s) {
-  while (!s.empty() && s.back() == '/') s.pop_back();
-  return s;
-}
-
-// A card destination: the Snd folder of a card's Roland folder (or its fans.svd).
-bool IsCardDestination(const std::string& destDir) {
-  return EndsWithNoCase(Trimmed(destDir), "/Roland/Snd") || EndsWithNoCase(destDir, "/fans.svd");
-}
-
 // "fansNNNN.svd" -> "NNNN".
 bool ArchiveFileDigits(const std::string& destDir, std::string& digits) {
   const std::string name = fs::path(destDir).filename().string();
@@ -155,7 +145,7 @@ bool CXV::SetType(int32_t& rolandType, std::string& destDir, int32_t enterPatchN
 
   // Archive number (only the Fantom uses it).
   archiveNumber_.clear();
-  if (fantom && !IsCardDestination(destDir)) {
+  if (fantom && !IsFantomCardDestination(destDir)) {
     FantomArchiveRun& run = CurrentArchiveRun();
     std::string digits;
     const fs::path sndFolder = EndsWithNoCase(destDir, ".svd") ? fs::path(destDir).parent_path() : fs::path(destDir);

@@ -1,7 +1,5 @@
 #include "translate/driver_folders.h"
 
-#include <sys/stat.h>
-
 #include <filesystem>
 
 #include "foundation/folders.h"
@@ -25,12 +23,6 @@ std::string WithoutSlash(std::string p) {
   while (p.size() > 1 && p.back() == '/') p.pop_back();
   return p;
 }
-bool HasChildNoCase(const fs::path& folder, const std::string& name) {
-  std::error_code ec;
-  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
-    if (it->is_directory(ec) && EqualNoCase(it->path().filename().string(), name)) return true;
-  return false;
-}
 void MakeTree(const std::string& path) {
   std::string p = path;
   MakeFolder(p, true);
@@ -42,16 +34,6 @@ std::string FileTitle(const std::string& path) {
   return StripExtension(fs::path(path).filename().string());
 }
 }  // namespace
-
-bool IsFantomCardRoot(const std::string& folder) {
-  const std::string f = WithoutSlash(folder);
-  if (f == "/") return true;
-  struct stat self {}, parent {};
-  if (::stat(f.c_str(), &self) == 0 && ::stat(fs::path(f).parent_path().c_str(), &parent) == 0 &&
-      self.st_dev != parent.st_dev)
-    return true;  // a mount point: a card in a reader
-  return HasChildNoCase(f, "Roland") && HasChildNoCase(f, "Tmp");
-}
 
 std::string GetEXSDir(const std::string& objectPath, ByteBuffer& /*sourceBuffer*/, std::string& objectName,
                       int32_t sourceType, int32_t targetType, int32_t uniqueMode, const std::string& baseFolder) {
@@ -87,7 +69,7 @@ std::string GetEXSDir(const std::string& objectPath, ByteBuffer& /*sourceBuffer*
   if (IsFantomFile(targetType)) {
     work = WithSlash(work);
     if (EndsWithNoCase(work, ".svd/")) return WithoutSlash(work);
-    if (IsFantomCardRoot(work)) {
+    if (roland::IsFantomCardRoot(work)) {
       roland::FormatFantomCard(fs::path(work));
       return work + "Roland/Snd/";
     }
@@ -121,11 +103,10 @@ std::string GetTargetSampleFolder(const std::string& destFolder, int32_t t, cons
   if (IsFantomFile(t)) {
     const fs::path snd = fs::path(WithoutSlash(dest));
     fs::path samples;
-    if (EqualNoCase(snd.filename().string(), "Snd") && EqualNoCase(snd.parent_path().filename().string(), "Roland") &&
-        IsFantomCardRoot(snd.parent_path().parent_path().string())) {
-      samples = roland::SampleFolderOfDestination(snd, 0);
-    } else if (EndsWithNoCase(WithSlash(baseFolder), ".svd/")) {
+    if (EndsWithNoCase(WithSlash(baseFolder), ".svd/")) {
       samples = roland::SampleFolderOfSvd(fs::path(WithoutSlash(baseFolder)));
+    } else if (roland::IsFantomCardDestination(snd)) {
+      samples = roland::SampleFolderOfDestination(snd, 0);
     } else {
       const int n = roland::NextArchiveNumber(snd);
       samples = roland::SampleFolderOfDestination(snd, n);

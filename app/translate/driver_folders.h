@@ -2,10 +2,11 @@
 // object writes (and, by source type, the object's name); GetTargetSampleFolder the folder into which the
 // sample step writes. Both create the folders they name.
 //
-// Fantom targets: a card root (a mount point, or a folder that already holds the card's "Roland" and "Tmp"
-// folders) is set up as a card and gives <root>/Roland/Snd/ with samples in <root>/Roland/Smpl/; any other
-// folder is an archive folder: <folder>/Snd/ with the next free fansNNNN.svd and samples in
-// <folder>/smplNNNN/; a folder named *.svd is that archive file. Paths are host paths; folders end in '/'.
+// Fantom targets: a card root (the card rule of roland::IsFantomCardRoot: a mount point, or a folder that
+// already holds the card's "Roland" and "Tmp" folders) is set up as a card and gives <root>/Roland/Snd/ with
+// samples in <root>/Roland/Smpl/; any other folder is an archive folder: <folder>/Snd/ with the next free
+// fansNNNN.svd and samples in <folder>/smplNNNN/; a folder named *.svd is that archive file. Paths are host
+// paths; folders end in '/'.
 #pragma once
 
 #include <cstdint>
@@ -14,9 +15,6 @@
 #include "foundation/bytebuffer.h"
 
 namespace velunor {
-
-// True for a folder that stands for a Fantom card's root.
-bool IsFantomCardRoot(const std::string& folder);
 
 std::string GetEXSDir(const std::string& objectPath, ByteBuffer& sourceBuffer, std::string& objectName,
                       int32_t sourceType, int32_t targetType, int32_t uniqueMode, const std::string& baseFolder);

@@ -237,6 +237,21 @@ TEST_F(Cxv, TunedZoneRetunesTheHeaderAndASecondTuningCopiesTheSample) {
   EXPECT_TRUE(x.TempFiles().empty());
 }
 
+// The card rule is the one of the card routines: Roland/Snd of a folder that is no card's root is an
+// archive's Snd folder.
+TEST_F(Cxv, RolandSndOfAFolderThatIsNoCardIsAnArchive) {
+  const fs::path root = dir / "Roland";
+  EnsureArchiveRoot(root);
+  const fs::path s1 = FantomSample(root / "smpl0001", 1);
+  CXV x;
+  ASSERT_TRUE(Begin(x, root / "Snd", {s1}));
+  EXPECT_EQ(x.ArchiveNumber(), "0001");
+  CXV card;
+  Card();
+  ASSERT_TRUE(Begin(card, Snd().string() + "/", {FantomSample(Smpl(), 1)}));
+  EXPECT_EQ(card.ArchiveNumber(), "");
+}
+
 TEST_F(Cxv, RhythmKitGivesEachKeyItsFirstFreeWave) {
   Card();
   const fs::path s1 = FantomSample(Smpl(), 1);

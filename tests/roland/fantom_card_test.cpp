@@ -104,6 +104,29 @@ TEST_F(FantomCardTest, SetUpOnAFatImageThroughMtools) {
   EXPECT_EQ(ReadBytes(image), imageBefore);
 }
 
+// A card's root is a mount point or a folder holding both Roland and Tmp (any case); a destination is a
+// card's when it is that root's Roland/Snd, or an .svd named fans.svd.
+TEST(FantomCardRule, RootsAndDestinations) {
+  testsupport::TempDir d;
+  fs::create_directories(d / "card" / "ROLAND" / "Snd");
+  fs::create_directories(d / "card" / "tmp");
+  fs::create_directories(d / "half" / "Roland" / "Snd");
+  testsupport::WriteText(d / "file", "");
+  EXPECT_TRUE(IsFantomCardRoot("/"));
+  EXPECT_TRUE(IsFantomCardRoot(d / "card"));
+  EXPECT_TRUE(IsFantomCardRoot((d / "card").string() + "/"));
+  EXPECT_FALSE(IsFantomCardRoot(d / "half"));  // no Tmp
+  EXPECT_FALSE(IsFantomCardRoot(d / "file"));
+  EXPECT_FALSE(IsFantomCardRoot(d / "missing"));
+  EXPECT_TRUE(IsFantomCardDestination(d / "card" / "ROLAND" / "Snd"));
+  EXPECT_TRUE(IsFantomCardDestination((d / "card" / "Roland" / "snd").string() + "/"));
+  EXPECT_FALSE(IsFantomCardDestination(d / "half" / "Roland" / "Snd"));
+  EXPECT_FALSE(IsFantomCardDestination(d / "card"));
+  EXPECT_FALSE(IsFantomCardDestination(d / "card" / "Snd"));
+  EXPECT_TRUE(IsFantomCardDestination(d / "half" / "Roland" / "Snd" / "FANS.SVD"));
+  EXPECT_FALSE(IsFantomCardDestination(d / "card" / "Roland" / "Snd" / "fans0002.svd"));
+}
+
 TEST(FantomArchiveNames, NumbersAndSampleFolders) {
   EXPECT_EQ(ArchiveFileName(7, ".svd"), "fans0007.svd");
   EXPECT_EQ(ArchiveSampleFolderName(12), "smpl0012");

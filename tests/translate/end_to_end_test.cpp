@@ -289,6 +289,27 @@ TEST(EndToEnd, SfzIntoAnEmptyCardWritesPatchKeyMapsAndSamples) {
   }
 }
 
+// A folder that is no card (no Tmp beside its Roland folder, not a mount point) is an archive root, also
+// when it is itself named Roland: the driver and the output object agree on the archive's files.
+TEST(EndToEnd, SfzIntoAFolderNamedRolandMakesAnArchive) {
+  testsupport::ScopedHome home;
+  TempDir src, dest;
+  const fs::path root = dest / "Roland";
+  fs::create_directories(root);
+  Sox({"-n", "-r", "22050", "-c", "1", "-b", "16", (src / "one.wav").string(), "synth", "0.2", "sine", "440"});
+  testsupport::WriteText(src / "a.sfz", "<region> sample=one.wav lokey=40 hikey=50 volume=-12\n"
+                                        "<region> sample=one.wav lokey=51 hikey=60\n");
+  const Translation t = Translate(src / "a.sfz", root, 305);
+  EXPECT_EQ(t.result, 2);
+  EXPECT_TRUE(AskedContains(t, "Finished converting"));
+  EXPECT_FALSE(fs::exists(root / "Snd" / "fans.svd"));
+  ASSERT_TRUE(fs::exists(root / "Snd" / "fans0001.svd"));
+  const Dump d = SvdDump(root / "Snd" / "fans0001.svd");
+  ASSERT_EQ(d.patches, std::vector<std::string>{"a"});
+  ExpectKeyMapsNameFiles(d, root / "smpl0001");
+  ExpectEveryFileIsNamed(d, root / "smpl0001");
+}
+
 TEST(EndToEnd, TargetWithoutWriterCreatesNothing) {
   testsupport::ScopedHome home;
   TempDir src, dest;

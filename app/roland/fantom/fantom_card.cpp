@@ -1,5 +1,7 @@
 #include "roland/fantom/fantom_card.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -60,7 +62,37 @@ std::string JoinFailures(const std::vector<std::string>& failures) {
   return s;
 }
 
+// The path without a trailing '/' (the root stays "/").
+fs::path WithoutTrailingSlash(const fs::path& p) {
+  std::string s = p.string();
+  while (s.size() > 1 && s.back() == '/') s.pop_back();
+  return s;
+}
+
+bool HasFolderNoCase(const fs::path& folder, const std::string& name) {
+  std::error_code ec;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+    if (it->is_directory(ec) && EqualNoCase(it->path().filename().string(), name)) return true;
+  return false;
+}
+
 }  // namespace
+
+bool IsFantomCardRoot(const fs::path& folder) {
+  const fs::path f = WithoutTrailingSlash(folder);
+  if (f == "/") return true;
+  struct stat self {}, parent {};
+  if (::stat(f.c_str(), &self) == 0 && ::stat(f.parent_path().c_str(), &parent) == 0 && self.st_dev != parent.st_dev)
+    return true;  // a mount point: a card in a reader
+  return HasFolderNoCase(f, "Roland") && HasFolderNoCase(f, "Tmp");
+}
+
+bool IsFantomCardDestination(const fs::path& destination) {
+  const fs::path d = WithoutTrailingSlash(destination);
+  if (EqualNoCase(d.extension().string(), ".svd")) return EqualNoCase(d.filename().string(), "fans.svd");
+  return EqualNoCase(d.filename().string(), "Snd") && EqualNoCase(d.parent_path().filename().string(), "Roland") &&
+         IsFantomCardRoot(d.parent_path().parent_path());
+}
 
 const std::vector<std::string>& FantomCardFolders() {
   static const std::vector<std::string> folders{"Roland",      "Tmp",         "Roland/Pnl",

@@ -23,6 +23,13 @@ const std::vector<std::string>& FantomCardFolders();
 inline constexpr const char* kFantomCardSvd = "Roland/Snd/fans.svd";
 inline constexpr const char* kFantomCardSamples = "Roland/Smpl";
 
+// The card rule. A folder is a card's root when it is a mount point (a card in a reader) or holds both the
+// card's Roland and Tmp folders (any case). A destination is a card's when it is the Roland/Snd folder of a
+// card's root (any case, with or without a trailing '/'), or an .svd named fans.svd (the name ties it to the
+// card's sample folder); any other destination is an archive's.
+bool IsFantomCardRoot(const std::filesystem::path& folder);
+bool IsFantomCardDestination(const std::filesystem::path& destination);
+
 // Sets up a card: creates the missing folders (an existing one is left alone) and, when Roland/Snd/fans.svd
 // does not exist, writes an empty Fantom .svd there. A card already set up keeps its files. Returns the
 // number of items created. Failures throw velunor::Error.

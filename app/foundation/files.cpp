@@ -216,6 +216,15 @@ void WriteAt(int fd, const uint8_t* data, size_t n, int64_t offset, std::string_
   }
 }
 
+mode_t ReplacementFileMode(const struct stat* existing) {
+  return existing ? static_cast<mode_t>(existing->st_mode & 07777) : NewFileMode();
+}
+
+mode_t ReplacementFileMode(const fs::path& target) {
+  struct stat st {};
+  return ReplacementFileMode(::stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode) ? &st : nullptr);
+}
+
 void WriteFileReplacing(const fs::path& target, const std::function<void(int fd)>& fill, const struct stat* keepTimes) {
   struct stat old {};
   const bool exists = ::stat(target.c_str(), &old) == 0;
@@ -237,7 +246,7 @@ void WriteFileReplacing(const fs::path& target, const std::function<void(int fd)
   if (!fd) ThrowFileError(EEXIST, temp.string(), "WriteFile");
   try {
     fill(fd.get());
-    if (::fchmod(fd.get(), exists ? (old.st_mode & 07777) : NewFileMode()) != 0)
+    if (::fchmod(fd.get(), ReplacementFileMode(exists ? &old : nullptr)) != 0)
       ThrowFileError(errno, temp.string(), "WriteFile");
     if (keepTimes) {
       struct timespec times[2] = {keepTimes->st_atim, keepTimes->st_mtim};

@@ -116,6 +116,11 @@ void WriteAt(int fd, const uint8_t* data, size_t n, int64_t offset, std::string_
 // target that is not writable is refused with a permission error.
 void WriteFileReplacing(const std::filesystem::path& target, const std::function<void(int fd)>& fill,
                         const struct stat* keepTimes = nullptr);
+// The permissions that a new version of a file gets from every temporary-file-and-rename writer: those of
+// the file it replaces (existing: its stat), or the usual ones of a new file (0666 less the umask).
+mode_t ReplacementFileMode(const struct stat* existing);
+// The same for the file at target as it is now (a new file when there is none).
+mode_t ReplacementFileMode(const std::filesystem::path& target);
 
 // The numbered-file writer: one piece up to 24,000,000 bytes ("Saving file..." above 12,000,001 unless
 // quiet), else passes of 12,000,000 bytes with progress and the text for path ("Saving <path>...",

@@ -11,6 +11,7 @@
 #include <map>
 
 #include "foundation/filefacts.h"
+#include "foundation/files.h"
 #include "foundation/filetypes.h"
 #include "foundation/folders.h"
 #include "foundation/log.h"
@@ -438,6 +439,9 @@ SampleFileOutput::~SampleFileOutput() {
 
 void SampleFileOutput::Commit() {
   int fd = FileDescriptor(file_);
+  // mkstemp made the temporary file private; the sample file gets the ordinary permissions.
+  if (fd >= 0 && ::fchmod(fd, ReplacementFileMode(fs::path(target_))) != 0)
+    throw Error(err::kPathFileAccess, "cannot set the permissions of " + target_, "SampleFileOutput", errno);
   if (fd >= 0 && ::fsync(fd) != 0 && errno == ENOSPC)
     throw Error(err::kDiskFull, "no space left for " + target_, "SampleFileOutput", errno);
   CloseFileNumber(file_);

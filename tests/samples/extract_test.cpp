@@ -2,8 +2,11 @@
 // target-file check, safe names and bank targets.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 
+#include "foundation/files.h"
 #include "foundation/prompts.h"
 #include "foundation/settings.h"
 #include "samples/extract.h"
@@ -88,6 +91,32 @@ TEST(FantomNumbering, KeepsTheNextNumberForARun) {
   numbers.SetFolder((dir / "empty").string());
   EXPECT_EQ(numbers.Take(2), 1);
   EXPECT_EQ(numbers.Take(1), 3);
+}
+
+// A sample file gets the permissions of the file it replaces, or those of any new file (0666 less the
+// umask), as the foundation's temp-and-rename writer gives them; never the temporary file's private 0600.
+TEST(SampleFileOutput, TakesTheOrdinaryPermissions) {
+  testsupport::ScopedHome home;
+  TempDir dir;
+  const mode_t mask = ::umask(022);
+  ::umask(mask);
+  auto write = [&](const fs::path& target) {
+    SampleFileOutput out(target.string());
+    sfio::WriteAt(out.file(), 0, ByteBuffer(16).span());
+    out.Commit();
+  };
+  auto mode = [](const fs::path& p) {
+    struct stat st {};
+    EXPECT_EQ(::stat(p.c_str(), &st), 0) << p;
+    return st.st_mode & 07777;
+  };
+  write(dir / "new.wav");
+  EXPECT_EQ(mode(dir / "new.wav"), 0666u & ~mask);
+  WriteFileReplacing(dir / "other.wav", [](int) {});
+  EXPECT_EQ(mode(dir / "other.wav"), mode(dir / "new.wav"));
+  fs::permissions(dir / "new.wav", fs::perms(0604));
+  write(dir / "new.wav");  // a replaced file keeps its permissions
+  EXPECT_EQ(mode(dir / "new.wav"), 0604u);
 }
 
 TEST(ExtractionRules, LimitsModesAndPairs) {

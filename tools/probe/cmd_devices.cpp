@@ -21,18 +21,6 @@ std::string BlockPathOf(const std::string& arg) {
 // The most blocks one dump reads (512 MB).
 constexpr int32_t kMaxDumpBlocks = 1 << 20;
 
-bool ParseInt(const std::string& s, int32_t& v) {
-  try {
-    size_t used = 0;
-    const long long x = std::stoll(s, &used, 0);
-    if (used != s.size() || x < 0 || x > 0x7fffffff) return false;
-    v = static_cast<int32_t>(x);
-    return true;
-  } catch (...) {
-    return false;
-  }
-}
-
 int Blocks(const probe::Args& a) {
   bool raw = false;
   probe::Args rest;
@@ -41,7 +29,7 @@ int Blocks(const probe::Args& a) {
     else rest.push_back(s);
   }
   int32_t start = 0, count = 0;
-  if (rest.size() != 3 || !ParseInt(rest[1], start) || !ParseInt(rest[2], count))
+  if (rest.size() != 3 || !probe::ParseCount(rest[1], start) || !probe::ParseCount(rest[2], count))
     return probe::Fail("usage: blocks IMAGE START COUNT [--raw]");
   velunor::BatchPrompter batch;
   velunor::ScopedPrompter scope(batch);

@@ -22,18 +22,6 @@ class LabelPrompter : public velunor::BatchPrompter {
   std::string label_;
 };
 
-bool ParseCount(const std::string& s, int32_t& v) {
-  try {
-    size_t used = 0;
-    const long long x = std::stoll(s, &used, 0);
-    if (used != s.size() || x < 0 || x > 0x7fffffff) return false;
-    v = static_cast<int32_t>(x);
-    return true;
-  } catch (...) {
-    return false;
-  }
-}
-
 int32_t FamilyCode(const std::string& name) {
   if (name == "akai") return velunor::family::kAkai;
   if (name == "emu") return velunor::family::kEmu;
@@ -41,7 +29,7 @@ int32_t FamilyCode(const std::string& name) {
   if (name == "ensoniq") return velunor::family::kEnsoniq;
   if (name == "roland") return velunor::family::kRoland;
   int32_t v = 0;
-  return ParseCount(name, v) ? v : -1;
+  return probe::ParseCount(name, v) ? v : -1;
 }
 
 int Format(const probe::Args& a) {
@@ -51,8 +39,8 @@ int Format(const probe::Args& a) {
   std::string label = "VELUNOR";
   for (size_t i = 2; i < a.size(); ++i) {
     if (i + 1 >= a.size()) return probe::Fail(usage);
-    if (a[i] == "--size" && ParseCount(a[i + 1], size)) ++i;
-    else if (a[i] == "--partition" && ParseCount(a[i + 1], partition)) ++i;
+    if (a[i] == "--size" && probe::ParseCount(a[i + 1], size)) ++i;
+    else if (a[i] == "--partition" && probe::ParseCount(a[i + 1], partition)) ++i;
     else if (a[i] == "--label") label = a[++i];
     else return probe::Fail(usage);
   }

@@ -14,6 +14,18 @@ std::vector<Command>& Registry() {
   return commands;
 }
 
+bool ParseCount(const std::string& text, int32_t& value) {
+  try {
+    size_t used = 0;
+    const long long x = std::stoll(text, &used, 0);
+    if (used != text.size() || x < 0 || x > 0x7fffffff) return false;
+    value = static_cast<int32_t>(x);
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
 int Fail(const std::string& message) {
   std::cerr << "velunor-probe: " << message << "\n";
   return 2;

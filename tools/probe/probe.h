@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -30,6 +31,9 @@ struct Registrar {
 
 // Prints "velunor-probe: <message>" on stderr and returns 2, for one-line failures.
 int Fail(const std::string& message);
+
+// A whole number 0..2^31-1 in decimal, hex (0x) or octal (0) notation; false for anything else.
+bool ParseCount(const std::string& text, int32_t& value);
 
 // A file argument as the PC path the system expects: an absolute POSIX path, relative names taken from the
 // working folder (so that "1take.wav" can never be read as a device path).

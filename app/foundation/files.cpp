@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <random>
@@ -34,6 +35,22 @@ KontaktXmlLoader& KontaktLoader() {
 NewFileHook& NewFile() {
   static NewFileHook hook;
   return hook;
+}
+FileSyncObserver& SyncObserver() {
+  static FileSyncObserver observer;
+  return observer;
+}
+void ObserveSync(std::string_view kind, const std::string& path) {
+  if (SyncObserver()) SyncObserver()(kind, path);
+}
+
+// Flushes the data of the (closed) temporary file before it replaces target.
+void FlushTemporaryFile(const fs::path& temp, const fs::path& target, std::string_view source) {
+  UniqueFd fd(::open(temp.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd) ThrowFileError(errno, temp.string(), source);
+  ObserveSync("fsync", target.string());
+  // EINVAL: a file system without flushes (nothing to wait for).
+  if (::fsync(fd.get()) != 0 && errno != EINVAL) ThrowFileError(errno, target.string(), source);
 }
 
 mode_t NewFileMode() {
@@ -225,7 +242,8 @@ mode_t ReplacementFileMode(const fs::path& target) {
   return ReplacementFileMode(::stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode) ? &st : nullptr);
 }
 
-void WriteFileReplacing(const fs::path& target, const std::function<void(int fd)>& fill, const struct stat* keepTimes) {
+void WriteFileReplacing(const fs::path& target, const std::function<void(int fd)>& fill, const struct stat* keepTimes,
+                        FileSync sync) {
   struct stat old {};
   const bool exists = ::stat(target.c_str(), &old) == 0;
   if (exists && S_ISDIR(old.st_mode)) ThrowFileError(EISDIR, target.string(), "WriteFile");
@@ -252,15 +270,45 @@ void WriteFileReplacing(const fs::path& target, const std::function<void(int fd)
       struct timespec times[2] = {keepTimes->st_atim, keepTimes->st_mtim};
       if (::futimens(fd.get(), times) != 0) ThrowFileError(errno, temp.string(), "WriteFile");
     }
-    if (::fsync(fd.get()) != 0) ThrowFileError(errno, temp.string(), "WriteFile");
     int f = fd.release();
     if (::close(f) != 0) ThrowFileError(errno, temp.string(), "WriteFile");
-    if (::rename(temp.c_str(), target.c_str()) != 0) ThrowFileError(errno, target.string(), "WriteFile");
+    PutTemporaryFileInPlace(temp, target, "WriteFile", exists ? FileSync::kAlways : sync);
   } catch (...) {
     ::unlink(temp.c_str());
     throw;
   }
 }
+
+void PutTemporaryFileInPlace(const fs::path& temp, const fs::path& target, std::string_view source, FileSync sync) {
+  if (sync == FileSync::kWhenReplacing) {
+    if (::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) return;
+    const int e = errno;
+    if (e == EINVAL || e == ENOSYS || e == ENOTSUP) {
+      // A file system that cannot refuse to replace: the target as it is now decides.
+      struct stat st {};
+      if (::lstat(target.c_str(), &st) != 0) {
+        if (::rename(temp.c_str(), target.c_str()) != 0) ThrowFileError(errno, target.string(), source);
+        return;
+      }
+    } else if (e != EEXIST) {
+      ThrowFileError(e, target.string(), source);
+    }
+  }
+  FlushTemporaryFile(temp, target, source);
+  if (::rename(temp.c_str(), target.c_str()) != 0) ThrowFileError(errno, target.string(), source);
+}
+
+void SyncFolderFileSystem(const fs::path& path) {
+  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd) {
+    if (errno == ENOENT) return;
+    ThrowFileError(errno, path.string(), "SyncFolderFileSystem");
+  }
+  ObserveSync("syncfs", path.string());
+  if (::syncfs(fd.get()) != 0) ThrowFileError(errno, path.string(), "SyncFolderFileSystem");
+}
+
+void SetFileSyncObserver(FileSyncObserver observer) { SyncObserver() = std::move(observer); }
 
 bool IsOnCdRom(std::string_view path) {
   fs::path p(path);

@@ -109,13 +109,38 @@ UniqueFd OpenOrThrow(const std::filesystem::path& path, int flags, std::string_v
 void ReadAt(int fd, uint8_t* data, size_t n, int64_t offset, bool zeroPastEnd, std::string_view source);
 void WriteAt(int fd, const uint8_t* data, size_t n, int64_t offset, std::string_view source);
 
+// Durability of the temporary-file-and-rename writers. A file that replaces an existing file is flushed to disk
+// (fsync) before the rename, so the old content is never lost. A new file (no target existed) is renamed
+// without a flush of its own: the writer of the file that names new files (an archive naming its samples)
+// first makes them durable with SyncFolderFileSystem and writes its own file with FileSync::kAlways, and a
+// run that writes no such file ends with SyncFolderFileSystem. So after a crash no file names a file whose
+// data is not on disk.
+enum class FileSync { kWhenReplacing, kAlways };
+
+// Renames the complete, closed temporary file temp to target. With kWhenReplacing a new target is created
+// without a flush (the rename refuses to replace, so a target that appeared meanwhile is still flushed
+// for); a target that exists is replaced after temp was flushed. Failures throw velunor::Error (source
+// names the caller); temp is then left for the caller to remove.
+void PutTemporaryFileInPlace(const std::filesystem::path& temp, const std::filesystem::path& target,
+                             std::string_view source, FileSync sync = FileSync::kWhenReplacing);
+
+// Makes every completed write on the file system that holds path durable: the folder (or file) is opened and
+// the whole file system synced (syncfs). A path that does not exist has nothing to sync. Failures throw.
+void SyncFolderFileSystem(const std::filesystem::path& path);
+
+// Sees every flush the writers make: kind "fsync" with the target path, "syncfs" with the path synced.
+// For tests; an empty observer (the default) sees nothing.
+using FileSyncObserver = std::function<void(std::string_view kind, const std::string& path)>;
+void SetFileSyncObserver(FileSyncObserver observer);
+
 // Writes a new version of target: fill writes the contents into a fresh temporary file (created exclusively
-// in target's folder), which is flushed and renamed over target. The new file gets the permissions of the
+// in target's folder), which is renamed over target by PutTemporaryFileInPlace (flushed first when it replaces a
+// file, or always with FileSync::kAlways). The new file gets the permissions of the
 // file it replaces (or the usual ones for a new file) and, when keepTimes is given, its access and
 // modification times. On any failure the temporary file is removed and target is untouched. An existing
 // target that is not writable is refused with a permission error.
 void WriteFileReplacing(const std::filesystem::path& target, const std::function<void(int fd)>& fill,
-                        const struct stat* keepTimes = nullptr);
+                        const struct stat* keepTimes = nullptr, FileSync sync = FileSync::kWhenReplacing);
 // The permissions that a new version of a file gets from every temporary-file-and-rename writer: those of
 // the file it replaces (existing: its stat), or the usual ones of a new file (0666 less the umask).
 mode_t ReplacementFileMode(const struct stat* existing);

@@ -1,5 +1,7 @@
 // Writing the output files: the Fantom .svd with level-matched sample copies, and the XV-5080 .svd with its
-// finished and compacted Sample/Smpl_prm.svp. Every file is replaced atomically.
+// finished and compacted Sample/Smpl_prm.svp. Every file is replaced atomically. The new sample files are
+// renamed into place without flushes of their own; before the files that name them are written, one sync of
+// the file system makes them durable, and those files are flushed before their renames.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -128,6 +130,7 @@ void CXV::WriteFantom(const std::string& dirPath, const std::string& masterName)
       }
     }
   }
+  SyncFolderFileSystem(folder);
   fs::path file;
   if (!archiveNumber_.empty()) {
     const int num = std::atoi(archiveNumber_.c_str());
@@ -136,7 +139,7 @@ void CXV::WriteFantom(const std::string& dirPath, const std::string& masterName)
   } else {
     file = fs::path(dirPath) / "fans.svd";
   }
-  ReplaceFileAtomically(file, svd_);
+  ReplaceFileAtomically(file, svd_, FileSync::kAlways);
   written_.push_back(file.string());
   AddNewFileToExplorer(file.string());
   // A copy whose keys all went to level copies (or to nothing) is named by no key map now.
@@ -212,13 +215,14 @@ void CXV::WriteXV(const std::string& dirPath, const std::string& masterName) {
     WriteLog("The XV-5080 file " + path + " was not written (target check " + std::to_string(check) + ")");
     return;
   }
-  ReplaceFileAtomically(path, svd_);
-  written_.push_back(path);
-  AddNewFileToExplorer(path);
   const fs::path svp = fs::path(dirPath) / "Sample" / "Smpl_prm.svp";
   std::error_code ec;
   fs::create_directories(svp.parent_path(), ec);
-  ReplaceFileAtomically(svp, svp_);
+  SyncFolderFileSystem(svp.parent_path());
+  ReplaceFileAtomically(path, svd_, FileSync::kAlways);
+  written_.push_back(path);
+  AddNewFileToExplorer(path);
+  ReplaceFileAtomically(svp, svp_, FileSync::kAlways);
   written_.push_back(svp.string());
   AddNewFileToExplorer(svp.string());
 }

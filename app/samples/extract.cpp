@@ -130,7 +130,27 @@ std::map<int32_t, ExtractorEntry>& Table() {
 }  // namespace
 
 void RegisterExtractor(int32_t sourceType, std::string name, ExtractorFn run) {
-  Table()[sourceType] = ExtractorEntry{sourceType, std::move(name), std::move(run)};
+  // A run for an end product writes no file that names its samples: it ends by making them durable (also
+  // when it stops early, for the files it wrote). A translation leaves that to the file that names them.
+  ExtractorFn durable = [run = std::move(run)](const ExtractSource& source, int32_t mode, std::string& dest,
+                                               SampleNameTable& table, int32_t& target, const ExtractOptions& opts) {
+    int32_t result = 0;
+    try {
+      result = run(source, mode, dest, table, target, opts);
+    } catch (...) {
+      if (mode != 2) {
+        try {
+          SyncFolderFileSystem(dest);
+        } catch (const Error& e) {
+          WriteLog("The files written to " + dest + " could not be made durable: " + e.description());
+        }
+      }
+      throw;
+    }
+    if (mode != 2) SyncFolderFileSystem(dest);
+    return result;
+  };
+  Table()[sourceType] = ExtractorEntry{sourceType, std::move(name), std::move(durable)};
 }
 
 const ExtractorEntry* FindExtractor(int32_t sourceType) {
@@ -362,8 +382,7 @@ void CloseBankTarget(BankTarget& bank, bool abandon) {
     fs::remove(bank.tempPath, ec);
     return;
   }
-  fs::rename(bank.tempPath, bank.path, ec);
-  if (ec) throw Error(err::kPathFileAccess, "cannot put " + bank.path + " in place: " + ec.message(), "OpenBankTarget");
+  PutTemporaryFileInPlace(bank.tempPath, bank.path, "OpenBankTarget");
 }
 
 void WriteBankHeaders(const std::string& dest, const ByteBuffer& headers) {
@@ -442,13 +461,10 @@ void SampleFileOutput::Commit() {
   // mkstemp made the temporary file private; the sample file gets the ordinary permissions.
   if (fd >= 0 && ::fchmod(fd, ReplacementFileMode(fs::path(target_))) != 0)
     throw Error(err::kPathFileAccess, "cannot set the permissions of " + target_, "SampleFileOutput", errno);
-  if (fd >= 0 && ::fsync(fd) != 0 && errno == ENOSPC)
-    throw Error(err::kDiskFull, "no space left for " + target_, "SampleFileOutput", errno);
   CloseFileNumber(file_);
   file_ = 0;
-  std::error_code ec;
-  fs::rename(temp_, target_, ec);
-  if (ec) throw Error(err::kPathFileAccess, "cannot put " + target_ + " in place: " + ec.message(), "SampleFileOutput");
+  // A new sample file is not flushed here: the file that names it syncs first (files.h, FileSync).
+  PutTemporaryFileInPlace(temp_, target_, "SampleFileOutput");
   done_ = true;
 }
 

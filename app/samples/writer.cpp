@@ -9,6 +9,7 @@
 
 #include "foundation/error.h"
 #include "foundation/filefacts.h"
+#include "foundation/files.h"
 #include "foundation/log.h"
 #include "foundation/names.h"
 #include "foundation/program.h"
@@ -652,9 +653,7 @@ int32_t CreateWAV(const std::string& path, const ByteBuffer& data, const SampleI
     });
   if (ok)
     ok = GuardStep("CreateWAV", [&] {
-      std::error_code ec;
-      fs::rename(tmp, target, ec);
-      if (ec) throw Error(err::kDeviceIO, "cannot replace " + path + ": " + ec.message(), "CreateWAV", ec.value());
+      PutTemporaryFileInPlace(tmp, target, "CreateWAV");
     });
   if (!ok) {
     std::error_code ec;

@@ -6,6 +6,7 @@
 #include "formats/giga/gigread.h"
 #include "formats/giga/soundfont.h"
 #include "foundation/fileedit.h"
+#include "foundation/files.h"
 #include "foundation/folders.h"
 #include "foundation/identify.h"
 #include "foundation/log.h"
@@ -174,6 +175,8 @@ int32_t SoundFontToEXS(const std::string& sourcePath, std::string& destPath, int
       result = step == kExtractCancelled ? kDriverStop : step;
       throw Cancelled();
     }
+    // The new sample files are durable before any output file names them.
+    SyncFolderFileSystem(folder);
     std::vector<int32_t> mods;
     if (IsRolandFile(targetType) || IsWaveListTarget(targetType)) out->AddWaves(waveMap, mods);
 

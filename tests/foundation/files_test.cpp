@@ -289,5 +289,62 @@ TEST(FileFacts, DateTimeAndExplorerHook) {
   EXPECT_EQ(calls, 1);
 }
 
+// Records the flushes the writers make while it lives.
+class SyncLog {
+ public:
+  SyncLog() {
+    SetFileSyncObserver([this](std::string_view kind, const std::string& path) {
+      events.push_back(std::string(kind) + " " + std::filesystem::path(path).filename().string());
+    });
+  }
+  ~SyncLog() { SetFileSyncObserver({}); }
+  std::vector<std::string> events;
+};
+
+// A file that replaces another is flushed before the rename (the old content is never lost); a new file is
+// not, unless its writer asks for it; either way the content arrives and no temporary file stays.
+TEST(FileDurability, ReplacingFlushesNewFilesWaitForTheFolderSync) {
+  TempDir dir;
+  const auto bytes = RandomBytes(1000, 3);
+  auto write = [&](const std::filesystem::path& p, FileSync sync) {
+    WriteFileReplacing(p, [&](int fd) { WriteAt(fd, bytes.data(), bytes.size(), 0, "test"); }, nullptr, sync);
+  };
+  SyncLog log;
+  write(dir / "new.bin", FileSync::kWhenReplacing);
+  EXPECT_TRUE(log.events.empty());
+  write(dir / "new.bin", FileSync::kWhenReplacing);
+  EXPECT_EQ(log.events, std::vector<std::string>{"fsync new.bin"});
+  write(dir / "named.bin", FileSync::kAlways);
+  EXPECT_EQ(log.events.back(), "fsync named.bin");
+  EXPECT_EQ(ReadBytes(dir / "new.bin"), bytes);
+  EXPECT_EQ(ReadBytes(dir / "named.bin"), bytes);
+  EXPECT_EQ(FilesIn(dir.path()), 2u);
+  log.events.clear();
+  SyncFolderFileSystem(dir.path());
+  EXPECT_EQ(log.events, std::vector<std::string>{"syncfs " + dir.path().filename().string()});
+  log.events.clear();
+  SyncFolderFileSystem(dir / "missing" / "folder");  // nothing written there: nothing to do
+  EXPECT_TRUE(log.events.empty());
+}
+
+// The check and the rename are one step: a target that appears after the temporary file was written is still
+// replaced only after a flush, and a failed rename leaves the target as it was.
+TEST(FileDurability, TargetThatAppearsMeanwhileIsFlushedFor) {
+  TempDir dir;
+  SyncLog log;
+  WriteBytes(dir / "t.tmp", std::vector<uint8_t>{1, 2, 3});
+  WriteBytes(dir / "t.bin", std::vector<uint8_t>{9});
+  PutTemporaryFileInPlace(dir / "t.tmp", dir / "t.bin", "test");
+  EXPECT_EQ(log.events, std::vector<std::string>{"fsync t.bin"});
+  EXPECT_EQ(ReadBytes(dir / "t.bin"), (std::vector<uint8_t>{1, 2, 3}));
+  EXPECT_FALSE(std::filesystem::exists(dir / "t.tmp"));
+  std::filesystem::create_directory(dir / "folder");
+  WriteBytes(dir / "u.tmp", std::vector<uint8_t>{4});
+  EXPECT_THROW(PutTemporaryFileInPlace(dir / "u.tmp", dir / "folder", "test"), Error);
+  EXPECT_TRUE(std::filesystem::is_directory(dir / "folder"));
+  EXPECT_THROW(PutTemporaryFileInPlace(dir / "gone.tmp", dir / "v.bin", "test"), Error);
+  EXPECT_FALSE(std::filesystem::exists(dir / "v.bin"));
+}
+
 }  // namespace
 }  // namespace velunor

@@ -5,6 +5,7 @@
 #include <regex>
 
 #include "cxv_harness.h"
+#include "foundation/files.h"
 #include "foundation/prompts.h"
 #include "roland/svd/svp_file.h"
 #include "samples/reader.h"
@@ -24,6 +25,29 @@ int32_t KeyLeft(const ByteBuffer& b, int ms, int key) {
 int32_t KeyRight(const ByteBuffer& b, int ms, int key) {
   return GetWordBE(b, FantomMultisampleOffset(b, ms) + kFantomMultisampleKeyOffset + 6 * key + 4);
 }
+
+// The flushes the writers make while it lives, as "kind path".
+std::string Normal(const fs::path& p) {
+  const fs::path n = p.lexically_normal();
+  return (n.has_filename() ? n : n.parent_path()).string();
+}
+class SyncEvents {
+ public:
+  SyncEvents() {
+    SetFileSyncObserver([this](std::string_view kind, const std::string& path) {
+      list.push_back(std::string(kind) + " " + Normal(path));
+    });
+  }
+  ~SyncEvents() { SetFileSyncObserver({}); }
+  // The position of the first event (kind, path); -1 when there is none.
+  int Find(const std::string& kind, const fs::path& path) const {
+    const std::string want = kind + " " + Normal(path);
+    for (size_t i = 0; i < list.size(); ++i)
+      if (list[i] == want) return static_cast<int>(i);
+    return -1;
+  }
+  std::vector<std::string> list;
+};
 
 double Rms(const fs::path& p) {
   auto r = testsupport::Run({"sox", p.string(), "-n", "stat"});
@@ -190,6 +214,26 @@ TEST_F(Cxv, LevelsOfAMultisampleGiveAScaledCopy) {
     const double ratio = Rms(Smpl() / "smpl0003.wav") / Rms(s2);
     EXPECT_NEAR(ratio, 0.5, 0.0005);
   }
+}
+
+// The new sample files (here the level copy) are made durable by one sync of their file system before the
+// image that names them is written and flushed; the new copy itself is renamed without a flush of its own.
+TEST_F(Cxv, SamplesAreDurableBeforeTheImageNamesThem) {
+  Card();
+  const fs::path s1 = FantomSample(Smpl(), 1, 1, 0.5), s2 = FantomSample(Smpl(), 2, 1, 0.5);
+  CXV x;
+  ASSERT_TRUE(Begin(x, Snd(), {s1, s2}));
+  auto a = Zone(48, 54, 1, 127, s1, 0, 1, 0);
+  auto b = Zone(55, 60, 1, 127, s2, 1, 1, -48);
+  x.AddSample(a);
+  x.AddSample(b);
+  SyncEvents events;
+  ASSERT_EQ(x.ReturnObject(dest_, "Lev", true), 2);
+  ASSERT_TRUE(fs::exists(Smpl() / "smpl0003.wav"));
+  const int sync = events.Find("syncfs", Smpl()), svd = events.Find("fsync", Snd() / "fans.svd");
+  EXPECT_GE(sync, 0) << testing::PrintToString(events.list);
+  EXPECT_GT(svd, sync) << testing::PrintToString(events.list);
+  EXPECT_EQ(events.Find("fsync", Smpl() / "smpl0003.wav"), -1);
 }
 
 // A tuned copy whose keys all go to a level copy is named by nothing: it goes when the image is written.
@@ -432,9 +476,15 @@ TEST_F(XV, ThreeMonoZonesWithEqualPartialsShareOnePtEntry) {
     auto z = Zone(48, 50, 1 + 40 * i, 40 + 40 * i, map[i][0], i);
     x.AddSample(z);
   }
+  SyncEvents events;
   ASSERT_EQ(x.ReturnObject(d, "Piano", true), 2);
   const fs::path svdPath = out / "Piano.svd";
   ASSERT_TRUE(fs::exists(svdPath));
+  // The samples are durable before the files that name them are written, and those are flushed.
+  const int sync = events.Find("syncfs", sample);
+  EXPECT_GE(sync, 0) << testing::PrintToString(events.list);
+  EXPECT_GT(events.Find("fsync", svdPath), sync);
+  EXPECT_GT(events.Find("fsync", sample / "Smpl_prm.svp"), sync);
   const ByteBuffer svd = Load(svdPath);
   EXPECT_EQ(svd.size(), static_cast<size_t>(kXVImageSize));
   EXPECT_EQ(GetSvdName(svd, XVPatchOffset(0)), "Piano");

@@ -119,6 +119,55 @@ TEST(SampleFileOutput, TakesTheOrdinaryPermissions) {
   EXPECT_EQ(mode(dir / "new.wav"), 0604u);
 }
 
+// A new sample file is renamed without a flush of its own; one that replaces a file is flushed first. A run
+// for an end product ends with one sync of the destination's file system (also when it fails); a
+// translation's run leaves that to the file that names the samples.
+TEST(SampleFileOutput, FlushesOnlyWhatItReplacesAndEndProductRunsEndDurable) {
+  testsupport::ScopedHome home;
+  TempDir dir;
+  std::vector<std::string> events;
+  SetFileSyncObserver([&](std::string_view kind, const std::string& path) {
+    events.push_back(std::string(kind) + " " + fs::path(path).filename().string());
+  });
+  auto write = [&](const fs::path& target) {
+    SampleFileOutput out(target.string());
+    sfio::WriteAt(out.file(), 0, ByteBuffer(16).span());
+    out.Commit();
+  };
+  write(dir / "a.wav");
+  EXPECT_TRUE(events.empty());
+  write(dir / "a.wav");
+  EXPECT_EQ(events, std::vector<std::string>{"fsync a.wav"});
+  EXPECT_EQ(fs::file_size(dir / "a.wav"), 16u);
+
+  constexpr int32_t kType = 987654;  // a source type no format library uses
+  bool fail = false;
+  RegisterExtractor(kType, "Test", [&](const ExtractSource&, int32_t, std::string& dest, SampleNameTable&,
+                                       int32_t&, const ExtractOptions&) {
+    write(fs::path(dest) / "b.wav");
+    if (fail) throw Error(err::kBadFormat, "bad source", "test");
+    return kExtractWritten;
+  });
+  const ExtractorEntry* entry = FindExtractor(kType);
+  ASSERT_NE(entry, nullptr);
+  SampleNameTable table(4, 4);
+  int32_t target = 198;
+  const std::string syncfs = "syncfs " + dir.path().filename().string();
+  for (int32_t mode : {1, 2}) {
+    for (bool failing : {false, true}) {
+      fs::remove(dir / "b.wav");
+      events.clear();
+      fail = failing;
+      std::string dest = dir.path().string();
+      if (failing) EXPECT_THROW(entry->run({"", nullptr}, mode, dest, table, target, ExtractOptions::Number(0)), Error);
+      else EXPECT_EQ(entry->run({"", nullptr}, mode, dest, table, target, ExtractOptions::Number(0)), kExtractWritten);
+      EXPECT_EQ(events, mode == 1 ? std::vector<std::string>{syncfs} : std::vector<std::string>{})
+          << "mode " << mode << (failing ? ", failing" : "");
+    }
+  }
+  SetFileSyncObserver({});
+}
+
 TEST(ExtractionRules, LimitsModesAndPairs) {
   testsupport::ScopedHome home;
   EXPECT_EQ(GetSampleNameLimit(206, 6, false), 20);

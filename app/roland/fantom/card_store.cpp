@@ -56,10 +56,9 @@ std::string JoinRel(const std::string& a, const std::string& b) {
   return a + "/" + b;
 }
 
-void ReplaceFileAtomically(const fs::path& target, const ByteBuffer& bytes) {
-  WriteFileReplacing(target, [&](int fd) {
-    WriteAt(fd, bytes.data(), bytes.size(), 0, "ReplaceFileAtomically");
-  });
+void ReplaceFileAtomically(const fs::path& target, const ByteBuffer& bytes, FileSync sync) {
+  WriteFileReplacing(
+      target, [&](int fd) { WriteAt(fd, bytes.data(), bytes.size(), 0, "ReplaceFileAtomically"); }, nullptr, sync);
 }
 
 // ---- Folder ---------------------------------------------------------------------------------------------

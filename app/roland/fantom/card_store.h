@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "foundation/bytebuffer.h"
+#include "foundation/files.h"
 
 namespace velunor::roland {
 
@@ -97,8 +98,10 @@ class FatImageCardStore : public CardStore {
 // A folder store for a folder, a FAT image store for a regular file.
 std::unique_ptr<CardStore> OpenCardStore(const std::filesystem::path& root);
 
-// Writes bytes as a new version of target (temporary file in target's folder, fsync, rename).
-void ReplaceFileAtomically(const std::filesystem::path& target, const ByteBuffer& bytes);
+// Writes bytes as a new version of target (temporary file in target's folder, renamed; flushed first when it
+// replaces a file or with FileSync::kAlways: see foundation/files.h).
+void ReplaceFileAtomically(const std::filesystem::path& target, const ByteBuffer& bytes,
+                           FileSync sync = FileSync::kWhenReplacing);
 
 // "a/b" joined with "c"; either may be empty.
 std::string JoinRel(const std::string& a, const std::string& b);

@@ -142,12 +142,18 @@ int64_t FindGlobal(const ByteBuffer& img, int64_t zoneOffset, int32_t& length, b
   const int64_t bag = preset ? d.pbag : d.ibag, nBag = preset ? d.nPbag : d.nIbag;
   const int64_t gen = preset ? d.pgen : d.igen, nGen = preset ? d.nPgen : d.nIgen;
   const int terminal = preset ? 41 : 53;
+  // The zone is named by the offset of its first generator; only the record that owns it is listed (this
+  // runs for every zone of a translation, so the others are only looked at).
+  const int64_t at = zoneOffset - gen - 8;
+  if (at < 0 || at % 4 != 0) return 0;
+  const int64_t first = at / 4;
   for (int64_t r = 0; r + 1 < nHdr; ++r) {
-    auto zones = ZonesOf(img, hdr, nHdr, rec, field, bag, nBag, nGen, r);
+    const int64_t b0 = GetWordLE(img, hdr + 8 + rec * r + field);
+    const int64_t b1 = GetWordLE(img, hdr + 8 + rec * (r + 1) + field);
     bool owns = false;
-    for (auto& z : zones)
-      if (gen + 8 + 4 * z.first == zoneOffset) owns = true;
+    for (int64_t b = b0; b < b1 && b + 1 < nBag && !owns; ++b) owns = BagGen(img, bag, nBag, b, nGen) == first;
     if (!owns) continue;
+    auto zones = ZonesOf(img, hdr, nHdr, rec, field, bag, nBag, nGen, r);
     if (zones.empty() || zones[0].count == 0 || LastGen(img, gen, zones[0]) == terminal) return 0;
     length = static_cast<int32_t>(zones[0].count * 4);
     return gen + 8 + 4 * zones[0].first;

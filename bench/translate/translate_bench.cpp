@@ -97,8 +97,8 @@ ChildResult g_lastTranslation;
 
 // 96 mono samples of 8 s each (about 68 MB of sample data), one preset per 4 samples.
 fs::path GenerateSoundFont() {
-  const fs::path spec = g_work / "big.json", out = g_work / "big.sf2";
-  std::ofstream s(spec);
+  const fs::path desc = g_work / "big.json", out = g_work / "big.sf2";
+  std::ofstream s(desc);
   s << "{\"name\":\"Bench\",\"samples\":[";
   const int kSamples = 96;
   for (int i = 0; i < kSamples; ++i)
@@ -117,7 +117,7 @@ fs::path GenerateSoundFont() {
       << "\"instrument\":" << i << "}]}";
   s << "]}";
   s.close();
-  const ChildResult r = Spawn({"python3", VELUNOR_FIXTURES_DIR "/make_sf2.py", spec.string(), out.string()});
+  const ChildResult r = Spawn({"python3", VELUNOR_FIXTURES_DIR "/make_sf2.py", desc.string(), out.string()});
   if (r.status != 0 || !fs::exists(out)) {
     std::fprintf(stderr, "could not generate a SoundFont\n");
     std::exit(1);

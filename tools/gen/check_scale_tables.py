@@ -44,37 +44,37 @@ def main():
     def err(msg):
         errors.append(msg)
 
-    for name, spec in scale_anchors.ALL_TABLES.items():
+    for name, desc in scale_anchors.ALL_TABLES.items():
         if name not in tables:
             err(f"{name}: missing")
             continue
         ctype, size, values = tables[name]
-        conv = f32 if spec["kind"] == "float" else float
-        if size != spec["size"] or len(values) != spec["size"]:
-            err(f"{name}: {len(values)} entries (declared {size}), expected {spec['size']}")
+        conv = f32 if desc["kind"] == "float" else float
+        if size != desc["size"] or len(values) != desc["size"]:
+            err(f"{name}: {len(values)} entries (declared {size}), expected {desc['size']}")
             continue
-        for i, want in spec["anchors"].items():
+        for i, want in desc["anchors"].items():
             if values[i] != conv(want):
                 err(f"{name}[{i}] = {values[i]!r}, anchor {want!r}")
-        if "copy_from" in spec:
-            src, ranges = spec["copy_from"]
+        if "copy_from" in desc:
+            src, ranges = desc["copy_from"]
             for lo, hi in ranges:
                 for i in range(lo, hi + 1):
                     if values[i] != tables[src][2][i]:
                         err(f"{name}[{i}] = {values[i]!r} differs from {src}[{i}] = {tables[src][2][i]!r}")
-        if "multiple" in spec:
-            m = spec["multiple"]
+        if "multiple" in desc:
+            m = desc["multiple"]
             for i, v in enumerate(values[:-1]):
                 if conv(round(round(v / m) * m, 6)) != v:
                     err(f"{name}[{i}] = {v!r} is not a whole multiple of {m}")
-        if spec["kind"] == "int16":
+        if desc["kind"] == "int16":
             for i, v in enumerate(values):
                 if v != int(v) or not -32768 <= v <= 32767:
                     err(f"{name}[{i}] = {v!r} is not a 16-bit whole number")
-        rising = values[:-1] if spec.get("final_zero") else values
-        if spec.get("final_zero") and values[-1] != 0:
+        rising = values[:-1] if desc.get("final_zero") else values
+        if desc.get("final_zero") and values[-1] != 0:
             err(f"{name}: last entry {values[-1]!r}, expected 0")
-        strict_from = spec.get("strict_from", 0 if spec.get("strict") else None)
+        strict_from = desc.get("strict_from", 0 if desc.get("strict") else None)
         for i in range(1, len(rising)):
             if rising[i] < rising[i - 1]:
                 err(f"{name}[{i}] = {rising[i]!r} below the entry before it ({rising[i - 1]!r})")

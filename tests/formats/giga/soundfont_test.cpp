@@ -23,9 +23,9 @@ using testsupport::TempDir;
 
 namespace {
 
-fs::path MakeSf2(const TempDir& dir, const std::string& name, const std::string& spec) {
+fs::path MakeSf2(const TempDir& dir, const std::string& name, const std::string& desc) {
   fs::path json = dir / (name + ".json"), out = dir / (name + ".sf2");
-  testsupport::WriteText(json, spec);
+  testsupport::WriteText(json, desc);
   auto r = testsupport::Run({"python3", (testsupport::FixturesDir() / "make_sf2.py").string(), json.string(), out.string()});
   EXPECT_EQ(r.exitCode, 0) << r.err;
   return out;

@@ -42,17 +42,27 @@ std::string Directory(const std::vector<SvdDirectoryEntry>& dir) {
   return o.str();
 }
 
+bool IsInitPatchName(const std::string& name) { return name == "INIT PATCH"; }
+bool IsInitRhythmName(const std::string& name) { return name == "INIT RHYTHM"; }
+
+// Opens record n's object with its number, name and unused flag; true when the record is unused (its body
+// is then left out). A used record clears empty.
+bool RecordHead(std::ostringstream& o, const ByteBuffer& b, int64_t rec, int n,
+                bool (*isUnused)(const std::string&), bool& empty) {
+  const std::string name = GetSvdName(b, rec);
+  const bool unused = isUnused(name);
+  empty &= unused;
+  o << (n ? "," : "") << "{\"number\":" << n + 1 << ",\"name\":" << probe::JsonString(name)
+    << ",\"unused\":" << (unused ? "true" : "false");
+  return unused;
+}
+
 int DumpFantom(const ByteBuffer& b, std::ostringstream& o) {
   bool empty = true;
   o << ",\"performances\":[";
   for (int n = 0; n < kFantomPerformanceCount; ++n) {
     const int64_t rec = FantomPerformanceOffset(b, n);
-    const std::string name = GetSvdName(b, rec);
-    const bool unused = IsInitPerformanceName(name);
-    empty &= unused;
-    o << (n ? "," : "") << "{\"number\":" << n + 1 << ",\"name\":" << probe::JsonString(name)
-      << ",\"unused\":" << (unused ? "true" : "false");
-    if (!unused) {
+    if (!RecordHead(o, b, rec, n, IsInitPerformanceName, empty)) {
       o << ",\"parts\":[";
       for (int p = 0; p < kFantomPerfPartCount; ++p)
         o << (p ? "," : "") << "{\"part\":" << p + 1
@@ -65,12 +75,7 @@ int DumpFantom(const ByteBuffer& b, std::ostringstream& o) {
   o << "],\"patches\":[";
   for (int n = 0; n < kFantomPatchCount; ++n) {
     const int64_t rec = FantomPatchOffset(b, n);
-    const std::string name = GetSvdName(b, rec);
-    const bool unused = name == "INIT PATCH";
-    empty &= unused;
-    o << (n ? "," : "") << "{\"number\":" << n + 1 << ",\"name\":" << probe::JsonString(name)
-      << ",\"unused\":" << (unused ? "true" : "false");
-    if (!unused) {
+    if (!RecordHead(o, b, rec, n, IsInitPatchName, empty)) {
       o << ",\"common\":" << Params(b, rec, SvdPart::kPatchCommon)
         << ",\"toneMix\":" << Params(b, rec + kFantomToneMixOffset, SvdPart::kToneMix) << ",\"tones\":[";
       for (int t = 0; t < kFantomToneCount; ++t)
@@ -82,12 +87,7 @@ int DumpFantom(const ByteBuffer& b, std::ostringstream& o) {
   o << "],\"rhythmKits\":[";
   for (int n = 0; n < kFantomRhythmCount; ++n) {
     const int64_t rec = FantomRhythmOffset(b, n);
-    const std::string name = GetSvdName(b, rec);
-    const bool unused = name == "INIT RHYTHM";
-    empty &= unused;
-    o << (n ? "," : "") << "{\"number\":" << n + 1 << ",\"name\":" << probe::JsonString(name)
-      << ",\"unused\":" << (unused ? "true" : "false");
-    if (!unused) {
+    if (!RecordHead(o, b, rec, n, IsInitRhythmName, empty)) {
       o << ",\"keys\":[";
       for (int note = kFantomFirstRhythmNote; note <= kFantomLastRhythmNote; ++note)
         o << (note > kFantomFirstRhythmNote ? "," : "") << "{\"note\":" << note
@@ -122,12 +122,7 @@ int DumpXV(const ByteBuffer& b, std::ostringstream& o) {
   o << ",\"performances\":[";
   for (int n = 0; n < kXVPerformanceCount; ++n) {
     const int64_t rec = XVPerformanceOffset(n);
-    const std::string name = GetSvdName(b, rec);
-    const bool unused = IsInitPerformanceName(name);
-    empty &= unused;
-    o << (n ? "," : "") << "{\"number\":" << n + 1 << ",\"name\":" << probe::JsonString(name)
-      << ",\"unused\":" << (unused ? "true" : "false");
-    if (!unused) {
+    if (!RecordHead(o, b, rec, n, IsInitPerformanceName, empty)) {
       o << ",\"parts\":[";
       for (int p = 0; p < kXVPerfPartCount; ++p) {
         const int64_t part = rec + kXVPerfPartOffset + kXVPerfPartSize * p;
@@ -141,12 +136,7 @@ int DumpXV(const ByteBuffer& b, std::ostringstream& o) {
   o << "],\"patches\":[";
   for (int n = 0; n < kXVPatchCount; ++n) {
     const int64_t rec = XVPatchOffset(n);
-    const std::string name = GetSvdName(b, rec);
-    const bool unused = name == "INIT PATCH";
-    empty &= unused;
-    o << (n ? "," : "") << "{\"number\":" << n + 1 << ",\"name\":" << probe::JsonString(name)
-      << ",\"unused\":" << (unused ? "true" : "false");
-    if (!unused) {
+    if (!RecordHead(o, b, rec, n, IsInitPatchName, empty)) {
       o << ",\"common\":" << Params(b, rec, SvdPart::kPatchCommon)
         << ",\"keyTableFlag\":" << GetSvdParam(b, rec, 369) << ",\"keys\":[";
       bool first = true;

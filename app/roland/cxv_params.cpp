@@ -246,22 +246,28 @@ void CXV::ConvertZone(CKontaktStruct& z, ByteBuffer* pt, int64_t patch, int64_t 
   if (!fantom && pt && (scope & 1)) {
     constexpr int32_t S = 211;
     ByteBuffer& r = *pt;
-    if (z.AmpEnv_Type != 0) {
-      CEnv& e = z.GetEnv(kAmpEnv);
-      r[103] = static_cast<uint8_t>(Time(e.ActualAttack, S));
-      r[100] = static_cast<uint8_t>(e.L[1]);
-      r[104] = static_cast<uint8_t>(Time(e.T[2], S));
-      r[101] = static_cast<uint8_t>(e.L[2]);
-      r[105] = static_cast<uint8_t>(Time(e.ActualDecay, S));
-    } else {
-      r[103] = static_cast<uint8_t>(Time(z.AmpEnv_Attack, S));
-      r[100] = 127;
-      r[104] = 0;
-      r[101] = 127;
-      r[105] = static_cast<uint8_t>(Time(z.AmpEnv_Decay, S));
-    }
-    r[102] = static_cast<uint8_t>(z.AmpEnv_Sustain);
-    r[106] = static_cast<uint8_t>(Time(z.AmpEnv_Release, S));
+    // An envelope of the entry: levels L1, L2 and sustain at base, times T1 to T4 at base + 3. A
+    // multi-stage envelope gives its own first two stages; otherwise they are full level with the attack.
+    auto putEnvelope = [&](int64_t base, int32_t type, int32_t kind, float attack, float decay, int32_t sustain,
+                           float release) {
+      if (type != 0) {
+        CEnv& e = z.GetEnv(kind);
+        r[base + 3] = static_cast<uint8_t>(Time(e.ActualAttack, S));
+        r[base] = static_cast<uint8_t>(e.L[1]);
+        r[base + 4] = static_cast<uint8_t>(Time(e.T[2], S));
+        r[base + 1] = static_cast<uint8_t>(e.L[2]);
+        r[base + 5] = static_cast<uint8_t>(Time(e.ActualDecay, S));
+      } else {
+        r[base + 3] = static_cast<uint8_t>(Time(attack, S));
+        r[base] = 127;
+        r[base + 4] = 0;
+        r[base + 1] = 127;
+        r[base + 5] = static_cast<uint8_t>(Time(decay, S));
+      }
+      r[base + 2] = static_cast<uint8_t>(sustain);
+      r[base + 6] = static_cast<uint8_t>(Time(release, S));
+    };
+    putEnvelope(100, z.AmpEnv_Type, kAmpEnv, z.AmpEnv_Attack, z.AmpEnv_Decay, z.AmpEnv_Sustain, z.AmpEnv_Release);
     r[97] = SignedByte(CLng(z.VelAmp * 63.0 / 127));
     if (z.Cutoff < 20000) {
       r[75] = static_cast<uint8_t>(z.FilterType);
@@ -269,22 +275,8 @@ void CXV::ConvertZone(CKontaktStruct& z, ByteBuffer* pt, int64_t patch, int64_t 
       r[77] = static_cast<uint8_t>(z.Rez);
       r[81] = SignedByte(CLng(z.VelFilter * 63.0 / 127));
       r[90] = SignedByte(CLng(z.FilterEnv_Amt * 63.0 / 127));
-      if (z.FilterEnv_Type != 0) {
-        CEnv& e = z.GetEnv(kFilterEnv);
-        r[86] = static_cast<uint8_t>(Time(e.ActualAttack, S));
-        r[83] = static_cast<uint8_t>(e.L[1]);
-        r[87] = static_cast<uint8_t>(Time(e.T[2], S));
-        r[84] = static_cast<uint8_t>(e.L[2]);
-        r[88] = static_cast<uint8_t>(Time(e.ActualDecay, S));
-      } else {
-        r[86] = static_cast<uint8_t>(Time(z.FilterEnv_Attack, S));
-        r[83] = 127;
-        r[87] = 0;
-        r[84] = 127;
-        r[88] = static_cast<uint8_t>(Time(z.FilterEnv_Decay, S));
-      }
-      r[85] = static_cast<uint8_t>(z.FilterEnv_Sustain);
-      r[89] = static_cast<uint8_t>(Time(z.FilterEnv_Release, S));
+      putEnvelope(83, z.FilterEnv_Type, kFilterEnv, z.FilterEnv_Attack, z.FilterEnv_Decay, z.FilterEnv_Sustain,
+                  z.FilterEnv_Release);
     } else {
       r[75] = 255;
     }

@@ -147,6 +147,12 @@ std::string AddBackslash(std::string_view path) {
   return out;
 }
 
+std::string WithSlash(std::string_view folder) {
+  std::string f(folder);
+  if (f.empty() || f.back() != '/') f += '/';
+  return f;
+}
+
 std::string RemoveBackslash(std::string_view path) {
   if (IsHostPath(path)) {
     if (path.size() > 1 && path.back() == '/') return std::string(path.substr(0, path.size() - 1));

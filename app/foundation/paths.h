@@ -31,6 +31,8 @@ std::string GetFolder(std::string_view path);     // ends with its separator; ""
 std::string GetExtension(std::string_view name);  // with its dot, lower case; "" without a '.'
 std::string StripExtension(std::string_view name);
 std::string AddBackslash(std::string_view path);  // adds the path's separator unless it ends with one
+// A host folder with its trailing '/' (added unless there is one; "" gives "/").
+std::string WithSlash(std::string_view folder);
 std::string RemoveBackslash(std::string_view path);          // keeps roots ("c:\", "/")
 std::string StripTrailingBackslash(std::string_view path);   // "c:\" gives "c:"; "/" stays
 std::vector<std::string> SplitPath(std::string_view path);

@@ -78,11 +78,6 @@ std::string StemOf(std::string_view path) {
   size_t d = n.find_last_of('.');
   return d == std::string::npos || d == 0 ? n : n.substr(0, d);
 }
-std::string WithSlash(std::string_view folder) {
-  std::string f(folder);
-  if (f.empty() || f.back() != '/') f += '/';
-  return f;
-}
 }  // namespace xutil
 
 using namespace xutil;

@@ -1,6 +1,8 @@
 // Small text helpers shared by the extractors (trimming, case, zero-padded numbers, name endings).
 #pragma once
 
+#include "foundation/paths.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -22,7 +24,6 @@ int Percent(int64_t done, int64_t total);
 std::string FolderOf(std::string_view path);
 std::string FileNameOf(std::string_view path);
 std::string StemOf(std::string_view path);
-// Adds a trailing '/' unless there is one.
-std::string WithSlash(std::string_view folder);
+using ::velunor::WithSlash;  // foundation/paths.h
 
 }  // namespace velunor::xutil

@@ -15,10 +15,6 @@ namespace velunor {
 namespace {
 namespace fs = std::filesystem;
 
-std::string WithSlash(std::string p) {
-  if (p.empty() || p.back() != '/') p += '/';
-  return p;
-}
 std::string WithoutSlash(std::string p) {
   while (p.size() > 1 && p.back() == '/') p.pop_back();
   return p;

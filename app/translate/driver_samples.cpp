@@ -21,10 +21,6 @@ namespace velunor {
 namespace {
 namespace fs = std::filesystem;
 
-std::string WithSlash(std::string p) {
-  if (p.empty() || p.back() != '/') p += '/';
-  return p;
-}
 std::string FileNameOf(const std::string& path) { return fs::path(path).filename().string(); }
 std::string Pad4(int32_t n) {
   std::string s = std::to_string(n);

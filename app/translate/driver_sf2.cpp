@@ -29,10 +29,6 @@ namespace fs = std::filesystem;
 constexpr int32_t kSourceType = 206;
 constexpr int32_t kLayers = 16;
 
-std::string WithSlash(std::string p) {
-  if (p.empty() || p.back() != '/') p += '/';
-  return p;
-}
 
 // The extraction option of a target for the SoundFont sample step; 0: no sample step.
 int32_t SampleStepOption(int32_t t, int32_t& fileType) {

@@ -22,10 +22,6 @@ struct StatusScope {
   StatusScope() { ShowStatus(1); }
   ~StatusScope() { ShowStatus(-1); }
 };
-std::string WithSlash(std::string p) {
-  if (p.empty() || p.back() != '/') p += '/';
-  return p;
-}
 }  // namespace
 
 int32_t SFZToEXS(const std::string& sourcePath, std::string& destPath, std::vector<std::string>& selection,

@@ -19,12 +19,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string SmplName(int32_t number) {
-  char b[32];
-  std::snprintf(b, sizeof b, "smpl%04d", number);
-  return b;
-}
-
 // NNNN - 1 of a file named smplNNNN.*, -1 for any other name.
 int32_t SampleNumberOfFile(const std::string& path) {
   const std::string stem = fs::path(path).stem().string();
@@ -218,7 +212,7 @@ void CXV::PrepareFantomSample(CKontaktStruct& z, int32_t& w) {
       const int32_t n = TakeSampleNumber(folder, bytes.size() > 23 ? GetLE(bytes, 22, 2) : 1) - 1;
       if (n + 1 > 9999) throw Error(err::kDiskFull, "no Fantom sample numbers are left in " + folder.string(), "AddSample");
       w = n;
-      z.SampleFileName = (folder / (SmplName(n + 1) + file.extension().string())).string();
+      z.SampleFileName = (folder / (FantomSampleName(n + 1) + file.extension().string())).string();
       ensure(n);
       sampleRecords_[n] = {true, z.wInfo.RootKey, tuning, sn};
       sampleRootKeys_[n] = z.wInfo.RootKey;

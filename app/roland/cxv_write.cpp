@@ -26,11 +26,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string Smpl(int32_t n) {
-  char b[32];
-  std::snprintf(b, sizeof b, "smpl%04d.wav", n);
-  return b;
-}
 std::string Xv(int32_t n) {
   char b[32];
   std::snprintf(b, sizeof b, "%04d.wav", n);
@@ -88,7 +83,7 @@ void CXV::WriteFantom(const std::string& dirPath, const std::string& masterName)
             continue;
           }
           const double gain = (std::clamp(c, -96, 0) + 96) / 96.0;
-          ByteBuffer bytes = sfio::LoadWhole(folder / Smpl(s));
+          ByteBuffer bytes = sfio::LoadWhole(folder / (FantomSampleName(s) + ".wav"));
           SampleInfo info;
           int32_t type = 198;
           ParseSampleHeader(bytes, info, type, 12);
@@ -105,9 +100,9 @@ void CXV::WriteFantom(const std::string& dirPath, const std::string& masterName)
             d[p + hi] = static_cast<uint8_t>(scaled >> 8);
             d[p + lo] = static_cast<uint8_t>(scaled);
           }
-          ReplaceFileAtomically(folder / Smpl(n + 1), bytes);
-          written_.push_back((folder / Smpl(n + 1)).string());
-          runCopies_.push_back((folder / Smpl(n + 1)).string());
+          ReplaceFileAtomically(folder / (FantomSampleName(n + 1) + ".wav"), bytes);
+          written_.push_back((folder / (FantomSampleName(n + 1) + ".wav")).string());
+          runCopies_.push_back((folder / (FantomSampleName(n + 1) + ".wav")).string());
           const bool stereo = info.Channels == 2;
           while (k < 128 && km.left[k] == s) {
             km.left[k] = n + 1;

@@ -25,12 +25,6 @@ namespace {
 
 constexpr int32_t kMaxSampleNumber = 9999;
 
-std::string SampleFile(int32_t n) {
-  char b[32];
-  std::snprintf(b, sizeof b, "smpl%04d.wav", n);
-  return b;
-}
-
 void AddUnique(std::vector<int32_t>& list, int32_t v) {
   if (std::find(list.begin(), list.end(), v) == list.end()) list.push_back(v);
 }
@@ -212,7 +206,7 @@ int32_t CopyFantomPatch(const fs::path& sourceSvd, const fs::path& destSvd, int3
   GetNextFantomSampleNumber(dstFolder.string(), last, 10);
   int32_t next = last + 1;
   for (int32_t s : lefts) {
-    const fs::path from = srcFolder / SampleFile(s);
+    const fs::path from = srcFolder / (FantomSampleName(s) + ".wav");
     std::error_code ec;
     if (!fs::exists(from, ec)) {
       WriteLog("Fantom patch copy: " + from.string() + " is missing; its keys are left empty");
@@ -227,7 +221,7 @@ int32_t CopyFantomPatch(const fs::path& sourceSvd, const fs::path& destSvd, int3
       return -1;
     }
     sampleMap[static_cast<size_t>(s)] = next;
-    copies.emplace_back(from, dstFolder / SampleFile(next));
+    copies.emplace_back(from, dstFolder / (FantomSampleName(next) + ".wav"));
     next += isStereo ? 2 : 1;
   }
 

@@ -271,7 +271,7 @@ int32_t BuildTargetSampleName(std::string& path, std::string& name, const std::s
     return ClaimTargetFile(path, ext, checkMode, last);
   }
   if (code == 10) {
-    path = folder + "smpl" + ZeroPad(counter + 1, 4) + ext;
+    path = folder + FantomSampleName(counter + 1) + ext;
     counter += std::max<int32_t>(1, record.Channels);
     return ClaimTargetFile(path, ext, checkMode, last);
   }
@@ -284,6 +284,8 @@ int32_t BuildTargetSampleName(std::string& path, std::string& name, const std::s
   answer = ClaimTargetFile(path, ext, (code == 2 || code == 8) ? 1408 : checkMode, last);
   return answer;
 }
+
+std::string FantomSampleName(int32_t n) { return "smpl" + ZeroPad(n, 4); }
 
 void GetNextFantomSampleNumber(const std::string& folder, int32_t& number, int32_t code) {
   number = 0;
@@ -299,7 +301,7 @@ void GetNextFantomSampleNumber(const std::string& folder, int32_t& number, int32
     std::error_code e2;
     if (it->exists(e2)) present[static_cast<size_t>(std::stoi(name.substr(4, 4)))] = true;
   }
-  auto file = [&](int32_t n) { return f + "smpl" + ZeroPad(n, 4) + ".wav"; };
+  auto file = [&](int32_t n) { return f + FantomSampleName(n) + ".wav"; };
   int32_t n = 0;
   while (n + 1 < 10000) {
     if (present[static_cast<size_t>(n + 1)]) {
@@ -323,7 +325,7 @@ void FantomSampleNumbers::SetFolder(std::string folder) {
 
 int32_t FantomSampleNumbers::Take(int32_t channels) {
   if (last_ < 0) GetNextFantomSampleNumber(folder_, last_, 10);
-  if (FileExists(WithSlash(folder_) + "smpl" + ZeroPad(last_ + 1, 4) + ".wav"))
+  if (FileExists(WithSlash(folder_) + FantomSampleName(last_ + 1) + ".wav"))
     GetNextFantomSampleNumber(folder_, last_, 10);
   const int32_t number = last_ + 1;
   last_ += std::max<int32_t>(1, channels);

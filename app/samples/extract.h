@@ -144,6 +144,9 @@ int32_t BuildTargetSampleName(std::string& path, std::string& name, const std::s
                               bool macLengths, bool stereoName, SampleInfo& record, int32_t& counter,
                               std::string& ext, UsedNames& used, int32_t* lastAnswer = nullptr);
 
+// The Fantom's name of sample number n: "smplNNNN" (no extension).
+std::string FantomSampleName(int32_t n);
+
 // For option code 10 the number of the last Fantom sample in the folder (a stereo file counts twice);
 // else 0. The first new file is number + 1.
 // The folder is listed once (no look-up per candidate number).

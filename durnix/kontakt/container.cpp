@@ -12,6 +12,7 @@
 #include <string>
 
 #include "durnix/durnix.h"
+#include "common/io.h"
 
 namespace durnix {
 
@@ -22,26 +23,11 @@ constexpr size_t kStreamBuffer = 8192;
 uint32_t LE32(const uint8_t* p) {
   return uint32_t{p[0]} | (uint32_t{p[1]} << 8) | (uint32_t{p[2]} << 16) | (uint32_t{p[3]} << 24);
 }
-void PutLE32(uint8_t* p, uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
-
 // Closes the descriptor on every path.
 struct Fd {
   int fd = -1;
   ~Fd() { if (fd >= 0) ::close(fd); }
 };
-
-bool WriteAll(int fd, const uint8_t* p, size_t n) {
-  while (n > 0) {
-    const ssize_t w = ::write(fd, p, n);
-    if (w < 0 && errno == EINTR) continue;
-    if (w <= 0) return false;
-    p += w;
-    n -= static_cast<size_t>(w);
-  }
-  return true;
-}
 
 ssize_t ReadSome(int fd, uint8_t* p, size_t n) {
   for (;;) {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "recycle/rex_api.h"
+#include "common/io.h"
 
 namespace durnix {
 
@@ -103,19 +104,7 @@ int32_t Progress(int32_t percent, void* user) {
   return 1;
 }
 
-void PutLE32(uint8_t* p, uint32_t v) { for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i)); }
 void PutLE16(uint8_t* p, uint16_t v) { p[0] = static_cast<uint8_t>(v); p[1] = static_cast<uint8_t>(v >> 8); }
-
-bool WriteAll(int fd, const uint8_t* p, size_t n) {
-  while (n > 0) {
-    const ssize_t w = ::write(fd, p, n);
-    if (w < 0 && errno == EINTR) continue;
-    if (w <= 0) return false;
-    p += w;
-    n -= static_cast<size_t>(w);
-  }
-  return true;
-}
 
 enum class WavResult { kWritten, kCannotOpen, kWriteFailed };
 

@@ -5,6 +5,9 @@
 // A chunk whose data comes back with another length than asked is a failure like any other command error:
 // it is retried, then the read fails. Writes go out in 512-byte blocks only: a CD-ROM is refused before any
 // command is sent, and so is a drive whose blocks are not 512 bytes.
+//
+// Long device transfers show the disk progress window (devices/diskprogress.h) when the program-name test
+// passes; its Cancel raises the disk-pause flag, which reads and writes check after every chunk.
 #include "devices/blocks.h"
 
 #include <fcntl.h>

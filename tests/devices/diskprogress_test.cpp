@@ -66,6 +66,9 @@ struct ShowCase {
   bool knownName;
   bool shown;
 };
+void PrintTo(const ShowCase& c, std::ostream* os) {
+  *os << c.count << " blocks" << (c.knownName ? "" : ", own name") << (*c.statusText ? ", no display" : "");
+}
 
 class ReadProgress : public Progress, public ::testing::WithParamInterface<ShowCase> {};
 

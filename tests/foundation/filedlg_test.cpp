@@ -12,6 +12,7 @@ struct FilterCase {
   const char* filter;
   std::vector<std::pair<std::string, std::string>> entries;
 };
+void PrintTo(const FilterCase& c, std::ostream* os) { *os << "filter [" << c.filter << "]"; }
 
 class DialogFilter : public ::testing::TestWithParam<FilterCase> {};
 

@@ -11,11 +11,15 @@ namespace {
 
 using velunor::ui::Animation;
 
-TEST(Animation, OpeningAClipCreatesTheWindowAtTheStoredRectangleAndPlays) {
-  uitest::App();
+class Clip : public ::testing::Test {
+ protected:
+  void SetUp() override { clip.setParentWindow(&form); }
+  uitest::AppFirst app_;
   QWidget form;
   Animation clip;
-  clip.setParentWindow(&form);
+};
+
+TEST_F(Clip, OpeningAClipCreatesTheWindowAtTheStoredRectangleAndPlays) {
   clip.Move(15, 10, 60, 40);
   EXPECT_EQ(clip.window(), nullptr);
   clip.setResourceID(velunor::ui::kDiskActivityClip);
@@ -29,22 +33,14 @@ TEST(Animation, OpeningAClipCreatesTheWindowAtTheStoredRectangleAndPlays) {
   EXPECT_TRUE(clip.playing());
 }
 
-TEST(Animation, WithoutCentringAnEmptyRectangleTakesTheFrameSize) {
-  uitest::App();
-  QWidget form;
-  Animation clip;
-  clip.setParentWindow(&form);
+TEST_F(Clip, WithoutCentringAnEmptyRectangleTakesTheFrameSize) {
   clip.setCenter(false);
   clip.Move(15, 10);
   clip.setResourceID(velunor::ui::kDiskActivityClip);
   EXPECT_EQ(clip.window()->size(), QSize(48, 32));
 }
 
-TEST(Animation, WithoutAutoPlayOrWithoutAClipNothingPlays) {
-  uitest::App();
-  QWidget form;
-  Animation clip;
-  clip.setParentWindow(&form);
+TEST_F(Clip, WithoutAutoPlayOrWithoutAClipNothingPlays) {
   clip.setAutoPlay(false);
   clip.setResourceID(velunor::ui::kDiskActivityClip);
   EXPECT_FALSE(clip.playing());
@@ -54,11 +50,7 @@ TEST(Animation, WithoutAutoPlayOrWithoutAClipNothingPlays) {
   EXPECT_FALSE(clip.playing());
 }
 
-TEST(Animation, ChangingAWindowPropertyRecreatesItAndThePlayGoesOn) {
-  uitest::App();
-  QWidget form;
-  Animation clip;
-  clip.setParentWindow(&form);
+TEST_F(Clip, ChangingAWindowPropertyRecreatesItAndThePlayGoesOn) {
   clip.setResourceID(velunor::ui::kDiskActivityClip);
   QPointer<QWidget> before = clip.window();
   clip.setTransparent(false);

@@ -57,6 +57,15 @@ class DiskWindow : public ::testing::Test {
     testsupport::WriteBytes(dir_ / "disk.img", std::vector<uint8_t>(2000 * 512, 0x5A));
     scsi_.AddDevice(0, 1, dir_ / "disk.img");
   }
+  // Reads the whole device; the Cancel pressed during the fifth pump is answered with answer.
+  uint8_t ReadAnswering(int answer, PressingSink& sink, ByteBuffer& buffer) {
+    ScriptedPrompter script;
+    script.ExpectMessage("Do you want to cancel this operation?", answer);
+    ScopedPrompter p(script, &sink);
+    const uint8_t result = ReadSCSIBlocks("641", 0, 2000, buffer);
+    EXPECT_EQ(script.remaining(), 0u);
+    return result;
+  }
   void TearDown() override {
     SetDiskProgress(nullptr);
     SetKnownProgramNameOverride(std::nullopt);
@@ -72,12 +81,8 @@ class DiskWindow : public ::testing::Test {
 
 TEST_F(DiskWindow, CancelAsksAfterTheNextChunkAndYesEndsTheRead) {
   PressingSink sink(disk_);
-  ScriptedPrompter script;
-  script.ExpectMessage("Do you want to cancel this operation?", kYes);
-  ScopedPrompter p(script, &sink);
   ByteBuffer buffer;
-  EXPECT_EQ(ReadSCSIBlocks("641", 0, 2000, buffer), kFailed);
-  EXPECT_EQ(script.remaining(), 0u);
+  EXPECT_EQ(ReadAnswering(kYes, sink, buffer), kFailed);
   EXPECT_TRUE(sink.visibleWhilePumping);
   EXPECT_EQ(sink.caption, "Reading...");
   EXPECT_EQ(sink.text, "Reading SCSI-ATAPI Device...\nFrom Host 0; SCSI ID 1");
@@ -92,12 +97,8 @@ TEST_F(DiskWindow, CancelAsksAfterTheNextChunkAndYesEndsTheRead) {
 
 TEST_F(DiskWindow, NoGoesOnAndTheReadCompletes) {
   PressingSink sink(disk_);
-  ScriptedPrompter script;
-  script.ExpectMessage("Do you want to cancel this operation?", kNo);
-  ScopedPrompter p(script, &sink);
   ByteBuffer buffer;
-  EXPECT_EQ(ReadSCSIBlocks("641", 0, 2000, buffer), kDone);
-  EXPECT_EQ(script.remaining(), 0u);
+  EXPECT_EQ(ReadAnswering(kNo, sink, buffer), kDone);
   EXPECT_EQ(buffer.size(), 2000u * 512);
   EXPECT_EQ(buffer.data()[2000 * 512 - 1], 0x5A);
   EXPECT_EQ(disk_.bar()->value(), 0);  // reset with the window

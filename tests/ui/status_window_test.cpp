@@ -43,6 +43,7 @@ struct TextCase {
   const char* listed;  // nullptr: nothing added
   const char* panel;
 };
+void PrintTo(const TextCase& c, std::ostream* os) { *os << "panel " << c.panel; }
 
 class StatusText : public Status, public ::testing::WithParamInterface<TextCase> {};
 

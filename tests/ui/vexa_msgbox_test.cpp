@@ -25,6 +25,13 @@ struct KeyCase {
   int key;  // a letter, Qt::Key_Return or Qt::Key_Escape
   int expected;
 };
+void PrintTo(const KeyCase& c, std::ostream* os) {
+  *os << "kind " << c.kind << (c.checked ? " ticked" : "") << " key ";
+  if (c.key == Qt::Key_Return) *os << "Enter";
+  else if (c.key == Qt::Key_Escape) *os << "Esc";
+  else *os << static_cast<char>(c.key);
+  *os << " gives " << c.expected;
+}
 
 class VexaKeys : public ::testing::TestWithParam<KeyCase> {};
 

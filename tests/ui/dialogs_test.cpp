@@ -138,6 +138,19 @@ TEST_F(Dialogs, SpecialFoldersComeFromTheUserFolders) {
   else qputenv("XDG_CONFIG_HOME", oldConfig);
 }
 
+TEST_F(Dialogs, TrashTakesTheFileIntoTheDesktopsTrashFolder) {
+  const QByteArray oldData = qgetenv("XDG_DATA_HOME");
+  fs::create_directories(dir_ / "data");
+  qputenv("XDG_DATA_HOME", QByteArray::fromStdString((dir_ / "data").string()));
+  testsupport::WriteBytes(dir_ / "old.wav", {9, 9});
+  EXPECT_TRUE(ui::MoveToTrash((dir_ / "old.wav").string()));
+  EXPECT_FALSE(fs::exists(dir_ / "old.wav"));
+  EXPECT_EQ(testsupport::ReadBytes(dir_ / "data" / "Trash" / "files" / "old.wav"), (std::vector<uint8_t>{9, 9}));
+  EXPECT_FALSE(ui::MoveToTrash((dir_ / "missing.wav").string()));
+  if (oldData.isNull()) qunsetenv("XDG_DATA_HOME");
+  else qputenv("XDG_DATA_HOME", oldData);
+}
+
 TEST_F(Dialogs, CompareValuesReturnsTheFlagWordAndTheTwoEntries) {
   ui::CompareValuesDialog dialog;
   dialog.SetReport("Incoming 12 against 10");

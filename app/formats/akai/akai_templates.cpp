@@ -1,11 +1,17 @@
 #include "formats/akai/akai_templates.h"
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "devices/akaifat.h"
 #include "foundation/error.h"
 #include "foundation/filetypes.h"
+#include "foundation/numbers.h"
 #include "foundation/templates.h"
+#include "foundation/textfields.h"
+#include "samples/eos_points.h"
+#include "samples/writer.h"
 #include "formats/akai/akai_layout.h"
 #include "formats/akai/akai_names.h"
 #include "formats/akai/akai_records.h"
@@ -84,6 +90,68 @@ void ConvertAkaiImageToS3000(ByteBuffer& image) {
   }
   for (const AkaiImageEntry& e : entries)
     if (e.type == kTypeS1000Sample) image[e.offset + 16] = kTypeS3000Sample;
+}
+
+int32_t ConvertEOSSampleToAkai(const ByteBuffer& emu, ByteBuffer& directory, int64_t objectOffset, UsedNames& names,
+                               int64_t innerOffset, int32_t targetType, uint8_t programType, int64_t& dirPosition,
+                               ByteBuffer& file, int64_t& filePosition) {
+  const int64_t h = objectOffset + innerOffset;
+  const int cls = GetCharClass(emu[h + 59]);
+  const int64_t v29 = GetDWordLE(emu, h + 29), v33 = GetDWordLE(emu, h + 33);
+  const int64_t dataLength = (cls == 3 ? std::min(v29, v33) : cls == 2 ? v33 : v29) - 88;
+  const int channels = cls == 3 ? 2 : 1;
+  if (dataLength < 0 || !emu.Contains(h + 97, dataLength * channels))
+    ThrowFormat("E-mu sample at " + std::to_string(h) + ": " + std::to_string(dataLength) + " data bytes per channel " +
+                    "do not fit the bank",
+                "ConvertEOSSampleToAkai");
+  const bool s3000 = programType == kTypeS3000Program;
+  const int64_t headerSize = s3000 ? kS3000Block : kS1000Block;
+  const ByteBuffer base = ReadAkaiTemplate(s3000 ? "AS3S" : "AS1S", headerSize);
+  std::string longName = BytesToText(emu, h + 1, 16);
+  const int64_t rate = GetDWordLE(emu, h + 53);
+  const bool loop = (emu[h + 59] & 1) != 0;
+  const EOSSamplePoints points = GetEOSSamplePoints(emu, h - 9);
+  const int64_t align = s3000 ? 16 : targetType == ft::kAkaiS5000Program ? 8 : 64;
+  const int64_t frames = dataLength / 2;
+  if (loop && (points.loopStart > points.loopEnd || points.loopEnd > frames))
+    ThrowFormat("E-mu sample \"" + longName + "\": loop " + std::to_string(points.loopStart) + ".." +
+                    std::to_string(points.loopEnd) + " outside its " + std::to_string(frames) + " frames",
+                "ConvertEOSSampleToAkai");
+  const int64_t silence = loop ? (align - points.loopEnd % align) % align : 0;
+  for (int ch = 0; ch < channels; ++ch) {
+    const char side = channels == 2 ? (ch == 0 ? 'L' : 'R') : 0;
+    const std::string name = MakeAkaiTempName(longName, targetType, side, names);
+    ByteBuffer object = base;
+    PutAkaiName(object, 3, name);
+    object[138] = emu[h + 53];
+    object[139] = emu[h + 54];
+    const bool high = rate > 33074;
+    object[1] = high ? 1 : 0;
+    // The tuning corrects the real rate to the nominal one the rate code plays at.
+    const int32_t c = rate > 0 ? static_cast<int32_t>(std::trunc(100.0 * RatioToSemitones(high ? 44100 : 22050,
+                                                                                            static_cast<double>(rate))))
+                               : 0;
+    PutAkaiTuneCents(object, 20, -c);
+    object[16] = loop ? 1 : 0;
+    object[19] = loop ? 0 : 2;
+    const int64_t bytes = 2 * silence + dataLength;
+    PutLE(object, 26, static_cast<int64_t>(RoundHalfEven(static_cast<double>(bytes) / 2)));
+    PutLE(object, 34, static_cast<int64_t>(RoundHalfEven(static_cast<double>(bytes) / 2)) - 1);
+    PutLE(object, 38, loop ? points.loopEnd + silence : 0);
+    PutLE(object, 44, loop ? points.loopEnd - points.loopStart : 0);
+    object.append(ByteBuffer(static_cast<size_t>(2 * silence)));
+    object.append(emu.View(h + 97 + ch * dataLength, dataLength));
+    int32_t mark = 0;
+    PutAkaiDirEntry(directory, dirPosition, name, static_cast<uint8_t>(programType + 3), static_cast<int64_t>(object.size()),
+                    filePosition - 1, mark);
+    dirPosition += kEntrySize;
+    PadToMultiple(object, kClusterBytes);
+    if (static_cast<int64_t>(file.size()) < filePosition - 1 + static_cast<int64_t>(object.size()))
+      file.resize(static_cast<size_t>(filePosition - 1 + static_cast<int64_t>(object.size())));
+    file.Write(filePosition - 1, object.span());
+    filePosition += static_cast<int64_t>(object.size());
+  }
+  return 0;
 }
 
 bool MatchesAPARTemplate(const ByteBuffer& buffer) {

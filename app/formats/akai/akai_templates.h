@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "foundation/bytebuffer.h"
+#include "foundation/names.h"
 
 namespace velunor::akai {
 
@@ -18,6 +19,19 @@ ByteBuffer ReadAkaiTemplate(std::string_view tag, int64_t length);
 // clusters than before pushes the objects behind it back by whole clusters (their first clusters rise
 // with them); sample data is never touched.
 void ConvertAkaiImageToS3000(ByteBuffer& image);
+
+// One Akai sample (two for a stereo one) from the E-mu EOS sample header at objectOffset + innerOffset:
+//   +1 name (16)   +29 / +33 left / right data length + 88 (32-bit)   +53 rate (32-bit)
+//   +59 channel byte (bit 0 loop; GetCharClass 3 = two channels)   +97 data (16-bit, the right after the left)
+// Each sample is "AS1S" (programType 0x70) or "AS3S" (0xF0) with the name (made by MakeAkaiTempName for
+// targetType, "-L"/"-R" for two channels), rate, tuning against 22050 / 44100 Hz and loop; a looped sample
+// gets silence in front so that its loop end falls on a multiple of 64 words (S1000), 8 (target 232) or 16
+// (S3000). Each sample is appended to file at the 1-based filePosition (padded to 8192 bytes; the position
+// advances) and gets a directory entry in directory at dirPosition (advancing by 24). The names are made
+// unique in names and added to it. Damaged lengths or points are a format error. Returns 0.
+int32_t ConvertEOSSampleToAkai(const ByteBuffer& emu, ByteBuffer& directory, int64_t objectOffset, UsedNames& names,
+                               int64_t innerOffset, int32_t targetType, uint8_t programType, int64_t& dirPosition,
+                               ByteBuffer& file, int64_t& filePosition);
 
 // True when every byte of "APAR" from its byte 4 on equals the buffer's byte at the same index.
 bool MatchesAPARTemplate(const ByteBuffer& buffer);

@@ -1,11 +1,15 @@
-// Akai object records: coded values, keygroup links, record conversions and the system-exclusive form.
+// Akai object records: coded values, keygroup links, record conversions, the system-exclusive form and
+// samples made from E-mu EOS sample headers.
 #include <gtest/gtest.h>
 
 #include "formats/akai/akai_layout.h"
 #include "formats/akai/akai_names.h"
 #include "formats/akai/akai_records.h"
+#include "formats/akai/akai_templates.h"
 #include "foundation/filetypes.h"
 #include "foundation/prompts.h"
+#include "foundation/templates.h"
+#include "support/test_support.h"
 
 using namespace velunor;
 using namespace velunor::akai;
@@ -282,6 +286,102 @@ TEST(AkaiRecords, ZoneTuneSum) {
   c[52] = static_cast<uint8_t>(-5);
   EXPECT_EQ(GetAkaiZoneTuneCents(a, 0, b, 0), -100 + 20 + 100);
   EXPECT_EQ(GetAkaiZoneTuneCents(a, 0, b, 0, &c, 0), 20 + 200 - 5);
+}
+
+}  // namespace
+
+// ---- Samples from E-mu EOS headers ---------------------------------------------------------------------
+
+namespace {
+
+// An "E3S1" chunk at 0 with its sample header 9 bytes on: 1000 frames per channel, loop 100..900.
+ByteBuffer EosSample(uint32_t rate, uint8_t channelByte) {
+  const int64_t x = 9;
+  ByteBuffer b(static_cast<size_t>(x + 97 + 4000));
+  b.Write(0, ByteBuffer::FromString("E3S1").span());
+  b.Write(x + 1, ByteBuffer::FromString("Warm Strings Ensemble").span().subspan(0, 16));
+  for (int64_t side : {0, 4}) {  // left fields from header +30, right from +34 (chunk offsets)
+    PutLE(b, 30 + side, 92);
+    PutLE(b, 38 + side, 2088);  // = the data length + 88 read at sample header +29 / +33
+    PutLE(b, 46 + side, 300);
+    PutLE(b, 54 + side, 1900);
+  }
+  PutLE(b, x + 53, rate);
+  b[x + 59] = channelByte;
+  for (int64_t i = 0; i < 2000; ++i) PutIntLE(b, x + 97 + 2 * i, static_cast<int32_t>(i < 1000 ? i : -i));
+  return b;
+}
+
+TEST(AkaiEosSamples, RateTuneLoopAlignmentAndStereo) {
+  testsupport::ScopedHome home;
+  SetTemplateFilePath(testsupport::BinDir() / "sampler.dat");
+  struct Case {
+    uint32_t rate;
+    uint8_t channelByte;
+    uint8_t programType;
+    int32_t target;
+    uint8_t rateCode;
+    int32_t tuneRaw;  // 1/256 semitone
+    int64_t silence;  // words in front of the data
+    int channels;
+  };
+  const Case cases[] = {
+      {48000, 1, kTypeS1000Program, ft::kAkaiS1000Image, 1, 373, 60, 1},  // +146 cents; loop end 900 -> 960
+      {44100, 1, kTypeS3000Program, ft::kAkaiS3000Image, 1, 0, 12, 1},    // 900 -> 912 (16)
+      {32000, 0, kTypeS3000Program, ft::kAkaiS5000Program, 0, 1648, 0, 1}, // no loop; 32000 against 22050
+      {44100, 97, kTypeS3000Program, ft::kAkaiS3000Image, 1, 0, 11, 2},   // stereo: loop end 901 -> 912
+  };
+  for (const Case& c : cases) {
+    const ByteBuffer emu = EosSample(c.rate, c.channelByte);
+    ByteBuffer dir(8192), file;
+    UsedNames names;
+    int64_t dirPos = 0, filePos = 8193;
+    EXPECT_EQ(ConvertEOSSampleToAkai(emu, dir, 0, names, 9, c.target, c.programType, dirPos, file, filePos), 0);
+    EXPECT_EQ(dirPos, 24 * c.channels);
+    EXPECT_EQ(filePos, 8193 + 8192 * c.channels);
+    for (int ch = 0; ch < c.channels; ++ch) {
+      const int64_t at = 8192 + 8192 * ch;
+      const int64_t header = c.programType == kTypeS3000Program ? 192 : 150;
+      EXPECT_EQ(dir[24 * ch + 16], c.programType + 3);
+      EXPECT_EQ(GetWordLE(dir, 24 * ch + 20), 1 + ch);
+      EXPECT_EQ(GetLE(dir, 24 * ch + 17, 3), header + 2 * c.silence + 2000) << c.rate;
+      EXPECT_EQ(file[at + 1], c.rateCode) << c.rate;
+      EXPECT_EQ(GetIntLE(file, at + 20), c.tuneRaw) << c.rate;
+      EXPECT_EQ(GetWordLE(file, at + 138), static_cast<int32_t>(c.rate));
+      EXPECT_EQ(GetLE(file, at + 26), c.silence + 1000);
+      EXPECT_EQ(GetLE(file, at + 34), c.silence + 999);
+      const bool loop = c.channelByte & 1;
+      EXPECT_EQ(file[at + 16], loop ? 1 : 0);
+      EXPECT_EQ(file[at + 19], loop ? 0 : 2);
+      if (loop) {
+        const int64_t loopEnd = GetLE(file, at + 38);
+        EXPECT_EQ(loopEnd % (c.target == ft::kAkaiS1000Image ? 64 : 16), 0) << c.rate;
+        EXPECT_EQ(loopEnd - c.silence - GetLE(file, at + 44), 100);
+      }
+      // The data follows the silence unchanged; the right channel's is the second half.
+      for (int64_t w = 0; w < c.silence; ++w) ASSERT_EQ(GetIntLE(file, at + header + 2 * w), 0);
+      EXPECT_EQ(GetIntLE(file, at + header + 2 * c.silence + 2 * 5), ch == 0 ? 5 : -1005);
+      std::string name = GetAkaiName(file, at + 3);
+      EXPECT_EQ(GetAkaiName(dir, 24 * ch), name);
+      if (c.target == ft::kAkaiS5000Program) {  // the long name travels in a placeholder
+        EXPECT_TRUE(IsAkaiTempName(name)) << name;
+        ResolveAkaiTempName(name);
+        EXPECT_EQ(name, "Warm Strings Ens");
+      } else {
+        EXPECT_EQ(name, c.channels == 2 ? (ch ? "WARMSTRING-R" : "WARMSTRING-L") : "WARMSTRINGSE") << c.target;
+      }
+    }
+  }
+  // A data length past the bank is refused.
+  ByteBuffer bad = EosSample(44100, 1);
+  PutLE(bad, 38, 90000);
+  ByteBuffer dir(8192), file;
+  UsedNames names;
+  int64_t dirPos = 0, filePos = 1;
+  EXPECT_THROW(ConvertEOSSampleToAkai(bad, dir, 0, names, 9, ft::kAkaiS1000Image, kTypeS1000Program, dirPos, file,
+                                      filePos),
+               Error);
+  SetTemplateFilePath({});
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "foundation/error.h"
 #include "foundation/filetypes.h"
+#include "foundation/numbers.h"
 #include "foundation/paths.h"
 #include "foundation/prompts.h"
 #include "formats/akai/akai_layout.h"
@@ -85,7 +86,7 @@ void GetAkaiSampleRootAndTune(const ByteBuffer& image, int64_t header, int32_t& 
   rate = GetAkaiSampleRate(image, header);
   const double reference = image[header + 1] != 0 ? 44100 : 22050;
   tune = GetAkaiTuneCents(image, header + 20) +
-         static_cast<int32_t>(std::lround(100.0 * RatioToSemitones(reference, rate)));
+         static_cast<int32_t>(RoundHalfEven(100.0 * RatioToSemitones(reference, rate)));
   root = std::clamp(image[header + 2] - tune / 100, 0, 127);
   tune %= 100;
 }

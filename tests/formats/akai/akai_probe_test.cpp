@@ -149,6 +149,22 @@ TEST_F(AkaiFixtures, LayoutMatchesTheFixtureReaderOnScatteredChains) {
   EXPECT_EQ(Kind(ours.out, "volume").size(), 2u);
 }
 
+TEST_F(AkaiFixtures, FreeSpaceAndDirectorySizesFromTheMedium) {
+  const std::string equal = Make("disk", "equal3", "equal3.img");
+  // Partition A: header 0-2, directory 3, objects 4, 5 and 6-8; partition C holds nothing.
+  EXPECT_EQ(GetAkaiFreeSpace(equal, 0), (3840 - 9) * 8192);
+  EXPECT_EQ(GetAkaiFreeSpace(equal, 122880), (3840 - 3) * 8192);
+  EXPECT_EQ(GetAkaiFreeSpace(equal, 1000), 0);  // no partition starts there
+  EXPECT_EQ(GetAkaiPartitionSize(equal, 61440), 61440);
+
+  const std::string mixed = Make("disk", "mixed", "mixed.img");
+  ByteBuffer header;
+  EXPECT_EQ(GetAkaiVolumeDirSize(header, -1, mixed, 0, 3 * 16), 3000);
+  EXPECT_EQ(GetAkaiVolumeDirSize(header, -1, mixed, 0, 9 * 16), 12240);
+  EXPECT_EQ(GetAkaiVolumeDirSize(header, -1, mixed, 0, 4 * 16), 0);
+  EXPECT_EQ(GetAkaiVolumeDirSize(header, 1), 12240);  // the header was read by the calls above
+}
+
 TEST_F(AkaiFixtures, DamagedDisksFailWithOneLinePerBadChain) {
   for (const char* disk : {"loop", "free", "range", "pastend"}) {
     const auto r = Probe({"akai-layout", Make("disk", disk, std::string(disk) + ".img")});

@@ -3,7 +3,6 @@
 #include <array>
 #include <atomic>
 #include <cstdio>
-#include <fstream>
 
 #include "foundation/error.h"
 #include "foundation/files.h"

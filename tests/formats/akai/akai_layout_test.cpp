@@ -28,6 +28,8 @@ TEST(AkaiLayout, PartitionStartsAreTheRunningSumOfTheSizes) {
       {{3840, 3840, 3840}, {0, 61440, 122880}, {61440, 61440, 61440}},
       {{3840, 0x0800, 0x0C00}, {0, 61440, 94208}, {61440, 32768, 49152}},
       {{0x0F00, 0x03C8}, {0, 61440}, {61440, 12288}},  // low byte 0xC8 > 128: 3 * 4096 blocks
+      // 2000 = 0x07D0 and 3000 = 0x0BB8 have low bytes above 128 too: they are read in the other form.
+      {{3840, 2000, 3000}, {0, 61440, 90112}, {61440, 28672, 45056}},
       {{0x0181}, {0}, {4096}},                          // low byte 129
       {{0x0180}, {0}, {384 * 16}},                      // low byte 128 is a cluster count
   };

@@ -4,12 +4,12 @@
 #include <sstream>
 
 #include "devices/blocks.h"
-#include "foundation/error.h"
-#include "foundation/files.h"
 #include "formats/akai/akai_layout.h"
 #include "formats/akai/akai_names.h"
 #include "formats/akai/akai_records.h"
 #include "formats/akai/akai_templates.h"
+#include "foundation/error.h"
+#include "foundation/files.h"
 #include "probe.h"
 
 namespace {
@@ -35,10 +35,12 @@ int AkaiLayout(const probe::Args& a) {
   std::vector<std::string> damage;
   for (const AkaiPartition& p : table.partitions) {
     const std::string letter(1, static_cast<char>('A' + p.index));
-    std::cout << "partition\t" << letter << '\t' << p.start << '\t' << p.blocks << '\t' << Hex(p.sizeWord, 4) << '\t' << (p.pastEnd ? "past-end" : "ok") << '\n';
+    std::cout << "partition\t" << letter << '\t' << p.start << '\t' << p.blocks << '\t' << Hex(p.sizeWord, 4) << '\t'
+              << (p.pastEnd ? "past-end" : "ok") << '\n';
     if (p.pastEnd) {
-      damage.push_back("partition " + letter + " (blocks " + std::to_string(p.start) + " + " + std::to_string(p.blocks) +
-                       ") runs past the end of the medium (" + std::to_string(table.mediumBlocks) + " blocks)");
+      damage.push_back("partition " + letter + " (blocks " + std::to_string(p.start) + " + " +
+                       std::to_string(p.blocks) + ") runs past the end of the medium (" +
+                       std::to_string(table.mediumBlocks) + " blocks)");
       continue;
     }
     const ByteBuffer header = ReadAkaiPartitionHeader(path, p);
@@ -75,8 +77,10 @@ int AkaiLayout(const probe::Args& a) {
           state = chain.Describe();
           if (state.empty() && static_cast<int64_t>(count) * kClusterBytes < length)
             state = "chain of " + std::to_string(count) + " clusters is short of " + std::to_string(length) + " bytes";
-          if (state.empty()) state = chain.contiguous ? "contiguous" : "scattered";
-          else damage.push_back("partition " + letter + ", volume " + volume + ", " + name + ": " + state);
+          if (state.empty())
+            state = chain.contiguous ? "contiguous" : "scattered";
+          else
+            damage.push_back("partition " + letter + ", volume " + volume + ", " + name + ": " + state);
         } else {
           state = "empty";
         }
@@ -132,9 +136,10 @@ int AkaiDump(const probe::Args& a) {
         << ", \"midi_program\": " << int(image[at + 15]) << ", \"keygroups\": [";
       for (int32_t k = 1; k <= count; ++k) {
         const int64_t kg = at + static_cast<int64_t>(k) * block;
-        if (image[kg] != 2) ThrowFormat("Akai program \"" + e.name + "\": keygroup " + std::to_string(k) + " is damaged");
-        o << (k > 1 ? "," : "") << "\n    {\"low_key\": " << int(image[kg + 3]) << ", \"high_key\": " << int(image[kg + 4])
-          << ", \"zones\": [";
+        if (image[kg] != 2)
+          ThrowFormat("Akai program \"" + e.name + "\": keygroup " + std::to_string(k) + " is damaged");
+        o << (k > 1 ? "," : "") << "\n    {\"low_key\": " << int(image[kg + 3])
+          << ", \"high_key\": " << int(image[kg + 4]) << ", \"zones\": [";
         for (int z = 0; z < 4; ++z) o << (z ? ", " : "") << ZoneJson(image, kg, z);
         o << "]}";
       }
@@ -162,8 +167,10 @@ int AkaiConvert(const probe::Args& a) {
   const std::string path = probe::PcPath(a[0]);
   ByteBuffer image = LoadImage(path);
   if (GetAkaiDirSize(image) == 0) ThrowFormat(path + ": no Akai objects after the directory");
-  if (a[2] == "s3000") ConvertAkaiImageToS3000(image);
-  else ConvertAkaiImageToS1000(image);
+  if (a[2] == "s3000")
+    ConvertAkaiImageToS3000(image);
+  else
+    ConvertAkaiImageToS1000(image);
   WriteFileReplacing(probe::PcPath(a[3]), [&](int fd) { WriteAt(fd, image.data(), image.size(), 0, "akai-convert"); });
   return 0;
 }

@@ -6,10 +6,10 @@
 
 #include "devices/akaifat.h"
 #include "devices/blocks.h"
-#include "foundation/error.h"
-#include "foundation/paths.h"
 #include "formats/akai/akai_names.h"
 #include "formats/akai/akai_records.h"
+#include "foundation/error.h"
+#include "foundation/paths.h"
 
 namespace velunor::akai {
 
@@ -118,11 +118,16 @@ ByteBuffer ReadAkaiPartitionHeader(std::string_view devicePath, const AkaiPartit
 std::string AkaiChain::Describe() const {
   const std::string at = clusters.empty() ? std::string("the start") : "cluster " + std::to_string(clusters.back());
   switch (fault) {
-    case ChainFault::kNone: return {};
-    case ChainFault::kFreeCluster: return "free cluster in the chain after " + at;
-    case ChainFault::kMarker: return "end marker " + std::to_string(faultValue) + " of another kind after " + at;
-    case ChainFault::kOutOfRange: return "cluster " + std::to_string(faultValue) + " out of range after " + at;
-    case ChainFault::kTooLong: return "chain loops (more clusters than the partition holds)";
+    case ChainFault::kNone:
+      return {};
+    case ChainFault::kFreeCluster:
+      return "free cluster in the chain after " + at;
+    case ChainFault::kMarker:
+      return "end marker " + std::to_string(faultValue) + " of another kind after " + at;
+    case ChainFault::kOutOfRange:
+      return "cluster " + std::to_string(faultValue) + " out of range after " + at;
+    case ChainFault::kTooLong:
+      return "chain loops (more clusters than the partition holds)";
   }
   return {};
 }
@@ -164,8 +169,7 @@ AkaiChain WalkAkaiFatChain(const ByteBuffer& header, int32_t first, int32_t clus
   }
 }
 
-bool FollowAkaiFatChain(const ByteBuffer& header, std::vector<int32_t>& clusters, int32_t first,
-                        int32_t clusterCount) {
+bool FollowAkaiFatChain(const ByteBuffer& header, std::vector<int32_t>& clusters, int32_t first, int32_t clusterCount) {
   AkaiChain chain = WalkAkaiFatChain(header, first, clusterCount);
   if (chain.fault != ChainFault::kNone)
     ThrowFormat("damaged Akai chain from cluster " + std::to_string(first) + ": " + chain.Describe(),
@@ -264,9 +268,12 @@ int32_t CountAkaiObjects(const ByteBuffer& image, int32_t dirSize) {
 
 bool AkaiVolumeHasObjects(const ByteBuffer& image, int32_t& volumeType) {
   int32_t entries = 0;
-  if (volumeType == 1) entries = 125;
-  else if (volumeType == 3 || volumeType == 7) entries = 510;
-  else return false;
+  if (volumeType == 1)
+    entries = 125;
+  else if (volumeType == 3 || volumeType == 7)
+    entries = 510;
+  else
+    return false;
   volumeType = entries;
   for (int64_t i = 0; i < entries && image.Contains(i * kEntrySize, kEntrySize); ++i) {
     const uint8_t t = image[i * kEntrySize + 16];
@@ -347,8 +354,8 @@ ByteBuffer MakeAkaiSampleImage(const ByteBuffer& sample, bool s3000) {
                 "MakeAkaiSampleImage");
   ByteBuffer image(static_cast<size_t>(kClusterBytes));
   int32_t mark = 2321;  // 17, 9
-  PutAkaiDirEntry(image, 0, GetAkaiName(sample, 3), s3000 ? kTypeS3000Sample : kTypeS1000Sample, length,
-                  kClusterBytes, mark);
+  PutAkaiDirEntry(image, 0, GetAkaiName(sample, 3), s3000 ? kTypeS3000Sample : kTypeS1000Sample, length, kClusterBytes,
+                  mark);
   image.append(sample.View(0, length));
   PadToMultiple(image, kClusterBytes);
   return image;

@@ -46,7 +46,7 @@ inline constexpr int64_t kEntrySize = 24;
 struct AkaiPartition {
   int index = 0;
   int32_t sizeWord = 0;
-  int64_t start = 0;   // block
+  int64_t start = 0;  // block
   int64_t blocks = 0;
   bool pastEnd = false;  // runs past the end of the medium: reported, not used
 };
@@ -77,7 +77,7 @@ struct AkaiChain {
   std::vector<int32_t> clusters;
   bool contiguous = true;
   ChainFault fault = ChainFault::kNone;
-  int32_t faultValue = 0;  // the entry value where the walk stopped
+  int32_t faultValue = 0;        // the entry value where the walk stopped
   std::string Describe() const;  // "" when sound
 };
 // Follows the chain from first until the entry endMark; stops with a fault on a free entry, another end
@@ -85,8 +85,7 @@ struct AkaiChain {
 AkaiChain WalkAkaiFatChain(const ByteBuffer& header, int32_t first, int32_t clusterCount,
                            int32_t endMark = kFatEndObject);
 // The chain of an object into clusters; true when contiguous. A damaged chain throws a format error.
-bool FollowAkaiFatChain(const ByteBuffer& header, std::vector<int32_t>& clusters, int32_t first,
-                        int32_t clusterCount);
+bool FollowAkaiFatChain(const ByteBuffer& header, std::vector<int32_t>& clusters, int32_t first, int32_t clusterCount);
 // Free bytes of a partition: the free entries among its clusters * 8192.
 int64_t GetAkaiFreeSpace(std::string_view devicePath, int64_t partitionStart);
 

@@ -2,15 +2,14 @@
 
 #include <array>
 #include <atomic>
-#include <cstdio>
 
+#include "formats/akai/akai_layout.h"
+#include "formats/akai/akai_records.h"
 #include "foundation/error.h"
 #include "foundation/files.h"
 #include "foundation/folders.h"
 #include "foundation/paths.h"
 #include "foundation/textfields.h"
-#include "formats/akai/akai_layout.h"
-#include "formats/akai/akai_records.h"
 
 namespace velunor::akai {
 
@@ -29,8 +28,7 @@ void TrimRight(std::string& s) {
 }
 
 bool IsAkaiChar(char c) {
-  return c == ' ' || c == '#' || c == '+' || c == '-' || c == '.' || (c >= '0' && c <= '9') ||
-         (c >= 'A' && c <= 'Z');
+  return c == ' ' || c == '#' || c == '+' || c == '-' || c == '.' || (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z');
 }
 
 std::string LastTwo(std::string_view s) { return s.size() >= 2 ? std::string(s.substr(s.size() - 2)) : std::string(); }
@@ -87,7 +85,8 @@ std::string FilterAkaiName(std::string& text, int64_t length) {
   }
   std::string out;
   const int64_t n = std::min<int64_t>(static_cast<int64_t>(text.size()), std::max<int64_t>(stemLength, 0));
-  for (int64_t i = 0; i < n; ++i) out += IsAkaiChar(text[static_cast<size_t>(i)]) ? std::string(1, text[static_cast<size_t>(i)]) : replacement;
+  for (int64_t i = 0; i < n; ++i)
+    out += IsAkaiChar(text[static_cast<size_t>(i)]) ? std::string(1, text[static_cast<size_t>(i)]) : replacement;
   if (!suffix.empty()) {
     out.resize(10, ' ');
     return out + suffix;
@@ -108,7 +107,8 @@ std::string MakeAkaiName(std::string text) {
     if (HasAkaiStereoSuffix(name))
       name = name.substr(0, 10) + LastTwo(name);
     else if (note > 0)
-      name = name.substr(0, static_cast<size_t>(kAkaiNameLength - note)) + name.substr(name.size() - static_cast<size_t>(note));
+      name = name.substr(0, static_cast<size_t>(kAkaiNameLength - note)) +
+             name.substr(name.size() - static_cast<size_t>(note));
     else
       name.resize(kAkaiNameLength);
   }
@@ -128,8 +128,8 @@ bool IsAkaiStereoSuffix(std::string_view two) { return two == "-L" || two == " L
 bool HasAkaiStereoSuffix(std::string_view name) { return IsAkaiStereoSuffix(LastTwo(name)); }
 
 int GetNoteNameSuffixLength(std::string_view text) {
-  static constexpr std::array<std::string_view, 12> kNotes = {"A", "A#", "B", "C", "C#", "D",
-                                                              "D#", "E", "F", "F#", "G", "G#"};
+  static constexpr std::array<std::string_view, 12> kNotes = {"A",  "A#", "B", "C",  "C#", "D",
+                                                              "D#", "E",  "F", "F#", "G",  "G#"};
   for (std::string_view note : kNotes)
     for (int octave = -2; octave <= 9; ++octave) {
       const std::string candidate = std::string(note) + std::to_string(octave);
@@ -171,8 +171,8 @@ std::string MakeAkaiNameFromBytes(const ByteBuffer& buf, int64_t offset, char si
   return name;
 }
 
-bool FindAkaiNameInTables(const std::vector<const SampleNameTable*>& tables, std::string_view name,
-                          size_t& table, size_t& row) {
+bool FindAkaiNameInTables(const std::vector<const SampleNameTable*>& tables, std::string_view name, size_t& table,
+                          size_t& row) {
   auto find = [&](std::string_view wanted) {
     for (size_t t = 0; t < tables.size(); ++t) {
       if (!tables[t]) continue;
@@ -211,11 +211,13 @@ std::string MakeAkaiTempName(const std::string& longName, int32_t format, char s
   }
   // Placeholders are numbered for the whole run, so that two programs of one run never share one (a shared
   // placeholder would let the second program's zones name the first program's sample).
+  // Three base-36 digits: every placeholder is 10 characters, so that its first 10 characters (the name the
+  // resolver tries first) never name another placeholder's file.
+  static constexpr std::string_view kDigits = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
   const int n = placeholderCounter.fetch_add(1);
-  if (n > 999) ThrowFormat("too many long Akai names in one run (1000)", "MakeAkaiTempName");
-  char digits[16];
-  std::snprintf(digits, sizeof digits, "%03d", n);
-  std::string placeholder = std::string(kPlaceholderS5000) + digits;
+  if (n >= 36 * 36 * 36) ThrowFormat("too many long Akai names in one run (46656)", "MakeAkaiTempName");
+  std::string placeholder(kPlaceholderS5000);
+  for (int d : {n / 1296, n / 36 % 36, n % 36}) placeholder += kDigits[static_cast<size_t>(d)];
   if (stereo) placeholder += side == 'L' ? "-L" : "-R";
   const std::filesystem::path dir = folder.empty() ? std::filesystem::path(GetTempFolder()) : folder;
   const std::filesystem::path file = dir / (placeholder + ".tmp");
@@ -279,8 +281,8 @@ bool AkaiZoneHasSample(const ByteBuffer& image, int64_t keygroup, int64_t zoneBa
   return !GetAkaiName(image, at).empty();
 }
 
-bool AkaiZonesMatch(const ByteBuffer& image, int64_t keygroupA, int64_t keygroupB, int zoneA, int zoneB,
-                    int32_t format, int64_t zoneBase, int64_t stride) {
+bool AkaiZonesMatch(const ByteBuffer& image, int64_t keygroupA, int64_t keygroupB, int zoneA, int zoneB, int32_t format,
+                    int64_t zoneBase, int64_t stride) {
   const int64_t a = keygroupA + zoneBase + stride * zoneA;
   const int64_t b = keygroupB + zoneBase + stride * zoneB;
   const int64_t compared = format == 232 ? stride : 20;

@@ -56,13 +56,13 @@ std::string MakeAkaiNameFromBytes(const ByteBuffer& buf, int64_t offset, char si
 // Looks name up in column 1 of the tables (rows up to the end mark "R(&>KKDD" in column 1), then the name
 // without its stereo suffix. True with the table and row of the hit.
 inline constexpr std::string_view kAkaiNameTableEnd = "R(&>KKDD";
-bool FindAkaiNameInTables(const std::vector<const SampleNameTable*>& tables, std::string_view name,
-                          size_t& table, size_t& row);
+bool FindAkaiNameInTables(const std::vector<const SampleNameTable*>& tables, std::string_view name, size_t& table,
+                          size_t& row);
 
 // Placeholders for long names.
 bool IsAkaiTempName(std::string_view name);
 // For an S5000 program target (232): a fresh placeholder "#V#X#Q#<n>" (n unique in this process, 3
-// digits), with the long name stored in folder/<placeholder>[-L|-R].tmp; side 'L'/'R' marks a stereo half
+// base-36 digits), with the long name stored in folder/<placeholder>[-L|-R].tmp; side 'L'/'R' marks a stereo half
 // and the placeholder then ends in "-L"/"-R". Other targets: MakeAkaiName, the stereo suffix on a
 // 10-character stem, numbered until unique in used (12 characters) and added to used. An empty folder means
 // the private temporary folder.
@@ -80,8 +80,8 @@ bool AkaiStereoPairTogether(const ByteBuffer& image, std::string_view name, int3
 // S5000 .akp zone chunk, anything else an S1000/S3000 keygroup.
 bool AkaiZoneHasSample(const ByteBuffer& image, int64_t keygroup, int64_t zoneBase, int zone, int64_t stride,
                        int32_t format);
-bool AkaiZonesMatch(const ByteBuffer& image, int64_t keygroupA, int64_t keygroupB, int zoneA, int zoneB,
-                    int32_t format, int64_t zoneBase, int64_t stride);
+bool AkaiZonesMatch(const ByteBuffer& image, int64_t keygroupA, int64_t keygroupB, int zoneA, int zoneB, int32_t format,
+                    int64_t zoneBase, int64_t stride);
 // True when every zone of A finds its own zone in B: a zone with a sample the first untaken matching zone,
 // an empty zone the first untaken empty zone.
 bool PairAkaiKeygroupZones(const ByteBuffer& image, int64_t keygroupA, int64_t keygroupB, int32_t format,

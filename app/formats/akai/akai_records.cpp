@@ -2,13 +2,13 @@
 
 #include <cmath>
 
+#include "formats/akai/akai_layout.h"
+#include "formats/akai/akai_names.h"
 #include "foundation/error.h"
 #include "foundation/filetypes.h"
 #include "foundation/numbers.h"
 #include "foundation/paths.h"
 #include "foundation/prompts.h"
-#include "formats/akai/akai_layout.h"
-#include "formats/akai/akai_names.h"
 #include "samples/writer.h"
 
 namespace velunor::akai {
@@ -81,8 +81,7 @@ void PutAkaiTuneSemiCents(const ByteBuffer& buf, int64_t offset, ByteBuffer& out
   out[position + (swap ? 0 : 1)] = static_cast<uint8_t>(c & 0xFF);
 }
 
-void GetAkaiSampleRootAndTune(const ByteBuffer& image, int64_t header, int32_t& root, int32_t& rate,
-                              int32_t& tune) {
+void GetAkaiSampleRootAndTune(const ByteBuffer& image, int64_t header, int32_t& root, int32_t& rate, int32_t& tune) {
   rate = GetAkaiSampleRate(image, header);
   const double reference = image[header + 1] != 0 ? 44100 : 22050;
   tune = GetAkaiTuneCents(image, header + 20) +
@@ -258,8 +257,8 @@ int32_t CheckedKeygroupCount(const ByteBuffer& image, int64_t program, int block
     ThrowFormat("Akai program at " + std::to_string(program) + " lies outside the image");
   const int32_t count = image[program + kProgramKeygroupCount];
   if (!image.Contains(program, static_cast<int64_t>(count + 1) * block))
-    ThrowFormat("Akai program \"" + GetAkaiName(image, program + 3) + "\" at " + std::to_string(program) +
-                ": " + std::to_string(count) + " keygroups run past the end of the image");
+    ThrowFormat("Akai program \"" + GetAkaiName(image, program + 3) + "\" at " + std::to_string(program) + ": " +
+                std::to_string(count) + " keygroups run past the end of the image");
   return count;
 }
 

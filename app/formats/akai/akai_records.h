@@ -46,11 +46,9 @@ int32_t GetAkaiTuneCents(const ByteBuffer& buf, int64_t offset);
 void PutAkaiTuneCents(ByteBuffer& buf, int64_t offset, int32_t cents);
 // The tune at offset as a semitone byte and a cent byte (|cent| <= 50) at out[position], out[position + 1]
 // (swapped with swap).
-void PutAkaiTuneSemiCents(const ByteBuffer& buf, int64_t offset, ByteBuffer& out, int64_t position,
-                          bool swap = false);
+void PutAkaiTuneSemiCents(const ByteBuffer& buf, int64_t offset, ByteBuffer& out, int64_t position, bool swap = false);
 // Root key (0..127), rate in Hz and the remaining fine tune in cents (-99..99) of a sample header.
-void GetAkaiSampleRootAndTune(const ByteBuffer& image, int64_t header, int32_t& root, int32_t& rate,
-                              int32_t& tune);
+void GetAkaiSampleRootAndTune(const ByteBuffer& image, int64_t header, int32_t& root, int32_t& rate, int32_t& tune);
 // 150 for "p", else 192.
 int GetAkaiBlockSize(uint8_t type);
 // Writes the link of the block at offset for keygroup index (0 = the program header) in the layout of the

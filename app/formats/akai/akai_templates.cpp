@@ -5,6 +5,9 @@
 #include <string>
 
 #include "devices/akaifat.h"
+#include "formats/akai/akai_layout.h"
+#include "formats/akai/akai_names.h"
+#include "formats/akai/akai_records.h"
 #include "foundation/error.h"
 #include "foundation/filetypes.h"
 #include "foundation/numbers.h"
@@ -12,9 +15,6 @@
 #include "foundation/textfields.h"
 #include "samples/eos_points.h"
 #include "samples/writer.h"
-#include "formats/akai/akai_layout.h"
-#include "formats/akai/akai_names.h"
-#include "formats/akai/akai_records.h"
 
 namespace velunor::akai {
 
@@ -24,8 +24,8 @@ ByteBuffer ReadAkaiTemplate(std::string_view tag, int64_t length) {
     ThrowFormat("the template record \"" + std::string(tag) + "\" is missing from " + TemplateFilePath().string(),
                 "ReadAkaiTemplate");
   if (static_cast<int64_t>(record.size()) < length)
-    ThrowFormat("the template record \"" + std::string(tag) + "\" holds " + std::to_string(record.size()) +
-                    " bytes, " + std::to_string(length) + " needed",
+    ThrowFormat("the template record \"" + std::string(tag) + "\" holds " + std::to_string(record.size()) + " bytes, " +
+                    std::to_string(length) + " needed",
                 "ReadAkaiTemplate");
   if (length > 0) record.resize(static_cast<size_t>(length));
   return record;
@@ -80,7 +80,8 @@ void ConvertAkaiImageToS3000(ByteBuffer& image) {
         const int64_t at = static_cast<int64_t>(i) * kEntrySize;
         if (!IsAkaiDirEntry(image, at) || GetWordLE(image, at + 20) < first + oldClusters) continue;
         const int64_t moved = GetWordLE(image, at + 20) + grow;
-        if (moved > 0xFFFF) ThrowFormat("Akai volume image: objects move past cluster 65535", "ConvertAkaiImageToS3000");
+        if (moved > 0xFFFF)
+          ThrowFormat("Akai volume image: objects move past cluster 65535", "ConvertAkaiImageToS3000");
         PutIntLE(image, at + 20, moved);
       }
     }
@@ -128,8 +129,8 @@ int32_t ConvertEOSSampleToAkai(const ByteBuffer& emu, ByteBuffer& directory, int
     const bool high = rate > 33074;
     object[1] = high ? 1 : 0;
     // The tuning corrects the real rate to the nominal one the rate code plays at.
-    const int32_t c = rate > 0 ? static_cast<int32_t>(std::trunc(100.0 * RatioToSemitones(high ? 44100 : 22050,
-                                                                                            static_cast<double>(rate))))
+    const int32_t c = rate > 0 ? static_cast<int32_t>(std::trunc(
+                                     100.0 * RatioToSemitones(high ? 44100 : 22050, static_cast<double>(rate))))
                                : 0;
     PutAkaiTuneCents(object, 20, -c);
     object[16] = loop ? 1 : 0;
@@ -142,8 +143,8 @@ int32_t ConvertEOSSampleToAkai(const ByteBuffer& emu, ByteBuffer& directory, int
     object.append(ByteBuffer(static_cast<size_t>(2 * silence)));
     object.append(emu.View(h + 97 + ch * dataLength, dataLength));
     int32_t mark = 0;
-    PutAkaiDirEntry(directory, dirPosition, name, static_cast<uint8_t>(programType + 3), static_cast<int64_t>(object.size()),
-                    filePosition - 1, mark);
+    PutAkaiDirEntry(directory, dirPosition, name, static_cast<uint8_t>(programType + 3),
+                    static_cast<int64_t>(object.size()), filePosition - 1, mark);
     dirPosition += kEntrySize;
     PadToMultiple(object, kClusterBytes);
     if (static_cast<int64_t>(file.size()) < filePosition - 1 + static_cast<int64_t>(object.size()))

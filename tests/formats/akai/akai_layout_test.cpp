@@ -1,7 +1,8 @@
 // Akai disk layout: the partition table, allocation chains, directories and volume images.
+#include "formats/akai/akai_layout.h"
+
 #include <gtest/gtest.h>
 
-#include "formats/akai/akai_layout.h"
 #include "formats/akai/akai_names.h"
 #include "formats/akai/akai_records.h"
 #include "support/test_support.h"
@@ -30,8 +31,8 @@ TEST(AkaiLayout, PartitionStartsAreTheRunningSumOfTheSizes) {
       {{0x0F00, 0x03C8}, {0, 61440}, {61440, 12288}},  // low byte 0xC8 > 128: 3 * 4096 blocks
       // 2000 = 0x07D0 and 3000 = 0x0BB8 have low bytes above 128 too: they are read in the other form.
       {{3840, 2000, 3000}, {0, 61440, 90112}, {61440, 28672, 45056}},
-      {{0x0181}, {0}, {4096}},                          // low byte 129
-      {{0x0180}, {0}, {384 * 16}},                      // low byte 128 is a cluster count
+      {{0x0181}, {0}, {4096}},      // low byte 129
+      {{0x0180}, {0}, {384 * 16}},  // low byte 128 is a cluster count
   };
   for (const Case& c : cases) {
     const AkaiPartitionTable t = ParseAkaiPartitionTable(Table(c.words), 1'000'000);
@@ -53,7 +54,7 @@ TEST(AkaiLayout, PartitionTableCheckedAgainstTheMedium) {
   EXPECT_EQ(FindAkaiPartition(t, 100, true)->index, 0);
   EXPECT_EQ(FindAkaiPartition(t, 100), nullptr);
 
-  EXPECT_THROW(ParseAkaiPartitionTable(Table({}), 1000), Error);       // no partitions
+  EXPECT_THROW(ParseAkaiPartitionTable(Table({}), 1000), Error);            // no partitions
   EXPECT_THROW(ParseAkaiPartitionTable(Table({3840, 0}), 1 << 20), Error);  // an empty one
   ByteBuffer huge = Table({3840});
   huge[256] = 200;  // more size words than the block holds
@@ -104,8 +105,10 @@ TEST(AkaiLayout, ChainsStopAtDamage) {
   for (const Case& c : cases) {
     const AkaiChain chain = WalkAkaiFatChain(c.fat, c.first, 64);
     EXPECT_EQ(chain.fault, c.fault) << c.what;
-    if (c.fault != ChainFault::kTooLong) EXPECT_EQ(chain.clusters, c.clusters) << c.what;
-    else EXPECT_EQ(chain.clusters.size(), 64u) << c.what;
+    if (c.fault != ChainFault::kTooLong)
+      EXPECT_EQ(chain.clusters, c.clusters) << c.what;
+    else
+      EXPECT_EQ(chain.clusters.size(), 64u) << c.what;
     if (c.fault == ChainFault::kNone) {
       EXPECT_EQ(chain.contiguous, c.contiguous) << c.what;
       EXPECT_EQ(chain.Describe(), "") << c.what;
@@ -263,14 +266,16 @@ TEST(AkaiLayout, DamagedEntriesAreReported) {
     int64_t header;
     bool ok;
   };
-  for (const Case& c : {Case{kTypeS1000Sample, 150, true}, Case{kTypeS3000Sample, 150, true},
-                        Case{kTypeS3000Sample, 192, true}, Case{kTypeS3000Sample, 180, false},
-                        Case{kTypeS1000Sample, 192, false}}) {
+  for (const Case& c :
+       {Case{kTypeS1000Sample, 150, true}, Case{kTypeS3000Sample, 150, true}, Case{kTypeS3000Sample, 192, true},
+        Case{kTypeS3000Sample, 180, false}, Case{kTypeS1000Sample, 192, false}}) {
     ByteBuffer b = img;
     b[16] = c.type;
     PutLE(b, 17, c.header + 200, 3);
-    if (c.ok) EXPECT_EQ(CheckedSampleHeaderLength(b, entryOf(b)), c.header);
-    else EXPECT_THROW(CheckedSampleHeaderLength(b, entryOf(b)), Error);
+    if (c.ok)
+      EXPECT_EQ(CheckedSampleHeaderLength(b, entryOf(b)), c.header);
+    else
+      EXPECT_THROW(CheckedSampleHeaderLength(b, entryOf(b)), Error);
   }
   ByteBuffer cut = img.Slice(0, 8192 + 300);  // the entry's 350 bytes run past the end
   EXPECT_THROW(ListAkaiImageEntries(cut, 3000), Error);

@@ -1,11 +1,12 @@
 // Akai names: the character set, foreign names made into Akai names, stereo naming, long-name placeholders
 // and the zone tests of the program clean-up.
+#include "formats/akai/akai_names.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
 #include "formats/akai/akai_layout.h"
-#include "formats/akai/akai_names.h"
 #include "formats/akai/akai_records.h"
 #include "foundation/folders.h"
 #include "support/test_support.h"
@@ -39,9 +40,9 @@ struct FilterCase {
 TEST(AkaiNames, FilterAkaiNameCases) {
   const FilterCase cases[] = {
       {"piano (l)", 12, "PIANO     -L"},  // stem padded to 10, the suffix at 11-12
-      {"ABC*DEF", 5, "ABCD"},            // only the first 5 looked at; the invalid one dropped
-      {"ABC*DEF", 10, "ABC DEF"},        // not cut: the invalid one becomes a space
-      {"Bass R", 12, "BASS       R"},    // " R" kept as it is, space included
+      {"ABC*DEF", 5, "ABCD"},             // only the first 5 looked at; the invalid one dropped
+      {"ABC*DEF", 10, "ABC DEF"},         // not cut: the invalid one becomes a space
+      {"Bass R", 12, "BASS       R"},     // " R" kept as it is, space included
       {"Strings(R)", 12, "STRINGS   -R"},
       {"abcdefghijklmnop", 12, "ABCDEFGHIJKL"},
   };
@@ -57,10 +58,10 @@ TEST(AkaiNames, MakeAkaiNameCases) {
       {"Grand Piano Soft Layer C#3", "GRANDPIANC#3"},  // spaces go, the note name stays
       {"String Section Long-L", "STRING SEC-L"},       // the suffix placed before any space removal
       {"Orchestral Strings Ensemble", "ORCHESTRALST"},
-      {"Very Long Bass Sample A-2", "VERYLONGBA-2"},   // "A-2" is a note name, "-2" no stereo suffix
+      {"Very Long Bass Sample A-2", "VERYLONGBA-2"},  // "A-2" is a note name, "-2" no stereo suffix
       {"Kick_01.wav", "KICK 01.WAV"},
       {"Cello Pizz (R)", "CELLO PIZZ-R"},
-      {"Drum\x7fL", "DRUM      -L"},                    // code 127 before the last character
+      {"Drum\x7fL", "DRUM      -L"},  // code 127 before the last character
       {"x", "X"},
       {"", ""},
   };

@@ -32,7 +32,8 @@ class AkaiFixtures : public ::testing::Test {
 
   std::string Make(const std::string& kind, const std::string& name, const std::string& file) {
     const std::string out = (dir / file).string();
-    const auto r = testsupport::Run({"python3", (testsupport::FixturesDir() / "make_akai.py").string(), kind, name, out});
+    const auto r =
+        testsupport::Run({"python3", (testsupport::FixturesDir() / "make_akai.py").string(), kind, name, out});
     EXPECT_EQ(r.exitCode, 0) << r.err;
     return out;
   }
@@ -90,17 +91,20 @@ TEST_F(AkaiFixtures, LayoutPartitionStarts) {
 // "    Program|Sample n (n) 'NAME' [start=C size=L - type=p|s]".
 std::vector<std::string> OracleLines(const std::string& text) {
   std::vector<std::string> out;
-  const std::regex part(R"(^\d+: Partition ([A-Z]))"), vol(R"(^  \d+ \(\d+\) '([^']*)'\s+\[start=(\d+) - type=(\d+)\])"),
+  const std::regex part(R"(^\d+: Partition ([A-Z]))"),
+      vol(R"(^  \d+ \(\d+\) '([^']*)'\s+\[start=(\d+) - type=(\d+)\])"),
       obj(R"(^    (?:Program|Sample) \d+ \(\d+\) '([^']*)' \[start=(\d+) size=(\d+) - type=([a-z])\])");
   std::istringstream in(text);
   std::string letter;
   for (std::string line; std::getline(in, line);) {
     std::smatch m;
-    if (std::regex_search(line, m, part)) letter = m[1];
-    else if (std::regex_search(line, m, vol)) out.push_back("volume " + letter + " " + std::string(m[1]) + " " + std::string(m[2]));
+    if (std::regex_search(line, m, part))
+      letter = m[1];
+    else if (std::regex_search(line, m, vol))
+      out.push_back("volume " + letter + " " + std::string(m[1]) + " " + std::string(m[2]));
     else if (std::regex_search(line, m, obj))
-      out.push_back("entry " + letter + " " + std::string(m[1]) + " " + std::string(m[2]) + " " + std::string(m[3]) + " " +
-                    std::string(m[4]));
+      out.push_back("entry " + letter + " " + std::string(m[1]) + " " + std::string(m[2]) + " " + std::string(m[3]) +
+                    " " + std::string(m[4]));
   }
   return out;
 }
@@ -133,7 +137,8 @@ TEST_F(AkaiFixtures, LayoutMatchesTheFixtureReaderOnScatteredChains) {
   const std::string img = Make("disk", "mixed", "mixed.img");
   const auto ours = Probe({"akai-layout", img});
   ASSERT_EQ(ours.exitCode, 0) << ours.err;
-  const auto list = testsupport::Run({"python3", (testsupport::FixturesDir() / "make_akai.py").string(), "--list", img});
+  const auto list =
+      testsupport::Run({"python3", (testsupport::FixturesDir() / "make_akai.py").string(), "--list", img});
   ASSERT_EQ(list.exitCode, 0) << list.err;
   // The fixture reader's chain lengths, entry by entry.
   std::map<std::string, std::string> chainLength;
@@ -197,7 +202,8 @@ std::map<std::string, Seen> AkaiFixtures::ReadBack(const std::string& path) {
   EXPECT_EQ(r.exitCode, 0) << r.err;
   std::map<std::string, Seen> out;
   for (const auto& row : Rows(r.out))
-    out[row.at(0)] = Seen{std::stoll(row.at(3)), std::stoll(row.at(2)), std::stoi(row.at(1)), row.size() > 4 ? row[4] : ""};
+    out[row.at(0)] =
+        Seen{std::stoll(row.at(3)), std::stoll(row.at(2)), std::stoi(row.at(1)), row.size() > 4 ? row[4] : ""};
   return out;
 }
 
@@ -219,7 +225,7 @@ TEST_F(AkaiFixtures, ConvertToS3000GrowsProgramsAndMovesWhatIsBehind) {
       EXPECT_EQ(after.at(s).sha, before.at(s).sha) << s;
       // The sample's bytes, header included, are those of the source.
       const auto cmp = testsupport::Run({"cmp", "-n", std::to_string(before.at(s).length), in, out,
-                            std::to_string(before.at(s).offset), std::to_string(after.at(s).offset)});
+                                         std::to_string(before.at(s).offset), std::to_string(after.at(s).offset)});
       EXPECT_EQ(cmp.exitCode, 0) << image << s << cmp.out;
     }
   }

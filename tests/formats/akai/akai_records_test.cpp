@@ -1,10 +1,11 @@
 // Akai object records: coded values, keygroup links, record conversions, the system-exclusive form and
 // samples made from E-mu EOS sample headers.
+#include "formats/akai/akai_records.h"
+
 #include <gtest/gtest.h>
 
 #include "formats/akai/akai_layout.h"
 #include "formats/akai/akai_names.h"
-#include "formats/akai/akai_records.h"
 #include "formats/akai/akai_templates.h"
 #include "foundation/filetypes.h"
 #include "foundation/prompts.h"
@@ -62,11 +63,11 @@ TEST(AkaiRecords, RootAndTune) {
     int wantRoot, wantRate, wantTune;
   };
   const Case cases[] = {
-      {1, 60, 384, 59, 44100, 50},      // +150 cents
-      {1, 60, -640, 62, 44100, -50},    // -250 cents
-      {0, 60, 384, 59, 22050, 50},      // rate code 0: no offset either
-      {2, 60, 0, 67, 66150, -2},        // 66150 Hz against 44100: -702 cents
-      {1, 0, 256 * 3, 0, 44100, 0},     // clamped at 0
+      {1, 60, 384, 59, 44100, 50},    // +150 cents
+      {1, 60, -640, 62, 44100, -50},  // -250 cents
+      {0, 60, 384, 59, 22050, 50},    // rate code 0: no offset either
+      {2, 60, 0, 67, 66150, -2},      // 66150 Hz against 44100: -702 cents
+      {1, 0, 256 * 3, 0, 44100, 0},   // clamped at 0
   };
   for (const Case& c : cases) {
     int32_t root = 0, rate = 0, tune = 0;
@@ -82,8 +83,8 @@ TEST(AkaiRecords, KeygroupLinks) {
   SetAkaiKeygroupLink(b, 0, 2, kTypeS3000Program);
   EXPECT_EQ(b[1], 36);
   EXPECT_EQ(b[2], 0x90);
-  for (int32_t code : {ft::kPulsarProgram, ft::kStsProgram, ft::kAkaiS1000Image, ft::kAkaiS1000Program,
-                       int32_t{kTypeS1000Program}}) {
+  for (int32_t code :
+       {ft::kPulsarProgram, ft::kStsProgram, ft::kAkaiS1000Image, ft::kAkaiS1000Program, int32_t{kTypeS1000Program}}) {
     SetAkaiKeygroupLink(b, 0, 2, code);
     EXPECT_EQ(GetWordLE(b, 1), 450) << code;
   }
@@ -326,10 +327,10 @@ TEST(AkaiEosSamples, RateTuneLoopAlignmentAndStereo) {
     int channels;
   };
   const Case cases[] = {
-      {48000, 1, kTypeS1000Program, ft::kAkaiS1000Image, 1, 373, 60, 1},  // +146 cents; loop end 900 -> 960
-      {44100, 1, kTypeS3000Program, ft::kAkaiS3000Image, 1, 0, 12, 1},    // 900 -> 912 (16)
-      {32000, 0, kTypeS3000Program, ft::kAkaiS5000Program, 0, 1648, 0, 1}, // no loop; 32000 against 22050
-      {44100, 97, kTypeS3000Program, ft::kAkaiS3000Image, 1, 0, 11, 2},   // stereo: loop end 901 -> 912
+      {48000, 1, kTypeS1000Program, ft::kAkaiS1000Image, 1, 373, 60, 1},    // +146 cents; loop end 900 -> 960
+      {44100, 1, kTypeS3000Program, ft::kAkaiS3000Image, 1, 0, 12, 1},      // 900 -> 912 (16)
+      {32000, 0, kTypeS3000Program, ft::kAkaiS5000Program, 0, 1648, 0, 1},  // no loop; 32000 against 22050
+      {44100, 97, kTypeS3000Program, ft::kAkaiS3000Image, 1, 0, 11, 2},     // stereo: loop end 901 -> 912
   };
   for (const Case& c : cases) {
     const ByteBuffer emu = EosSample(c.rate, c.channelByte);
@@ -378,9 +379,9 @@ TEST(AkaiEosSamples, RateTuneLoopAlignmentAndStereo) {
   ByteBuffer dir(8192), file;
   UsedNames names;
   int64_t dirPos = 0, filePos = 1;
-  EXPECT_THROW(ConvertEOSSampleToAkai(bad, dir, 0, names, 9, ft::kAkaiS1000Image, kTypeS1000Program, dirPos, file,
-                                      filePos),
-               Error);
+  EXPECT_THROW(
+      ConvertEOSSampleToAkai(bad, dir, 0, names, 9, ft::kAkaiS1000Image, kTypeS1000Program, dirPos, file, filePos),
+      Error);
   SetTemplateFilePath({});
 }
 

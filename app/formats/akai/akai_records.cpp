@@ -198,6 +198,15 @@ void ConvertAkaiImageToS1000(ByteBuffer& image) {
   const int32_t dirSize = GetAkaiDirSize(image);
   for (const AkaiImageEntry& e : ListAkaiImageEntries(image, dirSize)) {
     if (e.type == kTypeS3000Sample) {
+      // An S1000 sample header is 150 bytes: the S3000-only tail of a 192-byte header goes, the words move
+      // up to follow the 150 bytes, and the freed end of the object is zeroed.
+      if (CheckedSampleHeaderLength(image, e) == kS3000Block) {
+        const int64_t h = e.objectOffset();
+        const ByteBuffer words = image.Slice(h + kS3000Block, e.length - kS3000Block);
+        image.Write(h + kS1000Block, words.span());
+        image.Write(h + e.length - (kS3000Block - kS1000Block), ByteBuffer(kS3000Block - kS1000Block).span());
+        PutLE(image, e.offset + 17, e.length - (kS3000Block - kS1000Block), 3);
+      }
       image[e.offset + 16] = kTypeS1000Sample;
       continue;
     }

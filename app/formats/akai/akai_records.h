@@ -82,7 +82,8 @@ bool AkaiSampleZonesAgree(const ByteBuffer& image, int64_t field, std::string_vi
 // S1000 -> S3000 record conversion into a buffer that already holds the S3000 defaults.
 void ConvertAkaiProgramHeaderToS3000(ByteBuffer& out, int64_t outOffset, const ByteBuffer& image, int64_t old);
 void ConvertAkaiKeygroupToS3000(ByteBuffer& out, int64_t outOffset, const ByteBuffer& image, int64_t old);
-// Every S3000 program and sample of a volume image in S1000 form, in place.
+// Every S3000 program and sample of a volume image in S1000 form, in place: keygroups at 150-byte steps with
+// S1000 links, sample headers cut to 150 bytes (the words follow them; objects only shrink).
 void ConvertAkaiImageToS1000(ByteBuffer& image);
 // The system-exclusive form of one program ("PSYSSS30", keygroup count, records). The image is not
 // changed; zone sample names get unique names in table and addresses in order.

@@ -240,6 +240,26 @@ TEST_F(AkaiFixtures, ConvertLeavesAnAllS3000ImageAsItIs) {
   EXPECT_EQ(Sha(in), Sha(out));
 }
 
+TEST_F(AkaiFixtures, ConvertToS1000CutsSampleHeaders) {
+  const std::string in = Make("image", "s3000", "pads.ak3");
+  const std::string out = (dir / "pads.ak1").string();
+  const auto r = Probe({"akai-convert", in, "--to", "s1000", out});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const auto before = ReadBack(in), after = ReadBack(out);
+  ASSERT_EQ(after.size(), 3u);
+  for (const char* s : {"V3 PAD-L", "V3 PAD-R"}) {
+    EXPECT_EQ(after.at(s).type, 0x73) << s;
+    EXPECT_EQ(after.at(s).length, before.at(s).length - 42) << s;
+    EXPECT_EQ(after.at(s).offset, before.at(s).offset) << s;
+    EXPECT_EQ(after.at(s).sha, before.at(s).sha) << s;  // the words, now behind a 150-byte header
+  }
+  EXPECT_EQ(after.at("V3 PADS").type, 0x70);
+  EXPECT_EQ(after.at("V3 PADS").length, 2 * 150);
+  const auto dump = Probe({"akai-dump", out});
+  ASSERT_EQ(dump.exitCode, 0) << dump.err;
+  EXPECT_NE(dump.out.find("\"header\": 150"), std::string::npos);
+}
+
 TEST_F(AkaiFixtures, ConvertRoundTripAndProgramFields) {
   SetTemplateFilePath(testsupport::BinDir() / "sampler.dat");
   ByteBuffer img;

@@ -168,6 +168,8 @@ ByteBuffer S3000Image() {
     img[at] = 3;
     img[at + 1] = 1;
     PutIntLE(img, at + 26, 100);
+    img[at + 160] = 0xEE;  // an S3000-only header byte
+    for (int w = 0; w < 100; ++w) PutIntLE(img, at + 192 + 2 * w, 1000 * s + w + 1);
     mark = 0;
     PutAkaiDirEntry(img, 24 * (s + 1), s ? "SNARE" : "KICK", kTypeS3000Sample, 192 + 200, at, mark);
   }
@@ -204,8 +206,14 @@ TEST(AkaiRecords, ImageToS1000MovesKeygroupsAndRelinks) {
     EXPECT_EQ(GetAkaiName(img, p + 150 * k + 34), "KICK");
   }
   EXPECT_EQ(GetAkaiProgramType(img, p), kTypeS1000Program);
-  // Sample headers and data untouched.
-  EXPECT_TRUE(std::equal(before.begin() + 16384 + 8192, before.end(), img.begin() + 16384 + 8192));
+  // Sample headers cut to 150 bytes with the words behind them; the first 150 header bytes kept.
+  for (int smp = 0; smp < 2; ++smp) {
+    const int64_t h = 16384 + 8192 * (smp + 1);
+    EXPECT_EQ(GetLE(img, 24 * (smp + 1) + 17, 3), 150 + 200);
+    EXPECT_TRUE(std::equal(before.begin() + h, before.begin() + h + 150, img.begin() + h));
+    for (int w = 0; w < 100; ++w) ASSERT_EQ(GetIntLE(img, h + 150 + 2 * w), 1000 * smp + w + 1) << w;
+    for (int b = 350; b < 392; ++b) ASSERT_EQ(img[h + b], 0) << b;
+  }
 }
 
 TEST(AkaiRecords, SysexBodyLeavesTheImageAlone) {

@@ -61,3 +61,14 @@ TEST(ShellOps, TrashKeepsTheFileRestorable) {
   EXPECT_FALSE(std::filesystem::exists(file));
   EXPECT_EQ(testsupport::ReadText(dir / "data/Trash/files/old take.wav"), "RIFF");
 }
+
+TEST(ShellOps, PropertiesWithoutAFileManagerIsFalse) {
+  const char* old = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+  const std::string keep = old ? old : "";
+  testsupport::TempDir dir;
+  setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + (dir / "no-bus").string()).c_str(), 1);
+  EXPECT_FALSE(ShowFileProperties((dir / "a.wav").string()));
+  EXPECT_FALSE(ShowFileProperties(""));
+  if (old) setenv("DBUS_SESSION_BUS_ADDRESS", keep.c_str(), 1);
+  else unsetenv("DBUS_SESSION_BUS_ADDRESS");
+}

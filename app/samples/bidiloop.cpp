@@ -3,6 +3,8 @@
 #include <cstring>
 #include <string>
 
+#include "foundation/names.h"
+
 namespace velunor {
 
 namespace {
@@ -27,10 +29,39 @@ void PutSample(uint8_t* p, int width, int64_t value) {
   const uint64_t v = static_cast<uint64_t>(value);
   for (int i = 0; i < width; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
 }
+// The loop fields of one wavesample header (checked to lie in the image beforehand).
+void PutEnsoniqLoopFields(ByteBuffer& image, int64_t ws, int32_t end, int32_t start, int32_t loopEnd) {
+  image[ws + 238] = 2;
+  PutEnsoniqSampleAddress(image, ws + 248, end);
+  PutEnsoniqSampleAddress(image, ws + 256, start);
+  PutEnsoniqSampleAddress(image, ws + 264, loopEnd);
+}
+
+void UpdateEnsoniqLoop(ByteBuffer& image, int64_t header, int64_t loopStart, int64_t loopEnd, int64_t size,
+                       int32_t channels) {
+  const int32_t end = static_cast<int32_t>(size / 2 / channels - 1);
+  PutEnsoniqLoopFields(image, header, end, static_cast<int32_t>(loopStart), static_cast<int32_t>(loopEnd));
+  PutEnsoniqLength(image, header, static_cast<int32_t>(size + 288));
+  const int64_t wave = (static_cast<int64_t>(GetBE(image, header + 4, 2)) - 2112) / 64;
+  for (int n = 1; n < 128; ++n) {
+    const int64_t at = 644 + 4 * n;
+    if (!image.Contains(at, 4)) break;
+    const int64_t pointer = GetEnsoniqPointer(image, at);
+    const int64_t ws = pointer + 512;
+    if (pointer <= 0 || ws == header || !image.Contains(ws, 272)) continue;
+    if (image[ws + 34] == wave && image[ws + 238] == 3)
+      PutEnsoniqLoopFields(image, ws, end, static_cast<int32_t>(loopStart), static_cast<int32_t>(loopEnd));
+  }
+}
 }  // namespace
 
 void CreateBiDirectionalLoop(ByteBuffer& data, int64_t& loopStart, int64_t& loopEnd, int64_t& sampleEnd,
-                             int64_t& dataSize, int32_t channels, int32_t bits) {
+                             int64_t& dataSize, int32_t channels, int32_t bits, int32_t typeCode,
+                             ByteBuffer* instrument, int64_t headerOffset) {
+  const bool ensoniq = typeCode == kEnsoniqInstrumentType;
+  if (ensoniq && (!instrument || !instrument->Contains(headerOffset, 272)))
+    ThrowRange("Ensoniq wavesample header at " + std::to_string(headerOffset) + " lies outside the instrument",
+               std::string(kSource));
   if (channels < 1 || channels > 64 || bits % 8 != 0 || bits < 8 || bits > 32)
     throw Error(err::kInvalidCall, "frames of " + std::to_string(channels) + " x " + std::to_string(bits) + " bits",
                 std::string(kSource));
@@ -41,13 +72,19 @@ void CreateBiDirectionalLoop(ByteBuffer& data, int64_t& loopStart, int64_t& loop
     ThrowRange("loop " + std::to_string(loopStart) + ".." + std::to_string(loopEnd) + " of " +
                    std::to_string(frames) + " frames",
                std::string(kSource));
-  const int64_t newSize = frame * (2 * loopEnd - loopStart);
+  const int64_t newSize = ensoniq ? (static_cast<int64_t>(data.size()) + frame * (loopEnd - loopStart) + 15) / 16 * 16
+                                  : frame * (2 * loopEnd - loopStart);
   if (newSize > (int64_t{1} << 31)) throw Error(err::kOverflow, "looped sample above 2 GiB", std::string(kSource));
   data.resize(static_cast<size_t>(newSize));
   uint8_t* p = data.data();
 
   int64_t end = loopEnd;
-  for (int64_t f = loopEnd; f >= loopStart && f + 1 < 2 * loopEnd - loopStart; --f) {
+  const int64_t lastFrame = newSize / frame - 1;
+  if (2 * loopEnd - loopStart - 1 > lastFrame)
+    throw Error(err::kOverflow, "the mirrored loop does not fit the grown data", std::string(kSource));
+  if (ensoniq && (2 * loopEnd - loopStart >= (1 << 23) || newSize / 2 / channels - 1 >= (1 << 23)))
+    throw Error(err::kOverflow, "loop beyond the Ensoniq sample addresses", std::string(kSource));
+  for (int64_t f = loopEnd; f >= loopStart && f + 1 <= lastFrame; --f) {
     const bool neg = SampleAt(p + f * frame, width) < 0;
     const bool nextNeg = SampleAt(p + (f + 1) * frame, width) < 0;
     if (neg != nextNeg) {
@@ -64,6 +101,7 @@ void CreateBiDirectionalLoop(ByteBuffer& data, int64_t& loopStart, int64_t& loop
   loopEnd = 2 * end - loopStart;
   sampleEnd = loopEnd + 1;
   dataSize = newSize;
+  if (ensoniq) UpdateEnsoniqLoop(*instrument, headerOffset, loopStart, loopEnd, newSize, channels);
 }
 
 }  // namespace velunor

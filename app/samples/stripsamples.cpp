@@ -6,6 +6,7 @@
 #include "foundation/capture.h"
 #include "foundation/files.h"
 #include "foundation/log.h"
+#include "foundation/names.h"
 #include "foundation/objectbuffers.h"
 #include "foundation/paths.h"
 #include "foundation/prompts.h"
@@ -31,24 +32,19 @@ uint32_t U32be(const ByteBuffer& b, int64_t p) {
   return uint32_t{b[p]} << 24 | uint32_t{b[p + 1]} << 16 | uint32_t{b[p + 2]} << 8 | b[p + 3];
 }
 
-// The Ensoniq packed length of the four bytes at p.
-int64_t EnsoniqLength(const ByteBuffer& b, int64_t p) {
-  return int64_t{b[p]} * 16 + b[p + 1] / 16 + int64_t{b[p + 2]} * 65536 + int64_t{b[p + 3]} * 256;
-}
-
 int64_t StripEnsoniq(ByteBuffer& buf) {
   int64_t filled = 0;
   for (int n = 0; n < 128; ++n) {
     const int64_t at = 644 + 4 * n;
     if (!buf.Contains(at, 4)) break;
-    const int64_t pointer = int64_t{buf[at]} * 4096 + int64_t{buf[at + 2]} * 16 + int64_t{buf[at + 3]} * 65536;
+    const int64_t pointer = GetEnsoniqPointer(buf, at);
     if (pointer <= 0) continue;
     const int64_t ws = pointer + 512;
     if (!buf.Contains(ws, 4)) {
       WriteLog("StripSampleData: wavesample " + std::to_string(n) + " points past the instrument");
       continue;
     }
-    filled += Fill(buf, ws + 288, EnsoniqLength(buf, ws) - 288, "Ensoniq wavesample");
+    filled += Fill(buf, ws + 288, GetEnsoniqLength(buf, ws) - 288, "Ensoniq wavesample");
   }
   return filled;
 }

@@ -1,6 +1,7 @@
 // Bidirectional loops: the file sox reads has the loop followed by its inverted mirror.
 #include <gtest/gtest.h>
 
+#include "foundation/names.h"
 #include "samples/bidiloop.h"
 #include "samples_test_util.h"
 
@@ -83,4 +84,42 @@ TEST(BiDirectionalLoop, OtherWidthsAndBadLoops) {
     EXPECT_THROW(CreateBiDirectionalLoop(d, a, b, end, size, 2, 16), Error) << s << ".." << e;
     EXPECT_EQ(d.size(), 16u);
   }
+}
+
+TEST(BiDirectionalLoop, EnsoniqInstrumentHeadersFollow) {
+  // An instrument image with wavesample 0 at 512 + 0x100 (header h) and wavesample 1 at 512 + 0x300 playing
+  // the same wave with loop mode 3; wavesample 2 plays another wave.
+  ByteBuffer image(4096);
+  const int64_t h = 512 + 0x100, other = 512 + 0x300, third = 512 + 0x500;
+  PutEnsoniqPointer(image, 644, 0x100);
+  PutEnsoniqPointer(image, 648, 0x300);
+  PutEnsoniqPointer(image, 652, 0x500);
+  PutBE(image, h + 4, 2112 + 64 * 5, 2);  // wave number 5
+  image[other + 34] = 5;
+  image[other + 238] = 3;
+  image[third + 34] = 6;
+  image[third + 238] = 3;
+
+  ByteBuffer data(2 * 100);  // 16-bit mono, 100 frames, ramp through zero at frame 60
+  for (int f = 0; f < 100; ++f) PutLE(data, 2 * f, f <= 60 ? 100 + f : -100 - f, 2);
+  int64_t ls = 20, le = 60, end = 0, size = 0;
+  CreateBiDirectionalLoop(data, ls, le, end, size, 1, 16, kEnsoniqInstrumentType, &image, h);
+  EXPECT_EQ(size, (200 + 2 * 40 + 15) / 16 * 16);
+  EXPECT_EQ(static_cast<int64_t>(data.size()), size);
+  EXPECT_EQ(le, 100);
+  EXPECT_EQ(GetLE(data, 2 * 60, 2), -(100 + 59));
+  EXPECT_EQ(image[h + 238], 2);
+  EXPECT_EQ(GetEnsoniqSampleAddress(image, h + 248), size / 2 - 1);
+  EXPECT_EQ(GetEnsoniqSampleAddress(image, h + 256), 20);
+  EXPECT_EQ(GetEnsoniqSampleAddress(image, h + 264), 100);
+  EXPECT_EQ(GetEnsoniqLength(image, h), size + 288);
+  EXPECT_EQ(image[other + 238], 2);
+  EXPECT_EQ(GetEnsoniqSampleAddress(image, other + 264), 100);
+  EXPECT_EQ(image[third + 238], 3) << "another wave keeps its loop";
+
+  ByteBuffer small(100);
+  ls = 20, le = 60;
+  ByteBuffer d(200);
+  EXPECT_THROW(CreateBiDirectionalLoop(d, ls, le, end, size, 1, 16, kEnsoniqInstrumentType, &small, 0), Error);
+  EXPECT_EQ(d.size(), 200u);
 }

@@ -1,6 +1,7 @@
 #include "foundation/status.h"
 
 #include <chrono>
+#include <cmath>
 #include <string>
 
 #include "foundation/program.h"
@@ -53,8 +54,18 @@ bool CheckCancelPressed() {
   if (!g_cancel) return false;
   g_cancel = false;
   const int answer = Ask("Bulk translation paused. Do you want to continue translating?", kYesNo | kQuestion);
+  if (g_nesting > 0) CurrentStatusSink().ResetCancel();
   return answer == kNo;
 }
+
+void ShowProgressPercent(double done, double total) {
+  if (g_nesting <= 0 || total == 0) return;
+  const double percent = std::trunc(100.0 * done / total);
+  if (!std::isfinite(percent)) return;
+  CurrentStatusSink().SetPercent(std::to_string(static_cast<long long>(percent)) + "%");
+}
+
+void SetStatusFormLayout(int mode) { CurrentStatusSink().SetLayout(mode); }
 
 void Wait(double seconds) {
   const auto start = std::chrono::steady_clock::now();

@@ -24,7 +24,7 @@ using testsupport::TempDir;
 namespace {
 
 void Sox(const std::vector<std::string>& args) {
-  std::vector<std::string> argv{"sox"};
+  std::vector<std::string> argv{"sox", "-D"};  // no dither: silence stays digital silence
   argv.insert(argv.end(), args.begin(), args.end());
   const auto r = Run(argv);
   ASSERT_EQ(r.exitCode, 0) << r.err;

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "../ratio_reporter.h"
 #include "samples/dsp_engine.h"
 #include "samples/samplefiletools.h"
 
@@ -113,33 +114,6 @@ void Sox(benchmark::State& st, std::vector<std::string> effect) {
   st.SetBytesProcessed(static_cast<int64_t>(st.iterations() * fs::file_size(f.source)));
 }
 
-// Prints time / baseline for every tool after the usual table.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const auto& r : runs)
-      if (!r.error_occurred) {
-        std::string name = r.benchmark_name();
-        if (const auto p = name.find("/real_time"); p != std::string::npos) name.erase(p);
-        times_[name] = r.GetAdjustedRealTime();
-      }
-  }
-  void Finalize() override {
-    ConsoleReporter::Finalize();
-    std::printf("\n%-28s %10s\n", "tool", "x sox");
-    for (const auto& [name, t] : times_) {
-      if (name.find(" vs ") != std::string::npos) continue;
-      for (const auto& [bname, bt] : times_)
-        if (bname.rfind(name + " vs ", 0) == 0)
-          std::printf("%-28s %10.2f  (%s)\n", name.c_str(), t / bt, bname.c_str() + name.size() + 4);
-    }
-  }
-
- private:
-  std::map<std::string, double> times_;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -158,7 +132,7 @@ int main(int argc, char** argv) {
   RegisterBenchmark("PitchAdjust vs sox rate", [](benchmark::State& s) { Sox(s, {"rate", "-h", "41624"}); })
       ->Unit(benchmark::kMillisecond)->UseRealTime();
   benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
+  benchsupport::RatioReporter reporter("x sox");
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
 }

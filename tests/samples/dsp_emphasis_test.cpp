@@ -14,6 +14,7 @@
 #include "foundation/status.h"
 #include "platform/durnix_bind.h"
 #include "samples/dsp_emphasis.h"
+#include "samples_test_util.h"
 #include "support/test_support.h"
 
 namespace fs = std::filesystem;
@@ -22,22 +23,12 @@ using testsupport::TempDir;
 
 namespace {
 
+using samplestest::Raw, samplestest::Values;
+
 std::vector<int16_t> RandomWords(size_t n, uint32_t seed) {
   std::mt19937 rng(seed);
   std::vector<int16_t> v(n);
   for (auto& x : v) x = static_cast<int16_t>(rng());
-  return v;
-}
-
-ByteBuffer ToBytes(const std::vector<int16_t>& v) {
-  ByteBuffer b(v.size() * 2);
-  for (size_t i = 0; i < v.size(); ++i) PutIntLE(b, static_cast<int64_t>(2 * i), v[i]);
-  return b;
-}
-
-std::vector<int16_t> FromBytes(const ByteBuffer& b) {
-  std::vector<int16_t> v(b.size() / 2);
-  for (size_t i = 0; i < v.size(); ++i) v[i] = static_cast<int16_t>(GetIntLE(b, static_cast<int64_t>(2 * i)));
   return v;
 }
 
@@ -46,11 +37,11 @@ std::vector<int16_t> Reference(const std::vector<int16_t>& in, int channels, con
                                const std::string& b1, const std::string& a1) {
   TempDir dir;
   const fs::path src = dir.path() / "in.raw", dst = dir.path() / "out.raw";
-  testsupport::WriteBytes(src, ToBytes(in).vec());
+  testsupport::WriteBytes(src, Raw(in).vec());
   const auto r = testsupport::Run({"python3", (testsupport::FixturesDir() / "deemph_reference.py").string(),
                                    src.string(), dst.string(), std::to_string(channels), b0, b1, a1});
   EXPECT_EQ(r.exitCode, 0) << r.err;
-  return FromBytes(ByteBuffer(testsupport::ReadBytes(dst)));
+  return Values(ByteBuffer(testsupport::ReadBytes(dst)));
 }
 
 struct RecursiveCase {
@@ -123,9 +114,9 @@ TEST(NativeFilters, MatchTheLibraryRoutines) {
       {"EmphStereo", [](auto& v) { EmphStereo(v); }, [](auto s) { durnix::PreemphStereo(s); }},
       {"DeEmph", [](auto& v) { DeEmph(v); }, [](auto s) { durnix::Deemph(s); }},
       {"DeEmphStereo", [](auto& v) { DeEmphStereo(v); }, [](auto s) { durnix::DeemphStereo(s); }},
-      {"EmphWav", [](auto& v) { ByteBuffer b = ToBytes(v); EmphWav(b); v = FromBytes(b); },
+      {"EmphWav", [](auto& v) { ByteBuffer b = Raw(v); EmphWav(b); v = Values(b); },
        [](auto s) { durnix::Preemph(s); }},
-      {"EmphStereoWav", [](auto& v) { ByteBuffer b = ToBytes(v); EmphStereoWav(b); v = FromBytes(b); },
+      {"EmphStereoWav", [](auto& v) { ByteBuffer b = Raw(v); EmphStereoWav(b); v = Values(b); },
        [](auto s) { durnix::PreemphStereo(s); }},
   };
   for (const auto& c : cases) {
@@ -148,7 +139,7 @@ TEST(NativeFilters, RolandFilterZeroLeavesEveryRoutineWithoutEffect) {
     EXPECT_EQ(v, src);
   }
   for (auto* f : {&EmphWav, &EmphStereoWav}) {
-    ByteBuffer b = ToBytes(src);
+    ByteBuffer b = Raw(src);
     b.push_back(0x5A);
     const ByteBuffer before = b;
     f(b);
@@ -159,13 +150,13 @@ TEST(NativeFilters, RolandFilterZeroLeavesEveryRoutineWithoutEffect) {
 TEST(NativeFilters, EmphWavOnAnOddBufferKeepsTheLastByte) {
   testsupport::ScopedHome home;
   auto words = RandomWords(301, 4);
-  ByteBuffer b = ToBytes(words);
+  ByteBuffer b = Raw(words);
   b.push_back(0xC3);
   EmphWav(b);
   ASSERT_EQ(b.size(), 603u);
   EXPECT_EQ(b[602], 0xC3);
   durnix::Preemph(words);
-  EXPECT_EQ(FromBytes(b.Slice(0, 602)), words);
+  EXPECT_EQ(Values(b.Slice(0, 602)), words);
 }
 
 TEST(NativeFilters, StatusNoteOnlyForLongDataWhileTheWindowIsOpen) {
@@ -197,11 +188,11 @@ TEST(NativeFilters, MissingLibraryIsLoggedAndLeavesTheData) {
   const auto before = v;
   Emph(v);
   DeEmph(v);
-  ByteBuffer b = ToBytes(v);
+  ByteBuffer b = Raw(v);
   EmphStereoWav(b);
   durnix::SetDurnixLibrary({});
   EXPECT_EQ(v, before);
-  EXPECT_EQ(FromBytes(b), before);
+  EXPECT_EQ(Values(b), before);
   const std::string log = testsupport::ReadText(LogPath());
   EXPECT_NE(log.find("Error in Emph: 48"), std::string::npos) << log;
   EXPECT_NE(log.find("Error in DeEmph; 48"), std::string::npos);

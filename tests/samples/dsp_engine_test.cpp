@@ -18,27 +18,11 @@
 
 namespace fs = std::filesystem;
 using namespace velunor;
-using testsupport::Run;
 using testsupport::TempDir;
 
 namespace {
 
-void Sox(const std::vector<std::string>& args) {
-  std::vector<std::string> argv{"sox", "-D"};  // no dither: silence stays digital silence
-  argv.insert(argv.end(), args.begin(), args.end());
-  const auto r = Run(argv);
-  ASSERT_EQ(r.exitCode, 0) << r.err;
-}
-
-// The samples of a file as sox reads them (16-bit signed, interleaved).
-std::vector<int16_t> SoxSamples(const fs::path& file) {
-  const auto r = Run({"sox", file.string(), "-t", "raw", "-e", "signed", "-b", "16", "-L", "-"});
-  EXPECT_EQ(r.exitCode, 0) << r.err;
-  std::vector<int16_t> v(r.out.size() / 2);
-  for (size_t i = 0; i < v.size(); ++i)
-    v[i] = static_cast<int16_t>(static_cast<uint8_t>(r.out[2 * i]) | (static_cast<uint8_t>(r.out[2 * i + 1]) << 8));
-  return v;
-}
+using samplestest::Raw, samplestest::Sox, samplestest::SoxSamples, samplestest::Values;
 
 // A 16-bit WAV of the given interleaved values.
 void WriteWav16(const fs::path& p, const std::vector<int16_t>& v, int channels) {
@@ -171,18 +155,6 @@ TEST(Engine, AnOlderBackupIsReplacedAndUnknownCodesWriteNothing) {
 }
 
 // ---- Raw data -------------------------------------------------------------------------------------------
-
-ByteBuffer Raw(const std::vector<int16_t>& v) {
-  ByteBuffer b(v.size() * 2);
-  for (size_t i = 0; i < v.size(); ++i) PutIntLE(b, static_cast<int64_t>(2 * i), v[i]);
-  return b;
-}
-
-std::vector<int16_t> Values(const ByteBuffer& b) {
-  std::vector<int16_t> v(b.size() / 2);
-  for (size_t i = 0; i < v.size(); ++i) v[i] = static_cast<int16_t>(GetIntLE(b, static_cast<int64_t>(2 * i)));
-  return v;
-}
 
 TEST(EngineRaw, FadesWithNothingToDoReturnZero) {
   const ByteBuffer src = Raw({100, 200, 300, 400});

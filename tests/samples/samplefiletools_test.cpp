@@ -23,26 +23,11 @@
 
 namespace fs = std::filesystem;
 using namespace velunor;
-using testsupport::Run;
 using testsupport::TempDir;
 
 namespace {
 
-void Sox(const std::vector<std::string>& args) {
-  std::vector<std::string> argv{"sox", "-D"};  // no dither: silence stays digital silence
-  argv.insert(argv.end(), args.begin(), args.end());
-  const auto r = Run(argv);
-  ASSERT_EQ(r.exitCode, 0) << r.err;
-}
-
-std::vector<int16_t> SoxSamples(const fs::path& file) {
-  const auto r = Run({"sox", file.string(), "-t", "raw", "-e", "signed", "-b", "16", "-L", "-"});
-  EXPECT_EQ(r.exitCode, 0) << r.err;
-  std::vector<int16_t> v(r.out.size() / 2);
-  for (size_t i = 0; i < v.size(); ++i)
-    v[i] = static_cast<int16_t>(static_cast<uint8_t>(r.out[2 * i]) | (static_cast<uint8_t>(r.out[2 * i + 1]) << 8));
-  return v;
-}
+using samplestest::Sox, samplestest::SoxSamples;
 
 // A mono WAV whose frame f holds the value f, looped ls..le.
 void RampWithLoop(const fs::path& p, int32_t frames, int32_t ls, int32_t le) {

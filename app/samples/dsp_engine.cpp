@@ -121,7 +121,7 @@ struct LittleEndianOnExit {
 // One status level for the life of an operation.
 class StatusLevel {
  public:
-  explicit StatusLevel(const std::string& text) { ShowStatus(1, text); }
+  explicit StatusLevel(const std::string& text, bool withCancel = false) { ShowStatus(1, text, withCancel); }
   ~StatusLevel() { ShowStatus(-1); }
   StatusLevel(const StatusLevel&) = delete;
   StatusLevel& operator=(const StatusLevel&) = delete;
@@ -418,7 +418,7 @@ int32_t ProcessSampleData(int32_t channels, ByteBuffer& data, int32_t operation,
 
 int32_t ProcessSampleFiles(std::vector<std::string>& paths, int32_t operation) {
   {
-    StatusLevel level("");
+    StatusLevel level("", true);  // Cancel stops the run between files
     const size_t n = paths.size();
     for (size_t i = 0; i < n; ++i) {
       if (CheckCancelPressed()) break;

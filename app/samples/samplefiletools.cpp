@@ -119,7 +119,7 @@ void SetWavLoopFrames(ByteBuffer& image, int32_t loopStart, int32_t loopEnd) {
 // The status level of a list tool; the message box comes after it is closed.
 class ListStatus {
  public:
-  ListStatus() { ShowStatus(1); }
+  ListStatus() { ShowStatus(1, {}, true); }  // Cancel stops the run between files
   ~ListStatus() { ShowStatus(-1); }
   ListStatus(const ListStatus&) = delete;
   ListStatus& operator=(const ListStatus&) = delete;

@@ -13,6 +13,7 @@ namespace {
 int g_nesting = 0;
 bool g_cancel = false;
 bool (*g_keyQuery)(char, int) = nullptr;
+std::string g_text;
 }  // namespace
 
 void ShowStatus(int mode, std::string_view message, bool withCancel) {
@@ -26,7 +27,10 @@ void ShowStatus(int mode, std::string_view message, bool withCancel) {
   } else if (mode > 0) {
     if (g_nesting == 0) sink.Show();
     ++g_nesting;
-    if (!message.empty()) sink.SetText(message);
+    if (!message.empty()) {
+      g_text = std::string(message);
+      sink.SetText(message);
+    }
     if (g_nesting == 1) sink.SetLayout(0);
   }
   sink.PumpEvents();
@@ -39,8 +43,12 @@ void ShowStatus(int mode, std::string_view message, bool withCancel) {
 }
 
 void SetStatusText(std::string_view text) {
-  if (g_nesting > 0) CurrentStatusSink().SetText(text);
+  if (g_nesting == 0) return;
+  g_text = std::string(text);
+  CurrentStatusSink().SetText(text);
 }
+
+const std::string& StatusText() { return g_text; }
 
 void SetStatusPercent(int percent) {
   if (g_nesting > 0) CurrentStatusSink().SetPercent(std::to_string(percent) + "%");

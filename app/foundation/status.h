@@ -3,6 +3,7 @@
 // nothing is shown or counted. Long work polls the cancel flag between steps (CheckCancelPressed).
 #pragma once
 
+#include <string>
 #include <string_view>
 
 namespace velunor {
@@ -14,6 +15,8 @@ void ShowStatus(int mode = 1, std::string_view message = {}, bool withCancel = f
 // Progress while the window is open: the status text and the percentage ("42%").
 void SetStatusText(std::string_view text);
 void SetStatusPercent(int percent);
+// The status text last shown while the window was open ("" before any).
+const std::string& StatusText();
 
 int StatusNestingCount();
 bool CancelFlag();

@@ -1,5 +1,7 @@
 #include "samples/sampletools.h"
 
+#include "samples/fadesettings.h"
+
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -40,13 +42,6 @@ int32_t FloatTo16(double x) {
 }
 
 }  // namespace
-
-void GetFadeSettings(int32_t& fadeInLength, int32_t& fadeOutLength) {
-  fadeInLength = GetOptionInt("FadeInSamples", 0) > 0
-                     ? static_cast<int32_t>(GetOptionInt("FadeInSamplesAmount", 32, "Setup")) : 0;
-  fadeOutLength = GetOptionInt("FadeOutSamples", 0) > 0
-                      ? static_cast<int32_t>(GetOptionInt("FadeOutSamplesAmount", 32, "Setup")) : 0;
-}
 
 bool ClipSilence(ByteBuffer& data, SampleInfo& r, int32_t fileType) {
   const int32_t lead = SideThreshold("ClipLeadingSamples", "ClipLeadingSamplesPercentage");

@@ -9,6 +9,8 @@
 //   FadeInSamplesAmount / FadeOutSamplesAmount     (section "Setup", default 32)
 #pragma once
 
+#include "samples/fadesettings.h"  // GetFadeSettings: the fade lengths of the settings
+
 #include <cstdint>
 
 #include "foundation/bytebuffer.h"
@@ -26,9 +28,6 @@ bool ClipSilence(ByteBuffer& data, SampleInfo& record, int32_t fileType);
 // 0 none).
 bool ClipSilenceWith(ByteBuffer& data, SampleInfo& record, int32_t fileType, int32_t leadingPercent,
                      int32_t trailingPercent, int32_t fadeInFrames, int32_t fadeOutFrames);
-
-// The fade lengths in frames of the settings, 0 when that fade is off.
-void GetFadeSettings(int32_t& fadeInLength, int32_t& fadeOutLength);
 
 // Converts the 8-, 24- or 32-bit data of a whole WAV ("RIFF") or AIFF ("FORM") image to 16 bits and updates
 // its header (data and RIFF/FORM sizes, block align, byte rate and bits; SSND size, COMM frames and sample

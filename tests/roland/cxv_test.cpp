@@ -9,6 +9,7 @@
 #include "foundation/prompts.h"
 #include "roland/svd/svp_file.h"
 #include "samples/reader.h"
+#include "support/svd_reader.h"
 
 using namespace cxvtest;
 using namespace velunor;
@@ -98,6 +99,80 @@ TEST_F(Cxv, TwoVelocityLayersOnOneSampleMakeOnePatchOfTwoTones) {
   if (testsupport::HaveTool("soxi")) {
     EXPECT_EQ(testsupport::Run({"soxi", "-r", s1.string()}).out, "44100\n");
     EXPECT_EQ(testsupport::Run({"soxi", "-c", s1.string()}).out, "1\n");
+  }
+}
+
+// Zone fields through a whole translation into a card, each row into a card of its own; the stored tone
+// parameters are read back by the reader written apart, and the values come from the conversion rules.
+TEST_F(Cxv, ZoneFieldsBecomeTheStoredToneParameters) {
+  struct Row {
+    const char* name;
+    void (*set)(CKontaktStruct&);
+    std::vector<std::pair<int, int>> params;  // tone number, stored value
+  };
+  const Row rows[] = {
+      {"pan -127, no filter", [](CKontaktStruct& z) { z.Pan = -127; }, {{54, 1}, {93, 0}, {94, 127}, {50, 127}, {400, 2}}},
+      {"pan 0", [](CKontaktStruct& z) { z.Pan = 0; }, {{54, 64}}},
+      {"pan 127, alternate pan", [](CKontaktStruct& z) { z.Pan = 127, z.PanAlt = 20; }, {{54, 127}, {57, 127}}},
+      {"velocity to level -127",
+       [](CKontaktStruct& z) { z.VelAmpCurveType = -1, z.VelAmp = -127; },
+       {{119, 1}, {118, 2}}},
+      {"velocity to level 127",
+       [](CKontaktStruct& z) { z.VelAmpCurveType = -1, z.VelAmp = 127; },
+       {{119, 127}, {118, 2}}},
+      {"low-pass at 440 Hz",
+       [](CKontaktStruct& z) {
+         z.FilterEnable = 1, z.FilterType = 0, z.Cutoff = 440, z.Rez = 30;
+         z.VelFilterCurveType = -1, z.VelFilter = 127, z.FilterEnv_Amt = -127;
+       },
+       {{93, 1}, {94, 40}, {98, 30}, {97, 127}, {96, 2}, {100, 1}}},
+      {"high-pass at 1000 Hz",
+       [](CKontaktStruct& z) { z.FilterEnable = 1, z.FilterType = 1, z.Cutoff = 1000; },
+       {{93, 3}, {94, 58}}},
+      {"amplitude envelope of zero times",
+       [](CKontaktStruct& z) {
+         z.AmpEnv_Type = 0, z.AmpEnv_Attack = 0, z.AmpEnv_Decay = 0, z.AmpEnv_Release = 0, z.AmpEnv_Sustain = 100;
+       },
+       {{123, 0}, {124, 0}, {125, 0}, {126, 0}, {127, 127}, {128, 127}, {129, 100}}},
+  };
+  // One object per row, one after the other into the same card: row i becomes patch i and plays
+  // smpl000(i + 1).wav.
+  Card();
+  const int n = static_cast<int>(std::size(rows));
+  for (int i = 0; i < n; ++i) {
+    const fs::path s = FantomSample(Smpl(), i + 1);
+    CXV x;
+    ASSERT_TRUE(Begin(x, Snd(), {s}));
+    auto z = Zone(40, 52, 1, 127, s, 0);
+    rows[i].set(z);
+    x.AddSample(z);
+    ASSERT_EQ(x.ReturnObject(dest_, "Row " + std::to_string(i), true), 2) << rows[i].name;
+  }
+  std::vector<std::string> records{"model"};
+  for (int i = 0; i < n; ++i) records.insert(records.end(), {"patch." + std::to_string(i) + ".", "ms." + std::to_string(i) + "."});
+  const testsupport::SvdFields f(Snd() / "fans.svd", records);
+  EXPECT_EQ(f.Text("model"), "fantom");
+  for (int i = 0; i < n; ++i) {
+    SCOPED_TRACE(rows[i].name);
+    const std::string p = "patch." + std::to_string(i) + ".";
+    EXPECT_EQ(f.Text(p + "name"), "Row " + std::to_string(i));
+    EXPECT_EQ(f.Int(p + "tone.0.switch"), 1);
+    EXPECT_EQ(f.Int(p + "tone.0.lowKey"), 40);
+    EXPECT_EQ(f.Int(p + "tone.0.highKey"), 52);
+    EXPECT_EQ(f.Int(p + "tone.0.lowVel"), 1);
+    EXPECT_EQ(f.Int(p + "tone.0.highVel"), 127);
+    EXPECT_EQ(f.Int(p + "tone.0.p72"), 3);
+    EXPECT_EQ(f.Int(p + "tone.1.switch"), 0);
+    for (const auto& [number, value] : rows[i].params)
+      EXPECT_EQ(f.Int(p + "tone.0.p" + std::to_string(number)), value) << "tone parameter " << number;
+    // The tone's multisample maps keys 40-52 to the row's sample, mono.
+    const std::string ms = "ms." + std::to_string(f.Int(p + "tone.0.p74") - 1) + ".";
+    EXPECT_EQ(f.Int(ms + "key.39.left"), 0);
+    EXPECT_EQ(f.Int(ms + "key.40.type"), 3);
+    EXPECT_EQ(f.Int(ms + "key.40.left"), i + 1);
+    EXPECT_EQ(f.Int(ms + "key.52.left"), i + 1);
+    EXPECT_EQ(f.Int(ms + "key.52.right"), 0);
+    EXPECT_EQ(f.Int(ms + "key.53.left"), 0);
   }
 }
 
@@ -502,6 +577,100 @@ TEST_F(XV, ThreeMonoZonesWithEqualPartialsShareOnePtEntry) {
   EXPECT_EQ(GetWordBE(svd, XVPatchOffset(0) + kXVKeyTableOffset + 8 * 30), 0);
   EXPECT_FALSE(fs::exists(sample / "0004.wav"));
   for (int i = 1; i <= 3; ++i) EXPECT_TRUE(fs::exists(sample / (Four(i) + ".wav")));
+}
+
+// A looped mono zone and a stereo zone (two numbered mono halves) into an XV-5080 folder; the key table,
+// the PT blocks and the SM records are read back by the reader written apart.
+TEST_F(XV, LoopedMonoAndStereoZoneSampleParameters) {
+  const fs::path out = dir / "xv";
+  const fs::path sample = out / "Sample";
+  fs::create_directories(sample);
+  WriteSampleFile(sample / "0001.wav", 1, 44100, 60, 3000, 0.5, 0, 100);
+  WriteSampleFile(sample / "0002.wav", 1, 44100, 60, 2000, 0.5, 0);
+  WriteSampleFile(sample / "0003.wav", 1, 44100, 60, 2000, 0.4, 0);
+  WaveMap map{{(sample / "0001.wav").string(), "Lead", "0001.wav", ""},
+              {(sample / "0002.wav").string(), "Pad", "0002.wav", "2"}};
+  CXV x;
+  int32_t t = 237;
+  std::string d = out.string();
+  ASSERT_TRUE(x.SetType(t, d, -1, ByteBuffer{}));
+  std::vector<int32_t> mods(map.size(), 0);
+  x.AddWaves(map, &mods);
+  auto mono = Zone(48, 59, 1, 127, map[0][0], 0);
+  mono.Pan = 127;
+  mono.wInfo.CoarseTune = 2;
+  mono.wInfo.FineTune = 60;  // 260 cents: 3 semitones less 40 cents
+  auto stereo = Zone(60, 72, 10, 100, map[1][0], 1, 2);
+  x.AddSample(mono);
+  x.AddSample(stereo);
+  ASSERT_EQ(x.ReturnObject(d, "Duo", true), 2);
+
+  const testsupport::SvdFields svd(out / "Duo.svd", {"model", "patch.0."});
+  EXPECT_EQ(svd.Text("model"), "xv5080");
+  EXPECT_EQ(svd.Text("patch.0.name"), "Duo");
+  EXPECT_EQ(svd.Int("patch.0.p369"), 1);
+  const testsupport::SvdFields svp(sample / "Smpl_prm.svp");
+  EXPECT_EQ(svp.Text("model"), "svp");
+  EXPECT_EQ(svp.Int("total"), 7000);
+  struct Sm {
+    const char* name;
+    int length, mode;
+  };
+  const Sm sms[] = {{"MPH:Lead", 3000, 0}, {"MPH:Pad-L", 2000, 2}, {"MPH:Pad-R", 2000, 2}};
+  for (int k = 1; k <= 3; ++k) {
+    const std::string key = "sm." + std::to_string(k) + ".";
+    EXPECT_EQ(svp.Text(key + "name"), sms[k - 1].name);
+    EXPECT_EQ(svp.Int(key + "number"), k);
+    EXPECT_EQ(svp.Int(key + "length"), sms[k - 1].length);
+    EXPECT_EQ(svp.Int(key + "mode"), sms[k - 1].mode);
+    EXPECT_EQ(svp.Int(key + "rate"), 1);  // 44.1 kHz
+    EXPECT_EQ(svp.Int(key + "root"), 60);
+    EXPECT_EQ(svp.Int(key + "start"), 0);
+  }
+  EXPECT_FALSE(svp.Has("sm.4.name"));
+  EXPECT_EQ(svp.Int("sm.1.loopStart"), 100);
+  EXPECT_EQ(svp.Int("sm.1.loopEnd"), 2999);
+  EXPECT_EQ(svp.Int("sm.1.releaseStart"), 100);
+  EXPECT_EQ(svp.Int("sm.1.releaseEnd"), 2999);
+
+  struct Slot {
+    int sample, pan, coarse, fine, lowVel, highVel;
+  };
+  auto expectSlot = [&](const std::string& pt, int s, const Slot& w) {
+    const std::string key = pt + "slot." + std::to_string(s) + ".";
+    EXPECT_EQ(svp.Int(key + "sample"), w.sample) << key;
+    EXPECT_EQ(svp.Int(key + "keyTrack"), 8) << key;
+    EXPECT_EQ(svp.Int(key + "level"), 127) << key;
+    EXPECT_EQ(svp.Int(key + "pan"), w.pan) << key;
+    EXPECT_EQ(svp.Int(key + "coarse"), w.coarse) << key;
+    EXPECT_EQ(svp.Int(key + "fine"), w.fine) << key;
+    EXPECT_EQ(svp.Int(key + "lowVel"), w.lowVel) << key;
+    EXPECT_EQ(svp.Int(key + "highVel"), w.highVel) << key;
+  };
+  for (int note = 40; note <= 80; ++note) {
+    SCOPED_TRACE("note " + std::to_string(note));
+    const std::string key = "patch.0.key." + std::to_string(note - 21) + ".";
+    const bool mapped = note >= 48 && note <= 72;
+    const int partial = svd.Int(key + "partial");
+    if (!mapped) {
+      EXPECT_LE(partial, 0);
+      continue;
+    }
+    ASSERT_GT(partial, 0);
+    EXPECT_EQ(svd.Int(key + "used"), 1);
+    const std::string pt = "pt." + std::to_string(partial) + ".";
+    if (note <= 59) {
+      expectSlot(pt, 0, {0, 32, 3, -40, 1, 127});
+      EXPECT_EQ(svp.Int(pt + "slot.1.sample"), -1);
+      EXPECT_EQ(svp.Int(pt + "length"), 3000);
+    } else {
+      expectSlot(pt, 0, {1, -32, 0, 0, 10, 100});
+      expectSlot(pt, 1, {2, 32, 0, 0, 10, 100});
+      EXPECT_EQ(svp.Int(pt + "slot.2.sample"), -1);
+      EXPECT_EQ(svp.Int(pt + "length"), 4000);
+    }
+    EXPECT_EQ(svp.Int(pt + "slot.3.sample"), -1);
+  }
 }
 
 TEST_F(XV, UnusedSamplesGoAndLaterFilesMoveDown) {

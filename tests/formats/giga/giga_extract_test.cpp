@@ -69,13 +69,14 @@ TEST_F(GigaFixture, PoolTablesAndWavesAreFoundByTag) {
   EXPECT_EQ(b.group, 1);
   EXPECT_EQ(b.loopCount, 1);
   EXPECT_EQ(b.loopStart, 100);
+  EXPECT_EQ(b.loopEnd, 599);  // as the fixture wrote it, end inclusive
   EXPECT_FALSE(b.compressed);
   // The loop into a sub-region record: length = end - start + 1.
   ByteBuffer record(204);
   giga::ReadGigaWaveLoop(gig_.string(), b.offset, record);
   EXPECT_EQ(GetLE(record, 36), 1);
   EXPECT_EQ(GetLE(record, 48), 100);
-  EXPECT_EQ(GetLE(record, 52), b.loopEnd - 100 + 1);
+  EXPECT_EQ(GetLE(record, 52), 500);
   EXPECT_EQ(giga::GetGigaFileTitle(gig_.string()), "Waves");
   EXPECT_THROW(giga::GetGigaPoolOffset(t, 2), Error);
 }
@@ -97,7 +98,12 @@ TEST_F(GigaFixture, WavesBecomeWavFilesWithTheirPcmNamesAndGroupFolders) {
   ASSERT_TRUE(GetWAVInfo(tone.string(), r));
   EXPECT_TRUE(HasLoop(r));
   EXPECT_EQ(r.LS, 100);
-  EXPECT_EQ(r.LE, records[1].LE);
+  EXPECT_EQ(r.LE, 599);
+  EXPECT_EQ(records[1].LE, 599);
+  // A reader written apart from ours reads the same loop from the written file.
+  const auto smpl = testsupport::Run({"python3", (testsupport::FixturesDir() / "smpl_reader.py").string(), tone.string()});
+  ASSERT_EQ(smpl.exitCode, 0) << smpl.err;
+  EXPECT_NE(smpl.out.find("\"loops\": [{\"type\": 0, \"start\": 100, \"end\": 599}]"), std::string::npos) << smpl.out;
   EXPECT_EQ(r.RootKey, 64);
   ASSERT_EQ(records.size(), 2u);
   EXPECT_EQ(records[0].Channels, 2);

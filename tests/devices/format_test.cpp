@@ -176,22 +176,24 @@ TEST(EmuHeaderChecksum, SumOfTheFirst255WordsAsLiterals) {
 
 // A disk whose stored checksum is the right literal asks nothing; one off by one asks, and a No leaves it.
 TEST_F(Format, EmuDiskWithLiteralChecksumAsksOnlyWhenItIsWrong) {
-  for (uint16_t stored : {uint16_t{0x809A}, uint16_t{0x809B}}) {
+  // "EMU3" at 0 and 0x0001 in the last summed word: 0x4D45 + 0x3355 + 0x0001.
+  for (uint16_t stored : {uint16_t{0x809B}, uint16_t{0x809C}}) {
     SCOPED_TRACE(stored);
     const std::string file = Image("sum.img", 64);
     std::vector<uint8_t> img = testsupport::ReadBytes(file);
     img[0] = 'E', img[1] = 'M', img[2] = 'U', img[3] = '3';
+    img[508] = 0x01;
     img[510] = static_cast<uint8_t>(stored & 0xFF);
     img[511] = static_cast<uint8_t>(stored >> 8);
     testsupport::WriteBytes(file, img);
     ScriptedPrompter script;
-    if (stored != 0x809A) script.ExpectMessage("Fix Emu disk?", kNo);
+    if (stored != 0x809B) script.ExpectMessage("Fix Emu disk?", kNo);
     ScopedPrompter p(script);
     fmtsvc::EmuDiskInfo info;
     ByteBuffer fat, folder;
     fmtsvc::ReadEmuDiskHeader("{" + file + "}", info, fat, folder);
     EXPECT_EQ(script.remaining(), 0u);
-    EXPECT_EQ(script.asked().size(), stored == 0x809A ? 0u : 1u);
+    EXPECT_EQ(script.asked().size(), stored == 0x809B ? 0u : 1u);
     EXPECT_EQ(testsupport::ReadBytes(file), img);
   }
 }

@@ -96,10 +96,10 @@ TEST_F(Cxv, TwoVelocityLayersOnOneSampleMakeOnePatchOfTwoTones) {
   EXPECT_EQ(GetSvdName(svd, FantomMultisampleOffset(svd, 0)), "Grand");
   EXPECT_EQ(GetSvdName(svd, FantomMultisampleOffset(svd, 1)), "");
   EXPECT_FALSE(fs::exists(Snd() / "fans.txt"));
-  if (testsupport::HaveTool("soxi")) {
-    EXPECT_EQ(testsupport::Run({"soxi", "-r", s1.string()}).out, "44100\n");
-    EXPECT_EQ(testsupport::Run({"soxi", "-c", s1.string()}).out, "1\n");
-  }
+  // The file the key map names, as the card holds it after the translation, reads as a mono 44.1 kHz WAV.
+  const fs::path named = Smpl() / ("smpl" + Four(KeyLeft(svd, 0, 48)) + ".wav");
+  EXPECT_EQ(testsupport::Run({"soxi", "-r", named.string()}).out, "44100\n");
+  EXPECT_EQ(testsupport::Run({"soxi", "-c", named.string()}).out, "1\n");
 }
 
 // Zone fields through a whole translation into a card, each row into a card of its own; the stored tone
@@ -285,10 +285,8 @@ TEST_F(Cxv, LevelsOfAMultisampleGiveAScaledCopy) {
   EXPECT_EQ(KeyRight(svd, 0, 56), 0);  // the copy of a mono sample is mono too
   EXPECT_EQ(Param(svd, Tone(svd, 0, 0), 50), 127);
   ASSERT_TRUE(fs::exists(Smpl() / "smpl0003.wav"));
-  if (testsupport::HaveTool("sox")) {
-    const double ratio = Rms(Smpl() / "smpl0003.wav") / Rms(s2);
-    EXPECT_NEAR(ratio, 0.5, 0.0005);
-  }
+  const double ratio = Rms(Smpl() / "smpl0003.wav") / Rms(s2);
+  EXPECT_NEAR(ratio, 0.5, 0.0005);
 }
 
 // The new sample files (here the level copy) are made durable by one sync of their file system before the

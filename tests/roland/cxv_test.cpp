@@ -75,26 +75,32 @@ TEST_F(Cxv, TwoVelocityLayersOnOneSampleMakeOnePatchOfTwoTones) {
 
   const ByteBuffer svd = Load(Snd() / "fans.svd");
   ASSERT_EQ(svd.size(), static_cast<size_t>(kFantomImageSize));
-  EXPECT_EQ(GetSvdName(svd, Patch(svd, 0)), "Grand");
-  EXPECT_EQ(Param(svd, Patch(svd, 0), 233), 1);  // "Ac. Piano"
-  EXPECT_EQ(GetSvdName(svd, Patch(svd, 1)), "INIT PATCH");
+  // Read by the reader written apart from ours.
+  const testsupport::SvdFields f(Snd() / "fans.svd", {"patch.0.", "patch.1.name", "ms.0.", "ms.1."});
+  EXPECT_EQ(f.Text("patch.0.name"), "Grand");
+  EXPECT_EQ(f.Int("patch.0.p233"), 1);  // "Ac. Piano"
+  EXPECT_EQ(f.Text("patch.1.name"), "INIT PATCH");
   for (int t = 0; t < 2; ++t) {
-    EXPECT_EQ(Param(svd, Mix(svd, 0), 6 + 9 * t), 1) << t;
-    EXPECT_EQ(Param(svd, Tone(svd, 0, t), 72), 3);
-    EXPECT_EQ(Param(svd, Tone(svd, 0, t), 74), 1);  // the two equal multisamples were merged
-    EXPECT_EQ(Param(svd, Mix(svd, 0), 7 + 9 * t), 48);
-    EXPECT_EQ(Param(svd, Mix(svd, 0), 8 + 9 * t), 60);
+    const std::string tone = "patch.0.tone." + std::to_string(t) + ".";
+    EXPECT_EQ(f.Int(tone + "switch"), 1) << t;
+    EXPECT_EQ(f.Int(tone + "p72"), 3);
+    EXPECT_EQ(f.Int(tone + "p73"), 3);
+    EXPECT_EQ(f.Int(tone + "p74"), 1);  // the two equal multisamples were merged
+    EXPECT_EQ(f.Int(tone + "lowKey"), 48);
+    EXPECT_EQ(f.Int(tone + "highKey"), 60);
   }
-  EXPECT_EQ(Param(svd, Mix(svd, 0), 6 + 18), 0);
-  EXPECT_EQ(Param(svd, Mix(svd, 0), 11), 1);
-  EXPECT_EQ(Param(svd, Mix(svd, 0), 12), 63);
-  EXPECT_EQ(Param(svd, Mix(svd, 0), 11 + 9), 64);
-  EXPECT_EQ(KeyLeft(svd, 0, 48), 1);  // names smpl0001.wav
-  EXPECT_EQ(KeyRight(svd, 0, 48), 0);  // mono
-  EXPECT_EQ(KeyLeft(svd, 0, 47), 0);
-  EXPECT_EQ(KeyLeft(svd, 1, 48), 0);
-  EXPECT_EQ(GetSvdName(svd, FantomMultisampleOffset(svd, 0)), "Grand");
-  EXPECT_EQ(GetSvdName(svd, FantomMultisampleOffset(svd, 1)), "");
+  EXPECT_EQ(f.Int("patch.0.tone.2.switch"), 0);
+  EXPECT_EQ(f.Int("patch.0.tone.0.lowVel"), 1);
+  EXPECT_EQ(f.Int("patch.0.tone.0.highVel"), 63);
+  EXPECT_EQ(f.Int("patch.0.tone.1.lowVel"), 64);
+  EXPECT_EQ(f.Int("patch.0.tone.1.highVel"), 127);
+  EXPECT_EQ(f.Int("ms.0.key.48.type"), 3);
+  EXPECT_EQ(f.Int("ms.0.key.48.left"), 1);  // names smpl0001.wav
+  EXPECT_EQ(f.Int("ms.0.key.48.right"), 0);  // mono
+  EXPECT_EQ(f.Int("ms.0.key.47.left"), 0);
+  EXPECT_EQ(f.Int("ms.1.key.48.left"), 0);
+  EXPECT_EQ(f.Text("ms.0.name"), "Grand");
+  EXPECT_EQ(f.Text("ms.1.name"), "");
   EXPECT_FALSE(fs::exists(Snd() / "fans.txt"));
   // The file the key map names, as the card holds it after the translation, reads as a mono 44.1 kHz WAV.
   const fs::path named = Smpl() / ("smpl" + Four(KeyLeft(svd, 0, 48)) + ".wav");
@@ -598,6 +604,17 @@ TEST_F(XV, LoopedMonoAndStereoZoneSampleParameters) {
   mono.Pan = 127;
   mono.wInfo.CoarseTune = 2;
   mono.wInfo.FineTune = 60;  // 260 cents: 3 semitones less 40 cents
+  // Partial parameters: times on the Roland table (2.69 s is entry 72, not the nearer 73; 1000 s the last,
+  // 127; 0.005 s entry 1), a low-pass at 440 Hz (cutoff value 40) and velocity sensitivity 127 (63).
+  mono.AmpEnv_Type = 0;
+  mono.AmpEnv_Attack = 2.69f;
+  mono.AmpEnv_Decay = 1000;
+  mono.AmpEnv_Release = 0.005f;
+  mono.AmpEnv_Sustain = 90;
+  mono.VelAmp = 127;
+  mono.FilterType = 0;
+  mono.Cutoff = 440;
+  mono.Rez = 20;
   auto stereo = Zone(60, 72, 10, 100, map[1][0], 1, 2);
   x.AddSample(mono);
   x.AddSample(stereo);
@@ -661,9 +678,13 @@ TEST_F(XV, LoopedMonoAndStereoZoneSampleParameters) {
       expectSlot(pt, 0, {0, 32, 3, -40, 1, 127});
       EXPECT_EQ(svp.Int(pt + "slot.1.sample"), -1);
       EXPECT_EQ(svp.Int(pt + "length"), 3000);
+      const std::pair<int, int> bytes[] = {{103, 72}, {100, 127}, {104, 0}, {101, 127}, {105, 127}, {102, 90},
+                                           {106, 1},  {97, 63},   {75, 0},  {76, 40},   {77, 20}};
+      for (const auto& [at, value] : bytes) EXPECT_EQ(svp.Int(pt + "byte." + std::to_string(at)), value) << at;
     } else {
       expectSlot(pt, 0, {1, -32, 0, 0, 10, 100});
       expectSlot(pt, 1, {2, 32, 0, 0, 10, 100});
+      EXPECT_EQ(svp.Int(pt + "byte.75"), 255);  // cutoff 20000: no filter
       EXPECT_EQ(svp.Int(pt + "slot.2.sample"), -1);
       EXPECT_EQ(svp.Int(pt + "length"), 4000);
     }

@@ -533,7 +533,17 @@ TEST(CxvParams, ModulationAmountAndAOneValueScale) {
 
 // ---- XV-5080 ----
 
-class XV : public FantomFixture {};
+class XV : public FantomFixture {
+ protected:
+  // SetType on the XV-5080 folder out (its name goes to d) plus AddWaves for the map.
+  void BeginXV(CXV& x, const fs::path& out, WaveMap& map, std::string& d) {
+    int32_t t = 237;
+    d = out.string();
+    ASSERT_TRUE(x.SetType(t, d, -1, ByteBuffer{}));
+    std::vector<int32_t> mods(map.size(), 0);
+    x.AddWaves(map, &mods);
+  }
+};
 
 TEST_F(XV, ThreeMonoZonesWithEqualPartialsShareOnePtEntry) {
   const fs::path out = dir / "xv";
@@ -546,11 +556,9 @@ TEST_F(XV, ThreeMonoZonesWithEqualPartialsShareOnePtEntry) {
     map.push_back({p.string(), "Piano " + std::to_string(i), p.filename().string(), ""});
   }
   CXV x;
-  int32_t t = 237;
-  std::string d = out.string();
-  ASSERT_TRUE(x.SetType(t, d, -1, ByteBuffer{}));
-  std::vector<int32_t> mods(map.size(), 0);
-  x.AddWaves(map, &mods);
+  std::string d;
+  BeginXV(x, out, map, d);
+  if (HasFatalFailure()) return;
   for (int i = 0; i < 3; ++i) {
     auto z = Zone(48, 50, 1 + 40 * i, 40 + 40 * i, map[i][0], i);
     x.AddSample(z);
@@ -595,11 +603,9 @@ TEST_F(XV, LoopedMonoAndStereoZoneSampleParameters) {
   WaveMap map{{(sample / "0001.wav").string(), "Lead", "0001.wav", ""},
               {(sample / "0002.wav").string(), "Pad", "0002.wav", "2"}};
   CXV x;
-  int32_t t = 237;
-  std::string d = out.string();
-  ASSERT_TRUE(x.SetType(t, d, -1, ByteBuffer{}));
-  std::vector<int32_t> mods(map.size(), 0);
-  x.AddWaves(map, &mods);
+  std::string d;
+  BeginXV(x, out, map, d);
+  if (HasFatalFailure()) return;
   auto mono = Zone(48, 59, 1, 127, map[0][0], 0);
   mono.Pan = 127;
   mono.wInfo.CoarseTune = 2;
@@ -703,11 +709,9 @@ TEST_F(XV, UnusedSamplesGoAndLaterFilesMoveDown) {
     map.push_back({p.string(), "S" + std::to_string(i), p.filename().string(), ""});
   }
   CXV x;
-  int32_t t = 237;
-  std::string d = out.string();
-  ASSERT_TRUE(x.SetType(t, d, -1, ByteBuffer{}));
-  std::vector<int32_t> mods(map.size(), 0);
-  x.AddWaves(map, &mods);
+  std::string d;
+  BeginXV(x, out, map, d);
+  if (HasFatalFailure()) return;
   auto z = Zone(60, 60, 1, 127, map[2][0], 2);  // only the third sample is played
   x.AddSample(z);
   ASSERT_EQ(x.ReturnObject(d, "One", true), 2);

@@ -121,17 +121,22 @@ TEST(SaveFile, FailureGoesToTheErrorBoxAndCancelAborts) {
   }
 }
 
+// Run as a user (a child that drops root's rights), in a folder that user may write to.
 TEST(SaveFile, ReadOnlyFileIsReportedNotOverwritten) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root writes read-only files";
   TempDir dir;
+  ::chmod(dir.path().c_str(), 0777);
   const auto path = dir / "ro.bin";
   WriteBytes(path, {1, 2, 3});
   ::chmod(path.c_str(), 0444);
-  ScriptedPrompter script;
-  script.ExpectMessage("non-fatal", kOK);
-  ScopedPrompter scoped(script);
-  EXPECT_FALSE(SaveFile(path.string(), ByteBuffer{9}));
-  EXPECT_FALSE(SaveTextFile(path.string(), "x") );
+  EXPECT_TRUE(testsupport::RunUnprivileged([&] {
+    ScriptedPrompter script;
+    script.ExpectMessage("non-fatal", kOK).ExpectMessage("non-fatal", kOK);
+    ScopedPrompter scoped(script);
+    EXPECT_FALSE(SaveFile(path.string(), ByteBuffer{9}));
+    EXPECT_FALSE(SaveTextFile(path.string(), "x"));
+    EXPECT_EQ(ReadBytes(path), (std::vector<uint8_t>{1, 2, 3}));
+  }));
+  EXPECT_EQ(ReadBytes(path), (std::vector<uint8_t>{1, 2, 3}));
 }
 
 TEST(SaveFile, IntoANumberedFile) {

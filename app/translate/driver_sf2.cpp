@@ -239,6 +239,7 @@ int32_t SoundFontToEXS(const std::string& sourcePath, std::string& destPath, int
   } catch (const Error& e) {
     WriteLog("SoundFontToEXSError; Last Error: " + std::to_string(e.systemError()) +
              "  Description: " + e.description());
+    NoteReportedError(e.description());
     Ask("There was an error converting SountFont Patch \"" + name + "\" to " + target + ".\r\n\r\n" +
             ErrorReportText(name) + "\r\n\r\nError: " + std::to_string(e.number()),
         kOKOnly | kCritical, "Translation Error");

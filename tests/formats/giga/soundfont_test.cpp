@@ -184,9 +184,8 @@ TEST_F(Sf2Extract, TimGM6mbAgreesWithSf2extract) {
   // The probe writes the same files.
   TempDir viaProbe;
   auto p = testsupport::Probe({"extract", sf2.string(), "--target", "198", "--dest", viaProbe.path().string()});
-  if (p.exitCode == 0) {
-    EXPECT_EQ(std::count(p.out.begin(), p.out.end(), '\n'), 520);
-  }
+  EXPECT_EQ(p.exitCode, 0) << p.err;
+  EXPECT_EQ(std::count(p.out.begin(), p.out.end(), '\n'), 520);
 }
 
 TEST_F(Sf2Extract, LinkedLeftRightPairBecomesOneStereoFile) {

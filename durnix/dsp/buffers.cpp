@@ -7,6 +7,7 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#include <tmmintrin.h>
 #endif
 
 namespace durnix {
@@ -42,34 +43,48 @@ void SwapBytes16(uint8_t* bytes, size_t length) {
   }
 }
 
+#if defined(__SSE2__)
+namespace {
+// The 24-bit swap of 48 bytes (sixteen samples, three vectors) through byte shuffles: output vector r takes
+// each byte from one of the three input vectors, the shuffle of input v selecting its bytes for r (0x80
+// gives 0 for the others). Returns the bytes done.
+struct Shuffles24 {
+  alignas(16) uint8_t pick[3][3][16];  // [output vector][input vector][byte]
+  constexpr Shuffles24() : pick{} {
+    for (int r = 0; r < 3; ++r)
+      for (int j = 0; j < 16; ++j) {
+        const int g = 16 * r + j, from = g % 3 == 0 ? g + 2 : g % 3 == 2 ? g - 2 : g;
+        for (int v = 0; v < 3; ++v) pick[r][v][j] = from / 16 == v ? static_cast<uint8_t>(from % 16) : 0x80;
+      }
+  }
+};
+constexpr Shuffles24 kShuffles24;
+
+__attribute__((target("ssse3"))) size_t SwapBytes24Shuffled(uint8_t* bytes, size_t whole) {
+  __m128i m[3][3];
+  for (int r = 0; r < 3; ++r)
+    for (int v = 0; v < 3; ++v) m[r][v] = _mm_load_si128(reinterpret_cast<const __m128i*>(kShuffles24.pick[r][v]));
+  size_t i = 0;
+  for (; i + 48 <= whole; i += 48) {
+    const __m128i a = Load(bytes + i), b = Load(bytes + i + 16), c = Load(bytes + i + 32);
+    // Output 0 needs nothing of c, output 2 nothing of a.
+    Store(bytes + i, _mm_or_si128(_mm_shuffle_epi8(a, m[0][0]), _mm_shuffle_epi8(b, m[0][1])));
+    Store(bytes + i + 16, _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(a, m[1][0]), _mm_shuffle_epi8(b, m[1][1])),
+                                       _mm_shuffle_epi8(c, m[1][2])));
+    Store(bytes + i + 32, _mm_or_si128(_mm_shuffle_epi8(b, m[2][1]), _mm_shuffle_epi8(c, m[2][2])));
+  }
+  return i;
+}
+}  // namespace
+#endif
+
 void SwapBytes24(uint8_t* bytes, size_t length) {
   const size_t whole = length - length % 3;
   size_t i = 0;
 #if defined(__SSE2__)
-  // Sixteen samples (48 bytes, three vectors) per step. Byte 3k takes byte 3k + 2 (the bytes moved down by
-  // two, the next vector's first two following), byte 3k + 2 takes byte 3k (moved up by two, after the
-  // previous vector's last two), byte 3k + 1 stays. A step starts on a sample, so vector r begins at
-  // phase r: the masks of the three phases say which bytes take which.
-  if (whole >= 48) {
-    auto mask = [](int phase, int rest) {
-      alignas(16) uint8_t m[16];
-      for (int j = 0; j < 16; ++j) m[j] = (phase + j) % 3 == rest ? 0xFF : 0;
-      return _mm_load_si128(reinterpret_cast<const __m128i*>(m));
-    };
-    __m128i keep[3], low[3], high[3];
-    for (int r = 0; r < 3; ++r) keep[r] = mask(r, 1), low[r] = mask(r, 0), high[r] = mask(r, 2);
-    auto pick = [&](int r, __m128i v, __m128i down, __m128i up) {
-      return _mm_or_si128(_mm_and_si128(v, keep[r]),
-                          _mm_or_si128(_mm_and_si128(down, low[r]), _mm_and_si128(up, high[r])));
-    };
-    for (; i + 48 <= whole; i += 48) {
-      const __m128i a = Load(bytes + i), b = Load(bytes + i + 16), c = Load(bytes + i + 32);
-      Store(bytes + i, pick(0, a, _mm_or_si128(_mm_srli_si128(a, 2), _mm_slli_si128(b, 14)), _mm_slli_si128(a, 2)));
-      Store(bytes + i + 16, pick(1, b, _mm_or_si128(_mm_srli_si128(b, 2), _mm_slli_si128(c, 14)),
-                                 _mm_or_si128(_mm_slli_si128(b, 2), _mm_srli_si128(a, 14))));
-      Store(bytes + i + 32, pick(2, c, _mm_srli_si128(c, 2), _mm_or_si128(_mm_slli_si128(c, 2), _mm_srli_si128(b, 14))));
-    }
-  }
+  // Processors without byte shuffles (before SSSE3) take the byte loop.
+  static const bool shuffles = __builtin_cpu_supports("ssse3");
+  if (shuffles) i = SwapBytes24Shuffled(bytes, whole);
 #endif
   for (; i < whole; i += 3) std::swap(bytes[i], bytes[i + 2]);
 }
@@ -132,23 +147,41 @@ void InterleaveStereo(uint8_t* out, const uint8_t* left, const uint8_t* right, s
   }
 }
 
+#if defined(__SSE2__)
+namespace {
+// Eight frames (32 bytes) per step: a byte shuffle puts the four left words of a vector before its four
+// right words, each word's bytes swapped as the mode says; the halves of two vectors then make the eight
+// words of each channel. Returns the frames done.
+__attribute__((target("ssse3"))) size_t UninterleaveShuffled(const uint8_t* in, uint8_t* left, uint8_t* right,
+                                                             size_t frames, bool swapLeft, bool swapRight) {
+  alignas(16) uint8_t order[16];
+  for (int k = 0; k < 4; ++k) {
+    order[2 * k] = static_cast<uint8_t>(4 * k + (swapLeft ? 1 : 0));
+    order[2 * k + 1] = static_cast<uint8_t>(4 * k + (swapLeft ? 0 : 1));
+    order[8 + 2 * k] = static_cast<uint8_t>(4 * k + (swapRight ? 3 : 2));
+    order[8 + 2 * k + 1] = static_cast<uint8_t>(4 * k + (swapRight ? 2 : 3));
+  }
+  const __m128i m = _mm_load_si128(reinterpret_cast<const __m128i*>(order));
+  size_t k = 0;
+  for (; k + 8 <= frames; k += 8) {
+    const __m128i a = _mm_shuffle_epi8(Load(in + 4 * k), m), b = _mm_shuffle_epi8(Load(in + 4 * k + 16), m);
+    Store(left + 2 * k, _mm_unpacklo_epi64(a, b));
+    Store(right + 2 * k, _mm_unpackhi_epi64(a, b));
+  }
+  return k;
+}
+}  // namespace
+#endif
+
 void UninterleaveStereo(const uint8_t* in, uint8_t* left, uint8_t* right, size_t channelBytes, int32_t mode) {
   if (mode < 0 || mode > 3) mode = 0;
   const bool swapLeft = (mode & 1) != 0, swapRight = (mode & 2) != 0;
   const size_t frames = channelBytes / 2;
   size_t k = 0;
 #if defined(__SSE2__)
-  // Eight frames per step: each frame is one 32-bit lane, left word low. Both words are sign-extended to
-  // 32 bits, so packing them back with signed saturation keeps every bit.
-  for (; k + 8 <= frames; k += 8) {
-    const __m128i a = Load(in + 4 * k), b = Load(in + 4 * k + 16);
-    __m128i l = _mm_packs_epi32(_mm_srai_epi32(_mm_slli_epi32(a, 16), 16), _mm_srai_epi32(_mm_slli_epi32(b, 16), 16));
-    __m128i r = _mm_packs_epi32(_mm_srai_epi32(a, 16), _mm_srai_epi32(b, 16));
-    if (swapLeft) l = SwapWords(l);
-    if (swapRight) r = SwapWords(r);
-    Store(left + 2 * k, l);
-    Store(right + 2 * k, r);
-  }
+  // Processors without byte shuffles (before SSSE3) take the word loop.
+  static const bool shuffles = __builtin_cpu_supports("ssse3");
+  if (shuffles) k = UninterleaveShuffled(in, left, right, frames, swapLeft, swapRight);
 #endif
   for (; k < frames; ++k) {
     uint16_t a, b;

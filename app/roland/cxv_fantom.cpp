@@ -192,6 +192,7 @@ void CXV::PrepareFantomSample(CKontaktStruct& z, int32_t& w) {
   };
   ensure(sn);
   const fs::path file(z.SampleFileName);
+  if (static_cast<size_t>(sn) < waveTable_.size()) SampleRootKey(sn);
   const bool retune = z.wInfo.CoarseTune != 0 || z.wInfo.FineTune != 0 || sampleRootKeys_[sn] != z.wInfo.RootKey;
   ByteBuffer bytes;
   bool copy = false;

@@ -321,12 +321,14 @@ void GetNextFantomSampleNumber(const std::string& folder, int32_t& number, int32
 void FantomSampleNumbers::SetFolder(std::string folder) {
   folder_ = std::move(folder);
   last_ = -1;
+  floor_ = 0;
 }
 
 int32_t FantomSampleNumbers::Take(int32_t channels) {
   if (last_ < 0) GetNextFantomSampleNumber(folder_, last_, 10);
   if (FileExists(WithSlash(folder_) + FantomSampleName(last_ + 1) + ".wav"))
     GetNextFantomSampleNumber(folder_, last_, 10);
+  last_ = std::max(last_, floor_);
   const int32_t number = last_ + 1;
   last_ += std::max<int32_t>(1, channels);
   return number;

@@ -38,8 +38,6 @@ int32_t SampleStepOption(int32_t t, int32_t& fileType) {
   return 0;
 }
 
-// The zone grid of one object: each zone pair in the first free layer of its key x velocity rectangle
-// (at most 16 layers). The grid has only the layers that hold zones.
 // Writes the deferred sample files that the zones name (rowOfFile: the wave-map row of each deferred file);
 // true when one of them turned out unreadable (its row is emptied), so that the zones are made again.
 bool WritePendingSamples(const std::vector<CKontaktStruct>& zones, const WaveMap& waveMap,
@@ -68,6 +66,8 @@ bool WritePendingSamples(const std::vector<CKontaktStruct>& zones, const WaveMap
   return emptied;
 }
 
+// The zone grid of one object: each zone pair in the first free layer of its key x velocity rectangle
+// (at most 16 layers). The grid has only the layers that hold zones.
 giga::SoundFontZoneGrid FillGrid(const std::vector<const giga::SoundFontZonePair*>& pairs, bool byInstrument,
                                  const std::string& name, bool& warned) {
   struct Placed {

@@ -271,6 +271,14 @@ void CXV::AddFantomToneZone(CKontaktStruct& z) {
     NoteDropped(z, "its sample file is not a Fantom sample file (smplNNNN.wav)");
     return;
   }
+  // A zone that needs a new multisample when none is left goes with the reason the placing below would
+  // give, before anything reads its sample file (which the driver has not written for such an object).
+  if (objectPatches_.empty() && std::find(msUsed_.begin(), msUsed_.end(), false) == msUsed_.end()) {
+    const bool noPatch = curSlot_ < firstSlot_ ? (firstSlot_ < 0 || firstSlot_ >= kFantomPatchCount)
+                                               : (curTone_ >= 3 && NextInitPatchAfter(curSlot_) < 0);
+    NoteDropped(z, noPatch ? "no patch named INIT PATCH is left" : "all 128 multisamples are in use");
+    return;
+  }
   const bool stereo = z.wInfo.Channels == 2;
   const int loKey = std::clamp(z.wInfo.LoKey, 0, 127), hiKey = std::clamp(z.wInfo.HiKey, loKey, 127);
   auto writeKeys = [&](int M) {

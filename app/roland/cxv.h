@@ -208,7 +208,7 @@ class CXV {
   ByteBuffer svd_, svp_, svppTemplate_;
   std::vector<WaveRow> waveTable_;
   std::vector<int32_t> wavePitchOffsets_;
-  std::vector<int32_t> sampleRootKeys_;  // kRootUnread until a zone needs the file's root key
+  std::vector<int32_t> sampleRootKeys_;
   std::vector<SampleRecord> sampleRecords_;
   int32_t perfSlot_ = 0, firstSlot_ = 0, curSlot_ = -1, curTone_ = 0, curMs_ = 0;
   bool perfSlotChosen_ = false;  // the user dropped the object on this performance

@@ -215,107 +215,107 @@ int32_t ExtractSoundFontSamples(const std::string& path, ByteBuffer& image, int3
       // whose state stays here).
       auto write = [&table, &bt, &bankHeaders, &bankPos, file, shared, si, i, count, left, right, channels, name,
                     out, dest, dataPos, bank, target, code, mode, word, post, mp3]() -> bool {
-        const std::vector<Sf2Sample>& samples = *shared;
-        const Sf2Sample& s = samples[si];
-        const Sf2Sample& L = samples[static_cast<size_t>(left)];
-        const int64_t frames = int64_t{L.end} - L.start;
-        SetStatusText("Converting Sample \"" + name + "\"" +
-                      (channels == 2 ? std::string("\r\nCombining left and right samples...") : std::string()));
-        SetStatusPercent(Percent(i, count));
-        if (frames <= 0) {
-          // An empty sample leaves an empty file under its path.
-          if (!bank) {
-            SampleFileOutput o(out);
-            o.Commit();
-          }
-          return false;
-        }
-        auto readChannel = [&](const Sf2Sample& c) -> std::optional<ByteBuffer> {
-          const int64_t at = dataPos + 2 * int64_t{c.start};
-          const int64_t n = 2 * (int64_t{c.end} - c.start);
-          if (c.end < c.start || at + n > file->length()) return std::nullopt;
-          return file->Read(at, n);
-        };
-        auto ld = readChannel(L);
-        std::optional<ByteBuffer> rd;
-        if (channels == 2) rd = readChannel(samples[static_cast<size_t>(right)]);
-        if (!ld || (channels == 2 && (!rd || rd->size() != ld->size()))) {
-          WriteLog("SoundFont sample " + std::to_string(i) + " (" + s.name + "): sample data missing or truncated; skipped");
-          table.Set(si, 0, "");
-          return false;
-        }
-        ByteBuffer data = std::move(*ld);
-        SampleInfo r;
-        r.Name = name;
-        r.Bits = 16;
-        r.Channels = static_cast<uint8_t>(channels);
-        r.FrameSize = 2 * channels;
-        r.SampleRate = static_cast<int32_t>(L.rate);
-        r.RootKey = L.key == 255 ? 60 : L.key;
-        r.FineTune = L.correction;
-        r.numLoops = 1;
-        r.LoopType = loopmode::kForward;
-        r.SS = 0;
-        r.SE = static_cast<int32_t>(frames);
-        {
-          const int64_t ls = std::clamp<int64_t>(L.loopStart, L.start, int64_t{L.end} - 1) - L.start;
-          const int64_t le = std::clamp<int64_t>(L.loopEnd, int64_t{L.start} + 1, L.end) - 1 - L.start;
-          r.LS = static_cast<int32_t>(ls);
-          r.LE = static_cast<int32_t>(le);
-          if (r.LE <= 0 || r.LE < r.LS) r.LS = 0, r.LE = r.SE - 1;
-        }
-        if (code == 11 && r.SampleRate > 0 && r.SampleRate != 44100) {
-          // Marked as 44,100 Hz: the pitch moves by 12 log2(44100 / rate) semitones, carried in the root key
-          // (whole semitones) and the fine tune (the rest, -50..50 cents).
-          const double cents = 1200.0 * std::log2(44100.0 / r.SampleRate) + r.FineTune;
-          const int64_t semis = static_cast<int64_t>(std::lround(cents / 100.0));
-          r.RootKey = static_cast<uint8_t>(std::clamp<int64_t>(r.RootKey + semis, 0, 127));
-          r.FineTune = static_cast<int32_t>(std::lround(cents - 100.0 * semis));
-          r.SampleRate = 44100;
-        }
-        const bool bigEndian = target == sft::kAiff || target == sft::kKorgSample;
-        if (channels == 2) {
-          InterleaveStereo(data, *rd, bigEndian ? 3 : 0);
-        } else if (bigEndian) {
-          SwapSampleBytes(data, 16);
-        }
-        r.Interleave = bigEndian ? 2 : 1;
-        if (target == sft::kSoundFont) data.append(ByteBuffer(92));
-        r.DataSize = static_cast<int32_t>(data.size());
-        int32_t type = target, flavour = 0;
-        switch (code) {
-          case 4: type = sft::kWav, flavour = sft::kS5000; break;
-          case 5: type = sft::kWav, flavour = sft::kGiga; break;
-          case 6: type = sft::kWav, flavour = sft::kXv5080; break;
-          case 8: type = sft::kAiff, flavour = sft::kAsrx; break;
-          case 10: type = sft::kWav, flavour = sft::kFantom; break;
-          default: break;
-        }
-        RunWithDiskRetry(dest, [&] {
-          ByteBuffer d = data;
-          SampleInfo rec = r;
-          ByteBuffer chunk;
-          if (bank) {
-            WriteSampleHeader(bankHeaders, chunk, mode, rec, type, flavour);
-            table.Set(si, 2, std::to_string(bankPos));
-            int32_t pos = bankPos;
-            WriteSampleData(bt.path, bt.file, rec, bankHeaders, d, chunk, type, pos, word);
-            bankPos = pos;
-          } else {
-            ByteBuffer header;
-            WriteSampleHeader(header, chunk, mode, rec, type, flavour);
-            SampleFileOutput o(out);
-            int32_t marker = post;
-            WriteSampleData(o.tempPath(), o.file(), rec, header, d, chunk, type, marker, word);
-            o.Commit();
-          }
-        });
-        std::string p = table.Get(si, 0);
+      const std::vector<Sf2Sample>& samples = *shared;
+      const Sf2Sample& s = samples[si];
+      const Sf2Sample& L = samples[static_cast<size_t>(left)];
+      const int64_t frames = int64_t{L.end} - L.start;
+      SetStatusText("Converting Sample \"" + name + "\"" +
+                    (channels == 2 ? std::string("\r\nCombining left and right samples...") : std::string()));
+      SetStatusPercent(Percent(i, count));
+      if (frames <= 0) {
+        // An empty sample leaves an empty file under its path.
         if (!bank) {
-          ConvertSampleToMP3(p, mp3);
-          table.Set(si, 0, p);
+          SampleFileOutput o(out);
+          o.Commit();
         }
-        return true;
+        return false;
+      }
+      auto readChannel = [&](const Sf2Sample& c) -> std::optional<ByteBuffer> {
+        const int64_t at = dataPos + 2 * int64_t{c.start};
+        const int64_t n = 2 * (int64_t{c.end} - c.start);
+        if (c.end < c.start || at + n > file->length()) return std::nullopt;
+        return file->Read(at, n);
+      };
+      auto ld = readChannel(L);
+      std::optional<ByteBuffer> rd;
+      if (channels == 2) rd = readChannel(samples[static_cast<size_t>(right)]);
+      if (!ld || (channels == 2 && (!rd || rd->size() != ld->size()))) {
+        WriteLog("SoundFont sample " + std::to_string(i) + " (" + s.name + "): sample data missing or truncated; skipped");
+        table.Set(si, 0, "");
+        return false;
+      }
+      ByteBuffer data = std::move(*ld);
+      SampleInfo r;
+      r.Name = name;
+      r.Bits = 16;
+      r.Channels = static_cast<uint8_t>(channels);
+      r.FrameSize = 2 * channels;
+      r.SampleRate = static_cast<int32_t>(L.rate);
+      r.RootKey = L.key == 255 ? 60 : L.key;
+      r.FineTune = L.correction;
+      r.numLoops = 1;
+      r.LoopType = loopmode::kForward;
+      r.SS = 0;
+      r.SE = static_cast<int32_t>(frames);
+      {
+        const int64_t ls = std::clamp<int64_t>(L.loopStart, L.start, int64_t{L.end} - 1) - L.start;
+        const int64_t le = std::clamp<int64_t>(L.loopEnd, int64_t{L.start} + 1, L.end) - 1 - L.start;
+        r.LS = static_cast<int32_t>(ls);
+        r.LE = static_cast<int32_t>(le);
+        if (r.LE <= 0 || r.LE < r.LS) r.LS = 0, r.LE = r.SE - 1;
+      }
+      if (code == 11 && r.SampleRate > 0 && r.SampleRate != 44100) {
+        // Marked as 44,100 Hz: the pitch moves by 12 log2(44100 / rate) semitones, carried in the root key
+        // (whole semitones) and the fine tune (the rest, -50..50 cents).
+        const double cents = 1200.0 * std::log2(44100.0 / r.SampleRate) + r.FineTune;
+        const int64_t semis = static_cast<int64_t>(std::lround(cents / 100.0));
+        r.RootKey = static_cast<uint8_t>(std::clamp<int64_t>(r.RootKey + semis, 0, 127));
+        r.FineTune = static_cast<int32_t>(std::lround(cents - 100.0 * semis));
+        r.SampleRate = 44100;
+      }
+      const bool bigEndian = target == sft::kAiff || target == sft::kKorgSample;
+      if (channels == 2) {
+        InterleaveStereo(data, *rd, bigEndian ? 3 : 0);
+      } else if (bigEndian) {
+        SwapSampleBytes(data, 16);
+      }
+      r.Interleave = bigEndian ? 2 : 1;
+      if (target == sft::kSoundFont) data.append(ByteBuffer(92));
+      r.DataSize = static_cast<int32_t>(data.size());
+      int32_t type = target, flavour = 0;
+      switch (code) {
+        case 4: type = sft::kWav, flavour = sft::kS5000; break;
+        case 5: type = sft::kWav, flavour = sft::kGiga; break;
+        case 6: type = sft::kWav, flavour = sft::kXv5080; break;
+        case 8: type = sft::kAiff, flavour = sft::kAsrx; break;
+        case 10: type = sft::kWav, flavour = sft::kFantom; break;
+        default: break;
+      }
+      RunWithDiskRetry(dest, [&] {
+        ByteBuffer d = data;
+        SampleInfo rec = r;
+        ByteBuffer chunk;
+        if (bank) {
+          WriteSampleHeader(bankHeaders, chunk, mode, rec, type, flavour);
+          table.Set(si, 2, std::to_string(bankPos));
+          int32_t pos = bankPos;
+          WriteSampleData(bt.path, bt.file, rec, bankHeaders, d, chunk, type, pos, word);
+          bankPos = pos;
+        } else {
+          ByteBuffer header;
+          WriteSampleHeader(header, chunk, mode, rec, type, flavour);
+          SampleFileOutput o(out);
+          int32_t marker = post;
+          WriteSampleData(o.tempPath(), o.file(), rec, header, d, chunk, type, marker, word);
+          o.Commit();
+        }
+      });
+      std::string p = table.Get(si, 0);
+      if (!bank) {
+        ConvertSampleToMP3(p, mp3);
+        table.Set(si, 0, p);
+      }
+      return true;
       };
       if (deferred) {
         deferred->writes[si] = std::move(write);

@@ -189,6 +189,7 @@ void CXV::PrepareFantomSample(CKontaktStruct& z, int32_t& w) {
   };
   ensure(sn);
   const fs::path file(z.SampleFileName);
+  if (static_cast<size_t>(sn) < waveTable_.size()) SampleRootKey(sn);
   const bool retune = z.wInfo.CoarseTune != 0 || z.wInfo.FineTune != 0 || sampleRootKeys_[sn] != z.wInfo.RootKey;
   ByteBuffer bytes;
   bool copy = false;
@@ -265,6 +266,14 @@ void CXV::AddFantomToneZone(CKontaktStruct& z) {
   int32_t w = SampleNumberOfFile(z.SampleFileName);
   if (w < 0) {
     NoteDropped(z, "its sample file is not a Fantom sample file (smplNNNN.wav)");
+    return;
+  }
+  // A zone that needs a new multisample when none is left goes with the reason the placing below would
+  // give, before anything reads its sample file (which the driver has not written for such an object).
+  if (objectPatches_.empty() && std::find(msUsed_.begin(), msUsed_.end(), false) == msUsed_.end()) {
+    const bool noPatch = curSlot_ < firstSlot_ ? (firstSlot_ < 0 || firstSlot_ >= kFantomPatchCount)
+                                               : (curTone_ >= 3 && NextInitPatchAfter(curSlot_) < 0);
+    NoteDropped(z, noPatch ? "no patch named INIT PATCH is left" : "all 128 multisamples are in use");
     return;
   }
   const bool stereo = z.wInfo.Channels == 2;

@@ -322,12 +322,14 @@ void GetNextFantomSampleNumber(const std::string& folder, int32_t& number, int32
 void FantomSampleNumbers::SetFolder(std::string folder) {
   folder_ = std::move(folder);
   last_ = -1;
+  floor_ = 0;
 }
 
 int32_t FantomSampleNumbers::Take(int32_t channels) {
   if (last_ < 0) GetNextFantomSampleNumber(folder_, last_, 10);
   if (FileExists(WithSlash(folder_) + FantomSampleName(last_ + 1) + ".wav"))
     GetNextFantomSampleNumber(folder_, last_, 10);
+  last_ = std::max(last_, floor_);
   const int32_t number = last_ + 1;
   last_ += std::max<int32_t>(1, channels);
   return number;
@@ -427,17 +429,18 @@ SampleFileOutput::SampleFileOutput(std::string target) : target_(std::move(targe
   std::string pattern = folder + "." + FileNameOf(target_) + ".XXXXXX";
   std::vector<char> buf(pattern.begin(), pattern.end());
   buf.push_back('\0');
-  int fd = ::mkstemp(buf.data());
+  int fd = ::mkostemp(buf.data(), O_CLOEXEC);
   if (fd < 0) throw Error(errno == ENOSPC ? err::kDiskFull : err::kPathFileAccess,
                           "cannot create a file in " + folder, "SampleFileOutput", errno);
-  ::close(fd);
   temp_ = buf.data();
   file_ = GetFreeFileNumber();
   if (file_ == 0) {
+    ::close(fd);
     ::unlink(temp_.c_str());
     throw Error(err::kTooManyFiles, "Too many files", "SampleFileOutput");
   }
-  OpenFileNumber(file_, temp_, FileMode::ReadWrite);
+  // The writers reach the file through its number: the descriptor mkstemp opened serves, not a second one.
+  AdoptFileNumber(file_, fd);
 }
 
 SampleFileOutput::~SampleFileOutput() {

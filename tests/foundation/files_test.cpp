@@ -149,6 +149,26 @@ TEST(SaveFile, IntoANumberedFile) {
   EXPECT_EQ(ReadBytes(path), (std::vector<uint8_t>{0, 0, 0, 0, 1, 2, 3}));
 }
 
+// A descriptor the caller opened serves under a number; a number in use refuses it and closes it.
+TEST(SaveFile, IntoAnAdoptedDescriptor) {
+  TempDir dir;
+  const auto path = dir / "a.bin";
+  const int n = GetFreeFileNumber();
+  AdoptFileNumber(n, ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644));
+  EXPECT_TRUE(SaveFile(n, ByteBuffer{7, 8}, 1));
+  const int extra = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  try {
+    AdoptFileNumber(n, extra);
+    ADD_FAILURE() << "a number in use took a second descriptor";
+  } catch (const Error& e) {
+    EXPECT_EQ(e.description(), "File already open");
+  }
+  EXPECT_EQ(::fcntl(extra, F_GETFD), -1);  // closed
+  CloseFileNumber(n);
+  EXPECT_EQ(FileDescriptor(n), -1);
+  EXPECT_EQ(ReadBytes(path), (std::vector<uint8_t>{0, 7, 8}));
+}
+
 TEST(LoadFile, RangesAndMissingFiles) {
   TempDir dir;
   const auto path = dir / "f.bin";

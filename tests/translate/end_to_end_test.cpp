@@ -78,9 +78,15 @@ Translation Translate(const fs::path& source, const fs::path& dest, int target, 
   }
   const RunResult r = Probe(args);
   Translation t;
-  EXPECT_EQ(r.exitCode, 0) << r.err;
   std::smatch m;
   if (std::regex_search(r.out, m, std::regex(R"("result":(-?\d+))"))) t.result = std::stoi(m[1]);
+  // A stopped translation (result 1) fails with its reason on one line; any other result succeeds.
+  if (t.result == 1) {
+    EXPECT_NE(r.exitCode, 0);
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+  } else {
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+  }
   t.asked = AskedOf(r.out);
   if (!traceFile.empty() && fs::exists(traceFile)) t.trace = Lines(ReadText(traceFile));
   return t;
@@ -392,8 +398,10 @@ TEST(EndToEnd, SoundFontIntoArchivesTwice) {
 // before it: the Fantom numbering counts the sample folder once per run and keeps the next number.
 TEST(EndToEnd, SoundFontIntoAnArchiveLooksUpEachSampleFileAFewTimes) {
   ASSERT_TRUE(fs::exists(kTimSoundFont));
-  if (!testsupport::HaveTool("strace") || testsupport::Run({"strace", "-o", "/dev/null", "true"}).exitCode != 0)
-    GTEST_SKIP() << "strace cannot trace here";
+  ASSERT_TRUE(testsupport::HaveTool("strace")) << "strace (package strace) is needed";
+  // A container may forbid tracing (no ptrace): only then is there nothing to check.
+  if (testsupport::Run({"strace", "-o", "/dev/null", "true"}).exitCode != 0)
+    GTEST_SKIP() << "this machine does not allow strace to trace (ptrace refused)";
   testsupport::ScopedHome home;
   TempDir dest, work;
   const fs::path calls = work / "calls.txt";

@@ -462,6 +462,7 @@ void CXV::BeginObjectIfNeeded() {
   start_.msUsed = msUsed_;
   start_.sampleRecords = sampleRecords_;
   start_.sampleRootKeys = sampleRootKeys_;
+  start_.sampleCopies = sampleCopies_;
   start_.tempFiles = tempFiles_.size();
   objectPatches_.clear();
   objectCopies_.clear();
@@ -483,6 +484,7 @@ void CXV::RollBackObject() {
   msUsed_ = start_.msUsed;
   sampleRecords_ = start_.sampleRecords;
   sampleRootKeys_ = start_.sampleRootKeys;
+  sampleCopies_ = start_.sampleCopies;
   // Restore the sample headers this object retuned (latest first) and remove the copies it made.
   for (auto it = objectHeaders_.rbegin(); it != objectHeaders_.rend(); ++it)
     GuardStep("ReturnObject", [&] { sfio::PatchFile(it->first, 0, it->second.span()); });

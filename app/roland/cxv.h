@@ -127,6 +127,13 @@ class CXV {
     int32_t tuning = 0;
     int32_t source = -1;
   };
+  // A retuned copy of a sample file (smplNNNN.wav, NNNN = number + 1) made for zones that play the file
+  // with another root, tuning or loop than the file itself.
+  struct SampleCopy {
+    int32_t source = -1;  // the wave-table row of the file copied
+    int32_t number = 0;
+    std::string path;
+  };
   struct CompareState {
     int32_t persistence = 0;
     int32_t remembered = 0;
@@ -158,6 +165,11 @@ class CXV {
   int NextInitPatchAfter(int slot) const;
   int NextInitKitAfter(int slot) const;
   void PrepareFantomSample(CKontaktStruct& zone, int32_t& w);
+  // The header the zone's sample file must carry for it: the file's own header as written (before this
+  // object retuned it) with the zone's root key, tuning and loop.
+  ByteBuffer FantomHeaderForZone(CKontaktStruct& zone);
+  // The channel count of a sample file by its header (1 when it cannot be read).
+  int32_t SampleFileChannels(const std::string& path);
   void ClearFantomPatch(int patch);
   void ClearFantomRhythm(int kit);
 
@@ -197,6 +209,7 @@ class CXV {
   std::vector<int32_t> wavePitchOffsets_;
   std::vector<int32_t> sampleRootKeys_;
   std::vector<SampleRecord> sampleRecords_;
+  std::vector<SampleCopy> sampleCopies_;
   int32_t perfSlot_ = 0, firstSlot_ = 0, curSlot_ = -1, curTone_ = 0, curMs_ = 0;
   bool perfSlotChosen_ = false;  // the user dropped the object on this performance
   std::array<MsKeyMap, 128> msKeyMaps_{};
@@ -236,6 +249,7 @@ class CXV {
     std::array<bool, 128> msUsed{};
     std::vector<SampleRecord> sampleRecords;
     std::vector<int32_t> sampleRootKeys;
+    std::vector<SampleCopy> sampleCopies;
     size_t tempFiles = 0;
   } start_;
   std::vector<int32_t> objectPatches_;                 // patches this object wrote, in order

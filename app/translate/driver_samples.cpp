@@ -73,8 +73,10 @@ std::string ConvertSampleFile(const std::string& source, const std::string& fold
   if (!GetWAVInfo(source, record))
     throw Error(err::kFileNotFound, "The sample " + source + " could not be read", "ConvertSampleFile");
   ByteBuffer data = sfio::LoadRange(source, record.DataStart, record.DataSize);
-  if (record.Bits != 16) ConvertTo16Bit(data, record, record.Interleave == 2);
-  else if (record.Interleave == 2)
+  // 8-bit data is unsigned in a WAV and signed in an AIFF; the 16-bit result keeps the source's byte order.
+  if (record.Bits != 16 || record.FloatData)
+    ConvertTo16Bit(data, record, record.Interleave == 2, record.Interleave != 2);
+  if (record.Interleave == 2)
     for (size_t i = 0; i + 1 < data.size(); i += 2) std::swap(data[static_cast<int64_t>(i)], data[static_cast<int64_t>(i + 1)]);
   record.Interleave = 1;
   record.DataSize = static_cast<int32_t>(data.size());

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <filesystem>
 #include <set>
 
@@ -5,6 +6,7 @@
 #include "foundation/identify.h"
 #include "foundation/log.h"
 #include "foundation/paths.h"
+#include "foundation/prompts.h"
 #include "foundation/status.h"
 #include "foundation/text.h"
 #include "translate/driver_folders.h"
@@ -42,6 +44,7 @@ int32_t SFZToEXS(const std::string& sourcePath, std::string& destPath, std::vect
   std::string objectPath;
   int32_t result = kDriverDone;
   bool anyAccepted = false;  // an object the output object took (it refuses one that does not fit)
+  std::string leftOut;       // file names of the samples that could not be used
   try {
     for (const std::string& object : objects) {
       objectPath = object;
@@ -76,13 +79,23 @@ int32_t SFZToEXS(const std::string& sourcePath, std::string& destPath, std::vect
       SamplePrep prep{waveMap, counter, usedNames, &selection, sampleFolder, destPath, name, targetType,
                       kSourceType, opt.relocateSamples, opt.NoWAVRelocate};
       const std::set<std::string> before = FilesInFolder(sampleFolder);
+      // A sample that cannot be used (missing, not a sample file, no data) leaves its regions out; the log
+      // and the closing message name it.
+      std::vector<std::string> unusable;
       for (const std::string& block : blocks) {
         const std::string value = SfzSampleValue(block);
         if (value.empty()) continue;
         const std::string path = ResolveSfzSamplePath(folder, value);
         if (!usedSamples.AddIfAbsent(path)) continue;
-        PrepareSampleForTarget(prep, StripExtension(fs::path(path).filename().string()), path);
+        try {
+          PrepareSampleForTarget(prep, StripExtension(fs::path(path).filename().string()), path);
+        } catch (const Error& e) {
+          WriteLog("The sample " + path + " of \"" + name + "\" cannot be used (" + e.description() +
+                   "); its regions are left out");
+          unusable.push_back(path);
+        }
       }
+      size_t handed = 0;
       std::vector<int32_t> mods;
       if (IsRolandFile(targetType) || IsWaveListTarget(targetType)) out->AddWaves(waveMap, mods);
 
@@ -100,6 +113,10 @@ int32_t SFZToEXS(const std::string& sourcePath, std::string& destPath, std::vect
           searchFrom = at + 8;
           inherited = SfzInheritedOpcodes(headerText);
         }
+        if (const std::string value = SfzSampleValue(block); !value.empty()) {
+          const std::string path = ResolveSfzSamplePath(folder, value);
+          if (std::find(unusable.begin(), unusable.end(), path) != unusable.end()) continue;
+        }
         CKontaktStruct zone = GetKZFromSFZ(text, folder, block, waveMap, inherited);
         if (!ZoneHasSample(zone)) continue;
         if (IsFantomFile(targetType) || targetType == 237) {
@@ -107,7 +124,22 @@ int32_t SFZToEXS(const std::string& sourcePath, std::string& destPath, std::vect
           if (!converted.empty()) zone.SampleFileName = converted;
         }
         out->AddSample(zone);
+        ++handed;
         if (CheckCancelPressed()) throw Cancelled();
+      }
+      if (!unusable.empty()) {
+        leftOut += leftOut.empty() ? "" : ", ";
+        for (size_t i = 0; i < unusable.size(); ++i)
+          leftOut += (i ? ", " : "") + fs::path(unusable[i]).filename().string();
+      }
+      if (handed == 0) {
+        // Nothing to write: no object, and no claim that it was converted.
+        WriteLog("\"" + name + "\" has no region that could be converted");
+        Ask("Nothing was converted from \"" + name + "\": none of its regions has a sample that can be used" +
+                (unusable.empty() ? std::string(".") : ". Samples left out: " + leftOut + "."),
+            kOKOnly | kCritical, "Translation Error");
+        RemoveUnusedSampleFiles(*out, waveMap, 3, targetType, before);
+        continue;
       }
       if (out->ReturnObject(destFolder, opt.prefix + name + opt.suffix, true) != kReturnRefused)
         anyAccepted = true;
@@ -119,7 +151,10 @@ int32_t SFZToEXS(const std::string& sourcePath, std::string& destPath, std::vect
       if (objects.size() > 1)
         for (auto it = indexes.rbegin(); it != indexes.rend(); ++it) selection[*it].clear();
       // A refused object has had its own message; "Finished converting" would report it as done.
-      if (anyAccepted) ShowTranslationFinished(targetType, opt.prefix + name + opt.suffix, showFinished);
+      if (anyAccepted)
+        ShowTranslationFinished(targetType, opt.prefix + name + opt.suffix, showFinished,
+                                leftOut.empty() ? std::string() : "Samples that could not be used, whose regions "
+                                                                  "are left out: " + leftOut + ".");
     }
   } catch (const Error& e) {
     ReportTranslationError("SFZToEXS", "SFZ", objectPath, name, e);

@@ -93,12 +93,13 @@ TEST_P(AiffOracle, ExactRateAndSustainLoop) {
   EXPECT_EQ(Soxi("-r", path), std::to_string(GetParam()));
   EXPECT_EQ(Soxi("-s", path), "2000");
   const std::string info = SndfileInfo(path);
-  // The sustain loop runs from marker 0 to marker 1, forward, and the markers hold the loop points.
+  // The sustain loop runs from marker 0 to marker 1, forward; the end marker lies after the loop's last
+  // frame (LE 900 is played, the loop ends before 901).
   EXPECT_TRUE(std::regex_search(info, std::regex("Sustain\\s*mode\\s*:\\s*801 => forward\\s*begin\\s*:\\s*0\\s*end\\s*:\\s*1")))
       << info;
   EXPECT_TRUE(std::regex_search(info, std::regex("Mark ID\\s*:\\s*0\\s*Position\\s*:\\s*100\\s*Name\\s*:\\s*beg_loop")))
       << info;
-  EXPECT_TRUE(std::regex_search(info, std::regex("Mark ID\\s*:\\s*1\\s*Position\\s*:\\s*900\\s*Name\\s*:\\s*end_loop")))
+  EXPECT_TRUE(std::regex_search(info, std::regex("Mark ID\\s*:\\s*1\\s*Position\\s*:\\s*901\\s*Name\\s*:\\s*end_loop")))
       << info;
   SampleInfo back;
   ASSERT_TRUE(velunor::GetWAVInfo(path, back));

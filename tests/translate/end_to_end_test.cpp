@@ -389,7 +389,7 @@ TEST(EndToEnd, SoundFontIntoAnArchiveLooksUpEachSampleFileAFewTimes) {
   const fs::path samples = dest / "smpl0001";
   ASSERT_TRUE(fs::is_directory(samples));
   const size_t files = static_cast<size_t>(std::distance(fs::directory_iterator(samples), fs::directory_iterator()));
-  EXPECT_GT(files, 1000u);
+  EXPECT_GT(files, 500u);
   size_t lookups = 0;
   std::istringstream in(ReadText(calls));
   for (std::string line; std::getline(in, line);) lookups += line.find(samples.string() + "/") != std::string::npos;
@@ -512,16 +512,15 @@ TEST_F(PolyphoneExport, RegionsMatchTheirText) {
     for (const auto& r : regions) {
       const int lo = r.Int("lokey", 0), hi = r.Int("hikey", 127);
       SCOPED_TRACE("region " + std::to_string(lo) + "-" + std::to_string(hi) + " " + r.op.at("sample"));
-      // A multisample that plays one sample file over exactly this key range.
+      // A multisample that plays one sample file over this key range (neighbouring regions with the same
+      // sample, root, tuning and loop share the file).
       bool found = false;
       for (const auto& [number, keys] : d.multisamples) {
         if (!keys.count(lo) || keys.at(lo).left <= 0) continue;
         const int left = keys.at(lo).left;
         bool same = true;
         for (int k = lo; k <= hi && same; ++k) same = keys.count(k) && keys.at(k).left == left;
-        if (!same || (keys.count(hi + 1) && keys.at(hi + 1).left == left) ||
-            (lo > 0 && keys.count(lo - 1) && keys.at(lo - 1).left == left))
-          continue;
+        if (!same) continue;
         velunor::SampleInfo info;
         ASSERT_TRUE(velunor::GetWAVInfo((samples / Smpl(left)).string(), info));
         if (r.Int("pitch_keytrack", 100) != 0 && info.RootKey != r.Int("pitch_keycenter", 60)) continue;

@@ -371,6 +371,7 @@ void CXV::AddWaves(WaveMap& waveMap, std::vector<int32_t>* mods) {
         waveTable_.push_back(row);
         AddSmEntry(row[0], name, waveTable_.size() - 1);
         if (stereo) {
+          xvPairLefts_.insert(static_cast<int32_t>(waveTable_.size() - 1));
           std::string right = row[1] + "-R";
           ShortenUniqueName(right, usedSampleNames_, 12);
           // The right half is the file with the next number in the same folder.

@@ -24,6 +24,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -206,7 +207,8 @@ class CXV {
   bool writable_ = false;
   ByteBuffer svd_, svp_, svppTemplate_;
   std::vector<WaveRow> waveTable_;
-  std::vector<int32_t> wavePitchOffsets_;
+  std::vector<int32_t> wavePitchOffsets_;  // by sample entry
+  std::set<int32_t> xvPairLefts_;          // sample entries that are the left half of a stereo pair
   std::vector<int32_t> sampleRootKeys_;
   std::vector<SampleRecord> sampleRecords_;
   std::vector<SampleCopy> sampleCopies_;

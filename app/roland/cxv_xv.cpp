@@ -39,14 +39,20 @@ void CXV::AddXVZone(CKontaktStruct& z) {
   for (int i = 0; i < 16; ++i) pt[i] = static_cast<uint8_t>(name[static_cast<size_t>(i)]);
 
   const int32_t row = z.wInfo.SampleNum;
-  int32_t a = row + z.Side;
-  if (row >= 0 && static_cast<size_t>(row) < waveTable_.size()) {
-    const std::string stem = fs::path(waveTable_[row][0]).stem().string();
+  // The sample entry: the number of the zone's file NNNN.wav (entry NNNN - 1), else of its row's file.
+  auto fileNumber = [](const std::string& path) {
+    const std::string stem = fs::path(path).stem().string();
     if (stem.size() == 4 && stem[0] == '0' && std::all_of(stem.begin(), stem.end(), [](char c) { return c >= '0' && c <= '9'; }))
-      a = std::atoi(stem.c_str()) - 1;
-  }
+      return std::atoi(stem.c_str()) - 1;
+    return -1;
+  };
+  int32_t a = fileNumber(z.SampleFileName);
+  if (a < 0 && row >= 0 && static_cast<size_t>(row) < waveTable_.size()) a = fileNumber(waveTable_[row][0]);
+  if (a < 0) a = row + z.Side;
   ConvertZone(z, &pt, XVPatchOffset(curSlot_), 0, 1);
-  const int channels = z.wInfo.Channels == 2 ? 2 : 1;
+  // Two sample blocks exactly when the entry is the left half of a stereo pair (its right half the next
+  // entry); a zone of one half of a linked pair plays its own mono entry.
+  const int channels = xvPairLefts_.count(a) ? 2 : 1;
   const auto dir = ReadSvpDirectory(svp_);
   for (int c = 0; c < channels; ++c) {
     const int64_t b = 16 * (c + 1);
@@ -55,7 +61,8 @@ void CXV::AddXVZone(CKontaktStruct& z) {
     pt[b + 3] = static_cast<uint8_t>(std::clamp(static_cast<int32_t>(Fix((z.Volume + 96) * 127.0 / 96)), 0, 127));
     const int pan = channels == 2 ? (c == 0 ? -32 : 32) : static_cast<int>(Fix(z.Pan * 32.0 / 127));
     pt[b + 4] = static_cast<uint8_t>(pan & 0xFF);
-    int32_t cents = (row >= 0 && static_cast<size_t>(row) < wavePitchOffsets_.size() ? wavePitchOffsets_[row] : 0) +
+    const int32_t entry = a + c;
+    int32_t cents = (entry >= 0 && static_cast<size_t>(entry) < wavePitchOffsets_.size() ? wavePitchOffsets_[entry] : 0) +
                     100 * z.wInfo.CoarseTune + z.wInfo.FineTune;
     const int64_t sm = dir[kSvpChunkSMP].offset + 16 + static_cast<int64_t>(a + c) * kSvpSampleRecordSize;
     if (a + c >= 0 && svp_.Contains(sm + 45, 1)) cents += 100 * (svp_[sm + 45] - z.wInfo.RootKey);

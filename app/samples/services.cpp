@@ -1,6 +1,7 @@
 #include "samples/services.h"
 
 #include "foundation/error.h"
+#include "foundation/settings.h"
 
 namespace velunor {
 
@@ -19,10 +20,14 @@ SampleServices MakeDefaults() {
       PutIntLE(data, p, static_cast<int32_t>(v * f));
     }
   };
+  // Until a filter is installed: with the setting RolandFilter 0 the emphasis is switched off and the data
+  // stays as it is; otherwise the step cannot be done.
   s.EmphWav = [](ByteBuffer&) {
+    if (GetOptionInt("RolandFilter", 1) == 0) return;
     throw Error(err::kInvalidCall, "the Roland emphasis filter is not available", "EmphWav");
   };
   s.EmphStereoWav = [](ByteBuffer&) {
+    if (GetOptionInt("RolandFilter", 1) == 0) return;
     throw Error(err::kInvalidCall, "the Roland emphasis filter is not available", "EmphStereoWav");
   };
   s.ConvertToWav = [](const std::string& path) -> std::string {

@@ -129,4 +129,21 @@ std::string GetTargetSampleFolder(const std::string& destFolder, int32_t t, cons
   return folder;
 }
 
+void RemoveFoldersMade(const std::vector<std::string>& folders, const std::set<std::string>& entriesBefore) {
+  namespace fs = std::filesystem;
+  for (const std::string& folder : folders) {
+    if (folder.empty()) continue;
+    fs::path p = fs::path(folder).lexically_normal();
+    if (!p.has_filename()) p = p.parent_path();
+    if (entriesBefore.count(p.string())) continue;
+    std::error_code ec;
+    if (!fs::is_directory(p, ec)) continue;
+    for (fs::directory_iterator it(p, ec), end; !ec && it != end; it.increment(ec))
+      if (it->is_regular_file(ec)) fs::remove(it->path(), ec);
+    fs::remove(p, ec);  // only when nothing else is left in it
+    if (ec) WriteLog("The folder " + p.string() + " made for the failed translation could not be removed: " + ec.message());
+    else WriteLog("The folder " + p.string() + " made for the failed translation was removed");
+  }
+}
+
 }  // namespace velunor

@@ -10,7 +10,9 @@
 #pragma once
 
 #include <cstdint>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "foundation/bytebuffer.h"
 
@@ -21,5 +23,10 @@ std::string GetEXSDir(const std::string& objectPath, ByteBuffer& sourceBuffer, s
 
 std::string GetTargetSampleFolder(const std::string& destFolder, int32_t targetType, const std::string& objectName,
                                   const std::string& baseFolder);
+
+// Undoing a failed translation: the folders given (deepest first) that were not among the entries listed
+// before (FilesInFolder of their parent, taken before the step that made them) are removed with the files
+// directly in them, which only this run can have written. Folders that existed before are left alone.
+void RemoveFoldersMade(const std::vector<std::string>& folders, const std::set<std::string>& entriesBefore);
 
 }  // namespace velunor

@@ -102,6 +102,10 @@ int32_t SoundFontToEXS(const std::string& sourcePath, std::string& destPath, int
   } status;
   int32_t result = kDriverDone;
   std::string name, target;
+  // What a failure before any object was taken undoes: the folders this run made.
+  std::string madeOut, madeSamples;
+  std::set<std::string> entriesBefore;
+  bool anyAccepted = false;  // an object the output object took (it refuses one that does not fit)
   try {
     bool km = false, mm = false;
     ReadMultisOptions(km, mm);
@@ -137,6 +141,7 @@ int32_t SoundFontToEXS(const std::string& sourcePath, std::string& destPath, int
                                                        : StripExtension(fs::path(sourcePath).filename().string());
     const bool device = IsDevicePath(destPath);
     std::string folderName = name;
+    if (!device) entriesBefore = FilesInFolder(destPath);
     const std::string outFolder =
         device ? GetTempFolder()
                : WithSlash(GetEXSDir(sourcePath, image, folderName, kSourceType, targetType, uniqueMode, destPath));
@@ -149,8 +154,14 @@ int32_t SoundFontToEXS(const std::string& sourcePath, std::string& destPath, int
         throw Cancelled();
       }
     }
+    if (!device) {
+      const std::set<std::string> inOut = FilesInFolder(outFolder);
+      entriesBefore.insert(inOut.begin(), inOut.end());
+      madeOut = outFolder;
+    }
     const std::string sampleFolder =
         device ? outFolder : GetTargetSampleFolder(outFolder, targetType, name, destPath);
+    if (!device) madeSamples = sampleFolder;
     ShowStatus(1, "Translating SoundFont (" + name + ")" + statusText, true);
     status.open = true;
 
@@ -193,7 +204,6 @@ int32_t SoundFontToEXS(const std::string& sourcePath, std::string& destPath, int
       names[key] = byInstrument ? p.instrumentName : p.presetName;
     }
     bool warned = false;
-    bool anyAccepted = false;  // an object the output object took (it refuses one that does not fit)
     int32_t lastAnswer = 0;
     size_t done = 0;
     for (auto& [key, list] : objects) {
@@ -245,6 +255,7 @@ int32_t SoundFontToEXS(const std::string& sourcePath, std::string& destPath, int
     result = kDriverStop;
   }
   out.reset();
+  if (result != kDriverDone && !anyAccepted) RemoveFoldersMade({madeSamples, madeOut}, entriesBefore);
   return result;
 }
 

@@ -45,6 +45,9 @@ int32_t SFZToEXS(const std::string& sourcePath, std::string& destPath, std::vect
   int32_t result = kDriverDone;
   bool anyAccepted = false;  // an object the output object took (it refuses one that does not fit)
   std::string leftOut;       // file names of the samples that could not be used
+  // The folders of the object at hand, and what was there before them (a failed object's folders go).
+  std::string madeOut, madeSamples;
+  std::set<std::string> entriesBefore;
   try {
     for (const std::string& object : objects) {
       objectPath = object;
@@ -53,8 +56,13 @@ int32_t SFZToEXS(const std::string& sourcePath, std::string& destPath, std::vect
         base = fs::path(object).parent_path().string();
       name = StripExtension(fs::path(object).filename().string());
       ByteBuffer sourceBuffer;
+      entriesBefore = FilesInFolder(base);
       const std::string destFolder =
           GetEXSDir(object, sourceBuffer, name, kSourceType, targetType, opt.uniqueMode, base);
+      const std::set<std::string> inDest = FilesInFolder(destFolder);
+      entriesBefore.insert(inDest.begin(), inDest.end());
+      madeOut = destFolder;
+      madeSamples.clear();
       std::string ext, statusText;
       GetTargetExtensionAndStatus(targetType, ext, statusText);
       if (!out) {
@@ -66,6 +74,7 @@ int32_t SFZToEXS(const std::string& sourcePath, std::string& destPath, std::vect
         }
       }
       const std::string sampleFolder = GetTargetSampleFolder(WithSlash(destFolder), targetType, name, destPath);
+      madeSamples = sampleFolder;
       SetStatusText("Converting \"" + name + "\" ..");
 
       // The source text is read from the object's own path, wherever the drop went.
@@ -77,7 +86,7 @@ int32_t SFZToEXS(const std::string& sourcePath, std::string& destPath, std::vect
       int32_t counter = -1;
       UsedNames usedNames, usedSamples;
       SamplePrep prep{waveMap, counter, usedNames, &selection, sampleFolder, destPath, name, targetType,
-                      kSourceType, opt.relocateSamples, opt.NoWAVRelocate};
+                      kSourceType, opt.relocateSamples, opt.NoWAVRelocate, 0, {}};
       const std::set<std::string> before = FilesInFolder(sampleFolder);
       // A sample that cannot be used (missing, not a sample file, no data) leaves its regions out; the log
       // and the closing message name it.
@@ -97,7 +106,19 @@ int32_t SFZToEXS(const std::string& sourcePath, std::string& destPath, std::vect
       }
       size_t handed = 0;
       std::vector<int32_t> mods;
-      if (IsRolandFile(targetType) || IsWaveListTarget(targetType)) out->AddWaves(waveMap, mods);
+      if (targetType == 237) {
+        // The XV-5080 takes its converted files: column 0 the file, column 3 "2" for a stereo pair.
+        WaveMap xvMap(0, 4);
+        for (size_t r : waveMap.FilledRows()) {
+          xvMap.Set(r, 0, waveMap.Get(r, 3));
+          xvMap.Set(r, 1, waveMap.Get(r, 1));
+          xvMap.Set(r, 2, waveMap.Get(r, 2));
+          if (r < prep.xvChannels.size() && prep.xvChannels[r] == 2) xvMap.Set(r, 3, "2");
+        }
+        out->AddWaves(xvMap, mods);
+      } else if (IsRolandFile(targetType) || IsWaveListTarget(targetType)) {
+        out->AddWaves(waveMap, mods);
+      }
 
       // Zones: each region with the opcodes of the headers in force before it.
       size_t searchFrom = 0;
@@ -139,6 +160,7 @@ int32_t SFZToEXS(const std::string& sourcePath, std::string& destPath, std::vect
                 (unusable.empty() ? std::string(".") : ". Samples left out: " + leftOut + "."),
             kOKOnly | kCritical, "Translation Error");
         RemoveUnusedSampleFiles(*out, waveMap, 3, targetType, before);
+        RemoveFoldersMade({madeSamples, madeOut}, entriesBefore);
         continue;
       }
       if (out->ReturnObject(destFolder, opt.prefix + name + opt.suffix, true) != kReturnRefused)
@@ -158,6 +180,7 @@ int32_t SFZToEXS(const std::string& sourcePath, std::string& destPath, std::vect
     }
   } catch (const Error& e) {
     ReportTranslationError("SFZToEXS", "SFZ", objectPath, name, e);
+    if (!anyAccepted) RemoveFoldersMade({madeSamples, madeOut}, entriesBefore);
     result = kDriverDone;
   } catch (...) {
     out.reset();

@@ -390,6 +390,9 @@ void CXV::AddWaves(WaveMap& waveMap, std::vector<int32_t>* mods) {
       });
     }
     mods->assign(wavePitchOffsets_.begin(), wavePitchOffsets_.end());
+    xvFreshSvd_ = svd_;
+    xvFreshSvp_ = svp_;
+    xvFreshSlot_ = curSlot_;
   } else if (targetType_ == kCxvFantom) {
     for (const WaveRow& row : waveMap) {
       if (row[0].empty()) continue;
@@ -443,6 +446,7 @@ void CXV::AddSample(CKontaktStruct& zone) {
       if (mode_ == 3) AddFantomRhythmZone(zone);
       else AddFantomToneZone(zone);
     } else if (targetType_ == kCxvXV5080) {
+      objectZones_.push_back(zone);
       AddXVZone(zone);
     }
   });
@@ -468,6 +472,8 @@ void CXV::BeginObjectIfNeeded() {
   objectPatches_.clear();
   objectCopies_.clear();
   objectHeaders_.clear();
+  objectZones_.clear();
+  xvOverflow_ = false;
   droppedInObject_ = 0;
   rhythmKitOfObject_ = -1;
 }

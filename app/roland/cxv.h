@@ -184,6 +184,10 @@ class CXV {
   bool ShowComparisonFailure(const std::string& name);
   void ClearXVPatch(int patch);
   void ResetXVImage();
+  // Writes the image being filled (into its own folder) and starts the next one in a new folder beside it,
+  // whose Sample folder gets the sample files (hard links where the file system allows).
+  void StartNextXVImage(const std::string& dirPath);
+  std::string XVImageFolder(const std::string& dirPath) const;
   int64_t PtRecordOffset(int64_t index) const;
 
   // Zone conversion (cxv_params.cpp).
@@ -218,6 +222,13 @@ class CXV {
   std::array<bool, 128> msUsed_{};
   std::array<bool, 128> msUsedAtLoad_{};  // taken in the image as it was loaded
   bool xvFull_ = false;                    // a full XV-5080 image was written; no more zones
+  // XV-5080 images of one output object: the image as it stood after AddWaves (its sample entries, no
+  // zones) starts each next image; the folder of the image being filled ("" while it is the caller's).
+  ByteBuffer xvFreshSvd_, xvFreshSvp_;
+  int32_t xvFreshSlot_ = 0;
+  std::string xvImageFolder_;
+  bool xvOverflow_ = false;                 // a zone of this object found no patch left in the image
+  std::vector<CKontaktStruct> objectZones_;  // the zones of the object at hand, as handed in (XV-5080)
   std::array<int32_t, 4> matrixSources_{};
   std::array<std::array<int32_t, 4>, 4> matrixDests_{};
   std::vector<double> sampleGains_;

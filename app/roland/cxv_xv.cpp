@@ -8,6 +8,7 @@
 #include "foundation/log.h"
 #include "foundation/notes.h"
 #include "foundation/numbers.h"
+#include "foundation/paths.h"
 #include "foundation/settings.h"
 #include "roland/cxv.h"
 #include "roland/cxv_services.h"
@@ -25,6 +26,7 @@ int64_t CXV::PtRecordOffset(int64_t index) const {
 
 void CXV::AddXVZone(CKontaktStruct& z) {
   if (xvFull_ || curSlot_ >= kXVPatchCount || firstSlot_ >= kXVPatchCount) {
+    xvOverflow_ = true;
     NoteDropped(z, "the XV-5080 file is full (128 patches)");
     return;
   }
@@ -123,7 +125,10 @@ void CXV::PlaceXVZone(int lowKey, int highKey, ByteBuffer& pt, int channels, CKo
     }
     if (!done) ++unplaced;
   }
-  if (unplaced > 0) NoteDropped(z, std::to_string(unplaced) + " of its keys found no place in patches up to 128");
+  if (unplaced > 0) {
+    xvOverflow_ = true;
+    NoteDropped(z, std::to_string(unplaced) + " of its keys found no place in patches up to 128");
+  }
 }
 
 bool CXV::CompareField(ByteBuffer& existing, ByteBuffer& incoming, int off, int lo, int hi, int mode,
@@ -215,6 +220,54 @@ bool CXV::ComparePatchLevel(const CKontaktStruct& z, int k) {
   if (GetSvdParam(svd_, p, 330) != static_cast<int32_t>(RoundHalfEven(z.BendUp))) return ShowComparisonFailure("Bend Up");
   if (GetSvdParam(svd_, p, 331) != static_cast<int32_t>(RoundHalfEven(z.BendDown))) return ShowComparisonFailure("Bend Down");
   return true;
+}
+
+std::string CXV::XVImageFolder(const std::string& dirPath) const {
+  return xvImageFolder_.empty() ? dirPath : xvImageFolder_;
+}
+
+void CXV::StartNextXVImage(const std::string& dirPath) {
+  auto folderOf = [](const std::string& dir) {
+    fs::path p = fs::path(dir).lexically_normal();
+    return p.has_filename() ? p : p.parent_path();
+  };
+  // The images are NAME, NAME 2, NAME 3, ... beside each other, each with NAME.svd.
+  const fs::path first = folderOf(dirPath), current = folderOf(XVImageFolder(dirPath));
+  fs::path next;
+  std::error_code ec;
+  for (int n = 2;; ++n) {
+    next = first.parent_path() / (first.filename().string() + " " + std::to_string(n));
+    if (!fs::exists(next, ec)) break;
+  }
+  // The sample files go over first: writing the full image removes those it does not play.
+  const fs::path from = current / "Sample", to = next / "Sample";
+  fs::create_directories(to, ec);
+  if (ec) throw Error(err::kDeviceIO, "cannot create " + to.string() + ": " + ec.message(), "ReturnObject");
+  for (fs::directory_iterator it(from, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (!it->is_regular_file() || LowerAscii(it->path().extension().string()) != ".wav") continue;
+    std::error_code linkError;
+    fs::create_hard_link(it->path(), to / name, linkError);
+    if (linkError) {
+      std::error_code copyError;
+      fs::copy_file(it->path(), to / name, fs::copy_options::overwrite_existing, copyError);
+      if (copyError)
+        throw Error(err::kDeviceIO, "cannot copy " + it->path().string() + ": " + copyError.message(), "ReturnObject");
+    }
+  }
+  const std::string imageName = first.filename().string();
+  WriteLog("The XV-5080 image " + (current / imageName).string() + " is full (128 patches); the next image is " +
+           next.string());
+  WriteFiles(current.string(), imageName);
+  ++DuplicateCtr;
+  svd_ = xvFreshSvd_;
+  svp_ = xvFreshSvp_;
+  curSlot_ = firstSlot_ = xvFreshSlot_;
+  perfSlot_ = 0;
+  xvFull_ = false;
+  usedPatchNames_ = UsedNames{};
+  usedPerfNames_ = UsedNames{};
+  xvImageFolder_ = WithSlash(next.string());
 }
 
 }  // namespace velunor::roland

@@ -228,7 +228,9 @@ int32_t SoundFontToEXS(const std::string& sourcePath, std::string& destPath, int
       });
       if (handed) {
         int32_t returned = kReturnRefused;
-        if (WritesEmbeddedSamples(targetType, km, mm))
+        // The XV-5080 images are written once each, when full and at the end: a sample-parameter file
+        // serves one image.
+        if (WritesEmbeddedSamples(targetType, km, mm) || targetType == 237)
           returned = out->ReturnObject(outFolder, prefix + objName + suffix, false);
         else if (WritesSeparateSamples(targetType, km, mm))
           returned = out->ReturnObject(outFolder, prefix + objName + suffix, true);
@@ -239,7 +241,8 @@ int32_t SoundFontToEXS(const std::string& sourcePath, std::string& destPath, int
         throw Cancelled();
       }
     }
-    if (WritesEmbeddedSamples(targetType, km, mm)) out->WriteFiles(outFolder, prefix + name + suffix);
+    if (WritesEmbeddedSamples(targetType, km, mm) || (targetType == 237 && anyAccepted))
+      out->WriteFiles(outFolder, prefix + name + suffix);
     // Samples that only refused objects used (or whose keys all went to level copies) go again.
     RemoveUnusedSampleFiles(*out, waveMap, 0, targetType, before);
     // When every object was refused (each with its own message) nothing was converted.

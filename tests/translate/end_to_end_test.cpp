@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <regex>
 #include <set>
@@ -546,3 +547,242 @@ TEST_F(PolyphoneExport, RegionsMatchTheirText) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------------------------------------------------
+// Small SFZ instruments over sox-made samples: each region plays a file with its own root, tuning and loop;
+// AIFF, capital extensions, float and wide samples convert; samples without data are named, not hidden.
+
+namespace {
+
+void PutLE32(std::string& b, size_t at, uint32_t v) {
+  for (int i = 0; i < 4; ++i) b[at + static_cast<size_t>(i)] = static_cast<char>((v >> (8 * i)) & 0xFF);
+}
+
+// Puts a "smpl" chunk with one forward loop (start and end frames, the end played) before the data chunk.
+void InsertSmplLoop(const fs::path& wav, uint32_t start, uint32_t end) {
+  std::string b = ReadText(wav);
+  const size_t data = b.find("data", 12);
+  ASSERT_NE(data, std::string::npos) << wav;
+  std::string c(68, '\0');
+  c.replace(0, 4, "smpl");
+  PutLE32(c, 4, 60);
+  PutLE32(c, 20, 60);  // unity note
+  PutLE32(c, 36, 1);   // one loop
+  PutLE32(c, 52, start);
+  PutLE32(c, 56, end);
+  b.insert(data, c);
+  PutLE32(b, 4, static_cast<uint32_t>(b.size() - 8));
+  testsupport::WriteText(wav, b);
+}
+
+// The sample file that the first multisample mapping the note plays there; empty when none does.
+fs::path FileAtNote(const Dump& d, const fs::path& samples, int note) {
+  for (const auto& [number, keys] : d.multisamples)
+    if (keys.count(note) && keys.at(note).left > 0) return samples / Smpl(keys.at(note).left);
+  return {};
+}
+
+velunor::SampleInfo InfoOf(const fs::path& file) {
+  velunor::SampleInfo info;
+  EXPECT_TRUE(velunor::GetWAVInfo(file.string(), info)) << file;
+  return info;
+}
+
+double MaximumAmplitude(const fs::path& file) {
+  const RunResult r = Run({"sox", file.string(), "-n", "stat"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  std::smatch m;
+  if (!std::regex_search(r.err, m, std::regex(R"(Maximum amplitude:\s*([-0-9.]+))"))) return -1;
+  return std::stod(m[1]);
+}
+
+struct CardResult {
+  Translation t;
+  Dump d;
+  bool written = false;  // the card's .svd exists
+  fs::path samples;
+  std::string log;
+};
+
+struct SfzCase {
+  const char* name;
+  const char* sfz;
+  std::function<void(const CardResult&)> check;
+};
+
+}  // namespace
+
+TEST(EndToEnd, SmallSfzInstrumentsIntoEmptyCards) {
+  TempDir src;
+  const auto sox = [&](std::vector<std::string> args) {
+    static const std::regex kFileName(R"([A-Za-z]\w*\.[A-Za-z]+)");
+    for (auto& a : args)
+      if (std::regex_match(a, kFileName)) a = (src / a).string();
+    Sox(args);
+  };
+  sox({"-n", "-r", "22050", "-c", "1", "-b", "16", "tone.wav", "synth", "0.5", "sine", "440"});
+  sox({"-n", "-r", "22050", "-c", "1", "-b", "16", "looped.wav", "synth", "0.5", "sine", "440"});
+  InsertSmplLoop(src / "looped.wav", 100, 900);
+  sox({"-n", "-r", "22050", "-c", "1", "-b", "16", "half.wav", "synth", "0.5", "sine", "440"});
+  InsertSmplLoop(src / "half.wav", 8000, 10000);
+  {
+    const std::string full = ReadText(src / "half.wav");
+    testsupport::WriteText(src / "half.wav", full.substr(0, full.size() / 2));
+  }
+  sox({"-n", "-r", "22050", "-c", "1", "-b", "16", "Upper.WAV", "synth", "0.2", "sine", "440"});
+  sox({"-n", "-r", "32000", "-c", "2", "-b", "16", "tone.aif", "synth", "0.3", "sine", "330"});
+  sox({"-n", "-r", "22050", "-c", "1", "-e", "floating-point", "-b", "32", "float.wav", "synth", "0.3", "sine",
+       "440", "vol", "0.5"});
+  sox({"-n", "-r", "22050", "-c", "1", "-b", "24", "wide.wav", "synth", "0.3", "sine", "440", "vol", "0.5"});
+  {
+    std::string empty(44, '\0');
+    empty.replace(0, 4, "RIFF");
+    PutLE32(empty, 4, 36);
+    empty.replace(8, 8, "WAVEfmt ");
+    PutLE32(empty, 16, 16);
+    empty[20] = 1, empty[22] = 1;
+    PutLE32(empty, 24, 22050);
+    PutLE32(empty, 28, 44100);
+    empty[32] = 2, empty[34] = 16;
+    empty.replace(36, 4, "data");
+    testsupport::WriteText(src / "empty.wav", empty);
+    testsupport::WriteText(src / "tiny.wav", std::string("RIFF\x02\0\0\0WA", 10));
+  }
+
+  const auto distinct = [](const CardResult& r, std::vector<int> notes) {
+    std::set<fs::path> files;
+    for (int n : notes) files.insert(FileAtNote(r.d, r.samples, n));
+    return files.size();
+  };
+  const auto finished = [](const CardResult& r) {
+    EXPECT_EQ(r.t.result, 2);
+    EXPECT_TRUE(AskedContains(r.t, "Finished converting")) << r.log;
+    ASSERT_TRUE(r.written);
+    ExpectKeyMapsNameFiles(r.d, r.samples);
+  };
+  const SfzCase cases[] = {
+      {"a shared sample tuned by its first region",
+       "<region> sample=tone.wav lokey=0 hikey=39 transpose=12\n<region> sample=tone.wav lokey=40 hikey=79\n"
+       "<region> sample=tone.wav lokey=80 hikey=127 tune=30\n",
+       [&](const CardResult& r) {
+         finished(r);
+         EXPECT_EQ(distinct(r, {20, 60, 100}), 3u);
+         const auto up = InfoOf(FileAtNote(r.d, r.samples, 20)), plain = InfoOf(FileAtNote(r.d, r.samples, 60)),
+                    tuned = InfoOf(FileAtNote(r.d, r.samples, 100));
+         EXPECT_EQ(plain.RootKey, 60);
+         EXPECT_EQ(plain.SampleRate, 22050);
+         EXPECT_EQ(up.RootKey, 48);
+         EXPECT_EQ(up.SampleRate, 22050);
+         EXPECT_EQ(tuned.RootKey, 60);
+         EXPECT_NEAR(tuned.SampleRate, 22050 * std::pow(2.0, 30 / 1200.0), 2);
+       }},
+      {"a shared sample tuned by its second region",
+       "<region> sample=tone.wav lokey=0 hikey=59\n<region> sample=tone.wav lokey=60 hikey=127 transpose=-12\n",
+       [&](const CardResult& r) {
+         finished(r);
+         EXPECT_EQ(distinct(r, {10, 100}), 2u);
+         EXPECT_EQ(InfoOf(FileAtNote(r.d, r.samples, 10)).RootKey, 60);
+         EXPECT_EQ(InfoOf(FileAtNote(r.d, r.samples, 100)).RootKey, 72);
+       }},
+      {"regions with the same tuning share one file",
+       "<region> sample=tone.wav lokey=0 hikey=59 tune=20\n<region> sample=tone.wav lokey=60 hikey=127 tune=20\n",
+       [&](const CardResult& r) {
+         finished(r);
+         EXPECT_EQ(distinct(r, {10, 100}), 1u);
+       }},
+      {"no_loop over a looped file", "<region> sample=looped.wav loop_mode=no_loop\n",
+       [&](const CardResult& r) {
+         finished(r);
+         EXPECT_FALSE(velunor::HasLoop(InfoOf(FileAtNote(r.d, r.samples, 60))));
+       }},
+      {"one_shot over a looped file", "<region> sample=looped.wav loop_mode=one_shot\n",
+       [&](const CardResult& r) {
+         finished(r);
+         EXPECT_FALSE(velunor::HasLoop(InfoOf(FileAtNote(r.d, r.samples, 60))));
+       }},
+      {"a looped file keeps its loop", "<region> sample=looped.wav\n",
+       [&](const CardResult& r) {
+         finished(r);
+         const auto info = InfoOf(FileAtNote(r.d, r.samples, 60));
+         ASSERT_TRUE(velunor::HasLoop(info));
+         EXPECT_NEAR(info.LS, 100, 1);
+         EXPECT_NEAR(info.LE, 900, 1);
+       }},
+      {"a capital extension", "<region> sample=Upper.WAV\n",
+       [&](const CardResult& r) {
+         finished(r);
+         EXPECT_EQ(Soxi("-r", FileAtNote(r.d, r.samples, 60)), "22050");
+       }},
+      {"a stereo AIFF", "<region> sample=tone.aif\n",
+       [&](const CardResult& r) {
+         finished(r);
+         const fs::path f = FileAtNote(r.d, r.samples, 60);
+         EXPECT_EQ(Soxi("-c", f), "2");
+         EXPECT_EQ(Soxi("-r", f), "32000");
+         EXPECT_NEAR(MaximumAmplitude(f), MaximumAmplitude(src / "tone.aif"), 0.001);
+       }},
+      {"a 32-bit float WAV at half scale", "<region> sample=float.wav\n",
+       [&](const CardResult& r) {
+         finished(r);
+         const fs::path f = FileAtNote(r.d, r.samples, 60);
+         EXPECT_EQ(Soxi("-b", f), "16");
+         EXPECT_NEAR(MaximumAmplitude(f), 0.5, 0.01);
+       }},
+      {"a 24-bit WAV at half scale", "<region> sample=wide.wav\n",
+       [&](const CardResult& r) {
+         finished(r);
+         EXPECT_NEAR(MaximumAmplitude(FileAtNote(r.d, r.samples, 60)), 0.5, 0.01);
+       }},
+      {"a 44-byte WAV beside a good one",
+       "<region> sample=empty.wav lokey=0 hikey=59\n<region> sample=tone.wav lokey=60 hikey=127\n",
+       [&](const CardResult& r) {
+         finished(r);
+         EXPECT_TRUE(AskedContains(r.t, "empty.wav"));
+         EXPECT_NE(r.log.find("empty.wav"), std::string::npos);
+         EXPECT_TRUE(FileAtNote(r.d, r.samples, 10).empty());
+         EXPECT_FALSE(FileAtNote(r.d, r.samples, 100).empty());
+       }},
+      {"only a 44-byte WAV", "<region> sample=empty.wav\n",
+       [&](const CardResult& r) {
+         EXPECT_FALSE(AskedContains(r.t, "Finished converting"));
+         EXPECT_TRUE(AskedContains(r.t, "Nothing was converted"));
+         EXPECT_NE(r.log.find("empty.wav"), std::string::npos);
+         EXPECT_TRUE(!r.written || r.d.patches.empty());
+       }},
+      {"only a 10-byte WAV", "<region> sample=tiny.wav\n",
+       [&](const CardResult& r) {
+         EXPECT_FALSE(AskedContains(r.t, "Finished converting"));
+         EXPECT_TRUE(AskedContains(r.t, "tiny.wav"));
+       }},
+      {"a half-truncated WAV", "<region> sample=half.wav\n",
+       [&](const CardResult& r) {
+         finished(r);
+         const auto info = InfoOf(FileAtNote(r.d, r.samples, 60));
+         EXPECT_LE(info.LE, info.SE - 1);
+         EXPECT_NE(r.log.find("clamped"), std::string::npos) << r.log;
+       }},
+      {"a region end past the data", "<region> sample=tone.wav end=99999\n",
+       [&](const CardResult& r) {
+         finished(r);
+         EXPECT_NE(r.log.find("end 100000 lies outside the 11025 frames of the sample"), std::string::npos)
+             << r.log;
+       }},
+  };
+  for (const SfzCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    testsupport::ScopedHome home;
+    TempDir card;
+    fs::create_directories(card / "Roland");
+    fs::create_directories(card / "Tmp");
+    const fs::path sfz = src / "case.sfz";
+    testsupport::WriteText(sfz, c.sfz);
+    CardResult r;
+    r.t = Translate(sfz, card.path(), 305);
+    const fs::path svd = card / "Roland" / "Snd" / "fans.svd";
+    r.written = fs::exists(svd);
+    if (r.written) r.d = SvdDump(svd);
+    r.samples = card / "Roland" / "Smpl";
+    if (fs::exists(home.path() / "apilog.txt")) r.log = ReadText(home.path() / "apilog.txt");
+    c.check(r);
+  }
+}

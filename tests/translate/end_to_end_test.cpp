@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -14,6 +16,7 @@
 #include <set>
 #include <sstream>
 
+#include "foundation/settings.h"
 #include "samples/reader.h"
 #include "samples/sampleinfo.h"
 #include "support/test_support.h"
@@ -786,3 +789,162 @@ TEST(EndToEnd, SmallSfzInstrumentsIntoEmptyCards) {
     c.check(r);
   }
 }
+
+// ---------------------------------------------------------------------------------------------------------
+// The three SoundFonts Debian ships, each into an archive, an empty card and an XV-5080 folder: stereo key
+// entries exactly for two-channel files, every stored parameter in range, every key map naming a file,
+// and XV-5080 images of 128 patches each with their own sample parameters and samples.
+
+namespace {
+
+// A key entry has a right number (the left number + 1) exactly when its file has two channels.
+void ExpectStereoEntriesExactlyForStereoFiles(const Dump& d, const fs::path& samples) {
+  std::map<int, int> channels;
+  size_t wrong = 0, entries = 0;
+  std::string first;
+  for (const auto& [number, keys] : d.multisamples)
+    for (const auto& [note, e] : keys) {
+      if (e.left <= 0) continue;
+      ++entries;
+      if (!channels.count(e.left)) {
+        velunor::SampleInfo info;
+        channels[e.left] = velunor::GetWAVInfo((samples / Smpl(e.left)).string(), info) ? info.Channels : 0;
+      }
+      const bool ok = channels[e.left] == 2 ? e.right == e.left + 1 : (channels[e.left] == 1 && e.right == 0);
+      if (!ok && wrong++ == 0)
+        first = "multisample " + std::to_string(number) + " note " + std::to_string(note) + ": " + Smpl(e.left) +
+                " has " + std::to_string(channels[e.left]) + " channels, right number " + std::to_string(e.right);
+    }
+  EXPECT_GT(entries, 0u);
+  EXPECT_EQ(wrong, 0u) << wrong << " of " << entries << " key entries; the first: " << first;
+}
+
+// The parameters that svd-dump finds outside their range ("" when none).
+std::string OutOfRange(const fs::path& svd) {
+  const RunResult r = Probe({"svd-dump", svd.string()});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  const size_t at = r.out.find("\"outOfRange\":[");
+  EXPECT_NE(at, std::string::npos);
+  if (at == std::string::npos) return "no outOfRange list";
+  const std::string list = r.out.substr(at + 14, r.out.find(']', at + 14) - at - 14);
+  return list.substr(0, 300);
+}
+
+int CountOf(const std::string& json, const std::string& tag) {
+  std::smatch m;
+  if (!std::regex_search(json, m, std::regex("\"tag\":\"" + tag + "\",\"offset\":\\d+,\"length\":\\d+,\"count\":(\\d+)")))
+    return -1;
+  return std::stoi(m[1]);
+}
+
+// Every image folder NAME, NAME 2, ... holds one .svd and Sample/Smpl_prm.svp; every sample entry has its
+// file, every partial plays existing entries, every used key names an existing partial.
+void ExpectXVImages(const fs::path& dest, const std::string& name, size_t& images) {
+  images = 0;
+  for (int n = 1;; ++n) {
+    const fs::path folder = dest / (n == 1 ? name : name + " " + std::to_string(n));
+    if (!fs::exists(folder)) break;
+    SCOPED_TRACE(folder.string());
+    ++images;
+    std::vector<fs::path> svds;
+    for (const auto& e : fs::directory_iterator(folder))
+      if (e.path().extension() == ".svd") svds.push_back(e.path());
+    ASSERT_EQ(svds.size(), 1u);
+    const fs::path svp = folder / "Sample" / "Smpl_prm.svp";
+    ASSERT_TRUE(fs::exists(svp));
+    EXPECT_EQ(OutOfRange(svds[0]), "");
+    const RunResult p = Probe({"svp-dump", svp.string()});
+    ASSERT_EQ(p.exitCode, 0) << p.err;
+    const int entries = CountOf(p.out, "SMPaXV88"), partials = CountOf(p.out, "PTPaXV88");
+    ASSERT_GT(entries, 0);
+    ASSERT_GT(partials, 0);
+    for (int s = 1; s <= entries; ++s) {
+      char file[16];
+      std::snprintf(file, sizeof file, "%04d.wav", s);
+      ASSERT_TRUE(fs::exists(folder / "Sample" / file)) << file;
+    }
+    static const std::regex kRefs(R"("samples":\[(-?\d+),(-?\d+),(-?\d+),(-?\d+)\])");
+    for (std::sregex_iterator it(p.out.begin(), p.out.end(), kRefs), end; it != end; ++it)
+      for (int b = 1; b <= 4; ++b) EXPECT_LT(std::stoi((*it)[b]), entries);
+    const RunResult d = Probe({"svd-dump", svds[0].string()});
+    ASSERT_EQ(d.exitCode, 0) << d.err;
+    static const std::regex kKey(R"(\{"note":\d+,"partial":(-?\d+),"used":(true|false)\})");
+    size_t sounding = 0;
+    for (std::sregex_iterator it(d.out.begin(), d.out.end(), kKey), end; it != end; ++it) {
+      const int partial = std::stoi((*it)[1]);
+      if (partial <= 0) continue;  // a silent key
+      ++sounding;
+      EXPECT_LE(partial, partials);
+    }
+    EXPECT_GT(sounding, 0u);
+  }
+}
+
+class DistributionSoundFont : public ::testing::TestWithParam<const char*> {};
+
+}  // namespace
+
+TEST_P(DistributionSoundFont, IntoArchiveCardAndXV5080) {
+  const fs::path font = std::string("/usr/share/sounds/sf2/") + GetParam();
+  ASSERT_TRUE(fs::exists(font)) << font << " is missing (packages fluid-soundfont-gm, opl3-soundfont, "
+                                           "timgm6mb-soundfont)";
+  const auto expectCleanRun = [](const Translation& t) {
+    EXPECT_EQ(t.result, 2);
+    EXPECT_FALSE(AskedContains(t, "There was an error"));
+    EXPECT_FALSE(AskedContains(t, "Translation Error"));
+  };
+  {
+    SCOPED_TRACE("archive");
+    testsupport::ScopedHome home;
+    TempDir dest;
+    const Translation t = Translate(font, dest.path(), 305);
+    expectCleanRun(t);
+    const fs::path svd = dest / "Snd" / "fans0001.svd";
+    ASSERT_TRUE(fs::exists(svd));
+    const Dump d = SvdDump(svd);
+    ExpectKeyMapsNameFiles(d, dest / "smpl0001");
+    ExpectStereoEntriesExactlyForStereoFiles(d, dest / "smpl0001");
+    EXPECT_EQ(OutOfRange(svd), "");
+  }
+  {
+    SCOPED_TRACE("empty card");
+    testsupport::ScopedHome home;
+    TempDir card;
+    fs::create_directories(card / "Roland");
+    fs::create_directories(card / "Tmp");
+    const Translation t = Translate(font, card.path(), 305);
+    expectCleanRun(t);
+    const fs::path svd = card / "Roland" / "Snd" / "fans.svd";
+    ASSERT_TRUE(fs::exists(svd));
+    const Dump d = SvdDump(svd);
+    ExpectKeyMapsNameFiles(d, card / "Roland" / "Smpl");
+    ExpectStereoEntriesExactlyForStereoFiles(d, card / "Roland" / "Smpl");
+    EXPECT_EQ(OutOfRange(svd), "");
+  }
+  {
+    SCOPED_TRACE("XV-5080");
+    testsupport::ScopedHome home;
+    velunor::SaveOption("RolandFilter", "0");
+    TempDir dest;
+    const Translation t = Translate(font, dest.path(), 237);
+    expectCleanRun(t);
+    // Every preset is placed: a full image starts the next one instead of refusing zones.
+    EXPECT_FALSE(AskedContains(t, "translated incompletely"));
+    const std::string log = ReadText(home.path() / "apilog.txt");
+    EXPECT_EQ(log.find("the XV-5080 file is full"), std::string::npos);
+    // All three hold more than 128 presets: at least two images.
+    size_t images = 0;
+    ExpectXVImages(dest.path(), font.stem().string(), images);
+    EXPECT_GE(images, 2u);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Debian, DistributionSoundFont,
+                         ::testing::Values("TimGM6mb.sf2", "FluidR3_GM.sf2", "OPL-3_FM_128M.sf2"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                           std::string n = info.param;
+                           n = n.substr(0, n.find('.'));
+                           for (char& c : n)
+                             if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+                           return n;
+                         });

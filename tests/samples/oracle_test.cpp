@@ -255,6 +255,7 @@ TEST(AifcOracle, CompressionKindsReadAsSoxiSays) {
     EXPECT_EQ(JsonInt(probe.out, "bits"), c.bits);
     EXPECT_NE(probe.out.find(std::string("\"byteOrder\":\"") + c.byteOrder + "\""), std::string::npos) << probe.out;
     EXPECT_NE(probe.out.find(std::string("\"float\":") + (c.isFloat ? "true" : "false")), std::string::npos);
+    EXPECT_NE(testsupport::Probe({"filetype", out}).out.find("\t199\t"), std::string::npos);
   }
   // A text file is no sample file: one line on stderr, nothing on stdout.
   testsupport::WriteText(dir / "notes.txt", "not a sample\n");

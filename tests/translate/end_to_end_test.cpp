@@ -905,6 +905,11 @@ TEST_P(DistributionSoundFont, IntoArchiveCardAndXV5080) {
     ExpectKeyMapsNameFiles(d, dest / "smpl0001");
     ExpectStereoEntriesExactlyForStereoFiles(d, dest / "smpl0001");
     EXPECT_EQ(OutOfRange(svd), "");
+    // The FM bank holds loops that lie past their samples' ends: each clamp is logged with the sample.
+    if (font.filename() == "OPL-3_FM_128M.sf2") {
+      EXPECT_TRUE(std::regex_search(ReadText(home.path() / "apilog.txt"),
+                                    std::regex(R"(SoundFont sample \d+ \(.+\): loop \d+-\d+ lies outside its \d+ frames; clamped)")));
+    }
   }
   {
     SCOPED_TRACE("empty card");

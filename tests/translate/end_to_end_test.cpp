@@ -953,3 +953,43 @@ INSTANTIATE_TEST_SUITE_P(Debian, DistributionSoundFont,
                              if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
                            return n;
                          });
+
+// SFZ into an XV-5080 folder: the samples become numbered mono files (a stereo one its two halves, played
+// by one partial's two blocks); a SoundFont whose sample step fails leaves no folder behind.
+TEST(EndToEnd, SfzIntoAnXV5080FolderAndAFailureLeavesNothing) {
+  testsupport::ScopedHome home;
+  velunor::SaveOption("RolandFilter", "0");
+  TempDir src, dest;
+  Sox({"-n", "-r", "32000", "-c", "2", "-b", "16", (src / "pair.aif").string(), "synth", "0.2", "sine", "330"});
+  Sox({"-n", "-r", "22050", "-c", "1", "-b", "16", (src / "one.wav").string(), "synth", "0.2", "sine", "440"});
+  testsupport::WriteText(src / "xv.sfz", "<region> sample=pair.aif lokey=21 hikey=59\n"
+                                         "<region> sample=one.wav lokey=60 hikey=108\n");
+  const Translation t = Translate(src / "xv.sfz", dest.path(), 237);
+  EXPECT_EQ(t.result, 2);
+  EXPECT_TRUE(AskedContains(t, "Finished converting"));
+  EXPECT_FALSE(AskedContains(t, "Error #"));
+  const fs::path folder = dest / "xv";
+  ASSERT_TRUE(fs::exists(folder / "Sample" / "Smpl_prm.svp"));
+  for (const char* f : {"0001.wav", "0002.wav", "0003.wav"}) {
+    ASSERT_TRUE(fs::exists(folder / "Sample" / f)) << f;
+    EXPECT_EQ(Soxi("-c", folder / "Sample" / f), "1") << f;
+  }
+  EXPECT_EQ(Soxi("-r", folder / "Sample" / "0001.wav"), "32000");
+  EXPECT_EQ(Soxi("-r", folder / "Sample" / "0003.wav"), "22050");
+  const RunResult p = Probe({"svp-dump", (folder / "Sample" / "Smpl_prm.svp").string()});
+  ASSERT_EQ(p.exitCode, 0) << p.err;
+  std::set<std::string> blocks;
+  static const std::regex kRefs(R"("samples":\[(-?\d+),(-?\d+),(-?\d+),(-?\d+)\])");
+  for (std::sregex_iterator it(p.out.begin(), p.out.end(), kRefs), end; it != end; ++it)
+    blocks.insert((*it)[1].str() + "," + (*it)[2].str() + "," + (*it)[3].str() + "," + (*it)[4].str());
+  EXPECT_EQ(blocks, (std::set<std::string>{"0,1,-1,-1", "2,-1,-1,-1"}));
+
+  // Without RolandFilter 0 the SoundFont's sample step cannot run: an error, and no folder is left.
+  testsupport::ScopedHome plain;
+  TempDir empty;
+  const Translation failed = Translate(kTimSoundFont, empty.path(), 237);
+  EXPECT_EQ(failed.result, 1);
+  EXPECT_TRUE(AskedContains(failed, "emphasis"));
+  EXPECT_FALSE(AskedContains(failed, "Finished converting"));
+  EXPECT_EQ(std::distance(fs::directory_iterator(empty.path()), fs::directory_iterator()), 0);
+}

@@ -955,7 +955,7 @@ INSTANTIATE_TEST_SUITE_P(Debian, DistributionSoundFont,
                          });
 
 // SFZ into an XV-5080 folder: the samples become numbered mono files (a stereo one its two halves, played
-// by one partial's two blocks); a SoundFont whose sample step fails leaves no folder behind.
+// by one partial's two blocks); an instrument that converts nothing leaves no folder behind.
 TEST(EndToEnd, SfzIntoAnXV5080FolderAndAFailureLeavesNothing) {
   testsupport::ScopedHome home;
   velunor::SaveOption("RolandFilter", "0");
@@ -984,12 +984,14 @@ TEST(EndToEnd, SfzIntoAnXV5080FolderAndAFailureLeavesNothing) {
     blocks.insert((*it)[1].str() + "," + (*it)[2].str() + "," + (*it)[3].str() + "," + (*it)[4].str());
   EXPECT_EQ(blocks, (std::set<std::string>{"0,1,-1,-1", "2,-1,-1,-1"}));
 
-  // Without RolandFilter 0 the SoundFont's sample step cannot run: an error, and no folder is left.
-  testsupport::ScopedHome plain;
+  // An instrument none of whose samples can be used converts nothing: a message, and the folders made for
+  // it go again.
+  testsupport::WriteText(src / "empty.wav", std::string("RIFF\x24\0\0\0WAVEfmt \x10\0\0\0\x01\0\x01\0\x22\x56\0\0"
+                                                        "\x44\xac\0\0\x02\0\x10\0data\0\0\0\0", 44));
+  testsupport::WriteText(src / "nothing.sfz", "<region> sample=empty.wav\n");
   TempDir empty;
-  const Translation failed = Translate(kTimSoundFont, empty.path(), 237);
-  EXPECT_EQ(failed.result, 1);
-  EXPECT_TRUE(AskedContains(failed, "emphasis"));
+  const Translation failed = Translate(src / "nothing.sfz", empty.path(), 237);
+  EXPECT_TRUE(AskedContains(failed, "Nothing was converted"));
   EXPECT_FALSE(AskedContains(failed, "Finished converting"));
   EXPECT_EQ(std::distance(fs::directory_iterator(empty.path()), fs::directory_iterator()), 0);
 }

@@ -5,6 +5,9 @@
 // A chunk whose data comes back with another length than asked is a failure like any other command error:
 // it is retried, then the read fails. Writes go out in 512-byte blocks only: a CD-ROM is refused before any
 // command is sent, and so is a drive whose blocks are not 512 bytes.
+//
+// Long device transfers show the disk progress window (devices/diskprogress.h) when the program-name test
+// passes; its Cancel raises the disk-pause flag, which reads and writes check after every chunk.
 #include "devices/blocks.h"
 
 #include <fcntl.h>
@@ -16,6 +19,7 @@
 #include <cstring>
 #include <thread>
 
+#include "devices/diskprogress.h"
 #include "foundation/error.h"
 #include "foundation/log.h"
 #include "foundation/paths.h"
@@ -33,6 +37,8 @@ BlockSettings g_settings;
 bool g_diskPause = false;
 bool g_deviceBusy = false;
 RawBlockReader g_rawReader;
+DiskProgress* g_diskProgress = nullptr;
+std::optional<bool> g_knownNameOverride;
 
 constexpr int kReadRetries = 6;    // the sixth failure of a chunk fails the read
 constexpr int kCountRetries = 10;  // block counts
@@ -49,6 +55,40 @@ class DeviceGuard {
 };
 
 std::string Str(int64_t v) { return std::to_string(v); }
+
+// The disk progress window of one transfer: shown on request, closed on every way out of the transfer.
+class ProgressWindow {
+ public:
+  ~ProgressWindow() {
+    if (shown_) shown_->Close(StatusNestingCount() > 0);
+  }
+  void Open(std::string_view caption, std::string_view text) {
+    shown_ = g_diskProgress;
+    if (shown_) shown_->Open(caption, text);
+  }
+  void SetPercent(int64_t percent) {
+    if (shown_) shown_->SetPercent(static_cast<int>(std::clamp<int64_t>(percent, 0, 100)));
+  }
+
+ private:
+  DiskProgress* shown_ = nullptr;
+};
+
+// The two-line text of the progress window: the caller's first line (or the layer's own), then the address.
+std::string ProgressText(std::string_view statusText, std::string_view ownLine, std::string_view direction, int ha,
+                         int id) {
+  return std::string(statusText.empty() ? ownLine : statusText) + "\r\n" + std::string(direction) + Str(ha) +
+         "; SCSI ID " + Str(id);
+}
+
+// After each chunk: a raised disk-pause flag asks whether to stop; true when the user wants to.
+bool DiskPauseWantsStop() {
+  if (!g_diskPause) return false;
+  SetCancelFlag(false);
+  if (Ask("Do you want to cancel this operation?", kYesNo | kQuestion) == kYes) return true;
+  g_diskPause = false;
+  return false;
+}
 
 std::string HexBytes(const std::vector<uint8_t>& bytes) {
   static const char* digits = "0123456789ABCDEF";
@@ -308,8 +348,10 @@ int32_t WriteImage(std::string_view path, int32_t startBlock, int32_t count, con
 
 // ---- Devices --------------------------------------------------------------------------------------------
 
-uint8_t ReadDevice(std::string_view path, int32_t startBlock, int32_t count, ByteBuffer& buffer, int64_t p) {
+uint8_t ReadDevice(std::string_view path, int32_t startBlock, int32_t count, ByteBuffer& buffer, int64_t p,
+                   std::string_view statusText) {
   DeviceGuard guard;
+  ProgressWindow progress;
   const int64_t code = LeadingNumber(path);
   const int ha = HostAdapterOfCode(code), id = ScsiIdOfCode(code);
   if (!guard.acquired()) {
@@ -389,8 +431,12 @@ uint8_t ReadDevice(std::string_view path, int32_t startBlock, int32_t count, Byt
 
   scsi.CDBSize = 10;
   int64_t remaining = n * sectorSize;
+  const int64_t total = remaining;
   int64_t c = 0;
+  if (bs * 30 < remaining && statusText != kNoStatusDisplay && IsKnownProgramName())
+    progress.Open("Reading...", ProgressText(statusText, "Reading SCSI-ATAPI Device...", "From Host ", ha, id));
   while (remaining > 0) {
+    progress.SetPercent(100 - remaining * 100 / total);
     const int64_t k = std::min(remaining, bs);
     const int64_t sectors = (k + sectorSize - 1) / sectorSize;
     const int64_t s = startSector + bs * c / sectorSize;
@@ -420,11 +466,7 @@ uint8_t ReadDevice(std::string_view path, int32_t startBlock, int32_t count, Byt
     remaining -= bs;
     ++c;
     PumpMessages();
-    if (g_diskPause) {
-      SetCancelFlag(false);
-      if (Ask("Do you want to cancel this operation?", kYesNo | kQuestion) == kYes) return kFailed;
-      g_diskPause = false;
-    }
+    if (DiskPauseWantsStop()) return kFailed;
   }
   return kDone;
 }
@@ -458,8 +500,10 @@ Outcome WriteStep(int32_t startBlock, int& errors, StepError& last, F&& step) {
   }
 }
 
-int32_t WriteDevice(std::string_view path, int32_t startBlock, int32_t count, const uint8_t* src) {
+int32_t WriteDevice(std::string_view path, int32_t startBlock, int32_t count, const uint8_t* src,
+                    std::string_view statusText) {
   DeviceGuard guard;
+  ProgressWindow progress;
   const int64_t code = LeadingNumber(path);
   const int ha = HostAdapterOfCode(code), id = ScsiIdOfCode(code);
   if (!guard.acquired()) {
@@ -509,7 +553,11 @@ int32_t WriteDevice(std::string_view path, int32_t startBlock, int32_t count, co
   scsi.CDBSize = 10;
   int64_t left = count;
   const int64_t lastChunk = (count - 1) / b;
+  g_diskPause = false;
+  if (lastChunk > 29 && IsKnownProgramName())
+    progress.Open({}, ProgressText(statusText, "Writing SCSI-ATAPI Device...", "To Host ", ha, id));
   for (int64_t i = 0; i <= lastChunk; ++i) {
+    progress.SetPercent(lastChunk > 0 ? i * 100 / lastChunk : 0);
     const int64_t blockNo = startBlock + i * b;
     const int64_t nBlocks = std::min(b, left);
     left -= nBlocks;
@@ -522,6 +570,8 @@ int32_t WriteDevice(std::string_view path, int32_t startBlock, int32_t count, co
         }) == Outcome::Failed)
       return fail();
     PumpMessages();
+    // The window's Cancel is honoured between chunks, as in reads.
+    if (DiskPauseWantsStop()) return kFailed;
   }
   return kDone;
 }
@@ -588,7 +638,6 @@ int32_t DriveOverrideMultiplier(int hostAdapter, int scsiId) {
 
 uint8_t ReadSCSIBlocks(std::string_view path, int32_t startBlock, int32_t count, ByteBuffer& buffer,
                        std::string_view statusText, int32_t mode) {
-  (void)statusText;  // the disk progress window is shown only under the maker's own program names
   WriteLog("Ready to read (in RB) " + std::string(path) + ", " + Str(startBlock) + ", " + Str(count));
   g_diskPause = false;
   ChunkSize();
@@ -599,13 +648,12 @@ uint8_t ReadSCSIBlocks(std::string_view path, int32_t startBlock, int32_t count,
   const int64_t p = mode == 1 ? kBlockSize : 0;
   buffer = ByteBuffer(static_cast<size_t>(p + static_cast<int64_t>(count) * kBlockSize));
   if (count == 0) return kDone;
-  if (KindOfBlockPath(path) == BlockPathKind::Device) return ReadDevice(path, startBlock, count, buffer, p);
+  if (KindOfBlockPath(path) == BlockPathKind::Device) return ReadDevice(path, startBlock, count, buffer, p, statusText);
   return ReadImage(path, startBlock, count, buffer.data() + p);
 }
 
 int32_t WriteSCSIBlocks(std::string_view path, int32_t startBlock, int32_t count, const ByteBuffer& buffer,
                         std::string_view statusText) {
-  (void)statusText;
   ChunkSize();
   if (startBlock < 0 || count < 0 || buffer.size() < static_cast<size_t>(count) * kBlockSize) {
     WriteLog("WB refused: " + std::string(path) + ", " + Str(startBlock) + ", " + Str(count) + "; buffer holds " +
@@ -613,7 +661,8 @@ int32_t WriteSCSIBlocks(std::string_view path, int32_t startBlock, int32_t count
     return kFailed;
   }
   if (count == 0) return kDone;
-  if (KindOfBlockPath(path) == BlockPathKind::Device) return WriteDevice(path, startBlock, count, buffer.data());
+  if (KindOfBlockPath(path) == BlockPathKind::Device)
+    return WriteDevice(path, startBlock, count, buffer.data(), statusText);
   return WriteImage(path, startBlock, count, buffer.data());
 }
 
@@ -696,6 +745,12 @@ double GetBlockCount(std::string_view path) {
 
 void PumpMessages() { CurrentStatusSink().PumpEvents(); }
 
-bool IsKnownProgramName() { return false; }
+// The program-name test compares the running program's name with the product names of an older program
+// family; Velunor is not among them, so under its own name the test is false.
+bool IsKnownProgramName() { return g_knownNameOverride.value_or(false); }
+
+DiskProgress* CurrentDiskProgress() { return g_diskProgress; }
+void SetDiskProgress(DiskProgress* progress) { g_diskProgress = progress; }
+void SetKnownProgramNameOverride(std::optional<bool> value) { g_knownNameOverride = value; }
 
 }  // namespace velunor

@@ -32,10 +32,11 @@ std::string ToDialogFilter(std::string_view filter) {
   return out;
 }
 
-std::string ShowFileDialog(std::string_view, std::string_view fileName, std::string_view filter, bool open,
+std::string ShowFileDialog(std::string_view startFolder, std::string_view fileName, std::string_view filter, bool open,
                            bool multiple, std::string_view title) {
   FileDialogRequest request;
   request.fileName = std::string(fileName);
+  request.folder = std::string(startFolder);
   request.filter = std::string(filter);
   request.open = open;
   request.multiple = multiple;

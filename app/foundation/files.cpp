@@ -3,6 +3,7 @@
 // Loads read with pread rather than through a mapped view: a mapping of a file that another program cuts
 // short turns into SIGBUS, while a read reports the short file as an error or as zeros past its end.
 #include "foundation/files.h"
+#include "foundation/identify.h"
 
 #include <fcntl.h>
 #include <sys/statfs.h>
@@ -531,6 +532,8 @@ void AddNewFileToExplorer(std::string_view path, bool isFolder) {
   if (path.empty() || IsDevicePath(path)) return;
   auto& hook = NewFile();
   if (!hook) return;
+  // A file the explorer would not list when its folder is expanded is not added either.
+  if (!isFolder && !FilterFiles(path, 1)) return;
   try {
     hook(std::string(path), isFolder);
   } catch (...) {

@@ -1,5 +1,7 @@
 #include "foundation/prompts.h"
 
+#include "foundation/vexabox.h"
+
 namespace velunor {
 
 namespace {
@@ -42,6 +44,12 @@ int Ask(std::string_view text, int flags, std::string_view title) {
   return CurrentPrompter().Message(text, flags, title);
 }
 
+int ShowVexaMsgBox(std::string_view text, int kind, bool showCheckBox) {
+  return CurrentPrompter().ShowVexaMsgBox(text, kind, showCheckBox);
+}
+
+int Prompter::ShowVexaMsgBox(std::string_view, int kind, bool) { return VexaDefaultAnswer(kind); }
+
 // ---- batch ----
 
 int BatchPrompter::Message(std::string_view text, int flags, std::string_view title) {
@@ -68,6 +76,11 @@ int BatchPrompter::ChooseFromList(std::string_view title, std::string_view promp
   return defaultIndex;
 }
 
+int BatchPrompter::ShowVexaMsgBox(std::string_view text, int kind, bool) {
+  asked_.push_back("Velunor: " + std::string(text));
+  return VexaDefaultAnswer(kind);
+}
+
 // ---- scripted ----
 
 ScriptedPrompter& ScriptedPrompter::ExpectMessage(std::string fragment, int answer) {
@@ -88,6 +101,11 @@ ScriptedPrompter& ScriptedPrompter::ExpectFolder(std::string fragment, std::opti
 }
 ScriptedPrompter& ScriptedPrompter::ExpectList(std::string fragment, int index) {
   steps_.push_back({Step::kList, std::move(fragment), index, std::nullopt});
+  return *this;
+}
+
+ScriptedPrompter& ScriptedPrompter::ExpectVexaBox(std::string fragment, int code) {
+  steps_.push_back({Step::kVexa, std::move(fragment), code, std::nullopt});
   return *this;
 }
 
@@ -118,6 +136,14 @@ std::string ScriptedPrompter::ChooseFolder(std::string_view, std::string_view pr
 int ScriptedPrompter::ChooseFromList(std::string_view title, std::string_view prompt,
                                      const std::vector<std::string>&, int) {
   return Take(Step::kList, std::string(title) + ": " + std::string(prompt)).answer;
+}
+
+int ScriptedPrompter::ShowVexaMsgBox(std::string_view text, int kind, bool showCheckBox) {
+  VexaAsked asked{std::string(text), kind, VexaShowsCheckBox(kind, showCheckBox), {}};
+  if (const VexaButtonSet* set = VexaSetOf(kind))
+    for (const auto& b : set->buttons) asked.buttons.push_back(b.caption);
+  vexaAsked_.push_back(std::move(asked));
+  return Take(Step::kVexa, "Velunor: " + std::string(text)).answer;
 }
 
 ScopedPrompter::ScopedPrompter(Prompter& p, StatusSink* s)

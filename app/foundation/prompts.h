@@ -51,6 +51,7 @@ struct FileDialogRequest {
   std::string filter;    // callers' form: description|pattern|description|pattern...
   bool open = true;
   bool multiple = false;
+  std::string folder;    // the folder the dialog opens in ("" = the folder of fileName, else the current one)
 };
 
 class Prompter {
@@ -68,6 +69,10 @@ class Prompter {
   // Pick one entry of a list; its index, or -1 when cancelled.
   virtual int ChooseFromList(std::string_view title, std::string_view prompt,
                              const std::vector<std::string>& items, int defaultIndex) = 0;
+  // The program's own message box (foundation/vexabox.h): the text, the kind 1 to 8 and whether the "Do not
+  // show this message again" box shows (kind 7 always shows it); returns the code of the button pressed, 2
+  // when the box was closed. By default the answer given without a user (VexaDefaultAnswer).
+  virtual int ShowVexaMsgBox(std::string_view text, int kind, bool showCheckBox);
   // True when someone sees the questions (the window). Batch and scripted prompters answer false: what would
   // only be shown to the user (a viewer on a log, say) is then left out.
   virtual bool IsInteractive() const { return false; }
@@ -82,7 +87,10 @@ class StatusSink {
   virtual void SetText(std::string_view text) = 0;     // Label1: the status text
   virtual void SetPercent(std::string_view text) = 0;  // Label2: "42%"
   virtual void SetCancelVisible(bool visible) = 0;     // Command1 and Label1's width
-  virtual void SetLayout(int mode) = 0;                // SetStatusFormLayout
+  virtual void SetLayout(int mode) = 0;                // SetStatusFormLayout (kStatusLayout*, status.h)
+  // After the cancel question: the "Cancel pressed" line gives way to "Status Reports" again and the Cancel
+  // button (which disabled itself when pressed) is enabled.
+  virtual void ResetCancel() {}
   virtual void PumpEvents() = 0;                 // let pending window events run once
 };
 
@@ -95,6 +103,8 @@ void SetStatusSink(StatusSink* s);  // nullptr restores the silent sink
 
 // Shorthand used all over the program: a message box through the current prompter.
 int Ask(std::string_view text, int flags = kOKOnly, std::string_view title = "Velunor");
+// The program's own message box through the current prompter.
+int ShowVexaMsgBox(std::string_view text, int kind, bool showCheckBox = false);
 
 // Answers every question with its default: the default button, the default text, the default list entry,
 // and "cancelled" for file and folder choosers. Records what was asked (for batch logs and tests).
@@ -107,6 +117,8 @@ class BatchPrompter : public Prompter {
   std::string ChooseFolder(std::string_view startFolder, std::string_view prompt) override;
   int ChooseFromList(std::string_view title, std::string_view prompt, const std::vector<std::string>& items,
                      int defaultIndex) override;
+  // Cancel for the overwrite kinds 1 and 2, the default button's code for the others.
+  int ShowVexaMsgBox(std::string_view text, int kind, bool showCheckBox) override;
   const std::vector<std::string>& asked() const { return asked_; }
 
  private:
@@ -123,8 +135,10 @@ class SilentStatusSink : public StatusSink {
   void SetCancelVisible(bool v) override { cancelVisible = v; }
   void SetLayout(int m) override { layout = m; }
   void PumpEvents() override { ++pumps; }
+  void ResetCancel() override { ++cancelResets; }
 
   int shown = 0;
+  int cancelResets = 0;
   bool visible = false;
   bool cancelVisible = false;
   int layout = -1;
@@ -139,13 +153,20 @@ class SilentStatusSink : public StatusSink {
 class ScriptedPrompter : public Prompter {
  public:
   struct Step {
-    enum Kind { kMessage, kInput, kFile, kFolder, kList } kind = kMessage;
+    enum Kind { kMessage, kInput, kFile, kFolder, kList, kVexa } kind = kMessage;
     std::string expect;      // fragment the question text must contain ("" matches any)
-    int answer = kOK;        // message answer or list index
+    int answer = kOK;        // message answer, list index or custom box code
     std::optional<std::string> text;  // input text, file or folder path (nullopt = cancelled)
   };
   struct UnexpectedPrompt : std::logic_error {
     using std::logic_error::logic_error;
+  };
+  // One custom box asked: its text, kind, whether the "not again" box showed, and the button captions.
+  struct VexaAsked {
+    std::string text;
+    int kind = 0;
+    bool checkBox = false;
+    std::vector<std::string> buttons;
   };
 
   ScriptedPrompter& ExpectMessage(std::string fragment, int answer);
@@ -153,6 +174,7 @@ class ScriptedPrompter : public Prompter {
   ScriptedPrompter& ExpectFile(std::string fragment, std::optional<std::string> path);
   ScriptedPrompter& ExpectFolder(std::string fragment, std::optional<std::string> path);
   ScriptedPrompter& ExpectList(std::string fragment, int index);
+  ScriptedPrompter& ExpectVexaBox(std::string fragment, int code);
 
   int Message(std::string_view text, int flags, std::string_view title) override;
   std::optional<std::string> Input(std::string_view prompt, std::string_view title,
@@ -161,15 +183,18 @@ class ScriptedPrompter : public Prompter {
   std::string ChooseFolder(std::string_view startFolder, std::string_view prompt) override;
   int ChooseFromList(std::string_view title, std::string_view prompt, const std::vector<std::string>& items,
                      int defaultIndex) override;
+  int ShowVexaMsgBox(std::string_view text, int kind, bool showCheckBox) override;
 
-  // Every question asked, as "title: text".
+  // Every question asked, as "title: text" (custom boxes as "Velunor: text").
   const std::vector<std::string>& asked() const { return asked_; }
+  const std::vector<VexaAsked>& vexaAsked() const { return vexaAsked_; }
   size_t remaining() const { return steps_.size(); }
 
  private:
   Step Take(Step::Kind kind, const std::string& question);
   std::deque<Step> steps_;
   std::vector<std::string> asked_;
+  std::vector<VexaAsked> vexaAsked_;
 };
 
 // Installs a prompter (and optionally a status sink) for the life of a scope; restores the previous ones.

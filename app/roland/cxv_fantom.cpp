@@ -13,6 +13,7 @@
 #include "roland/svd/svd_image.h"
 #include "roland/svd/svd_params.h"
 #include "samples/fileio.h"
+#include "samples/sampletools.h"
 
 namespace velunor::roland {
 namespace fs = std::filesystem;
@@ -29,10 +30,6 @@ int32_t SampleNumberOfFile(const std::string& path) {
   for (size_t i = 4; i < 8; ++i)
     if (stem[i] < '0' || stem[i] > '9') return -1;
   return std::atoi(stem.c_str() + 4) - 1;
-}
-
-int32_t ShiftRateByCents(int32_t rate, int32_t cents) {
-  return static_cast<int32_t>(Fix(std::pow(2.718282, std::log(static_cast<double>(rate)) + cents / 100.0 * std::log(2.0) / 12)));
 }
 
 }  // namespace

@@ -22,6 +22,7 @@
 #include "foundation/prompts.h"
 #include "foundation/settings.h"
 #include "foundation/status.h"
+#include "foundation/text.h"
 #include "samples/extract_util.h"
 #include "samples/fileio.h"
 #include "samples/filetypes.h"
@@ -403,15 +404,6 @@ void DeleteFileList(const std::vector<std::string>& files) {
   for (const auto& f : files)
     if (!f.empty()) DeleteFiles(f);
 }
-
-namespace {
-std::string PadToLength(const std::string& text, int n) {
-  if (n < 0) return text;
-  std::string t = text.substr(0, static_cast<size_t>(n));
-  t.resize(static_cast<size_t>(n), ' ');
-  return t;
-}
-}  // namespace
 
 std::string SwitchSampleFileName(const std::string& sampleName, bool stereo, const std::string& ext) {
   std::string base = sampleName;

@@ -11,9 +11,16 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "foundation/status.h"
+#include <filesystem>
+
+#include "foundation/dialogs.h"
+#include "foundation/filedlg.h"
+#include "ui/shell_folders.h"
+#include "ui/vexa_msgbox.h"
 
 namespace velunor::ui {
+
+namespace fs = std::filesystem;
 
 namespace {
 QString Q(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
@@ -30,16 +37,16 @@ QMessageBox::StandardButton ToQt(int answer) {
   }
 }
 
-// "desc|*.a;*.b|desc2|*.c" -> "desc (*.a *.b);;desc2 (*.c)"
-QString ToQtFilter(const std::string& filter) {
-  QStringList parts = Q(filter).split('|');
+// The callers' filter ("desc|*.a;*.b|desc2|*.c") in the dialog's form, as Qt name filters
+// ("desc (*.a *.b)").
+QStringList ToQtFilters(const std::string& filter) {
   QStringList out;
-  for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
-    QString patterns = parts[i + 1];
+  for (const auto& e : ParseDialogFilter(ToDialogFilter(filter))) {
+    QString patterns = Q(e.pattern);
     patterns.replace(';', ' ');
-    out << parts[i] + " (" + patterns + ")";
+    out << Q(e.description) + " (" + patterns.simplified() + ")";
   }
-  return out.join(";;");
+  return out;
 }
 }  // namespace
 
@@ -74,24 +81,41 @@ std::optional<std::string> QtPrompter::Input(std::string_view prompt, std::strin
 }
 
 std::string QtPrompter::ChooseFile(const FileDialogRequest& request) {
-  const QString filter = ToQtFilter(request.filter);
-  // The dialog never deletes the chosen file: the writer replaces it after a successful write.
-  const auto options = QFileDialog::DontConfirmOverwrite;
-  if (!request.open) {
-    return QFileDialog::getSaveFileName(owner_, Q(request.title), Q(request.fileName), filter, nullptr, options)
-        .toStdString();
+  // The start folder: the one given, else the folder part of the proposed name. A proposed name with
+  // wildcards ("*.img") proposes no name.
+  const fs::path proposed(request.fileName);
+  std::string folder = request.folder;
+  std::string name = proposed.filename().string();
+  if (folder.empty() && proposed.has_parent_path()) folder = proposed.parent_path().string();
+  if (name.find_first_of("*?") != std::string::npos) name.clear();
+  QFileDialog dialog(owner_, Q(request.title), Q(folder));
+  dialog.setObjectName("FileDialog");
+  dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+  const QStringList filters = ToQtFilters(request.filter);
+  if (!filters.isEmpty()) dialog.setNameFilters(filters);
+  if (request.open) {
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(request.multiple ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
+  } else {
+    // Save: the dialog asks before an existing file is chosen, and never deletes it; the writer replaces the
+    // file only after a complete write.
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
   }
-  if (request.multiple) {
-    QStringList files = QFileDialog::getOpenFileNames(owner_, Q(request.title), Q(request.fileName), filter);
-    return files.join('\n').toStdString();
-  }
-  return QFileDialog::getOpenFileName(owner_, Q(request.title), Q(request.fileName), filter).toStdString();
+  if (!name.empty()) dialog.selectFile(Q(name));
+  if (dialog.exec() != QDialog::Accepted) return {};
+  const QStringList chosen = dialog.selectedFiles();
+  if (chosen.isEmpty()) return {};
+  return (request.multiple ? chosen.join('\n') : chosen.front()).toStdString();
 }
 
 std::string QtPrompter::ChooseFolder(std::string_view startFolder, std::string_view prompt) {
-  return QFileDialog::getExistingDirectory(owner_, Q(prompt.empty() ? "Choose your destination folder..." : prompt),
-                                           Q(startFolder))
-      .toStdString();
+  return BrowseForFolder(startFolder, owner_, prompt);
+}
+
+int QtPrompter::ShowVexaMsgBox(std::string_view text, int kind, bool showCheckBox) {
+  VexaMsgBox box(text, kind, showCheckBox, owner_);
+  return box.Run();
 }
 
 int QtPrompter::ChooseFromList(std::string_view title, std::string_view prompt, const std::vector<std::string>& items,
@@ -103,70 +127,6 @@ int QtPrompter::ChooseFromList(std::string_view title, std::string_view prompt, 
                                          false, &ok);
   if (!ok) return -1;
   return static_cast<int>(list.indexOf(choice));
-}
-
-StatusWindow::StatusWindow(QWidget* owner) : QDialog(owner) {
-  setWindowTitle("Status");
-  setWindowFlags(windowFlags() & ~Qt::WindowCloseButtonHint);
-  setModal(false);
-  auto* layout = new QVBoxLayout(this);
-  auto* header = new QLabel("Status Reports", this);
-  cancelNote_ = new QLabel("Cancel pressed; please wait for current operation to finish...", this);
-  cancelNote_->hide();
-  text_ = new QLabel(this);
-  text_->setWordWrap(true);
-  percent_ = new QLabel("0%", this);
-  progress_ = new QProgressBar(this);
-  progress_->setRange(0, 100);
-  history_ = new QListWidget(this);
-  cancel_ = new QPushButton("Cancel", this);
-  cancel_->hide();
-  for (QWidget* w : std::initializer_list<QWidget*>{header, cancelNote_, text_, percent_, progress_, history_, cancel_})
-    layout->addWidget(w);
-  connect(cancel_, &QPushButton::clicked, this, [this] { CancelPressed(); });
-  resize(480, 300);
-}
-
-void StatusWindow::Show() { show(); }
-void StatusWindow::Hide() { hide(); history_->clear(); }
-
-void StatusWindow::SetText(std::string_view text) {
-  if (history_->count() >= 32751) history_->clear();
-  if (!CancelFlag()) {
-    cancel_->setEnabled(true);
-    cancelNote_->hide();
-  }
-  text_->setText(Q(text));
-  history_->addItem(Q(text));
-  history_->scrollToBottom();
-  text_->repaint();
-}
-
-void StatusWindow::SetPercent(std::string_view text) {
-  percent_->setText(Q(text));
-  progress_->setValue(std::clamp(QString(Q(text)).remove('%').trimmed().toInt(), 0, 100));
-  percent_->repaint();
-  raise();
-  PumpEvents();
-}
-
-void StatusWindow::SetCancelVisible(bool visible) { cancel_->setVisible(visible); }
-void StatusWindow::SetLayout(int) { history_->show(); }
-void StatusWindow::PumpEvents() { QApplication::processEvents(); }
-
-void StatusWindow::keyPressEvent(QKeyEvent* event) {
-  if (event->key() == Qt::Key_Escape) {
-    CancelPressed();
-    return;
-  }
-  QDialog::keyPressEvent(event);
-}
-
-void StatusWindow::CancelPressed() {
-  SetCancelFlag(true);
-  cancelNote_->show();
-  cancel_->setEnabled(false);
-  PumpEvents();
 }
 
 }  // namespace velunor::ui

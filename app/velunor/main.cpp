@@ -10,6 +10,7 @@
 #include "translate/services.h"
 #include "translate/startup.h"
 #include "ui/main_window.h"
+#include "ui/disk_status.h"
 #include "ui/qt_prompter.h"
 
 int main(int argc, char** argv) {
@@ -24,6 +25,8 @@ int main(int argc, char** argv) {
   const bool headless = platform == "offscreen" || platform == "minimal";
   if (!headless) velunor::SetPrompter(&prompter);
   velunor::SetStatusSink(&status);
+  velunor::ui::DiskStatus diskStatus(nullptr, &status);
+  velunor::SetDiskProgress(&diskStatus);
 
   std::error_code ec;
   velunor::StartupEnvironment env;
@@ -42,5 +45,6 @@ int main(int argc, char** argv) {
   velunor::ExitProgram();
   velunor::SetPrompter(nullptr);
   velunor::SetStatusSink(nullptr);
+  velunor::SetDiskProgress(nullptr);
   return rc;
 }

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "../ratio_reporter.h"
 #include "durnix/durnix.h"
 
 extern char** environ;
@@ -157,34 +158,6 @@ void Sox(benchmark::State& st) {
   st.SetBytesProcessed(static_cast<int64_t>(st.iterations() * in.samples.size() * 2));
 }
 
-// Prints time / baseline for every routine after the usual table.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const auto& r : runs)
-      if (!r.error_occurred) {
-        std::string name = r.benchmark_name();
-        if (const auto p = name.find("/real_time"); p != std::string::npos) name.erase(p);
-        times_[name] = r.GetAdjustedRealTime();
-      }
-  }
-  void Finalize() override {
-    ConsoleReporter::Finalize();
-    std::printf("\n%-28s %10s\n", "routine", "x baseline");
-    for (const auto& [name, t] : times_) {
-      const auto pos = name.find(" vs ");
-      if (pos != std::string::npos) continue;
-      for (const auto& [bname, bt] : times_) {
-        if (bname.rfind(name + " vs ", 0) == 0) std::printf("%-28s %10.2f  (%s)\n", name.c_str(), t / bt, bname.c_str() + name.size() + 4);
-      }
-    }
-  }
-
- private:
-  std::map<std::string, double> times_;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -208,7 +181,7 @@ int main(int argc, char** argv) {
   RegisterBenchmark("ResampleWave", Resample)->Unit(benchmark::kMillisecond)->UseRealTime();
   RegisterBenchmark("ResampleWave vs sox", Sox)->Unit(benchmark::kMillisecond)->UseRealTime();
   benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
+  benchsupport::RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
 }

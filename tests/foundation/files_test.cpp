@@ -67,7 +67,7 @@ TEST(SaveFile, NewFileAtAnOffsetLeavesNoWorkFile) {
   TempDir dir;
   std::vector<std::string> shown;
   SetNewFileHook([&](const std::string& p, bool folder) { shown.push_back(p + (folder ? "/" : "")); });
-  std::string path = (dir / "new.bin").string();
+  std::string path = (dir / "new.svd").string();
   ASSERT_TRUE(SaveFile(path, ByteBuffer{5, 6, 7}, 10));
   SetNewFileHook(nullptr);
   auto bytes = ReadBytes(path);
@@ -273,8 +273,10 @@ TEST(OpenFiles, PositionedAndBigEndianTransfers) {
 
 TEST(FileFacts, DateTimeAndExplorerHook) {
   TempDir dir;
-  const auto path = dir / "d.bin";
+  const auto path = dir / "d.svd";
   WriteBytes(path, {1});
+  const auto unlisted = dir / "d.wav";  // sample files are list items, not tree nodes
+  WriteBytes(unlisted, {1});
   EXPECT_EQ(GetFileDateTime("704\\VOL"), "");
   EXPECT_EQ(GetFileDateTime((dir / "missing").string()), "");
   EXPECT_EQ(GetFileDateTime(path.string()).size(), 19u);
@@ -283,6 +285,7 @@ TEST(FileFacts, DateTimeAndExplorerHook) {
   AddNewFileToExplorer("704\\VOL\\X");
   AddNewFileToExplorer("{/img/a.iso}\\X");
   AddNewFileToExplorer(path.string());
+  AddNewFileToExplorer(unlisted.string());
   SetNewFileHook([&](const std::string&, bool) -> void { throw std::runtime_error("window gone"); });
   EXPECT_NO_THROW(AddNewFileToExplorer(path.string()));
   SetNewFileHook(nullptr);

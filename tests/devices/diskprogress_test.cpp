@@ -1,0 +1,141 @@
+// When the block layer shows the disk progress window, what it shows, and the window's Cancel in writes.
+#include <gtest/gtest.h>
+
+#include "devices/blocks.h"
+#include "devices/diskprogress.h"
+#include "devices/fakescsi.h"
+#include "foundation/prompts.h"
+#include "support/test_support.h"
+
+namespace {
+
+using namespace velunor;
+
+class RecordingProgress : public DiskProgress {
+ public:
+  void Open(std::string_view c, std::string_view t) override {
+    ++opened;
+    caption = c;
+    text = t;
+  }
+  void SetPercent(int p) override { percents.push_back(p); }
+  void Close(bool statusOpen) override {
+    ++closed;
+    statusWasOpen = statusOpen;
+  }
+  int opened = 0, closed = 0;
+  bool statusWasOpen = false;
+  std::string caption, text;
+  std::vector<int> percents;
+};
+
+// Presses the window's Cancel (raises the disk-pause flag) at one pump.
+class PausingSink : public SilentStatusSink {
+ public:
+  void PumpEvents() override {
+    SilentStatusSink::PumpEvents();
+    if (pumps == pauseAt) GlobalDiskPause() = true;
+  }
+  int pauseAt = -1;
+};
+
+class Progress : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    BlockOptions() = BlockSettings{};
+    SetDiskProgress(&progress_);
+    SetKnownProgramNameOverride(true);
+    testsupport::WriteBytes(dir_ / "disk.img", std::vector<uint8_t>(4000 * 512, 1));
+    scsi_.AddDevice(0, 1, dir_ / "disk.img");
+  }
+  void TearDown() override {
+    SetDiskProgress(nullptr);
+    SetKnownProgramNameOverride(std::nullopt);
+  }
+  testsupport::ScopedHome home_;
+  testsupport::TempDir dir_;
+  RecordingScsi scsi_;
+  ScopedScsi scoped_{scsi_};
+  RecordingProgress progress_;
+  BatchPrompter batch_;
+};
+
+struct ShowCase {
+  int32_t count;
+  const char* statusText;
+  bool knownName;
+  bool shown;
+};
+void PrintTo(const ShowCase& c, std::ostream* os) {
+  *os << c.count << " blocks" << (c.knownName ? "" : ", own name") << (*c.statusText ? ", no display" : "");
+}
+
+class ReadProgress : public Progress, public ::testing::WithParamInterface<ShowCase> {};
+
+TEST_P(ReadProgress, ShowsOnlyForLongReadsUnderAKnownName) {
+  const ShowCase c = GetParam();
+  SetKnownProgramNameOverride(c.knownName);
+  ScopedPrompter p(batch_);
+  ByteBuffer buffer;
+  ASSERT_EQ(ReadSCSIBlocks("641", 0, c.count, buffer, c.statusText), kDone);
+  EXPECT_EQ(progress_.opened, c.shown ? 1 : 0);
+  EXPECT_EQ(progress_.closed, progress_.opened);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ReadProgress,
+                         ::testing::Values(ShowCase{2000, "", true, true},
+                                           ShowCase{1921, "", true, true},
+                                           ShowCase{1920, "", true, false},  // exactly 30 chunks
+                                           ShowCase{2000, "Do not display status", true, false},
+                                           ShowCase{2000, "", false, false}));
+
+TEST_F(Progress, ReadShowsItsCaptionTextAndARisingBar) {
+  ScopedPrompter p(batch_);
+  ByteBuffer buffer;
+  ASSERT_EQ(ReadSCSIBlocks("641", 0, 2000, buffer), kDone);
+  EXPECT_EQ(progress_.caption, "Reading...");
+  EXPECT_EQ(progress_.text, "Reading SCSI-ATAPI Device...\r\nFrom Host 0; SCSI ID 1");
+  ASSERT_EQ(progress_.percents.size(), 32u);  // one per chunk of 64 blocks
+  EXPECT_EQ(progress_.percents.front(), 0);
+  EXPECT_TRUE(std::is_sorted(progress_.percents.begin(), progress_.percents.end()));
+  EXPECT_EQ(progress_.percents[16], 52);  // 100 - floor(976 / 2000 * 100)
+  ReadSCSIBlocks("641", 0, 2000, buffer, "Reading Akai partition A");
+  EXPECT_EQ(progress_.text, "Reading Akai partition A\r\nFrom Host 0; SCSI ID 1");
+}
+
+TEST_F(Progress, FailedReadClosesTheWindowToo) {
+  scsi_.Find(0, 1)->badBlocks = {1000};
+  BlockOptions().readFailNoAlert = true;
+  BlockOptions().retryDelay = std::chrono::milliseconds(0);
+  ScopedPrompter p(batch_);
+  ByteBuffer buffer;
+  EXPECT_EQ(ReadSCSIBlocks("641", 0, 2000, buffer), kFailed);
+  EXPECT_EQ(progress_.opened, 1);
+  EXPECT_EQ(progress_.closed, 1);
+}
+
+TEST_F(Progress, WriteKeepsTheDesignCaptionAndShowsBeyondThirtyChunks) {
+  ScopedPrompter p(batch_);
+  ASSERT_EQ(WriteSCSIBlocks("641", 0, 1920, ByteBuffer(1920 * 512)), kDone);  // last chunk index 29
+  EXPECT_EQ(progress_.opened, 0);
+  ASSERT_EQ(WriteSCSIBlocks("641", 0, 2000, ByteBuffer(2000 * 512)), kDone);
+  EXPECT_EQ(progress_.opened, 1);
+  EXPECT_EQ(progress_.caption, "");
+  EXPECT_EQ(progress_.text, "Writing SCSI-ATAPI Device...\r\nTo Host 0; SCSI ID 1");
+  EXPECT_EQ(progress_.percents.back(), 100);
+  EXPECT_EQ(progress_.closed, 1);
+}
+
+TEST_F(Progress, CancelDuringAWriteAsksAndYesStopsIt) {
+  PausingSink sink;
+  sink.pauseAt = 3;
+  ScriptedPrompter script;
+  script.ExpectMessage("Do you want to cancel this operation?", kYes);
+  ScopedPrompter p(script, &sink);
+  EXPECT_EQ(WriteSCSIBlocks("641", 0, 2000, ByteBuffer(2000 * 512)), kFailed);
+  EXPECT_EQ(scsi_.sent.size(), 3u + 1u);  // the capacity query and three chunks
+  EXPECT_EQ(progress_.closed, 1);
+  EXPECT_EQ(script.remaining(), 0u);
+}
+
+}  // namespace

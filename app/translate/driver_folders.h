@@ -24,9 +24,17 @@ std::string GetEXSDir(const std::string& objectPath, ByteBuffer& sourceBuffer, s
 std::string GetTargetSampleFolder(const std::string& destFolder, int32_t targetType, const std::string& objectName,
                                   const std::string& baseFolder);
 
-// Undoing a failed translation: the folders given (deepest first) that were not among the entries listed
-// before (FilesInFolder of their parent, taken before the step that made them) are removed with the files
-// directly in them, which only this run can have written. Folders that existed before are left alone.
-void RemoveFoldersMade(const std::vector<std::string>& folders, const std::set<std::string>& entriesBefore);
+// What a destination held before a translation made its folders: the folders listed and their entries
+// (paths normalized, without a trailing '/').
+struct FolderSnapshot {
+  std::set<std::string> listed, entries;
+  void Take(const std::string& folder);
+};
+
+// Undoing a failed translation: the files given (those this run wrote) are removed, then each folder given
+// (deepest first) that the snapshot shows as new (its parent was listed without it) and that is then empty.
+// Nothing else is touched.
+void RemoveFoldersMade(const std::vector<std::string>& folders, const std::vector<std::string>& files,
+                       const FolderSnapshot& before);
 
 }  // namespace velunor

@@ -104,7 +104,8 @@ int32_t SoundFontToEXS(const std::string& sourcePath, std::string& destPath, int
   std::string name, target;
   // What a failure before any object was taken undoes: the folders this run made.
   std::string madeOut, madeSamples;
-  std::set<std::string> entriesBefore;
+  FolderSnapshot foldersBefore;
+  std::vector<std::string> written;  // sample files the sample step wrote
   bool anyAccepted = false;  // an object the output object took (it refuses one that does not fit)
   try {
     bool km = false, mm = false;
@@ -141,7 +142,7 @@ int32_t SoundFontToEXS(const std::string& sourcePath, std::string& destPath, int
                                                        : StripExtension(fs::path(sourcePath).filename().string());
     const bool device = IsDevicePath(destPath);
     std::string folderName = name;
-    if (!device) entriesBefore = FilesInFolder(destPath);
+    if (!device) foldersBefore.Take(destPath);
     const std::string outFolder =
         device ? GetTempFolder()
                : WithSlash(GetEXSDir(sourcePath, image, folderName, kSourceType, targetType, uniqueMode, destPath));
@@ -155,8 +156,7 @@ int32_t SoundFontToEXS(const std::string& sourcePath, std::string& destPath, int
       }
     }
     if (!device) {
-      const std::set<std::string> inOut = FilesInFolder(outFolder);
-      entriesBefore.insert(inOut.begin(), inOut.end());
+      foldersBefore.Take(outFolder);
       madeOut = outFolder;
     }
     const std::string sampleFolder =
@@ -178,6 +178,10 @@ int32_t SoundFontToEXS(const std::string& sourcePath, std::string& destPath, int
     int32_t t = targetType;
     const int32_t step =
         giga::ExtractSoundFontSamples(sourcePath, image, 2, folder, waveMap, t, ExtractOptions::Number(option));
+    for (size_t row : waveMap.FilledRows()) {
+      const std::string& f = waveMap.Get(row, 0);
+      if (!f.empty() && !before.count(fs::path(f).lexically_normal().string())) written.push_back(f);
+    }
     if (step != kExtractWritten) {
       result = step == kExtractCancelled ? kDriverStop : step;
       throw Cancelled();
@@ -258,7 +262,7 @@ int32_t SoundFontToEXS(const std::string& sourcePath, std::string& destPath, int
     result = kDriverStop;
   }
   out.reset();
-  if (result != kDriverDone && !anyAccepted) RemoveFoldersMade({madeSamples, madeOut}, entriesBefore);
+  if (result != kDriverDone && !anyAccepted) RemoveFoldersMade({madeSamples, madeOut}, written, foldersBefore);
   return result;
 }
 

@@ -47,7 +47,8 @@ int32_t SFZToEXS(const std::string& sourcePath, std::string& destPath, std::vect
   std::string leftOut;       // file names of the samples that could not be used
   // The folders of the object at hand, and what was there before them (a failed object's folders go).
   std::string madeOut, madeSamples;
-  std::set<std::string> entriesBefore;
+  FolderSnapshot foldersBefore;
+  std::vector<std::string> written;  // sample files this object's sample step wrote
   try {
     for (const std::string& object : objects) {
       objectPath = object;
@@ -56,13 +57,14 @@ int32_t SFZToEXS(const std::string& sourcePath, std::string& destPath, std::vect
         base = fs::path(object).parent_path().string();
       name = StripExtension(fs::path(object).filename().string());
       ByteBuffer sourceBuffer;
-      entriesBefore = FilesInFolder(base);
+      foldersBefore = FolderSnapshot{};
+      foldersBefore.Take(base);
       const std::string destFolder =
           GetEXSDir(object, sourceBuffer, name, kSourceType, targetType, opt.uniqueMode, base);
-      const std::set<std::string> inDest = FilesInFolder(destFolder);
-      entriesBefore.insert(inDest.begin(), inDest.end());
+      foldersBefore.Take(destFolder);
       madeOut = destFolder;
       madeSamples.clear();
+      written.clear();
       std::string ext, statusText;
       GetTargetExtensionAndStatus(targetType, ext, statusText);
       if (!out) {
@@ -103,6 +105,11 @@ int32_t SFZToEXS(const std::string& sourcePath, std::string& destPath, std::vect
                    "); its regions are left out");
           unusable.push_back(path);
         }
+      }
+      for (size_t r : waveMap.FilledRows()) {
+        const std::string& f = waveMap.Get(r, 3);
+        if (!f.empty() && f != waveMap.Get(r, 0) && !before.count(fs::path(f).lexically_normal().string()))
+          written.push_back(f);
       }
       size_t handed = 0;
       std::vector<int32_t> mods;
@@ -160,7 +167,7 @@ int32_t SFZToEXS(const std::string& sourcePath, std::string& destPath, std::vect
                 (unusable.empty() ? std::string(".") : ". Samples left out: " + leftOut + "."),
             kOKOnly | kCritical, "Translation Error");
         RemoveUnusedSampleFiles(*out, waveMap, 3, targetType, before);
-        RemoveFoldersMade({madeSamples, madeOut}, entriesBefore);
+        RemoveFoldersMade({madeSamples, madeOut}, written, foldersBefore);
         continue;
       }
       if (out->ReturnObject(destFolder, opt.prefix + name + opt.suffix, true) != kReturnRefused)
@@ -180,7 +187,7 @@ int32_t SFZToEXS(const std::string& sourcePath, std::string& destPath, std::vect
     }
   } catch (const Error& e) {
     ReportTranslationError("SFZToEXS", "SFZ", objectPath, name, e);
-    if (!anyAccepted) RemoveFoldersMade({madeSamples, madeOut}, entriesBefore);
+    if (!anyAccepted) RemoveFoldersMade({madeSamples, madeOut}, written, foldersBefore);
     result = kDriverDone;
   } catch (...) {
     out.reset();

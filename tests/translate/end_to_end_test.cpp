@@ -994,4 +994,15 @@ TEST(EndToEnd, SfzIntoAnXV5080FolderAndAFailureLeavesNothing) {
   EXPECT_TRUE(AskedContains(failed, "Nothing was converted"));
   EXPECT_FALSE(AskedContains(failed, "Finished converting"));
   EXPECT_EQ(std::distance(fs::directory_iterator(empty.path()), fs::directory_iterator()), 0);
+
+  // On a card that holds a translation, such an instrument leaves every file of the card as it was.
+  TempDir card;
+  fs::create_directories(card / "Roland");
+  fs::create_directories(card / "Tmp");
+  ASSERT_EQ(Translate(src / "xv.sfz", card.path(), 305).result, 2);
+  const auto before = Snapshot(card.path());
+  ASSERT_TRUE(before.count(fs::path("Roland") / "Snd" / "fans.svd"));
+  const Translation onCard = Translate(src / "nothing.sfz", card.path(), 305);
+  EXPECT_TRUE(AskedContains(onCard, "Nothing was converted"));
+  EXPECT_TRUE(Snapshot(card.path()) == before);
 }

@@ -212,10 +212,12 @@ ByteBuffer CXV::FantomHeaderForZone(CKontaktStruct& z) {
   const bool looped = z.wInfo.LoopEnable != 0 && z.wInfo.numLoops != 0;
   if (looped) {
     if (bytes[231] != 0 && bytes[231] != 2) bytes[231] = 0;
-    if (oldRate > 0 && z.wInfo.LE > z.wInfo.LS) {
+    // The loop end is the last frame played: never past the sample's last frame.
+    const int32_t le = z.wInfo.SE > 0 ? std::min(z.wInfo.LE, z.wInfo.SE - 1) : z.wInfo.LE;
+    if (oldRate > 0 && le > z.wInfo.LS) {
       const double k = 44100.0 / oldRate;
       PutLE(bytes, 76, static_cast<int64_t>(z.wInfo.LS * k));
-      PutLE(bytes, 80, static_cast<int64_t>(z.wInfo.LE * k));
+      PutLE(bytes, 80, static_cast<int64_t>(le * k));
     }
   } else {
     bytes[231] = 1;

@@ -371,6 +371,7 @@ void CXV::AddWaves(WaveMap& waveMap, std::vector<int32_t>* mods) {
         waveTable_.push_back(row);
         AddSmEntry(row[0], name, waveTable_.size() - 1);
         if (stereo) {
+          xvPairLefts_.insert(static_cast<int32_t>(waveTable_.size() - 1));
           std::string right = row[1] + "-R";
           ShortenUniqueName(right, usedSampleNames_, 12);
           // The right half is the file with the next number in the same folder.
@@ -389,6 +390,9 @@ void CXV::AddWaves(WaveMap& waveMap, std::vector<int32_t>* mods) {
       });
     }
     mods->assign(wavePitchOffsets_.begin(), wavePitchOffsets_.end());
+    xvFreshSvd_ = svd_;
+    xvFreshSvp_ = svp_;
+    xvFreshSlot_ = curSlot_;
   } else if (targetType_ == kCxvFantom) {
     for (const WaveRow& row : waveMap) {
       if (row[0].empty()) continue;
@@ -455,6 +459,7 @@ void CXV::AddSample(CKontaktStruct& zone) {
       if (mode_ == 3) AddFantomRhythmZone(zone);
       else AddFantomToneZone(zone);
     } else if (targetType_ == kCxvXV5080) {
+      objectZones_.push_back(zone);
       AddXVZone(zone);
     }
   });
@@ -475,10 +480,13 @@ void CXV::BeginObjectIfNeeded() {
   start_.msUsed = msUsed_;
   start_.sampleRecords = sampleRecords_;
   start_.sampleRootKeys = sampleRootKeys_;
+  start_.sampleCopies = sampleCopies_;
   start_.tempFiles = tempFiles_.size();
   objectPatches_.clear();
   objectCopies_.clear();
   objectHeaders_.clear();
+  objectZones_.clear();
+  xvOverflow_ = false;
   droppedInObject_ = 0;
   rhythmKitOfObject_ = -1;
 }
@@ -496,6 +504,7 @@ void CXV::RollBackObject() {
   msUsed_ = start_.msUsed;
   sampleRecords_ = start_.sampleRecords;
   sampleRootKeys_ = start_.sampleRootKeys;
+  sampleCopies_ = start_.sampleCopies;
   // Restore the sample headers this object retuned (latest first) and remove the copies it made.
   for (auto it = objectHeaders_.rbegin(); it != objectHeaders_.rend(); ++it)
     GuardStep("ReturnObject", [&] { sfio::PatchFile(it->first, 0, it->second.span()); });

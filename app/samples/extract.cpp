@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
+#include <cstring>
 #include <cstdio>
 #include <map>
 
@@ -487,14 +489,28 @@ void ShowExtractionError(const Error& e, const std::string& sourceName, const st
 
 // ---- Sample data ------------------------------------------------------------------------------------------
 void ConvertTo16Bit(ByteBuffer& data, SampleInfo& r, bool bigEndian, bool unsigned8) {
-  if (r.Bits == 16 || r.Bits == 0) return;
+  if ((r.Bits == 16 && !r.FloatData) || r.Bits == 0) return;
   const int n = (r.Bits + 7) / 8;
   const int64_t count = static_cast<int64_t>(data.size()) / n;
   ByteBuffer out(static_cast<size_t>(count * 2));
   for (int64_t i = 0; i < count; ++i) {
     const int64_t p = i * n;
     int32_t v;
-    if (n == 1) {
+    if (r.FloatData && (n == 4 || n == 8)) {
+      // Full scale is +-1.0; louder values clip, NaN is silence.
+      uint64_t bits = 0;
+      for (int k = 0; k < n; ++k) bits = (bits << 8) | data[bigEndian ? p + k : p + n - 1 - k];
+      double x;
+      if (n == 4) {
+        const uint32_t b32 = static_cast<uint32_t>(bits);
+        float f;
+        std::memcpy(&f, &b32, 4);
+        x = f;
+      } else {
+        std::memcpy(&x, &bits, 8);
+      }
+      v = std::isnan(x) ? 0 : static_cast<int32_t>(std::clamp(std::nearbyint(x * 32768.0), -32768.0, 32767.0));
+    } else if (n == 1) {
       v = unsigned8 ? (static_cast<int32_t>(data[p]) - 128) * 256 : static_cast<int8_t>(data[p]) * 256;
     } else {
       // The top two bytes of the sample are its 16-bit value (truncation toward minus infinity of the
@@ -508,6 +524,7 @@ void ConvertTo16Bit(ByteBuffer& data, SampleInfo& r, bool bigEndian, bool unsign
   }
   data = std::move(out);
   r.Bits = 16;
+  r.FloatData = false;
   r.FrameSize = 2 * std::max<int32_t>(1, r.Channels);
   r.DataSize = static_cast<int32_t>(data.size());
 }

@@ -187,11 +187,13 @@ std::optional<std::string> TranslationFinishedLabel(int32_t t) {
   }
 }
 
-void ShowTranslationFinished(int32_t targetType, const std::string& name, bool show) {
+void ShowTranslationFinished(int32_t targetType, const std::string& name, bool show, const std::string& note) {
+  if (!note.empty()) WriteLog(note);
   if (!show) return;
   const auto label = TranslationFinishedLabel(targetType);
   if (!label) return;
-  Ask("Finished converting \"" + name + "\" to " + *label + " format.", kOKOnly, "");
+  Ask("Finished converting \"" + name + "\" to " + *label + " format." + (note.empty() ? "" : "\r\n\r\n" + note),
+      kOKOnly, "");
 }
 
 std::string TargetDisplayName(int32_t targetType) {

@@ -5,6 +5,7 @@
 #include "formats/giga/extractors.h"
 #include "formats/giga/gigread.h"
 #include "formats/giga/soundfont.h"
+#include "foundation/filetypes.h"
 #include "foundation/fileedit.h"
 #include "foundation/files.h"
 #include "foundation/folders.h"
@@ -34,7 +35,7 @@ constexpr int32_t kLayers = 16;
 int32_t SampleStepOption(int32_t t, int32_t& fileType) {
   fileType = 198;
   if (IsFantomFile(t)) return 10;
-  if (t == 237 || t == 211) return 6;
+  if (t == ft::kXv5080 || t == ft::kRolandImage) return 6;
   return 0;
 }
 
@@ -130,6 +131,11 @@ int32_t SoundFontToEXS(const std::string& sourcePath, std::string& destPath, int
   } status;
   int32_t result = kDriverDone;
   std::string name, target;
+  // What a failure before any object was taken undoes: the folders this run made.
+  std::string madeOut, madeSamples;
+  FolderSnapshot foldersBefore;
+  std::vector<std::string> written;  // sample files the sample step wrote
+  bool anyAccepted = false;  // an object the output object took (it refuses one that does not fit)
   try {
     bool km = false, mm = false;
     ReadMultisOptions(km, mm);
@@ -165,6 +171,7 @@ int32_t SoundFontToEXS(const std::string& sourcePath, std::string& destPath, int
                                                        : StripExtension(fs::path(sourcePath).filename().string());
     const bool device = IsDevicePath(destPath);
     std::string folderName = name;
+    if (!device) foldersBefore.Take(destPath);
     const std::string outFolder =
         device ? GetTempFolder()
                : WithSlash(GetEXSDir(sourcePath, image, folderName, kSourceType, targetType, uniqueMode, destPath));
@@ -177,8 +184,13 @@ int32_t SoundFontToEXS(const std::string& sourcePath, std::string& destPath, int
         throw Cancelled();
       }
     }
+    if (!device) {
+      foldersBefore.Take(outFolder);
+      madeOut = outFolder;
+    }
     const std::string sampleFolder =
         device ? outFolder : GetTargetSampleFolder(outFolder, targetType, name, destPath);
+    if (!device) madeSamples = sampleFolder;
     ShowStatus(1, "Translating SoundFont (" + name + ")" + statusText, true);
     status.open = true;
 
@@ -199,6 +211,10 @@ int32_t SoundFontToEXS(const std::string& sourcePath, std::string& destPath, int
     const bool deferred = option == 10;
     const int32_t step = giga::ExtractSoundFontSamples(sourcePath, image, 2, folder, waveMap, t,
                                                        ExtractOptions::Number(option), deferred ? &pending : nullptr);
+    for (size_t row : waveMap.FilledRows()) {
+      const std::string& f = waveMap.Get(row, 0);
+      if (!f.empty() && !before.count(fs::path(f).lexically_normal().string())) written.push_back(f);
+    }
     if (step != kExtractWritten) {
       result = step == kExtractCancelled ? kDriverStop : step;
       throw Cancelled();
@@ -230,7 +246,6 @@ int32_t SoundFontToEXS(const std::string& sourcePath, std::string& destPath, int
       names[key] = byInstrument ? p.instrumentName : p.presetName;
     }
     bool warned = false;
-    bool anyAccepted = false;  // an object the output object took (it refuses one that does not fit)
     int32_t lastAnswer = 0;
     size_t done = 0;
     for (auto& [key, list] : objects) {
@@ -263,7 +278,9 @@ int32_t SoundFontToEXS(const std::string& sourcePath, std::string& destPath, int
       const bool handed = !zones.empty();
       if (handed) {
         int32_t returned = kReturnRefused;
-        if (WritesEmbeddedSamples(targetType, km, mm))
+        // The XV-5080 images are written once each, when full and at the end: a sample-parameter file
+        // serves one image.
+        if (WritesEmbeddedSamples(targetType, km, mm) || targetType == ft::kXv5080)
           returned = out->ReturnObject(outFolder, prefix + objName + suffix, false);
         else if (WritesSeparateSamples(targetType, km, mm))
           returned = out->ReturnObject(outFolder, prefix + objName + suffix, true);
@@ -275,7 +292,8 @@ int32_t SoundFontToEXS(const std::string& sourcePath, std::string& destPath, int
       }
     }
     if (deferred) SyncFolderFileSystem(folder);
-    if (WritesEmbeddedSamples(targetType, km, mm)) out->WriteFiles(outFolder, prefix + name + suffix);
+    if (WritesEmbeddedSamples(targetType, km, mm) || (targetType == ft::kXv5080 && anyAccepted))
+      out->WriteFiles(outFolder, prefix + name + suffix);
     // Sample files never written are not asked about; those written that only refused objects used (or
     // whose keys all went to level copies) go again.
     for (const auto& [row, write] : pending.writes) waveMap.Set(row, 0, "");
@@ -294,6 +312,7 @@ int32_t SoundFontToEXS(const std::string& sourcePath, std::string& destPath, int
     result = kDriverStop;
   }
   out.reset();
+  if (result != kDriverDone && !anyAccepted) RemoveFoldersMade({madeSamples, madeOut}, written, foldersBefore);
   return result;
 }
 

@@ -263,6 +263,11 @@ int32_t ExtractSoundFontSamples(const std::string& path, ByteBuffer& image, int3
         r.LS = static_cast<int32_t>(ls);
         r.LE = static_cast<int32_t>(le);
         if (r.LE <= 0 || r.LE < r.LS) r.LS = 0, r.LE = r.SE - 1;
+        if (L.loopStart < L.start || L.loopEnd > L.end || L.loopEnd <= L.loopStart)
+          WriteLog("SoundFont sample " + std::to_string(i) + " (" + s.name + "): loop " +
+                   std::to_string(int64_t{L.loopStart} - L.start) + "-" + std::to_string(int64_t{L.loopEnd} - L.start) +
+                   " lies outside its " + std::to_string(frames) + " frames; clamped to " + std::to_string(r.LS) + "-" +
+                   std::to_string(r.LE));
       }
       if (code == 11 && r.SampleRate > 0 && r.SampleRate != 44100) {
         // Marked as 44,100 Hz: the pitch moves by 12 log2(44100 / rate) semitones, carried in the root key

@@ -7,6 +7,7 @@
 #include "formats/reality/reality_extract.h"
 #include "formats/soft/soft_extract.h"
 #include "samples/smdi_files.h"
+#include "translate/tolerance.h"
 
 namespace velunor {
 
@@ -21,6 +22,7 @@ void InstallProgramServices() {
   reality::RegisterRealityExtractors();
   static SampleLayerSmdiFiles smdi;
   SetSmdiSampleFiles(&smdi);
+  InstallOutputObjectHooks();
 }
 
 }  // namespace velunor

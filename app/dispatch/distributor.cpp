@@ -45,6 +45,11 @@ int32_t FamilyOfDevicePath(std::string_view path) {
 // Raised by a route that this program does not have: the caller shows the message and returns 1.
 struct NotSupported {};
 
+// File types of this file without a constant of their own.
+constexpr int32_t kSfzInstrument = 345;
+constexpr int32_t kHalionFolder = 302;
+constexpr int32_t kMotifVoiceEntry = 317;
+
 bool IsFantomSet(int32_t t) { return t == ft::kFantom || t == ft::kFantomArchiveRoot || (t >= 318 && t <= 325); }
 
 constexpr size_t kTargetLimit = 64;
@@ -101,27 +106,18 @@ uint8_t TDistributor(CDirectory sourceDir, CDirectory destDir, std::string& tree
   int32_t readStatus = 0;
   std::string deviceText;
   try {
-    // Settings of every call.
-    const bool machFiveSingleBank = GetOptionBool("MachFiveBulkToSingleSoundBank", true);
-    (void)machFiveSingleBank;
     if (GetOptionInt("PreferredInstrument", 1) == 0) SaveOption("PreferredInstrument", "1");
 
     const std::string sourcePath = SourcePathOf(treePath, st.CurrentPath);
     const std::string destPath = AddBackslash(destDir.Path);
 
-    // The matching list item: selected and of the same text.
-    int32_t itemTag = 0;
-    for (const ListItemInfo& item : st.view.items) {
-      if (!item.selected || item.text != itemText) continue;
-      try {
-        itemTag = static_cast<int32_t>(std::stol(item.tag));
-      } catch (const std::exception&) {
-        itemTag = 0;
+    // The matching list item (selected, of the same text) gives the routes its text; its icon and tag serve
+    // only routes of sampler media, which this program does not have yet.
+    for (const ListItemInfo& item : st.view.items)
+      if (item.selected && item.text == itemText) {
+        itemText = item.text;
+        break;
       }
-      itemText = item.text;
-      break;
-    }
-    (void)itemTag;
 
     WriteLog("Entering TDistributor");
     WriteLog("  SPath: " + sourcePath);
@@ -140,11 +136,7 @@ uint8_t TDistributor(CDirectory sourceDir, CDirectory destDir, std::string& tree
     }
     const int32_t destFamily = DestFamilyOf(destPath);
 
-    const int32_t akaiPreference = static_cast<int32_t>(GetOptionInt("AkaiPreference", 35));
-    const int32_t emuPreference = static_cast<int32_t>(GetOptionInt("EmuPreference", 12));
     const bool gigaAdvanced = GetOptionBool("GigaAdvancedConversion", true);
-    (void)akaiPreference;
-    (void)emuPreference;
 
     int32_t desktopTarget = 0;
     if (st.view.selectedNodeFullPath == "Desktop\\EXS Instruments") desktopTarget = ft::kExs24;
@@ -187,13 +179,12 @@ uint8_t TDistributor(CDirectory sourceDir, CDirectory destDir, std::string& tree
       return true;
     };
 
-    // One PC file into a PC folder, by its own driver.
-    auto translateFile = [&](int32_t target) -> uint8_t {
-      const int32_t sourceType = GetFileType(sourcePath);
-      if (target == ft::kGig && !gigaAdvanced) throw NotSupported{};
+    // One PC file into a PC folder, by the driver of its type.
+    auto translateFile = [&](int32_t sourceType, int32_t target) -> uint8_t {
+      if (target == ft::kGig && !gigaAdvanced) throw NotSupported{};  // the direct Giga converters
       std::unique_ptr<OutputObject> out;
       std::string dest = RemoveBackslash(destPath);
-      if (sourceType == 345) {
+      if (sourceType == kSfzInstrument) {
         std::vector<std::string> selection{sourcePath};
         int32_t location = -1;
         bool show = singleItem;
@@ -212,8 +203,8 @@ uint8_t TDistributor(CDirectory sourceDir, CDirectory destDir, std::string& tree
         if (destFamily != 1) throw NotSupported{};  // PC files onto sampler media
         // Edits inside container files.
         if ((sourceDir.FileType == ft::kXv5080 && destDir.FileType == ft::kXv5080) ||
-            sourceDir.FileType == ft::kHalionProgram || destDir.FileType == 302 ||
-            destDir.FileType == 317 || (IsFantomSet(sourceDir.FileType) && IsFantomSet(destDir.FileType)))
+            sourceDir.FileType == ft::kHalionProgram || destDir.FileType == kHalionFolder ||
+            destDir.FileType == kMotifVoiceEntry || (IsFantomSet(sourceDir.FileType) && IsFantomSet(destDir.FileType)))
           throw NotSupported{};
         std::error_code ec;
         if (fs::is_directory(RemoveBackslash(sourcePath), ec)) {
@@ -234,9 +225,9 @@ uint8_t TDistributor(CDirectory sourceDir, CDirectory destDir, std::string& tree
         if (ext == ".exs" && GetExtension(RemoveBackslash(destDir.Path)) == ".exs") throw NotSupported{};
         // Any other file: the driver of its type for the first target type.
         const int32_t sourceType = GetFileType(sourcePath);
-        if (sourceType != 345 && sourceType != ft::kSoundFont) throw NotSupported{};
+        if (sourceType != kSfzInstrument && sourceType != ft::kSoundFont) throw NotSupported{};
         if (!buildTargets(32, false, false, true)) break;
-        result = translateFile(st.TargetTypes.front());
+        result = translateFile(sourceType, st.TargetTypes.front());
         break;
       }
       case 10: case 12: case 11: case 14: case 26: case 13:

@@ -66,8 +66,10 @@ DropOutcome TranslateDrop(const CDirectory& sourceNode, const CDirectory& dropNo
 bool TranslateDoubleClick(const CDirectory& sourceNode, const std::string& currentPath, const std::string& itemText,
                           uint8_t* result) {
   State().TargetTypesKept = false;
-  const std::string folder = CurrentPrompter().ChooseFolder("", kDoubleClickFolderPrompt);
+  static std::string lastFolder;  // the dialog starts where the user chose last
+  const std::string folder = CurrentPrompter().ChooseFolder(lastFolder, kDoubleClickFolderPrompt);
   if (folder.empty()) return false;
+  lastFolder = folder;
   CDirectory dest;
   dest.Path = folder;
   State().TargetTypesKept = false;

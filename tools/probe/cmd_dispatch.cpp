@@ -18,11 +18,13 @@ using namespace velunor;
 
 namespace {
 
-// A node path as the tree holds it: device and image paths and root names stay, a file argument becomes
-// an absolute host path.
+// A node path as the tree holds it: device and image paths and root names ("Virtual Drives") stay; an
+// absolute path, or a name of something in the working folder, becomes an absolute host path.
 std::string NodePath(const std::string& arg) {
-  if (arg.empty() || IsDevicePath(arg) || arg.find('\\') != std::string::npos) return arg;
-  return probe::PcPath(arg);
+  if (arg.empty() || IsDevicePath(arg)) return arg;
+  std::error_code ec;
+  if (arg[0] == '/' || std::filesystem::exists(arg, ec)) return probe::PcPath(arg);
+  return arg;
 }
 
 int Dispatch(const probe::Args& args) {

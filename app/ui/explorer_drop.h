@@ -20,11 +20,10 @@ struct DraggedItems {
   std::vector<std::string> names;
 };
 
-// Drag data for the items (paths and names of the same index); local file addresses are added for the
-// items that are host files, so that other programs can take them too.
+// Drag data for the items (paths and names of the same index).
 std::unique_ptr<QMimeData> MakeExplorerDragData(const DraggedItems& items);
-// The items of drag data: the explorer's own type, else the local files of a file-address list (each
-// named by its file name). Empty when the data holds neither.
+// The items of drag data of the explorer's own type; empty for any other data (a drag that did not start
+// in the explorer's list translates nothing).
 DraggedItems ReadExplorerDragData(const QMimeData& data);
 
 // A drop on a tree node: the items of the data translated onto the node (nothing when there are none).

@@ -1,5 +1,5 @@
-// The explorer's drag data: written and read back, local files from other programs, malformed lines; a
-// drop of the data runs the dispatcher once per item.
+// The explorer's drag data: written and read back, foreign data and malformed lines; a drop of the data
+// runs the dispatcher once per item.
 #include <gtest/gtest.h>
 
 #include <QList>
@@ -25,18 +25,14 @@ TEST(ExplorerDrop, ItemsTravelAsDragData) {
   const DraggedItems back = ui::ReadExplorerDragData(*data);
   EXPECT_EQ(back.paths, items.paths);
   EXPECT_EQ(back.names, items.names);
-  // Host files also travel as file addresses for other programs.
-  ASSERT_EQ(data->urls().size(), 1);
-  EXPECT_EQ(data->urls()[0].toLocalFile().toStdString(), "/home/u/kits/a.sfz");
 }
 
-TEST(ExplorerDrop, FilesFromOtherProgramsAndMalformedData) {
+TEST(ExplorerDrop, ForeignAndMalformedDataHoldNoItems) {
   uitest::App();
+  // Files dragged from another program did not start in the list: no items.
   QMimeData files;
-  files.setUrls({QUrl::fromLocalFile("/tmp/x/Piano.sf2"), QUrl("https://example.org/a.sfz")});
-  const DraggedItems fromFiles = ui::ReadExplorerDragData(files);
-  EXPECT_EQ(fromFiles.paths, std::vector<std::string>{"/tmp/x/Piano.sf2"});
-  EXPECT_EQ(fromFiles.names, std::vector<std::string>{"Piano.sf2"});
+  files.setUrls({QUrl::fromLocalFile("/tmp/x/Piano.sf2")});
+  EXPECT_TRUE(ui::ReadExplorerDragData(files).paths.empty());
   QMimeData bad;
   bad.setData(ui::kExplorerItemsMime, QByteArray("no tab here\n\tname only\n/ok/a.sfz\ta.sfz\n"));
   const DraggedItems back = ui::ReadExplorerDragData(bad);

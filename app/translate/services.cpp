@@ -11,6 +11,7 @@
 #include "samples/services.h"
 #include "samples/smdi_files.h"
 #include "translate/startup.h"
+#include "translate/tolerance.h"
 
 namespace velunor {
 
@@ -34,6 +35,7 @@ void InstallProgramServices() {
     FadeInSample(data, channels, length, start);
   };
   SetDeEmphUserCoefficientSource([] { return Globals().DeEmphCoefficients; });
+  InstallOutputObjectHooks();
 }
 
 }  // namespace velunor

@@ -154,6 +154,17 @@ std::string HomeFolder() {
   return home && *home ? std::string(home) : std::string();
 }
 
+// Whether a mount point is a volume of its own: /mnt/X, /media/X or /media/USER/X (mounts nested deeper
+// belong to the volume above them).
+bool IsVolumeMountPoint(const std::string& mountPoint) {
+  const auto depthBelow = [&](std::string_view base) {
+    if (mountPoint.rfind(base, 0) != 0 || mountPoint.size() == base.size()) return -1;
+    return int(std::count(mountPoint.begin() + std::ptrdiff_t(base.size()), mountPoint.end(), '/')) + 1;
+  };
+  const int media = depthBelow("/media/"), mnt = depthBelow("/mnt/");
+  return media == 1 || media == 2 || mnt == 1;
+}
+
 // Mount points under /media and /mnt with their file-system types, from the kernel's mount table.
 std::vector<std::pair<std::string, std::string>> MountedVolumes() {
   std::vector<std::pair<std::string, std::string>> out;
@@ -165,7 +176,7 @@ std::vector<std::pair<std::string, std::string>> MountedVolumes() {
     if (!(fields >> device >> mountPoint >> type)) continue;
     // The table writes blanks in names as octal escapes.
     ReplaceInPlace(mountPoint, "\\040", " ");
-    if (mountPoint.rfind("/media/", 0) == 0 || mountPoint.rfind("/mnt/", 0) == 0) out.emplace_back(mountPoint, type);
+    if (IsVolumeMountPoint(mountPoint)) out.emplace_back(mountPoint, type);
   }
   return out;
 }
@@ -178,7 +189,8 @@ DirectoryList ComputerChildren() {
   for (const auto& [mountPoint, type] : MountedVolumes()) {
     const bool optical = type == "iso9660" || type == "udf";
     const std::string label = fs::path(mountPoint).filename().string();
-    out.push_back(MakeNode(label + " (" + mountPoint + ")", mountPoint, optical ? ft::kCdRomDrive : ft::kRemovableDrive));
+    const int32_t kind = optical ? ft::kCdRomDrive : ft::kRemovableDrive;
+    out.push_back(MakeNode(label + " (" + mountPoint + ")", mountPoint, kind));
   }
   return out;
 }
@@ -312,7 +324,9 @@ DirectoryList CDirectory::SubDirs(bool, bool) {
   } else if (IsRootPath(Path) || FileType == ft::kVirtualDriveGroup || Name == kFantomCard) {
     std::optional<std::vector<TreeChildNode>> shown;
     if (ListingContext* c = CurrentListingContext()) shown = c->TreeChildrenOf(*this);
-    out = shown ? FromTreeChildren(*this, *shown) : MachineRootChildren(*this);
+    // The window adds the roots and leaves their children to the model: a root that shows none yet
+    // lists the machine's.
+    out = shown && !shown->empty() ? FromTreeChildren(*this, *shown) : MachineRootChildren(*this);
   } else if (FileType == ft::kFantom || (FileType >= ft::kFantomPerformancesFolder && FileType <= ft::kFantomSample)) {
     out = RunWalk(w.fantomFile, *this, Path, 1);
   } else if (FileType == ft::kFantomArchiveRoot) {
@@ -370,7 +384,9 @@ DirectoryList CDirectory::Files() {
   if (!fs::is_directory(RemoveBackslash(Path), ec)) return out;
   const std::string folder = WithSlash(Path);
   int mode = 0;
-  if (std::optional<double> m = model::ParseNumber(GetOption("GetNonExts", "1")); m && *m == std::floor(*m)) mode = int(*m);
+  // A value that is not a whole number counts as mode 0.
+  const std::optional<double> m = model::ParseNumber(GetOption("GetNonExts", "1"));
+  if (m && *m == std::floor(*m) && std::abs(*m) < 1e9) mode = int(*m);
   fs::directory_iterator it(folder, ec), end;
   for (; !ec && it != end; it.increment(ec)) {
     std::error_code sec;

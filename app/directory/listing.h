@@ -2,8 +2,9 @@
 // of a file-system folder (CDirectory::Files), the list pane's joined and sorted collection, and the few
 // program-wide pieces they share (the Esc stop flag, the view of the explorer's tree, the family walks).
 //
-// Nothing here reads widget state: the explorer installs a ListingContext that answers for its tree, and
-// without one (tests, the probe) the roots are built from the machine itself:
+// Nothing here reads widget state: the explorer installs a ListingContext that answers for its tree; a root
+// whose tree node shows no children yet, or any root without a tree (tests, the probe), is listed from the
+// machine itself:
 //   "My Computer"     "/", the home folder and the volumes mounted under /media and /mnt; each node's Name
 //                     ends with its mount folder in parentheses ("Data (/media/data)"), its Path is that
 //                     folder, its FileType the drive kind (3 fixed, 2 removable, 5 CD-ROM)

@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QHeaderView>
+#include <QListView>
 #include <QLocale>
 #include <QMap>
 #include <QTableWidget>
@@ -122,7 +123,26 @@ void CExplorer::Init(QTreeWidget* tree, QTreeWidget* list, int image, int select
   ClearNodes();
   delete m_Grid;
   m_Grid = nullptr;
+  delete m_IconView;
+  m_IconView = nullptr;
   if (!m_List) return;
+  m_List->installEventFilter(this);
+  m_IconView = new QListView(m_List);
+  m_IconView->setObjectName("IconView");
+  m_IconView->setModel(m_List->model());
+  m_IconView->setSelectionModel(m_List->selectionModel());
+  m_IconView->setViewMode(QListView::IconMode);
+  m_IconView->setIconSize(QSize(32, 32));
+  m_IconView->setResizeMode(QListView::Adjust);
+  m_IconView->setSelectionMode(QAbstractItemView::ExtendedSelection);
+  m_IconView->setDragEnabled(true);
+  m_IconView->setDragDropMode(QAbstractItemView::DragOnly);
+  m_IconView->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  m_IconView->hide();
+  connect(m_IconView, &QListView::doubleClicked, this, [this](const QModelIndex& index) {
+    if (QTreeWidgetItem* item = m_List->itemFromIndex(index.siblingAtColumn(0)); item && DoubleClickItem)
+      DoubleClickItem(item);
+  });
   m_Grid = new QTableWidget(m_List);
   m_Grid->setObjectName("SampleGrid");
   m_Grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -364,6 +384,14 @@ void CExplorer::TV_NodeClick(QTreeWidgetItem* node) {
   QApplication::restoreOverrideCursor();
 }
 
+void CExplorer::SetIconMode(bool on) {
+  if (!m_IconView || !m_List) return;
+  m_IconView->setGeometry(m_List->rect());
+  m_IconView->setVisible(on);
+  if (on) m_IconView->raise();
+  if (m_Grid && m_Grid->isVisible()) m_Grid->raise();
+}
+
 void CExplorer::RenameChildNode(const QString& oldText, const QString& newName, bool updatePath) {
   QTreeWidgetItem* selected = m_Tree ? m_Tree->currentItem() : nullptr;
   if (!selected) return;
@@ -397,7 +425,8 @@ void CExplorer::DrawSampleGrid(const SampleGrid& g) {
       if (g.alignLeftTop[size_t(c)]) cell->setTextAlignment(Qt::AlignLeft | Qt::AlignTop);
       m_Grid->setItem(r, c, cell);
     }
-  for (int c = 0; c < kSampleGridColumns; ++c) m_Grid->setColumnWidth(c, std::max(0, Tw(m_Grid, g.columnTwips[size_t(c)])));
+  for (int c = 0; c < kSampleGridColumns; ++c)
+    m_Grid->setColumnWidth(c, std::max(0, Tw(m_Grid, g.columnTwips[size_t(c)])));
   m_Grid->setGeometry(m_List->rect());
   m_Grid->show();
   m_Grid->raise();
@@ -429,7 +458,8 @@ void CExplorer::ListFolderOfSelection(QString& folder) const {
     f = path.toStdString();
   else
     f = GetFolderFromTreePath(path.toStdString());
-  folder = QString::fromStdString(f.empty() || f.back() == '/' || f.back() == '\\' ? f : f + (IsHostPath(f) ? "/" : "\\"));
+  if (!f.empty() && f.back() != '/' && f.back() != '\\') f += IsHostPath(f) ? "/" : "\\";
+  folder = QString::fromStdString(f);
 }
 
 QString CExplorer::FormatSizeText(const QString& text) {
@@ -530,24 +560,33 @@ void CExplorer::SetMinColumnWidths() {
   }
   for (int c = 0; c < count; ++c) {
     int width = w[size_t(c)];
-    if (c == count - 1 && total <= listTwips) width = std::max(w[size_t(c)], listTwips - (total - w[size_t(c)] + 1200));
+    if (c == count - 1 && total <= listTwips) width = std::max(0, listTwips - (total - w[size_t(c)] + 1200));
     m_List->setColumnWidth(c, TwipsToPixels(width, dpi));
   }
   m_List->viewport()->update();
 }
 
 bool CExplorer::eventFilter(QObject* watched, QEvent* event) {
+  // The icon view and the grid lie over the whole list.
+  if (m_List && watched == m_List && event->type() == QEvent::Resize) {
+    if (m_IconView) m_IconView->setGeometry(m_List->rect());
+    if (m_Grid) m_Grid->setGeometry(m_List->rect());
+    return QObject::eventFilter(watched, event);
+  }
+  const auto fromList = [this](const QDropEvent* e) {
+    return m_List && (e->source() == m_List || (m_IconView && e->source() == m_IconView));
+  };
   if (m_Tree && watched == m_Tree->viewport()) {
     if (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove) {
       auto* e = static_cast<QDropEvent*>(event);
-      if (m_List && e->source() == m_List) {
+      if (fromList(e)) {
         e->acceptProposedAction();
         return true;
       }
     } else if (event->type() == QEvent::Drop) {
       auto* e = static_cast<QDropEvent*>(event);
       QTreeWidgetItem* node = m_Tree->itemAt(e->position().toPoint());
-      if (node && m_List && e->source() == m_List) {
+      if (node && fromList(e)) {
         const QList<QTreeWidgetItem*> selected = m_List->selectedItems();
         if (DropOnNode) DropOnNode(node, std::vector<QTreeWidgetItem*>(selected.begin(), selected.end()));
         e->acceptProposedAction();

@@ -25,6 +25,7 @@
 #include "directory/listing.h"
 #include "directory/samplegrid.h"
 
+class QListView;
 class QTableWidget;
 class QTreeWidget;
 class QTreeWidgetItem;
@@ -108,6 +109,10 @@ class CExplorer : public QObject, public ListingContext {
   QTreeWidget* List() const { return m_List; }
   // The sample-information grid drawn over the list (null before Init binds a list).
   QTableWidget* SampleGridView() const { return m_Grid; }
+  // The list in icon mode (large icons and names over the same items and selection) or report mode (the
+  // columns); report mode is the default.
+  void SetIconMode(bool on);
+  QListView* IconView() const { return m_IconView; }
 
   // ListingContext.
   std::optional<std::vector<TreeChildNode>> TreeChildrenOf(const CDirectory& node) override;
@@ -139,6 +144,7 @@ class CExplorer : public QObject, public ListingContext {
   bool m_Expanding = false;
   QTreeWidgetItem* m_EditNode = nullptr;
   QTableWidget* m_Grid = nullptr;
+  QListView* m_IconView = nullptr;
   std::string m_CurrentPath;
 };
 

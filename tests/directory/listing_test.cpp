@@ -10,6 +10,7 @@
 #include "directory/explorericons.h"
 #include "directory/listing.h"
 #include "directory/samplegrid.h"
+#include "devices/vdrives.h"
 #include "foundation/error.h"
 #include "foundation/folderpaths.h"
 #include "foundation/log.h"
@@ -228,6 +229,11 @@ TEST_F(ListingTest, RootChildrenComeFromTheNodesOwnTreeNode) {
   const DirectoryList m = other->SubDirs();
   ASSERT_FALSE(m.empty());
   EXPECT_EQ(m[0]->Path, "/");
+  // A root whose node shows no children yet is listed from the machine too.
+  auto fresh = CDirectory::Create();
+  fresh->Path = fresh->Name = "My Computer";
+  tree.shown[fresh.get()] = {};
+  EXPECT_EQ(fresh->SubDirs().size(), m.size());
 }
 
 TEST_F(ListingTest, MachineRootsWithoutATree) {
@@ -392,7 +398,8 @@ TEST_F(ListingTest, ProbeListsFolderItemsArchivesAndRoots) {
   ASSERT_EQ(r.exitCode, 0) << r.err;
   auto rows = Rows(r.out);
   ASSERT_EQ(rows.size(), 2u) << r.out;
-  EXPECT_EQ(rows[0], (std::vector<std::string>{(card / "smpl0001.wav").string(), "198", "128", "Kick", "1", "0", "0", ""}));
+  EXPECT_EQ(rows[0],
+            (std::vector<std::string>{(card / "smpl0001.wav").string(), "198", "128", "Kick", "1", "0", "0", ""}));
   EXPECT_EQ(rows[1][3], "Snare");
   EXPECT_EQ(rows[1][4], "2");
 
@@ -425,7 +432,8 @@ TEST_F(ListingTest, ProbeListsFolderItemsArchivesAndRoots) {
 TEST_F(ListingTest, ProbeTypesAFolderByTheFileTypeTable) {
   const fs::path folder = dir / "mixed";
   fs::create_directories(folder);
-  auto sox = testsupport::Run({"sox", "-n", "-r", "22050", "-b", "16", (folder / "tone.wav").string(), "synth", "0.1", "sine", "440"});
+  auto sox = testsupport::Run(
+      {"sox", "-n", "-r", "22050", "-b", "16", (folder / "tone.wav").string(), "synth", "0.1", "sine", "440"});
   ASSERT_EQ(sox.exitCode, 0) << sox.err;
   fs::create_symlink("/usr/share/sounds/sf2/TimGM6mb.sf2", folder / "TimGM6mb.sf2");
   testsupport::WriteText(folder / "notes.txt", "plain words\n");
@@ -445,4 +453,34 @@ TEST_F(ListingTest, ProbeTypesAFolderByTheFileTypeTable) {
   ASSERT_EQ(rows.size(), 1u) << r.out;
   EXPECT_EQ(fs::path(rows[0][0]).filename(), "tone.wav");
   EXPECT_EQ(rows[0][1], "198");
+}
+
+TEST_F(ListingTest, VirtualDrivesGroupTheRegisteredImagesByFamily) {
+  auto made =
+      testsupport::Run({"python3", (testsupport::FixturesDir() / "family_images.py").string(), dir.path().string()});
+  ASSERT_EQ(made.exitCode, 0) << made.err;
+  const std::string image = (dir / "10-akai-partition.img").string();
+  AddVirtualDrive(image, 0);
+  auto r = testsupport::Probe({"list", "Virtual Drives"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  auto rows = Rows(r.out);
+  ASSERT_EQ(rows.size(), 1u) << r.out;
+  EXPECT_EQ(rows[0][1], "304");
+  const std::string group = rows[0][3];
+  EXPECT_EQ(group, VirtualDriveGroupText(10));
+  r = testsupport::Probe({"list", "Virtual Drives\\" + group});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  rows = Rows(r.out);
+  ASSERT_EQ(rows.size(), 1u) << r.out;
+  EXPECT_EQ(rows[0][0], "{" + image + "}");
+  EXPECT_EQ(rows[0][1], "10");
+  EXPECT_EQ(rows[0][3], "10-akai-partition.img");
+  // The image lists what its family's walk lists (none is installed here), by either spelling.
+  const std::vector<std::vector<std::string>> spellings{
+      {"list", image}, {"list", image, "VOL"}, {"list", "{" + image + "}\\VOL"}};
+  for (const auto& args : spellings) {
+    r = testsupport::Probe(args);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "");
+  }
 }

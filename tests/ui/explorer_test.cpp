@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QListView>
 #include <QTableWidget>
 #include <QTreeWidget>
 
@@ -134,7 +135,8 @@ TEST_F(Explorer, RemovingANodeDropsItsDescendantsEntriesAndItsListing) {
 TEST_F(Explorer, NodesByPathAndData) {
   auto root = Dir("My Computer", "My Computer");
   explorer.AddNode("My Computer", root);
-  QTreeWidgetItem* data = explorer.AddNode("Data (/media/data)", Dir("Data (/media/data)", "/media/data", 2), false, root);
+  QTreeWidgetItem* data =
+      explorer.AddNode("Data (/media/data)", Dir("Data (/media/data)", "/media/data", 2), false, root);
   EXPECT_EQ(explorer.GetNodeFromPath("My Computer\\Data (/media/data)"), data);
   EXPECT_EQ(explorer.GetNodeFromPath("my computer\\Data (/media/data)"), nullptr);
   explorer.SetItemData(data, nullptr);
@@ -151,6 +153,18 @@ TEST_F(Explorer, NodesByPathAndData) {
   ASSERT_EQ(children.size(), 1u);
   EXPECT_EQ(children[0]->Path, "/media/data");
   EXPECT_EQ(children[0]->FileType, 2);
+}
+
+TEST_F(Explorer, ExpandingMyComputerListsTheMachinesDrives) {
+  auto computer = Dir("My Computer", "My Computer");
+  QTreeWidgetItem* root = explorer.AddNode("My Computer", computer, true);
+  explorer.GetChildren = [&](CDirectory& data) {
+    for (const auto& d : data.SubDirs()) explorer.AddNode(QString::fromStdString(d->Name), d, true, computer);
+  };
+  tree.expandItem(root);
+  ASSERT_GE(root->childCount(), 2);
+  EXPECT_EQ(root->child(0)->text(0), "File System (/)");
+  EXPECT_EQ(explorer.ItemData(root->child(0))->Path, "/");
 }
 
 TEST_F(Explorer, NodeClickFillsTheListAfterTheDoubleClickTime) {
@@ -257,4 +271,30 @@ TEST_F(Explorer, SampleGridLiesOverTheListWhileShown) {
   auto node = Dir("any", "/nowhere");
   node->SubDirs();  // a tree listing hides the grid
   EXPECT_FALSE(grid->isVisible());
+}
+
+TEST_F(Explorer, IconModeShowsTheSameItemsAndSelection) {
+  list.show();
+  QTreeWidgetItem* node = explorer.AddNode("Desktop", Dir("Desktop", "Desktop"));
+  tree.setCurrentItem(node);
+  explorer.SetColumns({"Name", 2500, "Size", 800, "Type"});
+  explorer.AddItem("a.wav", 198, 0, {"1", "WAV", ""});
+  QTreeWidgetItem* b = explorer.AddItem("b.sf2", 206, 0, {"2", "SoundFont", ""});
+  explorer.SetIconMode(true);
+  QListView* icons = explorer.IconView();
+  ASSERT_TRUE(icons);
+  EXPECT_TRUE(icons->isVisible());
+  ASSERT_EQ(icons->model()->rowCount(), 2);
+  EXPECT_EQ(icons->model()->index(1, 0).data().toString(), "b.sf2");
+  icons->selectionModel()->select(icons->model()->index(1, 0), QItemSelectionModel::ClearAndSelect);
+  EXPECT_TRUE(b->isSelected());
+  int doubles = 0;
+  explorer.DoubleClickItem = [&](QTreeWidgetItem* item) { doubles += item == b; };
+  emit icons->doubleClicked(icons->model()->index(1, 0));
+  EXPECT_EQ(doubles, 1);
+  list.resize(700, 300);
+  QApplication::processEvents();
+  EXPECT_EQ(icons->geometry(), list.rect());
+  explorer.SetIconMode(false);
+  EXPECT_FALSE(icons->isVisible());
 }

@@ -354,7 +354,7 @@ void CExplorer::TV_NodeClick(QTreeWidgetItem* node) {
   waited.start();
   bool timedOut = false;
   while (m_Expanding) {
-    if (waited.elapsed() >= 20000) {
+    if (waited.elapsed() >= ClickTimeoutMs) {
       WriteLog("Click Timeout");
       timedOut = true;
       break;

@@ -56,6 +56,8 @@ class CExplorer : public QObject, public ListingContext {
   std::function<void(QTreeWidgetItem* item)> DoubleClickItem;
 
   bool AllowRename = false;
+  // How long a node click waits for a running expansion before it gives up.
+  int ClickTimeoutMs = 20000;
 
   // Binds the controls (list may be null) and resets the tree, the table and the list.
   void Init(QTreeWidget* tree, QTreeWidget* list, int image = 1, int selectedImage = 2, int itemImage = 3);

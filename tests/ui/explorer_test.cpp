@@ -188,6 +188,37 @@ TEST_F(Explorer, NodeClickFillsTheListAfterTheDoubleClickTime) {
   EXPECT_NE(log.find("NodeClick Out"), std::string::npos);
 }
 
+TEST_F(Explorer, AClickDuringAnExpansionWaitsAndGivesUp) {
+  auto root = Dir("root", "root");
+  QTreeWidgetItem* node = explorer.AddNode("root", root, true);
+  tree.setCurrentItem(node);
+  int items = 0;
+  explorer.GetItems = [&](CDirectory&, const std::string&) { ++items; };
+  explorer.ClickTimeoutMs = 300;
+  explorer.GetChildren = [&](CDirectory&) { explorer.TV_NodeClick(node); };  // a click arriving meanwhile
+  tree.expandItem(node);
+  EXPECT_EQ(items, 0);
+  EXPECT_NE(testsupport::ReadText(velunor::LogPath()).find("Click Timeout"), std::string::npos);
+  EXPECT_FALSE(explorer.Expanding());
+}
+
+TEST_F(Explorer, AllowedRenameStartsOnClickAndReachesTheHandler) {
+  tree.show();
+  auto root = Dir("old", "root");
+  QTreeWidgetItem* node = explorer.AddNode("old", root);
+  tree.setCurrentItem(node);
+  QString renamed;
+  explorer.RenameNode = [&](CDirectory& data, QString& text, bool&) {
+    EXPECT_EQ(&data, root.get());
+    renamed = text;
+  };
+  explorer.AllowRename = true;
+  explorer.SelectTVNode();
+  EXPECT_TRUE(node->flags() & Qt::ItemIsEditable);
+  node->setText(0, "new");  // what the editor writes back
+  EXPECT_EQ(renamed, "new");
+}
+
 TEST_F(Explorer, ListItemsColumnsAndTags) {
   auto root = Dir("Desktop", "Desktop");
   QTreeWidgetItem* node = explorer.AddNode("Desktop", root);

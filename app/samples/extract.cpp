@@ -20,6 +20,7 @@
 #include "foundation/prompts.h"
 #include "foundation/settings.h"
 #include "foundation/status.h"
+#include "foundation/version.h"
 #include "samples/extract_util.h"
 #include "samples/fileio.h"
 #include "samples/filetypes.h"
@@ -169,8 +170,8 @@ ExtractionHooks& Hooks() {
       throw Error(err::kInvalidCall, "no MP3 converter for " + path, "ConvertSampleToMP3");
     };
     d.ErrorReportText = [](const std::string& source) {
-      std::string t = "Please make sure you are using the latest version of Velunor. If the problem remains, "
-                      "please send the source file";
+      std::string t = "Please make sure you are using the latest version of Velunor (this is Version " + VersionText() +
+                      "). If the problem remains, please send the source file";
       if (!source.empty()) t += " (\"" + source + "\")";
       return t + " with a description of what you did; see the Help button.";
     };

@@ -7,6 +7,15 @@
 
 #include "ui/twips.h"
 
+// The pages are compiled into the ui library; a static library's resources are registered by hand.
+static void RegisterHelpPages() {
+  static const bool done = [] {
+    Q_INIT_RESOURCE(help);
+    return true;
+  }();
+  (void)done;
+}
+
 namespace velunor::ui {
 
 QString HelpContentsPage() { return "qrc:/help/index.html"; }
@@ -20,6 +29,7 @@ QString HelpTopicPage(int context) {
 }
 
 HelpWindow::HelpWindow(QWidget* owner) : QDialog(owner) {
+  RegisterHelpPages();
   setWindowTitle("Velunor Help");
   browser_ = new QTextBrowser(this);
   browser_->setOpenLinks(true);

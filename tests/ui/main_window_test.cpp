@@ -9,6 +9,7 @@
 #include <QFrame>
 #include <QLabel>
 #include <QMenu>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QSlider>
 #include <QTest>
@@ -422,6 +423,29 @@ TEST_F(MainWindowTest, ShowListingProgressWritesTheFirstPanel) {
   ShowListingProgress("Piano.wav");
   EXPECT_EQ(w.statusPanel(0)->text(), "Showing Piano.wav");
   SetListingProgressClock({});
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MainWindowTest, SplashShowsTheStartUpProgressAndGoesWhenStartUpCompletes) {
+  std::string during;
+  bool buttonsOff = false;
+  ui::MainWindowHooks().refresh = [&](MainWindow& w) {
+    ASSERT_NE(w.splash(), nullptr);
+    EXPECT_TRUE(w.splash()->isVisible());
+    during = w.splash()->progressLabel()->text().toStdString();
+    buttonsOff = !w.splash()->okButton()->isEnabled() && !w.splash()->sysInfoButton()->isEnabled();
+    EXPECT_FALSE(Explorer().StartupComplete);
+  };
+  options_.showSplash = true;
+  MainWindow w;
+  ASSERT_TRUE(w.Load(options_));
+  EXPECT_EQ(during, "Waiting for Drives...");
+  EXPECT_TRUE(buttonsOff);
+  EXPECT_TRUE(Explorer().StartupComplete);
+  EXPECT_TRUE(w.splash() == nullptr || !w.splash()->isVisible());
 }
 
 }  // namespace

@@ -1,9 +1,20 @@
-// The program as a user starts it: the install check ends a run whose native library is missing.
+// The program as a user starts it: the install check ends a run whose native library is missing; a second
+// copy hands over to the running one.
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <thread>
 
 #include "support/test_support.h"
 
 namespace fs = std::filesystem;
+
+extern char** environ;
 
 TEST(Program, MissingNativeLibraryEndsTheRunWithTheMissingFileNamed) {
   testsupport::TempDir folder;
@@ -20,4 +31,55 @@ TEST(Program, MissingNativeLibraryEndsTheRunWithTheMissingFileNamed) {
   const std::string log = testsupport::ReadText(home / "apilog.txt");
   EXPECT_NE(log.substr(0, log.find('\n')).find("\tSession starting at "), std::string::npos);
   EXPECT_NE(log.find("libdurnix.so not found in "), std::string::npos);
+}
+
+// A second copy started while one runs hands over to it and ends; the running copy and every other
+// process go on.
+TEST(Program, SecondCopyHandsOverToTheRunningOneAndEndsNothing) {
+  testsupport::TempDir home;
+  const std::string program = (testsupport::BinDir() / "velunor").string();
+  const std::vector<std::string> env = {"QT_QPA_PLATFORM=offscreen", "VELUNOR_HOME=" + home.path().string()};
+  auto spawn = [&](std::vector<std::string> argv) {
+    std::vector<char*> args, envp;
+    for (auto& a : argv) args.push_back(a.data());
+    args.push_back(nullptr);
+    std::vector<std::string> vars(env);
+    for (char** e = environ; *e; ++e) vars.emplace_back(*e);
+    for (auto& v : vars) envp.push_back(v.data());
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = -1;
+    const int rc = posix_spawnp(&pid, args[0], &fa, nullptr, args.data(), envp.data());
+    posix_spawn_file_actions_destroy(&fa);
+    return rc == 0 ? pid : -1;
+  };
+  const pid_t bystander = spawn({"sleep", "60"});
+  const pid_t first = spawn({program});
+  ASSERT_GT(first, 0);
+  ASSERT_GT(bystander, 0);
+  // Running once its load routine is through.
+  bool up = false;
+  for (int i = 0; i < 300 && !up; ++i) {
+    up = fs::exists(home / "apilog.txt") &&
+         testsupport::ReadText(home / "apilog.txt").find("Out of Main") != std::string::npos;
+    if (!up) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  ASSERT_TRUE(up);
+  auto second = testsupport::Run({"env", env[0], env[1], program});
+  EXPECT_EQ(second.exitCode, 0);
+  EXPECT_NE(second.err.find("its window was brought to the front"), std::string::npos) << second.err;
+  // One window loaded, one session in the log, and the running copy and the bystander are still there.
+  const std::string log = testsupport::ReadText(home / "apilog.txt");
+  EXPECT_EQ(log.find("Entering frmExplorer"), log.rfind("Entering frmExplorer"));
+  EXPECT_EQ(log.find("Session starting at"), log.rfind("Session starting at"));
+  EXPECT_EQ(::kill(first, 0), 0);
+  EXPECT_EQ(::kill(bystander, 0), 0);
+  for (pid_t pid : {first, bystander}) {
+    ::kill(pid, SIGTERM);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+  }
 }

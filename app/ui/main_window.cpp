@@ -177,6 +177,9 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     panels_[0]->repaint();
   });
   layout_.splitRatio = 0.5;
+  // The window manager keeps the window at its minimum size as well.
+  setMinimumSize(Tw(this, static_cast<int>(kMinWindowWidth) - kFrameWidthTw),
+                 Tw(this, static_cast<int>(kMinWindowHeight) - kFrameHeightTw));
   resize(Tw(this, 14085 - kFrameWidthTw), Tw(this, 9135 - kFrameHeightTw));
 }
 
@@ -452,23 +455,19 @@ void MainWindow::ArrangeWindow() {
   if (arranging_) return;
   WriteLog("in resize");
   arranging_ = true;
+  ExplorerLayout::Resize result = ExplorerLayout::Resize::Done;
   try {
-    const ExplorerMeasures m = Measures();
-    switch (layout_.Arrange(m, geometry_)) {
-      case ExplorerLayout::Resize::RaiseHeight:
-        resize(width(), Tw(this, static_cast<int>(kMinWindowHeight) - kFrameHeightTw));
-        break;
-      case ExplorerLayout::Resize::RaiseWidth:
-        resize(Tw(this, static_cast<int>(kMinWindowWidth) - kFrameWidthTw), height());
-        break;
-      case ExplorerLayout::Resize::Done:
-        ApplyGeometry();
-        break;
-    }
+    result = layout_.Arrange(Measures(), geometry_);
+    if (result == ExplorerLayout::Resize::Done) ApplyGeometry();
   } catch (const std::exception& e) {
     WriteLog(std::string("Error in Resize: 0 - ") + e.what());
   }
   arranging_ = false;
+  // Below the minimum size: the window grows (height first), and that resize lays it out.
+  if (result == ExplorerLayout::Resize::RaiseHeight)
+    resize(width(), Tw(this, static_cast<int>(kMinWindowHeight) - kFrameHeightTw));
+  else if (result == ExplorerLayout::Resize::RaiseWidth)
+    resize(Tw(this, static_cast<int>(kMinWindowWidth) - kFrameWidthTw), height());
 }
 
 void MainWindow::ApplyGeometry() {

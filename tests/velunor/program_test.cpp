@@ -2,9 +2,7 @@
 // copy hands over to the running one.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 
 #include <chrono>
@@ -13,8 +11,6 @@
 #include "support/test_support.h"
 
 namespace fs = std::filesystem;
-
-extern char** environ;
 
 TEST(Program, MissingNativeLibraryEndsTheRunWithTheMissingFileNamed) {
   testsupport::TempDir folder;
@@ -39,25 +35,8 @@ TEST(Program, SecondCopyHandsOverToTheRunningOneAndEndsNothing) {
   testsupport::TempDir home;
   const std::string program = (testsupport::BinDir() / "velunor").string();
   const std::vector<std::string> env = {"QT_QPA_PLATFORM=offscreen", "VELUNOR_HOME=" + home.path().string()};
-  auto spawn = [&](std::vector<std::string> argv) {
-    std::vector<char*> args, envp;
-    for (auto& a : argv) args.push_back(a.data());
-    args.push_back(nullptr);
-    std::vector<std::string> vars(env);
-    for (char** e = environ; *e; ++e) vars.emplace_back(*e);
-    for (auto& v : vars) envp.push_back(v.data());
-    envp.push_back(nullptr);
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid = -1;
-    const int rc = posix_spawnp(&pid, args[0], &fa, nullptr, args.data(), envp.data());
-    posix_spawn_file_actions_destroy(&fa);
-    return rc == 0 ? pid : -1;
-  };
-  const pid_t bystander = spawn({"sleep", "60"});
-  const pid_t first = spawn({program});
+  const pid_t bystander = testsupport::StartInBackground({"sleep", "60"});
+  const pid_t first = testsupport::StartInBackground({program}, env);
   ASSERT_GT(first, 0);
   ASSERT_GT(bystander, 0);
   // Running once its load routine is through.

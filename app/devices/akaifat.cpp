@@ -48,6 +48,19 @@ int32_t GetAkaiVolumeDirSize(const ByteBuffer& header, int32_t volumeIndex) {
   }
 }
 
+int32_t GetAkaiVolumeDirSize(ByteBuffer& header, int32_t volumeIndex, std::string_view devicePath,
+                             int32_t partitionStart, int64_t dirPosition) {
+  if (volumeIndex >= 0) return GetAkaiVolumeDirSize(header, volumeIndex);
+  if (ReadSCSIBlocks(devicePath, partitionStart, 4, header, kNoStatusDisplay) != kDone) return 0;
+  for (int32_t k = 0; k < 100; ++k) {
+    const int64_t at = 202 + 16 * static_cast<int64_t>(k);
+    if (!header.Contains(at, 16)) break;
+    const int32_t size = GetAkaiVolumeDirSize(header, k);
+    if (size > 0 && GetWordLE(header, at + 14) == dirPosition / 16) return size;
+  }
+  return 0;
+}
+
 bool IsAkaiDirEntry(const ByteBuffer& b, int64_t offset) {
   if (!b.Contains(offset, 24)) return false;
   const uint8_t t = b[offset + 16];

@@ -20,6 +20,11 @@ namespace velunor {
 // Directory size in bytes of volume index (0..99) of a partition header by its type byte: 1 gives 3000,
 // 3 or 7 give 12240, anything else (an empty slot) 0.
 int32_t GetAkaiVolumeDirSize(const ByteBuffer& header, int32_t volumeIndex);
+// The header-reading form: with a negative index, the first 4 blocks of the partition at partitionStart are
+// read into header and the answer is that of the first slot of type 1, 3 or 7 whose first cluster is
+// dirPosition (blocks from the partition start) / 16; 0 when none. An index of 0 or more is the form above.
+int32_t GetAkaiVolumeDirSize(ByteBuffer& header, int32_t volumeIndex, std::string_view devicePath,
+                             int32_t partitionStart, int64_t dirPosition);
 // True when the 24-byte entry at offset has a type p, s or m (or these + 128, or 0xED) and a 12-byte name of
 // 7-bit bytes.
 bool IsAkaiDirEntry(const ByteBuffer& buffer, int64_t offset);

@@ -468,8 +468,8 @@ int32_t SendSamplesToSmdi(std::string_view devicePath, ByteBuffer& image, int32_
   const fs::path folder = templ;
   std::vector<SmdiExtractedSample> rows;
   const bool extracted = Files().ExtractSamples(sourceCode, image, sourcePath, folder.string() + "/", rows);
-  const std::string objectName =
-      Files().GetSourceObjectName(image, sourcePath.empty() ? std::string("SMDI SOURCE") : fs::path(sourcePath).stem().string(), sourceCode);
+  std::string objectName = Files().GetSourceObjectName(image, sourcePath, sourceCode);
+  if (objectName.empty()) objectName = "SMDI SOURCE";
   image.clear();
   std::vector<SmdiExtractedSample> sendable;
   for (const auto& r : rows)

@@ -67,8 +67,9 @@ class SmdiSampleFiles {
   // and lists them; false when the source kind has no extractor.
   virtual bool ExtractSamples(int32_t sourceCode, ByteBuffer& image, const std::string& sourcePath,
                               const std::string& folder, std::vector<SmdiExtractedSample>& rows) = 0;
-  // The display name of a source object.
-  virtual std::string GetSourceObjectName(const ByteBuffer& image, const std::string& fileName, int32_t code) = 0;
+  // The display name of a source object (its image, its path or file name, its object code); "" when the
+  // object has none.
+  virtual std::string GetSourceObjectName(const ByteBuffer& image, const std::string& sourcePath, int32_t code) = 0;
 };
 void SetSmdiSampleFiles(SmdiSampleFiles* files);  // not owned; nullptr: none (transfers then fail)
 

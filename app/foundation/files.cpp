@@ -3,6 +3,7 @@
 // Loads read with pread rather than through a mapped view: a mapping of a file that another program cuts
 // short turns into SIGBUS, while a read reports the short file as an error or as zeros past its end.
 #include "foundation/files.h"
+#include "foundation/identify.h"
 
 #include <fcntl.h>
 #include <sys/statfs.h>
@@ -250,7 +251,9 @@ void WriteFileReplacing(const fs::path& target, const std::function<void(int fd)
   if (exists && ::access(target.c_str(), W_OK) != 0) ThrowFileError(errno, target.string(), "WriteFile");
   fs::path folder = target.parent_path();
   if (folder.empty()) folder = ".";
-  std::random_device rd;
+  // Names only need to differ (O_EXCL decides): one generator, seeded once, instead of a system random
+  // source per file.
+  static thread_local std::mt19937 rd(std::random_device{}());
   fs::path temp;
   UniqueFd fd;
   for (int attempt = 0; attempt < 100 && !fd; ++attempt) {
@@ -531,6 +534,8 @@ void AddNewFileToExplorer(std::string_view path, bool isFolder) {
   if (path.empty() || IsDevicePath(path)) return;
   auto& hook = NewFile();
   if (!hook) return;
+  // A file the explorer would not list when its folder is expanded is not added either.
+  if (!isFolder && !FilterFiles(path, 1)) return;
   try {
     hook(std::string(path), isFolder);
   } catch (...) {

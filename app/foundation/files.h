@@ -77,7 +77,9 @@ std::string GetFileDateTime(std::string_view path);
 
 // ---- Window notification ----------------------------------------------------------------------------------
 // The explorer shows new files and folders under their folder's node. The window registers the hook; until
-// then nothing happens. Device and disk-image paths are never passed on; errors of the hook are ignored.
+// then nothing happens. Device and disk-image paths are never passed on, nor files that the explorer's filter
+// would not list (FilterFiles mode 1); errors of the hook are ignored. The hook adds a node only when the
+// folder's node is shown and its children are loaded, and not when a node for the path is there already.
 using NewFileHook = std::function<void(const std::string& path, bool isFolder)>;
 void SetNewFileHook(NewFileHook hook);
 void AddNewFileToExplorer(std::string_view path, bool isFolder = false);

@@ -1,6 +1,7 @@
 #include "foundation/names.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace velunor {
 
@@ -291,12 +292,62 @@ std::string FixMacApostrophe(std::string text) {
 
 // ---- Ensoniq wavesample pointers ----------------------------------------------------------------------
 
+int32_t GetEnsoniqLength(const ByteBuffer& buf, int64_t pos) {
+  if (!buf.Contains(pos, 4)) return 0;
+  return buf[pos] * 16 + buf[pos + 1] / 16 + buf[pos + 2] * 65536 + buf[pos + 3] * 256;
+}
+
+void PutEnsoniqLength(ByteBuffer& buf, int64_t pos, int32_t value) {
+  buf.Check(pos, 4);
+  const uint32_t v = static_cast<uint32_t>(value) & 0xFFFFFF;
+  buf[pos] = static_cast<uint8_t>(v >> 4);
+  buf[pos + 1] = static_cast<uint8_t>((v & 0xF) << 4);
+  buf[pos + 2] = static_cast<uint8_t>(v >> 16);
+  buf[pos + 3] = static_cast<uint8_t>(((v >> 12) & 0xF) << 4);
+}
+
+int32_t GetEnsoniqPointer(const ByteBuffer& buf, int64_t pos) {
+  buf.Check(pos, 4);
+  return buf[pos] * 4096 + buf[pos + 2] * 16 + buf[pos + 3] * 65536;
+}
+
+void PutEnsoniqPointer(ByteBuffer& buf, int64_t pos, int32_t value) {
+  buf.Check(pos, 4);
+  if (value < 0 || value >= (1 << 24))
+    throw Error(err::kOverflow, "Ensoniq pointer " + std::to_string(value) + " does not fit", "PutEnsoniqPointer");
+  const uint32_t v = static_cast<uint32_t>(value);
+  buf[pos] = static_cast<uint8_t>(v >> 12);
+  buf[pos + 1] = 0;
+  buf[pos + 2] = static_cast<uint8_t>(v >> 4);
+  buf[pos + 3] = static_cast<uint8_t>((v >> 20) << 4);
+}
+
+int32_t GetEnsoniqSampleAddress(const ByteBuffer& buf, int64_t pos, float* fraction) {
+  buf.Check(pos, 8);
+  if (fraction) *fraction = static_cast<float>((buf[pos + 4] & 1) * 8) + static_cast<float>(buf[pos + 6]) / 32.0f;
+  return buf[pos] * 32768 + buf[pos + 2] * 128 + (buf[pos + 4] & 0xFE) / 2;
+}
+
+void PutEnsoniqSampleAddress(ByteBuffer& buf, int64_t pos, int32_t value, float fraction) {
+  buf.Check(pos, 8);
+  if (value < 0 || value >= (1 << 23))
+    throw Error(err::kOverflow, "Ensoniq sample address " + std::to_string(value) + " does not fit",
+                "PutEnsoniqSampleAddress");
+  const uint32_t v = static_cast<uint32_t>(value);
+  const int low = static_cast<int>(std::nearbyint(fraction)) & 7;  // halves to even in the default rounding
+  buf[pos] = static_cast<uint8_t>(v >> 15);
+  buf[pos + 1] = 0;
+  buf[pos + 2] = static_cast<uint8_t>((v >> 7) & 0xFF);
+  buf[pos + 3] = 0;
+  buf[pos + 4] = static_cast<uint8_t>(((v & 0x7F) << 1) + static_cast<uint32_t>(fraction / 8));
+  buf[pos + 5] = 0;
+  buf[pos + 6] = static_cast<uint8_t>(low * 32);
+  buf[pos + 7] = 0;
+}
+
 namespace {
 int64_t WavesampleOffset(const ByteBuffer& buf, int32_t n) {
-  const int64_t t = 644 + 4 * static_cast<int64_t>(n);
-  buf.Check(t, 4);
-  return static_cast<int64_t>(buf[t]) * 4096 + static_cast<int64_t>(buf[t + 2]) * 16 +
-         static_cast<int64_t>(buf[t + 3]) * 65536 + 512;
+  return static_cast<int64_t>(GetEnsoniqPointer(buf, 644 + 4 * static_cast<int64_t>(n))) + 512;
 }
 }  // namespace
 

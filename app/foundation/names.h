@@ -93,6 +93,20 @@ std::string AkaiCodesToText(const ByteBuffer& buf, int64_t offset, int64_t count
 // into "'"; later ones stay.
 std::string FixMacApostrophe(std::string text);
 
+// Ensoniq packed numbers, spread over the high bytes of big-endian 16-bit words (positions 0-based):
+//   length   4 bytes, 24 bits: v bits 4-11 | bits 0-3 << 4 | bits 16-23 | bits 12-15 << 4
+//   pointer  4 bytes, a multiple of 16 below 2^24: bits 12-19 | 0 | bits 4-11 | bits 20-23 << 4
+//   address  8 bytes, sample v < 2^23 and fraction f in sixteenths: c = 16v + f; c bits 19-26 | 0 |
+//            bits 11-18 | 0 | bits 3-10 | 0 | bits 0-2 << 5 | 0
+// GetEnsoniqLength gives 0 for a position outside the buffer; the others throw the range error there, and the
+// writers throw err::kOverflow for a pointer of 2^24 or more or an address of 2^23 or more.
+int32_t GetEnsoniqLength(const ByteBuffer& buf, int64_t pos);
+void PutEnsoniqLength(ByteBuffer& buf, int64_t pos, int32_t value);
+int32_t GetEnsoniqPointer(const ByteBuffer& buf, int64_t pos);  // without the 512 of the EFE header
+void PutEnsoniqPointer(ByteBuffer& buf, int64_t pos, int32_t value);
+int32_t GetEnsoniqSampleAddress(const ByteBuffer& buf, int64_t pos, float* fraction = nullptr);
+void PutEnsoniqSampleAddress(ByteBuffer& buf, int64_t pos, int32_t value, float fraction = 0);
+
 // The byte offsets of Ensoniq wavesample n of an instrument image and of the wavesample it is linked to.
 // The pointer at 644 + 4n gives b0 * 4096 + b2 * 16 + b3 * 65536 + 512; the link is the byte at that
 // offset + 34 (0: no link, linked = n). Reads are checked: a pointer outside the buffer throws Error.

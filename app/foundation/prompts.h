@@ -87,7 +87,10 @@ class StatusSink {
   virtual void SetText(std::string_view text) = 0;     // Label1: the status text
   virtual void SetPercent(std::string_view text) = 0;  // Label2: "42%"
   virtual void SetCancelVisible(bool visible) = 0;     // Command1 and Label1's width
-  virtual void SetLayout(int mode) = 0;                // SetStatusFormLayout
+  virtual void SetLayout(int mode) = 0;                // SetStatusFormLayout (kStatusLayout*, status.h)
+  // After the cancel question: the "Cancel pressed" line gives way to "Status Reports" again and the Cancel
+  // button (which disabled itself when pressed) is enabled.
+  virtual void ResetCancel() {}
   virtual void PumpEvents() = 0;                 // let pending window events run once
 };
 
@@ -132,8 +135,10 @@ class SilentStatusSink : public StatusSink {
   void SetCancelVisible(bool v) override { cancelVisible = v; }
   void SetLayout(int m) override { layout = m; }
   void PumpEvents() override { ++pumps; }
+  void ResetCancel() override { ++cancelResets; }
 
   int shown = 0;
+  int cancelResets = 0;
   bool visible = false;
   bool cancelVisible = false;
   int layout = -1;

@@ -1,6 +1,7 @@
 #include "foundation/status.h"
 
 #include <chrono>
+#include <cmath>
 #include <string>
 
 #include "foundation/program.h"
@@ -12,6 +13,7 @@ namespace {
 int g_nesting = 0;
 bool g_cancel = false;
 bool (*g_keyQuery)(char, int) = nullptr;
+std::string g_text;
 }  // namespace
 
 void ShowStatus(int mode, std::string_view message, bool withCancel) {
@@ -25,7 +27,10 @@ void ShowStatus(int mode, std::string_view message, bool withCancel) {
   } else if (mode > 0) {
     if (g_nesting == 0) sink.Show();
     ++g_nesting;
-    if (!message.empty()) sink.SetText(message);
+    if (!message.empty()) {
+      g_text = std::string(message);
+      sink.SetText(message);
+    }
     if (g_nesting == 1) sink.SetLayout(0);
   }
   sink.PumpEvents();
@@ -38,8 +43,12 @@ void ShowStatus(int mode, std::string_view message, bool withCancel) {
 }
 
 void SetStatusText(std::string_view text) {
-  if (g_nesting > 0) CurrentStatusSink().SetText(text);
+  if (g_nesting == 0) return;
+  g_text = std::string(text);
+  CurrentStatusSink().SetText(text);
 }
+
+const std::string& StatusText() { return g_text; }
 
 void SetStatusPercent(int percent) {
   if (g_nesting > 0) CurrentStatusSink().SetPercent(std::to_string(percent) + "%");
@@ -53,8 +62,18 @@ bool CheckCancelPressed() {
   if (!g_cancel) return false;
   g_cancel = false;
   const int answer = Ask("Bulk translation paused. Do you want to continue translating?", kYesNo | kQuestion);
+  if (g_nesting > 0) CurrentStatusSink().ResetCancel();
   return answer == kNo;
 }
+
+void ShowProgressPercent(double done, double total) {
+  if (g_nesting <= 0 || total == 0) return;
+  const double percent = std::trunc(100.0 * done / total);
+  if (!std::isfinite(percent)) return;
+  CurrentStatusSink().SetPercent(std::to_string(static_cast<long long>(percent)) + "%");
+}
+
+void SetStatusFormLayout(int mode) { CurrentStatusSink().SetLayout(mode); }
 
 void Wait(double seconds) {
   const auto start = std::chrono::steady_clock::now();

@@ -3,6 +3,7 @@
 // nothing is shown or counted. Long work polls the cancel flag between steps (CheckCancelPressed).
 #pragma once
 
+#include <string>
 #include <string_view>
 
 namespace velunor {
@@ -14,6 +15,8 @@ void ShowStatus(int mode = 1, std::string_view message = {}, bool withCancel = f
 // Progress while the window is open: the status text and the percentage ("42%").
 void SetStatusText(std::string_view text);
 void SetStatusPercent(int percent);
+// The status text last shown while the window was open ("" before any).
+const std::string& StatusText();
 
 int StatusNestingCount();
 bool CancelFlag();
@@ -21,7 +24,18 @@ void SetCancelFlag(bool on);  // the window's Cancel button and Esc set it
 
 // The cancel poll of long operations: false at once when the flag is not set; otherwise clears it and asks
 // "Bulk translation paused. Do you want to continue translating?" (Yes/No); true when the user answered No.
+// While the window is open it is then reset for the next Cancel (StatusSink::ResetCancel).
 bool CheckCancelPressed();
+
+// The percent label while the window is open: the whole part (towards zero) of 100 * done / total and "%".
+// A total of 0 leaves the label as it was.
+void ShowProgressPercent(double done, double total);
+
+// The three arrangements of the status window (StatusSink::SetLayout); any other mode only redraws it.
+inline constexpr int kStatusLayoutSimple = 0;      // one bar and the list of status lines
+inline constexpr int kStatusLayoutTwoBars = 1;     // a second bar with its caption above the status lines
+inline constexpr int kStatusLayoutObjectList = 2;  // two bars and the object list (name, status, location)
+void SetStatusFormLayout(int mode);
 
 // Returns after at least the given seconds, letting events run at least once.
 void Wait(double seconds);

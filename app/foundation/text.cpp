@@ -161,4 +161,11 @@ void SizeFlatArray(std::span<const int64_t> upperBounds, std::vector<int32_t>& o
   out.assign(static_cast<size_t>(count), fill);
 }
 
+std::string PadToLength(std::string_view text, int width) {
+  if (width < 0) return std::string(text);
+  std::string t(text.substr(0, static_cast<size_t>(width)));
+  t.resize(static_cast<size_t>(width), ' ');
+  return t;
+}
+
 }  // namespace velunor

@@ -406,14 +406,27 @@ void CXV::AddWaves(WaveMap& waveMap, std::vector<int32_t>* mods) {
 void CXV::AddWave(const std::string& srcFileName, const std::string& sampleName, const std::string& destFileName) {
   if (!writable_ || targetType_ != kCxvFantom) return;
   waveTable_.push_back({srcFileName, sampleName, destFileName, ""});
-  int32_t root = 60;
+  sampleRootKeys_.push_back(kRootUnread);
+  sampleRecords_.push_back(SampleRecord{});
+}
+
+int32_t CXV::SampleRootKey(int32_t row) {
+  int32_t& root = sampleRootKeys_[static_cast<size_t>(row)];
+  if (root != kRootUnread) return root;
+  root = 60;
+  const std::string& file = waveTable_[static_cast<size_t>(row)][0];
   GuardStep("AddWaves", [&] {
-    const ByteBuffer head = sfio::LoadRange(srcFileName, 0, 256);
-    if (head.size() <= 233) throw Error(err::kBadFormat, "the sample file " + srcFileName + " is too short", "AddWaves");
+    const ByteBuffer head = sfio::LoadRange(file, 0, 256);
+    if (head.size() <= 233) throw Error(err::kBadFormat, "the sample file " + file + " is too short", "AddWaves");
     root = head[233];
   });
-  sampleRootKeys_.push_back(root);
-  sampleRecords_.push_back(SampleRecord{});
+  return root;
+}
+
+bool CXV::CanPlaceObject() const {
+  if (!writable_ || targetType_ != kCxvFantom || start_.open) return true;
+  if (mode_ == 3) return firstSlot_ >= 0 && firstSlot_ < kFantomRhythmCount;
+  return std::find(msUsed_.begin(), msUsed_.end(), false) != msUsed_.end();
 }
 
 void CXV::AddXVKeyEntries() {
@@ -508,6 +521,7 @@ void CXV::NoteDropped(const CKontaktStruct& zone, const std::string& why) {
 
 int32_t CXV::TakeSampleNumber(const fs::path& folder, int32_t channels) {
   if (sampleNumbers_.folder() != folder.string()) sampleNumbers_.SetFolder(folder.string());
+  sampleNumbers_.TakenUpTo(reservedNumbers_);
   return sampleNumbers_.Take(channels);
 }
 

@@ -20,6 +20,7 @@
 // sample headers it retuned are restored.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <filesystem>
@@ -115,6 +116,13 @@ class CXV {
   // image names: the image as it stands, which WriteFiles writes (or, after refusals, the one loaded).
   // Other files, and every file for targets other than the Fantom, are never in the list.
   std::vector<std::string> UnnamedSampleFiles(const std::vector<std::string>& files) const;
+  // Between objects: false when the next object is sure to be refused whatever its zones (its first zone
+  // needs a new multisample and all 128 are taken; for a rhythm kit, no kit named INIT RHYTHM is left),
+  // so that a driver need not prepare its samples. True otherwise, and for other targets.
+  bool CanPlaceObject() const;
+  // Sample numbers up to upTo belong to files the driver named and writes later: new copies take numbers
+  // above them.
+  void ReserveSampleNumbers(int32_t upTo) { reservedNumbers_ = std::max(reservedNumbers_, upTo); }
 
   // ---- Internal records (public for the helper files of this object) ----
   struct MsKeyMap {
@@ -145,6 +153,11 @@ class CXV {
   void AddXVKeyEntries();
   // The number NNNN of a new sample file smplNNNN.wav of the folder (counted once per folder, then kept).
   int32_t TakeSampleNumber(const std::filesystem::path& folder, int32_t channels);
+
+  // The root key stored in a taken-in sample file, read when a zone first needs it (the file may be
+  // written after AddWaves); 60 when it cannot be read (the error handled as AddWaves' own).
+  static constexpr int32_t kRootUnread = -2;
+  int32_t SampleRootKey(int32_t row);
 
   // Fantom placing (cxv_fantom.cpp).
   void AddFantomToneZone(CKontaktStruct& zone);
@@ -207,6 +220,7 @@ class CXV {
   std::array<std::array<int32_t, 4>, 4> matrixDests_{};
   std::vector<double> sampleGains_;
   FantomSampleNumbers sampleNumbers_;
+  int32_t reservedNumbers_ = 0;
   std::vector<std::string> tempFiles_;
   std::string archiveNumber_;
   UsedNames usedPatchNames_, usedPerfNames_, usedSampleNames_;

@@ -13,6 +13,7 @@
 #include "roland/svd/svd_image.h"
 #include "roland/svd/svd_params.h"
 #include "samples/fileio.h"
+#include "samples/sampletools.h"
 
 namespace velunor::roland {
 namespace fs = std::filesystem;
@@ -26,10 +27,6 @@ int32_t SampleNumberOfFile(const std::string& path) {
   for (size_t i = 4; i < 8; ++i)
     if (stem[i] < '0' || stem[i] > '9') return -1;
   return std::atoi(stem.c_str() + 4) - 1;
-}
-
-int32_t ShiftRateByCents(int32_t rate, int32_t cents) {
-  return static_cast<int32_t>(Fix(std::pow(2.718282, std::log(static_cast<double>(rate)) + cents / 100.0 * std::log(2.0) / 12)));
 }
 
 }  // namespace
@@ -192,6 +189,7 @@ void CXV::PrepareFantomSample(CKontaktStruct& z, int32_t& w) {
   };
   ensure(sn);
   const fs::path file(z.SampleFileName);
+  if (static_cast<size_t>(sn) < waveTable_.size()) SampleRootKey(sn);
   const bool retune = z.wInfo.CoarseTune != 0 || z.wInfo.FineTune != 0 || sampleRootKeys_[sn] != z.wInfo.RootKey;
   ByteBuffer bytes;
   bool copy = false;
@@ -268,6 +266,14 @@ void CXV::AddFantomToneZone(CKontaktStruct& z) {
   int32_t w = SampleNumberOfFile(z.SampleFileName);
   if (w < 0) {
     NoteDropped(z, "its sample file is not a Fantom sample file (smplNNNN.wav)");
+    return;
+  }
+  // A zone that needs a new multisample when none is left goes with the reason the placing below would
+  // give, before anything reads its sample file (which the driver has not written for such an object).
+  if (objectPatches_.empty() && std::find(msUsed_.begin(), msUsed_.end(), false) == msUsed_.end()) {
+    const bool noPatch = curSlot_ < firstSlot_ ? (firstSlot_ < 0 || firstSlot_ >= kFantomPatchCount)
+                                               : (curTone_ >= 3 && NextInitPatchAfter(curSlot_) < 0);
+    NoteDropped(z, noPatch ? "no patch named INIT PATCH is left" : "all 128 multisamples are in use");
     return;
   }
   const bool stereo = z.wInfo.Channels == 2;

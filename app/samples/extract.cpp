@@ -20,6 +20,7 @@
 #include "foundation/prompts.h"
 #include "foundation/settings.h"
 #include "foundation/status.h"
+#include "foundation/text.h"
 #include "foundation/version.h"
 #include "samples/extract_util.h"
 #include "samples/fileio.h"
@@ -322,12 +323,14 @@ void GetNextFantomSampleNumber(const std::string& folder, int32_t& number, int32
 void FantomSampleNumbers::SetFolder(std::string folder) {
   folder_ = std::move(folder);
   last_ = -1;
+  floor_ = 0;
 }
 
 int32_t FantomSampleNumbers::Take(int32_t channels) {
   if (last_ < 0) GetNextFantomSampleNumber(folder_, last_, 10);
   if (FileExists(WithSlash(folder_) + FantomSampleName(last_ + 1) + ".wav"))
     GetNextFantomSampleNumber(folder_, last_, 10);
+  last_ = std::max(last_, floor_);
   const int32_t number = last_ + 1;
   last_ += std::max<int32_t>(1, channels);
   return number;
@@ -403,15 +406,6 @@ void DeleteFileList(const std::vector<std::string>& files) {
     if (!f.empty()) DeleteFiles(f);
 }
 
-namespace {
-std::string PadToLength(const std::string& text, int n) {
-  if (n < 0) return text;
-  std::string t = text.substr(0, static_cast<size_t>(n));
-  t.resize(static_cast<size_t>(n), ' ');
-  return t;
-}
-}  // namespace
-
 std::string SwitchSampleFileName(const std::string& sampleName, bool stereo, const std::string& ext) {
   std::string base = sampleName;
   if (stereo && base.size() >= 2) {
@@ -436,17 +430,18 @@ SampleFileOutput::SampleFileOutput(std::string target) : target_(std::move(targe
   std::string pattern = folder + "." + FileNameOf(target_) + ".XXXXXX";
   std::vector<char> buf(pattern.begin(), pattern.end());
   buf.push_back('\0');
-  int fd = ::mkstemp(buf.data());
+  int fd = ::mkostemp(buf.data(), O_CLOEXEC);
   if (fd < 0) throw Error(errno == ENOSPC ? err::kDiskFull : err::kPathFileAccess,
                           "cannot create a file in " + folder, "SampleFileOutput", errno);
-  ::close(fd);
   temp_ = buf.data();
   file_ = GetFreeFileNumber();
   if (file_ == 0) {
+    ::close(fd);
     ::unlink(temp_.c_str());
     throw Error(err::kTooManyFiles, "Too many files", "SampleFileOutput");
   }
-  OpenFileNumber(file_, temp_, FileMode::ReadWrite);
+  // The writers reach the file through its number: the descriptor mkstemp opened serves, not a second one.
+  AdoptFileNumber(file_, fd);
 }
 
 SampleFileOutput::~SampleFileOutput() {

@@ -2,6 +2,7 @@
 
 #include "foundation/error.h"
 #include "foundation/version.h"
+#include "samples/sampletools.h"
 
 namespace velunor {
 
@@ -11,14 +12,8 @@ SampleServices MakeDefaults() {
   s.ClipSilence = [](ByteBuffer&, SampleInfo&, int32_t) { return false; };
   s.StripEnabled = [] { return false; };
   s.InvokeStrip = [](ByteBuffer&, ByteBuffer&, int32_t) {};
-  s.FadeInSample = [](ByteBuffer& data, int32_t, int32_t length, int32_t start) {
-    // Each 16-bit sample in the first length bytes from start times (its byte position / length).
-    if (length <= 0) return;
-    for (int64_t p = start; p + 1 < static_cast<int64_t>(data.size()) && p - start < length; p += 2) {
-      const int32_t v = GetIntLE(data, p);
-      const double f = static_cast<double>(p - start) / length;
-      PutIntLE(data, p, static_cast<int32_t>(v * f));
-    }
+  s.FadeInSample = [](ByteBuffer& data, int32_t channels, int32_t length, int32_t start) {
+    FadeInSample(data, channels, length, start);
   };
   s.EmphWav = [](ByteBuffer&) {
     throw Error(err::kInvalidCall, "the Roland emphasis filter is not available", "EmphWav");

@@ -1,6 +1,7 @@
 #include "samples/smdi_files.h"
 
 #include "samples/extract.h"
+#include "samples/objectnames.h"
 #include "samples/reader.h"
 #include "samples/writer.h"
 
@@ -51,11 +52,9 @@ bool SampleLayerSmdiFiles::ExtractSamples(int32_t sourceCode, ByteBuffer& image,
   return true;
 }
 
-std::string SampleLayerSmdiFiles::GetSourceObjectName(const ByteBuffer&, const std::string& fileName, int32_t) {
-  const size_t slash = fileName.find_last_of('/');
-  std::string name = slash == std::string::npos ? fileName : fileName.substr(slash + 1);
-  const size_t dot = name.find_last_of('.');
-  return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
+std::string SampleLayerSmdiFiles::GetSourceObjectName(const ByteBuffer& image, const std::string& sourcePath,
+                                                      int32_t code) {
+  return velunor::GetSourceObjectName(image, sourcePath, code);
 }
 
 }  // namespace velunor

@@ -13,8 +13,8 @@ class SampleLayerSmdiFiles : public SmdiSampleFiles {
   // Runs the extractor registered for the source type into folder (WAV, end product).
   bool ExtractSamples(int32_t sourceCode, ByteBuffer& image, const std::string& sourcePath, const std::string& folder,
                       std::vector<SmdiExtractedSample>& rows) override;
-  // The file name without its folder and extension.
-  std::string GetSourceObjectName(const ByteBuffer& image, const std::string& fileName, int32_t code) override;
+  // The name by the object-code table of samples/objectnames.h.
+  std::string GetSourceObjectName(const ByteBuffer& image, const std::string& sourcePath, int32_t code) override;
 };
 
 }  // namespace velunor

@@ -22,6 +22,11 @@
 
 namespace velunor {
 
+float RatioToSemitones(double a, double b) {
+  // Single precision, as the system computes it.
+  return static_cast<float>(12.0f * std::log2(static_cast<float>(a) / static_cast<float>(b)));
+}
+
 namespace {
 
 void PutTag(ByteBuffer& b, int64_t pos, const char* tag) {
@@ -31,11 +36,6 @@ void PutTag(ByteBuffer& b, int64_t pos, const char* tag) {
 void PutText(ByteBuffer& b, int64_t pos, const std::string& text, int64_t width, uint8_t pad) {
   for (int64_t i = 0; i < width; ++i)
     b[pos + i] = i < static_cast<int64_t>(text.size()) ? static_cast<uint8_t>(text[i]) : pad;
-}
-
-float RatioToSemitones(double a, double b) {
-  // Single precision, as the system computes it.
-  return static_cast<float>(12.0f * std::log2(static_cast<float>(a) / static_cast<float>(b)));
 }
 
 // A valid 12-character Akai name: upper case, Akai characters only (others become spaces), cut to 12.

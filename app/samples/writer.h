@@ -17,6 +17,9 @@
 
 namespace velunor {
 
+// Semitones between two rates, 12 * log2(a / b), computed in single precision.
+float RatioToSemitones(double a, double b);
+
 // Builds the header for fileType and flavour (see filetypes.h). For flavour 305 the first four bytes of
 // header may carry the tempo (beats per minute, little-endian) on entry. For the bank types the record is
 // appended to header. Returns the header length (the bank record's length for bank types); 0 for a type

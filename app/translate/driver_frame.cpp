@@ -260,6 +260,7 @@ void ReportTranslationError(const std::string& driverName, const std::string& fo
                             const std::string& objectPath, const std::string& objectName, const Error& e) {
   WriteLog(driverName + " Error; Last Error: " + std::to_string(e.systemError()) +
            "  Description: " + e.description());
+  NoteReportedError(e.description());
   Ask("There was an error converting " + objectPath + " to " + formatName + " format.\r\n\r\n" +
           ErrorReportText(objectName) + "\r\n\r\nError: " + std::to_string(e.number()),
       kOKOnly | kCritical, "Translation Error");

@@ -6,7 +6,11 @@
 #include "formats/giga/extractors.h"
 #include "formats/reality/reality_extract.h"
 #include "formats/soft/soft_extract.h"
+#include "samples/dsp_emphasis.h"
+#include "samples/sampletools.h"
+#include "samples/services.h"
 #include "samples/smdi_files.h"
+#include "translate/startup.h"
 
 namespace velunor {
 
@@ -21,6 +25,15 @@ void InstallProgramServices() {
   reality::RegisterRealityExtractors();
   static SampleLayerSmdiFiles smdi;
   SetSmdiSampleFiles(&smdi);
+  // The sample-processing tools behind the sample-file layer's hooks (the Giga strip hooks stay as they are).
+  SampleServices& svc = Services();
+  svc.EmphWav = [](ByteBuffer& data) { EmphWav(data); };
+  svc.EmphStereoWav = [](ByteBuffer& data) { EmphStereoWav(data); };
+  svc.ClipSilence = [](ByteBuffer& data, SampleInfo& record, int32_t type) { return ClipSilence(data, record, type); };
+  svc.FadeInSample = [](ByteBuffer& data, int32_t channels, int32_t length, int32_t start) {
+    FadeInSample(data, channels, length, start);
+  };
+  SetDeEmphUserCoefficientSource([] { return Globals().DeEmphCoefficients; });
 }
 
 }  // namespace velunor

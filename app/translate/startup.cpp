@@ -189,13 +189,16 @@ bool RunStartup(const StartupEnvironment& env) {
   });
   Step([&] { g.FixRefUseFirstSample = ToBool(GetOption("FixReferencesUseFirstSample", "1"), g.FixRefUseFirstSample); });
   Step([&] { g.FixRefSearchFor = ToInt(GetOption("FixReferencesSearchFor", "3"), g.FixRefSearchFor); });
-  Step([&] {
-    const char* names[] = {"MN0", "MN1", "MN2"};
-    const char* defaults[] = {"19407", "4967", "8388"};
-    for (size_t i = 0; i < 3; ++i) g.DeEmphCoefficients[i] = ToInt(GetOption(names[i], defaults[i]), g.DeEmphCoefficients[i]);
-  });
+  Step([] { ReadDeEmphCoefficients(); });
   Step([] { InitNoteNames(); });
   return true;
+}
+
+void ReadDeEmphCoefficients() {
+  ProgramGlobals& g = Globals();
+  const char* names[] = {"MN0", "MN1", "MN2"};
+  const char* defaults[] = {"19407", "4967", "8388"};
+  for (size_t i = 0; i < 3; ++i) g.DeEmphCoefficients[i] = ToInt(GetOption(names[i], defaults[i]), g.DeEmphCoefficients[i]);
 }
 
 void ExitProgram() {

@@ -38,6 +38,10 @@ bool CheckInstalledFiles(const std::filesystem::path& programFolder);
 // The text of the missing-files box for a list of missing-file lines.
 std::string MissingFilesMessage(const std::string& missingLines);
 
+// Reads the user coefficients of the recursive de-emphasis (MN0..MN2) into the globals (a start-up step;
+// headless tools that skip start-up call it themselves).
+void ReadDeEmphCoefficients();
+
 // Closes every numbered file and writes the exit log lines; the caller ends the process.
 void ExitProgram();
 

@@ -67,7 +67,7 @@ TEST(SaveFile, NewFileAtAnOffsetLeavesNoWorkFile) {
   TempDir dir;
   std::vector<std::string> shown;
   SetNewFileHook([&](const std::string& p, bool folder) { shown.push_back(p + (folder ? "/" : "")); });
-  std::string path = (dir / "new.bin").string();
+  std::string path = (dir / "new.svd").string();
   ASSERT_TRUE(SaveFile(path, ByteBuffer{5, 6, 7}, 10));
   SetNewFileHook(nullptr);
   auto bytes = ReadBytes(path);
@@ -121,17 +121,22 @@ TEST(SaveFile, FailureGoesToTheErrorBoxAndCancelAborts) {
   }
 }
 
+// Run as a user (a child that drops root's rights), in a folder that user may write to.
 TEST(SaveFile, ReadOnlyFileIsReportedNotOverwritten) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root writes read-only files";
   TempDir dir;
+  ::chmod(dir.path().c_str(), 0777);
   const auto path = dir / "ro.bin";
   WriteBytes(path, {1, 2, 3});
   ::chmod(path.c_str(), 0444);
-  ScriptedPrompter script;
-  script.ExpectMessage("non-fatal", kOK);
-  ScopedPrompter scoped(script);
-  EXPECT_FALSE(SaveFile(path.string(), ByteBuffer{9}));
-  EXPECT_FALSE(SaveTextFile(path.string(), "x") );
+  EXPECT_TRUE(testsupport::RunUnprivileged([&] {
+    ScriptedPrompter script;
+    script.ExpectMessage("non-fatal", kOK).ExpectMessage("non-fatal", kOK);
+    ScopedPrompter scoped(script);
+    EXPECT_FALSE(SaveFile(path.string(), ByteBuffer{9}));
+    EXPECT_FALSE(SaveTextFile(path.string(), "x"));
+    EXPECT_EQ(ReadBytes(path), (std::vector<uint8_t>{1, 2, 3}));
+  }));
+  EXPECT_EQ(ReadBytes(path), (std::vector<uint8_t>{1, 2, 3}));
 }
 
 TEST(SaveFile, IntoANumberedFile) {
@@ -142,6 +147,26 @@ TEST(SaveFile, IntoANumberedFile) {
   EXPECT_TRUE(SaveFile(n, ByteBuffer{1, 2, 3}, 4));
   CloseFileNumber(n);
   EXPECT_EQ(ReadBytes(path), (std::vector<uint8_t>{0, 0, 0, 0, 1, 2, 3}));
+}
+
+// A descriptor the caller opened serves under a number; a number in use refuses it and closes it.
+TEST(SaveFile, IntoAnAdoptedDescriptor) {
+  TempDir dir;
+  const auto path = dir / "a.bin";
+  const int n = GetFreeFileNumber();
+  AdoptFileNumber(n, ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644));
+  EXPECT_TRUE(SaveFile(n, ByteBuffer{7, 8}, 1));
+  const int extra = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  try {
+    AdoptFileNumber(n, extra);
+    ADD_FAILURE() << "a number in use took a second descriptor";
+  } catch (const Error& e) {
+    EXPECT_EQ(e.description(), "File already open");
+  }
+  EXPECT_EQ(::fcntl(extra, F_GETFD), -1);  // closed
+  CloseFileNumber(n);
+  EXPECT_EQ(FileDescriptor(n), -1);
+  EXPECT_EQ(ReadBytes(path), (std::vector<uint8_t>{0, 7, 8}));
 }
 
 TEST(LoadFile, RangesAndMissingFiles) {
@@ -273,8 +298,10 @@ TEST(OpenFiles, PositionedAndBigEndianTransfers) {
 
 TEST(FileFacts, DateTimeAndExplorerHook) {
   TempDir dir;
-  const auto path = dir / "d.bin";
+  const auto path = dir / "d.svd";
   WriteBytes(path, {1});
+  const auto unlisted = dir / "d.wav";  // sample files are list items, not tree nodes
+  WriteBytes(unlisted, {1});
   EXPECT_EQ(GetFileDateTime("704\\VOL"), "");
   EXPECT_EQ(GetFileDateTime((dir / "missing").string()), "");
   EXPECT_EQ(GetFileDateTime(path.string()).size(), 19u);
@@ -283,6 +310,7 @@ TEST(FileFacts, DateTimeAndExplorerHook) {
   AddNewFileToExplorer("704\\VOL\\X");
   AddNewFileToExplorer("{/img/a.iso}\\X");
   AddNewFileToExplorer(path.string());
+  AddNewFileToExplorer(unlisted.string());
   SetNewFileHook([&](const std::string&, bool) -> void { throw std::runtime_error("window gone"); });
   EXPECT_NO_THROW(AddNewFileToExplorer(path.string()));
   SetNewFileHook(nullptr);

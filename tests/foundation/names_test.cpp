@@ -271,3 +271,32 @@ TEST(NameNumbering, AgreesWithAPlainListWalk) {
     }
   }
 }
+
+TEST(EnsoniqNumbers, PackedForms) {
+  ByteBuffer b(16);
+  PutEnsoniqLength(b, 0, 0x12345);
+  EXPECT_EQ(b.Slice(0, 4), (ByteBuffer{0x34, 0x50, 0x01, 0x20}));
+  EXPECT_EQ(GetEnsoniqLength(b, 0), 0x12345);
+  PutEnsoniqLength(b, 0, 0x12340);
+  EXPECT_EQ(b.Slice(0, 4), (ByteBuffer{0x34, 0x00, 0x01, 0x20}));
+  EXPECT_EQ(GetEnsoniqLength(b, 12), 0) << "four bytes before the end are read";
+  EXPECT_EQ(GetEnsoniqLength(b, 13), 0) << "three bytes before the end give 0";
+
+  PutEnsoniqPointer(b, 4, 0x12345);
+  EXPECT_EQ(b.Slice(4, 4), (ByteBuffer{0x12, 0x00, 0x34, 0x00}));
+  EXPECT_EQ(GetEnsoniqPointer(b, 4), 0x12340);
+  EXPECT_THROW(PutEnsoniqPointer(b, 4, 1 << 24), Error);
+
+  PutEnsoniqSampleAddress(b, 8, 100000);
+  EXPECT_EQ(b.Slice(8, 8), (ByteBuffer{0x03, 0, 0x0D, 0, 0x40, 0, 0, 0}));
+  PutEnsoniqSampleAddress(b, 8, 100000, 11);
+  EXPECT_EQ(b.Slice(8, 8), (ByteBuffer{0x03, 0, 0x0D, 0, 0x41, 0, 0x60, 0}));
+  float f = -1;
+  EXPECT_EQ(GetEnsoniqSampleAddress(b, 8, &f), 100000);
+  EXPECT_EQ(f, 11.0f);
+  PutEnsoniqSampleAddress(b, 8, 7, 8);
+  EXPECT_EQ(b[12], 7 * 2 + 1) << "fraction 8 sets only bit 0 of byte 4";
+  EXPECT_EQ(b[14], 0);
+  EXPECT_THROW(PutEnsoniqSampleAddress(b, 8, 1 << 23), Error);
+  EXPECT_THROW(PutEnsoniqSampleAddress(b, 9, 1), Error);
+}

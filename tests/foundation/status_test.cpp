@@ -87,3 +87,44 @@ TEST(Dialogs, FiltersTitlesAndVersionWords) {
   ScopedPrompter s(script);
   EXPECT_EQ(ShowFileDialog("", "/tmp/x.wav", "WAV Files (.wav)|*.wav", false), "");
 }
+
+TEST(StatusWindow, ProgressPercentTruncatesAndLayoutsPassThrough) {
+  Fixture f;
+  ShowProgressPercent(1, 3);
+  EXPECT_EQ(f.sink.percent, "") << "window closed: nothing shown";
+  ShowStatus(1, "Working");
+  const std::vector<std::tuple<double, double, std::string>> cases = {
+      {1, 3, "33%"}, {2, 3, "66%"}, {3, 3, "100%"}, {0, 7, "0%"}, {5, 0, "0%"} /* total 0 keeps the label */};
+  for (const auto& [done, total, shown] : cases) {
+    ShowProgressPercent(done, total);
+    EXPECT_EQ(f.sink.percent, shown) << done << "/" << total;
+  }
+  for (int mode : {kStatusLayoutTwoBars, kStatusLayoutObjectList, kStatusLayoutSimple}) {
+    SetStatusFormLayout(mode);
+    EXPECT_EQ(f.sink.layout, mode);
+  }
+}
+
+TEST(StatusWindow, CancelAnsweredYesResetsTheWindowAndAsksAgain) {
+  Fixture f;
+  ScriptedPrompter script;
+  script.ExpectMessage("continue translating", kYes).ExpectMessage("continue translating", kNo);
+  ScopedPrompter s(script, &f.sink);
+  ShowStatus(1, "Working", true);
+  SetCancelFlag(true);
+  EXPECT_FALSE(CheckCancelPressed());
+  EXPECT_EQ(f.sink.cancelResets, 1);
+  SetCancelFlag(true);
+  EXPECT_TRUE(CheckCancelPressed());
+  ShowStatus(-1);
+
+  // With the window closed the question is still asked, but no control is touched.
+  ScriptedPrompter closed;
+  closed.ExpectMessage("continue translating", kYes);
+  ScopedPrompter s2(closed, &f.sink);
+  const int before = f.sink.cancelResets;
+  SetCancelFlag(true);
+  EXPECT_FALSE(CheckCancelPressed());
+  EXPECT_EQ(f.sink.cancelResets, before);
+  EXPECT_EQ(closed.remaining(), 0u);
+}

@@ -3,7 +3,9 @@
 #pragma once
 
 #include <cmath>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "foundation/bytebuffer.h"
 #include "foundation/filefacts.h"
@@ -56,6 +58,39 @@ inline std::string Soxi(const std::string& flag, const std::string& path) {
   std::string s = res.out;
   while (!s.empty() && (s.back() == '\n' || s.back() == ' ')) s.pop_back();
   return s;
+}
+
+// 16-bit values as raw sample bytes (little-endian unless asked), and back (little-endian).
+inline ByteBuffer Raw(const std::vector<int16_t>& v, bool bigEndian = false) {
+  ByteBuffer b(v.size() * 2);
+  for (size_t i = 0; i < v.size(); ++i) {
+    if (bigEndian) velunor::PutIntBE(b, static_cast<int64_t>(2 * i), v[i]);
+    else velunor::PutIntLE(b, static_cast<int64_t>(2 * i), v[i]);
+  }
+  return b;
+}
+inline std::vector<int16_t> Values(const ByteBuffer& b) {
+  std::vector<int16_t> v(b.size() / 2);
+  for (size_t i = 0; i < v.size(); ++i) v[i] = static_cast<int16_t>(velunor::GetIntLE(b, static_cast<int64_t>(2 * i)));
+  return v;
+}
+
+// Runs sox with the arguments (without dither, so that silence stays digital silence).
+inline void Sox(const std::vector<std::string>& args) {
+  std::vector<std::string> argv{"sox", "-D"};
+  argv.insert(argv.end(), args.begin(), args.end());
+  const auto r = testsupport::Run(argv);
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+}
+
+// The samples of a file as sox reads them (16-bit signed, interleaved).
+inline std::vector<int16_t> SoxSamples(const std::filesystem::path& file) {
+  const auto r = testsupport::Run({"sox", file.string(), "-t", "raw", "-e", "signed", "-b", "16", "-L", "-"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  std::vector<int16_t> v(r.out.size() / 2);
+  for (size_t i = 0; i < v.size(); ++i)
+    v[i] = static_cast<int16_t>(static_cast<uint8_t>(r.out[2 * i]) | (static_cast<uint8_t>(r.out[2 * i + 1]) << 8));
+  return v;
 }
 
 inline std::string SndfileInfo(const std::string& path) {

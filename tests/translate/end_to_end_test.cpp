@@ -1,7 +1,7 @@
 // Whole translations through velunor-probe into the Fantom: an SFZ over sox-made samples into an empty card,
 // the distribution SoundFont into archives (twice), the SFZ instruments that polyphone exports from it into
-// one card, and a target without a writer. The written .svd is read back with svd-dump, the samples with soxi
-// and the sample reader.
+// one card, and a target without a writer. The written .svd is read back with the reader written apart from
+// ours (tests/fixtures/svd_reader.py), the samples with soxi, the sample reader and their RLND bytes.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,6 +15,7 @@
 
 #include "samples/reader.h"
 #include "samples/sampleinfo.h"
+#include "support/svd_reader.h"
 #include "support/test_support.h"
 
 namespace {
@@ -77,9 +78,15 @@ Translation Translate(const fs::path& source, const fs::path& dest, int target, 
   }
   const RunResult r = Probe(args);
   Translation t;
-  EXPECT_EQ(r.exitCode, 0) << r.err;
   std::smatch m;
   if (std::regex_search(r.out, m, std::regex(R"("result":(-?\d+))"))) t.result = std::stoi(m[1]);
+  // A stopped translation (result 1) fails with its reason on one line; any other result succeeds.
+  if (t.result == 1) {
+    EXPECT_NE(r.exitCode, 0);
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+  } else {
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+  }
   t.asked = AskedOf(r.out);
   if (!traceFile.empty() && fs::exists(traceFile)) t.trace = Lines(ReadText(traceFile));
   return t;
@@ -112,31 +119,27 @@ struct Dump {
   std::map<int, int> toneLevelOfMultisample;          // multisample number -> level of a tone that plays it
 };
 
+// The card as the reader written apart from ours reads it. A patch whose name is the fresh record's is
+// not in use.
 Dump SvdDump(const fs::path& svd) {
-  const RunResult r = Probe({"svd-dump", svd.string()});
-  EXPECT_EQ(r.exitCode, 0) << r.err;
+  const testsupport::SvdFields f(svd, {"model", "patch.", "ms."});
   Dump d;
-  const std::string& s = r.out;
-  const size_t patches = s.find("\"patches\":["), kits = s.find("\"rhythmKits\":["), ms = s.find("\"multisamples\":[");
-  EXPECT_NE(patches, std::string::npos);
-  EXPECT_NE(ms, std::string::npos);
-  if (patches == std::string::npos || ms == std::string::npos || kits == std::string::npos) return d;
-  const std::string patchText = s.substr(patches, kits - patches);
-  static const std::regex kPatch(R"re(\{"number":\d+,"name":"((?:[^"\\]|\\.)*)","unused":false)re");
-  for (std::sregex_iterator it(patchText.begin(), patchText.end(), kPatch), end; it != end; ++it)
-    d.patches.push_back((*it)[1]);
-  static const std::regex kTone(
-      R"re(\[\{"n":50,"name":"level","v":(\d+)\}.*?"wave kind \(3: a multisample of this file\)","v":(\d+)\}.*?"left multisample number","v":(\d+)\})re");
-  for (std::sregex_iterator it(patchText.begin(), patchText.end(), kTone), end; it != end; ++it)
-    if (std::stoi((*it)[2]) == 3) d.toneLevelOfMultisample[std::stoi((*it)[3])] = std::stoi((*it)[1]);
-  const std::string msText = s.substr(ms);
-  static const std::regex kMs(R"re(\{"number":(\d+),"name":"(?:[^"\\]|\\.)*","keys":\[([^\]]*)\])re");
-  static const std::regex kKey(R"re(\{"note":(\d+),"type":\d+,"left":(\d+),"right":(\d+)\})re");
-  for (std::sregex_iterator it(msText.begin(), msText.end(), kMs), end; it != end; ++it) {
-    const std::string keys = (*it)[2];
-    for (std::sregex_iterator k(keys.begin(), keys.end(), kKey); k != end; ++k)
-      d.multisamples[std::stoi((*it)[1])][std::stoi((*k)[1])] = {std::stoi((*k)[2]), std::stoi((*k)[3])};
+  EXPECT_EQ(f.Text("model"), "fantom");
+  for (int n = 0; f.Has("patch." + std::to_string(n) + ".name"); ++n) {
+    const std::string p = "patch." + std::to_string(n) + ".";
+    const std::string name = f.Text(p + "name");
+    if (name == "INIT PATCH") continue;
+    d.patches.push_back(name);
+    for (int t = 0; t < 4; ++t) {
+      const std::string tone = p + "tone." + std::to_string(t) + ".";
+      if (f.Int(tone + "p72") == 3) d.toneLevelOfMultisample[f.Int(tone + "p74")] = f.Int(tone + "p50");
+    }
   }
+  for (int n = 0; f.Has("ms." + std::to_string(n) + ".name"); ++n)
+    for (int k = 0; k < 128; ++k) {
+      const std::string key = "ms." + std::to_string(n) + ".key." + std::to_string(k) + ".";
+      if (f.Int(key + "type") != 0) d.multisamples[n + 1][k] = {f.Int(key + "left"), f.Int(key + "right")};
+    }
   return d;
 }
 
@@ -268,6 +271,24 @@ TEST(EndToEnd, SfzIntoAnEmptyCardWritesPatchKeyMapsAndSamples) {
   }
   EXPECT_EQ(keys.at(100).right, keys.at(100).left + 1);  // the stereo sample
   EXPECT_EQ(keys.at(10).right, 0);
+  // The zones share one tone, as the reader written apart reads it: on, playing its multisample, with the
+  // first region's pan (63 on -127..127 is stored as CLng(64 + 63 x 63 / 127) = 95) and no filter (type 0,
+  // cutoff 127).
+  const testsupport::SvdFields f(svd, {"patch.0."});
+  EXPECT_EQ(f.Int("patch.0.tone.0.switch"), 1);
+  EXPECT_EQ(f.Int("patch.0.tone.0.p72"), 3);
+  EXPECT_EQ(f.Int("patch.0.tone.0.p74"), d.multisamples.begin()->first);
+  EXPECT_EQ(f.Int("patch.0.tone.0.p54"), 95);
+  EXPECT_EQ(f.Int("patch.0.tone.0.p93"), 0);
+  EXPECT_EQ(f.Int("patch.0.tone.0.p94"), 127);
+  for (int tone = 1; tone < 4; ++tone) EXPECT_EQ(f.Int("patch.0.tone." + std::to_string(tone) + ".switch"), 0);
+  // The sample at key 10 carries the Fantom RLND chunk with the region's root key.
+  {
+    const std::vector<uint8_t> head = testsupport::ReadBytes(samples / Smpl(keys.at(10).left));
+    ASSERT_GE(head.size(), 672u);
+    EXPECT_EQ(std::string(head.begin() + 36, head.begin() + 40), "RLND");
+    EXPECT_EQ(head[233], 48);
+  }
 
   // The first region's keys play its level copy (volume -6), so its converted sample, retuned in place, is
   // named by nothing and goes; every file left is named by a key map.
@@ -377,8 +398,10 @@ TEST(EndToEnd, SoundFontIntoArchivesTwice) {
 // before it: the Fantom numbering counts the sample folder once per run and keeps the next number.
 TEST(EndToEnd, SoundFontIntoAnArchiveLooksUpEachSampleFileAFewTimes) {
   ASSERT_TRUE(fs::exists(kTimSoundFont));
-  if (!testsupport::HaveTool("strace") || testsupport::Run({"strace", "-o", "/dev/null", "true"}).exitCode != 0)
-    GTEST_SKIP() << "strace cannot trace here";
+  ASSERT_TRUE(testsupport::HaveTool("strace")) << "strace (package strace) is needed";
+  // A container may forbid tracing (no ptrace): only then is there nothing to check.
+  if (testsupport::Run({"strace", "-o", "/dev/null", "true"}).exitCode != 0)
+    GTEST_SKIP() << "this machine does not allow strace to trace (ptrace refused)";
   testsupport::ScopedHome home;
   TempDir dest, work;
   const fs::path calls = work / "calls.txt";
@@ -527,8 +550,20 @@ TEST_F(PolyphoneExport, RegionsMatchTheirText) {
         if (r.Int("pitch_keytrack", 100) != 0 && info.RootKey != r.Int("pitch_keycenter", 60)) continue;
         const auto mode = r.op.find("loop_mode");
         if (r.op.count("loop_start") && (mode == r.op.end() || mode->second != "no_loop")) {
-          if (std::abs(info.LS - r.Int("loop_start", 0)) > 2 || std::abs(info.LE - r.Int("loop_end", 0)) > 2)
-            continue;
+          // The card's sample keeps the loop of the exported sample file (its smpl chunk; the exported
+          // region's opcodes may differ from it by a frame). The RLND chunk holds loop points at 44.1 kHz,
+          // truncated on the way in (at the file's rate) and on the way out (at the header's rate); a sample
+          // retuned for its zone has its stored points scaled by the old rate over the new one, truncated.
+          std::string source = r.op.at("sample");
+          std::replace(source.begin(), source.end(), '\\', '/');
+          velunor::SampleInfo src;
+          ASSERT_TRUE(velunor::GetWAVInfo((sfz.parent_path() / source).string(), src)) << source;
+          const int64_t from = src.SampleRate, to = info.SampleRate;
+          auto stored = [&](int64_t v) {
+            const int64_t at44 = v * 44100 / from;
+            return (from == to ? at44 : at44 * from / to) * to / 44100;
+          };
+          if (info.LS != stored(src.LS) || info.LE != stored(src.LE)) continue;
         }
         found = true;
         loudest[number] = std::max(loudest.count(number) ? loudest[number] : -96, r.Int("volume", 0));

@@ -52,10 +52,11 @@ TEST(AddModIfNonZero, ZeroCodesAddNothingAndSameRoutingsSum) {
   AddModIfNonZero(z, modsrc::kLFO2, moddest::kCutoff, 60);
   ASSERT_EQ(z.numMods(), 1);
   EXPECT_EQ(z.GetAllMods()[0].Amt, 127);
-  const int32_t before = z.VelFilter;
+  ASSERT_EQ(z.VelFilter, 0);
+  // Velocity to cutoff folds into VelFilter: clamp(0 + 20, -127, 128) x 127 / ((255 - 1) / 2) = 20.
   AddModIfNonZero(z, modsrc::kVel, moddest::kCutoff, 20);
   EXPECT_EQ(z.numMods(), 1);
-  EXPECT_NE(z.VelFilter, before);
+  EXPECT_EQ(z.VelFilter, 20);
 }
 
 TEST(ParseNoteValue, NumbersAndNoteNames) {

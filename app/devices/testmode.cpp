@@ -1,0 +1,10 @@
+#include "devices/testmode.h"
+
+#include "devices/detect.h"
+#include "foundation/capture.h"
+
+namespace velunor {
+
+void WriteTestModeFile(const ByteBuffer& image, std::string_view name) { WriteCaptureFile(image, TestModeDumpPath(name)); }
+
+}  // namespace velunor

@@ -22,7 +22,7 @@ int64_t NowMs() {
 }
 }  // namespace
 
-ExplorerState& Explorer() {
+ExplorerState& ExplorerGlobals() {
   static ExplorerState state;
   return state;
 }

@@ -19,7 +19,7 @@ struct ExplorerState {
   bool PlaybackStopRequested = false;   // Space, Play/Stop, a new selection; the sample player polls it
   bool PreferTolvane = false;           // TolvaneSwitch = 1: E-mu EOS banks into Giga favour that library
 };
-ExplorerState& Explorer();
+ExplorerState& ExplorerGlobals();
 
 // The text of the first panel of the explorer window's status bar (under the tree). Without a window (the
 // probe, tests) the text goes nowhere.

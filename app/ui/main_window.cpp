@@ -550,8 +550,8 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     auto* w = qobject_cast<QWidget*>(watched);
     if (w && w->window() == this && w == QApplication::focusWidget()) {
       const int key = static_cast<QKeyEvent*>(event)->key();
-      if (key == Qt::Key_Escape) Explorer().ListingAbortRequested = true;
-      if (key == Qt::Key_Space && !Explorer().PlaybackStopRequested) Explorer().PlaybackStopRequested = true;
+      if (key == Qt::Key_Escape) ExplorerGlobals().ListingAbortRequested = true;
+      if (key == Qt::Key_Space && !ExplorerGlobals().PlaybackStopRequested) ExplorerGlobals().PlaybackStopRequested = true;
     }
   }
   return QMainWindow::eventFilter(watched, event);
@@ -561,7 +561,7 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
 
 bool MainWindow::Load(const LoadOptions& options) {
   options_ = options;
-  ExplorerState& state = Explorer();
+  ExplorerState& state = ExplorerGlobals();
   StartupStep([&] { setWindowIcon(DrawIcon()); });
   StartupStep([&] { WriteLog("Entering frmExplorer"); });
   // Other running copies were handed over to before the program got here (SingleInstance); nothing else

@@ -38,7 +38,7 @@ class MainWindowTest : public ::testing::Test {
  protected:
   MainWindowTest() : scoped_(prompter_) {
     SetCommandLine("");
-    Explorer() = ExplorerState{};
+    ExplorerGlobals() = ExplorerState{};
     platform::SetWaveOutDeviceSource([] { return std::vector<std::string>{"Card A: PCM", "Card B: PCM"}; });
     options_.splashSeconds = 0;
     options_.showSplash = false;
@@ -60,7 +60,7 @@ TEST_F(MainWindowTest, StartAndCloseWithAnEmptyStoreKeepsTheDefaultPlacement) {
   {
     MainWindow w;
     ASSERT_TRUE(w.Load(options_));
-    EXPECT_TRUE(Explorer().StartupComplete);
+    EXPECT_TRUE(ExplorerGlobals().StartupComplete);
     // 14085 x 9135 twips outer at 96 DPI: the frame allowances off, 15 twips a pixel.
     EXPECT_EQ(w.width(), (14085 - 120) / 15);
     EXPECT_EQ(w.height(), (9135 - 465) / 15);
@@ -207,10 +207,10 @@ TEST_F(MainWindowTest, EscAndSpaceSetTheProgramsStopFlags) {
   w.tree()->setFocus();
   QApplication::setActiveWindow(&w);
   QTest::keyClick(w.tree(), Qt::Key_Escape);
-  EXPECT_TRUE(Explorer().ListingAbortRequested);
+  EXPECT_TRUE(ExplorerGlobals().ListingAbortRequested);
   QTest::keyClick(w.tree(), Qt::Key_Space);
   QTest::keyClick(w.tree(), Qt::Key_Space);
-  EXPECT_TRUE(Explorer().PlaybackStopRequested);
+  EXPECT_TRUE(ExplorerGlobals().PlaybackStopRequested);
 }
 
 TEST_F(MainWindowTest, BatchCommandLineSetsTheOutputFolderAndClosesWithoutWritingThePlacement) {
@@ -219,7 +219,7 @@ TEST_F(MainWindowTest, BatchCommandLineSetsTheOutputFolderAndClosesWithoutWritin
   ui::MainWindowHooks().refresh = [&](MainWindow&) { refreshed = true; };
   MainWindow w;
   EXPECT_FALSE(w.Load(options_));
-  EXPECT_EQ(Explorer().BatchOutputFolder, "/home/user/out folder");
+  EXPECT_EQ(ExplorerGlobals().BatchOutputFolder, "/home/user/out folder");
   EXPECT_FALSE(refreshed);
   EXPECT_FALSE(w.isVisible());
   EXPECT_EQ(GetOption("Width", "absent"), "absent");
@@ -437,14 +437,14 @@ TEST_F(MainWindowTest, SplashShowsTheStartUpProgressAndGoesWhenStartUpCompletes)
     EXPECT_TRUE(w.splash()->isVisible());
     during = w.splash()->progressLabel()->text().toStdString();
     buttonsOff = !w.splash()->okButton()->isEnabled() && !w.splash()->sysInfoButton()->isEnabled();
-    EXPECT_FALSE(Explorer().StartupComplete);
+    EXPECT_FALSE(ExplorerGlobals().StartupComplete);
   };
   options_.showSplash = true;
   MainWindow w;
   ASSERT_TRUE(w.Load(options_));
   EXPECT_EQ(during, "Waiting for Drives...");
   EXPECT_TRUE(buttonsOff);
-  EXPECT_TRUE(Explorer().StartupComplete);
+  EXPECT_TRUE(ExplorerGlobals().StartupComplete);
   EXPECT_TRUE(w.splash() == nullptr || !w.splash()->isVisible());
 }
 

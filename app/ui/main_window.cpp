@@ -9,6 +9,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
@@ -302,6 +303,23 @@ void MainWindow::BuildControls() {
   banner_->setGeometry(TwRect(this, 30, 15, kBannerWidthTw, kBannerHeightTw));
   banner_->hide();
 
+  // The dialog-style header: its buttons and the path box, hidden in normal use.
+  static const char* const kHeaderTips[5] = {"", "Go to Last Folder Visited", "Up One Level", "Create New Folder",
+                                             "View Menu"};
+  pathBox_ = new QLineEdit(form_);
+  pathBox_->setObjectName("Text2_0");
+  pathBox_->setGeometry(TwRect(this, 30, kHeaderTopTw, 3600, kButtonTw));
+  pathBox_->hide();
+  for (int i = 0; i < 5; ++i) {
+    auto* b = new QToolButton(form_);
+    b->setObjectName(QString("Command6_%1").arg(i));
+    if (*kHeaderTips[i]) b->setToolTip(kHeaderTips[i]);
+    b->setGeometry(TwRect(this, 3660 + i * kButtonTw, kHeaderTopTw, kButtonTw, kButtonTw));
+    b->hide();
+    connect(b, &QToolButton::clicked, this, [this, i] { ClickHeaderButton(i); });
+    headerButtons_[i] = b;
+  }
+
   rule_ = new QFrame(form_);
   rule_->setObjectName("Frame1");
   rule_->setFrameShape(QFrame::HLine);
@@ -426,6 +444,18 @@ void MainWindow::BuildMenus() {
   QAction* about = AddAction(help, "mnuAbout", "&About Morphane");
   connect(about, &QAction::triggered, this, &MainWindow::ShowAboutModal);
   connect(help, &QMenu::aboutToShow, this, [about] { about->setText("About Velunor"); });
+
+  // The "Views" popup of the dialog-style header, not on the menu bar.
+  viewsMenu_ = new QMenu("&Views", this);
+  viewsMenu_->menuAction()->setObjectName("mnuEXBView");
+  QAction* exbList = AddAction(viewsMenu_, "mnuEXBList", "&List");
+  QAction* exbDetails = AddAction(viewsMenu_, "mnuEXBDetails", "&Details");
+  exbList->setCheckable(true);
+  exbDetails->setCheckable(true);
+  connect(exbList, &QAction::triggered, this, [this] { SetViewsStyle(2); });
+  connect(exbDetails, &QAction::triggered, this, [this] { SetViewsStyle(3); });
+  QAction* exbRefresh = AddAction(viewsMenu_, "mnuEXBRefresh", "&Refresh");
+  connect(exbRefresh, &QAction::triggered, this, [this] { ClickToolButton(2); });
 
   QMenu* fantom = menuBar()->addMenu("View Fantom");
   fantom->menuAction()->setObjectName("mnuFantomMenu");
@@ -960,11 +990,15 @@ void MainWindow::PressListButtons(bool list) {
   otherButton->repaint();
 }
 
-void MainWindow::SetListStyle(int style) {
+void MainWindow::ApplyListStyle(int style) {
   listStyle_ = style;
   // The details style shows the columns; the other styles show the names only.
   list_->setHeaderHidden(style != 3);
   for (int c = 1; c < list_->columnCount(); ++c) list_->setColumnHidden(c, style != 3);
+}
+
+void MainWindow::SetListStyle(int style) {
+  ApplyListStyle(style);
   const char* names[] = {"mnuLargeIcons", "mnuSmallIcons", "mnuList", "mnuDetails"};
   for (int i = 0; i < 4; ++i) action(names[i])->setChecked(i == style);
   if ((style == 2 && !listButtonDown_) || (style == 3 && !detailsButtonDown_)) PressListButtons(style == 2);
@@ -1049,6 +1083,40 @@ void MainWindow::TranslateSelection() {
     throw;
   }
   SaveOption("DblClickTranslates", old);
+}
+
+void MainWindow::ClickHeaderButton(int index) {
+  switch (index) {
+    case 0:
+      if (tree_->width() == pathBox_->width()) {
+        // Dropped down: fold it away.
+        tree_->setGeometry(Tw(this, 8000), Tw(this, 8000), Tw(this, 300), Tw(this, 300));
+        tree_->hide();
+      } else {
+        tree_->setGeometry(pathBox_->x(), pathBox_->y() + pathBox_->height(), pathBox_->width(), list_->height());
+        tree_->show();
+        tree_->raise();
+      }
+      break;
+    case 2:
+      if (QTreeWidgetItem* current = tree_->currentItem(); current && current->parent()) {
+        tree_->setCurrentItem(current->parent());
+        if (MainWindowHooks().selectTreeNode) MainWindowHooks().selectTreeNode(*this);
+      }
+      break;
+    case 4:
+      viewsMenu_->popup(headerButtons_[4]->mapToGlobal(QPoint(0, headerButtons_[4]->height())));
+      break;
+    default:
+      break;  // the last folder visited and a new folder: commands that do nothing
+  }
+}
+
+void MainWindow::SetViewsStyle(int style) {
+  ApplyListStyle(style);
+  action("mnuEXBList")->setChecked(style == 2);
+  action("mnuEXBDetails")->setChecked(style == 3);
+  SaveOption("ListViewEXB", std::to_string(style));
 }
 
 void MainWindow::StartFloppyTool(int button) {

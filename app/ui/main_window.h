@@ -88,6 +88,12 @@ class MainWindow : public QMainWindow {
   void ClickFilterItem(int index);  // the Filter submenu: 0 All, 1 Clear, 3 and up the extensions
   QAction* AddFilterExtension(const QString& caption);  // builds items 3 and up
   void TranslateSelection();        // File > Translate
+  // The dialog-style header (hidden in normal use): 0 drops the tree down under the path box or folds it
+  // away, 1 and 3 do nothing, 2 goes up one level, 4 pops up the "Views" menu.
+  void ClickHeaderButton(int index);
+  void SetViewsStyle(int style);    // the "Views" menu's List (2) and Details (3)
+  QMenu* viewsMenu() const { return viewsMenu_; }
+  QWidget* pathBox() const { return pathBox_; }
   void StartFloppyTool(int button);
 
   // Help and About.
@@ -145,6 +151,7 @@ class MainWindow : public QMainWindow {
   void CheckGigaFormat();
   void PurgeTemporaryFiles();
   void PressListButtons(bool list);
+  void ApplyListStyle(int style);
   void FlashTick();
   double PlacementLeft() const;
   double PlacementTop() const;
@@ -184,6 +191,9 @@ class MainWindow : public QMainWindow {
   QFrame* rule_ = nullptr;
   std::array<QLabel*, 2> panels_{};
   QMenu* filterMenu_ = nullptr;
+  QMenu* viewsMenu_ = nullptr;
+  std::array<QToolButton*, 5> headerButtons_{};
+  QWidget* pathBox_ = nullptr;  // Text2(0)
   QTimer* flashTimer_ = nullptr;
   KeyStateTracker* keys_ = nullptr;
   QPointer<AboutBox> splash_;

@@ -449,3 +449,36 @@ TEST_F(MainWindowTest, SplashShowsTheStartUpProgressAndGoesWhenStartUpCompletes)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(MainWindowTest, DialogStyleHeaderGoesUpALevelDropsTheTreeAndSetsTheViewsStyle) {
+  MainWindow w;
+  int clicks = 0;
+  ui::MainWindowHooks().selectTreeNode = [&](MainWindow&) { ++clicks; };
+  auto* root = new QTreeWidgetItem(w.tree(), {"Archive"});
+  auto* child = new QTreeWidgetItem(root, {"Pianos"});
+  w.tree()->setCurrentItem(child);
+  w.ClickHeaderButton(2);
+  EXPECT_EQ(w.tree()->currentItem(), root);
+  EXPECT_EQ(clicks, 1);
+  w.ClickHeaderButton(2);  // a root has no parent: nothing happens
+  EXPECT_EQ(clicks, 1);
+
+  w.ClickHeaderButton(0);
+  EXPECT_EQ(w.tree()->geometry().left(), w.pathBox()->geometry().left());
+  EXPECT_EQ(w.tree()->width(), w.pathBox()->width());
+  EXPECT_EQ(w.tree()->geometry().top(), w.pathBox()->geometry().bottom() + 1);
+  w.ClickHeaderButton(0);
+  EXPECT_TRUE(w.tree()->isHidden());
+
+  w.action("mnuEXBDetails")->trigger();
+  EXPECT_EQ(GetOption("ListViewEXB", "?"), "3");
+  EXPECT_EQ(w.listStyle(), 3);
+  EXPECT_TRUE(w.action("mnuEXBDetails")->isChecked());
+  w.action("mnuEXBList")->trigger();
+  EXPECT_EQ(GetOption("ListViewEXB", "?"), "2");
+  EXPECT_FALSE(w.action("mnuEXBDetails")->isChecked());
+}
+
+}  // namespace

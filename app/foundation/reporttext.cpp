@@ -1,10 +1,6 @@
 #include "foundation/reporttext.h"
 
-#ifndef VELUNOR_VERSION_MAJOR
-#define VELUNOR_VERSION_MAJOR 0
-#define VELUNOR_VERSION_MINOR 0
-#define VELUNOR_VERSION_PATCH 0
-#endif
+#include "foundation/version.h"
 
 namespace velunor {
 
@@ -16,8 +12,7 @@ std::string GetErrorReportText(const std::string& sourceName) {
       "source file) to us.";
   text += gap + "We firstly suggest that you update to the latest version of Velunor, if you haven't done so yet. "
                 "You can update at this URL: " + kUpdatePageAddress + ".";
-  text += gap + "The version of Velunor you are using is Version " + std::to_string(VELUNOR_VERSION_MAJOR) + "." +
-          std::to_string(VELUNOR_VERSION_MINOR) + ", Build " + std::to_string(VELUNOR_VERSION_PATCH);
+  text += gap + "The version of Velunor you are using is Version " + VersionText();
   std::string name = sourceName;
   while (!name.empty() && (name.back() == ' ' || name.back() == '\t')) name.pop_back();
   if (!name.empty())

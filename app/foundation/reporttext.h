@@ -7,7 +7,7 @@
 namespace velunor {
 
 // The address of the page where a newer version is found.
-inline constexpr const char* kUpdatePageAddress = "https://velunor.org/update";
+inline constexpr const char* kUpdatePageAddress = "https://velunor.example/update";
 
 // Four paragraphs separated by CR LF CR LF; the last one names sourceName (trailing blanks removed) in
 // double quotes when it is not empty.

@@ -24,6 +24,7 @@
 #include "foundation/settings.h"
 #include "foundation/status.h"
 #include "foundation/text.h"
+#include "foundation/version.h"
 #include "samples/extract_util.h"
 #include "samples/fileio.h"
 #include "samples/filetypes.h"

@@ -1,5 +1,7 @@
-// Draws the status window in layouts 0 and 2, the disk progress window, the custom message box of set 2 and
-// the explorer (report mode, icon mode, the sample grid) one after the other and photographs the screen for each (ImageMagick's import). Run under Xvfb by
+// Draws the status window in layouts 0 and 2, the disk progress window, the custom message box of set 2, the
+// explorer (report mode, icon mode, the sample grid), the explorer window (a first start, then a start after
+// the splitter was moved) and the About box one after the other and photographs the screen for each
+// (ImageMagick's import). Run under Xvfb by
 // tools/ui_screenshots.sh; the pictures go to the folder given as the first argument.
 #include <QApplication>
 #include <QElapsedTimer>
@@ -14,7 +16,10 @@
 #include "directory/explorericons.h"
 #include "directory/samplegrid.h"
 #include "ui/explorer.h"
+#include "foundation/settings.h"
+#include "ui/about_box.h"
 #include "ui/disk_status.h"
+#include "ui/main_window.h"
 #include "ui/status_window.h"
 #include "ui/vexa_msgbox.h"
 
@@ -114,6 +119,39 @@ int main(int argc, char** argv) {
     velunor::AddSampleGridRow(zone, "/home/user/Samples/Piano C4.wav", widths, count);
     velunor::FinishSampleGrid(widths, count);
     ok &= Shoot(folder, "explorer_sample_grid");
+  }
+  {
+    velunor::SettingsRoot() = "Roland\\Velunor";
+    velunor::ui::LoadOptions options;
+    options.splashSeconds = 0.2;
+    // Nodes and rows of the kind the explorer modules list, to show where the tree and the list are.
+    auto fill = [](velunor::ui::MainWindow& w) {
+      for (const char* root : {"SCSI-ATAPI Drives", "Archive"}) new QTreeWidgetItem(w.tree(), {root});
+      for (const char* row : {"Piano.wav", "Strings.sf2"}) new QTreeWidgetItem(w.list(), {row, "12KB"});
+    };
+    {
+      velunor::ui::MainWindow first;
+      fill(first);
+      first.Load(options);
+      ok &= Shoot(folder, "main_window");
+      first.MoveSplitter(4000);
+      ok &= Shoot(folder, "main_window_splitter_moved");
+      first.close();
+    }
+    velunor::ui::MainWindow second;
+    fill(second);
+    second.Load(options);
+    std::printf("splitter restored at %.0f twips (stored %s); window at %d,%d (stored %s,%s)\n",
+                second.splitterLeftTwips(), velunor::GetOption("SplitterLoc", "?").c_str(), second.geometry().x(),
+                second.geometry().y(),
+                velunor::GetOption("Left", "?").c_str(), velunor::GetOption("Top", "?").c_str());
+    ok &= Shoot(folder, "main_window_restarted");
+    second.close();
+  }
+  {
+    velunor::ui::AboutBox about;
+    about.show();
+    ok &= Shoot(folder, "about_box");
   }
   return ok ? 0 : 1;
 }

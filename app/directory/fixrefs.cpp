@@ -111,7 +111,7 @@ bool FixHalion(FixRun& run, ByteBuffer& image) {
     }
     const std::string tag(reinterpret_cast<const char*>(image.data() + pos), 4);
     if (tag == "Harp") break;
-    if (tag == "HaSm" && image.Contains(pos, 16)) {
+    if (tag == "HaSm" && image.Contains(pos, 17)) {
       std::string path, name;
       ReadHALionSampleStrings(image, pos, path, name);
       lastPath = path;

@@ -44,20 +44,22 @@ std::string Field(const std::vector<uint8_t>& v, size_t at, size_t n) {
 }
 
 // Header chunk (104 bytes), one sample chunk (420 bytes) naming folder\name, and an unknown chunk behind.
-std::vector<uint8_t> Exs(const std::string& folder, const std::string& name, const std::string& tail) {
+std::vector<uint8_t> Exs(const std::string& folder, const std::string& name, const std::string& tail,
+                         bool little = true) {
+  auto put = little ? PutLe32 : PutBe32;
   std::vector<uint8_t> v(104 + 420);
-  v[0] = 1;
-  PutLe32(v, 4, 20);
-  PutLe32(v, 96, 1);
-  v[104] = 1;
+  v[0] = little ? 1 : 0;
+  put(v, 4, 20);
+  put(v, 96, 1);
+  v[104] = v[0];
   v[104 + 3] = 3;
-  PutLe32(v, 104 + 4, 420 - 84);
+  put(v, 104 + 4, 420 - 84);
   PutText(v, 104 + 20, name);
   PutText(v, 104 + 164, folder);
   std::vector<uint8_t> t(84, 0);
-  t[0] = 1;
+  t[0] = v[0];
   t[3] = 9;
-  PutLe32(t, 4, static_cast<uint32_t>(tail.size()));
+  put(t, 4, static_cast<uint32_t>(tail.size()));
   t.insert(t.end(), tail.begin(), tail.end());
   v.insert(v.end(), t.begin(), t.end());
   return v;
@@ -93,6 +95,25 @@ TEST(FixReferences, ExsFieldsAreZeroFilledAndTheTailKept) {
   EXPECT_EQ(Field(v, 104 + 112, 4), "EVAW");
   EXPECT_EQ(Field(v, v.size() - 14, 14), "TRAILING-CHUNK");
   EXPECT_EQ(std::vector<uint8_t>(v.begin() + 524, v.end()), std::vector<uint8_t>(original.begin() + 524, original.end()));
+}
+
+TEST(FixReferences, ExsBigEndianFile) {
+  testsupport::ScopedHome home;
+  testsupport::TempDir dir;
+  fs::create_directories(dir / "lib");
+  testsupport::WriteBytes(dir / "lib/kick.wav", TinyWav());
+  testsupport::WriteBytes(dir / "kit.exs", Exs("Disk:Old:", "kick.wav", "", false));
+  std::vector<std::string> files{(dir / "kit.exs").string()};
+  std::vector<std::string> catalog;
+  std::string rules;
+  ByteBuffer image;
+  FixReferences(files, image, catalog, rules);  // found beside the instrument, in its subfolder "lib"
+  const auto v = testsupport::ReadBytes(dir / "kit.exs");
+  const std::string folder = (dir / "lib/").string();
+  EXPECT_EQ(Field(v, 104 + 164, folder.size() + 1), folder + std::string(1, '\0'));
+  EXPECT_EQ(Be32(v, 104 + 88), 4u);     // data length, big-endian
+  EXPECT_EQ(Be32(v, 104 + 92), 44100u);
+  EXPECT_EQ(Field(v, 104 + 112, 4), "WAVE");
 }
 
 TEST(FixReferences, HalionUnknownChunkEndsTheWalkButStays) {

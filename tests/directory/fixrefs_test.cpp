@@ -242,3 +242,39 @@ TEST(FixReferences, ThroughTheProbe) {
   r = testsupport::Probe({"fix-references"});
   EXPECT_NE(r.exitCode, 0);
 }
+
+TEST(FixReferences, RenameRules) {
+  testsupport::ScopedHome home;
+  testsupport::TempDir dir;
+  fs::create_directories(dir / "lib");
+  testsupport::WriteBytes(dir / "lib/kick_old.wav", TinyWav());
+  testsupport::WriteBytes(dir / "lib/snare_new.wav", TinyWav());
+  SaveOption("FixReferencesChangeFileName", "1");
+  SaveOption("CatalogDisk", "0");
+  struct Case {
+    std::string rules;
+    std::string name;
+    std::string wantName;
+    bool movedOnDisk;
+  };
+  const Case cases[] = {
+      // Any mode word but "findnew": the found sample gets its new name by the rules, on disk too.
+      {std::string("rename\0_old\0_v2\0", 16), "kick_old.wav", "kick_v2.wav", true},
+      // "findnew": the search looks for the name the rules make; the sample keeps its name.
+      {std::string("findnew\0_old\0_new\0", 18), "snare_old.wav", "snare_new.wav", false},
+  };
+  for (const auto& c : cases) {
+    testsupport::WriteBytes(dir / "a.exs", Exs("C:\\Old\\", c.name, ""));
+    std::vector<std::string> files{(dir / "a.exs").string()};
+    std::vector<std::string> catalog{(dir / "lib/").string()};
+    std::string rules = c.rules;
+    ByteBuffer image;
+    FixReferences(files, image, catalog, rules);
+    const auto v = testsupport::ReadBytes(dir / "a.exs");
+    EXPECT_EQ(Field(v, 104 + 20, c.wantName.size() + 1), c.wantName + std::string(1, '\0')) << c.rules;
+    EXPECT_TRUE(fs::exists(dir / "lib" / c.wantName)) << c.wantName;
+    if (c.movedOnDisk) {
+      EXPECT_FALSE(fs::exists(dir / "lib" / c.name));
+    }
+  }
+}

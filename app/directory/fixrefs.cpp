@@ -64,16 +64,6 @@ void Note(FixRun& run, const std::string& oldPath, const std::string& newPath) {
   if (run.changes) run.changes->push_back({run.instrument, oldPath, newPath});
 }
 
-std::string FolderOf(const std::string& path) {
-  const size_t s = path.find_last_of("/\\");
-  return s == std::string::npos ? std::string() : path.substr(0, s + 1);
-}
-
-std::string NameOf(const std::string& path) {
-  const size_t s = path.find_last_of("/\\");
-  return s == std::string::npos ? path : path.substr(s + 1);
-}
-
 bool FixExs(FixRun& run, ByteBuffer& image) {
   bool changed = false;
   const int32_t count = ExsSampleCount(image);
@@ -85,7 +75,7 @@ bool FixExs(FixRun& run, ByteBuffer& image) {
     bool moved = false;
     const std::string found = Resolve(run, reference, name, moved);
     if (moved) {
-      if (SetEXSSampleFields(image, chunk, FolderOf(found), NameOf(found))) {
+      if (SetEXSSampleFields(image, chunk, GetFolder(found), StripPath(found))) {
         UpdateEXSSampleFormat(image, chunk, found);
         Note(run, reference, found);
         changed = true;
@@ -272,7 +262,7 @@ int32_t FixReferences(std::vector<std::string>& files, ByteBuffer& image, std::v
   for (size_t index = 0; index < count; ++index) {
     run.instrument = files[index];
     const int32_t type = FileTypeFromExtension(run.instrument);
-    run.statusHead = "Checking Sample References in " + Quote(StripPath(run.instrument, 1 << 20)) + "...";
+    run.statusHead = "Checking Sample References in " + Quote(StripPath(run.instrument)) + "...";
     if (!imageMode) {
       SetStatusText(run.statusHead);
       SetStatusPercent(static_cast<int>(static_cast<double>(index) / static_cast<double>(count) * 100.0));

@@ -57,7 +57,7 @@ int32_t RemapSamples(std::vector<std::string>& files, std::string& rulesText) {
     }
     bool changed = false;
     for (int32_t z = 0; z < body.zoneCount; ++z) {
-      SetStatusText("Remapping " + StripPath(path, 1 << 20) + "\nChecking Zone " + std::to_string(z + 1) + "...");
+      SetStatusText("Remapping " + StripPath(path) + "\nChecking Zone " + std::to_string(z + 1) + "...");
       const int64_t rec = body.zoneStart + z * kReasonZoneRecordSize;
       const bool rootFollows = static_cast<int16_t>(GetLE(image, rec + 181, 2)) > 0;
       for (const auto& [from, to] : rules) {

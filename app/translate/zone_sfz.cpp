@@ -1,5 +1,7 @@
 #include "translate/zone_sfz.h"
 
+#include "foundation/casepath.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -142,30 +144,10 @@ std::string ResolveSfzSamplePath(const std::string& sfzFolder, const std::string
   std::error_code ec;
   if (fs::exists(joined, ec)) return joined.lexically_normal().string();
   // Component by component, the exact name first, else the first entry equal without regard to case.
-  fs::path cur = rel.starts_with("/") ? fs::path("/") : base;
-  for (const auto& part : fs::path(rel).relative_path()) {
-    const std::string name = part.string();
-    if (name.empty() || name == ".") continue;
-    if (name == "..") {
-      cur = cur.parent_path();
-      continue;
-    }
-    fs::path exact = cur / name;
-    if (fs::exists(exact, ec)) {
-      cur = exact;
-      continue;
-    }
-    bool found = false;
-    for (fs::directory_iterator it(cur, ec), end; !ec && it != end; it.increment(ec)) {
-      if (EqualNoCase(it->path().filename().string(), name)) {
-        cur = it->path();
-        found = true;
-        break;
-      }
-    }
-    if (!found) return joined.lexically_normal().string();
-  }
-  return cur.lexically_normal().string();
+  bool allFound = false;
+  const fs::path matched = MatchPathIgnoringCase(rel.starts_with("/") ? fs::path("/") : base, rel, &allFound);
+  if (!allFound) return joined.lexically_normal().string();
+  return matched.lexically_normal().string();
 }
 
 SfzOpcodes TokenizeSfzBlock(std::string block, const std::string& sampleValue) {

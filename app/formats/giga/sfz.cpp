@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "foundation/casepath.h"
 #include "samples/extract_util.h"
 #include "samples/reader.h"
 #include "samples/sampleinfo.h"
@@ -10,22 +11,7 @@
 namespace velunor::giga {
 
 using namespace xutil;
-namespace fs = std::filesystem;
 
-namespace {
-
-// The entry of folder whose name equals part, exactly or else ignoring case; "" when none.
-std::string MatchEntry(const std::string& folder, const std::string& part) {
-  std::error_code ec;
-  if (fs::exists(fs::path(folder) / part, ec)) return part;
-  for (const auto& e : fs::directory_iterator(folder, ec)) {
-    std::string n = e.path().filename().string();
-    if (Lower(n) == Lower(part)) return n;
-  }
-  return {};
-}
-
-}  // namespace
 
 bool ParseSfzSampleLine(const std::string& sfzFolder, std::string& line, std::string& samplePath,
                         std::string& sampleName) {
@@ -65,13 +51,7 @@ bool ParseSfzSampleLine(const std::string& sfzFolder, std::string& line, std::st
     return false;
   }
   // Exact case first; a component missing under its own case is matched ignoring case.
-  std::string folder = WithSlash(sfzFolder);
-  std::string resolved = folder;
-  for (size_t i = 0; i < parts.size(); ++i) {
-    std::string m = MatchEntry(resolved, parts[i]);
-    resolved += (m.empty() ? parts[i] : m) + (i + 1 < parts.size() ? "/" : "");
-  }
-  samplePath = resolved;
+  samplePath = MatchPathIgnoringCase(WithSlash(sfzFolder), file).string();
   sampleName = StemOf(parts.back());
   return true;
 }

@@ -1,0 +1,91 @@
+#include "formats/soft/halion_chunks.h"
+
+#include <algorithm>
+
+namespace velunor {
+
+namespace {
+
+int64_t StringsStart(const ByteBuffer& image, int64_t chunk) {
+  return image[chunk + 16] == 255 ? chunk + 86 : chunk + 16;
+}
+
+// Bytes from pos up to the first NUL, at most limit; len receives the count read before the NUL.
+std::string CString(const ByteBuffer& image, int64_t pos, int64_t limit, int64_t& len) {
+  std::string s;
+  for (len = 0; len < limit && image.Contains(pos + len, 1) && image[pos + len] != 0; ++len)
+    s.push_back(static_cast<char>(image[pos + len]));
+  return s;
+}
+
+std::string Trimmed(std::string s, bool left) {
+  while (!s.empty() && s.back() == ' ') s.pop_back();
+  if (left) s.erase(0, s.find_first_not_of(' ') == std::string::npos ? s.size() : s.find_first_not_of(' '));
+  return s;
+}
+
+void FixHead(ByteBuffer& image) {
+  PutBE(image, 4, static_cast<int64_t>(image.size()));
+  PutBE(image, 56, static_cast<int64_t>(image.size()) - kHalionFirstChunk);
+}
+
+}  // namespace
+
+int64_t ReadHALionSampleStrings(const ByteBuffer& image, int64_t chunk, std::string& path, std::string& name) {
+  const int64_t start = StringsStart(image, chunk);
+  int64_t pathLen = 0, nameLen = 0;
+  path = CString(image, start, 1024, pathLen);
+  name = CString(image, start + pathLen + 1, 256, nameLen);
+  path = Trimmed(path, true);
+  name = Trimmed(name, false);
+  const size_t bs = path.find('\\');
+  if (bs != std::string::npos && bs > 2) std::replace(path.begin(), path.end(), '\\', ':');
+  return start + pathLen + 1 + nameLen + 1;
+}
+
+void SetHALionSamplePath(ByteBuffer& image, int64_t chunk, const std::string& path) {
+  const int64_t start = StringsStart(image, chunk);
+  int64_t oldLen = 0;
+  CString(image, start, 257, oldLen);
+  if (!(image.Contains(start + oldLen, 1) && image[start + oldLen] == 0)) oldLen = -1;  // no NUL: nothing to cut
+  const int64_t cut = oldLen + 1;
+  std::vector<uint8_t> bytes(path.begin(), path.end());
+  bytes.push_back(0);
+  auto& v = image.vec();
+  if (static_cast<int64_t>(bytes.size()) == cut) {
+    std::copy(bytes.begin(), bytes.end(), v.begin() + start);
+    return;
+  }
+  v.erase(v.begin() + start, v.begin() + start + cut);
+  v.insert(v.begin() + start, bytes.begin(), bytes.end());
+  PutBE(image, chunk + 4, GetBE(image, chunk + 4) + static_cast<int64_t>(bytes.size()) - cut);
+  PutBE(image, 4, static_cast<int64_t>(image.size()));
+}
+
+void SetHALionProgramPath(ByteBuffer& image, const std::string& programPath) {
+  int64_t pos = kHalionFirstChunk, harp = -1;
+  while (image.Contains(pos, 8)) {
+    if (image[pos] == 'H' && image[pos + 1] == 'a' && image[pos + 2] == 'r' && image[pos + 3] == 'p') {
+      harp = pos;
+      break;
+    }
+    pos += static_cast<uint32_t>(GetBE(image, pos + 4)) + int64_t{8};
+  }
+  auto& v = image.vec();
+  if (harp < 0) {
+    const char tag[] = {'H', 'a', 'r', 'p'};
+    v.insert(v.end(), tag, tag + 4);
+    const int64_t sizeAt = static_cast<int64_t>(v.size());
+    v.resize(v.size() + 4);
+    PutBE(image, sizeAt, static_cast<int64_t>(programPath.size()) + 1);
+  } else {
+    v.resize(static_cast<size_t>(harp + 8));
+    PutBE(image, harp + 4, static_cast<int64_t>(programPath.size()));
+  }
+  v.insert(v.end(), programPath.begin(), programPath.end());
+  v.push_back(0);
+  if (v.size() % 2) v.push_back(0);
+  FixHead(image);
+}
+
+}  // namespace velunor

@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "formats/akai/akai_layout.h"
+#include "formats/akai/akai_programs.h"
 #include "formats/akai/akai_volume.h"
 #include "foundation/error.h"
 #include "foundation/files.h"
@@ -185,8 +186,46 @@ int AkaiDelete(const probe::Args& a) {
   return Finish(result, p, "");
 }
 
+// akai-clean and akai-expand: a volume image file changed and saved as OUT.
+int ImageTool(const probe::Args& a, bool clean) {
+  const bool nameRule = clean && a.size() == 3 && a[2] == "--name-rule";
+  if (a.size() != 2 && !nameRule)
+    return probe::Fail(clean ? "usage: akai-clean FILE OUT [--name-rule]" : "usage: akai-expand FILE OUT");
+  ProbePrompter p;
+  ScopedPrompter scope(p.get());
+  ByteBuffer image;
+  int32_t result = kAkaiFailed;
+  std::string extra;
+  try {
+    if (LoadFile(probe::PcPath(a[0]), image) != 0 || image.empty())
+      throw std::invalid_argument("cannot read " + a[0]);
+    if (clean) {
+      extra = std::string(",\"split\":") + (CleanUpAkaiProgram(image, nameRule) ? "true" : "false");
+      result = kAkaiDone;
+    } else {
+      result = ExpandAkaiKeygroups(image) ? kAkaiDone : kAkaiFailed;
+    }
+  } catch (const std::exception& e) {
+    Ask(e.what(), kOKOnly, "Akai");
+    result = kAkaiFailed;
+  }
+  std::ostringstream o;
+  o << extra;
+  if (result == kAkaiDone) {
+    WriteFileReplacing(probe::PcPath(a[1]), [&](int fd) { WriteAt(fd, image.data(), image.size(), 0, "akai"); });
+    PrintEntries(o, image);
+  }
+  return Finish(result, p, o.str());
+}
+int AkaiClean(const probe::Args& a) { return ImageTool(a, true); }
+int AkaiExpand(const probe::Args& a) { return ImageTool(a, false); }
+
 }  // namespace
 
+VELUNOR_PROBE_COMMAND("akai-clean", "FILE OUT [--name-rule] -- cleans up the programs of an .ak1/.ak3 image "
+                      "(stereo order, missing samples, merging, sorting, splitting); JSON result", AkaiClean);
+VELUNOR_PROBE_COMMAND("akai-expand", "FILE OUT -- one zone per keygroup in the programs of an .ak1/.ak3 image; "
+                      "JSON result", AkaiExpand);
 VELUNOR_PROBE_COMMAND("akai-read", "PATH OUT [--programs-only] -- reads an Akai volume, program or sample into a "
                       "volume image; JSON result and entries", AkaiRead);
 VELUNOR_PROBE_COMMAND("akai-write", "PATH FILE... [--answers FILE] -- writes .ak1/.ak3 images or samples into an "

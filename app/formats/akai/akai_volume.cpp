@@ -387,9 +387,14 @@ int32_t ReadAkai(std::string_view devicePath, ByteBuffer& image, std::string_vie
                     "\r\nAssembling data...");
       if (!programsOnly) image.append(st.data);
       if (testMode) {
-        WriteTestModeFile(image, "Akai");
-        std::string dump = TestModeDumpPath("dumpakai.ak1");
-        SaveFile(dump, image, 0, true);
+        // Support captures: the run-length capture and the image itself, both in the data folder.
+        try {
+          WriteTestModeFile(image, "Akai");
+          WriteFileReplacing(TestModeDumpPath("dumpakai.ak1"),
+                             [&](int fd) { WriteAt(fd, image.data(), image.size(), 0, "ReadAkai"); });
+        } catch (const std::exception& e) {
+          WriteLog(std::string("ReadAkai: test-mode capture not written: ") + e.what());
+        }
       }
     }
   } catch (const Cancelled&) {
@@ -882,6 +887,78 @@ int32_t WriteAkai(std::string_view devicePath, std::string_view filePath, ByteBu
   }
   if (statusOpen) ShowStatus(-1);
   return result;
+}
+
+// ---- Partition shift ----------------------------------------------------------------------------------
+
+int32_t ShiftAkaiPartitionClusters(std::string_view devicePath, int64_t partitionStart) {
+  bool statusOpen = false;
+  try {
+    const AkaiPartitionTable table = ReadAkaiPartitionTable(devicePath);
+    const AkaiPartition* part = FindAkaiPartition(table, partitionStart);
+    if (!part) ThrowFormat("no Akai partition starts at block " + std::to_string(partitionStart), "ShiftAkaiPartition");
+    ByteBuffer header = ReadAkaiPartitionHeader(devicePath, *part);
+    // The table's size follows from the partition's cluster count.
+    const int32_t clusters = Clusters(*part);
+    int32_t n = 0;
+    for (int32_t c = clusters - 1; c > kHeaderClusters && FatEntry(header, c) == 0; --c) ++n;
+    if (n == 0) {
+      Ask("FOUND 0 extra Clusters...", kOKOnly | kInformation, "Akai");
+      return 1;
+    }
+    if (Ask("Move every volume and object of Akai partition " + Letter(part->index) + " up by " + std::to_string(n) +
+                " clusters, so that its free space lies at its start?\r\n\r\nThe partition is rewritten in place: "
+                "if this is interrupted, the partition is damaged. Make a copy of the disk first.",
+            kYesNo | kExclamation | kDefaultButton2, "Akai") != kYes)
+      return 1;
+    // Directories to move with the slots, checked before anything is written.
+    std::vector<int> slots;
+    for (int k = 0; k < kSlotCount; ++k)
+      if (SlotCluster(header, k) > 0 && IsAkaiVolumeType(SlotType(header, k))) {
+        const int32_t first = SlotCluster(header, k);
+        if (first < kHeaderClusters || first + (SlotType(header, k) == 1 ? 1 : 2) > clusters - n)
+          ThrowFormat("the directory of volume slot " + std::to_string(k + 1) + " lies outside the partition",
+                      "ShiftAkaiPartition");
+        slots.push_back(k);
+      }
+    Ask("FOUND " + std::to_string(n) + " extra Clusters...", kOKOnly | kInformation, "Akai");
+    ShowStatus(1, "moving clusters...");
+    statusOpen = true;
+    const int32_t lastUsed = clusters - 1 - n;
+    for (int32_t c = lastUsed; c >= kHeaderClusters; --c) {
+      SetStatusText("Moving Cluster " + std::to_string(c) + "...");
+      const ByteBuffer data = ReadBlocks(devicePath, part->start + c * kBlocksPerCluster, kBlocksPerCluster, "a cluster");
+      WriteBlocks(devicePath, part->start + (c + n) * kBlocksPerCluster, data, "a cluster");
+    }
+    SetStatusText("Updating Volume and Object Locations...");
+    for (int k : slots) {
+      const int32_t first = SlotCluster(header, k) + n;
+      PutIntLE(header, SlotAt(k) + 14, first);
+      const bool s3000 = SlotType(header, k) != 1;
+      const int64_t dirBytes = s3000 ? kS3000DirSize : kS1000DirSize;
+      ByteBuffer dir = ReadBlocks(devicePath, part->start + first * kBlocksPerCluster, s3000 ? 24 : 16, "a directory");
+      for (int64_t e = 0; e + kEntrySize <= dirBytes; e += kEntrySize)
+        if (dir[e + 16] != 0) PutIntLE(dir, e + 20, EntryFirst(dir, e) + n);
+      WriteBlocks(devicePath, part->start + first * kBlocksPerCluster, dir, "a directory");
+    }
+    SetStatusText("Updating FAT...");
+    std::vector<int32_t> words(static_cast<size_t>(clusters), 0);
+    for (int32_t c = 0; c < kHeaderClusters; ++c) words[static_cast<size_t>(c)] = FatEntry(header, c);
+    for (int32_t c = kHeaderClusters; c <= lastUsed; ++c) {
+      const int32_t v = FatEntry(header, c);
+      words[static_cast<size_t>(c + n)] = v >= 1 && v <= 16382 ? v + n : v;
+    }
+    for (int32_t c = 0; c < clusters; ++c) SetFatEntry(header, c, words[static_cast<size_t>(c)]);
+    WriteHeader(devicePath, *part, header);
+    ShowStatus(-1);
+    Ask("Done!", kOKOnly | kInformation, "Akai");
+    return 2;
+  } catch (const std::exception& e) {
+    if (statusOpen) ShowStatus(-1);
+    WriteLog(std::string("ShiftAkaiPartitionClusters: ") + e.what());
+    Ask(e.what(), kOKOnly | kExclamation, "Akai");
+    return 1;
+  }
 }
 
 }  // namespace velunor::akai

@@ -106,4 +106,11 @@ int32_t DeleteAkaiObject(std::string_view name, uint8_t type, ByteBuffer& header
 int32_t DeleteAkaiItem(std::string_view devicePath, const AkaiItemPlace& place, std::string_view name);
 int32_t DeleteAkaiVolume(std::string_view devicePath, const AkaiPartition& partition, int64_t directoryBlock);
 
+// Moves the free clusters at the end of the partition to its start: every used cluster from 3 on moves up
+// by the number of free clusters at the end, and the volume slots, directories and allocation table follow.
+// Asks first, naming the partition; No changes nothing. The move rewrites the partition in place: an
+// interruption part-way leaves it damaged, which the question says. 2 done, 1 refused, failed or nothing
+// to move.
+int32_t ShiftAkaiPartitionClusters(std::string_view devicePath, int64_t partitionStart);
+
 }  // namespace velunor::akai

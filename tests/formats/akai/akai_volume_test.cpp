@@ -10,11 +10,13 @@
 #include <sstream>
 
 #include "devices/akaifat.h"
+#include "devices/detect.h"
 #include "formats/akai/akai_layout.h"
 #include "formats/akai/akai_names.h"
 #include "formats/akai/akai_volume.h"
 #include "foundation/files.h"
 #include "foundation/prompts.h"
+#include "foundation/settings.h"
 #include "support/test_support.h"
 
 using namespace velunor;
@@ -23,22 +25,9 @@ using testsupport::Probe;
 
 namespace {
 
-std::vector<std::vector<std::string>> Rows(const std::string& tsv) {
-  std::vector<std::vector<std::string>> rows;
-  std::istringstream in(tsv);
-  for (std::string line; std::getline(in, line);) {
-    std::vector<std::string> cells;
-    std::istringstream l(line);
-    for (std::string c; std::getline(l, c, '\t');) cells.push_back(c);
-    rows.push_back(cells);
-  }
-  return rows;
-}
-
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
+using testsupport::TsvRows;
+std::vector<std::vector<std::string>> Rows(const std::string& tsv) { return TsvRows(tsv); }
+std::string ReadAll(const std::string& path) { return testsupport::ReadText(path); }
 
 class AkaiVolumes : public ::testing::Test {
  protected:
@@ -145,6 +134,30 @@ TEST_F(AkaiVolumes, ContiguousS1000SamplesEqualAkaiextractsWavs) {
     ++compared;
   }
   EXPECT_GE(compared, 2);
+}
+
+TEST_F(AkaiVolumes, TestModeBlanksSampleWordsFromTheirOwnHeaderSizeAndWritesTheCaptures) {
+  const std::string disk = Fixture("disk", "reads", "reads.img");
+  SaveOption("TestMode", "1");
+  for (const char* volume : {"ORCH", "NEW"}) {
+    AkaiItemPath item;
+    ASSERT_TRUE(ParseAkaiItemPath(disk + "\\Partition A\\" + volume, item));
+    const AkaiItemPlace place = LocateAkaiItem(item);
+    ByteBuffer image;
+    ASSERT_EQ(ReadAkai(disk, image, disk + "\\Partition A\\" + volume, place.partition.start, kAkaiItemVolume),
+              kAkaiDone);
+    int samples = 0;
+    for (const AkaiImageEntry& e : ListAkaiImageEntries(image, GetAkaiDirSize(image))) {
+      if (e.type != 0x73 && e.type != 0xF3) continue;
+      const int64_t header = e.type == 0x73 ? 150 : 192;  // the fixture's S3000 headers are 192 bytes
+      EXPECT_NE(image[e.objectOffset() + header - 1], 253) << e.name;
+      for (int64_t i = header; i < e.length; ++i) ASSERT_EQ(image[e.objectOffset() + i], 253) << e.name << " " << i;
+      ++samples;
+    }
+    EXPECT_GT(samples, 0);
+    EXPECT_TRUE(std::filesystem::exists(TestModeDumpPath("dumpakai.ak1"))) << volume;
+  }
+  SaveOption("TestMode", "0");
 }
 
 TEST_F(AkaiVolumes, AllocationTakesTheFirstWholeRunElseTheFirstFreeClusters) {
@@ -287,6 +300,46 @@ TEST_F(AkaiVolumes, DeletingTheSecondOfFourVolumesCompactsTheSlots) {
   ASSERT_EQ(o.exitCode, 0) << o.out << o.err;
   ExpectFatSound(disk, 0);
   EXPECT_EQ(Probe({"akai-layout", disk}).out.find("V3 SNARE"), std::string::npos);
+}
+
+TEST_F(AkaiVolumes, PartitionShiftAsksFirstThenMovesEveryObjectUpByTheFreeClustersAtTheEnd) {
+  const std::string disk = Fixture("disk", "mixed", "mixed.img");
+  const std::string sha = Sha(disk);
+  {
+    ScriptedPrompter no;
+    no.ExpectMessage("Akai partition A", kNo);
+    ScopedPrompter scope(no);
+    EXPECT_EQ(ShiftAkaiPartitionClusters(disk, 0), 1);
+    EXPECT_EQ(Sha(disk), sha);
+  }
+  // Before: the objects' data as the fixture reader sees it, by name, and their first clusters.
+  std::map<std::string, std::pair<int64_t, std::string>> before;
+  for (const auto& r : List(disk)) before[r.at(2)] = {std::stoll(r.at(5)), r.size() > 8 ? r[8] : ""};
+  // The free clusters at the end of the partition.
+  int64_t n = 0;
+  {
+    const ByteBuffer h = ReadAkaiPartitionHeader(disk, ReadAkaiPartitionTable(disk).partitions[0]);
+    for (int32_t c = 3839; c > 3 && GetWordLE(h, kFatBase + 2 * c) == 0; --c) ++n;
+  }
+  ASSERT_GT(n, 3000);
+  ScriptedPrompter yes;
+  yes.ExpectMessage("Akai partition A", kYes).ExpectMessage("extra Clusters", kOK).ExpectMessage("Done!", kOK);
+  {
+    ScopedPrompter scope(yes);
+    EXPECT_EQ(ShiftAkaiPartitionClusters(disk, 0), 2);
+  }
+  EXPECT_EQ(yes.remaining(), 0u);
+  ExpectFatSound(disk, 0);
+  const AkaiPartitionTable t = ReadAkaiPartitionTable(disk);
+  const ByteBuffer header = ReadAkaiPartitionHeader(disk, t.partitions[0]);
+  for (int32_t c = 3; c < 3 + n; ++c) ASSERT_EQ(GetWordLE(header, kFatBase + 2 * c), 0) << c;
+  const auto after = List(disk);
+  ASSERT_EQ(after.size(), before.size());
+  for (const auto& r : after) {
+    EXPECT_EQ(std::stoll(r.at(5)), before[r[2]].first + n) << r[2];
+    EXPECT_EQ(r.size() > 8 ? r[8] : "", before[r[2]].second) << r[2];
+    EXPECT_TRUE(r.size() < 8 || r[7].empty()) << r[2] << " " << r[7];
+  }
 }
 
 TEST_F(AkaiVolumes, BadMediaEndWithOneMessageAndLeaveTheImageAsItWas) {

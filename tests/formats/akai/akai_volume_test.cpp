@@ -232,6 +232,41 @@ TEST_F(AkaiVolumes, WrittenVolumeReadsBackInAkaiextractWithRenamedProgramsAndSki
         << name << o;
 }
 
+TEST_F(AkaiVolumes, ObjectsBeyondTheEntryLimitAreLeftOutWithoutTakingClusters) {
+  const std::string disk = Fixture("disk", "vol120", "vol120.img");
+  const std::string six = Fixture("image", "six", "six.ak1");
+  const std::string answers = (dir / "answers.tsv").string();
+  testsupport::WriteText(answers, "message\t(6 new objects)\t1\n");
+  const auto w = Probe({"akai-write", disk + "\\Partition A\\CROWDED", six, "--answers", answers});
+  ASSERT_EQ(w.exitCode, 0) << w.out << w.err;
+  EXPECT_NE(w.out.find("\"written\":5,\"skipped\":0,\"left_out\":1"), std::string::npos) << w.out;
+  // No cluster is held by an object without an entry.
+  ExpectFatSound(disk, 0);
+  const auto lay = Probe({"akai-layout", disk});
+  EXPECT_NE(lay.out.find("NEW4"), std::string::npos);
+  EXPECT_EQ(lay.out.find("NEW5"), std::string::npos);
+  // Cancel writes nothing.
+  const std::string fresh = Fixture("disk", "vol120", "vol120b.img");
+  const std::string sha = Sha(fresh);
+  testsupport::WriteText(answers, "message\tContinue?\t2\n");
+  const auto c = Probe({"akai-write", fresh + "\\Partition A\\CROWDED", six, "--answers", answers});
+  EXPECT_EQ(c.exitCode, 1) << c.out;
+  EXPECT_EQ(Sha(fresh), sha);
+}
+
+TEST_F(AkaiVolumes, AnS3000ProgramIntoAnS1000VolumeAsksAndConvertsOnRequest) {
+  const std::string disk = Fixture("disk", "equal3", "equal3.img");
+  const std::string s3000 = Fixture("image", "s3000", "s3000.ak3");
+  const std::string answers = (dir / "answers.tsv").string();
+  testsupport::WriteText(answers, "vexa\tS-3000 Program into a S-1000-type Volume\t6\n");
+  const auto w = Probe({"akai-write", disk + "\\Partition A\\DRUMS", s3000, "--answers", answers});
+  ASSERT_EQ(w.exitCode, 0) << w.out << w.err;
+  ExpectFatSound(disk, 0);
+  const auto lay = Probe({"akai-layout", disk});
+  EXPECT_NE(lay.out.find("entry\tA\tDRUMS\tV3 PADS\t0x70"), std::string::npos) << lay.out;
+  EXPECT_NE(lay.out.find("entry\tA\tDRUMS\tV3 PAD-L\t0x73"), std::string::npos) << lay.out;
+}
+
 TEST_F(AkaiVolumes, WriteIntoALaterPartitionChangesOnlyItsClustersTableAndDirectory) {
   const std::string disk = Fixture("disk", "three", "three.img");
   const std::string before = (dir / "before.img").string();

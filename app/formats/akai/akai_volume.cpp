@@ -606,7 +606,7 @@ int32_t DeleteAkaiVolume(std::string_view devicePath, const AkaiPartition& parti
 // ---- Volumes ------------------------------------------------------------------------------------------
 
 int32_t CreateAkaiVolume(std::string_view itemPath, int64_t partitionStart, ByteBuffer& header,
-                         std::string& volumeName, int64_t& directoryBlock) {
+                         std::string& volumeName, int64_t& directoryBlock, ByteBuffer* directoryOut) {
   AkaiItemPath item;
   if (!ParseAkaiItemPath(itemPath, item)) {
     Ask("Not an Akai partition path: " + std::string(itemPath), kOKOnly | kExclamation, "Akai");
@@ -664,6 +664,10 @@ int32_t CreateAkaiVolume(std::string_view itemPath, int64_t partitionStart, Byte
   ByteBuffer dir(static_cast<size_t>(s3000 ? 12288 : 8192));
   PutLE(dir, static_cast<int64_t>(dir.size()) - 42, 788786, 4);
   directoryBlock = part->start + cluster * kBlocksPerCluster;
+  if (directoryOut) {
+    *directoryOut = std::move(dir);
+    return 2;
+  }
   WriteBlocks(item.device, directoryBlock, dir, "the new directory");
   if (own) WriteHeader(item.device, *part, header);
   return 2;
@@ -698,16 +702,25 @@ int32_t WriteAkai(std::string_view devicePath, std::string_view filePath, ByteBu
     ByteBuffer header = ReadAkaiPartitionHeader(devicePath, *part);
     bool anyVolume = false;
     for (int k = 0; k < kSlotCount; ++k) anyVolume = anyVolume || IsAkaiVolumeType(SlotType(header, k));
-    if (destFileType == kAkaiItemPartition) {
+    // A new volume's directory and slot reach the medium only with the objects, at the end.
+    ByteBuffer newDirectory;
+    const bool newVolume = destFileType == kAkaiItemPartition;
+    if (newVolume) {
       int64_t block = 0;
-      if (CreateAkaiVolume(itemPath, part->start, header, newVolumeName, block) != 2) return kAkaiFailed;
+      if (CreateAkaiVolume(itemPath, part->start, header, newVolumeName, block, &newDirectory) != 2)
+        return kAkaiFailed;
       location = block;
     }
     int slot = -1;
     for (int k = 0; k < kSlotCount && slot < 0; ++k)
       if (SlotInUse(header, k) && SlotCluster(header, k) * kBlocksPerCluster == location - part->start) slot = k;
     VolumeDir d;
-    if (slot >= 0) {
+    if (slot >= 0 && !newDirectory.empty()) {
+      d.s3000 = SlotType(header, slot) != 1;
+      d.entries = d.s3000 ? 510 : 125;
+      d.bytes = static_cast<int64_t>(newDirectory.size());
+      d.data = std::move(newDirectory);
+    } else if (slot >= 0) {
       d = ReadVolumeDir(devicePath, *part, header, slot);
     } else {
       ThrowFormat("no Akai volume directory at block " + std::to_string(location), "WriteAkai");
@@ -876,8 +889,11 @@ int32_t WriteAkai(std::string_view devicePath, std::string_view filePath, ByteBu
     }
     if (rep.leftOut > 0)
       WriteLog(std::to_string(rep.leftOut) + " Akai objects were left out: the volume has no free entry for them");
+    // A new volume's directory lies in clusters nothing names yet: it goes first. An existing one names the
+    // new clusters: the table that claims them goes first.
+    if (newVolume) WriteBlocks(devicePath, location, d.data, "the directory of the Akai volume");
     WriteHeader(devicePath, *part, header);
-    WriteBlocks(devicePath, location, d.data, "the directory of the Akai volume");
+    if (!newVolume) WriteBlocks(devicePath, location, d.data, "the directory of the Akai volume");
   } catch (const Cancelled&) {
     result = kAkaiFailed;
   } catch (const std::exception& e) {

@@ -90,9 +90,10 @@ int32_t WriteAkai(std::string_view devicePath, std::string_view filePath, ByteBu
 
 // Makes a volume in the partition that starts at partitionStart, in the caller's header buffer (written by
 // the caller), or with partitionStart -1 in the partition of itemPath (header read and written here). The
-// directory is written at once into clusters the table on the medium still marks free. 2 done, 1 failed.
+// new directory goes to directoryOut when given (the caller writes it), else it is written at once, before
+// the header that names it. 2 done, 1 failed.
 int32_t CreateAkaiVolume(std::string_view itemPath, int64_t partitionStart, ByteBuffer& header,
-                         std::string& volumeName, int64_t& directoryBlock);
+                         std::string& volumeName, int64_t& directoryBlock, ByteBuffer* directoryOut = nullptr);
 
 // Deletes one object (by name and type byte) from a directory buffer, freeing its chain in the header's
 // allocation table; the caller writes both. 0 done, 1 not found or a damaged chain (message given, buffers

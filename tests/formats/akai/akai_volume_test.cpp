@@ -394,6 +394,9 @@ TEST_F(AkaiVolumes, BadMediaEndWithOneMessageAndLeaveTheImageAsItWas) {
       {"full", {"akai-write", "IMG\\Partition A\\FULL", "PIANO"}, "Not enough space in partition; needs 6 clusters"},
       {"slots100", {"akai-mkvol", "IMG\\Partition A", "EXTRA"}, "No free volume slot in this partition"},
       {"slots100", {"akai-write", "IMG\\Partition A", "PIANO"}, "No free volume slot in this partition"},
+      // The new volume's directory would fit, the objects not: neither reaches the medium.
+      {"nearfull", {"akai-write", "IMG\\Partition A", "PIANO", "--answers", "ANSWERS"},
+       "Not enough space in partition; needs 6 clusters and only 0"},
   };
   for (const Case& c : cases) {
     const std::string disk = Fixture("disk", c.disk, std::string(c.disk) + ".img");
@@ -403,6 +406,10 @@ TEST_F(AkaiVolumes, BadMediaEndWithOneMessageAndLeaveTheImageAsItWas) {
       if (a.starts_with("IMG")) a = disk + a.substr(3);
       if (a == "OUT") a = (dir / "out.ak1").string();
       if (a == "PIANO") a = piano;
+      if (a == "ANSWERS") {
+        a = (dir / "answers.tsv").string();
+        testsupport::WriteText(a, "input\tAkai Volume Name\tNEWVOL\nmessage\tNot enough space\t1\n");
+      }
       args.push_back(a);
     }
     const auto r = Probe(args);
@@ -411,7 +418,10 @@ TEST_F(AkaiVolumes, BadMediaEndWithOneMessageAndLeaveTheImageAsItWas) {
     // One message, the reason.
     const size_t asked = r.out.find("\"asked\":[");
     ASSERT_NE(asked, std::string::npos);
-    const std::string list = r.out.substr(asked);
+    std::string list = r.out.substr(asked);
+    // The name asked for the new volume is a question, not a message.
+    const std::string nameQuestion = "\"Input Akai Volume Name: Please enter in your Akai Volume Name; 12 characters only.\",";
+    if (const size_t q = list.find(nameQuestion); q != std::string::npos) list.erase(q, nameQuestion.size());
     EXPECT_NE(list.find(c.message), std::string::npos) << c.disk << " " << c.args[0] << ": " << list;
     EXPECT_EQ(list.find("\",\""), std::string::npos) << "more than one message: " << list;
     EXPECT_EQ(Sha(disk), sha) << c.disk << " " << c.args[0];

@@ -192,4 +192,16 @@ fs::path BinDir() {
 
 fs::path FixturesDir() { return VELUNOR_TEST_FIXTURES; }
 
+std::vector<std::vector<std::string>> TsvRows(const std::string& text) {
+  std::vector<std::vector<std::string>> rows;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    std::vector<std::string> cells;
+    std::istringstream l(line);
+    for (std::string c; std::getline(l, c, '\t');) cells.push_back(c);
+    rows.push_back(cells);
+  }
+  return rows;
+}
+
 }  // namespace testsupport

@@ -112,6 +112,9 @@ bool HaveTool(const std::string& name);
 // the child).
 bool RunUnprivileged(const std::function<void()>& body);
 
+// Tab-separated text as rows of cells (a line per row; trailing empty cells dropped).
+std::vector<std::vector<std::string>> TsvRows(const std::string& text);
+
 std::vector<uint8_t> ReadBytes(const fs::path& p);
 void WriteBytes(const fs::path& p, const std::vector<uint8_t>& bytes);
 std::string ReadText(const fs::path& p);

@@ -361,4 +361,31 @@ ByteBuffer MakeAkaiSampleImage(const ByteBuffer& sample, bool s3000) {
   return image;
 }
 
+void ReplaceAkaiObject(ByteBuffer& image, int32_t dirSize, int64_t entry, const ByteBuffer& object) {
+  const int32_t first = GetWordLE(image, entry + 20);
+  const int64_t place = static_cast<int64_t>(first) * kClusterBytes;
+  const int64_t oldLength = static_cast<int64_t>(GetLE(image, entry + 17, 3)) & 0xFFFFFF;
+  const int64_t newLength = static_cast<int64_t>(object.size());
+  PutLE(image, entry + 17, newLength, 3);
+  const int64_t oldClusters = (oldLength + kClusterBytes - 1) / kClusterBytes;
+  const int64_t newClusters = (newLength + kClusterBytes - 1) / kClusterBytes;
+  if (newClusters > oldClusters) {
+    const int64_t grow = newClusters - oldClusters;
+    const int64_t behind = place + oldClusters * kClusterBytes;
+    if (static_cast<int64_t>(image.size()) < behind) image.resize(static_cast<size_t>(behind));
+    SpliceBytes(image, ByteBuffer(static_cast<size_t>(grow * kClusterBytes)), behind);
+    const int32_t count = static_cast<int32_t>(dirSize / kEntrySize);
+    for (int32_t i = 0; i < count; ++i) {
+      const int64_t at = static_cast<int64_t>(i) * kEntrySize;
+      if (!IsAkaiDirEntry(image, at) || GetWordLE(image, at + 20) < first + oldClusters) continue;
+      const int64_t moved = GetWordLE(image, at + 20) + grow;
+      if (moved > 0xFFFF) ThrowFormat("Akai volume image: objects move past cluster 65535", "ReplaceAkaiObject");
+      PutIntLE(image, at + 20, moved);
+    }
+  }
+  if (static_cast<int64_t>(image.size()) < place + newLength)
+    image.resize(static_cast<size_t>(place + newClusters * kClusterBytes));
+  image.Write(place, object.span());
+}
+
 }  // namespace velunor::akai

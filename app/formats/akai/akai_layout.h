@@ -129,6 +129,10 @@ int32_t CountAkaiObjects(const ByteBuffer& image, int32_t dirSize = -1);
 void SetAkaiEntryType(ByteBuffer& dir, int64_t entry, bool s3000);
 // Reorders an 8192-byte directory by ascending non-zero first cluster (entries without one keep the end).
 void SortAkaiDirectoryByStart(ByteBuffer& dir);
+// Puts object in place of the object of the entry at entry (its length becomes the object's): when it
+// needs more clusters than the old length, the objects behind it move back by whole clusters and their
+// first clusters rise with them.
+void ReplaceAkaiObject(ByteBuffer& image, int32_t dirSize, int64_t entry, const ByteBuffer& object);
 // A one-sample image: an 8192-byte directory with one entry (type "s", or 0xF3 for s3000), first cluster 1,
 // mark 17, 9, then the sample header (150 or 192 bytes) and its words, padded to 8192.
 ByteBuffer MakeAkaiSampleImage(const ByteBuffer& headerAndData, bool s3000);

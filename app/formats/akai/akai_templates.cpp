@@ -67,27 +67,7 @@ void ConvertAkaiImageToS3000(ByteBuffer& image) {
       SetAkaiKeygroupLink(program, at, i, kTypeS3000Program);
     }
     image[entry + 16] = kTypeS3000Program;
-    PutLE(image, entry + 17, newLength, 3);
-    const int64_t oldClusters = (oldLength + kClusterBytes - 1) / kClusterBytes;
-    const int64_t newClusters = (newLength + kClusterBytes - 1) / kClusterBytes;
-    if (newClusters > oldClusters) {
-      const int64_t grow = newClusters - oldClusters;
-      const int64_t behind = place + oldClusters * kClusterBytes;
-      if (static_cast<int64_t>(image.size()) < behind) image.resize(static_cast<size_t>(behind));
-      SpliceBytes(image, ByteBuffer(static_cast<size_t>(grow * kClusterBytes)), behind);
-      const int32_t count = static_cast<int32_t>(dirSize / kEntrySize);
-      for (int32_t i = 0; i < count; ++i) {
-        const int64_t at = static_cast<int64_t>(i) * kEntrySize;
-        if (!IsAkaiDirEntry(image, at) || GetWordLE(image, at + 20) < first + oldClusters) continue;
-        const int64_t moved = GetWordLE(image, at + 20) + grow;
-        if (moved > 0xFFFF)
-          ThrowFormat("Akai volume image: objects move past cluster 65535", "ConvertAkaiImageToS3000");
-        PutIntLE(image, at + 20, moved);
-      }
-    }
-    if (static_cast<int64_t>(image.size()) < place + newLength)
-      image.resize(static_cast<size_t>(place + newClusters * kClusterBytes));
-    image.Write(place, program.span());
+    ReplaceAkaiObject(image, dirSize, entry, program);
   }
   for (const AkaiImageEntry& e : entries)
     if (e.type == kTypeS1000Sample) image[e.offset + 16] = kTypeS3000Sample;

@@ -37,17 +37,7 @@ class AkaiFixtures : public ::testing::Test {
     EXPECT_EQ(r.exitCode, 0) << r.err;
     return out;
   }
-  static std::vector<std::vector<std::string>> Rows(const std::string& tsv) {
-    std::vector<std::vector<std::string>> rows;
-    std::istringstream in(tsv);
-    for (std::string line; std::getline(in, line);) {
-      std::vector<std::string> cells;
-      std::istringstream l(line);
-      for (std::string c; std::getline(l, c, '\t');) cells.push_back(c);
-      rows.push_back(cells);
-    }
-    return rows;
-  }
+  static std::vector<std::vector<std::string>> Rows(const std::string& tsv) { return testsupport::TsvRows(tsv); }
   static std::vector<std::vector<std::string>> Kind(const std::string& tsv, const std::string& kind) {
     std::vector<std::vector<std::string>> out;
     for (auto& r : Rows(tsv))

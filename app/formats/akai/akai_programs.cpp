@@ -1,0 +1,374 @@
+#include "formats/akai/akai_programs.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "formats/akai/akai_layout.h"
+#include "formats/akai/akai_names.h"
+#include "formats/akai/akai_records.h"
+#include "foundation/error.h"
+#include "foundation/log.h"
+#include "foundation/names.h"
+#include "foundation/program.h"
+#include "foundation/prompts.h"
+#include "foundation/status.h"
+#include "model/ranges.h"
+
+namespace velunor::akai {
+
+namespace {
+
+int64_t ZoneAt(int64_t kg, int z) { return kg + kKeygroupZone + kZoneSize * z; }
+std::string TrimRight(std::string s) {
+  while (!s.empty() && s.back() == ' ') s.pop_back();
+  return s;
+}
+bool Blank(const ByteBuffer& img, int64_t zone) { return TrimRight(GetAkaiName(img, zone)).empty(); }
+int32_t DirSizeOf(const ByteBuffer& image) {
+  const int32_t d = GetAkaiDirSize(image);
+  if (d == 0) ThrowFormat("the Akai image holds no objects after its directory", "CleanUpAkaiProgram");
+  return d;
+}
+bool VelocityZero() { return HasCommandSwitch("TRAVEX") && HasCommandSwitch("AKAIVELOCITYZERO"); }
+void EmptyZone(ByteBuffer& img, int64_t zone) {
+  PutAkaiName(img, zone, "");
+  if (VelocityZero()) PutIntLE(img, zone + 12, 0);
+}
+
+// Keygroups as records of their block size, with the per-zone arrays moving with their zones.
+struct Program {
+  int64_t entry = 0;   // directory entry
+  int64_t at = 0;      // header in the image
+  int block = kS1000Block;
+  uint8_t type = kTypeS1000Program;
+};
+
+void Relink(ByteBuffer& img, const Program& p, int32_t count) {
+  SetAkaiKeygroupLink(img, p.at, 0, p.type);
+  for (int32_t k = 1; k <= count; ++k) SetAkaiKeygroupLink(img, p.at + static_cast<int64_t>(k) * p.block, k, p.type);
+  PutLE(img, p.entry + 17, static_cast<int64_t>(count + 1) * p.block, 3);
+}
+
+void CopyZone(ByteBuffer& img, int64_t to, int tz, int64_t from, int fz) {
+  for (int b = 0; b < kZoneSize; ++b) img[ZoneAt(to, tz) + b] = img[ZoneAt(from, fz) + b];
+  img[to + 132 + tz] = img[from + 132 + fz];
+  img[to + 136 + tz] = img[from + 136 + fz];
+  img[to + 140 + 2 * tz] = img[from + 140 + 2 * fz];
+  img[to + 141 + 2 * tz] = img[from + 141 + 2 * fz];
+}
+
+bool SameParameters(const ByteBuffer& img, int64_t a, int64_t b, int block) {
+  auto eq = [&](int from, int to) {
+    for (int i = from; i < to; ++i)
+      if (img[a + i] != img[b + i]) return false;
+    return true;
+  };
+  return eq(5, 34) && eq(130, 132) && eq(140, block);
+}
+
+}  // namespace
+
+bool CleanUpAkaiProgram(ByteBuffer& image, bool nameRule) {
+  if (image.Contains(0, 4) && image.View(0, 4)[0] == 'R' && image.View(0, 4)[1] == 'I')
+    ThrowFormat("S5000 program files are not cleaned up here", "CleanUpAkaiProgram");
+  ShowStatus(1, "Cleaning up...");
+  const int32_t dirSize = DirSizeOf(image);
+  const int32_t entries = dirSize / static_cast<int32_t>(kEntrySize);
+  std::vector<std::string> samples;
+  ListAkaiSampleNames(image, samples, dirSize);
+  UsedNames programNames;
+  int32_t objects = 0;
+  for (int32_t i = 0; i < entries; ++i) {
+    const int64_t e = i * kEntrySize;
+    if (!IsAkaiDirEntry(image, e)) continue;
+    ++objects;
+    if (IsAkaiProgramType(image[e + 16])) programNames.Add(GetAkaiName(image, e));
+  }
+  auto used = [&](int64_t zone) {
+    const std::string n = TrimRight(GetAkaiName(image, zone));
+    if (n.empty()) return false;
+    if (nameRule) return true;
+    return std::find(samples.begin(), samples.end(), n) != samples.end();
+  };
+  // Stereo order: each right channel directly after its left.
+  for (int32_t i = 0; i < entries; ++i) {
+    const int64_t e = i * kEntrySize;
+    if (!IsAkaiDirEntry(image, e) || !IsAkaiSampleType(image[e + 16])) continue;
+    const std::string n = TrimRight(GetAkaiName(image, e));
+    if (n.size() < 2 || !IsAkaiStereoSuffix(n.substr(n.size() - 2)) || n.back() != 'L') continue;
+    for (int32_t j = i + 1; j < entries; ++j) {
+      const int64_t f = j * kEntrySize;
+      if (!IsAkaiDirEntry(image, f)) continue;
+      const std::string m = TrimRight(GetAkaiName(image, f));
+      std::string a = GetAkaiName(image, e) + std::string(12, ' '), b = GetAkaiName(image, f) + std::string(12, ' ');
+      if (m.empty() || m.back() != 'R' || a.substr(0, 10) != b.substr(0, 10)) continue;
+      if (j != i + 1 && image.Contains((i + 1) * kEntrySize, kEntrySize)) {
+        const ByteBuffer next = image.Slice((i + 1) * kEntrySize, kEntrySize);
+        image.Write((i + 1) * kEntrySize, image.View(f, kEntrySize));
+        image.Write(f, next.span());
+      }
+      break;
+    }
+  }
+  bool split = false;
+  int32_t done = 0;
+  const int32_t programCount = CountAkaiPrograms(image, dirSize);
+  for (int32_t i = 0; i < entries; ++i) {
+    Program p;
+    p.entry = i * kEntrySize;
+    if (!IsAkaiDirEntry(image, p.entry) || !IsAkaiProgramType(image[p.entry + 16])) continue;
+    p.type = image[p.entry + 16];
+    p.block = GetAkaiBlockSize(p.type);
+    p.at = static_cast<int64_t>(GetWordLE(image, p.entry + 20)) * kClusterBytes;
+    int32_t count = CheckedKeygroupCount(image, p.at, p.block);
+    SetStatusText("Cleaning up Akai Program \"" + GetAkaiName(image, p.entry) + "\"");
+    ShowProgressPercent(done++, programCount);
+    auto kg = [&](int32_t k) { return p.at + static_cast<int64_t>(k) * p.block; };
+    for (int32_t k = 1; k <= count; ++k) {
+      image[kg(k) + 32] = image[kg(k) + 33] = 255;
+      for (int z = 0; z < 4; ++z) {
+        const int64_t zone = ZoneAt(kg(k), z);
+        if (!nameRule && !used(zone)) EmptyZone(image, zone);
+        image[zone + 20] = image[zone + 21] = 255;
+        image[zone + 22] = 44;
+        image[zone + 23] = 1;
+      }
+    }
+    auto emptyZones = [&](int64_t g) {
+      int n = 0;
+      for (int z = 0; z < 4; ++z) n += used(ZoneAt(g, z)) ? 0 : 1;
+      return n;
+    };
+    // Merge passes until one removes nothing.
+    for (bool again = true; again;) {
+      again = false;
+      for (int32_t a = 1; a <= count; ++a) {
+        const int64_t ka = kg(a);
+        if (image[ka] == 3 || emptyZones(ka) == 0) continue;
+        for (int32_t b = 1; b <= count && emptyZones(ka) > 0; ++b) {
+          const int64_t kb = kg(b);
+          if (b == a || image[kb] != 2 || !SameParameters(image, ka, kb, p.block)) continue;
+          const ByteBuffer saveA = image.Slice(ka, p.block), saveB = image.Slice(kb, p.block);
+          const int32_t rel = ClassifyRangeOverlap(image[kb + 3], image[kb + 4], image[ka + 3], image[ka + 4]);
+          if (rel != 1 && rel != 2) continue;
+          image[ka + 3] = std::min(image[ka + 3], image[kb + 3]);
+          image[ka + 4] = std::max(image[ka + 4], image[kb + 4]);
+          bool removed = false;
+          if (rel == 1) {
+            removed = PairAkaiKeygroupZones(image, ka, kb, p.type, kKeygroupZone, kZoneSize);
+          } else {
+            for (int z = 0; z < 4; ++z) {
+              if (used(ZoneAt(ka, z))) continue;
+              int from = -1;
+              for (int y = 0; y < 4 && from < 0; ++y)
+                if (used(ZoneAt(kb, y))) from = y;
+              if (from < 0) break;
+              CopyZone(image, ka, z, kb, from);
+              EmptyZone(image, ZoneAt(kb, from));
+            }
+            removed = emptyZones(kb) == 4;
+          }
+          if (removed) {
+            image[kb] = 3;
+            again = true;
+          } else {
+            image.Write(ka, saveA.span());
+            image.Write(kb, saveB.span());
+          }
+        }
+      }
+    }
+    // Compaction, then sorting by low key (of equal low keys the later one first).
+    std::vector<ByteBuffer> kept;
+    for (int32_t k = 1; k <= count; ++k)
+      if (image[kg(k)] != 3) kept.push_back(image.Slice(kg(k), p.block));
+    std::stable_sort(kept.begin(), kept.end(), [](const ByteBuffer& x, const ByteBuffer& y) { return x[3] < y[3]; });
+    for (size_t a = 0, b = 0; a < kept.size(); a = b) {
+      for (b = a; b < kept.size() && kept[b][3] == kept[a][3];) ++b;
+      std::reverse(kept.begin() + static_cast<long>(a), kept.begin() + static_cast<long>(b));
+    }
+    count = static_cast<int32_t>(kept.size());
+    for (int32_t k = 1; k <= count; ++k) image.Write(kg(k), kept[static_cast<size_t>(k - 1)].span());
+    PutIntLE(image, p.at + kProgramKeygroupCount, count);
+    // Splitting into programs of 99 keygroups.
+    if (count > kAkaiMaxProgramKeygroups) {
+      const int32_t pieces = (count + kAkaiMaxProgramKeygroups - 1) / kAkaiMaxProgramKeygroups;
+      int32_t freeEntries = 0;
+      for (int32_t j = 0; j < entries; ++j) freeEntries += IsAkaiDirEntry(image, j * kEntrySize) ? 0 : 1;
+      if (freeEntries < pieces - 1) {
+        Ask("Akai program \"" + GetAkaiName(image, p.entry) + "\" has " + std::to_string(count) +
+                " keygroups, but the directory has no room for the " + std::to_string(pieces - 1) +
+                " programs it would be split into; it is left whole.",
+            kOKOnly | kExclamation, "Akai");
+      } else {
+        if (!split) {
+          int32_t number = 0;
+          for (int32_t j = 0; j < entries; ++j) {
+            const int64_t e = j * kEntrySize;
+            if (!IsAkaiDirEntry(image, e) || !IsAkaiProgramType(image[e + 16])) continue;
+            const int64_t at = static_cast<int64_t>(GetWordLE(image, e + 20)) * kClusterBytes;
+            if (image.Contains(at + 15, 1)) image[at + 15] = static_cast<uint8_t>(number++ & 0x7F);
+          }
+        }
+        split = true;
+        objects += pieces - 1;
+        const std::string name = GetAkaiName(image, p.entry);
+        WriteLog(name);
+        WriteLog("ObjCount: " + std::to_string(objects), true);
+        WriteLog("Make " + std::to_string(pieces) + " Programs", true);
+        WriteLog(std::to_string(count) + " Keygroups", true);
+        // Room after the entry: the later entries move down (the last free entries give way).
+        const int64_t from = p.entry + kEntrySize, shift = (pieces - 1) * kEntrySize;
+        const int64_t end = static_cast<int64_t>(entries) * kEntrySize;
+        ByteBuffer tail = image.Slice(from, end - from);
+        std::vector<ByteBuffer> moved;
+        for (int64_t e = 0; e < static_cast<int64_t>(tail.size()); e += kEntrySize)
+          if (IsAkaiDirEntry(tail, e)) moved.push_back(tail.Slice(e, kEntrySize));
+        for (int64_t e = from; e < end; ++e) image[e] = 0;
+        int64_t put = from + shift;
+        for (const ByteBuffer& m : moved) {
+          image.Write(put, m.span());
+          put += kEntrySize;
+        }
+        std::string padded = (name + std::string(12, ' ')).substr(0, 12);
+        for (int32_t piece = 1; piece < pieces; ++piece) {
+          const int32_t first = kAkaiMaxProgramKeygroups * piece + 1;
+          const int32_t n = std::min(kAkaiMaxProgramKeygroups, count - first + 1);
+          const std::string digits = std::to_string(piece + 1);
+          std::string pname = padded.substr(0, 12 - (digits.size() + 1)) + " " + digits;
+          ShortenUniqueName(pname, programNames, 12);
+          ByteBuffer prog = image.Slice(p.at, p.block);
+          prog.append(image.View(kg(first), static_cast<int64_t>(n) * p.block));
+          PutAkaiName(prog, 3, pname);
+          PutIntLE(prog, kProgramKeygroupCount, n);
+          const int64_t offset = static_cast<int64_t>(image.size());
+          const int64_t e = p.entry + piece * kEntrySize;
+          image.Write(e, image.View(p.entry, kEntrySize));
+          PutAkaiName(image, e, pname);
+          PutIntLE(image, e + 20, offset / kClusterBytes);
+          image.append(prog);
+          image.resize(static_cast<size_t>((image.size() + kClusterBytes - 1) / kClusterBytes * kClusterBytes));
+          Program q = p;
+          q.entry = e;
+          q.at = offset;
+          Relink(image, q, n);
+        }
+        std::string first = padded.substr(0, 10) + " 1";
+        PutAkaiName(image, p.entry, first);
+        PutAkaiName(image, p.at + 3, first);
+        count = kAkaiMaxProgramKeygroups;
+        PutIntLE(image, p.at + kProgramKeygroupCount, count);
+        i += pieces - 1;  // the new entries are done
+      }
+    }
+    Relink(image, p, count);
+  }
+  if (!nameRule) CheckAkaiCompliance(image);
+  ShowStatus(-1);
+  return split;
+}
+
+void CheckAkaiCompliance(ByteBuffer& image) {
+  ShowStatus(1, "Analyzing for Akai-compatible complience...");
+  const int32_t dirSize = DirSizeOf(image);
+  struct Pair {
+    std::string name;
+    uint8_t tracking;
+  };
+  std::vector<Pair> pairs;
+  std::vector<int64_t> zones;  // every named zone of every program, for the retuning
+  const std::vector<AkaiImageEntry> list = ListAkaiImageEntries(image, dirSize);
+  for (const AkaiImageEntry& e : list) {
+    if (!IsAkaiProgramType(e.type)) continue;
+    const int block = GetAkaiBlockSize(e.type);
+    const int32_t count = CheckedKeygroupCount(image, e.objectOffset(), block) & 0xFF;
+    for (int32_t k = 1; k <= count; ++k) {
+      const int64_t kg = e.objectOffset() + static_cast<int64_t>(k) * block;
+      for (int z = 0; z < 4; ++z) {
+        if (Blank(image, ZoneAt(kg, z))) continue;
+        zones.push_back(ZoneAt(kg, z));
+        if (pairs.size() < 10000) pairs.push_back({TrimRight(GetAkaiName(image, ZoneAt(kg, z))), image[kg + 132 + z]});
+      }
+    }
+  }
+  for (Pair& pr : pairs) {
+    if (pr.tracking != 1) continue;
+    bool fixed = false;
+    for (const Pair& o : pairs) fixed = fixed || (o.name == pr.name && o.tracking == 0);
+    if (fixed) continue;
+    for (const AkaiImageEntry& e : list) {
+      if ((e.type & 0x0F) != 3 || TrimRight(e.name) != pr.name) continue;
+      const int64_t root = e.objectOffset() + 2;
+      if (!image.Contains(root, 1) || image[root] == 60) break;
+      const int32_t d = (60 - image[root]) * 256;
+      WriteLog("Akai Sample \"" + pr.name + "\"changed to Root Key C3 because of Key Tracking.");
+      WriteLog("Tuning difference is " + std::to_string(d), true);
+      image[root] = 60;
+      for (Pair& o : pairs)
+        if (o.name == pr.name) o.tracking = 0;
+      for (int64_t z : zones) {
+        if (TrimRight(GetAkaiName(image, z)) != pr.name) continue;
+        const int32_t old = GetLE(image, z + 14, 2);
+        WriteLog("Changed Zone at " + std::to_string(z) + "; was " + std::to_string(old), true);
+        PutLE(image, z + 14, old + d, 2);
+      }
+      break;
+    }
+  }
+  ShowStatus(-1);
+}
+
+bool ExpandAkaiKeygroups(ByteBuffer& image) {
+  const int32_t dirSize = DirSizeOf(image);
+  const std::vector<AkaiImageEntry> list = ListAkaiImageEntries(image, dirSize);
+  ByteBuffer out = image;
+  for (const AkaiImageEntry& e : list) {
+    if (!IsAkaiProgramType(e.type)) continue;
+    Program p;
+    p.entry = e.offset;
+    p.at = static_cast<int64_t>(GetWordLE(out, e.offset + 20)) * kClusterBytes;  // as earlier programs left it
+    p.type = e.type;
+    p.block = GetAkaiBlockSize(e.type);
+    const int32_t n = CheckedKeygroupCount(out, p.at, p.block);
+    int32_t count = n;
+    std::vector<ByteBuffer> added;
+    for (int32_t k = 1; k <= n; ++k) {
+      const int64_t kg = p.at + static_cast<int64_t>(k) * p.block;
+      bool first = true;
+      for (int z = 0; z < 4; ++z) {
+        if (Blank(out, ZoneAt(kg, z))) continue;
+        if (first) {
+          first = false;
+          continue;
+        }
+        ByteBuffer copy = out.Slice(kg, p.block);
+        PutAkaiName(out, ZoneAt(kg, z), "");
+        for (int y = 0; y < 4; ++y)
+          if (y != z) PutAkaiName(copy, ZoneAt(0, y), "");
+        if (z != 0) {
+          copy.Write(ZoneAt(0, 0), copy.View(ZoneAt(0, z), kZoneSize));
+          PutAkaiName(copy, ZoneAt(0, z), "");
+        }
+        added.push_back(std::move(copy));
+        ++count;
+      }
+    }
+    if (added.empty()) continue;
+    if (count > 255) {
+      Ask("Akai program \"" + e.name + "\" would have " + std::to_string(count) +
+              " keygroups; a program holds at most 255. Nothing was expanded.",
+          kOKOnly | kExclamation, "Akai");
+      return false;
+    }
+    // Objects behind the program move back by whole clusters when the keygroups need them.
+    ByteBuffer program = out.Slice(p.at, static_cast<int64_t>(n + 1) * p.block);
+    for (const ByteBuffer& b : added) program.append(b);
+    PutIntLE(program, kProgramKeygroupCount, count);
+    ReplaceAkaiObject(out, dirSize, p.entry, program);
+  }
+  image = std::move(out);
+  return true;
+}
+
+}  // namespace velunor::akai

@@ -1,0 +1,142 @@
+// Program clean-up and keygroup expansion through velunor-probe, read back with the fixture's own reader.
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "formats/akai/akai_programs.h"
+#include "foundation/files.h"
+#include "foundation/prompts.h"
+#include "support/test_support.h"
+
+using namespace velunor;
+using namespace velunor::akai;
+using testsupport::Probe;
+
+namespace {
+
+// One line per program: "NAME|COUNT|low-high:zone,zone,zone,zone:tune,...;..." and per sample "NAME|root".
+constexpr const char* kSummary = R"(
+import json, subprocess, sys
+d = json.loads(subprocess.run(["python3", sys.argv[1], "--dump", sys.argv[2]], capture_output=True, text=True).stdout)
+for e in d["entries"]:
+    if "keygroups" in e:
+        kgs = ";".join("%d-%d:%s:%s" % (k["low"], k["high"], ",".join(k["zones"]), ",".join(map(str, k["tunes"])))
+                       for k in e["keygroups"])
+        print("%s|%d|%s" % (e["name"], len(e["keygroups"]), kgs))
+    else:
+        print("%s|%s" % (e["name"], e.get("root")))
+)";
+
+class AkaiPrograms : public ::testing::Test {
+ protected:
+  testsupport::TempDir dir;
+  testsupport::ScopedHome home;
+
+  std::string Image(const std::string& name) {
+    const std::string out = (dir / (name + ".ak1")).string();
+    const auto r =
+        testsupport::Run({"python3", (testsupport::FixturesDir() / "make_akai.py").string(), "image", name, out});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    return out;
+  }
+  std::vector<std::string> Summary(const std::string& path) {
+    const auto r = testsupport::Run({"python3", "-c", kSummary, (testsupport::FixturesDir() / "make_akai.py").string(), path});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    std::vector<std::string> lines;
+    std::istringstream in(r.out);
+    for (std::string l; std::getline(in, l);) lines.push_back(l);
+    return lines;
+  }
+  std::vector<std::string> Run(const std::string& command, const std::string& image, bool nameRule = false) {
+    const std::string out = (dir / ("out-" + command + ".ak1")).string();
+    std::vector<std::string> args{command, Image(image), out};
+    if (nameRule) args.push_back("--name-rule");
+    const auto r = Probe(args);
+    EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+    return Summary(out);
+  }
+};
+
+TEST_F(AkaiPrograms, CleanUpMergesEqualAndTouchingKeygroupsSortsAndEmptiesMissingSamples) {
+  const auto s = Run("akai-clean", "merge");
+  ASSERT_FALSE(s.empty());
+  // Equal ranges with complementary zones become one; touching ranges with the same used zones become one;
+  // zones that do not all fit stay apart (equal low keys in reverse order); MISSING loses its name.
+  EXPECT_EQ(s[0],
+            "MERGE|5|36-36:A,B,,:0,0,0,0;40-41:C,,,:0,0,0,0;48-48:G,H,,:0,0,0,0;48-48:D,E,F,:0,0,0,0;"
+            "60-60:I,,,:0,0,0,0");
+}
+
+TEST_F(AkaiPrograms, CleanUpSplitsProgramsOfMoreThan99Keygroups) {
+  struct Case {
+    const char* image;
+    std::vector<std::pair<std::string, int>> programs;  // name, keygroups
+  };
+  const Case cases[] = {
+      {"split-99", {{"BIG", 99}}},
+      {"split-100", {{"BIG        1", 99}, {"BIG        2", 1}}},
+      {"split-250", {{"BIG        1", 99}, {"BIG        2", 99}, {"BIG        3", 52}}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::pair<std::string, int>> got;
+    for (const std::string& line : Run("akai-clean", c.image, true)) {
+      std::istringstream l(line);
+      std::string name, count;
+      std::getline(l, name, '|');
+      std::getline(l, count, '|');
+      if (line.find(':') != std::string::npos) got.push_back({name, std::stoi(count)});
+    }
+    EXPECT_EQ(got, c.programs) << c.image;
+  }
+}
+
+TEST_F(AkaiPrograms, ASplitWithoutFreeDirectoryEntriesIsRefusedAndTheProgramStaysWhole) {
+  ByteBuffer image;
+  ASSERT_EQ(LoadFile(Image("split-full"), image), 0);
+  ScriptedPrompter script;
+  script.ExpectMessage("left whole", kOK);
+  ScopedPrompter scope(script);
+  EXPECT_FALSE(CleanUpAkaiProgram(image, true));
+  EXPECT_EQ(script.remaining(), 0u);
+  const std::string out = (dir / "full-out.ak1").string();
+  ASSERT_TRUE(SaveFile(out, image));
+  const auto s = Summary(out);
+  ASSERT_EQ(s.size(), 125u);
+  EXPECT_EQ(s[0].substr(0, 9), "FULL|100|");
+}
+
+TEST_F(AkaiPrograms, KeyTrackedSamplesAreRerootedAndTheirZonesRetuned) {
+  const auto s = Run("akai-clean", "tracking");
+  // K48 is played only by key-tracking zones: root 60, +3072 in every zone; MIX has a zone without key
+  // tracking and keeps its root.
+  ASSERT_EQ(s.size(), 3u);
+  EXPECT_EQ(s[0], "TRACK|2|48-60:K48,MIX,,:3072,0,0,0;61-70:K48,MIX,,:3072,0,0,0");
+  EXPECT_EQ(s[1], "K48|60");
+  EXPECT_EQ(s[2], "MIX|50");
+}
+
+TEST_F(AkaiPrograms, ExpansionGivesOneNamedZonePerKeygroup) {
+  const auto abc = Run("akai-expand", "expand-abc");
+  ASSERT_FALSE(abc.empty());
+  EXPECT_EQ(abc[0],
+            "EXP|4|30-40:A,,,:0,0,0,0;41-50:,,D,:0,0,0,0;30-40:B,,,:0,0,0,0;30-40:C,,,:0,0,0,0");
+  // The samples behind the program moved with it and still read.
+  EXPECT_EQ(abc.size(), 5u);
+  const auto forty = Run("akai-expand", "expand-40");
+  ASSERT_FALSE(forty.empty());
+  EXPECT_EQ(forty[0].substr(0, 10), "EXP40|160|");
+}
+
+TEST_F(AkaiPrograms, ExpansionPastAOneByteKeygroupCountIsRefusedAndChangesNothing) {
+  ByteBuffer image;
+  ASSERT_EQ(LoadFile(Image("expand-70"), image), 0);
+  const ByteBuffer before = image;
+  ScriptedPrompter script;
+  script.ExpectMessage("280 keygroups", kOK);
+  ScopedPrompter scope(script);
+  EXPECT_FALSE(ExpandAkaiKeygroups(image));
+  EXPECT_TRUE(image == before);
+  EXPECT_EQ(script.remaining(), 0u);
+}
+
+}  // namespace

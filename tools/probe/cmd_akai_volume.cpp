@@ -1,0 +1,234 @@
+// akai-read, akai-write, akai-mkvol, akai-delete: Akai S1000/S3000 volumes on disk images, addressed by
+// the item path IMAGE\Partition L\VOLUME[\OBJECT]. Each prints one JSON object with the result (2 done,
+// 1 failed, 3 cancelled) and the questions asked; a failure also leaves its message on stderr.
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <stdexcept>
+
+#include "formats/akai/akai_layout.h"
+#include "formats/akai/akai_programs.h"
+#include "formats/akai/akai_volume.h"
+#include "foundation/error.h"
+#include "foundation/files.h"
+#include "foundation/prompts.h"
+#include "probe.h"
+
+namespace {
+
+using namespace velunor;
+using namespace velunor::akai;
+
+// Records every question; answers them from the answers file (kind TAB fragment TAB answer; kinds message,
+// input, vexa) or, without one, with the default.
+struct ProbePrompter {
+  BatchPrompter batch;
+  ScriptedPrompter script;
+  bool scripted = false;
+  Prompter& get() { return scripted ? static_cast<Prompter&>(script) : batch; }
+  const std::vector<std::string>& asked() { return scripted ? script.asked() : batch.asked(); }
+  bool Load(const std::string& path) {
+    std::ifstream in(path);
+    if (!in) return false;
+    scripted = true;
+    for (std::string line; std::getline(in, line);) {
+      if (line.empty() || line[0] == '#') continue;
+      std::vector<std::string> f;
+      std::stringstream ss(line);
+      for (std::string part; std::getline(ss, part, '\t');) f.push_back(part);
+      if (f.size() < 3) continue;
+      if (f[0] == "message") script.ExpectMessage(f[1], std::stoi(f[2]));
+      else if (f[0] == "input") script.ExpectInput(f[1], f[2]);
+      else if (f[0] == "vexa") script.ExpectVexaBox(f[1], std::stoi(f[2]));
+    }
+    return true;
+  }
+};
+
+std::string ItemPath(const std::string& arg, AkaiItemPath& item) {
+  if (!ParseAkaiItemPath(arg, item)) throw std::invalid_argument("not an Akai item path: " + arg);
+  // "{IMAGE}" as the format command prints it, or a bare image path.
+  if (item.device.size() > 2 && item.device.front() == '{' && item.device.back() == '}')
+    item.device = "{" + probe::PcPath(item.device.substr(1, item.device.size() - 2)) + "}";
+  else
+    item.device = probe::PcPath(item.device);
+  std::string path = item.device + "\\Partition " + std::string(1, static_cast<char>('A' + item.partition));
+  if (!item.volume.empty()) path += "\\" + item.volume;
+  if (!item.object.empty()) path += "\\" + item.object;
+  return path;
+}
+
+void PrintEntries(std::ostream& o, const ByteBuffer& image) {
+  o << ",\"entries\":[";
+  const int32_t dirSize = GetAkaiDirSize(image);
+  if (dirSize > 0) {
+    const std::vector<AkaiImageEntry> entries = ListAkaiImageEntries(image, dirSize);
+    for (size_t i = 0; i < entries.size(); ++i)
+      o << (i ? "," : "") << "{\"name\":" << probe::JsonString(entries[i].name) << ",\"type\":" << int(entries[i].type)
+        << ",\"length\":" << entries[i].length << ",\"first_cluster\":" << entries[i].firstCluster << "}";
+  }
+  o << "]";
+}
+
+int Finish(int32_t result, ProbePrompter& p, const std::string& extra) {
+  std::cout << "{\"result\":" << result << extra << ",\"asked\":[";
+  const auto& asked = p.asked();
+  for (size_t i = 0; i < asked.size(); ++i) std::cout << (i ? "," : "") << probe::JsonString(asked[i]);
+  std::cout << "]}\n";
+  if (result != kAkaiDone) {
+    std::cerr << "velunor-probe: " << (asked.empty() ? std::string("failed") : asked.back()) << '\n';
+    return 1;
+  }
+  return 0;
+}
+
+int AkaiRead(const probe::Args& a) {
+  if (a.size() < 2 || a.size() > 3 || (a.size() == 3 && a[2] != "--programs-only"))
+    return probe::Fail("usage: akai-read PATH OUT [--programs-only]");
+  AkaiItemPath item;
+  const std::string path = ItemPath(a[0], item);
+  ProbePrompter p;
+  ScopedPrompter scope(p.get());
+  ByteBuffer image;
+  int32_t result = kAkaiFailed;
+  try {
+    const AkaiItemPlace place = LocateAkaiItem(item);
+    if (place.fileType == kAkaiItemPartition) throw std::invalid_argument("name a volume or an object");
+    const int64_t location = place.fileType == kAkaiItemVolume ? place.partition.start : place.directoryBlock;
+    result = ReadAkai(item.device, image, path, location, place.fileType, a.size() == 3);
+  } catch (const std::exception& e) {
+    Ask(e.what(), kOKOnly, "Akai");
+  }
+  std::ostringstream extra;
+  if (result == kAkaiDone) {
+    WriteFileReplacing(probe::PcPath(a[1]), [&](int fd) { WriteAt(fd, image.data(), image.size(), 0, "akai-read"); });
+    PrintEntries(extra, image);
+  }
+  return Finish(result, p, extra.str());
+}
+
+int AkaiWrite(const probe::Args& a) {
+  std::vector<std::string> files;
+  std::string answers, target;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (a[i] == "--answers" && i + 1 < a.size()) answers = a[++i];
+    else if (target.empty()) target = a[i];
+    else files.push_back(probe::PcPath(a[i]));
+  }
+  if (target.empty() || files.empty()) return probe::Fail("usage: akai-write PATH FILE... [--answers FILE]");
+  AkaiItemPath item;
+  const std::string path = ItemPath(target, item);
+  ProbePrompter p;
+  if (!answers.empty() && !p.Load(answers)) return probe::Fail("cannot read " + answers);
+  ScopedPrompter scope(p.get());
+  int32_t result = kAkaiDone;
+  AkaiWriteReport report;
+  try {
+    const AkaiItemPlace place = LocateAkaiItem(item);
+    if (place.fileType != kAkaiItemPartition && place.fileType != kAkaiItemVolume)
+      throw std::invalid_argument("name a partition or a volume to write into");
+    for (const std::string& f : files) {
+      ByteBuffer image;
+      int64_t location = place.fileType == kAkaiItemVolume ? place.directoryBlock : place.partition.start;
+      result = WriteAkai(item.device, f, image, path, location, place.fileType, {}, false, &report);
+      if (result != kAkaiDone) break;
+    }
+  } catch (const ScriptedPrompter::UnexpectedPrompt& e) {
+    return probe::Fail(std::string("unexpected question: ") + e.what());
+  } catch (const std::exception& e) {
+    Ask(e.what(), kOKOnly, "Akai");
+    result = kAkaiFailed;
+  }
+  std::ostringstream extra;
+  extra << ",\"written\":" << report.written << ",\"skipped\":" << report.skipped << ",\"left_out\":" << report.leftOut
+        << ",\"names\":[";
+  for (size_t i = 0; i < report.names.size(); ++i) extra << (i ? "," : "") << probe::JsonString(report.names[i]);
+  extra << "]";
+  return Finish(result, p, extra.str());
+}
+
+int AkaiMkvol(const probe::Args& a) {
+  if (a.empty() || a.size() > 2) return probe::Fail("usage: akai-mkvol PATH [NAME]");
+  AkaiItemPath item;
+  const std::string path = ItemPath(a[0], item);
+  ProbePrompter p;
+  ScopedPrompter scope(p.get());
+  std::string name = a.size() == 2 ? a[1] : std::string();
+  int32_t result = kAkaiFailed;
+  int64_t block = 0;
+  try {
+    ByteBuffer header;
+    result = CreateAkaiVolume(path, -1, header, name, block);
+  } catch (const std::exception& e) {
+    Ask(e.what(), kOKOnly, "Akai");
+  }
+  return Finish(result, p, ",\"name\":" + probe::JsonString(name) + ",\"directory_block\":" + std::to_string(block));
+}
+
+int AkaiDelete(const probe::Args& a) {
+  if (a.size() != 1) return probe::Fail("usage: akai-delete PATH");
+  AkaiItemPath item;
+  ItemPath(a[0], item);
+  ProbePrompter p;
+  ScopedPrompter scope(p.get());
+  int32_t result = kAkaiFailed;
+  try {
+    const AkaiItemPlace place = LocateAkaiItem(item);
+    if (place.fileType == kAkaiItemPartition) throw std::invalid_argument("name a volume or an object");
+    if (place.fileType == kAkaiItemVolume) {
+      result = DeleteAkaiVolume(item.device, place.partition, place.directoryBlock) == 0 ? kAkaiDone : kAkaiFailed;
+    } else {
+      result = DeleteAkaiItem(item.device, place, item.object) == 0 ? kAkaiDone : kAkaiFailed;
+    }
+  } catch (const std::exception& e) {
+    Ask(e.what(), kOKOnly, "Akai");
+  }
+  return Finish(result, p, "");
+}
+
+// akai-clean and akai-expand: a volume image file changed and saved as OUT.
+int ImageTool(const probe::Args& a, bool clean) {
+  const bool nameRule = clean && a.size() == 3 && a[2] == "--name-rule";
+  if (a.size() != 2 && !nameRule)
+    return probe::Fail(clean ? "usage: akai-clean FILE OUT [--name-rule]" : "usage: akai-expand FILE OUT");
+  ProbePrompter p;
+  ScopedPrompter scope(p.get());
+  ByteBuffer image;
+  int32_t result = kAkaiFailed;
+  std::string extra;
+  try {
+    if (LoadFile(probe::PcPath(a[0]), image) != 0 || image.empty())
+      throw std::invalid_argument("cannot read " + a[0]);
+    if (clean) {
+      extra = std::string(",\"split\":") + (CleanUpAkaiProgram(image, nameRule) ? "true" : "false");
+      result = kAkaiDone;
+    } else {
+      result = ExpandAkaiKeygroups(image) ? kAkaiDone : kAkaiFailed;
+    }
+  } catch (const std::exception& e) {
+    Ask(e.what(), kOKOnly, "Akai");
+    result = kAkaiFailed;
+  }
+  std::ostringstream o;
+  o << extra;
+  if (result == kAkaiDone) {
+    WriteFileReplacing(probe::PcPath(a[1]), [&](int fd) { WriteAt(fd, image.data(), image.size(), 0, "akai"); });
+    PrintEntries(o, image);
+  }
+  return Finish(result, p, o.str());
+}
+int AkaiClean(const probe::Args& a) { return ImageTool(a, true); }
+int AkaiExpand(const probe::Args& a) { return ImageTool(a, false); }
+
+}  // namespace
+
+VELUNOR_PROBE_COMMAND("akai-clean", "FILE OUT [--name-rule] -- cleans up the programs of an .ak1/.ak3 image "
+                      "(stereo order, missing samples, merging, sorting, splitting); JSON result", AkaiClean);
+VELUNOR_PROBE_COMMAND("akai-expand", "FILE OUT -- one zone per keygroup in the programs of an .ak1/.ak3 image; "
+                      "JSON result", AkaiExpand);
+VELUNOR_PROBE_COMMAND("akai-read", "PATH OUT [--programs-only] -- reads an Akai volume, program or sample into a "
+                      "volume image; JSON result and entries", AkaiRead);
+VELUNOR_PROBE_COMMAND("akai-write", "PATH FILE... [--answers FILE] -- writes .ak1/.ak3 images or samples into an "
+                      "Akai volume (or a new volume of a partition); JSON result", AkaiWrite);
+VELUNOR_PROBE_COMMAND("akai-mkvol", "PATH [NAME] -- a new volume in an Akai partition; JSON result", AkaiMkvol);
+VELUNOR_PROBE_COMMAND("akai-delete", "PATH -- deletes an Akai volume or object; JSON result", AkaiDelete);

@@ -14,6 +14,7 @@
 #include "samples/extract.h"
 #include "samples/fileio.h"
 #include "samples/reader.h"
+#include "samples/single.h"
 #include "samples/writer.h"
 
 namespace velunor {
@@ -142,10 +143,10 @@ int32_t ConvertSampleForTarget(SamplePrep& p, const std::string& samplePath) {
 
   const int32_t t = p.targetType;
   if (IsFantomFile(t)) {
-    p.waveMap.Set(row, 3, ConvertSampleFile(samplePath, p.sampleFolder, GetTargetSampleFileType(t), 8497));
+    p.waveMap.Set(row, 3, ConvertSingleFile(samplePath, GetTargetSampleFileType(t), p.sampleFolder, 8497));
   } else if (t == 237 || t == 211 || t == 202 || IsKurzweilFile(t) || IsUnityFile(t) || t == 279 || t == 346 ||
              t == 203 || t == 221 || t == 345) {
-    p.waveMap.Set(row, 3, ConvertSampleFile(samplePath, p.sampleFolder, 198, t == 237 || t == 211 ? 237 : 0));
+    p.waveMap.Set(row, 3, ConvertSingleFile(samplePath, 198, p.sampleFolder, t == 237 || t == 211 ? 237 : 0));
   } else {
     // The other converting targets have no sample writer here; the entry keeps the source file.
     p.waveMap.Set(row, 3, samplePath);

@@ -21,6 +21,7 @@
 #include "samples/filetypes.h"
 #include "samples/mp3.h"
 #include "samples/reader.h"
+#include "samples/samplefiletools.h"
 #include "samples/sampletools.h"
 #include "samples/writer.h"
 
@@ -530,6 +531,24 @@ int32_t GetSingleSampleProgramOptions(const std::vector<std::string>& files, int
   loKeyMinus1 = loKey - 1;
   baseName = GetSetupSetting("CombinedBaseName", "Combined");
   return 2;
+}
+
+void SplitSingleSampleFiles(std::vector<std::string>& files, std::vector<std::string>& pieces, bool flag) {
+  if (GetOptionInt("SSC_Split", 0) != 1) return;
+  auto add = [](std::vector<std::string>& list, const std::string& p) {
+    if (std::find(list.begin(), list.end(), p) == list.end()) list.push_back(p);
+  };
+  std::vector<size_t> cut;
+  for (size_t i = 0; i < files.size(); ++i) {
+    if (!IsSampleFile(files[i])) continue;
+    std::vector<std::string> slices;
+    SplitSampleIntoSlices(files[i], slices, flag);
+    if (slices.empty()) continue;
+    cut.push_back(i);
+    for (const auto& p : slices) add(pieces, p);
+  }
+  for (auto it = cut.rbegin(); it != cut.rend(); ++it) files.erase(files.begin() + static_cast<std::ptrdiff_t>(*it));
+  for (const auto& p : pieces) add(files, p);
 }
 
 }  // namespace velunor

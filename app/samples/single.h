@@ -60,4 +60,8 @@ int32_t GetSingleSampleProgramOptions(const std::vector<std::string>& files, int
                                       int32_t& count, int32_t& mapping, int32_t& loKey, int32_t& hiKey,
                                       int32_t& loKeyMinus1, std::string& baseName);
 
+// With the setting SSC_Split 1, every sample file of the list that the splitter cuts is replaced by its
+// pieces, which follow the other files at the end of the list (no duplicates); pieces lists them.
+void SplitSingleSampleFiles(std::vector<std::string>& files, std::vector<std::string>& pieces, bool flag);
+
 }  // namespace velunor

@@ -5,6 +5,7 @@
 
 #include "foundation/error.h"
 #include "foundation/prompts.h"
+#include "foundation/status.h"
 #include "samples/cdrip.h"
 #include "samples/mp3.h"
 #include "samples/single.h"
@@ -199,6 +200,29 @@ TEST_F(Rip, OneTrackAsAiffAndTheOverwriteQuestion) {
   }
   EXPECT_EQ(Data(aif, "aiff"), pcm2_);
   EXPECT_EQ(ErrorOf([&] { RipAudioCD(dest_.string(), source, 200); }), err::kInvalidCall);
+}
+
+// A status window whose Cancel is pressed at the first progress report of the rip.
+class CancelAtFirstPercent : public SilentStatusSink {
+ public:
+  void SetPercent(std::string_view t) override {
+    SilentStatusSink::SetPercent(t);
+    if (!pressed) SetCancelFlag(pressed = true);
+  }
+  bool pressed = false;
+};
+
+TEST_F(Rip, CancelledTrackLeavesNoFileAndTheRipGoesOn) {
+  ScriptedPrompter prompter;
+  prompter.ExpectMessage("Do you want to continue translating?", kNo)
+      .ExpectMessage("Do you want to continue ripping", kOK);
+  CancelAtFirstPercent sink;
+  ScopedPrompter scope(prompter, &sink);
+  EXPECT_EQ(RipAudioCD(dest_.string(), (dir_ / "disc.cue").string(), 198), 2);
+  const fs::path cd = dest_ / "Audio CD";
+  EXPECT_EQ(std::distance(fs::directory_iterator(cd), fs::directory_iterator()), 1);
+  EXPECT_EQ(Data(cd / "Track 02.wav", "wav"), pcm2_);
+  EXPECT_EQ(prompter.remaining(), 0u);
 }
 
 }  // namespace

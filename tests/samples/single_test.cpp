@@ -6,6 +6,7 @@
 
 #include "foundation/error.h"
 #include "foundation/prompts.h"
+#include "foundation/settings.h"
 #include "samples/dsp_emphasis.h"
 #include "samples/fileio.h"
 #include "samples/reader.h"
@@ -246,6 +247,24 @@ TEST_F(SingleConvert, BadSourcesGiveErrorsAndNoFile) {
   int32_t t = 199;
   ByteBuffer b1, b2;
   EXPECT_EQ(SingleSampleConvert(src, out.string(), 1, t, b1, b2).kind, SingleResultKind::kFailed);
+}
+
+TEST_F(SingleConvert, SplitSingleSampleFilesReplacesCutFilesByTheirPieces) {
+  const std::string quiet = (dir_ / "quiet.wav").string(), hits = (dir_ / "hits.wav").string();
+  const std::string plain = (dir_ / "plain.wav").string(), text = (dir_ / "notes.txt").string();
+  Sox({"-D", "-n", "-r", "44100", "-b", "16", "-c", "1", quiet, "trim", "0", "0.2"});  // -D: true silence
+  Sox({"-D", "-n", "-r", "44100", "-b", "16", "-c", "1", plain, "synth", "0.2", "square", "300", "vol", "0.5"});
+  Sox({plain, quiet, plain, quiet, plain, hits});
+  testsupport::WriteText(text, "x");
+  const std::vector<std::string> list = {hits, text, plain};
+  std::vector<std::string> files = list, pieces;
+  SplitSingleSampleFiles(files, pieces, false);
+  EXPECT_EQ(files, list);  // SSC_Split is off by default
+  SaveOption("SSC_Split", "1");
+  SplitSingleSampleFiles(files, pieces, false);
+  ASSERT_EQ(pieces.size(), 3u);
+  const std::vector<std::string> expected = {text, plain, pieces[0], pieces[1], pieces[2]};
+  EXPECT_EQ(files, expected);
 }
 
 }  // namespace

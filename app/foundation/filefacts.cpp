@@ -63,10 +63,26 @@ int GetFreeFileNumber() {
   return 0;
 }
 
+namespace {
+void CheckFreeNumber(int number, const char* source) {
+  if (number < 1 || number > 255) throw Error(err::kBadFileNumber, "Bad file name or number", source);
+  if (Table()[static_cast<size_t>(number)] >= 0) throw Error(err::kFileAlreadyOpen, "File already open", source);
+}
+}  // namespace
+
+void AdoptFileNumber(int number, int fd) {
+  try {
+    CheckFreeNumber(number, "AdoptFileNumber");
+  } catch (...) {
+    ::close(fd);
+    throw;
+  }
+  Table()[static_cast<size_t>(number)] = fd;
+}
+
 void OpenFileNumber(int number, const std::filesystem::path& path, FileMode mode) {
-  if (number < 1 || number > 255) throw Error(err::kBadFileNumber, "Bad file name or number", "OpenFileNumber");
+  CheckFreeNumber(number, "OpenFileNumber");
   auto& t = Table();
-  if (t[static_cast<size_t>(number)] >= 0) throw Error(err::kFileAlreadyOpen, "File already open", "OpenFileNumber");
   int flags = O_CLOEXEC;
   switch (mode) {
     case FileMode::Read: flags |= O_RDONLY; break;

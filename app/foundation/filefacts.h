@@ -25,6 +25,9 @@ int GetFreeFileNumber();  // lowest free number 1..255, 0 when none
 // Opens the path under the given number (from GetFreeFileNumber); ReadWrite creates a missing file.
 // Throws velunor::Error on failure.
 void OpenFileNumber(int number, const std::filesystem::path& path, FileMode mode);
+// Puts a descriptor the caller opened under the number (from GetFreeFileNumber); the number owns it from
+// then on (CloseFileNumber closes it). Throws velunor::Error like OpenFileNumber, closing the descriptor.
+void AdoptFileNumber(int number, int fd);
 int FileDescriptor(int number);  // the open descriptor, -1 when the number is not open
 void CloseFileNumber(int number);  // harmless when not open
 

@@ -251,7 +251,9 @@ void WriteFileReplacing(const fs::path& target, const std::function<void(int fd)
   if (exists && ::access(target.c_str(), W_OK) != 0) ThrowFileError(errno, target.string(), "WriteFile");
   fs::path folder = target.parent_path();
   if (folder.empty()) folder = ".";
-  std::random_device rd;
+  // Names only need to differ (O_EXCL decides): one generator, seeded once, instead of a system random
+  // source per file.
+  static thread_local std::mt19937 rd(std::random_device{}());
   fs::path temp;
   UniqueFd fd;
   for (int attempt = 0; attempt < 100 && !fd; ++attempt) {

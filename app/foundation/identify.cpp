@@ -178,7 +178,7 @@ int32_t FileTypeFromContent(std::string_view path) {
   const std::string t8 = Tag(b, 8, 4);
   const std::string t16 = Tag(b, 16, 4);
   if (t0 == "FORM") {
-    if (t8 == "AIFF") return ft::kAif;
+    if (t8 == "AIFF" || t8 == "AIFC") return ft::kAif;
     if (t8 == "SCsi" || t8 == "SCin") return ft::kSampleCell;
     return 0;
   }
@@ -232,7 +232,7 @@ bool FilterFiles(std::string_view path, int mode, bool useFilterSetting) {
       }
       if (mode == 2) {
         const ByteBuffer b = ReadHead(path, kHeadBytes);
-        return TagIs(b, 8, 4, {"AIFF", "WAVE"});
+        return TagIs(b, 8, 4, {"AIFF", "AIFC", "WAVE"});
       }
       return false;
     }

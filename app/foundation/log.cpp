@@ -1,10 +1,14 @@
 #include "foundation/log.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <mutex>
+#include <vector>
 
 #include "foundation/prompts.h"
 
@@ -26,16 +30,62 @@ std::tm Now() {
   return tm;
 }
 
+// The logs are kept open for the run, each with the identity of the file it was opened on: an entry costs
+// a stat and one write of the whole entry at the end of the file. A log deleted or replaced meanwhile (the
+// start of a run deletes it) is opened again.
+struct OpenLog {
+  std::string path;
+  int fd = -1;
+  dev_t dev = 0;
+  ino_t ino = 0;
+};
+struct OpenLogs {
+  std::mutex lock;
+  std::vector<OpenLog> logs;  // the most recently opened last
+};
+OpenLogs& Logs() {
+  static OpenLogs* logs = new OpenLogs;  // never destroyed: a log line may come late in the program's exit
+  return *logs;
+}
+
+std::string& ReportedError() {
+  static std::string text;
+  return text;
+}
+constexpr size_t kOpenLogsKept = 8;
+
 void AppendTo(const fs::path& file, const std::string& entry) {
-  int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-  if (fd < 0) return;
+  OpenLogs& all = Logs();
+  std::lock_guard<std::mutex> guard(all.lock);
+  const std::string path = file.string();
+  auto it = std::find_if(all.logs.begin(), all.logs.end(), [&](const OpenLog& l) { return l.path == path; });
+  struct stat st {};
+  if (it != all.logs.end() && (::stat(path.c_str(), &st) != 0 || st.st_dev != it->dev || st.st_ino != it->ino)) {
+    ::close(it->fd);
+    all.logs.erase(it);
+    it = all.logs.end();
+  }
+  if (it == all.logs.end()) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    if (fd < 0) return;
+    if (::fstat(fd, &st) != 0) {
+      ::close(fd);
+      return;
+    }
+    if (all.logs.size() >= kOpenLogsKept) {
+      ::close(all.logs.front().fd);
+      all.logs.erase(all.logs.begin());
+    }
+    all.logs.push_back({path, fd, st.st_dev, st.st_ino});
+    it = all.logs.end() - 1;
+  }
   size_t off = 0;
   while (off < entry.size()) {
-    ssize_t n = ::write(fd, entry.data() + off, entry.size() - off);
+    const ssize_t n = ::write(it->fd, entry.data() + off, entry.size() - off);
+    if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
     off += static_cast<size_t>(n);
   }
-  ::close(fd);
 }
 }  // namespace
 
@@ -90,7 +140,11 @@ int ShowNonFatalError(int32_t number, int32_t systemError, std::string_view desc
   return answer == kCancel ? 2 : 1;
 }
 
+void NoteReportedError(std::string_view description) { ReportedError() = description; }
+std::string LastReportedError() { return ReportedError(); }
+
 void LogErrorReport(int32_t number, int32_t systemError, std::string_view description, std::string_view source) {
+  NoteReportedError(description);
   WriteLog("Error #" + std::to_string(number));
   WriteLog("DLL Error #" + std::to_string(systemError), true);
   WriteLog("Description: " + std::string(description), true);

@@ -1,8 +1,9 @@
 // The running log (apilog.txt in the data folder) and the error-handler convention.
 //
 // A stamped entry is "M/D/YYYY H:M:S<TAB>text" (no leading zeros), a continuation line is three TABs and
-// the text; lines end with CR LF. Each entry opens, appends and closes the file, so the log is complete
-// after every line. WriteLog never fails.
+// the text; lines end with CR LF. The log stays open for the run and each entry goes to the end of the file
+// in one write, so the log is complete on disk after every line (nothing is buffered in the program). A log
+// deleted or replaced meanwhile is opened again. WriteLog never fails.
 #pragma once
 
 #include <chrono>
@@ -34,6 +35,11 @@ int ShowNonFatalError(int32_t number, int32_t systemError, std::string_view desc
 
 // The four-line report: "Error #", "DLL Error #", "Description: ", "Source: ".
 void LogErrorReport(int32_t number, int32_t systemError, std::string_view description, std::string_view source);
+
+// The description of the last error reported to the log (a four-line report, or a routine's own error
+// report that notes it), for a caller that says why an operation failed; empty when none was reported.
+std::string LastReportedError();
+void NoteReportedError(std::string_view description);
 
 // The handler of a routine: logs the four lines and asks the non-fatal question. OK returns normally (the
 // caller goes on with its next step); Cancel throws Cancelled.

@@ -7,6 +7,7 @@
 #include "foundation/settings.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,7 +15,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <sstream>
 
 #include "foundation/error.h"
@@ -90,10 +93,8 @@ size_t FindSeparator(const std::string& line) {
   return std::string::npos;
 }
 
-std::vector<Section> Load(const fs::path& file) {
+std::vector<Section> Parse(std::istream& in) {
   std::vector<Section> sections;
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return sections;
   std::string line;
   while (std::getline(in, line)) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
@@ -109,6 +110,85 @@ std::vector<Section> Load(const fs::path& file) {
   }
   return sections;
 }
+
+// What tells one version of a settings file from another. Every writer replaces the file (a new inode),
+// and an editor that writes in place changes its size or modification time.
+struct FileStamp {
+  bool exists = false;
+  dev_t dev = 0;
+  ino_t ino = 0;
+  off_t size = 0;
+  int64_t mtimeSec = 0, mtimeNsec = 0;
+  bool operator==(const FileStamp&) const = default;
+};
+
+FileStamp StampOf(const struct stat& st) {
+  return {true, st.st_dev, st.st_ino, st.st_size, static_cast<int64_t>(st.st_mtim.tv_sec),
+          static_cast<int64_t>(st.st_mtim.tv_nsec)};
+}
+
+using Sections = std::shared_ptr<const std::vector<Section>>;
+
+// The parsed settings files, each with the stamp of the version it was read from. A lookup costs one
+// stat; the file is read again only when its stamp changed, so a value another process wrote is seen.
+struct ParsedFiles {
+  std::mutex lock;
+  std::map<std::string, std::pair<FileStamp, Sections>> files;
+};
+ParsedFiles& Parsed() {
+  static ParsedFiles parsed;
+  return parsed;
+}
+
+void Forget(const fs::path& file) {
+  ParsedFiles& p = Parsed();
+  std::lock_guard<std::mutex> guard(p.lock);
+  p.files.erase(file.string());
+}
+
+// The sections of a file as it is now (none when it is missing or unreadable).
+Sections Load(const fs::path& file) {
+  ParsedFiles& p = Parsed();
+  const std::string key = file.string();
+  struct stat st {};
+  const FileStamp now = ::stat(key.c_str(), &st) == 0 ? StampOf(st) : FileStamp{};
+  {
+    std::lock_guard<std::mutex> guard(p.lock);
+    auto it = p.files.find(key);
+    if (it != p.files.end() && it->second.first == now) return it->second.second;
+  }
+  // Read through one descriptor, so that the stamp kept is that of the bytes parsed.
+  FileStamp read{};
+  auto sections = std::make_shared<std::vector<Section>>();
+  const int fd = ::open(key.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd >= 0) {
+    std::string text;
+    if (::fstat(fd, &st) == 0) {
+      read = StampOf(st);
+      char chunk[16384];
+      for (ssize_t n; (n = ::read(fd, chunk, sizeof chunk)) != 0;) {
+        if (n < 0) {
+          if (errno == EINTR) continue;
+          read = FileStamp{};  // not kept: read again next time
+          break;
+        }
+        text.append(chunk, static_cast<size_t>(n));
+      }
+    }
+    ::close(fd);
+    std::istringstream in(text);
+    *sections = Parse(in);
+  }
+  Sections result = std::move(sections);
+  if (read.exists || fd < 0) {
+    std::lock_guard<std::mutex> guard(p.lock);
+    p.files[key] = {read, result};
+  }
+  return result;
+}
+
+// A copy to change and store.
+std::vector<Section> LoadForChange(const fs::path& file) { return *Load(file); }
 
 void Store(const fs::path& file, const std::vector<Section>& sections) {
   std::error_code ec;
@@ -135,6 +215,7 @@ void Store(const fs::path& file, const std::vector<Section>& sections) {
   }
   fsync(fd);
   close(fd);
+  Forget(file);
   if (rename(tmpl.c_str(), file.c_str()) != 0) {
     int e = errno;
     unlink(tmpl.c_str());
@@ -147,6 +228,9 @@ Section* FindSection(std::vector<Section>& sections, std::string_view name) {
     if (EqualNoCase(s.name, name)) return &s;
   }
   return nullptr;
+}
+const Section* FindSection(const std::vector<Section>& sections, std::string_view name) {
+  return FindSection(const_cast<std::vector<Section>&>(sections), name);
 }
 
 void CheckRootSection(const std::string& root, const std::string& section, const char* source) {
@@ -184,8 +268,8 @@ std::string GetSetting(std::string_view root, std::string_view section, std::str
                        std::string_view defaultValue, Hive hive) {
   const std::string r = Trim(root), s = Trim(section);
   CheckRootSection(r, s, "GetSetting");
-  auto sections = Load(SettingsFileFor(r, hive));
-  Section* sec = FindSection(sections, s);
+  const Sections sections = Load(SettingsFileFor(r, hive));
+  const Section* sec = FindSection(*sections, s);
   if (!sec) return std::string(defaultValue);
   for (const auto& [n, v] : sec->values) {
     if (EqualNoCase(n, name)) return v;
@@ -198,7 +282,7 @@ void SaveSetting(std::string_view root, std::string_view section, std::string_vi
   CheckRootSection(r, s, "SaveSetting");
   if (n.empty()) throw Error(kErrEmptyName, "Key may not be empty", "SaveSetting");
   const fs::path file = SettingsFileFor(r);
-  auto sections = Load(file);
+  auto sections = LoadForChange(file);
   Section* sec = FindSection(sections, s);
   if (!sec) {
     sections.push_back({s, {}});
@@ -225,7 +309,7 @@ void DeleteSettingsSection(std::string_view root, std::string_view section) {
   const std::string r = Trim(root), s = Trim(section);
   CheckRootSection(r, s, "DeleteSettingsSection");
   const fs::path file = SettingsFileFor(r);
-  auto sections = Load(file);
+  auto sections = LoadForChange(file);
   const std::string sub = s + "\\";
   auto end = std::remove_if(sections.begin(), sections.end(), [&](const Section& x) {
     return EqualNoCase(x.name, s) || StartsWithNoCase(x.name, sub);
@@ -239,7 +323,7 @@ void DeleteSettingValue(std::string_view root, std::string_view section, std::st
   const std::string r = Trim(root), s = Trim(section);
   CheckRootSection(r, s, "DeleteSettingValue");
   const fs::path file = SettingsFileFor(r);
-  auto sections = Load(file);
+  auto sections = LoadForChange(file);
   Section* sec = FindSection(sections, s);
   if (!sec) return;
   auto& v = sec->values;
@@ -253,7 +337,7 @@ std::vector<SettingsRow> GetAllSettings(std::string_view root, std::string_view 
   const std::string r = Trim(root), s = Trim(section);
   CheckRootSection(r, s, "GetAllSettings");
   const fs::path file = SettingsFileFor(r);
-  auto sections = Load(file);
+  auto sections = LoadForChange(file);
   std::vector<SettingsRow> rows;
   if (Section* sec = FindSection(sections, s)) {
     for (const auto& [n, v] : sec->values) {
@@ -269,8 +353,8 @@ std::vector<SettingsRow> GetAllSettings(std::string_view root, std::string_view 
 }
 
 std::vector<SettingsRow> ReadSettingsSection(std::string_view root, std::string_view section, Hive hive) {
-  auto sections = Load(SettingsFileFor(Trim(root), hive));
-  if (Section* sec = FindSection(sections, Trim(section))) return sec->values;
+  const Sections sections = Load(SettingsFileFor(Trim(root), hive));
+  if (const Section* sec = FindSection(*sections, Trim(section))) return sec->values;
   return {};
 }
 

@@ -1,8 +1,10 @@
 // The settings store: named text values under a root and a section, as the registry of the user kept them.
 // On Linux each root is one INI-style text file in the data folder (see DataFolder()); a root's sections are
 // its [section] groups, a section with a backslash in its name is a sub-key of the part before it. Values
-// are text; every caller supplies its own default and converts the text itself. Nothing is cached: every
-// read sees the file as it is now. Files are replaced atomically (temporary file, then rename).
+// are text; every caller supplies its own default and converts the text itself. Files are replaced
+// atomically (temporary file, then rename). A parsed file is kept in memory with its identity, size and
+// modification time; a read checks those (one stat) and parses the file again when they changed, so every
+// read still sees what another process wrote.
 #pragma once
 
 #include <cstdint>

@@ -371,6 +371,7 @@ void CXV::AddWaves(WaveMap& waveMap, std::vector<int32_t>* mods) {
         waveTable_.push_back(row);
         AddSmEntry(row[0], name, waveTable_.size() - 1);
         if (stereo) {
+          xvPairLefts_.insert(static_cast<int32_t>(waveTable_.size() - 1));
           std::string right = row[1] + "-R";
           ShortenUniqueName(right, usedSampleNames_, 12);
           // The right half is the file with the next number in the same folder.
@@ -389,6 +390,9 @@ void CXV::AddWaves(WaveMap& waveMap, std::vector<int32_t>* mods) {
       });
     }
     mods->assign(wavePitchOffsets_.begin(), wavePitchOffsets_.end());
+    xvFreshSvd_ = svd_;
+    xvFreshSvp_ = svp_;
+    xvFreshSlot_ = curSlot_;
   } else if (targetType_ == kCxvFantom) {
     for (const WaveRow& row : waveMap) {
       if (row[0].empty()) continue;
@@ -406,14 +410,27 @@ void CXV::AddWaves(WaveMap& waveMap, std::vector<int32_t>* mods) {
 void CXV::AddWave(const std::string& srcFileName, const std::string& sampleName, const std::string& destFileName) {
   if (!writable_ || targetType_ != kCxvFantom) return;
   waveTable_.push_back({srcFileName, sampleName, destFileName, ""});
-  int32_t root = 60;
+  sampleRootKeys_.push_back(kRootUnread);
+  sampleRecords_.push_back(SampleRecord{});
+}
+
+int32_t CXV::SampleRootKey(int32_t row) {
+  int32_t& root = sampleRootKeys_[static_cast<size_t>(row)];
+  if (root != kRootUnread) return root;
+  root = 60;
+  const std::string& file = waveTable_[static_cast<size_t>(row)][0];
   GuardStep("AddWaves", [&] {
-    const ByteBuffer head = sfio::LoadRange(srcFileName, 0, 256);
-    if (head.size() <= 233) throw Error(err::kBadFormat, "the sample file " + srcFileName + " is too short", "AddWaves");
+    const ByteBuffer head = sfio::LoadRange(file, 0, 256);
+    if (head.size() <= 233) throw Error(err::kBadFormat, "the sample file " + file + " is too short", "AddWaves");
     root = head[233];
   });
-  sampleRootKeys_.push_back(root);
-  sampleRecords_.push_back(SampleRecord{});
+  return root;
+}
+
+bool CXV::CanPlaceObject() const {
+  if (!writable_ || targetType_ != kCxvFantom || start_.open) return true;
+  if (mode_ == 3) return firstSlot_ >= 0 && firstSlot_ < kFantomRhythmCount;
+  return std::find(msUsed_.begin(), msUsed_.end(), false) != msUsed_.end();
 }
 
 void CXV::AddXVKeyEntries() {
@@ -442,6 +459,7 @@ void CXV::AddSample(CKontaktStruct& zone) {
       if (mode_ == 3) AddFantomRhythmZone(zone);
       else AddFantomToneZone(zone);
     } else if (targetType_ == kCxvXV5080) {
+      objectZones_.push_back(zone);
       AddXVZone(zone);
     }
   });
@@ -462,10 +480,13 @@ void CXV::BeginObjectIfNeeded() {
   start_.msUsed = msUsed_;
   start_.sampleRecords = sampleRecords_;
   start_.sampleRootKeys = sampleRootKeys_;
+  start_.sampleCopies = sampleCopies_;
   start_.tempFiles = tempFiles_.size();
   objectPatches_.clear();
   objectCopies_.clear();
   objectHeaders_.clear();
+  objectZones_.clear();
+  xvOverflow_ = false;
   droppedInObject_ = 0;
   rhythmKitOfObject_ = -1;
 }
@@ -483,6 +504,7 @@ void CXV::RollBackObject() {
   msUsed_ = start_.msUsed;
   sampleRecords_ = start_.sampleRecords;
   sampleRootKeys_ = start_.sampleRootKeys;
+  sampleCopies_ = start_.sampleCopies;
   // Restore the sample headers this object retuned (latest first) and remove the copies it made.
   for (auto it = objectHeaders_.rbegin(); it != objectHeaders_.rend(); ++it)
     GuardStep("ReturnObject", [&] { sfio::PatchFile(it->first, 0, it->second.span()); });
@@ -508,6 +530,7 @@ void CXV::NoteDropped(const CKontaktStruct& zone, const std::string& why) {
 
 int32_t CXV::TakeSampleNumber(const fs::path& folder, int32_t channels) {
   if (sampleNumbers_.folder() != folder.string()) sampleNumbers_.SetFolder(folder.string());
+  sampleNumbers_.TakenUpTo(reservedNumbers_);
   return sampleNumbers_.Take(channels);
 }
 

@@ -20,10 +20,12 @@
 // sample headers it retuned are restored.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -115,6 +117,13 @@ class CXV {
   // image names: the image as it stands, which WriteFiles writes (or, after refusals, the one loaded).
   // Other files, and every file for targets other than the Fantom, are never in the list.
   std::vector<std::string> UnnamedSampleFiles(const std::vector<std::string>& files) const;
+  // Between objects: false when the next object is sure to be refused whatever its zones (its first zone
+  // needs a new multisample and all 128 are taken; for a rhythm kit, no kit named INIT RHYTHM is left),
+  // so that a driver need not prepare its samples. True otherwise, and for other targets.
+  bool CanPlaceObject() const;
+  // Sample numbers up to upTo belong to files the driver named and writes later: new copies take numbers
+  // above them.
+  void ReserveSampleNumbers(int32_t upTo) { reservedNumbers_ = std::max(reservedNumbers_, upTo); }
 
   // ---- Internal records (public for the helper files of this object) ----
   struct MsKeyMap {
@@ -126,6 +135,13 @@ class CXV {
     int32_t rootKey = 0;
     int32_t tuning = 0;
     int32_t source = -1;
+  };
+  // A retuned copy of a sample file (smplNNNN.wav, NNNN = number + 1) made for zones that play the file
+  // with another root, tuning or loop than the file itself.
+  struct SampleCopy {
+    int32_t source = -1;  // the wave-table row of the file copied
+    int32_t number = 0;
+    std::string path;
   };
   struct CompareState {
     int32_t persistence = 0;
@@ -146,6 +162,11 @@ class CXV {
   // The number NNNN of a new sample file smplNNNN.wav of the folder (counted once per folder, then kept).
   int32_t TakeSampleNumber(const std::filesystem::path& folder, int32_t channels);
 
+  // The root key stored in a taken-in sample file, read when a zone first needs it (the file may be
+  // written after AddWaves); 60 when it cannot be read (the error handled as AddWaves' own).
+  static constexpr int32_t kRootUnread = -2;
+  int32_t SampleRootKey(int32_t row);
+
   // Fantom placing (cxv_fantom.cpp).
   void AddFantomToneZone(CKontaktStruct& zone);
   void AddFantomRhythmZone(CKontaktStruct& zone);
@@ -158,6 +179,11 @@ class CXV {
   int NextInitPatchAfter(int slot) const;
   int NextInitKitAfter(int slot) const;
   void PrepareFantomSample(CKontaktStruct& zone, int32_t& w);
+  // The header the zone's sample file must carry for it: the file's own header as written (before this
+  // object retuned it) with the zone's root key, tuning and loop.
+  ByteBuffer FantomHeaderForZone(CKontaktStruct& zone);
+  // The channel count of a sample file by its header (1 when it cannot be read).
+  int32_t SampleFileChannels(const std::string& path);
   void ClearFantomPatch(int patch);
   void ClearFantomRhythm(int kit);
 
@@ -171,6 +197,10 @@ class CXV {
   bool ShowComparisonFailure(const std::string& name);
   void ClearXVPatch(int patch);
   void ResetXVImage();
+  // Writes the image being filled (into its own folder) and starts the next one in a new folder beside it,
+  // whose Sample folder gets the sample files (hard links where the file system allows).
+  void StartNextXVImage(const std::string& dirPath);
+  std::string XVImageFolder(const std::string& dirPath) const;
   int64_t PtRecordOffset(int64_t index) const;
 
   // Zone conversion (cxv_params.cpp).
@@ -194,19 +224,29 @@ class CXV {
   bool writable_ = false;
   ByteBuffer svd_, svp_, svppTemplate_;
   std::vector<WaveRow> waveTable_;
-  std::vector<int32_t> wavePitchOffsets_;
+  std::vector<int32_t> wavePitchOffsets_;  // by sample entry
+  std::set<int32_t> xvPairLefts_;          // sample entries that are the left half of a stereo pair
   std::vector<int32_t> sampleRootKeys_;
   std::vector<SampleRecord> sampleRecords_;
+  std::vector<SampleCopy> sampleCopies_;
   int32_t perfSlot_ = 0, firstSlot_ = 0, curSlot_ = -1, curTone_ = 0, curMs_ = 0;
   bool perfSlotChosen_ = false;  // the user dropped the object on this performance
   std::array<MsKeyMap, 128> msKeyMaps_{};
   std::array<bool, 128> msUsed_{};
   std::array<bool, 128> msUsedAtLoad_{};  // taken in the image as it was loaded
   bool xvFull_ = false;                    // a full XV-5080 image was written; no more zones
+  // XV-5080 images of one output object: the image as it stood after AddWaves (its sample entries, no
+  // zones) starts each next image; the folder of the image being filled ("" while it is the caller's).
+  ByteBuffer xvFreshSvd_, xvFreshSvp_;
+  int32_t xvFreshSlot_ = 0;
+  std::string xvImageFolder_;
+  bool xvOverflow_ = false;                 // a zone of this object found no patch left in the image
+  std::vector<CKontaktStruct> objectZones_;  // the zones of the object at hand, as handed in (XV-5080)
   std::array<int32_t, 4> matrixSources_{};
   std::array<std::array<int32_t, 4>, 4> matrixDests_{};
   std::vector<double> sampleGains_;
   FantomSampleNumbers sampleNumbers_;
+  int32_t reservedNumbers_ = 0;
   std::vector<std::string> tempFiles_;
   std::string archiveNumber_;
   UsedNames usedPatchNames_, usedPerfNames_, usedSampleNames_;
@@ -236,6 +276,7 @@ class CXV {
     std::array<bool, 128> msUsed{};
     std::vector<SampleRecord> sampleRecords;
     std::vector<int32_t> sampleRootKeys;
+    std::vector<SampleCopy> sampleCopies;
     size_t tempFiles = 0;
   } start_;
   std::vector<int32_t> objectPatches_;                 // patches this object wrote, in order

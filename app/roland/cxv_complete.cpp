@@ -182,6 +182,17 @@ int32_t CXV::ReturnFantom(const std::string& dirPath, const std::string& masterN
 int32_t CXV::ReturnXV(const std::string& dirPath, const std::string& masterName, bool writeFile) {
   std::string prefix, name;
   SplitMasterName(masterName, prefix, name);
+  // An object that found the image full, after earlier objects filled it, goes whole into the next image.
+  if (xvOverflow_ && start_.open && start_.firstSlot > xvFreshSlot_ && !objectZones_.empty()) {
+    std::vector<CKontaktStruct> zones = std::move(objectZones_);
+    const int32_t dropped = droppedInObject_;
+    RollBackObject();
+    droppedTotal_ -= dropped;
+    WriteLog("\"" + masterName + "\" does not fit in the rest of the XV-5080 image; it goes whole into the next "
+             "image (its zones logged as not placed are placed there)");
+    StartNextXVImage(dirPath);
+    for (CKontaktStruct& z : zones) AddSample(z);
+  }
   start_.open = false;
   int32_t result = 2;
   if (curSlot_ < kXVPatchCount && firstSlot_ < kXVPatchCount && !xvFull_) {
@@ -218,19 +229,16 @@ int32_t CXV::ReturnXV(const std::string& dirPath, const std::string& masterName,
     curSlot_ = firstSlot_ = firstSlot_ + 1;
     if (curSlot_ < kXVPatchCount) ClearXVPatch(curSlot_);
   }
-  if (curSlot_ >= kXVPatchCount || firstSlot_ >= kXVPatchCount) {
-    // The image is full: it is written under a numbered name; later zones of this output object are
-    // refused with a message (the sample-parameter file cannot be shared by a second image).
-    ++DuplicateCtr;
-    WriteFiles(dirPath, name + " " + std::to_string(DuplicateCtr));
-    xvFull_ = true;
-    return 0;
-  }
   if (droppedInObject_ > 0)
     Ask("\"" + masterName + "\" was translated incompletely: " + std::to_string(droppedInObject_) +
             " of its zones could not be placed (see the log).",
         kOKOnly | kExclamation);
   droppedInObject_ = 0;
+  if (curSlot_ >= kXVPatchCount || firstSlot_ >= kXVPatchCount) {
+    // The image is full: it is written into its folder and the next objects go to a new image.
+    StartNextXVImage(dirPath);
+    return 0;
+  }
   if (writeFile) result = WriteFiles(dirPath, masterName);
   return result;
 }

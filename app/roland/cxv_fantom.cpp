@@ -20,6 +20,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The bytes of a Fantom sample file's header before its data.
+constexpr int64_t kFantomSampleHeaderSize = 672;
+
 // NNNN - 1 of a file named smplNNNN.*, -1 for any other name.
 int32_t SampleNumberOfFile(const std::string& path) {
   const std::string stem = fs::path(path).stem().string();
@@ -180,82 +183,92 @@ bool CXV::FindVelocityTiling(const std::vector<std::pair<int, int>>& candidates,
   return false;
 }
 
+int32_t CXV::SampleFileChannels(const std::string& path) {
+  const ByteBuffer head = sfio::LoadRange(path, 0, 24);
+  return head.size() >= 24 && GetLE(head, 22, 2) == 2 ? 2 : 1;
+}
+
+ByteBuffer CXV::FantomHeaderForZone(CKontaktStruct& z) {
+  const std::string path = z.SampleFileName;
+  auto saved = originalHeaders_.find(path);
+  if (saved == originalHeaders_.end())
+    saved = originalHeaders_.emplace(path, sfio::LoadRange(path, 0, 1024)).first;
+  ByteBuffer bytes = saved->second.Slice(0, std::min<int64_t>(kFantomSampleHeaderSize, saved->second.size()));
+  if (bytes.size() < kFantomSampleHeaderSize)
+    throw Error(err::kBadFormat, path + " has no Fantom sample header", "AddSample");
+  z.ConvertTo50FineTune();
+  const int32_t tuning = 100 * z.wInfo.CoarseTune + z.wInfo.FineTune;
+  const int32_t oldRate = GetLE(bytes, 24);
+  int32_t newRate;
+  if (z.KeyTrack != 0) {
+    bytes[233] = static_cast<uint8_t>(std::clamp(z.wInfo.RootKey - z.wInfo.CoarseTune, 0, 127));
+    newRate = ShiftRateByCents(oldRate, z.wInfo.FineTune);
+  } else {
+    newRate = ShiftRateByCents(oldRate, tuning);
+    bytes[233] = static_cast<uint8_t>(std::clamp(z.wInfo.LoKey, 0, 127));
+  }
+  // The zone's loop: points in frames of the file at 44.1 kHz, as the header keeps them; a zone without a
+  // loop plays the sample once.
+  const bool looped = z.wInfo.LoopEnable != 0 && z.wInfo.numLoops != 0;
+  if (looped) {
+    if (bytes[231] != 0 && bytes[231] != 2) bytes[231] = 0;
+    // The loop end is the last frame played: never past the sample's last frame.
+    const int32_t le = z.wInfo.SE > 0 ? std::min(z.wInfo.LE, z.wInfo.SE - 1) : z.wInfo.LE;
+    if (oldRate > 0 && le > z.wInfo.LS) {
+      const double k = 44100.0 / oldRate;
+      PutLE(bytes, 76, static_cast<int64_t>(z.wInfo.LS * k));
+      PutLE(bytes, 80, static_cast<int64_t>(le * k));
+    }
+  } else {
+    bytes[231] = 1;
+  }
+  if (oldRate > 0 && newRate > 0 && newRate != oldRate) {
+    PutLE(bytes, 24, newRate);
+    PutLE(bytes, 28, static_cast<int64_t>(newRate) * bytes[32]);
+    for (int off : {72, 76, 80, 84})
+      PutLE(bytes, off, static_cast<int64_t>(Fix(static_cast<double>(GetLE(bytes, off)) * oldRate / newRate)));
+  }
+  return bytes;
+}
+
+// A zone plays a file whose header is exactly the one it needs: the file itself while no zone uses it (its
+// header edited in place) or when it already has that header, else a copy that has it, else a new copy.
 void CXV::PrepareFantomSample(CKontaktStruct& z, int32_t& w) {
   const int32_t sn = z.wInfo.SampleNum;
   if (sn < 0) throw Error(err::kSubscriptOutOfRange, "sample number " + std::to_string(sn), "AddSample");
-  auto ensure = [&](int32_t i) {
-    if (sampleRecords_.size() <= static_cast<size_t>(i)) sampleRecords_.resize(static_cast<size_t>(i) + 1);
-    if (sampleRootKeys_.size() <= static_cast<size_t>(i)) sampleRootKeys_.resize(static_cast<size_t>(i) + 1, -1);
-  };
-  ensure(sn);
+  if (sampleRecords_.size() <= static_cast<size_t>(sn)) sampleRecords_.resize(static_cast<size_t>(sn) + 1);
   const fs::path file(z.SampleFileName);
-  const bool retune = z.wInfo.CoarseTune != 0 || z.wInfo.FineTune != 0 || sampleRootKeys_[sn] != z.wInfo.RootKey;
-  ByteBuffer bytes;
-  bool copy = false;
-  if (retune) {
-    z.ConvertTo50FineTune();
-    const int32_t tuning = 100 * z.wInfo.CoarseTune + z.wInfo.FineTune;
-    if (sampleRecords_[sn].inUse) {
-      bytes = sfio::LoadWhole(file);
-      const auto saved = originalHeaders_.find(file.string());
-      if (saved == originalHeaders_.end()) {
-        originalHeaders_.emplace(file.string(), bytes.Slice(0, std::min<int64_t>(1024, bytes.size())));
-      } else {
-        // The copy starts from the sample's own header, as it was before the first zone retuned it.
-        const int64_t n = std::min<int64_t>(saved->second.size(), bytes.size());
-        bytes.Write(0, saved->second.View(0, n));
-      }
-      const fs::path folder = file.parent_path();
-      const int32_t n = TakeSampleNumber(folder, bytes.size() > 23 ? GetLE(bytes, 22, 2) : 1) - 1;
-      if (n + 1 > 9999) throw Error(err::kDiskFull, "no Fantom sample numbers are left in " + folder.string(), "AddSample");
-      w = n;
-      z.SampleFileName = (folder / (FantomSampleName(n + 1) + file.extension().string())).string();
-      ensure(n);
-      sampleRecords_[n] = {true, z.wInfo.RootKey, tuning, sn};
-      sampleRootKeys_[n] = z.wInfo.RootKey;
-      copy = true;
-    } else {
-      const ByteBuffer head = sfio::LoadRange(file, 0, 1024);
-      sampleRecords_[sn] = {true, z.wInfo.RootKey, tuning, -1};
-      sampleRootKeys_[sn] = z.wInfo.RootKey;
-      originalHeaders_.try_emplace(file.string(), head);
-      objectHeaders_.emplace_back(file.string(), head);
-      bytes = head;
+  const ByteBuffer want = FantomHeaderForZone(z);
+  const int64_t n = static_cast<int64_t>(want.size());
+  const int32_t tuning = 100 * z.wInfo.CoarseTune + z.wInfo.FineTune;
+  const ByteBuffer current = sfio::LoadRange(file, 0, n);
+  if (!sampleRecords_[sn].inUse || current == want) {
+    if (current != want) {
+      objectHeaders_.emplace_back(file.string(), current);
+      // An edit of the header in place: the sample data is never rewritten.
+      sfio::PatchFile(file, 0, want.span());
     }
-    if (bytes.size() < 234) throw Error(err::kBadFormat, z.SampleFileName + " has no Fantom sample header", "AddSample");
-    const int32_t oldRate = GetLE(bytes, 24);
-    int32_t newRate;
-    if (z.KeyTrack != 0) {
-      bytes[233] = static_cast<uint8_t>(std::clamp(z.wInfo.RootKey - z.wInfo.CoarseTune, 0, 127));
-      newRate = ShiftRateByCents(oldRate, z.wInfo.FineTune);
-    } else {
-      newRate = ShiftRateByCents(oldRate, tuning);
-      bytes[233] = static_cast<uint8_t>(std::clamp(z.wInfo.LoKey, 0, 127));
-    }
-    if (oldRate > 0 && newRate > 0) {
-      PutLE(bytes, 24, newRate);
-      PutLE(bytes, 28, static_cast<int64_t>(newRate) * bytes[32]);
-      for (int off : {72, 76, 80, 84})
-        PutLE(bytes, off, static_cast<int64_t>(Fix(static_cast<double>(GetLE(bytes, off)) * oldRate / newRate)));
-    }
-  } else if (z.KeyTrack != 0) {
-    sampleRecords_[sn] = {true, z.wInfo.RootKey, 0, sampleRecords_[sn].source};
+    sampleRecords_[sn] = {true, z.wInfo.RootKey, tuning, -1};
     return;
-  } else {
-    bytes = sfio::LoadRange(file, 0, 1024);
-    if (bytes.size() < 234) throw Error(err::kBadFormat, z.SampleFileName + " has no Fantom sample header", "AddSample");
-    objectHeaders_.emplace_back(file.string(), bytes);
-    bytes[233] = static_cast<uint8_t>(std::clamp(z.wInfo.LoKey, 0, 127));
   }
-  if (copy) {
-    sfio::ReplaceFile(z.SampleFileName, bytes.span());
-    objectCopies_.push_back(z.SampleFileName);
-    runCopies_.push_back(z.SampleFileName);
-    sampleGains_.resize(std::max<size_t>(sampleGains_.size(), static_cast<size_t>(w) + 3), 0.0);
-  } else {
-    // An edit of the header in place: the sample data is never rewritten.
-    sfio::PatchFile(z.SampleFileName, 0, bytes.span());
-  }
+  for (const SampleCopy& c : sampleCopies_)
+    if (c.source == sn && sfio::LoadRange(c.path, 0, n) == want) {
+      w = c.number;
+      z.SampleFileName = c.path;
+      return;
+    }
+  ByteBuffer bytes = sfio::LoadWhole(file);
+  bytes.Write(0, want.span());
+  const fs::path folder = file.parent_path();
+  const int32_t number = TakeSampleNumber(folder, GetLE(bytes, 22, 2)) - 1;
+  if (number + 1 > 9999) throw Error(err::kDiskFull, "no Fantom sample numbers are left in " + folder.string(), "AddSample");
+  w = number;
+  z.SampleFileName = (folder / (FantomSampleName(number + 1) + file.extension().string())).string();
+  sfio::ReplaceFile(z.SampleFileName, bytes.span());
+  sampleCopies_.push_back({sn, number, z.SampleFileName});
+  objectCopies_.push_back(z.SampleFileName);
+  runCopies_.push_back(z.SampleFileName);
+  sampleGains_.resize(std::max<size_t>(sampleGains_.size(), static_cast<size_t>(w) + 3), 0.0);
 }
 
 void CXV::AddFantomToneZone(CKontaktStruct& z) {
@@ -267,7 +280,17 @@ void CXV::AddFantomToneZone(CKontaktStruct& z) {
     NoteDropped(z, "its sample file is not a Fantom sample file (smplNNNN.wav)");
     return;
   }
-  const bool stereo = z.wInfo.Channels == 2;
+  // A zone that needs a new multisample when none is left goes with the reason the placing below would
+  // give, before anything reads its sample file (which the driver has not written for such an object).
+  if (objectPatches_.empty() && std::find(msUsed_.begin(), msUsed_.end(), false) == msUsed_.end()) {
+    const bool noPatch = curSlot_ < firstSlot_ ? (firstSlot_ < 0 || firstSlot_ >= kFantomPatchCount)
+                                               : (curTone_ >= 3 && NextInitPatchAfter(curSlot_) < 0);
+    NoteDropped(z, noPatch ? "no patch named INIT PATCH is left" : "all 128 multisamples are in use");
+    return;
+  }
+  // A key entry is stereo exactly when its file has two channels (a zone of one half of a linked pair
+  // plays a mono file).
+  const bool stereo = SampleFileChannels(z.SampleFileName) == 2;
   const int loKey = std::clamp(z.wInfo.LoKey, 0, 127), hiKey = std::clamp(z.wInfo.HiKey, loKey, 127);
   auto writeKeys = [&](int M) {
     for (int k = loKey; k <= hiKey; ++k) {

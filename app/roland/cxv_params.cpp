@@ -20,6 +20,14 @@ int32_t Time(float seconds, int32_t scale) {
   return std::clamp(SecondsToTimeValue(seconds, scale), 0, 127);
 }
 
+// Stores a value clamped to its row's range (stored = shown + bias): the pitch-envelope levels are shown
+// -63..63, so a zone level of 0 becomes -63, not an out-of-range -64.
+void SetSvdParamInRange(ByteBuffer& b, int64_t base, int number, int64_t stored) {
+  if (const SvdParamRow* r = FindSvdParam(number))
+    stored = std::clamp<int64_t>(stored, int64_t{r->minimum} + r->bias, int64_t{r->maximum} + r->bias);
+  SetSvdParam(b, base, number, stored);
+}
+
 int32_t Sens(double x) { return 64 + static_cast<int32_t>(Fix(std::clamp(x, -127.0, 127.0) * 63 / 127)); }
 
 int32_t CLng(double x) { return static_cast<int32_t>(RoundHalfEven(x)); }
@@ -169,7 +177,7 @@ void CXV::ConvertZone(CKontaktStruct& z, ByteBuffer* pt, int64_t patch, int64_t 
     if (z.PitchEnv_Type != 0) {
       CEnv& e = z.GetEnv(kPitchEnv);
       for (int i = 0; i < 4; ++i) SetSvdParam(b, tone, 84 + i, Time(e.T[i + 1], F));
-      for (int i = 0; i < 3; ++i) SetSvdParam(b, tone, 89 + i, e.L[i + 1]);
+      for (int i = 0; i < 3; ++i) SetSvdParamInRange(b, tone, 89 + i, e.L[i + 1]);
     } else {
       SetSvdParam(b, tone, 84, Time(z.PitchEnv_Attack, F));
       SetSvdParam(b, tone, 85, 0);
@@ -177,7 +185,7 @@ void CXV::ConvertZone(CKontaktStruct& z, ByteBuffer* pt, int64_t patch, int64_t 
       SetSvdParam(b, tone, 87, Time(z.PitchEnv_Release, F));
       SetSvdParam(b, tone, 89, 127);
       SetSvdParam(b, tone, 90, 127);
-      SetSvdParam(b, tone, 91, z.PitchEnv_Sustain);
+      SetSvdParamInRange(b, tone, 91, z.PitchEnv_Sustain);
     }
     if (z.OneShot == 1) SetSvdParam(b, tone, 87, Time(20, F));
     if (z.AmpEnv_Type != 0) {
@@ -447,7 +455,7 @@ void CXV::ConvertRhythmKey(CKontaktStruct& z, int64_t key, int W, int note, int3
     if (type != 0) {
       CEnv& e = z.GetEnv(envIndex);
       for (int i = 0; i < 4; ++i) SetSvdParam(b, key, first + i, Time(e.T[i + 1], F));
-      for (int i = 0; i < 3; ++i) SetSvdParam(b, key, first + 5 + i, e.L[i + 1]);
+      for (int i = 0; i < 3; ++i) SetSvdParamInRange(b, key, first + 5 + i, e.L[i + 1]);
     } else {
       SetSvdParam(b, key, first, Time(a, F));
       SetSvdParam(b, key, first + 1, 0);
@@ -455,7 +463,7 @@ void CXV::ConvertRhythmKey(CKontaktStruct& z, int64_t key, int W, int note, int3
       SetSvdParam(b, key, first + 3, Time(rel, F));
       SetSvdParam(b, key, first + 5, 127);
       SetSvdParam(b, key, first + 6, 127);
-      SetSvdParam(b, key, first + 7, sus);
+      SetSvdParamInRange(b, key, first + 7, sus);
     }
   };
   envelope(z.PitchEnv_Type, kPitchEnv, 350, z.PitchEnv_Attack, z.PitchEnv_Decay, z.PitchEnv_Release, z.PitchEnv_Sustain);

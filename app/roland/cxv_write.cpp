@@ -201,7 +201,9 @@ void CXV::RemoveUnnamedCopies() {
   }
 }
 
-void CXV::WriteXV(const std::string& dirPath, const std::string& masterName) {
+void CXV::WriteXV(const std::string& callerDir, const std::string& masterName) {
+  // After a full image the object writes into the folder of the image it fills.
+  const std::string dirPath = XVImageFolder(callerDir);
   FinishSvpImage(svp_, dirPath);
   CompactSvp(dirPath);
   std::string path = (fs::path(dirPath) / (MakeDosFileName(masterName) + ".svd")).string();

@@ -8,6 +8,7 @@
 #include "foundation/log.h"
 #include "foundation/notes.h"
 #include "foundation/numbers.h"
+#include "foundation/paths.h"
 #include "foundation/settings.h"
 #include "roland/cxv.h"
 #include "roland/cxv_services.h"
@@ -25,6 +26,7 @@ int64_t CXV::PtRecordOffset(int64_t index) const {
 
 void CXV::AddXVZone(CKontaktStruct& z) {
   if (xvFull_ || curSlot_ >= kXVPatchCount || firstSlot_ >= kXVPatchCount) {
+    xvOverflow_ = true;
     NoteDropped(z, "the XV-5080 file is full (128 patches)");
     return;
   }
@@ -39,14 +41,20 @@ void CXV::AddXVZone(CKontaktStruct& z) {
   for (int i = 0; i < 16; ++i) pt[i] = static_cast<uint8_t>(name[static_cast<size_t>(i)]);
 
   const int32_t row = z.wInfo.SampleNum;
-  int32_t a = row + z.Side;
-  if (row >= 0 && static_cast<size_t>(row) < waveTable_.size()) {
-    const std::string stem = fs::path(waveTable_[row][0]).stem().string();
+  // The sample entry: the number of the zone's file NNNN.wav (entry NNNN - 1), else of its row's file.
+  auto fileNumber = [](const std::string& path) {
+    const std::string stem = fs::path(path).stem().string();
     if (stem.size() == 4 && stem[0] == '0' && std::all_of(stem.begin(), stem.end(), [](char c) { return c >= '0' && c <= '9'; }))
-      a = std::atoi(stem.c_str()) - 1;
-  }
+      return std::atoi(stem.c_str()) - 1;
+    return -1;
+  };
+  int32_t a = fileNumber(z.SampleFileName);
+  if (a < 0 && row >= 0 && static_cast<size_t>(row) < waveTable_.size()) a = fileNumber(waveTable_[row][0]);
+  if (a < 0) a = row + z.Side;
   ConvertZone(z, &pt, XVPatchOffset(curSlot_), 0, 1);
-  const int channels = z.wInfo.Channels == 2 ? 2 : 1;
+  // Two sample blocks exactly when the entry is the left half of a stereo pair (its right half the next
+  // entry); a zone of one half of a linked pair plays its own mono entry.
+  const int channels = xvPairLefts_.count(a) ? 2 : 1;
   const auto dir = ReadSvpDirectory(svp_);
   for (int c = 0; c < channels; ++c) {
     const int64_t b = 16 * (c + 1);
@@ -55,7 +63,8 @@ void CXV::AddXVZone(CKontaktStruct& z) {
     pt[b + 3] = static_cast<uint8_t>(std::clamp(static_cast<int32_t>(Fix((z.Volume + 96) * 127.0 / 96)), 0, 127));
     const int pan = channels == 2 ? (c == 0 ? -32 : 32) : static_cast<int>(Fix(z.Pan * 32.0 / 127));
     pt[b + 4] = static_cast<uint8_t>(pan & 0xFF);
-    int32_t cents = (row >= 0 && static_cast<size_t>(row) < wavePitchOffsets_.size() ? wavePitchOffsets_[row] : 0) +
+    const int32_t entry = a + c;
+    int32_t cents = (entry >= 0 && static_cast<size_t>(entry) < wavePitchOffsets_.size() ? wavePitchOffsets_[entry] : 0) +
                     100 * z.wInfo.CoarseTune + z.wInfo.FineTune;
     const int64_t sm = dir[kSvpChunkSMP].offset + 16 + static_cast<int64_t>(a + c) * kSvpSampleRecordSize;
     if (a + c >= 0 && svp_.Contains(sm + 45, 1)) cents += 100 * (svp_[sm + 45] - z.wInfo.RootKey);
@@ -116,7 +125,10 @@ void CXV::PlaceXVZone(int lowKey, int highKey, ByteBuffer& pt, int channels, CKo
     }
     if (!done) ++unplaced;
   }
-  if (unplaced > 0) NoteDropped(z, std::to_string(unplaced) + " of its keys found no place in patches up to 128");
+  if (unplaced > 0) {
+    xvOverflow_ = true;
+    NoteDropped(z, std::to_string(unplaced) + " of its keys found no place in patches up to 128");
+  }
 }
 
 bool CXV::CompareField(ByteBuffer& existing, ByteBuffer& incoming, int off, int lo, int hi, int mode,
@@ -208,6 +220,54 @@ bool CXV::ComparePatchLevel(const CKontaktStruct& z, int k) {
   if (GetSvdParam(svd_, p, 330) != static_cast<int32_t>(RoundHalfEven(z.BendUp))) return ShowComparisonFailure("Bend Up");
   if (GetSvdParam(svd_, p, 331) != static_cast<int32_t>(RoundHalfEven(z.BendDown))) return ShowComparisonFailure("Bend Down");
   return true;
+}
+
+std::string CXV::XVImageFolder(const std::string& dirPath) const {
+  return xvImageFolder_.empty() ? dirPath : xvImageFolder_;
+}
+
+void CXV::StartNextXVImage(const std::string& dirPath) {
+  auto folderOf = [](const std::string& dir) {
+    fs::path p = fs::path(dir).lexically_normal();
+    return p.has_filename() ? p : p.parent_path();
+  };
+  // The images are NAME, NAME 2, NAME 3, ... beside each other, each with NAME.svd.
+  const fs::path first = folderOf(dirPath), current = folderOf(XVImageFolder(dirPath));
+  fs::path next;
+  std::error_code ec;
+  for (int n = 2;; ++n) {
+    next = first.parent_path() / (first.filename().string() + " " + std::to_string(n));
+    if (!fs::exists(next, ec)) break;
+  }
+  // The sample files go over first: writing the full image removes those it does not play.
+  const fs::path from = current / "Sample", to = next / "Sample";
+  fs::create_directories(to, ec);
+  if (ec) throw Error(err::kDeviceIO, "cannot create " + to.string() + ": " + ec.message(), "ReturnObject");
+  for (fs::directory_iterator it(from, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (!it->is_regular_file() || LowerAscii(it->path().extension().string()) != ".wav") continue;
+    std::error_code linkError;
+    fs::create_hard_link(it->path(), to / name, linkError);
+    if (linkError) {
+      std::error_code copyError;
+      fs::copy_file(it->path(), to / name, fs::copy_options::overwrite_existing, copyError);
+      if (copyError)
+        throw Error(err::kDeviceIO, "cannot copy " + it->path().string() + ": " + copyError.message(), "ReturnObject");
+    }
+  }
+  const std::string imageName = first.filename().string();
+  WriteLog("The XV-5080 image " + (current / imageName).string() + " is full (128 patches); the next image is " +
+           next.string());
+  WriteFiles(current.string(), imageName);
+  ++DuplicateCtr;
+  svd_ = xvFreshSvd_;
+  svp_ = xvFreshSvp_;
+  curSlot_ = firstSlot_ = xvFreshSlot_;
+  perfSlot_ = 0;
+  xvFull_ = false;
+  usedPatchNames_ = UsedNames{};
+  usedPerfNames_ = UsedNames{};
+  xvImageFolder_ = WithSlash(next.string());
 }
 
 }  // namespace velunor::roland

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
+#include <cstring>
 #include <cstdio>
 #include <map>
 
@@ -322,12 +324,14 @@ void GetNextFantomSampleNumber(const std::string& folder, int32_t& number, int32
 void FantomSampleNumbers::SetFolder(std::string folder) {
   folder_ = std::move(folder);
   last_ = -1;
+  floor_ = 0;
 }
 
 int32_t FantomSampleNumbers::Take(int32_t channels) {
   if (last_ < 0) GetNextFantomSampleNumber(folder_, last_, 10);
   if (FileExists(WithSlash(folder_) + FantomSampleName(last_ + 1) + ".wav"))
     GetNextFantomSampleNumber(folder_, last_, 10);
+  last_ = std::max(last_, floor_);
   const int32_t number = last_ + 1;
   last_ += std::max<int32_t>(1, channels);
   return number;
@@ -427,17 +431,18 @@ SampleFileOutput::SampleFileOutput(std::string target) : target_(std::move(targe
   std::string pattern = folder + "." + FileNameOf(target_) + ".XXXXXX";
   std::vector<char> buf(pattern.begin(), pattern.end());
   buf.push_back('\0');
-  int fd = ::mkstemp(buf.data());
+  int fd = ::mkostemp(buf.data(), O_CLOEXEC);
   if (fd < 0) throw Error(errno == ENOSPC ? err::kDiskFull : err::kPathFileAccess,
                           "cannot create a file in " + folder, "SampleFileOutput", errno);
-  ::close(fd);
   temp_ = buf.data();
   file_ = GetFreeFileNumber();
   if (file_ == 0) {
+    ::close(fd);
     ::unlink(temp_.c_str());
     throw Error(err::kTooManyFiles, "Too many files", "SampleFileOutput");
   }
-  OpenFileNumber(file_, temp_, FileMode::ReadWrite);
+  // The writers reach the file through its number: the descriptor mkstemp opened serves, not a second one.
+  AdoptFileNumber(file_, fd);
 }
 
 SampleFileOutput::~SampleFileOutput() {
@@ -484,14 +489,28 @@ void ShowExtractionError(const Error& e, const std::string& sourceName, const st
 
 // ---- Sample data ------------------------------------------------------------------------------------------
 void ConvertTo16Bit(ByteBuffer& data, SampleInfo& r, bool bigEndian, bool unsigned8) {
-  if (r.Bits == 16 || r.Bits == 0) return;
+  if ((r.Bits == 16 && !r.FloatData) || r.Bits == 0) return;
   const int n = (r.Bits + 7) / 8;
   const int64_t count = static_cast<int64_t>(data.size()) / n;
   ByteBuffer out(static_cast<size_t>(count * 2));
   for (int64_t i = 0; i < count; ++i) {
     const int64_t p = i * n;
     int32_t v;
-    if (n == 1) {
+    if (r.FloatData && (n == 4 || n == 8)) {
+      // Full scale is +-1.0; louder values clip, NaN is silence.
+      uint64_t bits = 0;
+      for (int k = 0; k < n; ++k) bits = (bits << 8) | data[bigEndian ? p + k : p + n - 1 - k];
+      double x;
+      if (n == 4) {
+        const uint32_t b32 = static_cast<uint32_t>(bits);
+        float f;
+        std::memcpy(&f, &b32, 4);
+        x = f;
+      } else {
+        std::memcpy(&x, &bits, 8);
+      }
+      v = std::isnan(x) ? 0 : static_cast<int32_t>(std::clamp(std::nearbyint(x * 32768.0), -32768.0, 32767.0));
+    } else if (n == 1) {
       v = unsigned8 ? (static_cast<int32_t>(data[p]) - 128) * 256 : static_cast<int8_t>(data[p]) * 256;
     } else {
       // The top two bytes of the sample are its 16-bit value (truncation toward minus infinity of the
@@ -505,6 +524,7 @@ void ConvertTo16Bit(ByteBuffer& data, SampleInfo& r, bool bigEndian, bool unsign
   }
   data = std::move(out);
   r.Bits = 16;
+  r.FloatData = false;
   r.FrameSize = 2 * std::max<int32_t>(1, r.Channels);
   r.DataSize = static_cast<int32_t>(data.size());
 }

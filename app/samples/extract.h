@@ -24,6 +24,7 @@
 // destination folder (SafeChildPath).
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -166,10 +167,13 @@ class FantomSampleNumbers {
   // The NNNN of the file "smplNNNN.wav" for a new file of the given channels; its numbers count as taken.
   int32_t Take(int32_t channels);
   void Forget() { last_ = -1; }
+  // Numbers up to n count as taken, also while their files are not written yet.
+  void TakenUpTo(int32_t n) { floor_ = std::max(floor_, n); }
 
  private:
   std::string folder_;
   int32_t last_ = -1;  // the last number taken or counted; -1 until the folder is counted
+  int32_t floor_ = 0;
 };
 // folder/prefix + "SL" + nnn + ".ebl" for the first free n of 1..999; "" when all exist.
 std::string GetNextEblSampleName(const std::string& folder, const std::string& prefix, int32_t& number);

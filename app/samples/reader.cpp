@@ -10,6 +10,7 @@
 #include "foundation/identify.h"
 #include "foundation/log.h"
 #include "foundation/names.h"
+#include "foundation/paths.h"
 #include "samples/filetypes.h"
 #include "samples/riffwalk.h"
 
@@ -112,7 +113,8 @@ void ResolveMarkers(const ByteBuffer& mark, bool haveIds, int32_t beginId, int32
     return std::nullopt;
   };
   if (auto p = find(beginId)) r.LS = *p;
-  if (auto p = find(endId)) r.LE = *p;
+  // The end marker lies after the loop's last frame; LE is that frame.
+  if (auto p = find(endId)) r.LE = std::max(r.LS, *p - 1);
   if (beginId != 2 && endId != 2)
     if (auto p = find(2)) r.SS = *p;
 }
@@ -137,11 +139,36 @@ void ReadRlnd(const ByteBuffer& c, SampleInfo& r) {
   r.RootKey = c[197];
 }
 
+// c: the chunk from its id, at least 24 bytes (48 for the extensible form's sub-format).
 void ReadFmt(const ByteBuffer& c, int64_t pos, SampleInfo& r) {
   r.SampleRate = GetLE(c, 12);
   r.Channels = c[10];
   r.Bits = c[22];
   r.fmtChunkStart = static_cast<int32_t>(pos);
+  int32_t format = GetWordLE(c, 8);
+  if (format == 0xFFFE && c.Contains(32, 2)) format = GetWordLE(c, 32);  // extensible: the sub-format's tag
+  r.FloatData = format == 3;
+  if (r.FloatData && r.Bits != 32 && r.Bits != 64)
+    ThrowFormat("unsupported floating-point sample size: " + std::to_string(r.Bits) + " bits");
+}
+
+// The compression type of an AIFF-C COMM chunk (c from the chunk's id): NONE and twos are big-endian
+// integers, sowt little-endian integers, fl32/fl64 big-endian IEEE floats.
+void ReadAifcCompression(const ByteBuffer& c, uint32_t size, SampleInfo& r) {
+  if (size < 22 || !c.Contains(26, 4)) return;  // a plain AIFF COMM chunk
+  const std::string kind = riff::TagAt(c, 26);
+  const std::string lower = LowerAscii(kind);
+  if (lower == "none" || kind == "twos") {
+    r.Interleave = 2;
+  } else if (kind == "sowt") {
+    r.Interleave = 1;
+  } else if (lower == "fl32" || lower == "fl64") {
+    r.Interleave = 2;
+    r.FloatData = true;
+    r.Bits = lower == "fl32" ? 32 : 64;
+  } else {
+    ThrowFormat("unsupported AIFF-C compression \"" + kind + "\"");
+  }
 }
 
 bool IsS5000Smpl(const ByteBuffer& c) { return GetLE(c, 8) == 0x01000047 && GetLE(c, 12) == 94; }
@@ -190,7 +217,8 @@ void WalkWavFile(Source& src, SampleInfo& r) {
     } else if (tag == "RLND") {
       ReadRlnd(src.ReadUpTo(c, std::max<int64_t>(load, 198)), r);
     } else if (tag == "fmt") {
-      ReadFmt(src.Read(c, 24), c, r);
+      if (!src.Has(c, 24)) ThrowFormat("truncated fmt chunk");
+      ReadFmt(src.ReadUpTo(c, std::clamp<int64_t>(load, 24, 48)), c, r);
     } else if (tag == "data") {
       r.DataChunkStart = static_cast<int32_t>(c);
       r.DataStart = static_cast<int32_t>(c + 8);
@@ -226,11 +254,13 @@ void WalkAiffFile(Source& src, SampleInfo& r) {
     } else if (tag == "MARK") {
       if (size > 2) mark = src.ReadUpTo(c, load);
     } else if (tag == "COMM") {
-      const ByteBuffer ch = src.Read(c, 26);
+      const ByteBuffer ch = src.ReadUpTo(c, std::max<int64_t>(26, std::min<int64_t>(load, 30)));
+      if (ch.size() < 26) ThrowFormat("truncated COMM chunk");
       r.Channels = ch[9];
       r.Bits = ch[15];
       r.fmtChunkStart = static_cast<int32_t>(c);
       r.SampleRate = riff::GetExtendedRate(ch, 16);
+      ReadAifcCompression(ch, size, r);
     } else if (tag == "SSND") {
       const ByteBuffer ch = src.Read(c, 16);
       const int64_t o = GetDWordBE(ch, 8);
@@ -290,7 +320,7 @@ void ParseWavBuffer(const ByteBuffer& b, SampleInfo& r, int64_t start) {
     } else if (tag == "RLND") {
       ReadRlnd(b.Slice(c, std::min<int64_t>(int64_t{size} + 8, static_cast<int64_t>(b.size()) - c)), r);
     } else if (tag == "fmt") {
-      ReadFmt(b.Slice(c, 24), c, r);
+      ReadFmt(b.Slice(c, std::max<int64_t>(24, std::min<int64_t>({int64_t{size} + 8, 48, static_cast<int64_t>(b.size()) - c}))), c, r);
       r.FrameSize = b[c + 20];
     } else if (tag == "data") {
       r.DataChunkStart = static_cast<int32_t>(c);
@@ -345,6 +375,7 @@ void ParseAiffBuffer(const ByteBuffer& b, SampleInfo& r, int64_t start) {
       r.Bits = static_cast<uint8_t>(GetWordBE(b, c + 14));
       r.SampleRate = riff::GetExtendedRate(b, c + 16);
       r.fmtChunkStart = static_cast<int32_t>(c);
+      ReadAifcCompression(b.Slice(c, std::min<int64_t>(avail, 30)), size, r);
     } else if (tag == "SSND") {
       const int64_t o = GetDWordBE(b, c + 8);
       r.DataSize = static_cast<int32_t>(std::clamp<int64_t>(int64_t{size} - 8 - o, 0, 0x7FFFFFFF));
@@ -591,6 +622,11 @@ void ParseSampleHeader(const ByteBuffer& b, SampleInfo& r, int32_t fileType, int
   ClampLoopEnd(r);
 }
 
+bool IsReadableSampleType(int32_t t) {
+  return t == sft::kWav || t == sft::kAiff || t == sft::kRecycle || t == sft::kMpc || t == sft::kKorgSample ||
+         t == sft::kEmulatorX || t == sft::kFusion || t == sft::kPulsar;
+}
+
 bool GetWAVInfo(const std::string& name, const ByteBuffer& buffer, SampleInfo& r, int32_t& fileType,
                 int32_t& chunkPos) {
   if (name.empty()) {
@@ -638,6 +674,8 @@ bool GetWAVInfo(const std::string& name, const ByteBuffer& buffer, SampleInfo& r
         default: break;
       }
     }
+    if (IsReadableSampleType(fileType) && r.DataSize <= 0)
+      ThrowFormat("the sample file " + name + " holds no sample data");
     if (r.DataSize != 0) {
       r.SE = FramesOf(r);
     } else {

@@ -30,6 +30,10 @@ inline bool GetWAVInfo(const std::string& name, SampleInfo& record) {
   return GetWAVInfo(name, ByteBuffer{}, record, type, pos);
 }
 
+// True for the file types whose header a file read understands (others get the defaults). A file of one
+// of these types without sample data is a failure.
+bool IsReadableSampleType(int32_t fileType);
+
 // The buffer form (throws velunor::Error on a truncated or malformed image).
 void ParseSampleHeader(const ByteBuffer& buffer, SampleInfo& record, int32_t fileType, int32_t chunkPos);
 

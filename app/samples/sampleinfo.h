@@ -53,6 +53,7 @@ struct SampleInfo {
   uint8_t LoVel = 0;
   uint8_t HiVel = 0;
   uint8_t Interleave = 0;  // 1 little-endian data, 2 big-endian
+  bool FloatData = false;  // IEEE floating-point samples (Bits 32 or 64) rather than integers
   int32_t CoarseTune = 0;
   int32_t FineTune = 0;
   int32_t LoopFraction = 0;

@@ -47,15 +47,6 @@ bool KeepsWideSamples(int32_t t, int32_t flavour) {
   return (t == sft::kWav || t == sft::kAiff) && flavour != sft::kXv5080 && flavour != sft::kFantom;
 }
 
-bool IsFloatWav(const ByteBuffer& image) {
-  if (!image.Contains(0, 12) || image.Slice(0, 4).ToString() != "RIFF") return false;
-  const int64_t fmt = FindChunk(image, "fmt", 12, false);
-  if (fmt == 0 || !image.Contains(fmt + 8, 2)) return false;
-  const int32_t tag = GetWordLE(image, fmt + 8);
-  if (tag == 0xFFFE && image.Contains(fmt + 32, 2)) return GetWordLE(image, fmt + 32) == 3;
-  return tag == 3;
-}
-
 // The first free "NNNN.wav" in the folder from number from on.
 int32_t FirstFreeNumber(const std::string& folder, int32_t from) {
   for (int32_t n = std::max(1, from); n <= 9999; ++n) {
@@ -243,12 +234,18 @@ bool ReadSource(std::string& source, const std::string& second, int32_t targetTy
   // WAV, AIFF and the fixed-header formats: the data from DataStart, in 16 bits where the target needs it.
   if (r.DataSize > 0) {
     const bool toSixteen = (r.Bits != 16 && r.Bits != 0 && !KeepsWideSamples(targetType, flavour)) ||
-                           (k == ".wav" && IsFloatWav(w.image)) || (targetType == 350 && r.Bits != 16);
-    if (toSixteen && (k == ".wav" || k == ".aif")) ConvertImageTo16Bit(w.image, r);
+                           r.FloatData || (targetType == 350 && r.Bits != 16);
+    // Whole WAV and AIFF images convert with their headers; floating-point AIFF data (which the image
+    // routine refuses) and the fixed-header formats convert as data.
+    const bool image = (k == ".wav" || (k == ".aif" && !r.FloatData));
+    if (toSixteen && image) {
+      ConvertImageTo16Bit(w.image, r);
+      r.FloatData = false;
+    }
     if (!w.image.Contains(r.DataStart, r.DataSize))
       ThrowRange("the sample data does not fit the file", "SingleSampleConvert");
     w.data = w.image.Slice(r.DataStart, r.DataSize);
-    if (toSixteen && k != ".wav" && k != ".aif") ConvertTo16Bit(w.data, r, r.Interleave == 2, w.littleFamily);
+    if (toSixteen && !image) ConvertTo16Bit(w.data, r, r.Interleave == 2, w.littleFamily);
   }
   return true;
 }

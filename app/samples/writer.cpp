@@ -250,7 +250,8 @@ int32_t AiffHeader(ByteBuffer& header, SampleInfo& r, int32_t flavour) {
     h.append(appl);
   }
   const int64_t mark = static_cast<int64_t>(h.size());
-  if (HasLoop(r)) AddAiffMarker(h, mark, r.LS, r.LE);
+  // The end marker sits after the loop's last frame (LE).
+  if (HasLoop(r)) AddAiffMarker(h, mark, r.LS, r.LE + 1);
   if (r.SS > 0) AddAiffMarker(h, mark, r.SS, -1);
   if (!r.Comment.empty()) {
     const int64_t x = (static_cast<int64_t>(r.Comment.size()) + 1) / 2 * 2;

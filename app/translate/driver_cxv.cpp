@@ -50,6 +50,8 @@ class CxvOutput : public OutputObject {
   std::vector<std::string> UnusedSampleFiles(const std::vector<std::string>& files) override {
     return cxv_.UnnamedSampleFiles(files);
   }
+  bool CanPlaceObject() override { return cxv_.CanPlaceObject(); }
+  void ReserveSampleNumbers(int32_t upTo) override { cxv_.ReserveSampleNumbers(upTo); }
 
  private:
   roland::CXV cxv_;

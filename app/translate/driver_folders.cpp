@@ -129,4 +129,37 @@ std::string GetTargetSampleFolder(const std::string& destFolder, int32_t t, cons
   return folder;
 }
 
+namespace {
+std::string NormalFolder(const std::string& folder) {
+  std::filesystem::path p = std::filesystem::path(folder).lexically_normal();
+  if (!p.has_filename()) p = p.parent_path();
+  return p.string();
+}
+}  // namespace
+
+void FolderSnapshot::Take(const std::string& folder) {
+  namespace fs = std::filesystem;
+  const std::string f = NormalFolder(folder);
+  listed.insert(f);
+  std::error_code ec;
+  for (fs::directory_iterator it(f, ec), end; !ec && it != end; it.increment(ec))
+    entries.insert(it->path().lexically_normal().string());
+}
+
+void RemoveFoldersMade(const std::vector<std::string>& folders, const std::vector<std::string>& files,
+                       const FolderSnapshot& before) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  for (const std::string& f : files) fs::remove(f, ec);
+  for (const std::string& folder : folders) {
+    if (folder.empty()) continue;
+    const fs::path p = NormalFolder(folder);
+    if (!before.listed.count(p.parent_path().string()) || before.entries.count(p.string())) continue;
+    if (!fs::is_directory(p, ec) || !fs::is_empty(p, ec)) continue;
+    fs::remove(p, ec);
+    if (ec) WriteLog("The folder " + p.string() + " made for the failed translation could not be removed: " + ec.message());
+    else WriteLog("The folder " + p.string() + " made for the failed translation was removed");
+  }
+}
+
 }  // namespace velunor

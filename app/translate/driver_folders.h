@@ -10,7 +10,9 @@
 #pragma once
 
 #include <cstdint>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "foundation/bytebuffer.h"
 
@@ -21,5 +23,18 @@ std::string GetEXSDir(const std::string& objectPath, ByteBuffer& sourceBuffer, s
 
 std::string GetTargetSampleFolder(const std::string& destFolder, int32_t targetType, const std::string& objectName,
                                   const std::string& baseFolder);
+
+// What a destination held before a translation made its folders: the folders listed and their entries
+// (paths normalized, without a trailing '/').
+struct FolderSnapshot {
+  std::set<std::string> listed, entries;
+  void Take(const std::string& folder);
+};
+
+// Undoing a failed translation: the files given (those this run wrote) are removed, then each folder given
+// (deepest first) that the snapshot shows as new (its parent was listed without it) and that is then empty.
+// Nothing else is touched.
+void RemoveFoldersMade(const std::vector<std::string>& folders, const std::vector<std::string>& files,
+                       const FolderSnapshot& before);
 
 }  // namespace velunor

@@ -187,11 +187,13 @@ std::optional<std::string> TranslationFinishedLabel(int32_t t) {
   }
 }
 
-void ShowTranslationFinished(int32_t targetType, const std::string& name, bool show) {
+void ShowTranslationFinished(int32_t targetType, const std::string& name, bool show, const std::string& note) {
+  if (!note.empty()) WriteLog(note);
   if (!show) return;
   const auto label = TranslationFinishedLabel(targetType);
   if (!label) return;
-  Ask("Finished converting \"" + name + "\" to " + *label + " format.", kOKOnly, "");
+  Ask("Finished converting \"" + name + "\" to " + *label + " format." + (note.empty() ? "" : "\r\n\r\n" + note),
+      kOKOnly, "");
 }
 
 std::string TargetDisplayName(int32_t targetType) {
@@ -260,6 +262,7 @@ void ReportTranslationError(const std::string& driverName, const std::string& fo
                             const std::string& objectPath, const std::string& objectName, const Error& e) {
   WriteLog(driverName + " Error; Last Error: " + std::to_string(e.systemError()) +
            "  Description: " + e.description());
+  NoteReportedError(e.description());
   Ask("There was an error converting " + objectPath + " to " + formatName + " format.\r\n\r\n" +
           ErrorReportText(objectName) + "\r\n\r\nError: " + std::to_string(e.number()),
       kOKOnly | kCritical, "Translation Error");

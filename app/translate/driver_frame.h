@@ -53,8 +53,9 @@ void SelectSourceObjects(const std::vector<std::string>& selection, const std::s
 void GetTargetExtensionAndStatus(int32_t targetType, std::string& extension, std::string& status);
 // The closing message's label of a target; nullopt for types that show no closing message.
 std::optional<std::string> TranslationFinishedLabel(int32_t targetType);
-// "Finished converting "name" to <label> format." when show is set and the target has a label.
-void ShowTranslationFinished(int32_t targetType, const std::string& name, bool show);
+// "Finished converting "name" to <label> format." when show is set and the target has a label; a note
+// (what was left out) follows on its own paragraph.
+void ShowTranslationFinished(int32_t targetType, const std::string& name, bool show, const std::string& note = {});
 // A name for the target in messages: its closing label, else its extension, else "file type N".
 std::string TargetDisplayName(int32_t targetType);
 

@@ -48,6 +48,12 @@ class OutputObject {
     (void)files;
     return {};
   }
+  // Between objects: false when the object is sure to refuse the next object whatever its zones (it has
+  // no room left), so that the driver need not write that object's samples. By default true.
+  virtual bool CanPlaceObject() { return true; }
+  // Sample numbers up to upTo belong to sample files the driver named in the wave map and writes later;
+  // files the object makes itself take numbers above them. By default nothing to do.
+  virtual void ReserveSampleNumbers(int32_t upTo) { (void)upTo; }
 };
 
 // The factory that CreateOutputObject uses, and the target types its objects write. A writer library
@@ -92,6 +98,11 @@ class TraceOutput : public OutputObject {
   void SetForcePerformanceWrite(bool on) override;
   void SetEraseTempSamples(bool on) override;
   std::vector<std::string> UnusedSampleFiles(const std::vector<std::string>& files) override;
+  // Passed on without a trace line: they ask and prepare, they do not change what is written.
+  bool CanPlaceObject() override { return !inner_ || inner_->CanPlaceObject(); }
+  void ReserveSampleNumbers(int32_t upTo) override {
+    if (inner_) inner_->ReserveSampleNumbers(upTo);
+  }
 
  private:
   std::unique_ptr<OutputObject> inner_;  // may be empty: the trace alone

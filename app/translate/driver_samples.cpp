@@ -68,18 +68,69 @@ int32_t TargetSampleNameLimit(int32_t t, int32_t channels, bool macNameLengths) 
   return 0;
 }
 
-std::string ConvertSampleFile(const std::string& source, const std::string& folder, int32_t fileType,
-                              int32_t flavour) {
-  SampleInfo record;
+namespace {
+// The sample data of a file as 16-bit little-endian frames; the record follows.
+ByteBuffer LoadAs16BitLE(const std::string& source, SampleInfo& record) {
   if (!GetWAVInfo(source, record))
     throw Error(err::kFileNotFound, "The sample " + source + " could not be read", "ConvertSampleFile");
   ByteBuffer data = sfio::LoadRange(source, record.DataStart, record.DataSize);
-  if (record.Bits != 16) ConvertTo16Bit(data, record, record.Interleave == 2);
-  else if (record.Interleave == 2)
+  // 8-bit data is unsigned in a WAV and signed in an AIFF; the 16-bit result keeps the source's byte order.
+  if (record.Bits != 16 || record.FloatData)
+    ConvertTo16Bit(data, record, record.Interleave == 2, record.Interleave != 2);
+  if (record.Interleave == 2)
     for (size_t i = 0; i + 1 < data.size(); i += 2) std::swap(data[static_cast<int64_t>(i)], data[static_cast<int64_t>(i + 1)]);
   record.Interleave = 1;
   record.DataSize = static_cast<int32_t>(data.size());
+  return data;
+}
 
+void WriteConverted(const std::string& target, SampleInfo& record, ByteBuffer data, int32_t fileType,
+                    int32_t flavour, int32_t option = 0) {
+  ByteBuffer header, chunk;
+  WriteSampleHeader(header, chunk, 2, record, fileType, flavour);
+  SampleFileOutput out(target);
+  int32_t after = 0;
+  WriteSampleData(target, out.file(), record, header, data, chunk, fileType, after, option);
+  out.Commit();
+}
+}  // namespace
+
+std::string ConvertXVSampleFiles(const std::string& source, const std::string& folder, int32_t& filesWritten,
+                                 int32_t& channels) {
+  SampleInfo record;
+  const ByteBuffer data = LoadAs16BitLE(source, record);
+  channels = record.Channels == 2 ? 2 : 1;
+  if (record.Channels > 2)
+    throw Error(err::kBadFormat, source + " has " + std::to_string(record.Channels) + " channels", "ConvertSampleFile");
+  std::vector<ByteBuffer> halves(static_cast<size_t>(channels));
+  if (channels == 1) {
+    halves[0] = data;
+  } else {
+    const int64_t frames = static_cast<int64_t>(data.size()) / 4;
+    for (auto& h : halves) h = ByteBuffer(static_cast<size_t>(frames * 2));
+    for (int64_t f = 0; f < frames; ++f)
+      for (int c = 0; c < 2; ++c) {
+        halves[static_cast<size_t>(c)][2 * f] = data[4 * f + 2 * c];
+        halves[static_cast<size_t>(c)][2 * f + 1] = data[4 * f + 2 * c + 1];
+      }
+    record.Channels = 1;
+    record.FrameSize = 2;
+    record.DataSize = static_cast<int32_t>(halves[0].size());
+  }
+  std::string first;
+  for (const ByteBuffer& h : halves) {
+    const std::string target = WithSlash(folder) + Pad4(++filesWritten) + ".wav";
+    // Option code 6: the data gets the Roland emphasis the XV-5080 expects.
+    WriteConverted(target, record, h, 198, 237, 6);
+    if (first.empty()) first = target;
+  }
+  return first;
+}
+
+std::string ConvertSampleFile(const std::string& source, const std::string& folder, int32_t fileType,
+                              int32_t flavour) {
+  SampleInfo record;
+  const ByteBuffer data = LoadAs16BitLE(source, record);
   std::string target;
   if ((flavour & 0x1FF) == 305) {
     int32_t last = 0;
@@ -88,12 +139,7 @@ std::string ConvertSampleFile(const std::string& source, const std::string& fold
   } else {
     target = SafeChildPath(folder, StripExtension(FileNameOf(source)) + FileTypeExtension(fileType));
   }
-  ByteBuffer header, chunk;
-  WriteSampleHeader(header, chunk, 2, record, fileType, flavour & 0x1FF);
-  SampleFileOutput out(target);
-  int32_t after = 0;
-  WriteSampleData(target, out.file(), record, header, data, chunk, fileType, after, 0);
-  out.Commit();
+  WriteConverted(target, record, data, fileType, flavour & 0x1FF);
   return target;
 }
 
@@ -144,9 +190,19 @@ int32_t ConvertSampleForTarget(SamplePrep& p, const std::string& samplePath) {
   const int32_t t = p.targetType;
   if (IsFantomFile(t)) {
     p.waveMap.Set(row, 3, ConvertSingleFile(samplePath, GetTargetSampleFileType(t), p.sampleFolder, 8497));
-  } else if (t == 237 || t == 211 || t == 202 || IsKurzweilFile(t) || IsUnityFile(t) || t == 279 || t == 346 ||
-             t == 203 || t == 221 || t == 345) {
-    p.waveMap.Set(row, 3, ConvertSingleFile(samplePath, 198, p.sampleFolder, t == 237 || t == 211 ? 237 : 0));
+  } else if (t == 237) {
+    // The XV-5080 plays mono files numbered NNNN.wav in the order of its sample entries; a stereo sample
+    // becomes its left and right halves under two numbers, marked "2" in column 4 of the map handed over.
+    int32_t channels = 1;
+    p.waveMap.Set(row, 3, ConvertXVSampleFiles(samplePath, p.sampleFolder, p.xvFilesWritten, channels));
+    p.xvChannels.resize(static_cast<size_t>(row) + 1, 1);
+    p.xvChannels[static_cast<size_t>(row)] = channels;
+  } else if (t == 211) {
+    // The XV-5080 header under the sample's own name (the single conversion would number the file).
+    p.waveMap.Set(row, 3, ConvertSampleFile(samplePath, p.sampleFolder, 198, 237));
+  } else if (t == 202 || IsKurzweilFile(t) || IsUnityFile(t) || t == 279 || t == 346 || t == 203 || t == 221 ||
+             t == 345) {
+    p.waveMap.Set(row, 3, ConvertSingleFile(samplePath, 198, p.sampleFolder));
   } else {
     // The other converting targets have no sample writer here; the entry keeps the source file.
     p.waveMap.Set(row, 3, samplePath);

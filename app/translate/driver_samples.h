@@ -38,6 +38,9 @@ struct SamplePrep {
   int32_t sourceType = 0;
   bool relocate = true;
   bool noWavRelocate = true;
+  // XV-5080: the NNNN.wav files written so far, and the channels of each entry's source.
+  int32_t xvFilesWritten = 0;
+  std::vector<int32_t> xvChannels;
 };
 
 // Prepares one sample (converting targets: ConvertSampleForTarget; referencing targets: relocated, copied
@@ -54,6 +57,11 @@ std::set<std::string> FilesInFolder(const std::string& folder);
 void RemoveUnusedSampleFiles(OutputObject& out, const WaveMap& map, size_t column, int32_t targetType,
                              const std::set<std::string>& before);
 
+// Converts one sample file into XV-5080 sample files folder/NNNN.wav (NNNN = filesWritten + 1, on): a mono
+// file, or the left and right halves of a stereo one. Returns the first file's path; channels gets the
+// source's channel count.
+std::string ConvertXVSampleFiles(const std::string& source, const std::string& folder, int32_t& filesWritten,
+                                 int32_t& channels);
 // Converts one sample file into the folder as the file type and header flavour say; returns the written
 // path. The Fantom flavour (305) names the file smplNNNN.wav with the folder's next free number (a stereo
 // file takes two numbers). The file appears complete or not at all.

@@ -5,6 +5,7 @@
 #include "formats/giga/extractors.h"
 #include "formats/giga/gigread.h"
 #include "formats/giga/soundfont.h"
+#include "foundation/filetypes.h"
 #include "foundation/fileedit.h"
 #include "foundation/files.h"
 #include "foundation/folders.h"
@@ -34,8 +35,36 @@ constexpr int32_t kLayers = 16;
 int32_t SampleStepOption(int32_t t, int32_t& fileType) {
   fileType = 198;
   if (IsFantomFile(t)) return 10;
-  if (t == 237 || t == 211) return 6;
+  if (t == ft::kXv5080 || t == ft::kRolandImage) return 6;
   return 0;
+}
+
+// Writes the deferred sample files that the zones name (rowOfFile: the wave-map row of each deferred file);
+// true when one of them turned out unreadable (its row is emptied), so that the zones are made again.
+bool WritePendingSamples(const std::vector<CKontaktStruct>& zones, const WaveMap& waveMap,
+                         giga::DeferredSampleWrites& pending, const std::map<std::string, size_t>& rowOfFile) {
+  bool emptied = false;
+  auto writeFile = [&](const std::string& path) {
+    const auto file = rowOfFile.find(path);
+    if (file == rowOfFile.end()) return;
+    const auto it = pending.writes.find(file->second);
+    if (it == pending.writes.end()) return;
+    const auto write = std::move(it->second);
+    pending.writes.erase(it);
+    write();
+    emptied = emptied || waveMap.Get(file->second, 0).empty();
+  };
+  for (const CKontaktStruct& zone : zones) {
+    writeFile(zone.SampleFileName);
+    // A stereo zone plays its file and, as the right half, the file of the next Fantom sample number.
+    const fs::path left(zone.SampleFileName);
+    const std::string stem = left.stem().string();
+    if (zone.wInfo.Channels == 2 && stem.size() == 8 && stem.starts_with("smpl") &&
+        std::all_of(stem.begin() + 4, stem.end(), [](char c) { return c >= '0' && c <= '9'; }))
+      writeFile((left.parent_path() / (FantomSampleName(std::stoi(stem.substr(4)) + 1) + left.extension().string()))
+                    .string());
+  }
+  return emptied;
 }
 
 // The zone grid of one object: each zone pair in the first free layer of its key x velocity rectangle
@@ -102,6 +131,11 @@ int32_t SoundFontToEXS(const std::string& sourcePath, std::string& destPath, int
   } status;
   int32_t result = kDriverDone;
   std::string name, target;
+  // What a failure before any object was taken undoes: the folders this run made.
+  std::string madeOut, madeSamples;
+  FolderSnapshot foldersBefore;
+  std::vector<std::string> written;  // sample files the sample step wrote
+  bool anyAccepted = false;  // an object the output object took (it refuses one that does not fit)
   try {
     bool km = false, mm = false;
     ReadMultisOptions(km, mm);
@@ -137,6 +171,7 @@ int32_t SoundFontToEXS(const std::string& sourcePath, std::string& destPath, int
                                                        : StripExtension(fs::path(sourcePath).filename().string());
     const bool device = IsDevicePath(destPath);
     std::string folderName = name;
+    if (!device) foldersBefore.Take(destPath);
     const std::string outFolder =
         device ? GetTempFolder()
                : WithSlash(GetEXSDir(sourcePath, image, folderName, kSourceType, targetType, uniqueMode, destPath));
@@ -149,8 +184,13 @@ int32_t SoundFontToEXS(const std::string& sourcePath, std::string& destPath, int
         throw Cancelled();
       }
     }
+    if (!device) {
+      foldersBefore.Take(outFolder);
+      madeOut = outFolder;
+    }
     const std::string sampleFolder =
         device ? outFolder : GetTargetSampleFolder(outFolder, targetType, name, destPath);
+    if (!device) madeSamples = sampleFolder;
     ShowStatus(1, "Translating SoundFont (" + name + ")" + statusText, true);
     status.open = true;
 
@@ -165,16 +205,29 @@ int32_t SoundFontToEXS(const std::string& sourcePath, std::string& destPath, int
     std::string folder = WithSlash(sampleFolder);
     const std::set<std::string> before = FilesInFolder(folder);
     int32_t t = targetType;
-    const int32_t step =
-        giga::ExtractSoundFontSamples(sourcePath, image, 2, folder, waveMap, t, ExtractOptions::Number(option));
+    // Fantom sample files are named now and written object by object, only for objects the output object
+    // has room for: no file is written only to be removed again.
+    giga::DeferredSampleWrites pending;
+    const bool deferred = option == 10;
+    const int32_t step = giga::ExtractSoundFontSamples(sourcePath, image, 2, folder, waveMap, t,
+                                                       ExtractOptions::Number(option), deferred ? &pending : nullptr);
+    for (size_t row : waveMap.FilledRows()) {
+      const std::string& f = waveMap.Get(row, 0);
+      if (!f.empty() && !before.count(fs::path(f).lexically_normal().string())) written.push_back(f);
+    }
     if (step != kExtractWritten) {
       result = step == kExtractCancelled ? kDriverStop : step;
       throw Cancelled();
     }
     // The new sample files are durable before any output file names them.
-    SyncFolderFileSystem(folder);
+    if (!deferred) SyncFolderFileSystem(folder);
     std::vector<int32_t> mods;
     if (IsRolandFile(targetType) || IsWaveListTarget(targetType)) out->AddWaves(waveMap, mods);
+    std::map<std::string, size_t> rowOfFile;
+    if (deferred) {
+      out->ReserveSampleNumbers(pending.lastFantomNumber);
+      for (const auto& [row, write] : pending.writes) rowOfFile.emplace(waveMap.Get(row, 0), row);
+    }
 
     const bool byInstrument = presetPosition <= 0 && GetOptionInt("SFPreference", 0) != 0;
     // Objects: presets (or instruments) in file order, each with its zone pairs.
@@ -193,7 +246,6 @@ int32_t SoundFontToEXS(const std::string& sourcePath, std::string& destPath, int
       names[key] = byInstrument ? p.instrumentName : p.presetName;
     }
     bool warned = false;
-    bool anyAccepted = false;  // an object the output object took (it refuses one that does not fit)
     int32_t lastAnswer = 0;
     size_t done = 0;
     for (auto& [key, list] : objects) {
@@ -209,16 +261,26 @@ int32_t SoundFontToEXS(const std::string& sourcePath, std::string& destPath, int
         if (answer != tfc::kWrite && answer != tfc::kYesToAll) continue;
       }
       const giga::SoundFontZoneGrid grid = FillGrid(list, byInstrument, objName, warned);
-      bool handed = false;
-      giga::ScanSoundFontZoneRectangles(grid, [&](int32_t layer, int32_t lk, int32_t hk, int32_t lv, int32_t hv) {
-        CKontaktStruct zone = GetKZFromSoundFont(image, grid, waveMap, layer, lk, hk, lv, hv);
-        if (!ZoneHasSample(zone)) return;
-        out->AddSample(zone);
-        handed = true;
-      });
+      auto zonesOfObject = [&] {
+        std::vector<CKontaktStruct> zones;
+        giga::ScanSoundFontZoneRectangles(grid, [&](int32_t layer, int32_t lk, int32_t hk, int32_t lv, int32_t hv) {
+          CKontaktStruct zone = GetKZFromSoundFont(image, grid, waveMap, layer, lk, hk, lv, hv);
+          if (ZoneHasSample(zone)) zones.push_back(std::move(zone));
+        });
+        return zones;
+      };
+      std::vector<CKontaktStruct> zones = zonesOfObject();
+      // An object sure to be refused still hands its zones (its refusal and messages stay as they are), but
+      // its samples are not written.
+      if (!pending.writes.empty() && out->CanPlaceObject() && WritePendingSamples(zones, waveMap, pending, rowOfFile))
+        zones = zonesOfObject();  // a sample found unreadable now is no zone, as when written at once
+      for (CKontaktStruct& zone : zones) out->AddSample(zone);
+      const bool handed = !zones.empty();
       if (handed) {
         int32_t returned = kReturnRefused;
-        if (WritesEmbeddedSamples(targetType, km, mm))
+        // The XV-5080 images are written once each, when full and at the end: a sample-parameter file
+        // serves one image.
+        if (WritesEmbeddedSamples(targetType, km, mm) || targetType == ft::kXv5080)
           returned = out->ReturnObject(outFolder, prefix + objName + suffix, false);
         else if (WritesSeparateSamples(targetType, km, mm))
           returned = out->ReturnObject(outFolder, prefix + objName + suffix, true);
@@ -229,8 +291,12 @@ int32_t SoundFontToEXS(const std::string& sourcePath, std::string& destPath, int
         throw Cancelled();
       }
     }
-    if (WritesEmbeddedSamples(targetType, km, mm)) out->WriteFiles(outFolder, prefix + name + suffix);
-    // Samples that only refused objects used (or whose keys all went to level copies) go again.
+    if (deferred) SyncFolderFileSystem(folder);
+    if (WritesEmbeddedSamples(targetType, km, mm) || (targetType == ft::kXv5080 && anyAccepted))
+      out->WriteFiles(outFolder, prefix + name + suffix);
+    // Sample files never written are not asked about; those written that only refused objects used (or
+    // whose keys all went to level copies) go again.
+    for (const auto& [row, write] : pending.writes) waveMap.Set(row, 0, "");
     RemoveUnusedSampleFiles(*out, waveMap, 0, targetType, before);
     // When every object was refused (each with its own message) nothing was converted.
     if (anyAccepted) ShowTranslationFinished(targetType, prefix + name + suffix, showFinished);
@@ -239,12 +305,14 @@ int32_t SoundFontToEXS(const std::string& sourcePath, std::string& destPath, int
   } catch (const Error& e) {
     WriteLog("SoundFontToEXSError; Last Error: " + std::to_string(e.systemError()) +
              "  Description: " + e.description());
+    NoteReportedError(e.description());
     Ask("There was an error converting SountFont Patch \"" + name + "\" to " + target + ".\r\n\r\n" +
             ErrorReportText(name) + "\r\n\r\nError: " + std::to_string(e.number()),
         kOKOnly | kCritical, "Translation Error");
     result = kDriverStop;
   }
   out.reset();
+  if (result != kDriverDone && !anyAccepted) RemoveFoldersMade({madeSamples, madeOut}, written, foldersBefore);
   return result;
 }
 

@@ -1,10 +1,13 @@
+#include <algorithm>
 #include <filesystem>
 #include <set>
 
+#include "foundation/filetypes.h"
 #include "foundation/files.h"
 #include "foundation/identify.h"
 #include "foundation/log.h"
 #include "foundation/paths.h"
+#include "foundation/prompts.h"
 #include "foundation/status.h"
 #include "foundation/text.h"
 #include "translate/driver_folders.h"
@@ -42,6 +45,11 @@ int32_t SFZToEXS(const std::string& sourcePath, std::string& destPath, std::vect
   std::string objectPath;
   int32_t result = kDriverDone;
   bool anyAccepted = false;  // an object the output object took (it refuses one that does not fit)
+  std::string leftOut;       // file names of the samples that could not be used
+  // The folders of the object at hand, and what was there before them (a failed object's folders go).
+  std::string madeOut, madeSamples;
+  FolderSnapshot foldersBefore;
+  std::vector<std::string> written;  // sample files this object's sample step wrote
   try {
     for (const std::string& object : objects) {
       objectPath = object;
@@ -50,8 +58,14 @@ int32_t SFZToEXS(const std::string& sourcePath, std::string& destPath, std::vect
         base = fs::path(object).parent_path().string();
       name = StripExtension(fs::path(object).filename().string());
       ByteBuffer sourceBuffer;
+      foldersBefore = FolderSnapshot{};
+      foldersBefore.Take(base);
       const std::string destFolder =
           GetEXSDir(object, sourceBuffer, name, kSourceType, targetType, opt.uniqueMode, base);
+      foldersBefore.Take(destFolder);
+      madeOut = destFolder;
+      madeSamples.clear();
+      written.clear();
       std::string ext, statusText;
       GetTargetExtensionAndStatus(targetType, ext, statusText);
       if (!out) {
@@ -63,6 +77,7 @@ int32_t SFZToEXS(const std::string& sourcePath, std::string& destPath, std::vect
         }
       }
       const std::string sampleFolder = GetTargetSampleFolder(WithSlash(destFolder), targetType, name, destPath);
+      madeSamples = sampleFolder;
       SetStatusText("Converting \"" + name + "\" ..");
 
       // The source text is read from the object's own path, wherever the drop went.
@@ -74,17 +89,44 @@ int32_t SFZToEXS(const std::string& sourcePath, std::string& destPath, std::vect
       int32_t counter = -1;
       UsedNames usedNames, usedSamples;
       SamplePrep prep{waveMap, counter, usedNames, &selection, sampleFolder, destPath, name, targetType,
-                      kSourceType, opt.relocateSamples, opt.NoWAVRelocate};
+                      kSourceType, opt.relocateSamples, opt.NoWAVRelocate, 0, {}};
       const std::set<std::string> before = FilesInFolder(sampleFolder);
+      // A sample that cannot be used (missing, not a sample file, no data) leaves its regions out; the log
+      // and the closing message name it.
+      std::vector<std::string> unusable;
       for (const std::string& block : blocks) {
         const std::string value = SfzSampleValue(block);
         if (value.empty()) continue;
         const std::string path = ResolveSfzSamplePath(folder, value);
         if (!usedSamples.AddIfAbsent(path)) continue;
-        PrepareSampleForTarget(prep, StripExtension(fs::path(path).filename().string()), path);
+        try {
+          PrepareSampleForTarget(prep, StripExtension(fs::path(path).filename().string()), path);
+        } catch (const Error& e) {
+          WriteLog("The sample " + path + " of \"" + name + "\" cannot be used (" + e.description() +
+                   "); its regions are left out");
+          unusable.push_back(path);
+        }
       }
+      for (size_t r : waveMap.FilledRows()) {
+        const std::string& f = waveMap.Get(r, 3);
+        if (!f.empty() && f != waveMap.Get(r, 0) && !before.count(fs::path(f).lexically_normal().string()))
+          written.push_back(f);
+      }
+      size_t handed = 0;
       std::vector<int32_t> mods;
-      if (IsRolandFile(targetType) || IsWaveListTarget(targetType)) out->AddWaves(waveMap, mods);
+      if (targetType == ft::kXv5080) {
+        // The XV-5080 takes its converted files: column 0 the file, column 3 "2" for a stereo pair.
+        WaveMap xvMap(0, 4);
+        for (size_t r : waveMap.FilledRows()) {
+          xvMap.Set(r, 0, waveMap.Get(r, 3));
+          xvMap.Set(r, 1, waveMap.Get(r, 1));
+          xvMap.Set(r, 2, waveMap.Get(r, 2));
+          if (r < prep.xvChannels.size() && prep.xvChannels[r] == 2) xvMap.Set(r, 3, "2");
+        }
+        out->AddWaves(xvMap, mods);
+      } else if (IsRolandFile(targetType) || IsWaveListTarget(targetType)) {
+        out->AddWaves(waveMap, mods);
+      }
 
       // Zones: each region with the opcodes of the headers in force before it.
       size_t searchFrom = 0;
@@ -100,14 +142,34 @@ int32_t SFZToEXS(const std::string& sourcePath, std::string& destPath, std::vect
           searchFrom = at + 8;
           inherited = SfzInheritedOpcodes(headerText);
         }
+        if (const std::string value = SfzSampleValue(block); !value.empty()) {
+          const std::string path = ResolveSfzSamplePath(folder, value);
+          if (std::find(unusable.begin(), unusable.end(), path) != unusable.end()) continue;
+        }
         CKontaktStruct zone = GetKZFromSFZ(text, folder, block, waveMap, inherited);
         if (!ZoneHasSample(zone)) continue;
-        if (IsFantomFile(targetType) || targetType == 237) {
+        if (IsFantomFile(targetType) || targetType == ft::kXv5080) {
           const std::string& converted = waveMap.Get(static_cast<size_t>(zone.wInfo.SampleNum), 3);
           if (!converted.empty()) zone.SampleFileName = converted;
         }
         out->AddSample(zone);
+        ++handed;
         if (CheckCancelPressed()) throw Cancelled();
+      }
+      if (!unusable.empty()) {
+        leftOut += leftOut.empty() ? "" : ", ";
+        for (size_t i = 0; i < unusable.size(); ++i)
+          leftOut += (i ? ", " : "") + fs::path(unusable[i]).filename().string();
+      }
+      if (handed == 0) {
+        // Nothing to write: no object, and no claim that it was converted.
+        WriteLog("\"" + name + "\" has no region that could be converted");
+        Ask("Nothing was converted from \"" + name + "\": none of its regions has a sample that can be used" +
+                (unusable.empty() ? std::string(".") : ". Samples left out: " + leftOut + "."),
+            kOKOnly | kCritical, "Translation Error");
+        RemoveUnusedSampleFiles(*out, waveMap, 3, targetType, before);
+        RemoveFoldersMade({madeSamples, madeOut}, written, foldersBefore);
+        continue;
       }
       if (out->ReturnObject(destFolder, opt.prefix + name + opt.suffix, true) != kReturnRefused)
         anyAccepted = true;
@@ -119,10 +181,14 @@ int32_t SFZToEXS(const std::string& sourcePath, std::string& destPath, std::vect
       if (objects.size() > 1)
         for (auto it = indexes.rbegin(); it != indexes.rend(); ++it) selection[*it].clear();
       // A refused object has had its own message; "Finished converting" would report it as done.
-      if (anyAccepted) ShowTranslationFinished(targetType, opt.prefix + name + opt.suffix, showFinished);
+      if (anyAccepted)
+        ShowTranslationFinished(targetType, opt.prefix + name + opt.suffix, showFinished,
+                                leftOut.empty() ? std::string() : "Samples that could not be used, whose regions "
+                                                                  "are left out: " + leftOut + ".");
     }
   } catch (const Error& e) {
     ReportTranslationError("SFZToEXS", "SFZ", objectPath, name, e);
+    if (!anyAccepted) RemoveFoldersMade({madeSamples, madeOut}, written, foldersBefore);
     result = kDriverDone;
   } catch (...) {
     out.reset();

@@ -88,6 +88,23 @@ class Region {
 
 int32_t WholePart(double v) { return static_cast<int32_t>(std::trunc(v)); }
 
+// Points past the sample's frames are pulled back to its last frame, each with a log line.
+void ClampRegionToData(CKontaktStruct& kz, int32_t frames) {
+  auto& w = kz.wInfo;
+  const int32_t last = std::max(0, frames - 1);
+  auto clamp = [&](int32_t& v, int32_t lo, int32_t hi, const char* what) {
+    const int32_t c = std::clamp(v, lo, hi);
+    if (c == v) return;
+    WriteLog("The region of " + kz.SampleFileName + ": " + what + " " + std::to_string(v) + " lies outside the " +
+             std::to_string(frames) + " frames of the sample; clamped to " + std::to_string(c));
+    v = c;
+  };
+  clamp(w.SE, 1, std::max(1, frames), "end");
+  clamp(w.SS, 0, w.SE - 1, "offset");
+  clamp(w.LE, 0, last, "loop end");
+  clamp(w.LS, 0, w.LE, "loop start");
+}
+
 const char* kOtherHeaders[] = {"<group>", "<global>", "<master>", "<control>", "<curve>", "<effect>", "<midi>"};
 
 }  // namespace
@@ -96,10 +113,23 @@ std::string SfzSampleValue(const std::string& block) {
   const size_t at = block.find("sample=");
   if (at == std::string::npos) return {};
   const size_t from = at + 7;
-  size_t ext = block.find(".wav", from);
-  if (ext == std::string::npos) ext = block.find(".ogg", from);
-  if (ext == std::string::npos) return {};
-  const std::string value = Trim(std::string_view(block).substr(from, ext + 4 - from));
+  // The first sample extension, in any case, that ends a word (".aif" is not taken out of ".aiff").
+  const std::string lower = LowerAscii(block);
+  size_t end = std::string::npos;
+  for (size_t dot = lower.find('.', from); dot != std::string::npos && end == std::string::npos;
+       dot = lower.find('.', dot + 1)) {
+    for (const char* ext : {".wav", ".ogg", ".aiff", ".aifc", ".aif"}) {
+      const size_t n = std::char_traits<char>::length(ext);
+      const size_t after = dot + n;
+      if (lower.compare(dot, n, ext) != 0) continue;
+      if (after < lower.size() && (std::isalnum(static_cast<unsigned char>(lower[after])) || lower[after] == '_'))
+        continue;
+      end = after;
+      break;
+    }
+  }
+  if (end == std::string::npos) return {};
+  const std::string value = Trim(std::string_view(block).substr(from, end - from));
   if (value.find_first_of("\r\n") != std::string::npos) return {};
   return value;
 }
@@ -259,6 +289,7 @@ CKontaktStruct GetKZFromSFZ(const std::string& /*sfzText*/, const std::string& s
   if (rg.Find("end")) w.SE = WholePart(rg.Number("end", w.SE - 1)) + 1;
   w.LS = WholePart(rg.Number("loopstart", w.LS));
   w.LE = WholePart(rg.Number("loopend", w.LE));
+  ClampRegionToData(kz, info.SE);
 
   double lokey = rg.Number("lokey", 0, true), hikey = rg.Number("hikey", 127, true);
   double keycenter = rg.Number("pitch_keycenter", 60, true);

@@ -36,8 +36,8 @@ struct SfzOpcodes {
   std::vector<std::string> values;
 };
 
-// The sample value of a block ("sample=" up to the first ".wav", else ".ogg", exact case), trimmed and with
-// its extension; "" when there is none.
+// The sample value of a block ("sample=" up to the first sample extension .wav, .ogg, .aif, .aiff or .aifc
+// in any case), trimmed and with its extension; "" when there is none.
 std::string SfzSampleValue(const std::string& block);
 // The sample file that a sample value names, relative to the SFZ folder: either separator, the exact case
 // first, then a case-insensitive match of each component. The folder joined with the value when no file

@@ -1,6 +1,7 @@
 // Hot routines of durnix, each beside its baseline measured in the same run: memcpy of the same bytes for
 // the buffer routines, the emphasis filters and Giga decoding, and sox's rate conversion of the same file
 // for the resampler. After the runs each routine is printed as a ratio to its baseline (time / baseline).
+// The whole-buffer routines run on 1 MB and on 64 MB (beyond the caches, as a long sample), the others on 1 MB.
 #include <benchmark/benchmark.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -8,6 +9,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -24,11 +26,16 @@ extern char** environ;
 namespace {
 
 constexpr size_t kBytes = 1 << 20;
+// The whole-buffer routines also run on buffers far larger than the caches, as a long sample is.
+constexpr size_t kBigBytes = size_t{64} << 20;
 
 std::vector<uint8_t> RandomBytes(size_t n) {
   std::mt19937 rng(1);
   std::vector<uint8_t> v(n);
-  for (auto& b : v) b = static_cast<uint8_t>(rng());
+  for (size_t i = 0; i < n; i += 4) {
+    const uint32_t r = rng();
+    std::memcpy(v.data() + i, &r, std::min<size_t>(4, n - i));
+  }
   return v;
 }
 
@@ -44,24 +51,25 @@ void Memcpy(benchmark::State& st, size_t bytes) {
 }
 
 template <typename F>
-void InPlace(benchmark::State& st, F f) {
-  auto buf = RandomBytes(kBytes);
+void InPlace(benchmark::State& st, F f, size_t bytes) {
+  auto buf = RandomBytes(bytes);
   for (auto _ : st) {
-    f(buf.data(), static_cast<int32_t>(kBytes));
+    f(buf.data(), static_cast<int32_t>(bytes));
     benchmark::ClobberMemory();
   }
-  st.SetBytesProcessed(static_cast<int64_t>(st.iterations() * kBytes));
+  st.SetBytesProcessed(static_cast<int64_t>(st.iterations() * bytes));
 }
 
-void Interleaving(benchmark::State& st, bool split) {
-  const auto left = RandomBytes(kBytes / 2), right = RandomBytes(kBytes / 2);
-  std::vector<uint8_t> stereo = RandomBytes(kBytes), l(kBytes / 2), r(kBytes / 2);
+void Interleaving(benchmark::State& st, bool split, size_t bytes) {
+  const auto left = RandomBytes(bytes / 2), right = RandomBytes(bytes / 2);
+  std::vector<uint8_t> stereo = RandomBytes(bytes), l(bytes / 2), r(bytes / 2);
+  const auto half = static_cast<int32_t>(bytes / 2);
   for (auto _ : st) {
-    if (split) UnInterleave(stereo.data(), l.data(), r.data(), kBytes / 2, 3);
-    else Interleave(stereo.data(), left.data(), right.data(), kBytes / 2, 3);
+    if (split) UnInterleave(stereo.data(), l.data(), r.data(), half, 3);
+    else Interleave(stereo.data(), left.data(), right.data(), half, 3);
     benchmark::ClobberMemory();
   }
-  st.SetBytesProcessed(static_cast<int64_t>(st.iterations() * kBytes));
+  st.SetBytesProcessed(static_cast<int64_t>(st.iterations() * bytes));
 }
 
 void Emphasis(benchmark::State& st, int32_t (*f)(int16_t*, int32_t)) {
@@ -162,16 +170,22 @@ void Sox(benchmark::State& st) {
 
 int main(int argc, char** argv) {
   using benchmark::RegisterBenchmark;
-  RegisterBenchmark("SwapArray", [](benchmark::State& s) { InPlace(s, SwapArray); });
-  RegisterBenchmark("SwapArray vs memcpy", [](benchmark::State& s) { Memcpy(s, kBytes); });
-  RegisterBenchmark("SwapArray24", [](benchmark::State& s) { InPlace(s, SwapArray24); });
-  RegisterBenchmark("SwapArray24 vs memcpy", [](benchmark::State& s) { Memcpy(s, kBytes); });
-  RegisterBenchmark("Reverse", [](benchmark::State& s) { InPlace(s, Reverse); });
-  RegisterBenchmark("Reverse vs memcpy", [](benchmark::State& s) { Memcpy(s, kBytes); });
-  RegisterBenchmark("Interleave", [](benchmark::State& s) { Interleaving(s, false); });
-  RegisterBenchmark("Interleave vs memcpy", [](benchmark::State& s) { Memcpy(s, kBytes); });
-  RegisterBenchmark("UnInterleave", [](benchmark::State& s) { Interleaving(s, true); });
-  RegisterBenchmark("UnInterleave vs memcpy", [](benchmark::State& s) { Memcpy(s, kBytes); });
+  // The whole-buffer routines on 1 MB (in the caches) and on 64 MB ("... 64MB").
+  for (const size_t bytes : {kBytes, kBigBytes}) {
+    const std::string size = bytes == kBytes ? "" : " 64MB";
+    auto inPlace = [&](const char* name, void (*f)(uint8_t*, int32_t)) {
+      RegisterBenchmark((name + size).c_str(), [f, bytes](benchmark::State& s) { InPlace(s, f, bytes); });
+      RegisterBenchmark((name + size + " vs memcpy").c_str(), [bytes](benchmark::State& s) { Memcpy(s, bytes); });
+    };
+    inPlace("SwapArray", SwapArray);
+    inPlace("SwapArray24", SwapArray24);
+    inPlace("Reverse", Reverse);
+    for (const bool split : {false, true}) {
+      const std::string name = split ? "UnInterleave" : "Interleave";
+      RegisterBenchmark((name + size).c_str(), [split, bytes](benchmark::State& s) { Interleaving(s, split, bytes); });
+      RegisterBenchmark((name + size + " vs memcpy").c_str(), [bytes](benchmark::State& s) { Memcpy(s, bytes); });
+    }
+  }
   RegisterBenchmark("Preemph", [](benchmark::State& s) { Emphasis(s, Preemph); });
   RegisterBenchmark("Preemph vs memcpy", [](benchmark::State& s) { Memcpy(s, kBytes); });
   RegisterBenchmark("Deemph", [](benchmark::State& s) { Emphasis(s, Deemph); });

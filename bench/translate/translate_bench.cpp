@@ -1,10 +1,15 @@
-// A SoundFont translated into a Fantom archive (velunor-probe translate, target 305, batch answers) beside
-// cp of the same sample bytes. The source is VELUNOR_BENCH_SF2 when set, else the largest SoundFont in
-// /usr/share/sounds/sf2 that is larger than TimGM6mb.sf2, else one generated with many long samples (the
-// SoundFont fixture builder). Both sides run as child processes into a fresh folder per iteration.
+// SoundFonts translated into the Fantom (velunor-probe translate, target 305, batch answers), each beside cp
+// of the same sample bytes:
+//   TranslateSoundFont: into an archive. The source is VELUNOR_BENCH_SF2 when set, else the largest
+//     SoundFont in /usr/share/sounds/sf2 that is larger than TimGM6mb.sf2, else one generated with many
+//     long samples (the SoundFont fixture builder). An archive holds 128 multisamples, so a large source is
+//     mostly refused.
+//   TranslateIntoCard: TimGM6mb.sf2 (VELUNOR_BENCH_CARD_SF2 when set) into an empty card (a folder with
+//     Roland and Tmp), which takes most of it: the ratio measures conversion rather than refusal.
+// Both sides run as child processes into a fresh folder per iteration.
 //
-// After the runs: the wall time as a ratio to the copy (target <= 2) and the translation's peak memory (the
-// child's maximum resident size) as a ratio to the source file's size (target <= source + 64 MB).
+// After the runs, for each: the wall time as a ratio to the copy (target <= 2) and the translation's peak
+// memory (the child's maximum resident size) as a ratio to the source file's size (target <= source + 64 MB).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
@@ -90,10 +95,18 @@ std::pair<uint64_t, uint64_t> SampleData(const fs::path& sf2) {
   return {0, 0};
 }
 
-fs::path g_work;      // private folder of this run
-fs::path g_source;    // the SoundFont
-fs::path g_samples;   // its sample bytes as one file, for the copy
-ChildResult g_lastTranslation;
+fs::path g_work;  // private folder of this run
+
+// One translation benchmark: its source, the source's sample bytes as one file (for the copy), and the
+// peak memory of its last translation.
+struct Bench {
+  std::string name;
+  fs::path source;
+  fs::path samples;
+  bool card = false;  // into an empty card, else into an archive root
+  ChildResult last;
+};
+std::vector<Bench> g_benches;
 
 // 96 mono samples of 8 s each (about 68 MB of sample data), one preset per 4 samples.
 fs::path GenerateSoundFont() {
@@ -141,31 +154,35 @@ fs::path ChooseSource() {
   return best.empty() ? GenerateSoundFont() : best;
 }
 
-void Translate(benchmark::State& st) {
+void Translate(benchmark::State& st, Bench& b) {
   int n = 0;
   for (auto _ : st) {
     st.PauseTiming();
-    const fs::path dest = g_work / ("archive" + std::to_string(n));
-    const fs::path home = g_work / ("home" + std::to_string(n++));
+    const fs::path dest = g_work / (b.name + "-dest" + std::to_string(n));
+    const fs::path home = g_work / (b.name + "-home" + std::to_string(n++));
     fs::create_directories(dest);
+    if (b.card) {
+      fs::create_directories(dest / "Roland");
+      fs::create_directories(dest / "Tmp");
+    }
     fs::create_directories(home);
     st.ResumeTiming();
-    g_lastTranslation = Spawn({VELUNOR_PROBE, "translate", g_source.string(), "--target", "305", "--dest", dest.string()},
-                              {"VELUNOR_HOME=" + home.string()});
+    b.last = Spawn({VELUNOR_PROBE, "translate", b.source.string(), "--target", "305", "--dest", dest.string()},
+                   {"VELUNOR_HOME=" + home.string()});
     st.PauseTiming();
-    if (g_lastTranslation.status != 0) st.SkipWithError("the translation failed");
+    if (b.last.status != 0) st.SkipWithError("the translation failed");
     fs::remove_all(dest);
     fs::remove_all(home);
     st.ResumeTiming();
   }
-  st.counters["peak_MB"] = static_cast<double>(g_lastTranslation.maxRssKB) / 1024.0;
+  st.counters["peak_MB"] = static_cast<double>(b.last.maxRssKB) / 1024.0;
 }
 
-void Copy(benchmark::State& st) {
+void Copy(benchmark::State& st, const Bench& b) {
   int n = 0;
   for (auto _ : st) {
-    const fs::path dest = g_work / ("copy" + std::to_string(n++));
-    const ChildResult r = Spawn({"cp", g_samples.string(), dest.string()});
+    const fs::path dest = g_work / (b.name + "-copy" + std::to_string(n++));
+    const ChildResult r = Spawn({"cp", b.samples.string(), dest.string()});
     st.PauseTiming();
     if (r.status != 0) st.SkipWithError("cp failed");
     fs::remove(dest);
@@ -182,14 +199,16 @@ class RatioReporter : public benchmark::ConsoleReporter {
   }
   void Finalize() override {
     ConsoleReporter::Finalize();
-    const double t = times_["TranslateSoundFont"], c = times_["TranslateSoundFont vs cp"];
-    const double source = static_cast<double>(fs::file_size(g_source));
-    const double peak = static_cast<double>(g_lastTranslation.maxRssKB) * 1024.0;
-    std::printf("\nsource %s: %.1f MB, sample data %.1f MB\n", g_source.c_str(), source / 1048576.0,
-                static_cast<double>(fs::file_size(g_samples)) / 1048576.0);
-    if (c > 0) std::printf("%-28s %10.2f x cp   (target <= 2)\n", "wall time", t / c);
-    std::printf("%-28s %10.2f x source (%.1f MB; target <= source + 64 MB = %.2f x)\n", "peak memory",
-                peak / source, peak / 1048576.0, (source + 64.0 * 1048576.0) / source);
+    for (const Bench& b : g_benches) {
+      const double t = times_[b.name], c = times_[b.name + " vs cp"];
+      const double source = static_cast<double>(fs::file_size(b.source));
+      const double peak = static_cast<double>(b.last.maxRssKB) * 1024.0;
+      std::printf("\n%s: %s, %.1f MB, sample data %.1f MB\n", b.name.c_str(), b.source.c_str(), source / 1048576.0,
+                  static_cast<double>(fs::file_size(b.samples)) / 1048576.0);
+      if (c > 0) std::printf("%-28s %10.2f x cp   (target <= 2)\n", "wall time", t / c);
+      std::printf("%-28s %10.2f x source (%.1f MB; target <= source + 64 MB = %.2f x)\n", "peak memory",
+                  peak / source, peak / 1048576.0, (source + 64.0 * 1048576.0) / source);
+    }
   }
 
  private:
@@ -206,17 +225,20 @@ int main(int argc, char** argv) {
     return 1;
   }
   g_work = pattern;
-  g_source = ChooseSource();
-  const auto [offset, size] = SampleData(g_source);
-  if (size == 0) {
-    std::fprintf(stderr, "%s has no sample data\n", g_source.c_str());
-    return 1;
-  }
-  // The sample bytes as one file: what a plain copy of the same data costs.
-  g_samples = g_work / "samples.raw";
-  {
-    std::ifstream in(g_source, std::ios::binary);
-    std::ofstream out(g_samples, std::ios::binary);
+  const char* card = std::getenv("VELUNOR_BENCH_CARD_SF2");
+  g_benches.push_back({"TranslateSoundFont", ChooseSource(), {}, false, {}});
+  g_benches.push_back({"TranslateIntoCard", card && *card ? fs::path(card) : fs::path("/usr/share/sounds/sf2/TimGM6mb.sf2"),
+                       {}, true, {}});
+  for (Bench& b : g_benches) {
+    const auto [offset, size] = SampleData(b.source);
+    if (size == 0) {
+      std::fprintf(stderr, "%s has no sample data\n", b.source.c_str());
+      return 1;
+    }
+    // The sample bytes as one file: what a plain copy of the same data costs.
+    b.samples = g_work / (b.name + "-samples.raw");
+    std::ifstream in(b.source, std::ios::binary);
+    std::ofstream out(b.samples, std::ios::binary);
     in.seekg(static_cast<std::streamoff>(offset));
     std::vector<char> chunk(1 << 20);
     for (uint64_t left = size; left > 0;) {
@@ -226,14 +248,16 @@ int main(int argc, char** argv) {
       left -= static_cast<uint64_t>(n);
     }
   }
-  benchmark::RegisterBenchmark("TranslateSoundFont", Translate)
-      ->Unit(benchmark::kMillisecond)
-      ->UseRealTime()
-      ->Iterations(1);
-  benchmark::RegisterBenchmark("TranslateSoundFont vs cp", Copy)
-      ->Unit(benchmark::kMillisecond)
-      ->UseRealTime()
-      ->Iterations(3);
+  for (Bench& b : g_benches) {
+    benchmark::RegisterBenchmark(b.name.c_str(), [&b](benchmark::State& st) { Translate(st, b); })
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime()
+        ->Iterations(1);
+    benchmark::RegisterBenchmark((b.name + " vs cp").c_str(), [&b](benchmark::State& st) { Copy(st, b); })
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime()
+        ->Iterations(3);
+  }
   benchmark::Initialize(&argc, argv);
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -146,6 +146,58 @@ TEST_F(Format, EmuImageHeaderFolderAndDirectoryArea) {
   EXPECT_EQ(folder.size(), 512u);
 }
 
+// Hand-made header blocks with their sums worked out on paper: the low 16 bits of the 255 little-endian
+// words at 0, 2, ..., 508 (the word at 510 is the checksum itself and not summed).
+TEST(EmuHeaderChecksum, SumOfTheFirst255WordsAsLiterals) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<size_t, uint8_t>> bytes;  // byte position, value; everything else 0
+    uint8_t fill;                                   // value of bytes 0..509 before the list is applied
+    uint16_t sum;
+  };
+  const Case cases[] = {
+      {"all zero", {}, 0, 0x0000},
+      {"first word only", {{0, 0x34}, {1, 0x12}}, 0, 0x1234},
+      {"last summed word only", {{508, 0x34}, {509, 0x12}}, 0, 0x1234},
+      {"checksum word is not summed", {{510, 0xEF}, {511, 0xBE}}, 0, 0x0000},
+      {"signature EMU3", {{0, 'E'}, {1, 'M'}, {2, 'U'}, {3, '3'}}, 0, 0x809A},
+      {"wraps past 0xFFFF", {{0, 0xFF}, {1, 0xFF}, {2, 0xFF}, {3, 0xFF}, {508, 0x05}}, 0, 0x0003},
+      {"every byte 0x01", {}, 0x01, 0xFFFF},
+      {"every byte 0xFF", {}, 0xFF, 0xFF01},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ByteBuffer b(512);
+    for (size_t i = 0; i < 510; ++i) b[static_cast<int64_t>(i)] = c.fill;
+    for (const auto& [pos, v] : c.bytes) b[static_cast<int64_t>(pos)] = v;
+    EXPECT_EQ(fmtsvc::EmuHeaderChecksum(b), c.sum);
+  }
+}
+
+// A disk whose stored checksum is the right literal asks nothing; one off by one asks, and a No leaves it.
+TEST_F(Format, EmuDiskWithLiteralChecksumAsksOnlyWhenItIsWrong) {
+  // "EMU3" at 0 and 0x0001 in the last summed word: 0x4D45 + 0x3355 + 0x0001.
+  for (uint16_t stored : {uint16_t{0x809B}, uint16_t{0x809C}}) {
+    SCOPED_TRACE(stored);
+    const std::string file = Image("sum.img", 64);
+    std::vector<uint8_t> img = testsupport::ReadBytes(file);
+    img[0] = 'E', img[1] = 'M', img[2] = 'U', img[3] = '3';
+    img[508] = 0x01;
+    img[510] = static_cast<uint8_t>(stored & 0xFF);
+    img[511] = static_cast<uint8_t>(stored >> 8);
+    testsupport::WriteBytes(file, img);
+    ScriptedPrompter script;
+    if (stored != 0x809B) script.ExpectMessage("Fix Emu disk?", kNo);
+    ScopedPrompter p(script);
+    fmtsvc::EmuDiskInfo info;
+    ByteBuffer fat, folder;
+    fmtsvc::ReadEmuDiskHeader("{" + file + "}", info, fat, folder);
+    EXPECT_EQ(script.remaining(), 0u);
+    EXPECT_EQ(script.asked().size(), stored == 0x809B ? 0u : 1u);
+    EXPECT_EQ(testsupport::ReadBytes(file), img);
+  }
+}
+
 TEST_F(Format, EmuBootBlockRebuiltFromWhatTheDiskHolds) {
   std::string path = "{" + Image("emu.img", 204800) + "}";
   int32_t size = 0;

@@ -173,3 +173,34 @@ TEST(DurnixBuffers, WordLoopsMatchAByteReference) {
     }
   }
 }
+
+// Reversal and the 24-bit swap against byte-by-byte references, over every short length (the vector steps
+// and the tails after them), longer ones around vector multiples, and a misaligned start.
+TEST(DurnixBuffers, ReverseAndSwap24MatchAByteReference) {
+  std::mt19937 rng(13);
+  std::vector<int32_t> lengths;
+  for (int32_t n = 0; n <= 80; ++n) lengths.push_back(n);
+  for (int32_t n : {4094, 4095, 4096, 4097, 4098, 4099, 4100, 4101}) lengths.push_back(n);
+  for (int32_t n : lengths) {
+    for (int32_t offset : {0, 1}) {
+      SCOPED_TRACE(::testing::Message() << n << " bytes, offset " << offset);
+      Bytes in(n);
+      for (auto& b : in) b = static_cast<uint8_t>(rng());
+      Bytes reversed = in;
+      for (int32_t a = 0, b = n / 2 - 1; a < b; ++a, --b) {
+        std::swap(reversed[2 * a], reversed[2 * b]);
+        std::swap(reversed[2 * a + 1], reversed[2 * b + 1]);
+      }
+      Bytes swapped = in;
+      for (int32_t i = 0; i + 3 <= n; i += 3) std::swap(swapped[i], swapped[i + 2]);
+      auto run = [&](void (*f)(uint8_t*, int32_t)) {
+        Bytes buf(offset, 0);
+        buf.insert(buf.end(), in.begin(), in.end());
+        const Bytes out = Guarded(buf, [&](uint8_t* p, int32_t) { f(p + offset, n); });
+        return Bytes(out.begin() + offset, out.end());
+      };
+      EXPECT_EQ(run(Reverse), reversed);
+      EXPECT_EQ(run(SwapArray24), swapped);
+    }
+  }
+}

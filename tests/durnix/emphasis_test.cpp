@@ -14,6 +14,12 @@ namespace {
 
 using Samples = std::vector<int16_t>;
 
+// The two coefficient lists as the filters are defined, typed here rather than taken from the library.
+const int32_t kPre[31] = {-1,   1,   -2,   5,     -9,     17,     -33,   63,    -124, 246, -493,
+                          1008, -2130, 4751, -11659, 32767, -11659, 4751, -2130, 1008, -493, 246,
+                          -124, 63,  -33,  17,    -9,     5,      -2,    1,     -1};
+const int32_t kDe[19] = {1, -2, 5, -11, 25, -65, 176, -460, 9981, 32767, 9981, -460, 176, -65, 25, -11, 5, -2, 1};
+
 // output[k] = clip(sum_j q(c[j] x x[k - lead + j])), x from `at`.
 template <typename At>
 Samples Direct(const int32_t* taps, int n, int lead, int32_t sum, size_t count, At at) {
@@ -31,13 +37,13 @@ Samples Direct(const int32_t* taps, int n, int lead, int32_t sum, size_t count, 
 }
 
 Samples RefPre(const Samples& x) {
-  return Direct(durnix::kPreemphTaps, 31, 15, 16047, x.size(), [&](int64_t i) -> int32_t {
+  return Direct(kPre, 31, 15, 16047, x.size(), [&](int64_t i) -> int32_t {
     return i >= 0 && i < static_cast<int64_t>(x.size()) ? x[i] : 0;
   });
 }
 
 Samples RefDe(const Samples& x, bool primeFirst, int lead = 11) {
-  return Direct(durnix::kDeemphTaps, 19, lead, 52067, x.size(), [&](int64_t i) -> int32_t {
+  return Direct(kDe, 19, lead, 52067, x.size(), [&](int64_t i) -> int32_t {
     if (i >= 0) return i < static_cast<int64_t>(x.size()) ? x[i] : 0;
     return primeFirst && i >= -9 ? x[0] : 0;
   });
@@ -59,10 +65,40 @@ Samples Random(size_t n, uint32_t seed, int range = 32768) {
 
 TEST(DurnixEmphasis, TapSumsMatchTheirScales) {
   int32_t pre = 0, de = 0;
-  for (int32_t t : durnix::kPreemphTaps) pre += t;
-  for (int32_t t : durnix::kDeemphTaps) de += t;
+  for (int32_t t : kPre) pre += t;
+  for (int32_t t : kDe) de += t;
   EXPECT_EQ(pre, 16047);
   EXPECT_EQ(de, 52067);
+}
+
+// An impulse of height S (the tap sum) gives every pre-emphasis tap exactly: q(p x S) = p. The de-emphasis
+// sum is too large for a sample, so its impulse response is compared tap by tap with the rounding rule.
+TEST(DurnixEmphasis, ImpulseResponseAtEveryTap) {
+  Samples s(60, 0);
+  s[30] = 16047;
+  Samples p = s;
+  Preemph(p.data(), 60);
+  // output[k] takes input 30 through tap j = 45 - k.
+  for (int j = 0; j < 31; ++j) EXPECT_EQ(p[45 - j], kPre[j]) << "pre tap " << j;
+  for (int k = 0; k < 15; ++k) EXPECT_EQ(p[k], 0) << k;
+  for (int k = 46; k < 60; ++k) EXPECT_EQ(p[k], 0) << k;
+
+  const int32_t amplitude = 30000;
+  Samples d = s;
+  d[30] = static_cast<int16_t>(amplitude);
+  Deemph(d.data(), 60);
+  // output[k] takes input 30 through tap j = 41 - k; q rounds half away from zero on its own.
+  for (int j = 0; j < 19; ++j) {
+    const int64_t t = int64_t{kDe[j]} * amplitude;
+    const int64_t want = t >= 0 ? (t + 26033) / 52067 : (t - 26033) / 52067;
+    EXPECT_EQ(d[41 - j], want) << "de tap " << j;
+  }
+  EXPECT_EQ(d[32], 18880);  // centre tap 32767, two samples late
+  for (int k = 0; k < 23; ++k) EXPECT_EQ(d[k], 0) << k;
+  for (int k = 42; k < 60; ++k) EXPECT_EQ(d[k], 0) << k;
+  // The library's tables hold the same lists.
+  EXPECT_EQ(std::vector<int32_t>(durnix::kPreemphTaps, durnix::kPreemphTaps + 31), std::vector<int32_t>(kPre, kPre + 31));
+  EXPECT_EQ(std::vector<int32_t>(durnix::kDeemphTaps, durnix::kDeemphTaps + 19), std::vector<int32_t>(kDe, kDe + 19));
 }
 
 TEST(DurnixEmphasis, ImpulseMono) {

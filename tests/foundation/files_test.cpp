@@ -121,17 +121,22 @@ TEST(SaveFile, FailureGoesToTheErrorBoxAndCancelAborts) {
   }
 }
 
+// Run as a user (a child that drops root's rights), in a folder that user may write to.
 TEST(SaveFile, ReadOnlyFileIsReportedNotOverwritten) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root writes read-only files";
   TempDir dir;
+  ::chmod(dir.path().c_str(), 0777);
   const auto path = dir / "ro.bin";
   WriteBytes(path, {1, 2, 3});
   ::chmod(path.c_str(), 0444);
-  ScriptedPrompter script;
-  script.ExpectMessage("non-fatal", kOK);
-  ScopedPrompter scoped(script);
-  EXPECT_FALSE(SaveFile(path.string(), ByteBuffer{9}));
-  EXPECT_FALSE(SaveTextFile(path.string(), "x") );
+  EXPECT_TRUE(testsupport::RunUnprivileged([&] {
+    ScriptedPrompter script;
+    script.ExpectMessage("non-fatal", kOK).ExpectMessage("non-fatal", kOK);
+    ScopedPrompter scoped(script);
+    EXPECT_FALSE(SaveFile(path.string(), ByteBuffer{9}));
+    EXPECT_FALSE(SaveTextFile(path.string(), "x"));
+    EXPECT_EQ(ReadBytes(path), (std::vector<uint8_t>{1, 2, 3}));
+  }));
+  EXPECT_EQ(ReadBytes(path), (std::vector<uint8_t>{1, 2, 3}));
 }
 
 TEST(SaveFile, IntoANumberedFile) {
@@ -142,6 +147,26 @@ TEST(SaveFile, IntoANumberedFile) {
   EXPECT_TRUE(SaveFile(n, ByteBuffer{1, 2, 3}, 4));
   CloseFileNumber(n);
   EXPECT_EQ(ReadBytes(path), (std::vector<uint8_t>{0, 0, 0, 0, 1, 2, 3}));
+}
+
+// A descriptor the caller opened serves under a number; a number in use refuses it and closes it.
+TEST(SaveFile, IntoAnAdoptedDescriptor) {
+  TempDir dir;
+  const auto path = dir / "a.bin";
+  const int n = GetFreeFileNumber();
+  AdoptFileNumber(n, ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644));
+  EXPECT_TRUE(SaveFile(n, ByteBuffer{7, 8}, 1));
+  const int extra = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  try {
+    AdoptFileNumber(n, extra);
+    ADD_FAILURE() << "a number in use took a second descriptor";
+  } catch (const Error& e) {
+    EXPECT_EQ(e.description(), "File already open");
+  }
+  EXPECT_EQ(::fcntl(extra, F_GETFD), -1);  // closed
+  CloseFileNumber(n);
+  EXPECT_EQ(FileDescriptor(n), -1);
+  EXPECT_EQ(ReadBytes(path), (std::vector<uint8_t>{0, 7, 8}));
 }
 
 TEST(LoadFile, RangesAndMissingFiles) {

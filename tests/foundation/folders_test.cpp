@@ -221,13 +221,24 @@ TEST(TargetNames, AskingTheUser) {
 TEST(DiskSpace, MatchesStatAndFailsToZero) {
   testsupport::ScopedHome home;
   TempDir dir;
-  auto st = testsupport::Run({"stat", "-f", "-c", "%f %b %S", dir.path().string()});
-  ASSERT_EQ(st.exitCode, 0);
-  std::istringstream in(st.out);
-  double freeBlocks = 0, blocks = 0, size = 0;
-  in >> freeBlocks >> blocks >> size;
-  EXPECT_NEAR(DiskFreeSpace(dir.path().string()), freeBlocks * size / 1'024'000.0, 50);
-  EXPECT_NEAR(DiskAvailableSpace(dir.path().string()), blocks * size / 1'024'000.0, 0.001);
+  // The free space of a shared file system moves while the test runs: stat reads it before and after,
+  // and the routine's value lies between the two (in units of 1,024,000 bytes).
+  auto statOf = [&](double& freeUnits, double& totalUnits) {
+    auto st = testsupport::Run({"stat", "-f", "-c", "%f %b %S", dir.path().string()});
+    ASSERT_EQ(st.exitCode, 0);
+    std::istringstream in(st.out);
+    double freeBlocks = 0, blocks = 0, size = 0;
+    in >> freeBlocks >> blocks >> size;
+    freeUnits = freeBlocks * size / 1'024'000.0;
+    totalUnits = blocks * size / 1'024'000.0;
+  };
+  double before = 0, after = 0, total = 0;
+  statOf(before, total);
+  const double ours = DiskFreeSpace(dir.path().string());
+  statOf(after, total);
+  EXPECT_GE(ours, std::min(before, after) - 0.01);
+  EXPECT_LE(ours, std::max(before, after) + 0.01);
+  EXPECT_NEAR(DiskAvailableSpace(dir.path().string()), total, 0.001);
   EXPECT_EQ(DiskFreeSpace((dir / "missing" / "x").string()), 0);
   const std::string log = testsupport::ReadText(LogPath());
   EXPECT_NE(log.find("Disk Free Space: "), std::string::npos);

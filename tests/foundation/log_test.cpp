@@ -82,3 +82,21 @@ TEST(Log, HandlerWritesFourLinesAsksOnceAndCancelAborts) {
   EXPECT_THROW(runItems({2, 3}), Cancelled);
   EXPECT_TRUE(done.empty());
 }
+
+// The log stays open between entries, yet every entry is on disk as soon as it is written, and a log
+// deleted meanwhile (as the start of a run does) is made again with the next entry.
+TEST(Log, EntriesAreOnDiskAtOnceAndADeletedLogIsMadeAgain) {
+  testsupport::ScopedHome home;
+  ClockGuard clock;
+  WriteLog("one");
+  WriteLog("two", true);
+  EXPECT_EQ(testsupport::Run({"cat", LogPath().string()}).out, "1/5/2004 9:7:3\tone\r\n\t\t\ttwo\r\n");
+  std::filesystem::remove(LogPath());
+  WriteLog("three");
+  EXPECT_EQ(testsupport::ReadText(LogPath()), "1/5/2004 9:7:3\tthree\r\n");
+  // Replaced by another file: the entry goes to the new one.
+  testsupport::WriteText(home.path() / "new.txt", "kept\r\n");
+  std::filesystem::rename(home.path() / "new.txt", LogPath());
+  WriteLog("four");
+  EXPECT_EQ(testsupport::ReadText(LogPath()), "kept\r\n1/5/2004 9:7:3\tfour\r\n");
+}

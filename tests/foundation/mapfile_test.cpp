@@ -36,15 +36,18 @@ TEST(MapFile, ReadWriteAndReadOnly) {
   }  // unmapped when destroyed
   EXPECT_EQ(ts::ReadBytes(path), (std::vector<uint8_t>{1, 0, 0, 0, 0xFE, 0xFF, 'C', 'D', 'E', 'C'}));
 
+  // A read-only file, mapped by a user (a child that drops root's rights).
   ::chmod(path.c_str(), 0444);
-  if (::access(path.c_str(), W_OK) == 0) GTEST_SKIP() << "root can write read-only files";
-  CMapFile ro;
-  ASSERT_TRUE(ro.MapFile(path));
-  EXPECT_TRUE(ro.ReadOnly());
-  ro.PutLng(0x7F7F7F7F, 0);
-  EXPECT_EQ(ro.GetLng(0), 1);
-  EXPECT_FALSE(ro.MapFileNew(path, 4));
-  EXPECT_EQ(ts::ReadBytes(path).size(), 10u);
+  ::chmod(dir.path().c_str(), 0777);
+  EXPECT_TRUE(ts::RunUnprivileged([&] {
+    CMapFile ro;
+    ASSERT_TRUE(ro.MapFile(path));
+    EXPECT_TRUE(ro.ReadOnly());
+    ro.PutLng(0x7F7F7F7F, 0);
+    EXPECT_EQ(ro.GetLng(0), 1);
+    EXPECT_FALSE(ro.MapFileNew(path, 4));
+  }));
+  EXPECT_EQ(ts::ReadBytes(path), (std::vector<uint8_t>{1, 0, 0, 0, 0xFE, 0xFF, 'C', 'D', 'E', 'C'}));
 }
 
 TEST(MapFile, NewFileAndRanges) {

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include "foundation/error.h"
 #include "foundation/log.h"
 #include "foundation/settings.h"
@@ -16,7 +19,7 @@ TEST(Settings, ValuesRoundTripThroughAPlainTextFile) {
   EXPECT_EQ(GetSetting("Roland\\Velunor", "Settings", "Odd", ""), "a=b\\c\nline [x]");
   const std::string text = testsupport::ReadText(SettingsFileFor("Roland\\Velunor"));
   EXPECT_NE(text.find("SCSIBufferSize=65536"), std::string::npos);
-  // A second process sees the value: nothing is cached.
+  // A second process reads the same plain file.
   auto r = testsupport::Run({"cat", SettingsFileFor("Roland\\Velunor").string()});
   EXPECT_NE(r.out.find("[Settings]"), std::string::npos);
 }
@@ -103,4 +106,37 @@ TEST(Settings, NumericOptions) {
   EXPECT_EQ(GetOptionInt("Missing", 32768), 32768);
   EXPECT_EQ(GetOptionInt("Junk", 5), 5);
   EXPECT_TRUE(GetOptionBool("Flag", false));
+}
+
+// A read after another writer's change sees the new value, however the file was changed: replaced with a
+// file of the same size and the same modification time (another process's temp-and-rename), edited in
+// place, or deleted.
+TEST(Settings, ReadsSeeEveryChangeOfAnotherWriter) {
+  testsupport::ScopedHome home;
+  namespace fs = std::filesystem;
+  SaveSetting(SettingsRoot(), "Settings", "Mode", "1");
+  const fs::path file = SettingsFileFor(SettingsRoot());
+  ASSERT_EQ(GetOption("Mode", "x"), "1");  // parsed and kept
+  const auto stamp = fs::last_write_time(file);
+
+  // Replaced: same length, same time, another file.
+  const fs::path other = file.string() + ".other";
+  testsupport::WriteText(other, "[Settings]\nMode=2\n");
+  ASSERT_EQ(fs::file_size(other), fs::file_size(file));
+  fs::last_write_time(other, stamp);
+  fs::rename(other, file);
+  EXPECT_EQ(GetOption("Mode", "x"), "2");
+
+  // Edited in place (the same file), to another length.
+  {
+    std::ofstream edit(file, std::ios::binary | std::ios::trunc);
+    edit << "[Settings]\nMode=three\n";
+  }
+  EXPECT_EQ(GetOption("Mode", "x"), "three");
+
+  // Our own write is seen at once, and so is a delete.
+  SaveOption("Mode", "4");
+  EXPECT_EQ(GetOption("Mode", "x"), "4");
+  fs::remove(file);
+  EXPECT_EQ(GetOption("Mode", "x"), "x");
 }

@@ -39,9 +39,10 @@ inline std::string Four(int n) {
 }
 
 // A sample file of frames frames of a sine at amplitude (0..1), written through the two writing calls
-// with the given header flavour (305 the Fantom RLND header, 0 a plain WAV).
+// with the given header flavour (305 the Fantom RLND header, 0 a plain WAV); looped from loopStart to the
+// last frame when loopStart is 0 or more.
 inline void WriteSampleFile(const fs::path& path, int channels, int rate, int rootKey, int frames, double amplitude,
-                            int flavour) {
+                            int flavour, int loopStart = -1) {
   SampleInfo r;
   r.SampleRate = rate;
   r.Channels = static_cast<uint8_t>(channels);
@@ -49,6 +50,11 @@ inline void WriteSampleFile(const fs::path& path, int channels, int rate, int ro
   r.RootKey = static_cast<uint8_t>(rootKey);
   r.SE = frames;
   r.LE = frames - 1;
+  if (loopStart >= 0) {
+    r.numLoops = 1;
+    r.LoopType = 2;
+    r.LS = loopStart;
+  }
   r.Name = path.stem().string();
   ByteBuffer data(static_cast<size_t>(frames) * 2 * channels);
   for (int f = 0; f < frames; ++f)

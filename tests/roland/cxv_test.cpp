@@ -9,6 +9,7 @@
 #include "foundation/prompts.h"
 #include "roland/svd/svp_file.h"
 #include "samples/reader.h"
+#include "support/svd_reader.h"
 
 using namespace cxvtest;
 using namespace velunor;
@@ -74,30 +75,110 @@ TEST_F(Cxv, TwoVelocityLayersOnOneSampleMakeOnePatchOfTwoTones) {
 
   const ByteBuffer svd = Load(Snd() / "fans.svd");
   ASSERT_EQ(svd.size(), static_cast<size_t>(kFantomImageSize));
-  EXPECT_EQ(GetSvdName(svd, Patch(svd, 0)), "Grand");
-  EXPECT_EQ(Param(svd, Patch(svd, 0), 233), 1);  // "Ac. Piano"
-  EXPECT_EQ(GetSvdName(svd, Patch(svd, 1)), "INIT PATCH");
+  // Read by the reader written apart from ours.
+  const testsupport::SvdFields f(Snd() / "fans.svd", {"patch.0.", "patch.1.name", "ms.0.", "ms.1."});
+  EXPECT_EQ(f.Text("patch.0.name"), "Grand");
+  EXPECT_EQ(f.Int("patch.0.p233"), 1);  // "Ac. Piano"
+  EXPECT_EQ(f.Text("patch.1.name"), "INIT PATCH");
   for (int t = 0; t < 2; ++t) {
-    EXPECT_EQ(Param(svd, Mix(svd, 0), 6 + 9 * t), 1) << t;
-    EXPECT_EQ(Param(svd, Tone(svd, 0, t), 72), 3);
-    EXPECT_EQ(Param(svd, Tone(svd, 0, t), 74), 1);  // the two equal multisamples were merged
-    EXPECT_EQ(Param(svd, Mix(svd, 0), 7 + 9 * t), 48);
-    EXPECT_EQ(Param(svd, Mix(svd, 0), 8 + 9 * t), 60);
+    const std::string tone = "patch.0.tone." + std::to_string(t) + ".";
+    EXPECT_EQ(f.Int(tone + "switch"), 1) << t;
+    EXPECT_EQ(f.Int(tone + "p72"), 3);
+    EXPECT_EQ(f.Int(tone + "p73"), 3);
+    EXPECT_EQ(f.Int(tone + "p74"), 1);  // the two equal multisamples were merged
+    EXPECT_EQ(f.Int(tone + "lowKey"), 48);
+    EXPECT_EQ(f.Int(tone + "highKey"), 60);
   }
-  EXPECT_EQ(Param(svd, Mix(svd, 0), 6 + 18), 0);
-  EXPECT_EQ(Param(svd, Mix(svd, 0), 11), 1);
-  EXPECT_EQ(Param(svd, Mix(svd, 0), 12), 63);
-  EXPECT_EQ(Param(svd, Mix(svd, 0), 11 + 9), 64);
-  EXPECT_EQ(KeyLeft(svd, 0, 48), 1);  // names smpl0001.wav
-  EXPECT_EQ(KeyRight(svd, 0, 48), 0);  // mono
-  EXPECT_EQ(KeyLeft(svd, 0, 47), 0);
-  EXPECT_EQ(KeyLeft(svd, 1, 48), 0);
-  EXPECT_EQ(GetSvdName(svd, FantomMultisampleOffset(svd, 0)), "Grand");
-  EXPECT_EQ(GetSvdName(svd, FantomMultisampleOffset(svd, 1)), "");
+  EXPECT_EQ(f.Int("patch.0.tone.2.switch"), 0);
+  EXPECT_EQ(f.Int("patch.0.tone.0.lowVel"), 1);
+  EXPECT_EQ(f.Int("patch.0.tone.0.highVel"), 63);
+  EXPECT_EQ(f.Int("patch.0.tone.1.lowVel"), 64);
+  EXPECT_EQ(f.Int("patch.0.tone.1.highVel"), 127);
+  EXPECT_EQ(f.Int("ms.0.key.48.type"), 3);
+  EXPECT_EQ(f.Int("ms.0.key.48.left"), 1);  // names smpl0001.wav
+  EXPECT_EQ(f.Int("ms.0.key.48.right"), 0);  // mono
+  EXPECT_EQ(f.Int("ms.0.key.47.left"), 0);
+  EXPECT_EQ(f.Int("ms.1.key.48.left"), 0);
+  EXPECT_EQ(f.Text("ms.0.name"), "Grand");
+  EXPECT_EQ(f.Text("ms.1.name"), "");
   EXPECT_FALSE(fs::exists(Snd() / "fans.txt"));
-  if (testsupport::HaveTool("soxi")) {
-    EXPECT_EQ(testsupport::Run({"soxi", "-r", s1.string()}).out, "44100\n");
-    EXPECT_EQ(testsupport::Run({"soxi", "-c", s1.string()}).out, "1\n");
+  // The file the key map names, as the card holds it after the translation, reads as a mono 44.1 kHz WAV.
+  const fs::path named = Smpl() / ("smpl" + Four(KeyLeft(svd, 0, 48)) + ".wav");
+  EXPECT_EQ(testsupport::Run({"soxi", "-r", named.string()}).out, "44100\n");
+  EXPECT_EQ(testsupport::Run({"soxi", "-c", named.string()}).out, "1\n");
+}
+
+// Zone fields through a whole translation into a card, each row into a card of its own; the stored tone
+// parameters are read back by the reader written apart, and the values come from the conversion rules.
+TEST_F(Cxv, ZoneFieldsBecomeTheStoredToneParameters) {
+  struct Row {
+    const char* name;
+    void (*set)(CKontaktStruct&);
+    std::vector<std::pair<int, int>> params;  // tone number, stored value
+  };
+  const Row rows[] = {
+      {"pan -127, no filter", [](CKontaktStruct& z) { z.Pan = -127; }, {{54, 1}, {93, 0}, {94, 127}, {50, 127}, {400, 2}}},
+      {"pan 0", [](CKontaktStruct& z) { z.Pan = 0; }, {{54, 64}}},
+      {"pan 127, alternate pan", [](CKontaktStruct& z) { z.Pan = 127, z.PanAlt = 20; }, {{54, 127}, {57, 127}}},
+      {"velocity to level -127",
+       [](CKontaktStruct& z) { z.VelAmpCurveType = -1, z.VelAmp = -127; },
+       {{119, 1}, {118, 2}}},
+      {"velocity to level 127",
+       [](CKontaktStruct& z) { z.VelAmpCurveType = -1, z.VelAmp = 127; },
+       {{119, 127}, {118, 2}}},
+      {"low-pass at 440 Hz",
+       [](CKontaktStruct& z) {
+         z.FilterEnable = 1, z.FilterType = 0, z.Cutoff = 440, z.Rez = 30;
+         z.VelFilterCurveType = -1, z.VelFilter = 127, z.FilterEnv_Amt = -127;
+       },
+       {{93, 1}, {94, 40}, {98, 30}, {97, 127}, {96, 2}, {100, 1}}},
+      {"high-pass at 1000 Hz",
+       [](CKontaktStruct& z) { z.FilterEnable = 1, z.FilterType = 1, z.Cutoff = 1000; },
+       {{93, 3}, {94, 58}}},
+      {"amplitude envelope of zero times",
+       [](CKontaktStruct& z) {
+         z.AmpEnv_Type = 0, z.AmpEnv_Attack = 0, z.AmpEnv_Decay = 0, z.AmpEnv_Release = 0, z.AmpEnv_Sustain = 100;
+       },
+       {{123, 0}, {124, 0}, {125, 0}, {126, 0}, {127, 127}, {128, 127}, {129, 100}}},
+  };
+  // One object per row, one after the other into the same card: row i becomes patch i and plays
+  // smpl000(i + 1).wav.
+  Card();
+  const int n = static_cast<int>(std::size(rows));
+  for (int i = 0; i < n; ++i) {
+    const fs::path s = FantomSample(Smpl(), i + 1);
+    CXV x;
+    ASSERT_TRUE(Begin(x, Snd(), {s}));
+    auto z = Zone(40, 52, 1, 127, s, 0);
+    rows[i].set(z);
+    x.AddSample(z);
+    ASSERT_EQ(x.ReturnObject(dest_, "Row " + std::to_string(i), true), 2) << rows[i].name;
+  }
+  std::vector<std::string> records{"model"};
+  for (int i = 0; i < n; ++i) records.insert(records.end(), {"patch." + std::to_string(i) + ".", "ms." + std::to_string(i) + "."});
+  const testsupport::SvdFields f(Snd() / "fans.svd", records);
+  EXPECT_EQ(f.Text("model"), "fantom");
+  for (int i = 0; i < n; ++i) {
+    SCOPED_TRACE(rows[i].name);
+    const std::string p = "patch." + std::to_string(i) + ".";
+    EXPECT_EQ(f.Text(p + "name"), "Row " + std::to_string(i));
+    EXPECT_EQ(f.Int(p + "tone.0.switch"), 1);
+    EXPECT_EQ(f.Int(p + "tone.0.lowKey"), 40);
+    EXPECT_EQ(f.Int(p + "tone.0.highKey"), 52);
+    EXPECT_EQ(f.Int(p + "tone.0.lowVel"), 1);
+    EXPECT_EQ(f.Int(p + "tone.0.highVel"), 127);
+    EXPECT_EQ(f.Int(p + "tone.0.p72"), 3);
+    EXPECT_EQ(f.Int(p + "tone.1.switch"), 0);
+    for (const auto& [number, value] : rows[i].params)
+      EXPECT_EQ(f.Int(p + "tone.0.p" + std::to_string(number)), value) << "tone parameter " << number;
+    // The tone's multisample maps keys 40-52 to the row's sample, mono.
+    const std::string ms = "ms." + std::to_string(f.Int(p + "tone.0.p74") - 1) + ".";
+    EXPECT_EQ(f.Int(ms + "key.39.left"), 0);
+    EXPECT_EQ(f.Int(ms + "key.40.type"), 3);
+    EXPECT_EQ(f.Int(ms + "key.40.left"), i + 1);
+    EXPECT_EQ(f.Int(ms + "key.52.left"), i + 1);
+    EXPECT_EQ(f.Int(ms + "key.52.right"), 0);
+    EXPECT_EQ(f.Int(ms + "key.53.left"), 0);
   }
 }
 
@@ -210,10 +291,8 @@ TEST_F(Cxv, LevelsOfAMultisampleGiveAScaledCopy) {
   EXPECT_EQ(KeyRight(svd, 0, 56), 0);  // the copy of a mono sample is mono too
   EXPECT_EQ(Param(svd, Tone(svd, 0, 0), 50), 127);
   ASSERT_TRUE(fs::exists(Smpl() / "smpl0003.wav"));
-  if (testsupport::HaveTool("sox")) {
-    const double ratio = Rms(Smpl() / "smpl0003.wav") / Rms(s2);
-    EXPECT_NEAR(ratio, 0.5, 0.0005);
-  }
+  const double ratio = Rms(Smpl() / "smpl0003.wav") / Rms(s2);
+  EXPECT_NEAR(ratio, 0.5, 0.0005);
 }
 
 // The new sample files (here the level copy) are made durable by one sync of their file system before the
@@ -454,7 +533,17 @@ TEST(CxvParams, ModulationAmountAndAOneValueScale) {
 
 // ---- XV-5080 ----
 
-class XV : public FantomFixture {};
+class XV : public FantomFixture {
+ protected:
+  // SetType on the XV-5080 folder out (its name goes to d) plus AddWaves for the map.
+  void BeginXV(CXV& x, const fs::path& out, WaveMap& map, std::string& d) {
+    int32_t t = 237;
+    d = out.string();
+    ASSERT_TRUE(x.SetType(t, d, -1, ByteBuffer{}));
+    std::vector<int32_t> mods(map.size(), 0);
+    x.AddWaves(map, &mods);
+  }
+};
 
 TEST_F(XV, ThreeMonoZonesWithEqualPartialsShareOnePtEntry) {
   const fs::path out = dir / "xv";
@@ -467,11 +556,9 @@ TEST_F(XV, ThreeMonoZonesWithEqualPartialsShareOnePtEntry) {
     map.push_back({p.string(), "Piano " + std::to_string(i), p.filename().string(), ""});
   }
   CXV x;
-  int32_t t = 237;
-  std::string d = out.string();
-  ASSERT_TRUE(x.SetType(t, d, -1, ByteBuffer{}));
-  std::vector<int32_t> mods(map.size(), 0);
-  x.AddWaves(map, &mods);
+  std::string d;
+  BeginXV(x, out, map, d);
+  if (HasFatalFailure()) return;
   for (int i = 0; i < 3; ++i) {
     auto z = Zone(48, 50, 1 + 40 * i, 40 + 40 * i, map[i][0], i);
     x.AddSample(z);
@@ -504,6 +591,113 @@ TEST_F(XV, ThreeMonoZonesWithEqualPartialsShareOnePtEntry) {
   for (int i = 1; i <= 3; ++i) EXPECT_TRUE(fs::exists(sample / (Four(i) + ".wav")));
 }
 
+// A looped mono zone and a stereo zone (two numbered mono halves) into an XV-5080 folder; the key table,
+// the PT blocks and the SM records are read back by the reader written apart.
+TEST_F(XV, LoopedMonoAndStereoZoneSampleParameters) {
+  const fs::path out = dir / "xv";
+  const fs::path sample = out / "Sample";
+  fs::create_directories(sample);
+  WriteSampleFile(sample / "0001.wav", 1, 44100, 60, 3000, 0.5, 0, 100);
+  WriteSampleFile(sample / "0002.wav", 1, 44100, 60, 2000, 0.5, 0);
+  WriteSampleFile(sample / "0003.wav", 1, 44100, 60, 2000, 0.4, 0);
+  WaveMap map{{(sample / "0001.wav").string(), "Lead", "0001.wav", ""},
+              {(sample / "0002.wav").string(), "Pad", "0002.wav", "2"}};
+  CXV x;
+  std::string d;
+  BeginXV(x, out, map, d);
+  if (HasFatalFailure()) return;
+  auto mono = Zone(48, 59, 1, 127, map[0][0], 0);
+  mono.Pan = 127;
+  mono.wInfo.CoarseTune = 2;
+  mono.wInfo.FineTune = 60;  // 260 cents: 3 semitones less 40 cents
+  // Partial parameters: times on the Roland table (2.69 s is entry 72, not the nearer 73; 1000 s the last,
+  // 127; 0.005 s entry 1), a low-pass at 440 Hz (cutoff value 40) and velocity sensitivity 127 (63).
+  mono.AmpEnv_Type = 0;
+  mono.AmpEnv_Attack = 2.69f;
+  mono.AmpEnv_Decay = 1000;
+  mono.AmpEnv_Release = 0.005f;
+  mono.AmpEnv_Sustain = 90;
+  mono.VelAmp = 127;
+  mono.FilterType = 0;
+  mono.Cutoff = 440;
+  mono.Rez = 20;
+  auto stereo = Zone(60, 72, 10, 100, map[1][0], 1, 2);
+  x.AddSample(mono);
+  x.AddSample(stereo);
+  ASSERT_EQ(x.ReturnObject(d, "Duo", true), 2);
+
+  const testsupport::SvdFields svd(out / "Duo.svd", {"model", "patch.0."});
+  EXPECT_EQ(svd.Text("model"), "xv5080");
+  EXPECT_EQ(svd.Text("patch.0.name"), "Duo");
+  EXPECT_EQ(svd.Int("patch.0.p369"), 1);
+  const testsupport::SvdFields svp(sample / "Smpl_prm.svp");
+  EXPECT_EQ(svp.Text("model"), "svp");
+  EXPECT_EQ(svp.Int("total"), 7000);
+  struct Sm {
+    const char* name;
+    int length, mode;
+  };
+  const Sm sms[] = {{"MPH:Lead", 3000, 0}, {"MPH:Pad-L", 2000, 2}, {"MPH:Pad-R", 2000, 2}};
+  for (int k = 1; k <= 3; ++k) {
+    const std::string key = "sm." + std::to_string(k) + ".";
+    EXPECT_EQ(svp.Text(key + "name"), sms[k - 1].name);
+    EXPECT_EQ(svp.Int(key + "number"), k);
+    EXPECT_EQ(svp.Int(key + "length"), sms[k - 1].length);
+    EXPECT_EQ(svp.Int(key + "mode"), sms[k - 1].mode);
+    EXPECT_EQ(svp.Int(key + "rate"), 1);  // 44.1 kHz
+    EXPECT_EQ(svp.Int(key + "root"), 60);
+    EXPECT_EQ(svp.Int(key + "start"), 0);
+  }
+  EXPECT_FALSE(svp.Has("sm.4.name"));
+  EXPECT_EQ(svp.Int("sm.1.loopStart"), 100);
+  EXPECT_EQ(svp.Int("sm.1.loopEnd"), 2999);
+  EXPECT_EQ(svp.Int("sm.1.releaseStart"), 100);
+  EXPECT_EQ(svp.Int("sm.1.releaseEnd"), 2999);
+
+  struct Slot {
+    int sample, pan, coarse, fine, lowVel, highVel;
+  };
+  auto expectSlot = [&](const std::string& pt, int s, const Slot& w) {
+    const std::string key = pt + "slot." + std::to_string(s) + ".";
+    EXPECT_EQ(svp.Int(key + "sample"), w.sample) << key;
+    EXPECT_EQ(svp.Int(key + "keyTrack"), 8) << key;
+    EXPECT_EQ(svp.Int(key + "level"), 127) << key;
+    EXPECT_EQ(svp.Int(key + "pan"), w.pan) << key;
+    EXPECT_EQ(svp.Int(key + "coarse"), w.coarse) << key;
+    EXPECT_EQ(svp.Int(key + "fine"), w.fine) << key;
+    EXPECT_EQ(svp.Int(key + "lowVel"), w.lowVel) << key;
+    EXPECT_EQ(svp.Int(key + "highVel"), w.highVel) << key;
+  };
+  for (int note = 40; note <= 80; ++note) {
+    SCOPED_TRACE("note " + std::to_string(note));
+    const std::string key = "patch.0.key." + std::to_string(note - 21) + ".";
+    const bool mapped = note >= 48 && note <= 72;
+    const int partial = svd.Int(key + "partial");
+    if (!mapped) {
+      EXPECT_LE(partial, 0);
+      continue;
+    }
+    ASSERT_GT(partial, 0);
+    EXPECT_EQ(svd.Int(key + "used"), 1);
+    const std::string pt = "pt." + std::to_string(partial) + ".";
+    if (note <= 59) {
+      expectSlot(pt, 0, {0, 32, 3, -40, 1, 127});
+      EXPECT_EQ(svp.Int(pt + "slot.1.sample"), -1);
+      EXPECT_EQ(svp.Int(pt + "length"), 3000);
+      const std::pair<int, int> bytes[] = {{103, 72}, {100, 127}, {104, 0}, {101, 127}, {105, 127}, {102, 90},
+                                           {106, 1},  {97, 63},   {75, 0},  {76, 40},   {77, 20}};
+      for (const auto& [at, value] : bytes) EXPECT_EQ(svp.Int(pt + "byte." + std::to_string(at)), value) << at;
+    } else {
+      expectSlot(pt, 0, {1, -32, 0, 0, 10, 100});
+      expectSlot(pt, 1, {2, 32, 0, 0, 10, 100});
+      EXPECT_EQ(svp.Int(pt + "byte.75"), 255);  // cutoff 20000: no filter
+      EXPECT_EQ(svp.Int(pt + "slot.2.sample"), -1);
+      EXPECT_EQ(svp.Int(pt + "length"), 4000);
+    }
+    EXPECT_EQ(svp.Int(pt + "slot.3.sample"), -1);
+  }
+}
+
 TEST_F(XV, UnusedSamplesGoAndLaterFilesMoveDown) {
   const fs::path out = dir / "xv";
   const fs::path sample = out / "Sample";
@@ -515,11 +709,9 @@ TEST_F(XV, UnusedSamplesGoAndLaterFilesMoveDown) {
     map.push_back({p.string(), "S" + std::to_string(i), p.filename().string(), ""});
   }
   CXV x;
-  int32_t t = 237;
-  std::string d = out.string();
-  ASSERT_TRUE(x.SetType(t, d, -1, ByteBuffer{}));
-  std::vector<int32_t> mods(map.size(), 0);
-  x.AddWaves(map, &mods);
+  std::string d;
+  BeginXV(x, out, map, d);
+  if (HasFatalFailure()) return;
   auto z = Zone(60, 60, 1, 127, map[2][0], 2);  // only the third sample is played
   x.AddSample(z);
   ASSERT_EQ(x.ReturnObject(d, "One", true), 2);

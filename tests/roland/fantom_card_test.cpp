@@ -79,8 +79,20 @@ TEST_F(FantomCardTest, FoldersAreFoundWithoutRegardToCase) {
   fs::create_directories(card.path() / "roland/SMPL");  // distinct on Linux; the first match is used
   FormatFantomCard(card.path());
   EXPECT_FALSE(fs::exists(card.path() / "Roland"));
-  EXPECT_TRUE(fs::exists(card.path() / "ROLAND/snd/fans.svd") || fs::exists(card.path() / "roland/snd/fans.svd") ||
-              fs::exists(card.path() / "ROLAND/Snd/fans.svd") || fs::exists(card.path() / "roland/Snd/fans.svd"));
+  // One fans.svd, in the Snd folder of the Roland folder taken: ROLAND's own snd, or a Snd made in roland,
+  // which had none; no second Snd beside an existing one.
+  std::vector<fs::path> svds;
+  for (const auto& e : fs::recursive_directory_iterator(card.path()))
+    if (e.path().filename() == "fans.svd") svds.push_back(fs::relative(e.path(), card.path()));
+  ASSERT_EQ(svds.size(), 1u);
+  if (svds[0] == fs::path("ROLAND/snd/fans.svd")) {
+    EXPECT_FALSE(fs::exists(card.path() / "ROLAND/Snd"));
+    EXPECT_FALSE(fs::exists(card.path() / "roland/Snd"));
+  } else {
+    EXPECT_EQ(svds[0], fs::path("roland/Snd/fans.svd"));
+    EXPECT_FALSE(fs::exists(card.path() / "ROLAND/Snd"));
+    EXPECT_FALSE(fs::exists(card.path() / "roland/Smpl"));  // its SMPL serves
+  }
 }
 
 TEST_F(FantomCardTest, SetUpOnAFatImageThroughMtools) {

@@ -321,6 +321,9 @@ TEST_F(SampleFiles, TruncatedAndHostileHeadersGiveErrorsNotCrashes) {
   WriteSample(P("a.aif"), r, sft::kAiff, 0, Sine(r, r.SE, true));
   for (const char* name : {"a.wav", "a.aif"}) {
     const auto full = testsupport::ReadBytes(P(name));
+    SampleInfo whole;
+    ASSERT_TRUE(velunor::GetWAVInfo(P(name), whole));
+    const size_t dataStart = static_cast<size_t>(whole.DataStart);  // 68 for the WAV, 146 for the AIFF
     for (size_t cut : {size_t{0}, size_t{8}, size_t{12}, size_t{20}, size_t{30}, size_t{40}, size_t{50}, size_t{70},
                        full.size() - 70, full.size() - 1}) {
       std::vector<uint8_t> part(full.begin(), full.begin() + static_cast<long>(cut));
@@ -328,9 +331,16 @@ TEST_F(SampleFiles, TruncatedAndHostileHeadersGiveErrorsNotCrashes) {
       std::filesystem::rename(P("cut"), P(std::string("cut") + (name[2] == 'w' ? ".wav" : ".aif")));
       SampleInfo s;
       int32_t type = -1, pos = 0;
-      velunor::GetWAVInfo(P(std::string("cut") + (name[2] == 'w' ? ".wav" : ".aif")), ByteBuffer{}, s, type, pos);
+      const bool ok =
+          velunor::GetWAVInfo(P(std::string("cut") + (name[2] == 'w' ? ".wav" : ".aif")), ByteBuffer{}, s, type, pos);
       EXPECT_GE(s.SE, 0);
-      EXPECT_LE(int64_t{s.DataStart} + s.DataSize, static_cast<int64_t>(std::max<size_t>(cut, 4000 + 44)));
+      // Once the chunk heads before the sample data are whole, the header reads and the data it describes
+      // lies within what is left of the file.
+      if (cut > dataStart) {
+        EXPECT_TRUE(ok);
+        EXPECT_LE(int64_t{s.DataStart} + s.DataSize, static_cast<int64_t>(cut));
+        EXPECT_GT(s.DataStart, 0);
+      }
       // The buffer form throws a clear error or reads what is there.
       ByteBuffer buf(part);
       SampleInfo t;
@@ -345,8 +355,8 @@ TEST_F(SampleFiles, TruncatedAndHostileHeadersGiveErrorsNotCrashes) {
   velunor::PutLE(evil, 16, -8);
   testsupport::WriteBytes(P("evil.wav"), evil.vec());
   SampleInfo s;
-  velunor::GetWAVInfo(P("evil.wav"), s);
-  SUCCEED();
+  velunor::GetWAVInfo(P("evil.wav"), s);  // returns: the walk does not loop on the size
+  EXPECT_GE(s.SE, 0);
 }
 
 TEST_F(SampleFiles, SmplPitchOfHalfASemitoneReadsAsNextKey) {

@@ -1,10 +1,13 @@
 // Files written by the program, checked by outside readers: soxi and sndfile-info (sox, libsndfile), and an
 // independent python reader of the standard smpl layout. Loop ends are inclusive (the last frame played)
-// in the WAV smpl chunk and in the record; the AIFF end marker holds the record's loop end.
+// in the WAV smpl chunk and in the record; the AIFF end marker lies one frame after the record's loop end.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <regex>
+#include <vector>
 
+#include "samples/extract.h"
 #include "samples/reader.h"
 #include "samples_test_util.h"
 
@@ -93,12 +96,13 @@ TEST_P(AiffOracle, ExactRateAndSustainLoop) {
   EXPECT_EQ(Soxi("-r", path), std::to_string(GetParam()));
   EXPECT_EQ(Soxi("-s", path), "2000");
   const std::string info = SndfileInfo(path);
-  // The sustain loop runs from marker 0 to marker 1, forward, and the markers hold the loop points.
+  // The sustain loop runs from marker 0 to marker 1, forward; the end marker lies after the loop's last
+  // frame (LE 900 is played, the loop ends before 901).
   EXPECT_TRUE(std::regex_search(info, std::regex("Sustain\\s*mode\\s*:\\s*801 => forward\\s*begin\\s*:\\s*0\\s*end\\s*:\\s*1")))
       << info;
   EXPECT_TRUE(std::regex_search(info, std::regex("Mark ID\\s*:\\s*0\\s*Position\\s*:\\s*100\\s*Name\\s*:\\s*beg_loop")))
       << info;
-  EXPECT_TRUE(std::regex_search(info, std::regex("Mark ID\\s*:\\s*1\\s*Position\\s*:\\s*900\\s*Name\\s*:\\s*end_loop")))
+  EXPECT_TRUE(std::regex_search(info, std::regex("Mark ID\\s*:\\s*1\\s*Position\\s*:\\s*901\\s*Name\\s*:\\s*end_loop")))
       << info;
   SampleInfo back;
   ASSERT_TRUE(velunor::GetWAVInfo(path, back));
@@ -208,6 +212,106 @@ TEST(ForeignFiles, PolyphoneExportOfTimGM6mb) {
       EXPECT_EQ(r.LS, std::stoi(m[1])) << wavs[i];
       EXPECT_EQ(r.LE, std::min<int>(std::stoi(m[2]), r.SE - 1)) << wavs[i];
     }
+  }
+}
+
+
+
+// AIFF-C files made by outside tools (sox: NONE and fl32; ffmpeg: sowt, little-endian data) read with the
+// rate, channels and frames soxi reports, in the right byte order and sample kind.
+TEST(AifcOracle, CompressionKindsReadAsSoxiSays) {
+  testsupport::ScopedHome home;
+  testsupport::TempDir dir;
+  struct Case {
+    const char* name;
+    std::vector<std::string> make;  // the command; "OUT" is the file
+    const char* byteOrder;
+    int bits;
+    bool isFloat;
+  } cases[] = {
+      {"none.aifc", {"sox", "-n", "-r", "22050", "-c", "2", "-b", "16", "OUT", "synth", "0.1", "sine", "440"}, "big", 16, false},
+      {"float.aifc",
+       {"sox", "-n", "-r", "48000", "-c", "1", "-e", "floating-point", "-b", "32", "OUT", "synth", "0.05", "sine", "440"},
+       "big", 32, true},
+      // sowt under an .aif name: the content, not the name, says the data is little-endian.
+      {"sowt.aif",
+       {"ffmpeg", "-loglevel", "error", "-y", "-f", "lavfi", "-i", "sine=frequency=440:duration=0.1:sample_rate=11025",
+        "-c:a", "pcm_s16le", "-f", "aiff", "OUT"},
+       "little", 16, false},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string out = (dir / c.name).string();
+    for (auto& a : c.make)
+      if (a == "OUT") a = out;
+    const auto made = testsupport::Run(c.make);
+    ASSERT_EQ(made.exitCode, 0) << made.err;
+    const auto probe = testsupport::Probe({"wavinfo", out});
+    ASSERT_EQ(probe.exitCode, 0) << probe.err;
+    EXPECT_EQ(JsonInt(probe.out, "rate"), std::stoll(testsupport::Run({"soxi", "-r", out}).out));
+    EXPECT_EQ(JsonInt(probe.out, "channels"), std::stoll(testsupport::Run({"soxi", "-c", out}).out));
+    EXPECT_EQ(JsonInt(probe.out, "frames"), std::stoll(testsupport::Run({"soxi", "-s", out}).out));
+    EXPECT_EQ(JsonInt(probe.out, "fileType"), sft::kAiff);
+    EXPECT_EQ(JsonInt(probe.out, "bits"), c.bits);
+    EXPECT_NE(probe.out.find(std::string("\"byteOrder\":\"") + c.byteOrder + "\""), std::string::npos) << probe.out;
+    EXPECT_NE(probe.out.find(std::string("\"float\":") + (c.isFloat ? "true" : "false")), std::string::npos);
+    EXPECT_NE(testsupport::Probe({"filetype", out}).out.find("\t199\t"), std::string::npos);
+  }
+  // A text file is no sample file: one line on stderr, nothing on stdout.
+  testsupport::WriteText(dir / "notes.txt", "not a sample\n");
+  const auto text = testsupport::Probe({"wavinfo", (dir / "notes.txt").string()});
+  EXPECT_NE(text.exitCode, 0);
+  EXPECT_TRUE(text.out.empty()) << text.out;
+  EXPECT_EQ(text.err.find('\n'), text.err.size() - 1) << text.err;
+}
+
+// Float and wide integer data to 16 bits: scaled, rounded, clipped at full scale, never wrapped.
+TEST(ConvertTo16Bit, FloatAndWideSamplesScaleAndClip) {
+  auto f32 = [](float v, bool be) {
+    uint32_t u;
+    std::memcpy(&u, &v, 4);
+    std::vector<uint8_t> b(4);
+    for (int i = 0; i < 4; ++i) b[be ? 3 - i : i] = static_cast<uint8_t>(u >> (8 * i));
+    return b;
+  };
+  auto f64 = [](double v) {
+    uint64_t u;
+    std::memcpy(&u, &v, 8);
+    std::vector<uint8_t> b(8);
+    for (int i = 0; i < 8; ++i) b[i] = static_cast<uint8_t>(u >> (8 * i));
+    return b;
+  };
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> bytes;
+    int bits;
+    bool isFloat, bigEndian;
+    int16_t want;
+  } cases[] = {
+      {"float half", f32(0.5f, false), 32, true, false, 16384},
+      {"float -1", f32(-1.0f, false), 32, true, false, -32768},
+      {"float past full scale", f32(1.5f, false), 32, true, false, 32767},
+      {"float far below", f32(-7.0f, false), 32, true, false, -32768},
+      {"float big-endian", f32(-0.25f, true), 32, true, true, -8192},
+      {"double", f64(0.75), 64, true, false, 24576},
+      {"24-bit top", {0xFF, 0xFF, 0x7F}, 24, false, false, 32767},
+      {"24-bit bottom", {0x00, 0x00, 0x80}, 24, false, false, -32768},
+      {"32-bit integer", {0x00, 0x00, 0x00, 0xC0}, 32, false, false, -16384},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    velunor::ByteBuffer data(c.bytes.size());
+    for (size_t i = 0; i < c.bytes.size(); ++i) data[static_cast<int64_t>(i)] = c.bytes[i];
+    SampleInfo r;
+    r.Bits = static_cast<uint8_t>(c.bits);
+    r.Channels = 1;
+    r.FloatData = c.isFloat;
+    velunor::ConvertTo16Bit(data, r, c.bigEndian);
+    ASSERT_EQ(data.size(), 2u);
+    const int16_t got = static_cast<int16_t>(c.bigEndian ? (data[0] << 8) | data[1] : (data[1] << 8) | data[0]);
+    EXPECT_EQ(got, c.want);
+    EXPECT_EQ(r.Bits, 16);
+    EXPECT_FALSE(r.FloatData);
   }
 }
 

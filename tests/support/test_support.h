@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -100,6 +101,12 @@ RunResult Run(const std::vector<std::string>& argv, const std::string& stdinText
 RunResult Probe(const std::vector<std::string>& args);
 // True when a program can be found on PATH.
 bool HaveTool(const std::string& name);
+
+// Runs body in a forked child that, when this process is root, first drops to the user nobody and its
+// group (setresuid), so that file permissions bind it as they bind a user. The folders the body uses must
+// be open to that user. True when the body ran and recorded no test failure (its failures are printed by
+// the child).
+bool RunUnprivileged(const std::function<void()>& body);
 
 std::vector<uint8_t> ReadBytes(const fs::path& p);
 void WriteBytes(const fs::path& p, const std::vector<uint8_t>& bytes);

@@ -2,6 +2,7 @@
 // prefix/suffix separators and the Fantom destination folders.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -148,3 +149,55 @@ TEST(DriverFolders, FantomArchiveAndCardFolders) {
 }
 
 }  // namespace
+
+namespace {
+// A recorder with room for a given number of objects: after that CanPlaceObject says no.
+class RoomRecorder : public Recorder {
+ public:
+  RoomRecorder(std::vector<std::string>& log, int room) : Recorder(log), room_(room) {}
+  bool CanPlaceObject() override { return room_ > 0; }
+  int32_t ReturnObject(const std::string& dir, const std::string& name, bool w) override {
+    --room_;
+    return Recorder::ReturnObject(dir, name, w);
+  }
+
+ private:
+  int room_;
+};
+}  // namespace
+
+// The SoundFont driver writes the Fantom sample files of an object only when the output object has room
+// for it, both halves of a stereo zone; an object without room still hands its zones (so that the output
+// object refuses it as before) and its samples are never written.
+TEST(DriverFrame, SoundFontSamplesAreWrittenOnlyForObjectsWithRoom) {
+  DriverFixture f;
+  SetOutputWriter({[&f] { return std::make_unique<RoomRecorder>(f.log, 1); }, [](int32_t t) { return t == 305; }});
+  const fs::path sf2 = f.src / "two.sf2";
+  testsupport::WriteText(f.src / "two.json", R"json({"name":"Two","samples":[
+     {"name":"Tone","frames":300,"seed":1},
+     {"name":"Pad(L)","frames":300,"type":4,"link":2,"seed":2},
+     {"name":"Pad(R)","frames":300,"type":2,"link":1,"seed":3},
+     {"name":"Bell","frames":300,"seed":4}],
+   "instruments":[{"name":"Pad","zones":[{"gens":[],"sample":1}]},
+                  {"name":"Keys","zones":[{"gens":[[43,[0,63]]],"sample":0},{"gens":[[43,[64,127]]],"sample":3}]}],
+   "presets":[{"name":"A","program":0,"bank":0,"zones":[{"gens":[],"instrument":0}]},
+              {"name":"B","program":1,"bank":0,"zones":[{"gens":[],"instrument":1}]}]})json");
+  ASSERT_EQ(testsupport::Run({"python3", (testsupport::FixturesDir() / "make_sf2.py").string(),
+                              (f.src / "two.json").string(), sf2.string()}).exitCode, 0);
+  BatchPrompter batch;
+  ScopedPrompter scope(batch);
+  std::unique_ptr<OutputObject> out;
+  std::string dest = f.dest.path().string();
+  ASSERT_EQ(SoundFontToEXS(sf2.string(), dest, -1, 0, 305, out, true), kDriverDone);
+  size_t samples = 0, returned = 0;
+  for (const std::string& l : f.log) {
+    samples += l.starts_with("AddSample");
+    returned += l.starts_with("ReturnObject");
+  }
+  EXPECT_EQ(samples, 3u);  // A's stereo zone, then B's two zones all the same
+  EXPECT_EQ(returned, 2u);
+  std::vector<std::string> files;
+  for (const auto& e : fs::directory_iterator(f.dest / "smpl0001")) files.push_back(e.path().filename().string());
+  std::sort(files.begin(), files.end());
+  EXPECT_EQ(files, (std::vector<std::string>{"smpl0002.wav", "smpl0003.wav"}));
+}

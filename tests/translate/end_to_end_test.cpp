@@ -1,20 +1,25 @@
 // Whole translations through velunor-probe into the Fantom: an SFZ over sox-made samples into an empty card,
 // the distribution SoundFont into archives (twice), the SFZ instruments that polyphone exports from it into
-// one card, and a target without a writer. The written .svd is read back with svd-dump, the samples with soxi
-// and the sample reader.
+// one card, and a target without a writer. The written .svd is read back with the reader written apart from
+// ours (tests/fixtures/svd_reader.py), the samples with soxi, the sample reader and their RLND bytes.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <regex>
 #include <set>
 #include <sstream>
 
+#include "foundation/settings.h"
 #include "samples/reader.h"
 #include "samples/sampleinfo.h"
+#include "support/svd_reader.h"
 #include "support/test_support.h"
 
 namespace {
@@ -77,9 +82,15 @@ Translation Translate(const fs::path& source, const fs::path& dest, int target, 
   }
   const RunResult r = Probe(args);
   Translation t;
-  EXPECT_EQ(r.exitCode, 0) << r.err;
   std::smatch m;
   if (std::regex_search(r.out, m, std::regex(R"("result":(-?\d+))"))) t.result = std::stoi(m[1]);
+  // A stopped translation (result 1) fails with its reason on one line; any other result succeeds.
+  if (t.result == 1) {
+    EXPECT_NE(r.exitCode, 0);
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+  } else {
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+  }
   t.asked = AskedOf(r.out);
   if (!traceFile.empty() && fs::exists(traceFile)) t.trace = Lines(ReadText(traceFile));
   return t;
@@ -112,31 +123,27 @@ struct Dump {
   std::map<int, int> toneLevelOfMultisample;          // multisample number -> level of a tone that plays it
 };
 
+// The card as the reader written apart from ours reads it. A patch whose name is the fresh record's is
+// not in use.
 Dump SvdDump(const fs::path& svd) {
-  const RunResult r = Probe({"svd-dump", svd.string()});
-  EXPECT_EQ(r.exitCode, 0) << r.err;
+  const testsupport::SvdFields f(svd, {"model", "patch.", "ms."});
   Dump d;
-  const std::string& s = r.out;
-  const size_t patches = s.find("\"patches\":["), kits = s.find("\"rhythmKits\":["), ms = s.find("\"multisamples\":[");
-  EXPECT_NE(patches, std::string::npos);
-  EXPECT_NE(ms, std::string::npos);
-  if (patches == std::string::npos || ms == std::string::npos || kits == std::string::npos) return d;
-  const std::string patchText = s.substr(patches, kits - patches);
-  static const std::regex kPatch(R"re(\{"number":\d+,"name":"((?:[^"\\]|\\.)*)","unused":false)re");
-  for (std::sregex_iterator it(patchText.begin(), patchText.end(), kPatch), end; it != end; ++it)
-    d.patches.push_back((*it)[1]);
-  static const std::regex kTone(
-      R"re(\[\{"n":50,"name":"level","v":(\d+)\}.*?"wave kind \(3: a multisample of this file\)","v":(\d+)\}.*?"left multisample number","v":(\d+)\})re");
-  for (std::sregex_iterator it(patchText.begin(), patchText.end(), kTone), end; it != end; ++it)
-    if (std::stoi((*it)[2]) == 3) d.toneLevelOfMultisample[std::stoi((*it)[3])] = std::stoi((*it)[1]);
-  const std::string msText = s.substr(ms);
-  static const std::regex kMs(R"re(\{"number":(\d+),"name":"(?:[^"\\]|\\.)*","keys":\[([^\]]*)\])re");
-  static const std::regex kKey(R"re(\{"note":(\d+),"type":\d+,"left":(\d+),"right":(\d+)\})re");
-  for (std::sregex_iterator it(msText.begin(), msText.end(), kMs), end; it != end; ++it) {
-    const std::string keys = (*it)[2];
-    for (std::sregex_iterator k(keys.begin(), keys.end(), kKey); k != end; ++k)
-      d.multisamples[std::stoi((*it)[1])][std::stoi((*k)[1])] = {std::stoi((*k)[2]), std::stoi((*k)[3])};
+  EXPECT_EQ(f.Text("model"), "fantom");
+  for (int n = 0; f.Has("patch." + std::to_string(n) + ".name"); ++n) {
+    const std::string p = "patch." + std::to_string(n) + ".";
+    const std::string name = f.Text(p + "name");
+    if (name == "INIT PATCH") continue;
+    d.patches.push_back(name);
+    for (int t = 0; t < 4; ++t) {
+      const std::string tone = p + "tone." + std::to_string(t) + ".";
+      if (f.Int(tone + "p72") == 3) d.toneLevelOfMultisample[f.Int(tone + "p74")] = f.Int(tone + "p50");
+    }
   }
+  for (int n = 0; f.Has("ms." + std::to_string(n) + ".name"); ++n)
+    for (int k = 0; k < 128; ++k) {
+      const std::string key = "ms." + std::to_string(n) + ".key." + std::to_string(k) + ".";
+      if (f.Int(key + "type") != 0) d.multisamples[n + 1][k] = {f.Int(key + "left"), f.Int(key + "right")};
+    }
   return d;
 }
 
@@ -268,6 +275,24 @@ TEST(EndToEnd, SfzIntoAnEmptyCardWritesPatchKeyMapsAndSamples) {
   }
   EXPECT_EQ(keys.at(100).right, keys.at(100).left + 1);  // the stereo sample
   EXPECT_EQ(keys.at(10).right, 0);
+  // The zones share one tone, as the reader written apart reads it: on, playing its multisample, with the
+  // first region's pan (63 on -127..127 is stored as CLng(64 + 63 x 63 / 127) = 95) and no filter (type 0,
+  // cutoff 127).
+  const testsupport::SvdFields f(svd, {"patch.0."});
+  EXPECT_EQ(f.Int("patch.0.tone.0.switch"), 1);
+  EXPECT_EQ(f.Int("patch.0.tone.0.p72"), 3);
+  EXPECT_EQ(f.Int("patch.0.tone.0.p74"), d.multisamples.begin()->first);
+  EXPECT_EQ(f.Int("patch.0.tone.0.p54"), 95);
+  EXPECT_EQ(f.Int("patch.0.tone.0.p93"), 0);
+  EXPECT_EQ(f.Int("patch.0.tone.0.p94"), 127);
+  for (int tone = 1; tone < 4; ++tone) EXPECT_EQ(f.Int("patch.0.tone." + std::to_string(tone) + ".switch"), 0);
+  // The sample at key 10 carries the Fantom RLND chunk with the region's root key.
+  {
+    const std::vector<uint8_t> head = testsupport::ReadBytes(samples / Smpl(keys.at(10).left));
+    ASSERT_GE(head.size(), 672u);
+    EXPECT_EQ(std::string(head.begin() + 36, head.begin() + 40), "RLND");
+    EXPECT_EQ(head[233], 48);
+  }
 
   // The first region's keys play its level copy (volume -6), so its converted sample, retuned in place, is
   // named by nothing and goes; every file left is named by a key map.
@@ -377,8 +402,10 @@ TEST(EndToEnd, SoundFontIntoArchivesTwice) {
 // before it: the Fantom numbering counts the sample folder once per run and keeps the next number.
 TEST(EndToEnd, SoundFontIntoAnArchiveLooksUpEachSampleFileAFewTimes) {
   ASSERT_TRUE(fs::exists(kTimSoundFont));
-  if (!testsupport::HaveTool("strace") || testsupport::Run({"strace", "-o", "/dev/null", "true"}).exitCode != 0)
-    GTEST_SKIP() << "strace cannot trace here";
+  ASSERT_TRUE(testsupport::HaveTool("strace")) << "strace (package strace) is needed";
+  // A container may forbid tracing (no ptrace): only then is there nothing to check.
+  if (testsupport::Run({"strace", "-o", "/dev/null", "true"}).exitCode != 0)
+    GTEST_SKIP() << "this machine does not allow strace to trace (ptrace refused)";
   testsupport::ScopedHome home;
   TempDir dest, work;
   const fs::path calls = work / "calls.txt";
@@ -389,7 +416,7 @@ TEST(EndToEnd, SoundFontIntoAnArchiveLooksUpEachSampleFileAFewTimes) {
   const fs::path samples = dest / "smpl0001";
   ASSERT_TRUE(fs::is_directory(samples));
   const size_t files = static_cast<size_t>(std::distance(fs::directory_iterator(samples), fs::directory_iterator()));
-  EXPECT_GT(files, 1000u);
+  EXPECT_GT(files, 500u);
   size_t lookups = 0;
   std::istringstream in(ReadText(calls));
   for (std::string line; std::getline(in, line);) lookups += line.find(samples.string() + "/") != std::string::npos;
@@ -512,23 +539,37 @@ TEST_F(PolyphoneExport, RegionsMatchTheirText) {
     for (const auto& r : regions) {
       const int lo = r.Int("lokey", 0), hi = r.Int("hikey", 127);
       SCOPED_TRACE("region " + std::to_string(lo) + "-" + std::to_string(hi) + " " + r.op.at("sample"));
-      // A multisample that plays one sample file over exactly this key range.
+      // A multisample that plays one sample file over this key range (neighbouring regions with the same
+      // sample, root, tuning and loop share the file).
       bool found = false;
       for (const auto& [number, keys] : d.multisamples) {
         if (!keys.count(lo) || keys.at(lo).left <= 0) continue;
         const int left = keys.at(lo).left;
         bool same = true;
         for (int k = lo; k <= hi && same; ++k) same = keys.count(k) && keys.at(k).left == left;
-        if (!same || (keys.count(hi + 1) && keys.at(hi + 1).left == left) ||
-            (lo > 0 && keys.count(lo - 1) && keys.at(lo - 1).left == left))
-          continue;
+        if (!same) continue;
         velunor::SampleInfo info;
         ASSERT_TRUE(velunor::GetWAVInfo((samples / Smpl(left)).string(), info));
         if (r.Int("pitch_keytrack", 100) != 0 && info.RootKey != r.Int("pitch_keycenter", 60)) continue;
         const auto mode = r.op.find("loop_mode");
         if (r.op.count("loop_start") && (mode == r.op.end() || mode->second != "no_loop")) {
-          if (std::abs(info.LS - r.Int("loop_start", 0)) > 2 || std::abs(info.LE - r.Int("loop_end", 0)) > 2)
-            continue;
+          // The card's sample plays the region's own loop (its opcodes, which may differ from the exported
+          // file's smpl chunk by a frame; the smpl chunk where the region names none). The RLND chunk
+          // holds loop points at 44.1 kHz,
+          // truncated on the way in (at the file's rate) and on the way out (at the header's rate); a sample
+          // retuned for its zone has its stored points scaled by the old rate over the new one, truncated.
+          std::string source = r.op.at("sample");
+          std::replace(source.begin(), source.end(), '\\', '/');
+          velunor::SampleInfo src;
+          ASSERT_TRUE(velunor::GetWAVInfo((sfz.parent_path() / source).string(), src)) << source;
+          const int64_t from = src.SampleRate, to = info.SampleRate;
+          auto stored = [&](int64_t v) {
+            const int64_t at44 = v * 44100 / from;
+            return (from == to ? at44 : at44 * from / to) * to / 44100;
+          };
+          const int64_t ls = r.op.count("loop_start") ? r.Int("loop_start", 0) : src.LS;
+          const int64_t le = r.op.count("loop_end") ? r.Int("loop_end", 0) : src.LE;
+          if (info.LS != stored(ls) || info.LE != stored(le)) continue;
         }
         found = true;
         loudest[number] = std::max(loudest.count(number) ? loudest[number] : -96, r.Int("volume", 0));
@@ -547,3 +588,459 @@ TEST_F(PolyphoneExport, RegionsMatchTheirText) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------------------------------------------------
+// Small SFZ instruments over sox-made samples: each region plays a file with its own root, tuning and loop;
+// AIFF, capital extensions, float and wide samples convert; samples without data are named, not hidden.
+
+namespace {
+
+void PutLE32(std::string& b, size_t at, uint32_t v) {
+  for (int i = 0; i < 4; ++i) b[at + static_cast<size_t>(i)] = static_cast<char>((v >> (8 * i)) & 0xFF);
+}
+
+// Puts a "smpl" chunk with one forward loop (start and end frames, the end played) before the data chunk.
+void InsertSmplLoop(const fs::path& wav, uint32_t start, uint32_t end) {
+  std::string b = ReadText(wav);
+  const size_t data = b.find("data", 12);
+  ASSERT_NE(data, std::string::npos) << wav;
+  std::string c(68, '\0');
+  c.replace(0, 4, "smpl");
+  PutLE32(c, 4, 60);
+  PutLE32(c, 20, 60);  // unity note
+  PutLE32(c, 36, 1);   // one loop
+  PutLE32(c, 52, start);
+  PutLE32(c, 56, end);
+  b.insert(data, c);
+  PutLE32(b, 4, static_cast<uint32_t>(b.size() - 8));
+  testsupport::WriteText(wav, b);
+}
+
+// The sample file that the first multisample mapping the note plays there; empty when none does.
+fs::path FileAtNote(const Dump& d, const fs::path& samples, int note) {
+  for (const auto& [number, keys] : d.multisamples)
+    if (keys.count(note) && keys.at(note).left > 0) return samples / Smpl(keys.at(note).left);
+  return {};
+}
+
+velunor::SampleInfo InfoOf(const fs::path& file) {
+  velunor::SampleInfo info;
+  EXPECT_TRUE(velunor::GetWAVInfo(file.string(), info)) << file;
+  return info;
+}
+
+double MaximumAmplitude(const fs::path& file) {
+  const RunResult r = Run({"sox", file.string(), "-n", "stat"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  std::smatch m;
+  if (!std::regex_search(r.err, m, std::regex(R"(Maximum amplitude:\s*([-0-9.]+))"))) return -1;
+  return std::stod(m[1]);
+}
+
+struct CardResult {
+  Translation t;
+  Dump d;
+  bool written = false;  // the card's .svd exists
+  fs::path samples;
+  std::string log;
+};
+
+struct SfzCase {
+  const char* name;
+  const char* sfz;
+  std::function<void(const CardResult&)> check;
+};
+
+}  // namespace
+
+TEST(EndToEnd, SmallSfzInstrumentsIntoEmptyCards) {
+  TempDir src;
+  const auto sox = [&](std::vector<std::string> args) {
+    static const std::regex kFileName(R"([A-Za-z]\w*\.[A-Za-z]+)");
+    for (auto& a : args)
+      if (std::regex_match(a, kFileName)) a = (src / a).string();
+    Sox(args);
+  };
+  sox({"-n", "-r", "22050", "-c", "1", "-b", "16", "tone.wav", "synth", "0.5", "sine", "440"});
+  sox({"-n", "-r", "22050", "-c", "1", "-b", "16", "looped.wav", "synth", "0.5", "sine", "440"});
+  InsertSmplLoop(src / "looped.wav", 100, 900);
+  sox({"-n", "-r", "22050", "-c", "1", "-b", "16", "half.wav", "synth", "0.5", "sine", "440"});
+  InsertSmplLoop(src / "half.wav", 8000, 10000);
+  {
+    const std::string full = ReadText(src / "half.wav");
+    testsupport::WriteText(src / "half.wav", full.substr(0, full.size() / 2));
+  }
+  sox({"-n", "-r", "22050", "-c", "1", "-b", "16", "Upper.WAV", "synth", "0.2", "sine", "440"});
+  sox({"-n", "-r", "32000", "-c", "2", "-b", "16", "tone.aif", "synth", "0.3", "sine", "330"});
+  sox({"-n", "-r", "22050", "-c", "1", "-e", "floating-point", "-b", "32", "float.wav", "synth", "0.3", "sine",
+       "440", "vol", "0.5"});
+  sox({"-n", "-r", "22050", "-c", "1", "-b", "24", "wide.wav", "synth", "0.3", "sine", "440", "vol", "0.5"});
+  {
+    std::string empty(44, '\0');
+    empty.replace(0, 4, "RIFF");
+    PutLE32(empty, 4, 36);
+    empty.replace(8, 8, "WAVEfmt ");
+    PutLE32(empty, 16, 16);
+    empty[20] = 1, empty[22] = 1;
+    PutLE32(empty, 24, 22050);
+    PutLE32(empty, 28, 44100);
+    empty[32] = 2, empty[34] = 16;
+    empty.replace(36, 4, "data");
+    testsupport::WriteText(src / "empty.wav", empty);
+    testsupport::WriteText(src / "tiny.wav", std::string("RIFF\x02\0\0\0WA", 10));
+  }
+
+  const auto distinct = [](const CardResult& r, std::vector<int> notes) {
+    std::set<fs::path> files;
+    for (int n : notes) files.insert(FileAtNote(r.d, r.samples, n));
+    return files.size();
+  };
+  const auto finished = [](const CardResult& r) {
+    EXPECT_EQ(r.t.result, 2);
+    EXPECT_TRUE(AskedContains(r.t, "Finished converting")) << r.log;
+    ASSERT_TRUE(r.written);
+    ExpectKeyMapsNameFiles(r.d, r.samples);
+  };
+  const SfzCase cases[] = {
+      {"a shared sample tuned by its first region",
+       "<region> sample=tone.wav lokey=0 hikey=39 transpose=12\n<region> sample=tone.wav lokey=40 hikey=79\n"
+       "<region> sample=tone.wav lokey=80 hikey=127 tune=30\n",
+       [&](const CardResult& r) {
+         finished(r);
+         EXPECT_EQ(distinct(r, {20, 60, 100}), 3u);
+         const auto up = InfoOf(FileAtNote(r.d, r.samples, 20)), plain = InfoOf(FileAtNote(r.d, r.samples, 60)),
+                    tuned = InfoOf(FileAtNote(r.d, r.samples, 100));
+         EXPECT_EQ(plain.RootKey, 60);
+         EXPECT_EQ(plain.SampleRate, 22050);
+         EXPECT_EQ(up.RootKey, 48);
+         EXPECT_EQ(up.SampleRate, 22050);
+         EXPECT_EQ(tuned.RootKey, 60);
+         EXPECT_NEAR(tuned.SampleRate, 22050 * std::pow(2.0, 30 / 1200.0), 2);
+       }},
+      {"a shared sample tuned by its second region",
+       "<region> sample=tone.wav lokey=0 hikey=59\n<region> sample=tone.wav lokey=60 hikey=127 transpose=-12\n",
+       [&](const CardResult& r) {
+         finished(r);
+         EXPECT_EQ(distinct(r, {10, 100}), 2u);
+         EXPECT_EQ(InfoOf(FileAtNote(r.d, r.samples, 10)).RootKey, 60);
+         EXPECT_EQ(InfoOf(FileAtNote(r.d, r.samples, 100)).RootKey, 72);
+       }},
+      {"regions with the same tuning share one file",
+       "<region> sample=tone.wav lokey=0 hikey=59 tune=20\n<region> sample=tone.wav lokey=60 hikey=127 tune=20\n",
+       [&](const CardResult& r) {
+         finished(r);
+         EXPECT_EQ(distinct(r, {10, 100}), 1u);
+       }},
+      {"no_loop over a looped file", "<region> sample=looped.wav loop_mode=no_loop\n",
+       [&](const CardResult& r) {
+         finished(r);
+         EXPECT_FALSE(velunor::HasLoop(InfoOf(FileAtNote(r.d, r.samples, 60))));
+       }},
+      {"one_shot over a looped file", "<region> sample=looped.wav loop_mode=one_shot\n",
+       [&](const CardResult& r) {
+         finished(r);
+         EXPECT_FALSE(velunor::HasLoop(InfoOf(FileAtNote(r.d, r.samples, 60))));
+       }},
+      {"a looped file keeps its loop", "<region> sample=looped.wav\n",
+       [&](const CardResult& r) {
+         finished(r);
+         const auto info = InfoOf(FileAtNote(r.d, r.samples, 60));
+         ASSERT_TRUE(velunor::HasLoop(info));
+         EXPECT_NEAR(info.LS, 100, 1);
+         EXPECT_NEAR(info.LE, 900, 1);
+       }},
+      {"a capital extension", "<region> sample=Upper.WAV\n",
+       [&](const CardResult& r) {
+         finished(r);
+         EXPECT_EQ(Soxi("-r", FileAtNote(r.d, r.samples, 60)), "22050");
+       }},
+      {"a stereo AIFF", "<region> sample=tone.aif\n",
+       [&](const CardResult& r) {
+         finished(r);
+         const fs::path f = FileAtNote(r.d, r.samples, 60);
+         EXPECT_EQ(Soxi("-c", f), "2");
+         EXPECT_EQ(Soxi("-r", f), "32000");
+         EXPECT_NEAR(MaximumAmplitude(f), MaximumAmplitude(src / "tone.aif"), 0.001);
+       }},
+      {"a 32-bit float WAV at half scale", "<region> sample=float.wav\n",
+       [&](const CardResult& r) {
+         finished(r);
+         const fs::path f = FileAtNote(r.d, r.samples, 60);
+         EXPECT_EQ(Soxi("-b", f), "16");
+         EXPECT_NEAR(MaximumAmplitude(f), 0.5, 0.01);
+       }},
+      {"a 24-bit WAV at half scale", "<region> sample=wide.wav\n",
+       [&](const CardResult& r) {
+         finished(r);
+         EXPECT_NEAR(MaximumAmplitude(FileAtNote(r.d, r.samples, 60)), 0.5, 0.01);
+       }},
+      {"a 44-byte WAV beside a good one",
+       "<region> sample=empty.wav lokey=0 hikey=59\n<region> sample=tone.wav lokey=60 hikey=127\n",
+       [&](const CardResult& r) {
+         finished(r);
+         EXPECT_TRUE(AskedContains(r.t, "empty.wav"));
+         EXPECT_NE(r.log.find("empty.wav"), std::string::npos);
+         EXPECT_TRUE(FileAtNote(r.d, r.samples, 10).empty());
+         EXPECT_FALSE(FileAtNote(r.d, r.samples, 100).empty());
+       }},
+      {"only a 44-byte WAV", "<region> sample=empty.wav\n",
+       [&](const CardResult& r) {
+         EXPECT_FALSE(AskedContains(r.t, "Finished converting"));
+         EXPECT_TRUE(AskedContains(r.t, "Nothing was converted"));
+         EXPECT_NE(r.log.find("empty.wav"), std::string::npos);
+         EXPECT_TRUE(!r.written || r.d.patches.empty());
+       }},
+      {"only a 10-byte WAV", "<region> sample=tiny.wav\n",
+       [&](const CardResult& r) {
+         EXPECT_FALSE(AskedContains(r.t, "Finished converting"));
+         EXPECT_TRUE(AskedContains(r.t, "tiny.wav"));
+       }},
+      {"a half-truncated WAV", "<region> sample=half.wav\n",
+       [&](const CardResult& r) {
+         finished(r);
+         const auto info = InfoOf(FileAtNote(r.d, r.samples, 60));
+         EXPECT_LE(info.LE, info.SE - 1);
+         EXPECT_NE(r.log.find("clamped"), std::string::npos) << r.log;
+       }},
+      {"a region end past the data", "<region> sample=tone.wav end=99999\n",
+       [&](const CardResult& r) {
+         finished(r);
+         EXPECT_NE(r.log.find("end 100000 lies outside the 11025 frames of the sample"), std::string::npos)
+             << r.log;
+       }},
+  };
+  for (const SfzCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    testsupport::ScopedHome home;
+    TempDir card;
+    fs::create_directories(card / "Roland");
+    fs::create_directories(card / "Tmp");
+    const fs::path sfz = src / "case.sfz";
+    testsupport::WriteText(sfz, c.sfz);
+    CardResult r;
+    r.t = Translate(sfz, card.path(), 305);
+    const fs::path svd = card / "Roland" / "Snd" / "fans.svd";
+    r.written = fs::exists(svd);
+    if (r.written) r.d = SvdDump(svd);
+    r.samples = card / "Roland" / "Smpl";
+    if (fs::exists(home.path() / "apilog.txt")) r.log = ReadText(home.path() / "apilog.txt");
+    c.check(r);
+  }
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// The three SoundFonts Debian ships, each into an archive, an empty card and an XV-5080 folder: stereo key
+// entries exactly for two-channel files, every stored parameter in range, every key map naming a file,
+// and XV-5080 images of 128 patches each with their own sample parameters and samples.
+
+namespace {
+
+// A key entry has a right number (the left number + 1) exactly when its file has two channels.
+void ExpectStereoEntriesExactlyForStereoFiles(const Dump& d, const fs::path& samples) {
+  std::map<int, int> channels;
+  size_t wrong = 0, entries = 0;
+  std::string first;
+  for (const auto& [number, keys] : d.multisamples)
+    for (const auto& [note, e] : keys) {
+      if (e.left <= 0) continue;
+      ++entries;
+      if (!channels.count(e.left)) {
+        velunor::SampleInfo info;
+        channels[e.left] = velunor::GetWAVInfo((samples / Smpl(e.left)).string(), info) ? info.Channels : 0;
+      }
+      const bool ok = channels[e.left] == 2 ? e.right == e.left + 1 : (channels[e.left] == 1 && e.right == 0);
+      if (!ok && wrong++ == 0)
+        first = "multisample " + std::to_string(number) + " note " + std::to_string(note) + ": " + Smpl(e.left) +
+                " has " + std::to_string(channels[e.left]) + " channels, right number " + std::to_string(e.right);
+    }
+  EXPECT_GT(entries, 0u);
+  EXPECT_EQ(wrong, 0u) << wrong << " of " << entries << " key entries; the first: " << first;
+}
+
+// The parameters that svd-dump finds outside their range ("" when none).
+std::string OutOfRange(const fs::path& svd) {
+  const RunResult r = Probe({"svd-dump", svd.string()});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  const size_t at = r.out.find("\"outOfRange\":[");
+  EXPECT_NE(at, std::string::npos);
+  if (at == std::string::npos) return "no outOfRange list";
+  const std::string list = r.out.substr(at + 14, r.out.find(']', at + 14) - at - 14);
+  return list.substr(0, 300);
+}
+
+int CountOf(const std::string& json, const std::string& tag) {
+  std::smatch m;
+  if (!std::regex_search(json, m, std::regex("\"tag\":\"" + tag + "\",\"offset\":\\d+,\"length\":\\d+,\"count\":(\\d+)")))
+    return -1;
+  return std::stoi(m[1]);
+}
+
+// Every image folder NAME, NAME 2, ... holds one .svd and Sample/Smpl_prm.svp; every sample entry has its
+// file, every partial plays existing entries, every used key names an existing partial.
+void ExpectXVImages(const fs::path& dest, const std::string& name, size_t& images) {
+  images = 0;
+  for (int n = 1;; ++n) {
+    const fs::path folder = dest / (n == 1 ? name : name + " " + std::to_string(n));
+    if (!fs::exists(folder)) break;
+    SCOPED_TRACE(folder.string());
+    ++images;
+    std::vector<fs::path> svds;
+    for (const auto& e : fs::directory_iterator(folder))
+      if (e.path().extension() == ".svd") svds.push_back(e.path());
+    ASSERT_EQ(svds.size(), 1u);
+    const fs::path svp = folder / "Sample" / "Smpl_prm.svp";
+    ASSERT_TRUE(fs::exists(svp));
+    EXPECT_EQ(OutOfRange(svds[0]), "");
+    const RunResult p = Probe({"svp-dump", svp.string()});
+    ASSERT_EQ(p.exitCode, 0) << p.err;
+    const int entries = CountOf(p.out, "SMPaXV88"), partials = CountOf(p.out, "PTPaXV88");
+    ASSERT_GT(entries, 0);
+    ASSERT_GT(partials, 0);
+    for (int s = 1; s <= entries; ++s) {
+      char file[16];
+      std::snprintf(file, sizeof file, "%04d.wav", s);
+      ASSERT_TRUE(fs::exists(folder / "Sample" / file)) << file;
+    }
+    static const std::regex kRefs(R"("samples":\[(-?\d+),(-?\d+),(-?\d+),(-?\d+)\])");
+    for (std::sregex_iterator it(p.out.begin(), p.out.end(), kRefs), end; it != end; ++it)
+      for (int b = 1; b <= 4; ++b) EXPECT_LT(std::stoi((*it)[b]), entries);
+    const RunResult d = Probe({"svd-dump", svds[0].string()});
+    ASSERT_EQ(d.exitCode, 0) << d.err;
+    static const std::regex kKey(R"(\{"note":\d+,"partial":(-?\d+),"used":(true|false)\})");
+    size_t sounding = 0;
+    for (std::sregex_iterator it(d.out.begin(), d.out.end(), kKey), end; it != end; ++it) {
+      const int partial = std::stoi((*it)[1]);
+      if (partial <= 0) continue;  // a silent key
+      ++sounding;
+      EXPECT_LE(partial, partials);
+    }
+    EXPECT_GT(sounding, 0u);
+  }
+}
+
+class DistributionSoundFont : public ::testing::TestWithParam<const char*> {};
+
+}  // namespace
+
+TEST_P(DistributionSoundFont, IntoArchiveCardAndXV5080) {
+  const fs::path font = std::string("/usr/share/sounds/sf2/") + GetParam();
+  ASSERT_TRUE(fs::exists(font)) << font << " is missing (packages fluid-soundfont-gm, opl3-soundfont, "
+                                           "timgm6mb-soundfont)";
+  const auto expectCleanRun = [](const Translation& t) {
+    EXPECT_EQ(t.result, 2);
+    EXPECT_FALSE(AskedContains(t, "There was an error"));
+    EXPECT_FALSE(AskedContains(t, "Translation Error"));
+  };
+  {
+    SCOPED_TRACE("archive");
+    testsupport::ScopedHome home;
+    TempDir dest;
+    const Translation t = Translate(font, dest.path(), 305);
+    expectCleanRun(t);
+    const fs::path svd = dest / "Snd" / "fans0001.svd";
+    ASSERT_TRUE(fs::exists(svd));
+    const Dump d = SvdDump(svd);
+    ExpectKeyMapsNameFiles(d, dest / "smpl0001");
+    ExpectStereoEntriesExactlyForStereoFiles(d, dest / "smpl0001");
+    EXPECT_EQ(OutOfRange(svd), "");
+    // The FM bank holds loops that lie past their samples' ends: each clamp is logged with the sample.
+    if (font.filename() == "OPL-3_FM_128M.sf2") {
+      EXPECT_TRUE(std::regex_search(ReadText(home.path() / "apilog.txt"),
+                                    std::regex(R"(SoundFont sample \d+ \(.+\): loop \d+-\d+ lies outside its \d+ frames; clamped)")));
+    }
+  }
+  {
+    SCOPED_TRACE("empty card");
+    testsupport::ScopedHome home;
+    TempDir card;
+    fs::create_directories(card / "Roland");
+    fs::create_directories(card / "Tmp");
+    const Translation t = Translate(font, card.path(), 305);
+    expectCleanRun(t);
+    const fs::path svd = card / "Roland" / "Snd" / "fans.svd";
+    ASSERT_TRUE(fs::exists(svd));
+    const Dump d = SvdDump(svd);
+    ExpectKeyMapsNameFiles(d, card / "Roland" / "Smpl");
+    ExpectStereoEntriesExactlyForStereoFiles(d, card / "Roland" / "Smpl");
+    EXPECT_EQ(OutOfRange(svd), "");
+  }
+  {
+    SCOPED_TRACE("XV-5080");
+    testsupport::ScopedHome home;
+    velunor::SaveOption("RolandFilter", "0");
+    TempDir dest;
+    const Translation t = Translate(font, dest.path(), 237);
+    expectCleanRun(t);
+    // Every preset is placed: a full image starts the next one instead of refusing zones.
+    EXPECT_FALSE(AskedContains(t, "translated incompletely"));
+    const std::string log = ReadText(home.path() / "apilog.txt");
+    EXPECT_EQ(log.find("the XV-5080 file is full"), std::string::npos);
+    // All three hold more than 128 presets: at least two images.
+    size_t images = 0;
+    ExpectXVImages(dest.path(), font.stem().string(), images);
+    EXPECT_GE(images, 2u);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Debian, DistributionSoundFont,
+                         ::testing::Values("TimGM6mb.sf2", "FluidR3_GM.sf2", "OPL-3_FM_128M.sf2"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                           std::string n = info.param;
+                           n = n.substr(0, n.find('.'));
+                           for (char& c : n)
+                             if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+                           return n;
+                         });
+
+// SFZ into an XV-5080 folder: the samples become numbered mono files (a stereo one its two halves, played
+// by one partial's two blocks); an instrument that converts nothing leaves no folder behind.
+TEST(EndToEnd, SfzIntoAnXV5080FolderAndAFailureLeavesNothing) {
+  testsupport::ScopedHome home;
+  velunor::SaveOption("RolandFilter", "0");
+  TempDir src, dest;
+  Sox({"-n", "-r", "32000", "-c", "2", "-b", "16", (src / "pair.aif").string(), "synth", "0.2", "sine", "330"});
+  Sox({"-n", "-r", "22050", "-c", "1", "-b", "16", (src / "one.wav").string(), "synth", "0.2", "sine", "440"});
+  testsupport::WriteText(src / "xv.sfz", "<region> sample=pair.aif lokey=21 hikey=59\n"
+                                         "<region> sample=one.wav lokey=60 hikey=108\n");
+  const Translation t = Translate(src / "xv.sfz", dest.path(), 237);
+  EXPECT_EQ(t.result, 2);
+  EXPECT_TRUE(AskedContains(t, "Finished converting"));
+  EXPECT_FALSE(AskedContains(t, "Error #"));
+  const fs::path folder = dest / "xv";
+  ASSERT_TRUE(fs::exists(folder / "Sample" / "Smpl_prm.svp"));
+  for (const char* f : {"0001.wav", "0002.wav", "0003.wav"}) {
+    ASSERT_TRUE(fs::exists(folder / "Sample" / f)) << f;
+    EXPECT_EQ(Soxi("-c", folder / "Sample" / f), "1") << f;
+  }
+  EXPECT_EQ(Soxi("-r", folder / "Sample" / "0001.wav"), "32000");
+  EXPECT_EQ(Soxi("-r", folder / "Sample" / "0003.wav"), "22050");
+  const RunResult p = Probe({"svp-dump", (folder / "Sample" / "Smpl_prm.svp").string()});
+  ASSERT_EQ(p.exitCode, 0) << p.err;
+  std::set<std::string> blocks;
+  static const std::regex kRefs(R"("samples":\[(-?\d+),(-?\d+),(-?\d+),(-?\d+)\])");
+  for (std::sregex_iterator it(p.out.begin(), p.out.end(), kRefs), end; it != end; ++it)
+    blocks.insert((*it)[1].str() + "," + (*it)[2].str() + "," + (*it)[3].str() + "," + (*it)[4].str());
+  EXPECT_EQ(blocks, (std::set<std::string>{"0,1,-1,-1", "2,-1,-1,-1"}));
+
+  // An instrument none of whose samples can be used converts nothing: a message, and the folders made for
+  // it go again.
+  testsupport::WriteText(src / "empty.wav", std::string("RIFF\x24\0\0\0WAVEfmt \x10\0\0\0\x01\0\x01\0\x22\x56\0\0"
+                                                        "\x44\xac\0\0\x02\0\x10\0data\0\0\0\0", 44));
+  testsupport::WriteText(src / "nothing.sfz", "<region> sample=empty.wav\n");
+  TempDir empty;
+  const Translation failed = Translate(src / "nothing.sfz", empty.path(), 237);
+  EXPECT_TRUE(AskedContains(failed, "Nothing was converted"));
+  EXPECT_FALSE(AskedContains(failed, "Finished converting"));
+  EXPECT_EQ(std::distance(fs::directory_iterator(empty.path()), fs::directory_iterator()), 0);
+
+  // On a card that holds a translation, such an instrument leaves every file of the card as it was.
+  TempDir card;
+  fs::create_directories(card / "Roland");
+  fs::create_directories(card / "Tmp");
+  ASSERT_EQ(Translate(src / "xv.sfz", card.path(), 305).result, 2);
+  const auto before = Snapshot(card.path());
+  ASSERT_TRUE(before.count(fs::path("Roland") / "Snd" / "fans.svd"));
+  const Translation onCard = Translate(src / "nothing.sfz", card.path(), 305);
+  EXPECT_TRUE(AskedContains(onCard, "Nothing was converted"));
+  EXPECT_TRUE(Snapshot(card.path()) == before);
+}

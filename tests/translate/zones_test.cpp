@@ -4,6 +4,7 @@
 #include <cmath>
 #include <fstream>
 
+#include "foundation/log.h"
 #include "foundation/prompts.h"
 #include "model/modulation.h"
 #include "support/test_support.h"
@@ -52,10 +53,11 @@ TEST(AddModIfNonZero, ZeroCodesAddNothingAndSameRoutingsSum) {
   AddModIfNonZero(z, modsrc::kLFO2, moddest::kCutoff, 60);
   ASSERT_EQ(z.numMods(), 1);
   EXPECT_EQ(z.GetAllMods()[0].Amt, 127);
-  const int32_t before = z.VelFilter;
+  ASSERT_EQ(z.VelFilter, 0);
+  // Velocity to cutoff folds into VelFilter: clamp(0 + 20, -127, 128) x 127 / ((255 - 1) / 2) = 20.
   AddModIfNonZero(z, modsrc::kVel, moddest::kCutoff, 20);
   EXPECT_EQ(z.numMods(), 1);
-  EXPECT_NE(z.VelFilter, before);
+  EXPECT_EQ(z.VelFilter, 20);
 }
 
 TEST(ParseNoteValue, NumbersAndNoteNames) {
@@ -166,10 +168,40 @@ TEST(GetKZFromSFZ, BadValuesSkipTheOpcodeAndGroupsInherit) {
             true);
 }
 
-TEST(GetKZFromSFZ, CapitalExtensionOrNoSampleGivesNoSample) {
+// Sample extensions compare without case and take in the AIFF forms; ".aif" is not cut out of ".aiff".
+TEST(SfzSampleValue, ExtensionsInAnyCase) {
+  const struct {
+    const char* block;
+    const char* value;
+  } cases[] = {
+      {"<region> sample=Samples/Piano C3.WAV lokey=1", "Samples/Piano C3.WAV"},
+      {"<region> sample=a b.aif hikey=3", "a b.aif"},
+      {"<region> sample=x.AIFF lokey=1", "x.AIFF"},
+      {"<region> sample=x.aifc", "x.aifc"},
+      {"<region> sample=y.ogg", "y.ogg"},
+      {"<region> sample=a.wavy.wav", "a.wavy.wav"},
+      {"<region> sample=notes.txt", ""},
+      {"<region> lokey=3", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(SfzSampleValue(c.block), c.value) << c.block;
+}
+
+TEST(GetKZFromSFZ, CapitalExtensionFindsTheSampleAndNoSampleGivesNone) {
   SfzFixture f;
-  EXPECT_LT(f.Read("<region> sample=Samples/Piano C3.WAV").wInfo.SampleNum, 0);
+  EXPECT_EQ(f.Read("<region> sample=Samples/Piano C3.WAV").wInfo.SampleNum, 0);
   EXPECT_LT(f.Read("<region> lokey=3").wInfo.SampleNum, 0);
+}
+
+// Points past the sample's data are pulled back to it, each with a log line.
+TEST(GetKZFromSFZ, EndAndLoopPastTheDataAreClampedAndLogged) {
+  SfzFixture f;
+  const CKontaktStruct z = f.Read("<region> sample=Samples/Piano C3.wav end=4999 loopstart=1200 loopend=3000");
+  EXPECT_EQ(z.wInfo.SE, 1000);
+  EXPECT_EQ(z.wInfo.LE, 999);
+  EXPECT_EQ(z.wInfo.LS, 999);
+  const std::string log = testsupport::ReadText(velunor::LogPath());
+  EXPECT_NE(log.find("end 5000 lies outside the 1000 frames of the sample; clamped to 1000"), std::string::npos) << log;
+  EXPECT_NE(log.find("loop end 3000 lies outside"), std::string::npos) << log;
 }
 
 TEST(SplitSfzRegions, BlocksRunToTheNextRegion) {

@@ -90,8 +90,9 @@ int AkaiLayout(const probe::Args& a) {
     }
   }
   std::cout.flush();
-  for (const std::string& line : damage) std::cerr << "velunor-probe: " << line << '\n';
-  return damage.empty() ? 0 : 2;
+  int rc = 0;
+  for (const std::string& line : damage) rc = probe::Fail(line);
+  return rc;
 }
 
 ByteBuffer LoadImage(const std::string& path) {

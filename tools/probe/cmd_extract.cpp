@@ -5,7 +5,9 @@
 
 #include "formats/giga/soundfont.h"
 #include "foundation/fileedit.h"
+#include "foundation/folders.h"
 #include "foundation/identify.h"
+#include "foundation/log.h"
 #include "probe.h"
 #include "samples/extract.h"
 #include "samples/fileio.h"
@@ -30,6 +32,8 @@ int Extract(const probe::Args& args) {
     return probe::Fail("usage: extract SOURCE --target CODE --dest DIR [--option N] [--bank NAME]");
   source = probe::PcPath(source);
   dest = probe::PcPath(dest);
+  // A missing destination folder is made, as a translation makes its own.
+  velunor::MakeFolder(dest, true);
   velunor::ByteBuffer image;
   velunor::ExtractSource src{source, nullptr};
   int32_t type = velunor::GetFileType(source);
@@ -59,8 +63,13 @@ int Extract(const probe::Args& args) {
     if (table.Get(r, 0).empty()) continue;
     std::cout << r << '\t' << table.Get(r, 0) << '\t' << table.Get(r, 1) << '\t' << table.Get(r, 2) << '\n';
   }
+  if (result == velunor::kExtractNothing) {
+    const std::string error = velunor::LastReportedError();
+    return probe::Fail((error.empty() ? "nothing was extracted from " + source : error) + " (result " +
+                       std::to_string(result) + ")");
+  }
   std::cerr << "result " << result << '\n';
-  return result == velunor::kExtractNothing ? 1 : 0;
+  return 0;
 }
 
 int Sf2Zones(const probe::Args& args) {

@@ -15,8 +15,7 @@ VELUNOR_PROBE_COMMAND("filetype", "FILE... -- prints path<TAB>file-type code<TAB
                             const int32_t code = velunor::GetFileType(probe::PcPath(path));
                             std::cout << path << '\t' << code << '\t' << velunor::FileTypeName(code) << '\n';
                           } catch (const velunor::Error& e) {
-                            std::cerr << "velunor-probe: " << path << ": " << e.description() << '\n';
-                            rc = 1;
+                            rc = probe::Fail(path + ": " + e.description());
                           }
                         }
                         return rc;

@@ -2,6 +2,8 @@
 // rhythm kits with their keys, multisamples and key maps). svp-dump FILE: an XV-5080 .svp as JSON.
 #include <iostream>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "foundation/bytebuffer.h"
 #include "foundation/files.h"
@@ -16,8 +18,26 @@ using namespace velunor::roland;
 
 namespace {
 
+// Every parameter of the parts dumped whose stored value, less its bias, lies outside the row's range, as
+// JSON objects (the part's offset in the image, the number, the stored and shown values, the range).
+std::vector<std::string> g_outOfRange;
+
+void CheckRanges(const ByteBuffer& b, int64_t base, SvdPart part) {
+  for (const SvdParamRow& r : SvdParamRows()) {
+    if (r.part != part) continue;
+    const int32_t stored = GetSvdParam(b, base, r.number);
+    const int32_t shown = stored - r.bias;
+    if (shown >= r.minimum && shown <= r.maximum) continue;
+    std::ostringstream o;
+    o << "{\"base\":" << base << ",\"n\":" << r.number << ",\"stored\":" << stored << ",\"shown\":" << shown
+      << ",\"range\":[" << r.minimum << "," << r.maximum << "]}";
+    g_outOfRange.push_back(o.str());
+  }
+}
+
 // The named parameters of a part at base, as a JSON array.
 std::string Params(const ByteBuffer& b, int64_t base, SvdPart part) {
+  CheckRanges(b, base, part);
   std::ostringstream o;
   o << "[";
   bool first = true;
@@ -172,11 +192,14 @@ int SvdDump(const probe::Args& args) {
     o << "{\"file\":" << probe::JsonString(args[0]) << ",\"model\":\""
       << (model == kFileTypeFantom ? "Fantom" : "XV-5080") << "\",\"size\":" << b.size()
       << ",\"directory\":" << Directory(dir);
+    g_outOfRange.clear();
     if (model == kFileTypeFantom)
       DumpFantom(b, o);
     else
       DumpXV(b, o);
-    o << "}\n";
+    o << ",\"outOfRange\":[";
+    for (size_t i = 0; i < g_outOfRange.size(); ++i) o << (i ? "," : "") << g_outOfRange[i];
+    o << "]}\n";
     std::cout << o.str();
     return 0;
   } catch (const Error& e) {
@@ -236,5 +259,6 @@ int SvpDump(const probe::Args& args) {
 
 }  // namespace
 
-VELUNOR_PROBE_COMMAND("svd-dump", "FILE -- a Fantom or XV-5080 .svd as JSON", SvdDump);
+VELUNOR_PROBE_COMMAND("svd-dump", "FILE -- a Fantom or XV-5080 .svd as JSON; outOfRange lists the parameters of the "
+                                  "records dumped whose value lies outside their range", SvdDump);
 VELUNOR_PROBE_COMMAND("svp-dump", "FILE -- an XV-5080 sample-parameter file (.svp) as JSON", SvpDump);

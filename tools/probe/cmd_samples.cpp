@@ -13,10 +13,11 @@ int WavInfo(const probe::Args& args) {
   int32_t type = -1, pos = 0;
   if (!velunor::GetWAVInfo(probe::PcPath(args[0]), velunor::ByteBuffer{}, r, type, pos))
     return probe::Fail("cannot read the header of " + args[0]);
+  if (!velunor::IsReadableSampleType(type)) return probe::Fail(args[0] + " is not a sample file");
   std::ostringstream o;
   o << "{\"file\":" << probe::JsonString(args[0]) << ",\"fileType\":" << type
     << ",\"name\":" << probe::JsonString(r.Name) << ",\"instName\":" << probe::JsonString(r.InstName)
-    << ",\"rate\":" << r.SampleRate << ",\"channels\":" << int{r.Channels} << ",\"bits\":" << int{r.Bits}
+    << ",\"rate\":" << r.SampleRate << ",\"channels\":" << int{r.Channels} << ",\"bits\":" << int{r.Bits} << ",\"float\":" << (r.FloatData ? "true" : "false")
     << ",\"frames\":" << r.SE << ",\"dataSize\":" << r.DataSize << ",\"dataStart\":" << r.DataStart
     << ",\"frameSize\":" << r.FrameSize << ",\"byteOrder\":" << (r.Interleave == 2 ? "\"big\"" : "\"little\"")
     << ",\"rootKey\":" << int{r.RootKey} << ",\"fineTune\":" << r.FineTune << ",\"coarseTune\":" << r.CoarseTune

@@ -13,6 +13,7 @@
 #include "foundation/paths.h"
 #include "foundation/prompts.h"
 #include "probe.h"
+#include "translate/driver_frame.h"
 #include "translate/driver_output.h"
 #include "translate/drivers.h"
 
@@ -97,7 +98,14 @@ int Translate(const probe::Args& args) {
   std::cout << "{\"result\":" << result << ",\"asked\":[";
   for (size_t i = 0; i < asked.size(); ++i) std::cout << (i ? "," : "") << probe::JsonString(asked[i]);
   std::cout << "]}\n";
-  return 0;
+  // A translation that stopped (result 1) or met an error fails, with the error's description, else the
+  // last message the driver gave.
+  const std::string error = LastReportedError();
+  if (result != kDriverStop && error.empty()) return 0;
+  std::cout.flush();
+  if (!error.empty()) return probe::Fail(error);
+  return probe::Fail(asked.empty() ? "the translation stopped (result " + std::to_string(result) + ")"
+                                   : probe::OneLine(asked.back()));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <iostream>
 
 #include "foundation/error.h"
+#include "foundation/log.h"
 #include "probe.h"
 #include "translate/services.h"
 
@@ -26,10 +27,30 @@ bool ParseCount(const std::string& text, int32_t& value) {
   }
 }
 
+namespace {
+bool g_failed = false;
+}
+
+std::string OneLine(const std::string& text) {
+  std::string line;
+  for (char c : text) {
+    if (c == '\r' || c == '\n') {
+      if (!line.empty() && line.back() != ' ') line += ' ';
+    } else {
+      line += c;
+    }
+  }
+  while (!line.empty() && line.back() == ' ') line.pop_back();
+  return line;
+}
+
 int Fail(const std::string& message) {
-  std::cerr << "velunor-probe: " << message << "\n";
+  std::cerr << "velunor-probe: " << OneLine(message) << "\n";
+  g_failed = true;
   return 2;
 }
+
+bool Failed() { return g_failed; }
 
 }  // namespace probe
 
@@ -51,7 +72,13 @@ int main(int argc, char** argv) {
   for (const auto& c : probe::Registry()) {
     if (c.name != name) continue;
     try {
-      return c.run(args);
+      const int code = c.run(args);
+      // A failure that its subcommand did not explain: the error the log got, if any.
+      if (code != 0 && !probe::Failed()) {
+        const std::string error = velunor::LastReportedError();
+        probe::Fail(error.empty() ? name + " failed" : error);
+      }
+      return code;
     } catch (const velunor::Error& e) {
       return probe::Fail(e.description() + (e.source().empty() ? "" : " (" + e.source() + ")"));
     } catch (const std::exception& e) {

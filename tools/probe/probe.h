@@ -29,8 +29,13 @@ struct Registrar {
   }
 };
 
-// Prints "velunor-probe: <message>" on stderr and returns 2, for one-line failures.
+// Prints "velunor-probe: <message>" on stderr and returns 2, for one-line failures (line breaks inside the
+// message become blanks).
 int Fail(const std::string& message);
+// True once Fail has printed its line.
+bool Failed();
+// A message with its line breaks (CR, LF, runs of them) turned into single blanks.
+std::string OneLine(const std::string& text);
 
 // A whole number 0..2^31-1 in decimal, hex (0x) or octal (0) notation; false for anything else.
 bool ParseCount(const std::string& text, int32_t& value);

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -28,9 +30,20 @@ int32_t ExtractGigaSamples(const std::string& source, std::string& dest, int32_t
 // past the file is cut to what is there, with a log line.
 ByteBuffer ReadGigaCommentList(const GigFile& f);
 
+// Sample files that an extraction named (their table rows are filled, their paths and numbers taken) but
+// did not write yet: table row -> the write, true when it wrote the file. A caller writes only those it
+// needs, while the table is still there. lastFantomNumber: the last Fantom sample number taken (0: none).
+struct DeferredSampleWrites {
+  std::map<size_t, std::function<bool()>> writes;
+  int32_t lastFantomNumber = 0;
+};
+
 // Writes the samples of a SoundFont (image receives the file without its sample data). Returns 1, 2 or 3.
+// With deferred given (not for bank targets) the files are only named: their writes go into deferred, and
+// 2 means every file was named.
 int32_t ExtractSoundFontSamples(const std::string& path, ByteBuffer& image, int32_t mode, std::string& dest,
-                                SampleNameTable& table, int32_t& target, const ExtractOptions& opts);
+                                SampleNameTable& table, int32_t& target, const ExtractOptions& opts,
+                                DeferredSampleWrites* deferred = nullptr);
 
 // Adds the .gig (202) and SoundFont (206) extractors to the extractor table and installs the SoundFont
 // head writer of the bank targets.

@@ -485,6 +485,10 @@ int32_t ExtractGigaSamples(const std::string& source, std::string& dest, int32_t
         table.Set(k, 0, p);
       }
     }
+    if (result == kExtractNothing && !namesOnly)
+      ThrowFormat(source + ": none of the " + std::to_string(count) +
+                      " samples of its wave pool could be read (the file may be truncated)",
+                  "ExtractGigaSamples");
     if (bank) {
       CloseBankTarget(bt);
       WriteBankHeaders(dest, bankHeaders);

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include "foundation/fileedit.h"
 #include "foundation/files.h"
@@ -71,7 +72,8 @@ bool SameShape(const Sf2Sample& a, const Sf2Sample& b) {
 }  // namespace
 
 int32_t ExtractSoundFontSamples(const std::string& path, ByteBuffer& image, int32_t mode, std::string& dest,
-                                SampleNameTable& table, int32_t& target, const ExtractOptions& optsIn) {
+                                SampleNameTable& table, int32_t& target, const ExtractOptions& optsIn,
+                                DeferredSampleWrites* deferred) {
   ExtractOptions opts = optsIn;
   const int32_t checkMode = GetOverwriteMode(opts);
   int32_t post = 0;
@@ -119,7 +121,10 @@ int32_t ExtractSoundFontSamples(const std::string& path, ByteBuffer& image, int3
       return kExtractWritten;
     }
 
-    GigFile file(path);
+    // Shared with the deferred writes, which may run after this routine returned.
+    const auto file = std::make_shared<GigFile>(path);
+    const auto shared = std::make_shared<const std::vector<Sf2Sample>>(samples);
+    if (bank) deferred = nullptr;
     std::vector<std::string> names;
     {
       UsedNames used;
@@ -206,6 +211,12 @@ int32_t ExtractSoundFontSamples(const std::string& path, ByteBuffer& image, int3
       table.Set(si, 2, target == sft::kPulsar ? out : std::to_string(running));
       if (answer != tfc::kWrite && answer != tfc::kYesToAll) continue;
 
+      // The file's write; a deferred one runs later with what it captured here (never for a bank target,
+      // whose state stays here).
+      auto write = [&table, &bt, &bankHeaders, &bankPos, file, shared, si, i, count, left, right, channels, name,
+                    out, dest, dataPos, bank, target, code, mode, word, post, mp3]() -> bool {
+      const std::vector<Sf2Sample>& samples = *shared;
+      const Sf2Sample& s = samples[si];
       const Sf2Sample& L = samples[static_cast<size_t>(left)];
       const int64_t frames = int64_t{L.end} - L.start;
       SetStatusText("Converting Sample \"" + name + "\"" +
@@ -217,13 +228,13 @@ int32_t ExtractSoundFontSamples(const std::string& path, ByteBuffer& image, int3
           SampleFileOutput o(out);
           o.Commit();
         }
-        continue;
+        return false;
       }
       auto readChannel = [&](const Sf2Sample& c) -> std::optional<ByteBuffer> {
         const int64_t at = dataPos + 2 * int64_t{c.start};
         const int64_t n = 2 * (int64_t{c.end} - c.start);
-        if (c.end < c.start || at + n > file.length()) return std::nullopt;
-        return file.Read(at, n);
+        if (c.end < c.start || at + n > file->length()) return std::nullopt;
+        return file->Read(at, n);
       };
       auto ld = readChannel(L);
       std::optional<ByteBuffer> rd;
@@ -231,7 +242,7 @@ int32_t ExtractSoundFontSamples(const std::string& path, ByteBuffer& image, int3
       if (!ld || (channels == 2 && (!rd || rd->size() != ld->size()))) {
         WriteLog("SoundFont sample " + std::to_string(i) + " (" + s.name + "): sample data missing or truncated; skipped");
         table.Set(si, 0, "");
-        continue;
+        return false;
       }
       ByteBuffer data = std::move(*ld);
       SampleInfo r;
@@ -252,6 +263,11 @@ int32_t ExtractSoundFontSamples(const std::string& path, ByteBuffer& image, int3
         r.LS = static_cast<int32_t>(ls);
         r.LE = static_cast<int32_t>(le);
         if (r.LE <= 0 || r.LE < r.LS) r.LS = 0, r.LE = r.SE - 1;
+        if (L.loopStart < L.start || L.loopEnd > L.end || L.loopEnd <= L.loopStart)
+          WriteLog("SoundFont sample " + std::to_string(i) + " (" + s.name + "): loop " +
+                   std::to_string(int64_t{L.loopStart} - L.start) + "-" + std::to_string(int64_t{L.loopEnd} - L.start) +
+                   " lies outside its " + std::to_string(frames) + " frames; clamped to " + std::to_string(r.LS) + "-" +
+                   std::to_string(r.LE));
       }
       if (code == 11 && r.SampleRate > 0 && r.SampleRate != 44100) {
         // Marked as 44,100 Hz: the pitch moves by 12 log2(44100 / rate) semitones, carried in the root key
@@ -299,12 +315,20 @@ int32_t ExtractSoundFontSamples(const std::string& path, ByteBuffer& image, int3
           o.Commit();
         }
       });
-      result = kExtractWritten;
       std::string p = table.Get(si, 0);
       if (!bank) {
         ConvertSampleToMP3(p, mp3);
         table.Set(si, 0, p);
       }
+      return true;
+      };
+      if (deferred) {
+        deferred->writes[si] = std::move(write);
+        deferred->lastFantomNumber = fantom;
+        result = kExtractWritten;
+        continue;
+      }
+      if (write()) result = kExtractWritten;
       if (CheckCancelPressed()) {
         result = kExtractCancelled;
         break;

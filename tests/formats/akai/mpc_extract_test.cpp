@@ -39,6 +39,22 @@ ByteBuffer StereoWav(testsupport::TempDir& dir) {
   return sfio::LoadWhole(dir / "pad.wav");
 }
 
+// The 16-bit words of a WAV file's data chunk.
+std::vector<int16_t> DataWords(const std::string& path) {
+  const std::vector<uint8_t> b = testsupport::ReadBytes(path);
+  for (size_t pos = 12; pos + 8 <= b.size();) {
+    const uint32_t size = b[pos + 4] | b[pos + 5] << 8 | b[pos + 6] << 16 | static_cast<uint32_t>(b[pos + 7]) << 24;
+    if (std::string(b.begin() + static_cast<long>(pos), b.begin() + static_cast<long>(pos) + 4) == "data") {
+      std::vector<int16_t> w;
+      for (size_t i = pos + 8; i + 1 < pos + 8 + size && i + 1 < b.size(); i += 2)
+        w.push_back(static_cast<int16_t>(b[i] | b[i + 1] << 8));
+      return w;
+    }
+    pos += 8 + size + (size & 1);
+  }
+  return {};
+}
+
 TEST(MpcExtract, StereoWavForKorgBecomesTwoRows) {
   testsupport::ScopedHome home;
   testsupport::TempDir dir, out;
@@ -59,6 +75,14 @@ TEST(MpcExtract, StereoWavForKorgBecomesTwoRows) {
   EXPECT_EQ(l.Channels, 1);
   EXPECT_EQ(r.Channels, 1);
   EXPECT_EQ(l.SE, 100);
+  // The source's word i is -1000 - i at even i (left) and 1000 + i at odd i (right).
+  const std::vector<int16_t> left = DataWords(table.Get(0, 0)), right = DataWords(table.Get(1, 0));
+  ASSERT_EQ(left.size(), 100u);
+  ASSERT_EQ(right.size(), 100u);
+  for (int i = 0; i < 100; ++i) {
+    EXPECT_EQ(left[static_cast<size_t>(i)], -1000 - 2 * i) << i;
+    EXPECT_EQ(right[static_cast<size_t>(i)], 1001 + 2 * i) << i;
+  }
 }
 
 TEST(MpcExtract, NoSampleAndBrokenImages) {

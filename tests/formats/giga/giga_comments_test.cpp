@@ -200,11 +200,10 @@ TEST_F(GigaCommentTransfer, EveryWavFileEndsWithTheListAndKeepsItsPcm) {
     EXPECT_EQ(GetDWordLE(ByteBuffer(b), 4), static_cast<int64_t>(b.size()) - 8) << f;
     SampleInfo r;
     ASSERT_TRUE(GetWAVInfo(f.string(), r)) << f;
-    if (testsupport::HaveTool("sndfile-info")) {
-      auto s = testsupport::Run({"sndfile-info", f.string()});
-      EXPECT_NE(s.out.find("Ann Artist"), std::string::npos) << s.out;
-      EXPECT_EQ(s.out.find("Error"), std::string::npos) << s.out;
-    }
+    auto s = testsupport::Run({"sndfile-info", f.string()});
+    EXPECT_EQ(s.exitCode, 0) << s.err;
+    EXPECT_NE(s.out.find("Ann Artist"), std::string::npos) << s.out;
+    EXPECT_EQ(s.out.find("Error"), std::string::npos) << s.out;
   }
   // The looped mono wave keeps its samples and loop with the list behind them.
   SampleInfo r;

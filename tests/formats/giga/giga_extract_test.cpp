@@ -2,6 +2,7 @@
 // and checked against the PCM it was given and against gigextract.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -69,13 +70,14 @@ TEST_F(GigaFixture, PoolTablesAndWavesAreFoundByTag) {
   EXPECT_EQ(b.group, 1);
   EXPECT_EQ(b.loopCount, 1);
   EXPECT_EQ(b.loopStart, 100);
+  EXPECT_EQ(b.loopEnd, 599);  // as the fixture wrote it, end inclusive
   EXPECT_FALSE(b.compressed);
   // The loop into a sub-region record: length = end - start + 1.
   ByteBuffer record(204);
   giga::ReadGigaWaveLoop(gig_.string(), b.offset, record);
   EXPECT_EQ(GetLE(record, 36), 1);
   EXPECT_EQ(GetLE(record, 48), 100);
-  EXPECT_EQ(GetLE(record, 52), b.loopEnd - 100 + 1);
+  EXPECT_EQ(GetLE(record, 52), 500);
   EXPECT_EQ(giga::GetGigaFileTitle(gig_.string()), "Waves");
   EXPECT_THROW(giga::GetGigaPoolOffset(t, 2), Error);
 }
@@ -97,7 +99,12 @@ TEST_F(GigaFixture, WavesBecomeWavFilesWithTheirPcmNamesAndGroupFolders) {
   ASSERT_TRUE(GetWAVInfo(tone.string(), r));
   EXPECT_TRUE(HasLoop(r));
   EXPECT_EQ(r.LS, 100);
-  EXPECT_EQ(r.LE, records[1].LE);
+  EXPECT_EQ(r.LE, 599);
+  EXPECT_EQ(records[1].LE, 599);
+  // A reader written apart from ours reads the same loop from the written file.
+  const auto smpl = testsupport::Run({"python3", (testsupport::FixturesDir() / "smpl_reader.py").string(), tone.string()});
+  ASSERT_EQ(smpl.exitCode, 0) << smpl.err;
+  EXPECT_NE(smpl.out.find("\"loops\": [{\"type\": 0, \"start\": 100, \"end\": 599}]"), std::string::npos) << smpl.out;
   EXPECT_EQ(r.RootKey, 64);
   ASSERT_EQ(records.size(), 2u);
   EXPECT_EQ(records[0].Channels, 2);
@@ -156,27 +163,43 @@ TEST_F(GigaFixture, NamesOnlyWritesNothing) {
   EXPECT_TRUE(fs::is_empty(out.path()));
 }
 
+// A cut inside the pool tables or the first wave: one error box and nothing written. A cut behind the
+// waves' data: the waves are written, no box. No temporary file stays behind either way.
 TEST_F(GigaFixture, TruncatedFilesGiveAnErrorNotACrash) {
   std::vector<uint8_t> whole = ReadBytes(gig_);
-  ScriptedPrompter p;
-  ScopedPrompter scope(p);
-  for (size_t cut : {size_t{12}, size_t{100}, whole.size() / 2, whole.size() - 700, whole.size() - 1}) {
-    fs::path bad = dir_ / ("cut" + std::to_string(cut) + ".gig");
-    testsupport::WriteBytes(bad, std::vector<uint8_t>(whole.begin(), whole.begin() + static_cast<long>(cut)));
+  struct Case {
+    size_t cut;
+    int32_t result;
+    bool box;
+    std::vector<std::string> files;
+  };
+  const Case cases[] = {{12, kExtractNothing, true, {}},
+                        {100, kExtractNothing, true, {}},
+                        {whole.size() / 2, kExtractNothing, true, {}},
+                        {whole.size() - 700, kExtractWritten, false, {"Pads/StereoPad.wav"}},
+                        {whole.size() - 1, kExtractWritten, false, {"Leads/LoopTone.wav", "Pads/StereoPad.wav"}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.cut);
+    fs::path bad = dir_ / ("cut" + std::to_string(c.cut) + ".gig");
+    testsupport::WriteBytes(bad, std::vector<uint8_t>(whole.begin(), whole.begin() + static_cast<long>(c.cut)));
     TempDir out;
     SampleNameTable table(1, 4);
     std::vector<SampleInfo> records;
     std::string d = out.path().string() + "/";
     int32_t t = 198;
-    p.ExpectMessage("", kOK);  // the error box, when the cut hits the tables
-    int32_t r = giga::ExtractGigaSamples(bad.string(), d, 2, table, records, t, {}, {}, {}, 198,
-                                         ExtractOptions::Number(3));
-    EXPECT_TRUE(r == kExtractNothing || r == kExtractWritten) << cut;
-    for (auto& e : fs::recursive_directory_iterator(out.path())) {
-      if (e.is_regular_file()) {
-        EXPECT_NE(e.path().filename().string()[0], '.') << e.path();
-      }
-    }
+    ScriptedPrompter p;
+    if (c.box) p.ExpectMessage("", kOK);
+    ScopedPrompter scope(p);
+    const int32_t r = giga::ExtractGigaSamples(bad.string(), d, 2, table, records, t, {}, {}, {}, 198,
+                                               ExtractOptions::Number(3));
+    EXPECT_EQ(r, c.result);
+    EXPECT_EQ(p.remaining(), 0u);
+    EXPECT_EQ(p.asked().size(), c.box ? 1u : 0u);
+    std::vector<std::string> files;
+    for (auto& e : fs::recursive_directory_iterator(out.path()))
+      if (e.is_regular_file()) files.push_back(fs::relative(e.path(), out.path()).string());
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(files, c.files);
   }
 }
 

@@ -99,9 +99,8 @@ TEST(SoundFontGenerators, FollowTheSoundFontRulesAndAgreeWithFluidsynth) {
   }
   // The probe prints the same resolution.
   auto probe = testsupport::Probe({"sf2zones", sf2.string()});
-  if (probe.exitCode == 0) {
-    EXPECT_NE(probe.out.find("\"gens\":[0,0,0,0,0,0,0,0,7800,"), std::string::npos) << probe.out;
-  }
+  ASSERT_EQ(probe.exitCode, 0) << probe.err;
+  EXPECT_NE(probe.out.find("\"gens\":[0,0,0,0,0,0,0,0,7800,"), std::string::npos) << probe.out;
 }
 
 TEST(SoundFontGenerators, LimitsGlobalZonesAndSampleOffsets) {
@@ -145,12 +144,16 @@ TEST_F(Sf2Extract, TimGM6mbAgreesWithSf2extract) {
     byIndex[std::stoi(e.path().filename().string())] = e.path();
   SampleNameTable table(1, 3);
   ASSERT_EQ(Extract(sf2, ours.path(), table), kExtractWritten);
-  ASSERT_EQ(byIndex.size(), 520u);
-  int compared = 0, looped = 0;
   ByteBuffer image;
   int64_t dataPos = 0, pdta = 0;
   LoadSoundFontHeaders(sf2.string(), image, dataPos, pdta);
   const int64_t shdr = FindChunk(image, "shdr", 12);
+  ASSERT_GE(shdr, 0);
+  // The installed file's own sample count: 46-byte headers, the last one the terminal record.
+  const int samples = static_cast<int>(GetLE(image, shdr + 4) / 46 - 1);
+  ASSERT_GT(samples, 0);
+  ASSERT_EQ(byIndex.size(), static_cast<size_t>(samples));
+  int compared = 0, looped = 0;
   for (auto& [index, theirFile] : byIndex) {
     const std::string mine = table.Get(static_cast<size_t>(index - 1), 0);
     ASSERT_FALSE(mine.empty()) << index;
@@ -179,14 +182,13 @@ TEST_F(Sf2Extract, TimGM6mbAgreesWithSf2extract) {
     }
     ++compared;
   }
-  EXPECT_EQ(compared, 520);
+  EXPECT_EQ(compared, samples);
   EXPECT_GT(looped, 400);
   // The probe writes the same files.
   TempDir viaProbe;
   auto p = testsupport::Probe({"extract", sf2.string(), "--target", "198", "--dest", viaProbe.path().string()});
-  if (p.exitCode == 0) {
-    EXPECT_EQ(std::count(p.out.begin(), p.out.end(), '\n'), 520);
-  }
+  ASSERT_EQ(p.exitCode, 0) << p.err;
+  EXPECT_EQ(std::count(p.out.begin(), p.out.end(), '\n'), samples);
 }
 
 TEST_F(Sf2Extract, LinkedLeftRightPairBecomesOneStereoFile) {

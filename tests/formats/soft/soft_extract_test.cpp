@@ -276,10 +276,8 @@ TEST_F(UnityExtract, WidthsAndByteOrderPerTarget) {
   const std::vector<fs::path> files = FilesUnder(aiff.path());
   ASSERT_EQ(files.size(), 2u);
   EXPECT_EQ(DataChunk(t.Get(0, 0)), PatternBE(102, 24));
-  if (testsupport::HaveTool("soxi")) {
-    EXPECT_EQ(Soxi("-b", t.Get(0, 0)), "24");
-    EXPECT_EQ(Soxi("-s", t.Get(0, 0)), "51");
-  }
+  EXPECT_EQ(Soxi("-b", t.Get(0, 0)), "24");
+  EXPECT_EQ(Soxi("-s", t.Get(0, 0)), "51");
 }
 
 TEST_F(UnityExtract, ABankWithoutSampleItemsWritesNothingAndSaysSo) {

@@ -105,10 +105,16 @@ bool ReadSource(std::string& source, const std::string& second, int32_t targetTy
   SampleInfo& r = w.r;
   const bool pcPath = !source.empty() && source[0] == '/';
   int32_t type = 0, pos = 0;
+  // A file's header is read from the file (a data size beyond its end is cut to what it holds, with a log
+  // line); an image in memory is parsed as it is.
   auto header = [&](int32_t t) {
     type = t;
     pos = 0;
-    GetWAVInfo("", w.image, r, type, pos);
+    if (!pcPath) {
+      GetWAVInfo("", w.image, r, type, pos);
+    } else if (!GetWAVInfo(source, ByteBuffer{}, r, type, pos)) {
+      throw Error(err::kBadFormat, "The sample " + source + " could not be read", "SingleSampleConvert");
+    }
   };
   if (!pcPath) {
     r.Bits = 16;

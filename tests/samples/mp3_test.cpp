@@ -9,6 +9,7 @@
 #include "samples/cdrip.h"
 #include "samples/mp3.h"
 #include "samples/single.h"
+#include "samples_test_util.h"
 #include "support/test_support.h"
 
 namespace {
@@ -17,12 +18,7 @@ using namespace velunor;
 using testsupport::TempDir;
 namespace fs = std::filesystem;
 
-void Sox(const std::vector<std::string>& args) {
-  std::vector<std::string> argv = {"sox"};
-  argv.insert(argv.end(), args.begin(), args.end());
-  const auto r = testsupport::Run(argv);
-  ASSERT_EQ(r.exitCode, 0) << r.err;
-}
+using samplestest::Sox;
 
 std::string Ffprobe(const std::string& entry, const std::string& path) {
   const auto r = testsupport::Run({"ffprobe", "-v", "error", "-select_streams", "a:0", "-show_entries", entry, "-of",

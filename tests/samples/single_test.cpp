@@ -20,12 +20,7 @@ using namespace velunor;
 using testsupport::TempDir;
 namespace fs = std::filesystem;
 
-void Sox(const std::vector<std::string>& args) {
-  std::vector<std::string> argv = {"sox"};
-  argv.insert(argv.end(), args.begin(), args.end());
-  const auto r = testsupport::Run(argv);
-  ASSERT_EQ(r.exitCode, 0) << r.err;
-}
+using samplestest::Sox;
 
 // Raw signed little-endian samples of a file at its own width, as sox decodes them.
 std::vector<uint8_t> RawOf(const std::string& path, const std::string& bits) {
@@ -252,8 +247,8 @@ TEST_F(SingleConvert, BadSourcesGiveErrorsAndNoFile) {
 TEST_F(SingleConvert, SplitSingleSampleFilesReplacesCutFilesByTheirPieces) {
   const std::string quiet = (dir_ / "quiet.wav").string(), hits = (dir_ / "hits.wav").string();
   const std::string plain = (dir_ / "plain.wav").string(), text = (dir_ / "notes.txt").string();
-  Sox({"-D", "-n", "-r", "44100", "-b", "16", "-c", "1", quiet, "trim", "0", "0.2"});  // -D: true silence
-  Sox({"-D", "-n", "-r", "44100", "-b", "16", "-c", "1", plain, "synth", "0.2", "square", "300", "vol", "0.5"});
+  Sox({"-n", "-r", "44100", "-b", "16", "-c", "1", quiet, "trim", "0", "0.2"});
+  Sox({"-n", "-r", "44100", "-b", "16", "-c", "1", plain, "synth", "0.2", "square", "300", "vol", "0.5"});
   Sox({plain, quiet, plain, quiet, plain, hits});
   testsupport::WriteText(text, "x");
   const std::vector<std::string> list = {hits, text, plain};
@@ -265,6 +260,59 @@ TEST_F(SingleConvert, SplitSingleSampleFilesReplacesCutFilesByTheirPieces) {
   ASSERT_EQ(pieces.size(), 3u);
   const std::vector<std::string> expected = {text, plain, pieces[0], pieces[1], pieces[2]};
   EXPECT_EQ(files, expected);
+}
+
+// A SampleCell sample file in memory: 16-bit big-endian mono from 1336, the rate at 1022, the loop at 752
+// (negative: none), the result a WAV image in the buffer.
+TEST_F(SingleConvert, SampleCellSampleFileInMemory) {
+  struct Case {
+    int32_t loopStart, loopEnd;
+    bool looped;
+  };
+  for (const Case c : {Case{201, 360, true}, Case{-1, 0, false}}) {
+    ByteBuffer file(1336 + 400);
+    PutBE(file, 184, 400);
+    PutBE(file, 1022, 22050, 2);
+    PutBE(file, 752, c.loopStart);
+    PutBE(file, 756, c.loopEnd);
+    for (int i = 0; i < 200; ++i) PutIntBE(file, 1336 + 2 * i, i * 50 - 5000);
+    std::string src = "AIFF";
+    int32_t t = 198;
+    ByteBuffer b2;
+    ASSERT_EQ(SingleSampleConvertOrThrow(src, "SFIL", 1, t, file, b2).kind, SingleResultKind::kInBuffers);
+    SampleInfo r;
+    int32_t type = 198, pos = 0;
+    ASSERT_TRUE(GetWAVInfo("", file, r, type, pos));
+    EXPECT_EQ(r.SampleRate, 22050);
+    EXPECT_EQ(r.SE, 200);
+    EXPECT_EQ(HasLoop(r), c.looped);
+    if (c.looped) {
+      EXPECT_EQ(r.LS, 100);  // 201 / 2, the half to the even neighbour
+      EXPECT_EQ(r.LE, 180);
+    }
+    EXPECT_EQ(GetIntLE(file, r.DataStart + 2 * 3), 150 - 5000);  // host order
+  }
+}
+
+TEST_F(SingleConvert, ProgramOptionsOfSingleSampleFiles) {
+  int32_t count = 0, mapping = 0, lo = 0, hi = 0, loMinus1 = 0;
+  std::string base;
+  EXPECT_EQ(GetSingleSampleProgramOptions({"/a/readme.txt"}, -1, 0, count, mapping, lo, hi, loMinus1, base), 1);
+  SaveOption("SSM_LoKey", "5");
+  SaveOption("SSM_HiKey", "200");
+  EXPECT_EQ(GetSingleSampleProgramOptions({"/a/x.wav", "/a/y.aif", "/a/z.txt"}, -1, 0, count, mapping, lo, hi,
+                                          loMinus1, base), 2);
+  EXPECT_EQ(count, 2);
+  EXPECT_EQ(mapping, 1);
+  EXPECT_EQ(lo, 21);  // clamped to the keyboard
+  EXPECT_EQ(hi, 108);
+  EXPECT_EQ(loMinus1, 20);
+  EXPECT_EQ(base, "Combined");
+  mapping = 7;
+  GetSingleSampleProgramOptions({"/a/x.wav"}, 40, 50, count, mapping, lo, hi, loMinus1, base);
+  EXPECT_EQ(mapping, 7);
+  EXPECT_EQ(lo, 40);
+  EXPECT_EQ(hi, 50);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "samples/fileio.h"
 #include "samples/filetypes.h"
 #include "samples/reader.h"
+#include "samples/single.h"
 #include "samples/smplchunks.h"
 #include "samples/writer.h"
 
@@ -55,10 +56,7 @@ void WriteOne(const std::string& path, SampleInfo r, ByteBuffer data, int32_t mo
     WriteSampleHeader(header, chunk, mode, x, type, 0);
     std::string folder = GetFolder(path);
     MakeFolder(folder, true);
-    SampleFileOutput o(path);
-    int32_t marker = 0;
-    WriteSampleData(o.tempPath(), o.file(), x, header, d, chunk, type, marker, option);
-    o.Commit();
+    WriteWholeSampleFile(path, x, header, d, chunk, type, option);
   });
   if (post == sft::kAcid) AddACIDChunk(path, type);
 }

@@ -60,14 +60,6 @@ std::string NumberedWav(const std::string& folder, int32_t n) {
   return WithSlash(folder) + std::string(4 - std::min<size_t>(4, s.size()), '0') + s + ".wav";
 }
 
-// header + data + trailer into path through a temporary file.
-void WriteWhole(const std::string& path, SampleInfo& r, ByteBuffer& header, ByteBuffer& data, ByteBuffer& chunk,
-                int32_t fileType) {
-  SampleFileOutput out(path);
-  int32_t after = 0;
-  WriteSampleData(path, out.file(), r, header, data, chunk, fileType, after, 0);
-  out.Commit();
-}
 
 // The "SMF1" reference of a .ksf: the file that holds its sample (empty when none).
 std::string KsfReference(const ByteBuffer& image, const std::string& source) {
@@ -355,7 +347,7 @@ SingleResult Convert(std::string& source, const std::string& second, int32_t mod
         std::string p = SafeChildPath(dest, h.Name + ext);
         CheckTargetFile(p, ext, targetType == sft::kPulsar ? 0x380 : 0x580);
         WriteSampleHeader(hd, ch, mode, h, targetType, 0);
-        WriteWhole(p, h, hd, part, ch, targetType);
+        WriteWholeSampleFile(p, h, hd, part, ch, targetType);
         lastPath = p;
       } else {
         ByteBuffer& out = half == 0 ? buffer : buffer2;
@@ -431,7 +423,7 @@ SingleResult Convert(std::string& source, const std::string& second, int32_t mod
     const int32_t n = FirstFreeNumber(dest, 1);
     if (r.Channels != 2) {
       path = NumberedWav(dest, n);
-      WriteWhole(path, r, header, data, chunk, sft::kWav);
+      WriteWholeSampleFile(path, r, header, data, chunk, sft::kWav);
     } else {
       ByteBuffer left = std::move(data), right;
       UninterleaveStereo(left, right, 0);
@@ -443,15 +435,15 @@ SingleResult Convert(std::string& source, const std::string& second, int32_t mod
       hr = hl;
       cr = cl;
       path = NumberedWav(dest, n);
-      WriteWhole(path, m, hl, left, cl, sft::kWav);
+      WriteWholeSampleFile(path, m, hl, left, cl, sft::kWav);
       const std::string rightPath = NumberedWav(dest, FirstFreeNumber(dest, n + 1));
       SampleInfo m2 = m;
-      WriteWhole(rightPath, m2, hr, right, cr, sft::kWav);
+      WriteWholeSampleFile(rightPath, m2, hr, right, cr, sft::kWav);
     }
     return {SingleResultKind::kWritten, path};
   }
 
-  WriteWhole(path, r, header, data, chunk, targetType);
+  WriteWholeSampleFile(path, r, header, data, chunk, targetType);
   if (mp3) {
     const std::string mp3Path = StripExtension(path);
     struct Remove {
@@ -497,6 +489,14 @@ SingleResult SingleSampleConvert(std::string& source, const std::string& second,
         kOKOnly | kCritical, "Single Sample Translation Error");
     return {SingleResultKind::kFailed, {}};
   }
+}
+
+void WriteWholeSampleFile(const std::string& path, SampleInfo& r, ByteBuffer& header, ByteBuffer& data,
+                          ByteBuffer& chunk, int32_t fileType, int32_t option) {
+  SampleFileOutput out(path);
+  int32_t after = 0;
+  WriteSampleData(out.tempPath(), out.file(), r, header, data, chunk, fileType, after, option);
+  out.Commit();
 }
 
 std::string ConvertSingleFile(const std::string& path, int32_t targetType, const std::string& folder,

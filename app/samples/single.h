@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "foundation/bytebuffer.h"
+#include "samples/sampleinfo.h"
 
 namespace velunor {
 
@@ -53,6 +54,11 @@ SingleResult SingleSampleConvertOrThrow(std::string& source, const std::string& 
 // the user gets (for 350 the MP3). Throws velunor::Error on failure and when the file was not written.
 std::string ConvertSingleFile(const std::string& path, int32_t targetType, const std::string& folder = {},
                               int32_t options = 0);
+
+// Writes header, data and trailer into path through a temporary file in its folder (WriteSampleData with the
+// option), so that the file appears complete or not at all.
+void WriteWholeSampleFile(const std::string& path, SampleInfo& record, ByteBuffer& header, ByteBuffer& data,
+                          ByteBuffer& chunk, int32_t fileType, int32_t option = 0);
 
 // The key range and base name of a program built from single sample files. 1 when the list holds no
 // sample file, else 2.

@@ -13,6 +13,7 @@
 #include "samples/fileio.h"
 #include "samples/filetypes.h"
 #include "samples/reader.h"
+#include "samples/single.h"
 #include "samples/writer.h"
 
 namespace velunor {
@@ -45,10 +46,7 @@ void WriteSlice(const std::string& path, SampleInfo r, ByteBuffer data, int32_t 
   r.SS = 0;
   ByteBuffer header, chunk;
   WriteSampleHeader(header, chunk, 1, r, fileType, flavour);
-  SampleFileOutput out(path);
-  int32_t after = 0;
-  WriteSampleData(path, out.file(), r, header, data, chunk, fileType, after, option);
-  out.Commit();
+  WriteWholeSampleFile(path, r, header, data, chunk, fileType, option);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "devices/blocks.h"
 #include "foundation/dialogs.h"
 #include "foundation/error.h"
+#include "foundation/explorer_state.h"
 #include "foundation/files.h"
 #include "foundation/folders.h"
 #include "foundation/log.h"
@@ -182,10 +183,14 @@ int32_t CountSMDISamples(std::string_view devicePath, std::string_view caption) 
   const bool fromOne = caption == "E-mu    ESi-32  Sampler" || caption == "E-mu    ESi-4000Sampler" ||
                        caption == "E-mu    ESi-2000Sampler" || caption == "E-mu    Emulator IV";
   for (int32_t n = fromOne ? 1 : 0; n <= 999; ++n) {
+    SetExplorerStatusText("Checking " + std::string(caption) + "; Sample #" + std::to_string(n));
     SmdiSampleHeader h;
     SmdiSampleHeaderRequest(devicePath, n, h);
     Pause(SmdiTimes().headerWait);
-    if (!h.HeaderFound) return n;
+    if (!h.HeaderFound) {
+      SetExplorerStatusText("");
+      return n;
+    }
   }
   return 1000;
 }

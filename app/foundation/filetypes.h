@@ -22,6 +22,13 @@ inline constexpr size_t kFileTypeTableSize = 185;
 // The codes that code elsewhere refers to by meaning.
 namespace ft {
 inline constexpr int32_t kUnknown = 0;
+// Drive kinds of the nodes under "My Computer".
+inline constexpr int32_t kRemovableDrive = 2;
+inline constexpr int32_t kFixedDrive = 3;
+inline constexpr int32_t kNetworkDrive = 4;
+inline constexpr int32_t kCdRomDrive = 5;
+// The Fantom card's node kind (a folder on other media).
+inline constexpr int32_t kFantomCardNode = 29;
 // Family codes of ScaleType that some set tests and the name fitting also accept as file types.
 inline constexpr int32_t kEnsoniqFamily = 1;
 inline constexpr int32_t kAkaiFamily = 2;
@@ -63,7 +70,9 @@ inline constexpr int32_t kPcFolder = 254;
 inline constexpr int32_t kVstSamplesText = 281;
 inline constexpr int32_t kUviPlugin = 291;
 inline constexpr int32_t kGigaArticulation = 299;
+inline constexpr int32_t kVirtualDriveGroup = 304;
 inline constexpr int32_t kFantom = 305;
+inline constexpr int32_t kEmaxBank = 306;
 inline constexpr int32_t kFantomPerformancesFolder = 318;
 inline constexpr int32_t kFantomPatchesFolder = 319;
 inline constexpr int32_t kFantomRhythmKitsFolder = 320;

@@ -23,17 +23,18 @@ namespace {
 constexpr int64_t kHeadBytes = 512;
 
 // The listing table of modes 1 and 3. Three entries are written as they are meant to match: the
-// extension table's ".seermusic" and ".ksq", and ".syi" with its dot. (".vpb" stays as it is listed.)
+// extension table's ".seermusic" and ".ksq", and ".syi" with its dot. ".vpb" is kept beside ".vbp", the
+// extension of type 269 that it stands for.
 constexpr std::string_view kListingTable[] = {
     ".efe", ".efa", ".gig", ".bnk", ".seermusic", ".sf2", ".ak3", ".ak1", ".e3b", ".e4b", ".e3x", ".esi",
     ".eos", ".rol", ".krz", ".k25", ".k26", ".ksq", ".kmp", ".sd", ".dls", ".map", ".p", ".s3p", ".prg",
     ".sou", ".sts", ".rex", ".ins", ".exs", ".akp", ".akm", ".rx2", ".a3k", ".a4k", ".svd", ".svp", ".rx2",
-    ".pgm", ".fxb", ".fxp", ".gsp", ".prf", ".sth", ".out", ".mlt", ".vsb", ".vsp", ".vpb", ".uds", ".nki",
+    ".pgm", ".fxb", ".fxp", ".gsp", ".prf", ".sth", ".out", ".mlt", ".vsb", ".vsp", ".vpb", ".vbp", ".uds", ".nki",
     ".nkm", ".sp", ".uty", ".sxt", ".kit", ".w2v", ".s1m", ".txt", ".94b", ".404", ".dr8", ".tti", ".vsl",
     ".syi", ".dat", ".m5p", ".art", ".dp8", ".exb", ".em1", ".pcg", ".m5m", ".nks", ".gkh", ".ds8", ".p5d",
     ".sfz", ".mv0", ".scg", ".scm", ".mp3", ".wusiksnd", ".wfi", ".zgr", ".si1", ".aiff", ".sdk", ".afi",
     ".afp", ".afs", ".nkb", ".w7v"};
-static_assert(std::size(kListingTable) == 93);
+static_assert(std::size(kListingTable) == 94);
 
 // The sample table of mode 2.
 constexpr std::string_view kSampleTable[] = {".wav", ".aif", ".aiff", ".ksf", ".s", ".snd", ".ebl", ".mp3", ".afs"};

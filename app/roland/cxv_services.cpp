@@ -8,6 +8,7 @@
 #include "foundation/numbers.h"
 #include "foundation/paths.h"
 #include "foundation/prompts.h"
+#include "samples/extract.h"
 #include "samples/reader.h"
 
 namespace velunor::roland {
@@ -38,7 +39,7 @@ CxvServices Defaults() {
     }
     return false;
   };
-  s.ShowVexaMsgBox = [](const std::string& text, int) { return Ask(text, kYesNoCancel | kExclamation); };
+  s.ShowVexaMsgBox = [](const std::string& text, int kind) { return velunor::ShowVexaMsgBox(text, kind); };
   s.CheckTargetFile = DefaultCheckTargetFile;
   return s;
 }
@@ -82,9 +83,8 @@ int32_t DefaultQuantizeVelocityRange(bool enabled, CWAVFileInfo& info, int32_t& 
   return inLo;
 }
 
-bool DefaultCompareValues(int32_t compared, int32_t incoming, int32_t low, int32_t high, int32_t mode,
-                          double tolerance) {
-  double t;
+bool ToleranceDistance(double compared, double incoming, int32_t low, int32_t high, int32_t mode, double tolerance,
+                       double& t) {
   if (mode == 1 || mode == 2) {
     double l = low, h = high;
     if (mode == 2) {
@@ -92,36 +92,25 @@ bool DefaultCompareValues(int32_t compared, int32_t incoming, int32_t low, int32
       else if (incoming >= 0 && compared >= 0) l = 0;
     }
     t = tolerance / 100.0 * std::max(compared - l, h - compared);
-  } else if (mode == 3) {
-    t = tolerance / 100.0 * 2;
-  } else {
-    return false;
+    return true;
   }
+  if (mode == 3) {
+    t = tolerance / 100.0 * 2;
+    return true;
+  }
+  t = 0;
+  return false;
+}
+
+bool DefaultCompareValues(int32_t compared, int32_t incoming, int32_t low, int32_t high, int32_t mode,
+                          double tolerance) {
+  double t;
+  if (!ToleranceDistance(compared, incoming, low, high, mode, tolerance, t)) return false;
   return compared - t <= incoming && incoming <= compared + t;
 }
 
 int DefaultCheckTargetFile(std::string& path, const std::string& extension, int32_t flags) {
-  fs::path p(path);
-  if (!extension.empty() && LowerAscii(p.extension().string()) != LowerAscii(extension)) p += extension;
-  std::error_code ec;
-  if (!fs::exists(p, ec)) {
-    path = p.string();
-    return 6;
-  }
-  const std::string stem = p.stem().string();
-  const std::string ext = p.extension().string();
-  for (int n = 1; n < 100000; ++n) {
-    const std::string counter = "_" + std::to_string(n);
-    std::string name = stem;
-    if ((flags & 0x400) && name.size() + counter.size() > stem.size())
-      name = name.substr(0, stem.size() > counter.size() ? stem.size() - counter.size() : 0);
-    const fs::path candidate = p.parent_path() / (name + counter + ext);
-    if (!fs::exists(candidate, ec)) {
-      path = candidate.string();
-      return 6;
-    }
-  }
-  return 2;
+  return velunor::CheckTargetFile(path, extension, flags);
 }
 
 int32_t RolandRateCode(int32_t rate, int32_t& offset) {

@@ -2,8 +2,8 @@
 // replaceable hooks: the translation layer installs its own velocity quantizing, tolerance comparison
 // (with its dialog), custom message box and target-file check at start-up. The defaults are the
 // non-interactive forms: the quantizing on its 16-step grid, the tolerance test without a dialog (a
-// failure is a refusal unless a remembered answer accepts it), a plain message box, and a target-file
-// check that picks a free numbered name without asking.
+// failure is a refusal unless a remembered answer accepts it), the program's own message box through the
+// prompt interface, and the writers' target-file check.
 //
 // A small routine of the S-700 layout lives here until that part exists: the nearest Roland rate code.
 #pragma once
@@ -45,8 +45,12 @@ int32_t DefaultQuantizeVelocityRange(bool enabled, CWAVFileInfo& info, int32_t& 
 // the same sign), mode 3 within tolerance/100 x 2, mode 4 never.
 bool DefaultCompareValues(int32_t compared, int32_t incoming, int32_t low, int32_t high, int32_t mode,
                           double tolerance);
-// The default target-file check: an existing file gives a free name with "_" and a counter put into the
-// name (keeping its length when flag 0x400 is set); nothing is asked and nothing is deleted.
+// The distance t that the tolerance test allows on each side of the compared value (the rules above);
+// false for mode 4 and any other mode, which have none.
+bool ToleranceDistance(double compared, double incoming, int32_t low, int32_t high, int32_t mode, double tolerance,
+                       double& t);
+// The default target-file check: the writers' own (samples/extract.h CheckTargetFile) with the caller's
+// flags; with the numbering flag (128) an existing file gives a free numbered name without asking.
 int DefaultCheckTargetFile(std::string& path, const std::string& extension, int32_t flags);
 
 // The nearest Roland rate code of a rate and the pitch offset (cents, positive when the rate is above the

@@ -20,9 +20,11 @@
 #include "foundation/paths.h"
 #include "foundation/program.h"
 #include "foundation/prompts.h"
+#include "foundation/reporttext.h"
 #include "foundation/settings.h"
 #include "foundation/status.h"
 #include "foundation/text.h"
+#include "foundation/version.h"
 #include "samples/extract_util.h"
 #include "samples/fileio.h"
 #include "samples/filetypes.h"
@@ -171,12 +173,7 @@ ExtractionHooks& Hooks() {
     d.ConvertToMp3 = [](const std::string& path) -> std::string {
       throw Error(err::kInvalidCall, "no MP3 converter for " + path, "ConvertSampleToMP3");
     };
-    d.ErrorReportText = [](const std::string& source) {
-      std::string t = "Please make sure you are using the latest version of Velunor. If the problem remains, "
-                      "please send the source file";
-      if (!source.empty()) t += " (\"" + source + "\")";
-      return t + " with a description of what you did; see the Help button.";
-    };
+    d.ErrorReportText = GetErrorReportText;
     return d;
   }();
   return h;

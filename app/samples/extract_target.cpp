@@ -34,23 +34,26 @@ size_t NoteSuffixLength(const std::string& base) {
   return base.size() - (i - 1);
 }
 
-bool SameStart(const std::string& path, const ByteBuffer& data) {
+// True when the file at path holds exactly the bytes of data: the lengths first, then the whole content in
+// blocks (two files that differ only near their end are not the same file).
+bool SameContent(const std::string& path, const ByteBuffer& data) {
   std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  const size_t n = std::min<size_t>(data.size(), 20000);
-  std::vector<char> buf(n);
-  in.read(buf.data(), static_cast<std::streamsize>(n));
-  if (static_cast<size_t>(in.gcount()) != n) return false;
-  return std::equal(buf.begin(), buf.end(), data.begin(),
-                    [](char a, uint8_t b) { return static_cast<uint8_t>(a) == b; });
-}
-
-int AskCustom(const std::string& text, int kind) {
-  // The custom boxes offer Yes, Yes to All, No/Skip, Skip All, Rename and Cancel; through the prompter
-  // their answers keep the result codes (6, 8, 7 or 9, 10, 7, 2).
-  // Unattended runs take the last button (Cancel): nothing is overwritten without an answer.
-  return CurrentPrompter().Message(text, (kind == 1 ? 0x10000 : 0x20000) | kYesNoCancel | kDefaultButton3 | kQuestion,
-                                   "Velunor");
+  if (!in) throw Error(err::kFileNotFound, "cannot read " + path, "CheckTargetFile");
+  in.seekg(0, std::ios::end);
+  if (static_cast<uint64_t>(in.tellg()) != data.size()) return false;
+  in.seekg(0);
+  constexpr size_t kBlock = 64 * 1024;
+  std::vector<char> buf(kBlock);
+  for (size_t at = 0; at < data.size();) {
+    const size_t n = std::min(kBlock, data.size() - at);
+    in.read(buf.data(), static_cast<std::streamsize>(n));
+    if (static_cast<size_t>(in.gcount()) != n) return false;
+    if (!std::equal(buf.begin(), buf.begin() + static_cast<std::ptrdiff_t>(n), data.begin() + static_cast<std::ptrdiff_t>(at),
+                    [](char a, uint8_t b) { return static_cast<uint8_t>(a) == b; }))
+      return false;
+    at += n;
+  }
+  return true;
 }
 
 }  // namespace
@@ -87,7 +90,7 @@ int32_t CheckTargetFile(std::string& path, std::string_view ext, int32_t flags, 
       }
       if (!FileExists(path)) return tfc::kWrite;
       if (data && !data->empty() && static_cast<double>(data->size()) == GetFileLength(path)) {
-        if (SameStart(path, *data)) {
+        if (SameContent(path, *data)) {
           WriteLog("Same file; match: " + path);
           return tfc::kSame;
         }
@@ -126,7 +129,12 @@ int32_t CheckTargetFile(std::string& path, std::string_view ext, int32_t flags, 
       } else {
         const std::string text = path + " exists. Overwrite?";
         const int kind = flags & 127;
-        answer = kind == 8 ? AskCustom(text, 1) : kind == 9 ? AskCustom(text, 2) : Ask(text, kYesNoCancel | kQuestion);
+        // Kinds 8 and 9 ask with the program's own box (kind 1: Yes, Yes to All, No, Cancel; kind 2 adds
+        // Skip, Skip All and Rename in No's place); unattended runs answer Cancel there, so nothing is
+        // overwritten without an answer.
+        answer = kind == 8   ? ShowVexaMsgBox(text, 1)
+                 : kind == 9 ? ShowVexaMsgBox(text, 2)
+                             : Ask(text, kYesNoCancel | kQuestion);
       }
       switch (answer) {
         case kCancel: return tfc::kCancel;

@@ -1,6 +1,7 @@
 #include "samples/services.h"
 
 #include "foundation/error.h"
+#include "foundation/version.h"
 #include "samples/sampletools.h"
 
 namespace velunor {
@@ -23,7 +24,7 @@ SampleServices MakeDefaults() {
   s.ConvertToWav = [](const std::string& path) -> std::string {
     throw Error(err::kInvalidCall, "no converter to WAV for " + path, "AddACIDChunk");
   };
-  s.VersionText = [] { return std::string("0.1, Build 0"); };
+  s.VersionText = [] { return velunor::VersionText(); };
   return s;
 }
 }  // namespace

@@ -9,6 +9,7 @@
 #include "foundation/paths.h"
 #include "foundation/prompts.h"
 #include "foundation/settings.h"
+#include "foundation/reporttext.h"
 
 namespace velunor {
 
@@ -251,11 +252,7 @@ std::vector<std::string> SplitSfzRegions(const std::string& text) {
 
 std::string ErrorReportText(const std::string& objectName) {
   if (Hooks().ErrorReportText) return Hooks().ErrorReportText(objectName);
-  std::string text =
-      "This error is usually the result of data that this program has not accounted for, or the source file "
-      "may be corrupted.";
-  if (!objectName.empty()) text += " The source file is \"" + objectName + "\".";
-  return text;
+  return GetErrorReportText(objectName);
 }
 
 void ReportTranslationError(const std::string& driverName, const std::string& formatName,

@@ -14,6 +14,7 @@
 #include "samples/single.h"
 #include "samples/smdi_files.h"
 #include "translate/startup.h"
+#include "translate/tolerance.h"
 
 namespace velunor {
 
@@ -37,6 +38,7 @@ void InstallProgramServices() {
     FadeInSample(data, channels, length, start);
   };
   SetDeEmphUserCoefficientSource([] { return Globals().DeEmphCoefficients; });
+  InstallOutputObjectHooks();
   // Single-sample conversion behind the WAV and MP3 steps of the sample-file layer.
   svc.ConvertToWav = [](const std::string& path) { return ConvertSingleFile(path, sft::kWav); };
   Hooks().ConvertToMp3 = [](const std::string& path) { return ConvertSingleFile(path, 350); };

@@ -2,6 +2,7 @@
 #include <QApplication>
 
 #include <filesystem>
+#include <iostream>
 #include <system_error>
 
 #include "foundation/log.h"
@@ -12,10 +13,20 @@
 #include "ui/main_window.h"
 #include "ui/disk_status.h"
 #include "ui/qt_prompter.h"
+#include "ui/single_instance.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   velunor::SetCommandLineFromArgs(argc, argv);
+
+  // One copy per data folder: a second copy hands over to the running one and ends before it touches the
+  // log or the settings.
+  velunor::ui::SingleInstance instance(velunor::DataFolder());
+  if (!instance.Acquire()) {
+    std::cerr << (instance.HandedOver() ? "Velunor is already running; its window was brought to the front.\n"
+                                        : "Velunor is already running.\n");
+    return 0;
+  }
 
   velunor::ui::QtPrompter prompter;
   velunor::ui::StatusWindow status;
@@ -38,10 +49,21 @@ int main(int argc, char** argv) {
   velunor::WriteLog("Starting load of frmExplorer...");
   velunor::ui::MainWindow window;
   prompter.setOwner(&window);
-  window.show();
-  velunor::WriteLog("After load of frmExplorer...");
-  velunor::WriteLog("Out of Main");
-  const int rc = app.exec();
+  window.SetStatusWindow(&status);
+  QObject::connect(&instance, &velunor::ui::SingleInstance::activationRequested, &window, [&window] {
+    if (window.isMinimized()) window.showNormal();
+    window.raise();
+    window.activateWindow();
+    window.StartFlash();
+  });
+  velunor::ui::LoadOptions options;
+  options.programFolder = env.programPath.parent_path();
+  int rc = 0;
+  if (window.Load(options)) {
+    velunor::WriteLog("After load of frmExplorer...");
+    velunor::WriteLog("Out of Main");
+    rc = app.exec();
+  }
   velunor::ExitProgram();
   velunor::SetPrompter(nullptr);
   velunor::SetStatusSink(nullptr);

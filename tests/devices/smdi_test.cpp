@@ -6,6 +6,7 @@
 
 #include "devices/fakescsi.h"
 #include "devices/smdi.h"
+#include "foundation/explorer_state.h"
 #include "samples/smdi_files.h"
 #include "foundation/folders.h"
 #include "foundation/prompts.h"
@@ -328,7 +329,15 @@ TEST_F(Smdi, WaitRepliesAndFreeSampleNumbers) {
   SmdiSampleHeaderRequest(path_, 3, h);
   EXPECT_FALSE(h.HeaderFound);
   dev_.waits = 0;
+  // The count shows each number it checks in the window's status panel and clears the panel at the end.
+  std::vector<std::string> panel;
+  SetExplorerStatusHook([&](std::string_view t) { panel.emplace_back(t); });
   EXPECT_EQ(CountSMDISamples(path_, "E-mu    Emulator IV"), 6);
+  SetExplorerStatusHook({});
+  ASSERT_EQ(panel.size(), 7u);
+  EXPECT_EQ(panel.front(), "Checking E-mu    Emulator IV; Sample #1");
+  EXPECT_EQ(panel[5], "Checking E-mu    Emulator IV; Sample #6");
+  EXPECT_EQ(panel.back(), "");
   EXPECT_EQ(CountSMDISamples(path_, "ENSONIQ ASR-X SAMPLER"), 0);
   dev_.samples[0].data.assign(4, 0);
   dev_.samples.erase(5);

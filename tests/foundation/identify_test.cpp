@@ -237,6 +237,16 @@ TEST_F(IdentifyTest, AsrxSoundNeedsSoundsFolderWithWavesBeside) {
   EXPECT_EQ(GetFileType(alone), 220);
 }
 
+TEST_F(IdentifyTest, VbpProgramsAreListedUnderBothSpellings) {
+  // Type 269's extension is ".vbp"; the listing table also keeps the ".vpb" spelling.
+  for (const char* name : {"kit.vbp", "kit.vpb", "KIT.VBP"}) {
+    const std::string path = Write(name, Bytes("x", 64));
+    EXPECT_TRUE(FilterFiles(path, 1)) << name;
+    EXPECT_TRUE(FilterFiles(path, 3)) << name;
+  }
+  EXPECT_EQ(FileTypeFromExtension("kit.vbp"), 269);
+}
+
 TEST_F(IdentifyTest, ListingWithoutExtension) {
   const std::string exs = Write("exsnoext", Bytes("\x01\x01\0\0\x28\0\0\0"sv, 64));
   const std::string ccnk = Write("ccnknoext", Bytes("CcnK", 64));

@@ -230,7 +230,7 @@ TEST(TargetFiles, NumberingSkipAndSameFile) {
   // Asking: Skip leaves the file alone; Skip All is remembered without asking again.
   ScriptedPrompter prompter;
   ScopedPrompter scope(prompter);
-  prompter.ExpectMessage("exists. Overwrite?", tfc::kSkipAll);
+  prompter.ExpectVexaBox("exists. Overwrite?", tfc::kSkipAll);
   int32_t last = 0;
   p = (dir / "Piano.wav").string();
   EXPECT_EQ(ClaimTargetFile(p, ".wav", 9, last), tfc::kSkipAll);
@@ -245,6 +245,76 @@ TEST(TargetFiles, NumberingSkipAndSameFile) {
   EXPECT_EQ(CheckTargetFile(p, ".wav", 896), tfc::kWrite);
   EXPECT_EQ(p.substr(p.size() - 6), "-L.wav");
   EXPECT_LE(fs::path(p).stem().string().size(), 12u);
+}
+
+TEST(TargetFiles, IdentityIsTheWholeFile) {
+  testsupport::ScopedHome home;
+  TempDir dir;
+  // 30,000 bytes; the second copy differs only in its last byte, past the first 20,000.
+  std::string body(30000, 'x');
+  for (size_t i = 0; i < body.size(); ++i) body[i] = static_cast<char>('a' + i % 26);
+  std::string changed = body;
+  changed.back() = '#';
+  testsupport::WriteText(dir / "Big.wav", body);
+  testsupport::WriteText(dir / "late.bin", changed);
+  // cmp agrees that the two differ, and only at byte 30,000.
+  const testsupport::RunResult cmp = testsupport::Run({"cmp", (dir / "Big.wav").string(), (dir / "late.bin").string()});
+  EXPECT_EQ(cmp.exitCode, 1);
+  EXPECT_NE(cmp.out.find("byte 30000"), std::string::npos) << cmp.out;
+  fs::remove(dir / "late.bin");
+  ByteBuffer same = ByteBuffer::FromString(body);
+  ByteBuffer late = ByteBuffer::FromString(changed);
+  ByteBuffer longer = ByteBuffer::FromString(body + "!");
+  std::string p = (dir / "Big.wav").string();
+  EXPECT_EQ(CheckTargetFile(p, ".wav", 128, &same), tfc::kSame);
+  // Differing content or length is no identity: the file is numbered instead.
+  for (const ByteBuffer* data : {&late, &longer}) {
+    p = (dir / "Big.wav").string();
+    EXPECT_EQ(CheckTargetFile(p, ".wav", 128, data), tfc::kWrite);
+    EXPECT_EQ(p, (dir / "Big 1.wav").string());
+  }
+  EXPECT_EQ(testsupport::ReadText(dir / "Big.wav"), body);
+}
+
+TEST(TargetFiles, CustomBoxKindsAndAnswers) {
+  testsupport::ScopedHome home;
+  TempDir dir;
+  testsupport::WriteText(dir / "Pad.wav", "old");
+  struct Case {
+    int32_t flags;
+    int kind;
+    int answer;
+    int32_t result;
+  };
+  // Flags 8 ask with kind 1, 9 with kind 2; every answer keeps its code, and nothing is deleted.
+  const Case cases[] = {{8, 1, 6, tfc::kWrite},  {8, 1, 8, tfc::kYesToAll}, {8, 1, 2, tfc::kCancel},
+                        {9, 2, 9, tfc::kSkip},   {9, 2, 10, tfc::kSkipAll}, {9, 2, 8, tfc::kYesToAll},
+                        {9, 2, 6, tfc::kWrite}};
+  for (const Case& c : cases) {
+    ScriptedPrompter prompter;
+    ScopedPrompter scope(prompter);
+    prompter.ExpectVexaBox("Pad.wav exists. Overwrite?", c.answer);
+    std::string p = (dir / "Pad.wav").string();
+    EXPECT_EQ(CheckTargetFile(p, ".wav", c.flags), c.result) << c.flags << " " << c.answer;
+    ASSERT_EQ(prompter.vexaAsked().size(), 1u);
+    EXPECT_EQ(prompter.vexaAsked()[0].kind, c.kind);
+    EXPECT_EQ(p, (dir / "Pad.wav").string());
+    EXPECT_EQ(testsupport::ReadText(dir / "Pad.wav"), "old");
+  }
+  // Unattended, both overwrite kinds answer Cancel.
+  BatchPrompter batch;
+  ScopedPrompter scope(batch);
+  for (int32_t flags : {8, 9}) {
+    std::string p = (dir / "Pad.wav").string();
+    EXPECT_EQ(CheckTargetFile(p, ".wav", flags), tfc::kCancel);
+  }
+  // Rename in kind 2 opens the save dialog; its path is checked again from the start.
+  ScriptedPrompter prompter;
+  ScopedPrompter scope2(prompter);
+  prompter.ExpectVexaBox("Pad.wav exists", 7).ExpectFile("", (dir / "Other").string());
+  std::string p = (dir / "Pad.wav").string();
+  EXPECT_EQ(CheckTargetFile(p, ".wav", 9), tfc::kWrite);
+  EXPECT_EQ(p, (dir / "Other.wav").string());
 }
 
 TEST(TargetFiles, NamesNeverLeaveTheDestination) {

@@ -97,6 +97,10 @@ struct RunResult {
 
 // Runs a program with an argument vector (no shell); argv[0] is looked up on PATH when it has no '/'.
 RunResult Run(const std::vector<std::string>& argv, const std::string& stdinText = {});
+// Starts a program in the background with an argument vector and extra environment entries ("NAME=value",
+// ahead of the inherited ones); its output goes to /dev/null. The process id, -1 when it could not start.
+// The caller ends and collects it.
+pid_t StartInBackground(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnv = {});
 // Runs build/bin/velunor-probe with the arguments.
 RunResult Probe(const std::vector<std::string>& args);
 // True when a program can be found on PATH.

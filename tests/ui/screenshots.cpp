@@ -1,15 +1,25 @@
-// Draws the status window in layouts 0 and 2, the disk progress window and the custom message box of set 2
-// one after the other and photographs the screen for each (ImageMagick's import). Run under Xvfb by
+// Draws the status window in layouts 0 and 2, the disk progress window, the custom message box of set 2, the
+// explorer (report mode, icon mode, the sample grid), the explorer window (a first start, then a start after
+// the splitter was moved) and the About box one after the other and photographs the screen for each
+// (ImageMagick's import). Run under Xvfb by
 // tools/ui_screenshots.sh; the pictures go to the folder given as the first argument.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QProcess>
 #include <QProgressBar>
+#include <QSplitter>
 #include <QTreeWidget>
 #include <cstdio>
 
+#include "directory/cdirectory.h"
+#include "directory/explorericons.h"
+#include "directory/samplegrid.h"
+#include "ui/explorer.h"
+#include "foundation/settings.h"
+#include "ui/about_box.h"
 #include "ui/disk_status.h"
+#include "ui/main_window.h"
 #include "ui/status_window.h"
 #include "ui/vexa_msgbox.h"
 
@@ -63,6 +73,85 @@ int main(int argc, char** argv) {
     velunor::ui::VexaMsgBox box("/home/user/Samples/Piano.wav exists. Overwrite?", 2, false);
     box.show();
     ok &= Shoot(folder, "vexa_msgbox_set2");
+  }
+  {
+    // The explorer over a tree and a list: the machine's drives, a folder's items in report and icon mode,
+    // and the sample grid over the list.
+    QSplitter pane;
+    auto* tree = new QTreeWidget(&pane);
+    auto* list = new QTreeWidget(&pane);
+    pane.resize(900, 420);
+    pane.setSizes({300, 600});
+    velunor::ui::CExplorer explorer;
+    explorer.Init(tree, list);
+    auto computer = velunor::CDirectory::Create();
+    computer->Path = computer->Name = "My Computer";
+    QTreeWidgetItem* root = explorer.AddNode("My Computer", computer, true, {}, 4, 4);
+    explorer.AddNode("Archive", velunor::CDirectory::Create(), true, {}, 1, 1);
+    explorer.GetChildren = [&](velunor::CDirectory& data) {
+      // Drives take the list's drive pictures, as the window gives them.
+      for (const auto& d : data.SubDirs()) {
+        const int icon = velunor::ListItemIcon(d->FileType, d->Name, "");
+        explorer.AddNode(QString::fromStdString(d->Name), d, true, computer, icon, icon);
+      }
+    };
+    pane.show();
+    tree->expandItem(root);
+    tree->setCurrentItem(root->child(0));
+    explorer.SetColumns({"Name", 2500, "Size", 800, "Type", 2100, "Modified"});
+    const struct { const char* name; int32_t type; const char* size; const char* kind; } rows[] = {
+        {"Samples", 254, "", "Folder"}, {"Grand Piano.gig", 202, "1204KB", "GigaStudio file"},
+        {"Strings.sf2", 206, "5969KB", "SoundFont"}, {"fans0001.svd", 305, "88KB", "Fantom file"},
+        {"kick.wav", 198, "24KB", "WAV file"}};
+    for (const auto& r : rows) explorer.AddItem(r.name, r.type, 0, {r.size, r.kind, "1/2/2004", ""});
+    explorer.SetMinColumnWidths();
+    ok &= Shoot(folder, "explorer_report");
+    explorer.SetIconMode(true);
+    ok &= Shoot(folder, "explorer_icons");
+    explorer.SetIconMode(false);
+    velunor::SampleGridWidths widths{};
+    int32_t count = 0;
+    velunor::SetUpSampleGrid(widths, count);
+    velunor::CWAVFileInfo zone;
+    zone.LoKey = 36, zone.HiKey = 59, zone.LoVel = 0, zone.HiVel = 127;
+    velunor::AddSampleGridRow(zone, "Sample 12", widths, count);
+    zone.LoKey = 60, zone.HiKey = 96, zone.LoVel = 64;
+    velunor::AddSampleGridRow(zone, "/home/user/Samples/Piano C4.wav", widths, count);
+    velunor::FinishSampleGrid(widths, count);
+    ok &= Shoot(folder, "explorer_sample_grid");
+  }
+  {
+    velunor::SettingsRoot() = "Roland\\Velunor";
+    velunor::ui::LoadOptions options;
+    options.splashSeconds = 0.2;
+    // Nodes and rows of the kind the explorer modules list, to show where the tree and the list are.
+    auto fill = [](velunor::ui::MainWindow& w) {
+      for (const char* root : {"SCSI-ATAPI Drives", "Archive"}) new QTreeWidgetItem(w.tree(), {root});
+      for (const char* row : {"Piano.wav", "Strings.sf2"}) new QTreeWidgetItem(w.list(), {row, "12KB"});
+    };
+    {
+      velunor::ui::MainWindow first;
+      fill(first);
+      first.Load(options);
+      ok &= Shoot(folder, "main_window");
+      first.MoveSplitter(4000);
+      ok &= Shoot(folder, "main_window_splitter_moved");
+      first.close();
+    }
+    velunor::ui::MainWindow second;
+    fill(second);
+    second.Load(options);
+    std::printf("splitter restored at %.0f twips (stored %s); window at %d,%d (stored %s,%s)\n",
+                second.splitterLeftTwips(), velunor::GetOption("SplitterLoc", "?").c_str(), second.geometry().x(),
+                second.geometry().y(),
+                velunor::GetOption("Left", "?").c_str(), velunor::GetOption("Top", "?").c_str());
+    ok &= Shoot(folder, "main_window_restarted");
+    second.close();
+  }
+  {
+    velunor::ui::AboutBox about;
+    about.show();
+    ok &= Shoot(folder, "about_box");
   }
   return ok ? 0 : 1;
 }

@@ -1,5 +1,12 @@
-// The program as a user starts it: the install check ends a run whose native library is missing.
+// The program as a user starts it: the install check ends a run whose native library is missing; a second
+// copy hands over to the running one.
 #include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <thread>
 
 #include "support/test_support.h"
 
@@ -20,4 +27,38 @@ TEST(Program, MissingNativeLibraryEndsTheRunWithTheMissingFileNamed) {
   const std::string log = testsupport::ReadText(home / "apilog.txt");
   EXPECT_NE(log.substr(0, log.find('\n')).find("\tSession starting at "), std::string::npos);
   EXPECT_NE(log.find("libdurnix.so not found in "), std::string::npos);
+}
+
+// A second copy started while one runs hands over to it and ends; the running copy and every other
+// process go on.
+TEST(Program, SecondCopyHandsOverToTheRunningOneAndEndsNothing) {
+  testsupport::TempDir home;
+  const std::string program = (testsupport::BinDir() / "velunor").string();
+  const std::vector<std::string> env = {"QT_QPA_PLATFORM=offscreen", "VELUNOR_HOME=" + home.path().string()};
+  const pid_t bystander = testsupport::StartInBackground({"sleep", "60"});
+  const pid_t first = testsupport::StartInBackground({program}, env);
+  ASSERT_GT(first, 0);
+  ASSERT_GT(bystander, 0);
+  // Running once its load routine is through.
+  bool up = false;
+  for (int i = 0; i < 300 && !up; ++i) {
+    up = fs::exists(home / "apilog.txt") &&
+         testsupport::ReadText(home / "apilog.txt").find("Out of Main") != std::string::npos;
+    if (!up) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  ASSERT_TRUE(up);
+  auto second = testsupport::Run({"env", env[0], env[1], program});
+  EXPECT_EQ(second.exitCode, 0);
+  EXPECT_NE(second.err.find("its window was brought to the front"), std::string::npos) << second.err;
+  // One window loaded, one session in the log, and the running copy and the bystander are still there.
+  const std::string log = testsupport::ReadText(home / "apilog.txt");
+  EXPECT_EQ(log.find("Entering frmExplorer"), log.rfind("Entering frmExplorer"));
+  EXPECT_EQ(log.find("Session starting at"), log.rfind("Session starting at"));
+  EXPECT_EQ(::kill(first, 0), 0);
+  EXPECT_EQ(::kill(bystander, 0), 0);
+  for (pid_t pid : {first, bystander}) {
+    ::kill(pid, SIGTERM);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+  }
 }

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Draws the tree pictures of the file types: data/icons/icon_NNN.png, one per picture position that the
-icon table (tools/gen/filetypes/icons.tsv) names, plus the default position 19.
+icon table (tools/gen/filetypes/icons.tsv) names, plus the default position 19 and the further numbers of the
+explorer's own icon tables (EXPLORER below: drives, devices, the open folder and the objects of sampler media).
 
 Each picture is a 16 x 16 RGBA tile: a rounded square in the colour of the maker or kind, with a short label
 (up to three characters of a 3 x 5 pixel font) taken from the extension or the display name of the first
@@ -41,6 +42,15 @@ COLOURS = {
     "steinberg": (180, 150, 20), "motu": (200, 80, 120), "uvi": (200, 80, 120), "synclavier": (90, 90, 140),
     "sampletank": (160, 100, 30), "recycle": (70, 130, 130), "wav": (50, 120, 210), "aiff": (50, 120, 210),
     "mp3": (50, 120, 210),
+}
+
+# Picture numbers of the explorer's tables that the icon table does not name: a label, or the code whose
+# name or extension gives the label; None is the open folder.
+EXPLORER = {
+    2: None, 4: "HD", 5: "FD", 6: "CD", 7: "RM", 10: 10, 11: 11, 12: 12, 13: 13, 14: 14, 15: 15, 16: "SCS",
+    17: "SMD", 26: 33, 27: 34, 28: 33, 32: 31, 38: 42, 39: 30, 50: 43, 56: 65, 57: 65, 61: 38, 65: 23, 67: 19,
+    69: 21, 88: 16, 89: 24, 90: 25, 93: 26, 95: 338, 111: 47, 135: 8, 140: 9, 141: "NET", 144: 325, 154: 352,
+    157: "CDA", 163: 27, 164: 54,
 }
 
 
@@ -116,6 +126,15 @@ def folder():
     return px
 
 
+def open_folder():
+    px = folder()
+    lid = (250, 215, 120, 255)
+    for y in range(7, 13):
+        for x in range(3 + (12 - y) // 2, 15 - (12 - y) // 3):
+            px[y][x] = lid
+    return px
+
+
 def draw_label(px, label, ink=(255, 255, 255, 255)):
     width = 4 * len(label) - 1
     x0 = (SIZE - width) // 2
@@ -138,6 +157,16 @@ def pictures():
             label, colour = label_and_colour(code, names, exts)
             out[position] = draw_label(tile(colour), label)
     out[DEFAULT_POSITION] = draw_label(tile((150, 150, 150)), "?")
+    for position, what in EXPLORER.items():
+        if position in out:
+            continue
+        if what is None:
+            out[position] = open_folder()
+        elif isinstance(what, str):
+            out[position] = draw_label(tile((110, 110, 120)), what)
+        else:
+            label, colour = label_and_colour(what, names, exts)
+            out[position] = draw_label(tile(colour), label)
     return {p: png(px) for p, px in out.items()}
 
 

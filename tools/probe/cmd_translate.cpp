@@ -1,7 +1,6 @@
 // velunor-probe translate SOURCE --target CODE --dest DIR [--answers FILE] [--trace FILE]
 // Runs the source's translation driver headless: the batch prompter by default, or a scripted prompter
-// filled from the answers file (one question per line: kind TAB fragment TAB answer, kind one of message,
-// input, folder, file, list; a message answer is the button number, 6 Yes, 7 No, 1 OK, 2 Cancel). With
+// filled from the answers file (answers.h). With
 // --trace every call that reaches the output object is written to FILE as JSON lines. Prints one JSON line
 // with the driver's result and the questions asked.
 #include <fstream>
@@ -12,6 +11,7 @@
 #include "foundation/log.h"
 #include "foundation/paths.h"
 #include "foundation/prompts.h"
+#include "answers.h"
 #include "probe.h"
 #include "translate/driver_frame.h"
 #include "translate/driver_output.h"
@@ -20,26 +20,6 @@
 using namespace velunor;
 
 namespace {
-
-bool LoadAnswers(const std::string& path, ScriptedPrompter& script) {
-  std::ifstream in(path);
-  if (!in) return false;
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.empty() || line[0] == '#') continue;
-    std::vector<std::string> f;
-    std::stringstream ss(line);
-    std::string part;
-    while (std::getline(ss, part, '\t')) f.push_back(part);
-    if (f.size() < 3) continue;
-    if (f[0] == "message") script.ExpectMessage(f[1], std::stoi(f[2]));
-    else if (f[0] == "input") script.ExpectInput(f[1], f[2]);
-    else if (f[0] == "folder") script.ExpectFolder(f[1], f[2]);
-    else if (f[0] == "file") script.ExpectFile(f[1], f[2]);
-    else if (f[0] == "list") script.ExpectList(f[1], std::stoi(f[2]));
-  }
-  return true;
-}
 
 int Translate(const probe::Args& args) {
   std::string source, dest, answers, trace;
@@ -56,13 +36,8 @@ int Translate(const probe::Args& args) {
   if (source.empty() || dest.empty()) return probe::Fail("usage: translate SOURCE --target CODE --dest DIR");
   source = probe::PcPath(source);
   dest = probe::PcPath(dest);
-  BatchPrompter batch;
-  ScriptedPrompter script;
-  Prompter* prompter = &batch;
-  if (!answers.empty()) {
-    if (!LoadAnswers(answers, script)) return probe::Fail("cannot read " + answers);
-    prompter = &script;
-  }
+  probe::CommandPrompter prompts;
+  if (!prompts.Load(answers)) return probe::Fail("cannot read " + answers);
   std::ofstream traceOut;
   if (!trace.empty()) {
     traceOut.open(trace, std::ios::trunc);
@@ -71,7 +46,7 @@ int Translate(const probe::Args& args) {
       return std::make_unique<TraceOutput>(std::move(inner), traceOut);
     });
   }
-  ScopedPrompter scope(*prompter);
+  ScopedPrompter scope(*prompts.chosen);
   std::unique_ptr<OutputObject> out;
   std::string destPath = dest;
   int32_t result = 0;
@@ -94,10 +69,8 @@ int Translate(const probe::Args& args) {
     return probe::Fail(std::string("unexpected question: ") + e.what());
   }
   SetOutputWrap({});
-  const auto& asked = prompter == &batch ? batch.asked() : script.asked();
-  std::cout << "{\"result\":" << result << ",\"asked\":[";
-  for (size_t i = 0; i < asked.size(); ++i) std::cout << (i ? "," : "") << probe::JsonString(asked[i]);
-  std::cout << "]}\n";
+  const auto& asked = prompts.asked();
+  std::cout << "{\"result\":" << result << ",\"asked\":" << prompts.AskedJson() << "}\n";
   // A translation that stopped (result 1) or met an error fails, with the error's description, else the
   // last message the driver gave.
   const std::string error = LastReportedError();

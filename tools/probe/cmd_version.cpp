@@ -1,8 +1,9 @@
 #include <iostream>
 
+#include "foundation/version.h"
 #include "probe.h"
 
 VELUNOR_PROBE_COMMAND("version", "-- prints the program version as JSON", [](const probe::Args&) {
-  std::cout << "{\"program\":\"Velunor\",\"version\":\"0.1.0\"}\n";
+  std::cout << "{\"program\":\"Velunor\",\"version\":\"" << velunor::VersionNumberText() << "\"}\n";
   return 0;
 });

@@ -75,7 +75,7 @@ TEST(RealityExtract, SkipLeavesAnExistingFileAndTruncatedDataIsSkipped) {
   fs::path bank = MakeBank(dir.path(), {{"Kick", 100}, {"Snare", 80}, {"Long", 3000}}, 7000);
   ScriptedPrompter p;
   ScopedPrompter scope(p);
-  p.ExpectMessage("Snare.wav exists. Overwrite?", tfc::kSkip);
+  p.ExpectVexaBox("Snare.wav exists. Overwrite?", tfc::kSkip);
   SampleNameTable table(3, 2);
   std::string dest = out.path().string();
   int32_t target = 198;

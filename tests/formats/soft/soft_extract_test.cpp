@@ -314,7 +314,7 @@ TEST_F(UnityExtract, AnExistingFileIsLeftAloneAfterSkip) {
   b.Sample(Smp("Bass", 's'));
   lister_.listings[bank_.string()] = b.Build(bank_);
   testsupport::WriteBytes(out_ / "Bass.wav", Bytes{'m', 'i', 'n', 'e'});
-  prompter_->ExpectMessage("exists. Overwrite?", tfc::kSkip);
+  prompter_->ExpectVexaBox("exists. Overwrite?", tfc::kSkip);
   EXPECT_EQ(RunBuilt(), kExtractNothing);
   EXPECT_EQ(ReadBytes(out_ / "Bass.wav"), (Bytes{'m', 'i', 'n', 'e'}));
   EXPECT_EQ(FilesUnder(out_).size(), 1u);

@@ -1,0 +1,272 @@
+#include "dispatch/distributor.h"
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+
+#include "devices/detect.h"
+#include "directory/dispatchhooks.h"
+#include "dispatch/matrix.h"
+#include "foundation/error.h"
+#include "foundation/filetypes.h"
+#include "foundation/folders.h"
+#include "foundation/identify.h"
+#include "foundation/log.h"
+#include "foundation/paths.h"
+#include "foundation/prompts.h"
+#include "foundation/settings.h"
+#include "foundation/typenames.h"
+#include "translate/driver_output.h"
+#include "translate/drivers.h"
+
+namespace velunor::dispatch {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool StartsWith(std::string_view s, std::string_view p) { return s.substr(0, p.size()) == p; }
+
+int32_t FamilyOfDevicePath(std::string_view path) {
+  if (!path.empty() && path[0] >= '0' && path[0] <= '9') {
+    int64_t code = 0;
+    for (char c : path) {
+      if (c < '0' || c > '9') break;
+      code = code * 10 + (c - '0');
+      if (code > 0xFFFFFF) break;
+    }
+    return static_cast<int32_t>((code & 0xFFC0) / 64);
+  }
+  if (IsVirtualDrivePath(path)) return GetDeviceType(path);
+  return -1;
+}
+
+// Raised by a route that this program does not have: the caller shows the message and returns 1.
+struct NotSupported {};
+
+// File types of this file without a constant of their own.
+constexpr int32_t kSfzInstrument = 345;
+constexpr int32_t kHalionFolder = 302;
+constexpr int32_t kMotifVoiceEntry = 317;
+
+bool IsFantomSet(int32_t t) { return t == ft::kFantom || t == ft::kFantomArchiveRoot || (t >= 318 && t <= 325); }
+
+constexpr size_t kTargetLimit = 64;
+
+}  // namespace
+
+DispatchState& State() {
+  static DispatchState state;
+  return state;
+}
+
+std::string SourcePathOf(std::string_view treePath, std::string_view currentPath) {
+  if (StartsWith(treePath, "SCSI-ATAPI Drives")) return std::string(treePath.size() > 18 ? treePath.substr(18) : "");
+  if (StartsWith(treePath, "Virtual Drives")) return AddBackslash(currentPath);
+  if (treePath == "My Computer\\Audio Cd") return std::to_string(360 * 64) + "\\";
+  return std::string(treePath);
+}
+
+int32_t SourceFamilyOf(std::string_view sourcePath) {
+  const int32_t f = FamilyOfDevicePath(sourcePath);
+  return f >= 0 ? f : 1;
+}
+
+int32_t DestFamilyOf(std::string_view destPath) {
+  const int32_t f = FamilyOfDevicePath(destPath);
+  if (f >= 0) return f;
+  // A folder of this machine is an absolute path; a root node of the tree ("Virtual Drives") is none.
+  return IsHostPath(destPath) ? 1 : 0;
+}
+
+int32_t ChooseTargetTypes(int32_t kind, std::string_view sourceExtension, bool folder, int32_t defaultType,
+                          std::vector<int32_t>& types) {
+  types.clear();
+  const std::vector<int32_t> offered = OfferedTargetTypes(sourceExtension, folder);
+  if (offered.empty()) return 0;
+  std::vector<std::string> names;
+  int defaultIndex = 0;
+  for (size_t i = 0; i < offered.size(); ++i) {
+    names.push_back(FileTypeName(offered[i]));
+    if (offered[i] == defaultType) defaultIndex = static_cast<int>(i);
+  }
+  const std::string prompt = kind == 32 || kind == 1 ? "Translate into which format?"
+                                                      : "Translate the disk's objects into which format?";
+  const int pick = CurrentPrompter().ChooseFromList("Choose Target Type", prompt, names, defaultIndex);
+  if (pick < 0 || static_cast<size_t>(pick) >= offered.size()) return 0;
+  types.push_back(offered[static_cast<size_t>(pick)]);
+  return 1;
+}
+
+uint8_t TDistributor(CDirectory sourceDir, CDirectory destDir, std::string& treePath, std::string& itemText,
+                     bool& singleItem) {
+  DispatchState& st = State();
+  uint8_t result = dr::kNothingDone;
+  int32_t readStatus = 0;
+  std::string deviceText;
+  try {
+    if (GetOptionInt("PreferredInstrument", 1) == 0) SaveOption("PreferredInstrument", "1");
+
+    const std::string sourcePath = SourcePathOf(treePath, st.CurrentPath);
+    const std::string destPath = AddBackslash(destDir.Path);
+
+    // The matching list item (selected, of the same text) gives the routes its text; its icon and tag serve
+    // only routes of sampler media, which this program does not have yet.
+    for (const ListItemInfo& item : st.view.items)
+      if (item.selected && item.text == itemText) {
+        itemText = item.text;
+        break;
+      }
+
+    WriteLog("Entering TDistributor");
+    WriteLog("  SPath: " + sourcePath);
+    WriteLog("  DPath: " + destPath);
+    WriteLog("  FileLoc: " + std::to_string(sourceDir.FileLoc));
+    WriteLog("  Path: " + treePath);
+    WriteLog("  FileType: " + std::to_string(st.DragFileType));
+
+    int32_t sourceFamily = 1;
+    if (!sourcePath.empty() && sourcePath[0] >= '0' && sourcePath[0] <= '9') {
+      deviceText = sourcePath.substr(0, sourcePath.find('\\'));
+      sourceFamily = SourceFamilyOf(sourcePath);
+    } else if (IsVirtualDrivePath(sourcePath)) {
+      deviceText = sourcePath;
+      sourceFamily = SourceFamilyOf(sourcePath);
+    }
+    const int32_t destFamily = DestFamilyOf(destPath);
+
+    const bool gigaAdvanced = GetOptionBool("GigaAdvancedConversion", true);
+
+    int32_t desktopTarget = 0;
+    if (st.view.selectedNodeFullPath == "Desktop\\EXS Instruments") desktopTarget = ft::kExs24;
+    else if (st.view.selectedNodeFullPath == "Desktop\\Giga Folder") desktopTarget = ft::kGig;
+
+    DeleteTempFiles("+V+X+Q+*.tmp");
+    DeleteTempFiles("#V#X#Q#*.tmp");
+
+    // The target types of a PC destination. Returns false when the call is to end with result as set.
+    auto buildTargets = [&](int32_t kind, bool folder, bool confirm, bool limitIsFinished) -> bool {
+      if (desktopTarget != 0) {
+        st.TargetTypes = {desktopTarget};
+        return true;
+      }
+      if (st.TargetTypesKept) return true;
+      const int32_t defaultType =
+          destDir.FileType == 0 || destDir.FileType == ft::kFantomArchiveRoot ? ft::kFantom : destDir.FileType;
+      if (ChooseTargetTypes(kind, folder ? std::string() : GetExtension(sourcePath), folder, defaultType,
+                            st.TargetTypes) != 1 ||
+          st.TargetTypes.empty()) {
+        // No target chosen: nothing is done.
+        result = dr::kNothingDone;
+        return false;
+      }
+      if (st.TargetTypes.size() > kTargetLimit) {
+        result = limitIsFinished ? dr::kFinished : dr::kFailed;
+        return false;
+      }
+      if (confirm && st.TargetTypes.size() > 1) {
+        std::string text = "You have chosen to translate " + sourcePath + " into the following types:\r\n\r\n";
+        for (int32_t t : st.TargetTypes) text += FileTypeName(t) + "\r\n";
+        text += "\r\n";
+        if (Ask(text, kOKCancel) != kOK) {
+          result = dr::kFinished;
+          return false;
+        }
+      }
+      // The chosen list serves the drop's further items without a second question.
+      st.TargetTypesKept = true;
+      return true;
+    };
+
+    // One PC file into a PC folder, by the driver of its type.
+    auto translateFile = [&](int32_t sourceType, int32_t target) -> uint8_t {
+      if (target == ft::kGig && !gigaAdvanced) throw NotSupported{};  // the direct Giga converters
+      std::unique_ptr<OutputObject> out;
+      std::string dest = RemoveBackslash(destPath);
+      if (sourceType == kSfzInstrument) {
+        std::vector<std::string> selection{sourcePath};
+        int32_t location = -1;
+        bool show = singleItem;
+        readStatus = 2;
+        return static_cast<uint8_t>(SFZToEXS(sourcePath, dest, selection, location, target, nullptr, out, show));
+      }
+      if (sourceType == ft::kSoundFont) {
+        readStatus = 2;
+        return static_cast<uint8_t>(SoundFontToEXS(sourcePath, dest, -1, 0, target, out, singleItem));
+      }
+      throw NotSupported{};
+    };
+
+    switch (sourceFamily) {
+      case 1: {
+        if (destFamily != 1) throw NotSupported{};  // PC files onto sampler media
+        // Edits inside container files.
+        if ((sourceDir.FileType == ft::kXv5080 && destDir.FileType == ft::kXv5080) ||
+            sourceDir.FileType == ft::kHalionProgram || destDir.FileType == kHalionFolder ||
+            destDir.FileType == kMotifVoiceEntry || (IsFantomSet(sourceDir.FileType) && IsFantomSet(destDir.FileType)))
+          throw NotSupported{};
+        std::error_code ec;
+        if (fs::is_directory(RemoveBackslash(sourcePath), ec)) {
+          if (!buildTargets(32, true, true, true)) break;
+          st.BatchFolder = sourcePath;
+          int32_t code = st.TargetTypes.front();
+          static const std::vector<std::string> kFolderExtensions = {
+              ".ak1", ".ak3", ".akp", ".akm", ".p",   ".sts", ".prg", ".s3p", ".efe", ".efa", ".eos", ".e4b",
+              ".e3b", ".e3x", ".esi", ".krz", ".k25", ".k26", ".rol", ".gig", ".exs", ".fxp", ".nki", ".sxt",
+              ".kit", ".m5m", ".m5p", ".sf2", ".sfz", ".scg", ".wav", ".aif", ".s",   ".snd", ".ksf"};
+          result = static_cast<uint8_t>(RunBulkConversion(code, kFolderExtensions, FileTypeName(code) + " format"));
+          st.BatchFolder.clear();
+          break;
+        }
+        if (!fs::is_regular_file(sourcePath, ec)) throw Error(err::kFileNotFound, "cannot find " + sourcePath, "TDistributor");
+        const std::string ext = GetExtension(sourcePath);
+        if (IsSampleFile(ext)) throw NotSupported{};  // single-sample routes
+        if (ext == ".exs" && GetExtension(RemoveBackslash(destDir.Path)) == ".exs") throw NotSupported{};
+        // Any other file: the driver of its type for the first target type.
+        const int32_t sourceType = GetFileType(sourcePath);
+        if (sourceType != kSfzInstrument && sourceType != ft::kSoundFont) throw NotSupported{};
+        if (!buildTargets(32, false, false, true)) break;
+        result = translateFile(sourceType, st.TargetTypes.front());
+        break;
+      }
+      case 10: case 12: case 11: case 14: case 26: case 13:
+      case 15: case 8: case 9: case 17: case 19: case 20: case 360:
+        throw NotSupported{};
+      default:
+        result = dr::kFinished;
+        break;
+    }
+  } catch (const NotSupported&) {
+    Ask(kNotSupportedText, kOKOnly);
+    return dr::kFailed;
+  } catch (const Cancelled&) {
+    result = dr::kFailed;
+  } catch (const ScriptedPrompter::UnexpectedPrompt&) {
+    throw;  // a test's script did not expect the question: the test fails, not the translation
+  } catch (const Error& e) {
+    WriteLog("TDistributor Error: " + e.description());
+    result = dr::kFailed;
+  } catch (const std::exception& e) {
+    WriteLog(std::string("TDistributor Error: ") + e.what());
+    result = dr::kFailed;
+  }
+  // Common end. The failed-read lines stand only where a read happened and did not succeed.
+  int64_t code = 0;
+  try {
+    code = deviceText.empty() ? 0 : std::stoll(deviceText);
+  } catch (const std::exception&) {
+    code = 0;
+  }
+  const std::string ha = std::to_string((code & 0x38) / 8), id = std::to_string(code & 7);
+  if (readStatus != 0 && readStatus != 2) {
+    WriteLog("TDistributor Read or Write Failed; HA: " + ha + "; ID: " + id);
+    WriteLog("   Fail Byte: " + std::to_string(result));
+  }
+  if (result == dr::kFailed)
+    WriteLog("TDistributor Errored, HA: " + ha + "; ID: " + id + "; Last Error: " + std::to_string(errno) +
+             "  Description: " + std::strerror(errno));
+  return result;
+}
+
+}  // namespace velunor::dispatch

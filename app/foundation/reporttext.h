@@ -1,0 +1,16 @@
+// The report paragraph that error boxes of the writers, drivers and converters end with: what the error
+// usually means, where to update, the version of this program and what to send.
+#pragma once
+
+#include <string>
+
+namespace velunor {
+
+// The address of the page where a newer version is found.
+inline constexpr const char* kUpdatePageAddress = "https://velunor.example/update";
+
+// Four paragraphs separated by CR LF CR LF; the last one names sourceName (trailing blanks removed) in
+// double quotes when it is not empty.
+std::string GetErrorReportText(const std::string& sourceName);
+
+}  // namespace velunor

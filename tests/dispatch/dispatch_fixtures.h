@@ -1,0 +1,57 @@
+// Small fixtures of the dispatcher tests: a Fantom card folder, SFZ instruments over a sox-made sample,
+// and the state of a fresh drop.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "dispatch/distributor.h"
+#include "dispatch/matrix.h"
+#include "support/test_support.h"
+#include "translate/services.h"
+
+namespace dispatchtest {
+
+namespace fs = std::filesystem;
+
+// An empty card: the folders that make a folder a Fantom card root.
+inline void MakeCard(const fs::path& card) {
+  fs::create_directories(card / "Roland");
+  fs::create_directories(card / "Tmp");
+}
+
+// name.sfz with one region over one.wav (made once per folder).
+inline void MakeSfz(const fs::path& folder, const std::string& name) {
+  if (!fs::exists(folder / "one.wav")) {
+    const testsupport::RunResult r = testsupport::Run({"sox", "-n", "-r", "22050", "-c", "1", "-b", "16",
+                                                       (folder / "one.wav").string(), "synth", "0.2", "sine", "440"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+  }
+  testsupport::WriteText(folder / (name + ".sfz"), "<region> sample=one.wav lokey=40 hikey=60\n");
+}
+
+// The chooser's list position of a type for a source extension.
+inline int ChooserIndexOf(const std::string& ext, int32_t type) {
+  const std::vector<int32_t> offered = velunor::dispatch::OfferedTargetTypes(ext);
+  const auto it = std::find(offered.begin(), offered.end(), type);
+  return it == offered.end() ? -1 : static_cast<int>(it - offered.begin());
+}
+
+// A fresh drop: no kept target types, no explorer view; the program's services installed.
+inline void ResetDrop() {
+  velunor::InstallProgramServices();
+  velunor::dispatch::State() = {};
+}
+
+inline size_t CountFiles(const fs::path& folder) {
+  size_t n = 0;
+  for (const auto& e : fs::recursive_directory_iterator(folder))
+    if (e.is_regular_file()) ++n;
+  return n;
+}
+
+}  // namespace dispatchtest

@@ -1,0 +1,218 @@
+// The dispatcher: paths and families, the target types of a drop (chooser, desktop targets, kept lists),
+// the routes it has and the not-supported exit of those it has not.
+#include <gtest/gtest.h>
+
+#include "directory/dispatchhooks.h"
+#include "dispatch/distributor.h"
+#include "dispatch/drop.h"
+#include "dispatch_fixtures.h"
+#include "foundation/log.h"
+#include "foundation/prompts.h"
+
+namespace {
+
+using namespace velunor;
+using namespace velunor::dispatch;
+using namespace dispatchtest;
+using testsupport::TempDir;
+
+TEST(Distributor, SourcePathsAndFamilies) {
+  struct Case {
+    const char* treePath;
+    const char* sourcePath;
+    int32_t family;
+  };
+  const Case cases[] = {
+      {"SCSI-ATAPI Drives\\704\\VOL", "704\\VOL", 11},
+      {"My Computer\\Audio Cd", "23040\\", 360},
+      {"650\\Partition A", "650\\Partition A", 10},
+      {"/home/u/kit.sfz", "/home/u/kit.sfz", 1},
+      {"1024\\x", "1024\\x", 16},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(SourcePathOf(c.treePath, ""), c.sourcePath) << c.treePath;
+    EXPECT_EQ(SourceFamilyOf(c.sourcePath), c.family) << c.treePath;
+  }
+  EXPECT_EQ(SourcePathOf("Virtual Drives\\x", "{/img/a.iso}"), "{/img/a.iso}\\");
+  EXPECT_EQ(DestFamilyOf("/media/card/"), 1);
+  EXPECT_EQ(DestFamilyOf("Virtual Drives\\"), 0);
+  EXPECT_EQ(DestFamilyOf("650\\"), 10);
+}
+
+// Three SFZ instruments dropped on a Fantom node: one chooser question, target 305, three calls, every
+// instrument written into the card.
+TEST(Distributor, ThreeItemsOnAFantomNode) {
+  testsupport::ScopedHome home;
+  ResetDrop();
+  TempDir src, card;
+  MakeCard(card.path());
+  for (const char* n : {"a", "b", "c"}) MakeSfz(src.path(), n);
+  CDirectory source, dest;
+  source.Path = src.path().string();
+  dest.Path = card.path().string();
+  dest.FileType = 305;
+  ScriptedPrompter prompter;
+  ScopedPrompter scope(prompter);
+  prompter.ExpectList("Translate into which format?", ChooserIndexOf(".sfz", 305));
+  std::vector<std::string> paths, names;
+  for (const char* n : {"a.sfz", "b.sfz", "c.sfz"}) {
+    names.push_back(n);
+    paths.push_back(DragPathOf(source, n, ""));
+  }
+  const DropOutcome out = TranslateDrop(source, dest, paths, names);
+  EXPECT_EQ(out.calls, 3);
+  EXPECT_EQ(out.lastResult, dr::kFinished);
+  EXPECT_TRUE(out.addLazyChild);
+  EXPECT_EQ(State().TargetTypes, std::vector<int32_t>{305});
+  EXPECT_FALSE(State().TargetTypesKept) << "cleared after the drop";
+  EXPECT_EQ(prompter.asked().size(), 1u);
+  EXPECT_EQ(prompter.remaining(), 0u);
+  EXPECT_TRUE(fs::exists(card / "Roland" / "Snd" / "fans.svd"));
+}
+
+// A first result that says stop ends the drop after one call; nothing is written.
+TEST(Distributor, FirstStopEndsTheDrop) {
+  testsupport::ScopedHome home;
+  ResetDrop();
+  TempDir src, card;
+  MakeCard(card.path());
+  MakeSfz(src.path(), "b");
+  CDirectory source, dest;
+  source.Path = src.path().string();
+  dest.Path = card.path().string();
+  ScriptedPrompter prompter;
+  ScopedPrompter scope(prompter);
+  // A single sample has no route of its own here.
+  prompter.ExpectMessage(kNotSupportedText, kOK);
+  const std::vector<std::string> names{"one.wav", "b.sfz", "b.sfz"};
+  std::vector<std::string> paths;
+  for (const auto& n : names) paths.push_back(DragPathOf(source, n, ""));
+  const DropOutcome out = TranslateDrop(source, dest, paths, names);
+  EXPECT_EQ(out.calls, 1);
+  EXPECT_EQ(out.lastResult, dr::kFailed);
+  EXPECT_FALSE(out.addLazyChild);
+  EXPECT_EQ(CountFiles(card.path()), 0u);
+}
+
+// Routes that this program does not have end with the message before anything is read or written.
+TEST(Distributor, RoutesNotBuiltAreRefusedBeforeAnySideEffect) {
+  testsupport::ScopedHome home;
+  TempDir src;
+  MakeSfz(src.path(), "kit");
+  const size_t before = CountFiles(src.path());
+  struct Case {
+    std::string source, tree, dest;
+  };
+  const Case cases[] = {
+      {src.path().string(), (src / "kit.sfz").string(), "650\\"},         // PC file onto an Akai disk
+      {"704\\VOL", "704\\VOL\\PRESET", src.path().string()},            // E-mu source
+      {"650\\Partition A", "650\\Partition A\\VOL", src.path().string()},  // Akai source
+  };
+  for (const Case& c : cases) {
+    ResetDrop();
+    ScriptedPrompter prompter;
+    ScopedPrompter scope(prompter);
+    prompter.ExpectMessage(kNotSupportedText, kOK);
+    CDirectory source, dest;
+    source.Path = c.source;
+    dest.Path = c.dest;
+    std::string tree = c.tree, text = "x";
+    bool single = true;
+    EXPECT_EQ(TDistributor(source, dest, tree, text, single), dr::kFailed) << c.tree;
+    EXPECT_EQ(prompter.remaining(), 0u) << c.tree;
+  }
+  EXPECT_EQ(CountFiles(src.path()), before);
+}
+
+TEST(Distributor, FamiliesWithoutRoutesFinishWithoutQuestions) {
+  testsupport::ScopedHome home;
+  ResetDrop();
+  TempDir dest;
+  ScriptedPrompter prompter;
+  ScopedPrompter scope(prompter);
+  for (const char* tree : {"1024\\VOICE", "22528\\x"}) {  // Yamaha (16), WaveFrame (352)
+    CDirectory s, d;
+    d.Path = dest.path().string();
+    std::string path = tree, text;
+    bool single = true;
+    EXPECT_EQ(TDistributor(s, d, path, text, single), dr::kFinished) << tree;
+  }
+  EXPECT_TRUE(prompter.asked().empty());
+}
+
+TEST(Distributor, DesktopTargetWinsOverAKeptList) {
+  testsupport::ScopedHome home;
+  ResetDrop();
+  TempDir src, dest;
+  MakeSfz(src.path(), "kit");
+  State().TargetTypes = {305};
+  State().TargetTypesKept = true;
+  State().view.selectedNodeFullPath = "Desktop\\Giga Folder";
+  BatchPrompter batch;
+  ScopedPrompter scope(batch);
+  CDirectory s, d;
+  s.Path = src.path().string();
+  d.Path = dest.path().string();
+  std::string path = (src / "kit.sfz").string(), text = "kit.sfz";
+  bool single = true;
+  TDistributor(s, d, path, text, single);
+  EXPECT_EQ(State().TargetTypes, std::vector<int32_t>{202});
+}
+
+// No target chosen: nothing is done (0), nothing is written, and no failed read is logged.
+TEST(Distributor, NoTargetChosenDoesNothing) {
+  testsupport::ScopedHome home;
+  ResetDrop();
+  TempDir src, card;
+  MakeCard(card.path());
+  MakeSfz(src.path(), "kit");
+  ScriptedPrompter prompter;
+  ScopedPrompter scope(prompter);
+  prompter.ExpectList("Translate into which format?", -1);
+  CDirectory s, d;
+  s.Path = src.path().string();
+  d.Path = card.path().string();
+  std::string path = (src / "kit.sfz").string(), text = "kit.sfz";
+  bool single = true;
+  EXPECT_EQ(TDistributor(s, d, path, text, single), dr::kNothingDone);
+  EXPECT_FALSE(State().TargetTypesKept);
+  EXPECT_EQ(CountFiles(card.path()), 0u);
+  const std::string log = testsupport::ReadText(LogPath());
+  EXPECT_NE(log.find("Entering TDistributor"), std::string::npos);
+  EXPECT_EQ(log.find("Read or Write Failed"), std::string::npos);
+}
+
+// A PC folder goes to the bulk conversion with its first target type, the folder named meanwhile.
+TEST(Distributor, FolderSourceGoesToTheBulkConversion) {
+  testsupport::ScopedHome home;
+  ResetDrop();
+  TempDir src, dest;
+  fs::create_directories(src / "Kits");
+  int32_t seenCode = 0;
+  std::string seenFolder, seenTitle;
+  DispatchHooks hooks;
+  hooks.runBulkConversion = [&](int32_t& code, const std::vector<std::string>& exts, std::string_view title) {
+    seenCode = code;
+    seenFolder = State().BatchFolder;
+    seenTitle = std::string(title);
+    EXPECT_NE(std::find(exts.begin(), exts.end(), ".sfz"), exts.end());
+    return 2;
+  };
+  SetDispatchHooks(hooks);
+  BatchPrompter batch;
+  ScopedPrompter scope(batch);
+  CDirectory s, d;
+  s.Path = src.path().string();
+  d.Path = dest.path().string();
+  std::string path = (src / "Kits").string(), text = "Kits";
+  bool single = true;
+  const uint8_t r = TDistributor(s, d, path, text, single);
+  SetDispatchHooks({});
+  EXPECT_EQ(r, 2);
+  EXPECT_EQ(seenCode, 305) << "the chooser's default for a plain folder";
+  EXPECT_EQ(seenFolder, (src / "Kits").string());
+  EXPECT_EQ(seenTitle, "Roland Fantom format");
+  EXPECT_TRUE(State().BatchFolder.empty());
+}
+
+}  // namespace

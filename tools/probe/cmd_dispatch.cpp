@@ -1,0 +1,75 @@
+// velunor-probe dispatch SOURCE-PATH DEST-PATH ITEM... [--answers FILE]
+// Runs the dispatcher as a drop of the items (names in the source node's list) on the destination node
+// would: the batch prompter by default, or a scripted one filled from the answers file (answers.h). Prints
+// one JSON line with the number of dispatcher calls, the last result, the target types and the questions
+// asked; the not-supported message is among the questions.
+#include <iostream>
+
+#include "answers.h"
+#include "directory/cdirectory.h"
+#include "dispatch/distributor.h"
+#include "dispatch/drop.h"
+#include "foundation/error.h"
+#include "foundation/paths.h"
+#include "foundation/prompts.h"
+#include "probe.h"
+
+using namespace velunor;
+
+namespace {
+
+// A node path as the tree holds it: device and image paths and root names ("Virtual Drives") stay; an
+// absolute path, or a name of something in the working folder, becomes an absolute host path.
+std::string NodePath(const std::string& arg) {
+  if (arg.empty() || IsDevicePath(arg)) return arg;
+  std::error_code ec;
+  if (arg[0] == '/' || std::filesystem::exists(arg, ec)) return probe::PcPath(arg);
+  return arg;
+}
+
+int Dispatch(const probe::Args& args) {
+  std::vector<std::string> positional;
+  std::string answers;
+  for (size_t i = 0; i < args.size(); ++i) {
+    if (args[i] == "--answers" && i + 1 < args.size()) answers = args[++i];
+    else positional.push_back(args[i]);
+  }
+  if (positional.size() < 3) return probe::Fail("usage: dispatch SOURCE-PATH DEST-PATH ITEM... [--answers FILE]");
+  probe::CommandPrompter prompts;
+  if (!prompts.Load(answers)) return probe::Fail("cannot read " + answers);
+  CDirectory source, dest;
+  source.Path = NodePath(positional[0]);
+  dest.Path = NodePath(positional[1]);
+  std::vector<std::string> paths, names;
+  dispatch::DispatchState& st = dispatch::State();
+  st.view = {};
+  for (size_t i = 2; i < positional.size(); ++i) {
+    names.push_back(positional[i]);
+    paths.push_back(dispatch::DragPathOf(source, positional[i], ""));
+    st.view.items.push_back({positional[i], 0, "", true});
+  }
+  st.TargetTypesKept = false;
+  ScopedPrompter scope(*prompts.chosen);
+  dispatch::DropOutcome outcome;
+  try {
+    outcome = dispatch::TranslateDrop(source, dest, paths, names);
+  } catch (const ScriptedPrompter::UnexpectedPrompt& e) {
+    return probe::Fail(std::string("unexpected question: ") + e.what());
+  }
+  const auto& asked = prompts.asked();
+  std::cout << "{\"calls\":" << outcome.calls << ",\"result\":" << static_cast<int>(outcome.lastResult)
+            << ",\"targets\":[";
+  for (size_t i = 0; i < st.TargetTypes.size(); ++i) std::cout << (i ? "," : "") << st.TargetTypes[i];
+  std::cout << "],\"asked\":" << prompts.AskedJson() << "}\n";
+  if (outcome.lastResult == dispatch::dr::kFailed)
+    return probe::Fail("the translation failed" + (asked.empty() ? std::string() : ": " + asked.back()));
+  return 0;
+}
+
+}  // namespace
+
+VELUNOR_PROBE_COMMAND("dispatch",
+                      "SOURCE-PATH DEST-PATH ITEM... [--answers FILE] -- translates the items as a drop on the "
+                      "destination node would; prints the calls, the last result, the target types and the "
+                      "questions asked as JSON",
+                      Dispatch);

@@ -14,6 +14,7 @@
 #include "samples/extract.h"
 #include "samples/fileio.h"
 #include "samples/reader.h"
+#include "samples/single.h"
 #include "samples/writer.h"
 
 namespace velunor {
@@ -188,7 +189,7 @@ int32_t ConvertSampleForTarget(SamplePrep& p, const std::string& samplePath) {
 
   const int32_t t = p.targetType;
   if (IsFantomFile(t)) {
-    p.waveMap.Set(row, 3, ConvertSampleFile(samplePath, p.sampleFolder, GetTargetSampleFileType(t), 8497));
+    p.waveMap.Set(row, 3, ConvertSingleFile(samplePath, GetTargetSampleFileType(t), p.sampleFolder, 8497));
   } else if (t == 237) {
     // The XV-5080 plays mono files numbered NNNN.wav in the order of its sample entries; a stereo sample
     // becomes its left and right halves under two numbers, marked "2" in column 4 of the map handed over.
@@ -196,9 +197,12 @@ int32_t ConvertSampleForTarget(SamplePrep& p, const std::string& samplePath) {
     p.waveMap.Set(row, 3, ConvertXVSampleFiles(samplePath, p.sampleFolder, p.xvFilesWritten, channels));
     p.xvChannels.resize(static_cast<size_t>(row) + 1, 1);
     p.xvChannels[static_cast<size_t>(row)] = channels;
-  } else if (t == 211 || t == 202 || IsKurzweilFile(t) || IsUnityFile(t) || t == 279 || t == 346 ||
-             t == 203 || t == 221 || t == 345) {
-    p.waveMap.Set(row, 3, ConvertSampleFile(samplePath, p.sampleFolder, 198, t == 211 ? 237 : 0));
+  } else if (t == 211) {
+    // The XV-5080 header under the sample's own name (the single conversion would number the file).
+    p.waveMap.Set(row, 3, ConvertSampleFile(samplePath, p.sampleFolder, 198, 237));
+  } else if (t == 202 || IsKurzweilFile(t) || IsUnityFile(t) || t == 279 || t == 346 || t == 203 || t == 221 ||
+             t == 345) {
+    p.waveMap.Set(row, 3, ConvertSingleFile(samplePath, 198, p.sampleFolder));
   } else {
     // The other converting targets have no sample writer here; the entry keeps the source file.
     p.waveMap.Set(row, 3, samplePath);

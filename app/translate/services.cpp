@@ -7,8 +7,11 @@
 #include "formats/reality/reality_extract.h"
 #include "formats/soft/soft_extract.h"
 #include "samples/dsp_emphasis.h"
+#include "samples/extract.h"
+#include "samples/filetypes.h"
 #include "samples/sampletools.h"
 #include "samples/services.h"
+#include "samples/single.h"
 #include "samples/smdi_files.h"
 #include "translate/startup.h"
 #include "translate/tolerance.h"
@@ -36,6 +39,9 @@ void InstallProgramServices() {
   };
   SetDeEmphUserCoefficientSource([] { return Globals().DeEmphCoefficients; });
   InstallOutputObjectHooks();
+  // Single-sample conversion behind the WAV and MP3 steps of the sample-file layer.
+  svc.ConvertToWav = [](const std::string& path) { return ConvertSingleFile(path, sft::kWav); };
+  Hooks().ConvertToMp3 = [](const std::string& path) { return ConvertSingleFile(path, 350); };
 }
 
 }  // namespace velunor

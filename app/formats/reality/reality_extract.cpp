@@ -13,6 +13,7 @@
 #include "samples/fileio.h"
 #include "samples/filetypes.h"
 #include "samples/services.h"
+#include "samples/single.h"
 #include "samples/smplchunks.h"
 #include "samples/waveutil.h"
 #include "samples/writer.h"
@@ -46,8 +47,6 @@ int32_t ExtractRealitySamples(const std::string& path, std::string& dest, Sample
   std::string lastPath;
   ShowStatus(1);
   try {
-    if (target != sft::kWav)
-      throw Error(err::kInvalidCall, "Reality samples are written as WAV files only", "ExtractRealitySamples");
     // The tables lie in the head of the file; sample data are read from the file as needed.
     const int64_t length = static_cast<int64_t>(std::filesystem::file_size(path));
     ByteBuffer img = sfio::LoadWhole(path);
@@ -105,10 +104,15 @@ int32_t ExtractRealitySamples(const std::string& path, std::string& dest, Sample
       });
       if (r.numLoops) WriteWavLoop(out, r.RootKey, r.LS, r.LE, r.SampleRate);
       if (post == sft::kAcid) AddACIDChunk(out, sft::kWav);
+      else if (post == 0 && target != sft::kWav) ConvertSingleFile(out, target);
       result = kExtractWritten;
     }
-    if (announce && result == kExtractWritten && target == sft::kWav)
-      Ask("Finished converting " + path + " to .wav file(s).", kOKOnly | kInformation);
+    const char* ending = target == sft::kWav ? " to .wav file(s)." : target == sft::kAiff ? " to AIFF file(s)."
+                         : target == sft::kPulsar ? " to Pulsar sample file(s)." : target == sft::kMpc
+                         ? " to Akai MPC sample file(s)." : target == sft::kKorgSample ? " to Korg Triton sample file(s)."
+                         : nullptr;
+    if (announce && result == kExtractWritten && ending)
+      Ask("Finished converting " + path + ending, kOKOnly | kInformation);
   } catch (const Cancelled&) {
     ShowStatus(-1);
     throw;

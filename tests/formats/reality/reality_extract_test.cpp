@@ -87,3 +87,25 @@ TEST(RealityExtract, SkipLeavesAnExistingFileAndTruncatedDataIsSkipped) {
 }
 
 }  // namespace
+
+namespace {
+
+// Another target: each WAV is converted beside itself into the target's format with the same samples.
+TEST(RealityExtract, OtherTargetsGetConvertedCopies) {
+  testsupport::ScopedHome home;
+  testsupport::TempDir dir, out;
+  fs::path bank = MakeBank(dir.path(), {{"Kick", 100}});
+  SampleNameTable table(1, 2);
+  std::string dest = out.path().string();
+  int32_t target = 199;
+  ASSERT_EQ(reality::ExtractRealitySamples(bank.string(), dest, table, target, false, ExtractOptions::Number(0)),
+            kExtractWritten);
+  SampleInfo r;
+  ASSERT_TRUE(GetWAVInfo((out / "Kick.aif").string(), r));
+  EXPECT_EQ(r.SE, 100);
+  EXPECT_EQ(r.SampleRate, 22050);
+  const ByteBuffer b = sfio::LoadWhole(out / "Kick.aif");
+  EXPECT_EQ(GetIntBE(b, r.DataStart + 2 * 7), 7);  // big-endian samples
+}
+
+}  // namespace

@@ -1,0 +1,196 @@
+#include "samples/samplecell.h"
+
+#include <filesystem>
+
+#include "foundation/chunks.h"
+#include "foundation/folders.h"
+#include "foundation/log.h"
+#include "foundation/paths.h"
+#include "foundation/settings.h"
+#include "foundation/status.h"
+#include "samples/extract_util.h"
+#include "samples/fileio.h"
+#include "samples/filetypes.h"
+#include "samples/reader.h"
+#include "samples/single.h"
+#include "samples/smplchunks.h"
+#include "samples/writer.h"
+
+namespace velunor {
+
+using namespace xutil;
+
+namespace {
+namespace fs = std::filesystem;
+
+struct FileId {
+  std::string type, nameId, fileName;
+};
+
+FileId ReadFileId(const ByteBuffer& b, int64_t at) {
+  auto text = [&](int64_t lenAt) {
+    const int n = b[lenAt];
+    return b.Slice(lenAt + 1, n).ToString();
+  };
+  FileId id;
+  id.type = text(at + 8);
+  const int64_t idAt = at + 9 + b[at + 8];
+  id.nameId = text(idAt);
+  id.fileName = CutNul(text(idAt + 1 + b[idAt]));
+  return id;
+}
+
+// The 44100 Hz rate as an 80-bit extended value into the COMM chunk.
+void ForceRate44100(ByteBuffer& aif) {
+  const int64_t comm = FindChunk(aif, "COMM", 12, true);
+  if (comm <= 0 || !aif.Contains(comm + 16, 10)) return;
+  const uint8_t rate[10] = {0x40, 0x0E, 0xAC, 0x44, 0, 0, 0, 0, 0, 0};
+  aif.Write(comm + 16, rate);
+}
+
+void WriteOne(const std::string& path, SampleInfo r, ByteBuffer data, int32_t mode, int32_t type, int32_t option,
+              int32_t post, const std::string& dest) {
+  RunWithDiskRetry(dest, [&] {
+    ByteBuffer header, chunk, d = data;
+    SampleInfo x = r;
+    WriteSampleHeader(header, chunk, mode, x, type, 0);
+    std::string folder = GetFolder(path);
+    MakeFolder(folder, true);
+    WriteWholeSampleFile(path, x, header, d, chunk, type, option);
+  });
+  if (post == sft::kAcid) AddACIDChunk(path, type);
+}
+
+}  // namespace
+
+int32_t ConvertSampleCellSamples(const ByteBuffer& image, int32_t mode, std::string& dest, SampleNameTable& table,
+                                 int32_t& target, const ExtractOptions& opts) {
+  const bool force441 = GetOptionInt("SampleCellForce441", 0) == 1;
+  const int64_t blank = GetOptionInt("SCBlankSampleThreshold", 4) * 50;
+  const int32_t option = opts.isText ? 0 : opts.value;
+  const int32_t code = option & 0xFF;
+  int32_t post = 0;
+  bool mp3 = false;
+  if (target == sft::kAcid) target = sft::kWav, post = sft::kAcid;
+  else if (target == sft::kRecycle) target = sft::kAiff;
+  else if (target == 350) target = sft::kWav, mp3 = true;
+  const std::string instrument = image.Contains(0, 512) ? RTrim(CutNul(image.Slice(0, 512).ToString())) : "";
+  std::string ext;
+  bool status = false;
+  int32_t result = kExtractNothing;
+  try {
+    if (IsBankSampleTarget(target))
+      throw Error(err::kBadFormat, "SampleCell samples cannot be written into a bank file", "ConvertSampleCellSamples");
+    const bool split = code == 6 || code == 2 || code == 8 || target == sft::kEnsoniqFile || target == sft::kPulsar ||
+                       (option & xopt::kSeparateStereo);
+    const int32_t checkMode = GetOverwriteMode(opts);
+    GetTargetSampleExtension(instrument, opts, target, ext);
+    status = true;
+    ClearSampleNameTable(table);
+    int32_t counter = 0, last = 0, running = 0;
+    GetNextFantomSampleNumber(dest, counter, code);
+    UsedNames used;
+    size_t row = 0;
+    const int64_t end = static_cast<int64_t>(image.size());
+    int64_t at = image.Contains(0, 512) ? FindChunk(image, "dfID", 512, true) : 0;
+    while (at > 0 && at + 8 <= end) {
+      if (!image.Contains(at, 8)) ThrowRange("a dfID entry is cut short", "ConvertSampleCellSamples");
+      const int64_t sample = at + 8 + GetDWordBE(image, at + 4);
+      if (!image.Contains(sample, 8)) ThrowRange("a sample chunk is missing", "ConvertSampleCellSamples");
+      const FileId id = ReadFileId(image, at);
+      const int64_t size = GetDWordBE(image, sample + 4);
+      const int64_t next = sample + 8 + size;
+      const bool known = id.type == "WAVE" || id.type == "AIFF" || id.type == "Sd2f" || id.type == "SFIL";
+      if (known && size > blank) {
+        if (!image.Contains(sample, 8 + size)) ThrowRange("a sample chunk is cut short", "ConvertSampleCellSamples");
+        std::string name = id.fileName;
+        const std::string low = LowerAscii(name);
+        if (low.ends_with(".wav") || low.ends_with(".aif")) name.resize(name.size() - 4);
+        WriteLog("SampleName: " + name, true);
+        SetStatusText("Translating \"" + instrument + "\"\r\nConverting sample \"" + name + "\"");
+        ByteBuffer aif = image.Slice(sample, 8 + size);
+        if (force441) ForceRate44100(aif);
+        if (target == sft::kAiff && code != 8 && code != 10) {
+          std::string path = SafeChildPath(dest, MakeLegalName(name) + ext);
+          table.Set(row, 0, path);
+          table.Set(row, 1, name);
+          table.Set(row, 2, id.nameId);
+          ++row;
+          const bool exists = fs::exists(path);
+          const bool write = mode == 1 ? (CheckTargetFile(path, ext, checkMode) == tfc::kWrite) : !exists;
+          if (write) {
+            std::string folder = GetFolder(path);
+            MakeFolder(folder, true);
+            sfio::ReplaceFile(path, aif.span());
+          }
+        } else {
+          SampleInfo r;
+          int32_t t = sft::kAiff, pos = 0;
+          GetWAVInfo("", aif, r, t, pos);
+          std::string path;
+          const int32_t answer = BuildTargetSampleName(path, name, dest, instrument, target, checkMode, code, false,
+                                                       split, r, counter, ext, used, &last);
+          if (answer == tfc::kCancel) break;
+          table.Set(row, 0, path);
+          table.Set(row, 1, name);
+          table.Set(row, 2, id.nameId);
+          ++row;
+          if (target == sft::kAiff || target == sft::kKorgSample || target == 212 || target == sft::kEnsoniqFile)
+            r.Interleave = 2;
+          ByteBuffer data, right;
+          TakeSampleData(sft::kAiff, target, aif, data, right, r, split);
+          const bool halves = split && r.Channels == 2;
+          if (halves) {
+            r.DataSize /= 2;
+            r.Channels = 1;
+          }
+          int32_t type = target, flavour = 0;
+          GetHeaderFlavour(type, code, flavour);
+          if (answer == tfc::kWrite || answer == tfc::kYesToAll)
+            WriteOne(path, r, std::move(data), mode, type, option, post, dest);
+          if (halves) {
+            SampleInfo rr = r;
+            rr.Name = (r.Name.size() >= 2 ? r.Name.substr(0, r.Name.size() - 2) : r.Name) + "-R";
+            std::string file = fs::path(path).filename().string();
+            const size_t l = file.rfind("-L");
+            std::string rightPath;
+            if (l != std::string::npos) {
+              file.replace(l, 2, "-R");
+              rightPath = (fs::path(path).parent_path() / file).string();
+            } else {
+              // A numbered name holds no "-L": the right half takes the next name.
+              std::string n2 = rr.Name;
+              BuildTargetSampleName(rightPath, n2, dest, instrument, target, checkMode, code, false, false, rr,
+                                    counter, ext, used, &last);
+            }
+            table.Set(row, 0, rightPath);
+            table.Set(row, 1, rr.Name);
+            table.Set(row, 2, std::to_string(running));
+            ++row;
+            WriteOne(rightPath, rr, std::move(right), mode, type, option, post, dest);
+          }
+        }
+        if (mp3) {
+          std::string p = table.Get(row - 1, 0);
+          ConvertSampleToMP3(p, true);
+          table.Set(row - 1, 0, p);
+        }
+        result = kExtractWritten;
+        ++running;
+      }
+      if (next >= end) break;
+      at = FindChunk(image, "dfID", next, true);
+    }
+  } catch (const Cancelled&) {
+    if (status) ShowStatus(-1);
+    throw;
+  } catch (const Error& e) {
+    ShowExtractionError(e, instrument, ext);
+    if (status) ShowStatus(-1);
+    return kExtractNothing;
+  }
+  if (status) ShowStatus(-1);
+  return result;
+}
+
+}  // namespace velunor

@@ -1,0 +1,557 @@
+#include "samples/single.h"
+
+#include <algorithm>
+#include <filesystem>
+
+#include "foundation/chunks.h"
+#include "foundation/error.h"
+#include "foundation/filetypes.h"
+#include "foundation/folders.h"
+#include "foundation/identify.h"
+#include "foundation/log.h"
+#include "foundation/names.h"
+#include "foundation/numbers.h"
+#include "foundation/paths.h"
+#include "foundation/prompts.h"
+#include "foundation/settings.h"
+#include "foundation/status.h"
+#include "samples/dsp_emphasis.h"
+#include "samples/extract.h"
+#include "samples/fileio.h"
+#include "samples/filetypes.h"
+#include "samples/mp3.h"
+#include "samples/reader.h"
+#include "samples/samplefiletools.h"
+#include "samples/sampletools.h"
+#include "samples/writer.h"
+
+namespace velunor {
+
+namespace {
+namespace fs = std::filesystem;
+
+bool Exists(const std::string& p) {
+  std::error_code ec;
+  return !p.empty() && fs::exists(p, ec);
+}
+std::string FileStem(const std::string& p) { return fs::path(p).stem().string(); }
+std::string Trimmed(std::string s) {
+  while (!s.empty() && s.back() == ' ') s.pop_back();
+  while (!s.empty() && s.front() == ' ') s.erase(s.begin());
+  return s;
+}
+
+// Byte order of the target's samples: true for big-endian.
+bool TargetBigEndian(int32_t t) { return t == sft::kAiff || t == sft::kKorgSample || t == sft::kFusion; }
+bool KeepsWideSamples(int32_t t, int32_t flavour) {
+  return (t == sft::kWav || t == sft::kAiff) && flavour != sft::kXv5080 && flavour != sft::kFantom;
+}
+
+// The first free "NNNN.wav" in the folder from number from on.
+int32_t FirstFreeNumber(const std::string& folder, int32_t from) {
+  for (int32_t n = std::max(1, from); n <= 9999; ++n) {
+    std::string s = std::to_string(n);
+    if (!Exists(WithSlash(folder) + std::string(4 - std::min<size_t>(4, s.size()), '0') + s + ".wav")) return n;
+  }
+  throw Error(err::kFileExists, "No free sample number in " + folder, "SingleSampleConvert");
+}
+std::string NumberedWav(const std::string& folder, int32_t n) {
+  std::string s = std::to_string(n);
+  return WithSlash(folder) + std::string(4 - std::min<size_t>(4, s.size()), '0') + s + ".wav";
+}
+
+
+// The "SMF1" reference of a .ksf: the file that holds its sample (empty when none).
+std::string KsfReference(const ByteBuffer& image, const std::string& source) {
+  const int64_t c = FindChunk(image, "SMF1", 0, true);
+  if (c <= 0 && !(image.Contains(0, 4) && image.Slice(0, 4).ToString() == "SMF1")) return {};
+  const int64_t at = (c > 0 ? c : 0) + 8;
+  if (!image.Contains(at, 12)) ThrowRange("the .ksf reference is cut short", "SingleSampleConvert");
+  std::string name = image.Slice(at, 12).ToString();
+  name = name.substr(0, name.find('\0'));
+  const std::string folder = GetFolder(source);
+  if (name.rfind("MS", 0) != 0) return SafeChildPath(folder, name);
+  // "MS" references name a sibling folder by the three characters at +2: its entry's characters 6 to 8.
+  const std::string key = name.substr(2, 3);
+  const fs::path parent = fs::path(folder).parent_path().parent_path();
+  std::error_code ec;
+  for (fs::directory_iterator it(parent, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string entry = it->path().filename().string();
+    if (entry.size() >= 8 && entry.substr(5, 3) == key)
+      return SafeChildPath(SafeChildPath(parent.string(), fs::path(entry).stem().string()), name);
+  }
+  throw Error(err::kFileNotFound, "The sample file " + name + " that the .ksf names was not found",
+              "SingleSampleConvert");
+}
+
+struct Work {
+  SampleInfo r;
+  ByteBuffer image, data, right;
+  std::string kind;       // source kind: ".wav", ".aif", ... "Sd2f", "SFIL"
+  bool littleFamily = true;  // 8-bit data: unsigned (WAV family) or signed (AIFF family)
+};
+
+// Reads the source into w. Returns false when the right half of an Akai pair is to be skipped.
+bool ReadSource(std::string& source, const std::string& second, int32_t targetType, int32_t flavour,
+                int32_t options, ByteBuffer& buffer, ByteBuffer& buffer2, Work& w, bool& noData) {
+  SampleInfo& r = w.r;
+  const bool pcPath = !source.empty() && source[0] == '/';
+  int32_t type = 0, pos = 0;
+  // A file's header is read from the file (a data size beyond its end is cut to what it holds, with a log
+  // line); an image in memory is parsed as it is.
+  auto header = [&](int32_t t) {
+    type = t;
+    pos = 0;
+    if (!pcPath) {
+      GetWAVInfo("", w.image, r, type, pos);
+    } else if (!GetWAVInfo(source, ByteBuffer{}, r, type, pos)) {
+      throw Error(err::kBadFormat, "The sample " + source + " could not be read", "SingleSampleConvert");
+    }
+  };
+  if (!pcPath) {
+    r.Bits = 16;
+    r.Channels = 1;
+    r.SampleRate = 44100;
+    r.Interleave = 1;
+    if (second == "Sd2f" || source == "Sd2f") {
+      w.kind = "Sd2f";
+      w.data = std::move(buffer);
+      buffer = ByteBuffer{};
+      r.DataSize = static_cast<int32_t>(w.data.size());
+    } else if (second == "SFIL" || source == "SFIL") {
+      w.kind = "SFIL";
+      if (!buffer.Contains(184, 4)) ThrowRange("the SampleCell sample file is cut short", "SingleSampleConvert");
+      r.DataSize = GetBE(buffer, 184);
+      if (r.DataSize < 1) {
+        buffer.resize(8);
+        noData = true;
+        return true;
+      }
+      if (!buffer.Contains(1336, r.DataSize) || !buffer.Contains(752, 8) || !buffer.Contains(1022, 2))
+        ThrowRange("the SampleCell sample data does not fit the file", "SingleSampleConvert");
+      w.data = buffer.Slice(1336, r.DataSize);
+    } else if (source == "AIFF" || source == "WAVE" || source == "SND") {
+      w.image = std::move(buffer);
+      buffer = ByteBuffer{};
+      w.kind = "." + LowerAscii(source.substr(0, 3));
+    }
+  } else {
+    w.kind = GetExtension(source);
+    w.image = sfio::LoadWhole(source);
+    static const char* known[] = {".wav", ".aif", ".s", ".ksf", ".snd", ".stw", ".afs", ".ebl"};
+    if (std::none_of(std::begin(known), std::end(known), [&](const char* k) { return w.kind == k; })) {
+      w.kind = LowerAscii(FileTypeExtension(FileTypeFromContent(source)));
+      if (w.kind == ".aiff") w.kind = ".aif";
+    }
+  }
+
+  const std::string& k = w.kind;
+  if (k == ".wav") {
+    header(sft::kWav);
+    if (pcPath) r.Name = FileStem(source);
+    r.Interleave = 1;
+  } else if (k == ".aif") {
+    header(sft::kAiff);
+    if (pcPath) r.Name = FileStem(source);
+    if (r.Interleave != 1) r.Interleave = 2;
+    w.littleFamily = false;
+  } else if (k == ".snd") {
+    header(sft::kMpc);
+    r.DataStart = 40;
+  } else if (k == ".afs" || k == ".ebl") {
+    header(k == ".afs" ? sft::kFusion : sft::kEmulatorX);
+  } else if (k == ".ksf") {
+    const std::string ref = KsfReference(w.image, source);
+    if (!ref.empty()) {
+      if (!Exists(ref)) throw Error(err::kFileNotFound, "The sample file " + ref + " was not found", "SingleSampleConvert");
+      source = ref;
+      w.image = sfio::LoadWhole(source);
+    }
+    header(sft::kKorgSample);
+    r.Interleave = 2;
+    w.littleFamily = false;
+  } else if (k == ".s") {
+    header(sft::kPulsar);
+    r.Interleave = 1;
+    const bool isLeft = r.Name.size() >= 2 && r.Name.ends_with("-L");
+    const bool isRight = r.Name.size() >= 2 && r.Name.ends_with("-R");
+    const std::string stem = source.size() > 4 ? source.substr(0, source.size() - 4) : source;
+    std::string partner;
+    if (isLeft && Exists(stem + "-R.s")) partner = stem + "-R.s";
+    if (isRight && Exists(stem + "-L.s")) {
+      if (options == 1) return false;
+      partner = stem + "-L.s";
+    }
+    if (!w.image.Contains(r.DataStart, r.DataSize)) ThrowRange("the sample data does not fit the file", "SingleSampleConvert");
+    w.data = w.image.Slice(r.DataStart, r.DataSize);
+    if (!partner.empty()) {
+      const ByteBuffer other = sfio::LoadWhole(partner);
+      SampleInfo o;
+      int32_t t = sft::kPulsar, p = 0;
+      GetWAVInfo("", other, o, t, p);
+      if (o.DataSize < r.DataSize || !other.Contains(o.DataStart, o.DataSize))
+        throw Error(err::kBadFormat, "The partner file " + partner + " holds fewer frames", "SingleSampleConvert");
+      ByteBuffer second2 = other.Slice(static_cast<int64_t>(other.size()) - r.DataSize, r.DataSize);
+      ByteBuffer left = isLeft ? w.data : second2;
+      ByteBuffer rightData = isLeft ? second2 : w.data;
+      InterleaveStereo(left, rightData, 0);
+      w.data = std::move(left);
+      r.Channels = 2;
+      r.DataSize *= 2;
+    }
+    return true;
+  } else if (k == "Sd2f") {
+    w.image = std::move(buffer2);
+    buffer2 = ByteBuffer{};
+    const int32_t size = r.DataSize;
+    header(sft::kSoundDesigner);
+    r.DataSize = size;
+    r.Interleave = 2;
+    w.littleFamily = false;
+    return true;
+  } else if (k == "SFIL") {
+    r.Interleave = 2;
+    w.littleFamily = false;
+    r.SampleRate = GetWordBE(buffer, 1022);
+    const int32_t ls = GetBE(buffer, 752);
+    if (ls < 0) {
+      r.numLoops = 0;
+      r.LS = 0;
+      r.LE = r.DataSize / 2 - 1;
+    } else {
+      r.numLoops = 1;
+      r.LS = static_cast<int32_t>(RoundHalfEven(ls / 2.0));
+      r.LE = static_cast<int32_t>(RoundHalfEven(GetBE(buffer, 756) / 2.0));
+    }
+    r.SE = r.DataSize / 2;
+    return true;
+  } else {
+    return true;  // nothing read: the sample stays empty
+  }
+
+  // WAV, AIFF and the fixed-header formats: the data from DataStart, in 16 bits where the target needs it.
+  if (r.DataSize > 0) {
+    const bool toSixteen = (r.Bits != 16 && r.Bits != 0 && !KeepsWideSamples(targetType, flavour)) ||
+                           r.FloatData || (targetType == 350 && r.Bits != 16);
+    // Whole WAV and AIFF images convert with their headers; floating-point AIFF data (which the image
+    // routine refuses) and the fixed-header formats convert as data.
+    const bool image = (k == ".wav" || (k == ".aif" && !r.FloatData));
+    if (toSixteen && image) {
+      ConvertImageTo16Bit(w.image, r);
+      r.FloatData = false;
+    }
+    if (!w.image.Contains(r.DataStart, r.DataSize))
+      ThrowRange("the sample data does not fit the file", "SingleSampleConvert");
+    w.data = w.image.Slice(r.DataStart, r.DataSize);
+    if (toSixteen && !image) ConvertTo16Bit(w.data, r, r.Interleave == 2, w.littleFamily);
+  }
+  return true;
+}
+
+// Puts 16-, 24- or 32-bit data into the wanted byte order; 8-bit data changes sign instead when the families
+// differ.
+void ToOrder(ByteBuffer& data, SampleInfo& r, bool& littleFamily, bool wantBig) {
+  const bool isBig = r.Interleave == 2;
+  if (r.Bits == 8) {
+    if (littleFamily == wantBig)
+      for (auto& b : data) b ^= 0x80;
+    littleFamily = !wantBig;
+  } else if (isBig != wantBig) {
+    SwapSampleBytes(data, r.Bits);
+  }
+  r.Interleave = wantBig ? 2 : 1;
+}
+
+SingleResult Convert(std::string& source, const std::string& second, int32_t mode, int32_t& targetType,
+                     ByteBuffer& buffer, ByteBuffer& buffer2, int32_t options) {
+  const int32_t flavour = options & 0x1FF;
+  const bool pcPath = !source.empty() && source[0] == '/';
+  std::string dest = pcPath ? second : std::string();
+  Work w;
+  bool noData = false;
+  if (!ReadSource(source, second, targetType, flavour, options, buffer, buffer2, w, noData))
+    return {SingleResultKind::kInBuffers, {}};
+  if (noData) return {SingleResultKind::kNoData, {}};
+  SampleInfo& r = w.r;
+  ByteBuffer& data = w.data;
+  r.DataSize = static_cast<int32_t>(data.size());
+  if (r.Channels == 0) r.Channels = 1;
+  if (r.Bits == 0) r.Bits = 16;
+
+  // Output name.
+  std::string base = (w.kind == ".snd" || w.kind == ".ksf") && pcPath ? FileStem(source) : r.Name;
+  if (base.empty()) base = pcPath ? FileStem(source) : "Sample";
+  const bool mp3 = targetType == 350;
+  if (mp3) targetType = sft::kWav;
+  std::string ext = FileTypeExtensionOf(targetType);
+  const bool akaiPair = w.kind == ".s" && r.Channels == 2;
+  std::string path;
+  if (!dest.empty()) {
+    if (akaiPair) {
+      path = SafeChildPath(dest, Trimmed(base.substr(0, base.size() - 2)) + ext);
+    } else {
+      std::string b = base;
+      if (targetType == sft::kMpc || targetType == sft::kKorgSample) {
+        UsedNames none;
+        ShortenUniqueName(b, none, 8);
+        b = MakeDosFileName(b).substr(0, 8);
+      }
+      path = SafeChildPath(dest, b + (mp3 ? ".mp3" : "") + ext);
+    }
+  }
+
+  // The DSP steps work on host-order data.
+  if (flavour == sft::kXv5080) {
+    if (r.Bits != 16) ConvertTo16Bit(data, r, r.Interleave == 2, w.littleFamily);
+    ToOrder(data, r, w.littleFamily, false);
+    if (r.Channels == 2) EmphStereoWav(data);
+    else EmphWav(data);
+  }
+  const int32_t akaiCode = GetOption("AkaiPreference", "35") == "35" ? 112 : 240;
+  if (options & 0x200) {
+    dest = GetTempFolder();
+    if (path.empty()) path = SafeChildPath(dest, base + (mp3 ? ".mp3" : "") + ext);
+  }
+  if (mp3) {
+    r.Name = "MP3TEMP";
+    if (r.Bits != 16) ConvertTo16Bit(data, r, r.Interleave == 2, w.littleFamily);
+    if (r.Channels == 1) {
+      ByteBuffer copy = data;
+      InterleaveStereo(data, copy, 0);
+      r.Channels = 2;
+      r.DataSize = static_cast<int32_t>(data.size());
+    }
+  }
+
+  const bool wantBig = TargetBigEndian(targetType);
+  ByteBuffer header, chunk;
+  // Stereo into the mono-only targets: two files (or the two buffers).
+  if (r.Channels == 2 && (targetType == sft::kPulsar || targetType == sft::kKorgSample)) {
+    ToOrder(data, r, w.littleFamily, wantBig);
+    r.Channels = 1;
+    ByteBuffer left = std::move(data), right;
+    UninterleaveStereo(left, right, 0);
+    r.DataSize = static_cast<int32_t>(left.size());
+    if (targetType == sft::kPulsar) AlignLoopEnd(left, right, r, akaiCode);
+    const size_t width = targetType == sft::kPulsar ? 10 : 6;
+    std::string stem = r.Name;
+    stem.resize(width, ' ');
+    std::string lastPath;
+    for (int half = 0; half < 2; ++half) {
+      SampleInfo h = r;
+      h.Name = stem + (half == 0 ? "-L" : "-R");
+      ByteBuffer& part = half == 0 ? left : right;
+      h.DataSize = static_cast<int32_t>(part.size());
+      ByteBuffer hd, ch;
+      if (!dest.empty()) {
+        std::string p = SafeChildPath(dest, h.Name + ext);
+        CheckTargetFile(p, ext, targetType == sft::kPulsar ? 0x380 : 0x580);
+        WriteSampleHeader(hd, ch, mode, h, targetType, 0);
+        WriteWholeSampleFile(p, h, hd, part, ch, targetType);
+        lastPath = p;
+      } else {
+        ByteBuffer& out = half == 0 ? buffer : buffer2;
+        WriteSampleHeader(hd, ch, mode, h, targetType, flavour);
+        out = std::move(hd);
+        out.append(part);
+      }
+    }
+    if (dest.empty()) return {SingleResultKind::kInBuffers, {}};
+    return {SingleResultKind::kWritten, lastPath};
+  }
+
+  ToOrder(data, r, w.littleFamily, wantBig);
+  if (targetType == sft::kPulsar) {
+    ByteBuffer none;
+    AlignLoopEnd(data, none, r, akaiCode);
+  }
+  if (targetType == sft::kEmuEos && r.Channels != 2) {
+    // Two frames of silence on each side; the points follow the data.
+    ByteBuffer padded(4);
+    padded.append(data);
+    padded.append(ByteBuffer(4));
+    data = std::move(padded);
+    r.LS += 2;
+    r.LE += 2;
+    r.SE += 3;
+  }
+  if (targetType == sft::kMpc && r.Channels == 2) {
+    ByteBuffer left = std::move(data), right;
+    UninterleaveStereo(left, right, 0);
+    left.append(right);
+    data = std::move(left);
+  }
+  r.DataSize = static_cast<int32_t>(data.size());
+  WriteSampleHeader(header, chunk, mode, r, targetType, flavour);
+
+  if (dest.empty()) {
+    buffer = std::move(header);
+    buffer.append(data);
+    if (targetType == sft::kWav && chunk.size() > 11) buffer.append(chunk);
+    if (targetType == sft::kWav || targetType == sft::kAiff) {
+      // Sizes of a rebuilt image (the data writer does this for files).
+      const int64_t total = static_cast<int64_t>(buffer.size());
+      if (targetType == sft::kWav) PutLE(buffer, 4, total - 8);
+      else PutBE(buffer, 4, total - 8);
+    }
+    return {SingleResultKind::kInBuffers, {}};
+  }
+
+  // Writing into the destination.
+  int32_t answer = tfc::kWrite;
+  if (flavour == sft::kS5000 && targetType == sft::kWav) {
+  } else if (targetType == sft::kPulsar) {
+    if (path.empty()) path = SafeChildPath(dest, r.Name + ".s");
+    CheckTargetFile(path, ext, 0x380);
+  } else if (targetType == sft::kKorgSample) {
+    CheckTargetFile(path, ext, 0x580);
+  } else if (flavour == sft::kFantom) {
+    int32_t last = 0;
+    GetNextFantomSampleNumber(dest, last, 10);
+    path = WithSlash(dest) + FantomSampleName(last + 1) + ext;
+  } else if (targetType == sft::kEmulatorX) {
+    int32_t n = 0;
+    const fs::path d(dest);
+    path = GetNextEblSampleName(WithSlash(d.parent_path().string()), d.filename().string(), n);
+    if (path.empty()) throw Error(err::kFileExists, "No free sample name in " + dest, "SingleSampleConvert");
+  } else if (flavour != sft::kXv5080 && targetType != sft::kXv5080) {
+    answer = CheckTargetFile(path, ext, kYesNoCancel, nullptr, (options & 0x2000) != 0);
+  }
+  if (answer != tfc::kWrite && answer != tfc::kYesToAll) return {SingleResultKind::kNotWritten, path};
+
+  if (flavour == sft::kXv5080 || targetType == sft::kXv5080) {
+    const int32_t n = FirstFreeNumber(dest, 1);
+    if (r.Channels != 2) {
+      path = NumberedWav(dest, n);
+      WriteWholeSampleFile(path, r, header, data, chunk, sft::kWav);
+    } else {
+      ByteBuffer left = std::move(data), right;
+      UninterleaveStereo(left, right, 0);
+      SampleInfo m = r;
+      m.Channels = 1;
+      m.DataSize = static_cast<int32_t>(left.size());
+      ByteBuffer hl, cl, hr, cr;
+      WriteSampleHeader(hl, cl, mode, m, sft::kWav, flavour);
+      hr = hl;
+      cr = cl;
+      path = NumberedWav(dest, n);
+      WriteWholeSampleFile(path, m, hl, left, cl, sft::kWav);
+      const std::string rightPath = NumberedWav(dest, FirstFreeNumber(dest, n + 1));
+      SampleInfo m2 = m;
+      WriteWholeSampleFile(rightPath, m2, hr, right, cr, sft::kWav);
+    }
+    return {SingleResultKind::kWritten, path};
+  }
+
+  WriteWholeSampleFile(path, r, header, data, chunk, targetType);
+  if (mp3) {
+    const std::string mp3Path = StripExtension(path);
+    struct Remove {
+      std::string p;
+      ~Remove() {
+        std::error_code ec;
+        fs::remove(p, ec);
+      }
+    } removeWav{path};
+    cLameEncoder& enc = ProgramEncoder();
+    enc.SetWavFile(path);
+    enc.SetMp3File(mp3Path);
+    enc.Encode([](int64_t done, int64_t total, bool& cancel) {
+      ShowProgressPercent(static_cast<double>(done), static_cast<double>(std::max<int64_t>(1, total)));
+      if (CheckCancelPressed()) cancel = true;
+    });
+    if (!Exists(mp3Path)) throw Cancelled();
+  }
+  return {SingleResultKind::kWritten, path};
+}
+
+}  // namespace
+
+SingleResult SingleSampleConvertOrThrow(std::string& source, const std::string& second, int32_t mode,
+                                        int32_t& targetType, ByteBuffer& buffer, ByteBuffer& buffer2,
+                                        int32_t options) {
+  return Convert(source, second, mode, targetType, buffer, buffer2, options);
+}
+
+SingleResult SingleSampleConvert(std::string& source, const std::string& second, int32_t mode,
+                                 int32_t& targetType, ByteBuffer& buffer, ByteBuffer& buffer2, int32_t options) {
+  const std::string shown = source;
+  try {
+    return Convert(source, second, mode, targetType, buffer, buffer2, options);
+  } catch (const Cancelled&) {
+    throw;
+  } catch (const Error& e) {
+    if (targetType == 350) targetType = sft::kWav;
+    WriteLog("SingleSampleConvert Error; Last Error: " + std::to_string(e.systemError()) +
+             "  Description: " + e.description());
+    Ask("There was an error converting " + shown + " to " + second + ".\n\n" +
+            Hooks().ErrorReportText("single sound file") + "\n\nError: " + std::to_string(e.number()),
+        kOKOnly | kCritical, "Single Sample Translation Error");
+    return {SingleResultKind::kFailed, {}};
+  }
+}
+
+void WriteWholeSampleFile(const std::string& path, SampleInfo& r, ByteBuffer& header, ByteBuffer& data,
+                          ByteBuffer& chunk, int32_t fileType, int32_t option) {
+  SampleFileOutput out(path);
+  int32_t after = 0;
+  WriteSampleData(out.tempPath(), out.file(), r, header, data, chunk, fileType, after, option);
+  out.Commit();
+}
+
+std::string ConvertSingleFile(const std::string& path, int32_t targetType, const std::string& folder,
+                              int32_t options) {
+  std::string source = path;
+  const bool mp3 = targetType == 350;
+  int32_t type = targetType;
+  ByteBuffer b1, b2;
+  const std::string dest = folder.empty() ? GetFolder(path) : folder;
+  const SingleResult r = Convert(source, dest.empty() ? std::string("/") : dest, 1, type, b1, b2, options);
+  if (r.kind == SingleResultKind::kNotWritten)
+    throw Error(err::kFileExists, "The file " + r.path + " was not written", "SingleSampleConvert");
+  if (r.kind != SingleResultKind::kWritten)
+    throw Error(err::kBadFormat, "No sample data in " + path, "SingleSampleConvert");
+  return mp3 ? StripExtension(r.path) : r.path;
+}
+
+int32_t GetSingleSampleProgramOptions(const std::vector<std::string>& files, int32_t loKeyIn, int32_t hiKeyIn,
+                                      int32_t& count, int32_t& mapping, int32_t& loKey, int32_t& hiKey,
+                                      int32_t& loKeyMinus1, std::string& baseName) {
+  count = 0;
+  for (const auto& f : files) {
+    const bool sample = GetExtension(f).empty() ? IsSampleFile(FileTypeFromContent(f)) : IsSampleFile(f);
+    if (sample) ++count;
+  }
+  if (count == 0) return 1;
+  if (loKeyIn < 0) {
+    mapping = static_cast<int32_t>(GetOptionInt("SingleSampleMapping", 1));
+    loKey = static_cast<int32_t>(std::clamp<int64_t>(GetOptionInt("SSM_LoKey", 36), 21, 108));
+    hiKey = static_cast<int32_t>(std::clamp<int64_t>(GetOptionInt("SSM_HiKey", 96), 21, 108));
+  } else {
+    loKey = loKeyIn;
+    hiKey = hiKeyIn;
+  }
+  loKeyMinus1 = loKey - 1;
+  baseName = GetSetupSetting("CombinedBaseName", "Combined");
+  return 2;
+}
+
+void SplitSingleSampleFiles(std::vector<std::string>& files, std::vector<std::string>& pieces, bool flag) {
+  if (GetOptionInt("SSC_Split", 0) != 1) return;
+  auto add = [](std::vector<std::string>& list, const std::string& p) {
+    if (std::find(list.begin(), list.end(), p) == list.end()) list.push_back(p);
+  };
+  std::vector<size_t> cut;
+  for (size_t i = 0; i < files.size(); ++i) {
+    if (!IsSampleFile(files[i])) continue;
+    std::vector<std::string> slices;
+    SplitSampleIntoSlices(files[i], slices, flag);
+    if (slices.empty()) continue;
+    cut.push_back(i);
+    for (const auto& p : slices) add(pieces, p);
+  }
+  for (auto it = cut.rbegin(); it != cut.rend(); ++it) files.erase(files.begin() + static_cast<std::ptrdiff_t>(*it));
+  for (const auto& p : pieces) add(files, p);
+}
+
+}  // namespace velunor

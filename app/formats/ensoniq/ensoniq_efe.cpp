@@ -3,7 +3,12 @@
 #include <cctype>
 #include <cstdio>
 
+#include "devices/formatservices.h"
+#include "formats/ensoniq/ensoniq_volume.h"
+#include "foundation/dialogs.h"
 #include "foundation/error.h"
+#include "foundation/files.h"
+#include "foundation/prompts.h"
 #include "foundation/log.h"
 #include "foundation/names.h"
 #include "foundation/textfields.h"
@@ -124,6 +129,15 @@ std::string CheckEnsoniqFileImage(const ByteBuffer& image) {
       line("  File Size in INST_ID_FIELD: " + std::to_string(d));
     }
   });
+  // The number word at a block's offset 4 against the one its slot calls for.
+  auto numberWord = [&](const std::string& what, const std::string& pointerWhat, const std::string& field, int number,
+                        int64_t at, int32_t want) {
+    const int32_t got = GetWordBE(image, at + 4);
+    if (got == want) return;
+    line(what + std::to_string(number) + " does not have the correct " + field + " written to it.");
+    line("  Pointer to " + pointerWhat + std::to_string(number) + " (" + std::to_string(at) + ") shows that it is " +
+         std::to_string(got) + " instead of x" + Expected(want) + ".");
+  };
   for (int layer = 1; layer <= 8; ++layer) {
     guarded("a layer", [&] {
       const int64_t l = static_cast<int64_t>(GetEnsoniqPointer(image, 612 + 4 * (layer - 1))) + 512;
@@ -133,26 +147,14 @@ std::string CheckEnsoniqFileImage(const ByteBuffer& image) {
         line("  Layer Size Byte: " + std::to_string(image[l]));
         line("  This byte should be xE0: ");
       }
-      const int32_t want = 1536 + 64 * layer;
-      const int32_t got = GetWordBE(image, l + 4);
-      if (got != want) {
-        line("Layer " + std::to_string(layer) + " does not have the correct Layer Number written to it.");
-        line("  Pointer to Layer" + std::to_string(layer) + " (" + std::to_string(l) + ") shows that it is " +
-             std::to_string(got) + " instead of x" + Expected(want) + ".");
-      }
+      numberWord("Layer ", "Layer", "Layer Number", layer, l, 1536 + 64 * layer);
     });
   }
   for (int n = 1; n <= 127; ++n) {
     guarded("a wavesample", [&] {
       const int64_t w = static_cast<int64_t>(GetEnsoniqPointer(image, 644 + 4 * n)) + 512;
       if (w <= 512) return;
-      const int32_t want = 2112 + 64 * n;
-      const int32_t got = GetWordBE(image, w + 4);
-      if (got != want) {
-        line("WS " + std::to_string(n) + " does not have the correct WS Number written to it.");
-        line("  Pointer to WS" + std::to_string(n) + " (" + std::to_string(w) + ") shows that it is " +
-             std::to_string(got) + " instead of x" + Expected(want) + ".");
-      }
+      numberWord("WS ", "WS", "WS Number", n, w, 2112 + 64 * n);
     });
   }
   guarded("the effect block", [&] {
@@ -190,5 +192,20 @@ void UnwrapEnsoniqDiskImage(ByteBuffer& image) {
   out.append(image.View(offset, size));
   image = std::move(out);
 }
+
+std::string ChooseEnsoniqOSFile() {
+  for (;;) {
+    const std::string path = ShowFileDialog(DataFolder().string(), "*.efe; *.efa",
+                                            "Ensoniq OS Files (*.efe; *efa)|*.efe; *.efa", true, false, "Open File");
+    if (path.empty()) return {};
+    // The path is kept as chosen: folder and file names are case-sensitive here.
+    ByteBuffer head;
+    LoadFile(path, head, 0, 512);
+    if (head.Contains(50, 1) && IsOsFileType(head[50])) return path;
+    if (Ask("Not an Ensoniq OS File; try again?", kYesNo | kCritical) != kYes) return {};
+  }
+}
+
+void RegisterEnsoniqServices() { fmtsvc::SetEnsoniqOSFileChooser([] { return ChooseEnsoniqOSFile(); }); }
 
 }  // namespace velunor::ensoniq

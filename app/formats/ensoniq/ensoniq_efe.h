@@ -35,4 +35,10 @@ std::string CheckEnsoniqFileImage(const ByteBuffer& image);
 // entry of kind 11); anything else, and a container whose data do not lie wholly inside it, is left as is.
 void UnwrapEnsoniqDiskImage(ByteBuffer& image);
 
+// Asks for an operating-system file (.efe or .efa whose type byte at 50 is 1, 27 or 32) until the user
+// chooses one or gives up (""); "Not an Ensoniq OS File; try again?" after any other file.
+std::string ChooseEnsoniqOSFile();
+// Installs ChooseEnsoniqOSFile as the drive format's chooser.
+void RegisterEnsoniqServices();
+
 }  // namespace velunor::ensoniq

@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <cctype>
-#include <filesystem>
 #include <set>
 
 #include "devices/blocks.h"
 #include "foundation/error.h"
+#include "foundation/prompts.h"
 #include "foundation/textfields.h"
 
 namespace velunor::ensoniq {
@@ -14,12 +14,6 @@ namespace velunor::ensoniq {
 namespace {
 
 constexpr int64_t kBlock = 512;
-constexpr int64_t kGkhShift = 58;
-
-std::string Lower(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
 
 std::string Upper(std::string s) {
   for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -63,15 +57,7 @@ std::vector<std::string> SplitInner(const std::string& path) {
 
 }  // namespace
 
-ImageKind ImageKindOf(const std::string& devicePath) {
-  if (KindOfBlockPath(devicePath) != BlockPathKind::VirtualDrive) return ImageKind::Plain;
-  const std::string file = Lower(ImageFileOf(devicePath));
-  auto ends = [&](const char* ext) { return file.size() >= 4 && file.compare(file.size() - 4, 4, ext) == 0; };
-  if (ends(".gkh")) return ImageKind::Gkh;
-  if (ends(".eda")) return ImageKind::Eda;
-  if (ends(".ede")) return ImageKind::Ede;
-  return ImageKind::Plain;
-}
+ImageKind ImageKindOf(const std::string& devicePath) { return EnsoniqImageKindOf(devicePath); }
 
 FatPlace FatPlaceOf(int32_t n) {
   return {kFatStart + n / kFatEntriesPerBlock, 3 * (n % kFatEntriesPerBlock)};
@@ -87,47 +73,23 @@ std::string MakeEnsoniqLegalName(const std::string& name) {
   return out;
 }
 
-EnsoniqVolume::EnsoniqVolume(std::string devicePath) : path_(std::move(devicePath)), kind_(ImageKindOf(path_)) {
-  if (KindOfBlockPath(path_) == BlockPathKind::VirtualDrive) {
-    std::error_code ec;
-    const auto size = std::filesystem::file_size(ImageFileOf(path_), ec);
-    const int64_t length = ec ? -1 : static_cast<int64_t>(size);
-    if (length < 0) throw Error(err::kFileNotFound, ImageFileOf(path_) + ": no such image", "EnsoniqVolume");
-    imageBlocks_ = (length - (kind_ == ImageKind::Gkh ? kGkhShift : 0)) / kBlock;
-  }
-  if (kind_ == ImageKind::Eda || kind_ == ImageKind::Ede) {
-    mapOffset_ = kind_ == ImageKind::Eda ? 96 : 160;
-    if (imageBlocks_ < 1) Damaged("the image holds no header block");
-    if (ReadSCSIBlocks(path_, 0, 1, map_, kNoStatusDisplay) != kDone || map_.size() < kBlock)
-      throw Error(err::kDeviceIO, "cannot read the image header", "EnsoniqVolume");
-    const int64_t bits = (kBlock - mapOffset_) * 8;
-    marked_.assign(static_cast<size_t>(bits) + 1, 0);
-    for (int64_t b = 0; b < bits; ++b) marked_[static_cast<size_t>(b) + 1] = marked_[static_cast<size_t>(b)] + (Absent(b) ? 1 : 0);
-  }
+EnsoniqVolume::EnsoniqVolume(std::string devicePath) : reader_(std::move(devicePath)) {
+  kind_ = reader_.kind();
   const ByteBuffer b1 = ReadBlocks(1, 1);
   const uint32_t total = GetDWordBE(b1, 14);
   if (total < kFatStart + 1 || total > 0x00FFFFFF)
     Damaged("the volume claims " + std::to_string(total) + " blocks");
   total_ = static_cast<int32_t>(total);
-  if (imageBlocks_ >= 0 && mapOffset_ == 0 && total_ > imageBlocks_)
-    Damaged("the image is truncated: it holds " + std::to_string(imageBlocks_) + " of the volume's " +
-            std::to_string(total_) + " blocks");
+  const int64_t held = reader_.imageBlocks();
+  const int64_t needed = reader_.ImageBlockOf(total_ - 1) + (reader_.Absent(total_ - 1) ? 0 : 1);
+  if (held >= 0 && needed > held)
+    Damaged("the image is truncated: it holds " + std::to_string(held) + " blocks, the volume claims " +
+            std::to_string(total_));
 }
 
 void EnsoniqVolume::CheckBlock(int64_t n, const std::string& what) const {
   if (n < 0 || (total_ > 0 && n >= total_))
     Damaged(what + " names block " + std::to_string(n) + " of a volume of " + std::to_string(total_) + " blocks");
-}
-
-bool EnsoniqVolume::Absent(int64_t n) const {
-  const int64_t byte = mapOffset_ + n / 8;
-  return byte < kBlock && (map_[byte] & (0x80 >> (n % 8))) != 0;
-}
-
-int64_t EnsoniqVolume::MarkedBefore(int64_t n) const {
-  // The map covers the blocks its header has bits for; blocks past them are all held.
-  if (n < static_cast<int64_t>(marked_.size())) return marked_[static_cast<size_t>(n)];
-  return marked_.empty() ? 0 : marked_.back();
 }
 
 ByteBuffer EnsoniqVolume::ReadBlocks(int32_t n, int32_t count) {
@@ -139,18 +101,7 @@ ByteBuffer EnsoniqVolume::ReadBlocks(int32_t n, int32_t count) {
       out.Write(static_cast<int64_t>(i) * kBlock, it->second.span());
       continue;
     }
-    int64_t image = v;
-    if (mapOffset_ != 0) {
-      if (Absent(v)) continue;  // left out of the image: zeros
-      image = 1 + v - MarkedBefore(v);
-    }
-    const int32_t take = kind_ == ImageKind::Gkh ? 2 : 1;
-    if (imageBlocks_ >= 0 && image >= imageBlocks_)
-      Damaged("the image is truncated before volume block " + std::to_string(v));
-    ByteBuffer raw;
-    if (ReadSCSIBlocks(path_, static_cast<int32_t>(image), take, raw, kNoStatusDisplay) != kDone)
-      throw Error(err::kDeviceIO, "cannot read volume block " + std::to_string(v), "EnsoniqVolume");
-    out.Write(static_cast<int64_t>(i) * kBlock, raw.View(kind_ == ImageKind::Gkh ? kGkhShift : 0, kBlock));
+    out.Write(static_cast<int64_t>(i) * kBlock, reader_.Read(v, 1).span());
   }
   return out;
 }
@@ -335,7 +286,7 @@ void EnsoniqVolume::DeleteSlot(int32_t dirBlock, int slot) {
 
 void EnsoniqVolume::Flush() {
   for (const auto& [n, block] : dirty_)
-    if (WriteSCSIBlocks(path_, n, 1, block, kNoStatusDisplay) != kDone)
+    if (WriteSCSIBlocks(reader_.path(), n, 1, block, kNoStatusDisplay) != kDone)
       throw Error(err::kDeviceIO, "cannot write volume block " + std::to_string(n), "EnsoniqVolume");
   dirty_.clear();
 }
@@ -352,6 +303,39 @@ void EnsoniqVolume::Delete(const std::string& innerPath) {
     throw;
   }
   Flush();
+}
+
+std::vector<int32_t> EnsoniqVolume::AllocateBlocks(int32_t count) {
+  CheckWritable();
+  const int32_t fatBlocks = (total_ + kFatEntriesPerBlock - 1) / kFatEntriesPerBlock;
+  const int32_t used = std::max<int32_t>(0, total_ - FreeBlocks());
+  int32_t s = used / kFatEntriesPerBlock / 10 * 10;
+  if (s >= fatBlocks) s = 0;
+  std::vector<int32_t> run;
+  if (count > 0) {
+    for (int32_t round = 0; round < (fatBlocks + 9) / 10; ++round) {
+      const int32_t take = std::min(10, fatBlocks - s);
+      const ByteBuffer window = ReadBlocks(kFatStart + s, take);
+      for (int32_t j = 0; j < take; ++j)
+        for (int32_t e = 0; e < kFatEntriesPerBlock; ++e) {
+          const int32_t n = (s + j) * kFatEntriesPerBlock + e;
+          if (n >= total_) break;
+          if (GetBE(window, static_cast<int64_t>(j) * kBlock + 3 * e, 3) != 0) {
+            run.clear();
+            continue;
+          }
+          run.push_back(n);
+          if (static_cast<int32_t>(run.size()) == count) return run;
+        }
+      s += take;
+      if (s >= fatBlocks) {
+        s = 0;
+        run.clear();
+      }
+    }
+  }
+  Ask("Not enough space available on this Ensoniq volume.", kOKOnly);
+  return {};
 }
 
 // ---- Listing ----------------------------------------------------------------------------------------------

@@ -27,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "devices/ensoniq_blocks.h"
 #include "foundation/bytebuffer.h"
 
 namespace velunor::ensoniq {
@@ -40,7 +41,7 @@ inline constexpr int32_t kTypeDirectory = 2;
 inline constexpr int32_t kTypeInstrument = 3;
 inline bool IsOsFileType(int32_t t) { return t == 1 || t == 27 || t == 32; }
 
-enum class ImageKind { Plain, Gkh, Eda, Ede };
+using ImageKind = EnsoniqImageKind;
 // The kind of a device path: from the extension of its image file (any case); devices are Plain.
 ImageKind ImageKindOf(const std::string& devicePath);
 
@@ -98,9 +99,12 @@ class EnsoniqVolume {
 
   int32_t FatEntry(int32_t n);
 
+  // The blocks of the first run of count free blocks, searched in windows of 10 FAT blocks from the window of
+  // the used area's end, wrapping once to the start (a run never spans the wrap). Nothing is written. Empty
+  // after the message "Not enough space available on this Ensoniq volume."; refused on .gkh, .eda and .ede.
+  std::vector<int32_t> AllocateBlocks(int32_t count);
+
  private:
-  bool Absent(int64_t n) const;          // marked as left out by the image's map
-  int64_t MarkedBefore(int64_t n) const;  // marked blocks below n
   void CheckWritable() const;
   void CheckBlock(int64_t n, const std::string& what) const;
   ByteBuffer& Cached(int32_t n);  // a block held for a change
@@ -110,12 +114,8 @@ class EnsoniqVolume {
   void DeleteDirectoryContents(int32_t dirBlock);
   void Flush();
 
-  std::string path_;
+  EnsoniqBlockReader reader_;
   ImageKind kind_ = ImageKind::Plain;
-  int64_t imageBlocks_ = -1;  // blocks the image file holds; -1 for devices
-  ByteBuffer map_;            // .eda / .ede header block
-  int64_t mapOffset_ = 0;
-  std::vector<int64_t> marked_;  // marked blocks below each block the map covers
   int32_t total_ = 0;
   std::map<int32_t, ByteBuffer> dirty_;
 };

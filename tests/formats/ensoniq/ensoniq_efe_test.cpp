@@ -3,9 +3,11 @@
 
 #include <functional>
 
+#include "devices/formatservices.h"
 #include "formats/ensoniq/ensoniq_efe.h"
 #include "foundation/error.h"
 #include "foundation/names.h"
+#include "foundation/prompts.h"
 #include "foundation/textfields.h"
 #include "support/test_support.h"
 
@@ -124,4 +126,27 @@ TEST(EnsoniqUnwrap, TddfContainerBecomesAHeadedDiskImage) {
   ByteBuffer plain{1, 2, 3};
   UnwrapEnsoniqDiskImage(plain);
   EXPECT_EQ(plain, (ByteBuffer{1, 2, 3}));
+}
+
+TEST(EnsoniqOsFile, AsksAgainUntilAnOperatingSystemFileOrNo) {
+  testsupport::ScopedHome home;
+  testsupport::TempDir dir;
+  std::vector<uint8_t> os(512), inst(512);
+  os[50] = 27;
+  inst[50] = 3;
+  const std::string osPath = (dir / "Eps OS.efe").string(), instPath = (dir / "piano.efe").string();
+  testsupport::WriteBytes(osPath, os);
+  testsupport::WriteBytes(instPath, inst);
+  RegisterEnsoniqServices();
+  ScriptedPrompter script;
+  script.ExpectFile("Open File", instPath)
+      .ExpectMessage("Not an Ensoniq OS File; try again?", kYes)
+      .ExpectFile("Open File", osPath);
+  script.ExpectFile("Open File", std::nullopt);
+  script.ExpectFile("Open File", instPath).ExpectMessage("Not an Ensoniq OS File; try again?", kNo);
+  ScopedPrompter p(script);
+  EXPECT_EQ(fmtsvc::ChooseEnsoniqOSFile(), osPath);  // through the drive format's hook, case kept
+  EXPECT_EQ(fmtsvc::ChooseEnsoniqOSFile(), "");
+  EXPECT_EQ(fmtsvc::ChooseEnsoniqOSFile(), "");
+  EXPECT_EQ(script.remaining(), 0u);
 }

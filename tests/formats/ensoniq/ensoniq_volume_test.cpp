@@ -4,8 +4,12 @@
 
 #include <fstream>
 
+#include "devices/blocks.h"
+#include "devices/detect.h"
+#include "devices/vdrives.h"
 #include "formats/ensoniq/ensoniq_volume.h"
 #include "foundation/error.h"
+#include "foundation/prompts.h"
 #include "support/test_support.h"
 
 using namespace velunor;
@@ -138,4 +142,53 @@ TEST_F(EnsoniqVolumes, DeletesKeepTheCountsAndRefuseWrappedImages) {
             "{\"dirs\": {\"\": {\"slots\": 2}}, \"free\": 1563, \"free_fat\": 1563, \"total\": 1600}\n");
   EnsoniqVolume v(Device("vol.img"));
   EXPECT_EQ(ListEnsoniqDirectory(v, "", true).size(), 2u);
+}
+
+TEST_F(EnsoniqVolumes, EveryFormIsDetectedAndRegistersAsAVirtualDrive) {
+  testsupport::ScopedHome home;
+  for (const char* form : {"vol.img", "vol.gkh", "vol.eda", "vol.ede"}) {
+    EXPECT_EQ(GetDeviceType(Device(form)), family::kEnsoniq) << form;
+    AddVirtualDrive(File(form), 0, family::kEnsoniq);
+  }
+  EXPECT_EQ(ListVirtualDrives().size(), 4u);
+  // A map that leaves out a block the image still holds does not add up: refused as corrupted.
+  Patch("vol.ede", 160 + 16 / 8, {0xFF});
+  ScriptedPrompter script;
+  script.ExpectMessage("vol.ede is a corrupted Disk Image.", kOK);
+  ScopedPrompter p(script);
+  EXPECT_FALSE(AddVirtualDrive(File("vol.ede"), 0, family::kEnsoniq));
+  EXPECT_EQ(script.remaining(), 0u);
+  EXPECT_EQ(ListVirtualDrives().size(), 4u);
+}
+
+namespace {
+
+// A bare volume of `total` blocks: every block used but the given ones, the free count to match.
+std::string BareVolume(const testsupport::TempDir& dir, int32_t total, const std::vector<int32_t>& free) {
+  ByteBuffer b(static_cast<size_t>(total) * 512);
+  PutBE(b, 512 + 14, total, 4);
+  PutBE(b, 1024, static_cast<int64_t>(free.size()), 4);
+  for (int32_t n = 0; n < total; ++n)
+    if (std::find(free.begin(), free.end(), n) == free.end()) PutBE(b, 5 * 512 + 3 * n + 2 * (n / 170), 1, 3);
+  const std::string path = (dir / "bare.img").string();
+  testsupport::WriteBytes(path, b.vec());
+  return "{" + path + "}\\";
+}
+
+}  // namespace
+
+TEST(EnsoniqAllocation, FirstFreeRunAndTheWrap) {
+  testsupport::TempDir dir;
+  std::vector<int32_t> free = {100, 101};
+  for (int32_t n = 103; n < 1600; ++n) free.push_back(n);
+  EnsoniqVolume v(BareVolume(dir, 1600, free));
+  EXPECT_EQ(v.AllocateBlocks(3), (std::vector<int32_t>{103, 104, 105}));
+  // All free blocks below the used area: found after the wrap.
+  EnsoniqVolume w(BareVolume(dir, 3400, {50, 51, 52}));
+  EXPECT_EQ(w.AllocateBlocks(3), (std::vector<int32_t>{50, 51, 52}));
+  ScriptedPrompter script;
+  script.ExpectMessage("Not enough space available on this Ensoniq volume.", kOK);
+  ScopedPrompter p(script);
+  EXPECT_TRUE(w.AllocateBlocks(4).empty());
+  EXPECT_EQ(script.remaining(), 0u);
 }

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <string>
 
 #include "foundation/error.h"
 #include "foundation/names.h"
@@ -24,7 +25,11 @@ int MapEntry(const ByteBuffer& image, int64_t layerOffset, int key) { return ima
 }  // namespace
 
 int64_t LayerOffset(const ByteBuffer& image, int layer) { return Pointed(image, 612 + 4 * layer); }
-int64_t WavesampleOffset(const ByteBuffer& image, int n) { return Pointed(image, 644 + 4 * n); }
+int64_t WavesampleOffset(const ByteBuffer& image, int n) {
+  if (n < 0 || n > kWavesamples)
+    ThrowFormat("wavesample number " + std::to_string(n) + " is outside 1 to 127", "EnsoniqInstrument");
+  return EnsoniqWavesampleOffset(image, n);
+}
 int64_t PitchTableOffset(const ByteBuffer& image, int t) { return Pointed(image, 572 + 4 * t); }
 int64_t EffectPointerSlot(const ByteBuffer& image) { return image[573] == 254 ? 1160 : 1156; }
 
@@ -166,6 +171,7 @@ bool GetNextEnsoniqKeyZone(const ByteBuffer& image, int64_t y, int32_t& k, int32
     fineTune = f;
     return true;
   }
+  if (selector > 9) ThrowFormat("layer names pitch table " + std::to_string(selector), "EnsoniqInstrument");
   const int64_t t = PitchTableOffset(image, selector) + 34;
   auto e0 = [&](int i) { return static_cast<int32_t>(image[t + 2 * i]); };
   auto e1 = [&](int i) { return static_cast<int32_t>(image[t + 2 * i + 1]) & ~3; };
@@ -238,6 +244,14 @@ int FindEnsoniqStereoPartner(const ByteBuffer& image, int n) {
     if (other.LowKey == info.LowKey && other.HighKey == info.HighKey && image[other.Offset + 221] == want) return m;
   }
   return 0;
+}
+
+int AreTableEntriesUniform(const std::vector<std::vector<std::vector<int32_t>>>& table) {
+  for (const auto& plane : table)
+    for (const auto& row : plane)
+      for (size_t k = 3; k < row.size(); ++k)
+        if (row[k] != row[2]) return 0;
+  return 2;
 }
 
 }  // namespace velunor::ensoniq

@@ -16,6 +16,7 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 #include "foundation/bytebuffer.h"
 
@@ -27,7 +28,7 @@ inline constexpr int kKeys = 88;
 inline constexpr int64_t kWavesampleHeader = 288;
 
 int64_t LayerOffset(const ByteBuffer& image, int layer);           // pointer + 512
-int64_t WavesampleOffset(const ByteBuffer& image, int n);          // pointer + 512
+int64_t WavesampleOffset(const ByteBuffer& image, int n);          // pointer + 512; n past 127 throws
 int64_t PitchTableOffset(const ByteBuffer& image, int t);          // pointer + 512
 int64_t EffectPointerSlot(const ByteBuffer& image);                // 1160 or 1156, by the model byte
 inline bool Present(int64_t offset) { return offset > 512; }
@@ -68,5 +69,9 @@ void ReadEnsoniqEnvelopeLevels(const ByteBuffer& image, int64_t base, int64_t of
 // The wavesample of another layer mapped over the same keys with the opposite full pan (127 facing 129);
 // 0 when the wavesample is not panned fully or has no partner.
 int FindEnsoniqStereoPartner(const ByteBuffer& image, int n);
+
+// 2 when, for every first and second index, the entries from third index 3 on equal the one at index 2;
+// else 0.
+int AreTableEntriesUniform(const std::vector<std::vector<std::vector<int32_t>>>& table);
 
 }  // namespace velunor::ensoniq

@@ -6,6 +6,7 @@
 
 #include "devices/blocks.h"
 #include "foundation/error.h"
+#include "foundation/paths.h"
 #include "foundation/prompts.h"
 #include "foundation/textfields.h"
 
@@ -371,6 +372,45 @@ std::vector<EnsoniqListRow> ListEnsoniqDirectory(EnsoniqVolume& volume, const st
   std::vector<EnsoniqListRow> rows;
   ListInto(volume, dir, prefix, recursive, seen, rows);
   return rows;
+}
+
+namespace {
+
+std::string NumberedFolder(const std::string& base, int32_t number, size_t width, bool blank) {
+  const std::string num = std::to_string(number);
+  const size_t room = width > num.size() + (blank ? 1 : 0) ? width - num.size() - (blank ? 1 : 0) : 0;
+  std::string name = base.substr(0, std::min(base.size(), room));
+  name.resize(room, ' ');
+  return name + (blank ? " " : "") + num;
+}
+
+}  // namespace
+
+std::vector<std::string> GetEnsoniqTargetFolders(const std::string& destination, int32_t dirBlock, int32_t files,
+                                                 const std::string& baseName) {
+  const bool device = KindOfBlockPath(destination) != BlockPathKind::PcFile;
+  int32_t used = 0;
+  if (device) {
+    EnsoniqVolume v(GetDevicePart(destination));
+    for (const EnsoniqEntry& e : v.Entries(dirBlock))
+      if (e.slot >= 1) ++used;
+  }
+  const std::string base = MakeEnsoniqLegalName(Upper(baseName));
+  const std::string sep = device ? "\\" : "/";
+  std::string root = destination;
+  while (!root.empty() && (root.back() == '\\' || root.back() == '/')) root.pop_back();
+  std::vector<std::string> out;
+  out.reserve(static_cast<size_t>(std::max(files, 0)));
+  for (int32_t i = 0; i < files; ++i) {
+    if (kSlots - 1 - used >= files)
+      out.push_back(destination);
+    else if (files <= 38 * 38)
+      out.push_back(root + sep + NumberedFolder(base, i / 38 + 1, 12, true));
+    else
+      out.push_back(root + sep + NumberedFolder(base, i / 1444 + 1, 12, true) + sep +
+                    NumberedFolder(base, (i % 1444) / 38 + 1, 11, false));
+  }
+  return out;
 }
 
 }  // namespace velunor::ensoniq

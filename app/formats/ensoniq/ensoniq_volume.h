@@ -134,4 +134,13 @@ struct EnsoniqListRow {
 std::vector<EnsoniqListRow> ListEnsoniqDirectory(EnsoniqVolume& volume, const std::string& innerPath,
                                                  bool recursive);
 
+// One destination folder per file so that no directory receives more than 38: the destination itself when
+// its directory (dirBlock of a device path; a PC folder counts as empty) has room for all; else, up to
+// 1,444 files, sub-folder i div 38 + 1 ("PIANO      3": the base name padded so that a blank and the number
+// make 12 characters); beyond, folder i div 1,444 + 1 named so, holding folder (i mod 1,444) div 38 + 1
+// whose number alone completes 11 characters. Names are upper case and legal Ensoniq names; the folders are
+// joined with "\" to a device path and with "/" to a PC folder.
+std::vector<std::string> GetEnsoniqTargetFolders(const std::string& destination, int32_t dirBlock, int32_t files,
+                                                 const std::string& baseName);
+
 }  // namespace velunor::ensoniq

@@ -150,3 +150,19 @@ TEST(EnsoniqOsFile, AsksAgainUntilAnOperatingSystemFileOrNo) {
   EXPECT_EQ(fmtsvc::ChooseEnsoniqOSFile(), "");
   EXPECT_EQ(script.remaining(), 0u);
 }
+
+TEST_F(EnsoniqEfe, DumpShowsLayersZonesAndWavesamples) {
+  Make("plain");
+  const std::string path = (dir / "i.efe").string();
+  const auto r = testsupport::Probe({"ensoniq-dump", path});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  for (const char* want : {"\"name\": \"PLAIN\"", "\"model\": 255", "\"velocity\": [0, 127]",
+                           "{\"low\": 0, \"high\": 87, \"root\": 60, \"fine\": 0, \"wavesample\": 1}",
+                           "\"loopMode\": 2", "\"loopStart\": 10", "\"loopEnd\": 290", "\"rateCode\": 28",
+                           "\"rateKHz\": 22.3"})
+    EXPECT_NE(r.out.find(want), std::string::npos) << want << "\n" << r.out;
+  std::filesystem::resize_file(path, 700);
+  const auto bad = testsupport::Probe({"ensoniq-dump", path});
+  EXPECT_NE(bad.exitCode, 0);
+  EXPECT_EQ(std::count(bad.err.begin(), bad.err.end(), '\n'), 1) << bad.err;
+}

@@ -43,6 +43,10 @@ TEST(EnsoniqLayout, FixEfeTakesKeyRunsFromTheMaps) {
   EXPECT_EQ(i.b[w6 + 276], 108);
   EXPECT_EQ(i.b[w7 + 274], 71);  // the last run visited wins
   EXPECT_EQ(i.b[w7 + 276], 80);
+  i.Map(1, 200, 0, 0);  // a key map naming a wavesample number past 127
+  EXPECT_FALSE(FixEFE(i.b));
+  i.Map(1, 0, 0, 0);
+  EXPECT_TRUE(FixEFE(i.b));
   PutEnsoniqPointer(i.b, 612 + 4 * 3, 0xFFFFF0);  // a layer past the image
   EXPECT_FALSE(FixEFE(i.b));
 }
@@ -146,6 +150,8 @@ TEST(EnsoniqLayout, KeyZonesWithStandardPitchAndPitchTables) {
   ASSERT_TRUE(GetNextEnsoniqKeyZone(i.b, y, k, high, root, fine));
   EXPECT_EQ(high, 43);  // the key map changes wavesample after 43
   EXPECT_EQ(root, 30 + 21 + (60 - 52));
+  i.b[y + 44] = 10;  // no pitch table 10
+  EXPECT_THROW(GetNextEnsoniqKeyZone(i.b, y, k, high, root, fine), Error);
 }
 
 TEST(EnsoniqLayout, FiltersAndEnvelopes) {
@@ -194,4 +200,9 @@ TEST(EnsoniqLayout, StereoPartnerIsTheOppositeFullPanOnTheSameKeys) {
   i.b[w2 + 221] = 129;
   EXPECT_EQ(FindEnsoniqStereoPartner(i.b, 1), 2);
   EXPECT_EQ(FindEnsoniqStereoPartner(i.b, 2), 1);
+}
+
+TEST(EnsoniqLayout, UniformTables) {
+  EXPECT_EQ(AreTableEntriesUniform({{{1, 2, 5, 5, 5}, {0, 0, 7}}, {{9, 9, 1, 1}}}), 2);
+  EXPECT_EQ(AreTableEntriesUniform({{{1, 2, 5, 5, 6}}}), 0);
 }

@@ -192,3 +192,19 @@ TEST(EnsoniqAllocation, FirstFreeRunAndTheWrap) {
   EXPECT_TRUE(w.AllocateBlocks(4).empty());
   EXPECT_EQ(script.remaining(), 0u);
 }
+
+TEST_F(EnsoniqVolumes, TargetFoldersHoldAtMost38Files) {
+  const std::string pc = dir.path().string();
+  auto forty = GetEnsoniqTargetFolders(pc, 0, 40, "piano");
+  ASSERT_EQ(forty.size(), 40u);
+  EXPECT_EQ(forty[0], pc + "/PIANO      1");
+  EXPECT_EQ(forty[37], pc + "/PIANO      1");
+  EXPECT_EQ(forty[38], pc + "/PIANO      2");
+  // The fixture's root holds 3 entries: 35 more fit, 36 do not.
+  const std::string root = Device("vol.img");
+  for (const std::string& f : GetEnsoniqTargetFolders(root, kRootBlock, 35, "PIANO")) EXPECT_EQ(f, root);
+  EXPECT_EQ(GetEnsoniqTargetFolders(root, kRootBlock, 36, "PIANO")[35], root + "PIANO      1");
+  const auto many = GetEnsoniqTargetFolders(pc, 0, 1500, "a/../b");
+  EXPECT_EQ(many[1444], pc + "/A    B     2/A    B    1");
+  EXPECT_EQ(many[1443], pc + "/A    B     1/A    B   38");
+}

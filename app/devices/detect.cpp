@@ -14,6 +14,7 @@
 #include <fstream>
 
 #include "devices/blocks.h"
+#include "devices/ensoniq_blocks.h"
 #include "foundation/identify.h"
 #include "foundation/log.h"
 #include "foundation/paths.h"
@@ -142,9 +143,26 @@ std::string TestModeDumpPath(std::string_view path) {
   return (DataFolder() / (name + ".TestMode")).string();
 }
 
+// .eda and .ede images hold their volume blocks through a map: the signature blocks are read through it, and
+// an operating-system mark in a block the image leaves out cannot be asked for. 0 for other paths.
+static int MappedEnsoniqFamily(std::string_view path) {
+  const std::string p(path);
+  const EnsoniqImageKind kind = EnsoniqImageKindOf(p);
+  if (kind != EnsoniqImageKind::Eda && kind != EnsoniqImageKind::Ede) return 0;
+  try {
+    const EnsoniqBlockReader reader(p);
+    const ByteBuffer b = reader.Read(0, 3);
+    const bool os = BytesAre(b, 1052, {'O', 'S'}) || reader.Absent(2);
+    return BytesAre(b, 550, {'I', 'D'}) && os ? family::kEnsoniq : family::kPC;
+  } catch (const Error&) {
+    return family::kPC;
+  }
+}
+
 int16_t GetDeviceType(std::string_view path) {
   if (GetOptionInt("TestMode", 0) == 1 && IsDevicePath(path)) WriteTestModeDump(path);
   if (!IsDevicePath(path)) return family::kPC;
+  if (const int mapped = MappedEnsoniqFamily(path); mapped != 0) return mapped;
   ByteBuffer probe;
   const uint8_t r = ReadSCSIBlocks(path, 0, 3, probe, kNoStatusDisplay);
   WriteLog("Return value in GetDeviceType: " + std::to_string(r));

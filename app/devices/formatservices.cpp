@@ -5,7 +5,6 @@
 #include <filesystem>
 
 #include "devices/blocks.h"
-#include "foundation/dialogs.h"
 #include "foundation/files.h"
 #include "foundation/log.h"
 #include "foundation/prompts.h"
@@ -86,17 +85,21 @@ int32_t ReadEmuDiskHeader(std::string_view devicePath, EmuDiskInfo& info, ByteBu
   return 0;
 }
 
+namespace {
+EnsoniqOSFileChooser& Chooser() {
+  static EnsoniqOSFileChooser chooser;
+  return chooser;
+}
+}  // namespace
+
+void SetEnsoniqOSFileChooser(EnsoniqOSFileChooser chooser) { Chooser() = std::move(chooser); }
+
 std::string ChooseEnsoniqOSFile() {
-  for (;;) {
-    const std::string path = ShowFileDialog(DataFolder().string(), "*.efe; *.efa",
-                                            "Ensoniq OS Files (*.efe; *efa)|*.efe; *.efa", true, false, "Open File");
-    if (path.empty()) return {};
-    // The path is kept as chosen: folder and file names are case-sensitive here.
-    ByteBuffer head;
-    LoadFile(path, head, 0, 512);
-    if (head.Contains(50, 1) && IsOSType(head[50])) return path;
-    if (Ask("Not an Ensoniq OS File; try again?", kYesNo | kCritical) != kYes) return {};
+  if (!Chooser()) {
+    WriteLog("No Ensoniq operating-system file chooser is installed");
+    return {};
   }
+  return Chooser()();
 }
 
 bool EnsoniqOSMark(int32_t fileType, uint8_t mark[4]) {

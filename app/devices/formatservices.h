@@ -15,6 +15,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -43,7 +44,10 @@ bool FixEmuHeaderChecksum(std::string_view devicePath, ByteBuffer& block0);
 // 4 never, anything else repair), repairs it. Returns 0. A failed read leaves that buffer empty.
 int32_t ReadEmuDiskHeader(std::string_view devicePath, EmuDiskInfo& info, ByteBuffer& fat, ByteBuffer& folder);
 
-// The chosen path of an operating-system file, or "" when the user gave up.
+// The chosen path of an operating-system file, or "" when the user gave up, through the chooser the Ensoniq
+// module installs at start-up ("" and a log line when none is installed).
+using EnsoniqOSFileChooser = std::function<std::string()>;
+void SetEnsoniqOSFileChooser(EnsoniqOSFileChooser chooser);
 std::string ChooseEnsoniqOSFile();
 
 // The operating-system mark of block 2 (bytes 4-7) for an operating-system file type; false for other types.

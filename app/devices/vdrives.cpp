@@ -1,6 +1,6 @@
 // Virtual drives in the settings store and the Ensoniq image check.
 //
-// Ensoniq check: N = 32-bit big-endian block count at byte 526 (byte 14 of block 1); the file holds
+// Ensoniq check: N = 32-bit big-endian block count at byte 14 of volume block 1 (read through the map); the file holds
 // (length / 512) - 1 blocks after its first; disks of fewer than 5000 blocks also count the set bits of the
 // first N bits of the block map (from byte 96 for .eda, 160 for .ede, most significant bit first). The
 // image is sound when the two agree.
@@ -9,6 +9,8 @@
 #include <filesystem>
 
 #include "devices/blocks.h"
+#include "devices/ensoniq_blocks.h"
+#include "foundation/error.h"
 #include "foundation/log.h"
 #include "foundation/paths.h"
 #include "foundation/prompts.h"
@@ -24,9 +26,16 @@ constexpr std::string_view kImages = "Images";
 std::string Braced(std::string_view imagePath) { return "{" + std::string(imagePath) + "}"; }
 
 bool EnsoniqImageIsSound(std::string_view imagePath, const std::string& ext) {
+  // The block count of volume block 1, wherever the map puts that block.
+  int64_t claimed = 0;
   ByteBuffer b;
-  ReadSCSIBlocks(Braced(imagePath) + "\\", 0, 2, b, kNoStatusDisplay);
-  const int64_t claimed = b.Contains(526, 4) ? GetBE(b, 526, 4) : 0;
+  try {
+    const EnsoniqBlockReader reader(Braced(imagePath) + "\\");
+    claimed = GetBE(reader.Read(1, 1), 14, 4);
+    ReadSCSIBlocks(Braced(imagePath) + "\\", 0, 1, b, kNoStatusDisplay);
+  } catch (const Error&) {
+    return false;
+  }
   std::error_code ec;
   const auto length = std::filesystem::file_size(std::string(imagePath), ec);
   int64_t stored = (ec ? 0 : static_cast<int64_t>(length / kBlockSize)) - 1;

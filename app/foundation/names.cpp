@@ -345,19 +345,17 @@ void PutEnsoniqSampleAddress(ByteBuffer& buf, int64_t pos, int32_t value, float 
   buf[pos + 7] = 0;
 }
 
-namespace {
-int64_t WavesampleOffset(const ByteBuffer& buf, int32_t n) {
+int64_t EnsoniqWavesampleOffset(const ByteBuffer& buf, int32_t n) {
   return static_cast<int64_t>(GetEnsoniqPointer(buf, 644 + 4 * static_cast<int64_t>(n))) + 512;
 }
-}  // namespace
 
 void GetEnsoniqWavesamplePair(const ByteBuffer& buf, int32_t n, int32_t& linked, int64_t& offset,
                               int64_t& linkedOffset) {
   if (n < 0) ThrowRange("wavesample number " + std::to_string(n) + " is negative", "GetEnsoniqWavesamplePair");
-  offset = WavesampleOffset(buf, n);
+  offset = EnsoniqWavesampleOffset(buf, n);
   const uint8_t link = buf[offset + 34];
   linked = link != 0 ? link : n;
-  linkedOffset = linked == n ? offset : WavesampleOffset(buf, linked);
+  linkedOffset = linked == n ? offset : EnsoniqWavesampleOffset(buf, linked);
 }
 
 }  // namespace velunor

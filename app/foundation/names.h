@@ -107,6 +107,8 @@ void PutEnsoniqPointer(ByteBuffer& buf, int64_t pos, int32_t value);
 int32_t GetEnsoniqSampleAddress(const ByteBuffer& buf, int64_t pos, float* fraction = nullptr);
 void PutEnsoniqSampleAddress(ByteBuffer& buf, int64_t pos, int32_t value, float fraction = 0);
 
+// The image offset of Ensoniq wavesample n: the packed pointer at 644 + 4n, plus 512 (checked read).
+int64_t EnsoniqWavesampleOffset(const ByteBuffer& buf, int32_t n);
 // The byte offsets of Ensoniq wavesample n of an instrument image and of the wavesample it is linked to.
 // The pointer at 644 + 4n gives b0 * 4096 + b2 * 16 + b3 * 65536 + 512; the link is the byte at that
 // offset + 34 (0: no link, linked = n). Reads are checked: a pointer outside the buffer throws Error.

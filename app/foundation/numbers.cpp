@@ -13,6 +13,16 @@ void CheckDivisor(double d, const char* source) {
 }
 }  // namespace
 
+float RatioToSemitones(double a, double b) {
+  // Single precision, as the system computes it.
+  return static_cast<float>(12.0f * std::log2(static_cast<float>(a) / static_cast<float>(b)));
+}
+
+float SampleRateToSemitones(float rate) {
+  if (!(rate > 0)) return 0.0f;
+  return static_cast<float>(12.0 * std::log2(44100.0 / static_cast<double>(rate)));
+}
+
 double RoundHalfEven(double x) {
   // nearbyint follows the current rounding mode; the program never changes it from round-to-nearest-even,
   // but do not rely on it.

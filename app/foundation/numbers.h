@@ -17,6 +17,13 @@ int32_t ToInt32(double x);  // RoundHalfEven, throws err::kOverflow outside the 
 int64_t ToInt64(double x);  // RoundHalfEven, throws err::kOverflow outside the 64-bit range
 inline double Fix(double x) { return std::trunc(x); }
 
+// Semitones between two rates or frequencies, 12 * log2(a / b), computed in single precision (the callers'
+// tuning corrections depend on it). Positive when a > b; both must be positive.
+float RatioToSemitones(double a, double b);
+// 12 * log2(44100 / rate) when rate > 0, else 0: how far a sample recorded at rate must be transposed up to
+// sound right when played as if at 44.1 kHz. The unit does not matter where only differences are used.
+float SampleRateToSemitones(float rate);
+
 // The value limited to the bounds that are given. With reversed bounds (minimum > maximum): the maximum for
 // values above the maximum, the minimum for all others.
 template <typename T>

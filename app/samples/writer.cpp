@@ -22,11 +22,6 @@
 
 namespace velunor {
 
-float RatioToSemitones(double a, double b) {
-  // Single precision, as the system computes it.
-  return static_cast<float>(12.0f * std::log2(static_cast<float>(a) / static_cast<float>(b)));
-}
-
 namespace {
 
 void PutTag(ByteBuffer& b, int64_t pos, const char* tag) {

@@ -13,12 +13,10 @@
 #include <string>
 
 #include "foundation/bytebuffer.h"
+#include "foundation/numbers.h"
 #include "samples/sampleinfo.h"
 
 namespace velunor {
-
-// Semitones between two rates, 12 * log2(a / b), computed in single precision.
-float RatioToSemitones(double a, double b);
 
 // Builds the header for fileType and flavour (see filetypes.h). For flavour 305 the first four bytes of
 // header may carry the tempo (beats per minute, little-endian) on entry. For the bank types the record is

@@ -3,6 +3,7 @@
 #include "devices/detect.h"
 #include "devices/smdi.h"
 #include "formats/akai/mpc_extract.h"
+#include "formats/ensoniq/ensoniq_efe.h"
 #include "formats/giga/extractors.h"
 #include "formats/reality/reality_extract.h"
 #include "formats/soft/soft_extract.h"
@@ -27,6 +28,7 @@ void InstallProgramServices() {
   akai::RegisterMpcExtractors();
   soft::RegisterSoftExtractors();
   reality::RegisterRealityExtractors();
+  ensoniq::RegisterEnsoniqServices();
   static SampleLayerSmdiFiles smdi;
   SetSmdiSampleFiles(&smdi);
   // The sample-processing tools behind the sample-file layer's hooks (the Giga strip hooks stay as they are).

@@ -59,11 +59,13 @@ TEST_F(VirtualDrives, AddListRemove) {
   EXPECT_EQ(ListVirtualDrives(), (std::vector<std::string>{b}));
 }
 
-// An Ensoniq image of `fileBlocks` blocks claiming `claimed` blocks, with `mapped` bits set in its map.
+// An Ensoniq image of `fileBlocks` blocks claiming `claimed` blocks, with `mapped` bits set in its map (from
+// volume block 8 on). Volume block 1, which holds the count, lies at image block 2 behind the header and
+// volume block 0.
 void WriteEnsoniq(const std::string& path, int fileBlocks, int32_t claimed, int mapped, int mapOffset) {
   ByteBuffer img(static_cast<size_t>(fileBlocks) * 512);
-  PutBE(img, 526, claimed, 4);
-  for (int i = 0; i < mapped; ++i) img[mapOffset + i / 8] |= static_cast<uint8_t>(0x80 >> (i % 8));
+  PutBE(img, 2 * 512 + 14, claimed, 4);
+  for (int i = 8; i < 8 + mapped; ++i) img[mapOffset + i / 8] |= static_cast<uint8_t>(0x80 >> (i % 8));
   testsupport::WriteBytes(path, img.vec());
 }
 

@@ -1,0 +1,416 @@
+#include "formats/ensoniq/ensoniq_volume.h"
+
+#include <algorithm>
+#include <cctype>
+#include <set>
+
+#include "devices/blocks.h"
+#include "foundation/error.h"
+#include "foundation/paths.h"
+#include "foundation/prompts.h"
+#include "foundation/textfields.h"
+
+namespace velunor::ensoniq {
+
+namespace {
+
+constexpr int64_t kBlock = 512;
+
+std::string Upper(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return s;
+}
+
+std::string RTrim(std::string s) {
+  while (!s.empty() && s.back() == ' ') s.pop_back();
+  return s;
+}
+
+[[noreturn]] void Damaged(const std::string& what) { ThrowFormat("damaged Ensoniq volume: " + what, "EnsoniqVolume"); }
+
+EnsoniqEntry EntryAt(const ByteBuffer& dir, int slot) {
+  const int64_t p = static_cast<int64_t>(slot) * kSlotBytes;
+  EnsoniqEntry e;
+  e.slot = slot;
+  e.type = dir[p + 1];
+  e.name = RTrim(BytesToText(dir, p + 2, 12));
+  e.size = GetWordBE(dir, p + 14);
+  e.contiguous = GetWordBE(dir, p + 16);
+  e.first = static_cast<int32_t>(GetDWordBE(dir, p + 18) & 0x7FFFFFFF);
+  e.multiIndex = dir[p + 22];
+  return e;
+}
+
+std::vector<std::string> SplitInner(const std::string& path) {
+  std::vector<std::string> parts;
+  std::string cur;
+  for (char c : path) {
+    if (c == '\\' || c == '/') {
+      if (!cur.empty()) parts.push_back(cur);
+      cur.clear();
+    } else {
+      cur += c;
+    }
+  }
+  if (!cur.empty()) parts.push_back(cur);
+  return parts;
+}
+
+}  // namespace
+
+ImageKind ImageKindOf(const std::string& devicePath) { return EnsoniqImageKindOf(devicePath); }
+
+FatPlace FatPlaceOf(int32_t n) {
+  return {kFatStart + n / kFatEntriesPerBlock, 3 * (n % kFatEntriesPerBlock)};
+}
+
+std::string MakeEnsoniqLegalName(const std::string& name) {
+  std::string out = name;
+  for (char& c : out) {
+    const auto u = static_cast<unsigned char>(c);
+    const bool keep = (u >= '0' && u <= '9') || (u >= 65 && u <= 95) || u == ' ' || u == '#' || u == '-' || u == '+';
+    if (!keep) c = ' ';
+  }
+  return out;
+}
+
+EnsoniqVolume::EnsoniqVolume(std::string devicePath) : reader_(std::move(devicePath)) {
+  kind_ = reader_.kind();
+  const ByteBuffer b1 = ReadBlocks(1, 1);
+  const uint32_t total = GetDWordBE(b1, 14);
+  if (total < kFatStart + 1 || total > 0x00FFFFFF)
+    Damaged("the volume claims " + std::to_string(total) + " blocks");
+  total_ = static_cast<int32_t>(total);
+  const int64_t held = reader_.imageBlocks();
+  const int64_t needed = reader_.ImageBlockOf(total_ - 1) + (reader_.Absent(total_ - 1) ? 0 : 1);
+  if (held >= 0 && needed > held)
+    Damaged("the image is truncated: it holds " + std::to_string(held) + " blocks, the volume claims " +
+            std::to_string(total_));
+}
+
+void EnsoniqVolume::CheckBlock(int64_t n, const std::string& what) const {
+  if (n < 0 || (total_ > 0 && n >= total_))
+    Damaged(what + " names block " + std::to_string(n) + " of a volume of " + std::to_string(total_) + " blocks");
+}
+
+ByteBuffer EnsoniqVolume::ReadBlocks(int32_t n, int32_t count) {
+  ByteBuffer out(static_cast<size_t>(count) * kBlock);
+  for (int32_t i = 0; i < count; ++i) {
+    const int32_t v = n + i;
+    CheckBlock(v, "a read");
+    if (auto it = dirty_.find(v); it != dirty_.end()) {
+      out.Write(static_cast<int64_t>(i) * kBlock, it->second.span());
+      continue;
+    }
+    out.Write(static_cast<int64_t>(i) * kBlock, reader_.Read(v, 1).span());
+  }
+  return out;
+}
+
+int32_t EnsoniqVolume::FreeBlocks() { return static_cast<int32_t>(GetDWordBE(ReadBlocks(2, 1), 0) & 0x7FFFFFFF); }
+
+ByteBuffer EnsoniqVolume::ReadDirectory(int32_t n) {
+  if (n + 1 >= total_ || n < kRootBlock) Damaged("a directory at block " + std::to_string(n));
+  return ReadBlocks(n, 2);
+}
+
+std::vector<EnsoniqEntry> EnsoniqVolume::Entries(int32_t dirBlock) {
+  const ByteBuffer dir = ReadDirectory(dirBlock);
+  std::vector<EnsoniqEntry> out;
+  for (int slot = 0; slot < kSlots; ++slot) {
+    if (dir[slot * kSlotBytes + 1] == 0) continue;
+    EnsoniqEntry e = EntryAt(dir, slot);
+    if (slot == 0 && !(dirBlock == kRootBlock && IsOsFileType(e.type))) continue;  // the parent link
+    out.push_back(std::move(e));
+  }
+  return out;
+}
+
+std::optional<EnsoniqEntry> EnsoniqVolume::Find(int32_t dirBlock, const std::string& name, int32_t type) {
+  const std::string want = Upper(RTrim(name));
+  for (EnsoniqEntry& e : Entries(dirBlock))
+    if (e.slot >= 1 && Upper(e.name) == want && (type < 0 || e.type == type)) return e;
+  return std::nullopt;
+}
+
+EnsoniqEntry EnsoniqVolume::Resolve(const std::string& innerPath, int32_t* parentBlock) {
+  const std::vector<std::string> parts = SplitInner(innerPath);
+  if (parts.empty()) throw Error(err::kPathNotFound, "no entry named in the volume path", "EnsoniqVolume");
+  int32_t dir = kRootBlock;
+  std::set<int32_t> seen{dir};
+  for (size_t i = 0; i < parts.size(); ++i) {
+    const bool last = i + 1 == parts.size();
+    auto e = Find(dir, parts[i], last ? -1 : kTypeDirectory);
+    if (!e) throw Error(err::kPathNotFound, parts[i] + " does not exist in this directory.", "EnsoniqVolume");
+    if (last) {
+      if (parentBlock) *parentBlock = dir;
+      return *e;
+    }
+    if (!seen.insert(e->first).second) Damaged("directory " + parts[i] + " names one of its parents");
+    dir = e->first;
+  }
+  throw Error(err::kPathNotFound, innerPath, "EnsoniqVolume");
+}
+
+int32_t EnsoniqVolume::FatEntry(int32_t n) {
+  CheckBlock(n, "the FAT walk");
+  const FatPlace p = FatPlaceOf(n);
+  const ByteBuffer b = ReadBlocks(p.block, 1);
+  return GetBE(b, p.offset, 3);
+}
+
+std::vector<int32_t> EnsoniqVolume::FileBlocks(const EnsoniqEntry& e) {
+  std::vector<int32_t> blocks;
+  if (e.size <= 0) return blocks;
+  if (e.contiguous == e.size) {
+    CheckBlock(e.first, e.name);
+    CheckBlock(static_cast<int64_t>(e.first) + e.size - 1, e.name);
+    for (int32_t i = 0; i < e.size; ++i) blocks.push_back(e.first + i);
+    return blocks;
+  }
+  CheckBlock(e.first, e.name);
+  std::set<int32_t> seen;
+  int32_t cur = e.first;
+  std::map<int32_t, ByteBuffer> fat;  // FAT blocks read by this walk
+  while (true) {
+    if (!seen.insert(cur).second) Damaged("the chain of " + e.name + " comes back to block " + std::to_string(cur));
+    blocks.push_back(cur);
+    if (static_cast<int32_t>(blocks.size()) == e.size) break;
+    const FatPlace p = FatPlaceOf(cur);
+    auto it = fat.find(p.block);
+    if (it == fat.end()) it = fat.emplace(p.block, ReadBlocks(p.block, 1)).first;
+    const int32_t next = GetBE(it->second, p.offset, 3);
+    if (next == 0) Damaged("the chain of " + e.name + " runs into a free block after block " + std::to_string(cur));
+    if (next == 1)
+      Damaged("the chain of " + e.name + " ends after " + std::to_string(blocks.size()) + " of its " +
+              std::to_string(e.size) + " blocks");
+    if (next >= total_)
+      Damaged("the chain of " + e.name + " names block " + std::to_string(next) + " of a volume of " +
+              std::to_string(total_) + " blocks");
+    cur = next;
+  }
+  return blocks;
+}
+
+ByteBuffer EnsoniqVolume::ReadFileData(const EnsoniqEntry& e) {
+  if (e.multiIndex != 0) ThrowFormat(e.name + " is one part of a file split over several disks", "EnsoniqVolume");
+  const std::vector<int32_t> blocks = FileBlocks(e);
+  ByteBuffer out;
+  out.reserve(blocks.size() * kBlock);
+  // Runs of consecutive blocks are read together.
+  for (size_t i = 0; i < blocks.size();) {
+    size_t j = i + 1;
+    while (j < blocks.size() && blocks[j] == blocks[j - 1] + 1 && j - i < 128) ++j;
+    out.append(ReadBlocks(blocks[i], static_cast<int32_t>(j - i)));
+    i = j;
+  }
+  return out;
+}
+
+// ---- Changes --------------------------------------------------------------------------------------------
+
+void EnsoniqVolume::CheckWritable() const {
+  if (kind_ != ImageKind::Plain)
+    throw Error(err::kPermissionDenied,
+                "Changes to .gkh, .eda and .ede images are not supported; the image was left unchanged.",
+                "EnsoniqVolume");
+}
+
+ByteBuffer& EnsoniqVolume::Cached(int32_t n) {
+  auto it = dirty_.find(n);
+  if (it == dirty_.end()) it = dirty_.emplace(n, ReadBlocks(n, 1)).first;
+  return it->second;
+}
+
+void EnsoniqVolume::SetFatEntry(int32_t n, int32_t value) {
+  const FatPlace p = FatPlaceOf(n);
+  PutBE(Cached(p.block), p.offset, value, 3);
+}
+
+// Frees the chain of an entry (2 blocks for a directory) and returns the blocks freed.
+int32_t EnsoniqVolume::FreeChain(const EnsoniqEntry& e) {
+  const int32_t n = e.type == kTypeDirectory ? 2 : e.size;
+  int32_t cur = e.first, freed = 0;
+  std::set<int32_t> seen;
+  for (int32_t i = 0; i < n; ++i) {
+    CheckBlock(cur, "the chain of " + e.name);
+    if (!seen.insert(cur).second) Damaged("the chain of " + e.name + " comes back to block " + std::to_string(cur));
+    const FatPlace p = FatPlaceOf(cur);
+    const int32_t next = GetBE(Cached(p.block), p.offset, 3);
+    if (next == 0) Damaged("the chain of " + e.name + " runs into a free block at block " + std::to_string(cur));
+    SetFatEntry(cur, 0);
+    ++freed;
+    if (next == 1) break;
+    cur = next;
+  }
+  return freed;
+}
+
+void EnsoniqVolume::DeleteDirectoryContents(int32_t dirBlock) {
+  for (const EnsoniqEntry& e : Entries(dirBlock))
+    if (e.slot >= 1) DeleteSlot(dirBlock, e.slot);
+}
+
+// Clears one slot of a directory with whatever it holds, frees its blocks and lowers the directory's entry
+// count in its parent.
+void EnsoniqVolume::DeleteSlot(int32_t dirBlock, int slot) {
+  const int64_t p = static_cast<int64_t>(slot) * kSlotBytes;
+  ByteBuffer dir = ReadDirectory(dirBlock);
+  const EnsoniqEntry e = EntryAt(dir, slot);
+  if (e.type == kTypeDirectory) {
+    if (e.first == dirBlock) Damaged("directory " + e.name + " names itself");
+    DeleteDirectoryContents(e.first);
+  }
+  const int32_t freed = FreeChain(e);
+  // Clear the slot (it may straddle the block boundary).
+  for (int64_t k = 0; k < kSlotBytes; ++k) {
+    const int64_t q = p + k;
+    Cached(q < kBlock ? dirBlock : dirBlock + 1)[q % kBlock] = 0;
+  }
+  ByteBuffer& b2 = Cached(2);
+  PutBE(b2, 0, static_cast<int64_t>(GetDWordBE(b2, 0)) + freed, 4);
+  if (dirBlock != kRootBlock) {
+    const ByteBuffer self = ReadDirectory(dirBlock);
+    const int32_t parent = static_cast<int32_t>(GetDWordBE(self, 18) & 0x7FFFFFFF);
+    const int own = self[17];
+    if (own < 1 || own >= kSlots) Damaged("the parent link of a directory names slot " + std::to_string(own));
+    ReadDirectory(parent);  // checks the block
+    const int64_t q = static_cast<int64_t>(own) * kSlotBytes + 14;
+    ByteBuffer& hi = Cached(q < kBlock ? parent : parent + 1);
+    ByteBuffer& lo = Cached(q + 1 < kBlock ? parent : parent + 1);
+    const int32_t count = hi[q % kBlock] * 256 + lo[(q + 1) % kBlock];
+    const int32_t lowered = count > 0 ? count - 1 : 0;
+    hi[q % kBlock] = static_cast<uint8_t>(lowered >> 8);
+    lo[(q + 1) % kBlock] = static_cast<uint8_t>(lowered & 0xFF);
+  }
+}
+
+void EnsoniqVolume::Flush() {
+  for (const auto& [n, block] : dirty_)
+    if (WriteSCSIBlocks(reader_.path(), n, 1, block, kNoStatusDisplay) != kDone)
+      throw Error(err::kDeviceIO, "cannot write volume block " + std::to_string(n), "EnsoniqVolume");
+  dirty_.clear();
+}
+
+void EnsoniqVolume::Delete(const std::string& innerPath) {
+  CheckWritable();
+  int32_t parent = kRootBlock;
+  const EnsoniqEntry e = Resolve(innerPath, &parent);
+  dirty_.clear();
+  try {
+    DeleteSlot(parent, e.slot);
+  } catch (...) {
+    dirty_.clear();  // nothing is written after a failed step
+    throw;
+  }
+  Flush();
+}
+
+std::vector<int32_t> EnsoniqVolume::AllocateBlocks(int32_t count) {
+  CheckWritable();
+  const int32_t fatBlocks = (total_ + kFatEntriesPerBlock - 1) / kFatEntriesPerBlock;
+  const int32_t used = std::max<int32_t>(0, total_ - FreeBlocks());
+  int32_t s = used / kFatEntriesPerBlock / 10 * 10;
+  if (s >= fatBlocks) s = 0;
+  std::vector<int32_t> run;
+  if (count > 0) {
+    for (int32_t round = 0; round < (fatBlocks + 9) / 10; ++round) {
+      const int32_t take = std::min(10, fatBlocks - s);
+      const ByteBuffer window = ReadBlocks(kFatStart + s, take);
+      for (int32_t j = 0; j < take; ++j)
+        for (int32_t e = 0; e < kFatEntriesPerBlock; ++e) {
+          const int32_t n = (s + j) * kFatEntriesPerBlock + e;
+          if (n >= total_) break;
+          if (GetBE(window, static_cast<int64_t>(j) * kBlock + 3 * e, 3) != 0) {
+            run.clear();
+            continue;
+          }
+          run.push_back(n);
+          if (static_cast<int32_t>(run.size()) == count) return run;
+        }
+      s += take;
+      if (s >= fatBlocks) {
+        s = 0;
+        run.clear();
+      }
+    }
+  }
+  Ask("Not enough space available on this Ensoniq volume.", kOKOnly);
+  return {};
+}
+
+// ---- Listing ----------------------------------------------------------------------------------------------
+
+namespace {
+
+void ListInto(EnsoniqVolume& v, int32_t dirBlock, const std::string& prefix, bool recursive, std::set<int32_t>& seen,
+              std::vector<EnsoniqListRow>& rows) {
+  for (const EnsoniqEntry& e : v.Entries(dirBlock)) {
+    const std::string path = prefix.empty() ? e.name : prefix + "\\" + e.name;
+    const bool dir = e.type == kTypeDirectory;
+    rows.push_back({path, e.type, dir ? e.size : static_cast<int64_t>(e.size) * kBlock, e.name});
+    if (dir && recursive) {
+      if (!seen.insert(e.first).second) Damaged("directory " + path + " names one of its parents");
+      ListInto(v, e.first, path, recursive, seen, rows);
+    }
+  }
+}
+
+}  // namespace
+
+std::vector<EnsoniqListRow> ListEnsoniqDirectory(EnsoniqVolume& volume, const std::string& innerPath,
+                                                 bool recursive) {
+  int32_t dir = kRootBlock;
+  std::string prefix;
+  if (!SplitInner(innerPath).empty()) {
+    const EnsoniqEntry e = volume.Resolve(innerPath);
+    if (e.type != kTypeDirectory) throw Error(err::kPathNotFound, innerPath + " is not a directory", "EnsoniqVolume");
+    dir = e.first;
+    for (const std::string& part : SplitInner(innerPath)) prefix += (prefix.empty() ? "" : "\\") + part;
+  }
+  std::set<int32_t> seen{kRootBlock, dir};
+  std::vector<EnsoniqListRow> rows;
+  ListInto(volume, dir, prefix, recursive, seen, rows);
+  return rows;
+}
+
+namespace {
+
+std::string NumberedFolder(const std::string& base, int32_t number, size_t width, bool blank) {
+  const std::string num = std::to_string(number);
+  const size_t room = width > num.size() + (blank ? 1 : 0) ? width - num.size() - (blank ? 1 : 0) : 0;
+  std::string name = base.substr(0, std::min(base.size(), room));
+  name.resize(room, ' ');
+  return name + (blank ? " " : "") + num;
+}
+
+}  // namespace
+
+std::vector<std::string> GetEnsoniqTargetFolders(const std::string& destination, int32_t dirBlock, int32_t files,
+                                                 const std::string& baseName) {
+  const bool device = KindOfBlockPath(destination) != BlockPathKind::PcFile;
+  int32_t used = 0;
+  if (device) {
+    EnsoniqVolume v(GetDevicePart(destination));
+    for (const EnsoniqEntry& e : v.Entries(dirBlock))
+      if (e.slot >= 1) ++used;
+  }
+  const std::string base = MakeEnsoniqLegalName(Upper(baseName));
+  const std::string sep = device ? "\\" : "/";
+  std::string root = destination;
+  while (!root.empty() && (root.back() == '\\' || root.back() == '/')) root.pop_back();
+  std::vector<std::string> out;
+  out.reserve(static_cast<size_t>(std::max(files, 0)));
+  for (int32_t i = 0; i < files; ++i) {
+    if (kSlots - 1 - used >= files)
+      out.push_back(destination);
+    else if (files <= 38 * 38)
+      out.push_back(root + sep + NumberedFolder(base, i / 38 + 1, 12, true));
+    else
+      out.push_back(root + sep + NumberedFolder(base, i / 1444 + 1, 12, true) + sep +
+                    NumberedFolder(base, (i % 1444) / 38 + 1, 11, false));
+  }
+  return out;
+}
+
+}  // namespace velunor::ensoniq

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "dispatch/bulk.h"
 #include "foundation/log.h"
 #include "foundation/program.h"
 #include "foundation/prompts.h"
@@ -34,6 +35,7 @@ int main(int argc, char** argv) {
   if (ec) env.programPath = std::filesystem::absolute(argv[0]);
   if (!velunor::RunStartup(env)) return 1;
   velunor::InstallProgramServices();
+  velunor::dispatch::InstallDispatchHooks();
 
   velunor::WriteLog("Starting load of frmExplorer...");
   velunor::ui::MainWindow window;

@@ -8,6 +8,7 @@
 #include "devices/detect.h"
 #include "directory/dispatchhooks.h"
 #include "dispatch/matrix.h"
+#include "dispatch/motifmove.h"
 #include "dispatch/pcdevices.h"
 #include "dispatch/pcroutes.h"
 #include "foundation/error.h"
@@ -200,6 +201,24 @@ uint8_t TDistributor(CDirectory sourceDir, CDirectory destDir, std::string& tree
           result = roland::CopyFantomPatchByName(sourceSvd, RemoveBackslash(destDir.Path), itemText, kind) >= 0
                        ? dr::kFantomPatchCopied
                        : dr::kFailed;
+          break;
+        }
+        if (sourceDir.FileType == kMotifVoiceEntry && destDir.FileType == kMotifVoiceEntry &&
+            GetExtension(RemoveBackslash(GetFolder(sourcePath))) == ".w2v" &&
+            GetExtension(RemoveBackslash(destDir.Path)) == ".w2v") {
+          // A wave block moved from one voice entry to another inside the voices' wave file.
+          const std::string w2v = RemoveBackslash(sourceDir.Path);
+          const std::string w3v = w2v.substr(0, w2v.size() - 2) + "3v";
+          int64_t tag = 0;
+          for (const ListItemInfo& item : st.view.items)
+            if (item.selected && item.text == itemText) tag = std::strtoll(item.tag.c_str(), nullptr, 10);
+          if (tag < 1) throw Error(err::kBadFormat, "no wave block chosen", "TDistributor");
+          const MotifMove move = MoveMotifBlock(w3v, sourceDir.FileLoc, destDir.FileLoc, tag - 1);
+          for (ListItemInfo& item : st.view.items) {
+            const int64_t t = std::strtoll(item.tag.c_str(), nullptr, 10);
+            if (t > 0) item.tag = std::to_string(MovedMotifOffset(move, t - 1) + 1);
+          }
+          result = dr::kFinished;
           break;
         }
         if ((sourceDir.FileType == ft::kXv5080 && destDir.FileType == ft::kXv5080) ||

@@ -16,22 +16,6 @@ using namespace velunor;
 using namespace velunor::dispatch;
 using namespace velunor::roland;
 
-void PlayMultisample(ByteBuffer& svd, int patch, int ms) {
-  const int64_t p = FantomPatchOffset(svd, patch);
-  SetSvdParam(svd, p + kFantomToneMixOffset, 6, 1);
-  const int64_t t = p + kFantomToneOffset;
-  SetSvdParam(svd, t, 72, 3);
-  SetSvdParam(svd, t, 74, ms);
-  SetSvdParam(svd, t, 75, ms);
-}
-
-void SetKey(ByteBuffer& svd, int ms, int key, int left, int right) {
-  const int64_t e = FantomMultisampleOffset(svd, ms - 1) + kFantomMultisampleKeyOffset + 6 * key;
-  PutBE(svd, e, 3, 2);
-  PutBE(svd, e + 2, left, 2);
-  PutBE(svd, e + 4, right, 2);
-}
-
 class FantomDrop : public FantomFixture {};
 
 TEST_F(FantomDrop, PatchCopiedBetweenTwoSvdFiles) {
@@ -43,7 +27,7 @@ TEST_F(FantomDrop, PatchCopiedBetweenTwoSvdFiles) {
   BuildEmptySvdImage(src, 305);
   std::string name = "STRINGS";
   PackSvdName(src, FantomPatchOffset(src, 11), name);
-  PlayMultisample(src, 11, 7);
+  SetTone(src, 11, 0, 7);
   SetKey(src, 7, 60, 1, 0);  // mono smpl0001
   SetKey(src, 7, 61, 2, 3);  // stereo smpl0002 + 0003
   testsupport::WriteBytes(srcSvd, src.vec());
@@ -53,7 +37,7 @@ TEST_F(FantomDrop, PatchCopiedBetweenTwoSvdFiles) {
   ByteBuffer d = Load(Snd() / "fans.svd");
   std::string used = "USED";
   PackSvdName(d, FantomPatchOffset(d, 0), used);
-  PlayMultisample(d, 0, 1);
+  SetTone(d, 0, 0, 1);
   testsupport::WriteBytes(Snd() / "fans.svd", d.vec());
   FantomSample(Smpl(), 1, 2);
 

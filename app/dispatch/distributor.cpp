@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <memory>
 
+#include <unistd.h>
+
 #include "devices/detect.h"
 #include "directory/dispatchhooks.h"
 #include "dispatch/matrix.h"
@@ -20,6 +22,8 @@
 #include "foundation/prompts.h"
 #include "foundation/settings.h"
 #include "foundation/typenames.h"
+#include "foundation/files.h"
+#include "formats/soft/halion_tree.h"
 #include "roland/fantom_copy.h"
 #include "translate/driver_output.h"
 #include "translate/drivers.h"
@@ -57,6 +61,13 @@ constexpr int32_t kMotifVoiceEntry = 317;
 bool IsFantomSet(int32_t t) { return t == ft::kFantom || t == ft::kFantomArchiveRoot || (t >= 318 && t <= 325); }
 
 constexpr size_t kTargetLimit = 64;
+
+// The number in the tag of the selected list item of this text; 0 when there is none.
+int64_t SelectedItemTag(const ExplorerView& view, const std::string& text) {
+  for (const ListItemInfo& item : view.items)
+    if (item.selected && item.text == text) return std::strtoll(item.tag.c_str(), nullptr, 10);
+  return 0;
+}
 
 }  // namespace
 
@@ -209,9 +220,7 @@ uint8_t TDistributor(CDirectory sourceDir, CDirectory destDir, std::string& tree
           // A wave block moved from one voice entry to another inside the voices' wave file.
           const std::string w2v = RemoveBackslash(sourceDir.Path);
           const std::string w3v = w2v.substr(0, w2v.size() - 2) + "3v";
-          int64_t tag = 0;
-          for (const ListItemInfo& item : st.view.items)
-            if (item.selected && item.text == itemText) tag = std::strtoll(item.tag.c_str(), nullptr, 10);
+          const int64_t tag = SelectedItemTag(st.view, itemText);
           if (tag < 1) throw Error(err::kBadFormat, "no wave block chosen", "TDistributor");
           const MotifMove move = MoveMotifBlock(w3v, sourceDir.FileLoc, destDir.FileLoc, tag - 1);
           for (ListItemInfo& item : st.view.items) {
@@ -221,8 +230,36 @@ uint8_t TDistributor(CDirectory sourceDir, CDirectory destDir, std::string& tree
           result = dr::kFinished;
           break;
         }
+        if (sourceDir.FileType == ft::kHalionProgram || destDir.FileType == kHalionFolder) {
+          // A sample or program chunk moved under another program of the same file.
+          const std::string file = RemoveBackslash(sourceDir.Path);
+          ByteBuffer image;
+          if (LoadFile(file, image) != 0 || image.size() == 0)
+            throw Error(err::kFileNotFound, "cannot read " + file, "TDistributor");
+          readStatus = 2;
+          const int64_t from = SelectedItemTag(st.view, itemText);
+          ByteBuffer chunk;
+          soft::CutHALionChunk(image, chunk, from, true);
+          if (chunk.size() == 0) throw Error(err::kBadFormat, "no HALion chunk at the dragged item", "TDistributor");
+          int64_t to = destDir.FileLoc;
+          // A program cannot go below itself; a place behind the cut has moved down by its length.
+          if (to >= from && to < from + static_cast<int64_t>(chunk.size()))
+            throw Error(err::kBadFormat, "a HALion program cannot be moved into itself", "TDistributor");
+          if (to > from) to -= static_cast<int64_t>(chunk.size());
+          soft::PasteHALionChunk(image, chunk, to);
+          WriteFileReplacing(file, [&image](int fd) {
+            const auto bytes = image.span();
+            size_t done = 0;
+            while (done < bytes.size()) {
+              const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+              if (n <= 0) throw Error(errno, "cannot write the HALion file", "TDistributor");
+              done += static_cast<size_t>(n);
+            }
+          });
+          result = dr::kFinished;
+          break;
+        }
         if ((sourceDir.FileType == ft::kXv5080 && destDir.FileType == ft::kXv5080) ||
-            sourceDir.FileType == ft::kHalionProgram || destDir.FileType == kHalionFolder ||
             destDir.FileType == kMotifVoiceEntry)
           throw NotSupported{};
         std::error_code ec;

@@ -120,6 +120,12 @@ int32_t RunBulkTranslation(std::vector<std::string>& files, int32_t target, cons
   const size_t count = files.size();
   int32_t result = dr::kFinished;
   ShowStatus(1, "Translating files into " + FileTypeName(target) + "...", true);
+  struct CloseStatus {
+    bool open = true;
+    ~CloseStatus() {
+      if (open) ShowStatus(-1);
+    }
+  } status;
   try {
     for (size_t i = 0; i < count; ++i) {
       const std::string file = files[i];
@@ -138,9 +144,19 @@ int32_t RunBulkTranslation(std::vector<std::string>& files, int32_t target, cons
         int32_t code = target;
         const std::string dest = destination.empty() ? GetFolder(file) : AddBackslash(destination);
         const std::string root = sourceRoot.empty() ? GetFolder(file) : AddBackslash(sourceRoot);
-        const int32_t r = TranslatePCFile(list, file, dest, code, "", 0, 0, catalogue, root, out, machFive,
-                                          GetOptionBool("MachFiveBulkToSingleSoundBank", true), single);
-        if (r == dr::kFinished) {
+        int32_t r = dr::kNothingDone;
+        bool unreadable = false;
+        try {
+          r = TranslatePCFile(list, file, dest, code, "", 0, 0, catalogue, root, out, machFive,
+                              GetOptionBool("MachFiveBulkToSingleSoundBank", true), single);
+        } catch (const Error& e) {
+          // One unreadable file does not end the run; the summary counts it.
+          WriteLog("Bulk translation: " + file + ": " + e.description());
+          unreadable = true;
+        }
+        if (unreadable) {
+          ++summary.failed;
+        } else if (r == dr::kFinished) {
           ++summary.translated;
         } else if (r == dr::kCancelled) {
           summary.cancelled = true;
@@ -164,6 +180,7 @@ int32_t RunBulkTranslation(std::vector<std::string>& files, int32_t target, cons
     summary.cancelled = true;
     result = dr::kCancelled;
   }
+  status.open = false;
   ShowStatus(-1);
   WriteLog("Bulk translation: " + std::to_string(summary.translated) + " of " + std::to_string(count) +
            " files translated");

@@ -201,6 +201,27 @@ TEST(BulkRunner, TranslatesEachFileWithOneSummary) {
   EXPECT_TRUE(fs::exists(card / "Roland" / "Snd" / "fans.svd"));
 }
 
+// A damaged file: its driver reports it and says stop (as a cancel would), so the run ends there with one
+// summary that counts it, and the status window is closed.
+TEST(BulkRunner, DamagedFileEndsTheRunWithItsSummary) {
+  testsupport::ScopedHome home;
+  ResetDrop();
+  TempDir src, card;
+  MakeCard(card.path());
+  testsupport::WriteText(src / "a_bad.sf2", "RIFF\x10\0\0\0sfbkLIST garbage");
+  MakeSfz(src.path(), "b");
+  std::vector<std::string> files{(src / "a_bad.sf2").string(), (src / "b.sfz").string()};
+  BatchPrompter batch;
+  ScopedPrompter scope(batch);
+  BulkSummary summary;
+  EXPECT_EQ(RunBulkTranslation(files, 305, card.path().string(), src.path().string(), &summary), dr::kFailed);
+  EXPECT_EQ(summary.translated, 0);
+  EXPECT_EQ(summary.failed, 1);
+  ASSERT_FALSE(batch.asked().empty());
+  EXPECT_NE(batch.asked().back().find("Bulk translation"), std::string::npos);
+  EXPECT_EQ(StatusNestingCount(), 0);
+}
+
 TEST(BulkRunner, CancelAfterTheFirstFileKeepsItComplete) {
   testsupport::ScopedHome home;
   ResetDrop();

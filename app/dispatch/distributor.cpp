@@ -5,9 +5,14 @@
 #include <filesystem>
 #include <memory>
 
+#include <unistd.h>
+
 #include "devices/detect.h"
 #include "directory/dispatchhooks.h"
 #include "dispatch/matrix.h"
+#include "dispatch/motifmove.h"
+#include "dispatch/pcdevices.h"
+#include "dispatch/pcroutes.h"
 #include "foundation/error.h"
 #include "foundation/filetypes.h"
 #include "foundation/folders.h"
@@ -17,6 +22,9 @@
 #include "foundation/prompts.h"
 #include "foundation/settings.h"
 #include "foundation/typenames.h"
+#include "foundation/files.h"
+#include "formats/soft/halion_tree.h"
+#include "roland/fantom_copy.h"
 #include "translate/driver_output.h"
 #include "translate/drivers.h"
 
@@ -53,6 +61,13 @@ constexpr int32_t kMotifVoiceEntry = 317;
 bool IsFantomSet(int32_t t) { return t == ft::kFantom || t == ft::kFantomArchiveRoot || (t >= 318 && t <= 325); }
 
 constexpr size_t kTargetLimit = 64;
+
+// The number in the tag of the selected list item of this text; 0 when there is none.
+int64_t SelectedItemTag(const ExplorerView& view, const std::string& text) {
+  for (const ListItemInfo& item : view.items)
+    if (item.selected && item.text == text) return std::strtoll(item.tag.c_str(), nullptr, 10);
+  return 0;
+}
 
 }  // namespace
 
@@ -179,55 +194,123 @@ uint8_t TDistributor(CDirectory sourceDir, CDirectory destDir, std::string& tree
       return true;
     };
 
-    // One PC file into a PC folder, by the driver of its type.
-    auto translateFile = [&](int32_t sourceType, int32_t target) -> uint8_t {
-      if (target == ft::kGig && !gigaAdvanced) throw NotSupported{};  // the direct Giga converters
-      std::unique_ptr<OutputObject> out;
-      std::string dest = RemoveBackslash(destPath);
-      if (sourceType == kSfzInstrument) {
-        std::vector<std::string> selection{sourcePath};
-        int32_t location = -1;
-        bool show = singleItem;
-        readStatus = 2;
-        return static_cast<uint8_t>(SFZToEXS(sourcePath, dest, selection, location, target, nullptr, out, show));
-      }
-      if (sourceType == ft::kSoundFont) {
-        readStatus = 2;
-        return static_cast<uint8_t>(SoundFontToEXS(sourcePath, dest, -1, 0, target, out, singleItem));
-      }
-      throw NotSupported{};
-    };
-
     switch (sourceFamily) {
       case 1: {
-        if (destFamily != 1) throw NotSupported{};  // PC files onto sampler media
+        if (destFamily != 1) {
+          result = PcFileOntoDevice(sourcePath, destPath, destDir, destFamily, singleItem);
+          break;
+        }
         // Edits inside container files.
+        if (IsFantomSet(sourceDir.FileType) && IsFantomSet(destDir.FileType)) {
+          // The dragged patch of the source card's .svd into the destination .svd.
+          const std::string sourceSvd = RemoveBackslash(GetFolder(sourcePath));
+          const int32_t kind = st.DragFileType >= roland::kFantomItemPerformance &&
+                                       st.DragFileType <= roland::kFantomItemRhythm
+                                   ? st.DragFileType
+                                   : roland::kFantomItemPatch;
+          readStatus = 2;
+          result = roland::CopyFantomPatchByName(sourceSvd, RemoveBackslash(destDir.Path), itemText, kind) >= 0
+                       ? dr::kFantomPatchCopied
+                       : dr::kFailed;
+          break;
+        }
+        if (sourceDir.FileType == kMotifVoiceEntry && destDir.FileType == kMotifVoiceEntry &&
+            GetExtension(RemoveBackslash(GetFolder(sourcePath))) == ".w2v" &&
+            GetExtension(RemoveBackslash(destDir.Path)) == ".w2v") {
+          // A wave block moved from one voice entry to another inside the voices' wave file.
+          const std::string w2v = RemoveBackslash(sourceDir.Path);
+          const std::string w3v = w2v.substr(0, w2v.size() - 2) + "3v";
+          const int64_t tag = SelectedItemTag(st.view, itemText);
+          if (tag < 1) throw Error(err::kBadFormat, "no wave block chosen", "TDistributor");
+          const MotifMove move = MoveMotifBlock(w3v, sourceDir.FileLoc, destDir.FileLoc, tag - 1);
+          for (ListItemInfo& item : st.view.items) {
+            const int64_t t = std::strtoll(item.tag.c_str(), nullptr, 10);
+            if (t > 0) item.tag = std::to_string(MovedMotifOffset(move, t - 1) + 1);
+          }
+          result = dr::kFinished;
+          break;
+        }
+        if (sourceDir.FileType == ft::kHalionProgram || destDir.FileType == kHalionFolder) {
+          // A sample or program chunk moved under another program of the same file.
+          const std::string file = RemoveBackslash(sourceDir.Path);
+          ByteBuffer image;
+          if (LoadFile(file, image) != 0 || image.size() == 0)
+            throw Error(err::kFileNotFound, "cannot read " + file, "TDistributor");
+          readStatus = 2;
+          const int64_t from = SelectedItemTag(st.view, itemText);
+          ByteBuffer chunk;
+          soft::CutHALionChunk(image, chunk, from, true);
+          if (chunk.size() == 0) throw Error(err::kBadFormat, "no HALion chunk at the dragged item", "TDistributor");
+          int64_t to = destDir.FileLoc;
+          // A program cannot go below itself; a place behind the cut has moved down by its length.
+          if (to >= from && to < from + static_cast<int64_t>(chunk.size()))
+            throw Error(err::kBadFormat, "a HALion program cannot be moved into itself", "TDistributor");
+          if (to > from) to -= static_cast<int64_t>(chunk.size());
+          soft::PasteHALionChunk(image, chunk, to);
+          WriteFileReplacing(file, [&image](int fd) {
+            const auto bytes = image.span();
+            size_t done = 0;
+            while (done < bytes.size()) {
+              const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+              if (n <= 0) throw Error(errno, "cannot write the HALion file", "TDistributor");
+              done += static_cast<size_t>(n);
+            }
+          });
+          result = dr::kFinished;
+          break;
+        }
         if ((sourceDir.FileType == ft::kXv5080 && destDir.FileType == ft::kXv5080) ||
-            sourceDir.FileType == ft::kHalionProgram || destDir.FileType == kHalionFolder ||
-            destDir.FileType == kMotifVoiceEntry || (IsFantomSet(sourceDir.FileType) && IsFantomSet(destDir.FileType)))
+            destDir.FileType == kMotifVoiceEntry)
           throw NotSupported{};
         std::error_code ec;
         if (fs::is_directory(RemoveBackslash(sourcePath), ec)) {
           if (!buildTargets(32, true, true, true)) break;
           st.BatchFolder = sourcePath;
+          st.BulkDestination = destPath;
           int32_t code = st.TargetTypes.front();
           static const std::vector<std::string> kFolderExtensions = {
               ".ak1", ".ak3", ".akp", ".akm", ".p",   ".sts", ".prg", ".s3p", ".efe", ".efa", ".eos", ".e4b",
               ".e3b", ".e3x", ".esi", ".krz", ".k25", ".k26", ".rol", ".gig", ".exs", ".fxp", ".nki", ".sxt",
               ".kit", ".m5m", ".m5p", ".sf2", ".sfz", ".scg", ".wav", ".aif", ".s",   ".snd", ".ksf"};
-          result = static_cast<uint8_t>(RunBulkConversion(code, kFolderExtensions, FileTypeName(code) + " format"));
+          try {
+            result = static_cast<uint8_t>(RunBulkConversion(code, kFolderExtensions, FileTypeName(code) + " format"));
+          } catch (...) {
+            st.BatchFolder.clear();
+            st.BulkDestination.clear();
+            throw;
+          }
           st.BatchFolder.clear();
+          st.BulkDestination.clear();
           break;
         }
         if (!fs::is_regular_file(sourcePath, ec)) throw Error(err::kFileNotFound, "cannot find " + sourcePath, "TDistributor");
-        const std::string ext = GetExtension(sourcePath);
-        if (IsSampleFile(ext)) throw NotSupported{};  // single-sample routes
+        const std::string ext = RoutingExtension(sourcePath);
+        if (IsSampleFile(ext)) {
+          // A single sample: each target type by its sample route, without a confirmation. Without any sample
+          // route in this program the user is not asked for a target first.
+          if (!HasSampleFileRoutes()) throw NotSupported{};
+          if (!buildTargets(1, false, false, false)) break;
+          // Every route is checked before the first one writes.
+          for (int32_t t : st.TargetTypes)
+            if (!HasPcRoutine(SampleFileRoutine(t, gigaAdvanced))) throw NotSupported{};
+          std::vector<std::string> fileList{sourcePath};
+          for (int32_t t : st.TargetTypes)
+            result = static_cast<uint8_t>(
+                RunSampleFileRoutine(t, gigaAdvanced, fileList, destPath, destDir.FileLoc, singleItem));
+          break;
+        }
         if (ext == ".exs" && GetExtension(RemoveBackslash(destDir.Path)) == ".exs") throw NotSupported{};
-        // Any other file: the driver of its type for the first target type.
-        const int32_t sourceType = GetFileType(sourcePath);
-        if (sourceType != kSfzInstrument && sourceType != ft::kSoundFont) throw NotSupported{};
+        // Any other file: the bulk routine for the first target type.
         if (!buildTargets(32, false, false, true)) break;
-        result = translateFile(sourceType, st.TargetTypes.front());
+        std::vector<std::string> fileList{sourcePath};
+        std::vector<std::string> catalogue;
+        std::unique_ptr<OutputObject> out;
+        std::string machFive;
+        int32_t target = st.TargetTypes.front();
+        result = static_cast<uint8_t>(TranslatePCFile(fileList, sourcePath, destPath, target, "", 0,
+                                                      GetFileType(sourcePath), catalogue, GetFolder(sourcePath), out,
+                                                      machFive, GetOptionBool("MachFiveBulkToSingleSoundBank", true),
+                                                      singleItem));
         break;
       }
       case 10: case 12: case 11: case 14: case 26: case 13:

@@ -39,13 +39,15 @@ struct ExplorerView {
 };
 
 // The program-wide values of a drop: the target types and whether later items reuse them, the object last
-// pressed, the file type of the dragged item, the batch output folder, and the explorer's view.
+// pressed, the file type of the dragged item, the batch folder and the bulk output folder, and the explorer's
+// view.
 struct DispatchState {
   std::vector<int32_t> TargetTypes;
   bool TargetTypesKept = false;
   std::string CurrentPath;
   int32_t DragFileType = 0;
   std::string BatchFolder;
+  std::string BulkDestination;  // the folder a bulk conversion writes into while it runs ("" beside each file)
   ExplorerView view;
 };
 DispatchState& State();

@@ -5,6 +5,7 @@
 #include <iostream>
 #include <system_error>
 
+#include "dispatch/bulk.h"
 #include "foundation/log.h"
 #include "foundation/program.h"
 #include "foundation/prompts.h"
@@ -45,6 +46,7 @@ int main(int argc, char** argv) {
   if (ec) env.programPath = std::filesystem::absolute(argv[0]);
   if (!velunor::RunStartup(env)) return 1;
   velunor::InstallProgramServices();
+  velunor::dispatch::InstallDispatchHooks();
 
   velunor::WriteLog("Starting load of frmExplorer...");
   velunor::ui::MainWindow window;

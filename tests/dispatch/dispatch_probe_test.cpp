@@ -48,3 +48,49 @@ TEST(DispatchProbe, UnsupportedDestinationCreatesNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace dispatchtest;
+using testsupport::Probe;
+using testsupport::TempDir;
+
+size_t SvdFiles(const fs::path& root) {
+  size_t n = 0;
+  for (auto& e : fs::recursive_directory_iterator(root))
+    if (e.path().extension() == ".svd") ++n;
+  return n;
+}
+
+// velunor-probe bulk: each SFZ instrument of a folder into a Fantom archive with one summary; a cancel
+// after the first file keeps that one and leaves no half-written file.
+TEST(BulkProbe, SfzFolderIntoAFantomArchive) {
+  testsupport::ScopedHome home;
+  TempDir src, out, cut;
+  for (const char* n : {"a", "b", "c"}) MakeSfz(src.path(), n);
+  const auto r = Probe({"bulk", src.path().string(), "--target", "305", "--dest", out.path().string()});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  // Three instruments and their sample, mapped into an instrument of its own.
+  EXPECT_NE(r.out.find("\"result\":2,\"files\":4,\"translated\":4"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("Bulk translation finished: 4 of 4 files translated."), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("Finished converting"), std::string::npos) << "one summary, no closing box per file";
+  EXPECT_GE(SvdFiles(out.path()), 1u);
+
+  testsupport::WriteText(src / "answers.txt",
+                         "input\tName Fantom Archive\tBULK\nmessage\tBulk translation paused\t7\n"
+                         "message\tBulk translation cancelled\t1\n");
+  const auto c = Probe({"bulk", src.path().string(), "--target", "305", "--dest", cut.path().string(),
+                        "--cancel-after", "1", "--answers", (src / "answers.txt").string()});
+  ASSERT_EQ(c.exitCode, 0) << c.err;
+  EXPECT_NE(c.out.find("\"result\":3,\"files\":4,\"translated\":1"), std::string::npos) << c.out;
+  EXPECT_NE(c.out.find("\"cancelled\":true"), std::string::npos) << c.out;
+  for (auto& e : fs::recursive_directory_iterator(cut.path()))
+    EXPECT_EQ(e.path().filename().string().find(".tmp"), std::string::npos) << e.path();
+  EXPECT_GE(SvdFiles(cut.path()), 1u);
+
+  const auto usage = Probe({"bulk", src.path().string()});
+  EXPECT_NE(usage.exitCode, 0);
+  EXPECT_NE(usage.err.find("usage"), std::string::npos);
+}
+
+}  // namespace

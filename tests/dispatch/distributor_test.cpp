@@ -5,6 +5,7 @@
 #include "directory/dispatchhooks.h"
 #include "dispatch/distributor.h"
 #include "dispatch/drop.h"
+#include "dispatch/pcroutes.h"
 #include "dispatch_fixtures.h"
 #include "foundation/log.h"
 #include "foundation/prompts.h"
@@ -82,7 +83,12 @@ TEST(Distributor, FirstStopEndsTheDrop) {
   dest.Path = card.path().string();
   ScriptedPrompter prompter;
   ScopedPrompter scope(prompter);
-  // A single sample has no route of its own here.
+  // A single sample into a sample type waits for the single-sample conversions.
+  const std::vector<int32_t> offered = OfferedTargetTypes(".wav");
+  const auto unbuilt = std::find_if(offered.begin(), offered.end(),
+                                    [](int32_t t) { return !HasPcRoutine(SampleFileRoutine(t, true)); });
+  ASSERT_NE(unbuilt, offered.end());
+  prompter.ExpectList("Translate into which format?", static_cast<int>(unbuilt - offered.begin()));
   prompter.ExpectMessage(kNotSupportedText, kOK);
   const std::vector<std::string> names{"one.wav", "b.sfz", "b.sfz"};
   std::vector<std::string> paths;

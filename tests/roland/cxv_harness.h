@@ -137,4 +137,26 @@ inline ByteBuffer Load(const fs::path& p) {
   return ByteBuffer(std::move(v));
 }
 
+// Tone `tone` of the patch plays user multisample ms (both sides).
+inline void SetTone(ByteBuffer& svd, int patch, int tone, int ms) {
+  using namespace velunor;
+  using namespace velunor::roland;
+  const int64_t p = FantomPatchOffset(svd, patch);
+  SetSvdParam(svd, p + kFantomToneMixOffset, 6 + 9 * tone, 1);
+  const int64_t t = p + kFantomToneOffset + kFantomToneSize * tone;
+  SetSvdParam(svd, t, 72, 3);
+  SetSvdParam(svd, t, 74, ms);
+  SetSvdParam(svd, t, 75, ms);
+}
+
+// Key entry of type 3 of the multisample with its left and right sample numbers.
+inline void SetKey(ByteBuffer& svd, int ms, int key, int left, int right) {
+  using namespace velunor;
+  using namespace velunor::roland;
+  const int64_t e = FantomMultisampleOffset(svd, ms - 1) + kFantomMultisampleKeyOffset + 6 * key;
+  PutBE(svd, e, 3, 2);
+  PutBE(svd, e + 2, left, 2);
+  PutBE(svd, e + 4, right, 2);
+}
+
 }  // namespace cxvtest

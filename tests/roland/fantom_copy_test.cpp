@@ -12,22 +12,6 @@ using namespace velunor::roland;
 
 namespace {
 
-void SetTone(ByteBuffer& svd, int patch, int tone, int ms) {
-  const int64_t p = FantomPatchOffset(svd, patch);
-  SetSvdParam(svd, p + kFantomToneMixOffset, 6 + 9 * tone, 1);
-  const int64_t t = p + kFantomToneOffset + kFantomToneSize * tone;
-  SetSvdParam(svd, t, 72, 3);
-  SetSvdParam(svd, t, 74, ms);
-  SetSvdParam(svd, t, 75, ms);
-}
-
-void SetKey(ByteBuffer& svd, int ms, int key, int left, int right) {
-  const int64_t e = FantomMultisampleOffset(svd, ms - 1) + kFantomMultisampleKeyOffset + 6 * key;
-  PutBE(svd, e, 3, 2);
-  PutBE(svd, e + 2, left, 2);
-  PutBE(svd, e + 4, right, 2);
-}
-
 int32_t KeyWord(const ByteBuffer& svd, int ms, int key, int off) {
   return GetWordBE(svd, FantomMultisampleOffset(svd, ms - 1) + kFantomMultisampleKeyOffset + 6 * key + off);
 }

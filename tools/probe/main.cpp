@@ -3,6 +3,7 @@
 #include <exception>
 #include <iostream>
 
+#include "dispatch/bulk.h"
 #include "foundation/error.h"
 #include "foundation/log.h"
 #include "probe.h"
@@ -67,6 +68,7 @@ int main(int argc, char** argv) {
     return argc < 2 ? 1 : 0;
   }
   velunor::InstallProgramServices();
+  velunor::dispatch::InstallDispatchHooks();
   const std::string name = argv[1];
   probe::Args args(argv + 2, argv + argc);
   for (const auto& c : probe::Registry()) {

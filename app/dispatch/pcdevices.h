@@ -1,0 +1,21 @@
+// A PC file or folder dropped on a sampler device: the files of a folder are collected and confirmed
+// first, then written onto the device as it takes them. Destinations whose writers this program does not
+// have end with the not-supported message before anything is collected, read or written.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "directory/cdirectory.h"
+
+namespace velunor::dispatch {
+
+// Result codes of the dispatcher (2 finished, 1 failed or not supported, 0 nothing done).
+uint8_t PcFileOntoDevice(const std::string& sourcePath, const std::string& destPath, const CDirectory& destDir,
+                         int32_t destFamily, bool singleItem);
+
+// The source kind that a sample transfer gives an object file of this extension (the last four characters
+// of its name, lower case); previous when the extension names none.
+int32_t SmdiObjectKind(std::string_view e4, int32_t previous);
+
+}  // namespace velunor::dispatch

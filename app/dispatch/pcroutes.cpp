@@ -1,0 +1,313 @@
+#include "dispatch/pcroutes.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <initializer_list>
+
+#include "dispatch/distributor.h"
+#include "foundation/error.h"
+#include "foundation/filetypes.h"
+#include "foundation/folders.h"
+#include "foundation/identify.h"
+#include "foundation/log.h"
+#include "foundation/paths.h"
+#include "foundation/prompts.h"
+#include "foundation/settings.h"
+#include "samples/dsp_engine.h"
+#include "samples/extract.h"
+#include "translate/driver_singles.h"
+#include "translate/drivers.h"
+
+namespace velunor::dispatch {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool In(std::string_view ext, std::initializer_list<std::string_view> list) {
+  return std::find(list.begin(), list.end(), ext) != list.end();
+}
+
+bool IsAkaiImage(std::string_view e) { return In(e, {".ak1", ".ak3"}); }
+bool IsMesa(std::string_view e) { return In(e, {".s3p", ".prg", ".sp"}); }
+bool IsPulsar(std::string_view e) { return In(e, {".p", ".sts"}); }
+bool IsKurzweil(std::string_view e) { return In(e, {".krz", ".k25", ".k26"}); }
+bool IsKontakt(std::string_view e) { return In(e, {".nki", ".nkm", ".nkb", ".nks"}); }
+bool IsUnity(std::string_view e) { return In(e, {".uty", ".uds"}); }
+bool IsSample(std::string_view e) { return !e.empty() && IsSampleFile(e); }
+
+// Rule of the sample targets (and the ReCycle and ACID targets).
+std::string SampleTargetRoutine(std::string_view e, int32_t target) {
+  if (IsAkaiImage(e) || In(e, {".s3p", ".prg", ".p", ".sts", ".akp"})) return "ExtractAkaiSamples";
+  if (In(e, {".efe", ".efa"})) return "ExtractEnsoniqSamples";
+  if (In(e, {".rol", ".out", ".sdk"})) return "ExtractRolandSamples";
+  if (In(e, {".eos", ".e4b"})) return "ExtractEOSSamples";
+  if (In(e, {".e3b", ".e3x", ".esi"})) return "ExtractESiSamples";
+  if (e == ".sf2") return "ExtractSoundFontSamples";
+  if (IsKurzweil(e)) return "ExtractKurzweilSamples";
+  if (e == ".gig") return "ExtractGigaSamples";
+  if (In(e, {".bnk", ".seermusic"})) return "ExtractRealitySamples";
+  if (IsSample(e)) return target == 229 ? "AddACIDChunk" : "SingleSampleConvert";
+  return {};
+}
+
+std::string DirectGigaRoutine(std::string_view e) {
+  if (IsAkaiImage(e) || IsMesa(e) || IsPulsar(e) || e == ".akp") return "AkaiToGigasampler";
+  if (In(e, {".efe", ".efa"})) return "EnsoniqToGigasampler";
+  if (e == ".sf2") return "SoundFontToGigasampler";
+  if (e == ".exs") return "EXSToGigasampler";
+  if (e == ".nki") return "KontaktToGigasampler";
+  if (e == ".fxp") return "HALionToGigasampler";
+  if (In(e, {".e3b", ".e3x", ".esi"})) return "ESiToGigasampler";
+  if (In(e, {".eos", ".e4b"})) return "EOSToGigasampler";
+  if (In(e, {".rol", ".out", ".sdk"})) return "RolandToGigsampler";
+  if (IsKurzweil(e)) return "KurzweilToGigasampler";
+  if (e == ".rex") return "RecycleToGigasampler";
+  if (e == ".ins") return "SampleCellToGigasampler";
+  if (IsSample(e)) return "MapSingleSamples";
+  return {};
+}
+
+std::string InstrumentRoutine(std::string_view e, int32_t target) {
+  if (In(e, {".efe", ".efa"})) return "EnsoniqToEXS";
+  if (In(e, {".rol", ".out", ".sdk"})) return target == ft::kXv5080 ? "" : "RolandToEXS";
+  if (In(e, {".eos", ".e4b"})) return "EOStoEXS";
+  if (In(e, {".e3b", ".e3x", ".esi"})) return "ESitoEXS";
+  if (e == ".ins") return "SampleCellToEXS";
+  if (IsKurzweil(e)) return "KurzweilToEXS";
+  if (target == 232 && (IsAkaiImage(e) || IsMesa(e) || IsPulsar(e))) return "AkaiToAKP";
+  if (e == ".akp") return target == 207 || target == 208 ? "S5000ToAkai" : "S5000ToEXS";
+  if (IsPulsar(e) || In(e, {".s3p", ".prg"}) || IsAkaiImage(e)) return "AkaiToEXS";
+  if (e == ".sf2") return "SoundFontToEXS";
+  if (e == ".sxt") return "ReasonToEXS";
+  if (e == ".exs") return "EXStoEXS";
+  if (e == ".fxp") return "HALionToEXS";
+  if (e == ".kit") return "BatteryToEXS";
+  if (IsKontakt(e)) return "KontaktToEXS";
+  if (e == ".m5p") return "MachFiveToEXS";
+  if (e == ".pgm") return "MPCToEXS";
+  if (In(e, {".gig", ".art"})) return "GigaToEXS";
+  if (In(e, {".aif", ".wav", ".s"}) && target == 215) return "SingleSampleConvert";
+  if (IsUnity(e)) return "UnityToEXS";
+  if (e == ".sfz") return "SFZToEXS";
+  if (e == ".scg") return "ShortCircuitToEXS";
+  if (e == ".map") return "ReaktorToEXS";
+  if (e == ".txt") return "LM4ToEXS";
+  if (IsSample(e)) return "MapSingleSamples";
+  return {};
+}
+
+std::string ToolRoutine(int32_t code) {
+  switch (code) {
+    case 2054: case 2055: case 2056: case 2057: case 2097: return "ProcessSampleFiles";
+    case 2058: return "CheckGigaIntegrity";
+    case 2061: return "ImportSamplesIntoGiga";
+    case 2062: return "SplitGigaSamplesIntoFiles";
+    case 2065: return "DecompressGigaFiles";
+    case 2066: return "RenameEmuBankFiles";
+    case 2067: return "ApplyReasonTemplate";
+    case 2068: return "ApplyKontaktTemplate";
+    case 2069: case 2078: return "FixReferences";
+    case 2079: return "RemapSamples";
+    case 2070: return "AdjustGigaTuning";
+    case 2071: return "PitchAdjustSampleFiles";
+    case 2072: return "AdjustGigaNamesForMacOS9";
+    case 2073: return "MergeGigaArticulationFile";
+    case 2074: return "SliceSampleFilesTool";
+    case 2075: return "PadLoopEnds";
+    case 2076: case 2077: return "ConvertGigaFilesMonoStereo";
+    case 2081: return "ConvertKontaktModWheels";
+    case 2098: return "SplitStereoFilesTool";
+    case 2099: return "CombineMonoFilesTool";
+    default: return {};
+  }
+}
+
+// The routines of the single-sample conversions: connected when they are in this program.
+constexpr std::string_view kSingleSampleRoutines[] = {"SingleSampleConvert", "AddACIDChunk"};
+
+// The routines of this program that TranslatePCFile runs.
+constexpr std::string_view kHadRoutines[] = {"SFZToEXS", "SoundFontToEXS", "ExtractSoundFontSamples",
+                                             "ExtractGigaSamples", "ExtractRealitySamples", "ProcessSampleFiles",
+                                             "MapSingleSamples"};
+
+}  // namespace
+
+PcRouteSettings ReadPcRouteSettings() {
+  PcRouteSettings s;
+  s.gigaAdvanced = GetOptionBool("GigaAdvancedConversion", true);
+  s.emuPreference = static_cast<int32_t>(GetOptionInt("EmuPreference", 12));
+  return s;
+}
+
+std::string PcFileRoutine(std::string_view e, int32_t target, const PcRouteSettings& settings) {
+  if (IsSampleFile(target) || target == 228 || target == 229) return SampleTargetRoutine(e, target);
+  switch (target) {
+    case 2082: return "AddKontaktEnvelopeMods";
+    case 2100: return "ListFilesToFileList";
+    case 2083: return "ZipUpMultiFiles";
+    case 2084: return "SendBugReports";
+    case 2085: return "ModifySampleTankFiles";
+    case 2086: return "ConnectSampleTankPresets";
+    case 2087: case 2088: case 2089: case 2090: case 2091: case 2092: case 2095: case 2096: return {};
+    default: break;
+  }
+  if (target == ft::kGig && !settings.gigaAdvanced) return DirectGigaRoutine(e);
+  if (target == 221) {
+    if (In(e, {".efe", ".efa"})) return "EnsoniqToReaktorMap";
+    if (IsAkaiImage(e) || IsPulsar(e) || In(e, {".prg", ".s3p", ".akp"})) return "AkaiToReaktorMap";
+    return {};
+  }
+  if ((target == 201 || target == 259) && (IsAkaiImage(e) || IsMesa(e)))
+    return IsAkaiImage(e) ? "WriteAkaiImageFile" : "ReadMESAFile";
+  if ((target == 223 || target == 224 || target == 274) && (IsAkaiImage(e) || IsPulsar(e))) return "WriteMESAFiles";
+  if (target == 204) {
+    if (In(e, {".efe", ".efa"})) return "EnsoniqToReality";
+    if (IsAkaiImage(e) || IsPulsar(e) || In(e, {".s3p", ".prg", ".akp"})) return "AkaiToReality";
+    return {};
+  }
+  if (target == 208 && (IsMesa(e) || IsPulsar(e))) {
+    if (In(e, {".prg", ".s3p"})) return "ReadMESAFile";
+    if (IsPulsar(e)) return "ReadPulsar";
+    return {};
+  }
+  if (target == 192) {
+    if (IsAkaiImage(e) || IsPulsar(e) || In(e, {".prg", ".s3p", ".akp"})) return "AkaiToEnsoniq";
+    if (In(e, {".esi", ".e3b", ".e3x"})) return "ESiToEnsoniq";
+    if (In(e, {".eos", ".e4b"})) return "EOSToEnsoniqPlaceholder";
+    if (e == ".sf2") return "SoundFontToEnsoniq";
+    if (IsSample(e)) return "WaveToEnsoniq";
+    return {};
+  }
+  if (target == 220) return In(e, {".efe", ".efa"}) ? "WriteASRXSound" : "";
+  if (target == 209) {
+    const int32_t k = settings.emuPreference & 7;
+    if (k < 1 || k > 3) return {};
+    if (IsAkaiImage(e) || IsPulsar(e) || In(e, {".prg", ".s3p", ".akp"})) return "AkaiToESi";
+    if (In(e, {".efe", ".efa"})) return "EnsoniqtoESi";
+    if (e == ".sf2") return "SoundFontToESi";
+    if (IsSample(e)) return "WriteWavsToESiBank";
+    return {};
+  }
+  if (IsInstrumentTargetType(target)) return InstrumentRoutine(e, target);
+  return ToolRoutine(target);
+}
+
+std::string SampleFileRoutine(int32_t target, bool gigaAdvanced) {
+  if (target == ft::kGig && !gigaAdvanced) return "WAVToGigsampler";
+  if (IsEnsoniqFile(target)) return "WaveToEnsoniq";
+  if (IsInstrumentTargetType(target)) return "MapSingleSamples";
+  return "SingleSampleConvert";
+}
+
+bool HasSampleFileRoutes() {
+  for (std::string_view r : {"WAVToGigsampler", "WaveToEnsoniq", "MapSingleSamples", "SingleSampleConvert"})
+    if (HasPcRoutine(r)) return true;
+  return false;
+}
+
+int32_t RunSampleFileRoutine(int32_t target, bool gigaAdvanced, std::vector<std::string>& files,
+                             const std::string& destination, int32_t location, bool& singleItem) {
+  (void)location;
+  const std::string routine = SampleFileRoutine(target, gigaAdvanced);
+  if (routine != "MapSingleSamples" || files.empty()) return 0;
+  std::unique_ptr<OutputObject> out;
+  return MapSingleSamples(RemoveBackslash(destination), files, StripExtension(StripPath(files.front(), 100000)),
+                          target, out, singleItem);
+}
+
+bool AwaitsSingleSamples(std::string_view routine) {
+  return std::find(std::begin(kSingleSampleRoutines), std::end(kSingleSampleRoutines), routine) !=
+         std::end(kSingleSampleRoutines);
+}
+
+bool HasPcRoutine(std::string_view routine) {
+  return routine.empty() ||
+         std::find(std::begin(kHadRoutines), std::end(kHadRoutines), routine) != std::end(kHadRoutines);
+}
+
+std::string PcOutputFolder(const std::string& sourcePath, const std::string& destination,
+                           const std::string& sourceRoot, bool relocation, bool parallelTrees) {
+  if (relocation && parallelTrees) {
+    const std::string rest =
+        sourcePath.size() > sourceRoot.size() ? sourcePath.substr(sourceRoot.size()) : std::string();
+    return RemoveBackslash(GetFolder(destination + rest));
+  }
+  const std::string sourceFolder = GetFolder(sourcePath);
+  if (relocation || destination != RemoveBackslash(sourceFolder)) return destination;
+  return sourceFolder;
+}
+
+std::string RoutingExtension(const std::string& sourcePath) {
+  std::string ext = GetExtension(StripPath(sourcePath, 100000));
+  if (!ext.empty()) return ext;
+  const int32_t code = FileTypeFromContent(sourcePath);
+  if (code == 0) return {};
+  ext = FileTypeExtension(code);
+  std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return ext;
+}
+
+int32_t TranslatePCFile(std::vector<std::string>& files, const std::string& sourcePath,
+                        const std::string& destination, int32_t& targetType, const std::string& /*templatePath*/,
+                        int32_t listGiven, int32_t /*sourceKind*/, std::vector<std::string>& sampleCatalogue,
+                        const std::string& sourceRoot, std::unique_ptr<OutputObject>& outputObject,
+                        std::string& /*machFiveBankPath*/, bool /*machFiveSingleBank*/, bool& singleItem) {
+  const std::string ext = RoutingExtension(sourcePath);
+  const bool relocation = GetOptionInt("BulkDOS-DOSRelocation", 0) == 1;
+  const bool parallel = GetOptionInt("WriteParallelTrees", 1) == 1;
+  const std::string out = PcOutputFolder(sourcePath, destination, sourceRoot, relocation, parallel);
+  const PcRouteSettings settings = ReadPcRouteSettings();
+  DeleteTempFiles("#V#X#Q#*.tmp");
+  DeleteTempFiles("+V+X+Q+*.tmp");
+
+  const int32_t target = targetType;
+  const std::string routine = PcFileRoutine(ext, target, settings);
+  WriteLog("TranslatePCFile: " + sourcePath + " -> " + std::to_string(target) +
+           (routine.empty() ? std::string(" (no route)") : " by " + routine));
+  if (routine.empty()) return 0;
+  if (!HasPcRoutine(routine)) {
+    Ask(kNotSupportedText, kOKOnly);
+    return 1;
+  }
+  std::string outFolder = RemoveBackslash(out);
+  std::error_code ec;
+  fs::create_directories(outFolder, ec);
+
+  if (routine == "ProcessSampleFiles") return ProcessSampleFiles(files, target);
+  if (routine == "MapSingleSamples") {
+    // Single-sample mapping: into the destination, or a folder the user picks first when asked to.
+    std::string folder = destination;
+    if (GetOptionInt("SSM_DirPrompt", 0) == 1) {
+      folder = CurrentPrompter().ChooseFolder(destination, "Find Folder for Single Sample Mapping...");
+      if (folder.empty()) return 3;
+    }
+    while (!fs::is_directory(RemoveBackslash(folder), ec)) {
+      folder = CurrentPrompter().ChooseFolder(
+          destination, folder + " cannot be written to (read-only or does not exist). Find another Folder for "
+                                "Single Sample Mapping.");
+      if (folder.empty()) return 3;
+    }
+    if (listGiven == 0) files = {sourcePath};
+    return MapSingleSamples(RemoveBackslash(folder), files, StripExtension(StripPath(sourcePath, 100000)), target,
+                            outputObject, singleItem);
+  }
+  if (routine == "SFZToEXS") {
+    std::vector<std::string> selection{sourcePath};
+    int32_t location = -1;
+    return SFZToEXS(sourcePath, outFolder, selection, location, target, &sampleCatalogue, outputObject, singleItem);
+  }
+  if (routine == "SoundFontToEXS") return SoundFontToEXS(sourcePath, outFolder, -1, 0, target, outputObject, singleItem);
+  // The sample extractors of the types whose readers register one.
+  const ExtractorEntry* entry = FindExtractor(GetFileType(sourcePath));
+  if (!entry) {
+    Ask(kNotSupportedText, kOKOnly);
+    return 1;
+  }
+  SampleNameTable table(routine == "ExtractGigaSamples" ? 10000 : 3000, routine == "ExtractGigaSamples" ? 4 : 3);
+  int32_t t = target;
+  std::string dest = destination;
+  return entry->run(ExtractSource{sourcePath, nullptr}, 1, dest, table, t, ExtractOptions::Number(0));
+}
+
+}  // namespace velunor::dispatch

@@ -1,0 +1,109 @@
+#include "translate/driver_singles.h"
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+
+#include "foundation/bytebuffer.h"
+#include "foundation/files.h"
+#include "foundation/folders.h"
+#include "foundation/log.h"
+#include "foundation/paths.h"
+#include "foundation/error.h"
+#include "samples/waveutil.h"
+#include "translate/driver_frame.h"
+#include "translate/drivers.h"
+#include "translate/zones.h"
+
+namespace velunor {
+
+namespace fs = std::filesystem;
+
+int32_t SampleRootKey(const std::string& path) {
+  if (HasSmplChunk(path)) {
+    ByteBuffer image;
+    if (LoadFile(path, image) == 0 && image.size() > 0) {
+      int32_t root = -1, ls = 0, le = 0;
+      GetLoopFromImage(image, root, ls, le);
+      if (root >= 0 && root <= 127) return root;
+    }
+  }
+  const std::string stem = fs::path(path).stem().string();
+  std::vector<std::string> words;
+  std::string word;
+  for (char c : stem) {
+    if (std::isalnum(static_cast<unsigned char>(c)) || c == '#' || c == '-') {
+      word += c;
+    } else if (!word.empty()) {
+      words.push_back(word);
+      word.clear();
+    }
+  }
+  if (!word.empty()) words.push_back(word);
+  for (auto it = words.rbegin(); it != words.rend(); ++it)
+    if (const auto note = ParseNoteValue(*it)) return *note;
+  return 60;
+}
+
+std::vector<MappedSample> SpreadKeyRanges(std::vector<MappedSample> samples) {
+  std::stable_sort(samples.begin(), samples.end(),
+                   [](const MappedSample& a, const MappedSample& b) { return a.root < b.root; });
+  std::vector<MappedSample> placed;
+  int32_t next = 0;  // the first key not yet covered
+  for (size_t i = 0; i < samples.size() && next <= 127; ++i) {
+    MappedSample s = samples[i];
+    s.lo = next;
+    s.hi = i + 1 < samples.size() ? (s.root + samples[i + 1].root) / 2 : 127;
+    // Leave one key for each later sample while there are keys for them.
+    const int32_t cap = std::max<int32_t>(s.lo, 127 - static_cast<int32_t>(samples.size() - 1 - i));
+    s.hi = std::clamp(s.hi, s.lo, cap);
+    next = s.hi + 1;
+    placed.push_back(s);
+  }
+  if (placed.size() < samples.size())
+    WriteLog("MapSingleSamples: " + std::to_string(samples.size() - placed.size()) + " samples left without keys");
+  return placed;
+}
+
+int32_t MapSingleSamples(const std::string& destPath, const std::vector<std::string>& files,
+                         const std::string& masterName, int32_t targetType, std::unique_ptr<OutputObject>& out,
+                         bool showFinished) {
+  std::vector<MappedSample> samples;
+  for (const std::string& f : files) samples.push_back({f, SampleRootKey(f)});
+  samples = SpreadKeyRanges(std::move(samples));
+  if (samples.empty()) return kDriverDone;
+  // The mapping travels as an instrument text of regions in the private temporary folder, so that the
+  // instrument driver places the zones and writes the samples.
+  static int run = 0;
+  const fs::path folder = fs::path(GetTempFolder()) / ("map-" + std::to_string(++run));
+  std::error_code ec;
+  fs::create_directories(folder, ec);
+  const std::string name = masterName.empty() ? std::string("Samples") : masterName;
+  const fs::path text = folder / (MakeLegalName(name) + ".sfz");
+  {
+    std::ofstream o(text, std::ios::trunc);
+    for (const MappedSample& s : samples)
+      o << "<region> sample=" << s.path << " pitch_keycenter=" << s.root << " lokey=" << s.lo << " hikey=" << s.hi
+        << "\n";
+    if (!o) {
+      fs::remove_all(folder, ec);
+      throw Error(err::kFileNotFound, "cannot write the sample mapping", "MapSingleSamples");
+    }
+  }
+  std::vector<std::string> selection{text.string()};
+  int32_t location = -1;
+  std::string dest = destPath;
+  bool show = showFinished;
+  int32_t r = kDriverStop;
+  try {
+    r = SFZToEXS(text.string(), dest, selection, location, targetType, nullptr, out, show);
+  } catch (...) {
+    fs::remove_all(folder, ec);
+    throw;
+  }
+  fs::remove_all(folder, ec);
+  return r;
+}
+
+}  // namespace velunor

@@ -1,0 +1,205 @@
+#include "translate/fileload.h"
+
+#include <algorithm>
+#include <filesystem>
+
+#include "formats/akai/akai_names.h"
+#include "foundation/files.h"
+#include "foundation/fileedit.h"
+#include "foundation/folderpaths.h"
+#include "foundation/folders.h"
+#include "foundation/log.h"
+#include "foundation/paths.h"
+#include "foundation/prompts.h"
+#include "foundation/settings.h"
+#include "foundation/status.h"
+#include "foundation/text.h"
+#include "foundation/textfields.h"
+#include "formats/giga/gigread.h"
+#include "samples/extract.h"
+#include "samples/stripsamples.h"
+
+namespace velunor {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string TrimSpaces(std::string s) {
+  const auto notSpace = [](unsigned char c) { return c != ' ' && c != '\t'; };
+  s.erase(s.begin(), std::find_if(s.begin(), s.end(), notSpace));
+  s.erase(std::find_if(s.rbegin(), s.rend(), notSpace).base(), s.end());
+  return s;
+}
+
+// bytes up to the first NUL (no more than length), as they are.
+std::string CutAtNul(const ByteBuffer& b, int64_t pos, int64_t length) {
+  if (!b.Contains(pos, 0)) return {};
+  length = std::min<int64_t>(length, static_cast<int64_t>(b.size()) - pos);
+  std::string s;
+  for (int64_t i = 0; i < length; ++i) {
+    const uint8_t c = b.at(pos + i);
+    if (c == 0) break;
+    s += static_cast<char>(c);
+  }
+  return s;
+}
+
+std::string Text(const ByteBuffer& b, int64_t pos, int64_t length, int64_t step = 1) {
+  if (!b.Contains(pos, 0)) return {};
+  const int64_t room = static_cast<int64_t>(b.size()) - pos;
+  return BytesToText(b, pos, std::min(length * step, room), step);
+}
+
+bool IsKurzweilType(int32_t t) { return t >= 212 && t <= 214; }
+
+std::string FileStem(const std::string& path) { return StripExtension(StripPath(path, 100000)); }
+
+}  // namespace
+
+void AddKurzweilObjectHeader(ByteBuffer& buffer, const std::string& masterName, const std::string& sourcePath,
+                             int64_t fileLength) {
+  ByteBuffer head(512);
+  std::string name = masterName.substr(0, 8);
+  name.resize(8, ' ');
+  for (size_t i = 0; i < 8; ++i) PutLE(head, static_cast<int64_t>(i), static_cast<uint8_t>(name[i]), 1);
+  std::string ext = sourcePath.size() >= 3 ? sourcePath.substr(sourcePath.size() - 3) : sourcePath;
+  for (size_t i = 0; i < ext.size(); ++i)
+    PutLE(head, 8 + static_cast<int64_t>(i), std::toupper(static_cast<unsigned char>(ext[i])), 1);
+  PutLE(head, 11, 16, 1);
+  PutLE(head, 20, 0x107C9CAE, 4);
+  PutLE(head, 26, static_cast<uint32_t>(fileLength), 4);
+  head.append(buffer);
+  buffer = std::move(head);
+}
+
+std::string ObjectMasterName(const ByteBuffer& b, int32_t t, const std::string& sourcePath) {
+  std::string name;
+  bool underscores = true;
+  switch (t) {
+    case 1: case 192: name = Text(b, 522, 12, 2); break;
+    case 209: name = Text(b, 528, 16); break;
+    case 210: name = Text(b, 0, 16); break;
+    case 225: return TrimSpaces(CutAtNul(b, 20, 64));
+    case 2: case 232:
+      underscores = false;
+      name = b.Contains(0, akai::kAkaiNameLength) ? akai::GetAkaiName(b, 0) : std::string();
+      if (name.rfind("+V+X+Q+", 0) == 0) {
+        ByteBuffer longName;
+        if (LoadFile((fs::path(GetTempFolder()) / (TrimSpaces(name.substr(0, 10)) + ".tmp")).string(), longName) == 0)
+          name = longName.ToString();
+      }
+      break;
+    case 3:
+      underscores = false;
+      name = b.Contains(3, akai::kAkaiNameLength) ? akai::GetAkaiName(b, 3) : std::string();
+      break;
+    case 198: return StripPath(sourcePath, 100000);
+    case 206: {
+      const std::string stem = FileStem(sourcePath);
+      if (GetOptionInt("SoundFontFileName", 0) != 0 || stem.empty()) name = giga::GetRiffInfoName(b);
+      else return stem;
+      break;
+    }
+    case 211: name = GetOptionInt("Roland3Names", 1) == 1 ? Text(b, 4, 12) : Text(b, 0, 16); break;
+    case 212: case 213: case 214: name = TrimSpaces(Text(b, 0, 8)); break;
+    case 227: name = TrimSpaces(Text(b, 0, 512)); break;
+    case 228: {
+      const std::string file = StripPath(sourcePath, 100000);
+      return file.size() > 4 ? file.substr(0, file.size() - 4) : std::string();
+    }
+    case 251: name = CutAtNul(b, 28, 28); name.erase(name.find_last_not_of(' ') + 1); return name;
+    default: return {};
+  }
+  return underscores ? TrimUnderscores(name) : name;
+}
+
+std::string FileArrayProcess(std::string& path, ByteBuffer& buffer, int32_t& sourceType, std::string& extension,
+                             const std::string& masterNameIn, int32_t conflictFlags) {
+  const bool testMode = GetOptionInt("TestMode", 0) == 1;
+  std::string masterName = masterNameIn;
+  WriteLog("Entering FileArrayProcess");
+  WriteLog("  FileName: " + path);
+  WriteLog("  SrcFT: " + std::to_string(sourceType));
+  WriteLog("  Ext: " + extension);
+  std::error_code ec;
+  const bool isFolder = !path.empty() && fs::is_directory(RemoveBackslash(path), ec);
+  if (!path.empty() && !isFolder) {
+    const int64_t length = static_cast<int64_t>(fs::file_size(path, ec));
+    const std::string saved = StatusText();
+    const bool opened = !ec && length > 4'000'000 && StatusNestingCount() < 1;
+    if (opened) ShowStatus(1, "Loading " + path + "...");
+    else if (!ec && length > 4'000'000) SetStatusText("Loading " + path + "...");
+    if (sourceType == 202) {
+      int32_t count = 0, layout = 0;
+      int64_t offset = 0;
+      ReadDlsInstrumentList(path, buffer, count, offset, layout);
+    } else {
+      LoadFile(path, buffer);
+    }
+    if (opened) ShowStatus(-1);
+    else if (StatusNestingCount() > 0) SetStatusText(saved);
+    if (IsKurzweilType(sourceType) && buffer.size() >= 4) {
+      const std::string magic = buffer.Slice(0, 4).ToString();
+      if (magic == "PRAM" || magic == "SROM") {
+        if (masterName.empty()) masterName = FileStem(path);
+        AddKurzweilObjectHeader(buffer, masterName, path, length);
+      }
+    } else if (sourceType == 227 && buffer.size() >= 4) {
+      const std::string magic = buffer.Slice(0, 4).ToString();
+      if (magic == "FORM" || magic == "RIFF") {
+        if (masterName.empty()) masterName = FileStem(path);
+        ByteBuffer head(512);
+        for (size_t i = 0; i < masterName.size() && i < 512; ++i)
+          PutLE(head, static_cast<int64_t>(i), static_cast<uint8_t>(masterName[i]), 1);
+        head.append(buffer);
+        buffer = std::move(head);
+      }
+    }
+  }
+  if (masterName.empty()) {
+    masterName = ObjectMasterName(buffer, sourceType, path);
+    static const int32_t kStripped[] = {1, 192, 209, 210, 2, 232, 3, 198, 206, 211, 212, 213, 214, 251};
+    if (testMode && std::find(std::begin(kStripped), std::end(kStripped), sourceType) != std::end(kStripped)) {
+      const int32_t code = sourceType == 1 ? 192 : sourceType == 232 ? 2 : IsKurzweilType(sourceType) ? 212 : sourceType;
+      StripSampleData("", buffer, code & 0xFF);
+    }
+  }
+  masterName = TrimSpaces(masterName);
+  WriteLog("  MasterName: " + masterName);
+
+  std::string target;
+  if (extension == ".sou" || extension == ".ksc" || extension == ".svd") {
+    std::string folder = isFolder || path.empty() ? RemoveBackslash(path) : RemoveBackslash(GetFolder(path));
+    if (extension == ".sou") {
+      std::string last = StripPath(folder, 100000);
+      std::transform(last.begin(), last.end(), last.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+      if (last != "sounds") {
+        std::string sounds = AddBackslash(folder) + "sounds", waves = AddBackslash(folder) + "WAVES";
+        MakeFolder(sounds);
+        MakeFolder(waves);
+        folder = sounds;
+      }
+    }
+    target = AddBackslash(folder) + MakeLegalName(masterName) + extension;
+    if (ResolveExistingTarget(target, 13) == 2) return {};
+  } else if (isFolder) {
+    target = AddBackslash(RemoveBackslash(path)) + MakeLegalName(masterName) + extension;
+  } else {
+    target = GetTargetFilePath(path, masterName, extension);
+    if (target.empty()) return {};
+  }
+  WriteLog("  DestFileName: " + target);
+  if (IsOnCdRom(target)) {
+    const std::string folder =
+        CurrentPrompter().ChooseFolder("/", "Please choose a directory where this file can be written to...");
+    if (folder.empty()) return {};
+    target = AddBackslash(folder) + StripPath(target, 100000);
+  }
+  // Only a write answer (6, or 8 for the rest) lets the caller write; skip, skip all and cancel do not.
+  const int32_t answer = CheckTargetFile(target, extension, conflictFlags);
+  if (answer != tfc::kWrite && answer != tfc::kYesToAll) return {};
+  return target;
+}
+
+}  // namespace velunor

@@ -1,0 +1,296 @@
+// PC files into folders: the routine each (extension, target) pair chooses, the output folder, the file
+// collection and its order, and the bulk runner with its summary and cancel.
+#include <gtest/gtest.h>
+
+#include "directory/dispatchhooks.h"
+#include "dispatch/bulk.h"
+#include "dispatch/pcdevices.h"
+#include "dispatch/pcroutes.h"
+#include "dispatch_fixtures.h"
+#include "foundation/prompts.h"
+#include "foundation/settings.h"
+#include "foundation/status.h"
+
+namespace {
+
+using namespace velunor;
+using namespace velunor::dispatch;
+using namespace dispatchtest;
+using testsupport::TempDir;
+
+TEST(PcRoutes, RoutingTable) {
+  struct Case {
+    const char* ext;
+    int32_t target;
+    const char* routine;
+  };
+  const Case cases[] = {
+      // Sample targets, ReCycle and ACID.
+      {".ak1", 198, "ExtractAkaiSamples"}, {".akp", 199, "ExtractAkaiSamples"},
+      {".sts", 198, "ExtractAkaiSamples"}, {".efa", 198, "ExtractEnsoniqSamples"},
+      {".sdk", 198, "ExtractRolandSamples"}, {".e4b", 198, "ExtractEOSSamples"},
+      {".esi", 198, "ExtractESiSamples"}, {".sf2", 198, "ExtractSoundFontSamples"},
+      {".k26", 198, "ExtractKurzweilSamples"}, {".gig", 228, "ExtractGigaSamples"},
+      {".bnk", 198, "ExtractRealitySamples"}, {".wav", 229, "AddACIDChunk"},
+      {".wav", 198, "SingleSampleConvert"}, {".exs", 198, ""},
+      // Custom functions; the codes without an action do nothing.
+      {".wav", 2082, "AddKontaktEnvelopeMods"}, {".wav", 2100, "ListFilesToFileList"},
+      {".wav", 2086, "ConnectSampleTankPresets"}, {".wav", 2087, ""}, {".wav", 2096, ""},
+      // Giga through the instrument drivers by default.
+      {".exs", 202, "EXStoEXS"},
+      // Reaktor map, Pulsar, MESA, Reality, Akai image.
+      {".efe", 221, "EnsoniqToReaktorMap"}, {".akp", 221, "AkaiToReaktorMap"}, {".sf2", 221, ""},
+      {".ak3", 201, "WriteAkaiImageFile"}, {".s3p", 259, "ReadMESAFile"},
+      {".ak1", 223, "WriteMESAFiles"}, {".sts", 274, "WriteMESAFiles"},
+      {".efa", 204, "EnsoniqToReality"}, {".prg", 204, "AkaiToReality"}, {".sf2", 204, ""},
+      {".prg", 208, "ReadMESAFile"}, {".p", 208, "ReadPulsar"}, {".sp", 208, ""},
+      // Ensoniq, ASR-X.
+      {".akp", 192, "AkaiToEnsoniq"}, {".e3x", 192, "ESiToEnsoniq"}, {".eos", 192, "EOSToEnsoniqPlaceholder"},
+      {".sf2", 192, "SoundFontToEnsoniq"}, {".aif", 192, "WaveToEnsoniq"}, {".gig", 192, ""},
+      {".efe", 220, "WriteASRXSound"}, {".ak1", 220, ""},
+      // E-mu ESi with the default preference: nothing.
+      {".akp", 209, ""},
+      // The instrument route.
+      {".efe", 225, "EnsoniqToEXS"}, {".rol", 225, "RolandToEXS"}, {".rol", 237, ""},
+      {".e4b", 305, "EOStoEXS"}, {".e3b", 305, "ESitoEXS"}, {".ins", 225, "SampleCellToEXS"},
+      {".krz", 225, "KurzweilToEXS"}, {".p", 232, "AkaiToAKP"}, {".akp", 232, "S5000ToEXS"},
+      {".akp", 208, "S5000ToAkai"}, {".akp", 207, "S5000ToAkai"}, {".akp", 225, "S5000ToEXS"},
+      {".sts", 225, "AkaiToEXS"}, {".ak3", 225, "AkaiToEXS"}, {".sf2", 305, "SoundFontToEXS"},
+      {".sxt", 225, "ReasonToEXS"}, {".fxp", 225, "HALionToEXS"}, {".kit", 225, "BatteryToEXS"},
+      {".nkm", 225, "KontaktToEXS"}, {".m5p", 225, "MachFiveToEXS"}, {".pgm", 225, "MPCToEXS"},
+      {".art", 225, "GigaToEXS"}, {".wav", 215, "SingleSampleConvert"}, {".s", 215, "SingleSampleConvert"},
+      {".uds", 225, "UnityToEXS"}, {".sfz", 305, "SFZToEXS"}, {".scg", 225, "ShortCircuitToEXS"},
+      {".map", 225, "ReaktorToEXS"}, {".txt", 225, "LM4ToEXS"}, {".wav", 225, "MapSingleSamples"},
+      {".zip", 225, ""},
+      // Program tools.
+      {".wav", 2054, "ProcessSampleFiles"}, {".wav", 2097, "ProcessSampleFiles"},
+      {".gig", 2076, "ConvertGigaFilesMonoStereo"}, {".fxp", 2078, "FixReferences"},
+      {".wav", 2099, "CombineMonoFilesTool"}, {".wav", 2093, ""},
+  };
+  const PcRouteSettings defaults;
+  for (const Case& c : cases)
+    EXPECT_EQ(PcFileRoutine(c.ext, c.target, defaults), c.routine) << c.ext << " -> " << c.target;
+
+  PcRouteSettings direct;
+  direct.gigaAdvanced = false;
+  EXPECT_EQ(PcFileRoutine(".exs", 202, direct), "EXSToGigasampler");
+  EXPECT_EQ(PcFileRoutine(".out", 202, direct), "RolandToGigsampler");
+  EXPECT_EQ(PcFileRoutine(".wav", 202, direct), "MapSingleSamples");
+  PcRouteSettings emu;
+  emu.emuPreference = 9;  // low bits 1
+  EXPECT_EQ(PcFileRoutine(".akp", 209, emu), "AkaiToESi");
+  EXPECT_EQ(PcFileRoutine(".wav", 209, emu), "WriteWavsToESiBank");
+  EXPECT_EQ(PcFileRoutine(".efe", 209, emu), "EnsoniqtoESi");
+
+  // The single-sample routes wait for their writers.
+  EXPECT_TRUE(AwaitsSingleSamples("SingleSampleConvert"));
+  EXPECT_FALSE(HasPcRoutine("SingleSampleConvert"));
+  EXPECT_TRUE(HasPcRoutine("SFZToEXS"));
+  EXPECT_EQ(SampleFileRoutine(192, true), "WaveToEnsoniq");
+  EXPECT_EQ(SampleFileRoutine(202, false), "WAVToGigsampler");
+  EXPECT_EQ(SampleFileRoutine(305, true), "MapSingleSamples");
+  EXPECT_EQ(SampleFileRoutine(198, true), "SingleSampleConvert");
+}
+
+TEST(PcRoutes, OutputFolder) {
+  // Relocation with parallel trees repeats the source's folders below the root.
+  EXPECT_EQ(PcOutputFolder("/lib/sub/a.akp", "/out/", "/lib/", true, true), "/out/sub");
+  EXPECT_EQ(PcOutputFolder("/lib/sub/a.akp", "/out/", "/lib/sub/", true, true), "/out");
+  EXPECT_EQ(PcOutputFolder("/lib/sub/a.akp", "/out/", "/lib/", true, false), "/out/");
+  EXPECT_EQ(PcOutputFolder("/lib/sub/a.akp", "/out/", "/lib/", false, true), "/out/");
+  EXPECT_EQ(PcOutputFolder("/lib/sub/a.akp", "/lib/sub", "/lib/", false, true), "/lib/sub/");
+}
+
+TEST(PcRoutes, ExtensionFromContentWhenMissing) {
+  TempDir d;
+  // A RIFF sfbk head makes a SoundFont.
+  std::string head = "RIFF";
+  head += std::string("\x20\0\0\0", 4);
+  head += "sfbkLIST";
+  head += std::string(40, '\0');
+  testsupport::WriteText(d / "noext", head);
+  EXPECT_EQ(RoutingExtension((d / "noext").string()), ".sf2");
+  EXPECT_EQ(RoutingExtension("/x/Kit.SFZ"), ".sfz");
+}
+
+void Touch(const fs::path& p) {
+  fs::create_directories(p.parent_path());
+  testsupport::WriteText(p, "x");
+}
+
+TEST(BulkFiles, TranslatableOrder) {
+  testsupport::ScopedHome home;
+  TempDir d;
+  for (const char* n : {"a.wav", "b.akm", "c.akp", "d.gig", "e.txt", "F.WAV", "sub/g.sf2", "sub/h.akm"})
+    Touch(d / n);
+  std::vector<std::string> files;
+  CollectTranslatableFiles(d.path().string(), files);
+  // .akm is not among the collected extensions; samples go last in the order found.
+  std::vector<std::string> names;
+  for (const auto& f : files) names.push_back(fs::path(f).lexically_relative(d.path()).string());
+  EXPECT_EQ(names, (std::vector<std::string>{"c.akp", "d.gig", "sub/g.sf2", "F.WAV", "a.wav"}));
+
+  std::vector<std::string> list{"/a.wav", "/b.akm", "/c.akp", "/d.gig", "/e.akm", "/f.aif"};
+  MoveFilesToEnd(list, {".akm"});
+  MoveFilesToEnd(list, {".wav", ".aif"});
+  EXPECT_EQ(list, (std::vector<std::string>{"/c.akp", "/d.gig", "/b.akm", "/e.akm", "/a.wav", "/f.aif"}));
+}
+
+TEST(BulkFiles, SingleFileAndRecursion) {
+  testsupport::ScopedHome home;
+  TempDir d;
+  Touch(d / "one.sfz");
+  Touch(d / "deep" / "two.sfz");
+  std::vector<std::string> files;
+  bool single = false;
+  CollectBulkFiles((d / "one.sfz").string(), {".sfz"}, files, single);
+  EXPECT_EQ(files, std::vector<std::string>{(d / "one.sfz").string()});
+  EXPECT_TRUE(single);
+
+  single = false;
+  CollectBulkFiles(d.path().string(), {".sfz"}, files, single);
+  EXPECT_EQ(files.size(), 2u);
+  EXPECT_FALSE(single);
+  SaveOption("RecurseBulk", "0");
+  CollectBulkFiles(d.path().string(), {".sfz"}, files, single);
+  EXPECT_EQ(files.size(), 1u);
+  EXPECT_TRUE(single);
+
+  single = false;
+  CollectBulkFiles(d.path().string(), {".exs"}, files, single);
+  EXPECT_TRUE(files.empty());
+  EXPECT_FALSE(single);
+}
+
+size_t SvdCount(const fs::path& root) {
+  size_t n = 0;
+  std::error_code ec;
+  for (auto it = fs::recursive_directory_iterator(root, ec); !ec && it != fs::recursive_directory_iterator(); ++it)
+    if (it->path().extension() == ".svd") ++n;
+  return n;
+}
+
+// No temporary file of a writer is left anywhere below the folder.
+bool NoTemporaryFiles(const fs::path& root) {
+  for (auto& e : fs::recursive_directory_iterator(root)) {
+    const std::string n = e.path().filename().string();
+    if (n.find(".tmp") != std::string::npos || n.rfind(".~", 0) == 0) return false;
+  }
+  return true;
+}
+
+TEST(BulkRunner, TranslatesEachFileWithOneSummary) {
+  testsupport::ScopedHome home;
+  ResetDrop();
+  TempDir src, card;
+  MakeCard(card.path());
+  for (const char* n : {"a", "b", "c"}) MakeSfz(src.path(), n);
+  testsupport::WriteText(src / "zz.exs", "not an instrument");
+  std::vector<std::string> files;
+  CollectTranslatableFiles(src.path().string(), files);
+  ASSERT_EQ(files.size(), 5u);  // three instruments, the .exs, then the sample
+  ScriptedPrompter prompter;
+  ScopedPrompter scope(prompter);
+  prompter.ExpectMessage("Bulk translation finished: 4 of 5 files translated.", kOK);
+  BulkSummary summary;
+  EXPECT_EQ(RunBulkTranslation(files, 305, card.path().string(), src.path().string(), &summary), dr::kFinished);
+  EXPECT_EQ(summary.translated, 4);  // the sample is mapped into an instrument of its own
+  EXPECT_EQ(summary.notTranslated, std::vector<std::string>{(src / "zz.exs").string()});  // no driver here
+  EXPECT_EQ(prompter.remaining(), 0u);
+  EXPECT_TRUE(files.empty());
+  EXPECT_TRUE(fs::exists(card / "Roland" / "Snd" / "fans.svd"));
+}
+
+// A damaged file: its driver reports it and says stop (as a cancel would), so the run ends there with one
+// summary that counts it, and the status window is closed.
+TEST(BulkRunner, DamagedFileEndsTheRunWithItsSummary) {
+  testsupport::ScopedHome home;
+  ResetDrop();
+  TempDir src, card;
+  MakeCard(card.path());
+  testsupport::WriteText(src / "a_bad.sf2", "RIFF\x10\0\0\0sfbkLIST garbage");
+  MakeSfz(src.path(), "b");
+  std::vector<std::string> files{(src / "a_bad.sf2").string(), (src / "b.sfz").string()};
+  BatchPrompter batch;
+  ScopedPrompter scope(batch);
+  BulkSummary summary;
+  EXPECT_EQ(RunBulkTranslation(files, 305, card.path().string(), src.path().string(), &summary), dr::kFailed);
+  EXPECT_EQ(summary.translated, 0);
+  EXPECT_EQ(summary.failed, 1);
+  ASSERT_FALSE(batch.asked().empty());
+  EXPECT_NE(batch.asked().back().find("Bulk translation"), std::string::npos);
+  EXPECT_EQ(StatusNestingCount(), 0);
+}
+
+TEST(BulkRunner, CancelAfterTheFirstFileKeepsItComplete) {
+  testsupport::ScopedHome home;
+  ResetDrop();
+  TempDir src, card;
+  MakeCard(card.path());
+  for (const char* n : {"a", "b", "c"}) MakeSfz(src.path(), n);
+  std::vector<std::string> files;
+  CollectBulkFiles(src.path().string(), {".sfz"}, files, *std::make_unique<bool>(false));
+  ScriptedPrompter prompter;
+  ScopedPrompter scope(prompter);
+  prompter.ExpectMessage("Bulk translation paused", kNo);
+  prompter.ExpectMessage("Bulk translation cancelled: 1 of 3 files translated.", kOK);
+  BulkSummary summary;
+  const int32_t r = RunBulkTranslation(files, 305, card.path().string(), src.path().string(), &summary,
+                                       [](size_t done) {
+                                         if (done == 1) SetCancelFlag(true);
+                                       });
+  EXPECT_EQ(r, dr::kCancelled);
+  EXPECT_EQ(summary.translated, 1);
+  EXPECT_TRUE(summary.cancelled);
+  EXPECT_EQ(prompter.remaining(), 0u);
+  EXPECT_TRUE(NoTemporaryFiles(card.path()));
+  EXPECT_EQ(SvdCount(card.path()), 1u);
+}
+
+TEST(BulkRunner, FolderDropOnAFolderRunsTheBulkHook) {
+  testsupport::ScopedHome home;
+  ResetDrop();
+  InstallDispatchHooks();
+  TempDir src, card;
+  MakeCard(card.path());
+  for (const char* n : {"a", "b"}) MakeSfz(src.path(), n);
+  ScriptedPrompter prompter;
+  ScopedPrompter scope(prompter);
+  const std::vector<int32_t> offered = OfferedTargetTypes("", true);
+  const auto at = std::find(offered.begin(), offered.end(), 305);
+  ASSERT_NE(at, offered.end());
+  prompter.ExpectList("Translate into which format?", static_cast<int>(at - offered.begin()));
+  prompter.ExpectMessage("Bulk translation finished: 3 of 3 files translated.", kOK);
+  CDirectory source, dest;
+  source.Path = src.path().parent_path().string();
+  dest.Path = card.path().string();
+  dest.FileType = 305;
+  std::string tree = src.path().string(), text = src.path().filename().string();
+  bool single = true;
+  EXPECT_EQ(TDistributor(source, dest, tree, text, single), dr::kFinished);
+  EXPECT_EQ(prompter.remaining(), 0u);
+  EXPECT_TRUE(State().BatchFolder.empty());
+  EXPECT_TRUE(fs::exists(card / "Roland" / "Snd" / "fans.svd"));
+  SetDispatchHooks({});
+}
+
+TEST(PcDevices, ObjectKindsForSampleTransfers) {
+  EXPECT_EQ(SmdiObjectKind(".akp", 1), 208);
+  EXPECT_EQ(SmdiObjectKind(".efa", 1), 192);
+  EXPECT_EQ(SmdiObjectKind(".e3b", 1), 276);
+  EXPECT_EQ(SmdiObjectKind(".k25", 1), 212);
+  EXPECT_EQ(SmdiObjectKind(".xyz", 209), 209);
+}
+
+TEST(PcDevices, VirtualDrivesNodeAsksForTheDriveItself) {
+  testsupport::ScopedHome home;
+  ScriptedPrompter prompter;
+  ScopedPrompter scope(prompter);
+  prompter.ExpectMessage("Please initiate any translations by dropping onto the Virtual Drive itself.", kOK);
+  CDirectory dest;
+  dest.FileType = 304;
+  EXPECT_EQ(PcFileOntoDevice("/x/a.sfz", "Virtual Drives\\", dest, 0, true), dr::kFinished);
+  EXPECT_EQ(prompter.remaining(), 0u);
+}
+
+}  // namespace

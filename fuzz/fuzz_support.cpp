@@ -61,17 +61,19 @@ InputScope::~InputScope() = default;
 
 InputFile::InputFile(std::span<const uint8_t> bytes, const std::string& fileName) {
   InitOnce();
-  const fs::path folder = RunFolder() / ("in" + std::to_string(++g_serial));
-  fs::create_directories(folder);
+  static const fs::path folder = [] {
+    fs::create_directories(RunFolder() / "in");
+    return RunFolder() / "in";
+  }();
   path_ = (folder / fileName).string();
-  std::ofstream out(path_, std::ios::binary);
+  std::ofstream out(path_, std::ios::binary | std::ios::trunc);
   out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   if (!out) std::abort();
 }
 
 InputFile::~InputFile() {
   std::error_code ec;
-  fs::remove_all(fs::path(path_).parent_path(), ec);
+  fs::remove(path_, ec);
 }
 
 ScratchFolder::ScratchFolder() {

@@ -17,6 +17,16 @@ int32_t ToInt32(double x);  // RoundHalfEven, throws err::kOverflow outside the 
 int64_t ToInt64(double x);  // RoundHalfEven, throws err::kOverflow outside the 64-bit range
 inline double Fix(double x) { return std::trunc(x); }
 
+// A wide or fractional value limited to the 32-bit range (a fraction truncated toward zero, NaN as 0): for
+// arithmetic on numbers read from files, where an overflow would be undefined.
+inline int32_t SaturateInt32(int64_t x) {
+  return static_cast<int32_t>(x < INT32_MIN ? INT32_MIN : x > INT32_MAX ? INT32_MAX : x);
+}
+inline int32_t TruncateToInt32(double x) {
+  if (std::isnan(x)) return 0;
+  return x <= INT32_MIN ? INT32_MIN : x >= INT32_MAX ? INT32_MAX : static_cast<int32_t>(x);
+}
+
 // The value limited to the bounds that are given. With reversed bounds (minimum > maximum): the maximum for
 // values above the maximum, the minimum for all others.
 template <typename T>

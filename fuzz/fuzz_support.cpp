@@ -15,7 +15,9 @@ namespace velunor::fuzz {
 namespace {
 
 fs::path MakeRunFolder() {
-  std::string pattern = (fs::temp_directory_path() / "velunor-fuzz-XXXXXX").string();
+  // Every input is written to a file and removed again: a memory file system when there is one.
+  const fs::path base = ::access("/dev/shm", W_OK) == 0 ? fs::path("/dev/shm") : fs::temp_directory_path();
+  std::string pattern = (base / "velunor-fuzz-XXXXXX").string();
   if (!::mkdtemp(pattern.data())) std::abort();
   return pattern;
 }
@@ -46,6 +48,10 @@ void InitOnce() {
   const fs::path home = RunFolder() / "home";
   fs::create_directories(home);
   ::setenv("VELUNOR_HOME", home.c_str(), 1);
+  // The readers' own temporary files stay in the run folder too.
+  const fs::path temp = RunFolder() / "tmp";
+  fs::create_directories(temp);
+  ::setenv("TMPDIR", temp.c_str(), 1);
   SetTemplateFilePath(BuildTemplateFile());
   durnix::SetDurnixLibrary(VELUNOR_FUZZ_DURNIX);
   InstallProgramServices();

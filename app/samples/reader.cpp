@@ -384,7 +384,7 @@ void ParseMpc(const ByteBuffer& b, SampleInfo& r, int64_t h) {
   r.SE = GetLE(b, h + 26);
   if (r.numLoops == 1) {
     r.LE = GetLE(b, h + 26);
-    r.LS = r.LE - GetLE(b, h + 34);
+    r.LS = SaturateInt32(int64_t{r.LE} - GetLE(b, h + 34));
   } else {
     r.LS = GetLE(b, h + 22);
     r.LE = GetLE(b, h + 26);

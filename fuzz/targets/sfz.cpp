@@ -15,19 +15,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string folder = fuzz::RunFolder().string();
   const WaveMap waveMap(0, 4);
   try {
-    size_t searchFrom = 0, headerScanFrom = 0;
-    std::string headerText, inherited;
+    // Region k is the k-th "<region>" of the text; the headers in force are those of the text before it.
+    size_t at = 0;
     for (const std::string& block : SplitSfzRegions(text)) {
       const std::string value = SfzSampleValue(block);
       if (!value.empty()) ResolveSfzSamplePath(folder, value);
       TokenizeSfzBlock(block, value);
-      const size_t at = text.find("<region>", searchFrom);
-      if (at != std::string::npos) {
-        headerText += text.substr(headerScanFrom, at - headerScanFrom);
-        headerScanFrom = at;
-        searchFrom = at + 8;
-        inherited = SfzInheritedOpcodes(headerText);
-      }
+      at = text.find("<region>", at);
+      const std::string inherited = at == std::string::npos ? std::string() : SfzInheritedOpcodes(text.substr(0, at));
+      if (at != std::string::npos) at += 8;
       GetKZFromSFZ(text, folder, block, waveMap, inherited);
     }
   } catch (const Error&) {

@@ -194,7 +194,7 @@ void ReadSoundFontSampleHeader(const ByteBuffer& image, int64_t offset, SampleIn
   r.SE = static_cast<int32_t>(GetDWordLE(image, offset + 24));
   r.LS = static_cast<int32_t>(GetDWordLE(image, offset + 28));
   r.LE = static_cast<int32_t>(GetDWordLE(image, offset + 32));
-  const int32_t hi = std::max(r.SS, r.SE - 1);
+  const int32_t hi = std::max(r.SS, SaturateInt32(int64_t{r.SE} - 1));
   r.LS = std::clamp(r.LS, r.SS, hi);
   r.LE = std::clamp(r.LE, r.SS, hi);
 }

@@ -51,7 +51,7 @@ endfunction()
 # order (hooks reach up the layers): they are resolved as a group.
 function(velunor_link_all_libraries target)
   set(_libs)
-  foreach(_l foundation platform devices model samples roland translate directory
+  foreach(_l foundation platform devices model samples roland translate directory dispatch
           akai emu kurzweil ensoniq giga reality soft)
     if(TARGET velunor_${_l})
       list(APPEND _libs velunor_${_l})

@@ -1,8 +1,11 @@
 #include "fuzz_support.h"
 
+#include <signal.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <string_view>
 #include <fstream>
 
 #include "foundation/log.h"
@@ -14,12 +17,29 @@ namespace velunor::fuzz {
 
 namespace {
 
+constexpr std::string_view kRunPrefix = "velunor-fuzz-";
+
+// libFuzzer ends a run without running destructors: the folders of runs whose process is gone are removed
+// by the next run.
+void RemoveStaleRunFolders(const fs::path& base) {
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(base, ec)) {
+    const std::string name = e.path().filename().string();
+    if (name.rfind(kRunPrefix, 0) != 0) continue;
+    const long pid = std::strtol(name.c_str() + kRunPrefix.size(), nullptr, 10);
+    if (pid > 0 && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) fs::remove_all(e.path(), ec);
+  }
+}
+
 fs::path MakeRunFolder() {
   // Every input is written to a file and removed again: a memory file system when there is one.
   const fs::path base = ::access("/dev/shm", W_OK) == 0 ? fs::path("/dev/shm") : fs::temp_directory_path();
-  std::string pattern = (base / "velunor-fuzz-XXXXXX").string();
-  if (!::mkdtemp(pattern.data())) std::abort();
-  return pattern;
+  RemoveStaleRunFolders(base);
+  const fs::path folder = base / (std::string(kRunPrefix) + std::to_string(::getpid()));
+  std::error_code ec;
+  fs::remove_all(folder, ec);
+  if (!fs::create_directory(folder, ec)) std::abort();
+  return folder;
 }
 
 struct RunFolderOwner {

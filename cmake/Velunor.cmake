@@ -45,3 +45,23 @@ function(velunor_test)
   gtest_discover_tests(${VT_NAME} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;VELUNOR_BIN_DIR=${PROJECT_BINARY_DIR}/bin")
 endfunction()
+
+# velunor_link_all_libraries(<target>)
+# Links every folder library that exists, with what they use. Static libraries may refer to each other in any
+# order (hooks reach up the layers): they are resolved as a group.
+function(velunor_link_all_libraries target)
+  set(_libs)
+  foreach(_l foundation platform devices model samples roland translate directory dispatch
+          akai emu kurzweil ensoniq giga reality soft)
+    if(TARGET velunor_${_l})
+      list(APPEND _libs velunor_${_l})
+    endif()
+  endforeach()
+  target_link_libraries(${target} PRIVATE "-Wl,--start-group" ${_libs} "-Wl,--end-group")
+  foreach(_l IN LISTS _libs)
+    get_target_property(_deps ${_l} INTERFACE_LINK_LIBRARIES)
+    if(_deps)
+      target_link_libraries(${target} PRIVATE ${_deps})
+    endif()
+  endforeach()
+endfunction()

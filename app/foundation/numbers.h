@@ -23,6 +23,15 @@ float RatioToSemitones(double a, double b);
 // 12 * log2(44100 / rate) when rate > 0, else 0: how far a sample recorded at rate must be transposed up to
 // sound right when played as if at 44.1 kHz. The unit does not matter where only differences are used.
 float SampleRateToSemitones(float rate);
+// A wide or fractional value limited to the 32-bit range (a fraction truncated toward zero, NaN as 0): for
+// arithmetic on numbers read from files, where an overflow would be undefined.
+inline int32_t SaturateInt32(int64_t x) {
+  return static_cast<int32_t>(x < INT32_MIN ? INT32_MIN : x > INT32_MAX ? INT32_MAX : x);
+}
+inline int32_t TruncateToInt32(double x) {
+  if (std::isnan(x)) return 0;
+  return x <= INT32_MIN ? INT32_MIN : x >= INT32_MAX ? INT32_MAX : static_cast<int32_t>(x);
+}
 
 // The value limited to the bounds that are given. With reversed bounds (minimum > maximum): the maximum for
 // values above the maximum, the minimum for all others.

@@ -10,6 +10,7 @@
 #include "foundation/identify.h"
 #include "foundation/log.h"
 #include "foundation/names.h"
+#include "foundation/numbers.h"
 #include "foundation/paths.h"
 #include "samples/filetypes.h"
 #include "samples/riffwalk.h"
@@ -124,10 +125,10 @@ void ResolveMarkers(const ByteBuffer& mark, bool haveIds, int32_t beginId, int32
 void ReadRlnd(const ByteBuffer& c, SampleInfo& r) {
   r.Name = FieldText(c, 20, 16);
   const double scale = r.SampleRate / 44100.0;
-  r.SS = static_cast<int32_t>(GetLE(c, 36) * scale);
-  r.LS = static_cast<int32_t>(GetLE(c, 40) * scale);
-  r.LE = static_cast<int32_t>(GetLE(c, 44) * scale);
-  r.SE = static_cast<int32_t>(GetLE(c, 48) * scale);
+  r.SS = TruncateToInt32(GetLE(c, 36) * scale);
+  r.LS = TruncateToInt32(GetLE(c, 40) * scale);
+  r.LE = TruncateToInt32(GetLE(c, 44) * scale);
+  r.SE = TruncateToInt32(GetLE(c, 48) * scale);
   // Mode and root key sit where the writer puts them (header offsets 231 and 233 = chunk 195 and 197).
   switch (c[195]) {
     case 0: r.numLoops = 1; r.LoopType = loopmode::kForward; break;
@@ -414,7 +415,7 @@ void ParseMpc(const ByteBuffer& b, SampleInfo& r, int64_t h) {
   r.SE = GetLE(b, h + 26);
   if (r.numLoops == 1) {
     r.LE = GetLE(b, h + 26);
-    r.LS = r.LE - GetLE(b, h + 34);
+    r.LS = SaturateInt32(int64_t{r.LE} - GetLE(b, h + 34));
   } else {
     r.LS = GetLE(b, h + 22);
     r.LE = GetLE(b, h + 26);
@@ -446,7 +447,7 @@ void ParsePulsar(const ByteBuffer& b, SampleInfo& r, int64_t fileLength, bool wi
   r.RootKey = b[2];
   r.Name = AkaiName(b, 3);
   r.LE = GetLE(b, 38);
-  r.LS = r.LE - GetLE(b, 44);
+  r.LS = SaturateInt32(int64_t{r.LE} - GetLE(b, 44));
   r.numLoops = b[19] > 1 ? 0 : 1;
   r.SampleRate = GetWordLE(b, 138);
   if (withTune) {
@@ -487,6 +488,8 @@ void ParseFusion(const ByteBuffer& b, SampleInfo& r) {
   r.Name.clear();
   const int bps = h[13];
   r.Bits = static_cast<uint8_t>(8 * bps);
+  // The header stores channels - 1: 255 would be 256 channels, which no sample has (and a 0 divisor).
+  if (h[12] == 255) ThrowFormat("unsupported channel count in Fusion sample");
   r.Channels = static_cast<uint8_t>(h[12] + 1);
   r.SS = 0;
   r.SE = GetLE(h, 28) / r.Channels;

@@ -44,11 +44,13 @@ CKontaktStruct SoundFontZoneFromGenerators(const giga::SoundFontGenerators& g, c
   w.numLoops = looped ? 1 : 0;
 
   const SampleInfo off = giga::GetSoundFontSampleOffsets(g);
-  const int32_t length = sample.SE;
-  w.SS = std::clamp(off.SS, 0, length);
-  w.SE = std::clamp(length + off.SE, 0, length);
-  w.LS = std::clamp(sample.LS + off.LS, 0, length);
-  w.LE = std::clamp(sample.LE + off.LE, std::min(sample.LS, length), length);
+  // Sums in 64 bits: the offsets and the header positions are the file's, any 32-bit values.
+  const int64_t length = std::max(sample.SE, 0);
+  w.SS = static_cast<int32_t>(std::clamp<int64_t>(off.SS, 0, length));
+  w.SE = static_cast<int32_t>(std::clamp<int64_t>(length + off.SE, 0, length));
+  w.LS = static_cast<int32_t>(std::clamp<int64_t>(int64_t{sample.LS} + off.LS, 0, length));
+  w.LE = static_cast<int32_t>(
+      std::clamp<int64_t>(int64_t{sample.LE} + off.LE, std::min<int64_t>(sample.LS, length), length));
 
   w.RootKey = g[58] >= 0 ? g[58] : sample.RootKey;
   w.SampleRate = sample.SampleRate;

@@ -1,6 +1,8 @@
 // Akai FAT checks and the .w2v flag repair.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "devices/akaifat.h"
 #include "devices/disktools.h"
 #include "foundation/prompts.h"
@@ -24,7 +26,8 @@ struct AkaiPartition {
   }
   void File(int index, const char* name, int32_t length, int32_t cluster) {
     const int64_t e = 80 * 512 + index * 24;
-    for (int i = 0; i < 12; ++i) image[e + i] = static_cast<uint8_t>(name[i] ? name[i] : ' ');
+    const size_t n = std::strlen(name);
+    for (size_t i = 0; i < 12; ++i) image[e + static_cast<int64_t>(i)] = static_cast<uint8_t>(i < n ? name[i] : ' ');
     image[e + 16] = 0xF3;
     PutLE(image, e + 17, length, 3);
     PutIntLE(image, e + 20, cluster);

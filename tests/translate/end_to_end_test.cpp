@@ -409,9 +409,14 @@ TEST(EndToEnd, SoundFontIntoAnArchiveLooksUpEachSampleFileAFewTimes) {
   testsupport::ScopedHome home;
   TempDir dest, work;
   const fs::path calls = work / "calls.txt";
-  const RunResult r = testsupport::Run({"strace", "-f", "-qq", "-o", calls.string(), "-e", "trace=%stat,%lstat,%fstat,access,faccessat",
-                           (testsupport::BinDir() / "velunor-probe").string(), "translate", kTimSoundFont, "--target",
-                           "305", "--dest", dest.path().string()});
+  std::vector<std::string> argv = {"strace", "-f", "-qq", "-o", calls.string(), "-e", "trace=%stat,%lstat,%fstat,access,faccessat",
+                                   (testsupport::BinDir() / "velunor-probe").string(), "translate", kTimSoundFont, "--target",
+                                   "305", "--dest", dest.path().string()};
+#if defined(__SANITIZE_ADDRESS__)
+  // The leak check cannot run in a traced process: the traced probe runs without it.
+  argv.insert(argv.begin(), {"env", "ASAN_OPTIONS=detect_leaks=0"});
+#endif
+  const RunResult r = testsupport::Run(argv);
   ASSERT_EQ(r.exitCode, 0) << r.err;
   const fs::path samples = dest / "smpl0001";
   ASSERT_TRUE(fs::is_directory(samples));

@@ -8,6 +8,7 @@
 
 #include "foundation/chunks.h"
 #include "foundation/error.h"
+#include "foundation/numbers.h"
 #include "samples/extract_util.h"
 #include "samples/fileio.h"
 
@@ -193,7 +194,7 @@ void ReadSoundFontSampleHeader(const ByteBuffer& image, int64_t offset, SampleIn
   r.SE = static_cast<int32_t>(GetDWordLE(image, offset + 24));
   r.LS = static_cast<int32_t>(GetDWordLE(image, offset + 28));
   r.LE = static_cast<int32_t>(GetDWordLE(image, offset + 32));
-  const int32_t hi = std::max(r.SS, r.SE - 1);
+  const int32_t hi = std::max(r.SS, SaturateInt32(int64_t{r.SE} - 1));
   r.LS = std::clamp(r.LS, r.SS, hi);
   r.LE = std::clamp(r.LE, r.SS, hi);
 }
@@ -206,9 +207,9 @@ void GetSoundFontSampleInfo(const ByteBuffer& image, int32_t n, SampleInfo& r) {
   ReadSoundFontSampleHeader(image, at, r);
   const int32_t start = r.SS;
   r.SS = 0;
-  r.SE -= start;
-  r.LS -= start;
-  r.LE -= start;
+  r.SE = SaturateInt32(int64_t{r.SE} - start);
+  r.LS = SaturateInt32(int64_t{r.LS} - start);
+  r.LE = SaturateInt32(int64_t{r.LE} - start);
   r.SampleRate = static_cast<int32_t>(GetDWordLE(image, at + 36));
   r.RootKey = image[at + 40];
   r.FineTune = static_cast<int8_t>(image[at + 41]);

@@ -66,7 +66,11 @@ Bytes PatternBE(size_t values, uint32_t bits) {
   Bytes b(values * w);
   for (size_t k = 0; k < values; ++k) {
     uint32_t v = static_cast<uint32_t>(k * 37 + 5) * 0x01010101u ^ static_cast<uint32_t>(k << 3);
-    for (size_t i = 0; i < w; ++i) b[k * w + i] = static_cast<uint8_t>(v >> (8 * (w - 1 - i)));
+    // Bytes above the 32-bit value (widths over 4 bytes) are 0.
+    for (size_t i = 0; i < w; ++i) {
+      const size_t shift = 8 * (w - 1 - i);
+      b[k * w + i] = static_cast<uint8_t>(shift < 32 ? v >> shift : 0);
+    }
   }
   return b;
 }

@@ -1,0 +1,268 @@
+#!/usr/bin/env python3
+"""Writes the seed inputs of the fuzz targets into tests/fuzz-corpus/<target>/seed-*, from the fixture
+builders in tests/fixtures and small files laid out here after each format's documented layout.
+
+  fuzz/make_seeds.py BUILD_DIR
+
+BUILD_DIR is a normal build (its tests/make_gig_waves writes the .gig seed). Inputs of a target whose first
+byte picks a variant (see the target's source) get that byte in front. Existing seeds are replaced; the
+crash-* inputs that reproduce fixed faults are left alone.
+"""
+import json
+import os
+import struct
+import subprocess
+import sys
+import tempfile
+import zlib
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+FIX = os.path.join(ROOT, "tests", "fixtures")
+CORPUS = os.path.join(ROOT, "tests", "fuzz-corpus")
+
+
+def put(target, name, data):
+    folder = os.path.join(CORPUS, target)
+    os.makedirs(folder, exist_ok=True)
+    with open(os.path.join(folder, "seed-" + name), "wb") as f:
+        f.write(data)
+
+
+def chunk(tag, data):
+    return tag.encode() + struct.pack("<I", len(data)) + data + (b"\0" if len(data) & 1 else b"")
+
+
+def be_chunk(tag, data):
+    return tag.encode() + struct.pack(">I", len(data)) + data + (b"\0" if len(data) & 1 else b"")
+
+
+def wav(frames=40, channels=1, loop=True):
+    fmt = struct.pack("<HHIIHH", 1, channels, 44100, 44100 * 2 * channels, 2 * channels, 16)
+    data = b"".join(struct.pack("<h", (i * 997) % 20000 - 10000) for i in range(frames * channels))
+    body = chunk("fmt ", fmt)
+    if loop:
+        smpl = struct.pack("<9I", 0, 0, 22675, 60, 0x40000000, 0, 0, 1, 0)
+        smpl += struct.pack("<6I", 0, 0, 5, frames - 5, 0, 0)
+        body += chunk("smpl", smpl)
+    body += chunk("data", data)
+    return b"RIFF" + struct.pack("<I", 4 + len(body)) + b"WAVE" + body
+
+
+def ext80(rate):
+    # an integer rate as an 80-bit IEEE extended number
+    e = rate.bit_length()
+    return struct.pack(">HQ", 16383 + e - 1, rate << (64 - e))
+
+
+def aiff(frames=40):
+    comm = struct.pack(">hIh", 1, frames, 16) + ext80(44100)
+    ssnd = struct.pack(">II", 0, 0) + b"".join(struct.pack(">h", (i * 331) % 20000) for i in range(frames))
+    mark = struct.pack(">H", 2) + struct.pack(">HI", 1, 4) + b"\x02a\0" + struct.pack(">HI", 2, 30) + b"\x02b\0"
+    inst = bytes([60, 0, 0, 127, 0, 127]) + struct.pack(">h", 0) + struct.pack(">hhh", 1, 1, 2) + struct.pack(">hhh", 0, 0, 0)
+    body = b"AIFF" + be_chunk("COMM", comm) + be_chunk("MARK", mark) + be_chunk("INST", inst) + be_chunk("SSND", ssnd)
+    return b"FORM" + struct.pack(">I", len(body)) + body
+
+
+def run(args, **kw):
+    subprocess.run(args, check=True, **kw)
+
+
+def sf2(tmp, name, desc):
+    d = os.path.join(tmp, name + ".json")
+    out = os.path.join(tmp, name + ".sf2")
+    with open(d, "w") as f:
+        json.dump(desc, f)
+    run([sys.executable, os.path.join(FIX, "make_sf2.py"), d, out])
+    return open(out, "rb").read()
+
+
+def main():
+    build = sys.argv[1]
+    tmp = tempfile.mkdtemp()
+
+    # Sample headers: the selector picks the type (0 WAV, 1 AIFF, ... see sample_header.cpp).
+    put("sample_header", "wav", b"\x00" + wav())
+    put("sample_header", "wav-stereo", b"\x00" + wav(30, 2, False))
+    put("sample_header", "aiff", b"\x01" + aiff())
+    for sel, name in ((4, "mpc"), (5, "korg"), (6, "pulsar"), (7, "emux"), (8, "fusion"), (9, "sd2")):
+        put("sample_header", name, bytes([sel]) + bytes((i * 7) & 0xFF for i in range(600)))
+
+    # SoundFont banks from the fixture builder.
+    one = {"name": "Bank",
+           "samples": [{"name": "Tone-L", "frames": 60, "rate": 44100, "key": 60, "correction": 0,
+                        "loop": [10, 50], "type": 4, "link": 1, "seed": 3},
+                       {"name": "Tone-R", "frames": 60, "rate": 44100, "key": 60, "correction": 0,
+                        "loop": [10, 50], "type": 2, "link": 0, "seed": 5}],
+           "instruments": [{"name": "Inst", "zones": [{"gens": [[17, 100]], "sample": None},
+                                                      {"gens": [[43, [0, 63]], [51, 2]], "sample": 0},
+                                                      {"gens": [[43, [64, 127]], [17, -200]], "sample": 1}]}],
+           "presets": [{"name": "Pre", "program": 0, "bank": 0,
+                        "zones": [{"gens": [[8, -1200]], "instrument": None},
+                                  {"gens": [[51, 3], [44, [0, 100]]], "instrument": 0}]}]}
+    bank = sf2(tmp, "one", one)
+    put("soundfont", "bank", bank)
+    plain = dict(one, samples=[dict(one["samples"][0], type=1, link=0)],
+                 instruments=[{"name": "Solo", "zones": [{"gens": [], "sample": 0}]}])
+    put("soundfont", "solo", sf2(tmp, "solo", plain))
+
+    # .gig from the libgig fixture program.
+    gig = os.path.join(tmp, "waves.gig")
+    run([os.path.join(build, "tests", "make_gig_waves"), gig])
+    put("gig", "waves", open(gig, "rb").read())
+
+    # SFZ texts.
+    put("sfz", "regions", b"<control> default_path=s/\n<group> lokey=10 hikey=80 ampeg_release=0.4\n"
+        b"<region> sample=a.wav pitch_keycenter=60 loop_mode=loop_continuous loop_start=5 loop_end=30\n"
+        b"<region> sample=b c.wav lovel=1 hivel=64 tune=-20 volume=-3 pan=40 // comment\n")
+    put("sfz", "global", b"<global> cutoff=800 fil_type=lpf_2p\n<region>sample=../x/y.wav key=c#4 offset=10 end=99\n")
+
+    # Kontakt containers from the fixture writer.
+    text = os.path.join(tmp, "k.xml")
+    with open(text, "wb") as f:
+        f.write(b"<?xml version=\"1.0\"?><K4Program name=\"P\"><Zones><Zone/></Zones></K4Program>")
+    for magic, order in (("7FA89012", "le"), ("AB85EF01", "be"), ("10874353", "le")):
+        out = os.path.join(tmp, "k.nki")
+        run([sys.executable, os.path.join(FIX, "durnix_kontakt.py"), "write", out, text, magic, order])
+        put("kontakt", magic.lower() + "-" + order, open(out, "rb").read())
+
+    # .svd images: the Fantom image the program writes for the small bank (its head: the directory and the
+    # first records), and an XV-5080 image laid out here (svd_image.h), numbers big-endian.
+    probe = os.path.join(build, "bin", "velunor-probe")
+    dest = os.path.join(tmp, "out-fantom")
+    os.makedirs(dest, exist_ok=True)
+    subprocess.run([probe, "translate", os.path.join(tmp, "solo.sf2"), "--target", "305", "--dest", dest],
+                   check=False, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    for dirpath, _, files in os.walk(dest):
+        for fn in files:
+            if fn.lower().endswith(".svd"):
+                put("svd", "fantom-head", open(os.path.join(dirpath, fn), "rb").read()[:16384])
+    xv = [("PRFaXV88", 64, 926), ("PATaXV88", 128, 938), ("RHYaXV88", 4, 10808), ("SYSaXV88", 1, 394),
+          ("FVRaXV88", 64, 3), ("CTGaXV88", 128, 1)]
+    head = bytearray(struct.pack(">H", 110) + b"SVD1" + bytes(10))
+    body = bytearray()
+    offset = 16 + 16 * len(xv)
+    for tag, count, size in xv:
+        length = 16 + count * size
+        head += tag.encode() + struct.pack(">II", offset, length)
+        records = bytearray(count * size)
+        for k in range(count):
+            records[k * size:k * size + min(size, 12)] = b"INIT PATCH  "[:min(size, 12)]
+        body += struct.pack(">IIII", count, size, 16, 0) + records
+        offset += length
+    put("svd", "xv", bytes(head + body))
+
+    # .svp files (svp_file.h): the empty file and one with a partial and a sample entry.
+    def svp(partials, samples):
+        sizes = (32, 32, 128, 48)
+        counts = (len(partials), len(samples), len(partials), len(samples))
+        tags = ("PTLaXV88", "SMLaXV88", "PTPaXV88", "SMPaXV88")
+        chunks = [b"".join(bytes(32) for _ in partials), b"".join(bytes(32) for _ in samples),
+                  b"".join(partials), b"".join(samples)]
+        out = struct.pack(">H", 78) + b"SVD1" + struct.pack(">HII", 0, 3939948, 0)
+        offset = 80
+        directory = b""
+        for k in range(4):
+            length = 16 + len(chunks[k])
+            directory += tags[k].encode() + struct.pack(">II", offset, length)
+            offset += length
+        out += directory
+        for k in range(4):
+            out += struct.pack(">IIII", counts[k], sizes[k], 16, 0) + chunks[k]
+        return out
+    put("svp", "empty", svp([], []))
+    partial = b"Partial 1".ljust(16) + struct.pack("<h", 0) + bytes(14) + b"\xff\xff" * 24 + bytes(48)
+    sample = b"Sample 1".ljust(16) + bytes(1) + bytes([0, 0, 0, 10, 0, 0, 90, 0, 0, 99]) + bytes(9) + bytes([0]) + bytes(7) + bytes([3, 60]) + bytes(2)
+    put("svp", "entries", svp([partial[:128]], [sample[:48]]))
+
+    # File-type identification: the selector picks the extension (see filetype.cpp).
+    exts = [".wav", ".aif", ".aiff", ".snd", ".akp", ".akm", ".pgm", ".sf2", ".gig"]
+    put("filetype", "wav", bytes([exts.index(".wav")]) + wav())
+    put("filetype", "aif", bytes([exts.index(".aif")]) + aiff())
+    put("filetype", "sf2", bytes([exts.index(".sf2")]) + bank[:512])
+    put("filetype", "gig", bytes([exts.index(".gig")]) + open(gig, "rb").read()[:512])
+    put("filetype", "akp", bytes([exts.index(".akp")]) + b"RIFF\x00\x01\x00\x00APRG" + bytes(64))
+
+    # Template files: the fixture builder's records and the program's own file.
+    tpl = os.path.join(tmp, "t.dat")
+    run([sys.executable, os.path.join(FIX, "make_template_file.py"), tpl])
+    put("template", "records", b"\x01" + open(tpl, "rb").read())
+    run([sys.executable, os.path.join(FIX, "make_template_file.py"), tpl, "--huge"])
+    put("template", "huge", b"\x05" + open(tpl, "rb").read())
+    dat = open(os.path.join(build, "bin", "sampler.dat"), "rb").read()
+    put("template", "sampler-dat-head", b"\x00" + dat[:4096])
+
+    # MPC program image: tagged records (see mpc_extract.h).
+    def mpc_record(tag, name, data):
+        r = tag + struct.pack("<I", len(name)) + name + (b"\0" if len(name) & 1 else b"")
+        return r + b"MPCD" + struct.pack("<I", len(data)) + data + (b"\0" if len(data) & 1 else b"")
+    img = mpc_record(b"MPCP", b"Prog", bytes(64)) + mpc_record(b"MPCS", b"Kick", wav(30))
+    img += mpc_record(b"MPCS", b"Pad", wav(20, 2, False))
+    put("mpc", "program", b"\x00" + img)
+    put("mpc", "program-split", b"\x01" + img)
+
+    # Unity bank: one listed record (the layout of soft_extract.h), numbers big-endian.
+    def unity_record(name, frames):
+        n = len(name)
+        h = (8 + n + 1) // 2 * 2
+        r = bytearray(h + 70)
+        r[0:4] = b"SREC"
+        r[4:8] = struct.pack(">I", n)
+        r[8:8 + n] = name
+        r[h:h + 8] = struct.pack(">d", 44100.0)
+        r[h + 20:h + 40] = struct.pack(">5I", 1, 16, frames, 4, frames - 4)
+        return bytes(r) + b"".join(struct.pack(">h", i * 100) for i in range(frames))
+    head = b"DS-1 test bank".ljust(32, b"\0")
+    rec1 = unity_record(b"Bass", 40)
+    rec2 = unity_record(b"Lead", 30)
+    body = head + rec1 + (b"\0" if len(rec1) & 1 else b"") + rec2
+    second = 1 + 32 + len(rec1) + (len(rec1) & 1)
+    put("unity", "bank", bytes([2]) + struct.pack("<II", 33, second) + body)
+
+    # WaveFrame instrument texts.
+    put("waveframe", "instrument", b"Instrument\r\nName Choir\r\nSPS\r\nSigUFn 000000001A2B\r\nEndSPS\r\n"
+        b"SPS\r\nSigUFn 000000000001\r\nEndSPS\r\nEndInstrument\r\n")
+
+    # Reality bank (the layout of reality_extract.h; positions 1-based).
+    b = bytearray(4000)
+    def L(pos, v):
+        b[pos - 1:pos + 3] = struct.pack("<I", v)
+    B, A, C = 600, 700, 800
+    L(585, B); L(B + 213, A); L(B + 245, C); L(A + 69, 2)
+    R, D = C + 72, 2000
+    for i, (name, frames) in enumerate(((b"Kick", 100), (b"Snare", 80))):
+        n = len(name) + 1
+        L(R + 5, n)
+        b[R + 8:R + 8 + len(name)] = name
+        L(R + n + 33, D); L(R + n + 45, 10); L(R + n + 49, frames - 5); L(R + n + 69, 22050); L(R + n + 73, frames)
+        b[R + n + 76] = 1
+        b[R + n + 80] = 48
+        b[D] = 2
+        for f in range(frames):
+            b[D + 8 + 2 * f:D + 10 + 2 * f] = struct.pack("<h", i * 1000 + f)
+        D += 8 + 2 * frames + 16
+        R += n + 108
+    put("reality", "bank", bytes(b))
+
+    # Family detection: one image per signature from the fixture builder.
+    fam = os.path.join(tmp, "families")
+    run([sys.executable, os.path.join(FIX, "family_images.py"), fam])
+    for fn in sorted(os.listdir(fam)):
+        data = open(os.path.join(fam, fn), "rb").read()
+        # The images that carry a signature at block 4608 are left out: 2 MB inputs slow every run down.
+        if len(data) <= 128 * 1024:
+            put("family", os.path.splitext(fn)[0], b"\x00" + data)
+
+    # Block images: an Akai partition header whose volume chains the FAT follows, and an Ensoniq image.
+    img = bytearray(512 * 24)
+    img[202:214] = b"VOLUME 1".ljust(12)
+    img[214] = 1
+    img[216:218] = struct.pack("<H", 5)
+    fat_at = 4 * 512
+    img[fat_at + 10:fat_at + 12] = struct.pack("<H", 6)
+    img[fat_at + 12:fat_at + 14] = struct.pack("<H", 0x4000)
+    put("blocks", "akai", b"\x00" + bytes(img))
+    put("blocks", "ensoniq", b"\x80" + open(os.path.join(fam, sorted(f for f in os.listdir(fam) if "nsoniq" in f or f.startswith("12-"))[0]), "rb").read())
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,31 @@
+// Sample-file headers: RIFF/WAVE and FORM/AIFF chunk walks and the fixed headers of the sampler sample
+// files, both from an image in memory and from a file. The first byte picks the file type.
+#include <array>
+
+#include "foundation/error.h"
+#include "fuzz_support.h"
+#include "samples/filetypes.h"
+#include "samples/reader.h"
+
+using namespace velunor;
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  fuzz::InputScope scope;
+  const fuzz::Selected in = fuzz::TakeSelector(data, size);
+  static constexpr std::array<int32_t, 11> kTypes = {
+      sft::kWav,        sft::kAiff,      sft::kSampleCell, sft::kRecycle, sft::kMpc,   sft::kKorgSample,
+      sft::kPulsar,     sft::kEmulatorX, sft::kFusion,     sft::kSoundDesigner, -1};
+  int32_t type = kTypes[in.selector % kTypes.size()];
+  const ByteBuffer image(in.rest);
+  try {
+    SampleInfo record;
+    ParseSampleHeader(image, record, type < 0 ? sft::kWav : type, (in.selector & 0x80) ? 0 : 12);
+  } catch (const Error&) {
+  }
+  // The file form reads through its own walk; -1 lets the reader identify the file first.
+  const fuzz::InputFile file(in.rest, "sample.wav");
+  SampleInfo record;
+  int32_t chunkPos = 0;
+  GetWAVInfo(file.path(), ByteBuffer{}, record, type, chunkPos);
+  return 0;
+}

@@ -8,6 +8,7 @@
 #include "formats/emu/e3_bank.h"
 #include "formats/emu/emu_disk.h"
 #include "formats/emu/emu_read.h"
+#include "formats/emu/emu_write.h"
 #include "formats/emu/eos_bank.h"
 #include "foundation/error.h"
 #include "foundation/files.h"
@@ -226,14 +227,15 @@ int EmuDump(const probe::Args& a) {
 
 // "{disk.img}\Folder\Bank": the folder entry, the bank's directory entry and its kind.
 std::string FindBank(const std::string& path, EmuDisk& disk, int64_t& folderEntry, ByteBuffer& entry,
-                     std::string& device) {
+                     std::string& device, std::string& preset) {
   device = EmuDevicePart(path);
   std::vector<std::string> parts;
   std::string rest = path.substr(device.size());
   std::istringstream in(rest);
   for (std::string p; std::getline(in, p, '\\');)
     if (!p.empty()) parts.push_back(p);
-  if (parts.size() != 2) return "give an E-mu bank path: DEVICE\\FOLDER\\BANK (presets are not read here)";
+  if (parts.size() != 2 && parts.size() != 3) return "give an E-mu bank path: DEVICE\\FOLDER\\BANK[\\PRESET]";
+  preset = parts.size() == 3 ? parts[2] : "";
   if (std::string why = ReadEmuDisk(device, disk); !why.empty()) return why;
   folderEntry = FindEmuFolder(disk.folder, parts[0]);
   if (folderEntry < 0) return "Folder " + parts[0] + " doesn't exist.";
@@ -276,20 +278,77 @@ int EmuRead(const probe::Args& a) {
   EmuDisk disk;
   int64_t folderEntry = 0;
   ByteBuffer entry, image;
-  std::string device;
-  if (std::string why = FindBank(path, disk, folderEntry, entry, device); !why.empty()) return probe::Fail(why);
+  std::string device, preset;
+  if (std::string why = FindBank(path, disk, folderEntry, entry, device, preset); !why.empty()) return probe::Fail(why);
   const int32_t first = GetWordLE(entry, 18);
   int32_t kind = entry.Slice(28, 4).ToString() == "E4B0" ? kKindEosBank : kKindE3Bank;
   std::string why;
-  const int32_t r = ReadEmu(device, image, disk.ClusterBlock(first), folderEntry, entry, kind, &why);
+  int32_t r = ReadEmu(device, image, disk.ClusterBlock(first), folderEntry, entry, kind, &why);
   if (r != 2) return probe::Fail(why.empty() ? "the bank was not read" : why);
+  if (!preset.empty()) {
+    // The preset's place in the bank, by its name.
+    int64_t location = -1;
+    if (const int64_t form = FindEOSForm(image); form == 512) {
+      std::vector<EOSTocEntry> toc;
+      ReadEOSToc(image, form, toc);
+      for (const EOSTocEntry& t : toc)
+        if (t.tag == "E4P1" && Text(image, form + t.offset + 10, 16) == preset) location = t.offset;
+      kind = 45;
+    } else {
+      const EmuBankLayout l = SetE3BankLayout(image);
+      for (int32_t k = 0; k < l.MaxPresets && location < 0; ++k) {
+        const int64_t at = GetE3ObjectOffset(image, k, 0, l);
+        if (at != 0 && GetE3PresetLength(image, k, l) > 0 && Text(image, at, 16) == preset) location = at - 512;
+      }
+      kind = 41;
+    }
+    if (location < 0) return probe::Fail("no preset \"" + preset + "\" in the bank");
+    r = ReadEmu(device, image, location, disk.ClusterBlock(first), ByteBuffer{}, kind, &why);
+    if (r != 2) return probe::Fail(why.empty() ? "the preset was not read" : why);
+  }
   if (!WriteOut(probe::PcPath(a[1]), image)) return probe::Fail("cannot write " + a[1]);
   std::cout << "{\"kind\": " << kind << ", \"length\": " << image.size() << "}\n";
   return 0;
 }
 
+// emu-write IMAGE FOLDER FILE: a bank file (as saved, or with its 512-byte prefix) into a folder of the image;
+// the bank takes the file's name without extension ("B.nnn-name" asks for bank number nnn).
+int EmuWrite(const probe::Args& a) {
+  if (a.size() != 3) return probe::Fail("usage: emu-write IMAGE FOLDER FILE");
+  const std::string file = probe::PcPath(a[2]);
+  ByteBuffer image;
+  LoadFile(file, image);
+  if (image.size() < 16) return probe::Fail("cannot read " + file);
+  if (IsBankFile(image)) SpliceBytes(image, ByteBuffer(512), 0);
+  else if (!IsBankFile(image.Contains(512, 16) ? image.Slice(512, 16) : ByteBuffer{}))
+    return probe::Fail(file + " is not an E-mu bank");
+  std::string name = fs::path(file).stem().string();
+  int32_t number = 0;
+  if (ParseEmuBankName(name, true, number)) {
+    PutBE(image, 16, number, 2);
+    image[33] = 1;
+  }
+  const int32_t kind = FindEOSForm(image) >= 0 ? kKindEosBank : kKindE3Bank;
+  const std::string device = "{" + probe::PcPath(a[0]) + "}";
+  std::string why;
+  if (WriteEmuBank(device, image, device + "\\" + a[1] + "\\" + name, kind, &why) != 2) return probe::Fail(why);
+  std::cout << "{\"kind\": " << kind << ", \"name\": " << probe::JsonString(name) << "}\n";
+  return 0;
+}
+
+int EmuFolder(const probe::Args& a) {
+  if (a.size() != 2) return probe::Fail("usage: emu-folder IMAGE NAME");
+  std::string why;
+  if (CreateEmuFolder("{" + probe::PcPath(a[0]) + "}", a[1], &why) != 2) return probe::Fail(why);
+  return 0;
+}
+
 }  // namespace
 
+VELUNOR_PROBE_COMMAND("emu-write", "IMAGE FOLDER FILE -- writes a bank file into a folder of an E-mu disk image",
+                      EmuWrite);
+VELUNOR_PROBE_COMMAND("emu-folder", "IMAGE NAME -- adds a folder behind the last one of an E-mu disk image",
+                      EmuFolder);
 VELUNOR_PROBE_COMMAND("emu-dump", "FILE-OR-IMAGE -- an E-mu disk (folders, banks, chains) or bank (presets, samples) as JSON",
                       EmuDump);
 VELUNOR_PROBE_COMMAND("emu-read", "PATH OUT -- a bank ({disk.img}\\Folder\\Bank) as its bank image, prefix included",

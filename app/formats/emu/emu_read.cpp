@@ -4,7 +4,9 @@
 
 #include "devices/blocklist.h"
 #include "devices/blocks.h"
+#include "formats/emu/e3_bank.h"
 #include "formats/emu/emu_disk.h"
+#include "formats/emu/emu_preset.h"
 #include "formats/emu/eos_bank.h"
 #include "foundation/log.h"
 
@@ -32,10 +34,50 @@ std::string FindEntry(std::string_view path, const EmuDisk& disk, int64_t folder
   return "no bank of the folder begins at cluster " + std::to_string(cluster);
 }
 
+constexpr const char* kFragmentedPreset =
+    "This Preset is stored within a fragmented Bank on this Emu disk. Morphane does not support reading Presets "
+    "from fragmented Banks on Emu disks in this version. This will be implemented in a future update.";
+
+// Kinds 45 and 41: the bank beginning at bankBlock is read whole (it must be one run of clusters), then the
+// preset at objectLocation is taken out of it with its samples.
+int32_t ReadEmuPreset(std::string_view devicePath, ByteBuffer& image, int64_t objectLocation, int64_t bankBlock,
+                      int32_t& kind, std::string* error) {
+  EmuDisk disk;
+  if (std::string why = ReadEmuDisk(devicePath, disk); !why.empty()) return Failed(error, why);
+  const EmuChain chain = WalkEmuChain(disk, FirstClusterOfBlock(disk, static_cast<int32_t>(bankBlock)));
+  if (!chain.damage.empty()) return Failed(error, chain.damage);
+  if (!chain.contiguous) return Failed(error, kFragmentedPreset);
+  ByteBuffer data, bank(512);
+  if (ReadSCSIBlocks(devicePath, disk.ClusterBlock(chain.clusters[0]),
+                     static_cast<int32_t>(chain.clusters.size()) * disk.info.ClusterBlocks, data,
+                     "Reading Emu Preset...") != kDone)
+    return Failed(error, "the bank's blocks did not read");
+  bank.append(data);
+  std::string why;
+  if (FindEOSForm(bank) == 512) {
+    kind = 45;
+    why = ExtractEOSPreset(bank, objectLocation, image);
+  } else {
+    const EmuBankLayout l = SetE3BankLayout(bank);
+    int32_t number = -1;
+    for (int32_t k = 0; k < l.MaxPresets && number < 0; ++k) {
+      const int64_t at = GetE3ObjectOffset(bank, k, 0, l);
+      if (at != 0 && GetE3PresetLength(bank, k, l) > 0 && at - 512 == objectLocation) number = k;
+    }
+    kind = 41;
+    why = number < 0 ? "no preset begins at bank offset " + std::to_string(objectLocation)
+                     : ExtractE3Preset(bank, number, image);
+  }
+  if (!why.empty()) return Failed(error, why);
+  WriteLog("Out of Emu Read...");
+  return 2;
+}
+
 }  // namespace
 
 int32_t ReadEmu(std::string_view devicePath, ByteBuffer& image, int64_t objectLocation, int64_t parentLocation,
                 const ByteBuffer& givenEntry, int32_t& kind, std::string* error) {
+  if (kind == 45 || kind == 41) return ReadEmuPreset(devicePath, image, objectLocation, parentLocation, kind, error);
   if (kind != kKindEosBank && kind != kKindE3Bank) return 2;
   WriteLog("Entering ReadEmu " + std::string(devicePath) + " " + std::to_string(objectLocation));
   image.clear();

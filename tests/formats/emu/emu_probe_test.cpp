@@ -178,3 +178,136 @@ TEST_F(EmuFixtures, ChecksumRepairChangesOnlyTheChecksumWord) {
 }
 
 }  // namespace
+
+namespace {
+
+class EmuWriting : public EmuFixtures {
+ protected:
+  struct Check {
+    int exitCode;
+    std::string json, err;
+  };
+  Check CheckDisk(const std::string& img) {
+    const auto r = testsupport::Run({"python3", (testsupport::FixturesDir() / "check_emu.py").string(), img});
+    return {r.exitCode, r.out, r.err};
+  }
+};
+
+TEST_F(EmuWriting, ABankWrittenReadsBackAndASeventeenthGrowsTheDirectory) {
+  const std::string img = Make({"disk", File("disk.img")});
+  const std::string bank = Make({"eos", File("B.042-New Bank.e4b")});
+  const auto w = Probe({"emu-write", img, "Full", bank});
+  ASSERT_EQ(w.exitCode, 0) << w.err;
+  EXPECT_NE(w.out.find("\"New Bank\""), std::string::npos);
+  // Full held 16 banks in block 7: it now owns 7 and 8, Last moved from 8 to 9, block 1 names 10.
+  const Check c = CheckDisk(img);
+  EXPECT_EQ(c.exitCode, 0) << c.err;
+  EXPECT_NE(c.json.find("\"block1\": 10"), std::string::npos) << c.json;
+  EXPECT_NE(c.json.find("\"name\": \"Full\", \"flag\": 128, \"slots\": [7, 8]"), std::string::npos) << c.json;
+  EXPECT_NE(c.json.find("\"name\": \"Last\", \"flag\": 64, \"slots\": [9]"), std::string::npos) << c.json;
+  // The requested number was free, so the bank carries it; it lies first in the new block.
+  EXPECT_NE(c.json.find("{\"name\": \"New Bank\", \"number\": 42, \"block\": 8, \"slot\": 0"), std::string::npos)
+      << c.json;
+  // The bank of the moved folder still reads, and the new bank reads back as the file.
+  ASSERT_EQ(Probe({"emu-read", "{" + img + "}\\Last\\Only", File("only.img")}).exitCode, 0);
+  ASSERT_EQ(Probe({"emu-read", "{" + img + "}\\Full\\New Bank", File("new.img")}).exitCode, 0);
+  EXPECT_EQ(Tail(File("new.img"), 512), testsupport::ReadBytes(bank));
+
+  // An ESi bank into a new folder: the folder's first directory block comes from block 1.
+  ASSERT_EQ(Probe({"emu-folder", img, "Fresh"}).exitCode, 0);
+  const std::string esi = Make({"esi", File("Esi One.esi")});
+  ASSERT_EQ(Probe({"emu-write", img, "Fresh", esi}).exitCode, 0);
+  const Check c2 = CheckDisk(img);
+  EXPECT_EQ(c2.exitCode, 0) << c2.err;
+  EXPECT_NE(c2.json.find("\"block1\": 11"), std::string::npos) << c2.json;
+  ASSERT_EQ(Probe({"emu-read", "{" + img + "}\\Fresh\\Esi One", File("esi.img")}).exitCode, 0);
+  std::vector<uint8_t> got = Tail(File("esi.img"), 512);
+  const std::vector<uint8_t> want = testsupport::ReadBytes(esi);
+  got.resize(want.size());
+  EXPECT_EQ(got, want);
+}
+
+TEST_F(EmuWriting, RefusalsLeaveTheDiskAsItWas) {
+  const std::string img = Make({"disk", File("disk.img")});
+  const std::string bank = Make({"eos", File("EOS TOC.e4b")});  // "EOS Toc" is in Banks
+  // A bank one byte longer than the 39 free clusters of 32 KiB, and one that fills them exactly.
+  std::vector<uint8_t> big = testsupport::ReadBytes(Make({"esi", File("Big.esi")}));
+  big.resize(39 * 32768 + 1);
+  testsupport::WriteBytes(File("Big.esi"), big);
+  big.resize(39 * 32768);
+  testsupport::WriteBytes(File("Fits.esi"), big);
+  struct Case {
+    const char* folder;
+    std::string file;
+    const char* says;
+  };
+  const Case cases[] = {
+      {"Banks", bank, "already exists"},
+      {"Banks", File("Big.esi"), "Not enough disk space available. Blocks Needed: 40 blocks"},
+      {"Nowhere", bank, "Folder Nowhere doesn't exist."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.says);
+    const std::string before = Sha(img);
+    const auto r = Probe({"emu-write", img, c.folder, c.file});
+    EXPECT_NE(r.exitCode, 0);
+    EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+    EXPECT_EQ(Sha(img), before);
+  }
+  // Exactly the free clusters is enough.
+  const auto r = Probe({"emu-write", img, "Banks", File("Fits.esi")});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(CheckDisk(img).exitCode, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// A preset read alone is a bank of its own: the multimap, the preset and the samples it uses.
+TEST_F(EmuFixtures, APresetComesBackWithExactlyItsSamples) {
+  const std::string img = Make({"disk", File("disk.img")});
+  struct Case {
+    const char* path;
+    int kind;
+    std::vector<std::string> wanted;  // fragments of the dump, in this order
+    std::vector<std::string> absent;
+  };
+  const Case cases[] = {
+      {"Banks\\EOS Toc\\Three Samples", 45,
+       {"{\"tag\": \"E4Ma\"", "{\"tag\": \"E4P1\", \"number\": 0", "{\"tag\": \"E3S1\", \"number\": 1",
+        "{\"tag\": \"E3S1\", \"number\": 2", "{\"tag\": \"E3S1\", \"number\": 5", "\"name\": \"Filler\""},
+       {"\"number\": 3, \"name\"", "\"number\": 4, \"name\""}},
+      // The linked preset's voices join, its link is resolved, and its samples come along.
+      {"Banks\\EOS Toc\\Linked", 45,
+       {"{\"tag\": \"E3S1\", \"number\": 1", "{\"tag\": \"E3S1\", \"number\": 2", "{\"tag\": \"E3S1\", \"number\": 3",
+        "{\"tag\": \"E3S1\", \"number\": 5"},
+       {"\"link\": 0", "\"number\": 4, \"name\""}},
+      {"Banks\\E3X Bank\\Two Zones", 41,
+       {"\"root\": 60, \"sample\": 1}", "\"root\": 72, \"sample\": 2}", "{\"number\": 1, \"name\": \"Low Tone\"",
+        "{\"number\": 2, \"name\": \"High Tone\", \"channels\": 2, \"class\": 3, \"frames\": 8000"},
+       {"\"sample\": 5", "\"sample\": 9"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    const auto r = Probe({"emu-read", "{" + img + "}\\" + c.path, File("p.img")});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.out.find("\"kind\": " + std::to_string(c.kind)), std::string::npos) << r.out;
+    const auto d = Probe({"emu-dump", File("p.img")});
+    ASSERT_EQ(d.exitCode, 0) << d.err;
+    size_t at = 0;
+    for (const std::string& w : c.wanted) {
+      const size_t f = d.out.find(w, at);
+      ASSERT_NE(f, std::string::npos) << w << "\n" << d.out;
+      at = f;
+    }
+    for (const std::string& w : c.absent) EXPECT_EQ(d.out.find(w), std::string::npos) << w;
+  }
+  // A preset of a bank in two runs of clusters is refused; the whole bank still reads.
+  const auto frag = Probe({"emu-read", "{" + img + "}\\Banks\\ESi Frag\\Two Zones", File("f.img")});
+  EXPECT_NE(frag.exitCode, 0);
+  EXPECT_NE(frag.err.find("fragmented Bank"), std::string::npos) << frag.err;
+  EXPECT_EQ(Probe({"emu-read", "{" + img + "}\\Banks\\ESi Frag", File("f.img")}).exitCode, 0);
+}
+
+}  // namespace

@@ -276,3 +276,112 @@ bool IsEmuBankHeaderBlock(std::string_view devicePath, int32_t block, int32_t& k
 }
 
 }  // namespace velunor::emu
+
+namespace velunor::emu {
+
+bool ResizeEmuBankChain(std::vector<int32_t>& blocks, int32_t change, int32_t firstCluster, EmuDisk& disk,
+                        std::string& error) {
+  const EmuChain chain = WalkEmuChain(disk, firstCluster);
+  if (!chain.damage.empty()) {
+    error = chain.damage;
+    return false;
+  }
+  EmuDisk copy = disk;
+  std::vector<int32_t> clusters = chain.clusters;
+  if (change < 0) {
+    const int64_t keep = static_cast<int64_t>(clusters.size()) + change;
+    if (keep < 1) {
+      error = "the chain has only " + std::to_string(clusters.size()) + " clusters";
+      return false;
+    }
+    for (size_t k = static_cast<size_t>(keep); k < clusters.size(); ++k) copy.SetFatEntry(clusters[k], 0);
+    copy.SetFatEntry(clusters[static_cast<size_t>(keep) - 1], kEndOfChain);
+    clusters.resize(static_cast<size_t>(keep));
+  }
+  for (int32_t k = 0; k < change; ++k) {
+    int32_t found = 0;
+    for (int32_t c = clusters.back() + 1; c <= copy.Clusters() && found == 0; ++c)
+      if (copy.FatEntry(c) == 0) found = c;
+    if (found == 0) {
+      error = "Not enough space available on this volume.";
+      return false;
+    }
+    copy.SetFatEntry(clusters.back(), found);
+    copy.SetFatEntry(found, kEndOfChain);
+    clusters.push_back(found);
+  }
+  disk.fat = copy.fat;
+  blocks.clear();
+  for (int32_t c : clusters)
+    for (int32_t b = 0; b < disk.info.ClusterBlocks; ++b) blocks.push_back(disk.ClusterBlock(c) + b);
+  return true;
+}
+
+int32_t DeleteEmuBank(std::string_view devicePath, int64_t entryLocation, std::string& error) {
+  EmuDisk disk;
+  if (std::string why = ReadEmuDisk(devicePath, disk); !why.empty()) {
+    error = why;
+    return 1;
+  }
+  const int32_t block = static_cast<int32_t>(entryLocation / 512);
+  const int64_t at = entryLocation % 512;
+  if (block < disk.info.DirectoryStart || block >= disk.info.DataStart || at % kEntryBytes != 0) {
+    error = "no bank entry at " + std::to_string(entryLocation);
+    return 1;
+  }
+  ByteBuffer dir;
+  if (ReadSCSIBlocks(devicePath, block, 1, dir, kNoStatusDisplay) != kDone || dir.size() < 512) {
+    error = "directory block " + std::to_string(block) + " did not read";
+    return 1;
+  }
+  const std::string name = EmuEntryName(dir, at);
+  const int32_t count = GetWordLE(dir, at + 20);
+  int32_t c = GetWordLE(dir, at + 18);
+  EmuDisk freed = disk;
+  for (int32_t k = 0; k < count; ++k) {
+    if (c < 1 || c > disk.Clusters() || freed.FatEntry(c) == 0) {
+      error = "Bad FAT chain, will not rewrite FAT.";
+      return 1;
+    }
+    const int32_t next = freed.FatEntry(c);
+    if (next == kEndOfChain && k + 1 < count) {
+      error = "Bad FAT chain, will not rewrite FAT.";
+      return 1;
+    }
+    if (k + 1 == count && next != kEndOfChain) {
+      error = "Bad FAT chain, will not delete \"" + name + "\".";
+      return 1;
+    }
+    freed.SetFatEntry(c, 0);
+    c = next;
+  }
+  for (int64_t i = 0; i < kEntryBytes; ++i) dir[at + i] = 0;
+  if (WriteSCSIBlocks(devicePath, block, 1, dir, kNoStatusDisplay) != kDone ||
+      WriteSCSIBlocks(devicePath, 2, disk.info.FatBlocks, freed.fat, kNoStatusDisplay) != kDone) {
+    error = "the directory or the FAT was not written";
+    return 1;
+  }
+  return 2;
+}
+
+std::string GetEmuDefaultFolderPath(std::string_view path) {
+  std::string_view rest = path;
+  if (!path.empty() && path[0] == '{') {
+    const size_t close = path.find('}');
+    rest = close == std::string_view::npos ? std::string_view{} : path.substr(close + 1);
+  }
+  size_t pieces = 1;
+  for (char ch : rest) pieces += ch == '\\';
+  if (pieces > 2) return std::string(path);
+  EmuDisk disk;
+  if (!ReadEmuDisk(EmuDevicePart(path), disk).empty()) return {};
+  for (int64_t f = 0; f + kEntryBytes <= static_cast<int64_t>(disk.folder.size()); f += kEntryBytes) {
+    if (disk.folder[f + 17] == 0) continue;
+    std::string out(path);
+    if (out.empty() || out.back() != '\\') out += '\\';
+    return out + EmuEntryName(disk.folder, f) + "\\";
+  }
+  return {};
+}
+
+}  // namespace velunor::emu

@@ -96,3 +96,22 @@ std::string ReadEmuFolderBankDirectory(std::string_view devicePath, const EmuDis
 bool IsEmuBankHeaderBlock(std::string_view devicePath, int32_t block, int32_t& kind);
 
 }  // namespace velunor::emu
+
+namespace velunor::emu {
+
+// Grows (change > 0, free clusters above the chain's end, up to the cluster count) or shrinks (change < 0) the
+// chain from firstCluster in disk.fat, and gives the chain's blocks. Nothing is written. False (FAT unchanged,
+// error set) when the chain is damaged, too short to shrink, or no free cluster is left.
+bool ResizeEmuBankChain(std::vector<int32_t>& blocks, int32_t change, int32_t firstCluster, EmuDisk& disk,
+                        std::string& error);
+
+// Frees the bank entry at entryLocation (byte position of the entry on the disk: block x 512 + offset) and its
+// chain, then writes the directory block and the FAT. 2 deleted, 1 refused (a chain that ends early or runs
+// on: nothing written).
+int32_t DeleteEmuBank(std::string_view devicePath, int64_t entryLocation, std::string& error);
+
+// A device path completed with the disk's first folder ("" when it has none); a path that names a folder
+// already comes back unchanged.
+std::string GetEmuDefaultFolderPath(std::string_view path);
+
+}  // namespace velunor::emu

@@ -32,6 +32,9 @@ std::string RebuildEmuDirectoryArea(std::string_view device, const EmuDisk& disk
   ByteBuffer folder = disk.folder;
   ByteBuffer dirs;
   int32_t block = disk.info.FolderStart + static_cast<int32_t>(folder.size() / 512);
+  // The area is rebuilt in place only where the directories follow the folder area directly.
+  if (block != disk.info.DirectoryStart)
+    return "the bank directories of this Emu disk do not follow its folder area; the directory is not rebuilt";
   for (int64_t f = 0; f + kEntryBytes <= static_cast<int64_t>(folder.size()); f += kEntryBytes) {
     const uint8_t flag = folder[f + 17];
     if (flag == 0) break;

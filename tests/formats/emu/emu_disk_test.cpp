@@ -192,3 +192,26 @@ TEST(EmuBanks, UserEntriesAndBankTypes) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(EmuChains, ResizeShrinksAndGrowsInTheFatOnly) {
+  EmuDisk d = Disk(40, {{5, 6}, {6, 7}, {7, 8}, {8, kEndOfChain}, {10, kEndOfChain}});
+  std::vector<int32_t> blocks;
+  std::string error;
+  ASSERT_TRUE(ResizeEmuBankChain(blocks, -1, 5, d, error)) << error;
+  EXPECT_EQ(d.FatEntry(7), kEndOfChain);
+  EXPECT_EQ(d.FatEntry(8), 0);
+  EXPECT_EQ(blocks.size(), 3u * 64);
+  // Growing by two takes the free clusters above the end: 8 and 9 (10 is used).
+  ASSERT_TRUE(ResizeEmuBankChain(blocks, 2, 5, d, error)) << error;
+  EXPECT_EQ(WalkEmuChain(d, 5).clusters, (std::vector<int32_t>{5, 6, 7, 8, 9}));
+  // No free cluster above the end: refused, FAT unchanged.
+  EmuDisk full = Disk(3, {{1, 2}, {2, kEndOfChain}, {3, kEndOfChain}});
+  const ByteBuffer before = full.fat;
+  EXPECT_FALSE(ResizeEmuBankChain(blocks, 1, 1, full, error));
+  EXPECT_EQ(error, "Not enough space available on this volume.");
+  EXPECT_EQ(full.fat, before);
+}
+
+}  // namespace

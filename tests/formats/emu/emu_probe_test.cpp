@@ -311,3 +311,28 @@ TEST_F(EmuFixtures, APresetComesBackWithExactlyItsSamples) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(EmuWriting, DeletingABankFreesItsChainAndRefusesABadOne) {
+  const std::string img = Make({"disk", File("disk.img")});
+  std::string error;
+  EXPECT_EQ(emu::DeleteEmuBank("{" + img + "}", 8 * 512, error), 2) << error;  // "Only" in Last
+  const Check c = CheckDisk(img);
+  EXPECT_EQ(c.exitCode, 0) << c.err;
+  EXPECT_EQ(c.json.find("\"Only\""), std::string::npos);
+  emu::EmuDisk disk;
+  ASSERT_EQ(emu::ReadEmuDisk("{" + img + "}", disk), "");
+  EXPECT_EQ(disk.FatEntry(25), 0);
+
+  const std::string bad = Make({"disk", File("bad.img"), "zero"});
+  const std::string before = Sha(bad);
+  EXPECT_EQ(emu::DeleteEmuBank("{" + bad + "}", 6 * 512 + 64, error), 1);  // "ESi Frag": 5 links to nothing
+  EXPECT_EQ(error, "Bad FAT chain, will not rewrite FAT.");
+  EXPECT_EQ(Sha(bad), before);
+
+  EXPECT_EQ(emu::GetEmuDefaultFolderPath("{" + img + "}\\"), "{" + img + "}\\Banks\\");
+  EXPECT_EQ(emu::GetEmuDefaultFolderPath("{" + img + "}\\Full\\"), "{" + img + "}\\Full\\");
+}
+
+}  // namespace

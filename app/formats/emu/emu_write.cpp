@@ -180,29 +180,62 @@ int32_t WriteEmuBank(std::string_view devicePath, ByteBuffer& image, std::string
   return 2;
 }
 
+namespace {
+
+// Turns the last folder (flag 64) into an ordinary one and adds an entry behind it with the name (cut to
+// nameLength, blank-padded to 16 characters) and no directory blocks. The entry's offset, -1 when the area
+// has no last folder or no room behind it.
+int64_t AppendFolderEntry(ByteBuffer& folder, std::string_view name, size_t nameLength) {
+  for (int64_t f = 0; f + kEntryBytes <= static_cast<int64_t>(folder.size()); f += kEntryBytes) {
+    if (folder[f + 17] == 0) break;
+    if (folder[f + 17] != 64) continue;
+    const int64_t n = f + kEntryBytes;
+    if (n + kEntryBytes > static_cast<int64_t>(folder.size())) return -1;
+    folder[f + 17] = 128;
+    if (nameLength < 16) folder[f + 15] = 0;
+    std::string padded(name.substr(0, nameLength));
+    padded.resize(16, ' ');
+    if (nameLength < 16) padded[15] = 0;
+    folder.Write(n, ByteBuffer::FromString(padded).span());
+    folder[n + 16] = 0;
+    folder[n + 17] = 64;
+    for (int64_t i = 18; i < 32; ++i) folder[n + i] = 255;
+    return n;
+  }
+  return -1;
+}
+
+}  // namespace
+
 int32_t CreateEmuFolder(std::string_view devicePath, std::string_view name, std::string* error) {
   EmuDisk disk;
   if (std::string why = ReadEmuDisk(devicePath, disk); !why.empty()) return Refuse(error, why);
-  for (int64_t f = 0; f + kEntryBytes <= static_cast<int64_t>(disk.folder.size()); f += kEntryBytes) {
-    if (disk.folder[f + 17] == 0) break;
-    if (disk.folder[f + 17] != 64) continue;
-    const int64_t n = f + kEntryBytes;
-    if (n + kEntryBytes > static_cast<int64_t>(disk.folder.size())) return Refuse(error, "the folder area is full");
-    disk.folder[f + 17] = 128;
-    disk.folder[f + 15] = 0;
-    std::string padded(name.substr(0, 15));
-    padded.resize(15, ' ');
-    disk.folder.Write(n, ByteBuffer::FromString(padded).span());
-    disk.folder[n + 15] = 0;
-    disk.folder[n + 16] = 0;
-    disk.folder[n + 17] = 64;
-    for (int64_t i = 18; i < 32; ++i) disk.folder[n + i] = 255;
-    if (WriteSCSIBlocks(devicePath, disk.info.FolderStart, disk.info.FolderBlocks, disk.folder, kNoStatusDisplay) !=
-        kDone)
-      return Refuse(error, "the folder area was not written");
-    return 2;
-  }
-  return Refuse(error, "the disk has no last folder to add behind");
+  if (AppendFolderEntry(disk.folder, name, 15) < 0)
+    return Refuse(error, "the disk has no room for a folder behind its last one");
+  if (WriteSCSIBlocks(devicePath, disk.info.FolderStart, disk.info.FolderBlocks, disk.folder, kNoStatusDisplay) !=
+      kDone)
+    return Refuse(error, "the folder area was not written");
+  return 2;
+}
+
+int64_t AddEmuFolderWithDirectory(std::string_view devicePath, std::string_view name, std::string* error) {
+  EmuDisk disk;
+  if (std::string why = ReadEmuDisk(devicePath, disk); !why.empty()) return Refuse(error, why), 0;
+  ByteBuffer block1;
+  if (ReadSCSIBlocks(devicePath, 1, 1, block1, kNoStatusDisplay) != kDone || block1.size() < 512)
+    return Refuse(error, "block 1 did not read"), 0;
+  const int32_t next = GetWordLE(block1, 0);
+  if (next >= disk.info.DataStart || next < disk.info.DirectoryStart) return Refuse(error, kNoRoom), 0;
+  const int64_t entry = AppendFolderEntry(disk.folder, name, 16);
+  if (entry < 0) return Refuse(error, "the disk has no room for a folder behind its last one"), 0;
+  PutIntLE(disk.folder, entry + 18, next);
+  PutIntLE(block1, 0, next + 1);
+  if (WriteSCSIBlocks(devicePath, next, 1, ByteBuffer(512), kNoStatusDisplay) != kDone ||
+      WriteSCSIBlocks(devicePath, disk.info.FolderStart, disk.info.FolderBlocks, disk.folder, kNoStatusDisplay) !=
+          kDone ||
+      WriteSCSIBlocks(devicePath, 1, 1, block1, kNoStatusDisplay) != kDone)
+    return Refuse(error, "the new folder was not written"), 0;
+  return entry;
 }
 
 }  // namespace velunor::emu

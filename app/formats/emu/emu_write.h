@@ -19,4 +19,8 @@ int32_t WriteEmuBank(std::string_view devicePath, ByteBuffer& image, std::string
 // Adds a folder (the first 15 characters of name) behind the last one. 2 added, 1 not.
 int32_t CreateEmuFolder(std::string_view devicePath, std::string_view name, std::string* error = nullptr);
 
+// Adds a folder (name cut to 16 characters) with its own first directory block, taken from block 1 (16-bit).
+// The folder-area offset of the new entry, 0 when refused (no last folder, no room for a directory block).
+int64_t AddEmuFolderWithDirectory(std::string_view devicePath, std::string_view name, std::string* error = nullptr);
+
 }  // namespace velunor::emu

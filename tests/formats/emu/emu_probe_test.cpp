@@ -5,6 +5,7 @@
 #include <regex>
 
 #include "formats/emu/emu_disk.h"
+#include "formats/emu/emu_write.h"
 #include "foundation/json.h"
 #include "foundation/prompts.h"
 #include "foundation/settings.h"
@@ -332,6 +333,12 @@ TEST_F(EmuWriting, DeletingABankFreesItsChainAndRefusesABadOne) {
   EXPECT_EQ(Sha(bad), before);
 
   EXPECT_EQ(emu::GetEmuDefaultFolderPath("{" + img + "}\\"), "{" + img + "}\\Banks\\");
+  // A folder with its own directory block: block 1 moves on by one, and a bank written there reads back.
+  EXPECT_EQ(emu::AddEmuFolderWithDirectory("{" + img + "}", "With Directory", &error), 3 * 32) << error;
+  const Check d = CheckDisk(img);
+  EXPECT_EQ(d.exitCode, 0) << d.err;
+  EXPECT_NE(d.json.find("\"block1\": 10"), std::string::npos) << d.json;
+  EXPECT_NE(d.json.find("\"name\": \"With Directory\", \"flag\": 64, \"slots\": [9]"), std::string::npos) << d.json;
   EXPECT_EQ(emu::GetEmuDefaultFolderPath("{" + img + "}\\Full\\"), "{" + img + "}\\Full\\");
 }
 

@@ -7,6 +7,7 @@
 #include "devices/blocks.h"
 #include "formats/emu/e3_bank.h"
 #include "formats/emu/emu_disk.h"
+#include "formats/emu/emu_files.h"
 #include "formats/emu/emu_read.h"
 #include "formats/emu/emu_write.h"
 #include "formats/emu/eos_bank.h"
@@ -250,24 +251,6 @@ std::string FindBank(const std::string& path, EmuDisk& disk, int64_t& folderEntr
   return "no bank \"" + parts[1] + "\" in folder " + parts[0];
 }
 
-bool WriteOut(const std::string& out, const ByteBuffer& data) {
-  const fs::path target(out);
-  const fs::path tmp = target.parent_path() / (".velunor-" + target.filename().string() + ".part");
-  {
-    std::ofstream f(tmp, std::ios::binary | std::ios::trunc);
-    f.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
-    if (!f) {
-      std::error_code ec;
-      fs::remove(tmp, ec);
-      return false;
-    }
-  }
-  std::error_code ec;
-  fs::rename(tmp, target, ec);
-  if (ec) fs::remove(tmp, ec);
-  return !ec;
-}
-
 int EmuRead(const probe::Args& a) {
   if (a.size() != 2) return probe::Fail("usage: emu-read PATH OUT");
   std::string path = a[0];
@@ -306,7 +289,7 @@ int EmuRead(const probe::Args& a) {
     r = ReadEmu(device, image, location, disk.ClusterBlock(first), ByteBuffer{}, kind, &why);
     if (r != 2) return probe::Fail(why.empty() ? "the preset was not read" : why);
   }
-  if (!WriteOut(probe::PcPath(a[1]), image)) return probe::Fail("cannot write " + a[1]);
+  if (!SaveEmuFile(probe::PcPath(a[1]), image)) return probe::Fail("cannot write " + a[1]);
   std::cout << "{\"kind\": " << kind << ", \"length\": " << image.size() << "}\n";
   return 0;
 }

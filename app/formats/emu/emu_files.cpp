@@ -22,24 +22,6 @@ bool Load(const fs::path& p, ByteBuffer& out) {
   return true;
 }
 
-// Writes beside the target and renames, so that a failure leaves no half-written file.
-bool Save(const fs::path& target, const ByteBuffer& data, std::size_t from) {
-  const fs::path tmp = target.parent_path() / (".velunor-" + target.filename().string() + ".part");
-  {
-    std::ofstream f(tmp, std::ios::binary | std::ios::trunc);
-    f.write(reinterpret_cast<const char*>(data.data() + from), static_cast<std::streamsize>(data.size() - from));
-    if (!f) {
-      std::error_code ec;
-      fs::remove(tmp, ec);
-      return false;
-    }
-  }
-  std::error_code ec;
-  fs::rename(tmp, target, ec);
-  if (ec) fs::remove(tmp, ec);
-  return !ec;
-}
-
 std::string Trimmed(const ByteBuffer& b, int64_t at) {
   std::string s = b.Slice(at, 16).ToString();
   if (const size_t z = s.find('\0'); z != std::string::npos) s.resize(z);
@@ -79,7 +61,7 @@ void RenameOne(const fs::path& p) {
                                            ? NumberedName(b)
                                            : MakeLegalName(p.stem().string(), true)) + ".e4b");
     std::error_code ec;
-    if (Save(target, b, 512) && target != p) fs::remove(p, ec);
+    if (SaveEmuFile(target, b, 512) && target != p) fs::remove(p, ec);
     return;
   }
   bool prefix = false;
@@ -91,13 +73,13 @@ void RenameOne(const fs::path& p) {
   }
   const std::string stem = prefix ? NumberedName(b) : MakeLegalName(p.stem().string(), true);
   if (type == ext) {
-    if (prefix) Save(p, b, 512);
+    if (prefix) SaveEmuFile(p, b, 512);
     return;
   }
   const fs::path target = folder / (stem + type);
   std::error_code ec;
   if (prefix) {
-    Save(target, b, 512);  // the file read stays
+    SaveEmuFile(target, b, 512);  // the file read stays
   } else if (target != p) {
     fs::rename(p, target, ec);
     if (ec) WriteLog("RenameEmuBankFiles: " + p.string() + " was not renamed");
@@ -105,6 +87,24 @@ void RenameOne(const fs::path& p) {
 }
 
 }  // namespace
+
+// Writes beside the target and renames, so that a failure leaves no half-written file.
+bool SaveEmuFile(const std::filesystem::path& target, const ByteBuffer& data, std::size_t from) {
+  const fs::path tmp = target.parent_path() / (".velunor-" + target.filename().string() + ".part");
+  {
+    std::ofstream f(tmp, std::ios::binary | std::ios::trunc);
+    f.write(reinterpret_cast<const char*>(data.data() + from), static_cast<std::streamsize>(data.size() - from));
+    if (!f) {
+      std::error_code ec;
+      fs::remove(tmp, ec);
+      return false;
+    }
+  }
+  std::error_code ec;
+  fs::rename(tmp, target, ec);
+  if (ec) fs::remove(tmp, ec);
+  return !ec;
+}
 
 int32_t RenameEmuBankFiles(std::vector<std::string>& paths) {
   for (const std::string& p : paths) RenameOne(p);

@@ -42,7 +42,7 @@ uint16_t EmuHeaderChecksum(const ByteBuffer& block0) {
 
 bool FixEmuHeaderChecksum(std::string_view devicePath, ByteBuffer& block0) {
   if (block0.size() < static_cast<size_t>(kBlockSize)) block0.resize(kBlockSize);
-  for (int64_t i = 52; i < 510; ++i) block0[i] = 0;
+  // Bytes 52-509 are kept: they may hold data, and the sum covers them as they are.
   PutLE(block0, 510, EmuHeaderChecksum(block0), 2);
   const bool ok = WriteSCSIBlocks(devicePath, 0, 1, block0) == kDone;
   if (!ok) WriteLog("Emu header checksum repair: block 0 of " + std::string(devicePath) + " was not written");
@@ -53,7 +53,7 @@ int32_t ReadEmuDiskHeader(std::string_view devicePath, EmuDiskInfo& info, ByteBu
   ByteBuffer b0;
   if (ReadSCSIBlocks(devicePath, 0, 1, b0, kNoStatusDisplay) != kDone || b0.size() < static_cast<size_t>(kBlockSize)) {
     WriteLog("ReadEmuDiskHeader: block 0 of " + std::string(devicePath) + " did not read");
-    return 0;
+    return 1;
   }
   info.TotalBlocks = GetLE(b0, 4);
   info.ClusterBlocks = 1 << std::min(b0[40] + 6, 30);
@@ -67,8 +67,18 @@ int32_t ReadEmuDiskHeader(std::string_view devicePath, EmuDiskInfo& info, ByteBu
   info.ClusterCount = GetLE(b0, 36);
   fat.clear();
   folder.clear();
-  if (info.FatBlocks > 0) ReadSCSIBlocks(devicePath, b0[24], info.FatBlocks, fat, kNoStatusDisplay);
-  if (info.FolderBlocks > 0) ReadSCSIBlocks(devicePath, info.FolderStart, info.FolderBlocks, folder, kNoStatusDisplay);
+  // A header whose FAT or folder area does not read is not tested or repaired: the failure is reported.
+  if (info.FatBlocks > 0 && ReadSCSIBlocks(devicePath, b0[24], info.FatBlocks, fat, kNoStatusDisplay) != kDone) {
+    WriteLog("ReadEmuDiskHeader: the FAT of " + std::string(devicePath) + " did not read");
+    fat.clear();
+    return 1;
+  }
+  if (info.FolderBlocks > 0 &&
+      ReadSCSIBlocks(devicePath, info.FolderStart, info.FolderBlocks, folder, kNoStatusDisplay) != kDone) {
+    WriteLog("ReadEmuDiskHeader: the folder area of " + std::string(devicePath) + " did not read");
+    folder.clear();
+    return 1;
+  }
 
   if (EmuHeaderChecksum(b0) == static_cast<uint16_t>(GetWordLE(b0, 510))) return 0;
   const int64_t warn = GetOptionInt("ChecksumWarn", 2);

@@ -38,10 +38,12 @@ struct EmuDiskInfo {
 
 // The low 16 bits of the sum of the 255 little-endian words at 0, 2, ..., 508 of an E-mu block 0.
 uint16_t EmuHeaderChecksum(const ByteBuffer& block0);
-// Zeroes bytes 52-509, stores the checksum at 510 and writes the block back to block 0. True when written.
+// Stores the checksum of bytes 0-509 (kept as they are) at 510 and writes the block back to block 0. True when
+// written.
 bool FixEmuHeaderChecksum(std::string_view devicePath, ByteBuffer& block0);
 // Reads block 0, the FAT and the folder area; tests the checksum and, as ChecksumWarn says (1 or 2 ask,
-// 4 never, anything else repair), repairs it. Returns 0. A failed read leaves that buffer empty.
+// 4 never, anything else repair), repairs it. Returns 0; 1 when block 0, the FAT or the folder area failed to
+// read (that buffer is then empty, and nothing is tested or written).
 int32_t ReadEmuDiskHeader(std::string_view devicePath, EmuDiskInfo& info, ByteBuffer& fat, ByteBuffer& folder);
 
 // The chosen path of an operating-system file, or "" when the user gave up, through the chooser the Ensoniq

@@ -192,11 +192,14 @@ void AddToLongAt(ByteBuffer& buf, int64_t pos, int64_t delta, int32_t bigEndian)
 
 void PutFourIntelEmu(ByteBuffer& buf, int64_t pos, double value, int32_t exponent) {
   buf.Check(pos, 8);
-  double p = std::ldexp(1.0, exponent + 6);
-  double w0 = DivideRoundUp(value, p);
-  double m = value - std::floor(value / p) * p;
-  double w1 = DivideRoundUp(m, 512);
-  double w2 = m - std::floor(m / 512) * 512;
+  // The exact inverse of GetFourIntelEmu: w0 whole units of p and a remainder r of 1..p (0 only for a value
+  // of 0), the remainder as w1 blocks of which the last holds w2 bytes (1..512).
+  const double p = std::ldexp(1.0, exponent + 6);
+  const double v = std::max(0.0, std::floor(value));
+  const double w0 = std::max(1.0, std::ceil(v / p));
+  const double r = v - (w0 - 1) * p;
+  const double w1 = std::max(1.0, std::ceil(r / 512));
+  const double w2 = r - (w1 - 1) * 512;
   PutIntLE(buf, pos, static_cast<int64_t>(w0));
   PutIntLE(buf, pos + 2, static_cast<int64_t>(w1));
   PutIntLE(buf, pos + 4, static_cast<int64_t>(w2));

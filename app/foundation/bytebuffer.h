@@ -166,6 +166,8 @@ void PutEndianInt(ByteBuffer& buf, int64_t pos, int64_t value);
 void PutEndianLong(ByteBuffer& buf, int64_t pos, int64_t value);
 // Reads 4 bytes (big-endian when bigEndian != 0), adds delta, writes them back in the same order.
 void AddToLongAt(ByteBuffer& buf, int64_t pos, int64_t delta, int32_t bigEndian);
+// The inverse of GetFourIntelEmu for every value >= 0: w0 >= 1 units of p, w1 >= 1 blocks, w2 = 1..512 bytes in
+// the last (0 only for the value 0); byte pos + 6 is kept.
 void PutFourIntelEmu(ByteBuffer& buf, int64_t pos, double value, int32_t exponent);
 // Writes value (0 .. 2^31 - 1) as 4 big-endian bytes at the 1-based position of an open numbered file.
 // A failure goes to the non-fatal error box with the source "FourHighWordBinaryWrite".

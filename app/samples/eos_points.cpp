@@ -20,11 +20,11 @@ EOSSamplePoints GetEOSSamplePoints(const ByteBuffer& image, int64_t offset) {
   };
   EOSSamplePoints p;
   p.start = frames(0);
-  p.end = frames(8) - 3;
+  p.end = frames(8) - 4;  // F frames end 2F + 6 bytes behind the start: the last frame is F - 1
   p.loopStart = frames(16) - 4;
   p.loopEnd = frames(24) - (cls == 3 ? 3 : 4);
-  if (!tagged(h)) {  // an E3/ESi header
-    p.end += 4;
+  if (!tagged(h)) {  // an E3/ESi header: F frames end 2F + 4 bytes behind the start
+    p.end += 1;
     p.loopStart += 2;
     p.loopEnd += 2;
   }

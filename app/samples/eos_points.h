@@ -18,9 +18,10 @@ int GetCharClass(uint8_t channelByte);
 struct EOSSamplePoints {
   int64_t start = 0, end = 0, loopStart = 0, loopEnd = 0;
 };
-// The points of the header at offset (checked reads): (offset - 92) / 2 rounded; end less 3, loop start less
-// 4, loop end less 4 (3 for stereo); an untagged header's end + 4, loop points + 2; start and loop points
-// not below 0. For stereo the channel whose start is lower.
+// The points of the header at offset (checked reads): (offset - 92) / 2 rounded; end less 4 (the last frame:
+// F frames end at start + 2F + 6), loop start less 4, loop end less 4 (3 for stereo); an untagged header's
+// end + 1 (its F frames end at start + 2F + 4), loop points + 2; start and loop points not below 0. For
+// stereo the channel whose start is lower.
 EOSSamplePoints GetEOSSamplePoints(const ByteBuffer& image, int64_t offset);
 
 }  // namespace velunor

@@ -417,11 +417,14 @@ int32_t EmuHeader(ByteBuffer& h, SampleInfo& r, int32_t type) {
     int64_t v[8];
     if (type == sft::kEmuEos) {
       if (stereo) {
-        int64_t t[8] = {H, H + d + 2, H + d, H + 2 * d + 2, H + 2 * r.LS, H + d + 2 + 2 * r.LS, H + 2 * r.LE,
-                        H + d + 2 + 2 * r.LE};
+        // Left data then right, each F frames ending 2F + 6 bytes behind their start; the positions read back
+        // as loop start LS and last loop frame LE - 1.
+        int64_t t[8] = {H, H + d, H + d + 6, H + 2 * d + 6, H + 2 * (r.LS + 4), H + d + 2 * (r.LS + 4),
+                        H + 2 * (r.LE + 2), H + d + 2 * (r.LE + 2)};
         std::copy(t, t + 8, v);
       } else {
-        int64_t t[8] = {H, H, H + d + 2, H + d - 2, H + 2 * r.LS, H + 2 * r.LS + 4, H + 2 * r.LE, H + 2 * r.LE + 4};
+        int64_t t[8] = {H, H, H + d + 6, H + d + 6, H + 2 * (r.LS + 4), H + 2 * (r.LS + 4), H + 2 * (r.LE + 3),
+                        H + 2 * (r.LE + 3)};
         std::copy(t, t + 8, v);
       }
     } else if (stereo) {

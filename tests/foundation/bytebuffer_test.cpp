@@ -229,6 +229,20 @@ TEST(ByteBuffer, EmuDiskAddress) {
   EXPECT_EQ(GetFourIntelEmu(b, 0), 892.0);
 }
 
+// Every value reads back as written, whole units and remainders that are whole blocks included.
+TEST(ByteBuffer, EmuDiskAddressRoundTrip) {
+  ByteBuffer b(8);
+  for (int e : {0, 3, 9, 12}) {
+    const int64_t p = int64_t{1} << (e + 6);
+    const int64_t values[] = {0, 1, 511, 512, 513, 1024, p - 1, p, p + 1, 2 * p, 3 * p + 512, 7 * p + 1536, 100000};
+    for (int64_t v : values) {
+      PutFourIntelEmu(b, 0, static_cast<double>(v), e);
+      EXPECT_EQ(GetFourIntelEmu(b, 0), static_cast<double>(v)) << "e " << e << " value " << v;
+      EXPECT_LE(GetWordLE(b, 4), 512) << v;
+    }
+  }
+}
+
 TEST(ByteBuffer, AddToLongAt) {
   ByteBuffer b{0, 0, 0, 1, 0xFF, 0xFF, 0xFF, 0xFF};
   AddToLongAt(b, 0, 0xFF, 1);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "foundation/bytebuffer.h"
+#include "samples/eos_points.h"
 #include "samples/filetypes.h"
 #include "samples/sampleinfo.h"
 #include "samples/writer.h"
@@ -195,8 +196,8 @@ struct EmuRow {
 
 TEST_F(Headers, EmuSampleHeaders) {
   const EmuRow rows[] = {
-      {"EOS mono", sft::kEmuEos, 1, 44100, 106, 9, {92, 92, 2094, 2090, 292, 296, 1692, 1696}, 0, 0, 57},
-      {"EOS stereo 48 kHz", sft::kEmuEos, 2, 48000, 106, 9, {92, 2094, 2092, 4094, 292, 2294, 1692, 3694}, 93, 0, 121},
+      {"EOS mono", sft::kEmuEos, 1, 44100, 106, 9, {92, 92, 2098, 2098, 300, 300, 1698, 1698}, 0, 0, 57},
+      {"EOS stereo 48 kHz", sft::kEmuEos, 2, 48000, 106, 9, {92, 2092, 2098, 4098, 300, 2300, 1696, 3696}, 93, 0, 121},
       {"Emulator X mono", sft::kEmulatorX, 1, 44100, 292, 161, {182, 182, 2180, 2180, 382, 382, 1780, 1780}, 0, 0, 1},
       {"Emulator X stereo", sft::kEmulatorX, 2, 44100, 292, 161, {182, 2182, 2180, 4180, 382, 2382, 1780, 3780}, 0, 0,
        1},
@@ -230,6 +231,12 @@ TEST_F(Headers, EmuSampleHeaders) {
     const uint32_t data = 2000u * static_cast<uint32_t>(row.channels);
     if (row.type == sft::kEmuEos) {
       EXPECT_EQ(Text(h, 0, 4), "E3S1");
+      // The positions read back as the sample's own: 1000 frames, loop 100 to its last frame 799.
+      const velunor::EOSSamplePoints p = velunor::GetEOSSamplePoints(h, 0);
+      EXPECT_EQ(p.start, 0);
+      EXPECT_EQ(p.end, 999);
+      EXPECT_EQ(p.loopStart, 100);
+      EXPECT_EQ(p.loopEnd, 799);
       EXPECT_EQ(BE(h, 4), data + 2 * row.channels + 94);
       EXPECT_EQ(BE(h, 8, 2), 5u);
       EXPECT_EQ(Text(h, 10, 16), "VOX             ");

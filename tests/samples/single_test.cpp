@@ -7,6 +7,7 @@
 #include "foundation/error.h"
 #include "foundation/prompts.h"
 #include "foundation/settings.h"
+#include "samples/eos_points.h"
 #include "samples/dsp_emphasis.h"
 #include "samples/fileio.h"
 #include "samples/reader.h"
@@ -123,8 +124,12 @@ TEST_F(SingleConvert, SamplerTargetsReadBackWithRateFramesAndLoop) {
   const int64_t data = static_cast<int64_t>(b.size()) - 2048 - 4;
   EXPECT_EQ(b.Slice(data - 4, 4).vec(), std::vector<uint8_t>(4));
   EXPECT_EQ(b.Slice(data, 2048).vec(), source.Slice(in.DataStart, 2048).vec());
-  EXPECT_EQ((GetLE(b, tag + 46) - 92) / 2, 130);
-  EXPECT_EQ((GetLE(b, tag + 54) - 92) / 2, 642);
+  // The header's loop reads back as the source's frames, shifted by the two frames of silence in front:
+  // loop start 128 + 2, last loop frame 639 + 2.
+  const EOSSamplePoints points = GetEOSSamplePoints(b, tag);
+  EXPECT_EQ(points.start, 0);
+  EXPECT_EQ(points.loopStart, 130);
+  EXPECT_EQ(points.loopEnd, 641);
 }
 
 // The emphasis sees host-order samples: a big-endian source gives the same result as a little-endian one.

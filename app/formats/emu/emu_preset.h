@@ -1,0 +1,17 @@
+// One preset of a bank as a bank of its own: the preset and exactly the samples it uses.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "foundation/bytebuffer.h"
+
+namespace velunor::emu {
+
+// From an EOS bank image (FORM at 512): the preset chunk at FORM offset presetOffset with its linked presets'
+// voices, the multimap and the samples its zones name, in the bank's TOC order. "" or the reason.
+std::string ExtractEOSPreset(const ByteBuffer& bank, int64_t presetOffset, ByteBuffer& out);
+// From an E3X or ESi bank image: preset number with its samples renumbered from 1 in order of first use.
+std::string ExtractE3Preset(const ByteBuffer& bank, int32_t preset, ByteBuffer& out);
+
+}  // namespace velunor::emu

@@ -1,0 +1,145 @@
+#include "formats/emu/emu_read.h"
+
+#include <algorithm>
+
+#include "devices/blocklist.h"
+#include "devices/blocks.h"
+#include "formats/emu/e3_bank.h"
+#include "formats/emu/emu_disk.h"
+#include "formats/emu/emu_preset.h"
+#include "formats/emu/eos_bank.h"
+#include "foundation/log.h"
+
+namespace velunor::emu {
+
+namespace {
+
+int32_t Failed(std::string* error, const std::string& why) {
+  WriteLog("ReadEmu: " + why);
+  if (error) *error = why;
+  return 1;
+}
+
+// The bank's directory entry, looked up in its folder by first cluster.
+std::string FindEntry(std::string_view path, const EmuDisk& disk, int64_t folderEntry, int32_t cluster,
+                      ByteBuffer& entry) {
+  ByteBuffer dir;
+  if (std::string why = ReadEmuFolderBankDirectory(path, disk, folderEntry, dir); !why.empty()) return why;
+  for (int64_t e = 0; e + kEntryBytes <= static_cast<int64_t>(dir.size()); e += kEntryBytes) {
+    if ((dir[e + 26] & 0x80) != 0 && GetWordLE(dir, e + 18) == cluster) {
+      entry = dir.Slice(e, kEntryBytes);
+      return {};
+    }
+  }
+  return "no bank of the folder begins at cluster " + std::to_string(cluster);
+}
+
+constexpr const char* kFragmentedPreset =
+    "This Preset is stored within a fragmented Bank on this Emu disk. Morphane does not support reading Presets "
+    "from fragmented Banks on Emu disks in this version. This will be implemented in a future update.";
+
+// Kinds 45 and 41: the bank beginning at bankBlock is read whole (it must be one run of clusters), then the
+// preset at objectLocation is taken out of it with its samples.
+int32_t ReadEmuPreset(std::string_view devicePath, ByteBuffer& image, int64_t objectLocation, int64_t bankBlock,
+                      int32_t& kind, std::string* error) {
+  EmuDisk disk;
+  if (std::string why = ReadEmuDisk(devicePath, disk); !why.empty()) return Failed(error, why);
+  const EmuChain chain = WalkEmuChain(disk, FirstClusterOfBlock(disk, static_cast<int32_t>(bankBlock)));
+  if (!chain.damage.empty()) return Failed(error, chain.damage);
+  if (!chain.contiguous) return Failed(error, kFragmentedPreset);
+  ByteBuffer data, bank(512);
+  if (ReadSCSIBlocks(devicePath, disk.ClusterBlock(chain.clusters[0]),
+                     static_cast<int32_t>(chain.clusters.size()) * disk.info.ClusterBlocks, data,
+                     "Reading Emu Preset...") != kDone)
+    return Failed(error, "the bank's blocks did not read");
+  bank.append(data);
+  std::string why;
+  if (FindEOSForm(bank) == 512) {
+    kind = 45;
+    why = ExtractEOSPreset(bank, objectLocation, image);
+  } else {
+    const EmuBankLayout l = SetE3BankLayout(bank);
+    int32_t number = -1;
+    for (int32_t k = 0; k < l.MaxPresets && number < 0; ++k) {
+      const int64_t at = GetE3ObjectOffset(bank, k, 0, l);
+      if (at != 0 && GetE3PresetLength(bank, k, l) > 0 && at - 512 == objectLocation) number = k;
+    }
+    kind = 41;
+    why = number < 0 ? "no preset begins at bank offset " + std::to_string(objectLocation)
+                     : ExtractE3Preset(bank, number, image);
+  }
+  if (!why.empty()) return Failed(error, why);
+  WriteLog("Out of Emu Read...");
+  return 2;
+}
+
+}  // namespace
+
+int32_t ReadEmu(std::string_view devicePath, ByteBuffer& image, int64_t objectLocation, int64_t parentLocation,
+                const ByteBuffer& givenEntry, int32_t& kind, std::string* error) {
+  if (kind == 45 || kind == 41) return ReadEmuPreset(devicePath, image, objectLocation, parentLocation, kind, error);
+  if (kind != kKindEosBank && kind != kKindE3Bank) return 2;
+  WriteLog("Entering ReadEmu " + std::string(devicePath) + " " + std::to_string(objectLocation));
+  image.clear();
+  EmuDisk disk;
+  if (std::string why = ReadEmuDisk(devicePath, disk); !why.empty()) return Failed(error, why);
+  const int32_t first = FirstClusterOfBlock(disk, static_cast<int32_t>(objectLocation));
+  ByteBuffer entry = givenEntry;
+  if (entry.size() < static_cast<size_t>(kEntryBytes)) {
+    if (std::string why = FindEntry(devicePath, disk, parentLocation, first, entry); !why.empty())
+      return Failed(error, why);
+  }
+  const int64_t bankSize = GetEmuBankSize(entry, 0, disk.ClusterBytes());
+  const EmuChain chain = WalkEmuChain(disk, first);
+  if (!chain.damage.empty()) return Failed(error, chain.damage + " (bank \"" + EmuEntryName(entry, 0) + "\")");
+  const int64_t needed = (bankSize + disk.ClusterBytes() - 1) / disk.ClusterBytes();
+  if (bankSize <= 0 || static_cast<int64_t>(chain.clusters.size()) < needed)
+    return Failed(error, "damaged FAT chain: bank \"" + EmuEntryName(entry, 0) + "\" of " + std::to_string(bankSize) +
+                             " bytes has " + std::to_string(chain.clusters.size()) + " clusters");
+  const int32_t count = static_cast<int32_t>(chain.clusters.size());
+  if (chain.contiguous) {
+    WriteLog("EMU: Contiguous...");
+    ByteBuffer data;
+    if (ReadSCSIBlocks(devicePath, disk.ClusterBlock(first), count * disk.info.ClusterBlocks, data,
+                       "Reading Emu Bank...") != kDone)
+      return Failed(error, "the bank's blocks did not read");
+    image.resize(512);
+    image.append(data);
+  } else {
+    WriteLog("Reading fragmented bank...");
+    int32_t base = disk.info.DataStart - disk.info.ClusterBlocks;
+    int32_t clusterSize = disk.info.ClusterBlocks * 512;
+    const int32_t r = ReadDeviceBlockList(devicePath, image, chain.clusters, 4, base, clusterSize);
+    if (r != 2) {
+      if (error) *error = "the bank's clusters did not read, or the read was cancelled";
+      return r == 1 ? 0 : 1;
+    }
+  }
+  image.Write(0, entry.View(0, kEntryBytes));
+  const bool eos = image.Contains(512, 4) && image.Slice(512, 4).ToString() == "FORM";
+  int64_t shift = 0;
+  if (!eos) {
+    image.resize(static_cast<size_t>(512 + bankSize));
+    kind = kKindE3Bank;
+  } else {
+    WriteLog("Got Emu EOS FORM header");
+    if (image.Slice(524, 4).ToString() != "TOC1") {
+      WriteLog("No TOC, build one");
+      // Only the bank's own bytes take part.
+      image.resize(static_cast<size_t>(512 + bankSize));
+      const int64_t before = static_cast<int64_t>(image.size());
+      if (std::string why = InsertEOSToc(image, 512); !why.empty()) return Failed(error, why);
+      shift = static_cast<int64_t>(image.size()) - before;
+    }
+    image.resize(static_cast<size_t>(512 + std::max<int64_t>(513, shift + bankSize)));
+    std::vector<EOSTocEntry> toc;
+    if (std::string why = ReadEOSToc(image, 512, toc); !why.empty()) return Failed(error, why);
+    kind = kKindEosBank;
+  }
+  WriteLog("TOCOffset: " + std::to_string(shift));
+  image[27] = static_cast<uint8_t>(disk.exponent);
+  WriteLog("Out of Emu Read...");
+  return 2;
+}
+
+}  // namespace velunor::emu

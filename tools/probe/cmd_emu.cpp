@@ -1,0 +1,338 @@
+// emu-dump, emu-read: E-mu disks, images and banks.
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+
+#include "devices/blocks.h"
+#include "formats/emu/e3_bank.h"
+#include "formats/emu/emu_disk.h"
+#include "formats/emu/emu_files.h"
+#include "formats/emu/emu_read.h"
+#include "formats/emu/emu_write.h"
+#include "formats/emu/eos_bank.h"
+#include "foundation/error.h"
+#include "foundation/files.h"
+#include "foundation/textfields.h"
+#include "probe.h"
+
+namespace {
+
+using namespace velunor;
+using namespace velunor::emu;
+namespace fs = std::filesystem;
+
+std::string Text(const ByteBuffer& b, int64_t at, int64_t n) {
+  std::string s = BytesToText(b, at, n);
+  if (const size_t z = s.find('\0'); z != std::string::npos) s.resize(z);
+  while (!s.empty() && s.back() == ' ') s.pop_back();
+  return s;
+}
+
+std::string SampleJson(const ByteBuffer& image, int64_t header, bool eos, int32_t number) {
+  const EmuSampleInfo s = GetEmuSampleInfo(image, header, eos);
+  std::ostringstream o;
+  o << "{\"number\": " << number << ", \"name\": " << probe::JsonString(Text(image, header + (eos ? 10 : 1), 16))
+    << ", \"channels\": " << s.channels << ", \"class\": " << s.channelClass << ", \"frames\": " << s.frames
+    << ", \"end\": " << s.end << ", \"loopStart\": " << s.loopStart << ", \"loopEnd\": " << s.loopEnd
+    << ", \"loop\": " << (s.loop ? "true" : "false") << ", \"rate\": " << s.rate
+    << ", \"pitch\": " << GetEmuSamplePitch(image, header, eos ? 210 : 209)
+    << ", \"root\": " << GetEmuSampleRootKey(image, header, eos ? 210 : 209) << "}";
+  return o.str();
+}
+
+std::string EosBankJson(const ByteBuffer& image, int64_t form) {
+  std::vector<EOSTocEntry> toc;
+  if (std::string why = ReadEOSToc(image, form, toc); !why.empty()) ThrowFormat(why);
+  std::ostringstream o, presets, samples;
+  o << "{\"kind\": \"eos\", \"toc\": [";
+  int np = 0, ns = 0;
+  for (size_t k = 0; k < toc.size(); ++k) {
+    const EOSTocEntry& t = toc[k];
+    const int64_t at = form + t.offset;
+    o << (k ? ", " : "") << "{\"tag\": " << probe::JsonString(t.tag) << ", \"number\": " << t.number
+      << ", \"offset\": " << t.offset << ", \"size\": " << t.size << "}";
+    if (t.tag == "E4P1") {
+      presets << (np++ ? ",\n  " : "") << "{\"number\": " << t.number << ", \"name\": "
+              << probe::JsonString(Text(image, at + 10, 16)) << ", \"voices\": [";
+      const int voices = image[at + 29];
+      int64_t v = at + 92;
+      const int64_t end = at + 8 + GetDWordBE(image, at + 4);
+      for (int i = 0; i < voices; ++i) {
+        if (v + 284 > end || v + EOSVoiceLength(image, v) > end)
+          ThrowFormat("EOS preset " + std::to_string(t.number) + ": voice " + std::to_string(i) +
+                      " runs past its chunk");
+        const EOSRanges r = GetEOSZoneRanges(image, v, -1, false, false);
+        presets << (i ? ", " : "") << "{\"keys\": [" << r.lowKey << ", " << r.highKey << "], \"velocities\": ["
+                << r.lowVel << ", " << r.highVel << "], \"link\": "
+                << (image[v + 24] == 1 ? GetIntBE(image, v + 28) : -1) << ", \"zones\": [";
+        for (int z = 0; z < image[v + 2]; ++z) {
+          const int64_t zone = v + 284 + 22 * z;
+          const EOSRanges zr = GetEOSZoneRanges(image, v, zone, false, false);
+          presets << (z ? ", " : "") << "{\"keys\": [" << zr.lowKey << ", " << zr.highKey << "], \"velocities\": ["
+                  << zr.lowVel << ", " << zr.highVel << "], \"sample\": " << GetIntBE(image, zone + 8) << "}";
+        }
+        presets << "]}";
+        v += EOSVoiceLength(image, v);
+      }
+      presets << "]}";
+    } else if (t.tag == "E3S1") {
+      samples << (ns++ ? ",\n  " : "") << SampleJson(image, at, true, t.number);
+    }
+  }
+  o << "],\n \"presets\": [" << presets.str() << "],\n \"samples\": [" << samples.str() << "]}";
+  return o.str();
+}
+
+std::string E3BankJson(const ByteBuffer& image) {
+  const EmuBankLayout l = SetE3BankLayout(image);
+  std::ostringstream o;
+  o << "{\"kind\": \"" << (l.BankType == 1 ? "e3" : l.BankType == 2 ? "e3x" : "esi") << "\", \"name\": "
+    << probe::JsonString(Text(image, 528, 16)) << ", \"presets\": [";
+  int np = 0;
+  for (int32_t p = 0; p < l.MaxPresets; ++p) {
+    const int64_t len = GetE3PresetLength(image, p, l);
+    const int64_t at = GetE3ObjectOffset(image, p, 0, l);
+    if (len == 0 || at == 0) continue;
+    const int voices = image[at + 53];
+    const int64_t zones = at + 142 + 4 * int64_t{voices};
+    const int64_t zoneCount = (len - 142 - 4 * int64_t{voices}) / 48;
+    if (zoneCount < 0) ThrowFormat("preset " + std::to_string(p) + " is shorter than its voices");
+    o << (np++ ? ",\n  " : "\n  ") << "{\"number\": " << p << ", \"name\": " << probe::JsonString(Text(image, at, 16))
+      << ", \"link\": " << int(image[at + 49]) << ", \"voices\": [";
+    for (int v = 0; v < voices; ++v) {
+      o << (v ? ", " : "") << "{\"keys\": [";
+      int runs = 0;
+      for (int k = 0; k < 88; ++k) {  // runs of keys in MIDI numbers
+        if (image[at + 54 + k] != v || (k > 0 && image[at + 54 + k - 1] == v)) continue;
+        int e = k;
+        while (e + 1 < 88 && image[at + 54 + e + 1] == v) ++e;
+        o << (runs++ ? ", " : "") << "[" << k + 21 << ", " << e + 21 << "]";
+      }
+      o << "], \"layers\": [";
+      for (int layer = 0; layer < 2; ++layer) {
+        const int zr = image[at + 142 + 4 * v + 2 + layer];
+        int32_t lo = 0, hi = 127;
+        GetE3VoiceVelRange(image, at, v, layer, l.BankType, lo, hi);
+        o << (layer ? ", " : "");
+        if (zr == 255 || zr >= zoneCount) {
+          o << "null";
+          continue;
+        }
+        const int64_t z = zones + 48 * zr;
+        o << "{\"zone\": " << zr << ", \"velocities\": [" << lo << ", " << hi << "], \"root\": " << image[z] + 21
+          << ", \"sample\": " << GetE3SampleNumber(image, z, l.BankType) << "}";
+      }
+      o << "]}";
+    }
+    o << "]}";
+  }
+  o << "],\n \"samples\": [";
+  int ns = 0;
+  for (int32_t n = 0; n < l.MaxSamples; ++n) {
+    if (!image.Contains(l.SampleTableOffset + 4 * int64_t{n}, 4) ||
+        GetDWordLE(image, l.SampleTableOffset + 4 * int64_t{n}) <= 0x3FFFFF)
+      continue;
+    const int64_t at = GetE3ObjectOffset(image, n, 1, l);
+    if (at == 0) ThrowFormat("sample " + std::to_string(n) + " lies outside the bank");
+    o << (ns++ ? ",\n  " : "\n  ") << SampleJson(image, at, false, n);
+  }
+  o << "]}";
+  return o.str();
+}
+
+std::string BankJson(const ByteBuffer& image) {
+  const int64_t form = FindEOSForm(image);
+  if (form >= 0) return EosBankJson(image, form);
+  const int32_t type = GetEmuBankType(image);
+  if (type >= 1 && type <= 3) return E3BankJson(image);
+  ThrowFormat("not an E-mu bank");
+}
+
+int DiskDump(const std::string& path) {
+  EmuDisk disk;
+  if (std::string why = ReadEmuDisk(path, disk); !why.empty()) return probe::Fail(why);
+  ByteBuffer b0;
+  ReadSCSIBlocks(path, 0, 1, b0, kNoStatusDisplay);
+  const EmuDiskInfo& i = disk.info;
+  std::ostringstream o;
+  o << "{\"disk\": {\"TotalBlocks\": " << i.TotalBlocks << ", \"ClusterBlocks\": " << i.ClusterBlocks
+    << ", \"FolderStart\": " << i.FolderStart << ", \"FolderBlocks\": " << i.FolderBlocks
+    << ", \"FatStart\": " << i.FatStart << ", \"FatBlocks\": " << i.FatBlocks
+    << ", \"DirectoryStart\": " << i.DirectoryStart << ", \"DirectoryBlocks\": " << i.DirectoryBlocks
+    << ", \"DataStart\": " << i.DataStart << ", \"ClusterCount\": " << i.ClusterCount << "},\n \"checksum\": {\"stored\": "
+    << GetWordLE(b0, 510) << ", \"computed\": " << fmtsvc::EmuHeaderChecksum(b0)
+    << "}, \"free\": " << CountFreeEmuClusters(disk) << ",\n \"folders\": [";
+  std::vector<std::string> damage;
+  int nf = 0;
+  for (int64_t f = 0; f + kEntryBytes <= static_cast<int64_t>(disk.folder.size()); f += kEntryBytes) {
+    const uint8_t flag = disk.folder[f + 17];
+    if (flag == 0) break;
+    o << (nf++ ? ",\n  " : "\n  ") << "{\"name\": " << probe::JsonString(EmuEntryName(disk.folder, f))
+      << ", \"offset\": " << f << ", \"directory\": [";
+    const std::vector<int32_t> blocks = EmuFolderDirectoryBlocks(disk.folder, f);
+    for (size_t k = 0; k < blocks.size(); ++k) o << (k ? ", " : "") << blocks[k];
+    o << "], \"banks\": [";
+    ByteBuffer dir;
+    if (std::string why = ReadEmuFolderBankDirectory(path, disk, f, dir); !why.empty()) damage.push_back(why);
+    int nb = 0;
+    for (int64_t e = 0; e + kEntryBytes <= static_cast<int64_t>(dir.size()); e += kEntryBytes) {
+      if ((dir[e + 26] & 0x80) == 0) continue;
+      const int32_t first = GetWordLE(dir, e + 18);
+      const EmuChain chain = WalkEmuChain(disk, first);
+      int32_t kind = 0;
+      if (chain.damage.empty()) IsEmuBankHeaderBlock(path, disk.ClusterBlock(first), kind);
+      o << (nb++ ? ",\n   " : "\n   ") << "{\"name\": " << probe::JsonString(EmuEntryName(dir, e))
+        << ", \"number\": " << GetIntBE(dir, e + 16) << ", \"slot\": " << e / kEntryBytes
+        << ", \"firstCluster\": " << first << ", \"clusterCount\": " << GetWordLE(dir, e + 20)
+        << ", \"size\": " << GetEmuBankSize(dir, e, disk.ClusterBytes()) << ", \"kind\": " << kind
+        << ", \"contiguous\": " << (chain.contiguous ? "true" : "false") << ", \"chain\": [";
+      for (size_t k = 0; k < chain.clusters.size(); ++k) o << (k ? ", " : "") << chain.clusters[k];
+      o << "]";
+      if (!chain.damage.empty()) {
+        o << ", \"damage\": " << probe::JsonString(chain.damage);
+        damage.push_back(EmuEntryName(dir, e) + ": " + chain.damage);
+      }
+      o << "}";
+    }
+    o << "]}";
+    if (flag == 64) break;
+  }
+  o << "]}\n";
+  std::cout << o.str();
+  int rc = 0;
+  for (const std::string& d : damage) rc = probe::Fail(d);
+  return rc;
+}
+
+bool IsBankFile(const ByteBuffer& head) {
+  const std::string t = head.Contains(0, 16) ? head.Slice(0, 16).ToString() : "";
+  return t.compare(0, 4, "FORM") == 0 || t.compare(0, 14, "EMULATOR THREE") == 0 ||
+         t.compare(0, 11, "EMULATOR 3X") == 0 || t.compare(0, 12, "EMU SI-32 v3") == 0;
+}
+
+int EmuDump(const probe::Args& a) {
+  if (a.size() != 1) return probe::Fail("usage: emu-dump FILE-OR-IMAGE");
+  const std::string path = probe::PcPath(a[0]);
+  ByteBuffer head;
+  LoadFile(path, head, 0, 1024);
+  if (head.size() < 16) return probe::Fail("cannot read " + path);
+  ByteBuffer rest = head.size() >= 528 ? head.Slice(512, 16) : ByteBuffer{};
+  if (!IsBankFile(head) && !IsBankFile(rest)) return DiskDump("{" + path + "}");
+  ByteBuffer image;
+  LoadFile(path, image);
+  if (IsBankFile(head)) SpliceBytes(image, ByteBuffer(512), 0);  // a bank as saved: give it its prefix
+  std::cout << BankJson(image) << "\n";
+  return 0;
+}
+
+// "{disk.img}\Folder\Bank": the folder entry, the bank's directory entry and its kind.
+std::string FindBank(const std::string& path, EmuDisk& disk, int64_t& folderEntry, ByteBuffer& entry,
+                     std::string& device, std::string& preset) {
+  device = EmuDevicePart(path);
+  std::vector<std::string> parts;
+  std::string rest = path.substr(device.size());
+  std::istringstream in(rest);
+  for (std::string p; std::getline(in, p, '\\');)
+    if (!p.empty()) parts.push_back(p);
+  if (parts.size() != 2 && parts.size() != 3) return "give an E-mu bank path: DEVICE\\FOLDER\\BANK[\\PRESET]";
+  preset = parts.size() == 3 ? parts[2] : "";
+  if (std::string why = ReadEmuDisk(device, disk); !why.empty()) return why;
+  folderEntry = FindEmuFolder(disk.folder, parts[0]);
+  if (folderEntry < 0) return "Folder " + parts[0] + " doesn't exist.";
+  ByteBuffer dir;
+  if (std::string why = ReadEmuFolderBankDirectory(device, disk, folderEntry, dir); !why.empty()) return why;
+  for (int64_t e = 0; e + kEntryBytes <= static_cast<int64_t>(dir.size()); e += kEntryBytes) {
+    if ((dir[e + 26] & 0x80) != 0 && EmuEntryName(dir, e) == parts[1]) {
+      entry = dir.Slice(e, kEntryBytes);
+      return {};
+    }
+  }
+  return "no bank \"" + parts[1] + "\" in folder " + parts[0];
+}
+
+int EmuRead(const probe::Args& a) {
+  if (a.size() != 2) return probe::Fail("usage: emu-read PATH OUT");
+  std::string path = a[0];
+  if (!path.empty() && path[0] == '{') {
+    const size_t close = path.find('}');
+    if (close != std::string::npos) path = "{" + probe::PcPath(path.substr(1, close - 1)) + path.substr(close);
+  }
+  EmuDisk disk;
+  int64_t folderEntry = 0;
+  ByteBuffer entry, image;
+  std::string device, preset;
+  if (std::string why = FindBank(path, disk, folderEntry, entry, device, preset); !why.empty()) return probe::Fail(why);
+  const int32_t first = GetWordLE(entry, 18);
+  int32_t kind = entry.Slice(28, 4).ToString() == "E4B0" ? kKindEosBank : kKindE3Bank;
+  std::string why;
+  int32_t r = ReadEmu(device, image, disk.ClusterBlock(first), folderEntry, entry, kind, &why);
+  if (r != 2) return probe::Fail(why.empty() ? "the bank was not read" : why);
+  if (!preset.empty()) {
+    // The preset's place in the bank, by its name.
+    int64_t location = -1;
+    if (const int64_t form = FindEOSForm(image); form == 512) {
+      std::vector<EOSTocEntry> toc;
+      ReadEOSToc(image, form, toc);
+      for (const EOSTocEntry& t : toc)
+        if (t.tag == "E4P1" && Text(image, form + t.offset + 10, 16) == preset) location = t.offset;
+      kind = 45;
+    } else {
+      const EmuBankLayout l = SetE3BankLayout(image);
+      for (int32_t k = 0; k < l.MaxPresets && location < 0; ++k) {
+        const int64_t at = GetE3ObjectOffset(image, k, 0, l);
+        if (at != 0 && GetE3PresetLength(image, k, l) > 0 && Text(image, at, 16) == preset) location = at - 512;
+      }
+      kind = 41;
+    }
+    if (location < 0) return probe::Fail("no preset \"" + preset + "\" in the bank");
+    r = ReadEmu(device, image, location, disk.ClusterBlock(first), ByteBuffer{}, kind, &why);
+    if (r != 2) return probe::Fail(why.empty() ? "the preset was not read" : why);
+  }
+  if (!SaveEmuFile(probe::PcPath(a[1]), image)) return probe::Fail("cannot write " + a[1]);
+  std::cout << "{\"kind\": " << kind << ", \"length\": " << image.size() << "}\n";
+  return 0;
+}
+
+// emu-write IMAGE FOLDER FILE: a bank file (as saved, or with its 512-byte prefix) into a folder of the image;
+// the bank takes the file's name without extension ("B.nnn-name" asks for bank number nnn).
+int EmuWrite(const probe::Args& a) {
+  if (a.size() != 3) return probe::Fail("usage: emu-write IMAGE FOLDER FILE");
+  const std::string file = probe::PcPath(a[2]);
+  ByteBuffer image;
+  LoadFile(file, image);
+  if (image.size() < 16) return probe::Fail("cannot read " + file);
+  if (IsBankFile(image)) SpliceBytes(image, ByteBuffer(512), 0);
+  else if (!IsBankFile(image.Contains(512, 16) ? image.Slice(512, 16) : ByteBuffer{}))
+    return probe::Fail(file + " is not an E-mu bank");
+  std::string name = fs::path(file).stem().string();
+  int32_t number = 0;
+  if (ParseEmuBankName(name, true, number)) {
+    PutBE(image, 16, number, 2);
+    image[33] = 1;
+  }
+  const int32_t kind = FindEOSForm(image) >= 0 ? kKindEosBank : kKindE3Bank;
+  const std::string device = "{" + probe::PcPath(a[0]) + "}";
+  std::string why;
+  if (WriteEmuBank(device, image, device + "\\" + a[1] + "\\" + name, kind, &why) != 2) return probe::Fail(why);
+  std::cout << "{\"kind\": " << kind << ", \"name\": " << probe::JsonString(name) << "}\n";
+  return 0;
+}
+
+int EmuFolder(const probe::Args& a) {
+  if (a.size() != 2) return probe::Fail("usage: emu-folder IMAGE NAME");
+  std::string why;
+  if (CreateEmuFolder("{" + probe::PcPath(a[0]) + "}", a[1], &why) != 2) return probe::Fail(why);
+  return 0;
+}
+
+}  // namespace
+
+VELUNOR_PROBE_COMMAND("emu-write", "IMAGE FOLDER FILE -- writes a bank file into a folder of an E-mu disk image",
+                      EmuWrite);
+VELUNOR_PROBE_COMMAND("emu-folder", "IMAGE NAME -- adds a folder behind the last one of an E-mu disk image",
+                      EmuFolder);
+VELUNOR_PROBE_COMMAND("emu-dump", "FILE-OR-IMAGE -- an E-mu disk (folders, banks, chains) or bank (presets, samples) as JSON",
+                      EmuDump);
+VELUNOR_PROBE_COMMAND("emu-read", "PATH OUT -- a bank ({disk.img}\\Folder\\Bank) as its bank image, prefix included",
+                      EmuRead);

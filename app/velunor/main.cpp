@@ -12,6 +12,7 @@
 #include "translate/startup.h"
 #include "ui/main_window.h"
 #include "ui/disk_status.h"
+#include "ui/explorer_tree.h"
 #include "ui/qt_prompter.h"
 #include "ui/single_instance.h"
 
@@ -45,6 +46,7 @@ int main(int argc, char** argv) {
   if (ec) env.programPath = std::filesystem::absolute(argv[0]);
   if (!velunor::RunStartup(env)) return 1;
   velunor::InstallProgramServices();
+  velunor::ui::InstallExplorerTree();
 
   velunor::WriteLog("Starting load of frmExplorer...");
   velunor::ui::MainWindow window;

@@ -38,6 +38,7 @@
 #include "roland/fantom/card_store.h"
 #include "roland/fantom/fantom_card.h"
 #include "ui/explorer_drop.h"
+#include "ui/fantom_options.h"
 #include "ui/main_window.h"
 
 namespace velunor::ui {
@@ -207,6 +208,42 @@ DirectoryList PcFolderItems(CDirectory& node) {
   return items;
 }
 
+DeviceBus& Bus();
+
+// The scan of both refreshes: adapters up to the adapter count, LimitHACount and the 8 that a device code can
+// hold, less HAException; every ID that answers with a name and a disk, CD-ROM or optical type.
+void ScanBus(const std::function<void(int adapter, int id, const std::string& name)>& answered) {
+  int32_t count = 99;
+  try {
+    count = Bus().adapterCount();
+  } catch (const Error&) {
+  }
+  WriteLog("GetASPI32SupportInfo Count: " + std::to_string(count));
+  const int limit = SettingInt("LimitHACount", "10");
+  const int exception = SettingInt("HAException", "-1");
+  WriteLog("LimitHACount: " + std::to_string(limit));
+  WriteLog("HAException: " + std::to_string(exception));
+  int adapters = std::clamp(count, 0, std::max(limit, 0));
+  if (adapters > kMaxHostAdapters) {
+    WriteLog("Host adapters " + std::to_string(kMaxHostAdapters) + " to " + std::to_string(adapters - 1) +
+             " skipped: a device code holds adapters 0 to 7 only");
+    adapters = kMaxHostAdapters;
+  }
+  for (int a = 0; a < adapters; ++a) {
+    if (a == exception) continue;
+    for (int id = 0; id < 8; ++id) {
+      std::string name;
+      uint8_t type = 0;
+      if (Bus().deviceInfo(name, uint8_t(a), uint8_t(id), type) != 0) continue;
+      name = Trim(name);
+      const int kind = type & 0x1F;
+      if (!name.empty() && (kind == 0 || kind == 5 || kind == 7)) answered(a, id, name);
+    }
+  }
+}
+
+DeviceBus& Bus() { return ExplorerDeviceBus(); }
+
 }  // namespace
 
 DeviceBus& ExplorerDeviceBus() {
@@ -310,40 +347,14 @@ void ExplorerTree::Refresh() {
     explorer_.AddNode(kScsiRoot, scsi, false, {}, 16, 16);
     // Ctrl+S held while the refresh starts skips the scan.
     if (scan && !(IsKeyComboDown("\x11") && IsKeyComboDown("S"))) {
-      int32_t count = 99;
-      try {
-        count = ExplorerDeviceBus().adapterCount();
-      } catch (const Error&) {
-      }
-      WriteLog("GetASPI32SupportInfo Count: " + std::to_string(count));
-      const int limit = SettingInt("LimitHACount", "10");
-      const int exception = SettingInt("HAException", "-1");
-      WriteLog("LimitHACount: " + std::to_string(limit));
-      WriteLog("HAException: " + std::to_string(exception));
-      int adapters = std::clamp(count, 0, std::max(limit, 0));
-      if (adapters > kMaxHostAdapters) {
-        WriteLog("Host adapters " + std::to_string(kMaxHostAdapters) + " to " + std::to_string(adapters - 1) +
-                 " skipped: a device code holds adapters 0 to 7 only");
-        adapters = kMaxHostAdapters;
-      }
-      for (int a = 0; a < adapters; ++a) {
-        if (a == exception) continue;
-        for (int id = 0; id < 8; ++id) {
-          std::string name;
-          uint8_t type = 0;
-          if (ExplorerDeviceBus().deviceInfo(name, uint8_t(a), uint8_t(id), type) != 0) continue;
-          name = Trim(name);
-          const int kind = type & 0x1F;
-          if (name.empty() || (kind != 0 && kind != 5 && kind != 7)) continue;
+      ScanBus([&](int a, int id, const std::string& name) {
           const std::string found = "Found \"" + name + "\" at ID " + std::to_string(id) + " on Host (" + std::to_string(a) + ")";
           SetStatus(window_, found);
           WriteLog(found);
           const int32_t family = ExplorerDeviceBus().family(std::to_string(a * 8 + id));
-          if (family != kMpcFamily && family != kAkaiFamily && family != kRolandS7xFamily && family != kRolandS550Family)
-            continue;
-          AddDeviceNode(name, family, a, id, true);
-        }
-      }
+          if (family == kMpcFamily || family == kAkaiFamily || family == kRolandS7xFamily || family == kRolandS550Family)
+            AddDeviceNode(name, family, a, id, true);
+      });
     }
     WriteLog("Showing Tree View");
     SetStatus(window_, "Ready...");
@@ -544,27 +555,10 @@ void ExplorerTree::RefreshPartial() {
       before[size_t(slot)] = {child, d->Name, d->FileType};
     }
   }
-  int32_t count = 99;
-  try {
-    count = ExplorerDeviceBus().adapterCount();
-  } catch (const Error&) {
-  }
-  const int limit = SettingInt("LimitHACount", "10");
-  const int exception = SettingInt("HAException", "-1");
-  const int adapters = std::min(std::clamp(count, 0, std::max(limit, 0)), kMaxHostAdapters);
-  for (int a = 0; a < adapters; ++a) {
-    if (a == exception) continue;
-    for (int id = 0; id < 8; ++id) {
-      std::string name;
-      uint8_t type = 0;
-      if (ExplorerDeviceBus().deviceInfo(name, uint8_t(a), uint8_t(id), type) != 0) continue;
-      name = Trim(name);
-      const int kind = type & 0x1F;
-      if (name.empty() || (kind != 0 && kind != 5 && kind != 7)) continue;
-      const int32_t family = ExplorerDeviceBus().family(std::to_string(a * 8 + id));
-      if (family >= 2) now[size_t(a * 8 + id)] = {true, name, family};
-    }
-  }
+  ScanBus([&](int a, int id, const std::string& name) {
+    const int32_t family = ExplorerDeviceBus().family(std::to_string(a * 8 + id));
+    if (family >= 2) now[size_t(a * 8 + id)] = {true, name, family};
+  });
   bool changed = false;
   for (int slot = 0; slot < 64; ++slot) {
     const Before& b = before[size_t(slot)];
@@ -974,6 +968,10 @@ void InstallExplorerTree() {
   ExplorerHooks& h = MainWindowHooks();
   h.refresh = [](MainWindow& w) { ExplorerTree::Of(w).Refresh(); };
   h.selectTreeNode = [](MainWindow& w) { ExplorerTree::Of(w).explorer().SelectTVNode(); };
+  h.showOptions = [](MainWindow& w) {
+    FantomOptionsDialog dialog(&w);
+    dialog.exec();
+  };
 }
 
 }  // namespace velunor::ui

@@ -258,6 +258,12 @@ DeviceBus& ExplorerDeviceBus() {
 }
 void SetExplorerDeviceBus(DeviceBus bus) { ExplorerDeviceBus() = std::move(bus); }
 
+static std::string& DeviceWatchFolder() {
+  static std::string folder = "/dev";
+  return folder;
+}
+void SetDeviceWatchFolder(std::string folder) { DeviceWatchFolder() = folder.empty() ? "/dev" : std::move(folder); }
+
 ExplorerTree::ExplorerTree(MainWindow& window) : QObject(&window), window_(window) {
   explorer_.GetChildren = [this](CDirectory& d) { GetChildren(d); };
   explorer_.GetItems = [this](CDirectory& d, const std::string& f) { GetItems(d, f); };
@@ -269,6 +275,14 @@ ExplorerTree::ExplorerTree(MainWindow& window) : QObject(&window), window_(windo
   changeDelay_->setInterval(250);
   connect(watcher_, &QFileSystemWatcher::directoryChanged, changeDelay_, qOverload<>(&QTimer::start));
   connect(changeDelay_, &QTimer::timeout, this, &ExplorerTree::FolderChanged);
+  // Block devices appear and go in the device folder; a burst of changes makes one refresh.
+  deviceWatcher_ = new QFileSystemWatcher(this);
+  deviceDelay_ = new QTimer(this);
+  deviceDelay_->setSingleShot(true);
+  deviceDelay_->setInterval(500);
+  deviceWatcher_->addPath(Q(DeviceWatchFolder()));
+  connect(deviceWatcher_, &QFileSystemWatcher::directoryChanged, deviceDelay_, qOverload<>(&QTimer::start));
+  connect(deviceDelay_, &QTimer::timeout, this, &ExplorerTree::DevicesChanged);
   if (QAction* a = window.action("mnuFileWriteArchive"))
     connect(a, &QAction::triggered, this, [this] { WriteArchiveToCard(); });
   if (QAction* a = window.action("mnuFileWriteCardContents"))
@@ -523,6 +537,12 @@ void ExplorerTree::AddArchive() {
 }
 
 // ---- The device branch ---------------------------------------------------------------------------------------
+
+void ExplorerTree::DevicesChanged() {
+  WriteLog("Devices changed in " + DeviceWatchFolder());
+  RefreshPartial();
+  window_.StartFlash();
+}
 
 void ExplorerTree::RefreshPartial() {
   WriteLog("Entering RefreshPartial_Click", true);

@@ -36,6 +36,8 @@ struct DeviceBus {
 };
 void SetExplorerDeviceBus(DeviceBus bus);  // an empty bus: the machine's own
 DeviceBus& ExplorerDeviceBus();
+// The folder whose changes mean that a drive came or went ("/dev"); read when a window's tree is made.
+void SetDeviceWatchFolder(std::string folder);
 
 inline constexpr int32_t kScsiRootType = 337;       // the "SCSI-ATAPI Drives" root
 inline constexpr int kMaxHostAdapters = 8;          // a device code holds 3 bits of adapter
@@ -56,6 +58,9 @@ class ExplorerTree : public QObject, public VirtualDriveTree {
   void Refresh();
   // Brings the "SCSI-ATAPI Drives" branch up to date with the buses.
   void RefreshPartial();
+
+  // A drive or medium came or went: the device branch again, and the window flashes.
+  void DevicesChanged();
 
   // Event handlers of the explorer.
   void GetChildren(CDirectory& data);
@@ -118,6 +123,8 @@ class ExplorerTree : public QObject, public VirtualDriveTree {
   DirectoryPtr shownNode_;
   QFileSystemWatcher* watcher_ = nullptr;
   QTimer* changeDelay_ = nullptr;
+  QFileSystemWatcher* deviceWatcher_ = nullptr;
+  QTimer* deviceDelay_ = nullptr;
   std::string watched_;
 };
 

@@ -263,6 +263,25 @@ TEST_F(ExplorerTreeTest, DeviceScanAndPartialRefreshTrackTheBus) {
   w.close();
 }
 
+TEST_F(ExplorerTreeTest, ADeviceAppearingInTheDeviceFolderRefreshesTheBranch) {
+  const auto devices = dir_.path() / "dev";
+  std::filesystem::create_directories(devices);
+  ui::SetDeviceWatchFolder(devices.string());
+  FakeBus bus;
+  ui::SetExplorerDeviceBus(bus.Bus());
+  MainWindow w;
+  ASSERT_TRUE(w.Load(options_));
+  QTreeWidgetItem* scsi = Root(w.tree(), "SCSI-ATAPI Drives");
+  ASSERT_TRUE(scsi);
+  EXPECT_EQ(scsi->childCount(), 0);
+  bus.devices = {{10, {"NEW DISK", 10}}};
+  testsupport::WriteText(devices / "sdz", "");
+  QTRY_COMPARE_WITH_TIMEOUT(Children(Root(w.tree(), "SCSI-ATAPI Drives")), QStringList{"NEW DISK"}, 5000);
+  EXPECT_TRUE(w.flashRunning() || w.flashCount() > 0);
+  w.close();
+  ui::SetDeviceWatchFolder("");
+}
+
 TEST_F(ExplorerTreeTest, CtrlSHeldSkipsTheScan) {
   SetCommandLine("");
   FakeBus bus;

@@ -13,6 +13,7 @@
 #include "devices/blocks.h"
 #include "devices/vdrives.h"
 #include "foundation/explorer_state.h"
+#include "foundation/files.h"
 #include "foundation/program.h"
 #include "foundation/prompts.h"
 #include "foundation/settings.h"
@@ -188,6 +189,33 @@ TEST_F(ExplorerTreeTest, ExpandingAFolderShowsSubfoldersAndOpenableOnesOnly) {
   for (int i = 0; i < n->childCount(); ++i) kids[n->child(i)->text(0)] = n->child(i)->childCount();
   const std::map<QString, int> want{{"Empty", 0}, {"Full", 1}, {"OnlyText", 0}};
   EXPECT_EQ(kids, want);
+  w.close();
+}
+
+TEST_F(ExplorerTreeTest, NewFilesJoinTheirFolderNodeOnlyOnceItsChildrenAreListed) {
+  const auto folder = dir_.path() / "out";
+  std::filesystem::create_directories(folder / "Old");
+  MainWindow w;
+  ASSERT_TRUE(w.Load(options_));
+  ExplorerTree& tree = ExplorerTree::Of(w);
+  DirectoryPtr node = CDirectory::Create();
+  node->Name = "out";
+  node->Path = folder.string();
+  node->FileType = 254;
+  QTreeWidgetItem* n = tree.explorer().AddNode("out", node, true);
+  const std::string wav = (folder / "new.sfz").string();
+  testsupport::WriteText(wav, "<region> sample=a.wav\n");
+  AddNewFileToExplorer(wav);
+  EXPECT_EQ(Children(n), QStringList{ui::kLazyChildText});  // not listed yet: left to the expansion
+  std::filesystem::remove(wav);
+  n->setExpanded(true);
+  EXPECT_EQ(Children(n), QStringList{"Old"});
+  testsupport::WriteText(wav, "<region> sample=a.wav\n");  // written after the listing
+  AddNewFileToExplorer(wav);
+  AddNewFileToExplorer(wav);
+  AddNewFileToExplorer((folder / "Made").string(), true);
+  EXPECT_EQ(Children(n), (QStringList{"Old", "new.sfz", "Made"}));
+  EXPECT_EQ(tree.GetItem(n->child(2))->FileType, 254);
   w.close();
 }
 

@@ -13,6 +13,7 @@
 #include "translate/startup.h"
 #include "ui/main_window.h"
 #include "ui/disk_status.h"
+#include "ui/explorer_tree.h"
 #include "ui/qt_prompter.h"
 #include "ui/single_instance.h"
 
@@ -47,6 +48,7 @@ int main(int argc, char** argv) {
   if (!velunor::RunStartup(env)) return 1;
   velunor::InstallProgramServices();
   velunor::dispatch::InstallDispatchHooks();
+  velunor::ui::InstallExplorerTree();
 
   velunor::WriteLog("Starting load of frmExplorer...");
   velunor::ui::MainWindow window;

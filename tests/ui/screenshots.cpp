@@ -3,6 +3,10 @@
 // the splitter was moved) and the About box one after the other and photographs the screen for each
 // (ImageMagick's import). Run under Xvfb by
 // tools/ui_screenshots.sh; the pictures go to the folder given as the first argument.
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <vector>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLabel>
@@ -16,6 +20,7 @@
 #include "directory/explorericons.h"
 #include "directory/samplegrid.h"
 #include "ui/explorer.h"
+#include "ui/explorer_tree.h"
 #include "foundation/settings.h"
 #include "ui/about_box.h"
 #include "ui/disk_status.h"
@@ -147,6 +152,35 @@ int main(int argc, char** argv) {
                 velunor::GetOption("Left", "?").c_str(), velunor::GetOption("Top", "?").c_str());
     ok &= Shoot(folder, "main_window_restarted");
     second.close();
+  }
+  {
+    // The explorer tree with its roots and a folder's items as the window lists them.
+    velunor::ui::InstallExplorerTree();
+    velunor::ui::LoadOptions options;
+    options.splashSeconds = 0.2;
+    QTemporaryDir samples;
+    const QString dir = samples.path() + "/Samples";
+    QDir().mkpath(dir + "/Drums");
+    for (const auto& [name, size] : std::vector<std::pair<QString, int>>{{"Piano C3.wav", 48000}, {"Strings.sf2", 250000},
+                                                                          {"Bass.aif", 9000}, {"Pad.sfz", 300}}) {
+      QFile f(dir + "/" + name);
+      if (f.open(QIODevice::WriteOnly)) f.write(QByteArray(size, '\0'));
+    }
+    velunor::ui::MainWindow w;
+    w.Load(options);
+    velunor::ui::ExplorerTree& tree = velunor::ui::ExplorerTree::Of(w);
+    velunor::DirectoryPtr node = velunor::CDirectory::Create();
+    node->Name = "Samples";
+    node->Path = dir.toStdString();
+    node->FileType = 254;
+    QTreeWidgetItem* n = tree.explorer().AddNode("Samples", node, true);
+    n->setExpanded(true);
+    w.tree()->setCurrentItem(n);
+    tree.explorer().TV_NodeClick(n);
+    w.SetListStyle(3);  // details: the sizes, types and dates
+    ok &= Shoot(folder, "main_window_explorer");
+    w.close();
+    velunor::ui::MainWindowHooks() = velunor::ui::ExplorerHooks{};
   }
   {
     velunor::ui::AboutBox about;

@@ -100,7 +100,8 @@ void CExplorer::Init(QTreeWidget* tree, QTreeWidget* list, int image, int select
     m_Tree->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_Tree->setAcceptDrops(true);
     m_Tree->viewport()->setAcceptDrops(true);
-    m_Tree->viewport()->installEventFilter(this);
+    m_TreeViewport = m_Tree->viewport();
+    m_TreeViewport->installEventFilter(this);
     connect(m_Tree, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem* n) { TV_Expand(n); });
     connect(m_Tree, &QTreeWidget::itemCollapsed, this, [this](QTreeWidgetItem* n) { TV_Collapse(n); });
     connect(m_Tree, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* n, int) { TV_NodeClick(n); });
@@ -576,7 +577,11 @@ bool CExplorer::eventFilter(QObject* watched, QEvent* event) {
   const auto fromList = [this](const QDropEvent* e) {
     return m_List && (e->source() == m_List || (m_IconView && e->source() == m_IconView));
   };
-  if (m_Tree && watched == m_Tree->viewport()) {
+  // Only drag events are looked at: the tree's other events include those of its own destruction, when
+  // the tree may no longer be asked for anything.
+  const bool drag = event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove ||
+                    event->type() == QEvent::Drop;
+  if (drag && m_Tree && watched == m_TreeViewport) {
     if (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove) {
       auto* e = static_cast<QDropEvent*>(event);
       if (fromList(e)) {

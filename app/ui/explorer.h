@@ -139,6 +139,7 @@ class CExplorer : public QObject, public ListingContext {
 
   QTreeWidget* m_Tree = nullptr;
   QTreeWidget* m_List = nullptr;
+  QWidget* m_TreeViewport = nullptr;  // the tree's viewport, whose drag events the explorer filters
   int m_Image = 1, m_SelectedImage = 2, m_ItemImage = 3;
   std::vector<Entry> m_ItemData = std::vector<Entry>(1);  // slot 0 unused
   int32_t m_ItemDataCount = 0;

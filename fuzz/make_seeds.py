@@ -263,6 +263,99 @@ def main():
     put("blocks", "akai", b"\x00" + bytes(img))
     put("blocks", "ensoniq", b"\x80" + open(os.path.join(fam, sorted(f for f in os.listdir(fam) if "nsoniq" in f or f.startswith("12-"))[0]), "rb").read())
 
+    capture_and_sample_seeds()
+
+
+def capture_and_sample_seeds():
+    """The seeds of capture, softrefs and samplecell (their first byte as the targets' sources say)."""
+    # A capture of "AB" + ten fill bytes + "C": the literals "AB", a run of 0xFD from byte 3, the last byte.
+    runs = struct.pack("<IIB", 3, 10, 0xFD) + struct.pack("<IIB", 13, 1, ord("C"))
+    put("capture", "object", b"TZP1" + struct.pack("<I", 2) + b"AB" + b"TZPH" + struct.pack("<I", len(runs)) + runs)
+    put("capture", "single-run", b"TZP1" + struct.pack("<I", 0) + b"TZPH" + struct.pack("<I", 9) +
+        struct.pack("<IIB", 1, 40, 0))
+
+    # EXS24: a little-endian header chunk counting one sample, then the sample chunk (exs_chunks.h).
+    def exs_chunk(kind, data, name=b""):
+        head = bytearray(84)
+        head[0] = 1
+        head[3] = kind
+        head[4:8] = struct.pack("<I", len(data))
+        head[20:20 + len(name)] = name
+        return bytes(head) + data
+    header = bytearray(16)
+    header[12:16] = struct.pack("<I", 1)  # offset 96: the sample count
+    sample = bytearray(420 - 84)
+    body = bytearray(exs_chunk(3, bytes(sample), b"Kick.wav"))
+    body[164:164 + 13] = b"/Samples/Drum"
+    put("softrefs", "exs", b"\x00" + exs_chunk(0, bytes(header), b"Kit") + bytes(body))
+    # HALion: the 60-byte head, a program chunk and a sample chunk (path at +16, then the name).
+    hasm = bytes(8) + b"C:\\Samples\\Kick.wav\0Kick\0"
+    halion = bytearray(60) + b"HaPa" + struct.pack(">I", 4) + bytes(4) + b"HaSm" + struct.pack(">I", len(hasm)) + hasm
+    halion[4:8] = struct.pack(">I", len(halion))
+    put("softrefs", "halion", b"\x01" + bytes(halion))
+    put("softrefs", "battery", b"\x02<?xml version=\"1.0\"?>\n<BatteryKit>\n <Cell><Layer><Sample file=\"Kick.wav\" />"
+        b"</Layer></Cell>\n <Cell><Sample file=\"..\\Snares\\Snare.wav\" /></Cell>\n</BatteryKit>\n")
+    put("softrefs", "kontakt", b"\x03<?xml version=\"1.0\"?><NiSS_Program><Zones><Sample><V name=\"size\" value=\"4\" />"
+        b"<V name=\"file_ex\" value=\"@b001d005Drumsf008000Kick.wav\" /></Sample></Zones>")
+    put("softrefs", "kontakt-path", b"\x04@v002C:d007Samplesb001F00000008003Pad.wav")
+    zone = bytearray(241)
+    zone[1:3] = bytes([48, 72])
+    zone[8] = 60
+    zone[181:183] = struct.pack("<h", 1)
+    body = bytearray(18) + struct.pack(">I", 1) + bytes(5) + bytes(7) + struct.pack(">I", 1) + zone
+    body = body[8:]
+    put("softrefs", "reason", b"\x05FORM" + struct.pack(">I", 4 + 8 + len(body)) + b"PTCH" + be_chunk("BODY", bytes(body)))
+    put("softrefs", "remap-rules", b"\x0660\x0072\x00x10\x0020\x00y")
+
+    # SampleCell instrument: the name, a "dfID" entry and the chunk holding its AIFF image.
+    entry = b"\x04AIFF\x0217\x08Kick.aif"
+    entry += b"\0" if len(entry) & 1 else b""
+    img = b"Strings".ljust(512, b"\0") + be_chunk("dfID", entry) + be_chunk("sdat", aiff(300))
+    put("samplecell", "instrument", b"\x00" + img)
+    zgr = bytearray(400 + 16)
+    for i, p in enumerate((0, 100, 300)):
+        zgr[68 + 4 * i:72 + 4 * i] = struct.pack("<I", p ^ 49)
+    zgr[200:209] = b"Positions"
+    zgr[209:213] = struct.pack("<I", 3)
+    zgr[220:231] = b"Zero-X Grid"
+    zgr[263:267] = struct.pack("<I", 7)
+    zgr[300:308] = b"Wav Path"
+    zgr[308:312] = struct.pack("<I", 16)
+    zgr[312:328] = b"C:\\old\\hits.wav\0"
+    put("samplecell", "zgr", b"\x01" + bytes(zgr))
+    w = wav(300, 1, False)
+    strc = bytearray(44 + 3 * 32)
+    strc[12:16] = struct.pack("<I", 3)
+    for i in range(3):
+        strc[44 + 32 * i:48 + 32 * i] = struct.pack("<I", i * 100)
+    w += chunk("strc", bytes(strc[8:]))
+    put("samplecell", "wav-strc", b"\x02" + w[:4] + struct.pack("<I", len(w) - 8) + w[8:])
+    a = aiff(300)
+    trns = bytearray(88 + 2 * 24)
+    trns[80:84] = struct.pack(">I", 2)
+    trns[88:92] = struct.pack(">I", 0)
+    trns[112:116] = struct.pack(">I", 150)
+    a += be_chunk("trns", bytes(trns[8:]))
+    put("samplecell", "aif-trns", b"\x03" + a[:4] + struct.pack(">I", len(a) - 8) + a[8:])
+    appl = bytearray(740 + 128 * 12)
+    appl[740:748] = struct.pack(">ii", 0, 100)
+    appl[764:772] = struct.pack(">ii", 120, 50)
+    r = aiff(300) + be_chunk("APPL", bytes(appl[8:]))
+    put("samplecell", "recycle", b"\x04" + r[:4] + struct.pack(">I", len(r) - 8) + r[8:])
+    sfil = bytearray(1336 + 400)
+    sfil[184:188] = struct.pack(">I", 400)
+    sfil[752:760] = struct.pack(">ii", 20, 360)
+    sfil[1022:1024] = struct.pack(">H", 22050)
+    for i in range(200):
+        sfil[1336 + 2 * i:1338 + 2 * i] = struct.pack(">h", i * 50 - 5000)
+    put("samplecell", "sfil", b"\x05" + bytes(sfil))
+    put("samplecell", "sd2f", b"\x06" + struct.pack("<H", 0) + b"".join(struct.pack(">h", i * 90) for i in range(200)))
+    put("samplecell", "aiff", b"\x07" + aiff(200))
+    put("samplecell", "wave", b"\x08" + wav(200))
+    put("samplecell", "snd", b"\x09" + bytes(40) + bytes((i * 13) & 0xFF for i in range(400)))
+    obj = bytes(range(64)) + bytes((i * 7) & 0xFF for i in range(256)) + bytes(32)
+    put("samplecell", "splitter", b"\x0a" + struct.pack("<II", 64, 256) + obj)
+
 
 if __name__ == "__main__":
     main()

@@ -45,6 +45,7 @@ int64_t ReadHALionSampleStrings(const ByteBuffer& image, int64_t chunk, std::str
 
 void SetHALionSamplePath(ByteBuffer& image, int64_t chunk, const std::string& path) {
   const int64_t start = StringsStart(image, chunk);
+  image.Check(start, 0);  // a path field that starts past the end (the 255 marker near the end) has no place
   int64_t oldLen = 0;
   CString(image, start, 257, oldLen);
   if (!(image.Contains(start + oldLen, 1) && image[start + oldLen] == 0)) oldLen = -1;  // no NUL: nothing to cut

@@ -1,8 +1,10 @@
-// The chunk tree of a HALion program file: parents, program blocks, cutting and pasting chunks.
+// The chunk tree of a HALion program file: parents, program blocks, cutting and pasting chunks; the sample
+// path of a sample chunk replaced in place.
 #include <gtest/gtest.h>
 
 #include "foundation/bytebuffer.h"
 #include "foundation/error.h"
+#include "formats/soft/halion_chunks.h"
 #include "formats/soft/halion_tree.h"
 
 namespace {
@@ -76,6 +78,30 @@ TEST(HalionTree, CutAndPasteMovesAProgramUnderAnother) {
   // A truncated program block is an error, not a read past the end.
   ByteBuffer cut = t.image.Slice(0, 60 + 2048 + 10);
   EXPECT_THROW(GetHALionProgramBlock(cut, 60), Error);
+}
+
+// The path grows the chunk and the file; a path field that would start past the end of the image (the 255
+// marker in the chunk's last byte moves it 70 bytes on) is refused and the image left as it was.
+TEST(HalionChunks, SamplePathResizesTheChunkOrIsRefusedPastTheEnd) {
+  ByteBuffer image(60);
+  Chunk(image, "HaSm", 48);
+  image.Write(76, ByteBuffer::FromString("a.wav").span());
+  PutBE(image, 4, static_cast<int64_t>(image.size()), 4);
+  SetHALionSamplePath(image, 60, "/x/b.wav");
+  EXPECT_EQ(image.size(), 60u + 48 + 3);
+  EXPECT_EQ(GetBE(image, 64), 40 + 3);
+  EXPECT_EQ(GetBE(image, 4), static_cast<int64_t>(image.size()));
+  std::string path, name;
+  ReadHALionSampleStrings(image, 60, path, name);
+  EXPECT_EQ(path, "/x/b.wav");
+
+  ByteBuffer cut(60 + 17);
+  cut.Write(60, ByteBuffer::FromString("HaSm").span());
+  PutBE(cut, 64, 9, 4);
+  PutLE(cut, 76, 255, 1);
+  const ByteBuffer before = cut;
+  EXPECT_THROW(SetHALionSamplePath(cut, 60, "/x/b.wav"), Error);
+  EXPECT_EQ(cut.vec(), before.vec());
 }
 
 }  // namespace

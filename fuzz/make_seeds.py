@@ -263,6 +263,80 @@ def main():
     put("blocks", "akai", b"\x00" + bytes(img))
     put("blocks", "ensoniq", b"\x80" + open(os.path.join(fam, sorted(f for f in os.listdir(fam) if "nsoniq" in f or f.startswith("12-"))[0]), "rb").read())
 
+    # Akai volumes (akai.cpp): volume images (selector 0 converts to S3000, 2 to S1000) and small disks
+    # (selector 1, 3 programs only) from the fixture builder, with short samples.
+    sys.path.insert(0, FIX)
+    import make_akai as ak
+    def s1000(tag):
+        return [(tag + " KIT", 0x70, ak.program_record(tag + " KIT", [[tag + " KICK"], [tag + " SNARE", tag + " KICK"]], False)),
+                (tag + " KICK", 0x73, ak.sample_record(tag + " KICK", 100, False)),
+                (tag + " SNARE", 0x73, ak.sample_record(tag + " SNARE", 120, False))]
+    def s3000(tag):
+        return [(tag + " PADS", 0xF0, ak.program_record(tag + " PADS", [[tag + " PAD-L", tag + " PAD-R"]], True)),
+                (tag + " PAD-L", 0xF3, ak.sample_record(tag + " PAD-L", 100, True)),
+                (tag + " PAD-R", 0xF3, ak.sample_record(tag + " PAD-R", 100, True))]
+    put("akai", "s1000-image", b"\x00" + ak.volume_image(s1000("TW"), False))
+    put("akai", "s1000-image-to-s1000", b"\x02" + ak.volume_image(s1000("TW"), False))
+    put("akai", "s3000-image", b"\x02" + ak.volume_image(s3000("V3"), True))
+    part = ak.Partition(14)
+    part.volume("OLD", False, s1000("OL"))
+    part.volume("NEW", True, s3000("NW"), scatter=True)
+    put("akai", "disk-mixed", b"\x01" + ak.build_disk([part]))
+    part = ak.Partition(14)
+    part.volume("BROKEN", False, s1000("BR"))
+    part.fat[part.slots[0][2] + 1] = part.slots[0][2] + 1
+    put("akai", "disk-loop", b"\x03" + ak.build_disk([part, ak.Partition(4)]))
+
+    # Ensoniq volumes (ensoniq.cpp): the fixture volume, cut to the blocks it uses, in the four image kinds
+    # (selector 0-3), and two instruments as EFE files (selector 4).
+    import make_ensoniq as en
+    en.Volume.__init__.__defaults__ = (80, "VELUNOR")
+    ens = os.path.join(tmp, "ensoniq")
+    en.build(ens)
+    for sel, ext in enumerate((".img", ".gkh", ".eda", ".ede")):
+        put("ensoniq", "volume" + ext.replace(".", "-"), bytes([sel]) + open(os.path.join(ens, "vol" + ext), "rb").read())
+    put("ensoniq", "choir-efe", b"\x04" + open(os.path.join(ens, "choir.efe"), "rb").read())
+    bidi = os.path.join(tmp, "bidi.efe")
+    run([sys.executable, os.path.join(FIX, "make_ensoniq.py"), "inst", bidi, "bidi"], stdout=subprocess.DEVNULL)
+    put("ensoniq", "bidi-efe", b"\x04" + open(bidi, "rb").read())
+
+    # E-mu (emu.cpp): the EOS and ESi banks as saved (selector 0), and a small disk laid out as the fixture
+    # builder's (selector 1; 3 also reads a preset): one folder, an EOS bank and an E3X bank.
+    import make_emu as em
+    put("emu", "eos-bank", b"\x00" + em.eos_bank(True))
+    put("emu", "esi-bank", b"\x00" + em.e3_bank("esi"))
+    fat_at, fold_at, dir_at, data_at, clusters = 2, 3, 4, 5, 4
+    img = bytearray((data_at + clusters * em.CB) * 512)
+    fat = [0] * (clusters + 1)
+    def bank(slot, name, body, first, tag, length):
+        n = -(-len(body) // em.CLUSTER)
+        for i in range(n):
+            fat[first + i] = first + i + 1 if i + 1 < n else 0x7FFF
+            at = (data_at + (first + i - 1) * em.CB) * 512
+            piece = body[i * em.CLUSTER:(i + 1) * em.CLUSTER]
+            img[at:at + len(piece)] = piece
+        img[dir_at * 512 + 32 * slot:dir_at * 512 + 32 * slot + 32] = em.entry(name, slot, first, length, tag)
+        return first + n
+    eos = em.eos_bank(True)
+    e3x = em.e3_bank("e3x")
+    nxt = bank(0, "EOS Toc", eos, 1, b"E4B0", len(eos))
+    bank(1, "E3X Bank", e3x, nxt, None, len(e3x))
+    img[fold_at * 512:fold_at * 512 + 16] = em.name16("Banks")
+    img[fold_at * 512 + 17] = 64
+    img[fold_at * 512 + 18:fold_at * 512 + 32] = em.le16(dir_at) + b"\xff\xff" * 6
+    fat[0] = 0x8000
+    for i, v in enumerate(fat):
+        img[fat_at * 512 + 2 * i:fat_at * 512 + 2 * i + 2] = em.le16(v)
+    h = bytearray(512)
+    h[0:4] = b"EMU3"
+    for off, v in ((4, len(img) // 512), (8, fold_at), (12, 1), (16, dir_at), (20, 1), (24, fat_at), (28, 1),
+                   (32, data_at), (36, clusters)):
+        h[off:off + 4] = em.le32(v)
+    h[510:512] = em.le16(sum(struct.unpack("<255H", bytes(h[:510]))) & 0xFFFF)
+    img[0:512] = h
+    put("emu", "disk", b"\x01" + bytes(img))
+    put("emu", "disk-presets", b"\x03" + bytes(img))
+
     capture_and_sample_seeds()
 
 

@@ -1,0 +1,119 @@
+// Ensoniq volumes and instrument files. The first input byte picks the variant:
+//   bit 2 clear: the rest is a volume image; bits 0-1 pick its kind by the extension (0 plain .img,
+//                1 .gkh, 2 .eda, 3 .ede). The volume is opened, its directories walked (a bounded number of
+//                them and of files), and each file read through its FAT chain; an instrument file is then
+//                taken as an EFE file as below;
+//   bit 2 set:   the rest is an EFE file: the image check, the layer, key-zone and wavesample field readers,
+//                and the loop compensation on a copy.
+#include <string>
+#include <vector>
+
+#include "formats/ensoniq/ensoniq_efe.h"
+#include "formats/ensoniq/ensoniq_layout.h"
+#include "formats/ensoniq/ensoniq_loops.h"
+#include "formats/ensoniq/ensoniq_volume.h"
+#include "foundation/error.h"
+#include "foundation/names.h"
+#include "fuzz_support.h"
+
+using namespace velunor;
+using namespace velunor::ensoniq;
+
+namespace {
+
+void Instrument(const ByteBuffer& image) {
+  try {
+    CheckEnsoniqFileImage(image);
+  } catch (const Error&) {
+  }
+  if (image.size() >= 1164) {
+    try {
+      for (int l = 0; l < kLayers; ++l) {
+        const int64_t y = LayerOffset(image, l);
+        if (!Present(y)) continue;
+        int64_t at = 0;
+        IsEnsoniqLayerInPatch(image, at, l, 0);
+        int32_t k = 0, high = 0, root = 0, fine = 0;
+        while (k < kKeys && GetNextEnsoniqKeyZone(image, y, k, high, root, fine)) k = high + 1;
+      }
+    } catch (const Error&) {
+    }
+    for (int n = 1; n <= kWavesamples; ++n) {
+      try {
+        const int64_t w = WavesampleOffset(image, n);
+        if (!Present(w)) continue;
+        GetEnsoniqLength(image, w);
+        GetEnsoniqWavesampleLayer(image, n);
+        EnsoniqWavesampleInfo info;
+        ReadEnsoniqWavesampleInfo(image, n, info);
+        FindEnsoniqStereoPartner(image, n);
+        int32_t trim = 0, start = 0;
+        GetEnsoniqSampleStartTrim(image, n, 202, trim, start);
+        EnsoniqEnvelopeRecord envelope;
+        GetEnsoniqEnvelope(image, w, 0, envelope);
+        int32_t cutoff = 0, type = 0, amount = 0, second = 0;
+        GetEnsoniqFilter(image, w, cutoff, type, amount, second);
+        for (int64_t field = 240; field <= 264; field += 8) GetEnsoniqSampleAddress(image, w + field);
+      } catch (const Error&) {
+      }
+    }
+  }
+  ByteBuffer copy = image;
+  try {
+    CompensateEnsoniqBidirectionalLoops(copy);
+  } catch (const Error&) {
+  }
+}
+
+void Volume(std::span<const uint8_t> bytes, int kind) {
+  static const char* const kNames[] = {"disk.img", "disk.gkh", "disk.eda", "disk.ede"};
+  const fuzz::InputFile file(bytes, kNames[kind]);
+  EnsoniqVolume volume("{" + file.path() + "}\\");
+  volume.FreeBlocks();
+  std::vector<int32_t> pending{kRootBlock};
+  int directories = 0, files = 0;
+  while (!pending.empty() && directories < 16) {
+    const int32_t block = pending.back();
+    pending.pop_back();
+    ++directories;
+    std::vector<EnsoniqEntry> entries;
+    try {
+      entries = volume.Entries(block);
+    } catch (const Error&) {
+      continue;
+    }
+    for (const EnsoniqEntry& e : entries) {
+      if (e.type == kTypeDirectory) {
+        pending.push_back(e.first);
+        continue;
+      }
+      if (files++ >= 32) return;
+      try {
+        volume.FileBlocks(e);
+        const ByteBuffer data = volume.ReadFileData(e);
+        if (e.type != kTypeInstrument) continue;
+        ByteBuffer image = data;
+        SpliceBytes(image, ByteBuffer(static_cast<size_t>(kEfeHeader)), 0);
+        if (image.size() < 573) image.resize(573);
+        BuildEnsoniqFileHeader(image, e.type);
+        Instrument(image);
+      } catch (const Error&) {
+      }
+    }
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  fuzz::InputScope scope;
+  const fuzz::Selected in = fuzz::TakeSelector(data, size);
+  try {
+    if (in.selector & 4)
+      Instrument(ByteBuffer(in.rest));
+    else
+      Volume(in.rest, in.selector & 3);
+  } catch (const Error&) {
+  }
+  return 0;
+}

@@ -16,6 +16,7 @@
 #include "foundation/prompts.h"
 #include "foundation/settings.h"
 #include "foundation/status.h"
+#include "samples/extract_util.h"
 
 namespace velunor::akai {
 
@@ -23,16 +24,8 @@ namespace {
 
 constexpr int64_t kDirClusterS3000 = 2;
 
-std::string Upper(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return s;
-}
-std::string Trim(std::string_view s) {
-  size_t b = 0, e = s.size();
-  while (b < e && s[b] == ' ') ++b;
-  while (e > b && s[e - 1] == ' ') --e;
-  return std::string(s.substr(b, e - b));
-}
+using xutil::Trim;
+using xutil::Upper;
 bool SameName(std::string_view a, std::string_view b) { return Upper(Trim(a)) == Upper(Trim(b)); }
 std::string Quoted(std::string_view s) { return "\"" + std::string(s) + "\""; }
 std::string Letter(int i) { return std::string(1, static_cast<char>('A' + i)); }

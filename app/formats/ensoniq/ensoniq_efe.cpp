@@ -12,6 +12,7 @@
 #include "foundation/log.h"
 #include "foundation/names.h"
 #include "foundation/textfields.h"
+#include "samples/extract_util.h"
 
 namespace velunor::ensoniq {
 
@@ -19,17 +20,8 @@ namespace {
 
 const std::string kCrLf = "\r\n";
 
-std::string Upper(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return s;
-}
-
-std::string Trim(std::string s) {
-  while (!s.empty() && s.back() == ' ') s.pop_back();
-  size_t i = 0;
-  while (i < s.size() && s[i] == ' ') ++i;
-  return s.substr(i);
-}
+using xutil::Trim;
+using xutil::Upper;
 
 // Raw characters of a header field, control characters as blanks, not trimmed.
 std::string Field(const ByteBuffer& b, int64_t pos, int64_t n) {

@@ -9,6 +9,7 @@
 #include "foundation/paths.h"
 #include "foundation/prompts.h"
 #include "foundation/textfields.h"
+#include "samples/extract_util.h"
 
 namespace velunor::ensoniq {
 
@@ -16,15 +17,8 @@ namespace {
 
 constexpr int64_t kBlock = 512;
 
-std::string Upper(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return s;
-}
-
-std::string RTrim(std::string s) {
-  while (!s.empty() && s.back() == ' ') s.pop_back();
-  return s;
-}
+using xutil::RTrim;
+using xutil::Upper;
 
 [[noreturn]] void Damaged(const std::string& what) { ThrowFormat("damaged Ensoniq volume: " + what, "EnsoniqVolume"); }
 

@@ -21,5 +21,5 @@ velunor_install_packages() {
 
 velunor_build() {
   cmake -S "$VELUNOR_ROOT" -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"
-  cmake --build "$BUILD_DIR" --parallel "$(nproc)"
+  cmake --build "$BUILD_DIR" --parallel "${VELUNOR_JOBS:-$(nproc)}"
 }

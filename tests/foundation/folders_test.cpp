@@ -232,12 +232,17 @@ TEST(DiskSpace, MatchesStatAndFailsToZero) {
     freeUnits = freeBlocks * size / 1'024'000.0;
     totalUnits = blocks * size / 1'024'000.0;
   };
-  double before = 0, after = 0, total = 0;
-  statOf(before, total);
-  const double ours = DiskFreeSpace(dir.path().string());
-  statOf(after, total);
-  EXPECT_GE(ours, std::min(before, after) - 0.01);
-  EXPECT_LE(ours, std::max(before, after) + 0.01);
+  // Other programs may free and fill space between the two reads, so one bracket proves nothing when it
+  // misses: the routine has to land inside the bracket of at least one of many tries.
+  double before = 0, after = 0, total = 0, ours = 0;
+  bool bracketed = false;
+  for (int attempt = 0; attempt < 50 && !bracketed; ++attempt) {
+    statOf(before, total);
+    ours = DiskFreeSpace(dir.path().string());
+    statOf(after, total);
+    bracketed = ours >= std::min(before, after) - 0.01 && ours <= std::max(before, after) + 0.01;
+  }
+  EXPECT_TRUE(bracketed) << "ours " << ours << ", stat " << before << " .. " << after;
   EXPECT_NEAR(DiskAvailableSpace(dir.path().string()), total, 0.001);
   EXPECT_EQ(DiskFreeSpace((dir / "missing" / "x").string()), 0);
   const std::string log = testsupport::ReadText(LogPath());

@@ -10,15 +10,19 @@
 #include <QMouseEvent>
 #include <QTest>
 #include <QTreeWidget>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
 #include "app.h"
+#include "foundation/explorer_state.h"
 #include "foundation/prompts.h"
 #include "support/test_support.h"
 #include "ui/explorer.h"
 #include "ui/explorer_input.h"
+#include "ui/explorer_tree.h"
 #include "ui/list_context_menu.h"
 
 using velunor::CDirectory;
@@ -245,4 +249,90 @@ TEST_F(ExplorerInputTest, ListMenuHoldsFileItemsOnlyAndDismissingGivesZero) {
   EXPECT_EQ(status.text(), "0");
   EXPECT_TRUE(fs::exists(folder / "a.wav"));
   EXPECT_EQ(list.topLevelItemCount(), 1);
+}
+
+TEST_F(ExplorerInputTest, SecondClickOnAnArchiveItemRenamesOnlyOnWritableMedia) {
+  wave->hide();
+  const fs::path image = folder / "card.img", locked = folder / "locked.img";
+  Touch(image, "");
+  Touch(locked, "");
+  fs::permissions(locked, fs::perms::owner_read);
+  const bool rootIgnoresModes = ::access(locked.c_str(), W_OK) == 0;
+  DeviceBus saved = ExplorerDeviceBus();
+  SetExplorerDeviceBus({nullptr, [](std::string& name, uint8_t, uint8_t id, uint8_t& type) {
+                          name = "drive";
+                          type = id == 3 ? 5 : 0;  // ID 3 is a CD-ROM drive
+                          return 0;
+                        }, nullptr});
+  QStringList renamedTo;
+  ExplorerInputHooksRef().renameListItem = [&](QTreeWidgetItem* item, const QString& text) {
+    renamedTo << text;
+    item->setText(0, text);
+    return true;
+  };
+  struct Case {
+    const char* name;
+    std::string path;
+    QString nodeText;
+    int clicks;
+    bool edits;
+  } cases[] = {
+      {"PC archive, second click", folder.string(), "Archive", 2, true},
+      {"one click only", folder.string(), "Archive", 1, false},
+      {"another node", folder.string(), "Samples", 2, false},
+      {"hard disk on a device", "2\\VOL", "Archive", 2, true},
+      {"CD-ROM drive", "3\\VOL", "Archive", 2, false},
+      {"writable image", "{" + image.string() + "}\\VOL", "Archive", 2, true},
+      {"read-only image", "{" + locked.string() + "}\\VOL", "Archive", 2, rootIgnoresModes},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    explorer.ItemData(node)->Path = c.path;
+    node->setText(0, c.nodeText);
+    list.clear();
+    explorer.ClearItems();
+    QTreeWidgetItem* item = Item("PATCH 1");
+    list.setCurrentItem(item);
+    for (int i = 0; i < c.clicks; ++i) input->LV_Click();
+    auto* editor = list.viewport()->findChild<QLineEdit*>();
+    EXPECT_EQ(editor != nullptr && editor->isVisible(), c.edits);
+    EXPECT_EQ(explorer.AllowRename, c.edits);
+    if (editor) {
+      QTest::keyClick(editor, Qt::Key_Escape);
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    EXPECT_EQ(item->text(0), "PATCH 1") << "Esc leaves the name";
+  }
+  EXPECT_TRUE(renamedTo.isEmpty());
+  SetExplorerDeviceBus(saved);
+}
+
+TEST_F(ExplorerInputTest, FantomMenuOnlyOnTheArchiveWhileACardIsPresent) {
+  QMenu fantom;
+  ExplorerInputParts parts;
+  parts.tree = &tree;
+  parts.list = &list;
+  parts.fantomMenu = &fantom;
+  ExplorerInput withMenu(explorer, parts);
+  QTreeWidgetItem* archive = explorer.AddNode("Archive", CDirectory::Create());
+  for (const bool card : {false, true}) {
+    for (QTreeWidgetItem* n : {node, archive}) {
+      SCOPED_TRACE(std::string(card ? "card" : "no card") + ", " + n->text(0).toStdString());
+      velunor::ExplorerGlobals().FantomCardPresent = card;
+      tree.setCurrentItem(n);
+      withMenu.TV_RightButton(QPoint(5, 5));
+      EXPECT_EQ(fantom.isVisible(), card && n == archive);
+      fantom.hide();
+    }
+  }
+  velunor::ExplorerGlobals().FantomCardPresent = false;
+}
+
+TEST_F(ExplorerInputTest, MissingGigaEditorIsReported) {
+  Item("piano.gig")->setSelected(true);
+  velunor::ScriptedPrompter prompts;
+  prompts.ExpectMessage("The Giga editor was not found", velunor::kOK);
+  velunor::ScopedPrompter scope(prompts);
+  input->GigaEditor("piano.gig");
+  EXPECT_EQ(prompts.remaining(), 0u);
 }

@@ -338,6 +338,7 @@ def main():
     put("emu", "disk-presets", b"\x03" + bytes(img))
 
     capture_and_sample_seeds()
+    samplepaths_seeds()
 
 
 def capture_and_sample_seeds():
@@ -429,6 +430,37 @@ def capture_and_sample_seeds():
     put("samplecell", "snd", b"\x09" + bytes(40) + bytes((i * 13) & 0xFF for i in range(400)))
     obj = bytes(range(64)) + bytes((i * 7) & 0xFF for i in range(256)) + bytes(32)
     put("samplecell", "splitter", b"\x0a" + struct.pack("<II", 64, 256) + obj)
+
+
+def samplepaths_seeds():
+    """The seeds of samplepaths: kind byte, the tag (big-endian 16-bit), then the node's file."""
+    def ens_length(v):
+        return bytes([(v >> 4) & 0xFF, (v & 15) << 4, (v >> 16) & 0xFF, (v >> 8) & 0xF0])
+
+    def ens_pointer(v):
+        return bytes([(v >> 12) & 0xFF, 0, (v >> 4) & 0xFF, (v >> 16) & 0xFF])
+
+    # A wavesample header at 1024 that copies wavesample 0, whose pointer (at 132) leads back to it.
+    ens = bytearray(4096)
+    ens[1024:1028] = ens_length(288)
+    ens[132:136] = ens_pointer(1024)
+    put("samplepaths", "ensoniq-file", b"\x00" + struct.pack(">H", 1024) + bytes(ens))
+    put("samplepaths", "ensoniq-image", b"\x01" + struct.pack(">H", 1024) + bytes(ens))
+    exs = bytearray(420)
+    exs[0] = 1
+    exs[4:8] = struct.pack("<I", 336)
+    exs[20:28] = b"kick.wav"
+    exs[164:177] = b"/nowhere/old/"
+    put("samplepaths", "exs", b"\x02" + struct.pack(">H", 0) + bytes(exs))
+    t292 = bytearray(1100)
+    t292[860:864] = struct.pack(">I", 9)
+    t292[864:872] = b"a/b.wav\0"
+    put("samplepaths", "type292", b"\x03" + struct.pack(">H", 0) + bytes(t292))
+    put("samplepaths", "emax", b"\x04" + struct.pack(">H", 3) + b"EMAX\nBANK" + bytes(500))
+    put("samplepaths", "battery", b"\x05" + struct.pack(">H", 1) + b'<BatteryKit><Sample file="Kick.wav" /></BatteryKit>')
+    halion = bytearray(200)
+    halion[76:90] = b"/nowhere/x.wav"
+    put("samplepaths", "halion", b"\x06" + struct.pack(">H", 60) + bytes(halion))
 
 
 if __name__ == "__main__":

@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QMenu>
 #include <QProcess>
 #include <QProgressBar>
 #include <QSplitter>
@@ -21,6 +22,8 @@
 #include "directory/samplegrid.h"
 #include "ui/explorer.h"
 #include "ui/explorer_tree.h"
+#include "ui/explorer_input.h"
+#include "ui/list_context_menu.h"
 #include "foundation/settings.h"
 #include "ui/about_box.h"
 #include "ui/disk_status.h"
@@ -179,6 +182,20 @@ int main(int argc, char** argv) {
     tree.explorer().TV_NodeClick(n);
     w.SetListStyle(3);  // details: the sizes, types and dates
     ok &= Shoot(folder, "main_window_explorer");
+    // The file menu of a WAV item of the list.
+    for (int i = 0; i < w.list()->topLevelItemCount(); ++i)
+      if (QTreeWidgetItem* item = w.list()->topLevelItem(i); item->text(0) == "Piano C3.wav") {
+        w.list()->setCurrentItem(item);
+        velunor::ui::FilePopupHooksRef().choose = [&](QMenu& menu, const QPoint& at) -> QAction* {
+          menu.popup(at);
+          ok &= Shoot(folder, "list_context_menu");
+          menu.close();
+          return nullptr;
+        };
+        if (velunor::ui::ExplorerInput* input = velunor::ui::InputOf(tree.explorer()))
+          input->LV_RightButton(w.list()->visualItemRect(item).center());
+        velunor::ui::FilePopupHooksRef() = velunor::ui::FilePopupHooks{};
+      }
     w.close();
     velunor::ui::MainWindowHooks() = velunor::ui::ExplorerHooks{};
   }

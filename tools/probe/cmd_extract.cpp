@@ -3,6 +3,7 @@
 #include <iostream>
 #include <sstream>
 
+#include "formats/akai/mpc_read.h"
 #include "formats/giga/soundfont.h"
 #include "foundation/fileedit.h"
 #include "foundation/folders.h"
@@ -37,13 +38,13 @@ int Extract(const probe::Args& args) {
   velunor::ByteBuffer image;
   velunor::ExtractSource src{source, nullptr};
   int32_t type = velunor::GetFileType(source);
-  {
-    velunor::ByteBuffer head = velunor::sfio::LoadRange(source, 0, 4);
-    if (head.ToString() == "MPCP") {
-      image = velunor::sfio::LoadWhole(source);
-      src.image = &image;
-      type = 239;
+  if (type == 239) {  // an MPC program travels with its samples as a program image
+    try {
+      velunor::akai::ReadMPCProgram(source, image);
+    } catch (const velunor::Error& err) {
+      return probe::Fail(err.description());
     }
+    src.image = &image;
   }
   const velunor::ExtractorEntry* e = velunor::FindExtractor(type);
   if (!e) return probe::Fail("no extractor for " + source + " (file type " + std::to_string(type) + ")");

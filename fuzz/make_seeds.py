@@ -333,6 +333,12 @@ def main():
     put("mpc_disk", "disk", b"\x00" + disk)
     put("mpc_disk", "pgm", b"\x01" + prog)
 
+    # Synclavier disks (synclavier.cpp): the fixture disk, as WAV (selector 0) and AIFF (1).
+    import make_synclavier as sy
+    syn, _ = sy.build("SYNDISK")
+    put("synclavier", "disk-wav", b"\x00" + syn)
+    put("synclavier", "disk-aiff", b"\x01" + syn)
+
     # Ensoniq volumes (ensoniq.cpp): the fixture volume, cut to the blocks it uses, in the four image kinds
     # (selector 0-3), and two instruments as EFE files (selector 4).
     import make_ensoniq as en

@@ -3,7 +3,6 @@
 #include <iostream>
 #include <sstream>
 
-#include "formats/akai/mpc_read.h"
 #include "formats/giga/soundfont.h"
 #include "foundation/fileedit.h"
 #include "foundation/folders.h"
@@ -38,14 +37,6 @@ int Extract(const probe::Args& args) {
   velunor::ByteBuffer image;
   velunor::ExtractSource src{source, nullptr};
   int32_t type = velunor::GetFileType(source);
-  if (type == 239) {  // an MPC program travels with its samples as a program image
-    try {
-      velunor::akai::ReadMPCProgram(source, image);
-    } catch (const velunor::Error& err) {
-      return probe::Fail(err.description());
-    }
-    src.image = &image;
-  }
   const velunor::ExtractorEntry* e = velunor::FindExtractor(type);
   if (!e) return probe::Fail("no extractor for " + source + " (file type " + std::to_string(type) + ")");
   velunor::SampleNameTable table(1, 4);

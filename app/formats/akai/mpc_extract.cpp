@@ -162,9 +162,12 @@ int32_t ExtractMPCSamples(const ByteBuffer& image, int32_t mode, std::string& de
 void RegisterMpcExtractors() {
   RegisterExtractor(239, "MPC", [](const ExtractSource& src, int32_t mode, std::string& dest,
                                    SampleNameTable& table, int32_t& target, const ExtractOptions& opts) {
-    if (!src.image) throw Error(err::kInvalidCall, "the MPC extractor reads a program image", "ExtractMPCSamples");
     if (table.Get(0, 0).empty()) table.Set(0, 0, StemOf(src.path));
-    return ExtractMPCSamples(*src.image, mode, dest, table, target, opts);
+    if (src.image) return ExtractMPCSamples(*src.image, mode, dest, table, target, opts);
+    // A program file: gathered here with the samples beside it.
+    ByteBuffer image;
+    ReadMPCProgram(src.path, image);
+    return ExtractMPCSamples(image, mode, dest, table, target, opts);
   });
 }
 

@@ -17,7 +17,8 @@ namespace velunor::akai {
 int32_t ExtractMPCSamples(const ByteBuffer& image, int32_t mode, std::string& dest, SampleNameTable& table,
                           int32_t& target, const ExtractOptions& opts);
 
-// Adds the MPC program (239) extractor to the extractor table (its source is the program image).
+// Adds the MPC program (239) extractor to the extractor table (its source is the program image, or a .pgm file
+// that ReadMPCProgram gathers).
 void RegisterMpcExtractors();
 
 }  // namespace velunor::akai

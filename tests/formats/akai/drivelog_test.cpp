@@ -8,6 +8,7 @@
 
 #include "foundation/bytebuffer.h"
 #include "foundation/files.h"
+#include "foundation/prompts.h"
 #include "formats/akai/drivelog.h"
 #include "support/test_support.h"
 
@@ -268,6 +269,35 @@ TEST_F(AkaiDrive, EditAndUnconfirmedStripChangeNothing) {
   strip.mode = akai::AkaiScanMode::kStrip;
   EXPECT_EQ(akai::ScanAkaiDrive(img, strip).code, 0);
   EXPECT_EQ(Sha(img), sha);
+}
+
+TEST_F(AkaiDrive, QuestionsChooseTheRecordsAndGuardTheStrip) {
+  struct Case {
+    akai::AkaiScanMode mode;
+    std::vector<int> answers;  // Record samples?, Strip samples?, the strip confirmation
+    bool go;
+    akai::AkaiSampleRecords samples;
+  };
+  const Case cases[] = {
+      {akai::AkaiScanMode::kLog, {kNo}, true, akai::AkaiSampleRecords::kNone},
+      {akai::AkaiScanMode::kLog, {kYes, kNo}, true, akai::AkaiSampleRecords::kWhole},
+      {akai::AkaiScanMode::kLog, {kYes, kYes}, true, akai::AkaiSampleRecords::kHeaders},
+      {akai::AkaiScanMode::kStrip, {kNo, kCancel}, false, akai::AkaiSampleRecords::kNone},
+      {akai::AkaiScanMode::kStrip, {kNo, kOK}, true, akai::AkaiSampleRecords::kNone},
+  };
+  for (const Case& c : cases) {
+    ScriptedPrompter script;
+    const char* texts[] = {"Record samples?", "Strip samples?", "really want to strip"};
+    for (size_t i = 0; i < c.answers.size(); ++i)
+      script.ExpectMessage(texts[c.mode == akai::AkaiScanMode::kStrip && i == 1 ? 2 : i], c.answers[i]);
+    ScopedPrompter scope(script);
+    akai::AkaiScanRequest req;
+    req.mode = c.mode;
+    EXPECT_EQ(akai::AskAkaiScanQuestions(req), c.go);
+    EXPECT_EQ(req.samples, c.samples);
+    EXPECT_EQ(req.stripConfirmed, c.mode == akai::AkaiScanMode::kStrip && c.go);
+    EXPECT_EQ(script.remaining(), 0u);
+  }
 }
 
 TEST_F(AkaiDrive, DamagedChainsAreReportedAndSteppedOver) {

@@ -174,6 +174,20 @@ TEST_F(MpcFiles, ProgramFileFindsSamplesBesideItUnderLegalNames) {
   EXPECT_EQ(rows[2][3], std::to_string(fs::file_size(folder / "PAD.wav")));
 }
 
+TEST_F(MpcFiles, ExtractionGathersTheProgramFileItself) {
+  const fs::path folder = dir / "kit";
+  fs::create_directories(folder);
+  const std::string pgm = (folder / "KIT.PGM").string();
+  Make({"pgm", pgm, "KIT", "KICK", "SNARE"});
+  Make({"snd", (folder / "KICK.snd").string(), "KICK", "100"});
+  Make({"snd", (folder / "SNARE.snd").string(), "SNARE", "60"});
+  const std::string out = (dir / "out").string();
+  const auto r = Probe({"extract", pgm, "--target", "198", "--dest", out});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(testsupport::Run({"soxi", "-s", out + "/KICK.wav"}).out, "100\n") << r.out;
+  EXPECT_EQ(testsupport::Run({"soxi", "-s", out + "/SNARE.wav"}).out, "60\n") << r.out;
+}
+
 TEST_F(MpcFiles, CountPastTheFileFails) {
   const std::string pgm = (dir / "BAD.PGM").string();
   ByteBuffer p(40);

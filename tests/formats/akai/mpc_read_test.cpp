@@ -87,6 +87,10 @@ TEST_F(MpcDisk, SampleNamedTwiceGivesTwoPairsAndMissingOnesAreLeftOut) {
   EXPECT_EQ(rows[1].name, "SNARE.snd");
   EXPECT_EQ(rows[2].name, "SNARE.snd");
   EXPECT_EQ(rows[1].size, rows[2].size);
+  // Partition B's clusters are two blocks long: its files are found by its own boot sector.
+  const ByteBuffer image = Load((dir / "prog2.mpc").string());
+  EXPECT_TRUE(image.Slice(rows[0].offset, rows[0].size) == Mcopy("B", "PROG2.PGM"));
+  EXPECT_TRUE(image.Slice(rows[1].offset, rows[1].size) == Mcopy("B", "SNARE.SND"));
 }
 
 TEST_F(MpcDisk, BulkOfOnePartitionFillsOnlyItsFolder) {

@@ -143,6 +143,24 @@ TEST_F(AkaiDrive, RebuildFromWholeRecordsRestoresEveryRecordedArea) {
   }
 }
 
+TEST_F(AkaiDrive, RebuildFromHeaderRecordsGivesHeadersAndZeros) {
+  const std::string img = Make("equal3");
+  const std::string records = Log(img, (dir / "log").string(), "headers");
+  const std::string out = (dir / "rebuilt.img").string();
+  ASSERT_EQ(Probe({"akai-rebuild", records, out}).exitCode, 0);
+  const ByteBuffer a = Load(img), b = Load(out);
+  const auto entries = Entries(img);
+  ASSERT_EQ(Entries(out).size(), entries.size());
+  for (const auto& [name, row] : entries) {
+    if (row[0] != "115") continue;
+    // Partition A's samples: the first block as it was, zeros behind it.
+    const int64_t first = std::stoll(row[2]) * kCluster;
+    if (name.rfind("DR", 0) != 0) continue;
+    EXPECT_TRUE(a.Slice(first, 512) == b.Slice(first, 512)) << name;
+    EXPECT_TRUE(b.Slice(first + 512, kCluster - 512) == ByteBuffer(static_cast<size_t>(kCluster - 512))) << name;
+  }
+}
+
 TEST_F(AkaiDrive, RebuildWithLongerSampleFileTakesTheLowestFreeClusters) {
   const std::string img = Make("mixed");
   const std::string records = Log(img, (dir / "log").string());

@@ -194,7 +194,7 @@ def main():
     # MPC program image: tagged records (see mpc_extract.h).
     def mpc_record(tag, name, data):
         r = tag + struct.pack("<I", len(name)) + name + (b"\0" if len(name) & 1 else b"")
-        return r + b"MPCD" + struct.pack("<I", len(data)) + data + (b"\0" if len(data) & 1 else b"")
+        return r + b"MPCD" + struct.pack("<I", len(data)) + data
     img = mpc_record(b"MPCP", b"Prog", bytes(64)) + mpc_record(b"MPCS", b"Kick", wav(30))
     img += mpc_record(b"MPCS", b"Pad", wav(20, 2, False))
     put("mpc", "program", b"\x00" + img)
@@ -286,6 +286,58 @@ def main():
     part.volume("BROKEN", False, s1000("BR"))
     part.fat[part.slots[0][2] + 1] = part.slots[0][2] + 1
     put("akai", "disk-loop", b"\x03" + ak.build_disk([part, ak.Partition(4)]))
+
+    # Akai drive log, strip and rebuild (akai_drive.cpp): the small mixed disk with scattered S3000 chains,
+    # logged with whole samples and rebuilt from records (selector 2), or with a .s folder and stripped (14).
+    part = ak.Partition(14)
+    part.volume("OLD", False, s1000("OL"))
+    part.volume("NEW", True, s3000("NW"), scatter=True)
+    put("akai_drive", "mixed-whole", b"\x02" + ak.build_disk([part]))
+    put("akai_drive", "mixed-strip", b"\x0e" + ak.build_disk([part]))
+    put("akai_drive", "loop-headers", b"\x09" + ak.build_disk([ak.Partition(4)]))
+
+    # MPC disks (mpc_disk.cpp, selector 0): a tiny FAT16 volume at block 0 (1 reserved block, two FATs of
+    # one block, a root of one block, clusters of one block) with the partition table in its boot code,
+    # holding a program that names two samples, one on a fragmented chain; and the program alone as a PC
+    # file (selector 1).
+    def mpc_disk():
+        blocks = 40
+        img = bytearray(512 * blocks)
+        img[0:3] = b"\xeb\x3c\x90"
+        img[3:11] = b"MPC2000 "
+        struct.pack_into("<HBHBHHBH", img, 11, 512, 1, 1, 2, 16, blocks, 0xF8, 1)
+        struct.pack_into("<I", img, 64, 0)
+        img[510:512] = b"\x55\xaa"
+        prog = bytearray(6 + 17 * 2 + 16)
+        struct.pack_into("<H", prog, 2, 2)
+        prog[4:20] = b"KICK".ljust(16)
+        prog[21:37] = b"SNARE".ljust(16)
+        prog[40:56] = b"KIT".ljust(16)
+        files = [(b"KIT     PGM", [2], bytes(prog)), (b"KICK    SND", [3, 5], bytes(range(200)) * 4),
+                 (b"SNARE   SND", [4], bytes(300))]
+        fat = bytearray(512)
+        struct.pack_into("<HH", fat, 0, 0xFFF8, 0xFFFF)
+        root = 3 * 512
+        for i, (name, chain, data) in enumerate(files):
+            e = root + 32 * i
+            img[e:e + 11] = name
+            struct.pack_into("<HI", img, e + 26, chain[0], len(data))
+            for k, c in enumerate(chain):
+                struct.pack_into("<H", fat, 2 * c, chain[k + 1] if k + 1 < len(chain) else 0xFFFF)
+                part = data[512 * k:512 * (k + 1)]
+                img[(4 + c - 2) * 512:(4 + c - 2) * 512 + len(part)] = part
+        img[512:1024] = fat
+        img[1024:1536] = fat
+        return bytes(img), bytes(prog)
+    disk, prog = mpc_disk()
+    put("mpc_disk", "disk", b"\x00" + disk)
+    put("mpc_disk", "pgm", b"\x01" + prog)
+
+    # Synclavier disks (synclavier.cpp): the fixture disk, as WAV (selector 0) and AIFF (1).
+    import make_synclavier as sy
+    syn, _ = sy.build("SYNDISK")
+    put("synclavier", "disk-wav", b"\x00" + syn)
+    put("synclavier", "disk-aiff", b"\x01" + syn)
 
     # Ensoniq volumes (ensoniq.cpp): the fixture volume, cut to the blocks it uses, in the four image kinds
     # (selector 0-3), and two instruments as EFE files (selector 4).

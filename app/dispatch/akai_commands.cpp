@@ -285,18 +285,37 @@ int32_t Failed(const Error& e) {
   return kCmdFailed;
 }
 
+// Runs a command on a located program or volume; a format error is shown and fails the command.
+template <class Body>
+int32_t OnAkaiItem(std::string_view path, bool volume, Body body) {
+  try {
+    ProgramPlace pp;
+    if (!LocateProgram(path, pp, volume)) return kCmdNothing;
+    return body(pp);
+  } catch (const Error& e) {
+    CurrentStatusSink().Hide();
+    return Failed(e);
+  }
+}
+
+// A program read alone from its volume, with its entry in the image; false when it did not read.
+bool ReadProgramAlone(const ProgramPlace& pp, std::string_view path, ByteBuffer& image, AkaiImageEntry& entry) {
+  if (ReadAkai(pp.item.device, image, path, pp.place.directoryBlock, pp.place.fileType, true) != kAkaiDone) return false;
+  const auto listed = ListAkaiImageEntries(image, GetAkaiDirSize(image));
+  const AkaiImageEntry* first = FirstProgram(listed);
+  if (!first) return false;
+  entry = *first;
+  return true;
+}
+
 }  // namespace
 
 int32_t CopyAkaiProgram(std::string_view programPath, std::string& newName) {
-  try {
-    ProgramPlace pp;
-    if (!LocateProgram(programPath, pp, false)) return kCmdNothing;
+  return OnAkaiItem(programPath, false, [&](const ProgramPlace& pp) -> int32_t {
     ByteBuffer image;
-    if (ReadAkai(pp.item.device, image, programPath, pp.place.directoryBlock, pp.place.fileType, true) != kAkaiDone)
-      return kCmdFailed;
-    const auto listed = ListAkaiImageEntries(image, GetAkaiDirSize(image));
-    const AkaiImageEntry* entry = FirstProgram(listed);
-    if (!entry) return kCmdFailed;
+    AkaiImageEntry program;
+    if (!ReadProgramAlone(pp, programPath, image, program)) return kCmdFailed;
+    const AkaiImageEntry* entry = &program;
     int32_t entries = 0;
     const ByteBuffer dir = ReadAkaiVolumeDirectory(pp.item.device, pp.place, entries);
     const std::string name = AkaiCopyName(entry->name, DirectoryNames(dir, entries));
@@ -316,15 +335,11 @@ int32_t CopyAkaiProgram(std::string_view programPath, std::string& newName) {
     newName = report.names.empty() ? name : report.names.front();
     while (!newName.empty() && newName.back() == ' ') newName.pop_back();
     return kCmdDone;
-  } catch (const Error& e) {
-    return Failed(e);
-  }
+  });
 }
 
 int32_t CombineAkaiPrograms(std::string_view volumePath, std::vector<std::string>& created) {
-  try {
-    ProgramPlace pp;
-    if (!LocateProgram(volumePath, pp, true)) return kCmdNothing;
+  return OnAkaiItem(volumePath, true, [&](const ProgramPlace& pp) -> int32_t {
     ByteBuffer vol;
     CurrentStatusSink().Show();
     CurrentStatusSink().SetText("Reading Akai Volume...");
@@ -412,16 +427,11 @@ int32_t CombineAkaiPrograms(std::string_view volumePath, std::vector<std::string
             : "No Programs in this Volume share the same MIDI Channel and Program Number.",
         kOKOnly | kInformation, "Akai");
     return created.empty() ? kCmdNothing : kCmdDone;
-  } catch (const Error& e) {
-    CurrentStatusSink().Hide();
-    return Failed(e);
-  }
+  });
 }
 
 int32_t CompressAkaiProgram(std::string_view programPath) {
-  try {
-    ProgramPlace pp;
-    if (!LocateProgram(programPath, pp, false)) return kCmdNothing;
+  return OnAkaiItem(programPath, false, [&](const ProgramPlace& pp) -> int32_t {
     // The whole volume, so that the clean-up sees which samples the program's zones can name.
     ByteBuffer vol;
     if (ReadAkai(pp.item.device, vol, pp.volumePath, pp.place.partition.start, kAkaiItemVolume, false) != kAkaiDone)
@@ -483,21 +493,15 @@ int32_t CompressAkaiProgram(std::string_view programPath) {
         ThrowFormat("writing the allocation table failed", "Akai");
     }
     return kCmdDone;
-  } catch (const Error& e) {
-    return Failed(e);
-  }
+  });
 }
 
 int32_t ExpandAkaiProgram(std::string_view programPath) {
-  try {
-    ProgramPlace pp;
-    if (!LocateProgram(programPath, pp, false)) return kCmdNothing;
+  return OnAkaiItem(programPath, false, [&](const ProgramPlace& pp) -> int32_t {
     ByteBuffer image;
-    if (ReadAkai(pp.item.device, image, programPath, pp.place.directoryBlock, pp.place.fileType, true) != kAkaiDone)
-      return kCmdFailed;
-    const auto listed = ListAkaiImageEntries(image, GetAkaiDirSize(image));
-    const AkaiImageEntry* entry = FirstProgram(listed);
-    if (!entry) return kCmdFailed;
+    AkaiImageEntry program;
+    if (!ReadProgramAlone(pp, programPath, image, program)) return kCmdFailed;
+    const AkaiImageEntry* entry = &program;
     const std::string original = entry->name;
     const int32_t before = image[entry->objectOffset() + kProgramKeygroupCount];
     if (!ExpandAkaiKeygroups(image)) return kCmdFailed;
@@ -531,9 +535,7 @@ int32_t ExpandAkaiProgram(std::string_view programPath) {
     if (WriteSCSIBlocks(pp.item.device, block, 1, first, kNoStatusDisplay) != kDone) ThrowFormat("writing the program failed", "Akai");
     WriteDirectory(pp, dir);
     return kCmdDone;
-  } catch (const Error& e) {
-    return Failed(e);
-  }
+  });
 }
 
 }  // namespace velunor::akai

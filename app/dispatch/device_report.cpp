@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <exception>
+#include <filesystem>
+#include <system_error>
 
 #include "devices/blocks.h"
 #include "devices/detect.h"
@@ -118,6 +120,8 @@ DeviceReport BuildDeviceReport(std::string_view tagView) {
     if (tag.front() == '{') {
       path = tag;
       while (!path.empty() && path.back() == '\\') path.pop_back();
+      std::error_code ec;
+      if (!std::filesystem::is_regular_file(ImageFileOf(path), ec)) return r;
       r.family = GetDeviceType(path);
       r.deviceName = StripPath(ImageFileOf(path));
       r.kind = 6;

@@ -79,6 +79,12 @@ TEST_F(Media, PropertiesOfAnEnsoniqImage) {
   ASSERT_TRUE(r.valid);
   EXPECT_EQ(r.countTexts, (std::array<std::string, 3>{"2,200 blocks", "1,000 blocks", "3,200 blocks"}));
   EXPECT_EQ(r.sizeTexts[2], FormatByteSize(3200.0 * 512));
+  // The probe prints the same report.
+  const auto probe = testsupport::Probe({"properties", img});
+  ASSERT_EQ(probe.exitCode, 0) << probe.err;
+  EXPECT_NE(probe.out.find("\"texts\":[\"2,200 blocks\",\"1,000 blocks\",\"3,200 blocks\""), std::string::npos) << probe.out;
+  EXPECT_NE(probe.out.find("\"label\":\"SOUNDS\""), std::string::npos) << probe.out;
+  EXPECT_NE(testsupport::Probe({"properties", (dir_ / "none").string()}).exitCode, 0);
 }
 
 TEST_F(Media, PropertiesOfAnAkaiImageComeFromThePartitionTable) {
@@ -155,7 +161,7 @@ TEST(DeviceReportFormat, Numbers) {
 
 TEST_F(Media, PropertiesOfUnreadableOrForeignMedia) {
   EXPECT_FALSE(BuildDeviceReport("").valid);
-  EXPECT_TRUE(BuildDeviceReport("{" + (dir_ / "missing.img").string() + "}").familyWord.empty());
+  EXPECT_FALSE(BuildDeviceReport("{" + (dir_ / "missing.img").string() + "}").valid);
   // A truncated Ensoniq image: the report gives up quietly.
   const std::string img = Formatted("ensoniq", 8 * 2048);
   fs::resize_file(img, 3 * 512);

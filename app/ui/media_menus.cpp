@@ -158,8 +158,15 @@ std::string MediaMenus::NodeTag(QTreeWidgetItem* node) const {
 
 // ---- Set-up -----------------------------------------------------------------------------------------------
 
+QTreeWidgetItem* MediaMenus::PopupNode() const {
+  // Found again by its path: a refresh since the popup opened may have replaced every node.
+  if (!nodePath_.isEmpty())
+    if (QTreeWidgetItem* n = ExplorerTree::Of(window_).explorer().GetNodeFromPath(nodePath_)) return n;
+  return window_.tree()->currentItem();
+}
+
 bool MediaMenus::SetupMenu(QTreeWidgetItem* node) {
-  node_ = node;
+  nodePath_ = node ? ExplorerTree::Of(window_).explorer().FullPath(node) : QString();
   if (!node) return false;
   DirectoryPtr data = ExplorerTree::Of(window_).GetItem(node);
   const std::string path = data ? data->Path : std::string();
@@ -261,7 +268,7 @@ void MediaMenus::RebuildFilterMenu() {
 // ---- Commands ---------------------------------------------------------------------------------------------
 
 void MediaMenus::ShowProperties() {
-  QTreeWidgetItem* node = node_ ? node_ : window_.tree()->currentItem();
+  QTreeWidgetItem* node = PopupNode();
   if (!node) return;
   std::string tag = NodeTag(node);
   DirectoryPtr data = ExplorerTree::Of(window_).GetItem(node);
@@ -274,14 +281,14 @@ void MediaMenus::ShowProperties() {
 }
 
 void MediaMenus::DeleteVirtualDrive() {
-  QTreeWidgetItem* node = node_ ? node_ : window_.tree()->currentItem();
+  QTreeWidgetItem* node = PopupNode();
   DirectoryPtr data = node ? ExplorerTree::Of(window_).GetItem(node) : nullptr;
   if (!data || !IsVirtualDrivePath(data->Path)) return;
   if (DeleteVirtualDriveCommand(data->Path)) Refresh();
 }
 
 void MediaMenus::CreateDirectory() {
-  QTreeWidgetItem* node = node_ ? node_ : window_.tree()->currentItem();
+  QTreeWidgetItem* node = PopupNode();
   DirectoryPtr data = node ? ExplorerTree::Of(window_).GetItem(node) : nullptr;
   if (!data) return;
   ContainerParent parent;
@@ -310,7 +317,7 @@ void MediaMenus::CreateDirectory() {
 }
 
 void MediaMenus::CreateVirtualDriveFromNode() {
-  QTreeWidgetItem* node = node_ ? node_ : window_.tree()->currentItem();
+  QTreeWidgetItem* node = PopupNode();
   std::string tag = NodeTag(node);
   if (tag.empty()) return;
   if (tag.back() == '\\') tag.pop_back();
@@ -318,7 +325,7 @@ void MediaMenus::CreateVirtualDriveFromNode() {
 }
 
 void MediaMenus::WriteVirtualDriveToNode() {
-  QTreeWidgetItem* node = node_ ? node_ : window_.tree()->currentItem();
+  QTreeWidgetItem* node = PopupNode();
   std::string tag = NodeTag(node);
   if (tag.empty()) return;
   if (tag.back() == '\\') tag.pop_back();
@@ -326,7 +333,7 @@ void MediaMenus::WriteVirtualDriveToNode() {
 }
 
 void MediaMenus::FormatNode() {
-  QTreeWidgetItem* node = node_ ? node_ : window_.tree()->currentItem();
+  QTreeWidgetItem* node = PopupNode();
   DirectoryPtr data = node ? ExplorerTree::Of(window_).GetItem(node) : nullptr;
   std::string path = NodeTag(node);
   if (path.empty() && data && IsVirtualDrivePath(data->Path)) path = data->Path;
@@ -357,7 +364,7 @@ void MediaMenus::SearchAndRegister() {
 }
 
 void MediaMenus::RunAkai(const char* command) {
-  QTreeWidgetItem* node = node_ ? node_ : window_.tree()->currentItem();
+  QTreeWidgetItem* node = PopupNode();
   DirectoryPtr data = node ? ExplorerTree::Of(window_).GetItem(node) : nullptr;
   if (!data) return;
   const std::string path = data->Path;
@@ -374,7 +381,7 @@ void MediaMenus::RunAkai(const char* command) {
   } else if (cmd == "mnuDeleteAkaiVolume") {
     if (akai::DeleteAkaiVolumeCommand(path) == akai::kCmdDone) {
       ExplorerTree::Of(window_).explorer().RemoveNode(node);
-      node_ = nullptr;
+      nodePath_.clear();
       ExplorerTree::Of(window_).explorer().ClearItems();
     }
   } else if (cmd == "mnuCopyAkaiProgram") {

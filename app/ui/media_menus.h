@@ -7,6 +7,7 @@
 
 #include <QObject>
 #include <QPoint>
+#include <QString>
 #include <string>
 
 #include "dispatch/media_menus.h"
@@ -62,6 +63,7 @@ class MediaMenus : public QObject {
   std::string NodeTag(QTreeWidgetItem* node) const;
   void FormatDevice(std::string path);
   void RunAkai(const char* command);
+  QTreeWidgetItem* PopupNode() const;
 
   MainWindow& window_;
   QMenu* disk_ = nullptr;
@@ -72,7 +74,7 @@ class MediaMenus : public QObject {
   QMenu* kurzweilMenu_ = nullptr;  // mnuSRegisterKurzweil
   QMenu* readMenu_ = nullptr;      // Raw Tools > Read Sectors
   QMenu* writeMenu_ = nullptr;     // Raw Tools > Write Sectors
-  QTreeWidgetItem* node_ = nullptr;  // the node of the last disk popup
+  QString nodePath_;  // the tree path of the node of the last disk popup
   menus::MenuModel diskModel_;
   menus::MenuModel fileModel_;
 };

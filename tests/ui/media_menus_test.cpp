@@ -5,12 +5,14 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QLabel>
 #include <QMenu>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 #include <fstream>
 
 #include "app.h"
+#include "devices/blocks.h"
 #include "devices/fakescsi.h"
 #include "devices/vdrives.h"
 #include "foundation/explorer_state.h"
@@ -19,6 +21,7 @@
 #include "foundation/settings.h"
 #include "support/test_support.h"
 #include "ui/explorer_tree.h"
+#include "ui/forms.h"
 #include "ui/main_window.h"
 #include "ui/media_menus.h"
 
@@ -104,6 +107,34 @@ TEST_F(MediaMenusTest, RegisteredFatImageShowsAtOnceAndDeleteRemovesNodeAndSetti
   EXPECT_EQ(FindNode(w.tree(), "mpc.img"), nullptr);
   EXPECT_TRUE(ListVirtualDrives().empty());
   EXPECT_TRUE(std::filesystem::exists(img));
+  w.close();
+}
+
+TEST_F(MediaMenusTest, PropertiesOfAnEnsoniqVirtualDrive) {
+  const std::string img = (dir_.path() / "sounds.img").string();
+  {
+    std::ofstream f(img, std::ios::binary);
+    f.seekp(16384 * 512 - 1);
+    f.put('\0');
+  }
+  const auto made = testsupport::Probe({"format", img, "ensoniq", "--label", "SOUNDS"});
+  ASSERT_EQ(made.exitCode, 0) << made.err;
+  MainWindow w;
+  ASSERT_TRUE(w.Load(options_));
+  ASSERT_TRUE(AddVirtualDrive(img, 1, family::kEnsoniq));
+  QTreeWidgetItem* node = FindNode(w.tree(), "sounds.img");
+  ASSERT_NE(node, nullptr);
+  MediaMenus* menus = MediaMenus::Of(w);
+  ASSERT_TRUE(menus->SetupMenu(node));
+  EXPECT_EQ(Shown(menus->diskOptions()), (QStringList{"&Format", "Delete Virtual Drive", "Create Directory",
+                                                      "Create &Virtual Drive...", "&Properties..."}));
+  Action(menus->diskOptions(), "mnuInfo")->trigger();
+  auto* info = w.findChild<ui::DevInfoWindow*>("DevInfo");
+  ASSERT_NE(info, nullptr);
+  EXPECT_EQ(info->windowTitle(), "Device Info for sounds.img");
+  EXPECT_EQ(info->valueLabel(2)->text(), "16,384 blocks");
+  EXPECT_EQ(info->findChild<QLabel*>("Text1")->text(), "SOUNDS");
+  info->close();
   w.close();
 }
 

@@ -197,8 +197,10 @@ void MediaMenus::PopupDiskOptions(QTreeWidgetItem* node, const QPoint& globalPos
 }
 
 void MediaMenus::PopupFileOptions(const QPoint& globalPos) {
-  if (SetupLVMenu()) file_->popup(globalPos);
+  if (QMenu* menu = PreparedFileOptions()) menu->popup(globalPos);
 }
+
+QMenu* MediaMenus::PreparedFileOptions() { return SetupLVMenu() ? file_ : nullptr; }
 
 void MediaMenus::RebuildToolsMenu() {
   // Every device item is made afresh: an item never outlives the device it names.

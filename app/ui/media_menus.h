@@ -39,6 +39,9 @@ class MediaMenus : public QObject {
   // The tree's right click: set-up, then the popup when wanted.
   void PopupDiskOptions(QTreeWidgetItem* node, const QPoint& globalPos);
   void PopupFileOptions(const QPoint& globalPos);
+  // The list's popup prepared for the listed node, or null when none should show (for a caller that pops
+  // it up itself).
+  QMenu* PreparedFileOptions();
 
   // Menu openings.
   void RebuildToolsMenu();

@@ -15,6 +15,7 @@
 #include "devices/blocks.h"
 #include "devices/fakescsi.h"
 #include "devices/vdrives.h"
+#include "directory/cdirectory.h"
 #include "foundation/explorer_state.h"
 #include "foundation/program.h"
 #include "foundation/prompts.h"
@@ -135,6 +136,32 @@ TEST_F(MediaMenusTest, PropertiesOfAnEnsoniqVirtualDrive) {
   EXPECT_EQ(info->valueLabel(2)->text(), "16,384 blocks");
   EXPECT_EQ(info->findChild<QLabel*>("Text1")->text(), "SOUNDS");
   info->close();
+  w.close();
+}
+
+TEST_F(MediaMenusTest, FileOptionsFollowTheListSelection) {
+  const auto folder = dir_.path() / "Samples";
+  std::filesystem::create_directory(folder);
+  for (const char* name : {"x.gig", "a.wav"}) std::ofstream(folder / name) << "data";
+  MainWindow w;
+  ASSERT_TRUE(w.Load(options_));
+  DirectoryPtr data = CDirectory::Create();
+  data->Name = "Samples";
+  data->Path = folder.string();
+  data->FileType = 254;
+  QTreeWidgetItem* node = ui::ExplorerTree::Of(w).explorer().AddNode("Samples", data, false, {}, 1, 1);
+  ASSERT_NE(node, nullptr);
+  w.tree()->setCurrentItem(node);
+  w.list()->clear();
+  auto* gig = new QTreeWidgetItem(w.list(), QStringList{"x.gig"});
+  new QTreeWidgetItem(w.list(), QStringList{"a.wav"});
+  gig->setSelected(true);
+  MediaMenus* menus = MediaMenus::Of(w);
+  QMenu* menu = menus->PreparedFileOptions();
+  ASSERT_NE(menu, nullptr);
+  EXPECT_EQ(Shown(menu), (QStringList{"Edit w/ GigaEdit", "&Create Bi-Directional Loop", "P&roperties"}));
+  w.list()->clear();
+  EXPECT_EQ(menus->PreparedFileOptions(), nullptr);
   w.close();
 }
 

@@ -388,9 +388,33 @@ def main():
     img[0:512] = h
     put("emu", "disk", b"\x01" + bytes(img))
     put("emu", "disk-presets", b"\x03" + bytes(img))
+    device_report_seeds(fam, bytes(img))
 
     capture_and_sample_seeds()
     samplepaths_seeds()
+
+
+def device_report_seeds(families, emu_disk):
+    """The properties report reads each family's own counts: an E-mu disk, an Ensoniq volume's system
+    blocks, an Akai partition table and the family images' first blocks."""
+    put("device_report", "emu", emu_disk)
+    ens = bytearray(6 * 512)
+    ens[550:552] = b"ID"
+    ens[1052:1054] = b"OS"
+    ens[526:530] = struct.pack(">I", 3200)
+    ens[1024:1028] = struct.pack(">I", 1000)
+    ens[543:550] = b"SOUNDS "
+    put("device_report", "ensoniq", bytes(ens))
+    akai = bytearray(35 * 512)
+    akai[128:136] = b";4@AENJ["
+    akai[34 * 512 + 256] = 2
+    akai[34 * 512 + 258:34 * 512 + 262] = struct.pack("<HH", 0x0F10, 0x0381)
+    put("device_report", "akai", bytes(akai))
+    for fn in sorted(os.listdir(families)):
+        if fn.split("-")[0] in ("10", "11", "12", "13", "14"):
+            data = open(os.path.join(families, fn), "rb").read()
+            if len(data) <= 16 * 1024:
+                put("device_report", os.path.splitext(fn)[0], data)
 
 
 def capture_and_sample_seeds():

@@ -1,4 +1,5 @@
 #include "ui/main_window.h"
+#include "ui/media_menus.h"
 
 #include <QAction>
 #include <QApplication>
@@ -170,6 +171,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
   qApp->installEventFilter(this);
   BuildControls();
   BuildMenus();
+  InstallMediaMenus(*this);
   flashTimer_ = new QTimer(this);
   flashTimer_->setInterval(1);
   connect(flashTimer_, &QTimer::timeout, this, &MainWindow::FlashTick);

@@ -91,8 +91,49 @@ void EraseAkaiEditParameters() {
   DeleteSettingsSection(SettingsRoot(), "AkaiEdit");
 }
 
+AkaiDriveServices DefaultAkaiDriveServices() {
+  AkaiDriveServices s;
+  s.scan = [](std::string_view device, AkaiScanMode mode, std::string_view recordFolder, std::string& log) {
+    AkaiScanRequest request;
+    request.mode = mode;
+    request.recordParent = std::string(recordFolder);
+    request.stripConfirmed = mode == AkaiScanMode::kStrip;
+    if (mode == AkaiScanMode::kLog && !AskAkaiScanQuestions(request)) return 3;
+    try {
+      const AkaiScanResult r = ScanAkaiDrive(device, request);
+      for (const std::string& p : r.problems) WriteLog("Akai drive scan: " + p);
+      log = r.logText;
+      return r.code == 2 ? kCmdDone : kCmdNothing;
+    } catch (const Error& e) {
+      Ask("The Akai drive could not be scanned: " + e.description(), kOKOnly | kExclamation, "Akai");
+      return kCmdFailed;
+    }
+  };
+  s.rebuild = [](std::string_view recordFolder) -> std::string {
+    AkaiRebuildRequest request;
+    request.recordFolder = std::string(recordFolder);
+    request.imagePath = ShowFileDialog(recordFolder, "*.img;*.nrg;*.iso",
+                                       "Virtual Drives|*.img;*.nrg;*.iso|All Files (*.*)|*.*", false, false,
+                                       "Save File As");
+    if (request.imagePath.empty()) return {};
+    request.samplesFolder = CurrentPrompter().ChooseFolder(
+        recordFolder,
+        "Please choose the folder where your .s files are; Click cancel if you have no corresponding .s files.");
+    try {
+      const AkaiRebuildResult r = RebuildAkaiDrive(request);
+      for (const std::string& w : r.warnings) Ask(w, kOKOnly | kExclamation, "Akai");
+      if (const std::string summary = AkaiRebuildSummary(r); !summary.empty()) Ask(summary, kOKOnly | kInformation);
+      return r.imagePath;
+    } catch (const Error& e) {
+      Ask("The Akai drive image was not built: " + e.description(), kOKOnly | kExclamation, "Akai");
+      return {};
+    }
+  };
+  return s;
+}
+
 AkaiDriveServices& CurrentAkaiDriveServices() {
-  static AkaiDriveServices services;
+  static AkaiDriveServices services = DefaultAkaiDriveServices();
   return services;
 }
 
@@ -113,7 +154,7 @@ int32_t LogAkaiDriveCommand(std::string_view device) {
   if (file.empty()) return kCmdNothing;
   if (!ScanAvailable()) return kCmdNothing;
   std::string log;
-  const int32_t r = CurrentAkaiDriveServices().scan(device, AkaiScanMode::Log, fs::path(file).parent_path().string(), log);
+  const int32_t r = CurrentAkaiDriveServices().scan(device, AkaiScanMode::kLog, fs::path(file).parent_path().string(), log);
   if (r != kCmdDone) return kCmdFailed;
   // The new log replaces the whole file: written beside it, then renamed over it.
   const std::string tmp = file + ".part";
@@ -142,7 +183,7 @@ int32_t StripAkaiDriveCommand(std::string_view device) {
     return kCmdNothing;
   }
   std::string log;
-  const int32_t r = CurrentAkaiDriveServices().scan(device, AkaiScanMode::Strip, {}, log);
+  const int32_t r = CurrentAkaiDriveServices().scan(device, AkaiScanMode::kStrip, {}, log);
   if (r == 3) {
     Ask("Strip cancelled.", kOKOnly | kInformation);
     return kCmdNothing;
@@ -156,7 +197,7 @@ int32_t EditAkaiProgramCommand(std::string_view path) {
   if (!CurrentAkaiDriveServices().scan) return kCmdNothing;
   std::string log;
   int passes = 0;
-  while (CurrentAkaiDriveServices().scan(GetDevicePart(path), AkaiScanMode::Edit, {}, log) == kCmdDone && ++passes < 1000) {
+  while (CurrentAkaiDriveServices().scan(GetDevicePart(path), AkaiScanMode::kEdit, {}, log) == kCmdDone && ++passes < 1000) {
   }
   return kCmdNothing;
 }

@@ -3,8 +3,8 @@
 // edit and rebuild passes, defragmenting and erasing the saved edit parameters.
 //
 // Every command takes the explorer path of its node ("DEVICE\Partition A\VOLUME\PROGRAM"); the partition
-// table gives every place. The drive scan and rebuild are reached through AkaiDriveServices, which the
-// drive-scan module installs; without it those commands say that they are not available.
+// table gives every place. The drive scan and rebuild are reached through AkaiDriveServices: by default the
+// drive scan and rebuild of formats/akai/drivelog; tests install their own.
 #pragma once
 
 #include <cstdint>
@@ -12,6 +12,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "formats/akai/drivelog.h"
 
 namespace velunor::akai {
 
@@ -47,7 +49,6 @@ int DefragmentAkaiCommand(std::string_view path, bool driveRoot);
 void EraseAkaiEditParameters();
 
 // ---- Drive scan -------------------------------------------------------------------------------------------
-enum class AkaiScanMode { Log = 1, Strip = 2, Edit = 3 };
 struct AkaiDriveServices {
   // Scans the drive: the log text in log mode (records saved into recordFolder); 2 done, 1 failed, 3
   // cancelled; in edit mode 2 asks for another pass.
@@ -56,6 +57,10 @@ struct AkaiDriveServices {
   // Builds a drive image from the record files of a folder; the image path, "" when none was built.
   std::function<std::string(std::string_view recordFolder)> rebuild;
 };
+// The drive scan and rebuild of this program (the services in place until a test installs others). Log asks
+// whether to record samples; strip has had its one confirmation from the command; a scan or rebuild error is
+// shown and fails the command.
+AkaiDriveServices DefaultAkaiDriveServices();
 void SetAkaiDriveServices(AkaiDriveServices services);
 AkaiDriveServices& CurrentAkaiDriveServices();
 

@@ -210,6 +210,7 @@ TEST_F(AkaiCommands, DefragmentCallsOncePerPartition) {
 
 TEST_F(AkaiCommands, DriveScanCommandsGoThroughTheirService) {
   // Without the service: the commands say so and change nothing.
+  SetAkaiDriveServices({});
   script_.ExpectFile("", (dir_ / "log.txt").string());
   script_.ExpectMessage("not available", kOK);
   EXPECT_EQ(LogAkaiDriveCommand("{x}"), kCmdNothing);
@@ -218,7 +219,7 @@ TEST_F(AkaiCommands, DriveScanCommandsGoThroughTheirService) {
   std::vector<AkaiScanMode> modes;
   SetAkaiDriveServices({[&](std::string_view, AkaiScanMode mode, std::string_view folder, std::string& log) {
                           modes.push_back(mode);
-                          if (mode == AkaiScanMode::Log) log = "folder " + std::string(folder);
+                          if (mode == AkaiScanMode::kLog) log = "folder " + std::string(folder);
                           return kCmdDone;
                         },
                         {}});
@@ -246,8 +247,34 @@ TEST_F(AkaiCommands, DriveScanCommandsGoThroughTheirService) {
   script_.ExpectMessage("the audio of every sample", kOK);
   script_.ExpectMessage("DONE!", kOK);
   EXPECT_EQ(StripAkaiDriveCommand("{x}"), kCmdDone);
-  EXPECT_EQ(modes, (std::vector<AkaiScanMode>{AkaiScanMode::Log, AkaiScanMode::Strip}));
-  SetAkaiDriveServices({});
+  EXPECT_EQ(modes, (std::vector<AkaiScanMode>{AkaiScanMode::kLog, AkaiScanMode::kStrip}));
+  SetAkaiDriveServices(DefaultAkaiDriveServices());
+}
+
+// The commands run the real drive scan: a log of a drive image writes its overview and records and leaves
+// the image as it was; an image without an Akai partition table fails with a message.
+TEST_F(AkaiCommands, LogCommandScansTheDriveAndLeavesItUnchanged) {
+  const std::string img = Make("disk", "equal3");
+  const std::string before = testsupport::Sha256(img);
+  const std::string file = (dir_ / "Akai Drive.txt").string();
+  script_.ExpectFile("", file);
+  script_.ExpectMessage("Record samples?", kNo);
+  script_.ExpectMessage("Finished logging Akai Drive.", kOK);
+  EXPECT_EQ(LogAkaiDriveCommand("{" + img + "}"), kCmdDone);
+  EXPECT_EQ(testsupport::ReadText(file).rfind("AKAI DRIVE", 0), 0u);
+  EXPECT_EQ(testsupport::Sha256(img), before);
+  bool records = false;
+  for (const auto& e : std::filesystem::directory_iterator(dir_.path()))
+    records = records || (e.is_directory() && e.path().filename().string().rfind("Akai Drive Records", 0) == 0);
+  EXPECT_TRUE(records);
+
+  const std::string junk = (dir_ / "junk.img").string();
+  testsupport::WriteText(junk, std::string(64 * 1024, '\0'));
+  script_.ExpectFile("", file);
+  script_.ExpectMessage("Record samples?", kNo);
+  script_.ExpectMessage("could not be scanned", kOK);
+  EXPECT_EQ(LogAkaiDriveCommand("{" + junk + "}"), kCmdFailed);
+  EXPECT_EQ(script_.remaining(), 0u);
 }
 
 TEST_F(AkaiCommands, EraseEditParameters) {

@@ -41,7 +41,7 @@ class AkaiDrive : public ::testing::Test {
       if (row.size() >= 7) out[row[2]] = {row[3], row[4], row[5], row[6], row.size() > 8 ? row[8] : ""};
     return out;
   }
-  static std::string Sha(const std::string& path) { return testsupport::Run({"sha256sum", path}).out.substr(0, 64); }
+  static std::string Sha(const std::string& path) { return testsupport::Sha256(path); }
   static ByteBuffer Load(const std::string& path) {
     ByteBuffer b;
     LoadFile(path, b);

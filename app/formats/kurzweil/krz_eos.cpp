@@ -13,50 +13,27 @@
 #include "foundation/reporttext.h"
 #include "foundation/status.h"
 #include "foundation/textfields.h"
+#include "samples/writer.h"
 
 namespace velunor::kurzweil {
 
 namespace {
-constexpr int64_t kEnvelopeBlock = 12;
 constexpr int32_t kMaxSamples = 800;  // IDs 200..999
 }  // namespace
 
 void WriteKurzweilSampleObject(ByteBuffer& image, const KurzweilSampleRecord& s, int64_t& writePosition) {
   const int64_t nameField = (static_cast<int64_t>(s.name.size()) + 2) & ~int64_t{1};  // with its NUL, even
-  const int32_t c = s.channels;
-  const int64_t length = 10 + nameField + 12 + 32 * c + 2 * kEnvelopeBlock;
-  const int64_t o = writePosition;
-  if (static_cast<int64_t>(image.size()) < o + length) image.resize(static_cast<size_t>(o + length));
-  for (int64_t i = 0; i < length; ++i) image[o + i] = 0;
-  PutBE(image, o, -length);
-  PutBE(image, o + 4, (kSample << 8) | (s.id & 0x3FF), 2);
-  PutBE(image, o + 6, length - 4, 2);
-  PutBE(image, o + 8, 2 + nameField, 2);
-  for (size_t i = 0; i < s.name.size(); ++i) image[o + 10 + static_cast<int64_t>(i)] = static_cast<uint8_t>(s.name[i]);
-  const int64_t body = o + 10 + nameField;
-  PutBE(image, body, 1, 2);
-  PutBE(image, body + 2, c - 1, 2);
-  PutBE(image, body + 4, 8, 2);
-  image[body + 6] = static_cast<uint8_t>(c - 1);
-  for (int32_t i = 0; i < c; ++i) {
-    const int64_t h = body + 12 + 32 * i;
-    image[h] = static_cast<uint8_t>(s.rootKey);
-    image[h + 1] = s.loop ? 0 : 0x80;
-    PutBE(image, h + 8, s.start[i]);
-    PutBE(image, h + 12, s.start[i]);
-    PutBE(image, h + 16, s.start[i] + s.loopStart);
-    PutBE(image, h + 20, s.start[i] + s.frames);
-    PutBE(image, h + 24, 32 * (c - i) - 24, 2);
-    PutBE(image, h + 26, 32 * (c - i) - 26, 2);
-    PutBE(image, h + 28, s.rate > 0 ? 1'000'000'000LL / s.rate : 0);
-  }
-  for (int k = 0; k < 2; ++k) {
-    const int64_t e = body + 12 + 32 * c + kEnvelopeBlock * k;
-    PutBE(image, e, -1, 2);
-    PutBE(image, e + 2, 1, 2);
-    PutBE(image, e + 8, -1600, 2);
-  }
-  writePosition = o + length;
+  writePosition += PutKurzweilSampleBlock(
+      image, writePosition, (kSample << 8) | (s.id & 0x3FF), s.name, nameField, s.channels,
+      [&](ByteBuffer& b, int64_t h, int32_t i) {
+        b[h] = static_cast<uint8_t>(s.rootKey);
+        b[h + 1] = s.loop ? 0 : 0x80;
+        PutBE(b, h + 8, s.start[i]);
+        PutBE(b, h + 12, s.start[i]);
+        PutBE(b, h + 16, s.start[i] + s.loopStart);
+        PutBE(b, h + 20, s.start[i] + s.frames);
+        PutBE(b, h + 28, s.rate > 0 ? 1'000'000'000LL / s.rate : 0);
+      });
 }
 
 int32_t EOStoKurzweil(const std::string& sourcePath, const ByteBuffer& bank, const std::string& outPath, bool quiet) {

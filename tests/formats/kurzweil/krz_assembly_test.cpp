@@ -4,6 +4,9 @@
 
 #include "formats/kurzweil/krz_assembly.h"
 #include "formats/kurzweil/krz_file.h"
+#include "formats/kurzweil/krz_read.h"
+#include "foundation/files.h"
+#include "foundation/objectbuffers.h"
 #include "foundation/prompts.h"
 #include "krz_builder.h"
 #include "support/test_support.h"
@@ -150,6 +153,39 @@ TEST(KurzweilAssembly, MissingKeymapsSamplesAndSkippedLayersLeaveKeysEmpty) {
   Assembled b = Assemble(File({Program(1, "P", {Layer{}}), Keymap(2, {Table(200)}), Sample(200, "S", false)}));
   EXPECT_FALSE(b.assigned);
   EXPECT_FALSE(b.visited);
+}
+
+TEST(KurzweilOneProgram, StereoSamplesKeepBothChannelsInTheirOwnCopies) {
+  testsupport::ScopedHome home;
+  testsupport::TempDir dir;
+  // Sample 201 is stereo: channel 0 at words 100..199, channel 1 at 200..299; sample 200 at 0..99.
+  ByteBuffer f = File({Program(1, "Solo", {Layer{}}), Keymap(1, {Table(201)}), Sample(200, "Unused", false, 0, 99),
+                       Sample(201, "Wide", true, 100, 199)},
+                      300);
+  const int64_t data = GetBE(f, 4);
+  for (int64_t w = 0; w < 300; ++w) PutBE(f, data + 2 * w, 1000 + w, 2);
+  const std::string path = (dir / "solo.krz").string();
+  ASSERT_TRUE(SaveFile(path, f));
+  ByteBuffer image;
+  int32_t location = 0;
+  int64_t offset = 32;
+  ASSERT_EQ(ReadKurzweilObject("", path, image, path, location, offset), 2);
+  EXPECT_EQ(offset, 32);
+  EXPECT_EQ(image.Slice(0, 11).ToString(), "Solo    KRZ");
+  ASSERT_TRUE(RemoveNameBlock(image));
+  EXPECT_EQ(FindKurzweilSample(image, 200), 0);
+  const int64_t s = FindKurzweilSample(image, 201);
+  ASSERT_GT(s, 0);
+  ASSERT_EQ(KurzweilChannelCount(image, s), 2);
+  const int64_t base = GetBE(image, 4);
+  EXPECT_EQ(static_cast<int64_t>(image.size()), base + 2 * 200);
+  for (int c = 0; c < 2; ++c) {
+    const int64_t h = ObjectBody(image, s) + 12 + 32 * c;
+    const int64_t start = GetDWordBE(image, h + 8), end = GetDWordBE(image, h + 20);
+    EXPECT_EQ(end - start, 99) << c;
+    EXPECT_EQ(GetWordBE(image, base + 2 * start), 1100 + 100 * c) << c;
+    EXPECT_EQ(GetWordBE(image, base + 2 * end), 1199 + 100 * c) << c;
+  }
 }
 
 }  // namespace

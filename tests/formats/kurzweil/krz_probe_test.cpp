@@ -150,6 +150,25 @@ TEST_F(KurzweilDisks, BulkCopiesMirrorTheDiskAndCancelWritesNothing) {
   EXPECT_FALSE(fs::exists(File("fantom/b")));
 }
 
+TEST_F(KurzweilDisks, BulkGoesOnPastAFileThatCannotBeRead) {
+  const std::string img = Disk("b.img", "bulk");
+  const auto chain = testsupport::Run({"env", "MTOOLS_SKIP_CHECK=1", "mshowfat", "-i", img, "::PIANO.KRZ"});
+  const size_t lt = chain.out.find('<');
+  ASSERT_NE(lt, std::string::npos) << chain.out;
+  {
+    std::fstream f(img, std::ios::binary | std::ios::in | std::ios::out);
+    f.seekp(512 + 2 * std::stoi(chain.out.substr(lt + 1)));
+    f.write("\0\0", 2);
+  }
+  std::ofstream(File("answers")) << "message\tError reading Kurzweil disk. Do you want to continue\t6\n";
+  const auto r = Probe({"krz-bulk", "{" + img + "}", "--target", "212", "--dest", File("out"), "--answers",
+                        File("answers")});
+  ASSERT_EQ(r.exitCode, 0) << r.err << r.out;
+  EXPECT_FALSE(fs::exists(File("out/b/PIANO.krz")));
+  EXPECT_EQ(testsupport::ReadBytes(File("out/b/DRUMS.krz")), Mcopy(img, "DRUMS.KRZ"));
+  EXPECT_EQ(testsupport::ReadBytes(File("out/b/SUB/STRINGS.k25")), Mcopy(img, "SUB/STRINGS.K25"));
+}
+
 TEST_F(KurzweilDisks, MacFilesListTheirReferences) {
   Krz({"file", "mac", File("refs.mac")});
   const auto r = Probe({"mac-dump", File("refs.mac")});

@@ -390,6 +390,7 @@ def main():
     put("emu", "disk-presets", b"\x03" + bytes(img))
     device_report_seeds(fam, bytes(img))
 
+    kurzweil_seeds()
     capture_and_sample_seeds()
     samplepaths_seeds()
 
@@ -415,6 +416,34 @@ def device_report_seeds(families, emu_disk):
             data = open(os.path.join(families, fn), "rb").read()
             if len(data) <= 16 * 1024:
                 put("device_report", os.path.splitext(fn)[0], data)
+
+
+def kurzweil_seeds():
+    """kurzweil.cpp: a small Kurzweil file, a split part, a .mac file (selector 0), and a tiny FAT16 disk with
+    the file in its root, read (1) and copied in bulk (3)."""
+    import make_krz as kz
+    drums = kz.small("Drums", 1)
+    put("kurzweil", "file", b"\x00" + drums)
+    put("kurzweil", "split-part", b"\x00" + kz.bank(1))
+    put("kurzweil", "mac", b"\x00" + kz.mac())
+    # Boot block, FATs at 1 and 2, a one-block root (16 entries) at 3, one-block clusters from 4.
+    blocks = 4 + 16
+    img = bytearray(blocks * 512)
+    img[11:13] = struct.pack("<H", 512)
+    img[13], img[14], img[16], img[17], img[19], img[22] = 1, 1, 2, 16, blocks, 1
+    n = -(-len(drums) // 512)
+    for i in range(n):
+        nxt = 0xFFFF if i + 1 == n else 3 + i
+        for fat in (1, 2):
+            img[fat * 512 + 2 * (2 + i):fat * 512 + 2 * (2 + i) + 2] = struct.pack("<H", nxt)
+    img[4 * 512:4 * 512 + len(drums)] = drums
+    entry = bytearray(32)
+    entry[0:11] = b"DRUMS   KRZ"
+    entry[26:28] = struct.pack("<H", 2)
+    entry[28:32] = struct.pack("<I", len(drums))
+    img[3 * 512:3 * 512 + 32] = entry
+    put("kurzweil", "disk", b"\x01" + bytes(img))
+    put("kurzweil", "disk-bulk", b"\x03" + bytes(img))
 
 
 def capture_and_sample_seeds():

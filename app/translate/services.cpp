@@ -5,6 +5,7 @@
 #include "formats/akai/mpc_extract.h"
 #include "formats/ensoniq/ensoniq_efe.h"
 #include "formats/giga/extractors.h"
+#include "formats/kurzweil/krz_bulk.h"
 #include "formats/reality/reality_extract.h"
 #include "formats/soft/soft_extract.h"
 #include "samples/dsp_emphasis.h"
@@ -14,6 +15,7 @@
 #include "samples/services.h"
 #include "samples/single.h"
 #include "samples/smdi_files.h"
+#include "translate/driver_frame.h"
 #include "translate/startup.h"
 #include "translate/tolerance.h"
 
@@ -29,6 +31,7 @@ void InstallProgramServices() {
   soft::RegisterSoftExtractors();
   reality::RegisterRealityExtractors();
   ensoniq::RegisterEnsoniqServices();
+  kurzweil::BulkHooks().notSupported = [](int32_t target) { return NotSupportedMessage(target); };
   static SampleLayerSmdiFiles smdi;
   SetSmdiSampleFiles(&smdi);
   // The sample-processing tools behind the sample-file layer's hooks (the Giga strip hooks stay as they are).

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QTreeWidget>
 #include <QTreeWidgetItem>
 
@@ -20,6 +21,7 @@
 #include "foundation/settings.h"
 #include "foundation/shellops.h"
 #include "ui/explorer.h"
+#include "ui/explorer_input.h"
 #include "ui/explorer_tree.h"
 #include "ui/forms.h"
 #include "ui/main_window.h"
@@ -440,6 +442,10 @@ void InstallMediaMenus(MainWindow& window) {
   QObject::connect(tree, &QWidget::customContextMenuRequested, menus, [menus, tree](const QPoint& pos) {
     if (QTreeWidgetItem* item = tree->itemAt(pos)) menus->PopupDiskOptions(item, tree->viewport()->mapToGlobal(pos));
   });
+  // The list's right button on an item that is not a PC file shows the File Options menu.
+  ExplorerInputHooksRef().fileOptionsMenu = [guard = QPointer<MediaMenus>(menus)](const std::string&) -> QMenu* {
+    return guard ? guard->PreparedFileOptions() : nullptr;
+  };
 }
 
 }  // namespace velunor::ui

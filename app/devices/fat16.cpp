@@ -96,8 +96,16 @@ FatChainResult GetFATClusterChain(std::string_view devicePath, const Fat16Volume
   const int64_t limit = count < 0 ? volume.lastCluster - 1 : std::min<int64_t>(count, volume.lastCluster - 1);
   ByteBuffer fat;
   int64_t fatBlockInMemory = -1;
+  std::vector<bool> seen(static_cast<size_t>(volume.lastCluster) + 1, false);
   int32_t c = first;
   while (true) {
+    if (seen[static_cast<size_t>(c)]) {
+      // Back to a cluster already in the list: the chain loops, and what it has so far is all of it.
+      WriteLog("GetFATClusterChain: the chain from cluster " + std::to_string(first) + " loops at cluster " +
+               std::to_string(c));
+      return FatChainResult::kShort;
+    }
+    seen[static_cast<size_t>(c)] = true;
     clusters.push_back(c);
     if (count > 0 && static_cast<int64_t>(clusters.size()) == count) return FatChainResult::kComplete;
     if (static_cast<int64_t>(clusters.size()) >= limit) return FatChainResult::kShort;

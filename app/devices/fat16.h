@@ -45,8 +45,8 @@ int32_t GetFATClusterBlocks(const ByteBuffer& bootBlock);
 
 enum class FatChainResult { kComplete, kShort, kReadFailed };
 // Follows the chain from first: count clusters, or with count < 0 up to the end mark. The list stops at a
-// free, bad, reserved or out-of-range entry, at an end mark before count clusters, and after lastCluster - 1
-// entries (a chain that loops): kShort. contiguous tells whether every cluster follows the one before.
+// free, bad, reserved or out-of-range entry, at an end mark before count clusters, at a cluster already in
+// the list and after lastCluster - 1 entries (a chain that loops): kShort. contiguous tells whether every cluster follows the one before.
 // The FAT is read one block at a time, a block only when it differs from the one in memory.
 FatChainResult GetFATClusterChain(std::string_view devicePath, const Fat16Volume& volume, int32_t first,
                                   int32_t count, std::vector<int32_t>& clusters, bool& contiguous);

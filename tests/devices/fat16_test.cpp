@@ -86,7 +86,8 @@ TEST(Fat16, ChainsStopAtFreeEndLoopOrOutsideEntries) {
       {20, 3, FatChainResult::kComplete, {20, 21, 40}, false},
       {10, 5, FatChainResult::kShort, {10, 11, 12}, true},         // the end mark comes first
       {30, 4, FatChainResult::kShort, {30, 31}, true},             // a free entry
-      {33, -1, FatChainResult::kShort, {}, false},                 // a loop: bounded by the volume
+      {33, -1, FatChainResult::kShort, {33, 34}, false},           // a loop ends at the repeated cluster
+      {33, 5, FatChainResult::kShort, {33, 34}, false},            // also when a count is asked for
       {36, 2, FatChainResult::kShort, {36}, true},                 // a cluster outside the volume
       {20, -1, FatChainResult::kComplete, {20, 21, 40}, false},    // to the end mark
       {1, 1, FatChainResult::kShort, {}, true},
@@ -95,10 +96,6 @@ TEST(Fat16, ChainsStopAtFreeEndLoopOrOutsideEntries) {
     std::vector<int32_t> got;
     bool contiguous = true;
     EXPECT_EQ(GetFATClusterChain(img, v, c.first, c.count, got, contiguous), c.result) << c.first;
-    if (c.first == 33) {
-      EXPECT_EQ(got.size(), static_cast<size_t>(v.lastCluster - 1));
-      continue;
-    }
     EXPECT_EQ(got, c.clusters) << c.first;
     EXPECT_EQ(contiguous, c.contiguous) << c.first;
   }

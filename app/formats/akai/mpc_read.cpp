@@ -196,7 +196,7 @@ std::vector<MPCFile> ListMPCPartition(std::string_view device, int64_t partition
     f.ext = f.name.substr(dot + 1);
     f.cluster = GetWordLE(root, o + 26);
     f.size = GetDWordLE(root, o + 28);
-    f.startBlock = vol.ClusterBlock(f.cluster);
+    f.startBlock = vol.BlockOfCluster(f.cluster);
     out.push_back(f);
   }
   return out;

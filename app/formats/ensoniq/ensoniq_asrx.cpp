@@ -313,6 +313,206 @@ std::string MakeASRXWaveFileName(const std::string& souPath, int count) {
   return (waves / (base + ".aif")).string();
 }
 
+namespace {
+
+ASRXSound BuildSound(const ByteBuffer& image, const std::string& souPath) {
+  if (image.size() < 1168) throw Corrupt{};
+  const std::string instrument = BytesToText(image, 522, 12, 2);
+  // The waves.
+  std::vector<Wave> waves;
+  int nonZeroSlots = 0;
+  for (int s = 0; s <= 127; ++s)
+    if (GetEnsoniqPointer(image, 644 + 4 * s) != 0) ++nonZeroSlots;
+  const int r = std::max(nonZeroSlots, 16);
+  std::vector<int> waveMap(128, -1);
+  for (int s = 1; s <= kWavesamples; ++s) {
+    if (GetEnsoniqPointer(image, 644 + 4 * s) == 0) continue;
+    waveMap[static_cast<size_t>(s)] = static_cast<int>(waves.size());
+    Wave w;
+    w.slot = s;
+    w.offset = WavesampleOffset(image, s);
+    waves.push_back(w);
+  }
+  const int n = static_cast<int>(waves.size());
+  int layersPresent = 0;
+  for (int l = 0; l < kLayers; ++l)
+    if (Present(LayerOffset(image, l))) ++layersPresent;
+  const int64_t lyrAt = 76 + 4 * r;
+  const int64_t M = lyrAt + static_cast<int64_t>(kLyr1) * n;
+  const int64_t S = M + 72 + static_cast<int64_t>(kLayerMap) * layersPresent;
+
+  ByteBuffer sou(static_cast<size_t>(S));
+  PutBE(sou, 0, S, 4);
+  PutText(sou, 4, "PRG1");
+  PutBE(sou, 8, 24, 4);
+  PutText(sou, 12, "OFST");
+  PutBE(sou, 16, 0, 4);
+  PutBE(sou, 20, 32, 4);
+  PutBE(sou, 24, 68, 4);
+  PutBE(sou, 28, M, 4);
+  PutBE(sou, 32, 36, 4);
+  PutText(sou, 36, "PGP1");
+  PutText(sou, 40, instrument);
+  PutText(sou, 52, "    ");
+  sou[57] = 2;
+  sou[58] = 2;
+  sou[59] = 1;
+  sou[67] = 38;
+  PutBE(sou, 68, 8 + 4 * r, 4);
+  PutText(sou, 72, "OFST");
+  for (int m = 0; m < r; ++m) {
+    const bool blank = nonZeroSlots > 0 && nonZeroSlots < 16 && m >= nonZeroSlots;
+    PutBE(sou, 76 + 4 * m, blank ? 0 : lyrAt + static_cast<int64_t>(kLyr1) * m, 4);
+  }
+
+  int files = 0;
+  std::set<std::string> planned;
+  int64_t dataTotal = 0;
+  for (int i = 0; i < n; ++i) {
+    Wave& w = waves[static_cast<size_t>(i)];
+    if (!image.Contains(w.offset, 288)) throw Corrupt{};
+    const ByteBuffer ws = image.Slice(w.offset, 288);
+    ByteBuffer lyr;
+    if (BuildASRXLayer(ws, lyr, i) != 2) throw Corrupt{};
+    const int64_t y = LayerOffset(image, GetEnsoniqWavesampleLayer(image, w.slot));
+    lyr[17] = image[y + 42];
+    lyr[18] = image[y + 40];
+    lyr[19] = image[y + 46];
+    lyr[20] = image[y + 47];
+    lyr[25] = image[y + 34] != 0 ? 1 : 0;
+    lyr[26] = image[y + 34] != 0 ? 1 : 0;
+    lyr[27] = image[y + 36];
+    sou.Write(lyrAt + static_cast<int64_t>(kLyr1) * i, lyr.span());
+
+    w.name = WaveName(image, w.offset, i, BytesToText(sou, 40, 12), std::vector<Wave>(waves.begin(), waves.begin() + i));
+    w.dataSize = std::max<int64_t>(0, GetEnsoniqLength(image, w.offset) - 288);
+    if (w.dataSize > 0 && !image.Contains(w.offset + 288, w.dataSize)) throw Corrupt{};
+    int mode = ws[238] == 4 ? 2 : ws[238];
+    if (ws[284] == 6 || ws[284] == 7) mode = ws[284] - 2;
+    w.loopMode = mode;
+    w.start = GetEnsoniqSampleAddress(ws, 240);
+    w.loopStart = GetEnsoniqSampleAddress(ws, 256);
+    if (mode == 0 || mode == 1) {
+      w.endWhole = GetEnsoniqSampleAddress(ws, 248);
+    } else {
+      float f = 0;
+      w.endWhole = GetEnsoniqSampleAddress(ws, 264, &f);
+      w.endFraction = static_cast<int32_t>(f);
+    }
+    w.copyOf = ws[34];
+    w.pitch = GetASRXPitchWord(ws[170], ws[272]);
+    if (w.pitch < 0) throw Corrupt{};
+    if (w.dataSize < 1) {
+      // A copy names its source, which must be a wave of this sound.
+      if (w.copyOf < 1 || w.copyOf > kWavesamples || waveMap[static_cast<size_t>(w.copyOf)] < 0) throw Corrupt{};
+    } else {
+      for (int c = files;; ++c) {
+        const std::string candidate = MakeASRXWaveFileName(souPath, c);
+        if (!fs::exists(candidate) && planned.insert(UpperAscii(candidate)).second) {
+          w.aiff = candidate;
+          break;
+        }
+      }
+      ++files;
+    }
+    dataTotal += w.dataSize;
+  }
+
+  // The key maps.
+  const int64_t mapAt = M;
+  PutBE(sou, mapAt, 72 + static_cast<int64_t>(kLayerMap) * layersPresent, 4);
+  PutText(sou, mapAt + 4, "MAP1");
+  int64_t at = mapAt + 8;
+  for (int l = 0; l < kLayers; ++l) {
+    const int64_t y = LayerOffset(image, l);
+    if (!Present(y)) continue;
+    for (int i = 0; i < 12; ++i) sou[at + i] = image[y + 10 + 2 * i];
+    const int b = HalfEven((GetWordBE(image, y + 4) - 1600) / 64.0);
+    int bits = 0;
+    for (int p = 0; p < 4; ++p)
+      if (b >= 0 && b < 8 && (image[556 + 2 * p] >> b) & 1) bits |= 1 << p;
+    sou[at + 16] = static_cast<uint8_t>(bits);
+    for (int k = 0; k < kKeys; ++k) {
+      const int ws = image[y + 48 + 2 * k];
+      const int index = ws >= 1 && ws <= kWavesamples ? waveMap[static_cast<size_t>(ws)] : -1;
+      sou[at + 18 + 2 * k] = index < 0 ? 255 : 0;
+      sou[at + 19 + 2 * k] = static_cast<uint8_t>(index < 0 ? 255 : index);
+    }
+    at += kLayerMap;
+  }
+
+  // SOU1, SMP1 records and the wave-file references.
+  ByteBuffer tail(20);
+  PutText(tail, 0, "SOU1");
+  tail[5] = 1;
+  PutText(tail, 6, "2.67");
+  PutBE(tail, 10, S + dataTotal, 4);
+  tail[15] = 1;
+  tail[17] = static_cast<uint8_t>(n);
+  tail[19] = static_cast<uint8_t>(files);
+  for (int i = 0; i < n; ++i) {
+    const Wave& w = waves[static_cast<size_t>(i)];
+    ByteBuffer rec(static_cast<size_t>(kSmp1));
+    PutBE(rec, 0, kSmp1 + w.dataSize, 4);
+    PutText(rec, 4, "SMP1");
+    for (int c = 8; c <= 22; ++c) rec[c] = ' ';
+    rec[23] = 13;
+    PutText(rec, 8, w.name.substr(0, 16));
+    rec[26] = 60;
+    if (w.dataSize < 1) {
+      rec[30] = 0;
+      rec[31] = static_cast<uint8_t>(waveMap[static_cast<size_t>(w.copyOf)]);
+    } else {
+      rec[30] = 255;
+      rec[31] = 255;
+    }
+    rec[33] = static_cast<uint8_t>(i);
+    rec[36] = 127;
+    rec[37] = static_cast<uint8_t>(w.loopMode);
+    PutBE(rec, 38, w.pitch & 0xFFFF, 2);
+    PutBE(rec, 40, static_cast<int64_t>(w.start) * 16, 4);
+    PutBE(rec, 44, static_cast<int64_t>(w.loopStart) * 16, 4);
+    PutBE(rec, 48, static_cast<int64_t>(w.endWhole) * 16 + w.endFraction, 4);
+    tail.append(rec);
+  }
+  static constexpr uint8_t kRefDefault[41] = {0,   0,   1,   5,   153, 19,  1,   5,   121, 172, 1,   5,   4,   80,
+                                              1,   153, 19,  1,   5,   121, 172, 0,   5,   4,   80,  11,  231, 114,
+                                              172, 1,   5,   206, 246, 255, 255, 255, 255, 11,  228, 128, 20};
+  for (int i = 0; i < n; ++i) {
+    const Wave& w = waves[static_cast<size_t>(i)];
+    if (w.aiff.empty()) continue;
+    ByteBuffer ref(static_cast<size_t>(kWaveRef));
+    ref[1] = static_cast<uint8_t>(i);
+    ref[2] = 255;
+    ref[3] = 255;
+    PutText(ref, 4, "..\\WAVES\\");
+    for (int k = 0; k < 41; ++k) ref[13 + k] = kRefDefault[k];
+    const std::string file = UpperAscii(fs::path(w.aiff).filename().string());
+    PutText(ref, 13, file.substr(0, 40));
+    ref[13 + static_cast<int64_t>(std::min<size_t>(file.size(), 40))] = 0;
+    tail.append(ref);
+  }
+  sou.append(tail);
+
+  ASRXSound out;
+  out.sou = std::move(sou);
+  for (const Wave& w : waves)
+    if (!w.aiff.empty()) out.waves.emplace_back(w.aiff, AiffFile(image, w));
+  return out;
+}
+
+}  // namespace
+
+ASRXSound BuildASRXSound(const ByteBuffer& image, const std::string& souPath) {
+  try {
+    return BuildSound(image, souPath);
+  } catch (const Corrupt&) {
+    ThrowFormat(souPath + " cannot be translated - file corrupt.", "WriteASRXSound");
+  } catch (const Error& e) {
+    ThrowFormat(souPath + " cannot be translated - file corrupt. (" + e.description() + ")", "WriteASRXSound");
+  }
+}
+
 int WriteASRXSound(const std::string& sourcePath, const ByteBuffer& image, bool showMessage,
                    const std::string& chosenFolder, std::string* souPathOut) {
   (void)sourcePath;
@@ -331,182 +531,7 @@ int WriteASRXSound(const std::string& sourcePath, const ByteBuffer& image, bool 
     souPath = (soundsDir / (legal + ".sou")).string();
     for (int i = 1; fs::exists(souPath); ++i) souPath = (soundsDir / (legal + " " + std::to_string(i) + ".sou")).string();
 
-    // The waves.
-    std::vector<Wave> waves;
-    int nonZeroSlots = 0;
-    for (int s = 0; s <= 127; ++s)
-      if (GetEnsoniqPointer(image, 644 + 4 * s) != 0) ++nonZeroSlots;
-    const int r = std::max(nonZeroSlots, 16);
-    std::vector<int> waveMap(128, -1);
-    for (int s = 1; s <= kWavesamples; ++s) {
-      if (GetEnsoniqPointer(image, 644 + 4 * s) == 0) continue;
-      waveMap[static_cast<size_t>(s)] = static_cast<int>(waves.size());
-      Wave w;
-      w.slot = s;
-      w.offset = WavesampleOffset(image, s);
-      waves.push_back(w);
-    }
-    const int n = static_cast<int>(waves.size());
-    int layersPresent = 0;
-    for (int l = 0; l < kLayers; ++l)
-      if (Present(LayerOffset(image, l))) ++layersPresent;
-    const int64_t lyrAt = 76 + 4 * r;
-    const int64_t M = lyrAt + static_cast<int64_t>(kLyr1) * n;
-    const int64_t S = M + 72 + static_cast<int64_t>(kLayerMap) * layersPresent;
-
-    ByteBuffer sou(static_cast<size_t>(S));
-    PutBE(sou, 0, S, 4);
-    PutText(sou, 4, "PRG1");
-    PutBE(sou, 8, 24, 4);
-    PutText(sou, 12, "OFST");
-    PutBE(sou, 16, 0, 4);
-    PutBE(sou, 20, 32, 4);
-    PutBE(sou, 24, 68, 4);
-    PutBE(sou, 28, M, 4);
-    PutBE(sou, 32, 36, 4);
-    PutText(sou, 36, "PGP1");
-    PutText(sou, 40, instrument);
-    PutText(sou, 52, "    ");
-    sou[57] = 2;
-    sou[58] = 2;
-    sou[59] = 1;
-    sou[67] = 38;
-    PutBE(sou, 68, 8 + 4 * r, 4);
-    PutText(sou, 72, "OFST");
-    for (int m = 0; m < r; ++m) {
-      const bool blank = nonZeroSlots > 0 && nonZeroSlots < 16 && m >= nonZeroSlots;
-      PutBE(sou, 76 + 4 * m, blank ? 0 : lyrAt + static_cast<int64_t>(kLyr1) * m, 4);
-    }
-
-    int files = 0;
-    std::set<std::string> planned;
-    int64_t dataTotal = 0;
-    for (int i = 0; i < n; ++i) {
-      Wave& w = waves[static_cast<size_t>(i)];
-      if (!image.Contains(w.offset, 288)) throw Corrupt{};
-      const ByteBuffer ws = image.Slice(w.offset, 288);
-      ByteBuffer lyr;
-      if (BuildASRXLayer(ws, lyr, i) != 2) throw Corrupt{};
-      const int64_t y = LayerOffset(image, GetEnsoniqWavesampleLayer(image, w.slot));
-      lyr[17] = image[y + 42];
-      lyr[18] = image[y + 40];
-      lyr[19] = image[y + 46];
-      lyr[20] = image[y + 47];
-      lyr[25] = image[y + 34] != 0 ? 1 : 0;
-      lyr[26] = image[y + 34] != 0 ? 1 : 0;
-      lyr[27] = image[y + 36];
-      sou.Write(lyrAt + static_cast<int64_t>(kLyr1) * i, lyr.span());
-
-      w.name = WaveName(image, w.offset, i, BytesToText(sou, 40, 12), std::vector<Wave>(waves.begin(), waves.begin() + i));
-      w.dataSize = std::max<int64_t>(0, GetEnsoniqLength(image, w.offset) - 288);
-      if (w.dataSize > 0 && !image.Contains(w.offset + 288, w.dataSize)) throw Corrupt{};
-      int mode = ws[238] == 4 ? 2 : ws[238];
-      if (ws[284] == 6 || ws[284] == 7) mode = ws[284] - 2;
-      w.loopMode = mode;
-      w.start = GetEnsoniqSampleAddress(ws, 240);
-      w.loopStart = GetEnsoniqSampleAddress(ws, 256);
-      if (mode == 0 || mode == 1) {
-        w.endWhole = GetEnsoniqSampleAddress(ws, 248);
-      } else {
-        float f = 0;
-        w.endWhole = GetEnsoniqSampleAddress(ws, 264, &f);
-        w.endFraction = static_cast<int32_t>(f);
-      }
-      w.copyOf = ws[34];
-      w.pitch = GetASRXPitchWord(ws[170], ws[272]);
-      if (w.pitch < 0) throw Corrupt{};
-      if (w.dataSize < 1) {
-        // A copy names its source, which must be a wave of this sound.
-        if (w.copyOf < 1 || w.copyOf > kWavesamples || waveMap[static_cast<size_t>(w.copyOf)] < 0) throw Corrupt{};
-      } else {
-        for (int c = files;; ++c) {
-          const std::string candidate = MakeASRXWaveFileName(souPath, c);
-          if (!fs::exists(candidate) && planned.insert(UpperAscii(candidate)).second) {
-            w.aiff = candidate;
-            break;
-          }
-        }
-        ++files;
-      }
-      dataTotal += w.dataSize;
-    }
-
-    // The key maps.
-    const int64_t mapAt = M;
-    PutBE(sou, mapAt, 72 + static_cast<int64_t>(kLayerMap) * layersPresent, 4);
-    PutText(sou, mapAt + 4, "MAP1");
-    int64_t at = mapAt + 8;
-    for (int l = 0; l < kLayers; ++l) {
-      const int64_t y = LayerOffset(image, l);
-      if (!Present(y)) continue;
-      for (int i = 0; i < 12; ++i) sou[at + i] = image[y + 10 + 2 * i];
-      const int b = HalfEven((GetWordBE(image, y + 4) - 1600) / 64.0);
-      int bits = 0;
-      for (int p = 0; p < 4; ++p)
-        if (b >= 0 && b < 8 && (image[556 + 2 * p] >> b) & 1) bits |= 1 << p;
-      sou[at + 16] = static_cast<uint8_t>(bits);
-      for (int k = 0; k < kKeys; ++k) {
-        const int ws = image[y + 48 + 2 * k];
-        const int index = ws >= 1 && ws <= kWavesamples ? waveMap[static_cast<size_t>(ws)] : -1;
-        sou[at + 18 + 2 * k] = index < 0 ? 255 : 0;
-        sou[at + 19 + 2 * k] = static_cast<uint8_t>(index < 0 ? 255 : index);
-      }
-      at += kLayerMap;
-    }
-
-    // SOU1, SMP1 records and the wave-file references.
-    ByteBuffer tail(20);
-    PutText(tail, 0, "SOU1");
-    tail[5] = 1;
-    PutText(tail, 6, "2.67");
-    PutBE(tail, 10, S + dataTotal, 4);
-    tail[15] = 1;
-    tail[17] = static_cast<uint8_t>(n);
-    tail[19] = static_cast<uint8_t>(files);
-    for (int i = 0; i < n; ++i) {
-      const Wave& w = waves[static_cast<size_t>(i)];
-      ByteBuffer rec(static_cast<size_t>(kSmp1));
-      PutBE(rec, 0, kSmp1 + w.dataSize, 4);
-      PutText(rec, 4, "SMP1");
-      for (int c = 8; c <= 22; ++c) rec[c] = ' ';
-      rec[23] = 13;
-      PutText(rec, 8, w.name.substr(0, 16));
-      rec[26] = 60;
-      if (w.dataSize < 1) {
-        rec[30] = 0;
-        rec[31] = static_cast<uint8_t>(waveMap[static_cast<size_t>(w.copyOf)]);
-      } else {
-        rec[30] = 255;
-        rec[31] = 255;
-      }
-      rec[33] = static_cast<uint8_t>(i);
-      rec[36] = 127;
-      rec[37] = static_cast<uint8_t>(w.loopMode);
-      PutBE(rec, 38, w.pitch & 0xFFFF, 2);
-      PutBE(rec, 40, static_cast<int64_t>(w.start) * 16, 4);
-      PutBE(rec, 44, static_cast<int64_t>(w.loopStart) * 16, 4);
-      PutBE(rec, 48, static_cast<int64_t>(w.endWhole) * 16 + w.endFraction, 4);
-      tail.append(rec);
-    }
-    static constexpr uint8_t kRefDefault[41] = {0,   0,   1,   5,   153, 19,  1,   5,   121, 172, 1,   5,   4,   80,
-                                                1,   153, 19,  1,   5,   121, 172, 0,   5,   4,   80,  11,  231, 114,
-                                                172, 1,   5,   206, 246, 255, 255, 255, 255, 11,  228, 128, 20};
-    for (int i = 0; i < n; ++i) {
-      const Wave& w = waves[static_cast<size_t>(i)];
-      if (w.aiff.empty()) continue;
-      ByteBuffer ref(static_cast<size_t>(kWaveRef));
-      ref[1] = static_cast<uint8_t>(i);
-      ref[2] = 255;
-      ref[3] = 255;
-      PutText(ref, 4, "..\\WAVES\\");
-      for (int k = 0; k < 41; ++k) ref[13 + k] = kRefDefault[k];
-      const std::string file = UpperAscii(fs::path(w.aiff).filename().string());
-      PutText(ref, 13, file.substr(0, 40));
-      ref[13 + static_cast<int64_t>(std::min<size_t>(file.size(), 40))] = 0;
-      tail.append(ref);
-    }
-    sou.append(tail);
-
+    const ASRXSound sound = BuildASRXSound(image, souPath);
     // Everything is known: folders, wave files, then the sound.
     std::vector<fs::path> made, written;
     auto undo = [&]() {
@@ -520,13 +545,14 @@ int WriteASRXSound(const std::string& sourcePath, const ByteBuffer& image, bool 
           fs::create_directories(d);
           made.push_back(d);
         }
-      for (const Wave& w : waves) {
-        if (w.aiff.empty()) continue;
-        const ByteBuffer aiff = AiffFile(image, w);
-        WriteFileReplacing(w.aiff, [&](int fd) { WriteAt(fd, aiff.data(), aiff.size(), 0, "WriteASRXSound"); });
-        written.push_back(w.aiff);
+      for (const auto& wave : sound.waves) {
+        const ByteBuffer& aiff = wave.second;
+        WriteFileReplacing(wave.first, [&](int fd) { WriteAt(fd, aiff.data(), aiff.size(), 0, "WriteASRXSound"); });
+        written.push_back(wave.first);
       }
-      WriteFileReplacing(souPath, [&](int fd) { WriteAt(fd, sou.data(), sou.size(), 0, "WriteASRXSound"); });
+      WriteFileReplacing(souPath, [&](int fd) {
+        WriteAt(fd, sound.sou.data(), sound.sou.size(), 0, "WriteASRXSound");
+      });
     } catch (...) {
       undo();
       throw;
@@ -536,12 +562,11 @@ int WriteASRXSound(const std::string& sourcePath, const ByteBuffer& image, bool 
       Ask("\"" + xutil::RTrim(instrument) + "\" has been translated into the ASR-X 1-SOUND file " + souPath + ".",
           kOKOnly);
     return 2;
-  } catch (const Corrupt&) {
-    Ask(souPath + " cannot be translated - file corrupt.", kOKOnly);
-    return 1;
   } catch (const Error& e) {
     WriteLog("ASR-X Translation Error: " + e.description());
-    Ask((souPath.empty() ? std::string("The sound") : souPath) + " cannot be translated - " + e.description(),
+    Ask(e.number() == err::kBadFormat ? e.description()
+                                      : (souPath.empty() ? std::string("The sound") : souPath) +
+                                            " cannot be translated - " + e.description(),
         kOKOnly);
     return 1;
   } catch (const fs::filesystem_error& e) {

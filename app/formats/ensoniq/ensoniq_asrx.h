@@ -19,6 +19,8 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "foundation/bytebuffer.h"
 
@@ -33,6 +35,14 @@ int MapEnsoniqLFORate(int rate);    // -1 above 99
 int32_t GetASRXPitchWord(int rootKey, int rateCode);
 // The AIFF path of wave file count (0 based) of the .sou at souPath, in the WAVES folder beside "sounds".
 std::string MakeASRXWaveFileName(const std::string& souPath, int count);
+
+// The sound built in memory: the .sou bytes and each wave file's path (from MakeASRXWaveFileName, taken
+// names skipped) and bytes. A corrupt instrument throws err::kBadFormat with the message to show.
+struct ASRXSound {
+  ByteBuffer sou;
+  std::vector<std::pair<std::string, ByteBuffer>> waves;
+};
+ASRXSound BuildASRXSound(const ByteBuffer& image, const std::string& souPath);
 
 // Writes the sound of image into chosenFolder (its "sounds" and "WAVES" folders are made; a folder that is
 // itself named sounds takes the .sou and gets WAVES beside it). souPath receives the .sou path. 2 written,

@@ -26,12 +26,6 @@ constexpr int64_t kEffectBytes = 1664;
 
 using xutil::Upper;
 
-std::string Padded(const std::string& text) {
-  std::string out = text.substr(0, 12);
-  out.resize(12, ' ');
-  return out;
-}
-
 uint8_t LimitKey(int k) { return static_cast<uint8_t>(std::clamp(k, 21, 108)); }
 
 // The pointer-table entries that name objects, in table order: pitch tables, layers, wavesamples and the
@@ -90,7 +84,7 @@ void CreateEnsoniqInstrument(ByteBuffer& image, const SampleInfo& info, int mode
   const std::string name = !info.InstName.empty() ? Upper(info.InstName)
                            : !info.Name.empty()   ? Upper(info.Name)
                                                   : std::string("UNNAMED INST");
-  TextToBytes(image, 522, 12, 2, Padded(name));
+  TextToBytes(image, 522, 12, 2, PadEnsoniqName(name));
   if (model == 0 || model == 1) {
     image[573] = model == 0 ? 254 : 255;
     if (model == 0) {
@@ -212,7 +206,7 @@ int FindOrAddEnsoniqLayer(ByteBuffer& image, const SampleInfo& info, int32_t& wa
     ByteBuffer layer(static_cast<size_t>(kLayerBytes));
     layer[0] = 14;
     PutBE(layer, 4, 1600 + 64 * l, 2);
-    TextToBytes(layer, 10, 12, 2, Padded(name));
+    TextToBytes(layer, 10, 12, 2, PadEnsoniqName(name));
     layer[39] = stereo ? 1 : 0;
     layer[40] = info.LoVel;
     layer[42] = info.HiVel;
@@ -228,7 +222,7 @@ int32_t WriteEnsoniqWavesample(ByteBuffer& image, const ByteBuffer& data, const 
   ByteBuffer ws(static_cast<size_t>(kWavesampleHeader));
   for (const auto& [at, v] : kWavesampleDefaults) ws[at] = v;
   TextToBytes(ws, 10, 12, 2, "UNNAMED WS  ");
-  if (!info.Name.empty()) TextToBytes(ws, 10, 12, 2, Padded(Upper(info.Name)));
+  if (!info.Name.empty()) TextToBytes(ws, 10, 12, 2, PadEnsoniqName(Upper(info.Name)));
   PutEnsoniqLength(ws, 0, static_cast<int32_t>(kWavesampleHeader + dataLength));
   PutBE(ws, 4, 2112 + 64 * number, 2);
   const int lo = LimitKey(info.LoKey), hi = LimitKey(info.HiKey);
@@ -245,7 +239,8 @@ int32_t WriteEnsoniqWavesample(ByteBuffer& image, const ByteBuffer& data, const 
   ws[238] = HasLoop(info) ? 2 : 0;
   ws[170] = info.RootKey >= 21 ? info.RootKey : static_cast<uint8_t>(lo + (hi - lo) / 2);
   PutEnsoniqSampleAddress(ws, 240, info.SS);
-  PutEnsoniqSampleAddress(ws, 248, info.SE);
+  // SampleInfo's end is the frame count; the wavesample's end names its last sample.
+  PutEnsoniqSampleAddress(ws, 248, std::max(info.SS, info.SE - 1));
   PutEnsoniqSampleAddress(ws, 256, info.LS);
   PutEnsoniqSampleAddress(ws, 264, info.LE);
   int32_t cents = 0;
@@ -290,7 +285,7 @@ int32_t AddEnsoniqWavesample(ByteBuffer& image, const ByteBuffer& data, const Sa
     overrides.Set(221, static_cast<uint8_t>(127 + 2 * c));
     ByteBuffer channel;
     channel.reserve(data.size() / 2);
-    for (int64_t i = 4 * c; i + 1 < static_cast<int64_t>(data.size()); i += 4) {
+    for (int64_t i = 2 * c; i + 1 < static_cast<int64_t>(data.size()); i += 4) {
       channel.push_back(data[i]);
       channel.push_back(data[i + 1]);
     }

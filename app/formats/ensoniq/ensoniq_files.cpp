@@ -38,27 +38,6 @@ std::string& ReplaceAnswer() {
   return answer;
 }
 
-std::vector<std::string> InnerParts(const std::string& path) {
-  std::vector<std::string> parts;
-  std::string cur;
-  for (char c : path) {
-    if (c == '\\' || c == '/') {
-      if (!cur.empty()) parts.push_back(cur);
-      cur.clear();
-    } else {
-      cur += c;
-    }
-  }
-  if (!cur.empty()) parts.push_back(cur);
-  return parts;
-}
-
-std::string Padded12(const std::string& name) {
-  std::string out = name.substr(0, 12);
-  out.resize(12, ' ');
-  return out;
-}
-
 // The volume of a device path and the path inside it.
 std::string InnerOf(const std::string& path) {
   const std::string dev = GetDevicePart(path);
@@ -75,7 +54,7 @@ void StageSlot(EnsoniqVolume& v, int32_t dirBlock, int slot, int32_t type, const
   const int64_t p = static_cast<int64_t>(slot) * kSlotBytes;
   for (int64_t i = 0; i < kSlotBytes; ++i) dir[p + i] = 0;
   dir[p + 1] = static_cast<uint8_t>(type);
-  TextToBytes(dir, p + 2, 12, 1, Padded12(name));
+  TextToBytes(dir, p + 2, 12, 1, PadEnsoniqName(name));
   PutBE(dir, p + 14, size, 2);
   PutBE(dir, p + 16, contiguous, 2);
   PutBE(dir, p + 18, first, 4);
@@ -155,8 +134,8 @@ int32_t StageFile(EnsoniqVolume& v, ByteBuffer& image, int32_t dirBlock, int32_t
         }
         // The answer names the new file instead.
         name = MakeEnsoniqLegalName(answer).substr(0, 12);
-        TextToBytes(image, 18, 12, 1, Padded12(name));
-        if (image.Contains(522, 24)) TextToBytes(image, 522, 12, 2, Padded12(name));
+        TextToBytes(image, 18, 12, 1, PadEnsoniqName(name));
+        if (image.Contains(522, 24)) TextToBytes(image, 522, 12, 2, PadEnsoniqName(name));
         renamed = true;
         break;
       }
@@ -205,8 +184,8 @@ ByteBuffer DirectoryImage(EnsoniqVolume& v, int32_t parentBlock, const std::stri
   ByteBuffer image(3 * kBlock);
   const std::string fixed = "\r\n";
   TextToBytes(image, 0, 2, 1, fixed);
-  TextToBytes(image, 2, 16, 1, Padded12("Eps File:") + "    ");
-  TextToBytes(image, 18, 12, 1, Padded12(name));
+  TextToBytes(image, 2, 16, 1, PadEnsoniqName("Eps File:") + "    ");
+  TextToBytes(image, 18, 12, 1, PadEnsoniqName(name));
   TextToBytes(image, 30, 17, 1, "    Directory    ");
   TextToBytes(image, 47, 2, 1, fixed);
   image[49] = 26;
@@ -221,7 +200,7 @@ ByteBuffer DirectoryImage(EnsoniqVolume& v, int32_t parentBlock, const std::stri
       if (e.type == kTypeDirectory && e.first == parentBlock) parentName = e.name;
   }
   image[kBlock + 1] = 8;
-  TextToBytes(image, kBlock + 2, 12, 1, Padded12(parentName));
+  TextToBytes(image, kBlock + 2, 12, 1, PadEnsoniqName(parentName));
   PutBE(image, kBlock + 14, 0, 2);
   PutBE(image, kBlock + 16, 1, 2);
   PutBE(image, kBlock + 18, parentBlock, 4);
@@ -233,7 +212,7 @@ ByteBuffer DirectoryImage(EnsoniqVolume& v, int32_t parentBlock, const std::stri
 // element is a file or cannot be made.
 int32_t StageFolder(EnsoniqVolume& v, const std::string& folderPath) {
   int32_t dir = kRootBlock;
-  for (const std::string& part : InnerParts(folderPath)) {
+  for (const std::string& part : SplitEnsoniqPath(folderPath)) {
     const std::string name = MakeEnsoniqLegalName(Upper(part)).substr(0, 12);
     if (auto e = v.Find(dir, name, kTypeDirectory)) {
       dir = e->first;
@@ -272,7 +251,7 @@ int ReadEnsoniq(const std::string& devicePath, const std::string& pcFilePath, By
     } else {
       EnsoniqVolume v(VolumeOf(devicePath));
       EnsoniqEntry e;
-      if (!InnerParts(itemPath).empty()) {
+      if (!SplitEnsoniqPath(itemPath).empty()) {
         try {
           e = v.Resolve(itemPath);
         } catch (const Error& x) {
@@ -299,7 +278,7 @@ int ReadEnsoniq(const std::string& devicePath, const std::string& pcFilePath, By
         Ask("Cannot support multiple files at this time.", kOKOnly);
         return 1;
       }
-      const std::vector<std::string> parts = InnerParts(itemPath);
+      const std::vector<std::string> parts = SplitEnsoniqPath(itemPath);
       const std::string shown = parts.empty() ? "Reading Ensoniq Instrument...\n\"" + statusName + "\""
                                               : "Reading Ensoniq Instrument in Directory \"" + parts.back() +
                                                     "\"\n\"" + parts.back() + "\"";
@@ -376,7 +355,7 @@ int32_t WriteEnsoniqFile(const std::string& devicePath, const std::string& pcFil
     EnsoniqVolume v(VolumeOf(devicePath));
     v.CheckWritable();
     if (directoryBlock == 0) directoryBlock = kRootBlock;
-    if (!InnerParts(folderPath).empty()) {
+    if (!SplitEnsoniqPath(folderPath).empty()) {
       const int32_t dir = StageFolder(v, folderPath);
       if (dir == 0) return kFailedWrite;
       directoryBlock = dir;
@@ -453,7 +432,7 @@ int32_t EnsoniqWavesampleNumberOfItem(const std::string& itemName) {
 
 ByteBuffer ExtractEnsoniqWavesample(const std::string& devicePath, const std::string& pcFilePath,
                                     const std::string& itemPath) {
-  const std::vector<std::string> parts = InnerParts(itemPath);
+  const std::vector<std::string> parts = SplitEnsoniqPath(itemPath);
   if (parts.empty()) throw Error(err::kPathNotFound, "no wavesample named", "ExtractEnsoniqWavesample");
   ByteBuffer data;  // the instrument as stored, from instrument offset 0
   if (!pcFilePath.empty()) {

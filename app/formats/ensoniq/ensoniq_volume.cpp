@@ -39,7 +39,15 @@ EnsoniqEntry EntryAt(const ByteBuffer& dir, int slot) {
   return e;
 }
 
-std::vector<std::string> SplitInner(const std::string& path) {
+}  // namespace
+
+ImageKind ImageKindOf(const std::string& devicePath) { return EnsoniqImageKindOf(devicePath); }
+
+FatPlace FatPlaceOf(int32_t n) {
+  return {kFatStart + n / kFatEntriesPerBlock, 3 * (n % kFatEntriesPerBlock)};
+}
+
+std::vector<std::string> SplitEnsoniqPath(const std::string& path) {
   std::vector<std::string> parts;
   std::string cur;
   for (char c : path) {
@@ -54,12 +62,10 @@ std::vector<std::string> SplitInner(const std::string& path) {
   return parts;
 }
 
-}  // namespace
-
-ImageKind ImageKindOf(const std::string& devicePath) { return EnsoniqImageKindOf(devicePath); }
-
-FatPlace FatPlaceOf(int32_t n) {
-  return {kFatStart + n / kFatEntriesPerBlock, 3 * (n % kFatEntriesPerBlock)};
+std::string PadEnsoniqName(const std::string& name) {
+  std::string out = name.substr(0, 12);
+  out.resize(12, ' ');
+  return out;
 }
 
 std::string MakeEnsoniqLegalName(const std::string& name) {
@@ -132,7 +138,7 @@ std::optional<EnsoniqEntry> EnsoniqVolume::Find(int32_t dirBlock, const std::str
 }
 
 EnsoniqEntry EnsoniqVolume::Resolve(const std::string& innerPath, int32_t* parentBlock) {
-  const std::vector<std::string> parts = SplitInner(innerPath);
+  const std::vector<std::string> parts = SplitEnsoniqPath(innerPath);
   if (parts.empty()) throw Error(err::kPathNotFound, "no entry named in the volume path", "EnsoniqVolume");
   int32_t dir = kRootBlock;
   std::set<int32_t> seen{dir};
@@ -411,11 +417,11 @@ std::vector<EnsoniqListRow> ListEnsoniqDirectory(EnsoniqVolume& volume, const st
                                                  bool recursive) {
   int32_t dir = kRootBlock;
   std::string prefix;
-  if (!SplitInner(innerPath).empty()) {
+  if (!SplitEnsoniqPath(innerPath).empty()) {
     const EnsoniqEntry e = volume.Resolve(innerPath);
     if (e.type != kTypeDirectory) throw Error(err::kPathNotFound, innerPath + " is not a directory", "EnsoniqVolume");
     dir = e.first;
-    for (const std::string& part : SplitInner(innerPath)) prefix += (prefix.empty() ? "" : "\\") + part;
+    for (const std::string& part : SplitEnsoniqPath(innerPath)) prefix += (prefix.empty() ? "" : "\\") + part;
   }
   std::set<int32_t> seen{kRootBlock, dir};
   std::vector<EnsoniqListRow> rows;

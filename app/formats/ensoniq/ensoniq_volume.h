@@ -65,6 +65,10 @@ struct EnsoniqEntry {
 // The characters an Ensoniq name can hold (digits, codes 65 to 95, blank, "#", "-", "+"); every other one,
 // lower-case letters included, becomes a blank. The length is kept.
 std::string MakeEnsoniqLegalName(const std::string& name);
+// A name blank-padded or cut to the 12 characters of a directory entry.
+std::string PadEnsoniqName(const std::string& name);
+// The elements of a path inside a volume, split at "\" and "/" (empty elements dropped).
+std::vector<std::string> SplitEnsoniqPath(const std::string& path);
 
 class EnsoniqVolume {
  public:

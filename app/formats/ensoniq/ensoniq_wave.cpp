@@ -95,7 +95,7 @@ uint8_t WaveToEnsoniq(const std::string& destination, ByteBuffer& instrument, st
     }
     overrides.Clear();
     SampleInfo info;
-    int32_t type = FileTypeFromExtension(file), pos = 0;
+    int32_t type = -1, pos = 0;
     SetStatusText("Converting " + xutil::FileNameOf(file) + " to Ensoniq Instrument...");
     ByteBuffer data;
     try {

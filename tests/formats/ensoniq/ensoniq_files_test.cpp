@@ -5,7 +5,6 @@
 
 #include <filesystem>
 #include <map>
-#include <sstream>
 
 #include "devices/formatservices.h"
 #include "formats/ensoniq/ensoniq_builder.h"
@@ -18,6 +17,7 @@
 #include "foundation/prompts.h"
 #include "foundation/templates.h"
 #include "foundation/textfields.h"
+#include "key_values.h"
 #include "support/test_support.h"
 
 using namespace velunor;
@@ -51,11 +51,7 @@ class EnsoniqFiles : public ::testing::Test {
     if (!path.empty()) argv.push_back(path);
     const auto r = testsupport::Run(argv);
     EXPECT_EQ(r.exitCode, 0) << r.err;
-    std::map<std::string, std::string> out;
-    std::istringstream in(r.out);
-    for (std::string line; std::getline(in, line);)
-      if (const size_t eq = line.find('='); eq != std::string::npos) out[line.substr(0, eq)] = line.substr(eq + 1);
-    return out;
+    return ensoniq_test::KeyValues(r.out);
   }
   static int Int(const std::map<std::string, std::string>& m, const std::string& key) {
     auto it = m.find(key);

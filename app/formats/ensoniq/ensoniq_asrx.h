@@ -44,6 +44,9 @@ struct ASRXSound {
 };
 ASRXSound BuildASRXSound(const ByteBuffer& image, const std::string& souPath);
 
+// Every path may take an ASR-X sound (the target test of the translations).
+inline bool IsASRXSoundFile(const std::string&) { return true; }
+
 // Writes the sound of image into chosenFolder (its "sounds" and "WAVES" folders are made; a folder that is
 // itself named sounds takes the .sou and gets WAVES beside it). souPath receives the .sou path. 2 written,
 // 1 not (the reason shown). showMessage: the closing message.

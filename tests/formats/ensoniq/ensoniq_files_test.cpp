@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <map>
 
+#include "devices/detect.h"
 #include "devices/formatservices.h"
 #include "formats/ensoniq/ensoniq_builder.h"
 #include "formats/ensoniq/ensoniq_efe.h"
@@ -15,6 +16,7 @@
 #include "foundation/files.h"
 #include "foundation/names.h"
 #include "foundation/prompts.h"
+#include "foundation/settings.h"
 #include "foundation/templates.h"
 #include "foundation/textfields.h"
 #include "key_values.h"
@@ -294,4 +296,21 @@ TEST_F(EnsoniqFiles, SavedAsEfeBesideAnExistingOne) {
   // Onto a volume: the folder part of the device path.
   EXPECT_EQ(SaveEnsoniqInstrument(Device("rs.img") + "SUB", inst), 2);
   EXPECT_EQ(Int(Check("rs.img"), "dir:SUB:count"), 1);
+}
+
+TEST_F(EnsoniqFiles, TestModeBlanksTheSampleDataAndKeepsACapture) {
+  SaveOption("TestMode", "1");
+  BatchPrompter batch;
+  ScopedPrompter scope(batch);
+  ByteBuffer image;
+  int32_t block = 0, size = 0, contiguous = 0;
+  ASSERT_EQ(ReadEnsoniq(Device("rs.img"), "", image, "MULTI", block, 3, kLoopsKeep, size, contiguous, "MULTI"), 2);
+  SaveOption("TestMode", "0");
+  for (int n = 1; n <= 4; ++n) {
+    const int64_t w = WavesampleOffset(image, n);
+    const int64_t s = GetEnsoniqLength(image, w);
+    for (int64_t i = 288; i + 4 <= s; ++i) ASSERT_EQ(image[w + i], 0xFD) << n << " " << i;
+  }
+  EXPECT_TRUE(std::filesystem::exists(TestModeDumpPath("Ensoniq") + ".TestMode") ||
+              std::filesystem::exists(TestModeDumpPath("Ensoniq")));
 }

@@ -17,6 +17,7 @@
 #include "foundation/prompts.h"
 #include "foundation/settings.h"
 #include "foundation/textfields.h"
+#include "samples/extract.h"
 #include "samples/extract_util.h"
 
 namespace velunor::ensoniq {
@@ -156,7 +157,8 @@ ByteBuffer AiffFile(const ByteBuffer& image, const Wave& w) {
   PutBE(f, 70, HalfEven(n / 2.0), 4);
   PutBE(f, 74, 16, 2);
   const int p = (ensq >> 8) & 0xFF;
-  const uint8_t rate[10] = {0x40, static_cast<uint8_t>((p + 1 + 14) / 15), 0x9B, 0x5C, 0x59, 0x2F, 0x5B, 0xED, 0xE8, 0x00};
+  const uint8_t exponent = static_cast<uint8_t>((p + 1 + 14) / 15);  // the ceiling of (p + 1) / 15
+  const uint8_t rate[10] = {0x40, exponent, 0x9B, 0x5C, 0x59, 0x2F, 0x5B, 0xED, 0xE8, 0x00};
   for (int i = 0; i < 10; ++i) f[76 + i] = rate[i];
   PutText(f, 86, "INST");
   PutBE(f, 90, 20, 4);
@@ -384,7 +386,8 @@ ASRXSound BuildSound(const ByteBuffer& image, const std::string& souPath) {
     lyr[27] = image[y + 36];
     sou.Write(lyrAt + static_cast<int64_t>(kLyr1) * i, lyr.span());
 
-    w.name = WaveName(image, w.offset, i, BytesToText(sou, 40, 12), std::vector<Wave>(waves.begin(), waves.begin() + i));
+    w.name = WaveName(image, w.offset, i, BytesToText(sou, 40, 12),
+                      std::vector<Wave>(waves.begin(), waves.begin() + i));
     w.dataSize = std::max<int64_t>(0, GetEnsoniqLength(image, w.offset) - 288);
     if (w.dataSize > 0 && !image.Contains(w.offset + 288, w.dataSize)) throw Corrupt{};
     int mode = ws[238] == 4 ? 2 : ws[238];
@@ -528,8 +531,9 @@ int WriteASRXSound(const std::string& sourcePath, const ByteBuffer& image, bool 
     const std::string instrument = BytesToText(image, 522, 12, 2);
     std::string legal = MakeLegalName(xutil::RTrim(instrument));
     if (legal.empty()) legal = "SOUND";
-    souPath = (soundsDir / (legal + ".sou")).string();
-    for (int i = 1; fs::exists(souPath); ++i) souPath = (soundsDir / (legal + " " + std::to_string(i) + ".sou")).string();
+    souPath = SafeChildPath(soundsDir.string(), legal + ".sou");
+    for (int i = 1; fs::exists(souPath); ++i)
+      souPath = SafeChildPath(soundsDir.string(), legal + " " + std::to_string(i) + ".sou");
 
     const ASRXSound sound = BuildASRXSound(image, souPath);
     // Everything is known: folders, wave files, then the sound.

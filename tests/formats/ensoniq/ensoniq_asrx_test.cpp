@@ -143,9 +143,10 @@ TEST(EnsoniqAsrxTables, PitchWordsFileNamesAndLayerValues) {
     const char* sou;
     int count;
     const char* aif;
-  } kNames[] = {{"/x/sounds/GRANDPNO.sou", 0, "/x/WAVES/GRANDPNO.aif"}, {"/x/sounds/GRANDPNO.sou", 1, "/x/WAVES/GRANDPN1.aif"},
-                {"/x/sounds/GRANDPNO.sou", 2, "/x/WAVES/GRANDPN2.aif"}, {"/x/sounds/PNO.sou", 1, "/x/WAVES/PNO_1.aif"},
-                {"/x/sounds/PNO.sou", 2, "/x/WAVES/PNO_2.aif"},       {"/x/sounds/A B-C D.sou", 12, "/x/WAVES/ABCD_12.aif"}};
+  } kNames[] = {
+      {"/x/sounds/GRANDPNO.sou", 0, "/x/WAVES/GRANDPNO.aif"}, {"/x/sounds/GRANDPNO.sou", 1, "/x/WAVES/GRANDPN1.aif"},
+      {"/x/sounds/GRANDPNO.sou", 2, "/x/WAVES/GRANDPN2.aif"}, {"/x/sounds/PNO.sou", 1, "/x/WAVES/PNO_1.aif"},
+      {"/x/sounds/PNO.sou", 2, "/x/WAVES/PNO_2.aif"},         {"/x/sounds/A B-C D.sou", 12, "/x/WAVES/ABCD_12.aif"}};
   for (const auto& c : kNames) EXPECT_EQ(MakeASRXWaveFileName(c.sou, c.count), c.aif) << c.sou << " " << c.count;
 
   // One wavesample header through the layer translation.

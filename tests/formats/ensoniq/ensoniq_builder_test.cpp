@@ -163,7 +163,8 @@ TEST_F(EnsoniqBuilder, FullInstrumentsRefuseAndStayUnchanged) {
   EXPECT_EQ(AddEnsoniqWavesample(image, Data(16), Info(), o), 0);  // a ninth full-range layer
   EXPECT_EQ(image, kept);
   ByteBuffer many;
-  for (int n = 1; n <= 127; ++n) ASSERT_EQ(AddEnsoniqWavesample(many, ByteBuffer{}, Info(21 + (n % 88), 21 + (n % 88)), o), n);
+  for (int n = 1; n <= 127; ++n)
+    ASSERT_EQ(AddEnsoniqWavesample(many, ByteBuffer{}, Info(21 + (n % 88), 21 + (n % 88)), o), n);
   kept = many;
   EXPECT_EQ(AddEnsoniqWavesample(many, Data(16), Info(21, 21), o), 0);
   EXPECT_EQ(many, kept);

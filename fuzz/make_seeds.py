@@ -351,6 +351,10 @@ def main():
     bidi = os.path.join(tmp, "bidi.efe")
     run([sys.executable, os.path.join(FIX, "make_ensoniq.py"), "inst", bidi, "bidi"], stdout=subprocess.DEVNULL)
     put("ensoniq", "bidi-efe", b"\x04" + open(bidi, "rb").read())
+    # Sample files into instruments (selector 8 + 0 .wav, 1 .aif): a looped mono WAV, a stereo WAV, an AIFF.
+    put("ensoniq", "sample-wav", b"\x08" + wav())
+    put("ensoniq", "sample-wav-stereo", b"\x08" + wav(channels=2, loop=False))
+    put("ensoniq", "sample-aif", b"\x09" + aiff())
 
     # E-mu (emu.cpp): the EOS and ESi banks as saved (selector 0), and a small disk laid out as the fixture
     # builder's (selector 1; 3 also reads a preset): one folder, an EOS bank and an E3X bank.

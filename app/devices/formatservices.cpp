@@ -125,10 +125,20 @@ bool EnsoniqOSMark(int32_t fileType, uint8_t mark[4]) {
   return true;
 }
 
+namespace {
+EnsoniqFileWriter& InstalledWriter() {
+  static EnsoniqFileWriter writer;
+  return writer;
+}
+}  // namespace
+
+void SetEnsoniqFileWriter(EnsoniqFileWriter writer) { InstalledWriter() = std::move(writer); }
+
 int32_t WriteEnsoniqFile(std::string_view devicePath, std::string_view pcFilePath, ByteBuffer& image,
                          std::string_view folderPath, int32_t firstBlockHint, int32_t& directoryBlock,
                          int32_t& firstBlock) {
-  (void)firstBlockHint;
+  if (InstalledWriter())
+    return InstalledWriter()(devicePath, pcFilePath, image, folderPath, firstBlockHint, directoryBlock, firstBlock);
   const std::string dev(devicePath);
   if (!pcFilePath.empty()) {
     ByteBuffer loaded;

@@ -61,8 +61,15 @@ bool EnsoniqOSMark(int32_t fileType, uint8_t mark[4]);
 // Writes an EFE image (loaded from pcFilePath when that is not empty) into the volume: 2 written, 1 not
 // written (the reason is logged or shown). Only operating-system files into the root directory are handled
 // here; anything else is refused with 1. firstBlock receives the first block of the file.
+// The Ensoniq module installs its full writer at start-up (any file type, any directory); this reduced one
+// serves only while none is installed.
 int32_t WriteEnsoniqFile(std::string_view devicePath, std::string_view pcFilePath, ByteBuffer& image,
                          std::string_view folderPath, int32_t firstBlockHint, int32_t& directoryBlock,
                          int32_t& firstBlock);
+using EnsoniqFileWriter = std::function<int32_t(std::string_view devicePath, std::string_view pcFilePath,
+                                                ByteBuffer& image, std::string_view folderPath,
+                                                int32_t firstBlockHint, int32_t& directoryBlock,
+                                                int32_t& firstBlock)>;
+void SetEnsoniqFileWriter(EnsoniqFileWriter writer);
 
 }  // namespace velunor::fmtsvc

@@ -9,7 +9,9 @@
 #include "formats/giga/giga_regions.h"
 #include "formats/soft/kontakt_text.h"
 #include "formats/soft/kontakt_xml.h"
+#include "foundation/bytebuffer.h"
 #include "foundation/files.h"
+#include "foundation/folderpaths.h"
 #include "foundation/folders.h"
 #include "foundation/log.h"
 #include "foundation/paths.h"
@@ -67,7 +69,7 @@ double Ratio(double top, double bottom) { return bottom == 0 ? 0 : top / bottom;
 
 bool IsFileListJob(int32_t code) {
   return code == kToolAddKontaktEnvelopeMods || code == kToolZipUpMultiFiles || code == kToolListFiles ||
-         code == kToolDecreaseGigaRegions;
+         code == kToolDecreaseGigaRegions || code == kToolConnectSampleTankPresets;
 }
 
 int32_t RunFileListJob(int32_t code, std::vector<std::string>& files) {
@@ -75,6 +77,7 @@ int32_t RunFileListJob(int32_t code, std::vector<std::string>& files) {
     case kToolAddKontaktEnvelopeMods: return AddKontaktEnvelopeMods(files);
     case kToolZipUpMultiFiles: return ZipUpMultiFiles(files);
     case kToolListFiles: return ListFilesToFileList(files);
+    case kToolConnectSampleTankPresets: return ConnectSampleTankPresets(files);
     case kToolDecreaseGigaRegions: return giga::DecreaseGigaRegions(files, State().BulkDestination);
     default: return 0;
   }
@@ -272,6 +275,79 @@ int32_t AddKontaktEnvelopeMods(std::vector<std::string>& files) {
     for (const std::string& f : failed) message += "\r\n" + f;
   }
   Ask(message, kOKOnly);
+  files.clear();
+  return 2;
+}
+
+namespace {
+
+// The two instrument IDs of a preset (at 24 and 32) and of an instrument (at 10 and 14).
+constexpr int64_t kPresetIds[2] = {24, 32};
+constexpr int64_t kInstrumentIds[2] = {10, 14};
+
+// Copies the instrument's IDs into the preset unless either already matches; true when the preset was
+// rewritten.
+bool ConnectPreset(const std::string& preset, const std::string& instrument) {
+  ByteBuffer p, i;
+  if (LoadFile(preset, p) != 0 || LoadFile(instrument, i) != 0 || !p.Contains(kPresetIds[1], 4) ||
+      !i.Contains(kInstrumentIds[1], 4)) {
+    WriteLog("ConnectSampleTankPresets: " + preset + " or " + instrument + " is too short to hold its IDs");
+    return false;
+  }
+  for (int k = 0; k < 2; ++k)
+    if (GetLE(p, kPresetIds[k]) == GetLE(i, kInstrumentIds[k])) return false;
+  for (int k = 0; k < 2; ++k) PutLE(p, kPresetIds[k], GetLE(i, kInstrumentIds[k]));
+  WriteFileReplacing(preset, [&](int fd) { WriteAt(fd, p.data(), p.size(), 0, "ConnectSampleTankPresets"); });
+  return true;
+}
+
+}  // namespace
+
+int32_t ConnectSampleTankPresets(std::vector<std::string>& files) {
+  if (files.empty()) {
+    Ask("There were no SampleTank files.", kOKOnly);
+    return 2;
+  }
+  const bool several =
+      Ask("Do you want to attach multiple Instruments to any of the Presets?", kYesNo | kQuestion) == kYes;
+  ShowStatus(1, {}, true);
+  bool chosenOnce = false;
+  bool stop = false;
+  for (size_t i = 0; i < files.size() && !stop; ++i) {
+    const std::string& preset = files[i];
+    SetStatusText("Connecting STIP File " + Quote(NameOf(preset)) + "\nPath: " + RemoveBackslash(GetFolder(preset)));
+    ShowProgressPercent(static_cast<double>(i), static_cast<double>(files.size()));
+    while (true) {
+      FileDialogRequest request;
+      request.title = "Find " + Quote(StripExtension(NameOf(preset))) + " in " + Quote(GetContainingFolderName(preset));
+      request.fileName = "*.sth";
+      request.filter = "SampleTank Header Files (*.sth)|*.sth|All Files (*.*)|*.*";
+      request.folder = RemoveBackslash(GetFolder(preset));
+      const std::string instrument = CurrentPrompter().ChooseFile(request);
+      if (!instrument.empty()) {
+        chosenOnce = true;
+        ConnectPreset(preset, instrument);
+        if (CheckCancelPressed()) {
+          stop = true;
+          break;
+        }
+        if (!several) break;
+        continue;
+      }
+      if (several) {
+        if (i + 1 >= files.size()) {
+          stop = true;
+        } else if (Ask("Click OK if you want to connect the next Preset (" + NameOf(files[i + 1]) + ".\r\n" +
+                           "Click Cancel if you want stop connecting Presets.",
+                       kOKCancel | kQuestion) != kOK) {
+          stop = true;
+        }
+      }
+      break;
+    }
+  }
+  ShowStatus(-1);
+  Ask(chosenOnce ? "Finished modifying SampleTank file(s)." : "There were no SampleTank files.", kOKOnly);
   files.clear();
   return 2;
 }

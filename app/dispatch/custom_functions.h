@@ -1,7 +1,8 @@
 // Batch jobs that work through a whole list of files at once (rather than one translation per file): the
-// file listing, zipping instruments with their samples, halving the regions of Giga instruments, and adding CC-controlled envelope modulations to
-// Kontakt instruments. Each opens the status window, shows the file and the percentage, stops after the
-// current file on Cancel, ends with one message box, empties the list and returns 2.
+// file listing, zipping instruments with their samples, halving the regions of Giga instruments, adding
+// CC-controlled envelope modulations to Kontakt instruments and connecting SampleTank presets to
+// instruments. Each opens the status window, shows the file and the percentage, stops after the current
+// file on Cancel, ends with one message box, empties the list and returns 2.
 #pragma once
 
 #include <cstdint>
@@ -14,6 +15,7 @@ namespace velunor::dispatch {
 inline constexpr int32_t kToolAddKontaktEnvelopeMods = 2082;
 inline constexpr int32_t kToolZipUpMultiFiles = 2083;
 inline constexpr int32_t kToolListFiles = 2100;
+inline constexpr int32_t kToolConnectSampleTankPresets = 2086;
 inline constexpr int32_t kToolDecreaseGigaRegions = 2091;  // halves the regions of .gig instruments
 
 // Whether the code names one of the jobs above; RunFileListJob runs it over the list.
@@ -34,6 +36,11 @@ int32_t ZipUpMultiFiles(std::vector<std::string>& files);
 // 1500, and two modulations of them by controller 16 are added. Files without such an envelope are left
 // alone.
 int32_t AddKontaktEnvelopeMods(std::vector<std::string>& files);
+
+// For each SampleTank preset (.stip): the user picks an instrument (.sth) and its two instrument IDs are
+// copied into the preset, unless either ID already matches. Asked first whether several instruments may be
+// attached to one preset: then the choice is offered again until it is cancelled.
+int32_t ConnectSampleTankPresets(std::vector<std::string>& files);
 // The same edit on one XML text; true when an envelope matched (the text then holds the edit).
 bool AddKontaktEnvelopeModsToText(std::string& text);
 

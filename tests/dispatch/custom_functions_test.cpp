@@ -221,4 +221,59 @@ TEST(KontaktText, ValueListsReadAndRebuildAnElement) {
   EXPECT_EQ(FormatXMLNumber(1e300 * 1e300), "0");
 }
 
+// A preset with its two IDs at 24 and 32, an instrument with its IDs at 10 and 14.
+std::vector<uint8_t> WithIds(size_t size, size_t first, size_t second, uint32_t a, uint32_t b) {
+  std::vector<uint8_t> v(size, 0xEE);
+  for (int i = 0; i < 4; ++i) {
+    v[first + i] = static_cast<uint8_t>(a >> (8 * i));
+    v[second + i] = static_cast<uint8_t>(b >> (8 * i));
+  }
+  return v;
+}
+
+TEST(SampleTankPresets, IdsAreCopiedUnlessOnePairMatches) {
+  testsupport::ScopedHome home;
+  testsupport::TempDir dir;
+  const fs::path one = dir / "one.stip", two = dir / "two.stip", inst = dir / "lead.sth", same = dir / "same.sth";
+  testsupport::WriteBytes(one, WithIds(40, 24, 32, 1, 2));
+  testsupport::WriteBytes(two, WithIds(40, 24, 32, 5, 7));
+  testsupport::WriteBytes(inst, WithIds(20, 10, 14, 3, 4));
+  testsupport::WriteBytes(same, WithIds(20, 10, 14, 5, 9));
+  ScriptedPrompter prompter;
+  prompter.ExpectMessage("attach multiple Instruments", kNo);
+  prompter.ExpectFile("Find \"one\"", inst.string());
+  prompter.ExpectFile("Find \"two\"", same.string());
+  prompter.ExpectMessage("Finished modifying SampleTank file(s).", kOK);
+  ScopedPrompter scope(prompter);
+  std::vector<std::string> files{one.string(), two.string()};
+  EXPECT_EQ(RunFileListJob(kToolConnectSampleTankPresets, files), 2);
+  EXPECT_EQ(prompter.remaining(), 0u);
+  EXPECT_EQ(testsupport::ReadBytes(one), WithIds(40, 24, 32, 3, 4));
+  EXPECT_EQ(testsupport::ReadBytes(two), WithIds(40, 24, 32, 5, 7)) << "the first pair is equal: unchanged";
+}
+
+TEST(SampleTankPresets, SeveralInstrumentsAskForTheNextPreset) {
+  testsupport::ScopedHome home;
+  testsupport::TempDir dir;
+  const fs::path one = dir / "one.stip", two = dir / "two.stip", a = dir / "a.sth", b = dir / "b.sth";
+  testsupport::WriteBytes(one, WithIds(40, 24, 32, 1, 2));
+  testsupport::WriteBytes(two, WithIds(40, 24, 32, 1, 2));
+  testsupport::WriteBytes(a, WithIds(20, 10, 14, 3, 4));
+  testsupport::WriteBytes(b, WithIds(20, 10, 14, 8, 9));
+  ScriptedPrompter prompter;
+  prompter.ExpectMessage("attach multiple Instruments", kYes);
+  prompter.ExpectFile("Find \"one\"", a.string());
+  prompter.ExpectFile("Find \"one\"", b.string());  // the same preset again; the later choice wins
+  prompter.ExpectFile("Find \"one\"", std::nullopt);
+  prompter.ExpectMessage("connect the next Preset (two.stip.", kOK);
+  prompter.ExpectFile("Find \"two\"", std::nullopt);  // the last preset: no question follows
+  prompter.ExpectMessage("Finished modifying SampleTank file(s).", kOK);
+  ScopedPrompter scope(prompter);
+  std::vector<std::string> files{one.string(), two.string()};
+  ConnectSampleTankPresets(files);
+  EXPECT_EQ(prompter.remaining(), 0u);
+  EXPECT_EQ(testsupport::ReadBytes(one), WithIds(40, 24, 32, 8, 9));
+  EXPECT_EQ(testsupport::ReadBytes(two), WithIds(40, 24, 32, 1, 2));
+}
+
 }  // namespace

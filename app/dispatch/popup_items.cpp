@@ -39,26 +39,34 @@ PopupItem Submenu(int32_t id, std::string caption, PopupMenu entries, bool graye
   return item;
 }
 
-// Set while the own items go into a menu that had no item of its own: each block is then appended, so the
-// blocks keep their order (above the last item they would each go in front of the block before).
-thread_local bool appendOwnItems = false;
+// Places the own items: at GetOwnItemsPosition, or, in a menu that had no item of its own, each block at
+// the end, so that the blocks keep their order (above the last item each would go in front of the block
+// before it).
+struct Placer {
+  PopupMenu& popup;
+  bool append;
 
-// Inserts at the own items' position and returns where the item went.
-size_t InsertOwn(PopupMenu& popup, PopupItem item) {
-  const int32_t at = appendOwnItems ? -1 : GetOwnItemsPosition(popup);
-  if (at < 0 || static_cast<size_t>(at) >= popup.size()) {
-    popup.push_back(std::move(item));
-    return popup.size() - 1;
+  int32_t Position() const { return append ? -1 : GetOwnItemsPosition(popup); }
+
+  // Inserts at the own items' position and returns where the item went.
+  size_t Insert(PopupItem item) {
+    const int32_t at = Position();
+    if (at < 0 || static_cast<size_t>(at) >= popup.size()) {
+      popup.push_back(std::move(item));
+      return popup.size() - 1;
+    }
+    popup.insert(popup.begin() + at, std::move(item));
+    return static_cast<size_t>(at);
   }
-  popup.insert(popup.begin() + at, std::move(item));
-  return static_cast<size_t>(at);
-}
 
-// A block followed by its closing separator.
-void InsertOwnBlock(PopupMenu& popup, PopupItem item, int32_t separatorId) {
-  const size_t at = InsertOwn(popup, std::move(item));
-  popup.insert(popup.begin() + static_cast<std::ptrdiff_t>(at + 1), Separator(separatorId));
-}
+  // Inserts right behind the item at position at.
+  void InsertAfter(size_t at, PopupItem item) {
+    popup.insert(popup.begin() + static_cast<std::ptrdiff_t>(std::min(at + 1, popup.size())), std::move(item));
+  }
+
+  // A block followed by its closing separator.
+  void InsertBlock(PopupItem item, int32_t separatorId) { InsertAfter(Insert(std::move(item)), Separator(separatorId)); }
+};
 
 // How each Convert As entry stands: directly in the submenu, as a group header, or inside the group
 // whose header precedes it.
@@ -294,10 +302,7 @@ void AddConvertMenuItem(PopupMenu& menu, const std::string& caption, uint8_t& fl
 }
 
 void AddOwnMenuItems(PopupMenu& popup, const PopupContext& context) {
-  appendOwnItems = popup.empty();
-  struct Reset {
-    ~Reset() { appendOwnItems = false; }
-  } reset;
+  Placer place{popup, popup.empty()};
   std::error_code ec;
   const bool folder = std::filesystem::is_directory(context.path, ec);
   const std::string name = StripPath(context.path, 100000);
@@ -305,13 +310,11 @@ void AddOwnMenuItems(PopupMenu& popup, const PopupContext& context) {
   const MatrixRow row = GetConvertMatrix(ext);
 
   if (ext == ".gig") {
-    const size_t at = InsertOwn(popup, Command(201, "Edit w/Giga Editor"));
-    popup.insert(popup.begin() + static_cast<std::ptrdiff_t>(at + 1), Command(204, "Insert Giga"));
+    place.InsertAfter(place.Insert(Command(201, "Edit w/Giga Editor")), Command(204, "Insert Giga"));
     // The extraction commands under a header of their own, as the main window's menu shows them.
-    InsertOwn(popup, Submenu(0, "E&xtract Giga",
-                             {Command(205, "Groups"), Command(206, "Instruments"), Command(207, "Samples")}));
-    InsertOwnBlock(popup, Submenu(400, "Giga Utilities", GigaUtilities()), 1199);
-    InsertOwnBlock(popup, ConvertAsMenu(folder, row), 1098);
+    place.Insert(Submenu(0, "E&xtract Giga", {Command(205, "Groups"), Command(206, "Instruments"), Command(207, "Samples")}));
+    place.InsertBlock(Submenu(400, "Giga Utilities", GigaUtilities()), 1199);
+    place.InsertBlock(ConvertAsMenu(folder, row), 1098);
   } else if (ext == ".sth") {
     const std::string& t = context.treeNodeText;
     const bool region = StartsWith(t, "Region ");
@@ -330,28 +333,30 @@ void AddOwnMenuItems(PopupMenu& popup, const PopupContext& context) {
     else if (velocity)
       regionItems.push_back(Command(605, "Edit Velocity"));
     // Each goes in at the same place, so the last added stands first.
-    const int32_t pos = appendOwnItems ? -1 : GetOwnItemsPosition(popup);
+    const int32_t pos = place.Position();
     const size_t at = pos < 0 ? popup.size() : static_cast<size_t>(pos);
-    if (pos < 0) {
-      for (PopupItem& item : regionItems) popup.push_back(std::move(item));
-    } else {
-      for (PopupItem& item : regionItems) popup.insert(popup.begin() + pos, std::move(item));
+    const size_t count = regionItems.size();
+    for (PopupItem& item : regionItems) {
+      if (pos < 0)
+        popup.push_back(std::move(item));
+      else
+        popup.insert(popup.begin() + pos, std::move(item));
     }
-    popup.insert(popup.begin() + static_cast<std::ptrdiff_t>(at + regionItems.size()), Separator(699));
-    InsertOwnBlock(popup, Submenu(501, "SampleTank Utilties", SampleTankUtilities()), 699);
+    popup.insert(popup.begin() + static_cast<std::ptrdiff_t>(at + count), Separator(699));
+    place.InsertBlock(Submenu(501, "SampleTank Utilties", SampleTankUtilities()), 699);
   } else if (!folder && IsSampleFile(std::string_view(name))) {
-    InsertOwn(popup, Submenu(500, "Sample Tools", ShortSampleTools()));
-    InsertOwnBlock(popup, ConvertAsMenu(folder, row), 1098);
+    place.Insert(Submenu(500, "Sample Tools", ShortSampleTools()));
+    place.InsertBlock(ConvertAsMenu(folder, row), 1098);
   } else {
-    InsertOwn(popup, Submenu(600, "Program Tools", ProgramTools(context.developer)));
-    InsertOwn(popup, Submenu(500, "Sample Tools", FullSampleTools()));
-    InsertOwn(popup, Submenu(400, "Giga Utilities", GigaUtilities()));
-    InsertOwn(popup, Submenu(501, "SampleTank Utilties", SampleTankUtilities()));
-    InsertOwn(popup, Separator(299));
-    InsertOwnBlock(popup, ConvertAsMenu(folder, row), 1098);
+    place.Insert(Submenu(600, "Program Tools", ProgramTools(context.developer)));
+    place.Insert(Submenu(500, "Sample Tools", FullSampleTools()));
+    place.Insert(Submenu(400, "Giga Utilities", GigaUtilities()));
+    place.Insert(Submenu(501, "SampleTank Utilties", SampleTankUtilities()));
+    place.Insert(Separator(299));
+    place.InsertBlock(ConvertAsMenu(folder, row), 1098);
   }
-  if (context.developer) InsertOwnBlock(popup, Command(316, "Send To Bug Reports"), 1094);
-  if (!folder && IsAuditionFile(FileTypeForExtension(ext))) InsertOwnBlock(popup, Command(1097, "Audition"), 1096);
+  if (context.developer) place.InsertBlock(Command(316, "Send To Bug Reports"), 1094);
+  if (!folder && IsAuditionFile(FileTypeForExtension(ext))) place.InsertBlock(Command(1097, "Audition"), 1096);
 }
 
 const PopupItem* FindPopupItem(const PopupMenu& popup, int32_t id) {

@@ -97,7 +97,8 @@ void GetXMLValueList(const std::string& text, size_t start, std::vector<std::str
   size_t pos = text.find('<', start + 1);
   while (pos != std::string::npos && pos < stop) {
     if (text.compare(pos, 3, "<V ") == 0) {
-      size_t after = pos;
+      // An entry without its quotes still moves the scan on.
+      size_t after = pos + 1;
       std::string name = QuotedAfter(text, pos, &after);
       std::string value = QuotedAfter(text, after, &after);
       names.push_back(std::move(name));

@@ -257,4 +257,16 @@ TEST(PopupDispatch, CommandsWithoutAWriterSaySoFirst) {
   EXPECT_EQ(files, 1u) << "nothing written";
 }
 
+TEST(OwnPopup, ThroughTheProbe) {
+  testsupport::ScopedHome home;
+  const testsupport::RunResult r = testsupport::Probe({"popup", "/x/lead.sth", "--node", "Vel: 3"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const auto rows = testsupport::TsvRows(r.out);
+  ASSERT_GE(rows.size(), 3u);
+  EXPECT_EQ(rows[0], (std::vector<std::string>{"0", "605", "enabled", "Edit Velocity"}));
+  EXPECT_EQ(rows[1], (std::vector<std::string>{"0", "603", "enabled", "Delete Velocity"}));
+  EXPECT_EQ(rows[2][2], "separator");
+  EXPECT_NE(testsupport::Probe({"popup"}).exitCode, 0);
+}
+
 }  // namespace

@@ -33,8 +33,11 @@ VELUNOR_PROBE_COMMAND("popup", "PATH [--node TEXT] [--developer] -- prints the o
                             context.path = probe::PcPath(args[i]);
                         }
                         if (context.path.empty()) return probe::Fail("popup: no path given");
-                        velunor::dispatch::PopupMenu menu;
+                        // The shell's own last item, above which the own items go; not printed.
+                        velunor::dispatch::PopupMenu menu(1);
+                        menu[0].caption = "P&roperties";
                         velunor::dispatch::AddOwnMenuItems(menu, context);
+                        menu.pop_back();
                         Print(menu, 0);
                         return 0;
                       });

@@ -334,7 +334,8 @@ std::string SampleTankRegionPath(const std::string& path) {
 }
 
 void RunSampleTankRegionCommand(const std::string& path, int32_t id) {
-  WriteLog("SampleTank region command " + std::to_string(id) + " on " + path + " is not built");
+  WriteLog("SampleTank region command " + std::to_string(id) + " on " + path);
+  Ask("Editing the regions of SampleTank instruments is not built in this program yet.", kOKOnly | kInformation);
 }
 
 void DispatchPopupCommand(int32_t id, const PopupHost& host) {
@@ -350,7 +351,10 @@ void DispatchPopupCommand(int32_t id, const PopupHost& host) {
   if (name.empty()) return;
   const MenuCommand* command = FindMenuCommand(name);
   if (!command) {
-    if (host.windowCommand) host.windowCommand(name);
+    if (host.windowCommand)
+      host.windowCommand(name);
+    else
+      Ask("This command is not built in this program yet.", kOKOnly | kInformation);
     return;
   }
   if (command->hourglass && host.busyPointer) host.busyPointer(true);

@@ -42,7 +42,9 @@ struct PopupHost {
   std::vector<std::string> selection;  // the selected items' host paths
   std::string selectedPath;            // the tree node's folder and the list's selected item
   std::function<void(const std::string& path)> audition;
-  std::function<void(std::string_view command)> windowCommand;  // window commands kept by the window
+  // The commands the window keeps itself (the Giga editor and extraction); without it they say that they
+  // are not built.
+  std::function<void(std::string_view command)> windowCommand;
   std::function<void(bool busy)> busyPointer;
 };
 
@@ -54,7 +56,7 @@ void DispatchPopupCommand(int32_t id, const PopupHost& host);
 // The path handed to the SampleTank region items: cut just after its last ".sth" (a path without one
 // keeps its first three characters).
 std::string SampleTankRegionPath(const std::string& path);
-// The SampleTank region and velocity items 600 to 605: region editing is not built (does nothing).
+// The SampleTank region and velocity items 600 to 605: region editing is not built (says so).
 void RunSampleTankRegionCommand(const std::string& path, int32_t id);
 
 }  // namespace velunor::dispatch

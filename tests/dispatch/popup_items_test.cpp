@@ -244,6 +244,8 @@ TEST(PopupDispatch, CommandsWithoutAWriterSaySoFirst) {
   prompter.ExpectMessage("not built in this program yet", kOK);
   prompter.ExpectMessage("not built in this program yet", kOK);
   prompter.ExpectMessage("not built in this program yet", kOK);
+  prompter.ExpectMessage("regions of SampleTank instruments is not built", kOK);
+  prompter.ExpectMessage("This command is not built", kOK);
   ScopedPrompter scope(prompter);
   PopupHost host;
   host.selection = {(dir / "kick.wav").string()};
@@ -251,6 +253,8 @@ TEST(PopupDispatch, CommandsWithoutAWriterSaySoFirst) {
   DispatchPopupCommand(1104, host);  // Akai MPC: no action of its own
   host.selection.clear();
   DispatchPopupCommand(400, host);   // several formats at once
+  DispatchPopupCommand(604, host);   // Edit Region
+  DispatchPopupCommand(205, host);   // a window command, with no window
   EXPECT_EQ(prompter.remaining(), 0u);
   size_t files = 0;
   for (const auto& e : fs::directory_iterator(dir.path())) files += e.is_regular_file();

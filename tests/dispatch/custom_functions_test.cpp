@@ -9,6 +9,7 @@
 
 #include "dispatch/bulk.h"
 #include "dispatch/custom_functions.h"
+#include "dispatch/pcroutes.h"
 #include "formats/soft/kontakt_text.h"
 #include "formats/soft/kontakt_xml.h"
 #include "foundation/prompts.h"
@@ -68,6 +69,23 @@ TEST(ListFiles, OneTabSeparatedLinePerFileInTheDataFolder) {
   std::vector<std::string> none;
   ListFilesToFileList(none);
   EXPECT_EQ(prompter.remaining(), 0u);
+}
+
+TEST(ListFiles, TranslatePCFileHandsTheJobTheWholeList) {
+  testsupport::ScopedHome home;
+  ScriptedPrompter prompter;
+  prompter.ExpectMessage("Finished listing files", kOK);
+  ScopedPrompter scope(prompter);
+  std::vector<std::string> files = {"/music/a/one.wav", "/music/b/two.wav"};
+  std::vector<std::string> catalogue;
+  std::unique_ptr<OutputObject> out;
+  std::string machFive;
+  bool single = false;
+  int32_t code = kToolListFiles;
+  EXPECT_EQ(TranslatePCFile(files, files[0], "/music/a/", code, "", 1, 0, catalogue, "/music/", out, machFive, true,
+                            single),
+            2);
+  EXPECT_EQ(Lines(testsupport::ReadText(FileListPath()), "\r\n").size(), 2u);
 }
 
 class ZipUp : public ::testing::Test {

@@ -246,6 +246,7 @@ TEST(PopupDispatch, CommandsWithoutAWriterSaySoFirst) {
   prompter.ExpectMessage("not built in this program yet", kOK);
   prompter.ExpectMessage("regions of SampleTank instruments is not built", kOK);
   prompter.ExpectMessage("This command is not built", kOK);
+  prompter.ExpectMessage("The selection holds no files that Giga Decrease Regions accepts.", kOK);
   ScopedPrompter scope(prompter);
   PopupHost host;
   host.selection = {(dir / "kick.wav").string()};
@@ -255,6 +256,12 @@ TEST(PopupDispatch, CommandsWithoutAWriterSaySoFirst) {
   DispatchPopupCommand(400, host);   // several formats at once
   DispatchPopupCommand(604, host);   // Edit Region
   DispatchPopupCommand(205, host);   // a window command, with no window
+  // The Giga tools show the busy pointer while they run, and take only .gig files.
+  std::vector<bool> busy;
+  host.busyPointer = [&](bool on) { busy.push_back(on); };
+  host.selection = {(dir / "kick.wav").string()};
+  DispatchPopupCommand(213, host);
+  EXPECT_EQ(busy, (std::vector<bool>{true, false}));
   EXPECT_EQ(prompter.remaining(), 0u);
   size_t files = 0;
   for (const auto& e : fs::directory_iterator(dir.path())) files += e.is_regular_file();

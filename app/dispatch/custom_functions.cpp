@@ -269,7 +269,8 @@ int32_t AddKontaktEnvelopeMods(std::vector<std::string>& files) {
     if (CheckCancelPressed()) break;
   }
   ShowStatus(-1);
-  std::string message = written > 0 ? "Finished converting Kontakt file(s) to Add Dranvel." : "There were no Kontakt files.";
+  std::string message =
+      written > 0 ? "Finished converting Kontakt file(s) to Add Dranvel." : "There were no Kontakt files.";
   if (!failed.empty()) {
     message += "\r\n\r\nThese files could not be written:";
     for (const std::string& f : failed) message += "\r\n" + f;

@@ -65,7 +65,9 @@ struct Placer {
   }
 
   // A block followed by its closing separator.
-  void InsertBlock(PopupItem item, int32_t separatorId) { InsertAfter(Insert(std::move(item)), Separator(separatorId)); }
+  void InsertBlock(PopupItem item, int32_t separatorId) {
+    InsertAfter(Insert(std::move(item)), Separator(separatorId));
+  }
 };
 
 // How each Convert As entry stands: directly in the submenu, as a group header, or inside the group
@@ -189,7 +191,8 @@ PopupMenu FullSampleTools() {
 }
 
 PopupMenu ShortSampleTools() {
-  return {Command(302, "Split Samples", true), Command(305, "Sample Pitch Adjust"), Command(306, "Add Data After Loop")};
+  return {Command(302, "Split Samples", true), Command(305, "Sample Pitch Adjust"),
+          Command(306, "Add Data After Loop")};
 }
 
 PopupMenu GigaUtilities() {
@@ -312,7 +315,8 @@ void AddOwnMenuItems(PopupMenu& popup, const PopupContext& context) {
   if (ext == ".gig") {
     place.InsertAfter(place.Insert(Command(201, "Edit w/Giga Editor")), Command(204, "Insert Giga"));
     // The extraction commands under a header of their own, as the main window's menu shows them.
-    place.Insert(Submenu(0, "E&xtract Giga", {Command(205, "Groups"), Command(206, "Instruments"), Command(207, "Samples")}));
+    place.Insert(Submenu(0, "E&xtract Giga",
+                         {Command(205, "Groups"), Command(206, "Instruments"), Command(207, "Samples")}));
     place.InsertBlock(Submenu(400, "Giga Utilities", GigaUtilities()), 1199);
     place.InsertBlock(ConvertAsMenu(folder, row), 1098);
   } else if (ext == ".sth") {

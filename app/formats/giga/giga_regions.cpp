@@ -20,15 +20,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
+using Bytes = ByteBuffer;
 
 uint32_t Le32(const Bytes& b, size_t at) {
-  if (at + 4 > b.size()) throw Error(err::kBadFormat, "A Giga chunk runs past its list", "DecreaseGigaRegions");
-  return uint32_t{b[at]} | uint32_t{b[at + 1]} << 8 | uint32_t{b[at + 2]} << 16 | uint32_t{b[at + 3]} << 24;
+  if (!b.Contains(static_cast<int64_t>(at), 4))
+    throw Error(err::kBadFormat, "A Giga chunk runs past its list", "DecreaseGigaRegions");
+  return static_cast<uint32_t>(GetLE(b, static_cast<int64_t>(at)));
 }
-void PutLe32(Bytes& b, size_t at, uint32_t v) {
-  for (int i = 0; i < 4; ++i) b[at + i] = static_cast<uint8_t>(v >> (8 * i));
-}
+void PutLe32(Bytes& b, size_t at, uint32_t v) { PutLE(b, static_cast<int64_t>(at), v); }
 std::string TagOf(const Bytes& b, size_t at) {
   return at + 4 <= b.size() ? std::string(reinterpret_cast<const char*>(b.data() + at), 4) : std::string();
 }
@@ -42,7 +41,7 @@ std::vector<Bytes> Chunks(const Bytes& b, size_t begin, size_t end) {
     const uint64_t total = 8 + size + (size & 1);
     if (pos + 8 + size > end) throw Error(err::kBadFormat, "A Giga chunk runs past its list", "DecreaseGigaRegions");
     const size_t stop = static_cast<size_t>(std::min<uint64_t>(pos + total, end));
-    out.emplace_back(b.begin() + static_cast<std::ptrdiff_t>(pos), b.begin() + static_cast<std::ptrdiff_t>(stop));
+    out.emplace_back(b.data() + pos, stop - pos);
     pos = stop;
   }
   return out;
@@ -102,8 +101,7 @@ std::string DecreaseGigaRegionsInFile(const std::string& path, const std::string
   if (lins + 8 + linsSize > f.length())
     throw Error(err::kBadFormat, path + ": the instrument list runs past the end of the file", "DecreaseGigaRegions");
   const int64_t linsEnd = std::min<int64_t>(lins + 8 + linsSize + (linsSize & 1), f.length());
-  const ByteBuffer listBytes = f.Read(lins, linsEnd - lins);
-  const Bytes list(listBytes.data(), listBytes.data() + listBytes.size());
+  const Bytes list = f.Read(lins, linsEnd - lins);
   std::vector<Bytes> instruments = Chunks(list, 12, list.size());
   for (size_t n = 0; n < instruments.size(); ++n) {
     if (!IsList(instruments[n], "ins ")) continue;

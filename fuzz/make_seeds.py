@@ -109,6 +109,16 @@ def main():
     gig = os.path.join(tmp, "waves.gig")
     run([os.path.join(build, "tests", "make_gig_waves"), gig])
     put("gig", "waves", open(gig, "rb").read())
+    regions = os.path.join(tmp, "regions.gig")
+    run([os.path.join(build, "tests", "make_gig_waves"), regions, "--regions"])
+    put("batchjobs", "gig-regions", b"\x00" + open(regions, "rb").read())
+    kontakt = (b"<NiSS_Program>\r<Groups>\r<NiSS_Group index=\"0\">\r<IntModulators>\r"
+               b"<NiSS_IntMod index=\"3\" version=\"0.70\">\r<V name=\"target\" value=\"volume\"/>\r"
+               b"<Envelope type=\"ahdsr\">\r<V name=\"attack\" value=\"10\"/>\r<V name=\"release\" value=\"0\"/>\r"
+               b"</Envelope>\r</NiSS_IntMod>\r</IntModulators>\r<ExtModulators>\r</ExtModulators>\r</NiSS_Group>\r"
+               b"</Groups>\r</NiSS_Program>")
+    put("batchjobs", "kontakt-envelope", b"\x01" + kontakt)
+    put("batchjobs", "xml-element", b"\x02<Zone index=\"2\">\r<V name=\"a\" value=\"1\"/>\r<Loop>\r</Zone>\r")
 
     # SFZ texts.
     put("sfz", "regions", b"<control> default_path=s/\n<group> lokey=10 hikey=80 ampeg_release=0.4\n"

@@ -241,7 +241,8 @@ TEST(PopupDispatch, CommandsWithoutAWriterSaySoFirst) {
   testsupport::TempDir dir;
   testsupport::WriteText(dir / "kick.wav", "not read");
   ScriptedPrompter prompter;
-  prompter.ExpectMessage("not built in this program yet", kOK);
+  prompter.ExpectMessage("Translating to .gig is not supported", kOK);
+  prompter.ExpectMessage("Bulk translation finished: 0 of 1 files translated.", kOK);
   prompter.ExpectMessage("not built in this program yet", kOK);
   prompter.ExpectMessage("not built in this program yet", kOK);
   prompter.ExpectMessage("regions of SampleTank instruments is not built", kOK);
@@ -250,7 +251,7 @@ TEST(PopupDispatch, CommandsWithoutAWriterSaySoFirst) {
   ScopedPrompter scope(prompter);
   PopupHost host;
   host.selection = {(dir / "kick.wav").string()};
-  DispatchPopupCommand(1141, host);  // AIFF
+  DispatchPopupCommand(1117, host);  // Giga: no writer for a .wav yet
   DispatchPopupCommand(1104, host);  // Akai MPC: no action of its own
   host.selection.clear();
   DispatchPopupCommand(400, host);   // several formats at once

@@ -7,6 +7,7 @@
 #include "formats/giga/extractors.h"
 #include "formats/reality/reality_extract.h"
 #include "formats/soft/soft_extract.h"
+#include "roland/s700/s700_extract.h"
 #include "samples/dsp_emphasis.h"
 #include "samples/extract.h"
 #include "samples/filetypes.h"
@@ -28,6 +29,7 @@ void InstallProgramServices() {
   akai::RegisterMpcExtractors();
   soft::RegisterSoftExtractors();
   reality::RegisterRealityExtractors();
+  roland::RegisterRolandExtractors();
   ensoniq::RegisterEnsoniqServices();
   static SampleLayerSmdiFiles smdi;
   SetSmdiSampleFiles(&smdi);

@@ -160,6 +160,8 @@ inline void OnePatchTwoPartials(Disk& d, int unit) {
   std::vector<int> keys(88, 0);
   for (int k = 44; k < 88; ++k) keys[static_cast<size_t>(k)] = 1;
   d.AddPatch(0, "ID0:PATCH ONE", keys);
+  // Entry sizes of the objects that use the sample's two units.
+  d.Put16(kParDir + 30, 2), d.Put16(kParDir + 32 + 30, 2), d.Put16(kPatDir + 30, 2);
 }
 
 }  // namespace s700test

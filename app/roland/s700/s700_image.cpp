@@ -329,14 +329,17 @@ void Reader::SampleData(int32_t img) {
   const int64_t disk = smpDisk_[static_cast<size_t>(img)];
   const bool tableOn = table_.empty() || table_[0] != -1;
   if (table_.size() < static_cast<size_t>(loc_.SMP_AMT)) table_.resize(static_cast<size_t>(loc_.SMP_AMT), 0);
-  ByteBuffer sample(static_cast<size_t>(bytes));
+  ByteBuffer sample;
   const bool seen = tableOn && table_[static_cast<size_t>(disk)] == 1;
   if (tableOn) table_[static_cast<size_t>(disk)] = 1;
-  if (seen) {
-    const std::string m = kAlreadyReadMarker;
-    for (size_t i = 0; i < m.size() && i < sample.size(); ++i) sample[static_cast<int64_t>(i)] = static_cast<uint8_t>(m[i]);
-  } else if (GetOptionInt("TestMode", 0) == 1) {
-    for (auto& b : sample) b = 0xFD;
+  if (seen || GetOptionInt("TestMode", 0) == 1) {
+    sample.resize(static_cast<size_t>(bytes));
+    if (seen) {
+      const std::string m = kAlreadyReadMarker;
+      for (size_t i = 0; i < m.size() && i < sample.size(); ++i) sample[static_cast<int64_t>(i)] = static_cast<uint8_t>(m[i]);
+    } else {
+      for (auto& b : sample) b = 0xFD;
+    }
   } else if (bytes > 0) {
     Status("Getting sample data for Sample \"" + name + "\" (" + std::to_string(img + 1) + ")");
     const int64_t firstBlock = loc_.DataBaseBlock() + (GetWordLE(e, ent + 28) - loc_.FirstUnitNumber()) * kS700UnitBlocks;
@@ -351,19 +354,18 @@ void Reader::SampleData(int32_t img) {
     if (contiguous) {
       const int64_t b0 = firstBlock + skip / kBlockSize;
       const int64_t off = skip % kBlockSize;
+      // The data is read before any room is made for it: a medium that claims more than it holds fails here.
       ByteBuffer raw = read_(b0, PadTo(off + bytes, kBlockSize) / kBlockSize);
-      sample.Write(0, raw.View(off, bytes));
+      sample = raw.Slice(off, bytes);
     } else {
       WriteLog("Reading non-contig for " + name + " (" + std::to_string(img + 1) + ")");
-      int64_t pos = 0;
-      for (size_t u = 0; u < chain.size() && pos < skip + bytes; ++u) {
+      for (size_t u = 0; u < chain.size() && static_cast<int64_t>(sample.size()) < bytes; ++u) {
         const int64_t unitStart = static_cast<int64_t>(u) * kS700UnitBytes;
         if (unitStart + kS700UnitBytes <= skip) continue;
         ByteBuffer raw = read_(loc_.DataBaseBlock() + static_cast<int64_t>(chain[u]) * kS700UnitBlocks, kS700UnitBlocks);
         const int64_t from = std::max<int64_t>(skip - unitStart, 0);
-        const int64_t take = std::min<int64_t>(kS700UnitBytes - from, skip + bytes - (unitStart + from));
-        sample.Write(unitStart + from - skip, raw.View(from, take));
-        pos = unitStart + from + take;
+        const int64_t take = std::min<int64_t>(kS700UnitBytes - from, bytes - static_cast<int64_t>(sample.size()));
+        sample.append(raw.View(from, take));
       }
     }
   }

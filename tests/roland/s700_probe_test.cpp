@@ -41,3 +41,40 @@ TEST(S700Probe, ListAndExtractAPatch) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(S700Probe, OutputObjectWritesAPatchOntoABlankDisk) {
+  testsupport::ScopedHome home;
+  testsupport::TempDir dir;
+  const fs::path img = dir.path() / "disk.img";
+  s700test::Disk blank = s700test::BlankDisk(img);
+  const int freeBefore = blank.FreeUnits();
+  const fs::path script = dir.path() / "s.json";
+  testsupport::WriteText(script, R"({"target": 211, "slot": -1,
+    "samples": [{"channels": 1, "rate": 44100, "frames": 4000, "amplitude": 0.5, "root": 60, "name": "Pno"},
+                {"channels": 1, "rate": 22050, "frames": 3000, "amplitude": 0.4, "root": 72, "name": "Hi"}],
+    "objects": [{"name": "PNO:Grand", "zones": [{"sample": 0, "loKey": 21, "hiKey": 60},
+                                                {"sample": 1, "loKey": 61, "hiKey": 108}]}]})");
+  auto run = testsupport::Probe({"cxv", script.string(), img.string()});
+  ASSERT_EQ(run.exitCode, 0) << run.err << run.out;
+  auto patches = testsupport::Probe({"list", img.string(), "Patches"});
+  EXPECT_NE(patches.out.find("\t62\t18432\tMPH:Grand\n"), std::string::npos) << patches.out;
+  auto samples = testsupport::Probe({"list", img.string(), "Patches\\MPH:Grand"});
+  EXPECT_NE(samples.out.find("\t64\t0\tMPH:Pno\n"), std::string::npos) << samples.out;
+  EXPECT_NE(samples.out.find("\t64\t0\tMPH:Hi\n"), std::string::npos) << samples.out;
+  // On the disk: one patch whose low and high keys name two partials, each playing its own sample.
+  const s700test::Disk d = s700test::Disk::Load(img);
+  EXPECT_EQ(d.Get16(280), 1);
+  EXPECT_EQ(d.Get16(284), 2);
+  EXPECT_EQ(d.FreeUnits(), freeBefore - 2);
+  const int low = d.Get16(s700test::kPatRec + 256), high = d.Get16(s700test::kPatRec + 256 + 2 * 87);
+  ASSERT_GE(low, 0);
+  ASSERT_GE(high, 0);
+  EXPECT_NE(low, high);
+  EXPECT_EQ(d.Get16(s700test::kParRec + 128 * low + 16), 0);
+  EXPECT_EQ(d.Get16(s700test::kParRec + 128 * high + 16), 1);
+  EXPECT_EQ(d.b[static_cast<size_t>(s700test::kSmpRec + 48 + 44)], 3);  // 22050 Hz
+}
+
+}  // namespace

@@ -140,9 +140,11 @@ ByteBuffer UnpackS50Samples(const ByteBuffer& packed) {
 
 void SumRolandObjectSizes(ByteBuffer& image) {
   const RolandImageLayout l = ReadRolandImageLayout(image);
+  // A single top object has its entry only in the header.
   auto sizeAt = [&](uint8_t kind, int32_t i) -> int64_t {
     const int64_t e = l.Entry(kind, i);
-    return e ? e + 30 : -1;
+    if (e) return e + 30;
+    return kind == l.topKind && i == 0 ? 30 : -1;
   };
   std::vector<int64_t> partialUnits(static_cast<size_t>(l.partials), 0);
   for (int32_t p = 0; p < l.partials; ++p) {

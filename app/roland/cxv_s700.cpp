@@ -120,20 +120,19 @@ void CXV::WriteS700(const std::string& dirPath) {
     patDir.append(entry);
     patRecs.append(rec);
   }
-  for (int64_t n = 0; n < P; ++n) {
-    ByteBuffer e = svp_.Slice(dir[kSvpChunkPTL].offset + 16 + 32 * n, 32);
-    for (int i = 16; i < 32; ++i) e[i] = 0;
-    e[16] = kKindPartial;
-    parDir.append(e);
-    parRecs.append(svp_.View(dir[kSvpChunkPTP].offset + 16 + 128 * n, 128));
-  }
-  for (int64_t n = 0; n < S; ++n) {
-    ByteBuffer e = svp_.Slice(dir[kSvpChunkSML].offset + 16 + 32 * n, 32);
-    for (int i = 16; i < 32; ++i) e[i] = 0;
-    e[16] = kKindSample;
-    smpDir.append(e);
-    smpRecs.append(svp_.View(dir[kSvpChunkSMP].offset + 16 + 48 * n, 48));
-  }
+  // The list entries as directory entries of their kind, and the records behind them.
+  auto entries = [&](int64_t count, int list, int records, int64_t size, uint8_t kind, ByteBuffer& dirOut,
+                     ByteBuffer& recOut) {
+    for (int64_t n = 0; n < count; ++n) {
+      ByteBuffer e = svp_.Slice(dir[static_cast<size_t>(list)].offset + 16 + 32 * n, 32);
+      for (int i = 16; i < 32; ++i) e[i] = 0;
+      e[16] = kind;
+      dirOut.append(e);
+      recOut.append(svp_.View(dir[static_cast<size_t>(records)].offset + 16 + size * n, size));
+    }
+  };
+  entries(P, kSvpChunkPTL, kSvpChunkPTP, kSvpPartialRecordSize, kKindPartial, parDir, parRecs);
+  entries(S, kSvpChunkSML, kSvpChunkSMP, kSvpSampleRecordSize, kKindSample, smpDir, smpRecs);
   if (patches == 1) {
     image.Write(0, patDir.View(0, 32));
   } else {

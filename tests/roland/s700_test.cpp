@@ -309,3 +309,63 @@ TEST(S700Image, HostileImagesAreErrors) {
 }
 
 }  // namespace
+
+namespace {
+
+// A floppy of a two-floppy set (32-byte entries); the first holds a patch, a partial and a sample whose
+// data lies in unit 3 of the second.
+std::vector<uint8_t> Floppy(int number, bool withObjects) {
+  std::vector<uint8_t> f(1474560, 0);
+  auto put = [&](int64_t at, const std::string& t) { std::copy(t.begin(), t.end(), f.begin() + at); };
+  auto put16 = [&](int64_t at, int v) { f[static_cast<size_t>(at)] = v & 0xFF, f[static_cast<size_t>(at + 1)] = (v >> 8) & 0xFF; };
+  put(4, "S770");
+  put(33, "Sound Disk");
+  f[256] = static_cast<uint8_t>(number);
+  f[257] = 1;
+  put(384, "SET-ID-0123456789");
+  f[11776 + 16] = 'D';  // 32-byte entries
+  if (!withObjects) return f;
+  put16(266, 1), put16(268, 1), put16(270, 1);
+  put(5632, "ID0:SET PATCH   ");
+  put(36352, "ID0:SET PATCH   ");
+  for (int k = 0; k < 88; ++k) f[static_cast<size_t>(36352 + 32 + k)] = 0;
+  put(7680, "ID0:SET PART    ");
+  put(69120, "ID0:SET PART    ");
+  put16(69120 + 16, 0), put16(69120 + 32, -1), put16(69120 + 48, -1), put16(69120 + 64, -1);
+  put(11776, "ID0:SET SAMPLE  ");
+  put(101888, "ID0:SET SAMPLE  ");
+  f[101888 + 25] = 99;  // loop end: frame 99
+  f[101888 + 40] = 3, f[101888 + 41] = 1;  // unit 3 of floppy 1
+  put16(101888 + 42, 1);
+  return f;
+}
+
+TEST(S700FloppySet, SampleDataOnTheSecondFloppyIsFound) {
+  testsupport::ScopedHome home;
+  testsupport::TempDir dir;
+  BatchPrompter batch;
+  ScopedPrompter scope(batch);
+  std::vector<uint8_t> second = Floppy(1, false);
+  const int64_t data = (252 + 18 * 3) * 512LL;
+  for (int i = 0; i < 200; ++i) second[static_cast<size_t>(data + i)] = static_cast<uint8_t>(i + 1);
+  testsupport::WriteBytes(dir.path() / "a.out", Floppy(0, true));
+  testsupport::WriteBytes(dir.path() / "b.out", second);
+  ByteBuffer img;
+  std::vector<int32_t> table{-1};
+  int64_t loc = 36352;
+  ASSERT_EQ(ReadRoland("{" + (dir.path() / "a.out").string() + "}", img, "", loc, kS700PatchCode, table),
+            kRolandReadDone);
+  const RolandImageLayout l = ReadRolandImageLayout(img);
+  ASSERT_EQ(l.samples, 1);
+  EXPECT_EQ(img[l.headLength], 1);
+  EXPECT_EQ(img[l.headLength + 199], 200);
+  // Without the second floppy the read is refused with the message.
+  fs::remove(dir.path() / "b.out");
+  ScriptedPrompter p;
+  p.ExpectMessage("you do not have all the parts", kOK);
+  ScopedPrompter s(p);
+  EXPECT_EQ(ReadRoland("{" + (dir.path() / "a.out").string() + "}", img, "", loc, kS700PatchCode, table),
+            kRolandReadFailed);
+}
+
+}  // namespace

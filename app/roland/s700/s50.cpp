@@ -1,6 +1,7 @@
 #include "roland/s700/s50.h"
 
 #include <algorithm>
+#include <array>
 #include <filesystem>
 
 #include "foundation/error.h"
@@ -50,38 +51,33 @@ std::string GetS50Name(const ByteBuffer& b, int64_t offset) {
   return s;
 }
 
-ByteBuffer ConvertS50PatchRecord(const ByteBuffer& b, int64_t o) {
+namespace {
+
+// The 256-byte form of an S-50 patch record: bytes 0..16 kept, fill with 223 from `fillFrom`, 235..255 from
+// 296..316, then the two key-map runs (to, from, count) whose values `unused` tells to become 223.
+ByteBuffer ConvertS50Record(const ByteBuffer& b, int64_t o, int64_t fillFrom, const std::array<int64_t, 6>& runs,
+                            bool (*unused)(uint8_t)) {
   b.Check(o, 512);
   ByteBuffer r(256);
   r.Write(0, b.View(o, 17));
-  for (int64_t i = 17; i <= 234; ++i) r[i] = 223;
+  for (int64_t i = fillFrom; i <= 234; ++i) r[i] = 223;
   r.Write(235, b.View(o + 296, 21));
-  auto take = [&](int64_t to, int64_t from, int64_t n) {
-    for (int64_t i = 0; i < n; ++i) {
-      const uint8_t v = b[o + from + i];
-      r[to + i] = v >= 31 ? 223 : v;
+  for (int run = 0; run < 2; ++run)
+    for (int64_t i = 0; i < runs[3 * run + 2]; ++i) {
+      const uint8_t v = b[o + runs[3 * run + 1] + i];
+      r[runs[3 * run] + i] = unused(v) ? 223 : v;
     }
-  };
-  take(26, 50, 109);
-  take(135, 159, 109);
   return r;
 }
 
+}  // namespace
+
+ByteBuffer ConvertS50PatchRecord(const ByteBuffer& b, int64_t o) {
+  return ConvertS50Record(b, o, 17, {26, 50, 109, 135, 159, 109}, [](uint8_t v) { return v >= 31; });
+}
+
 ByteBuffer ConvertS50PatchRecordShortMap(const ByteBuffer& b, int64_t o) {
-  b.Check(o, 512);
-  ByteBuffer r(256);
-  r.Write(0, b.View(o, 17));
-  for (int64_t i = 18; i <= 234; ++i) r[i] = 223;
-  r.Write(235, b.View(o + 296, 21));
-  auto take = [&](int64_t to, int64_t from, int64_t n) {
-    for (int64_t i = 0; i < n; ++i) {
-      const uint8_t v = b[o + from + i];
-      r[to + i] = v == 31 ? 223 : v;
-    }
-  };
-  take(28, 52, 84);
-  take(152, 176, 83);
-  return r;
+  return ConvertS50Record(b, o, 18, {28, 52, 84, 152, 176, 83}, [](uint8_t v) { return v == 31; });
 }
 
 ByteBuffer ConvertS50ToneLoop(const ByteBuffer& t) {

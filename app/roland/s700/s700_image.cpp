@@ -1,19 +1,27 @@
 #include "roland/s700/s700_image.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <filesystem>
 #include <map>
 
 #include "devices/blocks.h"
 #include "devices/testmode.h"
 #include "foundation/error.h"
+#include "foundation/files.h"
+#include "foundation/folders.h"
 #include "foundation/log.h"
 #include "foundation/objectbuffers.h"
 #include "foundation/prompts.h"
 #include "foundation/settings.h"
 #include "foundation/status.h"
+#include "samples/extract_util.h"
 #include "samples/fileio.h"
 
 namespace velunor::roland {
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -695,11 +703,72 @@ void ExtractRolandPatchImage(const ByteBuffer& image, ByteBuffer& out, int32_t p
   }
 }
 
+namespace {
+
+// The floppies of a multi-floppy set beside the image file, joined into one temporary image: the set's
+// first floppy whole, then each further floppy's sample units, each padded to whole units, so that unit
+// numbers run on across the set. "" when the image is no part of a set; throws when parts are missing.
+std::string JoinFloppySet(const std::string& imageFile) {
+  const ByteBuffer b0 = sfio::LoadRange(imageFile, 0, kBlockSize);
+  if (b0.size() < 400 || RolandDiskTypeOf(b0) != 0 || b0[257] == 0) return {};
+  const int further = b0[257];
+  const ByteBuffer id = b0.Slice(384, 16);
+  std::vector<std::string> parts(static_cast<size_t>(further) + 1);
+  if (b0[256] <= further) parts[b0[256]] = imageFile;
+  std::error_code ec;
+  const fs::path folder = fs::path(imageFile).parent_path();
+  // .out files are taken before .sdk files of the same floppy number.
+  for (const char* ext : {".out", ".sdk"})
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+      const fs::path p = it->path();
+      if (xutil::Lower(p.extension().string()) != ext || fs::equivalent(p, imageFile, ec)) continue;
+      const ByteBuffer h = sfio::LoadRange(p, 0, kBlockSize);
+      if (h.size() < 400 || h.Slice(384, 16) != id || h[257] != further || h[256] > further) continue;
+      if (parts[h[256]].empty()) parts[h[256]] = p.string();
+    }
+  for (const std::string& part : parts)
+    if (part.empty()) {
+      Ask("This is a Roland multi-floppy image, but you do not have all the parts. Please check and try again.",
+          kOKOnly | kExclamation);
+      throw Error(err::kFileNotFound, "a floppy of the Roland multi-floppy set is missing", kSource);
+    }
+  ByteBuffer joined;
+  for (size_t i = 0; i < parts.size(); ++i) {
+    ByteBuffer f = sfio::LoadWhole(parts[i]);
+    if (i > 0) f = f.size() > 129024 ? f.Slice(129024, static_cast<int64_t>(f.size()) - 129024) : ByteBuffer();
+    PadBuffer(f, kS700UnitBytes);
+    joined.append(f);
+  }
+  const fs::path temp = fs::path(GetTempFolder()) / ("roland-set-" + std::to_string(::getpid()) + ".img");
+  std::string target = temp.string();
+  if (!SaveFile(target, joined, 0, true)) throw Error(err::kDeviceIO, "cannot join the Roland floppies", kSource);
+  return target;
+}
+
+}  // namespace
+
 int32_t ReadRoland(std::string_view devicePath, ByteBuffer& image, const std::string& sourcePath,
                    int64_t& recordLocation, int32_t kind, std::vector<int32_t>& alreadyRead,
                    const std::vector<int32_t>* objectList) {
-  const BlockReader read = DeviceBlockReader(std::string(devicePath));
-  return ReadRolandFrom(read, image, sourcePath, recordLocation, kind, alreadyRead, objectList);
+  std::string path(devicePath);
+  std::string joined;
+  if (KindOfBlockPath(path) == BlockPathKind::VirtualDrive) {
+    try {
+      joined = JoinFloppySet(ImageFileOf(path));
+    } catch (const Error& e) {
+      WriteLog("ReadRoland Error " + std::to_string(e.number()) + "; Description: " + e.description());
+      NoteReportedError(e.description());
+      return kRolandReadFailed;
+    }
+    if (!joined.empty()) path = "{" + joined + "}";
+  }
+  const BlockReader read = DeviceBlockReader(path);
+  const int32_t result = ReadRolandFrom(read, image, sourcePath, recordLocation, kind, alreadyRead, objectList);
+  if (!joined.empty()) {
+    std::error_code ec;
+    fs::remove(joined, ec);
+  }
+  return result;
 }
 
 }  // namespace velunor::roland

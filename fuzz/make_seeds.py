@@ -417,6 +417,24 @@ def roland_seeds():
     s5[9216:9219] = b"\x12\x34\x56"
     put("roland", "s550-device", b"\x05" + bytes(s5))
     put("roland", "s550-file", b"\x06" + bytes(64512) + bytes(s5))
+    # An XV-5080 object package: one patch whose keys name one partial playing one sample.
+    pkg = bytearray(512)
+    pkg[1] = 1
+    pkg[2:6] = struct.pack(">HH", 1, 1)
+    pkg[256:264] = b"/nowhere"
+    patch = bytearray(938)
+    patch[0:10] = b"PKG PATCH "
+    for k in range(88):
+        patch[234 + 8 * k:236 + 8 * k] = struct.pack(">H", 1)
+    partial = bytearray(32 + 128)
+    partial[0:16] = name16("PART")
+    partial[48:50] = struct.pack("<h", 0)
+    for off in (64, 80, 96):
+        partial[off:off + 2] = struct.pack("<h", -1)
+    sample = bytearray(32 + 48)
+    sample[0:16] = name16("SAMPLE")
+    sample[16:18] = struct.pack(">H", 1)
+    put("roland", "package", b"\x07" + bytes(pkg + patch + partial + sample))
 
 
 def capture_and_sample_seeds():

@@ -145,4 +145,174 @@ int32_t CopyXVObject(const std::string& sourceSvd, const std::string& destSvd, i
   return 2;
 }
 
+namespace {
+
+constexpr int64_t kPackageHead = 512;
+constexpr int64_t kPartialEntry = 32 + kSvpPartialRecordSize, kSampleEntry = 32 + kSvpSampleRecordSize;
+
+int32_t PartPatch(const ByteBuffer& b, int64_t part) { return (GetWordBE(b, part + 2) >> 2) & 0xFF; }
+void SetPartPatch(ByteBuffer& b, int64_t part, int32_t patch) {
+  PutBE(b, part + 2, (GetWordBE(b, part + 2) & 3) | ((patch & 0xFF) << 2), 2);
+}
+
+template <typename T>
+int32_t IndexOf(std::vector<T>& list, T v) {
+  auto it = std::find(list.begin(), list.end(), v);
+  if (it != list.end()) return static_cast<int32_t>(it - list.begin());
+  list.push_back(v);
+  return static_cast<int32_t>(list.size() - 1);
+}
+
+bool IsFreeName(const std::string& name, bool patch) {
+  return name.empty() || name == (patch ? "INIT PATCH" : "INIT PERFORM");
+}
+
+}  // namespace
+
+void BuildXVObjectPackage(const std::string& svdPath, int64_t recordOffset, int32_t kind, ByteBuffer& package) {
+  const ByteBuffer svd = sfio::LoadWhole(svdPath);
+  const bool perf = kind == 61;
+  if (!svd.Contains(recordOffset, perf ? kXVPerformanceSize : kXVPatchSize))
+    throw Error(err::kBadFormat, "the record lies outside the .svd", "BuildXVObjectPackage");
+  std::vector<int32_t> patches;
+  ByteBuffer perfRecord;
+  if (perf) {
+    perfRecord = svd.Slice(recordOffset, kXVPerformanceSize);
+    for (int p = 0; p < kXVPerfPartCount; ++p) {
+      const int64_t part = kXVPerfPartOffset + kXVPerfPartSize * p;
+      const int32_t n = PartPatch(perfRecord, part);
+      if (n < kXVPatchCount) SetPartPatch(perfRecord, part, IndexOf(patches, n));
+    }
+  } else {
+    patches.push_back(static_cast<int32_t>((recordOffset - XVPatchOffset(0)) / kXVPatchSize));
+  }
+  std::vector<ByteBuffer> patchRecords;
+  std::vector<int32_t> partials, samples;
+  for (size_t i = 0; i < patches.size(); ++i) {
+    ByteBuffer r = perf ? svd.Slice(XVPatchOffset(patches[i]), kXVPatchSize) : svd.Slice(recordOffset, kXVPatchSize);
+    if (GetSvdParam(r, 0, 369) == 1)
+      for (int k = 0; k < kXVKeyCount; ++k) {
+        const int64_t e = kXVKeyTableOffset + kXVKeyEntrySize * k;
+        const int32_t f = GetIntBE(r, e);
+        if (f > 0) PutBE(r, e, IndexOf(partials, f - 1) + 1, 2);
+      }
+    patchRecords.push_back(r);
+  }
+  ByteBuffer parts, sams;
+  if (!partials.empty()) {
+    const ByteBuffer svp = sfio::LoadWhole(SvpOf(fs::path(svdPath)));
+    const auto d = ReadSvpDirectory(svp);
+    const int64_t P = (d[kSvpChunkPTP].length - 16) / kSvpPartialRecordSize;
+    const int64_t S = (d[kSvpChunkSMP].length - 16) / kSvpSampleRecordSize;
+    for (int32_t p : partials) {
+      if (p >= P) throw Error(err::kBadFormat, "a key names a partial the .svp does not hold", "BuildXVObjectPackage");
+      parts.append(svp.View(d[kSvpChunkPTL].offset + 16 + 32LL * p, 32));
+      ByteBuffer r = svp.Slice(d[kSvpChunkPTP].offset + 16 + 128LL * p, kSvpPartialRecordSize);
+      for (int b = 0; b < 4; ++b) {
+        const int32_t s = GetIntLE(r, 16 * (b + 1));
+        PutIntLE(r, 16 * (b + 1), s >= 0 && s < S ? IndexOf(samples, s) : -1);
+      }
+      parts.append(r);
+    }
+    for (int32_t s : samples) {
+      sams.append(svp.View(d[kSvpChunkSML].offset + 16 + 32LL * s, 32));
+      sams.append(svp.View(d[kSvpChunkSMP].offset + 16 + 48LL * s, 48));
+    }
+  }
+  package = ByteBuffer(static_cast<size_t>(kPackageHead));
+  package[0] = perf ? 1 : 0;
+  package[1] = static_cast<uint8_t>(patches.size());
+  PutBE(package, 2, static_cast<int64_t>(partials.size()), 2);
+  PutBE(package, 4, static_cast<int64_t>(samples.size()), 2);
+  for (size_t i = 0; i < svdPath.size() && i < 255; ++i) package[256 + static_cast<int64_t>(i)] = static_cast<uint8_t>(svdPath[i]);
+  package.append(perfRecord);
+  for (const ByteBuffer& r : patchRecords) package.append(r);
+  package.append(parts);
+  package.append(sams);
+}
+
+int32_t ImportXVObjectPackage(const std::string& destSvd, const ByteBuffer& pkg) {
+  pkg.Check(0, kPackageHead);
+  const int perfs = pkg[0] ? 1 : 0, patches = pkg[1];
+  const int32_t partials = GetWordBE(pkg, 2), samples = GetWordBE(pkg, 4);
+  const int64_t patchAt = kPackageHead + static_cast<int64_t>(kXVPerformanceSize) * perfs;
+  const int64_t partAt = patchAt + static_cast<int64_t>(kXVPatchSize) * patches;
+  const int64_t sampleAt = partAt + kPartialEntry * partials;
+  pkg.Check(sampleAt, kSampleEntry * samples);
+  std::string source;
+  for (int64_t i = 256; i < 512 && pkg[i] != 0; ++i) source += static_cast<char>(pkg[i]);
+
+  ByteBuffer dst = sfio::LoadWhole(destSvd);
+  if (dst.size() < static_cast<size_t>(kXVImageSize)) throw Error(err::kBadFormat, "not an XV-5080 .svd", "ImportXVObjectPackage");
+  int perfSlot = -1;
+  std::vector<int32_t> patchSlots;
+  for (int n = 0; n < kXVPerformanceCount && perfs && perfSlot < 0; ++n)
+    if (IsFreeName(UnpackSvdName(dst, XVPerformanceOffset(n)), false)) perfSlot = n;
+  for (int n = 0; n < kXVPatchCount && static_cast<int>(patchSlots.size()) < patches; ++n)
+    if (IsFreeName(UnpackSvdName(dst, XVPatchOffset(n)), true)) patchSlots.push_back(n);
+  if ((perfs && perfSlot < 0) || static_cast<int>(patchSlots.size()) < patches) {
+    Ask("There is no free performance or patch left in " + destSvd + " for this object.", kOKOnly | kExclamation);
+    return 1;
+  }
+  const fs::path to(destSvd);
+  std::error_code ec;
+  ByteBuffer svp = fs::exists(SvpOf(to), ec) ? sfio::LoadWhole(SvpOf(to)) : BuildEmptySvpImage();
+  const auto d = ReadSvpDirectory(svp);
+  const int64_t firstSample = (d[kSvpChunkSMP].length - 16) / kSvpSampleRecordSize;
+  std::vector<int32_t> newPartial;
+  for (int32_t p = 0; p < partials; ++p) {
+    ByteBuffer r = pkg.Slice(partAt + kPartialEntry * p + 32, kSvpPartialRecordSize);
+    for (int b = 0; b < 4; ++b) {
+      const int32_t s = GetIntLE(r, 16 * (b + 1));
+      PutIntLE(r, 16 * (b + 1), s >= 0 && s < samples ? firstSample + s : -1);
+    }
+    newPartial.push_back(AddSvpSample(svp, r));
+  }
+  fs::create_directories(SvpOf(to).parent_path(), ec);
+  for (int32_t s = 0; s < samples; ++s) {
+    const int64_t e = sampleAt + kSampleEntry * s;
+    const int32_t n = AddSvpSample(svp, pkg.Slice(e + 32, kSvpSampleRecordSize));
+    // The sample's number in its source folder is its list entry's number.
+    const int32_t old = GetWordBE(pkg, e + 16);
+    if (source.empty() || old <= 0) continue;
+    const fs::path from = SampleFile(fs::path(source), old - 1), target = SampleFile(to, n - 1);
+    const fs::path temp = target.parent_path() / ("." + target.filename().string() + ".part");
+    std::error_code copyError;
+    fs::copy_file(from, temp, fs::copy_options::overwrite_existing, copyError);
+    if (copyError) {
+      WriteLog("XV-5080 import: " + from.string() + " was not copied: " + copyError.message());
+      fs::remove(temp, copyError);
+      continue;
+    }
+    fs::rename(temp, target, copyError);
+  }
+  for (int i = 0; i < patches; ++i) {
+    ByteBuffer r = pkg.Slice(patchAt + static_cast<int64_t>(kXVPatchSize) * i, kXVPatchSize);
+    for (int k = 0; k < kXVKeyCount; ++k) {
+      const int64_t e = kXVKeyTableOffset + kXVKeyEntrySize * k;
+      const int32_t f = GetIntBE(r, e);
+      if (f > 0 && f <= partials) PutBE(r, e, newPartial[static_cast<size_t>(f - 1)], 2);
+    }
+    dst.Write(XVPatchOffset(patchSlots[static_cast<size_t>(i)]), r.span());
+  }
+  if (perfs) {
+    ByteBuffer r = pkg.Slice(kPackageHead, kXVPerformanceSize);
+    for (int p = 0; p < kXVPerfPartCount; ++p) {
+      const int64_t part = kXVPerfPartOffset + kXVPerfPartSize * p;
+      const int32_t n = PartPatch(r, part);
+      if (n < patches) SetPartPatch(r, part, patchSlots[static_cast<size_t>(n)]);
+    }
+    dst.Write(XVPerformanceOffset(perfSlot), r.span());
+  }
+  ReplaceFileAtomically(to, dst);
+  try {
+    FinishSvpImage(svp, to.parent_path());
+  } catch (const Error& e) {
+    WriteLog("XV-5080 import: the sample-parameter file was written without its lengths: " + e.description());
+  }
+  ReplaceFileAtomically(SvpOf(to), svp);
+  Ask("DONE!", kOKOnly | kInformation);
+  return 2;
+}
+
 }  // namespace velunor::roland

@@ -6,6 +6,7 @@
 //   4     the rest is an object image (.rol): its layout, every sample's points and data, the sample step,
 //         the object sizes, the one-patch cut, and a write onto a blank in-memory disk.
 //   5, 6  the rest is an S-50/S-550 source: 5 the bytes read from a device, 6 an image file (.out).
+//   7     the rest is an XV-5080 object package, imported into an empty XV-5080 .svd.
 #include <algorithm>
 #include <map>
 #include <string>
@@ -18,6 +19,9 @@
 #include "roland/s700/s700_image.h"
 #include "roland/s700/s700_listing.h"
 #include "roland/s700/s700_write.h"
+#include "roland/svd/svd_image.h"
+#include "roland/xv_copy.h"
+#include "roland/fantom/card_store.h"
 
 using namespace velunor;
 using namespace velunor::roland;
@@ -141,16 +145,29 @@ void S50(std::span<const uint8_t> rest, bool file) {
   }
 }
 
+void Package(std::span<const uint8_t> rest) {
+  const fuzz::ScratchFolder out;
+  const std::string svd = out.path() + "DEST.svd";
+  try {
+    ByteBuffer empty;
+    BuildEmptySvdImage(empty, 237);
+    ReplaceFileAtomically(svd, empty);
+    ImportXVObjectPackage(svd, ByteBuffer(rest));
+  } catch (const Error&) {
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::InputScope scope;
   const fuzz::Selected in = fuzz::TakeSelector(data, size);
-  switch (in.selector % 7) {
+  switch (in.selector % 8) {
+    case 7: Package(in.rest); break;
     case 4: Image(in.rest); break;
     case 5: S50(in.rest, false); break;
     case 6: S50(in.rest, true); break;
-    default: Disk(in.rest, in.selector % 7); break;
+    default: Disk(in.rest, in.selector % 8); break;
   }
   return 0;
 }

@@ -369,3 +369,40 @@ TEST(S700FloppySet, SampleDataOnTheSecondFloppyIsFound) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(S700Write, SameImageTwiceMatchesAndDeletedReferencesGo) {
+  testsupport::ScopedHome home;
+  testsupport::TempDir dir;
+  BatchPrompter batch;
+  ScopedPrompter scope(batch);
+  const fs::path src = dir.path() / "src.img";
+  Disk d = s700test::BlankDisk(src);
+  s700test::OnePatchTwoPartials(d, d.FirstFreeUnit());
+  d.Save(src);
+  ByteBuffer img;
+  std::vector<int32_t> table{-1};
+  int64_t loc = s700test::kPatRec;
+  ASSERT_EQ(ReadRoland("{" + src.string() + "}", img, "", loc, kS700PatchCode, table), kRolandReadDone);
+
+  const fs::path dst = dir.path() / "dst.img";
+  s700test::BlankDisk(dst);
+  const std::string dev = "{" + dst.string() + "}";
+  ASSERT_FALSE(WriteRoland(dev, img));
+  const Disk once = Disk::Load(dst);
+  // The same objects again: every one matches what the disk holds, nothing is added.
+  ASSERT_FALSE(WriteRoland(dev, img));
+  const Disk twice = Disk::Load(dst);
+  EXPECT_EQ(twice.Get16(280), once.Get16(280));
+  EXPECT_EQ(twice.Get16(282), 2);
+  EXPECT_EQ(twice.FreeUnits(), once.FreeUnits());
+
+  // Deleting partial 1 leaves the patch's keys that named it without a partial.
+  DeleteRolandObject(dev, kKindPartial, 1);
+  const Disk after = Disk::Load(dst);
+  EXPECT_EQ(after.Get16(s700test::kPatRec + 256), 0);
+  EXPECT_EQ(after.Get16(s700test::kPatRec + 256 + 2 * 87), -1);
+}
+
+}  // namespace

@@ -90,3 +90,29 @@ TEST(XVCopy, PatchBringsItsSamplesIntoTheFreeSlotOrTheChosenOne) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(XVPackage, APatchPackedAndImportedBringsItsSamples) {
+  testsupport::ScopedHome home;
+  testsupport::TempDir dir;
+  const fs::path a = XvFolder(dir.path(), "SRC", 2), b = XvFolder(dir.path(), "DST", 1);
+  ByteBuffer pkg;
+  BuildXVObjectPackage((a / "SRC.svd").string(), XVPatchOffset(0), 62, pkg);
+  EXPECT_EQ(pkg[0], 0);
+  EXPECT_EQ(pkg[1], 1);
+  EXPECT_EQ(GetWordBE(pkg, 4), 2);  // both samples
+  const int64_t samplesBefore = Count(b / "Sample" / "Smpl_prm.svp", kSvpChunkSMP);
+  ScriptedPrompter p;
+  p.ExpectMessage("DONE!", kOK);
+  ScopedPrompter s(p);
+  ASSERT_EQ(ImportXVObjectPackage((b / "DST.svd").string(), pkg), 2);
+  const ByteBuffer dst = sfio::LoadWhole(b / "DST.svd");
+  EXPECT_EQ(UnpackSvdName(dst, XVPatchOffset(0)), "DST");
+  EXPECT_EQ(UnpackSvdName(dst, XVPatchOffset(1)), "SRC");
+  EXPECT_EQ(Count(b / "Sample" / "Smpl_prm.svp", kSvpChunkSMP), samplesBefore + 2);
+  EXPECT_EQ(testsupport::ReadText(b / "Sample" / "0002.wav"), testsupport::ReadText(a / "Sample" / "0001.wav"));
+  EXPECT_EQ(testsupport::ReadText(b / "Sample" / "0003.wav"), testsupport::ReadText(a / "Sample" / "0002.wav"));
+}
+
+}  // namespace

@@ -407,6 +407,7 @@ def main():
     kurzweil_seeds()
     capture_and_sample_seeds()
     samplepaths_seeds()
+    roland_seeds()
 
 
 def device_report_seeds(families, emu_disk):
@@ -458,6 +459,102 @@ def kurzweil_seeds():
     img[3 * 512:3 * 512 + 32] = entry
     put("kurzweil", "disk", b"\x01" + bytes(img))
     put("kurzweil", "disk-bulk", b"\x03" + bytes(img))
+
+
+def roland_seeds():
+    """The seeds of roland.cpp: sparse S-700 disks, an object image, S-50/S-550 sources."""
+    blocks = {}
+    def put_bytes(at, data):
+        for i, b in enumerate(data):
+            blk, off = divmod(at + i, 512)
+            blocks.setdefault(blk, bytearray(512))[off] = b
+    def name16(t):
+        return t.encode().ljust(16, b" ")[:16]
+    put_bytes(4, b"S770")
+    put_bytes(256, name16("ID0: FUZZ DISK"))
+    put_bytes(278, struct.pack("<hhhh", 1, 1, 2, 1))
+    fat = 1028 * 512
+    put_bytes(fat, struct.pack("<HH", 0xFFFA, 100))
+    put_bytes(fat + 2 * 116, struct.pack("<HH", 117, 0xFFF8))
+    put_bytes(841728, name16("ID0:SAMPLE") + b"D" + bytes(11) + struct.pack("<HH", 116, 2))
+    rec = bytearray(48)
+    rec[0:16] = name16("ID0:SAMPLE")
+    rec[21:24] = (100).to_bytes(3, "little")
+    rec[25:28] = (5000).to_bytes(3, "little")
+    rec[33:36] = (5000).to_bytes(3, "little")
+    rec[36], rec[44], rec[45] = 4, 1, 60
+    put_bytes(2447360, bytes(rec))
+    for n in range(2):
+        put_bytes(710656 + 32 * n, name16("ID0:PART %d" % n) + b"C")
+        put_bytes(1923072 + 128 * n, name16("ID0:PART %d" % n) + struct.pack("<h", 0) + bytes(14) +
+                  struct.pack("<h", -1) + bytes(14) + struct.pack("<h", -1) + bytes(14) + struct.pack("<h", -1))
+    put_bytes(677888, name16("ID0:PATCH") + b"B")
+    put_bytes(1398784, name16("ID0:PATCH") + bytes(240) + b"".join(struct.pack("<h", k // 44) for k in range(88)))
+    put_bytes(661504, name16("ID0:PERF") + b"A")
+    perf = bytearray(512)
+    perf[0:16] = name16("ID0:PERF")
+    perf[64] = 0x80
+    perf[256:320] = struct.pack("<h", 0) + struct.pack("<h", -1) * 31
+    put_bytes(1136640, bytes(perf))
+    put_bytes(657408, name16("ID0:VOLUME") + b"@")
+    put_bytes(1103872, name16("ID0:VOLUME") + bytes(16) + struct.pack("<h", 0) + struct.pack("<h", -1) * 63)
+    data = (5548 + 18 * 114) * 512
+    put_bytes(data, b"".join(struct.pack("<h", (i * 37) % 20000 - 10000) for i in range(300)))
+    sparse = b"".join(struct.pack("<I", b)[:3] + bytes(v) for b, v in sorted(blocks.items()))
+    for sel, name in ((0, "disk-patch"), (1, "disk-perf"), (2, "disk-volume"), (3, "disk-all")):
+        put("roland", name, bytes([sel]) + sparse)
+    # An object image: one patch, one partial, one sample of one unit.
+    img = bytearray(9216 * 2)
+    img[0:17] = name16("ID0:PATCH") + b"B"
+    for off, v in ((44, 1), (48, 2), (60, 3), (64, 4), (68, 5), (72, 18)):
+        img[off:off + 4] = struct.pack("<I", v)
+    img[80:86] = struct.pack("<hhh", 1, 1, 1)
+    img[512:529] = name16("ID0:PART") + b"C"
+    img[1024:1041] = name16("ID0:SAMPLE-L") + b"D"
+    img[1024 + 28:1024 + 32] = struct.pack("<HH", 1, 1)
+    img[1536 + 256:1536 + 256 + 176] = struct.pack("<h", 0) * 88
+    img[2048 + 16:2048 + 18] = struct.pack("<h", 0)
+    img[2048 + 32:2048 + 34] = struct.pack("<h", -1)
+    r = bytearray(48)
+    r[0:16] = name16("ID0:SAMPLE-L")
+    r[21:24] = (10).to_bytes(3, "little")
+    r[25:28] = (200).to_bytes(3, "little")
+    r[36], r[44] = 4, 1
+    img[2560:2608] = r
+    for i in range(300):
+        img[9216 + 2 * i:9218 + 2 * i] = struct.pack("<h", i * 20 - 3000)
+    put("roland", "image", b"\x04" + bytes(img))
+    # S-550: two patches, two tones, a little packed data.
+    s5 = bytearray(9216 + 3000)
+    s5[0:5] = b"GRAND"
+    s5[256:261] = b"GRAND"
+    s5[26:135] = bytes(0 if k < 50 else 1 for k in range(109))
+    for t in range(2):
+        tone = 4608 + 128 * t
+        s5[tone:tone + 5] = b"TONE%d" % t
+        s5[tone + 12], s5[tone + 15], s5[tone + 25] = 60, 1, 2 - t
+        s5[tone + 19:tone + 22] = (1000).to_bytes(3, "big")
+    s5[9216:9219] = b"\x12\x34\x56"
+    put("roland", "s550-device", b"\x05" + bytes(s5))
+    put("roland", "s550-file", b"\x06" + bytes(64512) + bytes(s5))
+    # An XV-5080 object package: one patch whose keys name one partial playing one sample.
+    pkg = bytearray(512)
+    pkg[1] = 1
+    pkg[2:6] = struct.pack(">HH", 1, 1)
+    pkg[256:264] = b"/nowhere"
+    patch = bytearray(938)
+    patch[0:10] = b"PKG PATCH "
+    for k in range(88):
+        patch[234 + 8 * k:236 + 8 * k] = struct.pack(">H", 1)
+    partial = bytearray(32 + 128)
+    partial[0:16] = name16("PART")
+    partial[48:50] = struct.pack("<h", 0)
+    for off in (64, 80, 96):
+        partial[off:off + 2] = struct.pack("<h", -1)
+    sample = bytearray(32 + 48)
+    sample[0:16] = name16("SAMPLE")
+    sample[16:18] = struct.pack(">H", 1)
+    put("roland", "package", b"\x07" + bytes(pkg + patch + partial + sample))
 
 
 def capture_and_sample_seeds():

@@ -8,6 +8,7 @@
 #include "formats/kurzweil/krz_bulk.h"
 #include "formats/reality/reality_extract.h"
 #include "formats/soft/soft_extract.h"
+#include "roland/s700/s700_extract.h"
 #include "samples/dsp_emphasis.h"
 #include "samples/extract.h"
 #include "samples/filetypes.h"
@@ -30,6 +31,7 @@ void InstallProgramServices() {
   akai::RegisterMpcExtractors();
   soft::RegisterSoftExtractors();
   reality::RegisterRealityExtractors();
+  roland::RegisterRolandExtractors();
   ensoniq::RegisterEnsoniqServices();
   kurzweil::BulkHooks().notSupported = [](int32_t target) { return NotSupportedMessage(target); };
   static SampleLayerSmdiFiles smdi;

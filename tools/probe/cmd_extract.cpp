@@ -9,6 +9,7 @@
 #include "foundation/identify.h"
 #include "foundation/log.h"
 #include "probe.h"
+#include "roland/s700/s700_source.h"
 #include "samples/extract.h"
 #include "samples/fileio.h"
 
@@ -16,7 +17,8 @@ namespace {
 
 int Extract(const probe::Args& args) {
   std::string source, dest, bank;
-  int32_t target = 198, option = 3;
+  int32_t target = 198, option = 3, kind = -1;
+  int64_t location = 0;
   bool haveOption = false;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
@@ -25,11 +27,14 @@ int Extract(const probe::Args& args) {
     else if (a == "--dest") dest = next();
     else if (a == "--option") option = std::atoi(next().c_str()), haveOption = true;
     else if (a == "--bank") bank = next();
+    else if (a == "--kind") kind = std::atoi(next().c_str());
+    else if (a == "--loc") location = std::atoll(next().c_str());
     else if (source.empty()) source = a;
     else return probe::Fail("unexpected argument " + a);
   }
   if (source.empty() || dest.empty())
-    return probe::Fail("usage: extract SOURCE --target CODE --dest DIR [--option N] [--bank NAME]");
+    return probe::Fail(
+        "usage: extract SOURCE --target CODE --dest DIR [--option N] [--bank NAME] [--kind CODE --loc BYTES]");
   source = probe::PcPath(source);
   dest = probe::PcPath(dest);
   // A missing destination folder is made, as a translation makes its own.
@@ -37,6 +42,17 @@ int Extract(const probe::Args& args) {
   velunor::ByteBuffer image;
   velunor::ExtractSource src{source, nullptr};
   int32_t type = velunor::GetFileType(source);
+  // S-700 disks (one object, the first patch unless --kind and --loc name one), S-50/S-550 images and
+  // stored object images go through the object image.
+  if (velunor::roland::IsRolandObjectSource(source)) {
+    try {
+      velunor::roland::LoadRolandObjectImage(source, kind, location, image);
+    } catch (const velunor::Error& err) {
+      return probe::Fail(err.description());
+    }
+    src.image = &image;
+    type = 211;
+  }
   const velunor::ExtractorEntry* e = velunor::FindExtractor(type);
   if (!e) return probe::Fail("no extractor for " + source + " (file type " + std::to_string(type) + ")");
   velunor::SampleNameTable table(1, 4);
@@ -90,7 +106,9 @@ int Sf2Zones(const probe::Args& args) {
 
 }  // namespace
 
-VELUNOR_PROBE_COMMAND("extract", "SOURCE --target CODE --dest DIR [--option N] [--bank NAME] -- extracts the "
-                                 "samples of a source file; one row per file: row, path, name, number", Extract);
+VELUNOR_PROBE_COMMAND("extract", "SOURCE --target CODE --dest DIR [--option N] [--bank NAME] [--kind CODE --loc BYTES] "
+                                 "-- extracts the samples of a source file (an S-700 disk: the object of kind 60..64 "
+                                 "whose record lies at --loc, by default the first patch); one row per file: row, "
+                                 "path, name, number", Extract);
 VELUNOR_PROBE_COMMAND("sf2zones", "FILE -- the playable zones of a SoundFont with their 59 resolved generators, "
                                   "one JSON object per line", Sf2Zones);

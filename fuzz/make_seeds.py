@@ -338,6 +338,8 @@ def main():
     put("emu", "disk-presets", b"\x03" + bytes(img))
 
     capture_and_sample_seeds()
+    put("rate_field", "wav", wav(8, 2, False))
+    put("rate_field", "aiff", aiff(8))
 
 
 def capture_and_sample_seeds():

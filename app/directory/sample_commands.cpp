@@ -18,7 +18,9 @@
 #include "foundation/settings.h"
 #include "foundation/status.h"
 #include "foundation/text.h"
+#include "formats/soft/sampletank.h"
 #include "samples/dsp_engine.h"
+#include "samples/reader.h"
 #include "samples/riffwalk.h"
 
 namespace velunor {
@@ -80,7 +82,7 @@ ByteBuffer LoadImage(const std::string& path) {
 
 void PatchInPlace(const std::string& path, int64_t pos, const ByteBuffer& bytes) {
   if (!SaveFile(std::string_view(path), bytes, pos, true))
-    throw Error(err::kPathFileAccess, "cannot write the sample rate into " + path, kSource);
+    throw Error(err::kPathFileAccess, "cannot write into " + path, kSource);
 }
 
 }  // namespace
@@ -179,11 +181,6 @@ int32_t RunSampleEditor(const std::vector<EditorItem>& items, const EditorRunner
   }
   int32_t written = 0;
   for (const EditorItem& item : items) {
-    if (item.sampleTank) {
-      Ask("Writing an edited sample back into its SampleTank bank is not available yet; " + Quote(item.text) +
-          " was not opened in the editor.");
-      continue;
-    }
     if (!fs::is_regular_file(item.path, ec)) {
       Ask("The sample file " + item.path + " cannot be found.");
       continue;
@@ -217,8 +214,41 @@ int32_t RunSampleEditor(const std::vector<EditorItem>& items, const EditorRunner
     if (patched) RestoreRateField(copy, field);
     if (!CopyOnto(copy, item.path)) throw Error(err::kPathFileAccess, "cannot write the edited sample to " + item.path, kSource);
     ++written;
+    if (item.sampleTank && Ask("Write into existing file?", kYesNo | kQuestion) == kYes) {
+      const std::string digits = item.text.size() >= 3 ? item.text.substr(item.text.size() - 3) : std::string();
+      if (digits.size() != 3 || !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }) ||
+          std::stoi(digits) < 1) {
+        Ask("The sample number of " + Quote(item.text) + " cannot be read; the SampleTank file was not changed.");
+        continue;
+      }
+      WriteSampleTankSample(item.bank, std::stoi(digits) - 1, copy);
+    }
   }
   return written;
+}
+
+bool WriteSampleTankSample(const std::string& bank, int64_t index, const std::string& edited) {
+  const std::string sti = bank + ".sti", stw = bank + ".stw";
+  ByteBuffer info;
+  LoadFile(sti, info);
+  if (GetSampleTankVersion(info) == 0) throw Error(err::kBadFormat, sti + " is no SampleTank information file", kSource);
+  const int64_t offset = SumSampleTankSampleSizes(info, index);
+  const int64_t length = SumSampleTankSampleSizes(info, index + 1) - offset;
+  SampleInfo record;
+  if (!GetWAVInfo(edited, record)) throw Error(err::kBadFormat, "cannot read the edited sample " + edited, kSource);
+  std::error_code ec;
+  const auto waveSize = static_cast<int64_t>(fs::file_size(stw, ec));
+  if (ec) throw Error(err::kFileNotFound, stw + " cannot be read", kSource);
+  if (record.DataSize != length || offset + length > waveSize) {
+    Ask("The edited sample holds " + std::to_string(record.DataSize) + " bytes of sample data, but its place in " + stw +
+            " holds " + std::to_string(length) + " bytes; the SampleTank file was not changed.",
+        kOKOnly | kExclamation);
+    return false;
+  }
+  ByteBuffer data;
+  LoadFile(edited, data, record.DataStart, record.DataSize);
+  PatchInPlace(stw, offset, data);
+  return true;
 }
 
 void RunGigaEditor(const std::vector<std::string>& targets, const EditorRunner& run) {

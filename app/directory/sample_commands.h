@@ -47,7 +47,8 @@ void RestoreRateField(const std::string& path, const RateField& field);
 struct EditorItem {
   std::string path;      // the file to edit: a PC sample's real path, or the wave player's file
   std::string text;      // the item's text
-  bool sampleTank = false;  // a sample inside a SampleTank bank
+  bool sampleTank = false;  // a sample inside a SampleTank bank: its number is the text's last three digits
+  std::string bank;         // with sampleTank: the instrument's path without extension (.sti and .stw beside)
 };
 
 // Starts the outside editor; the program's exit status, or -1 when it could not be started. Tests
@@ -57,8 +58,14 @@ using EditorRunner = std::function<int(const std::vector<std::string>& argv)>;
 // The sample editor command: checks SampleEditorPath, then for each item copies the file into the private
 // temporary folder (rate patched for the editor when it is neither 44100 nor 22050), runs the editor on the
 // copy and waits, and, when the editor changed the copy, puts the stored rate back and writes the copy over
-// the item's file. Returns the number of files written back.
+// the item's file; an edited SampleTank sample may then go into its bank ("Write into existing file?",
+// WriteSampleTankSample). Returns the number of files written back.
 int32_t RunSampleEditor(const std::vector<EditorItem>& items, const EditorRunner& run = {});
+
+// Writes the sample data of the WAV file edited into the SampleTank wave file (bank + ".stw") at the place of
+// sample index (0-based), found in bank + ".sti". Only data of the same byte length as the sample's place
+// is written; otherwise the bank is left as it is and the user is told. True when written.
+bool WriteSampleTankSample(const std::string& bank, int64_t index, const std::string& edited);
 
 // The Giga editor: "gsedit.exe" in the Giga host's folder, started once per target and waited for.
 // A program that cannot be started is reported.

@@ -81,6 +81,7 @@ void RunSampleEditorCommand(MainWindow& window) {
       if (icon == kPcSampleIcon && (ext == ".wav" || ext == ".aif")) e.path = tree.GetRealPath(e.text);
       else e.path = PlayerFile(window);
       e.sampleTank = icon == kSampleTankIcon;
+      if (e.sampleTank) e.bank = StripExtension(SelectedNodeFolder(window));
       items.push_back(std::move(e));
     }
     RunSampleEditor(items);

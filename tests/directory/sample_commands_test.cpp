@@ -46,6 +46,33 @@ struct EditorSetup {
   ~EditorSetup() { SetPrompter(nullptr); }
 };
 
+EditorItem Item(const fs::path& file, std::string text, std::string bank = {}) {
+  EditorItem e;
+  e.path = file.string();
+  e.text = std::move(text);
+  e.sampleTank = !bank.empty();
+  e.bank = std::move(bank);
+  return e;
+}
+
+// A SampleTank 1 information file whose sample headers hold the lengths given.
+void WriteSampleTankInfo(const fs::path& path, const std::vector<uint32_t>& lengths) {
+  std::vector<uint8_t> b(304, 0);
+  b[0] = 'I', b[1] = '1', b[2] = 'T', b[3] = 'S', b[5] = 1;
+  for (uint32_t len : lengths) {
+    const size_t at = b.size();
+    b.resize(at + 32, 0);
+    for (int i = 0; i < 4; ++i) b[at + 12 + size_t(i)] = uint8_t(len >> (8 * i));
+  }
+  testsupport::WriteBytes(path, b);
+}
+
+// The data chunk of a WAV file (the canonical 44-byte header sox writes for 16-bit PCM).
+std::vector<uint8_t> WavData(const fs::path& file) {
+  const std::vector<uint8_t> all = ReadBytes(file);
+  return std::vector<uint8_t>(all.begin() + 44, all.end());
+}
+
 }  // namespace
 
 TEST(SampleEditor, RateOfferedToTheEditor) {
@@ -69,7 +96,7 @@ TEST(SampleEditor, EditsACopyAndRestoresTheRateExactly) {
     const fs::path file = MakeSample(s.dir / "user" / c.name, c.rate);
     const std::vector<uint8_t> original = ReadBytes(file);
     std::string seen;
-    const int32_t written = RunSampleEditor({{file.string(), c.name, false}}, [&](const std::vector<std::string>& argv) {
+    const int32_t written = RunSampleEditor({Item(file, c.name)}, [&](const std::vector<std::string>& argv) {
       EXPECT_EQ(argv.size(), 2u);
       EXPECT_EQ(argv[0], s.editor.string());
       EXPECT_NE(argv[1], file.string()) << "the editor gets a copy";
@@ -98,7 +125,7 @@ TEST(SampleEditor, AnUnchangedFileIsNotWrittenBack) {
   const fs::path file = MakeSample(s.dir / "a.wav", 48000);
   const auto before = fs::last_write_time(file);
   const std::vector<uint8_t> original = ReadBytes(file);
-  EXPECT_EQ(RunSampleEditor({{file.string(), "a.wav", false}}, [](const std::vector<std::string>&) { return 0; }), 0);
+  EXPECT_EQ(RunSampleEditor({Item(file, "a.wav")}, [](const std::vector<std::string>&) { return 0; }), 0);
   EXPECT_EQ(ReadBytes(file), original);
   EXPECT_EQ(fs::last_write_time(file), before);
 }
@@ -106,14 +133,12 @@ TEST(SampleEditor, AnUnchangedFileIsNotWrittenBack) {
 TEST(SampleEditor, RefusalsComeBeforeTheEditorRuns) {
   struct Case {
     const char* name;
-    std::string editorSetting;  // "" none, "missing" a path that does not exist, "ok" the set-up editor
-    bool sampleTank;
+    std::string editorSetting;  // "" none, "missing" a path that does not exist
     const char* message;
   };
   const Case cases[] = {
-      {"no editor", "", false, "No Sample Editor has been specified."},
-      {"editor gone", "missing", false, "Sample Editor gone-editor cannot be found."},
-      {"SampleTank sample", "ok", true, "SampleTank"},
+      {"no editor", "", "No Sample Editor has been specified."},
+      {"editor gone", "missing", "Sample Editor gone-editor cannot be found."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -123,7 +148,7 @@ TEST(SampleEditor, RefusalsComeBeforeTheEditorRuns) {
     const fs::path file = MakeSample(s.dir / "a.wav", 44100);
     s.prompter.ExpectMessage(c.message, kOK);
     bool ran = false;
-    RunSampleEditor({{file.string(), "Sample001", c.sampleTank}}, [&](const std::vector<std::string>&) {
+    RunSampleEditor({Item(file, "Sample001")}, [&](const std::vector<std::string>&) {
       ran = true;
       return 0;
     });
@@ -131,12 +156,53 @@ TEST(SampleEditor, RefusalsComeBeforeTheEditorRuns) {
   }
 }
 
+TEST(SampleEditor, EditedSampleTankSampleGoesIntoItsBankOnlyAtItsLength) {
+  EditorSetup s;
+  const fs::path player = MakeSample(s.dir / "mph2.wav", 44100);
+  fs::rename(player, s.dir / "mph2.tmp");
+  const fs::path tmp = s.dir / "mph2.tmp";
+  const uint32_t length = uint32_t(WavData(tmp).size());
+  const fs::path bank = s.dir / "inst";
+  WriteSampleTankInfo(s.dir / "inst.sti", {100, length, 50});
+  const std::vector<uint8_t> wave(100 + length + 50, 0x55);
+  testsupport::WriteBytes(s.dir / "inst.stw", wave);
+  auto invert = [](const std::vector<std::string>& argv) {
+    ByteBuffer buf;
+    ProcessSampleFile(argv[1], buf, dspop::kInvert);
+    return 0;
+  };
+
+  // No edit: no question.
+  EXPECT_EQ(RunSampleEditor({Item(tmp, "Sample002", bank.string())}, [](const std::vector<std::string>&) { return 0; }), 0);
+  // An edit answered No leaves the bank; Yes writes the sample's own place and nothing else.
+  s.prompter.ExpectMessage("Write into existing file?", kNo);
+  EXPECT_EQ(RunSampleEditor({Item(tmp, "Sample002", bank.string())}, invert), 1);
+  EXPECT_EQ(ReadBytes(s.dir / "inst.stw"), wave);
+  s.prompter.ExpectMessage("Write into existing file?", kYes);
+  EXPECT_EQ(RunSampleEditor({Item(tmp, "Sample002", bank.string())}, invert), 1);
+  const std::vector<uint8_t> after = ReadBytes(s.dir / "inst.stw");
+  ASSERT_EQ(after.size(), wave.size());
+  EXPECT_EQ(std::vector<uint8_t>(after.begin() + 100, after.begin() + 100 + length), WavData(tmp));
+  EXPECT_EQ(std::vector<uint8_t>(after.begin(), after.begin() + 100), std::vector<uint8_t>(100, 0x55));
+  EXPECT_EQ(std::vector<uint8_t>(after.end() - 50, after.end()), std::vector<uint8_t>(50, 0x55));
+
+  // An edit that changes the length would run into the next sample: refused.
+  s.prompter.ExpectMessage("Write into existing file?", kYes).ExpectMessage("was not changed", kOK);
+  EXPECT_EQ(RunSampleEditor({Item(tmp, "Sample002", bank.string())},
+                            [](const std::vector<std::string>& argv) {
+                              MakeSample(argv[1], 22050);  // a new, shorter recording
+                              return 0;
+                            }),
+            1);
+  EXPECT_EQ(ReadBytes(s.dir / "inst.stw"), after);
+}
+
 TEST(SampleEditor, AnEditorThatCannotStartIsReported) {
   EditorSetup s;
   const fs::path file = MakeSample(s.dir / "a.wav", 44100);
   s.prompter.ExpectMessage("could not be started", kOK);
   const std::vector<uint8_t> original = ReadBytes(file);
-  EXPECT_EQ(RunSampleEditor({{file.string(), "a", false}, {file.string(), "b", false}},
+  EXPECT_EQ(RunSampleEditor({Item(file, "a"), Item(file, "b")},
                             [](const std::vector<std::string>&) { return -1; }),
             0);
   EXPECT_EQ(ReadBytes(file), original);

@@ -16,19 +16,16 @@ namespace fs = std::filesystem;
 
 namespace {
 
-void Touch(const fs::path& p) {
-  fs::create_directories(p.parent_path());
-  testsupport::WriteText(p, "data");
-}
-
 struct Tree {
   testsupport::ScopedHome home;
   testsupport::TempDir dir;
   fs::path root = dir / "banks";
   Tree() {
     for (const char* f : {"piano.gig", "strings/violin.GIG", "strings/viola.sf2", "kits/a/b/drums.akp",
-                          "kits/notes.txt", "kits/loop.wav", "emu/bank.e4b", ".hidden/x.gig"})
-      Touch(root / f);
+                          "kits/notes.txt", "kits/loop.wav", "emu/bank.e4b", ".hidden/x.gig"}) {
+      fs::create_directories((root / f).parent_path());
+      testsupport::WriteText(root / f, f);
+    }
   }
   DirectoryPtr Node() const {
     auto n = CDirectory::Create();

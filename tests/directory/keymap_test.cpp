@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include "directory/cdirectory.h"
+#include "support/test_support.h"
+
 namespace {
 
 using velunor::CKeyMap;
@@ -178,6 +181,20 @@ TEST(KeyMap, InitClearsAndDeInitHides) {
   EXPECT_FALSE(map.Visible());
   EXPECT_EQ(seen, (std::vector<CKeyMap::Change>{CKeyMap::Change::Cleared, CKeyMap::Change::Drawn,
                                                 CKeyMap::Change::Cleared, CKeyMap::Change::Hidden}));
+}
+
+TEST(KeyMap, EveryListingHidesTheProgramsMap) {
+  testsupport::ScopedHome home;
+  testsupport::TempDir dir;
+  CKeyMap& map = velunor::TheKeyMap();
+  map.Init(0);
+  map.DrawSampleRef(Zone(60, 72));
+  map.DrawAllSampleRefs();
+  ASSERT_TRUE(map.Visible());
+  velunor::CDirectory folder;
+  folder.Path = dir.path().string();
+  folder.SubDirs();
+  EXPECT_FALSE(map.Visible());
 }
 
 }  // namespace

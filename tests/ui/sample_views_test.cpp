@@ -34,17 +34,6 @@ using namespace velunor;
 using velunor::ui::KeyMapView;
 namespace fs = std::filesystem;
 
-CWAVFileInfo Zone(int lo, int hi, int loVel, int hiVel, std::string name, int ss) {
-  CWAVFileInfo z;
-  z.LoKey = lo;
-  z.HiKey = hi;
-  z.LoVel = loVel;
-  z.HiVel = hiVel;
-  z.Name = std::move(name);
-  z.SS = ss;
-  return z;
-}
-
 class KeyMapViewTest : public ::testing::Test {
  protected:
   KeyMapViewTest() {
@@ -54,8 +43,13 @@ class KeyMapViewTest : public ::testing::Test {
     view.SetPreview([this](const std::string& item, bool) { previews.push_back(item); });
     map.Init(237);
     // C3-C4 and C5-C6.
-    map.DrawSampleRef(Zone(48, 60, 0, 127, "low.wav", 11));
-    map.DrawSampleRef(Zone(72, 84, 0, 127, "high.wav", 22));
+    auto zone = [](int lo, int hi, const char* name, int ss) {
+      CWAVFileInfo z;  // all velocities
+      z.LoKey = lo, z.HiKey = hi, z.Name = name, z.SS = ss;
+      return z;
+    };
+    map.DrawSampleRef(zone(48, 60, "low.wav", 11));
+    map.DrawSampleRef(zone(72, 84, "high.wav", 22));
     map.DrawAllSampleRefs();
   }
 

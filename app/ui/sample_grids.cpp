@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTreeWidget>
@@ -63,12 +64,18 @@ GridCellControls::GridCellControls(QTableWidget* grid, std::function<bool()> bul
   fileButton_ = new QPushButton("F", host);
   fileButton_->setObjectName("Command5_3");
   fileButton_->hide();
+  overlays_ = {editor_, range_, controller_, folderButton_, fileButton_};
   connect(folderButton_, &QPushButton::clicked, this, [this] { BrowseFolder(); });
   connect(fileButton_, &QPushButton::clicked, this, [this] { BrowseFile(); });
   connect(grid_, &QTableWidget::cellClicked, this, [this](int r, int c) { Click(r, c); });
   connect(grid_, &QTableWidget::cellDoubleClicked, this, [this](int r, int c) { DblClick(r, c); });
   grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   grid_->viewport()->installEventFilter(this);
+}
+
+GridCellControls::~GridCellControls() {
+  // The overlays belong to the grid's parent, which may already be gone; guarded pointers tell.
+  for (QPointer<QWidget> w : overlays_) delete w.data();
 }
 
 bool GridCellControls::eventFilter(QObject* watched, QEvent* event) {

@@ -10,7 +10,11 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
+#include <QWidget>
 #include <functional>
+#include <string>
+#include <vector>
 
 class QComboBox;
 class QLabel;
@@ -33,6 +37,8 @@ class GridCellControls : public QObject {
   // The overlays are made as siblings of the grid (children of its parent). bulkView tells whether the
   // bulk convertor view is on; without one it is off.
   explicit GridCellControls(QTableWidget* grid, std::function<bool()> bulkView = {});
+  // The overlays go with the controls (a grid that is made again gets new ones).
+  ~GridCellControls() override;
 
   // The handlers (also wired to the grid's own signals and mouse presses).
   void Click(int row, int column);
@@ -70,6 +76,7 @@ class GridCellControls : public QObject {
   QPushButton* folderButton_ = nullptr;  // Command5(2) "D"
   QPushButton* fileButton_ = nullptr;    // Command5(3) "F"
   std::string startFolder_;
+  std::vector<QPointer<QWidget>> overlays_;
 };
 
 // The bulk convertor's button bar: its four buttons inside bar.

@@ -212,7 +212,7 @@ def main():
     # MPC program image: tagged records (see mpc_extract.h).
     def mpc_record(tag, name, data):
         r = tag + struct.pack("<I", len(name)) + name + (b"\0" if len(name) & 1 else b"")
-        return r + b"MPCD" + struct.pack("<I", len(data)) + data + (b"\0" if len(data) & 1 else b"")
+        return r + b"MPCD" + struct.pack("<I", len(data)) + data
     img = mpc_record(b"MPCP", b"Prog", bytes(64)) + mpc_record(b"MPCS", b"Kick", wav(30))
     img += mpc_record(b"MPCS", b"Pad", wav(20, 2, False))
     put("mpc", "program", b"\x00" + img)
@@ -305,6 +305,58 @@ def main():
     part.fat[part.slots[0][2] + 1] = part.slots[0][2] + 1
     put("akai", "disk-loop", b"\x03" + ak.build_disk([part, ak.Partition(4)]))
 
+    # Akai drive log, strip and rebuild (akai_drive.cpp): the small mixed disk with scattered S3000 chains,
+    # logged with whole samples and rebuilt from records (selector 2), or with a .s folder and stripped (14).
+    part = ak.Partition(14)
+    part.volume("OLD", False, s1000("OL"))
+    part.volume("NEW", True, s3000("NW"), scatter=True)
+    put("akai_drive", "mixed-whole", b"\x02" + ak.build_disk([part]))
+    put("akai_drive", "mixed-strip", b"\x0e" + ak.build_disk([part]))
+    put("akai_drive", "loop-headers", b"\x09" + ak.build_disk([ak.Partition(4)]))
+
+    # MPC disks (mpc_disk.cpp, selector 0): a tiny FAT16 volume at block 0 (1 reserved block, two FATs of
+    # one block, a root of one block, clusters of one block) with the partition table in its boot code,
+    # holding a program that names two samples, one on a fragmented chain; and the program alone as a PC
+    # file (selector 1).
+    def mpc_disk():
+        blocks = 40
+        img = bytearray(512 * blocks)
+        img[0:3] = b"\xeb\x3c\x90"
+        img[3:11] = b"MPC2000 "
+        struct.pack_into("<HBHBHHBH", img, 11, 512, 1, 1, 2, 16, blocks, 0xF8, 1)
+        struct.pack_into("<I", img, 64, 0)
+        img[510:512] = b"\x55\xaa"
+        prog = bytearray(6 + 17 * 2 + 16)
+        struct.pack_into("<H", prog, 2, 2)
+        prog[4:20] = b"KICK".ljust(16)
+        prog[21:37] = b"SNARE".ljust(16)
+        prog[40:56] = b"KIT".ljust(16)
+        files = [(b"KIT     PGM", [2], bytes(prog)), (b"KICK    SND", [3, 5], bytes(range(200)) * 4),
+                 (b"SNARE   SND", [4], bytes(300))]
+        fat = bytearray(512)
+        struct.pack_into("<HH", fat, 0, 0xFFF8, 0xFFFF)
+        root = 3 * 512
+        for i, (name, chain, data) in enumerate(files):
+            e = root + 32 * i
+            img[e:e + 11] = name
+            struct.pack_into("<HI", img, e + 26, chain[0], len(data))
+            for k, c in enumerate(chain):
+                struct.pack_into("<H", fat, 2 * c, chain[k + 1] if k + 1 < len(chain) else 0xFFFF)
+                part = data[512 * k:512 * (k + 1)]
+                img[(4 + c - 2) * 512:(4 + c - 2) * 512 + len(part)] = part
+        img[512:1024] = fat
+        img[1024:1536] = fat
+        return bytes(img), bytes(prog)
+    disk, prog = mpc_disk()
+    put("mpc_disk", "disk", b"\x00" + disk)
+    put("mpc_disk", "pgm", b"\x01" + prog)
+
+    # Synclavier disks (synclavier.cpp): the fixture disk, as WAV (selector 0) and AIFF (1).
+    import make_synclavier as sy
+    syn, _ = sy.build("SYNDISK")
+    put("synclavier", "disk-wav", b"\x00" + syn)
+    put("synclavier", "disk-aiff", b"\x01" + syn)
+
     # Ensoniq volumes (ensoniq.cpp): the fixture volume, cut to the blocks it uses, in the four image kinds
     # (selector 0-3), and two instruments as EFE files (selector 4).
     import make_ensoniq as en
@@ -354,12 +406,37 @@ def main():
     img[0:512] = h
     put("emu", "disk", b"\x01" + bytes(img))
     put("emu", "disk-presets", b"\x03" + bytes(img))
+    device_report_seeds(fam, bytes(img))
 
     capture_and_sample_seeds()
+    samplepaths_seeds()
     put("rate_field", "wav", wav(8, 2, False))
     put("rate_field", "aiff", aiff(8))
     put("sampletank", "v1", b"\x02" + sti(1, 2, [0, 3], [100, 200, 300]))
     put("sampletank", "v2", b"\x01" + sti(2, 1, [1], [64, 32]))
+
+
+def device_report_seeds(families, emu_disk):
+    """The properties report reads each family's own counts: an E-mu disk, an Ensoniq volume's system
+    blocks, an Akai partition table and the family images' first blocks."""
+    put("device_report", "emu", emu_disk)
+    ens = bytearray(6 * 512)
+    ens[550:552] = b"ID"
+    ens[1052:1054] = b"OS"
+    ens[526:530] = struct.pack(">I", 3200)
+    ens[1024:1028] = struct.pack(">I", 1000)
+    ens[543:550] = b"SOUNDS "
+    put("device_report", "ensoniq", bytes(ens))
+    akai = bytearray(35 * 512)
+    akai[128:136] = b";4@AENJ["
+    akai[34 * 512 + 256] = 2
+    akai[34 * 512 + 258:34 * 512 + 262] = struct.pack("<HH", 0x0F10, 0x0381)
+    put("device_report", "akai", bytes(akai))
+    for fn in sorted(os.listdir(families)):
+        if fn.split("-")[0] in ("10", "11", "12", "13", "14"):
+            data = open(os.path.join(families, fn), "rb").read()
+            if len(data) <= 16 * 1024:
+                put("device_report", os.path.splitext(fn)[0], data)
 
 
 def capture_and_sample_seeds():
@@ -451,6 +528,37 @@ def capture_and_sample_seeds():
     put("samplecell", "snd", b"\x09" + bytes(40) + bytes((i * 13) & 0xFF for i in range(400)))
     obj = bytes(range(64)) + bytes((i * 7) & 0xFF for i in range(256)) + bytes(32)
     put("samplecell", "splitter", b"\x0a" + struct.pack("<II", 64, 256) + obj)
+
+
+def samplepaths_seeds():
+    """The seeds of samplepaths: kind byte, the tag (big-endian 16-bit), then the node's file."""
+    def ens_length(v):
+        return bytes([(v >> 4) & 0xFF, (v & 15) << 4, (v >> 16) & 0xFF, (v >> 8) & 0xF0])
+
+    def ens_pointer(v):
+        return bytes([(v >> 12) & 0xFF, 0, (v >> 4) & 0xFF, (v >> 16) & 0xFF])
+
+    # A wavesample header at 1024 that copies wavesample 0, whose pointer (at 132) leads back to it.
+    ens = bytearray(4096)
+    ens[1024:1028] = ens_length(288)
+    ens[132:136] = ens_pointer(1024)
+    put("samplepaths", "ensoniq-file", b"\x00" + struct.pack(">H", 1024) + bytes(ens))
+    put("samplepaths", "ensoniq-image", b"\x01" + struct.pack(">H", 1024) + bytes(ens))
+    exs = bytearray(420)
+    exs[0] = 1
+    exs[4:8] = struct.pack("<I", 336)
+    exs[20:28] = b"kick.wav"
+    exs[164:177] = b"/nowhere/old/"
+    put("samplepaths", "exs", b"\x02" + struct.pack(">H", 0) + bytes(exs))
+    t292 = bytearray(1100)
+    t292[860:864] = struct.pack(">I", 9)
+    t292[864:872] = b"a/b.wav\0"
+    put("samplepaths", "type292", b"\x03" + struct.pack(">H", 0) + bytes(t292))
+    put("samplepaths", "emax", b"\x04" + struct.pack(">H", 3) + b"EMAX\nBANK" + bytes(500))
+    put("samplepaths", "battery", b"\x05" + struct.pack(">H", 1) + b'<BatteryKit><Sample file="Kick.wav" /></BatteryKit>')
+    halion = bytearray(200)
+    halion[76:90] = b"/nowhere/x.wav"
+    put("samplepaths", "halion", b"\x06" + struct.pack(">H", 60) + bytes(halion))
 
 
 if __name__ == "__main__":

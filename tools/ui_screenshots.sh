@@ -1,6 +1,7 @@
 #!/bin/sh
 # Screenshots of the status window (layouts 0 and 2), the disk progress window, the custom message box
-# (set 2), the explorer window (first start, splitter moved, restarted) and the About box under a virtual X
+# (set 2), the explorer window (first start, splitter moved, restarted), the properties window of an Ensoniq
+# image and the About box under a virtual X
 # server with a plain window manager (twm), so that captions show. Usage:
 # tools/ui_screenshots.sh [build folder] (default: build); the PNG files go to <build folder>/screenshots.
 set -eu

@@ -45,6 +45,9 @@ bool FixEmuHeaderChecksum(std::string_view devicePath, ByteBuffer& block0);
 // 4 never, anything else repair), repairs it. Returns 0; 1 when block 0, the FAT or the folder area failed to
 // read (that buffer is then empty, and nothing is tested or written).
 int32_t ReadEmuDiskHeader(std::string_view devicePath, EmuDiskInfo& info, ByteBuffer& fat, ByteBuffer& folder);
+// The same read for reports: mayRepair false never asks and never writes.
+int32_t ReadEmuDiskHeader(std::string_view devicePath, EmuDiskInfo& info, ByteBuffer& fat, ByteBuffer& folder,
+                          bool mayRepair);
 
 // The chosen path of an operating-system file, or "" when the user gave up, through the chooser the Ensoniq
 // module installs at start-up ("" and a log line when none is installed).

@@ -15,6 +15,8 @@
 #include "foundation/settings.h"
 #include "samples/dsp_engine.h"
 #include "samples/extract.h"
+#include "samples/single.h"
+#include "samples/smplchunks.h"
 #include "translate/driver_singles.h"
 #include "translate/drivers.h"
 
@@ -123,13 +125,10 @@ std::string ToolRoutine(int32_t code) {
   }
 }
 
-// The routines of the single-sample conversions: connected when they are in this program.
-constexpr std::string_view kSingleSampleRoutines[] = {"SingleSampleConvert", "AddACIDChunk"};
-
 // The routines of this program that TranslatePCFile runs.
 constexpr std::string_view kHadRoutines[] = {"SFZToEXS", "SoundFontToEXS", "ExtractSoundFontSamples",
                                              "ExtractGigaSamples", "ExtractRealitySamples", "ProcessSampleFiles",
-                                             "MapSingleSamples"};
+                                             "MapSingleSamples", "SingleSampleConvert", "AddACIDChunk"};
 
 }  // namespace
 
@@ -216,11 +215,6 @@ int32_t RunSampleFileRoutine(int32_t target, bool gigaAdvanced, std::vector<std:
                           target, out, singleItem);
 }
 
-bool AwaitsSingleSamples(std::string_view routine) {
-  return std::find(std::begin(kSingleSampleRoutines), std::end(kSingleSampleRoutines), routine) !=
-         std::end(kSingleSampleRoutines);
-}
-
 bool HasPcRoutine(std::string_view routine) {
   return routine.empty() ||
          std::find(std::begin(kHadRoutines), std::end(kHadRoutines), routine) != std::end(kHadRoutines);
@@ -298,6 +292,16 @@ int32_t TranslatePCFile(std::vector<std::string>& files, const std::string& sour
     return SFZToEXS(sourcePath, outFolder, selection, location, target, &sampleCatalogue, outputObject, singleItem);
   }
   if (routine == "SoundFontToEXS") return SoundFontToEXS(sourcePath, outFolder, -1, 0, target, outputObject, singleItem);
+  if (routine == "AddACIDChunk") return AddACIDChunk(sourcePath, FileTypeFromExtension(sourcePath));
+  if (routine == "SingleSampleConvert") {
+    // The conversion shows its own error; a file it did not write is a failure for the caller, which stops
+    // a drop of several items on it.
+    std::string source = sourcePath;
+    int32_t t = target;
+    ByteBuffer buffer, scratch;
+    const SingleResult r = SingleSampleConvert(source, destination, 1, t, buffer, scratch);
+    return r.kind == SingleResultKind::kFailed ? 1 : 2;
+  }
   // The sample extractors of the types whose readers register one.
   const ExtractorEntry* entry = FindExtractor(GetFileType(sourcePath));
   if (!entry) {

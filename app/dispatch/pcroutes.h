@@ -41,10 +41,6 @@ int32_t RunSampleFileRoutine(int32_t target, bool gigaAdvanced, std::vector<std:
 // Whether this program has the routine (an empty name counts as had: it does nothing).
 bool HasPcRoutine(std::string_view routine);
 
-// The routines that wait for the single-sample conversions; until they are connected their routes end
-// with the not-supported message.
-bool AwaitsSingleSamples(std::string_view routine);
-
 // The folder that receives the output: the destination, or with relocation and parallel trees the
 // destination followed by the source's folders below sourceRoot; the source's own folder when the
 // destination is that folder.

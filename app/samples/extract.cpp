@@ -484,6 +484,25 @@ void ShowExtractionError(const Error& e, const std::string& sourceName, const st
       kOKOnly | kCritical);
 }
 
+int32_t RunExtraction(BankTarget& bank, const bool& statusOpen, const std::function<int32_t()>& body,
+                      const std::function<void(const Error&)>& showError) {
+  int32_t result = kExtractNothing;
+  try {
+    result = body();
+  } catch (const Cancelled&) {
+    CloseBankTarget(bank, true);
+    if (statusOpen) ShowStatus(-1);
+    throw;
+  } catch (const Error& e) {
+    CloseBankTarget(bank, true);
+    showError(e);
+    if (statusOpen) ShowStatus(-1);
+    return kExtractNothing;
+  }
+  if (statusOpen) ShowStatus(-1);
+  return result;
+}
+
 // ---- Sample data ------------------------------------------------------------------------------------------
 void ConvertTo16Bit(ByteBuffer& data, SampleInfo& r, bool bigEndian, bool unsigned8) {
   if ((r.Bits == 16 && !r.FloatData) || r.Bits == 0) return;

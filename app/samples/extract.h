@@ -249,6 +249,12 @@ void RunWithDiskRetry(const std::string& dest, const std::function<void()>& step
 // The conversion error box of the extractors: "There was an error converting "<source>" to <ext> type
 // files." with the error-report text, the number and the description.
 void ShowExtractionError(const Error& e, const std::string& sourceName, const std::string& ext);
+// Runs one source's extraction. body writes the samples (into bank when the target is a bank file, which it
+// puts in place itself on success) and returns the result. A cancel abandons the bank file and is passed on;
+// any other error abandons it, is shown through showError and gives kExtractNothing. The status window is
+// closed at the end whenever statusOpen says the body opened it.
+int32_t RunExtraction(BankTarget& bank, const bool& statusOpen, const std::function<int32_t()>& body,
+                      const std::function<void(const Error&)>& showError);
 
 // ---- Sample data ----------------------------------------------------------------------------------------
 

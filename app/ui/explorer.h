@@ -107,6 +107,9 @@ class CExplorer : public QObject, public ListingContext {
   int32_t ItemDataUpperBound() const { return int32_t(m_ItemData.size()) - 1; }
   bool Expanding() const { return m_Expanding; }
   const std::string& CurrentPath() const { return m_CurrentPath; }
+  // The list index of the item that the last single click handled; -1 after ClearItems.
+  int32_t LastClickIndex() const { return m_LastClickIndex; }
+  void SetLastClickIndex(int32_t index) { m_LastClickIndex = index; }
   QTreeWidget* Tree() const { return m_Tree; }
   QTreeWidget* List() const { return m_List; }
   // The sample-information grid drawn over the list (null before Init binds a list).

@@ -1,4 +1,5 @@
 #include "ui/explorer_tree.h"
+#include "ui/explorer_input.h"
 
 #include <QAction>
 #include <QApplication>
@@ -269,6 +270,7 @@ ExplorerTree::ExplorerTree(MainWindow& window) : QObject(&window), window_(windo
   explorer_.GetItems = [this](CDirectory& d, const std::string& f) { GetItems(d, f); };
   explorer_.DropOnNode = [this](QTreeWidgetItem* n, const std::vector<QTreeWidgetItem*>& items) { DropOnNode(n, items); };
   explorer_.DoubleClickItem = [this](QTreeWidgetItem* item) { DoubleClickItem(item); };
+  AttachExplorerInput(explorer_, window);
   watcher_ = new QFileSystemWatcher(this);
   changeDelay_ = new QTimer(this);
   changeDelay_->setSingleShot(true);

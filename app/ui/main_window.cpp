@@ -1,4 +1,5 @@
 #include "ui/main_window.h"
+#include "ui/media_menus.h"
 
 #include <QAction>
 #include <QApplication>
@@ -172,6 +173,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
   qApp->installEventFilter(this);
   BuildControls();
   BuildMenus();
+  InstallMediaMenus(*this);
   AttachSampleViews(*this);
   flashTimer_ = new QTimer(this);
   flashTimer_->setInterval(1);

@@ -57,10 +57,22 @@ std::vector<QTreeWidgetItem*> SelectedItems(MainWindow& w) {
 
 std::string SelectedNodeFolder(MainWindow& w) { return GetFolderFromTreePath(w.SelectedTreePath()); }
 
-QAction* Command(MainWindow& w, const char* name, const char* caption) {
-  auto* a = new QAction(caption, &w);
-  a->setObjectName(name);
-  return a;
+// The window's actions of a command (the popup menus' items of that name), or a new one when no menu
+// has it yet; hidden marks a new action as hidden at design.
+QList<QAction*> Command(MainWindow& w, const char* name, const char* caption, bool hidden = false) {
+  QList<QAction*> found = w.findChildren<QAction*>(name);
+  if (found.isEmpty()) {
+    auto* a = new QAction(caption, &w);
+    a->setObjectName(name);
+    a->setVisible(!hidden);
+    found.push_back(a);
+  }
+  return found;
+}
+
+template <class F>
+void OnTriggered(MainWindow& w, const QList<QAction*>& actions, F f) {
+  for (QAction* a : actions) QObject::connect(a, &QAction::triggered, &w, f);
 }
 
 }  // namespace
@@ -121,35 +133,32 @@ void AttachSampleViews(MainWindow& window) {
   static const char* const kCaptions[] = {"&PreEmphasis", "&DeEmphasis", "&Normalize", "&Invert"};
   for (size_t i = 0; i < std::size(kOperations); ++i) {
     const int op = kOperations[i].second;
-    QObject::connect(Command(window, kOperations[i].first, kCaptions[i]), &QAction::triggered, &window,
-                     [&window, op] { RunSampleOperationCommand(window, op); });
+    OnTriggered(window, Command(window, kOperations[i].first, kCaptions[i]),
+                [&window, op] { RunSampleOperationCommand(window, op); });
   }
-  QObject::connect(Command(window, "mnuSampleEditor", "&Sample Editor"), &QAction::triggered, &window,
-                   [&window] { RunSampleEditorCommand(window); });
-  QObject::connect(Command(window, "mnuGigaEditor", "Edit w/ GigaEdit"), &QAction::triggered, &window,
-                   [&window] { RunGigaEditorCommand(window, false); });
-  QAction* fileGiga = Command(window, "mnuFileGigaEditor", "Edit w/ GigaEdit");
-  fileGiga->setVisible(false);
-  QObject::connect(fileGiga, &QAction::triggered, &window, [&window] { RunGigaEditorCommand(window, true); });
+  OnTriggered(window, Command(window, "mnuSampleEditor", "&Sample Editor"),
+              [&window] { RunSampleEditorCommand(window); });
+  OnTriggered(window, Command(window, "mnuGigaEditor", "Edit w/ GigaEdit"),
+              [&window] { RunGigaEditorCommand(window, false); });
+  OnTriggered(window, Command(window, "mnuFileGigaEditor", "Edit w/ GigaEdit", true),
+              [&window] { RunGigaEditorCommand(window, true); });
+  // "Extract Giga" opens its submenu of groups and instruments.
   auto* extract = new QMenu("E&xtract Giga", &window);
-  extract->menuAction()->setObjectName("mnuExtractGiga");
   for (const auto& [name, caption] : {std::pair{"mnuExtractGigaGroups", "&Groups"}, {"mnuExtractGigaInst", "&Instruments"}}) {
     QAction* a = extract->addAction(caption);
     a->setObjectName(name);
     QObject::connect(a, &QAction::triggered, &window, [] { Guarded("Extract Giga", [] { RunGigaExtraction(); }); });
   }
-  QObject::connect(Command(window, "mnuExtractGigaInstrument", "Ex&tract Giga Instrument"), &QAction::triggered,
-                   &window, [] { Guarded("Extract Giga", [] { RunGigaExtraction(); }); });
-  if (QAction* combiner = window.action("mnuMachFiveCombiner"))
-    QObject::connect(combiner, &QAction::triggered, &window,
-                     [] { Guarded("MachFive SoundBank Combiner", [] { RunMachFiveCombiner(); }); });
-  QAction* compress = Command(window, "mnuCompressFile", "Write Compressed File");
-  compress->setVisible(false);
-  QObject::connect(compress, &QAction::triggered, &window,
-                   [] { Ask("Writing a compressed capture of a file is not available yet.", kOKOnly | kInformation); });
-  QAction* label = Command(window, "mnuLBL", "EDITLABEL");
-  label->setVisible(false);
-  QObject::connect(label, &QAction::triggered, &window, [&window] {
+  const QList<QAction*> extractItems = window.findChildren<QAction*>("mnuExtractGiga");
+  if (extractItems.isEmpty()) extract->menuAction()->setObjectName("mnuExtractGiga");
+  for (QAction* a : extractItems) a->setMenu(extract);
+  OnTriggered(window, Command(window, "mnuExtractGigaInstrument", "Ex&tract Giga Instrument"),
+              [] { Guarded("Extract Giga", [] { RunGigaExtraction(); }); });
+  OnTriggered(window, Command(window, "mnuMachFiveCombiner", "&MachFive SoundBank Combiner"),
+              [] { Guarded("MachFive SoundBank Combiner", [] { RunMachFiveCombiner(); }); });
+  OnTriggered(window, Command(window, "mnuCompressFile", "Write Compressed File", true),
+              [] { Ask("Writing a compressed capture of a file is not available yet.", kOKOnly | kInformation); });
+  OnTriggered(window, Command(window, "mnuLBL", "EDITLABEL", true), [&window] {
     if (QTreeWidget* t = window.tree())
       if (QTreeWidgetItem* node = t->currentItem()) t->editItem(node);
   });

@@ -1,10 +1,11 @@
 // The sample views and commands of the main window: the key map picture, the cell controls of the grids,
 // the filter box and search panel, and the commands on single samples, Giga files and MachFive banks.
 //
-// The sample commands are actions of the window found by their names (mnuPreEmphasis, mnuDeEmphasis,
-// mnuNormalize, mnuInvert, mnuSampleEditor, mnuGigaEditor, mnuFileGigaEditor, mnuExtractGiga,
-// mnuExtractGigaGroups, mnuExtractGigaInst, mnuExtractGigaInstrument, mnuCompressFile, mnuLBL); the popup
-// menus place them. The wave player's sample file is the "Tag" property of the wave panel.
+// The sample commands answer the window's actions of their names (mnuPreEmphasis, mnuDeEmphasis,
+// mnuNormalize, mnuInvert, mnuSampleEditor, mnuGigaEditor, mnuFileGigaEditor, mnuExtractGiga with its
+// submenu mnuExtractGigaGroups and mnuExtractGigaInst, mnuExtractGigaInstrument, mnuMachFiveCombiner,
+// mnuCompressFile, mnuLBL): the popup menus' items, or actions of the window made here when no menu has
+// one. The wave player's sample file is the "Tag" property of the wave panel.
 #pragma once
 
 #include <string>

@@ -1,7 +1,7 @@
 // E-mu disks and banks. The first input byte picks the variant:
 //   bit 0 clear: the rest is a bank file (with its 512-byte prefix, or as saved when it starts with the
 //                bank's tag): the EOS table of contents, presets, voices, zones and samples, or the E3/ESi
-//                layout with its presets, voices, zones and sample headers, read as emu-dump reads them;
+//                layout with its presets, voices, zones and sample headers, described as emu-dump describes them;
 //   bit 0 set:   the rest is a disk image: the disk layout (ReadEmuDisk), the folders, each folder's bank
 //                directory, each bank's cluster chain and header block, and each bank read (ReadEmu; bit 1
 //                set: also its first preset as a bank of its own).
@@ -10,6 +10,7 @@
 
 #include "devices/blocks.h"
 #include "formats/emu/e3_bank.h"
+#include "formats/emu/emu_describe.h"
 #include "formats/emu/emu_disk.h"
 #include "formats/emu/emu_read.h"
 #include "formats/emu/eos_bank.h"
@@ -21,70 +22,6 @@ using namespace velunor::emu;
 
 namespace {
 
-void Sample(const ByteBuffer& image, int64_t header, bool eos) {
-  GetEmuSampleInfo(image, header, eos);
-  GetEmuSamplePitch(image, header, eos ? 210 : 209);
-  GetEmuSampleRootKey(image, header, eos ? 210 : 209);
-}
-
-void EosBank(const ByteBuffer& image, int64_t form) {
-  std::vector<EOSTocEntry> toc;
-  if (!ReadEOSToc(image, form, toc).empty()) return;
-  for (const EOSTocEntry& t : toc) {
-    const int64_t at = form + t.offset;
-    try {
-      if (t.tag == "E4P1") {
-        const int voices = image[at + 29];
-        int64_t v = at + 92;
-        const int64_t end = at + 8 + GetDWordBE(image, at + 4);
-        for (int i = 0; i < voices; ++i) {
-          if (v + 284 > end || v + EOSVoiceLength(image, v) > end) break;
-          GetEOSZoneRanges(image, v, -1, false, false);
-          for (int z = 0; z < image[v + 2]; ++z) GetEOSZoneRanges(image, v, v + 284 + 22 * z, true, true);
-          v += EOSVoiceLength(image, v);
-        }
-      } else if (t.tag == "E3S1") {
-        Sample(image, at, true);
-      }
-    } catch (const Error&) {
-    }
-  }
-}
-
-void E3Bank(const ByteBuffer& image) {
-  const EmuBankLayout l = SetE3BankLayout(image);
-  for (int32_t p = 0; p < l.MaxPresets; ++p) {
-    try {
-      const int64_t len = GetE3PresetLength(image, p, l);
-      const int64_t at = GetE3ObjectOffset(image, p, 0, l);
-      if (len == 0 || at == 0) continue;
-      const int voices = image[at + 53];
-      const int64_t zones = at + 142 + 4 * int64_t{voices};
-      const int64_t zoneCount = (len - 142 - 4 * int64_t{voices}) / 48;
-      for (int v = 0; v < voices; ++v) {
-        for (int layer = 0; layer < 2; ++layer) {
-          const int zr = image[at + 142 + 4 * v + 2 + layer];
-          int32_t lo = 0, hi = 127;
-          GetE3VoiceVelRange(image, at, v, layer, l.BankType, lo, hi);
-          if (zr == 255 || zr >= zoneCount) continue;
-          GetE3SampleNumber(image, zones + 48 * zr, l.BankType);
-        }
-      }
-    } catch (const Error&) {
-    }
-  }
-  for (int32_t n = 0; n < l.MaxSamples; ++n) {
-    if (!image.Contains(l.SampleTableOffset + 4 * int64_t{n}, 4) ||
-        GetDWordLE(image, l.SampleTableOffset + 4 * int64_t{n}) <= 0x3FFFFF)
-      continue;
-    try {
-      const int64_t at = GetE3ObjectOffset(image, n, 1, l);
-      if (at != 0) Sample(image, at, false);
-    } catch (const Error&) {
-    }
-  }
-}
-
 bool IsBankTag(const ByteBuffer& b, int64_t at) {
   if (!b.Contains(at, 16)) return false;
   const std::string t = b.Slice(at, 16).ToString();
@@ -94,13 +31,10 @@ bool IsBankTag(const ByteBuffer& b, int64_t at) {
 
 void Bank(ByteBuffer image) {
   if (IsBankTag(image, 0)) SpliceBytes(image, ByteBuffer(512), 0);
-  const int64_t form = FindEOSForm(image);
-  if (form >= 0) {
-    EosBank(image, form);
-    return;
+  try {
+    DescribeEmuBank(image);
+  } catch (const Error&) {
   }
-  const int32_t type = GetEmuBankType(image);
-  if (type >= 1 && type <= 3) E3Bank(image);
 }
 
 void Disk(std::span<const uint8_t> bytes, bool presets) {

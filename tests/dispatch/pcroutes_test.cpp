@@ -7,6 +7,7 @@
 #include "dispatch/pcdevices.h"
 #include "dispatch/pcroutes.h"
 #include "dispatch_fixtures.h"
+#include "foundation/paths.h"
 #include "foundation/prompts.h"
 #include "foundation/settings.h"
 #include "foundation/status.h"
@@ -82,14 +83,46 @@ TEST(PcRoutes, RoutingTable) {
   EXPECT_EQ(PcFileRoutine(".wav", 209, emu), "WriteWavsToESiBank");
   EXPECT_EQ(PcFileRoutine(".efe", 209, emu), "EnsoniqtoESi");
 
-  // The single-sample routes wait for their writers.
-  EXPECT_TRUE(AwaitsSingleSamples("SingleSampleConvert"));
-  EXPECT_FALSE(HasPcRoutine("SingleSampleConvert"));
+  EXPECT_TRUE(HasPcRoutine("SingleSampleConvert"));
+  EXPECT_TRUE(HasPcRoutine("AddACIDChunk"));
   EXPECT_TRUE(HasPcRoutine("SFZToEXS"));
   EXPECT_EQ(SampleFileRoutine(192, true), "WaveToEnsoniq");
   EXPECT_EQ(SampleFileRoutine(202, false), "WAVToGigsampler");
   EXPECT_EQ(SampleFileRoutine(305, true), "MapSingleSamples");
   EXPECT_EQ(SampleFileRoutine(198, true), "SingleSampleConvert");
+}
+
+// A sample file dropped on a folder with a sample target is converted there (soxi reads the result); an
+// ACID target gives the file its loop chunk in place; a source that is not a sample fails and says so.
+TEST(PcRoutes, SampleFilesConvertIntoTheDestination) {
+  testsupport::ScopedHome home;
+  TempDir src, dest;
+  MakeSfz(src.path(), "x");
+  const std::string wav = (src / "one.wav").string();
+  BatchPrompter batch;
+  ScopedPrompter scope(batch);
+  auto translate = [&](const std::string& source, int32_t target) {
+    std::vector<std::string> files, catalogue;
+    std::unique_ptr<OutputObject> out;
+    std::string bank;
+    bool single = false;
+    return TranslatePCFile(files, source, dest.path().string() + "/", target, "", 0, 0, catalogue,
+                           GetFolder(source), out, bank, false, single);
+  };
+  int32_t result = translate(wav, 199);
+  EXPECT_EQ(result, 2);
+  const fs::path aiff = dest / "one.aif";
+  ASSERT_TRUE(fs::exists(aiff));
+  const testsupport::RunResult info = testsupport::Run({"soxi", "-t", aiff.string()});
+  EXPECT_EQ(info.out, "aiff\n");
+  EXPECT_EQ(testsupport::Run({"soxi", "-s", aiff.string()}).out, "4410\n");
+
+  EXPECT_NE(translate(wav, 229), 0);
+  EXPECT_NE(testsupport::ReadText(wav).find("acid"), std::string::npos);
+
+  testsupport::WriteText(src / "text.wav", "not a sample");
+  EXPECT_EQ(translate((src / "text.wav").string(), 199), 1);
+  EXPECT_FALSE(fs::exists(dest / "text.aif"));
 }
 
 TEST(PcRoutes, OutputFolder) {

@@ -2,7 +2,9 @@
 // the cell controls of the sample and bulk convertor grids, and the filter box's history.
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
+#include <QMenu>
 #include <QComboBox>
 #include <QImage>
 #include <QLabel>
@@ -299,6 +301,31 @@ TEST_F(FilterBoxTest, HistoryKeepsTheTenNewestAndEnterActsAsAChoice) {
   emit box->textActivated("f7");
   EXPECT_EQ(box->itemText(0), "F5");
   EXPECT_EQ(box->count(), 10);
+}
+
+TEST_F(FilterBoxTest, PopupItemsRunTheSampleCommands) {
+  ScriptedPrompter prompter;
+  ScopedPrompter scoped(prompter);
+  struct Case {
+    const char* action;
+    const char* message;
+  };
+  const Case cases[] = {{"mnuNormalize", "no sample in the wave player"},
+                        {"mnuInvert", "no sample in the wave player"},
+                        {"mnuSampleEditor", "No Sample Editor has been specified."},
+                        {"mnuExtractGigaInstrument", "not available yet"},
+                        {"mnuExtractGigaGroups", "not available yet"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.action);
+    const QList<QAction*> found = window.findChildren<QAction*>(c.action);
+    ASSERT_EQ(found.size(), 1) << "one action per command";
+    prompter.ExpectMessage(c.message, kOK);
+    found.front()->trigger();
+  }
+  QAction* extract = window.findChild<QAction*>("mnuExtractGiga");
+  ASSERT_NE(extract, nullptr);
+  ASSERT_NE(extract->menu(), nullptr) << "Extract Giga opens its submenu";
+  EXPECT_EQ(extract->menu()->actions().size(), 2);
 }
 
 TEST_F(FilterBoxTest, AddCollectsTheFilesOfTheChosenFoldersByType) {

@@ -37,14 +37,6 @@ int Extract(const probe::Args& args) {
   velunor::ByteBuffer image;
   velunor::ExtractSource src{source, nullptr};
   int32_t type = velunor::GetFileType(source);
-  {
-    velunor::ByteBuffer head = velunor::sfio::LoadRange(source, 0, 4);
-    if (head.ToString() == "MPCP") {
-      image = velunor::sfio::LoadWhole(source);
-      src.image = &image;
-      type = 239;
-    }
-  }
   const velunor::ExtractorEntry* e = velunor::FindExtractor(type);
   if (!e) return probe::Fail("no extractor for " + source + " (file type " + std::to_string(type) + ")");
   velunor::SampleNameTable table(1, 4);

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "formats/akai/mpc_read.h"
+
 #include "foundation/identify.h"
 #include "foundation/settings.h"
 #include "foundation/status.h"
@@ -15,37 +17,6 @@ namespace velunor::akai {
 
 using namespace xutil;
 
-namespace {
-
-struct Record {
-  std::string tag;
-  std::string name;
-  int64_t dataOffset = 0;
-  int64_t dataSize = 0;
-  int64_t next = 0;
-};
-
-// The record at pos; throws err::kBadFormat when it does not fit the image.
-Record ReadRecord(const ByteBuffer& img, int64_t pos) {
-  Record r;
-  const int64_t end = static_cast<int64_t>(img.size());
-  if (!img.Contains(pos, 8)) ThrowFormat("MPC program image ends inside a record head", "ExtractMPCSamples");
-  r.tag = img.Slice(pos, 4).ToString();
-  const int64_t n = GetDWordLE(img, pos + 4);
-  const int64_t padded = n + (n & 1);
-  if (padded > end - pos - 8) ThrowFormat("MPC record name runs past the image", "ExtractMPCSamples");
-  r.name = RTrim(CutNul(img.Slice(pos + 8, n).ToString()));
-  const int64_t d = pos + 8 + padded;
-  if (!img.Contains(d, 8) || img.Slice(d, 4).ToString() != "MPCD")
-    ThrowFormat("MPC record without its data record", "ExtractMPCSamples");
-  r.dataSize = GetDWordLE(img, d + 4);
-  r.dataOffset = d + 8;
-  if (r.dataSize > end - r.dataOffset) ThrowFormat("MPC sample data run past the image", "ExtractMPCSamples");
-  r.next = r.dataOffset + r.dataSize + (r.dataSize & 1);
-  return r;
-}
-
-}  // namespace
 
 int32_t ExtractMPCSamples(const ByteBuffer& image, int32_t mode, std::string& dest, SampleNameTable& table,
                           int32_t& target, const ExtractOptions& opts) {
@@ -69,131 +40,127 @@ int32_t ExtractMPCSamples(const ByteBuffer& image, int32_t mode, std::string& de
   std::string ext;
   int32_t result = kExtractNothing;
   bool status = false;
-  try {
-    OpenBankTarget(dest, bt, table, target);
-    GetTargetSampleExtension(program, opts, target, ext);
-    status = true;
-    ClearSampleNameTable(table);
-    int32_t counter = 0;
-    GetNextFantomSampleNumber(dest, counter, code);
-    UsedNames used;
-    ByteBuffer bankHeaders;
-    int32_t bankPos = static_cast<int32_t>(bt.headerLength);
-    int32_t last = 0;
-    size_t row = 0;
-    int32_t index = -1;
-    int64_t pos = 0;
-    // Find the first sample record.
-    while (pos < static_cast<int64_t>(image.size())) {
-      Record rec = ReadRecord(image, pos);
-      if (rec.tag == "MPCS") break;
-      pos = rec.next;
-    }
-    while (pos + 8 <= static_cast<int64_t>(image.size())) {
-      Record rec = ReadRecord(image, pos);
-      pos = rec.next;
-      if (rec.tag != "MPCS") continue;
-      ++index;
-      std::string name = rec.name;
-      name = StemOf(name);
-      SetStatusText("Translating MPC Program \"" + program + "\"\r\nConverting Sample:\"" + name + "\"...");
-      ByteBuffer data = image.Slice(rec.dataOffset, rec.dataSize);
-      SampleInfo r;
-      int32_t sourceType;
-      if (data.size() >= 4 && data.Slice(0, 4).ToString() == "RIFF") {
-        sourceType = sft::kWav;
-        ParseSampleHeader(data, r, sourceType, 12);
-      } else {
-        sourceType = sft::kMpc;
-        ParseSampleHeader(data, r, sourceType, 0);
-      }
-      std::string path;
-      int32_t answer = BuildTargetSampleName(path, name, dest, program, target, checkMode, code, mac, split, r,
-                                             counter, ext, used, &last);
-      if (answer == tfc::kCancel) break;
-      table.Set(row, 0, bank ? bt.path : path);
-      table.Set(row, 1, name);
-      table.Set(row, 2, std::to_string(index));
-      ++row;
-      if (answer != tfc::kWrite && answer != tfc::kYesToAll) continue;
-      if (target == sft::kAiff || target == sft::kKorgSample || sft::IsKurzweil(target) ||
-          target == sft::kEnsoniqFile)
-        r.Interleave = 2;
-      ByteBuffer left, right;
-      TakeSampleData(sourceType, target, data, left, right, r, split);
-      int32_t type = target, flavour = 0;
-      GetHeaderFlavour(type, code, flavour);
-      const bool stereoSplit = split && r.Channels == 2;
-      if (stereoSplit) {
-        r.DataSize /= 2;
-        r.Channels = 1;
-        r.FrameSize /= 2;
-      }
-      auto write = [&](const std::string& p, ByteBuffer d, SampleInfo rr) {
-        RunWithDiskRetry(dest, [&] {
-          ByteBuffer dd = d, chunk;
-          SampleInfo x = rr;
-          if (bank) {
-            WriteSampleHeader(bankHeaders, chunk, 2, x, type, flavour);
-            int32_t at = bankPos;
-            WriteSampleData(bt.path, bt.file, x, bankHeaders, dd, chunk, type, at, word);
-            bankPos = at;
+  return RunExtraction(
+      bt, status,
+      [&]() -> int32_t {
+        OpenBankTarget(dest, bt, table, target);
+        GetTargetSampleExtension(program, opts, target, ext);
+        status = true;
+        ClearSampleNameTable(table);
+        int32_t counter = 0;
+        GetNextFantomSampleNumber(dest, counter, code);
+        UsedNames used;
+        ByteBuffer bankHeaders;
+        int32_t bankPos = static_cast<int32_t>(bt.headerLength);
+        int32_t last = 0;
+        size_t row = 0;
+        int32_t index = -1;
+        int64_t pos = 0;
+        // Find the first sample record.
+        while (pos < static_cast<int64_t>(image.size())) {
+          MPCRecord rec = ReadMPCRecord(image, pos);
+          if (rec.tag == "MPCS") break;
+          pos = rec.next;
+        }
+        while (pos + 8 <= static_cast<int64_t>(image.size())) {
+          MPCRecord rec = ReadMPCRecord(image, pos);
+          pos = rec.next;
+          if (rec.tag != "MPCS") continue;
+          ++index;
+          std::string name = rec.name;
+          name = StemOf(name);
+          SetStatusText("Translating MPC Program \"" + program + "\"\r\nConverting Sample:\"" + name + "\"...");
+          ByteBuffer data = image.Slice(rec.dataOffset, rec.dataSize);
+          SampleInfo r;
+          int32_t sourceType;
+          if (data.size() >= 4 && data.Slice(0, 4).ToString() == "RIFF") {
+            sourceType = sft::kWav;
+            ParseSampleHeader(data, r, sourceType, 12);
           } else {
-            ByteBuffer header;
-            WriteSampleHeader(header, chunk, 2, x, type, flavour);
-            SampleFileOutput o(p);
-            int32_t marker = post;
-            WriteSampleData(o.tempPath(), o.file(), x, header, dd, chunk, type, marker, word);
-            o.Commit();
+            sourceType = sft::kMpc;
+            ParseSampleHeader(data, r, sourceType, 0);
           }
-        });
-      };
-      write(path, left, r);
-      if (stereoSplit) {
-        std::string rname = name.size() >= 2 ? name.substr(0, name.size() - 2) + "-R" : name + "-R";
-        std::string rpath = FolderOf(path) + ReplaceText(FileNameOf(path), "-L", "-R");
-        if (rpath == path) rpath = FolderOf(path) + StemOf(path) + "-R" + ext;
-        int32_t a2 = bank ? tfc::kWrite : ClaimTargetFile(rpath, ext, checkMode, last);
-        table.Set(row, 0, bank ? bt.path : rpath);
-        table.Set(row, 1, rname);
-        table.Set(row, 2, std::to_string(index));
-        ++row;
-        if (a2 == tfc::kCancel) break;
-        SampleInfo rr = r;
-        rr.Name = rname;
-        if (a2 == tfc::kWrite || a2 == tfc::kYesToAll) write(rpath, right, rr);
-      }
-      if (!bank) {
-        std::string p = table.Get(row - 1, 0);
-        ConvertSampleToMP3(p, mp3);
-        table.Set(row - 1, 0, p);
-      }
-      result = kExtractWritten;
-    }
-    if (bank) {
-      CloseBankTarget(bt);
-      WriteBankHeaders(dest, bankHeaders);
-    }
-  } catch (const Cancelled&) {
-    CloseBankTarget(bt, true);
-    if (status) ShowStatus(-1);
-    throw;
-  } catch (const Error& e) {
-    CloseBankTarget(bt, true);
-    ShowExtractionError(e, program, ext);
-    if (status) ShowStatus(-1);
-    return kExtractNothing;
-  }
-  if (status) ShowStatus(-1);
-  return result;
+          std::string path;
+          int32_t answer = BuildTargetSampleName(path, name, dest, program, target, checkMode, code, mac, split, r,
+                                                 counter, ext, used, &last);
+          if (answer == tfc::kCancel) break;
+          table.Set(row, 0, bank ? bt.path : path);
+          table.Set(row, 1, name);
+          table.Set(row, 2, std::to_string(index));
+          ++row;
+          if (answer != tfc::kWrite && answer != tfc::kYesToAll) continue;
+          if (target == sft::kAiff || target == sft::kKorgSample || sft::IsKurzweil(target) ||
+              target == sft::kEnsoniqFile)
+            r.Interleave = 2;
+          ByteBuffer left, right;
+          TakeSampleData(sourceType, target, data, left, right, r, split);
+          int32_t type = target, flavour = 0;
+          GetHeaderFlavour(type, code, flavour);
+          const bool stereoSplit = split && r.Channels == 2;
+          if (stereoSplit) {
+            r.DataSize /= 2;
+            r.Channels = 1;
+            r.FrameSize /= 2;
+          }
+          auto write = [&](const std::string& p, ByteBuffer d, SampleInfo rr) {
+            RunWithDiskRetry(dest, [&] {
+              ByteBuffer dd = d, chunk;
+              SampleInfo x = rr;
+              if (bank) {
+                WriteSampleHeader(bankHeaders, chunk, 2, x, type, flavour);
+                int32_t at = bankPos;
+                WriteSampleData(bt.path, bt.file, x, bankHeaders, dd, chunk, type, at, word);
+                bankPos = at;
+              } else {
+                ByteBuffer header;
+                WriteSampleHeader(header, chunk, 2, x, type, flavour);
+                SampleFileOutput o(p);
+                int32_t marker = post;
+                WriteSampleData(o.tempPath(), o.file(), x, header, dd, chunk, type, marker, word);
+                o.Commit();
+              }
+            });
+          };
+          write(path, left, r);
+          if (stereoSplit) {
+            std::string rname = name.size() >= 2 ? name.substr(0, name.size() - 2) + "-R" : name + "-R";
+            std::string rpath = FolderOf(path) + ReplaceText(FileNameOf(path), "-L", "-R");
+            if (rpath == path) rpath = FolderOf(path) + StemOf(path) + "-R" + ext;
+            int32_t a2 = bank ? tfc::kWrite : ClaimTargetFile(rpath, ext, checkMode, last);
+            table.Set(row, 0, bank ? bt.path : rpath);
+            table.Set(row, 1, rname);
+            table.Set(row, 2, std::to_string(index));
+            ++row;
+            if (a2 == tfc::kCancel) break;
+            SampleInfo rr = r;
+            rr.Name = rname;
+            if (a2 == tfc::kWrite || a2 == tfc::kYesToAll) write(rpath, right, rr);
+          }
+          if (!bank) {
+            std::string p = table.Get(row - 1, 0);
+            ConvertSampleToMP3(p, mp3);
+            table.Set(row - 1, 0, p);
+          }
+          result = kExtractWritten;
+        }
+        if (bank) {
+          CloseBankTarget(bt);
+          WriteBankHeaders(dest, bankHeaders);
+        }
+        return result;
+      },
+      [&](const Error& e) { ShowExtractionError(e, program, ext); });
 }
 
 void RegisterMpcExtractors() {
   RegisterExtractor(239, "MPC", [](const ExtractSource& src, int32_t mode, std::string& dest,
                                    SampleNameTable& table, int32_t& target, const ExtractOptions& opts) {
-    if (!src.image) throw Error(err::kInvalidCall, "the MPC extractor reads a program image", "ExtractMPCSamples");
     if (table.Get(0, 0).empty()) table.Set(0, 0, StemOf(src.path));
-    return ExtractMPCSamples(*src.image, mode, dest, table, target, opts);
+    if (src.image) return ExtractMPCSamples(*src.image, mode, dest, table, target, opts);
+    // A program file: gathered here with the samples beside it.
+    ByteBuffer image;
+    ReadMPCProgram(src.path, image);
+    return ExtractMPCSamples(image, mode, dest, table, target, opts);
   });
 }
 

@@ -180,331 +180,323 @@ int32_t ExtractGigaSamples(const std::string& source, std::string& dest, int32_t
   int32_t result = kExtractNothing;
   bool status = false;
   std::vector<TempFile> parked;
-  try {
-    OpenBankTarget(dest, bt, table, target);
-    table.Set(0, 0, "");
-    ShowStatus(1, head);
-    status = true;
-    GigFile f(source);
-    GigaPoolTables t = ReadGigaPoolTables(f);
-    const int32_t count = t.count;
-    records.assign(static_cast<size_t>(count), SampleInfo{});
-    parked.resize(static_cast<size_t>(count));
-    std::vector<int64_t> planned(static_cast<size_t>(count), 0);
-    std::vector<bool> bad(static_cast<size_t>(count), false);
-    std::vector<GigaWave> waves(static_cast<size_t>(count));
-    int64_t total = 0;
+  return RunExtraction(
+      bt, status,
+      [&]() -> int32_t {
+        OpenBankTarget(dest, bt, table, target);
+        table.Set(0, 0, "");
+        ShowStatus(1, head);
+        status = true;
+        GigFile f(source);
+        GigaPoolTables t = ReadGigaPoolTables(f);
+        const int32_t count = t.count;
+        records.assign(static_cast<size_t>(count), SampleInfo{});
+        parked.resize(static_cast<size_t>(count));
+        std::vector<int64_t> planned(static_cast<size_t>(count), 0);
+        std::vector<bool> bad(static_cast<size_t>(count), false);
+        std::vector<GigaWave> waves(static_cast<size_t>(count));
+        int64_t total = 0;
 
-    // First pass: sizes.
-    for (int32_t i = 0; i < count; ++i) {
-      const size_t k = static_cast<size_t>(i);
-      SetStatusText(head + "\r\nCalculating Sample Sizes...");
-      SetStatusPercent(Percent(i, count));
-      try {
-        waves[k] = ReadGigaWave(f, t.poolStart + GetGigaPoolOffset(t, i));
-      } catch (const Error& e) {
-        WriteLog("Giga wave " + std::to_string(i) + ": " + e.description() + "; skipped");
-        bad[k] = true;
-        continue;
-      }
-      GigaWave& w = waves[k];
-      if (namesOnly) {
-        table.Set(k, 0, WithSlash(source) + std::to_string(i) + xopt::kPlaceholderExtension);
-        table.Set(k, 1, w.name.substr(0, 64));
-        table.Set(k, 2, std::to_string(i));
-        continue;
-      }
-      planned[k] = w.dataSize;
-      if (w.compressed) {
-        try {
-          ByteBuffer data = ReadGigaWaveData(f, w);
-          planned[k] = DecompressGigaSample(data, w.ewav, w.channels);
-          parked[k].path = GetTempFile();
-          sfio::ReplaceFile(parked[k].path, data.span());
-        } catch (const Error& e) {
-          WriteLog("Giga wave " + std::to_string(i) + ": " + e.description() + "; skipped");
-          bad[k] = true;
-          continue;
+        // First pass: sizes.
+        for (int32_t i = 0; i < count; ++i) {
+          const size_t k = static_cast<size_t>(i);
+          SetStatusText(head + "\r\nCalculating Sample Sizes...");
+          SetStatusPercent(Percent(i, count));
+          try {
+            waves[k] = ReadGigaWave(f, t.poolStart + GetGigaPoolOffset(t, i));
+          } catch (const Error& e) {
+            WriteLog("Giga wave " + std::to_string(i) + ": " + e.description() + "; skipped");
+            bad[k] = true;
+            continue;
+          }
+          GigaWave& w = waves[k];
+          if (namesOnly) {
+            table.Set(k, 0, WithSlash(source) + std::to_string(i) + xopt::kPlaceholderExtension);
+            table.Set(k, 1, w.name.substr(0, 64));
+            table.Set(k, 2, std::to_string(i));
+            continue;
+          }
+          planned[k] = w.dataSize;
+          if (w.compressed) {
+            try {
+              ByteBuffer data = ReadGigaWaveData(f, w);
+              planned[k] = DecompressGigaSample(data, w.ewav, w.channels);
+              parked[k].path = GetTempFile();
+              sfio::ReplaceFile(parked[k].path, data.span());
+            } catch (const Error& e) {
+              WriteLog("Giga wave " + std::to_string(i) + ": " + e.description() + "; skipped");
+              bad[k] = true;
+              continue;
+            }
+          }
+          total += planned[k];
         }
-      }
-      total += planned[k];
-    }
-    if (namesOnly) {
-      ShowStatus(-1);
-      return kExtractWritten;
-    }
-
-    // Size restriction.
-    bool restrict = false;
-    const int64_t limit = RestrictionLimit(target, driverTarget, code, restrict);
-    if (restrict && count > 0 && limit < total) {
-      int64_t smallest = 1000000000, largest = -1;
-      for (int32_t i = 0; i < count; ++i) {
-        if (bad[static_cast<size_t>(i)]) continue;
-        smallest = std::min(smallest, planned[static_cast<size_t>(i)]);
-        largest = std::max(largest, planned[static_cast<size_t>(i)]);
-      }
-      const int64_t cut = std::llround(static_cast<double>(total - limit) / count);
-      if (largest != smallest && cut >= 1)
-        for (auto& p : planned)
-          p = std::llround(p - static_cast<double>(cut) * (p - smallest) / static_cast<double>(largest - smallest));
-    }
-
-    int32_t fantom = 0;
-    GetNextFantomSampleNumber(dest, fantom, code);
-    ByteBuffer comments;
-    if (GetOption("TransferGigaComments", "0", "Comment Tags") == "1") comments = ReadGigaCommentList(f);
-
-    // Group folders.
-    if (groupNames.empty()) groupNames = ReadGigaGroupNames(t);
-    {
-      UsedNames used;
-      for (auto& g : groupNames) ShortenUniqueName(g, used, mac ? 27 : 0);
-    }
-    const bool groupFolders = groupNames.size() >= 2 && target != sft::kEmulatorXAlt &&
-                              target != sft::kKorgSample && code != 6 && code != 8 && code != 4;
-
-    UsedNames usedNames;
-    int32_t counter = 0;
-    ByteBuffer bankHeaders;
-    int32_t bankPos = static_cast<int32_t>(bt.headerLength);
-    const std::string folder0 = WithSlash(dest);
-
-    for (int32_t i = 0; i < count; ++i) {
-      const size_t k = static_cast<size_t>(i);
-      if (bad[k]) continue;
-      const GigaWave& w = waves[k];
-      SampleInfo r;
-      r.Channels = static_cast<uint8_t>(w.channels);
-      r.SampleRate = w.sampleRate;
-      r.FrameSize = w.blockAlign;
-      r.Bits = static_cast<uint8_t>(w.bits);
-      r.Name = w.name;
-      r.DataSize = static_cast<int32_t>(w.dataSize);
-      r.numLoops = static_cast<uint8_t>(w.loopCount);
-      r.LoopType = w.loopCount ? loopmode::kForward : loopmode::kNone;
-      r.LS = w.loopStart;
-      r.LE = w.loopEnd;
-      if (w.smplChunk >= 0) {
-        ByteBuffer smpl = f.Read(w.smplChunk, std::min<int64_t>(w.smplSize + 8, 68));
-        if (smpl.size() >= 36) ReadSmplPitch(smpl, 0, r);
-      }
-      records[k] = r;
-      if (k < selection.size() && selection[k] != 0) continue;
-      if (r.DataSize < 1 || r.Channels < 1 || r.Bits < 8) continue;
-      WriteLog("Sample " + std::to_string(i) + ": " + std::to_string(r.DataSize));
-      if (code == 11 && r.SampleRate > 0 && r.SampleRate != 44100) {
-        const double cents = 1200.0 * std::log2(44100.0 / r.SampleRate) + r.FineTune;
-        const int64_t semis = std::lround(cents / 100.0);
-        r.RootKey = static_cast<uint8_t>(std::clamp<int64_t>(r.RootKey + semis, 0, 127));
-        r.FineTune = static_cast<int32_t>(std::lround(cents - 100.0 * semis));
-        r.SampleRate = 44100;
-      }
-      std::string name = r.Name;
-      if (EndsWithNoCase(name, ".wav")) name.resize(name.size() - 4);
-      if (name.empty()) name = base + " " + std::to_string(i + 1);
-      ShortenUniqueName(name, usedNames, NameLength(target, code, word, r.Channels, mac));
-      ++counter;
-      table.Set(k, 1, name);
-      table.Set(k, 2, std::to_string(counter));
-      table.Set(k, 3, std::to_string(r.Channels));
-      r.Name = name;
-      SetStatusPercent(Percent(i, count));
-
-      std::string folder = folder0;
-      if (groupFolders && w.group >= 0 && static_cast<size_t>(w.group) < groupNames.size()) {
-        folder = WithSlash(SafeChildPath(folder0, groupNames[static_cast<size_t>(w.group)]));
-        std::string mk = folder.substr(0, folder.size() - 1);
-        MakeFolder(mk);
-      }
-      std::string out;
-      const bool stereoSplit = split && r.Channels == 2;
-      if (bank) {
-        out = bt.path;
-      } else if (temps) {
-        out = GetTempFile();
-      } else if (target == sft::kKorgSample) {
-        std::string n = MakeDosFileName(name);
-        FitNameToTarget(n, target);
-        out = SafeChildPath(folder, n) + ext;
-      } else if (target == sft::kEmulatorXAlt) {
-        out = SafeChildPath(folder0, base + "SL" + ZeroPad(counter, 3) + ".ebl");
-      } else if (target == sft::kFusion) {
-        out = SafeChildPath(folder0, MakeLegalName(Trim(name)).substr(0, 32)) + ext;
-      } else if (sft::IsEmuFile(target)) {
-        out = folder + std::to_string(i) + ext;
-      } else if (code == 11) {
-        std::string n12 = name.substr(0, 12);
-        n12.resize(12, ' ');
-        out = SafeChildPath(folder0, n12) + ext;
-      } else if (code == 6) {
-        out = folder0 + ZeroPad(++fantom, 4) + ext;
-      } else if (code == 10) {
-        out = folder0 + "smpl" + ZeroPad(fantom + 1, 4) + ext;
-        fantom += r.Channels;
-      } else {
-        out = SafeChildPath(folder, name) + ext;
-      }
-      if (mac && !bank && !temps) out = FitMacNameLength(out);
-      if (stereoSplit && !bank && !temps && code != 6 && code != 10) out = LeftOf(out);
-      std::string outRight;
-      if (stereoSplit && !bank) {
-        if (temps) outRight = GetTempFile();
-        else if (code == 6) outRight = folder0 + ZeroPad(++fantom, 4) + ext;
-        else if (code == 10) outRight = folder0 + "smpl" + ZeroPad(fantom, 4) + ext;
-        else outRight = RightOf(out);
-      }
-      table.Set(k, 0, out);
-      if (CheckCancelPressed()) {
-        result = kExtractCancelled;
-        break;
-      }
-      if (!bank && !temps && FileExists(out) && (outRight.empty() || FileExists(outRight))) {
-        SetStatusText(head + "\r\nFound \"" + out + "\"...");
-        result = kExtractWritten;
-        continue;
-      }
-      SetStatusText(head + "\r\nConverting \"" + FileNameOf(out) + "\"...\r\nSample " + std::to_string(i) + " of " +
-                    std::to_string(count));
-
-      ByteBuffer data;
-      try {
-        if (w.compressed) {
-          data = sfio::LoadWhole(parked[k].path);
-          DeleteFiles(parked[k].path);
-          parked[k].path.clear();
-          r.Bits = 16;
-          r.FrameSize = 2 * r.Channels;
-        } else {
-          data = ReadGigaWaveData(f, w);
+        if (namesOnly) {
+          return kExtractWritten;
         }
-      } catch (const Error& e) {
-        WriteLog("Giga wave " + std::to_string(i) + ": " + e.description() + "; skipped");
-        table.Set(k, 0, "");
-        continue;
-      }
-      const int64_t frameBytes = int64_t{r.Channels} * (r.Bits / 8);
-      int64_t want = planned[k];
-      if (static_cast<int64_t>(data.size()) != want) {
-        want = (want + 2 * r.Channels - 1) / (2 * r.Channels) * (2 * r.Channels);
-        data.resize(static_cast<size_t>(std::max<int64_t>(0, want)));
-      }
-      r.DataSize = static_cast<int32_t>(data.size());
-      r.SE = static_cast<int32_t>(frameBytes > 0 ? r.DataSize / frameBytes : 0);
-      if (code == 7 && k < startTrims.size() && startTrims[k] >= 1) {
-        const int64_t trim = std::min<int64_t>(startTrims[k], r.SE);
-        RemoveBytes(data, 0, trim * frameBytes);
-        r.SS = std::max<int32_t>(0, r.SS - static_cast<int32_t>(trim));
-        r.LS = std::max<int32_t>(0, r.LS - static_cast<int32_t>(trim));
-        r.LE = std::max<int32_t>(0, r.LE - static_cast<int32_t>(trim));
-        r.SE -= static_cast<int32_t>(trim);
-        r.DataSize = static_cast<int32_t>(data.size());
-        Services().FadeInSample(data, r.Channels, 128, 0);
-        if (HasLoop(r) && static_cast<int64_t>(data.size()) < (int64_t{r.LE} * 2 + 32) * r.Channels)
-          PadLoopTailAfterEnd(data, r);
-      }
-      if (r.LE >= r.SE) {
-        r.LS = 0;
-        r.LE = r.SE - 1;
-        r.numLoops = 0;
-        r.LoopType = loopmode::kNone;
-      }
 
-      int32_t type = target, flavour = 0;
-      if (code == 4) {
-        r.CoarseTune = 0;
-        r.FineTune = 0;
-        type = sft::kWav;
-        flavour = sft::kS5000;
-      } else if (!stereoSplit) {
-        flavour = code == 10 ? sft::kFantom : 0;
-      } else {
-        if (code == 6) type = sft::kWav, flavour = sft::kXv5080;
-        else if (code == 8) type = sft::kAiff, flavour = sft::kAsrx;
-      }
-      if (!stereoSplit && split && code == 6) type = sft::kWav, flavour = sft::kXv5080;
-      if (!stereoSplit && split && code == 8) type = sft::kAiff, flavour = sft::kAsrx;
-      const bool bigEndian = type == sft::kAiff || type == sft::kKorgSample;
-      if (bigEndian && r.Bits > 8) SwapSampleBytes(data, r.Bits);
-      r.Interleave = bigEndian ? 2 : 1;
+        // Size restriction.
+        bool restrict = false;
+        const int64_t limit = RestrictionLimit(target, driverTarget, code, restrict);
+        if (restrict && count > 0 && limit < total) {
+          int64_t smallest = 1000000000, largest = -1;
+          for (int32_t i = 0; i < count; ++i) {
+            if (bad[static_cast<size_t>(i)]) continue;
+            smallest = std::min(smallest, planned[static_cast<size_t>(i)]);
+            largest = std::max(largest, planned[static_cast<size_t>(i)]);
+          }
+          const int64_t cut = std::llround(static_cast<double>(total - limit) / count);
+          if (largest != smallest && cut >= 1)
+            for (auto& p : planned)
+              p = std::llround(p - static_cast<double>(cut) * (p - smallest) / static_cast<double>(largest - smallest));
+        }
 
-      auto writeOne = [&](const std::string& path, SampleInfo rec, ByteBuffer d) {
-        if (target == sft::kSoundFont) d.append(ByteBuffer(92));
-        rec.DataSize = static_cast<int32_t>(d.size());
-        RunWithDiskRetry(dest, [&] {
-          ByteBuffer dd = d;
-          SampleInfo rr = rec;
-          ByteBuffer chunk;
+        int32_t fantom = 0;
+        GetNextFantomSampleNumber(dest, fantom, code);
+        ByteBuffer comments;
+        if (GetOption("TransferGigaComments", "0", "Comment Tags") == "1") comments = ReadGigaCommentList(f);
+
+        // Group folders.
+        if (groupNames.empty()) groupNames = ReadGigaGroupNames(t);
+        {
+          UsedNames used;
+          for (auto& g : groupNames) ShortenUniqueName(g, used, mac ? 27 : 0);
+        }
+        const bool groupFolders = groupNames.size() >= 2 && target != sft::kEmulatorXAlt &&
+                                  target != sft::kKorgSample && code != 6 && code != 8 && code != 4;
+
+        UsedNames usedNames;
+        int32_t counter = 0;
+        ByteBuffer bankHeaders;
+        int32_t bankPos = static_cast<int32_t>(bt.headerLength);
+        const std::string folder0 = WithSlash(dest);
+
+        for (int32_t i = 0; i < count; ++i) {
+          const size_t k = static_cast<size_t>(i);
+          if (bad[k]) continue;
+          const GigaWave& w = waves[k];
+          SampleInfo r;
+          r.Channels = static_cast<uint8_t>(w.channels);
+          r.SampleRate = w.sampleRate;
+          r.FrameSize = w.blockAlign;
+          r.Bits = static_cast<uint8_t>(w.bits);
+          r.Name = w.name;
+          r.DataSize = static_cast<int32_t>(w.dataSize);
+          r.numLoops = static_cast<uint8_t>(w.loopCount);
+          r.LoopType = w.loopCount ? loopmode::kForward : loopmode::kNone;
+          r.LS = w.loopStart;
+          r.LE = w.loopEnd;
+          if (w.smplChunk >= 0) {
+            ByteBuffer smpl = f.Read(w.smplChunk, std::min<int64_t>(w.smplSize + 8, 68));
+            if (smpl.size() >= 36) ReadSmplPitch(smpl, 0, r);
+          }
+          records[k] = r;
+          if (k < selection.size() && selection[k] != 0) continue;
+          if (r.DataSize < 1 || r.Channels < 1 || r.Bits < 8) continue;
+          WriteLog("Sample " + std::to_string(i) + ": " + std::to_string(r.DataSize));
+          if (code == 11 && r.SampleRate > 0 && r.SampleRate != 44100) {
+            const double cents = 1200.0 * std::log2(44100.0 / r.SampleRate) + r.FineTune;
+            const int64_t semis = std::lround(cents / 100.0);
+            r.RootKey = static_cast<uint8_t>(std::clamp<int64_t>(r.RootKey + semis, 0, 127));
+            r.FineTune = static_cast<int32_t>(std::lround(cents - 100.0 * semis));
+            r.SampleRate = 44100;
+          }
+          std::string name = r.Name;
+          if (EndsWithNoCase(name, ".wav")) name.resize(name.size() - 4);
+          if (name.empty()) name = base + " " + std::to_string(i + 1);
+          ShortenUniqueName(name, usedNames, NameLength(target, code, word, r.Channels, mac));
+          ++counter;
+          table.Set(k, 1, name);
+          table.Set(k, 2, std::to_string(counter));
+          table.Set(k, 3, std::to_string(r.Channels));
+          r.Name = name;
+          SetStatusPercent(Percent(i, count));
+
+          std::string folder = folder0;
+          if (groupFolders && w.group >= 0 && static_cast<size_t>(w.group) < groupNames.size()) {
+            folder = WithSlash(SafeChildPath(folder0, groupNames[static_cast<size_t>(w.group)]));
+            std::string mk = folder.substr(0, folder.size() - 1);
+            MakeFolder(mk);
+          }
+          std::string out;
+          const bool stereoSplit = split && r.Channels == 2;
           if (bank) {
-            WriteSampleHeader(bankHeaders, chunk, mode, rr, type, flavour);
-            int32_t pos = bankPos;
-            WriteSampleData(bt.path, bt.file, rr, bankHeaders, dd, chunk, type, pos, 3);
-            bankPos = pos;
+            out = bt.path;
+          } else if (temps) {
+            out = GetTempFile();
+          } else if (target == sft::kKorgSample) {
+            std::string n = MakeDosFileName(name);
+            FitNameToTarget(n, target);
+            out = SafeChildPath(folder, n) + ext;
+          } else if (target == sft::kEmulatorXAlt) {
+            out = SafeChildPath(folder0, base + "SL" + ZeroPad(counter, 3) + ".ebl");
+          } else if (target == sft::kFusion) {
+            out = SafeChildPath(folder0, MakeLegalName(Trim(name)).substr(0, 32)) + ext;
+          } else if (sft::IsEmuFile(target)) {
+            out = folder + std::to_string(i) + ext;
+          } else if (code == 11) {
+            std::string n12 = name.substr(0, 12);
+            n12.resize(12, ' ');
+            out = SafeChildPath(folder0, n12) + ext;
+          } else if (code == 6) {
+            out = folder0 + ZeroPad(++fantom, 4) + ext;
+          } else if (code == 10) {
+            out = folder0 + "smpl" + ZeroPad(fantom + 1, 4) + ext;
+            fantom += r.Channels;
           } else {
-            ByteBuffer header;
-            WriteSampleHeader(header, chunk, mode, rr, type, flavour);
-            SampleFileOutput o(path);
-            int32_t marker = post;
-            WriteSampleData(o.tempPath(), o.file(), rr, header, dd, chunk, type, marker, code == 4 ? 4 : 3);
-            if (!comments.empty()) AppendCommentList(o.file(), comments);
-            o.Commit();
+            out = SafeChildPath(folder, name) + ext;
           }
-        });
-      };
+          if (mac && !bank && !temps) out = FitMacNameLength(out);
+          if (stereoSplit && !bank && !temps && code != 6 && code != 10) out = LeftOf(out);
+          std::string outRight;
+          if (stereoSplit && !bank) {
+            if (temps) outRight = GetTempFile();
+            else if (code == 6) outRight = folder0 + ZeroPad(++fantom, 4) + ext;
+            else if (code == 10) outRight = folder0 + "smpl" + ZeroPad(fantom, 4) + ext;
+            else outRight = RightOf(out);
+          }
+          table.Set(k, 0, out);
+          if (CheckCancelPressed()) {
+            result = kExtractCancelled;
+            break;
+          }
+          if (!bank && !temps && FileExists(out) && (outRight.empty() || FileExists(outRight))) {
+            SetStatusText(head + "\r\nFound \"" + out + "\"...");
+            result = kExtractWritten;
+            continue;
+          }
+          SetStatusText(head + "\r\nConverting \"" + FileNameOf(out) + "\"...\r\nSample " + std::to_string(i) + " of " +
+                        std::to_string(count));
 
-      if (stereoSplit) {
-        ByteBuffer right;
-        if (r.Bits == 16) {
-          UninterleaveStereo(data, right, 0);
-        } else {
-          const int64_t b = r.Bits / 8;
-          ByteBuffer l;
-          for (int64_t p = 0; p + 2 * b <= static_cast<int64_t>(data.size()); p += 2 * b) {
-            l.append(data.View(p, b));
-            right.append(data.View(p + b, b));
+          ByteBuffer data;
+          try {
+            if (w.compressed) {
+              data = sfio::LoadWhole(parked[k].path);
+              DeleteFiles(parked[k].path);
+              parked[k].path.clear();
+              r.Bits = 16;
+              r.FrameSize = 2 * r.Channels;
+            } else {
+              data = ReadGigaWaveData(f, w);
+            }
+          } catch (const Error& e) {
+            WriteLog("Giga wave " + std::to_string(i) + ": " + e.description() + "; skipped");
+            table.Set(k, 0, "");
+            continue;
           }
-          data = std::move(l);
+          const int64_t frameBytes = int64_t{r.Channels} * (r.Bits / 8);
+          int64_t want = planned[k];
+          if (static_cast<int64_t>(data.size()) != want) {
+            want = (want + 2 * r.Channels - 1) / (2 * r.Channels) * (2 * r.Channels);
+            data.resize(static_cast<size_t>(std::max<int64_t>(0, want)));
+          }
+          r.DataSize = static_cast<int32_t>(data.size());
+          r.SE = static_cast<int32_t>(frameBytes > 0 ? r.DataSize / frameBytes : 0);
+          if (code == 7 && k < startTrims.size() && startTrims[k] >= 1) {
+            const int64_t trim = std::min<int64_t>(startTrims[k], r.SE);
+            RemoveBytes(data, 0, trim * frameBytes);
+            r.SS = std::max<int32_t>(0, r.SS - static_cast<int32_t>(trim));
+            r.LS = std::max<int32_t>(0, r.LS - static_cast<int32_t>(trim));
+            r.LE = std::max<int32_t>(0, r.LE - static_cast<int32_t>(trim));
+            r.SE -= static_cast<int32_t>(trim);
+            r.DataSize = static_cast<int32_t>(data.size());
+            Services().FadeInSample(data, r.Channels, 128, 0);
+            if (HasLoop(r) && static_cast<int64_t>(data.size()) < (int64_t{r.LE} * 2 + 32) * r.Channels)
+              PadLoopTailAfterEnd(data, r);
+          }
+          if (r.LE >= r.SE) {
+            r.LS = 0;
+            r.LE = r.SE - 1;
+            r.numLoops = 0;
+            r.LoopType = loopmode::kNone;
+          }
+
+          int32_t type = target, flavour = 0;
+          if (code == 4) {
+            r.CoarseTune = 0;
+            r.FineTune = 0;
+            type = sft::kWav;
+            flavour = sft::kS5000;
+          } else if (!stereoSplit) {
+            flavour = code == 10 ? sft::kFantom : 0;
+          } else {
+            if (code == 6) type = sft::kWav, flavour = sft::kXv5080;
+            else if (code == 8) type = sft::kAiff, flavour = sft::kAsrx;
+          }
+          if (!stereoSplit && split && code == 6) type = sft::kWav, flavour = sft::kXv5080;
+          if (!stereoSplit && split && code == 8) type = sft::kAiff, flavour = sft::kAsrx;
+          const bool bigEndian = type == sft::kAiff || type == sft::kKorgSample;
+          if (bigEndian && r.Bits > 8) SwapSampleBytes(data, r.Bits);
+          r.Interleave = bigEndian ? 2 : 1;
+
+          auto writeOne = [&](const std::string& path, SampleInfo rec, ByteBuffer d) {
+            if (target == sft::kSoundFont) d.append(ByteBuffer(92));
+            rec.DataSize = static_cast<int32_t>(d.size());
+            RunWithDiskRetry(dest, [&] {
+              ByteBuffer dd = d;
+              SampleInfo rr = rec;
+              ByteBuffer chunk;
+              if (bank) {
+                WriteSampleHeader(bankHeaders, chunk, mode, rr, type, flavour);
+                int32_t pos = bankPos;
+                WriteSampleData(bt.path, bt.file, rr, bankHeaders, dd, chunk, type, pos, 3);
+                bankPos = pos;
+              } else {
+                ByteBuffer header;
+                WriteSampleHeader(header, chunk, mode, rr, type, flavour);
+                SampleFileOutput o(path);
+                int32_t marker = post;
+                WriteSampleData(o.tempPath(), o.file(), rr, header, dd, chunk, type, marker, code == 4 ? 4 : 3);
+                if (!comments.empty()) AppendCommentList(o.file(), comments);
+                o.Commit();
+              }
+            });
+          };
+
+          if (stereoSplit) {
+            ByteBuffer right;
+            if (r.Bits == 16) {
+              UninterleaveStereo(data, right, 0);
+            } else {
+              const int64_t b = r.Bits / 8;
+              ByteBuffer l;
+              for (int64_t p = 0; p + 2 * b <= static_cast<int64_t>(data.size()); p += 2 * b) {
+                l.append(data.View(p, b));
+                right.append(data.View(p + b, b));
+              }
+              data = std::move(l);
+            }
+            SampleInfo m = r;
+            m.Channels = 1;
+            m.FrameSize = r.FrameSize / 2;
+            const std::string stem = name.substr(0, target == sft::kSoundFont ? 18 : 14);
+            m.Name = stem + "-L";
+            writeOne(out, m, data);
+            ++counter;
+            m.Name = stem + "-R";
+            SetStatusText(head + "\r\nConverting \"" + FileNameOf(outRight) + "\"...");
+            writeOne(bank ? bt.path : outRight, m, right);
+          } else {
+            writeOne(out, r, data);
+          }
+          result = kExtractWritten;
+          if (!bank) {
+            std::string p = table.Get(k, 0);
+            ConvertSampleToMP3(p, mp3);
+            table.Set(k, 0, p);
+          }
         }
-        SampleInfo m = r;
-        m.Channels = 1;
-        m.FrameSize = r.FrameSize / 2;
-        const std::string stem = name.substr(0, target == sft::kSoundFont ? 18 : 14);
-        m.Name = stem + "-L";
-        writeOne(out, m, data);
-        ++counter;
-        m.Name = stem + "-R";
-        SetStatusText(head + "\r\nConverting \"" + FileNameOf(outRight) + "\"...");
-        writeOne(bank ? bt.path : outRight, m, right);
-      } else {
-        writeOne(out, r, data);
-      }
-      result = kExtractWritten;
-      if (!bank) {
-        std::string p = table.Get(k, 0);
-        ConvertSampleToMP3(p, mp3);
-        table.Set(k, 0, p);
-      }
-    }
-    if (result == kExtractNothing && !namesOnly)
-      ThrowFormat(source + ": none of the " + std::to_string(count) +
-                      " samples of its wave pool could be read (the file may be truncated)",
-                  "ExtractGigaSamples");
-    if (bank) {
-      CloseBankTarget(bt);
-      WriteBankHeaders(dest, bankHeaders);
-    }
-  } catch (const Cancelled&) {
-    CloseBankTarget(bt, true);
-    if (status) ShowStatus(-1);
-    throw;
-  } catch (const Error& e) {
-    CloseBankTarget(bt, true);
-    ShowExtractionError(e, base, ext);
-    if (status) ShowStatus(-1);
-    return kExtractNothing;
-  }
-  if (status) ShowStatus(-1);
-  return result;
+        if (result == kExtractNothing && !namesOnly)
+          ThrowFormat(source + ": none of the " + std::to_string(count) +
+                          " samples of its wave pool could be read (the file may be truncated)",
+                      "ExtractGigaSamples");
+        if (bank) {
+          CloseBankTarget(bt);
+          WriteBankHeaders(dest, bankHeaders);
+        }
+        return result;
+      },
+      [&](const Error& e) { ShowExtractionError(e, base, ext); });
 }
 
 }  // namespace velunor::giga

@@ -90,266 +90,260 @@ int32_t ExtractSoundFontSamples(const std::string& path, ByteBuffer& image, int3
   BankTarget bt;
   int32_t result = kExtractNothing;
   bool statusOpen = false;
-  try {
-    int64_t dataPos = 0, pdtaPos = 0;
-    LoadSoundFontHeaders(path, image, dataPos, pdtaPos);
-    const int64_t shdr = FindChunk(image, "shdr", 12);
-    if (shdr <= 0) ThrowFormat(path + " has no sample headers (shdr)", "ExtractSoundFontSamples");
-    const int64_t shdrSize = GetDWordLE(image, shdr + 4);
-    if (!image.Contains(shdr + 8, shdrSize)) ThrowFormat("shdr chunk runs past the end of " + path);
-    const int64_t count = shdrSize / 46 - 1;
-    OpenBankTarget(dest, bt, table, target);
-    bankName = GetRiffInfoName(image);
-    GetTargetSampleExtension(bankName, opts, target, ext);
-    statusOpen = true;
-    int32_t fantom = 0;
-    GetNextFantomSampleNumber(dest, fantom, code);
+  return RunExtraction(
+      bt, statusOpen,
+      [&]() -> int32_t {
+        int64_t dataPos = 0, pdtaPos = 0;
+        LoadSoundFontHeaders(path, image, dataPos, pdtaPos);
+        const int64_t shdr = FindChunk(image, "shdr", 12);
+        if (shdr <= 0) ThrowFormat(path + " has no sample headers (shdr)", "ExtractSoundFontSamples");
+        const int64_t shdrSize = GetDWordLE(image, shdr + 4);
+        if (!image.Contains(shdr + 8, shdrSize)) ThrowFormat("shdr chunk runs past the end of " + path);
+        const int64_t count = shdrSize / 46 - 1;
+        OpenBankTarget(dest, bt, table, target);
+        bankName = GetRiffInfoName(image);
+        GetTargetSampleExtension(bankName, opts, target, ext);
+        statusOpen = true;
+        int32_t fantom = 0;
+        GetNextFantomSampleNumber(dest, fantom, code);
 
-    std::vector<Sf2Sample> samples;
-    for (int64_t i = 0; i < count; ++i) samples.push_back(ReadShdr(image, shdr + 8 + 46 * i));
+        std::vector<Sf2Sample> samples;
+        for (int64_t i = 0; i < count; ++i) samples.push_back(ReadShdr(image, shdr + 8 + 46 * i));
 
-    if (namesOnly) {
-      UsedNames used;
-      for (int64_t i = 0; i < count; ++i) {
-        std::string n = samples[static_cast<size_t>(i)].name;
-        ShortenUniqueName(n, used, 0);
-        table.Set(static_cast<size_t>(i), 0, WithSlash(path) + std::to_string(i) + xopt::kPlaceholderExtension);
-        table.Set(static_cast<size_t>(i), 1, n);
-        table.Set(static_cast<size_t>(i), 2, std::to_string(i));
-      }
-      ShowStatus(-1);
-      return kExtractWritten;
-    }
-
-    // Shared with the deferred writes, which may run after this routine returned.
-    const auto file = std::make_shared<GigFile>(path);
-    const auto shared = std::make_shared<const std::vector<Sf2Sample>>(samples);
-    if (bank) deferred = nullptr;
-    std::vector<std::string> names;
-    {
-      UsedNames used;
-      for (auto& s : samples) {
-        std::string n = s.name;
-        int32_t width = 0;
-        if (target == sft::kPulsar) n = MakeLegalName(Upper(n)), width = 12;
-        else if (target == sft::kEmuEos || target == sft::kKorgSample || code == 6 || code == 10) width = 16;
-        else if (target == sft::kEmulatorXAlt || target == sft::kFusion) width = 32;
-        ShortenUniqueName(n, used, width);
-        names.push_back(n);
-      }
-    }
-    const bool allMono = target == sft::kKorgSample || target == sft::kPulsar || word == 8 || code == 6 ||
-                         target == sft::kSoundFont;
-    const bool combine = GetOption("CombineStereo", "1") != "0";
-    const bool unconditional = GetOption("CombineStereoUnconditional", "0") == "1";
-    std::vector<bool> taken(samples.size(), false);
-    int32_t last = 0;
-    int32_t running = -1;
-    ByteBuffer bankHeaders;
-    int32_t bankPos = static_cast<int32_t>(bt.headerLength);
-    const std::string folder = WithSlash(dest);
-
-    for (int64_t i = 0; i < count; ++i) {
-      const size_t si = static_cast<size_t>(i);
-      if (taken[si]) continue;
-      const Sf2Sample& s = samples[si];
-      std::string name = names[si];
-      // Stereo partner.
-      int64_t partner = -1;
-      if (!allMono && combine && !Side(s.name).empty()) {
-        const bool typed = s.type == 2 || s.type == 4;
-        if (typed && s.link >= 0 && s.link < count && s.link != i && !taken[static_cast<size_t>(s.link)] &&
-            IsStereoPairName(s.name, samples[static_cast<size_t>(s.link)].name))
-          partner = s.link;
-        for (int64_t j = 0; partner < 0 && j < count; ++j)
-          if (j != i && !taken[static_cast<size_t>(j)] && IsStereoPairName(s.name, samples[static_cast<size_t>(j)].name) &&
-              (unconditional || SameShape(s, samples[static_cast<size_t>(j)])))
-            partner = j;
-      }
-      const int channels = partner >= 0 ? 2 : 1;
-      int64_t left = i, right = partner;
-      if (partner >= 0) {
-        taken[static_cast<size_t>(partner)] = true;
-        if (Side(s.name) == "R") std::swap(left, right);
-        name = RTrim(name.substr(0, name.size() - 2));
-      }
-      // File path.
-      std::string out;
-      int32_t answer = tfc::kWrite;
-      if (bank) {
-        out = bt.path;
-      } else if (!opts.isText && (opts.value & xopt::kTempFiles)) {
-        out = GetTempFile();
-      } else if (channels == 2) {
-        out = SafeChildPath(folder, name);
-        answer = ClaimTargetFile(out, ext, checkMode, last);
-      } else if (code == 6) {
-        out = folder + ZeroPad(++fantom, 4) + ".wav";
-        answer = ClaimTargetFile(out, ".wav", checkMode, last);
-      } else if (code == 10) {
-        out = folder + "smpl" + ZeroPad(++fantom, 4) + ext;
-        answer = ClaimTargetFile(out, ext, checkMode, last);
-      } else if (target == sft::kEmulatorXAlt) {
-        out = SafeChildPath(folder, bankName + "SL" + ZeroPad(++fantom, 3) + ext);
-        answer = ClaimTargetFile(out, ext, checkMode, last);
-      } else if (target == sft::kFusion) {
-        out = SafeChildPath(folder, MakeLegalName(Trim(name)).substr(0, 32));
-        answer = ClaimTargetFile(out, ext, 128, last);
-      } else if (code == 11) {
-        std::string n12 = name.substr(0, 12);
-        n12.resize(12, ' ');
-        out = SafeChildPath(folder, n12);
-        answer = ClaimTargetFile(out, ext, 896, last);
-      } else {
-        out = SafeChildPath(folder, name);
-        answer = ClaimTargetFile(out, ext, (target == sft::kKorgSample || code == 8) ? 1408 : checkMode, last);
-      }
-      if (answer == tfc::kCancel) break;
-      table.Set(si, 0, out);
-      table.Set(si, 1, name);
-      ++running;
-      table.Set(si, 2, target == sft::kPulsar ? out : std::to_string(running));
-      if (answer != tfc::kWrite && answer != tfc::kYesToAll) continue;
-
-      // The file's write; a deferred one runs later with what it captured here (never for a bank target,
-      // whose state stays here).
-      auto write = [&table, &bt, &bankHeaders, &bankPos, file, shared, si, i, count, left, right, channels, name,
-                    out, dest, dataPos, bank, target, code, mode, word, post, mp3]() -> bool {
-      const std::vector<Sf2Sample>& samples = *shared;
-      const Sf2Sample& s = samples[si];
-      const Sf2Sample& L = samples[static_cast<size_t>(left)];
-      const int64_t frames = int64_t{L.end} - L.start;
-      SetStatusText("Converting Sample \"" + name + "\"" +
-                    (channels == 2 ? std::string("\r\nCombining left and right samples...") : std::string()));
-      SetStatusPercent(Percent(i, count));
-      if (frames <= 0) {
-        // An empty sample leaves an empty file under its path.
-        if (!bank) {
-          SampleFileOutput o(out);
-          o.Commit();
+        if (namesOnly) {
+          UsedNames used;
+          for (int64_t i = 0; i < count; ++i) {
+            std::string n = samples[static_cast<size_t>(i)].name;
+            ShortenUniqueName(n, used, 0);
+            table.Set(static_cast<size_t>(i), 0, WithSlash(path) + std::to_string(i) + xopt::kPlaceholderExtension);
+            table.Set(static_cast<size_t>(i), 1, n);
+            table.Set(static_cast<size_t>(i), 2, std::to_string(i));
+          }
+          return kExtractWritten;
         }
-        return false;
-      }
-      auto readChannel = [&](const Sf2Sample& c) -> std::optional<ByteBuffer> {
-        const int64_t at = dataPos + 2 * int64_t{c.start};
-        const int64_t n = 2 * (int64_t{c.end} - c.start);
-        if (c.end < c.start || at + n > file->length()) return std::nullopt;
-        return file->Read(at, n);
-      };
-      auto ld = readChannel(L);
-      std::optional<ByteBuffer> rd;
-      if (channels == 2) rd = readChannel(samples[static_cast<size_t>(right)]);
-      if (!ld || (channels == 2 && (!rd || rd->size() != ld->size()))) {
-        WriteLog("SoundFont sample " + std::to_string(i) + " (" + s.name + "): sample data missing or truncated; skipped");
-        table.Set(si, 0, "");
-        return false;
-      }
-      ByteBuffer data = std::move(*ld);
-      SampleInfo r;
-      r.Name = name;
-      r.Bits = 16;
-      r.Channels = static_cast<uint8_t>(channels);
-      r.FrameSize = 2 * channels;
-      r.SampleRate = static_cast<int32_t>(L.rate);
-      r.RootKey = L.key == 255 ? 60 : L.key;
-      r.FineTune = L.correction;
-      r.numLoops = 1;
-      r.LoopType = loopmode::kForward;
-      r.SS = 0;
-      r.SE = static_cast<int32_t>(frames);
-      {
-        const int64_t ls = std::clamp<int64_t>(L.loopStart, L.start, int64_t{L.end} - 1) - L.start;
-        const int64_t le = std::clamp<int64_t>(L.loopEnd, int64_t{L.start} + 1, L.end) - 1 - L.start;
-        r.LS = static_cast<int32_t>(ls);
-        r.LE = static_cast<int32_t>(le);
-        if (r.LE <= 0 || r.LE < r.LS) r.LS = 0, r.LE = r.SE - 1;
-        if (L.loopStart < L.start || L.loopEnd > L.end || L.loopEnd <= L.loopStart)
-          WriteLog("SoundFont sample " + std::to_string(i) + " (" + s.name + "): loop " +
-                   std::to_string(int64_t{L.loopStart} - L.start) + "-" + std::to_string(int64_t{L.loopEnd} - L.start) +
-                   " lies outside its " + std::to_string(frames) + " frames; clamped to " + std::to_string(r.LS) + "-" +
-                   std::to_string(r.LE));
-      }
-      if (code == 11 && r.SampleRate > 0 && r.SampleRate != 44100) {
-        // Marked as 44,100 Hz: the pitch moves by 12 log2(44100 / rate) semitones, carried in the root key
-        // (whole semitones) and the fine tune (the rest, -50..50 cents).
-        const double cents = 1200.0 * std::log2(44100.0 / r.SampleRate) + r.FineTune;
-        const int64_t semis = static_cast<int64_t>(std::lround(cents / 100.0));
-        r.RootKey = static_cast<uint8_t>(std::clamp<int64_t>(r.RootKey + semis, 0, 127));
-        r.FineTune = static_cast<int32_t>(std::lround(cents - 100.0 * semis));
-        r.SampleRate = 44100;
-      }
-      const bool bigEndian = target == sft::kAiff || target == sft::kKorgSample;
-      if (channels == 2) {
-        InterleaveStereo(data, *rd, bigEndian ? 3 : 0);
-      } else if (bigEndian) {
-        SwapSampleBytes(data, 16);
-      }
-      r.Interleave = bigEndian ? 2 : 1;
-      if (target == sft::kSoundFont) data.append(ByteBuffer(92));
-      r.DataSize = static_cast<int32_t>(data.size());
-      int32_t type = target, flavour = 0;
-      switch (code) {
-        case 4: type = sft::kWav, flavour = sft::kS5000; break;
-        case 5: type = sft::kWav, flavour = sft::kGiga; break;
-        case 6: type = sft::kWav, flavour = sft::kXv5080; break;
-        case 8: type = sft::kAiff, flavour = sft::kAsrx; break;
-        case 10: type = sft::kWav, flavour = sft::kFantom; break;
-        default: break;
-      }
-      RunWithDiskRetry(dest, [&] {
-        ByteBuffer d = data;
-        SampleInfo rec = r;
-        ByteBuffer chunk;
+
+        // Shared with the deferred writes, which may run after this routine returned.
+        const auto file = std::make_shared<GigFile>(path);
+        const auto shared = std::make_shared<const std::vector<Sf2Sample>>(samples);
+        if (bank) deferred = nullptr;
+        std::vector<std::string> names;
+        {
+          UsedNames used;
+          for (auto& s : samples) {
+            std::string n = s.name;
+            int32_t width = 0;
+            if (target == sft::kPulsar) n = MakeLegalName(Upper(n)), width = 12;
+            else if (target == sft::kEmuEos || target == sft::kKorgSample || code == 6 || code == 10) width = 16;
+            else if (target == sft::kEmulatorXAlt || target == sft::kFusion) width = 32;
+            ShortenUniqueName(n, used, width);
+            names.push_back(n);
+          }
+        }
+        const bool allMono = target == sft::kKorgSample || target == sft::kPulsar || word == 8 || code == 6 ||
+                             target == sft::kSoundFont;
+        const bool combine = GetOption("CombineStereo", "1") != "0";
+        const bool unconditional = GetOption("CombineStereoUnconditional", "0") == "1";
+        std::vector<bool> taken(samples.size(), false);
+        int32_t last = 0;
+        int32_t running = -1;
+        ByteBuffer bankHeaders;
+        int32_t bankPos = static_cast<int32_t>(bt.headerLength);
+        const std::string folder = WithSlash(dest);
+
+        for (int64_t i = 0; i < count; ++i) {
+          const size_t si = static_cast<size_t>(i);
+          if (taken[si]) continue;
+          const Sf2Sample& s = samples[si];
+          std::string name = names[si];
+          // Stereo partner.
+          int64_t partner = -1;
+          if (!allMono && combine && !Side(s.name).empty()) {
+            const bool typed = s.type == 2 || s.type == 4;
+            if (typed && s.link >= 0 && s.link < count && s.link != i && !taken[static_cast<size_t>(s.link)] &&
+                IsStereoPairName(s.name, samples[static_cast<size_t>(s.link)].name))
+              partner = s.link;
+            for (int64_t j = 0; partner < 0 && j < count; ++j)
+              if (j != i && !taken[static_cast<size_t>(j)] &&
+                  IsStereoPairName(s.name, samples[static_cast<size_t>(j)].name) &&
+                  (unconditional || SameShape(s, samples[static_cast<size_t>(j)])))
+                partner = j;
+          }
+          const int channels = partner >= 0 ? 2 : 1;
+          int64_t left = i, right = partner;
+          if (partner >= 0) {
+            taken[static_cast<size_t>(partner)] = true;
+            if (Side(s.name) == "R") std::swap(left, right);
+            name = RTrim(name.substr(0, name.size() - 2));
+          }
+          // File path.
+          std::string out;
+          int32_t answer = tfc::kWrite;
+          if (bank) {
+            out = bt.path;
+          } else if (!opts.isText && (opts.value & xopt::kTempFiles)) {
+            out = GetTempFile();
+          } else if (channels == 2) {
+            out = SafeChildPath(folder, name);
+            answer = ClaimTargetFile(out, ext, checkMode, last);
+          } else if (code == 6) {
+            out = folder + ZeroPad(++fantom, 4) + ".wav";
+            answer = ClaimTargetFile(out, ".wav", checkMode, last);
+          } else if (code == 10) {
+            out = folder + "smpl" + ZeroPad(++fantom, 4) + ext;
+            answer = ClaimTargetFile(out, ext, checkMode, last);
+          } else if (target == sft::kEmulatorXAlt) {
+            out = SafeChildPath(folder, bankName + "SL" + ZeroPad(++fantom, 3) + ext);
+            answer = ClaimTargetFile(out, ext, checkMode, last);
+          } else if (target == sft::kFusion) {
+            out = SafeChildPath(folder, MakeLegalName(Trim(name)).substr(0, 32));
+            answer = ClaimTargetFile(out, ext, 128, last);
+          } else if (code == 11) {
+            std::string n12 = name.substr(0, 12);
+            n12.resize(12, ' ');
+            out = SafeChildPath(folder, n12);
+            answer = ClaimTargetFile(out, ext, 896, last);
+          } else {
+            out = SafeChildPath(folder, name);
+            answer = ClaimTargetFile(out, ext, (target == sft::kKorgSample || code == 8) ? 1408 : checkMode, last);
+          }
+          if (answer == tfc::kCancel) break;
+          table.Set(si, 0, out);
+          table.Set(si, 1, name);
+          ++running;
+          table.Set(si, 2, target == sft::kPulsar ? out : std::to_string(running));
+          if (answer != tfc::kWrite && answer != tfc::kYesToAll) continue;
+
+          // The file's write; a deferred one runs later with what it captured here (never for a bank target,
+          // whose state stays here).
+          auto write = [&table, &bt, &bankHeaders, &bankPos, file, shared, si, i, count, left, right, channels, name,
+                        out, dest, dataPos, bank, target, code, mode, word, post, mp3]() -> bool {
+          const std::vector<Sf2Sample>& samples = *shared;
+          const Sf2Sample& s = samples[si];
+          const Sf2Sample& L = samples[static_cast<size_t>(left)];
+          const int64_t frames = int64_t{L.end} - L.start;
+          SetStatusText("Converting Sample \"" + name + "\"" +
+                        (channels == 2 ? std::string("\r\nCombining left and right samples...") : std::string()));
+          SetStatusPercent(Percent(i, count));
+          if (frames <= 0) {
+            // An empty sample leaves an empty file under its path.
+            if (!bank) {
+              SampleFileOutput o(out);
+              o.Commit();
+            }
+            return false;
+          }
+          auto readChannel = [&](const Sf2Sample& c) -> std::optional<ByteBuffer> {
+            const int64_t at = dataPos + 2 * int64_t{c.start};
+            const int64_t n = 2 * (int64_t{c.end} - c.start);
+            if (c.end < c.start || at + n > file->length()) return std::nullopt;
+            return file->Read(at, n);
+          };
+          auto ld = readChannel(L);
+          std::optional<ByteBuffer> rd;
+          if (channels == 2) rd = readChannel(samples[static_cast<size_t>(right)]);
+          if (!ld || (channels == 2 && (!rd || rd->size() != ld->size()))) {
+            WriteLog("SoundFont sample " + std::to_string(i) + " (" + s.name +
+                     "): sample data missing or truncated; skipped");
+            table.Set(si, 0, "");
+            return false;
+          }
+          ByteBuffer data = std::move(*ld);
+          SampleInfo r;
+          r.Name = name;
+          r.Bits = 16;
+          r.Channels = static_cast<uint8_t>(channels);
+          r.FrameSize = 2 * channels;
+          r.SampleRate = static_cast<int32_t>(L.rate);
+          r.RootKey = L.key == 255 ? 60 : L.key;
+          r.FineTune = L.correction;
+          r.numLoops = 1;
+          r.LoopType = loopmode::kForward;
+          r.SS = 0;
+          r.SE = static_cast<int32_t>(frames);
+          {
+            const int64_t ls = std::clamp<int64_t>(L.loopStart, L.start, int64_t{L.end} - 1) - L.start;
+            const int64_t le = std::clamp<int64_t>(L.loopEnd, int64_t{L.start} + 1, L.end) - 1 - L.start;
+            r.LS = static_cast<int32_t>(ls);
+            r.LE = static_cast<int32_t>(le);
+            if (r.LE <= 0 || r.LE < r.LS) r.LS = 0, r.LE = r.SE - 1;
+            if (L.loopStart < L.start || L.loopEnd > L.end || L.loopEnd <= L.loopStart)
+              WriteLog("SoundFont sample " + std::to_string(i) + " (" + s.name + "): loop " +
+                       std::to_string(int64_t{L.loopStart} - L.start) + "-" +
+                       std::to_string(int64_t{L.loopEnd} - L.start) + " lies outside its " + std::to_string(frames) +
+                       " frames; clamped to " + std::to_string(r.LS) + "-" + std::to_string(r.LE));
+          }
+          if (code == 11 && r.SampleRate > 0 && r.SampleRate != 44100) {
+            // Marked as 44,100 Hz: the pitch moves by 12 log2(44100 / rate) semitones, carried in the root key
+            // (whole semitones) and the fine tune (the rest, -50..50 cents).
+            const double cents = 1200.0 * std::log2(44100.0 / r.SampleRate) + r.FineTune;
+            const int64_t semis = static_cast<int64_t>(std::lround(cents / 100.0));
+            r.RootKey = static_cast<uint8_t>(std::clamp<int64_t>(r.RootKey + semis, 0, 127));
+            r.FineTune = static_cast<int32_t>(std::lround(cents - 100.0 * semis));
+            r.SampleRate = 44100;
+          }
+          const bool bigEndian = target == sft::kAiff || target == sft::kKorgSample;
+          if (channels == 2) {
+            InterleaveStereo(data, *rd, bigEndian ? 3 : 0);
+          } else if (bigEndian) {
+            SwapSampleBytes(data, 16);
+          }
+          r.Interleave = bigEndian ? 2 : 1;
+          if (target == sft::kSoundFont) data.append(ByteBuffer(92));
+          r.DataSize = static_cast<int32_t>(data.size());
+          int32_t type = target, flavour = 0;
+          switch (code) {
+            case 4: type = sft::kWav, flavour = sft::kS5000; break;
+            case 5: type = sft::kWav, flavour = sft::kGiga; break;
+            case 6: type = sft::kWav, flavour = sft::kXv5080; break;
+            case 8: type = sft::kAiff, flavour = sft::kAsrx; break;
+            case 10: type = sft::kWav, flavour = sft::kFantom; break;
+            default: break;
+          }
+          RunWithDiskRetry(dest, [&] {
+            ByteBuffer d = data;
+            SampleInfo rec = r;
+            ByteBuffer chunk;
+            if (bank) {
+              WriteSampleHeader(bankHeaders, chunk, mode, rec, type, flavour);
+              table.Set(si, 2, std::to_string(bankPos));
+              int32_t pos = bankPos;
+              WriteSampleData(bt.path, bt.file, rec, bankHeaders, d, chunk, type, pos, word);
+              bankPos = pos;
+            } else {
+              ByteBuffer header;
+              WriteSampleHeader(header, chunk, mode, rec, type, flavour);
+              SampleFileOutput o(out);
+              int32_t marker = post;
+              WriteSampleData(o.tempPath(), o.file(), rec, header, d, chunk, type, marker, word);
+              o.Commit();
+            }
+          });
+          std::string p = table.Get(si, 0);
+          if (!bank) {
+            ConvertSampleToMP3(p, mp3);
+            table.Set(si, 0, p);
+          }
+          return true;
+          };
+          if (deferred) {
+            deferred->writes[si] = std::move(write);
+            deferred->lastFantomNumber = fantom;
+            result = kExtractWritten;
+            continue;
+          }
+          if (write()) result = kExtractWritten;
+          if (CheckCancelPressed()) {
+            result = kExtractCancelled;
+            break;
+          }
+        }
         if (bank) {
-          WriteSampleHeader(bankHeaders, chunk, mode, rec, type, flavour);
-          table.Set(si, 2, std::to_string(bankPos));
-          int32_t pos = bankPos;
-          WriteSampleData(bt.path, bt.file, rec, bankHeaders, d, chunk, type, pos, word);
-          bankPos = pos;
-        } else {
-          ByteBuffer header;
-          WriteSampleHeader(header, chunk, mode, rec, type, flavour);
-          SampleFileOutput o(out);
-          int32_t marker = post;
-          WriteSampleData(o.tempPath(), o.file(), rec, header, d, chunk, type, marker, word);
-          o.Commit();
+          CloseBankTarget(bt);
+          WriteBankHeaders(dest, bankHeaders);
         }
-      });
-      std::string p = table.Get(si, 0);
-      if (!bank) {
-        ConvertSampleToMP3(p, mp3);
-        table.Set(si, 0, p);
-      }
-      return true;
-      };
-      if (deferred) {
-        deferred->writes[si] = std::move(write);
-        deferred->lastFantomNumber = fantom;
-        result = kExtractWritten;
-        continue;
-      }
-      if (write()) result = kExtractWritten;
-      if (CheckCancelPressed()) {
-        result = kExtractCancelled;
-        break;
-      }
-    }
-    if (bank) {
-      CloseBankTarget(bt);
-      WriteBankHeaders(dest, bankHeaders);
-    }
-  } catch (const Cancelled&) {
-    CloseBankTarget(bt, true);
-    if (statusOpen) ShowStatus(-1);
-    throw;
-  } catch (const Error& e) {
-    CloseBankTarget(bt, true);
-    ShowExtractionError(e, bankName.empty() ? StemOf(path) : bankName, ext);
-    if (statusOpen) ShowStatus(-1);
-    return kExtractNothing;
-  }
-  if (statusOpen) ShowStatus(-1);
-  return result;
+        return result;
+      },
+      [&](const Error& e) { ShowExtractionError(e, bankName.empty() ? StemOf(path) : bankName, ext); });
 }
 
 }  // namespace velunor::giga

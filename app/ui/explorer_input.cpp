@@ -1,0 +1,315 @@
+#include "ui/explorer_input.h"
+
+#include <unistd.h>
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QTimer>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include "directory/samplepaths.h"
+#include "dispatch/distributor.h"
+#include "foundation/error.h"
+#include "foundation/explorer_state.h"
+#include "foundation/filefacts.h"
+#include "foundation/folderpaths.h"
+#include "foundation/log.h"
+#include "foundation/paths.h"
+#include "foundation/process.h"
+#include "foundation/prompts.h"
+#include "foundation/settings.h"
+#include "ui/explorer.h"
+#include "ui/explorer_tree.h"
+#include "ui/label_edit.h"
+#include "ui/list_context_menu.h"
+#include "ui/main_window.h"
+
+namespace velunor::ui {
+
+namespace {
+
+constexpr uint8_t kCdRomPeripheral = 5;
+constexpr int kArchiveRenameDelayMs = 500;
+
+bool IsPlaceholderName(const QString& text) { return text.startsWith("{Sample") && text.endsWith("}"); }
+
+void PumpFor(int ms) {
+  QElapsedTimer clock;
+  clock.start();
+  while (clock.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+}  // namespace
+
+ExplorerInputHooks& ExplorerInputHooksRef() {
+  static ExplorerInputHooks hooks;
+  return hooks;
+}
+
+ExplorerInput::ExplorerInput(CExplorer& explorer, ExplorerInputParts parts, QObject* parent)
+    : QObject(parent), explorer_(explorer), parts_(std::move(parts)) {
+  clickDelay_ = new QTimer(this);
+  clickDelay_->setSingleShot(true);
+  connect(clickDelay_, &QTimer::timeout, this, [this] { PendingClick(); });
+  // The double click runs through here so that the click it began is dropped and later clicks wait.
+  doubleClick_ = explorer_.DoubleClickItem;
+  explorer_.DoubleClickItem = [this](QTreeWidgetItem* item) { DoubleClick(item); };
+  if (QTreeWidget* list = parts_.list) {
+    connect(list, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem*, int) {
+      // The release that ends a double click is no new click.
+      if (inDblClick_ || QDateTime::currentMSecsSinceEpoch() < quietUntilMs_) return;
+      clickDelay_->start(QApplication::doubleClickInterval());
+    });
+    list->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(list, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) { LV_RightButton(pos); });
+    list->installEventFilter(this);
+  }
+  if (QTreeWidget* tree = parts_.tree) {
+    tree->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(tree, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) { TV_RightButton(pos); });
+  }
+  if (auto* play = qobject_cast<QAbstractButton*>(parts_.playButton.data()))
+    connect(play, &QAbstractButton::clicked, this, [] {
+      if (!ExplorerInputHooksRef().previewSample) Ask("Audition is not available in this version.", kInformation);
+    });
+}
+
+QTreeWidgetItem* ExplorerInput::SelectedListItem() const {
+  QTreeWidget* list = parts_.list;
+  if (!list) return nullptr;
+  if (QTreeWidgetItem* current = list->currentItem(); current && current->isSelected()) return current;
+  const QList<QTreeWidgetItem*> selected = list->selectedItems();
+  return selected.isEmpty() ? nullptr : selected.front();
+}
+
+void ExplorerInput::ShowStatus(const QString& text) const {
+  if (parts_.statusPanel) parts_.statusPanel->setText(text);
+}
+
+void ExplorerInput::PendingClick() {
+  if (!inDblClick_) LV_Click();
+}
+
+void ExplorerInput::DoubleClick(QTreeWidgetItem* item) {
+  clickDelay_->stop();
+  inDblClick_ = true;
+  quietUntilMs_ = QDateTime::currentMSecsSinceEpoch() + QApplication::doubleClickInterval();
+  try {
+    if (doubleClick_) doubleClick_(item);
+  } catch (...) {
+    inDblClick_ = false;
+    throw;
+  }
+  inDblClick_ = false;
+  quietUntilMs_ = std::max(quietUntilMs_, QDateTime::currentMSecsSinceEpoch() + 50);
+}
+
+// A second click may rename on media that can be written: any folder of the PC, a device that is no
+// CD-ROM drive, an image file that may be written.
+bool ExplorerInput::MayRenameOn(const std::string& path) const {
+  if (path.empty()) return true;
+  if (path[0] == '{') {
+    const std::string image = GetDevicePart(path);
+    const std::string file = image.size() > 2 ? image.substr(1, image.size() - 2) : std::string();
+    return !file.empty() && ::access(file.c_str(), W_OK) == 0;
+  }
+  if (!std::isdigit(static_cast<unsigned char>(path[0]))) return true;
+  const int code = std::atoi(path.c_str());
+  std::string name;
+  uint8_t type = 0;
+  DeviceBus& bus = ExplorerDeviceBus();
+  if (!bus.deviceInfo) return false;
+  bus.deviceInfo(name, uint8_t((code & 56) / 8), uint8_t(code & 7), type);
+  return type != kCdRomPeripheral;
+}
+
+void ExplorerInput::LV_Click() {
+  QTreeWidget* list = parts_.list;
+  QTreeWidgetItem* item = SelectedListItem();
+  if (inDblClick_ || !item || !list) return;
+  ++clicksHandled_;
+  QTreeWidgetItem* node = parts_.tree ? parts_.tree->currentItem() : nullptr;
+  const DirectoryPtr data = node ? explorer_.ItemData(node) : nullptr;
+  explorer_.AllowRename = false;
+  const int index = list->indexOfTopLevelItem(item);
+  if (!data) {
+    ShowStatus(item->text(0));
+    explorer_.SetLastClickIndex(index);
+    return;
+  }
+  try {
+    if (index == explorer_.LastClickIndex() && MayRenameOn(data->Path) && node->text(0) == "Archive" &&
+        ExplorerInputHooksRef().renameListItem) {
+      PumpFor(kArchiveRenameDelayMs);
+      explorer_.AllowRename = true;
+      StartLabelEdit(list, item, [item](const QString& text) { return ExplorerInputHooksRef().renameListItem(item, text); });
+    }
+  } catch (const Error& e) {
+    LogErrorReport(e.number(), e.systemError(), e.description(), "LVClick");
+  }
+  const double tag = TagValue(item->data(0, CExplorer::kTagRole).toString().toStdString());
+  dispatch::State().CurrentPath = std::to_string(int64_t(std::floor(tag / 512)) + data->ParentLoc);
+  WriteLog("Click event... " + dispatch::State().CurrentPath);
+  if (IsPlaceholderName(item->text(0)) && GetOptionInt("ImmediateEmuRead", 0) == 0) {
+    try {
+      const std::string name = ReadEmuSampleName(*data, tag);
+      if (!name.empty()) item->setText(0, QString::fromStdString(name));
+    } catch (const Error& e) {
+      LogErrorReport(e.number(), e.systemError(), e.description(), "LVClick");
+    }
+  }
+  bool showName = true;
+  if (parts_.waveView && !parts_.waveView->isHidden()) {
+    try {
+      showName = Preview(item, node, *data);
+    } catch (const Error& e) {
+      LogErrorReport(e.number(), e.systemError(), e.description(), "LVClick");
+    }
+  }
+  if (showName) ShowStatus(item->text(0));
+  explorer_.SetLastClickIndex(index);
+}
+
+bool ExplorerInput::Preview(QTreeWidgetItem* item, QTreeWidgetItem* node, const CDirectory& data) {
+  QTreeWidget* list = parts_.list;
+  ExplorerGlobals().PlaybackStopRequested = true;
+  SampleQuery q;
+  const auto asListed = [](const QTreeWidgetItem* it) {
+    return SampleListItem{it->data(0, CExplorer::kImageRole).toInt(), it->text(0).toStdString(),
+                          it->data(0, CExplorer::kTagRole).toString().toStdString()};
+  };
+  q.item = asListed(item);
+  for (int i = 0; i < list->topLevelItemCount(); ++i) q.listed.push_back(asListed(list->topLevelItem(i)));
+  q.node = &data;
+  q.nodeImage = node->data(0, CExplorer::kImageRole).toInt();
+  q.nodeText = node->text(0).toStdString();
+  SampleLocation where;
+  if (!ResolveSamplePath(q, where)) {
+    if (!where.message.empty()) Ask(where.message, kInformation);
+    return false;  // the status bar keeps its text
+  }
+  if (!where.infoText.empty()) Ask(where.infoText, kInformation, "Sample Information");
+  ExplorerGlobals().PlaybackStopRequested = false;
+  const bool launchEditor = GetOptionBool("WavePlayerLaunchEditor", false);
+  const std::string request = PreviewRequest(where, data.FileType);
+  if (ExplorerInputHooksRef().previewSample)
+    ExplorerInputHooksRef().previewSample(request, launchEditor);
+  else
+    WriteLog("Preview not available: " + request);
+  return true;
+}
+
+void ExplorerInput::ClickItem() {
+  if (SelectedListItem()) LV_Click();
+}
+
+std::string ExplorerInput::ItemFilePath(const QTreeWidgetItem* item) const {
+  QTreeWidgetItem* node = parts_.tree ? parts_.tree->currentItem() : nullptr;
+  if (!item || !node) return {};
+  QString treePath = explorer_.FullPath(node);
+  if (!treePath.endsWith('\\')) treePath += '\\';
+  std::string path = GetFolderFromTreePath((treePath + item->text(0)).toStdString());
+  if (path.empty()) {
+    // A node that no drive holds: its own path, when it is a folder of the PC.
+    if (const DirectoryPtr data = explorer_.ItemData(node); data && IsHostPath(data->Path))
+      path = AddBackslash(data->Path) + item->text(0).toStdString();
+  }
+  return path;
+}
+
+void ExplorerInput::LV_RightButton(const QPoint& pos) {
+  QTreeWidget* list = parts_.list;
+  if (!list) return;
+  try {
+    if (QTreeWidgetItem* at = list->itemAt(pos); at && !at->isSelected()) list->setCurrentItem(at);
+    QTreeWidgetItem* item = SelectedListItem();
+    if (!item) return;
+    const std::string file = ItemFilePath(item);
+    if (!file.empty() && FileExists(file)) {
+      ShellContextMenu(explorer_, list, pos, file, [this](const QString& text) { ShowStatus(text); });
+      return;
+    }
+    QTreeWidgetItem* node = parts_.tree ? parts_.tree->currentItem() : nullptr;
+    const DirectoryPtr data = node ? explorer_.ItemData(node) : nullptr;
+    if (!data || !ExplorerInputHooksRef().fileOptionsMenu) return;
+    if (QMenu* menu = ExplorerInputHooksRef().fileOptionsMenu(AddBackslash(data->Path)))
+      menu->popup(list->viewport()->mapToGlobal(pos));
+  } catch (const Error& e) {
+    LogErrorReport(e.number(), e.systemError(), e.description(), "LVMouseDown");
+  }
+}
+
+void ExplorerInput::TV_RightButton(const QPoint& pos) {
+  QTreeWidget* tree = parts_.tree;
+  if (!tree || !ExplorerGlobals().FantomCardPresent || !parts_.fantomMenu) return;
+  QTreeWidgetItem* node = tree->currentItem();
+  if (!node) return;
+  QString path = explorer_.FullPath(node);
+  if (!path.endsWith('\\')) path += '\\';
+  const QString root = path.left(path.indexOf('\\') + 1);
+  if (root == "Archive\\" || root == QString(kFantomCardRoot) + "\\")
+    parts_.fantomMenu->popup(tree->viewport()->mapToGlobal(pos));
+}
+
+bool ExplorerInput::LV_KeyDown(int key, Qt::KeyboardModifiers modifiers) {
+  QTreeWidget* list = parts_.list;
+  if (!list || key != Qt::Key_A || !(modifiers & Qt::ControlModifier)) return false;
+  for (int i = 0; i < list->topLevelItemCount(); ++i) {
+    QTreeWidgetItem* item = list->topLevelItem(i);
+    if (item->isSelected()) continue;
+    item->setSelected(true);
+    if (ExplorerInputHooksRef().itemSelectedByKey) ExplorerInputHooksRef().itemSelectedByKey(item);
+  }
+  return true;
+}
+
+void ExplorerInput::GigaEditor(const std::string& fileName) {
+  if (!SelectedListItem()) return;
+  std::string folder = dispatch::State().BatchFolder;
+  if (folder.empty()) {
+    QTreeWidgetItem* node = parts_.tree ? parts_.tree->currentItem() : nullptr;
+    if (node) folder = GetFolderFromTreePath(explorer_.FullPath(node).toStdString());
+  }
+  const std::string file = AddBackslash(folder) + fileName;
+  const std::string editor = AddBackslash(GetGigaStudioFolder()) + "gsedit.exe";
+  if (!FileExists(editor)) {
+    Ask("The Giga editor was not found: " + editor, kExclamation);
+    return;
+  }
+  if (RunProgramAndWait({editor, file}) < 0) Ask("The Giga editor could not be started: " + editor, kExclamation);
+}
+
+bool ExplorerInput::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == parts_.list.data() && event->type() == QEvent::KeyPress) {
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (LV_KeyDown(key->key(), key->modifiers())) return true;
+  }
+  return QObject::eventFilter(watched, event);
+}
+
+ExplorerInput* InputOf(CExplorer& explorer) { return explorer.findChild<ExplorerInput*>(); }
+
+ExplorerInput* AttachExplorerInput(CExplorer& explorer, MainWindow& window) {
+  ExplorerInputParts parts;
+  parts.tree = window.tree();
+  parts.list = window.list();
+  parts.waveView = window.wavePanel();
+  parts.statusPanel = window.statusPanel(0);
+  if (QAction* fantom = window.action("mnuFantomMenu")) parts.fantomMenu = fantom->menu();
+  if (QWidget* wave = window.wavePanel())
+    for (QPushButton* b : wave->findChildren<QPushButton*>())
+      if (b->text() == "Play") parts.playButton = b;
+  return new ExplorerInput(explorer, parts, &explorer);
+}
+
+}  // namespace velunor::ui

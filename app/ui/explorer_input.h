@@ -1,0 +1,107 @@
+// The explorer list's clicks, right button and keys, and the tree's right button.
+//
+// A click on a list item waits out the double-click time before it counts as a single click, so the two
+// clicks of a double click are never taken for single clicks; clicks while a double click is handled do
+// nothing. A single click sets the object last pressed, reads an E-mu sample's placeholder name from the
+// disk, previews the item's sample when the wave view is shown, shows the item's name in the status bar,
+// and a second click on an item of the Fantom archive starts its rename.
+//
+// The right button on a list item that is a file or folder of the PC opens its file menu
+// (list_context_menu.h); on other items the window's File Options menu. Ctrl+A selects every item.
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <functional>
+#include <string>
+
+#include "directory/cdirectory.h"
+
+class QLabel;
+class QMenu;
+class QTimer;
+class QTreeWidget;
+class QTreeWidgetItem;
+class QWidget;
+
+namespace velunor::ui {
+
+class CExplorer;
+
+// The window's pieces that the input handlers use (any may be null).
+struct ExplorerInputParts {
+  QPointer<QTreeWidget> tree, list;
+  QPointer<QWidget> waveView;       // its visibility decides whether a click previews
+  QPointer<QLabel> statusPanel;     // the status bar's first panel
+  QPointer<QMenu> fantomMenu;       // "View Fantom"
+  QPointer<QWidget> playButton;     // the wave view's Play button
+};
+
+// What other modules plug in; an empty one does nothing.
+struct ExplorerInputHooks {
+  // The sample player: loads, draws and plays the request; launchEditor opens the sample editor too.
+  std::function<void(const std::string& request, bool launchEditor)> previewSample;
+  // The window's File Options menu for the node path (with its trailing "\"); null shows nothing.
+  std::function<QMenu*(const std::string& nodePath)> fileOptionsMenu;
+  // The rename of an item inside a sampler volume: true when the new name was stored (and the item's text
+  // set); false leaves the item as it was.
+  std::function<bool(QTreeWidgetItem* item, const QString& newName)> renameListItem;
+  // Called for each item that Ctrl+A selected (the search panel's Add button).
+  std::function<void(QTreeWidgetItem* item)> itemSelectedByKey;
+};
+ExplorerInputHooks& ExplorerInputHooksRef();
+
+class ExplorerInput : public QObject {
+  Q_OBJECT
+
+ public:
+  ExplorerInput(CExplorer& explorer, ExplorerInputParts parts, QObject* parent = nullptr);
+
+  // The list's click (after the double-click time has passed).
+  void LV_Click();
+  // Runs the click once for the selected item (after a tool changed the sample, to preview it again).
+  void ClickItem();
+  // The right button on the list at pos (viewport coordinates).
+  void LV_RightButton(const QPoint& pos);
+  // The right button on the tree: the Fantom menu on the archive and the card while a card is present.
+  void TV_RightButton(const QPoint& pos);
+  // Ctrl+A: every unselected item becomes selected. True when the key was taken.
+  bool LV_KeyDown(int key, Qt::KeyboardModifiers modifiers);
+  // Opens a Giga instrument of the selected folder (or the batch folder) in the Giga editor and waits
+  // for it; a missing editor gives a message.
+  void GigaEditor(const std::string& fileName);
+
+  bool InDblClick() const { return inDblClick_; }
+  // Single clicks handled (tests and the log).
+  int clicksHandled() const { return clicksHandled_; }
+  // The file-system path behind a list item of the selected node.
+  std::string ItemFilePath(const QTreeWidgetItem* item) const;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void PendingClick();
+  void DoubleClick(QTreeWidgetItem* item);
+  bool Preview(QTreeWidgetItem* item, QTreeWidgetItem* node, const CDirectory& data);
+  bool MayRenameOn(const std::string& nodePath) const;
+  QTreeWidgetItem* SelectedListItem() const;
+  void ShowStatus(const QString& text) const;
+
+  CExplorer& explorer_;
+  ExplorerInputParts parts_;
+  QTimer* clickDelay_ = nullptr;
+  bool inDblClick_ = false;
+  qint64 quietUntilMs_ = 0;
+  int clicksHandled_ = 0;
+  std::function<void(QTreeWidgetItem*)> doubleClick_;
+};
+
+class MainWindow;
+// The input handlers of an explorer (null before they are attached).
+ExplorerInput* InputOf(CExplorer& explorer);
+// Attaches the handlers to the window's tree and list (once, when the window's explorer is made).
+ExplorerInput* AttachExplorerInput(CExplorer& explorer, MainWindow& window);
+
+}  // namespace velunor::ui

@@ -63,6 +63,24 @@ def aiff(frames=40):
     return b"FORM" + struct.pack(">I", len(body)) + body
 
 
+def sti(version, regions, entry_items, lengths):
+    """A SampleTank information file: regions, variable-length entries (item counts), sample lengths."""
+    region, head, header = (356, 176, 40) if version == 2 else (256, 128, 32)
+    b = bytearray(304 + region * regions)
+    b[0:4] = b"I1TS"
+    b[5] = version
+    struct.pack_into("<III", b, 136, len(lengths), len(entry_items), regions)
+    for items in entry_items:
+        e = bytearray(head + 24 * items + 24)
+        struct.pack_into("<I", e, head - 4, items)
+        b += e
+    for n in lengths:
+        h = bytearray(header)
+        struct.pack_into("<I", h, 12, n)
+        b += h
+    return bytes(b)
+
+
 def run(args, **kw):
     subprocess.run(args, check=True, **kw)
 
@@ -408,6 +426,10 @@ def main():
     capture_and_sample_seeds()
     samplepaths_seeds()
     roland_seeds()
+    put("rate_field", "wav", wav(8, 2, False))
+    put("rate_field", "aiff", aiff(8))
+    put("sampletank", "v1", b"\x02" + sti(1, 2, [0, 3], [100, 200, 300]))
+    put("sampletank", "v2", b"\x01" + sti(2, 1, [1], [64, 32]))
 
 
 def device_report_seeds(families, emu_disk):

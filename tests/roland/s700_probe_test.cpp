@@ -77,4 +77,24 @@ TEST(S700Probe, OutputObjectWritesAPatchOntoABlankDisk) {
   EXPECT_EQ(d.b[static_cast<size_t>(s700test::kSmpRec + 48 + 44)], 3);  // 22050 Hz
 }
 
+// An SFZ dropped on an S-700 disk image goes through the SFZ driver into an S-700 patch on the disk.
+TEST(S700Probe, SfzDroppedOnADiskImageBecomesAPatch) {
+  testsupport::ScopedHome home;
+  testsupport::TempDir dir;
+  const fs::path img = dir.path() / "disk.img";
+  s700test::Disk blank = s700test::BlankDisk(img);
+  const int freeBefore = blank.FreeUnits();
+  const fs::path src = dir.path() / "src";
+  fs::create_directories(src);
+  const auto sox = testsupport::Run({"sox", "-n", "-r", "22050", "-c", "1", "-b", "16", (src / "one.wav").string(),
+                                     "synth", "0.2", "sine", "440"});
+  ASSERT_EQ(sox.exitCode, 0) << sox.err;
+  testsupport::WriteText(src / "Lead.sfz", "<region> sample=one.wav lokey=40 hikey=60 pitch_keycenter=50\n");
+  auto run = testsupport::Probe({"dispatch", src.string(), "{" + img.string() + "}", "Lead.sfz"});
+  ASSERT_EQ(run.exitCode, 0) << run.err << run.out;
+  auto patches = testsupport::Probe({"list", img.string(), "Patches"});
+  EXPECT_NE(patches.out.find("Lead"), std::string::npos) << patches.out;
+  EXPECT_LT(s700test::Disk::Load(img).FreeUnits(), freeBefore);
+}
+
 }  // namespace

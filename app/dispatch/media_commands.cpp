@@ -13,6 +13,7 @@
 #include "devices/vdrives.h"
 #include "directory/samplesearch.h"
 #include "formats/akai/akai_volume.h"
+#include "formats/ensoniq/ensoniq_files.h"
 #include "foundation/bytebuffer.h"
 #include "foundation/dialogs.h"
 #include "foundation/error.h"
@@ -361,9 +362,21 @@ NewContainer CreateDirectoryCommand(const ContainerParent& parent) {
     return out;
   }
   if (fam == family::kEnsoniq) {
-    Ask("Creating Ensoniq directories is not built yet: the Ensoniq volume writer stores only operating-system "
-        "files so far.",
-        kOKOnly | kInformation);
+    const auto answer = CurrentPrompter().Input("Please name your Ensoniq directory...", "Create Directory", "");
+    if (!answer || answer->empty()) return out;
+    std::string name = answer->substr(0, 12);
+    std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    int32_t firstBlock = 0;
+    // The writer shows its own message when the directory cannot be made.
+    const int32_t r = ensoniq::MakeEnsoniqSubDirectory(device, parent.fileLoc, name, firstBlock);
+    if (r != 2) {
+      // A directory of that name gives its block and 1 without a message of its own.
+      if (firstBlock > 0) Ask("The directory " + name + " exists already.", kOKOnly | kInformation);
+      return out;
+    }
+    finish(name, kEnsoniqDirectoryType);
+    out.fileLoc = firstBlock;
+    out.parentLoc = parent.fileLoc;
     return out;
   }
   Ask("Function not available yet.", kOKOnly | kInformation);

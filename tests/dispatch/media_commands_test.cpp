@@ -10,6 +10,7 @@
 #include "devices/vdrives.h"
 #include "dispatch/device_report.h"
 #include "dispatch/media_commands.h"
+#include "formats/ensoniq/ensoniq_volume.h"
 #include "formats/akai/akai_layout.h"
 #include "formats/akai/akai_volume.h"
 #include "foundation/bytebuffer.h"
@@ -389,10 +390,27 @@ TEST_F(Media, CreateVolumeOnAnAkaiPartition) {
   EXPECT_EQ(made.volLoc, made.fileLoc);
 }
 
-TEST_F(Media, CreateDirectoryOnFamiliesWithoutAWriter) {
+// An Ensoniq directory: the name cut to 12 characters in upper case, written into the root, and found there
+// at the block the new node gets; the same name again is not made twice.
+TEST_F(Media, CreateDirectoryOnAnEnsoniqDisk) {
   const std::string ens = Formatted("ensoniq", 2048);
-  script_.ExpectMessage("Creating Ensoniq directories is not built yet", kOK);
-  EXPECT_FALSE(CreateDirectoryCommand({"{" + ens + "}", 0}).created);
+  const std::string dev = "{" + ens + "}";
+  script_.ExpectInput("Please name your Ensoniq directory...", "drum loops long");
+  const NewContainer made = CreateDirectoryCommand({dev, 0});
+  ASSERT_TRUE(made.created);
+  EXPECT_EQ(made.name, "DRUM LOOPS L");
+  EXPECT_EQ(made.fileType, kEnsoniqDirectoryType);
+  EXPECT_EQ(made.parentLoc, 0);
+  ensoniq::EnsoniqVolume v(dev);
+  const auto entry = v.Find(ensoniq::kRootBlock, "DRUM LOOPS L", ensoniq::kTypeDirectory);
+  ASSERT_TRUE(entry.has_value());
+  EXPECT_EQ(entry->first, made.fileLoc);
+  script_.ExpectInput("Please name your Ensoniq directory...", "Drum Loops L");
+  script_.ExpectMessage("The directory DRUM LOOPS L exists already.", kOK);
+  EXPECT_FALSE(CreateDirectoryCommand({dev, 0}).created);
+}
+
+TEST_F(Media, CreateDirectoryOnFamiliesWithoutAWriter) {
   const std::string rol = Formatted("roland", 8 * 2048);
   script_.ExpectMessage("Function not available yet.", kOK);
   EXPECT_FALSE(CreateDirectoryCommand({"{" + rol + "}", 0}).created);

@@ -10,6 +10,7 @@
 #include <map>
 
 #include "app.h"
+#include "explorer_window_fixture.h"
 #include "devices/blocks.h"
 #include "devices/vdrives.h"
 #include "foundation/explorer_state.h"
@@ -49,33 +50,14 @@ QStringList ListNames(QTreeWidget* l) {
   return out;
 }
 
-class ExplorerTreeTest : public ::testing::Test {
+class ExplorerTreeTest : public uitest::ExplorerWindowTest {
  protected:
-  ExplorerTreeTest() : scoped_(prompter_) {
-    SetCommandLine("/NOSCSI");
-    ExplorerGlobals() = ExplorerState{};
-    options_.splashSeconds = 0;
-    options_.showSplash = false;
-    SaveSetting(SettingsRoot(), "Setup", "FantomArchiveFolder", (dir_.path() / "archive").string());
-    ui::InstallExplorerTree();
-  }
-  ~ExplorerTreeTest() override {
-    ui::MainWindowHooks() = ui::ExplorerHooks{};
-    ui::SetExplorerDeviceBus({});
-    SetCommandLine("");
-  }
+  ~ExplorerTreeTest() override { ui::SetExplorerDeviceBus({}); }
   void MakeImages() {
     auto made = testsupport::Run(
         {"python3", (testsupport::FixturesDir() / "family_images.py").string(), dir_.path().string()});
     ASSERT_EQ(made.exitCode, 0) << made.err;
   }
-
-  uitest::AppFirst app_;
-  testsupport::ScopedHome home_;
-  testsupport::TempDir dir_;
-  ScriptedPrompter prompter_;
-  ScopedPrompter scoped_;
-  ui::LoadOptions options_;
 };
 
 TEST_F(ExplorerTreeTest, LoadBuildsTheRootsAndRegisteredImagesShowUnderTheirGroup) {

@@ -12,6 +12,7 @@
 #include <fstream>
 
 #include "app.h"
+#include "explorer_window_fixture.h"
 #include "devices/blocks.h"
 #include "devices/fakescsi.h"
 #include "devices/vdrives.h"
@@ -51,27 +52,7 @@ QAction* Action(QMenu* m, const QString& name) {
   return nullptr;
 }
 
-class MediaMenusTest : public ::testing::Test {
- protected:
-  MediaMenusTest() : scoped_(prompter_) {
-    SetCommandLine("/NOSCSI");
-    ExplorerGlobals() = ExplorerState{};
-    options_.splashSeconds = 0;
-    options_.showSplash = false;
-    SaveSetting(SettingsRoot(), "Setup", "FantomArchiveFolder", (dir_.path() / "archive").string());
-    ui::InstallExplorerTree();
-  }
-  ~MediaMenusTest() override {
-    ui::MainWindowHooks() = ui::ExplorerHooks{};
-    SetCommandLine("");
-  }
-  uitest::AppFirst app_;
-  testsupport::ScopedHome home_;
-  testsupport::TempDir dir_;
-  ScriptedPrompter prompter_;
-  ScopedPrompter scoped_;
-  ui::LoadOptions options_;
-};
+using MediaMenusTest = uitest::ExplorerWindowTest;
 
 TEST_F(MediaMenusTest, RegisteredFatImageShowsAtOnceAndDeleteRemovesNodeAndSetting) {
   // An MPC disk is a FAT disk that the sampler labels: mkfs.fat lays it down.

@@ -1,0 +1,42 @@
+// The fixture of the tests that load the main window with its explorer tree: the application first, a
+// private home, a scratch folder (the Fantom archive folder lies in it), the scripted prompter and load
+// options without a splash; the window hooks and the command line are reset afterwards.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include "app.h"
+#include "foundation/explorer_state.h"
+#include "foundation/program.h"
+#include "foundation/prompts.h"
+#include "foundation/settings.h"
+#include "support/test_support.h"
+#include "ui/explorer_tree.h"
+#include "ui/main_window.h"
+
+namespace uitest {
+
+class ExplorerWindowTest : public ::testing::Test {
+ protected:
+  ExplorerWindowTest() : scoped_(prompter_) {
+    velunor::SetCommandLine("/NOSCSI");
+    velunor::ExplorerGlobals() = velunor::ExplorerState{};
+    options_.splashSeconds = 0;
+    options_.showSplash = false;
+    velunor::SaveSetting(velunor::SettingsRoot(), "Setup", "FantomArchiveFolder", (dir_.path() / "archive").string());
+    velunor::ui::InstallExplorerTree();
+  }
+  ~ExplorerWindowTest() override {
+    velunor::ui::MainWindowHooks() = velunor::ui::ExplorerHooks{};
+    velunor::SetCommandLine("");
+  }
+
+  AppFirst app_;
+  testsupport::ScopedHome home_;
+  testsupport::TempDir dir_;
+  velunor::ScriptedPrompter prompter_;
+  velunor::ScopedPrompter scoped_;
+  velunor::ui::LoadOptions options_;
+};
+
+}  // namespace uitest

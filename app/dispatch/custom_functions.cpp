@@ -9,6 +9,7 @@
 #include "formats/giga/giga_regions.h"
 #include "formats/soft/kontakt_text.h"
 #include "formats/soft/kontakt_xml.h"
+#include "formats/soft/sampletank.h"
 #include "foundation/bytebuffer.h"
 #include "foundation/files.h"
 #include "foundation/folderpaths.h"
@@ -18,6 +19,7 @@
 #include "foundation/prompts.h"
 #include "foundation/status.h"
 #include "foundation/text.h"
+#include "samples/extract_util.h"
 
 namespace velunor::dispatch {
 
@@ -351,6 +353,85 @@ int32_t ConnectSampleTankPresets(std::vector<std::string>& files) {
   Ask(chosenOnce ? "Finished modifying SampleTank file(s)." : "There were no SampleTank files.", kOKOnly);
   files.clear();
   return 2;
+}
+
+// ---- Small routines of the jobs -------------------------------------------------------------------------
+
+std::vector<std::pair<std::string, int32_t>>& DuplicateSampleList() {
+  static std::vector<std::pair<std::string, int32_t>> list;
+  return list;
+}
+
+std::string GetDuplicateSampleName(const std::string& path) {
+  const std::string lower = xutil::Lower(path);
+  for (const auto& [listed, counter] : DuplicateSampleList()) {
+    if (xutil::Lower(listed) != lower) continue;
+    Ask("GOT ONE", kOKOnly);
+    const std::string ext = fs::path(path).extension().string();
+    return path.substr(0, path.size() - ext.size()) + " " + std::to_string(counter) + ext;
+  }
+  return path;
+}
+
+int32_t CustomFunctionTemplate(std::vector<std::string>& files) {
+  if (files.empty()) {
+    Ask("There were no [files to operate on].", kOKOnly);
+    return 2;
+  }
+  ShowStatus(1, "[Text to start out with]...", true);
+  for (size_t i = 0; i < files.size(); ++i) {
+    SetStatusText(NameOf(files[i]));
+    ShowProgressPercent(static_cast<double>(i), static_cast<double>(files.size()));
+    if (CheckCancelPressed()) break;
+  }
+  ShowStatus(-1);
+  Ask("Finished [list operation]...", kOKOnly);
+  files.clear();
+  return 2;
+}
+
+void ReadKeyedCommaList(const std::string& text, const std::string& key, std::vector<std::string>& list) {
+  const std::string lower = xutil::Lower(text);
+  size_t at = lower.find(xutil::Lower(key));
+  if (at == std::string::npos) at = lower.find("[default]");
+  if (at == std::string::npos) return;
+  size_t line = text.find('\n', at);
+  // The next line that holds printable text.
+  while (line != std::string::npos) {
+    size_t start = line + 1;
+    while (start < text.size() && static_cast<unsigned char>(text[start]) <= ' ') ++start;
+    if (start >= text.size()) return;
+    const size_t end = text.find_first_of("\r\n", start);
+    const std::string row = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    if (row.empty()) {
+      line = end;
+      continue;
+    }
+    list.clear();
+    size_t from = 0;
+    while (true) {
+      const size_t comma = row.find(',', from);
+      list.push_back(xutil::Trim(row.substr(from, comma == std::string::npos ? std::string::npos : comma - from)));
+      if (comma == std::string::npos) break;
+      from = comma + 1;
+    }
+    return;
+  }
+}
+
+void PutNullPaddedText(ByteBuffer& buffer, int64_t offset, const std::string& text, int64_t length) {
+  if (text.empty() || length <= 0 || offset < 0) return;
+  if (static_cast<int64_t>(buffer.size()) < offset + length) buffer.resize(static_cast<size_t>(offset + length));
+  const bool blank = xutil::Lower(text) == "<blank>";
+  for (int64_t k = 0; k < length; ++k)
+    buffer[offset + k] = !blank && k < static_cast<int64_t>(text.size()) ? static_cast<uint8_t>(text[k]) : 0;
+}
+
+std::vector<int64_t> GetSampleTankLayout(const ByteBuffer& image) {
+  std::vector<int64_t> layout = GetSampleTankVersion(image) == 2 ? std::vector<int64_t>{356, 176, 40}
+                                                                  : std::vector<int64_t>{256, 128, 32};
+  for (int64_t at : {144, 140, 136}) layout.push_back(image.Contains(at, 4) ? GetDWordLE(image, at) : 0);
+  return layout;
 }
 
 }  // namespace velunor::dispatch

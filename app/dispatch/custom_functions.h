@@ -7,7 +7,10 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "foundation/bytebuffer.h"
 
 namespace velunor::dispatch {
 
@@ -43,5 +46,24 @@ int32_t AddKontaktEnvelopeMods(std::vector<std::string>& files);
 int32_t ConnectSampleTankPresets(std::vector<std::string>& files);
 // The same edit on one XML text; true when an envelope matched (the text then holds the edit).
 bool AddKontaktEnvelopeModsToText(std::string& text);
+
+// ---- Small routines of the jobs -------------------------------------------------------------------------
+
+// The duplicate sample names the duplicate finder collected (path, counter). GetDuplicateSampleName gives a
+// listed path (any case) as its name without extension, a space, the counter and the extension, after the
+// message "GOT ONE"; any other path unchanged.
+std::vector<std::pair<std::string, int32_t>>& DuplicateSampleList();
+std::string GetDuplicateSampleName(const std::string& path);
+// The frame of a new job over the list: status "[Text to start out with]...", each file's name and
+// percentage, then "Finished [list operation]..." or "There were no [files to operate on]."; returns 2.
+int32_t CustomFunctionTemplate(std::vector<std::string>& files);
+// The comma list on the first line with printable text after the line that holds key (any case; else
+// "[default]"), each part trimmed; list is left alone when neither is found.
+void ReadKeyedCommaList(const std::string& text, const std::string& key, std::vector<std::string>& list);
+// Writes text NUL-padded to length at offset; "<blank>" (any case) writes NULs only; "" writes nothing.
+void PutNullPaddedText(ByteBuffer& buffer, int64_t offset, const std::string& text, int64_t length);
+// The three record sizes of a SampleTank image (356, 176, 40 for version 2, else 256, 128, 32) followed by
+// its 32-bit little-endian values at 144, 140 and 136.
+std::vector<int64_t> GetSampleTankLayout(const ByteBuffer& image);
 
 }  // namespace velunor::dispatch

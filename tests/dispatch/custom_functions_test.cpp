@@ -294,4 +294,45 @@ TEST(SampleTankPresets, SeveralInstrumentsAskForTheNextPreset) {
   EXPECT_EQ(testsupport::ReadBytes(two), WithIds(40, 24, 32, 1, 2));
 }
 
+TEST(JobRoutines, KeyedCommaListPaddedTextLayoutAndDuplicateNames) {
+  std::vector<std::string> list{"kept"};
+  ReadKeyedCommaList("x\r\n[Targets]\r\n\r\n   a, b ,c\r\nd, e\r\n", "[targets]", list);
+  EXPECT_EQ(list, (std::vector<std::string>{"a", "b", "c"}));
+  ReadKeyedCommaList("[default]\nz,y\n", "[missing]", list);  // the default section stands in
+  EXPECT_EQ(list, (std::vector<std::string>{"z", "y"}));
+  list = {"kept"};
+  ReadKeyedCommaList("nothing here", "[missing]", list);
+  EXPECT_EQ(list, std::vector<std::string>{"kept"});
+
+  ByteBuffer b(std::vector<uint8_t>(8, 'x'));
+  PutNullPaddedText(b, 1, "ab", 4);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(b.data()), 8), std::string("xab\0\0xxx", 8));
+  PutNullPaddedText(b, 0, "<BLANK>", 3);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(b.data()), 8), std::string("\0\0\0\0\0xxx", 8));
+  PutNullPaddedText(b, 5, "", 3);
+  EXPECT_EQ(b[5], 'x');
+
+  ByteBuffer st(std::vector<uint8_t>(160, 0));
+  std::memcpy(st.data(), "STH", 3);
+  st[6] = 2;
+  PutLE(st, 136, 7);
+  PutLE(st, 140, 8);
+  PutLE(st, 144, 9);
+  EXPECT_EQ(GetSampleTankLayout(st), (std::vector<int64_t>{356, 176, 40, 9, 8, 7}));
+  st[6] = 1;
+  EXPECT_EQ(GetSampleTankLayout(st), (std::vector<int64_t>{256, 128, 32, 9, 8, 7}));
+
+  ScriptedPrompter prompter;
+  ScopedPrompter scope(prompter);
+  DuplicateSampleList() = {{"/s/Kick.wav", 3}};
+  prompter.ExpectMessage("GOT ONE", kOK);
+  EXPECT_EQ(GetDuplicateSampleName("/s/KICK.wav"), "/s/KICK 3.wav");
+  EXPECT_EQ(GetDuplicateSampleName("/s/snare.wav"), "/s/snare.wav");
+  DuplicateSampleList().clear();
+  prompter.ExpectMessage("There were no [files to operate on].", kOK);
+  std::vector<std::string> none;
+  EXPECT_EQ(CustomFunctionTemplate(none), 2);
+  EXPECT_EQ(prompter.remaining(), 0u);
+}
+
 }  // namespace

@@ -10,6 +10,7 @@ crash-* inputs that reproduce fixed faults are left alone.
 """
 import json
 import os
+import shutil
 import struct
 import subprocess
 import sys
@@ -426,6 +427,7 @@ def main():
     capture_and_sample_seeds()
     samplepaths_seeds()
     roland_seeds()
+    media_walks_seeds(tmp)
     put("rate_field", "wav", wav(8, 2, False))
     put("rate_field", "aiff", aiff(8))
     put("sampletank", "v1", b"\x02" + sti(1, 2, [0, 3], [100, 200, 300]))
@@ -481,6 +483,50 @@ def kurzweil_seeds():
     img[3 * 512:3 * 512 + 32] = entry
     put("kurzweil", "disk", b"\x01" + bytes(img))
     put("kurzweil", "disk-bulk", b"\x03" + bytes(img))
+
+
+def media_walks_seeds(tmp):
+    """media_walks.cpp: the disks of the other targets' seeds under this target's selectors, a small S-550
+    disk, an Emulator II directory and an HFS volume made with hfsutils (when installed)."""
+    def seed_of(target, name):
+        with open(os.path.join(CORPUS, target, "seed-" + name), "rb") as f:
+            return f.read()[1:]
+    put("media_walks", "ensoniq", b"\x00" + seed_of("ensoniq", "volume-img"))
+    put("media_walks", "ensoniq-gkh", b"\x01" + seed_of("ensoniq", "volume-gkh"))
+    put("media_walks", "kurzweil", b"\x02" + seed_of("kurzweil", "disk"))
+    put("media_walks", "mpc", b"\x03" + seed_of("mpc_disk", "disk"))
+    put("media_walks", "synclavier", b"\x04" + seed_of("synclavier", "disk-wav"))
+    put("media_walks", "s700", b"\x08" + seed_of("roland", "disk-all"))
+    s550 = bytearray(24 * 512)
+    s550[0:16] = b"* ROLAND S-550 *"
+    s550[304:312] = struct.pack(">II", 2, 1)
+    s550[1024:1032] = b"DISK ONE"
+    s550[1024 + 48:1024 + 52] = struct.pack(">I", 8)
+    for p in range(8):
+        s550[8 * 512 + 256 * p:8 * 512 + 256 * p + 7] = b"PATCH %d" % p
+    put("media_walks", "s550", b"\x05" + bytes(s550))
+    e2 = bytearray(63 * 512)
+    for k, name in enumerate((b"STRINGS         BANK 1", b"BRASS")):
+        e2[144 + 64 * k:144 + 64 * k + len(name)] = name
+        e2[144 + 64 * k + 35] = ord("X")
+    put("media_walks", "emulator2", b"\x06" + bytes(e2))
+    if shutil.which("hformat"):
+        mac = os.path.join(tmp, "mac.img")
+        with open(mac, "wb") as f:
+            f.write(bytes(800 * 1024))
+        env = dict(os.environ, HOME=tmp)
+        subprocess.run(["hformat", "-l", "Seed", mac], env=env, check=True, stdout=subprocess.DEVNULL)
+        subprocess.run(["hmkdir", "Sub"], env=env, check=True)
+        note = os.path.join(tmp, "tone.aiff")
+        with open(note, "wb") as f:
+            f.write(aiff(20))
+        subprocess.run(["hcopy", "-r", note, ":"], env=env, check=True)
+        subprocess.run(["hattrib", "-t", "AIFF", ":tone.aiff"], env=env, check=True)
+        subprocess.run(["humount"], env=env, check=True)
+        with open(mac, "rb") as f:
+            # The volume's structures and its one file lie in the first 16 KB (the copy of the master
+            # directory block at the end is left off).
+            put("media_walks", "mac", b"\x07" + f.read(32 * 512))
 
 
 def roland_seeds():

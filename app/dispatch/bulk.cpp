@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "directory/dispatchhooks.h"
+#include "directory/media_walks.h"
 #include "dispatch/custom_functions.h"
 #include "dispatch/distributor.h"
 #include "dispatch/pcroutes.h"
@@ -194,6 +195,7 @@ int32_t RunBulkTranslation(std::vector<std::string>& files, int32_t target, cons
 }
 
 void InstallDispatchHooks() {
+  InstallMediaWalks();
   DispatchHooks hooks;
   hooks.runBulkConversion = [](int32_t& code, const std::vector<std::string>& extensions,
                                std::string_view title) -> int32_t {

@@ -1,7 +1,7 @@
 // Bulk translation of PC files: collecting the files of a folder, their order, the runner that
 // translates each collected file with progress, cancel and one summary, and the confirmation of a
 // collected list. InstallDispatchHooks connects the runner and the confirmation to the hooks that the
-// directory layer declares.
+// directory layer declares, and registers the directory layer's media walks.
 #pragma once
 
 #include <cstdint>

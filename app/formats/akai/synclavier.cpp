@@ -70,6 +70,7 @@ SynclavierDisk ReadSynclavierDisk(std::string_view device) {
   disk.name = GetWordSwappedString(b0, 2, 8);
   const int64_t medium = static_cast<int64_t>(GetBlockCount(device));
   const int64_t first = GetWordBE(b0, 38), after = GetWordBE(b0, 46);
+  disk.directoryBlock = first;
   if (after <= first) return disk;
   if (after > medium || after - first > kMaxDirectoryBlocks)
     ThrowFormat("Synclavier directory (blocks " + std::to_string(first) + " to " + std::to_string(after) +
@@ -83,6 +84,7 @@ SynclavierDisk ReadSynclavierDisk(std::string_view device) {
     if (s.name.empty()) continue;
     s.block = GetWordBE(dir, pos + 38) + (static_cast<int64_t>(GetWordBE(dir, pos + 40)) << 16);
     s.blocks = GetWordBE(dir, pos + 42);
+    s.record = pos / kRecord;
     GetSynclavierCategories(dir, pos, s.categories);
     for (const std::string& c : s.categories)
       if (std::find(disk.categories.begin(), disk.categories.end(), c) == disk.categories.end())

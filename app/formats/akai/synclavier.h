@@ -26,6 +26,7 @@ struct SynclavierSound {
   std::string name;
   int64_t block = 0;   // where its header begins
   int64_t blocks = 0;  // its length in blocks
+  int64_t record = 0;  // its record's index in the directory
   std::vector<std::string> categories;
 };
 
@@ -33,6 +34,7 @@ struct SynclavierDisk {
   std::string name;
   std::vector<SynclavierSound> sounds;
   std::vector<std::string> categories;  // in order of discovery
+  int64_t directoryBlock = 0;           // the directory's first block
 };
 
 // Reads block 0 and the directory; a directory that runs past the medium or a record whose sound file lies

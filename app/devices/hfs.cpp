@@ -1,0 +1,102 @@
+// Macintosh HFS volumes: the master directory block, geometry and catalogue.
+#include "devices/hfs.h"
+
+#include <algorithm>
+#include <array>
+
+#include "devices/blocks.h"
+#include "foundation/error.h"
+#include "foundation/prompts.h"
+#include "foundation/textfields.h"
+
+namespace velunor {
+
+namespace {
+
+constexpr int64_t kSearchBlocks = 100;
+// A catalogue of more nodes than this is a damaged header (it would be 256 MB).
+constexpr int64_t kMaxCatalogueNodes = 1 << 19;
+
+// count blocks from block, all of them inside the medium (a count read from the medium never sizes a buffer
+// past it).
+ByteBuffer ReadChecked(std::string_view device, int64_t block, int64_t count, std::string_view what) {
+  ByteBuffer b;
+  const int64_t medium = int64_t(GetBlockCount(device));
+  if (block < 0 || count <= 0 || block > medium || count > medium - block ||
+      ReadSCSIBlocks(device, int32_t(block), int32_t(count), b, kNoStatusDisplay) != kDone ||
+      int64_t(b.size()) < count * 512)
+    throw Error(err::kDeviceIO, "cannot read " + std::string(what) + " at block " + std::to_string(block), "HFS");
+  return b;
+}
+
+}  // namespace
+
+int64_t FindHFSMasterDirectoryBlock(std::string_view device) {
+  const int64_t last = std::min<int64_t>(kSearchBlocks, int64_t(GetBlockCount(device)) - 1);
+  int64_t plain = 0;
+  for (int64_t n = 1; n <= last; ++n) {
+    ByteBuffer b;
+    if (ReadSCSIBlocks(device, int32_t(n), 1, b, kNoStatusDisplay) != kDone || b.size() < 512) continue;
+    if (b[0] == 'P' && b[1] == 'M') {
+      for (int64_t at = 32; at + 16 <= 512; at += 16)
+        if (BytesToText(b, at, 16) == "Apple_HFS") return int64_t(uint32_t(GetBE(b, 8, 4))) + 2;
+    } else if (plain == 0 && b[0] == 'B' && b[1] == 'D') {
+      plain = n;
+    }
+  }
+  if (plain != 0) return plain;
+  CurrentPrompter().Message("Error; Could not find Master Directory Block.", kOKCancel | kCritical, "");
+  return 0;
+}
+
+int64_t HfsVolume::CatalogueBlock(int64_t node) const {
+  int64_t before = 0;  // blocks of the extents before this one
+  for (const Extent& e : catalogue) {
+    const int64_t blocks = e.count * blocksPerAllocation;
+    if (node < before + blocks) return BlockOfAllocation(e.start) + (node - before);
+    before += blocks;
+  }
+  return -1;
+}
+
+HfsVolume ReadHfsVolume(std::string_view device, int64_t mdbBlock) {
+  const ByteBuffer m = ReadChecked(device, mdbBlock, 1, "the master directory block");
+  if (m[0] != 'B' || m[1] != 'D') ThrowFormat("no HFS master directory block at " + std::to_string(mdbBlock), "HFS");
+  HfsVolume v;
+  v.mdbBlock = mdbBlock;
+  const int64_t size = uint32_t(GetBE(m, 20, 4));
+  if (size < 512 || size % 512 != 0) ThrowFormat("HFS allocation block of " + std::to_string(size) + " bytes", "HFS");
+  v.blocksPerAllocation = size / 512;
+  v.allocationBase = mdbBlock + int16_t(GetBE(m, 28, 2)) - 2;
+  v.name = BytesToText(m, 37, std::min<int64_t>(m[36], 27));
+  v.rootFiles = uint16_t(GetBE(m, 12, 2));
+  v.folders = uint16_t(GetBE(m, 82, 2));
+  for (int i = 0; i < 3; ++i) {
+    HfsVolume::Extent e{uint16_t(GetBE(m, 150 + 4 * i, 2)), uint16_t(GetBE(m, 152 + 4 * i, 2))};
+    if (e.count > 0) v.catalogue.push_back(e);
+  }
+  if (v.catalogue.empty()) ThrowFormat("HFS catalogue without extents", "HFS");
+  return v;
+}
+
+ByteBuffer ReadHfsCatalogue(std::string_view device, const HfsVolume& volume, int64_t nodeCount) {
+  nodeCount = std::min(nodeCount, kMaxCatalogueNodes);
+  ByteBuffer out;
+  int64_t node = 0;
+  for (const HfsVolume::Extent& e : volume.catalogue) {
+    if (node >= nodeCount) break;
+    const int64_t blocks = std::min(e.count * volume.blocksPerAllocation, nodeCount - node);
+    out.append(ReadChecked(device, volume.BlockOfAllocation(e.start), blocks, "the HFS catalogue").Slice(0, blocks * 512));
+    node += blocks;
+  }
+  return out;
+}
+
+bool IsMacSamplerFileType(std::string_view type, bool all) {
+  if (all) return true;
+  static constexpr std::array<std::string_view, 13> kTypes = {"AIFF", "WAVE", "SCin", "SCsi", "Sd2a", "Sd2f", "SFIL",
+                                                              "SCsd", "SCss", ".exs", "AFxP", "MixD", "DATA"};
+  return std::find(kTypes.begin(), kTypes.end(), type) != kTypes.end();
+}
+
+}  // namespace velunor

@@ -1,0 +1,53 @@
+// The directory model's media walks: the input after the selector byte is a disk image that one walk lists
+// (selector mod 9: 0 Ensoniq, 1 Ensoniq .gkh, 2 Kurzweil, 3 MPC, 4 Synclavier, 5 S-50/S-550, 6 Emulator II,
+// 7 Macintosh HFS, 8 S-700), from its top node and then through a bounded number of the nodes below.
+#include <string>
+
+#include "directory/media_walks.h"
+#include "foundation/error.h"
+#include "fuzz_support.h"
+
+using namespace velunor;
+
+namespace {
+
+using Walk = DirectoryList (*)(CDirectory&, const std::string&);
+
+void WalkDown(Walk walk, CDirectory& node, const std::string& image, int depth, int& budget) {
+  DirectoryList children;
+  try {
+    children = walk(node, image);
+  } catch (const Error&) {
+    return;
+  }
+  if (depth >= 3) return;
+  for (const DirectoryPtr& c : children) {
+    if (--budget < 0) return;
+    WalkDown(walk, *c, image, depth + 1, budget);
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  fuzz::InputScope scope;
+  const fuzz::Selected in = fuzz::TakeSelector(data, size);
+  struct Kind {
+    Walk walk;
+    int32_t family;
+    const char* file;
+  };
+  static const Kind kKinds[] = {
+      {WalkEnsoniqDisk, 12, "disk.img"},  {WalkEnsoniqDisk, 12, "disk.gkh"},    {WalkKurzweilDisk, 13, "disk.img"},
+      {WalkMpcDisk, 8, "disk.img"},       {WalkSynclavierDisk, 9, "disk.img"},  {WalkS50Disk, 26, "disk.img"},
+      {WalkEmulatorIIDisk, 27, "disk.img"}, {WalkMacDisk, 15, "disk.img"},      {WalkS700Disk, 14, "disk.img"},
+  };
+  const Kind& k = kKinds[in.selector % 9];
+  const fuzz::InputFile disk(in.rest, k.file);
+  auto top = CDirectory::Create();
+  top->Path = "{" + disk.path() + "}";
+  top->FileType = k.family;
+  int budget = 64;
+  WalkDown(k.walk, *top, disk.path(), 0, budget);
+  return 0;
+}

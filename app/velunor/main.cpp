@@ -5,6 +5,7 @@
 #include <iostream>
 #include <system_error>
 
+#include "directory/walk_media.h"
 #include "dispatch/bulk.h"
 #include "foundation/log.h"
 #include "foundation/program.h"
@@ -49,6 +50,7 @@ int main(int argc, char** argv) {
   velunor::InstallProgramServices();
   velunor::dispatch::InstallDispatchHooks();
   velunor::ui::InstallExplorerTree();
+  velunor::InstallMediaWalks();
 
   velunor::WriteLog("Starting load of frmExplorer...");
   velunor::ui::MainWindow window;

@@ -7,6 +7,7 @@
 #include "devices/detect.h"
 #include "directory/cdirectory.h"
 #include "directory/listing.h"
+#include "directory/walk_media.h"
 #include "foundation/error.h"
 #include "foundation/filetypes.h"
 #include "foundation/identify.h"
@@ -87,6 +88,7 @@ int List(const probe::Args& a) {
   velunor::BatchPrompter batch;
   velunor::ScopedPrompter scope(batch);
   InstallS700Walk();
+  velunor::InstallMediaWalks();
   try {
     const velunor::DirectoryPtr node = NodeOf(positional[0], positional.size() == 2 ? &positional[1] : nullptr);
     velunor::DirectoryList children;

@@ -24,7 +24,6 @@ using walk::BE;
 using walk::LE;
 
 constexpr int64_t kSampleBias = 0x400000;
-constexpr int64_t kMaxBankBytes = int64_t{1} << 30;
 
 struct EmuWalk {
   std::string dev;
@@ -42,7 +41,9 @@ class BankReader {
   }
   ByteBuffer Bytes(int64_t offset, int64_t n) const {
     ByteBuffer out;
-    if (offset < 0 || n <= 0 || n > kMaxBankBytes) return out;
+    // Nothing past the bank's chain is read (or allocated): lengths from the medium are cut there.
+    n = std::min(n, Size() - offset);
+    if (offset < 0 || n <= 0) return out;
     out = ByteBuffer(size_t(n));
     const int64_t first = offset / 512, last = (offset + n - 1) / 512;
     for (int64_t k = first; k <= last; ++k) {
@@ -193,7 +194,7 @@ DirectoryList EosPreset(CDirectory& node, const EmuWalk& w) {
   bool fromTable = false;
   const std::vector<TocEntry> toc = EosToc(w, node.ParentLoc, fromTable);
   const BankReader bank(w, node.ParentLoc);
-  const ByteBuffer p = bank.Bytes(node.FileLoc, std::clamp<int64_t>(node.FileSize, 0, kMaxBankBytes) + 8);
+  const ByteBuffer p = bank.Bytes(node.FileLoc, std::max<int64_t>(node.FileSize, 0) + 8);
   std::set<int64_t> seen;
   int64_t v = 92;
   for (int64_t n = LE(p, 29, 1); n > 0 && walk::Has(p, v, 284); --n) {
@@ -225,7 +226,7 @@ DirectoryPtr E3Sample(CDirectory& node, const EmuWalk& w, const BankReader& bank
   if (w.immediate == 1) {
     const ByteBuffer h = bank.Bytes(offset, 64);
     d = walk::Child(node, walk::Text(h, 1, 16), walk::kEmuSample);
-    d->FileSize = walk::Clamp32(GetCharClass(h[59]) == 1 ? LE(h, 29, 4) : LE(h, 33, 4) + 4);
+    d->FileSize = walk::Clamp32(GetCharClass(uint8_t(LE(h, 59, 1))) == 1 ? LE(h, 29, 4) : LE(h, 33, 4) + 4);
   } else {
     d = walk::Child(node, "{Sample " + std::to_string(number) + "}", walk::kEmuSample);
   }
@@ -233,15 +234,22 @@ DirectoryPtr E3Sample(CDirectory& node, const EmuWalk& w, const BankReader& bank
   return d;
 }
 
+// The sample base of an E3X or ESi bank (the value at 48 + 75); false with a log line for an E3 bank.
+bool E3XSampleBase(const BankReader& bank, const CDirectory& node, int64_t& base) {
+  const ByteBuffer head = bank.Bytes(0, 512);
+  if (IsE3(head)) {
+    WriteLog("E-mu E3 banks are not listed: " + node.Path);
+    return false;
+  }
+  base = LE(head, 48, 4) + 75;
+  return true;
+}
+
 DirectoryList E3Bank(CDirectory& node, const EmuWalk& w) {
   DirectoryList out;
   const BankReader bank(w, node.FileLoc);
-  const ByteBuffer head = bank.Bytes(0, 512);
-  if (IsE3(head)) {
-    WriteLog("E-mu E3 bank listing is not supported: " + node.Path);
-    return out;
-  }
-  const int64_t base = LE(head, 48, 4) + 75;
+  int64_t base = 0;
+  if (!E3XSampleBase(bank, node, base)) return out;
   const ByteBuffer a = bank.Bytes(11 * 512, 12 * 512);
   std::vector<int64_t> kept;
   int64_t last = -2;
@@ -271,12 +279,8 @@ DirectoryList E3Bank(CDirectory& node, const EmuWalk& w) {
 DirectoryList E3Preset(CDirectory& node, const EmuWalk& w) {
   DirectoryList out;
   const BankReader bank(w, node.ParentLoc);
-  const ByteBuffer head = bank.Bytes(0, 512);
-  if (IsE3(head)) {
-    WriteLog("E-mu E3 preset listing is not supported: " + node.Path);
-    return out;
-  }
-  const int64_t base = LE(head, 48, 4) + 75;
+  int64_t base = 0;
+  if (!E3XSampleBase(bank, node, base)) return out;
   const ByteBuffer table = bank.Bytes(13 * 512 + 462, 4000);
   const ByteBuffer p0 = bank.Bytes(node.FileLoc, 142);
   const int64_t c = LE(p0, 53, 1);

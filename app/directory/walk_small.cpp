@@ -5,6 +5,7 @@
 
 #include "directory/walk_media.h"
 #include "foundation/explorer_state.h"
+#include "foundation/filetypes.h"
 #include "foundation/log.h"
 #include "foundation/prompts.h"
 #include "foundation/status.h"
@@ -55,7 +56,7 @@ DirectoryList WalkYamaha(CDirectory& node, const std::string& devicePart) {
     if (!walk::Read(dev, block, 1, h)) continue;
     const std::string tag = h.Slice(8, 8).ToString();
     if (tag != "SPLXPROG" && tag != "SPLXSMPL") continue;
-    auto d = walk::Child(node, walk::Text(h, 50, 16), tag == "SPLXPROG" ? walk::kObjectFolder : 198);
+    auto d = walk::Child(node, walk::Text(h, 50, 16), tag == "SPLXPROG" ? walk::kObjectFolder : ft::kWav);
     d->FileLoc = walk::Clamp32(block);
     d->FileSize = 15;
     out.push_back(d);

@@ -41,6 +41,7 @@ namespace fs = std::filesystem;
 namespace {
 
 bool g_escStop = false;
+int32_t g_requestKind = kTreeNodeRequest;
 ListingContext* g_context = nullptr;
 
 struct Walks {
@@ -261,6 +262,7 @@ DirectoryList DeviceChildren(CDirectory& node) {
 }  // namespace
 
 void SetEscStop(bool on) { g_escStop = on; }
+int32_t ListingRequestKind() { return g_requestKind; }
 bool EscStopPressed() { return g_escStop; }
 
 void SetListingContext(ListingContext* context) { g_context = context; }
@@ -416,6 +418,10 @@ DirectoryList CDirectory::Files() {
 }
 
 DirectoryList ListItemsOf(CDirectory& node) {
+  struct Kind {
+    Kind() { g_requestKind = kListItemsRequest; }
+    ~Kind() { g_requestKind = kTreeNodeRequest; }
+  } kind;
   DirectoryList items = node.SubDirs(false, true);
   if (!node.NonAlphabetize) {
     DirectoryList files = node.Files();

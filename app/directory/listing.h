@@ -60,6 +60,12 @@ void SetEmaxBankWalk(FamilyWalk walk);
 // The listing of a Fantom .svd file and the category nodes inside it (FileType 305, 318..325).
 void SetFantomFileWalk(FamilyWalk walk);
 
+// The explorer request a listing serves: 35 while the list pane is filled (ListItemsOf), 34 while a tree
+// node is expanded (every other SubDirs call). Walks that list more for the pane read it.
+inline constexpr int32_t kTreeNodeRequest = 34;
+inline constexpr int32_t kListItemsRequest = 35;
+int32_t ListingRequestKind();
+
 // A walk step that fails with one of these numbers is tried again after a pause, at most this often.
 inline constexpr int kBusyRetries = 10;
 inline constexpr int32_t kErrDeviceUnavailable = 68;

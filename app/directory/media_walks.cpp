@@ -3,6 +3,7 @@
 
 #include "devices/blocks.h"
 #include "directory/listing.h"
+#include "directory/walk_media.h"
 
 namespace velunor {
 
@@ -15,6 +16,7 @@ void InstallMediaWalks() {
   SetFamilyWalk(9, WalkSynclavierDisk);
   SetFamilyWalk(family::kEmulator2, WalkEmulatorIIDisk);
   SetFamilyWalk(family::kMacHFS, WalkMacDisk);
+  InstallAkaiEmuAndSmallWalks();
 }
 
 }  // namespace velunor

@@ -13,6 +13,7 @@
 #include "explorer_window_fixture.h"
 #include "devices/blocks.h"
 #include "devices/vdrives.h"
+#include "directory/walk_media.h"
 #include "foundation/explorer_state.h"
 #include "foundation/files.h"
 #include "foundation/program.h"
@@ -98,6 +99,29 @@ TEST_F(ExplorerTreeTest, NewImageIsAddedWhileItsGroupIsStillUnlisted) {
   const QString group = QString::fromStdString(VirtualDriveGroupText(14));
   ASSERT_EQ(Children(drives), QStringList{group});
   EXPECT_EQ(Children(drives->child(0)), QStringList{"14-roland-s770.img"});
+  w.close();
+}
+
+TEST_F(ExplorerTreeTest, ExpandingAnAkaiImageListsItsPartitions) {
+  const std::string img = (dir_.path() / "walk.img").string();
+  const auto made =
+      testsupport::Run({"python3", (testsupport::FixturesDir() / "make_akai.py").string(), "disk", "walk", img});
+  ASSERT_EQ(made.exitCode, 0) << made.err;
+  InstallMediaWalks();
+  MainWindow w;
+  ASSERT_TRUE(w.Load(options_));
+  ASSERT_TRUE(AddVirtualDrive(img, 1, family::kAkai));
+  QTreeWidgetItem* drives = Root(w.tree(), "Virtual Drives");
+  drives->setExpanded(true);
+  ASSERT_EQ(drives->childCount(), 1);
+  QTreeWidgetItem* g = drives->child(0);
+  g->setExpanded(true);
+  ASSERT_EQ(Children(g), QStringList{"walk.img"});
+  QTreeWidgetItem* image = g->child(0);
+  image->setExpanded(true);
+  EXPECT_EQ(Children(image), (QStringList{"Partition A", "Partition B", "Partition C"}));
+  image->child(0)->setExpanded(true);
+  EXPECT_EQ(Children(image->child(0)), QStringList{"KITS"});
   w.close();
 }
 

@@ -7,6 +7,7 @@
 #include "devices/detect.h"
 #include "directory/cdirectory.h"
 #include "directory/listing.h"
+#include "directory/walk_media.h"
 #include "foundation/error.h"
 #include "foundation/filetypes.h"
 #include "foundation/identify.h"

@@ -39,9 +39,9 @@ int32_t EmuDisk::Clusters() const {
 int32_t EmuDisk::FatEntry(int32_t cluster) const { return GetWordLE(fat, 2 * int64_t{cluster}); }
 void EmuDisk::SetFatEntry(int32_t cluster, int32_t value) { PutIntLE(fat, 2 * int64_t{cluster}, value); }
 
-std::string ReadEmuDisk(std::string_view devicePath, EmuDisk& disk) {
+std::string ReadEmuDisk(std::string_view devicePath, EmuDisk& disk, bool mayRepair) {
   disk = EmuDisk{};
-  if (fmtsvc::ReadEmuDiskHeader(devicePath, disk.info, disk.fat, disk.folder) != 0)
+  if (fmtsvc::ReadEmuDiskHeader(devicePath, disk.info, disk.fat, disk.folder, mayRepair) != 0)
     return "the E-mu disk header, FAT or folder area of " + std::string(devicePath) + " did not read";
   ByteBuffer b0;
   if (ReadSCSIBlocks(devicePath, 0, 1, b0, kNoStatusDisplay) != kDone || b0.size() < 512)

@@ -42,8 +42,9 @@ struct EmuDisk {
 };
 
 // Reads the disk header (with its checksum test), the FAT and the folder area, and checks that the layout is
-// one the other operations can walk. "" when usable, else the reason.
-std::string ReadEmuDisk(std::string_view devicePath, EmuDisk& disk);
+// one the other operations can walk. "" when usable, else the reason. mayRepair false never asks about a
+// wrong header checksum and never writes (listings).
+std::string ReadEmuDisk(std::string_view devicePath, EmuDisk& disk, bool mayRepair = true);
 
 // A FAT chain from its first cluster. damage is empty for a sound chain ending in the end mark; a free or
 // out-of-range link, a loop or a chain longer than the disk is damage, and the walk stops there.

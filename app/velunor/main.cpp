@@ -5,7 +5,6 @@
 #include <iostream>
 #include <system_error>
 
-#include "directory/walk_media.h"
 #include "dispatch/bulk.h"
 #include "foundation/log.h"
 #include "foundation/program.h"

@@ -13,7 +13,7 @@
 #include "explorer_window_fixture.h"
 #include "devices/blocks.h"
 #include "devices/vdrives.h"
-#include "directory/walk_media.h"
+#include "directory/media_walks.h"
 #include "foundation/explorer_state.h"
 #include "foundation/files.h"
 #include "foundation/program.h"

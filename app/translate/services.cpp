@@ -2,7 +2,9 @@
 
 #include "devices/detect.h"
 #include "devices/smdi.h"
+#include "formats/akai/akai_extract.h"
 #include "formats/akai/mpc_extract.h"
+#include "formats/emu/emu_extract.h"
 #include "formats/ensoniq/ensoniq_efe.h"
 #include "formats/giga/extractors.h"
 #include "formats/reality/reality_extract.h"
@@ -26,6 +28,8 @@ void InstallProgramServices() {
   RegisterDeviceDetection();
   giga::RegisterGigaExtractors();
   akai::RegisterMpcExtractors();
+  akai::RegisterAkaiExtractors();
+  emu::RegisterEmuExtractors();
   soft::RegisterSoftExtractors();
   reality::RegisterRealityExtractors();
   ensoniq::RegisterEnsoniqServices();

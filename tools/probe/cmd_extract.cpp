@@ -8,6 +8,7 @@
 #include "foundation/folders.h"
 #include "foundation/identify.h"
 #include "foundation/log.h"
+#include "extract_media.h"
 #include "probe.h"
 #include "samples/extract.h"
 #include "samples/fileio.h"
@@ -30,14 +31,20 @@ int Extract(const probe::Args& args) {
   }
   if (source.empty() || dest.empty())
     return probe::Fail("usage: extract SOURCE --target CODE --dest DIR [--option N] [--bank NAME]");
-  source = probe::PcPath(source);
   dest = probe::PcPath(dest);
-  // A missing destination folder is made, as a translation makes its own.
-  velunor::MakeFolder(dest, true);
   velunor::ByteBuffer image;
   velunor::ExtractSource src{source, nullptr};
-  int32_t type = velunor::GetFileType(source);
-  {
+  int32_t type = 0;
+  try {
+    if (probe::ReadMediaSource(source, image, type)) src.image = &image;
+  } catch (const velunor::Error& err) {
+    return probe::Fail(err.description());
+  }
+  if (!src.image) source = probe::PcPath(source), src.path = source;
+  // A missing destination folder is made, as a translation makes its own.
+  velunor::MakeFolder(dest, true);
+  if (!src.image) {
+    type = velunor::GetFileType(source);
     velunor::ByteBuffer head = velunor::sfio::LoadRange(source, 0, 4);
     if (head.ToString() == "MPCP") {
       image = velunor::sfio::LoadWhole(source);

@@ -5,6 +5,7 @@
 #include "formats/akai/akai_extract.h"
 #include "formats/akai/mpc_extract.h"
 #include "formats/emu/emu_extract.h"
+#include "formats/ensoniq/ensoniq_extract.h"
 #include "formats/ensoniq/ensoniq_efe.h"
 #include "formats/giga/extractors.h"
 #include "formats/reality/reality_extract.h"
@@ -33,6 +34,7 @@ void InstallProgramServices() {
   soft::RegisterSoftExtractors();
   reality::RegisterRealityExtractors();
   ensoniq::RegisterEnsoniqServices();
+  ensoniq::RegisterEnsoniqExtractors();
   static SampleLayerSmdiFiles smdi;
   SetSmdiSampleFiles(&smdi);
   // The sample-processing tools behind the sample-file layer's hooks (the Giga strip hooks stay as they are).

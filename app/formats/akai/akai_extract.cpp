@@ -322,7 +322,7 @@ int32_t ExtractAkaiSamples(const ByteBuffer& volume, int32_t mode, std::string& 
               table.Set(row - 1, 0, p);
             }
           } catch (const Error& err) {
-            if (err.number() != err::kBadFormat) throw;
+            if (err.number() != err::kBadFormat && err.number() != err::kSubscriptOutOfRange) throw;
             WriteLog("Akai sample \"" + name + "\": " + err.description() + "; skipped");
           }
         }

@@ -311,7 +311,7 @@ int32_t ExtractBankSamples(const ByteBuffer& img, bool eosKind, int32_t mode, st
               table.Set(static_cast<size_t>(s.row), 0, pth);
             }
           } catch (const Error& err) {
-            if (err.number() != err::kBadFormat) throw;
+            if (err.number() != err::kBadFormat && err.number() != err::kSubscriptOutOfRange) throw;
             WriteLog("E-mu sample " + std::to_string(s.row) + " \"" + s.name + "\": " + err.description() +
                      "; skipped");
           }

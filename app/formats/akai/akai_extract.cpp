@@ -16,6 +16,7 @@
 #include "foundation/settings.h"
 #include "foundation/status.h"
 #include "samples/extract_util.h"
+#include "samples/extract_write.h"
 #include "samples/fileio.h"
 #include "samples/filetypes.h"
 #include "samples/stereopair.h"
@@ -87,11 +88,9 @@ class VolumeCopy {
 int32_t ExtractAkaiSamples(const ByteBuffer& volume, int32_t mode, std::string& dest, SampleNameTable& table,
                            int32_t& target, const ExtractOptions& opts, const AkaiDetachedData& detached) {
   bool combine = GetOption("CombineStereo", "1") != "0";
-  int32_t post = 0;
-  bool mp3 = false;
-  if (target == sft::kAcid) target = sft::kWav, post = sft::kAcid;
-  else if (target == sft::kRecycle) target = sft::kAiff, post = sft::kRecycle;
-  else if (target == 350) target = sft::kWav, mp3 = true;
+  const SampleTargetRemap remap = RemapSampleTarget(target);
+  const int32_t post = remap.post;
+  const bool mp3 = remap.mp3;
   const bool bank = IsBankSampleTarget(target);
   int32_t word = opts.isText ? 0 : opts.value;
   if (target == sft::kSoundFont) combine = false, word = 0x100 + 11;
@@ -240,13 +239,7 @@ int32_t ExtractAkaiSamples(const ByteBuffer& volume, int32_t mode, std::string& 
             r.RootKey = static_cast<uint8_t>(std::clamp(root, 0, 127));
             r.SampleRate = rate;
             r.FineTune = tune;
-            if (code == 11 && rate > 0 && rate != 44100) {
-              const double cents = 1200.0 * std::log2(44100.0 / rate) + tune;
-              const int64_t semis = std::lround(cents / 100.0);
-              r.RootKey = static_cast<uint8_t>(std::clamp<int64_t>(r.RootKey + semis, 0, 127));
-              r.FineTune = static_cast<int32_t>(std::lround(cents - 100.0 * semis));
-              r.SampleRate = 44100;
-            }
+            if (code == 11) MoveRateIntoPitch(r);
             const int32_t device = type - 3;
             auto take = [&](int64_t h, int64_t len, ByteBuffer& d, ByteBuffer& chunk) {
               chunk = ByteBuffer(68);
@@ -294,27 +287,13 @@ int32_t ExtractAkaiSamples(const ByteBuffer& volume, int32_t mode, std::string& 
               result = kExtractWritten;
               continue;
             }
-            RunWithDiskRetry(dest, [&] {
-              ByteBuffer d = data, ch;
-              SampleInfo x = r;
-              if (bank) {
-                WriteSampleHeader(bankHeaders, ch, mode, x, fileType, flavour);
-                int32_t at = bankPos;
-                WriteSampleData(bt.path, bt.file, x, bankHeaders, d, ch, fileType, at, 3);
-                bankPos = at;
-                return;
-              }
-              ByteBuffer head;
-              WriteSampleHeader(head, ch, mode, x, fileType, flavour);
-              SampleFileOutput o(path);
-              int32_t marker = post;
-              WriteSampleData(o.tempPath(), o.file(), x, head, d, ch, fileType, marker, word);
-              if (code != 6 && !temps && FileExists(path) && SameFileContent(o.tempPath(), path)) {
-                SetStatusText("Translating \"" + first + "\"\r\nFound \"" + path + "\"...");
-                return;  // the same file is there already: keep it
-              }
-              o.Commit();
-            });
+            // An existing file whose whole content equals the new one stays.
+            const bool wrote = WriteExtractedSample(
+                {bt, bankHeaders, bankPos}, dest, path, data, r, mode, fileType, flavour, post, bank ? 3 : word,
+                [&](const std::string& temp) {
+                  return code != 6 && !temps && FileExists(path) && SameFileContent(temp, path);
+                });
+            if (!wrote) SetStatusText("Translating \"" + first + "\"\r\nFound \"" + path + "\"...");
             result = kExtractWritten;
             if (!bank && mp3) {
               std::string p = table.Get(row - 1, 0);

@@ -13,6 +13,7 @@
 #include "foundation/status.h"
 #include "samples/eos_points.h"
 #include "samples/extract_util.h"
+#include "samples/extract_write.h"
 #include "samples/fileio.h"
 #include "samples/filetypes.h"
 #include "samples/writer.h"
@@ -106,11 +107,9 @@ int64_t ChannelFrames(const ByteBuffer& img, int64_t base, int64_t startField, b
 
 int32_t ExtractBankSamples(const ByteBuffer& img, bool eosKind, int32_t mode, std::string& dest,
                            SampleNameTable& table, int32_t& target, const ExtractOptions& opts) {
-  int32_t post = 0;
-  bool mp3 = false;
-  if (target == sft::kAcid) target = sft::kWav, post = sft::kAcid;
-  else if (target == sft::kRecycle) target = sft::kAiff, post = sft::kRecycle;
-  else if (target == 350) target = sft::kWav, mp3 = true;
+  const SampleTargetRemap remap = RemapSampleTarget(target);
+  const int32_t post = remap.post;
+  const bool mp3 = remap.mp3;
   const bool bank = IsBankSampleTarget(target);
   const int32_t checkMode = GetOverwriteMode(opts);
   const int32_t word = bank ? 3 : opts.isText ? 0 : opts.value;
@@ -199,16 +198,9 @@ int32_t ExtractBankSamples(const ByteBuffer& img, bool eosKind, int32_t mode, st
             r.FrameSize = 2 * r.Channels;
             const double pitch = GetEmuSamplePitch(img, b, 210);
             int32_t cents = static_cast<int32_t>(std::floor(pitch * 100.0 / 64.0));
-            int32_t root = 60 - cents / 100, fine = cents % 100;
-            if (code == 11 && r.SampleRate > 0 && r.SampleRate != 44100) {
-              const double c = 1200.0 * std::log2(44100.0 / r.SampleRate) + fine;
-              const int64_t semis = std::lround(c / 100.0);
-              root += static_cast<int32_t>(semis);
-              fine = static_cast<int32_t>(std::lround(c - 100.0 * semis));
-              r.SampleRate = 44100;
-            }
-            r.RootKey = static_cast<uint8_t>(std::clamp(root, 0, 127));
-            r.FineTune = fine;
+            r.RootKey = static_cast<uint8_t>(std::clamp(60 - cents / 100, 0, 127));
+            r.FineTune = cents % 100;
+            if (code == 11) MoveRateIntoPitch(r);
             const EOSSamplePoints p = GetEOSSamplePoints(img, s.points);
             r.SS = 0;
             r.SE = static_cast<int32_t>(frames - 1);
@@ -286,23 +278,7 @@ int32_t ExtractBankSamples(const ByteBuffer& img, bool eosKind, int32_t mode, st
               if (bigEndian) SwapSampleBytes(data, 16);
               if (target == sft::kSoundFont) data.append(ByteBuffer(92));
               r.DataSize = static_cast<int32_t>(data.size());
-              RunWithDiskRetry(dest, [&] {
-                ByteBuffer d = data, ch;
-                SampleInfo x = r;
-                if (bank) {
-                  WriteSampleHeader(bankHeaders, ch, mode, x, fileType, flavour);
-                  int32_t at = bankPos;
-                  WriteSampleData(bt.path, bt.file, x, bankHeaders, d, ch, fileType, at, 3);
-                  bankPos = at;
-                  return;
-                }
-                ByteBuffer head;
-                WriteSampleHeader(head, ch, mode, x, fileType, flavour);
-                SampleFileOutput o(path);
-                int32_t marker = post;
-                WriteSampleData(o.tempPath(), o.file(), x, head, d, ch, fileType, marker, word);
-                o.Commit();
-              });
+              WriteExtractedSample({bt, bankHeaders, bankPos}, dest, path, data, r, mode, fileType, flavour, post, word);
               result = kExtractWritten;
             }
             if (!bank && write) {

@@ -15,6 +15,7 @@
 #include "foundation/status.h"
 #include "samples/bidiloop.h"
 #include "samples/extract_util.h"
+#include "samples/extract_write.h"
 #include "samples/fileio.h"
 #include "samples/filetypes.h"
 #include "samples/waveutil.h"
@@ -49,11 +50,9 @@ std::string StripTrailingUnderscores(std::string s) {
 
 int32_t ExtractEnsoniqSamples(const ByteBuffer& source, int32_t mode, std::string& dest, SampleNameTable& table,
                               int32_t& target, const ExtractOptions& opts) {
-  int32_t post = 0;
-  bool mp3 = false;
-  if (target == sft::kAcid) target = sft::kWav, post = sft::kAcid;
-  else if (target == sft::kRecycle) target = sft::kAiff, post = sft::kRecycle;
-  else if (target == 350) target = sft::kWav, mp3 = true;
+  const SampleTargetRemap remap = RemapSampleTarget(target);
+  const int32_t post = remap.post;
+  const bool mp3 = remap.mp3;
   const bool bank = IsBankSampleTarget(target);
   int32_t word = opts.isText ? 0 : opts.value;
   if (target == sft::kSoundFont) word = 0x100;
@@ -164,13 +163,7 @@ int32_t ExtractEnsoniqSamples(const ByteBuffer& source, int32_t mode, std::strin
             const int64_t frames = static_cast<int64_t>(data.size()) / 2;
             r.RootKey = img[ws + 170];
             r.FineTune = 0;
-            if (code == 11 && r.SampleRate > 0 && r.SampleRate != 44100) {
-              const double c = 1200.0 * std::log2(44100.0 / r.SampleRate);
-              const int64_t semis = std::lround(c / 100.0);
-              r.RootKey = static_cast<uint8_t>(std::clamp<int64_t>(r.RootKey + semis, 0, 127));
-              r.FineTune = static_cast<int32_t>(std::lround(c - 100.0 * semis));
-              r.SampleRate = 44100;
-            }
+            if (code == 11) MoveRateIntoPitch(r);
             const int loopMode = img[ws + 238];
             // Sample data are big-endian; the writers take little-endian data but for AIFF and Korg files.
             SwapSampleBytes(data, 16);
@@ -208,23 +201,7 @@ int32_t ExtractEnsoniqSamples(const ByteBuffer& source, int32_t mode, std::strin
             r.Interleave = bigEndian ? 2 : 1;
             if (target == sft::kSoundFont) data.append(ByteBuffer(92));
             r.DataSize = static_cast<int32_t>(data.size());
-            RunWithDiskRetry(dest, [&] {
-              ByteBuffer d = data, ch;
-              SampleInfo x = r;
-              if (bank) {
-                WriteSampleHeader(bankHeaders, ch, mode, x, fileType, flavour);
-                int32_t at = bankPos;
-                WriteSampleData(bt.path, bt.file, x, bankHeaders, d, ch, fileType, at, word);
-                bankPos = at;
-                return;
-              }
-              ByteBuffer head;
-              WriteSampleHeader(head, ch, mode, x, fileType, flavour);
-              SampleFileOutput o(path);
-              int32_t marker = post;
-              WriteSampleData(o.tempPath(), o.file(), x, head, d, ch, fileType, marker, word);
-              o.Commit();
-            });
+            WriteExtractedSample({bt, bankHeaders, bankPos}, dest, path, data, r, mode, fileType, flavour, post, word);
             result = kExtractWritten;
             if (!bank) {
               std::string p = table.Get(static_cast<size_t>(n), 0);

@@ -43,20 +43,7 @@ class AkaiExtract : public ::testing::Test {
     for (int64_t i = 0; i < words; ++i) w.push_back(static_cast<int16_t>(GetIntLE(img, at + 2 * i)));
     return w;
   }
-  static std::vector<int16_t> Pcm(const std::string& path) {
-    const std::vector<uint8_t> b = testsupport::ReadBytes(path);
-    for (size_t pos = 12; pos + 8 <= b.size();) {
-      const uint32_t size = b[pos + 4] | b[pos + 5] << 8 | b[pos + 6] << 16 | static_cast<uint32_t>(b[pos + 7]) << 24;
-      if (std::string(b.begin() + static_cast<long>(pos), b.begin() + static_cast<long>(pos) + 4) == "data") {
-        std::vector<int16_t> w;
-        for (size_t i = pos + 8; i + 1 < pos + 8 + size && i + 1 < b.size(); i += 2)
-          w.push_back(static_cast<int16_t>(b[i] | b[i + 1] << 8));
-        return w;
-      }
-      pos += 8 + size + (size & 1);
-    }
-    return {};
-  }
+  static std::vector<int16_t> Pcm(const std::string& path) { return testsupport::WavDataWords(path); }
   static ino_t Inode(const std::string& path) {
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0 ? st.st_ino : 0;

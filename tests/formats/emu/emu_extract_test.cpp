@@ -36,14 +36,7 @@ class EmuExtract : public ::testing::Test {
     std::string dest = out.path().string() + "/";
     return emu::ExtractEOSSamples(img, 2, dest, table, target, ExtractOptions::Number(option));
   }
-  static std::vector<int16_t> Pcm(const std::string& path) {
-    SampleInfo r;
-    EXPECT_TRUE(GetWAVInfo(path, r)) << path;
-    const ByteBuffer b = sfio::LoadRange(path, r.DataStart, r.DataSize);
-    std::vector<int16_t> w;
-    for (int64_t i = 0; i + 1 < static_cast<int64_t>(b.size()); i += 2) w.push_back(static_cast<int16_t>(GetIntLE(b, i)));
-    return w;
-  }
+  static std::vector<int16_t> Pcm(const std::string& path) { return testsupport::WavDataWords(path); }
   // The image offset of the TOC entry of EOS sample number n.
   static int64_t TocEntry(const ByteBuffer& img, int n) {
     for (int64_t e = 512 + 20; e + 32 <= static_cast<int64_t>(img.size()); e += 32)

@@ -30,14 +30,7 @@ class EnsoniqExtract : public ::testing::Test {
     int32_t target = 198;
     return ensoniq::ExtractEnsoniqSamples(img, 2, dest, table, target, ExtractOptions::Number(option));
   }
-  static std::vector<int16_t> Pcm(const std::string& path) {
-    SampleInfo r;
-    EXPECT_TRUE(GetWAVInfo(path, r)) << path;
-    const ByteBuffer b = sfio::LoadRange(path, r.DataStart, r.DataSize);
-    std::vector<int16_t> w;
-    for (int64_t i = 0; i + 1 < static_cast<int64_t>(b.size()); i += 2) w.push_back(static_cast<int16_t>(GetIntLE(b, i)));
-    return w;
-  }
+  static std::vector<int16_t> Pcm(const std::string& path) { return testsupport::WavDataWords(path); }
   static int64_t Frames(const std::string& path) {
     return std::atoll(testsupport::Run({"soxi", "-s", path}).out.c_str());
   }

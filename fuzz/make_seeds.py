@@ -349,6 +349,7 @@ def media_extract_seeds():
     objs = [(n, t, ak.sample_record(n, 60, t == 0xF3)) for n, t, _ in ak.extract_objects(False)]
     put("media_extract", "akai", b"\x00" + ak.volume_image(objs, False))
     put("media_extract", "akai-split", b"\x01" + ak.volume_image(objs, False))
+    put("media_extract", "akai-detached", b"\x10" + ak.volume_image(objs, False))
     with tempfile.TemporaryDirectory() as tmp:
         for sel, kind in ((2, "eos"), (3, "e3slots")):
             path = os.path.join(tmp, kind)

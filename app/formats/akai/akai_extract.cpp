@@ -75,10 +75,32 @@ class VolumeCopy {
     return img_.Contains(pos, length) ? pos : -1;
   }
   bool detached() const { return !file_.empty(); }
+  // What the stereo pairing reads: the image itself, or for detached data the directory with every sample
+  // header in a cluster of its own (the entries' first clusters rewritten to match), so that partners whose
+  // objects lie in the file are compared too.
+  const ByteBuffer& PairingView(int32_t dirSize) {
+    if (file_.empty()) return img_;
+    if (!view_.empty()) return view_;
+    const int64_t dirBytes = (dirSize + kClusterBytes - 1) / kClusterBytes * kClusterBytes;
+    view_ = img_.Slice(0, std::min<int64_t>(dirBytes, static_cast<int64_t>(img_.size())));
+    view_.resize(static_cast<size_t>(dirBytes));
+    for (int64_t e = 0; e + kEntrySize <= dirSize; e += kEntrySize) {
+      if (!IsAkaiSampleType(view_[e + 16])) continue;
+      const int64_t pos = int64_t{GetWordLE(view_, e + 20)} * kClusterBytes;
+      ByteBuffer head = pos + 192 <= loaded_ ? img_.Slice(pos, 192) : sfio::LoadRange(file_, pos - loaded_, 192);
+      head.resize(192);
+      const int64_t at = static_cast<int64_t>(view_.size());
+      view_.append(head);
+      view_.resize(static_cast<size_t>(at + kClusterBytes));
+      PutLE(view_, e + 20, at / kClusterBytes, 2);
+    }
+    return view_;
+  }
   int64_t loaded() const { return loaded_; }
 
  private:
   ByteBuffer img_;
+  ByteBuffer view_;
   std::string file_;
   int64_t loaded_ = 0;
 };
@@ -160,7 +182,9 @@ int32_t ExtractAkaiSamples(const ByteBuffer& volume, int32_t mode, std::string& 
             // The stereo partner.
             StereoPartner partner;
             if (!split && !bank) {
-              partner = CombineStereoSamples(img, name, e, header, usedPartners, stereokind::kAkai, dirSize);
+              const ByteBuffer& view = copy.PairingView(dirSize);
+              partner = CombineStereoSamples(view, name, e, int64_t{GetWordLE(view, e + 20)} * kClusterBytes,
+                                             usedPartners, stereokind::kAkai, dirSize);
               if (partner.skip) continue;
             }
             int64_t partnerHeader = -1, partnerLength = 0;

@@ -143,6 +143,29 @@ TEST_F(AkaiExtract, DamagedEntriesAreSkippedWithALogLine) {
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), std::filesystem::directory_iterator()), 1);
 }
 
+// A volume whose objects past its first two clusters lie in a separate file gives the same files; the file is
+// left where it is.
+TEST_F(AkaiExtract, DetachedDataGiveTheSameFiles) {
+  const ByteBuffer img = Image("extract-s1000");
+  SampleNameTable whole(1, 3);
+  ASSERT_EQ(Extract(img, whole), kExtractWritten);
+  const std::vector<int16_t> piano = Pcm(whole.Get(0, 0)), loopy = Pcm(whole.Get(1, 0));
+  std::filesystem::remove_all(out.path());
+  std::filesystem::create_directories(out.path());
+  const int64_t loaded = 2 * 8192 + 100;  // not a whole number of blocks: cut back to 16384
+  const ByteBuffer head = img.Slice(0, loaded), rest = img.Slice(16384, static_cast<int64_t>(img.size()) - 16384);
+  const std::string file = (dir / "detached.bin").string();
+  testsupport::WriteBytes(file, std::vector<uint8_t>(rest.data(), rest.data() + rest.size()));
+  SampleNameTable table(1, 3);
+  std::string dest = out.path().string() + "/";
+  int32_t target = 198;
+  ASSERT_EQ(akai::ExtractAkaiSamples(head, 2, dest, table, target, ExtractOptions::Number(3), {file}), kExtractWritten);
+  EXPECT_EQ(Pcm(table.Get(0, 0)), piano);
+  EXPECT_EQ(Pcm(table.Get(1, 0)), loopy);
+  EXPECT_FALSE(table.Get(2, 0).empty());
+  EXPECT_TRUE(std::filesystem::exists(file));
+}
+
 TEST_F(AkaiExtract, VolumeWithoutSamplesWritesNothing) {
   ByteBuffer img(16384);
   SampleNameTable table(1, 3);

@@ -124,12 +124,17 @@ TEST_F(EmuExtract, DamagedEntriesAreSkippedWithALogLine) {
   PutBE(img, TocEntry(img, 1) + 8, 0x7FFFFF00);       // the entry points past the bank
   PutLE(img, Chunk(img, 2) + 42, 0x7FFFFFF0);         // the data run past the image end
   PutBE(img, TocEntry(img, 4) + 12, 1500, 2);          // a number outside 0..999
-  for (int i = 0; i < 16; ++i) img[TocEntry(img, 5) + 14 + i] = static_cast<uint8_t>(i < 2 ? '.' : ' ');
+  const std::string up = "../x";  // a name that would climb out of the destination
+  for (int i = 0; i < 16; ++i)
+    img[TocEntry(img, 5) + 14 + i] = static_cast<uint8_t>(i < 4 ? up[static_cast<size_t>(i)] : ' ');
   SampleNameTable table(1, 4);
   ASSERT_EQ(Eos(img, table, 3), kExtractWritten);
   EXPECT_EQ(table.Get(1, 0), "");
   EXPECT_EQ(table.Get(2, 0), "");
   EXPECT_FALSE(table.Get(3, 0).empty());
+  ASSERT_FALSE(table.Get(5, 0).empty());
+  EXPECT_EQ(std::filesystem::path(table.Get(5, 0)).parent_path(), out.path());
+  EXPECT_EQ(table.Get(5, 1), "../x");
   const std::string log = testsupport::ReadText(LogPath());
   EXPECT_NE(log.find("its entry points past the bank; skipped"), std::string::npos);
   EXPECT_NE(log.find("\"Stereo Loop\": its data lie past the image end; skipped"), std::string::npos);

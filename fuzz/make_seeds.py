@@ -63,6 +63,24 @@ def aiff(frames=40):
     return b"FORM" + struct.pack(">I", len(body)) + body
 
 
+def sti(version, regions, entry_items, lengths):
+    """A SampleTank information file: regions, variable-length entries (item counts), sample lengths."""
+    region, head, header = (356, 176, 40) if version == 2 else (256, 128, 32)
+    b = bytearray(304 + region * regions)
+    b[0:4] = b"I1TS"
+    b[5] = version
+    struct.pack_into("<III", b, 136, len(lengths), len(entry_items), regions)
+    for items in entry_items:
+        e = bytearray(head + 24 * items + 24)
+        struct.pack_into("<I", e, head - 4, items)
+        b += e
+    for n in lengths:
+        h = bytearray(header)
+        struct.pack_into("<I", h, 12, n)
+        b += h
+    return bytes(b)
+
+
 def run(args, **kw):
     subprocess.run(args, check=True, **kw)
 
@@ -109,6 +127,16 @@ def main():
     gig = os.path.join(tmp, "waves.gig")
     run([os.path.join(build, "tests", "make_gig_waves"), gig])
     put("gig", "waves", open(gig, "rb").read())
+    regions = os.path.join(tmp, "regions.gig")
+    run([os.path.join(build, "tests", "make_gig_waves"), regions, "--regions"])
+    put("batchjobs", "gig-regions", b"\x00" + open(regions, "rb").read())
+    kontakt = (b"<NiSS_Program>\r<Groups>\r<NiSS_Group index=\"0\">\r<IntModulators>\r"
+               b"<NiSS_IntMod index=\"3\" version=\"0.70\">\r<V name=\"target\" value=\"volume\"/>\r"
+               b"<Envelope type=\"ahdsr\">\r<V name=\"attack\" value=\"10\"/>\r<V name=\"release\" value=\"0\"/>\r"
+               b"</Envelope>\r</NiSS_IntMod>\r</IntModulators>\r<ExtModulators>\r</ExtModulators>\r</NiSS_Group>\r"
+               b"</Groups>\r</NiSS_Program>")
+    put("batchjobs", "kontakt-envelope", b"\x01" + kontakt)
+    put("batchjobs", "xml-element", b"\x02<Zone index=\"2\">\r<V name=\"a\" value=\"1\"/>\r<Loop>\r</Zone>\r")
 
     # SFZ texts.
     put("sfz", "regions", b"<control> default_path=s/\n<group> lokey=10 hikey=80 ampeg_release=0.4\n"
@@ -194,7 +222,7 @@ def main():
     # MPC program image: tagged records (see mpc_extract.h).
     def mpc_record(tag, name, data):
         r = tag + struct.pack("<I", len(name)) + name + (b"\0" if len(name) & 1 else b"")
-        return r + b"MPCD" + struct.pack("<I", len(data)) + data + (b"\0" if len(data) & 1 else b"")
+        return r + b"MPCD" + struct.pack("<I", len(data)) + data
     img = mpc_record(b"MPCP", b"Prog", bytes(64)) + mpc_record(b"MPCS", b"Kick", wav(30))
     img += mpc_record(b"MPCS", b"Pad", wav(20, 2, False))
     put("mpc", "program", b"\x00" + img)
@@ -287,6 +315,58 @@ def main():
     part.fat[part.slots[0][2] + 1] = part.slots[0][2] + 1
     put("akai", "disk-loop", b"\x03" + ak.build_disk([part, ak.Partition(4)]))
 
+    # Akai drive log, strip and rebuild (akai_drive.cpp): the small mixed disk with scattered S3000 chains,
+    # logged with whole samples and rebuilt from records (selector 2), or with a .s folder and stripped (14).
+    part = ak.Partition(14)
+    part.volume("OLD", False, s1000("OL"))
+    part.volume("NEW", True, s3000("NW"), scatter=True)
+    put("akai_drive", "mixed-whole", b"\x02" + ak.build_disk([part]))
+    put("akai_drive", "mixed-strip", b"\x0e" + ak.build_disk([part]))
+    put("akai_drive", "loop-headers", b"\x09" + ak.build_disk([ak.Partition(4)]))
+
+    # MPC disks (mpc_disk.cpp, selector 0): a tiny FAT16 volume at block 0 (1 reserved block, two FATs of
+    # one block, a root of one block, clusters of one block) with the partition table in its boot code,
+    # holding a program that names two samples, one on a fragmented chain; and the program alone as a PC
+    # file (selector 1).
+    def mpc_disk():
+        blocks = 40
+        img = bytearray(512 * blocks)
+        img[0:3] = b"\xeb\x3c\x90"
+        img[3:11] = b"MPC2000 "
+        struct.pack_into("<HBHBHHBH", img, 11, 512, 1, 1, 2, 16, blocks, 0xF8, 1)
+        struct.pack_into("<I", img, 64, 0)
+        img[510:512] = b"\x55\xaa"
+        prog = bytearray(6 + 17 * 2 + 16)
+        struct.pack_into("<H", prog, 2, 2)
+        prog[4:20] = b"KICK".ljust(16)
+        prog[21:37] = b"SNARE".ljust(16)
+        prog[40:56] = b"KIT".ljust(16)
+        files = [(b"KIT     PGM", [2], bytes(prog)), (b"KICK    SND", [3, 5], bytes(range(200)) * 4),
+                 (b"SNARE   SND", [4], bytes(300))]
+        fat = bytearray(512)
+        struct.pack_into("<HH", fat, 0, 0xFFF8, 0xFFFF)
+        root = 3 * 512
+        for i, (name, chain, data) in enumerate(files):
+            e = root + 32 * i
+            img[e:e + 11] = name
+            struct.pack_into("<HI", img, e + 26, chain[0], len(data))
+            for k, c in enumerate(chain):
+                struct.pack_into("<H", fat, 2 * c, chain[k + 1] if k + 1 < len(chain) else 0xFFFF)
+                part = data[512 * k:512 * (k + 1)]
+                img[(4 + c - 2) * 512:(4 + c - 2) * 512 + len(part)] = part
+        img[512:1024] = fat
+        img[1024:1536] = fat
+        return bytes(img), bytes(prog)
+    disk, prog = mpc_disk()
+    put("mpc_disk", "disk", b"\x00" + disk)
+    put("mpc_disk", "pgm", b"\x01" + prog)
+
+    # Synclavier disks (synclavier.cpp): the fixture disk, as WAV (selector 0) and AIFF (1).
+    import make_synclavier as sy
+    syn, _ = sy.build("SYNDISK")
+    put("synclavier", "disk-wav", b"\x00" + syn)
+    put("synclavier", "disk-aiff", b"\x01" + syn)
+
     # Ensoniq volumes (ensoniq.cpp): the fixture volume, cut to the blocks it uses, in the four image kinds
     # (selector 0-3), and two instruments as EFE files (selector 4).
     import make_ensoniq as en
@@ -299,6 +379,10 @@ def main():
     bidi = os.path.join(tmp, "bidi.efe")
     run([sys.executable, os.path.join(FIX, "make_ensoniq.py"), "inst", bidi, "bidi"], stdout=subprocess.DEVNULL)
     put("ensoniq", "bidi-efe", b"\x04" + open(bidi, "rb").read())
+    # Sample files into instruments (selector 8 + 0 .wav, 1 .aif): a looped mono WAV, a stereo WAV, an AIFF.
+    put("ensoniq", "sample-wav", b"\x08" + wav())
+    put("ensoniq", "sample-wav-stereo", b"\x08" + wav(channels=2, loop=False))
+    put("ensoniq", "sample-aif", b"\x09" + aiff())
 
     # E-mu (emu.cpp): the EOS and ESi banks as saved (selector 0), and a small disk laid out as the fixture
     # builder's (selector 1; 3 also reads a preset): one folder, an EOS bank and an E3X bank.
@@ -336,9 +420,16 @@ def main():
     img[0:512] = h
     put("emu", "disk", b"\x01" + bytes(img))
     put("emu", "disk-presets", b"\x03" + bytes(img))
+    device_report_seeds(fam, bytes(img))
 
+    kurzweil_seeds()
     capture_and_sample_seeds()
     samplepaths_seeds()
+    roland_seeds()
+    put("rate_field", "wav", wav(8, 2, False))
+    put("rate_field", "aiff", aiff(8))
+    put("sampletank", "v1", b"\x02" + sti(1, 2, [0, 3], [100, 200, 300]))
+    put("sampletank", "v2", b"\x01" + sti(2, 1, [1], [64, 32]))
     media_extract_seeds()
 
 
@@ -364,6 +455,153 @@ def media_extract_seeds():
         put("media_extract", "ensoniq", b"\x04" + efe)
         at = efe.find(b"B\0I\0D\0I") - 10
         put("media_extract", "wavesample", b"\x05" + efe[at:at + 288 + 600])
+
+
+def device_report_seeds(families, emu_disk):
+    """The properties report reads each family's own counts: an E-mu disk, an Ensoniq volume's system
+    blocks, an Akai partition table and the family images' first blocks."""
+    put("device_report", "emu", emu_disk)
+    ens = bytearray(6 * 512)
+    ens[550:552] = b"ID"
+    ens[1052:1054] = b"OS"
+    ens[526:530] = struct.pack(">I", 3200)
+    ens[1024:1028] = struct.pack(">I", 1000)
+    ens[543:550] = b"SOUNDS "
+    put("device_report", "ensoniq", bytes(ens))
+    akai = bytearray(35 * 512)
+    akai[128:136] = b";4@AENJ["
+    akai[34 * 512 + 256] = 2
+    akai[34 * 512 + 258:34 * 512 + 262] = struct.pack("<HH", 0x0F10, 0x0381)
+    put("device_report", "akai", bytes(akai))
+    for fn in sorted(os.listdir(families)):
+        if fn.split("-")[0] in ("10", "11", "12", "13", "14"):
+            data = open(os.path.join(families, fn), "rb").read()
+            if len(data) <= 16 * 1024:
+                put("device_report", os.path.splitext(fn)[0], data)
+
+
+def kurzweil_seeds():
+    """kurzweil.cpp: a small Kurzweil file, a split part, a .mac file (selector 0), and a tiny FAT16 disk with
+    the file in its root, read (1) and copied in bulk (3)."""
+    import make_krz as kz
+    drums = kz.small("Drums", 1)
+    put("kurzweil", "file", b"\x00" + drums)
+    put("kurzweil", "split-part", b"\x00" + kz.bank(1))
+    put("kurzweil", "mac", b"\x00" + kz.mac())
+    # Boot block, FATs at 1 and 2, a one-block root (16 entries) at 3, one-block clusters from 4.
+    blocks = 4 + 16
+    img = bytearray(blocks * 512)
+    img[11:13] = struct.pack("<H", 512)
+    img[13], img[14], img[16], img[17], img[19], img[22] = 1, 1, 2, 16, blocks, 1
+    n = -(-len(drums) // 512)
+    for i in range(n):
+        nxt = 0xFFFF if i + 1 == n else 3 + i
+        for fat in (1, 2):
+            img[fat * 512 + 2 * (2 + i):fat * 512 + 2 * (2 + i) + 2] = struct.pack("<H", nxt)
+    img[4 * 512:4 * 512 + len(drums)] = drums
+    entry = bytearray(32)
+    entry[0:11] = b"DRUMS   KRZ"
+    entry[26:28] = struct.pack("<H", 2)
+    entry[28:32] = struct.pack("<I", len(drums))
+    img[3 * 512:3 * 512 + 32] = entry
+    put("kurzweil", "disk", b"\x01" + bytes(img))
+    put("kurzweil", "disk-bulk", b"\x03" + bytes(img))
+
+
+def roland_seeds():
+    """The seeds of roland.cpp: sparse S-700 disks, an object image, S-50/S-550 sources."""
+    blocks = {}
+    def put_bytes(at, data):
+        for i, b in enumerate(data):
+            blk, off = divmod(at + i, 512)
+            blocks.setdefault(blk, bytearray(512))[off] = b
+    def name16(t):
+        return t.encode().ljust(16, b" ")[:16]
+    put_bytes(4, b"S770")
+    put_bytes(256, name16("ID0: FUZZ DISK"))
+    put_bytes(278, struct.pack("<hhhh", 1, 1, 2, 1))
+    fat = 1028 * 512
+    put_bytes(fat, struct.pack("<HH", 0xFFFA, 100))
+    put_bytes(fat + 2 * 116, struct.pack("<HH", 117, 0xFFF8))
+    put_bytes(841728, name16("ID0:SAMPLE") + b"D" + bytes(11) + struct.pack("<HH", 116, 2))
+    rec = bytearray(48)
+    rec[0:16] = name16("ID0:SAMPLE")
+    rec[21:24] = (100).to_bytes(3, "little")
+    rec[25:28] = (5000).to_bytes(3, "little")
+    rec[33:36] = (5000).to_bytes(3, "little")
+    rec[36], rec[44], rec[45] = 4, 1, 60
+    put_bytes(2447360, bytes(rec))
+    for n in range(2):
+        put_bytes(710656 + 32 * n, name16("ID0:PART %d" % n) + b"C")
+        put_bytes(1923072 + 128 * n, name16("ID0:PART %d" % n) + struct.pack("<h", 0) + bytes(14) +
+                  struct.pack("<h", -1) + bytes(14) + struct.pack("<h", -1) + bytes(14) + struct.pack("<h", -1))
+    put_bytes(677888, name16("ID0:PATCH") + b"B")
+    put_bytes(1398784, name16("ID0:PATCH") + bytes(240) + b"".join(struct.pack("<h", k // 44) for k in range(88)))
+    put_bytes(661504, name16("ID0:PERF") + b"A")
+    perf = bytearray(512)
+    perf[0:16] = name16("ID0:PERF")
+    perf[64] = 0x80
+    perf[256:320] = struct.pack("<h", 0) + struct.pack("<h", -1) * 31
+    put_bytes(1136640, bytes(perf))
+    put_bytes(657408, name16("ID0:VOLUME") + b"@")
+    put_bytes(1103872, name16("ID0:VOLUME") + bytes(16) + struct.pack("<h", 0) + struct.pack("<h", -1) * 63)
+    data = (5548 + 18 * 114) * 512
+    put_bytes(data, b"".join(struct.pack("<h", (i * 37) % 20000 - 10000) for i in range(300)))
+    sparse = b"".join(struct.pack("<I", b)[:3] + bytes(v) for b, v in sorted(blocks.items()))
+    for sel, name in ((0, "disk-patch"), (1, "disk-perf"), (2, "disk-volume"), (3, "disk-all")):
+        put("roland", name, bytes([sel]) + sparse)
+    # An object image: one patch, one partial, one sample of one unit.
+    img = bytearray(9216 * 2)
+    img[0:17] = name16("ID0:PATCH") + b"B"
+    for off, v in ((44, 1), (48, 2), (60, 3), (64, 4), (68, 5), (72, 18)):
+        img[off:off + 4] = struct.pack("<I", v)
+    img[80:86] = struct.pack("<hhh", 1, 1, 1)
+    img[512:529] = name16("ID0:PART") + b"C"
+    img[1024:1041] = name16("ID0:SAMPLE-L") + b"D"
+    img[1024 + 28:1024 + 32] = struct.pack("<HH", 1, 1)
+    img[1536 + 256:1536 + 256 + 176] = struct.pack("<h", 0) * 88
+    img[2048 + 16:2048 + 18] = struct.pack("<h", 0)
+    img[2048 + 32:2048 + 34] = struct.pack("<h", -1)
+    r = bytearray(48)
+    r[0:16] = name16("ID0:SAMPLE-L")
+    r[21:24] = (10).to_bytes(3, "little")
+    r[25:28] = (200).to_bytes(3, "little")
+    r[36], r[44] = 4, 1
+    img[2560:2608] = r
+    for i in range(300):
+        img[9216 + 2 * i:9218 + 2 * i] = struct.pack("<h", i * 20 - 3000)
+    put("roland", "image", b"\x04" + bytes(img))
+    # S-550: two patches, two tones, a little packed data.
+    s5 = bytearray(9216 + 3000)
+    s5[0:5] = b"GRAND"
+    s5[256:261] = b"GRAND"
+    s5[26:135] = bytes(0 if k < 50 else 1 for k in range(109))
+    for t in range(2):
+        tone = 4608 + 128 * t
+        s5[tone:tone + 5] = b"TONE%d" % t
+        s5[tone + 12], s5[tone + 15], s5[tone + 25] = 60, 1, 2 - t
+        s5[tone + 19:tone + 22] = (1000).to_bytes(3, "big")
+    s5[9216:9219] = b"\x12\x34\x56"
+    put("roland", "s550-device", b"\x05" + bytes(s5))
+    put("roland", "s550-file", b"\x06" + bytes(64512) + bytes(s5))
+    # An XV-5080 object package: one patch whose keys name one partial playing one sample.
+    pkg = bytearray(512)
+    pkg[1] = 1
+    pkg[2:6] = struct.pack(">HH", 1, 1)
+    pkg[256:264] = b"/nowhere"
+    patch = bytearray(938)
+    patch[0:10] = b"PKG PATCH "
+    for k in range(88):
+        patch[234 + 8 * k:236 + 8 * k] = struct.pack(">H", 1)
+    partial = bytearray(32 + 128)
+    partial[0:16] = name16("PART")
+    partial[48:50] = struct.pack("<h", 0)
+    for off in (64, 80, 96):
+        partial[off:off + 2] = struct.pack("<h", -1)
+    sample = bytearray(32 + 48)
+    sample[0:16] = name16("SAMPLE")
+    sample[16:18] = struct.pack(">H", 1)
+    put("roland", "package", b"\x07" + bytes(pkg + patch + partial + sample))
 
 
 def capture_and_sample_seeds():

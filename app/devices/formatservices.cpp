@@ -50,6 +50,11 @@ bool FixEmuHeaderChecksum(std::string_view devicePath, ByteBuffer& block0) {
 }
 
 int32_t ReadEmuDiskHeader(std::string_view devicePath, EmuDiskInfo& info, ByteBuffer& fat, ByteBuffer& folder) {
+  return ReadEmuDiskHeader(devicePath, info, fat, folder, true);
+}
+
+int32_t ReadEmuDiskHeader(std::string_view devicePath, EmuDiskInfo& info, ByteBuffer& fat, ByteBuffer& folder,
+                          bool mayRepair) {
   ByteBuffer b0;
   if (ReadSCSIBlocks(devicePath, 0, 1, b0, kNoStatusDisplay) != kDone || b0.size() < static_cast<size_t>(kBlockSize)) {
     WriteLog("ReadEmuDiskHeader: block 0 of " + std::string(devicePath) + " did not read");
@@ -80,7 +85,7 @@ int32_t ReadEmuDiskHeader(std::string_view devicePath, EmuDiskInfo& info, ByteBu
     return 1;
   }
 
-  if (EmuHeaderChecksum(b0) == static_cast<uint16_t>(GetWordLE(b0, 510))) return 0;
+  if (!mayRepair || EmuHeaderChecksum(b0) == static_cast<uint16_t>(GetWordLE(b0, 510))) return 0;
   const int64_t warn = GetOptionInt("ChecksumWarn", 2);
   bool fix = true;
   if (warn == 1 || warn == 2) {
@@ -120,10 +125,20 @@ bool EnsoniqOSMark(int32_t fileType, uint8_t mark[4]) {
   return true;
 }
 
+namespace {
+EnsoniqFileWriter& InstalledWriter() {
+  static EnsoniqFileWriter writer;
+  return writer;
+}
+}  // namespace
+
+void SetEnsoniqFileWriter(EnsoniqFileWriter writer) { InstalledWriter() = std::move(writer); }
+
 int32_t WriteEnsoniqFile(std::string_view devicePath, std::string_view pcFilePath, ByteBuffer& image,
                          std::string_view folderPath, int32_t firstBlockHint, int32_t& directoryBlock,
                          int32_t& firstBlock) {
-  (void)firstBlockHint;
+  if (InstalledWriter())
+    return InstalledWriter()(devicePath, pcFilePath, image, folderPath, firstBlockHint, directoryBlock, firstBlock);
   const std::string dev(devicePath);
   if (!pcFilePath.empty()) {
     ByteBuffer loaded;

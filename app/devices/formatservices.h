@@ -45,6 +45,9 @@ bool FixEmuHeaderChecksum(std::string_view devicePath, ByteBuffer& block0);
 // 4 never, anything else repair), repairs it. Returns 0; 1 when block 0, the FAT or the folder area failed to
 // read (that buffer is then empty, and nothing is tested or written).
 int32_t ReadEmuDiskHeader(std::string_view devicePath, EmuDiskInfo& info, ByteBuffer& fat, ByteBuffer& folder);
+// The same read for reports: mayRepair false never asks and never writes.
+int32_t ReadEmuDiskHeader(std::string_view devicePath, EmuDiskInfo& info, ByteBuffer& fat, ByteBuffer& folder,
+                          bool mayRepair);
 
 // The chosen path of an operating-system file, or "" when the user gave up, through the chooser the Ensoniq
 // module installs at start-up ("" and a log line when none is installed).
@@ -58,8 +61,15 @@ bool EnsoniqOSMark(int32_t fileType, uint8_t mark[4]);
 // Writes an EFE image (loaded from pcFilePath when that is not empty) into the volume: 2 written, 1 not
 // written (the reason is logged or shown). Only operating-system files into the root directory are handled
 // here; anything else is refused with 1. firstBlock receives the first block of the file.
+// The Ensoniq module installs its full writer at start-up (any file type, any directory); this reduced one
+// serves only while none is installed.
 int32_t WriteEnsoniqFile(std::string_view devicePath, std::string_view pcFilePath, ByteBuffer& image,
                          std::string_view folderPath, int32_t firstBlockHint, int32_t& directoryBlock,
                          int32_t& firstBlock);
+using EnsoniqFileWriter = std::function<int32_t(std::string_view devicePath, std::string_view pcFilePath,
+                                                ByteBuffer& image, std::string_view folderPath,
+                                                int32_t firstBlockHint, int32_t& directoryBlock,
+                                                int32_t& firstBlock)>;
+void SetEnsoniqFileWriter(EnsoniqFileWriter writer);
 
 }  // namespace velunor::fmtsvc

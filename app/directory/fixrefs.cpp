@@ -35,6 +35,7 @@ struct FixRun {
   bool kontaktRelative = true;
   bool updateFormat = false;
   std::vector<ReferenceChange>* changes = nullptr;
+  std::vector<std::string>* collected = nullptr;  // set: only gather the samples found, change nothing
   std::string instrument;
   std::string statusHead;
 };
@@ -45,6 +46,11 @@ std::string Resolve(FixRun& run, const std::string& reference, const std::string
   changed = false;
   std::string found = FindSample(reference, storedName, run.search, run.instrument, true);
   if (found.empty()) return {};
+  if (run.collected) {
+    if (std::find(run.collected->begin(), run.collected->end(), found) == run.collected->end())
+      run.collected->push_back(found);
+    return found;
+  }
   if (found != reference) {
     SetStatusText(run.statusHead + "\nFixing " + reference + "\nNew Loc: " + found);
     changed = true;
@@ -209,6 +215,13 @@ bool FixKontakt(FixRun& run, std::string& text) {
   return changed;
 }
 
+void ReadSearchSettings(FixRun& run) {
+  run.search.catalogState = static_cast<int32_t>(GetOptionInt("CatalogDisk", 1));
+  run.search.prefs = ReadSampleSearchPrefs();
+  run.search.force = GetOptionBool("ForceFixReferences", false);
+  run.search.caseSensitive = GetOptionBool("ReplaceCharCaseSensitive", false);
+}
+
 void Rewrite(const std::string& path, const ByteBuffer& bytes) {
   SetStatusText("Rewriting " + path + "...");
   WriteFileReplacing(path, [&](int fd) { WriteAt(fd, bytes.data(), bytes.size(), 0, "FixReferences"); });
@@ -219,10 +232,7 @@ void Rewrite(const std::string& path, const ByteBuffer& bytes) {
 int32_t FixReferences(std::vector<std::string>& files, ByteBuffer& image, std::vector<std::string>& catalog,
                       std::string& rules, bool replace, std::vector<ReferenceChange>* changes) {
   FixRun run(catalog);
-  run.search.catalogState = static_cast<int32_t>(GetOptionInt("CatalogDisk", 1));
-  run.search.prefs = ReadSampleSearchPrefs();
-  run.search.force = GetOptionBool("ForceFixReferences", false);
-  run.search.caseSensitive = GetOptionBool("ReplaceCharCaseSensitive", false);
+  ReadSearchSettings(run);
   run.rename = GetOptionBool("FixReferencesChangeFileName", false);
   run.batteryRelative = GetOptionBool("BatteryWriteRelativePaths", false);
   run.kontaktRelative = GetOptionBool("KontaktWriteRelativePaths", true);
@@ -293,6 +303,33 @@ int32_t FixReferences(std::vector<std::string>& files, ByteBuffer& image, std::v
   ShowStatus(-1);
   files.clear();
   return 2;
+}
+
+std::vector<std::string> InstrumentSamplePaths(const std::string& instrument, std::vector<std::string>& catalog) {
+  std::vector<std::string> found;
+  FixRun run(catalog);
+  ReadSearchSettings(run);
+  run.collected = &found;
+  run.instrument = instrument;
+  const int32_t type = FileTypeFromExtension(instrument);
+  if (type == ft::kBatteryKit) {
+    std::string text = ReadTextFile(instrument);
+    FixBattery(run, text);
+  } else if (type == ft::kKontaktInstrument || type == ft::kKontaktMulti) {
+    std::string text = LoadKontaktXML(instrument);
+    FixKontakt(run, text);
+  } else if (type == ft::kExs24 || type == ft::kHalionProgram) {
+    ByteBuffer image;
+    if (LoadFile(instrument, image) == 0) {
+      if (type == ft::kExs24)
+        FixExs(run, image);
+      else
+        FixHalion(run, image);
+    }
+  } else {
+    WriteLog("The references of " + instrument + " are not examined here");
+  }
+  return found;
 }
 
 }  // namespace velunor

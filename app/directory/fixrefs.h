@@ -31,4 +31,8 @@ struct ReferenceChange {
 int32_t FixReferences(std::vector<std::string>& files, ByteBuffer& image, std::vector<std::string>& catalog,
                       std::string& rules, bool replace = false, std::vector<ReferenceChange>* changes = nullptr);
 
+// The samples an instrument refers to, as the reference search finds them (in reference order, each
+// once); the instrument is only read. Formats as above; any other type gives none.
+std::vector<std::string> InstrumentSamplePaths(const std::string& instrument, std::vector<std::string>& catalog);
+
 }  // namespace velunor

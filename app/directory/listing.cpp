@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "devices/detect.h"
+#include "directory/keymap.h"
 #include "directory/samplegrid.h"
 #include "devices/vdrives.h"
 #include "foundation/bytebuffer.h"
@@ -314,6 +315,7 @@ DirectoryList FolderTreeChildren(const std::string& folder) {
 DirectoryList CDirectory::SubDirs(bool, bool) {
   if (ListingContext* c = CurrentListingContext()) c->HideListingViews();
   if (TheSampleGrid().visible) HideSampleGrid();
+  if (TheKeyMap().Visible()) TheKeyMap().DeInit();
   SetEscStop(false);
   DirectoryList out;
   Walks& w = TheWalks();

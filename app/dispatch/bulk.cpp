@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "directory/dispatchhooks.h"
+#include "dispatch/custom_functions.h"
 #include "dispatch/distributor.h"
 #include "dispatch/pcroutes.h"
 #include "foundation/error.h"
@@ -116,6 +117,8 @@ int32_t RunBulkTranslation(std::vector<std::string>& files, int32_t target, cons
                            const std::function<void(size_t done)>& afterFile) {
   BulkSummary summary;
   if (files.empty()) return dr::kNothingDone;
+  // The batch jobs take the whole list at once.
+  if (IsFileListJob(target)) return RunFileListJob(target, files);
   const PcRouteSettings settings = ReadPcRouteSettings();
   const size_t count = files.size();
   int32_t result = dr::kFinished;

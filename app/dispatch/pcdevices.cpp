@@ -13,6 +13,12 @@
 #include "foundation/log.h"
 #include "foundation/paths.h"
 #include "foundation/prompts.h"
+#include "foundation/status.h"
+#include "roland/cxv.h"
+#include "roland/s700/s50.h"
+#include "roland/s700/s700_write.h"
+#include "translate/driver_singles.h"
+#include "translate/drivers.h"
 
 namespace velunor::dispatch {
 
@@ -69,6 +75,53 @@ uint8_t SendToSmdi(const std::vector<std::string>& files, const std::string& des
   return dr::kFinished;
 }
 
+// Files onto a Roland S-700 disk: object images as they are (S-50/S-550 images widened first), SFZ
+// instruments, SoundFont banks and sample files through their drivers into S-700 objects, which the
+// output object writes onto the disk. Any other file is left out, and as the last file it ends the drop
+// with the not-supported message.
+uint8_t WriteOntoRolandDisk(const std::vector<std::string>& files, const std::string& sourcePath,
+                            const std::string& destPath, const CDirectory& destDir, bool singleItem) {
+  ShowStatus(1, "Writing to Roland...");
+  struct CloseStatus {
+    ~CloseStatus() { ShowStatus(-1); }
+  } closeStatus;
+  std::string device = GetDevicePart(destPath);
+  std::unique_ptr<OutputObject> out;
+  int32_t result = dr::kFinished;
+  for (size_t i = 0; i < files.size(); ++i) {
+    const std::string& file = files[i];
+    const std::string e4 = LastFour(file);
+    const std::string ext = GetExtension(file);
+    int32_t loc = static_cast<int32_t>(destDir.FileLoc);
+    int32_t r = dr::kFinished;
+    if (e4 == ".rol" || e4 == ".out" || e4 == ".sdk") {
+      ByteBuffer image, aux;
+      if (e4 == ".rol") {
+        if (LoadFile(file, image) != 0) image.clear();
+      } else {
+        std::string source = file;
+        roland::ConvertS50Image(source, StripPath(sourcePath, 100000), aux, image);
+      }
+      r = !image.empty() && roland::WriteRoland(device, image) ? dr::kFinished : dr::kFailed;
+    } else if (ext == ".sfz") {
+      std::vector<std::string> selection{file};
+      r = SFZToEXS(file, device, selection, loc, roland::kCxvS700, nullptr, out, singleItem);
+    } else if (ext == ".sf2") {
+      r = SoundFontToEXS(file, device, loc, 0, roland::kCxvS700, out, singleItem);
+    } else if (IsSampleFile(ext)) {
+      // One file maps alone; a folder's samples map as one instrument.
+      const std::vector<std::string> list = files.size() == 1 ? files : std::vector<std::string>{file};
+      r = MapSingleSamples(device, list, StripExtension(StripPath(file, 100000)), roland::kCxvS700, out, singleItem);
+    } else {
+      if (i + 1 == files.size()) return NotSupportedHere();
+      continue;
+    }
+    if (r == dr::kFailed) return dr::kFailed;
+    result = r;
+  }
+  return static_cast<uint8_t>(result == dr::kFailed ? dr::kFailed : dr::kFinished);
+}
+
 }  // namespace
 
 int32_t SmdiObjectKind(std::string_view e4, int32_t previous) {
@@ -99,8 +152,19 @@ uint8_t PcFileOntoDevice(const std::string& sourcePath, const std::string& destP
       }
       return SendToSmdi(files, destPath, singleItem);
     }
-    // The Akai, E-mu, Ensoniq and Roland writers, and the other families, are not in this program.
-    case 10: case 11: case 12: case 14:
+    case 14: {
+      std::vector<std::string> files;
+      std::error_code ec;
+      if (fs::is_directory(RemoveBackslash(sourcePath), ec)) {
+        CollectTranslatableFiles(sourcePath, files);
+        if (ConfirmBulkFileList(files) == 0) return dr::kFinished;
+      } else {
+        files.push_back(sourcePath);
+      }
+      return WriteOntoRolandDisk(files, sourcePath, destPath, destDir, singleItem);
+    }
+    // The Akai, E-mu and Ensoniq routes, and the other families, are not in this program.
+    case 10: case 11: case 12:
     case 8: case 9: case 16: case 24: case 25: case 27: case 352:
       return NotSupportedHere();
     default:

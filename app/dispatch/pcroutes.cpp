@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <initializer_list>
 
+#include "dispatch/custom_functions.h"
 #include "dispatch/distributor.h"
 #include "foundation/error.h"
 #include "foundation/filetypes.h"
@@ -148,7 +149,8 @@ std::string PcFileRoutine(std::string_view e, int32_t target, const PcRouteSetti
     case 2084: return "SendBugReports";
     case 2085: return "ModifySampleTankFiles";
     case 2086: return "ConnectSampleTankPresets";
-    case 2087: case 2088: case 2089: case 2090: case 2091: case 2092: case 2095: case 2096: return {};
+    case 2091: return "DecreaseGigaRegions";
+    case 2087: case 2088: case 2089: case 2090: case 2092: case 2095: case 2096: return {};
     default: break;
   }
   if (target == ft::kGig && !settings.gigaAdvanced) return DirectGigaRoutine(e);
@@ -260,6 +262,7 @@ int32_t TranslatePCFile(std::vector<std::string>& files, const std::string& sour
   WriteLog("TranslatePCFile: " + sourcePath + " -> " + std::to_string(target) +
            (routine.empty() ? std::string(" (no route)") : " by " + routine));
   if (routine.empty()) return 0;
+  if (IsFileListJob(target)) return RunFileListJob(target, files);
   if (!HasPcRoutine(routine)) {
     Ask(kNotSupportedText, kOKOnly);
     return 1;

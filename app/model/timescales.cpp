@@ -162,6 +162,13 @@ int32_t SecondsToTimeValue(float seconds, ScaleType scale) {
   GetTimeTable(scale, table);
   if (table.empty()) ThrowRange("scale " + std::to_string(scale) + " has no time table", "SecondsToTimeValue");
   const int64_t ub = static_cast<int64_t>(table.size()) - 1;
+  if (scale == kScaleKurzweil || scale == 212) {
+    // The Kurzweil table is not monotonic (entries 100-104 lie above entry 105): the first entry at or above
+    // the time, in table order, so that every entry's time maps back to one defined value.
+    for (int64_t k = 0; k <= ub; ++k)
+      if (At(table, k) >= seconds) return static_cast<int32_t>(k);
+    return static_cast<int32_t>(ub);
+  }
   int64_t i = 1;
   while (i <= ub && !(At(table, i) > seconds)) ++i;
   if (seconds > 0 && i == 1) return 1;

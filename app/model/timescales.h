@@ -45,7 +45,8 @@ const TimeCurve& NnxtCurve(bool longCurve);
 float TimeValueToSeconds(double value, ScaleType scale);
 // The parameter value for a time: the index of the last entry (from entry 1 up) not above the time, 1 for
 // any positive time below entry 1, 0 for 0 s or less. Throws the range error for a scale with no table or
-// formula, the invalid-call error for a negative time on a timecent scale.
+// formula, the invalid-call error for a negative time on a timecent scale. The Kurzweil scale (6, 212) takes
+// the first entry at or above the time in table order (the last entry for longer times).
 int32_t SecondsToTimeValue(float seconds, ScaleType scale);
 // SecondsToTimeValue(TimeValueToSeconds(value, fromScale), toScale).
 int32_t ConvertTimeValue(double value, ScaleType fromScale, ScaleType toScale);

@@ -112,14 +112,11 @@ bool CXV::SetType(int32_t& rolandType, std::string& destDir, int32_t enterPatchN
   curSlot_ = 0;
   const int32_t code = rolandType;
   const bool fantom = IsFantomCode(code);
-  if (!fantom && code != kCxvXV5080) {
+  if (!fantom && code != kCxvXV5080 && code != kCxvS700) {
     // Nothing is prepared or created for a target this object does not write.
     writable_ = false;
-    if (code == kCxvS700)
-      Ask("Writing to a Roland S-700 disk is not available in this version. Nothing was written.", kOKOnly | kExclamation);
-    else
-      Ask("The Roland output cannot write objects of file type " + std::to_string(code) + ". Nothing was written.",
-          kOKOnly | kExclamation);
+    Ask("The Roland output cannot write objects of file type " + std::to_string(code) + ". Nothing was written.",
+        kOKOnly | kExclamation);
     return false;
   }
   velAverage_ = fantom && GetOption("FantomVelAverage", "1") == "1";
@@ -210,7 +207,7 @@ bool CXV::PrepareDestination(int32_t code, std::string& destDir, int32_t slot) {
   firstSlot_ = 0;
   complexWarned_ = false;
   perfSlotChosen_ = false;
-  if (code == kCxvXV5080) {
+  if (code == kCxvXV5080 || code == kCxvS700) {
     ResetXVImage();
     curSlot_ = slot >= 0 && slot < kXVPatchCount ? slot : 0;
     firstSlot_ = curSlot_;
@@ -222,6 +219,7 @@ bool CXV::PrepareDestination(int32_t code, std::string& destDir, int32_t slot) {
     // The key entries of the patches before the first one keep the PT numbering k x 88 + i.
     for (int p = 0; p < curSlot_; ++p) AddXVKeyEntries();
     ClearXVPatch(curSlot_);
+    s700FirstPatch_ = curSlot_;
     return true;
   }
 
@@ -355,7 +353,7 @@ void CXV::AddSmEntry(const std::string& path, const std::string& name, size_t ro
 
 void CXV::AddWaves(WaveMap& waveMap, std::vector<int32_t>* mods) {
   if (!writable_) return;
-  if (targetType_ == kCxvXV5080) {
+  if (XVLike()) {
     if (!mods) {
       HandleError(Error(err::kInvalidCall, "AddWaves needs the pitch-offset list for the XV-5080", "AddWaves"), "AddWaves");
       return;
@@ -458,7 +456,7 @@ void CXV::AddSample(CKontaktStruct& zone) {
     if (targetType_ == kCxvFantom) {
       if (mode_ == 3) AddFantomRhythmZone(zone);
       else AddFantomToneZone(zone);
-    } else if (targetType_ == kCxvXV5080) {
+    } else if (XVLike()) {
       objectZones_.push_back(zone);
       AddXVZone(zone);
     }

@@ -6,6 +6,9 @@
 //                           Snd/fansNNNN.txt, smplNNNN/): patches of four tones over multisamples, a
 //                           performance joining them, or a rhythm kit
 //   237                     XV-5080 folder: NAME.svd, Sample/Smpl_prm.svp, Sample/NNNN.wav
+//   211                     S-700 disk: the zones are placed as for the XV-5080 (its image holds the key
+//                           maps and patch values), and WriteFiles turns the patches, partials and samples
+//                           into an S-700 object image written onto the disk (roland/s700/s700_write.h)
 //   anything else           refused by SetType with a message; nothing is created
 //
 // Slots. On the Fantom FirstSlot is the first patch (or kit) of the current object and CurSlot the one
@@ -97,6 +100,10 @@ class CXV {
   void SetPatchName(const std::string& patchName) { patchName_ = patchName; }
   // Writes the images and sample files; 2.
   int32_t WriteFiles(const std::string& dirPath, const std::string& masterName);
+  // 237: an S-700 object image (roland/s700/s700_image.h) as XV-5080 patches from CurSlot on, its partials
+  // and samples appended to the sample-parameter file and its samples written as dirPath/Sample/NNNN.wav;
+  // then ReturnObject(dirPath, the image's name, true).
+  int32_t ConvertS700ToSVD(const std::string& dirPath, const ByteBuffer& efe);
 
   // ---- Read access for tests and the probe ----
   int32_t TargetType() const { return targetType_; }
@@ -214,6 +221,10 @@ class CXV {
   int32_t ReturnXV(const std::string& dirPath, const std::string& masterName, bool writeFile);
   void WriteFantom(const std::string& dirPath, const std::string& masterName);
   void WriteXV(const std::string& dirPath, const std::string& masterName);
+  // 211: the object image of the patches placed so far, written onto the disk at dirPath.
+  void WriteS700(const std::string& dirPath);
+  // The XV-5080 and S-700 targets share the placing of zones.
+  bool XVLike() const { return targetType_ == kCxvXV5080 || targetType_ == kCxvS700; }
   void CompactSvp(const std::filesystem::path& folder);
   void RemoveUnnamedCopies();
   void DeleteTempFiles();
@@ -239,6 +250,7 @@ class CXV {
   // zones) starts each next image; the folder of the image being filled ("" while it is the caller's).
   ByteBuffer xvFreshSvd_, xvFreshSvp_;
   int32_t xvFreshSlot_ = 0;
+  int32_t s700FirstPatch_ = 0;  // 211: the first patch of the image being filled
   std::string xvImageFolder_;
   bool xvOverflow_ = false;                 // a zone of this object found no patch left in the image
   std::vector<CKontaktStruct> objectZones_;  // the zones of the object at hand, as handed in (XV-5080)

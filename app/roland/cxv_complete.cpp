@@ -19,7 +19,7 @@ int32_t CXV::ReturnObject(const std::string& dirPath, const std::string& masterN
   }
   int32_t result = 2;
   if (targetType_ == kCxvFantom) result = ReturnFantom(dirPath, masterName, writeFile);
-  else if (targetType_ == kCxvXV5080) result = ReturnXV(dirPath, masterName, writeFile);
+  else if (XVLike()) result = ReturnXV(dirPath, masterName, writeFile);
   return result;
 }
 

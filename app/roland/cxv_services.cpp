@@ -113,23 +113,4 @@ int DefaultCheckTargetFile(std::string& path, const std::string& extension, int3
   return velunor::CheckTargetFile(path, extension, flags);
 }
 
-int32_t RolandRateCode(int32_t rate, int32_t& offset) {
-  static constexpr int32_t kRates[8] = {15000, 16000, 22050, 24000, 30000, 32000, 44100, 48000};
-  static constexpr int32_t kCodes[8] = {5, 7, 3, 2, 4, 6, 1, 0};
-  int idx = 0;
-  if (rate >= 15000) {
-    for (int i = 0; i < 8; ++i)
-      if (kRates[i] <= rate) idx = i;
-    if (idx < 7 && (kRates[idx + 1] - rate) < (rate - kRates[idx])) ++idx;
-  }
-  offset = rate > 0 ? static_cast<int32_t>(RoundHalfEven(1200.0 * std::log2(static_cast<double>(rate) / kRates[idx])))
-                    : 0;
-  return kCodes[idx];
-}
-
-int32_t RolandRateCodeHz(int32_t code) {
-  static constexpr int32_t kHz[8] = {48000, 44100, 24000, 22050, 30000, 15000, 32000, 16000};
-  return kHz[code & 7];
-}
-
 }  // namespace velunor::roland

@@ -4,8 +4,6 @@
 // non-interactive forms: the quantizing on its 16-step grid, the tolerance test without a dialog (a
 // failure is a refusal unless a remembered answer accepts it), the program's own message box through the
 // prompt interface, and the writers' target-file check.
-//
-// A small routine of the S-700 layout lives here until that part exists: the nearest Roland rate code.
 #pragma once
 
 #include <cstdint>
@@ -14,6 +12,7 @@
 #include <string>
 
 #include "model/wavfileinfo.h"
+#include "roland/s700/s700_layout.h"
 
 namespace velunor::roland {
 
@@ -53,10 +52,5 @@ bool ToleranceDistance(double compared, double incoming, int32_t low, int32_t hi
 // flags; with the numbering flag (128) an existing file gives a free numbered name without asking.
 int DefaultCheckTargetFile(std::string& path, const std::string& extension, int32_t flags);
 
-// The nearest Roland rate code of a rate and the pitch offset (cents, positive when the rate is above the
-// code's rate).
-int32_t RolandRateCode(int32_t rateHz, int32_t& offsetCents);
-// Hz of a rate code (its low three bits).
-int32_t RolandRateCodeHz(int32_t code);
 
 }  // namespace velunor::roland

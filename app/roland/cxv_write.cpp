@@ -38,6 +38,7 @@ int32_t CXV::WriteFiles(const std::string& dirPath, const std::string& masterNam
   if (writable_) {
     if (targetType_ == kCxvFantom) GuardStep("WriteFiles", [&] { WriteFantom(dirPath, masterName); });
     else if (targetType_ == kCxvXV5080) GuardStep("WriteFiles", [&] { WriteXV(dirPath, masterName); });
+    else if (targetType_ == kCxvS700) GuardStep("WriteFiles", [&] { WriteS700(dirPath); });
   }
   DeleteTempFiles();
   return 2;

@@ -227,6 +227,18 @@ std::string CXV::XVImageFolder(const std::string& dirPath) const {
 }
 
 void CXV::StartNextXVImage(const std::string& dirPath) {
+  if (targetType_ == kCxvS700) {
+    // A full image goes onto the disk; the next objects start a fresh image for the same disk.
+    WriteFiles(dirPath, "");
+    svd_ = xvFreshSvd_;
+    svp_ = xvFreshSvp_;
+    curSlot_ = firstSlot_ = s700FirstPatch_ = xvFreshSlot_;
+    perfSlot_ = 0;
+    xvFull_ = false;
+    usedPatchNames_ = UsedNames{};
+    usedPerfNames_ = UsedNames{};
+    return;
+  }
   auto folderOf = [](const std::string& dir) {
     fs::path p = fs::path(dir).lexically_normal();
     return p.has_filename() ? p : p.parent_path();

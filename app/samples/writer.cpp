@@ -498,40 +498,55 @@ int32_t SoundFontRecord(ByteBuffer& bank, SampleInfo& r) {
   return 46;
 }
 
-int32_t KurzweilBlock(ByteBuffer& bank, const SampleInfo& r) {
-  const int64_t l = (static_cast<int64_t>(r.Name.size()) + 1) / 2 * 2;
-  const int64_t c = std::max<int32_t>(1, r.Channels);
-  const int64_t size = 46 + l + 32 * c;
-  const int64_t at = ExtendBytes(bank, size);
-  PutBE(bank, at, -size);
-  PutBE(bank, at + 4, r.SampleNum + 152, 2);
-  PutBE(bank, at + 6, size - 4, 2);
-  PutBE(bank, at + 8, l + 2, 2);
-  PutText(bank, at + 10, r.Name, l, 0);
-  const int64_t t = at + 10 + l;
-  PutBE(bank, t, 1, 2);
-  PutBE(bank, t + 2, c - 1, 2);
-  PutBE(bank, t + 4, 8, 2);
-  bank[t + 6] = static_cast<uint8_t>(c - 1);
+}  // namespace
+
+int64_t PutKurzweilSampleBlock(ByteBuffer& b, int64_t at, int32_t typeAndId, const std::string& name,
+                               int64_t nameField, int32_t channels, const KurzweilChannelFill& fill) {
+  const int64_t c = std::max<int32_t>(1, channels);
+  const int64_t size = 46 + nameField + 32 * c;
+  if (static_cast<int64_t>(b.size()) < at + size) b.resize(static_cast<size_t>(at + size));
+  for (int64_t i = 0; i < size; ++i) b[at + i] = 0;
+  PutBE(b, at, -size);
+  PutBE(b, at + 4, typeAndId, 2);
+  PutBE(b, at + 6, size - 4, 2);
+  PutBE(b, at + 8, nameField + 2, 2);
+  PutText(b, at + 10, name, nameField, 0);
+  const int64_t t = at + 10 + nameField;
+  PutBE(b, t, 1, 2);
+  PutBE(b, t + 2, c - 1, 2);
+  PutBE(b, t + 4, 8, 2);
+  b[t + 6] = static_cast<uint8_t>(c - 1);
   for (int64_t i = 0; i < c; ++i) {
     const int64_t p = t + 12 + 32 * i;
-    bank[p] = r.RootKey;
-    bank[p + 1] = static_cast<uint8_t>((r.LoopType + 128 * r.LoopEnable + 112) & 0xFF);
-    PutBE(bank, p + 4, r.SampleRate & 0xFFFF, 2);
-    PutBE(bank, p + 8, r.SS);
-    PutBE(bank, p + 12, r.SS);
-    PutBE(bank, p + 16, r.LS);
-    PutBE(bank, p + 20, r.LE);
-    PutBE(bank, p + 24, 32 * (c - i) - 24, 2);
-    PutBE(bank, p + 26, 32 * (c - i) - 26, 2);
-    PutBE(bank, p + 28, r.SampleRate & 0xFFFF, 2);
+    fill(b, p, static_cast<int32_t>(i));
+    PutBE(b, p + 24, 32 * (c - i) - 24, 2);
+    PutBE(b, p + 26, 32 * (c - i) - 26, 2);
   }
   for (int k = 0; k < 2; ++k) {
     const int64_t p = t + 12 + 32 * c + 12 * k;
-    PutBE(bank, p, -1, 2);
-    PutBE(bank, p + 2, 1, 2);
-    PutBE(bank, p + 8, -1600, 2);
+    PutBE(b, p, -1, 2);
+    PutBE(b, p + 2, 1, 2);
+    PutBE(b, p + 8, -1600, 2);
   }
+  return size;
+}
+
+namespace {
+
+int32_t KurzweilBlock(ByteBuffer& bank, const SampleInfo& r) {
+  const int64_t l = (static_cast<int64_t>(r.Name.size()) + 1) / 2 * 2;
+  const int64_t size = PutKurzweilSampleBlock(
+      bank, static_cast<int64_t>(bank.size()), r.SampleNum + 152, r.Name, l, r.Channels,
+      [&](ByteBuffer& b, int64_t p, int32_t) {
+        b[p] = r.RootKey;
+        b[p + 1] = static_cast<uint8_t>((r.LoopType + 128 * r.LoopEnable + 112) & 0xFF);
+        PutBE(b, p + 4, r.SampleRate & 0xFFFF, 2);
+        PutBE(b, p + 8, r.SS);
+        PutBE(b, p + 12, r.SS);
+        PutBE(b, p + 16, r.LS);
+        PutBE(b, p + 20, r.LE);
+        PutBE(b, p + 28, r.SampleRate & 0xFFFF, 2);
+      });
   return static_cast<int32_t>(size);
 }
 

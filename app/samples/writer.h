@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "foundation/bytebuffer.h"
@@ -24,6 +25,15 @@ namespace velunor {
 // that has no sample header. The record is adjusted: defaults, loop limits, rate snapping.
 int32_t WriteSampleHeader(ByteBuffer& header, ByteBuffer& chunk, int32_t mode, SampleInfo& record, int32_t fileType,
                           int32_t flavour);
+
+// One Kurzweil sample object at at (b grows to fit): minus its length, the 16-bit type-and-ID value, the
+// length less 4, the distance to the body, the name padded with zeros to nameField bytes; the body's channel
+// count fields, one 32-byte channel header per channel (fill writes its own fields; the distances at +24 and
+// +26 to the first trailing block are written here) and the two trailing 12-byte envelope blocks. Returns the
+// object's length (46 + nameField + 32 x channels).
+using KurzweilChannelFill = std::function<void(ByteBuffer& b, int64_t header, int32_t channel)>;
+int64_t PutKurzweilSampleBlock(ByteBuffer& b, int64_t at, int32_t typeAndId, const std::string& name,
+                               int64_t nameField, int32_t channels, const KurzweilChannelFill& fill);
 
 // The header flavour and file type of an extraction option code (its low byte).
 void GetHeaderFlavour(int32_t& fileType, int32_t optionCode, int32_t& flavour);

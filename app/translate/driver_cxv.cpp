@@ -1,6 +1,6 @@
 // The Roland output object (CXV) behind the drivers' output-object protocol: Fantom card and archive
-// targets and the XV-5080 folder. The driver's WaveMap becomes CXV's rows; for the Fantom the row's file is
-// the converted sample (field 3 when the driver filled it), which is what the object reads.
+// targets, the XV-5080 folder and S-700 disks. The driver's WaveMap becomes CXV's rows; for the Fantom the
+// row's file is the converted sample (field 3 when the driver filled it), which is what the object reads.
 #include <memory>
 
 #include "foundation/identify.h"
@@ -62,7 +62,7 @@ class CxvOutput : public OutputObject {
 OutputWriter RolandOutputWriter() {
   OutputWriter w;
   w.create = [] { return std::make_unique<CxvOutput>(); };
-  w.writes = [](int32_t t) { return IsFantomFile(t) || t == roland::kCxvXV5080; };
+  w.writes = [](int32_t t) { return IsFantomFile(t) || t == roland::kCxvXV5080 || t == roland::kCxvS700; };
   return w;
 }
 

@@ -95,6 +95,7 @@ std::string GetTargetSampleFolder(const std::string& destFolder, int32_t t, cons
   if (t == 372) { MakeTree(dest + "Volumes/Samples/Sample"); return dest + "Volumes/Samples/Sample"; }
   if (t == 237) { MakeTree(dest + "Sample"); return dest + "Sample"; }
   if (t == 202) return GetTempFolder();
+  if (t == 211) return GetTempFolder();  // the samples go onto the S-700 disk inside the object image
   if (t == 215) { MakeTree(WithoutSlash(dest)); return WithoutSlash(dest); }
   if (IsFantomFile(t)) {
     const fs::path snd = fs::path(WithoutSlash(dest));

@@ -8,8 +8,10 @@
 #include "formats/ensoniq/ensoniq_extract.h"
 #include "formats/ensoniq/ensoniq_efe.h"
 #include "formats/giga/extractors.h"
+#include "formats/kurzweil/krz_bulk.h"
 #include "formats/reality/reality_extract.h"
 #include "formats/soft/soft_extract.h"
+#include "roland/s700/s700_extract.h"
 #include "samples/dsp_emphasis.h"
 #include "samples/extract.h"
 #include "samples/filetypes.h"
@@ -17,6 +19,7 @@
 #include "samples/services.h"
 #include "samples/single.h"
 #include "samples/smdi_files.h"
+#include "translate/driver_frame.h"
 #include "translate/startup.h"
 #include "translate/tolerance.h"
 
@@ -33,8 +36,10 @@ void InstallProgramServices() {
   emu::RegisterEmuExtractors();
   soft::RegisterSoftExtractors();
   reality::RegisterRealityExtractors();
+  roland::RegisterRolandExtractors();
   ensoniq::RegisterEnsoniqServices();
   ensoniq::RegisterEnsoniqExtractors();
+  kurzweil::BulkHooks().notSupported = [](int32_t target) { return NotSupportedMessage(target); };
   static SampleLayerSmdiFiles smdi;
   SetSmdiSampleFiles(&smdi);
   // The sample-processing tools behind the sample-file layer's hooks (the Giga strip hooks stay as they are).

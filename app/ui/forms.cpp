@@ -224,6 +224,8 @@ DevInfoWindow::DevInfoWindow(const DevInfoReport& r, QWidget* owner)
   label->setObjectName("Text1");
   label->setFrameShape(QFrame::StyledPanel);
   label->setGeometry(TwRect(this, 1800, 90, 3000, 330));
+  label->setVisible(r.labelShown);
+  title1->setVisible(r.labelShown);
   auto* title2 = new QLabel("Type: " + Q(r.type), frames_[0]);
   title2->setGeometry(TwRect(this, 840, 560, 4000, 285));
   static const char* const kCaptions[] = {"Used Space:", "Free Space:", "Capacity:"};
@@ -239,9 +241,11 @@ DevInfoWindow::DevInfoWindow(const DevInfoReport& r, QWidget* owner)
       key->setGeometry(TwRect(this, 120, top + 60, 200, 200));
     }
     (new QLabel(kCaptions[i], frames_[0]))->setGeometry(TwRect(this, 420, top, 1300, 285));
-    values_[i] = new QLabel(Thousands(sectors[i]) + " sectors", frames_[0]);
+    values_[i] = new QLabel(r.valueTexts[i].empty() ? Thousands(sectors[i]) + " sectors" : Q(r.valueTexts[i]),
+                            frames_[0]);
     values_[i]->setGeometry(TwRect(this, 1740, top, 1500, 285));
-    values_[i + 3] = new QLabel(Thousands(sectors[i] * 512) + " bytes", frames_[0]);
+    values_[i + 3] = new QLabel(
+        r.valueTexts[i + 3].empty() ? Thousands(sectors[i] * 512) + " bytes" : Q(r.valueTexts[i + 3]), frames_[0]);
     values_[i + 3]->setGeometry(TwRect(this, 3240, top, 1800, 285));
   }
   auto* pie = new UsagePie(r.usedSectors, r.capacitySectors, frames_[0]);

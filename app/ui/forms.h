@@ -89,6 +89,10 @@ struct DevInfoReport {
   bool filePage = false;                   // a file: the path and its attributes instead of the drive pages
   std::string path;
   bool readOnly = false, archive = true, hidden = false;
+  // Texts that replace the six value labels where not empty (0..2 counts, 3..5 sizes), and whether the
+  // label box shows.
+  std::string valueTexts[6];
+  bool labelShown = true;
 };
 
 // The properties window: General (label, type, used, free and capacity with a usage pie) and Statistics

@@ -1,4 +1,5 @@
 #include "ui/main_window.h"
+#include "ui/media_menus.h"
 
 #include <QAction>
 #include <QApplication>
@@ -43,6 +44,8 @@
 #include "ui/about_box.h"
 #include "ui/help_window.h"
 #include "ui/key_state.h"
+#include "ui/keymap_view.h"
+#include "ui/sample_views.h"
 #include "ui/status_window.h"
 #include "ui/twips.h"
 
@@ -170,6 +173,8 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
   qApp->installEventFilter(this);
   BuildControls();
   BuildMenus();
+  InstallMediaMenus(*this);
+  AttachSampleViews(*this);
   flashTimer_ = new QTimer(this);
   flashTimer_->setInterval(1);
   connect(flashTimer_, &QTimer::timeout, this, &MainWindow::FlashTick);
@@ -209,7 +214,7 @@ void MainWindow::BuildControls() {
   searchBox_->setObjectName("SearchBox");
   searchBox_->hide();
 
-  keyMap_ = new QFrame(form_);
+  keyMap_ = new KeyMapView(form_);
   keyMap_->setObjectName("Picture1");
   keyMap_->hide();
   keyBar_ = new QFrame(form_);
@@ -232,6 +237,7 @@ void MainWindow::BuildControls() {
   samplePlayer_->setObjectName("lblSamplePlayer");
   samplePlayer_->setGeometry(TwRect(this, 90, 30, 1800, 270));
   waveButtons_[0] = new QPushButton("Play", wave_);
+  waveButtons_[0]->setObjectName("Command1_0");
   deviceList_ = new QComboBox(wave_);
   deviceList_->setObjectName("Combo1");
   level_ = new QSlider(Qt::Horizontal, wave_);
@@ -607,6 +613,8 @@ bool MainWindow::Load(const LoadOptions& options) {
   StartupStep([&] {
     waveButtons_[1] = new QPushButton("Save", wave_);
     waveButtons_[2] = new QPushButton("Options", wave_);
+    waveButtons_[1]->setObjectName("Command1_1");
+    waveButtons_[2]->setObjectName("Command1_2");
     waveButtons_[1]->setGeometry(TwRect(this, 1080, 420, 900, 345));
     waveButtons_[2]->setGeometry(TwRect(this, 2070, 420, 900, 345));
     waveButtons_[1]->show();

@@ -3,16 +3,27 @@
 //                1 .gkh, 2 .eda, 3 .ede). The volume is opened, its directories walked (a bounded number of
 //                them and of files), and each file read through its FAT chain; an instrument file is then
 //                taken as an EFE file as below;
+//                each file is also read as the file reader does (by its path) and its first wavesamples
+//                extracted; on a plain image a small instrument and a directory are then written into the
+//                root and a directory (the planner on a hostile volume);
 //   bit 2 set:   the rest is an EFE file: the image check, the layer, key-zone and wavesample field readers,
-//                and the loop compensation on a copy.
+//                the loop compensation and compaction on copies, and the ASR-X sound built in memory;
+//   bit 3 set (bit 2 clear): the rest is a sample file (bits 0-1: .wav, .aif, .aiff, .ksf), turned into an
+//                instrument as the sample-file translation does.
 #include <string>
 #include <vector>
 
+#include "formats/ensoniq/ensoniq_asrx.h"
+#include "formats/ensoniq/ensoniq_builder.h"
 #include "formats/ensoniq/ensoniq_efe.h"
+#include "formats/ensoniq/ensoniq_files.h"
 #include "formats/ensoniq/ensoniq_layout.h"
 #include "formats/ensoniq/ensoniq_loops.h"
 #include "formats/ensoniq/ensoniq_volume.h"
+#include "formats/ensoniq/ensoniq_wave.h"
 #include "foundation/error.h"
+#include "foundation/textfields.h"
+#include "samples/reader.h"
 #include "foundation/names.h"
 #include "fuzz_support.h"
 
@@ -63,6 +74,59 @@ void Instrument(const ByteBuffer& image) {
     CompensateEnsoniqBidirectionalLoops(copy);
   } catch (const Error&) {
   }
+  copy = image;
+  try {
+    if (copy.size() >= 1168) {
+      GetEnsoniqInstrumentEnd(copy);
+      CompactEnsoniqInstrument(copy);
+    }
+  } catch (const Error&) {
+  }
+  try {
+    BuildASRXSound(image, "/nonexistent/sounds/FUZZ.sou");
+  } catch (const Error&) {
+  }
+}
+
+// A one-block instrument file as WriteEnsoniqFile takes it.
+ByteBuffer SmallInstrument() {
+  ByteBuffer image(1024 + 64);
+  PutEnsoniqLength(image, 512, 512);
+  TextToBytes(image, 522, 12, 2, "FUZZ        ");
+  BuildEnsoniqFileHeader(image, kTypeInstrument);
+  image.resize(1024);
+  return image;
+}
+
+void Writes(const std::string& device) {
+  try {
+    ByteBuffer image = SmallInstrument();
+    int32_t dir = 0, first = 0;
+    WriteEnsoniqFile(device, "", image, "", 0, dir, first);
+    image = SmallInstrument();
+    dir = 0;
+    WriteEnsoniqFile(device, "", image, "NEW\\DEEP", 0, dir, first);
+    MakeEnsoniqSubDirectory(device, kRootBlock, "OTHER", first);
+  } catch (const Error&) {
+  }
+}
+
+void SampleFile(std::span<const uint8_t> bytes, int kind) {
+  static const char* const kNames[] = {"s.wav", "s.aif", "s.aiff", "s.ksf"};
+  const fuzz::InputFile file(bytes, kNames[kind]);
+  SampleInfo info;
+  int32_t type = -1, pos = 0;
+  try {
+    if (!GetWAVInfo(file.path(), ByteBuffer{}, info, type, pos)) return;
+    info.LoKey = 36;
+    info.HiKey = 96;
+    info.HiVel = 127;
+    const ByteBuffer data = LoadEnsoniqSampleData(file.path(), info);
+    ByteBuffer image;
+    WavesampleOverrides overrides;
+    AddEnsoniqWavesample(image, data, info, overrides);
+  } catch (const Error&) {
+  }
 }
 
 void Volume(std::span<const uint8_t> bytes, int kind) {
@@ -70,10 +134,11 @@ void Volume(std::span<const uint8_t> bytes, int kind) {
   const fuzz::InputFile file(bytes, kNames[kind]);
   EnsoniqVolume volume("{" + file.path() + "}\\");
   volume.FreeBlocks();
-  std::vector<int32_t> pending{kRootBlock};
+  const std::string device = "{" + file.path() + "}\\";
+  std::vector<std::pair<int32_t, std::string>> pending{{kRootBlock, ""}};
   int directories = 0, files = 0;
   while (!pending.empty() && directories < 16) {
-    const int32_t block = pending.back();
+    const auto [block, prefix] = pending.back();
     pending.pop_back();
     ++directories;
     std::vector<EnsoniqEntry> entries;
@@ -83,11 +148,23 @@ void Volume(std::span<const uint8_t> bytes, int kind) {
       continue;
     }
     for (const EnsoniqEntry& e : entries) {
+      const std::string path = prefix.empty() ? e.name : prefix + "\\" + e.name;
       if (e.type == kTypeDirectory) {
-        pending.push_back(e.first);
+        pending.emplace_back(e.first, path);
         continue;
       }
-      if (files++ >= 32) return;
+      if (files++ >= 32) break;
+      if (files <= 4) {
+        ByteBuffer read;
+        int32_t first = 0, size = 0, contiguous = 0;
+        ReadEnsoniq(device, "", read, path, first, e.type, kLoopsConvert, size, contiguous, e.name);
+        for (int n : {1, 2}) {
+          try {
+            ExtractEnsoniqWavesample(device, "", path + "\\W (" + std::to_string(n) + ")");
+          } catch (const Error&) {
+          }
+        }
+      }
       try {
         volume.FileBlocks(e);
         const ByteBuffer data = volume.ReadFileData(e);
@@ -101,6 +178,7 @@ void Volume(std::span<const uint8_t> bytes, int kind) {
       }
     }
   }
+  if (kind == 0) Writes(device);
 }
 
 }  // namespace
@@ -111,6 +189,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   try {
     if (in.selector & 4)
       Instrument(ByteBuffer(in.rest));
+    else if (in.selector & 8)
+      SampleFile(in.rest, in.selector & 3);
     else
       Volume(in.rest, in.selector & 3);
   } catch (const Error&) {

@@ -129,6 +129,25 @@ TEST_F(TimeScaleTest, EveryTableEntryMapsBackToTheLastEqualEntry) {
   }
 }
 
+TEST_F(TimeScaleTest, KurzweilEntriesMapBackToTheFirstEntryAtOrAboveTheirTime) {
+  // The Kurzweil table holds 2.00..2.08 s at 100..104 and 2.00 s again at 105: the search takes the first
+  // entry at or above the time in table order, whatever entry the time came from.
+  for (ScaleType s : {6, 212}) {
+    const auto t = Table(s);
+    for (size_t i = 0; i < t.size(); ++i) {
+      size_t first = 0;
+      while (t[first] < t[i]) ++first;
+      EXPECT_EQ(SecondsToTimeValue(TimeValueToSeconds(static_cast<double>(i), s), s), static_cast<int32_t>(first))
+          << s << "[" << i << "]";
+    }
+    EXPECT_EQ(SecondsToTimeValue(t[105], s), 100);  // 2.0 s
+    EXPECT_EQ(SecondsToTimeValue(t[104], s), 104);  // 2.08 s comes first at 104, before 107
+    EXPECT_EQ(SecondsToTimeValue(2.03f, s), 102);
+    EXPECT_EQ(SecondsToTimeValue(1000, s), 255);
+    EXPECT_EQ(SecondsToTimeValue(0, s), 0);
+  }
+}
+
 TEST_F(TimeScaleTest, SegmentScalingAndInterpolation) {
   EXPECT_FLOAT_EQ(ScaleSegmentTime(2, 0, 127), 2.0f);
   EXPECT_NEAR(ScaleSegmentTime(2, 100, 50), 0.787f, 0.0005f);

@@ -400,9 +400,9 @@ TEST_F(Cxv, RhythmKitGivesEachKeyItsFirstFreeWave) {
 }
 
 TEST_F(Cxv, UnsupportedTargetIsRefusedBeforeAnythingIsCreated) {
-  for (int32_t type : {225, 211}) {
+  for (int32_t type : {225, 1}) {
     ScriptedPrompter prompter;
-    prompter.ExpectMessage(type == 211 ? "S-700" : "cannot write", kOK);
+    prompter.ExpectMessage("cannot write", kOK);
     ScopedPrompter scope(prompter);
     CXV x;
     int32_t t = type;

@@ -64,6 +64,44 @@ TEST_F(StereoPair, AkaiPartnersPairOnceAndOnlyWhenTheyMatch) {
   EXPECT_TRUE(none.empty());
 }
 
+// A Kurzweil file image: objects of 100 bytes from offset 32, each a sample object (0x98) whose header lies 40
+// bytes in; period at header + 48, loop start and end at + 36 and + 40 against the start at + 28.
+ByteBuffer KurzweilImage(const std::vector<std::pair<std::string, int32_t>>& objects) {
+  ByteBuffer img(32 + 100 * objects.size());
+  PutBE(img, 4, static_cast<int64_t>(img.size()));
+  for (size_t i = 0; i < objects.size(); ++i) {
+    const int64_t o = 32 + 100 * static_cast<int64_t>(i), h = o + 40;
+    PutBE(img, o, -100);
+    img[o + 4] = 0x99;
+    PutBE(img, o + 8, 40, 2);
+    for (size_t k = 0; k < 18; ++k)
+      img[o + 10 + static_cast<int64_t>(k)] = static_cast<uint8_t>(k < objects[i].first.size() ? objects[i].first[k] : ' ');
+    PutBE(img, h + 28, 1000);
+    PutBE(img, h + 36, 1100);
+    PutBE(img, h + 40, 1900);
+    PutBE(img, h + 48, objects[i].second);
+  }
+  return img;
+}
+
+TEST_F(StereoPair, KurzweilPartnersMatchByPeriodAndLoop) {
+  const ByteBuffer img = KurzweilImage({{"PAD-L", 2267}, {"LEAD-R", 2267}, {"PAD-R", 2267}, {"LEAD-L", 1133}});
+  std::vector<std::string> used;
+  StereoPartner p = CombineStereoSamples(img, "PAD-L", 32, 0, used, stereokind::kKurzweil);
+  EXPECT_EQ(p.channels, 2);
+  EXPECT_EQ(p.header, 232);
+  EXPECT_EQ(p.name, "PAD-R");
+  EXPECT_TRUE(CombineStereoSamples(img, "PAD-R", 232, 0, used, stereokind::kKurzweil).skip);
+  // Unequal periods stay mono.
+  EXPECT_EQ(CombineStereoSamples(img, "LEAD-R", 132, 0, used, stereokind::kKurzweil).channels, 1);
+  // An object whose length does not move the walk on ends the search.
+  std::vector<std::string> fresh;
+  ByteBuffer stuck = img;
+  PutBE(stuck, 32, 0);
+  EXPECT_EQ(CombineStereoSamples(stuck, "PAD-R", 232, 0, fresh, stereokind::kKurzweil).channels, 1);
+  EXPECT_EQ(CombineStereoSamples(img, "PAD-R", 232, 0, fresh, stereokind::kKurzweil).channels, 2);
+}
+
 TEST_F(StereoPair, AkaiSampleDataLoopEndOnTheFormatsBlock) {
   struct Case {
     int32_t code;

@@ -200,6 +200,8 @@ void WriteText(const fs::path& p, const std::string& text) {
   WriteBytes(p, std::vector<uint8_t>(text.begin(), text.end()));
 }
 
+std::string Sha256(const fs::path& p) { return Run({"sha256sum", p.string()}).out.substr(0, 64); }
+
 fs::path BinDir() {
   if (const char* d = std::getenv("VELUNOR_BIN_DIR")) return d;
   return VELUNOR_BIN_DIR;

@@ -122,6 +122,8 @@ std::string ReadText(const fs::path& p);
 // it has none.
 std::vector<int16_t> WavDataWords(const fs::path& p);
 void WriteText(const fs::path& p, const std::string& text);
+// The file's SHA-256 in hex, by sha256sum.
+std::string Sha256(const fs::path& p);
 
 fs::path BinDir();       // where the program, the probe and libdurnix.so are built
 fs::path FixturesDir();  // tests/fixtures in the source tree

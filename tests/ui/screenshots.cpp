@@ -1,7 +1,7 @@
 // Draws the status window in layouts 0 and 2, the disk progress window, the custom message box of set 2, the
 // explorer (report mode, icon mode, the sample grid), the explorer window (a first start, then a start after
-// the splitter was moved) and the About box one after the other and photographs the screen for each
-// (ImageMagick's import). Run under Xvfb by
+// the splitter was moved), the properties window of an Ensoniq image and the About box one after the other
+// and photographs the screen for each (ImageMagick's import). Run under Xvfb by
 // tools/ui_screenshots.sh; the pictures go to the folder given as the first argument.
 #include <QDir>
 #include <QFile>
@@ -25,7 +25,12 @@
 #include "ui/explorer_input.h"
 #include "ui/list_context_menu.h"
 #include "foundation/settings.h"
+#include "devices/blocks.h"
+#include "devices/format.h"
+#include "foundation/prompts.h"
 #include "ui/about_box.h"
+#include "ui/forms.h"
+#include "ui/media_menus.h"
 #include "ui/disk_status.h"
 #include "ui/main_window.h"
 #include "ui/status_window.h"
@@ -198,6 +203,31 @@ int main(int argc, char** argv) {
       }
     w.close();
     velunor::ui::MainWindowHooks() = velunor::ui::ExplorerHooks{};
+  }
+  {
+    // The properties window of a freshly formatted Ensoniq image: label, used, free and capacity.
+    QTemporaryDir images;
+    const std::string img = (images.path() + "/SOUNDS.img").toStdString();
+    {
+      QFile f(QString::fromStdString(img));
+      if (f.open(QIODevice::WriteOnly)) f.resize(16384 * 512);
+    }
+    struct LabelPrompter : velunor::BatchPrompter {
+      std::optional<std::string> Input(std::string_view, std::string_view, std::string_view) override {
+        return std::string("SOUNDS");
+      }
+    } batch;
+    velunor::ScopedPrompter scope(batch);
+    std::string path = "{" + img + "}";
+    int32_t size = 0;
+    velunor::FormatDriveForFamily(path, velunor::family::kEnsoniq, size, 60, 0);
+    if (velunor::ui::DevInfoWindow* info = velunor::ui::ShowDeviceReport(path)) {
+      ok &= Shoot(folder, "device_properties_ensoniq");
+      info->close();
+    } else {
+      std::printf("FAILED device_properties_ensoniq: no report\n");
+      ok = false;
+    }
   }
   {
     velunor::ui::AboutBox about;

@@ -1,7 +1,7 @@
 // velunor-probe cxv SCRIPT.json DEST: drives the Roland output object with zones and sample files that a
 // JSON script describes, into the folder DEST, and prints what was written as JSON.
 //
-//   {"target": 305,               305 Fantom (or 318-325), 237 XV-5080
+//   {"target": 305,               305 Fantom (or 318-325), 237 XV-5080, 211 S-700 (DEST: a disk image)
 //    "layout": "card",            Fantom: "card" (DEST set up as a card) or "archive" (DEST the archive root)
 //    "slot": -1,                  the drop location (-1 free slots)
 //    "settings": {"FantomVelAverage": "0"},
@@ -13,6 +13,7 @@
 // Sample/NNNN.wav (XV-5080), then handed over with AddWaves.
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <sstream>
@@ -77,7 +78,8 @@ int Run(const probe::Args& args) {
   try {
     const probe::Json script = probe::ParseJson(ReadTextFile(probe::PcPath(args[0])));
     const fs::path dest = fs::absolute(args[1]);
-    fs::create_directories(dest);
+    const bool s700 = static_cast<int32_t>(script.Num("target", 305)) == kCxvS700;
+    if (!s700) fs::create_directories(dest);
     for (const auto& [k, v] : script["settings"].members) SaveOption(k, v.kind == probe::Json::kString ? v.text : script["settings"].Str(k, ""));
     ResetCxvHooks();
     int32_t type = static_cast<int32_t>(script.Num("target", 305));
@@ -93,11 +95,24 @@ int Run(const probe::Args& args) {
         destDir = dest / "Roland" / "Snd";
         sampleFolder = SampleFolderOfDestination(destDir, 0);
       }
+    } else if (s700) {
+      // The samples wait in a private folder until the object image takes them onto the disk.
+      destDir = "{" + dest.string() + "}";
+      std::string tmpl = (fs::temp_directory_path() / "velunor-cxv-XXXXXX").string();
+      if (!mkdtemp(tmpl.data())) throw Error(err::kDeviceIO, "cannot make a sample folder", "cxv");
+      sampleFolder = tmpl;
     } else {
       destDir = dest;
       sampleFolder = dest / "Sample";
     }
     fs::create_directories(sampleFolder);
+    struct RemoveAfter {
+      fs::path p;
+      ~RemoveAfter() {
+        std::error_code ec;
+        if (!p.empty()) fs::remove_all(p, ec);
+      }
+    } removeAfter{s700 ? sampleFolder : fs::path()};
     // The sample files and the wave map.
     WaveMap map;
     std::vector<int> rowOfSample;

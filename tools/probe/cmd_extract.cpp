@@ -10,6 +10,7 @@
 #include "foundation/log.h"
 #include "extract_media.h"
 #include "probe.h"
+#include "roland/s700/s700_source.h"
 #include "samples/extract.h"
 #include "samples/fileio.h"
 
@@ -17,7 +18,8 @@ namespace {
 
 int Extract(const probe::Args& args) {
   std::string source, dest, bank;
-  int32_t target = 198, option = 3;
+  int32_t target = 198, option = 3, kind = -1;
+  int64_t location = 0;
   bool haveOption = false;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
@@ -26,15 +28,19 @@ int Extract(const probe::Args& args) {
     else if (a == "--dest") dest = next();
     else if (a == "--option") option = std::atoi(next().c_str()), haveOption = true;
     else if (a == "--bank") bank = next();
+    else if (a == "--kind") kind = std::atoi(next().c_str());
+    else if (a == "--loc") location = std::atoll(next().c_str());
     else if (source.empty()) source = a;
     else return probe::Fail("unexpected argument " + a);
   }
   if (source.empty() || dest.empty())
-    return probe::Fail("usage: extract SOURCE --target CODE --dest DIR [--option N] [--bank NAME]");
+    return probe::Fail(
+        "usage: extract SOURCE --target CODE --dest DIR [--option N] [--bank NAME] [--kind CODE --loc BYTES]");
   dest = probe::PcPath(dest);
   velunor::ByteBuffer image;
   velunor::ExtractSource src{source, nullptr};
   int32_t type = 0;
+  // Items on sampler media ("{IMAGE}\Partition A\VOLUME") are read into the image their reader assembles.
   try {
     if (probe::ReadMediaSource(source, image, type)) src.image = &image;
   } catch (const velunor::Error& err) {
@@ -43,14 +49,17 @@ int Extract(const probe::Args& args) {
   if (!src.image) source = probe::PcPath(source), src.path = source;
   // A missing destination folder is made, as a translation makes its own.
   velunor::MakeFolder(dest, true);
-  if (!src.image) {
-    type = velunor::GetFileType(source);
-    velunor::ByteBuffer head = velunor::sfio::LoadRange(source, 0, 4);
-    if (head.ToString() == "MPCP") {
-      image = velunor::sfio::LoadWhole(source);
-      src.image = &image;
-      type = 239;
+  if (!src.image) type = velunor::GetFileType(source);
+  // S-700 disks (one object, the first patch unless --kind and --loc name one), S-50/S-550 images and
+  // stored object images go through the object image.
+  if (!src.image && velunor::roland::IsRolandObjectSource(source)) {
+    try {
+      velunor::roland::LoadRolandObjectImage(source, kind, location, image);
+    } catch (const velunor::Error& err) {
+      return probe::Fail(err.description());
     }
+    src.image = &image;
+    type = 211;
   }
   const velunor::ExtractorEntry* e = velunor::FindExtractor(type);
   if (!e) return probe::Fail("no extractor for " + source + " (file type " + std::to_string(type) + ")");
@@ -105,7 +114,9 @@ int Sf2Zones(const probe::Args& args) {
 
 }  // namespace
 
-VELUNOR_PROBE_COMMAND("extract", "SOURCE --target CODE --dest DIR [--option N] [--bank NAME] -- extracts the "
-                                 "samples of a source file; one row per file: row, path, name, number", Extract);
+VELUNOR_PROBE_COMMAND("extract", "SOURCE --target CODE --dest DIR [--option N] [--bank NAME] [--kind CODE --loc BYTES] "
+                                 "-- extracts the samples of a source file (an S-700 disk: the object of kind 60..64 "
+                                 "whose record lies at --loc, by default the first patch); one row per file: row, "
+                                 "path, name, number", Extract);
 VELUNOR_PROBE_COMMAND("sf2zones", "FILE -- the playable zones of a SoundFont with their 59 resolved generators, "
                                   "one JSON object per line", Sf2Zones);

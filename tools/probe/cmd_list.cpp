@@ -14,6 +14,8 @@
 #include "probe.h"
 #include "roland/fantom/fantom_card.h"
 
+void InstallS700Walk();
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -84,6 +86,7 @@ int List(const probe::Args& a) {
   if (positional.empty() || positional.size() > 2) return probe::Fail("usage: list PATH [INNER] [--items] [--detail]");
   velunor::BatchPrompter batch;
   velunor::ScopedPrompter scope(batch);
+  InstallS700Walk();
   try {
     const velunor::DirectoryPtr node = NodeOf(positional[0], positional.size() == 2 ? &positional[1] : nullptr);
     velunor::DirectoryList children;

@@ -3,11 +3,14 @@
 // filled from the answers file (answers.h). With
 // --trace every call that reaches the output object is written to FILE as JSON lines. Prints one JSON line
 // with the driver's result and the questions asked.
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <memory>
 #include <sstream>
 
+#include "formats/kurzweil/krz_eos.h"
+#include "foundation/files.h"
 #include "foundation/log.h"
 #include "foundation/paths.h"
 #include "foundation/prompts.h"
@@ -16,10 +19,22 @@
 #include "translate/driver_frame.h"
 #include "translate/driver_output.h"
 #include "translate/drivers.h"
+#include "translate/fileload.h"
 
 using namespace velunor;
 
 namespace {
+
+// An EOS bank into a samples-only Kurzweil file in the destination folder, named after the bank.
+int32_t EosToKurzweilFile(const std::string& source, const std::string& destFolder) {
+  ByteBuffer bank;
+  if (LoadFile(source, bank) != 0 || bank.empty()) return 1;
+  std::string folder = destFolder, extension = ".krz";
+  int32_t type = 210;
+  const std::string out = FileArrayProcess(folder, bank, type, extension, std::filesystem::path(source).stem().string());
+  if (out.empty()) return 1;
+  return kurzweil::EOStoKurzweil(source, bank, out, true);
+}
 
 int Translate(const probe::Args& args) {
   std::string source, dest, answers, trace;
@@ -59,6 +74,8 @@ int Translate(const probe::Args& args) {
       result = SFZToEXS(source, destPath, selection, location, target, nullptr, out, show);
     } else if (ext == ".sf2") {
       result = SoundFontToEXS(source, destPath, -1, 0, target, out, true);
+    } else if ((ext == ".eos" || ext == ".e4b") && target >= 212 && target <= 214) {
+      result = EosToKurzweilFile(source, destPath);
     } else {
       return probe::Fail("no translation driver for " + source);
     }

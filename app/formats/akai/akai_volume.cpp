@@ -970,4 +970,13 @@ int32_t ShiftAkaiPartitionClusters(std::string_view devicePath, int64_t partitio
   }
 }
 
+
+ByteBuffer ReadAkaiVolumeDirectory(std::string_view devicePath, const AkaiItemPlace& place, int32_t& entries) {
+  if (place.slot < 0) ThrowFormat("not an Akai volume", "ReadAkaiVolumeDirectory");
+  const ByteBuffer header = ReadAkaiPartitionHeader(devicePath, place.partition);
+  VolumeDir d = ReadVolumeDir(devicePath, place.partition, header, place.slot);
+  entries = d.entries;
+  return std::move(d.data);
+}
+
 }  // namespace velunor::akai

@@ -114,4 +114,8 @@ int32_t DeleteAkaiVolume(std::string_view devicePath, const AkaiPartition& parti
 // to move.
 int32_t ShiftAkaiPartitionClusters(std::string_view devicePath, int64_t partitionStart);
 
+// The directory of the volume of a located item as it lies on the medium (8192 bytes for S1000, 12288 for
+// S3000, from place.directoryBlock), with its entry count; the clusters are checked as ReadAkai checks them.
+ByteBuffer ReadAkaiVolumeDirectory(std::string_view devicePath, const AkaiItemPlace& place, int32_t& entries);
+
 }  // namespace velunor::akai

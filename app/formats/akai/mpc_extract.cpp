@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "formats/akai/mpc_read.h"
+
 #include "foundation/identify.h"
 #include "foundation/settings.h"
 #include "foundation/status.h"
@@ -15,37 +17,6 @@ namespace velunor::akai {
 
 using namespace xutil;
 
-namespace {
-
-struct Record {
-  std::string tag;
-  std::string name;
-  int64_t dataOffset = 0;
-  int64_t dataSize = 0;
-  int64_t next = 0;
-};
-
-// The record at pos; throws err::kBadFormat when it does not fit the image.
-Record ReadRecord(const ByteBuffer& img, int64_t pos) {
-  Record r;
-  const int64_t end = static_cast<int64_t>(img.size());
-  if (!img.Contains(pos, 8)) ThrowFormat("MPC program image ends inside a record head", "ExtractMPCSamples");
-  r.tag = img.Slice(pos, 4).ToString();
-  const int64_t n = GetDWordLE(img, pos + 4);
-  const int64_t padded = n + (n & 1);
-  if (padded > end - pos - 8) ThrowFormat("MPC record name runs past the image", "ExtractMPCSamples");
-  r.name = RTrim(CutNul(img.Slice(pos + 8, n).ToString()));
-  const int64_t d = pos + 8 + padded;
-  if (!img.Contains(d, 8) || img.Slice(d, 4).ToString() != "MPCD")
-    ThrowFormat("MPC record without its data record", "ExtractMPCSamples");
-  r.dataSize = GetDWordLE(img, d + 4);
-  r.dataOffset = d + 8;
-  if (r.dataSize > end - r.dataOffset) ThrowFormat("MPC sample data run past the image", "ExtractMPCSamples");
-  r.next = r.dataOffset + r.dataSize + (r.dataSize & 1);
-  return r;
-}
-
-}  // namespace
 
 int32_t ExtractMPCSamples(const ByteBuffer& image, int32_t mode, std::string& dest, SampleNameTable& table,
                           int32_t& target, const ExtractOptions& opts) {
@@ -87,12 +58,12 @@ int32_t ExtractMPCSamples(const ByteBuffer& image, int32_t mode, std::string& de
         int64_t pos = 0;
         // Find the first sample record.
         while (pos < static_cast<int64_t>(image.size())) {
-          Record rec = ReadRecord(image, pos);
+          MPCRecord rec = ReadMPCRecord(image, pos);
           if (rec.tag == "MPCS") break;
           pos = rec.next;
         }
         while (pos + 8 <= static_cast<int64_t>(image.size())) {
-          Record rec = ReadRecord(image, pos);
+          MPCRecord rec = ReadMPCRecord(image, pos);
           pos = rec.next;
           if (rec.tag != "MPCS") continue;
           ++index;
@@ -184,9 +155,12 @@ int32_t ExtractMPCSamples(const ByteBuffer& image, int32_t mode, std::string& de
 void RegisterMpcExtractors() {
   RegisterExtractor(239, "MPC", [](const ExtractSource& src, int32_t mode, std::string& dest,
                                    SampleNameTable& table, int32_t& target, const ExtractOptions& opts) {
-    if (!src.image) throw Error(err::kInvalidCall, "the MPC extractor reads a program image", "ExtractMPCSamples");
     if (table.Get(0, 0).empty()) table.Set(0, 0, StemOf(src.path));
-    return ExtractMPCSamples(*src.image, mode, dest, table, target, opts);
+    if (src.image) return ExtractMPCSamples(*src.image, mode, dest, table, target, opts);
+    // A program file: gathered here with the samples beside it.
+    ByteBuffer image;
+    ReadMPCProgram(src.path, image);
+    return ExtractMPCSamples(image, mode, dest, table, target, opts);
   });
 }
 

@@ -1,6 +1,7 @@
 // MPC sample extraction from the program image that the MPC reader assembles: records of
 //   0 tag ("MPCP" program, "MPCS" sample)  4 name length n (u32 LE)  8 name, padded to even
-//   then "MPCD", data length d (u32 LE), d bytes (the program, or a RIFF WAV / MPC .snd file), padded to even.
+//   then "MPCD", data length d (u32 LE), d bytes (the program, or a RIFF WAV / MPC .snd file), unpadded.
+// The image is assembled by ReadMPCProgram (mpc_read.h).
 #pragma once
 
 #include <cstdint>
@@ -16,7 +17,8 @@ namespace velunor::akai {
 int32_t ExtractMPCSamples(const ByteBuffer& image, int32_t mode, std::string& dest, SampleNameTable& table,
                           int32_t& target, const ExtractOptions& opts);
 
-// Adds the MPC program (239) extractor to the extractor table (its source is the program image).
+// Adds the MPC program (239) extractor to the extractor table (its source is the program image, or a .pgm file
+// that ReadMPCProgram gathers).
 void RegisterMpcExtractors();
 
 }  // namespace velunor::akai

@@ -1,4 +1,5 @@
 #include "formats/ensoniq/ensoniq_efe.h"
+#include "formats/ensoniq/ensoniq_files.h"
 
 #include <cctype>
 #include <cstdio>
@@ -198,6 +199,9 @@ std::string ChooseEnsoniqOSFile() {
   }
 }
 
-void RegisterEnsoniqServices() { fmtsvc::SetEnsoniqOSFileChooser([] { return ChooseEnsoniqOSFile(); }); }
+void RegisterEnsoniqServices() {
+  fmtsvc::SetEnsoniqOSFileChooser([] { return ChooseEnsoniqOSFile(); });
+  RegisterEnsoniqFileWriter();
+}
 
 }  // namespace velunor::ensoniq

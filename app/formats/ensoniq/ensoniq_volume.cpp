@@ -2,10 +2,14 @@
 
 #include <algorithm>
 #include <cctype>
+#include <fcntl.h>
+
+#include <filesystem>
 #include <set>
 
 #include "devices/blocks.h"
 #include "foundation/error.h"
+#include "foundation/files.h"
 #include "foundation/paths.h"
 #include "foundation/prompts.h"
 #include "foundation/textfields.h"
@@ -35,7 +39,15 @@ EnsoniqEntry EntryAt(const ByteBuffer& dir, int slot) {
   return e;
 }
 
-std::vector<std::string> SplitInner(const std::string& path) {
+}  // namespace
+
+ImageKind ImageKindOf(const std::string& devicePath) { return EnsoniqImageKindOf(devicePath); }
+
+FatPlace FatPlaceOf(int32_t n) {
+  return {kFatStart + n / kFatEntriesPerBlock, 3 * (n % kFatEntriesPerBlock)};
+}
+
+std::vector<std::string> SplitEnsoniqPath(const std::string& path) {
   std::vector<std::string> parts;
   std::string cur;
   for (char c : path) {
@@ -50,12 +62,10 @@ std::vector<std::string> SplitInner(const std::string& path) {
   return parts;
 }
 
-}  // namespace
-
-ImageKind ImageKindOf(const std::string& devicePath) { return EnsoniqImageKindOf(devicePath); }
-
-FatPlace FatPlaceOf(int32_t n) {
-  return {kFatStart + n / kFatEntriesPerBlock, 3 * (n % kFatEntriesPerBlock)};
+std::string PadEnsoniqName(const std::string& name) {
+  std::string out = name.substr(0, 12);
+  out.resize(12, ' ');
+  return out;
 }
 
 std::string MakeEnsoniqLegalName(const std::string& name) {
@@ -128,7 +138,7 @@ std::optional<EnsoniqEntry> EnsoniqVolume::Find(int32_t dirBlock, const std::str
 }
 
 EnsoniqEntry EnsoniqVolume::Resolve(const std::string& innerPath, int32_t* parentBlock) {
-  const std::vector<std::string> parts = SplitInner(innerPath);
+  const std::vector<std::string> parts = SplitEnsoniqPath(innerPath);
   if (parts.empty()) throw Error(err::kPathNotFound, "no entry named in the volume path", "EnsoniqVolume");
   int32_t dir = kRootBlock;
   std::set<int32_t> seen{dir};
@@ -242,12 +252,11 @@ int32_t EnsoniqVolume::FreeChain(const EnsoniqEntry& e) {
 
 void EnsoniqVolume::DeleteDirectoryContents(int32_t dirBlock) {
   for (const EnsoniqEntry& e : Entries(dirBlock))
-    if (e.slot >= 1) DeleteSlot(dirBlock, e.slot);
+    if (e.slot >= 1) StageDeleteSlot(dirBlock, e.slot);
 }
 
-// Clears one slot of a directory with whatever it holds, frees its blocks and lowers the directory's entry
-// count in its parent.
-void EnsoniqVolume::DeleteSlot(int32_t dirBlock, int slot) {
+void EnsoniqVolume::StageDeleteSlot(int32_t dirBlock, int slot) {
+  CheckWritable();
   const int64_t p = static_cast<int64_t>(slot) * kSlotBytes;
   ByteBuffer dir = ReadDirectory(dirBlock);
   const EnsoniqEntry e = EntryAt(dir, slot);
@@ -263,25 +272,77 @@ void EnsoniqVolume::DeleteSlot(int32_t dirBlock, int slot) {
   }
   ByteBuffer& b2 = Cached(2);
   PutBE(b2, 0, static_cast<int64_t>(GetDWordBE(b2, 0)) + freed, 4);
-  if (dirBlock != kRootBlock) {
-    const ByteBuffer self = ReadDirectory(dirBlock);
-    const int32_t parent = static_cast<int32_t>(GetDWordBE(self, 18) & 0x7FFFFFFF);
-    const int own = self[17];
-    if (own < 1 || own >= kSlots) Damaged("the parent link of a directory names slot " + std::to_string(own));
-    ReadDirectory(parent);  // checks the block
-    const int64_t q = static_cast<int64_t>(own) * kSlotBytes + 14;
-    ByteBuffer& hi = Cached(q < kBlock ? parent : parent + 1);
-    ByteBuffer& lo = Cached(q + 1 < kBlock ? parent : parent + 1);
-    const int32_t count = hi[q % kBlock] * 256 + lo[(q + 1) % kBlock];
-    const int32_t lowered = count > 0 ? count - 1 : 0;
-    hi[q % kBlock] = static_cast<uint8_t>(lowered >> 8);
-    lo[(q + 1) % kBlock] = static_cast<uint8_t>(lowered & 0xFF);
+  StageParentCount(dirBlock, -1);
+}
+
+void EnsoniqVolume::StageParentCount(int32_t dirBlock, int32_t delta) {
+  if (dirBlock == kRootBlock) return;
+  const ByteBuffer self = ReadDirectory(dirBlock);
+  const int32_t parent = static_cast<int32_t>(GetDWordBE(self, 18) & 0x7FFFFFFF);
+  const ByteBuffer up = ReadDirectory(parent);
+  // The parent's entry for this directory: the one whose first block is dirBlock (the slot the link names
+  // when several do).
+  int own = self[17];
+  if (own < 1 || own >= kSlots || up[own * kSlotBytes + 1] != kTypeDirectory || EntryAt(up, own).first != dirBlock) {
+    own = 0;
+    for (int s = 1; s < kSlots && own == 0; ++s)
+      if (up[s * kSlotBytes + 1] == kTypeDirectory && EntryAt(up, s).first == dirBlock) own = s;
+    if (own == 0) Damaged("the parent of the directory at block " + std::to_string(dirBlock) + " does not name it");
+  }
+  const int64_t q = static_cast<int64_t>(own) * kSlotBytes + 14;
+  ByteBuffer& hi = Cached(q < kBlock ? parent : parent + 1);
+  ByteBuffer& lo = Cached(q + 1 < kBlock ? parent : parent + 1);
+  const int32_t count = hi[q % kBlock] * 256 + lo[(q + 1) % kBlock];
+  const int32_t changed = std::clamp(count + delta, 0, 0xFFFF);
+  hi[q % kBlock] = static_cast<uint8_t>(changed >> 8);
+  lo[(q + 1) % kBlock] = static_cast<uint8_t>(changed & 0xFF);
+}
+
+void EnsoniqVolume::Stage(int32_t n, const ByteBuffer& data) {
+  CheckWritable();
+  const int32_t count = static_cast<int32_t>(data.size() / kBlock);
+  for (int32_t i = 0; i < count; ++i) {
+    CheckBlock(static_cast<int64_t>(n) + i, "a write");
+    dirty_[n + i] = data.Slice(static_cast<int64_t>(i) * kBlock, kBlock);
   }
 }
 
-void EnsoniqVolume::Flush() {
+void EnsoniqVolume::StageChain(const std::vector<int32_t>& run) {
+  CheckWritable();
+  for (size_t i = 0; i < run.size(); ++i) {
+    CheckBlock(run[i], "a chain");
+    SetFatEntry(run[i], i + 1 < run.size() ? run[i + 1] : 1);
+  }
+}
+
+void EnsoniqVolume::Commit() {
+  if (dirty_.empty()) return;
+  CheckWritable();
+  const std::string& dev = reader_.path();
+  if (KindOfBlockPath(dev) == BlockPathKind::VirtualDrive) {
+    const std::filesystem::path image = GetDevicePart(dev).substr(1, GetDevicePart(dev).size() - 2);
+    std::error_code ec;
+    const bool split = std::filesystem::exists(image.string() + "1", ec);
+    if (!split) {
+      const auto size = std::filesystem::file_size(image, ec);
+      if (ec) throw Error(err::kFileNotFound, "cannot read " + image.string(), "EnsoniqVolume");
+      WriteFileReplacing(image, [&](int fd) {
+        const UniqueFd in = OpenOrThrow(image, O_RDONLY, "EnsoniqVolume");
+        std::vector<uint8_t> chunk(1 << 20);
+        for (uint64_t at = 0; at < size; at += chunk.size()) {
+          const size_t n = static_cast<size_t>(std::min<uint64_t>(chunk.size(), size - at));
+          ReadAt(in.get(), chunk.data(), n, static_cast<int64_t>(at), false, "EnsoniqVolume");
+          WriteAt(fd, chunk.data(), n, static_cast<int64_t>(at), "EnsoniqVolume");
+        }
+        for (const auto& [n, block] : dirty_)
+          WriteAt(fd, block.data(), block.size(), static_cast<int64_t>(n) * kBlock, "EnsoniqVolume");
+      });
+      dirty_.clear();
+      return;
+    }
+  }
   for (const auto& [n, block] : dirty_)
-    if (WriteSCSIBlocks(reader_.path(), n, 1, block, kNoStatusDisplay) != kDone)
+    if (WriteSCSIBlocks(dev, n, 1, block, kNoStatusDisplay) != kDone)
       throw Error(err::kDeviceIO, "cannot write volume block " + std::to_string(n), "EnsoniqVolume");
   dirty_.clear();
 }
@@ -292,12 +353,12 @@ void EnsoniqVolume::Delete(const std::string& innerPath) {
   const EnsoniqEntry e = Resolve(innerPath, &parent);
   dirty_.clear();
   try {
-    DeleteSlot(parent, e.slot);
+    StageDeleteSlot(parent, e.slot);
   } catch (...) {
     dirty_.clear();  // nothing is written after a failed step
     throw;
   }
-  Flush();
+  Commit();
 }
 
 std::vector<int32_t> EnsoniqVolume::AllocateBlocks(int32_t count) {
@@ -356,11 +417,11 @@ std::vector<EnsoniqListRow> ListEnsoniqDirectory(EnsoniqVolume& volume, const st
                                                  bool recursive) {
   int32_t dir = kRootBlock;
   std::string prefix;
-  if (!SplitInner(innerPath).empty()) {
+  if (!SplitEnsoniqPath(innerPath).empty()) {
     const EnsoniqEntry e = volume.Resolve(innerPath);
     if (e.type != kTypeDirectory) throw Error(err::kPathNotFound, innerPath + " is not a directory", "EnsoniqVolume");
     dir = e.first;
-    for (const std::string& part : SplitInner(innerPath)) prefix += (prefix.empty() ? "" : "\\") + part;
+    for (const std::string& part : SplitEnsoniqPath(innerPath)) prefix += (prefix.empty() ? "" : "\\") + part;
   }
   std::set<int32_t> seen{kRootBlock, dir};
   std::vector<EnsoniqListRow> rows;

@@ -65,6 +65,10 @@ struct EnsoniqEntry {
 // The characters an Ensoniq name can hold (digits, codes 65 to 95, blank, "#", "-", "+"); every other one,
 // lower-case letters included, becomes a blank. The length is kept.
 std::string MakeEnsoniqLegalName(const std::string& name);
+// A name blank-padded or cut to the 12 characters of a directory entry.
+std::string PadEnsoniqName(const std::string& name);
+// The elements of a path inside a volume, split at "\" and "/" (empty elements dropped).
+std::vector<std::string> SplitEnsoniqPath(const std::string& path);
 
 class EnsoniqVolume {
  public:
@@ -99,20 +103,35 @@ class EnsoniqVolume {
 
   int32_t FatEntry(int32_t n);
 
+  // ---- Staged changes (see the file-top comment) ----
+  // Whole blocks from n (data holds a multiple of 512 bytes); refused on .gkh, .eda and .ede.
+  void Stage(int32_t n, const ByteBuffer& data);
+  // The FAT entries of a run: each names the next block, the last 1.
+  void StageChain(const std::vector<int32_t>& run);
+  // Clears a directory slot with everything it holds (a directory's contents too), frees its blocks and
+  // lowers its directory's entry count in the parent.
+  void StageDeleteSlot(int32_t dirBlock, int slot);
+  // Adds delta to the entry count that the parent of the directory at dirBlock keeps for it (not below 0;
+  // nothing for the root).
+  void StageParentCount(int32_t dirBlock, int32_t delta);
+  bool HasStagedChanges() const { return !dirty_.empty(); }
+  void Commit();
+  void Discard() { dirty_.clear(); }
+
   // The blocks of the first run of count free blocks, searched in windows of 10 FAT blocks from the window of
   // the used area's end, wrapping once to the start (a run never spans the wrap). Nothing is written. Empty
   // after the message "Not enough space available on this Ensoniq volume."; refused on .gkh, .eda and .ede.
   std::vector<int32_t> AllocateBlocks(int32_t count);
 
- private:
+ // Throws err::kPermissionDenied on .gkh, .eda and .ede images.
   void CheckWritable() const;
+
+ private:
   void CheckBlock(int64_t n, const std::string& what) const;
   ByteBuffer& Cached(int32_t n);  // a block held for a change
   void SetFatEntry(int32_t n, int32_t value);
   int32_t FreeChain(const EnsoniqEntry& e);
-  void DeleteSlot(int32_t dirBlock, int slot);
   void DeleteDirectoryContents(int32_t dirBlock);
-  void Flush();
 
   EnsoniqBlockReader reader_;
   ImageKind kind_ = ImageKind::Plain;

@@ -45,7 +45,7 @@ class AkaiVolumes : public ::testing::Test {
     EXPECT_EQ(r.exitCode, 0) << r.err;
     return Rows(r.out);
   }
-  std::string Sha(const std::string& path) { return testsupport::Run({"sha256sum", path}).out.substr(0, 64); }
+  std::string Sha(const std::string& path) { return testsupport::Sha256(path); }
   // The image's entry names in directory order, as the fixture reader sees them.
   std::vector<std::string> Names(const std::string& image) {
     std::vector<std::string> n;

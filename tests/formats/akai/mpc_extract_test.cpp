@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "formats/akai/mpc_extract.h"
+#include "formats/akai/mpc_read.h"
 #include "foundation/prompts.h"
 #include "samples/fileio.h"
 #include "samples/reader.h"
@@ -13,17 +14,8 @@ using namespace velunor;
 namespace {
 
 void AddRecord(ByteBuffer& img, const std::string& tag, const std::string& name, const ByteBuffer& data) {
-  img.append(ByteBuffer::FromString(tag));
-  ByteBuffer n(4);
-  PutLE(n, 0, static_cast<int64_t>(name.size()));
-  img.append(n);
-  img.append(ByteBuffer::FromString(name));
-  if (name.size() & 1) img.push_back(0);
-  img.append(ByteBuffer::FromString("MPCD"));
-  PutLE(n, 0, static_cast<int64_t>(data.size()));
-  img.append(n);
+  akai::MakeMPCRecord(img, tag, name, static_cast<int64_t>(data.size()));
   img.append(data);
-  if (data.size() & 1) img.push_back(0);
 }
 
 ByteBuffer StereoWav(testsupport::TempDir& dir) {

@@ -1,0 +1,356 @@
+#include "dispatch/custom_functions.h"
+
+#include <algorithm>
+#include <charconv>
+#include <filesystem>
+
+#include "directory/fixrefs.h"
+#include "dispatch/distributor.h"
+#include "formats/giga/giga_regions.h"
+#include "formats/soft/kontakt_text.h"
+#include "formats/soft/kontakt_xml.h"
+#include "foundation/bytebuffer.h"
+#include "foundation/files.h"
+#include "foundation/folderpaths.h"
+#include "foundation/folders.h"
+#include "foundation/log.h"
+#include "foundation/paths.h"
+#include "foundation/prompts.h"
+#include "foundation/status.h"
+#include "foundation/text.h"
+
+namespace velunor::dispatch {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string NameOf(const std::string& path) { return StripPath(path, 100000); }
+
+// A number read from an XML value; 0 when it holds none.
+double ToNumber(const std::string& text) {
+  double v = 0;
+  const char* b = text.data();
+  const char* e = b + text.size();
+  while (b < e && *b == ' ') ++b;
+  if (b < e && *b == '+') ++b;
+  std::from_chars(b, e, v);
+  return v;
+}
+
+void ReplaceBlock(std::string& text, size_t start, size_t length, std::string_view tag,
+                  const std::vector<std::string>& items) {
+  text.erase(start, length);
+  InsertXMLElement(text, tag, items, start);
+}
+
+std::string EnvelopeModulation(int32_t slot, std::string_view target, int32_t modIndex, double intensity) {
+  std::string t;
+  AddXMLStartTag(t, "NiSS_ExtMod", slot, "0.70");
+  AddXMLValue(t, "target", target);
+  AddXMLValue(t, "targetModIdx", std::to_string(modIndex));
+  AddXMLValue(t, "intensity", FormatXMLNumber(-intensity));
+  AddXMLValue(t, "bypass", "no");
+  AddXMLValue(t, "delay", "0");
+  AddXMLValue(t, "source", "midiCC");
+  AddXMLValue(t, "ccNumber", "16");
+  AddXMLStartTag(t, "ModTable", -1, "0.0");
+  t += "<V name=\"t0\" value=\"1\" />\r";
+  t += "<V name=\"t127\" value=\"0\" />\r";
+  t += "</ModTable>\r";
+  t += "</NiSS_ExtMod>";
+  return t;
+}
+
+// A ratio whose divisor may be zero (an attack of -1000 becomes 0): no modulation then.
+double Ratio(double top, double bottom) { return bottom == 0 ? 0 : top / bottom; }
+
+}  // namespace
+
+bool IsFileListJob(int32_t code) {
+  return code == kToolAddKontaktEnvelopeMods || code == kToolZipUpMultiFiles || code == kToolListFiles ||
+         code == kToolDecreaseGigaRegions || code == kToolConnectSampleTankPresets;
+}
+
+int32_t RunFileListJob(int32_t code, std::vector<std::string>& files) {
+  switch (code) {
+    case kToolAddKontaktEnvelopeMods: return AddKontaktEnvelopeMods(files);
+    case kToolZipUpMultiFiles: return ZipUpMultiFiles(files);
+    case kToolListFiles: return ListFilesToFileList(files);
+    case kToolConnectSampleTankPresets: return ConnectSampleTankPresets(files);
+    case kToolDecreaseGigaRegions: return giga::DecreaseGigaRegions(files, State().BulkDestination);
+    default: return 0;
+  }
+}
+
+std::string FileListPath() { return (DataFolder() / "FileList.txt").string(); }
+
+int32_t ListFilesToFileList(std::vector<std::string>& files) {
+  ShowStatus(1, "Listing files...", true);
+  const size_t count = files.size();
+  std::string lines;
+  std::string previous;
+  size_t listed = 0;
+  for (size_t i = 0; i < count; ++i) {
+    const std::string folder = GetFolder(files[i]);
+    if (folder != previous) {
+      SetStatusText("Listing files in " + folder);
+      ShowProgressPercent(static_cast<double>(i), static_cast<double>(count));
+      previous = folder;
+    }
+    lines += NameOf(files[i]) + "\t" + folder + "\r\n";
+    ++listed;
+    if (CheckCancelPressed()) break;
+  }
+  const std::string path = FileListPath();
+  std::error_code ec;
+  fs::create_directories(DataFolder(), ec);
+  const bool written = SaveTextFile(path, lines);
+  ShowStatus(-1);
+  if (!written)
+    Ask("The file list could not be written to " + Quote(path) + ".", kOKOnly | kCritical);
+  else if (listed > 0)
+    Ask("Finished listing files; information is in " + Quote("FileList.txt") + " in your Velunor data folder (" +
+            DataFolder().string() + ").",
+        kOKOnly);
+  else
+    Ask("There were no files listed.", kOKOnly);
+  files.clear();
+  return 2;
+}
+
+int32_t ZipUpMultiFiles(std::vector<std::string>& files) {
+  if (files.empty()) {
+    Ask("There were no multi files.", kOKOnly);
+    return 2;
+  }
+  const std::string chosen = CurrentPrompter().ChooseFolder(
+      RemoveBackslash(GetFolder(files.front())), "Please select folder in which these multifiles will be copied to.");
+  if (chosen.empty()) return 0;
+  const fs::path destination = RemoveBackslash(chosen);
+  std::vector<std::string> failed;
+  std::vector<std::string> catalog;
+  for (const std::string& instrument : files) {
+    ShowStatus(1, "Zipping Up Multi Files...", true);
+    std::vector<std::string> copies{instrument};
+    for (const std::string& sample : InstrumentSamplePaths(instrument, catalog))
+      if (std::find(copies.begin(), copies.end(), sample) == copies.end()) copies.push_back(sample);
+    const std::string name = NameOf(instrument);
+    const fs::path contents = destination / (name + " Contents");
+    std::error_code ec;
+    fs::create_directories(contents, ec);
+    SetStatusText("Copying Multi File " + name + "...");
+    std::vector<fs::path> copied;
+    bool copyFailed = false;
+    for (size_t j = 0; j < copies.size(); ++j) {
+      SetStatusText("Copying " + copies[j] + "...");
+      ShowProgressPercent(static_cast<double>(j), static_cast<double>(copies.size()));
+      const fs::path target = contents / NameOf(copies[j]);
+      if (CopyFiles(copies[j], target.string()))
+        copied.push_back(target);
+      else
+        copyFailed = true;
+    }
+    ShowStatus(-1);
+    FileDialogRequest request;
+    request.title = "Save Zip File As";
+    request.fileName = contents.string() + ".zip";
+    request.filter = "Zip Files (*.zip)|*.zip|All Files (*.*)|*.*";
+    request.open = false;
+    const std::string archive = CurrentPrompter().ChooseFile(request);
+    if (!archive.empty()) {
+      ShowStatus(1, "Zipping Up Multi File " + name + "...", true);
+      // Zipped beside the archive first, so that a failed run leaves an older archive as it was.
+      const std::string partial = GetFolder(archive) + ".~" + NameOf(archive) + ".part.zip";
+      DeleteFiles(partial);
+      bool zipped = !copyFailed && ZipFiles((contents / "*").string(), partial);
+      if (zipped) {
+        fs::rename(partial, archive, ec);
+        zipped = !ec;
+      }
+      if (!zipped) {
+        DeleteFiles(partial);
+        failed.push_back(name);
+        WriteLog("ZipUpMultiFiles: " + archive + " was not written; the copies stay in " + contents.string());
+      } else {
+        SetStatusText("Deleting Files...");
+        for (const fs::path& p : copied) fs::remove(p, ec);
+        fs::remove(contents, ec);
+      }
+      ShowStatus(-1);
+    }
+    if (CheckCancelPressed()) break;
+  }
+  if (failed.empty()) {
+    Ask("Finished zipping up Multi Files.", kOKOnly);
+  } else {
+    std::string text = "Zipping failed for:";
+    for (const std::string& f : failed) text += "\r\n" + f;
+    text += "\r\n\r\nThe zip program is missing or reported an error; the copied files were kept.";
+    Ask(text, kOKOnly | kCritical);
+  }
+  files.clear();
+  return 2;
+}
+
+bool AddKontaktEnvelopeModsToText(std::string& text) {
+  std::vector<std::string> groups;
+  size_t groupsStart = 0, groupsLength = 0;
+  GetXMLElementList(text, "Groups", "NiSS_Group", groups, groupsStart, groupsLength);
+  if (groupsStart == std::string::npos) return false;
+  bool matched = false;
+  int32_t modIndex = 0;
+  double attackIntensity = 0, releaseIntensity = 0;
+  for (std::string& group : groups) {
+    std::vector<std::string> mods;
+    size_t modsStart = 0, modsLength = 0;
+    GetXMLElementList(group, "IntModulators", "NiSS_IntMod", mods, modsStart, modsLength);
+    if (modsStart != std::string::npos) {
+      for (std::string& mod : mods) {
+        std::vector<std::string> names, values;
+        GetXMLValueList(mod, 0, names, values);
+        int counter = 0;
+        size_t attack = std::string::npos, release = std::string::npos;
+        for (size_t k = 0; k < names.size(); ++k) {
+          if (names[k] == "target" && values[k] == "volume") {
+            ++counter;
+          } else if (names[k] == "attack") {
+            ++counter;
+            attack = k;
+          } else if (names[k] == "release") {
+            ++counter;
+            release = k;
+          } else if (names[k].rfind("Envelope type=", 0) == 0) {
+            ++counter;
+          }
+          // Both times must have been seen before they are changed.
+          if (counter < 3 || attack == std::string::npos || release == std::string::npos) continue;
+          modIndex = static_cast<int32_t>(ToNumber(GetXMLValue(mod, 0, "index")));
+          const double newAttack = ToNumber(values[attack]) + 1000;
+          const double newRelease = ToNumber(values[release]) + 1500;
+          values[attack] = FormatXMLNumber(newAttack);
+          values[release] = FormatXMLNumber(newRelease);
+          attackIntensity = Ratio(1000, newAttack);
+          releaseIntensity = Ratio(1500, newRelease);
+          SetXMLValueList(mod, 0, names, values);
+          matched = true;
+          break;
+        }
+      }
+      ReplaceBlock(group, modsStart, modsLength, "IntModulators", mods);
+    }
+    std::vector<std::string> ext;
+    size_t extStart = 0, extLength = 0;
+    GetXMLElementList(group, "ExtModulators", "NiSS_ExtMod", ext, extStart, extLength);
+    if (extStart == std::string::npos) continue;
+    const int32_t slot = static_cast<int32_t>(ext.size());
+    ext.push_back(EnvelopeModulation(slot, "ahdsr_attack", modIndex, attackIntensity));
+    ext.push_back(EnvelopeModulation(slot + 1, "ahdsr_release", modIndex, releaseIntensity));
+    ReplaceBlock(group, extStart, extLength, "ExtModulators", ext);
+  }
+  ReplaceBlock(text, groupsStart, groupsLength, "Groups", groups);
+  return matched;
+}
+
+int32_t AddKontaktEnvelopeMods(std::vector<std::string>& files) {
+  ShowStatus(1, "Converting Kontakt Add Dranvel...", true);
+  size_t written = 0;
+  std::vector<std::string> failed;
+  for (size_t i = 0; i < files.size(); ++i) {
+    SetStatusText("Converting Kontakt Add Dranvel...\n" + files[i]);
+    ShowProgressPercent(static_cast<double>(i), static_cast<double>(files.size()));
+    std::string text = LoadKontaktXML(files[i]);
+    if (!text.empty() && AddKontaktEnvelopeModsToText(text)) {
+      if (SaveKontaktXML(files[i], text) == 0)
+        ++written;
+      else
+        failed.push_back(files[i]);
+    }
+    if (CheckCancelPressed()) break;
+  }
+  ShowStatus(-1);
+  std::string message =
+      written > 0 ? "Finished converting Kontakt file(s) to Add Dranvel." : "There were no Kontakt files.";
+  if (!failed.empty()) {
+    message += "\r\n\r\nThese files could not be written:";
+    for (const std::string& f : failed) message += "\r\n" + f;
+  }
+  Ask(message, kOKOnly);
+  files.clear();
+  return 2;
+}
+
+namespace {
+
+// The two instrument IDs of a preset (at 24 and 32) and of an instrument (at 10 and 14).
+constexpr int64_t kPresetIds[2] = {24, 32};
+constexpr int64_t kInstrumentIds[2] = {10, 14};
+
+// Copies the instrument's IDs into the preset unless either already matches; true when the preset was
+// rewritten.
+bool ConnectPreset(const std::string& preset, const std::string& instrument) {
+  ByteBuffer p, i;
+  if (LoadFile(preset, p) != 0 || LoadFile(instrument, i) != 0 || !p.Contains(kPresetIds[1], 4) ||
+      !i.Contains(kInstrumentIds[1], 4)) {
+    WriteLog("ConnectSampleTankPresets: " + preset + " or " + instrument + " is too short to hold its IDs");
+    return false;
+  }
+  for (int k = 0; k < 2; ++k)
+    if (GetLE(p, kPresetIds[k]) == GetLE(i, kInstrumentIds[k])) return false;
+  for (int k = 0; k < 2; ++k) PutLE(p, kPresetIds[k], GetLE(i, kInstrumentIds[k]));
+  WriteFileReplacing(preset, [&](int fd) { WriteAt(fd, p.data(), p.size(), 0, "ConnectSampleTankPresets"); });
+  return true;
+}
+
+}  // namespace
+
+int32_t ConnectSampleTankPresets(std::vector<std::string>& files) {
+  if (files.empty()) {
+    Ask("There were no SampleTank files.", kOKOnly);
+    return 2;
+  }
+  const bool several =
+      Ask("Do you want to attach multiple Instruments to any of the Presets?", kYesNo | kQuestion) == kYes;
+  ShowStatus(1, {}, true);
+  bool chosenOnce = false;
+  bool stop = false;
+  for (size_t i = 0; i < files.size() && !stop; ++i) {
+    const std::string& preset = files[i];
+    SetStatusText("Connecting STIP File " + Quote(NameOf(preset)) + "\nPath: " + RemoveBackslash(GetFolder(preset)));
+    ShowProgressPercent(static_cast<double>(i), static_cast<double>(files.size()));
+    while (true) {
+      FileDialogRequest request;
+      request.title = "Find " + Quote(StripExtension(NameOf(preset))) + " in " + Quote(GetContainingFolderName(preset));
+      request.fileName = "*.sth";
+      request.filter = "SampleTank Header Files (*.sth)|*.sth|All Files (*.*)|*.*";
+      request.folder = RemoveBackslash(GetFolder(preset));
+      const std::string instrument = CurrentPrompter().ChooseFile(request);
+      if (!instrument.empty()) {
+        chosenOnce = true;
+        ConnectPreset(preset, instrument);
+        if (CheckCancelPressed()) {
+          stop = true;
+          break;
+        }
+        if (!several) break;
+        continue;
+      }
+      if (several) {
+        if (i + 1 >= files.size()) {
+          stop = true;
+        } else if (Ask("Click OK if you want to connect the next Preset (" + NameOf(files[i + 1]) + ".\r\n" +
+                           "Click Cancel if you want stop connecting Presets.",
+                       kOKCancel | kQuestion) != kOK) {
+          stop = true;
+        }
+      }
+      break;
+    }
+  }
+  ShowStatus(-1);
+  Ask(chosenOnce ? "Finished modifying SampleTank file(s)." : "There were no SampleTank files.", kOKOnly);
+  files.clear();
+  return 2;
+}
+
+}  // namespace velunor::dispatch

@@ -1,0 +1,74 @@
+// The explorer's commands on whole media and disk images: deleting and registering virtual drives,
+// registering a Kurzweil CD by its signature, writing raw sectors from a file, erasing the stored
+// references, and creating a folder, directory or volume inside a node. They ask through the Prompter and
+// report what the tree must do afterwards; the window adds the nodes or refreshes.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace velunor {
+
+// The image file extensions that are searched for and offered.
+const std::vector<std::string>& VirtualDriveExtensions();
+
+// Delete Virtual Drive on a virtual-drive node path: Yes moves the image to the trash (and drops its
+// registration), No drops only the registration, Cancel does nothing. True when the tree must be rebuilt.
+bool DeleteVirtualDriveCommand(std::string_view nodePath);
+
+// The answer of a multiple-file open dialog: full paths one per line, or the folder followed by the names
+// (NUL or line separated); empty entries are dropped.
+std::vector<std::string> SplitChosenFiles(std::string_view answer);
+// Registers each image whose family is known, adding its tree node at once where the tree has a group for
+// the family. True when some image was registered without a node (the tree must be rebuilt).
+bool RegisterVirtualDriveFiles(const std::vector<std::string>& files);
+// "Single...": the open dialog, then the registration. True when the tree must be rebuilt.
+bool RegisterSingleVirtualDrives();
+// "Search and Register...": a folder, searched with its subfolders for the image extensions.
+bool SearchAndRegisterVirtualDrives(std::string_view startFolder = "/");
+
+// Records the first 16 bytes of block 0 of the device as a Kurzweil signature ("KDrive" n). True when a
+// signature was recorded (the tree must be rebuilt). A block 0 that does not read records nothing.
+bool RegisterKurzweilCd(std::string_view devicePath);
+// The signature text of a block: the first 16 bytes as upper-case hex pairs separated by blanks.
+std::string KurzweilSignature(const std::vector<uint8_t>& block);
+
+// Write Sectors: asks for a file, the count, the target and the source sector, confirms twice naming the
+// device, and writes. The count is clamped to the whole sectors the file holds from the source sector and
+// refused beyond the end of the device. 2 written, 1 failed (reported), 0 nothing done.
+int WriteSectorsCommand(std::string_view devicePath, std::string_view deviceCaption);
+
+// Erase References: the registered virtual drives (true when erased: rebuild the tree), the Macintosh
+// indexes.
+bool EraseVirtualDriveReferences();
+void EraseMacintoshIndexes();
+
+// ---- Create directory ---------------------------------------------------------------------------------------
+inline constexpr int32_t kEnsoniqDirectoryType = 31;
+inline constexpr int32_t kAkaiVolumeType = 33;
+inline constexpr int32_t kEmuFolderType = 43;
+
+struct NewContainer {
+  bool created = false;
+  std::string name;
+  std::string path;          // parent path, a separator, the name
+  int32_t fileType = 0;
+  int32_t fileLoc = 0;
+  int32_t volLoc = 0;
+  int32_t parentLoc = 0;
+};
+// What the command knows of the node it was opened on.
+struct ContainerParent {
+  std::string path;       // without a trailing separator
+  int32_t fileLoc = 0;    // the parent node's FileLoc
+};
+// Asks for the name and makes the container in the medium's own way: a PC folder, an Akai volume, an E-mu
+// folder entry. Families whose writer is not built say so.
+NewContainer CreateDirectoryCommand(const ContainerParent& parent);
+// The E-mu step on its own: adds the folder to the folder area of the device. 2 done, 1 refused or failed
+// (message shown, nothing written).
+int32_t AddEmuFolder(std::string_view devicePath, std::string_view name, int32_t& entryOffset);
+
+}  // namespace velunor

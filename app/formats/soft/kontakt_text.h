@@ -1,0 +1,46 @@
+// Editing the XML text of Kontakt files without a document tree: finding value entries and attributes,
+// cutting the child elements out of a list block, reading an element into name and value lists and
+// rebuilding it from them, and writing new lines. Positions are 0-based offsets into the text;
+// std::string::npos means "not found". Lines the routines write end with a carriage return alone.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace velunor {
+
+// With asEntry, the value of the entry <V name="NAME" value="..."/>; without it, the quoted text after
+// "NAME=" ("=" added unless name ends with it). Searched from start; "" when not found.
+std::string GetXMLValue(const std::string& text, size_t start, std::string_view name, bool asEntry = false);
+
+// The child elements "<childTag ..." ... "</childTag>" of the block "<listTag>" ... "</listTag>", each
+// with the character behind its closing tag (its line break) when there is one. blockStart is the
+// position of "<listTag>" (npos when the block is missing; items then stay empty), blockLength runs
+// through the end of "</listTag>".
+void GetXMLElementList(const std::string& text, std::string_view listTag, std::string_view childTag,
+                       std::vector<std::string>& items, size_t& blockStart, size_t& blockLength);
+
+// The element starting at start: each <V name="n" value="v"/> child gives n and v; any other child tag
+// its text between "<" and ">" with the empty value. Ends at the element's own closing tag.
+void GetXMLValueList(const std::string& text, size_t start, std::vector<std::string>& names,
+                     std::vector<std::string>& values);
+// Rebuilds the element at start from the lists (an empty value writes the name as a tag of its own) in
+// place of the old one; what followed its closing tag stays.
+void SetXMLValueList(std::string& text, size_t start, const std::vector<std::string>& names,
+                     const std::vector<std::string>& values);
+
+// Appends <V name="NAME" value="VALUE"/> and a carriage return; "," in the value becomes ".".
+void AddXMLValue(std::string& text, std::string_view name, std::string_view value);
+// Appends a start tag "<TAG" [index="N" when index >= 0] [version="V" when given] ">" and a carriage
+// return. (The other attribute forms of the native writers are not needed here.)
+void AddXMLStartTag(std::string& text, std::string_view tag, int32_t index, std::string_view version);
+// Inserts "<TAG>", each line, "</TAG>", each followed by a carriage return, at pos.
+void InsertXMLElement(std::string& text, std::string_view tag, const std::vector<std::string>& lines, size_t pos);
+
+// A number as these files write it: no exponent, a decimal point, no trailing zeros ("1010", "-0.990099").
+std::string FormatXMLNumber(double value);
+
+}  // namespace velunor

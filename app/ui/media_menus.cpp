@@ -1,0 +1,451 @@
+#include "ui/media_menus.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPointer>
+#include <QTreeWidget>
+#include <QTreeWidgetItem>
+
+#include "devices/blocks.h"
+#include "devices/detect.h"
+#include "devices/diskcopy.h"
+#include "devices/format.h"
+#include "dispatch/akai_commands.h"
+#include "dispatch/device_report.h"
+#include "dispatch/media_commands.h"
+#include "foundation/folderpaths.h"
+#include "foundation/log.h"
+#include "foundation/paths.h"
+#include "foundation/prompts.h"
+#include "foundation/settings.h"
+#include "foundation/shellops.h"
+#include "ui/explorer.h"
+#include "ui/explorer_input.h"
+#include "ui/explorer_tree.h"
+#include "ui/forms.h"
+#include "ui/main_window.h"
+
+namespace velunor::ui {
+
+namespace {
+
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+// The caption of a device item keeps the code in the item's data as well, but the handlers read the code
+// from the caption's final "(h,i)" so that a name holding brackets still addresses the right device.
+std::string DevicePathOfCaption(const QString& caption) {
+  const int64_t code = menus::DeviceCodeFromCaption(caption.toStdString());
+  return code < 0 ? std::string() : std::to_string(code);
+}
+
+}  // namespace
+
+MediaMenus::MediaMenus(MainWindow& window) : QObject(&window), window_(window) {
+  setObjectName("MediaMenus");
+  BuildPopups();
+  BuildTools();
+}
+
+MediaMenus* MediaMenus::Of(MainWindow& window) { return window.findChild<MediaMenus*>("MediaMenus"); }
+
+QAction* MediaMenus::Add(QMenu* menu, const menus::MenuItem& item) {
+  QAction* a = item.separator() ? menu->addSeparator() : menu->addAction(Q(item.caption));
+  a->setObjectName(Q(item.name));
+  return a;
+}
+
+void MediaMenus::Apply(QMenu* menu, const menus::MenuModel& model) {
+  for (const auto& item : model.items()) {
+    QAction* a = nullptr;
+    for (QAction* x : menu->actions())
+      if (x->objectName() == Q(item.name)) a = x;
+    if (!a) continue;
+    a->setVisible(item.visible);
+    a->setEnabled(item.enabled);
+    if (!item.separator()) a->setText(Q(item.caption));
+  }
+}
+
+void MediaMenus::BuildPopups() {
+  diskModel_ = menus::DiskOptionsDesign();
+  fileModel_ = menus::FileOptionsDesign();
+  disk_ = new QMenu("Disk Options", &window_);
+  disk_->setObjectName("mnuDiskOptions");
+  for (const auto& item : diskModel_.items()) Add(disk_, item);
+  file_ = new QMenu("F&ile Options", &window_);
+  file_->setObjectName("mnuFileOptions");
+  for (const auto& item : fileModel_.items()) Add(file_, item);
+
+  auto on = [this](QMenu* menu, const char* name, auto fn) {
+    for (QAction* a : menu->actions())
+      if (a->objectName() == name) connect(a, &QAction::triggered, this, fn);
+  };
+  on(disk_, "mnuInfo", [this] { ShowProperties(); });
+  on(disk_, "mnuDeleteVirtualDrive", [this] { DeleteVirtualDrive(); });
+  on(disk_, "mnuWriteDirectory", [this] { CreateDirectory(); });
+  on(disk_, "mnuImage", [this] { CreateVirtualDriveFromNode(); });
+  on(disk_, "mnuImageWrite", [this] { WriteVirtualDriveToNode(); });
+  on(disk_, "mnuFormat", [this] { FormatNode(); });
+  for (const char* name : {"mnuLogAkaiDrive", "mnuStripAkaiDrive", "mnuEditAkaiProgram", "mnuCopyAkaiProgram",
+                           "mnuCombineAkaiPrograms", "mnuAkaiCompress", "mnuAkaiExpand", "mnuDefragment",
+                           "mnuDeleteAkaiVolume"})
+    on(disk_, name, [this, name] { RunAkai(name); });
+  for (const char* name : {"mnuLogging", "mnuEmuDiskFixer"})
+    on(disk_, name, [] { Ask("The E-mu drive log and disk fixer are not built yet.", kOKOnly | kInformation); });
+  on(file_, "mnuProperties", [this] {
+    QTreeWidget* list = window_.list();
+    const QList<QTreeWidgetItem*> sel = list->selectedItems();
+    const std::string folder = AddBackslash(GetFolderFromTreePath(window_.SelectedTreePath()));
+    ShowFileProperties(folder + (sel.isEmpty() ? std::string() : sel.front()->text(0).toStdString()));
+  });
+}
+
+void MediaMenus::BuildTools() {
+  tools_ = window_.findChild<QMenu*>("mnuTools");
+  if (!tools_) tools_ = window_.menuBar()->addMenu("&Tools");
+  tools_->addSeparator();
+  formatMenu_ = tools_->addMenu("&Format");
+  formatMenu_->menuAction()->setObjectName("mnuSFormat");
+  imageMenu_ = tools_->addMenu("Create &Virtual Drive");
+  imageMenu_->menuAction()->setObjectName("mnuSImage");
+  QMenu* reg = tools_->addMenu("&Register Virtual Drives...");
+  reg->menuAction()->setObjectName("mnuSRegister");
+  QAction* search = reg->addAction("&Search and Register...");
+  search->setObjectName("mnuSRegister_0");
+  connect(search, &QAction::triggered, this, [this] { SearchAndRegister(); });
+  QAction* single = reg->addAction("S&ingle...");
+  single->setObjectName("mnuSRegister_1");
+  connect(single, &QAction::triggered, this, [this] { RegisterSingle(); });
+  kurzweilMenu_ = tools_->addMenu("Register Kurzweil CD...");
+  kurzweilMenu_->menuAction()->setObjectName("mnuSRegisterKurzweil");
+  QMenu* raw = window_.findChild<QMenu*>("mnuRawTools");
+  if (!raw) {
+    raw = tools_->addMenu("Raw Tools");
+    raw->menuAction()->setObjectName("mnuRawTools");
+  }
+  readMenu_ = raw->addMenu("&Read Sectors");
+  readMenu_->menuAction()->setObjectName("mnuSReadSectors");
+  writeMenu_ = raw->addMenu("&Write Sectors");
+  writeMenu_->menuAction()->setObjectName("mnuSWriteSectors");
+  QAction* rebuild = tools_->addAction("&Rebuild Akai Drive");
+  rebuild->setObjectName("mnuRebuildAkaiDrive");
+  connect(rebuild, &QAction::triggered, this, [this] {
+    if (!akai::RebuildAkaiDriveCommand().empty()) Refresh();
+  });
+  QMenu* erase = tools_->addMenu("Erase &References");
+  erase->menuAction()->setObjectName("mnuEraseReferences");
+  QAction* vd = erase->addAction("&Virtual Drives");
+  vd->setObjectName("mnuEraseVDIndexes");
+  connect(vd, &QAction::triggered, this, [this] {
+    if (EraseVirtualDriveReferences()) Refresh();
+  });
+  QAction* mac = erase->addAction("&Macintosh");
+  mac->setObjectName("mnuEraseSCIndexes");
+  connect(mac, &QAction::triggered, this, [] { EraseMacintoshIndexes(); });
+  QAction* params = erase->addAction("&Akai Edit Parameters");
+  params->setObjectName("mnuEraseAkaiEditParams");
+  connect(params, &QAction::triggered, this, [] { akai::EraseAkaiEditParameters(); });
+  connect(tools_, &QMenu::aboutToShow, this, &MediaMenus::RebuildToolsMenu);
+  if (QMenu* view = window_.findChild<QMenu*>("mnuView"))
+    connect(view, &QMenu::aboutToShow, this, &MediaMenus::RebuildFilterMenu);
+}
+
+void MediaMenus::Refresh() { ExplorerTree::Of(window_).Refresh(); }
+
+std::string MediaMenus::NodeTag(QTreeWidgetItem* node) const {
+  if (!node) return {};
+  return node->data(0, CExplorer::kTagRole).toString().toStdString();
+}
+
+// ---- Set-up -----------------------------------------------------------------------------------------------
+
+QTreeWidgetItem* MediaMenus::PopupNode() const {
+  // Found again by its path: a refresh since the popup opened may have replaced every node.
+  if (!nodePath_.isEmpty())
+    if (QTreeWidgetItem* n = ExplorerTree::Of(window_).explorer().GetNodeFromPath(nodePath_)) return n;
+  return window_.tree()->currentItem();
+}
+
+bool MediaMenus::SetupMenu(QTreeWidgetItem* node) {
+  nodePath_ = node ? ExplorerTree::Of(window_).explorer().FullPath(node) : QString();
+  if (!node) return false;
+  DirectoryPtr data = ExplorerTree::Of(window_).GetItem(node);
+  const std::string path = data ? data->Path : std::string();
+  const int32_t image = node->data(0, CExplorer::kImageRole).toInt();
+  const menus::DiskNodeFacts facts = menus::GatherDiskNodeFacts(path, ExplorerTree::IfDrive(path), image);
+  const bool wanted = menus::SetupDiskMenu(diskModel_, facts, GetOptionInt("AkaiPreference", 35));
+  Apply(disk_, diskModel_);
+  return wanted;
+}
+
+bool MediaMenus::SetupLVMenu() {
+  QTreeWidgetItem* node = window_.tree()->currentItem();
+  DirectoryPtr data = node ? ExplorerTree::Of(window_).GetItem(node) : nullptr;
+  menus::ListFacts facts;
+  facts.path = data ? AddBackslash(data->Path) : std::string();
+  facts.treeImage = node ? node->data(0, CExplorer::kImageRole).toInt() : 0;
+  facts.itemCount = window_.list()->topLevelItemCount();
+  facts.instrumentFolder = data ? data->Path : std::string();
+  for (QTreeWidgetItem* item : window_.list()->selectedItems())
+    facts.selected.push_back({item->text(0).toStdString(), item->data(0, CExplorer::kImageRole).toInt()});
+  const bool wanted = menus::SetupListMenu(fileModel_, facts);
+  Apply(file_, fileModel_);
+  return wanted;
+}
+
+void MediaMenus::PopupDiskOptions(QTreeWidgetItem* node, const QPoint& globalPos) {
+  if (SetupMenu(node)) disk_->popup(globalPos);
+}
+
+void MediaMenus::PopupFileOptions(const QPoint& globalPos) {
+  if (QMenu* menu = PreparedFileOptions()) menu->popup(globalPos);
+}
+
+QMenu* MediaMenus::PreparedFileOptions() { return SetupLVMenu() ? file_ : nullptr; }
+
+void MediaMenus::RebuildToolsMenu() {
+  // Every device item is made afresh: an item never outlives the device it names.
+  for (QMenu* m : {formatMenu_, imageMenu_, kurzweilMenu_, readMenu_, writeMenu_}) m->clear();
+  QAction* fresh = imageMenu_->addAction("New...");
+  fresh->setObjectName("mnuDriveI_0");
+  connect(fresh, &QAction::triggered, this, [] {
+    Ask("Creating a new empty image is not offered: choose a device to copy, or format an image file.",
+        kOKOnly | kInformation);
+  });
+  const menus::ToolDeviceLists lists = menus::CollectToolDevices();
+  int f = 0, i = 1, r = 0;
+  for (const auto& d : lists.devices) {
+    const QString caption = Q(d.caption);
+    if (d.deviceType == menus::kDiskDevice) {
+      QAction* a = formatMenu_->addAction(caption);
+      a->setObjectName(QString("mnuDriveF_%1").arg(f++));
+      connect(a, &QAction::triggered, this, [this, caption] { FormatDevice(DevicePathOfCaption(caption)); });
+    }
+    QAction* img = imageMenu_->addAction(caption);
+    img->setObjectName(QString("mnuDriveI_%1").arg(i++));
+    connect(img, &QAction::triggered, this, [caption] {
+      const std::string path = DevicePathOfCaption(caption);
+      if (!path.empty()) CopyDriveToVirtualDrive(path, caption.toStdString());
+    });
+    QAction* kz = kurzweilMenu_->addAction(caption);
+    kz->setObjectName(QString("mnuDriveR_%1").arg(r));
+    connect(kz, &QAction::triggered, this, [this, caption] {
+      const std::string path = DevicePathOfCaption(caption);
+      if (!path.empty() && RegisterKurzweilCd(path)) Refresh();
+    });
+    QAction* rs = readMenu_->addAction(caption);
+    rs->setObjectName(QString("mnuDriveRS_%1").arg(r));
+    connect(rs, &QAction::triggered, this, [] {
+      Ask("Reading raw sectors into a file is not offered.", kOKOnly | kInformation);
+    });
+    QAction* ws = writeMenu_->addAction(caption);
+    ws->setObjectName(QString("mnuDriveWS_%1").arg(r++));
+    connect(ws, &QAction::triggered, this, [caption] {
+      const std::string path = DevicePathOfCaption(caption);
+      if (!path.empty()) WriteSectorsCommand(path, caption.toStdString());
+    });
+  }
+  for (const auto& img : lists.images) {
+    QAction* a = formatMenu_->addAction(Q(img.caption));
+    a->setObjectName(QString("mnuDriveF_%1").arg(f++));
+    const std::string path = "{" + img.path + "}";
+    connect(a, &QAction::triggered, this, [this, path] { FormatDevice(path); });
+  }
+  formatMenu_->menuAction()->setEnabled(lists.formatEnabled());
+}
+
+void MediaMenus::RebuildFilterMenu() {
+  QMenu* filter = window_.filterMenu();
+  if (!filter) return;
+  const QList<QAction*> items = filter->actions();
+  for (int k = 3; k < items.size() && k <= 500; ++k) {
+    filter->removeAction(items[k]);
+    items[k]->deleteLater();
+  }
+  bool all = false;
+  const auto built = menus::BuildFilterItems(GetOption("FilterFileExts", "All"), all);
+  if (QAction* first = filter->actions().value(0)) first->setChecked(all);
+  for (const auto& item : built) window_.AddFilterExtension(Q(item.caption))->setChecked(item.checked);
+}
+
+// ---- Commands ---------------------------------------------------------------------------------------------
+
+void MediaMenus::ShowProperties() {
+  QTreeWidgetItem* node = PopupNode();
+  if (!node) return;
+  std::string tag = NodeTag(node);
+  DirectoryPtr data = ExplorerTree::Of(window_).GetItem(node);
+  if (tag.empty() && data && IsVirtualDrivePath(data->Path)) tag = data->Path;
+  if (tag.empty()) {
+    if (data && !IsDevicePath(data->Path) && !data->Path.empty()) ShowFileProperties(data->Path);
+    return;
+  }
+  ShowDeviceReport(tag, &window_);
+}
+
+void MediaMenus::DeleteVirtualDrive() {
+  QTreeWidgetItem* node = PopupNode();
+  DirectoryPtr data = node ? ExplorerTree::Of(window_).GetItem(node) : nullptr;
+  if (!data || !IsVirtualDrivePath(data->Path)) return;
+  if (DeleteVirtualDriveCommand(data->Path)) Refresh();
+}
+
+void MediaMenus::CreateDirectory() {
+  QTreeWidgetItem* node = PopupNode();
+  DirectoryPtr data = node ? ExplorerTree::Of(window_).GetItem(node) : nullptr;
+  if (!data) return;
+  ContainerParent parent;
+  parent.path = data->Path;
+  while (parent.path.size() > 1 && parent.path.back() == '\\') parent.path.pop_back();
+  parent.fileLoc = data->FileLoc;
+  const NewContainer made = CreateDirectoryCommand(parent);
+  if (!made.created) return;
+  if (node->childCount() > 0 && node->child(0)->text(0) == kLazyChildText) return;
+  CExplorer& explorer = ExplorerTree::Of(window_).explorer();
+  if (node->childCount() > 0) {
+    DirectoryPtr d = CDirectory::Create();
+    d->Path = made.path;
+    d->Name = made.name;
+    d->FileType = made.fileType;
+    d->FileLoc = made.fileLoc;
+    d->VolLoc = made.volLoc;
+    d->ParentLoc = made.parentLoc;
+    explorer.AddNode(Q(made.name), d, false, data);
+    return;
+  }
+  // A node without children lists itself afresh when it opens.
+  node->setExpanded(false);
+  new QTreeWidgetItem(node, QStringList(kLazyChildText));
+  node->setExpanded(true);
+}
+
+void MediaMenus::CreateVirtualDriveFromNode() {
+  QTreeWidgetItem* node = PopupNode();
+  std::string tag = NodeTag(node);
+  if (tag.empty()) return;
+  if (tag.back() == '\\') tag.pop_back();
+  CopyDriveToVirtualDrive(tag, node->text(0).toStdString());
+}
+
+void MediaMenus::WriteVirtualDriveToNode() {
+  QTreeWidgetItem* node = PopupNode();
+  std::string tag = NodeTag(node);
+  if (tag.empty()) return;
+  if (tag.back() == '\\') tag.pop_back();
+  WriteVirtualDriveToDrive(tag, node->text(0).toStdString());
+}
+
+void MediaMenus::FormatNode() {
+  QTreeWidgetItem* node = PopupNode();
+  DirectoryPtr data = node ? ExplorerTree::Of(window_).GetItem(node) : nullptr;
+  std::string path = NodeTag(node);
+  if (path.empty() && data && IsVirtualDrivePath(data->Path)) path = data->Path;
+  while (!path.empty() && path.back() == '\\') path.pop_back();
+  if (!path.empty()) FormatDevice(path);
+}
+
+void MediaMenus::FormatDevice(std::string path) {
+  if (path.empty()) return;
+  static const std::vector<std::string> kNames = {"Akai S1000/S3000", "E-mu", "Ensoniq", "Roland S-700"};
+  static const int32_t kFamilies[] = {family::kAkai, family::kEmu, family::kEnsoniq, family::kRoland};
+  const int choice = CurrentPrompter().ChooseFromList("Format", "Format " + path + " for which sampler?", kNames, 0);
+  if (choice < 0 || choice >= static_cast<int>(kNames.size())) return;
+  // The family's own question follows; this one names the medium, since everything on it is lost.
+  if (Ask("Formatting erases everything on " + path + ". Do you want to continue?",
+          kOKCancel | kExclamation | kDefaultButton2) != kOK)
+    return;
+  int32_t size = 0;
+  if (FormatDriveForFamily(path, kFamilies[choice], size, 60, kFormatConfirm | kFormatReportDone) == 1) Refresh();
+}
+
+void MediaMenus::RegisterSingle() {
+  if (RegisterSingleVirtualDrives()) Refresh();
+}
+
+void MediaMenus::SearchAndRegister() {
+  if (SearchAndRegisterVirtualDrives("/")) Refresh();
+}
+
+void MediaMenus::RunAkai(const char* command) {
+  QTreeWidgetItem* node = PopupNode();
+  DirectoryPtr data = node ? ExplorerTree::Of(window_).GetItem(node) : nullptr;
+  if (!data) return;
+  const std::string path = data->Path;
+  const std::string cmd = command;
+  const std::string device = GetDevicePart(path);
+  if (cmd == "mnuLogAkaiDrive") {
+    akai::LogAkaiDriveCommand(device);
+  } else if (cmd == "mnuStripAkaiDrive") {
+    akai::StripAkaiDriveCommand(device);
+  } else if (cmd == "mnuEditAkaiProgram") {
+    akai::EditAkaiProgramCommand(path);
+  } else if (cmd == "mnuDefragment") {
+    akai::DefragmentAkaiCommand(path, ExplorerTree::IfDrive(path));
+  } else if (cmd == "mnuDeleteAkaiVolume") {
+    if (akai::DeleteAkaiVolumeCommand(path) == akai::kCmdDone) {
+      ExplorerTree::Of(window_).explorer().RemoveNode(node);
+      nodePath_.clear();
+      ExplorerTree::Of(window_).explorer().ClearItems();
+    }
+  } else if (cmd == "mnuCopyAkaiProgram") {
+    std::string name;
+    if (akai::CopyAkaiProgram(path, name) == akai::kCmdDone && node->parent()) {
+      DirectoryPtr parent = ExplorerTree::Of(window_).GetItem(node->parent());
+      DirectoryPtr d = CDirectory::Create();
+      *d = *data;
+      d->Contents.clear();
+      d->Name = name;
+      d->Path = parent ? AddBackslash(parent->Path) + name : name;
+      ExplorerTree::Of(window_).explorer().AddNode(Q(name), d, false, parent,
+                                                   node->data(0, CExplorer::kImageRole).toInt(),
+                                                   node->data(0, CExplorer::kSelImageRole).toInt());
+    }
+  } else if (cmd == "mnuCombineAkaiPrograms") {
+    std::vector<std::string> created;
+    akai::CombineAkaiPrograms(path, created);
+  } else if (cmd == "mnuAkaiCompress") {
+    akai::CompressAkaiProgram(path);
+  } else if (cmd == "mnuAkaiExpand") {
+    akai::ExpandAkaiProgram(path);
+  }
+}
+
+DevInfoWindow* ShowDeviceReport(const std::string& tag, QWidget* owner) {
+  const DeviceReport r = BuildDeviceReport(tag);
+  if (!r.valid) return nullptr;
+  DevInfoReport view;
+  view.caption = r.caption;
+  view.type = r.title;
+  view.label = r.label;
+  view.labelShown = r.labelShown;
+  view.usedSectors = r.counts[0];
+  view.freeSectors = r.counts[1];
+  view.capacitySectors = r.counts[2];
+  view.fragmentation = r.fragmentation;
+  for (int k = 0; k < 3; ++k) {
+    view.valueTexts[k] = r.countTexts[k].empty() ? " " : r.countTexts[k];
+    view.valueTexts[k + 3] = r.sizeTexts[k].empty() ? " " : r.sizeTexts[k];
+  }
+  auto* w = new DevInfoWindow(view, owner);
+  w->setObjectName("DevInfo");
+  w->SelectTab(0);
+  w->show();
+  return w;
+}
+
+void InstallMediaMenus(MainWindow& window) {
+  if (MediaMenus::Of(window)) return;
+  auto* menus = new MediaMenus(window);
+  QTreeWidget* tree = window.tree();
+  tree->setContextMenuPolicy(Qt::CustomContextMenu);
+  QObject::connect(tree, &QWidget::customContextMenuRequested, menus, [menus, tree](const QPoint& pos) {
+    if (QTreeWidgetItem* item = tree->itemAt(pos)) menus->PopupDiskOptions(item, tree->viewport()->mapToGlobal(pos));
+  });
+  // The list's right button on an item that is not a PC file shows the File Options menu.
+  ExplorerInputHooksRef().fileOptionsMenu = [guard = QPointer<MediaMenus>(menus)](const std::string&) -> QMenu* {
+    return guard ? guard->PreparedFileOptions() : nullptr;
+  };
+}
+
+}  // namespace velunor::ui

@@ -1,0 +1,167 @@
+// Wiring of the key map, the grids, the search panel and the sample commands into the main window.
+#include "ui/sample_views.h"
+
+#include <QAction>
+#include <QFrame>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QTreeWidget>
+
+#include "directory/keymap.h"
+#include "directory/sample_commands.h"
+#include "foundation/error.h"
+#include "foundation/explorer_state.h"
+#include "foundation/folderpaths.h"
+#include "foundation/log.h"
+#include "foundation/paths.h"
+#include "foundation/prompts.h"
+#include "samples/dsp_engine.h"
+#include "ui/explorer.h"
+#include "ui/explorer_tree.h"
+#include "ui/keymap_view.h"
+#include "ui/main_window.h"
+#include "ui/sample_grids.h"
+#include "ui/search_panel.h"
+
+namespace velunor::ui {
+
+namespace {
+
+constexpr int kPcSampleIcon = 19;
+constexpr int kSampleTankIcon = 84;
+
+// A command's failure is shown to the user and logged; the window goes on.
+template <class F>
+void Guarded(const char* command, F&& f) {
+  try {
+    f();
+  } catch (const Cancelled&) {
+  } catch (const Error& e) {
+    WriteLog(std::string(command) + ": " + e.description());
+    Ask(e.description(), kOKOnly | kExclamation);
+  }
+}
+
+std::string PlayerFile(MainWindow& w) {
+  return w.wavePanel() ? w.wavePanel()->property("Tag").toString().toStdString() : std::string();
+}
+
+std::vector<QTreeWidgetItem*> SelectedItems(MainWindow& w) {
+  std::vector<QTreeWidgetItem*> out;
+  if (QTreeWidget* l = w.list())
+    for (int i = 0; i < l->topLevelItemCount(); ++i)
+      if (l->topLevelItem(i)->isSelected()) out.push_back(l->topLevelItem(i));
+  return out;
+}
+
+std::string SelectedNodeFolder(MainWindow& w) { return GetFolderFromTreePath(w.SelectedTreePath()); }
+
+// The window's actions of a command (the popup menus' items of that name), or a new one when no menu
+// has it yet; hidden marks a new action as hidden at design.
+QList<QAction*> Command(MainWindow& w, const char* name, const char* caption, bool hidden = false) {
+  QList<QAction*> found = w.findChildren<QAction*>(name);
+  if (found.isEmpty()) {
+    auto* a = new QAction(caption, &w);
+    a->setObjectName(name);
+    a->setVisible(!hidden);
+    found.push_back(a);
+  }
+  return found;
+}
+
+template <class F>
+void OnTriggered(MainWindow& w, const QList<QAction*>& actions, F f) {
+  for (QAction* a : actions) QObject::connect(a, &QAction::triggered, &w, f);
+}
+
+}  // namespace
+
+void RunSampleOperationCommand(MainWindow& window, int operation) {
+  Guarded("Sample operation", [&] { RunSampleOperation(PlayerFile(window), operation); });
+}
+
+void RunSampleEditorCommand(MainWindow& window) {
+  Guarded("Sample Editor", [&] {
+    std::vector<EditorItem> items;
+    ExplorerTree& tree = ExplorerTree::Of(window);
+    for (QTreeWidgetItem* it : SelectedItems(window)) {
+      EditorItem e;
+      e.text = it->text(0).toStdString();
+      const int icon = it->data(0, CExplorer::kImageRole).toInt();
+      const std::string ext = GetExtension(e.text);
+      if (icon == kPcSampleIcon && (ext == ".wav" || ext == ".aif")) e.path = tree.GetRealPath(e.text);
+      else e.path = PlayerFile(window);
+      e.sampleTank = icon == kSampleTankIcon;
+      if (e.sampleTank) e.bank = StripExtension(SelectedNodeFolder(window));
+      items.push_back(std::move(e));
+    }
+    RunSampleEditor(items);
+  });
+}
+
+void RunGigaEditorCommand(MainWindow& window, bool forListItems) {
+  Guarded("Giga Editor", [&] {
+    std::vector<std::string> targets;
+    const std::string& batch = ExplorerGlobals().BatchOutputFolder;
+    const std::string folder = batch.empty() ? SelectedNodeFolder(window) : batch;
+    if (!forListItems) {
+      targets.push_back(folder);
+    } else {
+      for (QTreeWidgetItem* it : SelectedItems(window))
+        targets.push_back(WithSlash(folder) + it->text(0).toStdString());
+    }
+    RunGigaEditor(targets);
+  });
+}
+
+void AttachSampleViews(MainWindow& window) {
+  // The key map: the view flag is the "Instrument Editor" check mark when the map is first used.
+  QAction* editor = window.action("mnuInstrumentEditor");
+  SetKeyMapViewQuery([editor] { return !editor || editor->isChecked(); });
+  if (auto* map = qobject_cast<KeyMapView*>(window.keyMapView())) {
+    map->SetCaption(window.findChild<QLabel*>("lblSamplePlayer"));
+    map->SetPlaceOf(window.list());
+  }
+  AttachGridControls(window);
+  new SearchPanel(window);
+
+  static const std::pair<const char*, int> kOperations[] = {{"mnuPreEmphasis", dspop::kEmphasis},
+                                                            {"mnuDeEmphasis", dspop::kDeEmphasis},
+                                                            {"mnuNormalize", dspop::kNormalize},
+                                                            {"mnuInvert", dspop::kInvert}};
+  static const char* const kCaptions[] = {"&PreEmphasis", "&DeEmphasis", "&Normalize", "&Invert"};
+  for (size_t i = 0; i < std::size(kOperations); ++i) {
+    const int op = kOperations[i].second;
+    OnTriggered(window, Command(window, kOperations[i].first, kCaptions[i]),
+                [&window, op] { RunSampleOperationCommand(window, op); });
+  }
+  OnTriggered(window, Command(window, "mnuSampleEditor", "&Sample Editor"),
+              [&window] { RunSampleEditorCommand(window); });
+  OnTriggered(window, Command(window, "mnuGigaEditor", "Edit w/ GigaEdit"),
+              [&window] { RunGigaEditorCommand(window, false); });
+  OnTriggered(window, Command(window, "mnuFileGigaEditor", "Edit w/ GigaEdit", true),
+              [&window] { RunGigaEditorCommand(window, true); });
+  // "Extract Giga" opens its submenu of groups and instruments.
+  auto* extract = new QMenu("E&xtract Giga", &window);
+  for (const auto& [name, caption] : {std::pair{"mnuExtractGigaGroups", "&Groups"}, {"mnuExtractGigaInst", "&Instruments"}}) {
+    QAction* a = extract->addAction(caption);
+    a->setObjectName(name);
+    QObject::connect(a, &QAction::triggered, &window, [] { Guarded("Extract Giga", [] { RunGigaExtraction(); }); });
+  }
+  const QList<QAction*> extractItems = window.findChildren<QAction*>("mnuExtractGiga");
+  if (extractItems.isEmpty()) extract->menuAction()->setObjectName("mnuExtractGiga");
+  for (QAction* a : extractItems) a->setMenu(extract);
+  OnTriggered(window, Command(window, "mnuExtractGigaInstrument", "Ex&tract Giga Instrument"),
+              [] { Guarded("Extract Giga", [] { RunGigaExtraction(); }); });
+  OnTriggered(window, Command(window, "mnuMachFiveCombiner", "&MachFive SoundBank Combiner"),
+              [] { Guarded("MachFive SoundBank Combiner", [] { RunMachFiveCombiner(); }); });
+  OnTriggered(window, Command(window, "mnuCompressFile", "Write Compressed File", true),
+              [] { Ask("Writing a compressed capture of a file is not available yet.", kOKOnly | kInformation); });
+  OnTriggered(window, Command(window, "mnuLBL", "EDITLABEL", true), [&window] {
+    if (QTreeWidget* t = window.tree())
+      if (QTreeWidgetItem* node = t->currentItem()) t->editItem(node);
+  });
+}
+
+}  // namespace velunor::ui

@@ -1,0 +1,151 @@
+// Catalogue references of chosen list items: the recursive search of chosen folders by type set, chosen
+// files, card samples, objects in sampler volumes, and the zero-separated result text.
+#include "directory/catalog_collect.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "foundation/filetypes.h"
+#include "foundation/prompts.h"
+#include "foundation/status.h"
+#include "support/test_support.h"
+
+using namespace velunor;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Tree {
+  testsupport::ScopedHome home;
+  testsupport::TempDir dir;
+  fs::path root = dir / "banks";
+  Tree() {
+    for (const char* f : {"piano.gig", "strings/violin.GIG", "strings/viola.sf2", "kits/a/b/drums.akp",
+                          "kits/notes.txt", "kits/loop.wav", "emu/bank.e4b", ".hidden/x.gig"}) {
+      fs::create_directories((root / f).parent_path());
+      testsupport::WriteText(root / f, f);
+    }
+  }
+  DirectoryPtr Node() const {
+    auto n = CDirectory::Create();
+    n->Path = dir.path().string();
+    n->FileType = ft::kPcFolder;
+    return n;
+  }
+};
+
+CatalogItem Item(std::string text) {
+  CatalogItem i;
+  i.text = std::move(text);
+  return i;
+}
+
+std::vector<std::string> Collect(const CDirectory& node, std::vector<CatalogItem> items, int set,
+                                 bool* cancelledOut = nullptr, std::vector<std::string>* lines = nullptr) {
+  bool cancelled = true;
+  const CatalogCollectResult r = CollectCatalogReferences(node, items, set, cancelled,
+                                                          [&](bool begin, const std::string& line) {
+                                                            if (lines) lines->push_back((begin ? "+" : "-") + line);
+                                                          });
+  if (cancelledOut) *cancelledOut = cancelled;
+  return r.entries;
+}
+
+}  // namespace
+
+TEST(CatalogCollect, FolderSearchFollowsTheTypeSet) {
+  Tree t;
+  const std::string folder = (t.dir / "banks").string();
+  struct Case {
+    int set;
+    std::vector<std::string> refs;  // type code | path relative to the folder, in search order
+  };
+  // Subfolders come before a folder's own files; .gig, .sf2 and .e4b references carry type 0.
+  const Case cases[] = {
+      {0, {"0|emu/bank.e4b", "232|kits/a/b/drums.akp", "0|strings/viola.sf2", "0|strings/violin.GIG", "0|piano.gig"}},
+      {3, {"0|strings/violin.GIG", "0|piano.gig"}},
+      {11, {"232|kits/a/b/drums.akp"}},
+      {17, {}},
+      {-1, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.set);
+    std::vector<std::string> want;
+    for (const std::string& r : c.refs) {
+      const size_t bar = r.find('|');
+      want.push_back("~" + folder + "*" + r.substr(0, bar + 1) + folder + "/" + r.substr(bar + 1));
+    }
+    std::vector<std::string> lines;
+    EXPECT_EQ(Collect(*t.Node(), {Item("banks")}, c.set, nullptr, &lines), want);
+    const std::string line = "Retrieving items from " + folder + "; please wait...";
+    EXPECT_EQ(lines, (std::vector<std::string>{"+" + line, "-" + line}));
+  }
+}
+
+TEST(CatalogCollect, FilesCardSamplesAndVolumeObjects) {
+  Tree t;
+  const std::string file = (t.dir / "banks" / "piano.gig").string();
+  auto folder = t.Node();
+  folder->FileType = ft::kUnknown;  // a PC folder shown under a drive
+  std::vector<std::string> lines;
+  EXPECT_EQ(Collect(*folder, {Item("banks/piano.gig")}, 0, nullptr, &lines), std::vector<std::string>{"0|" + file});
+  EXPECT_TRUE(lines.empty()) << "a chosen file is not searched";
+
+  auto card = CDirectory::Create();
+  card->Path = "{/cards/fantom.img}\\Roland\\Snd";
+  card->FileType = ft::kFantomCardNode;
+  const std::vector<std::string> fromCard = Collect(*card, {{"Kick", 58, 7, "/cards/kit.sf2"}}, 0);
+  EXPECT_EQ(fromCard, std::vector<std::string>{"0|/cards/kit.sf2"});
+
+  // Objects inside volumes: Akai items at the volume's location plus the item's own, Kurzweil at the
+  // volume's, others at the item's.
+  auto volume = CDirectory::Create();
+  volume->Path = "650\\VOL A";
+  volume->FileType = ft::kAkaiS1000Program;
+  volume->FileLoc = 100;
+  volume->VolLoc = 9;
+  struct Case {
+    std::string path;
+    std::string want;
+  };
+  const Case cases[] = {
+      {"650\\VOL A\\PIANO", "105*10*650|AKAIDISK\\VOL A\\PIANO"},  // family 10: 650 = 10 x 64 + 10
+      {"842\\BANK\\P1", "100*13*842|KURZWEILDISK\\BANK\\P1"},     // family 13
+      {"522\\SET\\X", "109*8*522|MPCDISK\\SET\\X"},  // family 8: the volume's location and volume location
+      {"907\\PATCHES\\P", "5*14*907|ROLANDDISK\\PATCHES\\P"},       // family 14: the item's tag
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(Collect(*volume, {{"x", 3, 5, c.path}}, 0), std::vector<std::string>{c.want});
+  }
+}
+
+TEST(CatalogCollect, WholeDevicesAreSkippedAndTheTextIsZeroSeparated) {
+  auto device = CDirectory::Create();
+  device->Path = "650\\";
+  device->FileType = 10;
+  bool cancelled = true;
+  const CatalogCollectResult r = CollectCatalogReferences(*device, {{"VOL A", 5, 0, "650\\VOL A"}}, 0, cancelled);
+  EXPECT_TRUE(r.entries.empty());
+  EXPECT_EQ(r.skipped, std::vector<std::string>{"VOL A"});
+  EXPECT_FALSE(cancelled);
+
+  CatalogCollectResult two;
+  two.entries = {"a", "bc"};
+  EXPECT_EQ(two.Text(), std::string("a\0bc\0\0", 6));
+  EXPECT_EQ(CatalogCollectResult{}.Text(), std::string(1, '\0'));
+}
+
+TEST(CatalogCollect, CancelEndsAfterTheFolderInProgress) {
+  Tree t;
+  ScriptedPrompter prompter;
+  prompter.ExpectMessage("continue", kNo);
+  SetPrompter(&prompter);
+  SetCancelFlag(true);
+  bool cancelled = false;
+  const std::vector<std::string> got = Collect(*t.Node(), {Item("banks"), Item("banks/piano.gig")}, 3, &cancelled);
+  SetPrompter(nullptr);
+  EXPECT_TRUE(cancelled);
+  EXPECT_EQ(got.size(), 2u) << "the first folder's files, not the file after it";
+}

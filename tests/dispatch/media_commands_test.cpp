@@ -1,0 +1,419 @@
+// Commands on whole media: the properties report of formatted images, deleting and registering virtual
+// drives, the Kurzweil signature, raw sector writes and creating folders, directories and volumes.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "devices/blocks.h"
+#include "devices/formatservices.h"
+#include "devices/vdrives.h"
+#include "dispatch/device_report.h"
+#include "dispatch/media_commands.h"
+#include "formats/ensoniq/ensoniq_volume.h"
+#include "formats/akai/akai_layout.h"
+#include "formats/akai/akai_volume.h"
+#include "foundation/bytebuffer.h"
+#include "foundation/numbers.h"
+#include "foundation/prompts.h"
+#include "foundation/settings.h"
+#include "support/test_support.h"
+
+namespace {
+
+using namespace velunor;
+using testsupport::ScopedHome;
+using testsupport::TempDir;
+namespace fs = std::filesystem;
+
+class Media : public ::testing::Test {
+ protected:
+  std::string Image(const std::string& name, int64_t blocks) {
+    const std::string p = (dir_ / name).string();
+    std::ofstream f(p, std::ios::binary);
+    f.seekp(blocks * 512 - 1);
+    f.put('\0');
+    return p;
+  }
+  // An image laid down by the probe's format command.
+  std::string Formatted(const std::string& family, int64_t blocks, const std::string& label = "PROBE") {
+    const std::string img = Image(family + ".img", blocks);
+    const auto r = testsupport::Probe({"format", img, family, "--label", label});
+    EXPECT_EQ(r.exitCode, 0) << family << r.err;
+    return img;
+  }
+  static ByteBuffer Blocks(const std::string& img, int32_t start, int32_t count) {
+    ByteBuffer b;
+    EXPECT_EQ(ReadSCSIBlocks("{" + img + "}", start, count, b, kNoStatusDisplay), kDone);
+    return b;
+  }
+  static void Put(const std::string& img, int32_t block, const ByteBuffer& b) {
+    EXPECT_EQ(WriteSCSIBlocks("{" + img + "}", block, static_cast<int32_t>(b.size() / 512), b, kNoStatusDisplay), kDone);
+  }
+  ScopedHome home_;
+  TempDir dir_;
+  ScriptedPrompter script_;
+  ScopedPrompter scope_{script_};
+};
+
+// ---- Properties ---------------------------------------------------------------------------------------------
+
+TEST_F(Media, PropertiesOfAnEnsoniqImage) {
+  const std::string img = Formatted("ensoniq", 8 * 2048, "SOUNDS");
+  DeviceReport r = BuildDeviceReport("{" + img + "}");
+  ASSERT_TRUE(r.valid);
+  EXPECT_EQ(r.title, "Ensoniq Virtual Drive: ensoniq.img");
+  EXPECT_EQ(r.caption, "Device Info for ensoniq.img");
+  EXPECT_TRUE(r.labelShown);
+  EXPECT_EQ(r.label, "SOUNDS");
+  EXPECT_EQ(r.counts[2], 8 * 2048);
+  EXPECT_EQ(r.counts[0] + r.counts[1], r.counts[2]);
+  EXPECT_GT(r.counts[0], 0);
+  EXPECT_EQ(r.countTexts[2], "16,384 blocks");
+
+  // The example figures: 3,200 blocks, 1,000 of them free.
+  ByteBuffer b = Blocks(img, 0, 6);
+  PutBE(b, 526, 3200, 4);
+  PutBE(b, 1024, 1000, 4);
+  Put(img, 0, b);
+  r = BuildDeviceReport("{" + img + "}\\");
+  ASSERT_TRUE(r.valid);
+  EXPECT_EQ(r.countTexts, (std::array<std::string, 3>{"2,200 blocks", "1,000 blocks", "3,200 blocks"}));
+  EXPECT_EQ(r.sizeTexts[2], FormatByteSize(3200.0 * 512));
+  // The probe prints the same report.
+  const auto probe = testsupport::Probe({"properties", img});
+  ASSERT_EQ(probe.exitCode, 0) << probe.err;
+  EXPECT_NE(probe.out.find("\"texts\":[\"2,200 blocks\",\"1,000 blocks\",\"3,200 blocks\""), std::string::npos) << probe.out;
+  EXPECT_NE(probe.out.find("\"label\":\"SOUNDS\""), std::string::npos) << probe.out;
+  EXPECT_NE(testsupport::Probe({"properties", (dir_ / "none").string()}).exitCode, 0);
+}
+
+TEST_F(Media, PropertiesOfAnAkaiImageComeFromThePartitionTable) {
+  const std::string img = Formatted("akai", 8 * 2048);
+  DeviceReport r = BuildDeviceReport("{" + img + "}");
+  ASSERT_TRUE(r.valid);
+  EXPECT_EQ(r.title, "Akai Virtual Drive: akai.img");
+  EXPECT_FALSE(r.labelShown);
+  EXPECT_EQ(r.counts[2], 8 * 2048);
+  EXPECT_EQ(r.countTexts[2], "16,384 sectors");
+  EXPECT_EQ(r.countTexts[0], "");
+  EXPECT_EQ(r.countTexts[1], "");
+  // A size word with a non-zero low byte: 0x0F10 clusters are 61,696 blocks.
+  ByteBuffer b = Blocks(img, akai::kPartitionTableBlock, 1);
+  b[256] = 1;
+  PutIntLE(b, 258, 0x0F10);
+  Put(img, akai::kPartitionTableBlock, b);
+  fs::resize_file(img, 61696 * 512);  // the medium grows to hold the partition
+  r = BuildDeviceReport("{" + img + "}");
+  ASSERT_TRUE(r.valid);
+  EXPECT_EQ(r.countTexts[2], "61,696 sectors");
+}
+
+TEST_F(Media, PropertiesOfAnEmuImageNeverRepairTheHeader) {
+  const std::string img = Formatted("emu", 8 * 2048);
+  ByteBuffer b0 = Blocks(img, 0, 1);
+  b0[510] ^= 0xFF;  // a checksum flaw: reporting must neither ask nor write
+  Put(img, 0, b0);
+  SaveOption("ChecksumWarn", "0");
+  const DeviceReport r = BuildDeviceReport("{" + img + "}");
+  ASSERT_TRUE(r.valid);
+  EXPECT_TRUE(script_.asked().empty());
+  EXPECT_EQ(Blocks(img, 0, 1)[510], b0[510]);
+  EXPECT_EQ(r.title, "Emu Virtual Drive: emu.img");
+  EXPECT_EQ(r.counts[2], 8 * 2048);
+  fmtsvc::EmuDiskInfo info;
+  ByteBuffer fat, folder;
+  ASSERT_EQ(fmtsvc::ReadEmuDiskHeader("{" + img + "}", info, fat, folder, false), 0);
+  // Clusters 1 to the count, as far as the table holds them.
+  EXPECT_GE((r.counts[0] + r.counts[1]) / info.ClusterBlocks, info.ClusterCount - 1);
+  EXPECT_LE((r.counts[0] + r.counts[1]) / info.ClusterBlocks, info.ClusterCount);
+  EXPECT_EQ(r.countTexts[2], "16,384 sectors");
+}
+
+TEST_F(Media, PropertiesOfARolandImage) {
+  const std::string img = Formatted("roland", 8 * 2048, "MY DISK");
+  DeviceReport r = BuildDeviceReport("{" + img + "}");
+  ASSERT_TRUE(r.valid);
+  EXPECT_EQ(r.title, "Roland Virtual Drive: roland.img");
+  EXPECT_EQ(r.label.substr(0, 12), "ID0: MY DISK");
+  EXPECT_EQ(r.counts[0] + r.counts[1], r.counts[2]);
+  ASSERT_EQ(r.fragmentation.size(), 1u);
+  // The example: 100,000 sectors, none free.
+  ByteBuffer b0 = Blocks(img, 0, 1);
+  PutLE(b0, 272, 100000, 4);
+  Put(img, 0, b0);
+  ByteBuffer table = Blocks(img, 1028, 1);
+  PutIntLE(table, 2, 0);
+  Put(img, 1028, table);
+  r = BuildDeviceReport("{" + img + "}");
+  EXPECT_EQ(r.countTexts[2], "100,000 sectors");
+  EXPECT_EQ(r.sizeTexts[2], "50.MB");
+  EXPECT_EQ(r.sizeTexts[1], ".MB");
+}
+
+TEST(DeviceReportFormat, Numbers) {
+  EXPECT_EQ(FormatCount(0, " sectors"), "0 sectors");
+  EXPECT_EQ(FormatCount(999, " blocks"), "999 blocks");
+  EXPECT_EQ(FormatCount(1234567, ""), "1,234,567");
+  EXPECT_EQ(FormatRolandMegabytes(100000), "50.MB");
+  EXPECT_EQ(FormatRolandMegabytes(1000), ".5MB");
+  EXPECT_EQ(FormatRolandMegabytes(3000), "1.5MB");
+}
+
+TEST_F(Media, PropertiesOfUnreadableOrForeignMedia) {
+  EXPECT_FALSE(BuildDeviceReport("").valid);
+  EXPECT_FALSE(BuildDeviceReport("{" + (dir_ / "missing.img").string() + "}").valid);
+  // A truncated Ensoniq image: the report gives up quietly.
+  const std::string img = Formatted("ensoniq", 8 * 2048);
+  fs::resize_file(img, 3 * 512);
+  const DeviceReport r = BuildDeviceReport("{" + img + "}");
+  EXPECT_TRUE(!r.valid || r.familyWord.empty());
+}
+
+// ---- Virtual drives ---------------------------------------------------------------------------------------
+
+TEST_F(Media, DeleteVirtualDriveNoKeepsTheFileCancelChangesNothing) {
+  const std::string img = Formatted("akai", 2048);
+  AddVirtualDrive(img, 0, 10);
+  script_.ExpectMessage("Do you really want to delete this Virtual Drive (" + img + ")?", kCancel);
+  EXPECT_FALSE(DeleteVirtualDriveCommand("{" + img + "}"));
+  EXPECT_EQ(ListVirtualDrives(), std::vector<std::string>{img});
+  script_.ExpectMessage("Click No to erase the reference only", kNo);
+  EXPECT_TRUE(DeleteVirtualDriveCommand("{" + img + "}"));
+  EXPECT_TRUE(ListVirtualDrives().empty());
+  EXPECT_TRUE(fs::exists(img));
+}
+
+TEST(ChosenFiles, SplitsEveryForm) {
+  TempDir dir;
+  const std::string folder = dir.path().string();
+  EXPECT_EQ(SplitChosenFiles("/a/one.img"), std::vector<std::string>{"/a/one.img"});
+  EXPECT_EQ(SplitChosenFiles("/a/one.img\n/b/two.img\n"), (std::vector<std::string>{"/a/one.img", "/b/two.img"}));
+  const std::string nul = folder + std::string(1, '\0') + "x.img" + std::string(1, '\0') + std::string(1, '\0') + "y.img";
+  EXPECT_EQ(SplitChosenFiles(nul), (std::vector<std::string>{folder + "/x.img", folder + "/y.img"}));
+  EXPECT_TRUE(SplitChosenFiles("").empty());
+}
+
+TEST_F(Media, RegisterSingleTakesEveryChosenFile) {
+  const std::string a = Formatted("akai", 2048);
+  const std::string e = Formatted("ensoniq", 2048);
+  const std::string r = Formatted("roland", 8 * 2048);
+  script_.ExpectFile("", a + "\n" + e + "\n" + r);
+  // No tree is installed: the images are registered and the tree must be built again.
+  EXPECT_TRUE(RegisterSingleVirtualDrives());
+  EXPECT_EQ(ListVirtualDrives().size(), 3u);
+  script_.ExpectFile("", std::string());
+  EXPECT_FALSE(RegisterSingleVirtualDrives());
+}
+
+TEST_F(Media, SearchAndRegisterFindsImagesBelowTheFolder) {
+  fs::create_directories(dir_ / "deep" / "er");
+  const std::string img = Formatted("akai", 2048);
+  fs::rename(img, dir_ / "deep" / "er" / "found.img");
+  std::ofstream(dir_ / "deep" / "notes.txt") << "x";
+  script_.ExpectFolder("", dir_.path().string());
+  EXPECT_TRUE(SearchAndRegisterVirtualDrives());
+  EXPECT_EQ(ListVirtualDrives(), std::vector<std::string>{(dir_ / "deep" / "er" / "found.img").string()});
+}
+
+// ---- Kurzweil CD ----------------------------------------------------------------------------------------------
+
+TEST_F(Media, KurzweilSignatureTakesTheFirstFreeSlot) {
+  const std::string img = Image("cd.img", 4);
+  ByteBuffer b(512);
+  for (int i = 0; i < 16; ++i) b[i] = static_cast<uint8_t>(i * 17);
+  Put(img, 0, b);
+  SaveSetting(SettingsRoot(), "Kurzweil Drives", "KDrive1", "00");
+  SaveSetting(SettingsRoot(), "Kurzweil Drives", "KDrive2", "01");
+  script_.ExpectMessage("register this drive as a Kurzweil Drive", kYes);
+  script_.ExpectMessage("Signature recorded", kOK);
+  EXPECT_TRUE(RegisterKurzweilCd("{" + img + "}"));
+  EXPECT_EQ(GetSetting(SettingsRoot(), "Kurzweil Drives", "KDrive3", ""),
+            "00 11 22 33 44 55 66 77 88 99 AA BB CC DD EE FF");
+  script_.ExpectMessage("register this drive as a Kurzweil Drive", kNo);
+  EXPECT_FALSE(RegisterKurzweilCd("{" + img + "}"));
+  EXPECT_EQ(GetSetting(SettingsRoot(), "Kurzweil Drives", "KDrive4", "none"), "none");
+}
+
+TEST_F(Media, KurzweilUnreadableBlockRecordsNothing) {
+  const std::string img = (dir_ / "missing.img").string();
+  script_.ExpectMessage("register this drive as a Kurzweil Drive", kYes);
+  script_.ExpectMessage("Error #53", kOK);  // the block layer's own report of the failed read
+  script_.ExpectMessage("could not be read, so no signature was recorded", kOK);
+  EXPECT_FALSE(RegisterKurzweilCd("{" + img + "}"));
+  EXPECT_EQ(GetSetting(SettingsRoot(), "Kurzweil Drives", "KDrive1", "none"), "none");
+}
+
+// ---- Write Sectors ----------------------------------------------------------------------------------------
+
+class WriteSectors : public Media {
+ protected:
+  void SetUp() override {
+    device_ = "{" + Image("device.img", 100) + "}";
+    data_ = (dir_ / "sectors.dat").string();
+    std::ofstream f(data_, std::ios::binary);
+    for (int s = 0; s < 10; ++s) f << std::string(512, static_cast<char>('a' + s));
+    f << "tail";  // not a whole sector: never written
+  }
+  void Answers(const std::string& count, const std::string& target, const std::string& source) {
+    script_.ExpectFile("", data_);
+    script_.ExpectInput("Write how many sectors (Max 10)?", count);
+    script_.ExpectInput("starting sector (starting with zero) on FAKE DISK", target);
+    script_.ExpectInput("Read from what starting sector", source);
+  }
+  std::string device_, data_;
+};
+
+TEST_F(WriteSectors, WritesAfterTwoConfirmationsNamingTheDevice) {
+  Answers("3", "7", "2");
+  script_.ExpectMessage("Writing 3 sectors, starting from Sector 7 on FAKE DISK (" + device_ + ")", kOK);
+  script_.ExpectMessage("ARE YOU SURE???", kOK);
+  script_.ExpectMessage("Finished writing to FAKE DISK!", kOK);
+  EXPECT_EQ(WriteSectorsCommand(device_, "FAKE DISK"), 2);
+  const ByteBuffer b = Blocks(ImageFileOf(device_), 6, 5);
+  EXPECT_EQ(b[0], 0);
+  EXPECT_EQ(b[512], 'c');
+  EXPECT_EQ(b[3 * 512 + 511], 'e');
+  EXPECT_EQ(b[4 * 512], 0);
+}
+
+TEST_F(WriteSectors, CountIsClampedToTheFileAndRefusedPastTheDevice) {
+  Answers("50", "0", "8");
+  script_.ExpectMessage("Writing 2 sectors, starting from Sector 0", kOK);
+  script_.ExpectMessage("ARE YOU SURE???", kOK);
+  script_.ExpectMessage("Finished writing", kOK);
+  EXPECT_EQ(WriteSectorsCommand(device_, "FAKE DISK"), 2);
+  EXPECT_EQ(Blocks(ImageFileOf(device_), 1, 2)[512], 0);
+
+  Answers("10", "95", "0");
+  script_.ExpectMessage("would run past the end of FAKE DISK", kOK);
+  EXPECT_EQ(WriteSectorsCommand(device_, "FAKE DISK"), 0);
+  EXPECT_EQ(Blocks(ImageFileOf(device_), 95, 5)[0], 0);
+
+  Answers("1", "0", "10");
+  script_.ExpectMessage("holds only 10 sectors", kOK);
+  EXPECT_EQ(WriteSectorsCommand(device_, "FAKE DISK"), 0);
+}
+
+TEST_F(WriteSectors, AnEmptyAnswerOrACancelWritesNothing) {
+  script_.ExpectFile("", std::string());
+  EXPECT_EQ(WriteSectorsCommand(device_, "FAKE DISK"), 0);
+  script_.ExpectFile("", data_);
+  script_.ExpectInput("Write how many sectors", std::string());
+  EXPECT_EQ(WriteSectorsCommand(device_, "FAKE DISK"), 0);
+  script_.ExpectFile("", data_);
+  script_.ExpectInput("Write how many sectors", "2");
+  script_.ExpectInput("to what starting sector", std::nullopt);
+  EXPECT_EQ(WriteSectorsCommand(device_, "FAKE DISK"), 0);
+  Answers("2", "0", "0");
+  script_.ExpectMessage("Is this OK?", kOK);
+  script_.ExpectMessage("ARE YOU SURE???", kCancel);
+  EXPECT_EQ(WriteSectorsCommand(device_, "FAKE DISK"), 0);
+  const ByteBuffer b = Blocks(ImageFileOf(device_), 0, 100);
+  for (size_t i = 0; i < b.size(); ++i) ASSERT_EQ(b[i], 0) << i;
+}
+
+TEST_F(Media, EraseReferences) {
+  AddVirtualDrive("/x/a.img", 0);
+  script_.ExpectMessage("Delete all Virtual Drive References?", kCancel);
+  EXPECT_FALSE(EraseVirtualDriveReferences());
+  EXPECT_EQ(ListVirtualDrives().size(), 1u);
+  script_.ExpectMessage("Delete all Virtual Drive References?", kOK);
+  EXPECT_TRUE(EraseVirtualDriveReferences());
+  EXPECT_TRUE(ListVirtualDrives().empty());
+  SaveSetting(SettingsRoot(), "Macintosh Disk Indexes", "disk", "1");
+  script_.ExpectMessage("Delete all Macintosh Indexes built?", kOK);
+  EraseMacintoshIndexes();
+  EXPECT_EQ(GetSetting(SettingsRoot(), "Macintosh Disk Indexes", "disk", "gone"), "gone");
+}
+
+// ---- Create directory -----------------------------------------------------------------------------------------
+
+TEST_F(Media, CreateDirectoryOnAPcFolder) {
+  script_.ExpectInput("Please name your directory", "New Sounds");
+  const NewContainer made = CreateDirectoryCommand({dir_.path().string(), 0});
+  ASSERT_TRUE(made.created);
+  EXPECT_TRUE(fs::is_directory(dir_ / "New Sounds"));
+  EXPECT_EQ(made.fileType, 254);
+  EXPECT_EQ(made.path, (dir_ / "New Sounds").string());
+  for (const char* bad : {"..", "a/../../b"}) {
+    script_.ExpectInput("Please name your directory", bad);
+    script_.ExpectMessage("cannot be the name of a folder", kOK);
+    EXPECT_FALSE(CreateDirectoryCommand({dir_.path().string(), 0}).created) << bad;
+  }
+  script_.ExpectInput("Please name your directory", std::string());
+  EXPECT_FALSE(CreateDirectoryCommand({dir_.path().string(), 0}).created);
+}
+
+TEST_F(Media, CreateFolderOnAnEmuDisk) {
+  const std::string img = Formatted("emu", 8 * 2048);
+  const std::string dev = "{" + img + "}";
+  fmtsvc::EmuDiskInfo info;
+  ByteBuffer fat, before;
+  ASSERT_EQ(fmtsvc::ReadEmuDiskHeader(dev, info, fat, before, false), 0);
+  script_.ExpectInput("Please name your Folder", "Drums");
+  const NewContainer made = CreateDirectoryCommand({dev, 0});
+  ASSERT_TRUE(made.created);
+  EXPECT_EQ(made.fileType, kEmuFolderType);
+  EXPECT_EQ(made.path, dev + "\\Drums");
+  ByteBuffer after;
+  ASSERT_EQ(fmtsvc::ReadEmuDiskHeader(dev, info, fat, after, false), 0);
+  const int64_t e = made.parentLoc;
+  ASSERT_GE(e, 32);
+  EXPECT_EQ(after[e - 32 + 17], 128);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(after.data() + e), 15), "Drums          ");
+  EXPECT_EQ(after[e + 17], 64);
+  EXPECT_EQ(after[e + 31], 255);
+
+  // A folder area whose last entry fills it: refused, nothing written.
+  for (size_t i = 0; i < after.size(); i += 32) after[i + 17] = 128;
+  after[after.size() - 32 + 17] = 64;
+  Put(img, info.FolderStart, after);
+  script_.ExpectInput("Please name your Folder", "More");
+  script_.ExpectMessage("No more room in Folder Directory.", kOK);
+  EXPECT_FALSE(CreateDirectoryCommand({dev, 0}).created);
+  EXPECT_EQ(Blocks(img, info.FolderStart, info.FolderBlocks), after);
+}
+
+TEST_F(Media, CreateVolumeOnAnAkaiPartition) {
+  const std::string img = Formatted("akai", 8 * 2048);
+  const std::string part = "{" + img + "}\\Partition A";
+  script_.ExpectInput("Akai Volume Name", "strings");
+  const NewContainer made = CreateDirectoryCommand({part, 0});
+  ASSERT_TRUE(made.created);
+  EXPECT_EQ(made.name, "STRINGS");
+  EXPECT_EQ(made.fileType, kAkaiVolumeType);
+  akai::AkaiItemPath item;
+  ASSERT_TRUE(akai::ParseAkaiItemPath(made.path, item));
+  const akai::AkaiItemPlace place = akai::LocateAkaiItem(item);
+  EXPECT_EQ(place.directoryBlock - place.partition.start, made.fileLoc);
+  EXPECT_EQ(made.volLoc, made.fileLoc);
+}
+
+// An Ensoniq directory: the name cut to 12 characters in upper case, written into the root, and found there
+// at the block the new node gets; the same name again is not made twice.
+TEST_F(Media, CreateDirectoryOnAnEnsoniqDisk) {
+  const std::string ens = Formatted("ensoniq", 2048);
+  const std::string dev = "{" + ens + "}";
+  script_.ExpectInput("Please name your Ensoniq directory...", "drum loops long");
+  const NewContainer made = CreateDirectoryCommand({dev, 0});
+  ASSERT_TRUE(made.created);
+  EXPECT_EQ(made.name, "DRUM LOOPS L");
+  EXPECT_EQ(made.fileType, kEnsoniqDirectoryType);
+  EXPECT_EQ(made.parentLoc, 0);
+  ensoniq::EnsoniqVolume v(dev);
+  const auto entry = v.Find(ensoniq::kRootBlock, "DRUM LOOPS L", ensoniq::kTypeDirectory);
+  ASSERT_TRUE(entry.has_value());
+  EXPECT_EQ(entry->first, made.fileLoc);
+  script_.ExpectInput("Please name your Ensoniq directory...", "Drum Loops L");
+  script_.ExpectMessage("The directory DRUM LOOPS L exists already.", kOK);
+  EXPECT_FALSE(CreateDirectoryCommand({dev, 0}).created);
+}
+
+TEST_F(Media, CreateDirectoryOnFamiliesWithoutAWriter) {
+  const std::string rol = Formatted("roland", 8 * 2048);
+  script_.ExpectMessage("Function not available yet.", kOK);
+  EXPECT_FALSE(CreateDirectoryCommand({"{" + rol + "}", 0}).created);
+}
+
+}  // namespace

@@ -1,0 +1,316 @@
+// Whole files between Ensoniq volumes and EFE images, on the volumes of tests/fixtures/make_ensoniq.py
+// (readset), checked with the fixture's own reader: reads in every image form, wavesample extraction,
+// writes into sub-directories and the refusals that must leave the image byte for byte unchanged.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+
+#include "devices/detect.h"
+#include "devices/formatservices.h"
+#include "formats/ensoniq/ensoniq_builder.h"
+#include "formats/ensoniq/ensoniq_efe.h"
+#include "formats/ensoniq/ensoniq_files.h"
+#include "formats/ensoniq/ensoniq_layout.h"
+#include "formats/ensoniq/ensoniq_volume.h"
+#include "foundation/files.h"
+#include "foundation/names.h"
+#include "foundation/prompts.h"
+#include "foundation/settings.h"
+#include "foundation/templates.h"
+#include "foundation/textfields.h"
+#include "key_values.h"
+#include "support/test_support.h"
+
+using namespace velunor;
+using namespace velunor::ensoniq;
+
+namespace {
+
+class EnsoniqFiles : public ::testing::Test {
+ protected:
+  testsupport::ScopedHome home;
+  testsupport::TempDir dir;
+
+  void SetUp() override {
+    SetTemplateFilePath(testsupport::BinDir() / "sampler.dat");
+    const auto r = testsupport::Run(
+        {"python3", (testsupport::FixturesDir() / "make_ensoniq.py").string(), "readset", dir.path().string()});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    SetEnsoniqReplaceAnswer("");
+  }
+  void TearDown() override {
+    SetTemplateFilePath({});
+    SetEnsoniqReplaceAnswer("");
+  }
+  std::string File(const std::string& name) const { return (dir / name).string(); }
+  std::string Device(const std::string& name) const { return "{" + File(name) + "}\\"; }
+  std::string Sha(const std::string& name) { return testsupport::Run({"sha256sum", File(name)}).out.substr(0, 64); }
+  // The fixture reader's view of the image: "free", "free_fat", "dir:SUB:count", "entry:chain_ok", ...
+  std::map<std::string, std::string> Check(const std::string& image, const std::string& path = "") {
+    std::vector<std::string> argv = {"python3", (testsupport::FixturesDir() / "make_ensoniq.py").string(),
+                                     "checkflat", File(image)};
+    if (!path.empty()) argv.push_back(path);
+    const auto r = testsupport::Run(argv);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    return ensoniq_test::KeyValues(r.out);
+  }
+  static int Int(const std::map<std::string, std::string>& m, const std::string& key) {
+    auto it = m.find(key);
+    return it == m.end() ? -1 : std::stoi(it->second);
+  }
+  ByteBuffer Load(const std::string& name) {
+    ByteBuffer b;
+    EXPECT_EQ(LoadFile(File(name), b), 0);
+    return b;
+  }
+  // A small instrument from the builder: three blocks.
+  static ByteBuffer Built(const std::string& name) {
+    ByteBuffer image, data(400);
+    for (size_t i = 0; i < data.size(); ++i) data[static_cast<int64_t>(i)] = static_cast<uint8_t>(i * 7);
+    SampleInfo info;
+    info.InstName = name;
+    info.Name = "WAVE";
+    info.Channels = 1;
+    info.SampleRate = 44100;
+    info.LoKey = 21;
+    info.HiKey = 108;
+    info.LoVel = 0;
+    info.HiVel = 127;
+    info.RootKey = 60;
+    WavesampleOverrides o;
+    EXPECT_EQ(AddEnsoniqWavesample(image, data, info, o), 1);
+    return image;
+  }
+  int32_t Write(const std::string& image, ByteBuffer file, const std::string& folder, int32_t* first = nullptr) {
+    int32_t dirBlock = 0, firstBlock = 0;
+    const int32_t r = WriteEnsoniqFile(Device(image), "", file, folder, 0, dirBlock, firstBlock);
+    if (first) *first = firstBlock;
+    return r;
+  }
+};
+
+}  // namespace
+
+TEST_F(EnsoniqFiles, ContiguousFragmentedAndWrappedCopiesReadAlike) {
+  ByteBuffer expected = Load("big.efe");
+  ASSERT_TRUE(FixEFE(expected));  // the reader writes each wavesample's key run from the key map
+  for (const char* form : {"rs.img", "rs.gkh", "rs.ede"})
+    for (const char* name : {"BIG", "BIGFRAG"}) {
+      SCOPED_TRACE(std::string(form) + " " + name);
+      SilentStatusSink sink;
+      BatchPrompter batch;
+      ScopedPrompter scope(batch, &sink);
+      ByteBuffer image;
+      int32_t block = 0, size = 0, contiguous = 0;
+      ASSERT_EQ(ReadEnsoniq(Device(form), "", image, name, block, kTypeInstrument, kLoopsKeep, size, contiguous, name),
+                2);
+      EXPECT_EQ(size, 20);
+      EXPECT_EQ(contiguous, std::string(name) == "BIG" ? 20 : 1);
+      EXPECT_EQ(image.size(), 10752u);
+      EXPECT_EQ(GetWordBE(image, 52), 20);
+      EXPECT_EQ(image, expected);
+      EXPECT_EQ(sink.shown, 1);
+      EXPECT_FALSE(sink.visible);
+    }
+}
+
+TEST_F(EnsoniqFiles, MultiFilePartsAndMissingFilesAreRefused) {
+  auto bytes = testsupport::ReadBytes(dir / "rs.img");
+  bytes[3 * 512 + 26 * 1 + 22] = 1;  // BIG becomes one part of a multi-disk file
+  testsupport::WriteBytes(dir / "rs.img", bytes);
+  SilentStatusSink sink;
+  ScriptedPrompter script;
+  script.ExpectMessage("Cannot support multiple files at this time.", kOK);
+  ScopedPrompter scope(script, &sink);
+  ByteBuffer image;
+  int32_t block = 0, size = 0, contiguous = 0;
+  EXPECT_EQ(ReadEnsoniq(Device("rs.img"), "", image, "BIG", block, 3, kLoopsKeep, size, contiguous, "BIG"), 1);
+  EXPECT_EQ(sink.shown, 0);
+  EXPECT_EQ(ReadEnsoniq(Device("rs.img"), "", image, "NOPE", block, 3, kLoopsKeep, size, contiguous, "NOPE"), 1);
+  EXPECT_EQ(script.remaining(), 0u);
+  // From a PC file: no status window.
+  EXPECT_EQ(ReadEnsoniq("", File("big.efe"), image, "", block, 3, kLoopsKeep, size, contiguous, "BIG"), 2);
+  EXPECT_EQ(sink.shown, 0);
+}
+
+TEST_F(EnsoniqFiles, WavesampleItemsNameTheirSource) {
+  const ByteBuffer multi = Load("multi.efe");
+  const int64_t w3 = WavesampleOffset(multi, 3);
+  ByteBuffer three = multi.Slice(w3, GetEnsoniqLength(multi, w3));
+  three.push_back(0);
+  three.push_back(0);
+  for (const char* item : {"MULTI\\W5 (5, Copy of 3)", "MULTI\\W5 (5)", "MULTI\\W3 (3)"}) {
+    SCOPED_TRACE(item);
+    EXPECT_EQ(ExtractEnsoniqWavesample(Device("rs.img"), "", item), three);
+    EXPECT_EQ(ExtractEnsoniqWavesample(Device("rs.img"), File("multi.efe"), item), three);
+  }
+  const struct {
+    const char* item;
+    int32_t n;
+  } kItems[] = {{"PIANO (12)", 12}, {"A (5, Copy of 3)", 3}, {"NO NUMBER", 0}, {"X (7, Copy of 110)", 110}};
+  for (const auto& c : kItems) EXPECT_EQ(EnsoniqWavesampleNumberOfItem(c.item), c.n) << c.item;
+  EXPECT_THROW(ExtractEnsoniqWavesample(Device("rs.img"), "", "MULTI\\NONE (9)"), Error);
+  EXPECT_THROW(ExtractEnsoniqWavesample(Device("rs.img"), "", "NOPE\\W1 (1)"), Error);
+}
+
+TEST_F(EnsoniqFiles, WrittenIntoASubDirectoryReadsBackIdentical) {
+  BatchPrompter batch;
+  ScopedPrompter scope(batch);
+  const ByteBuffer inst = Built("NEW ONE");
+  int32_t first = 0;
+  ASSERT_EQ(Write("rs.img", inst, "SUB", &first), 2) << (batch.asked().empty() ? "" : batch.asked().back());
+  ByteBuffer back;
+  int32_t block = 0, size = 0, contiguous = 0;
+  ASSERT_EQ(ReadEnsoniq(Device("rs.img"), "", back, "SUB\\NEW ONE", block, 3, kLoopsKeep, size, contiguous, ""), 2);
+  EXPECT_EQ(back, inst);
+  EXPECT_EQ(block, first);
+  const auto v = Check("rs.img", "SUB\\NEW ONE");
+  const int64_t blocks = static_cast<int64_t>(inst.size() / 512 - 1);
+  EXPECT_EQ(Int(v, "entry:size"), blocks);
+  EXPECT_EQ(Int(v, "entry:contiguous"), blocks);
+  EXPECT_EQ(v.at("entry:chain_ok"), "True");
+  EXPECT_EQ(Int(v, "free"), Int(v, "free_fat"));
+  EXPECT_EQ(Int(v, "free"), 1456 - blocks);
+  EXPECT_EQ(Int(v, "dir:SUB:count"), 1);
+  EXPECT_EQ(Int(v, "dir:SUB:slots"), 1);
+  // Into the root: no count changes; a missing path is made with the file.
+  ASSERT_EQ(Write("rs.img", Built("ROOTED"), ""), 2);
+  ASSERT_EQ(Write("rs.img", Built("DEEP"), "NEW\\LEVEL"), 2);
+  const auto w = Check("rs.img", "NEW\\LEVEL\\DEEP");
+  EXPECT_EQ(w.at("entry:chain_ok"), "True");
+  EXPECT_EQ(Int(w, "dir:SUB:count"), 1);
+  EXPECT_EQ(Int(w, "dir:NEW:count"), 1);
+  EXPECT_EQ(Int(w, "dir:NEW\\LEVEL:count"), 1);
+  EXPECT_EQ(Int(w, "free"), Int(w, "free_fat"));
+}
+
+TEST_F(EnsoniqFiles, RefusalsLeaveTheImageUnchanged) {
+  ByteBuffer huge(512 + 1500 * 512);
+  {
+    const ByteBuffer small = Built("BIG");
+    huge.Write(0, small.View(0, 1168));
+    PutEnsoniqLength(huge, 512, 1500 * 512);
+  }
+  const struct {
+    const char* name;
+    const char* image;
+    const char* folder;
+    bool replace;
+    bool useHuge;
+    const char* message;
+  } kCases[] = {
+      {"too big", "rs.img", "SUB", false, true, "Not enough space"},
+      {"full directory", "rs.img", "FULL", false, false, "directory is full"},
+      {"same name", "rs.img", "", false, false, "already holds a file named BIG"},
+      {"replacement too big", "rs.img", "", true, true, "Not enough space"},
+      {"wrapped image", "rs.ede", "SUB", false, false, "not supported"},
+      {"wrapped image, new folder", "rs.gkh", "NEWDIR", false, false, "not supported"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const std::string before = Sha(c.image);
+    SetEnsoniqReplaceAnswer(c.replace ? "BIG" : "");
+    BatchPrompter batch;
+    ScopedPrompter scope(batch);
+    EXPECT_EQ(Write(c.image, c.useHuge ? huge : Built("BIG"), c.folder), 1);
+    ASSERT_FALSE(batch.asked().empty());
+    EXPECT_NE(batch.asked().back().find(c.message), std::string::npos) << batch.asked().back();
+    EXPECT_EQ(Sha(c.image), before);
+  }
+}
+
+TEST_F(EnsoniqFiles, ReplaceAnswerReplacesOrRenames) {
+  BatchPrompter batch;
+  ScopedPrompter scope(batch);
+  SetEnsoniqReplaceAnswer("big");
+  const ByteBuffer inst = Built("BIG");
+  const int blocks = static_cast<int>(inst.size() / 512) - 1;
+  ASSERT_EQ(Write("rs.img", inst, ""), 2);
+  auto v = Check("rs.img", "BIG");
+  EXPECT_EQ(Int(v, "entry:size"), blocks);  // the 20-block file was replaced
+  EXPECT_EQ(Int(v, "free"), 1456 + 20 - blocks);
+  EXPECT_EQ(Int(v, "free"), Int(v, "free_fat"));
+  SetEnsoniqReplaceAnswer("OTHER");
+  ASSERT_EQ(Write("rs.img", Built("BIG"), ""), 2);
+  v = Check("rs.img", "OTHER");
+  EXPECT_EQ(v.at("entry:chain_ok"), "True");
+  EXPECT_EQ(Int(v, "dir::slots"), 6);
+}
+
+TEST_F(EnsoniqFiles, DirectoriesAndOperatingSystemFiles) {
+  BatchPrompter batch;
+  ScopedPrompter scope(batch);
+  EnsoniqVolume before(Device("rs.img"));
+  const int32_t sub = before.Find(kRootBlock, "SUB", kTypeDirectory)->first;
+  int32_t first = 0;
+  ASSERT_EQ(MakeEnsoniqSubDirectory(Device("rs.img"), sub, "inner", first), 2);
+  {
+    EnsoniqVolume v(Device("rs.img"));
+    const ByteBuffer made = v.ReadDirectory(first);
+    EXPECT_EQ(made[1], 8);
+    EXPECT_EQ(BytesToText(made, 2, 12), "SUB");
+    EXPECT_EQ(made[17], 1);
+    EXPECT_EQ(static_cast<int32_t>(GetDWordBE(made, 18)), sub);
+    EXPECT_EQ(BytesToText(made, 1022, 2), "DR");
+    EXPECT_EQ(v.Find(sub, "INNER", kTypeDirectory)->first, first);
+  }
+  EXPECT_EQ(Int(Check("rs.img"), "dir:SUB:count"), 1);
+  // A directory that exists: its block and 1, nothing written.
+  const std::string sha = Sha("rs.img");
+  int32_t again = 0;
+  EXPECT_EQ(MakeEnsoniqSubDirectory(Device("rs.img"), sub, "INNER", again), 1);
+  EXPECT_EQ(again, first);
+  EXPECT_EQ(Sha("rs.img"), sha);
+
+  // An operating-system file through the drive format's writer: slot 0 of the root and the mark.
+  RegisterEnsoniqServices();
+  ByteBuffer os(512 + 3 * 512);
+  os[50] = 27;
+  TextToBytes(os, 18, 12, 1, "EPS OS      ");
+  PutBE(os, 52, 3, 2);
+  int32_t dirBlock = 3, osFirst = 0;
+  ASSERT_EQ(fmtsvc::WriteEnsoniqFile(Device("rs.img"), "", os, "", 0, dirBlock, osFirst), 2);
+  EnsoniqVolume v(Device("rs.img"));
+  const ByteBuffer root = v.ReadDirectory(kRootBlock);
+  EXPECT_EQ(root[1], 27);
+  EXPECT_EQ(BytesToText(root, 2, 12), "EPS OS");
+  EXPECT_EQ(static_cast<int32_t>(GetDWordBE(root, 18)), osFirst);
+  const ByteBuffer b2 = v.ReadBlocks(2, 1);
+  EXPECT_EQ((std::vector<int>{b2[4], b2[5], b2[6], b2[7]}), (std::vector<int>{1, 30, 1, 0}));
+  EXPECT_EQ(Int(Check("rs.img"), "free"), Int(Check("rs.img"), "free_fat"));
+  fmtsvc::SetEnsoniqFileWriter({});
+}
+
+TEST_F(EnsoniqFiles, SavedAsEfeBesideAnExistingOne) {
+  BatchPrompter batch;
+  ScopedPrompter scope(batch);
+  const ByteBuffer inst = Built("SAVED");
+  EXPECT_EQ(SaveEnsoniqInstrument(dir.path().string(), inst), 0);
+  EXPECT_EQ(SaveEnsoniqInstrument(dir.path().string(), inst), 0);
+  EXPECT_EQ(testsupport::ReadBytes(dir / "SAVED.efe"), std::vector<uint8_t>(inst.begin(), inst.end()));
+  int numbered = 0;
+  for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+    if (e.path().filename().string().rfind("SAVED", 0) == 0) ++numbered;
+  EXPECT_EQ(numbered, 2);
+  // Onto a volume: the folder part of the device path.
+  EXPECT_EQ(SaveEnsoniqInstrument(Device("rs.img") + "SUB", inst), 2);
+  EXPECT_EQ(Int(Check("rs.img"), "dir:SUB:count"), 1);
+}
+
+TEST_F(EnsoniqFiles, TestModeBlanksTheSampleDataAndKeepsACapture) {
+  SaveOption("TestMode", "1");
+  BatchPrompter batch;
+  ScopedPrompter scope(batch);
+  ByteBuffer image;
+  int32_t block = 0, size = 0, contiguous = 0;
+  ASSERT_EQ(ReadEnsoniq(Device("rs.img"), "", image, "MULTI", block, 3, kLoopsKeep, size, contiguous, "MULTI"), 2);
+  SaveOption("TestMode", "0");
+  for (int n = 1; n <= 4; ++n) {
+    const int64_t w = WavesampleOffset(image, n);
+    const int64_t s = GetEnsoniqLength(image, w);
+    for (int64_t i = 288; i + 4 <= s; ++i) ASSERT_EQ(image[w + i], 0xFD) << n << " " << i;
+  }
+  EXPECT_TRUE(std::filesystem::exists(TestModeDumpPath("Ensoniq") + ".TestMode") ||
+              std::filesystem::exists(TestModeDumpPath("Ensoniq")));
+}

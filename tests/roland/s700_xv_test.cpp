@@ -1,0 +1,80 @@
+// S-700 objects into XV-5080 objects, checked through the probe's dumps of what was written.
+#include <gtest/gtest.h>
+
+#include "foundation/prompts.h"
+#include "roland/cxv.h"
+#include "roland/s700/s700_image.h"
+#include "s700_fixture.h"
+#include "support/test_support.h"
+
+namespace {
+
+using namespace velunor;
+using namespace velunor::roland;
+using s700test::Disk;
+namespace fs = std::filesystem;
+
+TEST(S700ToXV, ThreePatchesBecomePatchesAPerformanceAndLoops) {
+  testsupport::ScopedHome home;
+  testsupport::TempDir dir;
+  BatchPrompter batch;
+  ScopedPrompter scope(batch);
+  const fs::path img = dir.path() / "disk.img";
+  Disk d = s700test::BlankDisk(img);
+  const int unit = d.FirstFreeUnit();
+  d.AddSample(0, "ID0:LOOPED", s700test::Ramp(5000), unit, 1200, 4999, 0);
+  d.AddSample(1, "ID0:ONESHOT", s700test::Ramp(3000), unit + 2, 0, 2999, 2);
+  d.AddPartial(0, "ID0:PA", {0});
+  d.AddPartial(1, "ID0:PB", {1});
+  std::vector<int> keys(88, 0);
+  keys[87] = -1;  // the top key plays nothing
+  d.AddPatch(0, "ID0:ONE", keys);
+  d.AddPatch(1, "ID0:TWO", std::vector<int>(88, 1));
+  d.AddPatch(2, "ID0:THREE", std::vector<int>(88, 0));
+  d.Save(img);
+
+  ByteBuffer image(512);
+  const std::string group = "ID0:GROUP       ";
+  for (int i = 0; i < 16; ++i) image[i] = static_cast<uint8_t>(group[static_cast<size_t>(i)]);
+  std::vector<int32_t> table{-1};
+  const std::vector<int32_t> list{0, 1, 2};
+  int64_t loc = 0;
+  ASSERT_EQ(ReadRoland("{" + img.string() + "}", image, "", loc, kS700PatchCode, table, &list), kRolandReadDone);
+
+  const fs::path dest = dir.path() / "xv";
+  fs::create_directories(dest);
+  CXV x;
+  int32_t type = kCxvXV5080;
+  std::string destDir = dest.string();
+  ASSERT_TRUE(x.SetType(type, destDir, -1, image));
+  std::vector<int32_t> mods;
+  WaveMap none;
+  x.AddWaves(none, &mods);
+  EXPECT_EQ(x.ConvertS700ToSVD(dest.string(), image), 2);
+
+  const fs::path svd = dest / "ID0_GROU.svd";
+  ASSERT_TRUE(fs::exists(svd)) << testsupport::Run({"ls", "-R", dest.string()}).out;
+  const auto dump = testsupport::Probe({"svd-dump", svd.string()});
+  ASSERT_EQ(dump.exitCode, 0) << dump.err;
+  const std::string patches = dump.out.substr(dump.out.find("\"patches\""));
+  for (const char* name : {"*GROUP 1", "*GROUP 2", "*GROUP 3"})
+    EXPECT_NE(patches.find(std::string("\"name\":\"") + name + "\""), std::string::npos) << name << patches.substr(0, 600);
+  // One performance joins them: its parts 1 to 3 play patches 0 to 2.
+  EXPECT_NE(dump.out.find("\"name\":\"GROUP\",\"unused\":false,\"parts\":[{\"part\":1,\"patch\":0},{\"part\":2,"
+                          "\"patch\":1},{\"part\":3,\"patch\":2}"),
+            std::string::npos);
+  // Patch 1's top key plays nothing.
+  const std::string first = patches.substr(0, patches.find("\"number\":2"));
+  EXPECT_NE(first.find("{\"note\":107,"), std::string::npos);
+  EXPECT_EQ(first.find("{\"note\":108,"), std::string::npos);
+  const auto svp = testsupport::Probe({"svp-dump", (dest / "Sample" / "Smpl_prm.svp").string()});
+  ASSERT_EQ(svp.exitCode, 0) << svp.err;
+  // The looped sample keeps its frame points: loop 1200..4999, not twice them.
+  EXPECT_NE(svp.out.find("\"loopStart\":1200"), std::string::npos) << svp.out.substr(0, 2000);
+  EXPECT_NE(svp.out.find("\"loopEnd\":4999"), std::string::npos);
+  // The samples as the XV-5080's numbered files: 5000 and 3000 frames.
+  EXPECT_EQ(testsupport::Run({"soxi", "-s", (dest / "Sample" / "0001.wav").string()}).out, "5000\n");
+  EXPECT_EQ(testsupport::Run({"soxi", "-s", (dest / "Sample" / "0002.wav").string()}).out, "3000\n");
+}
+
+}  // namespace

@@ -1,0 +1,194 @@
+// The window's media menus: registering an image through the Tools menu shows it at once, the popup of a
+// virtual-drive node offers its commands, deleting it removes node and setting, and the Tools device
+// submenus are rebuilt from the bus each time the menu opens.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QMenu>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
+#include <fstream>
+
+#include "app.h"
+#include "devices/blocks.h"
+#include "devices/fakescsi.h"
+#include "devices/vdrives.h"
+#include "directory/cdirectory.h"
+#include "foundation/explorer_state.h"
+#include "foundation/program.h"
+#include "foundation/prompts.h"
+#include "foundation/settings.h"
+#include "support/test_support.h"
+#include "ui/explorer_tree.h"
+#include "ui/forms.h"
+#include "ui/main_window.h"
+#include "ui/media_menus.h"
+
+namespace {
+
+using namespace velunor;
+using velunor::ui::MainWindow;
+using velunor::ui::MediaMenus;
+
+QTreeWidgetItem* FindNode(QTreeWidget* t, const QString& text) {
+  for (QTreeWidgetItemIterator it(t); *it; ++it)
+    if ((*it)->text(0) == text) return *it;
+  return nullptr;
+}
+
+QStringList Shown(QMenu* m) {
+  QStringList out;
+  for (QAction* a : m->actions())
+    if (a->isVisible() && !a->isSeparator()) out << a->text();
+  return out;
+}
+
+QAction* Action(QMenu* m, const QString& name) {
+  for (QAction* a : m->actions())
+    if (a->objectName() == name) return a;
+  return nullptr;
+}
+
+class MediaMenusTest : public ::testing::Test {
+ protected:
+  MediaMenusTest() : scoped_(prompter_) {
+    SetCommandLine("/NOSCSI");
+    ExplorerGlobals() = ExplorerState{};
+    options_.splashSeconds = 0;
+    options_.showSplash = false;
+    SaveSetting(SettingsRoot(), "Setup", "FantomArchiveFolder", (dir_.path() / "archive").string());
+    ui::InstallExplorerTree();
+  }
+  ~MediaMenusTest() override {
+    ui::MainWindowHooks() = ui::ExplorerHooks{};
+    SetCommandLine("");
+  }
+  uitest::AppFirst app_;
+  testsupport::ScopedHome home_;
+  testsupport::TempDir dir_;
+  ScriptedPrompter prompter_;
+  ScopedPrompter scoped_;
+  ui::LoadOptions options_;
+};
+
+TEST_F(MediaMenusTest, RegisteredFatImageShowsAtOnceAndDeleteRemovesNodeAndSetting) {
+  // An MPC disk is a FAT disk that the sampler labels: mkfs.fat lays it down.
+  const std::string img = (dir_.path() / "mpc.img").string();
+  const auto made = testsupport::Run({"mkfs.fat", "-C", "-n", "MPC2KXL", img, "4096"});
+  ASSERT_EQ(made.exitCode, 0) << made.err;
+
+  MainWindow w;
+  ASSERT_TRUE(w.Load(options_));
+  MediaMenus* menus = MediaMenus::Of(w);
+  ASSERT_NE(menus, nullptr);
+  QAction* single = w.findChild<QAction*>("mnuSRegister_1");
+  ASSERT_NE(single, nullptr);
+  prompter_.ExpectFile("", img);
+  single->trigger();
+  QTreeWidgetItem* node = FindNode(w.tree(), "mpc.img");
+  ASSERT_NE(node, nullptr);
+  EXPECT_EQ(node->parent()->parent()->text(0), "Virtual Drives");
+  EXPECT_EQ(ListVirtualDrives(), std::vector<std::string>{img});
+
+  // The popup of the virtual drive's node.
+  EXPECT_TRUE(menus->SetupMenu(node));
+  EXPECT_EQ(Shown(menus->diskOptions()),
+            (QStringList{"&Format", "Delete Virtual Drive", "Create &Virtual Drive...", "&Properties..."}));
+  // A PC folder has none.
+  QTreeWidgetItem* archive = FindNode(w.tree(), "Archive");
+  ASSERT_NE(archive, nullptr);
+  EXPECT_FALSE(menus->SetupMenu(archive));
+
+  // Delete, answering No: the reference goes, the file stays.
+  ASSERT_TRUE(menus->SetupMenu(node));
+  prompter_.ExpectMessage("Click No to erase the reference only", kNo);
+  Action(menus->diskOptions(), "mnuDeleteVirtualDrive")->trigger();
+  EXPECT_EQ(FindNode(w.tree(), "mpc.img"), nullptr);
+  EXPECT_TRUE(ListVirtualDrives().empty());
+  EXPECT_TRUE(std::filesystem::exists(img));
+  w.close();
+}
+
+TEST_F(MediaMenusTest, PropertiesOfAnEnsoniqVirtualDrive) {
+  const std::string img = (dir_.path() / "sounds.img").string();
+  {
+    std::ofstream f(img, std::ios::binary);
+    f.seekp(16384 * 512 - 1);
+    f.put('\0');
+  }
+  const auto made = testsupport::Probe({"format", img, "ensoniq", "--label", "SOUNDS"});
+  ASSERT_EQ(made.exitCode, 0) << made.err;
+  MainWindow w;
+  ASSERT_TRUE(w.Load(options_));
+  ASSERT_TRUE(AddVirtualDrive(img, 1, family::kEnsoniq));
+  QTreeWidgetItem* node = FindNode(w.tree(), "sounds.img");
+  ASSERT_NE(node, nullptr);
+  MediaMenus* menus = MediaMenus::Of(w);
+  ASSERT_TRUE(menus->SetupMenu(node));
+  EXPECT_EQ(Shown(menus->diskOptions()), (QStringList{"&Format", "Delete Virtual Drive", "Create Directory",
+                                                      "Create &Virtual Drive...", "&Properties..."}));
+  Action(menus->diskOptions(), "mnuInfo")->trigger();
+  auto* info = w.findChild<ui::DevInfoWindow*>("DevInfo");
+  ASSERT_NE(info, nullptr);
+  EXPECT_EQ(info->windowTitle(), "Device Info for sounds.img");
+  EXPECT_EQ(info->valueLabel(2)->text(), "16,384 blocks");
+  EXPECT_EQ(info->findChild<QLabel*>("Text1")->text(), "SOUNDS");
+  info->close();
+  w.close();
+}
+
+TEST_F(MediaMenusTest, FileOptionsFollowTheListSelection) {
+  const auto folder = dir_.path() / "Samples";
+  std::filesystem::create_directory(folder);
+  for (const char* name : {"x.gig", "a.wav"}) std::ofstream(folder / name) << "data";
+  MainWindow w;
+  ASSERT_TRUE(w.Load(options_));
+  DirectoryPtr data = CDirectory::Create();
+  data->Name = "Samples";
+  data->Path = folder.string();
+  data->FileType = 254;
+  QTreeWidgetItem* node = ui::ExplorerTree::Of(w).explorer().AddNode("Samples", data, false, {}, 1, 1);
+  ASSERT_NE(node, nullptr);
+  w.tree()->setCurrentItem(node);
+  w.list()->clear();
+  auto* gig = new QTreeWidgetItem(w.list(), QStringList{"x.gig"});
+  new QTreeWidgetItem(w.list(), QStringList{"a.wav"});
+  gig->setSelected(true);
+  MediaMenus* menus = MediaMenus::Of(w);
+  QMenu* menu = menus->PreparedFileOptions();
+  ASSERT_NE(menu, nullptr);
+  EXPECT_EQ(Shown(menu), (QStringList{"Edit w/ GigaEdit", "&Create Bi-Directional Loop", "P&roperties"}));
+  w.list()->clear();
+  EXPECT_EQ(menus->PreparedFileOptions(), nullptr);
+  w.close();
+}
+
+TEST_F(MediaMenusTest, ToolsDeviceItemsAreRebuiltOnEachOpening) {
+  const auto disk = dir_.path() / "disk.img";
+  std::ofstream(disk, std::ios::binary) << std::string(64 * 512, '\0');
+  RecordingScsi scsi;
+  ScopedScsi scoped(scsi);
+  scsi.AddDevice(0, 1, disk, 512, 0, "ACME DISK");
+  MainWindow w;
+  ASSERT_TRUE(w.Load(options_));
+  MediaMenus* menus = MediaMenus::Of(w);
+  menus->RebuildToolsMenu();
+  QMenu* format = w.findChild<QAction*>("mnuSFormat")->menu();
+  EXPECT_EQ(Shown(format), QStringList{"ACME DISK on fake0 (0,1)"});
+  QMenu* image = w.findChild<QAction*>("mnuSImage")->menu();
+  EXPECT_EQ(Shown(image), (QStringList{"New...", "ACME DISK on fake0 (0,1)"}));
+  EXPECT_TRUE(w.findChild<QAction*>("mnuSFormat")->isEnabled());
+
+  // The device goes: its items go with it on the next opening.
+  RecordingScsi empty;
+  ScopedScsi none(empty);
+  menus->RebuildToolsMenu();
+  EXPECT_TRUE(Shown(format).isEmpty());
+  EXPECT_EQ(Shown(image), QStringList{"New..."});
+  EXPECT_FALSE(w.findChild<QAction*>("mnuSFormat")->isEnabled());
+  w.close();
+}
+
+}  // namespace

@@ -432,6 +432,31 @@ def main():
     put("rate_field", "aiff", aiff(8))
     put("sampletank", "v1", b"\x02" + sti(1, 2, [0, 3], [100, 200, 300]))
     put("sampletank", "v2", b"\x01" + sti(2, 1, [1], [64, 32]))
+    media_extract_seeds()
+
+
+def media_extract_seeds():
+    """The seeds of media_extract (its first byte picks the source, see media_extract.cpp)."""
+    sys.path.insert(0, FIX)
+    import make_akai as ak
+    objs = [(n, t, ak.sample_record(n, 60, t == 0xF3)) for n, t, _ in ak.extract_objects(False)]
+    put("media_extract", "akai", b"\x00" + ak.volume_image(objs, False))
+    put("media_extract", "akai-split", b"\x01" + ak.volume_image(objs, False))
+    put("media_extract", "akai-detached", b"\x10" + ak.volume_image(objs, False))
+    with tempfile.TemporaryDirectory() as tmp:
+        for sel, kind in ((2, "eos"), (3, "e3slots")):
+            path = os.path.join(tmp, kind)
+            run([sys.executable, os.path.join(FIX, "make_emu.py"), kind, path], stdout=subprocess.DEVNULL)
+            bank = open(path, "rb").read()
+            if kind == "eos":  # without the long filler sample
+                bank = bank[:bank.rfind(b"E3S1")]
+            put("media_extract", kind, bytes([sel]) + b"Seed Bank".ljust(512, b"\0") + bank)
+        path = os.path.join(tmp, "delay.efe")
+        run([sys.executable, os.path.join(FIX, "make_ensoniq.py"), "inst", path, "delay"], stdout=subprocess.DEVNULL)
+        efe = open(path, "rb").read()
+        put("media_extract", "ensoniq", b"\x04" + efe)
+        at = efe.find(b"B\0I\0D\0I") - 10
+        put("media_extract", "wavesample", b"\x05" + efe[at:at + 288 + 600])
 
 
 def device_report_seeds(families, emu_disk):

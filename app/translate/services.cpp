@@ -2,7 +2,10 @@
 
 #include "devices/detect.h"
 #include "devices/smdi.h"
+#include "formats/akai/akai_extract.h"
 #include "formats/akai/mpc_extract.h"
+#include "formats/emu/emu_extract.h"
+#include "formats/ensoniq/ensoniq_extract.h"
 #include "formats/ensoniq/ensoniq_efe.h"
 #include "formats/giga/extractors.h"
 #include "formats/kurzweil/krz_bulk.h"
@@ -29,10 +32,13 @@ void InstallProgramServices() {
   RegisterDeviceDetection();
   giga::RegisterGigaExtractors();
   akai::RegisterMpcExtractors();
+  akai::RegisterAkaiExtractors();
+  emu::RegisterEmuExtractors();
   soft::RegisterSoftExtractors();
   reality::RegisterRealityExtractors();
   roland::RegisterRolandExtractors();
   ensoniq::RegisterEnsoniqServices();
+  ensoniq::RegisterEnsoniqExtractors();
   kurzweil::BulkHooks().notSupported = [](int32_t target) { return NotSupportedMessage(target); };
   static SampleLayerSmdiFiles smdi;
   SetSmdiSampleFiles(&smdi);

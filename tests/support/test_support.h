@@ -118,6 +118,9 @@ std::vector<std::vector<std::string>> TsvRows(const std::string& text);
 std::vector<uint8_t> ReadBytes(const fs::path& p);
 void WriteBytes(const fs::path& p, const std::vector<uint8_t>& bytes);
 std::string ReadText(const fs::path& p);
+// The 16-bit little-endian words of a WAV file's "data" chunk (found by walking the RIFF chunks); empty when
+// it has none.
+std::vector<int16_t> WavDataWords(const fs::path& p);
 void WriteText(const fs::path& p, const std::string& text);
 // The file's SHA-256 in hex, by sha256sum.
 std::string Sha256(const fs::path& p);

@@ -8,6 +8,7 @@
 #include "foundation/folders.h"
 #include "foundation/identify.h"
 #include "foundation/log.h"
+#include "extract_media.h"
 #include "probe.h"
 #include "roland/s700/s700_source.h"
 #include "samples/extract.h"
@@ -35,16 +36,23 @@ int Extract(const probe::Args& args) {
   if (source.empty() || dest.empty())
     return probe::Fail(
         "usage: extract SOURCE --target CODE --dest DIR [--option N] [--bank NAME] [--kind CODE --loc BYTES]");
-  source = probe::PcPath(source);
   dest = probe::PcPath(dest);
-  // A missing destination folder is made, as a translation makes its own.
-  velunor::MakeFolder(dest, true);
   velunor::ByteBuffer image;
   velunor::ExtractSource src{source, nullptr};
-  int32_t type = velunor::GetFileType(source);
+  int32_t type = 0;
+  // Items on sampler media ("{IMAGE}\Partition A\VOLUME") are read into the image their reader assembles.
+  try {
+    if (probe::ReadMediaSource(source, image, type)) src.image = &image;
+  } catch (const velunor::Error& err) {
+    return probe::Fail(err.description());
+  }
+  if (!src.image) source = probe::PcPath(source), src.path = source;
+  // A missing destination folder is made, as a translation makes its own.
+  velunor::MakeFolder(dest, true);
+  if (!src.image) type = velunor::GetFileType(source);
   // S-700 disks (one object, the first patch unless --kind and --loc name one), S-50/S-550 images and
   // stored object images go through the object image.
-  if (velunor::roland::IsRolandObjectSource(source)) {
+  if (!src.image && velunor::roland::IsRolandObjectSource(source)) {
     try {
       velunor::roland::LoadRolandObjectImage(source, kind, location, image);
     } catch (const velunor::Error& err) {

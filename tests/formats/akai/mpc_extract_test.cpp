@@ -32,20 +32,7 @@ ByteBuffer StereoWav(testsupport::TempDir& dir) {
 }
 
 // The 16-bit words of a WAV file's data chunk.
-std::vector<int16_t> DataWords(const std::string& path) {
-  const std::vector<uint8_t> b = testsupport::ReadBytes(path);
-  for (size_t pos = 12; pos + 8 <= b.size();) {
-    const uint32_t size = b[pos + 4] | b[pos + 5] << 8 | b[pos + 6] << 16 | static_cast<uint32_t>(b[pos + 7]) << 24;
-    if (std::string(b.begin() + static_cast<long>(pos), b.begin() + static_cast<long>(pos) + 4) == "data") {
-      std::vector<int16_t> w;
-      for (size_t i = pos + 8; i + 1 < pos + 8 + size && i + 1 < b.size(); i += 2)
-        w.push_back(static_cast<int16_t>(b[i] | b[i + 1] << 8));
-      return w;
-    }
-    pos += 8 + size + (size & 1);
-  }
-  return {};
-}
+std::vector<int16_t> DataWords(const std::string& path) { return testsupport::WavDataWords(path); }
 
 TEST(MpcExtract, StereoWavForKorgBecomesTwoRows) {
   testsupport::ScopedHome home;

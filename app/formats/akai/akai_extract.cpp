@@ -1,0 +1,354 @@
+#include "formats/akai/akai_extract.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "formats/akai/akai_layout.h"
+#include "formats/akai/akai_names.h"
+#include "formats/akai/akai_records.h"
+#include "foundation/filefacts.h"
+#include "foundation/filetypes.h"
+#include "foundation/files.h"
+#include "foundation/folders.h"
+#include "foundation/log.h"
+#include "foundation/paths.h"
+#include "foundation/program.h"
+#include "foundation/settings.h"
+#include "foundation/status.h"
+#include "samples/extract_util.h"
+#include "samples/extract_write.h"
+#include "samples/fileio.h"
+#include "samples/filetypes.h"
+#include "samples/stereopair.h"
+#include "samples/writer.h"
+
+namespace velunor::akai {
+
+using namespace xutil;
+
+namespace {
+
+constexpr const char* kSource = "ExtractAkaiSamples";
+
+// The name without its two-character side ending, trimmed.
+std::string PairStem(const std::string& name) { return Trim(name.size() >= 2 ? name.substr(0, name.size() - 2) : name); }
+
+bool IsLeftName(const std::string& name) {
+  const std::string t = name.size() >= 2 ? name.substr(name.size() - 2) : std::string();
+  return t == "-L" || t == " L";
+}
+
+// "Already read" marks a sample whose data an earlier pass replaced by that text.
+bool AlreadyReadMark(const ByteBuffer& data) {
+  size_t i = 0;
+  while (i < data.size() && data[static_cast<int64_t>(i)] == 0) ++i;
+  const std::string head = data.Slice(static_cast<int64_t>(i), std::min<int64_t>(24, static_cast<int64_t>(data.size() - i))).ToString();
+  return head.starts_with("Already read") || head.starts_with("AlAlrereadad");
+}
+
+// True when both files hold the same bytes.
+bool SameFileContent(const std::string& a, const std::string& b) {
+  if (GetFileLength(a) != GetFileLength(b)) return false;
+  return sfio::LoadWhole(a) == sfio::LoadWhole(b);
+}
+
+// The working copy of one sample object: placed from the detached file when it lies past the image.
+class VolumeCopy {
+ public:
+  VolumeCopy(const ByteBuffer& volume, const AkaiDetachedData& detached) : img_(volume), file_(detached.file) {
+    if (!file_.empty()) {
+      loaded_ = static_cast<int64_t>(img_.size()) / kClusterBytes * kClusterBytes;
+      img_.resize(static_cast<size_t>(loaded_));
+    }
+  }
+  ByteBuffer& image() { return img_; }
+  // The header position of an object of length bytes at cluster; -1 when it does not lie in the volume.
+  int64_t Place(int32_t cluster, int64_t length, int64_t at) {
+    const int64_t pos = int64_t{cluster} * kClusterBytes;
+    if (!file_.empty() && pos >= loaded_) {
+      ByteBuffer obj = sfio::LoadRange(file_, pos - loaded_, length);
+      if (static_cast<int64_t>(obj.size()) < length) return -1;
+      img_.resize(static_cast<size_t>(at));
+      img_.append(obj);
+      return at;
+    }
+    return img_.Contains(pos, length) ? pos : -1;
+  }
+  bool detached() const { return !file_.empty(); }
+  // What the stereo pairing reads: the image itself, or for detached data the directory with every sample
+  // header in a cluster of its own (the entries' first clusters rewritten to match), so that partners whose
+  // objects lie in the file are compared too.
+  const ByteBuffer& PairingView(int32_t dirSize) {
+    if (file_.empty()) return img_;
+    if (!view_.empty()) return view_;
+    const int64_t dirBytes = (dirSize + kClusterBytes - 1) / kClusterBytes * kClusterBytes;
+    view_ = img_.Slice(0, std::min<int64_t>(dirBytes, static_cast<int64_t>(img_.size())));
+    view_.resize(static_cast<size_t>(dirBytes));
+    for (int64_t e = 0; e + kEntrySize <= dirSize; e += kEntrySize) {
+      if (!IsAkaiSampleType(view_[e + 16])) continue;
+      const int64_t pos = int64_t{GetWordLE(view_, e + 20)} * kClusterBytes;
+      ByteBuffer head = pos + 192 <= loaded_ ? img_.Slice(pos, 192) : sfio::LoadRange(file_, pos - loaded_, 192);
+      head.resize(192);
+      const int64_t at = static_cast<int64_t>(view_.size());
+      view_.append(head);
+      view_.resize(static_cast<size_t>(at + kClusterBytes));
+      PutLE(view_, e + 20, at / kClusterBytes, 2);
+    }
+    return view_;
+  }
+  int64_t loaded() const { return loaded_; }
+
+ private:
+  ByteBuffer img_;
+  ByteBuffer view_;
+  std::string file_;
+  int64_t loaded_ = 0;
+};
+
+}  // namespace
+
+int32_t ExtractAkaiSamples(const ByteBuffer& volume, int32_t mode, std::string& dest, SampleNameTable& table,
+                           int32_t& target, const ExtractOptions& opts, const AkaiDetachedData& detached) {
+  bool combine = GetOption("CombineStereo", "1") != "0";
+  const SampleTargetRemap remap = RemapSampleTarget(target);
+  const int32_t post = remap.post;
+  const bool mp3 = remap.mp3;
+  const bool bank = IsBankSampleTarget(target);
+  int32_t word = opts.isText ? 0 : opts.value;
+  if (target == sft::kSoundFont) combine = false, word = 0x100 + 11;
+  else if (bank) word = 0;
+  if (!bank && (word & 0xFF) == 8) target = sft::kAiff, combine = false;
+  const int32_t code = word & 0xFF;
+  const bool split = (!bank && (word & xopt::kSeparateStereo)) || !combine || code == 6 || code == 2 ||
+                     target == sft::kKorgSample;
+  const bool temps = !bank && (word & xopt::kTempFiles);
+  BankTarget bt;
+  std::string ext, display;
+  bool status = false;
+  int32_t result = kExtractNothing;
+  return RunExtraction(
+      bt, status,
+      [&]() -> int32_t {
+        OpenBankTarget(dest, bt, table, target);
+        display = bt.active ? bt.name : table.Get(0, 0);
+        if (display.starts_with("+V+X+Q+")) ResolveAkaiTempName(display);
+        if (!bt.active) table.Set(0, 0, "");
+        GetTargetSampleExtension(display, opts, target, ext);
+        status = true;
+        int32_t counter = 0;
+        GetNextFantomSampleNumber(dest, counter, code);
+        VolumeCopy copy(volume, detached);
+        ByteBuffer& img = copy.image();
+        const int32_t dirSize = static_cast<int32_t>(GetAkaiDirSize(img) / kEntrySize * kEntrySize);
+        ClearSampleNameTable(table);
+        int32_t samples = 0;
+        for (int64_t e = 0; e + kEntrySize <= dirSize; e += kEntrySize)
+          if (IsAkaiSampleType(img[e + 16])) ++samples;
+        if (samples == 0) return kExtractNothing;
+        const std::string first = GetAkaiName(img, 0);
+        const std::string folder = WithSlash(dest);
+        std::vector<std::string> usedPartners;
+        UsedNames usedNames;
+        ByteBuffer bankHeaders;
+        int32_t bankPos = static_cast<int32_t>(bt.headerLength);
+        int32_t last = 0;
+        size_t row = 0;
+        int32_t done = 0;
+        for (int64_t e = 0; e + kEntrySize <= dirSize; e += kEntrySize) {
+          const uint8_t type = img[e + 16];
+          if (!IsAkaiSampleType(type)) continue;
+          SetStatusPercent(Percent(done++, samples));
+          if (CheckCancelPressed()) {
+            result = kExtractCancelled;
+            break;
+          }
+          std::string name = GetAkaiName(img, e);
+          const int64_t length = GetLE(img, e + 17, 3);
+          const int32_t cluster = GetWordLE(img, e + 20);
+          const int64_t header = copy.Place(cluster, length, copy.loaded());
+          if (header < 0 || length < 50) {
+            WriteLog("Akai sample \"" + name + "\": its cluster " + std::to_string(cluster) +
+                     " lies past the volume; skipped");
+            continue;
+          }
+          try {
+            if (target == sft::kPulsar) {
+              const std::string path = SafeChildPath(folder, name) + ext;
+              SetStatusText("Translating \"" + first + "\"\r\nConverting Sample \"" + name + "\" to " + path);
+              RunWithDiskRetry(dest, [&] { sfio::ReplaceFile(path, img.View(header, length)); });
+              result = kExtractWritten;
+              continue;
+            }
+            // The stereo partner.
+            StereoPartner partner;
+            if (!split && !bank) {
+              const ByteBuffer& view = copy.PairingView(dirSize);
+              partner = CombineStereoSamples(view, name, e, int64_t{GetWordLE(view, e + 20)} * kClusterBytes,
+                                             usedPartners, stereokind::kAkai, dirSize);
+              if (partner.skip) continue;
+            }
+            int64_t partnerHeader = -1, partnerLength = 0;
+            if (partner.channels == 2) {
+              partnerLength = GetLE(img, partner.entry + 17, 3);
+              const int64_t at = copy.detached() ? static_cast<int64_t>(img.size()) : copy.loaded();
+              partnerHeader = copy.Place(GetWordLE(img, partner.entry + 20), partnerLength, at);
+              if (partnerHeader < 0) {
+                WriteLog("Akai sample \"" + partner.name + "\": its data lie past the volume; \"" + name +
+                         "\" stays mono");
+                partner = StereoPartner{};
+              }
+            }
+            const bool stereo = partner.channels == 2;
+            // Names.
+            std::string sampleName = name;
+            if (sampleName.starts_with("#V#X#Q#")) {
+              std::string full = stereo ? sampleName.substr(0, std::min<size_t>(10, sampleName.size())) +
+                                              sampleName.substr(sampleName.size() - 2)
+                                        : sampleName;
+              ResolveAkaiTempName(full);
+              if (full.find('/') != std::string::npos) full = sampleName;
+              sampleName = full;
+            }
+            if (stereo) sampleName = PairStem(sampleName);
+            std::string path;
+            if (bank) {
+              path = bt.path;
+            } else if (temps) {
+              path = GetTempFile();
+            } else if (code == 6) {
+              path = folder + ZeroPad(++counter, 4) + ".wav";
+            } else if (code == 10) {
+              path = folder + "smpl" + ZeroPad(counter + 1, 4) + ext;
+              counter += stereo ? 2 : 1;
+            } else if (target == sft::kEmulatorXAlt) {
+              path = SafeChildPath(folder, display + "SL" + ZeroPad(++counter, 3)) + ext;
+            } else if (target == sft::kFusion) {
+              path = SafeChildPath(folder, MakeLegalName(sampleName).substr(0, 32)) + ext;
+            } else if (code == 11) {
+              std::string n12 = sampleName;
+              n12.resize(12, ' ');
+              path = SafeChildPath(folder, n12) + ext;
+            } else if (code == 2) {
+              std::string dos = Trim(MakeDosFileName(sampleName));
+              path = SafeChildPath(folder, dos.substr(0, 8)) + ext;
+            } else if (HasCommandSwitch("TRAVEX")) {
+              path = SafeChildPath(folder, SwitchSampleFileName(sampleName, stereo, ext));
+            } else {
+              path = SafeChildPath(folder, sampleName) + ext;
+            }
+            // Targets whose names are cut short take a free numbered name rather than replace a file.
+            int32_t checkFlags = 0;
+            std::string checkExt = ext;
+            if (code == 11) checkFlags = 896;
+            else if (target == sft::kFusion) checkFlags = 128;
+            else if (code == 2) checkFlags = 1408, checkExt = ".ksf";
+            else if (code == 8) checkFlags = 896, checkExt = ".aif";
+            if (checkFlags != 0 && !bank && !temps) {
+              const int32_t answer = ClaimTargetFile(path, checkExt, checkFlags, last);
+              if (answer == tfc::kCancel) break;
+              if (answer != tfc::kWrite && answer != tfc::kYesToAll) continue;
+            }
+            MakeNameUnique(sampleName, usedNames, 0);
+            usedNames.Add(sampleName);
+            SetStatusText("Translating \"" + first + "\"\r\nConverting Sample \"" + sampleName + "\" to " + path);
+
+            // Record and data.
+            SampleInfo r;
+            r.Name = sampleName;
+            r.Bits = 16;
+            r.Channels = static_cast<uint8_t>(stereo ? 2 : 1);
+            r.FrameSize = 2 * r.Channels;
+            int32_t root = 60, rate = 44100, tune = 0;
+            GetAkaiSampleRootAndTune(img, header, root, rate, tune);
+            r.RootKey = static_cast<uint8_t>(std::clamp(root, 0, 127));
+            r.SampleRate = rate;
+            r.FineTune = tune;
+            if (code == 11) MoveRateIntoPitch(r);
+            const int32_t device = type - 3;
+            auto take = [&](int64_t h, int64_t len, ByteBuffer& d, ByteBuffer& chunk) {
+              chunk = ByteBuffer(68);
+              const int64_t words = GetDWordLE(img, h + 26);
+              ExtractAkaiSampleData(img, d, h, chunk, len - 2 * words, code == 4 ? 232 : device);
+            };
+            ByteBuffer data, chunk;
+            take(header, length, data, chunk);
+            if (stereo) {
+              ByteBuffer right, rchunk;
+              take(partnerHeader, partnerLength, right, rchunk);
+              const size_t n = std::max(data.size(), right.size());
+              data.resize(n);
+              right.resize(n);
+              if (IsLeftName(name)) InterleaveStereo(data, right);
+              else InterleaveStereo(right, data), data = std::move(right);
+            }
+            r.DataSize = static_cast<int32_t>(data.size());
+            r.SE = r.DataSize / r.FrameSize;
+            if (chunk[36] != 0) {
+              r.numLoops = 1;
+              r.LoopType = loopmode::kForward;
+              r.LS = static_cast<int32_t>(GetDWordLE(chunk, 52));
+              r.LE = static_cast<int32_t>(GetDWordLE(chunk, 56));
+              if (r.LE >= r.SE || r.LS > r.LE) r.numLoops = 0, r.LoopType = loopmode::kNone;
+            }
+            if (!HasLoop(r)) r.LS = 0, r.LE = std::max(0, r.SE - 1);
+            if (r.DataSize < 2) {
+              WriteLog("Akai sample \"" + name + "\" holds no data; skipped");
+              continue;
+            }
+            int32_t fileType = target, flavour = 0;
+            GetHeaderFlavour(fileType, code, flavour);
+            const bool bigEndian = fileType == sft::kAiff || fileType == sft::kKorgSample;
+            if (bigEndian) SwapSampleBytes(data, 16), r.Interleave = 2;
+            else r.Interleave = 1;
+            if (target == sft::kSoundFont) data.append(ByteBuffer(92)), r.DataSize += 92;
+
+            // Table row.
+            table.Set(row, 0, path);
+            table.Set(row, 1, sampleName);
+            table.Set(row, 2, std::to_string(bank ? bankPos : static_cast<int32_t>(row)));
+            ++row;
+            if (!bank && AlreadyReadMark(data)) {
+              result = kExtractWritten;
+              continue;
+            }
+            // An existing file whose whole content equals the new one stays.
+            const bool wrote = WriteExtractedSample(
+                {bt, bankHeaders, bankPos}, dest, path, data, r, mode, fileType, flavour, post, bank ? 3 : word,
+                [&](const std::string& temp) {
+                  return code != 6 && !temps && FileExists(path) && SameFileContent(temp, path);
+                });
+            if (!wrote) SetStatusText("Translating \"" + first + "\"\r\nFound \"" + path + "\"...");
+            result = kExtractWritten;
+            if (!bank && mp3) {
+              std::string p = table.Get(row - 1, 0);
+              ConvertSampleToMP3(p, mp3);
+              table.Set(row - 1, 0, p);
+            }
+          } catch (const Error& err) {
+            if (err.number() != err::kBadFormat && err.number() != err::kSubscriptOutOfRange) throw;
+            WriteLog("Akai sample \"" + name + "\": " + err.description() + "; skipped");
+          }
+        }
+        if (bank) {
+          CloseBankTarget(bt);
+          WriteBankHeaders(dest, bankHeaders);
+        }
+        if (code == 5 && row > 0) dest = table.Get(row - 1, 0);
+        return result;
+      },
+      [&](const Error& e) { ShowExtractionError(e, display, ext); });
+}
+
+void RegisterAkaiExtractors() {
+  for (int32_t type : {ft::kAkaiS3000Image, ft::kAkaiS1000Image})
+    RegisterExtractor(type, "Akai", [](const ExtractSource& src, int32_t mode, std::string& dest,
+                                        SampleNameTable& table, int32_t& target, const ExtractOptions& opts) {
+      ByteBuffer loaded;
+      const ByteBuffer* image = src.image;
+      if (!image) loaded = sfio::LoadWhole(src.path), image = &loaded;
+      if (table.Get(0, 0).empty()) table.Set(0, 0, StemOf(src.path));
+      return ExtractAkaiSamples(*image, mode, dest, table, target, opts);
+    });
+}
+
+}  // namespace velunor::akai

@@ -1,0 +1,344 @@
+#include "formats/emu/emu_extract.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "formats/emu/e3_bank.h"
+#include "formats/emu/eos_bank.h"
+#include "foundation/filetypes.h"
+#include "foundation/folders.h"
+#include "foundation/log.h"
+#include "foundation/paths.h"
+#include "foundation/settings.h"
+#include "foundation/status.h"
+#include "samples/eos_points.h"
+#include "samples/extract_util.h"
+#include "samples/extract_write.h"
+#include "samples/fileio.h"
+#include "samples/filetypes.h"
+#include "samples/writer.h"
+
+namespace velunor::emu {
+
+using namespace xutil;
+
+namespace {
+
+constexpr int32_t kMaxSampleNumber = 999;
+constexpr int32_t kRightRow = 1000;
+
+// One sample of a bank: its table row, the base its fields count from, and where the reader found it.
+struct BankSample {
+  int32_t row = 0;
+  int64_t base = 0;    // the EOS chunk tag, or an E3/ESi header less 9
+  int64_t points = 0;  // the offset GetEOSSamplePoints takes
+  std::string name;
+  std::string fileName;  // the name the generic file path takes
+};
+
+struct BankWalk {
+  std::string bankName;
+  bool eos = true;
+  std::vector<BankSample> samples;
+};
+
+std::string Text16(const ByteBuffer& img, int64_t pos) {
+  std::string s = CutNul(img.Slice(pos, 16).ToString());
+  return RTrim(s);
+}
+
+BankWalk WalkEOS(const ByteBuffer& img) {
+  BankWalk w;
+  const int64_t form = FindEOSForm(img);
+  if (form < 0) ThrowFormat("not an EOS bank (no FORM E4B0)", "ExtractEOSSamples");
+  w.bankName = form >= 512 ? Text16(img, 0) : std::string();
+  if (!img.Contains(form + 12, 8) || img.Slice(form + 12, 4).ToString() != "TOC1")
+    ThrowFormat("the EOS bank has no table of contents", "ExtractEOSSamples");
+  const int64_t tocSize = GetDWordBE(img, form + 16);
+  const bool roland3 = GetOption("Roland3Names", "1") != "0";
+  for (int64_t k = 0; k + 32 <= tocSize; k += 32) {
+    const int64_t e = form + 20 + k;
+    if (!img.Contains(e, 32)) {
+      WriteLog("EOS bank: the table of contents runs past the image at entry " + std::to_string(k / 32));
+      break;
+    }
+    if (img.Slice(e, 4).ToString() != "E3S1") continue;
+    const int64_t chunk = (form + int64_t{GetDWordBE(img, e + 8)}) / 2 * 2;
+    std::string name = Text16(img, e + 14);
+    const int32_t n = GetIntBE(img, e + 12);
+    if (!img.Contains(chunk, 70) || img.Slice(chunk, 4).ToString() != "E3S1") {
+      WriteLog("EOS sample " + std::to_string(n) + " \"" + name + "\": its entry points past the bank; skipped");
+      continue;
+    }
+    // "001:PIANO" names its file PIANO.
+    const std::string file = roland3 && name.size() > 4 && name[3] == ':' ? name.substr(4) : name;
+    w.samples.push_back({n, chunk, chunk, name, file});
+  }
+  return w;
+}
+
+BankWalk WalkE3(const ByteBuffer& img) {
+  BankWalk w;
+  w.eos = false;
+  w.bankName = Text16(img, 0);
+  const EmuBankLayout l = SetE3BankLayout(img);
+  if (l.BankType == 12) ThrowFormat("not an Emulator III, E3X or ESi bank", "ExtractESiSamples");
+  for (int32_t k = 0; k < l.MaxSamples; ++k) {
+    const int64_t slot = int64_t{l.SampleTableOffset} + 4 * k;
+    if (!img.Contains(slot, 4)) break;
+    const int64_t entry = GetDWordLE(img, slot);
+    if (entry <= 0x3FFFFF) continue;
+    const int64_t header = int64_t{l.SampleDataStart} + entry - 0x400000;
+    if (!img.Contains(header, 61)) {
+      WriteLog("E3 sample slot " + std::to_string(k) + ": its header lies past the image; skipped");
+      continue;
+    }
+    const std::string name = Text16(img, header + 1);
+    w.samples.push_back({k, header - 9, header, name, name});
+  }
+  return w;
+}
+
+// The frames of the channel whose offsets are at base + startField and base + startField + 8.
+int64_t ChannelFrames(const ByteBuffer& img, int64_t base, int64_t startField, bool eos) {
+  const int64_t span = int64_t{GetDWordLE(img, base + startField + 8)} - GetDWordLE(img, base + startField);
+  return std::max<int64_t>(0, (span - (eos ? 6 : 4)) / 2);
+}
+
+int32_t ExtractBankSamples(const ByteBuffer& img, bool eosKind, int32_t mode, std::string& dest,
+                           SampleNameTable& table, int32_t& target, const ExtractOptions& opts) {
+  const SampleTargetRemap remap = RemapSampleTarget(target);
+  const int32_t post = remap.post;
+  const bool mp3 = remap.mp3;
+  const bool bank = IsBankSampleTarget(target);
+  const int32_t checkMode = GetOverwriteMode(opts);
+  const int32_t word = bank ? 3 : opts.isText ? 0 : opts.value;
+  const int32_t code = word & 0xFF;
+  const bool split = code == 6 || code == 2 || target == sft::kSoundFont ||
+                     (eosKind && (code == 8 || target == sft::kPulsar));
+  const bool temps = !bank && (word & xopt::kTempFiles);
+  BankTarget bt;
+  std::string ext, bankName;
+  bool status = false;
+  int32_t result = kExtractNothing;
+  return RunExtraction(
+      bt, status,
+      [&]() -> int32_t {
+        BankWalk walk = eosKind ? WalkEOS(img) : WalkE3(img);
+        bankName = walk.bankName.empty() ? table.Get(0, 1) : walk.bankName;
+        if (bankName.empty()) bankName = table.Get(0, 0);
+        OpenBankTarget(dest, bt, table, target);
+        GetTargetSampleExtension(bankName, opts, target, ext);
+        status = true;
+        int32_t fantom = 0;
+        GetNextFantomSampleNumber(dest, fantom, code);
+        ClearSampleNameTable(table);
+        const std::string folder = WithSlash(dest);
+        UsedNames used;
+        ByteBuffer bankHeaders;
+        int32_t bankPos = static_cast<int32_t>(bt.headerLength);
+        int32_t last = 0, running = -1;
+        const int64_t total = static_cast<int64_t>(walk.samples.size());
+        for (int64_t i = 0; i < total; ++i) {
+          const BankSample& s = walk.samples[static_cast<size_t>(i)];
+          SetStatusPercent(Percent(i, total));
+          if (CheckCancelPressed()) {
+            result = kExtractCancelled;
+            break;
+          }
+          if (s.row < 0 || s.row > kMaxSampleNumber) {
+            WriteLog("E-mu sample \"" + s.name + "\": its number " + std::to_string(s.row) +
+                     " lies outside 0..999; skipped");
+            continue;
+          }
+          const int64_t b = s.base;
+          const int cls = GetCharClass(img[b + 68]);
+          const bool stereo = cls == 3;
+          const bool halves = stereo && split;
+          const int64_t framesL = ChannelFrames(img, b, 30, walk.eos), framesR = ChannelFrames(img, b, 34, walk.eos);
+          const int64_t posL = b + 14 + GetDWordLE(img, b + 30), posR = b + 14 + GetDWordLE(img, b + 34);
+          int64_t frames = cls == 2 ? framesR : stereo ? std::min(framesL, framesR) : framesL;
+          auto inside = [&](int64_t p, int64_t n) { return p >= 0 && img.Contains(p, 2 * n); };
+          const bool leftIn = inside(posL, framesL), rightIn = inside(posR, framesR);
+          if (frames < 1 || !(cls == 2 ? rightIn : leftIn) || (stereo && !rightIn)) {
+            WriteLog("E-mu sample " + std::to_string(s.row) + " \"" + s.name +
+                     "\": its data lie past the image end; skipped");
+            continue;
+          }
+          try {
+            std::string name = s.name;
+            MakeNameUnique(name, used, 0);
+            used.Add(name);
+            std::string generic;
+            int32_t answer = tfc::kWrite;
+            if (!bank && !temps && code != 6 && code != 8 && (code != 2 || !walk.eos)) {
+              generic =
+                  SafeChildPath(folder, s.fileName.empty() ? bankName + " " + std::to_string(s.row) : s.fileName);
+              for (bool clash = true; clash;) {
+                clash = false;
+                for (size_t r = 0; r < table.rows(); ++r)
+                  if (EqualNoCase(table.Get(r, 0), generic + ext)) {
+                    generic += " 1";
+                    clash = true;
+                  }
+              }
+              generic += ext;
+              if (last != tfc::kYesToAll && last != tfc::kSkipAll) {
+                answer = ClaimTargetFile(generic, ext, checkMode, last);
+                if (answer == tfc::kCancel) break;
+              } else {
+                answer = last == tfc::kYesToAll ? tfc::kWrite : tfc::kSkip;
+              }
+            }
+            const bool write = answer == tfc::kWrite || answer == tfc::kYesToAll;
+            SampleInfo r;
+            r.Bits = 16;
+            r.SampleRate = static_cast<int32_t>(GetDWordLE(img, b + 62));
+            r.Channels = static_cast<uint8_t>(stereo && !halves ? 2 : 1);
+            r.FrameSize = 2 * r.Channels;
+            const double pitch = GetEmuSamplePitch(img, b, 210);
+            int32_t cents = static_cast<int32_t>(std::floor(pitch * 100.0 / 64.0));
+            r.RootKey = static_cast<uint8_t>(std::clamp(60 - cents / 100, 0, 127));
+            r.FineTune = cents % 100;
+            if (code == 11) MoveRateIntoPitch(r);
+            const EOSSamplePoints p = GetEOSSamplePoints(img, s.points);
+            r.SS = 0;
+            r.SE = static_cast<int32_t>(frames - 1);
+            if (img[b + 68] & 1) {
+              r.numLoops = 1;
+              r.LoopType = loopmode::kForward;
+              r.LS = static_cast<int32_t>(std::clamp<int64_t>(p.loopStart, 0, frames - 1));
+              r.LE = static_cast<int32_t>(std::clamp<int64_t>(p.loopEnd, r.LS, frames - 1));
+            } else {
+              r.LS = 0;
+              r.LE = r.SE;
+            }
+            int32_t fileType = target, flavour = 0;
+            GetHeaderFlavour(fileType, code, flavour);
+            const bool bigEndian = fileType == sft::kAiff || fileType == sft::kKorgSample;
+            r.Interleave = bigEndian ? 2 : 1;
+            const int nfiles = halves ? 2 : 1;
+            for (int half = 0; half < nfiles; ++half) {
+              ++running;
+              const std::string side = half == 0 ? "-L" : "-R";
+              std::string path;
+              if (bank) {
+                path = bt.path;
+              } else if (temps) {
+                path = GetTempFile();
+              } else if (code == 6) {
+                path = folder + ZeroPad(++fantom, 4) + ext;
+              } else if (code == 10) {
+                path = folder + "smpl" + ZeroPad(fantom + 1, 4) + ext;
+                fantom += r.Channels;
+              } else if (target == sft::kEmulatorXAlt) {
+                path = SafeChildPath(folder, bankName + "SL" + ZeroPad(running + 1, 3)) + ext;
+              } else if (target == sft::kFusion) {
+                path = SafeChildPath(folder, MakeLegalName(Trim(name)).substr(0, 32)) + ext;
+              } else if (code == 2 || code == 8) {
+                std::string dos = Trim(MakeDosFileName(name));
+                if (halves) {
+                  dos += code == 2 ? "________" : "        ";
+                  path = SafeChildPath(folder, dos.substr(0, code == 2 ? 6 : 10) + side) + ext;
+                } else {
+                  path = SafeChildPath(folder, dos.substr(0, 8)) + ext;
+                }
+              } else if (target == sft::kPulsar || code == 11) {
+                std::string n12 = MakeLegalName(name).substr(0, 12);
+                path = SafeChildPath(folder, n12 + (halves ? side : std::string())) + ext;
+              } else {
+                path = generic;
+              }
+              std::string recName = name;
+              if (halves) {
+                recName = name.substr(0, std::min<size_t>(name.size(), 14));
+                recName.resize(14, ' ');
+                recName += side;
+              }
+              r.Name = recName;
+              const size_t row = static_cast<size_t>(s.row + (half ? kRightRow : 0));
+              table.Set(row, 0, path);
+              table.Set(row, 1, half ? recName : name);
+              table.Set(row, 2, std::to_string(running));
+              if (half == 0 && table.cols() > 3) table.Set(row, 3, std::to_string(nfiles));
+              if (!write) continue;
+              SetStatusText("Translating \"" + bankName + "\"\r\nSample: \"" + name + "\"");
+              ByteBuffer data;
+              if (stereo && !halves) {
+                ByteBuffer left = img.Slice(posL, 2 * frames), right = img.Slice(posR, 2 * frames);
+                if (target == sft::kMpc) {
+                  left.append(right);
+                } else {
+                  InterleaveStereo(left, right);
+                }
+                data = std::move(left);
+              } else {
+                data = img.Slice(cls == 2 || half == 1 ? posR : posL, 2 * frames);
+              }
+              if (bigEndian) SwapSampleBytes(data, 16);
+              if (target == sft::kSoundFont) data.append(ByteBuffer(92));
+              r.DataSize = static_cast<int32_t>(data.size());
+              WriteExtractedSample({bt, bankHeaders, bankPos}, dest, path, data, r, mode, fileType, flavour, post, word);
+              result = kExtractWritten;
+            }
+            if (!bank && write) {
+              std::string pth = table.Get(static_cast<size_t>(s.row), 0);
+              ConvertSampleToMP3(pth, mp3);
+              table.Set(static_cast<size_t>(s.row), 0, pth);
+            }
+          } catch (const Error& err) {
+            if (err.number() != err::kBadFormat && err.number() != err::kSubscriptOutOfRange) throw;
+            WriteLog("E-mu sample " + std::to_string(s.row) + " \"" + s.name + "\": " + err.description() +
+                     "; skipped");
+          }
+        }
+        if (bank) {
+          CloseBankTarget(bt);
+          if (result == kExtractWritten || eosKind) WriteBankHeaders(dest, bankHeaders);
+        }
+        return result;
+      },
+      [&](const Error& e) { ShowExtractionError(e, bankName, ext); });
+}
+
+// A bank file as the extractor takes it: behind a 512-byte prefix holding the file's name.
+ByteBuffer BankImageOfFile(const ExtractSource& src) {
+  if (src.image) return *src.image;
+  ByteBuffer file = sfio::LoadWhole(src.path);
+  ByteBuffer img(512);
+  const std::string stem = StemOf(src.path).substr(0, 16);
+  for (size_t i = 0; i < stem.size(); ++i) img[static_cast<int64_t>(i)] = static_cast<uint8_t>(stem[i]);
+  img.append(file);
+  return img;
+}
+
+}  // namespace
+
+int32_t ExtractEOSSamples(const ByteBuffer& image, int32_t mode, std::string& dest, SampleNameTable& table,
+                          int32_t& target, const ExtractOptions& opts) {
+  return ExtractBankSamples(image, true, mode, dest, table, target, opts);
+}
+
+int32_t ExtractESiSamples(const ByteBuffer& image, int32_t mode, std::string& dest, SampleNameTable& table,
+                          int32_t& target, const ExtractOptions& opts) {
+  return ExtractBankSamples(image, false, mode, dest, table, target, opts);
+}
+
+void RegisterEmuExtractors() {
+  for (const char* e : {".eos", ".e4b"})
+    RegisterExtractor(FileTypeForExtension(e), "E-mu EOS",
+                      [](const ExtractSource& src, int32_t mode, std::string& dest, SampleNameTable& table,
+                         int32_t& target, const ExtractOptions& opts) {
+                        const ByteBuffer img = BankImageOfFile(src);
+                        return ExtractEOSSamples(img, mode, dest, table, target, opts);
+                      });
+  for (const char* e : {".esi", ".e3b", ".e3x"})
+    RegisterExtractor(FileTypeForExtension(e), "E-mu E3/ESi",
+                      [](const ExtractSource& src, int32_t mode, std::string& dest, SampleNameTable& table,
+                         int32_t& target, const ExtractOptions& opts) {
+                        const ByteBuffer img = BankImageOfFile(src);
+                        return ExtractESiSamples(img, mode, dest, table, target, opts);
+                      });
+}
+
+}  // namespace velunor::emu

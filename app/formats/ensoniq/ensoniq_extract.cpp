@@ -1,0 +1,275 @@
+#include "formats/ensoniq/ensoniq_extract.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "formats/ensoniq/ensoniq_layout.h"
+#include "formats/ensoniq/ensoniq_rates.h"
+#include "foundation/filefacts.h"
+#include "foundation/filetypes.h"
+#include "foundation/folders.h"
+#include "foundation/log.h"
+#include "foundation/names.h"
+#include "foundation/paths.h"
+#include "foundation/prompts.h"
+#include "foundation/status.h"
+#include "samples/bidiloop.h"
+#include "samples/extract_util.h"
+#include "samples/extract_write.h"
+#include "samples/fileio.h"
+#include "samples/filetypes.h"
+#include "samples/waveutil.h"
+#include "samples/writer.h"
+
+namespace velunor::ensoniq {
+
+using namespace xutil;
+
+namespace {
+
+// 12 characters, one in every second byte.
+std::string WideName(const ByteBuffer& img, int64_t pos) {
+  std::string s;
+  for (int i = 0; i < 12; ++i) {
+    const uint8_t c = img[pos + 2 * i];
+    s += c == 0 ? ' ' : static_cast<char>(c);
+  }
+  return RTrim(s);
+}
+
+int32_t RateOf(const ByteBuffer& img, int64_t ws) {
+  return static_cast<int32_t>(std::lround(GetEnsoniqSampleRate(100 - img[ws + 272]) * 1000.0));
+}
+
+std::string StripTrailingUnderscores(std::string s) {
+  while (!s.empty() && s.back() == '_') s.pop_back();
+  return s;
+}
+
+}  // namespace
+
+int32_t ExtractEnsoniqSamples(const ByteBuffer& source, int32_t mode, std::string& dest, SampleNameTable& table,
+                              int32_t& target, const ExtractOptions& opts) {
+  const SampleTargetRemap remap = RemapSampleTarget(target);
+  const int32_t post = remap.post;
+  const bool mp3 = remap.mp3;
+  const bool bank = IsBankSampleTarget(target);
+  int32_t word = opts.isText ? 0 : opts.value;
+  if (target == sft::kSoundFont) word = 0x100;
+  if (bank) word = (word & ~0xFF) | 3;
+  const int32_t code = word & 0xFF;
+  const bool temps = !bank && (word & xopt::kTempFiles);
+  BankTarget bt;
+  std::string ext, inst;
+  bool status = false;
+  int32_t result = kExtractNothing;
+  return RunExtraction(
+      bt, status,
+      [&]() -> int32_t {
+        ByteBuffer img = source;  // the loop mirroring may touch headers: the caller's image stays as it is
+        inst = WideName(img, 522);
+        OpenBankTarget(dest, bt, table, target);
+        GetTargetSampleExtension(inst, opts, target, ext);
+        status = true;
+        int32_t fantom = 0;
+        GetNextFantomSampleNumber(dest, fantom, code);
+        ClearSampleNameTable(table);
+        const std::string folder = WithSlash(temps ? GetTempFolder() : dest);
+        UsedNames used;
+        ByteBuffer bankHeaders;
+        int32_t bankPos = static_cast<int32_t>(bt.headerLength);
+        int32_t last = 0, counter = -1;
+        for (int n = 1; n <= kWavesamples; ++n) {
+          SetStatusPercent(Percent(n, kWavesamples));
+          if (CheckCancelPressed()) {
+            result = kExtractCancelled;
+            break;
+          }
+          try {
+            if (!Present(WavesampleOffset(img, n))) continue;
+            EnsoniqWavesampleInfo info;
+            ReadEnsoniqWavesampleInfo(img, n, info);
+            if (info.Layer > 7) continue;
+            const int64_t ws = info.Offset;
+            if (info.SourceNumber != n && IsEnsoniqWavesampleSameAsSource(img, info.LayerOffset, ws)) continue;
+            int32_t trim = 0, startOffset = 0;
+            GetEnsoniqSampleStartTrim(img, n, code == 5 ? sft::kGiga : 0, trim, startOffset);
+            const int64_t src = Present(info.SourceOffset) ? info.SourceOffset : ws;
+            int64_t dataBytes = std::max<int64_t>(0, GetEnsoniqLength(img, ws) - kWavesampleHeader) - 2 * trim;
+            if (dataBytes < 1) dataBytes = std::max<int64_t>(0, GetEnsoniqLength(img, src) - kWavesampleHeader);
+            if (!img.Contains(src + kWavesampleHeader + 2 * trim, dataBytes) || dataBytes < 2) {
+              WriteLog("Ensoniq wavesample " + std::to_string(n) + " of \"" + inst +
+                       "\": its data lie past the image end; skipped");
+              continue;
+            }
+            const std::string own = WideName(img, ws + 10);
+            const bool unnamed = own.starts_with("UNNAMED");
+            std::string name = unnamed ? Trim(MakeLegalName(inst)) + " " + std::to_string(n)
+                                       : StripTrailingUnderscores(Trim(MakeDosFileName(own).substr(0, 8)));
+            ++counter;
+            std::string path;
+            if (bank) {
+              path = bt.path;
+            } else if (temps) {
+              path = GetTempFile();
+            } else if (code == 6) {
+              path = folder + ZeroPad(++fantom, 4) + ".wav";
+            } else if (code == 10) {
+              path = folder + "smpl" + ZeroPad(++fantom, 4) + ext;
+            } else if (target == sft::kEmulatorXAlt) {
+              path = SafeChildPath(folder, inst + "SL" + ZeroPad(counter + 1, 3)) + ext;
+            } else if (target == sft::kFusion) {
+              path = SafeChildPath(folder, MakeLegalName(name).substr(0, 32)) + ext;
+            } else if (code == 5) {
+              path = dest;
+            } else {
+              std::string named = Trim(name);
+              if (named.starts_with("UNNAMED")) named = name = Trim(inst) + " Wave " + std::to_string(n);
+              path = SafeChildPath(folder, named);
+              const int64_t layerDelay = Present(info.LayerOffset) ? GetIntBE(img, info.LayerOffset + 46) : 0;
+              if (unnamed && layerDelay > 0) path += " delay";
+              path += ext;
+            }
+            int32_t answer = tfc::kWrite;
+            if (!bank && !temps && code != 5 && code != 6 && code != 10) {
+              if (last == tfc::kYesToAll || last == tfc::kSkipAll) {
+                answer = last == tfc::kYesToAll ? tfc::kWrite : tfc::kSkip;
+              } else {
+                answer = ClaimTargetFile(path, ext, code == 2 || code == 8 ? 1152 : 128, last);
+                if (answer == tfc::kCancel) break;
+              }
+            }
+            std::string unique = name;
+            MakeNameUnique(unique, used, 0);
+            used.Add(unique);
+            unique = RTrim(unique);
+            table.Set(static_cast<size_t>(n), 0, path);
+            table.Set(static_cast<size_t>(n), 1, unique);
+            table.Set(static_cast<size_t>(n), 2, std::to_string(counter));
+            if (answer != tfc::kWrite && answer != tfc::kYesToAll) continue;
+            SetStatusText("Translating \"" + inst + "\" to " + ext + " format...\r\nConverting \"" + unique +
+                          "\" (Wave " + std::to_string(n) + ") to " + (code == 5 ? ".gig file" : path) + "...");
+
+            SampleInfo r;
+            r.Name = unique;
+            r.Bits = 16;
+            r.Channels = 1;
+            r.FrameSize = 2;
+            r.SampleRate = RateOf(img, ws);
+            const int64_t layerDelay = Present(info.LayerOffset) ? GetIntBE(img, info.LayerOffset + 46) : 0;
+            const int64_t delay = layerDelay > 0 ? static_cast<int64_t>(layerDelay / 1000.0 * r.SampleRate) : 0;
+            ByteBuffer data(static_cast<size_t>(2 * delay));
+            data.append(img.View(src + kWavesampleHeader + 2 * trim, dataBytes));
+            const int64_t frames = static_cast<int64_t>(data.size()) / 2;
+            r.RootKey = img[ws + 170];
+            r.FineTune = 0;
+            if (code == 11) MoveRateIntoPitch(r);
+            const int loopMode = img[ws + 238];
+            // Sample data are big-endian; the writers take little-endian data but for AIFF and Korg files.
+            SwapSampleBytes(data, 16);
+            r.SS = 0;
+            r.SE = static_cast<int32_t>(frames - 1);
+            r.LS = 0;
+            r.LE = r.SE;
+            if (loopMode > 1) {
+              float fraction = 0;
+              const int64_t ls = delay + GetEnsoniqSampleAddress(img, ws + 256, &fraction) - trim;
+              const int64_t le = delay + GetEnsoniqSampleAddress(img, ws + 264) - trim;
+              if (ls >= 0 && ls < le && le < frames) {
+                r.numLoops = 1;
+                r.LoopType = loopmode::kForward;
+                r.LS = static_cast<int32_t>(ls);
+                r.LE = static_cast<int32_t>(le);
+                r.LoopFraction = static_cast<int32_t>(fraction * 16);
+                if (loopMode == 3 && !(word & xopt::kKeepBackForth)) {
+                  int64_t a = r.LS, b = int64_t{r.LE} + 1, e = r.SE, size = 0;
+                  CreateBiDirectionalLoop(data, a, b, e, size, 1, 16);
+                  r.LS = static_cast<int32_t>(a);
+                  r.LE = static_cast<int32_t>(b - 1);
+                  r.SE = static_cast<int32_t>(static_cast<int64_t>(data.size()) / 2 - 1);
+                } else if (loopMode == 3) {
+                  r.LoopType = loopmode::kBackForth;
+                }
+              } else {
+                WriteLog("Ensoniq wavesample " + std::to_string(n) + ": its loop lies outside its data; written without it");
+              }
+            }
+            int32_t fileType = target, flavour = 0;
+            GetHeaderFlavour(fileType, code, flavour);
+            const bool bigEndian = fileType == sft::kAiff || fileType == sft::kKorgSample;
+            if (bigEndian) SwapSampleBytes(data, 16);
+            r.Interleave = bigEndian ? 2 : 1;
+            if (target == sft::kSoundFont) data.append(ByteBuffer(92));
+            r.DataSize = static_cast<int32_t>(data.size());
+            WriteExtractedSample({bt, bankHeaders, bankPos}, dest, path, data, r, mode, fileType, flavour, post, word);
+            result = kExtractWritten;
+            if (!bank) {
+              std::string p = table.Get(static_cast<size_t>(n), 0);
+              ConvertSampleToMP3(p, mp3);
+              table.Set(static_cast<size_t>(n), 0, p);
+            }
+          } catch (const Error& err) {
+            if (err.number() != err::kBadFormat && err.number() != err::kSubscriptOutOfRange) throw;
+            WriteLog("Ensoniq wavesample " + std::to_string(n) + " of \"" + inst + "\": " + err.description() +
+                     "; skipped");
+          }
+        }
+        if (bank) {
+          CloseBankTarget(bt);
+          WriteBankHeaders(dest, bankHeaders);
+        }
+        return result;
+      },
+      [&](const Error& e) { ShowExtractionError(e, inst, ext); });
+}
+
+int32_t ConvertEnsoniqWavesampleToWAV(const std::string& dest, const ByteBuffer& ws) {
+  std::string name, path;
+  try {
+    name = WideName(ws, 10);
+    path = SafeChildPath(dest, name) + ".wav";
+    if (FileExists(path) && CheckTargetFile(path, ".wav", 3) != tfc::kWrite) return kExtractNothing;
+    const int64_t length = static_cast<int64_t>(ws.size()) - kWavesampleHeader;
+    if (length < 2) ThrowFormat("the wavesample holds no data", "ConvertEnsoniqWavesampleToWAV");
+    SampleInfo r;
+    r.Channels = 1;
+    r.Bits = 16;
+    r.FrameSize = 2;
+    r.SampleRate = RateOf(ws, 0);
+    r.RootKey = ws[170];
+    ByteBuffer data = ws.Slice(kWavesampleHeader, length / 2 * 2);
+    SwapSampleBytes(data, 16);
+    r.DataSize = static_cast<int32_t>(data.size());
+    r.SE = r.DataSize / 2 - 1;
+    r.LE = r.SE;
+    if (ws[238] > 1) {
+      const int64_t ls = ws[256] * 32768 + ws[258] * 128 + (ws[260] & 0xFE) / 2;
+      const int64_t le = ws[264] * 32768 + ws[266] * 128 + (ws[268] & 0xFE) / 2;
+      if (ls < le && le <= r.SE) {
+        r.numLoops = 1;
+        r.LoopType = loopmode::kForward;
+        r.LS = static_cast<int32_t>(ls);
+        r.LE = static_cast<int32_t>(le);
+      }
+    }
+    if (CreateWAV(path, data, r) != 0) return kExtractNothing;
+  } catch (const Error& e) {
+    Ask("There was an error writing " + name + ".wav to " + path + ".\n\n" + Hooks().ErrorReportText(name) +
+            "\n\nError: " + std::to_string(e.number()),
+        kOKOnly | kCritical);
+    return kExtractNothing;
+  }
+  Ask("Finished converting \"" + name + ".wav\" to .WAV file " + path + ".", kOKOnly | kInformation);
+  return kExtractWritten;
+}
+
+void RegisterEnsoniqExtractors() {
+  for (int32_t type : {ft::kEnsoniqEfe, ft::kEnsoniqEfa})
+    RegisterExtractor(type, "Ensoniq", [](const ExtractSource& src, int32_t mode, std::string& dest,
+                                          SampleNameTable& table, int32_t& target, const ExtractOptions& opts) {
+      const ByteBuffer img = src.image ? *src.image : sfio::LoadWhole(src.path);
+      return ExtractEnsoniqSamples(img, mode, dest, table, target, opts);
+    });
+}
+
+}  // namespace velunor::ensoniq

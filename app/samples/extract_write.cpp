@@ -1,0 +1,57 @@
+#include "samples/extract_write.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "samples/filetypes.h"
+#include "samples/writer.h"
+
+namespace velunor {
+
+SampleTargetRemap RemapSampleTarget(int32_t& target) {
+  SampleTargetRemap r;
+  if (target == sft::kAcid) target = sft::kWav, r.post = sft::kAcid;
+  else if (target == sft::kRecycle) target = sft::kAiff, r.post = sft::kRecycle;
+  else if (target == 350) target = sft::kWav, r.mp3 = true;
+  return r;
+}
+
+void MoveRateIntoPitch(SampleInfo& r) {
+  if (r.SampleRate <= 0 || r.SampleRate == 44100) return;
+  const double cents = 1200.0 * std::log2(44100.0 / r.SampleRate) + r.FineTune;
+  const int64_t semis = std::lround(cents / 100.0);
+  r.RootKey = static_cast<uint8_t>(std::clamp<int64_t>(r.RootKey + semis, 0, 127));
+  r.FineTune = static_cast<int32_t>(std::lround(cents - 100.0 * semis));
+  r.SampleRate = 44100;
+}
+
+bool WriteExtractedSample(const BankWrite& bank, const std::string& dest, const std::string& path,
+                          const ByteBuffer& data, const SampleInfo& record, int32_t mode, int32_t fileType,
+                          int32_t flavour, int32_t post, int32_t option,
+                          const std::function<bool(const std::string& tempPath)>& keep) {
+  bool written = true;
+  RunWithDiskRetry(dest, [&] {
+    ByteBuffer d = data, chunk;
+    SampleInfo x = record;
+    if (bank.target.active) {
+      WriteSampleHeader(bank.headers, chunk, mode, x, fileType, flavour);
+      int32_t at = bank.position;
+      WriteSampleData(bank.target.path, bank.target.file, x, bank.headers, d, chunk, fileType, at, option);
+      bank.position = at;
+      return;
+    }
+    ByteBuffer head;
+    WriteSampleHeader(head, chunk, mode, x, fileType, flavour);
+    SampleFileOutput o(path);
+    int32_t marker = post;
+    WriteSampleData(o.tempPath(), o.file(), x, head, d, chunk, fileType, marker, option);
+    if (keep && keep(o.tempPath())) {
+      written = false;
+      return;
+    }
+    o.Commit();
+  });
+  return written;
+}
+
+}  // namespace velunor

@@ -1,0 +1,43 @@
+// Steps that the media extractors share around the two writing calls: the target remapping of the after-
+// steps, the pitch of a rate moved into root key and fine tune, and writing one sample into a bank file or
+// as its own file.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "foundation/bytebuffer.h"
+#include "samples/extract.h"
+#include "samples/sampleinfo.h"
+
+namespace velunor {
+
+// What a remapped target asks after writing: 229 (ACID) writes WAV then adds its chunk, 228 (ReCycle) AIFF,
+// 350 (MP3) WAV then converts.
+struct SampleTargetRemap {
+  int32_t post = 0;  // the after-step marker handed to WriteSampleData
+  bool mp3 = false;
+};
+SampleTargetRemap RemapSampleTarget(int32_t& target);
+
+// The record's rate becomes 44,100 Hz and its pitch offset against 44,100 moves into the root key (whole
+// semitones, held to 0..127) and the fine tune (the rest in cents).
+void MoveRateIntoPitch(SampleInfo& record);
+
+// The bank of an extraction: its file, the headers gathered so far and the position of the next data.
+struct BankWrite {
+  BankTarget& target;
+  ByteBuffer& headers;
+  int32_t& position;
+};
+
+// Writes one sample (header from the record, then the data) with the disk-full retry: into the bank when it
+// is active, else as its own file at path through a temporary file, renamed over path unless keep (given
+// the temporary file's path) says the file at path is to stay. Returns false when keep kept the old file.
+bool WriteExtractedSample(const BankWrite& bank, const std::string& dest, const std::string& path,
+                          const ByteBuffer& data, const SampleInfo& record, int32_t mode, int32_t fileType,
+                          int32_t flavour, int32_t post, int32_t option,
+                          const std::function<bool(const std::string& tempPath)>& keep = {});
+
+}  // namespace velunor

@@ -1,0 +1,202 @@
+#include "samples/stereopair.h"
+
+#include <algorithm>
+
+#include "foundation/error.h"
+#include "foundation/log.h"
+#include "foundation/names.h"
+#include "foundation/settings.h"
+
+namespace velunor {
+
+namespace {
+
+std::string RTrimmed(std::string_view s) {
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\0')) s.remove_suffix(1);
+  return std::string(s);
+}
+
+bool InList(const std::vector<std::string>& list, std::string_view name) {
+  const std::string n = RTrimmed(name);
+  return std::any_of(list.begin(), list.end(), [&](const std::string& s) { return RTrimmed(s) == n; });
+}
+
+std::string Tail(std::string_view s) { return s.size() >= 2 ? std::string(s.substr(s.size() - 2)) : std::string(); }
+
+bool IsLeft(std::string_view two, bool akai) { return two == "-L" || (akai && two == " L"); }
+bool IsRight(std::string_view two, bool akai) { return two == "-R" || (akai && two == " R"); }
+
+// A candidate name that could be the partner of name: the same text but for the last two characters, which
+// are an ending of the other side.
+bool NamesPair(std::string_view name, std::string_view cand, bool akai) {
+  if (name.size() < 2 || cand.size() != name.size() || cand == name) return false;
+  if (name.substr(0, name.size() - 2) != cand.substr(0, cand.size() - 2)) return false;
+  const std::string a = Tail(name), b = Tail(cand);
+  return (IsLeft(a, akai) && IsRight(b, akai)) || (IsRight(a, akai) && IsLeft(b, akai));
+}
+
+std::string AkaiEntryName(const ByteBuffer& img, int64_t entry) {
+  std::string out;
+  for (uint8_t c : img.View(entry, 12)) out += AkaiCharToText(c);
+  return RTrimmed(out);
+}
+
+bool AkaiLoopOn(const ByteBuffer& img, int64_t h) {
+  return img[h + 19] > 1 && GetWordLE(img, h + 48) != 0 && img[h + 16] != 0;
+}
+
+// The Akai checks; logs the reason of a refusal.
+bool AkaiHeadersMatch(const ByteBuffer& img, std::string_view name, int64_t a, int64_t b) {
+  const std::string who(name);
+  if (GetDWordLE(img, a + 26) != GetDWordLE(img, b + 26)) {
+    WriteLog(who + " failed stereo sample matching because of unequal amounts of samples.", true);
+    return false;
+  }
+  if (GetDWordLE(img, a + 30) != GetDWordLE(img, b + 30)) {
+    WriteLog(who + " failed stereo sample matching because of unequal sample start.", true);
+    return false;
+  }
+  if (GetWordLE(img, a + 138) != GetWordLE(img, b + 138)) {
+    WriteLog(who + " failed stereo sample matching because of unequal sample rate.", true);
+    return false;
+  }
+  if (AkaiLoopOn(img, a)) {
+    if (!AkaiLoopOn(img, b)) {
+      WriteLog(who + " failed stereo sample matching because of unequal loop on-off (on) settings.", true);
+      return false;
+    }
+  } else if (img[b + 19] > 1 && GetWordLE(img, b + 48) == 9999 && img[b + 16] != 0) {
+    WriteLog(who + " failed stereo sample matching because of unequal loop on-off (off) settings.", true);
+    return false;
+  }
+  if (img[a + 16] != 0 && img[a + 19] < 2 &&
+      (GetDWordLE(img, a + 38) != GetDWordLE(img, b + 38) || GetDWordLE(img, a + 44) != GetDWordLE(img, b + 44))) {
+    WriteLog(who + " failed stereo sample matching because of unequal loop point settings.", true);
+    WriteLog(std::to_string(GetDWordLE(img, a + 38)) + "\r\n" + std::to_string(GetDWordLE(img, b + 38)) + "\r\n" +
+                 std::to_string(GetDWordLE(img, a + 44)) + "\r\n" + std::to_string(GetDWordLE(img, b + 44)),
+             true);
+    return false;
+  }
+  return true;
+}
+
+int64_t KurzweilHead(const ByteBuffer& img, int64_t o) { return o + GetIntBE(img, o + 8); }
+
+bool KurzweilHeadersMatch(const ByteBuffer& img, int64_t a, int64_t b) {
+  const int64_t ha = KurzweilHead(img, a), hb = KurzweilHead(img, b);
+  for (int i = 20; i < 24; ++i)
+    if (img[ha + i] != img[hb + i]) return false;
+  if (GetBE(img, ha + 48) != GetBE(img, hb + 48)) return false;
+  if (img[a + 13] < 128) {
+    const int64_t sa = GetBE(img, ha + 28), sb = GetBE(img, hb + 28);
+    if (GetBE(img, ha + 36) - sa != GetBE(img, hb + 36) - sb) return false;
+    if (GetBE(img, ha + 40) - sa != GetBE(img, hb + 40) - sb) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+StereoPartner CombineStereoSamples(const ByteBuffer& image, std::string_view rawName, int64_t own, int64_t ownHeader,
+                                   std::vector<std::string>& used, int32_t kind, int32_t dirSize) {
+  StereoPartner p;
+  if (GetOption("CombineStereo", "1") == "0") return p;
+  const std::string name = RTrimmed(rawName);
+  if (InList(used, name)) {
+    p.skip = true;
+    return p;
+  }
+  const bool akai = kind == stereokind::kAkai;
+  const std::string tail = Tail(name);
+  if (!IsLeft(tail, akai) && !IsRight(tail, akai)) return p;
+  const bool unconditional = GetOption("CombineStereoUnconditional", "0") == "1";
+  try {
+    if (akai) {
+      const bool full12 = GetOption("Akai12Char", "1") == "1";
+      const uint8_t ownType = image[own + 16];
+      for (int64_t e = 0; e + 24 <= dirSize; e += 24) {
+        if (e == own || !image.Contains(e, 24)) continue;
+        const uint8_t t = image[e + 16];
+        if ((t != 115 && t != 243) || t != ownType) continue;
+        const std::string cand = AkaiEntryName(image, e);
+        if (full12 && cand.size() != 12) continue;
+        if (!NamesPair(name, cand, true) || InList(used, cand)) continue;
+        const int64_t h = int64_t{GetWordLE(image, e + 20)} * 8192;
+        if (!image.Contains(h, 150)) continue;
+        if (!unconditional && !AkaiHeadersMatch(image, name, ownHeader, h)) continue;
+        p.channels = 2, p.header = h, p.entry = e, p.name = cand;
+        break;
+      }
+    } else if (kind == stereokind::kKurzweil) {
+      const int64_t limit = GetBE(image, 4);
+      for (int64_t o = 32; o + 5 < limit && image.Contains(o, 28);) {
+        const int64_t len = -static_cast<int64_t>(GetBE(image, o));
+        if (len <= 0) break;
+        if (o != own && (image[o + 4] & ~3) == 0x98) {
+          const std::string cand = RTrimmed(image.Slice(o + 10, 18).ToString());
+          if (NamesPair(name, cand, false) && !InList(used, cand) &&
+              (unconditional || KurzweilHeadersMatch(image, own, o))) {
+            p.channels = 2, p.header = o, p.name = cand;
+            break;
+          }
+        }
+        o += len;
+      }
+    }
+  } catch (const Error& e) {
+    WriteLog(name + ": stereo partner search stopped: " + e.description(), true);
+    p = StereoPartner{};
+  }
+  if (p.channels == 2) used.push_back(p.name);
+  return p;
+}
+
+int64_t ExtractAkaiSampleData(ByteBuffer& image, ByteBuffer& data, int64_t header, ByteBuffer& chunk,
+                              int64_t dataOffset, int32_t formatCode, bool agree) {
+  if (!image.Contains(header, 50))
+    throw Error(err::kBadFormat, "Akai sample header outside the image", "ExtractAkaiSampleData");
+  const int64_t words = GetDWordLE(image, header + 26);
+  const int64_t base = header + dataOffset;
+  if (dataOffset < 0 || !image.Contains(base, words * 2))
+    throw Error(err::kBadFormat, "Akai sample data outside the image", "ExtractAkaiSampleData");
+  int64_t start = std::max<int64_t>(0, static_cast<int32_t>(GetDWordLE(image, header + 30)));
+  // The play end is the last word played: the copy runs up to and with it.
+  const int64_t end = std::min<int64_t>(int64_t{GetDWordLE(image, header + 34)} + 1, words);
+  const int64_t block = formatCode == 112 ? 64 : formatCode == 232 ? 8 : 16;
+  int64_t loopEnd = std::min<int64_t>(GetDWordLE(image, header + 38) / block * block, end);
+  const int64_t loopLength = GetDWordLE(image, header + 44);
+  int64_t loopStart = loopLength <= loopEnd ? loopEnd - loopLength : 0;
+  const bool loop = image[header + 16] != 0;
+  start = std::min(start, end);
+  auto copy = [&](int64_t from, int64_t to) {
+    if (to > from) data.append(image.View(base + 2 * from, 2 * (to - from)));
+  };
+  data = ByteBuffer{};
+  if (loop && loopStart < start && agree) {
+    copy(start, loopEnd);
+    copy(loopStart, end);
+    PutLE(image, header + 30, 0);
+    loopStart = loopEnd - start;
+    loopEnd = loopStart + loopLength;
+  } else if (loop && loopStart < start) {
+    copy(0, end);
+  } else {
+    if (!agree || loopStart < start) {
+      start = 0;
+      PutLE(image, header + 30, 0);
+    }
+    copy(start, end);
+    loopStart -= start;
+    loopEnd -= start;
+  }
+  const bool looping = loop && image[header + 19] <= 1 && GetWordLE(image, header + 48) != 0;
+  if (!looping) loopStart = 0, loopEnd = static_cast<int64_t>(data.size()) / 2 - 1;
+  if (chunk.size() > 36) chunk[36] = looping ? 1 : 0;
+  if (chunk.size() >= 60) {
+    PutLE(chunk, 52, std::max<int64_t>(0, loopStart));
+    PutLE(chunk, 56, std::max<int64_t>(0, loopEnd));
+  }
+  return static_cast<int64_t>(data.size());
+}
+
+}  // namespace velunor

@@ -49,6 +49,32 @@ def wav(frames=40, channels=1, loop=True):
     return b"RIFF" + struct.pack("<I", 4 + len(body)) + b"WAVE" + body
 
 
+def akp_file(keygroups):
+    """An S5000/S6000 program: program chunks, then one kgrp per (low key, high key, zone names)."""
+    head = (chunk("prg ", bytes([1, 0, len(keygroups), 0, 2, 0])) + chunk("out ", bytes([1, 80, 0, 0, 0, 0, 0, 25]))
+            + chunk("tune", bytes([1] + [0] * 14 + [2, 2] + [0] * 5))
+            + chunk("lfo ", bytes([2, 1, 43, 0, 0, 0, 1, 15, 0, 0, 0, 0, 0, 0]))
+            + chunk("lfo ", bytes([2, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 5]))
+            + chunk("mods", bytes([1, 4, 17, 0, 2, 1, 2, 3, 1, 8, 1, 6, 1, 1, 4, 6, 5, 6, 3,
+                                   6, 7, 0, 8, 0, 6, 0, 0, 7, 0, 11, 2, 5, 9, 5, 9, 3, 9, 10])))
+    body = b""
+    for lo, hi, names in keygroups:
+        inner = chunk("kloc", bytes([1, 3, 1, 4, lo, hi, 0, 0, 0, 0, 100, 0, 0, 0, 0, 0]))
+        for env in ([1, 24, 0, 33, 80, 0, 0, 99], [1, 0, 0, 50, 45, 0, 0, 99], [1, 0, 50, 50, 15, 100, 100, 100]):
+            inner += chunk("env ", bytes(env + [0] * 10))
+        inner += chunk("filt", bytes([1, 0, 100, 0, 18, 0, 0, 0, 0, 0]))
+        for z in range(4):
+            name = names[z].encode() if z < len(names) else b""
+            zone = bytearray(46)
+            if name:
+                zone[0], zone[1] = 1, len(name)
+                zone[2:2 + len(name)] = name
+                zone[34], zone[35], zone[40], zone[43] = 40 * z, 127, 4, 1
+            inner += chunk("zone", bytes(zone))
+        body += chunk("kgrp", inner)
+    return b"RIFF" + struct.pack("<I", 4 + len(head) + len(body)) + b"APRG" + head + body
+
+
 def ext80(rate):
     # an integer rate as an 80-bit IEEE extended number
     e = rate.bit_length()
@@ -324,6 +350,13 @@ def main():
     put("akai_drive", "mixed-whole", b"\x02" + ak.build_disk([part]))
     put("akai_drive", "mixed-strip", b"\x0e" + ak.build_disk([part]))
     put("akai_drive", "loop-headers", b"\x09" + ak.build_disk([ak.Partition(4)]))
+
+    # S5000/S6000 programs (akp.cpp): two keygroups with named, overlapping zones; the same behind a "z48"
+    # chunk; and one cut inside its keygroup.
+    prog = akp_file([(36, 60, ["SOFT", "LOUD"]), (50, 72, ["PAD"])])
+    put("akp", "two-keygroups", prog)
+    put("akp", "z48", prog[:12] + chunk("z48 ", b"\x01\x02\x03") + prog[12:])
+    put("akp", "truncated", prog[:400])
 
     # MPC disks (mpc_disk.cpp, selector 0): a tiny FAT16 volume at block 0 (1 reserved block, two FATs of
     # one block, a root of one block, clusters of one block) with the partition table in its boot code,

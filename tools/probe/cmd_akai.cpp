@@ -12,6 +12,10 @@
 #include "foundation/files.h"
 #include "probe.h"
 
+namespace probe {
+bool DumpAkpIfProgramFile(const velunor::ByteBuffer& bytes);  // cmd_akp.cpp
+}
+
 namespace {
 
 using namespace velunor;
@@ -121,6 +125,7 @@ int AkaiDump(const probe::Args& a) {
   if (a.size() != 1) return probe::Fail("usage: akai-dump FILE");
   const std::string path = probe::PcPath(a[0]);
   const ByteBuffer image = LoadImage(path);
+  if (probe::DumpAkpIfProgramFile(image)) return 0;
   const int32_t dirSize = ImageDirSize(image, path);
   const std::vector<AkaiImageEntry> entries = ListAkaiImageEntries(image, dirSize);
   std::ostringstream o;
@@ -180,7 +185,7 @@ int AkaiConvert(const probe::Args& a) {
 
 VELUNOR_PROBE_COMMAND("akai-layout", "IMAGE -- Akai partitions, volume slots and entries with their chains (TSV)",
                       AkaiLayout);
-VELUNOR_PROBE_COMMAND("akai-dump", "FILE -- an .ak1/.ak3 volume image as JSON (entries, keygroups, zones, samples)",
+VELUNOR_PROBE_COMMAND("akai-dump", "FILE -- an .ak1/.ak3 volume image (entries, keygroups, zones, samples) or an .akp program (chunks, offsets, fields) as JSON",
                       AkaiDump);
 VELUNOR_PROBE_COMMAND("akai-convert", "FILE --to s1000|s3000 OUT -- a volume image in S1000 or S3000 form",
                       AkaiConvert);

@@ -209,20 +209,19 @@ int32_t WriteMESAFiles(const ByteBuffer& image, const std::string& folder) {
     std::string name = e.name;
     ResolveAkaiTempName(name);
     ShortenUniqueName(name, files, 0);
+    // The object goes through a temporary .s file in the private temporary folder; the WAV is made in the
+    // target folder under the sample's legal name.
     const std::string temp = (fs::path(GetTempFolder()) / (MakeLegalName(Trim(name)) + ".s")).string();
-    if (!SaveFile(std::string_view(temp), image.Slice(e.objectOffset(), e.length), 0, true)) return kAkaiFailed;
-    std::string out = SafeChildPath(folder, MakeLegalName(Trim(name)) + ".s");
+    if (!SaveWholeAkaiFile(temp, image.Slice(e.objectOffset(), e.length))) return kAkaiFailed;
     std::error_code ec;
-    fs::remove(out, ec);
-    fs::rename(temp, out, ec);
     try {
-      ConvertSingleFile(out, 198, folder, 0x2000);
+      ConvertSingleFile(temp, 198, folder, 0x2000);
     } catch (const Error& err) {
-      fs::remove(out, ec);
+      fs::remove(temp, ec);
       Ask(err.what(), kOKOnly | kCritical);
       return kAkaiFailed;
     }
-    fs::remove(out, ec);
+    fs::remove(temp, ec);
   }
   UsedNames programs;
   for (const AkaiImageEntry& e : entries) {

@@ -342,6 +342,29 @@ def main():
     part.fat[part.slots[0][2] + 1] = part.slots[0][2] + 1
     put("akai", "disk-loop", b"\x03" + ak.build_disk([part, ak.Partition(4)]))
 
+    # Pulsar and MESA programs (pulsar_mesa.cpp): a .p program (0), the same with an STS trailer (1), a MESA
+    # program of nibble records (2) and a lone sample (3).
+    prog = ak.program_record("TW KIT", [["TW KICK"], ["TW SNARE", "TW KICK"]], False)
+    put("pulsar_mesa", "p", b"\x00" + prog)
+    trailer = b""
+    for k, zones in enumerate((["/x/TW KICK.s"], ["TW SNARE.s", "C:\\TW KICK.s"])):
+        trailer += b"CW" if k else b"XX"
+        for z in range(4):
+            t = zones[z].encode() if z < len(zones) else b""
+            trailer += struct.pack("<I", len(t)) + t
+        trailer += bytes(4) + struct.pack("<I", 2) + bytes(6)
+    put("pulsar_mesa", "sts", b"\x01" + prog + trailer + b"CW")
+    p3 = ak.program_record("V3 PADS", [["V3 PAD-L", "V3 PAD-R"]], True)
+    def nib(b):
+        return bytes(x for c in b for x in (c & 15, c >> 4))
+    mesa = b"PSYSSS30" + struct.pack(">I", 1)
+    rec = bytes([0xF0, 0x47, 0, 7, 0x48, 0, 0]) + nib(p3[:192]) + b"\xf7"
+    mesa += struct.pack(">I", len(rec)) + rec
+    rec = bytes([0xF0, 0x47, 0, 9, 0x48, 0, 0, 0]) + nib(p3[192:384]) + b"\xf7"
+    mesa += struct.pack(">I", len(rec)) + rec
+    put("pulsar_mesa", "s3p", b"\x02" + mesa)
+    put("pulsar_mesa", "sample", b"\x03" + ak.sample_record("TW KICK", 100, False))
+
     # Akai drive log, strip and rebuild (akai_drive.cpp): the small mixed disk with scattered S3000 chains,
     # logged with whole samples and rebuilt from records (selector 2), or with a .s folder and stripped (14).
     part = ak.Partition(14)

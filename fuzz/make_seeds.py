@@ -446,6 +446,9 @@ def main():
     import make_emu as em
     put("emu", "eos-bank", b"\x00" + em.eos_bank(True))
     put("emu", "esi-bank", b"\x00" + em.e3_bank("esi"))
+    # EOS banks into ESi banks (esi_make.cpp): the bank file as saved.
+    put("esi_make", "eos-bank", em.eos_bank(True))
+    put("esi_make", "eos3-bank", em.eos_bank(True, em.eos3_chunks(1)))
     fat_at, fold_at, dir_at, data_at, clusters = 2, 3, 4, 5, 4
     img = bytearray((data_at + clusters * em.CB) * 512)
     fat = [0] * (clusters + 1)

@@ -9,6 +9,8 @@
 #include <memory>
 #include <sstream>
 
+#include "formats/emu/eos_bank.h"
+#include "formats/emu/esi_make.h"
 #include "formats/kurzweil/krz_eos.h"
 #include "foundation/files.h"
 #include "foundation/log.h"
@@ -36,6 +38,23 @@ int32_t EosToKurzweilFile(const std::string& source, const std::string& destFold
   return kurzweil::EOStoKurzweil(source, bank, out, true);
 }
 
+// An EOS bank file into ESi banks in a PC folder or an E-mu disk folder; a bank file without a prefix block
+// is named after the file.
+int32_t EosToESiBanks(const std::string& source, const std::string& dest) {
+  ByteBuffer bank;
+  if (LoadFile(source, bank) != 0 || bank.empty()) return 1;
+  if (emu::FindEOSForm(bank) == 0) {
+    ByteBuffer image(512);
+    const std::string stem = std::filesystem::path(source).stem().string();
+    for (size_t i = 0; i < 16; ++i) image[static_cast<int64_t>(i)] = i < stem.size() ? stem[i] : ' ';
+    image.append(bank);
+    bank = std::move(image);
+  }
+  std::string error;
+  const int32_t r = emu::EOSToESi(dest, bank, &error);
+  return r;
+}
+
 int Translate(const probe::Args& args) {
   std::string source, dest, answers, trace;
   int32_t target = 305;
@@ -50,7 +69,7 @@ int Translate(const probe::Args& args) {
   }
   if (source.empty() || dest.empty()) return probe::Fail("usage: translate SOURCE --target CODE --dest DIR");
   source = probe::PcPath(source);
-  dest = probe::PcPath(dest);
+  if (!IsDevicePath(dest)) dest = probe::PcPath(dest);
   probe::CommandPrompter prompts;
   if (!prompts.Load(answers)) return probe::Fail("cannot read " + answers);
   std::ofstream traceOut;
@@ -74,6 +93,8 @@ int Translate(const probe::Args& args) {
       result = SFZToEXS(source, destPath, selection, location, target, nullptr, out, show);
     } else if (ext == ".sf2") {
       result = SoundFontToEXS(source, destPath, -1, 0, target, out, true);
+    } else if ((ext == ".eos" || ext == ".e4b") && target == 209) {
+      result = EosToESiBanks(source, destPath);
     } else if ((ext == ".eos" || ext == ".e4b") && target >= 212 && target <= 214) {
       result = EosToKurzweilFile(source, destPath);
     } else {

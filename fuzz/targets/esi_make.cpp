@@ -1,0 +1,17 @@
+// EOS banks turned into ESi banks: the input is an EOS bank file (with its 512-byte prefix, or as saved when
+// it starts with "FORM"); its presets, voices, zones and sample chunks become ESi banks in memory.
+#include "formats/emu/esi_make.h"
+#include "foundation/error.h"
+#include "fuzz_support.h"
+
+using namespace velunor;
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  fuzz::InputScope scope;
+  try {
+    emu::BuildESiBanksFromEOS(ByteBuffer(data, size));
+  } catch (const Error&) {
+  } catch (const Cancelled&) {
+  }
+  return 0;
+}

@@ -93,11 +93,11 @@ class WavePlayerTest : public ::testing::Test {
   ScriptedPrompter prompter_;
   ScopedPrompter scoped_;
   ui::LoadOptions options_;
+  TempDir dir_;
+  fs::path wav_ = LoopedWav(dir_.path());
 };
 
 TEST_F(WavePlayerTest, SpaceStopsPlaybackAndCompletionArrivesOnce) {
-  TempDir dir;
-  const fs::path wav = LoopedWav(dir.path());
   MainWindow w;
   ASSERT_TRUE(w.Load(options_));
   w.show();
@@ -105,7 +105,7 @@ TEST_F(WavePlayerTest, SpaceStopsPlaybackAndCompletionArrivesOnce) {
   ASSERT_NE(panel, nullptr);
   QSignalSpy done(panel, &WavePlayerPanel::playbackCompleted);
   auto* play = w.wavePanel()->findChild<QAbstractButton*>("Command1_0");
-  ASSERT_TRUE(panel->PlayFile(wav.string()));
+  ASSERT_TRUE(panel->PlayFile(wav_.string()));
   EXPECT_EQ(play->text(), "Stop");
   QApplication::processEvents();
   EXPECT_TRUE(panel->IsPlaying());
@@ -121,14 +121,12 @@ TEST_F(WavePlayerTest, SpaceStopsPlaybackAndCompletionArrivesOnce) {
 }
 
 TEST_F(WavePlayerTest, DrawsTheWaveWithItsLoop) {
-  TempDir dir;
-  const fs::path wav = LoopedWav(dir.path());
   MainWindow w;
   ASSERT_TRUE(w.Load(options_));
-  WavePlayerPanel* panel = Shown(w, wav);
+  WavePlayerPanel* panel = Shown(w, wav_);
   ASSERT_NE(panel, nullptr);
   ASSERT_TRUE(panel->canvas()->HasWave());
-  EXPECT_EQ(panel->ShownFile(), wav.string());  // a plain WAV plays as it is
+  EXPECT_EQ(panel->ShownFile(), wav_.string());  // a plain WAV plays as it is
   const QImage img = panel->canvas()->Render(QSize(400, 100));
   const QColor loop(0, 70, 155);
   EXPECT_EQ(img.pixelColor(10, 2), QColor(Qt::black));      // before the loop
@@ -140,23 +138,21 @@ TEST_F(WavePlayerTest, DrawsTheWaveWithItsLoop) {
 }
 
 TEST_F(WavePlayerTest, SaveAsAiffAndOntoItself) {
-  TempDir dir;
-  const fs::path wav = LoopedWav(dir.path());
   MainWindow w;
   ASSERT_TRUE(w.Load(options_));
-  WavePlayerPanel* panel = Shown(w, wav);
+  WavePlayerPanel* panel = Shown(w, wav_);
   ASSERT_NE(panel, nullptr);
-  const std::string before = Bytes(wav);
-  EXPECT_TRUE(panel->SaveAs(wav.string()));
-  EXPECT_EQ(Bytes(wav), before);
+  const std::string before = Bytes(wav_);
+  EXPECT_TRUE(panel->SaveAs(wav_.string()));
+  EXPECT_EQ(Bytes(wav_), before);
 
-  const fs::path aif = dir / "out" / "copy.aif";
+  const fs::path aif = dir_ / "out" / "copy.aif";
   fs::create_directories(aif.parent_path());
-  std::ofstream(dir / "out" / "copy.wav") << "keep me";  // a file beside the target stays as it is
+  std::ofstream(dir_ / "out" / "copy.wav") << "keep me";  // a file beside the target stays as it is
   ASSERT_TRUE(panel->SaveAs(aif.string()));
   EXPECT_EQ(Soxi(aif), "22050\n1\n44100\n");
-  EXPECT_EQ(Bytes(dir / "out" / "copy.wav"), "keep me");
-  EXPECT_EQ(Bytes(wav), before);
+  EXPECT_EQ(Bytes(dir_ / "out" / "copy.wav"), "keep me");
+  EXPECT_EQ(Bytes(wav_), before);
   size_t files = 0;
   for (const auto& e : fs::directory_iterator(aif.parent_path())) files += e.is_regular_file();
   EXPECT_EQ(files, 2u);  // no temporary left behind

@@ -2,6 +2,8 @@
 // photographs the screen (ImageMagick's import). Run under Xvfb:
 //   xvfb-run -a -s "-screen 0 1024x768x24" build/tests/wave_screenshot OUT.png
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QElapsedTimer>
 #include <QFrame>
 #include <QLabel>

@@ -45,6 +45,7 @@
 #include "ui/help_window.h"
 #include "ui/key_state.h"
 #include "ui/keymap_view.h"
+#include "ui/wave_player.h"
 #include "ui/sample_views.h"
 #include "ui/status_window.h"
 #include "ui/twips.h"
@@ -619,6 +620,7 @@ bool MainWindow::Load(const LoadOptions& options) {
     waveButtons_[2]->setGeometry(TwRect(this, 2070, 420, 900, 345));
     waveButtons_[1]->show();
     waveButtons_[2]->show();
+    InstallWavePlayer(*this);
   });
   StartupStep([&] {
     action("mnuBulkConvertor")->setVisible(false);

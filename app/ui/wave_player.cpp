@@ -1,0 +1,373 @@
+#include "ui/wave_player.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QEvent>
+#include <QFileDialog>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QPainter>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+
+#include "directory/preview.h"
+#include "foundation/error.h"
+#include "foundation/explorer_state.h"
+#include "foundation/files.h"
+#include "foundation/folders.h"
+#include "foundation/identify.h"
+#include "foundation/log.h"
+#include "foundation/paths.h"
+#include "foundation/prompts.h"
+#include "foundation/settings.h"
+#include "samples/single.h"
+#include "ui/explorer_input.h"
+#include "ui/keymap_view.h"
+#include "ui/main_window.h"
+
+namespace fs = std::filesystem;
+
+namespace velunor::ui {
+
+namespace {
+
+platform::WavPlayer::SinkFactory& SinkFactoryRef() {
+  static platform::WavPlayer::SinkFactory factory;
+  return factory;
+}
+
+QColor SettingColour(const char* name, int64_t fallback) {
+  const int64_t v = GetOptionInt(name, fallback);  // stored as 0x00BBGGRR
+  return QColor(static_cast<int>(v & 0xFF), static_cast<int>((v >> 8) & 0xFF), static_cast<int>((v >> 16) & 0xFF));
+}
+
+struct OptionItem {
+  const char* text;
+  const char* setting;
+  const char* fallback;
+};
+constexpr OptionItem kOptions[] = {
+    {"AutoPlay", "AutoPlay", "1"},
+    {"Magnify Wave To Max Level", "Magnify", "1"},
+    {"Show Sample Info After Selection", "ShowSampleInfo", "0"},
+    {"Save Prompt After Playback", "SamplePlayerSave", "0"},
+    {"Save Prompt After Altered Sample", "WavePlayerResavePrompt", "1"},
+    {"Launch Editor On Selection", "WavePlayerLaunchEditor", "0"},
+};
+
+std::string Lower(std::string s) {
+  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
+  return s;
+}
+
+}  // namespace
+
+// ---- WaveCanvas -------------------------------------------------------------------------------------------
+
+WaveCanvas::WaveCanvas(QWidget* parent) : QWidget(parent) { setAttribute(Qt::WA_OpaquePaintEvent); }
+
+void WaveCanvas::SetWave(const ByteBuffer& pcm, int32_t channels, int32_t loopStart, int32_t loopEnd) {
+  pcm_ = pcm;
+  channels_ = pcm.empty() ? 0 : channels;
+  loopStart_ = loopStart;
+  loopEnd_ = loopEnd;
+  update();
+}
+
+void WaveCanvas::SetCursor(double fraction) {
+  cursor_ = fraction;
+  update();
+}
+
+QImage WaveCanvas::Render(QSize size) const {
+  QImage img(size.expandedTo(QSize(1, 1)), QImage::Format_RGB32);
+  img.fill(SettingColour("BackgroundWaveColor", 0));
+  QPainter p(&img);
+  const int w = img.width(), h = img.height();
+  const WaveformData data = ComputeWaveform(pcm_, channels_, loopStart_, loopEnd_, w, GetOption("Magnify", "1") == "1");
+  const int loopL = static_cast<int>(data.loopFrom * w), loopR = static_cast<int>(data.loopTo * w);
+  if (data.hasLoop) {
+    p.fillRect(QRect(loopL, 0, std::max(1, loopR - loopL), h), SettingColour("LoopWaveColor", 10176000));
+  }
+  const QColor colours[2] = {SettingColour("LeftMonoWaveColor", 255), SettingColour("RightWaveColor", 16776960)};
+  const int bands = std::max(1, data.channels);
+  const double half = h / (2.0 * bands);
+  for (int ch = 0; ch < data.channels; ++ch) {
+    const double mid = half * (2 * ch + 1);
+    p.setPen(colours[ch]);
+    for (int x = 0; x < w; ++x) {
+      const WaveExtent& e = data.columns[static_cast<size_t>(ch)][static_cast<size_t>(x)];
+      const int top = static_cast<int>(mid - e.high / 32768.0 * half);
+      const int bottom = static_cast<int>(mid - e.low / 32768.0 * half);
+      p.drawLine(x, top, x, std::max(top, bottom));
+    }
+  }
+  p.setPen(Qt::white);
+  p.drawLine(0, h / 2, w, h / 2);
+  if (data.channels == 2) {
+    p.drawLine(0, h / 4, w, h / 4);
+    p.drawLine(0, 3 * h / 4, w, 3 * h / 4);
+  }
+  if (data.hasLoop) {
+    p.setPen(QPen(Qt::yellow, 1, Qt::DashLine));
+    p.drawLine(loopL, 0, loopL, h);
+    p.drawLine(std::min(loopR, w - 1), 0, std::min(loopR, w - 1), h);
+  }
+  if (cursor_ >= 0) {
+    const int x = std::min(w - 1, static_cast<int>(cursor_ * w));
+    p.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+    p.setPen(QPen(Qt::white, 2));
+    p.drawLine(x, 0, x, h);
+  }
+  return img;
+}
+
+void WaveCanvas::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.drawImage(0, 0, Render(size()));
+}
+
+// ---- WavePlayerPanel --------------------------------------------------------------------------------------
+
+void WavePlayerPanel::SetSinkFactory(platform::WavPlayer::SinkFactory factory) { SinkFactoryRef() = std::move(factory); }
+
+WavePlayerPanel::WavePlayerPanel(WavePlayerParts parts, QObject* parent) : QObject(parent), parts_(std::move(parts)) {
+  if (parts_.view) {
+    canvas_ = new WaveCanvas(parts_.view);
+    canvas_->setObjectName("WaveCanvas");
+    canvas_->lower();
+    canvas_->show();
+    parts_.view->installEventFilter(this);
+    Layout();
+  }
+  if (parts_.play) connect(parts_.play, &QAbstractButton::clicked, this, [this] { OnPlayClicked(); });
+  if (parts_.save) connect(parts_.save, &QAbstractButton::clicked, this, [this] { OnSaveClicked(); });
+  options_ = new QMenu(parts_.view);
+  options_->setObjectName("mnuWavePlayerOptions");
+  for (const OptionItem& o : kOptions) {
+    QAction* a = options_->addAction(o.text);
+    a->setCheckable(true);
+    a->setObjectName(o.setting);
+    connect(a, &QAction::toggled, this, [this, o](bool on) {
+      if (std::string_view(o.setting) == "AutoPlay" && parts_.autoPlay) parts_.autoPlay->setChecked(on);
+      else SaveOption(o.setting, on ? "1" : "0");
+      if (std::string_view(o.setting) == "Magnify" && canvas_) canvas_->update();
+    });
+  }
+  connect(options_, &QMenu::aboutToShow, this, [this] {
+    for (const OptionItem& o : kOptions) {
+      QAction* a = options_->findChild<QAction*>(o.setting);
+      const QSignalBlocker block(a);
+      a->setChecked(GetOption(o.setting, o.fallback) == "1");
+    }
+  });
+  if (parts_.options)
+    connect(parts_.options, &QAbstractButton::clicked, this,
+            [this] { options_->popup(parts_.options->mapToGlobal(QPoint(0, parts_.options->height()))); });
+  sweep_.setInterval(30);
+  connect(&sweep_, &QTimer::timeout, this, [this] { Sweep(); });
+}
+
+WavePlayerPanel::~WavePlayerPanel() {
+  if (player_) {
+    player_->onComplete = nullptr;
+    player_->CloseFile();
+  }
+}
+
+void WavePlayerPanel::Layout() {
+  if (!parts_.view || !canvas_) return;
+  const int top = parts_.topBar ? parts_.topBar->geometry().bottom() + 1 : 0;
+  canvas_->setGeometry(0, top, parts_.view->width(), std::max(1, parts_.view->height() - top));
+}
+
+bool WavePlayerPanel::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == parts_.view && event->type() == QEvent::Resize) Layout();
+  return QObject::eventFilter(watched, event);
+}
+
+void WavePlayerPanel::SetLabel(const std::string& text) {
+  if (parts_.label) {
+    parts_.label->setText(QString::fromStdString(text));
+    parts_.label->adjustSize();
+  }
+}
+
+void WavePlayerPanel::Preview(const std::string& request, bool launchEditor) {
+  const PreviewRequest rq = ParsePreviewRequest(request);
+  ExplorerGlobals().PlaybackStopRequested = false;
+  if (rq.plainWav) {
+    PlayFile(rq.path);
+    return;
+  }
+  Stop();
+  SetLabel("Loading sample...");
+  try {
+    PreviewSound sound = LoadPreview(rq);
+    std::string file = sound.file;
+    if (file.empty()) {
+      file = GetTempFile();
+      const std::string wav = file.substr(0, file.size() - 4) + ".wav";
+      std::error_code ec;
+      fs::rename(file, wav, ec);
+      if (!ec) file = wav;
+      if (!SaveFile(file, BuildPreviewImage(sound), 0, true)) return;
+    }
+    name_ = sound.name;
+    shown_ = file;
+    if (parts_.view) parts_.view->setProperty("Tag", QString::fromStdString(file));
+    SetLabel("Drawing " + name_ + "...");
+    if (canvas_) canvas_->SetWave(sound.pcm, sound.channels, sound.loopStart, sound.loopEnd);
+    if (parts_.play) parts_.play->setEnabled(true);
+    const bool autoPlay = GetOption("AutoPlay", "1") == "1";
+    if (autoPlay && !launchEditor) {
+      SetLabel(std::string(sound.loopEnd > 0 ? "Playing looped sample..." : "Playing " + name_ + "..."));
+      PlayFile(file);
+    } else {
+      SetLabel(name_);
+    }
+  } catch (const Error& e) {
+    SetLabel("Sample Player");
+    WriteLog(std::string("Preview failed: ") + e.what());
+    Ask(std::string("The sample cannot be previewed: ") + e.what(), kExclamation);
+  }
+}
+
+bool WavePlayerPanel::PlayFile(const std::string& path) {
+  Stop();
+  if (path.empty()) return false;
+  try {
+    player_ = std::make_unique<platform::WavPlayer>(SinkFactoryRef());
+    player_->SetDeviceNum(parts_.devices ? std::max(0, parts_.devices->currentIndex()) : 0);
+    player_->Attach([this](std::function<void()> step) {
+      QMetaObject::invokeMethod(this, std::move(step), Qt::QueuedConnection);
+    });
+    player_->onComplete = [this] { QMetaObject::invokeMethod(this, [this] { OnComplete(); }, Qt::QueuedConnection); };
+    if (!player_->OpenFile(path)) return false;
+    player_->Play();
+  } catch (const Error& e) {
+    WriteLog(std::string("WavePlayer: ") + e.what());
+    player_.reset();
+    Ask(std::string("The sample cannot be played: ") + e.what(), kExclamation, "WavePlayer Not Initialized");
+    return false;
+  }
+  shown_ = path;
+  if (parts_.view) parts_.view->setProperty("Tag", QString::fromStdString(path));
+  if (parts_.play) parts_.play->setText("Stop");
+  if (canvas_) canvas_->SetCursor(0);
+  sweep_.start();
+  return true;
+}
+
+bool WavePlayerPanel::IsPlaying() const { return player_ && player_->Playing(); }
+
+void WavePlayerPanel::Stop() {
+  if (player_ && player_->Playing()) player_->StopPlay();
+}
+
+void WavePlayerPanel::Sweep() {
+  if (!player_) return;
+  if (ExplorerGlobals().PlaybackStopRequested && player_->Playing()) {
+    WriteLog("Stopping Sound...");
+    player_->StopPlay();
+    return;
+  }
+  if (canvas_ && player_->Length() > 0)
+    canvas_->SetCursor(static_cast<double>(player_->Position()) / static_cast<double>(player_->Length()));
+}
+
+void WavePlayerPanel::OnComplete() {
+  sweep_.stop();
+  if (canvas_) canvas_->SetCursor(-1);
+  if (parts_.play) parts_.play->setText("Play");
+  if (!name_.empty()) SetLabel(name_);
+  ExplorerGlobals().PlaybackStopRequested = false;
+  emit playbackCompleted();
+}
+
+void WavePlayerPanel::OnPlayClicked() {
+  if (parts_.play && parts_.play->text() != "Play") {
+    ExplorerGlobals().PlaybackStopRequested = true;
+    Stop();
+    return;
+  }
+  ExplorerGlobals().PlaybackStopRequested = false;
+  const std::string tag = parts_.view ? parts_.view->property("Tag").toString().toStdString() : shown_;
+  Preview(tag.empty() ? shown_ : tag, GetOption("WavePlayerLaunchEditor", "0") == "1");
+}
+
+void WavePlayerPanel::OnSaveClicked() {
+  if (shown_.empty()) return;
+  std::string base = parts_.label ? parts_.label->text().trimmed().toStdString() : std::string{};
+  base = fs::path(MakeLegalName(base)).stem().string();
+  if (base.empty()) base = "Sample 1";
+  const QString chosen = QFileDialog::getSaveFileName(
+      parts_.view, "Save File As", QString::fromStdString(base),
+      ".WAV Files (*.wav);;AIFF Files (*.aif);;Pulsar Samples (*.s);;Korg Triton (*.ksf);;Akai MPC (*.snd)");
+  if (chosen.isEmpty()) return;
+  SaveAs(chosen.toStdString());
+}
+
+bool WavePlayerPanel::SaveAs(const std::string& target) {
+  if (shown_.empty() || target.empty()) return false;
+  std::error_code ec;
+  if (fs::equivalent(shown_, target, ec) || target == shown_) return true;  // already there
+  const fs::path dest(target);
+  const fs::path folder = dest.parent_path().empty() ? fs::path(".") : dest.parent_path();
+  const fs::path staged = folder / ("." + dest.filename().string() + ".velunor-tmp");
+  try {
+    if (Lower(dest.extension().string()) == ".wav") {
+      fs::copy_file(shown_, staged, fs::copy_options::overwrite_existing);
+    } else {
+      // Convert a copy named like the target inside a private folder, so that the written file and the
+      // sample name inside it carry the chosen name and nothing beside the target is touched.
+      const fs::path work = fs::path(GetTempFolder()) / ("save-" + std::to_string(reinterpret_cast<uintptr_t>(this)));
+      fs::remove_all(work, ec);
+      fs::create_directories(work);
+      const fs::path copy = work / (dest.stem().string() + ".wav");
+      fs::copy_file(shown_, copy, fs::copy_options::overwrite_existing);
+      const std::string written = ConvertSingleFile(copy.string(), GetFileType(target), work.string(), 0x2000);
+      fs::copy_file(written, staged, fs::copy_options::overwrite_existing);
+      fs::remove_all(work, ec);
+    }
+    fs::rename(staged, dest);
+    return true;
+  } catch (const Error& e) {
+    fs::remove(staged, ec);
+    Ask(std::string("The sample was not saved: ") + e.what(), kExclamation);
+  } catch (const fs::filesystem_error& e) {
+    fs::remove(staged, ec);
+    Ask(std::string("The sample was not saved: ") + e.what(), kExclamation);
+  }
+  return false;
+}
+
+WavePlayerPanel* InstallWavePlayer(MainWindow& window) {
+  QWidget* view = window.wavePanel();
+  WavePlayerParts parts;
+  parts.view = view;
+  parts.topBar = view->findChild<QWidget*>("Frame2");
+  parts.label = view->findChild<QLabel*>("lblSamplePlayer");
+  parts.play = view->findChild<QAbstractButton*>("Command1_0");
+  parts.save = view->findChild<QAbstractButton*>("Command1_1");
+  parts.options = view->findChild<QAbstractButton*>("Command1_2");
+  parts.devices = window.deviceList();
+  parts.autoPlay = window.autoPlay();
+  auto* panel = new WavePlayerPanel(parts, &window);
+  panel->setObjectName("WavePlayerPanel");
+  const QPointer<WavePlayerPanel> guard(panel);
+  auto preview = [guard](const std::string& request, bool launchEditor) {
+    if (guard) guard->Preview(request, launchEditor);
+  };
+  ExplorerInputHooksRef().previewSample = preview;
+  QObject::connect(panel, &QObject::destroyed, [] { ExplorerInputHooksRef().previewSample = nullptr; });
+  if (auto* keyMap = qobject_cast<KeyMapView*>(window.keyMapView())) keyMap->SetPreview(preview);
+  return panel;
+}
+
+}  // namespace velunor::ui

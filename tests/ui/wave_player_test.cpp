@@ -1,0 +1,161 @@
+// The wave player panel in the main window: playback on a recording device stopped by Space, the drawn
+// wave of a looped sample, and Save.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QLabel>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTreeWidget>
+
+#include <cstdio>
+#include <fstream>
+#include <memory>
+
+#include "app.h"
+#include "directory/preview.h"
+#include "foundation/explorer_state.h"
+#include "foundation/program.h"
+#include "foundation/prompts.h"
+#include "foundation/settings.h"
+#include "platform/waveout.h"
+#include "support/test_support.h"
+#include "ui/main_window.h"
+#include "ui/wave_player.h"
+
+using testsupport::TempDir;
+namespace fs = std::filesystem;
+
+namespace {
+
+using namespace velunor;
+using velunor::ui::MainWindow;
+using velunor::ui::WavePlayerPanel;
+
+std::string Soxi(const fs::path& p) {
+  std::string out;
+  for (const char* flag : {"-r", "-c", "-s"}) {
+    const std::string cmd = std::string("soxi ") + flag + " '" + p.string() + "' 2>&1";
+    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(cmd.c_str(), "r"), pclose);
+    char buf[256] = {};
+    while (fgets(buf, sizeof buf, pipe.get())) out += buf;
+  }
+  return out;
+}
+
+std::string Bytes(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// A 2 s, 22 050 Hz mono sine-like ramp with a loop over its middle half.
+fs::path LoopedWav(const fs::path& dir) {
+  PreviewSound s;
+  s.rate = 22050;
+  s.pcm = ByteBuffer(44100 * 2);
+  for (int i = 0; i < 44100; ++i) PutIntLE(s.pcm, i * 2, ((i % 400) - 200) * (20 + i / 1000) * 3);
+  s.loopStart = 11025;
+  s.loopEnd = 33075;
+  const fs::path p = dir / "looped.wav";
+  const ByteBuffer img = BuildPreviewImage(s);
+  std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(img.data()), static_cast<std::streamsize>(img.size()));
+  return p;
+}
+
+class WavePlayerTest : public ::testing::Test {
+ protected:
+  WavePlayerTest() : scoped_(prompter_) {
+    SetCommandLine("");
+    ExplorerGlobals() = ExplorerState{};
+    platform::SetWaveOutDeviceSource([] { return std::vector<std::string>{}; });
+    WavePlayerPanel::SetSinkFactory([](int32_t) { return std::make_unique<platform::RecordingSink>(); });
+    options_.splashSeconds = 0;
+    options_.showSplash = false;
+  }
+  ~WavePlayerTest() override {
+    WavePlayerPanel::SetSinkFactory(nullptr);
+    platform::SetWaveOutDeviceSource(nullptr);
+    SetCommandLine("");
+  }
+
+  // The window's panel with the WAV loaded and drawn, not played.
+  static WavePlayerPanel* Shown(MainWindow& w, const fs::path& wav) {
+    auto* panel = w.findChild<WavePlayerPanel*>("WavePlayerPanel");
+    if (!panel) return nullptr;
+    SaveOption("AutoPlay", "0");
+    panel->Preview(wav.string() + "|198|0|0", false);
+    return panel;
+  }
+
+  uitest::AppFirst app_;
+  testsupport::ScopedHome home_;
+  ScriptedPrompter prompter_;
+  ScopedPrompter scoped_;
+  ui::LoadOptions options_;
+  TempDir dir_;
+  fs::path wav_ = LoopedWav(dir_.path());
+};
+
+TEST_F(WavePlayerTest, SpaceStopsPlaybackAndCompletionArrivesOnce) {
+  MainWindow w;
+  ASSERT_TRUE(w.Load(options_));
+  w.show();
+  auto* panel = w.findChild<WavePlayerPanel*>("WavePlayerPanel");
+  ASSERT_NE(panel, nullptr);
+  QSignalSpy done(panel, &WavePlayerPanel::playbackCompleted);
+  auto* play = w.wavePanel()->findChild<QAbstractButton*>("Command1_0");
+  ASSERT_TRUE(panel->PlayFile(wav_.string()));
+  EXPECT_EQ(play->text(), "Stop");
+  QApplication::processEvents();
+  EXPECT_TRUE(panel->IsPlaying());
+  w.list()->setFocus();
+  QApplication::setActiveWindow(&w);
+  QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : w.list(), Qt::Key_Space);
+  EXPECT_TRUE(ExplorerGlobals().PlaybackStopRequested);
+  for (int i = 0; i < 50 && done.count() == 0; ++i) QTest::qWait(20);
+  QTest::qWait(100);
+  EXPECT_EQ(done.count(), 1);
+  EXPECT_FALSE(panel->IsPlaying());
+  EXPECT_EQ(play->text(), "Play");
+}
+
+TEST_F(WavePlayerTest, DrawsTheWaveWithItsLoop) {
+  MainWindow w;
+  ASSERT_TRUE(w.Load(options_));
+  WavePlayerPanel* panel = Shown(w, wav_);
+  ASSERT_NE(panel, nullptr);
+  ASSERT_TRUE(panel->canvas()->HasWave());
+  EXPECT_EQ(panel->ShownFile(), wav_.string());  // a plain WAV plays as it is
+  const QImage img = panel->canvas()->Render(QSize(400, 100));
+  const QColor loop(0, 70, 155);
+  EXPECT_EQ(img.pixelColor(10, 2), QColor(Qt::black));      // before the loop
+  EXPECT_EQ(img.pixelColor(200, 2), loop);                   // inside it
+  EXPECT_EQ(img.pixelColor(390, 2), QColor(Qt::black));     // after it
+  EXPECT_EQ(img.pixelColor(200, 50), QColor(Qt::white));     // centre line
+  // The last column holds the loudest part, magnified to the full height.
+  EXPECT_EQ(img.pixelColor(398, 1), QColor(255, 0, 0));
+}
+
+TEST_F(WavePlayerTest, SaveAsAiffAndOntoItself) {
+  MainWindow w;
+  ASSERT_TRUE(w.Load(options_));
+  WavePlayerPanel* panel = Shown(w, wav_);
+  ASSERT_NE(panel, nullptr);
+  const std::string before = Bytes(wav_);
+  EXPECT_TRUE(panel->SaveAs(wav_.string()));
+  EXPECT_EQ(Bytes(wav_), before);
+
+  const fs::path aif = dir_ / "out" / "copy.aif";
+  fs::create_directories(aif.parent_path());
+  std::ofstream(dir_ / "out" / "copy.wav") << "keep me";  // a file beside the target stays as it is
+  ASSERT_TRUE(panel->SaveAs(aif.string()));
+  EXPECT_EQ(Soxi(aif), "22050\n1\n44100\n");
+  EXPECT_EQ(Bytes(dir_ / "out" / "copy.wav"), "keep me");
+  EXPECT_EQ(Bytes(wav_), before);
+  size_t files = 0;
+  for (const auto& e : fs::directory_iterator(aif.parent_path())) files += e.is_regular_file();
+  EXPECT_EQ(files, 2u);  // no temporary left behind
+}
+
+}  // namespace

@@ -42,6 +42,15 @@ void PutText(ByteBuffer& b, int64_t pos, int64_t size, std::string_view text) {
   for (int64_t i = 0; i < n; ++i) b[pos + i] = text[static_cast<size_t>(i)] == '\0' ? ' ' : static_cast<uint8_t>(text[static_cast<size_t>(i)]);
 }
 
+// "LIST", size, list type.
+ByteBuffer ListHead(int64_t size, std::string_view type) {
+  ByteBuffer b(12);
+  PutTag(b, 0, "LIST");
+  PutLE(b, 4, size);
+  PutTag(b, 8, type);
+  return b;
+}
+
 ByteBuffer LoadTemplate(std::string_view tag, int64_t length) {
   ByteBuffer t;
   if (GetTemplate(t, tag) < 0 || static_cast<int64_t>(t.size()) != length)
@@ -283,11 +292,8 @@ int64_t AppendGigaInstrument(const std::string& path, const std::string& name) {
 }
 
 void AppendGigaRegionList(const std::string& path) {
-  ByteBuffer b(12);
-  PutTag(b, 0, "LIST");
-  PutTag(b, 8, "lrgn");
   UniqueFd fd = OpenRw(path);
-  AppendBytes(fd.get(), b);
+  AppendBytes(fd.get(), ListHead(0, "lrgn"));
 }
 
 void FinishGigaInstrument(const std::string& path, int64_t offset, int32_t regionCount, int32_t bendRange,
@@ -378,10 +384,7 @@ bool FinishGigaFile(const std::string& path, const ByteBuffer& groups, ByteBuffe
     AppendBytes(fd.get(), groupList);
     PutLE(poolTable, 4, static_cast<int64_t>(poolTable.size()) - 8);
     AppendBytes(fd.get(), poolTable);
-    ByteBuffer wvpl(12);
-    PutTag(wvpl, 0, "LIST");
-    PutLE(wvpl, 4, poolLength + 4);
-    PutTag(wvpl, 8, "wvpl");
+    const ByteBuffer wvpl = ListHead(poolLength + 4, "wvpl");
     AppendBytes(fd.get(), wvpl);
   }
   AppendFile(path, poolPath);
@@ -405,10 +408,7 @@ void FinishGigaFileInMemory(const std::string& path, ByteBuffer& poolTable, cons
   AppendBytes(fd.get(), groups);
   PutLE(poolTable, 4, static_cast<int64_t>(poolTable.size()) - 8);
   AppendBytes(fd.get(), poolTable);
-  ByteBuffer wvpl(12);
-  PutTag(wvpl, 0, "LIST");
-  PutLE(wvpl, 4, static_cast<int64_t>(pool.size()) + 4);
-  PutTag(wvpl, 8, "wvpl");
+  const ByteBuffer wvpl = ListHead(static_cast<int64_t>(pool.size()) + 4, "wvpl");
   AppendBytes(fd.get(), wvpl);
   AppendBytes(fd.get(), pool);
   PutU32At(fd.get(), 4, LengthOf(fd.get()) - 8);
@@ -440,6 +440,11 @@ int32_t RemoveUnusedGigaSamples(const std::string& path, std::vector<uint8_t> us
   }
   lins = ReadLins(path, linsOffset);
   if (t.layout.entrySize != 4) return 0;  // the shrinking keeps 4-byte pool entries only
+  // The new table and pool head are written where the old ones stood: only the arrangement this writer
+  // makes (ptbl directly before the wvpl list) can be shrunk in place.
+  if (t.ptblOffset + static_cast<int64_t>(t.ptbl.size()) + 12 != t.poolStart || t.ptbl.size() < 16)
+    throw Error(err::kBadFormat, "The pool table of " + path + " does not stand directly before its wave pool",
+                kSource);
   if (used.empty()) {
     used.assign(static_cast<size_t>(t.count), 0);
     WalkGigaSubRegions(lins, t.layout.poolIndexOffset, [&](int64_t, int64_t entry, int64_t) {
@@ -494,10 +499,7 @@ int32_t RemoveUnusedGigaSamples(const std::string& path, std::vector<uint8_t> us
     PutLE(table, 12, t.count - unused);
     PutLE(table, 4, static_cast<int64_t>(table.size()) - 8);
     WriteAt(out, table.data(), table.size(), t.ptblOffset, kSource);
-    ByteBuffer wvpl(12);
-    PutTag(wvpl, 0, "LIST");
-    PutLE(wvpl, 4, at + 4);
-    PutTag(wvpl, 8, "wvpl");
+    const ByteBuffer wvpl = ListHead(at + 4, "wvpl");
     WriteAt(out, wvpl.data(), wvpl.size(), t.ptblOffset + static_cast<int64_t>(table.size()), kSource);
     WriteAt(out, lins.data(), lins.size(), linsOffset, kSource);
     const ByteBuffer crc = ChecksumChunk(checksums);

@@ -297,7 +297,9 @@ TEST_F(GigWriter, RemovingUnusedWaves) {
 
   // All used now: nothing changes and no temporary file is left.
   const std::string before = testsupport::Sha256(gig_);
-  EXPECT_EQ(RemoveUnusedGigaSamples(gig_.string()), 0);
+  const auto purge = testsupport::Probe({"giga-purge", gig_.string()});
+  EXPECT_EQ(purge.exitCode, 0) << purge.err;
+  EXPECT_NE(purge.out.find("\"removed\": 0"), std::string::npos) << purge.out;
   EXPECT_EQ(testsupport::Sha256(gig_), before);
   EXPECT_EQ(std::distance(fs::directory_iterator(dir_.path()), fs::directory_iterator()), 1);
 }

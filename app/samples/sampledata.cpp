@@ -68,9 +68,19 @@ void WriteSampleData(const std::string& path, int& file, SampleInfo& r, ByteBuff
   int64_t fadeLen = IsTrue(GetOption("FadeIns", "0")) ? GetOptionInt("FadeInValue", 16) - 1 : -1;
   const bool haveData = !data.empty();
   if (haveData) {
-    if (svc.StripEnabled()) svc.InvokeStrip(data, chunk, r.Channels);
+    // The strip hook clips (and fades) the sample itself; the record then follows its data and smpl bytes,
+    // and the sample's own clipping step is not run a second time.
+    const bool stripped = svc.StripEnabled() && chunk.size() >= 60;
+    if (stripped) {
+      svc.InvokeStrip(data, chunk, r.Channels);
+      r.DataSize = static_cast<int32_t>(data.size());
+      r.numLoops = chunk[36];
+      r.LS = GetLE(chunk, 52);
+      r.LE = GetLE(chunk, 56);
+    }
     if (fadeLen >= 0 && (!HasLoop(r) || r.SS > 8)) svc.FadeInSample(data, r.Channels, static_cast<int32_t>(fadeLen), 0);
-    if (svc.ClipSilence(data, r, fileType)) RestampSampleHeader(header, chunk, r, fileType, 0);
+    if (stripped) RestampSampleHeader(header, chunk, r, fileType, 0);
+    else if (svc.ClipSilence(data, r, fileType)) RestampSampleHeader(header, chunk, r, fileType, 0);
     if (!bank && (option == 4 || option == 7) && HasLoop(r) &&
         static_cast<int64_t>(data.size()) < (int64_t{r.LE} * 2 + 30) * r.Channels)
       PadLoopTail(header, data, r, option);

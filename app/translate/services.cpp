@@ -8,6 +8,7 @@
 #include "formats/ensoniq/ensoniq_extract.h"
 #include "formats/ensoniq/ensoniq_efe.h"
 #include "formats/giga/extractors.h"
+#include "formats/giga/gigstrip.h"
 #include "formats/kurzweil/krz_bulk.h"
 #include "formats/reality/reality_extract.h"
 #include "formats/soft/soft_extract.h"
@@ -42,8 +43,12 @@ void InstallProgramServices() {
   kurzweil::BulkHooks().notSupported = [](int32_t target) { return NotSupportedMessage(target); };
   static SampleLayerSmdiFiles smdi;
   SetSmdiSampleFiles(&smdi);
-  // The sample-processing tools behind the sample-file layer's hooks (the Giga strip hooks stay as they are).
+  // The sample-processing tools behind the sample-file layer's hooks.
   SampleServices& svc = Services();
+  svc.StripEnabled = [] { return giga::ConversionGigaStrip().Enabled(); };
+  svc.InvokeStrip = [](ByteBuffer& data, ByteBuffer& trailer, int32_t channels) {
+    giga::ConversionGigaStrip().InvokeStrip(data, trailer, channels);
+  };
   svc.EmphWav = [](ByteBuffer& data) { EmphWav(data); };
   svc.EmphStereoWav = [](ByteBuffer& data) { EmphStereoWav(data); };
   svc.ClipSilence = [](ByteBuffer& data, SampleInfo& record, int32_t type) { return ClipSilence(data, record, type); };

@@ -1,0 +1,206 @@
+#include "formats/giga/gigpool.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "formats/giga/gigread.h"
+#include "foundation/error.h"
+#include "foundation/files.h"
+#include "foundation/settings.h"
+#include "foundation/templates.h"
+#include "foundation/text.h"
+#include "samples/services.h"
+
+namespace velunor::giga {
+
+namespace {
+
+const char* const kSource = "GigaPool";
+
+void PutTag(ByteBuffer& b, int64_t pos, std::string_view tag) {
+  for (size_t i = 0; i < 4; ++i) b[pos + static_cast<int64_t>(i)] = static_cast<uint8_t>(tag[i]);
+}
+
+ByteBuffer LoadTrailer() {
+  ByteBuffer t;
+  if (GetTemplate(t, "GSMP") < 0 || t.size() != static_cast<size_t>(kGigaWaveTrailerSize))
+    throw Error(err::kBadFormat, "The template record GSMP (80 bytes) is missing from " + TemplateFilePath().string(),
+                kSource);
+  return t;
+}
+
+int64_t FileLength(int fd) {
+  struct stat st {};
+  if (fstat(fd, &st) != 0) throw Error(err::kDeviceIO, "cannot read the pool file's length", kSource);
+  return static_cast<int64_t>(st.st_size);
+}
+
+void AddTableEntry(ByteBuffer& poolTable, int64_t offset) {
+  ByteBuffer e(4);
+  PutLE(e, 0, offset);
+  poolTable.append(e);
+  PutLE(poolTable, 12, GetLE(poolTable, 12) + 1);
+}
+
+// A name cut at NUL, trimmed at the end, then cut so that the suffix fits the 63 characters of the field.
+std::string VersionName(const ByteBuffer& head, std::string_view suffix) {
+  std::string name = CutAtNull(std::string_view(reinterpret_cast<const char*>(head.data()) + 56, 64));
+  while (!name.empty() && name.back() == ' ') name.pop_back();
+  const size_t room = 63 - std::min<size_t>(63, suffix.size());
+  if (name.size() > room) name.resize(room);
+  return name + std::string(suffix);
+}
+
+void WriteEntry(int fd, int64_t offset, const ByteBuffer& head, const ByteBuffer& data, const ByteBuffer& trailer) {
+  WriteAt(fd, head.data(), head.size(), offset, kSource);
+  if (!data.empty()) WriteAt(fd, data.data(), data.size(), offset + static_cast<int64_t>(head.size()), kSource);
+  WriteAt(fd, trailer.data(), trailer.size(), offset + static_cast<int64_t>(head.size() + data.size()), kSource);
+}
+
+}  // namespace
+
+void InitGigaSamplePool(ByteBuffer& trailer, ByteBuffer& poolTable) {
+  trailer = LoadTrailer();
+  if (poolTable.size() < 16) poolTable.resize(16);
+  PutTag(poolTable, 0, "ptbl");
+  PutLE(poolTable, 8, 8);
+}
+
+ByteBuffer MakeGigaWaveHead(int64_t dataSize) {
+  ByteBuffer h(static_cast<size_t>(kGigaWaveHeadSize));
+  PutTag(h, 0, "LIST");
+  PutLE(h, 4, dataSize + 200);
+  PutTag(h, 8, "wave");
+  PutTag(h, 12, "fmt ");
+  PutLE(h, 16, 16);
+  PutTag(h, 36, "LIST");
+  PutLE(h, 40, 76);
+  PutTag(h, 44, "INFO");
+  PutTag(h, 48, "INAM");
+  PutLE(h, 52, 64);
+  PutTag(h, 120, "data");
+  PutLE(h, 124, dataSize);
+  return h;
+}
+
+void SetGigaWaveFormat(ByteBuffer& head, int32_t channels, int32_t rate, int32_t bits) {
+  const int32_t align = channels * ((bits + 7) / 8);
+  PutLE(head, 20, 1, 2);
+  PutLE(head, 22, channels, 2);
+  PutLE(head, 24, rate);
+  PutLE(head, 28, int64_t{rate} * align);
+  PutLE(head, 32, align, 2);
+  PutLE(head, 34, bits, 2);
+}
+
+void SetGigaSampleFineTune(ByteBuffer& trailer, int32_t cents) {
+  int32_t unity = trailer[20];
+  unity += cents / 100;  // whole semitones move the unity note
+  const int32_t c = cents % 100;
+  if (c < 0) unity -= 1;
+  // The fraction lies above the (lowered) unity note: F(c) read as unsigned.
+  const double f = static_cast<double>(c) * 4294967296.0 / 100.0;
+  const int64_t away = static_cast<int64_t>(f < 0 ? std::floor(f) : std::ceil(f));
+  const uint32_t fraction = static_cast<uint32_t>(away);
+  trailer[20] = static_cast<uint8_t>(std::clamp(unity, 0, 127));
+  PutLE(trailer, 24, static_cast<int32_t>(fraction));
+}
+
+void AddGigaPoolSample(int poolFd, ByteBuffer& poolTable, int64_t& position, ByteBuffer& head, ByteBuffer& data,
+                       ByteBuffer& trailer) {
+  int64_t fade = -1;
+  if (GetOptionBool("FadeIns", false)) fade = GetOptionInt("FadeInValue", 16) - 1;
+  auto& svc = Services();
+  const int32_t channels = std::max<int32_t>(1, head[22]);
+  if (svc.StripEnabled && svc.StripEnabled() && svc.InvokeStrip) svc.InvokeStrip(data, trailer, channels);
+  const int32_t loops = trailer[36];
+  if (fade >= 0 && (loops == 0 || (loops == 1 && GetLE(trailer, 52) > 8)) && svc.FadeInSample)
+    svc.FadeInSample(data, channels, static_cast<int32_t>(std::min<int64_t>(fade, static_cast<int64_t>(data.size()))), 0);
+  AddTableEntry(poolTable, position - 1);
+  const int64_t length = static_cast<int64_t>(data.size());
+  PutLE(head, 124, length);
+  PutLE(head, 4, static_cast<int64_t>(head.size()) + length + static_cast<int64_t>(trailer.size()) - 8);
+  WriteEntry(poolFd, position - 1, head, data, trailer);
+  position += static_cast<int64_t>(head.size() + data.size() + trailer.size());
+  data = ByteBuffer{};
+}
+
+void AddGigaBlankSample(const std::string& poolPath, ByteBuffer& poolTable, uint32_t& blankNumbers, int32_t mode) {
+  if (mode == 1 ? (blankNumbers >> 16) == 0 : (mode == 2 || mode == 3) && (blankNumbers & 0xFFFF) == 0)
+    WriteGigaBlankSample(poolPath, poolTable, blankNumbers, mode);
+}
+
+void WriteGigaBlankSample(const std::string& poolPath, ByteBuffer& poolTable, uint32_t& blankNumbers, int32_t mode) {
+  const bool stereo = mode == 1;
+  const int64_t size = stereo ? 512 : 256;
+  ByteBuffer head = MakeGigaWaveHead(size);
+  SetGigaWaveFormat(head, stereo ? 2 : 1, 44100);
+  SetGigaSampleName(head, stereo ? "zz" + std::string(17, '-') + "STEREO" + std::string(17, '-') + "zz"
+                                 : "zz" + std::string(40, '-') + "zz");
+  ByteBuffer trailer = LoadTrailer();
+  PutLE(trailer, 16, 22676);
+  UniqueFd fd = OpenOrThrow(poolPath, O_RDWR | O_CREAT, kSource);
+  const int64_t offset = FileLength(fd.get());
+  AddTableEntry(poolTable, offset);
+  PutLE(poolTable, 4, GetLE(poolTable, 4) + 4);
+  WriteEntry(fd.get(), offset, head, ByteBuffer(static_cast<size_t>(size)), trailer);
+  const uint32_t index = static_cast<uint32_t>(GetLE(poolTable, 12) - 1) & 0xFFFF;
+  blankNumbers = stereo ? (blankNumbers & 0xFFFF) | (index << 16) : (blankNumbers & 0xFFFF0000u) | index;
+}
+
+void MakeGigaStereoOrMonoVersion(std::vector<int32_t>& versionMap, int32_t& index, ByteBuffer& poolTable,
+                                 const std::string& poolPath) {
+  const int32_t count = GetLE(poolTable, 12);
+  if (index < 0 || index >= count) throw Error(err::kInvalidCall, "no pool wave " + std::to_string(index), kSource);
+  ByteBuffer head, data, trailer;
+  int32_t channels = 1;
+  {
+    GigFile pool(poolPath);
+    const int64_t at = static_cast<uint32_t>(GetLE(poolTable, 16 + 4 * int64_t{index}));
+    head = pool.Read(at, kGigaWaveHeadSize);
+    channels = head[22];
+    const int64_t size = static_cast<uint32_t>(GetLE(head, 124));
+    data = pool.Read(at + kGigaWaveHeadSize, size);
+    trailer = pool.Read(at + kGigaWaveHeadSize + size, kGigaWaveTrailerSize);
+  }
+  UniqueFd fd = OpenOrThrow(poolPath, O_RDWR, kSource);
+  const int64_t size = static_cast<int64_t>(data.size());
+  const int32_t rate = GetLE(head, 24);
+  if (channels != 2) {
+    ByteBuffer right = data;
+    InterleaveStereo(data, right);
+    ByteBuffer h = head;
+    SetGigaWaveFormat(h, 2, rate, GetLE(h, 34, 2));
+    PutLE(h, 124, static_cast<int64_t>(data.size()));
+    PutLE(h, 4, kGigaWaveHeadSize + static_cast<int64_t>(data.size()) + kGigaWaveTrailerSize - 8);
+    SetGigaSampleName(h, VersionName(head, " (stereo version)"));
+    const int64_t offset = FileLength(fd.get());
+    AddTableEntry(poolTable, offset);
+    if (static_cast<size_t>(index) >= versionMap.size()) versionMap.resize(static_cast<size_t>(index) + 1, 0);
+    versionMap[static_cast<size_t>(index)] = count;
+    index = count;
+    WriteEntry(fd.get(), offset, h, data, trailer);
+    return;
+  }
+  ByteBuffer right;
+  UninterleaveStereo(data, right);
+  ByteBuffer h = head;
+  SetGigaWaveFormat(h, 1, rate, GetLE(h, 34, 2));
+  PutLE(h, 124, size / 2);
+  PutLE(h, 4, kGigaWaveHeadSize + size / 2 + kGigaWaveTrailerSize - 8);
+  const int64_t first = FileLength(fd.get());
+  const int64_t second = first + kGigaWaveHeadSize + size / 2 + kGigaWaveTrailerSize;
+  AddTableEntry(poolTable, first);
+  AddTableEntry(poolTable, second);
+  SetGigaSampleName(h, VersionName(head, "-L (mono version)"));
+  WriteEntry(fd.get(), first, h, data, trailer);
+  SetGigaSampleName(h, VersionName(head, "-R (mono version)"));
+  WriteEntry(fd.get(), second, h, right, trailer);
+  index = count;
+}
+
+}  // namespace velunor::giga

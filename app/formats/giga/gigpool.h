@@ -1,0 +1,43 @@
+// The wave pool of a .gig under construction: entries (128-byte head, 16-bit data, 80-byte GSMP trailer)
+// written back to back into a pool file while the pool table ("ptbl", size, 8, count, one 32-bit offset per
+// wave) collects their offsets; blank waves for empty sub-regions; mono and stereo versions of pool waves.
+//
+//   head     LIST size "wave" | fmt (tag 20, channels 22, rate 24, bytes/s 28, align 32, bits 34) |
+//            LIST INFO INAM (name 56..119) | "data" at 120, size at 124
+//   trailer  smpl: period 16, unity note 20, pitch fraction 24, loop count 36, loop start 52, end 56 | 3gix
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "foundation/bytebuffer.h"
+
+namespace velunor::giga {
+
+inline constexpr int64_t kGigaWaveHeadSize = 128;
+inline constexpr int64_t kGigaWaveTrailerSize = 80;
+
+// trailer becomes the GSMP template; poolTable (16 bytes) gets "ptbl" and the head size 8.
+void InitGigaSamplePool(ByteBuffer& trailer, ByteBuffer& poolTable);
+// A 128-byte wave head for dataSize bytes (format fields left 0 for the caller).
+ByteBuffer MakeGigaWaveHead(int64_t dataSize);
+// Fills the format fields of a head (PCM, 16 bits unless bits is given).
+void SetGigaWaveFormat(ByteBuffer& head, int32_t channels, int32_t rate, int32_t bits = 16);
+// Tuning in cents as unity note (trailer byte 20, held to 0..127) and unsigned pitch fraction (at 24): the
+// wave then sits at unity + cents.
+void SetGigaSampleFineTune(ByteBuffer& trailer, int32_t cents);
+// Writes one entry at the 1-based position of the open pool file (fade-in and silence stripping as the
+// settings ask), adds its offset to the table and moves position past it; data is emptied.
+void AddGigaPoolSample(int poolFd, ByteBuffer& poolTable, int64_t& position, ByteBuffer& head, ByteBuffer& data,
+                       ByteBuffer& trailer);
+// Blank waves: mode 1 stereo, 2 and 3 mono. blankNumbers: low half the mono blank's index, high half the
+// stereo one's (0: not written yet).
+void AddGigaBlankSample(const std::string& poolPath, ByteBuffer& poolTable, uint32_t& blankNumbers, int32_t mode);
+void WriteGigaBlankSample(const std::string& poolPath, ByteBuffer& poolTable, uint32_t& blankNumbers, int32_t mode);
+// Appends the stereo version of a mono wave (index becomes its index; versionMap[old] records it) or the
+// two mono versions of a stereo wave (index becomes the left one's; the right one follows).
+void MakeGigaStereoOrMonoVersion(std::vector<int32_t>& versionMap, int32_t& index, ByteBuffer& poolTable,
+                                 const std::string& poolPath);
+
+}  // namespace velunor::giga

@@ -1,0 +1,47 @@
+#include "formats/giga/gigstrip.h"
+
+#include <algorithm>
+
+#include "foundation/settings.h"
+#include "samples/filetypes.h"
+#include "samples/sampleinfo.h"
+#include "samples/sampletools.h"
+
+namespace velunor::giga {
+
+bool CStripGiga::Enabled() {
+  if (GetOptionInt("ClipLeadingSamples", 0) == 1) clipLeading_ = true;
+  if (GetOptionInt("ClipTrailingSamples", 0) == 1) clipTrailing_ = true;
+  return clipLeading_ || clipTrailing_;
+}
+
+void CStripGiga::InvokeStrip(ByteBuffer& sampleData, ByteBuffer& trailer, int32_t channels) {
+  SampleInfo r;
+  r.DataSize = static_cast<int32_t>(sampleData.size());
+  r.numLoops = trailer[36];
+  r.LS = GetLE(trailer, 52);
+  r.LE = GetLE(trailer, 56);
+  r.Channels = static_cast<uint8_t>(channels);
+  r.Bits = 16;
+  r.FrameSize = 2 * channels;
+  // The sides this object switched on decide, even when the settings changed since.
+  auto threshold = [](bool on, const char* percent) {
+    return on ? static_cast<int32_t>(std::clamp<int64_t>(GetOptionInt(percent, 0), 0, 99)) : -1;
+  };
+  int32_t fadeIn = 0, fadeOut = 0;
+  GetFadeSettings(fadeIn, fadeOut);
+  ClipSilenceWith(sampleData, r, sft::kWav, threshold(clipLeading_, "ClipLeadingSamplesPercentage"),
+                  threshold(clipTrailing_, "ClipTrailingSamplesPercentage"), fadeIn, fadeOut);
+  PutLE(trailer, 36, r.numLoops);
+  PutLE(trailer, 52, r.LS);
+  PutLE(trailer, 56, r.LE);
+}
+
+CStripGiga& ConversionGigaStrip() {
+  static CStripGiga strip;
+  return strip;
+}
+
+void ResetGigaStrip() { ConversionGigaStrip() = CStripGiga(); }
+
+}  // namespace velunor::giga

@@ -1,0 +1,545 @@
+#include "formats/giga/gigwrite.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+
+#include "formats/giga/gigread.h"
+#include "foundation/dialogs.h"
+#include "foundation/error.h"
+#include "foundation/fileedit.h"
+#include "foundation/files.h"
+#include "foundation/prompts.h"
+#include "foundation/settings.h"
+#include "foundation/status.h"
+#include "foundation/templates.h"
+#include "foundation/text.h"
+#include "samples/sampletools.h"
+
+namespace fs = std::filesystem;
+
+namespace velunor::giga {
+
+namespace {
+
+const char* const kSource = "GigaWriter";
+constexpr int64_t kMaxRiffLength = int64_t{0xFFFFFFFF} + 8;
+
+void PutTag(ByteBuffer& b, int64_t pos, std::string_view tag) {
+  for (size_t i = 0; i < 4; ++i) b[pos + static_cast<int64_t>(i)] = static_cast<uint8_t>(tag[i]);
+}
+
+// Writes a text character by character from pos, a NUL as a space, cut to size.
+void PutText(ByteBuffer& b, int64_t pos, int64_t size, std::string_view text) {
+  const int64_t n = std::min<int64_t>(size, static_cast<int64_t>(text.size()));
+  for (int64_t i = 0; i < n; ++i) b[pos + i] = text[static_cast<size_t>(i)] == '\0' ? ' ' : static_cast<uint8_t>(text[static_cast<size_t>(i)]);
+}
+
+// "LIST", size, list type.
+ByteBuffer ListHead(int64_t size, std::string_view type) {
+  ByteBuffer b(12);
+  PutTag(b, 0, "LIST");
+  PutLE(b, 4, size);
+  PutTag(b, 8, type);
+  return b;
+}
+
+ByteBuffer LoadTemplate(std::string_view tag, int64_t length) {
+  ByteBuffer t;
+  if (GetTemplate(t, tag) < 0 || static_cast<int64_t>(t.size()) != length)
+    throw Error(err::kBadFormat, "The template record " + std::string(tag) + " (" + std::to_string(length) +
+                                     " bytes) is missing from " + TemplateFilePath().string(), kSource);
+  return t;
+}
+
+UniqueFd OpenRw(const std::string& path) { return OpenOrThrow(path, O_RDWR, kSource); }
+
+int64_t LengthOf(int fd) {
+  struct stat st {};
+  if (fstat(fd, &st) != 0) throw Error(err::kDeviceIO, "cannot read the file's length", kSource);
+  return static_cast<int64_t>(st.st_size);
+}
+
+void PutU32At(int fd, int64_t offset, int64_t value) {
+  ByteBuffer b(4);
+  PutLE(b, 0, value);
+  WriteAt(fd, b.data(), 4, offset, kSource);
+}
+
+uint32_t U32(const ByteBuffer& b, int64_t pos) { return static_cast<uint32_t>(GetLE(b, pos)); }
+
+void AppendBytes(int fd, const ByteBuffer& b) {
+  if (!b.empty()) WriteAt(fd, b.data(), b.size(), LengthOf(fd), kSource);
+}
+
+void CheckRiffLength(int64_t length) {
+  if (length > kMaxRiffLength)
+    throw Error(err::kOverflow, "The .gig file would pass 4 GiB (" + std::to_string(length) + " bytes)", kSource);
+}
+
+// Children of a RIFF list or chunk sequence between start and end: visit(tagPos, size).
+template <class F>
+void ForChunks(const ByteBuffer& b, int64_t start, int64_t end, F&& visit) {
+  end = std::min<int64_t>(end, static_cast<int64_t>(b.size()));
+  for (int64_t p = start; p + 8 <= end;) {
+    const int64_t size = U32(b, p + 4);
+    if (p + 8 + size > end) break;
+    if (!visit(p, size)) return;
+    p += 8 + size + (size & 1);
+  }
+}
+
+bool IsTag(const ByteBuffer& b, int64_t pos, std::string_view tag) {
+  return b.Contains(pos, 4) && std::memcmp(b.data() + pos, tag.data(), 4) == 0;
+}
+
+ByteBuffer DefaultGroups() {
+  ByteBuffer g(96);
+  PutTag(g, 0, "LIST");
+  PutLE(g, 4, 88);
+  PutTag(g, 8, "3gri");
+  PutTag(g, 12, "LIST");
+  PutLE(g, 16, 76);
+  PutTag(g, 20, "3gnl");
+  PutTag(g, 24, "3gnm");
+  PutLE(g, 28, 64);
+  PutText(g, 32, 64, "Default Sample Group");
+  return g;
+}
+
+ByteBuffer ReadLins(const std::string& path, int64_t& offset) {
+  ByteBuffer lins;
+  GetGigaInstBlock(path, lins, offset);
+  return lins;
+}
+
+// Loop count per pool wave (the last sub-region that names it wins) and the used flags.
+void CollectPoolUse(const ByteBuffer& lins, int32_t poolIndexOffset, int32_t count, std::vector<int32_t>& loops,
+                    std::vector<uint8_t>& used) {
+  loops.assign(static_cast<size_t>(count), 0);
+  used.assign(static_cast<size_t>(count), 0);
+  WalkGigaSubRegions(lins, poolIndexOffset, [&](int64_t, int64_t entry, int64_t sub) {
+    const uint32_t e = U32(lins, entry);
+    if (e < static_cast<uint32_t>(count)) {
+      loops[e] = lins.Contains(sub + 36, 1) ? lins[sub + 36] : 0;
+      used[e] = 1;
+    }
+  });
+}
+
+uint32_t DataCrc(const GigFile& f, const GigaWave& w) {
+  uLong crc = crc32(0L, Z_NULL, 0);
+  constexpr int64_t kBlock = 1 << 20;
+  for (int64_t done = 0; done < w.dataSize; done += kBlock) {
+    const ByteBuffer part = f.Read(w.dataOffset + done, std::min(kBlock, w.dataSize - done));
+    crc = crc32(crc, part.data(), static_cast<uInt>(part.size()));
+  }
+  return static_cast<uint32_t>(crc);
+}
+
+// The CRC-32 of the data chunk of a whole wave list (0 when it has none).
+uint32_t WaveImageCrc(const ByteBuffer& wave) {
+  uint32_t result = 0;
+  ForChunks(wave, 12, static_cast<int64_t>(wave.size()), [&](int64_t c, int64_t size) {
+    if (!IsTag(wave, c, "data")) return true;
+    uLong crc = crc32(0L, Z_NULL, 0);
+    result = static_cast<uint32_t>(crc32(crc, wave.data() + c + 8, static_cast<uInt>(size)));
+    return false;
+  });
+  return result;
+}
+
+ByteBuffer ChecksumChunk(const std::vector<uint32_t>& checksums) {
+  ByteBuffer crc(8 + 8 * checksums.size());
+  PutTag(crc, 0, "3crc");
+  PutLE(crc, 4, 8 * static_cast<int64_t>(checksums.size()));
+  for (size_t i = 0; i < checksums.size(); ++i) {
+    PutLE(crc, 8 + 8 * static_cast<int64_t>(i), 1);
+    PutLE(crc, 12 + 8 * static_cast<int64_t>(i), static_cast<int64_t>(checksums[i]));
+  }
+  return crc;
+}
+
+}  // namespace
+
+void WalkGigaSubRegions(const ByteBuffer& lins, int32_t poolIndexOffset,
+                        const std::function<void(int64_t, int64_t, int64_t)>& visit) {
+  if (!IsTag(lins, 0, "LIST") || !IsTag(lins, 8, "lins")) return;
+  ForChunks(lins, 12, 8 + static_cast<int64_t>(U32(lins, 4)), [&](int64_t ins, int64_t insSize) {
+    if (!IsTag(lins, ins, "LIST") || !IsTag(lins, ins + 8, "ins ")) return true;
+    ForChunks(lins, ins + 12, ins + 8 + insSize, [&](int64_t lrgn, int64_t lrgnSize) {
+      if (!IsTag(lins, lrgn, "LIST") || !IsTag(lins, lrgn + 8, "lrgn")) return true;
+      ForChunks(lins, lrgn + 12, lrgn + 8 + lrgnSize, [&](int64_t rgn, int64_t rgnSize) {
+        int64_t lnk = -1, wlnk = -1, prg = -1, prgSize = 0;
+        ForChunks(lins, rgn + 12, rgn + 8 + rgnSize, [&](int64_t c, int64_t size) {
+          if (IsTag(lins, c, "3lnk")) lnk = c;
+          else if (IsTag(lins, c, "wlnk") && size >= 12) wlnk = c + 16;
+          else if (IsTag(lins, c, "LIST") && IsTag(lins, c + 8, "3prg")) { prg = c; prgSize = size; }
+          return true;
+        });
+        if (lnk < 0 || prg < 0 || !lins.Contains(lnk + 8, 4)) return true;
+        const int32_t subs = lins[lnk + 8];
+        int32_t k = 0;
+        ForChunks(lins, prg + 12, prg + 8 + prgSize, [&](int64_t sub, int64_t) {
+          if (k >= subs || k >= 32) return false;
+          const int64_t entry = lnk + poolIndexOffset + 4 * k;
+          if (!lins.Contains(entry, 4)) return false;
+          visit(k == 0 ? wlnk : -1, entry, sub);
+          ++k;
+          return true;
+        });
+        return true;
+      });
+      return true;
+    });
+    return true;
+  });
+}
+
+void InitGigaInfo(GigaInfo& info, const std::string& name) {
+  const std::time_t now = std::time(nullptr);
+  std::tm tm{};
+  localtime_r(&now, &tm);
+  char date[16];
+  std::strftime(date, sizeof date, "%Y-%m-%d", &tm);
+  info.ICRD = date;
+  // The engineer field names the logged-on user unless the setting says to leave it out.
+  info.IENG = GetOptionInt("IncludeUserName", 1) != 0 ? GetWindowsUserName() : std::string();
+  info.ISFT = "GigaStudio Instrument Editor 2.0";
+  info.INAM = name;
+  info.IART = info.ICMS = "Marrowick Instrument Designer";
+  info.ITCH = "Quillfern Systems, Inc.";
+  info.ICOP = "(c)" + std::to_string(tm.tm_year + 1900) + " Quillfern Systems, Inc.";
+}
+
+ByteBuffer BuildGigaHeader(const GigaInfo& info) {
+  ByteBuffer h(static_cast<size_t>(kGigaHeadSize));
+  PutTag(h, 0, "RIFF");
+  PutLE(h, 4, kGigaOpenRiffSize);
+  PutTag(h, 8, "DLS ");
+  PutTag(h, 12, "LIST");
+  PutLE(h, 16, 3340);
+  PutTag(h, 20, "INFO");
+  const bool comments = GetOptionInt("IncludeCommentTags", 0, "Comment Tags") == 1;
+  auto tag = [&](std::string_view t) { return GetSetupSetting(t, "", "Comment Tags"); };
+  const auto& tags = GetRiffInfoTags();
+  int64_t pos = 24;
+  for (const auto& t : tags) {
+    const int64_t size = t == "IARL" ? 256 : t == "ICMT" ? 1024 : 128;
+    PutTag(h, pos, t);
+    PutLE(h, pos + 4, size);
+    std::string text;
+    if (t == "IARL") text.assign(256, ' ');
+    else if (t == "ICRD") text = info.ICRD;
+    else if (t == "INAM") text = info.INAM;
+    else if (t == "ISFT") text = info.ISFT;
+    else if (comments) {
+      static const std::pair<std::string_view, std::string_view> kNames[] = {
+          {"IART", "Artist"},   {"ICMS", "CommissionedBy"}, {"ICMT", "Comments"}, {"ICOP", "Copyright"},
+          {"IENG", "Engineer"}, {"IGNR", "Genre"},          {"IKEY", "Keywords"}, {"IMED", "Medium"},
+          {"IPRD", "Product"},  {"ISBJ", "Subject"},        {"ISRC", "Source"},   {"ISRF", "SourceFrom"},
+          {"ITCH", "InstDesigner"}};
+      for (const auto& [k, v] : kNames)
+        if (t == k) text = tag(v);
+    } else if (t == "IART") text = info.IART;
+    else if (t == "ICMS") text = info.ICMS;
+    else if (t == "IENG") text = info.IENG;
+    else if (t == "ITCH") text = info.ITCH;
+    else if (t == "ICOP") text = info.ICOP;
+    PutText(h, pos + 8, size, text);
+    pos += 8 + size;
+  }
+  const uint8_t vers[] = {0, 0, 1, 0, 0x54, 0xE1, 0x30, 0x01};
+  const uint8_t dlid[] = {0xB0, 0x40, 0x17, 0x43, 0xAA, 0xBB, 0x99, 0x4D,
+                          0xD4, 0x9B, 0xE2, 0xDB, 0x47, 0x47, 0x65, 0xF0};
+  PutTag(h, 3360, "vers");
+  PutLE(h, 3364, 8);
+  h.Write(3368, vers);
+  PutTag(h, 3376, "colh");
+  PutLE(h, 3380, 4);
+  PutTag(h, 3388, "dlid");
+  PutLE(h, 3392, 16);
+  h.Write(3396, dlid);
+  PutTag(h, 3412, "LIST");
+  PutTag(h, 3420, "lins");
+  return h;
+}
+
+void WriteGigaHeader(const std::string& path, const GigaInfo& info) {
+  const ByteBuffer h = BuildGigaHeader(info);
+  UniqueFd fd = OpenOrThrow(path, O_RDWR | O_CREAT | O_TRUNC, kSource);
+  WriteAt(fd.get(), h.data(), h.size(), 0, kSource);
+}
+
+int64_t AppendGigaInstrument(const std::string& path, const std::string& name) {
+  ByteBuffer ins = LoadTemplate("GINS", 160);
+  const int64_t field = U32(ins, 28);  // the name chunk's size
+  PutText(ins, 32, std::min<int64_t>(field - 1, 160 - 32 - 1), CutAtNull(name));
+  ByteBuffer guid(16);
+  NewGuidBytes(guid);
+  ins.Write(124, guid.View(0, 16));
+  UniqueFd fd = OpenRw(path);
+  const int64_t offset = LengthOf(fd.get());
+  AppendBytes(fd.get(), ins);
+  return offset;
+}
+
+void AppendGigaRegionList(const std::string& path) {
+  UniqueFd fd = OpenRw(path);
+  AppendBytes(fd.get(), ListHead(0, "lrgn"));
+}
+
+void FinishGigaInstrument(const std::string& path, int64_t offset, int32_t regionCount, int32_t bendRange,
+                          int32_t fineTune, bool numbered, std::optional<int32_t> number) {
+  ByteBuffer mid = LoadTemplate("GMID", 32);
+  PutLE(mid, 26, fineTune, 2);
+  mid[28] = static_cast<uint8_t>(bendRange);
+  UniqueFd fd = OpenRw(path);
+  AppendBytes(fd.get(), mid);
+  const int64_t size = LengthOf(fd.get()) - offset - 8;
+  PutU32At(fd.get(), offset + 4, size);
+  PutU32At(fd.get(), offset + 164, size - 192);
+  const uint8_t count = static_cast<uint8_t>(regionCount);
+  WriteAt(fd.get(), &count, 1, offset + 148, kSource);
+  if (numbered) {
+    ByteBuffer n(4);
+    ReadAt(fd.get(), n.data(), 4, kGigaColhCount, false, kSource);
+    const int32_t have = GetLE(n, 0);
+    const int32_t which = number ? *number : have;
+    ByteBuffer v(2);
+    PutLE(v, 0, (which >> 7) & 1, 2);
+    WriteAt(fd.get(), v.data(), 2, offset + 152, kSource);
+    PutLE(v, 0, which & 127, 2);
+    WriteAt(fd.get(), v.data(), 2, offset + 156, kSource);
+    PutU32At(fd.get(), kGigaColhCount, have + 1);
+  }
+}
+
+void FixGigaHeaderSizes(const std::string& path) {
+  UniqueFd fd = OpenRw(path);
+  const int64_t length = LengthOf(fd.get());
+  CheckRiffLength(length);
+  PutU32At(fd.get(), kGigaLinsSize, length - 3420);
+  PutU32At(fd.get(), 4, length - 8);
+}
+
+bool ConfirmGigaAlerts(const std::string& alerts, const std::string& path) {
+  if (alerts.empty()) return false;
+  const std::string text = "The following alerts were registered with this translation:\r\n\r\n" + alerts +
+                           "\r\nWill you accept this translations?\r\n  (Clicking No will not write the .gig file to disk.)";
+  if (CurrentPrompter().Message(text, kYesNo | kCritical, "Velunor") != kNo) return false;
+  std::error_code ec;
+  fs::remove(path, ec);
+  ShowStatus(-1);
+  return true;
+}
+
+bool FinishGigaFile(const std::string& path, const ByteBuffer& groups, ByteBuffer& poolTable,
+                    const std::string& poolPath, const std::string& alerts, bool last) {
+  if (ConfirmGigaAlerts(alerts, path)) {
+    std::error_code ec;
+    fs::remove(poolPath, ec);
+    return false;
+  }
+  const int32_t count = poolTable.Contains(12, 4) ? GetLE(poolTable, 12) : 0;
+  std::vector<uint8_t> used;
+  {
+    UniqueFd fd = OpenRw(path);
+    const ByteBuffer groupList = groups.size() > 11 ? groups : DefaultGroups();
+    const int64_t poolLength = fs::file_size(poolPath);
+    CheckRiffLength(LengthOf(fd.get()) + static_cast<int64_t>(groupList.size() + poolTable.size()) + 12 +
+                    poolLength + 8 + 8 * int64_t{count});
+    if (GetOptionInt("NonLoopedFadeOut", 1) == 1 && count > 0) {
+      PutU32At(fd.get(), kGigaLinsSize, LengthOf(fd.get()) - 3420);
+      fd = UniqueFd();
+      int64_t linsOffset = 0;
+      const ByteBuffer lins = ReadLins(path, linsOffset);
+      std::vector<int32_t> loops;
+      CollectPoolUse(lins, 52, count, loops, used);
+      {
+        GigFile pool(poolPath);
+        UniqueFd pfd = OpenRw(poolPath);
+        for (int32_t i = 0; i < count; ++i) {
+          if (loops[static_cast<size_t>(i)] != 0 || !poolTable.Contains(16 + 4 * int64_t{i}, 4)) continue;
+          const GigaWave w = ReadGigaWave(pool, U32(poolTable, 16 + 4 * int64_t{i}));
+          const int64_t trailer = w.dataOffset + w.dataSize;
+          if (trailer + 40 > pool.length() || pool.U32(trailer + 36) != 0) continue;
+          const int64_t tail = int64_t{w.channels} * 32;
+          if (w.channels <= 0 || w.dataSize < tail) continue;
+          ByteBuffer end = pool.Read(trailer - tail, tail);
+          FadeOutSampleEnd(end, w.channels);
+          WriteAt(pfd.get(), end.data(), end.size(), trailer - tail, kSource);
+        }
+      }
+      fd = OpenRw(path);
+    }
+    PutU32At(fd.get(), kGigaLinsSize, LengthOf(fd.get()) - 3420);
+    AppendBytes(fd.get(), groupList);
+    PutLE(poolTable, 4, static_cast<int64_t>(poolTable.size()) - 8);
+    AppendBytes(fd.get(), poolTable);
+    const ByteBuffer wvpl = ListHead(poolLength + 4, "wvpl");
+    AppendBytes(fd.get(), wvpl);
+  }
+  AppendFile(path, poolPath);
+  if (last) {
+    std::error_code ec;
+    fs::remove(poolPath, ec);
+  }
+  if (!last || GetOptionInt("PurgeUnusedGigaSamples", 0) == 1) {
+    // A removal rewrites the file with its own checksum table.
+    if (RemoveUnusedGigaSamples(path, used) > 0) return true;
+  }
+  AppendGigaChecksums(path);
+  return true;
+}
+
+void FinishGigaFileInMemory(const std::string& path, ByteBuffer& poolTable, const ByteBuffer& pool) {
+  UniqueFd fd = OpenRw(path);
+  const ByteBuffer groups = DefaultGroups();
+  CheckRiffLength(LengthOf(fd.get()) + static_cast<int64_t>(groups.size() + poolTable.size() + pool.size()) + 12);
+  PutU32At(fd.get(), kGigaLinsSize, LengthOf(fd.get()) - 3420);
+  AppendBytes(fd.get(), groups);
+  PutLE(poolTable, 4, static_cast<int64_t>(poolTable.size()) - 8);
+  AppendBytes(fd.get(), poolTable);
+  const ByteBuffer wvpl = ListHead(static_cast<int64_t>(pool.size()) + 4, "wvpl");
+  AppendBytes(fd.get(), wvpl);
+  AppendBytes(fd.get(), pool);
+  PutU32At(fd.get(), 4, LengthOf(fd.get()) - 8);
+}
+
+void AppendGigaChecksums(const std::string& path) {
+  ByteBuffer crc;
+  {
+    GigFile f(path);
+    const GigaPoolTables t = ReadGigaPoolTables(f);
+    std::vector<uint32_t> checksums;
+    for (int32_t i = 0; i < t.count; ++i)
+      checksums.push_back(DataCrc(f, ReadGigaWave(f, t.poolStart + GetGigaPoolOffset(t, i))));
+    crc = ChecksumChunk(checksums);
+  }
+  UniqueFd fd = OpenRw(path);
+  CheckRiffLength(LengthOf(fd.get()) + static_cast<int64_t>(crc.size()));
+  AppendBytes(fd.get(), crc);
+  PutU32At(fd.get(), 4, LengthOf(fd.get()) - 8);
+}
+
+int32_t RemoveUnusedGigaSamples(const std::string& path, std::vector<uint8_t> used) {
+  GigaPoolTables t;
+  ByteBuffer lins;
+  int64_t linsOffset = 0;
+  {
+    GigFile f(path);
+    t = ReadGigaPoolTables(f);
+  }
+  lins = ReadLins(path, linsOffset);
+  if (t.layout.entrySize != 4) return 0;  // the shrinking keeps 4-byte pool entries only
+  // The new table and pool head are written where the old ones stood: only the arrangement this writer
+  // makes (ptbl directly before the wvpl list) can be shrunk in place.
+  if (t.ptblOffset + static_cast<int64_t>(t.ptbl.size()) + 12 != t.poolStart || t.ptbl.size() < 16)
+    throw Error(err::kBadFormat, "The pool table of " + path + " does not stand directly before its wave pool",
+                kSource);
+  if (used.empty()) {
+    used.assign(static_cast<size_t>(t.count), 0);
+    WalkGigaSubRegions(lins, t.layout.poolIndexOffset, [&](int64_t, int64_t entry, int64_t) {
+      const uint32_t e = U32(lins, entry);
+      if (e < static_cast<uint32_t>(t.count)) used[e] = 1;
+    });
+  }
+  used.resize(static_cast<size_t>(t.count), 0);
+  const int32_t unused = static_cast<int32_t>(std::count(used.begin(), used.end(), 0));
+  if (unused == 0) return 0;
+
+  std::vector<int32_t> newIndex(static_cast<size_t>(t.count), -1);
+  for (int32_t i = 0, n = 0; i < t.count; ++i)
+    if (used[static_cast<size_t>(i)]) newIndex[static_cast<size_t>(i)] = n++;
+  WalkGigaSubRegions(lins, t.layout.poolIndexOffset, [&](int64_t wlnk, int64_t entry, int64_t) {
+    const uint32_t e = U32(lins, entry);
+    if (e < static_cast<uint32_t>(t.count) && newIndex[e] >= 0) PutLE(lins, entry, newIndex[e]);
+    if (wlnk >= 0 && lins.Contains(wlnk, 4)) {
+      const uint32_t w = U32(lins, wlnk);
+      if (w < static_cast<uint32_t>(t.count) && newIndex[w] >= 0) PutLE(lins, wlnk, newIndex[w]);
+    }
+  });
+
+  const std::string status = StatusText();
+  GigFile src(path);
+  struct stat st {};
+  stat(path.c_str(), &st);
+  WriteFileReplacing(path, [&](int out) {
+    const int64_t newStart = t.poolStart - 4 * int64_t{unused};
+    constexpr int64_t kBlock = 1 << 20;
+    for (int64_t done = 0; done < newStart; done += kBlock) {
+      const ByteBuffer part = src.Read(done, std::min(kBlock, newStart - done));
+      WriteAt(out, part.data(), part.size(), done, kSource);
+    }
+    ByteBuffer table = t.ptbl.Slice(0, 16);
+    std::vector<uint32_t> checksums;
+    int64_t at = 0;
+    for (int32_t i = 0; i < t.count; ++i) {
+      SetStatusText(status + "\nShrinking " + path);
+      SetStatusPercent(static_cast<int>(int64_t{i} * 100 / t.count));
+      if (!used[static_cast<size_t>(i)]) continue;
+      const int64_t from = t.poolStart + GetGigaPoolOffset(t, i);
+      const int64_t len = int64_t{src.U32(from + 4)} + 8;
+      const ByteBuffer wave = src.Read(from, len);
+      WriteAt(out, wave.data(), wave.size(), newStart + at, kSource);
+      checksums.push_back(WaveImageCrc(wave));
+      ByteBuffer e(4);
+      PutLE(e, 0, at);
+      table.append(e);
+      at += len;
+    }
+    PutLE(table, 12, t.count - unused);
+    PutLE(table, 4, static_cast<int64_t>(table.size()) - 8);
+    WriteAt(out, table.data(), table.size(), t.ptblOffset, kSource);
+    const ByteBuffer wvpl = ListHead(at + 4, "wvpl");
+    WriteAt(out, wvpl.data(), wvpl.size(), t.ptblOffset + static_cast<int64_t>(table.size()), kSource);
+    WriteAt(out, lins.data(), lins.size(), linsOffset, kSource);
+    const ByteBuffer crc = ChecksumChunk(checksums);
+    WriteAt(out, crc.data(), crc.size(), newStart + at, kSource);
+    PutU32At(out, 4, newStart + at + static_cast<int64_t>(crc.size()) - 8);
+  }, &st);
+  SetStatusText(status);
+  return unused;
+}
+
+bool AdjustGigaName(ByteBuffer& buffer, int64_t position, const std::string& name,
+                    const std::vector<std::string>& pairs, int32_t mode) {
+  const int64_t field = U32(buffer, position - 4);
+  auto put = [&](const std::string& text) {
+    if (static_cast<int64_t>(text.size()) >= field) return false;
+    for (int64_t i = 0; i < field; ++i) buffer[position + i] = 0;
+    PutText(buffer, position, field, text);
+    return true;
+  };
+  if (mode == 0) {
+    if (name.size() <= 27) return false;
+    std::string offer = name;
+    for (;;) {
+      const auto answer = CurrentPrompter().Input(
+          "The length of this name is greater that 27 characters, making it incompatible to be translated into "
+          "files that will be used on MacOS 9. Change name?",
+          "Name Too large", offer);
+      if (!answer || answer->empty()) return false;
+      if (answer->size() <= 27) return put(*answer);
+      offer = *answer;
+    }
+  }
+  if (mode == 1) {
+    std::string result = name;
+    for (size_t i = 0; i + 1 < pairs.size(); i += 2)
+      if (!pairs[i].empty()) result = ReplaceText(result, pairs[i], pairs[i + 1]);
+    if (result == name) return false;
+    return put(result);
+  }
+  return false;
+}
+
+}  // namespace velunor::giga

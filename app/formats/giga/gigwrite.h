@@ -1,0 +1,78 @@
+// Writing .gig files: the 3424-byte head, instruments (GINS head, region list, GMID articulation), the
+// finishing step that appends the sample group list, the pool table, the wave pool and a per-wave CRC table
+// ("3crc"), the removal of unused pool waves, and the name fixer of the name-adjusting tool.
+//
+// Order of calls for one file: InitGigaInfo, WriteGigaHeader, then per instrument AppendGigaInstrument,
+// AppendGigaRegionList, the region records, FinishGigaInstrument; after the last instrument FinishGigaFile
+// (or FixGigaHeaderSizes for a caller that writes the pool itself, or FinishGigaFileInMemory).
+//
+//   head  RIFF size at 4 (0x00050DD8 while in construction), INFO list 24..3359, vers, colh count at
+//         3384, dlid, "LIST" lins size at 3416, "lins" at 3420
+//   instrument  GINS (160) | LIST lrgn (12) | regions | GMID (32): list size at +4, lrgn size at +164,
+//               region count byte at +148, bank at +152, program at +156
+//   tail  3gri list | ptbl | LIST wvpl | 3crc
+// Files are refused before writing when their RIFF size would not fit 32 bits.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "foundation/bytebuffer.h"
+
+namespace velunor::giga {
+
+inline constexpr int64_t kGigaHeadSize = 3424;
+inline constexpr int64_t kGigaColhCount = 3384;
+inline constexpr int64_t kGigaLinsSize = 3416;
+inline constexpr uint32_t kGigaOpenRiffSize = 0x00050DD8;
+
+struct GigaInfo {
+  std::string IART, ICMS, ICOP, ICRD, IENG, INAM, ISFT, ITCH;
+};
+
+// Date (YYYY-MM-DD), user name (unless the setting IncludeUserName is 0), program texts and the name.
+void InitGigaInfo(GigaInfo& info, const std::string& name);
+// Creates (replaces) path with the 3424-byte head.
+void WriteGigaHeader(const std::string& path, const GigaInfo& info);
+// The 3424 bytes themselves.
+ByteBuffer BuildGigaHeader(const GigaInfo& info);
+// Appends an instrument head; returns its offset (the file length before).
+int64_t AppendGigaInstrument(const std::string& path, const std::string& name);
+void AppendGigaRegionList(const std::string& path);
+// Closes the instrument at offset: GMID with fine tune and bend range, the sizes, the region count and,
+// when numbered, bank and program (from number, else from the colh count) and colh + 1.
+void FinishGigaInstrument(const std::string& path, int64_t offset, int32_t regionCount, int32_t bendRange,
+                          int32_t fineTune, bool numbered, std::optional<int32_t> number = {});
+void FixGigaHeaderSizes(const std::string& path);
+
+// The alert prompt: true when the user rejected the file (which is then deleted). Empty alerts: false.
+bool ConfirmGigaAlerts(const std::string& alerts, const std::string& path);
+// Completes the file from the pool file; false when the user rejected it at the alert prompt (neither the
+// .gig nor the pool file is left then). groups: a whole 3gri list, or empty for the default group.
+bool FinishGigaFile(const std::string& path, const ByteBuffer& groups, ByteBuffer& poolTable,
+                    const std::string& poolPath, const std::string& alerts, bool last);
+// The same finishing for a pool held in memory; no prompt, no fade-out, no removal.
+void FinishGigaFileInMemory(const std::string& path, ByteBuffer& poolTable, const ByteBuffer& pool);
+// Removes the pool waves no sub-region uses (used: one flag per wave, or empty to find them here) and
+// renumbers the regions' links; the rewritten file (a temporary file renamed over it) ends with a fresh
+// checksum table. A file whose waves are all used is left untouched. Returns the number of waves removed.
+int32_t RemoveUnusedGigaSamples(const std::string& path, std::vector<uint8_t> used = {});
+// Appends the "3crc" table (per pool wave: 1, CRC-32 of its data) and sets the RIFF size.
+void AppendGigaChecksums(const std::string& path);
+
+// Name fixer: mode 0 asks for a name of at most 27 characters, mode 1 applies the (search, replacement)
+// pairs; the name at position (chunk size in the four bytes before it) is rewritten when it changed and
+// fits. True when the buffer changed.
+bool AdjustGigaName(ByteBuffer& buffer, int64_t position, const std::string& name,
+                    const std::vector<std::string>& pairs, int32_t mode);
+
+// Walks an instrument list (the whole lins list from its "LIST" tag): for every sub-region k of every
+// region, visit(wlnkIndexPos or -1 after the first sub-region, tableEntryPos, subRegionPos). Positions are
+// offsets into lins. poolIndexOffset: the sample index table's offset from the "3lnk" tag (52 or 76).
+void WalkGigaSubRegions(const ByteBuffer& lins, int32_t poolIndexOffset,
+                        const std::function<void(int64_t wlnkIndex, int64_t tableEntry, int64_t subRegion)>& visit);
+
+}  // namespace velunor::giga

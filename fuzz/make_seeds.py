@@ -581,6 +581,8 @@ def media_walks_seeds(tmp):
     put("media_walks", "mpc", b"\x03" + seed_of("mpc_disk", "disk"))
     put("media_walks", "synclavier", b"\x04" + seed_of("synclavier", "disk-wav"))
     put("media_walks", "s700", b"\x08" + seed_of("roland", "disk-all"))
+    put("media_walks", "akai", b"\x09" + seed_of("akai", "disk-mixed"))
+    put("media_walks", "emu", b"\x0a" + seed_of("emu", "disk"))
     s550 = bytearray(24 * 512)
     s550[0:16] = b"* ROLAND S-550 *"
     s550[304:312] = struct.pack(">II", 2, 1)

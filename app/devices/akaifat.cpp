@@ -11,7 +11,6 @@ namespace velunor {
 
 namespace {
 
-constexpr int32_t kBadChain = -1;
 
 // Follows a chain of `expected` clusters from start; false (after "BAD FAT CHAIN") when it is broken.
 bool FollowChain(const ByteBuffer& fat, std::vector<int32_t>& owner, int32_t start, int64_t expected,

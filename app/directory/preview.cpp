@@ -164,19 +164,25 @@ PreviewSound LoadSoundFont(const PreviewRequest& rq) {
       if (g1 <= g0) continue;
       const int64_t lastGen = igen + 8 + (g1 - 1) * 4;
       if (GetWordLE(bank, lastGen) != 53 || GetWordLE(bank, lastGen + 2) != index) continue;
-      int32_t mode = 0, ls = 0, le = 0;
+      int32_t mode = 0;
+      int64_t ls = 0, le = 0;
       for (int64_t g = g0; g < g1; ++g) {
         const int32_t op = GetWordLE(bank, igen + 8 + g * 4);
         const int32_t amount = GetIntLE(bank, igen + 10 + g * 4);
         if (op == 54) mode = amount & 3;
         else if (op == 2) ls += amount;
         else if (op == 3) le += amount;
-        else if (op == 45) ls += amount * 32768;
-        else if (op == 50) le += amount * 32768;
+        else if (op == 45) ls += int64_t{amount} * 32768;
+        else if (op == 50) le += int64_t{amount} * 32768;
       }
       if (mode == 1 || mode == 3) {
-        s.loopStart = static_cast<int32_t>(GetDWordLE(bank, rec + 28)) - start + ls;
-        s.loopEnd = static_cast<int32_t>(GetDWordLE(bank, rec + 32)) - start + le;
+        // The loop stands only when it lies inside the sample's frames.
+        const int64_t a = int64_t{GetDWordLE(bank, rec + 28)} - start + ls;
+        const int64_t b = int64_t{GetDWordLE(bank, rec + 32)} - start + le;
+        if (a >= 0 && a < b && b <= static_cast<int64_t>(s.pcm.size()) / (2 * std::max(1, s.channels))) {
+          s.loopStart = static_cast<int32_t>(a);
+          s.loopEnd = static_cast<int32_t>(b);
+        }
       }
       break;
     }
@@ -219,9 +225,13 @@ PreviewSound LoadAkai(const PreviewRequest& rq, bool byteLocation) {
   PreviewSound s;
   s.rate = h[1] * 22050 + 22050;
   if (h[19] < 2 && h[16] != 0) {
-    s.loopEnd = static_cast<int32_t>(GetDWordLE(h, 38));
-    s.loopStart = s.loopEnd - static_cast<int32_t>(GetDWordLE(h, 44));
-    if (s.loopStart < 0 || s.loopEnd <= s.loopStart) s.loopStart = s.loopEnd = 0;
+    // Both words come from the medium: the loop stands only when it lies inside the sample's frames.
+    const int64_t end = GetDWordLE(h, 38), length = GetDWordLE(h, 44);
+    const int64_t frames = static_cast<int64_t>(left.data.size()) / 2;
+    if (end > 0 && end <= frames && length > 0 && length <= end) {
+      s.loopEnd = static_cast<int32_t>(end);
+      s.loopStart = static_cast<int32_t>(end - length);
+    }
   }
   const std::string name = akai::GetAkaiName(h, 3);
   s.pcm = std::move(left.data);

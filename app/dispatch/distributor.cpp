@@ -54,7 +54,6 @@ int32_t FamilyOfDevicePath(std::string_view path) {
 struct NotSupported {};
 
 // File types of this file without a constant of their own.
-constexpr int32_t kSfzInstrument = 345;
 constexpr int32_t kHalionFolder = 302;
 constexpr int32_t kMotifVoiceEntry = 317;
 

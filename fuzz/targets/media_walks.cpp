@@ -1,9 +1,11 @@
 // The directory model's media walks: the input after the selector byte is a disk image that one walk lists
-// (selector mod 9: 0 Ensoniq, 1 Ensoniq .gkh, 2 Kurzweil, 3 MPC, 4 Synclavier, 5 S-50/S-550, 6 Emulator II,
-// 7 Macintosh HFS, 8 S-700), from its top node and then through a bounded number of the nodes below.
+// (selector mod 15: 0 Ensoniq, 1 Ensoniq .gkh, 2 Kurzweil, 3 MPC, 4 Synclavier, 5 S-50/S-550, 6 Emulator II,
+// 7 Macintosh HFS, 8 S-700, 9 Akai S1000/S3000, 10 E-mu, 11 Yamaha, 12 Fairlight, 13 Peavey, 14 an Emax bank
+// file), from its top node and then through a bounded number of the nodes below.
 #include <string>
 
 #include "directory/media_walks.h"
+#include "directory/walk_media.h"
 #include "foundation/error.h"
 #include "fuzz_support.h"
 
@@ -41,11 +43,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       {WalkEnsoniqDisk, 12, "disk.img"},  {WalkEnsoniqDisk, 12, "disk.gkh"},    {WalkKurzweilDisk, 13, "disk.img"},
       {WalkMpcDisk, 8, "disk.img"},       {WalkSynclavierDisk, 9, "disk.img"},  {WalkS50Disk, 26, "disk.img"},
       {WalkEmulatorIIDisk, 27, "disk.img"}, {WalkMacDisk, 15, "disk.img"},      {WalkS700Disk, 14, "disk.img"},
+      {[](CDirectory& n, const std::string& d) { return WalkAkai(n, d, true); }, 10, "disk.img"},
+      {WalkEmu, 11, "disk.img"},          {WalkYamaha, 16, "disk.img"},         {WalkFairlight, 24, "disk.img"},
+      {WalkPeavey, 25, "disk.img"},
+      {[](CDirectory& n, const std::string&) { return WalkEmaxBankFile(n); }, 306, "bank.em1"},
   };
-  const Kind& k = kKinds[in.selector % 9];
+  const Kind& k = kKinds[in.selector % (sizeof kKinds / sizeof kKinds[0])];
   const fuzz::InputFile disk(in.rest, k.file);
   auto top = CDirectory::Create();
-  top->Path = "{" + disk.path() + "}";
+  top->Path = k.family == 306 ? disk.path() : "{" + disk.path() + "}";
   top->FileType = k.family;
   int budget = 64;
   WalkDown(k.walk, *top, disk.path(), 0, budget);

@@ -28,7 +28,6 @@ using namespace xutil;
 
 namespace {
 
-constexpr const char* kSource = "ExtractAkaiSamples";
 
 // The name without its two-character side ending, trimmed.
 std::string PairStem(const std::string& name) { return Trim(name.size() >= 2 ? name.substr(0, name.size() - 2) : name); }

@@ -21,7 +21,6 @@ namespace velunor::akai {
 namespace {
 
 constexpr int64_t kPartitionTableInFat = 15872;  // block 34 of partition A, in its FAT record
-constexpr int64_t kFatInRecord = kFatBase - 3 * kBlockSize;
 constexpr int64_t kSampleFileHeader = 192;
 
 bool LoadRecord(const std::string& folder, const std::string& name, ByteBuffer& out) {

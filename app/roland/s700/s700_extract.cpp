@@ -29,7 +29,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* kSource = "ExtractRolandSamples";
 
 bool HasMarker(const ByteBuffer& d) {
   if (d.size() < 12) return false;

@@ -290,7 +290,8 @@ void ExplorerInput::GigaEditor(const std::string& fileName) {
 }
 
 bool ExplorerInput::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == parts_.list.data() && event->type() == QEvent::KeyPress) {
+  // The event's type first: while the list is being destroyed its guarded pointer is not read.
+  if (event->type() == QEvent::KeyPress && watched == parts_.list.data()) {
     auto* key = static_cast<QKeyEvent*>(event);
     if (LV_KeyDown(key->key(), key->modifiers())) return true;
   }

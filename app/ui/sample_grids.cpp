@@ -70,7 +70,8 @@ GridCellControls::GridCellControls(QTableWidget* grid, std::function<bool()> bul
   connect(grid_, &QTableWidget::cellClicked, this, [this](int r, int c) { Click(r, c); });
   connect(grid_, &QTableWidget::cellDoubleClicked, this, [this](int r, int c) { DblClick(r, c); });
   grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  grid_->viewport()->installEventFilter(this);
+  viewport_ = grid_->viewport();
+  viewport_->installEventFilter(this);
 }
 
 GridCellControls::~GridCellControls() {
@@ -79,14 +80,14 @@ GridCellControls::~GridCellControls() {
 }
 
 bool GridCellControls::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == grid_->viewport() && event->type() == QEvent::MouseButtonPress) {
+  if (event->type() == QEvent::MouseButtonPress && watched == viewport_) {
     const auto* m = static_cast<QMouseEvent*>(event);
     const QModelIndex at = grid_->indexAt(m->position().toPoint());
     if (at.isValid()) {
       grid_->setCurrentCell(at.row(), at.column());
       MouseDown(at.row(), at.column(), m->button());
     }
-  } else if (watched == editor_ && event->type() == QEvent::KeyPress) {
+  } else if (event->type() == QEvent::KeyPress && watched == editor_) {
     const int key = static_cast<QKeyEvent*>(event)->key();
     if (key == Qt::Key_Return || key == Qt::Key_Enter) {
       CommitEditor();

@@ -69,6 +69,7 @@ class GridCellControls : public QObject {
   void HideBrowseButtons();
 
   QTableWidget* grid_;
+  QObject* viewport_ = nullptr;  // the grid's viewport, watched for presses (kept: never asked while the grid goes)
   std::function<bool()> bulkView_;
   QLineEdit* editor_ = nullptr;   // Text2(2)
   QLabel* range_ = nullptr;       // RangePict

@@ -55,9 +55,15 @@ SearchPanel::SearchPanel(MainWindow& window) : QObject(&window), window_(window)
       while (filter->count() > kFilterHistorySize) filter->removeItem(filter->count() - 1);
       filter->setEditText(text);
     });
-    if (QLineEdit* edit = filter->lineEdit()) edit->installEventFilter(this);
+    if (QLineEdit* edit = filter->lineEdit()) {
+      edit->installEventFilter(this);
+      filterEdit_ = edit;
+    }
   }
-  if (QWidget* path = window.pathBox()) path->installEventFilter(this);
+  if (QWidget* path = window.pathBox()) {
+    path->installEventFilter(this);
+    pathBox_ = path;
+  }
   BuildSearchBox();
   BuildHeaderBoxes();
 }
@@ -159,8 +165,11 @@ void SearchPanel::BuildHeaderBoxes() {
 }
 
 bool SearchPanel::eventFilter(QObject* watched, QEvent* event) {
-  QComboBox* filter = window_.filterBox();
-  if (filter && watched == filter->lineEdit()) {
+  const QEvent::Type type = event->type();
+  if (type != QEvent::KeyPress && type != QEvent::FocusIn && type != QEvent::MouseButtonRelease)
+    return QObject::eventFilter(watched, event);
+  QComboBox* filter = watched == filterEdit_ ? window_.filterBox() : nullptr;
+  if (filter && filter->lineEdit() == watched) {
     if (event->type() == QEvent::KeyPress) {
       const int key = static_cast<QKeyEvent*>(event)->key();
       if (key == Qt::Key_Return || key == Qt::Key_Enter) {
@@ -171,7 +180,7 @@ bool SearchPanel::eventFilter(QObject* watched, QEvent* event) {
       QLineEdit* edit = filter->lineEdit();
       QTimer::singleShot(0, edit, [edit] { edit->selectAll(); });
     }
-  } else if (watched == window_.pathBox() && event->type() == QEvent::MouseButtonRelease) {
+  } else if (watched == pathBox_ && event->type() == QEvent::MouseButtonRelease) {
     window_.ClickHeaderButton(0);  // the location text acts as its button
   }
   return QObject::eventFilter(watched, event);

@@ -73,6 +73,9 @@ class SearchPanel : public QObject {
   QPushButton* add_ = nullptr;     // Command5(0)
   QPushButton* search_ = nullptr;  // Command5(1)
   QComboBox* types_ = nullptr;     // Combo3(1)
+  // The watched widgets, kept from installation: the filter is never asked the window while it is going.
+  QObject* filterEdit_ = nullptr;
+  QObject* pathBox_ = nullptr;
   QComboBox* lookIn_ = nullptr;    // Combo3(2)
   QListWidget* nodes_ = nullptr;   // ListView3
   QString headingText_;

@@ -88,6 +88,7 @@ uint8_t WriteOntoRolandDisk(const std::vector<std::string>& files, const std::st
   std::string device = GetDevicePart(destPath);
   std::unique_ptr<OutputObject> out;
   int32_t result = dr::kFinished;
+  bool samplesMapped = false;
   for (size_t i = 0; i < files.size(); ++i) {
     const std::string& file = files[i];
     const std::string e4 = LastFour(file);
@@ -109,8 +110,12 @@ uint8_t WriteOntoRolandDisk(const std::vector<std::string>& files, const std::st
     } else if (ext == ".sf2") {
       r = SoundFontToEXS(file, device, loc, 0, roland::kCxvS700, out, singleItem);
     } else if (IsSampleFile(ext)) {
-      // One file maps alone; a folder's samples map as one instrument.
-      const std::vector<std::string> list = files.size() == 1 ? files : std::vector<std::string>{file};
+      // The sample files of the drop (one file, or all of a folder's) map once, as one instrument.
+      if (samplesMapped) continue;
+      samplesMapped = true;
+      std::vector<std::string> list;
+      for (const std::string& f : files)
+        if (IsSampleFile(GetExtension(f))) list.push_back(f);
       r = MapSingleSamples(device, list, StripExtension(StripPath(file, 100000)), roland::kCxvS700, out, singleItem);
     } else {
       if (i + 1 == files.size()) return NotSupportedHere();

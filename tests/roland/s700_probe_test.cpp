@@ -97,4 +97,25 @@ TEST(S700Probe, SfzDroppedOnADiskImageBecomesAPatch) {
   EXPECT_LT(s700test::Disk::Load(img).FreeUnits(), freeBefore);
 }
 
+// A folder of sample files dropped on an S-700 disk maps its samples once, as one instrument.
+TEST(S700Probe, FolderOfSamplesDroppedOnADiskImageBecomesOnePatch) {
+  testsupport::ScopedHome home;
+  testsupport::TempDir dir;
+  const fs::path img = dir.path() / "disk.img";
+  s700test::BlankDisk(img);
+  const fs::path src = dir.path() / "Strings";
+  fs::create_directories(src);
+  for (const char* n : {"low.wav", "high.wav"}) {
+    const auto sox = testsupport::Run({"sox", "-n", "-r", "22050", "-c", "1", "-b", "16", (src / n).string(),
+                                       "synth", "0.1", "sine", "440"});
+    ASSERT_EQ(sox.exitCode, 0) << sox.err;
+  }
+  auto run = testsupport::Probe({"dispatch", dir.path().string(), "{" + img.string() + "}", "Strings"});
+  ASSERT_EQ(run.exitCode, 0) << run.err << run.out;
+  auto patches = testsupport::Probe({"list", img.string(), "Patches"});
+  size_t count = 0;
+  for (size_t at = patches.out.find("\t62\t"); at != std::string::npos; at = patches.out.find("\t62\t", at + 1)) ++count;
+  EXPECT_EQ(count, 1u) << patches.out;
+}
+
 }  // namespace

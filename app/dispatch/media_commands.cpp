@@ -14,6 +14,7 @@
 #include "directory/samplesearch.h"
 #include "formats/akai/akai_volume.h"
 #include "formats/ensoniq/ensoniq_files.h"
+#include "formats/ensoniq/ensoniq_volume.h"
 #include "foundation/bytebuffer.h"
 #include "foundation/dialogs.h"
 #include "foundation/error.h"
@@ -364,8 +365,8 @@ NewContainer CreateDirectoryCommand(const ContainerParent& parent) {
   if (fam == family::kEnsoniq) {
     const auto answer = CurrentPrompter().Input("Please name your Ensoniq directory...", "Create Directory", "");
     if (!answer || answer->empty()) return out;
-    std::string name = answer->substr(0, 12);
-    std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    // The name as the writer stores it, so the node names what is on the disk.
+    const std::string name = ensoniq::MakeEnsoniqLegalName(xutil::Upper(answer->substr(0, 12)));
     int32_t firstBlock = 0;
     // The writer shows its own message when the directory cannot be made.
     const int32_t r = ensoniq::MakeEnsoniqSubDirectory(device, parent.fileLoc, name, firstBlock);

@@ -408,6 +408,12 @@ TEST_F(Media, CreateDirectoryOnAnEnsoniqDisk) {
   script_.ExpectInput("Please name your Ensoniq directory...", "Drum Loops L");
   script_.ExpectMessage("The directory DRUM LOOPS L exists already.", kOK);
   EXPECT_FALSE(CreateDirectoryCommand({dev, 0}).created);
+  // Characters the disk cannot hold become blanks in the node's name, as in the stored name.
+  script_.ExpectInput("Please name your Ensoniq directory...", "kick.wav");
+  const NewContainer odd = CreateDirectoryCommand({dev, 0});
+  ASSERT_TRUE(odd.created);
+  EXPECT_EQ(odd.name, "KICK WAV");
+  EXPECT_TRUE(ensoniq::EnsoniqVolume(dev).Find(ensoniq::kRootBlock, "KICK WAV", ensoniq::kTypeDirectory).has_value());
 }
 
 TEST_F(Media, CreateDirectoryOnFamiliesWithoutAWriter) {

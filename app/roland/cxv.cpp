@@ -418,7 +418,7 @@ int32_t CXV::SampleRootKey(int32_t row) {
   root = 60;
   const std::string& file = waveTable_[static_cast<size_t>(row)][0];
   GuardStep("AddWaves", [&] {
-    const ByteBuffer head = sfio::LoadRange(file, 0, 256);
+    const ByteBuffer head = sfio::LoadHead(file, 256);
     if (head.size() <= 233) throw Error(err::kBadFormat, "the sample file " + file + " is too short", "AddWaves");
     root = head[233];
   });
@@ -509,6 +509,7 @@ void CXV::RollBackObject() {
   std::error_code ec;
   for (const std::string& c : objectCopies_) {
     fs::remove(c, ec);
+    sfio::ForgetHead(c);
     runCopies_.erase(std::remove(runCopies_.begin(), runCopies_.end(), c), runCopies_.end());
   }
   if (!objectCopies_.empty()) sampleNumbers_.Forget();  // their numbers are free again

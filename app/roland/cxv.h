@@ -36,6 +36,7 @@
 #include "foundation/names.h"
 #include "model/zone.h"
 #include "samples/extract.h"
+#include "samples/fileio.h"
 
 namespace velunor::roland {
 
@@ -299,6 +300,10 @@ class CXV {
   // The first 1024 bytes of each sample file as they were before this output object first retuned it:
   // a later copy of the sample starts from them.
   std::map<std::string, ByteBuffer> originalHeaders_;
+  sfio::HeadCacheScope headScope_;  // sample headers read once per run (samples/fileio.h)
+  bool returningObject_ = false;  // inside ReturnObject (a WriteFiles from there is not the run's last)
+  // How many key entries (multisample keys, sample tones, rhythm keys) play sample number s.
+  int32_t SampleKeyUses(int32_t s) const;
   int32_t droppedInObject_ = 0, droppedTotal_ = 0;
   int32_t rhythmKitOfObject_ = -1;
 };

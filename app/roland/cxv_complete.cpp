@@ -13,6 +13,13 @@
 namespace velunor::roland {
 
 int32_t CXV::ReturnObject(const std::string& dirPath, const std::string& masterName, bool writeFile) {
+  // Files written from here are not the end of the run: later objects may still play this run's samples.
+  struct Returning {
+    bool& flag;
+    bool old;
+    explicit Returning(bool& f) : flag(f), old(f) { flag = true; }
+    ~Returning() { flag = old; }
+  } returning(returningObject_);
   if (!writable_) {
     DeleteTempFiles();
     return 2;

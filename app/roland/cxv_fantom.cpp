@@ -184,7 +184,7 @@ bool CXV::FindVelocityTiling(const std::vector<std::pair<int, int>>& candidates,
 }
 
 int32_t CXV::SampleFileChannels(const std::string& path) {
-  const ByteBuffer head = sfio::LoadRange(path, 0, 24);
+  const ByteBuffer head = sfio::LoadHead(path, 24);
   return head.size() >= 24 && GetLE(head, 22, 2) == 2 ? 2 : 1;
 }
 
@@ -192,7 +192,7 @@ ByteBuffer CXV::FantomHeaderForZone(CKontaktStruct& z) {
   const std::string path = z.SampleFileName;
   auto saved = originalHeaders_.find(path);
   if (saved == originalHeaders_.end())
-    saved = originalHeaders_.emplace(path, sfio::LoadRange(path, 0, 1024)).first;
+    saved = originalHeaders_.emplace(path, sfio::LoadHead(path, 1024)).first;
   ByteBuffer bytes = saved->second.Slice(0, std::min<int64_t>(kFantomSampleHeaderSize, saved->second.size()));
   if (bytes.size() < kFantomSampleHeaderSize)
     throw Error(err::kBadFormat, path + " has no Fantom sample header", "AddSample");
@@ -241,7 +241,7 @@ void CXV::PrepareFantomSample(CKontaktStruct& z, int32_t& w) {
   const ByteBuffer want = FantomHeaderForZone(z);
   const int64_t n = static_cast<int64_t>(want.size());
   const int32_t tuning = 100 * z.wInfo.CoarseTune + z.wInfo.FineTune;
-  const ByteBuffer current = sfio::LoadRange(file, 0, n);
+  const ByteBuffer current = sfio::LoadHead(file, n);
   if (!sampleRecords_[sn].inUse || current == want) {
     if (current != want) {
       objectHeaders_.emplace_back(file.string(), current);
@@ -252,7 +252,7 @@ void CXV::PrepareFantomSample(CKontaktStruct& z, int32_t& w) {
     return;
   }
   for (const SampleCopy& c : sampleCopies_)
-    if (c.source == sn && sfio::LoadRange(c.path, 0, n) == want) {
+    if (c.source == sn && sfio::LoadHead(c.path, n) == want) {
       w = c.number;
       z.SampleFileName = c.path;
       return;

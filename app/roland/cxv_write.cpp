@@ -84,11 +84,26 @@ void CXV::WriteFantom(const std::string& dirPath, const std::string& masterName)
             continue;
           }
           const double gain = (std::clamp(c, -96, 0) + 96) / 96.0;
-          ByteBuffer bytes = sfio::LoadWhole(folder / (FantomSampleName(s) + ".wav"));
+          const fs::path source = folder / (FantomSampleName(s) + ".wav");
+          ByteBuffer bytes = sfio::LoadWhole(source);
           SampleInfo info;
           int32_t type = 198;
           ParseSampleHeader(bytes, info, type, 12);
-          const int32_t n = TakeSampleNumber(folder, info.Channels) - 1;
+          // A sample file of this run that nothing but this key run plays takes the gain itself: a new
+          // copy would leave it unnamed, to be deleted again. The run's copies qualify at any write; the
+          // files the driver handed over only at the run's last write, when no later object can play them.
+          int32_t runEnd = k;
+          while (runEnd < 128 && km.left[runEnd] == s) ++runEnd;
+          const bool ownCopy = std::find(runCopies_.begin(), runCopies_.end(), source.string()) != runCopies_.end();
+          const bool handedOver = !returningObject_ && std::any_of(waveTable_.begin(), waveTable_.end(), [&](const WaveRow& r) {
+            return !r[0].empty() && fs::path(r[0]).lexically_normal() == source.lexically_normal();
+          });
+          const bool scaleInPlace = (ownCopy || handedOver) && SampleKeyUses(s) == runEnd - k;
+          if (scaleInPlace)
+            sampleCopies_.erase(std::remove_if(sampleCopies_.begin(), sampleCopies_.end(),
+                                               [&](const SampleCopy& c) { return c.path == source.string(); }),
+                                sampleCopies_.end());
+          const int32_t n = scaleInPlace ? s - 1 : TakeSampleNumber(folder, info.Channels) - 1;
           const bool bigEndian = info.Interleave == 2;
           const int64_t startAt = std::clamp<int64_t>(info.DataStart, 0, bytes.size());
           const int64_t end = std::min<int64_t>(startAt + std::max(0, info.DataSize), bytes.size());
@@ -102,8 +117,11 @@ void CXV::WriteFantom(const std::string& dirPath, const std::string& masterName)
             d[p + lo] = static_cast<uint8_t>(scaled);
           }
           ReplaceFileAtomically(folder / (FantomSampleName(n + 1) + ".wav"), bytes);
-          written_.push_back((folder / (FantomSampleName(n + 1) + ".wav")).string());
-          runCopies_.push_back((folder / (FantomSampleName(n + 1) + ".wav")).string());
+          sfio::RememberHead(folder / (FantomSampleName(n + 1) + ".wav"), bytes);
+          if (!scaleInPlace) {
+            written_.push_back((folder / (FantomSampleName(n + 1) + ".wav")).string());
+            runCopies_.push_back((folder / (FantomSampleName(n + 1) + ".wav")).string());
+          }
           const bool stereo = info.Channels == 2;
           while (k < 128 && km.left[k] == s) {
             km.left[k] = n + 1;
@@ -191,11 +209,37 @@ std::vector<std::string> CXV::UnnamedSampleFiles(const std::vector<std::string>&
   return out;
 }
 
+int32_t CXV::SampleKeyUses(int32_t s) const {
+  int32_t uses = 0;
+  for (int M = 0; M < kFantomMultisampleCount; ++M) {
+    if (!msUsed_[M]) continue;
+    for (int k = 0; k < 128; ++k) uses += (msKeyMaps_[M].left[k] == s) + (msKeyMaps_[M].right[k] == s);
+  }
+  // Tones and rhythm keys that play a sample directly.
+  for (int P = 0; P < kFantomPatchCount; ++P)
+    for (int T = 0; T < 4; ++T) {
+      const int64_t tone = FantomPatchOffset(svd_, P) + kFantomToneOffset + kFantomToneSize * T;
+      const int kind = GetSvdParam(svd_, tone, 72);
+      if (kind != 0 && kind != 3) uses += (GetSvdParam(svd_, tone, 74) == s) + (GetSvdParam(svd_, tone, 75) == s);
+    }
+  for (int K = 0; K < kFantomRhythmCount; ++K)
+    for (int note = kFantomFirstRhythmNote; note <= kFantomLastRhythmNote; ++note) {
+      const int64_t key = FantomRhythmKeyBase(FantomRhythmOffset(svd_, K), note);
+      for (int W = 0; W < 4; ++W) {
+        const int kind = W < 3 ? 133 + 19 * W : 190, left = W < 3 ? 135 + 19 * W : 192;
+        if (GetSvdParam(svd_, key, kind) != 0)
+          uses += (GetSvdParam(svd_, key, left) == s) + (GetSvdParam(svd_, key, left + 1) == s);
+      }
+    }
+  return uses;
+}
+
 void CXV::RemoveUnnamedCopies() {
   const std::vector<std::string> unnamed = UnnamedSampleFiles(runCopies_);
   std::error_code ec;
   for (const std::string& f : unnamed) {
     fs::remove(f, ec);
+    sfio::ForgetHead(f);
     if (ec) WriteLog("Fantom output: the unused sample copy " + f + " could not be removed: " + ec.message());
     runCopies_.erase(std::remove(runCopies_.begin(), runCopies_.end(), f), runCopies_.end());
     written_.erase(std::remove(written_.begin(), written_.end(), f), written_.end());

@@ -452,10 +452,19 @@ void SampleFileOutput::Commit() {
   // mkstemp made the temporary file private; the sample file gets the ordinary permissions.
   if (fd >= 0 && ::fchmod(fd, ReplacementFileMode(fs::path(target_))) != 0)
     throw Error(err::kPathFileAccess, "cannot set the permissions of " + target_, "SampleFileOutput", errno);
+  // The header stays known to the readers of the sample-file layer (sfio::LoadHead) without a new open.
+  ByteBuffer head;
+  if (fd >= 0) {
+    head = ByteBuffer(static_cast<size_t>(sfio::kHeadSize));
+    const ssize_t got = ::pread(fd, head.data(), head.size(), 0);
+    head.resize(got > 0 ? static_cast<size_t>(got) : 0);
+  }
   CloseFileNumber(file_);
   file_ = 0;
   // A new sample file is not flushed here: the file that names it syncs first (files.h, FileSync).
+  sfio::ForgetHead(target_);
   PutTemporaryFileInPlace(temp_, target_, "SampleFileOutput");
+  if (!head.empty()) sfio::RememberHead(target_, head);
   done_ = true;
 }
 

@@ -5,15 +5,56 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <map>
 #include <string>
 
 #include "foundation/error.h"
 #include "foundation/filefacts.h"
 #include "foundation/files.h"
 
+#include <algorithm>
+
 namespace velunor::sfio {
 
 namespace fs = std::filesystem;
+
+namespace {
+
+int& ScopeDepth() {
+  static int depth = 0;
+  return depth;
+}
+
+std::map<std::string, ByteBuffer>& Heads() {
+  static std::map<std::string, ByteBuffer> heads;
+  return heads;
+}
+
+}  // namespace
+
+HeadCacheScope::HeadCacheScope() { ++ScopeDepth(); }
+HeadCacheScope::~HeadCacheScope() {
+  if (--ScopeDepth() == 0) Heads().clear();
+}
+
+void RememberHead(const fs::path& path, const ByteBuffer& head) {
+  if (ScopeDepth() == 0) return;
+  Heads()[path.lexically_normal().string()] =
+      head.Slice(0, std::min<int64_t>(kHeadSize, static_cast<int64_t>(head.size())));
+}
+
+void ForgetHead(const fs::path& path) { Heads().erase(path.lexically_normal().string()); }
+
+ByteBuffer LoadHead(const fs::path& path, int64_t n) {
+  n = std::clamp<int64_t>(n, 0, kHeadSize);
+  if (ScopeDepth() == 0) return LoadRange(path, 0, n);
+  auto it = Heads().find(path.lexically_normal().string());
+  if (it == Heads().end()) {
+    RememberHead(path, LoadRange(path, 0, kHeadSize));
+    it = Heads().find(path.lexically_normal().string());
+  }
+  return it->second.Slice(0, std::min<int64_t>(n, static_cast<int64_t>(it->second.size())));
+}
 
 ByteBuffer LoadRange(const fs::path& path, int64_t pos, int64_t n) {
   UniqueFd fd = OpenOrThrow(path, O_RDONLY, "LoadRange");
@@ -31,13 +72,23 @@ ByteBuffer LoadRange(const fs::path& path, int64_t pos, int64_t n) {
 ByteBuffer LoadWhole(const fs::path& path) { return LoadRange(path, 0, -1); }
 
 void ReplaceFile(const fs::path& path, std::span<const uint8_t> bytes) {
+  ForgetHead(path);
   WriteFileReplacing(path, [&](int fd) { velunor::WriteAt(fd, bytes.data(), bytes.size(), 0, "ReplaceFile"); });
+  RememberHead(path, ByteBuffer(bytes.subspan(0, std::min<size_t>(bytes.size(), static_cast<size_t>(kHeadSize)))));
 }
 
 void PatchFile(const fs::path& path, int64_t pos, std::span<const uint8_t> bytes) {
+  auto it = Heads().find(path.lexically_normal().string());
+  ByteBuffer head = it != Heads().end() ? it->second : ByteBuffer();
+  ForgetHead(path);
   UniqueFd fd = OpenOrThrow(path, O_WRONLY, "PatchFile");
   velunor::WriteAt(fd.get(), bytes.data(), bytes.size(), pos, "PatchFile");
   if (::close(fd.release()) != 0) ThrowFileError(errno, path.string(), "PatchFile");
+  // A patch inside a remembered head keeps it remembered, as the file now is.
+  if (!head.empty() && pos >= 0 && pos + static_cast<int64_t>(bytes.size()) <= static_cast<int64_t>(head.size())) {
+    std::copy(bytes.begin(), bytes.end(), head.begin() + pos);
+    RememberHead(path, head);
+  }
 }
 
 void WriteAt(int fileNumber, int64_t pos, std::span<const uint8_t> bytes) {

@@ -19,6 +19,23 @@ ByteBuffer LoadRange(const std::filesystem::path& path, int64_t pos, int64_t n);
 void ReplaceFile(const std::filesystem::path& path, std::span<const uint8_t> bytes);
 // Writes bytes in place at pos of an existing file (an in-place patch: the file is never deleted).
 void PatchFile(const std::filesystem::path& path, int64_t pos, std::span<const uint8_t> bytes);
+// The first bytes of a sample file (at most kHeadSize). While a HeadCacheScope is alive (an output object
+// holds one for its run) they come from memory once this process wrote, patched or read them: an output
+// object reads each sample file's header several times per zone, and a file serves many zones. Within the
+// scope every change to those files goes through this layer (ReplaceFile, PatchFile, the sample-file
+// output) or is announced with ForgetHead. Without a scope LoadHead reads the file each time.
+inline constexpr int64_t kHeadSize = 1024;
+class HeadCacheScope {
+ public:
+  HeadCacheScope();
+  ~HeadCacheScope();
+  HeadCacheScope(const HeadCacheScope&) = delete;
+  HeadCacheScope& operator=(const HeadCacheScope&) = delete;
+};
+ByteBuffer LoadHead(const std::filesystem::path& path, int64_t n);
+// Remembers head (its first kHeadSize bytes) as the beginning of the file as it is now (inside a scope).
+void RememberHead(const std::filesystem::path& path, const ByteBuffer& head);
+void ForgetHead(const std::filesystem::path& path);
 // Positioned write into an open numbered file (foundation/filefacts.h).
 void WriteAt(int fileNumber, int64_t pos, std::span<const uint8_t> bytes);
 int64_t FileLength(int fileNumber);

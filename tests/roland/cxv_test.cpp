@@ -317,7 +317,9 @@ TEST_F(Cxv, SamplesAreDurableBeforeTheImageNamesThem) {
 
 // A tuned copy whose keys all go to a level copy is named by nothing: it goes when the image is written.
 // The object's own sample files are the driver's to keep or remove; the query names them.
-TEST_F(Cxv, CopyLeftWithoutKeysByALevelCopyIsRemoved) {
+// A tuned copy that only a quieter key run plays takes the level itself instead of a second copy that
+// would leave it unnamed (to be deleted again).
+TEST_F(Cxv, CopyPlayedByOneQuieterKeyRunTakesTheLevelInPlace) {
   Card();
   const fs::path s1 = FantomSample(Smpl(), 1);
   CXV x;
@@ -325,18 +327,23 @@ TEST_F(Cxv, CopyLeftWithoutKeysByALevelCopyIsRemoved) {
   auto a = Zone(48, 54, 1, 127, s1, 0, 1, 0);
   a.wInfo.CoarseTune = 1;  // retunes smpl0001 in place
   auto b = Zone(55, 60, 1, 127, s1, 0, 1, -48);
-  b.wInfo.CoarseTune = -1;  // a tuned copy, smpl0002, at a lower level: its keys get the level copy smpl0003
+  b.wInfo.CoarseTune = -1;  // a tuned copy, smpl0002, at a lower level: it is scaled where it is
   x.AddSample(a);
   x.AddSample(b);
   ASSERT_EQ(b.SampleFileName, (Smpl() / "smpl0002.wav").string());
   ASSERT_EQ(x.ReturnObject(dest_, "Lev", true), 2);
   const ByteBuffer svd = Load(Snd() / "fans.svd");
   EXPECT_EQ(KeyLeft(svd, 0, 50), 1);
-  EXPECT_EQ(KeyLeft(svd, 0, 56), 3);
-  EXPECT_TRUE(fs::exists(Smpl() / "smpl0003.wav"));
-  EXPECT_FALSE(fs::exists(Smpl() / "smpl0002.wav"));
+  EXPECT_EQ(KeyLeft(svd, 0, 56), 2);
+  EXPECT_TRUE(fs::exists(Smpl() / "smpl0002.wav"));
+  EXPECT_FALSE(fs::exists(Smpl() / "smpl0003.wav"));
+  // Level -48 of 0..-96: half the amplitude, truncated toward zero.
+  const std::vector<int16_t> full = testsupport::WavDataWords(s1), half = testsupport::WavDataWords(Smpl() / "smpl0002.wav");
+  ASSERT_EQ(full.size(), half.size());
+  ASSERT_FALSE(full.empty());
+  for (size_t i = 0; i < full.size(); ++i) ASSERT_EQ(half[i], static_cast<int16_t>(std::trunc(full[i] * 0.5))) << i;
   for (const auto& w : x.WrittenFiles()) EXPECT_TRUE(fs::exists(w)) << w;
-  const std::vector<std::string> asked = {s1.string(), (Smpl() / "smpl0003.wav").string(),
+  const std::vector<std::string> asked = {s1.string(), (Smpl() / "smpl0002.wav").string(),
                                           (Smpl() / "smpl0009.wav").string(), (dir / "smpl0004.wav").string()};
   EXPECT_EQ(x.UnnamedSampleFiles(asked), std::vector<std::string>{(Smpl() / "smpl0009.wav").string()});
 }

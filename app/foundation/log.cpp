@@ -89,7 +89,7 @@ void AppendTo(const fs::path& file, const std::string& entry) {
 }
 }  // namespace
 
-fs::path DataFolder() {
+fs::path DataFolderName() {
   fs::path folder;
   if (const char* h = std::getenv("VELUNOR_HOME"); h && *h) {
     folder = h;
@@ -100,6 +100,11 @@ fs::path DataFolder() {
   } else {
     folder = fs::temp_directory_path() / "velunor";
   }
+  return folder;
+}
+
+fs::path DataFolder() {
+  const fs::path folder = DataFolderName();
   std::error_code ec;
   fs::create_directories(folder, ec);
   return folder;

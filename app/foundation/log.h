@@ -21,6 +21,8 @@ namespace velunor {
 // The program's data folder: $VELUNOR_HOME if set, else $XDG_DATA_HOME/velunor, else
 // ~/.local/share/velunor. Created on first use.
 std::filesystem::path DataFolder();
+// The same folder's name, without creating it (for readers, which find a missing folder empty).
+std::filesystem::path DataFolderName();
 std::filesystem::path LogPath();  // DataFolder() / "apilog.txt"
 
 void WriteLog(std::string_view text, bool continuation = false, std::string_view secondName = {});

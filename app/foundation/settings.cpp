@@ -260,7 +260,8 @@ fs::path MachineSettingsFolder() {
 }
 
 fs::path SettingsFileFor(std::string_view root, Hive hive) {
-  const fs::path folder = hive == Hive::LocalMachine ? MachineSettingsFolder() : DataFolder();
+  // Lookups only read: Store creates the folder when a value is first written.
+  const fs::path folder = hive == Hive::LocalMachine ? MachineSettingsFolder() : DataFolderName();
   return folder / FileNameFor(root);
 }
 

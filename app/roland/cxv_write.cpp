@@ -116,9 +116,14 @@ void CXV::WriteFantom(const std::string& dirPath, const std::string& masterName)
             d[p + hi] = static_cast<uint8_t>(scaled >> 8);
             d[p + lo] = static_cast<uint8_t>(scaled);
           }
-          ReplaceFileAtomically(folder / (FantomSampleName(n + 1) + ".wav"), bytes);
-          sfio::RememberHead(folder / (FantomSampleName(n + 1) + ".wav"), bytes);
-          if (!scaleInPlace) {
+          if (scaleInPlace) {
+            // The data rewritten where it is: no image names this run's file yet, and the file system is
+            // synced before the image that will name it is written.
+            if (end > startAt) sfio::PatchFile(source, startAt, bytes.span().subspan(static_cast<size_t>(startAt),
+                                                                                   static_cast<size_t>(end - startAt)));
+          } else {
+            ReplaceFileAtomically(folder / (FantomSampleName(n + 1) + ".wav"), bytes);
+            sfio::RememberHead(folder / (FantomSampleName(n + 1) + ".wav"), bytes);
             written_.push_back((folder / (FantomSampleName(n + 1) + ".wav")).string());
             runCopies_.push_back((folder / (FantomSampleName(n + 1) + ".wav")).string());
           }

@@ -17,6 +17,7 @@
 #include "model/timescales.h"
 #include "roland/cxv_services.h"
 #include "roland/fantom/card_store.h"
+#include "samples/writer.h"
 
 namespace velunor::roland {
 
@@ -103,32 +104,13 @@ bool CheckedWrite(std::string& path, const std::string& ext, int32_t flags, cons
 
 }  // namespace
 
-const std::array<int32_t, 85>& TritonRates() {
-  static const std::array<int32_t, 85> rates = {
-      48000, 47619, 44100, 32000, 31746, 31250, 29400, 24000, 23810, 22254, 22050, 21333, 21164, 20833, 19600,
-      16000, 15873, 15625, 14836, 14700, 14222, 14109, 13889, 13067, 12000, 11905, 11127, 11025, 10667, 10582,
-      10417, 9891,  9800,  9481,  9406,  9259,  8711,  8000,  7937,  7813,  7418,  7350,  7111,  7055,  6945,
-      6534,  6000,  5953,  5564,  5513,  5333,  5291,  5208,  4945,  4900,  4741,  4703,  4630,  4356,  4000,
-      3968,  3906,  3709,  3675,  3556,  3527,  3472,  3267,  3000,  2976,  2782,  2756,  2667,  2646,  2604,
-      2473,  2450,  2370,  2352,  2315,  2178,  2000,  1984,  1855,  1838};
-  return rates;
-}
-
 int32_t TritonRateTuneOffset(int32_t rate, int32_t* entry) {
-  const auto& t = TritonRates();
+  const auto& t = KorgRates();
   if (entry) *entry = rate;
   if (rate <= 0 || rate < t.back()) return 0;
-  if (std::find(t.begin(), t.end(), rate) != t.end()) return 0;
-  int32_t best = t.front();
-  if (rate < t.front()) {
-    int64_t bestDist = -1;
-    for (int32_t r : t) {  // descending, so the higher entry wins a tie
-      const int64_t d = std::llabs(static_cast<int64_t>(r) - rate);
-      if (bestDist < 0 || d < bestDist) bestDist = d, best = r;
-    }
-  }
+  const int32_t best = NearestKorgRate(rate);
   if (entry) *entry = best;
-  return static_cast<int32_t>(std::trunc(1200.0 * std::log2(static_cast<double>(rate) / best)));
+  return best == rate ? 0 : static_cast<int32_t>(std::trunc(1200.0 * std::log2(static_cast<double>(rate) / best)));
 }
 
 void PutTritonTune(ByteBuffer& block, int64_t base, int32_t cents) {

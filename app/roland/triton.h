@@ -39,9 +39,7 @@ inline constexpr int32_t kTritonProgramSize = 540, kTritonLEProgramSize = 444;
 inline constexpr int32_t kTritonCombiSize = 448, kTritonLECombiSize = 352;
 inline constexpr int32_t kTritonPcgHeaderSize = 104;
 
-// The rate table: 85 rates from 48000 down to 1838 Hz.
-const std::array<int32_t, 85>& TritonRates();
-// The tune offset of a sample rate: 0 when the rate is in the table (or below 1838); otherwise the whole
+// The tune offset of a sample rate over the Korg rate table (samples/writer.h): 0 when the rate is in it (or below 1838); otherwise the whole
 // cents (truncated) of 1200 log2(rate / entry) from the nearest entry (the higher on a tie; 48000 above it).
 int32_t TritonRateTuneOffset(int32_t rate, int32_t* entry = nullptr);
 // Writes a tune in cents into a sample-parameter block at base: octaves (cents / 1200, truncated) at 32,

@@ -265,26 +265,9 @@ int32_t AiffHeader(ByteBuffer& header, SampleInfo& r, int32_t flavour) {
   return static_cast<int32_t>(header.size());
 }
 
-constexpr int32_t kKorgRates[] = {
-    48000, 47619, 44100, 32000, 31746, 31250, 29400, 24000, 23810, 22254, 22050, 21333, 21164, 20833, 19600,
-    16000, 15873, 15625, 14836, 14700, 14222, 14109, 13889, 13067, 12000, 11905, 11127, 11025, 10667, 10582,
-    10417, 9891,  9800,  9481,  9406,  9259,  8711,  8000,  7937,  7813,  7418,  7350,  7111,  7055,  6945,
-    6534,  6000,  5953,  5564,  5513,  5333,  5291,  5208,  4945,  4900,  4741,  4703,  4630,  4356,  4000,
-    3968,  3906,  3709,  3675,  3556,  3527,  3472,  3267,  3000,  2976,  2782,  2756,  2667,  2646,  2604,
-    2473,  2450,  2370,  2352,  2315,  2178,  2000,  1984,  1855,  1838};
-
 int32_t KorgRate(int32_t rate) {
-  for (int32_t k : kKorgRates)
-    if (k == rate) return rate;
-  const int n = static_cast<int>(std::size(kKorgRates));
-  for (int i = 0; i < n; ++i) {
-    if (kKorgRates[i] < rate) {
-      if (i == 0) return 48000;
-      const int32_t below = kKorgRates[i], above = kKorgRates[i - 1];
-      return (rate - below) < (above - rate) ? below : above;  // a tie goes to the higher
-    }
-  }
-  return 44100;  // below the table
+  if (rate < KorgRates().back()) return 44100;  // below the table
+  return NearestKorgRate(rate);
 }
 
 void KorgFields(ByteBuffer& h, const SampleInfo& r, int32_t loopTune) {
@@ -724,6 +707,31 @@ void RestampSampleHeader(ByteBuffer& h, ByteBuffer& chunk, SampleInfo& r, int32_
       break;
     default: break;
   }
+}
+
+const std::array<int32_t, 85>& KorgRates() {
+  static const std::array<int32_t, 85> rates = {
+      48000, 47619, 44100, 32000, 31746, 31250, 29400, 24000, 23810, 22254, 22050, 21333, 21164, 20833, 19600,
+      16000, 15873, 15625, 14836, 14700, 14222, 14109, 13889, 13067, 12000, 11905, 11127, 11025, 10667, 10582,
+      10417, 9891,  9800,  9481,  9406,  9259,  8711,  8000,  7937,  7813,  7418,  7350,  7111,  7055,  6945,
+      6534,  6000,  5953,  5564,  5513,  5333,  5291,  5208,  4945,  4900,  4741,  4703,  4630,  4356,  4000,
+      3968,  3906,  3709,  3675,  3556,  3527,  3472,  3267,  3000,  2976,  2782,  2756,  2667,  2646,  2604,
+      2473,  2450,  2370,  2352,  2315,  2178,  2000,  1984,  1855,  1838};
+  return rates;
+}
+
+int32_t NearestKorgRate(int32_t rate) {
+  const auto& t = KorgRates();
+  for (int32_t k : t)
+    if (k == rate) return rate;
+  for (size_t i = 0; i < t.size(); ++i) {
+    if (t[i] < rate) {
+      if (i == 0) return t.front();
+      const int32_t below = t[i], above = t[i - 1];
+      return (rate - below) < (above - rate) ? below : above;  // a tie goes to the higher
+    }
+  }
+  return t.back();
 }
 
 }  // namespace velunor

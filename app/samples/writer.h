@@ -9,6 +9,7 @@
 // SSND sizes do not. AIFF sample rates are written as normalised 80-bit extended values.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -37,6 +38,11 @@ int64_t PutKurzweilSampleBlock(ByteBuffer& b, int64_t at, int32_t typeAndId, con
 
 // The header flavour and file type of an extraction option code (its low byte).
 void GetHeaderFlavour(int32_t& fileType, int32_t optionCode, int32_t& flavour);
+
+// The 85 sample rates of the Korg sample files, from 48000 down to 1838 Hz, and the entry nearest a rate
+// (the higher on a tie; 48000 above the table, 1838 below it).
+const std::array<int32_t, 85>& KorgRates();
+int32_t NearestKorgRate(int32_t rate);
 
 // The plain 44-byte WAV header at the start of an open numbered file.
 void WriteCanonicalWavHeader(int file, int32_t dataSize, int32_t channels, int32_t sampleRate, int32_t bits = 16);

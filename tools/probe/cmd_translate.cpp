@@ -10,12 +10,15 @@
 #include <sstream>
 
 #include "formats/emu/eos_bank.h"
+#include "formats/ensoniq/ensoniq_files.h"
+#include "formats/ensoniq/ensoniq_volume.h"
 #include "formats/emu/esi_make.h"
 #include "formats/kurzweil/krz_eos.h"
 #include "foundation/files.h"
 #include "foundation/log.h"
 #include "foundation/paths.h"
 #include "foundation/prompts.h"
+#include "roland/s700/s700_source.h"
 #include "answers.h"
 #include "probe.h"
 #include "translate/driver_frame.h"
@@ -55,6 +58,24 @@ int32_t EosToESiBanks(const std::string& source, const std::string& dest) {
   return r;
 }
 
+// An Ensoniq instrument: an .efe/.efa file, or "{IMAGE}\\path" of an instrument on an Ensoniq medium.
+void LoadEnsoniqInstrument(const std::string& source, ByteBuffer& image) {
+  const size_t close = source.find("}\\");
+  if (source.starts_with("{") && close != std::string::npos) {
+    const std::string device = "{" + probe::PcPath(source.substr(1, close - 1)) + "}\\";
+    const std::string item = source.substr(close + 2);
+    ensoniq::EnsoniqVolume volume(device);
+    const ensoniq::EnsoniqEntry e = volume.Resolve(item);
+    int32_t block = 0, size = 0, contiguous = 0;
+    if (ensoniq::ReadEnsoniq(device, "", image, item, block, e.type, ensoniq::kLoopsKeep, size, contiguous, e.name) != 2 ||
+        image.empty())
+      throw Error(err::kFileNotFound, "cannot read the instrument " + source, "translate");
+    return;
+  }
+  if (LoadFile(source, image) != 0 || image.empty())
+    throw Error(err::kFileNotFound, "cannot read " + source, "translate");
+}
+
 int Translate(const probe::Args& args) {
   std::string source, dest, answers, trace;
   int32_t target = 305;
@@ -68,7 +89,8 @@ int Translate(const probe::Args& args) {
     else source = a;
   }
   if (source.empty() || dest.empty()) return probe::Fail("usage: translate SOURCE --target CODE --dest DIR");
-  source = probe::PcPath(source);
+  const bool onMedium = source.starts_with("{");
+  if (!onMedium) source = probe::PcPath(source);
   if (!IsDevicePath(dest)) dest = probe::PcPath(dest);
   probe::CommandPrompter prompts;
   if (!prompts.Load(answers)) return probe::Fail("cannot read " + answers);
@@ -93,6 +115,17 @@ int Translate(const probe::Args& args) {
       result = SFZToEXS(source, destPath, selection, location, target, nullptr, out, show);
     } else if (ext == ".sf2") {
       result = SoundFontToEXS(source, destPath, -1, 0, target, out, true);
+    } else if (ext == ".efe" || ext == ".efa" || (onMedium && ext.empty())) {
+      ByteBuffer image;
+      LoadEnsoniqInstrument(source, image);
+      std::string src = source;
+      int32_t location = -1;
+      result = EnsoniqToEXS(src, destPath, image, location, target, out, true);
+    } else if (ext == ".rol" || ext == ".out" || ext == ".sdk" || roland::IsRolandObjectSource(source)) {
+      ByteBuffer image;
+      roland::LoadRolandObjectImage(source, -1, -1, image);
+      roland::RolandExtractRun run;
+      result = RolandToEXS(source, image, destPath, -1, target, run, out, true);
     } else if ((ext == ".eos" || ext == ".e4b") && target == 209) {
       result = EosToESiBanks(source, destPath);
     } else if ((ext == ".eos" || ext == ".e4b") && target >= 212 && target <= 214) {
@@ -102,6 +135,9 @@ int Translate(const probe::Args& args) {
     }
   } catch (const Cancelled&) {
     result = 1;
+  } catch (const Error& e) {
+    SetOutputWrap({});
+    return probe::Fail(e.description());
   } catch (const ScriptedPrompter::UnexpectedPrompt& e) {
     SetOutputWrap({});
     return probe::Fail(std::string("unexpected question: ") + e.what());

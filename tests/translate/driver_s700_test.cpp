@@ -15,7 +15,9 @@
 #include "samples/dsp_emphasis.h"
 #include "support/svd_reader.h"
 #include "support/test_support.h"
+#include "roland/s700/s700_disk.h"
 #include "translate/drivers.h"
+#include "translate/services.h"
 #include "translation_probe.h"
 
 using namespace velunor;
@@ -29,7 +31,7 @@ class S700Driver : public ::testing::Test {
  protected:
   testsupport::ScopedHome home_;
   testsupport::TempDir dir_;
-  fs::path rol_;
+  fs::path rol_, disk_;
   ByteBuffer image_;
 
   void SetUp() override {
@@ -59,6 +61,7 @@ class S700Driver : public ::testing::Test {
     d.b[static_cast<size_t>(s700test::kParRec + 128 + 16 + 4)] = 32;   // its slot's pan
     d.AddPerformance(0, "ID0:PERF", {0, 1});
     d.Save(img);
+    disk_ = img;
     image_ = s700test::ReadObjectImage(img, roland::kS700PerformanceCode, s700test::kPrfRec);
     rol_ = dir_.path() / "perf.rol";
     testsupport::WriteBytes(rol_, image_.vec());
@@ -168,6 +171,43 @@ TEST_F(S700Driver, IntoAnXV5080FolderTheObjectGoesWhole) {
   const std::string patches = dump.out.substr(dump.out.find("\"patches\""));
   for (const char* name : {"*PERF 1", "*PERF 2"})
     EXPECT_NE(patches.find(std::string("\"name\":\"") + name + "\""), std::string::npos) << name;
+}
+
+}  // namespace
+
+namespace {
+
+// An object named by its path on the disk, as the listing shows it, reads as the dispatcher reads it.
+TEST_F(S700Driver, ObjectOnADiskImageByItsPath) {
+  using namespace translationprobe;
+  const fs::path xv = dir_.path() / "xv";
+  fs::create_directories(xv);
+  const std::string listed = Probe({"list", disk_.string()}).out;
+  const Translation t =
+      Translate("{" + disk_.string() + "}\\Performances\\ID0:PERF", xv, 237, dir_.path() / "trace.jsonl");
+  ASSERT_EQ(t.result, 2) << listed;
+  EXPECT_EQ(CountCalls(t, "ConvertS700ToSVD"), 1u);
+  const RunResult missing = Probe({"translate", "{" + disk_.string() + "}\\Performances\\NONE", "--target", "237",
+                                   "--dest", xv.string()});
+  EXPECT_NE(missing.exitCode, 0);
+  EXPECT_NE(missing.err.find("no object NONE"), std::string::npos) << missing.err;
+}
+
+}  // namespace
+
+namespace {
+
+// The disk walk hands each object of a patch group to the driver: the Fantom archive gets both patches.
+TEST_F(S700Driver, DiskWalkTranslatesThroughTheDriver) {
+  InstallProgramServices();
+  drivertest::ScopedRecorder rec;
+  BatchPrompter batch;
+  ScopedPrompter scope(batch);
+  std::string dest = (dir_.path() / "walk").string();
+  fs::create_directories(dest);
+  ASSERT_EQ(roland::RolandReCur("{" + disk_.string() + "}", dest, roland::kS700PatchesFolder, 305), 2);
+  EXPECT_EQ(rec.log.returned.size(), 2u);
+  EXPECT_EQ(rec.log.zones.size(), 2u);
 }
 
 }  // namespace

@@ -156,3 +156,24 @@ TEST_F(EnsoniqDriver, IntoAFantomArchive) {
 }
 
 }  // namespace
+
+namespace {
+
+// An instrument on an Ensoniq disk image, named by the path the listing prints, reads as from a file.
+TEST(EnsoniqDriverOnMedia, InstrumentOnADiskImageByItsPath) {
+  using namespace translationprobe;
+  testsupport::ScopedHome home;
+  testsupport::TempDir dir;
+  const RunResult made = testsupport::Run(
+      {"python3", (testsupport::FixturesDir() / "make_ensoniq.py").string(), "build", dir.path().string()});
+  ASSERT_EQ(made.exitCode, 0) << made.err;
+  const fs::path archive = dir.path() / "archive";
+  fs::create_directories(archive);
+  const Translation t = Translate("{" + (dir.path() / "vol.img").string() + "}\\PIANO", archive, 305,
+                                  dir.path() / "trace.jsonl");
+  ASSERT_EQ(t.result, 2);
+  EXPECT_GE(CountCalls(t, "AddSample"), 1u);
+  EXPECT_TRUE(fs::exists(archive / "Snd" / "fans0001.svd"));
+}
+
+}  // namespace

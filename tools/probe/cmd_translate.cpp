@@ -159,7 +159,7 @@ int Translate(const probe::Args& args) {
       roland::LoadRolandObjectImage(image, kind, location, object);
       roland::RolandExtractRun run;
       result = RolandToEXS(source, object, destPath, -1, target, run, out, true);
-    } else if (ext == ".efe" || ext == ".efa" || (onMedium && ext.empty())) {
+    } else if (ext == ".efe" || ext == ".efa" || onMedium) {
       ByteBuffer image;
       LoadEnsoniqInstrument(source, image);
       std::string src = source;

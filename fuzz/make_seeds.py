@@ -492,6 +492,15 @@ def main():
     put("sampletank", "v1", b"\x02" + sti(1, 2, [0, 3], [100, 200, 300]))
     put("sampletank", "v2", b"\x01" + sti(2, 1, [1], [64, 32]))
     media_extract_seeds()
+    instrument_zones_seeds()
+
+
+def instrument_zones_seeds():
+    """instrument_zones.cpp: the S-700 object image of the roland seeds (selector 0) and the Ensoniq
+    instrument of the media_extract seeds (selector 1)."""
+    for target, name, sel in (("roland", "image", 0), ("media_extract", "ensoniq", 1)):
+        with open(os.path.join(CORPUS, target, "seed-" + name), "rb") as f:
+            put("instrument_zones", name, bytes([sel]) + f.read()[1:])
 
 
 def media_extract_seeds():

@@ -8,12 +8,14 @@
 #include "dispatch/distributor.h"
 #include "foundation/error.h"
 #include "foundation/filetypes.h"
+#include "foundation/files.h"
 #include "foundation/folders.h"
 #include "foundation/identify.h"
 #include "foundation/log.h"
 #include "foundation/paths.h"
 #include "foundation/prompts.h"
 #include "foundation/settings.h"
+#include "roland/s700/s700_source.h"
 #include "samples/dsp_engine.h"
 #include "samples/extract.h"
 #include "samples/single.h"
@@ -129,7 +131,8 @@ std::string ToolRoutine(int32_t code) {
 // The routines of this program that TranslatePCFile runs.
 constexpr std::string_view kHadRoutines[] = {"SFZToEXS", "SoundFontToEXS", "ExtractSoundFontSamples",
                                              "ExtractGigaSamples", "ExtractRealitySamples", "ProcessSampleFiles",
-                                             "MapSingleSamples", "SingleSampleConvert", "AddACIDChunk"};
+                                             "MapSingleSamples", "SingleSampleConvert", "AddACIDChunk",
+                                             "EnsoniqToEXS", "RolandToEXS"};
 
 }  // namespace
 
@@ -295,6 +298,27 @@ int32_t TranslatePCFile(std::vector<std::string>& files, const std::string& sour
     return SFZToEXS(sourcePath, outFolder, selection, location, target, &sampleCatalogue, outputObject, singleItem);
   }
   if (routine == "SoundFontToEXS") return SoundFontToEXS(sourcePath, outFolder, -1, 0, target, outputObject, singleItem);
+  if (routine == "EnsoniqToEXS") {
+    ByteBuffer image;
+    if (LoadFile(sourcePath, image) != 0 || image.empty()) {
+      Ask("Cannot read " + sourcePath + ".", kOKOnly);
+      return 1;
+    }
+    std::string source = sourcePath;
+    int32_t location = -1;
+    return EnsoniqToEXS(source, outFolder, image, location, target, outputObject, singleItem);
+  }
+  if (routine == "RolandToEXS") {
+    ByteBuffer image;
+    try {
+      roland::LoadRolandObjectImage(sourcePath, -1, -1, image);
+    } catch (const Error& e) {
+      Ask(e.description(), kOKOnly);
+      return 1;
+    }
+    roland::RolandExtractRun run;
+    return RolandToEXS(sourcePath, image, outFolder, -1, target, run, outputObject, singleItem);
+  }
   if (routine == "AddACIDChunk") return AddACIDChunk(sourcePath, FileTypeFromExtension(sourcePath));
   if (routine == "SingleSampleConvert") {
     // The conversion shows its own error; a file it did not write is a failure for the caller, which stops

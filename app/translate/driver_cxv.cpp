@@ -52,6 +52,9 @@ class CxvOutput : public OutputObject {
   }
   bool CanPlaceObject() override { return cxv_.CanPlaceObject(); }
   void ReserveSampleNumbers(int32_t upTo) override { cxv_.ReserveSampleNumbers(upTo); }
+  int32_t ConvertS700ToSVD(const std::string& DirPath, const ByteBuffer& image) override {
+    return cxv_.ConvertS700ToSVD(DirPath, image);
+  }
 
  private:
   roland::CXV cxv_;

@@ -111,6 +111,14 @@ std::vector<std::string> TraceOutput::UnusedSampleFiles(const std::vector<std::s
   return unused;
 }
 
+int32_t TraceOutput::ConvertS700ToSVD(const std::string& DirPath, const ByteBuffer& image) {
+  const int32_t r = inner_ ? inner_->ConvertS700ToSVD(DirPath, image) : 1;
+  out_ << "{\"call\":\"ConvertS700ToSVD\",\"DirPath\":" << JsonString(DirPath) << ",\"sourceBytes\":" << image.size()
+       << ",\"result\":" << r << "}\n";
+  out_.flush();
+  return r;
+}
+
 void TraceOutput::SetEraseTempSamples(bool on) {
   out_ << "{\"call\":\"EraseTempSamples\",\"value\":" << (on ? "true" : "false") << "}\n";
   if (inner_) inner_->SetEraseTempSamples(on);

@@ -54,6 +54,11 @@ class OutputObject {
   // Sample numbers up to upTo belong to sample files the driver named in the wave map and writes later;
   // files the object makes itself take numbers above them. By default nothing to do.
   virtual void ReserveSampleNumbers(int32_t upTo) { (void)upTo; }
+  // An S-700 object image converted whole into the XV-5080 folder: 2 done, 1 not (the default).
+  virtual int32_t ConvertS700ToSVD(const std::string& DirPath, const ByteBuffer& image) {
+    (void)DirPath, (void)image;
+    return 1;
+  }
 };
 
 // The factory that CreateOutputObject uses, and the target types its objects write. A writer library
@@ -83,6 +88,7 @@ bool TargetHasWriter(int32_t targetType);
 //   {"call":"ReturnObject","DirPath":...,"MasterName":...,"WriteFile":true,"result":1}
 //   {"call":"WriteFiles","DirPath":...,"MasterName":...}
 //   {"call":"UnusedSampleFiles","files":[...],"unused":[...]}
+//   {"call":"ConvertS700ToSVD","DirPath":...,"sourceBytes":N,"result":2}
 // SetType and ReturnObject lines carry the results (and the type after SetType as "typeAfter").
 class TraceOutput : public OutputObject {
  public:
@@ -98,6 +104,7 @@ class TraceOutput : public OutputObject {
   void SetForcePerformanceWrite(bool on) override;
   void SetEraseTempSamples(bool on) override;
   std::vector<std::string> UnusedSampleFiles(const std::vector<std::string>& files) override;
+  int32_t ConvertS700ToSVD(const std::string& DirPath, const ByteBuffer& image) override;
   // Passed on without a trace line: they ask and prepare, they do not change what is written.
   bool CanPlaceObject() override { return !inner_ || inner_->CanPlaceObject(); }
   void ReserveSampleNumbers(int32_t upTo) override {

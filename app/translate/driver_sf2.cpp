@@ -18,6 +18,7 @@
 #include "samples/extract.h"
 #include "translate/driver_folders.h"
 #include "translate/driver_frame.h"
+#include "translate/driver_run.h"
 #include "translate/driver_samples.h"
 #include "translate/drivers.h"
 #include "translate/zone_sf2.h"
@@ -123,25 +124,10 @@ int32_t SoundFontToEXS(const std::string& sourcePath, std::string& destPath, int
     out.reset();
     return kDriverStop;
   }
-  struct StatusScope {
-    bool open = false;
-    ~StatusScope() {
-      if (open) ShowStatus(-1);
-    }
-  } status;
+  ObjectDriverRun run;
   int32_t result = kDriverDone;
   std::string name, target;
-  // What a failure before any object was taken undoes: the folders this run made.
-  std::string madeOut, madeSamples;
-  FolderSnapshot foldersBefore;
-  std::vector<std::string> written;  // sample files the sample step wrote
-  bool anyAccepted = false;  // an object the output object took (it refuses one that does not fit)
   try {
-    bool km = false, mm = false;
-    ReadMultisOptions(km, mm);
-    std::string prefix, suffix;
-    int32_t nameMode = 0;
-    GetNamePrefixSuffix(prefix, suffix, nameMode);
     ByteBuffer image;
     int64_t sampleData = 0, pdta = 0;
     LoadSoundFontHeaders(sourcePath, image, sampleData, pdta);
@@ -169,30 +155,17 @@ int32_t SoundFontToEXS(const std::string& sourcePath, std::string& destPath, int
     if (name.empty())
       name = GetOptionInt("SoundFontFileName", 0) != 0 ? giga::GetRiffInfoName(image)
                                                        : StripExtension(fs::path(sourcePath).filename().string());
-    const bool device = IsDevicePath(destPath);
-    std::string folderName = name;
-    if (!device) foldersBefore.Take(destPath);
-    const std::string outFolder =
-        device ? GetTempFolder()
-               : WithSlash(GetEXSDir(sourcePath, image, folderName, kSourceType, targetType, uniqueMode, destPath));
-    std::string ext, statusText;
-    GetTargetExtensionAndStatus(targetType, ext, statusText);
-    if (!out) {
-      out = CreateOutputObject(targetType, kSourceType, fileLocation, name, outFolder, image);
-      if (!out) {
-        result = kDriverStop;
-        throw Cancelled();
-      }
+    if (!run.Open(sourcePath, image, name, kSourceType, targetType, uniqueMode, fileLocation, destPath, out)) {
+      result = kDriverStop;
+      throw Cancelled();
     }
-    if (!device) {
-      foldersBefore.Take(outFolder);
-      madeOut = outFolder;
-    }
-    const std::string sampleFolder =
-        device ? outFolder : GetTargetSampleFolder(outFolder, targetType, name, destPath);
-    if (!device) madeSamples = sampleFolder;
-    ShowStatus(1, "Translating SoundFont (" + name + ")" + statusText, true);
-    status.open = true;
+    const std::string& outFolder = run.outFolder;
+    const std::string& ext = run.extension;
+    const std::string& statusText = run.statusText;
+    const std::string& prefix = run.prefix;
+    const std::string& suffix = run.suffix;
+    const bool km = run.kontaktMultis, mm = run.motifMultis;
+    run.OpenStatus("Translating SoundFont (" + name + ")" + statusText);
 
     // Sample step: every sample of the file, once, into the target's sample folder.
     WaveMap waveMap(0, 4);
@@ -202,7 +175,7 @@ int32_t SoundFontToEXS(const std::string& sourcePath, std::string& destPath, int
       result = 0;
       throw Cancelled();
     }
-    std::string folder = WithSlash(sampleFolder);
+    std::string folder = WithSlash(run.sampleFolder);
     const std::set<std::string> before = FilesInFolder(folder);
     int32_t t = targetType;
     // Fantom sample files are named now and written object by object, only for objects the output object
@@ -211,10 +184,7 @@ int32_t SoundFontToEXS(const std::string& sourcePath, std::string& destPath, int
     const bool deferred = option == 10;
     const int32_t step = giga::ExtractSoundFontSamples(sourcePath, image, 2, folder, waveMap, t,
                                                        ExtractOptions::Number(option), deferred ? &pending : nullptr);
-    for (size_t row : waveMap.FilledRows()) {
-      const std::string& f = waveMap.Get(row, 0);
-      if (!f.empty() && !before.count(fs::path(f).lexically_normal().string())) written.push_back(f);
-    }
+    run.NoteWritten(waveMap, before);
     if (step != kExtractWritten) {
       result = step == kExtractCancelled ? kDriverStop : step;
       throw Cancelled();
@@ -284,7 +254,7 @@ int32_t SoundFontToEXS(const std::string& sourcePath, std::string& destPath, int
           returned = out->ReturnObject(outFolder, prefix + objName + suffix, false);
         else if (WritesSeparateSamples(targetType, km, mm))
           returned = out->ReturnObject(outFolder, prefix + objName + suffix, true);
-        if (returned != kReturnRefused) anyAccepted = true;
+        if (returned != kReturnRefused) run.anyAccepted = true;
       }
       if (CheckCancelPressed()) {
         result = kDriverStop;
@@ -292,14 +262,14 @@ int32_t SoundFontToEXS(const std::string& sourcePath, std::string& destPath, int
       }
     }
     if (deferred) SyncFolderFileSystem(folder);
-    if (WritesEmbeddedSamples(targetType, km, mm) || (targetType == ft::kXv5080 && anyAccepted))
+    if (WritesEmbeddedSamples(targetType, km, mm) || (targetType == ft::kXv5080 && run.anyAccepted))
       out->WriteFiles(outFolder, prefix + name + suffix);
     // Sample files never written are not asked about; those written that only refused objects used (or
     // whose keys all went to level copies) go again.
     for (const auto& [row, write] : pending.writes) waveMap.Set(row, 0, "");
     RemoveUnusedSampleFiles(*out, waveMap, 0, targetType, before);
     // When every object was refused (each with its own message) nothing was converted.
-    if (anyAccepted) ShowTranslationFinished(targetType, prefix + name + suffix, showFinished);
+    if (run.anyAccepted) ShowTranslationFinished(targetType, prefix + name + suffix, showFinished);
   } catch (const Cancelled&) {
     // An early end with the result set above (or a cancel at a target-file check: 2).
   } catch (const Error& e) {
@@ -312,7 +282,7 @@ int32_t SoundFontToEXS(const std::string& sourcePath, std::string& destPath, int
     result = kDriverStop;
   }
   out.reset();
-  if (result != kDriverDone && !anyAccepted) RemoveFoldersMade({madeSamples, madeOut}, written, foldersBefore);
+  run.UndoUnlessTaken(result);
   return result;
 }
 

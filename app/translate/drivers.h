@@ -7,7 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "foundation/bytebuffer.h"
+#include "roland/s700/s700_extract.h"
 #include "translate/driver_output.h"
+#include "translate/zone_ensoniq.h"
 
 namespace velunor {
 
@@ -21,5 +24,29 @@ int32_t SFZToEXS(const std::string& sourcePath, std::string& destPath, std::vect
 int32_t SoundFontToEXS(const std::string& sourcePath, std::string& destPath, int32_t fileLocation,
                        int32_t presetPosition, int32_t targetType, std::unique_ptr<OutputObject>& out,
                        bool showFinished = true);
+
+// An S-700 object image (source type 211): the XV-5080 folder (237) takes it whole; Fantom targets get one
+// object per patch, or one for the patches a performance plays together on one MIDI channel. run: what the
+// images of one drop (a disk walk) share. 3: cancelled between patches; 0: the target has no sample step.
+int32_t RolandToEXS(const std::string& sourcePath, const ByteBuffer& image, std::string& destPath,
+                    int32_t fileLocation, int32_t targetType, roland::RolandExtractRun& run,
+                    std::unique_ptr<OutputObject>& out, bool showFinished = true);
+// The zones of one patch of an image (each key range of its key map, each used slot of the range's partial);
+// true when a zone was handed over.
+bool RolandPatchToEXS(OutputObject& out, int32_t targetType, const ByteBuffer& image, int32_t patch,
+                      const WaveMap& waveMap, const std::string& statusText);
+bool AddRolandZone(OutputObject& out, int32_t targetType, const ByteBuffer& image, int64_t patchPos,
+                   int64_t partialPos, int64_t slotPos, const WaveMap& waveMap, int32_t loKey, int32_t hiKey);
+
+// An Ensoniq EPS/ASR instrument (source type 192, an EFE image): one object per patch select with layers
+// on, named with the select's suffix (" OX", " XO", " XX"). sourcePath becomes the destination folder; the
+// output object stays in `out`. 1: the sample step failed, an error, or a cancel at an overwrite question.
+int32_t EnsoniqToEXS(std::string& sourcePath, const std::string& destPath, const ByteBuffer& image,
+                     int32_t& fileLocation, int32_t targetType, std::unique_ptr<OutputObject>& out,
+                     bool showFinished = true);
+// One key range of a layer as a zone; a layer that sounds on key-down and release hands it over twice
+// (without and with ReleaseTrigger). A zone without a sample file is left out.
+void AddEnsoniqZone(OutputObject& out, const ByteBuffer& image, const WaveMap& names, int64_t layerPos,
+                    int64_t wavesamplePos, int32_t sampleIndex, const EnsoniqKeyZone& keys);
 
 }  // namespace velunor

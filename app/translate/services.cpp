@@ -12,6 +12,7 @@
 #include "formats/kurzweil/krz_bulk.h"
 #include "formats/reality/reality_extract.h"
 #include "formats/soft/soft_extract.h"
+#include "roland/s700/s700_disk.h"
 #include "roland/s700/s700_extract.h"
 #include "samples/dsp_emphasis.h"
 #include "samples/extract.h"
@@ -21,6 +22,7 @@
 #include "samples/single.h"
 #include "samples/smdi_files.h"
 #include "translate/driver_frame.h"
+#include "translate/drivers.h"
 #include "translate/startup.h"
 #include "translate/tolerance.h"
 
@@ -38,6 +40,12 @@ void InstallProgramServices() {
   soft::RegisterSoftExtractors();
   reality::RegisterRealityExtractors();
   roland::RegisterRolandExtractors();
+  // The S-700 disk walks translate each object through the S-700 driver.
+  roland::RolandDiskTranslator() = [](ByteBuffer& image, std::string& dest, int32_t target,
+                                      roland::RolandExtractRun& run) {
+    std::unique_ptr<OutputObject> out;
+    return RolandToEXS(dest, image, dest, -1, target, run, out, false) == kDriverDone ? 2 : 1;
+  };
   ensoniq::RegisterEnsoniqServices();
   ensoniq::RegisterEnsoniqExtractors();
   kurzweil::BulkHooks().notSupported = [](int32_t target) { return NotSupportedMessage(target); };

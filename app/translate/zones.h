@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "model/envconvert.h"
 #include "model/zone.h"
 
 namespace velunor {
@@ -23,6 +24,14 @@ inline CKontaktStruct NewZone() { return CKontaktStruct(); }
 // made on the unrounded amount, so 0.4 adds a routing of amount 0. SetMod folds velocity to cutoff and
 // velocity to volume into VelFilter and VelAmp and sums a routing whose codes are already listed.
 void AddModIfNonZero(CKontaktStruct& zone, int32_t source, int32_t destination, double amount);
+
+// The attack, decay, sustain and release fields of one of the zone's envelopes from a reduced envelope.
+inline void SetEnvelopeFields(const EnvelopeADSR& a, float& attack, float& decay, int32_t& sustain, float& release) {
+  attack = a.Attack;
+  decay = a.Decay;
+  sustain = a.Sustain;
+  release = a.Release;
+}
 
 // A MIDI note given as a number ("60") or as a note name ("c4", "C#3", "db-1"; c4 = 60, octaves -1..9).
 // nullopt when the text is neither or the note lies outside 0..127.

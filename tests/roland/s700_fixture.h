@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "devices/format.h"
+#include "roland/s700/s700_image.h"
 #include "foundation/settings.h"
 #include "foundation/templates.h"
 #include "support/test_support.h"
@@ -78,6 +79,7 @@ struct Disk {
     Put24(r + 33, loopEnd);
     b[static_cast<size_t>(r + 36)] = static_cast<uint8_t>(mode);
     b[static_cast<size_t>(r + 44)] = static_cast<uint8_t>(rateCode);
+    b[static_cast<size_t>(r + 47)] = static_cast<uint8_t>(rateCode);  // the rate as the patch's zones read it
     b[static_cast<size_t>(r + 45)] = static_cast<uint8_t>(root);
     const int64_t data = (5548 + 18LL * (unit - 2)) * 512;
     for (size_t i = 0; i < frames.size(); ++i) {
@@ -130,6 +132,17 @@ struct Disk {
     return d;
   }
 };
+
+// One object of a saved disk as an object image (what a .rol file holds): kind 61 a performance, 62 a patch,
+// with the byte location of its record.
+inline velunor::ByteBuffer ReadObjectImage(const fs::path& disk, int32_t kind, int64_t record) {
+  velunor::ByteBuffer image;
+  std::vector<int32_t> table{-1};
+  int64_t loc = record;
+  EXPECT_EQ(velunor::roland::ReadRoland("{" + disk.string() + "}", image, "", loc, kind, table),
+            velunor::roland::kRolandReadDone);
+  return image;
+}
 
 // A blank S-700 hard disk image (20 MB format over a sparse file of kImageBlocks blocks).
 inline Disk BlankDisk(const fs::path& path) {

@@ -21,9 +21,11 @@
 #include "samples/sampleinfo.h"
 #include "support/svd_reader.h"
 #include "support/test_support.h"
+#include "translation_probe.h"
 
 namespace {
 
+using namespace translationprobe;
 namespace fs = std::filesystem;
 using testsupport::Probe;
 using testsupport::ReadText;
@@ -32,87 +34,6 @@ using testsupport::RunResult;
 using testsupport::TempDir;
 
 const char* kTimSoundFont = "/usr/share/sounds/sf2/TimGM6mb.sf2";
-
-void Sox(const std::vector<std::string>& args) {
-  std::vector<std::string> argv{"sox"};
-  argv.insert(argv.end(), args.begin(), args.end());
-  const RunResult r = Run(argv);
-  ASSERT_EQ(r.exitCode, 0) << r.err;
-}
-
-std::string Soxi(const std::string& option, const fs::path& file) {
-  const RunResult r = Run({"soxi", option, file.string()});
-  EXPECT_EQ(r.exitCode, 0) << file << ": " << r.err;
-  std::string s = r.out;
-  while (!s.empty() && (s.back() == '\n' || s.back() == '\r')) s.pop_back();
-  return s;
-}
-
-struct Translation {
-  int result = -1;
-  std::vector<std::string> asked;
-  std::vector<std::string> trace;  // JSON lines
-};
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> out;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);)
-    if (!line.empty()) out.push_back(line);
-  return out;
-}
-
-// The probe's JSON strings of the "asked" list (escapes kept as written).
-std::vector<std::string> AskedOf(const std::string& json) {
-  std::vector<std::string> out;
-  const size_t at = json.find("\"asked\":[");
-  if (at == std::string::npos) return out;
-  static const std::regex kString(R"re("((?:[^"\\]|\\.)*)")re");
-  const std::string rest = json.substr(at + 9);
-  for (std::sregex_iterator it(rest.begin(), rest.end(), kString), end; it != end; ++it) out.push_back((*it)[1]);
-  return out;
-}
-
-Translation Translate(const fs::path& source, const fs::path& dest, int target, const fs::path& traceFile = {}) {
-  std::vector<std::string> args{"translate", source.string(), "--target", std::to_string(target), "--dest",
-                                dest.string()};
-  if (!traceFile.empty()) {
-    args.push_back("--trace");
-    args.push_back(traceFile.string());
-  }
-  const RunResult r = Probe(args);
-  Translation t;
-  std::smatch m;
-  if (std::regex_search(r.out, m, std::regex(R"("result":(-?\d+))"))) t.result = std::stoi(m[1]);
-  // A stopped translation (result 1) fails with its reason on one line; any other result succeeds.
-  if (t.result == 1) {
-    EXPECT_NE(r.exitCode, 0);
-    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
-  } else {
-    EXPECT_EQ(r.exitCode, 0) << r.err;
-  }
-  t.asked = AskedOf(r.out);
-  if (!traceFile.empty() && fs::exists(traceFile)) t.trace = Lines(ReadText(traceFile));
-  return t;
-}
-
-size_t CountCalls(const Translation& t, const std::string& call) {
-  return static_cast<size_t>(std::count_if(t.trace.begin(), t.trace.end(), [&](const std::string& l) {
-    return l.find("{\"call\":\"" + call + "\"") == 0;
-  }));
-}
-
-bool AskedContains(const Translation& t, const std::string& fragment) {
-  return std::any_of(t.asked.begin(), t.asked.end(),
-                     [&](const std::string& q) { return q.find(fragment) != std::string::npos; });
-}
-
-// An integer field of a JSON text ("name":value), the first after position from.
-int IntField(const std::string& json, const std::string& name, size_t from = 0) {
-  const size_t at = json.find("\"" + name + "\":", from);
-  if (at == std::string::npos) return -99999;
-  return std::atoi(json.c_str() + at + name.size() + 3);
-}
 
 struct KeyEntry {
   int left = 0, right = 0;

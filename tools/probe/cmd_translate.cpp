@@ -10,12 +10,19 @@
 #include <sstream>
 
 #include "formats/emu/eos_bank.h"
+#include "formats/ensoniq/ensoniq_files.h"
+#include "formats/ensoniq/ensoniq_volume.h"
 #include "formats/emu/esi_make.h"
 #include "formats/kurzweil/krz_eos.h"
 #include "foundation/files.h"
 #include "foundation/log.h"
 #include "foundation/paths.h"
 #include "foundation/prompts.h"
+#include "devices/blocks.h"
+#include "devices/detect.h"
+#include "roland/s700/s700_layout.h"
+#include "roland/s700/s700_listing.h"
+#include "roland/s700/s700_source.h"
 #include "answers.h"
 #include "probe.h"
 #include "translate/driver_frame.h"
@@ -55,6 +62,57 @@ int32_t EosToESiBanks(const std::string& source, const std::string& dest) {
   return r;
 }
 
+// An Ensoniq instrument: an .efe/.efa file, or "{IMAGE}\\path" of an instrument on an Ensoniq medium.
+void LoadEnsoniqInstrument(const std::string& source, ByteBuffer& image) {
+  const size_t close = source.find("}\\");
+  if (source.starts_with("{") && close != std::string::npos) {
+    const std::string device = "{" + probe::PcPath(source.substr(1, close - 1)) + "}\\";
+    const std::string item = source.substr(close + 2);
+    ensoniq::EnsoniqVolume volume(device);
+    const ensoniq::EnsoniqEntry e = volume.Resolve(item);
+    int32_t block = 0, size = 0, contiguous = 0;
+    if (ensoniq::ReadEnsoniq(device, "", image, item, block, e.type, ensoniq::kLoopsKeep, size, contiguous, e.name) != 2 ||
+        image.empty())
+      throw Error(err::kFileNotFound, "cannot read the instrument " + source, "translate");
+    return;
+  }
+  if (LoadFile(source, image) != 0 || image.empty())
+    throw Error(err::kFileNotFound, "cannot read " + source, "translate");
+}
+
+// "{IMAGE}\\" and a path of an S-700 disk as the listing names it ("Patches\\NAME", "Performances\\NAME"):
+// the object's kind and record location; false when the medium is no S-700 disk.
+bool FindRolandObject(const std::string& source, std::string& image, int32_t& kind, int64_t& location) {
+  const size_t close = source.find("}\\");
+  if (!source.starts_with("{") || close == std::string::npos) return false;
+  image = probe::PcPath(source.substr(1, close - 1));
+  const std::string device = "{" + image + "}";
+  if (GetDeviceType(device) != family::kRoland) return false;
+  std::vector<std::string> parts;
+  std::stringstream in(source.substr(close + 2));
+  for (std::string part; std::getline(in, part, '\\');)
+    if (!part.empty()) parts.push_back(part);
+  const roland::BlockReader read = roland::DeviceBlockReader(device);
+  int32_t type = 14;
+  int64_t loc = 0;
+  std::string node = device + "\\";
+  for (const std::string& part : parts) {
+    bool found = false;
+    for (const auto& item : roland::ListRolandDiskObjects(read, type, loc, node)) {
+      std::string name = item.Name;
+      while (!name.empty() && name.back() == ' ') name.pop_back();
+      if (name != part) continue;
+      type = item.FileType, loc = item.FileLoc, node = item.Path, found = true;
+      break;
+    }
+    if (!found) throw Error(err::kFileNotFound, "no object " + part + " on " + image, "translate");
+  }
+  if (type != 61 && type != 62) throw Error(err::kBadFormat, source + " is no performance or patch", "translate");
+  kind = type;
+  location = loc;
+  return true;
+}
+
 int Translate(const probe::Args& args) {
   std::string source, dest, answers, trace;
   int32_t target = 305;
@@ -68,7 +126,8 @@ int Translate(const probe::Args& args) {
     else source = a;
   }
   if (source.empty() || dest.empty()) return probe::Fail("usage: translate SOURCE --target CODE --dest DIR");
-  source = probe::PcPath(source);
+  const bool onMedium = source.starts_with("{");
+  if (!onMedium) source = probe::PcPath(source);
   if (!IsDevicePath(dest)) dest = probe::PcPath(dest);
   probe::CommandPrompter prompts;
   if (!prompts.Load(answers)) return probe::Fail("cannot read " + answers);
@@ -85,6 +144,8 @@ int Translate(const probe::Args& args) {
   std::string destPath = dest;
   int32_t result = 0;
   const std::string ext = GetExtension(source);
+  int32_t kind = 0;
+  int64_t location = 0;
   try {
     if (ext == ".sfz") {
       std::vector<std::string> selection{source};
@@ -93,6 +154,22 @@ int Translate(const probe::Args& args) {
       result = SFZToEXS(source, destPath, selection, location, target, nullptr, out, show);
     } else if (ext == ".sf2") {
       result = SoundFontToEXS(source, destPath, -1, 0, target, out, true);
+    } else if (std::string image; onMedium && FindRolandObject(source, image, kind, location)) {
+      ByteBuffer object;
+      roland::LoadRolandObjectImage(image, kind, location, object);
+      roland::RolandExtractRun run;
+      result = RolandToEXS(source, object, destPath, -1, target, run, out, true);
+    } else if (ext == ".efe" || ext == ".efa" || onMedium) {
+      ByteBuffer image;
+      LoadEnsoniqInstrument(source, image);
+      std::string src = source;
+      int32_t location = -1;
+      result = EnsoniqToEXS(src, destPath, image, location, target, out, true);
+    } else if (ext == ".rol" || ext == ".out" || ext == ".sdk" || roland::IsRolandObjectSource(source)) {
+      ByteBuffer image;
+      roland::LoadRolandObjectImage(source, -1, -1, image);
+      roland::RolandExtractRun run;
+      result = RolandToEXS(source, image, destPath, -1, target, run, out, true);
     } else if ((ext == ".eos" || ext == ".e4b") && target == 209) {
       result = EosToESiBanks(source, destPath);
     } else if ((ext == ".eos" || ext == ".e4b") && target >= 212 && target <= 214) {
@@ -102,6 +179,9 @@ int Translate(const probe::Args& args) {
     }
   } catch (const Cancelled&) {
     result = 1;
+  } catch (const Error& e) {
+    SetOutputWrap({});
+    return probe::Fail(e.description());
   } catch (const ScriptedPrompter::UnexpectedPrompt& e) {
     SetOutputWrap({});
     return probe::Fail(std::string("unexpected question: ") + e.what());

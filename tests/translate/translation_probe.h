@@ -1,0 +1,111 @@
+// Translations run through velunor-probe's translate command, and what the tests read of them: the result,
+// the questions asked, the trace lines of the output-object calls, soxi's answers.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/test_support.h"
+
+namespace translationprobe {
+
+namespace fs = std::filesystem;
+using testsupport::Probe;
+using testsupport::ReadText;
+using testsupport::Run;
+using testsupport::RunResult;
+
+inline void Sox(const std::vector<std::string>& args) {
+  std::vector<std::string> argv{"sox"};
+  argv.insert(argv.end(), args.begin(), args.end());
+  const RunResult r = Run(argv);
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+}
+
+inline std::string Soxi(const std::string& option, const fs::path& file) {
+  const RunResult r = Run({"soxi", option, file.string()});
+  EXPECT_EQ(r.exitCode, 0) << file << ": " << r.err;
+  std::string s = r.out;
+  while (!s.empty() && (s.back() == '\n' || s.back() == '\r')) s.pop_back();
+  return s;
+}
+
+struct Translation {
+  int result = -1;
+  std::vector<std::string> asked;
+  std::vector<std::string> trace;  // JSON lines
+};
+
+inline std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> out;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);)
+    if (!line.empty()) out.push_back(line);
+  return out;
+}
+
+// The probe's JSON strings of the "asked" list (escapes kept as written).
+inline std::vector<std::string> AskedOf(const std::string& json) {
+  std::vector<std::string> out;
+  const size_t at = json.find("\"asked\":[");
+  if (at == std::string::npos) return out;
+  static const std::regex kString(R"re("((?:[^"\\]|\\.)*)")re");
+  const std::string rest = json.substr(at + 9);
+  for (std::sregex_iterator it(rest.begin(), rest.end(), kString), end; it != end; ++it) out.push_back((*it)[1]);
+  return out;
+}
+
+// source: a file, or a text such as "{IMAGE}\\PATH" passed as it is.
+inline Translation Translate(const fs::path& source, const fs::path& dest, int target, const fs::path& traceFile = {},
+                             const fs::path& answers = {}) {
+  std::vector<std::string> args{"translate", source.string(), "--target", std::to_string(target), "--dest",
+                                dest.string()};
+  if (!answers.empty()) {
+    args.push_back("--answers");
+    args.push_back(answers.string());
+  }
+  if (!traceFile.empty()) {
+    args.push_back("--trace");
+    args.push_back(traceFile.string());
+  }
+  const RunResult r = Probe(args);
+  Translation t;
+  std::smatch m;
+  if (std::regex_search(r.out, m, std::regex(R"("result":(-?\d+))"))) t.result = std::stoi(m[1]);
+  // A stopped translation (result 1) fails with its reason on one line; any other result succeeds.
+  if (t.result == 1) {
+    EXPECT_NE(r.exitCode, 0);
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+  } else {
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+  }
+  t.asked = AskedOf(r.out);
+  if (!traceFile.empty() && fs::exists(traceFile)) t.trace = Lines(ReadText(traceFile));
+  return t;
+}
+
+inline size_t CountCalls(const Translation& t, const std::string& call) {
+  return static_cast<size_t>(std::count_if(t.trace.begin(), t.trace.end(), [&](const std::string& l) {
+    return l.find("{\"call\":\"" + call + "\"") == 0;
+  }));
+}
+
+inline bool AskedContains(const Translation& t, const std::string& fragment) {
+  return std::any_of(t.asked.begin(), t.asked.end(),
+                     [&](const std::string& q) { return q.find(fragment) != std::string::npos; });
+}
+
+// An integer field of a JSON text ("name":value), the first after position from.
+inline int IntField(const std::string& json, const std::string& name, size_t from = 0) {
+  const size_t at = json.find("\"" + name + "\":", from);
+  if (at == std::string::npos) return -99999;
+  return std::atoi(json.c_str() + at + name.size() + 3);
+}
+
+}  // namespace translationprobe

@@ -69,6 +69,22 @@ int32_t PoolIndexOffset(const std::string& path) { return GetGigaVersionLayout(G
 
 }  // namespace
 
+int64_t GigaSubRegionField(const ByteBuffer& b, int64_t sub, int64_t field, int64_t width) {
+  if (!IsTag(b, sub, "LIST") || !b.Contains(sub + 4, 4)) return -1;
+  const int64_t end = std::min<int64_t>(sub + 8 + U32(b, sub + 4), static_cast<int64_t>(b.size()));
+  const bool articulation = field >= 64;
+  if (!articulation && field < 20) return b.Contains(sub + field, width) ? sub + field : -1;
+  const int64_t chunk = Find(b, articulation ? "3ewa" : "wsmp", sub + 12, end);
+  if (chunk < 0) return -1;
+  const int64_t at = chunk + 8 + field - (articulation ? 64 : 20);
+  return at + width <= std::min<int64_t>(chunk + 8 + U32(b, chunk + 4), end) ? at : -1;
+}
+
+std::string GetGigaInstrumentName(const ByteBuffer& lins, int64_t ins) {
+  if (!IsTag(lins, ins, "LIST") || !lins.Contains(ins + 4, 4)) return {};
+  return NameFrom(lins, ins + 12, ins + 8 + U32(lins, ins + 4));
+}
+
 void WalkGigaRegions(const ByteBuffer& lins, const std::function<void(const GigaRegionView&)>& visit) {
   if (!IsTag(lins, 0, "LIST") || !IsTag(lins, 8, "lins")) return;
   int32_t index = 0;
@@ -211,9 +227,9 @@ void ScanGigaDimensionSamples(const std::string& path, std::vector<int32_t>& tab
       const int32_t highest = (1 << std::min(used[static_cast<size_t>(release)].second, 5)) - 1;
       if (value != highest || !lins.Contains(r.lnk + indexOffset + 4 * static_cast<int64_t>(d), 4)) continue;
       const int32_t pool = static_cast<int32_t>(GetLE(lins, r.lnk + indexOffset + 4 * static_cast<int64_t>(d)));
-      const int64_t sub = r.subRegions[d];
-      if (pool < 0 || static_cast<size_t>(pool) >= table.size() || !lins.Contains(sub + 168, 2)) continue;
-      const int32_t start = static_cast<int16_t>(GetLE(lins, sub + 168, 2));
+      const int64_t field = GigaSubRegionField(lins, r.subRegions[d], 168);
+      if (pool < 0 || static_cast<size_t>(pool) >= table.size() || field < 0) continue;
+      const int32_t start = static_cast<int16_t>(GetLE(lins, field, 2));
       table[static_cast<size_t>(pool)] = std::min(table[static_cast<size_t>(pool)], start);
     }
   });
@@ -306,8 +322,9 @@ void GetGigaFieldRange(const ByteBuffer& lins, int32_t poolIndexOffset, int64_t 
       const int64_t entry = r.lnk + poolIndexOffset + 4 * static_cast<int64_t>(d);
       if (!lins.Contains(entry, 4)) break;
       if (poolIndex != -1 && static_cast<int32_t>(GetLE(lins, entry)) != poolIndex) continue;
-      if (!lins.Contains(r.subRegions[d] + fieldOffset, 2)) continue;
-      const int32_t v = static_cast<int16_t>(GetLE(lins, r.subRegions[d] + fieldOffset, 2));
+      const int64_t field = GigaSubRegionField(lins, r.subRegions[d], fieldOffset);
+      if (field < 0) continue;
+      const int32_t v = static_cast<int16_t>(GetLE(lins, field, 2));
       smallest = std::min(smallest, v);
       largest = std::max(largest, v);
     }

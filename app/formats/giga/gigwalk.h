@@ -32,6 +32,14 @@ struct GigaRegionView {
 };
 void WalkGigaRegions(const ByteBuffer& lins, const std::function<void(const GigaRegionView&)>& visit);
 
+// The offset of a sub-region field given at its place in the sub-region this program writes (a 3ewl list of
+// 204 bytes: wsmp data from 20, articulation data from 64), found through the list's own wsmp and 3ewa chunks
+// so that lists of other writers (a wsmp without loop room, a longer 3ewa) read alike; -1 when the list has
+// no such chunk or the field lies outside it.
+int64_t GigaSubRegionField(const ByteBuffer& bytes, int64_t subRegion, int64_t fieldOffset, int64_t width = 2);
+// The instrument's name: its first INAM, cut at NUL and trimmed.
+std::string GetGigaInstrumentName(const ByteBuffer& lins, int64_t insOffset);
+
 // The dimension map of one region: the types and zone counts of its first five definitions.
 class CDimMap {
  public:

@@ -209,11 +209,13 @@ struct KeyMapWriter {
   const std::string& pool;
   ByteBuffer& table;
   uint32_t& blanks;
+  std::vector<int32_t>& versions;
   std::string& alerts;
   std::ostringstream& report;
 
   int32_t Write(const probe::Json& keymap) {
-    GigaKeyMap map(3, GigaLayerCount());
+    // Planes: 0 pool wave, 1 zone + 1, 2 stereo, 3 the script's wave, 4 the right half wants a layer.
+    GigaKeyMap map(5, GigaLayerCount());
     const auto& zones = keymap["zones"].items;
     for (size_t z = 0; z < zones.size(); ++z) {
       const probe::Json& zone = zones[z];
@@ -227,6 +229,8 @@ struct KeyMapWriter {
           map.at(0, v, key, layer) = index;
           map.at(1, v, key, layer) = static_cast<int32_t>(z) + 1;
           map.at(2, v, key, layer) = w.channels == 2 ? 1 : 0;
+          map.at(3, v, key, layer) = index;
+          map.at(4, v, key, layer) = w.channels == 2 ? 1 : 0;
         }
     }
     const bool perKey = keymap.Bool("perKey", false);
@@ -253,7 +257,7 @@ struct KeyMapWriter {
     return false;
   }
 
-  int32_t WriteRegion(const GigaKeyMap& map, const std::vector<probe::Json>& zones, int32_t lo, int32_t hi,
+  int32_t WriteRegion(const GigaKeyMap& source, const std::vector<probe::Json>& zones, int32_t lo, int32_t hi,
                       bool perKey) {
     ByteBuffer region, sub, tail;
     LoadGigaRegionTemplates(region, sub, tail);
@@ -261,14 +265,26 @@ struct KeyMapWriter {
     PutLE(region, 22, hi, 2);
     PutLE(region, 24, 0, 2);
     PutLE(region, 26, 127, 2);
-    bool stereo = false, mono = false;
-    for (int32_t l = 0; l < map.layers(); ++l)
-      for (int32_t v = 0; v < 128; ++v)
-        if (map.at(0, v, lo, l) >= 0) (map.at(2, v, lo, l) > 0 ? stereo : mono) = true;
-    if (stereo && mono)
-      throw Error(err::kBadFormat, "keys " + std::to_string(lo) + ".." + std::to_string(hi) +
-                                       " mix stereo and mono waves", kSource);
-    const int32_t mode = stereo ? kAllStereo : kAllMono;
+    GigaLayerSamples kinds;
+    kinds.kind = 225;
+    int32_t mode = GetGigaLayerStereoMode(source, lo, kinds);
+    GigaKeyMap map = source;
+    if (mode == kMixedChannels) {
+      // Mono versions: the left half where the stereo wave was, the right half in a layer of its own.
+      std::vector<std::vector<int32_t>> before(static_cast<size_t>(map.layers()), std::vector<int32_t>(128));
+      for (int32_t l = 0; l < map.layers(); ++l)
+        for (int32_t v = 0; v < 128; ++v) before[static_cast<size_t>(l)][static_cast<size_t>(v)] = map.at(0, v, lo, l);
+      MatchGigaLayerChannels(versions, map, lo, table, pool, {}, 225);
+      for (int32_t l = 0; l < map.layers(); ++l)
+        for (int32_t v = 0; v < 128; ++v) {
+          const int32_t cell = map.at(0, v, lo, l);
+          if (cell < 0 || static_cast<size_t>(cell) >= waves.size() || waves[static_cast<size_t>(cell)].channels != 2) continue;
+          const bool copy = before[static_cast<size_t>(l)][static_cast<size_t>(v)] < 0;
+          map.at(0, v, lo, l) = versions[static_cast<size_t>(cell)] + (copy ? 1 : 0);
+        }
+      mode = kAllMono;
+    }
+    const bool stereo = mode == kAllStereo;
     int32_t first = -1, layers = 0, count = 0;
     CountGigaLayersAndVelocities(map, lo, region, first, layers, count, mode, alerts);
     GigaSplitState state(map.layers());
@@ -284,7 +300,8 @@ struct KeyMapWriter {
         const int32_t k = (n + layers * z) * channels;
         tops << (z || n ? ", " : "") << top;
         if (cell >= 0) {
-          FillSubRegion(zones[static_cast<size_t>(map.at(1, top, lo, layer) - 1)], waves[static_cast<size_t>(cell)], sub);
+          FillSubRegion(zones[static_cast<size_t>(map.at(1, top, lo, layer) - 1)],
+                        waves[static_cast<size_t>(map.at(3, top, lo, layer))], sub);
           for (int32_t c = 0; c < channels; ++c) PutLE(record, 148 + 4 * int64_t{k + c}, cell);
         } else {
           AddGigaBlankSample(pool, table, blanks, mode);
@@ -332,6 +349,7 @@ int WriteScript(const probe::Args& args) {
     pool = GetTempFile();
     std::vector<PoolWave> waves;
     uint32_t blanks = 0;
+    std::vector<int32_t> versions;
     std::string alerts;
     {
       UniqueFd fd = OpenOrThrow(pool, O_RDWR | O_TRUNC, kSource);
@@ -355,7 +373,7 @@ int WriteScript(const probe::Args& args) {
       }
       std::ostringstream keyRegions;
       if (ins.Has("keymap")) {
-        KeyMapWriter writer{waves, out, pool, table, blanks, alerts, keyRegions};
+        KeyMapWriter writer{waves, out, pool, table, blanks, versions, alerts, keyRegions};
         count += writer.Write(ins["keymap"]);
       }
       if (count > 255) throw Error(err::kBadFormat, "an instrument holds at most 255 regions", kSource);

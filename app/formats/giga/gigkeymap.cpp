@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 
+#include "formats/giga/gigpool.h"
+#include "formats/giga/gigread.h"
 #include "foundation/error.h"
 #include "foundation/fileedit.h"
 #include "foundation/log.h"
@@ -277,6 +280,90 @@ int32_t GetNextGigaVelocityRangeFlat(GigaSplitState& state, const GigaFlatMap& m
   subRegion = kept;
   return NextRange(state, map.layers(), [&](int32_t l, int32_t v) { return map.at(l, key, v); }, AtLeastZero, n,
                    layer);
+}
+
+int32_t GetGigaLayerStereoMode(const GigaKeyMap& map, int32_t key, const GigaLayerSamples& src) {
+  CheckKey(key);
+  const int32_t kind = src.kind;
+  const bool planeKind = kind == 4 || kind == 1 || kind == 225 || kind == 251 || kind == 271;
+  const int32_t markPlane = kind == 4 ? 1 : 0;
+  bool stereo = false, mono = false;
+  auto classify = [&](int32_t l, int32_t v) {
+    const int32_t cell = map.at(0, v, key, l);
+    if (planeKind) return map.planes() > 2 && map.at(2, v, key, l) > 0;
+    const std::string name = src.nameOf ? src.nameOf(cell) : std::string();
+    const std::string two = name.size() >= 2 ? name.substr(name.size() - 2) : std::string();
+    if (two == "-L" || two == " L" || two == "-R" || two == " R") {
+      const std::string partner = name.substr(0, name.size() - 1) + (two[1] == 'L' ? "R" : "L");
+      return std::find(src.names.begin(), src.names.end(), partner) != src.names.end();
+    }
+    if (kind == 2 && name.rfind("#V#X#Q#", 0) == 0 && !src.poolPath.empty()) {
+      const int32_t n = static_cast<int32_t>(std::strtol(name.c_str() + 7, nullptr, 10));
+      if (n >= 0 && src.poolTable.Contains(16 + 4 * int64_t{n}, 4)) {
+        GigFile pool(src.poolPath);
+        return ReadGigaWave(pool, static_cast<uint32_t>(GetLE(src.poolTable, 16 + 4 * int64_t{n}))).channels == 2;
+      }
+    }
+    if (kind == 212 && src.headerStereo) return src.headerStereo(cell);
+    return false;
+  };
+  for (int32_t l = 0; l < map.layers(); ++l) {
+    for (int32_t v = 0; v < 128; ++v) {
+      const int32_t mark = planeKind ? map.at(markPlane, v, key, l) : map.at(0, v, key, l);
+      const bool used = (kind == 4 || kind == 1) ? mark > 0 : mark >= 0;
+      if (!used) continue;
+      if (v > 0 && map.at(markPlane, v - 1, key, l) == map.at(markPlane, v, key, l) &&
+          map.at(0, v - 1, key, l) == map.at(0, v, key, l))
+        continue;  // the same sample as the velocity below
+      (classify(l, v) ? stereo : mono) = true;
+      if (stereo && mono) return kMixedChannels;
+    }
+  }
+  return stereo ? kAllStereo : mono ? kAllMono : kNoSamples;
+}
+
+void MatchGigaLayerChannels(std::vector<int32_t>& versionMap, GigaKeyMap& map, int32_t key, ByteBuffer& poolTable,
+                            const std::string& poolPath, const std::function<int32_t(int32_t cell)>& poolIndexOf,
+                            int32_t kind) {
+  CheckKey(key);
+  const int32_t plane = kind == 209 || kind == 210 ? 1 : 0;
+  const int32_t marker = kind == 209 || kind == 210 ? 2 : 4;
+  for (int32_t l = 0; l < map.layers(); ++l) {
+    for (int32_t v = 0; v < 128;) {
+      int32_t end = v;
+      while (end + 1 < 128 && map.at(plane, end + 1, key, l) == map.at(plane, v, key, l)) ++end;
+      const int32_t cell = map.at(plane, v, key, l);
+      const int32_t first = v;
+      v = end + 1;
+      if (cell < 0) continue;
+      const int32_t index = poolIndexOf ? poolIndexOf(cell) : cell;
+      if (index < 0 || !poolTable.Contains(16 + 4 * int64_t{index}, 4)) continue;
+      int32_t channels = 1;
+      {
+        GigFile pool(poolPath);
+        channels = ReadGigaWave(pool, static_cast<uint32_t>(GetLE(poolTable, 16 + 4 * int64_t{index}))).channels;
+      }
+      if (channels != 2) continue;
+      if (static_cast<size_t>(index) >= versionMap.size()) versionMap.resize(static_cast<size_t>(index) + 1, 0);
+      if (versionMap[static_cast<size_t>(index)] <= 0) {
+        int32_t left = index;
+        MakeGigaStereoOrMonoVersion(versionMap, left, poolTable, poolPath);
+        versionMap[static_cast<size_t>(index)] = left;
+      }
+      if (marker >= map.planes() || map.at(marker, first, key, l) != 1) continue;
+      for (int32_t free = 0; free < map.layers(); ++free) {
+        if (map.at(0, first, key, free) != -1) continue;
+        for (int32_t u = first; u <= end; ++u) {
+          map.at(0, u, key, free) = map.at(0, u, key, l);
+          for (int32_t p = 1; p < map.planes() && p <= (kind == 6 ? 5 : kind == 2 ? 2 : 3); ++p)
+            map.at(p, u, key, free) = map.at(p, first, key, l);
+          // The copy is the right half itself: it is not copied again when its layer's turn comes.
+          if (marker < map.planes()) map.at(marker, u, key, free) = 0;
+        }
+        break;
+      }
+    }
+  }
 }
 
 void LoadGigaRegionTemplates(ByteBuffer& region, ByteBuffer& subRegion, ByteBuffer& tail) {

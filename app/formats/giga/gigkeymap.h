@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -98,6 +99,33 @@ int32_t GetNextGigaVelocitySplit(GigaSplitState& state, const GigaKeyMap& map, i
 // kept from the first call.
 int32_t GetNextGigaVelocityRangeFlat(GigaSplitState& state, const GigaFlatMap& map, int32_t key, int32_t n,
                                      int32_t& layer, ByteBuffer& subRegion, int64_t& templatePosition);
+
+// What the stereo test needs to know of a source's samples. Kinds 4 (E-mu), 1 (Ensoniq), 225, 251, 271
+// mark their samples in the key map (plane 1 for kind 4 above 0, plane 0 above 0 for kind 1, plane 0 from 0
+// for the others) and a stereo sample with plane 2 above 0. The others (5 Roland, 2 Akai, 212 Kurzweil)
+// name the sample of a plane-0 cell: a name ending in "-L", " L", "-R" or " R" is stereo when names holds
+// its partner; an Akai name "#V#X#Q#n" is pool wave n of the pool file (stereo with two channels); a
+// Kurzweil sample is stereo when headerStereo says so; any other sample is mono.
+struct GigaLayerSamples {
+  int32_t kind = 0;
+  std::function<std::string(int32_t cell)> nameOf;
+  std::vector<std::string> names;
+  std::function<bool(int32_t cell)> headerStereo;
+  std::string poolPath;
+  ByteBuffer poolTable;
+};
+// The LayerStereoMode of the samples used at key (each run of equal cells looked at once).
+int32_t GetGigaLayerStereoMode(const GigaKeyMap& map, int32_t key, const GigaLayerSamples& samples);
+
+// Makes the samples at key uniform in channels: for each run of one sample along the velocities of each
+// layer (plane 0; plane 1 for kinds 209 and 210), poolIndexOf gives its pool wave; a stereo wave without a
+// version yet gets its two mono versions at the end of the pool (versionMap[wave] = the left one's index,
+// the right one follows), and a run marked 1 in the marker plane (4; 2 for kinds 209 and 210) is copied
+// into the first layer that is empty at the run's first velocity (plane 0 and the converter's planes 1, 2
+// and 3 (not for kind 2), 4 and 5 too for kind 6), so that the right half has a layer of its own.
+void MatchGigaLayerChannels(std::vector<int32_t>& versionMap, GigaKeyMap& map, int32_t key, ByteBuffer& poolTable,
+                            const std::string& poolPath, const std::function<int32_t(int32_t cell)>& poolIndexOf,
+                            int32_t kind);
 
 // The region head (GPRG), a sub-region (GSRG) and the 30-byte dimension tail.
 void LoadGigaRegionTemplates(ByteBuffer& region, ByteBuffer& subRegion, ByteBuffer& tail);

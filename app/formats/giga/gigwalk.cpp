@@ -30,22 +30,10 @@ bool IsTag(const ByteBuffer& b, int64_t pos, std::string_view tag) {
   return pos >= 0 && b.Contains(pos, 4) && std::memcmp(b.data() + pos, tag.data(), 4) == 0;
 }
 
-// Children of a list or chunk sequence between start and end: visit(tagPos, size) until it returns false.
-template <class F>
-void ForChunks(const ByteBuffer& b, int64_t start, int64_t end, F&& visit) {
-  end = std::min<int64_t>(end, static_cast<int64_t>(b.size()));
-  for (int64_t p = start; p + 8 <= end;) {
-    const int64_t size = U32(b, p + 4);
-    if (p + 8 + size > end) break;
-    if (!visit(p, size)) return;
-    p += 8 + size + (size & 1);
-  }
-}
-
 // The first chunk (or list of that type) with the tag inside [start, end), entering lists.
 int64_t Find(const ByteBuffer& b, std::string_view tag, int64_t start, int64_t end) {
   int64_t found = -1;
-  ForChunks(b, start, end, [&](int64_t p, int64_t size) {
+  ForGigaChunks(b, start, end, [&](int64_t p, int64_t size) {
     if (IsTag(b, p, "LIST")) {
       if (IsTag(b, p + 8, tag)) found = p;
       else found = Find(b, tag, p + 12, p + 8 + size);
@@ -69,6 +57,17 @@ int32_t PoolIndexOffset(const std::string& path) { return GetGigaVersionLayout(G
 
 }  // namespace
 
+void ForGigaChunks(const ByteBuffer& b, int64_t start, int64_t end,
+                   const std::function<bool(int64_t, int64_t)>& visit) {
+  end = std::min<int64_t>(end, static_cast<int64_t>(b.size()));
+  for (int64_t p = start; p + 8 <= end;) {
+    const int64_t size = U32(b, p + 4);
+    if (p + 8 + size > end) break;
+    if (!visit(p, size)) return;
+    p += 8 + size + (size & 1);
+  }
+}
+
 int64_t GigaSubRegionField(const ByteBuffer& b, int64_t sub, int64_t field, int64_t width) {
   if (!IsTag(b, sub, "LIST") || !b.Contains(sub + 4, 4)) return -1;
   const int64_t end = std::min<int64_t>(sub + 8 + U32(b, sub + 4), static_cast<int64_t>(b.size()));
@@ -88,17 +87,17 @@ std::string GetGigaInstrumentName(const ByteBuffer& lins, int64_t ins) {
 void WalkGigaRegions(const ByteBuffer& lins, const std::function<void(const GigaRegionView&)>& visit) {
   if (!IsTag(lins, 0, "LIST") || !IsTag(lins, 8, "lins")) return;
   int32_t index = 0;
-  ForChunks(lins, 12, 8 + static_cast<int64_t>(U32(lins, 4)), [&](int64_t ins, int64_t insSize) {
+  ForGigaChunks(lins, 12, 8 + static_cast<int64_t>(U32(lins, 4)), [&](int64_t ins, int64_t insSize) {
     if (!IsTag(lins, ins, "LIST") || !IsTag(lins, ins + 8, "ins ")) return true;
-    ForChunks(lins, ins + 12, ins + 8 + insSize, [&](int64_t lrgn, int64_t lrgnSize) {
+    ForGigaChunks(lins, ins + 12, ins + 8 + insSize, [&](int64_t lrgn, int64_t lrgnSize) {
       if (!IsTag(lins, lrgn, "LIST") || !IsTag(lins, lrgn + 8, "lrgn")) return true;
-      ForChunks(lins, lrgn + 12, lrgn + 8 + lrgnSize, [&](int64_t rgn, int64_t rgnSize) {
+      ForGigaChunks(lins, lrgn + 12, lrgn + 8 + lrgnSize, [&](int64_t rgn, int64_t rgnSize) {
         GigaRegionView view;
         view.instrument = index;
         view.instrumentOffset = ins;
         view.region = rgn;
         int64_t prg = -1, prgSize = 0;
-        ForChunks(lins, rgn + 12, rgn + 8 + rgnSize, [&](int64_t c, int64_t size) {
+        ForGigaChunks(lins, rgn + 12, rgn + 8 + rgnSize, [&](int64_t c, int64_t size) {
           if (IsTag(lins, c, "3lnk")) view.lnk = c;
           else if (IsTag(lins, c, "wlnk") && size >= 12) view.wlnkIndex = c + 16;
           else if (IsTag(lins, c, "LIST") && IsTag(lins, c + 8, "3prg")) {
@@ -109,7 +108,7 @@ void WalkGigaRegions(const ByteBuffer& lins, const std::function<void(const Giga
         });
         if (view.lnk >= 0 && prg >= 0 && lins.Contains(view.lnk + 8, 4)) {
           const int32_t subs = std::min<int32_t>(lins[view.lnk + 8], 32);
-          ForChunks(lins, prg + 12, prg + 8 + prgSize, [&](int64_t sub, int64_t) {
+          ForGigaChunks(lins, prg + 12, prg + 8 + prgSize, [&](int64_t sub, int64_t) {
             if (static_cast<int32_t>(view.subRegions.size()) >= subs) return false;
             view.subRegions.push_back(sub);
             return true;
@@ -262,7 +261,7 @@ bool GetGigaNameLists(const std::string& path, std::string& text, std::vector<st
     if (name.size() >= 28) longName = true;
   };
   if (IsTag(lins, 0, "LIST")) {
-    ForChunks(lins, 12, 8 + static_cast<int64_t>(U32(lins, 4)), [&](int64_t ins, int64_t size) {
+    ForGigaChunks(lins, 12, 8 + static_cast<int64_t>(U32(lins, 4)), [&](int64_t ins, int64_t size) {
       const std::string name = NameFrom(lins, ins + 12, ins + 8 + size);
       add(instruments, name);
       if (status) SetStatusText(first + "\r\nChecking Giga instrument \"" + name + "\"");

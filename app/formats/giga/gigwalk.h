@@ -20,6 +20,11 @@ namespace velunor::giga {
 
 inline constexpr uint8_t kDimReleaseTrigger = 132, kDimKeySwitch = 133;
 
+// The chunks of a list or chunk sequence between start and end of the bytes (RIFF stepping, pad bytes
+// skipped; a chunk running past end stops the walk): visit(tag offset, size) until it returns false.
+void ForGigaChunks(const ByteBuffer& bytes, int64_t start, int64_t end,
+                   const std::function<bool(int64_t tag, int64_t size)>& visit);
+
 // One region of an instrument list: its instrument, the region list, its 3lnk chunk (-1 without), its
 // wlnk pool-index field (-1 without) and its sub-region lists (3ewl) in file order, at most the 3lnk count.
 struct GigaRegionView {

@@ -85,18 +85,6 @@ void CheckRiffLength(int64_t length) {
     throw Error(err::kOverflow, "The .gig file would pass 4 GiB (" + std::to_string(length) + " bytes)", kSource);
 }
 
-// Children of a RIFF list or chunk sequence between start and end: visit(tagPos, size).
-template <class F>
-void ForChunks(const ByteBuffer& b, int64_t start, int64_t end, F&& visit) {
-  end = std::min<int64_t>(end, static_cast<int64_t>(b.size()));
-  for (int64_t p = start; p + 8 <= end;) {
-    const int64_t size = U32(b, p + 4);
-    if (p + 8 + size > end) break;
-    if (!visit(p, size)) return;
-    p += 8 + size + (size & 1);
-  }
-}
-
 bool IsTag(const ByteBuffer& b, int64_t pos, std::string_view tag) {
   return b.Contains(pos, 4) && std::memcmp(b.data() + pos, tag.data(), 4) == 0;
 }
@@ -148,7 +136,7 @@ uint32_t DataCrc(const GigFile& f, const GigaWave& w) {
 // The CRC-32 of the data chunk of a whole wave list (0 when it has none).
 uint32_t WaveImageCrc(const ByteBuffer& wave) {
   uint32_t result = 0;
-  ForChunks(wave, 12, static_cast<int64_t>(wave.size()), [&](int64_t c, int64_t size) {
+  ForGigaChunks(wave, 12, static_cast<int64_t>(wave.size()), [&](int64_t c, int64_t size) {
     if (!IsTag(wave, c, "data")) return true;
     uLong crc = crc32(0L, Z_NULL, 0);
     result = static_cast<uint32_t>(crc32(crc, wave.data() + c + 8, static_cast<uInt>(size)));

@@ -288,11 +288,14 @@ TEST_F(GigaWriteProbe, KeyMapsBecomeLayersAndVelocityZones) {
                              zone(1, 62, 62, 0, 9, 0) + ", " + zone(1, 62, 62, 20, 29, 1) + ", " + zone(1, 62, 62, 30, 127, 0);
   const std::string perKey = zone(0, 36, 39, 0, 127, 0, R"(, "gain": 200)") + ", " +
                              zone(0, 40, 40, 0, 127, 0, R"(, "root": 72, "fixedPitch": true, "gain": 200)");
+  // A layer of a mono and a stereo zone: the stereo wave's mono halves, the right one in a layer of its own.
+  const std::string mixed = zone(0, 50, 50, 0, 63, 0) + ", " + zone(0, 50, 50, 64, 127, 2);
   const auto w = Write("{" + waves + R"(, "instruments": [
       {"name": "Three", "keymap": {"zones": [)" + three + R"(]}},
       {"name": "Twenty", "keymap": {"zones": [)" + twenty + R"(]}},
       {"name": "Halves", "keymap": {"zones": [)" + halves + R"(]}},
-      {"name": "PerKey", "keymap": {"perKey": true, "zones": [)" + perKey + "]}}]}");
+      {"name": "PerKey", "keymap": {"perKey": true, "zones": [)" + perKey + R"(]}},
+      {"name": "Mixed", "keymap": {"zones": [)" + mixed + "]}}]}");
   ASSERT_EQ(w.exitCode, 0) << w.err;
   const std::string back = Readback();
 
@@ -325,6 +328,19 @@ TEST_F(GigaWriteProbe, KeyMapsBecomeLayersAndVelocityZones) {
   }
   EXPECT_NE(Field(keys[0], "gain"), 0);
   EXPECT_EQ(Field(keys[4], "unity"), 52);
+
+  const auto mix = Lines(back, "{\"instrument\": 4, \"region\": 0,");
+  ASSERT_EQ(mix.size(), 4u) << back;  // two layers by two zones
+  EXPECT_NE(mix[0].find("[[129, 1, 2], [130, 1, 2]]"), std::string::npos) << mix[0];
+  std::vector<std::string> names;
+  for (const auto& line : Lines(back, "{\"sample\"")) {
+    const auto at = line.find("\"name\": \"") + 9;
+    names.push_back(line.substr(at, line.find('"', at) - at));
+  }
+  auto nameOf = [&](const std::string& line) { return names.at(static_cast<size_t>(Field(line, "sample"))); };
+  EXPECT_EQ(nameOf(mix[0]), "A");
+  EXPECT_EQ(nameOf(mix[2]), "S-L (mono version)");
+  EXPECT_EQ(nameOf(mix[3]), "S-R (mono version)");
 }
 
 TEST_F(GigaWriteProbe, RejectedAlertsAndBadScriptsLeaveNoFile) {

@@ -139,6 +139,31 @@ TEST_F(GigaKeyMaps, ZonesAreHandedOutWithHalving) {
   EXPECT_THROW(map.at(0, 128, 0, 0), Error);
 }
 
+TEST_F(GigaKeyMaps, StereoModeOfTheSamplesAtAKey) {
+  GigaKeyMap map(3, 4);
+  GigaLayerSamples src;
+  EXPECT_EQ(GetGigaLayerStereoMode(map, 60, src), kNoSamples);
+  // Named samples: a "-L" name whose "-R" partner is listed is stereo; " L" counts too.
+  const std::vector<std::string> names = {"Pno", "Str-L", "Str-R", "Vox L"};
+  src.kind = 5;
+  src.names = names;
+  src.nameOf = [&](int32_t cell) { return names.at(static_cast<size_t>(cell)); };
+  for (int v = 0; v < 128; ++v) map.at(0, v, 60, 0) = 0;
+  EXPECT_EQ(GetGigaLayerStereoMode(map, 60, src), kAllMono);
+  for (int v = 64; v < 128; ++v) map.at(0, v, 60, 1) = 1;
+  EXPECT_EQ(GetGigaLayerStereoMode(map, 60, src), kMixedChannels);
+  for (int v = 0; v < 128; ++v) map.at(0, v, 61, 2) = v < 64 ? 1 : 3;  // "Vox L" has no "Vox R"
+  EXPECT_EQ(GetGigaLayerStereoMode(map, 61, src), kMixedChannels);
+  for (int v = 0; v < 128; ++v) map.at(0, v, 62, 2) = 1;
+  EXPECT_EQ(GetGigaLayerStereoMode(map, 62, src), kAllStereo);
+  // Marked samples: plane 2 says stereo.
+  src = GigaLayerSamples{};
+  src.kind = 225;
+  for (int v = 0; v < 128; ++v) map.at(2, v, 62, 2) = 1;
+  EXPECT_EQ(GetGigaLayerStereoMode(map, 62, src), kAllStereo);
+  EXPECT_EQ(GetGigaLayerStereoMode(map, 60, src), kAllMono);
+}
+
 TEST_F(GigaKeyMaps, RegionRecordSteps) {
   ByteBuffer region, sub, tail;
   LoadGigaRegionTemplates(region, sub, tail);

@@ -27,16 +27,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       sum += wlnk + GetLE(list, entry) + sub;
     });
     (void)sum;
+    std::vector<int64_t> instruments;
     giga::WalkGigaRegions(list, [&](const giga::GigaRegionView& r) {
       giga::CDimMap map;
       std::vector<int32_t> types, zones;
       map.SetDimensions(list, r.region, types, zones);
       for (int32_t d = 0; d < 32; ++d) sum += map.GetDimLevel(d, 130);
       for (int64_t sub : r.subRegions) sum += giga::GigaSubRegionField(list, sub, 168);
+      if (instruments.empty() || instruments.back() != r.instrumentOffset) instruments.push_back(r.instrumentOffset);
+    });
+    // The sample list of each instrument, as the extraction asks for it.
+    for (int64_t ins : instruments) {
       std::vector<int32_t> samples;
       std::vector<uint8_t> flags;
-      giga::GetGigaInstrumentSampleList(file.path(), list, r.instrumentOffset, samples, flags, 202);
-    });
+      giga::GetGigaInstrumentSampleList(file.path(), list, ins, samples, flags, 202);
+    }
     int32_t lo = 0, hi = 0;
     giga::GetGigaFieldRange(list, 76, 26, -1, lo, hi);
   } catch (const Error&) {

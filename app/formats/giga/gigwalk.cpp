@@ -84,11 +84,16 @@ std::string GetGigaInstrumentName(const ByteBuffer& lins, int64_t ins) {
   return NameFrom(lins, ins + 12, ins + 8 + U32(lins, ins + 4));
 }
 
-void WalkGigaRegions(const ByteBuffer& lins, const std::function<void(const GigaRegionView&)>& visit) {
+void WalkGigaRegions(const ByteBuffer& lins, const std::function<void(const GigaRegionView&)>& visit,
+                     int64_t onlyInstrument) {
   if (!IsTag(lins, 0, "LIST") || !IsTag(lins, 8, "lins")) return;
   int32_t index = 0;
   ForGigaChunks(lins, 12, 8 + static_cast<int64_t>(U32(lins, 4)), [&](int64_t ins, int64_t insSize) {
     if (!IsTag(lins, ins, "LIST") || !IsTag(lins, ins + 8, "ins ")) return true;
+    if (onlyInstrument >= 0 && ins != onlyInstrument) {
+      ++index;
+      return ins < onlyInstrument;
+    }
     ForGigaChunks(lins, ins + 12, ins + 8 + insSize, [&](int64_t lrgn, int64_t lrgnSize) {
       if (!IsTag(lins, lrgn, "LIST") || !IsTag(lins, lrgn + 8, "lrgn")) return true;
       ForGigaChunks(lins, lrgn + 12, lrgn + 8 + lrgnSize, [&](int64_t rgn, int64_t rgnSize) {
@@ -160,7 +165,6 @@ void GetGigaInstrumentSampleList(const std::string& path, const ByteBuffer& lins
   const int32_t indexOffset = PoolIndexOffset(path);
   const bool checks = target != 225 && target != 251 && target != 271;
   WalkGigaRegions(lins, [&](const GigaRegionView& r) {
-    if (r.instrumentOffset != insOffset) return;
     CDimMap map;
     std::vector<int32_t> types, zones;
     map.SetDimensions(lins, r.region, types, zones);
@@ -194,7 +198,7 @@ void GetGigaInstrumentSampleList(const std::string& path, const ByteBuffer& lins
         list.push_back(pool);
       }
     }
-  });
+  }, insOffset);
 }
 
 void ScanGigaDimensionSamples(const std::string& path, std::vector<int32_t>& table) {

@@ -35,7 +35,9 @@ struct GigaRegionView {
   int64_t wlnkIndex = -1;
   std::vector<int64_t> subRegions;
 };
-void WalkGigaRegions(const ByteBuffer& lins, const std::function<void(const GigaRegionView&)>& visit);
+// onlyInstrument: the offset of the one instrument to walk (-1: all).
+void WalkGigaRegions(const ByteBuffer& lins, const std::function<void(const GigaRegionView&)>& visit,
+                     int64_t onlyInstrument = -1);
 
 // The offset of a sub-region field given at its place in the sub-region this program writes (a 3ewl list of
 // 204 bytes: wsmp data from 20, articulation data from 64), found through the list's own wsmp and 3ewa chunks

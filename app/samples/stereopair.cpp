@@ -6,6 +6,7 @@
 #include "foundation/log.h"
 #include "foundation/names.h"
 #include "foundation/settings.h"
+#include "foundation/text.h"
 
 namespace velunor {
 
@@ -95,16 +96,49 @@ bool KurzweilHeadersMatch(const ByteBuffer& img, int64_t a, int64_t b) {
   return true;
 }
 
+bool RolandRecordsMatch(const ByteBuffer& img, int64_t a, int64_t b) {
+  const int32_t mode = img[a + 36];
+  if (mode != img[b + 36] || GetDWordLE(img, a + 16) != GetDWordLE(img, b + 16)) return false;
+  auto same = [&](int64_t at) { return GetLE(img, a + at, 3) == GetLE(img, b + at, 3) && img[a + at - 1] == img[b + at - 1]; };
+  if (mode != 2 && mode != 5 && (!same(21) || !same(25))) return false;
+  if ((mode == 1 || mode == 3) && (!same(29) || !same(33))) return false;
+  return true;
+}
+
+std::string SoundFontName(const ByteBuffer& img, int64_t h) { return RTrimmed(CutAtNull(img.Slice(h, 20).ToString())); }
+
+bool SoundFontHeadersMatch(const ByteBuffer& img, int64_t a, int64_t b) {
+  if (img[a + 40] != img[b + 40] || img[a + 41] != img[b + 41] || GetDWordLE(img, a + 36) != GetDWordLE(img, b + 36))
+    return false;
+  const int64_t sa = GetDWordLE(img, a + 20), sb = GetDWordLE(img, b + 20);
+  for (int64_t at : {24, 28, 32})
+    if (int64_t{GetDWordLE(img, a + at)} - sa != int64_t{GetDWordLE(img, b + at)} - sb) return false;
+  return true;
+}
+
 }  // namespace
 
 StereoPartner CombineStereoSamples(const ByteBuffer& image, std::string_view rawName, int64_t own, int64_t ownHeader,
-                                   std::vector<std::string>& used, int32_t kind, int32_t dirSize) {
+                                   std::vector<std::string>& used, int32_t kind, int32_t dirSize,
+                                   const std::vector<std::string>& names) {
   StereoPartner p;
+  p.ownName = std::string(rawName);
   if (GetOption("CombineStereo", "1") == "0") return p;
   const std::string name = RTrimmed(rawName);
   if (InList(used, name)) {
     p.skip = true;
     return p;
+  }
+  // A SoundFont pair the file links itself is one stereo sample, whatever the names say.
+  if (kind == stereokind::kSoundFont && image.Contains(ownHeader, 46) && image.Contains(own, 8)) {
+    const int32_t type = GetWordLE(image, ownHeader + 44);
+    const int64_t linked = own + 8 + int64_t{GetWordLE(image, ownHeader + 42)} * 46;
+    if ((type == 2 || type == 4) && linked != ownHeader && linked + 46 <= own + 8 + GetDWordLE(image, own + 4) &&
+        image.Contains(linked, 46) && !InList(used, SoundFontName(image, linked))) {
+      p.channels = 2, p.header = linked, p.name = SoundFontName(image, linked);
+      used.push_back(p.name);
+      return p;
+    }
   }
   const bool akai = kind == stereokind::kAkai;
   const std::string tail = Tail(name);
@@ -142,10 +176,35 @@ StereoPartner CombineStereoSamples(const ByteBuffer& image, std::string_view raw
         }
         o += len;
       }
+    } else if (kind == stereokind::kRoland) {
+      const int64_t base = GetLE(image, 68, 4) * 512;
+      const int64_t count = GetLE(image, 84, 2);
+      const int64_t mine = base + own * 48;
+      for (int64_t i = 0; i < count && i < static_cast<int64_t>(names.size()); ++i) {
+        if (i == own) continue;
+        const std::string cand = RTrimmed(names[static_cast<size_t>(i)]);
+        if (!NamesPair(name, cand, false) || InList(used, cand)) continue;
+        if (!unconditional && !RolandRecordsMatch(image, mine, base + i * 48)) continue;
+        p.channels = 2, p.header = i, p.name = cand;
+        break;
+      }
+    } else if (kind == stereokind::kSoundFont) {
+      const int64_t end = own + 8 + GetDWordLE(image, own + 4);
+      // Every header but the terminal one.
+      for (int64_t h = own + 8; h + 2 * 46 <= end; h += 46) {
+        if (h == ownHeader) continue;
+        const std::string cand = SoundFontName(image, h);
+        if (!NamesPair(name, cand, false) || InList(used, cand)) continue;
+        if (!unconditional && !SoundFontHeadersMatch(image, ownHeader, h)) continue;
+        p.channels = 2, p.header = h, p.name = cand;
+        p.ownName = RTrimmed(name.substr(0, name.size() - 2));
+        break;
+      }
     }
   } catch (const Error& e) {
     WriteLog(name + ": stereo partner search stopped: " + e.description(), true);
     p = StereoPartner{};
+    p.ownName = std::string(rawName);
   }
   if (p.channels == 2) used.push_back(p.name);
   return p;

@@ -10,6 +10,14 @@
 //     big-endian 32-bit number; the objects end where offset + 5 reaches the 32-bit value at 4. A sample
 //     object has byte 4 & ~3 = 0x98, its name 18 bytes from 10 and its header at o + h(o) (h(o) the signed
 //     16-bit value at o + 8). Endings "-L" and "-R".
+//   Roland S-700 image (kind 5): sample records of 48 bytes from block (32-bit at 68) * 512, their count the
+//     16-bit value at 84 (36 loop mode | 16 length | 20, 24, 28, 32 point bytes, 24-bit points at 21, 25, 29,
+//     33); names from the caller's list by sample number. Endings "-L" and "-R".
+//   SoundFont image (kind 206): 46-byte sample headers in the shdr chunk (20 start | 24 end | 28 loop start
+//     | 32 loop end | 36 rate | 40 root | 41 correction | 42 link | 44 type). A left (4) or right (2) header
+//     whose linked header is not taken pairs with it whatever its name and loops; otherwise partners are
+//     found by name as for the others and must agree in rate, root, correction and their points relative
+//     to their starts.
 // Settings: CombineStereo (1; 0 turns pairing off), CombineStereoUnconditional (0; 1 takes any partner found
 // by name), Akai12Char (1; only Akai names that fill all 12 characters are candidates).
 #pragma once
@@ -25,22 +33,28 @@ namespace velunor {
 
 namespace stereokind {
 inline constexpr int32_t kAkai = 2;
+inline constexpr int32_t kRoland = 5;
+inline constexpr int32_t kSoundFont = 206;
 inline constexpr int32_t kKurzweil = 212;
 }  // namespace stereokind
 
 struct StereoPartner {
   bool skip = false;      // the sample was already taken as an earlier sample's partner
   int32_t channels = 1;   // 2 when a partner was found
-  int64_t header = 0;     // the partner's header (Akai) or object (Kurzweil) offset
+  int64_t header = 0;     // the partner's header (Akai, SoundFont), object (Kurzweil) offset or number (Roland)
   int64_t entry = 0;      // the partner's Akai directory entry offset
   std::string name;       // the partner's name
+  std::string ownName;    // the sample's name for the joined sample: a SoundFont name found by its ending
+                          // loses that ending; otherwise the name as given
 };
 
-// own: the sample's Akai directory entry offset or Kurzweil object offset; ownHeader: its Akai header
-// offset (unused for Kurzweil); dirSize: the Akai directory length (unused for Kurzweil). A refused Akai
-// pair is logged with its reason. Reads outside the image end the search (no partner).
+// own: the sample's Akai directory entry offset, Kurzweil object offset, Roland sample number or the offset
+// of the SoundFont "shdr" tag; ownHeader: its Akai or SoundFont header offset (unused otherwise); dirSize:
+// the Akai directory length; names: the Roland sample names by number. A refused Akai pair is logged with
+// its reason. Reads outside the image end the search (no partner).
 StereoPartner CombineStereoSamples(const ByteBuffer& image, std::string_view name, int64_t own, int64_t ownHeader,
-                                   std::vector<std::string>& used, int32_t kind, int32_t dirSize = 0);
+                                   std::vector<std::string>& used, int32_t kind, int32_t dirSize = 0,
+                                   const std::vector<std::string>& names = {});
 
 // The words of an Akai sample from its play start (header + 30) to its play end (+ 34, the last word played;
 // at most the header's word count at + 26), with the loop end (the loop point at + 38) placed on a block of 64 words (format code

@@ -1,9 +1,9 @@
-# .gig region head (288 bytes): rgn2 list with rgnh, wsmp (one loop), wlnk and 3lnk (five dimension
+# .gig region head (288 bytes): "rgn " list with rgnh, wsmp (one loop), wlnk and 3lnk (five dimension
 # definitions, 32 pool indexes), and the head of the 3prg sub-region list.
 tag GPRG
 text "LIST"
 u32le 0
-text "rgn2"
+text "rgn "
 text "rgnh"
 u32le 12
 u16le 0 127 0 127

@@ -1,6 +1,8 @@
 // Stereo partners of Akai volume images and the copy of an Akai sample's words, on small images built here.
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "foundation/log.h"
 #include "foundation/names.h"
 #include "foundation/settings.h"
@@ -134,3 +136,84 @@ TEST_F(StereoPair, AkaiSampleDataOutsideTheImageIsAFormatError) {
 }
 
 }  // namespace
+
+namespace {
+
+// A SoundFont shdr chunk at 0 with one header per (name, type, link, loop start) and the terminal one.
+ByteBuffer Shdr(const std::vector<std::tuple<std::string, int, int, int>>& headers) {
+  ByteBuffer img(8 + 46 * (headers.size() + 1));
+  const char* tag = "shdr";
+  std::copy(tag, tag + 4, img.data());
+  PutLE(img, 4, 46 * static_cast<int64_t>(headers.size() + 1));
+  for (size_t i = 0; i < headers.size(); ++i) {
+    const int64_t h = 8 + 46 * static_cast<int64_t>(i);
+    const auto& [name, type, link, loopStart] = headers[i];
+    std::copy(name.begin(), name.end(), img.data() + h);
+    PutLE(img, h + 20, 1000 * static_cast<int64_t>(i));
+    PutLE(img, h + 24, 1000 * static_cast<int64_t>(i) + 500);
+    PutLE(img, h + 28, 1000 * static_cast<int64_t>(i) + loopStart);
+    PutLE(img, h + 32, 1000 * static_cast<int64_t>(i) + 400);
+    PutLE(img, h + 36, 44100);
+    img[h + 40] = 60;
+    PutLE(img, h + 42, link, 2);
+    PutLE(img, h + 44, type, 2);
+  }
+  return img;
+}
+
+// An S-700 image with sample records of 48 bytes at block 1, loop mode and points per record.
+ByteBuffer RolandRecords(const std::vector<std::pair<int, int>>& modeAndPoint) {
+  ByteBuffer img(512 + 48 * modeAndPoint.size());
+  PutLE(img, 68, 1);
+  PutLE(img, 84, static_cast<int64_t>(modeAndPoint.size()), 2);
+  for (size_t i = 0; i < modeAndPoint.size(); ++i) {
+    const int64_t r = 512 + 48 * static_cast<int64_t>(i);
+    img[r + 36] = static_cast<uint8_t>(modeAndPoint[i].first);
+    PutLE(img, r + 16, 5000);
+    PutLE(img, r + 21, modeAndPoint[i].second, 3);
+  }
+  return img;
+}
+
+}  // namespace
+
+TEST_F(StereoPair, SoundFontAndRolandPartners) {
+  // Linked left and right whose loops differ pair through the link, names unchanged.
+  const ByteBuffer sf = Shdr({{"Piano L", 4, 1, 100}, {"Piano R", 2, 0, 120}, {"Str-L", 1, 0, 100},
+                              {"Str-R", 1, 0, 100}, {"Bad-L", 1, 0, 100}, {"Bad-R", 1, 0, 130}});
+  std::vector<std::string> used;
+  StereoPartner p = CombineStereoSamples(sf, "Piano L", 0, 8, used, stereokind::kSoundFont);
+  EXPECT_EQ(p.channels, 2);
+  EXPECT_EQ(p.header, 8 + 46);
+  EXPECT_EQ(p.ownName, "Piano L");
+  EXPECT_TRUE(CombineStereoSamples(sf, "Piano R", 0, 8 + 46, used, stereokind::kSoundFont).skip);
+  // By name: the headers must agree, and the joined name loses its ending.
+  p = CombineStereoSamples(sf, "Str-L", 0, 8 + 2 * 46, used, stereokind::kSoundFont);
+  EXPECT_EQ(p.channels, 2);
+  EXPECT_EQ(p.header, 8 + 3 * 46);
+  EXPECT_EQ(p.ownName, "Str");
+  EXPECT_EQ(CombineStereoSamples(sf, "Bad-L", 0, 8 + 4 * 46, used, stereokind::kSoundFont).channels, 1);
+  SaveOption("CombineStereoUnconditional", "1");
+  EXPECT_EQ(CombineStereoSamples(sf, "Bad-L", 0, 8 + 4 * 46, used, stereokind::kSoundFont).channels, 2);
+  SaveOption("CombineStereoUnconditional", "0");
+
+  // Roland: "-L" / "-R" pair when loop mode and points agree; " L" never counts outside Akai sources.
+  const ByteBuffer rl = RolandRecords({{0, 100}, {0, 100}, {0, 100}, {0, 100}, {0, 100}, {0, 200}});
+  const std::vector<std::string> names = {"Bass-L", "Bass-R", "Pad L", "Pad R", "Str-L", "Str-R"};
+  used.clear();
+  p = CombineStereoSamples(rl, "Bass-L", 0, 0, used, stereokind::kRoland, 0, names);
+  EXPECT_EQ(p.channels, 2);
+  EXPECT_EQ(p.header, 1);
+  EXPECT_EQ(p.name, "Bass-R");
+  EXPECT_EQ(CombineStereoSamples(rl, "Pad L", 2, 0, used, stereokind::kRoland, 0, names).channels, 1);
+  EXPECT_EQ(CombineStereoSamples(rl, "Str-L", 4, 0, used, stereokind::kRoland, 0, names).channels, 1);  // points differ
+
+  // Pairing off: mono, nothing recorded.
+  SaveOption("CombineStereo", "0");
+  used.clear();
+  p = CombineStereoSamples(rl, "Bass-L", 0, 0, used, stereokind::kRoland, 0, names);
+  EXPECT_EQ(p.channels, 1);
+  EXPECT_FALSE(p.skip);
+  EXPECT_TRUE(used.empty());
+  EXPECT_EQ(CombineStereoSamples(sf, "Piano L", 0, 8, used, stereokind::kSoundFont).channels, 1);
+}

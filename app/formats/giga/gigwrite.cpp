@@ -12,6 +12,7 @@
 #include <filesystem>
 
 #include "formats/giga/gigread.h"
+#include "formats/giga/gigwalk.h"
 #include "foundation/dialogs.h"
 #include "foundation/error.h"
 #include "foundation/fileedit.h"
@@ -84,18 +85,6 @@ void CheckRiffLength(int64_t length) {
     throw Error(err::kOverflow, "The .gig file would pass 4 GiB (" + std::to_string(length) + " bytes)", kSource);
 }
 
-// Children of a RIFF list or chunk sequence between start and end: visit(tagPos, size).
-template <class F>
-void ForChunks(const ByteBuffer& b, int64_t start, int64_t end, F&& visit) {
-  end = std::min<int64_t>(end, static_cast<int64_t>(b.size()));
-  for (int64_t p = start; p + 8 <= end;) {
-    const int64_t size = U32(b, p + 4);
-    if (p + 8 + size > end) break;
-    if (!visit(p, size)) return;
-    p += 8 + size + (size & 1);
-  }
-}
-
 bool IsTag(const ByteBuffer& b, int64_t pos, std::string_view tag) {
   return b.Contains(pos, 4) && std::memcmp(b.data() + pos, tag.data(), 4) == 0;
 }
@@ -147,7 +136,7 @@ uint32_t DataCrc(const GigFile& f, const GigaWave& w) {
 // The CRC-32 of the data chunk of a whole wave list (0 when it has none).
 uint32_t WaveImageCrc(const ByteBuffer& wave) {
   uint32_t result = 0;
-  ForChunks(wave, 12, static_cast<int64_t>(wave.size()), [&](int64_t c, int64_t size) {
+  ForGigaChunks(wave, 12, static_cast<int64_t>(wave.size()), [&](int64_t c, int64_t size) {
     if (!IsTag(wave, c, "data")) return true;
     uLong crc = crc32(0L, Z_NULL, 0);
     result = static_cast<uint32_t>(crc32(crc, wave.data() + c + 8, static_cast<uInt>(size)));
@@ -171,35 +160,12 @@ ByteBuffer ChecksumChunk(const std::vector<uint32_t>& checksums) {
 
 void WalkGigaSubRegions(const ByteBuffer& lins, int32_t poolIndexOffset,
                         const std::function<void(int64_t, int64_t, int64_t)>& visit) {
-  if (!IsTag(lins, 0, "LIST") || !IsTag(lins, 8, "lins")) return;
-  ForChunks(lins, 12, 8 + static_cast<int64_t>(U32(lins, 4)), [&](int64_t ins, int64_t insSize) {
-    if (!IsTag(lins, ins, "LIST") || !IsTag(lins, ins + 8, "ins ")) return true;
-    ForChunks(lins, ins + 12, ins + 8 + insSize, [&](int64_t lrgn, int64_t lrgnSize) {
-      if (!IsTag(lins, lrgn, "LIST") || !IsTag(lins, lrgn + 8, "lrgn")) return true;
-      ForChunks(lins, lrgn + 12, lrgn + 8 + lrgnSize, [&](int64_t rgn, int64_t rgnSize) {
-        int64_t lnk = -1, wlnk = -1, prg = -1, prgSize = 0;
-        ForChunks(lins, rgn + 12, rgn + 8 + rgnSize, [&](int64_t c, int64_t size) {
-          if (IsTag(lins, c, "3lnk")) lnk = c;
-          else if (IsTag(lins, c, "wlnk") && size >= 12) wlnk = c + 16;
-          else if (IsTag(lins, c, "LIST") && IsTag(lins, c + 8, "3prg")) { prg = c; prgSize = size; }
-          return true;
-        });
-        if (lnk < 0 || prg < 0 || !lins.Contains(lnk + 8, 4)) return true;
-        const int32_t subs = lins[lnk + 8];
-        int32_t k = 0;
-        ForChunks(lins, prg + 12, prg + 8 + prgSize, [&](int64_t sub, int64_t) {
-          if (k >= subs || k >= 32) return false;
-          const int64_t entry = lnk + poolIndexOffset + 4 * k;
-          if (!lins.Contains(entry, 4)) return false;
-          visit(k == 0 ? wlnk : -1, entry, sub);
-          ++k;
-          return true;
-        });
-        return true;
-      });
-      return true;
-    });
-    return true;
+  WalkGigaRegions(lins, [&](const GigaRegionView& r) {
+    for (size_t k = 0; k < r.subRegions.size(); ++k) {
+      const int64_t entry = r.lnk + poolIndexOffset + 4 * static_cast<int64_t>(k);
+      if (!lins.Contains(entry, 4)) return;
+      visit(k == 0 ? r.wlnkIndex : -1, entry, r.subRegions[k]);
+    }
   });
 }
 
@@ -508,6 +474,132 @@ int32_t RemoveUnusedGigaSamples(const std::string& path, std::vector<uint8_t> us
   }, &st);
   SetStatusText(status);
   return unused;
+}
+
+namespace {
+
+// The top-level checksum table of an open file: its offset, or -1 when it has none of count entries.
+int64_t FindChecksumTable(const GigFile& f, int32_t count) {
+  const int64_t at = f.FindChunk("3crc", 12, f.length(), true);
+  return at >= 0 && f.U32(at + 4) == 8 * static_cast<uint32_t>(count) ? at : -1;
+}
+
+void CheckPoolIndex(const GigaPoolTables& t, int32_t index) {
+  if (index < 0 || index >= t.count)
+    throw Error(err::kBadFormat, "Pool wave " + std::to_string(index) + " lies outside the " +
+                                     std::to_string(t.count) + " waves of the pool", kSource);
+}
+
+}  // namespace
+
+ByteBuffer GetGigaPoolWave(const std::string& path, const GigaPoolTables& t, int32_t index) {
+  CheckPoolIndex(t, index);
+  GigFile f(path);
+  const int64_t at = t.poolStart + GetGigaPoolOffset(t, index);
+  const ByteBuffer head = f.Read(at, std::min<int64_t>(150, f.length() - at));
+  if (!IsTag(head, 0, "LIST") || !IsTag(head, 8, "wave"))
+    throw Error(err::kBadFormat, "Pool wave " + std::to_string(index) + " of " + path + " is not a wave list", kSource);
+  return f.Read(at, int64_t{U32(head, 4)} + 8);
+}
+
+void PutGigaPoolWave(const std::string& path, const GigaPoolTables& t, int32_t index, const ByteBuffer& wave) {
+  const ByteBuffer old = GetGigaPoolWave(path, t, index);
+  const int64_t rest = static_cast<int64_t>(old.size()) - static_cast<int64_t>(wave.size());
+  if (!IsTag(wave, 0, "LIST") || !IsTag(wave, 8, "wave") || U32(wave, 4) + int64_t{8} != static_cast<int64_t>(wave.size()))
+    throw Error(err::kBadFormat, "The new pool wave " + std::to_string(index) + " is not a whole wave list", kSource);
+  if (rest < 0 || (rest > 0 && rest < 8))
+    throw Error(err::kBadFormat, "The new pool wave " + std::to_string(index) + " does not fit the place of the old one in " + path, kSource);
+  int64_t table = -1;
+  {
+    GigFile f(path);
+    table = FindChecksumTable(f, t.count);
+  }
+  const int64_t at = t.poolStart + GetGigaPoolOffset(t, index);
+  UniqueFd fd = OpenRw(path);
+  WriteAt(fd.get(), wave.data(), wave.size(), at, kSource);
+  if (rest > 0) {
+    ByteBuffer junk(static_cast<size_t>(rest));
+    PutTag(junk, 0, "JUNK");
+    PutLE(junk, 4, rest - 8);
+    WriteAt(fd.get(), junk.data(), junk.size(), at + static_cast<int64_t>(wave.size()), kSource);
+  }
+  if (table >= 0) PutU32At(fd.get(), table + 12 + 8 * int64_t{index}, WaveImageCrc(wave));
+}
+
+void RebuildGigaPool(const std::string& path, const ByteBuffer& lins, int64_t linsOffset, const GigaPoolTables& t,
+                     const std::map<int32_t, std::string>& replacements) {
+  GigFile src(path);
+  if (linsOffset < 0 || linsOffset + static_cast<int64_t>(lins.size()) > t.ptblOffset ||
+      (src.Read(linsOffset, 4) != lins.Slice(0, std::min<int64_t>(4, static_cast<int64_t>(lins.size())))) ||
+      (lins.size() >= 8 && src.U32(linsOffset + 4) != U32(lins, 4)))
+    throw Error(err::kBadFormat, "The new instrument list does not fit the place of the old one in " + path, kSource);
+  const int64_t oldEnd = t.poolStart - 4 + t.poolSize + (t.poolSize & 1);
+  if (oldEnd > src.length()) throw Error(err::kBadFormat, "The wave pool of " + path + " runs past its end", kSource);
+  const std::string status = StatusText();
+  struct stat st {};
+  stat(path.c_str(), &st);
+  WriteFileReplacing(path, [&](int out) {
+    constexpr int64_t kBlock = 1 << 20;
+    for (int64_t done = 0; done < t.poolStart; done += kBlock) {
+      const ByteBuffer part = src.Read(done, std::min(kBlock, t.poolStart - done));
+      WriteAt(out, part.data(), part.size(), done, kSource);
+    }
+    WriteAt(out, lins.data(), lins.size(), linsOffset, kSource);
+    ByteBuffer table = t.ptbl;
+    std::vector<uint32_t> checksums;
+    int64_t at = 0;
+    for (int32_t i = 0; i < t.count; ++i) {
+      SetStatusText(status + "\nRebuilding " + path);
+      SetStatusPercent(static_cast<int>(int64_t{i} * 100 / t.count));
+      ByteBuffer wave;
+      const auto r = replacements.find(i);
+      if (r == replacements.end() || r->second.empty()) {
+        wave = GetGigaPoolWave(path, t, i);
+      } else {
+        GigFile replacement(r->second);
+        wave = replacement.Read(0, replacement.length());
+        if (!IsTag(wave, 0, "LIST") || !IsTag(wave, 8, "wave"))
+          throw Error(err::kBadFormat, r->second + " does not hold a wave list", kSource);
+      }
+      const int64_t entry = 16 + int64_t{i} * t.layout.entrySize + t.layout.offsetField;
+      if (!table.Contains(entry, 4)) throw Error(err::kBadFormat, "The pool table of " + path + " is short", kSource);
+      PutLE(table, entry, at);
+      WriteAt(out, wave.data(), wave.size(), t.poolStart + at, kSource);
+      checksums.push_back(WaveImageCrc(wave));
+      at += static_cast<int64_t>(wave.size());
+      CheckRiffLength(t.poolStart + at);
+    }
+    WriteAt(out, table.data(), table.size(), t.ptblOffset, kSource);
+    PutU32At(out, t.poolStart - 8, at + 4);
+    // What followed the pool stays, but for an old checksum table.
+    int64_t end = t.poolStart + at;
+    for (int64_t p = oldEnd; p + 8 <= src.length();) {
+      const int64_t size = src.U32(p + 4);
+      const int64_t next = p + 8 + size + (size & 1);
+      if (next > src.length()) break;
+      if (src.Tag(p) != "3crc") {
+        const ByteBuffer chunk = src.Read(p, next - p);
+        WriteAt(out, chunk.data(), chunk.size(), end, kSource);
+        end += next - p;
+      }
+      p = next;
+    }
+    const ByteBuffer crc = ChecksumChunk(checksums);
+    const int64_t before = src.FindChunk("3crc", 12, t.poolStart, true);
+    if (before >= 0 && src.U32(before + 4) == crc.size() - 8) {
+      WriteAt(out, crc.data(), crc.size(), before, kSource);
+    } else {
+      WriteAt(out, crc.data(), crc.size(), end, kSource);
+      end += static_cast<int64_t>(crc.size());
+    }
+    CheckRiffLength(end);
+    PutU32At(out, 4, end - 8);
+  }, &st);
+  SetStatusText(status);
+  for (const auto& [i, file] : replacements) {
+    std::error_code ec;
+    if (!file.empty()) fs::remove(file, ec);
+  }
 }
 
 bool AdjustGigaName(ByteBuffer& buffer, int64_t position, const std::string& name,

@@ -16,10 +16,12 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "formats/giga/gigread.h"
 #include "foundation/bytebuffer.h"
 
 namespace velunor::giga {
@@ -62,6 +64,20 @@ void FinishGigaFileInMemory(const std::string& path, ByteBuffer& poolTable, cons
 int32_t RemoveUnusedGigaSamples(const std::string& path, std::vector<uint8_t> used = {});
 // Appends the "3crc" table (per pool wave: 1, CRC-32 of its data) and sets the RIFF size.
 void AppendGigaChecksums(const std::string& path);
+
+// Pool waves of a finished .gig (t from ReadGigaPoolTables, either version layout).
+// The whole wave list of wave index (its "LIST" size + 8 bytes); a place that holds no wave list is an error.
+ByteBuffer GetGigaPoolWave(const std::string& path, const GigaPoolTables& t, int32_t index);
+// Writes a wave list over wave index in place: at most as long as the old one, the rest of the old place
+// becoming a "JUNK" chunk (a rest of 2..6 bytes cannot hold one and is refused). The wave's entry in the
+// checksum table follows its new data.
+void PutGigaPoolWave(const std::string& path, const GigaPoolTables& t, int32_t index, const ByteBuffer& wave);
+// Rewrites the .gig (a temporary file renamed over it): lins (the whole instrument list, as long as the old
+// one) over its place at linsOffset, then every pool wave in order, taken from the sample file that
+// replacements names for its index (the file is deleted once the .gig is in place) or else from the old
+// file; the pool table, the pool list's size, the checksum table and the RIFF size follow the new waves.
+void RebuildGigaPool(const std::string& path, const ByteBuffer& lins, int64_t linsOffset, const GigaPoolTables& t,
+                     const std::map<int32_t, std::string>& replacements);
 
 // Name fixer: mode 0 asks for a name of at most 27 characters, mode 1 applies the (search, replacement)
 // pairs; the name at position (chunk size in the four bytes before it) is rewritten when it changed and

@@ -25,6 +25,7 @@
 #include "formats/giga/soundfont.h"
 #include "samples/extract_util.h"
 #include "samples/filetypes.h"
+#include "samples/stereopair.h"
 #include "samples/writer.h"
 
 namespace velunor::giga {
@@ -62,12 +63,6 @@ std::string Side(const std::string& name) {
   return t == "-L" ? "L" : t == "-R" ? "R" : std::string();
 }
 
-bool SameShape(const Sf2Sample& a, const Sf2Sample& b) {
-  return a.key == b.key && a.correction == b.correction && a.rate == b.rate &&
-         int64_t{a.end} - a.start == int64_t{b.end} - b.start &&
-         int64_t{a.loopStart} - a.start == int64_t{b.loopStart} - b.start &&
-         int64_t{a.loopEnd} - a.start == int64_t{b.loopEnd} - b.start;
-}
 
 }  // namespace
 
@@ -141,9 +136,8 @@ int32_t ExtractSoundFontSamples(const std::string& path, ByteBuffer& image, int3
         }
         const bool allMono = target == sft::kKorgSample || target == sft::kPulsar || word == 8 || code == 6 ||
                              target == sft::kSoundFont;
-        const bool combine = GetOption("CombineStereo", "1") != "0";
-        const bool unconditional = GetOption("CombineStereoUnconditional", "0") == "1";
         std::vector<bool> taken(samples.size(), false);
+        std::vector<std::string> usedHalves;
         int32_t last = 0;
         int32_t running = -1;
         ByteBuffer bankHeaders;
@@ -155,18 +149,15 @@ int32_t ExtractSoundFontSamples(const std::string& path, ByteBuffer& image, int3
           if (taken[si]) continue;
           const Sf2Sample& s = samples[si];
           std::string name = names[si];
-          // Stereo partner.
+          // Stereo partner, for a name with a side ending (the file names of other samples stay as they
+          // were): the file's own link first, else a namesake with the other ending and the same shape.
           int64_t partner = -1;
-          if (!allMono && combine && !Side(s.name).empty()) {
-            const bool typed = s.type == 2 || s.type == 4;
-            if (typed && s.link >= 0 && s.link < count && s.link != i && !taken[static_cast<size_t>(s.link)] &&
-                IsStereoPairName(s.name, samples[static_cast<size_t>(s.link)].name))
-              partner = s.link;
-            for (int64_t j = 0; partner < 0 && j < count; ++j)
-              if (j != i && !taken[static_cast<size_t>(j)] &&
-                  IsStereoPairName(s.name, samples[static_cast<size_t>(j)].name) &&
-                  (unconditional || SameShape(s, samples[static_cast<size_t>(j)])))
-                partner = j;
+          if (!allMono && !Side(s.name).empty()) {
+            const StereoPartner p =
+                CombineStereoSamples(image, s.name, shdr, shdr + 8 + 46 * i, usedHalves, stereokind::kSoundFont);
+            // A name taken by an earlier pair never drops a sample of the same name: only the index counts.
+            const int64_t j = p.channels == 2 ? (p.header - shdr - 8) / 46 : -1;
+            if (j >= 0 && j < count && j != i && !taken[static_cast<size_t>(j)]) partner = j;
           }
           const int channels = partner >= 0 ? 2 : 1;
           int64_t left = i, right = partner;

@@ -135,10 +135,17 @@ int32_t SoundFontToEXS(const std::string& sourcePath, std::string& destPath, int
   std::string madeOut, madeSamples;
   FolderSnapshot foldersBefore;
   std::vector<std::string> written;  // sample files the sample step wrote
+  std::set<std::string> named;       // the sample files of the objects written so far
   bool anyAccepted = false;  // an object the output object took (it refuses one that does not fit)
+  // Objects written one by one with their sample files beside them: after a cancel or failure the files of
+  // the objects not written go. Where objects are gathered into files written later (embedded samples, the
+  // XV-5080 images) what is written when is the output object's, and the files stay.
+  bool objectsWrittenSeparately = false;
   try {
     bool km = false, mm = false;
     ReadMultisOptions(km, mm);
+    objectsWrittenSeparately = !WritesEmbeddedSamples(targetType, km, mm) && targetType != ft::kXv5080 &&
+                               WritesSeparateSamples(targetType, km, mm);
     std::string prefix, suffix;
     int32_t nameMode = 0;
     GetNamePrefixSuffix(prefix, suffix, nameMode);
@@ -284,7 +291,10 @@ int32_t SoundFontToEXS(const std::string& sourcePath, std::string& destPath, int
           returned = out->ReturnObject(outFolder, prefix + objName + suffix, false);
         else if (WritesSeparateSamples(targetType, km, mm))
           returned = out->ReturnObject(outFolder, prefix + objName + suffix, true);
-        if (returned != kReturnRefused) anyAccepted = true;
+        if (returned != kReturnRefused) {
+          anyAccepted = true;
+          NoteNamedSamples(named, zones);
+        }
       }
       if (CheckCancelPressed()) {
         result = kDriverStop;
@@ -301,8 +311,11 @@ int32_t SoundFontToEXS(const std::string& sourcePath, std::string& destPath, int
     // When every object was refused (each with its own message) nothing was converted.
     if (anyAccepted) ShowTranslationFinished(targetType, prefix + name + suffix, showFinished);
   } catch (const Cancelled&) {
-    // An early end with the result set above (or a cancel at a target-file check: 2).
+    // An early end with the result set above (or a cancel at a target-file check: 2). The sample files of
+    // the objects not written go.
+    if (objectsWrittenSeparately) RemoveSamplesNoObjectNames(out.get(), written, named, targetType);
   } catch (const Error& e) {
+    if (objectsWrittenSeparately) RemoveSamplesNoObjectNames(out.get(), written, named, targetType);
     WriteLog("SoundFontToEXSError; Last Error: " + std::to_string(e.systemError()) +
              "  Description: " + e.description());
     NoteReportedError(e.description());

@@ -9,6 +9,7 @@
 
 #include "foundation/prompts.h"
 #include "foundation/settings.h"
+#include "foundation/status.h"
 #include "support/test_support.h"
 #include "translate/driver_folders.h"
 #include "translate/driver_frame.h"
@@ -200,4 +201,66 @@ TEST(DriverFrame, SoundFontSamplesAreWrittenOnlyForObjectsWithRoom) {
   for (const auto& e : fs::directory_iterator(f.dest / "smpl0001")) files.push_back(e.path().filename().string());
   std::sort(files.begin(), files.end());
   EXPECT_EQ(files, (std::vector<std::string>{"smpl0002.wav", "smpl0003.wav"}));
+}
+
+namespace {
+// A recorder that presses Cancel when it takes its third object.
+class CancellingRecorder : public Recorder {
+ public:
+  using Recorder::Recorder;
+  int32_t ReturnObject(const std::string& dir, const std::string& name, bool w) override {
+    if (++taken_ == 3) SetCancelFlag(true);
+    return Recorder::ReturnObject(dir, name, w);
+  }
+
+ private:
+  int taken_ = 0;
+};
+
+// Five presets, each playing its own sample S1 .. S5.
+fs::path FivePresetSoundFont(const fs::path& folder) {
+  std::string samples, instruments, presets;
+  for (int i = 0; i < 5; ++i) {
+    const std::string n = std::to_string(i + 1);
+    samples += std::string(i ? "," : "") + R"({"name":"S)" + n + R"(","frames":300,"seed":)" + n + "}";
+    instruments += std::string(i ? "," : "") + R"({"name":"I)" + n + R"(","zones":[{"gens":[],"sample":)" +
+                   std::to_string(i) + "}]}";
+    presets += std::string(i ? "," : "") + R"({"name":"P)" + n + R"(","program":)" + std::to_string(i) +
+               R"(,"bank":0,"zones":[{"gens":[],"instrument":)" + std::to_string(i) + "}]}";
+  }
+  testsupport::WriteText(folder / "five.json", R"({"name":"Five","samples":[)" + samples + R"(],"instruments":[)" +
+                                                   instruments + R"(],"presets":[)" + presets + "]}");
+  const fs::path sf2 = folder / "five.sf2";
+  EXPECT_EQ(testsupport::Run({"python3", (testsupport::FixturesDir() / "make_sf2.py").string(),
+                              (folder / "five.json").string(), sf2.string()}).exitCode, 0);
+  return sf2;
+}
+
+std::vector<std::string> WavFilesUnder(const fs::path& root) {
+  std::vector<std::string> out;
+  for (const auto& e : fs::recursive_directory_iterator(root))
+    if (e.path().extension() == ".wav") out.push_back(e.path().stem().string());
+  std::sort(out.begin(), out.end());
+  return out;
+}
+}  // namespace
+
+// A translation cancelled after its third object keeps the sample files of the three objects written and
+// leaves no sample file that no written object names.
+TEST(DriverFrame, CancelAfterTheThirdObjectLeavesOnlyNamedSampleFiles) {
+  DriverFixture f;
+  SetOutputWriter({[&f] { return std::make_unique<CancellingRecorder>(f.log); }, [](int32_t t) { return t == 225; }});
+  const fs::path sf2 = FivePresetSoundFont(f.src.path());
+  ScriptedPrompter script;
+  script.ExpectMessage("Bulk translation paused", kNo);
+  ScopedPrompter scope(script);
+  std::unique_ptr<OutputObject> out;
+  std::string dest = f.dest.path().string();
+  EXPECT_EQ(SoundFontToEXS(sf2.string(), dest, -1, 0, 225, out, true), kDriverStop);
+  EXPECT_EQ(script.remaining(), 0u);
+  size_t returned = 0;
+  for (const std::string& l : f.log) returned += l.starts_with("ReturnObject");
+  EXPECT_EQ(returned, 3u);
+  // Five sample files were written, one per preset; the first three presets name theirs.
+  EXPECT_EQ(WavFilesUnder(f.dest.path()), (std::vector<std::string>{"smpl0001", "smpl0002", "smpl0003"}));
 }

@@ -264,3 +264,44 @@ TEST(DriverFrame, CancelAfterTheThirdObjectLeavesOnlyNamedSampleFiles) {
   // Five sample files were written, one per preset; the first three presets name theirs.
   EXPECT_EQ(WavFilesUnder(f.dest.path()), (std::vector<std::string>{"smpl0001", "smpl0002", "smpl0003"}));
 }
+
+namespace {
+// A recorder that presses Cancel when it is handed its second zone.
+class CancelAtSecondZone : public Recorder {
+ public:
+  using Recorder::Recorder;
+  void AddSample(CKontaktStruct& z) override {
+    Recorder::AddSample(z);
+    if (++zones_ == 2) SetCancelFlag(true);
+  }
+
+ private:
+  int zones_ = 0;
+};
+}  // namespace
+
+// An SFZ instrument cancelled while its zones are handed over is not written: the samples converted for it
+// (named by no written object) and the sample folder made for it go again.
+TEST(DriverFrame, SfzCancelledInsideAnObjectRemovesThatObjectsSamples) {
+  DriverFixture f;
+  SetOutputWriter({[&f] { return std::make_unique<CancelAtSecondZone>(f.log); }, [](int32_t t) { return t == 305; }});
+  WriteWav(f.src / "one.wav", 2205);
+  WriteWav(f.src / "two.wav", 4410);
+  testsupport::WriteText(f.src / "kit.sfz", "<region> sample=one.wav lokey=0 hikey=59\n"
+                                            "<region> sample=two.wav lokey=60 hikey=127\n");
+  ScriptedPrompter script;
+  script.ExpectMessage("Bulk translation paused", kNo);
+  ScopedPrompter scope(script);
+  std::unique_ptr<OutputObject> out;
+  std::string dest = f.dest.path().string();
+  std::vector<std::string> sel{(f.src / "kit.sfz").string()};
+  int32_t loc = -1;
+  bool show = true;
+  EXPECT_THROW(SFZToEXS(sel[0], dest, sel, loc, 305, nullptr, out, show), Cancelled);
+  EXPECT_EQ(script.remaining(), 0u);
+  for (const std::string& l : f.log) EXPECT_FALSE(l.starts_with("ReturnObject")) << l;
+  for (const auto& e : fs::recursive_directory_iterator(f.dest.path()))
+    EXPECT_NE(e.path().extension(), ".wav") << e.path();
+  EXPECT_FALSE(fs::exists(f.dest / "smpl0001"));
+  EXPECT_TRUE(fs::exists(f.src / "one.wav") && fs::exists(f.src / "two.wav"));  // the sources stay
+}

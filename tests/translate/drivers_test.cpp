@@ -63,6 +63,18 @@ struct DriverFixture {
     SetOutputWriter({[this] { return std::make_unique<Recorder>(log); }, [](int32_t t) { return t == 305; }});
   }
   ~DriverFixture() { SetOutputWriter(RolandOutputWriter()); }
+  // Writes one.wav, two.wav and kit.sfz (the given text) into src and translates kit.sfz into a Fantom
+  // archive in dest.
+  int32_t TranslateKit(const std::string& sfz, std::unique_ptr<OutputObject>& out) {
+    WriteWav(src / "one.wav", 2205);
+    WriteWav(src / "two.wav", 4410);
+    testsupport::WriteText(src / "kit.sfz", sfz);
+    std::string d = dest.path().string();
+    std::vector<std::string> sel{(src / "kit.sfz").string()};
+    int32_t loc = -1;
+    bool show = true;
+    return SFZToEXS(sel[0], d, sel, loc, 305, nullptr, out, show);
+  }
 };
 
 TEST(DriverFrame, TargetWithoutWriterEndsBeforeAnySideEffect) {
@@ -84,20 +96,14 @@ TEST(DriverFrame, TargetWithoutWriterEndsBeforeAnySideEffect) {
 
 TEST(DriverFrame, SfzRegionsReachTheOutputObjectInProtocolOrder) {
   DriverFixture f;
-  WriteWav(f.src / "one.wav", 2205);
-  WriteWav(f.src / "two.wav", 4410);
-  testsupport::WriteText(f.src / "kit.sfz",
-                         "<group> lovel=0\n<region> sample=one.wav lokey=0 hikey=59\n"
-                         "<region> sample=one.wav lokey=60 hikey=c5\n<region> sample=two.wav lokey=73 hikey=127\n");
   ScriptedPrompter script;
   script.ExpectMessage("Finished converting \"kit\" to Roland Fantom format.", kOK);
   ScopedPrompter scope(script);
   std::unique_ptr<OutputObject> out;
-  std::string dest = f.dest.path().string();
-  std::vector<std::string> sel{(f.src / "kit.sfz").string()};
-  int32_t loc = -1;
-  bool show = true;
-  ASSERT_EQ(SFZToEXS(sel[0], dest, sel, loc, 305, nullptr, out, show), kDriverDone);
+  ASSERT_EQ(f.TranslateKit("<group> lovel=0\n<region> sample=one.wav lokey=0 hikey=59\n"
+                           "<region> sample=one.wav lokey=60 hikey=c5\n<region> sample=two.wav lokey=73 hikey=127\n",
+                           out),
+            kDriverDone);
   const std::vector<std::string> expect = {"SetType 305", "AddWaves 2", "AddSample 0 0-59", "AddSample 0 60-72",
                                            "AddSample 1 73-127", "ReturnObject kit write"};
   EXPECT_EQ(f.log, expect);
@@ -285,19 +291,13 @@ class CancelAtSecondZone : public Recorder {
 TEST(DriverFrame, SfzCancelledInsideAnObjectRemovesThatObjectsSamples) {
   DriverFixture f;
   SetOutputWriter({[&f] { return std::make_unique<CancelAtSecondZone>(f.log); }, [](int32_t t) { return t == 305; }});
-  WriteWav(f.src / "one.wav", 2205);
-  WriteWav(f.src / "two.wav", 4410);
-  testsupport::WriteText(f.src / "kit.sfz", "<region> sample=one.wav lokey=0 hikey=59\n"
-                                            "<region> sample=two.wav lokey=60 hikey=127\n");
   ScriptedPrompter script;
   script.ExpectMessage("Bulk translation paused", kNo);
   ScopedPrompter scope(script);
   std::unique_ptr<OutputObject> out;
-  std::string dest = f.dest.path().string();
-  std::vector<std::string> sel{(f.src / "kit.sfz").string()};
-  int32_t loc = -1;
-  bool show = true;
-  EXPECT_THROW(SFZToEXS(sel[0], dest, sel, loc, 305, nullptr, out, show), Cancelled);
+  EXPECT_THROW(f.TranslateKit("<region> sample=one.wav lokey=0 hikey=59\n<region> sample=two.wav lokey=60 hikey=127\n",
+                              out),
+               Cancelled);
   EXPECT_EQ(script.remaining(), 0u);
   for (const std::string& l : f.log) EXPECT_FALSE(l.starts_with("ReturnObject")) << l;
   for (const auto& e : fs::recursive_directory_iterator(f.dest.path()))

@@ -219,6 +219,12 @@ void PutScaledSingleBE(ByteBuffer& buf, int64_t pos, int64_t value) {
   StoreRaw<float>(buf, pos, static_cast<float>(static_cast<double>(value) / 1000.0), true);
 }
 void PutDoubleBE(ByteBuffer& buf, int64_t pos, double value) { StoreRaw<double>(buf, pos, value, true); }
+void PutDoubleHighBE(ByteBuffer& buf, int64_t pos, int32_t value) {
+  uint64_t bits = 0;
+  const double d = value;
+  std::memcpy(&bits, &d, 8);
+  PutBE(buf, pos, static_cast<int64_t>(bits >> 32), 4);
+}
 void PutScaledDoubleBE(ByteBuffer& buf, int64_t pos, int64_t value) {
   StoreRaw<double>(buf, pos, static_cast<double>(value) / 1000.0, true);
 }
@@ -321,6 +327,21 @@ void RemoveBytes(ByteBuffer& buf, int64_t pos, int64_t count) {
   v.erase(v.begin() + pos, v.begin() + pos + count);
 }
 
+namespace {
+
+// The three cases of a splice on any element type: overwrite (replaceLen = L), shrink (replaceLen > L),
+// grow (replaceLen < L). The range pos .. pos + replaceLen lies inside v (checked by the caller).
+template <typename T>
+void SpliceElements(std::vector<T>& v, const std::vector<T>& ins, int64_t pos, int64_t replaceLen) {
+  const int64_t len = static_cast<int64_t>(ins.size());
+  const int64_t common = std::min(len, replaceLen);
+  std::copy(ins.begin(), ins.begin() + common, v.begin() + pos);
+  if (len > replaceLen) v.insert(v.begin() + pos + replaceLen, ins.begin() + common, ins.end());
+  else if (replaceLen > len) v.erase(v.begin() + pos + len, v.begin() + pos + replaceLen);
+}
+
+}  // namespace
+
 void SpliceBytes(ByteBuffer& buf, const ByteBuffer& insert, int64_t pos, int64_t replaceLen) {
   buf.Check(pos, replaceLen);
   if (&insert == &buf) {
@@ -328,13 +349,22 @@ void SpliceBytes(ByteBuffer& buf, const ByteBuffer& insert, int64_t pos, int64_t
     SpliceBytes(buf, copy, pos, replaceLen);
     return;
   }
-  auto& v = buf.vec();
-  const auto& ins = insert.vec();
-  int64_t len = static_cast<int64_t>(ins.size());
-  int64_t common = std::min(len, replaceLen);
-  std::copy(ins.begin(), ins.begin() + common, v.begin() + pos);
-  if (len > replaceLen) v.insert(v.begin() + pos + replaceLen, ins.begin() + common, ins.end());
-  else if (replaceLen > len) v.erase(v.begin() + pos + len, v.begin() + pos + replaceLen);
+  SpliceElements(buf.vec(), insert.vec(), pos, replaceLen);
+}
+
+void SpliceLongs(std::vector<int32_t>& buf, const std::vector<int32_t>& insert, int64_t pos, int64_t replaceLen) {
+  if (pos < 0 || replaceLen < 0 || static_cast<uint64_t>(pos) > buf.size() ||
+      static_cast<uint64_t>(replaceLen) > buf.size() - static_cast<uint64_t>(pos))
+    throw Error(err::kSubscriptOutOfRange,
+                "Subscript out of range: " + std::to_string(replaceLen) + " elements at " + std::to_string(pos) +
+                    " outside an array of " + std::to_string(buf.size()),
+                "SpliceLongs");
+  if (&insert == &buf) {
+    const std::vector<int32_t> copy = insert;
+    SpliceElements(buf, copy, pos, replaceLen);
+    return;
+  }
+  SpliceElements(buf, insert, pos, replaceLen);
 }
 
 void ReplaceBytes(ByteBuffer& buf, const ByteBuffer& insert, int64_t pos, int64_t count) {
@@ -479,6 +509,10 @@ ByteBuffer IntegersToBytes(const IntegerArray& values) {
     p[2 * i + 1] = static_cast<uint8_t>(u);
   }
   return buf;
+}
+
+void ReverseTriplesInPlace(ByteBuffer& buf) {
+  for (size_t i = 0; i + 3 <= buf.size(); i += 3) std::swap(buf.vec()[i], buf.vec()[i + 2]);
 }
 
 }  // namespace velunor

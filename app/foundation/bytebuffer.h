@@ -178,6 +178,8 @@ void PutSingleDiv100(ByteBuffer& buf, int64_t pos, int64_t value);    // value /
 void PutSingleDiv10000(ByteBuffer& buf, int64_t pos, int64_t value);  // value / 10000, little-endian single
 void PutScaledSingleBE(ByteBuffer& buf, int64_t pos, int64_t value);  // value / 1000, big-endian single
 void PutDoubleBE(ByteBuffer& buf, int64_t pos, double value);
+// The upper four bytes of the big-endian double of a whole number (all that a small one needs), with PutBE.
+void PutDoubleHighBE(ByteBuffer& buf, int64_t pos, int32_t value);
 void PutScaledDoubleBE(ByteBuffer& buf, int64_t pos, int64_t value);  // value / 1000, big-endian double
 
 // ---- Value operations ---------------------------------------------------------------------------------
@@ -208,6 +210,8 @@ void RemoveBytes(ByteBuffer& buf, int64_t pos, int64_t count);
 // Replaces replaceLen bytes at pos by insert (0: pure insertion). pos may equal the length.
 void SpliceBytes(ByteBuffer& buf, const ByteBuffer& insert, int64_t pos, int64_t replaceLen = 0);
 void ReplaceBytes(ByteBuffer& buf, const ByteBuffer& insert, int64_t pos, int64_t count);
+// The same three cases on an array of 32-bit elements (positions and lengths in elements).
+void SpliceLongs(std::vector<int32_t>& buf, const std::vector<int32_t>& insert, int64_t pos, int64_t replaceLen = 0);
 // Grows buf with zeros to the next multiple of m (unchanged when already a multiple or empty).
 void PadToMultiple(ByteBuffer& buf, int64_t m);
 // Appends src to dest (an empty or one-byte dest alike); padEven adds a zero byte to an odd result.
@@ -227,6 +231,9 @@ void UninterleaveStereo(ByteBuffer& buf, ByteBuffer& right, int32_t mode = 0);
 // Reverses the byte order of every sample: bits 0 or 16 swap 16-bit words, 24 reverses each 3 bytes, 32
 // each 4 bytes; other widths do nothing. A trailing partial sample is left as it is.
 void SwapSampleBytes(ByteBuffer& buf, int32_t bits = 16);
+// Reverses the three bytes of every whole 3-byte group in place, without the native library (what
+// SwapSampleBytes does for 24 bits); one or two trailing bytes stay.
+void ReverseTriplesInPlace(ByteBuffer& buf);
 // length / 2 values, value i the signed big-endian pair at 2i, 2i + 1.
 IntegerArray BytesToIntegersBE(const ByteBuffer& buf);
 ByteBuffer IntegersToBytes(const IntegerArray& values);

@@ -1,5 +1,6 @@
 #include "foundation/chunks.h"
 
+#include <algorithm>
 #include <fstream>
 
 #include "foundation/filefacts.h"
@@ -64,25 +65,28 @@ int64_t FindChunk(const ByteBuffer& buf, std::string_view tag, int64_t start, bo
   return 0;
 }
 
-int64_t FindChunkInFile(int fileNumber, std::string_view tag, bool bigEndian, int64_t limit, int64_t start,
-                        bool skipLists) {
+namespace {
+
+// The header walk of FindChunkInFile over any source of header bytes: head(pos, n) gives up to n bytes from
+// the 1-based position pos (fewer at the end).
+template <typename Head>
+int64_t WalkChunkHeaders(Head head, std::string_view tag, bool bigEndian, int64_t limit, int64_t start,
+                         bool skipLists) {
   tag = TrimTag(tag);
-  const int fd = FileDescriptor(fileNumber);
-  if (fd < 0) return 0;
   try {
     int64_t pos = start;
     while (pos >= 1 && pos < limit) {
-      ByteBuffer head = ReadFileBytesAt(fd, pos - 1, 12);
-      if (head.size() < 8) return 0;
-      std::string id = BytesToText(head, 0, 4);
-      int64_t n = bigEndian ? int64_t{GetDWordBE(head, 4)} : int64_t{GetDWordLE(head, 4)};
+      const ByteBuffer h = head(pos, 12);
+      if (h.size() < 8) return 0;
+      std::string id = BytesToText(h, 0, 4);
+      int64_t n = bigEndian ? int64_t{GetDWordBE(h, 4)} : int64_t{GetDWordLE(h, 4)};
       int64_t next;
       if (id != "LIST") {
         if (id == tag) return pos;
         next = pos + n + (n & 1) + 8;
       } else {
-        if (head.size() < 12) return 0;
-        std::string type = BytesToText(head, 8, 4);
+        if (h.size() < 12) return 0;
+        std::string type = BytesToText(h, 8, 4);
         if (type == "dnl") next = pos + 16;
         else if (type == tag) return pos;
         else if (skipLists) next = pos + n + (n & 1) + 8;
@@ -95,6 +99,38 @@ int64_t FindChunkInFile(int fileNumber, std::string_view tag, bool bigEndian, in
     return 0;
   }
   return 0;
+}
+
+}  // namespace
+
+int64_t FindChunkInFile(int fileNumber, std::string_view tag, bool bigEndian, int64_t limit, int64_t start,
+                        bool skipLists) {
+  const int fd = FileDescriptor(fileNumber);
+  if (fd < 0) return 0;
+  return WalkChunkHeaders([fd](int64_t pos, int64_t n) { return ReadFileBytesAt(fd, pos - 1, n); }, tag,
+                          bigEndian, limit, start, skipLists);
+}
+
+int64_t FindChunkInMapFile(const CMapFile& map, std::string_view tag, int64_t limit, int64_t start,
+                           bool skipLists) {
+  if (map.BaseAddress() == nullptr) return 0;
+  const int64_t size = map.MappedSize();
+  return WalkChunkHeaders(
+      [&map, size](int64_t pos, int64_t n) {
+        const int64_t at = pos - 1;
+        ByteBuffer h(static_cast<size_t>(std::clamp<int64_t>(size - at, 0, n)));
+        if (!h.empty()) map.GetRng(h.data(), at, static_cast<int64_t>(h.size()));
+        return h;
+      },
+      tag, false, std::min(limit, size + 1), start, skipLists);
+}
+
+void AppendChunk(ByteBuffer& buf, std::string_view tag, const ByteBuffer& data) {
+  ByteBuffer head(8);
+  for (size_t i = 0; i < 4; ++i) head[static_cast<int64_t>(i)] = static_cast<uint8_t>(i < tag.size() ? tag[i] : ' ');
+  PutBE(head, 4, static_cast<int64_t>(data.size()));
+  buf.append(head);
+  buf.append(data);
 }
 
 int64_t FindChunkInFile(const std::filesystem::path& path, std::string_view tag, bool bigEndian, int64_t limit,

@@ -32,6 +32,16 @@ int64_t FindChunkInFile(int fileNumber, std::string_view tag, bool bigEndian, in
 int64_t FindChunkInFile(const std::filesystem::path& path, std::string_view tag, bool bigEndian, int64_t limit,
                         int64_t start = 13, bool skipLists = false);
 
+// The same walk over a mapped file (little-endian sizes, 1-based positions); the walk also stops at the end
+// of the mapping. 0 when nothing is mapped.
+class CMapFile;
+int64_t FindChunkInMapFile(const CMapFile& map, std::string_view tag, int64_t limit, int64_t start = 13,
+                           bool skipLists = false);
+
+// Appends a chunk: the 4-character tag (a shorter tag padded with spaces), the data length as a 4-byte
+// big-endian value, then the data.
+void AppendChunk(ByteBuffer& buf, std::string_view tag, const ByteBuffer& data);
+
 // The byte position where a run of consecutive 16-bit little-endian chain entries (from byte 4 on, runs
 // ending at FFF8) first breaks; 0 when there is no break.
 int64_t FindChainBreak(const ByteBuffer& buf);

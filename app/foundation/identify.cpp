@@ -302,6 +302,11 @@ bool IsAuditionFile(int32_t c) { return In(c, {225, 251, 271, 278}); }
 bool IsFantomFile(int32_t c) { return c == 305 || c == 347 || (c >= 318 && c <= 325); }
 bool IsAkaiFamilyFile(int32_t c) { return In(c, {2, 201, 207, 208, 223, 224, 259, 274}); }
 bool IsEmuFile(int32_t c) { return In(c, {4, 209, 210, 222, 276, 277, 303, 306}); }
+bool IsSoftwareInstrumentFile(int32_t c) { return In(c, {215, 225, 227, 237, 251, 263, 271, 272, 278}); }
+bool IsAkaiCompatibleFile(int32_t c) { return c == 232 || IsAkaiFile(c) || IsPulsarOrStsFile(c) || IsMesaFile(c); }
+bool IsCommonExchangeFile(int32_t c) { return In(c, {192, 200, 206, 207, 208, 211, 215, 217, 237}); }
+
+std::string EmptyFileTypeValue() { return {}; }
 
 bool IsSampleFile(int32_t c) { return In(c, {198, 199, 200, 217, 240, 258, 309, 350, 366, 374}); }
 bool IsSampleFile(std::string_view name) { return InTable(kSampleNameExtensions, GetExtension(name)); }

@@ -66,8 +66,16 @@ VELUNOR_FILE_SET_TEST(IsAuditionFile)       // 225, 251, 271, 278
 VELUNOR_FILE_SET_TEST(IsFantomFile)         // 305, 347, 318..325
 VELUNOR_FILE_SET_TEST(IsAkaiFamilyFile)     // 2, 201, 207, 208, 223, 224, 259, 274
 VELUNOR_FILE_SET_TEST(IsEmuFile)            // 4, 209, 210, 222, 276, 277, 303, 306
+VELUNOR_FILE_SET_TEST(IsCommonExchangeFile) // 192, 200, 206, 207, 208, 211, 215, 217, 237
 
 #undef VELUNOR_FILE_SET_TEST
+
+// Set tests on codes alone.
+bool IsSoftwareInstrumentFile(int32_t code);  // 215, 225, 227, 237, 251, 263, 271, 272, 278
+bool IsAkaiCompatibleFile(int32_t code);      // 232 and the Akai, Pulsar/STS and MESA sets
+
+// The empty value of the file-type routines: "".
+std::string EmptyFileTypeValue();
 
 // Sample files: codes 198, 199, 200, 217, 240, 258, 309, 350, 366, 374; for a name, its extension alone
 // (".wav", ".aif", ".aiff", ".s", ".ksf", ".snd", ".stw", ".afs", ".mp3", ".ebl"; the file is not read).

@@ -4,8 +4,11 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
+#include <string>
 #include <unordered_set>
 
+#include "foundation/error.h"
 #include "foundation/text.h"
 
 namespace velunor {
@@ -89,6 +92,16 @@ std::optional<int32_t> GetUnusedRandomNumber(std::vector<int32_t>& taken, int32_
     }
   }
   return std::nullopt;
+}
+
+void CRandom::RaiseError(int32_t number) const {
+  std::error_code ec;
+  std::string program = std::filesystem::read_symlink("/proc/self/exe", ec).filename().string();
+  if (ec || program.empty()) program = "velunor";
+  const std::string source = program + ".CRandom";
+  if (number < 1 || number > 1000)
+    throw Error(err::kInvalidCall, "Invalid procedure call: error number " + std::to_string(number), source);
+  throw Error(number, "Error " + std::to_string(number), source);
 }
 
 }  // namespace velunor

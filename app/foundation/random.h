@@ -21,6 +21,9 @@ class CRandom {
   void Seed(int32_t value);
 
   int32_t CurrentSeed() const { return seed_; }
+  // Throws the error of the given number (1 to 1000) with the source "<program file name>.CRandom"; a
+  // number outside that range throws the invalid-call error instead.
+  [[noreturn]] void RaiseError(int32_t number) const;
 
  private:
   void Step();

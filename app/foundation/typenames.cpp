@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string_view>
 
 #include "foundation/filetype_table.h"
 
@@ -30,6 +31,49 @@ std::vector<int16_t> FileTypeIconPositions() {
   std::sort(out.begin(), out.end());
   out.erase(std::unique(out.begin(), out.end()), out.end());
   return out;
+}
+
+namespace {
+
+// The older name list of the reverse lookup: 112 names. Eleven differ from today's display names; the
+// others are today's names of the codes 192 to 300 and of a few device-side objects.
+struct OldName {
+  int32_t code;
+  std::string_view name;
+};
+constexpr OldName kRenamed[] = {
+    {40, "E-mu ESi Bank"},          {41, "E-mu ESi Preset"},      {42, "E-mu ESi Sample"},
+    {208, "AKAI .AK1 File"},        {207, "AKAI .AK3 File"},      {223, "MESA Program (.s3p)"},
+    {284, "DS-404 Program"},        {286, "Terratec Program"},    {292, "MOTU MachFive Program"},
+    {301, "NI Kontakt Group"},      {331, "Korg Triton Bank"}};
+constexpr int32_t kOldDeviceCodes[] = {2, 3, 33, 34, 35, 36, 37, 43};
+
+const std::vector<OldName>& OldNameList() {
+  static const std::vector<OldName> list = [] {
+    std::vector<OldName> out(std::begin(kRenamed), std::end(kRenamed));
+    auto renamed = [](int32_t code) {
+      return std::any_of(std::begin(kRenamed), std::end(kRenamed), [code](const OldName& o) { return o.code == code; });
+    };
+    for (const auto& e : table::kNames) {
+      const bool device = std::find(std::begin(kOldDeviceCodes), std::end(kOldDeviceCodes), e.code) !=
+                          std::end(kOldDeviceCodes);
+      if ((device || (e.code >= 192 && e.code <= 300)) && !renamed(e.code)) out.push_back({e.code, e.name});
+    }
+    return out;
+  }();
+  return list;
+}
+
+}  // namespace
+
+size_t OldFileTypeNameCount() { return OldNameList().size(); }
+
+int32_t FileTypeCodeFromName(std::string_view name) {
+  // The list in code order: a name that several codes share gives the lowest of them.
+  int32_t best = 0;
+  for (const OldName& o : OldNameList())
+    if (name == o.name && (best == 0 || o.code < best)) best = o.code;
+  return best;
 }
 
 std::string IconFileName(int16_t position) {

@@ -7,12 +7,19 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace velunor {
 
 // The display name of a code, "" for a code without one (226, 254 and 347 among them).
 std::string FileTypeName(int32_t code);
+
+// The reverse lookup, over the older list of 112 names in which some names differ from FileTypeName's
+// ("E-mu ESi Bank" 40, "AKAI .AK1 File" 208, "MOTU MachFive Program" 292, ...): the code of a name, the
+// lowest code when several share it, 0 for a name not in the list. Names compare exactly.
+int32_t FileTypeCodeFromName(std::string_view name);
+size_t OldFileTypeNameCount();
 
 // The picture position (1-based) of a code; 19 for every code without its own picture.
 int16_t GetFileTypeIconIndex(int32_t code);

@@ -70,7 +70,10 @@ SampleReading ReadSampleEnvelope(const ByteBuffer& buffer, int64_t h) {
 
 float KurzweilSampleRateSeconds(int32_t index) { return kKurzweilRates[std::clamp(index, 0, 41)]; }
 
-EnvelopeADSR EnsoniqEnvelopeToADSR(const ByteBuffer& buffer, int64_t e) {
+namespace {
+
+// The Ensoniq reading with the peak sought among L[peakFrom] .. L4.
+EnvelopeADSR EnsoniqReading(const ByteBuffer& buffer, int64_t e, int peakFrom) {
   buffer.Check(e, 37);
   const auto table = Table(kScaleEnsoniq);
   int32_t L[5], T[5] = {0};
@@ -78,7 +81,7 @@ EnvelopeADSR EnsoniqEnvelopeToADSR(const ByteBuffer& buffer, int64_t e) {
   for (int k = 1; k <= 4; ++k) T[k] = buffer[e + 6 * k];
   EnvelopeADSR r;
   r.StartLevel = L[0];
-  const int p = Peak(L, 0, 4);
+  const int p = Peak(L, peakFrom, 4);
   double attack = 0, decay = 0;
   for (int k = 1; k <= p; ++k) attack += TableAt(table, T[k], "EnsoniqEnvelopeToADSR");
   for (int k = p + 1; k <= 4; ++k) decay += TableAt(table, T[k], "EnsoniqEnvelopeToADSR");
@@ -90,6 +93,10 @@ EnvelopeADSR EnsoniqEnvelopeToADSR(const ByteBuffer& buffer, int64_t e) {
                                  static_cast<double>(TableAt(table, buffer[e + 36], "EnsoniqEnvelopeToADSR")) * w / 99);
   return r;
 }
+
+}  // namespace
+
+EnvelopeADSR EnsoniqEnvelopeToADSR(const ByteBuffer& buffer, int64_t e) { return EnsoniqReading(buffer, e, 0); }
 
 EnvelopeADSR KurzweilEnvelopeToADSR(const ByteBuffer& buffer, int64_t offset) {
   const auto env = GetKurzweilEnvelope(buffer, offset);
@@ -146,7 +153,10 @@ EnvelopeADSR EmuEnvelopeToADSR(const ByteBuffer& buffer, int64_t e) {
   return r;
 }
 
-EnvelopeADSR RolandEnvelopeToADSR(const ByteBuffer& buffer, int64_t e, int64_t partialPosition) {
+namespace {
+
+// The Roland reading; offsetRelease: the signed byte at partial position + 249 is added to T4 as well.
+EnvelopeADSR RolandReading(const ByteBuffer& buffer, int64_t e, int64_t partialPosition, bool offsetRelease) {
   buffer.Check(e, 8);
   const auto table = Table(kScaleRoland);
   int32_t L[4] = {0}, lin[4] = {0}, T[5] = {0};
@@ -184,8 +194,16 @@ EnvelopeADSR RolandEnvelopeToADSR(const ByteBuffer& buffer, int64_t e, int64_t p
   decay = std::clamp(Lengthen(decay) - shift, 0.0, 500.0);
   r.Decay = static_cast<float>(decay);
   r.Sustain = lin[3];
-  r.Release = static_cast<float>(at(T[4]));
+  int32_t t4 = T[4];
+  if (offsetRelease && partialPosition > 0) t4 = std::clamp(T[4] + SignedByte(buffer, partialPosition + 249), 0, 127);
+  r.Release = static_cast<float>(at(t4));
   return r;
+}
+
+}  // namespace
+
+EnvelopeADSR RolandEnvelopeToADSR(const ByteBuffer& buffer, int64_t e, int64_t partialPosition) {
+  return RolandReading(buffer, e, partialPosition, false);
 }
 
 EnvelopeADSR KurzweilSampleEnvelopeToADSR(const ByteBuffer& buffer, int64_t h) {
@@ -218,6 +236,65 @@ EnvelopeTargetValues KurzweilSampleEnvelopeToTargetValues(const ByteBuffer& buff
   r.Release = SecondsToTimeValue(s.release, target);
   r.Sustain = s.sustain;
   return r;
+}
+
+// ---- Target-value forms ------------------------------------------------------------------------------------
+
+namespace {
+
+// A time in seconds as a parameter value of the target scale: EXS24 takes half the time, SampleTank
+// milliseconds (cut toward zero), every other scale its own table.
+int32_t TargetTimeValue(double seconds, ScaleType target) {
+  if (target == kScaleExs) return SecondsToTimeValue(static_cast<float>(seconds / 2), target);
+  if (target == kScaleSampleTank) return static_cast<int32_t>(std::trunc(seconds * 1000));
+  return SecondsToTimeValue(static_cast<float>(seconds), target);
+}
+
+// The EXS24 corrections of a reading whose sustain is on the 0..127 scale: a decay above 1 s shortens as
+// the sustain rises (decayFactor), a release above 1 s as it falls.
+EnvelopeTargetValues ToTarget(const EnvelopeADSR& r, ScaleType target, double decayFactor, double releaseFactor) {
+  double decay = r.Decay, release = r.Release;
+  if (target == kScaleExs) {
+    if (decay > 1) decay *= decayFactor;
+    if (release > 1) release *= releaseFactor;
+  }
+  EnvelopeTargetValues v;
+  v.StartLevel = r.StartLevel;
+  v.Sustain = r.Sustain;
+  v.Attack = TargetTimeValue(r.Attack, target);
+  v.Decay = TargetTimeValue(decay, target);
+  v.Release = TargetTimeValue(release, target);
+  return v;
+}
+
+EnvelopeTargetValues ToTargetBySustain(const EnvelopeADSR& r, ScaleType target, int32_t sustain) {
+  return ToTarget(r, target, (127 - sustain) / 127.0, sustain / 127.0);
+}
+
+}  // namespace
+
+EnvelopeTargetValues EmuEnvelopeToTargetADSR(const ByteBuffer& buffer, int64_t e, ScaleType target) {
+  const EnvelopeADSR r = EmuEnvelopeToADSR(buffer, e);
+  return ToTargetBySustain(r, target, r.Sustain);
+}
+
+EnvelopeTargetValues RolandEnvelopeToTargetValues(const ByteBuffer& buffer, int64_t e, int64_t partialPosition,
+                                                  ScaleType target) {
+  const EnvelopeADSR r = RolandReading(buffer, e, partialPosition, true);
+  const int32_t l3 = buffer[e + 3];
+  return ToTarget(r, target, 1 + (127 - l3) / 127.0, l3 / 127.0);
+}
+
+EnvelopeTargetValues KurzweilEnvelopeToTargetValues(const ByteBuffer& buffer, int64_t offset, ScaleType target) {
+  const EnvelopeADSR r = KurzweilEnvelopeToADSR(buffer, offset);
+  return ToTargetBySustain(r, target, r.Sustain);
+}
+
+EnvelopeTargetValues EnsoniqEnvelopeToTargetValues(const ByteBuffer& buffer, int64_t e, ScaleType target) {
+  const bool fromStart = target == kScaleExs || target == kScaleSampleTank;
+  EnvelopeADSR r = EnsoniqReading(buffer, e, fromStart ? 0 : 1);
+  if (fromStart) r.StartLevel = 0;
+  return ToTargetBySustain(r, target, buffer[e + 28]);
 }
 
 }  // namespace velunor

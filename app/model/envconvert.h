@@ -50,6 +50,23 @@ EnvelopeADSR RolandEnvelopeToADSR(const ByteBuffer& buffer, int64_t e, int64_t p
 EnvelopeADSR KurzweilSampleEnvelopeToADSR(const ByteBuffer& buffer, int64_t h);
 EnvelopeTargetValues KurzweilSampleEnvelopeToTargetValues(const ByteBuffer& buffer, int64_t h, ScaleType target);
 
+// Target-value forms: the reading of the family's converter with its times as parameter values of a target
+// scale (EXS24, 225: the value of half the time; SampleTank, 256: milliseconds cut toward zero; any other
+// scale: its own value of the time; a scale without a time scale throws the range error). For EXS24 a
+// decay above 1 s is multiplied by (127 - sustain) / 127 and a release above 1 s by sustain / 127 first.
+//   E-mu       the E-mu reading, sustain = Sustain (0..100).
+//   Roland     the Roland reading, whose release time byte T4 also takes the signed offset at partial
+//              position + 249 (limited to 0..127); for EXS24 the decay factor is 1 + (127 - L3) / 127 and the
+//              release factor L3 / 127 (L3 the stored level at e+3).
+//   Kurzweil   the Kurzweil reading, sustain = Sustain.
+//   Ensoniq    StartLevel L0 and the peak among L1..L4, except for EXS24 and SampleTank: StartLevel 0 and the
+//              peak among L0..L4 (as EnsoniqEnvelopeToADSR); sustain = L4.
+EnvelopeTargetValues EmuEnvelopeToTargetADSR(const ByteBuffer& buffer, int64_t e, ScaleType target);
+EnvelopeTargetValues RolandEnvelopeToTargetValues(const ByteBuffer& buffer, int64_t e, int64_t partialPosition,
+                                                  ScaleType target);
+EnvelopeTargetValues KurzweilEnvelopeToTargetValues(const ByteBuffer& buffer, int64_t offset, ScaleType target);
+EnvelopeTargetValues EnsoniqEnvelopeToTargetValues(const ByteBuffer& buffer, int64_t e, ScaleType target);
+
 // The rate table of the Kurzweil sample envelope (42 entries, seconds).
 float KurzweilSampleRateSeconds(int32_t index);
 

@@ -99,4 +99,6 @@ float LfoDelayValueToSeconds(double value, ScaleType scale) {
   return TimeValueToSeconds(value, scale);
 }
 
+float FixedLfoDelaySeconds(double /*value*/, ScaleType /*scale*/) { return 0.25f; }
+
 }  // namespace velunor

@@ -35,5 +35,7 @@ float EosLfoValueToHz(int32_t value);
 // Seconds of an LFO delay value: 0 for value 0, else the value read on the time table of the scale's own
 // envelope scale (TimeValueToSeconds), 0 when the scale has none.
 float LfoDelayValueToSeconds(double value, ScaleType scale);
+// The fixed form of LfoDelayValueToSeconds: 0.25 s for every value and scale.
+float FixedLfoDelaySeconds(double value, ScaleType scale);
 
 }  // namespace velunor

@@ -1,5 +1,7 @@
 #include "model/modamounts.h"
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 
@@ -28,5 +30,28 @@ int32_t ExsModAmountToCents(int32_t amount) {
   if (amount < 0) return -CentsOfMagnitude(amount == INT32_MIN ? INT32_MAX : -amount);
   return CentsOfMagnitude(amount);
 }
+
+int32_t CentsToExsModAmount(int32_t cents) {
+  if (cents < 0) return -CentsToExsModAmount(cents == INT32_MIN ? INT32_MAX : -cents);
+  if (cents >= 1200) return 1000;
+  // The cents rise with the amount (never fall), so the first amount that reaches them is found by halving.
+  int32_t lo = 0, hi = 1000;
+  while (lo < hi) {
+    const int32_t mid = lo + (hi - lo) / 2;
+    if (CentsOfMagnitude(mid) >= cents) hi = mid;
+    else lo = mid + 1;
+  }
+  return lo;
+}
+
+float CurveValueEntry(int32_t index) {
+  const double x = std::clamp(index, 0, 127) / 127.0;
+  return static_cast<float>(0.02 + 99.98 * x * x);
+}
+
+int32_t CurveValueToPercent(int32_t value) { return static_cast<int32_t>(std::trunc(CurveValueEntry(value))); }
+
+std::vector<int32_t> LongTable128() { return std::vector<int32_t>(128, 0); }
+std::vector<int32_t> LongTable256() { return std::vector<int32_t>(256, 0); }
 
 }  // namespace velunor

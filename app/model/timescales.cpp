@@ -1,6 +1,8 @@
 #include "model/timescales.h"
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <limits>
 #include <string>
 
@@ -186,6 +188,35 @@ float ScaleSegmentTime(float time, double levelA, double levelB) {
 
 uint8_t ScaleSegmentTimeToEOSValue(float time, double levelA, double levelB) {
   return static_cast<uint8_t>(SecondsToTimeValue(ScaleSegmentTime(time, levelA, levelB), kScaleEos));
+}
+
+void GetNineteenSecondTimeTable(std::vector<float>& table) {
+  // Runs of equal steps: (step in hundredths of a second, count), from 0 s.
+  static constexpr int kRuns[][2] = {{1, 13}, {2, 1}, {1, 15}, {2, 6}, {3, 6}, {4, 5}, {5, 4},
+                                     {10, 30}, {20, 10}, {30, 20}, {50, 10}, {40, 3}, {20, 4}};
+  table.assign(1, 0.0f);
+  int hundredths = 0;
+  for (const auto& run : kRuns)
+    for (int i = 0; i < run[1]; ++i) {
+      hundredths += run[0];
+      table.push_back(static_cast<float>(hundredths / 100.0));
+    }
+}
+
+const TimeCurve& NnxtSparseCurve() {
+  static const TimeCurve kSparse = [] {
+    // The 35-point curve without nine of its inner points.
+    const TimeCurve& full = NnxtCurve(true);
+    static constexpr size_t kDropped[] = {3, 9, 11, 15, 19, 21, 25, 27, 29};
+    TimeCurve c;
+    for (size_t i = 0; i < full.values.size(); ++i) {
+      if (std::find(std::begin(kDropped), std::end(kDropped), i) != std::end(kDropped)) continue;
+      c.values.push_back(full.values[i]);
+      c.seconds.push_back(full.seconds[i]);
+    }
+    return c;
+  }();
+  return kSparse;
 }
 
 }  // namespace velunor

@@ -40,6 +40,14 @@ struct TimeCurve {
 };
 const TimeCurve& NnxtCurve(bool longCurve);
 
+// A 128-entry table rising from 0 to 19 s: steps of 0.01 s to 0.13 s, then 0.15 s, steps growing from 0.01
+// to 0.05 s up to 1 s, 0.1 s steps to 4 s, 0.2 s to 6 s, 0.3 s to 12 s, 0.5 s to 17 s, then 17.4, 17.8,
+// 18.2, 18.4, 18.6, 18.8 and 19 s. No ScaleType selects it.
+void GetNineteenSecondTimeTable(std::vector<float>& table);
+// The 26-point NN-XT curve (values -14400 .. 6774 against 0.001 .. 200.2 s): 26 points of the 35-point
+// curve, the same at both ends.
+const TimeCurve& NnxtSparseCurve();
+
 // Seconds for a parameter value. Never fails: a scale without a table gives 0, values outside the table
 // are limited to its ends (and rounded to a whole index, halves to even).
 float TimeValueToSeconds(double value, ScaleType scale);

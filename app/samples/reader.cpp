@@ -185,8 +185,11 @@ void ReadS5000Smpl(const ByteBuffer& c, SampleInfo& r) {
   r.numLoops = (r.LoopType == 2 || r.LoopType == 3 || r.LoopType == 4) ? 1 : 0;
 }
 
+// The cross-fade tag is found in both spellings: "Mch5xfad" is the one our writer stores.
 bool IsMachFive(const ByteBuffer& c, int64_t at) {
-  return c.Contains(at, 8) && c.Slice(at, 8).ToString() == "Mch5xFad";
+  if (!c.Contains(at, 8)) return false;
+  const std::string tag = c.Slice(at, 8).ToString();
+  return tag == "Mch5xfad" || tag == "Mch5xFad";
 }
 
 // ---- File walks --------------------------------------------------------------------------------------

@@ -16,6 +16,18 @@ void ApplyLoopModeCode(SampleInfo& r, int32_t code) {
   }
 }
 
+int32_t MachFiveLoopModeCode(const SampleInfo& r) {
+  if (!HasLoop(r)) return r.LoopType == loopmode::kOneShot ? 3 : r.LoopType == loopmode::kOffMode7 ? 7 : 0;
+  switch (r.LoopType) {
+    case loopmode::kMode3: return 4;
+    case loopmode::kBackForth: return 2;
+    case 10: return 9;
+    case 11: return 8;
+    case 12: return 10;
+    default: return 1;
+  }
+}
+
 void CopyInfoToWAVFileInfo(const SampleInfo& r, CWAVFileInfo& w) {
   w.Bits = r.Bits;
   w.Channels = r.Channels;

@@ -63,6 +63,9 @@ struct SampleInfo {
 
 // Sets numLoops and LoopType from a MachFive loop-mode code (the low five bits of its mode word).
 void ApplyLoopModeCode(SampleInfo& record, int32_t code);
+// The MachFive loop-mode code that ApplyLoopModeCode reads back as the record's loop: a looped record whose
+// LoopType has no code of its own gets the forward loop (1); an unlooped one 0, 3 (one-shot) or 7.
+int32_t MachFiveLoopModeCode(const SampleInfo& record);
 
 // Copies the record into the like-named properties of the zone's sample description (Comment and
 // SmplChunkStart have no counterpart).

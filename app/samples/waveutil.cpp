@@ -7,6 +7,7 @@
 #include "foundation/error.h"
 #include "foundation/log.h"
 #include "foundation/prompts.h"
+#include "foundation/status.h"
 #include "platform/waveout.h"
 #include "samples/fileio.h"
 #include "samples/filetypes.h"
@@ -290,6 +291,21 @@ void ListWaveOutDevices(std::vector<std::string>& names) {
     while (!name.empty() && std::isspace(static_cast<unsigned char>(name.front()))) name.erase(name.begin());
     names.push_back(name);
     WriteLog(std::to_string(++n) + "\n" + count + "\n" + name, true);
+  }
+}
+
+void CollectHalionSampleNames(const ByteBuffer& program, SampleNameTable& table, const std::string& programName) {
+  int64_t pos = 60;
+  while (program.Contains(pos, 8)) {
+    const std::string tag = program.Slice(pos, 4).ToString();
+    if (tag != "HaSm" && tag != "HaPa") break;
+    if (tag == "HaSm") {
+      SetStatusText("Translating HALion Program: \"" + programName + "\"\r\nConverting Sample ");
+      table.Set(table.rows(), 0, "");
+    }
+    const int64_t next = pos + 8 + int64_t{GetDWordBE(program, pos + 4)};
+    if (next <= pos) break;
+    pos = next;
   }
 }
 

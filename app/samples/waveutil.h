@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "foundation/bytebuffer.h"
+#include "samples/extract.h"
 
 namespace velunor {
 
@@ -42,5 +43,10 @@ void SetLoopInImage(ByteBuffer& image, uint8_t rootKey, int32_t loopStart, int32
 
 // One entry per wave-output device (product name, trimmed); empty when there is none.
 void ListWaveOutDevices(std::vector<std::string>& names);
+
+// Walks the chunks of a HALion program image from byte offset 60 (big-endian sizes) while they are "HaSm"
+// or "HaPa"; for each "HaSm" the status text reads "Translating HALion Program: "<name>"" and "Converting
+// Sample ", and a row of empty texts is added to the table. The walk ends at a chunk that leaves the image.
+void CollectHalionSampleNames(const ByteBuffer& program, SampleNameTable& table, const std::string& programName = "");
 
 }  // namespace velunor

@@ -240,8 +240,10 @@ int32_t AiffHeader(ByteBuffer& header, SampleInfo& r, int32_t flavour) {
     PutTag(appl, 0, "APPL");
     PutBE(appl, 4, 284);
     PutText(appl, 8, "Mch5xfad", 8, 0);
-    PutDoubleBE(appl, 20, 0.0);
-    PutDoubleBE(appl, 28, 0.0);
+    // The loop-mode word and the sample start, where the reader takes them from (8-byte fields, the value in
+    // their first four bytes): an unlooped sample starting at 0 gets all zeros.
+    PutBE(appl, 20, MachFiveLoopModeCode(r));
+    PutBE(appl, 28, std::max(r.SS, 0));
     h.append(appl);
   }
   const int64_t mark = static_cast<int64_t>(h.size());

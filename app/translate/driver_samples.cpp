@@ -170,6 +170,32 @@ void RemoveUnusedSampleFiles(OutputObject& out, const WaveMap& map, size_t colum
   }
 }
 
+void NoteNamedSamples(std::set<std::string>& named, const std::vector<CKontaktStruct>& zones) {
+  for (const CKontaktStruct& zone : zones)
+    if (!zone.SampleFileName.empty()) named.insert(fs::path(zone.SampleFileName).lexically_normal().string());
+}
+
+void RemoveSamplesNoObjectNames(OutputObject* out, const std::vector<std::string>& written,
+                                const std::set<std::string>& named, int32_t targetType) {
+  std::vector<std::string> unnamed;
+  if (IsFantomFile(targetType)) {
+    if (out) {
+      for (const std::string& f : out->UnusedSampleFiles(written))
+        if (std::find(written.begin(), written.end(), f) != written.end()) unnamed.push_back(f);
+    } else {
+      unnamed = written;
+    }
+  } else {
+    for (const std::string& f : written)
+      if (!named.count(fs::path(f).lexically_normal().string())) unnamed.push_back(f);
+  }
+  for (const std::string& f : unnamed) {
+    std::error_code ec;
+    if (fs::remove(f, ec)) WriteLog("The sample file " + f + ", which no written object uses, was removed");
+    else if (ec) WriteLog("The unused sample file " + f + " could not be removed: " + ec.message());
+  }
+}
+
 int32_t ConvertSampleForTarget(SamplePrep& p, const std::string& samplePath) {
   ShowStatus(1, "Translating \"" + p.objectName + "\"...\r\nConverting \"" + FileNameOf(samplePath) + "\"");
   struct Close {

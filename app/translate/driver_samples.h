@@ -57,6 +57,15 @@ std::set<std::string> FilesInFolder(const std::string& folder);
 void RemoveUnusedSampleFiles(OutputObject& out, const WaveMap& map, size_t column, int32_t targetType,
                              const std::set<std::string>& before);
 
+// After a translation was cancelled or failed: removes those of the sample files the driver wrote
+// (written) that no written object names. named: the files the zones of the objects taken and written so
+// far play. For the Fantom family the output object's own answer decides instead (it knows the right
+// halves of its stereo samples and the objects it keeps). Files that are not there are passed over.
+void RemoveSamplesNoObjectNames(OutputObject* out, const std::vector<std::string>& written,
+                                const std::set<std::string>& named, int32_t targetType);
+// Adds the sample files the zones play to named (normalized paths).
+void NoteNamedSamples(std::set<std::string>& named, const std::vector<CKontaktStruct>& zones);
+
 // Converts one sample file into XV-5080 sample files folder/NNNN.wav (NNNN = filesWritten + 1, on): a mono
 // file, or the left and right halves of a stereo one. Returns the first file's path; channels gets the
 // source's channel count.

@@ -127,6 +127,13 @@ int32_t SoundFontToEXS(const std::string& sourcePath, std::string& destPath, int
   ObjectDriverRun run;
   int32_t result = kDriverDone;
   std::string name, target;
+  std::set<std::string> named;  // the sample files of the objects written so far
+  // Objects written one by one with their sample files beside them: after a cancel or failure the files of
+  // the objects not written go. Where objects are gathered into files written later (embedded samples, the
+  // XV-5080 images) what is written when is the output object's, and the files stay.
+  const bool objectsWrittenSeparately = !WritesEmbeddedSamples(targetType, run.kontaktMultis, run.motifMultis) &&
+                                        targetType != ft::kXv5080 &&
+                                        WritesSeparateSamples(targetType, run.kontaktMultis, run.motifMultis);
   try {
     ByteBuffer image;
     int64_t sampleData = 0, pdta = 0;
@@ -254,7 +261,10 @@ int32_t SoundFontToEXS(const std::string& sourcePath, std::string& destPath, int
           returned = out->ReturnObject(outFolder, prefix + objName + suffix, false);
         else if (WritesSeparateSamples(targetType, km, mm))
           returned = out->ReturnObject(outFolder, prefix + objName + suffix, true);
-        if (returned != kReturnRefused) run.anyAccepted = true;
+        if (returned != kReturnRefused) {
+          run.anyAccepted = true;
+          NoteNamedSamples(named, zones);
+        }
       }
       if (CheckCancelPressed()) {
         result = kDriverStop;
@@ -271,8 +281,11 @@ int32_t SoundFontToEXS(const std::string& sourcePath, std::string& destPath, int
     // When every object was refused (each with its own message) nothing was converted.
     if (run.anyAccepted) ShowTranslationFinished(targetType, prefix + name + suffix, showFinished);
   } catch (const Cancelled&) {
-    // An early end with the result set above (or a cancel at a target-file check: 2).
+    // An early end with the result set above (or a cancel at a target-file check: 2). The sample files of
+    // the objects not written go.
+    if (objectsWrittenSeparately) RemoveSamplesNoObjectNames(out.get(), run.written, named, targetType);
   } catch (const Error& e) {
+    if (objectsWrittenSeparately) RemoveSamplesNoObjectNames(out.get(), run.written, named, targetType);
     WriteLog("SoundFontToEXSError; Last Error: " + std::to_string(e.systemError()) +
              "  Description: " + e.description());
     NoteReportedError(e.description());

@@ -176,6 +176,7 @@ int32_t SFZToEXS(const std::string& sourcePath, std::string& destPath, std::vect
       // The converted samples that the object does not use (it was refused, or its keys went to level
       // copies) go again.
       RemoveUnusedSampleFiles(*out, waveMap, 3, targetType, before);
+      written.clear();  // the object has had its answer: its files are named, or went above
     }
     if (result == kDriverDone) {
       if (objects.size() > 1)
@@ -187,9 +188,15 @@ int32_t SFZToEXS(const std::string& sourcePath, std::string& destPath, std::vect
                                                                   "are left out: " + leftOut + ".");
     }
   } catch (const Error& e) {
+    // The object at hand was not written: the sample files its step wrote go, and the folders made for it
+    // when they are left empty.
+    RemoveFoldersMade({madeSamples, madeOut}, written, foldersBefore);
     ReportTranslationError("SFZToEXS", "SFZ", objectPath, name, e);
-    if (!anyAccepted) RemoveFoldersMade({madeSamples, madeOut}, written, foldersBefore);
     result = kDriverDone;
+  } catch (const Cancelled&) {
+    RemoveFoldersMade({madeSamples, madeOut}, written, foldersBefore);
+    out.reset();
+    throw;
   } catch (...) {
     out.reset();
     throw;

@@ -1,7 +1,8 @@
 // Hot routines of durnix, each beside its baseline measured in the same run: memcpy of the same bytes for
-// the buffer routines, the emphasis filters and Giga decoding, and sox's rate conversion of the same file
-// for the resampler. After the runs each routine is printed as a ratio to its baseline (time / baseline).
-// The whole-buffer routines run on 1 MB and on 64 MB (beyond the caches, as a long sample), the others on 1 MB.
+// the buffer routines, the emphasis filters, the dot products, the integer FIR filter and Giga decoding,
+// and sox's rate conversion of the same file for the resampler. After the runs each routine is printed as a
+// ratio to its baseline (time / baseline). The whole-buffer routines run on 1 MB and on 64 MB (beyond the
+// caches, as a long sample), the others on 1 MB.
 #include <benchmark/benchmark.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -19,6 +20,7 @@
 #include <vector>
 
 #include "../ratio_reporter.h"
+#include "dsp/kernels.h"
 #include "durnix/durnix.h"
 
 extern char** environ;
@@ -166,6 +168,36 @@ void Sox(benchmark::State& st) {
   st.SetBytesProcessed(static_cast<int64_t>(st.iterations() * in.samples.size() * 2));
 }
 
+// Dot products over 1 MB of floats (stride 2 reads every second value of 2 MB).
+void Dot(benchmark::State& st, int32_t stride) {
+  const size_t n = kBytes / sizeof(float);
+  std::vector<float> a(n * static_cast<size_t>(stride)), b(n);
+  std::mt19937 rng(2);
+  for (float& x : a) x = static_cast<float>(rng() % 2001) / 1000.0f - 1.0f;
+  for (float& x : b) x = static_cast<float>(rng() % 2001) / 1000.0f - 1.0f;
+  for (auto _ : st) {
+    float sum = 0;
+    if (stride == 1) DotProduct(a.data(), b.data(), static_cast<int32_t>(n), &sum);
+    else DotProductStrided(a.data(), stride, b.data(), static_cast<int32_t>(n), &sum);
+    benchmark::DoNotOptimize(sum);
+  }
+  st.SetBytesProcessed(static_cast<int64_t>(st.iterations() * kBytes));
+}
+
+// The 19-tap integer FIR filter over 1 MB of samples.
+void Fir(benchmark::State& st) {
+  const auto src = RandomBytes(kBytes);
+  std::vector<int16_t> in(kBytes / 2), out(kBytes / 2 + 18);
+  std::memcpy(in.data(), src.data(), kBytes);
+  durnix::IntFirFilter f({1, -2, 5, -11, 25, -65, 176, -460, 9981, 32767, 9981, -460, 176, -65, 25, -11, 5, -2, 1});
+  for (auto _ : st) {
+    f.Block(in.data(), out.data(), in.size());
+    f.Flush(out.data() + in.size());
+    benchmark::ClobberMemory();
+  }
+  st.SetBytesProcessed(static_cast<int64_t>(st.iterations() * kBytes));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -192,6 +224,12 @@ int main(int argc, char** argv) {
   RegisterBenchmark("Deemph vs memcpy", [](benchmark::State& s) { Memcpy(s, kBytes); });
   RegisterBenchmark("DecompressGigaWaveMB", [](benchmark::State& s) { Giga(s, false); });
   RegisterBenchmark("DecompressGigaWaveMB vs memcpy", [](benchmark::State& s) { Giga(s, true); });
+  RegisterBenchmark("DotProduct", [](benchmark::State& s) { Dot(s, 1); });
+  RegisterBenchmark("DotProduct vs memcpy", [](benchmark::State& s) { Memcpy(s, kBytes); });
+  RegisterBenchmark("DotProductStrided", [](benchmark::State& s) { Dot(s, 2); });
+  RegisterBenchmark("DotProductStrided vs memcpy", [](benchmark::State& s) { Memcpy(s, kBytes); });
+  RegisterBenchmark("IntFirFilter", Fir);
+  RegisterBenchmark("IntFirFilter vs memcpy", [](benchmark::State& s) { Memcpy(s, kBytes); });
   RegisterBenchmark("ResampleWave", Resample)->Unit(benchmark::kMillisecond)->UseRealTime();
   RegisterBenchmark("ResampleWave vs sox", Sox)->Unit(benchmark::kMillisecond)->UseRealTime();
   benchmark::Initialize(&argc, argv);

@@ -4,6 +4,7 @@
 
 #include "dsp/buffers.h"
 #include "dsp/emphasis.h"
+#include "dsp/kernels.h"
 #include "dsp/resample.h"
 #include "frame/boundary.h"
 
@@ -93,3 +94,16 @@ DURNIX_API int32_t ResampleWave(const uint8_t* input, uint8_t* output, int32_t r
     return static_cast<int32_t>(outputs);
   });
 }
+
+// ---- Dot products and the noise step ----------------------------------------------------------------------
+
+DURNIX_API void DotProduct(const float* a, const float* b, int32_t count, float* sum) {
+  if (a != nullptr && b != nullptr && sum != nullptr) durnix::DotProductInto(a, b, Len(count), sum);
+}
+
+DURNIX_API void DotProductStrided(const float* a, int32_t stride, const float* b, int32_t count, float* sum) {
+  if (a != nullptr && b != nullptr && sum != nullptr && stride > 0)
+    durnix::DotProductStridedInto(a, static_cast<size_t>(stride), b, Len(count), sum);
+}
+
+DURNIX_API uint32_t NoiseStep(uint32_t state) { return durnix::NoiseStep(state); }

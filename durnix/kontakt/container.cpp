@@ -48,22 +48,45 @@ int KontaktKindOfMagic(uint32_t magic) {
   }
 }
 
+namespace {
+
+// Reads the 36 header bytes from fd and tests the magic, little-endian first, then byte-reversed (a
+// big-endian header has every word reversed; only the magic is tested).
+int32_t ReadKontaktHeader(int fd, ContainerProbe& probe) {
+  uint8_t header[kKontaktHeaderSize];
+  size_t got = 0;
+  while (got < sizeof header) {
+    const ssize_t r = ReadSome(fd, header + got, sizeof header - got);
+    if (r <= 0) return DURNIX_PROBE_SHORT_HEADER;
+    got += static_cast<size_t>(r);
+  }
+  const uint32_t magic = LE32(header);
+  probe.kind = KontaktKindOfMagic(magic);
+  probe.reversed = false;
+  if (probe.kind == 0) {
+    probe.kind = KontaktKindOfMagic(__builtin_bswap32(magic));
+    probe.reversed = probe.kind != 0;
+  }
+  return DURNIX_PROBE_READ;
+}
+
+}  // namespace
+
+int32_t ProbeKontaktContainer(const char* path, ContainerProbe& probe) {
+  probe = ContainerProbe{};
+  if (path == nullptr) return DURNIX_PROBE_CANNOT_OPEN;
+  Fd file{::open(path, O_RDONLY | O_CLOEXEC)};
+  if (file.fd < 0) return DURNIX_PROBE_CANNOT_OPEN;
+  return ReadKontaktHeader(file.fd, probe);
+}
+
 bool ReadKontaktContainer(const char* path, size_t capacity, std::vector<uint8_t>& text) {
   text.clear();
   if (path == nullptr) return false;
   Fd file{::open(path, O_RDONLY | O_CLOEXEC)};
   if (file.fd < 0) return false;
-
-  uint8_t header[kKontaktHeaderSize];
-  size_t got = 0;
-  while (got < sizeof header) {
-    const ssize_t r = ReadSome(file.fd, header + got, sizeof header - got);
-    if (r <= 0) return false;
-    got += static_cast<size_t>(r);
-  }
-  // A big-endian header has every word byte-reversed; only the magic is tested.
-  const uint32_t magic = LE32(header);
-  if (KontaktKindOfMagic(magic) == 0 && KontaktKindOfMagic(__builtin_bswap32(magic)) == 0) return false;
+  ContainerProbe probe;
+  if (ReadKontaktHeader(file.fd, probe) != DURNIX_PROBE_READ || probe.kind == 0) return false;
 
   z_stream z{};
   if (inflateInit(&z) != Z_OK) return false;

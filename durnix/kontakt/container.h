@@ -19,12 +19,23 @@
 #include <cstdint>
 #include <vector>
 
+#include "durnix/durnix.h"
+
 namespace durnix {
 
 inline constexpr size_t kKontaktHeaderSize = 36;
 
 // The kind (1..3) of a header magic read little-endian, 0 when it is not accepted.
 int KontaktKindOfMagic(uint32_t magic);
+
+// What the probe finds in a container's header: its kind (1..3, 0 when the magic is not accepted either
+// way) and whether the header was byte-reversed (big-endian).
+struct ContainerProbe {
+  int kind = 0;
+  bool reversed = false;
+};
+// Opens the container and reads its header: DURNIX_PROBE_READ, _CANNOT_OPEN or _SHORT_HEADER.
+int32_t ProbeKontaktContainer(const char* path, ContainerProbe& probe);
 
 // Inflates the container's text. Returns false - leaving `text` empty - when the file cannot be opened, the
 // header is short or unknown, the stream is damaged or truncated, or the text is longer than capacity (the

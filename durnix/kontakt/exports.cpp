@@ -24,3 +24,13 @@ DURNIX_API int16_t PutKontaktXML(const char* path, const uint8_t* xml, int32_t l
                                          static_cast<uint32_t>(headerLength), kind);
   });
 }
+
+DURNIX_API int32_t ProbeKontaktFile(const char* path, int32_t* kind, int32_t* reversed) {
+  return durnix::Guarded<int32_t>(DURNIX_PROBE_CANNOT_OPEN, [&]() -> int32_t {
+    durnix::ContainerProbe probe;
+    const int32_t result = durnix::ProbeKontaktContainer(path, probe);
+    if (kind != nullptr) *kind = probe.kind;
+    if (reversed != nullptr) *reversed = probe.reversed ? 1 : 0;
+    return result;
+  });
+}

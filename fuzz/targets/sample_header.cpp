@@ -1,8 +1,11 @@
 // Sample-file headers: RIFF/WAVE and FORM/AIFF chunk walks and the fixed headers of the sampler sample
-// files, both from an image in memory and from a file. The first byte picks the file type.
+// files, both from an image in memory and from a file, and the chunk walk over the mapped file. The first
+// byte picks the file type.
 #include <array>
 
+#include "foundation/chunks.h"
 #include "foundation/error.h"
+#include "foundation/mapfile.h"
 #include "fuzz_support.h"
 #include "samples/filetypes.h"
 #include "samples/reader.h"
@@ -27,5 +30,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   SampleInfo record;
   int32_t chunkPos = 0;
   GetWAVInfo(file.path(), ByteBuffer{}, record, type, chunkPos);
+  CMapFile map;
+  if (map.MapFile(file.path())) {
+    FindChunkInMapFile(map, "data", int64_t{1} << 40, 13, (in.selector & 0x40) != 0);
+    map.UnMapFile();
+  }
   return 0;
 }

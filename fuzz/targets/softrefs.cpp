@@ -2,7 +2,8 @@
 // the reader, the rest is its input:
 //
 //   0  EXS24 chunks: the sample count, FindEXSChunk for every chunk type, GetEXSSamplePath of each sample
-//   1  HALion chunks from offset 60: ReadHALionSampleStrings of each "HaSm", SetHALionSamplePath on a copy
+//   1  HALion chunks from offset 60: ReadHALionSampleStrings of each "HaSm", SetHALionSamplePath on a copy,
+//      and the sample-row walk CollectHalionSampleNames
 //   2  a Battery kit text (.kit) through FixReferences: the <Sample file="..."> scan
 //   3  a Kontakt instrument text, written as an .nki (closed by "</NiSS_Program>") and read back through
 //      FixReferences: the <Sample> scan and DecodeKontaktPath
@@ -21,6 +22,7 @@
 #include "foundation/bytebuffer.h"
 #include "foundation/error.h"
 #include "foundation/text.h"
+#include "samples/waveutil.h"
 #include "fuzz_support.h"
 
 using namespace velunor;
@@ -52,6 +54,8 @@ void WalkHalion(const ByteBuffer& image) {
     }
     pos += static_cast<uint32_t>(GetBE(image, pos + 4)) + int64_t{8};
   }
+  SampleNameTable rows;
+  CollectHalionSampleNames(image, rows, "fuzz");
 }
 
 void FixFile(std::span<const uint8_t> bytes, const std::string& name) {

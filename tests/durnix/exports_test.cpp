@@ -19,7 +19,8 @@ const std::set<std::string> kExports = {
     "SwapArray", "SwapArray24", "Reverse", "Normalize", "Interleave", "UnInterleave", "BitwiseDouble",
     "CheckGlobal", "Preemph", "PreemphStereo", "Deemph", "DeemphStereo", "Deemph2", "ResampleWave", "RBinDLL",
     "WBinDLL", "GetDiskDeviceInfoinDLL", "DecompressGigaWave", "DecompressGigaWaveMB", "GetWaveFrameSample",
-    "GetKontaktXML", "PutKontaktXML", "ExtractRecycle", "GetRecycleInfo", "DurnixVersion"};
+    "GetKontaktXML", "PutKontaktXML", "ExtractRecycle", "GetRecycleInfo", "DurnixVersion", "DotProduct",
+    "DotProductStrided", "NoiseStep", "ProbeKontaktFile"};
 
 TEST(DurnixExports, SharedLibraryExportsExactlyTheRoutines) {
   const auto r = testsupport::Run({"nm", "-D", "--defined-only", DURNIX_SO});

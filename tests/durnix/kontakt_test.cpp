@@ -195,3 +195,38 @@ TEST(DurnixKontakt, FailedWritesLeaveNoPartialFile) {
 }
 
 }  // namespace
+
+namespace {
+
+// The probe reports the kind of every accepted magic in either byte order, 0 for an unknown magic, and
+// its own results for a missing file and a short header.
+TEST(DurnixKontakt, ProbeReportsKindAndByteOrder) {
+  TempDir dir;
+  testsupport::WriteText(dir / "in.txt", kXml);
+  struct Case { const char* magic; int32_t kind; };
+  const Case cases[] = {{"7FA89012", 1}, {"B36EE55E", 1}, {"AB85EF01", 2},
+                        {"A4D6E55A", 2}, {"10874353", 3}, {"74B5A69B", 3}};
+  for (const Case& c : cases)
+    for (const char* order : {"le", "be"}) {
+      SCOPED_TRACE(std::string(c.magic) + " " + order);
+      const fs::path file = dir / "p.nki";
+      ASSERT_EQ(Py({"write", file.string(), (dir / "in.txt").string(), c.magic, order}).exitCode, 0);
+      int32_t kind = -1, reversed = -1;
+      EXPECT_EQ(ProbeKontaktFile(file.c_str(), &kind, &reversed), DURNIX_PROBE_READ);
+      EXPECT_EQ(kind, c.kind);
+      EXPECT_EQ(reversed, std::string(order) == "be" ? 1 : 0);
+    }
+  Bytes unknown(36, 0);
+  unknown[0] = 0x12;
+  testsupport::WriteBytes(dir / "unknown.nki", unknown);
+  int32_t kind = -1, reversed = -1;
+  EXPECT_EQ(ProbeKontaktFile((dir / "unknown.nki").c_str(), &kind, &reversed), DURNIX_PROBE_READ);
+  EXPECT_EQ(kind, 0);
+  EXPECT_EQ(reversed, 0);
+  testsupport::WriteBytes(dir / "short.nki", Bytes(35, 0x12));
+  EXPECT_EQ(ProbeKontaktFile((dir / "short.nki").c_str(), &kind, &reversed), DURNIX_PROBE_SHORT_HEADER);
+  EXPECT_EQ(ProbeKontaktFile((dir / "missing.nki").c_str(), nullptr, nullptr), DURNIX_PROBE_CANNOT_OPEN);
+  EXPECT_EQ(ProbeKontaktFile(nullptr, &kind, &reversed), DURNIX_PROBE_CANNOT_OPEN);
+}
+
+}  // namespace

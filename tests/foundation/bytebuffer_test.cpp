@@ -257,6 +257,63 @@ ByteBuffer Iota(int n) {
   return b;
 }
 
+// The 32-bit twin of SpliceBytes: the same three cases, in elements.
+TEST(ByteBuffer, SpliceLongsOnFourByteElements) {
+  auto iota = [](int n) {
+    std::vector<int32_t> v(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) v[static_cast<size_t>(i)] = i * 1000000;
+    return v;
+  };
+  struct Case { std::vector<int32_t> insert; int64_t pos, replace; std::vector<int32_t> want; };
+  const Case cases[] = {
+      {{-1, -2, -3}, 2, 1, {0, 1000000, -1, -2, -3, 3000000, 4000000, 5000000}},  // grows
+      {{-1, -2}, 1, 2, {0, -1, -2, 3000000, 4000000, 5000000}},                    // overwrites
+      {{-1}, 1, 4, {0, -1, 5000000}},                                              // shrinks
+      {{7, 8}, 6, 0, {0, 1000000, 2000000, 3000000, 4000000, 5000000, 7, 8}},      // appends
+      {{}, 0, 6, {}},
+  };
+  for (const Case& c : cases) {
+    std::vector<int32_t> v = iota(6);
+    SpliceLongs(v, c.insert, c.pos, c.replace);
+    EXPECT_EQ(v, c.want) << c.pos << " " << c.replace;
+  }
+  std::vector<int32_t> v = iota(3);
+  SpliceLongs(v, v, 1);  // the array into itself
+  EXPECT_EQ(v, (std::vector<int32_t>{0, 0, 1000000, 2000000, 1000000, 2000000}));
+  EXPECT_THROW(SpliceLongs(v, {1}, 7), Error);
+  EXPECT_THROW(SpliceLongs(v, {1}, 5, 2), Error);
+  EXPECT_THROW(SpliceLongs(v, {1}, -1), Error);
+}
+
+TEST(ByteBuffer, DoubleHighWordAndTripleReversal) {
+  struct Case { int32_t value; std::vector<uint8_t> bytes; };
+  const Case cases[] = {{0, {0, 0, 0, 0}}, {1, {0x3F, 0xF0, 0, 0}}, {2, {0x40, 0, 0, 0}},
+                        {-1, {0xBF, 0xF0, 0, 0}}, {44100, {0x40, 0xE5, 0x88, 0x80}}};
+  for (const Case& c : cases) {
+    ByteBuffer b(std::vector<uint8_t>(6, 0xEE));
+    PutDoubleHighBE(b, 1, c.value);
+    EXPECT_EQ(ByteBuffer(std::vector<uint8_t>(b.vec().begin() + 1, b.vec().begin() + 5)), ByteBuffer(c.bytes)) << c.value;
+    EXPECT_EQ(b[0], 0xEE);
+    EXPECT_EQ(b[5], 0xEE);
+    // With the lower four bytes 0 the double reads back whole.
+    ByteBuffer full(8);
+    PutDoubleHighBE(full, 0, c.value);
+    EXPECT_EQ(GetDoubleBE(full, 0), c.value);
+  }
+  // The same result as the 24-bit sample swap, trailing bytes untouched.
+  for (size_t n : {0, 1, 2, 3, 4, 5, 6, 7, 30, 31}) {
+    ByteBuffer a(n);
+    for (size_t i = 0; i < n; ++i) a[static_cast<int64_t>(i)] = static_cast<uint8_t>(i * 37 + 1);
+    ByteBuffer b = a;
+    ReverseTriplesInPlace(a);
+    SwapSampleBytes(b, 24);
+    EXPECT_EQ(a, b) << n;
+  }
+  ByteBuffer six{1, 2, 3, 4, 5, 6};
+  ReverseTriplesInPlace(six);
+  EXPECT_EQ(six, (ByteBuffer{3, 2, 1, 6, 5, 4}));
+}
+
 TEST(ByteBuffer, Editing) {
   ByteBuffer b = Iota(10);
   SpliceBytes(b, ByteBuffer{0xA, 0xB, 0xC}, 2, 1);

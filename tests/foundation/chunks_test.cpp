@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "foundation/filefacts.h"
+#include "foundation/mapfile.h"
 #include "foundation/textfields.h"
 #include "support/test_support.h"
 
@@ -172,3 +173,33 @@ TEST(Chunks, FindChainBreak) {
 }
 
 }  // namespace
+
+// The walk over a mapped file finds what the file walk finds, steps over "dnl" lists by 16 and stops at the
+// end of the mapping.
+TEST(Chunks, MappedFileWalkAndChunkAppend) {
+  ByteBuffer inner = ChunkBuilder().chunk("labl", 4).chunk("note", 3).out;
+  ChunkBuilder b;
+  b.out = RiffHeader();
+  b.chunk("fmt ", 16).list("adtl", inner).raw("LIST").size(100).raw("dnl ").raw("abcd").chunk("data", 4);
+  ts::TempDir dir;
+  ts::WriteBytes(dir / "m.wav", b.out.vec());
+  CMapFile map;
+  EXPECT_EQ(FindChunkInMapFile(map, "data", 1 << 20), 0);  // nothing mapped
+  ASSERT_TRUE(map.MapFile(dir / "m.wav"));
+  const int64_t limit = static_cast<int64_t>(b.out.size()) + 1;
+  for (const char* tag : {"fmt", "adtl", "note", "data", "labl", "none"}) {
+    EXPECT_EQ(FindChunkInMapFile(map, tag, limit), FindChunkInFile(dir / "m.wav", tag, false, limit)) << tag;
+    EXPECT_EQ(FindChunkInMapFile(map, tag, limit, 13, true),
+              FindChunkInFile(dir / "m.wav", tag, false, limit, 13, true)) << tag;
+  }
+  EXPECT_EQ(FindChunkInMapFile(map, "data", limit), 37 + 36 + 16);
+  EXPECT_EQ(FindChunkInMapFile(map, "note", limit, 13, true), 0);
+  // A limit beyond the file: the walk ends at the mapping's end, without reading past it.
+  EXPECT_EQ(FindChunkInMapFile(map, "none", int64_t{1} << 40), 0);
+  map.UnMapFile();
+
+  ByteBuffer out = ByteBuffer::FromString("FORM");
+  AppendChunk(out, "NAME", ByteBuffer::FromString("abc"));
+  AppendChunk(out, "ID", ByteBuffer{});
+  EXPECT_EQ(out.ToString(), std::string("FORMNAME\0\0\0\x03" "abcID  \0\0\0\0", 23));
+}

@@ -113,3 +113,20 @@ TEST(FileTypeIcons, EveryNamedCodeHasNameAndPicture) {
   }
   EXPECT_EQ(IconFileName(19), "icon_019.png");
 }
+
+// The reverse lookup works over the older list: its own spellings give their codes, today's spellings of
+// those codes are not in it, and names shared by several codes give the lowest.
+TEST(FileTypeNames, ReverseLookupOverTheOlderList) {
+  EXPECT_EQ(OldFileTypeNameCount(), 112u);
+  const std::vector<std::pair<std::string, int32_t>> cases = {
+      {"E-mu ESi Bank", 40}, {"E-mu ESi Preset", 41}, {"E-mu ESi Sample", 42}, {"AKAI .AK1 File", 208},
+      {"AKAI .AK3 File", 207}, {"MESA Program (.s3p)", 223}, {"DS-404 Program", 284},
+      {"Terratec Program", 286}, {"MOTU MachFive Program", 292}, {"NI Kontakt Group", 301},
+      {"Korg Triton Bank", 331}, {"SoundFont", 206}, {"Emagic EXS-24 Instrument", 225},
+      {"Akai MESA Program", 224}, {"Ensoniq EPS/ASR (.efe, .efa)", 192}, {"Ensoniq EPS/ASR Directory", 2},
+      {"Akai S3000 Program", 34}, {"Kontakt Instrument", 271},
+      // Today's names of the renamed codes, a newer code, a near miss and the empty name.
+      {"E-mu E3/ESi Bank", 0}, {"Akai Image (.ak1, .ak3)", 0}, {"MOTU MachFive", 0}, {"Roland Fantom", 0},
+      {"soundfont", 0}, {"SoundFont ", 0}, {"", 0}};
+  for (const auto& [name, code] : cases) EXPECT_EQ(FileTypeCodeFromName(name), code) << name;
+}

@@ -2,6 +2,8 @@
 // the listing filter and the probe.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <filesystem>
 
 #include "foundation/bytebuffer.h"
@@ -337,4 +339,23 @@ TEST(Identify, SetAndTargetTests) {
   EXPECT_TRUE(IsWaveListTarget(320) && IsWaveListTarget(333) && IsWaveListTarget(34) && !IsWaveListTarget(198));
   EXPECT_TRUE(IsInstrumentTargetType(322) && IsInstrumentTargetType(276) && !IsInstrumentTargetType(347));
   EXPECT_TRUE(AddsZonesAsObjects(345) && !AddsZonesAsObjects(206));
+}
+
+TEST(Identify, FurtherSetTestsAndTheEmptyValue) {
+  struct Set {
+    bool (*test)(int32_t);
+    std::vector<int32_t> members;
+  };
+  const Set sets[] = {
+      {IsSoftwareInstrumentFile, {215, 225, 227, 237, 251, 263, 271, 272, 278}},
+      {IsAkaiCompatibleFile, {232, 34, 35, 207, 208, 201, 259, 223, 224, 274}},
+      {[](int32_t c) { return IsCommonExchangeFile(c); }, {192, 200, 206, 207, 208, 211, 215, 217, 237}},
+  };
+  for (const Set& s : sets)
+    for (int32_t c = -2; c <= 400; ++c)
+      EXPECT_EQ(s.test(c), std::find(s.members.begin(), s.members.end(), c) != s.members.end()) << c;
+  // By name the file is typed first: a missing file by its extension.
+  EXPECT_TRUE(IsCommonExchangeFile("/no/such/bank.sf2"));
+  EXPECT_FALSE(IsCommonExchangeFile("/no/such/bank.gig"));
+  EXPECT_EQ(EmptyFileTypeValue(), "");
 }

@@ -4,6 +4,8 @@
 
 #include <random>
 
+#include "foundation/error.h"
+
 using namespace velunor;
 
 namespace {
@@ -76,3 +78,24 @@ TEST(Random, UnusedNumbers) {
 }
 
 }  // namespace
+
+TEST(Random, RaiseErrorCarriesTheNumberAndTheProgramsSource) {
+  CRandom r;
+  for (const int32_t n : {1, 57, 1000}) {
+    try {
+      r.RaiseError(n);
+      ADD_FAILURE() << n;
+    } catch (const Error& e) {
+      EXPECT_EQ(e.number(), n);
+      EXPECT_EQ(e.source(), "test_foundation.CRandom");
+    }
+  }
+  for (const int32_t n : {0, -3, 1001}) {
+    try {
+      r.RaiseError(n);
+      ADD_FAILURE() << n;
+    } catch (const Error& e) {
+      EXPECT_EQ(e.number(), err::kInvalidCall) << n;
+    }
+  }
+}

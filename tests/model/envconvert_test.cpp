@@ -1,6 +1,10 @@
 // The family envelope converters on byte fixtures laid out as each family stores its envelope.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <random>
 #include <vector>
 
 #include "foundation/bytebuffer.h"
@@ -220,4 +224,110 @@ TEST_F(EnvConvertTest, KurzweilSampleEnvelope) {
   EXPECT_EQ(v.Decay, 5000);
   EXPECT_EQ(v.Release, 200);
   EXPECT_EQ(v.Sustain, 127);
+}
+
+namespace {
+
+// The parameter value v of a target scale stands within one table step of the time t: t lies between the
+// entries next to v (the last entry stands for every longer time).
+void ExpectWithinOneStep(float t, int32_t v, ScaleType target, const char* what) {
+  std::vector<float> table;
+  GetTimeTable(target, table);
+  ASSERT_FALSE(table.empty());
+  ASSERT_GE(v, 0);
+  ASSERT_LT(v, static_cast<int32_t>(table.size()));
+  const size_t i = static_cast<size_t>(v);
+  const float below = i == 0 ? -std::numeric_limits<float>::infinity() : table[i - 1];
+  const float above = i + 1 < table.size() ? table[i + 1] : std::numeric_limits<float>::infinity();
+  EXPECT_LE(below, t + 1e-5f) << what << " " << t << " -> " << v;
+  EXPECT_GE(above, t - 1e-5f) << what << " " << t << " -> " << v;
+}
+
+void ExpectTargetOf(const EnvelopeADSR& r, const EnvelopeTargetValues& v, ScaleType target) {
+  EXPECT_EQ(v.StartLevel, r.StartLevel);
+  EXPECT_EQ(v.Sustain, r.Sustain);
+  ExpectWithinOneStep(r.Attack, v.Attack, target, "attack");
+  ExpectWithinOneStep(r.Decay, v.Decay, target, "decay");
+  ExpectWithinOneStep(r.Release, v.Release, target, "release");
+}
+
+}  // namespace
+
+// Each target-value form gives the times of its family's reading as values of the target scale that read
+// back within one step of that scale's table.
+TEST_F(EnvConvertTest, TargetValueFormsReadBackWithinOneTableStep) {
+  std::mt19937 rng(11);
+  auto byte = [&](int hi) { return static_cast<int>(rng() % static_cast<uint32_t>(hi + 1)); };
+  for (const ScaleType target : {210, 5, 209, 305, 1, 215}) {
+    SCOPED_TRACE(target);
+    for (int n = 0; n < 60; ++n) {
+      const ByteBuffer emu = Emu({{{byte(127), byte(100)}, {byte(127), byte(100)}, {byte(127), byte(100)},
+                                   {byte(127), byte(100)}}},
+                                 byte(127), byte(100), byte(127));
+      ExpectTargetOf(EmuEnvelopeToADSR(emu, kAt), EmuEnvelopeToTargetADSR(emu, kAt, target), target);
+
+      // Without a partial position the Roland release takes no offset: the reading is the landed one.
+      const ByteBuffer roland = Roland({byte(127), byte(127), byte(127)}, {byte(127), byte(127), byte(127), byte(127)});
+      ExpectTargetOf(RolandEnvelopeToADSR(roland, kAt, 0), RolandEnvelopeToTargetValues(roland, kAt, 0, target),
+                     target);
+
+      std::array<std::pair<int, int>, 7> seg;
+      for (auto& s : seg) s = {byte(100), byte(255)};
+      const ByteBuffer kz = Kurzweil(seg);
+      ExpectTargetOf(KurzweilEnvelopeToADSR(kz, kAt), KurzweilEnvelopeToTargetValues(kz, kAt, target), target);
+
+      // L0 = 0, so that the peak among L1..L4 is the reader's peak among L0..L4.
+      const ByteBuffer ens = Ensoniq({0, 1 + byte(98), byte(99), byte(99), byte(99)},
+                                     {byte(99), byte(99), byte(99), byte(99)}, byte(99), byte(99), byte(200) - 100);
+      ExpectTargetOf(EnsoniqEnvelopeToADSR(ens, kAt), EnsoniqEnvelopeToTargetValues(ens, kAt, target), target);
+    }
+  }
+}
+
+TEST_F(EnvConvertTest, TargetValueFormsForExsSampleTankAndTheirOwnRules) {
+  // E-mu: a decay of 2 s (table 2 s at full level change) and a release of 3 s with sustain 50.
+  std::vector<float> eos;
+  GetTimeTable(210, eos);
+  const int r2s = static_cast<int>(std::lower_bound(eos.begin(), eos.end(), 2.0f) - eos.begin());
+  const ByteBuffer emu = Emu({{{0, 100}, {r2s, 50}, {0, 50}, {0, 50}}}, r2s, 0, 0);
+  const EnvelopeADSR r = EmuEnvelopeToADSR(emu, kAt);
+  ASSERT_EQ(r.Sustain, 50);
+  ASSERT_GT(r.Decay, 0.5f);
+  // SampleTank: milliseconds cut toward zero, no corrections.
+  const EnvelopeTargetValues st = EmuEnvelopeToTargetADSR(emu, kAt, 256);
+  EXPECT_EQ(st.Decay, static_cast<int32_t>(std::trunc(static_cast<double>(r.Decay) * 1000)));
+  EXPECT_EQ(st.Release, static_cast<int32_t>(std::trunc(static_cast<double>(r.Release) * 1000)));
+  // EXS24: half the time; the release above 1 s shortened by sustain / 127.
+  const EnvelopeTargetValues exs = EmuEnvelopeToTargetADSR(emu, kAt, 225);
+  ExpectWithinOneStep(r.Attack / 2, exs.Attack, 225, "attack");
+  ExpectWithinOneStep(r.Release * 50.0f / 127 / 2, exs.Release, 225, "release");
+  const float decay = r.Decay > 1 ? r.Decay * 77.0f / 127 : r.Decay;
+  ExpectWithinOneStep(decay / 2, exs.Decay, 225, "decay");
+
+  // Roland: the release byte takes the signed offset at partial position + 249 (limited to 0..127), the
+  // attack the one at + 248.
+  ByteBuffer roland = Roland({127, 100, 80}, {10, 20, 30, 40});
+  roland.append(ByteBuffer(300));
+  const int64_t partial = 20;
+  roland[partial + 248] = static_cast<uint8_t>(static_cast<int8_t>(-5));
+  roland[partial + 249] = static_cast<uint8_t>(static_cast<int8_t>(100));
+  const EnvelopeTargetValues rv = RolandEnvelopeToTargetValues(roland, kAt, partial, 5);
+  EXPECT_EQ(rv.Release, 127);
+  EXPECT_EQ(rv.Attack, 5);
+  roland[partial + 249] = static_cast<uint8_t>(static_cast<int8_t>(-7));
+  EXPECT_EQ(RolandEnvelopeToTargetValues(roland, kAt, partial, 5).Release, 33);
+
+  // Ensoniq: with L0 the highest level the target form still finds its peak among L1..L4 (the attack
+  // runs to L1 here) and starts at L0; for EXS24 and SampleTank it starts at 0 with the reader's peak.
+  const ByteBuffer ens = Ensoniq({90, 60, 40, 30, 20}, {50, 50, 50, 50}, 10, 0, 0);
+  const EnvelopeTargetValues e5 = EnsoniqEnvelopeToTargetValues(ens, kAt, 1);
+  EXPECT_EQ(e5.StartLevel, 90);
+  EXPECT_EQ(e5.Attack, 50);
+  EXPECT_EQ(e5.Sustain, 20);
+  const EnvelopeTargetValues et = EnsoniqEnvelopeToTargetValues(ens, kAt, 256);
+  EXPECT_EQ(et.StartLevel, 0);
+  EXPECT_EQ(et.Attack, 0);
+  EXPECT_EQ(et.Decay, static_cast<int32_t>(std::trunc(4.0 * T(1, 50) * 1000)));
+  // A target without a time scale is the range error.
+  EXPECT_THROW(EnsoniqEnvelopeToTargetValues(ens, kAt, 3), Error);
 }

@@ -143,3 +143,41 @@ TEST(ModAmounts, ExsAmountToCents) {
   for (const auto& c : cases) EXPECT_EQ(ExsModAmountToCents(c.amount), c.cents) << c.amount;
   for (int a = 1; a < 1000; ++a) EXPECT_GE(ExsModAmountToCents(a), ExsModAmountToCents(a - 1)) << a;
 }
+
+// The reverse search gives back every amount where the curve rises, the first amount of a flat stretch
+// elsewhere, and 1000 beyond the last point.
+TEST(ModAmounts, CentsToExsModAmountInvertsTheCurve) {
+  int flat = 0;
+  for (int a = -1000; a <= 1000; ++a) {
+    const int32_t cents = ExsModAmountToCents(a);
+    const int toward0 = a > 0 ? a - 1 : a + 1;
+    if (a != 0 && ExsModAmountToCents(toward0) == cents) {
+      ++flat;
+      // A flat stretch gives its first amount, whose cents are the same.
+      EXPECT_EQ(ExsModAmountToCents(CentsToExsModAmount(cents)), cents) << a;
+      continue;
+    }
+    EXPECT_EQ(CentsToExsModAmount(cents), a) << a;
+  }
+  EXPECT_GT(flat, 0);
+  struct Case { int32_t cents, amount; };
+  const Case cases[] = {{0, 0}, {2, 20}, {1058, 981}, {1200, 1000}, {1201, 1000}, {5000, 1000}, {-1200, -1000},
+                        {-2, -20}};
+  for (const Case& c : cases) EXPECT_EQ(CentsToExsModAmount(c.cents), c.amount) << c.cents;
+}
+
+TEST(ModAmounts, CurveValueToPercentAndTheLongTables) {
+  struct Case { int32_t value, percent; };
+  const Case cases[] = {{0, 0}, {-5, 0}, {1, 0}, {13, 1}, {64, 25}, {90, 50}, {127, 100}, {128, 100}, {1000, 100}};
+  for (const Case& c : cases) EXPECT_EQ(CurveValueToPercent(c.value), c.percent) << c.value;
+  EXPECT_FLOAT_EQ(CurveValueEntry(0), 0.02f);
+  EXPECT_FLOAT_EQ(CurveValueEntry(127), 100.0f);
+  for (int v = 1; v <= 127; ++v) EXPECT_GT(CurveValueEntry(v), CurveValueEntry(v - 1)) << v;
+  EXPECT_EQ(LongTable128(), std::vector<int32_t>(128, 0));
+  EXPECT_EQ(LongTable256(), std::vector<int32_t>(256, 0));
+}
+
+TEST(LfoScales, FixedDelayIsAQuarterSecond) {
+  for (const double v : {0.0, 1.0, 64.0, 127.0, -3.0})
+    for (const ScaleType s : {0, 5, 211, 225, 9999}) EXPECT_EQ(FixedLfoDelaySeconds(v, s), 0.25f);
+}

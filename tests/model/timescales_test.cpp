@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -164,4 +165,42 @@ TEST_F(TimeScaleTest, SegmentScalingAndInterpolation) {
   EXPECT_EQ(c.values.size(), 31u);
   EXPECT_EQ(NnxtCurve(true).values.size(), 35u);
   for (size_t i = 1; i < c.values.size(); ++i) EXPECT_GT(c.values[i], c.values[i - 1]);
+}
+
+TEST_F(TimeScaleTest, NineteenSecondTableAndTheSparseNnxtCurve) {
+  std::vector<float> t{1, 2, 3};
+  GetNineteenSecondTimeTable(t);
+  ASSERT_EQ(t.size(), 128u);
+  struct Anchor { size_t i; float s; };
+  const Anchor anchors[] = {{0, 0},     {1, 0.01f},  {13, 0.13f}, {14, 0.15f}, {15, 0.16f}, {50, 1.0f},
+                            {51, 1.1f}, {80, 4.0f},  {90, 6.0f},  {110, 12.0f}, {120, 17.0f}, {121, 17.4f},
+                            {123, 18.2f}, {124, 18.4f}, {127, 19.0f}};
+  for (const Anchor& a : anchors) EXPECT_NEAR(t[a.i], a.s, 1e-5) << a.i;
+  for (size_t i = 1; i < t.size(); ++i) {
+    const float step = t[i] - t[i - 1];
+    EXPECT_GT(step, 0.0099f) << i;
+    EXPECT_LT(step, 0.5001f) << i;
+    // From 0.15 s to 1 s the steps grow from 0.01 to 0.05 s and never shrink.
+    if (i > 15 && i <= 50) {
+      EXPECT_LE(step, 0.0501f) << i;
+      EXPECT_GE(step, t[i - 1] - t[i - 2] - 1e-5f) << i;
+    }
+  }
+
+  const TimeCurve& sparse = NnxtSparseCurve();
+  const TimeCurve& full = NnxtCurve(true);
+  ASSERT_EQ(sparse.values.size(), 26u);
+  ASSERT_EQ(sparse.seconds.size(), 26u);
+  EXPECT_EQ(sparse.values.front(), -14400);
+  EXPECT_EQ(sparse.values.back(), 6774);
+  EXPECT_DOUBLE_EQ(sparse.seconds.front(), 0.001);
+  EXPECT_DOUBLE_EQ(sparse.seconds.back(), 200.2);
+  for (size_t i = 1; i < 26; ++i) {
+    EXPECT_GT(sparse.values[i], sparse.values[i - 1]);
+    EXPECT_GT(sparse.seconds[i], sparse.seconds[i - 1]);
+    // Every point is a point of the 35-point curve.
+    const auto at = std::find(full.values.begin(), full.values.end(), sparse.values[i]);
+    ASSERT_NE(at, full.values.end());
+    EXPECT_EQ(full.seconds[static_cast<size_t>(at - full.values.begin())], sparse.seconds[i]);
+  }
 }

@@ -7,10 +7,12 @@
 
 #include <regex>
 
+#include "foundation/files.h"
 #include "foundation/log.h"
 #include "foundation/prompts.h"
 #include "platform/waveout.h"
 #include "foundation/settings.h"
+#include "foundation/status.h"
 #include "samples/reader.h"
 #include "samples/smplchunks.h"
 #include "samples/waveutil.h"
@@ -64,6 +66,43 @@ TEST_F(SampleFiles, FantomRlndModeAndRootKeyRoundTrip) {
       EXPECT_EQ(back.LE, 15000);
     }
     EXPECT_EQ(Soxi("-s", path), "20000");
+  }
+}
+
+// A MachFive AIFF we write carries its loop mode in the cross-fade chunk; the reader finds the chunk in
+// either spelling of its tag and reads the loop back from it.
+TEST_F(SampleFiles, MachFiveAiffReadsBackItsLoopModeInEitherTagSpelling) {
+  struct Case { bool looped; int32_t type; int32_t backType; uint8_t backLoops; };
+  const Case cases[] = {{true, 2, 2, 1}, {true, 6, 6, 1}, {true, 3, 3, 1}, {true, 8, 2, 1}, {false, 0, 0, 0}};
+  for (const Case& c : cases) {
+    for (const char* tag : {"Mch5xfad", "Mch5xFad"}) {
+      SCOPED_TRACE(std::to_string(c.type) + tag);
+      SampleInfo r = Mono16(8000);
+      if (c.looped) {
+        r.numLoops = 1;
+        r.LoopType = c.type;
+        r.LS = 100;
+        r.LE = 7000;
+      }
+      const std::string path = P("m5.aif");
+      WriteSample(path, r, sft::kAiff, sft::kMachFive, Sine(r, r.SE, true));
+      ByteBuffer file;
+      ASSERT_EQ(velunor::LoadFile(path, file), 0);
+      const std::string text = file.ToString();
+      const size_t at = text.find("Mch5xfad");
+      ASSERT_NE(at, std::string::npos);
+      for (int i = 0; i < 8; ++i) file[static_cast<int64_t>(at) + i] = static_cast<uint8_t>(tag[i]);
+      ASSERT_TRUE(velunor::SaveFile(path, file));
+      SampleInfo back;
+      ASSERT_TRUE(velunor::GetWAVInfo(path, back));
+      EXPECT_EQ(back.numLoops, c.backLoops);
+      EXPECT_EQ(back.LoopType, c.backType);
+      if (c.looped) {
+        EXPECT_EQ(back.LS, 100);
+        EXPECT_EQ(back.LE, 7000);
+      }
+      EXPECT_EQ(Soxi("-s", path), "8000");
+    }
   }
 }
 
@@ -473,3 +512,51 @@ TEST_F(SampleFiles, FolderOrMissingFileIsAFailure) {
 }
 
 }  // namespace
+
+// The HALion sample walk: one empty row per "HaSm" chunk while the chunks are "HaSm" or "HaPa", the status
+// text naming the program; another chunk, or one that leaves the image, ends the walk.
+TEST(HalionSamples, CollectAddsARowPerSampleChunk) {
+  auto chunk = [](const std::string& tag, uint32_t size) {
+    ByteBuffer c = ByteBuffer::FromString(tag);
+    ByteBuffer n(4);
+    velunor::PutBE(n, 0, size);
+    c.append(n);
+    c.append(ByteBuffer(size));
+    return c;
+  };
+  struct Case { std::vector<std::pair<std::string, uint32_t>> chunks; size_t rows; };
+  const Case cases[] = {
+      {{{"HaSm", 10}, {"HaPa", 4}, {"HaSm", 0}, {"HaSm", 3}}, 3},
+      {{{"HaPa", 4}, {"HaSm", 2}, {"XXXX", 4}, {"HaSm", 2}}, 1},
+      {{{"Other", 0}}, 0},
+      {{}, 0},
+  };
+  for (const Case& c : cases) {
+    ByteBuffer image(60);
+    for (const auto& [tag, size] : c.chunks) image.append(chunk(tag, size));
+    velunor::SampleNameTable table(0, 4);
+    velunor::SilentStatusSink sink;
+    velunor::BatchPrompter batch;
+    velunor::ScopedPrompter scope(batch, &sink);
+    velunor::ShowStatus(1, "");
+    velunor::CollectHalionSampleNames(image, table, "Strings");
+    velunor::ShowStatus(-1);
+    EXPECT_EQ(table.rows(), c.rows);
+    for (size_t r = 0; r < table.rows(); ++r)
+      for (size_t k = 0; k < 4; ++k) EXPECT_EQ(table.Get(r, k), "");
+    if (c.rows > 0) {
+      ASSERT_FALSE(sink.texts.empty());
+      EXPECT_EQ(sink.texts.back(), "Translating HALion Program: \"Strings\"\r\nConverting Sample ");
+    }
+  }
+  // A size that runs past the image ends the walk after its own row.
+  ByteBuffer image(60);
+  image.append(chunk("HaSm", 4));
+  ByteBuffer bad = chunk("HaSm", 0);
+  velunor::PutBE(bad, 4, 0xFFFFFFF0u);
+  image.append(bad);
+  image.append(chunk("HaSm", 4));
+  velunor::SampleNameTable table;
+  velunor::CollectHalionSampleNames(image, table);
+  EXPECT_EQ(table.rows(), 2u);
+}

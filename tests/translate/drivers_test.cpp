@@ -9,6 +9,7 @@
 
 #include "foundation/prompts.h"
 #include "foundation/settings.h"
+#include "foundation/status.h"
 #include "support/test_support.h"
 #include "translate/driver_folders.h"
 #include "translate/driver_frame.h"
@@ -62,6 +63,18 @@ struct DriverFixture {
     SetOutputWriter({[this] { return std::make_unique<Recorder>(log); }, [](int32_t t) { return t == 305; }});
   }
   ~DriverFixture() { SetOutputWriter(RolandOutputWriter()); }
+  // Writes one.wav, two.wav and kit.sfz (the given text) into src and translates kit.sfz into a Fantom
+  // archive in dest.
+  int32_t TranslateKit(const std::string& sfz, std::unique_ptr<OutputObject>& out) {
+    WriteWav(src / "one.wav", 2205);
+    WriteWav(src / "two.wav", 4410);
+    testsupport::WriteText(src / "kit.sfz", sfz);
+    std::string d = dest.path().string();
+    std::vector<std::string> sel{(src / "kit.sfz").string()};
+    int32_t loc = -1;
+    bool show = true;
+    return SFZToEXS(sel[0], d, sel, loc, 305, nullptr, out, show);
+  }
 };
 
 TEST(DriverFrame, TargetWithoutWriterEndsBeforeAnySideEffect) {
@@ -83,20 +96,14 @@ TEST(DriverFrame, TargetWithoutWriterEndsBeforeAnySideEffect) {
 
 TEST(DriverFrame, SfzRegionsReachTheOutputObjectInProtocolOrder) {
   DriverFixture f;
-  WriteWav(f.src / "one.wav", 2205);
-  WriteWav(f.src / "two.wav", 4410);
-  testsupport::WriteText(f.src / "kit.sfz",
-                         "<group> lovel=0\n<region> sample=one.wav lokey=0 hikey=59\n"
-                         "<region> sample=one.wav lokey=60 hikey=c5\n<region> sample=two.wav lokey=73 hikey=127\n");
   ScriptedPrompter script;
   script.ExpectMessage("Finished converting \"kit\" to Roland Fantom format.", kOK);
   ScopedPrompter scope(script);
   std::unique_ptr<OutputObject> out;
-  std::string dest = f.dest.path().string();
-  std::vector<std::string> sel{(f.src / "kit.sfz").string()};
-  int32_t loc = -1;
-  bool show = true;
-  ASSERT_EQ(SFZToEXS(sel[0], dest, sel, loc, 305, nullptr, out, show), kDriverDone);
+  ASSERT_EQ(f.TranslateKit("<group> lovel=0\n<region> sample=one.wav lokey=0 hikey=59\n"
+                           "<region> sample=one.wav lokey=60 hikey=c5\n<region> sample=two.wav lokey=73 hikey=127\n",
+                           out),
+            kDriverDone);
   const std::vector<std::string> expect = {"SetType 305", "AddWaves 2", "AddSample 0 0-59", "AddSample 0 60-72",
                                            "AddSample 1 73-127", "ReturnObject kit write"};
   EXPECT_EQ(f.log, expect);
@@ -200,4 +207,101 @@ TEST(DriverFrame, SoundFontSamplesAreWrittenOnlyForObjectsWithRoom) {
   for (const auto& e : fs::directory_iterator(f.dest / "smpl0001")) files.push_back(e.path().filename().string());
   std::sort(files.begin(), files.end());
   EXPECT_EQ(files, (std::vector<std::string>{"smpl0002.wav", "smpl0003.wav"}));
+}
+
+namespace {
+// A recorder that presses Cancel when it takes its third object.
+class CancellingRecorder : public Recorder {
+ public:
+  using Recorder::Recorder;
+  int32_t ReturnObject(const std::string& dir, const std::string& name, bool w) override {
+    if (++taken_ == 3) SetCancelFlag(true);
+    return Recorder::ReturnObject(dir, name, w);
+  }
+
+ private:
+  int taken_ = 0;
+};
+
+// Five presets, each playing its own sample S1 .. S5.
+fs::path FivePresetSoundFont(const fs::path& folder) {
+  std::string samples, instruments, presets;
+  for (int i = 0; i < 5; ++i) {
+    const std::string n = std::to_string(i + 1);
+    samples += std::string(i ? "," : "") + R"({"name":"S)" + n + R"(","frames":300,"seed":)" + n + "}";
+    instruments += std::string(i ? "," : "") + R"({"name":"I)" + n + R"(","zones":[{"gens":[],"sample":)" +
+                   std::to_string(i) + "}]}";
+    presets += std::string(i ? "," : "") + R"({"name":"P)" + n + R"(","program":)" + std::to_string(i) +
+               R"(,"bank":0,"zones":[{"gens":[],"instrument":)" + std::to_string(i) + "}]}";
+  }
+  testsupport::WriteText(folder / "five.json", R"({"name":"Five","samples":[)" + samples + R"(],"instruments":[)" +
+                                                   instruments + R"(],"presets":[)" + presets + "]}");
+  const fs::path sf2 = folder / "five.sf2";
+  EXPECT_EQ(testsupport::Run({"python3", (testsupport::FixturesDir() / "make_sf2.py").string(),
+                              (folder / "five.json").string(), sf2.string()}).exitCode, 0);
+  return sf2;
+}
+
+std::vector<std::string> WavFilesUnder(const fs::path& root) {
+  std::vector<std::string> out;
+  for (const auto& e : fs::recursive_directory_iterator(root))
+    if (e.path().extension() == ".wav") out.push_back(e.path().stem().string());
+  std::sort(out.begin(), out.end());
+  return out;
+}
+}  // namespace
+
+// A translation cancelled after its third object keeps the sample files of the three objects written and
+// leaves no sample file that no written object names.
+TEST(DriverFrame, CancelAfterTheThirdObjectLeavesOnlyNamedSampleFiles) {
+  DriverFixture f;
+  SetOutputWriter({[&f] { return std::make_unique<CancellingRecorder>(f.log); }, [](int32_t t) { return t == 225; }});
+  const fs::path sf2 = FivePresetSoundFont(f.src.path());
+  ScriptedPrompter script;
+  script.ExpectMessage("Bulk translation paused", kNo);
+  ScopedPrompter scope(script);
+  std::unique_ptr<OutputObject> out;
+  std::string dest = f.dest.path().string();
+  EXPECT_EQ(SoundFontToEXS(sf2.string(), dest, -1, 0, 225, out, true), kDriverStop);
+  EXPECT_EQ(script.remaining(), 0u);
+  size_t returned = 0;
+  for (const std::string& l : f.log) returned += l.starts_with("ReturnObject");
+  EXPECT_EQ(returned, 3u);
+  // Five sample files were written, one per preset; the first three presets name theirs.
+  EXPECT_EQ(WavFilesUnder(f.dest.path()), (std::vector<std::string>{"smpl0001", "smpl0002", "smpl0003"}));
+}
+
+namespace {
+// A recorder that presses Cancel when it is handed its second zone.
+class CancelAtSecondZone : public Recorder {
+ public:
+  using Recorder::Recorder;
+  void AddSample(CKontaktStruct& z) override {
+    Recorder::AddSample(z);
+    if (++zones_ == 2) SetCancelFlag(true);
+  }
+
+ private:
+  int zones_ = 0;
+};
+}  // namespace
+
+// An SFZ instrument cancelled while its zones are handed over is not written: the samples converted for it
+// (named by no written object) and the sample folder made for it go again.
+TEST(DriverFrame, SfzCancelledInsideAnObjectRemovesThatObjectsSamples) {
+  DriverFixture f;
+  SetOutputWriter({[&f] { return std::make_unique<CancelAtSecondZone>(f.log); }, [](int32_t t) { return t == 305; }});
+  ScriptedPrompter script;
+  script.ExpectMessage("Bulk translation paused", kNo);
+  ScopedPrompter scope(script);
+  std::unique_ptr<OutputObject> out;
+  EXPECT_THROW(f.TranslateKit("<region> sample=one.wav lokey=0 hikey=59\n<region> sample=two.wav lokey=60 hikey=127\n",
+                              out),
+               Cancelled);
+  EXPECT_EQ(script.remaining(), 0u);
+  for (const std::string& l : f.log) EXPECT_FALSE(l.starts_with("ReturnObject")) << l;
+  for (const auto& e : fs::recursive_directory_iterator(f.dest.path()))
+    EXPECT_NE(e.path().extension(), ".wav") << e.path();
+  EXPECT_FALSE(fs::exists(f.dest / "smpl0001"));
+  EXPECT_TRUE(fs::exists(f.src / "one.wav") && fs::exists(f.src / "two.wav"));  // the sources stay
 }

@@ -47,6 +47,16 @@ DURNIX_API double BitwiseDouble(double a, double b);
 /* Adds 1 to the library's counter and returns the new value (1 on the first call). */
 DURNIX_API int32_t CheckGlobal(void);
 
+/* ---- Dot products and noise -------------------------------------------------------------------------
+   DotProduct: *sum += a[0] x b[0] + ... + a[count-1] x b[count-1] (products summed in double precision).
+   DotProductStrided: the same with a read at a[0], a[stride], a[2 x stride], ... (stride >= 1; a holds
+   (count - 1) x stride + 1 values). Nothing happens for a null pointer or a count of 0 or less.
+   NoiseStep: the next value of the 32-bit noise register: 53 right shifts, each adding the feedback mask
+   0x80200003 (XOR) when the bit shifted out was 1. 0 stays 0. */
+DURNIX_API void DotProduct(const float* a, const float* b, int32_t count, float* sum);
+DURNIX_API void DotProductStrided(const float* a, int32_t stride, const float* b, int32_t count, float* sum);
+DURNIX_API uint32_t NoiseStep(uint32_t state);
+
 /* ---- Emphasis filters (in place; count = 16-bit values in the array, both channels for stereo) --------
    Arrays shorter than a filter accepts (mono 15 / 19, stereo 30 / 38 values) are left unchanged. All
    return 1. */
@@ -114,6 +124,15 @@ DURNIX_API int16_t GetWaveFrameSample(int32_t code);
 DURNIX_API int32_t GetKontaktXML(const char* path, uint8_t* out, int32_t capacity, int32_t* length);
 DURNIX_API int16_t PutKontaktXML(const char* path, const uint8_t* xml, int32_t length, int32_t headerLength,
                                  int32_t kind);
+
+/* ProbeKontaktFile: opens the container at path and reads its header. *kind receives its kind by the
+   magic (1 instrument, 2 multi, 3; 0 when the magic is accepted neither little-endian nor byte-reversed)
+   and *reversed 1 when the header was byte-reversed (big-endian), else 0; either may be NULL. Result: 0 the
+   header was read, 1 the file cannot be opened, 2 the header is short (kind and reversed then 0). */
+#define DURNIX_PROBE_READ 0
+#define DURNIX_PROBE_CANNOT_OPEN 1
+#define DURNIX_PROBE_SHORT_HEADER 2
+DURNIX_API int32_t ProbeKontaktFile(const char* path, int32_t* kind, int32_t* reversed);
 
 /* ---- ReCycle slices ------------------------------------------------------------------------------------
    Renders slice `slice` (0-based) or all slices (-1) of the ReCycle file at path through the REX shared

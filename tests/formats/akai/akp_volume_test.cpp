@@ -14,6 +14,7 @@
 #include "formats/akai/akai_names.h"
 #include "formats/akai/akai_records.h"
 #include "formats/akai/akp.h"
+#include "formats/akai/pulsar.h"
 #include "foundation/files.h"
 #include "foundation/objectbuffers.h"
 #include "foundation/prompts.h"
@@ -359,4 +360,54 @@ TEST_F(AkpVolume, CleanUpSortsTheKeygroupsOfAnAkp) {
   for (const AkpKeygroupLayout& k : after.keygroups) order += GetAkpZoneName(s, k.zone[0]);
   EXPECT_EQ(order, "BCA");
   EXPECT_EQ(s.Slice(0, kAkpFirstKgrpAt), b.Slice(0, kAkpFirstKgrpAt));
+}
+
+// Long names through Pulsar files: the halves of a stereo sample under placeholders keep their sides.
+TEST_F(AkpVolume, LongNamedStereoHalvesKeepTheirSidesInPulsarFiles) {
+  Wav("Long stereo piano", 2);
+  ByteBuffer image;
+  ASSERT_EQ(Import(Akp("Long program", {{"Long stereo piano"}}), image, 0, false), 2);
+  const std::string out = (dir / "pulsar").string();
+  std::filesystem::create_directory(out);
+  ASSERT_EQ(WritePulsarFiles(out, image), 2);
+  std::vector<std::string> files;
+  for (const auto& e : std::filesystem::directory_iterator(out)) files.push_back(e.path().filename().string());
+  std::sort(files.begin(), files.end());
+  EXPECT_EQ(files, (std::vector<std::string>{"LONG PROGRAM.p", "LONG STERE-L.s", "LONG STERE-R.s"}));
+}
+
+// A program file written by the fixture (from the chunk layout alone) comes in with its keys, velocities and
+// tunings.
+TEST_F(AkpVolume, FixtureProgramFileImportsWithItsKeysVelocitiesAndTunings) {
+  const std::string akp = Fixture("akp", "splits", "splits.akp");
+  Wav("AKP LOW", 1);
+  Wav("AKP HIGH", 1);
+  const std::string out = (dir / "splits.ak3").string();
+  const auto r = Probe({"akai-import", akp, out});
+  ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+  ByteBuffer image;
+  ASSERT_EQ(LoadFile(out, image), 0);
+  ASSERT_EQ(image[0x4000 + kProgramKeygroupCount], 3);
+  struct Zone {
+    int keygroup, zone;
+    const char* name;
+    int lowVel, highVel, tune;
+  };
+  const Zone zones[] = {{1, 0, "AKP LOW", 0, 127, -448},
+                        {2, 0, "AKP LOW", 0, 63, 0},
+                        {2, 1, "AKP HIGH", 64, 127, 179},
+                        {3, 0, "AKP HIGH", 10, 120, 0}};
+  const int keys[][2] = {{24, 47}, {48, 71}, {72, 96}};
+  for (int k = 1; k <= 3; ++k) {
+    EXPECT_EQ(image[0x4000 + 192 * k + 3], keys[k - 1][0]) << k;
+    EXPECT_EQ(image[0x4000 + 192 * k + 4], keys[k - 1][1]) << k;
+  }
+  for (const Zone& z : zones) {
+    const int64_t at = 0x4000 + 192 * z.keygroup + kKeygroupZone + kZoneSize * z.zone;
+    EXPECT_EQ(GetAkaiName(image, at), z.name) << z.keygroup << z.zone;
+    EXPECT_EQ(image[at + 12], z.lowVel) << z.keygroup << z.zone;
+    EXPECT_EQ(image[at + 13], z.highVel) << z.keygroup << z.zone;
+    EXPECT_EQ(GetIntLE(image, at + 14), z.tune) << z.keygroup << z.zone;
+  }
+  EXPECT_EQ(Entries(image).size(), 3u);
 }

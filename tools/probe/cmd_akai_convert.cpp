@@ -2,6 +2,7 @@
 // (result 2 done, anything else failed, and the questions asked); a failure also prints its reason as one
 // line on stderr.
 #include <filesystem>
+#include <functional>
 #include <iostream>
 #include <sstream>
 #include <stdexcept>
@@ -64,138 +65,120 @@ Options Parse(const probe::Args& a) {
   return o;
 }
 
-// akai-export SOURCE --target CODE --dest DIR
-int AkaiExport(const probe::Args& a) {
+// The frame of every command here: the arguments parsed and checked (valid false: the usage line), the
+// answers file loaded, the body run under its prompter; its exceptions become the one-line reason.
+using Body = std::function<int32_t(const Options& o, std::ostringstream& extra)>;
+int RunCommand(const probe::Args& a, const std::string& usage, const std::function<bool(const Options&)>& valid,
+               const Body& body) {
   Options o;
   try {
     o = Parse(a);
   } catch (const std::exception& e) {
     return probe::Fail(e.what());
   }
-  int32_t target = 0;
-  if (o.positional.size() != 1 || o.dest.empty() || !probe::ParseCount(o.target, target))
-    return probe::Fail("usage: akai-export SOURCE --target CODE --dest DIR [--answers FILE]");
+  if (!valid(o)) return probe::Fail("usage: " + usage);
   probe::CommandPrompter p;
   if (!p.Load(o.answers)) return probe::Fail("cannot read " + o.answers);
   ScopedPrompter scope(*p.chosen);
-  int32_t result = 1;
-  std::string why;
-  try {
-    const ByteBuffer image = probe::LoadAkaiSource(o.positional[0]);
-    const std::string dest = probe::PcPath(o.dest);
-    std::error_code ec;
-    fs::create_directories(dest, ec);
-    ByteBuffer work = image;
-    if (target == 232) {
-      result = AkaiToAKP(dest, work, false);
-    } else if (target == 201 || target == 259 || target == 207 || target == 208) {
-      result = WriteAkaiImageFile(dest, work, target);
-    } else if (target == 223 || target == 224 || target == 274) {
-      result = WriteMESAFiles(work, dest);
-    } else if (IsSampleFile(target)) {
-      SampleNameTable table(3000, 3);
-      std::string folder = WithSlash(dest);
-      result = ExtractAkaiSamples(work, 1, folder, table, target, ExtractOptions::Number(0));
-    } else {
-      throw std::invalid_argument("akai-export has no target " + o.target);
-    }
-  } catch (const ScriptedPrompter::UnexpectedPrompt& e) {
-    why = std::string("unexpected question: ") + e.what();
-  } catch (const std::exception& e) {
-    why = e.what();
-  }
-  return Report(result, p, "", why);
-}
-
-// akai-import FILE OUT [--long-names] [--mode 0|202]
-int AkaiImport(const probe::Args& a) {
-  Options o;
-  try {
-    o = Parse(a);
-  } catch (const std::exception& e) {
-    return probe::Fail(e.what());
-  }
-  if (o.positional.size() != 2 || (o.mode != "0" && o.mode != "202"))
-    return probe::Fail("usage: akai-import FILE OUT [--long-names] [--mode 0|202] [--answers FILE]");
-  probe::CommandPrompter p;
-  if (!p.Load(o.answers)) return probe::Fail("cannot read " + o.answers);
-  ScopedPrompter scope(*p.chosen);
-  const std::string source = probe::PcPath(o.positional[0]), out = probe::PcPath(o.positional[1]);
   int32_t result = 1;
   std::string why;
   std::ostringstream extra;
   try {
-    ByteBuffer image;
-    std::string sampleFile;
-    std::vector<std::string> files{source};
-    const std::string ext = GetExtension(source);
-    if (ext == ".p" || ext == ".sts" || ext == ".s")
-      result = ReadPulsar(source, image, kPulsarPreference);
-    else if (ext == ".s3p" || ext == ".prg")
-      result = ReadMESAFile(source, image, 223);
-    else
-      result = S5000ToAkai(source, image, std::stoi(o.mode), sampleFile, files, !o.longNames);
-    if (result == 2) {
-      if (!SaveWholeAkaiFile(out, image)) throw std::runtime_error("cannot write " + out);
-      // The wave pool of the Giga mode goes beside the image.
-      if (!sampleFile.empty()) {
-        ByteBuffer pool;
-        if (LoadFile(sampleFile, pool) != 0 || !SaveWholeAkaiFile(out + ".pool", pool))
-          throw std::runtime_error("cannot write " + out + ".pool");
-        DetachSampleTempFile(image);
-        std::error_code ec;
-        fs::remove(sampleFile, ec);
-        extra << ",\"pool_bytes\":" << pool.size();
-      }
-      extra << ",\"entries\":[";
-      const int32_t dirSize = GetAkaiDirSize(image);
-      const std::vector<AkaiImageEntry> entries = ListAkaiImageEntries(image, dirSize > 0 ? dirSize : 12240);
-      for (size_t i = 0; i < entries.size(); ++i)
-        extra << (i ? "," : "") << "{\"name\":" << probe::JsonString(entries[i].name)
-              << ",\"type\":" << int(entries[i].type) << ",\"length\":" << entries[i].length
-              << ",\"first_cluster\":" << entries[i].firstCluster << "}";
-      extra << "]";
-    }
+    result = body(o, extra);
   } catch (const ScriptedPrompter::UnexpectedPrompt& e) {
     why = std::string("unexpected question: ") + e.what();
   } catch (const std::exception& e) {
     why = e.what();
   }
-  return Report(result, p, extra.str(), why);
+  return Report(result, p, result == 2 ? extra.str() : std::string(), why);
+}
+
+bool ValidTarget(const Options& o) {
+  int32_t target = 0;
+  return o.positional.size() == 1 && !o.dest.empty() && probe::ParseCount(o.target, target);
+}
+
+// akai-export SOURCE --target CODE --dest DIR
+int AkaiExport(const probe::Args& a) {
+  return RunCommand(a, "akai-export SOURCE --target CODE --dest DIR [--answers FILE]", ValidTarget,
+                    [](const Options& o, std::ostringstream&) -> int32_t {
+                      int32_t target = 0;
+                      probe::ParseCount(o.target, target);
+                      ByteBuffer image = probe::LoadAkaiSource(o.positional[0]);
+                      const std::string dest = probe::PcPath(o.dest);
+                      std::error_code ec;
+                      fs::create_directories(dest, ec);
+                      if (target == 232) return AkaiToAKP(dest, image, false);
+                      if (target == 201 || target == 259 || target == 207 || target == 208)
+                        return WriteAkaiImageFile(dest, image, target);
+                      if (target == 223 || target == 224 || target == 274) return WriteMESAFiles(image, dest);
+                      if (!IsSampleFile(target)) throw std::invalid_argument("akai-export has no target " + o.target);
+                      SampleNameTable table(3000, 3);
+                      std::string folder = WithSlash(dest);
+                      return ExtractAkaiSamples(image, 1, folder, table, target, ExtractOptions::Number(0));
+                    });
+}
+
+// akai-import FILE OUT [--long-names] [--mode 0|202]
+int AkaiImport(const probe::Args& a) {
+  return RunCommand(
+      a, "akai-import FILE OUT [--long-names] [--mode 0|202] [--answers FILE]",
+      [](const Options& o) { return o.positional.size() == 2 && (o.mode == "0" || o.mode == "202"); },
+      [](const Options& o, std::ostringstream& extra) -> int32_t {
+        const std::string source = probe::PcPath(o.positional[0]), out = probe::PcPath(o.positional[1]);
+        ByteBuffer image;
+        std::string sampleFile;
+        std::vector<std::string> files{source};
+        const std::string ext = GetExtension(source);
+        int32_t result = 0;
+        if (ext == ".p" || ext == ".sts" || ext == ".s")
+          result = ReadPulsar(source, image, kPulsarPreference);
+        else if (ext == ".s3p" || ext == ".prg")
+          result = ReadMESAFile(source, image, 223);
+        else
+          result = S5000ToAkai(source, image, std::stoi(o.mode), sampleFile, files, !o.longNames);
+        if (result != 2) return result;
+        if (!SaveWholeAkaiFile(out, image)) throw std::runtime_error("cannot write " + out);
+        // The wave pool of the Giga mode goes beside the image.
+        if (!sampleFile.empty()) {
+          ByteBuffer pool;
+          if (LoadFile(sampleFile, pool) != 0 || !SaveWholeAkaiFile(out + ".pool", pool))
+            throw std::runtime_error("cannot write " + out + ".pool");
+          DetachSampleTempFile(image);
+          std::error_code ec;
+          fs::remove(sampleFile, ec);
+          extra << ",\"pool_bytes\":" << pool.size();
+          return 2;
+        }
+        extra << ",\"entries\":[";
+        const int32_t dirSize = GetAkaiDirSize(image);
+        const std::vector<AkaiImageEntry> entries = ListAkaiImageEntries(image, dirSize > 0 ? dirSize : 12240);
+        for (size_t i = 0; i < entries.size(); ++i)
+          extra << (i ? "," : "") << "{\"name\":" << probe::JsonString(entries[i].name)
+                << ",\"type\":" << int(entries[i].type) << ",\"length\":" << entries[i].length
+                << ",\"first_cluster\":" << entries[i].firstCluster << "}";
+        extra << "]";
+        return 2;
+      });
 }
 
 // akai-bulk SOURCE --target CODE --dest DIR: SOURCE is {IMAGE} or {IMAGE}\Partition L.
 int AkaiBulkCommand(const probe::Args& a) {
-  Options o;
-  try {
-    o = Parse(a);
-  } catch (const std::exception& e) {
-    return probe::Fail(e.what());
-  }
-  int32_t target = 0;
-  if (o.positional.size() != 1 || o.dest.empty() || !probe::ParseCount(o.target, target))
-    return probe::Fail("usage: akai-bulk SOURCE --target CODE --dest DIR [--answers FILE]");
-  probe::CommandPrompter p;
-  if (!p.Load(o.answers)) return probe::Fail("cannot read " + o.answers);
-  ScopedPrompter scope(*p.chosen);
-  std::string source = o.positional[0], device = source;
-  if (const size_t cut = source.find("\\Partition "); cut != std::string::npos) device = source.substr(0, cut);
-  if (device.size() > 2 && device.front() == '{' && device.back() == '}')
-    device = "{" + probe::PcPath(device.substr(1, device.size() - 2)) + "}";
-  else
-    device = probe::PcPath(device);
-  source = device + (source.find("\\Partition ") != std::string::npos ? source.substr(source.find("\\Partition ")) : "");
-  int32_t result = 1;
-  std::string why;
-  try {
-    std::string dest = probe::PcPath(o.dest);
-    result = BulkTranslateAkai(device, dest, source, target);
-  } catch (const ScriptedPrompter::UnexpectedPrompt& e) {
-    why = std::string("unexpected question: ") + e.what();
-  } catch (const std::exception& e) {
-    why = e.what();
-  }
-  return Report(result, p, "", why);
+  return RunCommand(a, "akai-bulk SOURCE --target CODE --dest DIR [--answers FILE]", ValidTarget,
+                    [](const Options& o, std::ostringstream&) -> int32_t {
+                      int32_t target = 0;
+                      probe::ParseCount(o.target, target);
+                      const std::string& source = o.positional[0];
+                      const size_t cut = source.find("\\Partition ");
+                      std::string device = source.substr(0, cut);
+                      if (device.size() > 2 && device.front() == '{' && device.back() == '}')
+                        device = "{" + probe::PcPath(device.substr(1, device.size() - 2)) + "}";
+                      else
+                        device = probe::PcPath(device);
+                      std::string dest = probe::PcPath(o.dest);
+                      return BulkTranslateAkai(device, dest, device + (cut == std::string::npos ? "" : source.substr(cut)),
+                                               target);
+                    });
 }
 
 VELUNOR_PROBE_COMMAND("akai-bulk", "SOURCE --target CODE --dest DIR [--answers FILE]: every volume of an Akai "

@@ -158,6 +158,18 @@ struct Import {
     const int64_t smpl = FindChunk(wav, "smpl", 12);
     if (smpl != 0 && wav.Contains(smpl + 8, 60)) {
       tail.Write(16, wav.View(smpl + 16, 52));
+      // Sampler bytes past the standard 60: unity note, its offset and fine tune, and the loop mode.
+      const int64_t d = smpl + 8;
+      if (GetDWordLE(wav, smpl + 4) > 60 && wav.Contains(d + 62, 5)) {
+        const int64_t cents = 100 * (wav[d + 62] - ToSignedByte(wav[d + 63])) + ToSignedByte(wav[d + 64]);
+        const int64_t unity = std::clamp<int64_t>((cents >= 0 ? cents : cents - 99) / 100, 0, 127);
+        const double fraction = std::clamp<double>(static_cast<double>(cents - 100 * unity), 0, 99.999) * 42949672.96;
+        PutLE(tail, 20, unity);
+        PutLE(tail, 24, static_cast<int64_t>(static_cast<uint32_t>(fraction)));
+        PutLE(tail, 36, wav[d + 66] < 2 || wav[d + 66] == 5 ? 0 : 1);
+        PutLE(tail, 40, 0);
+        PutLE(tail, 44, 0);
+      }
     } else {
       PutLE(tail, 16, 1000000000 / rate);
       PutLE(tail, 20, 60);

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <set>
 
+#include "formats/akai/akai_names.h"
 #include "foundation/files.h"
 #include "foundation/prompts.h"
 #include "foundation/settings.h"
@@ -137,4 +138,28 @@ TEST_F(AkaiBulkRun, VolumeExportsToImageAndPulsarFiles) {
   ASSERT_EQ(back.exitCode, 0) << back.out << back.err;
   for (const char* name : {"\"DR KIT\"", "\"DR KICK\"", "\"DR SNARE\""})
     EXPECT_NE(back.out.find(name), std::string::npos) << back.out;
+}
+
+// Names copied from a second drive: the volume's slot, the program's entry and its header take the second
+// drive's names; nothing else on the first drive changes (akaiextract lists the new names).
+TEST_F(AkaiBulkRun, NamesCopiedFromASecondDrive) {
+  const std::string second = (dir / "second.img").string();
+  fs::copy_file(disk, second);
+  ByteBuffer b;
+  ASSERT_EQ(LoadFile(second, b), 0);
+  const int64_t dir0 = int64_t{GetWordLE(b, 202 + 14)} * 8192;  // partition A, slot 0
+  const int64_t program = int64_t{GetWordLE(b, dir0 + 20)} * 8192;
+  PutAkaiName(b, 202, "RENAMED");
+  PutAkaiName(b, dir0, "NEW KIT");
+  PutAkaiName(b, program + 3, "NEW KIT");
+  ASSERT_TRUE(SaveFile(std::string_view(second), b, 0, true));
+  BatchPrompter prompter;
+  ScopedPrompter scope(prompter);
+  ASSERT_EQ(CopyAkaiNamesFromDrive("{" + disk + "}", "{" + second + "}"), 2);
+  ByteBuffer after;
+  ASSERT_EQ(LoadFile(disk, after), 0);
+  EXPECT_EQ(after, b);
+  const auto oracle = testsupport::Run({"akaiextract", disk, (dir / "never").string()}, "n\n");
+  EXPECT_NE(oracle.out.find("'RENAMED'"), std::string::npos) << oracle.out;
+  EXPECT_NE(oracle.out.find("Program 0 (0) 'NEW KIT'"), std::string::npos) << oracle.out;
 }

@@ -411,3 +411,34 @@ TEST_F(AkpVolume, FixtureProgramFileImportsWithItsKeysVelocitiesAndTunings) {
   }
   EXPECT_EQ(Entries(image).size(), 3u);
 }
+
+// A WAV whose sampler chunk carries the extra sampler bytes: its pool entry takes the unity note less the
+// offset, the fine tune folded into unity note and pitch fraction, and the loop mode.
+TEST_F(AkpVolume, GigaModeFoldsTheExtraSamplerBytes) {
+  const std::string wav = Wav("TUNED", 1, 22050, 200);
+  constexpr const char* kAddSmpl = R"PY(
+import struct, sys
+p = sys.argv[1]
+d = bytearray(open(p, "rb").read())
+body = bytearray(68)
+struct.pack_into("<IIIII", body, 0, 0, 0, 45351, 60, 0)
+body[62], body[63], body[64], body[66] = 64, 2, (-30) & 0xFF, 3
+d += b"smpl" + struct.pack("<I", len(body)) + body
+struct.pack_into("<I", d, 4, len(d) - 8)
+open(p, "wb").write(d)
+)PY";
+  ASSERT_EQ(testsupport::Run({"python3", "-c", kAddSmpl, wav}).exitCode, 0);
+  ByteBuffer image;
+  std::string pool;
+  std::vector<std::string> files;
+  ASSERT_EQ(S5000ToAkai(Akp("tuned", {{"TUNED"}}), image, kS5000ImportGiga, pool, files, true), 2);
+  ByteBuffer entry;
+  ASSERT_EQ(LoadFile(pool, entry), 0);
+  const int64_t tail = 128 + GetDWordLE(entry, 124);
+  ASSERT_EQ(entry.Slice(tail, 4).ToString(), "smpl");
+  EXPECT_EQ(GetDWordLE(entry, tail + 16), 45351u);        // the period, copied
+  EXPECT_EQ(GetDWordLE(entry, tail + 20), 61u);           // 64 - 2 = 62, less 30 cents
+  EXPECT_EQ(GetDWordLE(entry, tail + 24), 3006477107u);   // 70 cents
+  EXPECT_EQ(GetDWordLE(entry, tail + 36), 1u);            // loop mode 3 loops
+  DetachSampleTempFile(image);
+}

@@ -189,7 +189,8 @@ int32_t BulkTranslateAkai(const std::string& devicePath, std::string& destinatio
   run.device = devicePath;
   run.target = target;
   std::string root = RemoveBackslash(destination);
-  if (target != 10 && target != 11) {
+  // The E-mu targets write onto a device when given one; a PC destination is a folder as for the others.
+  if (!((target == 10 || target == 11) && IsDevicePath(root))) {
     std::error_code ec;
     fs::create_directories(root, ec);
     if (ec) {

@@ -29,8 +29,9 @@ AkaiBulkHooks& AkaiBulk();
 bool IsAkaiBulkOwnTarget(int32_t target);
 
 // devicePath: the drive or image; sourcePath: its item path (ending "\Partition L" for one partition);
-// destination: the host folder (made when missing). 2 done, 1 stopped (an error answered No, a cancel
-// after a volume, a declined target file, a refused target), 3 cancelled during a read.
+// destination: the host folder, made when missing (for the E-mu targets 10 and 11 it may be a device).
+// 2 done, 1 stopped (an error answered No, a cancel after a volume, a declined target file, a refused
+// target), 3 cancelled during a read.
 int32_t BulkTranslateAkai(const std::string& devicePath, std::string& destination, const std::string& sourcePath,
                           int32_t target);
 

@@ -83,7 +83,8 @@ TEST_F(AkaiBulkRun, ImageFilesPerVolumeOrPerProgramAndOnePartitionAlone) {
   const auto list = testsupport::Run({"python3", (testsupport::FixturesDir() / "make_akai.py").string(), "--dump",
                                       (vols / "Partition A/DRUMS/DRUMS.ak1").string()});
   ASSERT_EQ(list.exitCode, 0) << list.err;
-  for (const char* name : {"DR KIT", "DR KICK", "DR SNARE"}) EXPECT_NE(list.out.find(name), std::string::npos) << list.out;
+  for (const char* name : {"DR KIT", "DR KICK", "DR SNARE"})
+    EXPECT_NE(list.out.find(name), std::string::npos) << list.out;
 
   SaveOption("AkaiCombine", "1");
   ASSERT_EQ(Probe({"akai-bulk", "{" + disk + "}", "--target", "208", "--dest", progs.string()}).exitCode, 0);

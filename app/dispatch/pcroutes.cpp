@@ -5,8 +5,15 @@
 #include <initializer_list>
 
 #include "dispatch/custom_functions.h"
+#include "formats/akai/akai_bulk.h"
+#include "formats/akai/akai_volume.h"
+#include "formats/akai/akp_convert.h"
+#include "formats/akai/akp_volume.h"
+#include "formats/akai/mesa.h"
+#include "formats/akai/pulsar.h"
 #include "dispatch/distributor.h"
 #include "foundation/error.h"
+#include "foundation/files.h"
 #include "foundation/filetypes.h"
 #include "foundation/files.h"
 #include "foundation/folders.h"
@@ -132,7 +139,19 @@ std::string ToolRoutine(int32_t code) {
 constexpr std::string_view kHadRoutines[] = {"SFZToEXS", "SoundFontToEXS", "ExtractSoundFontSamples",
                                              "ExtractGigaSamples", "ExtractRealitySamples", "ProcessSampleFiles",
                                              "MapSingleSamples", "SingleSampleConvert", "AddACIDChunk",
-                                             "EnsoniqToEXS", "RolandToEXS"};
+                                             "EnsoniqToEXS", "RolandToEXS", "AkaiToAKP", "S5000ToAkai",
+                                             "WriteAkaiImageFile"};
+
+// An Akai image, Pulsar or MESA file as a volume image; false when its reader failed (it said why).
+bool LoadAkaiSourceImage(const std::string& path, std::string_view ext, ByteBuffer& image) {
+  if (IsAkaiImage(ext)) {
+    if (LoadFile(path, image) == 0 && !image.empty()) return true;
+    Ask("Cannot read " + path + ".", kOKOnly | kCritical);
+    return false;
+  }
+  if (IsPulsar(ext)) return akai::ReadPulsar(path, image, 0) == akai::kAkaiDone;
+  return akai::ReadMESAFile(path, image, 223) == akai::kAkaiDone;
+}
 
 }  // namespace
 
@@ -296,6 +315,18 @@ int32_t TranslatePCFile(std::vector<std::string>& files, const std::string& sour
     std::vector<std::string> selection{sourcePath};
     int32_t location = -1;
     return SFZToEXS(sourcePath, outFolder, selection, location, target, &sampleCatalogue, outputObject, singleItem);
+  }
+  if (routine == "AkaiToAKP" || routine == "WriteAkaiImageFile") {
+    ByteBuffer image;
+    if (!LoadAkaiSourceImage(sourcePath, ext, image)) return 1;
+    if (routine == "WriteAkaiImageFile") return akai::WriteAkaiImageFile(outFolder, image, target) == 2 ? 2 : 1;
+    return akai::AkaiToAKP(outFolder, image, singleItem) == 2 ? 2 : 1;
+  }
+  if (routine == "S5000ToAkai") {
+    ByteBuffer image;
+    std::string sampleFile;
+    if (akai::S5000ToAkai(sourcePath, image, akai::kS5000ImportAkai, sampleFile, files, true) != 2) return 1;
+    return akai::WriteAkaiImageFile(outFolder, image, target) == 2 ? 2 : 1;
   }
   if (routine == "SoundFontToEXS") return SoundFontToEXS(sourcePath, outFolder, -1, 0, target, outputObject, singleItem);
   if (routine == "EnsoniqToEXS") {

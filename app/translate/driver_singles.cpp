@@ -46,7 +46,7 @@ int32_t SampleRootKey(const std::string& path) {
   return 60;
 }
 
-std::vector<MappedSample> SpreadKeyRanges(std::vector<MappedSample> samples) {
+std::vector<MappedSample> SpreadKeyRanges(std::vector<MappedSample> samples, int32_t spanPercent) {
   std::stable_sort(samples.begin(), samples.end(),
                    [](const MappedSample& a, const MappedSample& b) { return a.root < b.root; });
   std::vector<MappedSample> placed;
@@ -54,7 +54,8 @@ std::vector<MappedSample> SpreadKeyRanges(std::vector<MappedSample> samples) {
   for (size_t i = 0; i < samples.size() && next <= 127; ++i) {
     MappedSample s = samples[i];
     s.lo = next;
-    s.hi = i + 1 < samples.size() ? (s.root + samples[i + 1].root) / 2 : 127;
+    const int32_t pct = std::clamp(spanPercent, 0, 100);
+    s.hi = i + 1 < samples.size() ? s.root + (samples[i + 1].root - s.root) * pct / 100 : 127;
     // Leave one key for each later sample while there are keys for them.
     const int32_t cap = std::max<int32_t>(s.lo, 127 - static_cast<int32_t>(samples.size() - 1 - i));
     s.hi = std::clamp(s.hi, s.lo, cap);

@@ -24,9 +24,9 @@ struct MappedSample {
 int32_t SampleRootKey(const std::string& path);
 
 // The samples in root-key order with ranges that meet without gaps or overlaps from key 0 to 127: each
-// range ends halfway to the next sample's root, leaving at least one key to each later sample. Samples
-// beyond the 128th get no range and are left out (the log says how many).
-std::vector<MappedSample> SpreadKeyRanges(std::vector<MappedSample> samples);
+// range ends spanPercent of the way (halfway by default) to the next sample's root, leaving at least one key
+// to each later sample. Samples beyond the 128th get no range and are left out (the log says how many).
+std::vector<MappedSample> SpreadKeyRanges(std::vector<MappedSample> samples, int32_t spanPercent = 50);
 
 // Translates the sample files as one instrument named masterName into the target type, in destPath,
 // through the output object. Driver results (2 ended, 1 stop).

@@ -2,6 +2,7 @@
 
 #include "devices/detect.h"
 #include "devices/smdi.h"
+#include "formats/akai/akai_bulk.h"
 #include "formats/akai/akai_extract.h"
 #include "formats/akai/mpc_extract.h"
 #include "formats/emu/emu_extract.h"
@@ -49,6 +50,7 @@ void InstallProgramServices() {
   ensoniq::RegisterEnsoniqServices();
   ensoniq::RegisterEnsoniqExtractors();
   kurzweil::BulkHooks().notSupported = [](int32_t target) { return NotSupportedMessage(target); };
+  akai::AkaiBulk().notSupported = [](int32_t target) { return NotSupportedMessage(target); };
   static SampleLayerSmdiFiles smdi;
   SetSmdiSampleFiles(&smdi);
   // The sample-processing tools behind the sample-file layer's hooks.

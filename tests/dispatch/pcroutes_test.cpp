@@ -125,6 +125,37 @@ TEST(PcRoutes, SampleFilesConvertIntoTheDestination) {
   EXPECT_FALSE(fs::exists(dest / "text.aif"));
 }
 
+// An Akai image dropped with the S5000 target becomes .akp and .wav files; the .akp dropped with the Akai
+// image target comes back as an .ak3 volume image holding its program and samples.
+TEST(PcRoutes, AkaiImagesAndS5000ProgramsTranslateBothWays) {
+  testsupport::ScopedHome home;
+  SaveOption("AkaiPreference", "34");
+  TempDir src, dest, back;
+  const std::string image = (src / "pair.ak3").string();
+  ASSERT_EQ(testsupport::Run({"python3", (testsupport::FixturesDir() / "make_akai.py").string(), "image", "akp-pair",
+                              image})
+                .exitCode,
+            0);
+  BatchPrompter batch;
+  ScopedPrompter scope(batch);
+  auto translate = [&](const std::string& source, const fs::path& to, int32_t target) {
+    std::vector<std::string> files{source}, catalogue;
+    std::unique_ptr<OutputObject> out;
+    std::string bank;
+    bool single = false;
+    return TranslatePCFile(files, source, to.string() + "/", target, "", 0, 0, catalogue, GetFolder(source), out,
+                           bank, false, single);
+  };
+  ASSERT_EQ(translate(image, dest.path(), 232), 2);
+  const fs::path akp = dest / "PAIR TWO.akp";
+  ASSERT_TRUE(fs::exists(akp));
+  EXPECT_TRUE(fs::exists(dest / "AK KICK.wav"));
+  ASSERT_EQ(translate(akp.string(), back.path(), 207), 2);
+  const auto dump = testsupport::Probe({"akai-dump", (back / "PAIR TWO.ak3").string()});
+  ASSERT_EQ(dump.exitCode, 0) << dump.err;
+  EXPECT_NE(dump.out.find("AK KICK"), std::string::npos) << dump.out;
+}
+
 TEST(PcRoutes, OutputFolder) {
   // Relocation with parallel trees repeats the source's folders below the root.
   EXPECT_EQ(PcOutputFolder("/lib/sub/a.akp", "/out/", "/lib/", true, true), "/out/sub");

@@ -9,6 +9,7 @@
 #include "formats/akai/akai_layout.h"
 #include "formats/akai/akai_programs.h"
 #include "formats/akai/akai_volume.h"
+#include "formats/akai/akp.h"
 #include "foundation/error.h"
 #include "foundation/files.h"
 #include "foundation/prompts.h"
@@ -81,6 +82,31 @@ int Finish(int32_t result, ProbePrompter& p, const std::string& extra) {
   }
   return 0;
 }
+
+}  // namespace
+
+namespace probe {
+
+// An Akai volume image from an image file (.ak1/.ak3) or an item path naming a volume or an object of it.
+// Throws with the reason when it cannot be read.
+velunor::ByteBuffer LoadAkaiSource(const std::string& arg) {
+  ByteBuffer image;
+  AkaiItemPath item;
+  if (ParseAkaiItemPath(arg, item) && !item.volume.empty()) {
+    const std::string path = ItemPath(arg, item);
+    const AkaiItemPlace place = LocateAkaiItem(item);
+    const int64_t location = place.fileType == kAkaiItemVolume ? place.partition.start : place.directoryBlock;
+    if (ReadAkai(item.device, image, path, location, place.fileType, false) != kAkaiDone)
+      throw std::runtime_error("cannot read the Akai volume " + arg);
+    return image;
+  }
+  if (LoadFile(PcPath(arg), image) != 0 || image.empty()) throw std::runtime_error("cannot read " + arg);
+  return image;
+}
+
+}  // namespace probe
+
+namespace {
 
 int AkaiRead(const probe::Args& a) {
   if (a.size() < 2 || a.size() > 3 || (a.size() == 3 && a[2] != "--programs-only"))
@@ -213,7 +239,7 @@ int ImageTool(const probe::Args& a, bool clean) {
   o << extra;
   if (result == kAkaiDone) {
     WriteFileReplacing(probe::PcPath(a[1]), [&](int fd) { WriteAt(fd, image.data(), image.size(), 0, "akai"); });
-    PrintEntries(o, image);
+    if (!IsAkpData(image)) PrintEntries(o, image);
   }
   return Finish(result, p, o.str());
 }
@@ -223,7 +249,8 @@ int AkaiExpand(const probe::Args& a) { return ImageTool(a, false); }
 }  // namespace
 
 VELUNOR_PROBE_COMMAND("akai-clean", "FILE OUT [--name-rule] -- cleans up the programs of an .ak1/.ak3 image "
-                      "(stereo order, missing samples, merging, sorting, splitting); JSON result", AkaiClean);
+                      "(stereo order, missing samples, merging, sorting, splitting) or sorts the keygroups of an "
+                      ".akp; JSON result", AkaiClean);
 VELUNOR_PROBE_COMMAND("akai-expand", "FILE OUT -- one zone per keygroup in the programs of an .ak1/.ak3 image; "
                       "JSON result", AkaiExpand);
 VELUNOR_PROBE_COMMAND("akai-read", "PATH OUT [--programs-only] -- reads an Akai volume, program or sample into a "

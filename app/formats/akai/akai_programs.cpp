@@ -7,6 +7,7 @@
 #include "formats/akai/akai_layout.h"
 #include "formats/akai/akai_names.h"
 #include "formats/akai/akai_records.h"
+#include "formats/akai/akp.h"
 #include "foundation/error.h"
 #include "foundation/log.h"
 #include "foundation/names.h"
@@ -67,11 +68,46 @@ bool SameParameters(const ByteBuffer& img, int64_t a, int64_t b, int block) {
   return eq(5, 34) && eq(130, 132) && eq(140, block);
 }
 
+// An S5000 program: its keygroups sorted by low key as the S1000/S3000 ones are; nothing else changes.
+void SortAkpKeygroups(ByteBuffer& image) {
+  ShowStatus(1, "Cleaning up Akai S-5000 Program...");
+  SetStatusPercent(0);
+  const AkpLayout layout = ReadAkpLayout(image);
+  struct Group {
+    int64_t at, length;
+    int low;
+  };
+  std::vector<Group> groups;
+  for (const AkpKeygroupLayout& k : layout.keygroups) {
+    const int64_t size = GetDWordLE(image, k.kgrp + 4);
+    groups.push_back({k.kgrp, 8 + size + (size & 1), std::min<int>(image[k.kloc + 4], 127)});
+  }
+  bool contiguous = !groups.empty();
+  for (size_t i = 1; i < groups.size(); ++i)
+    contiguous = contiguous && groups[i].at == groups[i - 1].at + groups[i - 1].length;
+  if (contiguous && groups.back().at + groups.back().length <= static_cast<int64_t>(image.size())) {
+    // Smallest low key first; of equal keys the later one in the old order first.
+    std::vector<size_t> order(groups.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+      return groups[a].low != groups[b].low ? groups[a].low < groups[b].low : a > b;
+    });
+    ByteBuffer area;
+    for (size_t i : order) area.append(image.View(groups[i].at, groups[i].length));
+    image.Write(groups.front().at, area.span());
+  } else if (!groups.empty()) {
+    WriteLog("CleanUpAkaiProgram: the S5000 program's keygroups do not follow each other; left in their order");
+  }
+  ShowStatus(-1);
+}
+
 }  // namespace
 
 bool CleanUpAkaiProgram(ByteBuffer& image, bool nameRule) {
-  if (image.Contains(0, 4) && image.View(0, 4)[0] == 'R' && image.View(0, 4)[1] == 'I')
-    ThrowFormat("S5000 program files are not cleaned up here", "CleanUpAkaiProgram");
+  if (IsAkpData(image)) {
+    SortAkpKeygroups(image);
+    return false;
+  }
   ShowStatus(1, "Cleaning up...");
   const int32_t dirSize = DirSizeOf(image);
   const int32_t entries = dirSize / static_cast<int32_t>(kEntrySize);

@@ -9,7 +9,8 @@ namespace velunor::akai {
 
 inline constexpr int kAkaiMaxProgramKeygroups = 99;
 
-// Cleans up every program of the image in place. nameRule: a zone is used when it names anything (else:
+// Cleans up every program of the image in place; an S5000 program file (.akp) only has its keygroups sorted by
+// low key (false). nameRule: a zone is used when it names anything (else:
 // when it names a sample of the image, and zones naming missing samples are emptied; CheckAkaiCompliance
 // runs last). True when a program was split. A split that needs more directory entries than are free is
 // refused with a message (the program keeps its keygroups).

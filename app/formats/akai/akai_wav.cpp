@@ -48,15 +48,37 @@ void StoreObject(ByteBuffer& image, int64_t& nextEntry, ByteBuffer& object, cons
   }
 }
 
-// The single-sample converter gives 16-bit Akai samples; a stereo file comes back as two halves.
+int64_t PadSampleFront(ByteBuffer& sample, int32_t target, int64_t step, int64_t from) {
+  const int64_t header = target == kTypeS1000Program ? kS1000Block : kS3000Block;
+  sample.Check(0, header);
+  const int64_t words = (step - from % step) % step;
+  if (words == 0) return 0;
+  ByteBuffer out = sample.Slice(0, header);
+  out.append(ByteBuffer(static_cast<size_t>(2 * words)));
+  out.append(sample.View(header, static_cast<int64_t>(sample.size()) - header));
+  for (int64_t at : {26, 30, 34, 38}) PutLE(out, at, static_cast<int64_t>(GetDWordLE(out, at)) + words);
+  sample = std::move(out);
+  return words;
+}
+
+}  // namespace
+
+int64_t PadAkaiSampleFront(ByteBuffer& sample, int32_t target) {
+  if (sample[16] != 1) return 0;
+  const int64_t step = target == kTypeS1000Program ? 64 : target == 232 ? 8 : 16;
+  return PadSampleFront(sample, target, step, GetDWordLE(sample, 26));
+}
+
+int64_t AlignAkaiLoopStart(ByteBuffer& sample, int32_t target) {
+  return PadSampleFront(sample, target, target == kTypeS1000Program ? 64 : 16, GetDWordLE(sample, 38));
+}
+
 bool ConvertToAkaiSample(const std::string& path, ByteBuffer& left, ByteBuffer& right) {
   std::string source = path;
   int32_t target = 200;
   SingleSampleConvertOrThrow(source, "", 2, target, left, right);
   return left.size() >= static_cast<size_t>(kS1000Block);
 }
-
-}  // namespace
 
 int64_t FirstAkaiProgramOffset(const ByteBuffer& image) {
   if (!image.Contains(0, kEntrySize) || !IsAkaiProgramType(image[16])) return -1;

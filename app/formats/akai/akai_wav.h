@@ -29,6 +29,19 @@ void RenameAkaiZoneSample(ByteBuffer& image, const std::string& oldName, const s
 bool AddAkaiSampleFile(ByteBuffer& image, int64_t& nextEntry, int64_t zoneOffset, const std::string& path,
                        const std::string& newName, uint8_t programType, ByteBuffer* spill);
 
+// The single-sample conversion of a sound file into 16-bit S3000 sample objects (192-byte header, then the
+// words); a stereo file gives both halves, a mono one leaves right empty. False when nothing came out; a
+// damaged file throws a format error.
+bool ConvertToAkaiSample(const std::string& path, ByteBuffer& left, ByteBuffer& right);
+
+// Zero words put in front of one sample object's data (header 150 bytes for target 0x70, else 192), the word
+// count, play start, play end and loop point moved on by the words added so that the same sound plays.
+// PadAkaiSampleFront, for a sample whose loop count (byte 16) is 1: the word count becomes a multiple of 64
+// (target 0x70), 8 (S5000, 232) or 16. AlignAkaiLoopStart: the loop point becomes a multiple of 64 (0x70) or
+// 16. Both return the words added.
+int64_t PadAkaiSampleFront(ByteBuffer& sample, int32_t target);
+int64_t AlignAkaiLoopStart(ByteBuffer& sample, int32_t target);
+
 // Replaces the whole file at path: the buffer goes to a temporary file beside it, renamed over it when
 // complete. False when the save failed (reported); nothing is left behind.
 bool SaveWholeAkaiFile(const std::string& path, const ByteBuffer& buf);

@@ -9,8 +9,13 @@
 #include "formats/akai/akp.h"
 #include "foundation/error.h"
 #include "foundation/files.h"
+#include "foundation/folders.h"
 #include "foundation/log.h"
 #include "foundation/paths.h"
+#include "foundation/prompts.h"
+#include "foundation/reporttext.h"
+#include "foundation/status.h"
+#include "samples/filetypes.h"
 #include "foundation/textfields.h"
 #include "model/timescales.h"
 
@@ -22,6 +27,7 @@ namespace {
 
 constexpr ScaleType kScaleAkp = 232;
 constexpr uint8_t kOmniChannel = 255;
+constexpr int32_t kAkaiFailedRun = 1;
 
 // Byte writers that leave the default in place when a scaled value does not fit.
 struct Out {
@@ -345,6 +351,50 @@ void WriteAkpPrograms(const fs::path& destFolder, const std::vector<AkpProgramFi
       WriteAt(fd, f.bytes.data(), f.bytes.size(), 0, "WriteAkpPrograms");
     });
   }
+}
+
+int32_t AkaiToAKP(const std::string& destPath, const ByteBuffer& image, bool showFinish, std::string sourceName,
+                  const AkaiDetachedData& detached) {
+  ShowStatus(1, "Converting to Akai S-5000 format, please wait...");
+  std::error_code ec;
+  fs::path folder = fs::is_directory(destPath, ec) ? fs::path(destPath) : fs::path(destPath).parent_path();
+  std::string dest = WithSlash(folder.string());
+  std::string current;
+  int32_t result = kAkaiFailedRun;
+  try {
+    if (sourceName.empty() && image.Contains(0, kEntrySize)) sourceName = GetAkaiName(image, 0);
+    if (sourceName.rfind("+V+X+Q+", 0) == 0 || IsAkaiTempName(sourceName)) ResolveAkaiTempName(sourceName);
+    SampleNameTable table(3000, 3);
+    table.Set(0, 0, sourceName);
+    int32_t target = sft::kWav;
+    if (ExtractAkaiSamples(image, 2, dest, table, target, ExtractOptions::Number(4), detached) == 2) {
+      WriteLog("Got .wavs from Akai");
+      AkpSampleExport exported;
+      for (size_t row : table.FilledRows()) exported.names.push_back(table.Get(row, 1));
+      const std::vector<AkpProgramFile> files = BuildAkpPrograms(image, exported, folder);
+      for (const AkpProgramFile& f : files) {
+        current = (folder / f.fileName).string();
+        SetStatusText("Compiling \"" + sourceName + "\"\r\nWriting \"" + f.fileName + "\"");
+        WriteAkpPrograms(folder, {f});
+      }
+      if (showFinish)
+        Ask("Finished converting \"" + sourceName + "\" to Akai S-5000 Series .akp file(s).", kOKOnly);
+      result = 2;
+    }
+  } catch (const Cancelled&) {
+    ShowStatus(-1);
+    throw;
+  } catch (const Error& e) {
+    WriteLog("AkaiToAKP Error; Last Error: " + std::to_string(e.systemError()) + "  Description: " + e.description());
+    Ask("There was an error converting " + destPath + " to " + current + ".\r\n\r\n" +
+            GetErrorReportText(sourceName) + "\r\n\r\nError: " + std::to_string(e.number()) + " " + e.description(),
+        kOKOnly | kCritical, "Translation Error");
+    result = kAkaiFailedRun;
+  }
+  DeleteTempFiles("#V#X#Q#*.tmp");
+  DeleteTempFiles("+V+X+Q+*.tmp");
+  ShowStatus(-1);
+  return result;
 }
 
 }  // namespace velunor::akai

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "formats/akai/akai_extract.h"
 #include "foundation/bytebuffer.h"
 
 namespace velunor::akai {
@@ -31,5 +32,13 @@ std::vector<AkpProgramFile> BuildAkpPrograms(const ByteBuffer& image, const AkpS
 
 // Writes each file into destFolder (a temporary file renamed over any file of the same name).
 void WriteAkpPrograms(const std::filesystem::path& destFolder, const std::vector<AkpProgramFile>& files);
+
+// The whole conversion of one volume image: its samples written as .wav files into the destination folder
+// (destPath itself when it is a folder, else its folder part), then the program files beside them. A
+// finish message is shown when showFinish is set; sourceName (default: the name of the image's first entry)
+// names the source in it. 2 when finished, 1 when the sample export failed or was cancelled, or an error
+// stopped the run (logged and shown in the "Translation Error" box).
+int32_t AkaiToAKP(const std::string& destPath, const ByteBuffer& image, bool showFinish = true,
+                  std::string sourceName = {}, const AkaiDetachedData& detached = {});
 
 }  // namespace velunor::akai

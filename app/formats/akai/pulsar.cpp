@@ -232,8 +232,13 @@ int32_t WritePulsarFiles(const std::string& folder, const ByteBuffer& image) {
   for (const AkaiImageEntry& e : entries) {
     std::string name = e.name;
     ResolveAkaiTempName(name);
-    name = MakeAkaiName(name);
     const bool sample = IsAkaiSampleType(e.type);
+    // A stereo half under a long-name placeholder keeps its side.
+    const bool half = sample && name != e.name && !e.name.empty() && (e.name[0] == '+' || e.name[0] == '#') &&
+                      HasAkaiStereoSuffix(e.name);
+    if (half) name += e.name.substr(e.name.size() - 2);
+    name = MakeAkaiName(name);
+    if (half) PadAkaiStereoName(name);
     ShortenUniqueName(name, sample ? sampleNames : programNames, kAkaiNameLength);
     if (sample) renamed.emplace_back(e.name, name);
     names.push_back(name);

@@ -13,6 +13,7 @@
 #include "foundation/settings.h"
 #include "foundation/templates.h"
 #include "foundation/text.h"
+#include "samples/gigawavehead.h"
 #include "samples/services.h"
 
 namespace velunor::giga {
@@ -70,22 +71,7 @@ void InitGigaSamplePool(ByteBuffer& trailer, ByteBuffer& poolTable) {
   PutLE(poolTable, 8, 8);
 }
 
-ByteBuffer MakeGigaWaveHead(int64_t dataSize) {
-  ByteBuffer h(static_cast<size_t>(kGigaWaveHeadSize));
-  PutTag(h, 0, "LIST");
-  PutLE(h, 4, dataSize + 200);
-  PutTag(h, 8, "wave");
-  PutTag(h, 12, "fmt ");
-  PutLE(h, 16, 16);
-  PutTag(h, 36, "LIST");
-  PutLE(h, 40, 76);
-  PutTag(h, 44, "INFO");
-  PutTag(h, 48, "INAM");
-  PutLE(h, 52, 64);
-  PutTag(h, 120, "data");
-  PutLE(h, 124, dataSize);
-  return h;
-}
+ByteBuffer MakeGigaWaveHead(int64_t dataSize) { return BuildGigaWaveHeader(dataSize); }
 
 void SetGigaWaveFormat(ByteBuffer& head, int32_t channels, int32_t rate, int32_t bits) {
   const int32_t align = channels * ((bits + 7) / 8);

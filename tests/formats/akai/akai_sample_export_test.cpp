@@ -1,0 +1,85 @@
+// Which sample file a keygroup zone plays: a stereo file split when a keygroup plays one side of it (the
+// split checked sample for sample against sox's own channel split), played whole under the pan rule, and
+// the left/right pair sharing one stereo file.
+#include "formats/akai/akai_sample_export.h"
+
+#include <gtest/gtest.h>
+
+#include "formats/akai/akai_names.h"
+#include "formats/akai/akai_records.h"
+#include "foundation/settings.h"
+#include "support/test_support.h"
+
+using namespace velunor;
+using namespace velunor::akai;
+
+namespace {
+
+class AkaiSampleExport : public ::testing::Test {
+ protected:
+  testsupport::TempDir dir;
+  testsupport::ScopedHome home;
+  SampleNameTable table{20, 3};
+  std::string stereo;
+  void SetUp() override {
+    stereo = (dir / "PAD.wav").string();
+    const auto r = testsupport::Run({"sox", "-n", "-r", "22050", "-c", "2", "-b", "16", stereo, "synth", "500s",
+                                     "sine", "300", "square", "700"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    table.Set(0, 0, stereo);
+    table.Set(0, 1, "PAD");
+    table.Set(0, 2, "0");
+    table.Set(1, 0, (dir / "KICK.wav").string());
+    table.Set(1, 1, "KICK");
+    table.Set(1, 2, "1");
+  }
+  // One keygroup block whose zones name the given samples (pan of zone 0 given).
+  static ByteBuffer Keygroup(const std::vector<std::string>& zones, int pan0 = 0) {
+    ByteBuffer kg(192);
+    for (int z = 0; z < 4; ++z) PutAkaiName(kg, kKeygroupZone + kZoneSize * z, z < int(zones.size()) ? zones[z] : "");
+    kg[kKeygroupZone + 18] = static_cast<uint8_t>(ToUnsigned(pan0));
+    return kg;
+  }
+};
+
+}  // namespace
+
+TEST_F(AkaiSampleExport, OneSideOfAStereoFileBecomesAFileOfItsOwn) {
+  const ByteBuffer kg = Keygroup({"PAD       -L", "KICK"});
+  bool stereoFile = true;
+  int32_t split = 0;
+  const int32_t row = ExportAkaiSample(table, "PAD       -L", stereoFile, false, kg, 0, 0, split);
+  ASSERT_EQ(row, 2);
+  EXPECT_FALSE(stereoFile);
+  EXPECT_EQ(table.Get(2, 1), "PAD       -L");
+  const std::string side = table.Get(2, 0);
+  EXPECT_EQ(testsupport::Run({"soxi", "-c", side}).out, "1\n");
+  // Sample for sample sox's left channel; the stereo file stays as it was.
+  const std::string oracle = (dir / "oracle.wav").string();
+  ASSERT_EQ(testsupport::Run({"sox", stereo, oracle, "remix", "1"}).exitCode, 0);
+  EXPECT_EQ(testsupport::WavDataWords(side), testsupport::WavDataWords(oracle));
+  EXPECT_EQ(testsupport::Run({"soxi", "-c", stereo}).out, "2\n");
+  // Asked again, the zone finds its new row.
+  EXPECT_EQ(ExportAkaiSample(table, "PAD       -L", stereoFile, false, kg, 0, 0, split), 2);
+  // A plain name finds its row; an unknown one none.
+  EXPECT_EQ(ExportAkaiSample(table, "KICK", stereoFile, false, kg, 1, 0, split), 1);
+  EXPECT_EQ(ExportAkaiSample(table, "NOTHING", stereoFile, false, kg, 1, 0, split), -1);
+}
+
+TEST_F(AkaiSampleExport, PanAndPairsPlayTheStereoFileItself) {
+  bool stereoFile = false;
+  int32_t split = 0;
+  // Hard left with the pan rule: the stereo file, no new file.
+  EXPECT_EQ(ExportAkaiSample(table, "PAD       -L", stereoFile, true, Keygroup({"PAD       -L"}, -50), 0, 0, split), 0);
+  EXPECT_EQ(table.Get(2, 1), "");
+  // Both sides in one keygroup: the left zone plays the stereo file, the right zone is left out.
+  const ByteBuffer pair = Keygroup({"PAD       -L", "PAD       -R"});
+  EXPECT_EQ(ExportAkaiSample(table, "PAD       -L", stereoFile, false, pair, 0, 0, split), 0);
+  EXPECT_TRUE(stereoFile);
+  EXPECT_EQ(ExportAkaiSample(table, "PAD       -R", stereoFile, false, pair, 1, 0, split), -1);
+  EXPECT_FALSE(stereoFile);
+  // Under the 12-character rule a short "PAD-L" is no stereo name.
+  EXPECT_EQ(ExportAkaiSample(table, "PAD-L", stereoFile, false, Keygroup({"PAD-L"}), 0, 0, split), -1);
+  SaveOption("Akai12Char", "0");
+  EXPECT_EQ(ExportAkaiSample(table, "PAD-L", stereoFile, false, Keygroup({"PAD-L"}), 0, 0, split), 2);
+}

@@ -6,7 +6,10 @@
 
 #include "dispatch/custom_functions.h"
 #include "dispatch/distributor.h"
+#include "formats/emu/esi_make.h"
+#include "formats/ensoniq/ensoniq_esi.h"
 #include "foundation/error.h"
+#include "foundation/files.h"
 #include "foundation/filetypes.h"
 #include "foundation/folders.h"
 #include "foundation/identify.h"
@@ -129,7 +132,8 @@ std::string ToolRoutine(int32_t code) {
 // The routines of this program that TranslatePCFile runs.
 constexpr std::string_view kHadRoutines[] = {"SFZToEXS", "SoundFontToEXS", "ExtractSoundFontSamples",
                                              "ExtractGigaSamples", "ExtractRealitySamples", "ProcessSampleFiles",
-                                             "MapSingleSamples", "SingleSampleConvert", "AddACIDChunk"};
+                                             "MapSingleSamples", "SingleSampleConvert", "AddACIDChunk",
+                                             "EOSToESi", "EnsoniqtoESi", "ESiToEnsoniq"};
 
 }  // namespace
 
@@ -186,6 +190,7 @@ std::string PcFileRoutine(std::string_view e, int32_t target, const PcRouteSetti
     if (k < 1 || k > 3) return {};
     if (IsAkaiImage(e) || IsPulsar(e) || In(e, {".prg", ".s3p", ".akp"})) return "AkaiToESi";
     if (In(e, {".efe", ".efa"})) return "EnsoniqtoESi";
+    if (In(e, {".eos", ".e4b"})) return "EOSToESi";
     if (e == ".sf2") return "SoundFontToESi";
     if (IsSample(e)) return "WriteWavsToESiBank";
     return {};
@@ -296,6 +301,18 @@ int32_t TranslatePCFile(std::vector<std::string>& files, const std::string& sour
   }
   if (routine == "SoundFontToEXS") return SoundFontToEXS(sourcePath, outFolder, -1, 0, target, outputObject, singleItem);
   if (routine == "AddACIDChunk") return AddACIDChunk(sourcePath, FileTypeFromExtension(sourcePath));
+  if (routine == "EOSToESi") return emu::EOSFileToESi(sourcePath, outFolder);
+  if (routine == "EnsoniqtoESi" || routine == "ESiToEnsoniq") {
+    ByteBuffer image;
+    if (LoadFile(sourcePath, image) != 0 || image.empty()) {
+      Ask("Cannot read " + sourcePath, kOKOnly);
+      return 1;
+    }
+    if (routine == "EnsoniqtoESi") return ensoniq::EnsoniqtoESi(outFolder, image, singleItem);
+    ByteBuffer bank = emu::WithESiPrefix(image, StripExtension(StripPath(sourcePath, 100000)));
+    int32_t folderBlock = 0;
+    return ensoniq::ESiToEnsoniq(outFolder, bank, folderBlock, singleItem) == 2 ? 2 : 1;
+  }
   if (routine == "SingleSampleConvert") {
     // The conversion shows its own error; a file it did not write is a failure for the caller, which stops
     // a drop of several items on it.

@@ -1,6 +1,8 @@
 // EOS banks turned into ESi banks: the input is an EOS bank file (with its 512-byte prefix, or as saved when
-// it starts with "FORM"); its presets, voices, zones and sample chunks become ESi banks in memory.
+// it starts with "FORM"); its presets, voices, zones and sample chunks become ESi banks in memory. The same
+// bytes are also read as an E3/E3X/ESi bank whose presets become Ensoniq instruments.
 #include "formats/emu/esi_make.h"
+#include "formats/ensoniq/ensoniq_esi.h"
 #include "foundation/error.h"
 #include "fuzz_support.h"
 
@@ -10,6 +12,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::InputScope scope;
   try {
     emu::BuildESiBanksFromEOS(ByteBuffer(data, size));
+  } catch (const Error&) {
+  } catch (const Cancelled&) {
+  }
+  try {
+    ensoniq::BuildEnsoniqFromESi(emu::WithESiPrefix(ByteBuffer(data, size), "FUZZ"));
   } catch (const Error&) {
   } catch (const Cancelled&) {
   }

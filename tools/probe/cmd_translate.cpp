@@ -11,6 +11,7 @@
 
 #include "formats/emu/eos_bank.h"
 #include "formats/emu/esi_make.h"
+#include "formats/ensoniq/ensoniq_esi.h"
 #include "formats/kurzweil/krz_eos.h"
 #include "foundation/files.h"
 #include "foundation/log.h"
@@ -36,23 +37,6 @@ int32_t EosToKurzweilFile(const std::string& source, const std::string& destFold
   const std::string out = FileArrayProcess(folder, bank, type, extension, std::filesystem::path(source).stem().string());
   if (out.empty()) return 1;
   return kurzweil::EOStoKurzweil(source, bank, out, true);
-}
-
-// An EOS bank file into ESi banks in a PC folder or an E-mu disk folder; a bank file without a prefix block
-// is named after the file.
-int32_t EosToESiBanks(const std::string& source, const std::string& dest) {
-  ByteBuffer bank;
-  if (LoadFile(source, bank) != 0 || bank.empty()) return 1;
-  if (emu::FindEOSForm(bank) == 0) {
-    ByteBuffer image(512);
-    const std::string stem = std::filesystem::path(source).stem().string();
-    for (size_t i = 0; i < 16; ++i) image[static_cast<int64_t>(i)] = i < stem.size() ? stem[i] : ' ';
-    image.append(bank);
-    bank = std::move(image);
-  }
-  std::string error;
-  const int32_t r = emu::EOSToESi(dest, bank, &error);
-  return r;
 }
 
 int Translate(const probe::Args& args) {
@@ -94,7 +78,20 @@ int Translate(const probe::Args& args) {
     } else if (ext == ".sf2") {
       result = SoundFontToEXS(source, destPath, -1, 0, target, out, true);
     } else if ((ext == ".eos" || ext == ".e4b") && target == 209) {
-      result = EosToESiBanks(source, destPath);
+      result = emu::EOSFileToESi(source, destPath);
+    } else if ((ext == ".efe" || ext == ".efa") && target == 209) {
+      ByteBuffer efe;
+      if (LoadFile(source, efe) != 0) return probe::Fail("cannot read " + source);
+      std::string error;
+      result = ensoniq::EnsoniqtoESi(destPath, efe, false, &error);
+      if (result != 2) return probe::Fail(error);
+    } else if ((ext == ".esi" || ext == ".e3b" || ext == ".e3x") && target == 192) {
+      ByteBuffer bytes;
+      if (LoadFile(source, bytes) != 0) return probe::Fail("cannot read " + source);
+      int32_t folderBlock = 0;
+      const ByteBuffer bank = emu::WithESiPrefix(bytes, std::filesystem::path(source).stem().string());
+      result = ensoniq::ESiToEnsoniq(destPath, bank, folderBlock);
+      if (result != 2) return probe::Fail("the bank was not translated (result " + std::to_string(result) + ")");
     } else if ((ext == ".eos" || ext == ".e4b") && target >= 212 && target <= 214) {
       result = EosToKurzweilFile(source, destPath);
     } else {

@@ -1,7 +1,9 @@
 // EOS banks turned into ESi banks: the input is an EOS bank file (with its 512-byte prefix, or as saved when
 // it starts with "FORM"); its presets, voices, zones and sample chunks become ESi banks in memory. The same
-// bytes are also read as an E3/E3X/ESi bank whose presets become Ensoniq instruments.
+// bytes are also read as an E3/E3X/ESi bank whose presets become Ensoniq instruments, and as a WAV file
+// that becomes an ESi sample object.
 #include "formats/emu/esi_make.h"
+#include "formats/emu/esi_wavs.h"
 #include "formats/ensoniq/ensoniq_esi.h"
 #include "foundation/error.h"
 #include "fuzz_support.h"
@@ -19,6 +21,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ensoniq::BuildEnsoniqFromESi(emu::WithESiPrefix(ByteBuffer(data, size), "FUZZ"));
   } catch (const Error&) {
   } catch (const Cancelled&) {
+  }
+  try {
+    emu::BuildESiWavObject(ByteBuffer(data, size), "fuzz.wav");
+  } catch (const Error&) {
   }
   return 0;
 }

@@ -47,6 +47,16 @@ class ESiWavs : public ::testing::Test {
   void TearDown() override { SetTemplateFilePath({}); }
 
   std::string Folder() const { return "{" + img + "}\\Default Folder"; }
+  // A new bank in the folder holding the mono file: its directory entry.
+  int64_t NewMonoBank(const std::string& name) {
+    int64_t entry = -1;
+    int32_t kind = kWavTargetNewBank;
+    BatchPrompter batch;
+    ScopedPrompter scope(batch);
+    EXPECT_EQ(WriteWavsToESiBank(Folder(), {mono}, entry, kind, false, name), 2);
+    EXPECT_EQ(kind, kWavTargetBank);
+    return entry;
+  }
 
   // A smpl chunk with one forward loop, appended to the file.
   static void AddSmplLoop(const std::string& path, uint32_t start, uint32_t end) {
@@ -150,13 +160,12 @@ TEST_F(ESiWavs, NewBankHoldsTheMonoAndStereoSamples) {
 }
 
 TEST_F(ESiWavs, AppendsGrowTheChainAndRefusedFilesChangeNothing) {
-  int64_t entry = -1;
-  int32_t kind = kWavTargetNewBank;
+  int64_t entry = NewMonoBank("Grow");
+  int32_t kind = kWavTargetBank;
   {
+    // Into the same bank again, by its entry: the chain grows by the clusters the stereo file needs.
     BatchPrompter batch;
     ScopedPrompter scope(batch);
-    ASSERT_EQ(WriteWavsToESiBank(Folder(), {mono}, entry, kind, false, "Grow"), 2);
-    // Into the same bank again, by its entry: the chain grows by the clusters the second copy needs.
     ASSERT_EQ(WriteWavsToESiBank(Folder(), {stereo}, entry, kind, false), 2);
   }
   EXPECT_EQ(testsupport::Run({"python3", checker, img}).err, emptyFindings);
@@ -179,13 +188,8 @@ TEST_F(ESiWavs, AppendsGrowTheChainAndRefusedFilesChangeNothing) {
 }
 
 TEST_F(ESiWavs, SameNameAnsweredCancelIsSkipped) {
-  int64_t entry = -1;
-  int32_t kind = kWavTargetNewBank;
-  {
-    BatchPrompter batch;
-    ScopedPrompter scope(batch);
-    ASSERT_EQ(WriteWavsToESiBank(Folder(), {mono}, entry, kind, false, "Twice"), 2);
-  }
+  int64_t entry = NewMonoBank("Twice");
+  int32_t kind = kWavTargetBank;
   const std::string before = testsupport::Sha256(img);
   ScriptedPrompter script;
   script.ExpectMessage("a exists as Sample #1 in Bank \"Twice\". Replace?", kCancel);
@@ -196,11 +200,9 @@ TEST_F(ESiWavs, SameNameAnsweredCancelIsSkipped) {
 
 // Whichever write of an append fails, the call stops with 1 and the bank still reads its old sample.
 TEST_F(ESiWavs, AFailedWriteLeavesTheOldSamplesReadable) {
-  int64_t entry = -1;
-  int32_t kind = kWavTargetNewBank;
+  const int64_t entry = NewMonoBank("Keep");
   BatchPrompter batch;
   ScopedPrompter scope(batch);
-  ASSERT_EQ(WriteWavsToESiBank(Folder(), {mono}, entry, kind, false, "Keep"), 2);
   const std::vector<uint8_t> original = testsupport::ReadBytes(img);
   const auto expect = SoxChannels(mono, 1);
   int failures = 0;

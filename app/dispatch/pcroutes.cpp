@@ -6,6 +6,7 @@
 
 #include "dispatch/custom_functions.h"
 #include "dispatch/distributor.h"
+#include "formats/emu/akai_esi.h"
 #include "formats/emu/esi_make.h"
 #include "formats/ensoniq/ensoniq_esi.h"
 #include "foundation/error.h"
@@ -133,7 +134,7 @@ std::string ToolRoutine(int32_t code) {
 constexpr std::string_view kHadRoutines[] = {"SFZToEXS", "SoundFontToEXS", "ExtractSoundFontSamples",
                                              "ExtractGigaSamples", "ExtractRealitySamples", "ProcessSampleFiles",
                                              "MapSingleSamples", "SingleSampleConvert", "AddACIDChunk",
-                                             "EOSToESi", "EnsoniqtoESi", "ESiToEnsoniq"};
+                                             "EOSToESi", "EnsoniqtoESi", "ESiToEnsoniq", "AkaiToESi"};
 
 }  // namespace
 
@@ -302,6 +303,18 @@ int32_t TranslatePCFile(std::vector<std::string>& files, const std::string& sour
   if (routine == "SoundFontToEXS") return SoundFontToEXS(sourcePath, outFolder, -1, 0, target, outputObject, singleItem);
   if (routine == "AddACIDChunk") return AddACIDChunk(sourcePath, FileTypeFromExtension(sourcePath));
   if (routine == "EOSToESi") return emu::EOSFileToESi(sourcePath, outFolder);
+  if (routine == "AkaiToESi") {
+    if (!IsAkaiImage(ext)) {  // single programs carry no samples of their own
+      Ask(kNotSupportedText, kOKOnly);
+      return 1;
+    }
+    ByteBuffer volume;
+    if (LoadFile(sourcePath, volume) != 0 || volume.empty()) {
+      Ask("Cannot read " + sourcePath, kOKOnly);
+      return 1;
+    }
+    return emu::AkaiToESi(outFolder, volume, StripExtension(StripPath(sourcePath, 100000)));
+  }
   if (routine == "EnsoniqtoESi" || routine == "ESiToEnsoniq") {
     ByteBuffer image;
     if (LoadFile(sourcePath, image) != 0 || image.empty()) {

@@ -9,6 +9,7 @@
 #include <memory>
 #include <sstream>
 
+#include "formats/emu/akai_esi.h"
 #include "formats/emu/eos_bank.h"
 #include "formats/emu/esi_make.h"
 #include "formats/ensoniq/ensoniq_esi.h"
@@ -79,6 +80,12 @@ int Translate(const probe::Args& args) {
       result = SoundFontToEXS(source, destPath, -1, 0, target, out, true);
     } else if ((ext == ".eos" || ext == ".e4b") && target == 209) {
       result = emu::EOSFileToESi(source, destPath);
+    } else if ((ext == ".ak1" || ext == ".ak3") && target == 209) {
+      ByteBuffer volume;
+      if (LoadFile(source, volume) != 0) return probe::Fail("cannot read " + source);
+      std::string error;
+      result = emu::AkaiToESi(destPath, volume, std::filesystem::path(source).stem().string(), &error);
+      if (result != 2) return probe::Fail(error);
     } else if ((ext == ".efe" || ext == ".efa") && target == 209) {
       ByteBuffer efe;
       if (LoadFile(source, efe) != 0) return probe::Fail("cannot read " + source);

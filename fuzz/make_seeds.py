@@ -457,6 +457,8 @@ def main():
     _body = (b"WAVE" + b"fmt " + _st.pack("<IHHIIHH", 16, 1, 1, 22050, 44100, 2, 16) +
              b"data" + _st.pack("<I", len(_pcm)) + _pcm + b"smpl" + _st.pack("<I", len(_smpl)) + _smpl)
     put("esi_make", "loop-wav", b"RIFF" + _st.pack("<I", len(_body)) + _body)
+    import make_akai as _ak
+    put("esi_make", "akai-volume", _ak.piano_image())
     fat_at, fold_at, dir_at, data_at, clusters = 2, 3, 4, 5, 4
     img = bytearray((data_at + clusters * em.CB) * 512)
     fat = [0] * (clusters + 1)

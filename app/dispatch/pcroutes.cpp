@@ -8,6 +8,7 @@
 #include "dispatch/distributor.h"
 #include "formats/emu/akai_esi.h"
 #include "formats/emu/esi_make.h"
+#include "formats/ensoniq/akai_ensoniq.h"
 #include "formats/ensoniq/ensoniq_esi.h"
 #include "foundation/error.h"
 #include "foundation/files.h"
@@ -134,7 +135,7 @@ std::string ToolRoutine(int32_t code) {
 constexpr std::string_view kHadRoutines[] = {"SFZToEXS", "SoundFontToEXS", "ExtractSoundFontSamples",
                                              "ExtractGigaSamples", "ExtractRealitySamples", "ProcessSampleFiles",
                                              "MapSingleSamples", "SingleSampleConvert", "AddACIDChunk",
-                                             "EOSToESi", "EnsoniqtoESi", "ESiToEnsoniq", "AkaiToESi"};
+                                             "EOSToESi", "EnsoniqtoESi", "ESiToEnsoniq", "AkaiToESi", "AkaiToEnsoniq"};
 
 }  // namespace
 
@@ -303,7 +304,7 @@ int32_t TranslatePCFile(std::vector<std::string>& files, const std::string& sour
   if (routine == "SoundFontToEXS") return SoundFontToEXS(sourcePath, outFolder, -1, 0, target, outputObject, singleItem);
   if (routine == "AddACIDChunk") return AddACIDChunk(sourcePath, FileTypeFromExtension(sourcePath));
   if (routine == "EOSToESi") return emu::EOSFileToESi(sourcePath, outFolder);
-  if (routine == "AkaiToESi") {
+  if (routine == "AkaiToESi" || routine == "AkaiToEnsoniq") {
     if (!IsAkaiImage(ext)) {  // single programs carry no samples of their own
       Ask(kNotSupportedText, kOKOnly);
       return 1;
@@ -312,6 +313,10 @@ int32_t TranslatePCFile(std::vector<std::string>& files, const std::string& sour
     if (LoadFile(sourcePath, volume) != 0 || volume.empty()) {
       Ask("Cannot read " + sourcePath, kOKOnly);
       return 1;
+    }
+    if (routine == "AkaiToEnsoniq") {
+      int32_t folderBlock = 0;
+      return ensoniq::AkaiToEnsoniq(outFolder, volume, folderBlock, singleItem);
     }
     return emu::AkaiToESi(outFolder, volume, StripExtension(StripPath(sourcePath, 100000)));
   }

@@ -85,6 +85,8 @@ TEST(PcRoutes, RoutingTable) {
   EXPECT_EQ(PcFileRoutine(".e4b", 209, emu), "EOSToESi");
   EXPECT_TRUE(HasPcRoutine("EnsoniqtoESi"));
   EXPECT_TRUE(HasPcRoutine("ESiToEnsoniq"));
+  EXPECT_TRUE(HasPcRoutine("AkaiToESi"));
+  EXPECT_TRUE(HasPcRoutine("AkaiToEnsoniq"));
 
   EXPECT_TRUE(HasPcRoutine("SingleSampleConvert"));
   EXPECT_TRUE(HasPcRoutine("AddACIDChunk"));

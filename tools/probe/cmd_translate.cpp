@@ -12,6 +12,7 @@
 #include "formats/emu/akai_esi.h"
 #include "formats/emu/eos_bank.h"
 #include "formats/emu/esi_make.h"
+#include "formats/ensoniq/akai_ensoniq.h"
 #include "formats/ensoniq/ensoniq_esi.h"
 #include "formats/kurzweil/krz_eos.h"
 #include "foundation/files.h"
@@ -86,6 +87,11 @@ int Translate(const probe::Args& args) {
       std::string error;
       result = emu::AkaiToESi(destPath, volume, std::filesystem::path(source).stem().string(), &error);
       if (result != 2) return probe::Fail(error);
+    } else if ((ext == ".ak1" || ext == ".ak3") && target == 192) {
+      ByteBuffer volume;
+      if (LoadFile(source, volume) != 0) return probe::Fail("cannot read " + source);
+      int32_t folderBlock = 0;
+      result = ensoniq::AkaiToEnsoniq(destPath, volume, folderBlock, false);
     } else if ((ext == ".efe" || ext == ".efa") && target == 209) {
       ByteBuffer efe;
       if (LoadFile(source, efe) != 0) return probe::Fail("cannot read " + source);

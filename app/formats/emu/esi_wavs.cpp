@@ -169,7 +169,9 @@ ByteBuffer BuildESiWavObject(const ByteBuffer& wav, const std::string& fileName)
   const int64_t E = b > 3 ? a : a - b + 4, R = 2 * E;
   const int64_t S = b > 3 ? 0 : 8 - 2 * b;  // zero bytes in front of each channel: the loop starts 4 frames in
   const int64_t U = b > 3 ? 2 * b : 8;
-  // A loop end past the data: the channel is padded with zero frames up to it.
+  // A loop end past the data: the channel is padded with zero frames up to it (at most the data's own
+  // length again; a loop end further out is a damaged chunk).
+  if (E + 1 - S / 2 > 2 * F) Refuse(fileName + ": its loop ends far past the sample data.");
   const int64_t frames = std::max<int64_t>(F, E + 1 - S / 2);
   const int64_t V = 2 * frames;  // bytes per channel
 

@@ -9,6 +9,7 @@
 #include "formats/emu/e3_bank.h"
 #include "formats/emu/emu_extract.h"
 #include "formats/emu/esi_wavs.h"
+#include "foundation/error.h"
 #include "foundation/files.h"
 #include "foundation/prompts.h"
 #include "foundation/templates.h"
@@ -289,10 +290,12 @@ TEST(ESiWavObject, LoopsNearTheStartGetZeroFramesInFront) {
     }
   }
   // A loop end past the data pads zero frames up to it instead of reading past the chunk.
-  const ByteBuffer padded = BuildESiWavObject(Wav(100, 10, 300), "/x/short.wav");
-  EXPECT_EQ(GetEmuSampleInfo(padded, 0, false).frames, 301);
+  const ByteBuffer padded = BuildESiWavObject(Wav(100, 10, 180), "/x/short.wav");
+  EXPECT_EQ(GetEmuSampleInfo(padded, 0, false).frames, 181);
   EXPECT_EQ(GetWordLE(padded, 97 + 2 * 99), 99);
   EXPECT_EQ(GetWordLE(padded, 97 + 2 * 100), 0);
+  // ... but a loop end far out is a damaged chunk, not a reason to allocate gigabytes.
+  EXPECT_THROW(BuildESiWavObject(Wav(100, 10, 1200000000), "/x/far.wav"), Error);
   // An EMU1 chunk is the object, byte for byte.
   ByteBuffer ready(150);
   for (int64_t i = 0; i < 150; ++i) ready[i] = static_cast<uint8_t>(i * 3);

@@ -4,9 +4,12 @@
 #include "devices/smdi.h"
 #include "formats/akai/akai_extract.h"
 #include "formats/akai/mpc_extract.h"
+#include "formats/emu/emu_bulk.h"
 #include "formats/emu/emu_extract.h"
 #include "formats/ensoniq/ensoniq_extract.h"
 #include "formats/ensoniq/ensoniq_efe.h"
+#include "formats/ensoniq/ensoniq_esi.h"
+#include "formats/ensoniq/ensoniq_wave.h"
 #include "formats/giga/extractors.h"
 #include "formats/giga/gigstrip.h"
 #include "formats/kurzweil/krz_bulk.h"
@@ -41,6 +44,13 @@ void InstallProgramServices() {
   ensoniq::RegisterEnsoniqServices();
   ensoniq::RegisterEnsoniqExtractors();
   kurzweil::BulkHooks().notSupported = [](int32_t target) { return NotSupportedMessage(target); };
+  // Whole E-mu disks into Ensoniq instruments.
+  emu::EmuBulk().handles = [](int32_t target) { return target == emu::kBulkEnsoniq; };
+  emu::EmuBulk().translate = [](int32_t, const std::string& dest, const ByteBuffer& bank, bool eos) -> int32_t {
+    if (eos) return ensoniq::EOSToEnsoniqPlaceholder(dest, bank, 0, false);
+    int32_t folderBlock = 0;
+    return ensoniq::ESiToEnsoniq(dest, bank, folderBlock, false) == 2 ? 2 : 1;
+  };
   static SampleLayerSmdiFiles smdi;
   SetSmdiSampleFiles(&smdi);
   // The sample-processing tools behind the sample-file layer's hooks.

@@ -25,10 +25,7 @@ int EmuWavs(const probe::Args& args) {
     else wavs.push_back(probe::PcPath(args[i]));
   }
   if (path.empty() || wavs.empty()) return probe::Fail("usage: emu-wavs PATH WAV... [--bank NAME] [--answers FILE]");
-  if (path[0] == '{') {
-    const size_t close = path.find('}');
-    if (close != std::string::npos) path = "{" + probe::PcPath(path.substr(1, close - 1)) + path.substr(close);
-  }
+  path = probe::BracedPath(path);
   probe::CommandPrompter prompts;
   if (!prompts.Load(answers)) return probe::Fail("cannot read " + answers);
   ScopedPrompter scope(*prompts.chosen);

@@ -16,14 +16,6 @@ using namespace velunor;
 
 namespace {
 
-std::string Braced(std::string path) {
-  if (!path.empty() && path[0] == '{') {
-    const size_t close = path.find('}');
-    if (close != std::string::npos) path = "{" + probe::PcPath(path.substr(1, close - 1)) + path.substr(close);
-  }
-  return path;
-}
-
 int EnsoniqBulk(const probe::Args& args) {
   std::string source, dest, answers;
   std::vector<int32_t> targets;
@@ -34,9 +26,9 @@ int EnsoniqBulk(const probe::Args& args) {
     else source = args[i];
   }
   if (source.empty() || dest.empty()) return probe::Fail("usage: ensoniq-bulk PATH --target CODE --dest DEST");
-  source = Braced(source);
+  source = probe::BracedPath(source);
   const bool volume = IsDevicePath(dest);
-  dest = volume ? Braced(dest) : probe::PcPath(dest);
+  dest = volume ? probe::BracedPath(dest) : probe::PcPath(dest);
   probe::CommandPrompter prompts;
   if (!prompts.Load(answers)) return probe::Fail("cannot read " + answers);
   ScopedPrompter scope(*prompts.chosen);

@@ -15,11 +15,14 @@
 #include "formats/ensoniq/akai_ensoniq.h"
 #include "formats/ensoniq/ensoniq_esi.h"
 #include "formats/kurzweil/krz_eos.h"
+#include "foundation/error.h"
 #include "foundation/files.h"
+#include "foundation/filetypes.h"
 #include "foundation/log.h"
 #include "foundation/paths.h"
 #include "foundation/prompts.h"
 #include "answers.h"
+#include "extract_media.h"
 #include "probe.h"
 #include "translate/driver_frame.h"
 #include "translate/driver_output.h"
@@ -54,6 +57,29 @@ int Translate(const probe::Args& args) {
     else source = a;
   }
   if (source.empty() || dest.empty()) return probe::Fail("usage: translate SOURCE --target CODE --dest DIR");
+  // An Akai volume on a disk or image ("{IMAGE}\\Partition A\\VOLUME") into an ESi bank or Ensoniq instruments.
+  if (source[0] == '{' && (target == 209 || target == 192)) {
+    ByteBuffer volume;
+    int32_t type = 0;
+    try {
+      if (!probe::ReadMediaSource(source, volume, type) ||
+          (type != ft::kAkaiS1000Image && type != ft::kAkaiS3000Image))
+        return probe::Fail("not an Akai volume: " + source);
+    } catch (const Error& e) {
+      return probe::Fail(e.description());
+    }
+    if (!IsDevicePath(dest)) dest = probe::PcPath(dest);
+    probe::CommandPrompter prompts;
+    if (!prompts.Load(answers)) return probe::Fail("cannot read " + answers);
+    ScopedPrompter scope(*prompts.chosen);
+    std::string error;
+    int32_t folderBlock = 0;
+    const std::string name = source.substr(source.find_last_of('\\') + 1);
+    const int32_t r = target == 209 ? emu::AkaiToESi(dest, volume, name, &error)
+                                    : ensoniq::AkaiToEnsoniq(dest, volume, folderBlock, false);
+    std::cout << "{\"result\":" << r << ",\"asked\":" << prompts.AskedJson() << "}\n";
+    return r == 2 ? 0 : probe::Fail(error.empty() ? "the volume was not translated" : error);
+  }
   source = probe::PcPath(source);
   if (!IsDevicePath(dest)) dest = probe::PcPath(dest);
   probe::CommandPrompter prompts;

@@ -176,7 +176,8 @@ ByteBuffer BuildESiBankFromAkai(const ByteBuffer& vol, int32_t kind, const std::
       else loopOff = !(vol[S + 16] != 0 && vol[S + 19] < 2 && GetWordLE(vol, S + 48) > 0);
       z[47] = static_cast<uint8_t>(loopOff ? (z[47] | 32) : (z[47] & ~32));
       const int32_t T = akai::GetAkaiTuneCents(vol, za + 14) + akai::GetAkaiTuneCents(vol, kg + 5) +
-                        akai::GetAkaiTuneCents(vol, P + 65) + static_cast<int8_t>(vol[P + 75]);
+                        akai::GetAkaiTuneCents(vol, P + 65) +
+                        (type == akai::kTypeS3000Program ? static_cast<int8_t>(vol[P + 75]) : 0);  // S3000 transpose
       z[0] = static_cast<uint8_t>(std::clamp(vol[S + 2] - 21 - T / 100, 0, 127));
       z[41] = static_cast<uint8_t>(static_cast<int32_t>(std::trunc((T % 100) * 0.64)) & 0xFF);
       z[4] = static_cast<uint8_t>(ConvertTimeValue(vol[kg + 12], kScaleAkai, kScaleEmu));

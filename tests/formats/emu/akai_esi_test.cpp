@@ -122,4 +122,22 @@ TEST_F(AkaiESi, OtherBankKindsAskFirst) {
   EXPECT_EQ(script.remaining(), 0u);
 }
 
+// Through the probe, straight off an Akai disk image: the volume becomes KITS.esi, the S3000 volume of the
+// same disk Ensoniq instruments.
+TEST_F(AkaiESi, VolumesOnAnAkaiDiskTranslateThroughTheProbe) {
+  const std::string disk = (dir / "ak.img").string();
+  ASSERT_EQ(testsupport::Run({"python3", (testsupport::FixturesDir() / "make_akai.py").string(), "disk", "walk", disk}).exitCode, 0);
+  const fs::path out = dir / "out";
+  fs::create_directories(out);
+  const auto r = testsupport::Probe({"translate", "{" + disk + "}\\Partition A\\KITS", "--target", "209", "--dest", out.string()});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const auto esi = testsupport::Run({"python3", (testsupport::FixturesDir() / "read_esi.py").string(), (out / "KITS.esi").string()});
+  ASSERT_EQ(esi.exitCode, 0) << esi.err;
+  EXPECT_NE(esi.out.find("\"name\": \"ONE KIT         \""), std::string::npos) << esi.out.substr(0, 400);
+  EXPECT_NE(esi.out.find("\"name\": \"KICK            \""), std::string::npos);
+  const auto e = testsupport::Probe({"translate", "{" + disk + "}\\Partition C\\PADS", "--target", "192", "--dest", out.string()});
+  ASSERT_EQ(e.exitCode, 0) << e.err;
+  EXPECT_TRUE(fs::exists(out / "PD PADS.efa"));
+}
+
 }  // namespace

@@ -452,6 +452,16 @@ def main():
     # EOS banks into ESi banks (esi_make.cpp): the bank file as saved.
     put("esi_make", "eos-bank", em.eos_bank(True))
     put("esi_make", "eos3-bank", em.eos_bank(True, em.eos3_chunks(1)))
+    # ... and E3/ESi banks into Ensoniq instruments, WAV files into ESi sample objects.
+    put("esi_make", "esi-bank", em.e3_bank("esi"))
+    import struct as _st
+    _pcm = b"".join(_st.pack("<h", (i * 37) % 3000) for i in range(64))
+    _smpl = _st.pack("<9I", 0, 0, 0, 60, 0, 0, 0, 1, 0) + _st.pack("<6I", 0, 0, 2, 60, 0, 0)
+    _body = (b"WAVE" + b"fmt " + _st.pack("<IHHIIHH", 16, 1, 1, 22050, 44100, 2, 16) +
+             b"data" + _st.pack("<I", len(_pcm)) + _pcm + b"smpl" + _st.pack("<I", len(_smpl)) + _smpl)
+    put("esi_make", "loop-wav", b"RIFF" + _st.pack("<I", len(_body)) + _body)
+    import make_akai as _ak
+    put("esi_make", "akai-volume", _ak.piano_image())
     fat_at, fold_at, dir_at, data_at, clusters = 2, 3, 4, 5, 4
     img = bytearray((data_at + clusters * em.CB) * 512)
     fat = [0] * (clusters + 1)

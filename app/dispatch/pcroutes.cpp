@@ -12,6 +12,10 @@
 #include "formats/akai/mesa.h"
 #include "formats/akai/pulsar.h"
 #include "dispatch/distributor.h"
+#include "formats/emu/akai_esi.h"
+#include "formats/emu/esi_make.h"
+#include "formats/ensoniq/akai_ensoniq.h"
+#include "formats/ensoniq/ensoniq_esi.h"
 #include "foundation/error.h"
 #include "foundation/files.h"
 #include "foundation/filetypes.h"
@@ -140,7 +144,8 @@ constexpr std::string_view kHadRoutines[] = {"SFZToEXS", "SoundFontToEXS", "Extr
                                              "ExtractGigaSamples", "ExtractRealitySamples", "ProcessSampleFiles",
                                              "MapSingleSamples", "SingleSampleConvert", "AddACIDChunk",
                                              "EnsoniqToEXS", "RolandToEXS", "AkaiToAKP", "S5000ToAkai",
-                                             "WriteAkaiImageFile"};
+                                             "WriteAkaiImageFile", "EOSToESi", "EnsoniqtoESi", "ESiToEnsoniq",
+                                             "AkaiToESi", "AkaiToEnsoniq"};
 
 // An Akai image, Pulsar or MESA file as a volume image; false when its reader failed (it said why).
 bool LoadAkaiSourceImage(const std::string& path, std::string_view ext, ByteBuffer& image) {
@@ -208,6 +213,7 @@ std::string PcFileRoutine(std::string_view e, int32_t target, const PcRouteSetti
     if (k < 1 || k > 3) return {};
     if (IsAkaiImage(e) || IsPulsar(e) || In(e, {".prg", ".s3p", ".akp"})) return "AkaiToESi";
     if (In(e, {".efe", ".efa"})) return "EnsoniqtoESi";
+    if (In(e, {".eos", ".e4b"})) return "EOSToESi";
     if (e == ".sf2") return "SoundFontToESi";
     if (IsSample(e)) return "WriteWavsToESiBank";
     return {};
@@ -351,6 +357,34 @@ int32_t TranslatePCFile(std::vector<std::string>& files, const std::string& sour
     return RolandToEXS(sourcePath, image, outFolder, -1, target, run, outputObject, singleItem);
   }
   if (routine == "AddACIDChunk") return AddACIDChunk(sourcePath, FileTypeFromExtension(sourcePath));
+  if (routine == "EOSToESi") return emu::EOSFileToESi(sourcePath, outFolder);
+  if (routine == "AkaiToESi" || routine == "AkaiToEnsoniq") {
+    if (!IsAkaiImage(ext)) {  // single programs carry no samples of their own
+      Ask(kNotSupportedText, kOKOnly);
+      return 1;
+    }
+    ByteBuffer volume;
+    if (LoadFile(sourcePath, volume) != 0 || volume.empty()) {
+      Ask("Cannot read " + sourcePath, kOKOnly);
+      return 1;
+    }
+    if (routine == "AkaiToEnsoniq") {
+      int32_t folderBlock = 0;
+      return ensoniq::AkaiToEnsoniq(outFolder, volume, folderBlock, singleItem);
+    }
+    return emu::AkaiToESi(outFolder, volume, StripExtension(StripPath(sourcePath, 100000)));
+  }
+  if (routine == "EnsoniqtoESi" || routine == "ESiToEnsoniq") {
+    ByteBuffer image;
+    if (LoadFile(sourcePath, image) != 0 || image.empty()) {
+      Ask("Cannot read " + sourcePath, kOKOnly);
+      return 1;
+    }
+    if (routine == "EnsoniqtoESi") return ensoniq::EnsoniqtoESi(outFolder, image, singleItem);
+    ByteBuffer bank = emu::WithESiPrefix(image, StripExtension(StripPath(sourcePath, 100000)));
+    int32_t folderBlock = 0;
+    return ensoniq::ESiToEnsoniq(outFolder, bank, folderBlock, singleItem) == 2 ? 2 : 1;
+  }
   if (routine == "SingleSampleConvert") {
     // The conversion shows its own error; a file it did not write is a failure for the caller, which stops
     // a drop of several items on it.

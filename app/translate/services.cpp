@@ -3,11 +3,16 @@
 #include "devices/detect.h"
 #include "devices/smdi.h"
 #include "formats/akai/akai_bulk.h"
+#include "formats/ensoniq/akai_ensoniq.h"
+#include "formats/emu/akai_esi.h"
 #include "formats/akai/akai_extract.h"
 #include "formats/akai/mpc_extract.h"
+#include "formats/emu/emu_bulk.h"
 #include "formats/emu/emu_extract.h"
 #include "formats/ensoniq/ensoniq_extract.h"
 #include "formats/ensoniq/ensoniq_efe.h"
+#include "formats/ensoniq/ensoniq_esi.h"
+#include "formats/ensoniq/ensoniq_wave.h"
 #include "formats/giga/extractors.h"
 #include "formats/giga/gigstrip.h"
 #include "formats/kurzweil/krz_bulk.h"
@@ -51,6 +56,21 @@ void InstallProgramServices() {
   ensoniq::RegisterEnsoniqExtractors();
   kurzweil::BulkHooks().notSupported = [](int32_t target) { return NotSupportedMessage(target); };
   akai::AkaiBulk().notSupported = [](int32_t target) { return NotSupportedMessage(target); };
+  // Akai volumes into ESi banks (11) and Ensoniq instruments (1); the other converters are not built.
+  akai::AkaiBulk().handles = [](int32_t target) { return target == 11 || target == 1; };
+  akai::AkaiBulk().translate = [](ByteBuffer& image, int32_t target, const std::string& folder,
+                                  const std::string& name) -> int32_t {
+    if (target == 11) return emu::AkaiToESi(folder, image, name) == 2 ? 2 : 1;
+    int32_t folderBlock = 0;
+    return ensoniq::AkaiToEnsoniq(folder, image, folderBlock, false) == 2 ? 2 : 1;
+  };
+  // Whole E-mu disks into Ensoniq instruments.
+  emu::EmuBulk().handles = [](int32_t target) { return target == emu::kBulkEnsoniq; };
+  emu::EmuBulk().translate = [](int32_t, const std::string& dest, const ByteBuffer& bank, bool eos) -> int32_t {
+    if (eos) return ensoniq::EOSToEnsoniqPlaceholder(dest, bank, 0, false);
+    int32_t folderBlock = 0;
+    return ensoniq::ESiToEnsoniq(dest, bank, folderBlock, false) == 2 ? 2 : 1;
+  };
   static SampleLayerSmdiFiles smdi;
   SetSmdiSampleFiles(&smdi);
   // The sample-processing tools behind the sample-file layer's hooks.

@@ -15,6 +15,7 @@
 
 #include "formats/ensoniq/ensoniq_asrx.h"
 #include "formats/ensoniq/ensoniq_builder.h"
+#include "formats/ensoniq/ensoniq_esi.h"
 #include "formats/ensoniq/ensoniq_efe.h"
 #include "formats/ensoniq/ensoniq_files.h"
 #include "formats/ensoniq/ensoniq_layout.h"
@@ -84,6 +85,15 @@ void Instrument(const ByteBuffer& image) {
   }
   try {
     BuildASRXSound(image, "/nonexistent/sounds/FUZZ.sou");
+  } catch (const Error&) {
+  }
+  try {
+    BuildESiBankFromEnsoniq(image);
+  } catch (const Error&) {
+  }
+  copy = image;
+  try {
+    if (copy.size() >= 1168) RemoveEnsoniqLoopFractions(copy);
   } catch (const Error&) {
   }
 }

@@ -1,6 +1,13 @@
 // EOS banks turned into ESi banks: the input is an EOS bank file (with its 512-byte prefix, or as saved when
-// it starts with "FORM"); its presets, voices, zones and sample chunks become ESi banks in memory.
+// it starts with "FORM"); its presets, voices, zones and sample chunks become ESi banks in memory. The same
+// bytes are also read as an E3/E3X/ESi bank whose presets become Ensoniq instruments, and as a WAV file
+// that becomes an ESi sample object, and as an Akai volume image that becomes an ESi bank and Ensoniq
+// instruments.
+#include "formats/emu/akai_esi.h"
 #include "formats/emu/esi_make.h"
+#include "formats/emu/esi_wavs.h"
+#include "formats/ensoniq/akai_ensoniq.h"
+#include "formats/ensoniq/ensoniq_esi.h"
 #include "foundation/error.h"
 #include "fuzz_support.h"
 
@@ -10,6 +17,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::InputScope scope;
   try {
     emu::BuildESiBanksFromEOS(ByteBuffer(data, size));
+  } catch (const Error&) {
+  } catch (const Cancelled&) {
+  }
+  try {
+    ensoniq::BuildEnsoniqFromESi(emu::WithESiPrefix(ByteBuffer(data, size), "FUZZ"));
+  } catch (const Error&) {
+  } catch (const Cancelled&) {
+  }
+  try {
+    emu::BuildESiWavObject(ByteBuffer(data, size), "fuzz.wav");
+  } catch (const Error&) {
+  }
+  try {
+    emu::BuildESiBankFromAkai(ByteBuffer(data, size), 3, "FUZZ");
+  } catch (const Error&) {
+  } catch (const Cancelled&) {
+  }
+  try {
+    ensoniq::BuildEnsoniqFromAkai(ByteBuffer(data, size));
   } catch (const Error&) {
   } catch (const Cancelled&) {
   }

@@ -82,6 +82,11 @@ TEST(PcRoutes, RoutingTable) {
   EXPECT_EQ(PcFileRoutine(".akp", 209, emu), "AkaiToESi");
   EXPECT_EQ(PcFileRoutine(".wav", 209, emu), "WriteWavsToESiBank");
   EXPECT_EQ(PcFileRoutine(".efe", 209, emu), "EnsoniqtoESi");
+  EXPECT_EQ(PcFileRoutine(".e4b", 209, emu), "EOSToESi");
+  EXPECT_TRUE(HasPcRoutine("EnsoniqtoESi"));
+  EXPECT_TRUE(HasPcRoutine("ESiToEnsoniq"));
+  EXPECT_TRUE(HasPcRoutine("AkaiToESi"));
+  EXPECT_TRUE(HasPcRoutine("AkaiToEnsoniq"));
 
   EXPECT_TRUE(HasPcRoutine("SingleSampleConvert"));
   EXPECT_TRUE(HasPcRoutine("AddACIDChunk"));

@@ -3,6 +3,7 @@
 #include <iostream>
 #include <sstream>
 
+#include "formats/ensoniq/ensoniq_bulk.h"
 #include "formats/ensoniq/ensoniq_efe.h"
 #include "formats/ensoniq/ensoniq_layout.h"
 #include "formats/ensoniq/ensoniq_loops.h"
@@ -37,12 +38,7 @@ int EnsoniqCat(const probe::Args& a) {
   EnsoniqVolume volume(DevicePath(a[0]));
   const EnsoniqEntry e = volume.Resolve(a[1]);
   if (e.type == kTypeDirectory) return probe::Fail(a[1] + " is a directory");
-  ByteBuffer image(static_cast<size_t>(kEfeHeader));
-  image.append(volume.ReadFileData(e));
-  if (image.size() < 573) image.resize(573);
-  BuildEnsoniqFileHeader(image, e.type);
-  image.resize(static_cast<size_t>(kEfeHeader) + static_cast<size_t>(e.size) * 512);
-  Save(a[2], image);
+  Save(a[2], ReadEnsoniqFileAsStored(volume, e));
   return 0;
 }
 

@@ -9,12 +9,17 @@
 #include <memory>
 #include <sstream>
 
+#include "formats/emu/akai_esi.h"
 #include "formats/emu/eos_bank.h"
 #include "formats/ensoniq/ensoniq_files.h"
 #include "formats/ensoniq/ensoniq_volume.h"
 #include "formats/emu/esi_make.h"
+#include "formats/ensoniq/akai_ensoniq.h"
+#include "formats/ensoniq/ensoniq_esi.h"
 #include "formats/kurzweil/krz_eos.h"
+#include "foundation/error.h"
 #include "foundation/files.h"
+#include "foundation/filetypes.h"
 #include "foundation/log.h"
 #include "foundation/paths.h"
 #include "foundation/prompts.h"
@@ -24,6 +29,7 @@
 #include "roland/s700/s700_listing.h"
 #include "roland/s700/s700_source.h"
 #include "answers.h"
+#include "extract_media.h"
 #include "probe.h"
 #include "translate/driver_frame.h"
 #include "translate/driver_output.h"
@@ -43,23 +49,6 @@ int32_t EosToKurzweilFile(const std::string& source, const std::string& destFold
   const std::string out = FileArrayProcess(folder, bank, type, extension, std::filesystem::path(source).stem().string());
   if (out.empty()) return 1;
   return kurzweil::EOStoKurzweil(source, bank, out, true);
-}
-
-// An EOS bank file into ESi banks in a PC folder or an E-mu disk folder; a bank file without a prefix block
-// is named after the file.
-int32_t EosToESiBanks(const std::string& source, const std::string& dest) {
-  ByteBuffer bank;
-  if (LoadFile(source, bank) != 0 || bank.empty()) return 1;
-  if (emu::FindEOSForm(bank) == 0) {
-    ByteBuffer image(512);
-    const std::string stem = std::filesystem::path(source).stem().string();
-    for (size_t i = 0; i < 16; ++i) image[static_cast<int64_t>(i)] = i < stem.size() ? stem[i] : ' ';
-    image.append(bank);
-    bank = std::move(image);
-  }
-  std::string error;
-  const int32_t r = emu::EOSToESi(dest, bank, &error);
-  return r;
 }
 
 // An Ensoniq instrument: an .efe/.efa file, or "{IMAGE}\\path" of an instrument on an Ensoniq medium.
@@ -127,6 +116,31 @@ int Translate(const probe::Args& args) {
   }
   if (source.empty() || dest.empty()) return probe::Fail("usage: translate SOURCE --target CODE --dest DIR");
   const bool onMedium = source.starts_with("{");
+  // An Akai volume on a disk or image ("{IMAGE}\\Partition A\\VOLUME") into an ESi bank or Ensoniq instruments.
+  if (onMedium && (target == 209 || target == 192)) {
+    ByteBuffer volume;
+    int32_t type = 0;
+    bool akai = false;
+    try {
+      akai = probe::ReadMediaSource(source, volume, type) &&
+             (type == ft::kAkaiS1000Image || type == ft::kAkaiS3000Image);
+    } catch (const Error& e) {
+      return probe::Fail(e.description());
+    }
+    if (akai) {
+      if (!IsDevicePath(dest)) dest = probe::PcPath(dest);
+      probe::CommandPrompter prompts;
+      if (!prompts.Load(answers)) return probe::Fail("cannot read " + answers);
+      ScopedPrompter scope(*prompts.chosen);
+      std::string error;
+      int32_t folderBlock = 0;
+      const std::string name = source.substr(source.find_last_of('\\') + 1);
+      const int32_t r = target == 209 ? emu::AkaiToESi(dest, volume, name, &error)
+                                      : ensoniq::AkaiToEnsoniq(dest, volume, folderBlock, false);
+      std::cout << "{\"result\":" << r << ",\"asked\":" << prompts.AskedJson() << "}\n";
+      return r == 2 ? 0 : probe::Fail(error.empty() ? "the volume was not translated" : error);
+    }
+  }
   if (!onMedium) source = probe::PcPath(source);
   if (!IsDevicePath(dest)) dest = probe::PcPath(dest);
   probe::CommandPrompter prompts;
@@ -147,7 +161,33 @@ int Translate(const probe::Args& args) {
   int32_t kind = 0;
   int64_t location = 0;
   try {
-    if (ext == ".sfz") {
+    if ((ext == ".eos" || ext == ".e4b") && target == 209) {
+      result = emu::EOSFileToESi(source, destPath);
+    } else if ((ext == ".ak1" || ext == ".ak3") && target == 209) {
+      ByteBuffer volume;
+      if (LoadFile(source, volume) != 0) return probe::Fail("cannot read " + source);
+      std::string error;
+      result = emu::AkaiToESi(destPath, volume, std::filesystem::path(source).stem().string(), &error);
+      if (result != 2) return probe::Fail(error);
+    } else if ((ext == ".ak1" || ext == ".ak3") && target == 192) {
+      ByteBuffer volume;
+      if (LoadFile(source, volume) != 0) return probe::Fail("cannot read " + source);
+      int32_t folderBlock = 0;
+      result = ensoniq::AkaiToEnsoniq(destPath, volume, folderBlock, false);
+    } else if ((ext == ".efe" || ext == ".efa") && target == 209) {
+      ByteBuffer efe;
+      if (LoadFile(source, efe) != 0) return probe::Fail("cannot read " + source);
+      std::string error;
+      result = ensoniq::EnsoniqtoESi(destPath, efe, false, &error);
+      if (result != 2) return probe::Fail(error);
+    } else if ((ext == ".esi" || ext == ".e3b" || ext == ".e3x") && target == 192) {
+      ByteBuffer bytes;
+      if (LoadFile(source, bytes) != 0) return probe::Fail("cannot read " + source);
+      int32_t folderBlock = 0;
+      const ByteBuffer bank = emu::WithESiPrefix(bytes, std::filesystem::path(source).stem().string());
+      result = ensoniq::ESiToEnsoniq(destPath, bank, folderBlock);
+      if (result != 2) return probe::Fail("the bank was not translated (result " + std::to_string(result) + ")");
+    } else if (ext == ".sfz") {
       std::vector<std::string> selection{source};
       int32_t location = -1;
       bool show = true;
@@ -170,8 +210,6 @@ int Translate(const probe::Args& args) {
       roland::LoadRolandObjectImage(source, -1, -1, image);
       roland::RolandExtractRun run;
       result = RolandToEXS(source, image, destPath, -1, target, run, out, true);
-    } else if ((ext == ".eos" || ext == ".e4b") && target == 209) {
-      result = EosToESiBanks(source, destPath);
     } else if ((ext == ".eos" || ext == ".e4b") && target >= 212 && target <= 214) {
       result = EosToKurzweilFile(source, destPath);
     } else {

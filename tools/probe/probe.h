@@ -49,6 +49,16 @@ inline std::string PcPath(const std::string& arg) {
   return ec ? arg : p.string();
 }
 
+// A braced media path ("{IMAGE}\\INNER") with its image file made a PC path as PcPath does; other texts
+// come back unchanged.
+inline std::string BracedPath(std::string path) {
+  if (!path.empty() && path[0] == '{') {
+    const size_t close = path.find('}');
+    if (close != std::string::npos) path = "{" + PcPath(path.substr(1, close - 1)) + path.substr(close);
+  }
+  return path;
+}
+
 // JSON string escaping for the dumps (foundation/json.h).
 using velunor::JsonString;
 

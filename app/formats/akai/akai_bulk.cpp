@@ -179,7 +179,8 @@ bool IsAkaiBulkOwnTarget(int32_t target) {
 
 int32_t BulkTranslateAkai(const std::string& devicePath, std::string& destination, const std::string& sourcePath,
                           int32_t target) {
-  if (!IsAkaiBulkOwnTarget(target) && !AkaiBulk().translate) {
+  if (!IsAkaiBulkOwnTarget(target) &&
+      (!AkaiBulk().translate || (AkaiBulk().handles && !AkaiBulk().handles(target)))) {
     Ask(AkaiBulk().notSupported ? AkaiBulk().notSupported(target)
                                 : "Translating Akai disks to this format is not supported.",
         kOKOnly | kExclamation);

@@ -21,6 +21,7 @@ using AkaiBulkTranslator =
     std::function<int32_t(ByteBuffer& image, int32_t target, const std::string& folder, const std::string& name)>;
 struct AkaiBulkHooks {
   AkaiBulkTranslator translate;
+  std::function<bool(int32_t)> handles;  // the targets translate takes (empty: all)
   std::function<std::string(int32_t)> notSupported;  // the refusal's text for a target
 };
 AkaiBulkHooks& AkaiBulk();

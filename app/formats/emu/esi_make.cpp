@@ -10,6 +10,7 @@
 #include "formats/emu/emu_write.h"
 #include "formats/emu/eos_bank.h"
 #include "foundation/error.h"
+#include "foundation/files.h"
 #include "foundation/log.h"
 #include "foundation/paths.h"
 #include "foundation/prompts.h"
@@ -434,6 +435,34 @@ int32_t EOSToESi(std::string_view destination, const ByteBuffer& eos, std::strin
   ShowStatus(-1);
   if (error) *error = why;
   return result;
+}
+
+int32_t EOSFileToESi(const std::string& source, std::string_view destination, std::string* error) {
+  ByteBuffer bank;
+  if (LoadFile(source, bank) != 0 || bank.empty()) {
+    if (error) *error = "cannot read " + source;
+    return 1;
+  }
+  if (FindEOSForm(bank) == 0) {
+    ByteBuffer image(512);
+    PutText(image, 0, fs::path(source).stem().string(), 16);
+    image.append(bank);
+    bank = std::move(image);
+  }
+  return EOSToESi(destination, bank, error);
+}
+
+ByteBuffer WithESiPrefix(const ByteBuffer& bytes, const std::string& name) {
+  const auto typeAt = [&](int64_t at) {
+    if (!bytes.Contains(at, 11)) return false;
+    const std::string t = bytes.Slice(at, 11).ToString();
+    return t.rfind("EMULATOR", 0) == 0 || t.rfind("EMU SI-32", 0) == 0;
+  };
+  if (!typeAt(0) || typeAt(512)) return bytes;
+  ByteBuffer image(512);
+  PutText(image, 0, name, 16);
+  image.append(bytes);
+  return image;
 }
 
 }  // namespace velunor::emu

@@ -70,4 +70,12 @@ std::vector<ESiBankImage> BuildESiBanksFromEOS(const ByteBuffer& eos);
 int32_t EOSToESi(std::string_view destination, const ByteBuffer& eos, std::string* error = nullptr,
                  std::vector<std::string>* written = nullptr);
 
+// An EOS bank file (.eos/.e4b, or a bank image with its prefix) into ESi banks: a file without a prefix
+// block is named after the file. The result of EOSToESi; 1 when the file cannot be read.
+int32_t EOSFileToESi(const std::string& source, std::string_view destination, std::string* error = nullptr);
+
+// A bank image (prefix block included) from the bytes of an .e3b/.e3x/.esi file or an image that has its
+// prefix already; the prefix of a file gets the name (16 characters) at 0.
+ByteBuffer WithESiPrefix(const ByteBuffer& bytes, const std::string& name);
+
 }  // namespace velunor::emu

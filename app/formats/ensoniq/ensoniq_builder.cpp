@@ -1,6 +1,7 @@
 #include "formats/ensoniq/ensoniq_builder.h"
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <utility>
 #include <vector>
@@ -12,6 +13,8 @@
 #include "foundation/error.h"
 #include "foundation/names.h"
 #include "foundation/numbers.h"
+#include "foundation/prompts.h"
+#include "foundation/status.h"
 #include "foundation/templates.h"
 #include "foundation/textfields.h"
 #include "samples/extract_util.h"
@@ -331,6 +334,74 @@ int FindFreeEnsoniqKey(const ByteBuffer& image, int layer, int low, int high) {
   for (int k = low; k <= high; ++k)
     if (k >= 21 && k <= 108 && image[y + 6 + 2 * k] == 0) return k;
   return 0;
+}
+
+int32_t RemoveEnsoniqLoopFractions(ByteBuffer& image) {
+  int32_t changed = 0;
+  for (int n = 1; n <= 127; ++n) {
+    ShowProgressPercent(n - 1, 127);
+    const int64_t w = WavesampleOffset(image, n);
+    if (!Present(w) || image[w + 34] != 0) continue;  // absent, or a copy (scaled with its source)
+    float fraction = 0;
+    const int32_t loopEnd = GetEnsoniqSampleAddress(image, w + 264, &fraction);
+    const int32_t f = static_cast<int32_t>(std::lround(fraction));
+    if (f < 1 || f > 15) continue;
+    const int64_t size = GetEnsoniqLength(image, w);
+    if (size <= kWavesampleHeader + 2 || !image.Contains(w, size))
+      ThrowFormat("wavesample " + std::to_string(n) + " runs past the instrument", "RemoveEnsoniqLoopFractions");
+    const int64_t bytes = size - kWavesampleHeader;
+    Ask(std::to_string(bytes) + " ready to alter wsnum " + std::to_string(n) + "\n");
+    // Stretch by 1 + f/16: after every frame that brings the running sum to 1, the mean of that frame and
+    // the next. Frame x of the old data lands on x + floor(x * f / 16).
+    const int64_t frames = bytes / 2;
+    const auto frame = [&](int64_t i) { return static_cast<int16_t>(GetWordBE(image, w + kWavesampleHeader + 2 * i)); };
+    ByteBuffer data;
+    data.reserve(static_cast<size_t>(bytes + bytes * f / 16 + 32));
+    const auto push = [&](int32_t v) {
+      data.push_back(static_cast<uint8_t>((v >> 8) & 0xFF));
+      data.push_back(static_cast<uint8_t>(v & 0xFF));
+    };
+    int32_t sum = 0;  // in sixteenths
+    for (int64_t i = 0; i < frames; ++i) {
+      push(frame(i));
+      sum += f;
+      if (sum >= 16 && i + 1 < frames) {
+        push((frame(i) + frame(i + 1)) / 2);
+        sum -= 16;
+      }
+    }
+    const int64_t newFrames = static_cast<int64_t>(data.size()) / 2;
+    const auto map = [&](int64_t x) { return std::min<int64_t>(x + x * f / 16, newFrames - 1); };
+    while (data.size() % 16 != 0) push(static_cast<int16_t>(GetWordBE(data, static_cast<int64_t>(data.size()) - 2)));
+
+    ByteBuffer record = image.Slice(w, kWavesampleHeader);
+    for (int64_t at : {240, 248, 256})
+      PutEnsoniqSampleAddress(record, at, static_cast<int32_t>(map(GetEnsoniqSampleAddress(record, at))));
+    // The fractional end rounds up to the next frame: the scaled end plus one, never past the data.
+    PutEnsoniqSampleAddress(record, 264, static_cast<int32_t>(std::min<int64_t>(map(loopEnd) + 1, newFrames - 1)));
+    PutEnsoniqLength(record, 0, static_cast<int32_t>(kWavesampleHeader + static_cast<int64_t>(data.size())));
+    record.append(data);
+    // Copies of this wavesample play the same data: their addresses move with it.
+    for (int m = 1; m <= 127; ++m) {
+      const int64_t c = m == n ? 0 : WavesampleOffset(image, m);
+      if (!Present(c) || image[c + 34] != n) continue;
+      for (int64_t at : {240, 248, 256}) PutEnsoniqSampleAddress(image, c + at, static_cast<int32_t>(map(GetEnsoniqSampleAddress(image, c + at))));
+      float cf = 0;
+      const int32_t cle = GetEnsoniqSampleAddress(image, c + 264, &cf);
+      const int64_t scaled = cf > 0 ? std::min<int64_t>(map(cle) + 1, newFrames - 1) : map(cle);
+      PutEnsoniqSampleAddress(image, c + 264, static_cast<int32_t>(scaled));
+    }
+    if (GetEnsoniqInstrumentEnd(image) - 512 + static_cast<int64_t>(record.size()) >= kInstrumentLimit)
+      ThrowFormat("the stretched wavesample " + std::to_string(n) + " does not fit the instrument", "RemoveEnsoniqLoopFractions");
+    Append(image, 644 + 4 * n, record);
+    ++changed;
+  }
+  ShowProgressPercent(127, 127);
+  if (changed > 0) {
+    CompactEnsoniqInstrument(image);
+    FinishEnsoniqInstrument(image);
+  }
+  return changed;
 }
 
 }  // namespace velunor::ensoniq

@@ -6,6 +6,8 @@
 #include "formats/ensoniq/ensoniq_efe.h"
 #include "formats/ensoniq/ensoniq_layout.h"
 #include "foundation/names.h"
+#include "foundation/prompts.h"
+#include "foundation/status.h"
 #include "foundation/templates.h"
 #include "foundation/textfields.h"
 #include "support/test_support.h"
@@ -199,4 +201,76 @@ TEST_F(EnsoniqBuilder, CompactionRepointsEveryTable) {
   EXPECT_EQ(image[t + 20], 0x5A);
   EXPECT_EQ(image.Slice(WavesampleOffset(image, 2), static_cast<int64_t>(wave2.size())), wave2);
   ExpectConsistent(image);
+}
+
+// Loop ends with a fraction: the data are stretched so that the loop lands on whole frames.
+TEST_F(EnsoniqBuilder, LoopFractionsStretchTheDataAndMoveThePoints) {
+  struct Case {
+    int f;                 // sixteenths on the loop end
+    int64_t frames;        // after the stretch
+    int32_t ls, le, end;   // the points after it
+  };
+  // 64 frames, loop 16..60, end 63: x moves to x + floor(x * f / 16); the loop end one frame further.
+  for (const Case& c : {Case{8, 64 + 31, 24, 91, 94}, Case{4, 64 + 15, 20, 76, 78}, Case{15, 64 + 59, 31, 117, 122}}) {
+    SCOPED_TRACE(c.f);
+    ByteBuffer image(11);
+    ByteBuffer data(128);
+    for (int i = 0; i < 64; ++i) PutBE(data, 2 * i, 100 * i, 2);
+    SampleInfo info = Info();
+    info.SE = 64;
+    info.LS = 16;
+    info.LE = 60;
+    info.numLoops = 1;
+    ASSERT_EQ(AddEnsoniqWavesample(image, data, info, o), 1);
+    // Wavesample 2 a copy of 1 (header only) with the same points.
+    WavesampleOverrides copy;
+    copy.Set(34, 1);
+    ASSERT_EQ(AddEnsoniqWavesample(image, ByteBuffer(), Info(21, 108), copy), 2);
+    for (int n = 1; n <= 2; ++n) {
+      const int64_t w = WavesampleOffset(image, n);
+      PutEnsoniqSampleAddress(image, w + 248, 63);
+      PutEnsoniqSampleAddress(image, w + 256, 16);
+      PutEnsoniqSampleAddress(image, w + 264, 60, static_cast<float>(c.f));
+    }
+    ScriptedPrompter script;
+    script.ExpectMessage("128 ready to alter wsnum 1", kOK);
+    SilentStatusSink sink;
+    ScopedPrompter scope(script, &sink);
+    ASSERT_EQ(RemoveEnsoniqLoopFractions(image), 1);
+    EXPECT_EQ(script.remaining(), 0u);
+    ExpectConsistent(image);
+    const int64_t w = WavesampleOffset(image, 1);
+    const int64_t bytes = GetEnsoniqLength(image, w) - 288;
+    EXPECT_EQ(bytes, (2 * c.frames + 15) / 16 * 16);
+    // Old frames keep their values at their new places; the inserted ones are the means around them.
+    for (int64_t x = 0; x < 64; ++x) EXPECT_EQ(GetWordBE(image, w + 288 + 2 * (x + x * c.f / 16)), 100 * x) << x;
+    for (int64_t i = 0; i < c.frames; ++i) {
+      const int32_t v = GetWordBE(image, w + 288 + 2 * i);
+      EXPECT_EQ(v % 50, 0) << i;
+    }
+    for (int n = 1; n <= 2; ++n) {
+      const int64_t ws = WavesampleOffset(image, n);
+      float fraction = -1;
+      EXPECT_EQ(GetEnsoniqSampleAddress(image, ws + 256), c.ls) << n;
+      EXPECT_EQ(GetEnsoniqSampleAddress(image, ws + 264, &fraction), c.le) << n;
+      EXPECT_EQ(fraction, 0.0f) << n;
+      EXPECT_EQ(GetEnsoniqSampleAddress(image, ws + 248), c.end) << n;
+      EXPECT_LT(c.le, c.frames);
+    }
+  }
+}
+
+TEST_F(EnsoniqBuilder, WholeLoopEndsLeaveTheImageAlone) {
+  ByteBuffer image(11);
+  SampleInfo info = Info();
+  info.SE = 500;
+  info.LS = 10;
+  info.LE = 400;
+  info.numLoops = 1;
+  ASSERT_EQ(AddEnsoniqWavesample(image, Data(1000), info, o), 1);
+  const ByteBuffer before = image;
+  ScriptedPrompter script;  // no question expected
+  ScopedPrompter scope(script);
+  EXPECT_EQ(RemoveEnsoniqLoopFractions(image), 0);
+  EXPECT_EQ(image, before);
 }

@@ -1,0 +1,21 @@
+// An Akai S1000/S3000 volume image (24-byte directory entries, then programs and samples) into one ESi bank:
+// every sample an ESi sample object, every program presets of two layers each, linked bank-wide.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "foundation/bytebuffer.h"
+
+namespace velunor::emu {
+
+// The bank image (prefix included). kind: 2 E3X, 3 ESi (the type text and where the sample numbers' high
+// bits go). Throws Error for a damaged volume.
+ByteBuffer BuildESiBankFromAkai(const ByteBuffer& volume, int32_t kind, const std::string& bankName);
+
+// destination: an E-mu disk path or a PC folder (NAME.esi). The kind is EmuPreference's low bits; any but
+// 2 and 3 asks to go on as ESi. 2 written, 1 cancelled or failed (error says why).
+int32_t AkaiToESi(const std::string& destination, const ByteBuffer& volume, const std::string& bankName = {},
+                  std::string* error = nullptr, std::string* written = nullptr);
+
+}  // namespace velunor::emu

@@ -1,0 +1,40 @@
+// A directory of an Ensoniq volume and everything below it translated at once: onto a PC folder (one folder
+// per directory, each instrument handed to every target) or onto an Ensoniq volume (one sub-directory per
+// directory, every file copied). Names read off the volume never leave the destination folder.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "foundation/bytebuffer.h"
+
+namespace velunor::ensoniq {
+
+inline constexpr int32_t kFamilyPC = 1, kFamilyAkai = 10, kFamilyEnsoniq = 12;
+
+// The converters of targets this layer does not hold (instrument formats of higher layers), installed at
+// start-up: (target type, destination folder, root destination, instrument image) -> 2 done, 1 failed.
+struct EnsoniqBulkHooks {
+  std::function<bool(int32_t target)> handles;
+  std::function<int32_t(int32_t target, const std::string& dest, const std::string& root, const ByteBuffer& image)>
+      translate;
+};
+EnsoniqBulkHooks& EnsoniqBulk();
+
+class EnsoniqVolume;
+struct EnsoniqEntry;
+// A file of a volume as an EFE image, byte for byte as stored (no repair), its header built from it.
+ByteBuffer ReadEnsoniqFileAsStored(EnsoniqVolume& volume, const EnsoniqEntry& entry);
+
+// devicePath: the source volume; sourcePath its directory ("{IMAGE}\DIR\SUB", or the volume itself);
+// directoryBlock 0 finds the directory from the path. family: kFamilyPC (destPath a PC folder) or
+// kFamilyEnsoniq (destPath "{IMAGE}\DIR"); an Akai destination, or a target with no converter, is refused
+// before anything is made. PC targets: 192 .efe, 193 .efa, sample-file types, 220 ASR-X, and what the hooks
+// handle. 2 when every entry was visited, 1 when stopped (refused, a failure answered No, or cancelled).
+int32_t TranslateEnsoniqDirectory(const std::string& devicePath, const std::string& sourcePath, int32_t directoryBlock,
+                                  int32_t family, const std::string& destPath, const std::vector<int32_t>& targets,
+                                  std::vector<std::string>* written = nullptr);
+
+}  // namespace velunor::ensoniq

@@ -1,0 +1,52 @@
+// velunor-probe emu-bulk PATH --target CODE --dest DEST [--answers FILE]
+// A whole E-mu disk image ("{IMG}") or one folder ("{IMG}\Folder") bank by bank: 27 lists it (saved where
+// the answered file question says), 40/43/44 and the bank file types copy it by EmuPreference, 12 makes
+// Ensoniq instruments. Prints the result and the questions asked as JSON.
+#include <iostream>
+
+#include "answers.h"
+#include "formats/emu/emu_bulk.h"
+#include "foundation/log.h"
+#include "foundation/paths.h"
+#include "foundation/prompts.h"
+#include "probe.h"
+#include "translate/services.h"
+
+using namespace velunor;
+
+namespace {
+
+int EmuBulkCommand(const probe::Args& args) {
+  std::string source, dest, answers;
+  int32_t target = -1;
+  for (size_t i = 0; i < args.size(); ++i) {
+    if (args[i] == "--target" && i + 1 < args.size()) target = std::stoi(args[++i]);
+    else if (args[i] == "--dest" && i + 1 < args.size()) dest = args[++i];
+    else if (args[i] == "--answers" && i + 1 < args.size()) answers = args[++i];
+    else source = args[i];
+  }
+  if (source.empty() || target < 0) return probe::Fail("usage: emu-bulk PATH --target CODE --dest DEST [--answers FILE]");
+  InstallProgramServices();
+  source = probe::BracedPath(source);
+  dest = IsDevicePath(dest) ? probe::BracedPath(dest) : (dest.empty() ? dest : probe::PcPath(dest));
+  probe::CommandPrompter prompts;
+  if (!prompts.Load(answers)) return probe::Fail("cannot read " + answers);
+  ScopedPrompter scope(*prompts.chosen);
+  int32_t result = 1;
+  try {
+    result = emu::BulkTranslateEmu(source, dest, target);
+  } catch (const ScriptedPrompter::UnexpectedPrompt& e) {
+    return probe::Fail(std::string("unexpected question: ") + e.what());
+  }
+  std::cout << "{\"result\":" << result << ",\"asked\":" << prompts.AskedJson() << "}\n";
+  if (result == 2) return 0;
+  const std::string error = LastReportedError();
+  const auto& asked = prompts.asked();
+  return probe::Fail(!error.empty() ? error : asked.empty() ? "stopped" : probe::OneLine(asked.back()));
+}
+
+}  // namespace
+
+VELUNOR_PROBE_COMMAND("emu-bulk", "PATH --target CODE --dest DEST [--answers FILE] -- an E-mu disk or folder bank by "
+                                  "bank: listed (27), copied (40, 43, 44, bank file types) or into Ensoniq (12)",
+                      EmuBulkCommand);

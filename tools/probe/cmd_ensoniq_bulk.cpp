@@ -1,0 +1,56 @@
+// velunor-probe ensoniq-bulk PATH --target CODE [--target CODE...] --dest DEST [--answers FILE]
+// A directory of an Ensoniq volume image ("{IMG}\DIR" or "{IMG}") and everything below it translated into
+// a PC folder, or copied onto another Ensoniq volume (DEST "{IMG}" or "{IMG}\DIR"). Prints the result, the
+// files written and the questions asked as JSON.
+#include <iostream>
+
+#include "answers.h"
+#include "formats/ensoniq/ensoniq_bulk.h"
+#include "foundation/log.h"
+#include "foundation/paths.h"
+#include "foundation/prompts.h"
+#include "foundation/json.h"
+#include "probe.h"
+
+using namespace velunor;
+
+namespace {
+
+int EnsoniqBulk(const probe::Args& args) {
+  std::string source, dest, answers;
+  std::vector<int32_t> targets;
+  for (size_t i = 0; i < args.size(); ++i) {
+    if (args[i] == "--target" && i + 1 < args.size()) targets.push_back(std::stoi(args[++i]));
+    else if (args[i] == "--dest" && i + 1 < args.size()) dest = args[++i];
+    else if (args[i] == "--answers" && i + 1 < args.size()) answers = args[++i];
+    else source = args[i];
+  }
+  if (source.empty() || dest.empty()) return probe::Fail("usage: ensoniq-bulk PATH --target CODE --dest DEST");
+  source = probe::BracedPath(source);
+  const bool volume = IsDevicePath(dest);
+  dest = volume ? probe::BracedPath(dest) : probe::PcPath(dest);
+  probe::CommandPrompter prompts;
+  if (!prompts.Load(answers)) return probe::Fail("cannot read " + answers);
+  ScopedPrompter scope(*prompts.chosen);
+  std::vector<std::string> written;
+  int32_t result = 1;
+  try {
+    result = ensoniq::TranslateEnsoniqDirectory(source, source, 0, volume ? ensoniq::kFamilyEnsoniq : ensoniq::kFamilyPC,
+                                                dest, targets, &written);
+  } catch (const ScriptedPrompter::UnexpectedPrompt& e) {
+    return probe::Fail(std::string("unexpected question: ") + e.what());
+  }
+  std::cout << "{\"result\":" << result << ",\"written\":[";
+  for (size_t i = 0; i < written.size(); ++i) std::cout << (i ? "," : "") << JsonString(written[i]);
+  std::cout << "],\"asked\":" << prompts.AskedJson() << "}\n";
+  if (result == 2) return 0;
+  const std::string error = LastReportedError();
+  const auto& asked = prompts.asked();
+  return probe::Fail(!error.empty() ? error : asked.empty() ? "stopped" : probe::OneLine(asked.back()));
+}
+
+}  // namespace
+
+VELUNOR_PROBE_COMMAND("ensoniq-bulk", "PATH --target CODE --dest DEST [--answers FILE] -- an Ensoniq directory and "
+                                      "its sub-directories translated into a PC folder or copied onto a volume",
+                      EnsoniqBulk);

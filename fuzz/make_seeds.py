@@ -516,6 +516,11 @@ def media_extract_seeds():
         put("media_extract", "ensoniq", b"\x04" + efe)
         at = efe.find(b"B\0I\0D\0I") - 10
         put("media_extract", "wavesample", b"\x05" + efe[at:at + 288 + 600])
+        path = os.path.join(tmp, "pairs.krz")
+        run([sys.executable, os.path.join(FIX, "make_krz.py"), "file", "pairs", path], stdout=subprocess.DEVNULL)
+        krz = open(path, "rb").read()
+        put("media_extract", "kurzweil", b"\x06" + krz)
+        put("media_extract", "kurzweil-xv", b"\x07" + b"PAIRS.KRZ".ljust(512, b"\0") + krz)
 
 
 def device_report_seeds(families, emu_disk):

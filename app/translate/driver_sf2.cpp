@@ -123,17 +123,11 @@ int32_t SoundFontToEXS(const std::string& sourcePath, std::string& destPath, int
     out.reset();
     return kDriverStop;
   }
-  struct StatusScope {
-    bool open = false;
-    ~StatusScope() {
-      if (open) ShowStatus(-1);
-    }
-  } status;
+  DriverStatusScope status;
   int32_t result = kDriverDone;
   std::string name, target;
   // What a failure before any object was taken undoes: the folders this run made.
-  std::string madeOut, madeSamples;
-  FolderSnapshot foldersBefore;
+  DriverFolders folders;
   std::vector<std::string> written;  // sample files the sample step wrote
   bool anyAccepted = false;  // an object the output object took (it refuses one that does not fit)
   try {
@@ -169,28 +163,15 @@ int32_t SoundFontToEXS(const std::string& sourcePath, std::string& destPath, int
     if (name.empty())
       name = GetOptionInt("SoundFontFileName", 0) != 0 ? giga::GetRiffInfoName(image)
                                                        : StripExtension(fs::path(sourcePath).filename().string());
-    const bool device = IsDevicePath(destPath);
-    std::string folderName = name;
-    if (!device) foldersBefore.Take(destPath);
-    const std::string outFolder =
-        device ? GetTempFolder()
-               : WithSlash(GetEXSDir(sourcePath, image, folderName, kSourceType, targetType, uniqueMode, destPath));
     std::string ext, statusText;
     GetTargetExtensionAndStatus(targetType, ext, statusText);
-    if (!out) {
-      out = CreateOutputObject(targetType, kSourceType, fileLocation, name, outFolder, image);
-      if (!out) {
-        result = kDriverStop;
-        throw Cancelled();
-      }
+    if (!PrepareDriverFolders(sourcePath, image, name, kSourceType, kSourceType, targetType, uniqueMode, fileLocation,
+                              destPath, out, folders)) {
+      result = kDriverStop;
+      throw Cancelled();
     }
-    if (!device) {
-      foldersBefore.Take(outFolder);
-      madeOut = outFolder;
-    }
-    const std::string sampleFolder =
-        device ? outFolder : GetTargetSampleFolder(outFolder, targetType, name, destPath);
-    if (!device) madeSamples = sampleFolder;
+    const std::string& outFolder = folders.out;
+    const std::string& sampleFolder = folders.samples;
     ShowStatus(1, "Translating SoundFont (" + name + ")" + statusText, true);
     status.open = true;
 
@@ -277,14 +258,10 @@ int32_t SoundFontToEXS(const std::string& sourcePath, std::string& destPath, int
       for (CKontaktStruct& zone : zones) out->AddSample(zone);
       const bool handed = !zones.empty();
       if (handed) {
-        int32_t returned = kReturnRefused;
         // The XV-5080 images are written once each, when full and at the end: a sample-parameter file
         // serves one image.
-        if (WritesEmbeddedSamples(targetType, km, mm) || targetType == ft::kXv5080)
-          returned = out->ReturnObject(outFolder, prefix + objName + suffix, false);
-        else if (WritesSeparateSamples(targetType, km, mm))
-          returned = out->ReturnObject(outFolder, prefix + objName + suffix, true);
-        if (returned != kReturnRefused) anyAccepted = true;
+        if (ReturnTranslatedObject(*out, targetType, km, mm, outFolder, prefix + objName + suffix) != kReturnRefused)
+          anyAccepted = true;
       }
       if (CheckCancelPressed()) {
         result = kDriverStop;
@@ -312,7 +289,7 @@ int32_t SoundFontToEXS(const std::string& sourcePath, std::string& destPath, int
     result = kDriverStop;
   }
   out.reset();
-  if (result != kDriverDone && !anyAccepted) RemoveFoldersMade({madeSamples, madeOut}, written, foldersBefore);
+  if (result != kDriverDone && !anyAccepted) RemoveFoldersMade({folders.madeSamples, folders.madeOut}, written, folders.before);
   return result;
 }
 

@@ -22,4 +22,12 @@ int32_t SoundFontToEXS(const std::string& sourcePath, std::string& destPath, int
                        int32_t presetPosition, int32_t targetType, std::unique_ptr<OutputObject>& out,
                        bool showFinished = true);
 
+// A Kurzweil file (212-214): one object per program. sourcePath is a PC file (loaded into image, which
+// then holds it behind a name block) or a device path whose file the caller read into image (with or
+// without its name block); programPosition > 0 translates the program object at that position of the
+// file alone. A corrupt object walk ends with the error box.
+int32_t KurzweilToEXS(const std::string& sourcePath, std::string& destPath, ByteBuffer& image, int64_t programPosition,
+                      int32_t fileLocation, int32_t targetType, std::unique_ptr<OutputObject>& out,
+                      bool showFinished = true);
+
 }  // namespace velunor

@@ -10,6 +10,7 @@
 #include "formats/giga/extractors.h"
 #include "formats/giga/gigstrip.h"
 #include "formats/kurzweil/krz_bulk.h"
+#include "formats/kurzweil/krz_extract.h"
 #include "formats/reality/reality_extract.h"
 #include "formats/soft/soft_extract.h"
 #include "roland/s700/s700_extract.h"
@@ -40,6 +41,7 @@ void InstallProgramServices() {
   roland::RegisterRolandExtractors();
   ensoniq::RegisterEnsoniqServices();
   ensoniq::RegisterEnsoniqExtractors();
+  kurzweil::RegisterKurzweilExtractors();
   kurzweil::BulkHooks().notSupported = [](int32_t target) { return NotSupportedMessage(target); };
   static SampleLayerSmdiFiles smdi;
   SetSmdiSampleFiles(&smdi);

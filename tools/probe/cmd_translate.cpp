@@ -17,6 +17,7 @@
 #include "foundation/paths.h"
 #include "foundation/prompts.h"
 #include "answers.h"
+#include "extract_media.h"
 #include "probe.h"
 #include "translate/driver_frame.h"
 #include "translate/driver_output.h"
@@ -68,7 +69,16 @@ int Translate(const probe::Args& args) {
     else source = a;
   }
   if (source.empty() || dest.empty()) return probe::Fail("usage: translate SOURCE --target CODE --dest DIR");
-  source = probe::PcPath(source);
+  // A Kurzweil file or program on a disk image is read with the family's reader first.
+  ByteBuffer media;
+  bool onMedia = false;
+  try {
+    int32_t dir = 0;
+    onMedia = probe::ReadKurzweilItem(source, media, dir);
+  } catch (const Error& e) {
+    return probe::Fail(e.description());
+  }
+  if (!onMedia) source = probe::PcPath(source);
   if (!IsDevicePath(dest)) dest = probe::PcPath(dest);
   probe::CommandPrompter prompts;
   if (!prompts.Load(answers)) return probe::Fail("cannot read " + answers);
@@ -91,6 +101,8 @@ int Translate(const probe::Args& args) {
       int32_t location = -1;
       bool show = true;
       result = SFZToEXS(source, destPath, selection, location, target, nullptr, out, show);
+    } else if (onMedia || ext == ".krz" || ext == ".k25" || ext == ".k26") {
+      result = KurzweilToEXS(source, destPath, media, 0, -1, target, out, true);
     } else if (ext == ".sf2") {
       result = SoundFontToEXS(source, destPath, -1, 0, target, out, true);
     } else if ((ext == ".eos" || ext == ".e4b") && target == 209) {

@@ -129,7 +129,9 @@ std::string ToolRoutine(int32_t code) {
 // The routines of this program that TranslatePCFile runs.
 constexpr std::string_view kHadRoutines[] = {"SFZToEXS", "SoundFontToEXS", "ExtractSoundFontSamples",
                                              "ExtractGigaSamples", "ExtractRealitySamples", "ProcessSampleFiles",
-                                             "MapSingleSamples", "SingleSampleConvert", "AddACIDChunk"};
+                                             "MapSingleSamples", "SingleSampleConvert", "AddACIDChunk",
+                                             "ExtractEOSSamples", "ExtractESiSamples", "ExtractKurzweilSamples",
+                                             "KurzweilToEXS"};
 
 }  // namespace
 
@@ -295,6 +297,10 @@ int32_t TranslatePCFile(std::vector<std::string>& files, const std::string& sour
     return SFZToEXS(sourcePath, outFolder, selection, location, target, &sampleCatalogue, outputObject, singleItem);
   }
   if (routine == "SoundFontToEXS") return SoundFontToEXS(sourcePath, outFolder, -1, 0, target, outputObject, singleItem);
+  if (routine == "KurzweilToEXS") {
+    ByteBuffer image;
+    return KurzweilToEXS(sourcePath, outFolder, image, 0, -1, target, outputObject, singleItem);
+  }
   if (routine == "AddACIDChunk") return AddACIDChunk(sourcePath, FileTypeFromExtension(sourcePath));
   if (routine == "SingleSampleConvert") {
     // The conversion shows its own error; a file it did not write is a failure for the caller, which stops

@@ -99,8 +99,7 @@ int32_t KurzweilToEXS(const std::string& sourcePath, std::string& destPath, Byte
     ByteBuffer krz = image;
     if (!(krz.size() >= 4 && krz.Slice(0, 4).ToString() == "PRAM")) {
       if (name.empty() && krz.size() > kNameBlock)
-        name = IsKurzweilFileEntry(krz, 0) ? xutil::StemOf(GetKurzweilEntryName(krz, 0))
-                                           : xutil::Trim(xutil::CutNul(krz.Slice(0, 16).ToString()));
+        name = KurzweilSourceName(krz.Slice(0, kNameBlock));
       RemoveNameBlock(krz);
     }
     if (krz.size() < 32 || krz.Slice(0, 4).ToString() != "PRAM") ThrowFormat("not a Kurzweil file", "KurzweilToEXS");
@@ -186,8 +185,14 @@ int32_t KurzweilToEXS(const std::string& sourcePath, std::string& destPath, Byte
       ZoneRectGrid cells;
       cells.slots = grid.slots();
       cells.filled = [&](int32_t s, int32_t k, int32_t v) { return !grid.at(v, k, s).empty(); };
+      // Keys of one rectangle play the same sample the same way: their keymap entries may differ only in
+      // what the zone does not read (the entry's tune counts).
       cells.same = [&](int32_t s, int32_t k0, int32_t v0, int32_t k, int32_t v) {
-        return grid.at(v, k, s) == grid.at(v0, k0, s);
+        ZoneCell a = grid.at(v, k, s), b = grid.at(v0, k0, s);
+        if (a.entry != b.entry && GetKurzweilEntryTune(krz, a.entry, a.method) != GetKurzweilEntryTune(krz, b.entry, b.method))
+          return false;
+        a.entry = b.entry;
+        return a == b;
       };
       bool handed = false;
       ScanZoneRectangles(cells, [&](int32_t s, int32_t lk, int32_t hk, int32_t lv, int32_t hv) {

@@ -78,16 +78,6 @@ std::vector<int64_t> SampleObjects(const ByteBuffer& img) {
   return found;
 }
 
-// The source name of a name block: a disk reader's FAT entry gives its 8-character name, else the text of
-// the first 16 bytes without its extension.
-std::string SourceName(const ByteBuffer& block) {
-  if (IsKurzweilFileEntry(block, 0)) return StemOf(GetKurzweilEntryName(block, 0));
-  std::string s = Trim(CutNul(block.Slice(0, 16).ToString()));
-  const size_t dot = s.rfind('.');
-  if (dot != std::string::npos && dot > 0) s.resize(dot);
-  return s;
-}
-
 bool EndsInSide(const std::string& name) { return name.ends_with("-L") || name.ends_with("-R"); }
 
 int32_t ExtractFile(const ByteBuffer& img, const std::string& sourceName, int32_t mode, std::string& dest,
@@ -329,12 +319,24 @@ int32_t ExtractFile(const ByteBuffer& img, const std::string& sourceName, int32_
 
 }  // namespace
 
+std::string KurzweilSourceName(const ByteBuffer& block) {
+  if (block.size() >= 32) {
+    const std::string ext = Lower(block.Slice(8, 3).ToString());
+    if (IsKurzweilFileEntry(block, 0) || ext == "krz" || ext == "k25" || ext == "k26")
+      return RTrim(CutNul(block.Slice(0, 8).ToString()));
+  }
+  std::string s = Trim(CutNul(block.Slice(0, std::min<int64_t>(16, static_cast<int64_t>(block.size()))).ToString()));
+  const size_t dot = s.rfind('.');
+  if (dot != std::string::npos && dot > 0) s.resize(dot);
+  return s;
+}
+
 int32_t ExtractKurzweilSamples(const ByteBuffer& image, int32_t mode, std::string& dest, SampleNameTable& table,
                                int32_t& target, const ExtractOptions& opts) {
   ByteBuffer img = image;
   std::string sourceName = table.Get(0, 1);
   if (!(img.size() >= 4 && img.Slice(0, 4).ToString() == "PRAM")) {
-    if (img.size() > kNameBlock) sourceName = SourceName(img.Slice(0, kNameBlock));
+    if (img.size() > kNameBlock) sourceName = KurzweilSourceName(img.Slice(0, kNameBlock));
     RemoveNameBlock(img);
   }
   if (!(img.size() >= 32 && img.Slice(0, 4).ToString() == "PRAM")) {

@@ -26,6 +26,10 @@ namespace velunor::kurzweil {
 int32_t ExtractKurzweilSamples(const ByteBuffer& image, int32_t mode, std::string& dest, SampleNameTable& table,
                                int32_t& target, const ExtractOptions& opts);
 
+// The source name of a name block: a FAT directory entry of a Kurzweil file (as the disk reader puts in
+// front) gives its 8-character name, any other block the text of its first 16 bytes without extension.
+std::string KurzweilSourceName(const ByteBuffer& nameBlock);
+
 // Adds the Kurzweil file extractor (.krz, .k25, .k26) to the extractor table.
 void RegisterKurzweilExtractors();
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <sstream>
 
 #include "formats/kurzweil/krz_extract.h"
 #include "formats/kurzweil/krz_file.h"
@@ -175,6 +176,44 @@ TEST_F(KrzExtract, ProbeTakesFilesAndFilesOnDisks) {
   r = testsupport::Probe({"extract", "{" + disk + "}\\SUB\\NONE.KRZ", "--target", "198", "--dest",
                           out.path().string()});
   EXPECT_NE(r.exitCode, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The wInfo records of the zones handed over for the first object of a translate trace.
+std::vector<std::string> FirstObjectZones(const std::string& trace) {
+  std::vector<std::string> zones;
+  std::istringstream in(trace);
+  for (std::string line; std::getline(in, line);) {
+    if (line.find("\"call\":\"ReturnObject\"") != std::string::npos) break;
+    const size_t at = line.find("\"wInfo\":{");
+    if (line.find("\"call\":\"AddSample\"") == std::string::npos || at == std::string::npos) continue;
+    zones.push_back(line.substr(at, line.find('}', at) - at));
+  }
+  return zones;
+}
+
+TEST_F(KrzExtract, ProbeTranslatesOneProgramWithTheZonesOfTheWholeFile) {
+  const std::string disk = (dir / "k.img").string();
+  ASSERT_EQ(testsupport::Run({"python3", (testsupport::FixturesDir() / "make_krz.py").string(), "disk", disk, "read"})
+                .exitCode,
+            0);
+  auto translate = [&](const std::string& source, const std::string& name) {
+    const std::string trace = (dir / (name + ".trace")).string();
+    const auto r = testsupport::Probe({"translate", source, "--target", "305", "--dest", (out / name).string(),
+                                       "--trace", trace});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    return testsupport::ReadText(trace);
+  };
+  const std::string whole = translate("{" + disk + "}\\SUB\\PIANO.KRZ", "all");
+  const std::string one = translate("{" + disk + "}\\SUB\\PIANO.KRZ\\Piano", "one");
+  EXPECT_NE(whole.find("\"MasterName\":\"Other\""), std::string::npos);
+  EXPECT_EQ(one.find("\"MasterName\":\"Other\""), std::string::npos);
+  const std::vector<std::string> zones = FirstObjectZones(whole);
+  EXPECT_FALSE(zones.empty());
+  EXPECT_EQ(FirstObjectZones(one), zones);
 }
 
 }  // namespace

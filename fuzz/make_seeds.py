@@ -521,6 +521,14 @@ def media_extract_seeds():
         krz = open(path, "rb").read()
         put("media_extract", "kurzweil", b"\x06" + krz)
         put("media_extract", "kurzweil-xv", b"\x07" + b"PAIRS.KRZ".ljust(512, b"\0") + krz)
+        for sel, kind in ((0, "links"),):
+            path = os.path.join(tmp, kind)
+            run([sys.executable, os.path.join(FIX, "make_emu.py"), kind, path], stdout=subprocess.DEVNULL)
+            put("bank_translate", "eos-" + kind, bytes([sel]) + open(path, "rb").read())
+        path = os.path.join(tmp, "trio.krz")
+        run([sys.executable, os.path.join(FIX, "make_krz.py"), "file", "trio", path], stdout=subprocess.DEVNULL)
+        put("bank_translate", "krz-trio", b"\x01" + open(path, "rb").read())
+        put("bank_translate", "krz-trio-xv", b"\x03" + open(path, "rb").read())
 
 
 def device_report_seeds(families, emu_disk):

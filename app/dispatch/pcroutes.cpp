@@ -131,7 +131,7 @@ constexpr std::string_view kHadRoutines[] = {"SFZToEXS", "SoundFontToEXS", "Extr
                                              "ExtractGigaSamples", "ExtractRealitySamples", "ProcessSampleFiles",
                                              "MapSingleSamples", "SingleSampleConvert", "AddACIDChunk",
                                              "ExtractEOSSamples", "ExtractESiSamples", "ExtractKurzweilSamples",
-                                             "KurzweilToEXS"};
+                                             "KurzweilToEXS", "EOStoEXS"};
 
 }  // namespace
 
@@ -297,6 +297,10 @@ int32_t TranslatePCFile(std::vector<std::string>& files, const std::string& sour
     return SFZToEXS(sourcePath, outFolder, selection, location, target, &sampleCatalogue, outputObject, singleItem);
   }
   if (routine == "SoundFontToEXS") return SoundFontToEXS(sourcePath, outFolder, -1, 0, target, outputObject, singleItem);
+  if (routine == "EOStoEXS") {
+    ByteBuffer image;
+    return EOStoEXS(sourcePath, outFolder, image, -1, target, outputObject, singleItem);
+  }
   if (routine == "KurzweilToEXS") {
     ByteBuffer image;
     return KurzweilToEXS(sourcePath, outFolder, image, 0, -1, target, outputObject, singleItem);

@@ -11,6 +11,7 @@
 #include "foundation/prompts.h"
 #include "foundation/settings.h"
 #include "foundation/status.h"
+#include "samples/extract.h"
 #include "foundation/reporttext.h"
 
 namespace velunor {
@@ -299,6 +300,12 @@ bool PrepareDriverFolders(const std::string& sourcePath, ByteBuffer& image, cons
   f.samples = f.device ? f.out : GetTargetSampleFolder(f.out, targetType, name, destPath);
   if (!f.device) f.madeSamples = f.samples;
   return true;
+}
+
+int32_t RolandSampleStepOption(int32_t t) {
+  if (IsFantomFile(t)) return xopt::kKeepBackForth | 10;
+  if (t == ft::kXv5080 || t == ft::kRolandImage) return xopt::kKeepBackForth | 6;
+  return 0;
 }
 
 }  // namespace velunor

@@ -95,6 +95,10 @@ bool PrepareDriverFolders(const std::string& sourcePath, ByteBuffer& image, cons
                           int32_t fileLocation, const std::string& destPath, std::unique_ptr<OutputObject>& out,
                           DriverFolders& folders);
 
+// The extraction option of the sample step of the hardware-bank drivers: the Fantom's numbered files
+// (10) or the XV-5080's (6), back-and-forth loops kept; 0 for the targets they do not feed.
+int32_t RolandSampleStepOption(int32_t targetType);
+
 // Closes the status window at the end of a driver's scope when open was set.
 struct DriverStatusScope {
   bool open = false;

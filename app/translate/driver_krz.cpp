@@ -37,13 +37,6 @@ namespace fs = std::filesystem;
 using namespace kurzweil;
 constexpr int32_t kWholeFile = 212, kOneProgram = 241;
 
-// The extraction option of a target for the sample step (back-and-forth loops kept); 0: no sample step.
-int32_t SampleStepOption(int32_t t) {
-  if (IsFantomFile(t)) return xopt::kKeepBackForth | 10;
-  if (t == ft::kXv5080 || t == ft::kRolandImage) return xopt::kKeepBackForth | 6;
-  return 0;
-}
-
 // The program objects of the file in order. An object whose length would not move the walk on, or that
 // lies past the file, makes the file corrupt.
 std::vector<int64_t> ProgramObjects(const ByteBuffer& krz) {
@@ -127,7 +120,7 @@ int32_t KurzweilToEXS(const std::string& sourcePath, std::string& destPath, Byte
 
     // Sample step: every sample object of the file, once.
     WaveMap waveMap(1, 4);
-    const int32_t option = SampleStepOption(targetType);
+    const int32_t option = RolandSampleStepOption(targetType);
     if (option == 0) {
       Ask(NotSupportedMessage(targetType), kOKOnly | kInformation, "Translation");
       result = kDriverStop;

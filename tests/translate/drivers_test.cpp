@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <utility>
 
 #include "foundation/prompts.h"
 #include "foundation/settings.h"
@@ -263,4 +264,29 @@ TEST(DriverFrame, CorruptKurzweilWalkEndsWithOneErrorAndNoFiles) {
   ASSERT_EQ(batch.asked().size(), 1u);
   EXPECT_NE(batch.asked()[0].find("corrupt"), std::string::npos) << batch.asked()[0];
   EXPECT_EQ(std::distance(fs::recursive_directory_iterator(f.dest.path()), fs::recursive_directory_iterator()), 0);
+}
+
+TEST(DriverFrame, EosPresetsFollowEachLinkOncePerPreset) {
+  DriverFixture f;
+  const fs::path bank = f.src / "links.eos";
+  ASSERT_EQ(testsupport::Run({"python3", (testsupport::FixturesDir() / "make_emu.py").string(), "links", bank.string()})
+                .exitCode,
+            0);
+  BatchPrompter batch;
+  ScopedPrompter scope(batch);
+  std::unique_ptr<OutputObject> out;
+  std::string dest = f.dest.path().string();
+  ByteBuffer image;
+  ASSERT_EQ(EOStoEXS(bank.string(), dest, image, -1, 305, out, true), kDriverDone);
+  std::vector<std::pair<std::string, std::vector<std::string>>> objects;
+  std::vector<std::string> zones;
+  for (const std::string& l : f.log) {
+    if (l.starts_with("AddSample ")) zones.push_back(l.substr(10));
+    if (l.starts_with("ReturnObject ")) objects.push_back({l.substr(13), std::exchange(zones, {})});
+  }
+  // Alpha: its zone, then Beta's through the link (Beta's link back is not followed); the voice transposed
+  // +12 plays 60..72 on 48..60; the zone naming a missing sample is left out.
+  const std::vector<std::pair<std::string, std::vector<std::string>>> expected{
+      {"Alpha", {"0 0-127", "1 48-60", "4 0-30"}}, {"Beta", {"1 48-60", "4 0-30", "0 0-127"}}};
+  EXPECT_EQ(objects, expected);
 }

@@ -101,6 +101,9 @@ int Translate(const probe::Args& args) {
       int32_t location = -1;
       bool show = true;
       result = SFZToEXS(source, destPath, selection, location, target, nullptr, out, show);
+    } else if ((ext == ".eos" || ext == ".e4b") && target != 209 && (target < 212 || target > 214)) {
+      ByteBuffer bank;
+      result = EOStoEXS(source, destPath, bank, -1, target, out, true);
     } else if (onMedia || ext == ".krz" || ext == ".k25" || ext == ".k26") {
       result = KurzweilToEXS(source, destPath, media, 0, -1, target, out, true);
     } else if (ext == ".sf2") {

@@ -162,10 +162,7 @@ int32_t EOStoEXS(const std::string& sourcePath, std::string& destPath, ByteBuffe
     const std::set<std::string> before = FilesInFolder(folder);
     int32_t t = ft::kWav;
     const int32_t step = emu::ExtractEOSSamples(image, 2, folder, waveMap, t, ExtractOptions::Number(option));
-    for (size_t row : waveMap.FilledRows()) {
-      const std::string& f = waveMap.Get(row, 0);
-      if (!f.empty() && !before.count(fs::path(f).lexically_normal().string())) written.push_back(f);
-    }
+    written = NewSampleFiles(waveMap, before);
     if (step != kExtractWritten) {
       result = step == kExtractCancelled ? kDriverDone : kDriverStop;
       throw Cancelled();
@@ -208,11 +205,8 @@ int32_t EOStoEXS(const std::string& sourcePath, std::string& destPath, ByteBuffe
         throw Cancelled();
       }
     }
-    SyncFolderFileSystem(folder);
-    if (WritesEmbeddedSamples(targetType, km, mm) || (targetType == ft::kXv5080 && anyAccepted))
-      out->WriteFiles(outFolder, prefix + name + suffix);
-    RemoveUnusedSampleFiles(*out, waveMap, 0, targetType, before);
-    if (anyAccepted) ShowTranslationFinished(targetType, prefix + name + suffix, showFinished);
+    FinishObjectHandOver(*out, targetType, km, mm, folder, outFolder, prefix + name + suffix, waveMap, before,
+                         anyAccepted, showFinished);
   } catch (const Cancelled&) {
   } catch (const Error& e) {
     ReportTranslationError("EOStoEXS", TargetDisplayName(targetType), folders.out, name, e);

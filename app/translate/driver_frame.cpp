@@ -1,9 +1,11 @@
 #include "translate/driver_frame.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <map>
 
 #include "foundation/identify.h"
+#include "foundation/files.h"
 #include "foundation/filetypes.h"
 #include "foundation/folders.h"
 #include "foundation/log.h"
@@ -12,6 +14,7 @@
 #include "foundation/settings.h"
 #include "foundation/status.h"
 #include "samples/extract.h"
+#include "translate/driver_samples.h"
 #include "foundation/reporttext.h"
 
 namespace velunor {
@@ -306,6 +309,25 @@ int32_t RolandSampleStepOption(int32_t t) {
   if (IsFantomFile(t)) return xopt::kKeepBackForth | 10;
   if (t == ft::kXv5080 || t == ft::kRolandImage) return xopt::kKeepBackForth | 6;
   return 0;
+}
+
+std::vector<std::string> NewSampleFiles(const WaveMap& waveMap, const std::set<std::string>& before) {
+  std::vector<std::string> made;
+  for (size_t row : waveMap.FilledRows()) {
+    const std::string& f = waveMap.Get(row, 0);
+    if (!f.empty() && !before.count(std::filesystem::path(f).lexically_normal().string())) made.push_back(f);
+  }
+  return made;
+}
+
+void FinishObjectHandOver(OutputObject& out, int32_t targetType, bool km, bool mm, const std::string& sampleFolder,
+                          const std::string& outFolder, const std::string& masterName, const WaveMap& waveMap,
+                          const std::set<std::string>& before, bool anyAccepted, bool showFinished) {
+  SyncFolderFileSystem(sampleFolder);
+  if (WritesEmbeddedSamples(targetType, km, mm) || (targetType == ft::kXv5080 && anyAccepted))
+    out.WriteFiles(outFolder, masterName);
+  RemoveUnusedSampleFiles(out, waveMap, 0, targetType, before);
+  if (anyAccepted) ShowTranslationFinished(targetType, masterName, showFinished);
 }
 
 }  // namespace velunor

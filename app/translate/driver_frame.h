@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -98,6 +99,17 @@ bool PrepareDriverFolders(const std::string& sourcePath, ByteBuffer& image, cons
 // The extraction option of the sample step of the hardware-bank drivers: the Fantom's numbered files
 // (10) or the XV-5080's (6), back-and-forth loops kept; 0 for the targets they do not feed.
 int32_t RolandSampleStepOption(int32_t targetType);
+
+// The files of the sample step that the folder did not hold before it (those a failed run removes).
+std::vector<std::string> NewSampleFiles(const WaveMap& waveMap, const std::set<std::string>& before);
+
+// The end of a driver that handed its objects over: the samples made durable, the files of the embedding
+// targets (and the XV-5080) written, the sample files no object uses removed, and the closing message when
+// an object was taken.
+void FinishObjectHandOver(OutputObject& out, int32_t targetType, bool kontaktMultis, bool motifMultis,
+                          const std::string& sampleFolder, const std::string& outFolder, const std::string& masterName,
+                          const WaveMap& waveMap, const std::set<std::string>& before, bool anyAccepted,
+                          bool showFinished);
 
 // Closes the status window at the end of a driver's scope when open was set.
 struct DriverStatusScope {

@@ -131,10 +131,7 @@ int32_t KurzweilToEXS(const std::string& sourcePath, std::string& destPath, Byte
     const std::set<std::string> before = FilesInFolder(folder);
     int32_t t = ft::kWav;
     const int32_t step = ExtractKurzweilSamples(image, 2, folder, waveMap, t, ExtractOptions::Number(option));
-    for (size_t row : waveMap.FilledRows()) {
-      const std::string& f = waveMap.Get(row, 0);
-      if (!f.empty() && !before.count(fs::path(f).lexically_normal().string())) written.push_back(f);
-    }
+    written = NewSampleFiles(waveMap, before);
     if (step != kExtractWritten) {
       result = step == kExtractCancelled ? kDriverDone : kDriverStop;
       throw Cancelled();
@@ -205,11 +202,8 @@ int32_t KurzweilToEXS(const std::string& sourcePath, std::string& destPath, Byte
         throw Cancelled();
       }
     }
-    SyncFolderFileSystem(folder);
-    if (WritesEmbeddedSamples(targetType, km, mm) || (targetType == ft::kXv5080 && anyAccepted))
-      out->WriteFiles(outFolder, prefix + name + suffix);
-    RemoveUnusedSampleFiles(*out, waveMap, 0, targetType, before);
-    if (anyAccepted) ShowTranslationFinished(targetType, prefix + name + suffix, showFinished);
+    FinishObjectHandOver(*out, targetType, km, mm, folder, outFolder, prefix + name + suffix, waveMap, before,
+                         anyAccepted, showFinished);
   } catch (const Cancelled&) {
     // An early end with the result set above (or a cancel at a target-file check: 2).
   } catch (const Error& e) {

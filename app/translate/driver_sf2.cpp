@@ -192,10 +192,7 @@ int32_t SoundFontToEXS(const std::string& sourcePath, std::string& destPath, int
     const bool deferred = option == 10;
     const int32_t step = giga::ExtractSoundFontSamples(sourcePath, image, 2, folder, waveMap, t,
                                                        ExtractOptions::Number(option), deferred ? &pending : nullptr);
-    for (size_t row : waveMap.FilledRows()) {
-      const std::string& f = waveMap.Get(row, 0);
-      if (!f.empty() && !before.count(fs::path(f).lexically_normal().string())) written.push_back(f);
-    }
+    written = NewSampleFiles(waveMap, before);
     if (step != kExtractWritten) {
       result = step == kExtractCancelled ? kDriverStop : step;
       throw Cancelled();

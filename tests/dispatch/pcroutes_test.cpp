@@ -126,7 +126,7 @@ TEST(PcRoutes, SampleFilesConvertIntoTheDestination) {
 }
 
 // The E-mu and Kurzweil rows whose readers now exist run them: samples out of the banks and files, and the
-// Kurzweil programs into Fantom objects.
+// EOS presets and Kurzweil programs into Fantom objects.
 TEST(PcRoutes, EmuAndKurzweilRowsRunTheirReaders) {
   testsupport::ScopedHome home;
   ResetDrop();
@@ -145,6 +145,7 @@ TEST(PcRoutes, EmuAndKurzweilRowsRunTheirReaders) {
       {"make_emu.py", {"e3slots"}, "b.e3b", 198, "ExtractESiSamples", ".wav"},
       {"make_krz.py", {"file", "pairs"}, "p.krz", 198, "ExtractKurzweilSamples", "Pad.wav"},
       {"make_krz.py", {"file", "trio"}, "t.krz", 305, "KurzweilToEXS", ".svd"},
+      {"make_emu.py", {"links"}, "l.eos", 305, "EOStoEXS", ".svd"},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.file);

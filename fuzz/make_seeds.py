@@ -538,6 +538,19 @@ def media_extract_seeds():
         put("media_extract", "ensoniq", b"\x04" + efe)
         at = efe.find(b"B\0I\0D\0I") - 10
         put("media_extract", "wavesample", b"\x05" + efe[at:at + 288 + 600])
+        path = os.path.join(tmp, "pairs.krz")
+        run([sys.executable, os.path.join(FIX, "make_krz.py"), "file", "pairs", path], stdout=subprocess.DEVNULL)
+        krz = open(path, "rb").read()
+        put("media_extract", "kurzweil", b"\x06" + krz)
+        put("media_extract", "kurzweil-xv", b"\x07" + b"PAIRS.KRZ".ljust(512, b"\0") + krz)
+        for sel, kind in ((0, "links"),):
+            path = os.path.join(tmp, kind)
+            run([sys.executable, os.path.join(FIX, "make_emu.py"), kind, path], stdout=subprocess.DEVNULL)
+            put("bank_translate", "eos-" + kind, bytes([sel]) + open(path, "rb").read())
+        path = os.path.join(tmp, "trio.krz")
+        run([sys.executable, os.path.join(FIX, "make_krz.py"), "file", "trio", path], stdout=subprocess.DEVNULL)
+        put("bank_translate", "krz-trio", b"\x01" + open(path, "rb").read())
+        put("bank_translate", "krz-trio-xv", b"\x03" + open(path, "rb").read())
 
 
 def device_report_seeds(families, emu_disk):

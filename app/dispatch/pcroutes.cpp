@@ -145,7 +145,8 @@ constexpr std::string_view kHadRoutines[] = {"SFZToEXS", "SoundFontToEXS", "Extr
                                              "MapSingleSamples", "SingleSampleConvert", "AddACIDChunk",
                                              "EnsoniqToEXS", "RolandToEXS", "AkaiToAKP", "S5000ToAkai",
                                              "WriteAkaiImageFile", "EOSToESi", "EnsoniqtoESi", "ESiToEnsoniq",
-                                             "AkaiToESi", "AkaiToEnsoniq"};
+                                             "AkaiToESi", "AkaiToEnsoniq", "ExtractEOSSamples", "ExtractESiSamples",
+                                             "ExtractKurzweilSamples", "KurzweilToEXS", "EOStoEXS"};
 
 // An Akai image, Pulsar or MESA file as a volume image; false when its reader failed (it said why).
 bool LoadAkaiSourceImage(const std::string& path, std::string_view ext, ByteBuffer& image) {
@@ -355,6 +356,14 @@ int32_t TranslatePCFile(std::vector<std::string>& files, const std::string& sour
     }
     roland::RolandExtractRun run;
     return RolandToEXS(sourcePath, image, outFolder, -1, target, run, outputObject, singleItem);
+  }
+  if (routine == "EOStoEXS") {
+    ByteBuffer image;
+    return EOStoEXS(sourcePath, outFolder, image, -1, target, outputObject, singleItem);
+  }
+  if (routine == "KurzweilToEXS") {
+    ByteBuffer image;
+    return KurzweilToEXS(sourcePath, outFolder, image, 0, -1, target, outputObject, singleItem);
   }
   if (routine == "AddACIDChunk") return AddACIDChunk(sourcePath, FileTypeFromExtension(sourcePath));
   if (routine == "EOSToESi") return emu::EOSFileToESi(sourcePath, outFolder);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "foundation/folders.h"
+#include "samples/extract_util.h"
 #include "samples/filetypes.h"
 #include "samples/writer.h"
 
@@ -14,6 +16,23 @@ SampleTargetRemap RemapSampleTarget(int32_t& target) {
   else if (target == sft::kRecycle) target = sft::kAiff, r.post = sft::kRecycle;
   else if (target == 350) target = sft::kWav, r.mp3 = true;
   return r;
+}
+
+std::string NumberedSamplePath(const BankTarget& bank, bool temps, int32_t code, int32_t target,
+                               const std::string& folder, const std::string& sourceName, const std::string& name,
+                               int32_t running, int32_t channels, int32_t& fantom, const std::string& ext) {
+  using xutil::ZeroPad;
+  if (bank.active) return bank.path;
+  if (temps) return GetTempFile();
+  if (code == 6) return folder + ZeroPad(++fantom, 4) + ext;
+  if (code == 10) {
+    const std::string path = folder + "smpl" + ZeroPad(fantom + 1, 4) + ext;
+    fantom += channels;
+    return path;
+  }
+  if (target == sft::kEmulatorXAlt) return SafeChildPath(folder, sourceName + "SL" + ZeroPad(running + 1, 3)) + ext;
+  if (target == sft::kFusion) return SafeChildPath(folder, MakeLegalName(xutil::Trim(name)).substr(0, 32)) + ext;
+  return {};
 }
 
 void MoveRateIntoPitch(SampleInfo& r) {

@@ -25,6 +25,14 @@ SampleTargetRemap RemapSampleTarget(int32_t& target);
 // semitones, held to 0..127) and the fine tune (the rest in cents).
 void MoveRateIntoPitch(SampleInfo& record);
 
+// The path of a sample whose name the target does not take from the sample: the bank file, a temporary file
+// (temps), the XV-5080's next number (code 6), the Fantom's next "smpl" number (code 10; fantom then counts
+// the channels), the Emulator X's source & "SL" & running number + 1 (303) or the Fusion's first 32
+// characters of the legal name (374). "" for every other target: the extractor names the file itself.
+std::string NumberedSamplePath(const BankTarget& bank, bool temps, int32_t code, int32_t target,
+                               const std::string& folder, const std::string& sourceName, const std::string& name,
+                               int32_t running, int32_t channels, int32_t& fantom, const std::string& ext);
+
 // The bank of an extraction: its file, the headers gathered so far and the position of the next data.
 struct BankWrite {
   BankTarget& target;

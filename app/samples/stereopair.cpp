@@ -88,7 +88,8 @@ bool KurzweilHeadersMatch(const ByteBuffer& img, int64_t a, int64_t b) {
   for (int i = 20; i < 24; ++i)
     if (img[ha + i] != img[hb + i]) return false;
   if (GetBE(img, ha + 48) != GetBE(img, hb + 48)) return false;
-  if (img[a + 13] < 128) {
+  // Looped samples (flags bit 7 clear) also agree on the loop start and end relative to the start.
+  if (img[ha + 21] < 128) {
     const int64_t sa = GetBE(img, ha + 28), sb = GetBE(img, hb + 28);
     if (GetBE(img, ha + 36) - sa != GetBE(img, hb + 36) - sb) return false;
     if (GetBE(img, ha + 40) - sa != GetBE(img, hb + 40) - sb) return false;

@@ -1,14 +1,20 @@
 #include "translate/driver_frame.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <map>
 
 #include "foundation/identify.h"
+#include "foundation/files.h"
 #include "foundation/filetypes.h"
+#include "foundation/folders.h"
 #include "foundation/log.h"
 #include "foundation/paths.h"
 #include "foundation/prompts.h"
 #include "foundation/settings.h"
+#include "foundation/status.h"
+#include "samples/extract.h"
+#include "translate/driver_samples.h"
 #include "foundation/reporttext.h"
 
 namespace velunor {
@@ -263,6 +269,65 @@ void ReportTranslationError(const std::string& driverName, const std::string& fo
   Ask("There was an error converting " + objectPath + " to " + formatName + " format.\r\n\r\n" +
           ErrorReportText(objectName) + "\r\n\r\nError: " + std::to_string(e.number()),
       kOKOnly | kCritical, "Translation Error");
+}
+
+DriverStatusScope::~DriverStatusScope() {
+  if (open) ShowStatus(-1);
+}
+
+int32_t ReturnTranslatedObject(OutputObject& out, int32_t targetType, bool kontaktMultis, bool motifMultis,
+                               const std::string& folder, const std::string& name) {
+  if (WritesEmbeddedSamples(targetType, kontaktMultis, motifMultis) || targetType == ft::kXv5080)
+    return out.ReturnObject(folder, name, false);
+  if (WritesSeparateSamples(targetType, kontaktMultis, motifMultis)) return out.ReturnObject(folder, name, true);
+  return kReturnRefused;
+}
+
+bool PrepareDriverFolders(const std::string& sourcePath, ByteBuffer& image, const std::string& name,
+                          int32_t folderType, int32_t createType, int32_t& targetType, int32_t uniqueMode,
+                          int32_t fileLocation, const std::string& destPath, std::unique_ptr<OutputObject>& out,
+                          DriverFolders& f) {
+  f.device = IsDevicePath(destPath);
+  std::string folderName = name;
+  if (!f.device) f.before.Take(destPath);
+  f.out = f.device ? GetTempFolder()
+                   : WithSlash(GetEXSDir(sourcePath, image, folderName, folderType, targetType, uniqueMode, destPath));
+  if (!out) {
+    out = CreateOutputObject(targetType, createType, fileLocation, name, f.out, image);
+    if (!out) return false;
+  }
+  if (!f.device) {
+    f.before.Take(f.out);
+    f.madeOut = f.out;
+  }
+  f.samples = f.device ? f.out : GetTargetSampleFolder(f.out, targetType, name, destPath);
+  if (!f.device) f.madeSamples = f.samples;
+  return true;
+}
+
+int32_t RolandSampleStepOption(int32_t t) {
+  if (IsFantomFile(t)) return xopt::kKeepBackForth | 10;
+  if (t == ft::kXv5080 || t == ft::kRolandImage) return xopt::kKeepBackForth | 6;
+  return 0;
+}
+
+std::vector<std::string> NewSampleFiles(const WaveMap& waveMap, const std::set<std::string>& before) {
+  std::vector<std::string> made;
+  for (size_t row : waveMap.FilledRows()) {
+    const std::string& f = waveMap.Get(row, 0);
+    if (!f.empty() && !before.count(std::filesystem::path(f).lexically_normal().string())) made.push_back(f);
+  }
+  return made;
+}
+
+void FinishObjectHandOver(OutputObject& out, int32_t targetType, bool km, bool mm, const std::string& sampleFolder,
+                          const std::string& outFolder, const std::string& masterName, const WaveMap& waveMap,
+                          const std::set<std::string>& before, bool anyAccepted, bool showFinished) {
+  SyncFolderFileSystem(sampleFolder);
+  if (WritesEmbeddedSamples(targetType, km, mm) || (targetType == ft::kXv5080 && anyAccepted))
+    out.WriteFiles(outFolder, masterName);
+  RemoveUnusedSampleFiles(out, waveMap, 0, targetType, before);
+  if (anyAccepted) ShowTranslationFinished(targetType, masterName, showFinished);
 }
 
 }  // namespace velunor

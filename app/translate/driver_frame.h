@@ -9,11 +9,13 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "foundation/bytebuffer.h"
 #include "foundation/error.h"
+#include "translate/driver_folders.h"
 #include "translate/driver_output.h"
 
 namespace velunor {
@@ -77,6 +79,49 @@ std::vector<std::string> SplitSfzRegions(const std::string& text);
 // <format> format." with the report text and the number) and the log line "<driver> Error; Last Error: ...".
 void ReportTranslationError(const std::string& driverName, const std::string& formatName,
                             const std::string& objectPath, const std::string& objectName, const Error& e);
+
+// The folders of one driver run: where the output object writes, where the samples go, and what the
+// destination held before, so that a failed run removes only the folders it made.
+struct DriverFolders {
+  bool device = false;  // a device destination: everything goes through the temporary folder
+  std::string out, samples;
+  std::string madeOut, madeSamples;
+  FolderSnapshot before;
+};
+// Settles the output folder (GetEXSDir with folderType), creates the output object when none is given
+// (with createType) and settles the sample folder. False when the output object could not be created (it
+// has told the user).
+bool PrepareDriverFolders(const std::string& sourcePath, ByteBuffer& image, const std::string& name,
+                          int32_t folderType, int32_t createType, int32_t& targetType, int32_t uniqueMode,
+                          int32_t fileLocation, const std::string& destPath, std::unique_ptr<OutputObject>& out,
+                          DriverFolders& folders);
+
+// The extraction option of the sample step of the hardware-bank drivers: the Fantom's numbered files
+// (10) or the XV-5080's (6), back-and-forth loops kept; 0 for the targets they do not feed.
+int32_t RolandSampleStepOption(int32_t targetType);
+
+// The files of the sample step that the folder did not hold before it (those a failed run removes).
+std::vector<std::string> NewSampleFiles(const WaveMap& waveMap, const std::set<std::string>& before);
+
+// The end of a driver that handed its objects over: the samples made durable, the files of the embedding
+// targets (and the XV-5080) written, the sample files no object uses removed, and the closing message when
+// an object was taken.
+void FinishObjectHandOver(OutputObject& out, int32_t targetType, bool kontaktMultis, bool motifMultis,
+                          const std::string& sampleFolder, const std::string& outFolder, const std::string& masterName,
+                          const WaveMap& waveMap, const std::set<std::string>& before, bool anyAccepted,
+                          bool showFinished);
+
+// Closes the status window at the end of a driver's scope when open was set.
+struct DriverStatusScope {
+  bool open = false;
+  ~DriverStatusScope();
+};
+
+// Hands a converted object back to the output object: written at once for targets that write separate
+// samples, kept for the final WriteFiles for those that embed them (and the XV-5080, whose images are
+// written when full and at the end). Returns the output object's answer (kReturnRefused when it refused).
+int32_t ReturnTranslatedObject(OutputObject& out, int32_t targetType, bool kontaktMultis, bool motifMultis,
+                               const std::string& folder, const std::string& name);
 
 // The program's report paragraph for error boxes (the extraction hook when installed).
 std::string ErrorReportText(const std::string& objectName);

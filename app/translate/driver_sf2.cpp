@@ -254,7 +254,6 @@ int32_t SoundFontToEXS(const std::string& sourcePath, std::string& destPath, int
       for (CKontaktStruct& zone : zones) out->AddSample(zone);
       const bool handed = !zones.empty();
       if (handed) {
-        int32_t returned = kReturnRefused;
         // The XV-5080 images are written once each, when full and at the end: a sample-parameter file
         // serves one image.
         if (WritesEmbeddedSamples(targetType, km, mm) || targetType == ft::kXv5080)

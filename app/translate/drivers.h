@@ -49,4 +49,17 @@ int32_t EnsoniqToEXS(std::string& sourcePath, const std::string& destPath, const
 void AddEnsoniqZone(OutputObject& out, const ByteBuffer& image, const WaveMap& names, int64_t layerPos,
                     int64_t wavesamplePos, int32_t sampleIndex, const EnsoniqKeyZone& keys);
 
+// An E-mu EOS bank (210): one object per preset, links followed once per top-level preset. image holds the
+// bank (with or without its 512-byte name block) or is empty: then it is loaded from sourcePath.
+int32_t EOStoEXS(const std::string& sourcePath, std::string& destPath, ByteBuffer& image, int32_t fileLocation,
+                 int32_t targetType, std::unique_ptr<OutputObject>& out, bool showFinished = true);
+
+// A Kurzweil file (212-214): one object per program. sourcePath is a PC file (loaded into image, which
+// then holds it behind a name block) or a device path whose file the caller read into image (with or
+// without its name block); programPosition > 0 translates the program object at that position of the
+// file alone. A corrupt object walk ends with the error box.
+int32_t KurzweilToEXS(const std::string& sourcePath, std::string& destPath, ByteBuffer& image, int64_t programPosition,
+                      int32_t fileLocation, int32_t targetType, std::unique_ptr<OutputObject>& out,
+                      bool showFinished = true);
+
 }  // namespace velunor

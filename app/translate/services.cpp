@@ -16,6 +16,7 @@
 #include "formats/giga/extractors.h"
 #include "formats/giga/gigstrip.h"
 #include "formats/kurzweil/krz_bulk.h"
+#include "formats/kurzweil/krz_extract.h"
 #include "formats/reality/reality_extract.h"
 #include "formats/soft/soft_extract.h"
 #include "roland/s700/s700_disk.h"
@@ -54,6 +55,7 @@ void InstallProgramServices() {
   };
   ensoniq::RegisterEnsoniqServices();
   ensoniq::RegisterEnsoniqExtractors();
+  kurzweil::RegisterKurzweilExtractors();
   kurzweil::BulkHooks().notSupported = [](int32_t target) { return NotSupportedMessage(target); };
   akai::AkaiBulk().notSupported = [](int32_t target) { return NotSupportedMessage(target); };
   // Akai volumes into ESi banks (11) and Ensoniq instruments (1); the other converters are not built.

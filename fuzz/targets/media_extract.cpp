@@ -4,10 +4,12 @@
 //     set only the first 16384 bytes are the image and the rest is its detached data file;
 //   2 an E-mu EOS bank behind its 512-byte prefix, 3 an E3/E3X/ESi bank behind its prefix (XV-5080 halves
 //     with bit 3 set);
-//   4 an Ensoniq EFE instrument, 5 a single Ensoniq wavesample file.
+//   4 an Ensoniq EFE instrument, 5 a single Ensoniq wavesample file;
+//   6 a Kurzweil file (with or without its name block), 7 the same for the XV-5080 (stereo as two files).
 #include "formats/akai/akai_extract.h"
 #include "formats/emu/emu_extract.h"
 #include "formats/ensoniq/ensoniq_extract.h"
+#include "formats/kurzweil/krz_extract.h"
 #include "foundation/error.h"
 #include "fuzz_support.h"
 
@@ -38,7 +40,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       case 2: emu::ExtractEOSSamples(image, 2, dest, table, target, ExtractOptions::Number(option)); break;
       case 3: emu::ExtractESiSamples(image, 2, dest, table, target, ExtractOptions::Number(option)); break;
       case 4: ensoniq::ExtractEnsoniqSamples(image, 2, dest, table, target, ExtractOptions::Number(3)); break;
-      default: ensoniq::ConvertEnsoniqWavesampleToWAV(dest, image); break;
+      case 5: ensoniq::ConvertEnsoniqWavesampleToWAV(dest, image); break;
+      default:
+        kurzweil::ExtractKurzweilSamples(image, 2, dest, table, target,
+                                         ExtractOptions::Number((in.selector & 1) ? 6 : 3));
+        break;
     }
   } catch (const Error&) {
   }

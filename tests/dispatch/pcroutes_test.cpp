@@ -161,6 +161,58 @@ TEST(PcRoutes, AkaiImagesAndS5000ProgramsTranslateBothWays) {
   EXPECT_NE(dump.out.find("AK KICK"), std::string::npos) << dump.out;
 }
 
+// The E-mu and Kurzweil rows whose readers now exist run them: samples out of the banks and files, and the
+// EOS presets and Kurzweil programs into Fantom objects.
+TEST(PcRoutes, EmuAndKurzweilRowsRunTheirReaders) {
+  testsupport::ScopedHome home;
+  ResetDrop();
+  TempDir src;
+  BatchPrompter batch;
+  ScopedPrompter scope(batch);
+  struct Row {
+    const char* script;
+    std::vector<std::string> args;
+    const char* file;
+    int32_t target;
+    const char* routine;
+    const char* written;  // a file the run leaves in the destination (recursively)
+  } rows[] = {
+      {"make_emu.py", {"eos"}, "b.eos", 198, "ExtractEOSSamples", ".wav"},
+      {"make_emu.py", {"e3slots"}, "b.e3b", 198, "ExtractESiSamples", ".wav"},
+      {"make_krz.py", {"file", "pairs"}, "p.krz", 198, "ExtractKurzweilSamples", "Pad.wav"},
+      {"make_krz.py", {"file", "trio"}, "t.krz", 305, "KurzweilToEXS", ".svd"},
+      {"make_emu.py", {"links"}, "l.eos", 305, "EOStoEXS", ".svd"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.file);
+    TempDir dest;
+    const std::string source = (src / r.file).string();
+    std::vector<std::string> argv{"python3", (testsupport::FixturesDir() / r.script).string()};
+    argv.insert(argv.end(), r.args.begin(), r.args.end());
+    argv.push_back(source);
+    ASSERT_EQ(testsupport::Run(argv).exitCode, 0);
+    EXPECT_EQ(PcFileRoutine(GetExtension(source), r.target, PcRouteSettings{}), r.routine);
+    EXPECT_TRUE(HasPcRoutine(r.routine));
+    std::vector<std::string> files, catalogue;
+    std::unique_ptr<OutputObject> out;
+    std::string bank;
+    bool single = false;
+    int32_t target = r.target;
+    EXPECT_EQ(TranslatePCFile(files, source, dest.path().string() + "/", target, "", 0, 0, catalogue,
+                              GetFolder(source), out, bank, false, single),
+              2);
+    bool found = false;
+    for (const auto& e : fs::recursive_directory_iterator(dest.path()))
+      found = found || e.path().string().ends_with(r.written);
+    EXPECT_TRUE(found);
+  }
+  // The Fantom writer names its archive; no run reports an error or an unsupported route.
+  for (const std::string& q : batch.asked()) {
+    EXPECT_EQ(q.find("rror"), std::string::npos) << q;
+    EXPECT_NE(q, kNotSupportedText);
+  }
+}
+
 TEST(PcRoutes, OutputFolder) {
   // Relocation with parallel trees repeats the source's folders below the root.
   EXPECT_EQ(PcOutputFolder("/lib/sub/a.akp", "/out/", "/lib/", true, true), "/out/sub");

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <utility>
 
 #include "foundation/prompts.h"
 #include "foundation/settings.h"
@@ -304,4 +305,92 @@ TEST(DriverFrame, SfzCancelledInsideAnObjectRemovesThatObjectsSamples) {
     EXPECT_NE(e.path().extension(), ".wav") << e.path();
   EXPECT_FALSE(fs::exists(f.dest / "smpl0001"));
   EXPECT_TRUE(fs::exists(f.src / "one.wav") && fs::exists(f.src / "two.wav"));  // the sources stay
+}
+
+namespace {
+
+fs::path MakeKrz(const fs::path& folder, const std::string& kind) {
+  const fs::path path = folder / (kind + ".krz");
+  const auto r = testsupport::Run({"python3", (testsupport::FixturesDir() / "make_krz.py").string(), "file", kind,
+                                   path.string()});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  return path;
+}
+
+}  // namespace
+
+TEST(DriverFrame, KurzweilProgramsBecomeOneObjectEachWithPairsJoined) {
+  DriverFixture f;
+  const fs::path krz = MakeKrz(f.src.path(), "trio");
+  BatchPrompter batch;
+  ScopedPrompter scope(batch);
+  std::unique_ptr<OutputObject> out;
+  std::string dest = f.dest.path().string();
+  ByteBuffer image;
+  ASSERT_EQ(KurzweilToEXS(krz.string(), dest, image, 0, -1, 305, out, true), kDriverDone) << batch.asked().size();
+  std::vector<std::string> objects, zones;
+  for (const std::string& l : f.log) {
+    if (l.starts_with("ReturnObject ")) objects.push_back(l.substr(13));
+    if (l.starts_with("AddSample ")) zones.push_back(l.substr(10));
+  }
+  // Three objects, their names cut to 12 characters and made unique.
+  ASSERT_EQ(objects.size(), 3u);
+  EXPECT_NE(objects[0], objects[1]);
+  for (const std::string& o : objects) EXPECT_LE(o.size(), 12u) << o;
+  EXPECT_EQ(objects[0], "Grand Piano");
+  EXPECT_EQ(objects[2], "Strings");
+  // The mono program's two key ranges, the pair as one zone (its right layer adds none), the strings.
+  EXPECT_EQ(zones, (std::vector<std::string>{"0 12-71", "3 72-127", "1 12-127", "2 36-96"}));
+  // The samples are written once, the pair as one stereo file at the file's rates.
+  std::vector<std::string> files;
+  for (const auto& e : fs::recursive_directory_iterator(f.dest.path()))
+    if (e.path().extension() == ".wav") files.push_back(e.path().string());
+  std::sort(files.begin(), files.end());
+  ASSERT_EQ(files.size(), 4u);
+  EXPECT_EQ(testsupport::Run({"soxi", "-c", files[1]}).out, "2\n");
+  EXPECT_EQ(testsupport::Run({"soxi", "-r", files[2]}).out, "44100\n");
+}
+
+TEST(DriverFrame, CorruptKurzweilWalkEndsWithOneErrorAndNoFiles) {
+  DriverFixture f;
+  fs::path krz = MakeKrz(f.src.path(), "trio");
+  std::vector<uint8_t> bytes = testsupport::ReadBytes(krz);
+  // The second object's length field becomes 0: the walk would stand still there.
+  const uint32_t first = ~((uint32_t{bytes[32]} << 24 | uint32_t{bytes[33]} << 16 | uint32_t{bytes[34]} << 8 | bytes[35]) - 1);
+  for (int i = 0; i < 4; ++i) bytes[32 + first + static_cast<size_t>(i)] = 0;
+  testsupport::WriteBytes(krz, bytes);
+  BatchPrompter batch;
+  ScopedPrompter scope(batch);
+  std::unique_ptr<OutputObject> out;
+  std::string dest = f.dest.path().string();
+  ByteBuffer image;
+  EXPECT_EQ(KurzweilToEXS(krz.string(), dest, image, 0, -1, 305, out, true), kDriverStop);
+  ASSERT_EQ(batch.asked().size(), 1u);
+  EXPECT_NE(batch.asked()[0].find("corrupt"), std::string::npos) << batch.asked()[0];
+  EXPECT_EQ(std::distance(fs::recursive_directory_iterator(f.dest.path()), fs::recursive_directory_iterator()), 0);
+}
+
+TEST(DriverFrame, EosPresetsFollowEachLinkOncePerPreset) {
+  DriverFixture f;
+  const fs::path bank = f.src / "links.eos";
+  ASSERT_EQ(testsupport::Run({"python3", (testsupport::FixturesDir() / "make_emu.py").string(), "links", bank.string()})
+                .exitCode,
+            0);
+  BatchPrompter batch;
+  ScopedPrompter scope(batch);
+  std::unique_ptr<OutputObject> out;
+  std::string dest = f.dest.path().string();
+  ByteBuffer image;
+  ASSERT_EQ(EOStoEXS(bank.string(), dest, image, -1, 305, out, true), kDriverDone);
+  std::vector<std::pair<std::string, std::vector<std::string>>> objects;
+  std::vector<std::string> zones;
+  for (const std::string& l : f.log) {
+    if (l.starts_with("AddSample ")) zones.push_back(l.substr(10));
+    if (l.starts_with("ReturnObject ")) objects.push_back({l.substr(13), std::exchange(zones, {})});
+  }
+  // Alpha: its zone, then Beta's through the link (Beta's link back is not followed); the voice transposed
+  // +12 plays 60..72 on 48..60; the zone naming a missing sample is left out.
+  const std::vector<std::pair<std::string, std::vector<std::string>>> expected{
+      {"Alpha", {"0 0-127", "1 48-60", "4 0-30"}}, {"Beta", {"1 48-60", "4 0-30", "0 0-127"}}};
+  EXPECT_EQ(objects, expected);
 }

@@ -14,6 +14,7 @@
 #include "foundation/paths.h"
 #include "foundation/prompts.h"
 #include "answers.h"
+#include "extract_media.h"
 #include "probe.h"
 
 namespace {
@@ -22,32 +23,12 @@ using namespace velunor;
 using namespace velunor::kurzweil;
 namespace fs = std::filesystem;
 
-bool IsKurzweilName(const std::string& part) {
-  const std::string e = GetExtension(part);
-  return e == ".krz" || e == ".k25" || e == ".k26" || e == ".mac";
-}
-
 std::vector<std::string> Split(const std::string& inner) {
   std::vector<std::string> parts;
   std::stringstream in(inner);
   for (std::string p; std::getline(in, p, '\\');)
     if (!p.empty()) parts.push_back(p);
   return parts;
-}
-
-// The program object named by text (its ID in decimal, else its name); 0 when none.
-int64_t FindProgram(const ByteBuffer& file, const std::string& text) {
-  int32_t id = -1;
-  if (!text.empty() && text.find_first_not_of("0123456789") == std::string::npos) id = std::stoi(text);
-  int64_t found = 0;
-  ForEachKurzweilObject(file, [&](int64_t at) {
-    if (ObjectType(file, at) == kProgram && (ObjectId(file, at) == id || ObjectName(file, at) == text)) {
-      found = at;
-      return false;
-    }
-    return true;
-  });
-  return found;
 }
 
 // The file without a name block.
@@ -61,31 +42,12 @@ ByteBuffer PlainFile(const std::string& path) {
 
 int KrzRead(const probe::Args& args) {
   if (args.size() != 2) return probe::Fail("usage: krz-read PATH OUT");
-  const std::string& path = args[0];
-  const std::string device = GetDevicePart(path);
-  if (device.empty()) return probe::Fail("not a disk path: " + path);
-  const std::vector<std::string> parts = Split(path.substr(device.size()));
-  size_t fileAt = parts.size();
-  for (size_t i = 0; i < parts.size(); ++i)
-    if (IsKurzweilName(parts[i])) fileAt = i;
-  if (fileAt == parts.size() || fileAt + 2 < parts.size()) return probe::Fail("no Kurzweil file in " + path);
-  int32_t dir = 0;
-  if (fileAt > 0) {
-    std::string folder = device;
-    for (size_t i = 0; i < fileAt; ++i) folder += "\\" + parts[i];
-    int64_t size = 0;
-    if (!FindKurzweilPath(folder, size, dir)) return probe::Fail("folder not found: " + folder);
-  }
-  const std::string objectPath = device + "\\" + parts[fileAt];
   ByteBuffer image;
-  std::string why;
-  if (ReadKurzweil(device, "", image, objectPath, dir, &why) != 2) return probe::Fail(why);
-  if (fileAt + 1 < parts.size()) {
-    ByteBuffer file = image;
-    RemoveNameBlock(file);
-    int64_t offset = FindProgram(file, parts[fileAt + 1]);
-    if (offset == 0) return probe::Fail("no program " + parts[fileAt + 1] + " in " + parts[fileAt]);
-    if (ReadKurzweilObject(device, "", image, objectPath, dir, offset, &why) != 2) return probe::Fail(why);
+  int32_t dir = 0;
+  try {
+    if (!probe::ReadKurzweilItem(args[0], image, dir)) return probe::Fail("no Kurzweil file in " + args[0]);
+  } catch (const Error& e) {
+    return probe::Fail(e.description());
   }
   if (WriteBufferWithSampleTempFile(probe::PcPath(args[1]), image) != 2) return probe::Fail("cannot write " + args[1]);
   std::cout << "{\"size\": " << image.size() << ", \"name\": " << probe::JsonString(GetKurzweilEntryName(image, 0))
@@ -225,7 +187,7 @@ int KrzDump(const probe::Args& args) {
   const ByteBuffer f = PlainFile(probe::PcPath(file));
   std::string out = Dump(f);
   if (grid) {
-    const int64_t p = FindProgram(f, program);
+    const int64_t p = probe::FindKurzweilProgram(f, program);
     if (p == 0) return probe::Fail("no program " + program);
     ZoneGrid g(16);
     const int64_t d = GetIntBE(f, p + 8);

@@ -141,6 +141,15 @@ int Translate(const probe::Args& args) {
       return r == 2 ? 0 : probe::Fail(error.empty() ? "the volume was not translated" : error);
     }
   }
+  // A Kurzweil file or program on a disk image is read with the family's reader first.
+  ByteBuffer media;
+  bool onMedia = false;
+  try {
+    int32_t dir = 0;
+    onMedia = probe::ReadKurzweilItem(source, media, dir);
+  } catch (const Error& e) {
+    return probe::Fail(e.description());
+  }
   if (!onMedium) source = probe::PcPath(source);
   if (!IsDevicePath(dest)) dest = probe::PcPath(dest);
   probe::CommandPrompter prompts;
@@ -192,6 +201,11 @@ int Translate(const probe::Args& args) {
       int32_t location = -1;
       bool show = true;
       result = SFZToEXS(source, destPath, selection, location, target, nullptr, out, show);
+    } else if ((ext == ".eos" || ext == ".e4b") && target != 209 && (target < 212 || target > 214)) {
+      ByteBuffer bank;
+      result = EOStoEXS(source, destPath, bank, -1, target, out, true);
+    } else if (onMedia || ext == ".krz" || ext == ".k25" || ext == ".k26") {
+      result = KurzweilToEXS(source, destPath, media, 0, -1, target, out, true);
     } else if (ext == ".sf2") {
       result = SoundFontToEXS(source, destPath, -1, 0, target, out, true);
     } else if (std::string image; onMedium && FindRolandObject(source, image, kind, location)) {

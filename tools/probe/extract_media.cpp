@@ -1,8 +1,14 @@
 #include "extract_media.h"
 
+#include <sstream>
+
 #include "formats/akai/akai_volume.h"
+#include "formats/kurzweil/krz_file.h"
+#include "formats/kurzweil/krz_read.h"
 #include "foundation/error.h"
 #include "foundation/filetypes.h"
+#include "foundation/objectbuffers.h"
+#include "foundation/paths.h"
 #include "foundation/prompts.h"
 #include "probe.h"
 
@@ -33,9 +39,75 @@ bool ReadAkaiSource(const std::string& source, velunor::ByteBuffer& image, int32
   return true;
 }
 
+bool IsKurzweilName(const std::string& part) {
+  const std::string e = velunor::GetExtension(part);
+  return e == ".krz" || e == ".k25" || e == ".k26" || e == ".mac";
+}
+
+std::vector<std::string> SplitInner(const std::string& inner) {
+  std::vector<std::string> parts;
+  std::stringstream in(inner);
+  for (std::string p; std::getline(in, p, '\\');)
+    if (!p.empty()) parts.push_back(p);
+  return parts;
+}
+
 }  // namespace
 
+int64_t FindKurzweilProgram(const velunor::ByteBuffer& file, const std::string& text) {
+  using namespace velunor::kurzweil;
+  int32_t id = -1;
+  if (!text.empty() && text.find_first_not_of("0123456789") == std::string::npos) id = std::stoi(text);
+  int64_t found = 0;
+  ForEachKurzweilObject(file, [&](int64_t at) {
+    if (ObjectType(file, at) == kProgram && (ObjectId(file, at) == id || ObjectName(file, at) == text)) {
+      found = at;
+      return false;
+    }
+    return true;
+  });
+  return found;
+}
+
+bool ReadKurzweilItem(const std::string& path, velunor::ByteBuffer& image, int32_t& dir) {
+  using namespace velunor::kurzweil;
+  using velunor::Error;
+  namespace err = velunor::err;
+  const std::string device = velunor::GetDevicePart(path);
+  if (device.empty()) return false;
+  const std::vector<std::string> parts = SplitInner(path.substr(device.size()));
+  size_t fileAt = parts.size();
+  for (size_t i = 0; i < parts.size(); ++i)
+    if (IsKurzweilName(parts[i])) fileAt = i;
+  if (fileAt == parts.size() || fileAt + 2 < parts.size()) return false;
+  dir = 0;
+  if (fileAt > 0) {
+    std::string folder = device;
+    for (size_t i = 0; i < fileAt; ++i) folder += "\\" + parts[i];
+    int64_t size = 0;
+    if (!FindKurzweilPath(folder, size, dir)) throw Error(err::kFileNotFound, "folder not found: " + folder, "probe");
+  }
+  const std::string objectPath = device + "\\" + parts[fileAt];
+  std::string why;
+  if (ReadKurzweil(device, "", image, objectPath, dir, &why) != 2) throw Error(err::kBadFormat, why, "probe");
+  if (fileAt + 1 < parts.size()) {
+    velunor::ByteBuffer file = image;
+    velunor::RemoveNameBlock(file);
+    int64_t offset = FindKurzweilProgram(file, parts[fileAt + 1]);
+    if (offset == 0)
+      throw Error(err::kBadFormat, "no program " + parts[fileAt + 1] + " in " + parts[fileAt], "probe");
+    if (ReadKurzweilObject(device, "", image, objectPath, dir, offset, &why) != 2)
+      throw Error(err::kBadFormat, why, "probe");
+  }
+  return true;
+}
+
 bool ReadMediaSource(const std::string& source, velunor::ByteBuffer& image, int32_t& type) {
+  int32_t dir = 0;
+  if (ReadKurzweilItem(source, image, dir)) {
+    type = velunor::FileTypeForExtension(".krz");
+    return true;
+  }
   return ReadAkaiSource(source, image, type);
 }
 

@@ -13,4 +13,12 @@ namespace probe {
 // extractor's source type. A reader's failure throws velunor::Error with its reason.
 bool ReadMediaSource(const std::string& source, velunor::ByteBuffer& image, int32_t& type);
 
+// A Kurzweil file on a disk ("{IMAGE}\SUB\PIANO.krz") read with its name block, or one program of it
+// ("...\PIANO.krz\PROGRAM", by ID or name) as the one-program reader assembles it. False when the path names
+// no Kurzweil file; a reader's failure throws velunor::Error. dir: the directory location the reader used.
+bool ReadKurzweilItem(const std::string& path, velunor::ByteBuffer& image, int32_t& dir);
+// The program object named by text (its ID in decimal, else its name) in a file without name block; 0 when
+// none.
+int64_t FindKurzweilProgram(const velunor::ByteBuffer& file, const std::string& text);
+
 }  // namespace probe

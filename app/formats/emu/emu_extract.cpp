@@ -203,7 +203,7 @@ int32_t ExtractBankSamples(const ByteBuffer& img, bool eosKind, int32_t mode, st
             if (code == 11) MoveRateIntoPitch(r);
             const EOSSamplePoints p = GetEOSSamplePoints(img, s.points);
             r.SS = 0;
-            r.SE = static_cast<int32_t>(frames - 1);
+            r.SE = static_cast<int32_t>(frames);  // the frame count: the writer keeps the loop end below it
             if (img[b + 68] & 1) {
               r.numLoops = 1;
               r.LoopType = loopmode::kForward;
@@ -211,7 +211,7 @@ int32_t ExtractBankSamples(const ByteBuffer& img, bool eosKind, int32_t mode, st
               r.LE = static_cast<int32_t>(std::clamp<int64_t>(p.loopEnd, r.LS, frames - 1));
             } else {
               r.LS = 0;
-              r.LE = r.SE;
+              r.LE = r.SE - 1;
             }
             int32_t fileType = target, flavour = 0;
             GetHeaderFlavour(fileType, code, flavour);
@@ -221,20 +221,10 @@ int32_t ExtractBankSamples(const ByteBuffer& img, bool eosKind, int32_t mode, st
             for (int half = 0; half < nfiles; ++half) {
               ++running;
               const std::string side = half == 0 ? "-L" : "-R";
-              std::string path;
-              if (bank) {
-                path = bt.path;
-              } else if (temps) {
-                path = GetTempFile();
-              } else if (code == 6) {
-                path = folder + ZeroPad(++fantom, 4) + ext;
-              } else if (code == 10) {
-                path = folder + "smpl" + ZeroPad(fantom + 1, 4) + ext;
-                fantom += r.Channels;
-              } else if (target == sft::kEmulatorXAlt) {
-                path = SafeChildPath(folder, bankName + "SL" + ZeroPad(running + 1, 3)) + ext;
-              } else if (target == sft::kFusion) {
-                path = SafeChildPath(folder, MakeLegalName(Trim(name)).substr(0, 32)) + ext;
+              std::string path = NumberedSamplePath(bt, temps, code, target, folder, bankName, name, running,
+                                                    r.Channels, fantom, ext);
+              if (!path.empty()) {
+                // a bank, temporary or numbered file
               } else if (code == 2 || code == 8) {
                 std::string dos = Trim(MakeDosFileName(name));
                 if (halves) {

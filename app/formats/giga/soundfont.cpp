@@ -9,6 +9,7 @@
 #include "foundation/chunks.h"
 #include "foundation/error.h"
 #include "foundation/numbers.h"
+#include "model/zonerects.h"
 #include "samples/extract_util.h"
 #include "samples/fileio.h"
 
@@ -263,30 +264,14 @@ void CopyZoneGrid(const SoundFontZoneGrid& source, SoundFontZoneGrid& dest) { de
 
 void ScanSoundFontZoneRectangles(const SoundFontZoneGrid& grid,
                                  const std::function<void(int32_t, int32_t, int32_t, int32_t, int32_t)>& visit) {
-  SoundFontZoneGrid work(1);
-  CopyZoneGrid(grid, work);
-  auto live = [&](int32_t s, int32_t k, int32_t v) { return work.at(s, k, v).presetZone >= 0; };
-  for (int32_t s = 0; s < work.slots(); ++s)
-    for (int32_t k = 0; k < 128; ++k)
-      for (int32_t v = 0; v < 128; ++v) {
-        if (!live(s, k, v)) continue;
-        const int32_t zone = work.at(s, k, v).instZone;
-        int32_t hv = v;
-        while (hv + 1 < 128 && live(s, k, hv + 1) && work.at(s, k, hv + 1).instZone == zone) ++hv;
-        int32_t hk = k;
-        for (;;) {
-          if (hk + 1 >= 128) break;
-          bool same = true;
-          for (int32_t x = v; x <= hv && same; ++x)
-            same = live(s, hk + 1, x) && work.at(s, hk + 1, x).instZone == zone;
-          if (!same) break;
-          ++hk;
-        }
-        for (int32_t kk = k; kk <= hk; ++kk)
-          for (int32_t x = v; x <= hv; ++x) work.at(s, kk, x).presetZone = -1;
-        visit(s, k, hk, v, hv);
-        v = hv;
-      }
+  // Cells of one rectangle name the same instrument zone.
+  ZoneRectGrid cells;
+  cells.slots = grid.slots();
+  cells.filled = [&](int32_t s, int32_t k, int32_t v) { return grid.at(s, k, v).presetZone >= 0; };
+  cells.same = [&](int32_t s, int32_t k0, int32_t v0, int32_t k, int32_t v) {
+    return grid.at(s, k, v).instZone == grid.at(s, k0, v0).instZone;
+  };
+  ScanZoneRectangles(cells, visit);
 }
 
 std::vector<SoundFontZonePair> ListSoundFontZones(const ByteBuffer& img) {

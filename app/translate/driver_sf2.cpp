@@ -254,13 +254,7 @@ int32_t SoundFontToEXS(const std::string& sourcePath, std::string& destPath, int
       for (CKontaktStruct& zone : zones) out->AddSample(zone);
       const bool handed = !zones.empty();
       if (handed) {
-        // The XV-5080 images are written once each, when full and at the end: a sample-parameter file
-        // serves one image.
-        if (WritesEmbeddedSamples(targetType, km, mm) || targetType == ft::kXv5080)
-          returned = out->ReturnObject(outFolder, prefix + objName + suffix, false);
-        else if (WritesSeparateSamples(targetType, km, mm))
-          returned = out->ReturnObject(outFolder, prefix + objName + suffix, true);
-        if (returned != kReturnRefused) {
+        if (ReturnTranslatedObject(*out, targetType, km, mm, outFolder, prefix + objName + suffix) != kReturnRefused) {
           run.anyAccepted = true;
           NoteNamedSamples(named, zones);
         }

@@ -1,4 +1,6 @@
 #include "directory/preview.h"
+#include "directory/preview_media.h"
+#include "directory/preview_read.h"
 
 #include <algorithm>
 #include <cctype>
@@ -18,6 +20,9 @@ namespace velunor {
 
 namespace {
 
+using preview_io::ReadAtBlock;
+using preview_io::ReadExact;
+
 // Akai S1000/S3000 samples inside a partition of a disk or image (the location is a block number).
 constexpr int32_t kAkaiDiskSampleFirst = 33;
 constexpr int32_t kAkaiDiskSampleLast = 35;
@@ -26,7 +31,6 @@ constexpr int32_t kSoundFontItems[] = {ft::kSoundFont, 243, 244, 247};
 // Giga waves by their bank codes.
 constexpr int32_t kGigaItems[] = {ft::kGig, 242, 246};
 constexpr int64_t kAkaiHeader = 192;
-constexpr int64_t kBlock = 512;
 
 int64_t LeadingNumber(const std::string& s, double* asDouble = nullptr) {
   size_t i = 0;
@@ -54,34 +58,6 @@ double NumberField(const std::string& s) {
 
 bool IsAnyOf(int32_t type, std::span<const int32_t> list) {
   return std::find(list.begin(), list.end(), type) != list.end();
-}
-
-// Reads exactly length bytes at offset of the file; a read that would run past its end is an error.
-ByteBuffer ReadExact(const std::string& path, int64_t offset, int64_t length) {
-  std::error_code ec;
-  const auto size = std::filesystem::file_size(path, ec);
-  if (ec) throw Error(err::kFileNotFound, "Cannot open " + path);
-  if (offset < 0 || length < 0 || static_cast<uint64_t>(offset) > size ||
-      static_cast<uint64_t>(length) > size - static_cast<uint64_t>(offset))
-    ThrowFormat("The sample runs past the end of " + path);
-  ByteBuffer buf;
-  if (length == 0) return buf;
-  if (LoadFile(path, buf, offset, length) != 0 || static_cast<int64_t>(buf.size()) != length)
-    throw Error(err::kFileNotFound, "Cannot read " + path);
-  return buf;
-}
-
-// Bytes at a block location: from the file itself when the source is an image file, else through the block
-// layer (device codes and virtual drives).
-ByteBuffer ReadAtBlock(const std::string& path, int64_t block, int64_t offset, int64_t length) {
-  std::error_code ec;
-  if (std::filesystem::is_regular_file(path, ec)) return ReadExact(path, block * kBlock + offset, length);
-  const int64_t count = (offset + length + kBlock - 1) / kBlock;
-  ByteBuffer buf;
-  if (ReadSCSIBlocks(path, static_cast<int32_t>(block), static_cast<int32_t>(count), buf, kNoStatusDisplay) != 0 ||
-      static_cast<int64_t>(buf.size()) < offset + length)
-    throw Error(err::kFileNotFound, "Cannot read the sample from " + path);
-  return buf.Slice(offset, length);
 }
 
 PreviewSound LoadSampleFile(const PreviewRequest& rq) {
@@ -284,6 +260,7 @@ PreviewSound LoadPreview(const PreviewRequest& rq) {
   if (IsAnyOf(rq.type, kGigaItems) && rq.location > 0) return LoadGigaWave(rq);
   if (rq.type >= kAkaiDiskSampleFirst && rq.type <= kAkaiDiskSampleLast) return LoadAkai(rq, false);
   if (rq.type == ft::kAkaiS3000Image || rq.type == ft::kAkaiS1000Image) return LoadAkai(rq, true);
+  if (PreviewSound media; LoadMediaPreview(rq, media)) return media;
   std::error_code ec;
   if (rq.location == 0 && std::filesystem::is_regular_file(rq.path, ec)) {
     SampleInfo probe;

@@ -9,6 +9,7 @@
 
 #include "devices/blocks.h"
 #include "formats/akai/akai_names.h"
+#include "formats/giga/gigread.h"
 #include "foundation/chunks.h"
 #include "foundation/error.h"
 #include "foundation/files.h"
@@ -174,8 +175,24 @@ PreviewSound LoadGigaWave(const PreviewRequest& rq) {
   ByteBuffer image = ReadExact(rq.path, at, int64_t{GetDWordLE(head, 4)} + 8);
   image.Write(0, ByteBuffer::FromString("RIFF").span());
   image.Write(8, ByteBuffer::FromString("WAVE").span());
-  if (FindChunk(image, "ewav", 12) > 0) ThrowFormat("Compressed Giga waves have no preview yet");
-  PreviewSound s = ReadPreviewImage(image);
+  ByteBuffer ewav;
+  PreviewSound s;
+  if (giga::ReadGigaEwavChunk(image, ewav)) {
+    // A compressed wave: its data decoded to 16-bit frames, its rate, channels and loop from its chunks.
+    SampleInfo info;
+    int32_t type = ft::kWav, pos = 12;
+    ParseSampleHeader(image, info, type, pos);
+    s.channels = std::max<int32_t>(1, info.Channels);
+    s.pcm = image.Slice(info.DataStart, info.DataSize);
+    giga::DecompressGigaSample(s.pcm, ewav, s.channels);
+    s.rate = info.SampleRate;
+    if (info.numLoops > 0 && info.LE > info.LS && info.LE <= static_cast<int64_t>(s.pcm.size()) / (2 * s.channels)) {
+      s.loopStart = info.LS;
+      s.loopEnd = info.LE;
+    }
+  } else {
+    s = ReadPreviewImage(image);
+  }
   s.name = std::filesystem::path(rq.path).filename().string();
   return s;
 }

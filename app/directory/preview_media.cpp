@@ -1,6 +1,8 @@
 #include "directory/preview_media.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cstdio>
 #include <cmath>
 #include <filesystem>
 #include <span>
@@ -10,7 +12,10 @@
 #include "formats/ensoniq/ensoniq_rates.h"
 #include "formats/soft/sampletank.h"
 #include "foundation/error.h"
+#include "foundation/filetypes.h"
 #include "foundation/files.h"
+#include "foundation/folders.h"
+#include "platform/durnix_bind.h"
 #include "foundation/names.h"
 #include "foundation/numbers.h"
 #include "foundation/textfields.h"
@@ -19,6 +24,8 @@
 #include "samples/eos_points.h"
 
 namespace velunor {
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -356,11 +363,56 @@ PreviewSound LoadSampleTank(const PreviewRequest& rq) {
   return s;
 }
 
+// ReCycle files: the slices rendered by the REX library into a folder of this process's own; a slice (234)
+// plays alone, a whole file (228, or 254 for a ReCycle file shown as a folder) as its slices joined.
+PreviewSound LoadRecycle(const PreviewRequest& rq) {
+  const fs::path folder = fs::path(GetTempFolder()) / "recycle-preview";
+  std::error_code ec;
+  fs::remove_all(folder, ec);
+  fs::create_directories(folder, ec);
+  const bool one = rq.type == 234;
+  const int32_t slice = one ? static_cast<int32_t>(rq.location) : -1;
+  const int32_t count = durnix::ExtractRecycle(rq.path, (folder / "").string(), slice);
+  if (count <= 0)
+    ThrowFormat("The ReCycle file " + rq.path + " cannot be rendered: no REX library is installed, or the file is unreadable");
+  auto sliceFile = [&](int32_t i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "Slice_%03d.wav", i + 1);
+    return (folder / name).string();
+  };
+  PreviewSound s;
+  for (int32_t i = one ? slice : 0; i < (one ? slice + 1 : count); ++i) {
+    PreviewRequest part;
+    part.path = sliceFile(i);
+    part.plainWav = true;
+    PreviewSound piece = LoadPreview(part);
+    if (i == (one ? slice : 0)) {
+      s.rate = piece.rate;
+      s.channels = piece.channels;
+    } else if (piece.channels != s.channels) {
+      ThrowFormat("The slices of " + rq.path + " differ in their channels");
+    }
+    s.pcm.append(piece.pcm);
+  }
+  fs::remove_all(folder, ec);
+  char number[16];
+  std::snprintf(number, sizeof number, "%03d", slice + 1);
+  s.name = one ? std::string("Slice") + number : fs::path(rq.path).stem().string();
+  return s;
+}
+
+bool IsRecycleFolder(const PreviewRequest& rq) {
+  std::string ext = fs::path(rq.path).extension().string();
+  std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return rq.type == ft::kPcFolder && (ext == ".rx2" || ext == ".rex" || ext == ".rcy");
+}
+
 }  // namespace
 
 bool LoadMediaPreview(const PreviewRequest& rq, PreviewSound& s) {
   const int32_t t = rq.type;
-  if (Is(t, {40, 41, 44, 45, 210, 222})) s = LoadEmu(rq);
+  if (t == 228 || t == 234 || IsRecycleFolder(rq)) s = LoadRecycle(rq);
+  else if (Is(t, {40, 41, 44, 45, 210, 222})) s = LoadEmu(rq);
   else if (Is(t, {30, 192, 193})) s = LoadEnsoniq(rq);
   else if (Is(t, {212, 213, 214})) s = LoadKurzweil(rq);
   else if (t >= roland::kS700VolumeCode && t <= 69) s = LoadS7x(rq);

@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "directory/preview_writeback.h"
+#include "platform/durnix_bind.h"
 #include "foundation/error.h"
 #include "foundation/files.h"
 #include "foundation/names.h"
@@ -334,4 +335,68 @@ TEST(PreviewWriteBack, AkaiSampleFitsItsPlaceOrIsRefused) {
   EXPECT_EQ(back.pcm, Ramp(80, 1, 11));
   EXPECT_EQ(back.loopStart, 10);
   EXPECT_EQ(back.loopEnd, 50);
+}
+
+// A compressed Giga wave previews as its decoded frames with the rate and loop of its chunks.
+TEST(PreviewMediaLoaders, CompressedGigaWave) {
+  durnix::SetDurnixLibrary(testsupport::BinDir() / "libdurnix.so");
+  TempDir dir;
+  // One mono block of 4 frames, delta-coded (mode 1, 0).
+  const std::vector<int16_t> pcm = {100, 110, 125, 130};
+  ByteBuffer block{1, 0};
+  auto v = static_cast<int16_t>(2 * pcm[0] - pcm[1]), u = static_cast<int16_t>(pcm[0] - pcm[1]);
+  block.append(ByteBuffer{static_cast<uint8_t>(v & 0xFF), static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(u & 0xFF),
+                          static_cast<uint8_t>(u >> 8)});
+  for (int16_t s : pcm) {
+    const auto u2 = static_cast<int16_t>(v - s);
+    block.push_back(static_cast<uint8_t>(static_cast<int8_t>(u - u2)));
+    v = s;
+    u = u2;
+  }
+  auto chunk = [](ByteBuffer& out, const std::string& tag, const ByteBuffer& body) {
+    out.append(ByteBuffer::FromString(tag));
+    ByteBuffer n(4);
+    PutLE(n, 0, static_cast<int64_t>(body.size()));
+    out.append(n);
+    out.append(body);
+    if (body.size() & 1) out.push_back(0);
+  };
+  ByteBuffer fmt(16);
+  PutLE(fmt, 0, 1, 2), PutLE(fmt, 2, 1, 2), PutLE(fmt, 4, 22050), PutLE(fmt, 8, 44100), PutLE(fmt, 12, 2, 2),
+      PutLE(fmt, 14, 16, 2);
+  ByteBuffer smpl(60);
+  PutLE(smpl, 28, 1), PutLE(smpl, 44, 1), PutLE(smpl, 48, 3);
+  ByteBuffer ewav(16);
+  PutLE(ewav, 8, 2048), PutLE(ewav, 12, 1);
+  ByteBuffer inner = ByteBuffer::FromString("wave");
+  chunk(inner, "fmt ", fmt);
+  chunk(inner, "data", block);
+  chunk(inner, "smpl", smpl);
+  chunk(inner, "ewav", ewav);
+  ByteBuffer file(20);
+  chunk(file, "LIST", inner);
+  WriteBytes(dir / "bank.gig", file);
+  ByteBuffer expected(8);
+  for (size_t i = 0; i < pcm.size(); ++i) PutIntLE(expected, static_cast<int64_t>(2 * i), pcm[i]);
+  Check({(dir / "bank.gig").string() + "|202|20|0", expected, 1, 22050, 1, 3, "bank.gig"});
+  durnix::SetDurnixLibrary({});
+}
+
+// Without the REX library a ReCycle file says so instead of previewing nothing.
+TEST(PreviewMediaLoaders, RecycleWithoutTheRexLibraryIsAClearError) {
+  durnix::SetDurnixLibrary(testsupport::BinDir() / "libdurnix.so");
+  ::setenv("VELUNOR_REX_LIBRARY", "/nonexistent/rex.so", 1);
+  TempDir dir;
+  WriteBytes(dir / "loop.rx2", ByteBuffer::FromString("FORM....REX2"));
+  for (const std::string suffix : {"|234|0|0", "|228|0|0", "|254|0|0"}) {
+    SCOPED_TRACE(suffix);
+    try {
+      LoadPreview(ParsePreviewRequest((dir / "loop.rx2").string() + suffix));
+      ADD_FAILURE() << "no error";
+    } catch (const Error& e) {
+      EXPECT_NE(std::string(e.what()).find("no REX library is installed"), std::string::npos) << e.what();
+    }
+  }
+  ::unsetenv("VELUNOR_REX_LIBRARY");
+  durnix::SetDurnixLibrary({});
 }

@@ -1,6 +1,7 @@
 // The catalogue references of chosen list items.
 #include "directory/catalog_collect.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
@@ -12,6 +13,7 @@
 #include "foundation/log.h"
 #include "foundation/paths.h"
 #include "foundation/status.h"
+#include "foundation/text.h"
 
 namespace velunor {
 
@@ -55,9 +57,13 @@ DirectoryList ChildrenOf(const CDirectory& node) {
 
 // The objects of one volume: Akai as "~" + prefix + volume + "*" + reference at the object's location plus
 // its parent's, MPC at the object's plus the volume's, Roland as plain references.
+// step(i, n) is told before object i of the volume's n.
 void AddVolumeObjects(int32_t family, const CDirectory& volume, const std::string& prefix, bool withParent,
-                      std::vector<std::string>& entries) {
-  for (const DirectoryPtr& o : ChildrenOf(volume)) {
+                      std::vector<std::string>& entries, const std::function<void(size_t, size_t)>& step = {}) {
+  const DirectoryList objects = ChildrenOf(volume);
+  for (size_t i = 0; i < objects.size(); ++i) {
+    const DirectoryPtr& o = objects[i];
+    if (step) step(i, objects.size());
     if (!o) continue;
     if (family == family::kAkai)
       entries.push_back("~" + prefix + volume.Name + "*" +
@@ -138,19 +144,28 @@ namespace {
 // The objects of one chosen volume under a media node, or of one chosen device under a device list (the
 // node of kind 0). False when the user cancelled between two volumes.
 bool CollectWholeItem(const CDirectory& node, const CatalogItem& item, int32_t nodeFamily, bool mediaNode,
-                      CatalogCollectResult& out) {
+                      CatalogCollectResult& out, const CatalogPercent& percent) {
   const DirectoryList children = ChildrenOf(node);
   auto named = [&](const DirectoryPtr& c) { return c && c->Name == item.text; };
+  auto tell = [&](double value, const std::string& line) {
+    if (percent) percent(static_cast<int>(std::clamp(value, 0.0, 100.0)), line);
+  };
   if (mediaNode) {
-    for (const DirectoryPtr& child : children) {
+    const std::string line = "Retrieving items, please wait...";
+    for (size_t ci = 0; ci < children.size(); ++ci) {
+      const DirectoryPtr& child = children[ci];
       if (!named(child)) continue;
+      const double share = 100.0 / static_cast<double>(children.size());
+      const auto step = [&, ci](size_t gi, size_t n) {
+        tell(static_cast<double>(ci) / static_cast<double>(children.size()) * 99 + static_cast<double>(gi) / static_cast<double>(n) * share, line);
+      };
       if (WalkedByListing(nodeFamily) || node.FileType == ft::kFantomCardNode || node.FileType == kArchiveNode) {
         CatalogDirectorySamples(*child, out.entries);
       } else if (child->FileType == 32) {  // an Akai partition: the objects of each of its volumes
         for (const DirectoryPtr& v : ChildrenOf(*child))
-          if (v) AddVolumeObjects(nodeFamily, *v, "", true, out.entries);
+          if (v) AddVolumeObjects(nodeFamily, *v, "", true, out.entries, step);
       } else {
-        AddVolumeObjects(nodeFamily, *child, "", true, out.entries);
+        AddVolumeObjects(nodeFamily, *child, "", true, out.entries, step);
       }
     }
     return true;
@@ -178,14 +193,21 @@ bool CollectWholeItem(const CDirectory& node, const CatalogItem& item, int32_t n
           inPartitions.push_back(p);
       volumes = std::move(inPartitions);
     }
-    for (const DirectoryPtr& v : volumes) {
+    const auto nv = static_cast<double>(volumes.size());
+    for (size_t vi = 0; vi < volumes.size(); ++vi) {
+      const DirectoryPtr& v = volumes[vi];
       if (!v) continue;
+      const std::string line = "Retrieving items in " + Quote(v->Name) + "; please wait...";
+      const auto step = [&, vi](size_t oi, size_t n) {
+        tell(static_cast<double>(vi) / nv * 50 + static_cast<double>(oi) / static_cast<double>(n) * 50 / nv, line);
+      };
       if (fam == family::kEmu) {
         out.entries.push_back(MakeCatalogReference(v->Path, v->FileLoc));
+        tell(static_cast<double>(vi + 1) / nv * 100, "Retrieving items, please wait...");
       } else if (fam == family::kRoland) {
-        if (v->Name == "Patches") AddVolumeObjects(fam, *v, "", true, out.entries);
+        if (v->Name == "Patches") AddVolumeObjects(fam, *v, "", true, out.entries, step);
       } else {
-        AddVolumeObjects(fam, *v, fam == family::kAkai ? "AKAIDISK\\" : "MPCDISK\\", false, out.entries);
+        AddVolumeObjects(fam, *v, fam == family::kAkai ? "AKAIDISK\\" : "MPCDISK\\", false, out.entries, step);
       }
       if (CheckCancelPressed()) return false;
     }
@@ -196,7 +218,8 @@ bool CollectWholeItem(const CDirectory& node, const CatalogItem& item, int32_t n
 }  // namespace
 
 CatalogCollectResult CollectCatalogReferences(const CDirectory& node, const std::vector<CatalogItem>& items,
-                                              int typeSet, bool& cancelled, const CatalogProgress& progress) {
+                                              int typeSet, bool& cancelled, const CatalogProgress& progress,
+                                              const CatalogPercent& percent) {
   CatalogCollectResult out;
   cancelled = false;
   const bool pcFolder = node.FileType == ft::kPcFolder || (node.FileType == ft::kUnknown && IsHostPath(node.Path));
@@ -238,7 +261,7 @@ CatalogCollectResult CollectCatalogReferences(const CDirectory& node, const std:
     if (mediaNode || deviceList) {
       const std::string line = "Retrieving items, please wait...";
       if (progress) progress(true, line);
-      const bool stopped = !CollectWholeItem(node, item, nodeFamily, mediaNode, out);
+      const bool stopped = !CollectWholeItem(node, item, nodeFamily, mediaNode, out, percent);
       if (progress) progress(false, line);
       if (stopped) {
         cancelled = true;

@@ -37,6 +37,8 @@ struct CatalogCollectResult {
 // The progress display of a folder search: called with begin true and the line "Retrieving items from " +
 // path + "; please wait..." before the search, with begin false after it.
 using CatalogProgress = std::function<void(bool begin, const std::string& line)>;
+// The progress of a walk of whole volumes and devices: a percentage and the line to show with it.
+using CatalogPercent = std::function<void(int percent, const std::string& line)>;
 
 // The entries of the sample objects below a node on sampler media, walked through its listing: Kurzweil
 // folders (29) and Ensoniq directories (31) recursively; Ensoniq instruments (30), Kurzweil instruments
@@ -47,6 +49,7 @@ void CatalogDirectorySamples(CDirectory& node, std::vector<std::string>& entries
 // Collects the entries of the items chosen under node. The cancel poll (CheckCancelPressed) after each
 // searched folder ends the collection (cancelled is then set; the entries so far are kept).
 CatalogCollectResult CollectCatalogReferences(const CDirectory& node, const std::vector<CatalogItem>& items,
-                                              int typeSet, bool& cancelled, const CatalogProgress& progress = {});
+                                              int typeSet, bool& cancelled, const CatalogProgress& progress = {},
+                                              const CatalogPercent& percent = {});
 
 }  // namespace velunor

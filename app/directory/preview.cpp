@@ -61,13 +61,10 @@ bool IsAnyOf(int32_t type, std::span<const int32_t> list) {
   return std::find(list.begin(), list.end(), type) != list.end();
 }
 
-PreviewSound LoadSampleFile(const PreviewRequest& rq) {
-  SampleInfo info;
-  if (!GetWAVInfo(rq.path, info) || info.DataSize <= 0)
-    ThrowFormat("No sample data in " + rq.path);
-  if (info.FloatData) ThrowFormat("Floating-point samples have no preview: " + rq.path);
+// The 16-bit frames, channels, rate and loop of sample data described by info.
+PreviewSound SoundOf(SampleInfo& info, ByteBuffer data) {
   PreviewSound s;
-  s.pcm = ReadExact(rq.path, info.DataStart, info.DataSize);
+  s.pcm = std::move(data);
   if (info.Bits != 16) ConvertTo16Bit(s.pcm, info, info.Interleave == 2);
   else if (info.Interleave == 2) SwapSampleBytes(s.pcm, 16);
   s.channels = std::max<int32_t>(1, info.Channels);
@@ -76,6 +73,15 @@ PreviewSound LoadSampleFile(const PreviewRequest& rq) {
     s.loopStart = info.LS;
     s.loopEnd = info.LE;
   }
+  return s;
+}
+
+PreviewSound LoadSampleFile(const PreviewRequest& rq) {
+  SampleInfo info;
+  if (!GetWAVInfo(rq.path, info) || info.DataSize <= 0)
+    ThrowFormat("No sample data in " + rq.path);
+  if (info.FloatData) ThrowFormat("Floating-point samples have no preview: " + rq.path);
+  PreviewSound s = SoundOf(info, ReadExact(rq.path, info.DataStart, info.DataSize));
   s.name = std::filesystem::path(rq.path).filename().string();
   std::string ext = std::filesystem::path(rq.path).extension().string();
   std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
@@ -240,6 +246,18 @@ PreviewSound LoadAkai(const PreviewRequest& rq, bool byteLocation) {
 }
 
 }  // namespace
+
+namespace preview_io {
+
+PreviewSound SampleImageSound(const ByteBuffer& image, int32_t type) {
+  SampleInfo info;
+  ParseSampleHeader(image, info, type, 12);
+  if (info.DataSize <= 0) ThrowFormat("No sample data in the file");
+  if (info.FloatData) ThrowFormat("Floating-point samples have no preview");
+  return SoundOf(info, image.Slice(info.DataStart, info.DataSize));
+}
+
+}  // namespace preview_io
 
 PreviewRequest ParsePreviewRequest(const std::string& text) {
   PreviewRequest rq;

@@ -407,11 +407,24 @@ bool IsRecycleFolder(const PreviewRequest& rq) {
   return rq.type == ft::kPcFolder && (ext == ".rx2" || ext == ".rex" || ext == ".rcy");
 }
 
+// Files on Macintosh-formatted or foreign media: a WAV or AIFF file stored from the location's block.
+PreviewSound LoadForeignFile(const PreviewRequest& rq) {
+  const Source src = AtBlock(rq.path, rq.location);
+  const ByteBuffer head = src.Read(0, 12);
+  const std::string tag = head.Slice(0, 4).ToString();
+  if (tag != "RIFF" && tag != "FORM")
+    ThrowFormat("Sound Designer files on Macintosh disks have no preview");
+  const int64_t length = int64_t{tag == "RIFF" ? GetDWordLE(head, 4) : GetDWordBE(head, 4)} + 8;
+  PreviewSound s = preview_io::SampleImageSound(src.Read(0, length), tag == "RIFF" ? ft::kWav : 199);
+  return s;
+}
+
 }  // namespace
 
 bool LoadMediaPreview(const PreviewRequest& rq, PreviewSound& s) {
   const int32_t t = rq.type;
   if (t == 228 || t == 234 || IsRecycleFolder(rq)) s = LoadRecycle(rq);
+  else if (t == 15 || t == 29) s = LoadForeignFile(rq);
   else if (Is(t, {40, 41, 44, 45, 210, 222})) s = LoadEmu(rq);
   else if (Is(t, {30, 192, 193})) s = LoadEnsoniq(rq);
   else if (Is(t, {212, 213, 214})) s = LoadKurzweil(rq);

@@ -7,6 +7,7 @@
 //   11 Motif (279)   12 Unity DS-1 (275)   13 Unity Session (270)   14 Synclavier (9)   15 kind 16
 //   16 MV-8000 (346)   17 A-Series (362)   18 Kompakt (334)   19 .efe file (192)
 //   20 Akai partition and volume peeks   21 Ensoniq directory peek   22 Kurzweil folder peek
+//   23 a file on foreign media (15)
 #include <string>
 
 #include "directory/preview.h"
@@ -21,14 +22,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 7) return 0;
   const fuzz::InputScope scope;
   static const int32_t kTypes[] = {40, 44, 30, 212, 212, 64, 8, 306, 47, 303, 291, 279, 275, 270, 9, 16, 346, 362, 334, 192};
-  const int kind = data[0] % 23;
+  const int kind = data[0] % 24;
   const uint32_t raw = data[1] | data[2] << 8 | data[3] << 16 | static_cast<uint32_t>(data[4]) << 24;
   const int offset = (data[5] | data[6] << 8) % 2048;
   const fuzz::InputFile file({data + 7, size - 7}, "media.img");
   const std::string image = "{" + file.path() + "}";
   const uint32_t blocks = static_cast<uint32_t>(size / 512 + 2);
   try {
-    if (kind >= 20) {
+    if (kind >= 20 && kind <= 22) {
       const int64_t block = raw % blocks;
       if (kind == 20) {
         PeekAkaiPartition(image, block);
@@ -40,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       }
       return 0;
     }
-    const int32_t type = kTypes[kind];
+    const int32_t type = kind == 23 ? 15 : kTypes[kind];
     const bool byteLocated = type == 306 || type == 303 || type == 291 || type == 279 || type == 275 || type == 270 ||
                              type == 346 || type == 362 || type == 334;
     const uint32_t location = byteLocated ? raw % (size + 1) : raw % blocks;

@@ -187,7 +187,10 @@ TEST(CatalogCollect, WholeVolumesAndDevicesAreWalked) {
                                                  "~SOUNDS\\MORE*" + MakeCatalogReference("768\\SOUNDS\\MORE\\BASS", 9)}));
 
   auto devices = Obj("SCSI-ATAPI Drives", "SCSI-ATAPI Drives", 0);
-  r = CollectCatalogReferences(*devices, {{"Akai Disk", 10, 0, ""}, {"Odd Disk", 99, 0, ""}}, 0, cancelled);
+  std::vector<std::pair<int, std::string>> steps;
+  r = CollectCatalogReferences(*devices, {{"Akai Disk", 10, 0, ""}, {"Odd Disk", 99, 0, ""}}, 0, cancelled, {},
+                               [&](int percent, const std::string& line) { steps.emplace_back(percent, line); });
+  EXPECT_EQ(steps, (std::vector<std::pair<int, std::string>>{{0, "Retrieving items in \"VOL1\"; please wait..."}}));
   EXPECT_EQ(r.entries, std::vector<std::string>{"~AKAIDISK\\VOL1*" + MakeCatalogReference("640\\A\\VOL1\\PIANO", 5)});
   EXPECT_EQ(r.skipped, std::vector<std::string>{"Odd Disk"});
 }

@@ -400,3 +400,28 @@ TEST(PreviewMediaLoaders, RecycleWithoutTheRexLibraryIsAClearError) {
   ::unsetenv("VELUNOR_REX_LIBRARY");
   durnix::SetDurnixLibrary({});
 }
+
+// WAV and AIFF files stored on foreign media preview from their block; other files there are refused.
+TEST(PreviewMediaLoaders, FilesOnForeignMedia) {
+  TempDir dir;
+  PreviewSound src;
+  src.pcm = Ramp(N, 2);
+  src.channels = 2;
+  src.rate = 32000;
+  const ByteBuffer wav = BuildPreviewImage(src);
+  WriteBytes(dir / "s.wav", wav);
+  ASSERT_EQ(std::system(("sox '" + (dir / "s.wav").string() + "' '" + (dir / "s.aif").string() + "'").c_str()), 0);
+  ByteBuffer aif;
+  ASSERT_EQ(LoadFile((dir / "s.aif").string(), aif), 0);
+  ByteBuffer disk(3 * 512);
+  Put(disk, 3 * 512, wav);
+  Put(disk, 10 * 512, aif);
+  disk.resize(disk.size() + 512);
+  Put(disk, 20 * 512, ByteBuffer::FromString("Sound Designer II"));
+  disk.resize(disk.size() + 512);
+  WriteBytes(dir / "mac.img", disk);
+  const std::string img = (dir / "mac.img").string();
+  Check({img + "|15|3|0", src.pcm, 2, 32000, 0, 0, "mac.img"});
+  Check({img + "|29|10|0", src.pcm, 2, 32000, 0, 0, "mac.img"});
+  EXPECT_THROW(LoadPreview(ParsePreviewRequest(img + "|15|20|0")), Error);
+}

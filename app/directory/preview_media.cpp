@@ -341,7 +341,7 @@ PreviewSound LoadUnity(const PreviewRequest& rq) {
 // Synclavier sound files on a disk: data three blocks in, stereo stored interleaved.
 PreviewSound LoadSynclavier(const PreviewRequest& rq) {
   const Source src = AtBlock(rq.path, rq.location);
-  const ByteBuffer head = src.Read(0, 4 * kBlock);
+  const ByteBuffer head = src.Read(0, 84);  // the fields read, not the whole 4-block header
   PreviewSound s;
   s.pcm = Swapped(src.Read(3 * kBlock, int64_t{GetDWordBE(head, 4)} * kBlock + GetIntBE(head, 8)));
   if (GetWordBE(head, 82) >= 1) s.channels = 2;

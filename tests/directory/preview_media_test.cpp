@@ -425,3 +425,56 @@ TEST(PreviewMediaLoaders, FilesOnForeignMedia) {
   Check({img + "|29|10|0", src.pcm, 2, 32000, 0, 0, "mac.img"});
   EXPECT_THROW(LoadPreview(ParsePreviewRequest(img + "|15|20|0")), Error);
 }
+
+// The bank files whose samples sit at byte offsets, and the disk kinds read by block.
+TEST(PreviewMediaLoaders, BankFilesAndBlockKinds) {
+  TempDir dir;
+  const ByteBuffer left = Ramp(N, 1), right = Ramp(N, 1, 37, -900);
+  auto file = [&](const std::string& name, const ByteBuffer& b) {
+    WriteBytes(dir / name, b);
+    return (dir / name).string();
+  };
+  // SampleTank: the second sample header (at 336) of an information file; its data after the first
+  // sample's 100 bytes in the wave file beside it.
+  ByteBuffer sti(368);
+  PutText(sti, 0, "I1TS");
+  sti[5] = 1;
+  PutLE(sti, 136, 2);
+  PutLE(sti, 304 + 12, 100);
+  PutLE(sti, 336 + 4, 1), PutLE(sti, 336 + 8, 32000), PutLE(sti, 336 + 12, static_cast<int64_t>(left.size()));
+  PutLE(sti, 336 + 16, 30), PutLE(sti, 336 + 20, 5);
+  const std::string tank = file("kit.sti", sti);
+  ByteBuffer stw(100);
+  stw.append(left);
+  file("kit.stw", stw);
+  // Synclavier sound at block 1: the length in blocks and bytes, the data three blocks in.
+  ByteBuffer syn(512 + 3 * 512);
+  PutBE(syn, 512 + 8, static_cast<int64_t>(left.size()), 2);
+  syn.append(BigEndian(left));
+  // Kind 16 at block 1: the length in kilobytes, the rate, the data from the next block.
+  const ByteBuffer k = Ramp(512, 1, 3);
+  ByteBuffer sixteen(1024);
+  PutBE(sixteen, 512 + 24, 1);
+  PutBE(sixteen, 512 + 40, 22050, 2);
+  sixteen.append(BigEndian(k));
+  // UVI: frames, channels and bits in its 212-byte head, then the two channels one after the other.
+  ByteBuffer uvi(212);
+  PutBE(uvi, 144, N), PutBE(uvi, 116, 2), PutBE(uvi, 120, 16);
+  uvi.append(BigEndian(left));
+  uvi.append(BigEndian(right));
+  // Emulator X bank, mono: the length at 190, the name in every other byte from 34.
+  ByteBuffer ex(292);
+  ex[224] = 1;
+  PutLE(ex, 190, 182 + static_cast<int64_t>(left.size()));
+  PutText(ex, 34, "Flute", 2);
+  ex.append(left);
+
+  const Expected cases[] = {
+      {tank + "|256|" + std::to_string((1 << 16) | 336) + "|0", left, 1, 32000, 5, 30, "kit.sti"},
+      {file("syn.img", syn) + "|9|1|0", left, 1, 44100, 0, 0, "syn.img"},
+      {file("k16.img", sixteen) + "|16|1|0", k, 1, 22050, 0, 0, "k16.img"},
+      {file("bank.ufs", uvi) + "|291|0|0", Stereo(left, right), 2, 44100, 0, 0, "bank.ufs"},
+      {file("bank.exb", ex) + "|303|0|0", left, 1, 44100, 0, 0, "Flute"},
+  };
+  for (const Expected& c : cases) Check(c);
+}

@@ -1,7 +1,4 @@
 #include "ui/explorer_tree.h"
-#include "ui/card_locator.h"
-#include "directory/list_rows.h"
-#include "directory/tree_peeks.h"
 #include "ui/explorer_input.h"
 
 #include <QAction>
@@ -22,7 +19,9 @@
 #include "devices/inquiry.h"
 #include "devices/smdi.h"
 #include "directory/explorericons.h"
+#include "directory/list_rows.h"
 #include "directory/listing.h"
+#include "directory/tree_peeks.h"
 #include "dispatch/drop.h"
 #include "foundation/error.h"
 #include "foundation/explorer_state.h"
@@ -41,6 +40,7 @@
 #include "foundation/typenames.h"
 #include "roland/fantom/card_store.h"
 #include "roland/fantom/fantom_card.h"
+#include "ui/card_locator.h"
 #include "ui/explorer_drop.h"
 #include "ui/fantom_options.h"
 #include "ui/main_window.h"

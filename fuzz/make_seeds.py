@@ -506,6 +506,7 @@ def main():
     put("sampletank", "v2", b"\x01" + sti(2, 1, [1], [64, 32]))
     media_extract_seeds()
     instrument_zones_seeds()
+    preview_media_seeds()
 
 
 def instrument_zones_seeds():
@@ -514,6 +515,53 @@ def instrument_zones_seeds():
     for target, name, sel in (("roland", "image", 0), ("media_extract", "ensoniq", 1)):
         with open(os.path.join(CORPUS, target, "seed-" + name), "rb") as f:
             put("instrument_zones", name, bytes([sel]) + f.read()[1:])
+
+
+def preview_media_seeds():
+    # Kind byte, location, header offset, then the image (see targets/preview_media.cpp).
+    def seed(name, kind, location, offset, body):
+        put("preview_media", name, bytes([kind]) + struct.pack("<IH", location, offset) + body)
+
+    ramp = b"".join(struct.pack("<h", i * 300 - 6000) for i in range(40))
+    # E3 sample at block 2, offset 100.
+    img = bytearray(4 * 512)
+    h = 2 * 512 + 100
+    img[h + 1:h + 5] = b"Kick"
+    img[h + 59] = 0x20
+    img[h + 29:h + 33] = struct.pack("<I", 96 + len(ramp))
+    img[h + 53:h + 57] = struct.pack("<I", 32000)
+    img[h + 97:h + 97 + len(ramp)] = ramp
+    seed("e3", 0, 2, 100, bytes(img))
+    # Ensoniq wavesample at block 1: packed length 288 + data, rate code 1, loop mode 2.
+    img = bytearray(3 * 512)
+    total = 288 + len(ramp)
+    img[512:516] = bytes([(total >> 4) & 0xFF, (total & 0xF) << 4, (total >> 16) & 0xFF, ((total >> 12) & 0xF) << 4])
+    img[512 + 238] = 2
+    img[512 + 260] = 10
+    img[512 + 268] = 61
+    img[512 + 272] = 1
+    img[512 + 288:512 + 288 + len(ramp)] = ramp
+    seed("ensoniq", 2, 1, 0, bytes(img))
+    # Kurzweil sample at block 1, header at 100, data 0x400 into the object, two channels.
+    img = bytearray(512 + 1024 + 200)
+    b = 512
+    img[b + 4:b + 8] = struct.pack(">I", 0x400)
+    k = 8
+    img[b + 108:b + 110] = struct.pack(">h", k)
+    img[b + 110:b + 116] = b"Snare1"
+    img[b + 100 + k + 14] = 1
+    img[b + 100 + k + 40:b + 100 + k + 44] = struct.pack(">I", 40)
+    img[b + 100 + k + 48:b + 100 + k + 52] = struct.pack(">I", 20000)
+    img[b + 100 + k + 60:b + 100 + k + 64] = struct.pack(">I", 44)
+    img[b + 0x400:b + 0x400 + len(ramp)] = ramp
+    seed("kurzweil", 3, 1, 100, bytes(img))
+    # Akai partition header at block 0 with one used volume slot and a directory entry.
+    img = bytearray(24 * 512)
+    img[202 + 12] = 1
+    img[202 + 14:202 + 16] = struct.pack("<H", 1)
+    img[16 * 512:16 * 512 + 12] = b"PIANO       "
+    img[16 * 512 + 16] = ord("p")
+    seed("akai-peek", 20, 0, 16, bytes(img))
 
 
 def media_extract_seeds():

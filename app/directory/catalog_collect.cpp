@@ -1,16 +1,19 @@
 // The catalogue references of chosen list items.
 #include "directory/catalog_collect.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
 #include "devices/blocks.h"
 #include "devices/detect.h"
 #include "directory/samplesearch.h"
+#include "foundation/error.h"
 #include "foundation/filetypes.h"
 #include "foundation/log.h"
 #include "foundation/paths.h"
 #include "foundation/status.h"
+#include "foundation/text.h"
 
 namespace velunor {
 
@@ -23,7 +26,83 @@ constexpr int32_t kArchiveNode = 31;
 constexpr int32_t kCardSampleIcon = 58;
 constexpr int32_t kArchiveSampleIcon = 39;
 
+// The families whose devices and volumes are walked, by their list icons where a device shows one.
+constexpr int32_t kMpcIcon = 135;
+// The "SCSI-ATAPI Drives" root, whose items are devices like those of a node of kind 0.
+constexpr int32_t kDeviceListRoot = 337;
+
+std::string NoTrailingBackslash(std::string s) {
+  while (!s.empty() && s.back() == '\\') s.pop_back();
+  return s;
+}
+
+// The folder part of a media path after its device part: "650\\A\\B\\OBJ" gives "A\\B".
+std::string FolderAfterDevice(const std::string& path) {
+  const size_t first = path.find('\\');
+  if (first == std::string::npos) return path;
+  const std::string rest = path.substr(first + 1);
+  const size_t last = rest.rfind('\\');
+  return NoTrailingBackslash(last == std::string::npos ? std::string() : rest.substr(0, last));
+}
+
+DirectoryList ChildrenOf(const CDirectory& node) {
+  CDirectory copy = node;
+  try {
+    return copy.SubDirs(false, false);
+  } catch (const Error& e) {
+    WriteLog("Catalogue: " + node.Path + " could not be listed: " + e.what());
+    return {};
+  }
+}
+
+// The objects of one volume: Akai as "~" + prefix + volume + "*" + reference at the object's location plus
+// its parent's, MPC at the object's plus the volume's, Roland as plain references.
+// step(i, n) is told before object i of the volume's n.
+void AddVolumeObjects(int32_t family, const CDirectory& volume, const std::string& prefix, bool withParent,
+                      std::vector<std::string>& entries, const std::function<void(size_t, size_t)>& step = {}) {
+  const DirectoryList objects = ChildrenOf(volume);
+  for (size_t i = 0; i < objects.size(); ++i) {
+    const DirectoryPtr& o = objects[i];
+    if (step) step(i, objects.size());
+    if (!o) continue;
+    if (family == family::kAkai)
+      entries.push_back("~" + prefix + volume.Name + "*" +
+                        MakeCatalogReference(o->Path, o->FileLoc + (withParent ? o->ParentLoc : 0)));
+    else if (family == family::kMPC)
+      entries.push_back("~" + prefix + volume.Name + "*" + MakeCatalogReference(o->Path, o->FileLoc + volume.FileLoc));
+    else
+      entries.push_back(MakeCatalogReference(o->Path, o->FileLoc + (withParent ? o->ParentLoc : 0)));
+  }
+}
+
+bool WalkedByListing(int32_t family) {
+  return family == family::kEnsoniq || family == family::kKurzweil || family == family::kMacHFS;
+}
+
 }  // namespace
+
+void CatalogDirectorySamples(CDirectory& node, std::vector<std::string>& entries) {
+  std::string lastFolder;
+  bool haveFolder = false;
+  for (const DirectoryPtr& child : ChildrenOf(node)) {
+    if (!child) continue;
+    const int32_t t = child->FileType;
+    if (t == 29 || t == 31) {
+      CatalogDirectorySamples(*child, entries);
+    } else if (t == 30 || t == 212) {
+      lastFolder = FolderAfterDevice(child->Path);
+      haveFolder = true;
+      entries.push_back("~" + lastFolder + "*" + MakeCatalogReference(child->Path, t == 30 ? child->FileLoc : child->ParentLoc));
+    } else if (t == 8) {
+      const std::string folder = haveFolder ? lastFolder : child->Path;
+      entries.push_back("~" + folder + "*" + MakeCatalogReference(child->Path, child->VolLoc + child->FileLoc));
+    } else if (t == 15) {
+      entries.push_back(MakeCatalogReference(child->Path, child->FileLoc + child->ParentLoc));
+    } else if (t == 13) {
+      entries.push_back(MakeCatalogReference(child->Path, child->FileLoc));
+    }
+  }
+}
 
 const std::vector<std::string>& CatalogTypeSet(int index) {
   static const std::vector<std::vector<std::string>> kSets = {
@@ -60,8 +139,87 @@ std::string CatalogCollectResult::Text() const {
   return out;
 }
 
+namespace {
+
+// The objects of one chosen volume under a media node, or of one chosen device under a device list (the
+// node of kind 0). False when the user cancelled between two volumes.
+bool CollectWholeItem(const CDirectory& node, const CatalogItem& item, int32_t nodeFamily, bool mediaNode,
+                      CatalogCollectResult& out, const CatalogPercent& percent) {
+  const DirectoryList children = ChildrenOf(node);
+  auto named = [&](const DirectoryPtr& c) { return c && c->Name == item.text; };
+  auto tell = [&](double value, const std::string& line) {
+    if (percent) percent(static_cast<int>(std::clamp(value, 0.0, 100.0)), line);
+  };
+  if (mediaNode) {
+    const std::string line = "Retrieving items, please wait...";
+    for (size_t ci = 0; ci < children.size(); ++ci) {
+      const DirectoryPtr& child = children[ci];
+      if (!named(child)) continue;
+      const double share = 100.0 / static_cast<double>(children.size());
+      const auto step = [&, ci](size_t gi, size_t n) {
+        tell(static_cast<double>(ci) / static_cast<double>(children.size()) * 99 + static_cast<double>(gi) / static_cast<double>(n) * share, line);
+      };
+      if (WalkedByListing(nodeFamily) || node.FileType == ft::kFantomCardNode || node.FileType == kArchiveNode) {
+        CatalogDirectorySamples(*child, out.entries);
+      } else if (child->FileType == 32) {  // an Akai partition: the objects of each of its volumes
+        for (const DirectoryPtr& v : ChildrenOf(*child))
+          if (v) AddVolumeObjects(nodeFamily, *v, "", true, out.entries, step);
+      } else {
+        AddVolumeObjects(nodeFamily, *child, "", true, out.entries, step);
+      }
+    }
+    return true;
+  }
+  // A device shown by its family's icon.
+  const int32_t fam = item.icon == kMpcIcon ? family::kMPC : item.icon;
+  if (fam != family::kMPC && (fam < family::kAkai || fam > family::kMacHFS)) {
+    out.skipped.push_back(item.text);
+    WriteLog("Catalogue: " + item.text + " is not a sampler device and was not collected");
+    return true;
+  }
+  for (const DirectoryPtr& device : children) {
+    if (!named(device)) continue;
+    if (WalkedByListing(fam)) {
+      CatalogDirectorySamples(*device, out.entries);
+      continue;
+    }
+    DirectoryList volumes = ChildrenOf(*device);
+    if (fam == family::kAkai) {  // an Akai disk lists its partitions, and they their volumes
+      DirectoryList inPartitions;
+      for (const DirectoryPtr& p : volumes)
+        if (p && p->FileType == 32)
+          for (const DirectoryPtr& v : ChildrenOf(*p)) inPartitions.push_back(v);
+        else if (p)
+          inPartitions.push_back(p);
+      volumes = std::move(inPartitions);
+    }
+    const auto nv = static_cast<double>(volumes.size());
+    for (size_t vi = 0; vi < volumes.size(); ++vi) {
+      const DirectoryPtr& v = volumes[vi];
+      if (!v) continue;
+      const std::string line = "Retrieving items in " + Quote(v->Name) + "; please wait...";
+      const auto step = [&, vi](size_t oi, size_t n) {
+        tell(static_cast<double>(vi) / nv * 50 + static_cast<double>(oi) / static_cast<double>(n) * 50 / nv, line);
+      };
+      if (fam == family::kEmu) {
+        out.entries.push_back(MakeCatalogReference(v->Path, v->FileLoc));
+        tell(static_cast<double>(vi + 1) / nv * 100, "Retrieving items, please wait...");
+      } else if (fam == family::kRoland) {
+        if (v->Name == "Patches") AddVolumeObjects(fam, *v, "", true, out.entries, step);
+      } else {
+        AddVolumeObjects(fam, *v, fam == family::kAkai ? "AKAIDISK\\" : "MPCDISK\\", false, out.entries, step);
+      }
+      if (CheckCancelPressed()) return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
 CatalogCollectResult CollectCatalogReferences(const CDirectory& node, const std::vector<CatalogItem>& items,
-                                              int typeSet, bool& cancelled, const CatalogProgress& progress) {
+                                              int typeSet, bool& cancelled, const CatalogProgress& progress,
+                                              const CatalogPercent& percent) {
   CatalogCollectResult out;
   cancelled = false;
   const bool pcFolder = node.FileType == ft::kPcFolder || (node.FileType == ft::kUnknown && IsHostPath(node.Path));
@@ -92,13 +250,23 @@ CatalogCollectResult CollectCatalogReferences(const CDirectory& node, const std:
       out.entries.push_back(MakeCatalogReference(item.realPath, item.tag));
       continue;
     }
+    // A whole volume or device: its objects through the media listings.
     const bool deviceNode = !node.Path.empty() && DevicePartOfPath(node.Path) + "\\" == node.Path;
-    if (node.FileType == ft::kFantomCardNode || node.FileType == kArchiveNode || deviceNode ||
-        node.FileType == ft::kUnknown) {
-      // Whole devices and volumes are walked by the sampler families' catalogue walks, which this
-      // program does not have.
-      out.skipped.push_back(item.text);
-      WriteLog("Catalogue: " + item.text + " is a whole device or volume and was not collected");
+    const int32_t nodeFamily = deviceNode ? GetPathDeviceFamily(node.Path) : 0;
+    const bool mediaNode = (deviceNode && (nodeFamily == family::kMPC || (nodeFamily >= family::kAkai && nodeFamily <= family::kMacHFS &&
+                                                                          nodeFamily != family::kEmu))) ||
+                           node.FileType == ft::kFantomCardNode || node.FileType == kArchiveNode;
+    const bool deviceList = !deviceNode && (node.FileType == ft::kUnknown || node.FileType == ft::kVirtualDriveGroup ||
+                                            node.FileType == kDeviceListRoot);
+    if (mediaNode || deviceList) {
+      const std::string line = "Retrieving items, please wait...";
+      if (progress) progress(true, line);
+      const bool stopped = !CollectWholeItem(node, item, nodeFamily, mediaNode, out, percent);
+      if (progress) progress(false, line);
+      if (stopped) {
+        cancelled = true;
+        return out;
+      }
       continue;
     }
     int32_t location = item.tag;

@@ -1,6 +1,7 @@
 // Collecting catalogue references of chosen list items: the files of the instrument and bank types below
 // a chosen PC folder (searched recursively), a chosen file, a sample object on the Fantom card or in the
-// archive, and an object inside a sampler volume. Each entry is a catalogue reference (MakeCatalogReference);
+// archive, an object inside a sampler volume, and the objects of a whole volume or device (walked through
+// the media listings). Each entry is a catalogue reference (MakeCatalogReference);
 // files found below a chosen folder carry the folder in front: "~" + folder + "*" + reference.
 //
 // The collected text holds every entry followed by a zero character, and one more zero at its end.
@@ -36,10 +37,19 @@ struct CatalogCollectResult {
 // The progress display of a folder search: called with begin true and the line "Retrieving items from " +
 // path + "; please wait..." before the search, with begin false after it.
 using CatalogProgress = std::function<void(bool begin, const std::string& line)>;
+// The progress of a walk of whole volumes and devices: a percentage and the line to show with it.
+using CatalogPercent = std::function<void(int percent, const std::string& line)>;
+
+// The entries of the sample objects below a node on sampler media, walked through its listing: Kurzweil
+// folders (29) and Ensoniq directories (31) recursively; Ensoniq instruments (30), Kurzweil instruments
+// (212) and objects of kind 8 in the long form "~" + folder + "*" + reference; kinds 15 and 13 as plain
+// references. Appended to entries in listing order.
+void CatalogDirectorySamples(CDirectory& node, std::vector<std::string>& entries);
 
 // Collects the entries of the items chosen under node. The cancel poll (CheckCancelPressed) after each
 // searched folder ends the collection (cancelled is then set; the entries so far are kept).
 CatalogCollectResult CollectCatalogReferences(const CDirectory& node, const std::vector<CatalogItem>& items,
-                                              int typeSet, bool& cancelled, const CatalogProgress& progress = {});
+                                              int typeSet, bool& cancelled, const CatalogProgress& progress = {},
+                                              const CatalogPercent& percent = {});
 
 }  // namespace velunor

@@ -1,4 +1,6 @@
 #include "directory/preview.h"
+#include "directory/preview_media.h"
+#include "directory/preview_read.h"
 
 #include <algorithm>
 #include <cctype>
@@ -7,6 +9,7 @@
 
 #include "devices/blocks.h"
 #include "formats/akai/akai_names.h"
+#include "formats/giga/gigread.h"
 #include "foundation/chunks.h"
 #include "foundation/error.h"
 #include "foundation/files.h"
@@ -18,6 +21,9 @@ namespace velunor {
 
 namespace {
 
+using preview_io::ReadAtBlock;
+using preview_io::ReadExact;
+
 // Akai S1000/S3000 samples inside a partition of a disk or image (the location is a block number).
 constexpr int32_t kAkaiDiskSampleFirst = 33;
 constexpr int32_t kAkaiDiskSampleLast = 35;
@@ -26,7 +32,6 @@ constexpr int32_t kSoundFontItems[] = {ft::kSoundFont, 243, 244, 247};
 // Giga waves by their bank codes.
 constexpr int32_t kGigaItems[] = {ft::kGig, 242, 246};
 constexpr int64_t kAkaiHeader = 192;
-constexpr int64_t kBlock = 512;
 
 int64_t LeadingNumber(const std::string& s, double* asDouble = nullptr) {
   size_t i = 0;
@@ -56,41 +61,10 @@ bool IsAnyOf(int32_t type, std::span<const int32_t> list) {
   return std::find(list.begin(), list.end(), type) != list.end();
 }
 
-// Reads exactly length bytes at offset of the file; a read that would run past its end is an error.
-ByteBuffer ReadExact(const std::string& path, int64_t offset, int64_t length) {
-  std::error_code ec;
-  const auto size = std::filesystem::file_size(path, ec);
-  if (ec) throw Error(err::kFileNotFound, "Cannot open " + path);
-  if (offset < 0 || length < 0 || static_cast<uint64_t>(offset) > size ||
-      static_cast<uint64_t>(length) > size - static_cast<uint64_t>(offset))
-    ThrowFormat("The sample runs past the end of " + path);
-  ByteBuffer buf;
-  if (length == 0) return buf;
-  if (LoadFile(path, buf, offset, length) != 0 || static_cast<int64_t>(buf.size()) != length)
-    throw Error(err::kFileNotFound, "Cannot read " + path);
-  return buf;
-}
-
-// Bytes at a block location: from the file itself when the source is an image file, else through the block
-// layer (device codes and virtual drives).
-ByteBuffer ReadAtBlock(const std::string& path, int64_t block, int64_t offset, int64_t length) {
-  std::error_code ec;
-  if (std::filesystem::is_regular_file(path, ec)) return ReadExact(path, block * kBlock + offset, length);
-  const int64_t count = (offset + length + kBlock - 1) / kBlock;
-  ByteBuffer buf;
-  if (ReadSCSIBlocks(path, static_cast<int32_t>(block), static_cast<int32_t>(count), buf, kNoStatusDisplay) != 0 ||
-      static_cast<int64_t>(buf.size()) < offset + length)
-    throw Error(err::kFileNotFound, "Cannot read the sample from " + path);
-  return buf.Slice(offset, length);
-}
-
-PreviewSound LoadSampleFile(const PreviewRequest& rq) {
-  SampleInfo info;
-  if (!GetWAVInfo(rq.path, info) || info.DataSize <= 0)
-    ThrowFormat("No sample data in " + rq.path);
-  if (info.FloatData) ThrowFormat("Floating-point samples have no preview: " + rq.path);
+// The 16-bit frames, channels, rate and loop of sample data described by info.
+PreviewSound SoundOf(SampleInfo& info, ByteBuffer data) {
   PreviewSound s;
-  s.pcm = ReadExact(rq.path, info.DataStart, info.DataSize);
+  s.pcm = std::move(data);
   if (info.Bits != 16) ConvertTo16Bit(s.pcm, info, info.Interleave == 2);
   else if (info.Interleave == 2) SwapSampleBytes(s.pcm, 16);
   s.channels = std::max<int32_t>(1, info.Channels);
@@ -99,6 +73,15 @@ PreviewSound LoadSampleFile(const PreviewRequest& rq) {
     s.loopStart = info.LS;
     s.loopEnd = info.LE;
   }
+  return s;
+}
+
+PreviewSound LoadSampleFile(const PreviewRequest& rq) {
+  SampleInfo info;
+  if (!GetWAVInfo(rq.path, info) || info.DataSize <= 0)
+    ThrowFormat("No sample data in " + rq.path);
+  if (info.FloatData) ThrowFormat("Floating-point samples have no preview: " + rq.path);
+  PreviewSound s = SoundOf(info, ReadExact(rq.path, info.DataStart, info.DataSize));
   s.name = std::filesystem::path(rq.path).filename().string();
   std::string ext = std::filesystem::path(rq.path).extension().string();
   std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
@@ -198,8 +181,24 @@ PreviewSound LoadGigaWave(const PreviewRequest& rq) {
   ByteBuffer image = ReadExact(rq.path, at, int64_t{GetDWordLE(head, 4)} + 8);
   image.Write(0, ByteBuffer::FromString("RIFF").span());
   image.Write(8, ByteBuffer::FromString("WAVE").span());
-  if (FindChunk(image, "ewav", 12) > 0) ThrowFormat("Compressed Giga waves have no preview yet");
-  PreviewSound s = ReadPreviewImage(image);
+  ByteBuffer ewav;
+  PreviewSound s;
+  if (giga::ReadGigaEwavChunk(image, ewav)) {
+    // A compressed wave: its data decoded to 16-bit frames, its rate, channels and loop from its chunks.
+    SampleInfo info;
+    int32_t type = ft::kWav, pos = 12;
+    ParseSampleHeader(image, info, type, pos);
+    s.channels = std::max<int32_t>(1, info.Channels);
+    s.pcm = image.Slice(info.DataStart, info.DataSize);
+    giga::DecompressGigaSample(s.pcm, ewav, s.channels);
+    s.rate = info.SampleRate;
+    if (info.numLoops > 0 && info.LE > info.LS && info.LE <= static_cast<int64_t>(s.pcm.size()) / (2 * s.channels)) {
+      s.loopStart = info.LS;
+      s.loopEnd = info.LE;
+    }
+  } else {
+    s = ReadPreviewImage(image);
+  }
   s.name = std::filesystem::path(rq.path).filename().string();
   return s;
 }
@@ -248,6 +247,18 @@ PreviewSound LoadAkai(const PreviewRequest& rq, bool byteLocation) {
 
 }  // namespace
 
+namespace preview_io {
+
+PreviewSound SampleImageSound(const ByteBuffer& image, int32_t type) {
+  SampleInfo info;
+  ParseSampleHeader(image, info, type, 12);
+  if (info.DataSize <= 0) ThrowFormat("No sample data in the file");
+  if (info.FloatData) ThrowFormat("Floating-point samples have no preview");
+  return SoundOf(info, image.Slice(info.DataStart, info.DataSize));
+}
+
+}  // namespace preview_io
+
 PreviewRequest ParsePreviewRequest(const std::string& text) {
   PreviewRequest rq;
   if (text.find('|') == std::string::npos) {
@@ -284,6 +295,7 @@ PreviewSound LoadPreview(const PreviewRequest& rq) {
   if (IsAnyOf(rq.type, kGigaItems) && rq.location > 0) return LoadGigaWave(rq);
   if (rq.type >= kAkaiDiskSampleFirst && rq.type <= kAkaiDiskSampleLast) return LoadAkai(rq, false);
   if (rq.type == ft::kAkaiS3000Image || rq.type == ft::kAkaiS1000Image) return LoadAkai(rq, true);
+  if (PreviewSound media; LoadMediaPreview(rq, media)) return media;
   std::error_code ec;
   if (rq.location == 0 && std::filesystem::is_regular_file(rq.path, ec)) {
     SampleInfo probe;

@@ -19,7 +19,9 @@
 #include "devices/inquiry.h"
 #include "devices/smdi.h"
 #include "directory/explorericons.h"
+#include "directory/list_rows.h"
 #include "directory/listing.h"
+#include "directory/tree_peeks.h"
 #include "dispatch/drop.h"
 #include "foundation/error.h"
 #include "foundation/explorer_state.h"
@@ -38,6 +40,7 @@
 #include "foundation/typenames.h"
 #include "roland/fantom/card_store.h"
 #include "roland/fantom/fantom_card.h"
+#include "ui/card_locator.h"
 #include "ui/explorer_drop.h"
 #include "ui/fantom_options.h"
 #include "ui/main_window.h"
@@ -193,8 +196,6 @@ NodeRule PcRule(const CDirectory& parent, const CDirectory& child, bool lookAhea
   if (in(t, {318, 319, 320, 323})) return Rule(true, true, i, i);
   return Rule(true, false);
 }
-
-std::string Kb(double bytes) { return FormatKilobytes(bytes); }
 
 // A PC folder's items: its subfolders and shown files by their file names, then the sample files that only
 // the sample listing finds.
@@ -427,9 +428,16 @@ void ExplorerTree::FindFantomCard() {
       break;
     }
   }
-  if (card.empty()) card = GetSetupSetting("FantomSavedDrive");
   std::error_code ec;
-  if (card.empty() || !fs::is_directory(card, ec) || !roland::IsFantomCardRoot(card)) return;
+  if (card.empty()) {
+    card = GetSetupSetting("FantomSavedDrive");
+    if (!card.empty() && (!fs::is_directory(card, ec) || !roland::IsFantomCardRoot(card))) card.clear();
+  }
+  // No card set up: the locator offers the mounted removable volumes (at start-up only, unless the
+  // setting asks for it at every refresh). The chosen volume is set up as a card.
+  if (card.empty() && (GetOption("FantomShowLocatorStartupOnly", "1") == "0" || !ExplorerGlobals().StartupComplete))
+    card = LocateFantomCard(&window_, RemovableVolumes());
+  if (card.empty() || !fs::is_directory(card, ec)) return;
   AddFantomCard(card);
 }
 
@@ -620,12 +628,22 @@ void ExplorerTree::AddChild(CDirectory& parent, const DirectoryPtr& child, bool 
   }();
   if (!parentPtr) return;
   NodeRule rule;
+  const bool lookAhead = Setting("LookAhead", "True") != "False" && Setting("LookAhead", "True") != "0";
   if (onMedium) {
     rule = MediumRule(family, *child);
+    // Where the medium's own directories can tell, the expand button shows only over something to open.
+    if (rule.add)
+      if (const std::optional<bool> open = PeekMediumChild(family, parent.Path, *child, lookAhead)) {
+        rule.children = *open;
+        if (family == kEnsoniqFamily && child->FileType == 31) {
+          rule.image = *open ? std::optional<int>(1) : std::nullopt;  // a folder icon, or the type's own
+          rule.selected = *open ? std::optional<int>(2) : std::nullopt;
+        }
+      }
   } else if (!IsPcFolderPath(child->Path)) {
     rule = Rule(true, true);  // drives, groups and images below the machine's roots
   } else {
-    rule = PcRule(parent, *child, Setting("LookAhead", "True") != "False" && Setting("LookAhead", "True") != "0");
+    rule = PcRule(parent, *child, lookAhead);
   }
   if (!rule.add) return;
   explorer_.AddNode(Q(child->Name), child, rule.children, parentPtr, rule.image, rule.selected);
@@ -681,50 +699,10 @@ void ExplorerTree::SetColumnsFor(const CDirectory& node) {
 }
 
 void ExplorerTree::AddRow(const CDirectory& node, const CDirectory& item) {
-  const int32_t t = item.FileType;
-  const std::string type = FileTypeName(t);
-  int32_t code = t;
-  double loc = item.FileLoc;
+  const ListRow row = ListRowFor(node, item);
   QStringList v;
-  auto S = [](const std::string& s) { return Q(s); };
-  const bool pcFolder = IsPcFolderPath(node.Path) && !IsDevicePath(node.Path);
-  if (t == ft::kPcFolder) {
-    v = {"", "File Folder", S(GetFileDateTime(item.Path))};
-  } else if (t == ft::kVirtualDriveGroup) {
-    v = {"", "Virtual Drive Folder", S(GetFileDateTime(item.Path))};
-    code = ft::kPcFolder;
-  } else if (t == ft::kAudioCdTrack) {
-    v = {S(FormatByteSize(item.FileSize)), "Audio Track", S(item.UserString)};
-  } else if (node.Path == "My Computer") {
-    v = {S(FormatByteSize(DiskAvailableSpace(item.Path) * 1024000.0)), S(DriveTypeName(t)),
-         S(FormatByteSize(DiskFreeSpace(item.Path) * 1024000.0))};
-  } else if (t >= ft::kFantomPerformancesFolder && t <= 325) {
-    v = {};
-  } else if ((t >= 29 && t <= 49) || (t >= 60 && t <= 69) || t == 241 || t == 245 || t == 308 || t == 54 || t == 240) {
-    v = {S(Kb(item.FileSize)), S(type), S(item.UserString)};
-  } else if (pcFolder && t >= 336 && t <= 338) {
-    v = {"", "Special Folder"};
-  } else if (pcFolder && t < 1) {
-    v = {""};
-  } else if (pcFolder && FileExists(item.Path)) {
-    const double size = item.FileSize ? item.FileSize : GetFileLength(item.Path);
-    v = {S(Kb(size)), S(type), S(GetFileDateTime(item.Path)), S(RemoveBackslash(GetFolder(item.Path)))};
-  } else if (pcFolder) {
-    v = {"", S(type), "{Bad Reference}", S(item.Path)};
-  } else if (!item.Path.empty() && item.Path[0] == '{') {
-    const std::string image = item.Path.substr(1, item.Path.find('}') == std::string::npos ? std::string::npos
-                                                                                            : item.Path.find('}') - 1);
-    v = {S(Kb(GetFileLength(image))), S(type), S(GetFileDateTime(image)), S(GetFolder(image))};
-  } else if (t >= 2 && t <= 5) {
-    v = {"", S(type)};
-  } else if (item.Path.find('\\') != std::string::npos) {
-    v = {"", S(type), S(item.Path.substr(0, item.Path.find('\\')))};
-  } else if (FileExists(item.Path)) {
-    v = {S(Kb(GetFileLength(item.Path))), S(type), S(GetFileDateTime(item.Path))};
-  } else {
-    v = {"", S(type), "0"};
-  }
-  explorer_.AddItem(Q(item.Name), code, loc, v);
+  for (const std::string& value : row.values) v << Q(value);
+  explorer_.AddItem(Q(item.Name), row.code, row.location, v);
 }
 
 void ExplorerTree::FillList(CDirectory& node, const DirectoryList& items, const std::string& filter, bool store) {

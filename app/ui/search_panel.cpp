@@ -1,6 +1,7 @@
 // The filter box, the search box of the left pane and the catalogue collection of "Add".
 #include "ui/search_panel.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QEvent>
 #include <QKeyEvent>
@@ -275,10 +276,17 @@ int SearchPanel::AddCatalogReferences() {
   }
   bool cancelled = false;
   const CatalogCollectResult r =
-      CollectCatalogReferences(*node, items, types_->currentIndex(), cancelled, [this](bool begin, const std::string& line) {
-        if (begin) BeginCatalogProgress(Q(line));
-        else EndCatalogProgress();
-      });
+      CollectCatalogReferences(
+          *node, items, types_->currentIndex(), cancelled,
+          [this](bool begin, const std::string& line) {
+            if (begin) BeginCatalogProgress(Q(line));
+            else EndCatalogProgress();
+          },
+          [this](int percent, const std::string& line) {
+            heading_->setText(Q(line));
+            progress_->setValue(percent);
+            QApplication::processEvents();
+          });
   if (cancelled) return -1;
   DialogResultText() = r.Text();
   WriteLog("Catalogue references collected: " + std::to_string(r.entries.size()));

@@ -10,12 +10,16 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
+#include <QTreeWidget>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
 
 #include "directory/preview.h"
+#include "directory/cdirectory.h"
+#include "formats/akai/akai_layout.h"
+#include "ui/explorer_tree.h"
 #include "foundation/error.h"
 #include "foundation/explorer_state.h"
 #include "foundation/files.h"
@@ -35,6 +39,11 @@ namespace fs = std::filesystem;
 namespace velunor::ui {
 
 namespace {
+
+EditorRunner& EditorRunnerRef() {
+  static EditorRunner run;
+  return run;
+}
 
 platform::WavPlayer::SinkFactory& SinkFactoryRef() {
   static platform::WavPlayer::SinkFactory factory;
@@ -135,6 +144,7 @@ void WaveCanvas::paintEvent(QPaintEvent*) {
 // ---- WavePlayerPanel --------------------------------------------------------------------------------------
 
 void WavePlayerPanel::SetSinkFactory(platform::WavPlayer::SinkFactory factory) { SinkFactoryRef() = std::move(factory); }
+void WavePlayerPanel::SetEditorRunner(EditorRunner run) { EditorRunnerRef() = std::move(run); }
 
 WavePlayerPanel::WavePlayerPanel(WavePlayerParts parts, QObject* parent) : QObject(parent), parts_(std::move(parts)) {
   if (parts_.view) {
@@ -225,7 +235,10 @@ void WavePlayerPanel::Preview(const std::string& request, bool launchEditor) {
     if (canvas_) canvas_->SetWave(sound.pcm, sound.channels, sound.loopStart, sound.loopEnd);
     if (parts_.play) parts_.play->setEnabled(true);
     const bool autoPlay = GetOption("AutoPlay", "1") == "1";
-    if (autoPlay && !launchEditor) {
+    if (launchEditor) {
+      LaunchEditor(rq, file);
+      SetLabel(name_);
+    } else if (autoPlay) {
       SetLabel(std::string(sound.loopEnd > 0 ? "Playing looped sample..." : "Playing " + name_ + "..."));
       PlayFile(file);
     } else {
@@ -235,6 +248,25 @@ void WavePlayerPanel::Preview(const std::string& request, bool launchEditor) {
     SetLabel("Sample Player");
     WriteLog(std::string("Preview failed: ") + e.what());
     Ask(std::string("The sample cannot be previewed: ") + e.what(), kExclamation);
+  }
+}
+
+void WavePlayerPanel::LaunchEditor(const PreviewRequest& rq, const std::string& file) {
+  // The editor works on its own copy; a changed copy comes back over the preview file.
+  EditorItem item;
+  item.path = file;
+  item.text = name_;
+  if (RunSampleEditor({item}, EditorRunnerRef()) == 0) return;
+  if (rq.type < 33 || rq.type > 35) return;
+  if (GetOption("WavePlayerResavePrompt", "1") == "1" &&
+      Ask("Edited sample has been altered - resave data to source?", kQuestion | kYesNo) != kYes)
+    return;
+  try {
+    WriteBackAkaiSample(rq, file, akaiDirectory ? akaiDirectory(rq) : AkaiSampleDirectory{});
+    WriteLog("Edited sample written back to " + rq.path);
+  } catch (const Error& e) {
+    WriteLog(std::string("Write-back failed: ") + e.what());
+    Ask(e.what(), kExclamation);
   }
 }
 
@@ -347,6 +379,60 @@ bool WavePlayerPanel::SaveAs(const std::string& target) {
   return false;
 }
 
+namespace {
+
+// View > WavePlayer, and the wave player items of the File Options menu.
+void InstallWavePlayerMenus(MainWindow& window, WavePlayerPanel& panel) {
+  if (QMenu* view = window.findChild<QMenu*>("mnuView")) {
+    QAction* show = view->addAction("&WavePlayer");
+    show->setObjectName("mnuShowWaveView");
+    show->setCheckable(true);
+    show->setChecked(true);
+    QObject::connect(show, &QAction::toggled, &window, [&window](bool on) {
+      window.wavePanel()->setVisible(on);
+      window.ArrangeWindow();
+    });
+  }
+  static const std::pair<const char*, const char*> kItems[] = {
+      {"mnuWavePlayerAutoPlay", "AutoPlay"},
+      {"mnuWavePlayerMagnify", "Magnify"},
+      {"mnuWavePlayerShowSampleInfo", "ShowSampleInfo"},
+      {"mnuWavePlayerSavePrompt", "SamplePlayerSave"},
+      {"mnuWavePlayerSavePromptAltered", "WavePlayerResavePrompt"},
+      {"mnuWavePlayerLaunchEditor", "WavePlayerLaunchEditor"}};
+  const QPointer<WavePlayerPanel> guard(&panel);
+  for (QAction* a : window.findChildren<QAction*>()) {
+    const QString name = a->objectName();
+    if (name == "mnuWP_Save") {
+      QObject::connect(a, &QAction::triggered, &panel, [guard] { if (guard) guard->OnSaveClicked(); });
+    } else if (name == "mnuPlay") {
+      QObject::connect(a, &QAction::triggered, &panel, [guard] { if (guard) guard->OnPlayClicked(); });
+    }
+    for (const auto& [item, setting] : kItems) {
+      if (name != item) continue;
+      a->setCheckable(true);
+      const OptionItem* o = std::find_if(std::begin(kOptions), std::end(kOptions),
+                                         [s = setting](const OptionItem& x) { return std::string_view(x.setting) == s; });
+      a->setChecked(GetOption(setting, o->fallback) == "1");
+      QMenu* menu = qobject_cast<QMenu*>(a->parent());
+      if (menu)
+        QObject::connect(menu, &QMenu::aboutToShow, a, [a, setting, o] {
+          const QSignalBlocker block(a);
+          a->setChecked(GetOption(setting, o->fallback) == "1");
+        });
+      // AutoPlay goes through the panel's check box, whose click saves it; the others save at once.
+      QCheckBox* autoPlay = window.autoPlay();
+      QObject::connect(a, &QAction::triggered, &panel, [setting, autoPlay, guard](bool on) {
+        if (std::string_view(setting) == "AutoPlay" && autoPlay) autoPlay->setChecked(on);
+        else SaveOption(setting, on ? "1" : "0");
+        if (std::string_view(setting) == "Magnify" && guard && guard->canvas()) guard->canvas()->update();
+      });
+    }
+  }
+}
+
+}  // namespace
+
 WavePlayerPanel* InstallWavePlayer(MainWindow& window) {
   QWidget* view = window.wavePanel();
   WavePlayerParts parts;
@@ -367,6 +453,17 @@ WavePlayerPanel* InstallWavePlayer(MainWindow& window) {
   ExplorerInputHooksRef().previewSample = preview;
   QObject::connect(panel, &QObject::destroyed, [] { ExplorerInputHooksRef().previewSample = nullptr; });
   if (auto* keyMap = qobject_cast<KeyMapView*>(window.keyMapView())) keyMap->SetPreview(preview);
+  MainWindow* w = &window;
+  panel->akaiDirectory = [w](const PreviewRequest& rq) {
+    AkaiSampleDirectory dir;
+    if (QTreeWidgetItem* node = w->tree() ? w->tree()->currentItem() : nullptr)
+      if (DirectoryPtr d = ExplorerTree::Of(*w).GetItem(node)) {
+        dir.block = int64_t{d->ParentLoc} + d->FileLoc;
+        dir.partitionBlocks = akai::GetAkaiPartitionSize(rq.path);
+      }
+    return dir;
+  };
+  InstallWavePlayerMenus(window, *panel);
   return panel;
 }
 

@@ -12,6 +12,8 @@
 #include <memory>
 #include <string>
 
+#include "directory/preview_writeback.h"
+#include "directory/sample_commands.h"
 #include "directory/waveform.h"
 #include "foundation/bytebuffer.h"
 #include "platform/waveplayer.h"
@@ -71,6 +73,10 @@ class WavePlayerPanel : public QObject {
 
   // Tests and machines without sound replace the device (an empty function restores ALSA).
   static void SetSinkFactory(platform::WavPlayer::SinkFactory factory);
+  // Tests replace the start of the outside sample editor (an empty function starts the program).
+  static void SetEditorRunner(EditorRunner run);
+  // The directory of the selected tree node, for writing an edited Akai sample back (the window sets it).
+  std::function<AkaiSampleDirectory(const PreviewRequest&)> akaiDirectory;
 
   // Auditions a request of the explorer or the key map: a WAV path plays as it is; "path|type|..." is
   // loaded, drawn and (with Auto Play) played. Errors are shown as the non-fatal error box.
@@ -94,8 +100,14 @@ class WavePlayerPanel : public QObject {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  void LaunchEditor(const PreviewRequest& request, const std::string& file);
+
+ public:
+  // What Play/Stop (and File Options > Play) and Save (File Options > Save) do.
   void OnPlayClicked();
   void OnSaveClicked();
+
+ private:
   void OnComplete();
   void Sweep();
   void Layout();

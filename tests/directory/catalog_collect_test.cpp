@@ -6,6 +6,8 @@
 
 #include <filesystem>
 
+#include "devices/detect.h"
+#include "directory/listing.h"
 #include "foundation/filetypes.h"
 #include "foundation/prompts.h"
 #include "foundation/status.h"
@@ -121,16 +123,79 @@ TEST(CatalogCollect, FilesCardSamplesAndVolumeObjects) {
   }
 }
 
-TEST(CatalogCollect, WholeDevicesAreSkippedAndTheTextIsZeroSeparated) {
-  auto device = CDirectory::Create();
-  device->Path = "650\\";
-  device->FileType = 10;
-  bool cancelled = true;
-  const CatalogCollectResult r = CollectCatalogReferences(*device, {{"VOL A", 5, 0, "650\\VOL A"}}, 0, cancelled);
-  EXPECT_TRUE(r.entries.empty());
-  EXPECT_EQ(r.skipped, std::vector<std::string>{"VOL A"});
-  EXPECT_FALSE(cancelled);
+namespace {
 
+DirectoryPtr Obj(const std::string& name, const std::string& path, int32_t type, int32_t loc = 0, int32_t parent = 0) {
+  auto d = CDirectory::Create();
+  d->Name = name;
+  d->Path = path;
+  d->FileType = type;
+  d->FileLoc = loc;
+  d->ParentLoc = parent;
+  return d;
+}
+
+// Fake media listings: an Akai disk (code 640, family 10) with partition A, volume VOL1 and one program;
+// an Ensoniq disk (code 768, family 12) with a directory holding an instrument and a subdirectory.
+struct FakeMedia : ListingContext {
+  FakeMedia() {
+    SetFamilyWalk(10, [](CDirectory& n, const std::string&) -> DirectoryList {
+      if (n.Path == "640\\" || n.Path == "640\\Akai Disk") return {Obj("A", "640\\A", 32)};
+      if (n.Path == "640\\A") return {Obj("VOL1", "640\\A\\VOL1", 33, 100)};
+      if (n.Path == "640\\A\\VOL1") return {Obj("PIANO", "640\\A\\VOL1\\PIANO", 34, 5, 100)};
+      return {};
+    });
+    SetFamilyWalk(12, [](CDirectory& n, const std::string&) -> DirectoryList {
+      if (n.Path == "768\\") return {Obj("SOUNDS", "768\\SOUNDS", 31)};
+      if (n.Path == "768\\SOUNDS")
+        return {Obj("PIANO", "768\\SOUNDS\\PIANO", 30, 7), Obj("MORE", "768\\SOUNDS\\MORE", 31), Obj("x", "768\\x", 99)};
+      if (n.Path == "768\\SOUNDS\\MORE") return {Obj("BASS", "768\\SOUNDS\\MORE\\BASS", 30, 9)};
+      return {};
+    });
+    SetListingContext(this);
+  }
+  ~FakeMedia() override {
+    SetListingContext(nullptr);
+    SetFamilyWalk(10, {});
+    SetFamilyWalk(12, {});
+  }
+  // The device list root shows one Akai disk.
+  std::optional<std::vector<TreeChildNode>> TreeChildrenOf(const CDirectory& node) override {
+    if (node.Path == "SCSI-ATAPI Drives") return std::vector<TreeChildNode>{{"Akai Disk", "640\\", 10}};
+    return std::nullopt;
+  }
+};
+
+}  // namespace
+
+// Whole volumes and devices are walked through their listings: an Akai partition chosen on its disk, an
+// Ensoniq directory walked down its subdirectories, an Akai disk chosen in the device list.
+TEST(CatalogCollect, WholeVolumesAndDevicesAreWalked) {
+  FakeMedia media;
+  auto akaiDisk = Obj("", "640\\", 10);
+  bool cancelled = true;
+  std::vector<std::string> lines;
+  const CatalogProgress progress = [&](bool begin, const std::string& line) { lines.push_back((begin ? "+" : "-") + line); };
+  CatalogCollectResult r = CollectCatalogReferences(*akaiDisk, {{"A", 25, 0, "640\\A"}}, 0, cancelled, progress);
+  EXPECT_EQ(r.entries, std::vector<std::string>{"~VOL1*" + MakeCatalogReference("640\\A\\VOL1\\PIANO", 105)});
+  EXPECT_FALSE(cancelled);
+  EXPECT_EQ(lines, (std::vector<std::string>{"+Retrieving items, please wait...", "-Retrieving items, please wait..."}));
+
+  auto ensoniqDisk = Obj("", "768\\", 12);
+  r = CollectCatalogReferences(*ensoniqDisk, {{"SOUNDS", 1, 0, "768\\SOUNDS"}}, 0, cancelled);
+  EXPECT_EQ(r.entries, (std::vector<std::string>{"~SOUNDS*" + MakeCatalogReference("768\\SOUNDS\\PIANO", 7),
+                                                 "~SOUNDS\\MORE*" + MakeCatalogReference("768\\SOUNDS\\MORE\\BASS", 9)}));
+
+  auto devices = Obj("SCSI-ATAPI Drives", "SCSI-ATAPI Drives", 0);
+  std::vector<std::pair<int, std::string>> steps;
+  r = CollectCatalogReferences(*devices, {{"Akai Disk", 10, 0, ""}, {"Odd Disk", 99, 0, ""}}, 0, cancelled, {},
+                               [&](int percent, const std::string& line) { steps.emplace_back(percent, line); });
+  EXPECT_EQ(steps, (std::vector<std::pair<int, std::string>>{{0, "Retrieving items in \"VOL1\"; please wait..."}}));
+  EXPECT_EQ(r.entries, std::vector<std::string>{"~AKAIDISK\\VOL1*" + MakeCatalogReference("640\\A\\VOL1\\PIANO", 5)});
+  EXPECT_EQ(r.skipped, std::vector<std::string>{"Odd Disk"});
+}
+
+TEST(CatalogCollect, TheTextIsZeroSeparated) {
   CatalogCollectResult two;
   two.entries = {"a", "bc"};
   EXPECT_EQ(two.Text(), std::string("a\0bc\0\0", 6));

@@ -122,6 +122,11 @@ TEST_F(ExplorerTreeTest, ExpandingAnAkaiImageListsItsPartitions) {
   EXPECT_EQ(Children(image), (QStringList{"Partition A", "Partition B", "Partition C"}));
   image->child(0)->setExpanded(true);
   EXPECT_EQ(Children(image->child(0)), QStringList{"KITS"});
+  // The volumes' own directories decide their expand buttons: KITS holds objects, EMPTY none.
+  EXPECT_EQ(image->child(0)->child(0)->childCount(), 1) << "the expand mark";
+  image->child(1)->setExpanded(true);
+  ASSERT_EQ(Children(image->child(1)), QStringList{"EMPTY"});
+  EXPECT_EQ(image->child(1)->child(0)->childCount(), 0);
   w.close();
 }
 

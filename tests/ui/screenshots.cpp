@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QListWidget>
 #include <QMenu>
 #include <QProcess>
 #include <QProgressBar>
@@ -29,6 +30,7 @@
 #include "devices/format.h"
 #include "foundation/prompts.h"
 #include "ui/about_box.h"
+#include "ui/card_locator.h"
 #include "ui/forms.h"
 #include "ui/media_menus.h"
 #include "ui/disk_status.h"
@@ -233,6 +235,12 @@ int main(int argc, char** argv) {
     velunor::ui::AboutBox about;
     about.show();
     ok &= Shoot(folder, "about_box");
+  }
+  {
+    velunor::ui::CardLocatorDialog locator({{"/media/user/FANTOM", "FANTOM"}, {"/media/user/USB STICK", "USB STICK"}});
+    locator.list()->setCurrentRow(0);
+    locator.show();
+    ok &= Shoot(folder, "card_locator");
   }
   return ok ? 0 : 1;
 }

@@ -158,4 +158,71 @@ TEST_F(WavePlayerTest, SaveAsAiffAndOntoItself) {
   EXPECT_EQ(files, 2u);  // no temporary left behind
 }
 
+// "Launch Editor On Selection": the editor gets the preview, and an altered Akai sample goes back to its
+// disk image after the question.
+TEST_F(WavePlayerTest, EditorLaunchWritesAnAlteredAkaiSampleBack) {
+  MainWindow w;
+  ASSERT_TRUE(w.Load(options_));
+  auto* panel = w.findChild<WavePlayerPanel*>("WavePlayerPanel");
+  ASSERT_NE(panel, nullptr);
+  // An Akai disk image: a 100-frame sample at block 4.
+  ByteBuffer disk(16 * 512);
+  PutLE(disk, 4 * 512 + 26, 100);
+  for (int i = 0; i < 100; ++i) PutIntLE(disk, 4 * 512 + 192 + 2 * i, i * 50);
+  const fs::path img = dir_ / "akai.img";
+  std::ofstream(img, std::ios::binary).write(reinterpret_cast<const char*>(disk.data()), static_cast<std::streamsize>(disk.size()));
+  SaveOption("SampleEditorPath", wav_.string());  // any existing program path; the runner stands in for it
+  std::vector<std::string> seen;
+  WavePlayerPanel::SetEditorRunner([&](const std::vector<std::string>& argv) {
+    seen = argv;
+    PreviewSound s;
+    s.pcm = ByteBuffer(2 * 60);
+    for (int i = 0; i < 60; ++i) PutIntLE(s.pcm, 2 * i, -i * 30);
+    s.rate = 22050;
+    const ByteBuffer out = BuildPreviewImage(s);
+    std::ofstream(argv.at(1), std::ios::binary).write(reinterpret_cast<const char*>(out.data()), static_cast<std::streamsize>(out.size()));
+    return 0;
+  });
+  prompter_.ExpectMessage("resave data to source", kYes);
+  panel->Preview(img.string() + "|33|4|0", true);
+  WavePlayerPanel::SetEditorRunner(nullptr);
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_NE(seen[1], img.string());
+  EXPECT_FALSE(panel->IsPlaying());
+  const PreviewSound back = LoadPreview(ParsePreviewRequest(img.string() + "|33|4|0"));
+  ASSERT_EQ(back.pcm.size(), 120u);
+  EXPECT_EQ(GetIntLE(back.pcm, 2 * 59), -59 * 30);
+}
+
+// View > WavePlayer hides and shows the panel; the File Options player items save their settings and
+// Play plays what the panel shows.
+TEST_F(WavePlayerTest, MenusDriveThePanel) {
+  MainWindow w;
+  ASSERT_TRUE(w.Load(options_));
+  w.show();
+  QAction* show = w.findChild<QAction*>("mnuShowWaveView");
+  ASSERT_NE(show, nullptr);
+  EXPECT_TRUE(show->isChecked());
+  show->trigger();
+  EXPECT_TRUE(w.wavePanel()->isHidden());
+  show->trigger();
+  EXPECT_FALSE(w.wavePanel()->isHidden());
+
+  QAction* editor = w.findChild<QAction*>("mnuWavePlayerLaunchEditor");
+  ASSERT_NE(editor, nullptr);
+  SaveOption("WavePlayerLaunchEditor", "0");
+  editor->trigger();
+  EXPECT_EQ(GetOption("WavePlayerLaunchEditor", ""), "1");
+  editor->trigger();
+  EXPECT_EQ(GetOption("WavePlayerLaunchEditor", ""), "0");
+
+  WavePlayerPanel* panel = Shown(w, wav_);
+  ASSERT_NE(panel, nullptr);
+  QAction* play = w.findChild<QAction*>("mnuPlay");
+  ASSERT_NE(play, nullptr);
+  play->trigger();
+  EXPECT_TRUE(panel->IsPlaying());
+  panel->Stop();
+}
+
 }  // namespace

@@ -1,0 +1,146 @@
+#include "directory/list_rows.h"
+
+#include <algorithm>
+#include <cctype>
+#include <initializer_list>
+
+#include "devices/blocks.h"
+#include "devices/detect.h"
+#include "devices/inquiry.h"
+#include "foundation/filefacts.h"
+#include "foundation/files.h"
+#include "foundation/filetypes.h"
+#include "foundation/folders.h"
+#include "foundation/identify.h"
+#include "foundation/numbers.h"
+#include "foundation/paths.h"
+#include "foundation/typenames.h"
+#include "samples/filetypes.h"
+
+namespace velunor {
+
+namespace {
+
+bool In(int32_t v, std::initializer_list<int32_t> set) { return std::find(set.begin(), set.end(), v) != set.end(); }
+
+std::string Kb(double bytes) { return FormatKilobytes(bytes); }
+std::string Mb(double bytes) { return FormatByteSize(bytes); }
+
+bool IsPcPath(const std::string& path) { return !path.empty() && path[0] == '/'; }
+bool IsDevicePathText(const std::string& path) {
+  return !path.empty() && (path[0] == '{' || (path[0] >= '0' && path[0] <= '9'));
+}
+
+// A number as plain text: whole numbers without a fraction, halves with one digit.
+std::string Plain(double v) {
+  const auto whole = static_cast<int64_t>(v);
+  if (static_cast<double>(whole) == v) return std::to_string(whole);
+  return std::to_string(whole) + ".5";
+}
+
+std::string Lower(std::string s) {
+  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return s;
+}
+
+// "ID: " and the two big-endian numbers at bytes 10 and 14 of a SampleTank instrument.
+std::string SampleTankId(const std::string& path) {
+  ByteBuffer head;
+  if (LoadFile(path, head, 0, 18) != 0 || head.size() < 18) return "ID: ";
+  return "ID: " + std::to_string(GetBE(head, 10)) + std::to_string(GetBE(head, 14));
+}
+
+// The .nks container of a path inside it ("…/bank.nks/…"), or empty.
+std::string NksContainer(const std::string& path) {
+  const std::string lower = Lower(path);
+  for (const char* mark : {".nks/", ".nks\\"}) {
+    const size_t at = lower.find(mark);
+    if (at != std::string::npos) return path.substr(0, at + 4);
+  }
+  return {};
+}
+
+}  // namespace
+
+ListRow ListRowFor(const CDirectory& node, const CDirectory& item) {
+  const int32_t t = item.FileType;
+  const std::string type = FileTypeName(t);
+  ListRow r;
+  r.code = t;
+  r.location = item.FileLoc;
+  auto& v = r.values;
+  const bool pcFolder = IsPcPath(node.Path) && !IsDevicePathText(node.Path);
+  const std::string date = IsPcPath(item.Path) ? GetFileDateTime(item.Path) : std::string();
+  const std::string folder = RemoveBackslash(GetFolder(item.Path));
+  const double size = item.FileSize;
+
+  if (t == ft::kPcFolder) {
+    v = {"", "File Folder", date};
+  } else if (t == 52) {
+    v = {"", type, ""};
+    r.location = item.VolLoc;
+  } else if (t == 340) {
+    v = {"", type, ""};
+  } else if (t == 289) {
+    v = {Mb(size), type, ""};
+  } else if (node.FileType == 291 && IsSampleFile(std::string_view(item.Path))) {
+    v = {Kb(size), type, date, folder};
+    r.location = item.FileLocDOUBLE;
+  } else if (t == 256) {
+    v = {Kb(GetFileLength(item.Path)), type, SampleTankId(item.Path), folder};
+  } else if (t == ft::kAudioCdTrack) {
+    v = {Mb(size), "Audio Track", item.UserString};
+  } else if (t == ft::kVirtualDriveGroup) {
+    v = {"", "Virtual Drive Folder", date};
+    r.code = ft::kPcFolder;
+  } else if (node.FileType == 202 || node.FileType == 242) {
+    v = {Kb(size), type, item.UserString};
+  } else if (node.Path == "My Computer") {
+    v = {Mb(DiskAvailableSpace(item.Path) * 1024000.0), DriveTypeName(t), Mb(DiskFreeSpace(item.Path) * 1024000.0)};
+  } else if (t == 29 && IsDevicePathText(item.Path) && GetDeviceType(item.Path) == 15) {
+    v = {Kb(size), "Folder", item.UserString};
+  } else if ((t >= 29 && t <= 37) || (t >= 40 && t <= 49) || In(t, {241, 245, 308, 64}) ||
+             (IsKurzweilFile(t) && IsDevicePathText(item.Path)) || (t >= 60 && t <= 69)) {
+    v = {Kb(size), type, item.UserString};
+  } else if (t >= ft::kFantomPerformancesFolder && t <= 325) {
+    v = {};
+  } else if (t == 227) {
+    const bool named = item.UserString == "SCin" || item.UserString == "SCsi";
+    v = {Kb(size), named ? type : "SampleCell Bank", ""};
+  } else if (pcFolder && In(t, {243, 244, 247, 307})) {
+    v = {Kb(size), type, item.UserString};
+  } else if (pcFolder && (In(t, {242, 246, 301, 302}) || (t == ft::kWav && Lower(item.Path).ends_with(".gig")))) {
+    v = {Kb(size), type, date};
+  } else if (pcFolder && t == 258) {
+    v = {Kb(size), type, date, folder};
+  } else if (pcFolder && t >= 336 && t <= 338) {
+    v = {"", "Special Folder"};
+  } else if (pcFolder && t < 1) {
+    v = {""};
+  } else if (pcFolder && FileExists(item.Path)) {
+    v = {Kb(size ? size : GetFileLength(item.Path)), type, date, folder};
+  } else if (const std::string nks = NksContainer(item.Path); pcFolder && node.FileType == 271 && !nks.empty()) {
+    v = {Kb(size), type, GetFileDateTime(nks), nks};
+  } else if (pcFolder) {
+    v = {"", type, "{Bad Reference}", item.Path};
+  } else if (t == 54 || t == 240) {
+    v = {Kb(size), type, item.UserString};
+  } else if (!item.Path.empty() && item.Path[0] != '{' && FileExists(item.Path)) {
+    v = {Kb(GetFileLength(item.Path)), type, GetFileDateTime(item.Path)};
+  } else if (!item.Path.empty() && item.Path[0] == '{') {
+    const size_t close = item.Path.find('}');
+    const std::string image = item.Path.substr(1, close == std::string::npos ? std::string::npos : close - 1);
+    v = {Plain(GetBlockCount(item.Path) * 0.5) + "KB", type, GetFileDateTime(image), GetFolder(image)};
+  } else if (t >= 2 && t <= 5) {
+    v = {"", type};
+  } else if (t >= 8 && t <= 25) {
+    v = {Mb(GetBlockCount(item.Path) * 512.0), type, GetFolder(item.Path)};
+  } else if (item.Path.find('\\') != std::string::npos) {
+    v = {"", type, item.Path.substr(0, item.Path.find('\\'))};
+  } else {
+    v = {"", type, "0"};
+  }
+  return r;
+}
+
+}  // namespace velunor

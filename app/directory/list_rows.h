@@ -1,0 +1,21 @@
+// The values the list pane shows for one item of an opened node (size, type, date or data, folder), and
+// the code and location the row carries, by the item's kind and where it lives.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "directory/cdirectory.h"
+
+namespace velunor {
+
+struct ListRow {
+  std::vector<std::string> values;  // the columns after the name; the last one is carried, not shown
+  int32_t code = 0;                 // the row's file type
+  double location = 0;              // FileLoc, or VolLoc / FileLocDOUBLE where the item's kind says
+};
+
+ListRow ListRowFor(const CDirectory& node, const CDirectory& item);
+
+}  // namespace velunor

@@ -1,0 +1,27 @@
+// Reads of the preview loaders: exact byte ranges of a file, and bytes counted from a block of a disk image
+// file, a device or a virtual drive. Every read is checked against what the source holds.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "directory/preview.h"
+#include "foundation/bytebuffer.h"
+
+namespace velunor::preview_io {
+
+inline constexpr int64_t kBlock = 512;
+// The largest sample a preview reads (2 GiB): a larger length from a medium's field is a corrupt field.
+inline constexpr int64_t kMaxPreviewBytes = int64_t{1} << 31;
+
+// Exactly length bytes at offset of the file; a read that would run past its end throws velunor::Error.
+ByteBuffer ReadExact(const std::string& path, int64_t offset, int64_t length);
+
+// length bytes from byte offset of block `block`: from the file itself when the path is an image file,
+// else through the block layer (device codes and virtual drives).
+ByteBuffer ReadAtBlock(const std::string& path, int64_t block, int64_t offset, int64_t length);
+
+// The sound of a WAV (198) or AIFF (199) file held in memory, made 16-bit (throws on a malformed file).
+PreviewSound SampleImageSound(const ByteBuffer& image, int32_t type);
+
+}  // namespace velunor::preview_io

@@ -1,0 +1,123 @@
+#include "directory/tree_peeks.h"
+
+#include <algorithm>
+#include <climits>
+
+#include "devices/akaifat.h"
+#include "devices/blocks.h"
+#include "formats/kurzweil/krz_file.h"
+#include "foundation/error.h"
+
+namespace velunor {
+
+namespace {
+
+constexpr int64_t kBlock = 512;
+constexpr int kSlots = 100;
+constexpr int64_t kSlotsAt = 202;
+constexpr int64_t kSlotSize = 16;
+// A folder larger than this is a corrupt size field: the peek reads no more.
+constexpr int64_t kMaxPeekBlocks = 4096;
+
+ByteBuffer Blocks(const std::string& device, int64_t block, int64_t count) {
+  ByteBuffer buf;
+  if (block < 0 || count <= 0 || block > INT32_MAX || count > kMaxPeekBlocks) return {};
+  if (ReadSCSIBlocks(device, static_cast<int32_t>(block), static_cast<int32_t>(count), buf, kNoStatusDisplay) != kDone)
+    return {};
+  return buf;
+}
+
+struct Slot {
+  uint8_t type = 0;
+  int32_t cluster = 0;
+};
+Slot SlotOf(const ByteBuffer& header, int i) {
+  const int64_t at = kSlotsAt + i * kSlotSize;
+  if (!header.Contains(at, kSlotSize)) return {};
+  return {header[at + 12], GetWordLE(header, at + 14)};
+}
+
+}  // namespace
+
+bool PeekAkaiPartition(const std::string& device, int64_t partitionBlock) {
+  const ByteBuffer header = Blocks(device, partitionBlock, 4);
+  for (int i = 0; i < kSlots; ++i) {
+    const Slot s = SlotOf(header, i);
+    if (s.type != 0 && s.cluster > 0) return true;
+  }
+  return false;
+}
+
+bool PeekAkaiVolume(const std::string& device, int64_t partitionBlock, int64_t volumeOffset) {
+  const ByteBuffer header = Blocks(device, partitionBlock, 4);
+  for (int i = 0; i < kSlots; ++i) {
+    const Slot s = SlotOf(header, i);
+    if (int64_t{s.cluster} * 16 != volumeOffset) continue;
+    const ByteBuffer dir = Blocks(device, partitionBlock + volumeOffset, s.type == 1 ? 16 : 24);
+    for (int64_t e = 0; e + 24 <= static_cast<int64_t>(dir.size()); e += 24)
+      if (IsAkaiDirEntry(dir, e)) return true;
+  }
+  return false;
+}
+
+bool PeekEnsoniqDirectory(const std::string& device, int64_t block) {
+  const ByteBuffer dir = Blocks(device, block, 2);
+  for (int64_t e = 26; e <= 1014 && e + 1 < static_cast<int64_t>(dir.size()); e += 26) {
+    const uint8_t type = dir[e + 1];
+    if (type == 2 || type == 3) return true;
+  }
+  return false;
+}
+
+bool PeekKurzweilFolder(const std::string& device, int64_t block, int64_t size) {
+  const ByteBuffer dir = Blocks(device, block, (std::max<int64_t>(size, 0) + kBlock - 1) / kBlock);
+  for (int64_t e = 0; e + 32 <= static_cast<int64_t>(dir.size()); e += 32)
+    if (kurzweil::IsKurzweilDirEntry(dir, e)) return true;
+  return false;
+}
+
+int32_t RolandCategoryCount(const std::string& device, int64_t byte) {
+  const ByteBuffer block0 = Blocks(device, 0, 1);
+  return block0.Contains(byte, 2) ? GetIntLE(block0, byte) : 0;
+}
+
+std::optional<bool> PeekMediumChild(int32_t family, const std::string& device, CDirectory& child, bool lookAhead) {
+  const int32_t t = child.FileType;
+  // Folders whose own listing decides: at least one entry.
+  auto listed = [&]() -> std::optional<bool> {
+    if (!lookAhead) return std::nullopt;
+    try {
+      return !child.SubDirs(false, true).empty();
+    } catch (const Error&) {
+      return false;
+    }
+  };
+  switch (family) {
+    case 10:  // Akai S1000/S3000: the peeks run whatever LookAhead says
+      if (t == 32) return PeekAkaiPartition(device, child.FileLoc);
+      if (t == 33) return PeekAkaiVolume(device, child.ParentLoc, child.FileLoc);
+      return std::nullopt;
+    case 11:
+    case 27:
+      return t == 43 ? listed() : std::nullopt;
+    case 12:
+      if (t == 31 && lookAhead) return PeekEnsoniqDirectory(device, child.FileLoc);
+      return std::nullopt;
+    case 8:
+      return t == 326 ? listed() : std::nullopt;
+    case 13:
+      if (t == 29 && lookAhead) return PeekKurzweilFolder(device, child.FileLoc, child.FileSize);
+      if (t == 212 || t == 213 || t == 214) return listed();
+      return std::nullopt;
+    case 14:
+      if (t == 66) return RolandCategoryCount(device, 278) > 0;
+      if (t == 67) return RolandCategoryCount(device, 280) > 0;
+      return std::nullopt;
+    case 15:
+      return t == 29 ? listed() : std::nullopt;
+    default:
+      return std::nullopt;
+  }
+}
+
+}  // namespace velunor

@@ -1,0 +1,164 @@
+// The looks into sampler media that decide a tree node's expand button, and the list pane's row values.
+#include "directory/tree_peeks.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "directory/list_rows.h"
+#include "foundation/bytebuffer.h"
+#include "foundation/filetypes.h"
+#include "foundation/numbers.h"
+#include "foundation/typenames.h"
+#include "support/test_support.h"
+
+using namespace velunor;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Image {
+  testsupport::TempDir dir;
+  ByteBuffer bytes = ByteBuffer(64 * 512);
+  std::string Save() {
+    const fs::path p = dir / "disk.img";
+    std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    return "{" + p.string() + "}";
+  }
+};
+
+// An Akai partition header at block 2 with one volume slot (type, first cluster).
+void AkaiSlot(ByteBuffer& b, int slot, uint8_t type, int cluster) {
+  const int64_t at = 2 * 512 + 202 + slot * 16;
+  b[at + 12] = type;
+  PutLE(b, at + 14, cluster, 2);
+}
+
+}  // namespace
+
+TEST(TreePeeks, AkaiPartitionsAndVolumes) {
+  Image img;
+  const std::string empty = img.Save();
+  EXPECT_FALSE(PeekAkaiPartition(empty, 2)) << "all slots free";
+
+  AkaiSlot(img.bytes, 5, 3, 0);  // a type but no cluster: still free
+  EXPECT_FALSE(PeekAkaiPartition(img.Save(), 2));
+  AkaiSlot(img.bytes, 7, 1, 1);  // an S1000 volume whose directory starts 16 blocks into the partition
+  const std::string named = img.Save();
+  EXPECT_TRUE(PeekAkaiPartition(named, 2));
+  EXPECT_FALSE(PeekAkaiVolume(named, 2, 16)) << "an empty volume directory";
+  EXPECT_FALSE(PeekAkaiVolume(named, 2, 32)) << "no slot points there";
+
+  const int64_t dir = (2 + 16) * 512 + 24 * 3;
+  for (int i = 0; i < 12; ++i) img.bytes[dir + i] = 'A';
+  img.bytes[dir + 16] = 'p';
+  EXPECT_TRUE(PeekAkaiVolume(img.Save(), 2, 16));
+  EXPECT_FALSE(PeekAkaiPartition("{/nonexistent/disk.img}", 2)) << "a failed read opens onto nothing";
+}
+
+TEST(TreePeeks, EnsoniqKurzweilAndRoland) {
+  Image img;
+  // Ensoniq directory at block 4: the entry at byte 0 never counts; type 3 at entry 2 does.
+  img.bytes[4 * 512 + 1] = 3;
+  EXPECT_FALSE(PeekEnsoniqDirectory(img.Save(), 4));
+  img.bytes[4 * 512 + 52 + 1] = 3;
+  EXPECT_TRUE(PeekEnsoniqDirectory(img.Save(), 4));
+
+  // Kurzweil folder at block 10 of 700 bytes: a valid entry in its second block counts.
+  const std::string before = img.Save();
+  EXPECT_FALSE(PeekKurzweilFolder(before, 10, 700));
+  const int64_t e = 11 * 512 + 32;
+  for (int i = 0; i < 8; ++i) img.bytes[e + i] = 'S';
+  img.bytes[e + 11] = 0x10;  // a folder entry
+  const std::string withEntry = img.Save();
+  EXPECT_TRUE(PeekKurzweilFolder(withEntry, 10, 700));
+  EXPECT_FALSE(PeekKurzweilFolder(withEntry, 10, 512)) << "the entry lies past the folder's size";
+
+  // S-7x categories: performances counted at byte 278, patches at 280 of block 0.
+  PutLE(img.bytes, 278, 2, 2);
+  PutLE(img.bytes, 280, -1, 2);
+  const std::string roland = img.Save();
+  CDirectory perf, patches, volume;
+  perf.FileType = 66;
+  patches.FileType = 67;
+  volume.FileType = 60;
+  EXPECT_EQ(PeekMediumChild(14, roland, perf, true), std::optional<bool>(true));
+  EXPECT_EQ(PeekMediumChild(14, roland, patches, true), std::optional<bool>(false));
+  EXPECT_EQ(PeekMediumChild(14, roland, volume, true), std::nullopt) << "the family's rule decides";
+
+  CDirectory ensoniqDir;
+  ensoniqDir.FileType = 31;
+  ensoniqDir.FileLoc = 4;
+  EXPECT_EQ(PeekMediumChild(12, roland, ensoniqDir, true), std::optional<bool>(true));
+  EXPECT_EQ(PeekMediumChild(12, roland, ensoniqDir, false), std::nullopt) << "LookAhead off: no peek";
+}
+
+// The row values by the item's kind and where it lives.
+TEST(ListRows, ValuesByKind) {
+  testsupport::TempDir dir;
+  const fs::path file = dir / "piano.wav";
+  std::ofstream(file, std::ios::binary) << std::string(3000, 'x');
+  // A SampleTank instrument: its ID from the big-endian numbers at bytes 10 and 14.
+  const fs::path sti = dir / "kit.sti";
+  {
+    std::string head(18, '\0');
+    head[13] = 7;
+    head[16] = 1;  // 256
+    std::ofstream(sti, std::ios::binary) << head;
+  }
+  CDirectory pcNode;
+  pcNode.Path = dir.path().string();
+  pcNode.FileType = ft::kPcFolder;
+  CDirectory device;
+  device.Path = "650\\";
+  device.FileType = 10;
+  auto item = [](std::string path, int32_t type, int32_t size = 0, std::string user = {}) {
+    CDirectory d;
+    d.Path = std::move(path);
+    d.FileType = type;
+    d.FileSize = size;
+    d.UserString = std::move(user);
+    d.FileLoc = 3;
+    d.VolLoc = 44;
+    return d;
+  };
+  struct Case {
+    const CDirectory* node;
+    CDirectory it;
+    std::vector<std::string> values;
+    double location;
+  };
+  const std::string kb = FormatKilobytes(2048);
+  const Case cases[] = {
+      {&device, item("650\\X", 52), {"", FileTypeName(52), ""}, 44},
+      {&device, item("650\\X", 340), {"", FileTypeName(340), ""}, 3},
+      {&device, item("650\\X", 289, 2 << 20), {FormatByteSize(2 << 20), FileTypeName(289), ""}, 3},
+      {&pcNode, item(sti.string(), 256), {FormatKilobytes(18), FileTypeName(256), "ID: 7256", dir.path().string()}, 3},
+      {&device, item("650\\X", 227, 2048, "SCin"), {kb, FileTypeName(227), ""}, 3},
+      {&device, item("650\\X", 227, 2048, "other"), {kb, "SampleCell Bank", ""}, 3},
+      {&device, item("650\\X", 33, 2048, "3 programs"), {kb, FileTypeName(33), "3 programs"}, 3},
+      {&pcNode, item((dir / "gone.wav").string(), 198), {"", FileTypeName(198), "{Bad Reference}", (dir / "gone.wav").string()}, 3},
+      {&device, item("650\\X", 3), {"", FileTypeName(3)}, 3},
+      {&device, item("650\\X", 99), {"", FileTypeName(99), "650"}, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.it.Path + " " + std::to_string(c.it.FileType));
+    const ListRow row = ListRowFor(*c.node, c.it);
+    EXPECT_EQ(row.values, c.values);
+    EXPECT_EQ(row.location, c.location);
+    EXPECT_EQ(row.code, c.it.FileType);
+  }
+  // A missing sample inside a .nks container under a node of kind 271 shows the container.
+  CDirectory nksNode = pcNode;
+  nksNode.FileType = 271;
+  const fs::path nks = dir / "lib.nks";
+  std::ofstream(nks) << "x";
+  const ListRow inside = ListRowFor(nksNode, item((nks / "a.wav").string(), 198, 4096));
+  ASSERT_EQ(inside.values.size(), 4u);
+  EXPECT_EQ(inside.values[3], nks.string());
+  // A disk image's size is its block count as half kilobytes.
+  std::ofstream(dir / "d.img", std::ios::binary) << std::string(3 * 512, '\0');
+  const ListRow image = ListRowFor(device, item("{" + (dir / "d.img").string() + "}", 198));
+  ASSERT_FALSE(image.values.empty());
+  EXPECT_EQ(image.values[0], "1.5KB");
+}

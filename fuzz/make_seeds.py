@@ -596,6 +596,17 @@ def media_walks_seeds(tmp):
         e2[144 + 64 * k:144 + 64 * k + len(name)] = name
         e2[144 + 64 * k + 35] = ord("X")
     put("media_walks", "emulator2", b"\x06" + bytes(e2))
+    wf = bytearray(160 * 512)
+    for j, (name, typ, extra) in enumerate(((b"Choir", b"Instrument", b""), (b"Choir A", b"Signal",
+                                             b"\0Size\0 48000\0NumberOfChannels\0002\0SiblingUfns\00001A"))):
+        at = (128 + 8 * j) * 512
+        wf[at + 2:at + 6] = b"taFD"
+        wf[at + 34:at + 36] = struct.pack("<h", 6)
+        rec = b"\0Name\0" + name + b"\0Type\0" + typ + extra + b"\0"
+        wf[at + 64:at + 64 + len(rec)] = rec
+    put("media_walks", "waveframe", b"\x0f" + bytes(wf))
+    with open(os.path.join(CORPUS, "svd", "seed-fantom-head"), "rb") as f:
+        put("media_walks", "svd", b"\x10" + f.read())
     if shutil.which("hformat"):
         mac = os.path.join(tmp, "mac.img")
         with open(mac, "wb") as f:

@@ -16,6 +16,8 @@ void InstallMediaWalks() {
   SetFamilyWalk(9, WalkSynclavierDisk);
   SetFamilyWalk(family::kEmulator2, WalkEmulatorIIDisk);
   SetFamilyWalk(family::kMacHFS, WalkMacDisk);
+  SetFamilyWalk(family::kWaveFrame, WalkWaveFrameDisk);
+  SetFantomFileWalk(WalkSvdContents);
   InstallAkaiEmuAndSmallWalks();
 }
 

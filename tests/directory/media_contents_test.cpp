@@ -10,6 +10,7 @@
 #include "directory/cdirectory.h"
 #include "directory/listing.h"
 #include "directory/media_walks.h"
+#include "formats/soft/soft_extract.h"
 #include "foundation/bytebuffer.h"
 #include "foundation/filetypes.h"
 #include "foundation/settings.h"
@@ -68,6 +69,22 @@ TEST_F(MediaContents, WaveFrameDiskListsInstrumentsThenSignalsAndKeepsItsRecordR
   EXPECT_EQ(Column(List(img), 3), Strings{"Lone"});
   // Instruments and signals list nothing themselves.
   EXPECT_TRUE(List(img, "Choir").empty());
+}
+
+TEST_F(MediaContents, WaveFrameInstrumentFindsItsSignalsAmongTheListedItems) {
+  InstallMediaWalks();
+  const std::string img = Make({"make_media.py", "waveframe", "@"}, "wf.img");
+  const std::string text = "Name Choir\r\nSPS\r\nSigUFn 00000000001A\r\nEndSPS\r\nSPS\r\nSigUFn 0000000000FF\r\nEndSPS\r\n";
+  std::string dest = (dir / "out").string();
+  fs::create_directories(dest);
+  SampleNameTable table(1, 3);
+  int32_t target = 198;
+  std::vector<soft::ContainerItem> found;
+  soft::ExtractWaveFrameSamples("{" + img + "}\\Choir", text, dest, table, target, ExtractOptions::Number(0), nullptr,
+                                &found);
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_EQ(found[0].name, "Choir A");
+  EXPECT_EQ(found[0].fileLoc, 4616);
 }
 
 TEST(WaveFrameFields, ReadTheirValuesAfterTheFieldName) {

@@ -3,7 +3,10 @@
 // the image's sha256 as it was.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstring>
+#include <map>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -120,6 +123,32 @@ TEST_F(MediaEdits, AkaiVolumeDeleteAsksWithItsName) {
   EXPECT_EQ(Names(List(img, "Partition C")), Strings{"PADS"});
 }
 
+// A user who may not write the image gets a refusal, and the image stays as it was.
+TEST_F(MediaEdits, ReadOnlyImagesAreNeverChanged) {
+  const std::string img = Make({"make_akai.py", "disk", "walk", "@"}, "walk.img");
+  const Rows volumes = List(img, "Partition A");
+  const auto* kits = Row(volumes, "KITS");
+  ASSERT_NE(kits, nullptr);
+  ::chmod(dir.path().c_str(), 0777);
+  ::chmod(img.c_str(), 0444);
+  const std::string sum = testsupport::Sha256(img);
+  velunor::CDirectory partition, volume;
+  partition.Path = "{" + img + "}\\Partition A";
+  partition.FileType = 32;
+  volume.Path = (*kits)[0];
+  volume.FileType = 33;
+  volume.FileLoc = std::stoi((*kits)[4]);
+  volume.ParentLoc = std::stoi((*kits)[5]);
+  EXPECT_TRUE(testsupport::RunUnprivileged([&] {
+    velunor::BatchPrompter batch;
+    velunor::ScopedPrompter scope(batch);
+    EXPECT_THROW(velunor::RenameMediaItem(partition, volume, "OTHER"), velunor::Error);
+    EXPECT_EQ(velunor::DeleteMediaNode(volume), velunor::MediaDelete::kNotDeletable);
+    EXPECT_TRUE(batch.asked().empty());
+  }));
+  EXPECT_EQ(testsupport::Sha256(img), sum);
+}
+
 // ---- E-mu ---------------------------------------------------------------------------------------------
 
 TEST_F(MediaEdits, EmuFolderDeleteRenumbersTheFoldersAfterIt) {
@@ -231,15 +260,24 @@ TEST_F(MediaEdits, EnsoniqWavesampleAndFileRenamesAndInstrumentDelete) {
   EXPECT_NE(Rename(img, "GRAND", "multi").exitCode, 0);
   EXPECT_EQ(testsupport::Sha256(img), sum);
 
+  // The volume as a reader written apart sees it: free count, free FAT entries, the root's used slots.
   const auto check = [&] {
-    return testsupport::Run({"python3", (testsupport::FixturesDir() / "make_ensoniq.py").string(), "checkflat", img});
+    std::map<std::string, std::string> v;
+    const auto r =
+        testsupport::Run({"python3", (testsupport::FixturesDir() / "make_ensoniq.py").string(), "checkflat", img});
+    for (const auto& row : testsupport::TsvRows(r.out)) {
+      const size_t eq = row[0].find('=');
+      if (eq != std::string::npos) v[row[0].substr(0, eq)] = row[0].substr(eq + 1);
+    }
+    return v;
   };
-  const std::string before = check().out;
+  const auto before = check();
   ASSERT_EQ(Probe({"delete", img, "GRAND", "--yes"}).exitCode, 0);
   EXPECT_EQ(Row(List(img), "GRAND"), nullptr);
-  const std::string after = check().out;
-  EXPECT_NE(before, after);
-  EXPECT_EQ(after.find("ok=0"), std::string::npos) << after;
+  const auto after = check();
+  EXPECT_EQ(std::stoi(after.at("free")), std::stoi(before.at("free")) + 20);  // the instrument's 20 blocks
+  EXPECT_EQ(after.at("free"), after.at("free_fat"));
+  EXPECT_EQ(std::stoi(after.at("dir::slots")), std::stoi(before.at("dir::slots")) - 1);
 
   // Wrapped images are never changed.
   const std::string gkh = (out / "rs.gkh").string();

@@ -487,6 +487,7 @@ def main():
     samplepaths_seeds()
     roland_seeds()
     media_walks_seeds(tmp)
+    media_edits_seeds()
     put("rate_field", "wav", wav(8, 2, False))
     put("rate_field", "aiff", aiff(8))
     put("sampletank", "v1", b"\x02" + sti(1, 2, [0, 3], [100, 200, 300]))
@@ -567,6 +568,14 @@ def kurzweil_seeds():
     img[3 * 512:3 * 512 + 32] = entry
     put("kurzweil", "disk", b"\x01" + bytes(img))
     put("kurzweil", "disk-bulk", b"\x03" + bytes(img))
+
+
+def media_edits_seeds():
+    """media_edits.cpp: the Akai, E-mu, Ensoniq and S-700 disks of the media_walks seeds, under this
+    target's selectors."""
+    for name, selector in (("akai", 0), ("emu", 1), ("ensoniq", 2), ("s700", 3)):
+        with open(os.path.join(CORPUS, "media_walks", "seed-" + name), "rb") as f:
+            put("media_edits", name, bytes([selector]) + f.read()[1:])
 
 
 def media_walks_seeds(tmp):

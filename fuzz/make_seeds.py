@@ -500,6 +500,7 @@ def main():
     samplepaths_seeds()
     roland_seeds()
     media_walks_seeds(tmp)
+    media_edits_seeds()
     put("rate_field", "wav", wav(8, 2, False))
     put("rate_field", "aiff", aiff(8))
     put("sampletank", "v1", b"\x02" + sti(1, 2, [0, 3], [100, 200, 300]))
@@ -652,6 +653,14 @@ def kurzweil_seeds():
     put("kurzweil", "disk-bulk", b"\x03" + bytes(img))
 
 
+def media_edits_seeds():
+    """media_edits.cpp: the Akai, E-mu, Ensoniq and S-700 disks of the media_walks seeds, under this
+    target's selectors."""
+    for name, selector in (("akai", 0), ("emu", 1), ("ensoniq", 2), ("s700", 3)):
+        with open(os.path.join(CORPUS, "media_walks", "seed-" + name), "rb") as f:
+            put("media_edits", name, bytes([selector]) + f.read()[1:])
+
+
 def media_walks_seeds(tmp):
     """media_walks.cpp: the disks of the other targets' seeds under this target's selectors, a small S-550
     disk, an Emulator II directory and an HFS volume made with hfsutils (when installed)."""
@@ -679,6 +688,17 @@ def media_walks_seeds(tmp):
         e2[144 + 64 * k:144 + 64 * k + len(name)] = name
         e2[144 + 64 * k + 35] = ord("X")
     put("media_walks", "emulator2", b"\x06" + bytes(e2))
+    wf = bytearray(160 * 512)
+    for j, (name, typ, extra) in enumerate(((b"Choir", b"Instrument", b""), (b"Choir A", b"Signal",
+                                             b"\0Size\0 48000\0NumberOfChannels\0002\0SiblingUfns\00001A"))):
+        at = (128 + 8 * j) * 512
+        wf[at + 2:at + 6] = b"taFD"
+        wf[at + 34:at + 36] = struct.pack("<h", 6)
+        rec = b"\0Name\0" + name + b"\0Type\0" + typ + extra + b"\0"
+        wf[at + 64:at + 64 + len(rec)] = rec
+    put("media_walks", "waveframe", b"\x0f" + bytes(wf))
+    with open(os.path.join(CORPUS, "svd", "seed-fantom-head"), "rb") as f:
+        put("media_walks", "svd", b"\x10" + f.read())
     if shutil.which("hformat"):
         mac = os.path.join(tmp, "mac.img")
         with open(mac, "wb") as f:

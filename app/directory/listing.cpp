@@ -17,6 +17,7 @@
 
 #include "devices/detect.h"
 #include "directory/keymap.h"
+#include "directory/media_walks.h"
 #include "directory/samplegrid.h"
 #include "devices/vdrives.h"
 #include "foundation/bytebuffer.h"
@@ -333,6 +334,8 @@ DirectoryList CDirectory::SubDirs(bool, bool) {
     out = shown && !shown->empty() ? FromTreeChildren(*this, *shown) : MachineRootChildren(*this);
   } else if (FileType == ft::kFantom || (FileType >= ft::kFantomPerformancesFolder && FileType <= ft::kFantomSample)) {
     out = RunWalk(w.fantomFile, *this, Path, 1);
+  } else if (FileType == ft::kAudioCd) {
+    out = ListAudioCDTracks(*this);
   } else if (FileType == ft::kFantomArchiveRoot) {
     try {
       out = ArchiveEntries(*this);

@@ -4,6 +4,8 @@
 #include "devices/blocks.h"
 #include "directory/listing.h"
 #include "directory/walk_media.h"
+#include "formats/soft/soft_extract.h"
+#include "foundation/error.h"
 
 namespace velunor {
 
@@ -16,6 +18,20 @@ void InstallMediaWalks() {
   SetFamilyWalk(9, WalkSynclavierDisk);
   SetFamilyWalk(family::kEmulator2, WalkEmulatorIIDisk);
   SetFamilyWalk(family::kMacHFS, WalkMacDisk);
+  SetFamilyWalk(family::kWaveFrame, WalkWaveFrameDisk);
+  SetFantomFileWalk(WalkSvdContents);
+  // The extractors of WaveFrame instruments find their signals among the disk's listed items.
+  soft::SetContainerLister([](const std::string& path, int32_t containerType) {
+    if (containerType != family::kWaveFrame)
+      throw Error(err::kInvalidCall, "no lister for the items of " + path, "ExtractSamples");
+    CDirectory top;
+    top.Path = BracedDevicePart(DevicePartOfPath(path));
+    top.FileType = family::kWaveFrame;
+    std::vector<soft::ContainerItem> items;
+    for (const DirectoryPtr& d : WalkWaveFrameDisk(top, top.Path))
+      items.push_back({d->FileType, d->FileLoc, d->ParentLoc, d->Name});
+    return items;
+  });
   InstallAkaiEmuAndSmallWalks();
 }
 

@@ -1,12 +1,14 @@
 // The family walks of the media families that this layer lists itself: Roland S-700 disks (14), S-50/S-550
 // disks (26), Ensoniq disks (12), Kurzweil FAT16 volumes (13), MPC volumes (8, with its partitions and
-// programs), Synclavier volumes (9), Emulator II disks (27) and Macintosh HFS disks (15). InstallMediaWalks
-// registers them with SetFamilyWalk; both the window and the probe call it at start-up.
+// programs), Synclavier volumes (9), Emulator II disks (27), Macintosh HFS disks (15) and WaveFrame disks
+// (352). InstallMediaWalks registers them with SetFamilyWalk; both the window and the probe call it at start-up.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "directory/cdirectory.h"
+#include "foundation/bytebuffer.h"
 
 namespace velunor {
 
@@ -21,6 +23,23 @@ DirectoryList WalkMpcDisk(CDirectory& node, const std::string& devicePart);
 DirectoryList WalkSynclavierDisk(CDirectory& node, const std::string& devicePart);
 DirectoryList WalkEmulatorIIDisk(CDirectory& node, const std::string& devicePart);
 DirectoryList WalkMacDisk(CDirectory& node, const std::string& devicePart);
+// WaveFrame disks (352): the instruments (357), then the signals (358), of the disk's file records.
+DirectoryList WalkWaveFrameDisk(CDirectory& node, const std::string& devicePart);
+
+// The tracks of the audio CD (360) whose drive the node's path names; none when the drive is not ready.
+DirectoryList ListAudioCDTracks(const CDirectory& node);
+
+// Fantom .svd files (305) and the groups, patches and tones inside them (318 to 325).
+DirectoryList WalkSvdContents(CDirectory& node, const std::string& devicePart);
+
+// WaveFrame record fields: a zero byte, the field's name, one separator, the value up to the next zero byte.
+// The value of a field, at most width characters, trimmed; "" when the field is missing.
+std::string WaveFrameField(const std::string& record, const std::string& field, size_t width);
+int64_t GetWaveFrameSize(const std::string& record);        // "Size", decimal
+int32_t GetWaveFrameChannels(const std::string& record);    // "NumberOfChannels", one digit
+int64_t GetWaveFrameSiblingUfn(const std::string& record);  // "SiblingUfns", up to 12 hexadecimal digits
+// The disk's signature: the sum of block 0's 256 little-endian words, kept to 15 bits.
+int32_t WaveFrameDiskSignature(const ByteBuffer& block0);
 
 // A device part as the block readers take it: an image path written without braces gets them.
 std::string BracedDevicePart(const std::string& devicePart);

@@ -234,22 +234,66 @@ DirectoryPtr E3Sample(CDirectory& node, const EmuWalk& w, const BankReader& bank
   return d;
 }
 
-// The sample base of an E3X or ESi bank (the value at 48 + 75); false with a log line for an E3 bank.
-bool E3XSampleBase(const BankReader& bank, const CDirectory& node, int64_t& base) {
-  const ByteBuffer head = bank.Bytes(0, 512);
-  if (IsE3(head)) {
-    WriteLog("E-mu E3 banks are not listed: " + node.Path);
-    return false;
+// The sample base of an E3, E3X or ESi bank: the value at 48 + 75 of its first block.
+int64_t E3SampleBase(const ByteBuffer& head) { return LE(head, 48, 4) + 75; }
+
+// E3 banks ("EMULATOR THREE"): the entries at 108, 112, ... 908 of the bank's first four blocks become a
+// table whose values are preset places (+ 106420) and sample places (+ 0x400000 and the sample base). Equal
+// neighbours and values below 1 stand for empty entries; the first 0 sets the sample base from the value
+// before it, which is no object itself. Only the entries the walk made are listed, and a place before the
+// bank's start gives no item.
+constexpr int64_t kE3PresetBias = 106420;
+
+DirectoryList E3ThreeBank(CDirectory& node, const EmuWalk& w, const BankReader& bank) {
+  const ByteBuffer b = bank.Bytes(0, 4 * 512);
+  std::vector<int64_t> t;
+  int64_t prev = 1, base = 0;
+  bool baseSet = false;
+  for (int64_t at = 108; at <= 908; at += 4) {
+    const int64_t v = int32_t(LE(b, at, 4));
+    if (v == prev || v < 1) {
+      if (v != 0 || baseSet) {
+        t.push_back(-1);
+      } else {
+        base = int32_t(LE(b, at - 4, 4)) - kE3PresetBias;
+        baseSet = true;
+        for (size_t k = std::min<size_t>(t.size(), 101); k-- > 0;)
+          if (t[k] != -1) {
+            t[k] = -1;
+            break;
+          }
+      }
+    } else {
+      t.push_back(v + base);
+    }
+    prev = v;
   }
-  base = LE(head, 48, 4) + 75;
-  return true;
+  DirectoryList out;
+  for (size_t k = 0; k + 1 < t.size(); ++k) {
+    const int64_t value = t[k];
+    if (value == -1) continue;
+    if (value < kSampleBias) {
+      const int64_t at = value - kE3PresetBias;
+      if (at < 0) continue;
+      auto d = walk::Child(node, walk::Text(bank.Bytes(at, 16), 0, 16), walk::kEmuE3Preset);
+      d->ParentLoc = node.FileLoc;
+      d->FileLoc = walk::Clamp32(at);
+      out.push_back(d);
+    } else if (value >= base + kSampleBias && ListingRequestKind() == kListItemsRequest) {
+      auto d = E3Sample(node, w, bank, value - kSampleBias, int64_t(k) - 100);
+      d->ParentLoc = node.FileLoc;
+      out.push_back(d);
+    }
+  }
+  return out;
 }
 
 DirectoryList E3Bank(CDirectory& node, const EmuWalk& w) {
   DirectoryList out;
   const BankReader bank(w, node.FileLoc);
-  int64_t base = 0;
-  if (!E3XSampleBase(bank, node, base)) return out;
+  const ByteBuffer head = bank.Bytes(0, 512);
+  if (IsE3(head)) return E3ThreeBank(node, w, bank);
+  const int64_t base = E3SampleBase(head);
   const ByteBuffer a = bank.Bytes(11 * 512, 12 * 512);
   std::vector<int64_t> kept;
   int64_t last = -2;
@@ -279,9 +323,10 @@ DirectoryList E3Bank(CDirectory& node, const EmuWalk& w) {
 DirectoryList E3Preset(CDirectory& node, const EmuWalk& w) {
   DirectoryList out;
   const BankReader bank(w, node.ParentLoc);
-  int64_t base = 0;
-  if (!E3XSampleBase(bank, node, base)) return out;
-  const ByteBuffer table = bank.Bytes(13 * 512 + 462, 4000);
+  const ByteBuffer head = bank.Bytes(0, 512);
+  const int64_t base = E3SampleBase(head);
+  // The sample places: E3 banks keep them from 516, E3X and ESi banks from 13 x 512 + 462.
+  const ByteBuffer table = IsE3(head) ? bank.Bytes(512 + 4, 3 * 512 - 4) : bank.Bytes(13 * 512 + 462, 4000);
   const ByteBuffer p0 = bank.Bytes(node.FileLoc, 142);
   const int64_t c = LE(p0, 53, 1);
   const ByteBuffer p = bank.Bytes(node.FileLoc, 142 + 4 * c + 48 * 2 * c);

@@ -17,7 +17,9 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "directory/listing.h"
 #include "directory/samplepaths.h"
+#include "dispatch/media_edits.h"
 #include "dispatch/distributor.h"
 #include "foundation/error.h"
 #include "foundation/explorer_state.h"
@@ -77,6 +79,7 @@ ExplorerInput::ExplorerInput(CExplorer& explorer, ExplorerInputParts parts, QObj
   if (QTreeWidget* tree = parts_.tree) {
     tree->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(tree, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) { TV_RightButton(pos); });
+    tree->installEventFilter(this);
   }
   if (auto* play = qobject_cast<QAbstractButton*>(parts_.playButton.data()))
     connect(play, &QAbstractButton::clicked, this, [] {
@@ -148,11 +151,10 @@ void ExplorerInput::LV_Click() {
     return;
   }
   try {
-    if (index == explorer_.LastClickIndex() && MayRenameOn(data->Path) && node->text(0) == "Archive" &&
-        ExplorerInputHooksRef().renameListItem) {
+    if (index == explorer_.LastClickIndex() && (node->text(0) == "Archive" || ContainerStoresNames(*data)) &&
+        MayRenameOn(data->Path)) {
       PumpFor(kArchiveRenameDelayMs);
-      explorer_.AllowRename = true;
-      StartLabelEdit(list, item, [item](const QString& text) { return ExplorerInputHooksRef().renameListItem(item, text); });
+      StartItemRename(item);
     }
   } catch (const Error& e) {
     LogErrorReport(e.number(), e.systemError(), e.description(), "LVClick");
@@ -261,8 +263,75 @@ void ExplorerInput::TV_RightButton(const QPoint& pos) {
     parts_.fantomMenu->popup(tree->viewport()->mapToGlobal(pos));
 }
 
+void ExplorerInput::StartItemRename(QTreeWidgetItem* item) {
+  QTreeWidget* list = parts_.list;
+  if (!list || !item) return;
+  explorer_.AllowRename = true;
+  StartLabelEdit(list, item, [this, item](const QString& text) {
+    if (ExplorerInputHooksRef().renameListItem) return ExplorerInputHooksRef().renameListItem(item, text);
+    return RenameOnMedium(item, text);
+  });
+}
+
+bool ExplorerInput::RenameOnMedium(QTreeWidgetItem* item, const QString& newName) {
+  QTreeWidgetItem* node = parts_.tree ? parts_.tree->currentItem() : nullptr;
+  const DirectoryPtr container = node ? explorer_.ItemData(node) : nullptr;
+  if (!container) return false;
+  const QString oldText = item->text(0);
+  // The item as the container lists it (its kind and name), else as the label and tag give it.
+  CDirectory target;
+  target.Name = oldText.toStdString();
+  target.FileLoc = int32_t(TagValue(item->data(0, CExplorer::kTagRole).toString().toStdString()));
+  try {
+    for (const DirectoryPtr& d : ListItemsOf(*container))
+      if (d->FileLoc == target.FileLoc && d->Name == target.Name) {
+        target = *d;
+        break;
+      }
+    const MediaRename r = RenameMediaItem(*container, target, newName.toStdString());
+    item->setText(0, QString::fromStdString(r.label));
+    if (r.renameChild) explorer_.RenameChildNode(oldText, QString::fromStdString(r.childName), r.withPath);
+    return true;
+  } catch (const Error& e) {
+    Ask(e.description(), kOKOnly | kExclamation);
+    return false;
+  }
+}
+
+void ExplorerInput::TV_KeyDown(int key) {
+  QTreeWidgetItem* node = parts_.tree ? parts_.tree->currentItem() : nullptr;
+  const DirectoryPtr data = node ? explorer_.ItemData(node) : nullptr;
+  if (key != Qt::Key_Delete || !data || !NodeIsDeletable(*data) || !MayRenameOn(data->Path)) return;
+  try {
+    switch (DeleteMediaNode(*data)) {
+      case MediaDelete::kDeleted:
+        explorer_.RemoveNode(node);
+        explorer_.ClearItems();
+        break;
+      case MediaDelete::kDeletedAll:
+        explorer_.RemoveNode(node);
+        explorer_.ClearItems();
+        if (ExplorerInputHooksRef().refreshTree) ExplorerInputHooksRef().refreshTree();
+        break;
+      default:
+        break;
+    }
+  } catch (const Error& e) {
+    Ask(e.description(), kOKOnly | kExclamation);
+  }
+}
+
 bool ExplorerInput::LV_KeyDown(int key, Qt::KeyboardModifiers modifiers) {
   QTreeWidget* list = parts_.list;
+  if (list && key == Qt::Key_F2 && modifiers == Qt::NoModifier) {
+    QTreeWidgetItem* node = parts_.tree ? parts_.tree->currentItem() : nullptr;
+    const DirectoryPtr data = node ? explorer_.ItemData(node) : nullptr;
+    QTreeWidgetItem* item = SelectedListItem();
+    if (!item || !data || !(node->text(0) == "Archive" || ContainerStoresNames(*data)) || !MayRenameOn(data->Path))
+      return false;
+    StartItemRename(item);
+    return true;
+  }
   if (!list || key != Qt::Key_A || !(modifiers & Qt::ControlModifier)) return false;
   for (int i = 0; i < list->topLevelItemCount(); ++i) {
     QTreeWidgetItem* item = list->topLevelItem(i);
@@ -294,6 +363,13 @@ bool ExplorerInput::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::KeyPress && watched == parts_.list.data()) {
     auto* key = static_cast<QKeyEvent*>(event);
     if (LV_KeyDown(key->key(), key->modifiers())) return true;
+  }
+  if (event->type() == QEvent::KeyPress && watched == parts_.tree.data()) {
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (key->key() == Qt::Key_Delete) {
+      TV_KeyDown(key->key());
+      return true;
+    }
   }
   return QObject::eventFilter(watched, event);
 }

@@ -4,7 +4,8 @@
 // clicks of a double click are never taken for single clicks; clicks while a double click is handled do
 // nothing. A single click sets the object last pressed, reads an E-mu sample's placeholder name from the
 // disk, previews the item's sample when the wave view is shown, shows the item's name in the status bar,
-// and a second click on an item of the Fantom archive starts its rename.
+// and a second click (or F2) on an item of the Fantom archive or of a container that stores its items' names
+// (sampler volumes, instrument files) starts its rename. Delete in the tree deletes a sampler object.
 //
 // The right button on a list item that is a file or folder of the PC opens its file menu
 // (list_context_menu.h); on other items the window's File Options menu. Ctrl+A selects every item.
@@ -47,6 +48,8 @@ struct ExplorerInputHooks {
   // The rename of an item inside a sampler volume: true when the new name was stored (and the item's text
   // set); false leaves the item as it was.
   std::function<bool(QTreeWidgetItem* item, const QString& newName)> renameListItem;
+  // Rebuilds the whole tree (after a delete that moves other nodes' places on their medium).
+  std::function<void()> refreshTree;
   // Called for each item that Ctrl+A selected (the search panel's Add button).
   std::function<void(QTreeWidgetItem* item)> itemSelectedByKey;
 };
@@ -66,8 +69,16 @@ class ExplorerInput : public QObject {
   void LV_RightButton(const QPoint& pos);
   // The right button on the tree: the Fantom menu on the archive and the card while a card is present.
   void TV_RightButton(const QPoint& pos);
-  // Ctrl+A: every unselected item becomes selected. True when the key was taken.
+  // Ctrl+A: every unselected item becomes selected; F2 starts the rename of the selected item where its
+  // container stores names. True when the key was taken.
   bool LV_KeyDown(int key, Qt::KeyboardModifiers modifiers);
+  // The tree's Delete key: deletes the selected node's object from its medium after the question.
+  void TV_KeyDown(int key);
+  // Starts the label edit of a list item whose new name is stored where the object lives.
+  void StartItemRename(QTreeWidgetItem* item);
+  // The rename of a list item inside the selected container: true when stored (the item shows the stored
+  // form); a refusal or failure shows one message and leaves the item as it was.
+  bool RenameOnMedium(QTreeWidgetItem* item, const QString& newName);
   // Opens a Giga instrument of the selected folder (or the batch folder) in the Giga editor and waits
   // for it; a missing editor gives a message.
   void GigaEditor(const std::string& fileName);

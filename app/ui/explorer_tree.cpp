@@ -272,6 +272,9 @@ ExplorerTree::ExplorerTree(MainWindow& window) : QObject(&window), window_(windo
   explorer_.DropOnNode = [this](QTreeWidgetItem* n, const std::vector<QTreeWidgetItem*>& items) { DropOnNode(n, items); };
   explorer_.DoubleClickItem = [this](QTreeWidgetItem* item) { DoubleClickItem(item); };
   AttachExplorerInput(explorer_, window);
+  ExplorerInputHooksRef().refreshTree = [guard = QPointer<ExplorerTree>(this)] {
+    if (guard) guard->Refresh();
+  };
   watcher_ = new QFileSystemWatcher(this);
   changeDelay_ = new QTimer(this);
   changeDelay_->setSingleShot(true);

@@ -1,7 +1,8 @@
 // The directory model's media walks: the input after the selector byte is a disk image that one walk lists
-// (selector mod 15: 0 Ensoniq, 1 Ensoniq .gkh, 2 Kurzweil, 3 MPC, 4 Synclavier, 5 S-50/S-550, 6 Emulator II,
+// (selector mod 17: 0 Ensoniq, 1 Ensoniq .gkh, 2 Kurzweil, 3 MPC, 4 Synclavier, 5 S-50/S-550, 6 Emulator II,
 // 7 Macintosh HFS, 8 S-700, 9 Akai S1000/S3000, 10 E-mu, 11 Yamaha, 12 Fairlight, 13 Peavey, 14 an Emax bank
-// file), from its top node and then through a bounded number of the nodes below.
+// file, 15 WaveFrame, 16 a Fantom .svd file), from its top node and then through a bounded number of the nodes
+// below.
 #include <string>
 
 #include "directory/media_walks.h"
@@ -47,11 +48,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       {WalkEmu, 11, "disk.img"},          {WalkYamaha, 16, "disk.img"},         {WalkFairlight, 24, "disk.img"},
       {WalkPeavey, 25, "disk.img"},
       {[](CDirectory& n, const std::string&) { return WalkEmaxBankFile(n); }, 306, "bank.em1"},
+      {WalkWaveFrameDisk, 352, "disk.img"},
+      {WalkSvdContents, 305, "fans0001.svd"},
   };
   const Kind& k = kKinds[in.selector % (sizeof kKinds / sizeof kKinds[0])];
   const fuzz::InputFile disk(in.rest, k.file);
   auto top = CDirectory::Create();
-  top->Path = k.family == 306 ? disk.path() : "{" + disk.path() + "}";
+  top->Path = k.family == 306 || k.family == 305 ? disk.path() : "{" + disk.path() + "}";
   top->FileType = k.family;
   int budget = 64;
   WalkDown(k.walk, *top, disk.path(), 0, budget);

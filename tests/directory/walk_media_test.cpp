@@ -8,6 +8,7 @@
 
 #include "directory/walk_media.h"
 #include "foundation/status.h"
+#include "support/media_listing.h"
 #include "support/test_support.h"
 
 using testsupport::Probe;
@@ -15,44 +16,13 @@ using Rows = std::vector<std::vector<std::string>>;
 
 namespace {
 
-class MediaWalks : public ::testing::Test {
+class MediaWalks : public testsupport::MediaListingTest {
  protected:
-  testsupport::TempDir dir;
-
-  std::string Make(const std::vector<std::string>& script, const std::string& file) {
-    const std::string out = (dir / file).string();
-    std::vector<std::string> argv{"python3", (testsupport::FixturesDir() / script[0]).string()};
-    // "@" in the script's arguments stands for the output file.
-    for (size_t i = 1; i < script.size(); ++i) argv.push_back(script[i] == "@" ? out : script[i]);
-    const auto r = testsupport::Run(argv);
-    EXPECT_EQ(r.exitCode, 0) << r.err;
-    return out;
-  }
   std::string Akai(const std::string& kind) { return Make({"make_akai.py", "disk", kind, "@"}, kind + ".img"); }
   std::string Emu(const std::string& variant) {
     std::vector<std::string> s{"make_emu.py", "disk", "@"};
     if (!variant.empty()) s.push_back(variant);
     return Make(s, "emu-" + variant + ".img");
-  }
-  // path, type, size, name, FileLoc, ParentLoc, VolLoc, user string
-  static Rows List(const std::string& image, const std::string& inner = "", bool items = false) {
-    std::vector<std::string> args{"list", image};
-    if (!inner.empty()) args.push_back(inner);
-    args.push_back("--detail");
-    if (items) args.push_back("--items");
-    const auto r = Probe(args);
-    EXPECT_EQ(r.exitCode, 0) << r.err;
-    return testsupport::TsvRows(r.out);
-  }
-  static std::vector<std::string> Names(const Rows& rows) {
-    std::vector<std::string> out;
-    for (const auto& r : rows) out.push_back(r.size() > 3 ? r[3] : "");
-    return out;
-  }
-  static const std::vector<std::string>* Row(const Rows& rows, const std::string& name) {
-    for (const auto& r : rows)
-      if (r.size() > 3 && r[3] == name) return &r;
-    return nullptr;
   }
 };
 

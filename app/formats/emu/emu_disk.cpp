@@ -317,6 +317,24 @@ bool ResizeEmuBankChain(std::vector<int32_t>& blocks, int32_t change, int32_t fi
   return true;
 }
 
+std::string FreeEmuBankEntry(EmuDisk& disk, ByteBuffer& dir, int64_t at) {
+  const std::string name = EmuEntryName(dir, at);
+  const int32_t count = GetWordLE(dir, at + 20);
+  int32_t c = GetWordLE(dir, at + 18);
+  EmuDisk freed = disk;
+  for (int32_t k = 0; k < count; ++k) {
+    if (c < 1 || c > disk.Clusters() || freed.FatEntry(c) == 0) return "Bad FAT chain, will not rewrite FAT.";
+    const int32_t next = freed.FatEntry(c);
+    if (next == kEndOfChain && k + 1 < count) return "Bad FAT chain, will not rewrite FAT.";
+    if (k + 1 == count && next != kEndOfChain) return "Bad FAT chain, will not delete \"" + name + "\".";
+    freed.SetFatEntry(c, 0);
+    c = next;
+  }
+  for (int64_t i = 0; i < kEntryBytes; ++i) dir[at + i] = 0;
+  disk.fat = freed.fat;
+  return {};
+}
+
 int32_t DeleteEmuBank(std::string_view devicePath, int64_t entryLocation, std::string& error) {
   EmuDisk disk;
   if (std::string why = ReadEmuDisk(devicePath, disk); !why.empty()) {
@@ -334,28 +352,11 @@ int32_t DeleteEmuBank(std::string_view devicePath, int64_t entryLocation, std::s
     error = "directory block " + std::to_string(block) + " did not read";
     return 1;
   }
-  const std::string name = EmuEntryName(dir, at);
-  const int32_t count = GetWordLE(dir, at + 20);
-  int32_t c = GetWordLE(dir, at + 18);
   EmuDisk freed = disk;
-  for (int32_t k = 0; k < count; ++k) {
-    if (c < 1 || c > disk.Clusters() || freed.FatEntry(c) == 0) {
-      error = "Bad FAT chain, will not rewrite FAT.";
-      return 1;
-    }
-    const int32_t next = freed.FatEntry(c);
-    if (next == kEndOfChain && k + 1 < count) {
-      error = "Bad FAT chain, will not rewrite FAT.";
-      return 1;
-    }
-    if (k + 1 == count && next != kEndOfChain) {
-      error = "Bad FAT chain, will not delete \"" + name + "\".";
-      return 1;
-    }
-    freed.SetFatEntry(c, 0);
-    c = next;
+  if (std::string why = FreeEmuBankEntry(freed, dir, at); !why.empty()) {
+    error = why;
+    return 1;
   }
-  for (int64_t i = 0; i < kEntryBytes; ++i) dir[at + i] = 0;
   if (WriteSCSIBlocks(devicePath, block, 1, dir, kNoStatusDisplay) != kDone ||
       WriteSCSIBlocks(devicePath, 2, disk.info.FatBlocks, freed.fat, kNoStatusDisplay) != kDone) {
     error = "the directory or the FAT was not written";

@@ -110,6 +110,9 @@ bool ResizeEmuBankChain(std::vector<int32_t>& blocks, int32_t change, int32_t fi
 // chain, then writes the directory block and the FAT. 2 deleted, 1 refused (a chain that ends early or runs
 // on: nothing written).
 int32_t DeleteEmuBank(std::string_view devicePath, int64_t entryLocation, std::string& error);
+// The in-memory part of a bank delete: frees the chain of the entry at byte at of the directory block dir in
+// disk.fat and blanks the entry. "" when done, else the reason (both buffers unchanged).
+std::string FreeEmuBankEntry(EmuDisk& disk, ByteBuffer& dir, int64_t at);
 
 // A device path completed with the disk's first folder ("" when it has none); a path that names a folder
 // already comes back unchanged.

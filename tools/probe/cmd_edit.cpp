@@ -1,0 +1,131 @@
+// Renames and deletes inside sampler media, as the explorer's label edit and Delete key make them.
+#include <filesystem>
+#include <iostream>
+#include <string>
+
+#include "devices/blocks.h"
+#include "directory/cdirectory.h"
+#include "directory/listing.h"
+#include "dispatch/media_edits.h"
+#include "foundation/error.h"
+#include "foundation/prompts.h"
+#include "probe.h"
+
+namespace {
+
+using velunor::CDirectory;
+using velunor::DirectoryPtr;
+
+// The path as list prints it, or an inner path of the image.
+std::string FullPath(const std::string& image, const std::string& path) {
+  if (!path.empty() && path[0] == '{') return path;
+  const std::string top = "{" + probe::PcPath(image) + "}";
+  return path.empty() ? top : top + "\\" + path;
+}
+
+// The node a path names, found by walking the listings from the image's top; the container that lists it
+// goes to parent. The top itself carries its family code, as the window's device node does.
+DirectoryPtr Resolve(const std::string& image, const std::string& arg, DirectoryPtr* parent) {
+  const std::string full = FullPath(image, arg);
+  const size_t close = full.find('}');
+  if (close == std::string::npos) throw velunor::Error(53, arg + " is no image path", "edit");
+  auto top = CDirectory::Create();
+  top->Path = full.substr(0, close + 1);
+  top->Name = top->Path;
+  DirectoryPtr here = top, container;
+  std::string rest = full.size() > close + 2 ? full.substr(close + 2) : std::string();
+  while (!rest.empty()) {
+    DirectoryPtr next;
+    velunor::DirectoryList candidates = here->SubDirs(false, false);
+    for (const DirectoryPtr& d : velunor::ListItemsOf(*here)) candidates.push_back(d);
+    // The longest child path that the wanted path begins with (names may hold "\").
+    for (const DirectoryPtr& d : candidates) {
+      const std::string& p = d->Path;
+      if (full.compare(0, p.size(), p) != 0 || (full.size() > p.size() && full[p.size()] != '\\')) continue;
+      if (!next || p.size() > next->Path.size()) next = d;
+    }
+    if (!next || next->Path.size() <= here->Path.size()) throw velunor::Error(53, arg + " was not found", "edit");
+    container = here;
+    here = next;
+    rest = full.size() > here->Path.size() + 1 ? full.substr(here->Path.size() + 1) : std::string();
+  }
+  if (container == top) {
+    auto withFamily = std::make_shared<CDirectory>(*top);
+    withFamily->FileType = velunor::FamilyOfTreePath(top->Path);
+    container = withFamily;
+  }
+  if (parent) *parent = container;
+  return here;
+}
+
+int Rename(const probe::Args& a) {
+  if (a.size() != 3) return probe::Fail("usage: rename IMAGE PATH NEWNAME");
+  velunor::BatchPrompter batch;
+  velunor::ScopedPrompter scope(batch);
+  try {
+    DirectoryPtr container;
+    const DirectoryPtr item = Resolve(a[0], a[1], &container);
+    if (!container) return probe::Fail("the medium itself has no name to change");
+    const velunor::MediaRename r = velunor::RenameMediaItem(*container, *item, a[2]);
+    std::cout << r.stored << '\n';
+    return 0;
+  } catch (const velunor::Error& e) {
+    return probe::Fail(e.description());
+  }
+}
+
+// Yes or OK to the delete question only when allowed; every other message is acknowledged.
+class DeleteAnswers : public velunor::BatchPrompter {
+ public:
+  explicit DeleteAnswers(bool yes) : yes_(yes) {}
+  int Message(std::string_view text, int flags, std::string_view title) override {
+    const int buttons = flags & 7;
+    if (buttons == velunor::kYesNo) {
+      BatchPrompter::Message(text, flags, title);
+      return yes_ ? velunor::kYes : velunor::kNo;
+    }
+    if (buttons == velunor::kOKCancel) {
+      BatchPrompter::Message(text, flags, title);
+      return yes_ ? velunor::kOK : velunor::kCancel;
+    }
+    return BatchPrompter::Message(text, flags, title);
+  }
+
+ private:
+  bool yes_;
+};
+
+int Delete(const probe::Args& a) {
+  bool yes = false;
+  probe::Args pos;
+  for (const std::string& s : a) (s == "--yes" ? (void)(yes = true) : pos.push_back(s));
+  if (pos.size() != 2) return probe::Fail("usage: delete IMAGE PATH [--yes]");
+  DeleteAnswers answers(yes);
+  velunor::ScopedPrompter scope(answers);
+  try {
+    const DirectoryPtr node = Resolve(pos[0], pos[1], nullptr);
+    switch (velunor::DeleteMediaNode(*node)) {
+      case velunor::MediaDelete::kNotDeletable:
+        return probe::Fail(node->Path + " cannot be deleted");
+      case velunor::MediaDelete::kDeclined:
+        std::cout << "declined\n";
+        return 0;
+      default:
+        std::cout << "deleted\n";
+        return 0;
+    }
+  } catch (const velunor::Error& e) {
+    return probe::Fail(e.description());
+  }
+}
+
+}  // namespace
+
+VELUNOR_PROBE_COMMAND("rename",
+                      "IMAGE PATH NEWNAME -- stores a new name for the object at PATH (as list prints it, or "
+                      "inside IMAGE) on the medium or in its file; prints the name as stored",
+                      Rename);
+VELUNOR_PROBE_COMMAND("delete",
+                      "IMAGE PATH [--yes] -- deletes the object at PATH from the medium after its question, "
+                      "answered Yes only with --yes; prints deleted or declined",
+                      Delete);

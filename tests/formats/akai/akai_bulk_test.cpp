@@ -164,3 +164,16 @@ TEST_F(AkaiBulkRun, NamesCopiedFromASecondDrive) {
   EXPECT_NE(oracle.out.find("'RENAMED'"), std::string::npos) << oracle.out;
   EXPECT_NE(oracle.out.find("Program 0 (0) 'NEW KIT'"), std::string::npos) << oracle.out;
 }
+
+// The program's start-up installs the E-mu and Ensoniq converters for the ESi (11) and Ensoniq (1) targets;
+// the Giga target still has none and is refused before any folder.
+TEST_F(AkaiBulkRun, InstalledConvertersTakeTheEsiAndEnsoniqTargetsOnly) {
+  const fs::path esi = dir / "esi";
+  const auto r = Probe({"akai-bulk", "{" + disk + "}", "--target", "11", "--dest", esi.string()});
+  ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+  EXPECT_FALSE(Files(esi, ".esi").empty()) << r.out;
+  ExpectAllInside(esi);
+  const fs::path giga = dir / "giga";
+  EXPECT_NE(Probe({"akai-bulk", "{" + disk + "}", "--target", "202", "--dest", giga.string()}).exitCode, 0);
+  EXPECT_FALSE(fs::exists(giga));
+}

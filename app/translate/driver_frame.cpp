@@ -286,14 +286,16 @@ int32_t ReturnTranslatedObject(OutputObject& out, int32_t targetType, bool konta
 bool PrepareDriverFolders(const std::string& sourcePath, ByteBuffer& image, const std::string& name,
                           int32_t folderType, int32_t createType, int32_t& targetType, int32_t uniqueMode,
                           int32_t fileLocation, const std::string& destPath, std::unique_ptr<OutputObject>& out,
-                          DriverFolders& f) {
+                          DriverFolders& f, const ByteBuffer* createImage, std::string* settledName) {
   f.device = IsDevicePath(destPath);
   std::string folderName = name;
   if (!f.device) f.before.Take(destPath);
   f.out = f.device ? GetTempFolder()
                    : WithSlash(GetEXSDir(sourcePath, image, folderName, folderType, targetType, uniqueMode, destPath));
+  if (settledName) *settledName = folderName;
   if (!out) {
-    out = CreateOutputObject(targetType, createType, fileLocation, name, f.out, image);
+    out = CreateOutputObject(targetType, createType, fileLocation, settledName ? *settledName : name, f.out,
+                             createImage ? *createImage : image);
     if (!out) return false;
   }
   if (!f.device) {
@@ -315,7 +317,8 @@ std::vector<std::string> NewSampleFiles(const WaveMap& waveMap, const std::set<s
   std::vector<std::string> made;
   for (size_t row : waveMap.FilledRows()) {
     const std::string& f = waveMap.Get(row, 0);
-    if (!f.empty() && !before.count(std::filesystem::path(f).lexically_normal().string())) made.push_back(f);
+    if (!f.empty() && !f.starts_with("Refers to") && !before.count(std::filesystem::path(f).lexically_normal().string()))
+      made.push_back(f);
   }
   return made;
 }

@@ -88,13 +88,15 @@ struct DriverFolders {
   std::string madeOut, madeSamples;
   FolderSnapshot before;
 };
-// Settles the output folder (GetEXSDir with folderType), creates the output object when none is given
-// (with createType) and settles the sample folder. False when the output object could not be created (it
-// has told the user).
+// Settles the output folder (GetEXSDir with folderType and image), creates the output object when none is
+// given (with createType, and createImage when given, else image) and settles the sample folder. With
+// settledName the object takes the name GetEXSDir settled on, and settledName receives it. False when the
+// output object could not be created (it has told the user).
 bool PrepareDriverFolders(const std::string& sourcePath, ByteBuffer& image, const std::string& name,
                           int32_t folderType, int32_t createType, int32_t& targetType, int32_t uniqueMode,
                           int32_t fileLocation, const std::string& destPath, std::unique_ptr<OutputObject>& out,
-                          DriverFolders& folders);
+                          DriverFolders& folders, const ByteBuffer* createImage = nullptr,
+                          std::string* settledName = nullptr);
 
 // The extraction option of the sample step of the hardware-bank drivers: the Fantom's numbered files
 // (10) or the XV-5080's (6), back-and-forth loops kept; 0 for the targets they do not feed.

@@ -21,22 +21,18 @@ ObjectDriverRun::~ObjectDriverRun() {
 bool ObjectDriverRun::Open(const std::string& sourcePath, const ByteBuffer& image, std::string& name,
                            int32_t sourceType, int32_t& targetType, int32_t uniqueMode, int32_t fileLocation,
                            const std::string& destPath, std::unique_ptr<OutputObject>& out) {
-  device = IsDevicePath(destPath);
-  if (!device) before_.Take(destPath);
   ByteBuffer unread;  // GetEXSDir names the object from its arguments only
-  outFolder = device ? GetTempFolder()
-                     : WithSlash(GetEXSDir(sourcePath, unread, name, sourceType, targetType, uniqueMode, destPath));
+  DriverFolders f;
   GetTargetExtensionAndStatus(targetType, extension, statusText);
-  if (!out) {
-    out = CreateOutputObject(targetType, sourceType, fileLocation, name, outFolder, image);
-    if (!out) return false;
-  }
-  if (!device) {
-    before_.Take(outFolder);
-    madeOut_ = outFolder;
-  }
-  sampleFolder = device ? outFolder : GetTargetSampleFolder(outFolder, targetType, name, destPath);
-  if (!device) madeSamples_ = sampleFolder;
+  if (!PrepareDriverFolders(sourcePath, unread, name, sourceType, sourceType, targetType, uniqueMode, fileLocation,
+                            destPath, out, f, &image, &name))
+    return false;
+  device = f.device;
+  outFolder = f.out;
+  sampleFolder = f.samples;
+  madeOut_ = f.madeOut;
+  madeSamples_ = f.madeSamples;
+  before_ = std::move(f.before);
   return true;
 }
 
@@ -46,12 +42,8 @@ void ObjectDriverRun::OpenStatus(const std::string& text) {
 }
 
 void ObjectDriverRun::NoteWritten(const WaveMap& map, const std::set<std::string>& before) {
-  for (size_t row : map.FilledRows()) {
-    const std::string& f = map.Get(row, 0);
-    if (!f.empty() && !f.starts_with("Refers to") &&
-        !before.count(std::filesystem::path(f).lexically_normal().string()))
-      written.push_back(f);
-  }
+  const std::vector<std::string> made = NewSampleFiles(map, before);
+  written.insert(written.end(), made.begin(), made.end());
 }
 
 void ObjectDriverRun::UndoUnlessTaken(int32_t result) {

@@ -9,6 +9,7 @@
 
 #include "devices/detect.h"
 #include "directory/dispatchhooks.h"
+#include "dispatch/hwroutes.h"
 #include "dispatch/matrix.h"
 #include "dispatch/motifmove.h"
 #include "dispatch/pcdevices.h"
@@ -312,7 +313,37 @@ uint8_t TDistributor(CDirectory sourceDir, CDirectory destDir, std::string& tree
                                                       singleItem));
         break;
       }
-      case 10: case 12: case 11: case 14: case 26: case 13:
+      case 10: {
+        HardwareRoute route;
+        route.sourcePath = sourcePath;
+        route.destPath = destPath;
+        route.deviceText = deviceText;
+        route.itemText = itemText;
+        route.sourceDir = sourceDir;
+        route.destDir = destDir;
+        route.destFamily = destFamily;
+        route.itemKind = st.DragFileType;
+        route.singleItem = singleItem;
+        route.gigaAdvanced = gigaAdvanced;
+        route.emuPreference = static_cast<int32_t>(GetOptionInt("EmuPreference", 12));
+        if (destFamily == 1) {
+          // The drop node's own type, or the card's for a folder; a kept list or a desktop target wins.
+          if (desktopTarget != 0) st.TargetTypes = {desktopTarget};
+          else if (!st.TargetTypesKept)
+            st.TargetTypes = {destDir.FileType == 0 || destDir.FileType == ft::kFantomArchiveRoot ? ft::kFantom
+                                                                                                  : destDir.FileType};
+          st.TargetTypesKept = true;
+        }
+        try {
+          result = AkaiSourceRoute(route, st.TargetTypes);
+        } catch (...) {
+          readStatus = route.readStatus;
+          throw;
+        }
+        readStatus = route.readStatus;
+        break;
+      }
+      case 12: case 11: case 14: case 26: case 13:
       case 15: case 8: case 9: case 17: case 19: case 20: case 360:
         throw NotSupported{};
       default:
@@ -320,6 +351,9 @@ uint8_t TDistributor(CDirectory sourceDir, CDirectory destDir, std::string& tree
         break;
     }
   } catch (const NotSupported&) {
+    Ask(kNotSupportedText, kOKOnly);
+    return dr::kFailed;
+  } catch (const RouteNotSupported&) {
     Ask(kNotSupportedText, kOKOnly);
     return dr::kFailed;
   } catch (const Cancelled&) {

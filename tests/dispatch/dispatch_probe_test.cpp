@@ -94,3 +94,24 @@ TEST(BulkProbe, SfzFolderIntoAFantomArchive) {
 }
 
 }  // namespace
+
+namespace {
+
+// --targets stands for the list an earlier item of the drop kept: no chooser question.
+TEST(DispatchProbe, KeptTargetListSkipsTheChooser) {
+  testsupport::ScopedHome home;
+  testsupport::TempDir src, card;
+  dispatchtest::MakeCard(card.path());
+  dispatchtest::MakeSfz(src.path(), "kit");
+  const auto r = testsupport::Probe({"dispatch", src.path().string(), card.path().string(), "kit.sfz", "--targets", "305"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_NE(r.out.find("\"targets\":[305]"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("Translate into which format?"), std::string::npos) << r.out;
+  for (const char* bad : {"305,x", "305,,2", "-1"}) {
+    const auto b = testsupport::Probe({"dispatch", src.path().string(), card.path().string(), "kit.sfz", "--targets", bad});
+    EXPECT_NE(b.exitCode, 0) << bad;
+    EXPECT_NE(b.err.find("bad target code"), std::string::npos) << bad << ": " << b.err;
+  }
+}
+
+}  // namespace

@@ -1,9 +1,12 @@
-// velunor-probe dispatch SOURCE-PATH DEST-PATH ITEM... [--answers FILE]
+// velunor-probe dispatch SOURCE-PATH DEST-PATH ITEM... [--answers FILE] [--targets CODE,...]
 // Runs the dispatcher as a drop of the items (names in the source node's list) on the destination node
 // would: the batch prompter by default, or a scripted one filled from the answers file (answers.h). Prints
 // one JSON line with the number of dispatcher calls, the last result, the target types and the questions
-// asked; the not-supported message is among the questions.
+// asked; the not-supported message is among the questions. --targets gives the drop a kept list of target
+// types, as an earlier item of the same drop would have left it.
+#include <cstdlib>
 #include <iostream>
+#include <sstream>
 
 #include "answers.h"
 #include "directory/cdirectory.h"
@@ -30,11 +33,24 @@ std::string NodePath(const std::string& arg) {
 int Dispatch(const probe::Args& args) {
   std::vector<std::string> positional;
   std::string answers;
+  std::vector<int32_t> kept;
+  bool keep = false;
   for (size_t i = 0; i < args.size(); ++i) {
     if (args[i] == "--answers" && i + 1 < args.size()) answers = args[++i];
+    else if (args[i] == "--targets" && i + 1 < args.size()) {
+      keep = true;
+      std::stringstream list(args[++i]);
+      std::string code;
+      while (std::getline(list, code, ',')) {
+        char* end = nullptr;
+        const long v = std::strtol(code.c_str(), &end, 10);
+        if (code.empty() || *end != '\0' || v < 0 || v > 0xFFFF) return probe::Fail("bad target code: " + code);
+        kept.push_back(static_cast<int32_t>(v));
+      }
+    }
     else positional.push_back(args[i]);
   }
-  if (positional.size() < 3) return probe::Fail("usage: dispatch SOURCE-PATH DEST-PATH ITEM... [--answers FILE]");
+  if (positional.size() < 3) return probe::Fail("usage: dispatch SOURCE-PATH DEST-PATH ITEM... [--answers FILE] [--targets CODE,...]");
   probe::CommandPrompter prompts;
   if (!prompts.Load(answers)) return probe::Fail("cannot read " + answers);
   CDirectory source, dest;
@@ -48,7 +64,8 @@ int Dispatch(const probe::Args& args) {
     paths.push_back(dispatch::DragPathOf(source, positional[i], ""));
     st.view.items.push_back({positional[i], 0, "", true});
   }
-  st.TargetTypesKept = false;
+  st.TargetTypesKept = keep;
+  if (keep) st.TargetTypes = kept;
   ScopedPrompter scope(*prompts.chosen);
   dispatch::DropOutcome outcome;
   try {
@@ -69,7 +86,7 @@ int Dispatch(const probe::Args& args) {
 }  // namespace
 
 VELUNOR_PROBE_COMMAND("dispatch",
-                      "SOURCE-PATH DEST-PATH ITEM... [--answers FILE] -- translates the items as a drop on the "
+                      "SOURCE-PATH DEST-PATH ITEM... [--answers FILE] [--targets CODE,...] -- translates the items as a drop on the "
                       "destination node would; prints the calls, the last result, the target types and the "
                       "questions asked as JSON",
                       Dispatch);

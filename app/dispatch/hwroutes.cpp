@@ -1,0 +1,311 @@
+#include "dispatch/hwroutes.h"
+
+#include "devices/smdi.h"
+#include "formats/akai/akai_bulk.h"
+#include "formats/akai/akai_extract.h"
+#include "formats/akai/akai_volume.h"
+#include "formats/akai/akp_convert.h"
+#include "formats/akai/mesa.h"
+#include "formats/akai/pulsar.h"
+#include "formats/emu/akai_esi.h"
+#include "formats/ensoniq/akai_ensoniq.h"
+#include "foundation/error.h"
+#include "foundation/filetypes.h"
+#include "foundation/folders.h"
+#include "foundation/identify.h"
+#include "foundation/log.h"
+#include "foundation/paths.h"
+#include "foundation/prompts.h"
+#include "foundation/status.h"
+#include "samples/extract.h"
+
+namespace velunor::dispatch {
+
+namespace {
+
+using namespace velunor::akai;
+
+// Family codes of the destination.
+constexpr int32_t kFamilyAkai = 10;
+constexpr int32_t kFamilyEmu = 11;
+constexpr int32_t kFamilyEnsoniq = 12;
+constexpr int32_t kFamilySmdiFirst = 17;
+
+// The bulk translation's codes for writing onto an Ensoniq or an E-mu disk.
+constexpr int32_t kBulkOntoEnsoniq = 1;
+constexpr int32_t kBulkOntoEmu = 11;
+
+constexpr int32_t kReality = 204;
+constexpr int32_t kReaktorMap = 221;
+constexpr int32_t kEnsoniqEfe = 192;
+constexpr int32_t kAkaiS5000Program = 232;
+constexpr int32_t kAk3 = 207;
+constexpr int32_t kAk1 = 208;
+constexpr int32_t kEmuEsi = 209;
+constexpr int32_t kEmuEos = 210;
+
+// Where an item lies, located through its path; throws a format error when the path names no Akai place.
+AkaiItemPlace PlaceOf(const std::string& path) {
+  AkaiItemPath item;
+  if (!ParseAkaiItemPath(RemoveBackslash(path), item)) throw Error(err::kBadFormat, "not an Akai item: " + path, "TDistributor");
+  return LocateAkaiItem(item);
+}
+
+HardwareCallees ProgramCallees() {
+  HardwareCallees c;
+  c.readAkai = [](const std::string& device, ByteBuffer& image, const std::string& itemPath, int32_t kind) {
+    const AkaiItemPlace place = PlaceOf(itemPath);
+    const int64_t location = kind == kAkaiItemVolume ? place.partition.start : place.directoryBlock;
+    return ReadAkai(device, image, RemoveBackslash(itemPath), location, kind);
+  };
+  c.writeAkai = [](const std::string& destPath, ByteBuffer& image, int32_t destKind, const std::string& name) {
+    AkaiItemPath item;
+    const std::string path = RemoveBackslash(destPath);
+    if (!ParseAkaiItemPath(path, item)) throw Error(err::kBadFormat, "not an Akai item: " + destPath, "TDistributor");
+    const AkaiItemPlace place = LocateAkaiItem(item);
+    int64_t location = destKind == kAkaiItemPartition ? place.partition.start : place.directoryBlock;
+    return WriteAkai(item.device, {}, image, path, location, destKind, name, true);
+  };
+  c.bulkAkai = [](const std::string& device, std::string& folder, const std::string& sourcePath, int32_t target) {
+    return BulkTranslateAkai(device, folder, RemoveBackslash(sourcePath), target);
+  };
+  c.akaiToESi = [](const std::string& dest, const ByteBuffer& image, const std::string& name) {
+    return emu::AkaiToESi(dest, image, name);
+  };
+  c.writePulsar = [](const std::string& folder, const ByteBuffer& image) { return WritePulsarFiles(folder, image); };
+  c.akaiToAkp = [](const std::string& folder, const ByteBuffer& image, bool singleItem) {
+    return AkaiToAKP(folder, image, singleItem);
+  };
+  c.writeAkaiImage = [](const std::string& folder, ByteBuffer& image, int32_t target) {
+    return WriteAkaiImageFile(folder, image, target);
+  };
+  c.writeMesa = [](const ByteBuffer& image, const std::string& folder) { return WriteMESAFiles(image, folder); };
+  c.akaiToEnsoniq = [](const std::string& dest, const ByteBuffer& image) {
+    int32_t folderBlock = 0;
+    return ensoniq::AkaiToEnsoniq(dest, image, folderBlock);
+  };
+  c.extractAkaiSamples = [](const ByteBuffer& image, const std::string& folder, int32_t target) {
+    SampleNameTable names;
+    std::string dest = folder;
+    int32_t t = target;
+    return ExtractAkaiSamples(image, 1, dest, names, t, ExtractOptions::Number(0));
+  };
+  c.sendSmdi = [](const std::string& dest, ByteBuffer& image, int32_t sourceFamily) {
+    return SendSamplesToSmdi(GetDevicePart(dest), image, sourceFamily, 0);
+  };
+  return c;
+}
+
+template <class F>
+void Need(const F& slot) {
+  if (!slot) throw RouteNotSupported{};
+}
+
+// The components after the device part ("\\" separated; empty ones do not count).
+size_t ComponentsAfterDevice(const std::string& path) {
+  const std::string device = GetDevicePart(path);
+  size_t n = 0;
+  bool inPart = false;
+  for (size_t i = device.size(); i < path.size(); ++i) {
+    if (path[i] == '\\') inPart = false;
+    else if (!inPart) {
+      inPart = true;
+      ++n;
+    }
+  }
+  return n;
+}
+
+std::string Trim(std::string s) {
+  while (!s.empty() && s.back() == ' ') s.pop_back();
+  size_t i = 0;
+  while (i < s.size() && s[i] == ' ') ++i;
+  return s.substr(i);
+}
+
+bool IsProgramItem(int32_t kind) { return kind == kAkaiItemS3000Program || kind == kAkaiItemS1000Program; }
+
+// What an Akai object becomes for one target on a PC folder.
+enum class AkaiStep { kBulk, kEsi, kPulsar, kAkp, kImage, kMesa, kReality, kReaktor, kEnsoniq, kSamples, kInstrument, kGiga };
+
+AkaiStep StepFor(const HardwareRoute& r, int32_t t, bool wholeDisk) {
+  if (wholeDisk) return AkaiStep::kBulk;
+  if (t == kEmuEsi) return AkaiStep::kEsi;
+  if (t == ft::kPulsarSample || IsPulsarOrStsFile(t)) return AkaiStep::kPulsar;
+  if (t == kAkaiS5000Program) return AkaiStep::kAkp;
+  if (t == kAk1) return AkaiStep::kImage;
+  if (IsMesaFile(t)) return AkaiStep::kMesa;
+  const bool driverType = IsInstrumentTargetType(t) || IsSampleFile(t) || IsFantomFile(t);
+  if (!driverType) {
+    if (t == kReality) return AkaiStep::kReality;
+    if (t == kReaktorMap) return AkaiStep::kReaktor;
+    if (t == kEnsoniqEfe) return AkaiStep::kEnsoniq;
+    throw RouteNotSupported{};
+  }
+  if (t == ft::kGig && !r.gigaAdvanced) return AkaiStep::kGiga;
+  return IsSampleFile(t) ? AkaiStep::kSamples : AkaiStep::kInstrument;
+}
+
+// Steps that end the list of targets.
+bool EndsList(AkaiStep s) {
+  return s == AkaiStep::kBulk || s == AkaiStep::kEsi || s == AkaiStep::kReality || s == AkaiStep::kReaktor ||
+         s == AkaiStep::kEnsoniq || s == AkaiStep::kSamples || s == AkaiStep::kInstrument || s == AkaiStep::kGiga;
+}
+
+void NeedStep(const HardwareCallees& c, AkaiStep s) {
+  switch (s) {
+    case AkaiStep::kBulk: return Need(c.bulkAkai);
+    case AkaiStep::kEsi: return Need(c.akaiToESi);
+    case AkaiStep::kPulsar: return Need(c.writePulsar);
+    case AkaiStep::kAkp: return Need(c.akaiToAkp);
+    case AkaiStep::kImage: return Need(c.writeAkaiImage);
+    case AkaiStep::kMesa: return Need(c.writeMesa);
+    case AkaiStep::kReality: return Need(c.akaiToReality);
+    case AkaiStep::kReaktor: return Need(c.akaiToReaktorMap);
+    case AkaiStep::kEnsoniq: return Need(c.akaiToEnsoniq);
+    case AkaiStep::kSamples: return Need(c.extractAkaiSamples);
+    case AkaiStep::kInstrument: return Need(c.akaiToInstrument);
+    case AkaiStep::kGiga: return Need(c.akaiToGiga);
+  }
+}
+
+// Reads the dragged object; false (result 1 set) when it did not read.
+bool Read(HardwareRoute& r, const HardwareCallees& c, ByteBuffer& image) {
+  image = ByteBuffer();
+  r.readStatus = c.readAkai(GetDevicePart(r.sourcePath), image, r.sourcePath, r.itemKind);
+  return r.readStatus == 2;
+}
+
+std::string VolumeName(const HardwareRoute& r) {
+  return r.itemKind == kAkaiItemVolume ? StripPath(RemoveBackslash(r.sourcePath)) : std::string();
+}
+
+// The folder a volume's files go into: its own, named after the list item, for a volume item.
+std::string OwnFolder(const HardwareRoute& r) {
+  if (r.itemKind != kAkaiItemVolume) return r.destPath;
+  std::string folder = WithSlash(r.destPath + MakeLegalName(r.itemText));
+  MakeFolder(folder);
+  return folder;
+}
+
+uint8_t AkaiOntoFolder(HardwareRoute& r, const std::vector<int32_t>& targets, const HardwareCallees& c) {
+  const bool wholeDisk = IsWholeDiskPath(r.sourcePath);
+  // Every routine the list reaches is checked before anything is read.
+  for (int32_t t : targets) {
+    const AkaiStep s = StepFor(r, t, wholeDisk);
+    NeedStep(c, s);
+    if (EndsList(s)) break;
+  }
+  uint8_t result = 2;
+  ByteBuffer image;
+  for (int32_t t : targets) {
+    WriteLog("  TT Type: " + std::to_string(t));
+    const AkaiStep s = StepFor(r, t, wholeDisk);
+    if (s == AkaiStep::kBulk) {
+      std::string folder = IsFantomFile(t) ? r.destPath : r.destPath + MakeLegalName(r.itemText);
+      return static_cast<uint8_t>(c.bulkAkai(GetDevicePart(r.sourcePath), folder, r.sourcePath, t));
+    }
+    if (!Read(r, c, image)) return 1;
+    int32_t code = 2;
+    switch (s) {
+      case AkaiStep::kEsi:
+        ShowStatus(1, "Translating Akai to Emu E3/ESi...");
+        code = c.akaiToESi(r.destPath, image, VolumeName(r));
+        ShowStatus(0);
+        break;
+      case AkaiStep::kPulsar: code = c.writePulsar(OwnFolder(r), image); break;
+      case AkaiStep::kAkp: code = c.akaiToAkp(OwnFolder(r), image, r.singleItem); break;
+      case AkaiStep::kImage: {
+        // The object's type byte tells the S3000 image from the S1000 one.
+        const uint8_t type = image.size() > 16 ? image.span()[16] : 0;
+        if (type >= 0xF0) code = c.writeAkaiImage(r.destPath, image, kAk3);
+        else if (type >= 0x70 && type <= 0x7F) code = c.writeAkaiImage(r.destPath, image, kAk1);
+        break;
+      }
+      case AkaiStep::kMesa: code = c.writeMesa(image, r.destPath); break;
+      case AkaiStep::kReality:
+        ShowStatus(1, "Translating Akai to Reality...");
+        code = c.akaiToReality(r.destPath, image, r.singleItem);
+        ShowStatus(0);
+        break;
+      case AkaiStep::kReaktor: code = c.akaiToReaktorMap(r.destPath, image, r.singleItem); break;
+      case AkaiStep::kEnsoniq:
+        ShowStatus(1, "Translating Akai to Ensoniq...");
+        code = c.akaiToEnsoniq(r.destPath, image);
+        ShowStatus(0);
+        break;
+      case AkaiStep::kSamples: code = c.extractAkaiSamples(image, r.destPath, t); break;
+      case AkaiStep::kInstrument: code = c.akaiToInstrument(r.destPath, image, t, r.singleItem, Trim(VolumeName(r))); break;
+      case AkaiStep::kGiga: code = c.akaiToGiga(r.destPath, image, r.singleItem, VolumeName(r)); break;
+      case AkaiStep::kBulk: break;
+    }
+    // A failed writer keeps its code.
+    if (code == 1 || code == 3) result = static_cast<uint8_t>(code);
+    if (EndsList(s)) return code == 1 || code == 3 ? static_cast<uint8_t>(code) : 2;
+  }
+  return result;
+}
+
+uint8_t AkaiOntoDisk(HardwareRoute& r, const HardwareCallees& c) {
+  if (IsWholeDiskPath(r.sourcePath)) {
+    // A whole disk or partition is bulk-translated onto Ensoniq and E-mu disks only.
+    int32_t target = 0;
+    if (r.destFamily == kFamilyEnsoniq) target = kBulkOntoEnsoniq;
+    else if (r.destFamily == kFamilyEmu) target = kBulkOntoEmu;
+    else throw RouteNotSupported{};
+    Need(c.bulkAkai);
+    std::string dest = r.destPath;
+    r.readStatus = c.bulkAkai(GetDevicePart(r.sourcePath), dest, r.sourcePath, target);
+    return static_cast<uint8_t>(r.readStatus == 2 ? 2 : 1);
+  }
+  ByteBuffer image;
+  auto write = [&](auto& slot, auto&&... args) -> uint8_t {
+    Need(slot);
+    if (!Read(r, c, image)) return 1;
+    return static_cast<uint8_t>(slot(std::forward<decltype(args)>(args)...) == 1 ? 1 : 2);
+  };
+  switch (r.destFamily) {
+    case kFamilyAkai:
+      if (IsProgramItem(r.itemKind)) return write(c.writeAkai, r.destPath, image, kAkaiItemVolume, std::string());
+      if (r.itemKind == kAkaiItemVolume && r.destDir.FileType == kAkaiItemPartition)
+        return write(c.writeAkai, r.destPath, image, kAkaiItemPartition, r.itemText);
+      throw RouteNotSupported{};
+    case kFamilyEnsoniq:
+      return write(c.akaiToEnsoniq, r.destPath, image);
+    case kFamilyEmu: {
+      switch (r.emuPreference & 7) {
+        case 1:
+          Ask("This translation method, to Emu E3, is not supported yet. (If you wish to convert to E3X/ESi "
+              "format, select the correct format in the Emu Format Options dialog.)",
+              kOKOnly);
+          return 1;
+        case 4: return write(c.akaiToInstrument, r.destPath, image, kEmuEos, r.singleItem, std::string());
+        default: return write(c.akaiToESi, r.destPath, image, VolumeName(r));
+      }
+    }
+    default:
+      if (r.destFamily >= kFamilySmdiFirst &&
+          (r.itemKind == kAkaiItemVolume || IsProgramItem(r.itemKind)))
+        return write(c.sendSmdi, r.destPath, image, kFamilyAkai);
+      throw RouteNotSupported{};
+  }
+}
+
+}  // namespace
+
+HardwareCallees& Callees() {
+  static HardwareCallees callees = ProgramCallees();
+  return callees;
+}
+
+void RestoreHardwareCallees() { Callees() = ProgramCallees(); }
+
+bool IsWholeDiskPath(const std::string& sourcePath) { return ComponentsAfterDevice(sourcePath) <= 1; }
+
+uint8_t AkaiSourceRoute(HardwareRoute& r, const std::vector<int32_t>& targets) {
+  const HardwareCallees& c = Callees();
+  if (r.destFamily == 1) return AkaiOntoFolder(r, targets, c);
+  return AkaiOntoDisk(r, c);
+}
+
+}  // namespace velunor::dispatch

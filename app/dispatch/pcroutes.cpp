@@ -146,7 +146,8 @@ constexpr std::string_view kHadRoutines[] = {"SFZToEXS", "SoundFontToEXS", "Extr
                                              "EnsoniqToEXS", "RolandToEXS", "AkaiToAKP", "S5000ToAkai",
                                              "WriteAkaiImageFile", "EOSToESi", "EnsoniqtoESi", "ESiToEnsoniq",
                                              "AkaiToESi", "AkaiToEnsoniq", "ExtractEOSSamples", "ExtractESiSamples",
-                                             "ExtractKurzweilSamples", "KurzweilToEXS", "EOStoEXS"};
+                                             "ExtractKurzweilSamples", "KurzweilToEXS", "EOStoEXS",
+                                             "ESitoEXS"};
 
 // An Akai image, Pulsar or MESA file as a volume image; false when its reader failed (it said why).
 bool LoadAkaiSourceImage(const std::string& path, std::string_view ext, ByteBuffer& image) {
@@ -360,6 +361,10 @@ int32_t TranslatePCFile(std::vector<std::string>& files, const std::string& sour
   if (routine == "EOStoEXS") {
     ByteBuffer image;
     return EOStoEXS(sourcePath, outFolder, image, -1, target, outputObject, singleItem);
+  }
+  if (routine == "ESitoEXS") {
+    ByteBuffer image;
+    return ESitoEXS(sourcePath, outFolder, image, -1, target, outputObject, singleItem);
   }
   if (routine == "KurzweilToEXS") {
     ByteBuffer image;

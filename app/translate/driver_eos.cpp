@@ -19,6 +19,7 @@
 #include "foundation/status.h"
 #include "samples/extract.h"
 #include "samples/extract_util.h"
+#include "translate/driver_emubank.h"
 #include "translate/driver_frame.h"
 #include "translate/driver_samples.h"
 #include "translate/drivers.h"
@@ -92,16 +93,7 @@ struct PresetWalk {
     int64_t samplePos = 0;
     CKontaktStruct kz = GetKZFromEOS(image, waveMap, voice, zone, samplePos, lk, hk, r.lowVel, r.highVel);
     if (!ZoneHasSample(kz)) return;
-    if (targetType == ft::kSoundFont) {
-      kz.Side = 1;
-      out.AddSample(kz);
-      if (waveMap.Get(static_cast<size_t>(n), 3) == "2") {
-        kz.Side = 2;
-        out.AddSample(kz);
-      }
-      return;
-    }
-    out.AddSample(kz);
+    AddEmuZone(out, kz, targetType, waveMap.Get(static_cast<size_t>(n), 3) == "2");
   }
 };
 
@@ -109,112 +101,50 @@ struct PresetWalk {
 
 int32_t EOStoEXS(const std::string& sourcePath, std::string& destPath, ByteBuffer& image, int32_t fileLocation,
                  int32_t targetType, std::unique_ptr<OutputObject>& out, bool showFinished) {
-  if (RefuseUnsupportedTarget(targetType)) {
-    out.reset();
-    return kDriverStop;
-  }
-  DriverStatusScope status;
-  int32_t result = kDriverDone;
-  std::string name, target;
-  DriverFolders folders;
-  std::vector<std::string> written;
-  bool anyAccepted = false;
-  try {
-    bool km = false, mm = false;
-    ReadMultisOptions(km, mm);
-    std::string prefix, suffix;
-    int32_t nameMode = 0;
-    GetNamePrefixSuffix(prefix, suffix, nameMode);
-    std::string source = sourcePath;
-    if (image.empty()) {
-      if (LoadFile(sourcePath, image) != 0) ThrowFormat("cannot read " + sourcePath, "EOStoEXS");
-      source = fs::path(sourcePath).parent_path().string();
-    }
+  std::vector<emu::EOSTocEntry> toc;
+  EmuBankSteps steps;
+  steps.driver = "EOStoEXS";
+  steps.sourceType = kSourceType;
+  steps.beforeName = "Checking Preset ";
+  steps.afterName = " for validity, please wait...";
+  steps.open = [&](ByteBuffer& bank) {
     // The bank behind its 512-byte name block.
-    if (emu::FindEOSForm(image) == 0) InsertNameBlock(image, fs::path(sourcePath).stem().string().substr(0, 16));
-    if (emu::FindEOSForm(image) != kForm) ThrowFormat("not an EOS bank", "EOStoEXS");
-    name = xutil::RTrim(xutil::CutNul(image.Slice(0, 16).ToString()));
-    if (name.empty()) name = fs::path(sourcePath).stem().string();
-    std::vector<emu::EOSTocEntry> toc;
-    const std::string why = emu::ReadEOSToc(image, kForm, toc);
+    if (emu::FindEOSForm(bank) == 0) InsertNameBlock(bank, fs::path(sourcePath).stem().string().substr(0, 16));
+    if (emu::FindEOSForm(bank) != kForm) ThrowFormat("not an EOS bank", "EOStoEXS");
+    const std::string why = emu::ReadEOSToc(bank, kForm, toc);
     if (!why.empty()) ThrowFormat(why, "EOStoEXS");
-
-    const int32_t uniqueMode = GetOptionInt("ForceEXSUnique", 1) == 1 ? 128 : 8;
-    std::string ext, statusText;
-    GetTargetExtensionAndStatus(targetType, ext, statusText);
-    if (!PrepareDriverFolders(source, image, name, kSourceType, kSourceType, targetType, uniqueMode, fileLocation,
-                              destPath, out, folders)) {
-      result = kDriverStop;
-      throw Cancelled();
-    }
-    const std::string& outFolder = folders.out;
-    ShowStatus(1, "Converting " + name, true);
-    status.open = true;
-
-    WaveMap waveMap(1, 4);
-    const int32_t option = RolandSampleStepOption(targetType);
-    if (option == 0) {
-      Ask(NotSupportedMessage(targetType), kOKOnly | kInformation, "Translation");
-      result = kDriverStop;
-      throw Cancelled();
-    }
-    std::string folder = WithSlash(folders.samples);
-    const std::set<std::string> before = FilesInFolder(folder);
+    return xutil::RTrim(xutil::CutNul(bank.Slice(0, 16).ToString()));
+  };
+  steps.extract = [](const ByteBuffer& bank, std::string& folder, WaveMap& waveMap, int32_t option) {
     int32_t t = ft::kWav;
-    const int32_t step = emu::ExtractEOSSamples(image, 2, folder, waveMap, t, ExtractOptions::Number(option));
-    written = NewSampleFiles(waveMap, before);
-    if (step != kExtractWritten) {
-      result = step == kExtractCancelled ? kDriverDone : kDriverStop;
-      throw Cancelled();
-    }
-    SyncFolderFileSystem(folder);
-    std::vector<int32_t> mods;
-    if (IsRolandFile(targetType) || IsWaveListTarget(targetType)) out->AddWaves(waveMap, mods);
-
+    return emu::ExtractEOSSamples(bank, 2, folder, waveMap, t, ExtractOptions::Number(option));
+  };
+  std::unique_ptr<PresetWalk> walk;
+  steps.presets = [&](const ByteBuffer& bank, const WaveMap& waveMap, OutputObject& output) {
     const bool bothFades = targetType == 256;
-    PresetWalk walk{image, toc, waveMap, *out, targetType,
-                    bothFades || GetOptionInt("EOSKeyFades", 0) != 0, bothFades || GetOptionInt("EOSVelFades", 0) != 0,
-                    {}, false};
-    int32_t lastAnswer = 0;
+    walk.reset(new PresetWalk{bank, toc, waveMap, output, targetType,
+                              bothFades || GetOptionInt("EOSKeyFades", 0) != 0,
+                              bothFades || GetOptionInt("EOSVelFades", 0) != 0, {}, false});
+    std::vector<EmuBankPreset> presets;
     for (const emu::EOSTocEntry& e : toc) {
       if (e.tag != "E4P1") continue;
-      const std::string preset = xutil::RTrim(e.name);
-      SetStatusText("Translating Bank: \"" + name + "\"" + statusText + "\r\nChecking Preset \"" + preset +
-                    "\" for validity, please wait...");
-      walk.visited = {e.number};
-      walk.added = false;
-      try {
-        walk.Voices(kForm + e.offset, Window{});
-      } catch (const Error& err) {
-        WriteLog("EOSVoiceToEXS Error; Last Error: " + std::to_string(err.systemError()) +
-                 "  Description: " + err.description());
-        WriteLog("Recurse Number: " + std::to_string(walk.visited.size() - 1));
-      }
-      if (walk.added) {
-        if (!ext.empty() && targetType != ft::kXv5080) {
-          target = outFolder + xutil::Trim(MakeLegalName(preset)) + ext;
-          const int32_t answer = ClaimTargetFile(target, ext, uniqueMode, lastAnswer);
-          if (answer == tfc::kCancel) throw Cancelled();
-          if (answer != tfc::kWrite && answer != tfc::kYesToAll) continue;
-        }
-        if (ReturnTranslatedObject(*out, targetType, km, mm, outFolder, prefix + preset + suffix) != kReturnRefused)
-          anyAccepted = true;
-      }
-      if (CheckCancelPressed()) {
-        result = kDriverStop;
-        throw Cancelled();
-      }
+      presets.push_back({e.name, [&walk, e] {
+                           PresetWalk& w = *walk;
+                           w.visited = {e.number};
+                           w.added = false;
+                           try {
+                             w.Voices(kForm + e.offset, Window{});
+                           } catch (const Error& err) {
+                             WriteLog("EOSVoiceToEXS Error; Last Error: " + std::to_string(err.systemError()) +
+                                      "  Description: " + err.description());
+                             WriteLog("Recurse Number: " + std::to_string(w.visited.size() - 1));
+                           }
+                           return w.added;
+                         }});
     }
-    FinishObjectHandOver(*out, targetType, km, mm, folder, outFolder, prefix + name + suffix, waveMap, before,
-                         anyAccepted, showFinished);
-  } catch (const Cancelled&) {
-  } catch (const Error& e) {
-    ReportTranslationError("EOStoEXS", TargetDisplayName(targetType), folders.out, name, e);
-    result = kDriverStop;
-  }
-  out.reset();
-  if (result != kDriverDone && !anyAccepted) RemoveFoldersMade({folders.madeSamples, folders.madeOut}, written, folders.before);
-  return result;
+    return presets;
+  };
+  return RunEmuBankDriver(steps, sourcePath, destPath, image, fileLocation, targetType, out, showFinished);
 }
 
 }  // namespace velunor

@@ -54,6 +54,12 @@ void AddEnsoniqZone(OutputObject& out, const ByteBuffer& image, const WaveMap& n
 int32_t EOStoEXS(const std::string& sourcePath, std::string& destPath, ByteBuffer& image, int32_t fileLocation,
                  int32_t targetType, std::unique_ptr<OutputObject>& out, bool showFinished = true);
 
+// An E-mu E3, E3X or ESi bank (209): one object per preset, a preset link followed once per top-level
+// preset. image holds the bank (with or without its 512-byte block) or is empty: then it is loaded from
+// sourcePath.
+int32_t ESitoEXS(const std::string& sourcePath, std::string& destPath, ByteBuffer& image, int32_t fileLocation,
+                 int32_t targetType, std::unique_ptr<OutputObject>& out, bool showFinished = true);
+
 // A Kurzweil file (212-214): one object per program. sourcePath is a PC file (loaded into image, which
 // then holds it behind a name block) or a device path whose file the caller read into image (with or
 // without its name block); programPosition > 0 translates the program object at that position of the

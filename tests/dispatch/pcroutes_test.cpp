@@ -182,6 +182,7 @@ TEST(PcRoutes, EmuAndKurzweilRowsRunTheirReaders) {
       {"make_krz.py", {"file", "pairs"}, "p.krz", 198, "ExtractKurzweilSamples", "Pad.wav"},
       {"make_krz.py", {"file", "trio"}, "t.krz", 305, "KurzweilToEXS", ".svd"},
       {"make_emu.py", {"links"}, "l.eos", 305, "EOStoEXS", ".svd"},
+      {"make_emu.py", {"esilayers"}, "e.esi", 305, "ESitoEXS", ".svd"},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.file);

@@ -204,6 +204,9 @@ int Translate(const probe::Args& args) {
     } else if ((ext == ".eos" || ext == ".e4b") && target != 209 && (target < 212 || target > 214)) {
       ByteBuffer bank;
       result = EOStoEXS(source, destPath, bank, -1, target, out, true);
+    } else if ((ext == ".esi" || ext == ".e3b" || ext == ".e3x") && target != 209) {
+      ByteBuffer bank;
+      result = ESitoEXS(source, destPath, bank, -1, target, out, true);
     } else if (onMedia || ext == ".krz" || ext == ".k25" || ext == ".k26") {
       result = KurzweilToEXS(source, destPath, media, 0, -1, target, out, true);
     } else if (ext == ".sf2") {

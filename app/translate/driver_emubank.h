@@ -1,0 +1,41 @@
+// The run that the E-mu bank drivers (EOS, E3/ESi) share: the bank opened and named, the folders settled,
+// the samples extracted for the target and handed over, then one object per top-level preset with its
+// target file claimed, and the hand-over's end. The drivers bring the bank's reading.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "foundation/bytebuffer.h"
+#include "translate/driver_output.h"
+
+namespace velunor {
+
+struct EmuBankPreset {
+  std::string name;
+  std::function<bool()> assemble;  // hands the preset's zones over; true when one was added
+};
+
+struct EmuBankSteps {
+  std::string driver;      // the error box's and log's name
+  int32_t sourceType = 0;  // folder and output-object source type
+  std::string beforeName, afterName;  // the status line's text around the quoted preset name
+  // Turns the loaded image into the bank (the name block put in front where needed) and gives its name;
+  // throws on a bank it cannot read.
+  std::function<std::string(ByteBuffer&)> open;
+  std::function<int32_t(const ByteBuffer&, std::string& folder, WaveMap&, int32_t option)> extract;
+  // The bank's presets in walk order, their assembly bound to the output object and the wave map.
+  std::function<std::vector<EmuBankPreset>(const ByteBuffer&, const WaveMap&, OutputObject&)> presets;
+};
+
+int32_t RunEmuBankDriver(const EmuBankSteps& steps, const std::string& sourcePath, std::string& destPath,
+                         ByteBuffer& image, int32_t fileLocation, int32_t targetType, std::unique_ptr<OutputObject>& out,
+                         bool showFinished);
+
+// Hands a zone over: the SoundFont target takes a stereo sample written as two files as two sided zones.
+void AddEmuZone(OutputObject& out, CKontaktStruct& zone, int32_t targetType, bool twoFiles);
+
+}  // namespace velunor

@@ -8,7 +8,8 @@
 //   2  a Battery kit text (.kit) through FixReferences: the <Sample file="..."> scan
 //   3  a Kontakt instrument text, written as an .nki (closed by "</NiSS_Program>") and read back through
 //      FixReferences: the <Sample> scan and DecodeKontaktPath
-//   4  DecodeKontaktPath of the text
+//   4  DecodeKontaktPath of the text, and the Kontakt text operations on it: the group and zone lists, the
+//      value list of each item read and rebuilt, value reads and element blocks, the sample-map references
 //   5  a Reason patch: ReadReasonPatchBody, then RemapSamples over it as an .sxt with one rule
 //   6+ ParseRemapRules of the text
 #include <algorithm>
@@ -20,6 +21,8 @@
 #include "formats/soft/exs_chunks.h"
 #include "formats/soft/exs_params.h"
 #include "formats/soft/halion_chunks.h"
+#include "formats/soft/kontakt_text.h"
+#include "formats/soft/kontakt_tools.h"
 #include "formats/soft/kontakt_xml.h"
 #include "formats/soft/reason_body.h"
 #include "foundation/bytebuffer.h"
@@ -79,6 +82,28 @@ void WalkHalion(const ByteBuffer& image) {
   ListEXSOrHALionSamples(copy, ft::kHalionProgram);
 }
 
+void KontaktText(const std::string& text) {
+  DecodeKontaktPath(text);
+  ResolveNISamplePath(text, "C:\\Kits\\Rock.kit");
+  std::vector<std::string> items;
+  size_t start = 0, length = 0;
+  GetXMLElementList(text, "Zones", "NiSS_Zone", items, start, length);
+  for (size_t i = 0; i < items.size() && i < kMaxChunks; ++i) {
+    std::vector<std::string> names, values;
+    GetXMLValueList(items[i], 0, names, values);
+    std::string copy = items[i];
+    SetXMLValueList(copy, 0, names, values);
+    GetXMLValue(copy, 0, "sampleName", true);
+  }
+  const size_t at = text.find('<');
+  if (at != std::string::npos) {
+    std::string copy = text;
+    GetXMLElementBlock(copy, at, "NiSS_Zone");
+    ReplaceXMLElement(copy, at, "NiSS_Zone", "<x/>");
+  }
+  UnescapeXMLText(text);
+}
+
 void FixFile(std::span<const uint8_t> bytes, const std::string& name) {
   const fuzz::InputFile file(bytes, name);
   std::vector<std::string> files{file.path()}, catalog;
@@ -109,7 +134,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         FixReferences(files, none, catalog, rules);
         break;
       }
-      case 4: DecodeKontaktPath(text); break;
+      case 4: KontaktText(text); break;
       case 5: {
         ReasonPatchBody body;
         if (!ReadReasonPatchBody(image, body)) break;

@@ -180,6 +180,18 @@ void GetEXSVelocityRange(const ByteBuffer& image, int64_t zone, int64_t group, i
   if (high < low) high = low;
 }
 
+namespace {
+
+// first + stride * index for an index among count chunks that starts inside the image, else 0.
+int64_t ChunkOfIndex(const ByteBuffer& image, int64_t first, int64_t stride, int32_t index, int32_t count) {
+  if (index < 0 || index >= count || first <= 0 || stride <= 0) return 0;
+  const auto size = static_cast<int64_t>(image.size());
+  if (index > (size - first) / stride) return 0;
+  return first + stride * index;
+}
+
+}  // namespace
+
 std::vector<ExsSampleRow> ListEXSOrHALionSamples(ByteBuffer& image, int32_t fileType) {
   std::vector<ExsSampleRow> rows;
   if (fileType == ft::kExs24) {
@@ -190,9 +202,8 @@ std::vector<ExsSampleRow> ListEXSOrHALionSamples(ByteBuffer& image, int32_t file
       const int32_t groupIndex = ExsGet(image, zone + 172);
       const int32_t sampleIndex = ExsGet(image, zone + 176);
       // A negative group index is a zone without a group; an index past the stored chunks points nowhere (0).
-      const int64_t group = groupIndex < 0 || groupIndex >= t.groups ? 0 : t.firstGroup + t.groupStride * groupIndex;
-      const int64_t sample =
-          sampleIndex < 0 || sampleIndex >= t.samples ? 0 : t.firstSample + t.sampleStride * sampleIndex;
+      const int64_t group = ChunkOfIndex(image, t.firstGroup, t.groupStride, groupIndex, t.groups);
+      const int64_t sample = ChunkOfIndex(image, t.firstSample, t.sampleStride, sampleIndex, t.samples);
       rows.push_back({1, zone, group, sampleIndex, sample, 0, 1});
     }
   } else if (fileType == ft::kHalionProgram) {

@@ -198,7 +198,7 @@ size_t BlockLength(const std::string& text, size_t start, std::string_view tag) 
   if (start >= text.size()) return 0;
   const size_t close = text.find('>', start);
   if (close == std::string::npos) return 0;
-  if (text[close - 1] == '/') return close + 1 - start;
+  if (close > start && text[close - 1] == '/') return close + 1 - start;
   const std::string closing = "</" + std::string(tag) + ">";
   const size_t at = text.find(closing, start);
   if (at == std::string::npos) return 0;

@@ -94,6 +94,29 @@ TEST(KontaktTools, ModWheelTurnsOnlyTheCc1VolumeTable) {
   if (!german) GTEST_SKIP() << "de_DE.UTF-8 is not installed (locales-all)";
 }
 
+// Every group's own element is replaced; a group without one is skipped, and the next group's is not
+// replaced twice on its account.
+TEST(KontaktTools, GroupScopeReplacesOnlyInsideEachGroup) {
+  const ts::TempDir dir;
+  auto group = [](int i, bool with) {
+    return "<NiSS_Group index=\"" + std::to_string(i) + "\">\r" +
+           (with ? "<SendLevels version=\"1\">\r<V name=\"s\" value=\"" + std::to_string(i) + "\"/>\r</SendLevels>\r"
+                 : std::string()) +
+           "</NiSS_Group>\r";
+  };
+  const std::string file = Pack(dir, "g.nki", "<NiSS_Program version=\"1\">\r<Groups>\r" + group(0, true) +
+                                                 group(1, false) + group(2, true) + "</Groups>\r</NiSS_Program>");
+  const std::string block = "<SendLevels version=\"1\">\r<V name=\"s\" value=\"9\"/>\r</SendLevels>\r";
+  ASSERT_TRUE(ReplaceKontaktParameterBlock(file, "SendLevels", block, 2));
+  const std::string text = LoadKontaktXML(file);
+  EXPECT_EQ(text.find("value=\"0\""), std::string::npos);
+  EXPECT_EQ(text.find("value=\"2\""), std::string::npos);
+  const size_t g1 = text.find("<NiSS_Group index=\"1\">"), g2 = text.find("<NiSS_Group index=\"2\">");
+  EXPECT_EQ(text.find("<SendLevels", g1), text.find("<SendLevels", g2));  // group 1 still has none
+  EXPECT_EQ(ParsedValues(dir, file), "s=9\ns=9\n");
+  EXPECT_FALSE(ReplaceKontaktParameterBlock(file, "Missing", block, 1));
+}
+
 TEST(KontaktTools, SampleReferences) {
   struct Case { const char *reference, *file, *path; };
   for (const Case& c : {Case{"snare.wav", "C:\\Kits\\Rock.kit", "C:\\Kits\\Rock samples\\snare.wav"},

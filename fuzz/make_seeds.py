@@ -836,6 +836,22 @@ def capture_and_sample_seeds():
     body = bytearray(exs_chunk(3, bytes(sample), b"Kick.wav"))
     body[164:164 + 13] = b"/Samples/Drum"
     put("softrefs", "exs", b"\x00" + exs_chunk(0, bytes(header), b"Kit") + bytes(body))
+    # A big-endian instrument: one zone in one group, one sample, no parameter chunk (the lookup appends one).
+    def exs_be(kind, size):
+        head = bytearray(84 + size)
+        head[1], head[3] = 1, kind
+        head[4:8] = struct.pack(">I", size)
+        head[16:20] = b"SOBT"
+        return head
+    hdr = exs_be(0, 40)
+    hdr[88:104] = struct.pack(">iiii", 1, 1, 1, 0)
+    zone = exs_be(1, 104)
+    zone[84], zone[93], zone[94] = 8, 5, 120
+    group = exs_be(2, 104)
+    group[89], group[90] = 10, 100
+    smp = exs_be(3, 336)
+    smp[164:177] = b"Disk:Samples:"
+    put("softrefs", "exs-zones", b"\x00" + bytes(hdr + zone + group + smp))
     # HALion: the 60-byte head, a program chunk and a sample chunk (path at +16, then the name).
     hasm = bytes(8) + b"C:\\Samples\\Kick.wav\0Kick\0"
     halion = bytearray(60) + b"HaPa" + struct.pack(">I", 4) + bytes(4) + b"HaSm" + struct.pack(">I", len(hasm)) + hasm

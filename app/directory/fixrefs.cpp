@@ -115,9 +115,12 @@ bool FixHalion(FixRun& run, ByteBuffer& image) {
       const std::string found = Resolve(run, path, name, moved);
       if (found.empty()) break;
       if (moved) {
-        SetHALionSamplePath(image, pos, found);
-        Note(run, path, found);
-        changed = true;
+        if (SetHALionSamplePath(image, pos, found)) {
+          Note(run, path, found);
+          changed = true;
+        } else {
+          WriteLog("The sample chunk of " + path + " is damaged (its path has no end): not rewritten");
+        }
       }
     }
     pos += static_cast<uint32_t>(GetBE(image, pos + 4)) + int64_t{8};

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "formats/soft/kontakt_text.h"
 #include "foundation/files.h"
 #include "foundation/log.h"
 #include "foundation/notes.h"
@@ -24,19 +25,7 @@ const char* const kColumns[] = {"Sample Name", "Channels", "Sample Rate", "Byte 
                                 "Coarse Tune", "Fine Tune", "KeyTrack", "Volume", "Pan"};
 
 // Names come from instrument files: the characters that HTML gives a meaning are written as entities.
-std::string Escape(const std::string& text) {
-  std::string out;
-  for (char c : text) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      default: out.push_back(c);
-    }
-  }
-  return out;
-}
+std::string Escape(const std::string& text) { return EscapeXMLText(text); }
 
 }  // namespace
 

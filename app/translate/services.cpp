@@ -18,7 +18,9 @@
 #include "formats/kurzweil/krz_bulk.h"
 #include "formats/kurzweil/krz_extract.h"
 #include "formats/reality/reality_extract.h"
+#include "formats/soft/kontakt_xml.h"
 #include "formats/soft/soft_extract.h"
+#include "foundation/files.h"
 #include "roland/s700/s700_disk.h"
 #include "roland/s700/s700_extract.h"
 #include "samples/dsp_emphasis.h"
@@ -45,6 +47,8 @@ void InstallProgramServices() {
   akai::RegisterAkaiExtractors();
   emu::RegisterEmuExtractors();
   soft::RegisterSoftExtractors();
+  // Text reads of Kontakt files give their XML.
+  SetKontaktXmlLoader([](const std::string& path) { return LoadKontaktXML(path); });
   reality::RegisterRealityExtractors();
   roland::RegisterRolandExtractors();
   // The S-700 disk walks translate each object through the S-700 driver.

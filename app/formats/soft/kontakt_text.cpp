@@ -45,6 +45,42 @@ size_t ElementEnd(const std::string& text, size_t start, const std::string& tagN
 
 }  // namespace
 
+std::string EscapeXMLText(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (const char c : text) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      default: out.push_back(c);
+    }
+  }
+  return out;
+}
+
+std::string UnescapeXMLText(std::string_view text) {
+  if (text.find('&') == std::string_view::npos) return std::string(text);
+  static constexpr std::pair<std::string_view, char> kEntities[] = {
+      {"&amp;", '&'}, {"&lt;", '<'}, {"&gt;", '>'}, {"&quot;", '"'}, {"&apos;", '\''}};
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    bool done = false;
+    if (text[i] == '&')
+      for (const auto& [entity, c] : kEntities)
+        if (text.substr(i, entity.size()) == entity) {
+          out.push_back(c);
+          i += entity.size() - 1;
+          done = true;
+          break;
+        }
+    if (!done) out.push_back(text[i]);
+  }
+  return out;
+}
+
 std::string GetXMLValue(const std::string& text, size_t start, std::string_view name, bool asEntry) {
   std::string search;
   if (asEntry) {
@@ -55,7 +91,7 @@ std::string GetXMLValue(const std::string& text, size_t start, std::string_view 
   }
   const size_t at = text.find(search, start);
   if (at == std::string::npos) return {};
-  return QuotedAfter(text, at + search.size());
+  return UnescapeXMLText(QuotedAfter(text, at + search.size()));
 }
 
 void GetXMLElementList(const std::string& text, std::string_view listTag, std::string_view childTag,
@@ -101,8 +137,8 @@ void GetXMLValueList(const std::string& text, size_t start, std::vector<std::str
       size_t after = pos + 1;
       std::string name = QuotedAfter(text, pos, &after);
       std::string value = QuotedAfter(text, after, &after);
-      names.push_back(std::move(name));
-      values.push_back(std::move(value));
+      names.push_back(UnescapeXMLText(name));
+      values.push_back(UnescapeXMLText(value));
       pos = text.find('<', after);
       continue;
     }
@@ -126,7 +162,7 @@ void SetXMLValueList(std::string& text, size_t start, const std::vector<std::str
   for (size_t i = 0; i < names.size(); ++i) {
     const std::string value = i < values.size() ? values[i] : std::string();
     if (!value.empty())
-      rebuilt += "<V name=\"" + names[i] + "\" value=\"" + value + "\" />";
+      rebuilt += "<V name=\"" + EscapeXMLText(names[i]) + "\" value=\"" + EscapeXMLText(value) + "\" />";
     else
       rebuilt += "<" + names[i] + ">";
     rebuilt += kCR;
@@ -138,13 +174,13 @@ void SetXMLValueList(std::string& text, size_t start, const std::vector<std::str
 void AddXMLValue(std::string& text, std::string_view name, std::string_view value) {
   std::string v(value);
   std::replace(v.begin(), v.end(), ',', '.');
-  text += "<V name=\"" + std::string(name) + "\" value=\"" + v + "\"/>" + kCR;
+  text += "<V name=\"" + EscapeXMLText(name) + "\" value=\"" + EscapeXMLText(v) + "\"/>" + kCR;
 }
 
 void AddXMLStartTag(std::string& text, std::string_view tag, int32_t index, std::string_view version) {
   text += "<" + std::string(tag);
   if (index >= 0) text += " index=\"" + std::to_string(index) + "\"";
-  if (!version.empty()) text += " version=\"" + std::string(version) + "\"";
+  if (!version.empty()) text += " version=\"" + EscapeXMLText(version) + "\"";
   text += ">";
   text += kCR;
 }
@@ -154,6 +190,32 @@ void InsertXMLElement(std::string& text, std::string_view tag, const std::vector
   for (const std::string& line : lines) block += line + kCR;
   block += "</" + std::string(tag) + ">" + kCR;
   text.insert(std::min(pos, text.size()), block);
+}
+
+namespace {
+
+size_t BlockLength(const std::string& text, size_t start, std::string_view tag) {
+  if (start >= text.size()) return 0;
+  const size_t close = text.find('>', start);
+  if (close == std::string::npos) return 0;
+  if (close > start && text[close - 1] == '/') return close + 1 - start;
+  const std::string closing = "</" + std::string(tag) + ">";
+  const size_t at = text.find(closing, start);
+  if (at == std::string::npos) return 0;
+  return std::min(at + closing.size() + 1, text.size()) - start;
+}
+
+}  // namespace
+
+std::string GetXMLElementBlock(const std::string& text, size_t start, std::string_view tag) {
+  return text.substr(std::min(start, text.size()), BlockLength(text, start, tag));
+}
+
+bool ReplaceXMLElement(std::string& text, size_t pos, std::string_view tag, std::string_view newText) {
+  const size_t n = BlockLength(text, pos, tag);
+  if (n == 0) return false;
+  text.replace(pos, n, newText);
+  return true;
 }
 
 std::string FormatXMLNumber(double value) {

@@ -12,6 +12,11 @@
 
 namespace velunor {
 
+// Attribute values as these files store them: &, <, > and the double quote written as entities, and those
+// (and &apos;) read back.
+std::string EscapeXMLText(std::string_view text);
+std::string UnescapeXMLText(std::string_view text);
+
 // With asEntry, the value of the entry <V name="NAME" value="..."/>; without it, the quoted text after
 // "NAME=" ("=" added unless name ends with it). Searched from start; "" when not found.
 std::string GetXMLValue(const std::string& text, size_t start, std::string_view name, bool asEntry = false);
@@ -32,13 +37,20 @@ void GetXMLValueList(const std::string& text, size_t start, std::vector<std::str
 void SetXMLValueList(std::string& text, size_t start, const std::vector<std::string>& names,
                      const std::vector<std::string>& values);
 
-// Appends <V name="NAME" value="VALUE"/> and a carriage return; "," in the value becomes ".".
+// Appends <V name="NAME" value="VALUE"/> and a carriage return; "," in the value becomes "."; name and value
+// are escaped. The readers above decode what they return, and SetXMLValueList escapes what it writes.
 void AddXMLValue(std::string& text, std::string_view name, std::string_view value);
 // Appends a start tag "<TAG" [index="N" when index >= 0] [version="V" when given] ">" and a carriage
 // return. (The other attribute forms of the native writers are not needed here.)
 void AddXMLStartTag(std::string& text, std::string_view tag, int32_t index, std::string_view version);
 // Inserts "<TAG>", each line, "</TAG>", each followed by a carriage return, at pos.
 void InsertXMLElement(std::string& text, std::string_view tag, const std::vector<std::string>& lines, size_t pos);
+
+// The block of the element "<TAG ..." at start: through its "/>" when it closes itself, else through the
+// first "</TAG>" behind start and the one character (the line break) behind that. "" when it has no end.
+std::string GetXMLElementBlock(const std::string& text, size_t start, std::string_view tag);
+// Puts newText in place of that block; false (text unchanged) when the element has no end.
+bool ReplaceXMLElement(std::string& text, size_t pos, std::string_view tag, std::string_view newText);
 
 // A number as these files write it: no exponent, a decimal point, no trailing zeros ("1010", "-0.990099").
 std::string FormatXMLNumber(double value);

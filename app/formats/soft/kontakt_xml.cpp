@@ -2,6 +2,8 @@
 
 #include <zlib.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <vector>
 
 #include "foundation/bytebuffer.h"
@@ -14,7 +16,7 @@ namespace velunor {
 
 namespace {
 
-inline constexpr size_t kKontaktXmlCapacity = 10'000'000;
+inline constexpr size_t kKontaktXmlCapacity = 10'000'000, kKontaktXmlMost = size_t{1} << 30;
 inline constexpr size_t kOldContainerHead = 170;
 
 // The older container: a 170-byte head and a zlib stream of the text.
@@ -28,7 +30,7 @@ std::string InflateOldContainer(const std::string& path) {
   std::string out;
   std::vector<char> chunk(1 << 16);
   int rc = Z_OK;
-  while (rc == Z_OK && out.size() < kKontaktXmlCapacity) {
+  while (rc == Z_OK && out.size() < kKontaktXmlMost) {
     zs.next_out = reinterpret_cast<Bytef*>(chunk.data());
     zs.avail_out = static_cast<uInt>(chunk.size());
     rc = inflate(&zs, Z_NO_FLUSH);
@@ -48,12 +50,22 @@ int Digits(const std::string& t, size_t at, size_t n) {
 }  // namespace
 
 std::string LoadKontaktXML(const std::string& path) {
-  std::vector<uint8_t> buf(kKontaktXmlCapacity);
+  // The text may be longer than the first buffer: a failed read is tried again with a doubled buffer while
+  // the file could still inflate to more (zlib packs at most about 1,032 to 1).
+  std::error_code ec;
+  const uintmax_t fileSize = std::filesystem::file_size(path, ec);
+  const size_t most = ec ? 0 : static_cast<size_t>(std::min<uintmax_t>(fileSize * 1100, kKontaktXmlMost));
+  std::vector<uint8_t> buf;
   int32_t length = 0;
-  try {
-    length = durnix::GetKontaktXML(path, buf);
-  } catch (const Error& e) {
-    WriteLog(e.description());
+  for (size_t capacity = kKontaktXmlCapacity; length < 1; capacity *= 2) {
+    buf.assign(capacity, 0);
+    try {
+      length = durnix::GetKontaktXML(path, buf);
+    } catch (const Error& e) {
+      WriteLog(e.description());
+      break;
+    }
+    if (capacity >= most) break;
   }
   if (length >= 1) return std::string(reinterpret_cast<const char*>(buf.data()), static_cast<size_t>(length));
   std::string text = InflateOldContainer(path);

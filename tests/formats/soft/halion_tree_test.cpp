@@ -87,7 +87,7 @@ TEST(HalionChunks, SamplePathResizesTheChunkOrIsRefusedPastTheEnd) {
   Chunk(image, "HaSm", 48);
   image.Write(76, ByteBuffer::FromString("a.wav").span());
   PutBE(image, 4, static_cast<int64_t>(image.size()), 4);
-  SetHALionSamplePath(image, 60, "/x/b.wav");
+  ASSERT_TRUE(SetHALionSamplePath(image, 60, "/x/b.wav"));
   EXPECT_EQ(image.size(), 60u + 48 + 3);
   EXPECT_EQ(GetBE(image, 64), 40 + 3);
   EXPECT_EQ(GetBE(image, 4), static_cast<int64_t>(image.size()));

@@ -2,6 +2,7 @@
 // the .gig and makes its sample names legal file names. --cancel-after N presses Cancel after the Nth wave
 // (the pause question then follows, answered from the answers file). Prints one JSON line per file.
 // velunor-probe giga-decompress FILE... [--answers FILE] [--cancel-after N]: decodes the compressed waves.
+// velunor-probe giga-tune FILE... [--answers FILE] [--cancel-after N]: moves fine tune into the waves.
 // velunor-probe giga-names FILE... --mode 0|1 [--pairs FILE] [--answers FILE]: shortens long names (mode 0,
 // the answers file gives the new names) or applies the replacement pairs of the file (mode 1: find text and
 // replacement on alternate lines).
@@ -73,6 +74,7 @@ int RunTool(const std::string& name, Tool tool, const probe::Args& args, bool ma
 
 int CutNine(const probe::Args& args) { return RunTool("giga-cut9", CutNineAndRenameGiga, args, false); }
 int Decompress(const probe::Args& args) { return RunTool("giga-decompress", DecompressGigaFile, args, true); }
+int Tune(const probe::Args& args) { return RunTool("giga-tune", AdjustGigaTuning, args, true); }
 
 int Names(const probe::Args& args) {
   const std::string usage = "usage: giga-names FILE... --mode 0|1 [--pairs FILE] [--answers FILE]";
@@ -127,3 +129,7 @@ VELUNOR_PROBE_COMMAND("giga-decompress",
                       "FILE.gig... [--answers FILE] [--cancel-after N] -- decodes the compressed waves into plain "
                       "16-bit data; prints one JSON line per file",
                       Decompress);
+VELUNOR_PROBE_COMMAND("giga-tune",
+                      "FILE.gig... [--answers FILE] [--cancel-after N] -- moves the instrument and sub-region fine "
+                      "tune into the waves (resampled); prints one JSON line per file",
+                      Tune);

@@ -41,6 +41,13 @@ GigaEditResult DecompressGigaFile(const std::string& path, const GigaWaveHook& a
 // Decodes one compressed wave list in place; false (unchanged) for a plain wave.
 bool DecodeGigaWave(ByteBuffer& wave);
 
+// Moves the fine tune of instruments and sub-regions into the waves: each wave a sub-region plays with a
+// non-zero total (instrument + sub-region, in cents; the first such total met) is resampled per channel to
+// sound that much higher at its rate (compressed waves decoded first, waves other than 16-bit left with a log
+// line), its loops and the sub-regions' loops scaled alike; the fine tunes become 0, a sub-region whose total
+// differs from its wave's keeping the difference. A file with nothing to resample is not touched.
+GigaEditResult AdjustGigaTuning(const std::string& path, const GigaWaveHook& afterWave = {});
+
 // Rewrites the instrument, group and sample names in place, each only into the room its chunk has: mode 0
 // asks for a shorter name for each one longer than 27 characters, mode 1 applies the (find, replacement)
 // pairs to the names the setting RenameBitmap picks (1 instruments, 2 groups, 4 samples; default 7).

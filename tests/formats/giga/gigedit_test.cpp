@@ -2,6 +2,8 @@
 // gigextract), and on small wave images for the cases libgig does not write.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <regex>
 #include <string>
@@ -328,6 +330,78 @@ TEST_F(GigEdit, ShorteningAsksOnlyForNamesOverTwentySevenCharacters) {
   const auto samples = GigDumpSamples(gig_);
   EXPECT_EQ(samples[0].name, "Short Pad");
   EXPECT_EQ(samples[1].name, fits);
+}
+
+}  // namespace
+
+namespace {
+
+class GigTune : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (std::string(VELUNOR_MAKE_GIG_TUNE).empty()) GTEST_FAIL() << "libgig fixture program not built";
+    if (!testsupport::HaveTool("gigdump") || !testsupport::HaveTool("sox")) GTEST_SKIP() << "gigtools or sox missing";
+    const auto r = testsupport::Run({"sox", "-n", "-r", "44100", "-b", "16", "-c", "1", "-e", "signed",
+                                     (dir_ / "sine.raw").string(), "synth", "1", "sine", "440", "gain", "-6"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    durnix::SetDurnixLibrary(testsupport::BinDir() / "libdurnix.so");
+  }
+  void TearDown() override { durnix::SetDurnixLibrary({}); }
+  fs::path Make(int instrumentTune, int subTune, bool loop = false) {
+    const fs::path gig = dir_ / "tune.gig";
+    std::vector<std::string> argv = {VELUNOR_MAKE_GIG_TUNE, gig.string(), (dir_ / "sine.raw").string(),
+                                     std::to_string(instrumentTune), std::to_string(subTune)};
+    if (loop) argv.insert(argv.end(), {"--loop", "10000", "29999"});
+    EXPECT_EQ(testsupport::Run(argv).exitCode, 0);
+    return gig;
+  }
+  testsupport::ScopedHome home_;
+  testsupport::TempDir dir_;
+};
+
+TEST_F(GigTune, FineTuneMovesIntoTheWave) {
+  const fs::path gig = Make(0, 100, true);
+  const GigaEditResult r = AdjustGigaTuning(gig.string());
+  ASSERT_TRUE(r.changed) << r.message;
+  EXPECT_EQ(r.waves, 1);
+  const auto samples = GigDumpSamples(gig);
+  ASSERT_EQ(samples.size(), 1u);
+  const double ratio = std::pow(2.0, -100.0 / 1200.0);
+  EXPECT_NEAR(samples[0].frames, 44100 * ratio, 44100 * ratio * 0.001);
+  EXPECT_NEAR(samples[0].loopStart, 10000 * ratio, 2);
+  EXPECT_NEAR(samples[0].loopEnd, 29999 * ratio, 2);
+  const std::string back = testsupport::Run({VELUNOR_GIG_READBACK, gig.string()}).out;
+  EXPECT_EQ(back.find("\"fine\": 100"), std::string::npos) << back;
+  EXPECT_NE(back.find("\"fine\": 0"), std::string::npos) << back;
+  const auto words = GigExtract(gig, dir_ / "out");
+  ASSERT_EQ(words.size(), 1u);
+  fs::path wav;
+  for (const auto& e : fs::directory_iterator(dir_ / "out")) wav = e.path();
+  const auto stat = testsupport::Run({"sox", wav.string(), "-n", "stat"});
+  const size_t at = stat.err.find("Rough   frequency:");
+  ASSERT_NE(at, std::string::npos) << stat.err;
+  EXPECT_NEAR(std::stod(stat.err.substr(at + 18)), 466.16, 2.0);
+}
+
+TEST_F(GigTune, InstrumentAndSubRegionTunesAdd) {
+  const fs::path gig = Make(40, 60);
+  ASSERT_TRUE(AdjustGigaTuning(gig.string()).changed);
+  const double ratio = std::pow(2.0, -100.0 / 1200.0);
+  EXPECT_NEAR(GigDumpSamples(gig)[0].frames, 44100 * ratio, 44100 * ratio * 0.001);
+  const std::string dump = testsupport::Run({"gigdump", gig.string()}).out;
+  EXPECT_EQ(dump.find("FineTune=60"), std::string::npos);
+  // A second run finds nothing left to move.
+  const std::string sha = testsupport::Sha256(gig);
+  EXPECT_FALSE(AdjustGigaTuning(gig.string()).changed);
+  EXPECT_EQ(testsupport::Sha256(gig), sha);
+}
+
+TEST_F(GigTune, TotalsOfZeroLeaveTheFile) {
+  const fs::path gig = Make(10, -10);
+  const std::string sha = testsupport::Sha256(gig);
+  const GigaEditResult r = AdjustGigaTuning(gig.string());
+  EXPECT_FALSE(r.changed);
+  EXPECT_EQ(testsupport::Sha256(gig), sha);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 // the answers file gives the new names) or applies the replacement pairs of the file (mode 1: find text and
 // replacement on alternate lines).
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <sstream>
 #include <string>
@@ -31,26 +32,29 @@ std::string ResultJson(const std::string& path, const GigaEditResult& r) {
   return o.str();
 }
 
-using Tool = GigaEditResult (*)(const std::string&, const GigaWaveHook&);
+using Tool = std::function<GigaEditResult(const std::string&, const GigaWaveHook&)>;
+// A tool's own option at args[i] (it moves i past its value): true when it took it.
+using Option = std::function<bool(const probe::Args& args, size_t& i)>;
 
 // Runs the tool on each file; a file the tool leaves with a message fails the command once all ran.
-int RunTool(const std::string& name, Tool tool, const probe::Args& args, bool many) {
-  const std::string usage = "usage: " + name + (many ? " FILE..." : " FILE") + " [--answers FILE] [--cancel-after N]";
+int RunTool(const std::string& usage, const Tool& tool, const probe::Args& args, bool many, const Option& option = {},
+            const std::function<bool()>& ready = {}) {
   std::vector<std::string> files;
   std::string answers;
   int32_t cancelAfter = -1;
   for (size_t i = 0; i < args.size(); ++i) {
+    if (option && option(args, i)) continue;
     if (args[i] == "--answers" && i + 1 < args.size()) {
       answers = args[++i];
     } else if (args[i] == "--cancel-after" && i + 1 < args.size()) {
-      if (!probe::ParseCount(args[++i], cancelAfter)) return probe::Fail(name + ": bad count " + args[i]);
+      if (!probe::ParseCount(args[++i], cancelAfter)) return probe::Fail("bad count " + args[i]);
     } else if (!args[i].starts_with("--") && (many || files.empty())) {
       files.push_back(probe::PcPath(args[i]));
     } else {
       return probe::Fail(usage);
     }
   }
-  if (files.empty()) return probe::Fail(usage);
+  if (files.empty() || (ready && !ready())) return probe::Fail(usage);
   probe::CommandPrompter prompts;
   if (!prompts.Load(answers)) return probe::Fail("cannot read " + answers);
   ScopedPrompter scope(*prompts.chosen);
@@ -72,47 +76,37 @@ int RunTool(const std::string& name, Tool tool, const probe::Args& args, bool ma
   return failure.empty() ? 0 : probe::Fail(failure);
 }
 
-int CutNine(const probe::Args& args) { return RunTool("giga-cut9", CutNineAndRenameGiga, args, false); }
-int Decompress(const probe::Args& args) { return RunTool("giga-decompress", DecompressGigaFile, args, true); }
-int Tune(const probe::Args& args) { return RunTool("giga-tune", AdjustGigaTuning, args, true); }
+const char* const kToolOptions = " [--answers FILE] [--cancel-after N]";
+
+int CutNine(const probe::Args& args) {
+  return RunTool(std::string("usage: giga-cut9 FILE") + kToolOptions, CutNineAndRenameGiga, args, false);
+}
+int Decompress(const probe::Args& args) {
+  return RunTool(std::string("usage: giga-decompress FILE...") + kToolOptions, DecompressGigaFile, args, true);
+}
+int Tune(const probe::Args& args) {
+  return RunTool(std::string("usage: giga-tune FILE...") + kToolOptions, AdjustGigaTuning, args, true);
+}
 
 int Names(const probe::Args& args) {
-  const std::string usage = "usage: giga-names FILE... --mode 0|1 [--pairs FILE] [--answers FILE]";
-  std::vector<std::string> files, pairs;
-  std::string answers;
+  std::vector<std::string> pairs;
   int32_t mode = -1;
-  for (size_t i = 0; i < args.size(); ++i) {
-    if (args[i] == "--answers" && i + 1 < args.size()) {
-      answers = args[++i];
-    } else if (args[i] == "--mode" && i + 1 < args.size()) {
-      if (!probe::ParseCount(args[++i], mode) || mode > 1) return probe::Fail(usage);
-    } else if (args[i] == "--pairs" && i + 1 < args.size()) {
-      std::ifstream in(args[++i]);
-      if (!in) return probe::Fail("cannot read " + args[i]);
-      for (std::string line; std::getline(in, line);) pairs.push_back(line);
-    } else if (!args[i].starts_with("--")) {
-      files.push_back(probe::PcPath(args[i]));
-    } else {
-      return probe::Fail(usage);
+  bool bad = false;
+  const Option option = [&](const probe::Args& a, size_t& i) {
+    if (i + 1 >= a.size()) return false;
+    if (a[i] == "--mode") {
+      bad = bad || !probe::ParseCount(a[++i], mode) || mode > 1;
+      return true;
     }
-  }
-  if (files.empty() || mode < 0) return probe::Fail(usage);
-  probe::CommandPrompter prompts;
-  if (!prompts.Load(answers)) return probe::Fail("cannot read " + answers);
-  ScopedPrompter scope(*prompts.chosen);
-  std::string failure;
-  for (const std::string& path : files) {
-    try {
-      const GigaEditResult r = AdjustGigaNames(path, pairs, mode);
-      std::cout << ResultJson(path, r) << "\n";
-      if (!r.changed && !r.message.empty() && failure.empty()) failure = r.message;
-    } catch (const ScriptedPrompter::UnexpectedPrompt& e) {
-      return probe::Fail(std::string("unexpected question: ") + e.what());
-    } catch (const Error& e) {
-      if (failure.empty()) failure = path + ": " + e.description();
-    }
-  }
-  return failure.empty() ? 0 : probe::Fail(failure);
+    if (a[i] != "--pairs") return false;
+    std::ifstream in(a[++i]);
+    bad = bad || !in;
+    for (std::string line; std::getline(in, line);) pairs.push_back(line);
+    return true;
+  };
+  return RunTool("usage: giga-names FILE... --mode 0|1 [--pairs FILE] [--answers FILE]",
+                 [&](const std::string& path, const GigaWaveHook&) { return AdjustGigaNames(path, pairs, mode); },
+                 args, true, option, [&] { return !bad && mode >= 0; });
 }
 
 }  // namespace

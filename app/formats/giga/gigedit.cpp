@@ -32,8 +32,9 @@ bool HasTag(const ByteBuffer& b, int64_t pos, std::string_view tag) {
   return true;
 }
 
-// The first chunk with the tag among the chunks of the list at list (its "LIST" tag); -1 when none.
-int64_t FindIn(const ByteBuffer& b, int64_t list, std::string_view tag) {
+}  // namespace
+
+int64_t FindGigaChunkIn(const ByteBuffer& b, int64_t list, std::string_view tag) {
   int64_t found = -1;
   const int64_t end = std::min<int64_t>(static_cast<int64_t>(b.size()), list + 8 + int64_t{GetDWordLE(b, list + 4)});
   ForGigaChunks(b, list + 12, end, [&](int64_t c, int64_t) {
@@ -45,6 +46,10 @@ int64_t FindIn(const ByteBuffer& b, int64_t list, std::string_view tag) {
   });
   return found;
 }
+
+namespace {
+
+int64_t FindIn(const ByteBuffer& b, int64_t list, std::string_view tag) { return FindGigaChunkIn(b, list, tag); }
 
 // Moves a loop start back by shift frames, not below 0.
 void ShiftBack(ByteBuffer& b, int64_t pos, int32_t shift) {
@@ -81,9 +86,9 @@ bool MakeWaveNameLegal(ByteBuffer& wave, std::string& oldName, std::string& newN
 
 struct Cancelled {};
 
-// Rebuilds a wave list with new data in its data chunk (pad byte as needed) and without the chunk tagged
-// drop; every other chunk stays, in order.
-void ReplaceWaveData(ByteBuffer& wave, const ByteBuffer& data, std::string_view drop = {}) {
+}  // namespace
+
+void ReplaceGigaWaveData(ByteBuffer& wave, const ByteBuffer& data, std::string_view drop) {
   ByteBuffer out = wave.Slice(0, 12);
   ForGigaChunks(wave, 12, static_cast<int64_t>(wave.size()), [&](int64_t c, int64_t size) {
     if (!drop.empty() && HasTag(wave, c, drop)) return true;
@@ -102,19 +107,53 @@ void ReplaceWaveData(ByteBuffer& wave, const ByteBuffer& data, std::string_view 
   wave = std::move(out);
 }
 
-}  // namespace
+
+bool CheckGigaWritable(const std::string& path, GigaEditResult& result) {
+  if (::access(path.c_str(), W_OK) == 0) return true;
+  result.message = "Cannot write " + path + " - it was skipped.";
+  WriteLog(result.message);
+  return false;
+}
+
+void RewriteGigaWaves(const std::string& path, const ByteBuffer& lins, int64_t linsOffset, const GigaPoolTables& t,
+                      const std::function<bool(int32_t index, ByteBuffer& wave)>& edit, const GigaWaveHook& afterWave,
+                      GigaEditResult& result) {
+  try {
+    RebuildGigaPool(path, lins, linsOffset, t, [&](int32_t i) {
+      if (i > 0 && CheckCancelPressed()) throw Cancelled{};
+      ByteBuffer wave = GetGigaPoolWave(path, t, i);
+      ShowProgressPercent(i, t.count);
+      if (edit(i, wave)) ++result.waves;
+      if (afterWave) afterWave(i + 1);
+      return wave;
+    });
+    result.changed = true;
+  } catch (const Cancelled&) {
+    result.cancelled = true;
+    result.waves = 0;
+    WriteLog("Cancelled; " + path + " is unchanged");
+  }
+}
+
+GigaWaveChunks LocateGigaWaveChunks(const ByteBuffer& wave) {
+  GigaWaveChunks c;
+  c.fmt = FindIn(wave, 0, "fmt ");
+  c.data = FindIn(wave, 0, "data");
+  if (c.fmt < 0 || c.data < 0 || !wave.Contains(c.fmt + 8, 16))
+    throw Error(err::kBadFormat, "A wave without format or data chunk", kSource);
+  c.channels = GetWordLE(wave, c.fmt + 10);
+  c.size = GetDWordLE(wave, c.data + 4);
+  if (!wave.Contains(c.data + 8, c.size)) throw Error(err::kBadFormat, "A wave with a broken data chunk", kSource);
+  return c;
+}
 
 bool CutGigaWaveFrames(ByteBuffer& wave, int32_t frames) {
-  const int64_t fmt = FindIn(wave, 0, "fmt ");
-  const int64_t data = FindIn(wave, 0, "data");
-  if (fmt < 0 || data < 0 || !wave.Contains(fmt + 8, 16))
-    throw Error(err::kBadFormat, "A wave without format or data chunk", kSource);
-  const int64_t align = GetWordLE(wave, fmt + 20);
-  const int64_t size = GetDWordLE(wave, data + 4);
-  if (align <= 0 || !wave.Contains(data + 8, size)) throw Error(err::kBadFormat, "A wave with a broken data chunk", kSource);
+  const GigaWaveChunks c = LocateGigaWaveChunks(wave);
+  const int64_t align = GetWordLE(wave, c.fmt + 20), data = c.data, size = c.size;
+  if (align <= 0) throw Error(err::kBadFormat, "A wave with a broken format chunk", kSource);
   const int64_t cut = int64_t{frames} * align;
   if (size / align <= frames) return false;
-  ReplaceWaveData(wave, wave.Slice(data + 8 + cut, size - cut));
+  ReplaceGigaWaveData(wave, wave.Slice(data + 8 + cut, size - cut));
   const int64_t smpl = FindIn(wave, 0, "smpl");
   if (smpl >= 0 && wave.Contains(smpl + 8, 52) && GetDWordLE(wave, smpl + 36) >= 1) {
     ShiftBack(wave, smpl + 52, frames);
@@ -126,16 +165,11 @@ bool CutGigaWaveFrames(ByteBuffer& wave, int32_t frames) {
 bool DecodeGigaWave(ByteBuffer& wave) {
   ByteBuffer ewav;
   if (!ReadGigaEwavChunk(wave, ewav)) return false;
-  const int64_t fmt = FindIn(wave, 0, "fmt ");
-  const int64_t data = FindIn(wave, 0, "data");
-  if (fmt < 0 || data < 0 || !wave.Contains(fmt + 8, 16))
-    throw Error(err::kBadFormat, "A compressed wave without format or data chunk", kSource);
-  const int32_t channels = GetWordLE(wave, fmt + 10);
-  const int64_t size = GetDWordLE(wave, data + 4);
-  if (!wave.Contains(data + 8, size)) throw Error(err::kBadFormat, "A compressed wave with a broken data chunk", kSource);
-  ByteBuffer pcm = wave.Slice(data + 8, size);
+  const GigaWaveChunks c = LocateGigaWaveChunks(wave);
+  const int32_t channels = c.channels;
+  ByteBuffer pcm = wave.Slice(c.data + 8, c.size);
   DecompressGigaSample(pcm, ewav, channels);
-  ReplaceWaveData(wave, pcm, "ewav");
+  ReplaceGigaWaveData(wave, pcm, "ewav");
   // The decoded data is plain 16-bit PCM; the loop (smpl) stays as it was.
   const int64_t f = FindIn(wave, 0, "fmt ");
   PutLE(wave, f + 8, 1, 2);
@@ -147,11 +181,7 @@ bool DecodeGigaWave(ByteBuffer& wave) {
 
 GigaEditResult CutNineAndRenameGiga(const std::string& path, const GigaWaveHook& afterWave) {
   GigaEditResult result;
-  if (::access(path.c_str(), W_OK) != 0) {
-    result.message = "Cannot write " + path + " - it was skipped.";
-    WriteLog(result.message);
-    return result;
-  }
+  if (!CheckGigaWritable(path, result)) return result;
   ShowStatus(1, "Converting " + path, true);
   struct Close {
     ~Close() { ShowStatus(-1); }
@@ -193,28 +223,15 @@ GigaEditResult CutNineAndRenameGiga(const std::string& path, const GigaWaveHook&
       if (s > 0 && count >= 0 && start >= 0 && GetDWordLE(lins, count) > 0) ShiftBack(lins, start, s);
     }
   });
-  try {
-    RebuildGigaPool(path, lins, linsOffset, t, [&](int32_t i) {
-      if (i > 0 && CheckCancelPressed()) throw Cancelled{};
-      ByteBuffer wave = GetGigaPoolWave(path, t, i);
-      std::string oldName, newName;
-      const bool renamed = MakeWaveNameLegal(wave, oldName, newName);
-      if (newName.empty()) newName = oldName;
-      SetStatusText("Stripping Sample \"" + oldName + "\" and renaming to be DOS-compliant...\r\nNew Name: \"" +
-                    newName + "\"");
-      ShowProgressPercent(i, t.count);
-      const bool cut = shift[static_cast<size_t>(i)] > 0 && CutGigaWaveFrames(wave, kCutFrames);
-      if (cut || renamed) ++result.waves;
-      if (afterWave) afterWave(i + 1);
-      return wave;
-    });
-  } catch (const Cancelled&) {
-    result.cancelled = true;
-    result.waves = 0;
-    WriteLog("Cut 9 and Rename cancelled; " + path + " is unchanged");
-    return result;
-  }
-  result.changed = true;
+  RewriteGigaWaves(path, lins, linsOffset, t, [&](int32_t i, ByteBuffer& wave) {
+    std::string oldName, newName;
+    const bool renamed = MakeWaveNameLegal(wave, oldName, newName);
+    if (newName.empty()) newName = oldName;
+    SetStatusText("Stripping Sample \"" + oldName + "\" and renaming to be DOS-compliant...\r\nNew Name: \"" +
+                  newName + "\"");
+    const bool cut = shift[static_cast<size_t>(i)] > 0 && CutGigaWaveFrames(wave, kCutFrames);
+    return cut || renamed;
+  }, afterWave, result);
   return result;
 }
 
@@ -230,12 +247,7 @@ GigaEditResult DecompressGigaFile(const std::string& path, const GigaWaveHook& a
       if (ReadGigaWave(f, t.poolStart + GetGigaPoolOffset(t, i)).compressed) first = i;
     }
   }
-  if (first < 0) return result;
-  if (::access(path.c_str(), W_OK) != 0) {
-    result.message = "Cannot write " + path + " - it was skipped.";
-    WriteLog(result.message);
-    return result;
-  }
+  if (first < 0 || !CheckGigaWritable(path, result)) return result;
   const std::string file = fs::path(path).filename().string();
   ShowStatus(1, "Checking for compressed samples in " + file + "...", true);
   struct Close {
@@ -244,25 +256,11 @@ GigaEditResult DecompressGigaFile(const std::string& path, const GigaWaveHook& a
   ByteBuffer lins;
   int64_t linsOffset = 0;
   GetGigaInstBlock(path, lins, linsOffset);
-  try {
-    RebuildGigaPool(path, lins, linsOffset, t, [&](int32_t i) {
-      if (i > 0 && CheckCancelPressed()) throw Cancelled{};
-      ByteBuffer wave = GetGigaPoolWave(path, t, i);
-      const std::string name = GetRiffInfoName(wave);
-      SetStatusText("Decompressing " + file + "...\r\n" + (i >= first ? "Decompressing sample \"" : "Copying sample \"") +
-                    name + "\"");
-      ShowProgressPercent(i, t.count);
-      if (DecodeGigaWave(wave)) ++result.waves;
-      if (afterWave) afterWave(i + 1);
-      return wave;
-    });
-  } catch (const Cancelled&) {
-    result.cancelled = true;
-    result.waves = 0;
-    WriteLog("Decompressing cancelled; " + path + " is unchanged");
-    return result;
-  }
-  result.changed = true;
+  RewriteGigaWaves(path, lins, linsOffset, t, [&](int32_t i, ByteBuffer& wave) {
+    SetStatusText("Decompressing " + file + "...\r\n" + (i >= first ? "Decompressing sample \"" : "Copying sample \"") +
+                  GetRiffInfoName(wave) + "\"");
+    return DecodeGigaWave(wave);
+  }, afterWave, result);
   return result;
 }
 

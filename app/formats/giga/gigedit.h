@@ -11,6 +11,9 @@
 #include <string>
 #include <vector>
 
+#include <string_view>
+
+#include "formats/giga/gigread.h"
 #include "foundation/bytebuffer.h"
 
 namespace velunor::giga {
@@ -53,5 +56,26 @@ GigaEditResult AdjustGigaTuning(const std::string& path, const GigaWaveHook& aft
 // pairs to the names the setting RenameBitmap picks (1 instruments, 2 groups, 4 samples; default 7).
 // waves counts the names changed.
 GigaEditResult AdjustGigaNames(const std::string& path, const std::vector<std::string>& pairs, int32_t mode);
+
+// Building blocks of the tools.
+// The first chunk with the tag (or LIST of that type) directly inside the list whose "LIST" tag is at list.
+int64_t FindGigaChunkIn(const ByteBuffer& b, int64_t list, std::string_view tag);
+// Rebuilds a wave list with new data in its data chunk (pad byte as needed), without the chunk tagged drop;
+// every other chunk stays, in order.
+void ReplaceGigaWaveData(ByteBuffer& wave, const ByteBuffer& data, std::string_view drop = {});
+// The fmt and data chunks of a wave list (tag offsets), its channel count and data size; a wave without
+// them, or whose data runs past the list, is a format error.
+struct GigaWaveChunks {
+  int64_t fmt = -1, data = -1, size = 0;
+  int32_t channels = 0;
+};
+GigaWaveChunks LocateGigaWaveChunks(const ByteBuffer& wave);
+// False (with the message set and logged) for a file the user may not write.
+bool CheckGigaWritable(const std::string& path, GigaEditResult& result);
+// Rewrites the file through RebuildGigaPool with lins and each wave passed through edit (true when it
+// changed the wave); Cancel between waves stops it with the file unchanged. Fills result.
+void RewriteGigaWaves(const std::string& path, const ByteBuffer& lins, int64_t linsOffset, const GigaPoolTables& t,
+                      const std::function<bool(int32_t index, ByteBuffer& wave)>& edit, const GigaWaveHook& afterWave,
+                      GigaEditResult& result);
 
 }  // namespace velunor::giga

@@ -1,6 +1,4 @@
 // Rewriting the names stored in a .gig in place: shortening long names (asked) or applying replacements.
-#include <unistd.h>
-
 #include <algorithm>
 #include <fcntl.h>
 #include <string_view>
@@ -58,11 +56,7 @@ bool Adjust(ByteBuffer& b, int64_t data, int64_t limit, const std::vector<std::s
 
 GigaEditResult AdjustGigaNames(const std::string& path, const std::vector<std::string>& pairs, int32_t mode) {
   GigaEditResult result;
-  if (::access(path.c_str(), W_OK) != 0) {
-    result.message = "Cannot write " + path + " - it was skipped.";
-    WriteLog(result.message);
-    return result;
-  }
+  if (!CheckGigaWritable(path, result)) return result;
   const int64_t bits = mode == 0 ? 7 : GetOptionInt("RenameBitmap", 7);
   ByteBuffer lins;
   int64_t linsOffset = 0;

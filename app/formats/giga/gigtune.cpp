@@ -1,6 +1,4 @@
 // Moving the fine tune of instruments and sub-regions into the samples of a .gig.
-#include <unistd.h>
-
 #include <algorithm>
 #include <cmath>
 #include <map>
@@ -27,17 +25,7 @@ bool HasTag(const ByteBuffer& b, int64_t pos, std::string_view tag) {
   return b.Contains(pos, 4) && std::equal(tag.begin(), tag.end(), b.data() + pos);
 }
 
-// The first chunk with the tag directly inside the list at list; -1 when none.
-int64_t ChunkIn(const ByteBuffer& b, int64_t list, std::string_view tag) {
-  int64_t found = -1;
-  const int64_t end = std::min<int64_t>(static_cast<int64_t>(b.size()), list + 8 + int64_t{GetDWordLE(b, list + 4)});
-  ForGigaChunks(b, list + 12, end, [&](int64_t c, int64_t) {
-    if (!HasTag(b, c, tag)) return true;
-    found = c;
-    return false;
-  });
-  return found;
-}
+int64_t ChunkIn(const ByteBuffer& b, int64_t list, std::string_view tag) { return FindGigaChunkIn(b, list, tag); }
 
 // The instrument's 3ewg chunk: directly in the instrument list or in its articulation list (lart).
 int64_t FindInstrumentTune(const ByteBuffer& b, int64_t ins) {
@@ -63,17 +51,13 @@ struct Retune {
   int32_t rateIn = 0, rateOut = 0;
 };
 
-struct Cancelled {};
-
 // Resamples each channel of the 16-bit data from rateIn to rateOut; the loop of the smpl chunk follows.
 void ResampleWaveImage(ByteBuffer& wave, const Retune& r) {
   DecodeGigaWave(wave);
-  const int64_t fmt = ChunkIn(wave, 0, "fmt ");
-  const int64_t data = ChunkIn(wave, 0, "data");
-  if (fmt < 0 || data < 0) throw Error(err::kBadFormat, "A wave without format or data chunk", kSource);
-  const int32_t channels = GetWordLE(wave, fmt + 10);
-  const int64_t size = GetDWordLE(wave, data + 4);
-  ByteBuffer pcm = wave.Slice(data + 8, size - size % (2 * channels));
+  const GigaWaveChunks c = LocateGigaWaveChunks(wave);
+  const int32_t channels = c.channels;
+  if (channels != 1 && channels != 2) throw Error(err::kBadFormat, "A wave that is neither mono nor stereo", kSource);
+  ByteBuffer pcm = wave.Slice(c.data + 8, c.size - c.size % (2 * channels));
   std::vector<ByteBuffer> parts;
   if (channels == 2) {
     ByteBuffer right;
@@ -98,14 +82,8 @@ void ResampleWaveImage(ByteBuffer& wave, const Retune& r) {
     InterleaveStereo(out[0], out[1]);
   }
   const double ratio = static_cast<double>(out[0].size()) / std::max<double>(1, static_cast<double>(pcm.size()));
-  // Put the new data in place: the chunks before data, the data, then the rest.
-  ByteBuffer image = wave.Slice(0, data + 8);
-  PutLE(image, data + 4, static_cast<int64_t>(out[0].size()));
-  image.append(out[0]);
-  if (out[0].size() & 1) image.push_back(0);
-  const int64_t oldEnd = data + 8 + size + (size & 1);
-  if (oldEnd < static_cast<int64_t>(wave.size())) image.append(wave.View(oldEnd, static_cast<int64_t>(wave.size()) - oldEnd));
-  PutLE(image, 4, static_cast<int64_t>(image.size()) - 8);
+  ByteBuffer image = wave;
+  ReplaceGigaWaveData(image, out[0]);
   const int64_t smpl = ChunkIn(image, 0, "smpl");
   if (smpl >= 0 && image.Contains(smpl + 8, 52)) {
     PutLE(image, smpl + 24, 0);  // the pitch fraction: the tune is in the data now
@@ -169,11 +147,7 @@ GigaEditResult AdjustGigaTuning(const std::string& path, const GigaWaveHook& aft
   });
   std::erase_if(retune, [](const auto& r) { return r.second.cents == 0 || r.second.rateIn == r.second.rateOut; });
   if (retune.empty()) return result;
-  if (::access(path.c_str(), W_OK) != 0) {
-    result.message = "Cannot write " + path + " - it was skipped.";
-    WriteLog(result.message);
-    return result;
-  }
+  if (!CheckGigaWritable(path, result)) return result;
   for (int64_t at : instrumentTunes) PutLE(lins, at, 0, 2);
   for (const Sub& s : subs) {
     const auto r = retune.find(s.pool);
@@ -188,25 +162,12 @@ GigaEditResult AdjustGigaTuning(const std::string& path, const GigaWaveHook& aft
   struct Close {
     ~Close() { ShowStatus(-1); }
   } close;
-  try {
-    RebuildGigaPool(path, lins, linsOffset, t, [&](int32_t i) {
-      if (i > 0 && CheckCancelPressed()) throw Cancelled{};
-      ByteBuffer wave = GetGigaPoolWave(path, t, i);
-      ShowProgressPercent(i, t.count);
-      const auto r = retune.find(i);
-      if (r != retune.end()) {
-        ResampleWaveImage(wave, r->second);
-        ++result.waves;
-      }
-      if (afterWave) afterWave(i + 1);
-      return wave;
-    });
-  } catch (const Cancelled&) {
-    result.cancelled = true;
-    result.waves = 0;
-    return result;
-  }
-  result.changed = true;
+  RewriteGigaWaves(path, lins, linsOffset, t, [&](int32_t i, ByteBuffer& wave) {
+    const auto r = retune.find(i);
+    if (r == retune.end()) return false;
+    ResampleWaveImage(wave, r->second);
+    return true;
+  }, afterWave, result);
   return result;
 }
 

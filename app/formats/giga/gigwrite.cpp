@@ -570,7 +570,7 @@ void RebuildGigaPool(const std::string& path, const ByteBuffer& lins, int64_t li
       SetStatusPercent(static_cast<int>(int64_t{i} * 100 / t.count));
       const ByteBuffer wave = waveFor(i);
       if (!IsTag(wave, 0, "LIST") || !IsTag(wave, 8, "wave") ||
-          U32(wave, 4) + int64_t{8} != static_cast<int64_t>(wave.size()))
+          U32(wave, 4) + int64_t{8} > static_cast<int64_t>(wave.size()))
         throw Error(err::kBadFormat, "The new pool wave " + std::to_string(i) + " is not a whole wave list", kSource);
       const int64_t entry = 16 + int64_t{i} * t.layout.entrySize + t.layout.offsetField;
       if (!table.Contains(entry, 4)) throw Error(err::kBadFormat, "The pool table of " + path + " is short", kSource);

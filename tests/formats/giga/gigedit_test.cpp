@@ -396,6 +396,27 @@ TEST_F(GigTune, InstrumentAndSubRegionTunesAdd) {
   EXPECT_EQ(testsupport::Sha256(gig), sha);
 }
 
+// The loop start and length of every sub-region (3ewl list: loop count at 36, start at 48, length at 52).
+std::vector<std::pair<uint32_t, uint32_t>> SubRegionLoops(const fs::path& gig) {
+  const auto b = testsupport::ReadBytes(gig);
+  const std::string text(b.begin(), b.end());
+  auto u32 = [&](size_t at) { return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<uint32_t>(b[at + 3]) << 24; };
+  std::vector<std::pair<uint32_t, uint32_t>> out;
+  for (size_t at = text.find("3ewl"); at != std::string::npos; at = text.find("3ewl", at + 1))
+    if (at >= 8 && text.compare(at - 8, 4, "LIST") == 0 && u32(at - 8 + 36) > 0)
+      out.emplace_back(u32(at - 8 + 48), u32(at - 8 + 52));
+  return out;
+}
+
+TEST_F(GigTune, CutNineMovesTheSubRegionLoopsBack) {
+  const fs::path gig = Make(0, 0, true);
+  using Loops = std::vector<std::pair<uint32_t, uint32_t>>;
+  ASSERT_EQ(SubRegionLoops(gig), (Loops{{10000, 20000}, {10000, 20000}}));
+  ASSERT_TRUE(CutNineAndRenameGiga(gig.string()).changed);
+  EXPECT_EQ(SubRegionLoops(gig), (Loops{{9991, 20000}, {9991, 20000}}));
+  EXPECT_EQ(GigDumpSamples(gig)[0].loopStart, 9991);
+}
+
 TEST_F(GigTune, TotalsOfZeroLeaveTheFile) {
   const fs::path gig = Make(10, -10);
   const std::string sha = testsupport::Sha256(gig);

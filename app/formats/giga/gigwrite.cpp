@@ -528,6 +528,23 @@ void PutGigaPoolWave(const std::string& path, const GigaPoolTables& t, int32_t i
 
 void RebuildGigaPool(const std::string& path, const ByteBuffer& lins, int64_t linsOffset, const GigaPoolTables& t,
                      const std::map<int32_t, std::string>& replacements) {
+  RebuildGigaPool(path, lins, linsOffset, t, [&](int32_t i) {
+    const auto r = replacements.find(i);
+    if (r == replacements.end() || r->second.empty()) return GetGigaPoolWave(path, t, i);
+    GigFile replacement(r->second);
+    ByteBuffer wave = replacement.Read(0, replacement.length());
+    if (!IsTag(wave, 0, "LIST") || !IsTag(wave, 8, "wave"))
+      throw Error(err::kBadFormat, r->second + " does not hold a wave list", kSource);
+    return wave;
+  });
+  for (const auto& [i, file] : replacements) {
+    std::error_code ec;
+    if (!file.empty()) fs::remove(file, ec);
+  }
+}
+
+void RebuildGigaPool(const std::string& path, const ByteBuffer& lins, int64_t linsOffset, const GigaPoolTables& t,
+                     const std::function<ByteBuffer(int32_t index)>& waveFor) {
   GigFile src(path);
   if (linsOffset < 0 || linsOffset + static_cast<int64_t>(lins.size()) > t.ptblOffset ||
       (src.Read(linsOffset, 4) != lins.Slice(0, std::min<int64_t>(4, static_cast<int64_t>(lins.size())))) ||
@@ -551,16 +568,10 @@ void RebuildGigaPool(const std::string& path, const ByteBuffer& lins, int64_t li
     for (int32_t i = 0; i < t.count; ++i) {
       SetStatusText(status + "\nRebuilding " + path);
       SetStatusPercent(static_cast<int>(int64_t{i} * 100 / t.count));
-      ByteBuffer wave;
-      const auto r = replacements.find(i);
-      if (r == replacements.end() || r->second.empty()) {
-        wave = GetGigaPoolWave(path, t, i);
-      } else {
-        GigFile replacement(r->second);
-        wave = replacement.Read(0, replacement.length());
-        if (!IsTag(wave, 0, "LIST") || !IsTag(wave, 8, "wave"))
-          throw Error(err::kBadFormat, r->second + " does not hold a wave list", kSource);
-      }
+      const ByteBuffer wave = waveFor(i);
+      if (!IsTag(wave, 0, "LIST") || !IsTag(wave, 8, "wave") ||
+          U32(wave, 4) + int64_t{8} > static_cast<int64_t>(wave.size()))
+        throw Error(err::kBadFormat, "The new pool wave " + std::to_string(i) + " is not a whole wave list", kSource);
       const int64_t entry = 16 + int64_t{i} * t.layout.entrySize + t.layout.offsetField;
       if (!table.Contains(entry, 4)) throw Error(err::kBadFormat, "The pool table of " + path + " is short", kSource);
       PutLE(table, entry, at);
@@ -596,10 +607,6 @@ void RebuildGigaPool(const std::string& path, const ByteBuffer& lins, int64_t li
     PutU32At(out, 4, end - 8);
   }, &st);
   SetStatusText(status);
-  for (const auto& [i, file] : replacements) {
-    std::error_code ec;
-    if (!file.empty()) fs::remove(file, ec);
-  }
 }
 
 bool AdjustGigaName(ByteBuffer& buffer, int64_t position, const std::string& name,

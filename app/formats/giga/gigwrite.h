@@ -78,6 +78,10 @@ void PutGigaPoolWave(const std::string& path, const GigaPoolTables& t, int32_t i
 // file; the pool table, the pool list's size, the checksum table and the RIFF size follow the new waves.
 void RebuildGigaPool(const std::string& path, const ByteBuffer& lins, int64_t linsOffset, const GigaPoolTables& t,
                      const std::map<int32_t, std::string>& replacements);
+// The same rewrite with each wave list given by waveFor(index) (a whole wave list); an exception from it
+// leaves the .gig as it was.
+void RebuildGigaPool(const std::string& path, const ByteBuffer& lins, int64_t linsOffset, const GigaPoolTables& t,
+                     const std::function<ByteBuffer(int32_t index)>& waveFor);
 
 // Name fixer: mode 0 asks for a name of at most 27 characters, mode 1 applies the (search, replacement)
 // pairs; the name at position (chunk size in the four bytes before it) is rewritten when it changed and

@@ -157,6 +157,8 @@ def main():
     dims = os.path.join(tmp, "dims.gig")
     run([os.path.join(build, "tests", "make_gig_dims"), dims])
     put("gig", "dims", open(dims, "rb").read())
+    put("gigcheck", "waves", open(gig, "rb").read())
+    put("gigcheck", "dims", open(dims, "rb").read())
     regions = os.path.join(tmp, "regions.gig")
     run([os.path.join(build, "tests", "make_gig_waves"), regions, "--regions"])
     put("batchjobs", "gig-regions", b"\x00" + open(regions, "rb").read())

@@ -81,6 +81,13 @@ TEST_F(AkaiDriver, ThroughTheProbeIntoAFantomArchive) {
   for (const char* name : {"ALPHA", "BETA", "OMNI", "SOLO"}) EXPECT_NE(dump.out.find(name), std::string::npos) << name;
 }
 
+TEST_F(AkaiDriver, ATargetWithoutWriterWritesNothing) {
+  const fs::path out = dir_.path() / "exs";
+  fs::create_directories(out);
+  EXPECT_EQ(translationprobe::Translate(volume_, out, 225).result, 1);
+  EXPECT_TRUE(fs::is_empty(out));
+}
+
 TEST_F(AkaiDriver, NotAVolume) {
   testsupport::WriteBytes(volume_, std::vector<uint8_t>(100, 0));
   drivertest::ScopedRecorder rec;

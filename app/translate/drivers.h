@@ -68,4 +68,14 @@ int32_t KurzweilToEXS(const std::string& sourcePath, std::string& destPath, Byte
                       int32_t fileLocation, int32_t targetType, std::unique_ptr<OutputObject>& out,
                       bool showFinished = true);
 
+// An Akai S1000/S3000 volume image (the directory and its objects at 8192-byte clusters): one object per
+// program, or with AkaiBulkFile one per MIDI channel and program number. name: the object name (empty:
+// the volume's first directory entry).
+int32_t AkaiToEXS(const std::string& sourcePath, std::string& destPath, ByteBuffer& image, int32_t fileLocation,
+                  int32_t targetType, std::unique_ptr<OutputObject>& out, std::string name = {},
+                  bool showFinished = true);
+// One zone of an S1000 (112) / S3000 (240) program handed to the output object.
+void AddAkaiZone(OutputObject& out, int32_t targetType, const ByteBuffer& image, int64_t program, int64_t keygroup,
+                 int32_t zone, int32_t kind, int64_t sampleHeader, int32_t sampleNum, const WaveMap& waveMap);
+
 }  // namespace velunor

@@ -116,7 +116,19 @@ int Translate(const probe::Args& args) {
   }
   if (source.empty() || dest.empty()) return probe::Fail("usage: translate SOURCE --target CODE --dest DIR");
   const bool onMedium = source.starts_with("{");
-  // An Akai volume on a disk or image ("{IMAGE}\\Partition A\\VOLUME") into an ESi bank or Ensoniq instruments.
+  // An Akai volume on a disk or image ("{IMAGE}\\Partition A\\VOLUME"): read first, as the dispatcher does.
+  ByteBuffer akaiVolume;
+  if (onMedium && target != 209 && target != 192) {
+    int32_t type = 0;
+    try {
+      if (!probe::ReadMediaSource(source, akaiVolume, type) ||
+          (type != ft::kAkaiS1000Image && type != ft::kAkaiS3000Image))
+        akaiVolume.clear();
+    } catch (const Error&) {
+      akaiVolume.clear();
+    }
+  }
+  // An Akai volume on a disk or image into an ESi bank or Ensoniq instruments.
   if (onMedium && (target == 209 || target == 192)) {
     ByteBuffer volume;
     int32_t type = 0;
@@ -170,7 +182,13 @@ int Translate(const probe::Args& args) {
   int32_t kind = 0;
   int64_t location = 0;
   try {
-    if ((ext == ".eos" || ext == ".e4b") && target == 209) {
+    if (!akaiVolume.empty()) {
+      result = AkaiToEXS(source, destPath, akaiVolume, -1, target, out, source.substr(source.find_last_of('\\') + 1));
+    } else if ((ext == ".ak1" || ext == ".ak3") && target != 209 && target != 192) {
+      ByteBuffer volume;
+      if (LoadFile(source, volume) != 0) return probe::Fail("cannot read " + source);
+      result = AkaiToEXS(source, destPath, volume, -1, target, out, std::filesystem::path(source).stem().string());
+    } else if ((ext == ".eos" || ext == ".e4b") && target == 209) {
       result = emu::EOSFileToESi(source, destPath);
     } else if ((ext == ".ak1" || ext == ".ak3") && target == 209) {
       ByteBuffer volume;

@@ -243,9 +243,7 @@ int32_t AkaiToEXS(const std::string& sourcePath, std::string& destPath, ByteBuff
     ReportTranslationError("AkaiToEXS", TargetDisplayName(targetType), folders.out, name, e);
     result = kDriverStop;
   }
-  out.reset();
-  if (result != kDriverDone && !anyAccepted) RemoveFoldersMade({folders.madeSamples, folders.madeOut}, written, folders.before);
-  return result;
+  return EndDriverRun(result, anyAccepted, folders, written, out);
 }
 
 }  // namespace velunor

@@ -119,9 +119,7 @@ int32_t RunEmuBankDriver(const EmuBankSteps& steps, const std::string& sourcePat
     ReportTranslationError(steps.driver, TargetDisplayName(targetType), folders.out, name, e);
     result = kDriverStop;
   }
-  out.reset();
-  if (result != kDriverDone && !anyAccepted) RemoveFoldersMade({folders.madeSamples, folders.madeOut}, written, folders.before);
-  return result;
+  return EndDriverRun(result, anyAccepted, folders, written, out);
 }
 
 }  // namespace velunor

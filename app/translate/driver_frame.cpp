@@ -283,6 +283,14 @@ int32_t ReturnTranslatedObject(OutputObject& out, int32_t targetType, bool konta
   return kReturnRefused;
 }
 
+int32_t EndDriverRun(int32_t result, bool anyAccepted, const DriverFolders& folders,
+                     const std::vector<std::string>& written, std::unique_ptr<OutputObject>& out) {
+  out.reset();
+  if (result != kDriverDone && !anyAccepted)
+    RemoveFoldersMade({folders.madeSamples, folders.madeOut}, written, folders.before);
+  return result;
+}
+
 bool PrepareDriverFolders(const std::string& sourcePath, ByteBuffer& image, const std::string& name,
                           int32_t folderType, int32_t createType, int32_t& targetType, int32_t uniqueMode,
                           int32_t fileLocation, const std::string& destPath, std::unique_ptr<OutputObject>& out,

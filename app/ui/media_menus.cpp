@@ -14,6 +14,7 @@
 #include "dispatch/akai_commands.h"
 #include "dispatch/device_report.h"
 #include "dispatch/media_commands.h"
+#include "formats/emu/emu_repair.h"
 #include "foundation/folderpaths.h"
 #include "foundation/log.h"
 #include "foundation/paths.h"
@@ -91,8 +92,8 @@ void MediaMenus::BuildPopups() {
                            "mnuCombineAkaiPrograms", "mnuAkaiCompress", "mnuAkaiExpand", "mnuDefragment",
                            "mnuDeleteAkaiVolume"})
     on(disk_, name, [this, name] { RunAkai(name); });
-  for (const char* name : {"mnuLogging", "mnuEmuDiskFixer"})
-    on(disk_, name, [] { Ask("The E-mu drive log and disk fixer are not built yet.", kOKOnly | kInformation); });
+  on(disk_, "mnuLogging", [] { Ask("The E-mu drive log is not built yet.", kOKOnly | kInformation); });
+  on(disk_, "mnuEmuDiskFixer", [this] { RepairEmuNode(); });
   on(file_, "mnuProperties", [this] {
     QTreeWidget* list = window_.list();
     const QList<QTreeWidgetItem*> sel = list->selectedItems();
@@ -343,6 +344,13 @@ void MediaMenus::FormatNode() {
   if (path.empty() && data && IsVirtualDrivePath(data->Path)) path = data->Path;
   while (!path.empty() && path.back() == '\\') path.pop_back();
   if (!path.empty()) FormatDevice(path);
+}
+
+void MediaMenus::RepairEmuNode() {
+  QTreeWidgetItem* node = PopupNode();
+  std::string path = NodeTag(node);
+  while (!path.empty() && path.back() == '\\') path.pop_back();
+  if (!path.empty() && emu::AutoRepairEmuDisk(path) == 2) Refresh();
 }
 
 void MediaMenus::FormatDevice(std::string path) {

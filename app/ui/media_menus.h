@@ -53,6 +53,7 @@ class MediaMenus : public QObject {
   void CreateDirectory();
   void CreateVirtualDriveFromNode();
   void WriteVirtualDriveToNode();
+  void RepairEmuNode();  // the E-mu disk fixer on the popup's node
   void FormatNode();
   void RegisterSingle();
   void SearchAndRegister();

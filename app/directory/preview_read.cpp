@@ -38,6 +38,11 @@ ByteBuffer ReadAtBlock(const std::string& path, int64_t block, int64_t offset, i
   if (std::filesystem::is_regular_file(path, ec)) return ReadExact(path, block * kBlock + offset, length);
   const int64_t count = (offset + length + kBlock - 1) / kBlock;
   if (block > INT32_MAX || count > INT32_MAX) ThrowFormat("The sample lies beyond the end of " + path);
+  // A medium that says its size is not asked for blocks past its end (the buffer for them would be
+  // allocated first).
+  const double total = GetBlockCount(path);
+  if (total > 1 && static_cast<double>(block) + static_cast<double>(count) > total)
+    ThrowFormat("The sample lies beyond the end of " + path);
   ByteBuffer buf;
   if (ReadSCSIBlocks(path, static_cast<int32_t>(block), static_cast<int32_t>(count), buf, kNoStatusDisplay) != kDone ||
       static_cast<int64_t>(buf.size()) < offset + length)

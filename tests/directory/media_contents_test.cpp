@@ -88,7 +88,8 @@ TEST_F(MediaContents, WaveFrameInstrumentFindsItsSignalsAmongTheListedItems) {
 }
 
 TEST(WaveFrameFields, ReadTheirValuesAfterTheFieldName) {
-  const std::string rec = std::string("\0Name\0Choir\0Size\0  1234 \0SiblingUfns\0001Ag\0NumberOfChannels\0002\0", 67);
+  static constexpr char kRecord[] = "\0Name\0Choir\0Size\0  1234 \0SiblingUfns\0001Ag\0NumberOfChannels\0002\0";
+  const std::string rec(kRecord, sizeof kRecord - 1);
   EXPECT_EQ(WaveFrameField(rec, "Name", 128), "Choir");
   EXPECT_EQ(GetWaveFrameSize(rec), 1234);
   EXPECT_EQ(GetWaveFrameSiblingUfn(rec), 0x1A);

@@ -139,7 +139,8 @@ TEST_F(EnsoniqZone, RoutingsAndTheSecondLfo) {
   Signed(W_ + 280, 127);
   image_[W_ + 282] = 2;
   image_[W_ + 284] = 2;
-  const CMod* start = Zone().GetModFromBoth(modsrc::kMW, moddest::kSS);
+  CKontaktStruct wave = Zone();  // the zone owns the routing: keep it while the pointer is read
+  const CMod* start = wave.GetModFromBoth(modsrc::kMW, moddest::kSS);
   ASSERT_NE(start, nullptr);
   EXPECT_EQ(start->Amt, 4);
 }

@@ -22,6 +22,7 @@
 #include "samples/extract.h"
 #include "samples/extract_util.h"
 #include "translate/driver_frame.h"
+#include "translate/driver_run.h"
 #include "translate/driver_samples.h"
 #include "translate/drivers.h"
 #include "translate/zone_akai.h"
@@ -127,7 +128,7 @@ int32_t AkaiToEXS(const std::string& sourcePath, std::string& destPath, ByteBuff
     out.reset();
     return kDriverStop;
   }
-  DriverStatusScope status;
+  ObjectDriverRun run;  // the multis flags, the name prefix and suffix, the status window
   int32_t result = kDriverDone;
   DriverFolders folders;
   std::vector<std::string> written;
@@ -140,11 +141,9 @@ int32_t AkaiToEXS(const std::string& sourcePath, std::string& destPath, ByteBuff
       name = xutil::RTrim(akai::GetAkaiName(image, 0));
       akai::ResolveAkaiTempName(name);
     }
-    bool km = false, mm = false;
-    ReadMultisOptions(km, mm);
-    std::string prefix, suffix;
-    int32_t nameMode = 0;
-    GetNamePrefixSuffix(prefix, suffix, nameMode);
+    const bool km = run.kontaktMultis, mm = run.motifMultis;
+    const std::string& prefix = run.prefix;
+    const std::string& suffix = run.suffix;
     const bool bulk = GetOptionInt("AkaiBulkFile", 0) == 1;
     const int32_t uniqueMode = GetOptionInt("ForceEXSUnique", 1) == 1 ? 128 : 8;
     std::string ext, statusText;
@@ -155,8 +154,7 @@ int32_t AkaiToEXS(const std::string& sourcePath, std::string& destPath, ByteBuff
       throw Cancelled();
     }
     const std::string& outFolder = folders.out;
-    ShowStatus(1, "Convert Akai" + statusText, true);
-    status.open = true;
+    run.OpenStatus("Convert Akai" + statusText);
 
     const int32_t option = RolandSampleStepOption(targetType);
     if (option == 0) {

@@ -14,6 +14,7 @@
 #include "foundation/status.h"
 #include "samples/extract_util.h"
 #include "translate/driver_frame.h"
+#include "translate/driver_run.h"
 #include "translate/driver_samples.h"
 #include "translate/drivers.h"
 
@@ -41,18 +42,16 @@ int32_t RunEmuBankDriver(const EmuBankSteps& steps, const std::string& sourcePat
     out.reset();
     return kDriverStop;
   }
-  DriverStatusScope status;
+  ObjectDriverRun run;  // the multis flags, the name prefix and suffix, the status window
   int32_t result = kDriverDone;
   std::string name, target;
   DriverFolders folders;
   std::vector<std::string> written;
   bool anyAccepted = false;
   try {
-    bool km = false, mm = false;
-    ReadMultisOptions(km, mm);
-    std::string prefix, suffix;
-    int32_t nameMode = 0;
-    GetNamePrefixSuffix(prefix, suffix, nameMode);
+    const bool km = run.kontaktMultis, mm = run.motifMultis;
+    const std::string& prefix = run.prefix;
+    const std::string& suffix = run.suffix;
     std::string source = sourcePath;
     if (image.empty()) {
       if (LoadFile(sourcePath, image) != 0) ThrowFormat("cannot read " + sourcePath, steps.driver);
@@ -70,8 +69,7 @@ int32_t RunEmuBankDriver(const EmuBankSteps& steps, const std::string& sourcePat
       throw Cancelled();
     }
     const std::string& outFolder = folders.out;
-    ShowStatus(1, "Converting " + name, true);
-    status.open = true;
+    run.OpenStatus("Converting " + name);
 
     WaveMap waveMap(1, 4);
     const int32_t option = RolandSampleStepOption(targetType);

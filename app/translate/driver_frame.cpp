@@ -271,10 +271,6 @@ void ReportTranslationError(const std::string& driverName, const std::string& fo
       kOKOnly | kCritical, "Translation Error");
 }
 
-DriverStatusScope::~DriverStatusScope() {
-  if (open) ShowStatus(-1);
-}
-
 int32_t ReturnTranslatedObject(OutputObject& out, int32_t targetType, bool kontaktMultis, bool motifMultis,
                                const std::string& folder, const std::string& name) {
   if (WritesEmbeddedSamples(targetType, kontaktMultis, motifMultis) || targetType == ft::kXv5080)

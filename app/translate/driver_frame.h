@@ -117,12 +117,6 @@ void FinishObjectHandOver(OutputObject& out, int32_t targetType, bool kontaktMul
                           const WaveMap& waveMap, const std::set<std::string>& before, bool anyAccepted,
                           bool showFinished);
 
-// Closes the status window at the end of a driver's scope when open was set.
-struct DriverStatusScope {
-  bool open = false;
-  ~DriverStatusScope();
-};
-
 // Hands a converted object back to the output object: written at once for targets that write separate
 // samples, kept for the final WriteFiles for those that embed them (and the XV-5080, whose images are
 // written when full and at the end). Returns the output object's answer (kReturnRefused when it refused).

@@ -25,6 +25,7 @@
 #include "samples/extract_util.h"
 #include "translate/driver_folders.h"
 #include "translate/driver_frame.h"
+#include "translate/driver_run.h"
 #include "translate/driver_samples.h"
 #include "translate/drivers.h"
 #include "translate/zone_krz.h"
@@ -62,18 +63,16 @@ int32_t KurzweilToEXS(const std::string& sourcePath, std::string& destPath, Byte
     out.reset();
     return kDriverStop;
   }
-  DriverStatusScope status;
+  ObjectDriverRun run;  // the multis flags, the name prefix and suffix, the status window
   int32_t result = kDriverDone;
   std::string name, target;
   DriverFolders folders;
   std::vector<std::string> written;
   bool anyAccepted = false;
   try {
-    bool km = false, mm = false;
-    ReadMultisOptions(km, mm);
-    std::string prefix, suffix;
-    int32_t nameMode = 0;
-    GetNamePrefixSuffix(prefix, suffix, nameMode);
+    const bool km = run.kontaktMultis, mm = run.motifMultis;
+    const std::string& prefix = run.prefix;
+    const std::string& suffix = run.suffix;
     std::string source = sourcePath;
     // A PC file is loaded (a split set joined) and takes a name block with its name.
     if (!IsDevicePath(sourcePath) && fs::is_regular_file(sourcePath)) {
@@ -115,8 +114,7 @@ int32_t KurzweilToEXS(const std::string& sourcePath, std::string& destPath, Byte
     }
     const std::string& outFolder = folders.out;
     const std::string& sampleFolder = folders.samples;
-    ShowStatus(1, "Translating " + name + "...", false);
-    status.open = true;
+    run.OpenStatus("Translating " + name + "...", false);
 
     // Sample step: every sample object of the file, once.
     WaveMap waveMap(1, 4);

@@ -36,8 +36,8 @@ bool ObjectDriverRun::Open(const std::string& sourcePath, const ByteBuffer& imag
   return true;
 }
 
-void ObjectDriverRun::OpenStatus(const std::string& text) {
-  ShowStatus(1, text, true);
+void ObjectDriverRun::OpenStatus(const std::string& text, bool withCancel) {
+  ShowStatus(1, text, withCancel);
   status_ = true;
 }
 

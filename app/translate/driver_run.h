@@ -38,7 +38,7 @@ class ObjectDriverRun {
   bool Open(const std::string& sourcePath, const ByteBuffer& image, std::string& name, int32_t sourceType,
             int32_t& targetType, int32_t uniqueMode, int32_t fileLocation, const std::string& destPath,
             std::unique_ptr<OutputObject>& out);
-  void OpenStatus(const std::string& text);
+  void OpenStatus(const std::string& text, bool withCancel = true);
   // Notes the files of the map's column 0 that were not in the folder before the sample step.
   void NoteWritten(const WaveMap& map, const std::set<std::string>& before);
   // After a run that ended with another result than done and had nothing taken: removes what it made.

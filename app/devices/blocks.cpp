@@ -645,6 +645,14 @@ uint8_t ReadSCSIBlocks(std::string_view path, int32_t startBlock, int32_t count,
     WriteLog("Block range refused: " + Str(startBlock) + ", " + Str(count), true);
     return kFailed;
   }
+  // An image is not asked for more blocks than it holds (with its partial last block) before the buffer for
+  // them is allocated: a hostile block count in a directory would otherwise cost gigabytes first.
+  if (KindOfBlockPath(path) != BlockPathKind::Device && FileBytes(ImageFileOf(path)) >= 0 &&
+      static_cast<double>(startBlock) + count > GetBlockCount(path) + 2) {
+    buffer = ByteBuffer();
+    ShowNonFatalError(5, 5, "Disk Read out of range", "ReadVirtualDriveBlocks");
+    return kFailed;
+  }
   const int64_t p = mode == 1 ? kBlockSize : 0;
   buffer = ByteBuffer(static_cast<size_t>(p + static_cast<int64_t>(count) * kBlockSize));
   if (count == 0) return kDone;

@@ -318,6 +318,19 @@ TEST_F(BlockDevice, SmallImageReadsOneBlockPastItsEndAsZeros) {
   EXPECT_EQ(script.remaining(), 0u);
 }
 
+// A hostile block count (a directory entry saying a sample spans a million blocks) is refused before the
+// buffer for it exists.
+TEST_F(BlockDevice, ImageReadFarPastItsEndIsRefusedBeforeAllocating) {
+  const auto img = MakeImage("far.img", 4 * 512);
+  ScriptedPrompter script;
+  script.ExpectMessage("Disk Read out of range", kOK);
+  ScopedPrompter p(script);
+  ByteBuffer buf(16);
+  EXPECT_EQ(ReadSCSIBlocks("{" + img.string() + "}", 2, 4'000'000, buf), kFailed);
+  EXPECT_EQ(buf.size(), 0u);
+  EXPECT_EQ(script.remaining(), 0u);
+}
+
 TEST_F(BlockDevice, ImageModeOneAtBlockZero) {
   const auto img = MakeImage("m.img", 8 * 512);
   ByteBuffer buf;

@@ -126,6 +126,14 @@ TEST(KitsEndToEnd, KontaktInstrumentIntoTheFantom) {
   std::set<int> want;
   for (int k = 36; k <= 72; ++k) want.insert(k);
   EXPECT_EQ(mapped, want);
+  // svd-dump reads the same key maps.
+  const auto dump = Probe({"svd-dump", (card / "Roland" / "Snd" / "fans.svd").string()});
+  ASSERT_EQ(dump.exitCode, 0) << dump.err;
+  std::set<int> dumped;
+  static const std::regex kKey(R"re(\{"note":(\d+),"type":\d+,"left":[1-9])re");
+  for (std::sregex_iterator it(dump.out.begin(), dump.out.end(), kKey), end; it != end; ++it)
+    dumped.insert(std::stoi((*it)[1]));
+  EXPECT_EQ(dumped, want);
   EXPECT_EQ(Soxi("-s", card / "Roland" / "Smpl" / notes.at(40)), "6615");
   EXPECT_EQ(Soxi("-s", card / "Roland" / "Smpl" / notes.at(50)), "6400");
   EXPECT_EQ(Soxi("-s", card / "Roland" / "Smpl" / notes.at(65)), "6400");

@@ -154,6 +154,35 @@ TEST(KontaktZone, TheGroupIsParsedOnceAndASampleFoundOnlyInTheWaveMapTakesItsRow
   EXPECT_LT(GetKZFromKontakt(instrument, text, groups[0], zones[0], empty, p2, g2).wInfo.SampleNum, 0);
 }
 
+TEST(KontaktZone, TheThreeLevelsAddTheirVolumesAndTunesAndTheGreatestPanWins) {
+  struct Row {
+    std::string programVolume, zoneVolume, programTune, zoneTune, zonePan;
+    int32_t volume, coarse, fine, pan;
+  };
+  const Row rows[] = {
+      {"0.5", "2", "2", "0.5", "1", -6 + -6 + 6, 12, 0, 127},  // cents 1200 + 1200 - 1200
+      {"1", "", "1", "1.5", "0", 0 - 6, 19, 2, 0},  // 1200 log2 1.5 = 701.96 cents on the group's 1200
+      {"0", "1", "1", "", "", -96, 12, 0, 0},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.programVolume + " " + r.zoneVolume + " " + r.zoneTune);
+    std::vector<std::pair<std::string, std::string>> zone = {{"lowKey", "0"}, {"highKey", "127"}};
+    if (!r.zoneVolume.empty()) zone.push_back({"zoneVolume", r.zoneVolume});
+    if (!r.zoneTune.empty()) zone.push_back({"zoneTune", r.zoneTune});
+    if (!r.zonePan.empty()) zone.push_back({"zonePan", r.zonePan});
+    const std::string program = Parameters({{"masterVolume", r.programVolume}, {"masterTune", r.programTune}});
+    const std::string group = "<NiSS_Group>\r" + Parameters({{"volume", "0.5"}, {"tune", "2"}}) + "</NiSS_Group>";
+    CKontaktStruct p, g;
+    SampleNameTable map(0, 4);
+    const CKontaktStruct z = GetKZFromKontakt("/x/i.nki", "<NiSS_Program>" + program, group,
+                                              "<NiSS_Zone>" + Parameters(zone) + "</NiSS_Zone>", map, p, g);
+    EXPECT_EQ(z.Volume, r.volume);
+    EXPECT_EQ(z.wInfo.CoarseTune, r.coarse);
+    EXPECT_EQ(z.wInfo.FineTune, r.fine);
+    EXPECT_EQ(z.Pan, r.pan);
+  }
+}
+
 TEST(KontaktZone, ModulatorRules) {
   struct Row {
     const char* name;

@@ -23,6 +23,19 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// One PC file dropped on a Fantom folder, every question answered with its default.
+int32_t DropOnFantom(const fs::path& source, const fs::path& dest) {
+  BatchPrompter batch;
+  ScopedPrompter scope(batch);
+  std::vector<std::string> files, catalogue;
+  std::unique_ptr<OutputObject> out;
+  std::string bank;
+  bool single = true;
+  int32_t target = 305;
+  return TranslatePCFile(files, source.string(), dest.string() + "/", target, "", 0, 0, catalogue,
+                         GetFolder(source.string()), out, bank, false, single);
+}
+
 TEST(PcRoutes, InstrumentFilesReachTheirDrivers) {
   testsupport::ScopedHome home;
   testsupport::TempDir src, dest;
@@ -48,16 +61,7 @@ TEST(PcRoutes, InstrumentFilesReachTheirDrivers) {
   for (const Row& row : {Row{efe, 2, 1}, Row{rol, 2, 1}}) {
     SCOPED_TRACE(row.source.string());
     drivertest::ScopedRecorder rec;
-    BatchPrompter batch;
-    ScopedPrompter scope(batch);
-    std::vector<std::string> files, catalogue;
-    std::unique_ptr<OutputObject> out;
-    std::string bank;
-    bool single = false;
-    int32_t target = 305;
-    EXPECT_EQ(TranslatePCFile(files, row.source.string(), dest.path().string() + "/", target, "", 0, 0, catalogue,
-                              GetFolder(row.source.string()), out, bank, false, single),
-              2);
+    EXPECT_EQ(DropOnFantom(row.source, dest.path()), 2);
     EXPECT_EQ(rec.log.zones.size(), row.zones);
     EXPECT_EQ(rec.log.returned.size(), row.objects);
   }
@@ -96,16 +100,7 @@ TEST(PcRoutes, KitsAndKontaktInstrumentsReachTheirDrivers) {
                          Row{src / "multi.nkm", 1, 0}}) {
     SCOPED_TRACE(row.source.string());
     drivertest::ScopedRecorder rec;
-    BatchPrompter batch;
-    ScopedPrompter scope(batch);
-    std::vector<std::string> files, catalogue;
-    std::unique_ptr<OutputObject> out;
-    std::string bank;
-    bool single = true;
-    int32_t target = 305;
-    EXPECT_EQ(TranslatePCFile(files, row.source.string(), dest.path().string() + "/", target, "", 0, 0, catalogue,
-                              GetFolder(row.source.string()), out, bank, false, single),
-              row.result);
+    EXPECT_EQ(DropOnFantom(row.source, dest.path()), row.result);
     ASSERT_EQ(rec.log.zones.size(), row.zones);
     if (row.zones) {
       // The zone plays the Fantom copy of the sample the search found.

@@ -510,6 +510,51 @@ def main():
     media_extract_seeds()
     instrument_zones_seeds()
     preview_media_seeds()
+    kit_seeds()
+
+
+def kit_seeds():
+    """kontakt_zones.cpp: an instrument text with two groups (filter, start criteria, modulators with a table)
+    and three zones; drum_kits.cpp: a Battery kit (selector 0) and an LM4 kit (selector 1)."""
+    def v(name, value):
+        return '<V name="%s" value="%s" />\r' % (name, value)
+
+    def params(pairs):
+        return "<Parameters>\r" + "".join(v(n, x) for n, x in pairs) + "</Parameters>\r"
+
+    table = '<ModTable version="0.0">\r' + "".join(v("t%d" % k, "%.4f" % (k / 127)) for k in range(0, 128, 9)) + "</ModTable>\r"
+    group0 = ('<NiSS_Group index="0">\r' + params([("volume", "0.5"), ("tune", "2"), ("keyTracking", "yes")])
+              + "<GroupStart>\r" + v("a", "1") + v("b", "2") + v("c", "3") + v("d", "4")
+              + '<StartCriteria index="0" version="0.70">\r' + v("mode", "on_key") + v("key_min", "24")
+              + v("key_max", "25") + "</StartCriteria>\r</GroupStart>\r<IntModulators>\r"
+              + '<NiSS_IntMod index="0">\r<Envelope type="fm7" version="0.1">\r' + v("releaseEnd", "2")
+              + v("time0", "1") + v("level0", "1") + v("time1", "2") + v("level1", "0.5") + v("time2", "3")
+              + v("level2", "0") + "</Envelope>\r" + v("target", "volume") + v("intensity", "1") + v("bypass", "no")
+              + "</NiSS_IntMod>\r</IntModulators>\r<ExtModulators>\r" + '<NiSS_ExtMod index="0">\r'
+              + v("source", "midiCC") + v("ccNumber", "11") + v("target", "volume") + v("intensity", "0.6")
+              + v("bypass", "no") + table + "</NiSS_ExtMod>\r</ExtModulators>\r"
+              + '<Filter version="0.50">\r' + v("type", "lp4pole") + v("resonance", "0.5") + "</Filter>\r</NiSS_Group>\r")
+    group1 = '<NiSS_Group index="1">\r' + params([("volume", "1")]) + '<StartCriteria version="0.60">\r' + v("mode", "cycle_round_robin") + "</StartCriteria>\r</NiSS_Group>\r"
+
+    def zone(group, ref, loops):
+        return ('<NiSS_Zone index="0" groupIdx="%d">\r' % group
+                + params([("lowKey", "36"), ("highKey", "48"), ("lowVelocity", "2"), ("zoneTune", "1.5")])
+                + "<Sample>\r" + ref + "</Sample>\r" + loops + "</NiSS_Zone>\r")
+
+    loops = "<Loops>\r" + v("loopStart", "10") + v("looplength", "20") + v("mode", "until_end") + "</Loops>\r"
+    text = ('<?xml version="1.0"?>\r<NiSS_Program name="Seed">\r' + params([("masterVolume", "1"), ("masterPan", "0.5")])
+            + "<Groups>\r" + group0 + group1 + "</Groups>\r<Zones>\r"
+            + zone(0, v("file", "Kick.wav"), loops) + zone(0, v("file", "") + v("file_ex", "@f008000Kick.wav"), "")
+            + zone(1, v("file", "Samples\\Snare.wav"), "") + "</Zones>\r</NiSS_Program>\r")
+    put("kontakt_zones", "instrument", text.encode())
+    kit = ('<BatteryKit>\n<SampleSlot index="0" status="258" lowKey="36" highKey="38" rootKey="37" pitch="8" '
+           'volume="0.5" layerVolume="1" pan="0.25" vattack="10" vsustain="100" pamount="8">\n'
+           '<Sample file="kick.wav" lowVelo="0" highVelo="40"/>\n<Sample file="kick.wav" lowVelo="41" highVelo="127"/>\n'
+           '</SampleSlot>\n<SampleSlot index="1" status="0" lowKey="40">\n<Sample file="x\\kick.wav"/>\n</SampleSlot>\n'
+           "</BatteryKit>\n")
+    put("drum_kits", "battery", b"\x00" + kit.encode())
+    lm4 = "k,0,0,36,0,kick.wav,2,127,36,36,0,0,0,0,0\r\nk,0,0,38,0,kick.wav,10,100,38,38,0,0,0,0\nk,0,0,40,0,KICK.WAV,0,127,40,41,0,0,0,0,0\r"
+    put("drum_kits", "lm4", b"\x01" + lm4.encode())
 
 
 def instrument_zones_seeds():

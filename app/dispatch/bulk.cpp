@@ -7,6 +7,7 @@
 
 #include "directory/dispatchhooks.h"
 #include "directory/media_walks.h"
+#include "directory/samplesearch.h"
 #include "dispatch/custom_functions.h"
 #include "dispatch/distributor.h"
 #include "dispatch/pcroutes.h"
@@ -17,6 +18,7 @@
 #include "foundation/settings.h"
 #include "foundation/status.h"
 #include "foundation/typenames.h"
+#include "translate/sample_search.h"
 
 namespace velunor::dispatch {
 
@@ -196,6 +198,23 @@ int32_t RunBulkTranslation(std::vector<std::string>& files, int32_t target, cons
 
 void InstallDispatchHooks() {
   InstallMediaWalks();
+  // The drivers' search for missing samples: the caller's catalogue when it passes one, else one of the
+  // driver call's own.
+  struct SearchState {
+    std::vector<std::string> ownCatalog;
+    SampleSearchRun run;
+    explicit SearchState(std::vector<std::string>* catalog) : run(catalog ? *catalog : ownCatalog) {}
+  };
+  SampleSearch::Install(
+      {[](void* extra, bool caseSensitive) -> std::shared_ptr<void> {
+         auto state = std::make_shared<SearchState>(static_cast<std::vector<std::string>*>(extra));
+         state->run.prefs = ReadSampleSearchPrefs();
+         state->run.caseSensitive = caseSensitive;
+         return state;
+       },
+       [](void* state, const std::string& path, const std::string& instrument) {
+         return FindSample(path, {}, static_cast<SearchState*>(state)->run, instrument);
+       }});
   DispatchHooks hooks;
   hooks.runBulkConversion = [](int32_t& code, const std::vector<std::string>& extensions,
                                std::string_view title) -> int32_t {

@@ -147,7 +147,7 @@ constexpr std::string_view kHadRoutines[] = {"SFZToEXS", "SoundFontToEXS", "Extr
                                              "WriteAkaiImageFile", "EOSToESi", "EnsoniqtoESi", "ESiToEnsoniq",
                                              "AkaiToESi", "AkaiToEnsoniq", "ExtractEOSSamples", "ExtractESiSamples",
                                              "ExtractKurzweilSamples", "KurzweilToEXS", "EOStoEXS",
-                                             "ESitoEXS"};
+                                             "ESitoEXS", "KontaktToEXS", "BatteryToEXS", "LM4ToEXS"};
 
 // An Akai image, Pulsar or MESA file as a volume image; false when its reader failed (it said why).
 bool LoadAkaiSourceImage(const std::string& path, std::string_view ext, ByteBuffer& image) {
@@ -323,6 +323,17 @@ int32_t TranslatePCFile(std::vector<std::string>& files, const std::string& sour
     std::vector<std::string> selection{sourcePath};
     int32_t location = -1;
     return SFZToEXS(sourcePath, outFolder, selection, location, target, &sampleCatalogue, outputObject, singleItem);
+  }
+  if (routine == "KontaktToEXS" || routine == "BatteryToEXS" || routine == "LM4ToEXS") {
+    // Multis and banks hold several instruments: only single instruments are translated.
+    if (routine == "KontaktToEXS" && ext != ".nki") {
+      Ask(kNotSupportedText, kOKOnly);
+      return 1;
+    }
+    std::vector<std::string> selection{sourcePath};
+    int32_t location = -1;
+    const auto driver = routine == "KontaktToEXS" ? KontaktToEXS : routine == "BatteryToEXS" ? BatteryToEXS : LM4ToEXS;
+    return driver(sourcePath, outFolder, selection, location, target, &sampleCatalogue, outputObject, singleItem);
   }
   if (routine == "AkaiToAKP" || routine == "WriteAkaiImageFile") {
     ByteBuffer image;

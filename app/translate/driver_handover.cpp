@@ -18,7 +18,7 @@ void Progress(const std::string& statusLine, size_t i, size_t n) {
 }
 }  // namespace
 
-void HandOverZones(OutputObject& out, const std::string& destFolder, const std::string& folderName,
+bool HandOverZones(OutputObject& out, const std::string& destFolder, const std::string& folderName,
                    const std::string& objectName, std::vector<CKontaktStruct>& zones, int32_t t,
                    int32_t objectIndex, int32_t lastObjectIndex, const std::string& prefix,
                    const std::string& suffix, bool km, bool mm, const std::string& statusLine) {
@@ -27,6 +27,10 @@ void HandOverZones(OutputObject& out, const std::string& destFolder, const std::
     ~Close() { ShowStatus(-1); }
   } close;
   const bool last = objectIndex == lastObjectIndex;
+  bool taken = false;
+  auto give = [&](const std::string& name, bool write) {
+    if (out.ReturnObject(destFolder, name, write) != kReturnRefused) taken = true;
+  };
   const bool separate = WritesSeparateSamples(t, km, mm), embedded = WritesEmbeddedSamples(t, km, mm);
   if (AddsZonesAsObjects(t)) {
     for (size_t i = 0; i < zones.size(); ++i) {
@@ -34,12 +38,12 @@ void HandOverZones(OutputObject& out, const std::string& destFolder, const std::
       out.AddSample(zones[i]);
     }
     if (separate) {
-      out.ReturnObject(destFolder, prefix + objectName + suffix, true);
+      give(prefix + objectName + suffix, true);
     } else if (embedded) {
-      out.ReturnObject(destFolder, prefix + objectName + suffix, false);
+      give(prefix + objectName + suffix, false);
       if (last) out.WriteFiles(destFolder, prefix + folderName + suffix);
     }
-    return;
+    return taken;
   }
   std::vector<bool> handled(zones.size(), false);
   size_t n = zones.size();
@@ -64,16 +68,13 @@ void HandOverZones(OutputObject& out, const std::string& destFolder, const std::
     const std::string group = RightTrim(objectName + " " + dim), file = RightTrim(folderName + " " + dim);
     const bool allHandled = std::all_of(handled.begin(), handled.end(), [](bool h) { return h; });
     if (separate) {
-      out.ReturnObject(destFolder, prefix + group + suffix, last);
+      give(prefix + group + suffix, last);
     } else if (embedded) {
-      if (last && allHandled) {
-        out.ReturnObject(destFolder, prefix + group + suffix, false);
-        out.WriteFiles(destFolder, prefix + file + suffix);
-      } else {
-        out.ReturnObject(destFolder, prefix + group + suffix, false);
-      }
+      give(prefix + group + suffix, false);
+      if (last && allHandled) out.WriteFiles(destFolder, prefix + file + suffix);
     }
   }
+  return taken;
 }
 
 void CoarseFineOfCents(int32_t cents, int32_t& coarse, int32_t& fine) {

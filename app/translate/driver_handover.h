@@ -14,8 +14,8 @@ namespace velunor {
 
 // Targets that take each zone as an object: every zone handed over, one object returned. Others: release
 // trigger zones left out (except 303), zones grouped by their dimension settings, one object per group
-// named object name + " " + the dimension text.
-void HandOverZones(OutputObject& out, const std::string& destFolder, const std::string& folderName,
+// named object name + " " + the dimension text. True when the output object took an object.
+bool HandOverZones(OutputObject& out, const std::string& destFolder, const std::string& folderName,
                    const std::string& objectName, std::vector<CKontaktStruct>& zones, int32_t targetType,
                    int32_t objectIndex, int32_t lastObjectIndex, const std::string& prefix,
                    const std::string& suffix, bool kontaktMultis, bool motifMultis, const std::string& statusLine);

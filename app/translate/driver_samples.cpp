@@ -143,6 +143,39 @@ std::string ConvertSampleFile(const std::string& source, const std::string& fold
   return target;
 }
 
+void HandOverPreparedWaves(OutputObject& out, const WaveMap& waveMap, const SamplePrep& prep, int32_t targetType,
+                           size_t from) {
+  std::vector<int32_t> mods;
+  WaveMap handed(0, 4);
+  const bool xv = targetType == ft::kXv5080;
+  for (size_t r : waveMap.FilledRows()) {
+    if (r < from) continue;
+    // The XV-5080 takes its converted files: column 0 the file, column 3 "2" for a stereo pair.
+    handed.Set(r, 0, waveMap.Get(r, xv ? 3 : 0));
+    handed.Set(r, 1, waveMap.Get(r, 1));
+    handed.Set(r, 2, waveMap.Get(r, 2));
+    if (!xv) handed.Set(r, 3, waveMap.Get(r, 3));
+    else if (r < prep.xvChannels.size() && prep.xvChannels[r] == 2) handed.Set(r, 3, "2");
+  }
+  if (xv || IsRolandFile(targetType) || IsWaveListTarget(targetType)) out.AddWaves(handed, mods);
+}
+
+void UseConvertedSample(CKontaktStruct& zone, const WaveMap& waveMap, int32_t targetType) {
+  if (!IsFantomFile(targetType) && targetType != ft::kXv5080) return;
+  const std::string& converted = waveMap.Get(static_cast<size_t>(zone.wInfo.SampleNum), 3);
+  if (!converted.empty()) zone.SampleFileName = converted;
+}
+
+std::vector<std::string> NewConvertedSampleFiles(const WaveMap& waveMap, const std::set<std::string>& before) {
+  std::vector<std::string> written;
+  for (size_t r : waveMap.FilledRows()) {
+    const std::string& f = waveMap.Get(r, 3);
+    if (!f.empty() && f != waveMap.Get(r, 0) && !before.count(fs::path(f).lexically_normal().string()))
+      written.push_back(f);
+  }
+  return written;
+}
+
 std::set<std::string> FilesInFolder(const std::string& folder) {
   std::set<std::string> out;
   std::error_code ec;

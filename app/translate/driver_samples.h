@@ -48,6 +48,18 @@ struct SamplePrep {
 int32_t PrepareSampleForTarget(SamplePrep& prep, const std::string& sampleName, const std::string& samplePath);
 int32_t ConvertSampleForTarget(SamplePrep& prep, const std::string& samplePath);
 
+// Hands the prepared samples of rows from..end to the output object as the target takes them: the
+// XV-5080 its converted files (column 0 the file, column 3 "2" for a stereo source), the other Roland and
+// wave-list targets the map itself; rows before from are left blank, so that a driver handing over its
+// samples object by object gives each row once and keeps the output object's numbering.
+void HandOverPreparedWaves(OutputObject& out, const WaveMap& waveMap, const SamplePrep& prep, int32_t targetType,
+                           size_t from = 0);
+// For the Fantom family and the XV-5080 the zone plays the converted file of its entry (column 3).
+void UseConvertedSample(CKontaktStruct& zone, const WaveMap& waveMap, int32_t targetType);
+
+// The converted files of the map (column 3 where it is not the source) that the folder did not hold before.
+std::vector<std::string> NewConvertedSampleFiles(const WaveMap& waveMap, const std::set<std::string>& before);
+
 // The files of a folder as paths (folder/name, normalized): what was there before a sample step.
 std::set<std::string> FilesInFolder(const std::string& folder);
 // After the output object has taken or refused the objects that use them: removes the sample files of the

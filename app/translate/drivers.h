@@ -19,6 +19,32 @@ int32_t SFZToEXS(const std::string& sourcePath, std::string& destPath, std::vect
                  int32_t& fileLocation, int32_t targetType, void* extra, std::unique_ptr<OutputObject>& out,
                  bool& showFinished);
 
+// Kontakt instruments (271): each instrument's zones handed over grouped by their dimensions; the
+// instruments of one folder go into one output object for targets that embed their samples. extra: the
+// sample search's context (the caller's sample catalogue). 2 done (also after a reported error), 3 stopped
+// at the cancel question, 1 when no output object could be made.
+int32_t KontaktToEXS(const std::string& sourcePath, std::string& destPath, std::vector<std::string>& selection,
+                     int32_t& fileLocation, int32_t targetType, void* extra, std::unique_ptr<OutputObject>& out,
+                     bool& showFinished);
+
+// Battery drum kits (263): one zone per sample layer of each cell. 2 done, 1 after a reported error.
+int32_t BatteryToEXS(const std::string& sourcePath, std::string& destPath, std::vector<std::string>& selection,
+                     int32_t& fileLocation, int32_t targetType, void* extra, std::unique_ptr<OutputObject>& out,
+                     bool& showFinished);
+// One layer as a zone (cellPosition, layerPosition: one past the starts of its "<SampleSlot index=" and
+// "<Sample file="); the variant with a channel plays that channel of a stereo sample (Side = channel + 1).
+void AddBatteryZone(OutputObject& out, int32_t targetType, const std::string& kitText, int32_t sampleNumber,
+                    const std::string& samplePath, const std::string& sampleName, size_t cellPosition,
+                    size_t layerPosition, const WaveMap& waveMap);
+void AddBatteryZoneWithSide(OutputObject& out, const std::string& kitText, int32_t sampleNumber,
+                            const std::string& samplePath, const std::string& sampleName, int32_t channel,
+                            size_t cellPosition, size_t layerPosition);
+
+// LM4 drum kits (281, ".txt"): one zone per line of 15 fields. 2 done, 1 after a reported error.
+int32_t LM4ToEXS(const std::string& sourcePath, std::string& destPath, std::vector<std::string>& selection,
+                 int32_t& fileLocation, int32_t targetType, void* extra, std::unique_ptr<OutputObject>& out,
+                 bool& showFinished);
+
 // A SoundFont 2 file (206): one object per preset (SFPreference 0) or per instrument; presetPosition > 0
 // translates the preset whose header lies at that file position alone.
 int32_t SoundFontToEXS(const std::string& sourcePath, std::string& destPath, int32_t fileLocation,

@@ -321,10 +321,7 @@ CKontaktStruct GetKZFromSFZ(const std::string& /*sfzText*/, const std::string& s
   kz.VelFilter = std::clamp(WholePart(rg.Leading("fil_veltrack") * 127.0 / 9600.0), -127, 127);
   kz.FilterEnv_Enable = 0; kz.FilterEnv_Amt = 0; kz.FilterEnv_Attack = 0; kz.FilterEnv_Decay = 2;
   kz.FilterEnv_Sustain = 127; kz.FilterEnv_Release = 0.3f;
-  kz.GlideEnable = false; kz.GlideTime = 0; kz.GlideMode = 0;
-  kz.LFO1Type = 0; kz.LFO1Delay = 0; kz.LFO1Depth = 0; kz.LFO1Rate = 3;
-  kz.LFO2Type = 0; kz.LFO2Delay = 0; kz.LFO2Depth = 0; kz.LFO2Rate = 3;
-  kz.LFOSync = 0; kz.MonoMode = 0;
+  SetNoGlideOrLfos(kz);
   kz.PitchEnv_Enable = 0; kz.PitchEnv_Amt = 0; kz.PitchEnv_Attack = 0; kz.PitchEnv_Decay = 0;
   kz.PitchEnv_Sustain = 127; kz.PitchEnv_Release = 0;
 

@@ -18,6 +18,13 @@ void AddModIfNonZero(CKontaktStruct& zone, int32_t source, int32_t destination, 
   zone.SetMod(mod);
 }
 
+void SetNoGlideOrLfos(CKontaktStruct& kz) {
+  kz.GlideEnable = false; kz.GlideTime = 0; kz.GlideMode = 0;
+  kz.LFO1Type = 0; kz.LFO1Delay = 0; kz.LFO1Depth = 0; kz.LFO1Rate = 3;
+  kz.LFO2Type = 0; kz.LFO2Delay = 0; kz.LFO2Depth = 0; kz.LFO2Rate = 3;
+  kz.LFOSync = 0; kz.MonoMode = 0;
+}
+
 std::optional<int32_t> ParseNoteValue(std::string_view text) {
   while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) text.remove_prefix(1);
   while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.remove_suffix(1);

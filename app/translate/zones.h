@@ -33,6 +33,10 @@ inline void SetEnvelopeFields(const EnvelopeADSR& a, float& attack, float& decay
   release = a.Release;
 }
 
+// The fixed values of the readers of formats without glide or LFOs: glide off, both LFOs off at 3 Hz, no
+// LFO sync, no mono mode.
+void SetNoGlideOrLfos(CKontaktStruct& zone);
+
 // A MIDI note given as a number ("60") or as a note name ("c4", "C#3", "db-1"; c4 = 60, octaves -1..9).
 // nullopt when the text is neither or the note lies outside 0..127.
 std::optional<int32_t> ParseNoteValue(std::string_view text);

@@ -5,12 +5,15 @@
 #include <filesystem>
 #include <functional>
 
+#include "dispatch/bulk.h"
 #include "dispatch/pcroutes.h"
 #include "foundation/paths.h"
 #include "foundation/prompts.h"
 #include "foundation/templates.h"
 #include "roland/s700_fixture.h"
+#include "support/kontakt_instrument.h"
 #include "support/test_support.h"
+#include "support/wav_fixture.h"
 #include "translate/driver_recorder.h"
 #include "translate/ensoniq_instruments.h"
 
@@ -19,6 +22,19 @@ using namespace velunor::dispatch;
 namespace fs = std::filesystem;
 
 namespace {
+
+// One PC file dropped on a Fantom folder, every question answered with its default.
+int32_t DropOnFantom(const fs::path& source, const fs::path& dest) {
+  BatchPrompter batch;
+  ScopedPrompter scope(batch);
+  std::vector<std::string> files, catalogue;
+  std::unique_ptr<OutputObject> out;
+  std::string bank;
+  bool single = true;
+  int32_t target = 305;
+  return TranslatePCFile(files, source.string(), dest.string() + "/", target, "", 0, 0, catalogue,
+                         GetFolder(source.string()), out, bank, false, single);
+}
 
 TEST(PcRoutes, InstrumentFilesReachTheirDrivers) {
   testsupport::ScopedHome home;
@@ -45,18 +61,53 @@ TEST(PcRoutes, InstrumentFilesReachTheirDrivers) {
   for (const Row& row : {Row{efe, 2, 1}, Row{rol, 2, 1}}) {
     SCOPED_TRACE(row.source.string());
     drivertest::ScopedRecorder rec;
-    BatchPrompter batch;
-    ScopedPrompter scope(batch);
-    std::vector<std::string> files, catalogue;
-    std::unique_ptr<OutputObject> out;
-    std::string bank;
-    bool single = false;
-    int32_t target = 305;
-    EXPECT_EQ(TranslatePCFile(files, row.source.string(), dest.path().string() + "/", target, "", 0, 0, catalogue,
-                              GetFolder(row.source.string()), out, bank, false, single),
-              2);
+    EXPECT_EQ(DropOnFantom(row.source, dest.path()), 2);
     EXPECT_EQ(rec.log.zones.size(), row.zones);
     EXPECT_EQ(rec.log.returned.size(), row.objects);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Drum kits and Kontakt instruments dropped on a Fantom destination reach their drivers; a sample that is
+// not where the kit says is found by the sample search the dispatcher installs (in a folder beside the
+// kit); Kontakt multis are refused with the not-supported message.
+TEST(PcRoutes, KitsAndKontaktInstrumentsReachTheirDrivers) {
+  testsupport::ScopedHome home;
+  velunor::dispatch::InstallDispatchHooks();
+  testsupport::TempDir src, dest;
+  fs::create_directories(src / "moved");
+  wavfixture::WriteWav(src / "moved" / "kick.wav", 200);
+  testsupport::WriteText(src / "drums.kit", "<BatteryKit><SampleSlot index=\"0\" lowKey=\"36\" highKey=\"36\">"
+                                            "<Sample file=\"Kicks\\kick.wav\" lowVelo=\"0\" highVelo=\"127\"/>"
+                                            "</SampleSlot></BatteryKit>");
+  testsupport::WriteText(src / "lm4.txt", "k,0,0,36,0,moved\\kick.wav,0,127,36,37,0,0,0,0,0\r\n");
+  testsupport::WriteText(src / "inst.xml", kontaktfixture::Instrument(
+                                               "I", {kontaktfixture::PlainGroup(0)},
+                                               {kontaktfixture::Zone(0, "moved\\kick.wav", 36, 40, 0, 127, 36)}));
+  const auto packed = testsupport::Run({"python3", (testsupport::FixturesDir() / "durnix_kontakt.py").string(), "write",
+                                        (src / "inst.nki").string(), (src / "inst.xml").string(), "7FA89012", "le"});
+  ASSERT_EQ(packed.exitCode, 0) << packed.err;
+  fs::copy_file(src / "inst.nki", src / "multi.nkm");
+  struct Row {
+    fs::path source;
+    int32_t result;
+    size_t zones;
+  };
+  for (const Row& row : {Row{src / "drums.kit", 2, 1}, Row{src / "lm4.txt", 2, 1}, Row{src / "inst.nki", 2, 1},
+                         Row{src / "multi.nkm", 1, 0}}) {
+    SCOPED_TRACE(row.source.string());
+    drivertest::ScopedRecorder rec;
+    EXPECT_EQ(DropOnFantom(row.source, dest.path()), row.result);
+    ASSERT_EQ(rec.log.zones.size(), row.zones);
+    if (row.zones) {
+      // The zone plays the Fantom copy of the sample the search found.
+      const auto entry = static_cast<size_t>(rec.log.zones[0].wInfo.SampleNum);
+      EXPECT_EQ(rec.log.waves.Get(entry, 0), (src / "moved" / "kick.wav").string());
+      EXPECT_EQ(rec.log.zones[0].SampleFileName, rec.log.waves.Get(entry, 3));
+    }
   }
 }
 

@@ -1,5 +1,6 @@
-// velunor-probe translate SOURCE --target CODE --dest DIR [--answers FILE] [--trace FILE]
-// Runs the source's translation driver headless: the batch prompter by default, or a scripted prompter
+// velunor-probe translate SOURCE... --target CODE --dest DIR [--answers FILE] [--trace FILE]
+// Runs the source's translation driver headless (several sources form the drop's selection; the first is
+// the item dropped): the batch prompter by default, or a scripted prompter
 // filled from the answers file (answers.h). With
 // --trace every call that reaches the output object is written to FILE as JSON lines. Prints one JSON line
 // with the driver's result and the questions asked.
@@ -104,6 +105,7 @@ bool FindRolandObject(const std::string& source, std::string& image, int32_t& ki
 
 int Translate(const probe::Args& args) {
   std::string source, dest, answers, trace;
+  std::vector<std::string> sources;
   int32_t target = 305;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
@@ -112,8 +114,9 @@ int Translate(const probe::Args& args) {
     else if (a == "--dest") dest = next();
     else if (a == "--answers") answers = next();
     else if (a == "--trace") trace = next();
-    else source = a;
+    else sources.push_back(a);
   }
+  if (!sources.empty()) source = sources.front();
   if (source.empty() || dest.empty()) return probe::Fail("usage: translate SOURCE --target CODE --dest DIR");
   const bool onMedium = source.starts_with("{");
   // An Akai volume on a disk or image ("{IMAGE}\\Partition A\\VOLUME"): read first, as the dispatcher does.
@@ -214,6 +217,13 @@ int Translate(const probe::Args& args) {
       const ByteBuffer bank = emu::WithESiPrefix(bytes, std::filesystem::path(source).stem().string());
       result = ensoniq::ESiToEnsoniq(destPath, bank, folderBlock);
       if (result != 2) return probe::Fail("the bank was not translated (result " + std::to_string(result) + ")");
+    } else if (ext == ".nki" || ext == ".kit" || ext == ".txt") {
+      std::vector<std::string> selection;
+      for (const std::string& s : sources) selection.push_back(probe::PcPath(s));
+      int32_t location = -1;
+      bool show = true;
+      const auto driver = ext == ".nki" ? KontaktToEXS : ext == ".kit" ? BatteryToEXS : LM4ToEXS;
+      result = driver(source, destPath, selection, location, target, nullptr, out, show);
     } else if (ext == ".sfz") {
       std::vector<std::string> selection{source};
       int32_t location = -1;
@@ -275,6 +285,7 @@ int Translate(const probe::Args& args) {
 }  // namespace
 
 VELUNOR_PROBE_COMMAND("translate",
-                      "SOURCE --target CODE --dest DIR [--answers FILE] [--trace FILE] -- runs the source's "
-                      "translation driver; prints the result and the questions asked as JSON",
+                      "SOURCE... --target CODE --dest DIR [--answers FILE] [--trace FILE] -- runs the source's "
+                      "translation driver (several sources: one selection); prints the result and the questions "
+                      "asked as JSON",
                       Translate);

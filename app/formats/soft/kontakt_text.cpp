@@ -94,6 +94,13 @@ std::string GetXMLValue(const std::string& text, size_t start, std::string_view 
   return UnescapeXMLText(QuotedAfter(text, at + search.size()));
 }
 
+std::string GetQuotedValue(const std::string& text, std::string_view key, size_t& start, bool keep) {
+  const size_t at = key.empty() ? std::string::npos : text.find(key, std::min(start, text.size()));
+  if (!keep) start = at == std::string::npos ? 0 : at + 1;
+  if (at == std::string::npos) return {};
+  return QuotedAfter(text, at + key.size());
+}
+
 void GetXMLElementList(const std::string& text, std::string_view listTag, std::string_view childTag,
                        std::vector<std::string>& items, size_t& blockStart, size_t& blockLength) {
   items.clear();

@@ -21,6 +21,11 @@ std::string UnescapeXMLText(std::string_view text);
 // "NAME=" ("=" added unless name ends with it). Searched from start; "" when not found.
 std::string GetXMLValue(const std::string& text, size_t start, std::string_view name, bool asEntry = false);
 
+// The text between the double quote that follows the first key at or after start and the next double quote,
+// as written (entities kept); "" when the key or its quotes are absent. Unless keep, start becomes one past
+// the key's position (0 when the key is absent).
+std::string GetQuotedValue(const std::string& text, std::string_view key, size_t& start, bool keep = false);
+
 // The child elements "<childTag ..." ... "</childTag>" of the block "<listTag>" ... "</listTag>", each
 // with the character behind its closing tag (its line break) when there is one. blockStart is the
 // position of "<listTag>" (npos when the block is missing; items then stay empty), blockLength runs

@@ -1,0 +1,57 @@
+// The frame of the drum-kit drivers (Battery kits, LM4 kits): the kits of one folder go into one output
+// object, each kit's samples are searched for and prepared first, then its zones are handed over and the
+// object is returned, written with the last kit of the list.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "translate/driver_frame.h"
+#include "translate/driver_output.h"
+
+namespace velunor {
+
+struct KitFormat {
+  const char* driverName = "";  // the name in the error report
+  int32_t sourceType = 0;
+  // The sample references of a kit, as paths (in kit order, repeats allowed).
+  std::function<std::vector<std::string>(const std::string& kitText, const std::string& kitPath)> samples;
+  // Hands the kit's zones over. rowOf: each reference path that was prepared and its WaveMap row. Returns
+  // the number of zones handed over.
+  std::function<size_t(OutputObject& out, int32_t targetType, const std::string& kitText, const std::string& kitPath,
+                       const WaveMap& waveMap, const std::map<std::string, int32_t>& rowOf)>
+      zones;
+};
+
+// The end of a run whose objects went into one output object: when the last object gave nothing, what the
+// output object keeps for writing at the end is written now; the sample files no object uses go; the
+// consumed selection entries are blanked; the closing message comes only when an object was taken.
+struct SharedObjectRun {
+  int32_t targetType = 0;
+  bool kontaktMultis = false, motifMultis = false;
+  bool anyAccepted = false, lastReturned = false;
+  std::string outFolder, writeName, finishedName;
+};
+void FinishSharedObjectRun(OutputObject& out, const SharedObjectRun& run, const WaveMap& waveMap,
+                           const std::set<std::string>& before, std::vector<std::string>& selection,
+                           const std::vector<size_t>& indexes, size_t objectCount, bool showFinished);
+
+// The folder a later object of such a run is returned into: the first object's folder for devices and for
+// targets that gather every object into one written set, else the object's own (GetEXSDir, which may
+// rename it).
+std::string LaterObjectFolder(const DriverFolders& first, const std::string& objectPath, ByteBuffer& image,
+                              std::string& name, int32_t sourceType, int32_t targetType, int32_t uniqueMode,
+                              const std::string& base, bool kontaktMultis, bool motifMultis);
+
+// The driver arguments of the frame; extra is the sample search's context. 2 done (also after a kit that
+// gave nothing), 1 after an error (reported) or when no output object could be made.
+int32_t KitToEXS(const KitFormat& format, const std::string& sourcePath, std::string& destPath,
+                 std::vector<std::string>& selection, int32_t& fileLocation, int32_t targetType, void* extra,
+                 std::unique_ptr<OutputObject>& out, bool& showFinished);
+
+}  // namespace velunor

@@ -1,0 +1,36 @@
+// The search for the sample files that kits and instruments name, as the drivers use it. The search itself
+// (nearby folders, the sample catalogue, the user's choice) belongs to the directory model above this
+// layer; it installs itself here at start-up. Without it a sample is found only where its path says.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace velunor {
+
+// One driver call's search: what it learnt (catalogue, recent folders) serves the following samples.
+class SampleSearch {
+ public:
+  // extra: the driver's search context (the caller's sample catalogue, a std::vector<std::string>*, or
+  // nullptr); caseSensitive: the ReplaceCharCaseSensitive setting.
+  SampleSearch(void* extra, bool caseSensitive);
+  ~SampleSearch();
+  SampleSearch(const SampleSearch&) = delete;
+  SampleSearch& operator=(const SampleSearch&) = delete;
+
+  // The sample file to use for path, named by instrumentPath; "" when it was not found or the user gave up.
+  std::string Find(const std::string& path, const std::string& instrumentPath);
+
+  // What the directory model installs: a function that makes one call's search state, and the search.
+  struct Hooks {
+    std::function<std::shared_ptr<void>(void* extra, bool caseSensitive)> open;
+    std::function<std::string(void* state, const std::string& path, const std::string& instrumentPath)> find;
+  };
+  static void Install(Hooks hooks);
+
+ private:
+  std::shared_ptr<void> state_;
+};
+
+}  // namespace velunor

@@ -1,0 +1,57 @@
+// The Kontakt driver stopped at the cancel question during its zone pass: result 3, the output object
+// released, nothing returned.
+#include <gtest/gtest.h>
+
+#include "foundation/prompts.h"
+#include "foundation/status.h"
+#include "support/kontakt_instrument.h"
+#include "support/test_support.h"
+#include "support/wav_fixture.h"
+#include "translate/driver_recorder.h"
+#include "translate/drivers.h"
+
+namespace {
+
+using namespace velunor;
+namespace ts = testsupport;
+
+// Presses Cancel when the samples arrive, before the first zone.
+class CancelAtWaves : public drivertest::ZoneRecorder {
+ public:
+  using ZoneRecorder::ZoneRecorder;
+  void AddWaves(const WaveMap& m, std::vector<int32_t>& mods) override {
+    ZoneRecorder::AddWaves(m, mods);
+    SetCancelFlag(true);
+  }
+};
+
+TEST(KontaktDriver, StoppingAtTheCancelQuestionReturnsThreeAndReleasesTheObject) {
+  ts::ScopedHome home;
+  ts::TempDir src, dest;
+  wavfixture::WriteWav(src / "a.wav", 300);
+  ts::WriteText(src / "i.xml", kontaktfixture::Instrument("I", {kontaktfixture::PlainGroup(0)},
+                                                          {kontaktfixture::Zone(0, "a.wav", 0, 60, 0, 127, 60),
+                                                           kontaktfixture::Zone(0, "a.wav", 61, 127, 0, 127, 60)}));
+  const auto packed = ts::Run({"python3", (ts::FixturesDir() / "durnix_kontakt.py").string(), "write",
+                               (src / "i.nki").string(), (src / "i.xml").string(), "7FA89012", "le"});
+  ASSERT_EQ(packed.exitCode, 0) << packed.err;
+  drivertest::ZoneRecorder::Log log;
+  SetOutputWriter({[&log] { return std::make_unique<CancelAtWaves>(log); }, [](int32_t t) { return t == 305; }});
+  ScriptedPrompter script;
+  script.ExpectMessage("Bulk translation paused", kNo);
+  ScopedPrompter scope(script);
+  std::unique_ptr<OutputObject> out;
+  std::string destPath = dest.path().string();
+  std::vector<std::string> selection{(src / "i.nki").string()};
+  int32_t location = -1;
+  bool show = true;
+  EXPECT_EQ(KontaktToEXS(selection[0], destPath, selection, location, 305, nullptr, out, show), 3);
+  SetOutputWriter(RolandOutputWriter());
+  SetCancelFlag(false);
+  EXPECT_EQ(script.remaining(), 0u);
+  EXPECT_FALSE(out);
+  EXPECT_TRUE(log.returned.empty());
+  EXPECT_LE(log.zones.size(), 1u);
+}
+
+}  // namespace

@@ -87,6 +87,7 @@ TEST(PcRoutes, RoutingTable) {
   EXPECT_TRUE(HasPcRoutine("ESiToEnsoniq"));
   EXPECT_TRUE(HasPcRoutine("AkaiToESi"));
   EXPECT_TRUE(HasPcRoutine("AkaiToEnsoniq"));
+  EXPECT_TRUE(HasPcRoutine("SoundFontToEnsoniq"));
 
   EXPECT_TRUE(HasPcRoutine("SingleSampleConvert"));
   EXPECT_TRUE(HasPcRoutine("AddACIDChunk"));

@@ -7,6 +7,7 @@
 #include "formats/akai/akai_layout.h"
 #include "formats/akai/akai_names.h"
 #include "formats/akai/akai_records.h"
+#include "formats/emu/eos_bank.h"
 #include "formats/ensoniq/ensoniq_layout.h"
 #include "formats/ensoniq/ensoniq_rates.h"
 #include "formats/giga/sf2_write.h"
@@ -18,6 +19,7 @@
 #include "foundation/numbers.h"
 #include "foundation/paths.h"
 #include "samples/extract.h"
+#include "samples/eos_points.h"
 #include "samples/extract_util.h"
 #include "samples/fileio.h"
 
@@ -166,6 +168,60 @@ void AddAkai(Bank& bank, const ByteBuffer& vol) {
   if (bank.presets == 0) ThrowFormat("the volume holds no program", "sf2-assemble");
 }
 
+// Every preset of an EOS bank; a stereo sample gives its first channel.
+void AddEos(Bank& bank, const ByteBuffer& img) {
+  const int64_t form = emu::FindEOSForm(img);
+  if (form < 0) ThrowFormat("no EOS bank", "sf2-assemble");
+  std::vector<emu::EOSTocEntry> toc;
+  const std::string why = emu::ReadEOSToc(img, form, toc);
+  if (!why.empty()) ThrowFormat(why, "sf2-assemble");
+  std::map<int32_t, int32_t> stored;  // sample number -> sample index
+  for (const emu::EOSTocEntry& e : toc) {
+    if (e.tag != "E4P1") continue;
+    const int64_t P = form + e.offset;
+    img.Check(P, 92);
+    const std::string name = Trim(CutNul(img.Slice(P + 10, 16).ToString()));
+    if (bank.name.empty()) bank.name = name;
+    BeginObject(bank, name);
+    int64_t v = P + 92;
+    for (int i = 0; i < img[P + 29]; ++i) {
+      img.Check(v, 284);
+      const int zones = img[v + 2];
+      const int64_t length = emu::EOSVoiceLength(img, v);
+      img.Check(v, length);
+      for (int z = 0; z < zones && img[v + 24] != 1; ++z) {
+        const int64_t zone = v + 284 + 22 * z;
+        const int32_t number = GetIntBE(img, zone + 8);
+        const int64_t S = number > 0 ? emu::FindEOSObject(img, number, "E3S1") : 0;
+        if (S <= 0 || !img.Contains(S, 92)) continue;
+        auto it = stored.find(number);
+        if (it == stored.end()) {
+          const EOSSamplePoints pts = GetEOSSamplePoints(img, S);
+          const int64_t frames = pts.end - pts.start + 1;
+          if (frames < 1 || !img.Contains(S + 92 + 2 * pts.start, 2 * frames)) {
+            WriteLog("sf2-assemble: sample " + std::to_string(number) + " of \"" + name + "\" lies outside the bank; left out");
+            continue;
+          }
+          BankSample b;
+          b.name = Trim(CutNul(img.Slice(S + 10, 16).ToString()));
+          b.data = img.Slice(S + 92 + 2 * pts.start, 2 * frames);
+          b.rate = static_cast<int32_t>(GetDWordLE(img, S + 62));
+          b.rootKey = emu::GetEmuSampleRootKey(img, S, 210);
+          b.loopEnd = static_cast<int32_t>(frames);
+          const int64_t ls = pts.loopStart - pts.start, le = pts.loopEnd - pts.start + 1;
+          if (ls >= 0 && ls < le && le <= frames) b.loopStart = static_cast<int32_t>(ls), b.loopEnd = static_cast<int32_t>(le);
+          it = stored.emplace(number, static_cast<int32_t>(bank.samples.size())).first;
+          bank.samples.push_back(std::move(b));
+        }
+        AddSoundFontZone(bank.lists, false);
+        EOSVoiceToSoundFontZone(img, v, zones >= 2 ? zone : -1, S, it->second, bank.lists);
+      }
+      v += length;
+    }
+  }
+  if (bank.presets == 0) ThrowFormat("the bank holds no preset", "sf2-assemble");
+}
+
 ByteBuffer SampleHeaders(const Bank& bank) {
   ByteBuffer h(8);
   for (int i = 0; i < 4; ++i) h[i] = static_cast<uint8_t>("shdr"[i]);
@@ -201,7 +257,8 @@ int32_t AssembleSoundFont(const std::string& sourcePath, const std::string& outP
   const std::string ext = Lower(GetExtension(sourcePath));
   if (ext == ".efe" || ext == ".efa") AddEnsoniq(bank, source);
   else if (akai::GetAkaiDirSize(source) > 0 && (ext == ".ak1" || ext == ".ak3" || ext == ".img")) AddAkai(bank, source);
-  else ThrowFormat(sourcePath + " is no Ensoniq instrument or Akai volume image", "sf2-assemble");
+  else if (ext == ".e4b" || ext == ".eos") AddEos(bank, source);
+  else ThrowFormat(sourcePath + " is no Ensoniq instrument, Akai volume image or EOS bank", "sf2-assemble");
 
   SampleFileOutput out(outPath);
   int64_t pos = WriteSoundFontHeader(out.file(), bank.name);

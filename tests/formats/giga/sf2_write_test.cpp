@@ -2,6 +2,7 @@
 // the banks sf2-assemble builds from them, read back by fluidsynth and exported by polyphone.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -287,6 +288,31 @@ TEST(SoundFontWriter, AkaiProgramsBecomePresets) {
                                      "0", "0", std::to_string(key), "100"});
     ASSERT_EQ(v.exitCode, 0) << v.err;
     EXPECT_EQ(v.out.find("[["), key == 28 ? std::string::npos : 0u) << key << v.out;
+  }
+}
+
+// sf2-assemble of an EOS bank: one preset per preset, one zone per voice zone; a linked voice plays nothing.
+TEST(SoundFontWriter, EosPresetsBecomePresets) {
+  testsupport::ScopedHome home;
+  TempDir dir;
+  const std::string bank = (dir / "b.e4b").string(), sf2 = (dir / "b.sf2").string();
+  ASSERT_EQ(testsupport::Run({"python3", (testsupport::FixturesDir() / "make_emu.py").string(), "eos", bank}).exitCode, 0);
+  const auto r = testsupport::Probe({"sf2-assemble", bank, sf2});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out, "{\"presets\":2}\n");
+  const auto dump = testsupport::Run({"sf2dump", sf2});
+  ASSERT_EQ(dump.exitCode, 0);
+  for (const char* line : {"Key range=0-40", "Key range=41-80", "Sample: Mono Loop", "Linked (Preset: 1"})
+    EXPECT_NE(dump.out.find(line), std::string::npos) << line;
+  struct Note {
+    int program, key;
+    size_t voices;
+  };
+  for (const Note& n : {Note{0, 20, 2}, Note{0, 60, 2}, Note{0, 100, 1}, Note{1, 60, 1}}) {
+    const auto v = testsupport::Run({"python3", (testsupport::FixturesDir() / "fluid_voice_gens.py").string(), sf2,
+                                     "0", std::to_string(n.program), std::to_string(n.key), "100"});
+    ASSERT_EQ(v.exitCode, 0) << v.err;
+    EXPECT_EQ(static_cast<size_t>(std::count(v.out.begin(), v.out.end(), '[')) - 1, n.voices) << n.key << v.out;
   }
 }
 

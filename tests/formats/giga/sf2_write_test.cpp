@@ -269,50 +269,49 @@ TEST(SoundFontWriter, AnEnsoniqInstrumentBecomesAPresetFluidsynthPlays) {
   EXPECT_NE(sfz.find("lokey=60 hikey=72"), std::string::npos) << sfz;
 }
 
-// sf2-assemble of an Akai volume image: one preset per program, one zone per keygroup zone.
-TEST(SoundFontWriter, AkaiProgramsBecomePresets) {
-  testsupport::ScopedHome home;
-  TempDir dir;
-  const std::string volume = (dir / "piano.ak1").string(), sf2 = (dir / "piano.sf2").string();
-  ASSERT_EQ(testsupport::Run({"python3", (testsupport::FixturesDir() / "make_akai.py").string(), "image", "piano",
-                              volume}).exitCode, 0);
-  const auto r = testsupport::Probe({"sf2-assemble", volume, sf2});
-  ASSERT_EQ(r.exitCode, 0) << r.err;
-  EXPECT_EQ(r.out, "{\"presets\":1}\n");
-  const auto dump = testsupport::Run({"sf2dump", sf2});
-  ASSERT_EQ(dump.exitCode, 0);
-  for (const char* line : {"Key range=25-25", "Key range=26-26", "Key range=27-27", "Sample: PIANO C3"})
-    EXPECT_NE(dump.out.find(line), std::string::npos) << line;
-  for (int key : {25, 26, 27, 28}) {
-    const auto v = testsupport::Run({"python3", (testsupport::FixturesDir() / "fluid_voice_gens.py").string(), sf2,
-                                     "0", "0", std::to_string(key), "100"});
-    ASSERT_EQ(v.exitCode, 0) << v.err;
-    EXPECT_EQ(v.out.find("[["), key == 28 ? std::string::npos : 0u) << key << v.out;
-  }
-}
-
-// sf2-assemble of an EOS bank: one preset per preset, one zone per voice zone; a linked voice plays nothing.
-TEST(SoundFontWriter, EosPresetsBecomePresets) {
-  testsupport::ScopedHome home;
-  TempDir dir;
-  const std::string bank = (dir / "b.e4b").string(), sf2 = (dir / "b.sf2").string();
-  ASSERT_EQ(testsupport::Run({"python3", (testsupport::FixturesDir() / "make_emu.py").string(), "eos", bank}).exitCode, 0);
-  const auto r = testsupport::Probe({"sf2-assemble", bank, sf2});
-  ASSERT_EQ(r.exitCode, 0) << r.err;
-  EXPECT_EQ(r.out, "{\"presets\":2}\n");
-  const auto dump = testsupport::Run({"sf2dump", sf2});
-  ASSERT_EQ(dump.exitCode, 0);
-  for (const char* line : {"Key range=0-40", "Key range=41-80", "Sample: Mono Loop", "Linked (Preset: 1"})
-    EXPECT_NE(dump.out.find(line), std::string::npos) << line;
+// sf2-assemble of an Akai volume image (one preset per program, one zone per keygroup zone) and of an EOS
+// bank (one preset per preset, one zone per voice zone; a linked voice plays nothing), read by sf2dump and
+// played by fluidsynth.
+TEST(SoundFontWriter, AkaiProgramsAndEosPresetsBecomePresets) {
   struct Note {
     int program, key;
     size_t voices;
   };
-  for (const Note& n : {Note{0, 20, 2}, Note{0, 60, 2}, Note{0, 100, 1}, Note{1, 60, 1}}) {
-    const auto v = testsupport::Run({"python3", (testsupport::FixturesDir() / "fluid_voice_gens.py").string(), sf2,
-                                     "0", std::to_string(n.program), std::to_string(n.key), "100"});
-    ASSERT_EQ(v.exitCode, 0) << v.err;
-    EXPECT_EQ(static_cast<size_t>(std::count(v.out.begin(), v.out.end(), '[')) - 1, n.voices) << n.key << v.out;
+  struct Row {
+    std::vector<std::string> make;  // fixture script and its arguments before the output path
+    const char* file;
+    int presets;
+    std::vector<std::string> lines;  // in sf2dump's listing
+    std::vector<Note> notes;
+  };
+  const Row rows[] = {
+      {{"make_akai.py", "image", "piano"}, "piano.ak1", 1,
+       {"Key range=25-25", "Key range=26-26", "Key range=27-27", "Sample: PIANO C3"},
+       {{0, 25, 1}, {0, 26, 1}, {0, 27, 1}, {0, 28, 0}}},
+      {{"make_emu.py", "eos"}, "b.e4b", 2, {"Key range=0-40", "Key range=41-80", "Sample: Mono Loop", "Linked (Preset: 1"},
+       {{0, 20, 2}, {0, 60, 2}, {0, 100, 1}, {1, 60, 1}}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.file);
+    testsupport::ScopedHome home;
+    TempDir dir;
+    const std::string source = (dir / row.file).string(), sf2 = (dir / "out.sf2").string();
+    std::vector<std::string> make{"python3", (testsupport::FixturesDir() / row.make[0]).string()};
+    make.insert(make.end(), row.make.begin() + 1, row.make.end());
+    make.push_back(source);
+    ASSERT_EQ(testsupport::Run(make).exitCode, 0);
+    const auto r = testsupport::Probe({"sf2-assemble", source, sf2});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "{\"presets\":" + std::to_string(row.presets) + "}\n");
+    const auto dump = testsupport::Run({"sf2dump", sf2});
+    ASSERT_EQ(dump.exitCode, 0);
+    for (const std::string& line : row.lines) EXPECT_NE(dump.out.find(line), std::string::npos) << line;
+    for (const Note& n : row.notes) {
+      const auto v = testsupport::Run({"python3", (testsupport::FixturesDir() / "fluid_voice_gens.py").string(), sf2,
+                                       "0", std::to_string(n.program), std::to_string(n.key), "100"});
+      ASSERT_EQ(v.exitCode, 0) << v.err;
+      EXPECT_EQ(static_cast<size_t>(std::count(v.out.begin(), v.out.end(), '[')) - 1, n.voices) << n.key << v.out;
+    }
   }
 }
 

@@ -1,5 +1,5 @@
 // sf2-assemble: a SoundFont bank built from an Ensoniq instrument, the programs of an Akai volume image or
-// the presets of an EOS bank.
+// the presets of an EOS or E3/ESi bank.
 #include <iostream>
 
 #include "formats/giga/sf2_assemble.h"
@@ -25,5 +25,5 @@ int Sf2Assemble(const probe::Args& a) {
 
 VELUNOR_PROBE_COMMAND("sf2-assemble",
                       "SOURCE OUT.sf2 -- a SoundFont bank of one preset per Ensoniq instrument (.efe/.efa) or per "
-                      "program of an Akai volume image (.ak1/.ak3/.img) or preset of an EOS bank (.e4b/.eos)",
+                      "program of an Akai volume image (.ak1/.ak3/.img) or preset of an EOS or E3/ESi bank (.e4b/.eos/.e3b/.e3x/.esi)",
                       Sf2Assemble);

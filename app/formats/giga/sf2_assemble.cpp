@@ -7,7 +7,9 @@
 #include "formats/akai/akai_layout.h"
 #include "formats/akai/akai_names.h"
 #include "formats/akai/akai_records.h"
+#include "formats/emu/e3_bank.h"
 #include "formats/emu/eos_bank.h"
+#include "formats/emu/esi_make.h"
 #include "formats/ensoniq/ensoniq_layout.h"
 #include "formats/ensoniq/ensoniq_rates.h"
 #include "formats/giga/sf2_write.h"
@@ -222,6 +224,63 @@ void AddEos(Bank& bank, const ByteBuffer& img) {
   if (bank.presets == 0) ThrowFormat("the bank holds no preset", "sf2-assemble");
 }
 
+// Every preset of an E3/E3X/ESi bank image (prefix block included): the voices of each key run's slot, in
+// their two layers; a stereo sample gives its first channel.
+void AddE3(Bank& bank, const ByteBuffer& img) {
+  const emu::EmuBankLayout layout = emu::SetE3BankLayout(img);
+  std::map<int32_t, int32_t> stored;  // sample number -> sample index
+  for (int32_t k = 0; k < layout.MaxPresets; ++k) {
+    const int64_t R = emu::GetE3ObjectOffset(img, k, 0, layout);
+    const int64_t length = R > 0 ? emu::GetE3PresetLength(img, k, layout) : 0;
+    if (length < 142) continue;
+    const std::string name = Trim(CutNul(img.Slice(R, 16).ToString()));
+    if (bank.name.empty()) bank.name = name;
+    BeginObject(bank, name);
+    const int32_t slots = img[R + 53];
+    const int64_t voiceBase = R + 142 + 4 * int64_t{slots};
+    for (int H = 0; H < 88;) {
+      const uint8_t slot = img[R + 54 + H];
+      int K = H;
+      while (K + 1 < 88 && img[R + 54 + K + 1] == slot) ++K;
+      for (int layer = 0; layer < 2 && slot < slots; ++layer) {
+        const uint8_t voice = img[R + 142 + 4 * int64_t{slot} + 2 + layer];
+        const int64_t V = voiceBase + 48 * int64_t{voice};
+        if (voice == 255 || V + 48 > R + length) continue;
+        const int32_t number = emu::GetE3SampleNumber(img, V, layout.BankType);
+        const int64_t U = number > 0 ? emu::GetE3ObjectOffset(img, number, 1, layout) : 0;
+        if (U <= 0 || !img.Contains(U, 97)) continue;
+        auto it = stored.find(number);
+        if (it == stored.end()) {
+          // Positions count from 5 bytes into the object; the first channel's start at 21, end at 29.
+          const int64_t start = GetDWordLE(img, U + 21), end = GetDWordLE(img, U + 29);
+          const int64_t frames = (end - start - 4) / 2;
+          if (frames < 1 || !img.Contains(U + 5 + start, 2 * frames)) {
+            WriteLog("sf2-assemble: sample " + std::to_string(number) + " of \"" + name + "\" lies outside the bank; left out");
+            continue;
+          }
+          const EOSSamplePoints pts = GetEOSSamplePoints(img, U);
+          BankSample b;
+          b.name = Trim(CutNul(img.Slice(U + 1, 16).ToString()));
+          b.data = img.Slice(U + 5 + start, 2 * frames);
+          b.rate = static_cast<int32_t>(GetDWordLE(img, U + 53));
+          b.rootKey = img[V] + 21;
+          b.loopEnd = static_cast<int32_t>(frames);
+          const int64_t ls = pts.loopStart - pts.start, le = pts.loopEnd - pts.start + 1;
+          if (ls >= 0 && ls < le && le <= frames) b.loopStart = static_cast<int32_t>(ls), b.loopEnd = static_cast<int32_t>(le);
+          it = stored.emplace(number, static_cast<int32_t>(bank.samples.size())).first;
+          bank.samples.push_back(std::move(b));
+        }
+        int32_t lowVel = 0, highVel = 127;
+        emu::GetE3VoiceVelRange(img, R, slot, layer, layout.BankType, lowVel, highVel);
+        AddSoundFontZone(bank.lists, false);
+        E3ZoneToSoundFontZone(img, V, H + 21, K + 21, lowVel, highVel, it->second, bank.lists);
+      }
+      H = K + 1;
+    }
+  }
+  if (bank.presets == 0) ThrowFormat("the bank holds no preset", "sf2-assemble");
+}
+
 ByteBuffer SampleHeaders(const Bank& bank) {
   ByteBuffer h(8);
   for (int i = 0; i < 4; ++i) h[i] = static_cast<uint8_t>("shdr"[i]);
@@ -258,7 +317,9 @@ int32_t AssembleSoundFont(const std::string& sourcePath, const std::string& outP
   if (ext == ".efe" || ext == ".efa") AddEnsoniq(bank, source);
   else if (akai::GetAkaiDirSize(source) > 0 && (ext == ".ak1" || ext == ".ak3" || ext == ".img")) AddAkai(bank, source);
   else if (ext == ".e4b" || ext == ".eos") AddEos(bank, source);
-  else ThrowFormat(sourcePath + " is no Ensoniq instrument, Akai volume image or EOS bank", "sf2-assemble");
+  else if (ext == ".esi" || ext == ".e3b" || ext == ".e3x")
+    AddE3(bank, emu::WithESiPrefix(source, StripExtension(StripPath(sourcePath, 100000))));
+  else ThrowFormat(sourcePath + " is no Ensoniq instrument, Akai volume image or E-mu bank", "sf2-assemble");
 
   SampleFileOutput out(outPath);
   int64_t pos = WriteSoundFontHeader(out.file(), bank.name);

@@ -269,10 +269,10 @@ TEST(SoundFontWriter, AnEnsoniqInstrumentBecomesAPresetFluidsynthPlays) {
   EXPECT_NE(sfz.find("lokey=60 hikey=72"), std::string::npos) << sfz;
 }
 
-// sf2-assemble of an Akai volume image (one preset per program, one zone per keygroup zone) and of an EOS
-// bank (one preset per preset, one zone per voice zone; a linked voice plays nothing), read by sf2dump and
-// played by fluidsynth.
-TEST(SoundFontWriter, AkaiProgramsAndEosPresetsBecomePresets) {
+// sf2-assemble of an Akai volume image (one preset per program, one zone per keygroup zone), an EOS bank
+// (one preset per preset, one zone per voice zone; a linked voice plays nothing) and an ESi bank (a zone per
+// voice layer and key run), read by sf2dump and played by fluidsynth.
+TEST(SoundFontWriter, AkaiProgramsAndEmuPresetsBecomePresets) {
   struct Note {
     int program, key;
     size_t voices;
@@ -290,6 +290,8 @@ TEST(SoundFontWriter, AkaiProgramsAndEosPresetsBecomePresets) {
        {{0, 25, 1}, {0, 26, 1}, {0, 27, 1}, {0, 28, 0}}},
       {{"make_emu.py", "eos"}, "b.e4b", 2, {"Key range=0-40", "Key range=41-80", "Sample: Mono Loop", "Linked (Preset: 1"},
        {{0, 20, 2}, {0, 60, 2}, {0, 100, 1}, {1, 60, 1}}},
+      {{"make_emu.py", "esi"}, "b.esi", 1, {"Velocity range=0-63", "Velocity range=64-127", "Sample: High Tone"},
+       {{0, 60, 1}, {0, 20, 0}}},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.file);

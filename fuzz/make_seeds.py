@@ -149,6 +149,8 @@ def main():
     plain = dict(one, samples=[dict(one["samples"][0], type=1, link=0)],
                  instruments=[{"name": "Solo", "zones": [{"gens": [], "sample": 0}]}])
     put("soundfont", "solo", sf2(tmp, "solo", plain))
+    put("sf2_ensoniq", "bank", bank)
+    put("sf2_ensoniq", "solo", sf2(tmp, "solo", plain))
 
     # .gig from the libgig fixture program.
     gig = os.path.join(tmp, "waves.gig")

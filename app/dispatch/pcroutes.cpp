@@ -5,6 +5,7 @@
 #include <initializer_list>
 
 #include "dispatch/custom_functions.h"
+#include "formats/giga/sf2_ensoniq.h"
 #include "formats/akai/akai_bulk.h"
 #include "formats/akai/akai_volume.h"
 #include "formats/akai/akp_convert.h"
@@ -147,7 +148,8 @@ constexpr std::string_view kHadRoutines[] = {"SFZToEXS", "SoundFontToEXS", "Extr
                                              "WriteAkaiImageFile", "EOSToESi", "EnsoniqtoESi", "ESiToEnsoniq",
                                              "AkaiToESi", "AkaiToEnsoniq", "ExtractEOSSamples", "ExtractESiSamples",
                                              "ExtractKurzweilSamples", "KurzweilToEXS", "EOStoEXS",
-                                             "ESitoEXS", "KontaktToEXS", "BatteryToEXS", "LM4ToEXS"};
+                                             "ESitoEXS", "KontaktToEXS", "BatteryToEXS", "LM4ToEXS",
+                                             "SoundFontToEnsoniq"};
 
 // An Akai image, Pulsar or MESA file as a volume image; false when its reader failed (it said why).
 bool LoadAkaiSourceImage(const std::string& path, std::string_view ext, ByteBuffer& image) {
@@ -409,6 +411,10 @@ int32_t TranslatePCFile(std::vector<std::string>& files, const std::string& sour
     ByteBuffer bank = emu::WithESiPrefix(image, StripExtension(StripPath(sourcePath, 100000)));
     int32_t folderBlock = 0;
     return ensoniq::ESiToEnsoniq(outFolder, bank, folderBlock, singleItem) == 2 ? 2 : 1;
+  }
+  if (routine == "SoundFontToEnsoniq") {
+    int32_t folderBlock = 0;
+    return giga::SoundFontToEnsoniq(outFolder, sourcePath, folderBlock, singleItem) == 2 ? 2 : 1;
   }
   if (routine == "SingleSampleConvert") {
     // The conversion shows its own error; a file it did not write is a failure for the caller, which stops

@@ -4,6 +4,7 @@
 
 #include "formats/giga/extractors.h"
 #include "formats/giga/gigread.h"
+#include "formats/giga/sf_layers.h"
 #include "formats/giga/soundfont.h"
 #include "foundation/filetypes.h"
 #include "foundation/fileedit.h"
@@ -69,49 +70,18 @@ bool WritePendingSamples(const std::vector<CKontaktStruct>& zones, const WaveMap
 }
 
 // The zone grid of one object: each zone pair in the first free layer of its key x velocity rectangle
-// (at most 16 layers). The grid has only the layers that hold zones.
+// (at most 16 layers; the layer question is asked once per run). After a Cancel at that question the grid
+// holds the zones placed before it and state.cancelled is set.
 giga::SoundFontZoneGrid FillGrid(const std::vector<const giga::SoundFontZonePair*>& pairs, bool byInstrument,
-                                 const std::string& name, bool& warned) {
-  struct Placed {
-    const giga::SoundFontZonePair* pair;
-    int32_t layer, lk, hk, lv, hv;
-  };
-  std::vector<std::vector<bool>> taken;  // [layer][key * 128 + velocity]
-  std::vector<Placed> placed;
+                                 const std::string& name, giga::LayerLimitState& state) {
+  giga::SoundFontZoneGrid grid(kLayers);
   for (const auto* p : pairs) {
-    const int32_t lk = std::clamp(p->loKey, 0, 127), hk = std::clamp(p->hiKey, 0, 127);
-    const int32_t lv = std::clamp(p->loVel, 0, 127), hv = std::clamp(p->hiVel, 0, 127);
-    if (lk > hk || lv > hv) continue;
-    int32_t layer = -1;
-    for (int32_t l = 0; l < kLayers && layer < 0; ++l) {
-      if (static_cast<size_t>(l) == taken.size()) taken.emplace_back(128 * 128, false);
-      bool free = true;
-      for (int32_t k = lk; k <= hk && free; ++k)
-        for (int32_t v = lv; v <= hv && free; ++v) free = !taken[static_cast<size_t>(l)][static_cast<size_t>(k * 128 + v)];
-      if (free) layer = l;
-    }
-    if (layer < 0) {
-      if (!warned) {
-        warned = true;
-        WriteLog("The preset \"" + name + "\" uses more than 16 layers of sound on a note; a zone is left out");
-      }
-      continue;
-    }
-    for (int32_t k = lk; k <= hk; ++k)
-      for (int32_t v = lv; v <= hv; ++v) taken[static_cast<size_t>(layer)][static_cast<size_t>(k * 128 + v)] = true;
-    placed.push_back({p, layer, lk, hk, lv, hv});
-  }
-  int32_t layers = 1;
-  for (const Placed& q : placed) layers = std::max(layers, q.layer + 1);
-  giga::SoundFontZoneGrid grid(layers);
-  for (const Placed& q : placed) {
-    giga::SoundFontZoneCell cell = q.pair->cell;
+    giga::SoundFontZoneCell cell = p->cell;
     if (byInstrument) {
       cell.presetZone = 0;
       cell.presetLength = 0;
     }
-    for (int32_t k = q.lk; k <= q.hk; ++k)
-      for (int32_t v = q.lv; v <= q.hv; ++v) grid.at(q.layer, k, v) = cell;
+    if (!giga::PlaceSoundFontZone(grid, cell, p->loKey, p->hiKey, p->loVel, p->hiVel, name, state)) break;
   }
   return grid;
 }
@@ -222,7 +192,7 @@ int32_t SoundFontToEXS(const std::string& sourcePath, std::string& destPath, int
       objects[key].push_back(&p);
       names[key] = byInstrument ? p.instrumentName : p.presetName;
     }
-    bool warned = false;
+    giga::LayerLimitState layerLimit;
     int32_t lastAnswer = 0;
     size_t done = 0;
     for (auto& [key, list] : objects) {
@@ -237,7 +207,11 @@ int32_t SoundFontToEXS(const std::string& sourcePath, std::string& destPath, int
         if (answer == tfc::kCancel) throw Cancelled();
         if (answer != tfc::kWrite && answer != tfc::kYesToAll) continue;
       }
-      const giga::SoundFontZoneGrid grid = FillGrid(list, byInstrument, objName, warned);
+      const giga::SoundFontZoneGrid grid = FillGrid(list, byInstrument, objName, layerLimit);
+      if (layerLimit.cancelled) {  // Cancel at the layer question: this object is not translated
+        layerLimit.cancelled = false;
+        continue;
+      }
       auto zonesOfObject = [&] {
         std::vector<CKontaktStruct> zones;
         giga::ScanSoundFontZoneRectangles(grid, [&](int32_t layer, int32_t lk, int32_t hk, int32_t lv, int32_t hv) {

@@ -11,6 +11,7 @@
 #include "foundation/prompts.h"
 #include "foundation/settings.h"
 #include "foundation/status.h"
+#include "foundation/templates.h"
 
 namespace {
 
@@ -87,6 +88,7 @@ TEST(PcRoutes, RoutingTable) {
   EXPECT_TRUE(HasPcRoutine("ESiToEnsoniq"));
   EXPECT_TRUE(HasPcRoutine("AkaiToESi"));
   EXPECT_TRUE(HasPcRoutine("AkaiToEnsoniq"));
+  EXPECT_TRUE(HasPcRoutine("SoundFontToEnsoniq"));
 
   EXPECT_TRUE(HasPcRoutine("SingleSampleConvert"));
   EXPECT_TRUE(HasPcRoutine("AddACIDChunk"));
@@ -212,6 +214,39 @@ TEST(PcRoutes, EmuAndKurzweilRowsRunTheirReaders) {
     EXPECT_EQ(q.find("rror"), std::string::npos) << q;
     EXPECT_NE(q, kNotSupportedText);
   }
+}
+
+// A SoundFont dropped on a folder whose target is the Ensoniq instrument: one .efa per preset; asking for
+// a translation by instrument (SFPreference 1) is refused and writes nothing.
+TEST(PcRoutes, SoundFontPresetsIntoEnsoniqInstruments) {
+  testsupport::ScopedHome home;
+  ResetDrop();
+  SetTemplateFilePath(testsupport::BinDir() / "sampler.dat");
+  TempDir src, dest;
+  BatchPrompter batch;
+  ScopedPrompter scope(batch);
+  const std::string source = (src / "bank.sf2").string();
+  testsupport::WriteText(src / "bank.json", R"({"name": "Pads", "samples": [{"name": "S", "frames": 64}],
+    "instruments": [{"name": "I", "zones": [{"gens": [[43, [40, 80]]], "sample": 0}]}],
+    "presets": [{"name": "Warm", "zones": [{"instrument": 0}]}, {"name": "Cold", "zones": [{"instrument": 0}]}]})");
+  ASSERT_EQ(testsupport::Run({"python3", (testsupport::FixturesDir() / "make_sf2.py").string(),
+                              (src / "bank.json").string(), source}).exitCode, 0);
+  std::vector<std::string> files, catalogue;
+  std::unique_ptr<OutputObject> out;
+  std::string bank;
+  bool single = false;
+  for (const char* preference : {"1", "0"}) {
+    SaveOption("SFPreference", preference);
+    int32_t target = 192;
+    EXPECT_EQ(TranslatePCFile(files, source, dest.path().string() + "/", target, "", 0, 0, catalogue,
+                              GetFolder(source), out, bank, false, single),
+              preference[0] == '0' ? 2 : 1);
+    EXPECT_EQ(fs::exists(dest / "WARM.efa"), preference[0] == '0') << preference;
+    EXPECT_EQ(fs::exists(dest / "COLD.efa"), preference[0] == '0') << preference;
+  }
+  ASSERT_FALSE(batch.asked().empty());
+  EXPECT_NE(batch.asked().front().find(kNotSupportedText), std::string::npos) << batch.asked().front();
+  SetTemplateFilePath({});
 }
 
 TEST(PcRoutes, OutputFolder) {

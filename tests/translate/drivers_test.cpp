@@ -210,6 +210,36 @@ TEST(DriverFrame, SoundFontSamplesAreWrittenOnlyForObjectsWithRoom) {
   EXPECT_EQ(files, (std::vector<std::string>{"smpl0002.wav", "smpl0003.wav"}));
 }
 
+// Seventeen zones on one note fill the sixteen layers of a preset: the layer question comes once; Cancel
+// leaves that preset out and the next one is translated.
+TEST(DriverFrame, SoundFontPresetBeyondTheLayerLimitAsksOnce) {
+  DriverFixture f;
+  SetOutputWriter({[&f] { return std::make_unique<Recorder>(f.log); }, [](int32_t t) { return t == 225; }});
+  std::string zones;
+  for (int i = 0; i < 17; ++i) zones += std::string(i ? "," : "") + R"({"gens":[[43,[60,60]]],"sample":0})";
+  testsupport::WriteText(f.src / "deep.json", R"({"name":"Deep","samples":[{"name":"S","frames":300}],
+   "instruments":[{"name":"Stack","zones":[)" + zones + R"(]},{"name":"One","zones":[{"gens":[],"sample":0}]}],
+   "presets":[{"name":"Deep","program":0,"zones":[{"instrument":0}]},
+              {"name":"Flat","program":1,"zones":[{"instrument":1}]}]})");
+  const fs::path sf2 = f.src / "deep.sf2";
+  ASSERT_EQ(testsupport::Run({"python3", (testsupport::FixturesDir() / "make_sf2.py").string(),
+                              (f.src / "deep.json").string(), sf2.string()}).exitCode, 0);
+  ScriptedPrompter script;
+  script.ExpectMessage("The Preset \"Deep\" uses more than 16 layers of sound on a particular note", kCancel);
+  ScopedPrompter scope(script);
+  std::unique_ptr<OutputObject> out;
+  std::string dest = f.dest.path().string();
+  EXPECT_EQ(SoundFontToEXS(sf2.string(), dest, -1, 0, 225, out, false), kDriverDone);
+  EXPECT_EQ(script.remaining(), 0u);
+  size_t returned = 0, samples = 0;
+  for (const std::string& l : f.log) {
+    returned += l.starts_with("ReturnObject");
+    samples += l.starts_with("AddSample");
+  }
+  EXPECT_EQ(returned, 1u);
+  EXPECT_EQ(samples, 1u);
+}
+
 namespace {
 // A recorder that presses Cancel when it takes its third object.
 class CancellingRecorder : public Recorder {

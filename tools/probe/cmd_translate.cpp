@@ -10,6 +10,7 @@
 #include <memory>
 #include <sstream>
 
+#include "formats/giga/sf2_ensoniq.h"
 #include "formats/emu/akai_esi.h"
 #include "formats/emu/eos_bank.h"
 #include "formats/ensoniq/ensoniq_files.h"
@@ -237,6 +238,9 @@ int Translate(const probe::Args& args) {
       result = ESitoEXS(source, destPath, bank, -1, target, out, true);
     } else if (onMedia || ext == ".krz" || ext == ".k25" || ext == ".k26") {
       result = KurzweilToEXS(source, destPath, media, 0, -1, target, out, true);
+    } else if (ext == ".sf2" && target == 192) {
+      int32_t folderBlock = 0;
+      result = giga::SoundFontToEnsoniq(destPath, source, folderBlock, false);
     } else if (ext == ".sf2") {
       result = SoundFontToEXS(source, destPath, -1, 0, target, out, true);
     } else if (std::string image; onMedium && FindRolandObject(source, image, kind, location)) {

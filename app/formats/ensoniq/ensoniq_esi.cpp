@@ -313,14 +313,6 @@ std::string FixedText(const ByteBuffer& img, int64_t at, int64_t width) {
 
 std::string Trimmed(std::string s) { return s.substr(0, s.find_last_not_of(' ') + 1); }
 
-std::string VolumeOfEnsoniqPath(const std::string& path) { return GetDevicePart(path) + "\\"; }
-std::string InnerOfEnsoniqPath(const std::string& path) {
-  std::string inner = path.substr(std::min(path.size(), GetDevicePart(path).size()));
-  while (!inner.empty() && (inner.front() == '\\' || inner.front() == '/')) inner.erase(0, 1);
-  while (!inner.empty() && (inner.back() == '\\' || inner.back() == '/')) inner.pop_back();
-  return inner;
-}
-
 // The sub-directory base: the text at 0 cut so that the kind word fills ten characters.
 std::string DirectoryBase(const ByteBuffer& bank) {
   const std::string type = FixedText(bank, 512, 16);

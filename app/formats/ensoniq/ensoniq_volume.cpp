@@ -441,6 +441,14 @@ std::string NumberedFolder(const std::string& base, int32_t number, size_t width
 
 }  // namespace
 
+std::string VolumeOfEnsoniqPath(const std::string& path) { return GetDevicePart(path) + "\\"; }
+std::string InnerOfEnsoniqPath(const std::string& path) {
+  std::string inner = path.substr(std::min(path.size(), GetDevicePart(path).size()));
+  while (!inner.empty() && (inner.front() == '\\' || inner.front() == '/')) inner.erase(0, 1);
+  while (!inner.empty() && (inner.back() == '\\' || inner.back() == '/')) inner.pop_back();
+  return inner;
+}
+
 std::vector<std::string> GetEnsoniqTargetFolders(const std::string& destination, int32_t dirBlock, int32_t files,
                                                  const std::string& baseName) {
   const bool device = KindOfBlockPath(destination) != BlockPathKind::PcFile;

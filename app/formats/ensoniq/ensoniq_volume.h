@@ -153,6 +153,11 @@ struct EnsoniqListRow {
 std::vector<EnsoniqListRow> ListEnsoniqDirectory(EnsoniqVolume& volume, const std::string& innerPath,
                                                  bool recursive);
 
+// The volume part of an Ensoniq path ("{IMAGE}\\" or the device with its "\\") and the path inside it,
+// without leading or trailing separators.
+std::string VolumeOfEnsoniqPath(const std::string& path);
+std::string InnerOfEnsoniqPath(const std::string& path);
+
 // One destination folder per file so that no directory receives more than 38: the destination itself when
 // its directory (dirBlock of a device path; a PC folder counts as empty) has room for all; else, up to
 // 1,444 files, sub-folder i div 38 + 1 ("PIANO      3": the base name padded so that a blank and the number

@@ -1,12 +1,11 @@
 #include "formats/giga/soundfont.h"
 
-#include <pwd.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdlib>
 
 #include "foundation/chunks.h"
+#include "foundation/dialogs.h"
+#include "foundation/settings.h"
 #include "foundation/error.h"
 #include "foundation/numbers.h"
 #include "model/zonerects.h"
@@ -68,10 +67,7 @@ bool PresetMayNotSet(int g) {
   }
 }
 
-struct Pdta {
-  int64_t phdr = 0, pbag = 0, pgen = 0, inst = 0, ibag = 0, igen = 0, shdr = 0;
-  int64_t nPhdr = 0, nPbag = 0, nPgen = 0, nInst = 0, nIbag = 0, nIgen = 0, nShdr = 0;
-};
+using Pdta = SoundFontChunks;
 
 int64_t Need(const ByteBuffer& img, const char* tag, int64_t from) {
   int64_t p = FindChunk(img, tag, from);
@@ -181,6 +177,8 @@ void ApplyRecords(const ByteBuffer& img, int64_t offset, int64_t length, Level& 
 }
 
 }  // namespace
+
+SoundFontChunks ReadSoundFontChunks(const ByteBuffer& image) { return ReadPdta(image); }
 
 int16_t SoundFontGeneratorDefault(int gen) { return LimitOf(gen).def; }
 
@@ -356,9 +354,8 @@ ByteBuffer BuildSoundFontHeader(const std::string& bankName, const std::string& 
 }
 
 int64_t WriteSoundFontHeader(int file, const std::string& bankName) {
-  std::string user;
-  if (const char* u = std::getenv("USER"); u && *u) user = u;
-  else if (const passwd* pw = ::getpwuid(::getuid())) user = pw->pw_name;
+  // The engineer text names the logged-on user unless IncludeUserName is 0 (as in the .gig head).
+  const std::string user = GetOptionInt("IncludeUserName", 1) != 0 ? GetWindowsUserName() : std::string();
   ByteBuffer h = BuildSoundFontHeader(bankName, user);
   sfio::WriteAt(file, 0, h.span());
   return static_cast<int64_t>(h.size());

@@ -47,6 +47,14 @@ class SoundFontZoneGrid {
   std::vector<SoundFontZoneCell> cells_;
 };
 
+// Tag offsets and record counts of the pdta chunks (each searched after the one before). Throws Error when
+// one is missing or runs past the image.
+struct SoundFontChunks {
+  int64_t phdr = 0, pbag = 0, pgen = 0, inst = 0, ibag = 0, igen = 0, shdr = 0;
+  int64_t nPhdr = 0, nPbag = 0, nPgen = 0, nInst = 0, nIbag = 0, nIgen = 0, nShdr = 0;
+};
+SoundFontChunks ReadSoundFontChunks(const ByteBuffer& image);
+
 // The defaults and limits of the generator table.
 int16_t SoundFontGeneratorDefault(int gen);
 void LimitSoundFontGenerator(int gen, int32_t& value);

@@ -167,6 +167,7 @@ def main():
     run([os.path.join(build, "tests", "make_gig_waves"), stereo, "--stereo"])
     sb = open(stereo, "rb").read()
     put("gigedit", "file", b"\x02" + sb)
+    put("gigedit", "instruments", b"\x03" + sb)
     at = sb.find(b"wave", sb.find(b"wvpl")) - 8
     put("gigedit", "wave", b"\x00" + sb[at:at + 8 + struct.unpack_from("<I", sb, at + 4)[0]])
     lins = sb.find(b"lins") - 8

@@ -3,6 +3,7 @@
 
 #include <functional>
 
+#include "formats/giga/gig_samplefiles.h"
 #include "formats/giga/gigcheck.h"
 #include "formats/giga/gigedit.h"
 #include "formats/giga/gigmerge.h"
@@ -16,7 +17,8 @@ namespace velunor::dispatch {
 
 namespace {
 
-constexpr int32_t kCheck = 2058, kDecompress = 2065, kTune = 2070, kNames = 2072, kMerge = 2073;
+constexpr int32_t kCheck = 2058, kImport = 2061, kSplit = 2062, kDecompress = 2065, kTune = 2070, kNames = 2072,
+                  kMerge = 2073;
 
 using EditTool = std::function<giga::GigaEditResult(const std::string& path)>;
 
@@ -52,7 +54,7 @@ int32_t RunEditTool(std::vector<std::string>& files, const std::string& opening,
 }  // namespace
 
 bool IsGigaToolJob(int32_t code) {
-  return code == kCheck || code == kDecompress || code == kTune || code == kNames || code == kMerge ||
+  return code == kCheck || code == kImport || code == kSplit || code == kDecompress || code == kTune || code == kNames || code == kMerge ||
          code == giga::kGigaToMono || code == giga::kGigaToStereo;
 }
 
@@ -65,6 +67,17 @@ int32_t RunGigaToolJob(int32_t code, std::vector<std::string>& files) {
     case kMerge: return giga::MergeGigaArticulationFile(files);
     case giga::kGigaToMono:
     case giga::kGigaToStereo: return giga::ConvertGigaFilesMonoStereo(files, code, {}, {}, {});
+    case kImport:
+      return RunEditTool(files, "Importing samples into Giga files...", "Finished importing the samples into the Giga files.",
+                         [](const std::string& p) { return giga::ImportSamplesIntoGiga(p); });
+    case kSplit:
+      return RunEditTool(files, "Extracting samples to seperate Giga files...",
+                         "Finished extracting the samples into separate Giga files.", [](const std::string& p) {
+                           giga::GigaEditResult r;
+                           r.waves = giga::SplitGigaSamplesIntoFiles(p);
+                           r.changed = true;
+                           return r;
+                         });
     case kDecompress:
       return RunEditTool(files, "Decompressing Giga files...", "Finished decompressing samples in Giga files.",
                          [](const std::string& p) { return giga::DecompressGigaFile(p); });

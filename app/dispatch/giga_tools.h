@@ -1,5 +1,5 @@
 // The .gig editing tools of the explorer's Giga commands, run over the chosen files as one job each:
-// integrity check (2058), decompressing (2065), tuning (2070), name adjustment (2072), articulation merge
+// integrity check (2058), importing split samples (2061), splitting samples into files (2062), decompressing (2065), tuning (2070), name adjustment (2072), articulation merge
 // (2073) and stereo to mono (2076; 2077 "To Stereo" says it is not supported).
 #pragma once
 

@@ -64,6 +64,14 @@ GigaEditResult WriteGigaNameLists(const std::string& path, const std::vector<std
                                   const std::vector<std::string>& groups, const std::vector<std::string>& samples);
 
 // Building blocks of the tools.
+// The status window of a tool (with Cancel), closed when the scope ends.
+class GigaStatusScope {
+ public:
+  explicit GigaStatusScope(const std::string& text);
+  ~GigaStatusScope();
+  GigaStatusScope(const GigaStatusScope&) = delete;
+  GigaStatusScope& operator=(const GigaStatusScope&) = delete;
+};
 // The first chunk with the tag (or LIST of that type) directly inside the list whose "LIST" tag is at list.
 int64_t FindGigaChunkIn(const ByteBuffer& b, int64_t list, std::string_view tag);
 // Rebuilds a wave list with new data in its data chunk (pad byte as needed), without the chunk tagged drop;

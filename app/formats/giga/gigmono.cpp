@@ -56,19 +56,21 @@ ByteBuffer MonoRegion(const ByteBuffer& b, int64_t rgn, int32_t poolIndexOffset)
   const int64_t rgnEnd = rgn + 8 + int64_t{GetDWordLE(b, rgn + 4)};
   if (lnk < 0 || definitions < 1 || !b.Contains(lnk, poolIndexOffset) || rgnEnd > static_cast<int64_t>(b.size()))
     return b.Slice(rgn, std::min<int64_t>(rgnEnd, static_cast<int64_t>(b.size())) - rgn);
-  int32_t channelDef = -1, channelBit = 0, channelBits = 0;
-  for (int32_t d = 0, bit = 0; d < definitions; ++d) {
+  int32_t channelDef = -1, channelBit = 0, channelBits = 0, allBits = 0;
+  for (int32_t d = 0; d < definitions; ++d) {
     const int64_t def = lnk + 12 + 8 * int64_t{d};
     if (b[def] == 0) continue;
-    if (b[def] == kDimSampleChannel && channelDef < 0) channelDef = d, channelBit = bit, channelBits = b[def + 1];
-    bit += b[def + 1];
+    if (b[def] == kDimSampleChannel && channelDef < 0) channelDef = d, channelBit = allBits, channelBits = b[def + 1];
+    allBits += b[def + 1];
   }
   if (channelDef < 0 || channelBits < 1) return b.Slice(rgn, rgnEnd - rgn);
+  // 256 sub-regions at the most: 8 bits over all dimensions.
+  if (allBits > 8) throw Error(err::kBadFormat, "A region splits into more sub-regions than a region holds", kSource);
 
   // The new 3lnk: the sample-channel definition drops out, the others close up with new bit places.
   const int64_t lnkSize = std::min<int64_t>(GetDWordLE(b, lnk + 4), static_cast<int64_t>(b.size()) - lnk - 8);
   ByteBuffer link = b.Slice(lnk, 8 + lnkSize);
-  const int32_t count = static_cast<int32_t>(GetDWordLE(b, lnk + 8));
+  const int64_t count = GetDWordLE(b, lnk + 8);
   std::vector<ByteBuffer> defs;
   for (int32_t d = 0; d < definitions; ++d)
     if (d != channelDef) defs.push_back(b.Slice(lnk + 12 + 8 * int64_t{d}, 8));

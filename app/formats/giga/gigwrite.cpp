@@ -609,6 +609,16 @@ void RebuildGigaFile(const std::string& path, const std::string& dest, const Byt
       CheckRiffLength(poolStart + at);
     }
     PutLE(middle, static_cast<int64_t>(middle.size()) - 8, at + 4);  // the pool list's size
+    // A checksum table before the pool is rewritten in its place when it keeps its size; one after the pool
+    // is replaced where it stood; without either the new table goes at the end.
+    const ByteBuffer crc = ChecksumChunk(checksums);
+    bool crcWritten = false;
+    ForGigaChunks(middle, 0, static_cast<int64_t>(middle.size()) - 12, [&](int64_t c, int64_t size) {
+      if (!IsTag(middle, c, "3crc") || size != static_cast<int64_t>(crc.size()) - 8) return true;
+      std::copy(crc.data(), crc.data() + crc.size(), middle.data() + c);
+      crcWritten = true;
+      return false;
+    });
     // What followed the pool stays, but for an old checksum table.
     int64_t end = poolStart + at;
     for (int64_t p = oldEnd; p + 8 <= src.length();) {
@@ -619,19 +629,14 @@ void RebuildGigaFile(const std::string& path, const std::string& dest, const Byt
         const ByteBuffer chunk = src.Read(p, next - p);
         WriteAt(out, chunk.data(), chunk.size(), end, kSource);
         end += next - p;
+      } else if (!crcWritten) {
+        WriteAt(out, crc.data(), crc.size(), end, kSource);
+        end += static_cast<int64_t>(crc.size());
+        crcWritten = true;
       }
       p = next;
     }
-    // A checksum table before the pool is rewritten in its place when it keeps its size.
-    const ByteBuffer crc = ChecksumChunk(checksums);
-    int64_t before = -1;
-    ForGigaChunks(middle, 0, static_cast<int64_t>(middle.size()) - 12, [&](int64_t c, int64_t size) {
-      if (IsTag(middle, c, "3crc") && size == static_cast<int64_t>(crc.size()) - 8) before = c;
-      return before < 0;
-    });
-    if (before >= 0) {
-      std::copy(crc.data(), crc.data() + crc.size(), middle.data() + before);
-    } else {
+    if (!crcWritten) {
       WriteAt(out, crc.data(), crc.size(), end, kSource);
       end += static_cast<int64_t>(crc.size());
     }

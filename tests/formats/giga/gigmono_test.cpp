@@ -19,6 +19,7 @@
 #include "foundation/status.h"
 #include "platform/durnix_bind.h"
 #include "support/test_support.h"
+#include "gig_test_tools.h"
 
 namespace fs = std::filesystem;
 using namespace velunor;
@@ -26,18 +27,7 @@ using namespace velunor::giga;
 
 namespace {
 
-// Every wave gigextract writes (sorted by name: pool order for these fixtures), as 16-bit words.
-std::vector<std::vector<int16_t>> Extract(const fs::path& gig, const fs::path& dir) {
-  fs::create_directories(dir);
-  const auto r = testsupport::Run({"gigextract", gig.string(), dir.string()});
-  EXPECT_EQ(r.exitCode, 0) << r.err;
-  std::vector<fs::path> files;
-  for (const auto& e : fs::directory_iterator(dir)) files.push_back(e.path());
-  std::sort(files.begin(), files.end());
-  std::vector<std::vector<int16_t>> out;
-  for (const auto& f : files) out.push_back(testsupport::WavDataWords(f));
-  return out;
-}
+using gigtest::GigExtract;
 
 std::string Dump(const fs::path& gig) {
   const auto r = testsupport::Run({"gigdump", gig.string()});
@@ -90,9 +80,9 @@ TEST_F(GigMono, LeftChannelMatchesLibgigsOwnMonoCopy) {
   const fs::path theirs = dir_ / "theirs.gig";
   fs::copy_file(gig_, theirs);
   ASSERT_EQ(testsupport::Run({"gig2mono", "--left", theirs.string()}).exitCode, 0);
-  const auto ours = Extract(out, dir_ / "ours");
+  const auto ours = GigExtract(out, dir_ / "ours");
   ASSERT_EQ(ours.size(), 2u);
-  EXPECT_EQ(ours, Extract(theirs, dir_ / "libgig"));
+  EXPECT_EQ(ours, GigExtract(theirs, dir_ / "libgig"));
   const auto raw = RawWords(gig_.string() + ".0.raw");
   std::vector<int16_t> left;
   for (size_t i = 0; i < raw.size(); i += 2) left.push_back(raw[i]);
@@ -111,7 +101,7 @@ TEST_F(GigMono, EvenWeightsAverageTheChannels) {
   const auto raw = RawWords(gig_.string() + ".0.raw");
   std::vector<int16_t> mix;
   for (size_t i = 0; i + 1 < raw.size(); i += 2) mix.push_back(static_cast<int16_t>((raw[i] + raw[i + 1]) / 2));
-  EXPECT_EQ(Extract(out, dir_ / "avg")[0], mix);
+  EXPECT_EQ(GigExtract(out, dir_ / "avg")[0], mix);
 }
 
 TEST_F(GigMono, TheStereoRegionKeepsItsLeftSubRegions) {
@@ -208,7 +198,7 @@ TEST_F(GigMono, TheToolNamesTheFileAndFollowsTheFolderBelowTheRoot) {
   std::vector<std::string> files{gig_.string()};
   EXPECT_EQ(ConvertGigaFilesMonoStereo(files, kGigaToMono, "", "", ""), 2);
   const auto raw = RawWords(gig_.string() + ".0.raw");
-  EXPECT_EQ(Extract(dir_ / "Stereo MONO.gig", dir_ / "tool")[0][1], raw[2]);
+  EXPECT_EQ(GigExtract(dir_ / "Stereo MONO.gig", dir_ / "tool")[0][1], raw[2]);
 }
 
 // A compressed stereo wave image: fmt, data holding one encoded block, a one-loop smpl and the ewav marker.

@@ -164,6 +164,16 @@ def main():
     regions = os.path.join(tmp, "regions.gig")
     run([os.path.join(build, "tests", "make_gig_waves"), regions, "--regions"])
     put("batchjobs", "gig-regions", b"\x00" + open(regions, "rb").read())
+    # The editing tools' walks: a stereo wave list, the instrument list and the whole stereo file.
+    stereo = os.path.join(tmp, "stereo.gig")
+    run([os.path.join(build, "tests", "make_gig_waves"), stereo, "--stereo"])
+    sb = open(stereo, "rb").read()
+    put("gigedit", "file", b"\x02" + sb)
+    put("gigedit", "instruments", b"\x03" + sb)
+    at = sb.find(b"wave", sb.find(b"wvpl")) - 8
+    put("gigedit", "wave", b"\x00" + sb[at:at + 8 + struct.unpack_from("<I", sb, at + 4)[0]])
+    lins = sb.find(b"lins") - 8
+    put("gigedit", "lins", b"\x01" + sb[lins:lins + 8 + struct.unpack_from("<I", sb, lins + 4)[0]])
     kontakt = (b"<NiSS_Program>\r<Groups>\r<NiSS_Group index=\"0\">\r<IntModulators>\r"
                b"<NiSS_IntMod index=\"3\" version=\"0.70\">\r<V name=\"target\" value=\"volume\"/>\r"
                b"<Envelope type=\"ahdsr\">\r<V name=\"attack\" value=\"10\"/>\r<V name=\"release\" value=\"0\"/>\r"

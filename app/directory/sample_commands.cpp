@@ -18,7 +18,10 @@
 #include "foundation/settings.h"
 #include "foundation/status.h"
 #include "foundation/text.h"
+#include "formats/giga/gig_instruments.h"
 #include "formats/soft/sampletank.h"
+#include "foundation/program.h"
+#include "samples/extract.h"
 #include "samples/dsp_engine.h"
 #include "samples/reader.h"
 #include "samples/riffwalk.h"
@@ -270,8 +273,40 @@ int32_t GigaGroupMode(const ExtractionSwitches& switches) {
   return mode;
 }
 
-void RunGigaExtraction() {
-  Ask("Extracting instruments from a .gig file into separate .gig files is not available yet.",
+void RunGigaExtraction(GigaExtraction kind, const std::string& nodePath) {
+  std::error_code ec;
+  if (kind == GigaExtraction::kInstrument) {
+    // The node is an instrument inside a .gig: the file is its parent, the name its last part.
+    const fs::path node(nodePath);
+    const std::string source = node.parent_path().string();
+    const std::string name = node.filename().string();
+    if (!fs::is_regular_file(source, ec) || name.empty()) {
+      Ask("Choose an instrument inside a .gig file to extract it.", kOKOnly | kExclamation);
+      return;
+    }
+    std::string folder = GetFolder(source);
+    while (IsOnCdRom(folder)) {
+      folder = CurrentPrompter().ChooseFolder(folder, "Please choose a directory where this file can be written to...");
+      if (folder.empty()) return;
+    }
+    std::string target = SafeChildPath(RemoveBackslash(folder), name) + ".gig";
+    int32_t answer = 0;
+    if (ClaimTargetFile(target, ".gig", 8, answer) == tfc::kCancel) return;
+    giga::ExtractGigaInstrument(source, name, {}, target);
+    Ask("Extracted " + Quote(name) + " into " + target + ".", kOKOnly | kInformation);
+    return;
+  }
+  if (!fs::is_regular_file(nodePath, ec)) {
+    Ask("Choose a .gig file to extract its instruments.", kOKOnly | kExclamation);
+    return;
+  }
+  std::string path = nodePath;
+  const int32_t mode =
+      kind == GigaExtraction::kGroups ? GigaGroupMode(ParseExtractionSwitches(CommandLine())) : giga::kGroupPerInstrument;
+  const std::vector<std::string> written = giga::GroupGigaInstruments(path, mode);
+  Ask("Extracted " + std::to_string(written.size()) + " .gig file(s) into " + GetFolder(path) +
+          (kind == GigaExtraction::kGroups ? "; the groups are listed in grouplog.txt in your Velunor data folder."
+                                           : "."),
       kOKOnly | kInformation);
 }
 

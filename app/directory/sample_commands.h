@@ -75,9 +75,13 @@ void RunGigaEditor(const std::vector<std::string>& targets, const EditorRunner& 
 // "/ALLOWKEYSWITCH".
 int32_t GigaGroupMode(const ExtractionSwitches& switches);
 
-// Giga extraction into separate files ("&Groups", "&Instruments", "Ex&tract Giga Instrument"): reports
-// that this program does not yet extract instruments from .gig files, before it touches anything.
-void RunGigaExtraction();
+// Giga extraction into separate files: "&Groups" (similar instruments, mode from the command line's
+// extraction switches) and "&Instruments" (one file per instrument) move the node's .gig X into a folder X
+// and extract there; "Ex&tract Giga Instrument" writes the instrument node (its last path part names it,
+// the .gig is its parent) into "<name>.gig" beside the file (another folder is asked while that lies on a
+// CD-ROM). Ends with a message.
+enum class GigaExtraction { kGroups, kInstruments, kInstrument };
+void RunGigaExtraction(GigaExtraction kind, const std::string& nodePath);
 
 // One pass of the sound-bank combiner over root: every entry named "*.M5b" (letter case aside) is a bank;
 // without one nothing is changed. Otherwise the folders Backup, Performances, Presets and Samples are made

@@ -6,6 +6,7 @@
 
 #include "directory/fixrefs.h"
 #include "dispatch/distributor.h"
+#include "dispatch/giga_tools.h"
 #include "formats/giga/giga_regions.h"
 #include "formats/soft/kontakt_text.h"
 #include "formats/soft/kontakt_xml.h"
@@ -71,7 +72,7 @@ double Ratio(double top, double bottom) { return bottom == 0 ? 0 : top / bottom;
 
 bool IsFileListJob(int32_t code) {
   return code == kToolAddKontaktEnvelopeMods || code == kToolZipUpMultiFiles || code == kToolListFiles ||
-         code == kToolDecreaseGigaRegions || code == kToolConnectSampleTankPresets;
+         code == kToolDecreaseGigaRegions || code == kToolConnectSampleTankPresets || IsGigaToolJob(code);
 }
 
 int32_t RunFileListJob(int32_t code, std::vector<std::string>& files) {
@@ -81,7 +82,7 @@ int32_t RunFileListJob(int32_t code, std::vector<std::string>& files) {
     case kToolListFiles: return ListFilesToFileList(files);
     case kToolConnectSampleTankPresets: return ConnectSampleTankPresets(files);
     case kToolDecreaseGigaRegions: return giga::DecreaseGigaRegions(files, State().BulkDestination);
-    default: return 0;
+    default: return IsGigaToolJob(code) ? RunGigaToolJob(code, files) : 0;
   }
 }
 

@@ -8,6 +8,8 @@
 #include <QPushButton>
 #include <QTreeWidget>
 
+#include <tuple>
+
 #include "directory/keymap.h"
 #include "directory/sample_commands.h"
 #include "foundation/error.h"
@@ -144,16 +146,22 @@ void AttachSampleViews(MainWindow& window) {
               [&window] { RunGigaEditorCommand(window, true); });
   // "Extract Giga" opens its submenu of groups and instruments.
   auto* extract = new QMenu("E&xtract Giga", &window);
-  for (const auto& [name, caption] : {std::pair{"mnuExtractGigaGroups", "&Groups"}, {"mnuExtractGigaInst", "&Instruments"}}) {
+  for (const auto& [name, caption, kind] :
+       {std::tuple{"mnuExtractGigaGroups", "&Groups", GigaExtraction::kGroups},
+        {"mnuExtractGigaInst", "&Instruments", GigaExtraction::kInstruments}}) {
     QAction* a = extract->addAction(caption);
     a->setObjectName(name);
-    QObject::connect(a, &QAction::triggered, &window, [] { Guarded("Extract Giga", [] { RunGigaExtraction(); }); });
+    QObject::connect(a, &QAction::triggered, &window, [&window, kind = kind] {
+      Guarded("Extract Giga", [&] { RunGigaExtraction(kind, SelectedNodeFolder(window)); });
+    });
   }
   const QList<QAction*> extractItems = window.findChildren<QAction*>("mnuExtractGiga");
   if (extractItems.isEmpty()) extract->menuAction()->setObjectName("mnuExtractGiga");
   for (QAction* a : extractItems) a->setMenu(extract);
   OnTriggered(window, Command(window, "mnuExtractGigaInstrument", "Ex&tract Giga Instrument"),
-              [] { Guarded("Extract Giga", [] { RunGigaExtraction(); }); });
+              [&window] {
+                Guarded("Extract Giga", [&] { RunGigaExtraction(GigaExtraction::kInstrument, SelectedNodeFolder(window)); });
+              });
   OnTriggered(window, Command(window, "mnuMachFiveCombiner", "&MachFive SoundBank Combiner"),
               [] { Guarded("MachFive SoundBank Combiner", [] { RunMachFiveCombiner(); }); });
   OnTriggered(window, Command(window, "mnuCompressFile", "Write Compressed File", true),

@@ -313,8 +313,8 @@ TEST_F(FilterBoxTest, PopupItemsRunTheSampleCommands) {
   const Case cases[] = {{"mnuNormalize", "no sample in the wave player"},
                         {"mnuInvert", "no sample in the wave player"},
                         {"mnuSampleEditor", "No Sample Editor has been specified."},
-                        {"mnuExtractGigaInstrument", "not available yet"},
-                        {"mnuExtractGigaGroups", "not available yet"}};
+                        {"mnuExtractGigaInstrument", "Choose an instrument inside a .gig file"},
+                        {"mnuExtractGigaGroups", "Choose a .gig file"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.action);
     const QList<QAction*> found = window.findChildren<QAction*>(c.action);

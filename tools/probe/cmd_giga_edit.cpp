@@ -5,7 +5,10 @@
 // velunor-probe giga-tune FILE... [--answers FILE] [--cancel-after N]: moves fine tune into the waves.
 // velunor-probe giga-names FILE... --mode 0|1 [--pairs FILE] [--answers FILE]: shortens long names (mode 0,
 // the answers file gives the new names) or applies the replacement pairs of the file (mode 1: find text and
-// replacement on alternate lines).
+// replacement on alternate lines), or writes the name lists of a JSON file (--lists: {"instruments": [...],
+// "groups": [...], "samples": [...]}) back into the file.
+// velunor-probe giga-mono FILE... [--dest DIR --root DIR] [--answers FILE] [--cancel-after N]: writes the mono
+// version of each file (" MONO.gig" beside it, or below DIR as the root folder ROOT gives).
 #include <fstream>
 #include <functional>
 #include <iostream>
@@ -15,6 +18,9 @@
 
 #include "answers.h"
 #include "formats/giga/gigedit.h"
+#include "formats/giga/gigmono.h"
+#include "foundation/settings.h"
+#include "json.h"
 #include "foundation/error.h"
 #include "foundation/status.h"
 #include "probe.h"
@@ -88,8 +94,29 @@ int Tune(const probe::Args& args) {
   return RunTool(std::string("usage: giga-tune FILE...") + kToolOptions, AdjustGigaTuning, args, true);
 }
 
+// The three name lists of a JSON file; false when it cannot be read or lacks one.
+bool ReadNameLists(const std::string& path, std::vector<std::vector<std::string>>& lists) {
+  std::ifstream in(path);
+  if (!in) return false;
+  std::stringstream text;
+  text << in.rdbuf();
+  try {
+    const probe::Json j = probe::ParseJson(text.str());
+    lists.clear();
+    for (const char* key : {"instruments", "groups", "samples"}) {
+      if (j[key].kind != probe::Json::kArray) return false;
+      lists.emplace_back();
+      for (const probe::Json& item : j[key].items) lists.back().push_back(item.text);
+    }
+    return true;
+  } catch (const Error&) {
+    return false;
+  }
+}
+
 int Names(const probe::Args& args) {
   std::vector<std::string> pairs;
+  std::vector<std::vector<std::string>> lists;
   int32_t mode = -1;
   bool bad = false;
   const Option option = [&](const probe::Args& a, size_t& i) {
@@ -98,23 +125,55 @@ int Names(const probe::Args& args) {
       bad = bad || !probe::ParseCount(a[++i], mode) || mode > 1;
       return true;
     }
+    if (a[i] == "--lists") {
+      bad = bad || !ReadNameLists(a[++i], lists);
+      return true;
+    }
     if (a[i] != "--pairs") return false;
     std::ifstream in(a[++i]);
     bad = bad || !in;
     for (std::string line; std::getline(in, line);) pairs.push_back(line);
     return true;
   };
-  return RunTool("usage: giga-names FILE... --mode 0|1 [--pairs FILE] [--answers FILE]",
-                 [&](const std::string& path, const GigaWaveHook&) { return AdjustGigaNames(path, pairs, mode); },
+  return RunTool("usage: giga-names FILE... --mode 0|1 [--pairs FILE | --lists JSON] [--answers FILE]",
+                 [&](const std::string& path, const GigaWaveHook&) {
+                   if (!lists.empty()) return WriteGigaNameLists(path, lists[0], lists[1], lists[2]);
+                   return AdjustGigaNames(path, pairs, mode);
+                 },
                  args, true, option, [&] { return !bad && mode >= 0; });
+}
+
+int Mono(const probe::Args& args) {
+  std::string dest, root;
+  const Option option = [&](const probe::Args& a, size_t& i) {
+    if (i + 1 >= a.size() || (a[i] != "--dest" && a[i] != "--root")) return false;
+    (a[i] == "--dest" ? dest : root) = probe::PcPath(a[i + 1]);
+    ++i;
+    return true;
+  };
+  return RunTool(std::string("usage: giga-mono FILE... [--dest DIR --root DIR]") + kToolOptions,
+                 [&](const std::string& path, const GigaWaveHook& hook) {
+                   double wl = GetOptionInt("StereoToMonoLeft", 100) / 100.0;
+                   double wr = GetOptionInt("StereoToMonoRight", 0) / 100.0;
+                   if (wl + wr == 0) wl = 1, wr = 0;
+                   const std::string out = GigaMonoTarget(path, dest.empty() ? "" : "1", dest, root);
+                   GigaEditResult r = ConvertGigaFileToMono(path, out, wl, wr, hook);
+                   if (r.changed) r.message = out;
+                   return r;
+                 },
+                 args, true, option, [&] { return dest.empty() == root.empty(); });
 }
 
 }  // namespace
 
 VELUNOR_PROBE_COMMAND("giga-names",
-                      "FILE.gig... --mode 0|1 [--pairs FILE] [--answers FILE] -- shortens long names (0) or "
-                      "applies replacement pairs (1) in place; prints one JSON line per file",
+                      "FILE.gig... --mode 0|1 [--pairs FILE | --lists JSON] [--answers FILE] -- shortens long names "
+                      "(0), applies replacement pairs (1) or writes name lists in place; prints one JSON line per file",
                       Names);
+VELUNOR_PROBE_COMMAND("giga-mono",
+                      "FILE.gig... [--dest DIR --root DIR] [--answers FILE] [--cancel-after N] -- writes the mono "
+                      "version of each file with stereo samples (\" MONO.gig\"); prints one JSON line per file",
+                      Mono);
 VELUNOR_PROBE_COMMAND("giga-cut9",
                       "FILE.gig [--answers FILE] [--cancel-after N] -- cuts 9 frames off every wave, moves the "
                       "loops back and makes the sample names legal; prints the result as JSON",

@@ -108,6 +108,9 @@ void ReplaceGigaWaveData(ByteBuffer& wave, const ByteBuffer& data, std::string_v
 }
 
 
+GigaStatusScope::GigaStatusScope(const std::string& text) { ShowStatus(1, text, true); }
+GigaStatusScope::~GigaStatusScope() { ShowStatus(-1); }
+
 bool CheckGigaWritable(const std::string& path, GigaEditResult& result) {
   if (::access(path.c_str(), W_OK) == 0) return true;
   result.message = "Cannot write " + path + " - it was skipped.";
@@ -182,10 +185,7 @@ bool DecodeGigaWave(ByteBuffer& wave) {
 GigaEditResult CutNineAndRenameGiga(const std::string& path, const GigaWaveHook& afterWave) {
   GigaEditResult result;
   if (!CheckGigaWritable(path, result)) return result;
-  ShowStatus(1, "Converting " + path, true);
-  struct Close {
-    ~Close() { ShowStatus(-1); }
-  } close;
+  const GigaStatusScope statusWindow("Converting " + path);
   GigaPoolTables t;
   std::vector<int32_t> shift;
   {
@@ -249,10 +249,7 @@ GigaEditResult DecompressGigaFile(const std::string& path, const GigaWaveHook& a
   }
   if (first < 0 || !CheckGigaWritable(path, result)) return result;
   const std::string file = fs::path(path).filename().string();
-  ShowStatus(1, "Checking for compressed samples in " + file + "...", true);
-  struct Close {
-    ~Close() { ShowStatus(-1); }
-  } close;
+  const GigaStatusScope statusWindow("Checking for compressed samples in " + file + "...");
   ByteBuffer lins;
   int64_t linsOffset = 0;
   GetGigaInstBlock(path, lins, linsOffset);

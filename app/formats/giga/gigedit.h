@@ -56,8 +56,22 @@ GigaEditResult AdjustGigaTuning(const std::string& path, const GigaWaveHook& aft
 // pairs to the names the setting RenameBitmap picks (1 instruments, 2 groups, 4 samples; default 7).
 // waves counts the names changed.
 GigaEditResult AdjustGigaNames(const std::string& path, const std::vector<std::string>& pairs, int32_t mode);
+// Writes edited name lists (as GetGigaNameLists reads them) back in place: the k-th instrument, group (3gnm
+// chunk, the trailing unnamed ones not counted) and pool sample gets the k-th name of its list where its chunk has room for it (a name as long as
+// the room is written without NUL); lists whose lengths differ from the file's counts write nothing and say
+// so. waves counts the names written.
+GigaEditResult WriteGigaNameLists(const std::string& path, const std::vector<std::string>& instruments,
+                                  const std::vector<std::string>& groups, const std::vector<std::string>& samples);
 
 // Building blocks of the tools.
+// The status window of a tool (with Cancel), closed when the scope ends.
+class GigaStatusScope {
+ public:
+  explicit GigaStatusScope(const std::string& text);
+  ~GigaStatusScope();
+  GigaStatusScope(const GigaStatusScope&) = delete;
+  GigaStatusScope& operator=(const GigaStatusScope&) = delete;
+};
 // The first chunk with the tag (or LIST of that type) directly inside the list whose "LIST" tag is at list.
 int64_t FindGigaChunkIn(const ByteBuffer& b, int64_t list, std::string_view tag);
 // Rebuilds a wave list with new data in its data chunk (pad byte as needed), without the chunk tagged drop;

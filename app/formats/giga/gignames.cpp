@@ -10,6 +10,7 @@
 #include "foundation/error.h"
 #include "foundation/files.h"
 #include "foundation/log.h"
+#include "foundation/prompts.h"
 #include "foundation/settings.h"
 #include "foundation/status.h"
 #include "samples/extract_util.h"
@@ -110,6 +111,94 @@ GigaEditResult AdjustGigaNames(const std::string& path, const std::vector<std::s
   if (groups) WriteAt(fd.get(), t.groups.data(), t.groups.size(), t.groupsOffset, kSource);
   for (const auto& [at, head] : heads) WriteAt(fd.get(), head.data(), head.size(), at, kSource);
   result.waves += static_cast<int32_t>(heads.size());
+  result.changed = true;
+  return result;
+}
+
+namespace {
+
+// Writes name into the room of the chunk whose data stands at data (cleared first; no NUL when it fills the
+// room); false when the room is smaller than the name.
+bool PutNameInRoom(ByteBuffer& b, int64_t data, const std::string& name) {
+  if (data < 4) return false;
+  const int64_t room = GetDWordLE(b, data - 4);
+  if (!b.Contains(data, room) || room < static_cast<int64_t>(name.size())) return false;
+  for (int64_t i = 0; i < room; ++i) b[data + i] = 0;
+  for (size_t i = 0; i < name.size(); ++i) b[data + static_cast<int64_t>(i)] = static_cast<uint8_t>(name[i]);
+  return true;
+}
+
+// The data positions of the group names (3gnm chunks) of a 3gri list, in order.
+std::vector<int64_t> GroupNameFields(const ByteBuffer& groups) {
+  std::vector<int64_t> out;
+  if (!HasTag(groups, 0, "LIST")) return out;
+  ForGigaChunks(groups, 12, static_cast<int64_t>(groups.size()), [&](int64_t list, int64_t size) {
+    if (!HasTag(groups, list, "LIST")) return true;
+    ForGigaChunks(groups, list + 12, list + 8 + size, [&](int64_t c, int64_t) {
+      if (HasTag(groups, c, "3gnm")) out.push_back(c + 8);
+      return true;
+    });
+    return true;
+  });
+  return out;
+}
+
+}  // namespace
+
+GigaEditResult WriteGigaNameLists(const std::string& path, const std::vector<std::string>& instruments,
+                                  const std::vector<std::string>& groups, const std::vector<std::string>& samples) {
+  GigaEditResult result;
+  ByteBuffer lins;
+  int64_t linsOffset = 0;
+  GetGigaInstBlock(path, lins, linsOffset);
+  GigaPoolTables t = ReadGigaPoolTables(path);
+  std::vector<int64_t> insNames;
+  ForGigaChunks(lins, 12, static_cast<int64_t>(lins.size()), [&](int64_t ins, int64_t size) {
+    if (HasTag(lins, ins, "LIST") && HasTag(lins, ins + 8, "ins ")) insNames.push_back(FindInam(lins, ins + 12, ins + 8 + size));
+    return true;
+  });
+  // Writers reserve name chunks for unused groups: the trailing empty ones are no groups (as the lists read).
+  std::vector<int64_t> groupNames = GroupNameFields(t.groups);
+  groupNames.resize(std::min(groupNames.size(), ReadGigaGroupNames(t).size()));
+  if (insNames.size() != instruments.size() || groupNames.size() != groups.size() ||
+      static_cast<size_t>(t.count) != samples.size()) {
+    result.message = "The incoming names do not match this file. Names will not be written";
+    Ask(result.message, kOKOnly | kExclamation);
+    return result;
+  }
+  if (!CheckGigaWritable(path, result)) return result;
+  bool warned = false;
+  auto put = [&](ByteBuffer& b, int64_t data, const std::string& name) {
+    if (data >= 0 && PutNameInRoom(b, data, name)) {
+      ++result.waves;
+      return true;
+    }
+    if (data >= 0 && !warned) {
+      warned = true;
+      Ask("This is a file which was not written by Morphane or the Giga Editor, and it has limited ability to store "
+          "names larger than what was previously written. Some names will not be written.",
+          kOKOnly | kExclamation);
+    }
+    return false;
+  };
+  bool insChanged = false, groupsChanged = false;
+  for (size_t k = 0; k < insNames.size(); ++k) insChanged = put(lins, insNames[k], instruments[k]) || insChanged;
+  for (size_t k = 0; k < groupNames.size(); ++k) groupsChanged = put(t.groups, groupNames[k], groups[k]) || groupsChanged;
+  std::vector<std::pair<int64_t, ByteBuffer>> heads;
+  {
+    GigFile f(path);
+    for (int32_t i = 0; i < t.count; ++i) {
+      const int64_t at = t.poolStart + GetGigaPoolOffset(t, i);
+      ByteBuffer head = f.Read(at, std::min<int64_t>({int64_t{f.U32(at + 4)} + 8, 4096, f.length() - at}));
+      if (put(head, FindInam(head, 12, static_cast<int64_t>(head.size())), samples[static_cast<size_t>(i)]))
+        heads.emplace_back(at, std::move(head));
+    }
+  }
+  if (!insChanged && !groupsChanged && heads.empty()) return result;
+  UniqueFd fd = OpenOrThrow(path, O_RDWR, kSource);
+  if (insChanged) WriteAt(fd.get(), lins.data(), lins.size(), linsOffset, kSource);
+  if (groupsChanged) WriteAt(fd.get(), t.groups.data(), t.groups.size(), t.groupsOffset, kSource);
+  for (const auto& [at, head] : heads) WriteAt(fd.get(), head.data(), head.size(), at, kSource);
   result.changed = true;
   return result;
 }

@@ -158,10 +158,7 @@ GigaEditResult AdjustGigaTuning(const std::string& path, const GigaWaveHook& aft
     Scale(lins, s.loops + 12, ratio);  // loop start (3ewl 48)
     Scale(lins, s.loops + 16, ratio);  // loop length (3ewl 52)
   }
-  ShowStatus(1, "Adjust tuning in .gig files...", true);
-  struct Close {
-    ~Close() { ShowStatus(-1); }
-  } close;
+  const GigaStatusScope statusWindow("Adjust tuning in .gig files...");
   RewriteGigaWaves(path, lins, linsOffset, t, [&](int32_t i, ByteBuffer& wave) {
     const auto r = retune.find(i);
     if (r == retune.end()) return false;

@@ -546,23 +546,50 @@ void RebuildGigaPool(const std::string& path, const ByteBuffer& lins, int64_t li
 void RebuildGigaPool(const std::string& path, const ByteBuffer& lins, int64_t linsOffset, const GigaPoolTables& t,
                      const std::function<ByteBuffer(int32_t index)>& waveFor) {
   GigFile src(path);
-  if (linsOffset < 0 || linsOffset + static_cast<int64_t>(lins.size()) > t.ptblOffset ||
-      (src.Read(linsOffset, 4) != lins.Slice(0, std::min<int64_t>(4, static_cast<int64_t>(lins.size())))) ||
-      (lins.size() >= 8 && src.U32(linsOffset + 4) != U32(lins, 4)))
+  if (linsOffset < 0 || lins.size() < 8 || src.Read(linsOffset, 4) != lins.Slice(0, 4) ||
+      src.U32(linsOffset + 4) != U32(lins, 4))
     throw Error(err::kBadFormat, "The new instrument list does not fit the place of the old one in " + path, kSource);
+  RebuildGigaFile(path, path, lins, linsOffset, t, waveFor);
+}
+
+void RebuildGigaFile(const std::string& path, const std::string& dest, const ByteBuffer& lins, int64_t linsOffset,
+                     const GigaPoolTables& t, const std::function<ByteBuffer(int32_t index)>& waveFor,
+                     const std::function<void(ByteBuffer& head)>& editHead) {
+  GigFile src(path);
+  if (linsOffset < 0 || lins.size() < 12 || !IsTag(lins, 0, "LIST") || src.Read(linsOffset, 4) != lins.Slice(0, 4))
+    throw Error(err::kBadFormat, "The new instrument list does not fit the place of the old one in " + path, kSource);
+  const int64_t oldLinsSize = src.U32(linsOffset + 4);
+  const int64_t oldLinsEnd = linsOffset + 8 + oldLinsSize + (oldLinsSize & 1);
+  const int64_t newLinsEnd = linsOffset + static_cast<int64_t>(lins.size()) + (lins.size() & 1);
+  const int64_t oldPtblSize = src.U32(t.ptblOffset + 4);
+  const int64_t oldPtblEnd = t.ptblOffset + 8 + oldPtblSize + (oldPtblSize & 1);
+  if (oldLinsEnd > t.ptblOffset || oldPtblEnd > t.poolStart - 12 || t.ptbl.size() < 16)
+    throw Error(err::kBadFormat, "The instrument list and pool table of " + path + " do not lie before its pool",
+                kSource);
   const int64_t oldEnd = t.poolStart - 4 + t.poolSize + (t.poolSize & 1);
   if (oldEnd > src.length()) throw Error(err::kBadFormat, "The wave pool of " + path + " runs past its end", kSource);
+  // The head, and what lies between the instrument list and the pool with the new pool table in it.
+  ByteBuffer head = src.Read(0, linsOffset);
+  if (editHead) editHead(head);
+  ByteBuffer middle = src.Read(oldLinsEnd, t.ptblOffset - oldLinsEnd);
+  const int64_t ptblAt = newLinsEnd + static_cast<int64_t>(middle.size());
+  ByteBuffer table = t.ptbl;
+  PutLE(table, 4, static_cast<int64_t>(table.size()) - 8);
+  if (table.size() & 1) table.push_back(0);
+  const int64_t tableEntries = (static_cast<int64_t>(table.size()) - 16) / t.layout.entrySize;
+  middle.append(table);
+  middle.append(src.Read(oldPtblEnd, t.poolStart - oldPtblEnd));
+  const int64_t poolStart = newLinsEnd + static_cast<int64_t>(middle.size());
+  const int64_t middleStart = newLinsEnd;
   const std::string status = StatusText();
   struct stat st {};
-  stat(path.c_str(), &st);
-  WriteFileReplacing(path, [&](int out) {
-    constexpr int64_t kBlock = 1 << 20;
-    for (int64_t done = 0; done < t.poolStart; done += kBlock) {
-      const ByteBuffer part = src.Read(done, std::min(kBlock, t.poolStart - done));
-      WriteAt(out, part.data(), part.size(), done, kSource);
-    }
+  const bool same = dest == path;
+  if (same) stat(path.c_str(), &st);
+  WriteFileReplacing(dest, [&](int out) {
+    WriteAt(out, head.data(), head.size(), 0, kSource);
     WriteAt(out, lins.data(), lins.size(), linsOffset, kSource);
-    ByteBuffer table = t.ptbl;
+    const uint8_t pad = 0;
+    if (lins.size() & 1) WriteAt(out, &pad, 1, linsOffset + static_cast<int64_t>(lins.size()), kSource);
     std::vector<uint32_t> checksums;
     int64_t at = 0;
     for (int32_t i = 0; i < t.count; ++i) {
@@ -572,18 +599,28 @@ void RebuildGigaPool(const std::string& path, const ByteBuffer& lins, int64_t li
       if (!IsTag(wave, 0, "LIST") || !IsTag(wave, 8, "wave") ||
           U32(wave, 4) + int64_t{8} > static_cast<int64_t>(wave.size()))
         throw Error(err::kBadFormat, "The new pool wave " + std::to_string(i) + " is not a whole wave list", kSource);
-      const int64_t entry = 16 + int64_t{i} * t.layout.entrySize + t.layout.offsetField;
-      if (!table.Contains(entry, 4)) throw Error(err::kBadFormat, "The pool table of " + path + " is short", kSource);
-      PutLE(table, entry, at);
-      WriteAt(out, wave.data(), wave.size(), t.poolStart + at, kSource);
+      const int64_t entry = ptblAt - middleStart + 16 + int64_t{i} * t.layout.entrySize + t.layout.offsetField;
+      if (i >= tableEntries || !middle.Contains(entry, 4))
+        throw Error(err::kBadFormat, "The pool table of " + path + " is short", kSource);
+      PutLE(middle, entry, at);
+      WriteAt(out, wave.data(), wave.size(), poolStart + at, kSource);
       checksums.push_back(WaveImageCrc(wave));
       at += static_cast<int64_t>(wave.size());
-      CheckRiffLength(t.poolStart + at);
+      CheckRiffLength(poolStart + at);
     }
-    WriteAt(out, table.data(), table.size(), t.ptblOffset, kSource);
-    PutU32At(out, t.poolStart - 8, at + 4);
+    PutLE(middle, static_cast<int64_t>(middle.size()) - 8, at + 4);  // the pool list's size
+    // A checksum table before the pool is rewritten in its place when it keeps its size; one after the pool
+    // is replaced where it stood; without either the new table goes at the end.
+    const ByteBuffer crc = ChecksumChunk(checksums);
+    bool crcWritten = false;
+    ForGigaChunks(middle, 0, static_cast<int64_t>(middle.size()) - 12, [&](int64_t c, int64_t size) {
+      if (!IsTag(middle, c, "3crc") || size != static_cast<int64_t>(crc.size()) - 8) return true;
+      std::copy(crc.data(), crc.data() + crc.size(), middle.data() + c);
+      crcWritten = true;
+      return false;
+    });
     // What followed the pool stays, but for an old checksum table.
-    int64_t end = t.poolStart + at;
+    int64_t end = poolStart + at;
     for (int64_t p = oldEnd; p + 8 <= src.length();) {
       const int64_t size = src.U32(p + 4);
       const int64_t next = p + 8 + size + (size & 1);
@@ -592,20 +629,21 @@ void RebuildGigaPool(const std::string& path, const ByteBuffer& lins, int64_t li
         const ByteBuffer chunk = src.Read(p, next - p);
         WriteAt(out, chunk.data(), chunk.size(), end, kSource);
         end += next - p;
+      } else if (!crcWritten) {
+        WriteAt(out, crc.data(), crc.size(), end, kSource);
+        end += static_cast<int64_t>(crc.size());
+        crcWritten = true;
       }
       p = next;
     }
-    const ByteBuffer crc = ChecksumChunk(checksums);
-    const int64_t before = src.FindChunk("3crc", 12, t.poolStart, true);
-    if (before >= 0 && src.U32(before + 4) == crc.size() - 8) {
-      WriteAt(out, crc.data(), crc.size(), before, kSource);
-    } else {
+    if (!crcWritten) {
       WriteAt(out, crc.data(), crc.size(), end, kSource);
       end += static_cast<int64_t>(crc.size());
     }
+    WriteAt(out, middle.data(), middle.size(), middleStart, kSource);
     CheckRiffLength(end);
     PutU32At(out, 4, end - 8);
-  }, &st);
+  }, same ? &st : nullptr);
   SetStatusText(status);
 }
 

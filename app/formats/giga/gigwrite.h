@@ -82,6 +82,12 @@ void RebuildGigaPool(const std::string& path, const ByteBuffer& lins, int64_t li
 // leaves the .gig as it was.
 void RebuildGigaPool(const std::string& path, const ByteBuffer& lins, int64_t linsOffset, const GigaPoolTables& t,
                      const std::function<ByteBuffer(int32_t index)>& waveFor);
+// The same rewrite into dest (path itself, or a new file) with an instrument list of any length and the pool
+// table t.ptbl (t.count waves, its size field set here) in place of the old one: what follows them moves
+// along. editHead may change the bytes before the instrument list (keeping their length).
+void RebuildGigaFile(const std::string& path, const std::string& dest, const ByteBuffer& lins, int64_t linsOffset,
+                     const GigaPoolTables& t, const std::function<ByteBuffer(int32_t index)>& waveFor,
+                     const std::function<void(ByteBuffer& head)>& editHead = {});
 
 // Name fixer: mode 0 asks for a name of at most 27 characters, mode 1 applies the (search, replacement)
 // pairs; the name at position (chunk size in the four bytes before it) is rewritten when it changed and

@@ -16,6 +16,7 @@
 #include "platform/durnix_bind.h"
 #include "foundation/status.h"
 #include "support/test_support.h"
+#include "gig_test_tools.h"
 
 namespace fs = std::filesystem;
 using namespace velunor;
@@ -45,18 +46,7 @@ std::vector<DumpedSample> GigDumpSamples(const fs::path& gig) {
   return out;
 }
 
-// The 16-bit words of every wave gigextract writes, in pool order.
-std::vector<std::vector<int16_t>> GigExtract(const fs::path& gig, const fs::path& dir) {
-  fs::create_directories(dir);
-  const auto r = testsupport::Run({"gigextract", gig.string(), dir.string()});
-  EXPECT_EQ(r.exitCode, 0) << r.err;
-  std::vector<fs::path> files;
-  for (const auto& e : fs::directory_iterator(dir)) files.push_back(e.path());
-  std::sort(files.begin(), files.end());
-  std::vector<std::vector<int16_t>> out;
-  for (const auto& f : files) out.push_back(testsupport::WavDataWords(f));
-  return out;
-}
+using gigtest::GigExtract;
 
 uint32_t RiffSize(const fs::path& p) {
   const auto b = testsupport::ReadBytes(p);

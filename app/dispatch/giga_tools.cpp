@@ -1,0 +1,95 @@
+// The explorer's .gig editing tools over a list of files.
+#include "dispatch/giga_tools.h"
+
+#include <functional>
+
+#include "formats/giga/gig_samplefiles.h"
+#include "formats/giga/gigcheck.h"
+#include "formats/giga/gigedit.h"
+#include "formats/giga/gigmerge.h"
+#include "formats/giga/gigmono.h"
+#include "foundation/error.h"
+#include "foundation/log.h"
+#include "foundation/prompts.h"
+#include "foundation/status.h"
+
+namespace velunor::dispatch {
+
+namespace {
+
+constexpr int32_t kCheck = 2058, kImport = 2061, kSplit = 2062, kDecompress = 2065, kTune = 2070, kNames = 2072,
+                  kMerge = 2073;
+
+using EditTool = std::function<giga::GigaEditResult(const std::string& path)>;
+
+// One tool over every file: status with the file and the percentage; Cancel stops after the current wave.
+int32_t RunEditTool(std::vector<std::string>& files, const std::string& opening, const std::string& finished,
+                    const EditTool& tool) {
+  ShowStatus(1, opening, true);
+  bool cancelled = false;
+  std::string problems;
+  for (size_t i = 0; i < files.size() && !cancelled; ++i) {
+    SetStatusText(opening + "\r\n" + files[i]);
+    ShowProgressPercent(static_cast<double>(i), static_cast<double>(files.size()));
+    if (CheckCancelPressed()) {
+      cancelled = true;
+      break;
+    }
+    try {
+      const giga::GigaEditResult r = tool(files[i]);
+      cancelled = r.cancelled;
+      if (!r.changed && !r.cancelled && !r.message.empty()) problems += "\r\n" + r.message;
+    } catch (const Error& e) {
+      WriteLog(opening + " " + files[i] + ": " + e.description());
+      problems += "\r\n" + files[i] + ": " + e.description();
+    }
+  }
+  ShowStatus(-1);
+  if (!problems.empty()) Ask("Some files were left as they were:" + problems, kOKOnly | kExclamation);
+  Ask(cancelled ? "Cancelled; the file being worked on was left as it was." : finished, kOKOnly | kInformation);
+  files.clear();
+  return 2;
+}
+
+}  // namespace
+
+bool IsGigaToolJob(int32_t code) {
+  return code == kCheck || code == kImport || code == kSplit || code == kDecompress || code == kTune || code == kNames || code == kMerge ||
+         code == giga::kGigaToMono || code == giga::kGigaToStereo;
+}
+
+int32_t RunGigaToolJob(int32_t code, std::vector<std::string>& files) {
+  switch (code) {
+    case kCheck:
+      giga::CheckGigaIntegrity(files);
+      files.clear();
+      return 2;
+    case kMerge: return giga::MergeGigaArticulationFile(files);
+    case giga::kGigaToMono:
+    case giga::kGigaToStereo: return giga::ConvertGigaFilesMonoStereo(files, code, {}, {}, {});
+    case kImport:
+      return RunEditTool(files, "Importing samples into Giga files...", "Finished importing the samples into the Giga files.",
+                         [](const std::string& p) { return giga::ImportSamplesIntoGiga(p); });
+    case kSplit:
+      return RunEditTool(files, "Extracting samples to seperate Giga files...",
+                         "Finished extracting the samples into separate Giga files.", [](const std::string& p) {
+                           giga::GigaEditResult r;
+                           r.waves = giga::SplitGigaSamplesIntoFiles(p);
+                           r.changed = true;
+                           return r;
+                         });
+    case kDecompress:
+      return RunEditTool(files, "Decompressing Giga files...", "Finished decompressing samples in Giga files.",
+                         [](const std::string& p) { return giga::DecompressGigaFile(p); });
+    case kTune:
+      return RunEditTool(files, "Adjust tuning in .gig files...", "Finished adjusting the tuning of the Giga files.",
+                         [](const std::string& p) { return giga::AdjustGigaTuning(p); });
+    case kNames:
+      return RunEditTool(files, "Adjust naming in .gig files for MacOS 9 compatibility...",
+                         "Finished adjusting the names in the Giga files.",
+                         [](const std::string& p) { return giga::AdjustGigaNames(p, {}, 0); });
+    default: return 0;
+  }
+}
+
+}  // namespace velunor::dispatch

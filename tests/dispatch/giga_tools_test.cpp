@@ -1,0 +1,38 @@
+// The explorer's .gig tools as file-list jobs: which codes run as one job over the list, and the messages
+// of the stereo tools.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "dispatch/custom_functions.h"
+#include "dispatch/giga_tools.h"
+#include "foundation/prompts.h"
+#include "support/test_support.h"
+
+using namespace velunor;
+using namespace velunor::dispatch;
+
+TEST(GigaToolJobs, TheGigaToolCodesRunOverTheWholeList) {
+  for (int32_t code : {2058, 2061, 2062, 2065, 2070, 2072, 2073, 2076, 2077}) EXPECT_TRUE(IsFileListJob(code)) << code;
+  EXPECT_FALSE(IsFileListJob(2071));
+}
+
+TEST(GigaToolJobs, ToStereoIsRefusedAndAnUnreadableFileIsReported) {
+  testsupport::ScopedHome home;
+  testsupport::TempDir dir;
+  testsupport::WriteText(dir / "broken.gig", "RIFF");
+  ScriptedPrompter script;
+  script.ExpectMessage("not supported", kOK);
+  script.ExpectMessage("could not be converted", kOK);
+  script.ExpectMessage("Some files were left as they were", kOK).ExpectMessage("Finished decompressing", kOK);
+  ScopedPrompter scope(script);
+  std::vector<std::string> files{(dir / "broken.gig").string()};
+  EXPECT_EQ(RunFileListJob(2077, files), 2);
+  EXPECT_TRUE(files.empty());
+  files = {(dir / "broken.gig").string()};
+  EXPECT_EQ(RunFileListJob(2076, files), 2);
+  files = {(dir / "broken.gig").string()};
+  EXPECT_EQ(RunFileListJob(2065, files), 2);
+  EXPECT_EQ(testsupport::ReadText(dir / "broken.gig"), "RIFF");
+}

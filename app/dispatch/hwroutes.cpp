@@ -93,6 +93,10 @@ HardwareCallees ProgramCallees() {
   c.sendSmdi = [](const std::string& dest, ByteBuffer& image, int32_t sourceFamily) {
     return SendSamplesToSmdi(GetDevicePart(dest), image, sourceFamily, 0);
   };
+  FillEmuCallees(c);
+  FillEnsoniqCallees(c);
+  FillRolandCallees(c);
+  FillKurzweilCallees(c);
   return c;
 }
 
@@ -211,7 +215,7 @@ uint8_t AkaiOntoFolder(HardwareRoute& r, const std::vector<int32_t>& targets, co
       case AkaiStep::kEsi:
         ShowStatus(1, "Translating Akai to Emu E3/ESi...");
         code = c.akaiToESi(r.destPath, image, VolumeName(r));
-        ShowStatus(0);
+        ShowStatus(-1);
         break;
       case AkaiStep::kPulsar: code = c.writePulsar(OwnFolder(r), image); break;
       case AkaiStep::kAkp: code = c.akaiToAkp(OwnFolder(r), image, r.singleItem); break;
@@ -226,13 +230,13 @@ uint8_t AkaiOntoFolder(HardwareRoute& r, const std::vector<int32_t>& targets, co
       case AkaiStep::kReality:
         ShowStatus(1, "Translating Akai to Reality...");
         code = c.akaiToReality(r.destPath, image, r.singleItem);
-        ShowStatus(0);
+        ShowStatus(-1);
         break;
       case AkaiStep::kReaktor: code = c.akaiToReaktorMap(r.destPath, image, r.singleItem); break;
       case AkaiStep::kEnsoniq:
         ShowStatus(1, "Translating Akai to Ensoniq...");
         code = c.akaiToEnsoniq(r.destPath, image);
-        ShowStatus(0);
+        ShowStatus(-1);
         break;
       case AkaiStep::kSamples: code = c.extractAkaiSamples(image, r.destPath, t); break;
       case AkaiStep::kInstrument: code = c.akaiToInstrument(r.destPath, image, t, r.singleItem, Trim(VolumeName(r))); break;

@@ -317,7 +317,8 @@ uint8_t TDistributor(CDirectory sourceDir, CDirectory destDir, std::string& tree
                                                       singleItem));
         break;
       }
-      case 10: case 11: case 12: case 13: case 14: case 26: {
+      case 10: case 11: case 12: case 13: case 14: case 26:
+      case 15: case 8: case 9: case 17: case 19: case 20: case 360: {
         HardwareRoute route;
         route.sourcePath = sourcePath;
         route.destPath = destPath;
@@ -333,7 +334,15 @@ uint8_t TDistributor(CDirectory sourceDir, CDirectory destDir, std::string& tree
         route.sourceFamily = sourceFamily;
         route.itemIcon = itemIcon;
         route.itemTag = itemTag;
-        if (destFamily == 1) {
+        const bool samplesOnly = sourceFamily == 9 || sourceFamily == 360;
+        if (destFamily == 1 && samplesOnly && desktopTarget == 0 && !st.TargetTypesKept) {
+          // Synclavier sounds and CD tracks become sample files only: the user picks the kind.
+          if (ChooseTargetTypes(1, ".wav", false, ft::kWav, st.TargetTypes) != 1 || st.TargetTypes.empty()) {
+            result = dr::kNothingDone;  // no target chosen
+            break;
+          }
+          st.TargetTypesKept = sourceFamily != 360;
+        } else if (destFamily == 1) {
           // The drop node's own type, or the card's for a folder; a kept list or a desktop target wins.
           if (desktopTarget != 0) st.TargetTypes = {desktopTarget};
           else if (!st.TargetTypesKept)
@@ -347,7 +356,8 @@ uint8_t TDistributor(CDirectory sourceDir, CDirectory destDir, std::string& tree
             case 11: result = EmuSourceRoute(route, st.TargetTypes); break;
             case 12: result = EnsoniqSourceRoute(route, st.TargetTypes); break;
             case 13: result = KurzweilSourceRoute(route, st.TargetTypes); break;
-            default: result = RolandSourceRoute(route, st.TargetTypes); break;
+            case 14: case 26: result = RolandSourceRoute(route, st.TargetTypes); break;
+            default: result = SmallSourceRoute(route, st.TargetTypes); break;
           }
         } catch (...) {
           readStatus = route.readStatus;
@@ -356,8 +366,6 @@ uint8_t TDistributor(CDirectory sourceDir, CDirectory destDir, std::string& tree
         readStatus = route.readStatus;
         break;
       }
-      case 15: case 8: case 9: case 17: case 19: case 20: case 360:
-        throw NotSupported{};
       default:
         result = dr::kFinished;
         break;

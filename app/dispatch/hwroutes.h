@@ -129,6 +129,25 @@ struct HardwareCallees {
       kurzweilToGiga;
   std::function<int32_t(const std::string& dest, const ByteBuffer& image)> kurzweilToAkai;
   std::function<int32_t(const std::string& dest, const ByteBuffer& image)> kurzweilToEos;
+
+  // Macintosh disks: readers and converters this program does not have (empty).
+  std::function<int32_t(const HardwareRoute& r, int32_t target)> macFolder;
+  std::function<int32_t(const HardwareRoute& r, ByteBuffer& image)> readMac;
+  // MPC disks: the whole disk or a partition (each program into the target), one program read with its
+  // samples, its samples extracted; MPC programs into instruments (empty: not in this program).
+  std::function<int32_t(const HardwareRoute& r, int32_t target)> mpcDisk;
+  std::function<int32_t(const HardwareRoute& r, ByteBuffer& image)> readMpcProgram;
+  std::function<int32_t(const ByteBuffer& image, const std::string& folder, int32_t target)> extractMpcSamples;
+  std::function<int32_t(const std::string& folder, const ByteBuffer& image, int32_t target)> mpcToInstrument;
+  // Synclavier disks: every category, or the one the item path names, as sample files.
+  std::function<int32_t(const std::string& device, const std::string& dest, const std::string& itemPath,
+                        int32_t target)>
+      synclavierDisk;
+  // An SMDI sampler's sample (its number) received into a WAV file in folder.
+  std::function<int32_t(const std::string& device, const std::string& folder, int64_t sample, const std::string& name)>
+      receiveSmdi;
+  // Audio-CD tracks ripped into folder (source: the drive, and "\Track NN" for one track).
+  std::function<int32_t(const std::string& folder, const std::string& source, int32_t target)> ripCd;
 };
 
 // The routines of this program; a test may replace slots (RestoreHardwareCallees puts them back).
@@ -160,6 +179,10 @@ struct HardwareRoute {
 // Whether the path names a whole disk or one partition: at most one component follows the device part.
 bool IsWholeDiskPath(const std::string& sourcePath);
 
+// The E-mu folder an object dropped at destPath goes into: a disk dropped on as a whole gives its first
+// folder. Throws when the disk has none.
+std::string EmuDestinationFolder(const std::string& destPath);
+
 // The Akai source onto a PC folder (targets as given) or onto a sampler disk. Result codes of the
 // dispatcher; throws RouteNotSupported.
 uint8_t AkaiSourceRoute(HardwareRoute& r, const std::vector<int32_t>& targets);
@@ -178,10 +201,14 @@ uint8_t KurzweilSourceRoute(HardwareRoute& r, const std::vector<int32_t>& target
 // per group (the Giga converter), with the group report beside them. Result codes of the dispatcher.
 uint8_t TranslateRolandGroups(HardwareRoute& r, int32_t kind);
 
+// The smaller families: Macintosh (15), MPC (8), Synclavier (9), SMDI samplers (17, 19, 20), audio CDs (360).
+uint8_t SmallSourceRoute(HardwareRoute& r, const std::vector<int32_t>& targets);
+
 // Fill the slots of each family with this program's routines.
 void FillEmuCallees(HardwareCallees& c);
 void FillEnsoniqCallees(HardwareCallees& c);
 void FillRolandCallees(HardwareCallees& c);
 void FillKurzweilCallees(HardwareCallees& c);
+void FillSmallCallees(HardwareCallees& c);
 
 }  // namespace velunor::dispatch

@@ -302,15 +302,7 @@ uint8_t EmuOntoDisk(HardwareRoute& r, const HardwareCallees& c) {
   Need(c.readEmu);
   ByteBuffer image;
   if (!ReadItem(r, c, image)) return 1;
-  if (f == kFamilyEmu) {
-    // A disk dropped on as a whole takes its first folder.
-    const std::string folder = emu::GetEmuDefaultFolderPath(r.destPath);
-    if (folder.empty()) {
-      WriteLog("The E-mu disk " + r.destPath + " has no folder to write into");
-      return 1;
-    }
-    r.destPath = folder;
-  }
+  if (f == kFamilyEmu) r.destPath = EmuDestinationFolder(r.destPath);
   switch (f) {
     case kFamilyAkai: return static_cast<uint8_t>(c.emuToAkai(r.destPath, image, eos) == 2 ? 2 : 1);
     case kFamilyEnsoniq:

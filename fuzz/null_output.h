@@ -1,7 +1,9 @@
-// An output object for the translation-driver targets: it takes every call and writes nothing. A target
-// other than the XV-5080 becomes the Fantom.
+// The translation-driver targets' common parts: an output object that takes every call and writes nothing
+// (a target other than the XV-5080 becomes the Fantom), and the run of one input.
 #pragma once
 
+#include "foundation/error.h"
+#include "fuzz_support.h"
 #include "translate/driver_output.h"
 
 namespace velunor::fuzz {
@@ -28,6 +30,26 @@ inline void UseNullOutput() {
     return true;
   }();
   (void)installed;
+}
+
+// One input: bit 1 of the selector byte picks the XV-5080 (else the Fantom); translate gets the rest of
+// the input, an empty destination folder, the target and the output object's holder. A clear error or a
+// cancel ends the input.
+template <class Translate>
+int RunTranslationInput(const uint8_t* data, size_t size, Translate translate) {
+  InputScope scope;
+  UseNullOutput();
+  const Selected in = TakeSelector(data, size);
+  const ScratchFolder out;
+  std::string dest = out.path();
+  const int32_t target = (in.selector & 2) ? 237 : 305;
+  std::unique_ptr<OutputObject> object;
+  try {
+    translate(in, dest, target, object);
+  } catch (const Error&) {
+  } catch (const Cancelled&) {
+  }
+  return 0;
 }
 
 }  // namespace velunor::fuzz

@@ -7,6 +7,7 @@
 
 #include "dispatch/distributor.h"
 #include "dispatch/hwroutes.h"
+#include "hw_drop.h"
 #include "foundation/prompts.h"
 #include "foundation/settings.h"
 #include "samples/fileio.h"
@@ -40,13 +41,11 @@ ByteBuffer NamedBank(const std::string& kind, const std::string& name, uint8_t n
   return image;
 }
 
-struct Fakes {
-  std::vector<std::string> calls;
+struct Fakes : dispatchtest::RecordingCallees {
   int32_t readResult = 2;
   ByteBuffer bank;
 
   explicit Fakes(ByteBuffer image = {}) : bank(std::move(image)) {
-    RestoreHardwareCallees();
     HardwareCallees& c = Callees();
     c.readEmu = [this](const std::string& device, ByteBuffer& image, int64_t, int64_t, int32_t kind) {
       calls.push_back("read " + device + " " + std::to_string(kind));
@@ -70,32 +69,12 @@ struct Fakes {
       calls.push_back(std::string(eos ? "eos" : "e3") + " instrument " + std::to_string(t));
       return 2;
     };
-    c.sendSmdi = [this](const std::string&, ByteBuffer&, int32_t family) {
-      calls.push_back("smdi " + std::to_string(family));
-      return 2;
-    };
   }
-  ~Fakes() { RestoreHardwareCallees(); }
 };
 
 uint8_t Drop(const std::string& item, int32_t icon, const std::string& dest, int32_t destType,
              std::vector<int32_t> targets, int32_t kind = 0) {
-  DispatchState& st = State();
-  st = {};
-  st.DragFileType = kind;
-  if (!targets.empty()) {
-    st.TargetTypes = std::move(targets);
-    st.TargetTypesKept = true;
-  }
-  CDirectory source, destDir;
-  source.Path = item;
-  destDir.Path = dest;
-  destDir.FileType = destType;
-  std::string path = item;
-  std::string name = item.substr(item.rfind('\\') + 1);
-  st.view.items.push_back({name, icon, "7", true});
-  bool single = false;
-  return TDistributor(source, destDir, path, name, single);
+  return dispatchtest::DropItem(item, kind, dest, destType, std::move(targets), icon, "7");
 }
 
 TEST(EmuRoutes, TargetListsReachTheirRoutinesInOrder) {

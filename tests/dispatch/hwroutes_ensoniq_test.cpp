@@ -7,6 +7,7 @@
 
 #include "dispatch/distributor.h"
 #include "dispatch/hwroutes.h"
+#include "hw_drop.h"
 #include "foundation/prompts.h"
 #include "foundation/settings.h"
 #include "support/test_support.h"
@@ -20,13 +21,11 @@ namespace fs = std::filesystem;
 
 constexpr int32_t kInstrument = 3, kDirectory = 31, kWavesample = 308;
 
-struct Fakes {
-  std::vector<std::string> calls;
+struct Fakes : dispatchtest::RecordingCallees {
   int32_t readResult = 2;
   uint8_t byte573 = 0;
 
   Fakes() {
-    RestoreHardwareCallees();
     HardwareCallees& c = Callees();
     c.readEnsoniq = [this](const std::string& device, ByteBuffer& image, const std::string& item, int32_t loops) {
       calls.push_back("read " + device + " " + item + " " + std::to_string(loops));
@@ -64,33 +63,10 @@ struct Fakes {
       calls.push_back("esi");
       return 2;
     };
-    c.sendSmdi = [this](const std::string&, ByteBuffer&, int32_t family) {
-      calls.push_back("smdi " + std::to_string(family));
-      return 2;
-    };
   }
-  ~Fakes() { RestoreHardwareCallees(); }
 };
 
-uint8_t Drop(const std::string& item, int32_t kind, const std::string& dest, int32_t destType,
-             std::vector<int32_t> targets) {
-  DispatchState& st = State();
-  st = {};
-  st.DragFileType = kind;
-  if (!targets.empty()) {
-    st.TargetTypes = std::move(targets);
-    st.TargetTypesKept = true;
-  }
-  CDirectory source, destDir;
-  source.Path = item;
-  destDir.Path = dest;
-  destDir.FileType = destType;
-  std::string path = item;
-  std::string name = item.substr(item.rfind('\\') + 1);
-  st.view.items.push_back({name, 0, "", true});
-  bool single = false;
-  return TDistributor(source, destDir, path, name, single);
-}
+using dispatchtest::Drop;
 
 TEST(EnsoniqRoutes, TargetListsOntoAFolder) {
   testsupport::ScopedHome home;

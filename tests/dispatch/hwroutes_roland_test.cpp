@@ -7,6 +7,7 @@
 
 #include "dispatch/distributor.h"
 #include "dispatch/hwroutes.h"
+#include "hw_drop.h"
 #include "foundation/prompts.h"
 #include "foundation/settings.h"
 #include "roland/s700_fixture.h"
@@ -21,12 +22,10 @@ namespace fs = std::filesystem;
 
 constexpr int32_t kPatch = 62, kPatchesFolder = 67, kKrzProgram = 241, kKrzFolder = 29;
 
-struct Fakes {
-  std::vector<std::string> calls;
+struct Fakes : dispatchtest::RecordingCallees {
   int32_t readResult = 2;
 
   Fakes() {
-    RestoreHardwareCallees();
     HardwareCallees& c = Callees();
     c.readRoland = [this](const HardwareRoute& r, ByteBuffer& image, const std::vector<int32_t>*) {
       calls.push_back("read roland " + std::to_string(r.itemKind));
@@ -74,33 +73,10 @@ struct Fakes {
       calls.push_back("krz instrument " + std::to_string(t) + " at " + std::to_string(program));
       return 2;
     };
-    c.sendSmdi = [this](const std::string&, ByteBuffer&, int32_t family) {
-      calls.push_back("smdi " + std::to_string(family));
-      return 2;
-    };
   }
-  ~Fakes() { RestoreHardwareCallees(); }
 };
 
-uint8_t Drop(const std::string& item, int32_t kind, const std::string& dest, int32_t destType,
-             std::vector<int32_t> targets) {
-  DispatchState& st = State();
-  st = {};
-  st.DragFileType = kind;
-  if (!targets.empty()) {
-    st.TargetTypes = std::move(targets);
-    st.TargetTypesKept = true;
-  }
-  CDirectory source, destDir;
-  source.Path = item;
-  destDir.Path = dest;
-  destDir.FileType = destType;
-  std::string path = item;
-  std::string name = item.substr(item.rfind('\\') + 1);
-  st.view.items.push_back({name, 0, "", true});
-  bool single = false;
-  return TDistributor(source, destDir, path, name, single);
-}
+using dispatchtest::Drop;
 
 TEST(RolandRoutes, TargetListsOntoAFolder) {
   testsupport::ScopedHome home;

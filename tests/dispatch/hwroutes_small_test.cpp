@@ -7,6 +7,7 @@
 
 #include "dispatch/distributor.h"
 #include "dispatch/hwroutes.h"
+#include "hw_drop.h"
 #include "foundation/prompts.h"
 #include "foundation/settings.h"
 #include "support/test_support.h"
@@ -20,10 +21,8 @@ namespace fs = std::filesystem;
 
 constexpr int32_t kMpcProgram = 239, kSynclavierCategory = 340, kSynclavierSound = 289;
 
-struct Fakes {
-  std::vector<std::string> calls;
+struct Fakes : dispatchtest::RecordingCallees {
   Fakes() {
-    RestoreHardwareCallees();
     HardwareCallees& c = Callees();
     c.receiveSmdi = [this](const std::string& device, const std::string&, int64_t sample, const std::string& name) {
       calls.push_back("smdi " + device + " " + std::to_string(sample) + " " + name);
@@ -51,26 +50,11 @@ struct Fakes {
       return 2;
     };
   }
-  ~Fakes() { RestoreHardwareCallees(); }
 };
 
 uint8_t Drop(const std::string& item, int32_t kind, const std::string& text, const std::string& dest,
              std::vector<int32_t> targets, const std::string& tag = "", const std::string& sourceNode = "") {
-  DispatchState& st = State();
-  st = {};
-  st.DragFileType = kind;
-  if (!targets.empty()) {
-    st.TargetTypes = std::move(targets);
-    st.TargetTypesKept = true;
-  }
-  CDirectory source, destDir;
-  source.Path = sourceNode.empty() ? item : sourceNode;
-  destDir.Path = dest;
-  std::string path = item;
-  std::string name = text;
-  st.view.items.push_back({name, 0, tag, true});
-  bool single = false;
-  return TDistributor(source, destDir, path, name, single);
+  return dispatchtest::DropItem(item, kind, dest, 0, std::move(targets), 0, tag, text, sourceNode);
 }
 
 TEST(SmallRoutes, EachFamilyReachesItsRoutine) {

@@ -127,7 +127,7 @@ uint8_t TDistributor(CDirectory sourceDir, CDirectory destDir, std::string& tree
     const std::string destPath = AddBackslash(destDir.Path);
 
     // The matching list item (selected, of the same text) gives the routes its text; its icon and tag serve
-    // only routes of sampler media, which this program does not have yet.
+    // the routes of sampler media (the kind of an E-mu item, the locator of an object).
     int32_t itemIcon = 0;
     int64_t itemTag = 0;
     for (const ListItemInfo& item : st.view.items)

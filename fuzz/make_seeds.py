@@ -659,6 +659,12 @@ def media_extract_seeds():
         run([sys.executable, os.path.join(FIX, "make_krz.py"), "file", "trio", path], stdout=subprocess.DEVNULL)
         put("bank_translate", "krz-trio", b"\x01" + open(path, "rb").read())
         put("bank_translate", "krz-trio-xv", b"\x03" + open(path, "rb").read())
+        for kind in ("esilayers", "esi"):
+            path = os.path.join(tmp, kind)
+            run([sys.executable, os.path.join(FIX, "make_emu.py"), kind, path], stdout=subprocess.DEVNULL)
+            bank = open(path, "rb").read()
+            put("esi_translate", kind, b"\x00" + bank)
+            put("esi_translate", kind + "-xv", b"\x02" + b"Seed Bank".ljust(512, b"\0") + bank)
 
 
 def device_report_seeds(families, emu_disk):

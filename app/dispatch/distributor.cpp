@@ -127,10 +127,14 @@ uint8_t TDistributor(CDirectory sourceDir, CDirectory destDir, std::string& tree
     const std::string destPath = AddBackslash(destDir.Path);
 
     // The matching list item (selected, of the same text) gives the routes its text; its icon and tag serve
-    // only routes of sampler media, which this program does not have yet.
+    // the routes of sampler media (the kind of an E-mu item, the locator of an object).
+    int32_t itemIcon = 0;
+    int64_t itemTag = 0;
     for (const ListItemInfo& item : st.view.items)
       if (item.selected && item.text == itemText) {
         itemText = item.text;
+        itemIcon = item.icon;
+        itemTag = std::strtoll(item.tag.c_str(), nullptr, 10);
         break;
       }
 
@@ -313,7 +317,8 @@ uint8_t TDistributor(CDirectory sourceDir, CDirectory destDir, std::string& tree
                                                       singleItem));
         break;
       }
-      case 10: {
+      case 10: case 11: case 12: case 13: case 14: case 26:
+      case 15: case 8: case 9: case 17: case 19: case 20: case 360: {
         HardwareRoute route;
         route.sourcePath = sourcePath;
         route.destPath = destPath;
@@ -326,7 +331,18 @@ uint8_t TDistributor(CDirectory sourceDir, CDirectory destDir, std::string& tree
         route.singleItem = singleItem;
         route.gigaAdvanced = gigaAdvanced;
         route.emuPreference = static_cast<int32_t>(GetOptionInt("EmuPreference", 12));
-        if (destFamily == 1) {
+        route.sourceFamily = sourceFamily;
+        route.itemIcon = itemIcon;
+        route.itemTag = itemTag;
+        const bool samplesOnly = sourceFamily == 9 || sourceFamily == 360;
+        if (destFamily == 1 && samplesOnly && desktopTarget == 0 && !st.TargetTypesKept) {
+          // Synclavier sounds and CD tracks become sample files only: the user picks the kind.
+          if (ChooseTargetTypes(1, ".wav", false, ft::kWav, st.TargetTypes) != 1 || st.TargetTypes.empty()) {
+            result = dr::kNothingDone;  // no target chosen
+            break;
+          }
+          st.TargetTypesKept = sourceFamily != 360;
+        } else if (destFamily == 1) {
           // The drop node's own type, or the card's for a folder; a kept list or a desktop target wins.
           if (desktopTarget != 0) st.TargetTypes = {desktopTarget};
           else if (!st.TargetTypesKept)
@@ -335,7 +351,14 @@ uint8_t TDistributor(CDirectory sourceDir, CDirectory destDir, std::string& tree
           st.TargetTypesKept = true;
         }
         try {
-          result = AkaiSourceRoute(route, st.TargetTypes);
+          switch (sourceFamily) {
+            case 10: result = AkaiSourceRoute(route, st.TargetTypes); break;
+            case 11: result = EmuSourceRoute(route, st.TargetTypes); break;
+            case 12: result = EnsoniqSourceRoute(route, st.TargetTypes); break;
+            case 13: result = KurzweilSourceRoute(route, st.TargetTypes); break;
+            case 14: case 26: result = RolandSourceRoute(route, st.TargetTypes); break;
+            default: result = SmallSourceRoute(route, st.TargetTypes); break;
+          }
         } catch (...) {
           readStatus = route.readStatus;
           throw;
@@ -343,9 +366,6 @@ uint8_t TDistributor(CDirectory sourceDir, CDirectory destDir, std::string& tree
         readStatus = route.readStatus;
         break;
       }
-      case 12: case 11: case 14: case 26: case 13:
-      case 15: case 8: case 9: case 17: case 19: case 20: case 360:
-        throw NotSupported{};
       default:
         result = dr::kFinished;
         break;

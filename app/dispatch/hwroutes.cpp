@@ -8,6 +8,7 @@
 #include "formats/akai/mesa.h"
 #include "formats/akai/pulsar.h"
 #include "formats/emu/akai_esi.h"
+#include "formats/emu/emu_disk.h"
 #include "formats/ensoniq/akai_ensoniq.h"
 #include "foundation/error.h"
 #include "foundation/filetypes.h"
@@ -18,6 +19,7 @@
 #include "foundation/prompts.h"
 #include "foundation/status.h"
 #include "samples/extract.h"
+#include "translate/drivers.h"
 
 namespace velunor::dispatch {
 
@@ -90,9 +92,21 @@ HardwareCallees ProgramCallees() {
     int32_t t = target;
     return ExtractAkaiSamples(image, 1, dest, names, t, ExtractOptions::Number(0));
   };
+  c.akaiToInstrument = [](const std::string& folder, const ByteBuffer& image, int32_t target, bool singleItem,
+                          const std::string& name) {
+    std::string dest = folder;
+    ByteBuffer volume = image;
+    std::unique_ptr<OutputObject> out;
+    return AkaiToEXS(RemoveBackslash(folder), dest, volume, 0, target, out, name, singleItem);
+  };
   c.sendSmdi = [](const std::string& dest, ByteBuffer& image, int32_t sourceFamily) {
     return SendSamplesToSmdi(GetDevicePart(dest), image, sourceFamily, 0);
   };
+  FillEmuCallees(c);
+  FillEnsoniqCallees(c);
+  FillRolandCallees(c);
+  FillKurzweilCallees(c);
+  FillSmallCallees(c);
   return c;
 }
 
@@ -211,7 +225,7 @@ uint8_t AkaiOntoFolder(HardwareRoute& r, const std::vector<int32_t>& targets, co
       case AkaiStep::kEsi:
         ShowStatus(1, "Translating Akai to Emu E3/ESi...");
         code = c.akaiToESi(r.destPath, image, VolumeName(r));
-        ShowStatus(0);
+        ShowStatus(-1);
         break;
       case AkaiStep::kPulsar: code = c.writePulsar(OwnFolder(r), image); break;
       case AkaiStep::kAkp: code = c.akaiToAkp(OwnFolder(r), image, r.singleItem); break;
@@ -226,13 +240,13 @@ uint8_t AkaiOntoFolder(HardwareRoute& r, const std::vector<int32_t>& targets, co
       case AkaiStep::kReality:
         ShowStatus(1, "Translating Akai to Reality...");
         code = c.akaiToReality(r.destPath, image, r.singleItem);
-        ShowStatus(0);
+        ShowStatus(-1);
         break;
       case AkaiStep::kReaktor: code = c.akaiToReaktorMap(r.destPath, image, r.singleItem); break;
       case AkaiStep::kEnsoniq:
         ShowStatus(1, "Translating Akai to Ensoniq...");
         code = c.akaiToEnsoniq(r.destPath, image);
-        ShowStatus(0);
+        ShowStatus(-1);
         break;
       case AkaiStep::kSamples: code = c.extractAkaiSamples(image, r.destPath, t); break;
       case AkaiStep::kInstrument: code = c.akaiToInstrument(r.destPath, image, t, r.singleItem, Trim(VolumeName(r))); break;
@@ -279,8 +293,8 @@ uint8_t AkaiOntoDisk(HardwareRoute& r, const HardwareCallees& c) {
               "format, select the correct format in the Emu Format Options dialog.)",
               kOKOnly);
           return 1;
-        case 4: return write(c.akaiToInstrument, r.destPath, image, kEmuEos, r.singleItem, std::string());
-        default: return write(c.akaiToESi, r.destPath, image, VolumeName(r));
+        case 4: return write(c.akaiToInstrument, EmuDestinationFolder(r.destPath), image, kEmuEos, r.singleItem, std::string());
+        default: return write(c.akaiToESi, EmuDestinationFolder(r.destPath), image, VolumeName(r));
       }
     }
     default:
@@ -301,6 +315,13 @@ HardwareCallees& Callees() {
 void RestoreHardwareCallees() { Callees() = ProgramCallees(); }
 
 bool IsWholeDiskPath(const std::string& sourcePath) { return ComponentsAfterDevice(sourcePath) <= 1; }
+
+std::string EmuDestinationFolder(const std::string& destPath) {
+  const std::string folder = emu::GetEmuDefaultFolderPath(destPath);
+  if (folder.empty())
+    throw Error(err::kFileNotFound, "the E-mu disk " + destPath + " has no folder to write into", "TDistributor");
+  return folder;
+}
 
 uint8_t AkaiSourceRoute(HardwareRoute& r, const std::vector<int32_t>& targets) {
   const HardwareCallees& c = Callees();

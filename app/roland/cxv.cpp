@@ -359,8 +359,11 @@ void CXV::AddWaves(WaveMap& waveMap, std::vector<int32_t>* mods) {
       return;
     }
     wavePitchOffsets_ = *mods;
+    // The right halves already taken with their left halves: a source that also lists a right half in a
+    // row of its own (the E-mu and Kurzweil sample steps do) must not give it a second sample entry.
+    std::set<std::string> rightHalves;
     for (const WaveRow& row : waveMap) {
-      if (row[0].empty()) continue;
+      if (row[0].empty() || rightHalves.count(fs::path(row[0]).lexically_normal().string())) continue;
       GuardStep("AddWaves", [&] {
         std::string name = row[1];
         const bool stereo = row[3] == "2";
@@ -380,6 +383,7 @@ void CXV::AddWaves(WaveMap& waveMap, std::vector<int32_t>* mods) {
             const int num = std::atoi(stem.substr(stem.size() - 4).c_str());
             rightPath = (left.parent_path() / (stem.substr(0, stem.size() - 4) + Four(num + 1) + left.extension().string())).string();
           }
+          rightHalves.insert(fs::path(rightPath).lexically_normal().string());
           WaveRow r = row;
           r[0] = rightPath;
           waveTable_.push_back(r);

@@ -7,6 +7,7 @@
 
 #include "dispatch/distributor.h"
 #include "dispatch/hwroutes.h"
+#include "hw_drop.h"
 #include "dispatch_fixtures.h"
 #include "foundation/prompts.h"
 #include "foundation/settings.h"
@@ -74,22 +75,7 @@ struct Fakes {
 // One item dropped: the source item path, its kind, the destination and the target list kept for the drop.
 uint8_t Drop(const std::string& item, int32_t kind, const std::string& dest, int32_t destType,
              std::vector<int32_t> targets) {
-  DispatchState& st = State();
-  st = {};
-  st.DragFileType = kind;
-  if (!targets.empty()) {
-    st.TargetTypes = std::move(targets);
-    st.TargetTypesKept = true;
-  }
-  CDirectory source, destDir;
-  source.Path = item;
-  destDir.Path = dest;
-  destDir.FileType = destType;
-  std::string path = item;
-  std::string name = item.substr(item.rfind('\\') + 1);
-  st.view.items.push_back({name, 0, "", true});
-  bool single = true;
-  return TDistributor(source, destDir, path, name, single);
+  return dispatchtest::DropItem(item, kind, dest, destType, std::move(targets), 0, "", "", "", true);
 }
 
 TEST(AkaiRoutes, TargetListsReachTheirRoutinesInOrder) {

@@ -1,9 +1,12 @@
-// velunor-probe dispatch SOURCE-PATH DEST-PATH ITEM... [--answers FILE] [--targets CODE,...]
+// velunor-probe dispatch SOURCE-PATH DEST-PATH ITEM... [--answers FILE] [--targets CODE,...] [--kind N]
+//                        [--icon N] [--tag TEXT] [--dest-type N]
 // Runs the dispatcher as a drop of the items (names in the source node's list) on the destination node
 // would: the batch prompter by default, or a scripted one filled from the answers file (answers.h). Prints
 // one JSON line with the number of dispatcher calls, the last result, the target types and the questions
 // asked; the not-supported message is among the questions. --targets gives the drop a kept list of target
-// types, as an earlier item of the same drop would have left it.
+// types, as an earlier item of the same drop would have left it. --kind is the dragged items' file type,
+// --icon and --tag those of their list items (objects on sampler media are told apart by them),
+// --dest-type the destination node's file type.
 #include <cstdlib>
 #include <iostream>
 #include <sstream>
@@ -35,6 +38,8 @@ int Dispatch(const probe::Args& args) {
   std::string answers;
   std::vector<int32_t> kept;
   bool keep = false;
+  int32_t kind = 0, icon = 0, destType = 0;
+  std::string tag;
   for (size_t i = 0; i < args.size(); ++i) {
     if (args[i] == "--answers" && i + 1 < args.size()) answers = args[++i];
     else if (args[i] == "--targets" && i + 1 < args.size()) {
@@ -48,22 +53,34 @@ int Dispatch(const probe::Args& args) {
         kept.push_back(static_cast<int32_t>(v));
       }
     }
-    else positional.push_back(args[i]);
+    else if ((args[i] == "--kind" || args[i] == "--icon" || args[i] == "--dest-type") && i + 1 < args.size()) {
+      char* end = nullptr;
+      const long v = std::strtol(args[i + 1].c_str(), &end, 10);
+      if (args[i + 1].empty() || *end != '\0' || v < 0 || v > 0xFFFF) return probe::Fail("bad " + args[i] + ": " + args[i + 1]);
+      (args[i] == "--kind" ? kind : args[i] == "--icon" ? icon : destType) = static_cast<int32_t>(v);
+      ++i;
+    } else if (args[i] == "--tag" && i + 1 < args.size()) {
+      tag = args[++i];
+    } else {
+      positional.push_back(args[i]);
+    }
   }
-  if (positional.size() < 3) return probe::Fail("usage: dispatch SOURCE-PATH DEST-PATH ITEM... [--answers FILE] [--targets CODE,...]");
+  if (positional.size() < 3) return probe::Fail("usage: dispatch SOURCE-PATH DEST-PATH ITEM... [--answers FILE] [--targets CODE,...] [--kind N] [--icon N] [--tag TEXT] [--dest-type N]");
   probe::CommandPrompter prompts;
   if (!prompts.Load(answers)) return probe::Fail("cannot read " + answers);
   CDirectory source, dest;
   source.Path = NodePath(positional[0]);
   dest.Path = NodePath(positional[1]);
+  dest.FileType = destType;
   std::vector<std::string> paths, names;
   dispatch::DispatchState& st = dispatch::State();
   st.view = {};
   for (size_t i = 2; i < positional.size(); ++i) {
     names.push_back(positional[i]);
     paths.push_back(dispatch::DragPathOf(source, positional[i], ""));
-    st.view.items.push_back({positional[i], 0, "", true});
+    st.view.items.push_back({positional[i], icon, tag, true});
   }
+  st.DragFileType = kind;
   st.TargetTypesKept = keep;
   if (keep) st.TargetTypes = kept;
   ScopedPrompter scope(*prompts.chosen);
@@ -86,7 +103,7 @@ int Dispatch(const probe::Args& args) {
 }  // namespace
 
 VELUNOR_PROBE_COMMAND("dispatch",
-                      "SOURCE-PATH DEST-PATH ITEM... [--answers FILE] [--targets CODE,...] -- translates the items as a drop on the "
+                      "SOURCE-PATH DEST-PATH ITEM... [--answers FILE] [--targets CODE,...] [--kind N] [--icon N] [--tag TEXT] [--dest-type N] -- translates the items as a drop on the "
                       "destination node would; prints the calls, the last result, the target types and the "
                       "questions asked as JSON",
                       Dispatch);

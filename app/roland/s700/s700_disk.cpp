@@ -328,8 +328,8 @@ bool CompressRolandPerformance(const ByteBuffer& image, RolandPartTable& parts, 
 void AppendRolandGroupReport(const ByteBuffer& image, const std::string& groupName, std::string& report,
                              int32_t groupIndex) {
   const RolandImageLayout l = ReadRolandImageLayout(image);
-  report = "\r\n" + report + groupName + " Group " + std::to_string(groupIndex + 1) + "\r\n" + std::string(42, '-') +
-           "\r\n";
+  // Each group's block follows a blank line, so that the report still begins with its own first line.
+  report += "\r\n" + groupName + " Group " + std::to_string(groupIndex + 1) + "\r\n" + std::string(42, '-') + "\r\n";
   const bool perf = image[16] == kKindPerformance;
   const int32_t n = perf ? l.performances : l.patches;
   const int64_t dir = perf ? l.prfDir : l.patDir;

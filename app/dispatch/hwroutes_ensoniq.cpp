@@ -1,0 +1,237 @@
+// Routes of objects on Ensoniq EPS/ASR volumes: an instrument read into an EFE image goes to the file
+// writers, the sample extraction and the instrument drivers of each target type, or onto another volume,
+// an E-mu disk or an SMDI sampler; a directory goes to the directory translation; a wavesample item with a
+// sample target becomes a WAV file.
+#include "dispatch/hwroutes.h"
+#include "formats/ensoniq/ensoniq_asrx.h"
+#include "formats/ensoniq/ensoniq_bulk.h"
+#include "formats/ensoniq/ensoniq_esi.h"
+#include "formats/ensoniq/ensoniq_extract.h"
+#include "formats/ensoniq/ensoniq_files.h"
+#include "foundation/filetypes.h"
+#include "foundation/identify.h"
+#include "foundation/log.h"
+#include "foundation/paths.h"
+#include "foundation/textfields.h"
+#include "samples/extract.h"
+#include "translate/drivers.h"
+
+namespace velunor::dispatch {
+
+namespace {
+
+constexpr int32_t kFamilyPc = 1, kFamilyAkai = 10, kFamilyEmu = 11, kFamilyEnsoniq = 12, kFamilySmdiFirst = 17;
+constexpr int32_t kItemInstrument = 3, kItemDirectory = 31, kItemWavesample = 308;
+constexpr int32_t kTypeEmuFolder = 43;
+constexpr int32_t kReality = 204, kReaktorMap = 221, kEfe = 192, kEfa = 193, kAsrx = 220;
+constexpr int32_t kLoopsAsStored = 1, kLoopsConverted = 2;
+
+template <class F>
+void Need(const F& slot) {
+  if (!slot) throw RouteNotSupported{};
+}
+
+// Loops stay as stored for the targets that keep Ensoniq data, and are converted for the others.
+int32_t ReadMode(int32_t firstTarget) {
+  switch (firstTarget) {
+    case kEfe: case kEfa: case kAsrx: case ft::kGig: case ft::kXv5080: case 271: case 278: return kLoopsAsStored;
+    default: return kLoopsConverted;
+  }
+}
+
+std::string ItemPath(const HardwareRoute& r) {
+  const std::string device = GetDevicePart(r.sourcePath);
+  std::string item = RemoveBackslash(r.sourcePath).substr(std::min(device.size(), r.sourcePath.size()));
+  while (!item.empty() && item.front() == '\\') item.erase(0, 1);
+  return item;
+}
+
+bool Read(HardwareRoute& r, const HardwareCallees& c, ByteBuffer& image, int32_t loops) {
+  image = ByteBuffer();
+  r.readStatus = c.readEnsoniq(GetDevicePart(r.sourcePath), image, ItemPath(r), loops);
+  return r.readStatus == 2 && !image.empty();
+}
+
+// The instrument's 12-character name: one character in every second byte from byte 522.
+std::string InstrumentName(const ByteBuffer& image) {
+  std::string n = image.Contains(522, 24) ? BytesToText(image, 522, 24, 2) : std::string();
+  n = MakeLegalName(n);
+  while (!n.empty() && n.back() == ' ') n.pop_back();
+  while (!n.empty() && n.front() == ' ') n.erase(0, 1);
+  return n.empty() ? "Instrument" : n;
+}
+
+enum class EnsStep { kGiga, kReality, kReaktor, kSamples, kEfa, kEfe, kAsrx, kInstrument };
+
+EnsStep StepFor(const HardwareRoute& r, int32_t t) {
+  if (t == ft::kGig && !r.gigaAdvanced) return EnsStep::kGiga;
+  if (t == kReality) return EnsStep::kReality;
+  if (t == kReaktorMap) return EnsStep::kReaktor;
+  if (IsSampleFile(t)) return EnsStep::kSamples;
+  if (t == kEfa) return EnsStep::kEfa;
+  if (t == kEfe) return EnsStep::kEfe;
+  if (t == kAsrx) return EnsStep::kAsrx;
+  if (IsInstrumentTargetType(t)) return EnsStep::kInstrument;
+  throw RouteNotSupported{};
+}
+
+void NeedStep(const HardwareCallees& c, EnsStep s) {
+  switch (s) {
+    case EnsStep::kGiga: return Need(c.ensoniqToGiga);
+    case EnsStep::kReality: return Need(c.ensoniqToReality);
+    case EnsStep::kReaktor: return Need(c.ensoniqToReaktorMap);
+    case EnsStep::kSamples: return Need(c.extractEnsoniqSamples);
+    case EnsStep::kEfa: case EnsStep::kEfe: return Need(c.saveFile);
+    case EnsStep::kAsrx: return Need(c.writeASRX);
+    case EnsStep::kInstrument: return Need(c.ensoniqToInstrument);
+  }
+}
+
+// The instrument as a file by the file question: 2 written, 0 declined, 1 cancelled or failed.
+int32_t SaveInstrument(const HardwareRoute& r, const HardwareCallees& c, const ByteBuffer& image, const std::string& ext) {
+  std::string file = r.destPath + InstrumentName(image) + ext;
+  const int32_t answer = CheckTargetFile(file, ext, 3);
+  if (answer == tfc::kCancel) return 1;
+  if (answer != tfc::kWrite && answer != tfc::kYesToAll) return 0;
+  return c.saveFile(file, image) ? 2 : 1;
+}
+
+uint8_t EnsoniqOntoFolder(HardwareRoute& r, const std::vector<int32_t>& targets, const HardwareCallees& c) {
+  if (targets.empty()) return 0;
+  if (r.itemKind == kItemWavesample) {
+    // One wavesample of an instrument: a WAV file for a sample target.
+    if (!IsSampleFile(targets.front())) throw RouteNotSupported{};
+    Need(c.ensoniqWavesampleToWav);
+    r.readStatus = c.ensoniqWavesampleToWav(GetDevicePart(r.sourcePath), ItemPath(r), r.destPath);
+    return static_cast<uint8_t>(r.readStatus == 2 ? 2 : 1);
+  }
+  if (r.itemKind == kItemDirectory || r.itemKind == 0) {
+    Need(c.ensoniqDirectory);
+    const int32_t code = c.ensoniqDirectory(GetDevicePart(r.sourcePath), RemoveBackslash(r.sourcePath), kFamilyPc,
+                                            r.destPath, {targets.front()});
+    return static_cast<uint8_t>(code == 1 ? 1 : 2);
+  }
+  if (r.itemKind != kItemInstrument) throw RouteNotSupported{};
+  for (int32_t t : targets) NeedStep(c, StepFor(r, t));
+  Need(c.readEnsoniq);
+  ByteBuffer image;
+  if (!Read(r, c, image, ReadMode(targets.front()))) return 0;  // nothing done
+  WriteLog("  TTAMt: " + std::to_string(static_cast<int64_t>(targets.size()) - 1));
+  for (int32_t t : targets) {
+    int32_t code = 2;
+    switch (StepFor(r, t)) {
+      case EnsStep::kGiga: code = c.ensoniqToGiga(r.destPath, image); break;
+      case EnsStep::kReality: code = c.ensoniqToReality(r.destPath, image, r.singleItem); break;
+      case EnsStep::kReaktor: code = c.ensoniqToReaktorMap(r.destPath, image); break;
+      case EnsStep::kSamples: code = c.extractEnsoniqSamples(image, r.destPath, t); break;
+      case EnsStep::kEfa: code = SaveInstrument(r, c, image, ".efa"); break;
+      case EnsStep::kEfe:
+        // An instrument whose byte 573 is 254 is an .efa whatever the target says.
+        code = SaveInstrument(r, c, image, image.Contains(573, 1) && image[573] == 254 ? ".efa" : ".efe");
+        break;
+      case EnsStep::kAsrx: code = c.writeASRX(r.destPath, image); break;
+      case EnsStep::kInstrument: code = c.ensoniqToInstrument(r.destPath, image, t, r.singleItem); break;
+    }
+    if (code == 1 || code == 3) return static_cast<uint8_t>(code);
+  }
+  return 2;
+}
+
+uint8_t EnsoniqOntoDisk(HardwareRoute& r, const HardwareCallees& c) {
+  if (r.itemKind == kItemDirectory) {
+    Need(c.ensoniqDirectory);
+    const int32_t code = c.ensoniqDirectory(GetDevicePart(r.sourcePath), RemoveBackslash(r.sourcePath), r.destFamily,
+                                            r.destPath + MakeLegalName(StripPath(RemoveBackslash(r.sourcePath))), {});
+    return static_cast<uint8_t>(code == 1 ? 1 : 2);
+  }
+  if (r.itemKind != kItemInstrument) throw RouteNotSupported{};
+  int32_t loops = kLoopsConverted;
+  std::function<int32_t(const std::string&, ByteBuffer&)> step;
+  switch (r.destFamily) {
+    case kFamilyAkai:
+      Need(c.ensoniqToAkai);
+      step = [&](const std::string& d, ByteBuffer& img) { return c.ensoniqToAkai(d, img); };
+      break;
+    case kFamilyEmu: {
+      if (r.destDir.FileType != kTypeEmuFolder) throw RouteNotSupported{};
+      const int32_t format = r.emuPreference & 7;
+      if (format == 4) {
+        Need(c.ensoniqToEos);
+        step = [&](const std::string& d, ByteBuffer& img) { return c.ensoniqToEos(d, img); };
+      } else if (format == 2 || format == 3) {
+        Need(c.ensoniqToESi);
+        step = [&](const std::string& d, ByteBuffer& img) { return c.ensoniqToESi(d, img, r.singleItem); };
+      } else {
+        throw RouteNotSupported{};
+      }
+      break;
+    }
+    case kFamilyEnsoniq:
+      if (r.destDir.FileType != 12 && r.destDir.FileType != kItemDirectory && r.destDir.FileType != 0)
+        throw RouteNotSupported{};
+      Need(c.writeEnsoniqFile);
+      loops = kLoopsAsStored;
+      step = [&](const std::string& d, ByteBuffer& img) { return c.writeEnsoniqFile(d, img); };
+      break;
+    default:
+      if (r.destFamily < kFamilySmdiFirst) throw RouteNotSupported{};
+      Need(c.sendSmdi);
+      step = [&](const std::string& d, ByteBuffer& img) { return c.sendSmdi(d, img, kFamilyEnsoniq); };
+      break;
+  }
+  Need(c.readEnsoniq);
+  ByteBuffer image;
+  if (!Read(r, c, image, loops)) return 1;
+  return static_cast<uint8_t>(step(r.destPath, image) == 2 ? 2 : 1);
+}
+
+}  // namespace
+
+void FillEnsoniqCallees(HardwareCallees& c) {
+  c.readEnsoniq = [](const std::string& device, ByteBuffer& image, const std::string& itemPath, int32_t loops) {
+    int32_t block = 0, size = 0, contiguous = 0;
+    return static_cast<int32_t>(ensoniq::ReadEnsoniq(AddBackslash(device), "", image, itemPath, block, kItemInstrument,
+                                                     loops, size, contiguous, StripPath(itemPath)));
+  };
+  c.ensoniqDirectory = [](const std::string& device, const std::string& sourcePath, int32_t destFamily,
+                          const std::string& dest, const std::vector<int32_t>& targets) {
+    return ensoniq::TranslateEnsoniqDirectory(AddBackslash(device), sourcePath, 0, destFamily, dest, targets);
+  };
+  c.extractEnsoniqSamples = [](const ByteBuffer& image, const std::string& folder, int32_t target) {
+    SampleNameTable names;
+    std::string dest = folder;
+    int32_t t = target;
+    return ensoniq::ExtractEnsoniqSamples(image, 1, dest, names, t, ExtractOptions::Number(0));
+  };
+  c.ensoniqWavesampleToWav = [](const std::string& device, const std::string& itemPath, const std::string& folder) {
+    const ByteBuffer wavesample = ensoniq::ExtractEnsoniqWavesample(AddBackslash(device), "", itemPath);
+    return ensoniq::ConvertEnsoniqWavesampleToWAV(folder, wavesample);
+  };
+  c.writeASRX = [](const std::string& folder, const ByteBuffer& image) {
+    return static_cast<int32_t>(ensoniq::WriteASRXSound(folder, image, true, folder));
+  };
+  c.ensoniqToInstrument = [](const std::string& folder, const ByteBuffer& image, int32_t target, bool singleItem) {
+    std::string source = folder;
+    int32_t location = 0;
+    std::unique_ptr<OutputObject> out;
+    return EnsoniqToEXS(source, folder, image, location, target, out, singleItem);
+  };
+  c.writeEnsoniqFile = [](const std::string& dest, ByteBuffer& image) {
+    const std::string device = GetDevicePart(dest);
+    std::string folder = RemoveBackslash(dest).substr(std::min(device.size(), dest.size()));
+    while (!folder.empty() && folder.front() == '\\') folder.erase(0, 1);
+    int32_t directory = 0, first = 0;
+    return ensoniq::WriteEnsoniqFile(AddBackslash(device), "", image, folder, 0, directory, first);
+  };
+  c.ensoniqToESi = [](const std::string& dest, const ByteBuffer& image, bool singleItem) {
+    return ensoniq::EnsoniqtoESi(dest, image, singleItem);
+  };
+}
+
+uint8_t EnsoniqSourceRoute(HardwareRoute& r, const std::vector<int32_t>& targets) {
+  const HardwareCallees& c = Callees();
+  if (r.destFamily == kFamilyPc) return EnsoniqOntoFolder(r, targets, c);
+  return EnsoniqOntoDisk(r, c);
+}
+
+}  // namespace velunor::dispatch

@@ -1,0 +1,495 @@
+// Routes of objects on Roland S-700 and S-50 disks and on Kurzweil disks: an object read into an image
+// goes to the sample extraction, the image-file writer and the instrument drivers of each target type, or
+// onto an S-700 disk or an SMDI sampler; a whole disk or an objects folder goes to the disk walks, and an
+// S-700 disk into Giga files group by group (the objects that share samples in one file, with a report).
+#include <algorithm>
+#include <ctime>
+#include <set>
+
+#include "devices/blocks.h"
+#include "dispatch/hwroutes.h"
+#include "formats/kurzweil/krz_bulk.h"
+#include "formats/kurzweil/krz_extract.h"
+#include "formats/kurzweil/krz_file.h"
+#include "formats/kurzweil/krz_read.h"
+#include "foundation/filetypes.h"
+#include "foundation/identify.h"
+#include "foundation/log.h"
+#include "foundation/objectbuffers.h"
+#include "foundation/paths.h"
+#include "foundation/prompts.h"
+#include "foundation/settings.h"
+#include "foundation/status.h"
+#include "foundation/text.h"
+#include "foundation/textfields.h"
+#include "roland/s700/s50.h"
+#include "roland/s700/s700_disk.h"
+#include "roland/s700/s700_extract.h"
+#include "roland/s700/s700_image.h"
+#include "roland/s700/s700_layout.h"
+#include "roland/s700/s700_write.h"
+#include "samples/extract.h"
+#include "translate/drivers.h"
+
+namespace velunor::dispatch {
+
+namespace {
+
+constexpr int32_t kFamilyPc = 1, kFamilyAkai = 10, kFamilyEmu = 11, kFamilyS700 = 14, kFamilySmdiFirst = 17;
+constexpr int32_t kFamilyS50 = 26;
+constexpr int32_t kVolume = 60, kPerformance = 61, kPatch = 62, kPartial = 63, kSample = 64;
+constexpr int32_t kVolumesFolder = 65, kPerformancesFolder = 66, kPatchesFolder = 67, kPartialsFolder = 68,
+                  kSamplesFolder = 69;
+constexpr int32_t kRolandImage = 211;
+constexpr int32_t kKurzweilDisk = 13, kKurzweilFolder = 29, kKurzweilProgram = 241;
+constexpr int32_t kReality = 204, kReaktorMap = 221;
+constexpr int32_t kS50Blocks = 1748;
+
+template <class F>
+void Need(const F& slot) {
+  if (!slot) throw RouteNotSupported{};
+}
+
+std::string Trimmed(std::string s) {
+  while (!s.empty() && s.back() == ' ') s.pop_back();
+  while (!s.empty() && s.front() == ' ') s.erase(0, 1);
+  return s;
+}
+
+std::string TimeOfDay() {
+  const std::time_t now = std::time(nullptr);
+  std::tm tm{};
+  localtime_r(&now, &tm);
+  char text[16];
+  std::strftime(text, sizeof text, "%H:%M:%S", &tm);
+  return text;
+}
+
+bool NamesWholeDisk(const HardwareRoute& r) { return RemoveBackslash(r.sourcePath) == GetDevicePart(r.sourcePath); }
+
+// The destinations other than PC folders that an object of either family can go to: the routine it needs.
+template <class Slot>
+uint8_t OntoSamplerDisk(HardwareRoute& r, const Slot& slot, const std::function<int32_t(ByteBuffer&)>& read,
+                        const std::function<int32_t(const ByteBuffer&)>& write) {
+  Need(slot);
+  ByteBuffer image;
+  r.readStatus = read(image);
+  if (r.readStatus != 2) return 1;
+  return static_cast<uint8_t>(write(image) == 2 ? 2 : 1);
+}
+
+// ---- Roland ---------------------------------------------------------------------------------------------
+
+enum class RolandStep { kGiga, kSamples, kImage, kInstrument };
+
+RolandStep RolandStepFor(const HardwareRoute& r, int32_t t) {
+  if (t == ft::kGig && !r.gigaAdvanced) return RolandStep::kGiga;
+  if (IsSampleFile(t)) return RolandStep::kSamples;
+  if (t == kRolandImage) return RolandStep::kImage;
+  if (IsInstrumentTargetType(t)) return RolandStep::kInstrument;
+  throw RouteNotSupported{};
+}
+
+void NeedRolandStep(const HardwareCallees& c, RolandStep s) {
+  switch (s) {
+    case RolandStep::kGiga: return Need(c.rolandToGiga);
+    case RolandStep::kSamples: return Need(c.extractRolandSamples);
+    case RolandStep::kImage: return Need(c.writeRolandImage);
+    case RolandStep::kInstrument: return Need(c.rolandToInstrument);
+  }
+}
+
+uint8_t RolandObjectOntoFolder(HardwareRoute& r, const std::vector<int32_t>& targets, const HardwareCallees& c) {
+  for (int32_t t : targets) {
+    const RolandStep s = RolandStepFor(r, t);
+    NeedRolandStep(c, s);
+    if (s == RolandStep::kGiga) break;
+  }
+  Need(c.readRoland);
+  ByteBuffer image;
+  r.readStatus = c.readRoland(r, image, nullptr);
+  if (r.readStatus != 2) return 1;
+  for (int32_t t : targets) {
+    int32_t code = 2;
+    switch (RolandStepFor(r, t)) {
+      case RolandStep::kGiga: return static_cast<uint8_t>(c.rolandToGiga(r.destPath, image, r.singleItem) == 2 ? 2 : 1);
+      case RolandStep::kSamples: code = c.extractRolandSamples(image, r.destPath, t); break;
+      case RolandStep::kImage: {
+        std::string file = r.destPath + Trimmed(MakeLegalName(image.Contains(0, 16) ? BytesToText(image, 0, 16) : "")) + ".rol";
+        const int32_t answer = CheckTargetFile(file, ".rol", 3);
+        if (answer == tfc::kCancel) return 1;
+        if (answer == tfc::kWrite || answer == tfc::kYesToAll) code = c.writeRolandImage(file, image);
+        break;
+      }
+      case RolandStep::kInstrument: code = c.rolandToInstrument(r.destPath, image, t, r.singleItem); break;
+    }
+    if (code == 1 || code == 3) return static_cast<uint8_t>(code);
+  }
+  return 2;
+}
+
+uint8_t RolandOntoFolder(HardwareRoute& r, const std::vector<int32_t>& targets, const HardwareCallees& c) {
+  if (targets.empty()) return 0;
+  const int32_t t0 = targets.front();
+  if (r.sourceFamily == kFamilyS700) {
+    if (!IsInstrumentTargetType(t0) && !IsSampleFile(t0)) throw RouteNotSupported{};
+    const std::string device = GetDevicePart(r.sourcePath);
+    if (NamesWholeDisk(r) || r.itemKind == kPerformancesFolder || r.itemKind == kPatchesFolder) {
+      uint8_t result = 0;
+      if (t0 == ft::kGig && GetOption("RolandDiskBulkGroups", "0") == "1") {
+        const int32_t kind =
+            GetOption("RolandConversion", "1") == "0" || r.itemKind == kPerformancesFolder ? kPerformance : kPatch;
+        result = TranslateRolandGroups(r, kind);
+      } else {
+        Need(c.rolandReCur);
+        std::string dest = r.destPath;
+        result = static_cast<uint8_t>(c.rolandReCur(device, dest, r.itemKind, t0) == 2 ? 2 : 1);
+      }
+      WriteLog("Finished at " + TimeOfDay());
+      return result;
+    }
+    if (r.itemKind == kVolumesFolder || r.itemKind == kVolume) {
+      Need(c.translateRolandDisk);
+      std::string dest = r.destPath;
+      return static_cast<uint8_t>(c.translateRolandDisk(device, dest, r.itemTag, r.itemKind, t0) == 2 ? 2 : 1);
+    }
+    if (r.itemKind == kPartialsFolder || r.itemKind == kSamplesFolder || r.itemKind == kPartial ||
+        r.itemKind == kSample)
+      throw RouteNotSupported{};
+  }
+  return RolandObjectOntoFolder(r, targets, c);
+}
+
+uint8_t RolandOntoDisk(HardwareRoute& r, const HardwareCallees& c) {
+  auto read = [&](ByteBuffer& image) { return c.readRoland(r, image, nullptr); };
+  switch (r.destFamily) {
+    case kFamilyAkai:
+      if (r.itemKind != kPerformance && r.itemKind != kPatch) throw RouteNotSupported{};
+      return OntoSamplerDisk(r, c.rolandToAkai, read,
+                             [&](const ByteBuffer& image) { return c.rolandToAkai(r.destPath, image); });
+    case kFamilyEmu:
+      if ((r.emuPreference & 7) != 4) throw RouteNotSupported{};
+      return OntoSamplerDisk(r, c.rolandToEos, read,
+                             [&](const ByteBuffer& image) { return c.rolandToEos(r.destPath, image); });
+    case kFamilyS700:
+      return OntoSamplerDisk(r, c.writeRoland, read, [&](const ByteBuffer& image) {
+        return c.writeRoland(GetDevicePart(r.destPath), image);
+      });
+    default:
+      if (r.destFamily < kFamilySmdiFirst) throw RouteNotSupported{};
+      return OntoSamplerDisk(r, c.sendSmdi, read, [&](const ByteBuffer& image) {
+        ByteBuffer copy = image;
+        return c.sendSmdi(r.destPath, copy, r.sourceFamily) == 1 ? 1 : 2;
+      });
+  }
+}
+
+// ---- Kurzweil -------------------------------------------------------------------------------------------
+
+enum class KrzStep { kGiga, kSamples, kFile, kInstrument };
+
+KrzStep KrzStepFor(const HardwareRoute& r, int32_t t) {
+  if (t == ft::kGig && !r.gigaAdvanced) return KrzStep::kGiga;
+  if (t == kReality || t == kReaktorMap) throw RouteNotSupported{};
+  if (IsSampleFile(t)) return KrzStep::kSamples;
+  if (t >= 212 && t <= 214) return KrzStep::kFile;
+  if (IsInstrumentTargetType(t)) return KrzStep::kInstrument;
+  throw RouteNotSupported{};
+}
+
+void NeedKrzStep(const HardwareCallees& c, KrzStep s) {
+  switch (s) {
+    case KrzStep::kGiga: return Need(c.kurzweilToGiga);
+    case KrzStep::kSamples: return Need(c.extractKurzweilSamples);
+    case KrzStep::kFile: return Need(c.saveFile);
+    case KrzStep::kInstrument: return Need(c.kurzweilToInstrument);
+  }
+}
+
+uint8_t KurzweilOntoFolder(HardwareRoute& r, const std::vector<int32_t>& targets, const HardwareCallees& c) {
+  if (targets.empty()) return 0;
+  if (r.itemKind == kKurzweilFolder || r.itemKind == kKurzweilDisk) {
+    Need(c.bulkKurzweil);
+    const int32_t code = c.bulkKurzweil(r, targets.front());
+    return static_cast<uint8_t>(code == 2 || code == 3 ? code : 1);
+  }
+  for (int32_t t : targets) {
+    const KrzStep s = KrzStepFor(r, t);
+    NeedKrzStep(c, s);
+    if (s == KrzStep::kGiga) break;
+  }
+  Need(c.readKurzweil);
+  ByteBuffer image;
+  int64_t program = 0;
+  r.readStatus = c.readKurzweil(r, image, program);
+  if (r.readStatus != 2) return 1;
+  for (int32_t t : targets) {
+    int32_t code = 2;
+    switch (KrzStepFor(r, t)) {
+      case KrzStep::kGiga:
+        return static_cast<uint8_t>(c.kurzweilToGiga(r.destPath, image, program, r.singleItem) == 2 ? 2 : 1);
+      case KrzStep::kSamples: code = c.extractKurzweilSamples(image, r.destPath, t); break;
+      case KrzStep::kFile: {
+        // The file under its directory-entry name, without the name block.
+        std::string name = image.Contains(0, 32) ? kurzweil::GetKurzweilEntryName(image, 0) : std::string();
+        name = Trimmed(MakeLegalName(name));
+        if (name.empty()) name = "Kurzweil" + FileTypeExtension(t);
+        std::string file = r.destPath + name;
+        const int32_t answer = CheckTargetFile(file, GetExtension(file), 3);
+        if (answer == tfc::kCancel) return 1;
+        if (answer == tfc::kWrite || answer == tfc::kYesToAll) {
+          ByteBuffer bytes = image;
+          RemoveNameBlock(bytes);
+          code = c.saveFile(file, bytes) ? 2 : 1;
+        }
+        break;
+      }
+      case KrzStep::kInstrument: code = c.kurzweilToInstrument(r.destPath, image, program, t, r.singleItem); break;
+    }
+    if (code == 1 || code == 3) return static_cast<uint8_t>(code);
+  }
+  return 2;
+}
+
+uint8_t KurzweilOntoDisk(HardwareRoute& r, const HardwareCallees& c) {
+  // A folder or the whole disk is translated only into PC folders.
+  if (r.itemKind == kKurzweilFolder || r.itemKind == kKurzweilDisk) throw RouteNotSupported{};
+  int64_t program = 0;
+  auto read = [&](ByteBuffer& image) { return c.readKurzweil(r, image, program); };
+  switch (r.destFamily) {
+    case kFamilyAkai:
+      return OntoSamplerDisk(r, c.kurzweilToAkai, read,
+                             [&](const ByteBuffer& image) { return c.kurzweilToAkai(r.destPath, image); });
+    case kFamilyEmu:
+      if ((r.emuPreference & 7) != 4) throw RouteNotSupported{};
+      return OntoSamplerDisk(r, c.kurzweilToEos, read,
+                             [&](const ByteBuffer& image) { return c.kurzweilToEos(r.destPath, image); });
+    default:
+      if (r.destFamily < kFamilySmdiFirst) throw RouteNotSupported{};
+      return OntoSamplerDisk(r, c.sendSmdi, read, [&](const ByteBuffer& image) {
+        ByteBuffer copy = image;
+        return c.sendSmdi(r.destPath, copy, kKurzweilDisk) == 1 ? 1 : 2;
+      });
+  }
+}
+
+// The sample numbers each performance or patch of an S-700 hard disk plays, filed into the grouping.
+int32_t GroupRolandObjects(const std::string& device, CGrouping& grouping, int32_t kind) {
+  using namespace roland;
+  const BlockReader read = DeviceBlockReader(device);
+  CRolandDiskLocations loc;
+  loc.Init(read);
+  if (loc.DiskType != 1) {
+    WriteLog("Roland groups: " + device + " is not a hard disk; the objects are not grouped");
+    return 1;
+  }
+  auto bytes = [&](int64_t at, int64_t length) {
+    const int64_t first = at / 512, last = (at + length + 511) / 512;
+    ByteBuffer blocks = read(first, last - first);
+    return blocks.Slice(at - first * 512, length);
+  };
+  auto letter = [&](uint8_t k, int64_t n) { return bytes(loc.EntryLocation(k, n) + 16, 1)[0]; };
+  auto word = [](const ByteBuffer& b, int64_t at) { return static_cast<int32_t>(b[at] | (b[at + 1] << 8)); };
+  ShowStatus(1, "Reading Roland disk; compiling optimum object/sample groups...\r\nLoading objects...");
+  struct Close {
+    ~Close() { ShowStatus(-1); }
+  } close;
+  // The samples of one patch, added to set in the order first seen.
+  auto patchSamples = [&](int32_t patch, std::vector<int32_t>& set) {
+    const ByteBuffer rec = bytes(loc.RecordLocation(kKindPatch, patch), 432);
+    std::set<int32_t> partials;
+    for (int64_t at = 256; at <= 430; at += 2) {
+      const int32_t p = word(rec, at);
+      if (p == 0xFFFF || p >= loc.PAR_AMT || !partials.insert(p).second) continue;
+      const ByteBuffer part = bytes(loc.RecordLocation(kKindPartial, p), 80);
+      for (int64_t s = 16; s <= 64; s += 16) {
+        const int32_t sample = word(part, s);
+        if (sample != 0xFFFF && std::find(set.begin(), set.end(), sample) == set.end()) set.push_back(sample);
+      }
+    }
+  };
+  if (kind == kPatch) {
+    for (int32_t j = 0; j < loc.PAT_AMT; ++j) {
+      if (CheckCancelPressed()) return 1;
+      if (letter(kKindPatch, j) != kKindPatch) continue;
+      SetStatusText("Reading Roland disk; compiling optimum object/sample groups...\r\nReading Patch #" +
+                    std::to_string(j + 1));
+      std::vector<int32_t> set;
+      patchSamples(j, set);
+      if (!set.empty()) grouping.ItemGrouping(set, j);
+    }
+    return 2;
+  }
+  for (int32_t k = 0; k < loc.PRF_AMT; ++k) {
+    if (CheckCancelPressed()) return 1;
+    if (letter(kKindPerformance, k) != kKindPerformance) continue;
+    SetStatusText("Reading Roland disk; compiling optimum object/sample groups...\r\nReading Performance #" +
+                  std::to_string(k + 1) + " of " + std::to_string(loc.PRF_AMT) + "...");
+    const ByteBuffer rec = bytes(loc.RecordLocation(kKindPerformance, k), 320);
+    std::set<int32_t> patches;
+    std::vector<int32_t> set;
+    for (int64_t at = 256; at <= 318; at += 2) {
+      const int32_t p = word(rec, at);
+      if (p == 0xFFFF || p >= loc.PAT_AMT || !patches.insert(p).second) continue;
+      if (letter(kKindPatch, p) == kKindPatch) patchSamples(p, set);
+    }
+    if (!set.empty()) grouping.ItemGrouping(set, k);
+  }
+  return 2;
+}
+
+}  // namespace
+
+uint8_t TranslateRolandGroups(HardwareRoute& r, int32_t kind) {
+  const HardwareCallees& c = Callees();
+  Need(c.groupRoland);
+  Need(c.readRoland);
+  Need(c.rolandToGiga);
+  Need(c.saveFile);
+  const std::string device = GetDevicePart(r.sourcePath);
+  ShowStatus(1, "Reading Roland groups...");
+  struct Close {
+    ~Close() { ShowStatus(-1); }
+  } close;
+  CGrouping grouping;
+  if (c.groupRoland(device, grouping, kind) != 2) return 1;
+  const std::string disk = c.rolandDiskName ? c.rolandDiskName(device) : std::string();
+  std::string report = "**** GROUP REPORT FOR " + Quote(disk) + " ****\r\n" +
+                       (kind == kPerformance ? "Objects translated: Performances" : "Objects translated: Patches") +
+                       "\r\n" + std::string(53, '*') + "\r\n";
+  HardwareRoute group = r;
+  group.itemKind = kind;
+  uint8_t result = 2;
+  for (int32_t g = 0; g < grouping.Count(); ++g) {
+    std::vector<int32_t> ids;
+    grouping.GetObjectIDs(ids, g);
+    std::string name = disk + " " + std::to_string(g + 1);
+    name.resize(16, ' ');
+    auto putName = [&name](ByteBuffer& image) {
+      for (int64_t i = 0; i < 16; ++i) image[i] = static_cast<uint8_t>(name[static_cast<size_t>(i)]);
+    };
+    ByteBuffer image(512);
+    putName(image);
+    group.readStatus = c.readRoland(group, image, &ids);
+    if (group.readStatus == 2 && image.Contains(0, 16)) {
+      putName(image);
+      if (c.appendGroupReport) c.appendGroupReport(image, disk, report, g);
+      const int32_t code = c.rolandToGiga(r.destPath, image, false);
+      if (code != 2) {
+        result = 1;
+        if (Ask("Abort translating in groups?", kYesNo | kQuestion) == kYes) break;
+      }
+    } else if (Ask("Continue translating?", kYesNo | kQuestion) != kYes) {
+      result = 1;
+      break;
+    }
+  }
+  const std::string file = r.destPath + Trimmed(MakeLegalName(disk.empty() ? "Roland" : disk)) + " Group Report.txt";
+  if (!c.saveFile(file, ByteBuffer::FromString(report))) return 1;
+  return result;
+}
+
+void FillRolandCallees(HardwareCallees& c) {
+  c.readRoland = [](const HardwareRoute& r, ByteBuffer& image, const std::vector<int32_t>* objects) -> int32_t {
+    const std::string device = GetDevicePart(r.sourcePath);
+    if (r.sourceFamily == kFamilyS50) {
+      ByteBuffer area;
+      if (ReadSCSIBlocks(device, static_cast<int32_t>(r.itemTag + r.sourceDir.FileLoc), kS50Blocks, area) != 2) return 1;
+      std::string path;
+      image = ByteBuffer();
+      return roland::ConvertS50Image(path, StripPath(RemoveBackslash(r.sourcePath)), area, image);
+    }
+    std::vector<int32_t> alreadyRead;
+    int64_t record = r.itemTag;
+    return roland::ReadRoland(device, image, RemoveBackslash(r.sourcePath), record, r.itemKind, alreadyRead, objects);
+  };
+  c.rolandReCur = [](const std::string& device, std::string& dest, int32_t kind, int32_t target) {
+    return roland::RolandReCur(device, dest, kind, target);
+  };
+  c.translateRolandDisk = [](const std::string& device, std::string& dest, int64_t record, int32_t kind,
+                             int32_t target) { return roland::TranslateRolandDisk(device, dest, record, kind, target); };
+  c.groupRoland = GroupRolandObjects;
+  c.rolandDiskName = [](const std::string& device) {
+    const ByteBuffer block0 = roland::DeviceBlockReader(device)(0, 1);
+    return Trimmed(BytesToText(block0, 260, 12));
+  };
+  c.appendGroupReport = [](const ByteBuffer& image, const std::string& groupName, std::string& report, int32_t g) {
+    roland::AppendRolandGroupReport(image, groupName, report, g);
+  };
+  c.extractRolandSamples = [](const ByteBuffer& image, const std::string& folder, int32_t target) {
+    SampleNameTable names(3, 1000);
+    std::string dest = folder;
+    int32_t t = target;
+    roland::RolandExtractRun run;
+    return roland::ExtractRolandSamples(image, 1, dest, names, t, run, ExtractOptions::Number(0));
+  };
+  c.writeRolandImage = [](const std::string& file, const ByteBuffer& image) {
+    return WriteBufferWithSampleTempFile(file, image);
+  };
+  c.rolandToInstrument = [](const std::string& folder, const ByteBuffer& image, int32_t target, bool singleItem) {
+    std::string dest = folder;
+    roland::RolandExtractRun run;
+    std::unique_ptr<OutputObject> out;
+    return RolandToEXS(RemoveBackslash(folder), image, dest, 0, target, run, out, singleItem);
+  };
+  c.writeRoland = [](const std::string& device, const ByteBuffer& image) {
+    // The writer answers true when it stopped.
+    return roland::WriteRoland(device, image) ? 1 : 2;
+  };
+}
+
+void FillKurzweilCallees(HardwareCallees& c) {
+  c.readKurzweil = [](const HardwareRoute& r, ByteBuffer& image, int64_t& program) -> int32_t {
+    const std::string device = GetDevicePart(r.sourcePath);
+    std::string reason;
+    int32_t dir = static_cast<int32_t>(r.sourceDir.ParentLoc);
+    int32_t code = 1;
+    if (r.itemKind == kKurzweilProgram) {
+      // The program's file is the path's folder part.
+      int64_t offset = r.itemTag;
+      code = kurzweil::ReadKurzweilObject(device, "", image, RemoveBackslash(GetFolder(r.sourcePath)), dir, offset,
+                                          &reason);
+      program = r.itemTag;
+    } else {
+      dir = static_cast<int32_t>(r.sourceDir.FileLoc);
+      code = kurzweil::ReadKurzweil(device, "", image, RemoveBackslash(r.sourcePath), dir, &reason);
+    }
+    if (code != 2 && !reason.empty()) WriteLog("Kurzweil read: " + reason);
+    return code;
+  };
+  c.bulkKurzweil = [](const HardwareRoute& r, int32_t target) {
+    kurzweil::KurzweilBulkState state;
+    const std::string device = GetDevicePart(r.sourcePath);
+    if (r.itemKind == kKurzweilFolder)
+      return kurzweil::BulkTranslateKurzweil(device, RemoveBackslash(r.sourcePath), r.destPath, r.destPath,
+                                             static_cast<int32_t>(r.itemTag), target, state, kKurzweilFolder);
+    return kurzweil::BulkTranslateKurzweil(device, MakeLegalName(r.itemText), r.destPath, r.destPath,
+                                           static_cast<int32_t>(r.sourceDir.FileLoc), target, state, kKurzweilDisk);
+  };
+  c.extractKurzweilSamples = [](const ByteBuffer& image, const std::string& folder, int32_t target) {
+    SampleNameTable names;
+    std::string dest = folder;
+    int32_t t = target;
+    return kurzweil::ExtractKurzweilSamples(image, 1, dest, names, t, ExtractOptions::Number(0));
+  };
+  c.kurzweilToInstrument = [](const std::string& folder, ByteBuffer& image, int64_t program, int32_t target,
+                              bool singleItem) {
+    std::string dest = folder;
+    std::unique_ptr<OutputObject> out;
+    return KurzweilToEXS(RemoveBackslash(folder), dest, image, program, 0, target, out, singleItem);
+  };
+}
+
+uint8_t RolandSourceRoute(HardwareRoute& r, const std::vector<int32_t>& targets) {
+  const HardwareCallees& c = Callees();
+  if (r.destFamily == kFamilyPc) return RolandOntoFolder(r, targets, c);
+  return RolandOntoDisk(r, c);
+}
+
+uint8_t KurzweilSourceRoute(HardwareRoute& r, const std::vector<int32_t>& targets) {
+  const HardwareCallees& c = Callees();
+  if (r.destFamily == kFamilyPc) return KurzweilOntoFolder(r, targets, c);
+  return KurzweilOntoDisk(r, c);
+}
+
+}  // namespace velunor::dispatch

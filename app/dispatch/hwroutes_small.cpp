@@ -1,0 +1,159 @@
+// Routes of the smaller source families: Macintosh HFS disks (whose instrument readers this program does
+// not have), MPC disks and programs, Synclavier disks and categories, SMDI samplers' samples and audio-CD
+// tracks. Only PC folders take what these give; a sampler-disk destination is not supported.
+#include "dispatch/hwroutes.h"
+#include "devices/smdi.h"
+#include "formats/akai/mpc_extract.h"
+#include "formats/akai/mpc_read.h"
+#include "formats/akai/synclavier.h"
+#include "foundation/filetypes.h"
+#include "foundation/identify.h"
+#include "foundation/log.h"
+#include "foundation/paths.h"
+#include "foundation/prompts.h"
+#include "foundation/status.h"
+#include "platform/cdaudio.h"
+#include "samples/cdrip.h"
+#include "samples/extract.h"
+
+namespace velunor::dispatch {
+
+namespace {
+
+constexpr int32_t kFamilyPc = 1, kFamilyMpc = 8, kFamilySynclavier = 9, kFamilyMac = 15, kFamilyCd = 360;
+constexpr int32_t kMacDisk = 0, kMacFolder = 29;
+constexpr int32_t kMpcDisk = 0, kMpcPartition = 326, kMpcProgram = 239;
+constexpr int32_t kSynclavierDisk = 0, kSynclavierTop = 9, kSynclavierCategory = 340;
+
+template <class F>
+void Need(const F& slot) {
+  if (!slot) throw RouteNotSupported{};
+}
+
+uint8_t Code(int32_t code) { return static_cast<uint8_t>(code == 2 || code == 3 ? code : 1); }
+
+uint8_t MacRoute(HardwareRoute& r, const std::vector<int32_t>& targets, const HardwareCallees& c) {
+  if (r.destFamily != kFamilyPc || targets.empty()) throw RouteNotSupported{};
+  if (r.itemKind == kMacDisk || r.itemKind == kMacFolder) {
+    Need(c.macFolder);
+    return Code(c.macFolder(r, targets.front()));
+  }
+  Need(c.readMac);
+  ByteBuffer image;
+  r.readStatus = c.readMac(r, image);
+  // The converters of Macintosh objects are not in this program either.
+  return r.readStatus == 2 ? 0 : 1;
+}
+
+uint8_t MpcRoute(HardwareRoute& r, const std::vector<int32_t>& targets, const HardwareCallees& c) {
+  if (r.destFamily != kFamilyPc || targets.empty()) throw RouteNotSupported{};
+  const int32_t t0 = targets.front();
+  if (r.itemKind == kMpcDisk || r.itemKind == kMpcPartition) {
+    if (!IsSampleFile(t0)) throw RouteNotSupported{};
+    Need(c.mpcDisk);
+    return Code(c.mpcDisk(r, t0));
+  }
+  if (r.itemKind != kMpcProgram) throw RouteNotSupported{};
+  // There is no direct Giga converter for MPC programs: nothing is done.
+  if (t0 == ft::kGig && !r.gigaAdvanced) return 0;
+  if (IsSampleFile(t0)) Need(c.extractMpcSamples);
+  else if (IsInstrumentTargetType(t0)) Need(c.mpcToInstrument);
+  else throw RouteNotSupported{};
+  Need(c.readMpcProgram);
+  ByteBuffer image;
+  r.readStatus = c.readMpcProgram(r, image);
+  if (r.readStatus != 2 || image.empty()) return 1;
+  return Code(IsSampleFile(t0) ? c.extractMpcSamples(image, r.destPath, t0) : c.mpcToInstrument(r.destPath, image, t0));
+}
+
+uint8_t SynclavierRoute(HardwareRoute& r, const std::vector<int32_t>& targets, const HardwareCallees& c) {
+  if (r.destFamily != kFamilyPc || targets.empty()) throw RouteNotSupported{};
+  const int32_t t0 = targets.front();
+  if (!IsSampleFile(t0)) throw RouteNotSupported{};
+  // The disk and a category go to the disk translation; a single sound file has no step of its own.
+  std::string item;
+  if (r.itemKind == kSynclavierCategory) item = r.itemText;
+  else if (r.itemKind != kSynclavierDisk && r.itemKind != kSynclavierTop) throw RouteNotSupported{};
+  Need(c.synclavierDisk);
+  return Code(c.synclavierDisk(GetDevicePart(r.sourcePath), r.destPath, item, t0));
+}
+
+uint8_t SmdiRoute(HardwareRoute& r, const HardwareCallees& c) {
+  // The sample becomes a WAV file, which only a folder of this machine can take.
+  if (r.destFamily != kFamilyPc) throw RouteNotSupported{};
+  Need(c.receiveSmdi);
+  r.readStatus = c.receiveSmdi(GetDevicePart(r.sourcePath), r.destPath, r.itemTag, r.itemText);
+  return r.readStatus == 2 ? 2 : 1;
+}
+
+uint8_t CdRoute(HardwareRoute& r, const std::vector<int32_t>& targets, const HardwareCallees& c) {
+  if (r.destFamily != kFamilyPc || targets.empty()) throw RouteNotSupported{};
+  Need(c.ripCd);
+  // The drive: a CD image stands for its own drive; anything else is the machine's first drive.
+  const std::string drive = IsCdImagePath(RemoveBackslash(r.sourceDir.Path)) ? RemoveBackslash(r.sourceDir.Path) : "";
+  std::string track = r.itemText;
+  if (track.empty() || r.itemKind == kFamilyCd || r.itemText == "Audio Cd") {
+    Ask("Got Audio Disk", kOKOnly | kInformation);
+    return Code(c.ripCd(r.destPath, drive, targets.front()));
+  }
+  if (track.rfind("Track ", 0) != 0) throw RouteNotSupported{};
+  return Code(c.ripCd(r.destPath, drive + "\\" + track, targets.front()));
+}
+
+}  // namespace
+
+void FillSmallCallees(HardwareCallees& c) {
+  c.mpcDisk = [](const HardwareRoute& r, int32_t target) {
+    std::string dest = r.destPath;
+    const akai::MPCTranslateResult result = akai::TranslateMPCDisk(
+        GetDevicePart(r.sourcePath), dest, r.itemKind == kMpcPartition ? r.itemText : std::string(),
+        [target](const ByteBuffer& image, const std::string& folder, const std::string& name) -> bool {
+          SampleNameTable names;
+          names.Set(0, 0, name);
+          std::string d = folder;
+          int32_t t = target;
+          akai::ExtractMPCSamples(image, 1, d, names, t, ExtractOptions::Number(0));
+          return !CheckCancelPressed();
+        });
+    for (const std::string& f : result.failures) WriteLog("MPC: " + f);
+    return result.failures.empty() ? 2 : 1;
+  };
+  c.readMpcProgram = [](const HardwareRoute& r, ByteBuffer& image) {
+    // A program node carries its own first block and its partition's; a list item its tag.
+    const bool node = r.sourceDir.FileType == kMpcProgram;
+    const int64_t partition = node ? r.sourceDir.ParentLoc : r.sourceDir.FileLoc;
+    const int64_t program = node ? r.sourceDir.FileLoc : r.itemTag;
+    akai::ReadMPCProgram(GetDevicePart(r.sourcePath), image, partition, program);
+    return image.empty() ? 1 : 2;
+  };
+  c.extractMpcSamples = [](const ByteBuffer& image, const std::string& folder, int32_t target) {
+    SampleNameTable names;
+    std::string dest = folder;
+    int32_t t = target;
+    return akai::ExtractMPCSamples(image, 1, dest, names, t, ExtractOptions::Number(0));
+  };
+  c.synclavierDisk = [](const std::string& device, const std::string& dest, const std::string& item, int32_t target) {
+    const akai::SynclavierResult result = akai::TranslateSynclavierDisk(device, dest, item, target);
+    for (const std::string& f : result.failures) WriteLog("Synclavier: " + f);
+    return result.code == 2 ? 2 : 1;
+  };
+  c.receiveSmdi = [](const std::string& device, const std::string& folder, int64_t sample, const std::string& name) {
+    return static_cast<int32_t>(ReceiveSmdiSample(device, 2, folder, static_cast<int32_t>(sample), name));
+  };
+  c.ripCd = [](const std::string& folder, const std::string& source, int32_t target) {
+    return RipAudioCD(folder, source, target);
+  };
+}
+
+uint8_t SmallSourceRoute(HardwareRoute& r, const std::vector<int32_t>& targets) {
+  const HardwareCallees& c = Callees();
+  switch (r.sourceFamily) {
+    case kFamilyMac: return MacRoute(r, targets, c);
+    case kFamilyMpc: return MpcRoute(r, targets, c);
+    case kFamilySynclavier: return SynclavierRoute(r, targets, c);
+    case kFamilyCd: return CdRoute(r, targets, c);
+    default: return SmdiRoute(r, c);
+  }
+}
+
+}  // namespace velunor::dispatch

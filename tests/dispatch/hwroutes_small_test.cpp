@@ -1,0 +1,176 @@
+// The smaller source families through the dispatcher: SMDI samples, audio-CD tracks (one ripped for real
+// from a BIN/CUE pair and read back by sox), MPC programs and disks, Synclavier categories and Macintosh
+// objects, with fake routines behind the routes.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "dispatch/distributor.h"
+#include "dispatch/hwroutes.h"
+#include "hw_drop.h"
+#include "foundation/prompts.h"
+#include "foundation/settings.h"
+#include "support/test_support.h"
+
+namespace {
+
+using namespace velunor;
+using namespace velunor::dispatch;
+using testsupport::TempDir;
+namespace fs = std::filesystem;
+
+constexpr int32_t kMpcProgram = 239, kSynclavierCategory = 340, kSynclavierSound = 289;
+
+struct Fakes : dispatchtest::RecordingCallees {
+  Fakes() {
+    HardwareCallees& c = Callees();
+    c.receiveSmdi = [this](const std::string& device, const std::string&, int64_t sample, const std::string& name) {
+      calls.push_back("smdi " + device + " " + std::to_string(sample) + " " + name);
+      return 2;
+    };
+    c.ripCd = [this](const std::string&, const std::string& source, int32_t t) {
+      calls.push_back("rip " + source + " " + std::to_string(t));
+      return 2;
+    };
+    c.readMpcProgram = [this](const HardwareRoute&, ByteBuffer& image) {
+      calls.push_back("read mpc");
+      image = ByteBuffer(16);
+      return 2;
+    };
+    c.extractMpcSamples = [this](const ByteBuffer&, const std::string&, int32_t t) {
+      calls.push_back("mpc samples " + std::to_string(t));
+      return 2;
+    };
+    c.mpcDisk = [this](const HardwareRoute&, int32_t t) {
+      calls.push_back("mpc disk " + std::to_string(t));
+      return 2;
+    };
+    c.synclavierDisk = [this](const std::string& device, const std::string&, const std::string& item, int32_t t) {
+      calls.push_back("synclavier " + device + " " + item + " " + std::to_string(t));
+      return 2;
+    };
+  }
+};
+
+uint8_t Drop(const std::string& item, int32_t kind, const std::string& text, const std::string& dest,
+             std::vector<int32_t> targets, const std::string& tag = "", const std::string& sourceNode = "") {
+  return dispatchtest::DropItem(item, kind, dest, 0, std::move(targets), 0, tag, text, sourceNode);
+}
+
+TEST(SmallRoutes, EachFamilyReachesItsRoutine) {
+  testsupport::ScopedHome home;
+  TempDir out;
+  const std::string folder = out.path().string();
+  SaveOption("GigaAdvancedConversion", "0");
+  struct Case {
+    std::string item;
+    int32_t kind;
+    std::string text;
+    std::vector<int32_t> targets;
+    std::vector<std::string> calls;
+    uint8_t result;
+  };
+  const Case cases[] = {
+      {"1088\\", 0, "PIANO C4 (3)", {}, {"smdi 1088 3 PIANO C4 (3)"}, dr::kFinished},
+      {"23040\\", 0, "Track 02", {198}, {"rip \\Track 02 198"}, dr::kFinished},
+      {"512\\Partition A\\PROG", kMpcProgram, "PROG", {198}, {"read mpc", "mpc samples 198"}, dr::kFinished},
+      // No direct Giga converter for MPC programs: nothing done, nothing read.
+      {"512\\Partition A\\PROG", kMpcProgram, "PROG", {202}, {}, dr::kNothingDone},
+      {"512\\", 0, "MPC", {198}, {"mpc disk 198"}, dr::kFinished},
+      {"576\\STRINGS", kSynclavierCategory, "STRINGS", {198}, {"synclavier 576 STRINGS 198"}, dr::kFinished},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.item);
+    Fakes f;
+    ScriptedPrompter prompter;
+    ScopedPrompter scope(prompter);
+    EXPECT_EQ(Drop(c.item, c.kind, c.text, folder, c.targets, "3"), c.result);
+    EXPECT_EQ(f.calls, c.calls);
+  }
+  SaveOption("GigaAdvancedConversion", "1");
+  {
+    // The whole CD: "Got Audio Disk", then every track.
+    Fakes f;
+    ScriptedPrompter prompter;
+    prompter.ExpectMessage("Got Audio Disk", kOK);
+    ScopedPrompter scope(prompter);
+    EXPECT_EQ(Drop("My Computer\\Audio Cd", 0, "Audio Cd", folder, {198}), dr::kFinished);
+    EXPECT_EQ(f.calls, (std::vector<std::string>{"rip  198"}));
+  }
+  {
+    // Without a chosen target a CD drop does nothing.
+    Fakes f;
+    ScriptedPrompter prompter;
+    prompter.ExpectList("", -1);
+    ScopedPrompter scope(prompter);
+    EXPECT_EQ(Drop("23040\\", 0, "Track 01", folder, {}), dr::kNothingDone);
+    EXPECT_TRUE(f.calls.empty());
+  }
+}
+
+TEST(SmallRoutes, RefusalsComeBeforeAnyRead) {
+  testsupport::ScopedHome home;
+  TempDir out;
+  struct Case {
+    std::string item;
+    int32_t kind;
+    std::string text;
+    std::string dest;
+    std::vector<int32_t> targets;
+  };
+  const Case cases[] = {
+      {"1088\\", 0, "PIANO", "768\\DISK", {}},                          // a WAV cannot go onto a sampler disk
+      {"23040\\", 0, "Data", out.path().string(), {198}},               // not a track
+      {"512\\Partition A\\PROG", kMpcProgram, "PROG", out.path().string(), {225}},  // no MPC instrument driver
+      {"576\\SOUND", kSynclavierSound, "SOUND", out.path().string(), {198}},      // no single-sound step
+      {"960\\Folder\\INST", 227, "INST", out.path().string(), {225}},             // no Macintosh readers
+      {"512\\Partition A\\PROG", kMpcProgram, "PROG", "704\\Banks", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.item + " onto " + c.dest);
+    Fakes f;
+    ScriptedPrompter prompter;
+    prompter.ExpectMessage(kNotSupportedText, kOK);
+    ScopedPrompter scope(prompter);
+    EXPECT_EQ(Drop(c.item, c.kind, c.text, c.dest, c.targets), dr::kFailed);
+    EXPECT_TRUE(f.calls.empty());
+  }
+}
+
+// A two-track BIN/CUE pair of sox-made PCM; the second track dropped on a folder is ripped to that PCM.
+TEST(SmallRoutes, ACueTrackRipsToItsPcm) {
+  testsupport::ScopedHome home;
+  TempDir dir, out;
+  auto sox = [](const std::vector<std::string>& args) {
+    std::vector<std::string> argv{"sox"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    const testsupport::RunResult r = testsupport::Run(argv);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+  };
+  const std::vector<std::string> raw{"-t", "raw", "-e", "signed", "-b", "16", "-c", "2", "-r", "44100", "-L"};
+  auto make = [&](const fs::path& file, const char* seconds, const char* kind) {
+    std::vector<std::string> args{"-n"};
+    args.insert(args.end(), raw.begin(), raw.end());
+    args.insert(args.end(), {file.string(), "synth", seconds, kind, "vol", "0.5"});
+    sox(args);
+  };
+  make(dir / "t1.raw", "2", "sine");
+  make(dir / "t2.raw", "1", "whitenoise");
+  std::vector<uint8_t> bin = testsupport::ReadBytes(dir / "t1.raw");
+  const std::vector<uint8_t> second = testsupport::ReadBytes(dir / "t2.raw");
+  bin.insert(bin.end(), second.begin(), second.end());
+  testsupport::WriteBytes(dir / "disc.bin", bin);
+  testsupport::WriteText(dir / "disc.cue", "FILE \"disc.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n"
+                                           "  TRACK 02 AUDIO\n    INDEX 01 00:02:00\n");
+  RestoreHardwareCallees();
+  EXPECT_EQ(Drop("23040\\", 0, "Track 02", out.path().string(), {198}, "", (dir / "disc.cue").string()),
+            dr::kFinished);
+  const fs::path wav = out / "Track 02.wav";
+  ASSERT_TRUE(fs::exists(wav));
+  std::vector<std::string> back{"-t", "wav", wav.string(), "-t", "raw", "-e", "signed", "-b", "16", "-L",
+                                (dir / "back.raw").string()};
+  sox(back);
+  EXPECT_EQ(testsupport::ReadBytes(dir / "back.raw"), second);
+}
+
+}  // namespace

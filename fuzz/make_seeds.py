@@ -162,6 +162,10 @@ def main():
     regions = os.path.join(tmp, "regions.gig")
     run([os.path.join(build, "tests", "make_gig_waves"), regions, "--regions"])
     put("batchjobs", "gig-regions", b"\x00" + open(regions, "rb").read())
+    zoned = os.path.join(tmp, "zones.gig")
+    run([os.path.join(build, "tests", "make_gig_dims"), zoned, "--zones"])
+    put("zone_import", "gig-fantom", b"\x00" + open(zoned, "rb").read())
+    put("zone_import", "gig-xv", b"\x02" + open(dims, "rb").read())
     kontakt = (b"<NiSS_Program>\r<Groups>\r<NiSS_Group index=\"0\">\r<IntModulators>\r"
                b"<NiSS_IntMod index=\"3\" version=\"0.70\">\r<V name=\"target\" value=\"volume\"/>\r"
                b"<Envelope type=\"ahdsr\">\r<V name=\"attack\" value=\"10\"/>\r<V name=\"release\" value=\"0\"/>\r"
@@ -510,6 +514,16 @@ def main():
     media_extract_seeds()
     instrument_zones_seeds()
     preview_media_seeds()
+    zone_import_seeds(tmp)
+
+
+def zone_import_seeds(tmp):
+    """zone_import.cpp: EXS24 instruments of make_exs.py (selector bit 0 set; bit 1 the XV-5080)."""
+    script = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "fixtures", "make_exs.py")
+    for name, sel, flags in (("exs-kit", 1, []), ("exs-big", 3, ["--big"]), ("exs-noparams", 1, ["--no-params"])):
+        out = os.path.join(tmp, name + ".exs")
+        run(["python3", script, "kit", out, tmp] + flags)
+        put("zone_import", name, bytes([sel]) + open(out, "rb").read())
 
 
 def instrument_zones_seeds():

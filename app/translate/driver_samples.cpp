@@ -275,4 +275,28 @@ int32_t PrepareSampleForTarget(SamplePrep& p, const std::string& sampleName, con
   return row;
 }
 
+void HandPreparedWaves(OutputObject& out, int32_t targetType, const WaveMap& waveMap, const SamplePrep& prep) {
+  std::vector<int32_t> mods;
+  if (targetType == ft::kXv5080) {
+    // The XV-5080 takes its converted files: column 0 the file, column 3 "2" for a stereo pair.
+    WaveMap xvMap(0, 4);
+    for (size_t r : waveMap.FilledRows()) {
+      xvMap.Set(r, 0, waveMap.Get(r, 3));
+      xvMap.Set(r, 1, waveMap.Get(r, 1));
+      xvMap.Set(r, 2, waveMap.Get(r, 2));
+      if (r < prep.xvChannels.size() && prep.xvChannels[r] == 2) xvMap.Set(r, 3, "2");
+    }
+    out.AddWaves(xvMap, mods);
+  } else if (IsRolandFile(targetType) || IsWaveListTarget(targetType)) {
+    out.AddWaves(waveMap, mods);
+  }
+}
+
+void UseConvertedSampleFile(CKontaktStruct& zone, const WaveMap& waveMap, int32_t targetType) {
+  if (!IsFantomFile(targetType) && targetType != ft::kXv5080) return;
+  if (zone.wInfo.SampleNum < 0) return;
+  const std::string& converted = waveMap.Get(static_cast<size_t>(zone.wInfo.SampleNum), 3);
+  if (!converted.empty()) zone.SampleFileName = converted;
+}
+
 }  // namespace velunor

@@ -77,4 +77,10 @@ std::string ConvertXVSampleFiles(const std::string& source, const std::string& f
 std::string ConvertSampleFile(const std::string& source, const std::string& folder, int32_t fileType,
                               int32_t flavour);
 
+// Hands the prepared samples to the output object: the XV-5080 its converted files (column 3, "2" for a
+// stereo pair), other Roland and wave-list targets the map itself.
+void HandPreparedWaves(OutputObject& out, int32_t targetType, const WaveMap& waveMap, const SamplePrep& prep);
+// On the Fantom and XV-5080 a zone plays the converted file of its entry.
+void UseConvertedSampleFile(CKontaktStruct& zone, const WaveMap& waveMap, int32_t targetType);
+
 }  // namespace velunor

@@ -3,38 +3,15 @@
 // name block), odd a Kurzweil file; bit 1 set translates for the XV-5080, else for the Fantom.
 #include "foundation/error.h"
 #include "fuzz_support.h"
+#include "null_output.h"
 #include "translate/driver_output.h"
 #include "translate/drivers.h"
 
 using namespace velunor;
 
-namespace {
-
-// Takes every call and writes nothing.
-class NullOutput : public OutputObject {
- public:
-  bool SetType(int32_t& t, const std::string&, int32_t, const ByteBuffer&) override {
-    if (t != 237) t = 305;
-    return true;
-  }
-  void AddWaves(const WaveMap&, std::vector<int32_t>&) override {}
-  void AddWave(const std::string&, const std::string&, const std::string&) override {}
-  void AddSample(CKontaktStruct&) override {}
-  int32_t ReturnObject(const std::string&, const std::string&, bool) override { return 2; }
-  void WriteFiles(const std::string&, const std::string&) override {}
-  void SetForcePerformanceWrite(bool) override {}
-  void SetEraseTempSamples(bool) override {}
-};
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::InputScope scope;
-  static const bool writer = [] {
-    SetOutputWriter({[] { return std::make_unique<NullOutput>(); }, [](int32_t t) { return t == 305 || t == 237; }});
-    return true;
-  }();
-  (void)writer;
+  fuzz::NullOutput::Install();
   const fuzz::Selected in = fuzz::TakeSelector(data, size);
   const fuzz::ScratchFolder out;
   std::string dest = out.path();

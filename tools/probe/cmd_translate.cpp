@@ -1,4 +1,4 @@
-// velunor-probe translate SOURCE --target CODE --dest DIR [--answers FILE] [--trace FILE]
+// velunor-probe translate SOURCE... --target CODE --dest DIR [--answers FILE] [--trace FILE] [--location N]
 // Runs the source's translation driver headless: the batch prompter by default, or a scripted prompter
 // filled from the answers file (answers.h). With
 // --trace every call that reaches the output object is written to FILE as JSON lines. Prints one JSON line
@@ -105,6 +105,8 @@ bool FindRolandObject(const std::string& source, std::string& image, int32_t& ki
 int Translate(const probe::Args& args) {
   std::string source, dest, answers, trace;
   int32_t target = 305;
+  int64_t instrumentLocation = 0;     // --location: the file position of one instrument (list --detail)
+  std::vector<std::string> sources;  // several SOURCEs form one selection
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
     auto next = [&]() -> std::string { return i + 1 < args.size() ? args[++i] : std::string(); };
@@ -112,8 +114,10 @@ int Translate(const probe::Args& args) {
     else if (a == "--dest") dest = next();
     else if (a == "--answers") answers = next();
     else if (a == "--trace") trace = next();
-    else source = a;
+    else if (a == "--location") instrumentLocation = std::stoll(next());
+    else sources.push_back(a);
   }
+  if (!sources.empty()) source = sources.front();
   if (source.empty() || dest.empty()) return probe::Fail("usage: translate SOURCE --target CODE --dest DIR");
   const bool onMedium = source.starts_with("{");
   // An Akai volume on a disk or image ("{IMAGE}\\Partition A\\VOLUME"): read first, as the dispatcher does.
@@ -214,6 +218,15 @@ int Translate(const probe::Args& args) {
       const ByteBuffer bank = emu::WithESiPrefix(bytes, std::filesystem::path(source).stem().string());
       result = ensoniq::ESiToEnsoniq(destPath, bank, folderBlock);
       if (result != 2) return probe::Fail("the bank was not translated (result " + std::to_string(result) + ")");
+    } else if (ext == ".gig" || ext == ".art") {
+      ByteBuffer lins;
+      result = GigaToEXS(source, destPath, lins, -1, instrumentLocation, target, out, true);
+    } else if (ext == ".exs") {
+      std::vector<std::string> selection;
+      for (const std::string& s : sources) selection.push_back(s.starts_with("{") ? s : probe::PcPath(s));
+      int32_t location = -1;
+      bool show = true;
+      result = EXStoEXS(source, destPath, selection, location, target, nullptr, out, show);
     } else if (ext == ".sfz") {
       std::vector<std::string> selection{source};
       int32_t location = -1;
@@ -275,6 +288,7 @@ int Translate(const probe::Args& args) {
 }  // namespace
 
 VELUNOR_PROBE_COMMAND("translate",
-                      "SOURCE --target CODE --dest DIR [--answers FILE] [--trace FILE] -- runs the source's "
-                      "translation driver; prints the result and the questions asked as JSON",
+                      "SOURCE... --target CODE --dest DIR [--answers FILE] [--trace FILE] [--location N] -- runs the "
+                      "source's translation driver (several SOURCEs: one selection; --location: the instrument at "
+                      "that file position); prints the result and the questions asked as JSON",
                       Translate);

@@ -147,7 +147,7 @@ bool TranslateRegion(GigaRun& run, const giga::GigaRegionView& view, int64_t G, 
   const int64_t lnk = view.lnk;
   const uint32_t n = static_cast<uint32_t>(GetLE(b, lnk + 8));
   if (n > 32 || !b.Contains(lnk + 12, 40) || !b.Contains(lnk + run.poolIndexOffset, 4 * int64_t{n}) ||
-      ListEnd(b, lnk) - 8 > static_cast<int64_t>(b.size()))
+      ListEnd(b, lnk) > static_cast<int64_t>(b.size()))
     throw Error(err::kBadFormat,
                 "the dimension table of region " + std::to_string(regionNumber) + " runs past the file", "GigaToEXS");
   int32_t loKey = b[R + 20], hiKey = b[R + 22];

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -20,7 +21,10 @@ namespace velunor {
 
 namespace {
 
-int32_t WholePart(double v) { return static_cast<int32_t>(std::trunc(v)); }
+// The whole part, held to the 32-bit range (offsets read from the file may be any 32-bit value).
+int32_t WholePart(double v) {
+  return static_cast<int32_t>(std::clamp(std::trunc(v), double{INT32_MIN}, double{INT32_MAX}));
+}
 
 // Reads of one image in its own byte order; every position is checked.
 struct ExsReads {
@@ -273,7 +277,8 @@ CKontaktStruct GetKZFromEXS(ByteBuffer& image, const SampleNameTable& waveMap, i
     kz.AmpEnv_Attack = std::max(0.0f, seconds(p.ReadParam(82)) + static_cast<float>(r.I32(group + 140)));
     kz.AmpEnv_Decay = std::max(0.0f, seconds(p.ReadParam(84)) + static_cast<float>(r.I32(group + 144)));
     kz.AmpEnv_Release = std::max(0.0f, seconds(p.ReadParam(85)) + static_cast<float>(r.I32(group + 152)));
-    kz.AmpEnv_Sustain = std::clamp(p.ReadParam(81) + WholePart(r.I32(group + 148) * 2.54), 0, 127);
+    kz.AmpEnv_Sustain =
+        static_cast<int32_t>(std::clamp(p.ReadParam(81) + std::trunc(r.I32(group + 148) * 2.54), 0.0, 127.0));
   } else {
     kz.AmpEnv_Attack = seconds(p.ReadParam(82));
     kz.AmpEnv_Decay = seconds(p.ReadParam(84));

@@ -174,6 +174,10 @@ def main():
     put("gigedit", "wave", b"\x00" + sb[at:at + 8 + struct.unpack_from("<I", sb, at + 4)[0]])
     lins = sb.find(b"lins") - 8
     put("gigedit", "lins", b"\x01" + sb[lins:lins + 8 + struct.unpack_from("<I", sb, lins + 4)[0]])
+    zoned = os.path.join(tmp, "zones.gig")
+    run([os.path.join(build, "tests", "make_gig_dims"), zoned, "--zones"])
+    put("zone_import", "gig-fantom", b"\x00" + open(zoned, "rb").read())
+    put("zone_import", "gig-xv", b"\x02" + open(dims, "rb").read())
     kontakt = (b"<NiSS_Program>\r<Groups>\r<NiSS_Group index=\"0\">\r<IntModulators>\r"
                b"<NiSS_IntMod index=\"3\" version=\"0.70\">\r<V name=\"target\" value=\"volume\"/>\r"
                b"<Envelope type=\"ahdsr\">\r<V name=\"attack\" value=\"10\"/>\r<V name=\"release\" value=\"0\"/>\r"
@@ -523,6 +527,7 @@ def main():
     instrument_zones_seeds()
     preview_media_seeds()
     kit_seeds()
+    zone_import_seeds(tmp)
 
 
 def kit_seeds():
@@ -567,6 +572,15 @@ def kit_seeds():
     put("drum_kits", "battery", b"\x00" + kit.encode())
     lm4 = "k,0,0,36,0,kick.wav,2,127,36,36,0,0,0,0,0\r\nk,0,0,38,0,kick.wav,10,100,38,38,0,0,0,0\nk,0,0,40,0,KICK.WAV,0,127,40,41,0,0,0,0,0\r"
     put("drum_kits", "lm4", b"\x01" + lm4.encode())
+
+
+def zone_import_seeds(tmp):
+    """zone_import.cpp: EXS24 instruments of make_exs.py (selector bit 0 set; bit 1 the XV-5080)."""
+    script = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "fixtures", "make_exs.py")
+    for name, sel, flags in (("exs-kit", 1, []), ("exs-big", 3, ["--big"]), ("exs-noparams", 1, ["--no-params"])):
+        out = os.path.join(tmp, name + ".exs")
+        run(["python3", script, "kit", out, tmp] + flags)
+        put("zone_import", name, bytes([sel]) + open(out, "rb").read())
 
 
 def instrument_zones_seeds():

@@ -31,7 +31,7 @@ std::string FileTitle(const std::string& path) {
 }
 }  // namespace
 
-std::string GetEXSDir(const std::string& objectPath, ByteBuffer& /*sourceBuffer*/, std::string& objectName,
+std::string GetEXSDir(const std::string& objectPath, ByteBuffer& sourceBuffer, std::string& objectName,
                       int32_t sourceType, int32_t targetType, int32_t uniqueMode, const std::string& baseFolder) {
   std::string work = objectPath;
   WriteLog("Device given to GetEXSDir: " + objectPath);
@@ -51,6 +51,18 @@ std::string GetEXSDir(const std::string& objectPath, ByteBuffer& /*sourceBuffer*
       break;
     case 263:
       objectName = FileTitle(objectPath);
+      break;
+    case 225:
+      // The instrument's own name (its header chunk) when EXSNames asks for it and the image is there.
+      objectName.clear();
+      if (GetOptionInt("EXSNames", 0) != 0 && sourceBuffer.Contains(20, 64)) {
+        std::string text = sourceBuffer.Slice(20, 64).ToString();
+        text = text.substr(0, text.find('\0'));
+        while (!text.empty() && (text.back() == ' ' || text.front() == ' '))
+          text = text.back() == ' ' ? text.substr(0, text.size() - 1) : text.substr(1);
+        objectName = text;
+      }
+      if (objectName.empty()) objectName = FileTitle(objectPath);
       break;
     default:
       break;

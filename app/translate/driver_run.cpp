@@ -2,7 +2,9 @@
 
 #include <filesystem>
 
+#include "foundation/filetypes.h"
 #include "foundation/folders.h"
+#include "foundation/identify.h"
 #include "foundation/paths.h"
 #include "foundation/status.h"
 #include "translate/driver_frame.h"
@@ -44,6 +46,11 @@ void ObjectDriverRun::OpenStatus(const std::string& text, bool withCancel) {
 void ObjectDriverRun::NoteWritten(const WaveMap& map, const std::set<std::string>& before) {
   const std::vector<std::string> made = NewSampleFiles(map, before);
   written.insert(written.end(), made.begin(), made.end());
+}
+
+bool ObjectDriverRun::ObjectsWrittenOneByOne(int32_t targetType) const {
+  return !WritesEmbeddedSamples(targetType, kontaktMultis, motifMultis) && targetType != ft::kXv5080 &&
+         WritesSeparateSamples(targetType, kontaktMultis, motifMultis);
 }
 
 void ObjectDriverRun::UndoUnlessTaken(int32_t result) {

@@ -41,6 +41,10 @@ class ObjectDriverRun {
   void OpenStatus(const std::string& text, bool withCancel = true);
   // Notes the files of the map's column 0 that were not in the folder before the sample step.
   void NoteWritten(const WaveMap& map, const std::set<std::string>& before);
+  // True when the target's objects are written one by one with their sample files beside them (not
+  // gathered into files written later: embedded samples, the XV-5080's images), so that after a cancel or
+  // failure the sample files of the objects not written go.
+  bool ObjectsWrittenOneByOne(int32_t targetType) const;
   // After a run that ended with another result than done and had nothing taken: removes what it made.
   void UndoUnlessTaken(int32_t result);
 

@@ -98,12 +98,7 @@ int32_t SoundFontToEXS(const std::string& sourcePath, std::string& destPath, int
   int32_t result = kDriverDone;
   std::string name, target;
   std::set<std::string> named;  // the sample files of the objects written so far
-  // Objects written one by one with their sample files beside them: after a cancel or failure the files of
-  // the objects not written go. Where objects are gathered into files written later (embedded samples, the
-  // XV-5080 images) what is written when is the output object's, and the files stay.
-  const bool objectsWrittenSeparately = !WritesEmbeddedSamples(targetType, run.kontaktMultis, run.motifMultis) &&
-                                        targetType != ft::kXv5080 &&
-                                        WritesSeparateSamples(targetType, run.kontaktMultis, run.motifMultis);
+  const bool objectsWrittenSeparately = run.ObjectsWrittenOneByOne(targetType);
   try {
     ByteBuffer image;
     int64_t sampleData = 0, pdta = 0;

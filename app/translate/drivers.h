@@ -10,7 +10,9 @@
 #include "foundation/bytebuffer.h"
 #include "roland/s700/s700_extract.h"
 #include "translate/driver_output.h"
+#include "samples/sampleinfo.h"
 #include "translate/zone_ensoniq.h"
+#include "translate/zone_giga.h"
 
 namespace velunor {
 
@@ -103,5 +105,32 @@ int32_t AkaiToEXS(const std::string& sourcePath, std::string& destPath, ByteBuff
 // One zone of an S1000 (112) / S3000 (240) program handed to the output object.
 void AddAkaiZone(OutputObject& out, int32_t targetType, const ByteBuffer& image, int64_t program, int64_t keygroup,
                  int32_t zone, int32_t kind, int64_t sampleHeader, int32_t sampleNum, const WaveMap& waveMap);
+
+// A GigaStudio .gig file (202), or a .art articulation file whose .gig of the same name lies beside it:
+// one object per instrument, or per key-switch zone on targets whose zones do not keep key switches.
+// lins receives the instrument list. instrumentPosition > 0 translates the instrument whose list lies at
+// that file position alone. 3: cancelled (the sample step, or between instruments).
+int32_t GigaToEXS(const std::string& sourcePath, std::string& destPath, ByteBuffer& lins, int32_t fileLocation,
+                  int64_t instrumentPosition, int32_t targetType, std::unique_ptr<OutputObject>& out,
+                  bool showFinished = true);
+// One dimension region as a zone, handed to a Roland target. channel >= 0: one half of a stereo sample
+// (Side = channel + 1; the right half plays rightFiles[pool index] when given).
+void AddGigaZone(OutputObject& out, const ByteBuffer& image, int64_t B, int64_t R, int64_t G, const WaveMap& waveMap,
+                 const SampleInfo& record, const GigaZoneDims& dims, const std::vector<int32_t>& trims,
+                 const std::vector<SampleInfo>& records, int32_t entrySize, int32_t channel = -1,
+                 const std::vector<std::string>* rightFiles = nullptr);
+// The same for other targets: zones below -95 dB or without a sample file are left out (result 0), and
+// release-trigger zones unless the target keeps them (192, 225, 251, 271, 292); 2 otherwise.
+int32_t AddGigaZoneFiltered(OutputObject& out, int32_t targetType, const ByteBuffer& image, int64_t B, int64_t R,
+                            int64_t G, const WaveMap& waveMap, const SampleInfo& record, const GigaZoneDims& dims,
+                            const std::vector<int32_t>& trims, const std::vector<SampleInfo>& records,
+                            int32_t entrySize);
+
+// EXS24 instruments (225): the source and, with SingleToBankByFolder, the selected .exs files of its folder
+// (one call). Every sample is looked up and prepared before any zone is read; each file's zones are handed
+// over with HandOverZones. extra is the sample look-up's search context.
+int32_t EXStoEXS(const std::string& sourcePath, std::string& destPath, std::vector<std::string>& selection,
+                 int32_t& fileLocation, int32_t targetType, void* extra, std::unique_ptr<OutputObject>& out,
+                 bool& showFinished);
 
 }  // namespace velunor

@@ -1,6 +1,7 @@
-// velunor-probe translate SOURCE... --target CODE --dest DIR [--answers FILE] [--trace FILE]
+// velunor-probe translate SOURCE... --target CODE --dest DIR [--answers FILE] [--trace FILE] [--location N]
 // Runs the source's translation driver headless (several sources form the drop's selection; the first is
-// the item dropped): the batch prompter by default, or a scripted prompter
+// the item dropped; --location picks the instrument at that file position): the batch prompter by default,
+// or a scripted prompter
 // filled from the answers file (answers.h). With
 // --trace every call that reaches the output object is written to FILE as JSON lines. Prints one JSON line
 // with the driver's result and the questions asked.
@@ -108,6 +109,8 @@ int Translate(const probe::Args& args) {
   std::string source, dest, answers, trace;
   std::vector<std::string> sources;
   int32_t target = 305;
+  int64_t instrumentLocation = 0;     // --location: the file position of one instrument (list --detail)
+  std::vector<std::string> sources;  // several SOURCEs form one selection
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
     auto next = [&]() -> std::string { return i + 1 < args.size() ? args[++i] : std::string(); };
@@ -115,6 +118,7 @@ int Translate(const probe::Args& args) {
     else if (a == "--dest") dest = next();
     else if (a == "--answers") answers = next();
     else if (a == "--trace") trace = next();
+    else if (a == "--location") instrumentLocation = std::stoll(next());
     else sources.push_back(a);
   }
   if (!sources.empty()) source = sources.front();
@@ -225,6 +229,15 @@ int Translate(const probe::Args& args) {
       bool show = true;
       const auto driver = ext == ".nki" ? KontaktToEXS : ext == ".kit" ? BatteryToEXS : LM4ToEXS;
       result = driver(source, destPath, selection, location, target, nullptr, out, show);
+    } else if (ext == ".gig" || ext == ".art") {
+      ByteBuffer lins;
+      result = GigaToEXS(source, destPath, lins, -1, instrumentLocation, target, out, true);
+    } else if (ext == ".exs") {
+      std::vector<std::string> selection;
+      for (const std::string& s : sources) selection.push_back(s.starts_with("{") ? s : probe::PcPath(s));
+      int32_t location = -1;
+      bool show = true;
+      result = EXStoEXS(source, destPath, selection, location, target, nullptr, out, show);
     } else if (ext == ".sfz") {
       std::vector<std::string> selection{source};
       int32_t location = -1;
@@ -289,7 +302,7 @@ int Translate(const probe::Args& args) {
 }  // namespace
 
 VELUNOR_PROBE_COMMAND("translate",
-                      "SOURCE... --target CODE --dest DIR [--answers FILE] [--trace FILE] -- runs the source's "
-                      "translation driver (several sources: one selection); prints the result and the questions "
-                      "asked as JSON",
+                      "SOURCE... --target CODE --dest DIR [--answers FILE] [--trace FILE] [--location N] -- runs the "
+                      "source's translation driver (several SOURCEs: one selection; --location: the instrument at "
+                      "that file position); prints the result and the questions asked as JSON",
                       Translate);

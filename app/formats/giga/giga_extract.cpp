@@ -291,6 +291,9 @@ int32_t ExtractGigaSamples(const std::string& source, std::string& dest, int32_t
             if (smpl.size() >= 36) ReadSmplPitch(smpl, 0, r);
           }
           records[k] = r;
+          // The sample end in frames of the data as written (compressed waves decode to 16 bits).
+          const int64_t recordFrame = int64_t{r.Channels} * ((w.compressed ? 16 : r.Bits) / 8);
+          records[k].SE = recordFrame > 0 ? static_cast<int32_t>(std::min<int64_t>(planned[k] / recordFrame, INT32_MAX)) : 0;
           if (k < selection.size() && selection[k] != 0) continue;
           if (r.DataSize < 1 || r.Channels < 1 || r.Bits < 8) continue;
           WriteLog("Sample " + std::to_string(i) + ": " + std::to_string(r.DataSize));

@@ -50,6 +50,8 @@ class CEXSParams {
   void MatchChunks(const CEXSParams& other);
 
   bool MarkII = false;
+  // True once a zone reader has loaded the instrument's chunk into this object (the first zone of an image).
+  bool Initialized = false;
   bool BigEndian() const { return bigEndian_; }
   // The number of used id slots.
   int32_t Count() const;

@@ -1,0 +1,254 @@
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <set>
+
+#include "formats/soft/exs_chunks.h"
+#include "formats/soft/exs_params.h"
+#include "formats/soft/zone_exs.h"
+#include "foundation/casepath.h"
+#include "foundation/error.h"
+#include "foundation/filetypes.h"
+#include "foundation/files.h"
+#include "foundation/folders.h"
+#include "foundation/identify.h"
+#include "foundation/log.h"
+#include "foundation/names.h"
+#include "foundation/paths.h"
+#include "foundation/prompts.h"
+#include "foundation/settings.h"
+#include "foundation/status.h"
+#include "translate/driver_folders.h"
+#include "translate/driver_frame.h"
+#include "translate/driver_handover.h"
+#include "translate/driver_samples.h"
+#include "translate/drivers.h"
+#include "translate/zones.h"
+
+namespace velunor {
+
+namespace {
+namespace fs = std::filesystem;
+constexpr int32_t kSourceType = 225;
+
+struct StatusScope {
+  StatusScope() { ShowStatus(1); }
+  ~StatusScope() { ShowStatus(-1); }
+};
+
+// The file a sample reference of an instrument names on this machine: the stored path, else the file name
+// in the instrument's folder (exact case first, then without regard to case); "" when neither is there.
+std::string LookUpSample(const std::string& stored, const std::string& name, const std::string& instrument) {
+  std::error_code ec;
+  if (!stored.empty() && stored[0] == '/') {
+    if (fs::is_regular_file(stored, ec)) return stored;
+    bool all = false;
+    const fs::path matched = MatchPathIgnoringCase("/", stored.substr(1), &all);
+    if (all && fs::is_regular_file(matched, ec)) return matched.string();
+  }
+  if (name.empty() || name.find('/') != std::string::npos || name == "." || name == "..") return {};
+  const std::string entry = MatchEntryIgnoringCase(fs::path(instrument).parent_path(), name);
+  if (entry.empty()) return {};
+  const fs::path beside = fs::path(instrument).parent_path() / entry;
+  return fs::is_regular_file(beside, ec) ? beside.string() : std::string();
+}
+
+// The instrument file as an image, its byte order checked and its chunk table bounded by the file.
+ExsChunkTable LoadInstrument(const std::string& path, ByteBuffer& image) {
+  image.clear();
+  if (LoadFile(path, image) != 0 || image.empty())
+    throw Error(err::kFileNotFound, "cannot read " + path, "EXStoEXS");
+  if (ExsByteOrder(image) < 0) throw Error(err::kBadFormat, path + " is not an EXS24 instrument", "EXStoEXS");
+  const ExsChunkTable t = ReadEXSChunkTable(image);
+  const int64_t size = static_cast<int64_t>(image.size());
+  auto fits = [&](int64_t first, int64_t count, int64_t stride) {
+    return count <= 0 || (first >= 0 && stride >= kExsHeadSize && count <= size / stride && first + count * stride <= size);
+  };
+  if (t.zones < 0 || t.samples < 0 || !fits(t.firstZone, t.zones, t.zoneStride) ||
+      !fits(t.firstSample, t.samples, t.sampleStride) || (t.groups > 0 && !fits(t.firstGroup, t.groups, t.groupStride)))
+    throw Error(err::kBadFormat, path + ": its zone, group or sample count runs past the file", "EXStoEXS");
+  return t;
+}
+
+// True when the file lies in this run's private temporary folder (the program's own temporary copy).
+bool IsOwnTemporaryCopy(const std::string& path) {
+  std::error_code ec;
+  const fs::path file = fs::weakly_canonical(path, ec);
+  const fs::path temp = fs::weakly_canonical(GetTempFolder(), ec);
+  if (ec || file.empty() || temp.empty()) return false;
+  const std::string f = file.string(), t = WithSlash(temp.string());
+  return f.size() > t.size() && f.compare(0, t.size(), t) == 0;
+}
+}  // namespace
+
+int32_t EXStoEXS(const std::string& sourcePath, std::string& destPath, std::vector<std::string>& selection,
+                 int32_t& fileLocation, int32_t targetType, void* /*extra*/, std::unique_ptr<OutputObject>& out,
+                 bool& /*showFinished*/) {
+  if (RefuseUnsupportedTarget(targetType)) {
+    out.reset();
+    return kDriverStop;
+  }
+  DriverOptions opt = ReadDriverOptions(targetType);
+  const bool lookUp = !(GetOptionInt("RequireSamples", 0) == 1 &&
+                        (targetType == 225 || targetType == 251 || targetType == 271 || targetType == 278));
+  const bool bankByFolder = GetOptionInt("SingleToBankByFolder", 1) == 1;
+  const int32_t uniqueMode = GetOptionInt("ForceEXSUnique", 1) == 1 ? 128 : 3;
+  std::vector<std::string> objects;
+  std::vector<size_t> indexes;
+  SelectSourceObjects(selection, sourcePath, objects, indexes, kSourceType, targetType, opt.kontaktMultis,
+                      opt.motifMultis, bankByFolder);
+  StatusScope status;
+  int32_t result = kDriverDone;
+  std::string name, objectPath;
+  DriverFolders folders;
+  std::vector<std::string> written;
+  bool anyHanded = false;
+  try {
+    std::string destFolder, sampleFolder, ext, statusText;
+    GetTargetExtensionAndStatus(targetType, ext, statusText);
+    ByteBuffer image;
+    WaveMap waveMap(0, 4);
+    int32_t counter = -1;  // one entry counter for every file of the call
+    UsedNames usedNames;
+    SamplePrep prep{waveMap, counter, usedNames, &selection, {}, destPath, {}, targetType, kSourceType,
+                    opt.relocateSamples, opt.NoWAVRelocate, 0, {}};
+    std::map<std::string, int32_t> prepared;           // lower-case sample path -> entry
+    std::vector<std::map<int32_t, int32_t>> entryOf(objects.size());  // per file: sample index -> entry
+    std::set<std::string> before;
+
+    // Sample pass: every referenced sample is found and prepared before any zone is read.
+    for (size_t b = 0; b < objects.size(); ++b) {
+      objectPath = objects[b];
+      const ExsChunkTable t = LoadInstrument(objectPath, image);
+      if (b == 0) {
+        name = StripExtension(fs::path(objectPath).filename().string());
+        folders.before.Take(destPath);
+        destFolder = GetEXSDir(objectPath, image, name, kSourceType, targetType, uniqueMode, destPath);
+        folders.before.Take(destFolder);
+        folders.madeOut = destFolder;
+        sampleFolder = GetTargetSampleFolder(WithSlash(destFolder), targetType, name, destPath);
+        folders.madeSamples = sampleFolder;
+        prep.sampleFolder = sampleFolder;
+        prep.objectName = name;
+        before = FilesInFolder(sampleFolder);
+      }
+      const ScopedByteOrderMode order(ExsByteOrder(image));
+      UsedNames fileNames;
+      const std::string objName = StripExtension(fs::path(objectPath).filename().string());
+      for (int32_t c = 0; c < t.samples; ++c) {
+        std::string sampleName;
+        const int64_t chunk = t.firstSample + int64_t{c} * t.sampleStride;
+        std::string path = GetEXSSamplePath(image, chunk, sampleName);
+        SetStatusText("Translating EXS-24 Instrument \"" + objName + "\"" + statusText + "\r\nChecking Sample \"" +
+                      sampleName + "\"...");
+        SetStatusPercent(t.samples ? c * 100 / t.samples : 0);
+        if (lookUp) path = LookUpSample(path, sampleName, objectPath);
+        if (path.empty()) continue;
+        const std::string key = LowerAscii(path);
+        if (const auto it = prepared.find(key); it != prepared.end()) {
+          entryOf[b][c] = it->second;
+          continue;
+        }
+        std::string unique = StripExtension(sampleName);
+        MakeNameUnique(unique, fileNames, 0);
+        fileNames.Add(unique);
+        try {
+          const int32_t entry = PrepareSampleForTarget(prep, unique, path);
+          prepared.emplace(key, entry);
+          entryOf[b][c] = entry;
+        } catch (const Error& e) {
+          WriteLog("The sample " + path + " of \"" + objName + "\" cannot be used (" + e.description() +
+                   "); its zones are left out");
+          prepared.emplace(key, -1);
+        }
+      }
+    }
+    written = NewSampleFiles(waveMap, before);
+    for (size_t r : waveMap.FilledRows()) {
+      const std::string& f = waveMap.Get(r, 3);
+      if (!f.empty() && f != waveMap.Get(r, 0) && !before.count(fs::path(f).lexically_normal().string()))
+        written.push_back(f);
+    }
+    if (!out) out = CreateOutputObject(targetType, kSourceType, fileLocation, name, destFolder, image);
+    if (!out) {
+      // The output object has told the user why; what the sample pass wrote goes.
+      RemoveFoldersMade({folders.madeSamples, folders.madeOut}, written, folders.before);
+      return kDriverStop;
+    }
+    SyncFolderFileSystem(sampleFolder);
+    HandOverPreparedWaves(*out, waveMap, prep, targetType);
+
+    // Zone pass, file by file.
+    for (size_t b = 0; b < objects.size(); ++b) {
+      objectPath = objects[b];
+      const std::string objName = StripExtension(fs::path(objectPath).filename().string());
+      const std::string folderName = fs::path(objectPath).parent_path().filename().string();
+      const ExsChunkTable t = LoadInstrument(objectPath, image);
+      const ScopedByteOrderMode order(ExsByteOrder(image));
+      // A temporary copy this program made goes once it is in memory; a mark in the file alone deletes nothing.
+      if (image.Contains(12, 4) && image.Slice(12, 4).ToString() == "TEMP" && IsOwnTemporaryCopy(objectPath))
+        DeleteFiles(objectPath);
+      std::vector<CKontaktStruct> zones;
+      CEXSParams params;
+      bool endFile = false;
+      for (int32_t i = 0; i < t.zones && !endFile; ++i) {
+        SetStatusText("Translating EXS-24 Instrument \"" + objName + "\"" + statusText + "\r\nReading Zone " +
+                      std::to_string(i + 1) + "...");
+        SetStatusPercent(t.zones ? i * 100 / t.zones : 0);
+        const int64_t zone = t.firstZone + int64_t{i} * t.zoneStride;
+        const int32_t groupIndex = ExsGet(image, zone + 172), sampleIndex = ExsGet(image, zone + 176);
+        int64_t group = 0;
+        if (t.firstGroup >= 1 && groupIndex >= 0 && groupIndex < t.groups)
+          group = t.firstGroup + t.groupStride * int64_t{groupIndex};
+        const int64_t sample = sampleIndex >= 0 && sampleIndex < t.samples
+                                   ? t.firstSample + t.sampleStride * int64_t{sampleIndex}
+                                   : -1;
+        const auto entry = sample < 0 ? entryOf[b].end() : entryOf[b].find(sampleIndex);
+        if (entry == entryOf[b].end() || entry->second < 0) {
+          const int32_t answer = Ask("Do you want to continue to translate \"" + objName + "\"?",
+                                     kYesNo | kQuestion, "Missing Sample");
+          if (answer == kNo) endFile = true;
+          continue;
+        }
+        // The zone reads the entry prepared for its sample, whatever path the file stores (a sample found
+        // elsewhere, or a path of a case the file system does not hold). Only the image in memory changes;
+        // the file itself is not written.
+        const std::string& path = waveMap.Get(static_cast<size_t>(entry->second), 0);
+        std::string stored, unused;
+        stored = GetEXSSamplePath(image, sample, unused);
+        if (stored != path && !SetEXSSamplePath(image, sample, path))
+          WriteLog("EXStoEXS: the path " + path + " does not fit the sample chunk of \"" + objName + "\"");
+        CKontaktStruct kz = GetKZFromEXS(image, waveMap, static_cast<int32_t>(zone), static_cast<int32_t>(group),
+                                         static_cast<int32_t>(sample), params);
+        if (!ZoneHasSample(kz)) continue;
+        UseConvertedSample(kz, waveMap, targetType);
+        zones.push_back(std::move(kz));
+        if (CheckCancelPressed()) throw Cancelled();
+      }
+      if (endFile || zones.empty()) {
+        WriteLog("EXStoEXS: nothing of \"" + objName + "\" was handed over");
+        continue;
+      }
+      HandOverZones(*out, destFolder, folderName, objName, zones, targetType, static_cast<int32_t>(b),
+                    static_cast<int32_t>(objects.size()) - 1, opt.prefix, opt.suffix, opt.kontaktMultis,
+                    opt.motifMultis, "Translating EXS-24 Instrument \"" + objName + "\"" + statusText + "...");
+      anyHanded = true;
+    }
+    if (objects.size() > 1)
+      for (auto it = indexes.rbegin(); it != indexes.rend(); ++it) selection[*it].clear();
+    RemoveUnusedSampleFiles(*out, waveMap, 3, targetType, before);
+    if (!anyHanded) RemoveFoldersMade({folders.madeSamples, folders.madeOut}, written, folders.before);
+  } catch (const Cancelled&) {
+    if (!anyHanded) RemoveFoldersMade({folders.madeSamples, folders.madeOut}, written, folders.before);
+    out.reset();
+    throw;
+  } catch (const Error& e) {
+    if (!anyHanded) RemoveFoldersMade({folders.madeSamples, folders.madeOut}, written, folders.before);
+    ReportTranslationError("EXStoEXS", TargetDisplayName(targetType), objectPath, name, e);
+    result = kDriverDone;
+  }
+  out.reset();
+  return result;
+}
+
+}  // namespace velunor

@@ -1,0 +1,528 @@
+#include <stdlib.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <set>
+
+#include "formats/giga/extractors.h"
+#include "formats/giga/gigread.h"
+#include "formats/giga/gigwalk.h"
+#include "foundation/chunks.h"
+#include "foundation/error.h"
+#include "foundation/filefacts.h"
+#include "foundation/filetypes.h"
+#include "foundation/files.h"
+#include "foundation/folders.h"
+#include "foundation/identify.h"
+#include "foundation/log.h"
+#include "foundation/names.h"
+#include "foundation/notes.h"
+#include "foundation/numbers.h"
+#include "foundation/paths.h"
+#include "foundation/prompts.h"
+#include "samples/extract_util.h"
+#include "foundation/settings.h"
+#include "foundation/status.h"
+#include "samples/extract.h"
+#include "translate/driver_frame.h"
+#include "translate/driver_run.h"
+#include "translate/driver_samples.h"
+#include "translate/drivers.h"
+#include "translate/zone_giga.h"
+#include "translate/zones.h"
+
+namespace velunor {
+
+namespace {
+namespace fs = std::filesystem;
+constexpr int32_t kSourceType = 202;
+constexpr int32_t kDimSampleChannel = 128, kDimVelocity = 130;
+
+// Targets whose zones keep their key switches: one pass per instrument.
+bool OnePassTarget(int32_t t) { return t == 225 || t == 271 || t == 272 || t == 251 || t == 192 || t == 193; }
+
+// The sample step of a target: where the files go, their file type and the extraction flavour.
+struct GigaSampleStep {
+  enum Folder { kNone, kSampleFolder, kTempFolder } folder = kNone;
+  int32_t fileType = 0;
+  int32_t flavour = 0;
+  int32_t target = 0;              // the target type the extraction is told
+  bool instrumentNameFirst = false;  // the instrument name goes into row 0 column 0 first
+  bool eraseTemps = false;
+};
+GigaSampleStep SampleStepOf(int32_t t, bool kontaktRef) {
+  GigaSampleStep s;
+  s.target = t;
+  const int32_t common = GetTargetSampleFileType(t);
+  auto set = [&](GigaSampleStep::Folder f, int32_t type, int32_t flavour) {
+    s.folder = f, s.fileType = type, s.flavour = flavour;
+  };
+  if (IsShortCircuitGroup(t) || (t == 271 && !kontaktRef) ||
+      (std::set<int32_t>{345, 225, 263, 278, 227, 267, 268, 273, 281}.count(t) != 0))
+    set(s.kSampleFolder, common, 3);
+  else if (t == 271) set(s.kSampleFolder, common, 271);
+  else if (t == 251) set(s.kSampleFolder, common, 7);
+  else if (t == 232) set(s.kSampleFolder, 198, 4);
+  else if (t == 372) set(s.kSampleFolder, 198, 3), s.target = 374;
+  else if (t == 292) set(s.kSampleFolder, common, 12);
+  else if (IsAkaiFile(t)) set(s.kTempFolder, 200, 4099);
+  else if (IsPulsarOrStsFile(t)) set(s.kSampleFolder, 200, 4099);
+  else if (IsMesaFile(t)) set(s.kSampleFolder, common, 11);
+  else if (t == 237 || t == 211) set(s.kSampleFolder, 198, 4102);
+  else if (IsFantomFile(t)) set(s.kSampleFolder, common, 10);
+  else if (t == 215) set(s.kSampleFolder, 217, 4098);
+  else if (t == 303) set(s.kSampleFolder, t, 3);
+  else if (t == 210 || t == 209) set(s.kTempFolder, t, 3);
+  else if (IsEmuFile(t)) return s;
+  else if (t == 239) set(s.kSampleFolder, 240, 2);
+  else if (t == 220) set(s.kSampleFolder, 199, 4104);
+  else if (t == 256 || t == 206) set(s.kSampleFolder, t == 256 ? 258 : 206, 0), s.instrumentNameFirst = true;
+  else if (IsUnityFile(t) || IsKurzweilFile(t) || std::set<int32_t>{279, 346, 203, 192, 280, 221}.count(t) != 0)
+    set(s.kTempFolder, 198, 3), s.instrumentNameFirst = true, s.eraseTemps = true;
+  return s;
+}
+
+// The key-switch name limit of a target (0: the whole name with " KSW n").
+int32_t PassNameLimit(int32_t t) {
+  if (t == 232) return 20;
+  if (IsAkaiFile(t) || t == 237 || t == 305 || IsFantomFile(t) || t == 215) return 12;
+  if (t == 303) return 32;
+  if (IsEmuFile(t) || t == 211) return 16;
+  return 0;
+}
+
+// The chunk or LIST of the tag inside [start, end), or -1.
+int64_t FindIn(const ByteBuffer& b, const std::string& tag, int64_t start, int64_t end) {
+  int64_t found = -1;
+  giga::ForGigaChunks(b, start, end, [&](int64_t at, int64_t) {
+    const bool list = b.Contains(at + 8, 4) && b.Slice(at, 4).ToString() == "LIST";
+    if (b.Slice(at, 4).ToString() == tag || (list && b.Slice(at + 8, 4).ToString() == tag)) {
+      found = at;
+      return false;
+    }
+    return true;
+  });
+  return found;
+}
+
+// A new folder of this run's own inside the private temporary folder (nothing else is ever deleted).
+std::string MakeTempSubfolder() {
+  std::string pattern = GetTempFolder() + "gigaXXXXXX";
+  if (!mkdtemp(pattern.data())) throw Error(err::kPathNotFound, "cannot make a temporary folder", "GigaToEXS");
+  return pattern;
+}
+void RemoveTempSubfolder(const std::string& folder) {
+  std::error_code ec;
+  fs::remove_all(folder, ec);
+}
+
+int64_t ListEnd(const ByteBuffer& b, int64_t list) {
+  return list + 8 + static_cast<uint32_t>(GetLE(b, list + 4));
+}
+
+struct GigaRun {
+  const ByteBuffer& lins;
+  int32_t targetType = 0;
+  int32_t poolIndexOffset = 52;
+  int32_t entrySize = 8;
+  WaveMap& waveMap;
+  const std::vector<SampleInfo>& records;
+  const std::vector<int32_t>& trims;
+  OutputObject& out;
+  const std::vector<std::string>* rightFiles = nullptr;  // XV-5080: each stereo row's right half
+};
+
+// Hands over the dimension regions of one region that belong to the pass; true when one was handed over.
+bool TranslateRegion(GigaRun& run, const giga::GigaRegionView& view, int64_t G, int32_t pass, int32_t passes,
+                     int32_t instrument, int32_t regionNumber, const std::string& statusText) {
+  const ByteBuffer& b = run.lins;
+  const int64_t R = view.region;
+  if (view.lnk < 0) {
+    WriteLog("Giga region " + std::to_string(regionNumber) + " of instrument " + std::to_string(instrument + 1) +
+             " has no dimension table; left out");
+    return false;
+  }
+  // The dimension table and its pool indices must lie in the file.
+  const int64_t lnk = view.lnk;
+  const uint32_t n = static_cast<uint32_t>(GetLE(b, lnk + 8));
+  if (n > 32 || !b.Contains(lnk + 12, 40) || !b.Contains(lnk + run.poolIndexOffset, 4 * int64_t{n}) ||
+      ListEnd(b, lnk) > static_cast<int64_t>(b.size()))
+    throw Error(err::kBadFormat,
+                "the dimension table of region " + std::to_string(regionNumber) + " runs past the file", "GigaToEXS");
+  int32_t loKey = b[R + 20], hiKey = b[R + 22];
+  if (hiKey < loKey) std::swap(loKey, hiKey);
+
+  int32_t U = 1;
+  for (int d = 0; d < 5; ++d)
+    if (b[lnk + 12 + 8 * d] == kDimVelocity) U = 1 << std::min<int>(b[lnk + 13 + 8 * d], 5);
+  giga::CDimMap map;
+  std::vector<int32_t> types, counts;
+  map.SetDimensions(b, R, types, counts);
+  std::vector<int64_t> strides(types.size(), 1);
+  for (size_t l = 1; l < types.size(); ++l) strides[l] = strides[l - 1] * counts[l - 1];
+
+  // The key-switch dimension decides the pass of each dimension region.
+  int64_t ksStride = 0;
+  int32_t ksCount = 1;
+  if (!OnePassTarget(run.targetType))
+    for (size_t l = 0; l < types.size(); ++l)
+      if (types[l] == giga::kDimKeySwitch) ksStride = strides[l], ksCount = counts[l];
+
+  const bool firstIsChannel = !types.empty() && types[0] == kDimSampleChannel;
+  bool handed = false;
+  for (uint32_t k = 0; k < n; ++k) {
+    if (firstIsChannel && (k & 1)) continue;
+    GigaZoneDims dims;
+    int32_t loVel = 0, hiVel = 127;
+    for (size_t l = 0; l < types.size(); ++l) {
+      const int32_t count = std::max(counts[l], 1);
+      const int32_t a = static_cast<int32_t>((k / strides[l]) % count);
+      const int32_t low = 128 / count * a, high = 128 / count * (a + 1) - 1;
+      dims.types.push_back(types[l]);
+      dims.counts.push_back(count);
+      dims.lows.push_back(low);
+      dims.highs.push_back(high);
+      if (types[l] != kDimVelocity || U <= 1) continue;
+      // Velocity windows: the dimension regions' own upper limits where they give one.
+      auto upperLimit = [&](int64_t sub) -> int32_t {
+        if (sub < 0 || static_cast<size_t>(sub) >= view.subRegions.size()) return 0;
+        const int64_t at = giga::GigaSubRegionField(b, view.subRegions[static_cast<size_t>(sub)], 188, 1);
+        return at < 0 ? 0 : b[at];
+      };
+      loVel = low;
+      if (a > 0) {
+        const int32_t before = upperLimit(static_cast<int64_t>(k) - strides[l]);
+        if (before != 0) loVel = std::clamp(before + 1, 0, 127);
+      }
+      const int32_t own = upperLimit(k);
+      hiVel = own != 0 ? own : high;
+    }
+    if (U > 1 && loVel >= hiVel) continue;
+    const int32_t pool = static_cast<int32_t>(GetLE(b, lnk + run.poolIndexOffset + 4 * int64_t{k}));
+    bool inPass = true;
+    if (passes > 1 && ksStride > 0) inPass = static_cast<int32_t>((k / ksStride) % ksCount) == pass * ksCount / passes;
+    WriteLog("Instrument " + std::to_string(instrument + 1) + "\r\nKeySwitch " + std::to_string(pass + 1) +
+             "\r\nRegion " + std::to_string(regionNumber) + "\r\nKeyRange " + NoteName(loKey) + "-" +
+             NoteName(hiKey) + "\r\nVel " + std::to_string(loVel) + "-" + std::to_string(hiVel) +
+             "\r\nSubRegionAmt " + std::to_string(n) + "\r\nSubRegionNum " + std::to_string(k + 1) + "\r\n" +
+             (inPass ? "True" : "False"));
+    if (!inPass || pool < 0 || run.waveMap.Get(static_cast<size_t>(pool), 0).empty()) continue;
+    if (k >= view.subRegions.size()) {
+      WriteLog("Giga dimension region " + std::to_string(k + 1) + " of region " + std::to_string(regionNumber) +
+               " lies outside its list; left out");
+      continue;
+    }
+    SetStatusText(statusText + "\r\nZone " + NoteName(loKey) + "-" + NoteName(hiKey));
+    SampleInfo record;
+    record.SampleNum = pool;
+    record.LoKey = static_cast<uint8_t>(loKey);
+    record.HiKey = static_cast<uint8_t>(hiKey);
+    record.LoVel = static_cast<uint8_t>(loVel);
+    record.HiVel = static_cast<uint8_t>(hiVel);
+    const int64_t B = view.subRegions[k];
+    try {
+      if (IsRolandFile(run.targetType)) {
+        const bool twice = run.waveMap.Get(static_cast<size_t>(pool), 3) == "2" && run.targetType != 305 &&
+                           !IsFantomFile(run.targetType);
+        AddGigaZone(run.out, b, B, R, G, run.waveMap, record, dims, run.trims, run.records, run.entrySize,
+                    twice ? 0 : -1, run.rightFiles);
+        if (twice)
+          AddGigaZone(run.out, b, B, R, G, run.waveMap, record, dims, run.trims, run.records, run.entrySize, 1,
+                      run.rightFiles);
+        handed = true;
+      } else if (AddGigaZoneFiltered(run.out, run.targetType, b, B, R, G, run.waveMap, record, dims, run.trims,
+                                     run.records, run.entrySize) == 2) {
+        handed = true;
+      }
+    } catch (const Error& e) {
+      // A dimension region whose fields do not fit its list is left out; the rest of the region goes on.
+      WriteLog("Giga dimension region " + std::to_string(k + 1) + " of region " + std::to_string(regionNumber) +
+               " left out: " + e.description());
+    }
+  }
+  return handed;
+}
+}  // namespace
+
+void AddGigaZone(OutputObject& out, const ByteBuffer& image, int64_t B, int64_t R, int64_t G, const WaveMap& waveMap,
+                 const SampleInfo& record, const GigaZoneDims& dims, const std::vector<int32_t>& trims,
+                 const std::vector<SampleInfo>& records, int32_t entrySize, int32_t channel,
+                 const std::vector<std::string>* rightFiles) {
+  CKontaktStruct zone = GetKZFromGiga(image, B, R, G, waveMap, record, dims, trims, records, entrySize);
+  if (channel >= 0) {
+    // One half of a stereo sample: its own file, placed at its side.
+    zone.Side = channel + 1;
+    zone.Pan = channel == 0 ? -127 : 127;
+    const size_t row = static_cast<size_t>(record.SampleNum);
+    if (channel == 1 && rightFiles && row < rightFiles->size() && !(*rightFiles)[row].empty())
+      zone.SampleFileName = (*rightFiles)[row];
+  }
+  out.AddSample(zone);
+}
+
+int32_t AddGigaZoneFiltered(OutputObject& out, int32_t targetType, const ByteBuffer& image, int64_t B, int64_t R,
+                            int64_t G, const WaveMap& waveMap, const SampleInfo& record, const GigaZoneDims& dims,
+                            const std::vector<int32_t>& trims, const std::vector<SampleInfo>& records,
+                            int32_t entrySize) {
+  CKontaktStruct zone = GetKZFromGiga(image, B, R, G, waveMap, record, dims, trims, records, entrySize);
+  if (zone.Volume < -95 || zone.SampleFileName.empty()) return 0;
+  const bool keepsRelease = targetType == 192 || targetType == 225 || targetType == 251 || targetType == 271 ||
+                            targetType == 292;
+  if (!zone.ReleaseTrigger || keepsRelease) out.AddSample(zone);
+  return 2;
+}
+
+int32_t GigaToEXS(const std::string& sourcePath, std::string& destPath, ByteBuffer& lins, int32_t fileLocation,
+                  int64_t instrumentPosition, int32_t targetType, std::unique_ptr<OutputObject>& out,
+                  bool showFinished) {
+  if (RefuseUnsupportedTarget(targetType)) {
+    out.reset();
+    return kDriverStop;
+  }
+  ObjectDriverRun run;
+  int32_t result = kDriverDone;
+  std::string name, target;
+  std::set<std::string> named;
+  const bool objectsWrittenSeparately = run.ObjectsWrittenOneByOne(targetType);
+  std::string privateTemp;  // a folder of this run's own for the temporary sample files
+  try {
+    const int32_t uniqueMode = GetOptionInt("ForceEXSUnique", 1) == 1 ? 128 : 8;
+    // An articulation file reads its samples from the .gig of the same name beside it.
+    std::string gigPath = sourcePath;
+    if (LowerAscii(GetExtension(sourcePath)) == ".art") {
+      const std::string gig = StripExtension(sourcePath) + ".gig";
+      if (FileExists(gig)) gigPath = gig;
+    }
+    int64_t linsOffset = 0;
+    const int32_t count = giga::GetGigaInstBlock(sourcePath, lins, linsOffset);
+    const giga::GigaPoolTables pools = giga::ReadGigaPoolTables(gigPath);
+
+    // The instruments: their list positions, in order.
+    std::vector<int64_t> instruments;
+    giga::ForGigaChunks(lins, 12, ListEnd(lins, 0), [&](int64_t at, int64_t) {
+      if (lins.Slice(at, 4).ToString() == "LIST" && lins.Contains(at + 8, 4) && lins.Slice(at + 8, 4).ToString() == "ins ")
+        instruments.push_back(at);
+      return true;
+    });
+    if (instruments.size() < static_cast<size_t>(std::max(count, 0)))
+      throw Error(err::kBadFormat, "the instrument list of " + sourcePath + " runs past the file", "GigaToEXS");
+    std::vector<uint8_t> skip(static_cast<size_t>(pools.count), 0);
+    int32_t only = -1;
+    if (instrumentPosition > 0) {
+      for (size_t j = 0; j < instruments.size(); ++j)
+        if (linsOffset + instruments[j] == instrumentPosition) only = static_cast<int32_t>(j);
+      if (only < 0)
+        throw Error(err::kBadFormat, "no instrument of " + sourcePath + " lies at " + std::to_string(instrumentPosition),
+                    "GigaToEXS");
+      std::fill(skip.begin(), skip.end(), 1);
+      std::vector<int32_t> used;
+      std::vector<uint8_t> flags;
+      giga::GetGigaInstrumentSampleList(gigPath, lins, instruments[static_cast<size_t>(only)], used, flags, targetType);
+      for (int32_t p : used)
+        if (p >= 0 && static_cast<size_t>(p) < skip.size()) skip[static_cast<size_t>(p)] = 0;
+      name = giga::GetGigaInstrumentName(lins, instruments[static_cast<size_t>(only)]);
+    }
+    if (name.empty()) name = StripExtension(fs::path(sourcePath).filename().string());
+    if (!run.Open(sourcePath, lins, name, kSourceType, targetType, uniqueMode, fileLocation, destPath, out)) {
+      result = kDriverStop;
+      throw Cancelled();
+    }
+    const std::string& outFolder = run.outFolder;
+    std::string ext = run.extension;
+    const std::string& statusText = run.statusText;
+    run.OpenStatus("Translating Giga" + statusText);
+
+    const bool giga2831 = GetOptionInt("Giga2831", 0) == 1;
+    const bool macNames = GetOptionInt("MacNameLengths", 0) == 1;
+    const bool kontaktRef = GetOptionInt("KontaktGigaSFRef", 0) != 0;
+    std::string nameText;
+    std::vector<std::string> instrumentNames, groupNames, sampleNames;
+    giga::GetGigaNameLists(gigPath, nameText, instrumentNames, groupNames, sampleNames);
+    std::vector<int32_t> trims;
+    giga::ScanGigaDimensionSamples(gigPath, trims);
+
+    // Sample step.
+    const GigaSampleStep step = SampleStepOf(targetType, kontaktRef);
+    if (step.folder == GigaSampleStep::kNone) {
+      result = 0;
+      throw Cancelled();
+    }
+    WaveMap waveMap(0, 4);
+    std::vector<SampleInfo> records;
+    std::string folder;
+    if (step.folder == GigaSampleStep::kTempFolder) {
+      privateTemp = MakeTempSubfolder();
+      folder = WithSlash(privateTemp);
+    } else {
+      folder = WithSlash(run.sampleFolder);
+    }
+    if (step.instrumentNameFirst) waveMap.Set(0, 0, name);
+    const std::set<std::string> before = FilesInFolder(folder);
+    int32_t fileType = step.fileType;
+    const ExtractOptions options = step.flavour == 0 ? ExtractOptions::Bank(name) : ExtractOptions::Number(step.flavour);
+    const int32_t extracted = giga::ExtractGigaSamples(gigPath, folder, 2, waveMap, records, fileType, groupNames, trims,
+                                                       skip, step.target, options);
+    run.NoteWritten(waveMap, before);
+    if (extracted != kExtractWritten) {
+      result = extracted == kExtractCancelled ? 3 : kDriverStop;
+      throw Cancelled();
+    }
+    if (step.eraseTemps) out->SetEraseTempSamples(true);
+    SyncFolderFileSystem(folder);
+
+    // Waves. The XV-5080 takes the halves of a stereo sample as two mono samples, one zone each.
+    std::vector<int32_t> mods;
+    std::vector<std::string> rightFiles;
+    if (targetType == ft::kXv5080) {
+      WaveMap xvMap(0, 4);
+      size_t row = 0;
+      rightFiles.resize(waveMap.rows());
+      for (size_t r : waveMap.FilledRows()) {
+        const std::string left = waveMap.Get(r, 0);
+        xvMap.Set(row, 0, left);
+        xvMap.Set(row, 1, waveMap.Get(r, 1) + (waveMap.Get(r, 3) == "2" ? "-L" : ""));
+        xvMap.Set(row, 2, std::to_string(row + 1));
+        ++row;
+        if (waveMap.Get(r, 3) == "2") {
+          const fs::path lp(left);
+          const std::string stem = lp.stem().string();
+          const std::string right =
+              (lp.parent_path() / (xutil::ZeroPad(std::atoi(stem.c_str()) + 1, 4) + lp.extension().string())).string();
+          rightFiles[r] = right;
+          xvMap.Set(row, 0, right);
+          xvMap.Set(row, 1, waveMap.Get(r, 1) + "-R");
+          xvMap.Set(row, 2, std::to_string(row + 1));
+          ++row;
+        }
+      }
+      out->AddWaves(xvMap, mods);
+    } else if (IsRolandFile(targetType) || IsWaveListTarget(targetType)) {
+      out->AddWaves(waveMap, mods);
+    }
+
+    GigaRun gr{lins, targetType, pools.layout.poolIndexOffset, pools.layout.entrySize, waveMap, records, trims, *out,
+               targetType == ft::kXv5080 ? &rightFiles : nullptr};
+    UsedNames usedNames;
+    int32_t lastAnswer = 0;
+    bool checkedOnce = false;
+    for (size_t j = 0; j < instruments.size(); ++j) {
+      if (only >= 0 && static_cast<int32_t>(j) != only) continue;
+      const int64_t ins = instruments[j];
+      try {
+        // The object name.
+        std::string objName;
+        if (targetType == 232 || targetType == 210) {
+          objName = xutil::Trim(MakeLegalName(giga::GetGigaInstrumentName(lins, ins), true));
+          ShortenUniqueName(objName, usedNames, targetType == 232 ? 20 : 16);
+        } else {
+          objName = j < instrumentNames.size() ? instrumentNames[j] : giga::GetGigaInstrumentName(lins, ins);
+        }
+        if (objName.empty()) objName = name;
+        if (objName.size() > 27) {
+          if (giga2831 && objName.size() < 32) ext.clear();
+          else if (macNames) ShortenUniqueName(objName, usedNames, 27);
+        }
+        // The target file check.
+        if (!ext.empty() && targetType != 215 && !(targetType == 237 && checkedOnce)) {
+          target = targetType == 237 ? outFolder + MakeLegalName(name) + ext
+                                     : FitMacNameLength(outFolder + MakeLegalName(objName) + ext);
+          checkedOnce = true;
+          const int32_t answer = ClaimTargetFile(target, ext, uniqueMode, lastAnswer);
+          if (answer == tfc::kCancel) {
+            result = kDriverStop;
+            throw Cancelled();
+          }
+        }
+        const int64_t end = ListEnd(lins, ins);
+        const int64_t lart = FindIn(lins, "lart", ins + 12, end);
+        const int64_t G = lart < 0 ? -1 : FindIn(lins, "3ewg", lart + 12, ListEnd(lins, lart));
+        if (G < 0 || !lins.Contains(G + 8, 12))
+          throw Error(err::kBadFormat, "the instrument \"" + objName + "\" has no 3ewg chunk", "GigaToEXS");
+        std::vector<giga::GigaRegionView> regions;
+        giga::WalkGigaRegions(lins, [&](const giga::GigaRegionView& v) { regions.push_back(v); }, ins);
+
+        const std::string insText = "Translating \"" + fs::path(sourcePath).filename().string() + "\"" + statusText +
+                                    "\r\nInstrument " + std::to_string(j + 1) + ": \"" + objName + "\"";
+        SetStatusText(insText);
+        SetStatusPercent(static_cast<int>(j * 100 / std::max<size_t>(instruments.size(), 1)));
+
+        int32_t passes = 1;
+        if (!OnePassTarget(targetType))
+          for (const auto& v : regions) {
+            giga::CDimMap map;
+            std::vector<int32_t> types, counts;
+            map.SetDimensions(lins, v.region, types, counts);
+            for (size_t l = 0; l < types.size(); ++l)
+              if (types[l] == giga::kDimKeySwitch) passes = std::max(passes, counts[l]);
+          }
+        const int32_t limit = PassNameLimit(targetType);
+        for (int32_t pass = 0; pass < passes; ++pass) {
+          std::string passName = objName;
+          if (passes > 1) {
+            const std::string number = std::to_string(pass + 1);
+            if (limit > 0) {
+              // The instrument name cut so that it, " KS" and the number fit the limit.
+              std::string stem =
+                  objName.substr(0, static_cast<size_t>(std::max<int32_t>(0, limit - 3 - static_cast<int32_t>(number.size()))));
+              while (!stem.empty() && stem.back() == ' ') stem.pop_back();
+              passName = stem + " KS" + number;
+              MakeUniqueFileName(passName, usedNames, limit, static_cast<int32_t>(number.size()) + 1);
+            } else {
+              passName = objName + " KSW " + number;
+              MakeUniqueFileName(passName, usedNames, 0, static_cast<int32_t>(number.size()) + 1);
+            }
+          }
+          bool handed = false;
+          int32_t regionNumber = 0;
+          for (const auto& v : regions)
+            handed = TranslateRegion(gr, v, G, pass, passes, static_cast<int32_t>(j), ++regionNumber, insText) || handed;
+          if (!handed) continue;
+          if (ReturnTranslatedObject(*out, targetType, run.kontaktMultis, run.motifMultis, outFolder,
+                                     run.prefix + passName + run.suffix) != kReturnRefused) {
+            run.anyAccepted = true;
+          }
+        }
+      } catch (const Error& e) {
+        // OK leaves this instrument out and goes on with the next; Cancel ends the translation.
+        WriteLog("GigaToEXSError; Last Error: " + std::to_string(e.systemError()) + "  Description: " + e.description());
+        NoteReportedError(e.description());
+        const int32_t answer =
+            Ask("There was an error converting Giga file \"" + fs::path(sourcePath).filename().string() + "\" to " +
+                    target + ".\r\n\r\n" + ErrorReportText(name) +
+                    "\r\n\r\nClick OK to leave this instrument out and go on with the translation, or Cancel to "
+                    "abort.\r\nError: " + std::to_string(e.number()),
+                kOKCancel | kCritical, "Translation Error");
+        if (answer == kCancel) {
+          result = kDriverStop;
+          throw Cancelled();
+        }
+      }
+      if (CheckCancelPressed()) {
+        result = 3;
+        throw Cancelled();
+      }
+    }
+    if (WritesEmbeddedSamples(targetType, run.kontaktMultis, run.motifMultis) ||
+        (targetType == ft::kXv5080 && run.anyAccepted))
+      out->WriteFiles(outFolder, run.prefix + name + run.suffix);
+    RemoveUnusedSampleFiles(*out, waveMap, 0, targetType, before);
+    if (run.anyAccepted) ShowTranslationFinished(targetType, run.prefix + name + run.suffix, showFinished);
+  } catch (const Cancelled&) {
+    if (objectsWrittenSeparately) RemoveSamplesNoObjectNames(out.get(), run.written, named, targetType);
+  } catch (const Error& e) {
+    if (objectsWrittenSeparately) RemoveSamplesNoObjectNames(out.get(), run.written, named, targetType);
+    WriteLog("GigaToEXSError; Last Error: " + std::to_string(e.systemError()) + "  Description: " + e.description());
+    NoteReportedError(e.description());
+    Ask("There was an error converting Giga file \"" + fs::path(sourcePath).filename().string() + "\" to " + target +
+            ".\r\n\r\n" + ErrorReportText(name) + "\r\n\r\nError: " + std::to_string(e.number()),
+        kOKOnly | kCritical, "Translation Error");
+    result = kDriverStop;
+  }
+  if (!privateTemp.empty()) RemoveTempSubfolder(privateTemp);
+  out.reset();
+  run.UndoUnlessTaken(result);
+  return result;
+}
+
+}  // namespace velunor

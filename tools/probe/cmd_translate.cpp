@@ -107,7 +107,6 @@ bool FindRolandObject(const std::string& source, std::string& image, int32_t& ki
 
 int Translate(const probe::Args& args) {
   std::string source, dest, answers, trace;
-  std::vector<std::string> sources;
   int32_t target = 305;
   int64_t instrumentLocation = 0;     // --location: the file position of one instrument (list --detail)
   std::vector<std::string> sources;  // several SOURCEs form one selection

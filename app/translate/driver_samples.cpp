@@ -143,6 +143,41 @@ std::string ConvertSampleFile(const std::string& source, const std::string& fold
   return target;
 }
 
+std::vector<std::string> ConvertedSampleFiles(const WaveMap& waveMap, const std::set<std::string>& before) {
+  std::vector<std::string> made;
+  for (size_t r : waveMap.FilledRows()) {
+    const std::string& f = waveMap.Get(r, 3);
+    if (!f.empty() && f != waveMap.Get(r, 0) &&
+        !before.count(std::filesystem::path(f).lexically_normal().string()))
+      made.push_back(f);
+  }
+  return made;
+}
+
+void HandPreparedSamplesOver(OutputObject& out, const SamplePrep& prep) {
+  const WaveMap& waveMap = prep.waveMap;
+  std::vector<int32_t> mods;
+  if (prep.targetType == ft::kXv5080) {
+    WaveMap xvMap(0, 4);
+    for (size_t r : waveMap.FilledRows()) {
+      xvMap.Set(r, 0, waveMap.Get(r, 3));
+      xvMap.Set(r, 1, waveMap.Get(r, 1));
+      xvMap.Set(r, 2, waveMap.Get(r, 2));
+      if (r < prep.xvChannels.size() && prep.xvChannels[r] == 2) xvMap.Set(r, 3, "2");
+    }
+    out.AddWaves(xvMap, mods);
+  } else if (IsRolandFile(prep.targetType) || IsWaveListTarget(prep.targetType)) {
+    out.AddWaves(waveMap, mods);
+  }
+}
+
+void UseConvertedSample(CKontaktStruct& zone, const WaveMap& waveMap, int32_t targetType) {
+  if (!IsFantomFile(targetType) && targetType != ft::kXv5080) return;
+  if (zone.wInfo.SampleNum < 0 || static_cast<size_t>(zone.wInfo.SampleNum) >= waveMap.rows()) return;
+  const std::string& converted = waveMap.Get(static_cast<size_t>(zone.wInfo.SampleNum), 3);
+  if (!converted.empty()) zone.SampleFileName = converted;
+}
+
 std::set<std::string> FilesInFolder(const std::string& folder) {
   std::set<std::string> out;
   std::error_code ec;

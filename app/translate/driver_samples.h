@@ -48,6 +48,15 @@ struct SamplePrep {
 int32_t PrepareSampleForTarget(SamplePrep& prep, const std::string& sampleName, const std::string& samplePath);
 int32_t ConvertSampleForTarget(SamplePrep& prep, const std::string& samplePath);
 
+// The converted copies (column 3) that the sample step wrote: those that differ from their source and
+// were not in the folder before.
+std::vector<std::string> ConvertedSampleFiles(const WaveMap& waveMap, const std::set<std::string>& before);
+// Hands the prepared samples over where the target takes them before its zones: the XV-5080 its converted
+// files (column 3 "2" for a stereo source), the Roland and wave-list targets the map.
+void HandPreparedSamplesOver(OutputObject& out, const SamplePrep& prep);
+// Fantom and XV-5080 zones play the converted copy of their entry.
+void UseConvertedSample(CKontaktStruct& zone, const WaveMap& waveMap, int32_t targetType);
+
 // The files of a folder as paths (folder/name, normalized): what was there before a sample step.
 std::set<std::string> FilesInFolder(const std::string& folder);
 // After the output object has taken or refused the objects that use them: removes the sample files of the

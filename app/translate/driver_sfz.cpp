@@ -107,26 +107,10 @@ int32_t SFZToEXS(const std::string& sourcePath, std::string& destPath, std::vect
           unusable.push_back(path);
         }
       }
-      for (size_t r : waveMap.FilledRows()) {
-        const std::string& f = waveMap.Get(r, 3);
-        if (!f.empty() && f != waveMap.Get(r, 0) && !before.count(fs::path(f).lexically_normal().string()))
-          written.push_back(f);
-      }
+      const std::vector<std::string> converted = ConvertedSampleFiles(waveMap, before);
+      written.insert(written.end(), converted.begin(), converted.end());
       size_t handed = 0;
-      std::vector<int32_t> mods;
-      if (targetType == ft::kXv5080) {
-        // The XV-5080 takes its converted files: column 0 the file, column 3 "2" for a stereo pair.
-        WaveMap xvMap(0, 4);
-        for (size_t r : waveMap.FilledRows()) {
-          xvMap.Set(r, 0, waveMap.Get(r, 3));
-          xvMap.Set(r, 1, waveMap.Get(r, 1));
-          xvMap.Set(r, 2, waveMap.Get(r, 2));
-          if (r < prep.xvChannels.size() && prep.xvChannels[r] == 2) xvMap.Set(r, 3, "2");
-        }
-        out->AddWaves(xvMap, mods);
-      } else if (IsRolandFile(targetType) || IsWaveListTarget(targetType)) {
-        out->AddWaves(waveMap, mods);
-      }
+      HandPreparedSamplesOver(*out, prep);
 
       // Zones: each region with the opcodes of the headers in force before it.
       size_t searchFrom = 0;
@@ -148,10 +132,7 @@ int32_t SFZToEXS(const std::string& sourcePath, std::string& destPath, std::vect
         }
         CKontaktStruct zone = GetKZFromSFZ(text, folder, block, waveMap, inherited);
         if (!ZoneHasSample(zone)) continue;
-        if (IsFantomFile(targetType) || targetType == ft::kXv5080) {
-          const std::string& converted = waveMap.Get(static_cast<size_t>(zone.wInfo.SampleNum), 3);
-          if (!converted.empty()) zone.SampleFileName = converted;
-        }
+        UseConvertedSample(zone, waveMap, targetType);
         out->AddSample(zone);
         ++handed;
         if (CheckCancelPressed()) throw Cancelled();

@@ -214,6 +214,12 @@ int Translate(const probe::Args& args) {
       const ByteBuffer bank = emu::WithESiPrefix(bytes, std::filesystem::path(source).stem().string());
       result = ensoniq::ESiToEnsoniq(destPath, bank, folderBlock);
       if (result != 2) return probe::Fail("the bank was not translated (result " + std::to_string(result) + ")");
+    } else if (ext == ".akp" || ext == ".akm") {
+      std::vector<std::string> selection{source};
+      result = S5000ToEXS(source, destPath, selection, -1, target, out, true);
+    } else if (ext == ".pgm") {
+      ByteBuffer image;
+      result = MPCToEXS(source, image, destPath, -1, target, out, true);
     } else if (ext == ".sfz") {
       std::vector<std::string> selection{source};
       int32_t location = -1;

@@ -1,0 +1,64 @@
+// Akai PC files dropped on a Fantom destination reach their translation drivers: a volume image, an
+// S5000 program with its sample beside it and an MPC program file; each row runs the route and finds the
+// zones and objects at the output object.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "dispatch/pcroutes.h"
+#include "foundation/paths.h"
+#include "foundation/prompts.h"
+#include "support/test_support.h"
+#include "translate/akp_builder.h"
+#include "translate/driver_recorder.h"
+
+using namespace velunor;
+using namespace velunor::dispatch;
+namespace fs = std::filesystem;
+
+namespace {
+
+TEST(PcRoutes, AkaiProgramFilesReachTheirDrivers) {
+  testsupport::ScopedHome home;
+  testsupport::TempDir src, dest;
+  const fs::path ak3 = src / "CHANNELS.ak3";
+  ASSERT_EQ(testsupport::Run({"python3", (testsupport::FixturesDir() / "make_akai.py").string(), "image", "channels",
+                              ak3.string()}).exitCode,
+            0);
+  ASSERT_EQ(testsupport::Run({"sox", "-r", "44100", "-n", "-c", "1", "-b", "16", (src / "TONE.wav").string(), "synth",
+                              "300s", "sine", "440"}).exitCode,
+            0);
+  const fs::path akp = src / "PIANO.akp";
+  testsupport::WriteBytes(akp, akptest::MakeAkp({{"TONE"}, {"TONE"}}).bytes.vec());
+  // An MPC program of one sample (TONE, beside it) on notes 36 and 37.
+  ByteBuffer pgm(34 + 17 + 3 + 64 * 8);
+  PutLE(pgm, 2, 1, 2);
+  for (size_t i = 0; i < 16; ++i) pgm[4 + i] = static_cast<uint8_t>(i < 4 ? "TONE"[i] : ' ');
+  pgm[34 + 17 + 2] = 8;
+  pgm[34 + 17 + 3 + 8 * 1 + 1] = 1, pgm[34 + 17 + 3 + 8 * 2 + 1] = 1;
+  const fs::path mpc = src / "KIT.pgm";
+  testsupport::WriteBytes(mpc, pgm.vec());
+
+  struct Row {
+    fs::path source;
+    size_t zones, objects;
+  };
+  for (const Row& row : {Row{ak3, 5, 4}, Row{akp, 2, 1}, Row{mpc, 1, 1}}) {
+    SCOPED_TRACE(row.source.string());
+    drivertest::ScopedRecorder rec;
+    BatchPrompter batch;
+    ScopedPrompter scope(batch);
+    std::vector<std::string> files, catalogue;
+    std::unique_ptr<OutputObject> out;
+    std::string bank;
+    bool single = false;
+    int32_t target = 305;
+    EXPECT_EQ(TranslatePCFile(files, row.source.string(), dest.path().string() + "/", target, "", 0, 0, catalogue,
+                              GetFolder(row.source.string()), out, bank, false, single),
+              2);
+    EXPECT_EQ(rec.log.zones.size(), row.zones);
+    EXPECT_EQ(rec.log.returned.size(), row.objects);
+  }
+}
+
+}  // namespace

@@ -522,12 +522,12 @@ def instrument_zones_seeds():
 
 
 def akai_zones_seeds():
-    """akai_zones.cpp: the S3000 volume of the akai seeds (selector 0), the two-keygroup program file of the
-    akp seeds (selector 1) and an MPC program image with layered and velocity-switched pads (selector 2)."""
+    """instrument_zones.cpp: the S3000 volume of the akai seeds (selector 2), the two-keygroup program file of
+    the akp seeds (selector 3) and an MPC program image with layered and velocity-switched pads (selector 4)."""
     with open(os.path.join(CORPUS, "akai", "seed-s3000-image"), "rb") as f:
-        put("akai_zones", "s3000", b"\x00" + f.read()[1:])
+        put("instrument_zones", "akai-s3000", b"\x02" + f.read()[1:])
     with open(os.path.join(CORPUS, "akp", "seed-two-keygroups"), "rb") as f:
-        put("akai_zones", "akp", b"\x01" + f.read())
+        put("instrument_zones", "akai-akp", b"\x03" + f.read())
     n, length = 2, 8
     prog = bytearray(34 + 17 * n + 3 + 64 * length)
     struct.pack_into("<H", prog, 2, n)
@@ -540,7 +540,7 @@ def akai_zones_seeds():
         name = name.encode()
         pad = b"\x00" if len(name) % 2 else b""
         return tag + struct.pack("<I", len(name)) + name + pad + b"MPCD" + struct.pack("<I", len(data)) + data
-    put("akai_zones", "mpc", b"\x02" + record(b"MPCP", "KIT", bytes(prog)) + record(b"MPCS", "A.wav", wav(8, 1, False)))
+    put("instrument_zones", "akai-mpc", b"\x04" + record(b"MPCP", "KIT", bytes(prog)) + record(b"MPCS", "A.wav", wav(8, 1, False)))
 
 
 def preview_media_seeds():

@@ -18,6 +18,7 @@
 #include "foundation/prompts.h"
 #include "foundation/status.h"
 #include "samples/extract.h"
+#include "translate/drivers.h"
 
 namespace velunor::dispatch {
 
@@ -89,6 +90,13 @@ HardwareCallees ProgramCallees() {
     std::string dest = folder;
     int32_t t = target;
     return ExtractAkaiSamples(image, 1, dest, names, t, ExtractOptions::Number(0));
+  };
+  c.akaiToInstrument = [](const std::string& folder, const ByteBuffer& image, int32_t target, bool singleItem,
+                          const std::string& name) {
+    ByteBuffer volume = image;
+    std::string dest = folder;
+    std::unique_ptr<OutputObject> out;
+    return AkaiToEXS(folder, dest, volume, -1, target, out, name, singleItem);
   };
   c.sendSmdi = [](const std::string& dest, ByteBuffer& image, int32_t sourceFamily) {
     return SendSamplesToSmdi(GetDevicePart(dest), image, sourceFamily, 0);

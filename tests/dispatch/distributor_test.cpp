@@ -112,7 +112,6 @@ TEST(Distributor, RoutesNotBuiltAreRefusedBeforeAnySideEffect) {
   const Case cases[] = {
       {src.path().string(), (src / "kit.sfz").string(), "650\\"},         // PC file onto an Akai disk
       {"704\\VOL", "704\\VOL\\PRESET", src.path().string()},            // E-mu source
-      {"650\\Partition A", "650\\Partition A\\VOL", src.path().string()},  // Akai source
   };
   for (const Case& c : cases) {
     ResetDrop();

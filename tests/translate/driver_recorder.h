@@ -51,7 +51,7 @@ struct ScopedRecorder {
     velunor::SetOutputWriter({[this] { return std::make_unique<ZoneRecorder>(log); },
                               [](int32_t t) { return t == 305; }});
   }
-  ~ScopedRecorder() { velunor::SetOutputWriter(velunor::RolandOutputWriter()); }
+  ~ScopedRecorder() { velunor::SetOutputWriter(velunor::DefaultOutputWriter()); }
 };
 
 // The recorder for one other target type, which keeps the type it is given (the drivers' per-target paths).
@@ -66,7 +66,7 @@ struct ScopedTypedRecorder {
     velunor::SetOutputWriter(
         {[this] { return std::make_unique<TypedRecorder>(log); }, [type](int32_t t) { return t == type; }});
   }
-  ~ScopedTypedRecorder() { velunor::SetOutputWriter(velunor::RolandOutputWriter()); }
+  ~ScopedTypedRecorder() { velunor::SetOutputWriter(velunor::DefaultOutputWriter()); }
 };
 
 }  // namespace drivertest

@@ -149,6 +149,8 @@ TEST_F(MpcDriver, PadNamingAMissingSampleIsLeftOutAndTheRestKept) {
   ASSERT_EQ(rec.log.zones.size(), 1u);
   EXPECT_EQ(rec.log.zones[0].wInfo.LoKey, 38);
   EXPECT_EQ(rec.log.returned, (std::vector<std::string>{"KIT"}));
+  const std::string log = testsupport::ReadText(home_.path() / "apilog.txt");
+  EXPECT_NE(log.find("names sample 5, which the program does not hold"), std::string::npos) << log;
 }
 
 TEST_F(MpcDriver, ProgramFileThroughTheProbe) {

@@ -525,6 +525,7 @@ def main():
     put("sampletank", "v2", b"\x01" + sti(2, 1, [1], [64, 32]))
     media_extract_seeds()
     instrument_zones_seeds()
+    akai_zones_seeds()
     preview_media_seeds()
     kit_seeds()
     zone_import_seeds(tmp)
@@ -589,6 +590,28 @@ def instrument_zones_seeds():
     for target, name, sel in (("roland", "image", 0), ("media_extract", "ensoniq", 1)):
         with open(os.path.join(CORPUS, target, "seed-" + name), "rb") as f:
             put("instrument_zones", name, bytes([sel]) + f.read()[1:])
+
+
+def akai_zones_seeds():
+    """instrument_zones.cpp: the S3000 volume of the akai seeds (selector 2), the two-keygroup program file of
+    the akp seeds (selector 3) and an MPC program image with layered and velocity-switched pads (selector 4)."""
+    with open(os.path.join(CORPUS, "akai", "seed-s3000-image"), "rb") as f:
+        put("instrument_zones", "akai-s3000", b"\x02" + f.read()[1:])
+    with open(os.path.join(CORPUS, "akp", "seed-two-keygroups"), "rb") as f:
+        put("instrument_zones", "akai-akp", b"\x03" + f.read())
+    n, length = 2, 8
+    prog = bytearray(34 + 17 * n + 3 + 64 * length)
+    struct.pack_into("<H", prog, 2, n)
+    prog[34 + 17 * n + 2] = length
+    def note(x, *fields):
+        at = 34 + 17 * n + 3 + length * (x - 35)
+        prog[at + 1:at + 1 + len(fields)] = bytes(fields)
+    note(36, 1, 0), note(37, 1, 0), note(40, 1, 2, 40, 41, 90, 42), note(41, 2, 0), note(42, 2, 1, 0, 41, 0, 20)
+    def record(tag, name, data):
+        name = name.encode()
+        pad = b"\x00" if len(name) % 2 else b""
+        return tag + struct.pack("<I", len(name)) + name + pad + b"MPCD" + struct.pack("<I", len(data)) + data
+    put("instrument_zones", "akai-mpc", b"\x04" + record(b"MPCP", "KIT", bytes(prog)) + record(b"MPCS", "A.wav", wav(8, 1, False)))
 
 
 def preview_media_seeds():

@@ -149,7 +149,7 @@ constexpr std::string_view kHadRoutines[] = {"SFZToEXS", "SoundFontToEXS", "Extr
                                              "AkaiToESi", "AkaiToEnsoniq", "ExtractEOSSamples", "ExtractESiSamples",
                                              "ExtractKurzweilSamples", "KurzweilToEXS", "EOStoEXS",
                                              "ESitoEXS", "KontaktToEXS", "BatteryToEXS", "LM4ToEXS",
-                                             "SoundFontToEnsoniq"};
+                                             "SoundFontToEnsoniq", "AkaiToEXS", "S5000ToEXS", "MPCToEXS"};
 
 // An Akai image, Pulsar or MESA file as a volume image; false when its reader failed (it said why).
 bool LoadAkaiSourceImage(const std::string& path, std::string_view ext, ByteBuffer& image) {
@@ -348,6 +348,20 @@ int32_t TranslatePCFile(std::vector<std::string>& files, const std::string& sour
     std::string sampleFile;
     if (akai::S5000ToAkai(sourcePath, image, akai::kS5000ImportAkai, sampleFile, files, true) != 2) return 1;
     return akai::WriteAkaiImageFile(outFolder, image, target) == 2 ? 2 : 1;
+  }
+  if (routine == "AkaiToEXS") {
+    ByteBuffer image;
+    if (!LoadAkaiSourceImage(sourcePath, ext, image)) return 1;
+    return AkaiToEXS(sourcePath, outFolder, image, -1, target, outputObject,
+                     StripExtension(StripPath(sourcePath, 100000)), singleItem);
+  }
+  if (routine == "S5000ToEXS") {
+    std::vector<std::string> selection{sourcePath};
+    return S5000ToEXS(sourcePath, outFolder, selection, -1, target, outputObject, singleItem);
+  }
+  if (routine == "MPCToEXS") {
+    ByteBuffer image;
+    return MPCToEXS(sourcePath, image, outFolder, -1, target, outputObject, singleItem);
   }
   if (routine == "SoundFontToEXS") return SoundFontToEXS(sourcePath, outFolder, -1, 0, target, outputObject, singleItem);
   if (routine == "EnsoniqToEXS") {

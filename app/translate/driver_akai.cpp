@@ -156,27 +156,20 @@ int32_t AkaiToEXS(const std::string& sourcePath, std::string& destPath, ByteBuff
     const std::string& outFolder = folders.out;
     run.OpenStatus("Convert Akai" + statusText);
 
-    const int32_t option = RolandSampleStepOption(targetType);
-    if (option == 0) {
-      Ask(NotSupportedMessage(targetType), kOKOnly | kInformation, "Translation");
-      result = kDriverStop;
-      throw Cancelled();
-    }
     WaveMap waveMap(1, 4);
     waveMap.Set(0, 0, name);  // the extraction's display name
-    std::string folder = WithSlash(folders.samples);
+    const std::string folder = WithSlash(folders.samples);
     const std::set<std::string> before = FilesInFolder(folder);
-    int32_t t = ft::kWav;
-    const int32_t step = akai::ExtractAkaiSamples(image, 2, folder, waveMap, t, ExtractOptions::Number(option));
+    const int32_t step = RunHardwareSampleStep(
+        *out, folders.samples, targetType, waveMap,
+        [&](std::string& f, WaveMap& map, int32_t& type, const ExtractOptions& o) {
+          return akai::ExtractAkaiSamples(image, 2, f, map, type, o);
+        });
     written = NewSampleFiles(waveMap, before);
     if (step != kExtractWritten) {
       result = step == kExtractCancelled ? kDriverDone : kDriverStop;
       throw Cancelled();
     }
-    WriteLog("Got .wavs from Akai");
-    SyncFolderFileSystem(folder);
-    std::vector<int32_t> mods;
-    if (IsRolandFile(targetType) || IsWaveListTarget(targetType)) out->AddWaves(waveMap, mods);
 
     const bool s3000 = (image[16] & 0x80) != 0;
     const int64_t block = s3000 ? 192 : 150;

@@ -317,6 +317,24 @@ int32_t RolandSampleStepOption(int32_t t) {
   return 0;
 }
 
+int32_t RunHardwareSampleStep(OutputObject& out, const std::string& sampleFolder, int32_t targetType,
+                              WaveMap& waveMap, const HardwareExtract& extract) {
+  const int32_t option = RolandSampleStepOption(targetType);
+  if (option == 0) {
+    Ask(NotSupportedMessage(targetType), kOKOnly | kInformation, "Translation");
+    return kExtractNothing;
+  }
+  std::string folder = WithSlash(sampleFolder);
+  int32_t type = ft::kWav;
+  const int32_t step = extract(folder, waveMap, type, ExtractOptions::Number(option));
+  if (step != kExtractWritten) return step;
+  WriteLog("Got .wavs from Akai");
+  SyncFolderFileSystem(folder);
+  std::vector<int32_t> mods;
+  if (IsRolandFile(targetType) || IsWaveListTarget(targetType)) out.AddWaves(waveMap, mods);
+  return step;
+}
+
 std::vector<std::string> NewSampleFiles(const WaveMap& waveMap, const std::set<std::string>& before) {
   std::vector<std::string> made;
   for (size_t row : waveMap.FilledRows()) {

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
@@ -105,6 +106,14 @@ bool PrepareDriverFolders(const std::string& sourcePath, ByteBuffer& image, cons
 // The extraction option of the sample step of the hardware-bank drivers: the Fantom's numbered files
 // (10) or the XV-5080's (6), back-and-forth loops kept; 0 for the targets they do not feed.
 int32_t RolandSampleStepOption(int32_t targetType);
+
+// The sample step of the hardware-bank drivers: the extraction into the sample folder with the target's
+// option, and the waves handed over to the Roland and wave-list targets. A target the step does not feed
+// is reported as not supported and gives kExtractNothing.
+using HardwareExtract = std::function<int32_t(std::string& folder, WaveMap& waveMap, int32_t& sampleType,
+                                              const ExtractOptions& options)>;
+int32_t RunHardwareSampleStep(OutputObject& out, const std::string& sampleFolder, int32_t targetType,
+                              WaveMap& waveMap, const HardwareExtract& extract);
 
 // The files of the sample step that the folder did not hold before it (those a failed run removes).
 std::vector<std::string> NewSampleFiles(const WaveMap& waveMap, const std::set<std::string>& before);

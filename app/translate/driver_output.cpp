@@ -9,7 +9,7 @@ namespace velunor {
 
 namespace {
 OutputWriter& Writer() {
-  static OutputWriter w = RolandOutputWriter();
+  static OutputWriter w = DefaultOutputWriter();
   return w;
 }
 OutputWrap& Wrap() {

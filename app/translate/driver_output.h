@@ -68,8 +68,11 @@ struct OutputWriter {
   std::function<bool(int32_t targetType)> writes;
 };
 void SetOutputWriter(OutputWriter writer);
-// The Roland output object (Fantom family and XV-5080): the writer in force until another is set.
+// The Roland output object (Fantom family and XV-5080).
 OutputWriter RolandOutputWriter();
+// The writer in force at start: the Roland output object for its targets and the Akai one (output_akai.h)
+// for the Akai volume and image targets.
+OutputWriter DefaultOutputWriter();
 const OutputWriter& CurrentOutputWriter();
 
 // Wraps every object that the factory makes (the probe's trace); an empty function removes the wrap.

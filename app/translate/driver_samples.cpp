@@ -162,7 +162,7 @@ void HandOverPreparedWaves(OutputObject& out, const WaveMap& waveMap, const Samp
 
 void UseConvertedSample(CKontaktStruct& zone, const WaveMap& waveMap, int32_t targetType) {
   if (!IsFantomFile(targetType) && targetType != ft::kXv5080) return;
-  if (zone.wInfo.SampleNum < 0) return;
+  if (zone.wInfo.SampleNum < 0 || static_cast<size_t>(zone.wInfo.SampleNum) >= waveMap.rows()) return;
   const std::string& converted = waveMap.Get(static_cast<size_t>(zone.wInfo.SampleNum), 3);
   if (!converted.empty()) zone.SampleFileName = converted;
 }

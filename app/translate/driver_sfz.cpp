@@ -107,7 +107,8 @@ int32_t SFZToEXS(const std::string& sourcePath, std::string& destPath, std::vect
           unusable.push_back(path);
         }
       }
-      written = NewConvertedSampleFiles(waveMap, before);
+      const std::vector<std::string> converted = NewConvertedSampleFiles(waveMap, before);
+      written.insert(written.end(), converted.begin(), converted.end());
       size_t handed = 0;
       HandOverPreparedWaves(*out, waveMap, prep, targetType);
 

@@ -133,4 +133,47 @@ int32_t EXStoEXS(const std::string& sourcePath, std::string& destPath, std::vect
                  int32_t& fileLocation, int32_t targetType, void* extra, std::unique_ptr<OutputObject>& out,
                  bool& showFinished);
 
+// An S5000/S6000 program (.akp) or multi (.akm, its parts' programs beside it): one object per MIDI channel
+// with the zones of the channel's programs, named after its last program. The first selection entry (or
+// the source) must be an .akp or .akm. 3: stopped at the cancel question.
+int32_t S5000ToEXS(const std::string& sourcePath, std::string& destPath, std::vector<std::string>& selection,
+                   int32_t fileLocation, int32_t targetType, std::unique_ptr<OutputObject>& out,
+                   bool showFinished = true);
+// The program files of a multi by MIDI channel (0..15), in part order, as paths in folder. Parts whose
+// name is no plain file name are logged and left out.
+std::vector<std::vector<std::string>> ReadAkaiMultiParts(const ByteBuffer& multi, const std::string& folder);
+// AddAkaiZone with the zone's Side set to channel + 1 for an .akp zone (channel -1: the whole sample).
+void AddAkaiZoneWithSide(OutputObject& out, int32_t targetType, const ByteBuffer& image, int64_t program,
+                         int64_t keygroup, int32_t zone, int32_t kind, int64_t sampleHeader, int32_t sampleNum,
+                         const WaveMap& waveMap, int32_t channel);
+
+// An MPC program (239): a .pgm file (sourcePath; read with its samples beside it) or, with an empty
+// sourcePath, the program image a disk walk gathered (image; objectPath names it). One object; 2 also
+// after an error (the error box has told the user), 1 when the target is refused or nothing was extracted.
+int32_t MPCToEXS(std::string sourcePath, ByteBuffer& image, std::string& objectPath, int32_t fileLocation,
+                 int32_t targetType, std::unique_ptr<OutputObject>& out, bool showFinished = true);
+
+// The note records of an MPC program image: one record of `length` bytes per note 35..98 from `first`.
+struct MPCNoteBlock {
+  int64_t first = 0;
+  int32_t length = 0;
+  int64_t programEnd = 0;  // the end of the program's bytes in the image
+  // The record of a note; -1 outside 35..98 or when the record would pass the program's end.
+  int64_t Record(int32_t note) const;
+};
+// Throws a format error when the image holds no program or the program is cut short before its records.
+MPCNoteBlock FindMPCNoteBlock(const ByteBuffer& image);
+// One zone of the note walk: the record that names the sample, the key range of the run of identical
+// records, and the velocity range of the layer.
+struct MPCZoneSpan {
+  int64_t record = 0;
+  int32_t loKey = 0, hiKey = 0, loVel = 0, hiVel = 127;
+};
+std::vector<MPCZoneSpan> WalkMPCNotes(const ByteBuffer& image, const MPCNoteBlock& block);
+// One zone of the walk handed over; a stereo sample goes as two mono zones (panned hard left and right) to
+// the targets that take mono samples only. False (and a log line) when the record's sample is not in the
+// wave map: the pad is left out.
+bool AddMPCZone(OutputObject& out, const ByteBuffer& image, int32_t targetType, const WaveMap& waveMap,
+                int64_t record, int32_t loKey, int32_t hiKey, int32_t loVel, int32_t hiVel);
+
 }  // namespace velunor

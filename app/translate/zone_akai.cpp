@@ -7,6 +7,11 @@
 
 #include "formats/akai/akai_names.h"
 #include "formats/akai/akai_records.h"
+#include "formats/akai/akp.h"
+#include "foundation/chunks.h"
+#include "foundation/identify.h"
+#include "samples/reader.h"
+#include "samples/sampleinfo.h"
 #include "foundation/numbers.h"
 #include "model/cutoffscales.h"
 #include "samples/extract_util.h"
@@ -36,6 +41,11 @@ void Plain(CKontaktStruct& kz, int32_t dest, int32_t src, int32_t span, int32_t 
   kz.SetMod(m);
 }
 
+CKontaktStruct AkpZone(const ByteBuffer& akp, int64_t K, int32_t zone, int32_t sampleNum, const WaveMap& names);
+void AkpZoneMods(CKontaktStruct& kz, const ByteBuffer& akp, int64_t P, int64_t K, int64_t Z, int32_t zone);
+void AkaiCrossfades(CKontaktStruct& kz, const ByteBuffer& image, int64_t P, int64_t K, int64_t Z, int32_t zone,
+                    bool keys, bool velocities);
+
 // The source an S3000 selector byte names.
 int32_t Selected(int32_t selector) {
   int32_t second = 0;
@@ -61,6 +71,7 @@ int32_t MapLfoShape(int32_t value, int32_t type) {
 
 CKontaktStruct GetKZFromAKP(const ByteBuffer& image, int64_t P, int64_t K, int32_t zone, int32_t kind,
                             int64_t S, int32_t sampleNum, const WaveMap& names) {
+  if (kind == kAkaiKindAkp) return AkpZone(image, K, zone, sampleNum, names);
   CKontaktStruct kz = NewZone();
   auto& w = kz.wInfo;
   w.SampleNum = -1;
@@ -186,9 +197,233 @@ CKontaktStruct GetKZFromAKP(const ByteBuffer& image, int64_t P, int64_t K, int32
   return kz;
 }
 
+namespace {
+
+// The chunk tags of one .akp keygroup and of the program it belongs to; offsets count from each tag.
+struct AkpChunks {
+  int64_t P = 0, out = 0, tune = 0, lfo1 = 0, lfo2 = 0, mods = 0;
+  int64_t K = 0, kloc = 0, filt = 0, Z = 0;
+  std::array<int64_t, 3> env{};
+  bool hasOut = false, longTune = false;
+};
+
+// Finds the chunks of keygroup K (a "kgrp" tag) and its zone; false when the file holds no such keygroup.
+// The layout reader checks each chunk against the file, so every field read below lies inside it.
+bool FindAkpChunks(const ByteBuffer& akp, int64_t K, int32_t zone, AkpChunks& c) {
+  if (zone < 0 || zone > 3) return false;
+  const akai::AkpLayout layout = akai::ReadAkpLayout(akp);
+  for (const akai::AkpKeygroupLayout& k : layout.keygroups) {
+    if (k.kgrp != K) continue;
+    c.P = layout.prg;
+    c.out = layout.out - 8, c.tune = layout.tune - 8, c.lfo1 = layout.lfo1 - 8, c.lfo2 = layout.lfo2 - 8;
+    c.mods = layout.mods - 8;
+    c.hasOut = FindChunk(akp, "out", layout.prg) > 0;
+    // The glide and legato bytes (tune+27..30) exist only in the longer form of the chunk.
+    c.longTune = akp[c.tune + 8] > 1 && GetDWordLE(akp, c.tune + 4) >= 23 && akp.Contains(c.tune + 8, 23);
+    c.K = k.kgrp, c.kloc = k.kloc - 8, c.filt = k.filt - 8, c.Z = k.zone[static_cast<size_t>(zone)] - 8;
+    for (size_t e = 0; e < 3; ++e) c.env[e] = k.env[e] - 8;
+    return true;
+  }
+  return false;
+}
+
+// The key and velocity crossfades: a volume routing over the zone's range whose fades are the overlaps
+// with the neighbouring keygroups (keys) or the keygroup's other zones (velocities); none without overlap.
+void AkaiCrossfades(CKontaktStruct& kz, const ByteBuffer& image, int64_t P, int64_t K, int64_t Z, int32_t zone,
+                    bool keys, bool velocities) {
+  const auto fade = [&](int32_t src, int32_t lo, int32_t hi, int32_t loFade, int32_t hiFade) {
+    CMod m;
+    m.SrcType = src;
+    m.DestType = moddest::kVolume;
+    m.LoExt = -127, m.Range = 255, m.Amt = 127;
+    m.ABCDEnable = true;
+    m.ABCDLo = lo, m.ABCDHi = hi;
+    m.ABCDLoFade = loFade, m.ABCDHiFade = hiFade;
+    m.SetMiniCurvesViaFades();
+    kz.SetMod(m);
+  };
+  int32_t low = 0, high = 0;
+  if (keys && akai::GetAkaiKeygroupKeyOverlap(image, P, K, low, high)) {
+    kz.FadeLoKey = low, kz.FadeHiKey = high;
+    fade(modsrc::kKybd, kz.wInfo.LoKey, kz.wInfo.HiKey, low, high);
+  }
+  if (velocities && akai::GetAkaiZoneVelOverlap(image, K, Z, zone, low, high)) {
+    kz.FadeLoVel = low, kz.FadeHiVel = high;
+    fade(modsrc::kVel, kz.wInfo.LoVel, kz.wInfo.HiVel, low, high);
+  }
+}
+
+// An .akp selector byte's source.
+int32_t AkpSelected(int32_t selector) {
+  int32_t second = 0;
+  return MapModSource(selector, kAkaiKindAkp, second);
+}
+
+// The keygroup pitch or level amount of an .akp: from LFO1 up to three routings (through the wheel and the
+// pressure when LFO1 has depth from them, and a plain one), else one routing from the selected source.
+void AkpKeygroupAmount(CKontaktStruct& kz, int32_t dest, int32_t source, int32_t amount, int32_t wheelDepth,
+                       int32_t pressureDepth, int32_t span, int32_t scale) {
+  if (amount == 0) return;
+  if (source != modsrc::kLFO1) {
+    Plain(kz, dest, source, span, amount * scale);
+    return;
+  }
+  const auto add = [&](int32_t via, int32_t viaAmount) {
+    CMod m;
+    m.DestType = dest;
+    m.SrcType = modsrc::kLFO1;
+    m.LoExt = -100, m.Range = 201, m.Amt = amount;
+    m.ViaType = via;
+    if (via != 0) m.LoExt_Via = -100, m.Range_Via = 201, m.Amt_Via = viaAmount;
+    kz.SetMod(m);
+  };
+  if (wheelDepth != 0) add(modsrc::kMW, wheelDepth);
+  if (pressureDepth != 0) add(modsrc::kPress, pressureDepth);
+  add(0, 0);
+}
+
+void AkpZoneMods(CKontaktStruct& kz, const ByteBuffer& akp, int64_t P, int64_t K, int64_t Z, int32_t zone) {
+  AkpChunks c;
+  if (!FindAkpChunks(akp, K, zone, c)) return;
+  const int64_t O = c.out, M = c.mods, T = c.tune, L1 = c.lfo1, L2 = c.lfo2, F = c.filt;
+  const auto sel = [&](int64_t at) { return AkpSelected(akp[M + at]); };
+  if (c.hasOut) {
+    kz.VelAmp = 0;  // the program's velocity amount below, or none
+    Plain(kz, moddest::kVolume, sel(13), 100, S8(akp, O + 10));
+    Plain(kz, moddest::kVolume, sel(15), 100, S8(akp, O + 11));
+    for (int i = 0; i < 3; ++i) Plain(kz, moddest::kPan, sel(17 + 2 * i), 100, S8(akp, O + 12 + i));
+    Plain(kz, moddest::kVolume, modsrc::kVel, 100, S8(akp, O + 15));
+  }
+  Plain(kz, moddest::kPitch, modsrc::kPress, 2400, S8(akp, T + 26) * 24);
+  Plain(kz, moddest::kLFO1Depth, modsrc::kMW, 99, S8(akp, L1 + 15));
+  Plain(kz, moddest::kLFO1Depth, modsrc::kPress, 99, S8(akp, L1 + 16));
+  Plain(kz, moddest::kLFO1Rate, sel(23), 100, S8(akp, L1 + 17));
+  Plain(kz, moddest::kLFO1Delay, sel(25), 100, S8(akp, L1 + 18));
+  Plain(kz, moddest::kLFO1Depth, sel(27), 100, S8(akp, L1 + 19));
+  Plain(kz, moddest::kLFO2Rate, sel(29), 100, S8(akp, L2 + 17));
+  Plain(kz, moddest::kLFO2Delay, sel(31), 100, S8(akp, L2 + 18));
+  Plain(kz, moddest::kLFO2Depth, sel(33), 100, S8(akp, L2 + 19));
+  // LFO1's wheel and pressure depths carry the keygroup amounts through those controllers.
+  const int32_t wheel = akp[L1 + 15], pressure = akp[L1 + 16];
+  AkpKeygroupAmount(kz, moddest::kPitch, sel(35), S8(akp, K + 26), wheel, pressure, 2400, 24);
+  AkpKeygroupAmount(kz, moddest::kPitch, sel(37), S8(akp, K + 27), wheel, pressure, 2400, 24);
+  AkpKeygroupAmount(kz, moddest::kVolume, sel(39), S8(akp, K + 28), wheel, pressure, 100, 1);
+  Plain(kz, moddest::kAmpEnvAttack, modsrc::kVel, 100, S8(akp, c.env[0] + 18));
+  Plain(kz, moddest::kFiltEnvAttack, modsrc::kVel, 100, S8(akp, c.env[1] + 18));
+  Plain(kz, moddest::kAuxEnvAttack, modsrc::kVel, 100, S8(akp, c.env[2] + 18));
+  Plain(kz, moddest::kCutoff, modsrc::kKybd, 36, S8(akp, F + 12));
+  for (int i = 0; i < 3; ++i) Plain(kz, moddest::kCutoff, sel(41 + 2 * i), 100, S8(akp, F + 13 + i));
+  Plain(kz, moddest::kSS, modsrc::kVel, 9999, static_cast<int16_t>(GetWordLE(akp, Z + 52)));
+  AkaiCrossfades(kz, akp, P, K, Z, zone, akp[P + 13] == 1, akp[K + 29] == 1);
+}
+
+CKontaktStruct AkpZone(const ByteBuffer& akp, int64_t K, int32_t zone, int32_t sampleNum, const WaveMap& names) {
+  CKontaktStruct kz = NewZone();
+  auto& w = kz.wInfo;
+  w.SampleNum = -1;
+  AkpChunks c;
+  if (sampleNum < 0 || static_cast<size_t>(sampleNum) >= names.rows() || !FindAkpChunks(akp, K, zone, c)) return kz;
+  const size_t row = static_cast<size_t>(sampleNum);
+  kz.SampleFileName = names.Get(row, 0);
+  const int32_t type = GetFileType(kz.SampleFileName);
+  SampleInfo info;
+  if (IsSampleFile(type) && type != 258 && GetWAVInfo(kz.SampleFileName, info)) CopyInfoToWAVFileInfo(info, w);
+  const bool fileLoops = w.numLoops != 0 && w.numLoops != kLoopsUnknown;
+  const int32_t fileLoopType = w.LoopType;
+  w.Name = names.Get(row, 1);
+  w.SampleNum = sampleNum;
+
+  const int64_t Z = c.Z, T = c.tune;
+  w.LoVel = akp[Z + 42];
+  w.HiVel = akp[Z + 43];
+  w.LoKey = akp[K + 20];
+  w.HiKey = akp[K + 21];
+
+  // Loop: the zone's playback mode, or the file's own loop for "as sample".
+  const int32_t m = akp[Z + 48], v = akp[Z + 8];
+  if ((m == 4 && v < 3) || (m == 6 && v == 3)) {
+    w.numLoops = fileLoops && fileLoopType > 1 ? 1 : 0;
+  } else if (m > 1) {
+    w.numLoops = 1;
+    if (w.LoopType < loopmode::kForward) w.LoopType = loopmode::kForward;
+  } else {
+    w.numLoops = 0;
+    w.LoopType = 0;
+  }
+  w.LoopEnable = w.numLoops > 0 ? 1 : 0;
+  if (w.LoopType == 1) kz.OneShot = 1;
+
+  kz.Pan = w.Channels == 2 ? 0 : Trunc(S8(akp, Z + 47) * 1.27);
+  kz.KeyTrack = akp[Z + 51];
+  if (kz.KeyTrack == 0) kz.KeyTrackAmt = 0;
+  w.RootKey = akp[Z + 51] != 0 ? w.RootKey : 60;
+  const int32_t cents = 100 * (S8(akp, T + 9) + S8(akp, K + 22) + S8(akp, Z + 45)) +
+                        (S8(akp, T + 10) + S8(akp, K + 23) + S8(akp, Z + 44)) + 100 * w.CoarseTune + w.FineTune;
+  w.CoarseTune = cents / 100;
+  w.FineTune = cents % 100;
+
+  if (c.hasOut) {
+    const int32_t loud = S8(akp, c.out + 9);
+    const int32_t level = loud < 86 ? Trunc(loud * 1.1294117647058823) - 96 : Trunc((loud - 85) * 0.8);
+    kz.Volume = std::clamp(level + S8(akp, Z + 50), -96, 12);
+  }
+
+  kz.BendUp = akp[T + 23];
+  kz.BendDown = akp[T + 24];
+  if (c.longTune) {
+    if (akp[T + 30] != 0) kz.MonoMode = 2;
+    kz.GlideEnable = akp[T + 27] != 0;
+    kz.GlideTime = akp[T + 29];
+    kz.GlideMode = akp[T + 28];
+  }
+
+  const int64_t F = c.filt, E1 = c.env[0], E2 = c.env[1];
+  if (akp[F + 10] > 98) {
+    kz.FilterEnable = 0;
+  } else {
+    kz.FilterEnable = 1;
+    const int32_t t = akp[F + 9];
+    kz.FilterType = (t == 6 || t == 7 || t == 8) ? 1 : (t == 3 || t == 4 || t == 5) ? 2 : 0;
+    kz.Cutoff = CutoffValueToHz(std::clamp(akp[F + 10] + S8(akp, Z + 46), 0, 100), 100);
+    kz.Poles = (t == 1 || t == 4) ? 4 : (t == 6 || t == 8) ? 1 : 2;
+    kz.Rez = Trunc(akp[F + 11] * 50.0);
+    kz.FilterEnv_Attack = TimeValueToSeconds(akp[E2 + 9], kAkaiKindAkp);
+    kz.FilterEnv_Decay = TimeValueToSeconds(akp[E2 + 11], kAkaiKindAkp);
+    kz.FilterEnv_Release = TimeValueToSeconds(akp[E2 + 12], kAkaiKindAkp);
+    kz.FilterEnv_Sustain = Trunc(akp[E2 + 15] * 1.27);
+    kz.FilterEnv_Amt = Trunc(S8(akp, E2 + 17) * 1.27);
+  }
+  kz.AmpEnv_Attack = TimeValueToSeconds(akp[E1 + 9], kAkaiKindAkp);
+  kz.AmpEnv_Decay = TimeValueToSeconds(akp[E1 + 11], kAkaiKindAkp);
+  kz.AmpEnv_Release = TimeValueToSeconds(akp[E1 + 12], kAkaiKindAkp);
+  kz.AmpEnv_Sustain = Trunc(akp[E1 + 15] * 1.27);
+
+  const int64_t L1 = c.lfo1, L2 = c.lfo2;
+  kz.LFO1Type = MapLfoShape(akp[L1 + 9], kAkaiKindAkp);
+  kz.LFO1Rate = LfoValueToHz(akp[L1 + 10], kAkaiKindAkp);
+  kz.LFO1Depth = Trunc(akp[L1 + 12] * 1.27);
+  kz.LFO1Delay = LfoDelayValueToSeconds(akp[L1 + 11], kAkaiKindAkp);
+  kz.LFO2Type = MapLfoShape(akp[L2 + 9], kAkaiKindAkp);
+  kz.LFO2Rate = LfoValueToHz(akp[L2 + 10], kAkaiKindAkp);
+  kz.LFO2Depth = Trunc(akp[L2 + 12] * 1.27);
+  kz.LFO2Delay = LfoDelayValueToSeconds(akp[L2 + 11], kAkaiKindAkp);
+  kz.LFO2Retrigger = akp[L2 + 14];
+
+  kz.GroupNum = static_cast<int16_t>(S8(akp, K + 30));
+  AddAkaiZoneMods(kz, akp, kAkaiKindAkp, c.P, K, Z, zone);
+  kz.FinalAdjust();
+  return kz;
+}
+
+}  // namespace
+
 void AddAkaiZoneMods(CKontaktStruct& kz, const ByteBuffer& image, int32_t kind, int64_t P, int64_t K, int64_t Z,
                      int32_t zone) {
-  (void)Z;
+  if (kind == kAkaiKindAkp) {
+    AkpZoneMods(kz, image, P, K, Z, zone);
+    return;
+  }
+  const bool keyFade = image[P + 41] == 1, velFade = image[K + 30] == 1;
   int32_t v = S8(image, P + 26);
   if (v > 0 && image[P + 25] + image[P + 26] >= 100) v = 99 - image[P + 25];
   kz.VelAmp = v;
@@ -225,6 +460,7 @@ void AddAkaiZoneMods(CKontaktStruct& kz, const ByteBuffer& image, int32_t kind, 
     Plain(kz, moddest::kPitch, Selected(image[P + 87]), 1200, S8(image, K + 154) * 24);
     Plain(kz, moddest::kVolume, Selected(image[P + 88]), 50, S8(image, K + 155));
     Plain(kz, moddest::kSS, modsrc::kVel, 9999, static_cast<int16_t>(GetWordLE(image, K + 140 + 2 * int64_t{zone})));
+    AkaiCrossfades(kz, image, P, K, Z, zone, keyFade, velFade);
     return;
   }
   Plain(kz, moddest::kVolume, modsrc::kKybd, 50, S8(image, P + 27));
@@ -236,6 +472,7 @@ void AddAkaiZoneMods(CKontaktStruct& kz, const ByteBuffer& image, int32_t kind, 
   Plain(kz, moddest::kCutoff, modsrc::kKybd, 50, S8(image, K + 8));
   Plain(kz, moddest::kCutoff, modsrc::kPress, 50, S8(image, K + 10));
   if (image[K + 9] != 0) kz.VelFilter = Trunc(S8(image, K + 9) * 2.54);
+  AkaiCrossfades(kz, image, P, K, Z, zone, keyFade, velFade);
 }
 
 }  // namespace velunor

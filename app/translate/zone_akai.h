@@ -12,6 +12,14 @@
 //   sample S   1 rate code; 2 root; 16 loop count; 19 playback; 20 tune word; 26 length; 30, 34 play
 //              start and end; 38 loop position; 44 loop length; 48 hold
 // A tune word is a signed 1/256-semitone value.
+//
+// S5000/S6000 program files (kind 232), offsets from each chunk's tag: "out" 9 loudness, 10-15 volume and
+// pan amounts; "tune" 8 form (above 1: 27-30 glide on, mode, time, legato), 9, 10 semitone and fine, 23,
+// 24 bend, 26 pressure to pitch; "lfo" 9-12 wave, rate, delay, depth, 14 retrigger, 15-19 amounts; "mods"
+// 13-45 source selectors; "kgrp" 20, 21 keys, 22, 23 tune, 26-28 pitch and level amounts, 29 velocity
+// crossfade, 30 mute group; "env" 9, 11, 12, 15 attack, decay, release, sustain, 17 depth, 18 velocity to
+// attack; "filt" 9-11 type, cutoff, resonance, 12-15 amounts; "zone" 8 form, 42, 43 velocities, 44, 45
+// fine and semitone, 46 filter offset, 47 pan, 48 playback, 50 level, 51 key tracking, 52 velocity to start.
 #pragma once
 
 #include <cstdint>
@@ -22,14 +30,19 @@
 
 namespace velunor {
 
-inline constexpr int32_t kAkaiKindS1000 = 112, kAkaiKindS3000 = 240;
+inline constexpr int32_t kAkaiKindS1000 = 112, kAkaiKindS3000 = 240, kAkaiKindAkp = 232;
 
 // names: column 0 the prepared sample file, column 1 the sample's name, by sample number. A zone whose
 // sample number has no row comes back without a sample (SampleNum below 0).
+// Kind 232: image is a whole S5000/S6000 program file (.akp), keygroup the tag offset of its "kgrp" chunk;
+// program and sampleHeader are not read (the program chunk is found in the file, behind a "z48" chunk when
+// there is one) and the zone's sample header is that of its .wav file. A file whose chunks are missing or
+// cut short is a format error; a keygroup offset that is no "kgrp" chunk of the file gives no sample.
 CKontaktStruct GetKZFromAKP(const ByteBuffer& image, int64_t program, int64_t keygroup, int32_t zone, int32_t kind,
                             int64_t sampleHeader, int32_t sampleNum, const WaveMap& names);
 
-// The velocity-to-level amount and the modulation routings of an S1000/S3000 zone.
+// The velocity-to-level amount, the modulation routings and the key and velocity crossfades of a zone.
+// Kind 232: program and keygroup are the "prg " and "kgrp" tags, zoneRecord the "zone" tag.
 void AddAkaiZoneMods(CKontaktStruct& kz, const ByteBuffer& image, int32_t kind, int64_t program, int64_t keygroup,
                      int64_t zoneRecord, int32_t zone);
 

@@ -1,14 +1,23 @@
 // The zone readers of the instrument translations over sampler objects. The first input byte picks the
 // source: 0 the rest is an S-700 object image (.rol): every patch's key map walked and each used slot read
 // as a zone (GetKZFromRoland); 1 the rest is an Ensoniq instrument (EFE): every layer of every patch select
-// walked by key zone and each read as a zone (GetKZFromEnsoniq). The wave maps name no files.
+// walked by key zone and each read as a zone (GetKZFromEnsoniq); 2 the rest is an Akai S1000/S3000
+// volume image: every keygroup zone of every program read with GetKZFromAKP against the volume's sample
+// headers; 3 the rest is an S5000/S6000 program file: every zone of every keygroup read (kind 232); 4 the
+// rest is an MPC program image: the note walk and each of its zones (GetKZFromMPC). The wave maps name no
+// files.
 #include <algorithm>
 
+#include "formats/akai/akai_layout.h"
+#include "formats/akai/akp.h"
 #include "formats/ensoniq/ensoniq_layout.h"
 #include "foundation/error.h"
 #include "fuzz_support.h"
 #include "roland/s700/s700_image.h"
+#include "translate/drivers.h"
+#include "translate/zone_akai.h"
 #include "translate/zone_ensoniq.h"
+#include "translate/zone_mpc.h"
 #include "translate/zone_s700.h"
 
 using namespace velunor;
@@ -57,6 +66,45 @@ void EnsoniqZones(const ByteBuffer& image) {
     }
 }
 
+void VolumeZones(const ByteBuffer& image) {
+  if (image.size() < 24) return;
+  const int64_t dirSize = std::min<int64_t>(akai::GetAkaiDirSize(image), static_cast<int64_t>(image.size()));
+  WaveMap names(4, 4);
+  for (size_t r = 0; r < 4; ++r) names.Set(r, 1, "S");
+  const int32_t kind = (image[16] & 0x80) != 0 ? kAkaiKindS3000 : kAkaiKindS1000;
+  const int64_t block = kind == kAkaiKindS3000 ? 192 : 150;
+  int programs = 0;
+  for (int64_t e = 0; e + 24 <= dirSize && programs < 8; e += 24) {
+    const uint8_t type = image[e + 16];
+    if (type != 0x70 && type != 0xF0) continue;
+    ++programs;
+    const int64_t P = int64_t{GetWordLE(image, e + 20)} * 8192;
+    if (!image.Contains(P, block)) continue;
+    const int32_t keygroups = std::min<int32_t>(image[P + 42], 16);
+    for (int32_t l = 1; l <= keygroups; ++l)
+      for (int32_t m = 0; m < 4; ++m) {
+        const int64_t S = int64_t{image[P + l * block + 34 + 24 * m + 13]} * 8192;
+        GetKZFromAKP(image, P, P + l * block, m, kind, S, m, names);
+      }
+  }
+}
+
+void AkpZones(const ByteBuffer& akp) {
+  const akai::AkpLayout layout = akai::ReadAkpLayout(akp);
+  WaveMap names(1, 4);
+  names.Set(0, 1, "S");
+  for (size_t k = 0; k < std::min<size_t>(layout.keygroups.size(), 16); ++k)
+    for (int32_t z = 0; z < 4; ++z) GetKZFromAKP(akp, 0, layout.keygroups[k].kgrp, z, kAkaiKindAkp, 0, 0, names);
+}
+
+void MpcZones(const ByteBuffer& image) {
+  const MPCNoteBlock block = FindMPCNoteBlock(image);
+  WaveMap map(4, 4);
+  for (size_t r = 0; r < 4; ++r) map.Set(r, 2, std::to_string(r / 2));
+  for (const MPCZoneSpan& s : WalkMPCNotes(image, block))
+    GetKZFromMPC(image, map, s.record, s.loKey, s.hiKey, s.loVel, s.hiVel);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -66,6 +114,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   try {
     if (data[0] == 0) RolandZones(image);
     else if (data[0] == 1) EnsoniqZones(image);
+    else if (data[0] == 2) VolumeZones(image);
+    else if (data[0] == 3) AkpZones(image);
+    else if (data[0] == 4) MpcZones(image);
   } catch (const Error&) {
   }
   return 0;

@@ -1,5 +1,6 @@
-// PC files of the Ensoniq and S-700 families dropped on a Fantom destination reach their translation
-// drivers: each row of the table runs the route and finds zones at the output object.
+// PC files of the Ensoniq, S-700 and Akai families dropped on a Fantom destination reach their translation
+// drivers: each row of the table runs the route and finds zones at the output object (an Akai volume image,
+// an S5000 program with its sample beside it, an MPC program file).
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -14,6 +15,7 @@
 #include "support/kontakt_instrument.h"
 #include "support/test_support.h"
 #include "support/wav_fixture.h"
+#include "translate/akp_builder.h"
 #include "translate/driver_recorder.h"
 #include "translate/ensoniq_instruments.h"
 
@@ -53,12 +55,29 @@ TEST(PcRoutes, InstrumentFilesReachTheirDrivers) {
   }
   const fs::path rol = src / "patch.rol";
   testsupport::WriteBytes(rol, s700test::ReadObjectImage(disk, 62, s700test::kPatRec).vec());
+  const fs::path ak3 = src / "CHANNELS.ak3";
+  ASSERT_EQ(testsupport::Run({"python3", (testsupport::FixturesDir() / "make_akai.py").string(), "image", "channels",
+                              ak3.string()}).exitCode,
+            0);
+  ASSERT_EQ(testsupport::Run({"sox", "-r", "44100", "-n", "-c", "1", "-b", "16", (src / "TONE.wav").string(), "synth",
+                              "300s", "sine", "440"}).exitCode,
+            0);
+  const fs::path akp = src / "PIANO.akp";
+  testsupport::WriteBytes(akp, akptest::MakeAkp({{"TONE"}, {"TONE"}}).bytes.vec());
+  // An MPC program of one sample (TONE, beside it) on notes 36 and 37: 8-byte note records from 35 on.
+  ByteBuffer pgm(34 + 17 + 3 + 64 * 8);
+  PutLE(pgm, 2, 1, 2);
+  for (size_t i = 0; i < 16; ++i) pgm[4 + i] = static_cast<uint8_t>(i < 4 ? "TONE"[i] : ' ');
+  pgm[34 + 17 + 2] = 8;
+  pgm[34 + 17 + 3 + 8 * 1 + 1] = 1, pgm[34 + 17 + 3 + 8 * 2 + 1] = 1;
+  const fs::path mpc = src / "KIT.pgm";
+  testsupport::WriteBytes(mpc, pgm.vec());
 
   struct Row {
     fs::path source;
     size_t zones, objects;
   };
-  for (const Row& row : {Row{efe, 2, 1}, Row{rol, 2, 1}}) {
+  for (const Row& row : {Row{efe, 2, 1}, Row{rol, 2, 1}, Row{ak3, 5, 4}, Row{akp, 2, 1}, Row{mpc, 1, 1}}) {
     SCOPED_TRACE(row.source.string());
     drivertest::ScopedRecorder rec;
     EXPECT_EQ(DropOnFantom(row.source, dest.path()), 2);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -50,7 +51,22 @@ struct ScopedRecorder {
     velunor::SetOutputWriter({[this] { return std::make_unique<ZoneRecorder>(log); },
                               [](int32_t t) { return t == 305; }});
   }
-  ~ScopedRecorder() { velunor::SetOutputWriter(velunor::RolandOutputWriter()); }
+  ~ScopedRecorder() { velunor::SetOutputWriter(velunor::DefaultOutputWriter()); }
+};
+
+// The recorder for one other target type, which keeps the type it is given (the drivers' per-target paths).
+class TypedRecorder : public ZoneRecorder {
+ public:
+  using ZoneRecorder::ZoneRecorder;
+  bool SetType(int32_t&, const std::string&, int32_t, const velunor::ByteBuffer&) override { return true; }
+};
+struct ScopedTypedRecorder {
+  ZoneRecorder::Log log;
+  explicit ScopedTypedRecorder(int32_t type) {
+    velunor::SetOutputWriter(
+        {[this] { return std::make_unique<TypedRecorder>(log); }, [type](int32_t t) { return t == type; }});
+  }
+  ~ScopedTypedRecorder() { velunor::SetOutputWriter(velunor::DefaultOutputWriter()); }
 };
 
 }  // namespace drivertest

@@ -237,6 +237,12 @@ int Translate(const probe::Args& args) {
       int32_t location = -1;
       bool show = true;
       result = EXStoEXS(source, destPath, selection, location, target, nullptr, out, show);
+    } else if (ext == ".akp" || ext == ".akm") {
+      std::vector<std::string> selection{source};
+      result = S5000ToEXS(source, destPath, selection, -1, target, out, true);
+    } else if (ext == ".pgm") {
+      ByteBuffer image;
+      result = MPCToEXS(source, image, destPath, -1, target, out, true);
     } else if (ext == ".sfz") {
       std::vector<std::string> selection{source};
       int32_t location = -1;

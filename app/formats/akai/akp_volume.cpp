@@ -56,11 +56,7 @@ std::string SamplePath(const fs::path& folder, const std::string& name) {
   return (folder / (name + ".wav")).string();
 }
 
-// The Akai sample objects (or pool entries) made for one .wav.
-struct MadeSample {
-  std::string left, right;  // names the zones use; right empty for a mono file
-  bool stereo() const { return !right.empty(); }
-};
+using MadeSample = AkaiVolumeSamples::Made;
 
 // The fields of zone slot s of the block at k: the record's name and fields, and the per-zone bytes.
 void CopyZone(const ByteBuffer& src, int64_t sk, int sz, ByteBuffer& dst, int64_t dk, int dz) {
@@ -76,65 +72,14 @@ void ClearZoneNames(ByteBuffer& block) {
   for (int z = 0; z < 4; ++z) PutAkaiName(block, kKeygroupZone + kZoneSize * z, "");
 }
 
-struct Import {
+struct Import : AkaiVolumeSamples {
   fs::path folder;
   int32_t mode = 0;
-  bool shortNames = true;
   std::vector<std::string>* fileList = nullptr;
-  UsedNames used;                         // Akai names given so far
   std::map<std::string, MadeSample> made;  // by .wav path
   std::set<std::string> reported;          // missing names already reported
-  struct Object {
-    std::string name;
-    ByteBuffer bytes;  // mode 0: the sample object; mode 202: unused
-    int64_t length = 0;
-    int64_t place = 0;  // offset in the sample area
-  };
-  std::vector<Object> objects;
-  ByteBuffer spill;     // mode 0: the sample objects, each padded to whole clusters
   int poolFd = -1;      // mode 202
   int64_t poolLength = 0;
-
-  std::string Name(const std::string& longName, char side) {
-    if (!shortNames) return MakeAkaiTempName(longName, 232, side, used);
-    std::string n = MakeAkaiName(side == 'L' ? longName + "-L" : longName);
-    if (side == 'L') PadAkaiStereoName(n);
-    ShortenUniqueName(n, used, kAkaiNameLength, side == 'L');
-    return n;
-  }
-
-  void AddObject(const std::string& name, ByteBuffer& object) {
-    PutAkaiName(object, 3, name);
-    const int64_t length = static_cast<int64_t>(object.size());
-    objects.push_back({name, {}, length, static_cast<int64_t>(spill.size())});
-    spill.append(object);
-    PadToMultiple(spill, kClusterBytes);
-  }
-
-  MadeSample ConvertForVolume(const std::string& path, const std::string& stem) {
-    ByteBuffer left, right;
-    if (!ConvertToAkaiSample(path, left, right)) ThrowFormat("no sample data", path);
-    MadeSample m;
-    SetAkaiSampleDefaults(left);
-    if (right.size() <= static_cast<size_t>(kS1000Block)) {
-      m.left = Name(stem, 0);
-      AddObject(m.left, left);
-      return m;
-    }
-    SetAkaiSampleDefaults(right);
-    m.left = Name(stem, 'L');
-    if (shortNames) {
-      std::string base = m.left.substr(0, std::min<size_t>(10, m.left.size()));
-      base.resize(10, ' ');
-      m.right = base + "-R";
-      used.Add(m.right);
-    } else {
-      m.right = MakeAkaiTempName(stem, 232, 'R', used);
-    }
-    AddObject(m.left, left);
-    AddObject(m.right, right);
-    return m;
-  }
 
   // One wave-pool entry: head, data, and the sampler record ("smpl" 60, "3gix" 4).
   MadeSample ConvertForPool(const std::string& path, const std::string& stem) {
@@ -180,7 +125,7 @@ struct Import {
     WriteAt(poolFd, tail.data(), tail.size(), poolLength + kGigaWaveHeadBytes + size, "S5000ToAkai");
     MadeSample m;
     m.left = MakeAkaiTempName(stem, 232, 0, used);
-    objects.push_back({m.left, {}, 25, poolLength});
+    objects.push_back({m.left, 25, poolLength});
     poolLength += kGigaWaveHeadBytes + size + static_cast<int64_t>(tail.size());
     return m;
   }
@@ -198,7 +143,7 @@ struct Import {
     }
     auto it = made.find(path);
     if (it != made.end()) return &it->second;
-    const MadeSample m = mode == kS5000ImportGiga ? ConvertForPool(path, zoneName) : ConvertForVolume(path, zoneName);
+    const MadeSample m = mode == kS5000ImportGiga ? ConvertForPool(path, zoneName) : Convert(path, zoneName);
     if (fileList) RemoveFromList(*fileList, -1, path);
     return &made.emplace(path, m).first->second;
   }
@@ -256,13 +201,54 @@ ByteBuffer BuildImage(Import& im, const ByteBuffer& akp, const AkpLayout& layout
   for (const ByteBuffer& b : blocks) body.append(b);
   const std::string name = im.shortNames ? MakeAkaiName(programName) : MakeAkaiTempName(programName, 232, 0, im.used);
   std::vector<AkaiImageObject> objects;
-  for (const Import::Object& o : im.objects)
+  for (const AkaiImageObject& o : im.objects)
     objects.push_back({o.name, o.length, im.mode == kS5000ImportGiga ? 0 : o.place});
   return AssembleS3000ProgramImage(std::move(body), name, objects,
                                    im.mode == kS5000ImportGiga ? ByteBuffer() : im.spill);
 }
 
 }  // namespace
+
+std::string AkaiVolumeSamples::Name(const std::string& longName, char side) {
+  if (!shortNames) return MakeAkaiTempName(longName, 232, side, used);
+  std::string n = MakeAkaiName(side == 'L' ? longName + "-L" : longName);
+  if (side == 'L') PadAkaiStereoName(n);
+  ShortenUniqueName(n, used, kAkaiNameLength, side == 'L');
+  return n;
+}
+
+void AkaiVolumeSamples::AddObject(const std::string& name, ByteBuffer& object) {
+  PutAkaiName(object, 3, name);
+  const int64_t length = static_cast<int64_t>(object.size());
+  objects.push_back({name, length, static_cast<int64_t>(spill.size())});
+  spill.append(object);
+  PadToMultiple(spill, kClusterBytes);
+}
+
+AkaiVolumeSamples::Made AkaiVolumeSamples::Convert(const std::string& path, const std::string& stem) {
+  ByteBuffer left, right;
+  if (!ConvertToAkaiSample(path, left, right)) ThrowFormat("no sample data", path);
+  Made m;
+  SetAkaiSampleDefaults(left);
+  if (right.size() <= static_cast<size_t>(kS1000Block)) {
+    m.left = Name(stem, 0);
+    AddObject(m.left, left);
+    return m;
+  }
+  SetAkaiSampleDefaults(right);
+  m.left = Name(stem, 'L');
+  if (shortNames) {
+    std::string base = m.left.substr(0, std::min<size_t>(10, m.left.size()));
+    base.resize(10, ' ');
+    m.right = base + "-R";
+    used.Add(m.right);
+  } else {
+    m.right = MakeAkaiTempName(stem, 232, 'R', used);
+  }
+  AddObject(m.left, left);
+  AddObject(m.right, right);
+  return m;
+}
 
 ByteBuffer AssembleS3000ProgramImage(ByteBuffer program, const std::string& name,
                                      const std::vector<AkaiImageObject>& objects, const ByteBuffer& data) {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "foundation/bytebuffer.h"
+#include "foundation/names.h"
 
 namespace velunor::akai {
 
@@ -27,6 +28,26 @@ struct AkaiImageObject {
   int64_t length = 0;
   int64_t place = 0;
 };
+// The sample objects of a volume image being assembled: each sound file converted to 16-bit S3000 sample
+// objects (a stereo file as its "-L"/"-R" halves), named uniquely in 12-character Akai form (or, without
+// shortNames, as long-name placeholders) and appended to spill, each padded to whole clusters; objects
+// gives each one's name, length and place in spill.
+struct AkaiVolumeSamples {
+  struct Made {
+    std::string left, right;  // the names the zones use; right empty for a mono file
+    bool stereo() const { return !right.empty(); }
+  };
+  bool shortNames = true;
+  UsedNames used;  // Akai names given so far
+  std::vector<AkaiImageObject> objects;
+  ByteBuffer spill;
+
+  // A file without sample data throws a format error.
+  Made Convert(const std::string& path, const std::string& stem);
+  std::string Name(const std::string& longName, char side);
+  void AddObject(const std::string& name, ByteBuffer& object);
+};
+
 // A volume image of one S3000 program: the directory (the program, then one entry per object), the program
 // (header and keygroup blocks, named name, count and links set here) at cluster 2, and data behind the head
 // (49,152 bytes, or more for a longer program). More than 99 keygroups or 509 objects throw a format error.

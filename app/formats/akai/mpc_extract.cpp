@@ -124,9 +124,19 @@ int32_t ExtractMPCSamples(const ByteBuffer& image, int32_t mode, std::string& de
           write(path, left, r);
           if (stereoSplit) {
             std::string rname = name.size() >= 2 ? name.substr(0, name.size() - 2) + "-R" : name + "-R";
-            std::string rpath = FolderOf(path) + ReplaceText(FileNameOf(path), "-L", "-R");
-            if (rpath == path) rpath = FolderOf(path) + StemOf(path) + "-R" + ext;
-            int32_t a2 = bank ? tfc::kWrite : ClaimTargetFile(rpath, ext, checkMode, last);
+            std::string rpath;
+            int32_t a2 = tfc::kWrite;
+            if (code == 6 && !bank) {
+              // A numbered name holds no "-L": the right half takes the next number.
+              std::string n2 = rname;
+              SampleInfo rr0 = r;
+              a2 = BuildTargetSampleName(rpath, n2, dest, program, target, checkMode, code, mac, false, rr0, counter,
+                                         ext, used, &last);
+            } else {
+              rpath = FolderOf(path) + ReplaceText(FileNameOf(path), "-L", "-R");
+              if (rpath == path) rpath = FolderOf(path) + StemOf(path) + "-R" + ext;
+              a2 = bank ? tfc::kWrite : ClaimTargetFile(rpath, ext, checkMode, last);
+            }
             table.Set(row, 0, bank ? bt.path : rpath);
             table.Set(row, 1, rname);
             table.Set(row, 2, std::to_string(index));

@@ -1,0 +1,184 @@
+// The MPC driver: one MPC program (a .pgm file with its samples beside it, or the image a disk walk
+// gathered) into the output object. The samples are extracted once; the 64 note records of notes 35..98
+// are walked, runs of identical records merged into one key range, and one zone per sample layer handed
+// over.
+#include <algorithm>
+#include <filesystem>
+#include <set>
+
+#include "formats/akai/mpc_extract.h"
+#include "formats/akai/mpc_read.h"
+#include "foundation/filetypes.h"
+#include "foundation/identify.h"
+#include "foundation/log.h"
+#include "foundation/paths.h"
+#include "foundation/prompts.h"
+#include "foundation/settings.h"
+#include "foundation/status.h"
+#include "samples/extract.h"
+#include "translate/driver_frame.h"
+#include "translate/driver_run.h"
+#include "translate/driver_samples.h"
+#include "translate/drivers.h"
+#include "translate/zone_mpc.h"
+#include "translate/zones.h"
+
+namespace velunor {
+
+namespace {
+namespace fs = std::filesystem;
+constexpr int32_t kSourceType = 239;
+constexpr int32_t kFirstNote = 35, kLastNote = 98;
+
+bool SplitsStereo(int32_t targetType) {
+  return targetType == ft::kTritonInstrument || targetType == ft::kXv5080 || targetType == ft::kPulsarProgram ||
+         targetType == ft::kAkaiS1000Image || targetType == ft::kAsrxSound;
+}
+
+}  // namespace
+
+MPCNoteBlock FindMPCNoteBlock(const ByteBuffer& image) {
+  MPCNoteBlock b;
+  int64_t program = -1;
+  for (const akai::MPCRecord& r : akai::ListMPCRecords(image))
+    if (r.tag == "MPCP") {
+      program = r.dataOffset;
+      b.programEnd = r.dataOffset + r.dataSize;
+      break;
+    }
+  if (program < 0 || !image.Contains(program, 4)) ThrowFormat("the MPC image holds no program", "MPCToEXS");
+  const int64_t count = GetWordLE(image, program + 2);
+  const int64_t block = program + 34 + 17 * count;
+  if (!image.Contains(block, 3) || block + 3 > b.programEnd)
+    ThrowFormat("the MPC program is cut short before its note records", "MPCToEXS");
+  b.length = image[block + 2];
+  b.first = block + 3;
+  if (b.length < 7) ThrowFormat("the MPC program's note records are too short", "MPCToEXS");
+  return b;
+}
+
+int64_t MPCNoteBlock::Record(int32_t note) const {
+  if (note < kFirstNote || note > kLastNote) return -1;
+  const int64_t at = first + int64_t{length} * (note - kFirstNote);
+  return at + length <= programEnd ? at : -1;
+}
+
+std::vector<MPCZoneSpan> WalkMPCNotes(const ByteBuffer& image, const MPCNoteBlock& block) {
+  std::vector<MPCZoneSpan> spans;
+  const auto named = [&](int64_t rec) { return rec >= 0 && static_cast<int8_t>(image[rec + 1]) > 0; };
+  const auto same = [&](int64_t a, int64_t b) {
+    return a >= 0 && b >= 0 && std::equal(image.data() + a, image.data() + a + block.length, image.data() + b);
+  };
+  for (int32_t i = kFirstNote; i <= kLastNote; ++i) {
+    const int64_t rec = block.Record(i);
+    if (rec < 0) break;
+    if (!named(rec)) continue;
+    int32_t hi = i;
+    while (hi < kLastNote && same(rec, block.Record(hi + 1))) ++hi;
+    const auto layer = [&](int32_t note, int32_t loVel, int32_t hiVel) {
+      const int64_t other = note > 34 ? block.Record(note) : -1;
+      if (named(other) && loVel <= hiVel) spans.push_back({other, i, hi, loVel, hiVel});
+    };
+    switch (image[rec + 2]) {
+      case 1:
+        spans.push_back({rec, i, hi, 0, 127});
+        layer(image[rec + 4], 0, 127);
+        layer(image[rec + 6], 0, 127);
+        break;
+      case 2: {
+        const int32_t split1 = std::min<int32_t>(image[rec + 3], 127), split2 = std::min<int32_t>(image[rec + 5], 127);
+        spans.push_back({rec, i, hi, 0, split1});
+        layer(image[rec + 4], split1 + 1, split2);
+        layer(image[rec + 6], split2 + 1, 127);
+        break;
+      }
+      default:
+        spans.push_back({rec, i, hi, 0, 127});
+        break;
+    }
+    i = hi;
+  }
+  return spans;
+}
+
+bool AddMPCZone(OutputObject& out, const ByteBuffer& image, int32_t targetType, const WaveMap& waveMap,
+                int64_t record, int32_t loKey, int32_t hiKey, int32_t loVel, int32_t hiVel) {
+  CKontaktStruct kz = GetKZFromMPC(image, waveMap, record, loKey, hiKey, loVel, hiVel);
+  if (!ZoneHasSample(kz)) {
+    WriteLog("MPCToEXS: the pad on notes " + std::to_string(loKey) + "-" + std::to_string(hiKey) + " names sample " +
+             std::to_string(image.Contains(record, 2) ? static_cast<int8_t>(image[record + 1]) : 0) +
+             ", which the program does not hold; the pad is left out");
+    return false;
+  }
+  const size_t next = static_cast<size_t>(kz.wInfo.SampleNum) + 1;
+  if (kz.wInfo.Channels == 2 && SplitsStereo(targetType) && next < waveMap.rows()) {
+    kz.Pan = -127;
+    kz.wInfo.Channels = 1;
+    out.AddSample(kz);
+    kz.wInfo.SampleNum = static_cast<int32_t>(next);
+    kz.SampleFileName = waveMap.Get(next, 0);
+    kz.Pan = 127;
+  }
+  out.AddSample(kz);
+  return true;
+}
+
+int32_t MPCToEXS(std::string sourcePath, ByteBuffer& image, std::string& objectPath, int32_t fileLocation,
+                 int32_t targetType, std::unique_ptr<OutputObject>& out, bool showFinished) {
+  if (RefuseUnsupportedTarget(targetType)) {
+    out.reset();
+    return kDriverStop;
+  }
+  ObjectDriverRun run;
+  const int32_t uniqueMode = GetOptionInt("ForceEXSUnique", 1) == 1 ? 128 : 8;
+  int32_t result = kDriverDone;
+  bool failed = false;
+  std::string name;
+  try {
+    if (sourcePath.empty()) sourcePath = objectPath;
+    else if (!fs::is_directory(sourcePath)) akai::ReadMPCProgram(sourcePath, image);
+    name = StripExtension(fs::path(sourcePath).filename().string());
+    for (const akai::MPCRecord& r : akai::ListMPCRecords(image))
+      if (r.tag == "MPCP") {
+        if (!r.name.empty()) name = StripExtension(r.name);
+        break;
+      }
+    const MPCNoteBlock block = FindMPCNoteBlock(image);
+    if (!run.Open(sourcePath, image, name, kSourceType, targetType, uniqueMode, fileLocation, objectPath, out)) {
+      result = kDriverStop;
+      throw Cancelled();
+    }
+    run.OpenStatus("Converting MPC Program \"" + name + "\"");
+    WaveMap waveMap(1, 4);
+    waveMap.Set(0, 0, name);
+    const std::set<std::string> before = FilesInFolder(run.sampleFolder);
+    const int32_t step = RunHardwareSampleStep(
+        *out, run.sampleFolder, targetType, waveMap, [&](std::string& folder, WaveMap& map, int32_t& type,
+                                                         const ExtractOptions& o) {
+          return akai::ExtractMPCSamples(image, 2, folder, map, type, o);
+        });
+    run.NoteWritten(waveMap, before);
+    if (step != kExtractWritten) {
+      result = step == kExtractCancelled ? kDriverDone : kDriverStop;
+      throw Cancelled();
+    }
+    bool any = false;
+    for (const MPCZoneSpan& s : WalkMPCNotes(image, block))
+      any |= AddMPCZone(*out, image, targetType, waveMap, s.record, s.loKey, s.hiKey, s.loVel, s.hiVel);
+    if (any && ReturnTranslatedObject(*out, targetType, run.kontaktMultis, run.motifMultis, run.outFolder,
+                                      run.prefix + name + run.suffix) != kReturnRefused)
+      run.anyAccepted = true;
+    if (!any) WriteLog("MPCToEXS: \"" + name + "\" has no pad with a sample; nothing is written");
+    FinishObjectHandOver(*out, targetType, run.kontaktMultis, run.motifMultis, run.sampleFolder, run.outFolder,
+                         run.prefix + name + run.suffix, waveMap, before, run.anyAccepted, showFinished);
+  } catch (const Cancelled&) {
+  } catch (const Error& e) {
+    ReportTranslationError("MPCToEXS", TargetDisplayName(targetType), sourcePath, name, e);
+    failed = true;  // the drop goes on (result 2), but what this run made goes
+  }
+  run.UndoUnlessTaken(failed ? kDriverStop : result);
+  out.reset();
+  return result;
+}
+
+}  // namespace velunor

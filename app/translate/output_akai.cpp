@@ -1,0 +1,279 @@
+#include "translate/output_akai.h"
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <tuple>
+
+#include "formats/akai/akai_bulk.h"
+#include "formats/akai/akai_names.h"
+#include "formats/akai/akai_records.h"
+#include "formats/akai/akai_templates.h"
+#include "formats/akai/akai_volume.h"
+#include "foundation/error.h"
+#include "foundation/filetypes.h"
+#include "foundation/log.h"
+#include "model/cutoffscales.h"
+#include "model/timescales.h"
+
+namespace velunor {
+
+namespace {
+namespace fs = std::filesystem;
+constexpr int kBlock = akai::kS3000Block;
+constexpr int kMaxKeygroups = 99;
+constexpr int32_t kLoudness = 80;   // the program loudness the zone levels are written against
+constexpr double kPercent = 1.2828282828282829;
+
+bool S1000Form(int32_t t) { return t == 35 || t == ft::kAkaiS1000Image; }
+
+// The zone level byte whose reading (against loudness 80) comes nearest the volume in dB.
+int32_t LevelOfVolume(int32_t volume) {
+  int32_t best = 0, bestDiff = 1 << 30;
+  for (int32_t y = -50; y <= 50; ++y) {
+    const int32_t v = y < 1 ? static_cast<int32_t>(std::trunc(y * 1.92)) : static_cast<int32_t>(std::trunc(y * 0.24));
+    const int32_t diff = std::abs(v - volume);
+    if (diff < bestDiff || (diff == bestDiff && std::abs(y) < std::abs(best))) best = y, bestDiff = diff;
+  }
+  return best;
+}
+
+uint8_t SignedByte(int32_t v) { return static_cast<uint8_t>(static_cast<int8_t>(v)); }
+
+// What zones must share to share a keygroup.
+using KeygroupKey = std::tuple<int, int, int, int, int, int, int, bool>;
+
+struct Slot {
+  const CKontaktStruct* zone;
+  std::string sample;  // the Akai sample name the slot plays
+  int32_t root;        // that sample's root key
+  int32_t pan;         // -50..50
+};
+
+struct Keygroup {
+  KeygroupKey key;
+  std::vector<Slot> slots;
+};
+
+}  // namespace
+
+bool IsAkaiWriterTarget(int32_t t) { return t == 34 || t == 35 || t == ft::kAkaiS3000Image || t == ft::kAkaiS1000Image; }
+
+ByteBuffer BuildAkaiProgramFromZones(const std::vector<CKontaktStruct>& zones, akai::AkaiVolumeSamples& samples) {
+  // Each sample file converted once: the names of its objects and the root key its header carries.
+  struct Made {
+    akai::AkaiVolumeSamples::Made names;
+    int32_t root = 60;
+  };
+  std::map<std::string, Made> made;
+  std::vector<Keygroup> groups;
+  for (const CKontaktStruct& z : zones) {
+    if (z.SampleFileName.empty()) continue;
+    auto it = made.find(z.SampleFileName);
+    if (it == made.end()) {
+      Made m;
+      try {
+        const size_t before = samples.objects.size();
+        std::string stem = z.wInfo.Name.empty() ? fs::path(z.SampleFileName).stem().string() : z.wInfo.Name;
+        m.names = samples.Convert(z.SampleFileName, stem);
+        m.root = z.wInfo.RootKey;
+        for (size_t o = before; o < samples.objects.size(); ++o)
+          samples.spill[samples.objects[o].place + 2] = static_cast<uint8_t>(m.root);
+      } catch (const Error& e) {
+        WriteLog("The sample " + z.SampleFileName + " cannot be written as an Akai sample (" + e.description() +
+                 "); its zones are left out");
+        made.emplace(z.SampleFileName, Made{});
+        continue;
+      }
+      it = made.emplace(z.SampleFileName, m).first;
+    }
+    const Made& m = it->second;
+    if (m.names.left.empty()) continue;
+    const bool filter = z.FilterEnable != 0;
+    const KeygroupKey key{z.wInfo.LoKey,
+                          z.wInfo.HiKey,
+                          filter ? std::clamp(HzToCutoffValue(z.Cutoff, 99), 0, 98) : 99,
+                          SecondsToTimeValue(z.AmpEnv_Attack, kScaleAkai),
+                          SecondsToTimeValue(z.AmpEnv_Decay, kScaleAkai),
+                          static_cast<int>(std::lround(std::clamp(z.AmpEnv_Sustain, 0, 127) / kPercent)),
+                          SecondsToTimeValue(z.AmpEnv_Release, kScaleAkai),
+                          z.KeyTrack == 0};
+    std::vector<Slot> add;
+    const int32_t pan = std::clamp(static_cast<int32_t>(std::lround(z.Pan / 2.54)), -50, 50);
+    if (m.names.stereo() && z.Side == 0) {
+      add.push_back({&z, m.names.left, m.root, -50});
+      add.push_back({&z, m.names.right, m.root, 50});
+    } else {
+      add.push_back({&z, z.Side == 2 && m.names.stereo() ? m.names.right : m.names.left, m.root, pan});
+    }
+    Keygroup* g = nullptr;
+    for (Keygroup& k : groups)
+      if (k.key == key && k.slots.size() + add.size() <= 4) g = &k;
+    if (!g) {
+      groups.push_back({key, {}});
+      g = &groups.back();
+    }
+    g->slots.insert(g->slots.end(), add.begin(), add.end());
+  }
+  if (groups.size() > static_cast<size_t>(kMaxKeygroups))
+    ThrowFormat("the object needs " + std::to_string(groups.size()) +
+                    " keygroups; an S3000 program holds at most 99",
+                "BuildAkaiProgramFromZones");
+
+  ByteBuffer program = akai::ReadAkaiTemplate("AS3P", kBlock);
+  program[21] = 0;   // octave
+  program[75] = 0;   // transpose
+  program[25] = static_cast<uint8_t>(kLoudness);
+  akai::PutAkaiTuneCents(program, 65, 0);
+  const ByteBuffer blank = akai::ReadAkaiTemplate("AS3K", kBlock);
+  for (const Keygroup& g : groups) {
+    ByteBuffer k = blank;
+    const auto& [lo, hi, cutoff, attack, decay, sustain, release, constantPitch] = g.key;
+    k[3] = static_cast<uint8_t>(lo), k[4] = static_cast<uint8_t>(hi);
+    akai::PutAkaiTuneCents(k, 5, 0);
+    k[7] = static_cast<uint8_t>(cutoff);
+    k[12] = static_cast<uint8_t>(std::clamp(attack, 0, 99));
+    k[13] = static_cast<uint8_t>(std::clamp(decay, 0, 99));
+    k[14] = static_cast<uint8_t>(std::clamp(sustain, 0, 99));
+    k[15] = static_cast<uint8_t>(std::clamp(release, 0, 99));
+    for (int s = 0; s < 4; ++s) {
+      const int64_t zr = akai::kKeygroupZone + akai::kZoneSize * s;
+      akai::PutAkaiName(k, zr, "");
+      k[zr + 13] = 0;
+      k[132 + s] = 0;
+    }
+    for (size_t s = 0; s < g.slots.size(); ++s) {
+      const Slot& slot = g.slots[s];
+      const CKontaktStruct& z = *slot.zone;
+      const int64_t zr = akai::kKeygroupZone + akai::kZoneSize * static_cast<int64_t>(s);
+      akai::PutAkaiName(k, zr, slot.sample);
+      k[zr + 12] = z.wInfo.LoVel;
+      k[zr + 13] = std::max<uint8_t>(z.wInfo.HiVel, 1);
+      // The reader adds the sample's root difference and, with constant pitch, 6000 - 100 x root.
+      int32_t cents = 100 * z.wInfo.CoarseTune + z.wInfo.FineTune + 100 * (slot.root - z.wInfo.RootKey);
+      if (constantPitch) cents -= 6000 - 100 * slot.root;
+      akai::PutAkaiTuneCents(k, zr + 14, cents);
+      k[zr + 16] = SignedByte(LevelOfVolume(z.Volume));
+      k[zr + 17] = 0;
+      k[zr + 18] = SignedByte(slot.pan);
+      k[zr + 19] = static_cast<uint8_t>(z.OneShot ? 4 : z.wInfo.numLoops > 0 ? 1 : 3);
+      k[132 + s] = constantPitch ? 1 : 0;
+    }
+    program.append(k);
+  }
+  return program;
+}
+
+ByteBuffer BuildAkaiObjectImage(const std::vector<CKontaktStruct>& zones, const std::string& name, int32_t targetType) {
+  akai::AkaiVolumeSamples samples;
+  ByteBuffer program = BuildAkaiProgramFromZones(zones, samples);
+  ByteBuffer image = akai::AssembleS3000ProgramImage(std::move(program), akai::MakeAkaiName(name), samples.objects,
+                                                     samples.spill);
+  if (S1000Form(targetType)) akai::ConvertAkaiImageToS1000(image);
+  return image;
+}
+
+namespace {
+
+class AkaiOutput : public OutputObject {
+ public:
+  bool SetType(int32_t& type, const std::string&, int32_t, const ByteBuffer&) override {
+    type_ = type;
+    return IsAkaiWriterTarget(type);
+  }
+  void AddWaves(const WaveMap&, std::vector<int32_t>&) override {}
+  void AddWave(const std::string&, const std::string&, const std::string&) override {}
+  void AddSample(CKontaktStruct& zone) override { zones_.push_back(zone); }
+  int32_t ReturnObject(const std::string& DirPath, const std::string& MasterName, bool) override {
+    const std::vector<CKontaktStruct> zones = std::move(zones_);
+    zones_.clear();
+    if (zones.empty()) return kReturnRefused;
+    ByteBuffer image = BuildAkaiObjectImage(zones, MasterName, type_);
+    if (type_ == ft::kAkaiS3000Image || type_ == ft::kAkaiS1000Image)
+      return akai::WriteAkaiImageFile(DirPath, image, type_) == 2 ? 2 : kReturnRefused;
+    std::string itemPath = DirPath;
+    while (!itemPath.empty() && (itemPath.back() == '/' || itemPath.back() == '\\')) itemPath.pop_back();
+    akai::AkaiItemPath item;
+    if (!akai::ParseAkaiItemPath(itemPath, item))
+      throw Error(err::kBadFormat, DirPath + " names no partition of an Akai medium", "AkaiOutput");
+    const akai::AkaiItemPlace place = akai::LocateAkaiItem(item);
+    int64_t location = place.fileType == akai::kAkaiItemVolume ? place.directoryBlock : place.partition.start;
+    const int32_t r = akai::WriteAkai(item.device, {}, image, itemPath, location, place.fileType,
+                                      akai::MakeAkaiName(MasterName));
+    return r == akai::kAkaiDone ? 2 : kReturnRefused;
+  }
+  void WriteFiles(const std::string&, const std::string&) override {}
+  void SetForcePerformanceWrite(bool) override {}
+  void SetEraseTempSamples(bool) override {}
+
+ private:
+  int32_t type_ = 0;
+  std::vector<CKontaktStruct> zones_;
+};
+
+// Picks the object of the writer that takes the target at SetType and passes every call on to it.
+class TargetSwitchOutput : public OutputObject {
+ public:
+  TargetSwitchOutput(OutputWriter first, OutputWriter second) : first_(std::move(first)), second_(std::move(second)) {}
+  bool SetType(int32_t& type, const std::string& DestDir, int32_t EnterPatchNum, const ByteBuffer& source) override {
+    const OutputWriter& w = second_.writes && second_.writes(type) ? second_ : first_;
+    inner_ = w.create ? w.create() : nullptr;
+    return inner_ && inner_->SetType(type, DestDir, EnterPatchNum, source);
+  }
+  void AddWaves(const WaveMap& m, std::vector<int32_t>& mods) override {
+    if (inner_) inner_->AddWaves(m, mods);
+  }
+  void AddWave(const std::string& a, const std::string& b, const std::string& c) override {
+    if (inner_) inner_->AddWave(a, b, c);
+  }
+  void AddSample(CKontaktStruct& zone) override {
+    if (inner_) inner_->AddSample(zone);
+  }
+  int32_t ReturnObject(const std::string& DirPath, const std::string& MasterName, bool WriteFile) override {
+    return inner_ ? inner_->ReturnObject(DirPath, MasterName, WriteFile) : kReturnRefused;
+  }
+  void WriteFiles(const std::string& DirPath, const std::string& MasterName) override {
+    if (inner_) inner_->WriteFiles(DirPath, MasterName);
+  }
+  void SetForcePerformanceWrite(bool on) override {
+    if (inner_) inner_->SetForcePerformanceWrite(on);
+  }
+  void SetEraseTempSamples(bool on) override {
+    if (inner_) inner_->SetEraseTempSamples(on);
+  }
+  std::vector<std::string> UnusedSampleFiles(const std::vector<std::string>& files) override {
+    return inner_ ? inner_->UnusedSampleFiles(files) : std::vector<std::string>{};
+  }
+  bool CanPlaceObject() override { return !inner_ || inner_->CanPlaceObject(); }
+  void ReserveSampleNumbers(int32_t upTo) override {
+    if (inner_) inner_->ReserveSampleNumbers(upTo);
+  }
+  int32_t ConvertS700ToSVD(const std::string& DirPath, const ByteBuffer& image) override {
+    return inner_ ? inner_->ConvertS700ToSVD(DirPath, image) : 1;
+  }
+
+ private:
+  OutputWriter first_, second_;
+  std::unique_ptr<OutputObject> inner_;
+};
+
+}  // namespace
+
+OutputWriter AkaiOutputWriter() {
+  OutputWriter w;
+  w.create = [] { return std::make_unique<AkaiOutput>(); };
+  w.writes = IsAkaiWriterTarget;
+  return w;
+}
+
+OutputWriter DefaultOutputWriter() {
+  const OutputWriter roland = RolandOutputWriter(), akai = AkaiOutputWriter();
+  OutputWriter w;
+  w.create = [roland, akai] { return std::make_unique<TargetSwitchOutput>(roland, akai); };
+  w.writes = [roland, akai](int32_t t) { return roland.writes(t) || akai.writes(t); };
+  return w;
+}
+
+}  // namespace velunor

@@ -1,0 +1,176 @@
+// The Akai output object: zones over sox-made WAVs become one S3000 program with its samples, written as
+// an .ak3 file and as a new volume on a disk image; what was written is read back through the volume
+// driver (ranges, roots, lengths) and, on the disk, listed by akaiextract.
+#include "translate/output_akai.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "driver_recorder.h"
+#include "formats/akai/akai_layout.h"
+#include "formats/akai/akai_records.h"
+#include "foundation/files.h"
+#include "foundation/filetypes.h"
+#include "foundation/prompts.h"
+#include "samples/fileio.h"
+#include "support/test_support.h"
+#include "translate/drivers.h"
+#include "translation_probe.h"
+
+using namespace velunor;
+namespace fs = std::filesystem;
+
+namespace {
+
+class AkaiWriter : public ::testing::Test {
+ protected:
+  testsupport::ScopedHome home_;
+  testsupport::TempDir dir_;
+  BatchPrompter batch_;
+  void SetUp() override { SetPrompter(&batch_); }
+  void TearDown() override { SetPrompter(nullptr); }
+
+  std::string Wav(const std::string& name, int frames, int channels = 1) {
+    const std::string p = (dir_.path() / (name + ".wav")).string();
+    translationprobe::Sox({"-r", "44100", "-n", "-c", std::to_string(channels), "-b", "16", p, "synth",
+                           std::to_string(frames) + "s", "sine", "440"});
+    return p;
+  }
+  static CKontaktStruct Zone(const std::string& file, int lo, int hi, int root) {
+    CKontaktStruct z;
+    z.SampleFileName = file;
+    z.wInfo.Name = fs::path(file).stem().string();
+    z.wInfo.LoKey = static_cast<uint8_t>(lo), z.wInfo.HiKey = static_cast<uint8_t>(hi);
+    z.wInfo.RootKey = static_cast<uint8_t>(root);
+    z.wInfo.LoVel = 0, z.wInfo.HiVel = 127;
+    z.wInfo.SampleNum = 0;
+    return z;
+  }
+  std::vector<CKontaktStruct> Trio() {
+    return {Zone(Wav("LOW", 1000), 36, 47, 40), Zone(Wav("MID", 2000), 48, 59, 52), Zone(Wav("HIGH", 3000), 60, 72, 66)};
+  }
+  int32_t Write(int32_t target, const std::vector<CKontaktStruct>& zones, const std::string& dirPath) {
+    std::unique_ptr<OutputObject> out = MakeOutputObject();
+    int32_t t = target;
+    EXPECT_TRUE(out->SetType(t, dirPath, -1, ByteBuffer()));
+    for (CKontaktStruct z : zones) out->AddSample(z);
+    return out->ReturnObject(dirPath, "TRIO", true);
+  }
+  // The zones the volume driver reads from an image file.
+  std::vector<CKontaktStruct> ReadBack(const fs::path& file) {
+    drivertest::ScopedRecorder rec;
+    std::unique_ptr<OutputObject> out;
+    std::string dest = (dir_.path() / "back").string();
+    fs::create_directories(dest);
+    ByteBuffer image = sfio::LoadWhole(file.string());
+    EXPECT_EQ(AkaiToEXS(file.string(), dest, image, -1, 305, out, "TRIO", false), 2);
+    return rec.log.zones;
+  }
+};
+
+TEST_F(AkaiWriter, ImageFileReadsBackWithTheSameRangesAndRoots) {
+  const std::vector<CKontaktStruct> zones = Trio();
+  ASSERT_EQ(Write(ft::kAkaiS3000Image, zones, dir_.path().string()), 2);
+  const fs::path file = dir_.path() / "TRIO.ak3";
+  ASSERT_TRUE(fs::exists(file));
+  const std::vector<CKontaktStruct> back = ReadBack(file);
+  ASSERT_EQ(back.size(), 3u);
+  for (size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(back[i].wInfo.LoKey, zones[i].wInfo.LoKey) << i;
+    EXPECT_EQ(back[i].wInfo.HiKey, zones[i].wInfo.HiKey) << i;
+    EXPECT_EQ(back[i].wInfo.RootKey, zones[i].wInfo.RootKey) << i;
+    EXPECT_EQ(back[i].wInfo.CoarseTune * 100 + back[i].wInfo.FineTune, 0) << i;
+    EXPECT_EQ(back[i].Volume, 0) << i;
+  }
+  EXPECT_NEAR(back[1].wInfo.SE - back[1].wInfo.SS, 2000, 1);  // the frames of MID
+}
+
+TEST_F(AkaiWriter, KeygroupsShareUpToFourSlotsAndStereoTakesTwo) {
+  const std::string a = Wav("A", 500), pair = Wav("PAIR", 500, 2);
+  std::vector<CKontaktStruct> zones;
+  for (int i = 0; i < 3; ++i) zones.push_back(Zone(a, 36, 40, 36));
+  zones.push_back(Zone(pair, 36, 40, 36));  // no room left beside the three: a keygroup of its own
+  zones.push_back(Zone(a, 41, 50, 41));
+  akai::AkaiVolumeSamples samples;
+  const ByteBuffer program = BuildAkaiProgramFromZones(zones, samples);
+  ASSERT_EQ(program.size(), 192u * 4);
+  EXPECT_EQ(samples.objects.size(), 3u);  // A once, the pair's two halves
+  const auto named = [&](int k) {
+    int n = 0;
+    for (int s = 0; s < 4; ++s) n += program[192 * k + 34 + 24 * s + 13] != 0;
+    return n;
+  };
+  EXPECT_EQ(named(1), 3);
+  EXPECT_EQ(named(2), 2);
+  EXPECT_EQ(static_cast<int8_t>(program[2 * 192 + 34 + 18]), -50);
+  EXPECT_EQ(static_cast<int8_t>(program[2 * 192 + 34 + 24 + 18]), 50);
+  EXPECT_EQ(named(3), 1);
+}
+
+// Three sox WAVs in an SFZ instrument.
+fs::path TrioSfz(const fs::path& work) {
+  fs::create_directories(work);
+  for (const auto& [n, f] : {std::pair<std::string, int>{"LOW", 1000}, {"MID", 2000}, {"HIGH", 3000}})
+    translationprobe::Sox({"-r", "44100", "-n", "-c", "1", "-b", "16", (work / (n + ".wav")).string(), "synth",
+                           std::to_string(f) + "s", "sine", "440"});
+  testsupport::WriteText(work / "trio.sfz",
+                         "<region> sample=LOW.wav lokey=36 hikey=47 pitch_keycenter=40\n"
+                         "<region> sample=MID.wav lokey=48 hikey=59 pitch_keycenter=52\n"
+                         "<region> sample=HIGH.wav lokey=60 hikey=72 pitch_keycenter=66\n");
+  return work / "trio.sfz";
+}
+
+// The SFZ onto a partition of a disk image as a new volume (akaiextract lists it), and that volume's program
+// translated back through the probe gives the regions' ranges and roots.
+TEST_F(AkaiWriter, SfzOntoAPartitionAndBack) {
+  const std::string disk = (dir_.path() / "bulk.img").string();
+  ASSERT_EQ(testsupport::Run({"python3", (testsupport::FixturesDir() / "make_akai.py").string(), "disk", "bulk",
+                              disk}).exitCode,
+            0);
+  const fs::path sfz = TrioSfz(dir_.path() / "sfz");
+  const auto r = testsupport::Probe(
+      {"translate", sfz.string(), "--target", "35", "--dest", "{" + disk + "}\\Partition A"});
+  ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+  const auto listing = testsupport::Run({"akaiextract", disk, (dir_.path() / "never").string()}, "n\n");
+  const size_t at = listing.out.find("Program 0 (0) 'TRIO'");
+  ASSERT_NE(at, std::string::npos) << listing.out;
+  const std::string volume = listing.out.substr(at, listing.out.find("  (", at) - at);
+  EXPECT_NE(volume.find("Number of key groups: 3"), std::string::npos) << volume;
+  for (const char* frames : {"Number of samples: 1000 ", "Number of samples: 2000 ", "Number of samples: 3000 "})
+    EXPECT_NE(volume.find(frames), std::string::npos) << volume;
+
+  const fs::path back = dir_.path() / "back", trace = dir_.path() / "trace.jsonl";
+  fs::create_directories(back);
+  const translationprobe::Translation t =
+      translationprobe::Translate("{" + disk + "}\\Partition A\\TRIO", back, 305, trace);
+  ASSERT_EQ(t.result, 2);
+  std::vector<std::string> zones;
+  for (const std::string& l : t.trace)
+    if (l.find("{\"call\":\"AddSample\"") == 0) zones.push_back(l);
+  ASSERT_EQ(zones.size(), 3u);
+  const int want[3][3] = {{36, 47, 40}, {48, 59, 52}, {60, 72, 66}};
+  for (size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(translationprobe::IntField(zones[i], "LoKey"), want[i][0]) << i;
+    EXPECT_EQ(translationprobe::IntField(zones[i], "HiKey"), want[i][1]) << i;
+    EXPECT_EQ(translationprobe::IntField(zones[i], "RootKey"), want[i][2]) << i;
+  }
+}
+
+TEST_F(AkaiWriter, SfzThroughTheProbeIntoAnImageFile) {
+  const fs::path sfz = TrioSfz(dir_.path() / "sfz");
+  const fs::path out = dir_.path() / "out";
+  fs::create_directories(out);
+  const translationprobe::Translation t = translationprobe::Translate(sfz, out, 207);
+  ASSERT_EQ(t.result, 2);
+  std::vector<fs::path> images;
+  for (const auto& e : fs::recursive_directory_iterator(out))
+    if (e.path().extension() == ".ak3") images.push_back(e.path());
+  ASSERT_EQ(images.size(), 1u);
+  const std::vector<CKontaktStruct> back = ReadBack(images[0]);
+  ASSERT_EQ(back.size(), 3u);
+  EXPECT_EQ(back[2].wInfo.LoKey, 60);
+  EXPECT_EQ(back[2].wInfo.RootKey, 66);
+}
+
+}  // namespace

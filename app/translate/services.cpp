@@ -32,6 +32,7 @@
 #include "samples/smdi_files.h"
 #include "translate/driver_frame.h"
 #include "translate/drivers.h"
+#include "translate/output_giga.h"
 #include "translate/startup.h"
 #include "translate/tolerance.h"
 
@@ -93,6 +94,8 @@ void InstallProgramServices() {
   };
   SetDeEmphUserCoefficientSource([] { return Globals().DeEmphCoefficients; });
   InstallOutputObjectHooks();
+  // Target 202 gets the .gig output object; every other target keeps the writer installed before it.
+  InstallGigaOutputWriter();
   // Single-sample conversion behind the WAV and MP3 steps of the sample-file layer.
   svc.ConvertToWav = [](const std::string& path) { return ConvertSingleFile(path, sft::kWav); };
   Hooks().ConvertToMp3 = [](const std::string& path) { return ConvertSingleFile(path, 350); };

@@ -10,6 +10,7 @@
 
 #include "driver_recorder.h"
 #include "foundation/prompts.h"
+#include "foundation/filetypes.h"
 #include "roland/s700/s700_image.h"
 #include "roland/s700_fixture.h"
 #include "samples/dsp_emphasis.h"
@@ -100,6 +101,27 @@ TEST_F(S700Driver, PerformancePartsOnOneChannelBecomeOneObject) {
   EXPECT_EQ(bass.wInfo.LoopType, 7);
   EXPECT_EQ(bass.wInfo.numLoops, 0);
   EXPECT_EQ(bass.wInfo.SampleRate, 32000);
+}
+
+TEST_F(S700Driver, PerformanceIntoGigaIsOneInstrumentWithTheJoinedPair) {
+  InstallProgramServices();  // the .gig output object
+  BatchPrompter batch;
+  ScopedPrompter scope(batch);
+  std::unique_ptr<OutputObject> out;
+  std::string dest = (dir_.path() / "gig").string();
+  fs::create_directories(dest);
+  roland::RolandExtractRun run;
+  ASSERT_EQ(RolandToEXS(rol_.string(), image_, dest, -1, ft::kGig, run, out, false), 2);
+  std::vector<fs::path> gigs;
+  for (const auto& e : fs::recursive_directory_iterator(dest))
+    if (e.path().extension() == ".gig") gigs.push_back(e.path());
+  ASSERT_EQ(gigs.size(), 1u);
+  if (!testsupport::HaveTool("gigdump")) GTEST_SKIP() << "gigtools is not installed";
+  const auto dump = testsupport::Run({"gigdump", "--verify", gigs[0].string()});
+  EXPECT_EQ(dump.exitCode, 0) << dump.err;
+  // The pool: the piano pair as one two-channel wave and the bass.
+  const auto samples = testsupport::Run({"gigdump", gigs[0].string()}).out;
+  EXPECT_NE(samples.find("2 Channels"), std::string::npos) << samples;
 }
 
 TEST_F(S700Driver, MissingSampleFileDropsOnlyItsZones) {

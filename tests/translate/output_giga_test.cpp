@@ -5,6 +5,7 @@
 
 #include <filesystem>
 
+#include "foundation/settings.h"
 #include "support/test_support.h"
 #include "translation_probe.h"
 
@@ -41,10 +42,25 @@ TEST(GigaOutput, SfzRegionsBecomeRegionsWithLayersAndChannels) {
                          "<region> sample=hard.wav lokey=60 hikey=72 lovel=64 hivel=127 pitch_keycenter=62\n"
                          "<region> sample=soft.wav lokey=70 hikey=72 pitch_keycenter=71\n"
                          "<region> sample=wide.wav lokey=80 hikey=90 pitch_keycenter=84\n");
+  velunor::SaveOption("NonLoopedFadeOut", "0");
   const Translation t = Translate(src / "t.sfz", dest.path(), 202);
   EXPECT_EQ(t.result, 2);
   const auto files = GigFiles(dest.path());
   ASSERT_EQ(files.size(), 1u);
+  // Without the fade-out every wave is its source's PCM (gigextract names them "<n>_<name>.wav").
+  if (testsupport::HaveTool("gigextract")) {
+    TempDir waves;
+    ASSERT_EQ(testsupport::Run({"gigextract", files[0], waves.path().string()}).exitCode, 0);
+    int compared = 0;
+    for (const auto& e : fs::directory_iterator(waves.path())) {
+      const std::string name = e.path().filename().string();
+      const fs::path source = src / name.substr(name.find('_') + 1);
+      if (!fs::exists(source)) continue;
+      EXPECT_EQ(testsupport::WavDataWords(e.path()), testsupport::WavDataWords(source)) << name;
+      ++compared;
+    }
+    EXPECT_EQ(compared, 3);
+  }
   const auto verify = testsupport::Run({"gigdump", "--verify", files[0]});
   EXPECT_EQ(verify.exitCode, 0) << verify.out << verify.err;
   const std::string back = testsupport::Run({VELUNOR_GIG_READBACK, files[0]}).out;
@@ -84,6 +100,27 @@ TEST(GigaOutput, SoundFontPresetsFillFilesOf128Instruments) {
     instruments += static_cast<int>(LinesWith(back, "\"regions\":").size());
   }
   EXPECT_EQ(instruments, 136);
+}
+
+TEST(GigaOutput, AkaiProgramsBecomeInstrumentsOfTheVolumesFile) {
+  if (std::string(VELUNOR_GIG_READBACK).empty()) GTEST_SKIP() << "libgig is not installed";
+  testsupport::ScopedHome home;
+  TempDir src, dest;
+  const fs::path volume = src / "CHANNELS.ak3";
+  ASSERT_EQ(testsupport::Run({"python3", (testsupport::FixturesDir() / "make_akai.py").string(), "image", "channels",
+                              volume.string()}).exitCode, 0);
+  const Translation t = Translate(volume, dest.path(), 202);
+  EXPECT_EQ(t.result, 2);
+  const auto files = GigFiles(dest.path());
+  ASSERT_EQ(files.size(), 1u);
+  EXPECT_EQ(testsupport::Run({"gigdump", "--verify", files[0]}).exitCode, 0);
+  const std::string back = testsupport::Run({VELUNOR_GIG_READBACK, files[0]}).out;
+  const auto instruments = LinesWith(back, "\"regions\":");
+  ASSERT_EQ(instruments.size(), 4u) << back;
+  for (const char* name : {"ALPHA", "BETA", "OMNI", "SOLO"})
+    EXPECT_NE(back.find("\"name\": \"" + std::string(name) + "\""), std::string::npos) << name;
+  // The sample files the translation made for the pool are gone with it.
+  EXPECT_EQ(std::distance(fs::recursive_directory_iterator(dest.path()), fs::recursive_directory_iterator()), 1);
 }
 
 }  // namespace

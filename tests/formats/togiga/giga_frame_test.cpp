@@ -2,6 +2,7 @@
 // when complete, and regions built from a key map (read back by libgig).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <filesystem>
 
@@ -163,6 +164,44 @@ TEST_F(GigaFrame, KeyRunRegionsReadBackByLibgig) {
                            "\"sample\": 1, \"unity\": 64"})
     EXPECT_NE(back.find(want), std::string::npos) << want << "\n" << back;
   EXPECT_NE(back.find("\"velUpper\": 63"), std::string::npos) << back;
+}
+
+// A stereo wave stacked on a mono one: the run goes mono, the stereo wave's halves on layers of their own.
+TEST_F(GigaFrame, MixedChannelsBecomeMonoLayers) {
+  SaveOption("NonLoopedFadeOut", "0");
+  const fs::path target = dir_ / "mixed.gig";
+  GigaPool pool;
+  const int32_t stereo = pool.Add({"Wide", 2, 44100}, Tone(50, 2));
+  const int32_t mono = pool.Add({"Narrow", 1, 44100}, Tone(50, 1));
+  GigaKeyMap map(kGigaKeyMapPlanes, 4);
+  PlaceGigaZone(map, 0, 10, 0, 127, std::array<int32_t, 5>{stereo, 0, 1, 0, 1});
+  PlaceGigaZone(map, 0, 10, 0, 127, std::array<int32_t, 5>{mono, 1, 0, 0, 0});
+  GigaOutputFile out(target.string(), "Mixed");
+  out.BeginInstrument("Mixed");
+  std::string alerts;
+  const GigaRegionFamily family;
+  EXPECT_EQ(WalkGigaKeyRuns(map, false, [&](int32_t lo, int32_t hi) {
+              return BuildGigaKeyRunRegion(map, lo, hi, pool, out, alerts, family);
+            }), 1);
+  out.EndInstrument(2);
+  ASSERT_TRUE(out.Finish(pool, alerts));
+  if (std::string(VELUNOR_GIG_READBACK).empty()) GTEST_SKIP() << "libgig is not installed";
+  EXPECT_EQ(testsupport::Run({"gigdump", "--verify", target.string()}).exitCode, 0);
+  const std::string back = testsupport::Run({VELUNOR_GIG_READBACK, target.string()}).out;
+  // The pool: the stereo wave, the mono one, then the stereo wave's left and right halves.
+  EXPECT_NE(back.find("{\"sample\": 2, \"name\": \"Wide-L (mono version)\", \"channels\": 1"), std::string::npos) << back;
+  EXPECT_NE(back.find("{\"sample\": 3, \"name\": \"Wide-R (mono version)\", \"channels\": 1"), std::string::npos) << back;
+  std::vector<int> samples;
+  for (size_t at = back.find("\"dimregion\": "); at != std::string::npos; at = back.find("\"dimregion\": ", at + 1)) {
+    const size_t s = back.find("\"sample\": ", at);
+    samples.push_back(std::stoi(back.substr(s + 10)));
+  }
+  std::sort(samples.begin(), samples.end());
+  samples.erase(std::unique(samples.begin(), samples.end()), samples.end());
+  // The left half, the mono wave and the right half sound; no stereo wave, no channel dimension.
+  EXPECT_TRUE(std::find(samples.begin(), samples.end(), 0) == samples.end()) << back;
+  for (int want : {1, 2, 3}) EXPECT_TRUE(std::find(samples.begin(), samples.end(), want) != samples.end()) << want << back;
+  EXPECT_EQ(back.find("[128, "), std::string::npos) << back;
 }
 
 }  // namespace

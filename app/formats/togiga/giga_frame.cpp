@@ -215,6 +215,21 @@ void SetGigaSubRegionWave(ByteBuffer& sub, int32_t root, int32_t fineCents, bool
   PutLE(sub, 52, looped ? int64_t{loopEnd} - loopStart + 1 : 0);
 }
 
+void UseGigaMonoVersions(GigaKeyMap& map, int32_t key, std::vector<int32_t>& versions, ByteBuffer& poolTable,
+                         const std::string& poolPath) {
+  std::vector<int32_t> before(static_cast<size_t>(map.layers()) * 128);
+  for (int32_t l = 0; l < map.layers(); ++l)
+    for (int32_t v = 0; v < 128; ++v) before[static_cast<size_t>(l) * 128 + static_cast<size_t>(v)] = map.at(0, v, key, l);
+  MatchGigaLayerChannels(versions, map, key, poolTable, poolPath, {}, 225);
+  for (int32_t l = 0; l < map.layers(); ++l)
+    for (int32_t v = 0; v < 128; ++v) {
+      const int32_t cell = map.at(0, v, key, l);
+      if (cell < 0 || map.at(2, v, key, l) != 1 || static_cast<size_t>(cell) >= versions.size()) continue;
+      const bool copy = before[static_cast<size_t>(l) * 128 + static_cast<size_t>(v)] < 0;
+      map.at(0, v, key, l) = versions[static_cast<size_t>(cell)] + (copy ? 1 : 0);
+    }
+}
+
 int32_t BuildGigaKeyRunRegion(const GigaKeyMap& source, int32_t lo, int32_t hi, GigaPool& pool, GigaOutputFile& out,
                               std::string& alerts, const GigaRegionFamily& family) {
   if (source.planes() < kGigaKeyMapPlanes)
@@ -230,18 +245,7 @@ int32_t BuildGigaKeyRunRegion(const GigaKeyMap& source, int32_t lo, int32_t hi, 
   int32_t mode = GetGigaLayerStereoMode(source, lo, kinds);
   GigaKeyMap map = source;
   if (mode == kMixedChannels) {
-    // Mono versions: the left half where the stereo wave was, the right half in a layer of its own.
-    std::vector<int32_t> before(static_cast<size_t>(map.layers()) * 128);
-    for (int32_t l = 0; l < map.layers(); ++l)
-      for (int32_t v = 0; v < 128; ++v) before[static_cast<size_t>(l) * 128 + static_cast<size_t>(v)] = map.at(0, v, lo, l);
-    MatchGigaLayerChannels(pool.versions(), map, lo, pool.table(), pool.path(), {}, 225);
-    for (int32_t l = 0; l < map.layers(); ++l)
-      for (int32_t v = 0; v < 128; ++v) {
-        const int32_t cell = map.at(0, v, lo, l);
-        if (cell < 0 || map.at(2, v, lo, l) != 1 || static_cast<size_t>(cell) >= pool.versions().size()) continue;
-        const bool copy = before[static_cast<size_t>(l) * 128 + static_cast<size_t>(v)] < 0;
-        map.at(0, v, lo, l) = pool.versions()[static_cast<size_t>(cell)] + (copy ? 1 : 0);
-      }
+    UseGigaMonoVersions(map, lo, pool.versions(), pool.table(), pool.path());
     mode = kAllMono;
   }
   const int32_t channels = mode == kAllStereo ? 2 : 1;

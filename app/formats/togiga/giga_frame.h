@@ -159,6 +159,12 @@ struct GigaRegionFamily {
 int32_t BuildGigaKeyRunRegion(const GigaKeyMap& map, int32_t lo, int32_t hi, GigaPool& pool, GigaOutputFile& out,
                               std::string& alerts, const GigaRegionFamily& family);
 
+// Makes the run at key mono when it mixes mono and stereo waves: each stereo wave (plane 2 = 1) gives way to
+// its mono versions (MatchGigaLayerChannels, which adds them to the pool), the left half where the wave was
+// and the right half on a layer of its own. versions: per pool wave the index of its left version.
+void UseGigaMonoVersions(GigaKeyMap& map, int32_t key, std::vector<int32_t>& versions, ByteBuffer& poolTable,
+                         const std::string& poolPath);
+
 // The wave fields of a sub-region: unity key, fine tune in cents, the loop of the wave (start, inclusive
 // end) when looped.
 void SetGigaSubRegionWave(ByteBuffer& sub, int32_t root, int32_t fineCents, bool looped, int32_t loopStart,

@@ -14,6 +14,7 @@
 #include "foundation/error.h"
 #include "foundation/files.h"
 #include "foundation/filetypes.h"
+#include "foundation/folders.h"
 #include "foundation/log.h"
 #include "foundation/paths.h"
 #include "foundation/prompts.h"
@@ -116,15 +117,19 @@ class GigaOutput : public OutputObject {
   }
   void SetForcePerformanceWrite(bool) override {}
   void SetEraseTempSamples(bool) override {}
-  // The .gig holds its waves: a sample file is needed only while an instrument that plays it waits.
+  // The .gig holds its waves: a sample file the translation made for it (in the temporary folder) is needed
+  // only while an instrument that plays it waits. Files elsewhere are never given up.
   std::vector<std::string> UnusedSampleFiles(const std::vector<std::string>& files) override {
     std::set<std::string> needed;
     for (const Instrument& ins : pending_)
-      for (const CKontaktStruct& z : ins.zones) needed.insert(z.SampleFileName);
-    for (const CKontaktStruct& z : current_) needed.insert(z.SampleFileName);
+      for (const CKontaktStruct& z : ins.zones) needed.insert(fs::path(z.SampleFileName).lexically_normal().string());
+    for (const CKontaktStruct& z : current_) needed.insert(fs::path(z.SampleFileName).lexically_normal().string());
+    const std::string temp = WithSlash(fs::path(GetTempFolder()).lexically_normal().string());
     std::vector<std::string> unused;
-    for (const std::string& f : files)
-      if (!needed.count(f)) unused.push_back(f);
+    for (const std::string& f : files) {
+      const std::string normal = fs::path(f).lexically_normal().string();
+      if (normal.rfind(temp, 0) == 0 && !needed.count(normal)) unused.push_back(f);
+    }
     return unused;
   }
 

@@ -18,6 +18,8 @@
 #include "support/test_support.h"
 #include "roland/s700/s700_disk.h"
 #include "translate/drivers.h"
+#include "translate/output_giga.h"
+#include "foundation/folders.h"
 #include "translate/services.h"
 #include "translation_probe.h"
 
@@ -103,8 +105,15 @@ TEST_F(S700Driver, PerformancePartsOnOneChannelBecomeOneObject) {
   EXPECT_EQ(bass.wInfo.SampleRate, 32000);
 }
 
+// The .gig output object in front of the writer in force, for one test.
+struct ScopedGigaWriter {
+  OutputWriter saved = CurrentOutputWriter();
+  ScopedGigaWriter() { InstallGigaOutputWriter(); }
+  ~ScopedGigaWriter() { SetOutputWriter(saved); }
+};
+
 TEST_F(S700Driver, PerformanceIntoGigaIsOneInstrumentWithTheJoinedPair) {
-  InstallProgramServices();  // the .gig output object
+  ScopedGigaWriter giga;
   BatchPrompter batch;
   ScopedPrompter scope(batch);
   std::unique_ptr<OutputObject> out;
@@ -220,6 +229,26 @@ TEST_F(S700Driver, ObjectOnADiskImageByItsPath) {
 namespace {
 
 // The disk walk hands each object of a patch group to the driver: the Fantom archive gets both patches.
+TEST_F(S700Driver, DiskWalkIntoGigaWritesAFilePerPatch) {
+  InstallProgramServices();  // the disk walk's translator
+  ScopedGigaWriter giga;
+  BatchPrompter batch;
+  ScopedPrompter scope(batch);
+  std::string dest = (dir_.path() / "gigwalk").string();
+  fs::create_directories(dest);
+  ASSERT_EQ(roland::RolandReCur("{" + disk_.string() + "}", dest, roland::kS700PatchesFolder, ft::kGig), 2);
+  // The sample files pooled into the .gig are gone: a second translation asks about none of them.
+  for (const auto& q : batch.asked()) EXPECT_EQ(q.find("exists"), std::string::npos) << q;
+  for (const auto& e : fs::recursive_directory_iterator(GetTempFolder()))
+    EXPECT_NE(e.path().extension(), ".wav") << e.path();
+  std::vector<std::string> gigs;
+  for (const auto& e : fs::recursive_directory_iterator(dest))
+    if (e.path().extension() == ".gig") gigs.push_back(e.path().string());
+  EXPECT_EQ(gigs.size(), 2u);
+  if (!testsupport::HaveTool("gigdump")) GTEST_SKIP() << "gigtools is not installed";
+  for (const auto& g : gigs) EXPECT_EQ(testsupport::Run({"gigdump", "--verify", g}).exitCode, 0) << g;
+}
+
 TEST_F(S700Driver, DiskWalkTranslatesThroughTheDriver) {
   InstallProgramServices();
   drivertest::ScopedRecorder rec;

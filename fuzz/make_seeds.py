@@ -132,6 +132,13 @@ def main():
     for sel, name in ((4, "mpc"), (5, "korg"), (6, "pulsar"), (7, "emux"), (8, "fusion"), (9, "sd2")):
         put("sample_header", name, bytes([sel]) + bytes((i * 7) & 0xFF for i in range(600)))
 
+    # The direct .gig conversions: a ReCycle loop, a WAV and an AIFF file.
+    recycle = os.path.join(tmp, "loop.rcy")
+    run([sys.executable, os.path.join(FIX, "make_recycle.py"), recycle, "--slices", "0,3", "--frames", "20"])
+    put("togiga", "recycle", b"\x00" + open(recycle, "rb").read())
+    put("togiga", "wav", b"\x01" + wav())
+    put("togiga", "aiff", b"\x02" + aiff())
+
     # SoundFont banks from the fixture builder.
     one = {"name": "Bank",
            "samples": [{"name": "Tone-L", "frames": 60, "rate": 44100, "key": 60, "correction": 0,

@@ -314,6 +314,7 @@ bool PrepareDriverFolders(const std::string& sourcePath, ByteBuffer& image, cons
 int32_t RolandSampleStepOption(int32_t t) {
   if (IsFantomFile(t)) return xopt::kKeepBackForth | 10;
   if (t == ft::kXv5080 || t == ft::kRolandImage) return xopt::kKeepBackForth | 6;
+  if (t == ft::kGig) return 5;  // WAV files for the .gig object to pool
   return 0;
 }
 

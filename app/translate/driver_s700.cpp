@@ -39,6 +39,7 @@ constexpr int32_t kNoPartial = 65535;
 // The extraction flavour of a target whose writer exists; 0: the target has no sample step here.
 int32_t SampleStepFlavour(int32_t t) {
   if (IsFantomFile(t)) return 2058;
+  if (t == ft::kGig) return 5;  // WAV files (stereo pairs joined) for the .gig object to pool
   return 0;
 }
 

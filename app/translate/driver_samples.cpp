@@ -187,7 +187,8 @@ std::set<std::string> FilesInFolder(const std::string& folder) {
 
 void RemoveUnusedSampleFiles(OutputObject& out, const WaveMap& map, size_t column, int32_t targetType,
                              const std::set<std::string>& before) {
-  if (!IsFantomFile(targetType)) return;
+  // The Fantom keeps the files its objects name; the .gig object has pooled its files into the .gig.
+  if (!IsFantomFile(targetType) && targetType != ft::kGig) return;
   std::vector<std::string> files;
   for (size_t row : map.FilledRows()) {
     const std::string& f = map.Get(row, column);

@@ -38,6 +38,7 @@ int32_t SampleStepOption(int32_t t, int32_t& fileType) {
   fileType = 198;
   if (IsFantomFile(t)) return 10;
   if (t == ft::kXv5080 || t == ft::kRolandImage) return 6;
+  if (t == ft::kGig) return 5;  // WAV files for the .gig object to pool
   return 0;
 }
 

@@ -30,8 +30,10 @@
 #include "samples/services.h"
 #include "samples/single.h"
 #include "samples/smdi_files.h"
+#include "foundation/filetypes.h"
 #include "translate/driver_frame.h"
 #include "translate/drivers.h"
+#include "translate/output_giga.h"
 #include "translate/startup.h"
 #include "translate/tolerance.h"
 
@@ -62,11 +64,17 @@ void InstallProgramServices() {
   kurzweil::RegisterKurzweilExtractors();
   kurzweil::BulkHooks().notSupported = [](int32_t target) { return NotSupportedMessage(target); };
   akai::AkaiBulk().notSupported = [](int32_t target) { return NotSupportedMessage(target); };
-  // Akai volumes into ESi banks (11) and Ensoniq instruments (1); the other converters are not built.
-  akai::AkaiBulk().handles = [](int32_t target) { return target == 11 || target == 1; };
+  // Akai volumes into ESi banks (11), Ensoniq instruments (1) and, through the translation driver and the
+  // .gig output object, .gig files (202); the other converters are not built.
+  akai::AkaiBulk().handles = [](int32_t target) { return target == 11 || target == 1 || target == ft::kGig; };
   akai::AkaiBulk().translate = [](ByteBuffer& image, int32_t target, const std::string& folder,
                                   const std::string& name) -> int32_t {
     if (target == 11) return emu::AkaiToESi(folder, image, name) == 2 ? 2 : 1;
+    if (target == ft::kGig) {
+      std::unique_ptr<OutputObject> out;
+      std::string dest = folder;
+      return AkaiToEXS(folder, dest, image, -1, ft::kGig, out, name, false) == kDriverDone ? 2 : 1;
+    }
     int32_t folderBlock = 0;
     return ensoniq::AkaiToEnsoniq(folder, image, folderBlock, false) == 2 ? 2 : 1;
   };
@@ -93,6 +101,8 @@ void InstallProgramServices() {
   };
   SetDeEmphUserCoefficientSource([] { return Globals().DeEmphCoefficients; });
   InstallOutputObjectHooks();
+  // Target 202 gets the .gig output object; every other target keeps the writer installed before it.
+  InstallGigaOutputWriter();
   // Single-sample conversion behind the WAV and MP3 steps of the sample-file layer.
   svc.ConvertToWav = [](const std::string& path) { return ConvertSingleFile(path, sft::kWav); };
   Hooks().ConvertToMp3 = [](const std::string& path) { return ConvertSingleFile(path, 350); };

@@ -10,6 +10,7 @@
 
 #include "driver_recorder.h"
 #include "foundation/prompts.h"
+#include "foundation/filetypes.h"
 #include "roland/s700/s700_image.h"
 #include "roland/s700_fixture.h"
 #include "samples/dsp_emphasis.h"
@@ -17,6 +18,8 @@
 #include "support/test_support.h"
 #include "roland/s700/s700_disk.h"
 #include "translate/drivers.h"
+#include "translate/output_giga.h"
+#include "foundation/folders.h"
 #include "translate/services.h"
 #include "translation_probe.h"
 
@@ -100,6 +103,34 @@ TEST_F(S700Driver, PerformancePartsOnOneChannelBecomeOneObject) {
   EXPECT_EQ(bass.wInfo.LoopType, 7);
   EXPECT_EQ(bass.wInfo.numLoops, 0);
   EXPECT_EQ(bass.wInfo.SampleRate, 32000);
+}
+
+// The .gig output object in front of the writer in force, for one test.
+struct ScopedGigaWriter {
+  OutputWriter saved = CurrentOutputWriter();
+  ScopedGigaWriter() { InstallGigaOutputWriter(); }
+  ~ScopedGigaWriter() { SetOutputWriter(saved); }
+};
+
+TEST_F(S700Driver, PerformanceIntoGigaIsOneInstrumentWithTheJoinedPair) {
+  ScopedGigaWriter giga;
+  BatchPrompter batch;
+  ScopedPrompter scope(batch);
+  std::unique_ptr<OutputObject> out;
+  std::string dest = (dir_.path() / "gig").string();
+  fs::create_directories(dest);
+  roland::RolandExtractRun run;
+  ASSERT_EQ(RolandToEXS(rol_.string(), image_, dest, -1, ft::kGig, run, out, false), 2);
+  std::vector<fs::path> gigs;
+  for (const auto& e : fs::recursive_directory_iterator(dest))
+    if (e.path().extension() == ".gig") gigs.push_back(e.path());
+  ASSERT_EQ(gigs.size(), 1u);
+  if (!testsupport::HaveTool("gigdump")) GTEST_SKIP() << "gigtools is not installed";
+  const auto dump = testsupport::Run({"gigdump", "--verify", gigs[0].string()});
+  EXPECT_EQ(dump.exitCode, 0) << dump.err;
+  // The pool: the piano pair as one two-channel wave and the bass.
+  const auto samples = testsupport::Run({"gigdump", gigs[0].string()}).out;
+  EXPECT_NE(samples.find("2 Channels"), std::string::npos) << samples;
 }
 
 TEST_F(S700Driver, MissingSampleFileDropsOnlyItsZones) {
@@ -198,6 +229,26 @@ TEST_F(S700Driver, ObjectOnADiskImageByItsPath) {
 namespace {
 
 // The disk walk hands each object of a patch group to the driver: the Fantom archive gets both patches.
+TEST_F(S700Driver, DiskWalkIntoGigaWritesAFilePerPatch) {
+  InstallProgramServices();  // the disk walk's translator
+  ScopedGigaWriter giga;
+  BatchPrompter batch;
+  ScopedPrompter scope(batch);
+  std::string dest = (dir_.path() / "gigwalk").string();
+  fs::create_directories(dest);
+  ASSERT_EQ(roland::RolandReCur("{" + disk_.string() + "}", dest, roland::kS700PatchesFolder, ft::kGig), 2);
+  // The sample files pooled into the .gig are gone: a second translation asks about none of them.
+  for (const auto& q : batch.asked()) EXPECT_EQ(q.find("exists"), std::string::npos) << q;
+  for (const auto& e : fs::recursive_directory_iterator(GetTempFolder()))
+    EXPECT_NE(e.path().extension(), ".wav") << e.path();
+  std::vector<std::string> gigs;
+  for (const auto& e : fs::recursive_directory_iterator(dest))
+    if (e.path().extension() == ".gig") gigs.push_back(e.path().string());
+  EXPECT_EQ(gigs.size(), 2u);
+  if (!testsupport::HaveTool("gigdump")) GTEST_SKIP() << "gigtools is not installed";
+  for (const auto& g : gigs) EXPECT_EQ(testsupport::Run({"gigdump", "--verify", g}).exitCode, 0) << g;
+}
+
 TEST_F(S700Driver, DiskWalkTranslatesThroughTheDriver) {
   InstallProgramServices();
   drivertest::ScopedRecorder rec;

@@ -34,6 +34,7 @@
 #include "formats/giga/gigpool.h"
 #include "formats/giga/gigread.h"
 #include "formats/giga/gigwrite.h"
+#include "formats/togiga/giga_frame.h"
 #include "foundation/error.h"
 #include "foundation/fileedit.h"
 #include "foundation/files.h"
@@ -270,18 +271,8 @@ struct KeyMapWriter {
     int32_t mode = GetGigaLayerStereoMode(source, lo, kinds);
     GigaKeyMap map = source;
     if (mode == kMixedChannels) {
-      // Mono versions: the left half where the stereo wave was, the right half in a layer of its own.
-      std::vector<std::vector<int32_t>> before(static_cast<size_t>(map.layers()), std::vector<int32_t>(128));
-      for (int32_t l = 0; l < map.layers(); ++l)
-        for (int32_t v = 0; v < 128; ++v) before[static_cast<size_t>(l)][static_cast<size_t>(v)] = map.at(0, v, lo, l);
-      MatchGigaLayerChannels(versions, map, lo, table, pool, {}, 225);
-      for (int32_t l = 0; l < map.layers(); ++l)
-        for (int32_t v = 0; v < 128; ++v) {
-          const int32_t cell = map.at(0, v, lo, l);
-          if (cell < 0 || static_cast<size_t>(cell) >= waves.size() || waves[static_cast<size_t>(cell)].channels != 2) continue;
-          const bool copy = before[static_cast<size_t>(l)][static_cast<size_t>(v)] < 0;
-          map.at(0, v, lo, l) = versions[static_cast<size_t>(cell)] + (copy ? 1 : 0);
-        }
+      // Plane 2 marks the stereo waves, as the frame's region builder reads it.
+      togiga::UseGigaMonoVersions(map, lo, versions, table, pool);
       mode = kAllMono;
     }
     const bool stereo = mode == kAllStereo;

@@ -165,15 +165,22 @@ TEST_F(AkaiBulkRun, NamesCopiedFromASecondDrive) {
   EXPECT_NE(oracle.out.find("Program 0 (0) 'NEW KIT'"), std::string::npos) << oracle.out;
 }
 
-// The program's start-up installs the E-mu and Ensoniq converters for the ESi (11) and Ensoniq (1) targets;
-// the Giga target still has none and is refused before any folder.
-TEST_F(AkaiBulkRun, InstalledConvertersTakeTheEsiAndEnsoniqTargetsOnly) {
+// The program's start-up installs the E-mu and Ensoniq converters for the ESi (11) and Ensoniq (1) targets
+// and the translation driver for the Giga target (202): one .gig per volume.
+TEST_F(AkaiBulkRun, InstalledConvertersTakeTheEsiEnsoniqAndGigaTargets) {
   const fs::path esi = dir / "esi";
   const auto r = Probe({"akai-bulk", "{" + disk + "}", "--target", "11", "--dest", esi.string()});
   ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
   EXPECT_FALSE(Files(esi, ".esi").empty()) << r.out;
   ExpectAllInside(esi);
   const fs::path giga = dir / "giga";
-  EXPECT_NE(Probe({"akai-bulk", "{" + disk + "}", "--target", "202", "--dest", giga.string()}).exitCode, 0);
-  EXPECT_FALSE(fs::exists(giga));
+  const auto g = Probe({"akai-bulk", "{" + disk + "}", "--target", "202", "--dest", giga.string()});
+  ASSERT_EQ(g.exitCode, 0) << g.out << g.err;
+  const std::vector<std::string> gigs = Files(giga, ".gig");
+  ASSERT_FALSE(gigs.empty()) << g.out;
+  EXPECT_EQ(Files(giga, ".wav"), std::vector<std::string>{});  // the pooled sample files are gone
+  ExpectAllInside(giga);
+  if (testsupport::HaveTool("gigdump")) {
+    for (const auto& f : gigs) EXPECT_EQ(testsupport::Run({"gigdump", "--verify", (giga / f).string()}).exitCode, 0) << f;
+  }
 }

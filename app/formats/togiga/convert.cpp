@@ -1,0 +1,23 @@
+#include "formats/togiga/convert.h"
+
+#include "formats/togiga/recycle_to_giga.h"
+#include "formats/togiga/wav_to_giga.h"
+#include "foundation/paths.h"
+
+namespace velunor::togiga {
+
+GigaConversionRun ConvertToGiga(const std::string& source, const std::string& destFolder, bool showFinished) {
+  GigaConversionRun run;
+  const std::string ext = LowerAscii(source.size() >= 4 ? source.substr(source.size() - 4) : "");
+  if (ext == ".wav" || ext == ".aif") {
+    WAVToGigsampler({source}, destFolder, run, showFinished);
+  } else if (ext == ".rcy") {
+    RecycleToGigasampler(source, destFolder, run, showFinished);
+  } else {
+    run.result = kGigaFailed;
+    run.error = source + ": no direct .gig conversion for this kind of file";
+  }
+  return run;
+}
+
+}  // namespace velunor::togiga

@@ -1,0 +1,14 @@
+// The direct conversions into .gig by source kind, for the dispatcher and the probe.
+#pragma once
+
+#include <string>
+
+#include "formats/togiga/giga_frame.h"
+
+namespace velunor::togiga {
+
+// Converts the file at source into destFolder with the converter of its kind: .wav and .aif files,
+// ReCycle loops (.rcy). An unknown kind fails.
+GigaConversionRun ConvertToGiga(const std::string& source, const std::string& destFolder, bool showFinished = false);
+
+}  // namespace velunor::togiga

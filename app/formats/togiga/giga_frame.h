@@ -1,0 +1,173 @@
+// The shared frame of the converters that turn other samplers' objects into .gig files.
+//
+// A conversion fills a GigaPool with its waves, opens a GigaOutputFile (a temporary file beside the target,
+// put in place only when the whole file is written), writes its instruments region by region and finishes
+// the file with the pool. Families that spread zones over the keyboard place them in a GigaKeyMap
+// (PlaceGigaZone), walk the map's key runs (WalkGigaKeyRuns) and build one region per run with
+// BuildGigaKeyRunRegion, which calls back into the family for the sound of each sub-region.
+//
+// Key map planes of BuildGigaKeyRunRegion: 0 the pool wave (-1 empty), 1 the family's reference (-1 or a
+// value of its own, handed back to its callback), 2 1 for a stereo wave, 3 a further family reference, 4 1
+// where the right half of a stereo wave needs a layer of its own once the region goes mono.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "formats/giga/gigkeymap.h"
+#include "foundation/bytebuffer.h"
+
+namespace velunor::togiga {
+
+using giga::GigaKeyMap;
+
+// Results of a conversion: a file was written (or there was nothing to write), or it failed, was
+// cancelled or refused.
+inline constexpr int32_t kGigaDone = 2;
+inline constexpr int32_t kGigaFailed = 1;
+
+inline constexpr int32_t kGigaKeyMapPlanes = 5;
+
+// What one call of a converter did: its result, the .gig files it put in place, and the one-line reason
+// of a failure (also shown to the user).
+struct GigaConversionRun {
+  int32_t result = kGigaDone;
+  std::vector<std::string> written;
+  std::string error;
+};
+
+// One wave as it goes into the pool: 16-bit interleaved little-endian data of channels channels.
+struct GigaWaveSpec {
+  std::string name;
+  int32_t channels = 1;
+  int32_t rate = 44100;
+  int32_t root = 60;
+  int32_t fineCents = 0;
+  bool looped = false;
+  int32_t loopStart = 0;
+  int32_t loopEnd = 0;  // inclusive
+};
+
+// The wave pool of one output file: a temporary pool file and its table. The pool file is removed when the
+// pool goes, unless a finished file took it.
+class GigaPool {
+ public:
+  GigaPool();
+  ~GigaPool();
+  GigaPool(const GigaPool&) = delete;
+  GigaPool& operator=(const GigaPool&) = delete;
+
+  // Adds a wave; returns its pool index. A rate of 0 or less, a channel count other than 1 or 2 and data
+  // that is no whole number of frames are refused (velunor::Error).
+  int32_t Add(const GigaWaveSpec& spec, ByteBuffer data);
+  // Adds a wave whose head and trailer the caller built (MakeGigaWaveHead, trailerTemplate()).
+  int32_t AddEntry(ByteBuffer head, ByteBuffer data, ByteBuffer trailer);
+  // The 80-byte sample record every entry starts from.
+  const ByteBuffer& trailerTemplate() const { return trailer_; }
+
+  int32_t count() const;
+  const std::string& path() const { return path_; }
+  ByteBuffer& table() { return table_; }
+  uint32_t& blankNumbers() { return blanks_; }
+  std::vector<int32_t>& versions() { return versions_; }
+  // Channels of pool wave index (read from the pool file).
+  int32_t Channels(int32_t index) const;
+  // Closes the pool file for the finishing step.
+  void Close();
+  // The finishing step has taken (and removed) the pool file.
+  void Release() { released_ = true; }
+
+ private:
+  std::string path_;
+  int fd_ = -1;
+  ByteBuffer trailer_;
+  ByteBuffer table_;
+  int64_t position_ = 1;
+  uint32_t blanks_ = 0;
+  std::vector<int32_t> versions_;
+  bool released_ = false;
+};
+
+// The .gig a conversion writes. The target path is checked first (GigaTargetPath); the file is written
+// under a temporary name in the target's folder and renamed over the target by Finish, so a failed,
+// cancelled or refused conversion leaves neither a partial file nor a changed old one.
+class GigaOutputFile {
+ public:
+  // Writes the file head (INFO name: infoName).
+  GigaOutputFile(std::string target, const std::string& infoName);
+  ~GigaOutputFile();
+  GigaOutputFile(const GigaOutputFile&) = delete;
+  GigaOutputFile& operator=(const GigaOutputFile&) = delete;
+
+  const std::string& path() const { return temp_; }   // the file being written
+  const std::string& target() const { return target_; }
+
+  // AppendGigaInstrument and AppendGigaRegionList; the region count starts at 0.
+  void BeginInstrument(const std::string& name);
+  // The regions the builders appended.
+  void AddRegions(int32_t n) { regions_ += n; }
+  int32_t regionCount() const { return regions_; }
+  // FinishGigaInstrument: byte28 goes into the articulation's byte 28, the instrument is numbered.
+  void EndInstrument(int32_t byte28);
+  // Completes the file from the pool and puts it in place. False: the user refused the alerts; nothing is
+  // left of the file or the pool.
+  bool Finish(GigaPool& pool, const std::string& alerts);
+
+ private:
+  std::string target_;
+  std::string temp_;
+  int64_t instrument_ = -1;
+  int32_t regions_ = 0;
+  bool done_ = false;
+};
+
+// folder/name.gig, the name made legal and kept inside folder; an existing file is settled as the writers
+// do (asked, or numbered with flag 128). "" when the user declined or cancelled.
+std::string GigaTargetPath(const std::string& folder, const std::string& name, int32_t flags = 0);
+
+// Places a zone (keys loKey..hiKey, velocities loVel..hiVel; a low velocity of 1 counts as 0) on the first
+// layer whose plane-0 cells there are all empty, giving every cell refs[p] in plane p. Returns the layer, or
+// -1 when no layer is free.
+int32_t PlaceGigaZone(GigaKeyMap& map, int32_t loKey, int32_t hiKey, int32_t loVel, int32_t hiVel,
+                      std::span<const int32_t> refs);
+
+// Walks the key runs of plane 0: from each key that holds a used cell (0 or more, or above 0 when
+// zeroIsEmpty) the run goes on while every layer's cells at all velocities equal those of its first key
+// (every plane given in samePlanes is compared, plane 0 always). region(lo, hi) returns the records it
+// wrote; the sum is returned.
+int32_t WalkGigaKeyRuns(const GigaKeyMap& map, bool zeroIsEmpty, const std::function<int32_t(int32_t lo, int32_t hi)>& region,
+                        std::span<const int32_t> samePlanes = {});
+
+// What a family adds to the region skeleton.
+struct GigaRegionFamily {
+  // The family's settings of one sub-region: key the run's first key, layer and velocity the cell that
+  // sounds (its planes hold the family's references), sub the sub-region record from its template.
+  // May also set bytes of the region record (exclusive group, ...).
+  std::function<void(const GigaKeyMap& map, int32_t key, int32_t layer, int32_t velocity, ByteBuffer& region,
+                     ByteBuffer& sub)>
+      fill;
+  bool perKey = false;  // one record per key of the run
+};
+
+// Builds and appends the region of the run lo..hi: channel mode of the run's samples (mixed runs go mono
+// through the waves' mono versions), layers and velocity splits fitted to the file's limits (alerts get the
+// reductions), one sub-region per split and layer (a left and a right one for stereo), empty cells on the
+// silent blank wave. Returns the records appended.
+int32_t BuildGigaKeyRunRegion(const GigaKeyMap& map, int32_t lo, int32_t hi, GigaPool& pool, GigaOutputFile& out,
+                              std::string& alerts, const GigaRegionFamily& family);
+
+// Makes the run at key mono when it mixes mono and stereo waves: each stereo wave (plane 2 = 1) gives way to
+// its mono versions (MatchGigaLayerChannels, which adds them to the pool), the left half where the wave was
+// and the right half on a layer of its own. versions: per pool wave the index of its left version.
+void UseGigaMonoVersions(GigaKeyMap& map, int32_t key, std::vector<int32_t>& versions, ByteBuffer& poolTable,
+                         const std::string& poolPath);
+
+// The wave fields of a sub-region: unity key, fine tune in cents, the loop of the wave (start, inclusive
+// end) when looped.
+void SetGigaSubRegionWave(ByteBuffer& sub, int32_t root, int32_t fineCents, bool looped, int32_t loopStart,
+                          int32_t loopEnd);
+
+}  // namespace velunor::togiga

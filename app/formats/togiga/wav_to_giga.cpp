@@ -1,0 +1,190 @@
+#include "formats/togiga/wav_to_giga.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <optional>
+
+#include "formats/giga/gig_fullrange.h"
+#include "formats/giga/gigpool.h"
+#include "formats/giga/gigread.h"
+#include "formats/togiga/giga_errors.h"
+#include "formats/togiga/giga_frame.h"
+#include "foundation/error.h"
+#include "foundation/files.h"
+#include "foundation/notes.h"
+#include "foundation/settings.h"
+#include "foundation/status.h"
+#include "samples/extract.h"
+#include "samples/extract_util.h"
+#include "foundation/fileedit.h"
+#include "foundation/paths.h"
+#include "samples/reader.h"
+
+namespace fs = std::filesystem;
+
+namespace velunor::togiga {
+
+using namespace velunor::giga;
+
+namespace {
+
+const char* const kSource = "WAVToGigsampler";
+
+struct PooledFile {
+  std::string path;
+  int32_t index = 0;
+  int32_t channels = 1;
+  int32_t root = 60;
+  bool looped = false;
+  int32_t loopStart = 0, loopEnd = 0;
+};
+
+std::string LastFour(const std::string& path) { return LowerAscii(path.size() >= 4 ? path.substr(path.size() - 4) : ""); }
+bool IsWav(const std::string& path) { return LastFour(path) == ".wav"; }
+bool IsAiff(const std::string& path) { return LastFour(path) == ".aif"; }
+
+}  // namespace
+
+void CheckSampleDataInFile(const std::string& path, const SampleInfo& info) {
+  std::error_code ec;
+  const auto length = static_cast<int64_t>(fs::file_size(path, ec));
+  // The size the data chunk itself declares: a reader may have cut it to what the file holds.
+  int64_t declared = info.DataSize;
+  ByteBuffer head;
+  if (!ec && info.DataChunkStart > 0 && LoadFile(path, head, info.DataChunkStart, 8) == 0 && head.size() == 8) {
+    const std::string tag(reinterpret_cast<const char*>(head.data()), 4);
+    if (tag == "data") declared = static_cast<uint32_t>(GetLE(head, 4));
+    if (tag == "SSND") {
+      const int64_t be = (int64_t{head[4]} << 24) | (int64_t{head[5]} << 16) | (int64_t{head[6]} << 8) | head[7];
+      declared = be - 8;
+    }
+  }
+  if (ec || info.DataStart < 0 || declared < 0 || int64_t{info.DataStart} + std::max<int64_t>(declared, info.DataSize) > length)
+    throw Error(err::kInputPastEnd, path + ": the sample data runs past the end of the file", kSource);
+}
+
+ByteBuffer LoadSample16(const std::string& path, SampleInfo& info) {
+  if (!GetWAVInfo(path, info)) throw Error(err::kBadFormat, path + " is not a readable sample file", kSource);
+  if (info.Channels != 1 && info.Channels != 2)
+    throw Error(err::kBadFormat, path + " has " + std::to_string(info.Channels) + " channels", kSource);
+  if (info.SampleRate <= 0) throw Error(err::kBadFormat, path + " has no sample rate", kSource);
+  CheckSampleDataInFile(path, info);
+  ByteBuffer data;
+  if (info.DataSize > 0 && LoadFile(path, data, info.DataStart, info.DataSize) != 0)
+    throw Error(err::kDeviceIO, "cannot read the data of " + path, kSource);
+  data.resize(static_cast<size_t>(info.DataSize));
+  const bool bigEndian = info.Interleave == 2 || LastFour(path) == ".aif";
+  if (info.Bits != 16 || info.FloatData) ConvertTo16Bit(data, info, bigEndian);
+  else if (bigEndian) SwapSampleBytes(data, 16);
+  data.resize(data.size() - data.size() % (2 * size_t{info.Channels}));
+  return data;
+}
+
+namespace {
+
+// One file into the pool: 16-bit little-endian data, the name (a WAV's with its extension), root and loop.
+PooledFile PoolFile(GigaPool& pool, const std::string& path) {
+  SampleInfo info;
+  ByteBuffer data = LoadSample16(path, info);
+  const bool aiff = IsAiff(path);
+  const int64_t frames = static_cast<int64_t>(data.size()) / (2 * info.Channels);
+
+  PooledFile f;
+  f.path = path;
+  f.channels = info.Channels;
+  const bool hasPitch = HasLoop(info) || info.SmplChunkStart > 0 || aiff;
+  f.root = hasPitch && info.RootKey <= 127 ? info.RootKey : 60;
+  f.looped = HasLoop(info) && info.LS >= 0 && info.LE >= info.LS && info.LE < frames;
+  f.loopStart = f.looped ? info.LS : 0;
+  f.loopEnd = f.looped ? info.LE : 0;
+
+  const std::string base = fs::path(path).filename().string();
+  const std::string name = aiff ? xutil::Trim(fs::path(path).stem().string()) : base;
+  ByteBuffer head = MakeGigaWaveHead(static_cast<int64_t>(data.size()));
+  SetGigaWaveFormat(head, f.channels, info.SampleRate);
+  SetGigaSampleName(head, name.substr(0, 64));
+  ByteBuffer trailer = pool.trailerTemplate();
+  PutLE(trailer, 16, static_cast<int32_t>(1000000000LL / info.SampleRate));
+  trailer[20] = static_cast<uint8_t>(f.root);
+  trailer[36] = f.looped ? 1 : 0;
+  PutLE(trailer, 52, f.loopStart);
+  // An unlooped wave's record ends at its data size in words, as the pool has always said.
+  PutLE(trailer, 56, f.looped ? f.loopEnd : static_cast<int32_t>(data.size() / 2));
+  f.index = pool.AddEntry(std::move(head), std::move(data), std::move(trailer));
+  return f;
+}
+
+void WriteGroup(const std::vector<PooledFile>& group, GigaPool& pool, const std::string& destFolder,
+                std::vector<std::string>& written) {
+  const std::string name = fs::path(group.back().path).stem().string();
+  const std::string target = GigaTargetPath(destFolder, name);
+  if (target.empty()) return;  // declined: nothing written
+  GigaOutputFile out(target, name);
+  out.BeginInstrument(name);
+  const int32_t lowKey = static_cast<int32_t>(GetOptionInt("SSM_LoKey", 36));
+  const bool single = group.size() == 1;
+  for (size_t i = 0; i < group.size(); ++i) {
+    const PooledFile& f = group[i];
+    const int32_t key = std::clamp(lowKey + static_cast<int32_t>(i), 0, 127);
+    ShowStatus(1, "Converting .wav file(s) to Giga format...\r\nCreating Instrument \"" + name + "\"; Region " +
+                      NoteName(key) + "-" + NoteName(key));
+    GigaWaveRegion r;
+    r.lowKey = single ? 0 : key;
+    r.highKey = single ? 127 : key;
+    r.unityKey = single ? f.root : key;
+    r.channels = f.channels;
+    r.poolIndex = f.index;
+    r.looped = f.looped;
+    r.loopStart = f.loopStart;
+    r.loopEnd = f.loopEnd;
+    if (!AppendBytesToFile(out.path(), MakeGigaWaveRegion(r)))
+      throw Error(err::kDeviceIO, "cannot write " + out.path(), kSource);
+    out.AddRegions(1);
+  }
+  out.EndInstrument(2);
+  ShowStatus(1, "Cleaning up " + target + "...");
+  if (out.Finish(pool, "")) written.push_back(target);
+}
+
+}  // namespace
+
+int32_t WAVToGigsampler(const std::vector<std::string>& files, const std::string& destFolder,
+                        GigaConversionRun& run, bool showFinished) {
+  std::vector<std::string>& written = run.written;
+  std::string name = files.empty() ? std::string() : fs::path(files.front()).stem().string();
+  std::string current;
+  ShowStatus(1, "Converting .wav file(s) to Giga format...");
+  struct Close {
+    ~Close() { ShowStatus(-1); }
+  } close;
+  try {
+    const int32_t lowKey = static_cast<int32_t>(GetOptionInt("SSM_LoKey", 36));
+    const int32_t highKey = static_cast<int32_t>(GetOptionInt("SSM_HiKey", 96));
+    const size_t perInstrument = static_cast<size_t>(std::max(1, highKey - lowKey + 1));
+    std::vector<std::string> wanted;
+    for (const auto& f : files)
+      if (IsWav(f) || IsAiff(f)) wanted.push_back(f);
+    std::optional<GigaPool> pool;
+    std::vector<PooledFile> group;
+    for (size_t i = 0; i < wanted.size(); ++i) {
+      current = wanted[i];
+      ShowStatus(1, "Converting Single Sample file(s) to Giga format...\r\nTranslating " + current + "...");
+      ShowProgressPercent(static_cast<double>(i), static_cast<double>(wanted.size()));
+      if (!pool) pool.emplace();
+      group.push_back(PoolFile(*pool, current));
+      if (group.size() == perInstrument || i + 1 == wanted.size()) {
+        WriteGroup(group, *pool, destFolder, written);
+        group.clear();
+        pool.reset();
+      }
+    }
+  } catch (const Error& e) {
+    ShowGigaConversionError(run, kSource, e, name, current.empty() ? name : current, destFolder);
+    return kGigaFailed;
+  }
+  if (showFinished && !written.empty())
+    ShowGigaFinished(name + "\" (" + (files.empty() ? std::string() : files.back()) + ")", written.back());
+  return kGigaDone;
+}
+
+}  // namespace velunor::togiga

@@ -1,0 +1,31 @@
+// Single WAV and AIFF files into .gig files: one instrument per file group, one region per file. A lone
+// file plays over the whole keyboard at its own root key; files of a group (at most SSM_HiKey - SSM_LoKey
+// + 1, setting section Settings) take one key each from SSM_LoKey.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "formats/togiga/giga_frame.h"
+#include "foundation/bytebuffer.h"
+
+namespace velunor {
+struct SampleInfo;
+}
+
+namespace velunor::togiga {
+
+// Throws err::kInputPastEnd when the sample data the file's header declares runs past the end of the file.
+void CheckSampleDataInFile(const std::string& path, const SampleInfo& info);
+// The header of a mono or stereo sample file (WAV, AIFF) into info and its data as 16-bit little-endian
+// words, whole frames only (other depths converted). Throws velunor::Error for what cannot be read.
+ByteBuffer LoadSample16(const std::string& path, SampleInfo& info);
+
+// Converts the .wav and .aif files of files (others are passed over) into .gig files in destFolder, named
+// after each group's last file. run gets the files made and the result, kGigaDone or kGigaFailed (the
+// error is shown; nothing of the failed file is left behind).
+int32_t WAVToGigsampler(const std::vector<std::string>& files, const std::string& destFolder,
+                        GigaConversionRun& run, bool showFinished = true);
+
+}  // namespace velunor::togiga

@@ -1,0 +1,274 @@
+#include "translate/output_giga.h"
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <map>
+#include <set>
+
+#include "formats/giga/gigartic.h"
+#include "formats/giga/gigenvelopes.h"
+#include "formats/togiga/giga_errors.h"
+#include "formats/togiga/giga_frame.h"
+#include "formats/togiga/wav_to_giga.h"
+#include "foundation/error.h"
+#include "foundation/files.h"
+#include "foundation/filetypes.h"
+#include "foundation/folders.h"
+#include "foundation/log.h"
+#include "foundation/paths.h"
+#include "foundation/prompts.h"
+#include "samples/extract.h"
+#include "samples/reader.h"
+
+namespace fs = std::filesystem;
+
+namespace velunor {
+
+using namespace velunor::giga;
+using namespace velunor::togiga;
+
+namespace {
+
+const char* const kSource = "GigaOutput";
+constexpr size_t kInstrumentsPerFile = 128;
+
+struct Instrument {
+  std::string name;
+  std::vector<CKontaktStruct> zones;
+};
+
+// The 16-bit data of one channel (side 1 left, 2 right) or of the whole file (side 0).
+struct LoadedWave {
+  GigaWaveSpec spec;
+  ByteBuffer data;
+};
+
+LoadedWave LoadWave(const std::string& path, int32_t side) {
+  SampleInfo info;
+  LoadedWave w;
+  w.data = LoadSample16(path, info);
+  int32_t channels = info.Channels;
+  if (channels == 2 && (side == 1 || side == 2)) {
+    ByteBuffer one(w.data.size() / 2);
+    for (size_t f = 0; f < one.size() / 2; ++f) {
+      one[static_cast<int64_t>(2 * f)] = w.data[static_cast<int64_t>(4 * f + 2 * (side - 1))];
+      one[static_cast<int64_t>(2 * f + 1)] = w.data[static_cast<int64_t>(4 * f + 2 * (side - 1) + 1)];
+    }
+    w.data = std::move(one);
+    channels = 1;
+  }
+  w.spec.name = StripExtension(fs::path(path).filename().string());
+  if (side == 1 || side == 2) w.spec.name += side == 1 ? "-L" : "-R";
+  w.spec.channels = channels;
+  w.spec.rate = info.SampleRate;
+  w.spec.root = info.RootKey <= 127 ? info.RootKey : 60;
+  return w;
+}
+
+// Gig pan byte (0..63 right of centre... as the readers take it) for a zone pan of -127..127.
+uint8_t GigaPanByte(int32_t pan) {
+  const int32_t p = std::clamp(static_cast<int32_t>(std::trunc(pan / 1.984375)), -64, 64);
+  return static_cast<uint8_t>(p >= 0 ? std::min(63, static_cast<int32_t>(std::lround(p * 63.0 / 64.0))) : 63 - p);
+}
+
+void PutEnvelope(ByteBuffer& sub, int64_t q, float attack, float decay, int32_t sustain127, float release) {
+  int32_t preAttack = 0;
+  GetGigaPreAttack(attack, preAttack);
+  PutLE(sub, q, SecondsToTimecents(attack));
+  PutLE(sub, q + 4, SecondsToTimecents(decay));
+  float percent = std::clamp(sustain127, 0, 127) * 100.0f / 127.0f;
+  PutLE(sub, q + 8, PercentToGigaLevel(percent));
+  PutLE(sub, q + 12, SecondsToTimecents(release));
+  PutLE(sub, (q - 92) / 3 + 150, preAttack * 10, 2);
+  SetGigaAttackFloor(sub, q);
+}
+
+// The zone's fields in a sub-region, as the .gig zone reader takes them back.
+void FillSubRegion(const CKontaktStruct& z, ByteBuffer& sub) {
+  const CWAVFileInfo& w = z.wInfo;
+  const bool looped = w.numLoops > 0 && w.LE > w.LS && w.LS >= 0;
+  SetGigaSubRegionWave(sub, w.RootKey - w.CoarseTune, w.FineTune + z.Master_Tune, looped, w.LS, w.LE);
+  const int32_t raw = std::clamp(static_cast<int32_t>(std::lround((z.Volume + 96) * 10.0)), 0, 960);
+  PutLE(sub, 30, 960 - raw, 2);
+  sub[172] = z.KeyTrack == 0 ? 1 : 0;
+  sub[173] = GigaPanByte(z.Pan);
+  PutEnvelope(sub, kGigaAmpEnvelope, z.AmpEnv_Attack, z.AmpEnv_Decay, z.AmpEnv_Sustain, z.AmpEnv_Release);
+}
+
+class GigaOutput : public OutputObject {
+ public:
+  bool SetType(int32_t& type, const std::string& destDir, int32_t, const ByteBuffer&) override {
+    type = ft::kGig;
+    dest_ = destDir;
+    return true;
+  }
+  void AddWaves(const WaveMap&, std::vector<int32_t>&) override {}
+  void AddWave(const std::string&, const std::string&, const std::string&) override {}
+  void AddSample(CKontaktStruct& zone) override { current_.push_back(zone); }
+  int32_t ReturnObject(const std::string& dirPath, const std::string& masterName, bool writeFile) override {
+    pending_.push_back({masterName, std::move(current_)});
+    current_.clear();
+    if (!writeFile) return 2;
+    return Write(dirPath.empty() ? dest_ : dirPath, masterName) ? 2 : kReturnRefused;
+  }
+  void WriteFiles(const std::string& dirPath, const std::string& masterName) override {
+    if (!pending_.empty()) Write(dirPath.empty() ? dest_ : dirPath, masterName);
+  }
+  void SetForcePerformanceWrite(bool) override {}
+  void SetEraseTempSamples(bool) override {}
+  // The .gig holds its waves: a sample file the translation made for it (in the temporary folder) is needed
+  // only while an instrument that plays it waits. Files elsewhere are never given up.
+  std::vector<std::string> UnusedSampleFiles(const std::vector<std::string>& files) override {
+    std::set<std::string> needed;
+    for (const Instrument& ins : pending_)
+      for (const CKontaktStruct& z : ins.zones) needed.insert(fs::path(z.SampleFileName).lexically_normal().string());
+    for (const CKontaktStruct& z : current_) needed.insert(fs::path(z.SampleFileName).lexically_normal().string());
+    const std::string temp = WithSlash(fs::path(GetTempFolder()).lexically_normal().string());
+    std::vector<std::string> unused;
+    for (const std::string& f : files) {
+      const std::string normal = fs::path(f).lexically_normal().string();
+      if (normal.rfind(temp, 0) == 0 && !needed.count(normal)) unused.push_back(f);
+    }
+    return unused;
+  }
+
+ private:
+  bool Write(const std::string& folder, const std::string& masterName);
+  void WriteFile(const std::string& target, const std::string& name, const std::vector<Instrument>& instruments);
+
+  std::string dest_;
+  std::vector<CKontaktStruct> current_;
+  std::vector<Instrument> pending_;
+};
+
+void GigaOutput::WriteFile(const std::string& target, const std::string& name,
+                           const std::vector<Instrument>& instruments) {
+  GigaPool pool;
+  std::map<std::pair<std::string, int32_t>, std::pair<int32_t, int32_t>> waves;  // (file, side) -> pool, channels
+  std::string alerts;
+  GigaOutputFile out(target, name);
+  for (const Instrument& ins : instruments) {
+    GigaKeyMap map(kGigaKeyMapPlanes, GigaLayerCount());
+    for (size_t z = 0; z < ins.zones.size(); ++z) {
+      const CKontaktStruct& zone = ins.zones[z];
+      const auto key = std::make_pair(zone.SampleFileName, zone.Side);
+      auto it = waves.find(key);
+      if (it == waves.end()) {
+        LoadedWave w = LoadWave(zone.SampleFileName, zone.Side);
+        const int32_t channels = w.spec.channels;
+        it = waves.emplace(key, std::make_pair(pool.Add(w.spec, std::move(w.data)), channels)).first;
+      }
+      const auto [index, channels] = it->second;
+      const int32_t stereo = channels == 2 ? 1 : 0;
+      const std::array<int32_t, kGigaKeyMapPlanes> refs{index, static_cast<int32_t>(z), stereo, 0, stereo};
+      const CWAVFileInfo& w = zone.wInfo;
+      const int32_t hiKey = w.HiKey > 0 || w.LoKey > 0 ? w.HiKey : 127;
+      if (PlaceGigaZone(map, w.LoKey, hiKey, w.LoVel, w.HiVel, refs) < 0) {
+        const std::string text = "A zone of \"" + ins.name + "\" (" + fs::path(zone.SampleFileName).filename().string() +
+                                 ") cannot fit in this Giga Instrument - maximum layers (" +
+                                 std::to_string(map.layers()) + ") have been reached. Continue?";
+        WriteLog(text);
+        if (Ask(text, kOKCancel | kCritical, "Translation") == kCancel) throw Cancelled();
+      }
+    }
+    out.BeginInstrument(ins.name);
+    GigaRegionFamily family;
+    family.fill = [&](const GigaKeyMap& m, int32_t key, int32_t layer, int32_t velocity, ByteBuffer&, ByteBuffer& sub) {
+      FillSubRegion(ins.zones[static_cast<size_t>(m.at(1, velocity, key, layer))], sub);
+    };
+    WalkGigaKeyRuns(map, false, [&](int32_t lo, int32_t hi) {
+      return BuildGigaKeyRunRegion(map, lo, hi, pool, out, alerts, family);
+    }, std::array<int32_t, 1>{1});
+    const int32_t bend = ins.zones.empty() ? 2 : static_cast<int32_t>(std::lround(ins.zones.front().BendUp));
+    out.EndInstrument(std::clamp(bend, 0, 127));
+  }
+  if (!out.Finish(pool, alerts)) throw Cancelled();
+}
+
+bool GigaOutput::Write(const std::string& folder, const std::string& masterName) {
+  std::vector<Instrument> all = std::move(pending_);
+  pending_.clear();
+  bool ok = true;
+  for (size_t first = 0, part = 1; first < all.size(); first += kInstrumentsPerFile, ++part) {
+    const std::vector<Instrument> some(all.begin() + static_cast<long>(first),
+                                       all.begin() + static_cast<long>(std::min(all.size(), first + kInstrumentsPerFile)));
+    const std::string name = part == 1 ? masterName : masterName + " " + std::to_string(part);
+    std::string target;
+    try {
+      target = GigaTargetPath(WithSlash(folder), name);
+      if (target.empty()) {
+        ok = false;
+        continue;
+      }
+      WriteFile(target, name, some);
+      AddNewFileToExplorer(target);
+    } catch (const Cancelled&) {
+      return false;
+    } catch (const Error& e) {
+      GigaConversionRun run;
+      ShowGigaConversionError(run, "GigaOutput", e, name, masterName, target.empty() ? folder : target);
+      ok = false;
+    }
+  }
+  return ok;
+}
+
+// Target 202 to the .gig object, every other target to the writer that was in force.
+class GigaSwitchOutput : public OutputObject {
+ public:
+  explicit GigaSwitchOutput(OutputWriter inner) : inner_(std::move(inner)) {}
+  bool SetType(int32_t& type, const std::string& destDir, int32_t patch, const ByteBuffer& source) override {
+    if (!chosen_) chosen_ = type == ft::kGig ? MakeGigaOutputObject() : (inner_.create ? inner_.create() : nullptr);
+    return chosen_ && chosen_->SetType(type, destDir, patch, source);
+  }
+  void AddWaves(const WaveMap& m, std::vector<int32_t>& mods) override {
+    if (chosen_) chosen_->AddWaves(m, mods);
+  }
+  void AddWave(const std::string& s, const std::string& n, const std::string& d) override {
+    if (chosen_) chosen_->AddWave(s, n, d);
+  }
+  void AddSample(CKontaktStruct& zone) override {
+    if (chosen_) chosen_->AddSample(zone);
+  }
+  int32_t ReturnObject(const std::string& dir, const std::string& name, bool write) override {
+    return chosen_ ? chosen_->ReturnObject(dir, name, write) : kReturnRefused;
+  }
+  void WriteFiles(const std::string& dir, const std::string& name) override {
+    if (chosen_) chosen_->WriteFiles(dir, name);
+  }
+  void SetForcePerformanceWrite(bool on) override {
+    if (chosen_) chosen_->SetForcePerformanceWrite(on);
+  }
+  void SetEraseTempSamples(bool on) override {
+    if (chosen_) chosen_->SetEraseTempSamples(on);
+  }
+  std::vector<std::string> UnusedSampleFiles(const std::vector<std::string>& files) override {
+    return chosen_ ? chosen_->UnusedSampleFiles(files) : std::vector<std::string>{};
+  }
+  bool CanPlaceObject() override { return !chosen_ || chosen_->CanPlaceObject(); }
+  void ReserveSampleNumbers(int32_t upTo) override {
+    if (chosen_) chosen_->ReserveSampleNumbers(upTo);
+  }
+  int32_t ConvertS700ToSVD(const std::string& dir, const ByteBuffer& image) override {
+    return chosen_ ? chosen_->ConvertS700ToSVD(dir, image) : 1;
+  }
+
+ private:
+  OutputWriter inner_;
+  std::unique_ptr<OutputObject> chosen_;
+};
+
+}  // namespace
+
+std::unique_ptr<OutputObject> MakeGigaOutputObject() { return std::make_unique<GigaOutput>(); }
+
+void InstallGigaOutputWriter() {
+  OutputWriter inner = CurrentOutputWriter();
+  OutputWriter w;
+  w.create = [inner] { return std::make_unique<GigaSwitchOutput>(inner); };
+  w.writes = [inner](int32_t t) { return t == ft::kGig || (inner.writes && inner.writes(t)); };
+  SetOutputWriter(std::move(w));
+}
+
+}  // namespace velunor

@@ -1,0 +1,18 @@
+// The .gig output object (target 202): each object the drivers hand over becomes one instrument, its zones
+// placed on the key map of the Giga conversion frame and written as regions, one pool wave per sample file.
+// ReturnObject with WriteFile writes the instruments gathered so far; WriteFiles writes them for drivers
+// that group their objects, 128 instruments a file ("<name>.gig", "<name> 2.gig", ...).
+#pragma once
+
+#include <memory>
+
+#include "translate/driver_output.h"
+
+namespace velunor {
+
+std::unique_ptr<OutputObject> MakeGigaOutputObject();
+// Puts the .gig object in front of the writer in force: target 202 gets it, every other target the
+// writer's own object.
+void InstallGigaOutputWriter();
+
+}  // namespace velunor

@@ -1,0 +1,27 @@
+// The direct conversions into .gig of single files. The first input byte picks the kind, the rest is the
+// file:
+//
+//   0  a ReCycle loop (.rcy): the AIFF chunks and the APPL slice table (RecycleToGigasampler)
+//   1  a WAV file (.wav) and 2+ an AIFF file (.aif) (WAVToGigsampler)
+#include <string>
+
+#include "formats/togiga/recycle_to_giga.h"
+#include "formats/togiga/wav_to_giga.h"
+#include "fuzz_support.h"
+
+using namespace velunor;
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  fuzz::InputScope scope;
+  const fuzz::Selected in = fuzz::TakeSelector(data, size);
+  const fuzz::ScratchFolder out;
+  togiga::GigaConversionRun run;
+  if (in.selector == 0) {
+    const fuzz::InputFile file(in.rest, "loop.rcy");
+    togiga::RecycleToGigasampler(file.path(), out.path(), run, false);
+  } else {
+    const fuzz::InputFile file(in.rest, in.selector == 1 ? "one.wav" : "one.aif");
+    togiga::WAVToGigsampler({file.path()}, out.path(), run, false);
+  }
+  return 0;
+}

@@ -1,0 +1,52 @@
+// velunor-probe giga-convert SOURCE --dest DIR [--answers FILE] [--set NAME=VALUE]...
+// Runs the direct .gig converter of the source's kind headless (WAV and AIFF files, ReCycle loops) and
+// prints {"result": 2, "files": [...], "asked": [...]}. --set stores a setting (section Settings) first.
+#include <filesystem>
+#include <iostream>
+
+#include "answers.h"
+#include "formats/togiga/convert.h"
+#include "foundation/prompts.h"
+#include "foundation/settings.h"
+#include "probe.h"
+
+using namespace velunor;
+namespace fs = std::filesystem;
+
+namespace {
+
+int GigaConvert(const probe::Args& args) {
+  std::string source, dest, answers;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (a == "--dest" && i + 1 < args.size()) dest = args[++i];
+    else if (a == "--answers" && i + 1 < args.size()) answers = args[++i];
+    else if (a == "--set" && i + 1 < args.size()) {
+      const std::string& kv = args[++i];
+      const size_t eq = kv.find('=');
+      if (eq == std::string::npos || eq == 0) return probe::Fail("--set takes NAME=VALUE, not " + kv);
+      SaveOption(kv.substr(0, eq), kv.substr(eq + 1));
+    } else if (source.empty()) source = a;
+    else return probe::Fail("giga-convert: unexpected argument " + a);
+  }
+  if (source.empty() || dest.empty())
+    return probe::Fail("usage: giga-convert SOURCE --dest DIR [--answers FILE] [--set NAME=VALUE]...");
+  probe::CommandPrompter prompts;
+  if (!prompts.Load(answers)) return probe::Fail("cannot read " + answers);
+  ScopedPrompter scope(*prompts.chosen);
+  std::error_code ec;
+  if (!fs::is_directory(probe::PcPath(dest), ec)) return probe::Fail(dest + " is not a folder");
+  togiga::GigaConversionRun run = togiga::ConvertToGiga(probe::PcPath(source), probe::PcPath(dest) + "/");
+  std::cout << "{\"result\":" << run.result << ",\"files\":[";
+  for (size_t i = 0; i < run.written.size(); ++i) std::cout << (i ? "," : "") << probe::JsonString(run.written[i]);
+  std::cout << "],\"asked\":" << prompts.AskedJson() << "}\n";
+  if (run.result != togiga::kGigaDone) return probe::Fail(run.error.empty() ? source + ": not converted" : run.error);
+  return 0;
+}
+
+}  // namespace
+
+VELUNOR_PROBE_COMMAND("giga-convert",
+                      "SOURCE --dest DIR [--answers FILE] [--set NAME=VALUE]... -- converts a WAV, AIFF or ReCycle "
+                      "file straight into .gig; prints {\"result\":2,\"files\":[...],\"asked\":[...]}",
+                      GigaConvert);

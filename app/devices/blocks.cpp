@@ -647,7 +647,9 @@ uint8_t ReadSCSIBlocks(std::string_view path, int32_t startBlock, int32_t count,
   }
   // An image is not asked for more blocks than it holds (with its partial last block) before the buffer for
   // them is allocated: a hostile block count in a directory would otherwise cost gigabytes first.
-  if (KindOfBlockPath(path) != BlockPathKind::Device && FileBytes(ImageFileOf(path)) >= 0 &&
+  // A split image's missing parts are the read's own message to give.
+  const int64_t imageBytes = KindOfBlockPath(path) == BlockPathKind::Device ? -1 : FileBytes(ImageFileOf(path));
+  if (imageBytes >= 0 && imageBytes != static_cast<int64_t>(kSplitBlocks) * kBlockSize &&
       static_cast<double>(startBlock) + count > GetBlockCount(path) + 2) {
     buffer = ByteBuffer();
     ShowNonFatalError(5, 5, "Disk Read out of range", "ReadVirtualDriveBlocks");

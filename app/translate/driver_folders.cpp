@@ -31,7 +31,7 @@ std::string FileTitle(const std::string& path) {
 }
 }  // namespace
 
-std::string GetEXSDir(const std::string& objectPath, ByteBuffer& /*sourceBuffer*/, std::string& objectName,
+std::string GetEXSDir(const std::string& objectPath, ByteBuffer& sourceBuffer, std::string& objectName,
                       int32_t sourceType, int32_t targetType, int32_t uniqueMode, const std::string& baseFolder) {
   std::string work = objectPath;
   WriteLog("Device given to GetEXSDir: " + objectPath);
@@ -52,6 +52,18 @@ std::string GetEXSDir(const std::string& objectPath, ByteBuffer& /*sourceBuffer*
     case 263:
       objectName = FileTitle(objectPath);
       break;
+    case 251: {
+      // HALion: the file's title, or with EXSNames the program name the file holds at 28.
+      std::string stored;
+      if (GetOptionInt("EXSNames", 0) == 1 && sourceBuffer.size() >= 56) {
+        stored = sourceBuffer.Slice(28, 28).ToString();
+        stored = stored.substr(0, stored.find('\0'));
+        stored.erase(stored.find_last_not_of(' ') + 1);
+        stored = MakeLegalName(stored);
+      }
+      objectName = stored.empty() ? FileTitle(objectPath) : stored;
+      break;
+    }
     default:
       break;
   }

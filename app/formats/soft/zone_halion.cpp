@@ -280,7 +280,7 @@ CKontaktStruct GetKZFromHALion(const ByteBuffer& image, const SampleNameTable& w
   if (version >= 1) ReadEnvelope(f, 2, 10, kz.AmpEnv_Sustain, kz.AmpEnv_Attack, kz.AmpEnv_Decay, kz.AmpEnv_Release);
 
   // Filter and its envelope.
-  if (int64_t at = f.At(5, 624, 0, 8); at >= 0) {
+  if (int64_t at = f.At(5, 624, 0, 8); at >= 0 && std::isfinite(f.F(at))) {
     kz.Cutoff = CutoffValueToHz(f.F(at) * 127, 127);
     if (kz.Cutoff >= 20000) {
       kz.FilterEnable = 0;
@@ -321,7 +321,7 @@ void ReadHALionMods(CKontaktStruct& zone, const ByteBuffer& image, int64_t strin
                                       : f.At(3, 0, 12 * i, 12);
     if (slot < 0) continue;
     const int32_t source = f.U(slot), selector = f.U(slot + 4), dest = f.U(slot + 8);
-    const int32_t j = selector - 22;
+    const int64_t j = int64_t{selector} - 22;
     int32_t amount = 0;
     if (j >= 0 && j <= 11) {
       const int64_t at = version <= 0 ? f.At(kNoSection, j < 4 ? 732 + 4 * j : 932 + 4 * j, 0, 4) : f.At(4, 0, 4 * j, 4);

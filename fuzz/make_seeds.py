@@ -536,6 +536,7 @@ def main():
     preview_media_seeds()
     kit_seeds()
     zone_import_seeds(tmp)
+    halion_machfive_seeds()
 
 
 def kit_seeds():
@@ -589,6 +590,73 @@ def zone_import_seeds(tmp):
         out = os.path.join(tmp, name + ".exs")
         run(["python3", script, "kit", out, tmp] + flags)
         put("zone_import", name, bytes([sel]) + open(out, "rb").read())
+
+
+def halion_machfive_seeds():
+    """halion_zones.cpp: a program with a version-0 and a version-2 sample chunk (keys, loop, volume, a
+    trigger table, envelope points and a modulation slot with a curve record); machfive_zones.cpp: a preset
+    with a keygroup naming a sample and routing two LFOs (selector 0) and a ShortCircuit file (selector 1)."""
+    def sample_chunk(code, body_fill):
+        body = bytearray(1600)
+        body_fill(body)
+        strings = b"/x/a.wav\0a\0"
+        data = bytearray(8) + strings + bytes(body)
+        struct.pack_into(">I", data, 0, code)
+        return be_chunk("HaSm", bytes(data))
+
+    def v0(b):
+        struct.pack_into(">h", b, 686, 36)
+        struct.pack_into(">h", b, 690, 60)
+        struct.pack_into(">d", b, 8, 900.0)
+        struct.pack_into(">I", b, 44, 1)
+        struct.pack_into(">d", b, 584, 0.5)
+        struct.pack_into(">III", b, 512, 7, 22, 3)
+        struct.pack_into(">f", b, 732, 0.5)
+        struct.pack_into(">III", b, 1296, 2, 1, 5)
+
+    def v2(b):
+        struct.pack_into(">I", b, 68, 1)       # one filter-envelope point
+        struct.pack_into(">dd", b, 72 + 4, 0.1, 1.0)
+        s9 = 72 + 24
+        struct.pack_into(">I", b, s9 + 40, 2)  # two amplifier points
+        struct.pack_into(">dd", b, s9 + 44 + 4, 0.2, 1.0)
+        s10 = s9 + 44 + 48
+        struct.pack_into(">I", b, s10, 1)
+        s3 = s10 + 190
+        struct.pack_into(">III", b, s3, 7, 22, 3)
+        struct.pack_into(">f", b, s10 + 336, -0.5)
+        struct.pack_into(">f", b, s10 + 336 + 144, -1.0)
+        s5 = s3 + 450
+        struct.pack_into(">I", b, s5 + 392, 1)
+        b[s5 + 392 + 4 + 1] = 0
+        b[s5 + 392 + 4 + 3] = 1
+        struct.pack_into(">hh", b, s5 + 26 + 230, 40, 80)
+
+    head = bytearray(60)
+    program = bytes(head) + be_chunk("HaPa", bytes(16)) + sample_chunk(4110, v0) + sample_chunk(4112, v2) + be_chunk("Harp", b"")
+    put("halion_zones", "program", program)
+
+    def keygroup(name, routes):
+        r = bytearray(864 if name else 968)
+        r[0:4] = b"keyg"
+        struct.pack_into(">iiiii", r, 4, 36, 60, 1, 127, 48)
+        struct.pack_into(">f", r, 72, 0.5)
+        struct.pack_into(">if", r, 100, 4, 1000.0)
+        for at, code in routes:
+            struct.pack_into(">if", r, at, code, 0.5)
+        if name:
+            r[840:844] = b"SRf1"
+            struct.pack_into(">i", r, 860, len(name))
+            r += name
+        return bytes(r)
+
+    preset = bytearray(3664)
+    struct.pack_into(">iii", preset, 60, 1, 250, 2)
+    struct.pack_into(">i", preset, 3660, 2)
+    preset += keygroup(b"s/a.wav", [(64, 4), (80, 11), (124, 6)]) + keygroup(b"", [])
+    put("machfive_zones", "preset", b"\x00" + bytes(preset))
+    sc = bytes(2696) + keygroup(b"a.wav", [(92, 10)]) + keygroup(b"b.wav", [])
+    put("machfive_zones", "shortcircuit", b"\x01" + sc)
 
 
 def instrument_zones_seeds():

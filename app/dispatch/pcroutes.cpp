@@ -101,7 +101,7 @@ std::string InstrumentRoutine(std::string_view e, int32_t target) {
   if (e == ".fxp") return "HALionToEXS";
   if (e == ".kit") return "BatteryToEXS";
   if (IsKontakt(e)) return "KontaktToEXS";
-  if (e == ".m5p") return "MachFiveToEXS";
+  if (In(e, {".m5p", ".m5m"})) return "MachFiveToEXS";
   if (e == ".pgm") return "MPCToEXS";
   if (In(e, {".gig", ".art"})) return "GigaToEXS";
   if (In(e, {".aif", ".wav", ".s"}) && target == 215) return "SingleSampleConvert";
@@ -149,7 +149,8 @@ constexpr std::string_view kHadRoutines[] = {"SFZToEXS", "SoundFontToEXS", "Extr
                                              "AkaiToESi", "AkaiToEnsoniq", "ExtractEOSSamples", "ExtractESiSamples",
                                              "ExtractKurzweilSamples", "KurzweilToEXS", "EOStoEXS",
                                              "ESitoEXS", "KontaktToEXS", "BatteryToEXS", "LM4ToEXS",
-                                             "SoundFontToEnsoniq", "AkaiToEXS", "S5000ToEXS", "MPCToEXS"};
+                                             "SoundFontToEnsoniq", "AkaiToEXS", "S5000ToEXS", "MPCToEXS",
+                                             "HALionToEXS", "MachFiveToEXS", "ShortCircuitToEXS"};
 
 // An Akai image, Pulsar or MESA file as a volume image; false when its reader failed (it said why).
 bool LoadAkaiSourceImage(const std::string& path, std::string_view ext, ByteBuffer& image) {
@@ -325,6 +326,12 @@ int32_t TranslatePCFile(std::vector<std::string>& files, const std::string& sour
     std::vector<std::string> selection{sourcePath};
     int32_t location = -1;
     return SFZToEXS(sourcePath, outFolder, selection, location, target, &sampleCatalogue, outputObject, singleItem);
+  }
+  if (routine == "HALionToEXS" || routine == "MachFiveToEXS" || routine == "ShortCircuitToEXS") {
+    std::vector<std::string> selection{sourcePath};
+    int32_t location = -1;
+    const auto driver = routine == "HALionToEXS" ? HALionToEXS : routine == "MachFiveToEXS" ? MachFiveToEXS : ShortCircuitToEXS;
+    return driver(sourcePath, outFolder, selection, location, target, &sampleCatalogue, outputObject, singleItem);
   }
   if (routine == "KontaktToEXS" || routine == "BatteryToEXS" || routine == "LM4ToEXS") {
     // Multis and banks hold several instruments: only single instruments are translated.

@@ -60,10 +60,22 @@ std::string GetEXSDir(const std::string& objectPath, ByteBuffer& sourceBuffer, s
         text = text.substr(0, text.find('\0'));
         while (!text.empty() && (text.back() == ' ' || text.front() == ' '))
           text = text.back() == ' ' ? text.substr(0, text.size() - 1) : text.substr(1);
-        objectName = text;
+        objectName = MakeLegalName(text);
       }
       if (objectName.empty()) objectName = FileTitle(objectPath);
       break;
+    case 251: {
+      // HALion: the file's title, or with EXSNames the program name the file holds at 28.
+      std::string stored;
+      if (GetOptionInt("EXSNames", 0) == 1 && sourceBuffer.size() >= 56) {
+        stored = sourceBuffer.Slice(28, 28).ToString();
+        stored = stored.substr(0, stored.find('\0'));
+        stored.erase(stored.find_last_not_of(' ') + 1);
+        stored = MakeLegalName(stored);
+      }
+      objectName = stored.empty() ? FileTitle(objectPath) : stored;
+      break;
+    }
     default:
       break;
   }

@@ -22,6 +22,16 @@ namespace {
 namespace fs = std::filesystem;
 }  // namespace
 
+ObjectListRun::ObjectListRun(const std::vector<std::string>& selection, const std::string& sourcePath,
+                             int32_t sourceType, int32_t targetType, const DriverOptions& opt, bool titled) {
+  SelectSourceObjects(selection, sourcePath, objects, indexes, sourceType, targetType, opt.kontaktMultis,
+                      opt.motifMultis, GetOptionInt("SingleToBankByFolder", 1) == 1);
+  GetTargetExtensionAndStatus(targetType, extension, statusText);
+  ShowStatus(1, titled ? "Translating" + statusText : std::string(), true);
+}
+
+ObjectListRun::~ObjectListRun() { ShowStatus(-1); }
+
 void FinishSharedObjectRun(OutputObject& out, const SharedObjectRun& run, const WaveMap& waveMap,
                            const std::set<std::string>& before, std::vector<std::string>& selection,
                            const std::vector<size_t>& indexes, size_t objectCount, bool showFinished) {
@@ -51,19 +61,11 @@ int32_t KitToEXS(const KitFormat& format, const std::string& sourcePath, std::st
   opt.relocateSamples = !opt.RequireSamples;
   opt.uniqueMode = opt.ForceEXSUnique ? 128 : 3;
   const bool lookUp = !opt.RequireSamples;
-  const bool bankByFolder = GetOptionInt("SingleToBankByFolder", 1) == 1;
   SampleSearch search(extra, GetOptionInt("ReplaceCharCaseSensitive", 0) == 1);
-
-  std::vector<std::string> kits;
-  std::vector<size_t> indexes;
-  SelectSourceObjects(selection, sourcePath, kits, indexes, format.sourceType, targetType, opt.kontaktMultis,
-                      opt.motifMultis, bankByFolder);
-  std::string extension, statusText;
-  GetTargetExtensionAndStatus(targetType, extension, statusText);
-  ShowStatus(1, "", true);
-  struct Close {
-    ~Close() { ShowStatus(-1); }
-  } close;
+  const ObjectListRun run(selection, sourcePath, format.sourceType, targetType, opt, false);
+  const std::vector<std::string>& kits = run.objects;
+  const std::vector<size_t>& indexes = run.indexes;
+  const std::string& statusText = run.statusText;
 
   int32_t result = kDriverDone;
   bool anyAccepted = false, lastReturned = false;

@@ -54,16 +54,10 @@ int32_t KontaktToEXS(const std::string& sourcePath, std::string& destPath, std::
   DriverOptions opt = ReadDriverOptions(targetType);
   opt.uniqueMode = opt.ForceEXSUnique ? 128 : 3;
   SampleSearch search(extra, GetOptionInt("ReplaceCharCaseSensitive", 0) == 1);
-  std::vector<std::string> objects;
-  std::vector<size_t> indexes;
-  SelectSourceObjects(selection, sourcePath, objects, indexes, kSourceType, targetType, opt.kontaktMultis,
-                      opt.motifMultis, GetOptionInt("SingleToBankByFolder", 1) == 1);
-  std::string extension, statusText;
-  GetTargetExtensionAndStatus(targetType, extension, statusText);
-  ShowStatus(1, "Translating" + statusText, true);
-  struct Close {
-    ~Close() { ShowStatus(-1); }
-  } close;
+  const ObjectListRun run(selection, sourcePath, kSourceType, targetType, opt, true);
+  const std::vector<std::string>& objects = run.objects;
+  const std::vector<size_t>& indexes = run.indexes;
+  const std::string& statusText = run.statusText;
 
   int32_t result = kDriverDone;
   bool anyAccepted = false, lastHanded = false;

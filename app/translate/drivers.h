@@ -29,6 +29,29 @@ int32_t KontaktToEXS(const std::string& sourcePath, std::string& destPath, std::
                      int32_t& fileLocation, int32_t targetType, void* extra, std::unique_ptr<OutputObject>& out,
                      bool& showFinished);
 
+// HALion programs (251): the samples of every program of the drop prepared first, then each program's sample
+// chunks handed over as zones with its index. extra: the sample search's context. 2 done (also after a
+// reported error), 3 stopped while samples were checked, 1 when no output object could be made.
+int32_t HALionToEXS(const std::string& sourcePath, std::string& destPath, std::vector<std::string>& selection,
+                    int32_t& fileLocation, int32_t targetType, void* extra, std::unique_ptr<OutputObject>& out,
+                    bool& showFinished);
+
+// A MachFive preset (.m5p) or multi (.m5m, the presets its parts name from their library folders; source
+// type 292): every keygroup that names a sample becomes a zone of one object. 2 done (also after a
+// reported error), 3 stopped while samples were checked, 1 when no output object could be made.
+int32_t MachFiveToEXS(const std::string& sourcePath, std::string& destPath, std::vector<std::string>& selection,
+                      int32_t& fileLocation, int32_t targetType, void* extra, std::unique_ptr<OutputObject>& out,
+                      bool& showFinished);
+// ShortCircuit files (348): one object per file, the files of one folder into one output object; the
+// closing message once per call. Results as MachFiveToEXS.
+int32_t ShortCircuitToEXS(const std::string& sourcePath, std::string& destPath, std::vector<std::string>& selection,
+                          int32_t& fileLocation, int32_t targetType, void* extra, std::unique_ptr<OutputObject>& out,
+                          bool& showFinished);
+// One MachFive keygroup handed to the output object as a zone; false (nothing handed over) when its sample
+// was not prepared.
+bool AddMachFiveZone(OutputObject& out, int32_t targetType, const ByteBuffer& image, const ByteBuffer& performance,
+                     const WaveMap& waveMap, const std::string& baseFolder, int64_t keygroup, int64_t performanceOffset);
+
 // Battery drum kits (263): one zone per sample layer of each cell. 2 done, 1 after a reported error.
 int32_t BatteryToEXS(const std::string& sourcePath, std::string& destPath, std::vector<std::string>& selection,
                      int32_t& fileLocation, int32_t targetType, void* extra, std::unique_ptr<OutputObject>& out,

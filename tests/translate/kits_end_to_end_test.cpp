@@ -234,19 +234,12 @@ TEST(KitsEndToEnd, LM4KitsOfOneFolderGoIntoOneObject) {
   // Into an XV-5080 folder: one sample per file.
   const Translation x = TranslateAll({src / "a.txt", src / "b.txt"}, xv.path(), 237, src / "xv.jsonl");
   EXPECT_EQ(x.result, 2);
-  fs::path svp;
-  for (const auto& e : fs::recursive_directory_iterator(xv.path()))
-    if (e.path().filename() == "Smpl_prm.svp") svp = e.path();
+  const fs::path svp = FindSvp(xv.path());
   ASSERT_FALSE(svp.empty());
-  const auto dump = Probe({"svp-dump", svp.string()});
-  ASSERT_EQ(dump.exitCode, 0) << dump.err;
   size_t wavs = 0;
   for (const auto& e : fs::directory_iterator(svp.parent_path())) wavs += e.path().extension() == ".wav";
   EXPECT_EQ(wavs, 3u);
-  size_t listed = 0;  // the sample records carry a rate code
-  for (size_t at = dump.out.find("\"rateCode\""); at != std::string::npos; at = dump.out.find("\"rateCode\"", at + 1))
-    ++listed;
-  EXPECT_EQ(listed, 3u) << dump.out;
+  EXPECT_EQ(SvpSampleRecords(svp), 3);
 }
 
 TEST(KitsEndToEnd, SourcesThatGiveNothingWriteNothing) {

@@ -108,4 +108,20 @@ inline int IntField(const std::string& json, const std::string& name, size_t fro
   return std::atoi(json.c_str() + at + name.size() + 3);
 }
 
+// The XV-5080 sample parameter file under a folder ("" when none) and the sample records svp-dump lists in
+// it (each carries a rate code); -1 when the dump fails.
+inline fs::path FindSvp(const fs::path& folder) {
+  for (const auto& e : fs::recursive_directory_iterator(folder))
+    if (e.path().filename() == "Smpl_prm.svp") return e.path();
+  return {};
+}
+inline int SvpSampleRecords(const fs::path& svp) {
+  const RunResult dump = Probe({"svp-dump", svp.string()});
+  if (dump.exitCode != 0) return -1;
+  int listed = 0;
+  for (size_t at = dump.out.find("\"rateCode\""); at != std::string::npos; at = dump.out.find("\"rateCode\"", at + 1))
+    ++listed;
+  return listed;
+}
+
 }  // namespace translationprobe

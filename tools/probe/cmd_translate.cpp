@@ -221,6 +221,13 @@ int Translate(const probe::Args& args) {
       const ByteBuffer bank = emu::WithESiPrefix(bytes, std::filesystem::path(source).stem().string());
       result = ensoniq::ESiToEnsoniq(destPath, bank, folderBlock);
       if (result != 2) return probe::Fail("the bank was not translated (result " + std::to_string(result) + ")");
+    } else if (ext == ".fxp" || ext == ".m5p" || ext == ".m5m" || ext == ".scg") {
+      std::vector<std::string> selection;
+      for (const std::string& s : sources) selection.push_back(probe::PcPath(s));
+      int32_t location = -1;
+      bool show = true;
+      const auto driver = ext == ".fxp" ? HALionToEXS : ext == ".scg" ? ShortCircuitToEXS : MachFiveToEXS;
+      result = driver(source, destPath, selection, location, target, nullptr, out, show);
     } else if (ext == ".nki" || ext == ".kit" || ext == ".txt") {
       std::vector<std::string> selection;
       for (const std::string& s : sources) selection.push_back(probe::PcPath(s));

@@ -1,0 +1,314 @@
+// MachFive presets (.m5p) and multis (.m5m), and ShortCircuit files (.scg), whose keygroup records have the
+// MachFive layout. The keygroups are walked three times: the samples counted, the samples prepared, the
+// zones read. A multi plays the presets its parts name from their library folders; each part's keygroups
+// take that part's record for their key fades and key switch.
+#include <filesystem>
+#include <map>
+#include <set>
+
+#include "foundation/casepath.h"
+#include "foundation/error.h"
+#include "foundation/files.h"
+#include "foundation/log.h"
+#include "foundation/paths.h"
+#include "foundation/settings.h"
+#include "foundation/status.h"
+#include "translate/driver_frame.h"
+#include "translate/driver_handover.h"
+#include "translate/driver_kits.h"
+#include "translate/driver_samples.h"
+#include "translate/drivers.h"
+#include "translate/zone_machfive.h"
+#include "translate/zones.h"
+
+namespace velunor {
+
+namespace {
+namespace fs = std::filesystem;
+constexpr int32_t kMachFiveType = 292, kShortCircuitType = 348;
+constexpr int32_t kStopped = 3;
+
+void Progress(size_t done, size_t count) { SetStatusPercent(count ? static_cast<int>(done * 100 / count) : 0); }
+
+// One preset to translate: its image, the library folder its sample names start from, and the part
+// record of the multi that plays it (-1: none).
+struct Preset {
+  std::string path;
+  ByteBuffer image;
+  std::string library;
+  int64_t part = -1;
+  std::vector<MachFiveKeygroup> keygroups;
+};
+
+// The library folder of a preset or ShortCircuit file: the folder above the file's folder.
+std::string LibraryOf(const std::string& path) { return fs::path(path).parent_path().parent_path().string(); }
+
+// A text field of a multi part, cut at its first NUL and trimmed.
+std::string PartText(const ByteBuffer& multi, int64_t at) {
+  std::string s = multi.Slice(at, 32).ToString();
+  s = s.substr(0, s.find('\0'));
+  s.erase(0, s.find_first_not_of(' ') == std::string::npos ? s.size() : s.find_first_not_of(' '));
+  s.erase(s.find_last_not_of(' ') + 1);
+  return s;
+}
+
+// The child of folder named name, compared without case when the exact name is absent; "" when none.
+std::string ChildNoCase(const std::string& folder, const std::string& name) {
+  std::error_code ec;
+  const fs::path exact = fs::path(folder) / name;
+  if (fs::exists(exact, ec)) return exact.string();
+  if (!fs::is_directory(folder, ec)) return {};
+  for (const auto& e : fs::directory_iterator(folder, ec))
+    if (EqualNoCase(e.path().filename().string(), name)) return e.path().string();
+  return {};
+}
+
+// The presets a multi's parts name: each part's library folder under the folder two levels above the
+// multi's folder, its preset in the library's "presets" folder. Parts whose folder or file is missing
+// are passed over.
+std::vector<Preset> MultiPresets(const std::string& multiPath, const ByteBuffer& multi) {
+  std::vector<Preset> presets;
+  const std::string root = fs::path(multiPath).parent_path().parent_path().parent_path().string();
+  for (int32_t k = 0; k < kMachFiveParts; ++k) {
+    const int64_t part = k * kMachFivePartSize;
+    const std::string library = MakeLegalName(PartText(multi, part + 1328));
+    const std::string preset = MakeLegalName(PartText(multi, part + 1360));
+    if (library.empty() || preset.empty()) continue;
+    const std::string folder = ChildNoCase(root, library);
+    const std::string presetsFolder = folder.empty() ? std::string() : ChildNoCase(folder, "presets");
+    const std::string file = presetsFolder.empty() ? std::string() : ChildNoCase(presetsFolder, preset + ".m5p");
+    std::error_code ec;
+    if (file.empty() || !fs::is_regular_file(file, ec)) {
+      WriteLog("Part " + std::to_string(k + 1) + " of " + multiPath + ": " + library + "/presets/" + preset +
+               ".m5p does not exist; the part is left out");
+      continue;
+    }
+    presets.push_back({file, {}, folder, part, {}});
+  }
+  return presets;
+}
+
+void LoadPreset(Preset& p) {
+  if (LoadFile(p.path, p.image) != 0) throw Error(err::kFileNotFound, "Cannot read " + p.path, "MachFiveToEXS");
+  p.keygroups = MachFiveKeygroups(p.image, kMachFiveFirstKeygroup, GetBE(p.image, kMachFiveKeygroupCount));
+}
+
+// Prepares every sample the keygroups name that exists and was not prepared before.
+void PrepareKeygroupSamples(SamplePrep& prep, const Preset& p, std::set<std::string>& prepared, const std::string& status) {
+  std::vector<std::string> paths;
+  for (const MachFiveKeygroup& k : p.keygroups) {
+    if (k.sample.empty()) continue;
+    const std::string path = MachFiveSamplePath(p.library, k.sample);
+    std::error_code ec;
+    if (!fs::is_regular_file(path, ec)) {
+      WriteLog("The sample " + path + " of " + p.path + " does not exist");
+      continue;
+    }
+    if (prepared.insert(path).second) paths.push_back(path);
+  }
+  for (size_t i = 0; i < paths.size(); ++i) {
+    const std::string file = fs::path(paths[i]).filename().string();
+    SetStatusText(status + "\r\nChecking Sample \"" + file + "\" for validity, please wait...");
+    Progress(i, paths.size());
+    try {
+      PrepareSampleForTarget(prep, StripExtension(file), paths[i]);
+    } catch (const Error& e) {
+      WriteLog("The sample " + paths[i] + " cannot be used (" + e.description() + ")");
+    }
+    if (CheckCancelPressed()) throw Cancelled();
+  }
+}
+
+bool HasPreparedSample(const CKontaktStruct& zone, const WaveMap& waveMap) {
+  const auto entry = static_cast<size_t>(zone.wInfo.SampleNum);
+  return zone.wInfo.SampleNum >= 0 && entry < waveMap.rows() && !waveMap.Get(entry, 0).empty();
+}
+
+}  // namespace
+
+bool AddMachFiveZone(OutputObject& out, int32_t targetType, const ByteBuffer& image, const ByteBuffer& performance,
+                     const WaveMap& waveMap, const std::string& baseFolder, int64_t keygroup, int64_t performanceOffset) {
+  CKontaktStruct zone = GetKZFromMachFive(image, performance, waveMap, baseFolder, keygroup, performanceOffset,
+                                          IsConvertingTarget(targetType) ? 0 : 3);
+  if (!HasPreparedSample(zone, waveMap)) return false;
+  UseConvertedSample(zone, waveMap, targetType);
+  out.AddSample(zone);
+  return true;
+}
+
+int32_t MachFiveToEXS(const std::string& sourcePath, std::string& destPath, std::vector<std::string>& selection,
+                      int32_t& fileLocation, int32_t targetType, void* /*extra*/, std::unique_ptr<OutputObject>& out,
+                      bool& showFinished) {
+  if (RefuseUnsupportedTarget(targetType)) {
+    out.reset();
+    return kDriverStop;
+  }
+  const DriverOptions opt = ReadDriverOptions(targetType);
+  std::string extension, statusText;
+  GetTargetExtensionAndStatus(targetType, extension, statusText);
+  int32_t result = kDriverDone;
+  bool anyAccepted = false;
+  DriverFolders folders;
+  std::string name = StripExtension(fs::path(sourcePath).filename().string());
+  WaveMap waveMap(0, 4);
+  int32_t counter = -1;
+  UsedNames usedNames;
+  std::set<std::string> prepared, before;
+  ShowStatus(1, "Converting " + name + statusText, true);
+  struct Close {
+    ~Close() { ShowStatus(-1); }
+  } close;
+  try {
+    ByteBuffer source;
+    if (LoadFile(sourcePath, source) != 0) throw Error(err::kFileNotFound, "Cannot read " + sourcePath, "MachFiveToEXS");
+    if (!PrepareDriverFolders(sourcePath, source, name, kMachFiveType, kMachFiveType, targetType, opt.uniqueMode,
+                              fileLocation, destPath, out, folders, nullptr, &name))
+      return EndDriverRun(kDriverStop, false, folders, {}, out);
+    before = FilesInFolder(folders.samples);
+    const bool multi = GetExtension(sourcePath) == ".m5m";
+    std::vector<Preset> presets;
+    if (multi) {
+      if (source.size() < static_cast<size_t>(kMachFiveParts * kMachFivePartSize))
+        throw Error(err::kBadFormat, "The multi holds fewer than 16 part records", "MachFiveToEXS");
+      presets = MultiPresets(sourcePath, source);
+    } else {
+      presets.push_back({sourcePath, {}, LibraryOf(sourcePath), -1, {}});
+    }
+    for (Preset& p : presets) LoadPreset(p);
+
+    const std::string status = "Translating MachFive Preset: \"" + name + "\"" + statusText;
+    SamplePrep prep{waveMap, counter, usedNames, &selection, folders.samples, destPath, name, targetType,
+                    kMachFiveType, opt.relocateSamples, opt.NoWAVRelocate, 0, {}};
+    for (const Preset& p : presets) PrepareKeygroupSamples(prep, p, prepared, status);
+    HandOverPreparedWaves(*out, waveMap, prep, targetType);
+
+    std::vector<CKontaktStruct> zones;
+    const size_t sourceColumn = IsConvertingTarget(targetType) ? 0 : 3;
+    const ByteBuffer none;
+    for (const Preset& p : presets) {
+      for (const MachFiveKeygroup& k : p.keygroups) {
+        if (k.sample.empty()) continue;
+        SetStatusText(status + "\r\nConverting keygroup of \"" + k.sample + "\"...");
+        CKontaktStruct zone = GetKZFromMachFive(p.image, p.part >= 0 ? source : none, waveMap, p.library, k.offset,
+                                                std::max<int64_t>(p.part, 0), sourceColumn);
+        if (HasPreparedSample(zone, waveMap)) {
+          UseConvertedSample(zone, waveMap, targetType);
+          zones.push_back(std::move(zone));
+        } else {
+          WriteLog("A keygroup of " + p.path + " is left out: its sample " + k.sample + " was not prepared");
+        }
+        // A stop ends this preset's keygroups; the next preset follows.
+        if (CheckCancelPressed()) break;
+      }
+    }
+    const std::string folderName = fs::path(LibraryOf(sourcePath)).filename().string();
+    if (!zones.empty() && HandOverZones(*out, folders.out, folderName, name, zones, targetType, 0, 0, opt.prefix,
+                                        opt.suffix, opt.kontaktMultis, opt.motifMultis, status))
+      anyAccepted = true;
+    if (zones.empty()) WriteLog("\"" + name + "\" has no keygroup that could be converted");
+    const std::vector<size_t> indexes{0};
+    FinishSharedObjectRun(*out, {targetType, opt.kontaktMultis, opt.motifMultis, anyAccepted, true, folders.out,
+                                 opt.prefix + name + opt.suffix, opt.prefix + name + opt.suffix},
+                          waveMap, before, selection, indexes, 1, showFinished);
+  } catch (const Cancelled&) {
+    result = kStopped;
+  } catch (const Error& e) {
+    ReportTranslationError("MachFiveToEXS", "MachFive", sourcePath, name, e);
+  }
+  const std::vector<std::string> written = NewConvertedSampleFiles(waveMap, before);
+  if (!anyAccepted && result == kDriverDone)
+    RemoveFoldersMade({folders.madeSamples, folders.madeOut}, written, folders.before);
+  return EndDriverRun(result, anyAccepted, folders, written, out);
+}
+
+int32_t ShortCircuitToEXS(const std::string& sourcePath, std::string& destPath, std::vector<std::string>& selection,
+                          int32_t& fileLocation, int32_t targetType, void* /*extra*/,
+                          std::unique_ptr<OutputObject>& out, bool& showFinished) {
+  if (RefuseUnsupportedTarget(targetType)) {
+    out.reset();
+    return kDriverStop;
+  }
+  const DriverOptions opt = ReadDriverOptions(targetType);
+  const ObjectListRun run(selection, sourcePath, kShortCircuitType, targetType, opt, true);
+  const std::vector<std::string>& objects = run.objects;
+  const std::vector<size_t>& indexes = run.indexes;
+  const std::string& statusText = run.statusText;
+  int32_t result = kDriverDone;
+  bool anyAccepted = false, lastReturned = false;
+  DriverFolders folders;
+  std::string name, objectPath, outFolder, folderName;
+  WaveMap waveMap(0, 4);
+  int32_t counter = -1;
+  UsedNames usedNames;
+  std::set<std::string> prepared, before;
+  std::unique_ptr<SamplePrep> prep;
+  size_t handedRows = 0;
+  const ByteBuffer none;
+  try {
+    for (size_t i = 0; i < objects.size(); ++i) {
+      objectPath = objects[i];
+      name = StripExtension(fs::path(objectPath).filename().string());
+      folderName = fs::path(objectPath).parent_path().filename().string();
+      Preset file{objectPath, {}, LibraryOf(objectPath), -1, {}};
+      try {
+        if (LoadFile(objectPath, file.image) != 0)
+          throw Error(err::kFileNotFound, "Cannot read " + objectPath, "ShortCircuitToEXS");
+        if (!prep) {
+          if (!PrepareDriverFolders(objectPath, file.image, name, kShortCircuitType, kShortCircuitType, targetType,
+                                    opt.uniqueMode, fileLocation, destPath, out, folders, nullptr, &name)) {
+            result = kDriverStop;
+            break;
+          }
+          outFolder = folders.out;
+          before = FilesInFolder(folders.samples);
+          prep = std::make_unique<SamplePrep>(SamplePrep{waveMap, counter, usedNames, &selection, folders.samples,
+                                                         destPath, name, targetType, kShortCircuitType,
+                                                         opt.relocateSamples, opt.NoWAVRelocate, 0, {}});
+        } else {
+          outFolder = LaterObjectFolder(folders, objectPath, file.image, name, kShortCircuitType, targetType,
+                                        opt.uniqueMode, destPath, opt.kontaktMultis, opt.motifMultis);
+          prep->objectName = name;
+        }
+        SetStatusText("Converting \"" + name + "\"...");
+        file.keygroups = MachFiveKeygroups(file.image, kShortCircuitFirstKeygroup, -1);
+        PrepareKeygroupSamples(*prep, file, prepared, "Translating ShortCircuit file: \"" + name + "\"" + statusText);
+        HandOverPreparedWaves(*out, waveMap, *prep, targetType, handedRows);
+        handedRows = static_cast<size_t>(counter + 1);
+        size_t added = 0;
+        for (const MachFiveKeygroup& k : file.keygroups) {
+          if (k.sample.empty()) continue;
+          if (AddMachFiveZone(*out, targetType, file.image, none, waveMap, file.library, k.offset, 0))
+            ++added;
+          else
+            WriteLog("A keygroup of " + objectPath + " is left out: its sample " + k.sample + " was not prepared");
+          if (CheckCancelPressed()) break;
+        }
+        lastReturned = false;
+        if (added == 0) {
+          WriteLog("\"" + name + "\" has no keygroup that could be converted");
+          continue;
+        }
+        if (ReturnTranslatedObject(*out, targetType, opt.kontaktMultis, opt.motifMultis, outFolder,
+                                   opt.prefix + name + opt.suffix) != kReturnRefused)
+          anyAccepted = true;
+      } catch (const Error& e) {
+        ReportTranslationError("ShortCircuitToEXS", "ShortCircuit", objectPath, name, e);
+      }
+    }
+    // The closing message comes once, for the whole call.
+    if (result == kDriverDone && out)
+      FinishSharedObjectRun(*out, {targetType, opt.kontaktMultis, opt.motifMultis, anyAccepted, lastReturned, outFolder,
+                                   opt.prefix + folderName + opt.suffix, opt.prefix + name + opt.suffix},
+                            waveMap, before, selection, indexes, objects.size(), showFinished);
+  } catch (const Cancelled&) {
+    result = kStopped;
+  } catch (const Error& e) {
+    ReportTranslationError("ShortCircuitToEXS", "ShortCircuit", objectPath, name, e);
+  }
+  const std::vector<std::string> written = NewConvertedSampleFiles(waveMap, before);
+  if (!anyAccepted && result == kDriverDone)
+    RemoveFoldersMade({folders.madeSamples, folders.madeOut}, written, folders.before);
+  return EndDriverRun(result, anyAccepted, folders, written, out);
+}
+
+}  // namespace velunor

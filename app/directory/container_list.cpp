@@ -1,4 +1,4 @@
-// Container listers: the items of .gig, .exs and .sfz files.
+// Container listers: the items of .gig, .exs, .sfz and Reason NN-XT files.
 #include "directory/container_list.h"
 
 #include <algorithm>
@@ -10,6 +10,7 @@
 #include "formats/giga/gigread.h"
 #include "formats/giga/gigwalk.h"
 #include "formats/giga/sfz.h"
+#include "formats/reason/reason.h"
 #include "formats/soft/exs_chunks.h"
 #include "foundation/error.h"
 #include "foundation/filetypes.h"
@@ -135,10 +136,35 @@ void ListSfz(const CDirectory& node, DirectoryList& out) {
   }
 }
 
+// Per REFE chunk: the sample it resolves to, the chunk's offset.
+void ListReason(const CDirectory& node, DirectoryList& out) {
+  ByteBuffer image;
+  if (const int32_t e = LoadFile(node.Path, image); e != 0 || image.empty())
+    throw Error(err::kFileNotFound, "cannot read " + node.Path, "ListContainerItems");
+  std::vector<std::string> paths;
+  std::vector<int64_t> offsets;
+  ListREFEChunks(image, node.Path, paths, offsets);
+  std::set<std::string> seen;
+  for (int64_t at : offsets) {
+    CREFEChunk c;
+    c.InitREFEChunk(image, at, node.Path);
+    const std::string path = ResolveREFESamplePath(c, node.Path);
+    if (!seen.insert(path).second) continue;
+    DirectoryPtr d = Item(node, GetFileType(path), c.SampleName());
+    d->Path = path;
+    d->FileLoc = Clamp32(at);
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(path, ec);
+    d->FileSize = ec ? 0 : Clamp32(static_cast<int64_t>(size));
+    d->UserString = path;
+    out.push_back(d);
+  }
+}
+
 }  // namespace
 
 bool IsListedContainer(int32_t fileType) {
-  return fileType == ft::kGig || fileType == ft::kExs24 || fileType == kSfzFile;
+  return fileType == ft::kGig || fileType == ft::kExs24 || fileType == kSfzFile || fileType == ft::kReasonPatch;
 }
 
 DirectoryList ListContainerItems(const CDirectory& node) {
@@ -147,6 +173,7 @@ DirectoryList ListContainerItems(const CDirectory& node) {
     if (node.FileType == ft::kGig) ListGiga(node, out);
     else if (node.FileType == ft::kExs24) ListExs(node, out);
     else if (node.FileType == kSfzFile) ListSfz(node, out);
+    else if (node.FileType == ft::kReasonPatch) ListReason(node, out);
   } catch (const Error& e) {
     WriteLog("Listing " + node.Path + " stopped after " + std::to_string(out.size()) + " items: " + e.description());
   }

@@ -124,6 +124,27 @@ TEST(ContainerList, ExsSamplesAndATruncatedFile) {
   EXPECT_EQ(cut[0]->Name, "Kick.wav");
 }
 
+TEST(ContainerList, ReasonReferencedSamples) {
+  ts::TempDir dir;
+  fs::create_directories(dir / "Patches");
+  fs::create_directories(dir / "Samples");
+  wavfixture::WriteWav(dir / "Samples" / "Kick.wav", 100);
+  const fs::path patch = dir / "Patches" / "kit.sxt";
+  const auto made = ts::Run({"python3", (ts::FixturesDir() / "make_sxt.py").string(), "make", patch.string(),
+                             R"J({"refs":[{"steps":1,"rel":["Samples","Kick.wav"],"name":"Kick.wav"},
+                                          {"steps":1,"rel":["Samples","Kick.wav"],"name":"Kick.wav"},
+                                          {"name":"Gone.wav"}],"items":[1,1,1]})J"});
+  ASSERT_EQ(made.exitCode, 0) << made.err;
+  const auto rows = ListDetail(patch);
+  ASSERT_EQ(rows.size(), 2u) << "a sample referenced twice is listed once";
+  EXPECT_EQ(fs::path(rows[0][0]), dir / "Samples" / "Kick.wav");
+  EXPECT_EQ(rows[0][2], "244");
+  EXPECT_EQ(rows[0][3], "Kick.wav");
+  EXPECT_EQ(rows[0][4], "24");
+  EXPECT_EQ(fs::path(rows[1][0]), dir / "Patches" / "Gone.wav") << "a missing sample is looked for beside the patch";
+  EXPECT_EQ(rows[1][2], "0");
+}
+
 TEST(ContainerList, OtherKindsAndMissingFilesGiveNothing) {
   CDirectory node;
   node.Path = "/nonexistent/none.gig";

@@ -121,6 +121,22 @@ def sf2(tmp, name, desc):
     return open(out, "rb").read()
 
 
+def reason_seeds():
+    """NN-XT patches from tests/fixtures/make_sxt.py: references of each section kind, and zone items."""
+    sys.path.insert(0, FIX)
+    import make_sxt
+    spec = {"refs": [{"steps": 2, "rel": ["Samples", "Kick.wav"], "name": "Kick.wav"},
+                     {"abs": ["Disk (D_)", "Audio", "Snare.wav"], "kind": 3, "name": "Snare.wav"},
+                     {"name": "Hat.wav"}], "items": [1, 0, 1]}
+    with tempfile.TemporaryDirectory() as tmp:
+        out = os.path.join(tmp, "p.sxt")
+        make_sxt.make(out, spec)
+        with open(out, "rb") as f:
+            patch = f.read()
+    for k, name in enumerate(["list", "body", "write"]):
+        put("reason", name, bytes([k]) + patch)
+
+
 def main():
     build = sys.argv[1]
     tmp = tempfile.mkdtemp()
@@ -528,6 +544,7 @@ def main():
     media_edits_seeds()
     put("rate_field", "wav", wav(8, 2, False))
     put("rate_field", "aiff", aiff(8))
+    reason_seeds()
     put("sampletank", "v1", b"\x02" + sti(1, 2, [0, 3], [100, 200, 300]))
     put("sampletank", "v2", b"\x01" + sti(2, 1, [1], [64, 32]))
     media_extract_seeds()

@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "devices/detect.h"
+#include "directory/container_list.h"
 #include "directory/keymap.h"
 #include "directory/media_walks.h"
 #include "directory/samplegrid.h"
@@ -336,6 +337,8 @@ DirectoryList CDirectory::SubDirs(bool, bool) {
     out = RunWalk(w.fantomFile, *this, Path, 1);
   } else if (FileType == ft::kAudioCd) {
     out = ListAudioCDTracks(*this);
+  } else if (IsListedContainer(FileType)) {
+    out = ListContainerItems(*this);
   } else if (FileType == ft::kFantomArchiveRoot) {
     try {
       out = ArchiveEntries(*this);

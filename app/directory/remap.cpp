@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "formats/soft/reason_body.h"
+#include "formats/reason/reason.h"
 #include "foundation/bytebuffer.h"
 #include "foundation/error.h"
 #include "foundation/files.h"

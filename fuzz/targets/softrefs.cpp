@@ -24,7 +24,7 @@
 #include "formats/soft/kontakt_text.h"
 #include "formats/soft/kontakt_tools.h"
 #include "formats/soft/kontakt_xml.h"
-#include "formats/soft/reason_body.h"
+#include "formats/reason/reason.h"
 #include "foundation/bytebuffer.h"
 #include "foundation/error.h"
 #include "foundation/filetypes.h"

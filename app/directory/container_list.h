@@ -1,0 +1,21 @@
+// The items inside container files (instrument and bank files of software samplers), listed as child
+// directory objects: a .gig's instruments, an .exs's samples, an .sfz's region samples. Each item carries
+// the locators the translation and extraction code reads back. A container that cannot be read to its end
+// gives the items found so far and one log line.
+#pragma once
+
+#include <cstdint>
+
+#include "directory/cdirectory.h"
+
+namespace velunor {
+
+// Item kinds inside containers.
+inline constexpr int32_t kGigaInstrumentItem = 242;
+
+// True for the container kinds ListContainerItems lists.
+bool IsListedContainer(int32_t fileType);
+// The items of the container node (empty for any other kind).
+DirectoryList ListContainerItems(const CDirectory& node);
+
+}  // namespace velunor

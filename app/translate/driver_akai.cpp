@@ -189,7 +189,9 @@ int32_t AkaiToEXS(const std::string& sourcePath, std::string& destPath, ByteBuff
         if (answer == tfc::kCancel) return false;
         if (answer != tfc::kWrite && answer != tfc::kYesToAll) return true;
       }
-      if (ReturnTranslatedObject(*out, targetType, km, mm, outFolder, prefix + objectName + suffix) != kReturnRefused)
+      // A device destination (an Akai partition) is the object's own place; the temporary folder holds the samples.
+      if (ReturnTranslatedObject(*out, targetType, km, mm, folders.device ? destPath : outFolder,
+                                 prefix + objectName + suffix) != kReturnRefused)
         anyAccepted = true;
       return true;
     };

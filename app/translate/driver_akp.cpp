@@ -254,7 +254,8 @@ int32_t S5000ToEXS(const std::string& sourcePath, std::string& destPath, std::ve
           }
         }
       }
-      if (ReturnTranslatedObject(*out, targetType, run.kontaktMultis, run.motifMultis, run.outFolder,
+      const std::string objectFolder = run.device ? destPath : run.outFolder;
+      if (ReturnTranslatedObject(*out, targetType, run.kontaktMultis, run.motifMultis, objectFolder,
                                  run.prefix + loaded.back().name + run.suffix) != kReturnRefused)
         run.anyAccepted = true;
       RemoveUnusedSampleFiles(*out, waveMap, 3, targetType, before);

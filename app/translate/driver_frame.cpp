@@ -15,6 +15,7 @@
 #include "foundation/status.h"
 #include "samples/extract.h"
 #include "translate/driver_samples.h"
+#include "translate/output_akai.h"
 #include "foundation/reporttext.h"
 
 namespace velunor {
@@ -315,6 +316,7 @@ int32_t RolandSampleStepOption(int32_t t) {
   if (IsFantomFile(t)) return xopt::kKeepBackForth | 10;
   if (t == ft::kXv5080 || t == ft::kRolandImage) return xopt::kKeepBackForth | 6;
   if (t == ft::kGig) return 5;  // WAV files for the .gig object to pool
+  if (IsAkaiWriterTarget(t)) return 5;  // WAV files that the Akai writer turns into samples of its volume
   return 0;
 }
 

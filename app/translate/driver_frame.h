@@ -104,7 +104,8 @@ bool PrepareDriverFolders(const std::string& sourcePath, ByteBuffer& image, cons
                           std::string* settledName = nullptr);
 
 // The extraction option of the sample step of the hardware-bank drivers: the Fantom's numbered files
-// (10) or the XV-5080's (6), back-and-forth loops kept; 0 for the targets they do not feed.
+// (10) or the XV-5080's (6), back-and-forth loops kept; WAV files (5) for the .gig object and the Akai
+// writer; 0 for the targets they do not feed.
 int32_t RolandSampleStepOption(int32_t targetType);
 
 // The sample step of the hardware-bank drivers: the extraction into the sample folder with the target's

@@ -165,7 +165,8 @@ int32_t MPCToEXS(std::string sourcePath, ByteBuffer& image, std::string& objectP
     bool any = false;
     for (const MPCZoneSpan& s : WalkMPCNotes(image, block))
       any |= AddMPCZone(*out, image, targetType, waveMap, s.record, s.loKey, s.hiKey, s.loVel, s.hiVel);
-    if (any && ReturnTranslatedObject(*out, targetType, run.kontaktMultis, run.motifMultis, run.outFolder,
+    if (any && ReturnTranslatedObject(*out, targetType, run.kontaktMultis, run.motifMultis,
+                                      run.device ? objectPath : run.outFolder,
                                       run.prefix + name + run.suffix) != kReturnRefused)
       run.anyAccepted = true;
     if (!any) WriteLog("MPCToEXS: \"" + name + "\" has no pad with a sample; nothing is written");

@@ -1,4 +1,5 @@
 #include "translate/driver_samples.h"
+#include "translate/output_akai.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -187,8 +188,9 @@ std::set<std::string> FilesInFolder(const std::string& folder) {
 
 void RemoveUnusedSampleFiles(OutputObject& out, const WaveMap& map, size_t column, int32_t targetType,
                              const std::set<std::string>& before) {
-  // The Fantom keeps the files its objects name; the .gig object has pooled its files into the .gig.
-  if (!IsFantomFile(targetType) && targetType != ft::kGig) return;
+  // The Fantom keeps the files its objects name; the .gig object has pooled its files into the .gig, the
+  // Akai writer has turned them into samples of the volumes it wrote.
+  if (!IsFantomFile(targetType) && targetType != ft::kGig && !IsAkaiWriterTarget(targetType)) return;
   std::vector<std::string> files;
   for (size_t row : map.FilledRows()) {
     const std::string& f = map.Get(row, column);

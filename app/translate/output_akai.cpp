@@ -9,6 +9,7 @@
 
 #include "formats/akai/akai_bulk.h"
 #include "formats/akai/akai_names.h"
+#include "formats/akai/akai_programs.h"
 #include "formats/akai/akai_records.h"
 #include "formats/akai/akai_templates.h"
 #include "formats/akai/akai_volume.h"
@@ -23,7 +24,7 @@ namespace velunor {
 namespace {
 namespace fs = std::filesystem;
 constexpr int kBlock = akai::kS3000Block;
-constexpr int kMaxKeygroups = 99;
+constexpr int kMaxKeygroups = 255;  // the keygroup count is one byte; the clean-up splits past 99
 constexpr int32_t kLoudness = 80;   // the program loudness the zone levels are written against
 constexpr double kPercent = 1.2828282828282829;
 
@@ -119,7 +120,7 @@ ByteBuffer BuildAkaiProgramFromZones(const std::vector<CKontaktStruct>& zones, a
   }
   if (groups.size() > static_cast<size_t>(kMaxKeygroups))
     ThrowFormat("the object needs " + std::to_string(groups.size()) +
-                    " keygroups; an S3000 program holds at most 99",
+                    " keygroups; at most 255 can be written (as programs of 99)",
                 "BuildAkaiProgramFromZones");
 
   ByteBuffer program = akai::ReadAkaiTemplate("AS3P", kBlock);
@@ -169,8 +170,11 @@ ByteBuffer BuildAkaiProgramFromZones(const std::vector<CKontaktStruct>& zones, a
 ByteBuffer BuildAkaiObjectImage(const std::vector<CKontaktStruct>& zones, const std::string& name, int32_t targetType) {
   akai::AkaiVolumeSamples samples;
   ByteBuffer program = BuildAkaiProgramFromZones(zones, samples);
+  const bool split = program.size() / kBlock - 1 > static_cast<size_t>(akai::kAkaiMaxProgramKeygroups);
   ByteBuffer image = akai::AssembleS3000ProgramImage(std::move(program), akai::MakeAkaiName(name), samples.objects,
-                                                     samples.spill);
+                                                     samples.spill, kMaxKeygroups);
+  // A program of more than 99 keygroups becomes programs of 99 through the volume clean-up.
+  if (split) akai::CleanUpAkaiProgram(image, true);
   if (S1000Form(targetType)) akai::ConvertAkaiImageToS1000(image);
   return image;
 }
@@ -207,6 +211,8 @@ class AkaiOutput : public OutputObject {
   void WriteFiles(const std::string&, const std::string&) override {}
   void SetForcePerformanceWrite(bool) override {}
   void SetEraseTempSamples(bool) override {}
+  // Every sample file made for the objects was converted into the volumes written; none is kept.
+  std::vector<std::string> UnusedSampleFiles(const std::vector<std::string>& files) override { return files; }
 
  private:
   int32_t type_ = 0;

@@ -24,11 +24,12 @@ namespace velunor {
 bool IsAkaiWriterTarget(int32_t targetType);
 
 // The program blocks (header and keygroups) of one object's zones, the samples converted into samples
-// (names unique there). A zone whose sample file cannot be converted is left out (logged); more keygroups
-// than a program holds are a format error.
+// (names unique there). A zone whose sample file cannot be converted is left out (logged); more than 255
+// keygroups are a format error.
 ByteBuffer BuildAkaiProgramFromZones(const std::vector<CKontaktStruct>& zones, akai::AkaiVolumeSamples& samples);
 
-// The whole volume image of one object (program named name).
+// The whole volume image of one object (program named name); more than 99 keygroups are split by the volume
+// clean-up into programs of 99 (the name padded to ten characters, then " 1", " 2", ...).
 ByteBuffer BuildAkaiObjectImage(const std::vector<CKontaktStruct>& zones, const std::string& name, int32_t targetType);
 
 OutputWriter AkaiOutputWriter();

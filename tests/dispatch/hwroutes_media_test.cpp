@@ -92,4 +92,29 @@ TEST(MediaDrops, AnAkaiVolumeIntoWavsAndAnEosBankIntoItsBankFile) {
   EXPECT_EQ(py.out, "EOS Toc 0 FORM True\n") << py.err;
 }
 
+// An Akai volume of a disk image dropped on a folder with instrument targets: the volume driver makes one
+// object per program (a Fantom archive, read by svd-dump), and an .ak3 file per program (the volume driver
+// reads it back).
+TEST(MediaDrops, AnAkaiVolumeIntoInstrumentTargets) {
+  testsupport::ScopedHome home;
+  TempDir dir, fantom, akai;
+  const fs::path disk = Fixture(dir.path(), {"make_akai.py", "disk", "bulk"}, "bulk.img");
+  const std::string volume = "{" + disk.string() + "}\\Partition B";
+  RunResult r = Probe({"dispatch", volume, fantom.path().string(), "STRINGS", "--targets", "305", "--kind", "33"});
+  ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+  std::vector<fs::path> svd;
+  for (const auto& e : fs::recursive_directory_iterator(fantom.path()))
+    if (e.path().extension() == ".svd") svd.push_back(e.path());
+  ASSERT_FALSE(svd.empty()) << testsupport::Run({"ls", "-R", fantom.path().string()}).out;
+  r = Probe({"dispatch", volume, akai.path().string(), "STRINGS", "--targets", "207", "--kind", "33"});
+  ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+  std::vector<fs::path> images;
+  for (const auto& e : fs::recursive_directory_iterator(akai.path()))
+    if (e.path().extension() == ".ak3") images.push_back(e.path());
+  ASSERT_EQ(images.size(), 1u) << testsupport::Run({"ls", "-R", akai.path().string()}).out;
+  const RunResult listing = testsupport::Run({"python3", (testsupport::FixturesDir() / "make_akai.py").string(), "--list",
+                                 images[0].string()});
+  EXPECT_NE(listing.out.find("ST PADS"), std::string::npos) << listing.out;
+}
+
 }  // namespace

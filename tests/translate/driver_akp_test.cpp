@@ -3,10 +3,12 @@
 // hostile part names; and an .akm through the probe.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "akp_builder.h"
 #include "driver_recorder.h"
+#include "foundation/filetypes.h"
 #include "foundation/prompts.h"
 #include "support/test_support.h"
 #include "translate/drivers.h"
@@ -126,6 +128,29 @@ TEST_F(AkpDriver, MultiThroughTheProbe) {
   fs::create_directories(none);
   EXPECT_EQ(translationprobe::Translate(akm, none, 225).result, 1);
   EXPECT_TRUE(fs::is_empty(none));
+}
+
+// A multi into .ak3 files: one volume per channel object, named after its last program, the user's WAVs
+// left where they were and nothing else left beside the volumes.
+TEST_F(AkpDriver, MultiIntoAkaiImageFiles) {
+  Wav("TONE", 1);
+  Wav("PAIR", 2);
+  Program("LEFT", {{"TONE"}});
+  Program("RIGHT", {{"TONE"}, {"PAIR"}});
+  const fs::path akm = Multi("BOTH", {{"LEFT", 0}, {"RIGHT", 2}});
+  const fs::path out = dir_.path() / "ak3";
+  fs::create_directories(out);
+  ASSERT_EQ(translationprobe::Translate(akm, out, ft::kAkaiS3000Image).result, 2);
+  std::vector<std::string> files;
+  for (const auto& e : fs::recursive_directory_iterator(out))
+    if (e.is_regular_file()) files.push_back(e.path().filename().string());
+  std::sort(files.begin(), files.end());
+  EXPECT_EQ(files, (std::vector<std::string>{"LEFT.ak3", "RIGHT.ak3"}));
+  EXPECT_TRUE(fs::exists(dir_.path() / "TONE.wav"));
+  const testsupport::RunResult listing = testsupport::Run(
+      {"python3", (testsupport::FixturesDir() / "make_akai.py").string(), "--list", (out / "RIGHT.ak3").string()});
+  for (const char* sample : {"TONE", "PAIR", "-L\t", "-R\t"})
+    EXPECT_NE(listing.out.find(sample), std::string::npos) << sample << listing.out;
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "driver_recorder.h"
 #include "formats/akai/mpc_read.h"
+#include "foundation/filetypes.h"
 #include "foundation/prompts.h"
 #include "samples/fileio.h"
 #include "support/test_support.h"
@@ -140,6 +141,27 @@ TEST_F(MpcDriver, StereoSampleGoesAsTwoMonoZonesToTheXv5080AndWholeToTheFantom) 
   EXPECT_EQ(rec.log.zones[0].wInfo.Channels, 2);
 }
 
+// Into an .ak3 file: the pads' samples become samples of the written volume, which the volume driver
+// reads back with the pads' keys.
+TEST_F(MpcDriver, ProgramIntoAnAkaiImageFile) {
+  MpcProgram p(2);
+  p.Set(36, 1);
+  p.Set(38, 2);
+  ASSERT_EQ(Drive(p.Image({{"KICK.wav", Wav("KICK", 1)}, {"SNARE.wav", Wav("SNARE", 1)}}), ft::kAkaiS3000Image), 2);
+  const fs::path file = dir_.path() / "out" / "KIT.ak3";
+  ASSERT_TRUE(fs::exists(file)) << testsupport::Run({"ls", "-R", (dir_.path() / "out").string()}).out;
+  drivertest::ScopedRecorder rec;
+  std::unique_ptr<OutputObject> out;
+  std::string dest = (dir_.path() / "back").string();
+  fs::create_directories(dest);
+  ByteBuffer image = sfio::LoadWhole(file.string());
+  ASSERT_EQ(AkaiToEXS(file.string(), dest, image, -1, 305, out, "KIT", false), 2);
+  ASSERT_EQ(rec.log.zones.size(), 2u);
+  EXPECT_EQ(rec.log.zones[0].wInfo.LoKey, 36);
+  EXPECT_EQ(rec.log.zones[1].wInfo.LoKey, 38);
+  EXPECT_NEAR(rec.log.zones[0].wInfo.SE - rec.log.zones[0].wInfo.SS, 300, 1);
+}
+
 TEST_F(MpcDriver, PadNamingAMissingSampleIsLeftOutAndTheRestKept) {
   MpcProgram p(1);
   p.Set(36, 5);  // the program holds one sample
@@ -170,6 +192,40 @@ TEST_F(MpcDriver, ProgramFileThroughTheProbe) {
   ASSERT_EQ(t.result, 2);
   EXPECT_EQ(translationprobe::CountCalls(t, "AddSample"), 1u);
   EXPECT_EQ(translationprobe::CountCalls(t, "ReturnObject"), 1u);
+}
+
+// A program on a partition of an MPC disk image, named by its media path; a name the partition lacks fails
+// with its reason.
+TEST_F(MpcDriver, ProgramOnADiskImageThroughTheProbe) {
+  const fs::path img = dir_.path() / "mpc.img", slices = dir_.path() / "slices";
+  fs::create_directories(slices);
+  ASSERT_EQ(testsupport::Run({"python3", (testsupport::FixturesDir() / "make_mpc.py").string(), "disk", img.string(),
+                              slices.string()}).exitCode,
+            0);
+  MpcProgram p(1);
+  p.Set(40, 1);
+  const char name[] = "HAT";
+  for (size_t i = 0; i < 16; ++i) p.bytes[4 + i] = i < 3 ? static_cast<uint8_t>(name[i]) : ' ';
+  testsupport::WriteBytes(dir_.path() / "KIT.PGM", p.bytes.vec());
+  const ByteBuffer disk = sfio::LoadWhole(img.string());
+  const int64_t partitionC = GetLE(disk, 64 + 8, 4);
+  const testsupport::RunResult copied =
+      testsupport::Run({"mcopy", "-i", img.string() + "@@" + std::to_string(partitionC * 512),
+                        (dir_.path() / "KIT.PGM").string(), "::KIT.PGM"});
+  ASSERT_EQ(copied.exitCode, 0) << copied.err;
+
+  const fs::path out = dir_.path() / "fantom", trace = dir_.path() / "trace.jsonl";
+  fs::create_directories(out);
+  const std::string item = "{" + img.string() + "}\\Partition C\\KIT.PGM";
+  const translationprobe::Translation t = translationprobe::Translate(item, out, 305, trace);
+  ASSERT_EQ(t.result, 2);
+  EXPECT_EQ(translationprobe::CountCalls(t, "AddSample"), 1u);
+  EXPECT_EQ(translationprobe::CountCalls(t, "ReturnObject"), 1u);
+
+  const testsupport::RunResult missing = testsupport::Probe(
+      {"translate", "{" + img.string() + "}\\Partition C\\NONE.PGM", "--target", "305", "--dest", out.string()});
+  EXPECT_NE(missing.exitCode, 0);
+  EXPECT_NE(missing.err.find("no program NONE.PGM"), std::string::npos) << missing.err;
 }
 
 }  // namespace

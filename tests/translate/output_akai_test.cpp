@@ -5,12 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "driver_recorder.h"
 #include "formats/akai/akai_layout.h"
 #include "formats/akai/akai_records.h"
 #include "foundation/files.h"
+#include "foundation/error.h"
 #include "foundation/filetypes.h"
 #include "foundation/prompts.h"
 #include "samples/fileio.h"
@@ -171,6 +173,80 @@ TEST_F(AkaiWriter, SfzThroughTheProbeIntoAnImageFile) {
   ASSERT_EQ(back.size(), 3u);
   EXPECT_EQ(back[2].wInfo.LoKey, 60);
   EXPECT_EQ(back[2].wInfo.RootKey, 66);
+}
+
+// More keygroups than a program holds are split by the volume clean-up into programs of 99.
+TEST_F(AkaiWriter, OverNinetyNineKeygroupsSplitIntoProgramsOfNinetyNine) {
+  const std::string a = Wav("A", 200);
+  std::vector<CKontaktStruct> zones;
+  // Neighbouring keygroups differ in cutoff, so that the clean-up's merging leaves all 120.
+  for (int k = 0; k < 120; ++k) {
+    zones.push_back(Zone(a, k, k, 60));
+    zones.back().FilterEnable = 1;
+    zones.back().Cutoff = k % 2 ? 500.0 : 5000.0;
+  }
+  const ByteBuffer image = BuildAkaiObjectImage(zones, "WIDE", ft::kAkaiS3000Image);
+  const fs::path file = dir_.path() / "WIDE.ak3";
+  testsupport::WriteBytes(file, image.vec());
+  drivertest::ScopedRecorder rec;
+  std::unique_ptr<OutputObject> out;
+  std::string dest = (dir_.path() / "wide").string();
+  fs::create_directories(dest);
+  ByteBuffer copy = image;
+  ASSERT_EQ(AkaiToEXS(file.string(), dest, copy, -1, 305, out, "WIDE", false), 2);
+  ASSERT_EQ(rec.log.returned.size(), 2u);
+  EXPECT_EQ(rec.log.returned[0], "WIDE       1");  // the clean-up numbers the pieces in the last two places
+  EXPECT_EQ(rec.log.returned[1], "WIDE       2");
+  EXPECT_EQ(rec.log.zonesAtReturn, (std::vector<size_t>{99, 120}));
+  std::vector<int> keys;
+  for (const CKontaktStruct& z : rec.log.zones) keys.push_back(z.wInfo.LoKey);
+  std::sort(keys.begin(), keys.end());
+  for (int k = 0; k < 120; ++k) EXPECT_EQ(keys[static_cast<size_t>(k)], k);
+
+  zones.clear();
+  for (int k = 0; k < 128; ++k)
+    for (int v = 0; v < 3; ++v) zones.push_back(Zone(a, k, k, 60)), zones.back().FilterEnable = 1,
+                                                                      zones.back().Cutoff = 200.0 * (v + 1);
+  EXPECT_THROW(BuildAkaiObjectImage(zones, "HUGE", ft::kAkaiS3000Image), Error);  // 384 keygroups
+}
+
+// An S3000 volume's programs into an .ak3 file each and onto a disk partition: the written programs read
+// back with the source's zones, and no extracted WAV is left behind.
+TEST_F(AkaiWriter, VolumeProgramsIntoAkaiTargets) {
+  const fs::path volume = dir_.path() / "CHANNELS.ak3";
+  ASSERT_EQ(testsupport::Run({"python3", (testsupport::FixturesDir() / "make_akai.py").string(), "image", "channels",
+                              volume.string()}).exitCode,
+            0);
+  const fs::path out = dir_.path() / "ak3";
+  fs::create_directories(out);
+  const translationprobe::Translation t = translationprobe::Translate(volume, out, ft::kAkaiS3000Image);
+  ASSERT_EQ(t.result, 2);
+  std::vector<std::string> names, wavs;
+  for (const auto& e : fs::recursive_directory_iterator(out)) {
+    if (e.path().extension() == ".ak3") names.push_back(e.path().stem().string());
+    if (e.path().extension() == ".wav") wavs.push_back(e.path().string());
+  }
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"ALPHA", "BETA", "OMNI", "SOLO"}));
+  EXPECT_TRUE(wavs.empty()) << wavs.front();
+  const std::vector<CKontaktStruct> alpha = ReadBack(out / "ALPHA.ak3");
+  ASSERT_EQ(alpha.size(), 1u);
+  EXPECT_EQ(alpha[0].wInfo.LoKey, 25);
+  EXPECT_EQ(alpha[0].wInfo.HiKey, 25);
+  EXPECT_EQ(alpha[0].wInfo.RootKey, 60);
+  EXPECT_EQ(alpha[0].Volume, 0);
+  EXPECT_NEAR(alpha[0].wInfo.SE, 999, 1);
+
+  const std::string disk = (dir_.path() / "bulk.img").string();
+  ASSERT_EQ(testsupport::Run({"python3", (testsupport::FixturesDir() / "make_akai.py").string(), "disk", "bulk",
+                              disk}).exitCode,
+            0);
+  const auto r = testsupport::Probe(
+      {"translate", volume.string(), "--target", "35", "--dest", "{" + disk + "}\\Partition A"});
+  ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+  const auto listing = testsupport::Run({"akaiextract", disk, (dir_.path() / "never").string()}, "n\n");
+  for (const char* program : {"'ALPHA'", "'BETA'", "'OMNI'", "'SOLO'"})
+    EXPECT_NE(listing.out.find(program), std::string::npos) << program << listing.out;
 }
 
 }  // namespace

@@ -16,43 +16,13 @@ namespace {
 using namespace velunor;
 using namespace velunor::akai;
 
-// "{IMAGE}\Partition X\NAME.PGM" -> the image, the partition index and the file name.
-bool SplitDiskPath(const std::string& s, std::string& device, int& partition, std::string& file) {
-  device = GetDevicePart(s);
-  if (device.empty() || device[0] != '{' || device.size() >= s.size()) return false;
-  std::string rest = s.substr(device.size() + 1);
-  const std::string lead = "Partition ";
-  if (rest.compare(0, lead.size(), lead) != 0 || rest.size() < lead.size() + 3 || rest[lead.size() + 1] != '\\')
-    return false;
-  partition = std::toupper(static_cast<unsigned char>(rest[lead.size()])) - 'A';
-  file = rest.substr(lead.size() + 2);
-  return partition >= 0 && partition < 26 && !file.empty();
-}
-
 // mpc-read SOURCE OUT: writes the program image to OUT and prints one row per record:
 // TAG NAME DATA-OFFSET DATA-SIZE.
 int MpcRead(const probe::Args& a) {
   if (a.size() != 2) return probe::Fail("usage: mpc-read PGM|{IMAGE}\\Partition X\\NAME.PGM OUT");
   ByteBuffer image;
-  std::string device, file;
-  int partition = 0;
-  if (!a[0].empty() && a[0][0] == '{') {
-    if (!SplitDiskPath(a[0], device, partition, file))
-      return probe::Fail("not an MPC program path: " + a[0]);
-    const std::vector<int64_t> starts = ReadMPCPartitionStarts(device);
-    if (partition >= static_cast<int>(starts.size())) return probe::Fail("the disk has no such partition: " + a[0]);
-    const int64_t start = starts[static_cast<size_t>(partition)];
-    int64_t block = -1;
-    for (const MPCFile& f : ListMPCPartition(device, start))
-      if (EqualNoCase(f.name, file)) {
-        block = f.startBlock;
-        break;
-      }
-    if (block < 0) return probe::Fail("no program " + file + " in " + a[0]);
-    ReadMPCProgram(device, image, start, block);
-  } else {
-    ReadMPCProgram(probe::PcPath(a[0]), image);
-  }
+  if (!a[0].empty() && a[0][0] == '{') ReadMPCProgramAtPath(a[0], image);
+  else ReadMPCProgram(probe::PcPath(a[0]), image);
   const std::vector<MPCRecord> records = ListMPCRecords(image);
   SampleFileOutput o(probe::PcPath(a[1]));
   if (!SaveFile(o.file(), image, 0, true)) return probe::Fail("cannot write " + a[1]);

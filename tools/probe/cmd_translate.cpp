@@ -19,6 +19,7 @@
 #include "formats/emu/esi_make.h"
 #include "formats/ensoniq/akai_ensoniq.h"
 #include "formats/ensoniq/ensoniq_esi.h"
+#include "formats/akai/mpc_read.h"
 #include "formats/kurzweil/krz_eos.h"
 #include "foundation/error.h"
 #include "foundation/files.h"
@@ -247,6 +248,11 @@ int Translate(const probe::Args& args) {
     } else if (ext == ".akp" || ext == ".akm") {
       std::vector<std::string> selection{source};
       result = S5000ToEXS(source, destPath, selection, -1, target, out, true);
+    } else if (ext == ".pgm" && onMedium) {
+      // An MPC program on a disk or image ("{IMAGE}\\Partition A\\NAME.PGM"), gathered as the dispatcher does.
+      ByteBuffer image;
+      akai::ReadMPCProgramAtPath(source, image);
+      result = MPCToEXS("", image, destPath, -1, target, out, true);
     } else if (ext == ".pgm") {
       ByteBuffer image;
       result = MPCToEXS(source, image, destPath, -1, target, out, true);

@@ -34,7 +34,6 @@ namespace {
 
 constexpr int64_t kProgramAt = 0x4000;
 constexpr int kBlock = 192;
-constexpr int kMaxKeygroups = 99;
 constexpr int64_t kS3000Entries = 12240 / kEntrySize;
 constexpr int32_t kPanLeft = -50, kPanRight = 50;
 
@@ -251,10 +250,13 @@ AkaiVolumeSamples::Made AkaiVolumeSamples::Convert(const std::string& path, cons
 }
 
 ByteBuffer AssembleS3000ProgramImage(ByteBuffer program, const std::string& name,
-                                     const std::vector<AkaiImageObject>& objects, const ByteBuffer& data) {
+                                     const std::vector<AkaiImageObject>& objects, const ByteBuffer& data,
+                                     int32_t maxKeygroups) {
   const int64_t keygroups = static_cast<int64_t>(program.size()) / kBlock - 1;
-  if (keygroups > kMaxKeygroups)
-    ThrowFormat("the program needs " + std::to_string(keygroups) + " keygroups; an S3000 program holds at most 99",
+  const int32_t most = std::min(maxKeygroups, 255);
+  if (keygroups > most)
+    ThrowFormat("the program needs " + std::to_string(keygroups) + " keygroups; an S3000 program holds at most " +
+                    std::to_string(most),
                 "AssembleS3000ProgramImage");
   if (objects.size() + 1 > static_cast<size_t>(kS3000Entries))
     ThrowFormat("more samples than an S3000 volume directory holds", "AssembleS3000ProgramImage");

@@ -50,9 +50,11 @@ struct AkaiVolumeSamples {
 
 // A volume image of one S3000 program: the directory (the program, then one entry per object), the program
 // (header and keygroup blocks, named name, count and links set here) at cluster 2, and data behind the head
-// (49,152 bytes, or more for a longer program). More than 99 keygroups or 509 objects throw a format error.
+// (49,152 bytes, or more for a longer program). More than maxKeygroups keygroups (the clean-up splits a
+// program of more than 99; the count byte holds 255) or 509 objects throw a format error.
 ByteBuffer AssembleS3000ProgramImage(ByteBuffer program, const std::string& name,
-                                     const std::vector<AkaiImageObject>& objects, const ByteBuffer& data);
+                                     const std::vector<AkaiImageObject>& objects, const ByteBuffer& data,
+                                     int32_t maxKeygroups = 99);
 
 // Returns 2 when the image is built, 0 after an error (logged and shown in the "Translation Error" box; the
 // image is then empty). sampleFile: "" in mode 0; in mode 202 the temporary file holding the wave-pool

@@ -219,6 +219,28 @@ int32_t ReadMPCProgram(const std::string& source, ByteBuffer& image, int64_t par
   return ReadFromFile(source, image);
 }
 
+void ReadMPCProgramAtPath(const std::string& itemPath, ByteBuffer& image) {
+  const std::string device = GetDevicePart(itemPath);
+  const std::string lead = "Partition ";
+  if (device.size() < 2 || device[0] != '{' || itemPath.size() <= device.size() + 1)
+    ThrowFormat("not an MPC program path: " + itemPath, "ReadMPCProgramAtPath");
+  const std::string rest = itemPath.substr(device.size() + 1);
+  if (rest.compare(0, lead.size(), lead) != 0 || rest.size() < lead.size() + 3 || rest[lead.size() + 1] != '\\')
+    ThrowFormat("not an MPC program path: " + itemPath, "ReadMPCProgramAtPath");
+  const int64_t partition = std::toupper(static_cast<unsigned char>(rest[lead.size()])) - 'A';
+  const std::string file = rest.substr(lead.size() + 2);
+  const std::vector<int64_t> starts = ReadMPCPartitionStarts(device);
+  if (partition < 0 || partition >= static_cast<int64_t>(starts.size()))
+    ThrowFormat("the disk has no such partition: " + itemPath, "ReadMPCProgramAtPath");
+  const int64_t start = starts[static_cast<size_t>(partition)];
+  for (const MPCFile& f : ListMPCPartition(device, start))
+    if (f.ext == "pgm" && EqualNoCase(f.name, file)) {
+      ReadMPCProgram(device, image, start, f.startBlock);
+      return;
+    }
+  ThrowFormat("no program " + file + " in " + itemPath, "ReadMPCProgramAtPath");
+}
+
 MPCTranslateResult TranslateMPCDisk(const std::string& source, std::string& dest, const std::string& itemName,
                                     const MPCProgramSink& sink) {
   MPCTranslateResult result;

@@ -63,6 +63,10 @@ int32_t MPCSampleCount(const ByteBuffer& program);
 int32_t ReadMPCProgram(const std::string& source, ByteBuffer& image, int64_t partitionStart = 0,
                        int64_t programStartBlock = 0);
 
+// Gathers the program an MPC disk path names ("{IMAGE}\\Partition X\\NAME.PGM", the name ignoring case) into
+// image, as ReadMPCProgram does. A path that names no partition or program of the disk is a format error.
+void ReadMPCProgramAtPath(const std::string& itemPath, ByteBuffer& image);
+
 // What the disk translation does with each program image it gathered: (image, destination folder, program
 // name). Returns false to stop.
 using MPCProgramSink = std::function<bool(const ByteBuffer& image, const std::string& dest, const std::string& name)>;

@@ -15,6 +15,8 @@
 #include "platform/cdaudio.h"
 #include "samples/cdrip.h"
 #include "samples/extract.h"
+#include "translate/driver_output.h"
+#include "translate/drivers.h"
 
 namespace velunor::dispatch {
 
@@ -131,6 +133,13 @@ void FillSmallCallees(HardwareCallees& c) {
     std::string dest = folder;
     int32_t t = target;
     return akai::ExtractMPCSamples(image, 1, dest, names, t, ExtractOptions::Number(0));
+  };
+  c.mpcToInstrument = [](const std::string& folder, const ByteBuffer& image, int32_t target) {
+    // The program image the read gathered (its samples follow it); the driver names the object after it.
+    ByteBuffer program = image;
+    std::string dest = folder;
+    std::unique_ptr<OutputObject> out;
+    return MPCToEXS(std::string(), program, dest, -1, target, out, true);
   };
   c.synclavierDisk = [](const std::string& device, const std::string& dest, const std::string& item, int32_t target) {
     const akai::SynclavierResult result = akai::TranslateSynclavierDisk(device, dest, item, target);

@@ -41,6 +41,10 @@ struct Fakes : dispatchtest::RecordingCallees {
       calls.push_back("mpc samples " + std::to_string(t));
       return 2;
     };
+    c.mpcToInstrument = [this](const std::string&, const ByteBuffer&, int32_t t) {
+      calls.push_back("mpc instrument " + std::to_string(t));
+      return 2;
+    };
     c.mpcDisk = [this](const HardwareRoute&, int32_t t) {
       calls.push_back("mpc disk " + std::to_string(t));
       return 2;
@@ -74,6 +78,7 @@ TEST(SmallRoutes, EachFamilyReachesItsRoutine) {
       {"1088\\", 0, "PIANO C4 (3)", {}, {"smdi 1088 3 PIANO C4 (3)"}, dr::kFinished},
       {"23040\\", 0, "Track 02", {198}, {"rip \\Track 02 198"}, dr::kFinished},
       {"512\\Partition A\\PROG", kMpcProgram, "PROG", {198}, {"read mpc", "mpc samples 198"}, dr::kFinished},
+      {"512\\Partition A\\PROG", kMpcProgram, "PROG", {305}, {"read mpc", "mpc instrument 305"}, dr::kFinished},
       // No direct Giga converter for MPC programs: nothing done, nothing read.
       {"512\\Partition A\\PROG", kMpcProgram, "PROG", {202}, {}, dr::kNothingDone},
       {"512\\", 0, "MPC", {198}, {"mpc disk 198"}, dr::kFinished},
@@ -121,7 +126,6 @@ TEST(SmallRoutes, RefusalsComeBeforeAnyRead) {
   const Case cases[] = {
       {"1088\\", 0, "PIANO", "768\\DISK", {}},                          // a WAV cannot go onto a sampler disk
       {"23040\\", 0, "Data", out.path().string(), {198}},               // not a track
-      {"512\\Partition A\\PROG", kMpcProgram, "PROG", out.path().string(), {225}},  // no MPC instrument driver
       {"576\\SOUND", kSynclavierSound, "SOUND", out.path().string(), {198}},      // no single-sound step
       {"960\\Folder\\INST", 227, "INST", out.path().string(), {225}},             // no Macintosh readers
       {"512\\Partition A\\PROG", kMpcProgram, "PROG", "704\\Banks", {}},

@@ -163,6 +163,11 @@ void AkaiConversion::FillPool(GigaPool& pool, const std::vector<std::string>* on
       WriteLog("BAD SAMPLE: " + e.name);
       continue;
     }
+    if (B(h + 1) == ':') {
+      // A header that names a data file holds no sample of its own; no path read from the image is opened.
+      WriteLog("Akai sample kept in a data file left out: " + e.name);
+      continue;
+    }
     CheckedSampleHeaderLength(image_, e);  // a damaged entry stops here, before its header is read
     const StereoPartner partner = CombineStereoSamples(image_, e.name, e.offset, h, partners, stereokind::kAkai, dirSize_);
     if (partner.skip) continue;

@@ -10,6 +10,7 @@
 #include "formats/emu/akai_esi.h"
 #include "formats/emu/emu_disk.h"
 #include "formats/ensoniq/akai_ensoniq.h"
+#include "formats/togiga/akai_to_giga.h"
 #include "foundation/error.h"
 #include "foundation/filetypes.h"
 #include "foundation/folders.h"
@@ -98,6 +99,10 @@ HardwareCallees ProgramCallees() {
     ByteBuffer volume = image;
     std::unique_ptr<OutputObject> out;
     return AkaiToEXS(RemoveBackslash(folder), dest, volume, 0, target, out, name, singleItem);
+  };
+  c.akaiToGiga = [](const std::string& folder, const ByteBuffer& image, bool, const std::string& name) {
+    togiga::GigaConversionRun run;
+    return togiga::AkaiToGigasampler(image, WithSlash(RemoveBackslash(folder)), name, run, true);
   };
   c.sendSmdi = [](const std::string& dest, ByteBuffer& image, int32_t sourceFamily) {
     return SendSamplesToSmdi(GetDevicePart(dest), image, sourceFamily, 0);

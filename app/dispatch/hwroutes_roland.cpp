@@ -27,6 +27,7 @@
 #include "roland/s700/s700_extract.h"
 #include "roland/s700/s700_image.h"
 #include "roland/s700/s700_layout.h"
+#include "formats/togiga/roland_to_giga.h"
 #include "roland/s700/s700_write.h"
 #include "samples/extract.h"
 #include "translate/drivers.h"
@@ -431,6 +432,10 @@ void FillRolandCallees(HardwareCallees& c) {
     roland::RolandExtractRun run;
     std::unique_ptr<OutputObject> out;
     return RolandToEXS(RemoveBackslash(folder), image, dest, 0, target, run, out, singleItem);
+  };
+  c.rolandToGiga = [](const std::string& folder, const ByteBuffer& image, bool singleItem) {
+    togiga::GigaConversionRun run;
+    return togiga::RolandToGigsampler(image, WithSlash(RemoveBackslash(folder)), run, singleItem);
   };
   c.writeRoland = [](const std::string& device, const ByteBuffer& image) {
     // The writer answers true when it stopped.

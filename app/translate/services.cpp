@@ -20,7 +20,11 @@
 #include "formats/reality/reality_extract.h"
 #include "formats/soft/kontakt_xml.h"
 #include "formats/soft/soft_extract.h"
+#include "formats/togiga/akai_to_giga.h"
+#include "formats/togiga/roland_to_giga.h"
 #include "foundation/files.h"
+#include "foundation/paths.h"
+#include "foundation/settings.h"
 #include "roland/s700/s700_disk.h"
 #include "roland/s700/s700_extract.h"
 #include "samples/dsp_emphasis.h"
@@ -56,6 +60,10 @@ void InstallProgramServices() {
   // The S-700 disk walks translate each object through the S-700 driver.
   roland::RolandDiskTranslator() = [](ByteBuffer& image, std::string& dest, int32_t target,
                                       roland::RolandExtractRun& run) {
+    if (target == ft::kGig && !GetOptionBool("GigaAdvancedConversion", true)) {
+      togiga::GigaConversionRun giga;
+      return togiga::RolandToGigsampler(image, WithSlash(dest), giga, false) == togiga::kGigaDone ? 2 : 1;
+    }
     std::unique_ptr<OutputObject> out;
     return RolandToEXS(dest, image, dest, -1, target, run, out, false) == kDriverDone ? 2 : 1;
   };
@@ -70,6 +78,10 @@ void InstallProgramServices() {
   akai::AkaiBulk().translate = [](ByteBuffer& image, int32_t target, const std::string& folder,
                                   const std::string& name) -> int32_t {
     if (target == 11) return emu::AkaiToESi(folder, image, name) == 2 ? 2 : 1;
+    if (target == ft::kGig && !GetOptionBool("GigaAdvancedConversion", true)) {
+      togiga::GigaConversionRun run;
+      return togiga::AkaiToGigasampler(image, WithSlash(folder), name, run, false) == togiga::kGigaDone ? 2 : 1;
+    }
     if (target == ft::kGig) {
       std::unique_ptr<OutputObject> out;
       std::string dest = folder;

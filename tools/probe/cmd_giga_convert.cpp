@@ -1,5 +1,6 @@
 // velunor-probe giga-convert SOURCE --dest DIR [--answers FILE] [--set NAME=VALUE]...
-// Runs the direct .gig converter of the source's kind headless (WAV and AIFF files, ReCycle loops) and
+// Runs the direct .gig converter of the source's kind headless (WAV and AIFF files, ReCycle loops, Akai
+// .ak1/.ak3 volume images, Roland S-700 .rol object images) and
 // prints {"result": 2, "files": [...], "asked": [...]}. --set stores a setting (section Settings) first.
 #include <filesystem>
 #include <iostream>
@@ -47,6 +48,6 @@ int GigaConvert(const probe::Args& args) {
 }  // namespace
 
 VELUNOR_PROBE_COMMAND("giga-convert",
-                      "SOURCE --dest DIR [--answers FILE] [--set NAME=VALUE]... -- converts a WAV, AIFF or ReCycle "
+                      "SOURCE --dest DIR [--answers FILE] [--set NAME=VALUE]... -- converts a WAV, AIFF, ReCycle, Akai or S-700 "
                       "file straight into .gig; prints {\"result\":2,\"files\":[...],\"asked\":[...]}",
                       GigaConvert);

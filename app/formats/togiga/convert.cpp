@@ -1,8 +1,13 @@
 #include "formats/togiga/convert.h"
 
+#include "formats/togiga/akai_to_giga.h"
 #include "formats/togiga/recycle_to_giga.h"
+#include "formats/togiga/roland_to_giga.h"
 #include "formats/togiga/wav_to_giga.h"
+#include "foundation/files.h"
 #include "foundation/paths.h"
+
+#include <filesystem>
 
 namespace velunor::togiga {
 
@@ -11,6 +16,22 @@ GigaConversionRun ConvertToGiga(const std::string& source, const std::string& de
   const std::string ext = LowerAscii(source.size() >= 4 ? source.substr(source.size() - 4) : "");
   if (ext == ".wav" || ext == ".aif") {
     WAVToGigsampler({source}, destFolder, run, showFinished);
+  } else if (ext == ".ak1" || ext == ".ak3") {
+    ByteBuffer image;
+    if (LoadFile(source, image) != 0) {
+      run.result = kGigaFailed;
+      run.error = source + ": cannot be read";
+    } else {
+      AkaiToGigasampler(image, destFolder, std::filesystem::path(source).stem().string(), run, showFinished, source);
+    }
+  } else if (ext == ".rol") {
+    ByteBuffer image;
+    if (LoadFile(source, image) != 0) {
+      run.result = kGigaFailed;
+      run.error = source + ": cannot be read";
+    } else {
+      RolandToGigsampler(image, destFolder, run, showFinished, source);
+    }
   } else if (ext == ".rcy") {
     RecycleToGigasampler(source, destFolder, run, showFinished);
   } else {

@@ -8,7 +8,8 @@
 namespace velunor::togiga {
 
 // Converts the file at source into destFolder with the converter of its kind: .wav and .aif files,
-// ReCycle loops (.rcy). An unknown kind fails.
+// ReCycle loops (.rcy), Akai volume images (.ak1, .ak3), Roland S-700
+// object images (.rol). An unknown kind fails.
 GigaConversionRun ConvertToGiga(const std::string& source, const std::string& destFolder, bool showFinished = false);
 
 }  // namespace velunor::togiga

@@ -154,6 +154,10 @@ def main():
     put("togiga", "recycle", b"\x00" + open(recycle, "rb").read())
     put("togiga", "wav", b"\x01" + wav())
     put("togiga", "aiff", b"\x02" + aiff())
+    # The volume and object images of the Akai and S-700 seeds (selectors 3 and 4).
+    for target, name, sel in (("akai", "s3000-image", 3), ("roland", "image", 4)):
+        with open(os.path.join(CORPUS, target, "seed-" + name), "rb") as f:
+            put("togiga", name, bytes([sel]) + f.read()[1:])
 
     # SoundFont banks from the fixture builder.
     one = {"name": "Bank",

@@ -2,11 +2,16 @@
 // file:
 //
 //   0  a ReCycle loop (.rcy): the AIFF chunks and the APPL slice table (RecycleToGigasampler)
-//   1  a WAV file (.wav) and 2+ an AIFF file (.aif) (WAVToGigsampler)
+//   1  a WAV file (.wav) and 2 (and above 4) an AIFF file (.aif) (WAVToGigsampler)
+//   3  an Akai S1000/S3000 volume image (AkaiToGigasampler)
+//   4  a Roland S-700 object image (RolandToGigsampler)
 #include <string>
 
+#include "formats/togiga/akai_to_giga.h"
 #include "formats/togiga/recycle_to_giga.h"
+#include "formats/togiga/roland_to_giga.h"
 #include "formats/togiga/wav_to_giga.h"
+#include "foundation/error.h"
 #include "fuzz_support.h"
 
 using namespace velunor;
@@ -16,7 +21,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const fuzz::Selected in = fuzz::TakeSelector(data, size);
   const fuzz::ScratchFolder out;
   togiga::GigaConversionRun run;
-  if (in.selector == 0) {
+  if (in.selector == 3 || in.selector == 4) {
+    const ByteBuffer image(in.rest);
+    try {
+      if (in.selector == 3) togiga::AkaiToGigasampler(image, out.path() + "/", "", run, false);
+      else togiga::RolandToGigsampler(image, out.path() + "/", run, false);
+    } catch (const Error&) {
+    }
+  } else if (in.selector == 0) {
     const fuzz::InputFile file(in.rest, "loop.rcy");
     togiga::RecycleToGigasampler(file.path(), out.path(), run, false);
   } else {

@@ -3,6 +3,8 @@
 // and reader, a fake Giga converter) with its report, and what refusals and failed reads leave.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <filesystem>
 
 #include "dispatch/distributor.h"
@@ -164,6 +166,21 @@ TEST(RolandRoutes, ADiskIntoGigaFilesGroupByGroup) {
   EXPECT_EQ(text.substr(0, text.find("\r\n")), "**** GROUP REPORT FOR \"GROUPDISK\" ****");
   EXPECT_NE(text.find("Objects translated: Patches"), std::string::npos);
   EXPECT_NE(text.find("ID0:PATCH 2"), std::string::npos) << text;
+
+  // The same drop with the real converter: one .gig per group, each read by gigdump.
+  TempDir real;
+  ScriptedPrompter again;
+  ScopedPrompter scope2(again);
+  EXPECT_EQ(Drop("{" + image.string() + "}", kPatchesFolder, real.path().string(), 0, {202}), dr::kFinished);
+  std::vector<std::string> written;
+  for (const auto& e : fs::directory_iterator(real.path()))
+    if (e.path().extension() == ".gig") written.push_back(e.path().filename().string());
+  std::sort(written.begin(), written.end());
+  EXPECT_EQ(written.size(), 3u) << testing::PrintToString(written);
+  for (const std::string& name : written) {
+    const testsupport::RunResult dump = testsupport::Run({"gigdump", "--verify", (real.path() / name).string()});
+    EXPECT_EQ(dump.exitCode, 0) << name << ": " << dump.out << dump.err;
+  }
 }
 
 TEST(KurzweilRoutes, ProgramsFilesAndFolders) {

@@ -1,11 +1,18 @@
 // velunor-probe giga-convert SOURCE --dest DIR [--answers FILE] [--set NAME=VALUE]...
 // Runs the direct .gig converter of the source's kind headless (WAV and AIFF files, ReCycle loops, Akai
-// .ak1/.ak3 volume images, Roland S-700 .rol object images) and
-// prints {"result": 2, "files": [...], "asked": [...]}. --set stores a setting (section Settings) first.
+// .ak1/.ak3 volume images, Roland S-700 .rol object images; an Akai volume or an S-700 patch or performance
+// on a disk image, "{IMAGE}\\Partition A\\VOLUME" or "{IMAGE}\\Patches\\NAME", read with its family's reader
+// first) and prints {"result": 2, "files": [...], "asked": [...]}. --set stores a setting (section Settings) first.
 #include <filesystem>
 #include <iostream>
 
 #include "answers.h"
+#include "extract_media.h"
+#include "formats/togiga/akai_to_giga.h"
+#include "formats/togiga/roland_to_giga.h"
+#include "foundation/error.h"
+#include "foundation/filetypes.h"
+#include "roland/s700/s700_source.h"
 #include "formats/togiga/convert.h"
 #include "foundation/prompts.h"
 #include "foundation/settings.h"
@@ -37,7 +44,29 @@ int GigaConvert(const probe::Args& args) {
   ScopedPrompter scope(*prompts.chosen);
   std::error_code ec;
   if (!fs::is_directory(probe::PcPath(dest), ec)) return probe::Fail(dest + " is not a folder");
-  togiga::GigaConversionRun run = togiga::ConvertToGiga(probe::PcPath(source), probe::PcPath(dest) + "/");
+  const std::string folder = probe::PcPath(dest) + "/";
+  togiga::GigaConversionRun run;
+  try {
+    std::string image;
+    int32_t kind = 0;
+    int64_t location = 0;
+    ByteBuffer volume;
+    int32_t type = 0;
+    if (!source.starts_with("{")) {
+      run = togiga::ConvertToGiga(probe::PcPath(source), folder);
+    } else if (probe::FindRolandObject(source, image, kind, location)) {
+      ByteBuffer object;
+      roland::LoadRolandObjectImage(image, kind, location, object);
+      togiga::RolandToGigsampler(object, folder, run, true, source);
+    } else if (probe::ReadMediaSource(source, volume, type) &&
+               (type == ft::kAkaiS1000Image || type == ft::kAkaiS3000Image)) {
+      togiga::AkaiToGigasampler(volume, folder, source.substr(source.find_last_of('\\') + 1), run, true, source);
+    } else {
+      return probe::Fail(source + ": no direct .gig conversion for this item");
+    }
+  } catch (const Error& e) {
+    return probe::Fail(e.description());
+  }
   std::cout << "{\"result\":" << run.result << ",\"files\":[";
   for (size_t i = 0; i < run.written.size(); ++i) std::cout << (i ? "," : "") << probe::JsonString(run.written[i]);
   std::cout << "],\"asked\":" << prompts.AskedJson() << "}\n";

@@ -73,39 +73,6 @@ void LoadEnsoniqInstrument(const std::string& source, ByteBuffer& image) {
     throw Error(err::kFileNotFound, "cannot read " + source, "translate");
 }
 
-// "{IMAGE}\\" and a path of an S-700 disk as the listing names it ("Patches\\NAME", "Performances\\NAME"):
-// the object's kind and record location; false when the medium is no S-700 disk.
-bool FindRolandObject(const std::string& source, std::string& image, int32_t& kind, int64_t& location) {
-  const size_t close = source.find("}\\");
-  if (!source.starts_with("{") || close == std::string::npos) return false;
-  image = probe::PcPath(source.substr(1, close - 1));
-  const std::string device = "{" + image + "}";
-  if (GetDeviceType(device) != family::kRoland) return false;
-  std::vector<std::string> parts;
-  std::stringstream in(source.substr(close + 2));
-  for (std::string part; std::getline(in, part, '\\');)
-    if (!part.empty()) parts.push_back(part);
-  const roland::BlockReader read = roland::DeviceBlockReader(device);
-  int32_t type = 14;
-  int64_t loc = 0;
-  std::string node = device + "\\";
-  for (const std::string& part : parts) {
-    bool found = false;
-    for (const auto& item : roland::ListRolandDiskObjects(read, type, loc, node)) {
-      std::string name = item.Name;
-      while (!name.empty() && name.back() == ' ') name.pop_back();
-      if (name != part) continue;
-      type = item.FileType, loc = item.FileLoc, node = item.Path, found = true;
-      break;
-    }
-    if (!found) throw Error(err::kFileNotFound, "no object " + part + " on " + image, "translate");
-  }
-  if (type != 61 && type != 62) throw Error(err::kBadFormat, source + " is no performance or patch", "translate");
-  kind = type;
-  location = loc;
-  return true;
-}
-
 int Translate(const probe::Args& args) {
   std::string source, dest, answers, trace;
   int32_t target = 305;
@@ -274,7 +241,7 @@ int Translate(const probe::Args& args) {
       result = giga::SoundFontToEnsoniq(destPath, source, folderBlock, false);
     } else if (ext == ".sf2") {
       result = SoundFontToEXS(source, destPath, -1, 0, target, out, true);
-    } else if (std::string image; onMedium && FindRolandObject(source, image, kind, location)) {
+    } else if (std::string image; onMedium && probe::FindRolandObject(source, image, kind, location)) {
       ByteBuffer object;
       roland::LoadRolandObjectImage(image, kind, location, object);
       roland::RolandExtractRun run;

@@ -2,6 +2,8 @@
 
 #include <sstream>
 
+#include "devices/blocks.h"
+#include "devices/detect.h"
 #include "formats/akai/akai_volume.h"
 #include "formats/kurzweil/krz_file.h"
 #include "formats/kurzweil/krz_read.h"
@@ -11,6 +13,8 @@
 #include "foundation/paths.h"
 #include "foundation/prompts.h"
 #include "probe.h"
+#include "roland/s700/s700_listing.h"
+#include "roland/s700/s700_source.h"
 
 namespace probe {
 
@@ -109,6 +113,39 @@ bool ReadMediaSource(const std::string& source, velunor::ByteBuffer& image, int3
     return true;
   }
   return ReadAkaiSource(source, image, type);
+}
+
+// "{IMAGE}\\" and a path of an S-700 disk as the listing names it ("Patches\\NAME", "Performances\\NAME"):
+// the object's kind and record location; false when the medium is no S-700 disk.
+bool FindRolandObject(const std::string& source, std::string& image, int32_t& kind, int64_t& location) {
+  const size_t close = source.find("}\\");
+  if (!source.starts_with("{") || close == std::string::npos) return false;
+  image = PcPath(source.substr(1, close - 1));
+  const std::string device = "{" + image + "}";
+  if (velunor::GetDeviceType(device) != velunor::family::kRoland) return false;
+  std::vector<std::string> parts;
+  std::stringstream in(source.substr(close + 2));
+  for (std::string part; std::getline(in, part, '\\');)
+    if (!part.empty()) parts.push_back(part);
+  const velunor::roland::BlockReader read = velunor::roland::DeviceBlockReader(device);
+  int32_t type = 14;
+  int64_t loc = 0;
+  std::string node = device + "\\";
+  for (const std::string& part : parts) {
+    bool found = false;
+    for (const auto& item : velunor::roland::ListRolandDiskObjects(read, type, loc, node)) {
+      std::string name = item.Name;
+      while (!name.empty() && name.back() == ' ') name.pop_back();
+      if (name != part) continue;
+      type = item.FileType, loc = item.FileLoc, node = item.Path, found = true;
+      break;
+    }
+    if (!found) throw velunor::Error(velunor::err::kFileNotFound, "no object " + part + " on " + image, "translate");
+  }
+  if (type != 61 && type != 62) throw velunor::Error(velunor::err::kBadFormat, source + " is no performance or patch", "translate");
+  kind = type;
+  location = loc;
+  return true;
 }
 
 }  // namespace probe

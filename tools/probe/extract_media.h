@@ -21,4 +21,8 @@ bool ReadKurzweilItem(const std::string& path, velunor::ByteBuffer& image, int32
 // none.
 int64_t FindKurzweilProgram(const velunor::ByteBuffer& file, const std::string& text);
 
+// "{IMAGE}\\" and a path of an S-700 disk as the listing names it ("Patches\\NAME", "Performances\\NAME"):
+// the object's kind and record location; false when the medium is no S-700 disk (a missing object throws).
+bool FindRolandObject(const std::string& source, std::string& image, int32_t& kind, int64_t& location);
+
 }  // namespace probe

@@ -130,4 +130,24 @@ TEST_F(AkaiToGiga, TruncatedImageFailsInOneLineAndLeavesTheDestinationAlone) {
   EXPECT_EQ(text, "old");
 }
 
+// A volume on a disk image is read with the Akai reader first; a volume the partition lacks fails in one line.
+TEST_F(AkaiToGiga, AVolumeOnADiskImageConvertsByItsPath) {
+  const fs::path disk = dir_ / "d.img";
+  ASSERT_EQ(testsupport::Run({"python3", (testsupport::FixturesDir() / "make_akai.py").string(), "disk", "bulk",
+                              disk.string()})
+                .exitCode,
+            0);
+  const std::string volume = "{" + disk.string() + "}\\Partition A\\DRUMS";
+  const auto r = testsupport::Probe({"giga-convert", volume, "--dest", dest_.string()});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(Written(), (std::vector<std::string>{"DRUMS.gig"}));
+  const std::string back = gigcheck::Readback(dest_ / "DRUMS.gig");  // gigdump --verify passes
+  if (!back.empty()) EXPECT_NE(back.find("\"regions\""), std::string::npos) << back;
+  const auto missing = testsupport::Probe({"giga-convert", "{" + disk.string() + "}\\Partition A\\NOPE", "--dest",
+                                           dest_.string()});
+  EXPECT_NE(missing.exitCode, 0);
+  EXPECT_EQ(LinesWith(missing.err, "").size(), 1u) << missing.err;
+  EXPECT_EQ(Written(), (std::vector<std::string>{"DRUMS.gig"}));
+}
+
 }  // namespace

@@ -1,11 +1,12 @@
 // velunor-probe giga-convert SOURCE --dest DIR [--answers FILE] [--set NAME=VALUE]...
-// Runs the direct .gig converter of the source's kind headless (WAV and AIFF files, ReCycle loops) and
+// Runs the direct .gig converter of the source's kind headless (WAV and AIFF files, ReCycle loops, E-mu EOS banks) and
 // prints {"result": 2, "files": [...], "asked": [...]}. --set stores a setting (section Settings) first.
 #include <filesystem>
 #include <iostream>
 
 #include "answers.h"
 #include "formats/togiga/convert.h"
+#include "foundation/explorer_state.h"
 #include "foundation/prompts.h"
 #include "foundation/settings.h"
 #include "probe.h"
@@ -31,6 +32,8 @@ int GigaConvert(const probe::Args& args) {
   }
   if (source.empty() || dest.empty())
     return probe::Fail("usage: giga-convert SOURCE --dest DIR [--answers FILE] [--set NAME=VALUE]...");
+  // The start-up flag the main window sets from the same setting.
+  ExplorerGlobals().PreferTolvane = GetOptionInt("TolvaneSwitch", 0) == 1;
   probe::CommandPrompter prompts;
   if (!prompts.Load(answers)) return probe::Fail("cannot read " + answers);
   ScopedPrompter scope(*prompts.chosen);
@@ -48,5 +51,5 @@ int GigaConvert(const probe::Args& args) {
 
 VELUNOR_PROBE_COMMAND("giga-convert",
                       "SOURCE --dest DIR [--answers FILE] [--set NAME=VALUE]... -- converts a WAV, AIFF or ReCycle "
-                      "file straight into .gig; prints {\"result\":2,\"files\":[...],\"asked\":[...]}",
+                      "file or an E-mu EOS bank straight into .gig; prints {\"result\":2,\"files\":[...],\"asked\":[...]}",
                       GigaConvert);

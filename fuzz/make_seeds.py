@@ -159,6 +159,12 @@ def main():
         with open(os.path.join(CORPUS, target, "seed-" + name), "rb") as f:
             put("togiga", name, bytes([sel]) + f.read()[1:])
 
+    # E-mu banks into .gig: EOS presets with pans, Mod cords and links; ESi presets with links.
+    for sel, kind in ((0, "giga"), (0, "links"), (1, "esilayers"), (1, "esifine")):
+        path = os.path.join(tmp, "emu-" + kind)
+        run([sys.executable, os.path.join(FIX, "make_emu.py"), kind, path], stdout=subprocess.DEVNULL)
+        put("emu_togiga", kind, bytes([sel]) + open(path, "rb").read())
+
     # SoundFont banks from the fixture builder.
     one = {"name": "Bank",
            "samples": [{"name": "Tone-L", "frames": 60, "rate": 44100, "key": 60, "correction": 0,

@@ -18,7 +18,6 @@ namespace velunor {
 namespace {
 
 int32_t S8(const ByteBuffer& b, int64_t at) { return static_cast<int8_t>(b[at]); }
-int32_t Steps(int32_t fine) { return static_cast<int32_t>(std::trunc(fine * 1.5625)); }
 
 // A six-stage envelope: levels as stored, each time scaled by its level step.
 CEnv StagesOf(const ByteBuffer& image, int64_t e) {
@@ -41,14 +40,6 @@ const std::vector<int32_t>& CutoffTable() {
 }
 
 }  // namespace
-
-int32_t GetEOSZoneTuning(const ByteBuffer& image, int64_t voice, int64_t zone) {
-  int32_t semis = S8(image, voice + 33);
-  if (image[voice + 36] == 0) semis += S8(image, voice + 32);
-  int32_t cents = semis * 100 + Steps(S8(image, voice + 34));
-  if (image[voice + 2] >= 2) cents += Steps(S8(image, zone + 11));
-  return cents;
-}
 
 CKontaktStruct GetKZFromEOS(const ByteBuffer& image, const WaveMap& waveMap, int64_t voice, int64_t zone,
                             int64_t& samplePos, int32_t loKey, int32_t hiKey, int32_t loVel, int32_t hiVel) {

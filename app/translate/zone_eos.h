@@ -13,15 +13,14 @@
 
 #include <cstdint>
 
+#include "formats/emu/eos_bank.h"
 #include "foundation/bytebuffer.h"
 #include "model/zone.h"
 #include "translate/driver_output.h"
 
 namespace velunor {
 
-// The tuning of the voice and zone in cents: (coarse + transpose unless non-transpose) x 100 + fine x
-// 1.5625, plus the zone's fine x 1.5625 when the voice has two or more zones (each truncated).
-int32_t GetEOSZoneTuning(const ByteBuffer& image, int64_t voice, int64_t zone);
+using emu::GetEOSZoneTuning;
 
 // samplePos receives the image position of the zone's "E3S1" chunk (0 when absent: then the zone has no
 // sample).

@@ -1,8 +1,9 @@
 // velunor-probe giga-convert SOURCE --dest DIR [--answers FILE] [--set NAME=VALUE]...
 // Runs the direct .gig converter of the source's kind headless (WAV and AIFF files, ReCycle loops, Akai
-// .ak1/.ak3 volume images, Roland S-700 .rol object images; an Akai volume or an S-700 patch or performance
-// on a disk image, "{IMAGE}\\Partition A\\VOLUME" or "{IMAGE}\\Patches\\NAME", read with its family's reader
-// first) and prints {"result": 2, "files": [...], "asked": [...]}. --set stores a setting (section Settings) first.
+// .ak1/.ak3 volume images, Roland S-700 .rol object images, E-mu EOS and E3/E3X/ESi banks; an Akai volume or
+// an S-700 patch or performance on a disk image, "{IMAGE}\\Partition A\\VOLUME" or "{IMAGE}\\Patches\\NAME",
+// read with its family's reader first) and prints {"result": 2, "files": [...], "asked": [...]}. --set stores
+// a setting (section Settings) first.
 #include <filesystem>
 #include <iostream>
 
@@ -14,6 +15,7 @@
 #include "foundation/filetypes.h"
 #include "roland/s700/s700_source.h"
 #include "formats/togiga/convert.h"
+#include "foundation/explorer_state.h"
 #include "foundation/prompts.h"
 #include "foundation/settings.h"
 #include "probe.h"
@@ -39,6 +41,8 @@ int GigaConvert(const probe::Args& args) {
   }
   if (source.empty() || dest.empty())
     return probe::Fail("usage: giga-convert SOURCE --dest DIR [--answers FILE] [--set NAME=VALUE]...");
+  // The start-up flag the main window sets from the same setting.
+  ExplorerGlobals().PreferTolvane = GetOptionInt("TolvaneSwitch", 0) == 1;
   probe::CommandPrompter prompts;
   if (!prompts.Load(answers)) return probe::Fail("cannot read " + answers);
   ScopedPrompter scope(*prompts.chosen);
@@ -77,6 +81,7 @@ int GigaConvert(const probe::Args& args) {
 }  // namespace
 
 VELUNOR_PROBE_COMMAND("giga-convert",
-                      "SOURCE --dest DIR [--answers FILE] [--set NAME=VALUE]... -- converts a WAV, AIFF, ReCycle, Akai or S-700 "
-                      "file straight into .gig; prints {\"result\":2,\"files\":[...],\"asked\":[...]}",
+                      "SOURCE --dest DIR [--answers FILE] [--set NAME=VALUE]... -- converts a WAV, AIFF, ReCycle, Akai or "
+                      "S-700 file or an E-mu EOS or E3/ESi bank straight into .gig; prints "
+                      "{\"result\":2,\"files\":[...],\"asked\":[...]}",
                       GigaConvert);

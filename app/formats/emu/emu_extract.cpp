@@ -99,10 +99,8 @@ BankWalk WalkE3(const ByteBuffer& img) {
   return w;
 }
 
-// The frames of the channel whose offsets are at base + startField and base + startField + 8.
 int64_t ChannelFrames(const ByteBuffer& img, int64_t base, int64_t startField, bool eos) {
-  const int64_t span = int64_t{GetDWordLE(img, base + startField + 8)} - GetDWordLE(img, base + startField);
-  return std::max<int64_t>(0, (span - (eos ? 6 : 4)) / 2);
+  return EmuChannelFrames(img, base, startField, eos);
 }
 
 int32_t ExtractBankSamples(const ByteBuffer& img, bool eosKind, int32_t mode, std::string& dest,
@@ -303,6 +301,11 @@ ByteBuffer BankImageOfFile(const ExtractSource& src) {
 }
 
 }  // namespace
+
+int64_t EmuChannelFrames(const ByteBuffer& img, int64_t base, int64_t startField, bool eos) {
+  const int64_t span = int64_t{GetDWordLE(img, base + startField + 8)} - GetDWordLE(img, base + startField);
+  return std::max<int64_t>(0, (span - (eos ? 6 : 4)) / 2);
+}
 
 int32_t ExtractEOSSamples(const ByteBuffer& image, int32_t mode, std::string& dest, SampleNameTable& table,
                           int32_t& target, const ExtractOptions& opts) {

@@ -30,6 +30,10 @@ int32_t ExtractEOSSamples(const ByteBuffer& image, int32_t mode, std::string& de
 int32_t ExtractESiSamples(const ByteBuffer& image, int32_t mode, std::string& dest, SampleNameTable& table,
                           int32_t& target, const ExtractOptions& opts);
 
+// The frames of the channel of the sample header at base whose offsets are at base + startField and
+// base + startField + 8 (EOS headers end 6 bytes, E3/ESi headers 4 bytes behind their last frame).
+int64_t EmuChannelFrames(const ByteBuffer& img, int64_t base, int64_t startField, bool eos);
+
 // Adds the EOS (.eos, .e4b) and E3/ESi (.esi, .e3b, .e3x) bank extractors to the extractor table.
 void RegisterEmuExtractors();
 

@@ -1,6 +1,7 @@
 #include "formats/emu/eos_bank.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "foundation/templates.h"
 #include "foundation/textfields.h"
@@ -17,6 +18,9 @@ int64_t ChunkLength(const ByteBuffer& image, int64_t at) {
   const int64_t total = int64_t{GetDWordBE(image, at + 4)} + 8;
   return image.Contains(at, total) ? total : -1;
 }
+
+int32_t Signed8(const ByteBuffer& b, int64_t at) { return static_cast<int8_t>(b[at]); }
+int32_t FineSteps(int32_t fine) { return static_cast<int32_t>(std::trunc(fine * 1.5625)); }
 
 }  // namespace
 
@@ -150,6 +154,14 @@ EOSRanges GetEOSZoneRanges(const ByteBuffer& image, int64_t voice, int64_t zone,
 
 int32_t GetEmuSamplePitch(const ByteBuffer& image, int64_t header, int32_t type) {
   return GetIntLE(image, header + (type == 210 ? 66 : 57));
+}
+
+int32_t GetEOSZoneTuning(const ByteBuffer& image, int64_t voice, int64_t zone) {
+  int32_t semis = Signed8(image, voice + 33);
+  if (image[voice + 36] == 0) semis += Signed8(image, voice + 32);
+  int32_t cents = semis * 100 + FineSteps(Signed8(image, voice + 34));
+  if (image[voice + 2] >= 2) cents += FineSteps(Signed8(image, zone + 11));
+  return cents;
 }
 
 int32_t GetEmuSampleRootKey(const ByteBuffer& image, int64_t header, int32_t type) {

@@ -48,6 +48,9 @@ EOSRanges GetEOSZoneRanges(const ByteBuffer& image, int64_t voice, int64_t zone,
 int64_t EOSVoiceLength(const ByteBuffer& image, int64_t voice);
 // The signed 16-bit pitch at header + 66 (EOS, type 210) or + 57 (E3/ESi) in 1/64 semitone.
 int32_t GetEmuSamplePitch(const ByteBuffer& image, int64_t header, int32_t type);
+// The tuning of the voice and zone in cents: (coarse + transpose unless non-transpose) x 100 + fine x
+// 1.5625, plus the zone's fine x 1.5625 when the voice has two or more zones (each truncated).
+int32_t GetEOSZoneTuning(const ByteBuffer& image, int64_t voice, int64_t zone);
 // 63 plus the pitch in whole semitones (truncated).
 int32_t GetEmuSampleRootKey(const ByteBuffer& image, int64_t header, int32_t type);
 

@@ -1,6 +1,8 @@
 #include "formats/togiga/convert.h"
 
 #include "formats/togiga/akai_to_giga.h"
+#include "formats/togiga/eos_to_giga.h"
+#include "formats/togiga/esi_to_giga.h"
 #include "formats/togiga/recycle_to_giga.h"
 #include "formats/togiga/roland_to_giga.h"
 #include "formats/togiga/wav_to_giga.h"
@@ -34,6 +36,16 @@ GigaConversionRun ConvertToGiga(const std::string& source, const std::string& de
     }
   } else if (ext == ".rcy") {
     RecycleToGigasampler(source, destFolder, run, showFinished);
+  } else if (ext == ".eos" || ext == ".e4b" || ext == ".esi" || ext == ".e3b" || ext == ".e3x") {
+    ByteBuffer image;
+    if (LoadFile(source, image) != 0) {
+      run.result = kGigaFailed;
+      run.error = source + ": cannot be read";
+    } else if (ext == ".eos" || ext == ".e4b") {
+      EOSToGigasampler(source, image, destFolder, run, showFinished);
+    } else {
+      ESiToGigasampler(source, image, destFolder, run, showFinished);
+    }
   } else {
     run.result = kGigaFailed;
     run.error = source + ": no direct .gig conversion for this kind of file";

@@ -125,19 +125,19 @@ void GigaOutputFile::BeginInstrument(const std::string& name) {
   regions_ = 0;
 }
 
-void GigaOutputFile::EndInstrument(int32_t byte28) {
+void GigaOutputFile::EndInstrument(int32_t byte28, int32_t fineTune, std::optional<int32_t> number) {
   if (instrument_ < 0) throw Error(err::kBadFormat, "no instrument is open", kSource);
   if (regions_ > 255) throw Error(err::kBadFormat, "an instrument holds at most 255 regions", kSource);
-  FinishGigaInstrument(temp_, instrument_, regions_, byte28, 0, true);
+  FinishGigaInstrument(temp_, instrument_, regions_, byte28, fineTune, true, number);
   instrument_ = -1;
 }
 
-bool GigaOutputFile::Finish(GigaPool& pool, const std::string& alerts) {
+bool GigaOutputFile::Finish(GigaPool& pool, const std::string& alerts, bool last) {
   pool.Close();
   ByteBuffer& table = pool.table();
   PutLE(table, 4, static_cast<int64_t>(table.size()) - 8);
-  const bool finished = FinishGigaFile(temp_, {}, table, pool.path(), alerts, true);
-  pool.Release();  // taken and removed by the finishing step either way
+  const bool finished = FinishGigaFile(temp_, {}, table, pool.path(), alerts, last);
+  if (last || !finished) pool.Release();  // taken and removed by the finishing step
   if (!finished) return false;
   ::chmod(temp_.c_str(), ReplacementFileMode(fs::path(target_)));
   PutTemporaryFileInPlace(temp_, target_, kSource);

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -110,11 +111,12 @@ class GigaOutputFile {
   // The regions the builders appended.
   void AddRegions(int32_t n) { regions_ += n; }
   int32_t regionCount() const { return regions_; }
-  // FinishGigaInstrument: byte28 goes into the articulation's byte 28, the instrument is numbered.
-  void EndInstrument(int32_t byte28);
+  // FinishGigaInstrument: byte28 goes into the articulation's byte 28, fineTune into its fine tune, the
+  // instrument is numbered (program = number when given).
+  void EndInstrument(int32_t byte28, int32_t fineTune = 0, std::optional<int32_t> number = {});
   // Completes the file from the pool and puts it in place. False: the user refused the alerts; nothing is
-  // left of the file or the pool.
-  bool Finish(GigaPool& pool, const std::string& alerts);
+  // left of the file or the pool. A file that is not the last of its pool leaves the pool for the next one.
+  bool Finish(GigaPool& pool, const std::string& alerts, bool last = true);
 
  private:
   std::string target_;

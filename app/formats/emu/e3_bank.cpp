@@ -41,7 +41,7 @@ EmuBankLayout SetE3BankLayout(const ByteBuffer& image) {
     l.MaxPresets = 100;
     l.MaxSamples = 100;
   }
-  l.SampleDataStart = image.Contains(560, 4) ? GetLE(image, 560) + 587 : 0;
+  l.SampleDataStart = image.Contains(560, 4) ? int64_t{GetLE(image, 560)} + 587 : 0;
   return l;
 }
 

@@ -20,7 +20,7 @@ struct EmuBankLayout {
   int32_t PresetTableOffset = 6606;
   int32_t PresetPointerBias = 0;
   int32_t SampleTableOffset = 7630;
-  int32_t SampleDataStart = 0;
+  int64_t SampleDataStart = 0;
   int32_t MaxPresets = 256;
   int32_t MaxSamples = 1000;
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <climits>
 #include <fcntl.h>
 
 #include <filesystem>
@@ -100,8 +101,10 @@ void EnsoniqVolume::CheckBlock(int64_t n, const std::string& what) const {
 ByteBuffer EnsoniqVolume::ReadBlocks(int32_t n, int32_t count) {
   ByteBuffer out(static_cast<size_t>(count) * kBlock);
   for (int32_t i = 0; i < count; ++i) {
-    const int32_t v = n + i;
-    CheckBlock(v, "a read");
+    const int64_t at = int64_t{n} + i;
+    CheckBlock(at, "a read");
+    if (at > INT32_MAX) Damaged("a read names block " + std::to_string(at));
+    const int32_t v = static_cast<int32_t>(at);
     if (auto it = dirty_.find(v); it != dirty_.end()) {
       out.Write(static_cast<int64_t>(i) * kBlock, it->second.span());
       continue;
@@ -114,7 +117,7 @@ ByteBuffer EnsoniqVolume::ReadBlocks(int32_t n, int32_t count) {
 int32_t EnsoniqVolume::FreeBlocks() { return static_cast<int32_t>(GetDWordBE(ReadBlocks(2, 1), 0) & 0x7FFFFFFF); }
 
 ByteBuffer EnsoniqVolume::ReadDirectory(int32_t n) {
-  if (n + 1 >= total_ || n < kRootBlock) Damaged("a directory at block " + std::to_string(n));
+  if (n < kRootBlock || int64_t{n} + 1 >= total_) Damaged("a directory at block " + std::to_string(n));
   return ReadBlocks(n, 2);
 }
 

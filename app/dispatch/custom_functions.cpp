@@ -9,6 +9,7 @@
 #include "dispatch/giga_tools.h"
 #include "formats/giga/giga_regions.h"
 #include "formats/soft/kontakt_text.h"
+#include "formats/soft/kontakt_tools.h"
 #include "formats/soft/kontakt_xml.h"
 #include "formats/soft/sampletank.h"
 #include "foundation/bytebuffer.h"
@@ -49,7 +50,7 @@ void ReplaceBlock(std::string& text, size_t start, size_t length, std::string_vi
 
 std::string EnvelopeModulation(int32_t slot, std::string_view target, int32_t modIndex, double intensity) {
   std::string t;
-  AddXMLStartTag(t, "NiSS_ExtMod", slot, "0.70");
+  AddXMLStartTag(t, "NiSS_ExtMod", slot, "", "0.70", 0);
   AddXMLValue(t, "target", target);
   AddXMLValue(t, "targetModIdx", std::to_string(modIndex));
   AddXMLValue(t, "intensity", FormatXMLNumber(-intensity));
@@ -57,7 +58,7 @@ std::string EnvelopeModulation(int32_t slot, std::string_view target, int32_t mo
   AddXMLValue(t, "delay", "0");
   AddXMLValue(t, "source", "midiCC");
   AddXMLValue(t, "ccNumber", "16");
-  AddXMLStartTag(t, "ModTable", -1, "0.0");
+  AddXMLStartTag(t, "ModTable", -1, "", "0.0", 0);
   t += "<V name=\"t0\" value=\"1\" />\r";
   t += "<V name=\"t127\" value=\"0\" />\r";
   t += "</ModTable>\r";
@@ -72,7 +73,8 @@ double Ratio(double top, double bottom) { return bottom == 0 ? 0 : top / bottom;
 
 bool IsFileListJob(int32_t code) {
   return code == kToolAddKontaktEnvelopeMods || code == kToolZipUpMultiFiles || code == kToolListFiles ||
-         code == kToolDecreaseGigaRegions || code == kToolConnectSampleTankPresets || IsGigaToolJob(code);
+         code == kToolDecreaseGigaRegions || code == kToolConnectSampleTankPresets || code == kToolKontaktTemplate ||
+         code == kToolSwitchKontaktModWheel || IsGigaToolJob(code);
 }
 
 int32_t RunFileListJob(int32_t code, std::vector<std::string>& files) {
@@ -81,6 +83,8 @@ int32_t RunFileListJob(int32_t code, std::vector<std::string>& files) {
     case kToolZipUpMultiFiles: return ZipUpMultiFiles(files);
     case kToolListFiles: return ListFilesToFileList(files);
     case kToolConnectSampleTankPresets: return ConnectSampleTankPresets(files);
+    case kToolKontaktTemplate: return ApplyKontaktTemplate(files);
+    case kToolSwitchKontaktModWheel: return ConvertKontaktModWheels(files);
     case kToolDecreaseGigaRegions: return giga::DecreaseGigaRegions(files, State().BulkDestination);
     default: return IsGigaToolJob(code) ? RunGigaToolJob(code, files) : 0;
   }
@@ -211,7 +215,8 @@ bool AddKontaktEnvelopeModsToText(std::string& text) {
     if (modsStart != std::string::npos) {
       for (std::string& mod : mods) {
         std::vector<std::string> names, values;
-        GetXMLValueList(mod, 0, names, values);
+        std::vector<bool> entries;
+        GetXMLValueList(mod, 0, names, values, &entries);
         int counter = 0;
         size_t attack = std::string::npos, release = std::string::npos;
         for (size_t k = 0; k < names.size(); ++k) {
@@ -235,7 +240,7 @@ bool AddKontaktEnvelopeModsToText(std::string& text) {
           values[release] = FormatXMLNumber(newRelease);
           attackIntensity = Ratio(1000, newAttack);
           releaseIntensity = Ratio(1500, newRelease);
-          SetXMLValueList(mod, 0, names, values);
+          SetXMLValueList(mod, 0, names, values, &entries);
           matched = true;
           break;
         }

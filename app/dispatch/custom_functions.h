@@ -20,6 +20,10 @@ inline constexpr int32_t kToolZipUpMultiFiles = 2083;
 inline constexpr int32_t kToolListFiles = 2100;
 inline constexpr int32_t kToolConnectSampleTankPresets = 2086;
 inline constexpr int32_t kToolDecreaseGigaRegions = 2091;  // halves the regions of .gig instruments
+// The Kontakt tools of the bulk menu: the template's parameter block into each instrument, and the
+// reversed mod-wheel tables.
+inline constexpr int32_t kToolKontaktTemplate = 2068;
+inline constexpr int32_t kToolSwitchKontaktModWheel = 2081;
 
 // Whether the code names one of the jobs above; RunFileListJob runs it over the list.
 bool IsFileListJob(int32_t code);

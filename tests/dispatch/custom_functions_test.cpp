@@ -10,6 +10,7 @@
 #include "dispatch/bulk.h"
 #include "dispatch/custom_functions.h"
 #include "dispatch/pcroutes.h"
+#include "dispatch/popup_commands.h"
 #include "formats/soft/kontakt_text.h"
 #include "formats/soft/kontakt_xml.h"
 #include "foundation/prompts.h"
@@ -219,6 +220,37 @@ TEST(KontaktEnvelopeMods, ThroughAFile) {
   const std::string after = LoadKontaktXML(nki);
   EXPECT_EQ(GetXMLValue(after, 0, "attack", true), "1010");
   EXPECT_EQ(after.find("</NiSS_Program>") + 16, after.size()) << "one closing tag and the NUL";
+  durnix::SetDurnixLibrary({});
+}
+
+// The Kontakt tools of the bulk menu run through the menu command over the selection: the mod-wheel switch
+// turns the cc 1 table round, the template without a chosen file says so and changes nothing.
+TEST(KontaktBulkTools, MenuCommandsRunTheTools) {
+  testsupport::ScopedHome home;
+  testsupport::TempDir dir;
+  durnix::SetDurnixLibrary(testsupport::BinDir() / "libdurnix.so");
+  const std::string nki = (dir / "lead.nki").string();
+  const std::string text =
+      "<NiSS_Program>\r<NiSS_ExtMod index=\"0\">\r<V name=\"target\" value=\"volume\"/>\r"
+      "<V name=\"source\" value=\"midiCC\"/>\r<V name=\"ccNumber\" value=\"1\"/>\r<ModTable>\r"
+      "<V name=\"t0\" value=\"0.25\"/>\r</ModTable>\r</NiSS_ExtMod>\r</NiSS_Program>";
+  ASSERT_EQ(SaveKontaktXML(nki, text), 0);
+  const MenuCommand* wheel = FindMenuCommand("StartSwitchKontaktModWheel");
+  const MenuCommand* tmpl = FindMenuCommand("mnuTemplateKontakt_Click");
+  ASSERT_NE(wheel, nullptr);
+  ASSERT_NE(tmpl, nullptr);
+  EXPECT_TRUE(CommandHasWriter(*wheel, {nki}));
+  EXPECT_TRUE(CommandHasWriter(*tmpl, {nki}));
+  ScriptedPrompter prompter;
+  prompter.ExpectMessage("Finished converting Kontakt file(s) to converse ModWheel settings.", kOK);
+  prompter.ExpectMessage("No Kontakt Template file is chosen.", kOK);
+  ScopedPrompter scope(prompter);
+  EXPECT_EQ(RunMenuCommand(*wheel, {dir.path().string()}), 2);
+  EXPECT_EQ(GetXMLValue(LoadKontaktXML(nki), 0, "t0", true), "0.75");
+  const std::string before = LoadKontaktXML(nki);
+  RunMenuCommand(*tmpl, {nki});
+  EXPECT_EQ(LoadKontaktXML(nki), before);
+  EXPECT_EQ(prompter.remaining(), 0u);
   durnix::SetDurnixLibrary({});
 }
 

@@ -86,4 +86,20 @@ void PasteHALionChunk(ByteBuffer& image, const ByteBuffer& chunk, int64_t progra
   image = Spliced(image, programOffset + kProgramSize, 0, chunk);
 }
 
+void DeleteHALionChunk(ByteBuffer& image, int64_t chunkOffset) {
+  ByteBuffer removed;
+  CutHALionChunk(image, removed, chunkOffset, true);
+}
+
+int64_t FindHALionProgramBefore(const ByteBuffer& image, int64_t offset) {
+  int64_t found = 0;
+  const int64_t end = static_cast<int64_t>(image.size()) - 8;
+  for (int64_t pos = kFirstChunk; pos < offset && pos <= end; pos += ChunkLength(image, pos)) {
+    const std::string id = IdAt(image, pos);
+    if (id == "HaPa") found = pos;
+    else if (id != "HaSm") break;
+  }
+  return found;
+}
+
 }  // namespace velunor::soft

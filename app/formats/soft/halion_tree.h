@@ -20,5 +20,10 @@ ByteBuffer GetHALionProgramBlock(const ByteBuffer& image, int64_t programOffset)
 void CutHALionChunk(ByteBuffer& image, ByteBuffer& chunk, int64_t chunkOffset, bool remove);
 // Inserts a cut chunk as the first child of the program chunk at programOffset and raises its count.
 void PasteHALionChunk(ByteBuffer& image, const ByteBuffer& chunk, int64_t programOffset);
+// Takes the chunk at chunkOffset (a sample chunk, or a program with its descendants) out of the tree and
+// lowers its parent's count; another id changes nothing.
+void DeleteHALionChunk(ByteBuffer& image, int64_t chunkOffset);
+// The nearest program chunk that starts before offset in the chunk list; 0 when there is none.
+int64_t FindHALionProgramBefore(const ByteBuffer& image, int64_t offset);
 
 }  // namespace velunor::soft

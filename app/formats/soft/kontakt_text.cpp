@@ -4,6 +4,8 @@
 #include <cmath>
 #include <charconv>
 
+#include "foundation/log.h"
+
 namespace velunor {
 
 namespace {
@@ -22,10 +24,8 @@ std::string QuotedAfter(const std::string& text, size_t from, size_t* end = null
 
 // The tag text of the element at start (between "<" and ">") and its name (up to the first blank).
 bool TagAt(const std::string& text, size_t start, std::string& tagText, std::string& tagName) {
-  if (start >= text.size() || text[start] != '<') return false;
-  const size_t close = text.find('>', start);
-  if (close == std::string::npos) return false;
-  tagText = text.substr(start + 1, close - start - 1);
+  if (start >= text.size() || text[start] != '<' || text.find('>', start) == std::string::npos) return false;
+  tagText = GetXMLTagText(text, start);
   tagName = tagText.substr(0, tagText.find(' '));
   while (!tagName.empty() && tagName.back() == ' ') tagName.pop_back();
   if (!tagText.empty() && tagText.back() == '/') tagText.pop_back();
@@ -129,9 +129,10 @@ void GetXMLElementList(const std::string& text, std::string_view listTag, std::s
 }
 
 void GetXMLValueList(const std::string& text, size_t start, std::vector<std::string>& names,
-                     std::vector<std::string>& values) {
+                     std::vector<std::string>& values, std::vector<bool>* entries) {
   names.clear();
   values.clear();
+  if (entries) entries->clear();
   std::string tagText, tagName;
   if (!TagAt(text, start, tagText, tagName)) return;
   const size_t end = ElementEnd(text, start, tagName);
@@ -146,6 +147,7 @@ void GetXMLValueList(const std::string& text, size_t start, std::vector<std::str
       std::string value = QuotedAfter(text, after, &after);
       names.push_back(UnescapeXMLText(name));
       values.push_back(UnescapeXMLText(value));
+      if (entries) entries->push_back(true);
       pos = text.find('<', after);
       continue;
     }
@@ -155,12 +157,13 @@ void GetXMLValueList(const std::string& text, size_t start, std::vector<std::str
     if (inner == ownClose) break;
     names.push_back(std::move(inner));
     values.emplace_back();
+    if (entries) entries->push_back(false);
     pos = text.find('<', pos + 1);
   }
 }
 
 void SetXMLValueList(std::string& text, size_t start, const std::vector<std::string>& names,
-                     const std::vector<std::string>& values) {
+                     const std::vector<std::string>& values, const std::vector<bool>* entries) {
   std::string tagText, tagName;
   if (!TagAt(text, start, tagText, tagName)) return;
   const size_t end = ElementEnd(text, start, tagName);
@@ -168,7 +171,8 @@ void SetXMLValueList(std::string& text, size_t start, const std::vector<std::str
   std::string rebuilt = "<" + tagText + ">" + kCR;
   for (size_t i = 0; i < names.size(); ++i) {
     const std::string value = i < values.size() ? values[i] : std::string();
-    if (!value.empty())
+    const bool entry = !value.empty() || (entries && i < entries->size() && (*entries)[i]);
+    if (entry)
       rebuilt += "<V name=\"" + EscapeXMLText(names[i]) + "\" value=\"" + EscapeXMLText(value) + "\" />";
     else
       rebuilt += "<" + names[i] + ">";
@@ -184,9 +188,36 @@ void AddXMLValue(std::string& text, std::string_view name, std::string_view valu
   text += "<V name=\"" + EscapeXMLText(name) + "\" value=\"" + EscapeXMLText(v) + "\"/>" + kCR;
 }
 
-void AddXMLStartTag(std::string& text, std::string_view tag, int32_t index, std::string_view version) {
+std::string GetNextQuotedString(const std::string& text, size_t start) { return QuotedAfter(text, start); }
+
+std::string GetXMLTagText(const std::string& text, size_t start) {
+  if (start >= text.size() || text[start] != '<') return {};
+  const size_t close = text.find('>', start);
+  if (close == std::string::npos) return {};
+  return text.substr(start + 1, close - start - 1);
+}
+
+std::string GetXMLElement(const std::string& text, size_t start) {
+  // The name ends at the first blank (or at the ">" of a tag without attributes).
+  const std::string tagText = GetXMLTagText(text, start);
+  const std::string name = tagText.substr(0, tagText.find(' '));
+  const size_t at = name.empty() ? std::string::npos : text.find("</" + name + ">", start);
+  if (at == std::string::npos) {
+    WriteLog("Blank chunk: " + name, true);
+    return {};
+  }
+  return text.substr(start, at - start);
+}
+
+void AddXMLStartTag(std::string& text, std::string_view tag, int32_t index, std::string_view attrValue,
+                    std::string_view version, int32_t kind) {
+  const std::string indexAttr = index >= 0 ? " index=\"" + std::to_string(index) + "\"" : std::string();
+  const std::string quoted = "\"" + EscapeXMLText(attrValue) + "\"";
   text += "<" + std::string(tag);
-  if (index >= 0) text += " index=\"" + std::to_string(index) + "\"";
+  if (attrValue.empty() || kind == 5 || kind == 7) text += indexAttr;
+  else if (kind == 1 || kind == 2) text += indexAttr + " name=" + quoted;
+  else if (kind == 4 || kind == 6) text += " type=" + quoted;
+  else text += indexAttr + " groupIdx=" + quoted;
   if (!version.empty()) text += " version=\"" + EscapeXMLText(version) + "\"";
   text += ">";
   text += kCR;
@@ -216,6 +247,10 @@ size_t BlockLength(const std::string& text, size_t start, std::string_view tag) 
 
 std::string GetXMLElementBlock(const std::string& text, size_t start, std::string_view tag) {
   return text.substr(std::min(start, text.size()), BlockLength(text, start, tag));
+}
+
+size_t GetXMLElementLength(const std::string& text, size_t start, std::string_view tag) {
+  return BlockLength(text, start, tag);
 }
 
 bool ReplaceXMLElement(std::string& text, size_t pos, std::string_view tag, std::string_view newText) {

@@ -34,26 +34,42 @@ void GetXMLElementList(const std::string& text, std::string_view listTag, std::s
                        std::vector<std::string>& items, size_t& blockStart, size_t& blockLength);
 
 // The element starting at start: each <V name="n" value="v"/> child gives n and v; any other child tag
-// its text between "<" and ">" with the empty value. Ends at the element's own closing tag.
+// its text between "<" and ">" with the empty value. Ends at the element's own closing tag. The two lists
+// cannot tell a value entry with an empty value from a plain tag: entries, when given, says which lines
+// were value entries, so that SetXMLValueList writes such an entry back as one.
 void GetXMLValueList(const std::string& text, size_t start, std::vector<std::string>& names,
-                     std::vector<std::string>& values);
-// Rebuilds the element at start from the lists (an empty value writes the name as a tag of its own) in
-// place of the old one; what followed its closing tag stays.
+                     std::vector<std::string>& values, std::vector<bool>* entries = nullptr);
+// Rebuilds the element at start from the lists (an empty value writes the name as a tag of its own, unless
+// entries marks the line as a value entry) in place of the old one; what followed its closing tag stays.
 void SetXMLValueList(std::string& text, size_t start, const std::vector<std::string>& names,
-                     const std::vector<std::string>& values);
+                     const std::vector<std::string>& values, const std::vector<bool>* entries = nullptr);
+
+// The text between the first double quote at or behind start and the next one ("" without both quotes).
+std::string GetNextQuotedString(const std::string& text, size_t start);
+// The text between the "<" at start and the first ">" behind it: the tag name with its attributes
+// ("" when start is not a "<" or the tag has no end).
+std::string GetXMLTagText(const std::string& text, size_t start);
+// The element starting at start up to (not including) the first closing tag of its name behind start.
+// Without such a closing tag the log gets "Blank chunk: " and the tag name, and the result is "".
+std::string GetXMLElement(const std::string& text, size_t start);
 
 // Appends <V name="NAME" value="VALUE"/> and a carriage return; "," in the value becomes "."; name and value
 // are escaped. The readers above decode what they return, and SetXMLValueList escapes what it writes.
 void AddXMLValue(std::string& text, std::string_view name, std::string_view value);
-// Appends a start tag "<TAG" [index="N" when index >= 0] [version="V" when given] ">" and a carriage
-// return. (The other attribute forms of the native writers are not needed here.)
-void AddXMLStartTag(std::string& text, std::string_view tag, int32_t index, std::string_view version);
+// Appends a start tag and a carriage return: "<TAG", the attributes kind and attrValue call for, the
+// version attribute when version is given, ">". The index attribute (index="N") is written only for an index
+// of 0 or more. An empty attrValue gives the index attribute alone; kind 1 or 2 the index and name="V";
+// kind 5 or 7 the index alone; kind 4 or 6 type="V" alone; any other kind the index and groupIdx="V".
+void AddXMLStartTag(std::string& text, std::string_view tag, int32_t index, std::string_view attrValue,
+                    std::string_view version, int32_t kind);
 // Inserts "<TAG>", each line, "</TAG>", each followed by a carriage return, at pos.
 void InsertXMLElement(std::string& text, std::string_view tag, const std::vector<std::string>& lines, size_t pos);
 
 // The block of the element "<TAG ..." at start: through its "/>" when it closes itself, else through the
 // first "</TAG>" behind start and the one character (the line break) behind that. "" when it has no end.
 std::string GetXMLElementBlock(const std::string& text, size_t start, std::string_view tag);
+// Its length; 0 when the element has no end.
+size_t GetXMLElementLength(const std::string& text, size_t start, std::string_view tag);
 // Puts newText in place of that block; false (text unchanged) when the element has no end.
 bool ReplaceXMLElement(std::string& text, size_t pos, std::string_view tag, std::string_view newText);
 

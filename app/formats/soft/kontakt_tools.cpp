@@ -119,7 +119,8 @@ int ConvertKontaktModWheels(std::vector<std::string>& files) {
     const std::string open = "<NiSS_ExtMod index=";
     for (size_t pos = text.find(open); pos != std::string::npos; pos = text.find(open, pos + 1)) {
       std::vector<std::string> names, values;
-      GetXMLValueList(text, pos, names, values);
+      std::vector<bool> entries;
+      GetXMLValueList(text, pos, names, values, &entries);
       bool target = false, source = false, cc = false;
       for (size_t k = 0; k < names.size() && names[k] != "ModTable"; ++k) {
         target = target || (names[k] == "target" && values[k] == "volume");
@@ -134,7 +135,7 @@ int ConvertKontaktModWheels(std::vector<std::string>& files) {
         std::from_chars(t.data(), t.data() + t.size(), v);
         values[k] = FormatXMLNumber(1.0 - v);
       }
-      SetXMLValueList(text, pos, names, values);
+      SetXMLValueList(text, pos, names, values, &entries);
       changed = true;
     }
     if (changed && SaveKontaktXML(file, text) == 0) anySaved = true;

@@ -82,6 +82,28 @@ TEST(HalionTree, CutAndPasteMovesAProgramUnderAnother) {
 
 // The path grows the chunk and the file; a path field that would start past the end of the image (the 255
 // marker in the chunk's last byte moves it 70 bytes on) is refused and the image left as it was.
+// Deleting a sample takes it alone and lowers its program's sample count; deleting a program takes its
+// descendants and lowers the parent's program count. The nearest program in front of an offset.
+TEST(HalionTree, DeletingChunksAndTheProgramInFront) {
+  Tree t;
+  EXPECT_EQ(FindHALionProgramBefore(t.image, t.s2), t.b);
+  EXPECT_EQ(FindHALionProgramBefore(t.image, t.sa), t.a);
+  EXPECT_EQ(FindHALionProgramBefore(t.image, t.b), t.a);
+  EXPECT_EQ(FindHALionProgramBefore(t.image, t.root), 0);
+  const size_t size = t.image.size();
+  DeleteHALionChunk(t.image, t.s1);
+  EXPECT_EQ(t.image.size(), size - 64);
+  EXPECT_EQ(GetBE(t.image, t.b + 16, 4), 1);
+  EXPECT_EQ(t.image[static_cast<size_t>(t.s1 + 40)], 0xB2) << "the second sample moved up";
+  DeleteHALionChunk(t.image, t.a);
+  EXPECT_EQ(t.image.size(), size - 64 - 2148);
+  EXPECT_EQ(GetBE(t.image, t.root + 20, 4), 1);
+  EXPECT_EQ(FindHALionParent(t.image, t.a + 2048), t.a) << "B now sits where A was, its sample under it";
+  const ByteBuffer before = t.image;
+  DeleteHALionChunk(t.image, t.root + 4);  // not a chunk
+  EXPECT_EQ(t.image.size(), before.size());
+}
+
 TEST(HalionChunks, SamplePathResizesTheChunkOrIsRefusedPastTheEnd) {
   ByteBuffer image(60);
   Chunk(image, "HaSm", 48);

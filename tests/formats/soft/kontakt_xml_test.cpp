@@ -65,4 +65,25 @@ TEST(KontaktXml, TextLongerThanTheFirstBufferLoads) {
   EXPECT_EQ(text.size() >= body.size() ? text.substr(0, body.size()) == body : false, true) << text.size();
 }
 
+// The older container (a 170-byte head and a zlib stream, written here by Python) loads when the native
+// reader does not know it; a damaged stream gives the empty text.
+TEST(KontaktXml, TheOlderContainerLoads) {
+  const ts::TempDir dir;
+  const std::string body = "<NiSS_Program><V name=\"n\" value=\"old\"/></NiSS_Program>";
+  WriteText(dir / "in.txt", body);
+  const std::string old = (dir / "old.nki").string(), broken = (dir / "broken.nki").string();
+  const auto r = ts::Run({"python3", "-c",
+                          "import sys, zlib\n"
+                          "text = open(sys.argv[1], 'rb').read()\n"
+                          "head = bytes(range(170))\n"
+                          "data = zlib.compress(text)\n"
+                          "open(sys.argv[2], 'wb').write(head + data)\n"
+                          "open(sys.argv[3], 'wb').write(head + data[:len(data) // 2])\n",
+                          (dir / "in.txt").string(), old, broken});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(LoadKontaktXML(old), body);
+  EXPECT_EQ(LoadKontaktXML(broken), "");
+}
+
+
 }  // namespace

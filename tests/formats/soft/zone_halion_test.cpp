@@ -2,7 +2,11 @@
 // modulation slots, the quick read and chunks whose sections do not fit.
 #include <gtest/gtest.h>
 
+#include <fstream>
+
+#include "formats/soft/halion_tree.h"
 #include "formats/soft/zone_halion.h"
+#include "foundation/files.h"
 #include "foundation/error.h"
 #include "support/halion_program.h"
 #include "support/test_support.h"
@@ -179,6 +183,61 @@ TEST(HalionZone, SectionsOutsideTheChunkAreLeftOutAndReadsPastTheImageThrow) {
   EXPECT_EQ(HALionSampleChunks(p.image, 11).size(), 1u);
   PutBE(p.image, 64, 1 << 30);  // a program chunk claiming far more than the file holds
   EXPECT_TRUE(HALionSampleChunks(p.image, 11).empty());
+}
+
+// A program tree written by a Python writer from the layout alone (root -> A with a version-0 sample ->
+// B with a version-1 sample behind the 70-byte block and a version-2 sample with envelope points): every
+// chunk finds its parent and every zone its own fields.
+TEST(HalionZone, ProgramTreeWrittenApartReadsBack) {
+  testsupport::ScopedHome home;
+  const testsupport::TempDir dir;
+  const std::string spec = R"({"programs": [{"samples": [
+        {"path": "C:\\S\\zero.wav", "name": "zero", "word": 4100, "keys": [30, 40], "vels": [1, 60],
+         "root": 35, "loop": [10, 90], "loop_on": 1}],
+      "programs": [{"samples": [
+        {"path": "Macintosh HD:S:one.aif", "name": "one", "word": 4111, "block": true, "keys": [41, 50],
+         "vels": [61, 90], "root": 45, "loop": [20, 80], "loop_on": 1},
+        {"path": "C:\\S\\two.wav", "name": "two", "word": 4200, "filter_points": 2, "amp_points": 3,
+         "keys": [51, 127], "vels": [91, 127], "root": 60, "loop": [5, 50], "loop_on": 0, "volume": 0.5}]}]}]})";
+  std::ofstream(dir / "spec.json") << spec;
+  const std::string fxp = (dir / "tree.fxp").string();
+  const auto r = testsupport::Run({"python3", (testsupport::FixturesDir() / "make_halion.py").string(), fxp,
+                                   (dir / "spec.json").string()});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  // [{"offset": N, "id": "HaPa"}, ...]: root, A, zero, B, one, two.
+  std::vector<int64_t> at;
+  for (size_t p = r.out.find("\"offset\": "); p != std::string::npos; p = r.out.find("\"offset\": ", p + 1))
+    at.push_back(std::stoll(r.out.substr(p + 10)));
+  ASSERT_EQ(at.size(), 6u) << r.out;
+  ByteBuffer image;
+  ASSERT_EQ(LoadFile(fxp, image), 0);
+  EXPECT_EQ(soft::FindHALionParent(image, at[1]), at[0]);
+  EXPECT_EQ(soft::FindHALionParent(image, at[2]), at[1]);
+  EXPECT_EQ(soft::FindHALionParent(image, at[3]), at[1]);
+  EXPECT_EQ(soft::FindHALionParent(image, at[5]), at[3]);
+
+  struct Want {
+    size_t chunk;
+    int32_t version, lo, hi, loVel, hiVel, root, ls, le, loopType;
+    const char* path;
+  };
+  const Want wants[] = {{2, 0, 30, 40, 1, 60, 35, 10, 90, 2, "C:\\S\\zero.wav"},
+                        {4, 1, 41, 50, 61, 90, 45, 20, 80, 2, "Macintosh HD:S:one.aif"},
+                        {5, 2, 51, 127, 91, 127, 60, 5, 50, 0, "C:\\S\\two.wav"}};
+  for (const Want& w : wants) {
+    EXPECT_EQ(GetHALionVersion(image, at[w.chunk]), w.version) << w.path;
+    const CKontaktStruct z = GetKZFromHALion(image, SampleNameTable(0, 4), at[w.chunk], kHalionQuickRead);
+    EXPECT_EQ(z.SampleFileName, w.path);
+    EXPECT_EQ(z.wInfo.LoKey, w.lo) << w.path;
+    EXPECT_EQ(z.wInfo.HiKey, w.hi) << w.path;
+    EXPECT_EQ(z.wInfo.LoVel, w.loVel) << w.path;
+    EXPECT_EQ(z.wInfo.HiVel, w.hiVel) << w.path;
+    EXPECT_EQ(z.wInfo.RootKey, w.root) << w.path;
+    EXPECT_EQ(z.wInfo.LS, w.ls) << w.path;
+    EXPECT_EQ(z.wInfo.LE, w.le) << w.path;
+    EXPECT_EQ(z.wInfo.LoopType, w.loopType) << w.path;
+  }
+  EXPECT_EQ(GetKZFromHALion(image, SampleNameTable(0, 4), at[5], kHalionFullRead).Volume, -6);
 }
 
 }  // namespace

@@ -142,7 +142,9 @@ TEST_F(AkaiToGiga, AVolumeOnADiskImageConvertsByItsPath) {
   ASSERT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(Written(), (std::vector<std::string>{"DRUMS.gig"}));
   const std::string back = gigcheck::Readback(dest_ / "DRUMS.gig");  // gigdump --verify passes
-  if (!back.empty()) EXPECT_NE(back.find("\"regions\""), std::string::npos) << back;
+  if (!back.empty()) {
+    EXPECT_NE(back.find("\"regions\""), std::string::npos) << back;
+  }
   const auto missing = testsupport::Probe({"giga-convert", "{" + disk.string() + "}\\Partition A\\NOPE", "--dest",
                                            dest_.string()});
   EXPECT_NE(missing.exitCode, 0);

@@ -564,6 +564,62 @@ def main():
     kit_seeds()
     zone_import_seeds(tmp)
     halion_machfive_seeds()
+    container_seeds()
+
+
+def container_seeds():
+    """containers_soft.cpp (the selector is the kind's index in its table) and waveframe_records.cpp (the
+    selector the record's block)."""
+    text = (b'<?xml version="1.0"?>\r<NiSS_Program name="Kit">\r<Groups>\r<NiSS_Group index="0" name="Drums">\r'
+            b'</NiSS_Group>\r</Groups>\r<Zones>\r<NiSS_Zone index="0" groupIdx="0">\r<Parameters>\r'
+            b'<V name="lowKey" value="36"/>\r</Parameters>\r<Sample>\r<V name="file" value="Samples\\Kick.wav"/>\r'
+            b'</Sample>\r</NiSS_Zone>\r</Zones>\r</NiSS_Program>\r')
+    def kontakt(t):
+        return struct.pack("<IIHHIIHHIII", 0x7FA89012, 36, 80, 0, 0, 0, 2, 0, 0, len(t), 0) + zlib.compress(t)
+    put("containers_soft", "nki", b"\x00" + kontakt(text))
+    put("containers_soft", "nkm", b"\x01" + kontakt(b"<NiSS_Bank>" + text[text.index(b"<NiSS_Program"):] + b"</NiSS_Bank>"))
+    put("containers_soft", "group", b"\x02" + kontakt(text))
+    put("containers_soft", "kit", b"\x03" + b'<Cell><Sample file="Kick.wav"/><Sample file="..\\x\\Snare.wav"/></Cell>')
+    put("containers_soft", "lm4", b"\x04" + b"vst samples,\r\n0,1,2,3,4,Tom.wav,6,7,8,9,10,11,12,13,14\r\n")
+    table = bytearray(740 + 128 * 12)
+    struct.pack_into(">II", table, 740, 0, 20)
+    struct.pack_into(">II", table, 752, 20, 30)
+    appl = be_chunk("APPL", bytes(table[8:]))
+    comm = be_chunk("COMM", struct.pack(">hIh", 1, 50, 16) + ext80(44100))
+    form = b"AIFF" + comm + appl + be_chunk("SSND", bytes(108))
+    put("containers_soft", "rex", b"\x05" + b"FORM" + struct.pack(">I", len(form)) + form)
+    exb = bytearray(20 + 2 * 78 + 40)
+    struct.pack_into("<I", exb, 16, 2 * 78)
+    exb[20:24] = b"E5P1"
+    struct.pack_into("<IIH", exb, 24, 100, 180, 1)
+    exb[20 + 14:20 + 20] = "Pno".encode("utf-16-le")
+    exb[98:102] = b"E5SL"
+    struct.pack_into("<IIH", exb, 102, 50, 190, 2)
+    struct.pack_into("<H", exb, 198, 3)
+    put("containers_soft", "exb", b"\x07" + bytes(exb))
+    sample = bytearray(8) + b"/x/a.wav\0a\0" + bytes(300)
+    struct.pack_into(">I", sample, 0, 4110)
+    program = bytes(60) + be_chunk("HaPa", bytes(400)) + be_chunk("HaSm", bytes(sample)) + be_chunk("Harp", b"")
+    put("containers_soft", "halion", b"\x08" + program)
+    put("containers_soft", "halion-program", b"\x09" + program)
+    keyg = bytearray(864)
+    keyg[0:4] = b"keyg"
+    keyg[840:844] = b"SRf1"
+    struct.pack_into(">I", keyg, 860, 9)
+    m5p = bytearray(3664)
+    struct.pack_into(">I", m5p, 3660, 2)
+    put("containers_soft", "m5p", b"\x0b" + bytes(m5p) + bytes(keyg) + b"S/Kick.wv" + b"keyg" + bytes(964))
+
+    disk = bytearray(40 * 512)
+    disk[0:8] = b"WFD disk"
+    rec = bytearray(4096)
+    rec[2:6] = b"taFD"
+    rec[6:12] = (1).to_bytes(6, "big")
+    struct.pack_into("<hII", rec, 34, 6, 2, 3)
+    rec[64:80] = b"\0Name\0Choir\0\0\0\0\0"
+    disk[8 * 512:8 * 512 + 4096] = rec
+    disk[16 * 512:16 * 512 + 12] = b"Name Choir\r\n"
+    put("waveframe_records", "disk", b"\x08" + bytes(disk))
 
 
 def kit_seeds():

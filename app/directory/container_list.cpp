@@ -3,10 +3,14 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <set>
 
+#include "directory/container_items.h"
+#include "directory/container_list_soft.h"
+#include "directory/listing.h"
 #include "formats/giga/gigread.h"
 #include "formats/giga/gigwalk.h"
 #include "formats/giga/sfz.h"
@@ -17,10 +21,14 @@
 #include "foundation/files.h"
 #include "foundation/identify.h"
 #include "foundation/log.h"
+#include "foundation/notes.h"
 #include "foundation/paths.h"
 #include "samples/filetypes.h"
 
 namespace velunor {
+
+using containers::Clamp32;
+using containers::Item;
 
 namespace {
 
@@ -32,16 +40,6 @@ bool Tag(const ByteBuffer& b, int64_t at, const char* tag) {
     if (b[at + i] != static_cast<uint8_t>(tag[i])) return false;
   return true;
 }
-
-DirectoryPtr Item(const CDirectory& node, int32_t type, std::string name) {
-  auto d = std::make_shared<CDirectory>();
-  d->FileType = type;
-  d->Name = std::move(name);
-  d->Path = node.Path;
-  return d;
-}
-
-int32_t Clamp32(int64_t v) { return static_cast<int32_t>(std::min<int64_t>(v, INT32_MAX)); }
 
 // Per instrument: its name, position, region count and the total size of the distinct waves it plays.
 void ListGiga(const CDirectory& node, DirectoryList& out) {
@@ -75,8 +73,21 @@ void ListGiga(const CDirectory& node, DirectoryList& out) {
     d->FileSize = Clamp32(total);
     d->UserString = std::to_string(regions[ins]) + " Regions";
     out.push_back(d);
-    return true;
+    return !EscStopPressed();
   });
+  // The list pane also shows the pool's samples.
+  if (ListingRequestKind() != kListItemsRequest) return;
+  for (int32_t n = 0; n < tables.count && !EscStopPressed(); ++n) {
+    const giga::GigaWave w = giga::ReadGigaWave(f, tables.poolStart + giga::GetGigaPoolOffset(tables, n));
+    DirectoryPtr d = Item(node, sft::kWav, w.name);
+    d->FileLoc = Clamp32(w.offset);
+    d->FileSize = Clamp32(w.dataSize);
+    char rate[32];
+    std::snprintf(rate, sizeof rate, "%g", w.sampleRate / 1000.0);
+    d->UserString = std::string(rate) + "kHz " + std::to_string(w.bits) + " bits " + (w.channels == 2 ? "Stereo" : "Mono") +
+                    " " + NoteName(w.unityNote);
+    out.push_back(d);
+  }
 }
 
 // Per sample chunk: its name, its stored path and its file type from the chunk's type code.
@@ -125,9 +136,7 @@ void ListSfz(const CDirectory& node, DirectoryList& out) {
       if (!seen.insert(path).second) break;
       DirectoryPtr d = Item(node, GetFileType(path), std::string(StripPath(path, 0x7FFFFFFF)));
       d->Path = path;
-      std::error_code ec;
-      const auto size = std::filesystem::file_size(path, ec);
-      d->FileSize = ec ? 0 : Clamp32(static_cast<int64_t>(size));
+      d->FileSize = containers::FileLength(path);
       d->UserString = path;
       out.push_back(d);
       break;
@@ -153,9 +162,7 @@ void ListReason(const CDirectory& node, DirectoryList& out) {
     DirectoryPtr d = Item(node, GetFileType(path), c.SampleName());
     d->Path = path;
     d->FileLoc = Clamp32(at);
-    std::error_code ec;
-    const auto size = std::filesystem::file_size(path, ec);
-    d->FileSize = ec ? 0 : Clamp32(static_cast<int64_t>(size));
+    d->FileSize = containers::FileLength(path);
     d->UserString = path;
     out.push_back(d);
   }
@@ -164,16 +171,18 @@ void ListReason(const CDirectory& node, DirectoryList& out) {
 }  // namespace
 
 bool IsListedContainer(int32_t fileType) {
-  return fileType == ft::kGig || fileType == ft::kExs24 || fileType == kSfzFile || fileType == ft::kReasonPatch;
+  return fileType == ft::kGig || fileType == ft::kExs24 || fileType == kSfzFile || fileType == ft::kReasonPatch ||
+         IsSoftContainer(fileType);
 }
 
-DirectoryList ListContainerItems(const CDirectory& node) {
+DirectoryList ListContainerItems(CDirectory& node) {
   DirectoryList out;
   try {
     if (node.FileType == ft::kGig) ListGiga(node, out);
     else if (node.FileType == ft::kExs24) ListExs(node, out);
     else if (node.FileType == kSfzFile) ListSfz(node, out);
     else if (node.FileType == ft::kReasonPatch) ListReason(node, out);
+    else if (IsSoftContainer(node.FileType)) ListSoftContainer(node, out);
   } catch (const Error& e) {
     WriteLog("Listing " + node.Path + " stopped after " + std::to_string(out.size()) + " items: " + e.description());
   }

@@ -1,6 +1,7 @@
 // The items inside container files (instrument and bank files of software samplers), listed as child
-// directory objects: a .gig's instruments, an .exs's samples, an .sfz's region samples. Each item carries
-// the locators the translation and extraction code reads back. A container that cannot be read to its end
+// directory objects: a .gig's instruments (and, for the list pane, its samples), an .exs's samples, an
+// .sfz's region samples, and the groups, zones, slices, presets and samples of the software samplers'
+// files. Each item carries the locators the translation and extraction code reads back. A container that cannot be read to its end
 // gives the items found so far and one log line.
 #pragma once
 
@@ -16,6 +17,6 @@ inline constexpr int32_t kGigaInstrumentItem = 242;
 // True for the container kinds ListContainerItems lists.
 bool IsListedContainer(int32_t fileType);
 // The items of the container node (empty for any other kind).
-DirectoryList ListContainerItems(const CDirectory& node);
+DirectoryList ListContainerItems(CDirectory& node);
 
 }  // namespace velunor

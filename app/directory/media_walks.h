@@ -40,6 +40,10 @@ int32_t GetWaveFrameChannels(const std::string& record);    // "NumberOfChannels
 int64_t GetWaveFrameSiblingUfn(const std::string& record);  // "SiblingUfns", up to 12 hexadecimal digits
 // The disk's signature: the sum of block 0's 256 little-endian words, kept to 15 bits.
 int32_t WaveFrameDiskSignature(const ByteBuffer& block0);
+// The first blocks of the disk's directory areas, from the settings store (section "WaveFrame Drives",
+// under the signature); a disk without a stored list is scanned once and its list stored. An entry that is
+// not a number counts as block 0.
+std::vector<int64_t> WaveFrameDirectoryAreas(const std::string& dev, const ByteBuffer& block0);
 
 // A device part as the block readers take it: an image path written without braces gets them.
 std::string BracedDevicePart(const std::string& devicePart);

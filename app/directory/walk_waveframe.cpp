@@ -107,13 +107,7 @@ int64_t GetWaveFrameSiblingUfn(const std::string& record) {
   return v;
 }
 
-DirectoryList WalkWaveFrameDisk(CDirectory& node, const std::string& devicePart) {
-  DirectoryList out;
-  // Instruments and signals have no children of their own: only the disk lists them.
-  if (!IsDeviceTop(node)) return out;
-  const std::string dev = walk::BlockDevice(devicePart);
-  ByteBuffer block0;
-  if (!walk::Read(dev, 0, 1, block0)) return out;
+std::vector<int64_t> WaveFrameDirectoryAreas(const std::string& dev, const ByteBuffer& block0) {
   const std::string signature = std::to_string(WaveFrameDiskSignature(block0));
   std::string list = GetOption(signature, "", kDrivesSection);
   if (list.empty()) {
@@ -129,6 +123,17 @@ DirectoryList WalkWaveFrameDisk(CDirectory& node, const std::string& devicePart)
     for (char c : piece) b = c >= '0' && c <= '9' ? std::min<int64_t>(b * 10 + (c - '0'), INT32_MAX) : b;
     runs.push_back(b);
   }
+  return runs;
+}
+
+DirectoryList WalkWaveFrameDisk(CDirectory& node, const std::string& devicePart) {
+  DirectoryList out;
+  // Instruments and signals have no children of their own: only the disk lists them.
+  if (!IsDeviceTop(node)) return out;
+  const std::string dev = walk::BlockDevice(devicePart);
+  ByteBuffer block0;
+  if (!walk::Read(dev, 0, 1, block0)) return out;
+  const std::vector<int64_t> runs = WaveFrameDirectoryAreas(dev, block0);
   for (const char* type : {"Instrument", "Signal"}) {
     const bool instruments = std::string(type) == "Instrument";
     for (int64_t b : runs) {

@@ -25,6 +25,7 @@
 #include "foundation/typenames.h"
 #include "foundation/files.h"
 #include "formats/soft/halion_tree.h"
+#include "formats/soft/sampletank_params.h"
 #include "roland/fantom_copy.h"
 #include "translate/driver_output.h"
 #include "translate/drivers.h"
@@ -180,6 +181,7 @@ uint8_t TDistributor(CDirectory sourceDir, CDirectory destDir, std::string& tree
         result = dr::kNothingDone;
         return false;
       }
+      PromptSampleTankTankName(st.TargetTypes);
       if (st.TargetTypes.size() > kTargetLimit) {
         result = limitIsFinished ? dr::kFinished : dr::kFailed;
         return false;
@@ -341,6 +343,7 @@ uint8_t TDistributor(CDirectory sourceDir, CDirectory destDir, std::string& tree
             result = dr::kNothingDone;  // no target chosen
             break;
           }
+          PromptSampleTankTankName(st.TargetTypes);
           st.TargetTypesKept = sourceFamily != 360;
         } else if (destFamily == 1) {
           // The drop node's own type, or the card's for a folder; a kept list or a desktop target wins.

@@ -95,6 +95,25 @@ TEST(ContainerList, SfzRegionSamples) {
   }
 }
 
+TEST(ContainerList, GigaSamplesShowInTheListPaneOnly) {
+  const std::string maker = VELUNOR_MAKE_GIG;
+  if (maker.empty()) GTEST_SKIP() << "no .gig fixture writer";
+  ts::TempDir dir;
+  const fs::path gig = dir / "two.gig";
+  ASSERT_EQ(ts::Run({maker, gig.string(), "2", "split"}).exitCode, 0);
+  const auto r = ts::Probe({"list", gig.string(), "--items", "--detail"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  std::vector<std::vector<std::string>> samples;
+  for (const auto& row : ts::TsvRows(r.out))
+    if (row.size() >= 8 && row[1] == "198") samples.push_back(row);
+  ASSERT_EQ(samples.size(), 1u) << r.out;
+  EXPECT_EQ(samples[0][2], "882");
+  EXPECT_EQ(samples[0][3], "Tone");
+  EXPECT_EQ(samples[0][7], "44.1kHz 16 bits Mono C4");
+  EXPECT_GT(std::stoll(samples[0][4]), 0);
+  for (const auto& row : ListDetail(gig)) EXPECT_EQ(row[1], std::to_string(kGigaInstrumentItem)) << "the tree shows instruments";
+}
+
 TEST(ContainerList, ExsSamplesAndATruncatedFile) {
   ts::TempDir dir;
   const fs::path exs = dir / "kit.exs";

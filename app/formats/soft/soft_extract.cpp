@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "formats/soft/waveframe_text.h"
 #include "foundation/log.h"
 #include "foundation/status.h"
 #include "foundation/text.h"
@@ -150,35 +151,30 @@ int32_t ExtractWaveFrameSamples(const std::string& instrumentPath, const std::st
     GetTargetSampleExtension(StemOf(instrumentPath), opts, target, ext);
     status = true;
     ClearSampleNameTable(table);
-    const size_t a = text.find("\r\nSPS\r\n");
-    const size_t b = text.rfind("EndSPS");
-    if (a != std::string::npos && b != std::string::npos && b > a) {
-      std::vector<std::string> sections;
-      SplitText(text.substr(a + 7, b - a - 7), "\r\nEndSPS", sections);
+    std::vector<std::string> sections;
+    GetWaveFrameSPSLines(text, sections);
+    if (!sections.empty()) {
       std::vector<ContainerItem> items = ListItems(instrumentPath, 352, given);
       for (const auto& sec : sections) {
-        std::vector<std::string> lines;
-        SplitText(sec, "\r\n", lines);
-        for (const auto& line : lines) {
-          if (line.rfind("SigUFn", 0) != 0 || line.size() < 12) continue;
-          const std::string hex = line.substr(line.size() - 12);
-          int64_t loc = 0;
-          bool ok = true;
-          for (char c : hex) {
-            int v = std::isdigit(static_cast<unsigned char>(c)) ? c - '0'
-                    : (c >= 'A' && c <= 'F') ? c - 'A' + 10
-                    : (c >= 'a' && c <= 'f') ? c - 'a' + 10
-                                             : -1;
-            if (v < 0) ok = false;
-            loc = loc * 16 + (v < 0 ? 0 : v);
-          }
-          if (!ok) continue;
-          for (const auto& it : items)
-            if (it.parentLoc == loc) {
-              if (found) found->push_back(it);
-              break;
-            }
+        std::string hex = GetWaveFrameField(sec, "SigUFn");
+        if (hex.empty()) continue;
+        if (hex.size() > 12) hex = hex.substr(hex.size() - 12);
+        int64_t loc = 0;
+        bool ok = true;
+        for (char c : hex) {
+          int v = std::isdigit(static_cast<unsigned char>(c)) ? c - '0'
+                  : (c >= 'A' && c <= 'F') ? c - 'A' + 10
+                  : (c >= 'a' && c <= 'f') ? c - 'a' + 10
+                                           : -1;
+          if (v < 0) ok = false;
+          loc = loc * 16 + (v < 0 ? 0 : v);
         }
+        if (!ok) continue;
+        for (const auto& it : items)
+          if (it.parentLoc == loc) {
+            if (found) found->push_back(it);
+            break;
+          }
       }
     }
   } catch (const Error& e) {

@@ -1,0 +1,262 @@
+// The items of the software samplers' container files: Kontakt groups and zones, Battery and LM4
+// references, ReCycle slices, Emulator X entries, HALion programs and samples, MachFive keygroups, and the
+// samples a .gig shows in the list pane. Fixtures are written here from the layouts (and through
+// durnix_kontakt.py for the Kontakt container).
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "directory/container_list.h"
+#include "directory/container_list_soft.h"
+#include "foundation/bytebuffer.h"
+#include "foundation/filetypes.h"
+#include "support/halion_program.h"
+#include "support/kontakt_instrument.h"
+#include "support/machfive_preset.h"
+#include "support/test_support.h"
+#include "support/wav_fixture.h"
+
+namespace {
+
+using namespace velunor;
+namespace ts = testsupport;
+namespace fs = std::filesystem;
+
+void WriteText(const fs::path& file, const std::string& text) { std::ofstream(file, std::ios::binary) << text; }
+
+void WriteImage(const fs::path& file, const ByteBuffer& b) {
+  ts::WriteBytes(file, std::vector<uint8_t>(b.data(), b.data() + b.size()));
+}
+
+std::string PackKontakt(const ts::TempDir& dir, const std::string& name, const std::string& text) {
+  WriteText(dir / "in.txt", text);
+  const std::string file = (dir / name).string();
+  const auto r = ts::Run({"python3", (ts::FixturesDir() / "durnix_kontakt.py").string(), "write", file,
+                          (dir / "in.txt").string(), "7FA89012", "le"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  return file;
+}
+
+DirectoryList ListOf(const std::string& path, int32_t type, int32_t fileLoc = 0, int32_t fileSize = 0) {
+  CDirectory node;
+  node.Path = path;
+  node.FileType = type;
+  node.FileLoc = fileLoc;
+  node.FileSize = fileSize;
+  EXPECT_TRUE(IsListedContainer(type));
+  return ListContainerItems(node);
+}
+
+// The items of an item, as the explorer lists a node it has shown.
+DirectoryList ListItem(const DirectoryPtr& item) {
+  CDirectory node = *item;
+  return ListContainerItems(node);
+}
+
+std::vector<std::string> Names(const DirectoryList& items) {
+  std::vector<std::string> out;
+  for (const auto& d : items) out.push_back(d->Name);
+  return out;
+}
+
+TEST(SoftContainers, KontaktInstrumentGivesItsGroupsThenOneItemPerZone) {
+  using namespace kontaktfixture;
+  ts::TempDir dir;
+  fs::create_directories(dir / "Samples");
+  wavfixture::WriteWav(dir / "Samples" / "Kick.wav", 100);
+  const std::string groups[] = {"<NiSS_Group index=\"0\" name=\"Drums\">\r</NiSS_Group>\r",
+                                "<NiSS_Group index=\"1\" name=\"Hats &amp; Bells\">\r</NiSS_Group>\r"};
+  const std::string text = Instrument("Kit", {groups[0], groups[1]},
+                                      {Zone(1, "Samples\\Hat.wav", 40, 42, 0, 127, 41),
+                                       Zone(0, "Samples\\Kick.wav", 36, 36, 10, 100, 36),
+                                       Zone(0, "Samples\\Kick.wav", 37, 37, 0, 127, 37)});
+  const std::string nki = PackKontakt(dir, "kit.nki", text);
+  const DirectoryList items = ListOf(nki, ft::kKontaktInstrument);
+  ASSERT_EQ(items.size(), 5u);
+  EXPECT_EQ(Names(items), (std::vector<std::string>{"Drums", "Hats & Bells", "Hat.wav", "Kick.wav", "Kick.wav"}));
+  EXPECT_EQ(items[0]->FileType, kKontaktGroupItem);
+  EXPECT_EQ(items[1]->FileSize, 1);
+  EXPECT_EQ(size_t(items[0]->FileLoc), text.find("<NiSS_Group"));
+  // A zone: its sample, the positions of its element and of its group's, its ranges.
+  const auto& kick = *items[3];
+  EXPECT_EQ(fs::path(kick.Path), dir / "Samples" / "Kick.wav");
+  EXPECT_EQ(kick.FileType, ft::kWav);
+  EXPECT_EQ(kick.FileSize, int32_t(fs::file_size(dir / "Samples" / "Kick.wav")));
+  EXPECT_EQ(size_t(kick.FileLoc), text.find("<NiSS_Zone", text.find("<NiSS_Zone") + 1));
+  EXPECT_EQ(kick.VolLoc, items[0]->FileLoc);
+  ASSERT_TRUE(kick.wInfo);
+  EXPECT_EQ(kick.wInfo->LoKey, 36);
+  EXPECT_EQ(kick.wInfo->LoVel, 10);
+  EXPECT_EQ(kick.wInfo->HiVel, 100);
+  EXPECT_EQ(items[2]->FileSize, 0) << "a missing sample has no size";
+  EXPECT_EQ(items[2]->VolLoc, items[1]->FileLoc);
+
+  // A group lists the distinct samples of its zones.
+  const DirectoryList drums = ListOf(nki, kKontaktGroupItem, items[0]->FileLoc, 0);
+  EXPECT_EQ(Names(drums), std::vector<std::string>{"Kick.wav"});
+  EXPECT_EQ(Names(ListOf(nki, kKontaktGroupItem, items[1]->FileLoc, 1)), std::vector<std::string>{"Hat.wav"});
+
+  // The probe's list shows the same items.
+  const auto r = ts::Probe({"list", nki, "--detail"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(ts::TsvRows(r.out).size(), 5u);
+}
+
+TEST(SoftContainers, KontaktMultiGivesItsInstrumentsAndEachItsOwnGroups) {
+  using namespace kontaktfixture;
+  ts::TempDir dir;
+  const std::string a = Instrument("First", {PlainGroup(0)}, {Zone(0, "a.wav", 0, 127, 0, 127, 60)});
+  const std::string b = Instrument("Second", {PlainGroup(0), PlainGroup(1)}, {});
+  const std::string text = "<NiSS_Bank>\r" + a.substr(a.find("<NiSS_Program")) + b.substr(b.find("<NiSS_Program")) +
+                           "</NiSS_Bank>\r";
+  const std::string nkm = PackKontakt(dir, "multi.nkm", text);
+  const DirectoryList items = ListOf(nkm, ft::kKontaktMulti);
+  ASSERT_EQ(Names(items), (std::vector<std::string>{"First", "Second"}));
+  EXPECT_EQ(items[1]->FileType, ft::kKontaktInstrument);
+  const DirectoryList first = ListItem(items[0]);
+  ASSERT_EQ(first.size(), 2u);  // its group and its zone
+  EXPECT_EQ(first[1]->Name, "a.wav");
+  EXPECT_GT(size_t(first[0]->FileLoc), size_t(items[0]->FileLoc)) << "positions in the whole text";
+  EXPECT_EQ(size_t(first[0]->FileLoc), text.find("<NiSS_Group"));
+  EXPECT_EQ(Names(ListItem(first[0])), std::vector<std::string>{"a.wav"});
+  const DirectoryList second = ListItem(items[1]);
+  ASSERT_EQ(second.size(), 2u);  // two groups, no zones
+  EXPECT_EQ(second[1]->FileSize, 1);
+  EXPECT_TRUE(ListItem(second[0]).empty()) << "the second instrument's group 0 has no zones";
+}
+
+TEST(SoftContainers, BatteryAndLm4ReferencesStayWhereTheyBelong) {
+  ts::TempDir dir;
+  const fs::path kit = dir / "kit.kit";
+  WriteText(kit, "<Cell>\r<Sample file=\"Kick.wav\"/>\r<Sample file=\"..\\Shared\\Snare.wav\"/>\r"
+                 "<Sample file=\"Kick.wav\"/>\r</Cell>\r");
+  const DirectoryList cells = ListOf(kit.string(), ft::kBatteryKit);
+  ASSERT_EQ(cells.size(), 2u) << "a sample two cells play is listed once";
+  EXPECT_EQ(cells[0]->Name, "Kick.wav");
+  EXPECT_EQ(fs::path(cells[0]->Path), dir / "kit samples" / "Kick.wav");
+  EXPECT_EQ(cells[1]->Name, "Snare.wav");
+  EXPECT_GT(cells[1]->FileLoc, cells[0]->FileLoc);
+
+  fs::create_directories(dir / "lm4");
+  wavfixture::WriteWav(dir / "lm4" / "Tom.wav", 10);
+  const std::string f = "0,1,2,3,4,";
+  const fs::path prog = dir / "lm4" / "drums.txt";
+  WriteText(prog, "VST Samples,\r\n" + f + "Tom.wav,6,7,8,9,10,11,12,13,14\r\n" + f + "..\\..\\etc\\passwd,6,7,8,9,10,11,12,13,14\r\n" +
+                      f + "Short.wav,6,7,8\r\n");
+  const DirectoryList pads = ListOf(prog.string(), ft::kVstSamplesText);
+  ASSERT_EQ(Names(pads), (std::vector<std::string>{"Tom", "passwd"}));
+  EXPECT_EQ(fs::path(pads[0]->Path), dir / "lm4" / "Tom.wav");
+  EXPECT_GT(pads[0]->FileSize, 0);
+  EXPECT_EQ(fs::path(pads[1]->Path), dir / "lm4" / "passwd") << "a stored path keeps only its file name";
+  WriteText(prog, "some other text,\r\n" + f + "Tom.wav,6,7,8,9,10,11,12,13,14\r\n");
+  EXPECT_TRUE(ListOf(prog.string(), ft::kVstSamplesText).empty());
+}
+
+TEST(SoftContainers, ReCycleFileGivesItsSliceBlockAndTheBlockItsSlices) {
+  ts::TempDir dir;
+  const fs::path rex = dir / "loop.rex";
+  const auto made = ts::Run({"python3", (ts::FixturesDir() / "make_recycle.py").string(), rex.string(), "--slices",
+                             "0,30,60", "--frames", "90"});
+  ASSERT_EQ(made.exitCode, 0) << made.err;
+  const DirectoryList top = ListOf(rex.string(), kReCycleFile);
+  ASSERT_EQ(top.size(), 1u);
+  EXPECT_EQ(top[0]->FileType, ft::kReCycleSlice);
+  EXPECT_GT(top[0]->FileLoc, 0);
+  EXPECT_GT(top[0]->VolLoc, 0);
+  EXPECT_GE(top[0]->FileSize, 740 + 128 * 12);
+  const DirectoryList slices = ListOf(rex.string(), ft::kReCycleSlice, top[0]->FileLoc, top[0]->FileSize);
+  ASSERT_EQ(Names(slices), (std::vector<std::string>{"Slice 001", "Slice 002", "Slice 003"}));
+  for (const auto& s : slices) {
+    EXPECT_EQ(s->ParentLoc, top[0]->FileLoc);
+    EXPECT_EQ(s->FileSize % 2, 0);
+  }
+  EXPECT_LT(slices[0]->FileLoc, slices[1]->FileLoc);
+  // A slice lists nothing.
+  CDirectory slice = *slices[0];
+  EXPECT_TRUE(ListContainerItems(slice).empty());
+}
+
+TEST(SoftContainers, EmulatorXBankGivesItsPresetsAndSamples) {
+  ts::TempDir dir;
+  ByteBuffer b(size_t{20 + 3 * 78 + 200});
+  PutLE(b, 16, 3 * 78, 4);
+  auto entry = [&](int i, const char* tag, const std::string& name, int32_t size, int32_t vol, int32_t chunk) {
+    const int64_t e = 20 + 78 * i;
+    b.Write(e, ByteBuffer::FromString(tag).span());
+    PutLE(b, e + 4, size, 4);
+    PutLE(b, e + 8, chunk, 4);
+    PutLE(b, e + 12, vol, 2);
+    for (size_t k = 0; k < name.size(); ++k) b[e + 14 + 2 * int64_t(k)] = uint8_t(name[k]);
+  };
+  entry(0, "E5P1", "Grand", 1000, 3, 300);
+  entry(1, "XXXX", "skipped", 0, 0, 0);
+  entry(2, "E5SL", "Grand C3", 500, 4, 350);
+  PutLE(b, 350 + 8, 7, 2);
+  const fs::path exb = dir / "bank.exb";
+  WriteImage(exb, b);
+  const DirectoryList items = ListOf(exb.string(), kEmulatorXBank);
+  ASSERT_EQ(Names(items), (std::vector<std::string>{"Grand", "Grand C3"}));
+  EXPECT_EQ(items[0]->FileType, kEmulatorXPreset);
+  EXPECT_EQ(items[0]->FileLoc, 300);
+  EXPECT_EQ(items[0]->FileSize, 1000);
+  EXPECT_EQ(items[0]->VolLoc, 3);
+  EXPECT_EQ(items[0]->ParentLoc, 20);
+  EXPECT_EQ(items[1]->FileType, kEmulatorXSample);
+  EXPECT_EQ(items[1]->FileLoc, 6) << "the sample number, counted from 0";
+  // A table longer than the file ends with the file.
+  PutLE(b, 16, 0x7FFFFFF0, 4);
+  WriteImage(exb, b);
+  EXPECT_EQ(ListOf(exb.string(), kEmulatorXBank).size(), 2u);
+}
+
+TEST(SoftContainers, HalionProgramGivesItsProgramAndSamples) {
+  ts::TempDir dir;
+  wavfixture::WriteWav(dir / "Kick.wav", 100);
+  halionfixture::Program p =
+      halionfixture::Make({{(dir / "Kick.wav").string(), "Kick"}, {(dir / "Gone.wav").string(), "Gone"}});
+  const fs::path fxp = dir / "prog.fxp";
+  WriteImage(fxp, p.image);
+  CDirectory node;
+  node.Path = fxp.string();
+  node.FileType = ft::kHalionProgram;
+  const DirectoryList items = ListContainerItems(node);
+  ASSERT_EQ(Names(items), (std::vector<std::string>{"", "Kick", "Gone"}));
+  EXPECT_EQ(items[0]->FileType, kHalionProgramItem);
+  EXPECT_EQ(items[1]->FileType, ft::kWav);
+  EXPECT_EQ(items[1]->FileLoc, p.chunks[0]);
+  EXPECT_EQ(items[1]->FileSize, 200) << "the data size of the sample file";
+  EXPECT_EQ(node.TotalFileSize, items[1]->FileSize + items[2]->FileSize);
+  // A sample node lists its one sample; a program node the chunks behind it.
+  EXPECT_EQ(Names(ListOf(fxp.string(), kHalionSampleItem, int32_t(p.chunks[1]))), std::vector<std::string>{"Gone"});
+  EXPECT_EQ(ListOf(fxp.string(), kHalionProgramItem, items[0]->FileLoc).size(), 2u);
+  // A chunk list cut inside the second sample: the first is still listed.
+  p.image.resize(size_t(p.chunks[1] + 20));
+  WriteImage(fxp, p.image);
+  EXPECT_EQ(ListOf(fxp.string(), ft::kHalionProgram).size(), 2u);
+}
+
+TEST(SoftContainers, MachFivePresetGivesItsKeygroupSamples) {
+  using machfivefixture::Keygroup;
+  ts::TempDir dir;
+  fs::create_directories(dir / "Presets");
+  fs::create_directories(dir / "Samples");
+  wavfixture::WriteWav(dir / "Samples" / "Kick.wav", 50);
+  ByteBuffer preset = machfivefixture::Preset({Keygroup("Samples/Kick.wav"), Keygroup(), Keygroup("Samples/Kick.wav"),
+                                               Keygroup("Samples/Snare.wav")});
+  const fs::path m5p = dir / "Presets" / "kit.m5p";
+  WriteImage(m5p, preset);
+  const DirectoryList items = ListOf(m5p.string(), kMachFivePreset);
+  ASSERT_EQ(Names(items), (std::vector<std::string>{"Kick.wav", "Snare.wav"}));
+  EXPECT_EQ(fs::path(items[0]->Path), dir / "Samples" / "Kick.wav");
+  EXPECT_EQ(items[0]->FileLoc, 3664);
+  EXPECT_GT(items[0]->FileSize, 0);
+  // A record whose path runs past the file ends the list there.
+  PutBE(preset, 3664 + 864 + 16 + 968 + 860, 100000);
+  WriteImage(m5p, preset);
+  EXPECT_EQ(ListOf(m5p.string(), kMachFivePreset).size(), 1u);
+}
+
+}  // namespace

@@ -146,6 +146,28 @@ TEST_F(SoundFontToGiga, GeneratorsBecomeSubRegionValues) {
   EXPECT_NE(Field(lins, regions[1].sub, 196, 1), 128);
 }
 
+TEST_F(SoundFontToGiga, ByInstrumentIntoAFileNamedAfterTheBank) {
+  const fs::path sf2 = Make(kBank);
+  SaveOption("SFPreference", "1");
+  SaveOption("SoundFontFileName", "1");
+  struct Reset {
+    ~Reset() {
+      SaveOption("SFPreference", "0");
+      SaveOption("SoundFontFileName", "0");
+    }
+  } reset;
+  const GigaConversionRun run = Convert(sf2);
+  ASSERT_EQ(run.result, kGigaDone) << run.error;
+  ASSERT_EQ(run.written, std::vector<std::string>{(src_ / "Bank Name.gig").string()});
+  Verify(run.written[0]);
+  ByteBuffer lins;
+  const std::vector<Region> regions = Regions(run.written[0], lins);
+  // The one instrument, whole: no preset's key window cuts it.
+  ASSERT_EQ(regions.size(), 2u);
+  EXPECT_EQ(regions[0].instrument, "Inst");
+  EXPECT_EQ(std::make_pair(regions[1].lo, regions[1].hi), std::make_pair(int64_t{40}, int64_t{79}));
+}
+
 TEST_F(SoundFontToGiga, ThreeHundredPresetsFillThreeFiles) {
   std::string presets;
   for (int i = 0; i < 300; ++i)

@@ -184,6 +184,14 @@ def main():
     put("soundfont", "solo", sf2(tmp, "solo", plain))
     put("sf2_ensoniq", "bank", bank)
     put("sf2_ensoniq", "solo", sf2(tmp, "solo", plain))
+    put("sf2_togiga", "bank", bank)
+    put("sf2_togiga", "solo", sf2(tmp, "solo", plain))
+
+    # The PlugSound container index: two entries.
+    def entry(key, data):
+        return b"UVII" + struct.pack("<II", 8 + len(key) + len(data), len(key)) + key + struct.pack("<I", len(data)) + data
+    put("plugsound", "index", b"UVIM" + struct.pack("<I", 2) + entry(b"bank.dat", b"a.wav|0|10") +
+        entry(b"other.dat", b"b.wav|10|4|c.wav|14|2"))
 
     # .gig from the libgig fixture program.
     gig = os.path.join(tmp, "waves.gig")

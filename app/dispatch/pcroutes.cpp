@@ -17,6 +17,7 @@
 #include "formats/emu/esi_make.h"
 #include "formats/ensoniq/akai_ensoniq.h"
 #include "formats/ensoniq/ensoniq_esi.h"
+#include "formats/togiga/sf2_to_giga.h"
 #include "foundation/error.h"
 #include "foundation/files.h"
 #include "foundation/filetypes.h"
@@ -150,7 +151,8 @@ constexpr std::string_view kHadRoutines[] = {"SFZToEXS", "SoundFontToEXS", "Extr
                                              "ExtractKurzweilSamples", "KurzweilToEXS", "EOStoEXS",
                                              "ESitoEXS", "KontaktToEXS", "BatteryToEXS", "LM4ToEXS",
                                              "SoundFontToEnsoniq", "AkaiToEXS", "S5000ToEXS", "MPCToEXS",
-                                             "HALionToEXS", "MachFiveToEXS", "ShortCircuitToEXS"};
+                                             "HALionToEXS", "MachFiveToEXS", "ShortCircuitToEXS",
+                                             "SoundFontToGigasampler"};
 
 // An Akai image, Pulsar or MESA file as a volume image; false when its reader failed (it said why).
 bool LoadAkaiSourceImage(const std::string& path, std::string_view ext, ByteBuffer& image) {
@@ -432,6 +434,11 @@ int32_t TranslatePCFile(std::vector<std::string>& files, const std::string& sour
     ByteBuffer bank = emu::WithESiPrefix(image, StripExtension(StripPath(sourcePath, 100000)));
     int32_t folderBlock = 0;
     return ensoniq::ESiToEnsoniq(outFolder, bank, folderBlock, singleItem) == 2 ? 2 : 1;
+  }
+  if (routine == "SoundFontToGigasampler") {
+    ByteBuffer image;
+    togiga::GigaConversionRun run;
+    return togiga::SoundFontToGigasampler(sourcePath, image, run, singleItem, outFolder) == togiga::kGigaDone ? 2 : 1;
   }
   if (routine == "SoundFontToEnsoniq") {
     int32_t folderBlock = 0;

@@ -33,17 +33,6 @@ constexpr int32_t kGridLayers = 8;
 
 std::string RecordName(const ByteBuffer& img, int64_t at) { return RTrim(CutNul(img.Slice(at, 20).ToString())); }
 
-// The first key and velocity range records of a run of generator records, and the Instrument record.
-void ScanPresetZone(const ByteBuffer& img, int64_t start, int64_t bytes, SoundFontZoneLimits& limits) {
-  bool key = false, vel = false;
-  for (int64_t p = start; p + 4 <= start + bytes; p += 4) {
-    const int g = img[p];
-    if (g == 41 && limits.instrumentGen == 0) limits.instrumentGen = p;
-    if (g == 43 && !key) limits.loKey = img[p + 2], limits.hiKey = img[p + 3], key = true;
-    if (g == 44 && !vel) limits.loVel = img[p + 2], limits.hiVel = img[p + 3], vel = true;
-  }
-}
-
 // One folder per preset (GetEnsoniqTargetFolders); a directory that does not exist yet counts as empty.
 std::vector<std::string> PlanVolumeFolders(const std::string& destination, int32_t folderBlock, int32_t files,
                                            const std::string& base) {
@@ -220,7 +209,7 @@ int32_t SoundFontToEnsoniq(const std::string& destination, const std::string& so
         const int64_t g1 = std::clamp<int64_t>(GetWordLE(src.image, c.pbag + 8 + 4 * (b + 1)), g0, c.nPgen);
         const int64_t start = c.pgen + 8 + 4 * g0, bytes = 4 * (g1 - g0);
         SoundFontZoneLimits limits;
-        ScanPresetZone(src.image, start, bytes, limits);
+        ScanSoundFontPresetZone(src.image, start, bytes, limits);
         if (limits.instrumentGen == 0) continue;  // the preset's global zone places nothing
         if (!ConfirmGigaLayerLimit(src.image, grid, kEnsoniqTarget, nullptr, src.presetName, limits, c.inst, c.ibag,
                                    c.igen, start, static_cast<int32_t>(bytes), limit))

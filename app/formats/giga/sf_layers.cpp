@@ -28,6 +28,16 @@ bool RectangleFree(const SoundFontZoneGrid& grid, int32_t layer, int32_t lk, int
 
 }  // namespace
 
+void ScanSoundFontPresetZone(const ByteBuffer& img, int64_t start, int64_t bytes, SoundFontZoneLimits& limits) {
+  bool key = false, vel = false;
+  for (int64_t p = start; p + 4 <= start + bytes; p += 4) {
+    const int g = img[p];
+    if (g == 41 && limits.instrumentGen == 0) limits.instrumentGen = p;
+    if (g == 43 && !key) limits.loKey = img[p + 2], limits.hiKey = img[p + 3], key = true;
+    if (g == 44 && !vel) limits.loVel = img[p + 2], limits.hiVel = img[p + 3], vel = true;
+  }
+}
+
 bool PlaceSoundFontZone(SoundFontZoneGrid& grid, const SoundFontZoneCell& cell, int32_t loKey, int32_t hiKey,
                         int32_t loVel, int32_t hiVel, const std::string& presetName, LayerLimitState& state) {
   if (state.cancelled) return false;
@@ -56,8 +66,8 @@ bool ConfirmGigaLayerLimit(const ByteBuffer& image, SoundFontZoneGrid& grid, int
                            int32_t presetZoneBytes, LayerLimitState& state) {
   const int64_t nInst = Records(image, instPos, 22), nBag = Records(image, ibagPos, 4);
   const int64_t nGen = Records(image, igenPos, 4);
-  int64_t index = 0;
-  if (limits.instrumentGen > 0) {
+  int64_t index = limits.instrumentIndex >= 0 ? limits.instrumentIndex : 0;
+  if (limits.instrumentIndex < 0 && limits.instrumentGen > 0) {
     image.Check(limits.instrumentGen, 4);
     index = GetWordLE(image, limits.instrumentGen + 2);
   }

@@ -17,10 +17,16 @@ namespace velunor::giga {
 
 // The window a preset zone gives its instrument: instrumentGen is the offset of the preset zone's
 // Instrument record (0: the instrument position names the instrument record itself).
+// instrumentIndex names the inst record directly where no preset zone leads to it (-1: instrumentGen does).
 struct SoundFontZoneLimits {
   int64_t instrumentGen = 0;
   int32_t loKey = 0, hiKey = 127, loVel = 0, hiVel = 127;
+  int64_t instrumentIndex = -1;
 };
+
+// The first key and velocity range records of a preset zone's generator records (start, bytes) and the
+// offset of its Instrument record (left 0 when there is none: the preset's global zone).
+void ScanSoundFontPresetZone(const ByteBuffer& image, int64_t start, int64_t bytes, SoundFontZoneLimits& limits);
 
 // The layer-overflow question is asked at most once while asked stays set; callers clear it per preset.
 // cancelled records a Cancel answer: the placing stopped there.

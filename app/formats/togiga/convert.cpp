@@ -5,6 +5,7 @@
 #include "formats/togiga/esi_to_giga.h"
 #include "formats/togiga/recycle_to_giga.h"
 #include "formats/togiga/roland_to_giga.h"
+#include "formats/togiga/sf2_to_giga.h"
 #include "formats/togiga/wav_to_giga.h"
 #include "foundation/files.h"
 #include "foundation/paths.h"
@@ -34,6 +35,10 @@ GigaConversionRun ConvertToGiga(const std::string& source, const std::string& de
     } else {
       RolandToGigsampler(image, destFolder, run, showFinished, source);
     }
+  } else if (ext == ".sf2") {
+    // The files go beside the SoundFont; destFolder is where the folder chooser starts when they cannot.
+    ByteBuffer image;
+    SoundFontToGigasampler(source, image, run, showFinished, destFolder);
   } else if (ext == ".rcy") {
     RecycleToGigasampler(source, destFolder, run, showFinished);
   } else if (ext == ".eos" || ext == ".e4b" || ext == ".esi" || ext == ".e3b" || ext == ".e3x") {

@@ -38,8 +38,8 @@ bool GigaFileSeries::BeginInstrument(const std::string& instrument) {
       first_ = target;
     } else {
       // The further files take the name the first one was given.
-      const std::string stem = fs::path(first_).stem().string();
-      target = GigaTargetPath(folder_, stem + " " + std::to_string(files_), kNumberExisting);
+      const std::string stem = fs::path(chained_ && !written_.empty() ? written_.back() : first_).stem().string();
+      target = GigaTargetPath(folder_, chained_ ? stem : stem + " " + std::to_string(files_), kNumberExisting);
     }
     if (target.empty()) return false;
     out_ = std::make_unique<GigaOutputFile>(target, info_);

@@ -16,6 +16,8 @@ class GigaFileSeries {
  public:
   // infoName: the files' INFO name ("" = name).
   GigaFileSeries(std::string folder, std::string name, GigaPool& pool, std::string infoName = {});
+  // Names each further file after the one before it: "name 1.gig", then "name 1 1.gig", ...
+  void NameAfterPrevious() { chained_ = true; }
 
   // Opens the instrument, first finishing a full file and opening the next. False: the user declined the
   // target (nothing more is written) or refused a finished file's alerts (refused() tells).
@@ -41,6 +43,7 @@ class GigaFileSeries {
   std::string alerts_;
   int32_t inFile_ = 0, total_ = 0, files_ = 0;
   bool refused_ = false;
+  bool chained_ = false;
   std::vector<std::string> written_;
 };
 

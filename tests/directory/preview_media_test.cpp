@@ -162,6 +162,7 @@ ByteBuffer S7xFloppy(const ByteBuffer& pcm) {
 
 // Every media source gives the PCM, channels, rate, loop and name stored for it.
 TEST(PreviewMediaLoaders, SamplesOfEveryMedium) {
+  testsupport::ScopedHome home;  // the settings go to a data folder of its own
   TempDir dir;
   SaveOption("RolandFilter", "0");  // the Roland data as stored
   const ByteBuffer left = Ramp(N, 1), right = Ramp(N, 1, 37, -900);

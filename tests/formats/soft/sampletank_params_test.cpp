@@ -9,6 +9,7 @@
 #include "foundation/error.h"
 #include "foundation/prompts.h"
 #include "foundation/settings.h"
+#include "support/test_support.h"
 
 using namespace velunor;
 
@@ -82,6 +83,7 @@ TEST(SampleTankParams, EntrySize) {
 }
 
 TEST(SampleTankParams, TankNamePrompt) {
+  const testsupport::ScopedHome home;  // the settings go to a data folder of its own
   SaveOption("SampleTankPromptForTankName", "1");
   SaveOptionSetting("Old Tank", "Setup", "SampleTankIDName_TankName");
   {

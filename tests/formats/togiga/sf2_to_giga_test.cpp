@@ -40,6 +40,8 @@ const char* const kBank = R"({"name": "Bank Name",
 
 class SoundFontToGiga : public ::testing::Test {
  protected:
+  // The settings below go to this test's own data folder, not the one other tests read meanwhile.
+  testsupport::ScopedHome home_;
   void SetUp() override {
     SetTemplateFilePath(testsupport::BinDir() / "sampler.dat");
     SaveOption("NonLoopedFadeOut", "0");

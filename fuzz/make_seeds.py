@@ -159,6 +159,15 @@ def main():
         with open(os.path.join(CORPUS, target, "seed-" + name), "rb") as f:
             put("togiga", name, bytes([sel]) + f.read()[1:])
 
+    # Reality banks from an Akai program (selector 0) and Ensoniq instruments (selector 1).
+    path = os.path.join(tmp, "reality.ak1")
+    run([sys.executable, os.path.join(FIX, "make_akai.py"), "image", "reality", path])
+    put("reality_convert", "akai", b"\x00" + open(path, "rb").read())
+    for kind in ("layers", "single"):
+        path = os.path.join(tmp, "reality-" + kind + ".efe")
+        run([sys.executable, os.path.join(FIX, "make_ensoniq.py"), "reality", path, kind])
+        put("reality_convert", kind, b"\x01" + open(path, "rb").read())
+
     # E-mu banks into .gig: EOS presets with pans, Mod cords and links; ESi presets with links.
     for sel, kind in ((0, "giga"), (0, "links"), (1, "esilayers"), (1, "esifine")):
         path = os.path.join(tmp, "emu-" + kind)

@@ -8,6 +8,7 @@
 #include "formats/ensoniq/ensoniq_esi.h"
 #include "formats/ensoniq/ensoniq_extract.h"
 #include "formats/ensoniq/ensoniq_files.h"
+#include "formats/reality/ensoniq_to_reality.h"
 #include "foundation/filetypes.h"
 #include "foundation/identify.h"
 #include "foundation/log.h"
@@ -188,6 +189,10 @@ uint8_t EnsoniqOntoDisk(HardwareRoute& r, const HardwareCallees& c) {
 }  // namespace
 
 void FillEnsoniqCallees(HardwareCallees& c) {
+  c.ensoniqToReality = [](const std::string& folder, const ByteBuffer& image, bool singleItem) {
+    reality::RealityRun run;
+    return reality::EnsoniqToReality(image, WithSlash(RemoveBackslash(folder)), run, singleItem);
+  };
   c.readEnsoniq = [](const std::string& device, ByteBuffer& image, const std::string& itemPath, int32_t loops) {
     int32_t block = 0, size = 0, contiguous = 0;
     return static_cast<int32_t>(ensoniq::ReadEnsoniq(AddBackslash(device), "", image, itemPath, block, kItemInstrument,

@@ -17,6 +17,8 @@
 #include "formats/emu/esi_make.h"
 #include "formats/ensoniq/akai_ensoniq.h"
 #include "formats/ensoniq/ensoniq_esi.h"
+#include "formats/reality/akai_to_reality.h"
+#include "formats/reality/ensoniq_to_reality.h"
 #include "formats/togiga/sf2_to_giga.h"
 #include "foundation/error.h"
 #include "foundation/files.h"
@@ -152,7 +154,7 @@ constexpr std::string_view kHadRoutines[] = {"SFZToEXS", "SoundFontToEXS", "Extr
                                              "ESitoEXS", "KontaktToEXS", "BatteryToEXS", "LM4ToEXS",
                                              "SoundFontToEnsoniq", "AkaiToEXS", "S5000ToEXS", "MPCToEXS",
                                              "HALionToEXS", "MachFiveToEXS", "ShortCircuitToEXS",
-                                             "SoundFontToGigasampler"};
+                                             "SoundFontToGigasampler", "AkaiToReality", "EnsoniqToReality"};
 
 // An Akai image, Pulsar or MESA file as a volume image; false when its reader failed (it said why).
 bool LoadAkaiSourceImage(const std::string& path, std::string_view ext, ByteBuffer& image) {
@@ -439,6 +441,24 @@ int32_t TranslatePCFile(std::vector<std::string>& files, const std::string& sour
     ByteBuffer image;
     togiga::GigaConversionRun run;
     return togiga::SoundFontToGigasampler(sourcePath, image, run, singleItem, outFolder) == togiga::kGigaDone ? 2 : 1;
+  }
+  if (routine == "AkaiToReality" || routine == "EnsoniqToReality") {
+    ByteBuffer image;
+    reality::RealityRun run;
+    if (routine == "EnsoniqToReality") {
+      if (LoadFile(sourcePath, image) != 0 || image.empty()) {
+        Ask("Cannot read " + sourcePath + ".", kOKOnly);
+        return 1;
+      }
+      return reality::EnsoniqToReality(image, WithSlash(outFolder), run, singleItem) == reality::kRealityFailed ? 1 : 2;
+    }
+    if (ext == ".akp") {
+      std::string sampleFile;
+      if (akai::S5000ToAkai(sourcePath, image, akai::kS5000ImportAkai, sampleFile, files, true) != 2) return 1;
+    } else if (!LoadAkaiSourceImage(sourcePath, ext, image)) {
+      return 1;
+    }
+    return reality::AkaiImageToReality(image, WithSlash(outFolder), run, singleItem) == reality::kRealityFailed ? 1 : 2;
   }
   if (routine == "SoundFontToEnsoniq") {
     int32_t folderBlock = 0;

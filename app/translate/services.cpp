@@ -17,6 +17,7 @@
 #include "formats/giga/gigstrip.h"
 #include "formats/kurzweil/krz_bulk.h"
 #include "formats/kurzweil/krz_extract.h"
+#include "formats/reality/reality_bulk.h"
 #include "formats/reality/reality_extract.h"
 #include "formats/soft/kontakt_xml.h"
 #include "formats/soft/soft_extract.h"
@@ -118,6 +119,8 @@ void InstallProgramServices() {
   // Single-sample conversion behind the WAV and MP3 steps of the sample-file layer.
   svc.ConvertToWav = [](const std::string& path) { return ConvertSingleFile(path, sft::kWav); };
   Hooks().ConvertToMp3 = [](const std::string& path) { return ConvertSingleFile(path, 350); };
+  // Last: the Reality converters join the bulk hooks installed above for the other targets.
+  reality::InstallRealityBulkConverters();
 }
 
 }  // namespace velunor

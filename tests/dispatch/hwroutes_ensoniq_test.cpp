@@ -138,8 +138,8 @@ TEST(EnsoniqRoutes, RefusalsBeforeAnyReadAndFailedReads) {
     int32_t destType;
     std::vector<int32_t> targets;
   };
-  // A wavesample into an instrument, Reality without a converter, an instrument onto an Akai disk or an
-  // EOS bank: the message, nothing read.
+  // A wavesample into an instrument, a target without a converter (Reality, its converter taken out), an
+  // instrument onto an Akai disk or an EOS bank: the message, nothing read.
   const Refusal refusals[] = {
       {kWavesample, out.path().string(), 0, {225}},
       {kInstrument, out.path().string(), 0, {198, 204}},
@@ -147,6 +147,7 @@ TEST(EnsoniqRoutes, RefusalsBeforeAnyReadAndFailedReads) {
   };
   for (const Refusal& c : refusals) {
     Fakes f;
+    Callees().ensoniqToReality = {};
     ScriptedPrompter prompter;
     ScopedPrompter scope(prompter);
     prompter.ExpectMessage(kNotSupportedText, kOK);

@@ -1,8 +1,10 @@
 #include "answers.h"
 
 #include "probe.h"
+#include "foundation/settings.h"
 
 #include <fstream>
+#include <iostream>
 #include <sstream>
 #include <vector>
 
@@ -45,6 +47,31 @@ std::string CommandPrompter::AskedJson() const {
   const auto& list = asked();
   for (size_t i = 0; i < list.size(); ++i) out += (i ? "," : "") + JsonString(list[i]);
   return out + "]";
+}
+
+std::string ParseConvertArgs(const std::vector<std::string>& args, const std::string& command, std::string& source,
+                             std::string& dest, std::string& answers) {
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (a == "--dest" && i + 1 < args.size()) dest = args[++i];
+    else if (a == "--answers" && i + 1 < args.size()) answers = args[++i];
+    else if (a == "--set" && i + 1 < args.size()) {
+      const std::string& kv = args[++i];
+      const size_t eq = kv.find('=');
+      if (eq == std::string::npos || eq == 0) return "--set takes NAME=VALUE, not " + kv;
+      velunor::SaveOption(kv.substr(0, eq), kv.substr(eq + 1));
+    } else if (source.empty()) source = a;
+    else return command + ": unexpected argument " + a;
+  }
+  if (source.empty() || dest.empty())
+    return "usage: " + command + " SOURCE --dest DIR [--answers FILE] [--set NAME=VALUE]...";
+  return {};
+}
+
+void PrintConvertResult(int32_t result, const std::vector<std::string>& files, const CommandPrompter& prompts) {
+  std::cout << "{\"result\":" << result << ",\"files\":[";
+  for (size_t i = 0; i < files.size(); ++i) std::cout << (i ? "," : "") << JsonString(files[i]);
+  std::cout << "],\"asked\":" << prompts.AskedJson() << "}\n";
 }
 
 }  // namespace probe

@@ -3,6 +3,7 @@
 // Yes, 7 No, 1 OK, 2 Cancel; a vexa answer is the custom box's code). Blank lines and "#" lines are skipped.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -23,5 +24,12 @@ struct CommandPrompter {
   std::string AskedJson() const;
   const std::vector<std::string>& asked() const { return chosen == &batch ? batch.asked() : script.asked(); }
 };
+
+// The arguments of the converting commands, "SOURCE --dest DIR [--answers FILE] [--set NAME=VALUE]...": a
+// --set is stored (section Settings) as it is met. "" when they parse, else the failure's text.
+std::string ParseConvertArgs(const std::vector<std::string>& args, const std::string& command, std::string& source,
+                             std::string& dest, std::string& answers);
+// Prints {"result":R,"files":[...],"asked":[...]} and a line break.
+void PrintConvertResult(int32_t result, const std::vector<std::string>& files, const CommandPrompter& prompts);
 
 }  // namespace probe

@@ -1,0 +1,38 @@
+#include "formats/reality/reality_bulk.h"
+
+#include "formats/akai/akai_bulk.h"
+#include "formats/ensoniq/ensoniq_bulk.h"
+#include "formats/reality/akai_to_reality.h"
+#include "formats/reality/ensoniq_to_reality.h"
+
+namespace velunor::reality {
+
+void InstallRealityBulkConverters() {
+  akai::AkaiBulkHooks& akaiHooks = akai::AkaiBulk();
+  auto akaiHandles = akaiHooks.handles;
+  auto akaiTranslate = akaiHooks.translate;
+  akaiHooks.handles = [akaiHandles, akaiTranslate](int32_t target) {
+    return target == kRealityTarget || (akaiTranslate && (!akaiHandles || akaiHandles(target)));
+  };
+  akaiHooks.translate = [akaiTranslate](ByteBuffer& image, int32_t target, const std::string& folder,
+                                        const std::string& name) -> int32_t {
+    if (target != kRealityTarget) return akaiTranslate ? akaiTranslate(image, target, folder, name) : 1;
+    RealityRun run;
+    return AkaiImageToReality(image, folder, run, false) == kRealityFailed ? 1 : 2;
+  };
+
+  ensoniq::EnsoniqBulkHooks& ensHooks = ensoniq::EnsoniqBulk();
+  auto ensHandles = ensHooks.handles;
+  auto ensTranslate = ensHooks.translate;
+  ensHooks.handles = [ensHandles](int32_t target) {
+    return target == kRealityTarget || (ensHandles && ensHandles(target));
+  };
+  ensHooks.translate = [ensTranslate](int32_t target, const std::string& dest, const std::string& root,
+                                      const ByteBuffer& image) -> int32_t {
+    if (target != kRealityTarget) return ensTranslate ? ensTranslate(target, dest, root, image) : 1;
+    RealityRun run;
+    return EnsoniqToReality(image, dest, run, false) == kRealityFailed ? 1 : 2;
+  };
+}
+
+}  // namespace velunor::reality

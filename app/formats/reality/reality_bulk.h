@@ -1,0 +1,13 @@
+// The Reality converters behind the Akai and Ensoniq bulk translations (target 204), installed at start-up
+// beside the converters already installed for other targets.
+#pragma once
+
+#include <cstdint>
+
+namespace velunor::reality {
+
+inline constexpr int32_t kRealityTarget = 204;
+
+void InstallRealityBulkConverters();
+
+}  // namespace velunor::reality

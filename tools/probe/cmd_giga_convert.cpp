@@ -1,6 +1,7 @@
 // velunor-probe giga-convert SOURCE --dest DIR [--answers FILE] [--set NAME=VALUE]...
 // Runs the direct .gig converter of the source's kind headless (WAV and AIFF files, ReCycle loops, Akai
-// .ak1/.ak3 volume images, Roland S-700 .rol object images, E-mu EOS and E3/E3X/ESi banks; an Akai volume or
+// .ak1/.ak3 volume images, Roland S-700 .rol object images, E-mu EOS and E3/E3X/ESi banks, EXS24 .exs, HALion
+// .fxp and Kontakt .nki instruments; an Akai volume or
 // an S-700 patch or performance on a disk image, "{IMAGE}\\Partition A\\VOLUME" or "{IMAGE}\\Patches\\NAME",
 // read with its family's reader first) and prints {"result": 2, "files": [...], "asked": [...]}. --set stores
 // a setting (section Settings) first.

@@ -158,6 +158,16 @@ def main():
     for target, name, sel in (("akai", "s3000-image", 3), ("roland", "image", 4)):
         with open(os.path.join(CORPUS, target, "seed-" + name), "rb") as f:
             put("togiga", name, bytes([sel]) + f.read()[1:])
+    # An EXS24 kit in both byte orders (selector 5) and the HALion zone seed's program (selector 6).
+    for name, flags in (("exs-kit", []), ("exs-big", ["--big"])):
+        out = os.path.join(tmp, name + ".exs")
+        run([sys.executable, os.path.join(FIX, "make_exs.py"), "kit", out, tmp] + flags)
+        put("togiga", name, b"\x05" + open(out, "rb").read())
+    with open(os.path.join(CORPUS, "halion_zones", "seed-program"), "rb") as f:
+        halion = bytearray(f.read())
+    if len(halion) > 67:
+        halion[67] = 248
+    put("togiga", "halion", b"\x06" + bytes(halion))
 
     # Reality banks from an Akai program (selector 0) and Ensoniq instruments (selector 1).
     path = os.path.join(tmp, "reality.ak1")

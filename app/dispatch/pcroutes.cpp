@@ -20,6 +20,7 @@
 #include "formats/reality/akai_to_reality.h"
 #include "formats/reality/ensoniq_to_reality.h"
 #include "formats/togiga/sf2_to_giga.h"
+#include "formats/togiga/soft_to_giga.h"
 #include "foundation/error.h"
 #include "foundation/files.h"
 #include "foundation/filetypes.h"
@@ -154,7 +155,8 @@ constexpr std::string_view kHadRoutines[] = {"SFZToEXS", "SoundFontToEXS", "Extr
                                              "ESitoEXS", "KontaktToEXS", "BatteryToEXS", "LM4ToEXS",
                                              "SoundFontToEnsoniq", "AkaiToEXS", "S5000ToEXS", "MPCToEXS",
                                              "HALionToEXS", "MachFiveToEXS", "ShortCircuitToEXS",
-                                             "SoundFontToGigasampler", "AkaiToReality", "EnsoniqToReality"};
+                                             "SoundFontToGigasampler", "AkaiToReality", "EnsoniqToReality",
+                                             "EXSToGigasampler", "HALionToGigasampler", "KontaktToGigasampler"};
 
 // An Akai image, Pulsar or MESA file as a volume image; false when its reader failed (it said why).
 bool LoadAkaiSourceImage(const std::string& path, std::string_view ext, ByteBuffer& image) {
@@ -325,6 +327,14 @@ int32_t TranslatePCFile(std::vector<std::string>& files, const std::string& sour
     if (listGiven == 0) files = {sourcePath};
     return MapSingleSamples(RemoveBackslash(folder), files, StripExtension(StripPath(sourcePath, 100000)), target,
                             outputObject, singleItem);
+  }
+  if (routine == "EXSToGigasampler" || routine == "HALionToGigasampler" || routine == "KontaktToGigasampler") {
+    togiga::GigaConversionRun run;
+    const std::string folder = WithSlash(outFolder);
+    if (routine == "EXSToGigasampler") togiga::EXSToGigasampler(sourcePath, folder, run, singleItem);
+    else if (routine == "HALionToGigasampler") togiga::HALionToGigasampler(sourcePath, folder, run, singleItem);
+    else togiga::KontaktToGigasampler(sourcePath, folder, run, singleItem);
+    return run.result == togiga::kGigaDone ? 2 : 1;
   }
   if (routine == "SFZToEXS") {
     std::vector<std::string> selection{sourcePath};

@@ -23,6 +23,7 @@
 #include "formats/soft/soft_extract.h"
 #include "formats/togiga/akai_to_giga.h"
 #include "formats/togiga/roland_to_giga.h"
+#include "formats/togiga/soft_to_giga.h"
 #include "foundation/files.h"
 #include "foundation/paths.h"
 #include "foundation/settings.h"
@@ -39,8 +40,11 @@
 #include "translate/driver_frame.h"
 #include "translate/drivers.h"
 #include "translate/output_giga.h"
+#include "translate/sample_search.h"
 #include "translate/startup.h"
 #include "translate/tolerance.h"
+
+#include <memory>
 
 namespace velunor {
 
@@ -68,6 +72,11 @@ void InstallProgramServices() {
     std::unique_ptr<OutputObject> out;
     return RolandToEXS(dest, image, dest, -1, target, run, out, false) == kDriverDone ? 2 : 1;
   };
+  // The .gig conversions of software instruments look for moved samples as the drivers do.
+  togiga::SetGigaSampleSearch([]() -> togiga::GigaSampleFinder {
+    auto search = std::make_shared<SampleSearch>(nullptr, GetOptionInt("ReplaceCharCaseSensitive", 0) == 1);
+    return [search](const std::string& stored, const std::string& instrument) { return search->Find(stored, instrument); };
+  });
   ensoniq::RegisterEnsoniqServices();
   ensoniq::RegisterEnsoniqExtractors();
   kurzweil::RegisterKurzweilExtractors();

@@ -2,14 +2,17 @@
 // file:
 //
 //   0  a ReCycle loop (.rcy): the AIFF chunks and the APPL slice table (RecycleToGigasampler)
-//   1  a WAV file (.wav) and 2 (and above 4) an AIFF file (.aif) (WAVToGigsampler)
+//   1  a WAV file (.wav) and 2 (and above 6) an AIFF file (.aif) (WAVToGigsampler)
 //   3  an Akai S1000/S3000 volume image (AkaiToGigasampler)
 //   4  a Roland S-700 object image (RolandToGigsampler)
+//   5  an EXS24 instrument (.exs, EXSToGigasampler) and 6 a HALion program (.fxp, HALionToGigasampler); their
+//      samples are looked for beside the input, where there are none
 #include <string>
 
 #include "formats/togiga/akai_to_giga.h"
 #include "formats/togiga/recycle_to_giga.h"
 #include "formats/togiga/roland_to_giga.h"
+#include "formats/togiga/soft_to_giga.h"
 #include "formats/togiga/wav_to_giga.h"
 #include "foundation/error.h"
 #include "fuzz_support.h"
@@ -28,6 +31,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       else togiga::RolandToGigsampler(image, out.path() + "/", run, false);
     } catch (const Error&) {
     }
+  } else if (in.selector == 5 || in.selector == 6) {
+    const fuzz::InputFile file(in.rest, in.selector == 5 ? "one.exs" : "one.fxp");
+    if (in.selector == 5) togiga::EXSToGigasampler(file.path(), out.path(), run, false);
+    else togiga::HALionToGigasampler(file.path(), out.path(), run, false);
   } else if (in.selector == 0) {
     const fuzz::InputFile file(in.rest, "loop.rcy");
     togiga::RecycleToGigasampler(file.path(), out.path(), run, false);

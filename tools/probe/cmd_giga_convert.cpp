@@ -1,7 +1,8 @@
 // velunor-probe giga-convert SOURCE --dest DIR [--answers FILE] [--set NAME=VALUE]...
 // Runs the direct .gig converter of the source's kind headless (WAV and AIFF files, ReCycle loops, Akai
 // .ak1/.ak3 volume images, Roland S-700 .rol object images, E-mu EOS and E3/E3X/ESi banks, SoundFonts (written
-// beside the .sf2; a folder that cannot be written asks for one, starting at DIR); an Akai volume or
+// beside the .sf2; a folder that cannot be written asks for one, starting at DIR), EXS24 .exs, HALion .fxp and
+// Kontakt .nki instruments; an Akai volume or
 // an S-700 patch or performance on a disk image, "{IMAGE}\\Partition A\\VOLUME" or "{IMAGE}\\Patches\\NAME",
 // read with its family's reader first) and prints {"result": 2, "files": [...], "asked": [...]}. --set stores
 // a setting (section Settings) first.
@@ -69,6 +70,7 @@ int GigaConvert(const probe::Args& args) {
 
 VELUNOR_PROBE_COMMAND("giga-convert",
                       "SOURCE --dest DIR [--answers FILE] [--set NAME=VALUE]... -- converts a WAV, AIFF, ReCycle, Akai or "
-                      "S-700 file, an E-mu EOS or E3/ESi bank or a SoundFont straight into .gig; prints "
+                      "S-700 file, an E-mu EOS or E3/ESi bank, a SoundFont or an EXS24, HALion or Kontakt instrument straight "
+                      "into .gig; prints "
                       "{\"result\":2,\"files\":[...],\"asked\":[...]}",
                       GigaConvert);

@@ -6,6 +6,7 @@
 #include "formats/togiga/recycle_to_giga.h"
 #include "formats/togiga/roland_to_giga.h"
 #include "formats/togiga/sf2_to_giga.h"
+#include "formats/togiga/soft_to_giga.h"
 #include "formats/togiga/wav_to_giga.h"
 #include "foundation/files.h"
 #include "foundation/paths.h"
@@ -51,6 +52,12 @@ GigaConversionRun ConvertToGiga(const std::string& source, const std::string& de
     } else {
       ESiToGigasampler(source, image, destFolder, run, showFinished);
     }
+  } else if (ext == ".exs") {
+    EXSToGigasampler(source, destFolder, run, showFinished);
+  } else if (ext == ".fxp") {
+    HALionToGigasampler(source, destFolder, run, showFinished);
+  } else if (ext == ".nki") {
+    KontaktToGigasampler(source, destFolder, run, showFinished);
   } else {
     run.result = kGigaFailed;
     run.error = source + ": no direct .gig conversion for this kind of file";

@@ -30,15 +30,6 @@ namespace {
 
 const char* const kSource = "WAVToGigsampler";
 
-struct PooledFile {
-  std::string path;
-  int32_t index = 0;
-  int32_t channels = 1;
-  int32_t root = 60;
-  bool looped = false;
-  int32_t loopStart = 0, loopEnd = 0;
-};
-
 std::string LastFour(const std::string& path) { return LowerAscii(path.size() >= 4 ? path.substr(path.size() - 4) : ""); }
 bool IsWav(const std::string& path) { return LastFour(path) == ".wav"; }
 bool IsAiff(const std::string& path) { return LastFour(path) == ".aif"; }
@@ -80,10 +71,7 @@ ByteBuffer LoadSample16(const std::string& path, SampleInfo& info) {
   return data;
 }
 
-namespace {
-
-// One file into the pool: 16-bit little-endian data, the name (a WAV's with its extension), root and loop.
-PooledFile PoolFile(GigaPool& pool, const std::string& path) {
+PooledFile PoolSampleFile(GigaPool& pool, const std::string& path) {
   SampleInfo info;
   ByteBuffer data = LoadSample16(path, info);
   const bool aiff = IsAiff(path);
@@ -113,6 +101,8 @@ PooledFile PoolFile(GigaPool& pool, const std::string& path) {
   f.index = pool.AddEntry(std::move(head), std::move(data), std::move(trailer));
   return f;
 }
+
+namespace {
 
 void WriteGroup(const std::vector<PooledFile>& group, GigaPool& pool, const std::string& destFolder,
                 std::vector<std::string>& written) {
@@ -171,7 +161,7 @@ int32_t WAVToGigsampler(const std::vector<std::string>& files, const std::string
       ShowStatus(1, "Converting Single Sample file(s) to Giga format...\r\nTranslating " + current + "...");
       ShowProgressPercent(static_cast<double>(i), static_cast<double>(wanted.size()));
       if (!pool) pool.emplace();
-      group.push_back(PoolFile(*pool, current));
+      group.push_back(PoolSampleFile(*pool, current));
       if (group.size() == perInstrument || i + 1 == wanted.size()) {
         WriteGroup(group, *pool, destFolder, written);
         group.clear();

@@ -22,6 +22,19 @@ void CheckSampleDataInFile(const std::string& path, const SampleInfo& info);
 // words, whole frames only (other depths converted). Throws velunor::Error for what cannot be read.
 ByteBuffer LoadSample16(const std::string& path, SampleInfo& info);
 
+// A sample file in the pool: its wave, channels, root key (60 when the file says none) and loop.
+struct PooledFile {
+  std::string path;
+  int32_t index = 0;
+  int32_t channels = 1;
+  int32_t root = 60;
+  bool looped = false;
+  int32_t loopStart = 0, loopEnd = 0;
+};
+// One file into the pool: 16-bit little-endian data, the name (a WAV's with its extension), root and loop.
+// Throws velunor::Error for what cannot be read.
+PooledFile PoolSampleFile(GigaPool& pool, const std::string& path);
+
 // Converts the .wav and .aif files of files (others are passed over) into .gig files in destFolder, named
 // after each group's last file. run gets the files made and the result, kGigaDone or kGigaFailed (the
 // error is shown; nothing of the failed file is left behind).

@@ -4,6 +4,7 @@
 // an S-700 patch or performance on a disk image, "{IMAGE}\\Partition A\\VOLUME" or "{IMAGE}\\Patches\\NAME",
 // read with its family's reader first) and prints {"result": 2, "files": [...], "asked": [...]}. --set stores
 // a setting (section Settings) first.
+#include <algorithm>
 #include <filesystem>
 #include <iostream>
 
@@ -14,7 +15,16 @@
 #include "foundation/error.h"
 #include "foundation/filetypes.h"
 #include "roland/s700/s700_source.h"
+#include "devices/blocks.h"
+#include "devices/detect.h"
+#include "formats/emu/eos_bank.h"
+#include "formats/ensoniq/ensoniq_files.h"
+#include "formats/ensoniq/ensoniq_volume.h"
+#include "formats/kurzweil/krz_file.h"
 #include "formats/togiga/convert.h"
+#include "foundation/paths.h"
+#include "foundation/textfields.h"
+#include "samples/extract_util.h"
 #include "foundation/explorer_state.h"
 #include "foundation/prompts.h"
 #include "foundation/settings.h"
@@ -24,6 +34,15 @@ using namespace velunor;
 namespace fs = std::filesystem;
 
 namespace {
+
+bool IsOneOf(const std::string& ext, std::initializer_list<const char*> kinds) {
+  return std::any_of(kinds.begin(), kinds.end(), [&](const char* k) { return ext == k; });
+}
+
+// "{IMAGE}" with the image's PC path.
+std::string PcDevice(const std::string& device) {
+  return device.size() > 2 ? "{" + probe::PcPath(device.substr(1, device.size() - 2)) + "}" : device;
+}
 
 int GigaConvert(const probe::Args& args) {
   std::string source, dest, answers;
@@ -56,8 +75,33 @@ int GigaConvert(const probe::Args& args) {
     int64_t location = 0;
     ByteBuffer volume;
     int32_t type = 0;
+    ByteBuffer item;
+    int32_t dir = 0;
+    const std::string device = source.starts_with("{") ? GetDevicePart(source) : std::string();
     if (!source.starts_with("{")) {
       run = togiga::ConvertToGiga(probe::PcPath(source), folder);
+    } else if (probe::ReadKurzweilItem(source, item, dir)) {
+      // A whole file, or one program (the one-program image holds it at the first object).
+      const std::string last = source.substr(source.find_last_of('\\') + 1);
+      const bool whole = IsOneOf(LowerAscii(GetExtension(last)), {".krz", ".k25", ".k26"});
+      run.result = togiga::ConvertImageToGiga(".krz", source, item, folder, true, whole ? 0 : kurzweil::kFirstObject);
+    } else if (GetDeviceType(PcDevice(device)) == family::kEmu) {
+      int32_t read = 0;
+      if (std::string why = probe::ReadEmuItem(PcDevice(device) + source.substr(device.size()), item, read); !why.empty())
+        return probe::Fail(why);
+      const std::string name = xutil::Trim(MakeLegalName(BytesToText(item, 0, 16)));
+      const std::string kindExt = emu::FindEOSForm(item) >= 0 ? ".eos" : ".esi";
+      run.result = togiga::ConvertImageToGiga(kindExt, (name.empty() ? "Bank" : name) + kindExt, item, folder, true);
+    } else if (GetDeviceType(PcDevice(device)) == family::kEnsoniq) {
+      const std::string volumePath = PcDevice(device) + "\\";
+      const std::string path = source.substr(device.size() + 1);
+      ensoniq::EnsoniqVolume volume(volumePath);
+      const ensoniq::EnsoniqEntry e = volume.Resolve(path);
+      int32_t block = 0, size = 0, contiguous = 0;
+      if (e.type == ensoniq::kTypeDirectory ||
+          ensoniq::ReadEnsoniq(volumePath, "", item, path, block, e.type, ensoniq::kLoopsKeep, size, contiguous, e.name) != 2)
+        return probe::Fail("cannot read the Ensoniq instrument " + source);
+      run.result = togiga::ConvertImageToGiga(".efe", source, item, folder, true);
     } else if (probe::FindRolandObject(source, image, kind, location)) {
       ByteBuffer object;
       roland::LoadRolandObjectImage(image, kind, location, object);

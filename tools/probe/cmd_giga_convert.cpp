@@ -1,8 +1,10 @@
 // velunor-probe giga-convert SOURCE --dest DIR [--answers FILE] [--set NAME=VALUE]...
 // Runs the direct .gig converter of the source's kind headless (WAV and AIFF files, ReCycle loops, Akai
-// .ak1/.ak3 volume images, Roland S-700 .rol object images, E-mu EOS and E3/E3X/ESi banks; an Akai volume or
-// an S-700 patch or performance on a disk image, "{IMAGE}\\Partition A\\VOLUME" or "{IMAGE}\\Patches\\NAME",
-// read with its family's reader first) and prints {"result": 2, "files": [...], "asked": [...]}. --set stores
+// .ak1/.ak3 volume images, Roland S-700 .rol object images, E-mu EOS and E3/E3X/ESi banks, Kurzweil files,
+// Ensoniq instruments; on a disk image an Akai volume, an S-700 patch or performance, an E-mu bank or preset, a
+// Kurzweil file or program or an Ensoniq instrument, "{IMAGE}\\Partition A\\VOLUME", "{IMAGE}\\Patches\\NAME",
+// "{IMAGE}\\FOLDER\\BANK[\\PRESET]", "{IMAGE}\\DIR\\FILE.KRZ[\\PROGRAM]", "{IMAGE}\\DIR\\INSTRUMENT", read with
+// its family's reader first) and prints {"result": 2, "files": [...], "asked": [...]}. --set stores
 // a setting (section Settings) first.
 #include <algorithm>
 #include <filesystem>
@@ -84,14 +86,14 @@ int GigaConvert(const probe::Args& args) {
       // A whole file, or one program (the one-program image holds it at the first object).
       const std::string last = source.substr(source.find_last_of('\\') + 1);
       const bool whole = IsOneOf(LowerAscii(GetExtension(last)), {".krz", ".k25", ".k26"});
-      run.result = togiga::ConvertImageToGiga(".krz", source, item, folder, true, whole ? 0 : kurzweil::kFirstObject);
+      togiga::ConvertImageToGiga(".krz", source, item, folder, true, whole ? 0 : kurzweil::kFirstObject, &run);
     } else if (GetDeviceType(PcDevice(device)) == family::kEmu) {
       int32_t read = 0;
       if (std::string why = probe::ReadEmuItem(PcDevice(device) + source.substr(device.size()), item, read); !why.empty())
         return probe::Fail(why);
       const std::string name = xutil::Trim(MakeLegalName(BytesToText(item, 0, 16)));
       const std::string kindExt = emu::FindEOSForm(item) >= 0 ? ".eos" : ".esi";
-      run.result = togiga::ConvertImageToGiga(kindExt, (name.empty() ? "Bank" : name) + kindExt, item, folder, true);
+      togiga::ConvertImageToGiga(kindExt, (name.empty() ? "Bank" : name) + kindExt, item, folder, true, 0, &run);
     } else if (GetDeviceType(PcDevice(device)) == family::kEnsoniq) {
       const std::string volumePath = PcDevice(device) + "\\";
       const std::string path = source.substr(device.size() + 1);
@@ -101,7 +103,7 @@ int GigaConvert(const probe::Args& args) {
       if (e.type == ensoniq::kTypeDirectory ||
           ensoniq::ReadEnsoniq(volumePath, "", item, path, block, e.type, ensoniq::kLoopsKeep, size, contiguous, e.name) != 2)
         return probe::Fail("cannot read the Ensoniq instrument " + source);
-      run.result = togiga::ConvertImageToGiga(".efe", source, item, folder, true);
+      togiga::ConvertImageToGiga(".efe", source, item, folder, true, 0, &run);
     } else if (probe::FindRolandObject(source, image, kind, location)) {
       ByteBuffer object;
       roland::LoadRolandObjectImage(image, kind, location, object);
@@ -126,6 +128,7 @@ int GigaConvert(const probe::Args& args) {
 
 VELUNOR_PROBE_COMMAND("giga-convert",
                       "SOURCE --dest DIR [--answers FILE] [--set NAME=VALUE]... -- converts a WAV, AIFF, ReCycle, Akai or "
-                      "S-700 file or an E-mu EOS or E3/ESi bank straight into .gig; prints "
+                      "S-700 file, an E-mu EOS or E3/ESi bank, a Kurzweil file or an Ensoniq instrument (or such an item on a disk "
+                      "image) straight into .gig; prints "
                       "{\"result\":2,\"files\":[...],\"asked\":[...]}",
                       GigaConvert);

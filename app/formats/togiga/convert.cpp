@@ -42,10 +42,13 @@ void ConvertImage(const std::string& ext, const std::string& source, ByteBuffer&
 }  // namespace
 
 int32_t ConvertImageToGiga(const std::string& kind, const std::string& source, ByteBuffer& image,
-                           const std::string& destFolder, bool showFinished, int64_t program) {
-  GigaConversionRun run;
-  ConvertImage(LowerAscii(kind), source, image, destFolder, run, showFinished, program);
-  return run.result == kGigaDone || run.result == kGigaCancelled ? run.result : kGigaFailed;
+                           const std::string& destFolder, bool showFinished, int64_t program,
+                           GigaConversionRun* run) {
+  GigaConversionRun own;
+  GigaConversionRun& r = run ? *run : own;
+  ConvertImage(LowerAscii(kind), source, image, destFolder, r, showFinished, program);
+  if (r.result != kGigaDone && r.result != kGigaCancelled) r.result = kGigaFailed;
+  return r.result;
 }
 
 GigaConversionRun ConvertToGiga(const std::string& source, const std::string& destFolder, bool showFinished) {

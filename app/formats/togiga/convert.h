@@ -17,8 +17,9 @@ GigaConversionRun ConvertToGiga(const std::string& source, const std::string& de
 // routes and the bulk walks. kind: ".eos", ".e4b", ".esi", ".e3b", ".e3x", ".krz", ".k25", ".k26", ".efe" or
 // ".efa"; source: the path (or name) the output is named after where the image names nothing; program: a
 // Kurzweil program's offset (0: the whole file). Results: 2 done, 1 failed, refused or no samples, 3 an
-// E-mu conversion was cancelled. The image is emptied.
+// E-mu conversion was cancelled. The image is emptied. run, when given, gets the files and the error.
 int32_t ConvertImageToGiga(const std::string& kind, const std::string& source, ByteBuffer& image,
-                           const std::string& destFolder, bool showFinished, int64_t program = 0);
+                           const std::string& destFolder, bool showFinished, int64_t program = 0,
+                           GigaConversionRun* run = nullptr);
 
 }  // namespace velunor::togiga

@@ -270,22 +270,19 @@ int32_t EnsoniqToGigasampler(const std::string& source, ByteBuffer& image, const
         break;
       }
       const std::array<int32_t, 3> same{kPlaneWavesample, kPlaneRoot, kPlaneFine};
-      WalkGigaKeyRuns(
-          map, false,
+      BuildGigaKeyRunRegions(
+          map, pool, series.out(), series.alerts(), same,
           [&](int32_t lo, int32_t hi) {
             SetStatusText("Converting to Giga Instrument \"" + name + "\"" + kPatchMarks[static_cast<size_t>(patch)] +
                           "\r\nTranslating Region " + NoteName(lo) + " to " + NoteName(hi));
-            sound.perKey = false;
             sound.regionSet = false;
-            GigaRegionFamily family;
-            family.fill = [&](const GigaKeyMap& m, int32_t key, int32_t layer, int32_t velocity, ByteBuffer& region,
-                              ByteBuffer& sub) {
-              sound.Fill(m, key, layer, velocity, region, sub);
-              family.perKey = sound.perKey;
-            };
-            return BuildGigaKeyRunRegion(map, lo, hi, pool, series.out(), series.alerts(), family);
           },
-          same);
+          [&](const GigaKeyMap& m, int32_t key, int32_t layer, int32_t velocity, ByteBuffer& region, ByteBuffer& sub,
+              bool& perKey) {
+            sound.perKey = perKey;
+            sound.Fill(m, key, layer, velocity, region, sub);
+            perKey = sound.perKey;
+          });
       series.out().EndInstrument(2, image[579] * 100);
     }
     target = series.current();

@@ -245,21 +245,18 @@ int32_t KurzweilToGigasampler(const std::string& source, ByteBuffer& image, int6
         break;
       }
       const std::array<int32_t, 1> same{kPlaneSound};
-      WalkGigaKeyRuns(
-          map, false,
+      BuildGigaKeyRunRegions(
+          map, pool, series.out(), series.alerts(), same,
           [&](int32_t lo, int32_t hi) {
             SetStatusText("Translating Kurzweil file \"" + name + "\"\r\nConverting to Giga Inst \"" + progName +
                           "\"; assembling Region " + NoteName(lo) + "-" + NoteName(hi));
-            sound.perKey = false;
-            GigaRegionFamily family;
-            family.fill = [&](const GigaKeyMap& m, int32_t key, int32_t layer, int32_t velocity, ByteBuffer& region,
-                              ByteBuffer& sub) {
-              sound.Fill(m, key, layer, velocity, region, sub);
-              family.perKey = sound.perKey;
-            };
-            return BuildGigaKeyRunRegion(map, lo, hi, pool, series.out(), series.alerts(), family);
           },
-          same);
+          [&](const GigaKeyMap& m, int32_t key, int32_t layer, int32_t velocity, ByteBuffer& region, ByteBuffer& sub,
+              bool& perKey) {
+            sound.perKey = perKey;
+            sound.Fill(m, key, layer, velocity, region, sub);
+            perKey = sound.perKey;
+          });
       series.out().EndInstrument(2, 0);
     }
     target = series.current();

@@ -96,7 +96,8 @@ int GigaConvert(const probe::Args& args) {
       togiga::ConvertImageToGiga(kindExt, (name.empty() ? "Bank" : name) + kindExt, item, folder, true, 0, &run);
     } else if (GetDeviceType(PcDevice(device)) == family::kEnsoniq) {
       const std::string volumePath = PcDevice(device) + "\\";
-      const std::string path = source.substr(device.size() + 1);
+      const std::string path = source.size() > device.size() + 1 ? source.substr(device.size() + 1) : std::string();
+      if (path.empty()) return probe::Fail(source + ": name an Ensoniq instrument on the image");
       ensoniq::EnsoniqVolume volume(volumePath);
       const ensoniq::EnsoniqEntry e = volume.Resolve(path);
       int32_t block = 0, size = 0, contiguous = 0;

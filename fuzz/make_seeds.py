@@ -183,6 +183,14 @@ def main():
         path = os.path.join(tmp, "emu-" + kind)
         run([sys.executable, os.path.join(FIX, "make_emu.py"), kind, path], stdout=subprocess.DEVNULL)
         put("emu_togiga", kind, bytes([sel]) + open(path, "rb").read())
+    # Kurzweil files and an Ensoniq instrument into .gig (selectors 2 and 3).
+    for kind in ("giga", "many:3"):
+        path = os.path.join(tmp, "krz-giga")
+        run([sys.executable, os.path.join(FIX, "make_krz.py"), "file", kind, path], stdout=subprocess.DEVNULL)
+        put("emu_togiga", "krz-" + kind.replace(":", ""), b"\x02" + open(path, "rb").read())
+    path = os.path.join(tmp, "ens-giga.efe")
+    run([sys.executable, os.path.join(FIX, "make_ensoniq.py"), "inst", path, "giga"], stdout=subprocess.DEVNULL)
+    put("emu_togiga", "ensoniq", b"\x03" + open(path, "rb").read())
 
     # SoundFont banks from the fixture builder.
     one = {"name": "Bank",

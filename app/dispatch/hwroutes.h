@@ -62,7 +62,7 @@ struct HardwareCallees {
   // The bank drivers (EOS or E3/ESi) into an instrument target on a PC folder.
   std::function<int32_t(const std::string& folder, ByteBuffer& image, int32_t target, bool singleItem, bool eos)>
       emuToInstrument;
-  // Converters this program does not have (empty): direct Giga files, E-mu banks into Akai volumes.
+  // Direct Giga files; E-mu banks into Akai volumes (empty: not built).
   std::function<int32_t(const std::string& folder, const ByteBuffer& image, bool eos)> emuToGiga;
   std::function<int32_t(const std::string& dest, const ByteBuffer& image, bool eos)> emuToAkai;
   // A bank file written whole (through a temporary file).
@@ -86,7 +86,8 @@ struct HardwareCallees {
   // The instrument as a file of the Ensoniq directory at dest.
   std::function<int32_t(const std::string& dest, ByteBuffer& image)> writeEnsoniqFile;
   std::function<int32_t(const std::string& dest, const ByteBuffer& image, bool singleItem)> ensoniqToESi;
-  // Converters this program does not have (empty): Giga, Reality, Reaktor maps; Akai volumes; EOS banks.
+  // Direct Giga files. Converters this program does not have (empty): Reality, Reaktor maps; Akai volumes;
+  // EOS banks.
   std::function<int32_t(const std::string& folder, const ByteBuffer& image)> ensoniqToGiga;
   std::function<int32_t(const std::string& folder, const ByteBuffer& image, bool singleItem)> ensoniqToReality;
   std::function<int32_t(const std::string& folder, const ByteBuffer& image)> ensoniqToReaktorMap;
@@ -124,7 +125,7 @@ struct HardwareCallees {
   std::function<int32_t(const ByteBuffer& image, const std::string& folder, int32_t target)> extractKurzweilSamples;
   std::function<int32_t(const std::string& folder, ByteBuffer& image, int64_t program, int32_t target, bool singleItem)>
       kurzweilToInstrument;
-  // Converters this program does not have (empty): direct Giga files; Akai volumes and EOS banks.
+  // Direct Giga files. Converters this program does not have (empty): Akai volumes and EOS banks.
   std::function<int32_t(const std::string& folder, const ByteBuffer& image, int64_t program, bool singleItem)>
       kurzweilToGiga;
   std::function<int32_t(const std::string& dest, const ByteBuffer& image)> kurzweilToAkai;

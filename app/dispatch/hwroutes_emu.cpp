@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "dispatch/hwroutes.h"
+#include "formats/togiga/convert.h"
 #include "formats/emu/e3_bank.h"
 #include "formats/emu/emu_bulk.h"
 #include "formats/emu/emu_disk.h"
@@ -316,6 +317,11 @@ uint8_t EmuOntoDisk(HardwareRoute& r, const HardwareCallees& c) {
 }  // namespace
 
 void FillEmuCallees(HardwareCallees& c) {
+  c.emuToGiga = [](const std::string& folder, const ByteBuffer& image, bool eos) {
+    ByteBuffer bank = image;
+    const std::string kind = eos ? ".eos" : ".esi";
+    return togiga::ConvertImageToGiga(kind, FileName16(image) + kind, bank, WithSlash(RemoveBackslash(folder)), true);
+  };
   c.readEmu = [](const std::string& device, ByteBuffer& image, int64_t location, int64_t parent, int32_t kind) {
     int32_t k = kind;
     std::string why;

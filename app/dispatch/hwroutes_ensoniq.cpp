@@ -3,6 +3,7 @@
 // an E-mu disk or an SMDI sampler; a directory goes to the directory translation; a wavesample item with a
 // sample target becomes a WAV file.
 #include "dispatch/hwroutes.h"
+#include "formats/togiga/convert.h"
 #include "formats/ensoniq/ensoniq_asrx.h"
 #include "formats/ensoniq/ensoniq_bulk.h"
 #include "formats/ensoniq/ensoniq_esi.h"
@@ -192,6 +193,10 @@ void FillEnsoniqCallees(HardwareCallees& c) {
   c.ensoniqToReality = [](const std::string& folder, const ByteBuffer& image, bool singleItem) {
     reality::RealityRun run;
     return reality::EnsoniqToReality(image, WithSlash(RemoveBackslash(folder)), run, singleItem);
+  };
+  c.ensoniqToGiga = [](const std::string& folder, const ByteBuffer& image) {
+    ByteBuffer instrument = image;
+    return togiga::ConvertImageToGiga(".efe", "Ensoniq instrument", instrument, WithSlash(RemoveBackslash(folder)), true);
   };
   c.readEnsoniq = [](const std::string& device, ByteBuffer& image, const std::string& itemPath, int32_t loops) {
     int32_t block = 0, size = 0, contiguous = 0;

@@ -8,6 +8,7 @@
 
 #include "devices/blocks.h"
 #include "dispatch/hwroutes.h"
+#include "formats/togiga/convert.h"
 #include "formats/kurzweil/krz_bulk.h"
 #include "formats/kurzweil/krz_extract.h"
 #include "formats/kurzweil/krz_file.h"
@@ -444,6 +445,11 @@ void FillRolandCallees(HardwareCallees& c) {
 }
 
 void FillKurzweilCallees(HardwareCallees& c) {
+  c.kurzweilToGiga = [](const std::string& folder, const ByteBuffer& image, int64_t program, bool singleItem) {
+    ByteBuffer file = image;
+    return togiga::ConvertImageToGiga(".krz", "Kurzweil file", file, WithSlash(RemoveBackslash(folder)), singleItem,
+                                      program);
+  };
   c.readKurzweil = [](const HardwareRoute& r, ByteBuffer& image, int64_t& program) -> int32_t {
     const std::string device = GetDevicePart(r.sourcePath);
     std::string reason;

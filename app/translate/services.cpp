@@ -9,6 +9,7 @@
 #include "formats/akai/mpc_extract.h"
 #include "formats/emu/emu_bulk.h"
 #include "formats/emu/emu_extract.h"
+#include "formats/ensoniq/ensoniq_bulk.h"
 #include "formats/ensoniq/ensoniq_extract.h"
 #include "formats/ensoniq/ensoniq_efe.h"
 #include "formats/ensoniq/ensoniq_esi.h"
@@ -27,6 +28,8 @@
 #include "foundation/files.h"
 #include "foundation/paths.h"
 #include "foundation/settings.h"
+#include "foundation/textfields.h"
+#include "samples/extract_util.h"
 #include "roland/s700/s700_disk.h"
 #include "roland/s700/s700_extract.h"
 #include "samples/dsp_emphasis.h"
@@ -39,6 +42,7 @@
 #include "foundation/filetypes.h"
 #include "translate/driver_frame.h"
 #include "translate/drivers.h"
+#include "formats/togiga/convert.h"
 #include "translate/output_giga.h"
 #include "translate/sample_search.h"
 #include "translate/startup.h"
@@ -81,6 +85,19 @@ void InstallProgramServices() {
   ensoniq::RegisterEnsoniqExtractors();
   kurzweil::RegisterKurzweilExtractors();
   kurzweil::BulkHooks().notSupported = [](int32_t target) { return NotSupportedMessage(target); };
+  // The bulk walks of E-mu, Kurzweil and Ensoniq media take the direct .gig converters while the advanced
+  // conversion is off.
+  auto directGiga = [](int32_t target) { return target == ft::kGig && !GetOptionBool("GigaAdvancedConversion", true); };
+  kurzweil::BulkHooks().handles = directGiga;
+  kurzweil::BulkHooks().translate = [](ByteBuffer& image, int32_t, const std::string& dest, const std::string&,
+                                       SampleNameTable&, std::string&) {
+    return togiga::ConvertImageToGiga(".krz", "Kurzweil file", image, WithSlash(dest), false) == 2 ? 2 : 1;
+  };
+  ensoniq::EnsoniqBulk().handles = directGiga;
+  ensoniq::EnsoniqBulk().translate = [](int32_t, const std::string& dest, const std::string&, const ByteBuffer& image) {
+    ByteBuffer instrument = image;
+    return togiga::ConvertImageToGiga(".efe", "Ensoniq instrument", instrument, WithSlash(dest), false) == 2 ? 2 : 1;
+  };
   akai::AkaiBulk().notSupported = [](int32_t target) { return NotSupportedMessage(target); };
   // Akai volumes into ESi banks (11), Ensoniq instruments (1) and, through the translation driver and the
   // .gig output object, .gig files (202); the other converters are not built.
@@ -101,8 +118,15 @@ void InstallProgramServices() {
     return ensoniq::AkaiToEnsoniq(folder, image, folderBlock, false) == 2 ? 2 : 1;
   };
   // Whole E-mu disks into Ensoniq instruments.
-  emu::EmuBulk().handles = [](int32_t target) { return target == emu::kBulkEnsoniq; };
-  emu::EmuBulk().translate = [](int32_t, const std::string& dest, const ByteBuffer& bank, bool eos) -> int32_t {
+  emu::EmuBulk().handles = [directGiga](int32_t target) { return target == emu::kBulkEnsoniq || directGiga(target); };
+  emu::EmuBulk().translate = [](int32_t target, const std::string& dest, const ByteBuffer& bank, bool eos) -> int32_t {
+    if (target == ft::kGig) {
+      ByteBuffer image = bank;
+      const std::string kind = eos ? ".eos" : ".esi";
+      const std::string name = bank.Contains(0, 16) ? xutil::Trim(MakeLegalName(BytesToText(bank, 0, 16))) : "";
+      const int32_t code = togiga::ConvertImageToGiga(kind, (name.empty() ? "Bank" : name) + kind, image, WithSlash(dest), false);
+      return code == 2 || code == 3 ? code : 1;
+    }
     if (eos) return ensoniq::EOSToEnsoniqPlaceholder(dest, bank, 0, false);
     int32_t folderBlock = 0;
     return ensoniq::ESiToEnsoniq(dest, bank, folderBlock, false) == 2 ? 2 : 1;

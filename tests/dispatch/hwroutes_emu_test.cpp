@@ -215,14 +215,17 @@ TEST(EmuRoutes, FoldersGoToTheBulkTranslationAndAFailedReadWritesNothing) {
     EXPECT_FALSE(fs::exists(out / "Piano.eos"));
   }
   {
-    // A Giga file without the advanced conversion has no converter here: the message, nothing read.
+    // A Giga file without the advanced conversion goes to the direct converter, after the read.
     Fakes f(NamedBank("eos3", "Piano", 1));
+    Callees().emuToGiga = [&f](const std::string&, const ByteBuffer&, bool eos) {
+      f.calls.push_back(eos ? "giga eos" : "giga e3");
+      return 2;
+    };
     SaveOption("GigaAdvancedConversion", "0");
     ScriptedPrompter prompter;
     ScopedPrompter scope(prompter);
-    prompter.ExpectMessage(kNotSupportedText, kOK);
-    EXPECT_EQ(Drop("705\\Banks\\Piano", kIconEosBank, out.path().string(), 0, {202}), dr::kFailed);
-    EXPECT_TRUE(f.calls.empty());
+    EXPECT_EQ(Drop("705\\Banks\\Piano", kIconEosBank, out.path().string(), 0, {202}), dr::kFinished);
+    EXPECT_EQ(f.calls, (std::vector<std::string>{"read 705 44", "giga eos"}));
     SaveOption("GigaAdvancedConversion", "1");
   }
 }

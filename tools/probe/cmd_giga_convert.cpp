@@ -1,11 +1,14 @@
 // velunor-probe giga-convert SOURCE --dest DIR [--answers FILE] [--set NAME=VALUE]...
 // Runs the direct .gig converter of the source's kind headless (WAV and AIFF files, ReCycle loops, Akai
-// .ak1/.ak3 volume images, Roland S-700 .rol object images, E-mu EOS and E3/E3X/ESi banks, SoundFonts (written
-// beside the .sf2; a folder that cannot be written asks for one, starting at DIR), EXS24 .exs, HALion .fxp and
-// Kontakt .nki instruments; an Akai volume or
-// an S-700 patch or performance on a disk image, "{IMAGE}\\Partition A\\VOLUME" or "{IMAGE}\\Patches\\NAME",
-// read with its family's reader first) and prints {"result": 2, "files": [...], "asked": [...]}. --set stores
+// .ak1/.ak3 volume images, Roland S-700 .rol object images, E-mu EOS and E3/E3X/ESi banks, Kurzweil files,
+// Ensoniq instruments, SoundFonts (written beside the .sf2; a folder that cannot be written asks for one,
+// starting at DIR), EXS24 .exs, HALion .fxp and Kontakt .nki instruments; on a disk image an Akai volume, an
+// S-700 patch or performance, an E-mu bank or preset, a Kurzweil file or program or an Ensoniq instrument,
+// "{IMAGE}\\Partition A\\VOLUME", "{IMAGE}\\Patches\\NAME",
+// "{IMAGE}\\FOLDER\\BANK[\\PRESET]", "{IMAGE}\\DIR\\FILE.KRZ[\\PROGRAM]", "{IMAGE}\\DIR\\INSTRUMENT", read with
+// its family's reader first) and prints {"result": 2, "files": [...], "asked": [...]}. --set stores
 // a setting (section Settings) first.
+#include <algorithm>
 #include <filesystem>
 #include <iostream>
 
@@ -16,7 +19,16 @@
 #include "foundation/error.h"
 #include "foundation/filetypes.h"
 #include "roland/s700/s700_source.h"
+#include "devices/blocks.h"
+#include "devices/detect.h"
+#include "formats/emu/eos_bank.h"
+#include "formats/ensoniq/ensoniq_files.h"
+#include "formats/ensoniq/ensoniq_volume.h"
+#include "formats/kurzweil/krz_file.h"
 #include "formats/togiga/convert.h"
+#include "foundation/paths.h"
+#include "foundation/textfields.h"
+#include "samples/extract_util.h"
 #include "foundation/explorer_state.h"
 #include "foundation/prompts.h"
 #include "foundation/settings.h"
@@ -26,6 +38,15 @@ using namespace velunor;
 namespace fs = std::filesystem;
 
 namespace {
+
+bool IsOneOf(const std::string& ext, std::initializer_list<const char*> kinds) {
+  return std::any_of(kinds.begin(), kinds.end(), [&](const char* k) { return ext == k; });
+}
+
+// "{IMAGE}" with the image's PC path.
+std::string PcDevice(const std::string& device) {
+  return device.size() > 2 ? "{" + probe::PcPath(device.substr(1, device.size() - 2)) + "}" : device;
+}
 
 int GigaConvert(const probe::Args& args) {
   std::string source, dest, answers;
@@ -46,8 +67,34 @@ int GigaConvert(const probe::Args& args) {
     int64_t location = 0;
     ByteBuffer volume;
     int32_t type = 0;
+    ByteBuffer item;
+    int32_t dir = 0;
+    const std::string device = source.starts_with("{") ? GetDevicePart(source) : std::string();
     if (!source.starts_with("{")) {
       run = togiga::ConvertToGiga(probe::PcPath(source), folder);
+    } else if (probe::ReadKurzweilItem(source, item, dir)) {
+      // A whole file, or one program (the one-program image holds it at the first object).
+      const std::string last = source.substr(source.find_last_of('\\') + 1);
+      const bool whole = IsOneOf(LowerAscii(GetExtension(last)), {".krz", ".k25", ".k26"});
+      togiga::ConvertImageToGiga(".krz", source, item, folder, true, whole ? 0 : kurzweil::kFirstObject, &run);
+    } else if (GetDeviceType(PcDevice(device)) == family::kEmu) {
+      int32_t read = 0;
+      if (std::string why = probe::ReadEmuItem(PcDevice(device) + source.substr(device.size()), item, read); !why.empty())
+        return probe::Fail(why);
+      const std::string name = xutil::Trim(MakeLegalName(BytesToText(item, 0, 16)));
+      const std::string kindExt = emu::FindEOSForm(item) >= 0 ? ".eos" : ".esi";
+      togiga::ConvertImageToGiga(kindExt, (name.empty() ? "Bank" : name) + kindExt, item, folder, true, 0, &run);
+    } else if (GetDeviceType(PcDevice(device)) == family::kEnsoniq) {
+      const std::string volumePath = PcDevice(device) + "\\";
+      const std::string path = source.size() > device.size() + 1 ? source.substr(device.size() + 1) : std::string();
+      if (path.empty()) return probe::Fail(source + ": name an Ensoniq instrument on the image");
+      ensoniq::EnsoniqVolume volume(volumePath);
+      const ensoniq::EnsoniqEntry e = volume.Resolve(path);
+      int32_t block = 0, size = 0, contiguous = 0;
+      if (e.type == ensoniq::kTypeDirectory ||
+          ensoniq::ReadEnsoniq(volumePath, "", item, path, block, e.type, ensoniq::kLoopsKeep, size, contiguous, e.name) != 2)
+        return probe::Fail("cannot read the Ensoniq instrument " + source);
+      togiga::ConvertImageToGiga(".efe", source, item, folder, true, 0, &run);
     } else if (probe::FindRolandObject(source, image, kind, location)) {
       ByteBuffer object;
       roland::LoadRolandObjectImage(image, kind, location, object);
@@ -70,7 +117,7 @@ int GigaConvert(const probe::Args& args) {
 
 VELUNOR_PROBE_COMMAND("giga-convert",
                       "SOURCE --dest DIR [--answers FILE] [--set NAME=VALUE]... -- converts a WAV, AIFF, ReCycle, Akai or "
-                      "S-700 file, an E-mu EOS or E3/ESi bank, a SoundFont or an EXS24, HALion or Kontakt instrument straight "
-                      "into .gig; prints "
+                      "S-700 file, an E-mu EOS or E3/ESi bank, a Kurzweil file, an Ensoniq instrument (or such an item on a "
+                      "disk image), a SoundFont or an EXS24, HALion or Kontakt instrument straight into .gig; prints "
                       "{\"result\":2,\"files\":[...],\"asked\":[...]}",
                       GigaConvert);

@@ -4,6 +4,12 @@
 
 #include "devices/blocks.h"
 #include "devices/detect.h"
+#include "formats/emu/e3_bank.h"
+#include "formats/emu/emu_describe.h"
+#include "formats/emu/emu_disk.h"
+#include "formats/emu/emu_files.h"
+#include "formats/emu/emu_read.h"
+#include "formats/emu/eos_bank.h"
 #include "formats/akai/akai_volume.h"
 #include "formats/kurzweil/krz_file.h"
 #include "formats/kurzweil/krz_read.h"
@@ -56,7 +62,70 @@ std::vector<std::string> SplitInner(const std::string& inner) {
   return parts;
 }
 
+using namespace velunor::emu;
+using velunor::ByteBuffer;
+// "{disk.img}\Folder\Bank": the folder entry, the bank's directory entry and its kind.
+std::string FindBank(const std::string& path, EmuDisk& disk, int64_t& folderEntry, ByteBuffer& entry,
+                     std::string& device, std::string& preset) {
+  device = EmuDevicePart(path);
+  std::vector<std::string> parts;
+  std::string rest = path.substr(device.size());
+  std::istringstream in(rest);
+  for (std::string p; std::getline(in, p, '\\');)
+    if (!p.empty()) parts.push_back(p);
+  if (parts.size() != 2 && parts.size() != 3) return "give an E-mu bank path: DEVICE\\FOLDER\\BANK[\\PRESET]";
+  preset = parts.size() == 3 ? parts[2] : "";
+  if (std::string why = ReadEmuDisk(device, disk); !why.empty()) return why;
+  folderEntry = FindEmuFolder(disk.folder, parts[0]);
+  if (folderEntry < 0) return "Folder " + parts[0] + " doesn't exist.";
+  ByteBuffer dir;
+  if (std::string why = ReadEmuFolderBankDirectory(device, disk, folderEntry, dir); !why.empty()) return why;
+  for (int64_t e = 0; e + kEntryBytes <= static_cast<int64_t>(dir.size()); e += kEntryBytes) {
+    if ((dir[e + 26] & 0x80) != 0 && EmuEntryName(dir, e) == parts[1]) {
+      entry = dir.Slice(e, kEntryBytes);
+      return {};
+    }
+  }
+  return "no bank \"" + parts[1] + "\" in folder " + parts[0];
+}
+
 }  // namespace
+
+std::string ReadEmuItem(const std::string& path, velunor::ByteBuffer& image, int32_t& kind) {
+  using namespace velunor;
+  EmuDisk disk;
+  int64_t folderEntry = 0;
+  ByteBuffer entry;
+  std::string device, preset;
+  if (std::string why = FindBank(path, disk, folderEntry, entry, device, preset); !why.empty()) return why;
+  const int32_t first = GetWordLE(entry, 18);
+  kind = entry.Slice(28, 4).ToString() == "E4B0" ? kKindEosBank : kKindE3Bank;
+  std::string why;
+  int32_t r = ReadEmu(device, image, disk.ClusterBlock(first), folderEntry, entry, kind, &why);
+  if (r != 2) return why.empty() ? "the bank was not read" : why;
+  if (!preset.empty()) {
+    // The preset's place in the bank, by its name.
+    int64_t location = -1;
+    if (const int64_t form = FindEOSForm(image); form == 512) {
+      std::vector<EOSTocEntry> toc;
+      ReadEOSToc(image, form, toc);
+      for (const EOSTocEntry& t : toc)
+        if (t.tag == "E4P1" && EmuBankText(image, form + t.offset + 10, 16) == preset) location = t.offset;
+      kind = 45;
+    } else {
+      const EmuBankLayout l = SetE3BankLayout(image);
+      for (int32_t k = 0; k < l.MaxPresets && location < 0; ++k) {
+        const int64_t at = GetE3ObjectOffset(image, k, 0, l);
+        if (at != 0 && GetE3PresetLength(image, k, l) > 0 && EmuBankText(image, at, 16) == preset) location = at - 512;
+      }
+      kind = 41;
+    }
+    if (location < 0) return "no preset \"" + preset + "\" in the bank";
+    r = ReadEmu(device, image, location, disk.ClusterBlock(first), ByteBuffer{}, kind, &why);
+    if (r != 2) return why.empty() ? "the preset was not read" : why;
+  }
+  return {};
+}
 
 int64_t FindKurzweilProgram(const velunor::ByteBuffer& file, const std::string& text) {
   using namespace velunor::kurzweil;

@@ -164,7 +164,8 @@ int32_t WalkEntry(Walk& w, const ByteBuffer& dir, int64_t at, const std::string&
 int32_t BulkTranslateKurzweil(std::string_view devicePath, const std::string& sourceName, std::string sampleFolder,
                               std::string destFolder, int32_t dirBlock, int32_t targetType, KurzweilBulkState& state,
                               int32_t sourceKind, bool nested) {
-  if (!IsKurzweilTarget(targetType) && !BulkHooks().translate) {
+  const KurzweilBulkHooks& hooks = BulkHooks();
+  if (!IsKurzweilTarget(targetType) && !(hooks.translate && (!hooks.handles || hooks.handles(targetType)))) {
     const std::string text = BulkHooks().notSupported
                                  ? BulkHooks().notSupported(targetType)
                                  : "Translating Kurzweil disks to file type " + std::to_string(targetType) +

@@ -29,6 +29,7 @@ using KurzweilTranslator =
                           const std::string& sampleFolder, SampleNameTable& names, std::string& machFiveBank)>;
 struct KurzweilBulkHooks {
   KurzweilTranslator translate;                      // empty: only Kurzweil targets are written
+  std::function<bool(int32_t)> handles;              // the targets translate takes (empty: every one)
   std::function<std::string(int32_t)> notSupported;  // the refusal's text for a target
 };
 KurzweilBulkHooks& BulkHooks();

@@ -389,23 +389,19 @@ int32_t EOSToGigasampler(const std::string& source, ByteBuffer& image, const std
         }
         RegionSound sound{image, samples, passes[k], tolvane};
         const std::array<int32_t, 1> same{kPlaneZone};
-        WalkGigaKeyRuns(
-            map, false,
+        BuildGigaKeyRunRegions(
+            map, pool, series.out(), series.alerts(), same,
             [&](int32_t lo, int32_t hi) {
               SetStatusText("Bank: \"" + name + "\"\r\nPreset #" + std::to_string(e.number) + ": \"" + presetName +
                                 "\"; Translating Region " + NoteName(lo) + " to " + NoteName(hi));
               ShowProgressPercent(hi, 127);
-              sound.perKey = false;
-              // The region builder reads perKey once the fills are done.
-              GigaRegionFamily family;
-              family.fill = [&](const GigaKeyMap& m, int32_t key, int32_t layer, int32_t velocity, ByteBuffer& region,
-                                ByteBuffer& sub) {
-                sound.Fill(m, key, layer, velocity, region, sub);
-                family.perKey = sound.perKey;
-              };
-              return BuildGigaKeyRunRegion(map, lo, hi, pool, series.out(), series.alerts(), family);
             },
-            same);
+            [&](const GigaKeyMap& m, int32_t key, int32_t layer, int32_t velocity, ByteBuffer& region, ByteBuffer& sub,
+                bool& perKey) {
+              sound.perKey = perKey;
+              sound.Fill(m, key, layer, velocity, region, sub);
+              perKey = sound.perKey;
+            });
         series.out().EndInstrument(2, S8(image, preset + 34) * 100, e.number);
         if (CheckCancelPressed()) cancelled = true;
       }

@@ -222,21 +222,18 @@ int32_t ESiToGigasampler(const std::string& source, ByteBuffer& image, const std
           }
           RegionSound sound{image, layout};
           const std::array<int32_t, 1> same{kPlaneVoice};
-          WalkGigaKeyRuns(
-              map, false,
+          BuildGigaKeyRunRegions(
+              map, pool, series.out(), series.alerts(), same,
               [&](int32_t lo, int32_t hi) {
                 SetStatusText("Bank: \"" + bankName + "\"\r\nPreset #" + std::to_string(j) + ": \"" + presetName +
                                   "\"; Translating Region " + NoteName(lo) + " to " + NoteName(hi));
-                sound.perKey = false;
-                GigaRegionFamily family;
-                family.fill = [&](const GigaKeyMap& m, int32_t key, int32_t layer, int32_t velocity,
-                                  ByteBuffer& region, ByteBuffer& sub) {
-                  sound.Fill(m, key, layer, velocity, region, sub);
-                  family.perKey = sound.perKey;
-                };
-                return BuildGigaKeyRunRegion(map, lo, hi, pool, series.out(), series.alerts(), family);
               },
-              same);
+              [&](const GigaKeyMap& m, int32_t key, int32_t layer, int32_t velocity, ByteBuffer& region, ByteBuffer& sub,
+                  bool& perKey) {
+                sound.perKey = perKey;
+                sound.Fill(m, key, layer, velocity, region, sub);
+                perKey = sound.perKey;
+              });
           series.out().EndInstrument(0, 0, j);
         }
       }

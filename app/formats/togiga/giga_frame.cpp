@@ -294,4 +294,20 @@ int32_t BuildGigaKeyRunRegion(const GigaKeyMap& source, int32_t lo, int32_t hi, 
   return written;
 }
 
+int32_t BuildGigaKeyRunRegions(const GigaKeyMap& map, GigaPool& pool, GigaOutputFile& out, std::string& alerts,
+                               std::span<const int32_t> samePlanes, const std::function<void(int32_t, int32_t)>& started,
+                               const GigaSubRegionFill& fill) {
+  return WalkGigaKeyRuns(
+      map, false,
+      [&](int32_t lo, int32_t hi) {
+        if (started) started(lo, hi);
+        // The region builder reads perKey once the fills are done.
+        GigaRegionFamily family;
+        family.fill = [&](const GigaKeyMap& m, int32_t key, int32_t layer, int32_t velocity, ByteBuffer& region,
+                          ByteBuffer& sub) { fill(m, key, layer, velocity, region, sub, family.perKey); };
+        return BuildGigaKeyRunRegion(map, lo, hi, pool, out, alerts, family);
+      },
+      samePlanes);
+}
+
 }  // namespace velunor::togiga

@@ -161,6 +161,16 @@ struct GigaRegionFamily {
 int32_t BuildGigaKeyRunRegion(const GigaKeyMap& map, int32_t lo, int32_t hi, GigaPool& pool, GigaOutputFile& out,
                               std::string& alerts, const GigaRegionFamily& family);
 
+// A family's sound of one sub-region for BuildGigaKeyRunRegions: as GigaRegionFamily::fill; perKey (false at
+// the start of each run) set when the run needs one record per key.
+using GigaSubRegionFill = std::function<void(const GigaKeyMap& map, int32_t key, int32_t layer, int32_t velocity,
+                                             ByteBuffer& region, ByteBuffer& sub, bool& perKey)>;
+// Walks the key runs of the map (WalkGigaKeyRuns, pool wave 0 a used cell) and builds the region of each
+// (BuildGigaKeyRunRegion) with fill; started(lo, hi) is called before each run. Returns the records appended.
+int32_t BuildGigaKeyRunRegions(const GigaKeyMap& map, GigaPool& pool, GigaOutputFile& out, std::string& alerts,
+                               std::span<const int32_t> samePlanes, const std::function<void(int32_t, int32_t)>& started,
+                               const GigaSubRegionFill& fill);
+
 // Makes the run at key mono when it mixes mono and stereo waves: each stereo wave (plane 2 = 1) gives way to
 // its mono versions (MatchGigaLayerChannels, which adds them to the pool), the left half where the wave was
 // and the right half on a layer of its own. versions: per pool wave the index of its left version.

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <map>
 
 #include "devices/blocks.h"
 #include "foundation/error.h"
@@ -78,6 +79,10 @@ HfsVolume ReadHfsVolume(std::string_view device, int64_t mdbBlock) {
     if (e.count > 0) v.catalogue.push_back(e);
   }
   if (v.catalogue.empty()) ThrowFormat("HFS catalogue without extents", "HFS");
+  for (int i = 0; i < 3; ++i) {
+    HfsVolume::Extent e{uint16_t(GetBE(m, 134 + 4 * i, 2)), uint16_t(GetBE(m, 136 + 4 * i, 2))};
+    if (e.count > 0) v.overflow.push_back(e);
+  }
   return v;
 }
 
@@ -100,16 +105,58 @@ int64_t HfsFork::Capacity(const HfsVolume& v) const {
   return bytes;
 }
 
+std::vector<HfsVolume::Extent> ReadHfsOverflowExtents(std::string_view device, const HfsVolume& volume, uint32_t fileId,
+                                                      uint8_t forkType) {
+  if (volume.overflow.empty()) return {};
+  // The overflow file is a B-tree of the catalogue's layout, read the same way along its own extents.
+  HfsCatalogue tree;
+  tree.volume = volume;
+  tree.volume.catalogue = volume.overflow;
+  const ByteBuffer header = ReadHfsCatalogue(device, tree.volume, 1);
+  tree.firstLeaf = uint32_t(GetBE(header, 24, 4));
+  tree.nodeCount = uint32_t(GetBE(header, 36, 4));
+  tree.nodes = ReadHfsCatalogue(device, tree.volume, tree.nodeCount);
+  std::map<uint16_t, std::array<HfsVolume::Extent, 3>> runs;  // by the first file block each covers
+  ForEachHfsLeafNode(tree, [&](int64_t n) {
+    const int64_t base = n * 512;
+    if (tree.nodes[base + 8] != 255) return true;
+    const int64_t records = std::clamp<int64_t>(int16_t(GetBE(tree.nodes, base + 10, 2)), 0, 40);
+    for (int64_t r = 0; r < records; ++r) {
+      const int64_t o = uint16_t(GetBE(tree.nodes, base + 510 - 2 * r, 2));
+      if (o < 14 || o + 20 > 510 - 2 * records) continue;
+      const int64_t at = base + o;
+      if (tree.nodes[at] != 7 || tree.nodes[at + 1] != forkType || uint32_t(GetBE(tree.nodes, at + 2, 4)) != fileId)
+        continue;
+      std::array<HfsVolume::Extent, 3> e{};
+      for (int i = 0; i < 3; ++i)
+        e[i] = {uint16_t(GetBE(tree.nodes, at + 8 + 4 * i, 2)), uint16_t(GetBE(tree.nodes, at + 10 + 4 * i, 2))};
+      runs.emplace(uint16_t(GetBE(tree.nodes, at + 6, 2)), e);
+    }
+    return true;
+  });
+  std::vector<HfsVolume::Extent> out;
+  for (const auto& [first, extents] : runs)
+    for (const HfsVolume::Extent& e : extents)
+      if (e.count > 0) out.push_back(e);
+  return out;
+}
+
 HfsCatalogue OpenHfsCatalogue(std::string_view device, int64_t mdbBlock) {
+  constexpr uint32_t kCatalogueFile = 4;
   HfsCatalogue c;
   c.volume = ReadHfsVolume(device, mdbBlock);
   const ByteBuffer header = ReadHfsCatalogue(device, c.volume, 1);
   c.firstLeaf = uint32_t(GetBE(header, 24, 4));
   c.nodeCount = uint32_t(GetBE(header, 36, 4));
   c.nodes = ReadHfsCatalogue(device, c.volume, c.nodeCount);
+  if (c.NodesRead() < c.nodeCount) {
+    for (const HfsVolume::Extent& e : ReadHfsOverflowExtents(device, c.volume, kCatalogueFile, 0))
+      c.volume.catalogue.push_back(e);
+    c.nodes = ReadHfsCatalogue(device, c.volume, c.nodeCount);
+  }
   if (c.NodesRead() < c.nodeCount)
     WriteLog("HFS catalogue of " + std::to_string(c.nodeCount) + " nodes: only " + std::to_string(c.NodesRead()) +
-             " lie in its extents (the rest would need the extents-overflow file)");
+             " lie in its extents");
   return c;
 }
 
@@ -157,6 +204,8 @@ std::vector<HfsRecord> HfsLeafRecords(const ByteBuffer& nodes, int64_t node, con
       rec.fileId = uint32_t(GetBE(nodes, d + 20, 4));
       rec.data.length = uint32_t(GetBE(nodes, d + 26, 4));
       rec.resource.length = uint32_t(GetBE(nodes, d + 36, 4));
+      rec.data.fileId = rec.resource.fileId = rec.fileId;
+      rec.resource.forkType = 255;
       for (int i = 0; i < 3; ++i) {
         rec.data.extents[i] = {uint16_t(GetBE(nodes, d + 74 + 4 * i, 2)), uint16_t(GetBE(nodes, d + 76 + 4 * i, 2))};
         rec.resource.extents[i] = {uint16_t(GetBE(nodes, d + 86 + 4 * i, 2)), uint16_t(GetBE(nodes, d + 88 + 4 * i, 2))};
@@ -179,13 +228,16 @@ int64_t ForEachHfsLeafNode(const HfsCatalogue& cat, const std::function<bool(int
 }
 
 ByteBuffer ReadHfsFork(std::string_view device, const HfsVolume& volume, const HfsFork& fork) {
+  std::vector<HfsVolume::Extent> extents(fork.extents.begin(), fork.extents.end());
   if (fork.length > fork.Capacity(volume))
-    throw Error(err::kBadFormat,
-                "a fork of " + std::to_string(fork.length) +
-                    " bytes runs past its three extents (the extents-overflow file is not read)",
-                "HFS");
+    for (const HfsVolume::Extent& e : ReadHfsOverflowExtents(device, volume, fork.fileId, fork.forkType))
+      extents.push_back(e);
+  int64_t capacity = 0;
+  for (const HfsVolume::Extent& e : extents) capacity += e.count * volume.blocksPerAllocation * 512;
+  if (fork.length > capacity)
+    throw Error(err::kBadFormat, "a fork of " + std::to_string(fork.length) + " bytes runs past its extents", "HFS");
   ByteBuffer out;
-  for (const HfsVolume::Extent& e : fork.extents) {
+  for (const HfsVolume::Extent& e : extents) {
     const int64_t left = fork.length - int64_t(out.size());
     if (left <= 0) break;
     if (e.count == 0) continue;

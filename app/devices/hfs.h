@@ -5,7 +5,11 @@
 //   partition map entry   0 "PM" | 8 first block of the partition | 32.. 16-byte texts, one "Apple_HFS"
 //   master directory block  0 "BD" | 2 creation date | 12 files in the root | 20 allocation block size | 28 first allocation
 //                         block (from the volume start) | 36 volume name (length byte) | 82 folders of the
-//                         volume | 150 catalogue extents: 3 x (start, count) in allocation blocks
+//                         volume | 134 extents-overflow file extents, 150 catalogue extents: 3 x
+//                         (start, count) in allocation blocks
+//   extents-overflow file: a B-tree of the catalogue's layout whose leaf records hold the further extents of
+//                         fragmented files: 1 fork (0 data, 255 resource) | 2 file id | 6 first allocation
+//                         block the record covers (file-relative) | 8 3 x (start, count)
 //   allocation block 0 lies at block MDB + first allocation block - 2.
 //   catalogue: node n is the n-th 512-byte node of the catalogue file; node 0 the header (24 first leaf,
 //   36 node count); leaf nodes: 0 forward link | 8 kind (255 leaf) | 10 record count | 510 - 2r offset of
@@ -44,7 +48,8 @@ struct HfsVolume {
   struct Extent {
     int64_t start = 0, count = 0;  // allocation blocks
   };
-  std::vector<Extent> catalogue;  // the used extents of the catalogue file
+  std::vector<Extent> catalogue;  // the used extents of the catalogue file (with those of the overflow file)
+  std::vector<Extent> overflow;   // the extents of the extents-overflow file
   int64_t BlockOfAllocation(int64_t a) const { return allocationBase + a * blocksPerAllocation; }
   // The block that holds byte offset 512 x node of the catalogue file; -1 past its extents.
   int64_t CatalogueBlock(int64_t node) const;
@@ -61,9 +66,11 @@ ByteBuffer ReadHfsCatalogue(std::string_view device, const HfsVolume& volume, in
 // A fork of a file: its length in bytes and the three extents of its catalogue record (allocation blocks).
 struct HfsFork {
   int64_t length = 0;
+  uint32_t fileId = 0;
+  uint8_t forkType = 0;  // 0 data, 255 resource (as the extents-overflow file names them)
   std::array<HfsVolume::Extent, 3> extents{};
   int64_t FirstBlock(const HfsVolume& v) const { return v.BlockOfAllocation(extents[0].start); }
-  // The bytes the three extents hold.
+  // The bytes the record's three extents hold.
   int64_t Capacity(const HfsVolume& v) const;
 };
 
@@ -91,9 +98,13 @@ struct HfsCatalogue {
   int64_t NodesRead() const { return int64_t(nodes.size()) / 512; }
 };
 
-// Opens the catalogue of the volume whose master directory block is at mdbBlock; a node count beyond the
-// catalogue's extents is cut to them, with a log line (the rest would lie in the extents-overflow file,
-// which is not read). Throws on read and format errors.
+// The further extents of a file's fork that the extents-overflow file holds, in file order (empty when none).
+std::vector<HfsVolume::Extent> ReadHfsOverflowExtents(std::string_view device, const HfsVolume& volume, uint32_t fileId,
+                                                      uint8_t forkType);
+
+// Opens the catalogue of the volume whose master directory block is at mdbBlock, along its extents and
+// those the extents-overflow file adds; a node count beyond them all is cut to them, with a log line.
+// Throws on read and format errors.
 HfsCatalogue OpenHfsCatalogue(std::string_view device, int64_t mdbBlock);
 
 // The records of one leaf node (none for other kinds of node). A record that does not lie inside its node is
@@ -104,8 +115,8 @@ std::vector<HfsRecord> HfsLeafRecords(const ByteBuffer& nodes, int64_t node, con
 // returns false to stop. Returns the number of nodes visited.
 int64_t ForEachHfsLeafNode(const HfsCatalogue& cat, const std::function<bool(int64_t node)>& visit);
 
-// A fork read along its three extents and cut to its length. A fork longer than its extents (the rest would
-// lie in the extents-overflow file) or running off the medium is an error.
+// A fork read along its three extents, and those the extents-overflow file adds when they do not hold it,
+// cut to its length. A fork longer than all its extents or running off the medium is an error.
 ByteBuffer ReadHfsFork(std::string_view device, const HfsVolume& volume, const HfsFork& fork);
 
 // The items every walk of a volume passes over ("Desktop Folder", "Icon", "TheFindByContentFolder", "Trash").

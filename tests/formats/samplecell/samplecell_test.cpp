@@ -431,3 +431,46 @@ TEST(HfsForks, ForkFollowsAllThreeExtentsAndRefusesOneLongerThanThem) {
   f.length = 3 * 1024;
   EXPECT_THROW(ReadHfsFork(img, v, f), Error);
 }
+
+// 10,000 files on a small volume: hfsutils grows the catalogue past the three extents of the master
+// directory block, so its further nodes lie where the extents-overflow file says.
+TEST(HfsForks, CatalogueBeyondItsThreeExtentsIsReadThroughTheOverflowFile) {
+  testsupport::ScopedHome home;
+  testsupport::TempDir dir;
+  const std::string img = (dir / "many.img").string();
+  testsupport::WriteBytes(img, std::vector<uint8_t>(64 << 20, 0));
+  const auto run = [&](std::vector<std::string> argv) {
+    argv.insert(argv.begin(), {"env", "HOME=" + dir.path().string()});
+    const auto r = testsupport::Run(argv);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+  };
+  run({"hformat", "-l", "Many", img});
+  std::vector<std::string> copy{"hcopy", "-r"};
+  fs::create_directories(dir / "src");
+  for (int f = 0; f < 500; ++f) {
+    const std::string p = (dir / "src" / ("S" + std::to_string(f))).string();
+    testsupport::WriteBytes(p, {'F', 'O', 'R', 'M'});
+    copy.push_back(p);
+  }
+  for (int folder = 0; folder < 20; ++folder) {
+    const std::string name = ":F" + std::to_string(folder);
+    run({"hmkdir", name});
+    std::vector<std::string> c = copy, type{"hattrib", "-t", "AIFF"};
+    c.push_back(name + ":");
+    for (int f = 0; f < 500; ++f) type.push_back(name + ":S" + std::to_string(f));
+    run(c);
+    run(type);
+  }
+  run({"humount"});
+  const HfsVolume v = ReadHfsVolume(img, 2);
+  const HfsCatalogue cat = OpenHfsCatalogue(img, 2);
+  ASSERT_GT(cat.nodeCount * 512, [&] {
+    int64_t bytes = 0;
+    for (const auto& e : v.catalogue) bytes += e.count * v.blocksPerAllocation * 512;
+    return bytes;
+  }()) << "the catalogue fits its three extents: the volume does not show the case";
+  EXPECT_EQ(cat.NodesRead(), cat.nodeCount);
+  MacDisk disk;
+  ASSERT_EQ(IndexSampleCellDisk(img, disk), "Many");
+  EXPECT_EQ(ReadSettingsSection(SettingsRoot(), disk.indexKey).size(), 10001u);
+}

@@ -600,6 +600,7 @@ def main():
     zone_import_seeds(tmp)
     halion_machfive_seeds()
     container_seeds()
+    samplecell_seeds()
 
 
 def container_seeds():
@@ -1245,6 +1246,63 @@ def samplepaths_seeds():
     halion = bytearray(200)
     halion[76:90] = b"/nowhere/x.wav"
     put("samplepaths", "halion", b"\x06" + struct.pack(">H", 60) + bytes(halion))
+
+
+def samplecell_seeds():
+    """samplecell_files.cpp and mac_disk.cpp: instruments, banks, version-1 and RIFF forms of
+    make_samplecell.py, and a small HFS volume laid out by hand (MDB in block 2, a two-node catalogue, a
+    SampleCell instrument and the AIFF sample it names)."""
+    sys.path.insert(0, FIX)
+    import make_samplecell as sc
+    ins = sc.instrument(["Tone"], ids=[2])
+    put("samplecell_files", "instrument", b"\x00" + ins)
+    put("samplecell_files", "bank", b"\x00" + sc.bank(["Piano"]))
+    put("samplecell_files", "v1-stereo", b"\x01" + sc.v1(["Low", "High"], stereo=True))
+    put("samplecell_files", "riff", b"\x02" + sc.riff(["a.wav"]))
+    image = bytearray(512) + ins
+    dfid = lambda t, i, n: b"dfID" + struct.pack(">I", len(str(i)) + len(n) + 7) + b"\x04" + t + bytes([len(str(i))]) + str(i).encode() + bytes([len(n)]) + n
+    image += dfid(b"AIFF", 2, b"Tone") + aiff(8)
+    put("samplecell_files", "image", b"\x03" + bytes(image))
+
+    blocks = 14
+    d = bytearray(blocks * 512)
+    mdb = 1024
+    d[mdb:mdb + 2] = b"BD"
+    d[mdb + 2:mdb + 6] = struct.pack(">I", 0x12345678)
+    d[mdb + 20:mdb + 24] = struct.pack(">I", 512)
+    d[mdb + 28:mdb + 30] = struct.pack(">h", 4)  # allocation block 0 = block 4
+    d[mdb + 36:mdb + 42] = b"\x05Cells"
+    d[mdb + 150:mdb + 154] = struct.pack(">HH", 0, 2)  # catalogue: allocation blocks 0 and 1
+    cat = 4 * 512
+    d[cat + 24:cat + 28] = struct.pack(">I", 1)
+    d[cat + 36:cat + 40] = struct.pack(">I", 2)
+    leaf = cat + 512
+    d[leaf + 8] = 255
+    d[leaf + 10:leaf + 12] = struct.pack(">h", 2)
+
+    def file_record(name, ftype, start, length):
+        key = bytes([6 + len(name)]) + b"\0" + struct.pack(">I", 2) + bytes([len(name)]) + name
+        if len(key) % 2:
+            key += b"\0"
+        rec = bytearray(102)
+        rec[0] = 2
+        rec[4:8] = ftype
+        rec[20:24] = struct.pack(">I", 20 + start)
+        rec[26:30] = struct.pack(">I", length)
+        rec[74:78] = struct.pack(">HH", start, (length + 511) // 512)
+        return key + bytes(rec)
+
+    sample = aiff(8)
+    records = [file_record(b"Piano", b"SCin", 2, len(ins)), file_record(b"Tone", b"AIFF", 2 + (len(ins) + 511) // 512, len(sample))]
+    at = 14
+    for i, r in enumerate(records):
+        d[leaf + at:leaf + at + len(r)] = r
+        d[leaf + 510 - 2 * i:leaf + 512 - 2 * i] = struct.pack(">H", at)
+        at += len(r)
+    d[6 * 512:6 * 512 + len(ins)] = ins
+    t = (6 + (len(ins) + 511) // 512) * 512
+    d[t:t + len(sample)] = sample
+    put("mac_disk", "volume", b"\x03" + bytes(d))
 
 
 if __name__ == "__main__":

@@ -131,9 +131,12 @@ struct HardwareCallees {
   std::function<int32_t(const std::string& dest, const ByteBuffer& image)> kurzweilToAkai;
   std::function<int32_t(const std::string& dest, const ByteBuffer& image)> kurzweilToEos;
 
-  // Macintosh disks: readers and converters this program does not have (empty).
+  // Macintosh disks: the folder walk (empty: not in this program); a SampleCell object read into its image
+  // (2 read), its files written as .ins and .aif files, its samples extracted.
   std::function<int32_t(const HardwareRoute& r, int32_t target)> macFolder;
   std::function<int32_t(const HardwareRoute& r, ByteBuffer& image)> readMac;
+  std::function<int32_t(const std::string& folder, ByteBuffer& image)> writeSampleCell;
+  std::function<int32_t(const ByteBuffer& image, const std::string& folder, int32_t target)> extractSampleCellSamples;
   // MPC disks: the whole disk or a partition (each program into the target), one program read with its
   // samples, its samples extracted; MPC programs into instruments (empty: not in this program).
   std::function<int32_t(const HardwareRoute& r, int32_t target)> mpcDisk;

@@ -1,11 +1,14 @@
-// Routes of the smaller source families: Macintosh HFS disks (whose instrument readers this program does
-// not have), MPC disks and programs, Synclavier disks and categories, SMDI samplers' samples and audio-CD
+// Routes of the smaller source families: Macintosh HFS disks (SampleCell objects; the EXS, HALion, Pulsar
+// and MESA readers of such disks are not in this program), MPC disks and programs, Synclavier disks and categories, SMDI samplers' samples and audio-CD
 // tracks. Only PC folders take what these give; a sampler-disk destination is not supported.
+#include <algorithm>
+
 #include "dispatch/hwroutes.h"
 #include "devices/smdi.h"
 #include "formats/akai/mpc_extract.h"
 #include "formats/akai/mpc_read.h"
 #include "formats/akai/synclavier.h"
+#include "formats/samplecell/samplecell.h"
 #include "foundation/filetypes.h"
 #include "foundation/identify.h"
 #include "foundation/log.h"
@@ -15,6 +18,7 @@
 #include "platform/cdaudio.h"
 #include "samples/cdrip.h"
 #include "samples/extract.h"
+#include "samples/samplecell.h"
 #include "translate/driver_output.h"
 #include "translate/drivers.h"
 
@@ -23,7 +27,7 @@ namespace velunor::dispatch {
 namespace {
 
 constexpr int32_t kFamilyPc = 1, kFamilyMpc = 8, kFamilySynclavier = 9, kFamilyMac = 15, kFamilyCd = 360;
-constexpr int32_t kMacDisk = 0, kMacFolder = 29;
+constexpr int32_t kMacDisk = 0, kMacFolder = 29, kMacExs = 225, kMacHalion = 251, kMacPulsar = 201, kMacMesa = 274;
 constexpr int32_t kMpcDisk = 0, kMpcPartition = 326, kMpcProgram = 239;
 constexpr int32_t kSynclavierDisk = 0, kSynclavierTop = 9, kSynclavierCategory = 340;
 
@@ -40,11 +44,30 @@ uint8_t MacRoute(HardwareRoute& r, const std::vector<int32_t>& targets, const Ha
     Need(c.macFolder);
     return Code(c.macFolder(r, targets.front()));
   }
+  if (r.itemKind == kMacExs || r.itemKind == kMacHalion || r.itemKind == kMacPulsar || r.itemKind == kMacMesa)
+    throw RouteNotSupported{};
+  // Sample files and SampleCell files are served; the first other target ends the list with the
+  // not-supported exit, before anything is read when it is the only kind there.
+  const auto served = [](int32_t t) { return IsSampleFile(t) || t == ft::kSampleCell; };
+  if (std::none_of(targets.begin(), targets.end(), served)) throw RouteNotSupported{};
   Need(c.readMac);
   ByteBuffer image;
   r.readStatus = c.readMac(r, image);
-  // The converters of Macintosh objects are not in this program either.
-  return r.readStatus == 2 ? 0 : 1;
+  if (r.readStatus != 2) return 2;
+  for (const int32_t t : targets) {
+    if (IsSampleFile(t)) {
+      Need(c.extractSampleCellSamples);
+      c.extractSampleCellSamples(image, r.destPath, t);
+    } else if (t == ft::kSampleCell) {
+      Need(c.writeSampleCell);
+      c.writeSampleCell(r.destPath, image);
+    } else {
+      // Direct Giga files, Reality banks and the instrument translations of SampleCell objects are not in
+      // this program.
+      throw RouteNotSupported{};
+    }
+  }
+  return 2;
 }
 
 uint8_t MpcRoute(HardwareRoute& r, const std::vector<int32_t>& targets, const HardwareCallees& c) {
@@ -105,6 +128,21 @@ uint8_t CdRoute(HardwareRoute& r, const std::vector<int32_t>& targets, const Har
 }  // namespace
 
 void FillSmallCallees(HardwareCallees& c) {
+  c.readMac = [](const HardwareRoute& r, ByteBuffer& image) {
+    SampleCellSource s;
+    s.device = r.deviceText.empty() ? GetDevicePart(r.sourcePath) : r.deviceText;
+    s.treePath = StripPath(r.sourcePath);
+    s.startBlock = r.itemTag;
+    std::string name = StripPath(r.sourcePath);
+    return ReadSampleCell(s, image, name);
+  };
+  c.writeSampleCell = [](const std::string& folder, ByteBuffer& image) { return WriteSampleCellFiles(folder, image); };
+  c.extractSampleCellSamples = [](const ByteBuffer& image, const std::string& folder, int32_t target) {
+    SampleNameTable names;
+    std::string dest = folder;
+    int32_t t = target;
+    return ConvertSampleCellSamples(image, 1, dest, names, t);
+  };
   c.mpcDisk = [](const HardwareRoute& r, int32_t target) {
     std::string dest = r.destPath;
     const akai::MPCTranslateResult result = akai::TranslateMPCDisk(

@@ -279,9 +279,15 @@ std::string GetSetting(std::string_view root, std::string_view section, std::str
 }
 
 void SaveSetting(std::string_view root, std::string_view section, std::string_view name, std::string_view value) {
-  const std::string r = Trim(root), s = Trim(section), n = Trim(name);
+  SaveSettings(root, section, {{std::string(name), std::string(value)}});
+}
+
+void SaveSettings(std::string_view root, std::string_view section, const std::vector<SettingsRow>& values) {
+  const std::string r = Trim(root), s = Trim(section);
   CheckRootSection(r, s, "SaveSetting");
-  if (n.empty()) throw Error(kErrEmptyName, "Key may not be empty", "SaveSetting");
+  if (values.empty()) return;
+  for (const auto& [n, v] : values)
+    if (Trim(n).empty()) throw Error(kErrEmptyName, "Key may not be empty", "SaveSetting");
   const fs::path file = SettingsFileFor(r);
   auto sections = LoadForChange(file);
   Section* sec = FindSection(sections, s);
@@ -289,15 +295,13 @@ void SaveSetting(std::string_view root, std::string_view section, std::string_vi
     sections.push_back({s, {}});
     sec = &sections.back();
   }
-  bool found = false;
-  for (auto& [vn, vv] : sec->values) {
-    if (EqualNoCase(vn, name)) {
-      vv = std::string(value);
-      found = true;
-      break;
-    }
+  std::map<std::string, size_t> at;  // lower-cased name -> row
+  for (size_t i = 0; i < sec->values.size(); ++i) at.emplace(LowerAscii(sec->values[i].first), i);
+  for (const auto& [n, v] : values) {
+    const auto [it, added] = at.emplace(LowerAscii(n), sec->values.size());
+    if (added) sec->values.emplace_back(n, v);
+    else sec->values[it->second].second = v;
   }
-  if (!found) sec->values.emplace_back(std::string(name), std::string(value));
   Store(file, sections);
 }
 

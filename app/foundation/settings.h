@@ -31,11 +31,16 @@ inline constexpr int32_t kErrEmptySection = static_cast<int32_t>(0x800403e9);  /
 inline constexpr int32_t kErrEmptyName = static_cast<int32_t>(0x800403ea);     // "Key may not be empty"
 inline constexpr int32_t kErrStoreBase = static_cast<int32_t>(0x800407d0);     // + system code
 
+using SettingsRow = std::pair<std::string, std::string>;
+
 // Reads a value; the default when the section or value is missing. A value stored with no text reads as
 // the empty text.
 std::string GetSetting(std::string_view root, std::string_view section, std::string_view name,
                        std::string_view defaultValue, Hive hive = Hive::CurrentUser);
 void SaveSetting(std::string_view root, std::string_view section, std::string_view name, std::string_view value);
+// Many values of one section in one store write: each replaces the value of its name (compared without
+// regard to case) or is appended.
+void SaveSettings(std::string_view root, std::string_view section, const std::vector<SettingsRow>& values);
 // The program root; a stored "4$^>@@" (the not-set marker) reads as the empty text.
 std::string GetSetupSetting(std::string_view name, std::string_view defaultValue = {},
                             std::string_view section = "Setup");
@@ -45,7 +50,6 @@ void DeleteSettingValue(std::string_view root, std::string_view section, std::st
 
 // All values of a section in stored order, except one named "Initialize", followed by the end row whose
 // name is "vexaEndofFile". Values come back trimmed of blanks. A missing section is created empty.
-using SettingsRow = std::pair<std::string, std::string>;
 inline constexpr std::string_view kSettingsEndRow = "vexaEndofFile";
 std::vector<SettingsRow> GetAllSettings(std::string_view root, std::string_view section);
 // The values of a section as stored (no end row, nothing created); empty when the section is missing.

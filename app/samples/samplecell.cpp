@@ -1,5 +1,6 @@
 #include "samples/samplecell.h"
 
+#include <cstdlib>
 #include <filesystem>
 
 #include "foundation/chunks.h"
@@ -23,23 +24,6 @@ using namespace xutil;
 namespace {
 namespace fs = std::filesystem;
 
-struct FileId {
-  std::string type, nameId, fileName;
-};
-
-FileId ReadFileId(const ByteBuffer& b, int64_t at) {
-  auto text = [&](int64_t lenAt) {
-    const int n = b[lenAt];
-    return b.Slice(lenAt + 1, n).ToString();
-  };
-  FileId id;
-  id.type = text(at + 8);
-  const int64_t idAt = at + 9 + b[at + 8];
-  id.nameId = text(idAt);
-  id.fileName = CutNul(text(idAt + 1 + b[idAt]));
-  return id;
-}
-
 // The 44100 Hz rate as an 80-bit extended value into the COMM chunk.
 void ForceRate44100(ByteBuffer& aif) {
   const int64_t comm = FindChunk(aif, "COMM", 12, true);
@@ -62,6 +46,20 @@ void WriteOne(const std::string& path, SampleInfo r, ByteBuffer data, int32_t mo
 }
 
 }  // namespace
+
+SampleCellFileID ReadSampleCellFileID(const ByteBuffer& b, int64_t at) {
+  auto text = [&](int64_t lenAt) {
+    const int n = b[lenAt];
+    return b.Slice(lenAt + 1, n).ToString();
+  };
+  SampleCellFileID id;
+  id.type = text(at + 8);
+  const int64_t idAt = at + 9 + b[at + 8];
+  id.identifierText = text(idAt);
+  id.identifier = std::strtoll(id.identifierText.c_str(), nullptr, 10);
+  id.name = CutNul(text(idAt + 1 + b[idAt]));
+  return id;
+}
 
 int32_t ConvertSampleCellSamples(const ByteBuffer& image, int32_t mode, std::string& dest, SampleNameTable& table,
                                  int32_t& target, const ExtractOptions& opts) {
@@ -97,13 +95,13 @@ int32_t ConvertSampleCellSamples(const ByteBuffer& image, int32_t mode, std::str
       if (!image.Contains(at, 8)) ThrowRange("a dfID entry is cut short", "ConvertSampleCellSamples");
       const int64_t sample = at + 8 + GetDWordBE(image, at + 4);
       if (!image.Contains(sample, 8)) ThrowRange("a sample chunk is missing", "ConvertSampleCellSamples");
-      const FileId id = ReadFileId(image, at);
+      const SampleCellFileID id = ReadSampleCellFileID(image, at);
       const int64_t size = GetDWordBE(image, sample + 4);
       const int64_t next = sample + 8 + size;
       const bool known = id.type == "WAVE" || id.type == "AIFF" || id.type == "Sd2f" || id.type == "SFIL";
       if (known && size > blank) {
         if (!image.Contains(sample, 8 + size)) ThrowRange("a sample chunk is cut short", "ConvertSampleCellSamples");
-        std::string name = id.fileName;
+        std::string name = id.name;
         const std::string low = LowerAscii(name);
         if (low.ends_with(".wav") || low.ends_with(".aif")) name.resize(name.size() - 4);
         WriteLog("SampleName: " + name, true);
@@ -114,7 +112,7 @@ int32_t ConvertSampleCellSamples(const ByteBuffer& image, int32_t mode, std::str
           std::string path = SafeChildPath(dest, MakeLegalName(name) + ext);
           table.Set(row, 0, path);
           table.Set(row, 1, name);
-          table.Set(row, 2, id.nameId);
+          table.Set(row, 2, id.identifierText);
           ++row;
           const bool exists = fs::exists(path);
           const bool write = mode == 1 ? (CheckTargetFile(path, ext, checkMode) == tfc::kWrite) : !exists;
@@ -133,7 +131,7 @@ int32_t ConvertSampleCellSamples(const ByteBuffer& image, int32_t mode, std::str
           if (answer == tfc::kCancel) break;
           table.Set(row, 0, path);
           table.Set(row, 1, name);
-          table.Set(row, 2, id.nameId);
+          table.Set(row, 2, id.identifierText);
           ++row;
           if (target == sft::kAiff || target == sft::kKorgSample || target == 212 || target == sft::kEnsoniqFile)
             r.Interleave = 2;

@@ -21,6 +21,16 @@
 
 namespace velunor {
 
+// A dfID chunk read back: the type, the identifier (its text and as a number) and the name (to its first NUL).
+// Throws the range error when the chunk does not fit the image.
+struct SampleCellFileID {
+  std::string type;
+  std::string identifierText;
+  int64_t identifier = 0;
+  std::string name;
+};
+SampleCellFileID ReadSampleCellFileID(const ByteBuffer& image, int64_t at);
+
 // 2 when at least one sample passed the type and blank tests, else 1 (also after an error, which is shown).
 int32_t ConvertSampleCellSamples(const ByteBuffer& image, int32_t mode, std::string& dest, SampleNameTable& table,
                                  int32_t& target, const ExtractOptions& opts = {});

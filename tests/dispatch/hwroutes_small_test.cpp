@@ -49,6 +49,19 @@ struct Fakes : dispatchtest::RecordingCallees {
       calls.push_back("mpc disk " + std::to_string(t));
       return 2;
     };
+    c.readMac = [this](const HardwareRoute& r, ByteBuffer& image) {
+      calls.push_back("read mac " + std::to_string(r.itemTag));
+      image = ByteBuffer(16);
+      return 2;
+    };
+    c.writeSampleCell = [this](const std::string&, ByteBuffer&) {
+      calls.push_back("write samplecell");
+      return 2;
+    };
+    c.extractSampleCellSamples = [this](const ByteBuffer&, const std::string&, int32_t t) {
+      calls.push_back("samplecell samples " + std::to_string(t));
+      return 2;
+    };
     c.synclavierDisk = [this](const std::string& device, const std::string&, const std::string& item, int32_t t) {
       calls.push_back("synclavier " + device + " " + item + " " + std::to_string(t));
       return 2;
@@ -83,6 +96,9 @@ TEST(SmallRoutes, EachFamilyReachesItsRoutine) {
       {"512\\Partition A\\PROG", kMpcProgram, "PROG", {202}, {}, dr::kNothingDone},
       {"512\\", 0, "MPC", {198}, {"mpc disk 198"}, dr::kFinished},
       {"576\\STRINGS", kSynclavierCategory, "STRINGS", {198}, {"synclavier 576 STRINGS 198"}, dr::kFinished},
+      // A SampleCell object: read once, then its files and its samples in the list's order.
+      {"960\\INST", 227, "INST", {227, 199}, {"read mac 3", "write samplecell", "samplecell samples 199"},
+       dr::kFinished},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.item);
@@ -127,7 +143,8 @@ TEST(SmallRoutes, RefusalsComeBeforeAnyRead) {
       {"1088\\", 0, "PIANO", "768\\DISK", {}},                          // a WAV cannot go onto a sampler disk
       {"23040\\", 0, "Data", out.path().string(), {198}},               // not a track
       {"576\\SOUND", kSynclavierSound, "SOUND", out.path().string(), {198}},      // no single-sound step
-      {"960\\Folder\\INST", 227, "INST", out.path().string(), {225}},             // no Macintosh readers
+      {"960\\Folder\\INST", 227, "INST", out.path().string(), {225}},  // no SampleCell translation
+      {"960\\Folder\\EXS", 225, "EXS", out.path().string(), {198}},   // no EXS reader of Macintosh disks
       {"512\\Partition A\\PROG", kMpcProgram, "PROG", "704\\Banks", {}},
   };
   for (const Case& c : cases) {

@@ -564,6 +564,7 @@ def main():
     kit_seeds()
     zone_import_seeds(tmp)
     halion_machfive_seeds()
+    reaktor_seeds(tmp)
 
 
 def kit_seeds():
@@ -1155,6 +1156,17 @@ def samplepaths_seeds():
     halion[76:90] = b"/nowhere/x.wav"
     put("samplepaths", "halion", b"\x06" + struct.pack(">H", 60) + bytes(halion))
 
+
+
+def reaktor_seeds(tmp):
+    """reaktor_map.cpp: maps of tests/fixtures/make_nimap.py, read (selector 0) and translated (selector 1)."""
+    for kind, extra in (("older", []), ("older", ["big"]), ("newer", ["/nowhere/piano.wav"]), ("names", [])):
+        out = os.path.join(tmp, "seed.map")
+        subprocess.run([sys.executable, os.path.join(FIX, "make_nimap.py"), kind, out] + extra, check=True)
+        data = open(out, "rb").read()
+        name = kind + ("-big" if extra == ["big"] else "")
+        put("reaktor_map", name, b"\x00" + data)
+        put("reaktor_map", name + "-driver", b"\x01" + data)
 
 if __name__ == "__main__":
     main()

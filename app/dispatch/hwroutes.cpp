@@ -10,6 +10,7 @@
 #include "formats/emu/akai_esi.h"
 #include "formats/emu/emu_disk.h"
 #include "formats/ensoniq/akai_ensoniq.h"
+#include "formats/reaktor/reaktor_convert.h"
 #include "formats/togiga/akai_to_giga.h"
 #include "foundation/error.h"
 #include "foundation/filetypes.h"
@@ -103,6 +104,9 @@ HardwareCallees ProgramCallees() {
   c.akaiToGiga = [](const std::string& folder, const ByteBuffer& image, bool, const std::string& name) {
     togiga::GigaConversionRun run;
     return togiga::AkaiToGigasampler(image, WithSlash(RemoveBackslash(folder)), name, run, true);
+  };
+  c.akaiToReaktorMap = [](const std::string& folder, const ByteBuffer& image, bool) {
+    return reaktor::AkaiToReaktorMap(RemoveBackslash(folder), image, true);
   };
   c.sendSmdi = [](const std::string& dest, ByteBuffer& image, int32_t sourceFamily) {
     return SendSamplesToSmdi(GetDevicePart(dest), image, sourceFamily, 0);

@@ -38,6 +38,7 @@
 #include "translate/driver_frame.h"
 #include "translate/drivers.h"
 #include "translate/output_giga.h"
+#include "translate/reaktor_services.h"
 #include "translate/startup.h"
 #include "translate/tolerance.h"
 
@@ -90,6 +91,7 @@ void InstallProgramServices() {
     int32_t folderBlock = 0;
     return ensoniq::AkaiToEnsoniq(folder, image, folderBlock, false) == 2 ? 2 : 1;
   };
+  InstallReaktorMapBulkHooks();
   // Whole E-mu disks into Ensoniq instruments.
   emu::EmuBulk().handles = [](int32_t target) { return target == emu::kBulkEnsoniq; };
   emu::EmuBulk().translate = [](int32_t, const std::string& dest, const ByteBuffer& bank, bool eos) -> int32_t {

@@ -1,0 +1,80 @@
+// velunor-probe reaktor-map SOURCE --dest DIR [--answers FILE] [--set NAME=VALUE]...
+// Writes Reaktor sample maps headless from an Akai .ak1/.ak3 volume image (or an Akai volume on a disk
+// image, "{IMAGE}\\Partition A\\VOLUME") or an Ensoniq .efe/.efa instrument, and prints
+// {"result": 2, "files": [...], "asked": [...]}. --set stores a setting (section Settings) first, for
+// example ReaktorType=1 for big-endian maps.
+#include <filesystem>
+#include <iostream>
+
+#include "answers.h"
+#include "extract_media.h"
+#include "formats/reaktor/reaktor_convert.h"
+#include "foundation/error.h"
+#include "foundation/files.h"
+#include "foundation/filetypes.h"
+#include "foundation/paths.h"
+#include "foundation/prompts.h"
+#include "foundation/settings.h"
+#include "probe.h"
+
+using namespace velunor;
+namespace fs = std::filesystem;
+
+namespace {
+
+int ReaktorMap(const probe::Args& args) {
+  std::string source, dest, answers;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (a == "--dest" && i + 1 < args.size()) dest = args[++i];
+    else if (a == "--answers" && i + 1 < args.size()) answers = args[++i];
+    else if (a == "--set" && i + 1 < args.size()) {
+      const std::string& kv = args[++i];
+      const size_t eq = kv.find('=');
+      if (eq == std::string::npos || eq == 0) return probe::Fail("--set takes NAME=VALUE, not " + kv);
+      SaveOption(kv.substr(0, eq), kv.substr(eq + 1));
+    } else if (source.empty()) source = a;
+    else return probe::Fail("reaktor-map: unexpected argument " + a);
+  }
+  if (source.empty() || dest.empty())
+    return probe::Fail("usage: reaktor-map SOURCE --dest DIR [--answers FILE] [--set NAME=VALUE]...");
+  probe::CommandPrompter prompts;
+  if (!prompts.Load(answers)) return probe::Fail("cannot read " + answers);
+  ScopedPrompter scope(*prompts.chosen);
+  std::error_code ec;
+  if (!fs::is_directory(probe::PcPath(dest), ec)) return probe::Fail(dest + " is not a folder");
+  const std::string folder = probe::PcPath(dest);
+  reaktor::ReaktorMapRun run;
+  try {
+    ByteBuffer image;
+    int32_t type = 0;
+    const std::string ext = GetExtension(source);
+    if (!source.starts_with("{")) {
+      if (LoadFile(probe::PcPath(source), image) != 0 || image.empty()) return probe::Fail("cannot read " + source);
+      if (ext == ".ak1" || ext == ".ak3") reaktor::AkaiToReaktorMap(folder, image, true, &run);
+      else if (ext == ".efe" || ext == ".efa") reaktor::EnsoniqToReaktorMap(folder, image, true, &run);
+      else return probe::Fail(source + ": no Reaktor map conversion for this kind of file");
+    } else if (probe::ReadMediaSource(source, image, type) &&
+               (type == ft::kAkaiS1000Image || type == ft::kAkaiS3000Image)) {
+      reaktor::AkaiToReaktorMap(folder, image, true, &run);
+    } else {
+      return probe::Fail(source + ": no Reaktor map conversion for this item");
+    }
+  } catch (const Error& e) {
+    return probe::Fail(e.description());
+  }
+  std::cout << "{\"result\":" << run.result << ",\"files\":[";
+  for (size_t i = 0; i < run.written.size(); ++i) std::cout << (i ? "," : "") << probe::JsonString(run.written[i]);
+  std::cout << "],\"asked\":" << prompts.AskedJson() << "}\n";
+  if (run.result != reaktor::kMapDone)
+    return probe::Fail(run.error.empty() ? source + ": not converted" : source + ": " + run.error);
+  return 0;
+}
+
+}  // namespace
+
+VELUNOR_PROBE_COMMAND("reaktor-map",
+                      "SOURCE --dest DIR [--answers FILE] [--set NAME=VALUE]... -- writes an Akai volume's first "
+                      "program or an Ensoniq instrument as Reaktor sample maps, one a layer; prints "
+                      "{\"result\":2,\"files\":[...],\"asked\":[...]}",
+                      ReaktorMap);

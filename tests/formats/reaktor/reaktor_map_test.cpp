@@ -229,6 +229,26 @@ TEST_F(ReaktorMaps, DamagedSourcesFailWithoutLeavingAMap) {
   EXPECT_TRUE(Written().empty());
 }
 
+TEST_F(ReaktorMaps, ProbeReportsATruncatedSourceInOneLine) {
+  ByteBuffer akai = Akai("reaktor");
+  const fs::path good = dir_ / "reaktor.ak1";
+  const auto ok = testsupport::Probe({"reaktor-map", good.string(), "--dest", dest_.string(), "--set", "ReaktorType=1"});
+  ASSERT_EQ(ok.exitCode, 0) << ok.err;
+  EXPECT_NE(ok.out.find("\"result\":2"), std::string::npos) << ok.out;
+  EXPECT_NE(ok.out.find("RK Layer 1.map"), std::string::npos) << ok.out;
+  fs::remove(dest_ / "RK Layer 1.map");
+  for (const std::string& name : {std::string("cut.ak1"), std::string("cut.efe")}) {
+    ByteBuffer bytes = name == "cut.ak1" ? akai : Ensoniq("reaktor");
+    bytes.resize(name == "cut.ak1" ? 16384 + 200 : bytes.size() - 1400);
+    testsupport::WriteBytes(dir_ / name, bytes.vec());
+    const auto r = testsupport::Probe({"reaktor-map", (dir_ / name).string(), "--dest", dest_.string()});
+    EXPECT_NE(r.exitCode, 0) << name;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_NE(r.out.find("\"result\":1"), std::string::npos) << r.out;
+  }
+  EXPECT_TRUE(Written().empty());
+}
+
 TEST(ReaktorMapReader, FileReferencesAndDamagedMaps) {
   // folder "AB", name "C.wav": "AB\C.wav"; a folder length of 0 keeps the caller's text; a name length of 0
   // ends the reference behind that field.

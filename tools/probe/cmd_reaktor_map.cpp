@@ -7,6 +7,7 @@
 #include <iostream>
 
 #include "answers.h"
+#include "convert_args.h"
 #include "extract_media.h"
 #include "formats/reaktor/reaktor_convert.h"
 #include "foundation/error.h"
@@ -23,21 +24,11 @@ namespace fs = std::filesystem;
 namespace {
 
 int ReaktorMap(const probe::Args& args) {
-  std::string source, dest, answers;
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    if (a == "--dest" && i + 1 < args.size()) dest = args[++i];
-    else if (a == "--answers" && i + 1 < args.size()) answers = args[++i];
-    else if (a == "--set" && i + 1 < args.size()) {
-      const std::string& kv = args[++i];
-      const size_t eq = kv.find('=');
-      if (eq == std::string::npos || eq == 0) return probe::Fail("--set takes NAME=VALUE, not " + kv);
-      SaveOption(kv.substr(0, eq), kv.substr(eq + 1));
-    } else if (source.empty()) source = a;
-    else return probe::Fail("reaktor-map: unexpected argument " + a);
-  }
-  if (source.empty() || dest.empty())
-    return probe::Fail("usage: reaktor-map SOURCE --dest DIR [--answers FILE] [--set NAME=VALUE]...");
+  probe::ConvertArgs parsed;
+  if (const std::string why = probe::ParseConvertArgs(args, "reaktor-map", parsed); !why.empty()) return probe::Fail(why);
+  const std::string& source = parsed.source;
+  const std::string& dest = parsed.dest;
+  const std::string& answers = parsed.answers;
   probe::CommandPrompter prompts;
   if (!prompts.Load(answers)) return probe::Fail("cannot read " + answers);
   ScopedPrompter scope(*prompts.chosen);
@@ -63,9 +54,7 @@ int ReaktorMap(const probe::Args& args) {
   } catch (const Error& e) {
     return probe::Fail(e.description());
   }
-  std::cout << "{\"result\":" << run.result << ",\"files\":[";
-  for (size_t i = 0; i < run.written.size(); ++i) std::cout << (i ? "," : "") << probe::JsonString(run.written[i]);
-  std::cout << "],\"asked\":" << prompts.AskedJson() << "}\n";
+  probe::PrintConvertResult(run.result, run.written, prompts);
   if (run.result != reaktor::kMapDone)
     return probe::Fail(run.error.empty() ? source + ": not converted" : source + ": " + run.error);
   return 0;

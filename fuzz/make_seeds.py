@@ -1167,6 +1167,13 @@ def reaktor_seeds(tmp):
         name = kind + ("-big" if extra == ["big"] else "")
         put("reaktor_map", name, b"\x00" + data)
         put("reaktor_map", name + "-driver", b"\x01" + data)
+    # The writers' sources: an Akai volume with one keygroup and an Ensoniq instrument.
+    out = os.path.join(tmp, "seed.ak1")
+    subprocess.run([sys.executable, os.path.join(FIX, "make_akai.py"), "image", "reaktor", out], check=True)
+    put("reaktor_map", "akai-writer", b"\x02" + open(out, "rb").read())
+    out = os.path.join(tmp, "seed.efe")
+    subprocess.run([sys.executable, os.path.join(FIX, "make_ensoniq.py"), "inst", out, "reaktor"], check=True)
+    put("reaktor_map", "ensoniq-writer", b"\x06" + open(out, "rb").read())
 
 if __name__ == "__main__":
     main()

@@ -181,8 +181,8 @@ int32_t ReaktorToEXS(const std::string& sourcePath, std::string& destPath, std::
     // Zone pass: an older entry plays from its low key to one below the next entry's.
     size_t handed = 0;
     for (size_t i = 0; i < map.entries.size(); ++i) {
-      const int32_t lo = map.entries[i].lowKey;
-      const int32_t hi = i + 1 < map.entries.size() ? map.entries[i + 1].lowKey - 1 : 127;
+      const int32_t lo = std::clamp(map.entries[i].lowKey, 0, 127);
+      const int32_t hi = i + 1 < map.entries.size() ? std::clamp(map.entries[i + 1].lowKey, 0, 128) - 1 : 127;
       if (AddReaktorMapZone(*out, targetType, image, map, waveMap, i, lo, hi, rowOfEntry[i])) ++handed;
     }
     if (handed == 0) {

@@ -52,7 +52,7 @@ endfunction()
 function(velunor_link_all_libraries target)
   set(_libs)
   foreach(_l foundation platform devices model samples roland translate directory dispatch
-          akai emu kurzweil ensoniq giga reality soft machfive reason samplecell togiga)
+          akai emu kurzweil ensoniq giga reality soft machfive reason samplecell reaktor togiga)
     if(TARGET velunor_${_l})
       list(APPEND _libs velunor_${_l})
     endif()

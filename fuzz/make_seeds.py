@@ -601,6 +601,7 @@ def main():
     halion_machfive_seeds()
     container_seeds()
     samplecell_seeds()
+    reaktor_seeds(tmp)
 
 
 def container_seeds():
@@ -1304,6 +1305,23 @@ def samplecell_seeds():
     d[t:t + len(sample)] = sample
     put("mac_disk", "volume", b"\x03" + bytes(d))
 
+
+def reaktor_seeds(tmp):
+    """reaktor_map.cpp: maps of tests/fixtures/make_nimap.py, read (selector 0) and translated (selector 1)."""
+    for kind, extra in (("older", []), ("older", ["big"]), ("newer", ["/nowhere/piano.wav"]), ("names", [])):
+        out = os.path.join(tmp, "seed.map")
+        subprocess.run([sys.executable, os.path.join(FIX, "make_nimap.py"), kind, out] + extra, check=True)
+        data = open(out, "rb").read()
+        name = kind + ("-big" if extra == ["big"] else "")
+        put("reaktor_map", name, b"\x00" + data)
+        put("reaktor_map", name + "-driver", b"\x01" + data)
+    # The writers' sources: an Akai volume with one keygroup and an Ensoniq instrument.
+    out = os.path.join(tmp, "seed.ak1")
+    subprocess.run([sys.executable, os.path.join(FIX, "make_akai.py"), "image", "reaktor", out], check=True)
+    put("reaktor_map", "akai-writer", b"\x02" + open(out, "rb").read())
+    out = os.path.join(tmp, "seed.efe")
+    subprocess.run([sys.executable, os.path.join(FIX, "make_ensoniq.py"), "inst", out, "reaktor"], check=True)
+    put("reaktor_map", "ensoniq-writer", b"\x06" + open(out, "rb").read())
 
 if __name__ == "__main__":
     main()

@@ -11,6 +11,7 @@
 #include "formats/emu/emu_disk.h"
 #include "formats/ensoniq/akai_ensoniq.h"
 #include "formats/reality/akai_to_reality.h"
+#include "formats/reaktor/reaktor_convert.h"
 #include "formats/togiga/akai_to_giga.h"
 #include "foundation/error.h"
 #include "foundation/filetypes.h"
@@ -108,6 +109,9 @@ HardwareCallees ProgramCallees() {
   c.akaiToReality = [](const std::string& folder, const ByteBuffer& image, bool singleItem) {
     reality::RealityRun run;
     return reality::AkaiImageToReality(image, WithSlash(RemoveBackslash(folder)), run, singleItem);
+  };
+  c.akaiToReaktorMap = [](const std::string& folder, const ByteBuffer& image, bool) {
+    return reaktor::AkaiToReaktorMap(RemoveBackslash(folder), image, true);
   };
   c.sendSmdi = [](const std::string& dest, ByteBuffer& image, int32_t sourceFamily) {
     return SendSamplesToSmdi(GetDevicePart(dest), image, sourceFamily, 0);

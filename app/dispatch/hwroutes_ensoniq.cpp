@@ -10,6 +10,7 @@
 #include "formats/ensoniq/ensoniq_extract.h"
 #include "formats/ensoniq/ensoniq_files.h"
 #include "formats/reality/ensoniq_to_reality.h"
+#include "formats/reaktor/reaktor_convert.h"
 #include "foundation/filetypes.h"
 #include "foundation/identify.h"
 #include "foundation/log.h"
@@ -219,6 +220,9 @@ void FillEnsoniqCallees(HardwareCallees& c) {
   };
   c.writeASRX = [](const std::string& folder, const ByteBuffer& image) {
     return static_cast<int32_t>(ensoniq::WriteASRXSound(folder, image, true, folder));
+  };
+  c.ensoniqToReaktorMap = [](const std::string& folder, const ByteBuffer& image) {
+    return reaktor::EnsoniqToReaktorMap(RemoveBackslash(folder), image, true);
   };
   c.ensoniqToInstrument = [](const std::string& folder, const ByteBuffer& image, int32_t target, bool singleItem) {
     std::string source = folder;

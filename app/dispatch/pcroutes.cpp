@@ -21,6 +21,7 @@
 #include "formats/reality/ensoniq_to_reality.h"
 #include "formats/togiga/sf2_to_giga.h"
 #include "formats/togiga/soft_to_giga.h"
+#include "formats/reaktor/reaktor_convert.h"
 #include "foundation/error.h"
 #include "foundation/files.h"
 #include "foundation/filetypes.h"
@@ -156,7 +157,8 @@ constexpr std::string_view kHadRoutines[] = {"SFZToEXS", "SoundFontToEXS", "Extr
                                              "SoundFontToEnsoniq", "AkaiToEXS", "S5000ToEXS", "MPCToEXS",
                                              "HALionToEXS", "MachFiveToEXS", "ShortCircuitToEXS",
                                              "SoundFontToGigasampler", "AkaiToReality", "EnsoniqToReality",
-                                             "EXSToGigasampler", "HALionToGigasampler", "KontaktToGigasampler"};
+                                             "EXSToGigasampler", "HALionToGigasampler", "KontaktToGigasampler",
+                                             "AkaiToReaktorMap", "EnsoniqToReaktorMap", "ReaktorToEXS"};
 
 // An Akai image, Pulsar or MESA file as a volume image; false when its reader failed (it said why).
 bool LoadAkaiSourceImage(const std::string& path, std::string_view ext, ByteBuffer& image) {
@@ -347,6 +349,11 @@ int32_t TranslatePCFile(std::vector<std::string>& files, const std::string& sour
     const auto driver = routine == "HALionToEXS" ? HALionToEXS : routine == "MachFiveToEXS" ? MachFiveToEXS : ShortCircuitToEXS;
     return driver(sourcePath, outFolder, selection, location, target, &sampleCatalogue, outputObject, singleItem);
   }
+  if (routine == "ReaktorToEXS") {
+    std::vector<std::string> selection{sourcePath};
+    int32_t location = -1;
+    return ReaktorToEXS(sourcePath, outFolder, selection, location, target, &sampleCatalogue, outputObject, singleItem);
+  }
   if (routine == "KontaktToEXS" || routine == "BatteryToEXS" || routine == "LM4ToEXS") {
     // Multis and banks hold several instruments: only single instruments are translated.
     if (routine == "KontaktToEXS" && ext != ".nki") {
@@ -357,6 +364,24 @@ int32_t TranslatePCFile(std::vector<std::string>& files, const std::string& sour
     int32_t location = -1;
     const auto driver = routine == "KontaktToEXS" ? KontaktToEXS : routine == "BatteryToEXS" ? BatteryToEXS : LM4ToEXS;
     return driver(sourcePath, outFolder, selection, location, target, &sampleCatalogue, outputObject, singleItem);
+  }
+  if (routine == "AkaiToReaktorMap") {
+    // Single programs carry no samples of their own: only volume images and Pulsar files.
+    if (!IsAkaiImage(ext) && !IsPulsar(ext)) {
+      Ask(kNotSupportedText, kOKOnly);
+      return 1;
+    }
+    ByteBuffer image;
+    if (!LoadAkaiSourceImage(sourcePath, ext, image)) return 1;
+    return reaktor::AkaiToReaktorMap(outFolder, image, singleItem) == reaktor::kMapDone ? 2 : 1;
+  }
+  if (routine == "EnsoniqToReaktorMap") {
+    ByteBuffer image;
+    if (LoadFile(sourcePath, image) != 0 || image.empty()) {
+      Ask("Cannot read " + sourcePath + ".", kOKOnly);
+      return 1;
+    }
+    return reaktor::EnsoniqToReaktorMap(outFolder, image, singleItem) == reaktor::kMapDone ? 2 : 1;
   }
   if (routine == "AkaiToAKP" || routine == "WriteAkaiImageFile") {
     ByteBuffer image;

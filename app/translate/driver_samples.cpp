@@ -96,6 +96,15 @@ void WriteConverted(const std::string& target, SampleInfo& record, ByteBuffer da
 }
 }  // namespace
 
+void WriteSampleFile16(const std::string& target, SampleInfo& record, const ByteBuffer& data, int32_t fileType) {
+  record.Bits = 16;
+  record.FloatData = false;
+  record.FrameSize = 2 * std::max<int32_t>(1, record.Channels);
+  record.DataSize = static_cast<int32_t>(data.size());
+  record.Interleave = 1;
+  WriteConverted(target, record, data, fileType, 0);
+}
+
 std::string ConvertXVSampleFiles(const std::string& source, const std::string& folder, int32_t& filesWritten,
                                  int32_t& channels) {
   SampleInfo record;

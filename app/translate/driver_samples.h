@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "foundation/names.h"
+#include "samples/sampleinfo.h"
 #include "translate/driver_output.h"
 
 namespace velunor {
@@ -78,6 +79,9 @@ void RemoveSamplesNoObjectNames(OutputObject* out, const std::vector<std::string
 // Adds the sample files the zones play to named (normalized paths).
 void NoteNamedSamples(std::set<std::string>& named, const std::vector<CKontaktStruct>& zones);
 
+// Writes 16-bit little-endian interleaved frames as a sample file of the type (the record gives channels,
+// rate, loop and root key; its sizes are set from data). The file appears complete or not at all.
+void WriteSampleFile16(const std::string& target, SampleInfo& record, const ByteBuffer& data, int32_t fileType);
 // Converts one sample file into XV-5080 sample files folder/NNNN.wav (NNNN = filesWritten + 1, on): a mono
 // file, or the left and right halves of a stereo one. Returns the first file's path; channels gets the
 // source's channel count.

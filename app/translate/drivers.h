@@ -70,6 +70,13 @@ int32_t LM4ToEXS(const std::string& sourcePath, std::string& destPath, std::vect
                  int32_t& fileLocation, int32_t targetType, void* extra, std::unique_ptr<OutputObject>& out,
                  bool& showFinished);
 
+// A Reaktor sample map (221): each entry a zone; embedded samples written out as sample files. The output
+// object is made only when out is empty. extra: the sample search's context. 2 done, 1 after an error
+// (reported) or when no output object could be made.
+int32_t ReaktorToEXS(const std::string& sourcePath, std::string& destPath, std::vector<std::string>& selection,
+                     int32_t& fileLocation, int32_t targetType, void* extra, std::unique_ptr<OutputObject>& out,
+                     bool& showFinished);
+
 // A SoundFont 2 file (206): one object per preset (SFPreference 0) or per instrument; presetPosition > 0
 // translates the preset whose header lies at that file position alone.
 int32_t SoundFontToEXS(const std::string& sourcePath, std::string& destPath, int32_t fileLocation,

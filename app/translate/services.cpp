@@ -45,6 +45,7 @@
 #include "formats/togiga/convert.h"
 #include "translate/output_giga.h"
 #include "translate/sample_search.h"
+#include "translate/reaktor_services.h"
 #include "translate/startup.h"
 #include "translate/tolerance.h"
 
@@ -117,6 +118,7 @@ void InstallProgramServices() {
     int32_t folderBlock = 0;
     return ensoniq::AkaiToEnsoniq(folder, image, folderBlock, false) == 2 ? 2 : 1;
   };
+  InstallReaktorMapBulkHooks();
   // Whole E-mu disks into Ensoniq instruments.
   emu::EmuBulk().handles = [directGiga](int32_t target) { return target == emu::kBulkEnsoniq || directGiga(target); };
   emu::EmuBulk().translate = [](int32_t target, const std::string& dest, const ByteBuffer& bank, bool eos) -> int32_t {

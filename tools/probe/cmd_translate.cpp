@@ -196,6 +196,12 @@ int Translate(const probe::Args& args) {
       bool show = true;
       const auto driver = ext == ".fxp" ? HALionToEXS : ext == ".scg" ? ShortCircuitToEXS : MachFiveToEXS;
       result = driver(source, destPath, selection, location, target, nullptr, out, show);
+    } else if (ext == ".map") {
+      std::vector<std::string> selection;
+      for (const std::string& s : sources) selection.push_back(probe::PcPath(s));
+      int32_t location = -1;
+      bool show = true;
+      result = ReaktorToEXS(source, destPath, selection, location, target, nullptr, out, show);
     } else if (ext == ".nki" || ext == ".kit" || ext == ".txt") {
       std::vector<std::string> selection;
       for (const std::string& s : sources) selection.push_back(probe::PcPath(s));

@@ -178,6 +178,29 @@ TEST_F(ReasonZones, TwoPatchesOfOneFolderKeepTheirOwnSamples) {
   EXPECT_EQ(rec.log.zones[0].wInfo.HiKey, 60);
 }
 
+TEST_F(ReasonZones, SeveralPatchesThroughTheProbeFormOneSelection) {
+  wavfixture::WriteWav(dir_.path() / "A.wav", 100);
+  wavfixture::WriteWav(dir_.path() / "B.wav", 200);
+  const fs::path a = dir_.path() / "A.sxt", b = dir_.path() / "B.sxt";
+  MakeSxt(a, "{\"refs\":[" + Ref("A.wav") + "],\"items\":[" + Zone(0, {Field(5, 1, 60), Field(7, 1, 127)}) + "]}");
+  MakeSxt(b, "{\"refs\":[" + Ref("B.wav") + "],\"items\":[" + Zone(0, {Field(5, 1, 60), Field(7, 1, 127)}) + "]}");
+  const fs::path out = dir_.path() / "out", trace = dir_.path() / "trace.json";
+  fs::create_directories(out);
+  const auto r = ts::Probe({"translate", a.string(), b.string(), "--target", "305", "--dest", out.string(), "--trace",
+                            trace.string()});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const std::string lines = ts::ReadText(trace);
+  size_t returns = 0, samples = 0;
+  for (size_t at = lines.find("\"call\":\"ReturnObject\""); at != std::string::npos;
+       at = lines.find("\"call\":\"ReturnObject\"", at + 1))
+    ++returns;
+  for (size_t at = lines.find("\"call\":\"AddSample\""); at != std::string::npos;
+       at = lines.find("\"call\":\"AddSample\"", at + 1))
+    ++samples;
+  EXPECT_EQ(returns, 2u) << lines;
+  EXPECT_EQ(samples, 2u);
+}
+
 TEST_F(ReasonZones, APatchWhoseZoneCountRunsPastItsEndFailsInOneBoxAndWritesNothing) {
   wavfixture::WriteWav(dir_.path() / "A.wav", 100);
   const fs::path a = dir_.path() / "A.sxt";

@@ -20,10 +20,12 @@ namespace {
 constexpr ScaleType kShort = kScaleNnxt, kLong = kScaleNnxt | kNnxtLongCurve;
 
 int32_t Long(const ByteBuffer& b, int64_t pos) { return GetBE(b, pos, 4); }
-int32_t Trunc(double v) { return static_cast<int32_t>(std::trunc(std::clamp(v, -2e9, 2e9))); }
-int32_t RoundEven(double v) { return static_cast<int32_t>(std::nearbyint(std::clamp(v, -2e9, 2e9))); }
+int32_t Trunc(double v) { return TruncateToInt32(v); }
+int32_t RoundEven(double v) { return TruncateToInt32(std::nearbyint(v)); }
+// A computed value as a float, limited to a range a float holds (a value that is no number gives 0).
+float ToFloat(double v) { return !std::isnan(v) ? static_cast<float>(std::clamp(v, -1e30, 1e30)) : 0.0f; }
 // Cents as for pitches (6900 = 440 Hz) in Hz.
-double PitchHz(int32_t cents) { return 440.0 * std::pow(2.0, (cents - 6900) / 1200.0); }
+double PitchHz(int32_t cents) { return 440.0 * std::pow(2.0, (cents - 6900.0) / 1200.0); }
 // A time field with its zero flag behind it: 0 when the flag is 1.
 float FlaggedTime(const ByteBuffer& b, int64_t value, int64_t flag) {
   return b[flag] == 1 ? 0.0f : TimeValueToSeconds(Long(b, value), kShort);
@@ -53,7 +55,7 @@ void AddMod(CKontaktStruct& kz, int32_t src, int32_t via, int32_t dest, bool wid
   m.DestType = dest;
   m.LoExt = wide ? -2400 : -1000;
   m.Range = wide ? 4801 : 2001;
-  m.Amt = amount;
+  m.Amt = std::clamp(amount, m.LoExt, m.LoExt + m.Range - 1);  // a stored amount beyond the scale is its end
   kz.SetMod(m);
 }
 
@@ -84,7 +86,7 @@ void AddReasonZoneMods(CKontaktStruct& kz, const ByteBuffer& b, int64_t z) {
     m.DestType = kCutoff;
     m.LoExt = -127;
     m.Range = 255;
-    m.Amt = Trunc(v * 127.0 / 1200);
+    m.Amt = std::clamp(Trunc(v * 127.0 / 1200), -127, 127);
     kz.SetMod(m);
   }
   if (const int32_t v = Long(b, z + 161)) AddMod(kz, kKybd, 0, kFiltEnvDecay, false, v);
@@ -241,13 +243,13 @@ CKontaktStruct GetKZFromReason(const ByteBuffer& b, int32_t sampleNumber, const 
   kz.AmpEnv_Mode = envMode;
 
   const int32_t rate1 = b[z + 116] == 87 ? Long(b, g + 3) : Long(b, z + 93);
-  kz.LFO1Rate = static_cast<float>(PitchHz(rate1));
+  kz.LFO1Rate = ToFloat(PitchHz(rate1));
   kz.LFO1Depth = static_cast<int32_t>(CeilDiv(Long(b, z + 104) * 127.0 / 2400, 1));
-  if (b[z + 102] == 0) kz.LFO1Delay = static_cast<float>(std::pow(2.0, Long(b, z + 98) / 1200.0));
+  if (b[z + 102] == 0) kz.LFO1Delay = ToFloat(std::pow(2.0, Long(b, z + 98) / 1200.0));
   kz.LFO1Type = MapLfoShape(b[z + 103], 278);
-  kz.LFO2Rate = static_cast<float>(PitchHz(Long(b, z + 117)));
+  kz.LFO2Rate = ToFloat(PitchHz(Long(b, z + 117)));
   kz.LFO2Depth = static_cast<int32_t>(CeilDiv(Long(b, z + 126) * 127.0 / 2400, 1));
-  if (b[z + 125] == 0) kz.LFO2Delay = static_cast<float>(std::pow(2.0, Long(b, z + 121) / 1200.0));
+  if (b[z + 125] == 0) kz.LFO2Delay = ToFloat(std::pow(2.0, Long(b, z + 121) / 1200.0));
   kz.LFO2Type = 1;
 
   AddReasonZoneMods(kz, b, z);

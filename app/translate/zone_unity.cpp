@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "foundation/log.h"
+#include "foundation/numbers.h"
 #include "model/timescales.h"
 #include "samples/extract_util.h"
 #include "samples/fileio.h"
@@ -16,8 +17,11 @@ namespace {
 
 using soft::kUnityDS1;
 
-int32_t Trunc(double v) { return static_cast<int32_t>(std::trunc(std::clamp(v, -2e9, 2e9))); }
-int32_t Round(double v) { return static_cast<int32_t>(std::nearbyint(std::clamp(v, -2e9, 2e9))); }
+// Whole numbers of computed values, limited to the 32-bit range (a value that is no number gives 0).
+int32_t Trunc(double v) { return TruncateToInt32(v); }
+int32_t Round(double v) { return TruncateToInt32(std::nearbyint(v)); }
+// A computed value as a float, limited to a range a float holds (a value that is no number gives 0).
+float ToFloat(double v) { return !std::isnan(v) ? static_cast<float>(std::clamp(v, -1e30, 1e30)) : 0.0f; }
 double Double(const ByteBuffer& b, int64_t pos) {
   const double d = GetDoubleBE(b, pos);
   return std::isfinite(d) ? d : 0.0;
@@ -88,12 +92,13 @@ void FillVoice(CKontaktStruct& v, const UnityOscillatorRef& osc) {
   v.BendUp = v.BendDown = static_cast<float>(GetBE(head, 532));
   v.Volume = Round(Double(head, 568) * 100);
   v.Volume = Trunc(Double(body, osc.position + 56) * 100 * v.Volume / 100);
-  v.Pan = Trunc((Double(head, 560) - 0.5) * 254);
-  if (body[osc.position + 5] == 1) v.Pan += Trunc((Double(body, osc.position + 48) - 0.5) * 254);
+  double pan = std::trunc((Double(head, 560) - 0.5) * 254);
+  if (body[osc.position + 5] == 1) pan += std::trunc((Double(body, osc.position + 48) - 0.5) * 254);
+  v.Pan = Trunc(pan);
   v.GlideEnable = GetIntBE(head, 580) != 0;
   v.GlideMode = v.MonoMode > 1 ? 1 : 0;
   const double glide = Double(head, 584);
-  v.GlideTime = static_cast<float>(glide != 0 ? glide : Double(head, 592));
+  v.GlideTime = ToFloat(glide != 0 ? glide : Double(head, 592));
 
   // The filter: the first section that is on and serves this oscillator.
   v.FilterEnable = 0;
@@ -143,9 +148,9 @@ void FillVoice(CKontaktStruct& v, const UnityOscillatorRef& osc) {
       const int32_t wave = body[at + 15];
       int32_t& type = lfo == 0 ? v.LFO1Type : lfo == 1 ? v.LFO2Type : v.LFO3Type;
       if (wave <= 5) type = kShapes[wave];
-      (lfo == 0 ? v.LFO1Delay : lfo == 1 ? v.LFO2Delay : v.LFO3Delay) = static_cast<float>(Double(body, at + 6));
+      (lfo == 0 ? v.LFO1Delay : lfo == 1 ? v.LFO2Delay : v.LFO3Delay) = ToFloat(Double(body, at + 6));
       (lfo == 0 ? v.LFO1Depth : lfo == 1 ? v.LFO2Depth : v.LFO3Depth) = 0;
-      (lfo == 0 ? v.LFO1Rate : lfo == 1 ? v.LFO2Rate : v.LFO3Rate) = static_cast<float>(Double(body, at + 26));
+      (lfo == 0 ? v.LFO1Rate : lfo == 1 ? v.LFO2Rate : v.LFO3Rate) = ToFloat(Double(body, at + 26));
       (lfo == 0 ? v.LFO1Enable : lfo == 1 ? v.LFO2Enable : v.LFO3Enable) = true;
       ++lfo;
     }
@@ -204,10 +209,10 @@ CKontaktStruct GetKZFromUnity(const std::string& bankPath, const soft::UnityFile
   w.SampleNum = row;
 
   const ByteBuffer& head = *osc.head;
-  const int32_t transpose = static_cast<int32_t>(GetBE(head, 536));
+  const int64_t transpose = GetBE(head, 536);
   w.SS = Trunc(static_cast<double>(w.SE) * Double(zone, n + 42) / 100);
-  w.LoKey = std::clamp(GetIntBE(zone, n + 4) + transpose, 0, 127);
-  w.HiKey = std::clamp(GetIntBE(zone, n + 6) + transpose - 1, 0, 127);
+  w.LoKey = static_cast<int32_t>(std::clamp<int64_t>(GetIntBE(zone, n + 4) + transpose, 0, 127));
+  w.HiKey = static_cast<int32_t>(std::clamp<int64_t>(GetIntBE(zone, n + 6) + transpose - 1, 0, 127));
   const int32_t loVel = Trunc(std::clamp(Double(zone, n + 8), 0.0, 1.0) * 127);
   const int32_t hiVel = Trunc(std::clamp(Double(zone, n + 16), 0.0, 1.0) * 127);
   const int32_t layerMode = GetIntBE(*osc.body, osc.position + 8);
@@ -234,7 +239,7 @@ CKontaktStruct GetKZFromUnity(const std::string& bankPath, const soft::UnityFile
   kz.GroupNum = static_cast<int16_t>(zone[n + 51] - 1);
   kz.Volume = Trunc(Double(zone, n + 60) * 96 * kz.Volume / 100);
   kz.Volume = Trunc(kz.Volume * 0.96) - 96;
-  kz.Pan = std::clamp(kz.Pan + Trunc((Double(zone, n + 52) * 100 - 50) * 2.54), -127, 127);
+  kz.Pan = Trunc(std::clamp(kz.Pan + std::trunc((Double(zone, n + 52) * 100 - 50) * 2.54), -127.0, 127.0));
   kz.KeyTrack = 1;
   kz.KeyTrackAmt = 100;
   kz.Reverse = 0;

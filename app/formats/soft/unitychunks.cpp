@@ -181,6 +181,9 @@ UnityFileLists WalkUnityFileLists(const std::string& path) {
     out.records.push_back(pos);
     const int64_t p = Pad(f.Long(pos + 4));
     const int64_t channels = f.Long(pos + p + 28), frames = f.Long(pos + p + 36);
+    // Sizes as stored (up to 2^32 each) are checked against the file before they are multiplied.
+    if (channels > 0 && frames > f.length() / 2 / channels)
+      Corrupt("Unity sample record " + std::to_string(k + 1) + " runs past the end of " + path);
     pos += 8 + p + 70 + frames * 2 * channels;
     if (pos > f.length()) Corrupt("Unity sample record " + std::to_string(k + 1) + " runs past the end of " + path);
   }

@@ -7,6 +7,7 @@
 #include "formats/soft/soft_extract.h"
 #include "formats/soft/unitychunks.h"
 #include "foundation/filetypes.h"
+#include "foundation/identify.h"
 #include "foundation/log.h"
 #include "foundation/paths.h"
 #include "foundation/settings.h"
@@ -58,6 +59,16 @@ int32_t AddUnityOscillator(OutputObject& out, const std::string& bankPath, const
   return handed;
 }
 
+// The extraction option of the software-sampler targets (0 for the others): 7 for HALion, 12 for MachFive,
+// 3 for the rest.
+int32_t SoftwareTargetOption(int32_t targetType) {
+  if (targetType == 251) return 7;
+  if (targetType == 292) return 12;
+  if (IsSoftwareInstrumentFile(targetType) || targetType == 345 || targetType == 281 || targetType == 348)
+    return 3;
+  return 0;
+}
+
 }  // namespace
 
 int32_t UnityToEXS(const std::string& sourcePath, std::string& destPath, std::vector<std::string>& /*selection*/,
@@ -88,11 +99,23 @@ int32_t UnityToEXS(const std::string& sourcePath, std::string& destPath, std::ve
     std::vector<int32_t> rowOfRecord;
     const std::vector<ContainerItem> items = ListUnityBankSamples(sourcePath);
     const std::set<std::string> before = FilesInFolder(run.sampleFolder);
-    const int32_t step = RunHardwareSampleStep(
-        *out, run.sampleFolder, targetType, waveMap,
-        [&](std::string& folder, WaveMap& map, int32_t& type, const ExtractOptions& o) {
-          return ExtractUnitySamples(sourcePath, 2, folder, map, type, o, &items, &rowOfRecord);
-        });
+    const int32_t softOption = SoftwareTargetOption(targetType);
+    int32_t step = kExtractNothing;
+    if (softOption != 0 && RolandSampleStepOption(targetType) == 0) {
+      // Software samplers take the samples in their own sample format, in their sample folder.
+      std::string folder = WithSlash(run.sampleFolder);
+      int32_t type = GetTargetSampleFileType(targetType);
+      step = ExtractUnitySamples(sourcePath, 2, folder, waveMap, type, ExtractOptions::Number(softOption), &items,
+                                 &rowOfRecord);
+      std::vector<int32_t> mods;
+      if (step == kExtractWritten && IsWaveListTarget(targetType)) out->AddWaves(waveMap, mods);
+    } else {
+      step = RunHardwareSampleStep(*out, run.sampleFolder, targetType, waveMap,
+                                   [&](std::string& folder, WaveMap& map, int32_t& type, const ExtractOptions& o) {
+                                     return ExtractUnitySamples(sourcePath, 2, folder, map, type, o, &items,
+                                                                &rowOfRecord);
+                                   });
+    }
     run.NoteWritten(waveMap, before);
     if (step != kExtractWritten) {
       result = step == kExtractCancelled ? kDriverDone : kDriverStop;

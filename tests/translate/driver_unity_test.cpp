@@ -96,6 +96,30 @@ TEST_F(UnityDriver, ProgramsWithZonesBecomeObjects) {
   EXPECT_TRUE(fs::exists(bz.SampleFileName)) << bz.SampleFileName;
 }
 
+TEST_F(UnityDriver, ASoftwareSamplerTargetGetsTheSamplesInItsSampleFolder) {
+  const fs::path bank = dir_.path() / "Bank.uds";
+  UnityBankBuilder b = Bank();
+  b.Build(bank);
+  InstallProgramServices();
+  drivertest::ScopedTypedRecorder rec(225);
+  BatchPrompter batch;
+  ScopedPrompter scope(batch);
+  std::unique_ptr<OutputObject> out;
+  std::string dest = (dir_.path() / "out").string();
+  fs::create_directories(dest);
+  std::vector<std::string> selection{bank.string()};
+  int32_t location = -1;
+  bool show = false;
+  EXPECT_EQ(UnityToEXS(bank.string(), dest, selection, location, 225, nullptr, out, show), 2);
+  ASSERT_EQ(rec.log.returned, std::vector<std::string>{"Keys"});
+  ASSERT_EQ(rec.log.zones.size(), 2u);
+  for (const CKontaktStruct& z : rec.log.zones) {
+    EXPECT_TRUE(fs::exists(z.SampleFileName)) << z.SampleFileName;
+    EXPECT_EQ(fs::path(z.SampleFileName).string().rfind(dest, 0), 0u) << z.SampleFileName;
+  }
+  EXPECT_EQ(rec.log.zones[1].wInfo.SampleRate, 22050);
+}
+
 TEST_F(UnityDriver, BankThroughTheProbeToTheFantom) {
   const fs::path bank = dir_.path() / "Bank.uds";
   UnityBankBuilder b = Bank();

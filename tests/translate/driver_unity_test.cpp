@@ -53,25 +53,30 @@ UnityBankBuilder Bank() {
 
 class UnityDriver : public ::testing::Test {
  protected:
+  // The bank of Bank() through the driver into out/ (the recorder in place is the output object).
+  int32_t Drive(int32_t target) {
+    const fs::path bank = dir_.path() / "Bank.uds";
+    UnityBankBuilder b = Bank();
+    b.Build(bank);
+    InstallProgramServices();
+    BatchPrompter batch;
+    ScopedPrompter scope(batch);
+    std::unique_ptr<OutputObject> out;
+    dest_ = (dir_.path() / "out").string();
+    fs::create_directories(dest_);
+    std::vector<std::string> selection{bank.string()};
+    int32_t location = -1;
+    bool show = false;
+    return UnityToEXS(bank.string(), dest_, selection, location, target, nullptr, out, show);
+  }
+  std::string dest_;
   testsupport::ScopedHome home_;
   testsupport::TempDir dir_;
 };
 
 TEST_F(UnityDriver, ProgramsWithZonesBecomeObjects) {
-  const fs::path bank = dir_.path() / "Bank.uds";
-  UnityBankBuilder b = Bank();
-  b.Build(bank);
-  InstallProgramServices();
   drivertest::ScopedRecorder rec;
-  BatchPrompter batch;
-  ScopedPrompter scope(batch);
-  std::unique_ptr<OutputObject> out;
-  std::string dest = (dir_.path() / "out").string();
-  fs::create_directories(dest);
-  std::vector<std::string> selection{bank.string()};
-  int32_t location = -1;
-  bool show = false;
-  EXPECT_EQ(UnityToEXS(bank.string(), dest, selection, location, 305, nullptr, out, show), 2);
+  EXPECT_EQ(Drive(305), 2);
 
   ASSERT_EQ(rec.log.returned, std::vector<std::string>{"Keys"});
   ASSERT_EQ(rec.log.zones.size(), 2u);
@@ -97,25 +102,13 @@ TEST_F(UnityDriver, ProgramsWithZonesBecomeObjects) {
 }
 
 TEST_F(UnityDriver, ASoftwareSamplerTargetGetsTheSamplesInItsSampleFolder) {
-  const fs::path bank = dir_.path() / "Bank.uds";
-  UnityBankBuilder b = Bank();
-  b.Build(bank);
-  InstallProgramServices();
   drivertest::ScopedTypedRecorder rec(225);
-  BatchPrompter batch;
-  ScopedPrompter scope(batch);
-  std::unique_ptr<OutputObject> out;
-  std::string dest = (dir_.path() / "out").string();
-  fs::create_directories(dest);
-  std::vector<std::string> selection{bank.string()};
-  int32_t location = -1;
-  bool show = false;
-  EXPECT_EQ(UnityToEXS(bank.string(), dest, selection, location, 225, nullptr, out, show), 2);
+  EXPECT_EQ(Drive(225), 2);
   ASSERT_EQ(rec.log.returned, std::vector<std::string>{"Keys"});
   ASSERT_EQ(rec.log.zones.size(), 2u);
   for (const CKontaktStruct& z : rec.log.zones) {
     EXPECT_TRUE(fs::exists(z.SampleFileName)) << z.SampleFileName;
-    EXPECT_EQ(fs::path(z.SampleFileName).string().rfind(dest, 0), 0u) << z.SampleFileName;
+    EXPECT_EQ(fs::path(z.SampleFileName).string().rfind(dest_, 0), 0u) << z.SampleFileName;
   }
   EXPECT_EQ(rec.log.zones[1].wInfo.SampleRate, 22050);
 }

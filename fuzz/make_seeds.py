@@ -133,7 +133,7 @@ def reason_seeds():
         make_sxt.make(out, spec)
         with open(out, "rb") as f:
             patch = f.read()
-    for k, name in enumerate(["list", "body", "write"]):
+    for k, name in enumerate(["list", "body", "write", "zones"]):
         put("reason", name, bytes([k]) + patch)
 
 
@@ -361,6 +361,25 @@ def main():
     body = head + rec1 + (b"\0" if len(rec1) & 1 else b"") + rec2
     second = 1 + 32 + len(rec1) + (len(rec1) & 1)
     put("unity", "bank", bytes([2]) + struct.pack("<II", 33, second) + body)
+
+    # A whole Unity DS-1 bank for the walks: head, one program (two oscillators on map 1, two filter
+    # sections, a route, an envelope and an LFO), one sample map of one zone, the two records above.
+    def named(tag, text):
+        r = tag + struct.pack(">I", len(text)) + text
+        return r + (b"\0" if len(r) & 1 else b"")
+    def oscillator(size):
+        return bytes(4) + struct.pack(">II", 0, 3) + b"Osc\0" + struct.pack(">I", 1) + bytes(size - 4)
+    prog = named(b"prog", b"Keys") + bytes(596) + struct.pack(">I", 0) + bytes(8)
+    prog += oscillator(64) + oscillator(72) + bytes(53) + bytes(53)
+    prog += struct.pack(">II", 0, 1) + bytes(4) + struct.pack(">HHd", 9, 1, 1.0)
+    prog += struct.pack(">II", 0, 2) + b"enve" + bytes(52) + b"LFO " + bytes(50)
+    prog += struct.pack(">II", 0, 0) + struct.pack(">II", 0, 0)
+    zone = bytes(8) + struct.pack(">I", 4) + b"Bass" + struct.pack(">IHH", 1, 0, 128) + bytes(60)
+    smap = named(b"smap", b"Map") + bytes(14) + struct.pack(">I", 1) + zone
+    bank = b"DS1b" + bytes(8) + named(b"vers", b"0001") + named(b"info", b"ab") + bytes(14)
+    bank += struct.pack(">I", 1) + prog + bytes(12) + struct.pack(">I", 1) + smap
+    bank += bytes(12) + struct.pack(">I", 2) + rec1 + (b"\0" if len(rec1) & 1 else b"") + rec2
+    put("unity_walk", "bank", bank)
 
     # WaveFrame instrument texts.
     put("waveframe", "instrument", b"Instrument\r\nName Choir\r\nSPS\r\nSigUFn 000000001A2B\r\nEndSPS\r\n"

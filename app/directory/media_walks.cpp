@@ -5,6 +5,7 @@
 #include "directory/listing.h"
 #include "directory/walk_media.h"
 #include "formats/soft/soft_extract.h"
+#include "formats/soft/unitychunks.h"
 #include "foundation/error.h"
 
 namespace velunor {
@@ -22,6 +23,8 @@ void InstallMediaWalks() {
   SetFantomFileWalk(WalkSvdContents);
   // The extractors of WaveFrame instruments find their signals among the disk's listed items.
   soft::SetContainerLister([](const std::string& path, int32_t containerType) {
+    if (containerType == soft::kUnityDS1 || containerType == soft::kUnitySession)
+      return soft::ListUnityBankSamples(path);
     if (containerType != family::kWaveFrame)
       throw Error(err::kInvalidCall, "no lister for the items of " + path, "ExtractSamples");
     CDirectory top;

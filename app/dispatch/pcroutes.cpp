@@ -158,7 +158,8 @@ constexpr std::string_view kHadRoutines[] = {"SFZToEXS", "SoundFontToEXS", "Extr
                                              "HALionToEXS", "MachFiveToEXS", "ShortCircuitToEXS",
                                              "SoundFontToGigasampler", "AkaiToReality", "EnsoniqToReality",
                                              "EXSToGigasampler", "HALionToGigasampler", "KontaktToGigasampler",
-                                             "AkaiToReaktorMap", "EnsoniqToReaktorMap", "ReaktorToEXS"};
+                                             "AkaiToReaktorMap", "EnsoniqToReaktorMap", "ReaktorToEXS", "UnityToEXS",
+                                             "ReasonToEXS"};
 
 // An Akai image, Pulsar or MESA file as a volume image; false when its reader failed (it said why).
 bool LoadAkaiSourceImage(const std::string& path, std::string_view ext, ByteBuffer& image) {
@@ -342,6 +343,16 @@ int32_t TranslatePCFile(std::vector<std::string>& files, const std::string& sour
     std::vector<std::string> selection{sourcePath};
     int32_t location = -1;
     return SFZToEXS(sourcePath, outFolder, selection, location, target, &sampleCatalogue, outputObject, singleItem);
+  }
+  if (routine == "UnityToEXS") {
+    std::vector<std::string> selection{sourcePath};
+    int32_t location = -1;
+    return UnityToEXS(sourcePath, outFolder, selection, location, target, nullptr, outputObject, singleItem);
+  }
+  if (routine == "ReasonToEXS") {
+    std::vector<std::string> selection{sourcePath};
+    int32_t location = -1;
+    return ReasonToEXS(sourcePath, outFolder, selection, location, target, &sampleCatalogue, outputObject, singleItem);
   }
   if (routine == "HALionToEXS" || routine == "MachFiveToEXS" || routine == "ShortCircuitToEXS") {
     std::vector<std::string> selection{sourcePath};

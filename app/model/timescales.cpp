@@ -171,8 +171,10 @@ int32_t SecondsToTimeValue(float seconds, ScaleType scale) {
       if (At(table, k) >= seconds) return static_cast<int32_t>(k);
     return static_cast<int32_t>(ub);
   }
+  // The Unity tables end in a 0 after their longest time: longer times take the longest, not 0 s.
+  const int64_t last = ub >= 1 && At(table, ub) < At(table, ub - 1) ? ub - 1 : ub;
   int64_t i = 1;
-  while (i <= ub && !(At(table, i) > seconds)) ++i;
+  while (i <= last && !(At(table, i) > seconds)) ++i;
   if (seconds > 0 && i == 1) return 1;
   return static_cast<int32_t>(i - 1);
 }

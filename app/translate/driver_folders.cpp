@@ -1,5 +1,6 @@
 #include "translate/driver_folders.h"
 
+#include <algorithm>
 #include <filesystem>
 
 #include "foundation/folders.h"
@@ -9,6 +10,7 @@
 #include "foundation/settings.h"
 #include "roland/fantom/fantom_card.h"
 #include "samples/extract.h"
+#include "samples/fileio.h"
 
 namespace velunor {
 
@@ -28,6 +30,14 @@ bool EndsWithNoCase(const std::string& s, const std::string& tail) {
 }
 std::string FileTitle(const std::string& path) {
   return StripExtension(fs::path(path).filename().string());
+}
+// A name stored in the source, cut at its first NUL, right-trimmed and made legal; "" when nothing usable
+// is left ("." and ".." are no names).
+std::string StoredName(std::string text) {
+  text = text.substr(0, text.find('\0'));
+  text.erase(text.find_last_not_of(' ') + 1);
+  text = MakeLegalName(text);
+  return text == "." || text == ".." ? std::string() : text;
 }
 }  // namespace
 
@@ -72,6 +82,36 @@ std::string GetEXSDir(const std::string& objectPath, ByteBuffer& sourceBuffer, s
         stored = stored.substr(0, stored.find('\0'));
         stored.erase(stored.find_last_not_of(' ') + 1);
         stored = MakeLegalName(stored);
+      }
+      objectName = stored.empty() ? FileTitle(objectPath) : stored;
+      break;
+    }
+    case 270: case 275: {
+      // Unity: the bank's stored name (length at 16, text at 20) with UnityNames, else the file's title.
+      std::string stored;
+      if (GetOptionInt("UnityNames", 0) != 0) {
+        const ByteBuffer head = sfio::LoadRange(objectPath, 0, 512);
+        if (head.Contains(16, 4)) {
+          const int64_t n = std::min<int64_t>(GetDWordBE(head, 16), static_cast<int64_t>(head.size()) - 20);
+          if (n > 0) stored = StoredName(head.Slice(20, n).ToString());
+        }
+      }
+      objectName = stored.empty() ? FileTitle(objectPath) : stored;
+      ownFolder = true;
+      break;
+    }
+    case 278: {
+      // NN-XT: the patch's "DESC" text (length at the chunk + 14, text from + 18) with EXSNames.
+      std::string stored;
+      if (GetOptionInt("EXSNames", 0) != 0) {
+        const std::string_view bytes(reinterpret_cast<const char*>(sourceBuffer.data()), sourceBuffer.size());
+        const size_t at = bytes.size() > 12 ? bytes.find("DESC", 12) : std::string_view::npos;
+        if (at != std::string_view::npos && sourceBuffer.Contains(static_cast<int64_t>(at) + 14, 4)) {
+          const int64_t from = static_cast<int64_t>(at) + 18;
+          const int64_t n = std::min<int64_t>(GetDWordBE(sourceBuffer, static_cast<int64_t>(at) + 14),
+                                              static_cast<int64_t>(sourceBuffer.size()) - from);
+          if (n > 0) stored = StoredName(sourceBuffer.Slice(from, n).ToString());
+        }
       }
       objectName = stored.empty() ? FileTitle(objectPath) : stored;
       break;

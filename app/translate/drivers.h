@@ -52,6 +52,24 @@ int32_t ShortCircuitToEXS(const std::string& sourcePath, std::string& destPath, 
 bool AddMachFiveZone(OutputObject& out, int32_t targetType, const ByteBuffer& image, const ByteBuffer& performance,
                      const WaveMap& waveMap, const std::string& baseFolder, int64_t keygroup, int64_t performanceOffset);
 
+// A Unity DS-1 bank (275, .uds): one object per program that has zones, over the bank's samples written
+// in one step. A Unity Session bank (270) is refused with the error box. 2 done, 1 after a reported error
+// or when no output object could be made.
+int32_t UnityToEXS(const std::string& sourcePath, std::string& destPath, std::vector<std::string>& selection,
+                   int32_t& fileLocation, int32_t targetType, void* extra, std::unique_ptr<OutputObject>& out,
+                   bool& showFinished);
+
+// Reason NN-XT patches (278, .sxt): with SingleToBankByFolder the selected patches of the source's folder
+// into one output object, each patch's zones over its own samples (its REFE index to wave-map entry map).
+// extra: the sample search's context. 2 done, 1 after a reported error or when no output object could be
+// made.
+int32_t ReasonToEXS(const std::string& sourcePath, std::string& destPath, std::vector<std::string>& selection,
+                    int32_t& fileLocation, int32_t targetType, void* extra, std::unique_ptr<OutputObject>& out,
+                    bool& showFinished);
+// One zone record of a patch handed over with wave-map entry row as its sample; false when nothing was.
+bool AddReasonZone(OutputObject& out, int32_t targetType, const ByteBuffer& image, const WaveMap& waveMap,
+                   size_t row, int64_t groups, int64_t zone);
+
 // Battery drum kits (263): one zone per sample layer of each cell. 2 done, 1 after a reported error.
 int32_t BatteryToEXS(const std::string& sourcePath, std::string& destPath, std::vector<std::string>& selection,
                      int32_t& fileLocation, int32_t targetType, void* extra, std::unique_ptr<OutputObject>& out,

@@ -118,6 +118,17 @@ TEST_F(TimeScaleTest, SecondsToTimeValue) {
   EXPECT_THROW(SecondsToTimeValue(-1, 202), Error);
 }
 
+TEST_F(TimeScaleTest, UnityTimesBeyondTheTableTakeItsLongestEntryNotTheFinalZero) {
+  // Release 900 s, attack 400 s and decay 1800 s at entry 99; entry 100 is 0 s.
+  for (ScaleType s : {270, 275, 200}) {
+    const auto t = Table(s);
+    for (float seconds : {t[99], t[99] + 1, 3 * t[99]}) EXPECT_EQ(SecondsToTimeValue(seconds, s), 99) << seconds << "@" << s;
+    if (s != 200) EXPECT_EQ(SecondsToTimeValue(1000, s), 99) << s;
+    EXPECT_EQ(SecondsToTimeValue(t[98], s), 98) << s;
+    EXPECT_EQ(SecondsToTimeValue(0, s), 0) << s;
+  }
+}
+
 TEST_F(TimeScaleTest, EveryTableEntryMapsBackToTheLastEqualEntry) {
   for (ScaleType s : {1, 2, 4, 210, 5, 305, 204, 215, 225, 227, 232, 251, 279}) {
     const auto t = Table(s);

@@ -196,12 +196,19 @@ int Translate(const probe::Args& args) {
       bool show = true;
       const auto driver = ext == ".fxp" ? HALionToEXS : ext == ".scg" ? ShortCircuitToEXS : MachFiveToEXS;
       result = driver(source, destPath, selection, location, target, nullptr, out, show);
-    } else if (ext == ".map") {
+    } else if (ext == ".map" || ext == ".sxt") {
+      // Several maps or patches given form one selection (one output object with SingleToBankByFolder).
       std::vector<std::string> selection;
       for (const std::string& s : sources) selection.push_back(probe::PcPath(s));
       int32_t location = -1;
       bool show = true;
-      result = ReaktorToEXS(source, destPath, selection, location, target, nullptr, out, show);
+      result = (ext == ".map" ? ReaktorToEXS : ReasonToEXS)(source, destPath, selection, location, target, nullptr, out,
+                                                           show);
+    } else if (ext == ".uds" || ext == ".uty") {
+      std::vector<std::string> selection{source};
+      int32_t location = -1;
+      bool show = true;
+      result = UnityToEXS(source, destPath, selection, location, target, nullptr, out, show);
     } else if (ext == ".nki" || ext == ".kit" || ext == ".txt") {
       std::vector<std::string> selection;
       for (const std::string& s : sources) selection.push_back(probe::PcPath(s));

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "formats/soft/waveframe_text.h"
+#include "formats/soft/unitychunks.h"
 #include "foundation/log.h"
 #include "foundation/status.h"
 #include "foundation/text.h"
@@ -30,8 +31,20 @@ std::vector<ContainerItem> ListItems(const std::string& path, int32_t type, cons
 
 void SetContainerLister(ContainerLister lister) { Lister() = std::move(lister); }
 
+std::vector<ContainerItem> ListUnityBankSamples(const std::string& bankPath) {
+  std::vector<ContainerItem> items;
+  for (const int64_t at : WalkUnityFileLists(bankPath).records) {
+    const ByteBuffer head = sfio::LoadRange(bankPath, at, 512);
+    if (head.size() < 8) ThrowFormat("Unity sample record truncated at " + std::to_string(at), "ListUnityBankSamples");
+    const int64_t n = std::min<int64_t>(GetDWordBE(head, 4), static_cast<int64_t>(head.size()) - 8);
+    items.push_back({sft::kWav, at + 1, 0, RTrim(CutNul(head.Slice(8, n).ToString()))});
+  }
+  return items;
+}
+
 int32_t ExtractUnitySamples(const std::string& bankPath, int32_t mode, std::string& dest, SampleNameTable& table,
-                            int32_t& target, const ExtractOptions& opts, const std::vector<ContainerItem>* given) {
+                            int32_t& target, const ExtractOptions& opts, const std::vector<ContainerItem>* given,
+                            std::vector<int32_t>* rowOfItem) {
   const std::string display = StemOf(bankPath);
   std::string ext;
   int32_t result = kExtractNothing;
@@ -41,6 +54,7 @@ int32_t ExtractUnitySamples(const std::string& bankPath, int32_t mode, std::stri
     if (IsBankSampleTarget(target))
       throw Error(err::kBadFormat, "Unity samples cannot be written into a bank file", "ExtractUnitySamples");
     std::vector<ContainerItem> items = ListItems(bankPath, 275, given);
+    if (rowOfItem) rowOfItem->assign(items.size(), -1);
     const int32_t checkMode = GetOverwriteMode(opts);
     GetTargetSampleExtension(display, opts, target, ext);
     status = true;
@@ -92,6 +106,7 @@ int32_t ExtractUnitySamples(const std::string& bankPath, int32_t mode, std::stri
       table.Set(row, 0, path);
       table.Set(row, 1, name);
       table.Set(row, 2, std::to_string(row));
+      if (rowOfItem) (*rowOfItem)[k] = static_cast<int32_t>(row);
       ++row;
       if (answer != tfc::kWrite && answer != tfc::kYesToAll) continue;
       r.DataSize = static_cast<int32_t>(size);

@@ -26,11 +26,17 @@ struct ContainerItem {
 using ContainerLister = std::function<std::vector<ContainerItem>(const std::string& path, int32_t containerType)>;
 void SetContainerLister(ContainerLister lister);
 
+// The sample-data records of a Unity DS-1 bank as items of type 198 (FileLoc the record's offset + 1, the
+// record's name), from the bank's own walk. A Session bank lists none.
+std::vector<ContainerItem> ListUnityBankSamples(const std::string& bankPath);
+
 // Writes the samples of a Unity bank (items of type 198). Returns 2 when at least one sample was written,
-// else 1. A sample whose data runs past the bank is logged and skipped; a record head that does not fit,
+// else 1. rowOfItem, when given, receives the table row of each listed item (-1 for an item that got none).
+// A sample whose data runs past the bank is logged and skipped; a record head that does not fit,
 // a format other than 1-2 channels of 8, 16, 24 or 32 bits, and a bank target are errors (error box, 1).
 int32_t ExtractUnitySamples(const std::string& bankPath, int32_t mode, std::string& dest, SampleNameTable& table,
-                            int32_t& target, const ExtractOptions& opts, const std::vector<ContainerItem>* items = nullptr);
+                            int32_t& target, const ExtractOptions& opts, const std::vector<ContainerItem>* items = nullptr,
+                            std::vector<int32_t>* rowOfItem = nullptr);
 
 // Finds the listed signal of each "SigUFn" reference of a WaveFrame instrument text; writes no sample yet.
 // Returns 1. found receives the matching items, in reference order.

@@ -14,129 +14,16 @@
 #include "samples/filetypes.h"
 #include "samples/reader.h"
 #include "support/test_support.h"
+#include "support/unity_bank.h"
 
 namespace fs = std::filesystem;
 using namespace velunor;
 using soft::ContainerItem;
 using testsupport::ReadBytes;
 using testsupport::TempDir;
+using namespace unitybank;
 
 namespace {
-
-using Bytes = std::vector<uint8_t>;
-
-// ---- Unity bank builder ---------------------------------------------------------------------------------
-// A bank file: a 32-byte head ("DS-1 test bank", zeros; the extractor reads only where the listing points),
-// then one sample record per sample, each starting at an even offset. A record (numbers big-endian):
-//   +0   "SREC" (not read)
-//   +4   u32  name length n
-//   +8   n    name; +10 is the root-key byte, which lies inside the name when n > 2 (the builder writes the
-//             key there, so the name's third character is the key's character)
-//   h = 8 + n rounded up to even
-//   h    f64  sample rate                 h+20 u32 channels     h+24 u32 bits     h+28 u32 frames
-//   h+32 u32  loop start (frames)         h+36 u32 loop end (0 = no loop)      h+40..h+69 zeros
-//   h+70      frames x bits/8 x channels bytes of sample data
-// The listing gives each record as an item of type 198 whose FileLoc counts the file's first byte as 1.
-struct UnitySample {
-  std::string name;
-  uint8_t rootKey = 60;
-  double rate = 44100;
-  uint32_t channels = 1, bits = 16, frames = 100, loopStart = 0, loopEnd = 0;
-  std::optional<uint32_t> nameLength;  // stored n instead of the name's length
-  Bytes data;                          // stored data; empty: PatternBE(frames x channels, bits)
-  int64_t cutData = 0;                 // bytes of data left out at the end of the file
-
-  UnitySample& Rate(double v) { return rate = v, *this; }
-  UnitySample& Channels(uint32_t v) { return channels = v, *this; }
-  UnitySample& Bits(uint32_t v) { return bits = v, *this; }
-  UnitySample& Frames(uint32_t v) { return frames = v, *this; }
-  UnitySample& Loop(uint32_t start, uint32_t end) { return loopStart = start, loopEnd = end, *this; }
-  UnitySample& CutData(int64_t v) { return cutData = v, *this; }
-};
-UnitySample Smp(std::string name, uint8_t rootKey) {
-  UnitySample s;
-  s.name = std::move(name);
-  s.rootKey = rootKey;
-  return s;
-}
-
-// Big-endian test data: value k of width bits/8 is (k * 37 + 5) spread over its bytes.
-Bytes PatternBE(size_t values, uint32_t bits) {
-  const size_t w = bits / 8;
-  Bytes b(values * w);
-  for (size_t k = 0; k < values; ++k) {
-    uint32_t v = static_cast<uint32_t>(k * 37 + 5) * 0x01010101u ^ static_cast<uint32_t>(k << 3);
-    // Bytes above the 32-bit value (widths over 4 bytes) are 0.
-    for (size_t i = 0; i < w; ++i) {
-      const size_t shift = 8 * (w - 1 - i);
-      b[k * w + i] = static_cast<uint8_t>(shift < 32 ? v >> shift : 0);
-    }
-  }
-  return b;
-}
-Bytes SwapWidth(const Bytes& be, uint32_t bits) {
-  const size_t w = bits / 8;
-  Bytes le = be;
-  for (size_t i = 0; i + w <= le.size(); i += w) std::reverse(le.begin() + static_cast<long>(i), le.begin() + static_cast<long>(i + w));
-  return le;
-}
-
-void PutBE32(Bytes& b, size_t pos, uint32_t v) {
-  for (int i = 0; i < 4; ++i) b[pos + static_cast<size_t>(i)] = static_cast<uint8_t>(v >> (24 - 8 * i));
-}
-
-class UnityBankBuilder {
- public:
-  UnityBankBuilder& Sample(UnitySample s) {
-    samples_.push_back(std::move(s));
-    return *this;
-  }
-  // A further listed item that is not a sample.
-  UnityBankBuilder& OtherItem(int32_t fileType) {
-    others_.push_back(fileType);
-    return *this;
-  }
-  // Writes the bank; returns the listing (other items first, then the samples in order).
-  std::vector<ContainerItem> Build(const fs::path& path) {
-    Bytes b(32);
-    std::memcpy(b.data(), "DS-1 test bank", 14);
-    std::vector<ContainerItem> items;
-    for (int32_t t : others_) items.push_back({t, 1, 0, "other"});
-    int64_t cut = 0;
-    for (const UnitySample& s : samples_) {
-      const size_t at = b.size();
-      const size_t n = s.name.size();
-      const size_t h = (8 + n + 1) / 2 * 2;
-      Bytes data = s.data.empty() ? PatternBE(size_t{s.frames} * s.channels, s.bits) : s.data;
-      Bytes r(std::max<size_t>(h + 70, 12));
-      std::memcpy(r.data(), "SREC", 4);
-      PutBE32(r, 4, s.nameLength.value_or(static_cast<uint32_t>(n)));
-      std::memcpy(r.data() + 8, s.name.data(), n);
-      r[10] = s.rootKey;
-      uint64_t bits;
-      std::memcpy(&bits, &s.rate, 8);
-      for (int i = 0; i < 8; ++i) r[h + static_cast<size_t>(i)] = static_cast<uint8_t>(bits >> (56 - 8 * i));
-      PutBE32(r, h + 20, s.channels);
-      PutBE32(r, h + 24, s.bits);
-      PutBE32(r, h + 28, s.frames);
-      PutBE32(r, h + 32, s.loopStart);
-      PutBE32(r, h + 36, s.loopEnd);
-      r.insert(r.end(), data.begin(), data.end());
-      if (r.size() & 1) r.push_back(0);
-      b.insert(b.end(), r.begin(), r.end());
-      items.push_back({sft::kWav, static_cast<int64_t>(at) + 1, 0, s.name});
-      cut = s.cutData;
-    }
-    // Enough room behind the last record for its 512-byte read, unless its data is to be cut.
-    if (cut > 0) b.resize(b.size() - static_cast<size_t>(cut));
-    testsupport::WriteBytes(path, b);
-    return items;
-  }
-
- private:
-  std::vector<UnitySample> samples_;
-  std::vector<int32_t> others_;
-};
 
 // The lister the directory model will provide, replaced here by a table of listings per path; records
 // every call. Restores "no lister" when it goes.

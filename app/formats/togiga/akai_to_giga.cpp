@@ -398,18 +398,27 @@ void AkaiConversion::WholeVolume(std::string name, bool showFinished) {
   }();
   std::string alerts;
   GigaOutputFile out(target, name);
+  // Whether the program entry answers MIDI channel m (1..16) and program number p (1..128).
+  const auto onSlot = [&](const AkaiImageEntry& e, int32_t m, int32_t p) {
+    if (!IsAkaiProgramType(e.type)) return false;
+    const int64_t po = e.objectOffset();
+    const uint8_t channel = B(po + 16);
+    return B(po + 15) == p - 1 && (channel == m - 1 || channel == 255);
+  };
   for (int32_t m = 1; m <= 16; ++m)
     for (int32_t p = 1; p <= 128; ++p) {
+      // The key map is large: only a slot that some program answers gets one.
+      if (std::none_of(entries_.begin(), entries_.end(), [&](const AkaiImageEntry& e) { return onSlot(e, m, p); }))
+        continue;
       GigaKeyMap map(kGigaKeyMapPlanes, GigaLayerCount());
       zones_.clear();
       int32_t loudest = -51, programs = 0, byte28 = 0;
       bool bound = false;
       std::string first;
       for (const AkaiImageEntry& e : entries_) {
-        if (!IsAkaiProgramType(e.type)) continue;
+        if (!onSlot(e, m, p)) continue;
         const int64_t po = e.objectOffset();
         const uint8_t channel = B(po + 16);
-        if (B(po + 15) != p - 1 || (channel != m - 1 && channel != 255)) continue;
         if (PlaceProgram(e, map, partners, nullptr, loudest, name, true) == 0) continue;
         if (channel != 255) bound = true;
         if (programs++ == 0) {

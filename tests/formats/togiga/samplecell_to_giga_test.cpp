@@ -6,6 +6,7 @@
 #include <map>
 #include <tuple>
 
+#include "formats/giga/gigartic.h"
 #include "formats/samplecell/samplecell.h"
 #include "formats/togiga/samplecell_to_giga.h"
 #include "foundation/chunks.h"
@@ -137,6 +138,51 @@ TEST_F(SampleCellToGiga, TwoInstrumentsOnOneChannelKeepTheirOwnTunings) {
   EXPECT_EQ(tunings.at({0, 21}), std::make_pair(35, 30));
   EXPECT_EQ(tunings.at({0, 40}), std::make_pair(13, -30));
   EXPECT_EQ(tunings.size(), 2u);
+}
+
+TEST_F(SampleCellToGiga, LayerLevelStartAndFilterGoIntoTheSubRegion) {
+  struct Case {
+    int level, start, filter;
+    int depth, offset, cutoff;  // cutoff -1: the template's byte stays
+  };
+  const ByteBuffer tone = Tone("tone");
+  const Case cases[] = {{99, 8, 100, RemapGigaVelocityDepth(0), 2000, 181},
+                        {50, 7, 0, RemapGigaVelocityDepth(476), 1792, 128},
+                        {0, 0, 240, RemapGigaVelocityDepth(960), 0, -1}};
+  int template196 = -1;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.level);
+    fs::remove_all(dest_);
+    fs::create_directories(dest_);
+    ByteBuffer inst = Instrument("Piano", "Tone", 5, 1, 0);
+    const int64_t layer = FindChunk(inst, "KeyP", 12, true) + 14 + 6;
+    PutBE(inst, layer + 10, c.level, 2);
+    PutBE(inst, layer + 14, c.start, 2);
+    PutBE(inst, FindChunk(inst, "GenP", 12, true) + 66, c.filter, 2);
+    const GigaConversionRun run = Convert(Image({{"Piano", 1, 21}}, {{"Piano", inst}}, {{"Tone", 5, tone}}));
+    ASSERT_EQ(run.result, kGigaDone) << run.error;
+    const std::string gig = (dest_ / "Cells.gig").string();
+    Verify(gig);
+    ByteBuffer lins;
+    int64_t at = 0;
+    GetGigaInstBlock(gig, lins, at);
+    int64_t sub = -1;
+    WalkGigaRegions(lins, [&](const GigaRegionView& v) {
+      if (sub < 0 && !v.subRegions.empty()) sub = v.subRegions[0];
+    });
+    ASSERT_GE(sub, 0);
+    auto word = [&](int64_t field) {
+      const int64_t f = GigaSubRegionField(lins, sub, field, 2);
+      return static_cast<int>(lins[f] | lins[f + 1] << 8);
+    };
+    EXPECT_EQ(word(30), c.depth & 0xFFFF);
+    EXPECT_EQ(word(168), c.offset);
+    const int cutoff = lins[GigaSubRegionField(lins, sub, 196, 1)];
+    if (c.cutoff >= 0) EXPECT_EQ(cutoff, c.cutoff);
+    else template196 = cutoff;
+  }
+  // No filter (240 and above) leaves the template's cutoff byte, which none of the set values is.
+  EXPECT_NE(template196, 181);
 }
 
 TEST_F(SampleCellToGiga, ASampleWithoutRateIsRejectedWithItsReason) {

@@ -1283,6 +1283,10 @@ def samplecell_seeds():
     dfid = lambda t, i, n: b"dfID" + struct.pack(">I", len(str(i)) + len(n) + 7) + b"\x04" + t + bytes([len(str(i))]) + str(i).encode() + bytes([len(n)]) + n
     image += dfid(b"AIFF", 2, b"Tone") + aiff(8)
     put("samplecell_files", "image", b"\x03" + bytes(image))
+    # A bank of one instrument on all channels, the instrument and its sample, for the .gig conversion.
+    bank = bytearray(b"Bank".ljust(512, b"\0")) + sc.bank(["Piano"])
+    bank += dfid(b"SCin", 200, b"Piano") + sc.instrument(["Tone"], ids=[2]) + dfid(b"AIFF", 2, b"Tone") + aiff(120)
+    put("samplecell_togiga", "bank", bytes(bank))
 
     blocks = 14
     d = bytearray(blocks * 512)

@@ -9,6 +9,7 @@
 #include "formats/akai/mpc_read.h"
 #include "formats/akai/synclavier.h"
 #include "formats/samplecell/samplecell.h"
+#include "formats/togiga/samplecell_to_giga.h"
 #include "foundation/filetypes.h"
 #include "foundation/identify.h"
 #include "foundation/log.h"
@@ -46,9 +47,9 @@ uint8_t MacRoute(HardwareRoute& r, const std::vector<int32_t>& targets, const Ha
   }
   if (r.itemKind == kMacExs || r.itemKind == kMacHalion || r.itemKind == kMacPulsar || r.itemKind == kMacMesa)
     throw RouteNotSupported{};
-  // Sample files and SampleCell files are served; the first other target ends the list with the
-  // not-supported exit, before anything is read when it is the only kind there.
-  const auto served = [](int32_t t) { return IsSampleFile(t) || t == ft::kSampleCell; };
+  // Sample files, SampleCell files and Giga files are served; the first other target ends the list with
+  // the not-supported exit, before anything is read when it is the only kind there.
+  const auto served = [](int32_t t) { return IsSampleFile(t) || t == ft::kSampleCell || t == ft::kGig; };
   if (std::none_of(targets.begin(), targets.end(), served)) throw RouteNotSupported{};
   Need(c.readMac);
   ByteBuffer image;
@@ -61,8 +62,11 @@ uint8_t MacRoute(HardwareRoute& r, const std::vector<int32_t>& targets, const Ha
     } else if (t == ft::kSampleCell) {
       Need(c.writeSampleCell);
       c.writeSampleCell(r.destPath, image);
+    } else if (t == ft::kGig) {
+      Need(c.sampleCellToGiga);
+      c.sampleCellToGiga(r.destPath, image);
     } else {
-      // Direct Giga files, Reality banks and the instrument translations of SampleCell objects are not in
+      // Reality banks and the instrument translations of SampleCell objects are not in
       // this program.
       throw RouteNotSupported{};
     }
@@ -137,6 +141,10 @@ void FillSmallCallees(HardwareCallees& c) {
     return ReadSampleCell(s, image, name);
   };
   c.writeSampleCell = [](const std::string& folder, ByteBuffer& image) { return WriteSampleCellFiles(folder, image); };
+  c.sampleCellToGiga = [](const std::string& folder, ByteBuffer& image) {
+    togiga::GigaConversionRun run;
+    return togiga::SampleCellToGigasampler(folder, image, folder, run, false);
+  };
   c.extractSampleCellSamples = [](const ByteBuffer& image, const std::string& folder, int32_t target) {
     SampleNameTable names;
     std::string dest = folder;

@@ -21,6 +21,7 @@
 #include "formats/reality/ensoniq_to_reality.h"
 #include "formats/togiga/sf2_to_giga.h"
 #include "formats/togiga/soft_to_giga.h"
+#include "formats/togiga/samplecell_to_giga.h"
 #include "formats/reaktor/reaktor_convert.h"
 #include "foundation/error.h"
 #include "foundation/files.h"
@@ -158,6 +159,7 @@ constexpr std::string_view kHadRoutines[] = {"SFZToEXS", "SoundFontToEXS", "Extr
                                              "HALionToEXS", "MachFiveToEXS", "ShortCircuitToEXS",
                                              "SoundFontToGigasampler", "AkaiToReality", "EnsoniqToReality",
                                              "EXSToGigasampler", "HALionToGigasampler", "KontaktToGigasampler",
+                                             "SampleCellToGigasampler",
                                              "AkaiToReaktorMap", "EnsoniqToReaktorMap", "ReaktorToEXS", "UnityToEXS",
                                              "ReasonToEXS"};
 
@@ -337,6 +339,12 @@ int32_t TranslatePCFile(std::vector<std::string>& files, const std::string& sour
     if (routine == "EXSToGigasampler") togiga::EXSToGigasampler(sourcePath, folder, run, singleItem);
     else if (routine == "HALionToGigasampler") togiga::HALionToGigasampler(sourcePath, folder, run, singleItem);
     else togiga::KontaktToGigasampler(sourcePath, folder, run, singleItem);
+    return run.result == togiga::kGigaDone ? 2 : 1;
+  }
+  if (routine == "SampleCellToGigasampler") {
+    togiga::GigaConversionRun run;
+    ByteBuffer image;
+    togiga::SampleCellToGigasampler(sourcePath, image, WithSlash(outFolder), run, singleItem);
     return run.result == togiga::kGigaDone ? 2 : 1;
   }
   if (routine == "SFZToEXS") {

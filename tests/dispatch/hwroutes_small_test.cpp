@@ -62,6 +62,10 @@ struct Fakes : dispatchtest::RecordingCallees {
       calls.push_back("samplecell samples " + std::to_string(t));
       return 2;
     };
+    c.sampleCellToGiga = [this](const std::string&, ByteBuffer&) {
+      calls.push_back("samplecell giga");
+      return 2;
+    };
     c.synclavierDisk = [this](const std::string& device, const std::string&, const std::string& item, int32_t t) {
       calls.push_back("synclavier " + device + " " + item + " " + std::to_string(t));
       return 2;
@@ -99,6 +103,7 @@ TEST(SmallRoutes, EachFamilyReachesItsRoutine) {
       // A SampleCell object: read once, then its files and its samples in the list's order.
       {"960\\INST", 227, "INST", {227, 199}, {"read mac 3", "write samplecell", "samplecell samples 199"},
        dr::kFinished},
+      {"960\\INST", 227, "INST", {202}, {"read mac 3", "samplecell giga"}, dr::kFinished},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.item);

@@ -118,6 +118,6 @@ int GigaConvert(const probe::Args& args) {
 VELUNOR_PROBE_COMMAND("giga-convert",
                       "SOURCE --dest DIR [--answers FILE] [--set NAME=VALUE]... -- converts a WAV, AIFF, ReCycle, Akai or "
                       "S-700 file, an E-mu EOS or E3/ESi bank, a Kurzweil file, an Ensoniq instrument (or such an item on a "
-                      "disk image), a SoundFont or an EXS24, HALion or Kontakt instrument straight into .gig; prints "
+                      "disk image), a SoundFont, an EXS24, HALion or Kontakt instrument or a SampleCell file straight into .gig; prints "
                       "{\"result\":2,\"files\":[...],\"asked\":[...]}",
                       GigaConvert);

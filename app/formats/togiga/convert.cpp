@@ -8,6 +8,7 @@
 #include "formats/kurzweil/krz_read.h"
 #include "formats/togiga/recycle_to_giga.h"
 #include "formats/togiga/roland_to_giga.h"
+#include "formats/togiga/samplecell_to_giga.h"
 #include "formats/togiga/sf2_to_giga.h"
 #include "formats/togiga/soft_to_giga.h"
 #include "formats/togiga/wav_to_giga.h"
@@ -82,6 +83,8 @@ GigaConversionRun ConvertToGiga(const std::string& source, const std::string& de
     HALionToGigasampler(source, destFolder, run, showFinished);
   } else if (ext == ".nki") {
     KontaktToGigasampler(source, destFolder, run, showFinished);
+  } else if (ext == ".ins") {
+    SampleCellToGigasampler(source, image, destFolder, run, showFinished);
   } else if (!load()) {
     // the error is in run
   } else if (is({".krz", ".k25", ".k26"}) && !kurzweil::JoinKurzweilSplitFiles(source, image)) {

@@ -12,7 +12,8 @@ namespace velunor::togiga {
 // (.eos, .e4b), E3/E3X/ESi banks (.esi, .e3b, .e3x), Kurzweil files (.krz, .k25, .k26; a split set joined
 // from its parts), Ensoniq instruments (.efe, .efa), SoundFonts (.sf2, written beside the SoundFont; destFolder
 // starts the folder chooser when that folder cannot be written), EXS24 instruments (.exs), HALion programs
-// (.fxp) and Kontakt instruments (.nki). An unknown kind fails.
+// (.fxp), Kontakt instruments (.nki) and SampleCell files
+// (.ins). An unknown kind fails.
 GigaConversionRun ConvertToGiga(const std::string& source, const std::string& destFolder, bool showFinished = false);
 
 // The direct .gig converter of an E-mu, Kurzweil or Ensoniq image that a family's reader assembled, for the

@@ -18,6 +18,7 @@
 #include "samples/extract_util.h"
 #include "foundation/fileedit.h"
 #include "foundation/paths.h"
+#include "samples/filetypes.h"
 #include "samples/reader.h"
 
 namespace fs = std::filesystem;
@@ -54,31 +55,26 @@ void CheckSampleDataInFile(const std::string& path, const SampleInfo& info) {
     throw Error(err::kInputPastEnd, path + ": the sample data runs past the end of the file", kSource);
 }
 
-ByteBuffer LoadSample16(const std::string& path, SampleInfo& info) {
-  if (!GetWAVInfo(path, info)) throw Error(err::kBadFormat, path + " is not a readable sample file", kSource);
+namespace {
+
+void CheckSampleShape(const std::string& what, const SampleInfo& info) {
   if (info.Channels != 1 && info.Channels != 2)
-    throw Error(err::kBadFormat, path + " has " + std::to_string(info.Channels) + " channels", kSource);
-  if (info.SampleRate <= 0) throw Error(err::kBadFormat, path + " has no sample rate", kSource);
-  CheckSampleDataInFile(path, info);
-  ByteBuffer data;
-  if (info.DataSize > 0 && LoadFile(path, data, info.DataStart, info.DataSize) != 0)
-    throw Error(err::kDeviceIO, "cannot read the data of " + path, kSource);
+    throw Error(err::kBadFormat, what + " has " + std::to_string(info.Channels) + " channels", kSource);
+  if (info.SampleRate <= 0) throw Error(err::kBadFormat, what + " has no sample rate", kSource);
+}
+
+// The sample data of a read header as 16-bit little-endian words, whole frames only.
+void MakeSample16(ByteBuffer& data, SampleInfo& info, bool bigEndian) {
   data.resize(static_cast<size_t>(info.DataSize));
-  const bool bigEndian = info.Interleave == 2 || LastFour(path) == ".aif";
   if (info.Bits != 16 || info.FloatData) ConvertTo16Bit(data, info, bigEndian);
   else if (bigEndian) SwapSampleBytes(data, 16);
   data.resize(data.size() - data.size() % (2 * size_t{info.Channels}));
-  return data;
 }
 
-PooledFile PoolSampleFile(GigaPool& pool, const std::string& path) {
-  SampleInfo info;
-  ByteBuffer data = LoadSample16(path, info);
-  const bool aiff = IsAiff(path);
+// 16-bit data of a read header into the pool under name.
+PooledFile PoolSample16(GigaPool& pool, const SampleInfo& info, ByteBuffer data, bool aiff, const std::string& name) {
   const int64_t frames = static_cast<int64_t>(data.size()) / (2 * info.Channels);
-
   PooledFile f;
-  f.path = path;
   f.channels = info.Channels;
   const bool hasPitch = HasLoop(info) || info.SmplChunkStart > 0 || aiff;
   f.root = hasPitch && info.RootKey <= 127 ? info.RootKey : 60;
@@ -86,8 +82,6 @@ PooledFile PoolSampleFile(GigaPool& pool, const std::string& path) {
   f.loopStart = f.looped ? info.LS : 0;
   f.loopEnd = f.looped ? info.LE : 0;
 
-  const std::string base = fs::path(path).filename().string();
-  const std::string name = aiff ? xutil::Trim(fs::path(path).stem().string()) : base;
   ByteBuffer head = MakeGigaWaveHead(static_cast<int64_t>(data.size()));
   SetGigaWaveFormat(head, f.channels, info.SampleRate);
   SetGigaSampleName(head, name.substr(0, 64));
@@ -100,6 +94,41 @@ PooledFile PoolSampleFile(GigaPool& pool, const std::string& path) {
   PutLE(trailer, 56, f.looped ? f.loopEnd : static_cast<int32_t>(data.size() / 2));
   f.index = pool.AddEntry(std::move(head), std::move(data), std::move(trailer));
   return f;
+}
+
+}  // namespace
+
+ByteBuffer LoadSample16(const std::string& path, SampleInfo& info) {
+  if (!GetWAVInfo(path, info)) throw Error(err::kBadFormat, path + " is not a readable sample file", kSource);
+  CheckSampleShape(path, info);
+  CheckSampleDataInFile(path, info);
+  ByteBuffer data;
+  if (info.DataSize > 0 && LoadFile(path, data, info.DataStart, info.DataSize) != 0)
+    throw Error(err::kDeviceIO, "cannot read the data of " + path, kSource);
+  MakeSample16(data, info, info.Interleave == 2 || LastFour(path) == ".aif");
+  return data;
+}
+
+PooledFile PoolSampleFile(GigaPool& pool, const std::string& path) {
+  SampleInfo info;
+  ByteBuffer data = LoadSample16(path, info);
+  const bool aiff = IsAiff(path);
+  const std::string name = aiff ? xutil::Trim(fs::path(path).stem().string()) : fs::path(path).filename().string();
+  PooledFile f = PoolSample16(pool, info, std::move(data), aiff, name);
+  f.path = path;
+  return f;
+}
+
+PooledFile PoolSampleImage(GigaPool& pool, const ByteBuffer& aiff, const std::string& name) {
+  SampleInfo info;
+  int32_t type = sft::kAiff, pos = 0;
+  GetWAVInfo("", aiff, info, type, pos);
+  CheckSampleShape(name, info);
+  if (info.DataStart < 0 || info.DataSize < 0 || !aiff.Contains(info.DataStart, info.DataSize))
+    throw Error(err::kInputPastEnd, name + ": the sample data runs past the end of its file", kSource);
+  ByteBuffer data = aiff.Slice(info.DataStart, info.DataSize);
+  MakeSample16(data, info, true);
+  return PoolSample16(pool, info, std::move(data), true, name);
 }
 
 namespace {

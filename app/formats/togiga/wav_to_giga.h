@@ -34,6 +34,9 @@ struct PooledFile {
 // One file into the pool: 16-bit little-endian data, the name (a WAV's with its extension), root and loop.
 // Throws velunor::Error for what cannot be read.
 PooledFile PoolSampleFile(GigaPool& pool, const std::string& path);
+// An AIFF file image into the pool under name (path stays empty). Throws velunor::Error for what cannot be
+// read, a rate of 0 among it.
+PooledFile PoolSampleImage(GigaPool& pool, const ByteBuffer& aiff, const std::string& name);
 
 // Converts the .wav and .aif files of files (others are passed over) into .gig files in destFolder, named
 // after each group's last file. run gets the files made and the result, kGigaDone or kGigaFailed (the

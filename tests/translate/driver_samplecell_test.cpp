@@ -267,7 +267,7 @@ TEST_F(SampleCellDriver, ABankWhosePartsRunPastTheImageFailsWithoutObjects) {
   EXPECT_TRUE(rec.log.returned.empty());
 }
 
-TEST_F(SampleCellDriver, AnInstrumentThroughTheProbeIntoAFantomArchive) {
+TEST_F(SampleCellDriver, AnInstrumentThroughTheProbeIntoAFantomArchiveAndAnXvFolder) {
   // The sample file carries the name the instrument gives it.
   const ByteBuffer bell = Aiff(dir_.path(), "Bell", true);
   testsupport::WriteBytes(dir_.path() / "Bell", {bell.span().begin(), bell.span().end()});
@@ -285,6 +285,15 @@ TEST_F(SampleCellDriver, AnInstrumentThroughTheProbeIntoAFantomArchive) {
   const testsupport::RunResult dump = testsupport::Probe({"svd-dump", svd.string()});
   ASSERT_EQ(dump.exitCode, 0) << dump.err;
   EXPECT_NE(dump.out.find("Keys"), std::string::npos) << dump.out;
+  // The XV-5080 folder: the patch plays the part's keys, 21 to 108, and nothing around them.
+  const fs::path xv = dir_.path() / "xv";
+  fs::create_directories(xv);
+  ASSERT_EQ(translationprobe::Translate(ins, xv, 237).result, 2);
+  const testsupport::RunResult keys = testsupport::Probe({"svd-dump", (xv / "Keys" / "Keys.svd").string()});
+  ASSERT_EQ(keys.exitCode, 0) << keys.err;
+  for (const char* note : {"\"note\":21,", "\"note\":108,"}) EXPECT_NE(keys.out.find(note), std::string::npos) << note;
+  for (const char* note : {"\"note\":20,", "\"note\":109,"}) EXPECT_EQ(keys.out.find(note), std::string::npos) << note;
+  EXPECT_TRUE(fs::exists(xv / "Keys" / "Sample" / "Smpl_prm.svp"));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // modulation matrix; and an instrument through the probe into a Fantom archive.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "driver_recorder.h"
@@ -294,6 +295,14 @@ TEST_F(SampleCellDriver, AnInstrumentThroughTheProbeIntoAFantomArchiveAndAnXvFol
   for (const char* note : {"\"note\":21,", "\"note\":108,"}) EXPECT_NE(keys.out.find(note), std::string::npos) << note;
   for (const char* note : {"\"note\":20,", "\"note\":109,"}) EXPECT_EQ(keys.out.find(note), std::string::npos) << note;
   EXPECT_TRUE(fs::exists(xv / "Keys" / "Sample" / "Smpl_prm.svp"));
+}
+
+TEST_F(SampleCellDriver, ItsOwnTypeWritesTheInstrumentBackWithItsSamples) {
+  ASSERT_EQ(Drive(TwoChannelBank(), 227), 2) << testing::PrintToString(asked_);
+  std::vector<std::string> written;
+  for (const auto& e : fs::recursive_directory_iterator(dest_))
+    if (e.is_regular_file()) written.push_back(e.path().extension().string());
+  EXPECT_NE(std::find(written.begin(), written.end(), ".ins"), written.end()) << testing::PrintToString(written);
 }
 
 }  // namespace

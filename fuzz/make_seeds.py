@@ -1192,6 +1192,18 @@ def capture_and_sample_seeds():
     entry += b"\0" if len(entry) & 1 else b""
     img = b"Strings".ljust(512, b"\0") + be_chunk("dfID", entry) + be_chunk("sdat", aiff(300))
     put("samplecell", "instrument", b"\x00" + img)
+    # A bank of one part for the driver: the bank chunks, its instrument (grown past the matrix) and sample.
+    sys.path.insert(0, FIX)
+    import make_samplecell as msc
+    def dfid(kind, ident, name):
+        e = b"\x04" + kind + bytes([len(str(ident))]) + str(ident).encode() + bytes([len(name)]) + name
+        return be_chunk("dfID", e + (b"\0" if len(e) & 1 else b""))
+    ins = bytearray(msc.instrument(["Kick"], ids=[17])) + bytes(400)
+    ins[4:8] = struct.pack(">I", len(ins) - 8)
+    bank = (b"Kit".ljust(512, b"\0") + msc.bank(["Drums"], ids=[200]) + dfid(b"SCin", 200, b"Drums") + bytes(ins)
+            + dfid(b"AIFF", 17, b"Kick") + aiff(300))
+    put("samplecell_translate", "bank", b"\x00" + bank)
+    put("samplecell_translate", "bank-xv", b"\x02" + bank)
     zgr = bytearray(400 + 16)
     for i, p in enumerate((0, 100, 300)):
         zgr[68 + 4 * i:72 + 4 * i] = struct.pack("<I", p ^ 49)

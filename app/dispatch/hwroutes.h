@@ -139,6 +139,8 @@ struct HardwareCallees {
   std::function<int32_t(const ByteBuffer& image, const std::string& folder, int32_t target)> extractSampleCellSamples;
   // The image as a .gig file in folder (2 done).
   std::function<int32_t(const std::string& folder, ByteBuffer& image)> sampleCellToGiga;
+  // A SampleCell object read into its image translated into an instrument target.
+  std::function<int32_t(const HardwareRoute& r, ByteBuffer& image, int32_t target)> sampleCellToInstrument;
   // MPC disks: the whole disk or a partition (each program into the target), one program read with its
   // samples, its samples extracted; MPC programs into instruments (empty: not in this program).
   std::function<int32_t(const HardwareRoute& r, int32_t target)> mpcDisk;

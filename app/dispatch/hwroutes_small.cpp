@@ -47,9 +47,12 @@ uint8_t MacRoute(HardwareRoute& r, const std::vector<int32_t>& targets, const Ha
   }
   if (r.itemKind == kMacExs || r.itemKind == kMacHalion || r.itemKind == kMacPulsar || r.itemKind == kMacMesa)
     throw RouteNotSupported{};
-  // Sample files, SampleCell files and Giga files are served; the first other target ends the list with
-  // the not-supported exit, before anything is read when it is the only kind there.
-  const auto served = [](int32_t t) { return IsSampleFile(t) || t == ft::kSampleCell || t == ft::kGig; };
+  // Sample files, SampleCell files, Giga files and the instrument targets are served; the first other target
+  // ends the list with the not-supported exit, before anything is read when it is the only kind there.
+  const auto instrument = [](int32_t t) { return !IsSampleFile(t) && t != ft::kSampleCell && t != ft::kGig; };
+  const auto served = [&](int32_t t) {
+    return IsSampleFile(t) || t == ft::kSampleCell || t == ft::kGig || instrument(t);
+  };
   if (std::none_of(targets.begin(), targets.end(), served)) throw RouteNotSupported{};
   Need(c.readMac);
   ByteBuffer image;
@@ -65,9 +68,10 @@ uint8_t MacRoute(HardwareRoute& r, const std::vector<int32_t>& targets, const Ha
     } else if (t == ft::kGig) {
       Need(c.sampleCellToGiga);
       c.sampleCellToGiga(r.destPath, image);
+    } else if (instrument(t)) {
+      Need(c.sampleCellToInstrument);
+      c.sampleCellToInstrument(r, image, t);
     } else {
-      // Reality banks and the instrument translations of SampleCell objects are not in
-      // this program.
       throw RouteNotSupported{};
     }
   }
@@ -150,6 +154,13 @@ void FillSmallCallees(HardwareCallees& c) {
     std::string dest = folder;
     int32_t t = target;
     return ConvertSampleCellSamples(image, 1, dest, names, t);
+  };
+  c.sampleCellToInstrument = [](const HardwareRoute& r, ByteBuffer& image, int32_t target) {
+    std::string dest = r.destPath;
+    int32_t location = -1;
+    bool show = true;
+    std::unique_ptr<OutputObject> out;
+    return SampleCellToEXS(r.sourcePath, image, dest, location, target, out, show);
   };
   c.mpcDisk = [](const HardwareRoute& r, int32_t target) {
     std::string dest = r.destPath;

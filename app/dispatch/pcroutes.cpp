@@ -357,6 +357,11 @@ int32_t TranslatePCFile(std::vector<std::string>& files, const std::string& sour
     int32_t location = -1;
     return UnityToEXS(sourcePath, outFolder, selection, location, target, nullptr, outputObject, singleItem);
   }
+  if (routine == "SampleCellToEXS") {
+    ByteBuffer image;
+    int32_t location = -1;
+    return SampleCellToEXS(sourcePath, image, outFolder, location, target, outputObject, singleItem) == 2 ? 2 : 1;
+  }
   if (routine == "ReasonToEXS") {
     std::vector<std::string> selection{sourcePath};
     int32_t location = -1;

@@ -116,6 +116,15 @@ std::string GetEXSDir(const std::string& objectPath, ByteBuffer& sourceBuffer, s
       objectName = stored.empty() ? FileTitle(objectPath) : stored;
       break;
     }
+    case 227: {
+      // SampleCell: the name the image holds in its first 512 bytes, else the name given, else the file's
+      // title.
+      std::string stored;
+      if (sourceBuffer.size() >= 512) stored = StoredName(sourceBuffer.Slice(0, 512).ToString());
+      if (stored.empty()) stored = StoredName(objectName);
+      objectName = stored.empty() ? FileTitle(objectPath) : stored;
+      break;
+    }
     default:
       break;
   }

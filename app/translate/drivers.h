@@ -59,6 +59,13 @@ int32_t UnityToEXS(const std::string& sourcePath, std::string& destPath, std::ve
                    int32_t& fileLocation, int32_t targetType, void* extra, std::unique_ptr<OutputObject>& out,
                    bool& showFinished);
 
+// A SampleCell instrument or bank (227, .ins): read into image when image is empty and the source is a file;
+// one object per MIDI channel of its parts. Target 227 writes the image back as an instrument file with its
+// samples. 2 done, 1 after a reported error (or a failed read), 3 when the user cancelled.
+int32_t SampleCellToEXS(const std::string& sourcePath, ByteBuffer& image, std::string& destPath,
+                        int32_t& fileLocation, int32_t targetType, std::unique_ptr<OutputObject>& out,
+                        bool& showFinished);
+
 // Reason NN-XT patches (278, .sxt): with SingleToBankByFolder the selected patches of the source's folder
 // into one output object, each patch's zones over its own samples (its REFE index to wave-map entry map).
 // extra: the sample search's context. 2 done, 1 after a reported error or when no output object could be

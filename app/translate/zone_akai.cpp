@@ -58,6 +58,7 @@ int32_t MapLfoShape(int32_t value, int32_t type) {
   static constexpr std::array<int32_t, 9> kS1000{0, 1, 3, 6, 7, 2, 8, 9, 10};
   static constexpr std::array<int32_t, 4> kS3000{1, 2, 3, 10};
   static constexpr std::array<int32_t, 6> kReason{1, 8, 9, 3, 11, 10};
+  static constexpr std::array<int32_t, 7> kSampleCell{0, 1, 4, 3, 3, 6, 7};
   const auto pick = [](const auto& table, int32_t i) {
     return i >= 0 && i < static_cast<int32_t>(table.size()) ? table[static_cast<size_t>(i)] : 1;
   };
@@ -65,6 +66,7 @@ int32_t MapLfoShape(int32_t value, int32_t type) {
     case 232: case kAkaiKindS1000: case 208: return pick(kS1000, value);
     case kAkaiKindS3000: case 207: return pick(kS3000, value);
     case 278: return pick(kReason, value - 101);
+    case 227: return pick(kSampleCell, value);
     default: return value >= 0 && value <= 11 ? value : 1;
   }
 }

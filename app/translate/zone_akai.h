@@ -47,8 +47,8 @@ void AddAkaiZoneMods(CKontaktStruct& kz, const ByteBuffer& image, int32_t kind, 
                      int64_t zoneRecord, int32_t zone);
 
 // The internal LFO shape of a source LFO wave code: .akp, S1000 program and .ak1 (232, 112, 208); S3000
-// program and .ak3 (240, 207); .sxt (278, codes from 101); any other type passes 0..11 through. A code
-// outside its table gives 1.
+// program and .ak3 (240, 207); .sxt (278, codes from 101); SampleCell (227); any other type passes 0..11
+// through. A code outside its table gives 1.
 int32_t MapLfoShape(int32_t value, int32_t type);
 
 }  // namespace velunor

@@ -66,6 +66,10 @@ struct Fakes : dispatchtest::RecordingCallees {
       calls.push_back("samplecell giga");
       return 2;
     };
+    c.sampleCellToInstrument = [this](const HardwareRoute&, ByteBuffer&, int32_t t) {
+      calls.push_back("samplecell instrument " + std::to_string(t));
+      return 2;
+    };
     c.synclavierDisk = [this](const std::string& device, const std::string&, const std::string& item, int32_t t) {
       calls.push_back("synclavier " + device + " " + item + " " + std::to_string(t));
       return 2;
@@ -104,6 +108,9 @@ TEST(SmallRoutes, EachFamilyReachesItsRoutine) {
       {"960\\INST", 227, "INST", {227, 199}, {"read mac 3", "write samplecell", "samplecell samples 199"},
        dr::kFinished},
       {"960\\INST", 227, "INST", {202}, {"read mac 3", "samplecell giga"}, dr::kFinished},
+      // Instrument targets go to the translation, each with the one image.
+      {"960\\INST", 227, "INST", {225, 305}, {"read mac 3", "samplecell instrument 225", "samplecell instrument 305"},
+       dr::kFinished},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.item);
@@ -148,7 +155,6 @@ TEST(SmallRoutes, RefusalsComeBeforeAnyRead) {
       {"1088\\", 0, "PIANO", "768\\DISK", {}},                          // a WAV cannot go onto a sampler disk
       {"23040\\", 0, "Data", out.path().string(), {198}},               // not a track
       {"576\\SOUND", kSynclavierSound, "SOUND", out.path().string(), {198}},      // no single-sound step
-      {"960\\Folder\\INST", 227, "INST", out.path().string(), {225}},  // no SampleCell translation
       {"960\\Folder\\EXS", 225, "EXS", out.path().string(), {198}},   // no EXS reader of Macintosh disks
       {"512\\Partition A\\PROG", kMpcProgram, "PROG", "704\\Banks", {}},
   };

@@ -204,6 +204,11 @@ int Translate(const probe::Args& args) {
       bool show = true;
       result = (ext == ".map" ? ReaktorToEXS : ReasonToEXS)(source, destPath, selection, location, target, nullptr, out,
                                                            show);
+    } else if (ext == ".ins") {
+      ByteBuffer image;
+      int32_t location = -1;
+      bool show = true;
+      result = SampleCellToEXS(source, image, destPath, location, target, out, show);
     } else if (ext == ".uds" || ext == ".uty") {
       std::vector<std::string> selection{source};
       int32_t location = -1;

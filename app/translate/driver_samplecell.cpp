@@ -1,0 +1,337 @@
+// The SampleCell driver: an instrument or a bank of parts (.ins) into the output object, one object per MIDI
+// channel (channel 1 first; a part on channel 0 joins the first channel). Every part's instrument spreads its
+// key samples over a map of 16 layers by key and velocity, and every rectangle of equal cells is one zone.
+// The image's samples are converted in one step before the parts.
+#include <charconv>
+#include <filesystem>
+
+#include "formats/samplecell/samplecell.h"
+#include "foundation/filetypes.h"
+#include "foundation/folders.h"
+#include "foundation/identify.h"
+#include "foundation/log.h"
+#include "foundation/names.h"
+#include "foundation/notes.h"
+#include "foundation/paths.h"
+#include "foundation/settings.h"
+#include "foundation/status.h"
+#include "model/zonerects.h"
+#include "samples/extract.h"
+#include "samples/samplecell.h"
+#include "translate/driver_frame.h"
+#include "translate/driver_run.h"
+#include "translate/driver_samples.h"
+#include "translate/drivers.h"
+#include "translate/zone_samplecell.h"
+#include "translate/zones.h"
+
+namespace velunor {
+
+namespace {
+namespace fs = std::filesystem;
+
+constexpr int32_t kType = ft::kSampleCell;
+
+int32_t Word(const ByteBuffer& b, int64_t at) { return GetEndianInt(b, at); }
+int32_t Long(const ByteBuffer& b, int64_t at) { return GetEndianValue(b, at); }
+
+// The chunks of tag between from and end (sizes big-endian); -1 when none.
+int64_t FindChunk(const ByteBuffer& b, int64_t from, int64_t end, std::string_view tag) {
+  for (int64_t at = from; at + 8 <= end && b.Contains(at, 8);) {
+    if (b.Slice(at, 4).ToString() == tag) return at;
+    const int64_t size = GetDWordBE(b, at + 4);
+    at += size + 8;
+  }
+  return -1;
+}
+int64_t NeedChunk(const ByteBuffer& b, int64_t from, int64_t end, std::string_view tag, const char* what) {
+  const int64_t at = FindChunk(b, from, end, tag);
+  if (at < 0) ThrowFormat(std::string(what) + " has no " + std::string(tag) + " chunk", "SampleCellToEXS");
+  return at;
+}
+
+// The sample step's option and sample file type for the software samplers (0: not one of them).
+int32_t SoftwareSampleOption(int32_t t, int32_t& sampleType) {
+  sampleType = GetTargetSampleFileType(t);
+  if (t == 251) return 7;
+  if (t == 292) return 12;
+  if (t == 232) return sampleType = ft::kWav, 4;
+  if (IsShortCircuitGroup(t) || t == 345 || t == 225 || t == 263 || t == 278 || t == 271 || t == 267 || t == 268 ||
+      t == 273 || t == 281)
+    return 3;
+  return 0;
+}
+
+// The row of the names table whose identifier (column 2) is id; -1 when none.
+int64_t RowOfIdentifier(const WaveMap& names, int64_t id) {
+  for (size_t r = 0; r < names.rows(); ++r) {
+    const std::string& text = names.Get(r, 2);
+    int64_t v = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+    if (ec == std::errc() && end == text.data() + text.size() && !text.empty() && v == id)
+      return static_cast<int64_t>(r);
+  }
+  return -1;
+}
+
+// A part's name as an object name: made legal, and "Part N" where nothing usable is left.
+std::string PartObjectName(const std::string& name, int64_t part) {
+  std::string legal = MakeLegalName(name.substr(0, name.find('\0')));
+  if (legal.empty() || legal == "." || legal == "..") legal = "Part " + std::to_string(part + 1);
+  return legal;
+}
+
+// One part's instrument sub-file and its chunks.
+struct Instrument {
+  int64_t at = -1;  // the "FORM" of the sub-file
+  int64_t filp = 0, keyS = 0, keyP = 0, genP = 0;
+  int64_t kind = 0;  // 0 "SCin", -1 "SCsi"
+};
+
+bool FindInstrument(const ByteBuffer& b, int64_t bankFilpEntry, Instrument& ins, int64_t& kind) {
+  const std::string type = b.Slice(bankFilpEntry + 64, 4).ToString();
+  const int64_t id = Long(b, bankFilpEntry + 28);
+  const std::string name = GetSampleCellFILPName(b, bankFilpEntry, 68);
+  ins.at = FindSampleCellSampleData(b, type, id, name);
+  if (ins.at < 0 || !b.Contains(ins.at, 12)) return false;
+  const std::string form = b.Slice(ins.at + 8, 4).ToString();
+  if (form == "SCin") kind = 0;
+  else if (form == "SCsi") kind = -1;
+  ins.kind = kind;
+  const int64_t end = std::min<int64_t>(ins.at + 8 + GetDWordBE(b, ins.at + 4), static_cast<int64_t>(b.size()));
+  ins.filp = NeedChunk(b, ins.at + 12, end, "FILP", "The instrument");
+  ins.keyS = NeedChunk(b, ins.at + 12, end, "KeyS", "The instrument");
+  ins.keyP = NeedChunk(b, ins.at + 12, end, "KeyP", "The instrument");
+  ins.genP = NeedChunk(b, ins.at + 12, end, "GenP", "The instrument");
+  b.Check(ins.genP, kSampleCellGenPSpan);
+  return true;
+}
+
+// Spreads the instrument's key samples over the map for keys low..high; true when a cell was filled.
+bool FillKeyMap(const ByteBuffer& b, const Instrument& ins, int32_t low, int32_t high, const WaveMap& names,
+                SampleCellKeyMap& map, const std::string& partName) {
+  const int64_t G = ins.genP;
+  low = std::clamp(std::max(low, Word(b, G + 12)), 0, 127);
+  high = std::clamp(std::min(high, Word(b, G + 14)), 0, 127);
+  const int32_t shift = 12 * Word(b, G + 16) + Word(b, G + 18);
+  const int32_t entries = Word(b, ins.keyP + 8);
+  const int64_t filpCount = Long(b, ins.filp + 8);
+  const int64_t keySCount = Long(b, ins.keyS + 8);
+  bool filled = false;
+  int32_t k = low;
+  int64_t e = ins.keyP + 14;
+  for (int32_t n = 0; n < entries; ++n) {
+    b.Check(e, 6);
+    const int32_t splits = Word(b, e + 4);
+    if (splits < 0) ThrowFormat("A key group of the instrument has a negative split count", "SampleCellToEXS");
+    b.Check(e + 6, 18 * int64_t{splits});
+    const int32_t top = std::clamp(Word(b, e) + shift, 0, high);
+    if (top >= k) {
+      for (int32_t m = 0; m < splits; ++m) {
+        const int64_t P = e + 6 + 18 * int64_t{m};
+        const int32_t loVel = std::clamp(8 * Word(b, P + 8), 0, 127);
+        const int32_t hiVel = m + 1 == splits ? 127 : std::clamp(8 * Word(b, P + 18 + 8) - 1, 0, 127);
+        if (hiVel < loVel) continue;
+        int64_t firstFile = -1;
+        for (int32_t slot = 0; slot < 2; ++slot) {
+          const int32_t index = Long(b, P + 4 * slot);
+          if (index < 0 || index >= keySCount) continue;
+          const int64_t K = ins.keyS + 20 + 64 * int64_t{index};
+          b.Check(K, 64);
+          const int64_t f = Long(b, K);
+          if (slot == 1 && f == firstFile) continue;
+          if (slot == 0) firstFile = f;
+          if (f < 0 || f >= filpCount) continue;
+          const int64_t entry = ins.filp + 16 + 68 * f;
+          b.Check(entry, 68);
+          const int64_t row = RowOfIdentifier(names, Long(b, entry + 28));
+          if (row < 0) continue;
+          int32_t layer = 0;
+          for (; layer < SampleCellKeyMap::kLayers; ++layer) {
+            bool free = true;
+            for (int32_t key = k; key <= top && free; ++key)
+              for (int32_t v = loVel; v <= hiVel && free; ++v) free = !map.Filled(layer, key, v);
+            if (free) break;
+          }
+          if (layer == SampleCellKeyMap::kLayers) {
+            WriteLog("SampleCellToEXS: part \"" + partName + "\": no free layer for keys " + std::to_string(k) + "-" +
+                     std::to_string(top) + ", velocities " + std::to_string(loVel) + "-" + std::to_string(hiVel) +
+                     "; the split is left out");
+            continue;
+          }
+          for (int32_t key = k; key <= top; ++key)
+            for (int32_t v = loVel; v <= hiVel; ++v) map.at(layer, key, v) = {K, P, ins.filp, slot, row, ins.kind};
+          filled = true;
+        }
+      }
+      k = top + 1;
+    }
+    e += 6 + 18 * int64_t{splits};
+  }
+  return filled;
+}
+
+}  // namespace
+
+int32_t SampleCellToEXS(const std::string& sourcePath, ByteBuffer& image, std::string& destPath,
+                        int32_t& fileLocation, int32_t targetType, std::unique_ptr<OutputObject>& out,
+                        bool& showFinished) {
+  if (targetType != kType && RefuseUnsupportedTarget(targetType)) {
+    out.reset();
+    return kDriverStop;
+  }
+  const int32_t uniqueMode = GetOptionInt("ForceEXSUnique", 1) == 1 ? 128 : 3;
+  std::string name = StripExtension(fs::path(sourcePath).filename().string());
+  std::string source = sourcePath;
+  std::error_code ec;
+  if (image.empty() && !IsDevicePath(sourcePath) && !fs::is_directory(sourcePath, ec)) {
+    SampleCellSource s;
+    s.pcPath = sourcePath;
+    s.treePath = sourcePath;
+    const int32_t read = ReadSampleCell(s, image, name);
+    if (read != 2) {
+      out.reset();
+      return read == 3 ? 3 : kDriverStop;
+    }
+    source = fs::path(sourcePath).parent_path().string();
+  }
+  // The image's own byte order for every field read below; restored on every way out.
+  const ScopedByteOrderMode order(image.Contains(512, 4) && image.Slice(512, 4).ToString() == "FORM" ? 1 : 0);
+
+  if (targetType == kType) {
+    // The driver's own type: the image written back as an instrument file with its samples.
+    std::string folder;
+    try {
+      folder = GetEXSDir(source, image, name, kType, kType, uniqueMode, destPath);
+    } catch (const Error& e) {
+      ReportTranslationError("SampleCellToEXS", TargetDisplayName(targetType), sourcePath, name, e);
+      return kDriverStop;
+    }
+    out.reset();
+    if (WriteSampleCellFiles(folder, image) != 2) return 3;
+    ShowTranslationFinished(targetType, name, showFinished);
+    return kDriverDone;
+  }
+
+  ObjectDriverRun run;
+  int32_t result = kDriverDone;
+  bool failed = false;
+  try {
+    if (image.size() < 524) ThrowFormat("The SampleCell image is cut short", "SampleCellToEXS");
+    const int64_t bankEnd = std::min<int64_t>(520 + GetDWordBE(image, 516), static_cast<int64_t>(image.size()));
+    const int64_t bankFilp = NeedChunk(image, 524, bankEnd, "FILP", "The bank");
+    const int64_t insP = NeedChunk(image, 524, bankEnd, "InsP", "The bank");
+    const int64_t parts = GetDWordBE(image, insP + 8);
+    const int64_t partSize = GetDWordBE(image, insP + 12) >= 14 ? GetDWordBE(image, insP + 12) : 18;
+    const int64_t filpSize = GetDWordBE(image, bankFilp + 12) >= 68 ? GetDWordBE(image, bankFilp + 12) : 68;
+    const int64_t imageSize = static_cast<int64_t>(image.size());
+    if (parts > imageSize || partSize > imageSize || filpSize > imageSize ||
+        !image.Contains(insP + 16, parts * partSize) ||
+        !image.Contains(bankFilp + 16, parts * filpSize))
+      ThrowFormat("The bank lists more parts than it holds", "SampleCellToEXS");
+
+    if (!run.Open(source, image, name, kType, targetType, uniqueMode, fileLocation, destPath, out)) {
+      result = kDriverStop;
+      throw Cancelled();
+    }
+    std::string outFolder = run.outFolder, sampleFolder = run.sampleFolder;
+    // A bank of several parts gets a folder of its own (file targets only: the card and image folders keep
+    // their layout).
+    if (parts > 1 && !run.device && !IsFantomFile(targetType) && targetType != ft::kXv5080) {
+      const std::string legal = MakeLegalName(name);
+      if (!legal.empty() && legal != "." && legal != "..") {
+        outFolder = WithSlash(SafeChildPath(outFolder, legal));
+        sampleFolder = SafeChildPath(sampleFolder, legal);
+        MakeFolder(outFolder, true);
+        MakeFolder(sampleFolder, true);
+      }
+    }
+    run.OpenStatus("Translating " + name + run.statusText);
+
+    WaveMap waveMap(1, 4);
+    const std::set<std::string> before = FilesInFolder(sampleFolder);
+    int32_t sampleType = 0;
+    const int32_t softOption = SoftwareSampleOption(targetType, sampleType);
+    int32_t step = kExtractNothing;
+    if (softOption != 0 && RolandSampleStepOption(targetType) == 0) {
+      std::string folder = WithSlash(sampleFolder);
+      step = ConvertSampleCellSamples(image, 2, folder, waveMap, sampleType, ExtractOptions::Number(softOption));
+      std::vector<int32_t> mods;
+      if (step == kExtractWritten && IsWaveListTarget(targetType)) out->AddWaves(waveMap, mods);
+    } else {
+      step = RunHardwareSampleStep(*out, sampleFolder, targetType, waveMap,
+                                   [&](std::string& folder, WaveMap& map, int32_t& type, const ExtractOptions& o) {
+                                     return ConvertSampleCellSamples(image, 2, folder, map, type, o);
+                                   });
+    }
+    run.NoteWritten(waveMap, before);
+    if (step != kExtractWritten) {
+      result = step == kExtractCancelled ? kDriverDone : kDriverStop;
+      throw Cancelled();
+    }
+
+    std::vector<bool> taken(static_cast<size_t>(parts), false);
+    SampleCellKeyMap map;
+    int64_t kind = 0;
+    for (int32_t channel = 1; channel <= 16; ++channel) {
+      int32_t handed = 0;  // the zones of the channel's object so far
+      std::string lastPart;
+      for (int64_t j = 0; j < parts; ++j) {
+        const int64_t R = insP + 16 + partSize * j;
+        const int32_t h = Word(image, R + 8);
+        if (taken[static_cast<size_t>(j)] || (h != 0 && h != channel)) continue;
+        taken[static_cast<size_t>(j)] = true;
+        const int64_t filpEntry = bankFilp + 16 + filpSize * j;
+        const std::string partName = GetSampleCellFILPName(image, filpEntry, filpSize);
+        lastPart = PartObjectName(partName, j);
+        Instrument ins;
+        if (!FindInstrument(image, filpEntry, ins, kind)) {
+          WriteLog("SampleCellToEXS: the instrument of part \"" + partName + "\" is not in the image");
+          continue;
+        }
+        map.Clear();
+        if (!FillKeyMap(image, ins, Word(image, R + 10), Word(image, R + 12), waveMap, map, partName)) continue;
+        ZoneRectGrid grid;
+        grid.slots = SampleCellKeyMap::kLayers;
+        grid.filled = [&](int32_t s, int32_t k, int32_t v) { return map.Filled(s, k, v); };
+        grid.same = [&](int32_t s, int32_t k0, int32_t v0, int32_t k, int32_t v) {
+          return map.at(s, k, v)[1] == map.at(s, k0, v0)[1];
+        };
+        ScanZoneRectangles(grid, [&](int32_t layer, int32_t lk, int32_t hk, int32_t lv, int32_t hv) {
+          SetStatusText("Translating \"" + name + "\"" + run.statusText + "\nTranslating Instrument \"" + partName +
+                        "\"\nAssembling Zone " + NoteName(lk) + "-" + NoteName(hk));
+          CKontaktStruct kz = GetKZFromSampleCell(image, layer, lk, hk, map, waveMap, lv, hv, R, ins.genP);
+          if (ZoneHasSample(kz)) {
+            out->AddSample(kz);
+            ++handed;
+          }
+          if (CheckCancelPressed()) throw Cancelled();
+        });
+        if (targetType == 271 && run.kontaktMultis && handed > 0) {
+          const std::string object = run.prefix + PartObjectName(partName, j) + run.suffix;
+          if (out->ReturnObject(outFolder, object, false) != kReturnRefused) run.anyAccepted = true;
+          handed = 0;
+        }
+      }
+      SetStatusText("Cleaning up \"" + name + "\", please wait...");
+      // A channel whose parts gave no zone makes no object.
+      if (handed > 0 &&
+          ReturnTranslatedObject(*out, targetType, run.kontaktMultis, run.motifMultis,
+                                 run.device ? destPath : outFolder,
+                                 run.prefix + lastPart + run.suffix) != kReturnRefused)
+        run.anyAccepted = true;
+    }
+    FinishObjectHandOver(*out, targetType, run.kontaktMultis, run.motifMultis, sampleFolder, outFolder,
+                         run.prefix + name + run.suffix, waveMap, before, run.anyAccepted, showFinished);
+  } catch (const Cancelled&) {
+  } catch (const Error& e) {
+    ReportTranslationError("SampleCellToEXS", TargetDisplayName(targetType), sourcePath, name, e);
+    failed = true;
+    result = kDriverStop;
+  }
+  run.UndoUnlessTaken(failed ? kDriverStop : result);
+  out.reset();
+  return result;
+}
+
+}  // namespace velunor

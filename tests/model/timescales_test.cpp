@@ -123,7 +123,9 @@ TEST_F(TimeScaleTest, UnityTimesBeyondTheTableTakeItsLongestEntryNotTheFinalZero
   for (ScaleType s : {270, 275, 200}) {
     const auto t = Table(s);
     for (float seconds : {t[99], t[99] + 1, 3 * t[99]}) EXPECT_EQ(SecondsToTimeValue(seconds, s), 99) << seconds << "@" << s;
-    if (s != 200) EXPECT_EQ(SecondsToTimeValue(1000, s), 99) << s;
+    if (s != 200) {
+      EXPECT_EQ(SecondsToTimeValue(1000, s), 99) << s;
+    }
     EXPECT_EQ(SecondsToTimeValue(t[98], s), 98) << s;
     EXPECT_EQ(SecondsToTimeValue(0, s), 0) << s;
   }

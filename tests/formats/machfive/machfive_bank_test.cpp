@@ -43,7 +43,9 @@ TEST(MachFiveBank, NamedBankGetsItsFolderSet) {
     ScopedPrompter scope(script);
     const std::string bank = GetMachFiveBankPath("", dir.path().string(), "Default");
     ASSERT_EQ(fs::path(bank).parent_path(), dir.path()) << bank;
-    if (!c.bank.empty()) EXPECT_EQ(fs::path(bank).filename(), c.bank);
+    if (!c.bank.empty()) {
+      EXPECT_EQ(fs::path(bank).filename(), c.bank);
+    }
     EXPECT_EQ(fs::path(bank).extension(), ".M5b");
   }
   // A path given is kept: nothing is asked.

@@ -47,13 +47,8 @@ uint8_t MacRoute(HardwareRoute& r, const std::vector<int32_t>& targets, const Ha
   }
   if (r.itemKind == kMacExs || r.itemKind == kMacHalion || r.itemKind == kMacPulsar || r.itemKind == kMacMesa)
     throw RouteNotSupported{};
-  // Sample files, SampleCell files, Giga files and the instrument targets are served; the first other target
-  // ends the list with the not-supported exit, before anything is read when it is the only kind there.
-  const auto instrument = [](int32_t t) { return !IsSampleFile(t) && t != ft::kSampleCell && t != ft::kGig; };
-  const auto served = [&](int32_t t) {
-    return IsSampleFile(t) || t == ft::kSampleCell || t == ft::kGig || instrument(t);
-  };
-  if (std::none_of(targets.begin(), targets.end(), served)) throw RouteNotSupported{};
+  // A SampleCell object serves every target: sample files, SampleCell files, Giga files and, through the
+  // translation, every instrument target.
   Need(c.readMac);
   ByteBuffer image;
   r.readStatus = c.readMac(r, image);
@@ -68,11 +63,9 @@ uint8_t MacRoute(HardwareRoute& r, const std::vector<int32_t>& targets, const Ha
     } else if (t == ft::kGig) {
       Need(c.sampleCellToGiga);
       c.sampleCellToGiga(r.destPath, image);
-    } else if (instrument(t)) {
+    } else {
       Need(c.sampleCellToInstrument);
       c.sampleCellToInstrument(r, image, t);
-    } else {
-      throw RouteNotSupported{};
     }
   }
   return 2;

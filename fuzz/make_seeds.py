@@ -605,6 +605,7 @@ def main():
     samplepaths_seeds()
     roland_seeds()
     media_walks_seeds(tmp)
+    mac_exs_seeds(tmp)
     media_edits_seeds()
     put("rate_field", "wav", wav(8, 2, False))
     put("rate_field", "aiff", aiff(8))
@@ -1280,27 +1281,11 @@ def samplepaths_seeds():
     put("samplepaths", "halion", b"\x06" + struct.pack(">H", 60) + bytes(halion))
 
 
-def samplecell_seeds():
-    """samplecell_files.cpp and mac_disk.cpp: instruments, banks, version-1 and RIFF forms of
-    make_samplecell.py, and a small HFS volume laid out by hand (MDB in block 2, a two-node catalogue, a
-    SampleCell instrument and the AIFF sample it names)."""
-    sys.path.insert(0, FIX)
-    import make_samplecell as sc
-    ins = sc.instrument(["Tone"], ids=[2])
-    put("samplecell_files", "instrument", b"\x00" + ins)
-    put("samplecell_files", "bank", b"\x00" + sc.bank(["Piano"]))
-    put("samplecell_files", "v1-stereo", b"\x01" + sc.v1(["Low", "High"], stereo=True))
-    put("samplecell_files", "riff", b"\x02" + sc.riff(["a.wav"]))
-    image = bytearray(512) + ins
-    dfid = lambda t, i, n: b"dfID" + struct.pack(">I", len(str(i)) + len(n) + 7) + b"\x04" + t + bytes([len(str(i))]) + str(i).encode() + bytes([len(n)]) + n
-    image += dfid(b"AIFF", 2, b"Tone") + aiff(8)
-    put("samplecell_files", "image", b"\x03" + bytes(image))
-    # A bank of one instrument on all channels, the instrument and its sample, for the .gig conversion.
-    bank = bytearray(b"Bank".ljust(512, b"\0")) + sc.bank(["Piano"])
-    bank += dfid(b"SCin", 200, b"Piano") + sc.instrument(["Tone"], ids=[2]) + dfid(b"AIFF", 2, b"Tone") + aiff(120)
-    put("samplecell_togiga", "bank", bytes(bank))
-
-    blocks = 14
+def tiny_hfs_volume(files):
+    """A small HFS volume laid out by hand: the MDB in block 2, a two-node catalogue at block 4 and the files
+    (name, Mac type, bytes) of the root from block 6 on, each in whole blocks."""
+    sizes = [(len(data) + 511) // 512 for _, _, data in files]
+    blocks = 6 + sum(sizes)
     d = bytearray(blocks * 512)
     mdb = 1024
     d[mdb:mdb + 2] = b"BD"
@@ -1328,16 +1313,56 @@ def samplecell_seeds():
         rec[74:78] = struct.pack(">HH", start, (length + 511) // 512)
         return key + bytes(rec)
 
-    sample = aiff(8)
-    records = [file_record(b"Piano", b"SCin", 2, len(ins)), file_record(b"Tone", b"AIFF", 2 + (len(ins) + 511) // 512, len(sample))]
+    records, start = [], 2
+    for (name, ftype, data), n in zip(files, sizes):
+        records.append(file_record(name, ftype, start, len(data)))
+        start += n
     at = 14
     for i, r in enumerate(records):
         d[leaf + at:leaf + at + len(r)] = r
         d[leaf + 510 - 2 * i:leaf + 512 - 2 * i] = struct.pack(">H", at)
         at += len(r)
-    d[6 * 512:6 * 512 + len(ins)] = ins
-    t = (6 + (len(ins) + 511) // 512) * 512
-    d[t:t + len(sample)] = sample
+    at = 6 * 512
+    for (_, _, data), n in zip(files, sizes):
+        d[at:at + len(data)] = data
+        at += n * 512
+    return d
+
+
+def mac_exs_seeds(tmp):
+    """mac_exs.cpp: make_exs.py's Macintosh kit in both byte orders as instruments (selector 0, 1) and a
+    volume holding the big-endian kit at block 6 and its first sample (selector 131)."""
+    for order, sel in (("--big", 0), ("--little", 1)):
+        out = os.path.join(tmp, "kit%d.exs" % sel)
+        run([sys.executable, os.path.join(FIX, "make_exs.py"), "mac", out, "Kick.aif,Snare.aif", "--folder", "Cells"]
+            + ([order] if order == "--big" else []))
+        kit = open(out, "rb").read()
+        put("mac_exs", "kit" + order, bytes([sel]) + kit)
+    kit = open(os.path.join(tmp, "kit0.exs"), "rb").read()
+    put("mac_exs", "volume", bytes([131]) + bytes(tiny_hfs_volume([(b"Kit", b".exs", kit), (b"Kick.aif", b"AIFF", aiff(8))])))
+
+
+def samplecell_seeds():
+    """samplecell_files.cpp and mac_disk.cpp: instruments, banks, version-1 and RIFF forms of
+    make_samplecell.py, and a small HFS volume laid out by hand (MDB in block 2, a two-node catalogue, a
+    SampleCell instrument and the AIFF sample it names)."""
+    sys.path.insert(0, FIX)
+    import make_samplecell as sc
+    ins = sc.instrument(["Tone"], ids=[2])
+    put("samplecell_files", "instrument", b"\x00" + ins)
+    put("samplecell_files", "bank", b"\x00" + sc.bank(["Piano"]))
+    put("samplecell_files", "v1-stereo", b"\x01" + sc.v1(["Low", "High"], stereo=True))
+    put("samplecell_files", "riff", b"\x02" + sc.riff(["a.wav"]))
+    image = bytearray(512) + ins
+    dfid = lambda t, i, n: b"dfID" + struct.pack(">I", len(str(i)) + len(n) + 7) + b"\x04" + t + bytes([len(str(i))]) + str(i).encode() + bytes([len(n)]) + n
+    image += dfid(b"AIFF", 2, b"Tone") + aiff(8)
+    put("samplecell_files", "image", b"\x03" + bytes(image))
+    # A bank of one instrument on all channels, the instrument and its sample, for the .gig conversion.
+    bank = bytearray(b"Bank".ljust(512, b"\0")) + sc.bank(["Piano"])
+    bank += dfid(b"SCin", 200, b"Piano") + sc.instrument(["Tone"], ids=[2]) + dfid(b"AIFF", 2, b"Tone") + aiff(120)
+    put("samplecell_togiga", "bank", bytes(bank))
+
+    d = tiny_hfs_volume([(b"Piano", b"SCin", ins), (b"Tone", b"AIFF", aiff(8))])
     put("mac_disk", "volume", b"\x03" + bytes(d))
 
 

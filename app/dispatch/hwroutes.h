@@ -131,9 +131,11 @@ struct HardwareCallees {
   std::function<int32_t(const std::string& dest, const ByteBuffer& image)> kurzweilToAkai;
   std::function<int32_t(const std::string& dest, const ByteBuffer& image)> kurzweilToEos;
 
-  // Macintosh disks: the folder walk (empty: not in this program); a SampleCell object read into its image
+  // Macintosh disks: the folder walk (the disk or a folder into the first target); a SampleCell object read into its image
   // (2 read), its files written as .ins and .aif files, its samples extracted.
   std::function<int32_t(const HardwareRoute& r, int32_t target)> macFolder;
+  // An EXS24, HALion or MESA file of the disk (the item's kind) into the targets in turn.
+  std::function<int32_t(const HardwareRoute& r, const std::vector<int32_t>& targets)> macSoftFile;
   std::function<int32_t(const HardwareRoute& r, ByteBuffer& image)> readMac;
   std::function<int32_t(const std::string& folder, ByteBuffer& image)> writeSampleCell;
   std::function<int32_t(const ByteBuffer& image, const std::string& folder, int32_t target)> extractSampleCellSamples;

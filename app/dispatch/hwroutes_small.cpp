@@ -1,9 +1,10 @@
-// Routes of the smaller source families: Macintosh HFS disks (SampleCell objects; the EXS, HALion, Pulsar
-// and MESA readers of such disks are not in this program), MPC disks and programs, Synclavier disks and categories, SMDI samplers' samples and audio-CD
+// Routes of the smaller source families: Macintosh HFS disks (folders, SampleCell objects, EXS24, HALion and
+// MESA files; Pulsar programs on such disks have no reader here), MPC disks and programs, Synclavier disks and categories, SMDI samplers' samples and audio-CD
 // tracks. Only PC folders take what these give; a sampler-disk destination is not supported.
 #include <algorithm>
 
 #include "dispatch/hwroutes.h"
+#include "dispatch/mac_folder.h"
 #include "devices/smdi.h"
 #include "formats/akai/mpc_extract.h"
 #include "formats/akai/mpc_read.h"
@@ -45,8 +46,11 @@ uint8_t MacRoute(HardwareRoute& r, const std::vector<int32_t>& targets, const Ha
     Need(c.macFolder);
     return Code(c.macFolder(r, targets.front()));
   }
-  if (r.itemKind == kMacExs || r.itemKind == kMacHalion || r.itemKind == kMacPulsar || r.itemKind == kMacMesa)
-    throw RouteNotSupported{};
+  if (r.itemKind == kMacPulsar) throw RouteNotSupported{};
+  if (r.itemKind == kMacExs || r.itemKind == kMacHalion || r.itemKind == kMacMesa) {
+    Need(c.macSoftFile);
+    return Code(c.macSoftFile(r, targets));
+  }
   // A SampleCell object serves every target: sample files, SampleCell files, Giga files and, through the
   // translation, every instrument target.
   Need(c.readMac);
@@ -126,12 +130,23 @@ uint8_t CdRoute(HardwareRoute& r, const std::vector<int32_t>& targets, const Har
   return Code(c.ripCd(r.destPath, drive + "\\" + track, targets.front()));
 }
 
+std::string MacDevice(const HardwareRoute& r) { return r.deviceText.empty() ? GetDevicePart(r.sourcePath) : r.deviceText; }
+
 }  // namespace
 
 void FillSmallCallees(HardwareCallees& c) {
+  c.macFolder = [](const HardwareRoute& r, int32_t target) {
+    MacWalkState state;
+    int32_t t = target;
+    const uint32_t folder = r.itemKind == kMacFolder ? static_cast<uint32_t>(r.itemTag) : 0;
+    return SampleCellRecur(MacDevice(r), t, r.destPath, r.sourcePath, r.destPath, folder, 65535, state);
+  };
+  c.macSoftFile = [](const HardwareRoute& r, const std::vector<int32_t>& targets) {
+    return TranslateMacSoftFile(MacDevice(r), r.sourcePath, r.destPath, r.itemTag, r.itemKind, targets);
+  };
   c.readMac = [](const HardwareRoute& r, ByteBuffer& image) {
     SampleCellSource s;
-    s.device = r.deviceText.empty() ? GetDevicePart(r.sourcePath) : r.deviceText;
+    s.device = MacDevice(r);
     s.treePath = StripPath(r.sourcePath);
     s.startBlock = r.itemTag;
     std::string name = StripPath(r.sourcePath);

@@ -155,7 +155,7 @@ TEST(SmallRoutes, RefusalsComeBeforeAnyRead) {
       {"1088\\", 0, "PIANO", "768\\DISK", {}},                          // a WAV cannot go onto a sampler disk
       {"23040\\", 0, "Data", out.path().string(), {198}},               // not a track
       {"576\\SOUND", kSynclavierSound, "SOUND", out.path().string(), {198}},      // no single-sound step
-      {"960\\Folder\\EXS", 225, "EXS", out.path().string(), {198}},   // no EXS reader of Macintosh disks
+      {"960\\Folder\\PULSAR", 201, "PULSAR", out.path().string(), {198}},  // no Pulsar reader of Macintosh disks
       {"512\\Partition A\\PROG", kMpcProgram, "PROG", "704\\Banks", {}},
   };
   for (const Case& c : cases) {

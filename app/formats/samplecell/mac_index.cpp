@@ -117,6 +117,23 @@ std::string MacDiskIndexKey(const HfsVolume& volume) {
   return std::string(kMacDiskIndexes) + "\\" + name + " " + date;
 }
 
+bool FindHfsFileAtBlock(const HfsCatalogue& cat, int64_t block, HfsRecord& record, HfsFork& fork) {
+  bool found = false;
+  ForEachHfsLeafNode(cat, [&](int64_t n) {
+    for (HfsRecord& r : HfsLeafRecords(cat.nodes, n)) {
+      if (r.kind != 2) continue;
+      if (r.data.length > 0 && r.data.FirstBlock(cat.volume) == block) fork = r.data;
+      else if (r.resource.length > 0 && r.resource.FirstBlock(cat.volume) == block) fork = r.resource;
+      else continue;
+      record = std::move(r);
+      found = true;
+      return false;
+    }
+    return true;
+  });
+  return found;
+}
+
 int32_t InitialMacSampleChoice() { return GetOptionInt("SampleCellMissingSamples", 0) == 1 ? kMacChoiceIgnoreAll : 0; }
 
 std::string IndexSampleCellDisk(std::string_view device, MacDisk& disk) {

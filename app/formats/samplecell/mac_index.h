@@ -50,6 +50,10 @@ struct MacSampleQuery {
   HfsRecord found;          // the file's record when found
 };
 
+// The file record whose data fork (else whose resource fork) begins at block, and that fork; false when no
+// file of the catalogue begins there.
+bool FindHfsFileAtBlock(const HfsCatalogue& cat, int64_t block, HfsRecord& record, HfsFork& fork);
+
 // The missing-sample choices the caller keeps across one run: start at kMacChoiceIgnoreAll when the setting
 // SampleCellMissingSamples is 1, else 0.
 inline constexpr int32_t kMacChoiceIgnoreAll = 7;

@@ -74,6 +74,11 @@ struct SampleCellSource {
 // object's name in, its legal form out. 2 done, 1 failed or stopped (the reason shown), 3 cancelled.
 int32_t ReadSampleCell(const SampleCellSource& source, ByteBuffer& image, std::string& name);
 
+// A Sound Designer II (type "Sd2f"/"Sd2a": data and resource fork), Sound Designer I or SampleCell sample
+// ("SFIL": the file in data) or WAV ("WAVE") sample from a Macintosh disk as an AIFF image; a SampleCell
+// sample without sample data gives an empty "FORM". Throws when it cannot be converted.
+ByteBuffer MacSampleToAiff(const std::string& type, ByteBuffer data, ByteBuffer resource);
+
 // A version-1 instrument as the version-2 instrument chunk.
 ByteBuffer ConvertSampleCell1To2(const ByteBuffer& v1);
 

@@ -35,16 +35,6 @@ ByteBuffer EmptyForm() {
   return f;
 }
 
-// A Sound Designer or SampleCell sample file as an AIFF image.
-ByteBuffer ToAiff(const std::string& type, ByteBuffer data, ByteBuffer resource) {
-  std::string source = type == "SFIL" ? "SFIL" : "Sd2f";
-  int32_t target = 199;
-  const SingleResult r = SingleSampleConvertOrThrow(source, source, 2, target, data, resource);
-  if (r.kind == SingleResultKind::kNoData) return EmptyForm();
-  if (r.kind != SingleResultKind::kInBuffers) ThrowFormat("the sample could not be converted", "ReadSampleCell");
-  return data;
-}
-
 bool IsSoundDesigner(std::string_view t) { return t == "Sd2f" || t == "Sd2a" || t == "SFIL"; }
 
 // The entries of the FILP chunk found from start: the offset of each and the entry size.
@@ -180,19 +170,12 @@ class DiskReader {
     const int64_t mdb = FindHFSMasterDirectoryBlock(s_.device);
     if (mdb > 0) {
       const HfsCatalogue cat = OpenHfsCatalogue(s_.device, mdb);
-      std::optional<HfsFork> fork;
-      ForEachHfsLeafNode(cat, [&](int64_t n) {
-        for (const HfsRecord& r : HfsLeafRecords(cat.nodes, n)) {
-          if (r.kind != 2) continue;
-          if (r.data.length > 0 && r.data.FirstBlock(cat.volume) == block) fork = r.data;
-          else if (r.resource.length > 0 && r.resource.FirstBlock(cat.volume) == block) fork = r.resource;
-          if (!fork) continue;
-          if (name_.empty()) name_ = r.name;
-          return false;
-        }
-        return true;
-      });
-      if (fork) return ReadHfsFork(s_.device, cat.volume, *fork);
+      HfsRecord record;
+      HfsFork fork;
+      if (FindHfsFileAtBlock(cat, block, record, fork)) {
+        if (name_.empty()) name_ = record.name;
+        return ReadHfsFork(s_.device, cat.volume, fork);
+      }
     }
     const ByteBuffer first = ReadBlocks(block, 512);
     int64_t length = int64_t(GetDWordBE(first, 4)) + 8;
@@ -207,9 +190,9 @@ class DiskReader {
     if (s_.dataBlock >= 0) {
       SetStatusText("Reading SampleCell in " + Quoted(FolderOf()) + "...\r\nReading Sound Designer Sample " +
                     Quoted(name_) + "...");
-      image_ = ToAiff("Sd2f", ReadBlocks(s_.dataBlock, s_.dataLength), std::move(object));
+      image_ = MacSampleToAiff("Sd2f", ReadBlocks(s_.dataBlock, s_.dataLength), std::move(object));
     } else {
-      image_ = ToAiff("SFIL", std::move(object), {});
+      image_ = MacSampleToAiff("SFIL", std::move(object), {});
     }
     return 2;
   }
@@ -257,7 +240,7 @@ class DiskReader {
         if (IsSoundDesigner(type)) {
           try {
             ByteBuffer resource = type == "SFIL" ? ByteBuffer{} : ReadHfsFork(s_.device, disk_.volume, q.found.resource);
-            object = ToAiff(type, std::move(object), std::move(resource));
+            object = MacSampleToAiff(type, std::move(object), std::move(resource));
           } catch (const Error& err) {
             WriteLog(std::string("SampleCell sample ") + sample + ": " + err.what());
             Ask("SAMPLE READ FAILED...", kOKOnly | kCritical);
@@ -351,6 +334,15 @@ int32_t ReadPcFile(const SampleCellSource& s, ByteBuffer& image, std::string& na
 }
 
 }  // namespace
+
+ByteBuffer MacSampleToAiff(const std::string& type, ByteBuffer data, ByteBuffer resource) {
+  std::string source = type == "SFIL" || type == "WAVE" ? type : "Sd2f";
+  int32_t target = 199;
+  const SingleResult r = SingleSampleConvertOrThrow(source, source, 2, target, data, resource);
+  if (r.kind == SingleResultKind::kNoData) return EmptyForm();
+  if (r.kind != SingleResultKind::kInBuffers) ThrowFormat("the sample could not be converted", "ReadSampleCell");
+  return data;
+}
 
 int32_t ReadSampleCell(const SampleCellSource& source, ByteBuffer& image, std::string& name) {
   try {

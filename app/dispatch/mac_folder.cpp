@@ -1,0 +1,341 @@
+#include "dispatch/mac_folder.h"
+
+#include <filesystem>
+#include <memory>
+#include <vector>
+
+#include "dispatch/pcroutes.h"
+#include "formats/machfive/machfive_bank.h"
+#include "formats/samplecell/samplecell.h"
+#include "formats/samplecell/samplecell_exs.h"
+#include "formats/togiga/samplecell_to_giga.h"
+#include "formats/togiga/soft_to_giga.h"
+#include "foundation/chunks.h"
+#include "foundation/error.h"
+#include "foundation/filetypes.h"
+#include "foundation/folderpaths.h"
+#include "foundation/folders.h"
+#include "foundation/identify.h"
+#include "foundation/log.h"
+#include "foundation/paths.h"
+#include "foundation/prompts.h"
+#include "foundation/settings.h"
+#include "foundation/status.h"
+#include "samples/extract.h"
+#include "samples/extract_util.h"
+#include "samples/fileio.h"
+#include "samples/samplecell.h"
+#include "samples/single.h"
+#include "translate/driver_output.h"
+#include "translate/drivers.h"
+
+namespace velunor::dispatch {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int32_t kMachFive = 292;
+constexpr int kMaxFolderDepth = 64;
+constexpr const char* kContinueQuestion = "Do you want to continue translating this Macintosh disk?";
+
+std::string Quoted(std::string_view s) { return "\"" + std::string(s) + "\""; }
+std::string WithSlash(std::string s) {
+  if (s.empty() || s.back() != '/') s.push_back('/');
+  return s;
+}
+bool IsMacSampleType(std::string_view t) { return t == "AIFF" || t == "Sd2f" || t == "WAVE" || t == "SFIL"; }
+bool IsWalkedType(std::string_view t) {
+  return IsMacSampleType(t) || t == "SCin" || t == "SCsi" || t == "MixD" || t == ".exs" || t == "AFxP";
+}
+
+// The last "\"-separated component of a tree path ("" for the volume's root "DEVICE\").
+std::string LastComponent(const std::string& path) {
+  const size_t cut = path.find_last_of('\\');
+  return cut == std::string::npos ? path : path.substr(cut + 1);
+}
+
+// A name of the disk as a file or folder name of this machine; a sample file's own extension goes.
+std::string LegalObjectName(const std::string& name) {
+  std::string legal = MakeLegalName(xutil::Trim(name));
+  if (IsSampleFile(std::string_view(legal)) && legal.find('.') != std::string::npos) legal = StripExtension(legal);
+  return legal.empty() ? "Untitled" : legal;
+}
+
+// One object of the disk as it was read: a SampleCell image (a sample as an AIFF image) or the copies of an
+// EXS24, HALion or MESA file.
+struct MacObject {
+  std::string name;
+  std::string sourcePath;
+  ByteBuffer image;
+  int32_t softType = 0;  // 225, 251 or 274 for a copied file; 0 for a SampleCell image
+  MacCopies copies;
+  bool IsAiff() const { return image.Contains(0, 12) && image.Slice(0, 4).ToString() == "FORM" && image.Slice(8, 4).ToString() == "AIFF"; }
+};
+
+// An AIFF image as a sample file of the target beside the others in dest (the target-file question first).
+int32_t SaveSample(ByteBuffer aiff, const std::string& dest, const std::string& name, int32_t target) {
+  const std::string ext = FileTypeExtension(target);
+  std::string path = SafeChildPath(dest, LegalObjectName(name) + ext);
+  if (CheckTargetFile(path, ext, 128) != tfc::kWrite) return 2;
+  if (target != ft::kAif) {
+    std::string source = "AIFF";
+    ByteBuffer second;
+    int32_t t = target;
+    const SingleResult r = SingleSampleConvertOrThrow(source, source, 2, t, aiff, second);
+    if (r.kind != SingleResultKind::kInBuffers) ThrowFormat("the sample " + name + " could not be converted", "SampleCellRecur");
+  }
+  sfio::ReplaceFile(path, aiff.span());
+  return 2;
+}
+
+// A copied file through the translation of files of this machine (the EXS24, HALion and MESA drivers).
+int32_t TranslateCopy(MacObject& o, int32_t target, const std::string& dest) {
+  const std::string& file = o.copies.instrument;
+  const std::string routine = PcFileRoutine(RoutingExtension(file), target, ReadPcRouteSettings());
+  if (routine.empty() || !HasPcRoutine(routine)) {
+    WriteLog("SampleCellRecur: " + o.sourcePath + " has no translation into " + std::to_string(target) + "; left out");
+    return 2;
+  }
+  std::vector<std::string> files{file}, catalogue;
+  std::unique_ptr<OutputObject> out;
+  std::string bank;
+  bool single = true;
+  int32_t t = target;
+  const int32_t r = TranslatePCFile(files, file, WithSlash(dest), t, "", 0, 0, catalogue, o.copies.folder, out, bank,
+                                    false, single);
+  return r == 0 ? 2 : r;
+}
+
+int32_t TranslateObject(MacObject& o, int32_t target, const std::string& dest, MacWalkState& state) {
+  if (IsSampleFile(target)) {
+    if (o.softType == ft::kExs24) {
+      for (const MacCopies::Sample& s : o.copies.samples) SaveSample(sfio::LoadWhole(s.file), dest, s.name, target);
+      return 2;
+    }
+    if (o.softType != 0) return TranslateCopy(o, target, dest);
+    if (o.IsAiff()) return SaveSample(std::move(o.image), dest, o.name, target);
+    SampleNameTable names;
+    std::string d = WithSlash(dest);
+    int32_t t = target;
+    ConvertSampleCellSamples(o.image, 1, d, names, t);
+    return 2;
+  }
+  if (target == ft::kSampleCell) {
+    if (o.softType != 0) return TranslateCopy(o, target, dest);
+    std::string folder = SafeChildPath(dest, LegalObjectName(o.name));
+    MakeFolder(folder, true);
+    WriteSampleCellFiles(folder, o.image);
+    return 2;
+  }
+  if (target == ft::kGig) {
+    togiga::GigaConversionRun run;
+    if (o.softType == ft::kExs24) {
+      const togiga::GigaTemporaryFiles temporary{o.copies.Files()};
+      return togiga::EXSToGigasampler(o.copies.instrument, dest, run, false, &temporary) == togiga::kGigaDone ? 2 : 1;
+    }
+    if (o.softType == ft::kHalionProgram)
+      return togiga::HALionToGigasampler(o.copies.instrument, dest, run, false) == togiga::kGigaDone ? 2 : 1;
+    if (o.softType != 0) return TranslateCopy(o, target, dest);
+    if (o.IsAiff()) return 2;  // a lone sample makes no instrument
+    return togiga::SampleCellToGigasampler(dest, o.image, dest, run, false) == togiga::kGigaDone ? 2 : 1;
+  }
+  std::string into = dest;
+  if (target == kMachFive && GetOptionInt("MachFiveBulkToSingleSoundBank", 1) == 1) {
+    state.machFiveBank = machfive::GetMachFiveBankPath(state.machFiveBank, dest, "SampleCell Bulk");
+    machfive::MakeMachFiveFolders(state.machFiveBank);
+    into = state.machFiveBank;
+  } else if (!IsInstrumentTargetType(target)) {
+    return 2;
+  }
+  if (o.softType != 0) return TranslateCopy(o, target, into);
+  into = WithSlash(into);
+  int32_t location = -1;
+  bool show = false;
+  std::unique_ptr<OutputObject> out;
+  return SampleCellToEXS(o.sourcePath, o.image, into, location, target, out, show);
+}
+
+// The continue question after a failed step: false when the user said No.
+bool GoOn() {
+  if (Ask(kContinueQuestion, kYesNo | kQuestion) == kNo) return false;
+  SetCancelFlag(false);
+  return true;
+}
+
+int32_t Walk(const std::string& device, int32_t& target, const std::string& rootDest, const std::string& sourcePath,
+             std::string dest, uint32_t folderId, int64_t maxItems, MacWalkState& state) {
+  const bool bankOnly = GetOptionInt("SCInstBankOnly", 1) == 1;
+  dest = WithSlash(dest);
+  const std::string shown = LastComponent(sourcePath);
+  if (!state.open) {
+    const int64_t mdb = FindHFSMasterDirectoryBlock(device);
+    if (mdb <= 0) return 1;
+    state.catalogue = OpenHfsCatalogue(device, mdb);
+    state.open = true;
+    const size_t slash = sourcePath.find('\\');
+    if (slash == std::string::npos || slash + 1 == sourcePath.size()) {
+      const std::string volume = MakeLegalName(xutil::Trim(state.catalogue.volume.name));
+      if (!volume.empty()) dest = SafeChildPath(dest, volume) + "/";
+    }
+    ShowStatus(1, "Reading Mac Folder " + Quoted(shown), true);
+  } else {
+    ShowStatus(1, "Checking Mac Folder " + Quoted(shown), true);
+  }
+  struct Close {
+    ~Close() { ShowStatus(-1); }
+  } close;
+  if (folderId == 0) folderId = kMacRootFolderId;
+  if (state.depth > kMaxFolderDepth || !state.walked.insert(folderId).second)
+    ThrowFormat("the disk's catalogue holds a folder inside itself", "SampleCellRecur");
+
+  if (target == ft::kExs24 && GetOptionInt("AlwaysWriteEXSFolder", 1) == 1) {
+    const std::string exsFolder = GetEXSInstrumentsFolder();
+    if (!exsFolder.empty() && LowerAscii(dest).rfind(LowerAscii(WithSlash(exsFolder)), 0) != 0) dest = WithSlash(exsFolder);
+  }
+  const std::string own = MakeLegalName(xutil::Trim(shown));
+  if (!own.empty()) dest = SafeChildPath(dest, own) + "/";
+  std::string made = dest;
+  MakeFolder(made, true);
+  // A folder that receives nothing goes again, also when the walk ends with an error.
+  struct RemoveIfEmpty {
+    std::string folder;
+    ~RemoveIfEmpty() {
+      try {
+        if (IsFolderEmpty(folder)) IsFolderEmpty(folder, true);
+      } catch (const Error&) {
+      }
+    }
+  } removeIfEmpty{RemoveBackslash(dest)};
+
+  const HfsCatalogue& cat = state.catalogue;
+  std::vector<HfsRecord> items;
+  ForEachHfsLeafNode(cat, [&](int64_t n) {
+    for (HfsRecord& r : HfsLeafRecords(cat.nodes, n)) {
+      if (r.parent != folderId || r.name.empty()) continue;
+      if (r.kind == 1 ? r.nameLead <= 31 : (r.kind != 2 || !IsWalkedType(r.type))) continue;
+      WriteLog(r.name);
+      WriteLog(std::to_string(n), true);
+      if (IsPassedOverMacName(r.name)) continue;
+      items.push_back(std::move(r));
+    }
+    return true;
+  });
+
+  int32_t result = 2;
+  int64_t handled = 0;
+  for (const HfsRecord& r : items) {
+    if (maxItems > 0 && handled >= maxItems) break;
+    ++handled;
+    const std::string itemPath = RemoveBackslash(sourcePath) + "\\" + r.name;
+    if (r.kind == 1) {
+      ++state.depth;
+      const int32_t sub = Walk(device, target, rootDest, itemPath, dest, r.folderId, r.items, state);
+      --state.depth;
+      if (sub != 2) {
+        result = sub;
+        break;
+      }
+      continue;
+    }
+    if (bankOnly && IsMacSampleType(r.type)) continue;
+    const bool resource = r.data.length == 0 || r.type == "Sd2f";
+    SampleCellSource s;
+    s.device = device;
+    s.treePath = itemPath;
+    s.startBlock = resource ? r.resource.FirstBlock(cat.volume) : r.data.FirstBlock(cat.volume);
+    MacObject o;
+    o.name = r.name;
+    o.sourcePath = itemPath;
+    int32_t read = 1;
+    if (r.type == ".exs" || r.type == "AFxP") {
+      o.softType = r.type == ".exs" ? ft::kExs24 : ft::kHalionProgram;
+      read = ReadEXS(s, r.name, o.softType, o.image, o.copies);
+    } else {
+      if (r.type == "Sd2f" && r.data.length > 0) {
+        s.dataBlock = r.data.FirstBlock(cat.volume);
+        s.dataLength = r.data.length;
+      }
+      read = ReadSampleCell(s, o.image, o.name);
+    }
+    if (read != 2) {
+      if (!GoOn()) {
+        result = read == 3 ? 3 : 1;
+        break;
+      }
+      if (CheckCancelPressed()) {
+        result = 1;
+        break;
+      }
+      continue;
+    }
+    int32_t done = 1;
+    try {
+      done = TranslateObject(o, target, dest, state);
+    } catch (const Error& e) {
+      WriteLog("SampleCellRecur: " + itemPath + ": " + e.what());
+      RemoveMacCopies(o.copies);
+      throw;
+    }
+    RemoveMacCopies(o.copies);
+    if (done == 3) {
+      result = 3;
+      break;
+    }
+    if (done != 2 && !GoOn()) {
+      result = 1;
+      break;
+    }
+    if (CheckCancelPressed()) {
+      result = 1;
+      break;
+    }
+  }
+  return result;
+}
+
+}  // namespace
+
+int32_t SampleCellRecur(const std::string& device, int32_t& target, const std::string& rootDest,
+                        const std::string& sourcePath, const std::string& destFolder, uint32_t folderId,
+                        int64_t maxItems, MacWalkState& state) {
+  try {
+    return Walk(device, target, rootDest, sourcePath, destFolder, folderId, maxItems, state);
+  } catch (const Error& e) {
+    WriteLog(std::string("SampleCellRecur Error; Last Error: 0  Description: ") + e.what());
+    Ask("There was an error converting SampleCell files.\r\n\r\nError: " + std::string(e.what()),
+        kOKOnly | kCritical, "Translation Error");
+    return 1;
+  }
+}
+
+int32_t TranslateMacSoftFile(const std::string& device, const std::string& sourcePath, const std::string& dest,
+                             int64_t startBlock, int32_t fileType, const std::vector<int32_t>& targets) {
+  SampleCellSource s;
+  s.device = device;
+  s.treePath = sourcePath;
+  s.startBlock = startBlock;
+  MacObject o;
+  o.name = LastComponent(sourcePath);
+  o.sourcePath = sourcePath;
+  o.softType = fileType;
+  if (ReadEXS(s, o.name, fileType, o.image, o.copies) != 2) return 2;
+  MacWalkState state;
+  int32_t result = 2;
+  try {
+    for (const int32_t t : targets) {
+      result = TranslateObject(o, t, dest, state);
+      if (t == ft::kGig || (!IsSampleFile(t) && t != ft::kSampleCell) || result == 3) break;
+    }
+  } catch (const Error& e) {
+    RemoveMacCopies(o.copies);
+    WriteLog(std::string("ReadEXS Error; Last Error: 0  Description: ") + e.what());
+    Ask("There was an error converting " + o.name + ".\r\n\r\nError: " + std::string(e.what()), kOKOnly | kCritical,
+        "Translation Error");
+    return 1;
+  }
+  RemoveMacCopies(o.copies);
+  return result;
+}
+
+}  // namespace velunor::dispatch

@@ -1,0 +1,149 @@
+// Macintosh HFS volumes (made with hfsutils through make_mac_disk.py) translated through the probe's
+// dispatch door: the volume and its folders into sample files and .gig files (read back by gigdump), an
+// EXS24 file dropped on its own, a catalogue whose folder lies inside itself, and a host .exs that marks
+// itself "TEMP" surviving its conversion.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <set>
+
+#include "devices/hfs.h"
+#include "foundation/settings.h"
+#include "support/test_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testsupport::Probe;
+using testsupport::TempDir;
+
+std::string Fixture(const char* name) { return (testsupport::FixturesDir() / name).string(); }
+
+void Sh(const std::vector<std::string>& argv) {
+  const auto r = testsupport::Run(argv);
+  ASSERT_EQ(r.exitCode, 0) << argv[1] << ": " << r.err;
+}
+
+// Every file and folder below root, relative to it.
+std::set<std::string> Tree(const fs::path& root) {
+  std::set<std::string> out;
+  for (const auto& e : fs::recursive_directory_iterator(root)) out.insert(fs::relative(e.path(), root).string());
+  return out;
+}
+
+class MacFolder : public ::testing::Test {
+ protected:
+  testsupport::ScopedHome home;
+  TempDir dir, out;
+  std::string img;
+
+  std::string File(const std::string& n) const { return (dir / n).string(); }
+  // Volume "Cells": :Banks holds the SampleCell instrument Piano and its sample Tone; :Instruments the
+  // big-endian Kit.exs over :Samples:Kick.aif and :Samples:Snare.aif; :Empty nothing; :Docs a text file.
+  void SetUp() override {
+    Sh({"sox", "-n", "-r", "22050", "-c", "1", "-b", "16", File("kick.aiff"), "synth", "0.1", "sine", "440"});
+    Sh({"sox", "-n", "-r", "32000", "-c", "1", "-b", "16", File("snare.aiff"), "synth", "0.2", "square", "220"});
+    Sh({"sox", "-n", "-r", "22050", "-c", "1", "-b", "16", File("tone.aiff"), "synth", "0.25", "sine", "330"});
+    Sh({"python3", Fixture("make_samplecell.py"), "instrument", File("Piano"), "--samples", "Tone"});
+    Sh({"python3", Fixture("make_exs.py"), "mac", File("Kit.exs"), "Kick.aif,Snare.aif", "--big", "--folder",
+         "Cells:Samples"});
+    testsupport::WriteText(File("readme"), "notes\n");
+    img = File("mac.img");
+    Sh({"python3", Fixture("make_mac_disk.py"), img, "Cells", "4096", ":Banks:Piano=" + File("Piano") + ",SCin",
+         ":Banks:Tone=" + File("tone.aiff") + ",AIFF", ":Instruments:Kit.exs=" + File("Kit.exs") + ",.exs",
+         ":Samples:Kick.aif=" + File("kick.aiff") + ",AIFF", ":Samples:Snare.aif=" + File("snare.aiff") + ",AIFF",
+         ":Empty:", ":Docs:Readme=" + File("readme") + ",TEXT"});
+  }
+  testsupport::RunResult Drop(const std::string& item, int kind, const std::string& target, const std::string& tag = "0") {
+    return Probe({"dispatch", "{" + img + "}", out.path().string() + "/", item, "--kind", std::to_string(kind),
+                  "--tag", tag, "--targets", target});
+  }
+  std::string Gigdump(const fs::path& gig) {
+    const auto r = testsupport::Run({"gigdump", gig.string()});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    return r.out;
+  }
+};
+
+TEST_F(MacFolder, TheVolumeToWavMirrorsItsFoldersWithoutEmptyOnes) {
+  const auto r = Drop("", 0, "198");
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  // Samples and Docs hold nothing that is translated on its own, Empty nothing at all.
+  EXPECT_EQ(Tree(out.path()), (std::set<std::string>{"Cells", "Cells/Banks", "Cells/Banks/Tone.wav", "Cells/Instruments",
+                                                     "Cells/Instruments/Kick.wav", "Cells/Instruments/Snare.wav"}));
+  const auto rate = testsupport::Run({"soxi", "-r", (out / "Cells/Instruments/Snare.wav").string()});
+  EXPECT_EQ(rate.out, "32000\n");
+  EXPECT_EQ(testsupport::Run({"soxi", "-s", (out / "Cells/Banks/Tone.wav").string()}).out,
+            testsupport::Run({"soxi", "-s", File("tone.aiff")}).out);
+}
+
+TEST_F(MacFolder, TheVolumeToGigaGivesOneFilePerBankAndPerExs) {
+  const auto r = Drop("", 0, "202");
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(Tree(out.path()), (std::set<std::string>{"Cells", "Cells/Banks", "Cells/Banks/Piano.gig",
+                                                     "Cells/Instruments", "Cells/Instruments/Kit.gig"}));
+  const std::string kit = Gigdump(out / "Cells/Instruments/Kit.gig");
+  EXPECT_NE(kit.find("Total instruments: 1"), std::string::npos) << kit;
+  EXPECT_NE(kit.find("\"Kick\", Group 1, 22050Hz"), std::string::npos) << kit;
+  EXPECT_NE(kit.find("\"Snare\", Group 1, 32000Hz"), std::string::npos) << kit;
+  const std::string piano = Gigdump(out / "Cells/Banks/Piano.gig");
+  EXPECT_NE(piano.find("\"Tone\", Group 1, 22050Hz"), std::string::npos) << piano;
+  // The copies the read made are gone.
+  size_t left = 0;
+  for (const auto& e : fs::recursive_directory_iterator(home.path()))
+    if (e.path().extension() == ".aif" || e.path().extension() == ".exs") ++left;
+  EXPECT_EQ(left, 0u);
+}
+
+TEST_F(MacFolder, AFolderAndASingleExsGoWhereTheyAreDropped) {
+  // The folder by its catalogue id, as the disk's listing tags it.
+  const auto ls = testsupport::Run({"env", "HOME=" + dir.path().string(), "sh", "-c",
+                                    "hmount \"$0\" >/dev/null && hls -i : && humount", img});
+  ASSERT_EQ(ls.exitCode, 0) << ls.err;
+  const size_t at = ls.out.find("Instruments");
+  ASSERT_NE(at, std::string::npos) << ls.out;
+  const size_t line = ls.out.rfind('\n', at);
+  const std::string id = ls.out.substr(line == std::string::npos ? 0 : line + 1);
+  const auto r = Drop("Instruments", 29, "198", std::to_string(std::stoi(id)));
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(Tree(out.path()), (std::set<std::string>{"Instruments", "Instruments/Kick.wav", "Instruments/Snare.wav"}));
+  // The instrument alone by the first block of its data fork, into Giga and then into WAV files beside it.
+  int64_t block = 0;
+  const velunor::HfsCatalogue cat = velunor::OpenHfsCatalogue(img, velunor::FindHFSMasterDirectoryBlock(img));
+  velunor::ForEachHfsLeafNode(cat, [&](int64_t n) {
+    for (const velunor::HfsRecord& rec : velunor::HfsLeafRecords(cat.nodes, n))
+      if (rec.name == "Kit.exs") block = rec.data.FirstBlock(cat.volume);
+    return true;
+  });
+  ASSERT_GT(block, 0);
+  fs::remove_all(out / "Instruments");
+  const auto one = Probe({"dispatch", "{" + img + "}\\Instruments", out.path().string() + "/", "Kit.exs", "--kind",
+                          "225", "--tag", std::to_string(block), "--targets", "198,202"});
+  ASSERT_EQ(one.exitCode, 0) << one.err;
+  EXPECT_EQ(Tree(out.path()), (std::set<std::string>{"Kick.wav", "Snare.wav", "Kit.gig"}));
+}
+
+TEST_F(MacFolder, AFolderInsideItselfEndsWithAnError) {
+  const auto loop = testsupport::Run({"python3", Fixture("make_mac_disk.py"), "loop", img, "Empty"});
+  ASSERT_EQ(loop.exitCode, 0) << loop.err;
+  const auto r = Probe({"dispatch", "{" + img + "}", out.path().string() + "/", "Empty", "--kind", "29", "--tag",
+                        loop.out.substr(0, loop.out.find('\n')), "--targets", "198"});
+  EXPECT_NE(r.out.find("There was an error converting SampleCell files."), std::string::npos) << r.out << r.err;
+  EXPECT_NE(r.out.find("holds a folder inside itself"), std::string::npos) << r.out << r.err;
+  EXPECT_TRUE(Tree(out.path()).empty());
+}
+
+// A file of this machine whose header says "TEMP" is the user's: neither it nor its samples go.
+TEST_F(MacFolder, AHostExsMarkedTempSurvivesItsConversion) {
+  TempDir kit;
+  Sh({"python3", Fixture("make_exs.py"), "kit", (kit / "Kit.exs").string(), kit.path().string(), "--big", "--temp"});
+  const std::set<std::string> before = Tree(kit.path());
+  velunor::SaveOption("GigaAdvancedConversion", "0");
+  const auto r = Probe({"dispatch", kit.path().string(), out.path().string() + "/", "Kit.exs", "--targets", "202"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_TRUE(fs::exists(out / "Kit.gig"));
+  EXPECT_EQ(Tree(kit.path()), before);
+}
+
+}  // namespace

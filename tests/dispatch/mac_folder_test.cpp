@@ -76,6 +76,15 @@ TEST_F(MacFolder, TheVolumeToWavMirrorsItsFoldersWithoutEmptyOnes) {
   EXPECT_EQ(rate.out, "32000\n");
   EXPECT_EQ(testsupport::Run({"soxi", "-s", (out / "Cells/Banks/Tone.wav").string()}).out,
             testsupport::Run({"soxi", "-s", File("tone.aiff")}).out);
+
+  // With SCInstBankOnly off the sample files go too, each beside the others of its folder.
+  fs::remove_all(out / "Cells");
+  velunor::SaveOption("SCInstBankOnly", "0");
+  ASSERT_EQ(Drop("", 0, "198").exitCode, 0);
+  const std::set<std::string> all = Tree(out.path());
+  for (const char* f : {"Cells/Samples/Kick.wav", "Cells/Samples/Snare.wav", "Cells/Banks/Tone 1.wav"})
+    EXPECT_TRUE(all.count(f)) << f;
+  EXPECT_FALSE(all.count("Cells/Empty"));
 }
 
 TEST_F(MacFolder, TheVolumeToGigaGivesOneFilePerBankAndPerExs) {
@@ -122,6 +131,20 @@ TEST_F(MacFolder, AFolderAndASingleExsGoWhereTheyAreDropped) {
                           "225", "--tag", std::to_string(block), "--targets", "198,202"});
   ASSERT_EQ(one.exitCode, 0) << one.err;
   EXPECT_EQ(Tree(out.path()), (std::set<std::string>{"Kick.wav", "Snare.wav", "Kit.gig"}));
+}
+
+// Volume and folder names that would climb out of the destination stay below it.
+TEST_F(MacFolder, NamesFromTheDiskStayInsideTheDestination) {
+  img = File("up.img");
+  Sh({"python3", Fixture("make_mac_disk.py"), img, "../Up", "2048", ":..:Piano=" + File("Piano") + ",SCin",
+      ":..:Tone=" + File("tone.aiff") + ",AIFF", ":a/b:Kit.exs=" + File("Kit.exs") + ",.exs",
+      ":Samples:Kick.aif=" + File("kick.aiff") + ",AIFF", ":Samples:Snare.aif=" + File("snare.aiff") + ",AIFF"});
+  const auto r = Drop("", 0, "198");
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const std::set<std::string> tree = Tree(out.path());
+  EXPECT_EQ(tree.size(), 6u);  // .._Up, its folders __ and a_b, and the three samples
+  for (const std::string& f : tree) EXPECT_EQ(f.find(".."), f.find(".._Up")) << f;
+  for (const auto& e : fs::directory_iterator(dir.path())) EXPECT_NE(e.path().extension(), ".wav") << e.path();
 }
 
 TEST_F(MacFolder, AFolderInsideItselfEndsWithAnError) {

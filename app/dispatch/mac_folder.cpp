@@ -1,5 +1,6 @@
 #include "dispatch/mac_folder.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "formats/togiga/soft_to_giga.h"
 #include "foundation/chunks.h"
 #include "foundation/error.h"
+#include "foundation/explorer_state.h"
 #include "foundation/filetypes.h"
 #include "foundation/folderpaths.h"
 #include "foundation/folders.h"
@@ -210,7 +212,13 @@ int32_t Walk(const std::string& device, int32_t& target, const std::string& root
 
   const HfsCatalogue& cat = state.catalogue;
   std::vector<HfsRecord> items;
+  int64_t visited = 0;
   ForEachHfsLeafNode(cat, [&](int64_t n) {
+    if (maxItems > 0 && cat.nodeCount > 0)
+      SetExplorerStatusText("Searching nodes; " + std::to_string(visited * 100 / cat.nodeCount) + "% complete, " +
+                            std::to_string(std::min<int64_t>(int64_t(items.size()), maxItems) * 100 / maxItems) +
+                            "% objects found...");
+    ++visited;
     for (HfsRecord& r : HfsLeafRecords(cat.nodes, n)) {
       if (r.parent != folderId || r.name.empty()) continue;
       if (r.kind == 1 ? r.nameLead <= 31 : (r.kind != 2 || !IsWalkedType(r.type))) continue;
@@ -222,6 +230,7 @@ int32_t Walk(const std::string& device, int32_t& target, const std::string& root
     return true;
   });
 
+  SetExplorerStatusText("");
   int32_t result = 2;
   int64_t handled = 0;
   for (const HfsRecord& r : items) {

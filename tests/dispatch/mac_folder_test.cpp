@@ -9,6 +9,9 @@
 #include <set>
 
 #include "devices/hfs.h"
+#include "formats/akai/mesa.h"
+#include "foundation/files.h"
+#include "foundation/prompts.h"
 #include "foundation/settings.h"
 #include "support/test_support.h"
 
@@ -105,6 +108,20 @@ TEST_F(MacFolder, TheVolumeToGigaGivesOneFilePerBankAndPerExs) {
   EXPECT_EQ(left, 0u);
 }
 
+// With "Ignore Missing Samples" a sample the disk lacks is left out with the zones that play it: the .gig
+// pools the other sample (and no more than the writer's silent filler).
+TEST_F(MacFolder, AMissingSampleIsLeftOutOfTheGigaFile) {
+  img = File("missing.img");
+  Sh({"python3", Fixture("make_mac_disk.py"), img, "Cells", "2048", ":Instruments:Kit.exs=" + File("Kit.exs") + ",.exs",
+      ":Samples:Snare.aif=" + File("snare.aiff") + ",AIFF"});
+  velunor::SaveOption("SampleCellMissingSamples", "1");
+  const auto r = Drop("", 0, "202");
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const std::string kit = Gigdump(out / "Cells/Instruments/Kit.gig");
+  EXPECT_EQ(kit.find("\"Kick\""), std::string::npos) << kit;
+  EXPECT_NE(kit.find("Sample 1) \"Snare\", Group 1, 32000Hz"), std::string::npos) << kit;
+}
+
 TEST_F(MacFolder, AFolderAndASingleExsGoWhereTheyAreDropped) {
   // The folder by its catalogue id, as the disk's listing tags it.
   const auto ls = testsupport::Run({"env", "HOME=" + dir.path().string(), "sh", "-c",
@@ -131,6 +148,48 @@ TEST_F(MacFolder, AFolderAndASingleExsGoWhereTheyAreDropped) {
                           "225", "--tag", std::to_string(block), "--targets", "198,202"});
   ASSERT_EQ(one.exitCode, 0) << one.err;
   EXPECT_EQ(Tree(out.path()), (std::set<std::string>{"Kick.wav", "Snare.wav", "Kit.gig"}));
+}
+
+// A MESA program takes the sample files of its folder along, so that the Akai driver finds them (into the
+// Fantom target here).
+TEST_F(MacFolder, AMesaProgramComesWithTheSamplesBesideIt) {
+  velunor::ScriptedPrompter prompter;
+  velunor::ScopedPrompter scope(prompter);
+  velunor::SaveOption("AkaiPreference", "34");
+  Sh({"python3", Fixture("make_akai.py"), "image", "piano-s3000", File("piano.ak1")});
+  velunor::ByteBuffer volume;
+  velunor::LoadFile(File("piano.ak1"), volume);
+  const fs::path mesa = dir / "mesa";
+  fs::create_directories(mesa);
+  ASSERT_EQ(velunor::akai::WriteMESAFiles(volume, mesa.string()), 2);
+  std::vector<std::string> make{"python3", Fixture("make_mac_disk.py"), File("mesa.img"), "Cells", "4096"};
+  std::set<std::string> wavs;
+  for (const auto& e : fs::directory_iterator(mesa)) {
+    const std::string name = e.path().filename().string();
+    make.push_back(":Programs:" + name + "=" + e.path().string() + (name.ends_with(".wav") ? ",WAVE" : ",MESA"));
+    if (name.ends_with(".wav")) wavs.insert(name);
+  }
+  ASSERT_EQ(wavs.size(), 3u);
+  Sh(make);
+  img = File("mesa.img");
+  int64_t block = 0;
+  const velunor::HfsCatalogue cat = velunor::OpenHfsCatalogue(img, velunor::FindHFSMasterDirectoryBlock(img));
+  velunor::ForEachHfsLeafNode(cat, [&](int64_t n) {
+    for (const velunor::HfsRecord& rec : velunor::HfsLeafRecords(cat.nodes, n))
+      if (rec.name == "PIANO.s3p") block = rec.data.FirstBlock(cat.volume);
+    return true;
+  });
+  ASSERT_GT(block, 0);
+  const auto r = Probe({"dispatch", "{" + img + "}\\Programs", out.path().string() + "/", "PIANO.s3p", "--kind",
+                        "274", "--tag", std::to_string(block), "--targets", "305"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  // The Fantom object plays the three samples; they hold the frames of the files beside the program.
+  std::multiset<std::string> want, got;
+  for (const std::string& w : wavs) want.insert(testsupport::Run({"soxi", "-s", (mesa / w).string()}).out);
+  for (const auto& e : fs::recursive_directory_iterator(out.path()))
+    if (e.path().extension() == ".wav") got.insert(testsupport::Run({"soxi", "-s", e.path().string()}).out);
+  EXPECT_EQ(got, want);
+  EXPECT_TRUE(fs::exists(out / "Snd/fans0001.svd"));
 }
 
 // Volume and folder names that would climb out of the destination stay below it.

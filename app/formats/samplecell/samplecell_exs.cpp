@@ -108,7 +108,11 @@ class ExsReader {
       if (r != 2) return r;
       image_.Write(12, ByteBuffer::FromString("TEMP").span());
     }
-    copies_.instrument = copies_.folder + MakeLegalName(StripExtension(StripPath(name_, 255))) + FileTypeExtension(type_);
+    // A MESA program finds its samples beside it, as the PC form does: its folder's WAV and Akai sample
+    // files come along, and the copy takes the PC form's extension.
+    if (type_ == kMacMesaFile) FetchFilesBeside();
+    const std::string ext = type_ == kMacMesaFile ? ".s3p" : FileTypeExtension(type_);
+    copies_.instrument = copies_.folder + MakeLegalName(StripExtension(StripPath(name_, 255))) + ext;
     sfio::ReplaceFile(copies_.instrument, image_.span());
     return 2;
   }
@@ -117,13 +121,27 @@ class ExsReader {
   void ReadFile() {
     const int64_t mdb = FindHFSMasterDirectoryBlock(s_.device);
     if (mdb <= 0) ThrowFormat("the disk has no Macintosh volume", "ReadEXS");
-    const HfsCatalogue cat = OpenHfsCatalogue(s_.device, mdb);
-    HfsRecord record;
+    cat_ = OpenHfsCatalogue(s_.device, mdb);
     HfsFork fork;
-    if (!FindHfsFileAtBlock(cat, s_.startBlock, record, fork))
+    if (!FindHfsFileAtBlock(cat_, s_.startBlock, record_, fork))
       ThrowFormat("no file of the disk begins at block " + std::to_string(s_.startBlock), "ReadEXS");
-    image_ = ReadHfsFork(s_.device, cat.volume, record.data.length > 0 ? record.data : fork);
+    image_ = ReadHfsFork(s_.device, cat_.volume, record_.data.length > 0 ? record_.data : fork);
     if (image_.empty()) ThrowFormat("the file is empty", "ReadEXS");
+  }
+
+  void FetchFilesBeside() {
+    ForEachHfsLeafNode(cat_, [&](int64_t n) {
+      for (const HfsRecord& r : HfsLeafRecords(cat_.nodes, n)) {
+        const std::string low = LowerAscii(r.name);
+        if (r.kind != 2 || r.parent != record_.parent || r.data.length <= 0) continue;
+        if (!low.ends_with(".wav") && !low.ends_with(".s")) continue;
+        const std::string file = copies_.folder + MakeLegalName(r.name);
+        if (fs::exists(file)) continue;
+        sfio::ReplaceFile(file, ReadHfsFork(s_.device, cat_.volume, r.data).span());
+        copies_.samples.push_back({file, r.name});
+      }
+      return true;
+    });
   }
 
   void MakeFolder() {
@@ -208,6 +226,8 @@ class ExsReader {
   int32_t type_;
   ByteBuffer& image_;
   MacCopies& copies_;
+  HfsCatalogue cat_;
+  HfsRecord record_;
   int32_t choice_ = 0;
 };
 

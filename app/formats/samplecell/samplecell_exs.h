@@ -33,8 +33,9 @@ void RemoveMacCopies(MacCopies& copies);
 
 // Reads the file of type fileType (225 EXS24, 251 HALion, 274 MESA) whose fork begins at source.startBlock
 // (its length from its catalogue record) into image and saves it as copies.folder + name without extension
-// + the type's extension. For EXS24 the samples are fetched as said above; a sample the user skips loses
-// its chunk and every zone that played it. 2 done, 1 failed or stopped (the reason shown; what it made is
+// + the type's extension (".s3p" for MESA, the PC form's). For EXS24 the samples are fetched as said above;
+// a sample the user skips loses its chunk and every zone that played it. A MESA program takes the WAV and
+// ".s" files of its folder along (the MESA reader finds its samples beside it). 2 done, 1 failed or stopped (the reason shown; what it made is
 // removed), 3 cancelled.
 int32_t ReadEXS(const SampleCellSource& source, const std::string& name, int32_t fileType, ByteBuffer& image,
                 MacCopies& copies);

@@ -1330,8 +1330,9 @@ def tiny_hfs_volume(files):
 
 
 def mac_exs_seeds(tmp):
-    """mac_exs.cpp: make_exs.py's Macintosh kit in both byte orders as instruments (selector 0, 1) and a
-    volume holding the big-endian kit at block 6 and its first sample (selector 131)."""
+    """mac_exs.cpp: make_exs.py's Macintosh kit in both byte orders as instruments (selector 0, 1), a
+    volume holding the big-endian kit at block 6 and its first sample (selector 131), and one holding a
+    MESA program and a WAV file beside it (selector 195)."""
     for order, sel in (("--big", 0), ("--little", 1)):
         out = os.path.join(tmp, "kit%d.exs" % sel)
         run([sys.executable, os.path.join(FIX, "make_exs.py"), "mac", out, "Kick.aif,Snare.aif", "--folder", "Cells"]
@@ -1340,6 +1341,8 @@ def mac_exs_seeds(tmp):
         put("mac_exs", "kit" + order, bytes([sel]) + kit)
     kit = open(os.path.join(tmp, "kit0.exs"), "rb").read()
     put("mac_exs", "volume", bytes([131]) + bytes(tiny_hfs_volume([(b"Kit", b".exs", kit), (b"Kick.aif", b"AIFF", aiff(8))])))
+    mesa = b"PSYSSS30" + struct.pack(">I", 0) + struct.pack(">I", 4) + bytes([0xF0, 0x47, 0x00, 0xF7])
+    put("mac_exs", "mesa-volume", bytes([195]) + bytes(tiny_hfs_volume([(b"PIANO.s3p", b"MESA", mesa), (b"PIANO C4.wav", b"WAVE", wav())])))
 
 
 def samplecell_seeds():

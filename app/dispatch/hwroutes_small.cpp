@@ -1,6 +1,7 @@
 // Routes of the smaller source families: Macintosh HFS disks (folders, SampleCell objects, EXS24, HALion and
 // MESA files; Pulsar programs on such disks have no reader here), MPC disks and programs, Synclavier disks and categories, SMDI samplers' samples and audio-CD
-// tracks. Only PC folders take what these give; a sampler-disk destination is not supported.
+// tracks. Only PC folders take what these give (and SMDI samplers a SampleCell object's samples); a
+// sampler-disk destination is not supported.
 #include <algorithm>
 
 #include "dispatch/hwroutes.h"
@@ -28,7 +29,8 @@ namespace velunor::dispatch {
 
 namespace {
 
-constexpr int32_t kFamilyPc = 1, kFamilyMpc = 8, kFamilySynclavier = 9, kFamilyMac = 15, kFamilyCd = 360;
+constexpr int32_t kFamilyPc = 1, kFamilyMpc = 8, kFamilySynclavier = 9, kFamilyMac = 15, kFamilySmdi = 17,
+                  kFamilyCd = 360;
 constexpr int32_t kMacDisk = 0, kMacFolder = 29, kMacExs = 225, kMacHalion = 251, kMacPulsar = 201, kMacMesa = 274;
 constexpr int32_t kMpcDisk = 0, kMpcPartition = 326, kMpcProgram = 239;
 constexpr int32_t kSynclavierDisk = 0, kSynclavierTop = 9, kSynclavierCategory = 340;
@@ -41,6 +43,18 @@ void Need(const F& slot) {
 uint8_t Code(int32_t code) { return static_cast<uint8_t>(code == 2 || code == 3 ? code : 1); }
 
 uint8_t MacRoute(HardwareRoute& r, const std::vector<int32_t>& targets, const HardwareCallees& c) {
+  if (r.destFamily >= kFamilySmdi) {
+    // An SMDI sampler takes the samples of a SampleCell object; the other kinds have no samples of that form.
+    if (r.itemKind == kMacDisk || r.itemKind == kMacFolder || r.itemKind == kMacExs || r.itemKind == kMacHalion ||
+        r.itemKind == kMacPulsar || r.itemKind == kMacMesa)
+      throw RouteNotSupported{};
+    Need(c.readMac);
+    Need(c.sendSmdi);
+    ByteBuffer image;
+    r.readStatus = c.readMac(r, image);
+    if (r.readStatus == 2) c.sendSmdi(r.destPath, image, kFamilyMac);
+    return 2;
+  }
   if (r.destFamily != kFamilyPc || targets.empty()) throw RouteNotSupported{};
   if (r.itemKind == kMacDisk || r.itemKind == kMacFolder) {
     Need(c.macFolder);

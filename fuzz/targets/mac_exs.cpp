@@ -1,6 +1,7 @@
-// EXS24 instruments of Macintosh disks: selector below 128, the input is an instrument (the check of its
-// chunks, then every sample removed in turn with its zones); otherwise a disk image whose file at block
-// (selector - 128) x 2 is read as an EXS24 instrument with its samples, every missing one skipped.
+// EXS24 instruments and MESA programs of Macintosh disks: selector below 128, the input is an EXS24
+// instrument (the check of its chunks, then every sample removed in turn with its zones); otherwise a disk
+// image whose file at block (selector & 63) x 2 is read as an EXS24 instrument with its samples, every
+// missing one skipped (selector below 192), or as a MESA program with the sample files beside it.
 #include "formats/samplecell/mac_index.h"
 #include "formats/samplecell/samplecell_exs.h"
 #include "foundation/error.h"
@@ -27,10 +28,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   SampleCellSource s;
   s.device = disk.path();
   s.treePath = "{" + disk.path() + "}\\Kit";
-  s.startBlock = int64_t(in.selector - 128) * 2;
+  s.startBlock = int64_t(in.selector & 63) * 2;
   ByteBuffer image;
   MacCopies copies;
-  if (ReadEXS(s, "Kit", 225, image, copies) == 2) RemoveMacCopies(copies);
+  if (ReadEXS(s, "Kit", in.selector < 192 ? 225 : kMacMesaFile, image, copies) == 2) RemoveMacCopies(copies);
   DeleteSettingsSection(SettingsRoot(), kMacDiskIndexes);
   return 0;
 }

@@ -70,6 +70,16 @@ struct Fakes : dispatchtest::RecordingCallees {
       calls.push_back("samplecell instrument " + std::to_string(t));
       return 2;
     };
+    c.macFolder = [this](const HardwareRoute& r, int32_t t) {
+      calls.push_back("mac folder " + std::to_string(r.itemKind) + " " + std::to_string(t));
+      return 2;
+    };
+    c.macSoftFile = [this](const HardwareRoute& r, const std::vector<int32_t>& t) {
+      std::string list;
+      for (const int32_t code : t) list += (list.empty() ? "" : ",") + std::to_string(code);
+      calls.push_back("mac file " + std::to_string(r.itemKind) + " " + list);
+      return 2;
+    };
     c.synclavierDisk = [this](const std::string& device, const std::string&, const std::string& item, int32_t t) {
       calls.push_back("synclavier " + device + " " + item + " " + std::to_string(t));
       return 2;
@@ -111,6 +121,12 @@ TEST(SmallRoutes, EachFamilyReachesItsRoutine) {
       // Instrument targets go to the translation, each with the one image.
       {"960\\INST", 227, "INST", {225, 305}, {"read mac 3", "samplecell instrument 225", "samplecell instrument 305"},
        dr::kFinished},
+      // Folders walk into the first target; EXS24, HALion and MESA files take the whole list.
+      {"960\\Folder", 29, "Folder", {198, 202}, {"mac folder 29 198"}, dr::kFinished},
+      {"960\\", 0, "Cells", {202}, {"mac folder 0 202"}, dr::kFinished},
+      {"960\\Folder\\KIT", 225, "KIT", {198, 202}, {"mac file 225 198,202"}, dr::kFinished},
+      {"960\\Folder\\PAD", 251, "PAD", {202}, {"mac file 251 202"}, dr::kFinished},
+      {"960\\Folder\\PROG", 274, "PROG", {305}, {"mac file 274 305"}, dr::kFinished},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.item);
@@ -119,6 +135,14 @@ TEST(SmallRoutes, EachFamilyReachesItsRoutine) {
     ScopedPrompter scope(prompter);
     EXPECT_EQ(Drop(c.item, c.kind, c.text, folder, c.targets, "3"), c.result);
     EXPECT_EQ(f.calls, c.calls);
+  }
+  {
+    // A SampleCell object onto an SMDI sampler: its samples are sent.
+    Fakes f;
+    ScriptedPrompter prompter;
+    ScopedPrompter scope(prompter);
+    EXPECT_EQ(Drop("960\\INST", 227, "INST", "1088\\", {}, "3"), dr::kFinished);
+    EXPECT_EQ(f.calls, (std::vector<std::string>{"read mac 3", "smdi 15"}));
   }
   SaveOption("GigaAdvancedConversion", "1");
   {
@@ -156,6 +180,7 @@ TEST(SmallRoutes, RefusalsComeBeforeAnyRead) {
       {"23040\\", 0, "Data", out.path().string(), {198}},               // not a track
       {"576\\SOUND", kSynclavierSound, "SOUND", out.path().string(), {198}},      // no single-sound step
       {"960\\Folder\\PULSAR", 201, "PULSAR", out.path().string(), {198}},  // no Pulsar reader of Macintosh disks
+      {"960\\Folder\\KIT", 225, "KIT", "1088\\", {}},  // an SMDI sampler takes SampleCell samples only
       {"512\\Partition A\\PROG", kMpcProgram, "PROG", "704\\Banks", {}},
   };
   for (const Case& c : cases) {

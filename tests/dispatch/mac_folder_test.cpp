@@ -42,13 +42,15 @@ class MacFolder : public ::testing::Test {
   std::string img;
 
   std::string File(const std::string& n) const { return (dir / n).string(); }
-  // Volume "Cells": :Banks holds the SampleCell instrument Piano and its sample Tone; :Instruments the
-  // big-endian Kit.exs over :Samples:Kick.aif and :Samples:Snare.aif; :Empty nothing; :Docs a text file.
+  // Volume "Cells": :Banks holds the SampleCell instrument Piano and its sample Tone, :Sets the bank Bank
+  // of Piano; :Instruments the big-endian Kit.exs over :Samples:Kick.aif and :Samples:Snare.aif; :Empty
+  // nothing; :Docs a text file.
   void SetUp() override {
     Sh({"sox", "-n", "-r", "22050", "-c", "1", "-b", "16", File("kick.aiff"), "synth", "0.1", "sine", "440"});
     Sh({"sox", "-n", "-r", "32000", "-c", "1", "-b", "16", File("snare.aiff"), "synth", "0.2", "square", "220"});
     Sh({"sox", "-n", "-r", "22050", "-c", "1", "-b", "16", File("tone.aiff"), "synth", "0.25", "sine", "330"});
     Sh({"python3", Fixture("make_samplecell.py"), "instrument", File("Piano"), "--samples", "Tone"});
+    Sh({"python3", Fixture("make_samplecell.py"), "bank", File("Bank"), "--instruments", "Piano"});
     Sh({"python3", Fixture("make_exs.py"), "mac", File("Kit.exs"), "Kick.aif,Snare.aif", "--big", "--folder",
          "Cells:Samples"});
     testsupport::WriteText(File("readme"), "notes\n");
@@ -56,7 +58,7 @@ class MacFolder : public ::testing::Test {
     Sh({"python3", Fixture("make_mac_disk.py"), img, "Cells", "4096", ":Banks:Piano=" + File("Piano") + ",SCin",
          ":Banks:Tone=" + File("tone.aiff") + ",AIFF", ":Instruments:Kit.exs=" + File("Kit.exs") + ",.exs",
          ":Samples:Kick.aif=" + File("kick.aiff") + ",AIFF", ":Samples:Snare.aif=" + File("snare.aiff") + ",AIFF",
-         ":Empty:", ":Docs:Readme=" + File("readme") + ",TEXT"});
+         ":Empty:", ":Docs:Readme=" + File("readme") + ",TEXT", ":Sets:Bank=" + File("Bank") + ",MixD"});
   }
   testsupport::RunResult Drop(const std::string& item, int kind, const std::string& target, const std::string& tag = "0") {
     return Probe({"dispatch", "{" + img + "}", out.path().string() + "/", item, "--kind", std::to_string(kind),
@@ -74,7 +76,8 @@ TEST_F(MacFolder, TheVolumeToWavMirrorsItsFoldersWithoutEmptyOnes) {
   ASSERT_EQ(r.exitCode, 0) << r.err;
   // Samples and Docs hold nothing that is translated on its own, Empty nothing at all.
   EXPECT_EQ(Tree(out.path()), (std::set<std::string>{"Cells", "Cells/Banks", "Cells/Banks/Tone.wav", "Cells/Instruments",
-                                                     "Cells/Instruments/Kick.wav", "Cells/Instruments/Snare.wav"}));
+                                                     "Cells/Instruments/Kick.wav", "Cells/Instruments/Snare.wav",
+                                                     "Cells/Sets", "Cells/Sets/Tone.wav"}));
   const auto rate = testsupport::Run({"soxi", "-r", (out / "Cells/Instruments/Snare.wav").string()});
   EXPECT_EQ(rate.out, "32000\n");
   EXPECT_EQ(testsupport::Run({"soxi", "-s", (out / "Cells/Banks/Tone.wav").string()}).out,
@@ -94,13 +97,16 @@ TEST_F(MacFolder, TheVolumeToGigaGivesOneFilePerBankAndPerExs) {
   const auto r = Drop("", 0, "202");
   ASSERT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(Tree(out.path()), (std::set<std::string>{"Cells", "Cells/Banks", "Cells/Banks/Piano.gig",
-                                                     "Cells/Instruments", "Cells/Instruments/Kit.gig"}));
+                                                     "Cells/Instruments", "Cells/Instruments/Kit.gig", "Cells/Sets",
+                                                     "Cells/Sets/Bank.gig"}));
   const std::string kit = Gigdump(out / "Cells/Instruments/Kit.gig");
   EXPECT_NE(kit.find("Total instruments: 1"), std::string::npos) << kit;
   EXPECT_NE(kit.find("\"Kick\", Group 1, 22050Hz"), std::string::npos) << kit;
   EXPECT_NE(kit.find("\"Snare\", Group 1, 32000Hz"), std::string::npos) << kit;
   const std::string piano = Gigdump(out / "Cells/Banks/Piano.gig");
   EXPECT_NE(piano.find("\"Tone\", Group 1, 22050Hz"), std::string::npos) << piano;
+  const std::string bank = Gigdump(out / "Cells/Sets/Bank.gig");
+  EXPECT_NE(bank.find("\"Tone\", Group 1, 22050Hz"), std::string::npos) << bank;
   // The copies the read made are gone.
   size_t left = 0;
   for (const auto& e : fs::recursive_directory_iterator(home.path()))

@@ -64,6 +64,17 @@ class MacFolder : public ::testing::Test {
     return Probe({"dispatch", "{" + img + "}", out.path().string() + "/", item, "--kind", std::to_string(kind),
                   "--tag", tag, "--targets", target});
   }
+  // The first block of the data fork of the file of that name, the tag the disk's listing gives it.
+  int64_t FirstBlock(const std::string& name) const {
+    int64_t block = 0;
+    const velunor::HfsCatalogue cat = velunor::OpenHfsCatalogue(img, velunor::FindHFSMasterDirectoryBlock(img));
+    velunor::ForEachHfsLeafNode(cat, [&](int64_t n) {
+      for (const velunor::HfsRecord& rec : velunor::HfsLeafRecords(cat.nodes, n))
+        if (rec.name == name) block = rec.data.FirstBlock(cat.volume);
+      return true;
+    });
+    return block;
+  }
   std::string Gigdump(const fs::path& gig) {
     const auto r = testsupport::Run({"gigdump", gig.string()});
     EXPECT_EQ(r.exitCode, 0) << r.err;
@@ -141,13 +152,7 @@ TEST_F(MacFolder, AFolderAndASingleExsGoWhereTheyAreDropped) {
   ASSERT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(Tree(out.path()), (std::set<std::string>{"Instruments", "Instruments/Kick.wav", "Instruments/Snare.wav"}));
   // The instrument alone by the first block of its data fork, into Giga and then into WAV files beside it.
-  int64_t block = 0;
-  const velunor::HfsCatalogue cat = velunor::OpenHfsCatalogue(img, velunor::FindHFSMasterDirectoryBlock(img));
-  velunor::ForEachHfsLeafNode(cat, [&](int64_t n) {
-    for (const velunor::HfsRecord& rec : velunor::HfsLeafRecords(cat.nodes, n))
-      if (rec.name == "Kit.exs") block = rec.data.FirstBlock(cat.volume);
-    return true;
-  });
+  const int64_t block = FirstBlock("Kit.exs");
   ASSERT_GT(block, 0);
   fs::remove_all(out / "Instruments");
   const auto one = Probe({"dispatch", "{" + img + "}\\Instruments", out.path().string() + "/", "Kit.exs", "--kind",
@@ -178,13 +183,7 @@ TEST_F(MacFolder, AMesaProgramComesWithTheSamplesBesideIt) {
   ASSERT_EQ(wavs.size(), 3u);
   Sh(make);
   img = File("mesa.img");
-  int64_t block = 0;
-  const velunor::HfsCatalogue cat = velunor::OpenHfsCatalogue(img, velunor::FindHFSMasterDirectoryBlock(img));
-  velunor::ForEachHfsLeafNode(cat, [&](int64_t n) {
-    for (const velunor::HfsRecord& rec : velunor::HfsLeafRecords(cat.nodes, n))
-      if (rec.name == "PIANO.s3p") block = rec.data.FirstBlock(cat.volume);
-    return true;
-  });
+  const int64_t block = FirstBlock("PIANO.s3p");
   ASSERT_GT(block, 0);
   const auto r = Probe({"dispatch", "{" + img + "}\\Programs", out.path().string() + "/", "PIANO.s3p", "--kind",
                         "274", "--tag", std::to_string(block), "--targets", "305"});

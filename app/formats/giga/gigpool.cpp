@@ -2,10 +2,15 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
+#include <future>
+#include <utility>
+#include <vector>
 
 #include "formats/giga/gigread.h"
 #include "foundation/error.h"
@@ -113,6 +118,113 @@ void AddGigaPoolSample(int poolFd, ByteBuffer& poolTable, int64_t& position, Byt
   WriteEntry(poolFd, position - 1, head, data, trailer);
   position += static_cast<int64_t>(head.size() + data.size() + trailer.size());
   data = ByteBuffer{};
+}
+
+bool GigaPoolEditsSampleData() {
+  auto& svc = Services();
+  return (svc.StripEnabled && svc.StripEnabled() && svc.InvokeStrip) || GetOptionBool("FadeIns", false);
+}
+
+void AddGigaPoolSampleDeferred(int poolFd, ByteBuffer& poolTable, int64_t& position, ByteBuffer& head,
+                               int64_t dataSize, const ByteBuffer& tail, ByteBuffer& trailer,
+                               GigaDeferredData& deferred) {
+  const auto tailSize = static_cast<int64_t>(tail.size());
+  if (dataSize < tailSize) throw Error(err::kInvalidCall, "the data's tail is longer than the data", kSource);
+  AddTableEntry(poolTable, position - 1);
+  PutLE(head, 124, dataSize);
+  PutLE(head, 4, static_cast<int64_t>(head.size()) + dataSize + static_cast<int64_t>(trailer.size()) - 8);
+  const int64_t offset = position - 1;
+  const int64_t dataOffset = offset + static_cast<int64_t>(head.size());
+  WriteAt(poolFd, head.data(), head.size(), offset, kSource);
+  if (tailSize > 0) WriteAt(poolFd, tail.data(), tail.size(), dataOffset + dataSize - tailSize, kSource);
+  WriteAt(poolFd, trailer.data(), trailer.size(), dataOffset + dataSize, kSource);
+  deferred.poolOffset = dataOffset;
+  deferred.size = dataSize - tailSize;
+  position += static_cast<int64_t>(head.size()) + dataSize + static_cast<int64_t>(trailer.size());
+}
+
+void ReadGigaDeferredData(const GigaDeferredData& d, int64_t from, uint8_t* data, size_t n) {
+  if (from < 0 || from + static_cast<int64_t>(n) > d.size || (d.swap16 && from % 2 != 0))
+    throw Error(err::kInvalidCall, "read outside the deferred data of pool wave " + std::to_string(d.index), kSource);
+  // A source that shrank since it was pooled is an error, not silence.
+  ReadAt(d.fd, data, n, d.fileOffset + from, false, kSource);
+  if (!d.swap16) return;
+  for (size_t i = 0; i + 1 < n; i += 2) std::swap(data[i], data[i + 1]);
+}
+
+std::vector<uint32_t> CopyGigaPool(const std::string& poolPath, std::span<const GigaDeferredData> deferred, int out,
+                                   int64_t outOffset, std::span<const GigaCrcRange> crcRanges) {
+  UniqueFd pool = OpenOrThrow(poolPath, O_RDONLY | O_CLOEXEC, kSource);
+  const int64_t length = FileLength(pool.get());
+  for (size_t i = 0; i < crcRanges.size(); ++i) {
+    const auto [start, size] = crcRanges[i];
+    if (start < 0 || size < 0 || start + size > length || (i > 0 && start < crcRanges[i - 1].first + crcRanges[i - 1].second))
+      throw Error(err::kInvalidCall, "checksum range " + std::to_string(i) + " is out of place", kSource);
+  }
+  std::vector<uint32_t> crcs(crcRanges.size(), static_cast<uint32_t>(crc32(0L, Z_NULL, 0)));
+  size_t nextRange = 0;
+  // The checksums of what the buffer holds (pool bytes from..from + n), while the buffer is written.
+  auto checksum = [&](const uint8_t* data, int64_t from, int64_t n) {
+    while (nextRange < crcRanges.size() && crcRanges[nextRange].first + crcRanges[nextRange].second <= from) ++nextRange;
+    for (size_t r = nextRange; r < crcRanges.size() && crcRanges[r].first < from + n; ++r) {
+      const int64_t lo = std::max(from, crcRanges[r].first);
+      const int64_t hi = std::min(from + n, crcRanges[r].first + crcRanges[r].second);
+      if (hi > lo) crcs[r] = static_cast<uint32_t>(crc32_z(crcs[r], data + (lo - from), static_cast<z_size_t>(hi - lo)));
+    }
+  };
+  constexpr size_t kBuffer = size_t{4} << 20;
+  std::vector<uint8_t> buffer(std::min<size_t>(kBuffer, static_cast<size_t>(length)));
+  size_t used = 0;
+  int64_t written = 0;
+  auto flush = [&] {
+    if (crcRanges.empty()) {
+      WriteAt(out, buffer.data(), used, outOffset + written, kSource);
+    } else {
+      // The checksums run beside the write: both only read the buffer.
+      auto sums = std::async(std::launch::async, checksum, buffer.data(), written, static_cast<int64_t>(used));
+      try {
+        WriteAt(out, buffer.data(), used, outOffset + written, kSource);
+      } catch (...) {
+        sums.wait();
+        throw;
+      }
+      sums.get();
+    }
+    written += static_cast<int64_t>(used);
+    used = 0;
+  };
+  // n bytes from read(from, into, count) into the buffer, flushing it whenever it fills; swapped data
+  // moves in even steps so that no word is split between two reads.
+  auto take = [&](int64_t n, bool even, const std::function<void(int64_t, uint8_t*, size_t)>& read) {
+    for (int64_t from = 0; from < n;) {
+      if (used == buffer.size()) flush();
+      size_t step = static_cast<size_t>(std::min<int64_t>(n - from, static_cast<int64_t>(buffer.size() - used)));
+      if (even && step % 2 != 0 && from + static_cast<int64_t>(step) < n) {
+        if (step == 1) {
+          flush();
+          continue;
+        }
+        --step;
+      }
+      read(from, buffer.data() + used, step);
+      used += step;
+      from += static_cast<int64_t>(step);
+    }
+  };
+  auto fromPool = [&](int64_t at) {
+    return [&, at](int64_t from, uint8_t* into, size_t n) { ReadAt(pool.get(), into, n, at + from, false, kSource); };
+  };
+  int64_t at = 0;
+  for (const GigaDeferredData& d : deferred) {
+    if (d.poolOffset < at || d.poolOffset + d.size > length)
+      throw Error(err::kInvalidCall, "the deferred data of pool wave " + std::to_string(d.index) + " is out of place", kSource);
+    take(d.poolOffset - at, false, fromPool(at));
+    take(d.size, d.swap16, [&](int64_t from, uint8_t* into, size_t n) { ReadGigaDeferredData(d, from, into, n); });
+    at = d.poolOffset + d.size;
+  }
+  take(length - at, false, fromPool(at));
+  if (used > 0) flush();
+  return crcs;
 }
 
 void AddGigaBlankSample(const std::string& poolPath, ByteBuffer& poolTable, uint32_t& blankNumbers, int32_t mode) {

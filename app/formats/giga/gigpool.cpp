@@ -153,7 +153,8 @@ void ReadGigaDeferredData(const GigaDeferredData& d, int64_t from, uint8_t* data
 }
 
 std::vector<uint32_t> CopyGigaPool(const std::string& poolPath, std::span<const GigaDeferredData> deferred, int out,
-                                   int64_t outOffset, std::span<const GigaCrcRange> crcRanges) {
+                                   int64_t outOffset, std::span<const GigaCrcRange> crcRanges,
+                                   const std::function<void(int64_t, int64_t)>& progress) {
   UniqueFd pool = OpenOrThrow(poolPath, O_RDONLY | O_CLOEXEC, kSource);
   const int64_t length = FileLength(pool.get());
   for (size_t i = 0; i < crcRanges.size(); ++i) {
@@ -192,6 +193,7 @@ std::vector<uint32_t> CopyGigaPool(const std::string& poolPath, std::span<const 
     }
     written += static_cast<int64_t>(used);
     used = 0;
+    if (progress) progress(written, length);
   };
   // n bytes from read(from, into, count) into the buffer, flushing it whenever it fills; swapped data
   // moves in even steps so that no word is split between two reads.

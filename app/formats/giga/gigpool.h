@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <utility>
@@ -63,9 +64,11 @@ void ReadGigaDeferredData(const GigaDeferredData& d, int64_t from, uint8_t* data
 using GigaCrcRange = std::pair<int64_t, int64_t>;
 // Copies the whole pool file to out at outOffset through one large buffer, the deferred ranges (sorted by
 // poolOffset, not overlapping) read from their sources. Returns the CRC-32 of each of crcRanges (sorted,
-// not overlapping, inside the pool file) as the bytes were written.
+// not overlapping, inside the pool file) as the bytes were written. progress(done, total) follows each
+// write; what it throws ends the copy.
 std::vector<uint32_t> CopyGigaPool(const std::string& poolPath, std::span<const GigaDeferredData> deferred, int out,
-                                   int64_t outOffset, std::span<const GigaCrcRange> crcRanges = {});
+                                   int64_t outOffset, std::span<const GigaCrcRange> crcRanges = {},
+                                   const std::function<void(int64_t, int64_t)>& progress = {});
 
 // Blank waves: mode 1 stereo, 2 and 3 mono. blankNumbers: low half the mono blank's index, high half the
 // stereo one's (0: not written yet).

@@ -376,7 +376,12 @@ bool FinishGigaFile(const std::string& path, const ByteBuffer& groups, ByteBuffe
         ranges.emplace_back(start, w.dataSize);
       }
     }
-    checksums = CopyGigaPool(poolPath, deferred, fd.get(), at, ranges);
+    // The copy is most of the work when the waves come straight from their files: it shows its progress
+    // and can be stopped.
+    checksums = CopyGigaPool(poolPath, deferred, fd.get(), at, ranges, [](int64_t done, int64_t total) {
+      SetStatusPercent(static_cast<int>(done * 100 / std::max<int64_t>(1, total)));
+      if (CheckCancelPressed()) throw Cancelled();
+    });
     inOrder = count > 0 && static_cast<int32_t>(checksums.size()) == count;
   }
   if (last) {

@@ -9,7 +9,9 @@
 #include "formats/giga/gigpool.h"
 #include "formats/togiga/giga_frame.h"
 #include "foundation/error.h"
+#include "foundation/prompts.h"
 #include "foundation/settings.h"
+#include "foundation/status.h"
 #include "foundation/templates.h"
 #include "support/test_support.h"
 
@@ -279,6 +281,64 @@ TEST_F(GigaFrame, WavesLeftInTheirFilesGiveTheSameFile) {
     fs::remove(dir_ / "memory.gig");
     fs::remove(dir_ / "file.gig");
   }
+}
+
+// Presses Cancel once the copy of the pool into the .gig reports its first progress.
+class CancelWhileCopying : public StatusSink {
+ public:
+  void Show() override {}
+  void Hide() override {}
+  void SetText(std::string_view) override {}
+  void SetPercent(std::string_view) override {
+    ++percents;
+    SetCancelFlag(true);
+  }
+  void SetCancelVisible(bool) override {}
+  void SetLayout(int) override {}
+  void PumpEvents() override {}
+  int percents = 0;
+};
+
+// The copy of waves from their files is most of a large conversion: it shows progress and stops on Cancel,
+// leaving neither the .gig nor its temporary files.
+TEST_F(GigaFrame, CancelDuringTheCopyLeavesNothing) {
+  const ByteBuffer data = Tone(3'000'000, 1);  // 6 MB: two passes of the copy's buffer
+  const fs::path source = dir_ / "source.raw";
+  testsupport::WriteBytes(source, std::vector<uint8_t>(data.data(), data.data() + data.size()));
+  const fs::path target = dir_ / "stop.gig";
+  CancelWhileCopying sink;
+  SetStatusSink(&sink);
+  ScriptedPrompter prompts;
+  prompts.ExpectMessage("", kNo);
+  SetPrompter(&prompts);
+  ShowStatus(1, "Converting");
+  std::string poolPath;
+  {
+    GigaPool pool;
+    poolPath = pool.path();
+    ByteBuffer head = MakeGigaWaveHead(static_cast<int64_t>(data.size()));
+    SetGigaWaveFormat(head, 1, 44100);
+    const int32_t wave = pool.AddFileEntry(std::move(head), source.string(), 0, static_cast<int64_t>(data.size()),
+                                           false, pool.trailerTemplate());
+    GigaKeyMap map(kGigaKeyMapPlanes, 4);
+    PlaceGigaZone(map, 0, 127, 0, 127, std::array<int32_t, 1>{wave});
+    GigaOutputFile out(target.string(), "Stop");
+    out.BeginInstrument("Stop");
+    std::string alerts;
+    WalkGigaKeyRuns(map, false, [&](int32_t lo, int32_t hi) {
+      return BuildGigaKeyRunRegion(map, lo, hi, pool, out, alerts, GigaRegionFamily{});
+    });
+    out.EndInstrument(2);
+    EXPECT_THROW(out.Finish(pool, alerts), Cancelled);
+  }
+  ShowStatus(-1);
+  SetPrompter(nullptr);
+  SetStatusSink(nullptr);
+  SetCancelFlag(false);
+  EXPECT_EQ(sink.percents, 1);
+  EXPECT_FALSE(fs::exists(target));
+  EXPECT_FALSE(fs::exists(poolPath));
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_.path()), fs::directory_iterator()), 1);
 }
 
 // A source that lost its data before the file was finished fails the file instead of filling it with

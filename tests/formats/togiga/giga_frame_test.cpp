@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <filesystem>
+#include <functional>
 
 #include "formats/giga/gigpool.h"
 #include "formats/togiga/giga_frame.h"
@@ -283,6 +284,29 @@ TEST_F(GigaFrame, WavesLeftInTheirFilesGiveTheSameFile) {
   }
 }
 
+// A .gig of one wave left in its file (size bytes of source) over the whole keyboard; before() runs just
+// before the finishing step, which must throw E. Returns the path the pool file had.
+template <class E>
+std::string FinishOneFileWaveThrows(const fs::path& source, int64_t size, const fs::path& target,
+                                    const std::function<void()>& before = {}) {
+  GigaPool pool;
+  ByteBuffer head = MakeGigaWaveHead(size);
+  SetGigaWaveFormat(head, 1, 44100);
+  const int32_t wave = pool.AddFileEntry(std::move(head), source.string(), 0, size, false, pool.trailerTemplate());
+  GigaKeyMap map(kGigaKeyMapPlanes, 4);
+  PlaceGigaZone(map, 0, 127, 0, 127, std::array<int32_t, 1>{wave});
+  GigaOutputFile out(target.string(), "One");
+  out.BeginInstrument("One");
+  std::string alerts;
+  WalkGigaKeyRuns(map, false, [&](int32_t lo, int32_t hi) {
+    return BuildGigaKeyRunRegion(map, lo, hi, pool, out, alerts, GigaRegionFamily{});
+  });
+  out.EndInstrument(2);
+  if (before) before();
+  EXPECT_THROW(out.Finish(pool, alerts), E);
+  return pool.path();
+}
+
 // Presses Cancel once the copy of the pool into the .gig reports its first progress.
 class CancelWhileCopying : public StatusSink {
  public:
@@ -312,25 +336,7 @@ TEST_F(GigaFrame, CancelDuringTheCopyLeavesNothing) {
   prompts.ExpectMessage("", kNo);
   SetPrompter(&prompts);
   ShowStatus(1, "Converting");
-  std::string poolPath;
-  {
-    GigaPool pool;
-    poolPath = pool.path();
-    ByteBuffer head = MakeGigaWaveHead(static_cast<int64_t>(data.size()));
-    SetGigaWaveFormat(head, 1, 44100);
-    const int32_t wave = pool.AddFileEntry(std::move(head), source.string(), 0, static_cast<int64_t>(data.size()),
-                                           false, pool.trailerTemplate());
-    GigaKeyMap map(kGigaKeyMapPlanes, 4);
-    PlaceGigaZone(map, 0, 127, 0, 127, std::array<int32_t, 1>{wave});
-    GigaOutputFile out(target.string(), "Stop");
-    out.BeginInstrument("Stop");
-    std::string alerts;
-    WalkGigaKeyRuns(map, false, [&](int32_t lo, int32_t hi) {
-      return BuildGigaKeyRunRegion(map, lo, hi, pool, out, alerts, GigaRegionFamily{});
-    });
-    out.EndInstrument(2);
-    EXPECT_THROW(out.Finish(pool, alerts), Cancelled);
-  }
+  const std::string poolPath = FinishOneFileWaveThrows<Cancelled>(source, static_cast<int64_t>(data.size()), target);
   ShowStatus(-1);
   SetPrompter(nullptr);
   SetStatusSink(nullptr);
@@ -348,26 +354,8 @@ TEST_F(GigaFrame, SourceCutShortFailsTheFile) {
   const fs::path source = dir_ / "source.raw";
   testsupport::WriteBytes(source, std::vector<uint8_t>(data.data(), data.data() + data.size()));
   const fs::path target = dir_ / "cut.gig";
-  std::string poolPath;
-  {
-    GigaPool pool;
-    poolPath = pool.path();
-    ByteBuffer head = MakeGigaWaveHead(static_cast<int64_t>(data.size()));
-    SetGigaWaveFormat(head, 1, 44100);
-    const int32_t wave = pool.AddFileEntry(std::move(head), source.string(), 0, static_cast<int64_t>(data.size()),
-                                           false, pool.trailerTemplate());
-    GigaKeyMap map(kGigaKeyMapPlanes, 4);
-    PlaceGigaZone(map, 0, 127, 0, 127, std::array<int32_t, 1>{wave});
-    GigaOutputFile out(target.string(), "Cut");
-    out.BeginInstrument("Cut");
-    std::string alerts;
-    WalkGigaKeyRuns(map, false, [&](int32_t lo, int32_t hi) {
-      return BuildGigaKeyRunRegion(map, lo, hi, pool, out, alerts, GigaRegionFamily{});
-    });
-    out.EndInstrument(2);
-    fs::resize_file(source, 1000);
-    EXPECT_THROW(out.Finish(pool, alerts), Error);
-  }
+  const std::string poolPath = FinishOneFileWaveThrows<Error>(source, static_cast<int64_t>(data.size()), target,
+                                                             [&] { fs::resize_file(source, 1000); });
   EXPECT_FALSE(fs::exists(target));
   EXPECT_FALSE(fs::exists(poolPath));
   EXPECT_EQ(std::distance(fs::directory_iterator(dir_.path()), fs::directory_iterator()), 1);

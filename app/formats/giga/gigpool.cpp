@@ -9,6 +9,7 @@
 #include <cstring>
 #include <functional>
 #include <future>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -181,15 +182,20 @@ std::vector<uint32_t> CopyGigaPool(const std::string& poolPath, std::span<const 
     if (crcRanges.empty()) {
       WriteAt(out, buffer.data(), used, outOffset + written, kSource);
     } else {
-      // The checksums run beside the write: both only read the buffer.
-      auto sums = std::async(std::launch::async, checksum, buffer.data(), written, static_cast<int64_t>(used));
+      // The checksums run beside the write: both only read the buffer. Without a thread they come first.
+      std::future<void> sums;
+      try {
+        sums = std::async(std::launch::async, checksum, buffer.data(), written, static_cast<int64_t>(used));
+      } catch (const std::system_error&) {
+        checksum(buffer.data(), written, static_cast<int64_t>(used));
+      }
       try {
         WriteAt(out, buffer.data(), used, outOffset + written, kSource);
       } catch (...) {
-        sums.wait();
+        if (sums.valid()) sums.wait();
         throw;
       }
-      sums.get();
+      if (sums.valid()) sums.get();
     }
     written += static_cast<int64_t>(used);
     used = 0;

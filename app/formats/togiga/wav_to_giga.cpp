@@ -118,10 +118,6 @@ bool IsBigEndianSample(const std::string& path, const SampleInfo& info) {
   return info.Interleave == 2 || LastFour(path) == ".aif";
 }
 
-}  // namespace
-
-namespace {
-
 ByteBuffer LoadSampleData16(const std::string& path, SampleInfo& info) {
   ByteBuffer data;
   if (info.DataSize > 0 && LoadFile(path, data, info.DataStart, info.DataSize) != 0)

@@ -2,9 +2,11 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -174,6 +176,15 @@ std::vector<uint32_t> CopyGigaPool(const std::string& poolPath, std::span<const 
       if (hi > lo) crcs[r] = static_cast<uint32_t>(crc32_z(crcs[r], data + (lo - from), static_cast<z_size_t>(hi - lo)));
     }
   };
+  // Runs job beside the caller, or at once when no thread can be started; what to wait for.
+  auto beside = [](const std::function<void()>& job) {
+    try {
+      return std::async(std::launch::async, job);
+    } catch (const std::system_error&) {
+      job();
+      return std::future<void>();
+    }
+  };
   constexpr size_t kBuffer = size_t{4} << 20;
   std::vector<uint8_t> buffer(std::min<size_t>(kBuffer, static_cast<size_t>(length)));
   size_t used = 0;
@@ -182,13 +193,8 @@ std::vector<uint32_t> CopyGigaPool(const std::string& poolPath, std::span<const 
     if (crcRanges.empty()) {
       WriteAt(out, buffer.data(), used, outOffset + written, kSource);
     } else {
-      // The checksums run beside the write: both only read the buffer. Without a thread they come first.
-      std::future<void> sums;
-      try {
-        sums = std::async(std::launch::async, checksum, buffer.data(), written, static_cast<int64_t>(used));
-      } catch (const std::system_error&) {
-        checksum(buffer.data(), written, static_cast<int64_t>(used));
-      }
+      // The checksums run beside the write: both only read the buffer.
+      std::future<void> sums = beside([&, from = written, n = static_cast<int64_t>(used)] { checksum(buffer.data(), from, n); });
       try {
         WriteAt(out, buffer.data(), used, outOffset + written, kSource);
       } catch (...) {
@@ -222,11 +228,67 @@ std::vector<uint32_t> CopyGigaPool(const std::string& poolPath, std::span<const 
   auto fromPool = [&](int64_t at) {
     return [&, at](int64_t from, uint8_t* into, size_t n) { ReadAt(pool.get(), into, n, at + from, false, kSource); };
   };
+  // Data that goes as it stands is copied by the kernel from file to file; the checksums read it beside
+  // the copy. A source the kernel cannot copy that way (another file system: found on its first part,
+  // before any checksum) goes through the buffer.
+  std::vector<uint8_t> sumBuffer;
+  auto sumFromSource = [&](const GigaDeferredData& d, int64_t from, int64_t n) {
+    sumBuffer.resize(kBuffer);
+    ReadAt(d.fd, sumBuffer.data(), static_cast<size_t>(n), d.fileOffset + from, false, kSource);
+    checksum(sumBuffer.data(), d.poolOffset + from, n);
+  };
+  // n bytes of d from its byte from; the error number of a failed copy, 0 when done.
+  auto copyRange = [&](const GigaDeferredData& d, int64_t from, int64_t n) {
+    for (int64_t copied = 0; copied < n;) {
+      loff_t in = d.fileOffset + from + copied, to = outOffset + d.poolOffset + from + copied;
+      const ssize_t got = ::copy_file_range(d.fd, &in, out, &to, static_cast<size_t>(n - copied), 0);
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0) return errno;
+      if (got == 0) throw Error(err::kInputPastEnd, "the data of pool wave " + std::to_string(d.index) + " ends early", kSource);
+      copied += got;
+    }
+    return 0;
+  };
+  auto copyDirect = [&](const GigaDeferredData& d) {
+    bool proven = false;
+    for (int64_t done = 0; done < d.size;) {
+      const int64_t n = std::min<int64_t>(d.size - done, static_cast<int64_t>(kBuffer));
+      int e = 0;
+      if (!proven) {
+        e = copyRange(d, done, n);
+        if (e == EXDEV || e == EINVAL || e == ENOSYS || e == EOPNOTSUPP || e == EBADF) return false;
+        if (e == 0 && !crcRanges.empty()) sumFromSource(d, done, n);
+        proven = e == 0;
+      } else {
+        std::future<void> sums;
+        if (!crcRanges.empty()) sums = beside([&, done, n] { sumFromSource(d, done, n); });
+        try {
+          e = copyRange(d, done, n);
+        } catch (...) {
+          if (sums.valid()) sums.wait();
+          throw;
+        }
+        if (sums.valid()) sums.get();  // a source cut short throws here
+      }
+      if (e != 0) ThrowFileError(e, poolPath, kSource);
+      done += n;
+      written = d.poolOffset + done;
+      if (progress) progress(written, length);
+    }
+    return true;
+  };
   int64_t at = 0;
   for (const GigaDeferredData& d : deferred) {
     if (d.poolOffset < at || d.poolOffset + d.size > length)
       throw Error(err::kInvalidCall, "the deferred data of pool wave " + std::to_string(d.index) + " is out of place", kSource);
     take(d.poolOffset - at, false, fromPool(at));
+    if (!d.swap16 && d.size > 0) {
+      if (used > 0) flush();
+      if (copyDirect(d)) {
+        at = d.poolOffset + d.size;
+        continue;
+      }
+    }
     take(d.size, d.swap16, [&](int64_t from, uint8_t* into, size_t n) { ReadGigaDeferredData(d, from, into, n); });
     at = d.poolOffset + d.size;
   }

@@ -1,6 +1,7 @@
 // The copy of a pool file into a .gig with ranges whose data still lies in source files: the bytes that
-// arrive (swapped where asked, also where the copy's buffer ends inside a swapped range at an odd place),
-// the checksums taken on the way, and the refusals of ranges out of place or sources cut short.
+// arrive (swapped where asked, also where the copy's buffer ends inside a swapped range at an odd place;
+// copied by the kernel or, from another file system, through the buffer), the checksums taken on the way,
+// and the refusals of ranges out of place or sources cut short.
 #include <gtest/gtest.h>
 #include <zlib.h>
 
@@ -41,6 +42,7 @@ TEST_F(GigaPoolCopy, DeferredRangesArriveInPlaceWithTheirChecksums) {
     int64_t before;  // pool bytes before the first range
     int64_t size;    // bytes of each range in its source
     bool swap16;
+    bool otherFileSystem = false;  // sources the kernel cannot copy from file to file
   };
   // 4 MB + a little: the buffer fills inside the first range, at an odd place when before is odd.
   const int64_t big = (int64_t{4} << 20) + 6;
@@ -49,7 +51,20 @@ TEST_F(GigaPoolCopy, DeferredRangesArriveInPlaceWithTheirChecksums) {
       {"even, swapped", 128, big, true},
       {"odd, swapped", 3, big, true},
       {"odd, as it stands", 3, 1000, false},
+      {"as it stands, from another file system", 128, big, false, true},
   };
+  // Memory-backed sources beside the disk-backed pool and output, where the machine has them.
+  std::error_code ec;
+  std::string shm = "/dev/shm/velunor-copy-XXXXXX";
+  const bool haveShm = fs::is_directory("/dev/shm", ec) && mkdtemp(shm.data()) != nullptr;
+  struct RemoveShm {
+    bool on;
+    std::string path;
+    ~RemoveShm() {
+      std::error_code e;
+      if (on) fs::remove_all(path, e);
+    }
+  } removeShm{haveShm, shm};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     // Pool: before bytes, hole 1, 80 bytes, hole 2, 51 bytes. Sources: 5 bytes of header, then the data.
@@ -68,7 +83,7 @@ TEST_F(GigaPoolCopy, DeferredRangesArriveInPlaceWithTheirChecksums) {
         source.push_back(want[static_cast<size_t>(starts[r] + j)]);
         pool[static_cast<size_t>(starts[r] + i)] = 0;
       }
-      const fs::path p = dir_ / ("source" + std::to_string(r));
+      const fs::path p = (c.otherFileSystem && haveShm ? fs::path(shm) : dir_.path()) / ("source" + std::to_string(r));
       testsupport::WriteBytes(p, source);
       sources.push_back(OpenOrThrow(p, O_RDONLY, "test"));
       GigaDeferredData d;

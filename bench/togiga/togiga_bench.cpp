@@ -1,7 +1,7 @@
 // An EXS24 instrument over about 1 GB of sample files (two stereo 16-bit WAVs made by sox, VELUNOR_BENCH_MB
 // megabytes in all when set) converted into .gig (velunor-probe giga-convert), beside cp of the same two
 // files. Both sides run as child processes into a fresh folder per iteration. Target: at most twice the
-// copy.
+// copy. The converter runs on default settings (a settings folder of its own).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
@@ -46,6 +46,9 @@ bool Prepare() {
   std::string pattern = (fs::temp_directory_path() / "velunor-bench-togiga-XXXXXX").string();
   if (!mkdtemp(pattern.data())) return false;
   g_work = pattern;
+  // The converter reads its settings from a folder of its own, not from the user's.
+  fs::create_directories(g_work / "home");
+  setenv("VELUNOR_HOME", (g_work / "home").c_str(), 1);
   const char* mb = std::getenv("VELUNOR_BENCH_MB");
   const double total = mb ? std::atof(mb) : 1024.0;
   // Stereo 16-bit at 44.1 kHz: 176,400 bytes a second; each file holds half.

@@ -2,10 +2,18 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+#include <zlib.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <functional>
+#include <future>
+#include <system_error>
+#include <utility>
+#include <vector>
 
 #include "formats/giga/gigread.h"
 #include "foundation/error.h"
@@ -113,6 +121,180 @@ void AddGigaPoolSample(int poolFd, ByteBuffer& poolTable, int64_t& position, Byt
   WriteEntry(poolFd, position - 1, head, data, trailer);
   position += static_cast<int64_t>(head.size() + data.size() + trailer.size());
   data = ByteBuffer{};
+}
+
+bool GigaPoolEditsSampleData() {
+  auto& svc = Services();
+  return (svc.StripEnabled && svc.StripEnabled() && svc.InvokeStrip) || GetOptionBool("FadeIns", false);
+}
+
+void AddGigaPoolSampleDeferred(int poolFd, ByteBuffer& poolTable, int64_t& position, ByteBuffer& head,
+                               int64_t dataSize, const ByteBuffer& tail, ByteBuffer& trailer,
+                               GigaDeferredData& deferred) {
+  const auto tailSize = static_cast<int64_t>(tail.size());
+  if (dataSize < tailSize) throw Error(err::kInvalidCall, "the data's tail is longer than the data", kSource);
+  AddTableEntry(poolTable, position - 1);
+  PutLE(head, 124, dataSize);
+  PutLE(head, 4, static_cast<int64_t>(head.size()) + dataSize + static_cast<int64_t>(trailer.size()) - 8);
+  const int64_t offset = position - 1;
+  const int64_t dataOffset = offset + static_cast<int64_t>(head.size());
+  WriteAt(poolFd, head.data(), head.size(), offset, kSource);
+  if (tailSize > 0) WriteAt(poolFd, tail.data(), tail.size(), dataOffset + dataSize - tailSize, kSource);
+  WriteAt(poolFd, trailer.data(), trailer.size(), dataOffset + dataSize, kSource);
+  deferred.poolOffset = dataOffset;
+  deferred.size = dataSize - tailSize;
+  position += static_cast<int64_t>(head.size()) + dataSize + static_cast<int64_t>(trailer.size());
+}
+
+void ReadGigaDeferredData(const GigaDeferredData& d, int64_t from, uint8_t* data, size_t n) {
+  if (from < 0 || from + static_cast<int64_t>(n) > d.size || (d.swap16 && from % 2 != 0))
+    throw Error(err::kInvalidCall, "read outside the deferred data of pool wave " + std::to_string(d.index), kSource);
+  // A source that shrank since it was pooled is an error, not silence.
+  ReadAt(d.fd, data, n, d.fileOffset + from, false, kSource);
+  if (!d.swap16) return;
+  for (size_t i = 0; i + 1 < n; i += 2) std::swap(data[i], data[i + 1]);
+}
+
+std::vector<uint32_t> CopyGigaPool(const std::string& poolPath, std::span<const GigaDeferredData> deferred, int out,
+                                   int64_t outOffset, std::span<const GigaCrcRange> crcRanges,
+                                   const std::function<void(int64_t, int64_t)>& progress) {
+  UniqueFd pool = OpenOrThrow(poolPath, O_RDONLY | O_CLOEXEC, kSource);
+  const int64_t length = FileLength(pool.get());
+  for (size_t i = 0; i < crcRanges.size(); ++i) {
+    const auto [start, size] = crcRanges[i];
+    if (start < 0 || size < 0 || start + size > length || (i > 0 && start < crcRanges[i - 1].first + crcRanges[i - 1].second))
+      throw Error(err::kInvalidCall, "checksum range " + std::to_string(i) + " is out of place", kSource);
+  }
+  std::vector<uint32_t> crcs(crcRanges.size(), static_cast<uint32_t>(crc32(0L, Z_NULL, 0)));
+  size_t nextRange = 0;
+  // The checksums of what the buffer holds (pool bytes from..from + n), while the buffer is written.
+  auto checksum = [&](const uint8_t* data, int64_t from, int64_t n) {
+    while (nextRange < crcRanges.size() && crcRanges[nextRange].first + crcRanges[nextRange].second <= from) ++nextRange;
+    for (size_t r = nextRange; r < crcRanges.size() && crcRanges[r].first < from + n; ++r) {
+      const int64_t lo = std::max(from, crcRanges[r].first);
+      const int64_t hi = std::min(from + n, crcRanges[r].first + crcRanges[r].second);
+      if (hi > lo) crcs[r] = static_cast<uint32_t>(crc32_z(crcs[r], data + (lo - from), static_cast<z_size_t>(hi - lo)));
+    }
+  };
+  // Runs job beside the caller, or at once when no thread can be started; what to wait for.
+  auto beside = [](const std::function<void()>& job) {
+    try {
+      return std::async(std::launch::async, job);
+    } catch (const std::system_error&) {
+      job();
+      return std::future<void>();
+    }
+  };
+  constexpr size_t kBuffer = size_t{4} << 20;
+  std::vector<uint8_t> buffer(std::min<size_t>(kBuffer, static_cast<size_t>(length)));
+  size_t used = 0;
+  int64_t written = 0;
+  auto flush = [&] {
+    if (crcRanges.empty()) {
+      WriteAt(out, buffer.data(), used, outOffset + written, kSource);
+    } else {
+      // The checksums run beside the write: both only read the buffer.
+      std::future<void> sums = beside([&, from = written, n = static_cast<int64_t>(used)] { checksum(buffer.data(), from, n); });
+      try {
+        WriteAt(out, buffer.data(), used, outOffset + written, kSource);
+      } catch (...) {
+        if (sums.valid()) sums.wait();
+        throw;
+      }
+      if (sums.valid()) sums.get();
+    }
+    written += static_cast<int64_t>(used);
+    used = 0;
+    if (progress) progress(written, length);
+  };
+  // n bytes from read(from, into, count) into the buffer, flushing it whenever it fills; swapped data
+  // moves in even steps so that no word is split between two reads.
+  auto take = [&](int64_t n, bool even, const std::function<void(int64_t, uint8_t*, size_t)>& read) {
+    for (int64_t from = 0; from < n;) {
+      if (used == buffer.size()) flush();
+      size_t step = static_cast<size_t>(std::min<int64_t>(n - from, static_cast<int64_t>(buffer.size() - used)));
+      if (even && step % 2 != 0 && from + static_cast<int64_t>(step) < n) {
+        if (step == 1) {
+          flush();
+          continue;
+        }
+        --step;
+      }
+      read(from, buffer.data() + used, step);
+      used += step;
+      from += static_cast<int64_t>(step);
+    }
+  };
+  auto fromPool = [&](int64_t at) {
+    return [&, at](int64_t from, uint8_t* into, size_t n) { ReadAt(pool.get(), into, n, at + from, false, kSource); };
+  };
+  // Data that goes as it stands is copied by the kernel from file to file; the checksums read it beside
+  // the copy. A source the kernel cannot copy that way (another file system: found on its first part,
+  // before any checksum) goes through the buffer.
+  std::vector<uint8_t> sumBuffer;
+  auto sumFromSource = [&](const GigaDeferredData& d, int64_t from, int64_t n) {
+    sumBuffer.resize(kBuffer);
+    ReadAt(d.fd, sumBuffer.data(), static_cast<size_t>(n), d.fileOffset + from, false, kSource);
+    checksum(sumBuffer.data(), d.poolOffset + from, n);
+  };
+  // n bytes of d from its byte from; the error number of a failed copy, 0 when done.
+  auto copyRange = [&](const GigaDeferredData& d, int64_t from, int64_t n) {
+    for (int64_t copied = 0; copied < n;) {
+      loff_t in = d.fileOffset + from + copied, to = outOffset + d.poolOffset + from + copied;
+      const ssize_t got = ::copy_file_range(d.fd, &in, out, &to, static_cast<size_t>(n - copied), 0);
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0) return errno;
+      if (got == 0) throw Error(err::kInputPastEnd, "the data of pool wave " + std::to_string(d.index) + " ends early", kSource);
+      copied += got;
+    }
+    return 0;
+  };
+  auto copyDirect = [&](const GigaDeferredData& d) {
+    bool proven = false;
+    for (int64_t done = 0; done < d.size;) {
+      const int64_t n = std::min<int64_t>(d.size - done, static_cast<int64_t>(kBuffer));
+      int e = 0;
+      if (!proven) {
+        e = copyRange(d, done, n);
+        if (e == EXDEV || e == EINVAL || e == ENOSYS || e == EOPNOTSUPP || e == EBADF) return false;
+        if (e == 0 && !crcRanges.empty()) sumFromSource(d, done, n);
+        proven = e == 0;
+      } else {
+        std::future<void> sums;
+        if (!crcRanges.empty()) sums = beside([&, done, n] { sumFromSource(d, done, n); });
+        try {
+          e = copyRange(d, done, n);
+        } catch (...) {
+          if (sums.valid()) sums.wait();
+          throw;
+        }
+        if (sums.valid()) sums.get();  // a source cut short throws here
+      }
+      if (e != 0) ThrowFileError(e, poolPath, kSource);
+      done += n;
+      written = d.poolOffset + done;
+      if (progress) progress(written, length);
+    }
+    return true;
+  };
+  int64_t at = 0;
+  for (const GigaDeferredData& d : deferred) {
+    if (d.poolOffset < at || d.poolOffset + d.size > length)
+      throw Error(err::kInvalidCall, "the deferred data of pool wave " + std::to_string(d.index) + " is out of place", kSource);
+    take(d.poolOffset - at, false, fromPool(at));
+    if (!d.swap16 && d.size > 0) {
+      if (used > 0) flush();
+      if (copyDirect(d)) {
+        at = d.poolOffset + d.size;
+        continue;
+      }
+    }
+    take(d.size, d.swap16, [&](int64_t from, uint8_t* into, size_t n) { ReadGigaDeferredData(d, from, into, n); });
+    at = d.poolOffset + d.size;
+  }
+  take(length - at, false, fromPool(at));
+  if (used > 0) flush();
+  return crcs;
 }
 
 void AddGigaBlankSample(const std::string& poolPath, ByteBuffer& poolTable, uint32_t& blankNumbers, int32_t mode) {

@@ -8,7 +8,10 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "foundation/bytebuffer.h"
@@ -31,6 +34,42 @@ void SetGigaSampleFineTune(ByteBuffer& trailer, int32_t cents);
 // settings ask), adds its offset to the table and moves position past it; data is emptied.
 void AddGigaPoolSample(int poolFd, ByteBuffer& poolTable, int64_t& position, ByteBuffer& head, ByteBuffer& data,
                        ByteBuffer& trailer);
+// True when AddGigaPoolSample changes the data it is given (silence stripping or fade-ins are on): such
+// data has to be handed over in memory.
+bool GigaPoolEditsSampleData();
+
+// Sample data that stays in its source file until the pool is copied into a .gig: size bytes of the open
+// file fd from fileOffset, 16-bit words byte-swapped on the way when swap16, standing at poolOffset
+// (0-based) of the pool file, which holds a hole there.
+struct GigaDeferredData {
+  int32_t index = -1;  // the pool wave
+  int fd = -1;
+  int64_t fileOffset = 0;
+  int64_t poolOffset = 0;
+  int64_t size = 0;
+  bool swap16 = false;
+};
+// The bytes of a data's end that a deferred entry still writes into the pool file: the finishing fade-out
+// edits the last frames there.
+inline constexpr int64_t kGigaDeferredTail = 4096;
+// Writes one entry as AddGigaPoolSample does (no stripping, no fade-in) for dataSize bytes of data whose
+// last tail.size() bytes are given; the rest is left a hole that deferred (its poolOffset and size set
+// here) describes.
+void AddGigaPoolSampleDeferred(int poolFd, ByteBuffer& poolTable, int64_t& position, ByteBuffer& head,
+                               int64_t dataSize, const ByteBuffer& tail, ByteBuffer& trailer,
+                               GigaDeferredData& deferred);
+// Reads a deferred range (or part of it: n bytes from its byte from) into data, swapped as it says.
+void ReadGigaDeferredData(const GigaDeferredData& d, int64_t from, uint8_t* data, size_t n);
+// A range of the pool file whose CRC-32 a copy computes on the way: offset, length.
+using GigaCrcRange = std::pair<int64_t, int64_t>;
+// Copies the whole pool file to out at outOffset through one large buffer, the deferred ranges (sorted by
+// poolOffset, not overlapping) read from their sources. Returns the CRC-32 of each of crcRanges (sorted,
+// not overlapping, inside the pool file) as the bytes were written. progress(done, total) follows each
+// write; what it throws ends the copy.
+std::vector<uint32_t> CopyGigaPool(const std::string& poolPath, std::span<const GigaDeferredData> deferred, int out,
+                                   int64_t outOffset, std::span<const GigaCrcRange> crcRanges = {},
+                                   const std::function<void(int64_t, int64_t)>& progress = {});
+
 // Blank waves: mode 1 stereo, 2 and 3 mono. blankNumbers: low half the mono blank's index, high half the
 // stereo one's (0: not written yet).
 void AddGigaBlankSample(const std::string& poolPath, ByteBuffer& poolTable, uint32_t& blankNumbers, int32_t mode);

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
@@ -308,7 +309,8 @@ bool ConfirmGigaAlerts(const std::string& alerts, const std::string& path) {
 }
 
 bool FinishGigaFile(const std::string& path, const ByteBuffer& groups, ByteBuffer& poolTable,
-                    const std::string& poolPath, const std::string& alerts, bool last) {
+                    const std::string& poolPath, const std::string& alerts, bool last,
+                    std::span<const GigaDeferredData> deferred) {
   if (ConfirmGigaAlerts(alerts, path)) {
     std::error_code ec;
     fs::remove(poolPath, ec);
@@ -316,6 +318,8 @@ bool FinishGigaFile(const std::string& path, const ByteBuffer& groups, ByteBuffe
   }
   const int32_t count = poolTable.Contains(12, 4) ? GetLE(poolTable, 12) : 0;
   std::vector<uint8_t> used;
+  std::vector<uint32_t> checksums;
+  bool inOrder = false;
   {
     UniqueFd fd = OpenRw(path);
     const ByteBuffer groupList = groups.size() > 11 ? groups : DefaultGroups();
@@ -352,8 +356,34 @@ bool FinishGigaFile(const std::string& path, const ByteBuffer& groups, ByteBuffe
     AppendBytes(fd.get(), poolTable);
     const ByteBuffer wvpl = ListHead(poolLength + 4, "wvpl");
     AppendBytes(fd.get(), wvpl);
+    // The room for the pool first, so that a full disk shows before anything is copied.
+    const int64_t at = LengthOf(fd.get());
+    if (poolLength > 0) {
+      const int rc = ::posix_fallocate(fd.get(), static_cast<off_t>(at), static_cast<off_t>(poolLength));
+      if (rc != 0 && rc != EOPNOTSUPP && rc != EINVAL) ThrowFileError(rc, path, kSource);
+    }
+    // The checksum of each wave's data is taken as the pool is copied, when the waves lie in table order.
+    std::vector<GigaCrcRange> ranges;
+    {
+      GigFile pool(poolPath);
+      for (int32_t i = 0; i < count; ++i) {
+        const GigaWave w = ReadGigaWave(pool, U32(poolTable, 16 + 4 * int64_t{i}));
+        const int64_t start = w.dataSize > 0 ? w.dataOffset : (ranges.empty() ? 0 : ranges.back().first + ranges.back().second);
+        if (!ranges.empty() && start < ranges.back().first + ranges.back().second) {
+          ranges.clear();
+          break;
+        }
+        ranges.emplace_back(start, w.dataSize);
+      }
+    }
+    // The copy is most of the work when the waves come straight from their files: it shows its progress
+    // and can be stopped.
+    checksums = CopyGigaPool(poolPath, deferred, fd.get(), at, ranges, [](int64_t done, int64_t total) {
+      SetStatusPercent(static_cast<int>(done * 100 / std::max<int64_t>(1, total)));
+      if (CheckCancelPressed()) throw Cancelled();
+    });
+    inOrder = count > 0 && static_cast<int32_t>(checksums.size()) == count;
   }
-  AppendFile(path, poolPath);
   if (last) {
     std::error_code ec;
     fs::remove(poolPath, ec);
@@ -362,7 +392,8 @@ bool FinishGigaFile(const std::string& path, const ByteBuffer& groups, ByteBuffe
     // A removal rewrites the file with its own checksum table.
     if (RemoveUnusedGigaSamples(path, used) > 0) return true;
   }
-  AppendGigaChecksums(path);
+  if (inOrder) AppendGigaChecksumTable(path, checksums);
+  else AppendGigaChecksums(path);
   return true;
 }
 
@@ -380,6 +411,17 @@ void FinishGigaFileInMemory(const std::string& path, ByteBuffer& poolTable, cons
   PutU32At(fd.get(), 4, LengthOf(fd.get()) - 8);
 }
 
+namespace {
+
+void AppendChecksumChunk(const std::string& path, const ByteBuffer& crc) {
+  UniqueFd fd = OpenRw(path);
+  CheckRiffLength(LengthOf(fd.get()) + static_cast<int64_t>(crc.size()));
+  AppendBytes(fd.get(), crc);
+  PutU32At(fd.get(), 4, LengthOf(fd.get()) - 8);
+}
+
+}  // namespace
+
 void AppendGigaChecksums(const std::string& path) {
   ByteBuffer crc;
   {
@@ -390,10 +432,11 @@ void AppendGigaChecksums(const std::string& path) {
       checksums.push_back(DataCrc(f, ReadGigaWave(f, t.poolStart + GetGigaPoolOffset(t, i))));
     crc = ChecksumChunk(checksums);
   }
-  UniqueFd fd = OpenRw(path);
-  CheckRiffLength(LengthOf(fd.get()) + static_cast<int64_t>(crc.size()));
-  AppendBytes(fd.get(), crc);
-  PutU32At(fd.get(), 4, LengthOf(fd.get()) - 8);
+  AppendChecksumChunk(path, crc);
+}
+
+void AppendGigaChecksumTable(const std::string& path, const std::vector<uint32_t>& checksums) {
+  AppendChecksumChunk(path, ChecksumChunk(checksums));
 }
 
 int32_t RemoveUnusedGigaSamples(const std::string& path, std::vector<uint8_t> used) {

@@ -18,9 +18,11 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
+#include "formats/giga/gigpool.h"
 #include "formats/giga/gigread.h"
 #include "foundation/bytebuffer.h"
 
@@ -54,8 +56,10 @@ void FixGigaHeaderSizes(const std::string& path);
 bool ConfirmGigaAlerts(const std::string& alerts, const std::string& path);
 // Completes the file from the pool file; false when the user rejected it at the alert prompt (neither the
 // .gig nor the pool file is left then). groups: a whole 3gri list, or empty for the default group.
+// deferred: the pool's waves whose data is still in their source files (CopyGigaPool).
 bool FinishGigaFile(const std::string& path, const ByteBuffer& groups, ByteBuffer& poolTable,
-                    const std::string& poolPath, const std::string& alerts, bool last);
+                    const std::string& poolPath, const std::string& alerts, bool last,
+                    std::span<const GigaDeferredData> deferred = {});
 // The same finishing for a pool held in memory; no prompt, no fade-out, no removal.
 void FinishGigaFileInMemory(const std::string& path, ByteBuffer& poolTable, const ByteBuffer& pool);
 // Removes the pool waves no sub-region uses (used: one flag per wave, or empty to find them here) and
@@ -64,6 +68,8 @@ void FinishGigaFileInMemory(const std::string& path, ByteBuffer& poolTable, cons
 int32_t RemoveUnusedGigaSamples(const std::string& path, std::vector<uint8_t> used = {});
 // Appends the "3crc" table (per pool wave: 1, CRC-32 of its data) and sets the RIFF size.
 void AppendGigaChecksums(const std::string& path);
+// The same with the checksums given (per pool wave, in table order).
+void AppendGigaChecksumTable(const std::string& path, const std::vector<uint32_t>& checksums);
 
 // Pool waves of a finished .gig (t from ReadGigaPoolTables, either version layout).
 // The whole wave list of wave index (its "LIST" size + 8 bytes); a place that holds no wave list is an error.

@@ -27,6 +27,9 @@ namespace {
 
 const char* const kSource = "GigaConversion";
 
+// Open source files a pool keeps for its deferred waves; further files are read in at once.
+constexpr size_t kMaxDeferredSources = 256;
+
 }  // namespace
 
 // ---- Pool -------------------------------------------------------------------------------------------------
@@ -62,6 +65,56 @@ int32_t GigaPool::AddEntry(ByteBuffer head, ByteBuffer data, ByteBuffer trailer)
   const int32_t index = count();
   AddGigaPoolSample(fd_, table_, position_, head, data, trailer);
   return index;
+}
+
+int32_t GigaPool::AddFileEntry(ByteBuffer head, const std::string& path, int64_t offset, int64_t size, bool swap16,
+                               ByteBuffer trailer) {
+  if (fd_ < 0) throw Error(err::kBadFormat, "the pool file is closed", kSource);
+  if (offset < 0 || size < 0 || size % 2 != 0)
+    throw Error(err::kBadFormat, path + ": no whole 16-bit data at " + std::to_string(offset), kSource);
+  UniqueFd source = OpenOrThrow(path, O_RDONLY | O_CLOEXEC, kSource);
+  GigaDeferredData d;
+  d.fd = source.get();
+  d.fileOffset = offset;
+  d.size = size;
+  d.swap16 = swap16;
+  auto load = [&](int64_t from, int64_t n) {
+    ByteBuffer b(static_cast<size_t>(n));
+    if (n > 0) ReadGigaDeferredData(d, from, b.data(), b.size());
+    return b;
+  };
+  if (size <= kGigaDeferredTail || sources_.size() >= kMaxDeferredSources || GigaPoolEditsSampleData())
+    return AddEntry(std::move(head), load(0, size), std::move(trailer));
+  struct stat st {};
+  if (::fstat(fd_, &st) != 0) throw Error(err::kDeviceIO, "cannot read the pool file " + path_, kSource, errno);
+  position_ = static_cast<int64_t>(st.st_size) + 1;
+  d.index = count();
+  const ByteBuffer tail = load(size - kGigaDeferredTail, kGigaDeferredTail);
+  AddGigaPoolSampleDeferred(fd_, table_, position_, head, size, tail, trailer, d);
+  deferred_.push_back(d);
+  sources_.push_back(std::move(source));
+  return d.index;
+}
+
+void GigaPool::Materialize(std::span<const int32_t> indexes) {
+  std::vector<uint8_t> buffer;
+  for (size_t i = 0; i < deferred_.size();) {
+    const GigaDeferredData& d = deferred_[i];
+    if (std::find(indexes.begin(), indexes.end(), d.index) == indexes.end()) {
+      ++i;
+      continue;
+    }
+    UniqueFd pool = OpenOrThrow(path_, O_WRONLY | O_CLOEXEC, kSource);
+    buffer.resize(static_cast<size_t>(std::min<int64_t>(d.size, int64_t{4} << 20)));
+    for (int64_t done = 0; done < d.size;) {
+      const auto n = static_cast<size_t>(std::min<int64_t>(d.size - done, static_cast<int64_t>(buffer.size())));
+      ReadGigaDeferredData(d, done, buffer.data(), n);
+      WriteAt(pool.get(), buffer.data(), n, d.poolOffset + done, kSource);
+      done += static_cast<int64_t>(n);
+    }
+    deferred_.erase(deferred_.begin() + static_cast<std::ptrdiff_t>(i));
+    sources_.erase(sources_.begin() + static_cast<std::ptrdiff_t>(i));
+  }
 }
 
 int32_t GigaPool::Add(const GigaWaveSpec& spec, ByteBuffer data) {
@@ -136,7 +189,7 @@ bool GigaOutputFile::Finish(GigaPool& pool, const std::string& alerts, bool last
   pool.Close();
   ByteBuffer& table = pool.table();
   PutLE(table, 4, static_cast<int64_t>(table.size()) - 8);
-  const bool finished = FinishGigaFile(temp_, {}, table, pool.path(), alerts, last);
+  const bool finished = FinishGigaFile(temp_, {}, table, pool.path(), alerts, last, pool.deferred());
   if (last || !finished) pool.Release();  // taken and removed by the finishing step
   if (!finished) return false;
   ::chmod(temp_.c_str(), ReplacementFileMode(fs::path(target_)));
@@ -245,6 +298,12 @@ int32_t BuildGigaKeyRunRegion(const GigaKeyMap& source, int32_t lo, int32_t hi, 
   int32_t mode = GetGigaLayerStereoMode(source, lo, kinds);
   GigaKeyMap map = source;
   if (mode == kMixedChannels) {
+    // The mono versions are made from the waves' whole data.
+    std::vector<int32_t> waves;
+    for (int32_t l = 0; l < map.layers(); ++l)
+      for (int32_t v = 0; v < 128; ++v)
+        if (const int32_t cell = map.at(0, v, lo, l); cell >= 0) waves.push_back(cell);
+    pool.Materialize(waves);
     UseGigaMonoVersions(map, lo, pool.versions(), pool.table(), pool.path());
     mode = kAllMono;
   }

@@ -19,7 +19,9 @@
 #include <vector>
 
 #include "formats/giga/gigkeymap.h"
+#include "formats/giga/gigpool.h"
 #include "foundation/bytebuffer.h"
+#include "foundation/files.h"
 
 namespace velunor::togiga {
 
@@ -53,7 +55,9 @@ struct GigaWaveSpec {
 };
 
 // The wave pool of one output file: a temporary pool file and its table. The pool file is removed when the
-// pool goes, unless a finished file took it.
+// pool goes, unless a finished file took it. Waves added from files (AddFileEntry) leave their data where
+// it is: it goes straight from the source into the .gig when a file is finished, so that large samples
+// are written once and never held in memory.
 class GigaPool {
  public:
   GigaPool();
@@ -66,6 +70,16 @@ class GigaPool {
   int32_t Add(const GigaWaveSpec& spec, ByteBuffer data);
   // Adds a wave whose head and trailer the caller built (MakeGigaWaveHead, trailerTemplate()).
   int32_t AddEntry(ByteBuffer head, ByteBuffer data, ByteBuffer trailer);
+  // Adds a wave whose data is size bytes of 16-bit frames of the file at path from offset, big-endian when
+  // swap16. The file is kept open until the pool goes; past a few hundred such files, and while the pool
+  // edits the data it is given (GigaPoolEditsSampleData), the data is read in at once.
+  int32_t AddFileEntry(ByteBuffer head, const std::string& path, int64_t offset, int64_t size, bool swap16,
+                       ByteBuffer trailer);
+  // Writes the data that still lies in the source files of the given pool waves into the pool file, for
+  // the steps that read whole waves from it (mono and stereo versions).
+  void Materialize(std::span<const int32_t> indexes);
+  // The waves whose data is still in their source files, in pool order.
+  std::span<const giga::GigaDeferredData> deferred() const { return deferred_; }
   // The 80-byte sample record every entry starts from.
   const ByteBuffer& trailerTemplate() const { return trailer_; }
 
@@ -90,6 +104,8 @@ class GigaPool {
   uint32_t blanks_ = 0;
   std::vector<int32_t> versions_;
   bool released_ = false;
+  std::vector<giga::GigaDeferredData> deferred_;
+  std::vector<UniqueFd> sources_;  // the open source file of each deferred entry
 };
 
 // The .gig a conversion writes. The target path is checked first (GigaTargetPath); the file is written

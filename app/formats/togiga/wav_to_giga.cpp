@@ -71,9 +71,11 @@ void MakeSample16(ByteBuffer& data, SampleInfo& info, bool bigEndian) {
   data.resize(data.size() - data.size() % (2 * size_t{info.Channels}));
 }
 
-// 16-bit data of a read header into the pool under name.
-PooledFile PoolSample16(GigaPool& pool, const SampleInfo& info, ByteBuffer data, bool aiff, const std::string& name) {
-  const int64_t frames = static_cast<int64_t>(data.size()) / (2 * info.Channels);
+// The pool entry of a read header's 16-bit data (dataSize bytes) under name: its head, its sample record
+// and what the pool tells about it (the index is the caller's).
+PooledFile MakePooledEntry(GigaPool& pool, const SampleInfo& info, int64_t dataSize, bool aiff,
+                           const std::string& name, ByteBuffer& head, ByteBuffer& trailer) {
+  const int64_t frames = dataSize / (2 * info.Channels);
   PooledFile f;
   f.channels = info.Channels;
   const bool hasPitch = HasLoop(info) || info.SmplChunkStart > 0 || aiff;
@@ -82,39 +84,71 @@ PooledFile PoolSample16(GigaPool& pool, const SampleInfo& info, ByteBuffer data,
   f.loopStart = f.looped ? info.LS : 0;
   f.loopEnd = f.looped ? info.LE : 0;
 
-  ByteBuffer head = MakeGigaWaveHead(static_cast<int64_t>(data.size()));
+  head = MakeGigaWaveHead(dataSize);
   SetGigaWaveFormat(head, f.channels, info.SampleRate);
   SetGigaSampleName(head, name.substr(0, 64));
-  ByteBuffer trailer = pool.trailerTemplate();
+  trailer = pool.trailerTemplate();
   PutLE(trailer, 16, static_cast<int32_t>(1000000000LL / info.SampleRate));
   trailer[20] = static_cast<uint8_t>(f.root);
   trailer[36] = f.looped ? 1 : 0;
   PutLE(trailer, 52, f.loopStart);
   // An unlooped wave's record ends at its data size in words, as the pool has always said.
-  PutLE(trailer, 56, f.looped ? f.loopEnd : static_cast<int32_t>(data.size() / 2));
+  PutLE(trailer, 56, f.looped ? f.loopEnd : static_cast<int32_t>(dataSize / 2));
+  return f;
+}
+
+// 16-bit data of a read header into the pool under name.
+PooledFile PoolSample16(GigaPool& pool, const SampleInfo& info, ByteBuffer data, bool aiff, const std::string& name) {
+  ByteBuffer head, trailer;
+  PooledFile f = MakePooledEntry(pool, info, static_cast<int64_t>(data.size()), aiff, name, head, trailer);
   f.index = pool.AddEntry(std::move(head), std::move(data), std::move(trailer));
   return f;
+}
+
+// The header of the sample file at path, checked as LoadSample16 does; true when the data is read in as
+// it stands (16-bit integers, at most byte-swapped).
+bool ReadSampleHeader(const std::string& path, SampleInfo& info) {
+  if (!GetWAVInfo(path, info)) throw Error(err::kBadFormat, path + " is not a readable sample file", kSource);
+  CheckSampleShape(path, info);
+  CheckSampleDataInFile(path, info);
+  return info.Bits == 16 && !info.FloatData;
+}
+
+bool IsBigEndianSample(const std::string& path, const SampleInfo& info) {
+  return info.Interleave == 2 || LastFour(path) == ".aif";
+}
+
+ByteBuffer LoadSampleData16(const std::string& path, SampleInfo& info) {
+  ByteBuffer data;
+  if (info.DataSize > 0 && LoadFile(path, data, info.DataStart, info.DataSize) != 0)
+    throw Error(err::kDeviceIO, "cannot read the data of " + path, kSource);
+  MakeSample16(data, info, IsBigEndianSample(path, info));
+  return data;
 }
 
 }  // namespace
 
 ByteBuffer LoadSample16(const std::string& path, SampleInfo& info) {
-  if (!GetWAVInfo(path, info)) throw Error(err::kBadFormat, path + " is not a readable sample file", kSource);
-  CheckSampleShape(path, info);
-  CheckSampleDataInFile(path, info);
-  ByteBuffer data;
-  if (info.DataSize > 0 && LoadFile(path, data, info.DataStart, info.DataSize) != 0)
-    throw Error(err::kDeviceIO, "cannot read the data of " + path, kSource);
-  MakeSample16(data, info, info.Interleave == 2 || LastFour(path) == ".aif");
-  return data;
+  ReadSampleHeader(path, info);
+  return LoadSampleData16(path, info);
 }
 
 PooledFile PoolSampleFile(GigaPool& pool, const std::string& path) {
   SampleInfo info;
-  ByteBuffer data = LoadSample16(path, info);
+  const bool asItStands = ReadSampleHeader(path, info);
   const bool aiff = IsAiff(path);
   const std::string name = aiff ? xutil::Trim(fs::path(path).stem().string()) : fs::path(path).filename().string();
-  PooledFile f = PoolSample16(pool, info, std::move(data), aiff, name);
+  PooledFile f;
+  if (asItStands) {
+    // 16-bit data goes from the file into the .gig as it is (swapped when big-endian), never through memory.
+    const int64_t size = info.DataSize - info.DataSize % (2 * int64_t{info.Channels});
+    ByteBuffer head, trailer;
+    f = MakePooledEntry(pool, info, size, aiff, name, head, trailer);
+    f.index = pool.AddFileEntry(std::move(head), path, info.DataStart, size, IsBigEndianSample(path, info),
+                                std::move(trailer));
+  } else {
+    f = PoolSample16(pool, info, LoadSampleData16(path, info), aiff, name);
+  }
   f.path = path;
   return f;
 }

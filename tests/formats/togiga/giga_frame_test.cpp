@@ -5,10 +5,14 @@
 #include <algorithm>
 #include <array>
 #include <filesystem>
+#include <functional>
 
+#include "formats/giga/gigpool.h"
 #include "formats/togiga/giga_frame.h"
 #include "foundation/error.h"
+#include "foundation/prompts.h"
 #include "foundation/settings.h"
+#include "foundation/status.h"
 #include "foundation/templates.h"
 #include "support/test_support.h"
 
@@ -202,6 +206,162 @@ TEST_F(GigaFrame, MixedChannelsBecomeMonoLayers) {
   EXPECT_TRUE(std::find(samples.begin(), samples.end(), 0) == samples.end()) << back;
   for (int want : {1, 2, 3}) EXPECT_TRUE(std::find(samples.begin(), samples.end(), want) != samples.end()) << want << back;
   EXPECT_EQ(back.find("[128, "), std::string::npos) << back;
+}
+
+// Waves left in their files (AddFileEntry) against the same waves handed over in memory (AddEntry): the
+// .gig files match byte for byte but for the instrument's random id. The waves are over 4 MB, so that the
+// copy's buffer fills inside them.
+TEST_F(GigaFrame, WavesLeftInTheirFilesGiveTheSameFile) {
+  struct Case {
+    const char* name;
+    int32_t channels;
+    bool bigEndian;
+    bool looped;
+    bool monoOnTheSameKeys;  // the run goes mono: the stereo wave's data is read from the pool
+  };
+  const Case cases[] = {
+      {"mono", 1, false, false, false},       {"stereo looped", 2, false, true, false},
+      {"big-endian", 1, true, false, false},  {"big-endian stereo", 2, true, true, false},
+      {"mixed channels", 2, false, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int frames = 1'100'000 * (3 - c.channels);
+    const ByteBuffer data = Tone(frames, c.channels);
+    // The source: 3 bytes before the data, which is stored big-endian when asked.
+    std::vector<uint8_t> file{1, 2, 3};
+    for (size_t i = 0; i < data.size(); i += 2) {
+      file.push_back(data[i + (c.bigEndian ? 1 : 0)]);
+      file.push_back(data[i + (c.bigEndian ? 0 : 1)]);
+    }
+    const fs::path source = dir_ / "source.raw";
+    testsupport::WriteBytes(source, file);
+
+    auto convert = [&](const fs::path& target, bool fromFile) {
+      GigaPool pool;
+      ByteBuffer head = MakeGigaWaveHead(static_cast<int64_t>(data.size()));
+      SetGigaWaveFormat(head, c.channels, 44100);
+      ByteBuffer trailer = pool.trailerTemplate();
+      trailer[36] = c.looped ? 1 : 0;
+      PutLE(trailer, 56, frames - 1);
+      const int32_t wave = fromFile ? pool.AddFileEntry(std::move(head), source.string(), 3,
+                                                        static_cast<int64_t>(data.size()), c.bigEndian, std::move(trailer))
+                                    : pool.AddEntry(std::move(head), data, std::move(trailer));
+      EXPECT_EQ(pool.deferred().size(), fromFile ? 1u : 0u);
+      GigaKeyMap map(kGigaKeyMapPlanes, 4);
+      const int32_t stereo = c.channels == 2 ? 1 : 0;
+      PlaceGigaZone(map, 0, 20, 0, 127, std::array<int32_t, 5>{wave, 0, stereo, 0, stereo});
+      if (c.monoOnTheSameKeys)
+        PlaceGigaZone(map, 0, 20, 0, 127, std::array<int32_t, 5>{pool.Add({"Mono", 1, 44100}, Tone(500, 1)), 1, 0, 0, 0});
+      GigaOutputFile out(target.string(), "Same");
+      out.BeginInstrument("Same");
+      std::string alerts;
+      const GigaRegionFamily family;
+      WalkGigaKeyRuns(map, false, [&](int32_t lo, int32_t hi) {
+        return BuildGigaKeyRunRegion(map, lo, hi, pool, out, alerts, family);
+      });
+      if (c.monoOnTheSameKeys) {
+        EXPECT_TRUE(pool.deferred().empty());
+      }
+      out.EndInstrument(2);
+      ASSERT_TRUE(out.Finish(pool, alerts));
+    };
+    ASSERT_NO_THROW(convert(dir_ / "memory.gig", false));
+    ASSERT_NO_THROW(convert(dir_ / "file.gig", true));
+    std::vector<uint8_t> a = testsupport::ReadBytes(dir_ / "memory.gig");
+    std::vector<uint8_t> b = testsupport::ReadBytes(dir_ / "file.gig");
+    ASSERT_EQ(a.size(), b.size());
+    ASSERT_GT(a.size(), data.size());
+    // The instrument's id (16 bytes at 124 of the instrument behind the 3424-byte head) is new every time.
+    std::fill(a.begin() + 3548, a.begin() + 3564, 0);
+    std::fill(b.begin() + 3548, b.begin() + 3564, 0);
+    EXPECT_TRUE(a == b);
+    if (!std::string(VELUNOR_GIG_READBACK).empty()) {
+      EXPECT_EQ(testsupport::Run({"gigdump", "--verify", (dir_ / "file.gig").string()}).exitCode, 0);
+    }
+    fs::remove(dir_ / "memory.gig");
+    fs::remove(dir_ / "file.gig");
+  }
+}
+
+// A .gig of one wave left in its file (size bytes of source) over the whole keyboard; before() runs just
+// before the finishing step, which must throw E. Returns the path the pool file had.
+template <class E>
+std::string FinishOneFileWaveThrows(const fs::path& source, int64_t size, const fs::path& target,
+                                    const std::function<void()>& before = {}) {
+  GigaPool pool;
+  ByteBuffer head = MakeGigaWaveHead(size);
+  SetGigaWaveFormat(head, 1, 44100);
+  const int32_t wave = pool.AddFileEntry(std::move(head), source.string(), 0, size, false, pool.trailerTemplate());
+  GigaKeyMap map(kGigaKeyMapPlanes, 4);
+  PlaceGigaZone(map, 0, 127, 0, 127, std::array<int32_t, 1>{wave});
+  GigaOutputFile out(target.string(), "One");
+  out.BeginInstrument("One");
+  std::string alerts;
+  WalkGigaKeyRuns(map, false, [&](int32_t lo, int32_t hi) {
+    return BuildGigaKeyRunRegion(map, lo, hi, pool, out, alerts, GigaRegionFamily{});
+  });
+  out.EndInstrument(2);
+  if (before) before();
+  EXPECT_THROW(out.Finish(pool, alerts), E);
+  return pool.path();
+}
+
+// Presses Cancel once the copy of the pool into the .gig reports its first progress.
+class CancelWhileCopying : public StatusSink {
+ public:
+  void Show() override {}
+  void Hide() override {}
+  void SetText(std::string_view) override {}
+  void SetPercent(std::string_view) override {
+    ++percents;
+    SetCancelFlag(true);
+  }
+  void SetCancelVisible(bool) override {}
+  void SetLayout(int) override {}
+  void PumpEvents() override {}
+  int percents = 0;
+};
+
+// The copy of waves from their files is most of a large conversion: it shows progress and stops on Cancel,
+// leaving neither the .gig nor its temporary files.
+TEST_F(GigaFrame, CancelDuringTheCopyLeavesNothing) {
+  const ByteBuffer data = Tone(3'000'000, 1);  // 6 MB: two passes of the copy's buffer
+  const fs::path source = dir_ / "source.raw";
+  testsupport::WriteBytes(source, std::vector<uint8_t>(data.data(), data.data() + data.size()));
+  const fs::path target = dir_ / "stop.gig";
+  CancelWhileCopying sink;
+  SetStatusSink(&sink);
+  ScriptedPrompter prompts;
+  prompts.ExpectMessage("", kNo);
+  SetPrompter(&prompts);
+  ShowStatus(1, "Converting");
+  const std::string poolPath = FinishOneFileWaveThrows<Cancelled>(source, static_cast<int64_t>(data.size()), target);
+  ShowStatus(-1);
+  SetPrompter(nullptr);
+  SetStatusSink(nullptr);
+  SetCancelFlag(false);
+  EXPECT_EQ(sink.percents, 1);
+  EXPECT_FALSE(fs::exists(target));
+  EXPECT_FALSE(fs::exists(poolPath));
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_.path()), fs::directory_iterator()), 1);
+}
+
+// A source that lost its data before the file was finished fails the file instead of filling it with
+// silence, and leaves nothing behind.
+TEST_F(GigaFrame, SourceCutShortFailsTheFile) {
+  const ByteBuffer data = Tone(20000, 1);
+  const fs::path source = dir_ / "source.raw";
+  testsupport::WriteBytes(source, std::vector<uint8_t>(data.data(), data.data() + data.size()));
+  const fs::path target = dir_ / "cut.gig";
+  const std::string poolPath = FinishOneFileWaveThrows<Error>(source, static_cast<int64_t>(data.size()), target,
+                                                             [&] { fs::resize_file(source, 1000); });
+  EXPECT_FALSE(fs::exists(target));
+  EXPECT_FALSE(fs::exists(poolPath));
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_.path()), fs::directory_iterator()), 1);
+  // Data that is no whole number of words is refused at once.
+  GigaPool pool;
+  EXPECT_THROW(pool.AddFileEntry(MakeGigaWaveHead(5), source.string(), 0, 5, false, pool.trailerTemplate()), Error);
 }
 
 }  // namespace

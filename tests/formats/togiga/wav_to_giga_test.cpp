@@ -155,6 +155,35 @@ TEST_F(WavToGiga, LoopedWavPlaysEverywhereAtItsRootWithItsData) {
                       "\"gain\": 0, \"loops\": 1"), std::string::npos) << back;
 }
 
+// A wave of several kilobytes, copied from its file into the .gig: the data after the smpl chunk, whole
+// frames only (the half frame at the end stays out), the checksum table matching it.
+TEST_F(WavToGiga, LongStereoWavKeepsItsWholeFrames) {
+  WavSpec w;
+  w.frames = 3000;
+  w.channels = 2;
+  w.root = 50;
+  std::vector<uint8_t> bytes = MakeWav(w);
+  bytes.push_back(0x12);
+  bytes.push_back(0x34);
+  const size_t dataSize = bytes.size() - 4 * static_cast<size_t>(w.frames) - 2 - 4;
+  for (size_t at : {size_t{4}, dataSize}) {
+    uint32_t v = bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 | static_cast<uint32_t>(bytes[at + 3]) << 24;
+    v += 2;
+    for (int i = 0; i < 4; ++i) bytes[at + static_cast<size_t>(i)] = static_cast<uint8_t>(v >> (8 * i));
+  }
+  const fs::path wav = dir_ / "Long.wav";
+  testsupport::WriteBytes(wav, bytes);
+  GigaConversionRun run;
+  ASSERT_EQ(WAVToGigsampler({wav.string()}, dest_.string() + "/", run, false), kGigaDone) << run.error;
+  const fs::path gig = dest_ / "Long.gig";
+  GigaWave wave;
+  const ByteBuffer data = PoolData(gig, 0, &wave);
+  EXPECT_EQ(wave.channels, 2);
+  EXPECT_TRUE(std::ranges::equal(data.span(), PcmOf(w)));
+  if (std::string(VELUNOR_GIG_READBACK).empty()) GTEST_SKIP() << "libgig is not installed";
+  Readback(gig);
+}
+
 TEST_F(WavToGiga, StereoAiffIsOneTwoChannelWave) {
   if (!testsupport::HaveTool("sox")) GTEST_SKIP() << "sox is not installed";
   const fs::path aif = dir_ / "Pad.aif";

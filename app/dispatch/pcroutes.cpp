@@ -424,7 +424,8 @@ int32_t TranslatePCFile(std::vector<std::string>& files, const std::string& sour
   }
   std::string outFolder = RemoveBackslash(out);
   std::error_code ec;
-  fs::create_directories(outFolder, ec);
+  // A sampler device takes the drivers' objects through the output object: no folder is made for it.
+  if (!IsDevicePath(outFolder)) fs::create_directories(outFolder, ec);
 
   if (routine == "ProcessSampleFiles") return ProcessSampleFiles(files, target);
   if (routine == "MapSingleSamples") {

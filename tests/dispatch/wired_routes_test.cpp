@@ -9,9 +9,11 @@
 #include <filesystem>
 #include <functional>
 
+#include "directory/media_walks.h"
 #include "dispatch/custom_functions.h"
 #include "dispatch/distributor.h"
 #include "dispatch/hwroutes.h"
+#include "dispatch/pcdevices.h"
 #include "dispatch/pcroutes.h"
 #include "dispatch/popup_commands.h"
 #include "formats/akai/akai_bulk.h"
@@ -59,6 +61,10 @@ size_t Count(const fs::path& folder, const std::string& ext) {
   return n;
 }
 
+std::string AkaiListing(const fs::path& disk, const fs::path& scratch) {
+  return testsupport::Run({"akaiextract", disk.string(), (scratch / "never").string()}, "n\n").out;
+}
+
 bool AskedFor(const BatchPrompter& p, const std::string& fragment) {
   for (const std::string& m : p.asked())
     if (m.find(fragment) != std::string::npos) return true;
@@ -67,7 +73,7 @@ bool AskedFor(const BatchPrompter& p, const std::string& fragment) {
 
 struct Sources {
   testsupport::TempDir dir;
-  fs::path ak3, p, akp, efe, esi, eos, krz, rol, rex, wav, s3p;
+  fs::path ak3, p, akp, efe, esi, eos, krz, rol, rex, wav, unrouted;
 
   Sources() {
     SetTemplateFilePath(testsupport::BinDir() / "sampler.dat");
@@ -103,6 +109,8 @@ struct Sources {
     Fixture({"make_recycle.py", rex.string()});
     wav = dir / "kick.wav";
     Sox(wav, "2000s");
+    unrouted = dir / "bank.bnk";  // a kind that no device route takes
+    testsupport::WriteText(unrouted, "not a bank");
     SetTemplateFilePath({});
   }
 };
@@ -320,11 +328,116 @@ TEST(WiredPcRoutes, AkaiDiskIntoAnOutputObjectTarget) {
   EXPECT_GE(Count(dir / "xv", ".svd"), 1u);
 }
 
-// ---- Sampler objects onto Akai partitions and E-mu folders ----------------------------------------------
-
-std::string AkaiListing(const fs::path& disk, const fs::path& scratch) {
-  return testsupport::Run({"akaiextract", disk.string(), (scratch / "never").string()}, "n\n").out;
+// PC files dropped on an Ensoniq disk: each row writes entries into a blank volume's root; a file of no
+// Ensoniq row refuses with the message and writes nothing.
+TEST(WiredDeviceRoutes, PcFilesOntoAnEnsoniqDisk) {
+  testsupport::ScopedHome home;
+  Sources& s = Src();
+  struct Row {
+    fs::path source;
+    uint8_t result;
+    bool written;
+  };
+  for (const Row& row : {Row{s.efe, dr::kFinished, true}, Row{s.ak3, dr::kFinished, true},
+                         Row{s.akp, dr::kFinished, true}, Row{s.esi, dr::kFinished, true},
+                         Row{s.wav, dr::kFinished, true}, Row{s.krz, dr::kFailed, false}}) {
+    SCOPED_TRACE(row.source.filename().string());
+    testsupport::TempDir dir;
+    const std::string img = (dir / "sounds.img").string();
+    testsupport::WriteBytes(img, std::vector<uint8_t>(16384 * 512, 0));
+    ASSERT_EQ(testsupport::Probe({"format", img, "ensoniq", "--label", "SOUNDS"}).exitCode, 0);
+    const auto entries = [&] {
+      CDirectory root;
+      root.Path = "{" + img + "}";
+      return WalkEnsoniqDisk(root, img).size();
+    };
+    const size_t before = entries();
+    CDirectory dest;
+    dest.Path = "{" + img + "}\\";
+    dest.FileType = 12;
+    BatchPrompter batch;
+    ScopedPrompter scope(batch);
+    EXPECT_EQ(PcFileOntoDevice(row.source.string(), dest.Path, dest, 12, false), row.result);
+    EXPECT_EQ(AskedFor(batch, kNotSupportedText), !row.written);
+    EXPECT_EQ(entries() > before, row.written);
+  }
 }
+
+// PC files dropped on an Akai partition (a new volume named after the file) or volume: the listing of a
+// reader written apart grows; a file of no row refuses with the message and writes nothing.
+TEST(WiredDeviceRoutes, PcFilesOntoAnAkaiDisk) {
+  testsupport::ScopedHome home;
+  Sources& s = Src();
+  struct Row {
+    fs::path source;
+    std::string place;
+    bool written;
+  };
+  for (const Row& row : {Row{s.ak3, "Partition A", true}, Row{s.efe, "Partition A", true},
+                         Row{s.akp, "Partition A", true}, Row{s.wav, "Partition A", true},
+                         Row{s.krz, "Partition A\\DRUMS", true}, Row{s.p, "Partition A\\DRUMS", true},
+                         Row{s.unrouted, "Partition A", false}}) {
+    SCOPED_TRACE(row.source.filename().string() + " onto " + row.place);
+    testsupport::TempDir dir;
+    const fs::path disk = dir / "akai.img";
+    Fixture({"make_akai.py", "disk", "bulk", disk.string()});
+    const std::string before = AkaiListing(disk, dir.path());
+    CDirectory dest;
+    dest.Path = "{" + disk.string() + "}\\" + row.place + "\\";
+    BatchPrompter batch;
+    ScopedPrompter scope(batch);
+    EXPECT_EQ(PcFileOntoDevice(row.source.string(), dest.Path, dest, 10, false),
+              row.written ? dr::kFinished : dr::kFailed);
+    EXPECT_EQ(AskedFor(batch, kNotSupportedText), !row.written);
+    const std::string after = AkaiListing(disk, dir.path());
+    EXPECT_EQ(std::count(after.begin(), after.end(), '\n') > std::count(before.begin(), before.end(), '\n'),
+              row.written)
+        << after;
+  }
+}
+
+// The banks of an E-mu disk as a reader written apart counts them (it also checks the FAT and directories).
+size_t EmuBanks(const std::string& img) {
+  const auto r = testsupport::Run({"python3", (testsupport::FixturesDir() / "check_emu.py").string(), img});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  size_t n = 0;
+  for (size_t at = r.out.find("\"number\""); at != std::string::npos; at = r.out.find("\"number\"", at + 1)) ++n;
+  return n;
+}
+
+// PC bank files dropped on an E-mu disk are written as banks by the E-mu preference, or refused with the
+// preference's message; a file of no row refuses with the not-supported message.
+TEST(WiredDeviceRoutes, PcBankFilesOntoAnEmuDisk) {
+  testsupport::ScopedHome home;
+  Sources& s = Src();
+  struct Row {
+    fs::path source;
+    std::string preference;
+    uint8_t result;
+    bool written;
+    std::string message;
+  };
+  for (const Row& row : {Row{s.esi, "12", dr::kFinished, true, ""}, Row{s.eos, "12", dr::kFinished, true, ""},
+                         Row{s.eos, "1", dr::kNothingDone, false, "EOS banks to Emulator E3 format"},
+                         Row{s.unrouted, "12", dr::kFailed, false, kNotSupportedText}}) {
+    SCOPED_TRACE(row.source.filename().string() + " with " + row.preference);
+    testsupport::TempDir dir;
+    const std::string img = (dir / "emu.img").string();
+    Fixture({"make_emu.py", "disk", img});
+    const size_t before = EmuBanks(img);
+    SaveOption("EmuPreference", row.preference);
+    CDirectory dest;
+    dest.Path = "{" + img + "}\\";
+    BatchPrompter batch;
+    ScopedPrompter scope(batch);
+    EXPECT_EQ(PcFileOntoDevice(row.source.string(), dest.Path, dest, 11, false), row.result);
+    EXPECT_TRUE(row.message.empty() || AskedFor(batch, row.message)) << row.message;
+    EXPECT_EQ(EmuBanks(img) > before, row.written);
+  }
+  SaveOption("EmuPreference", "12");
+}
+
+// ---- Sampler objects onto Akai partitions and E-mu folders ----------------------------------------------
 
 // The objects as the family readers hand them over: E-mu and Kurzweil files behind their name blocks.
 struct Objects {

@@ -243,18 +243,26 @@ uint8_t WriteOntoAkaiDisk(const std::vector<std::string>& files, const std::stri
 constexpr int32_t kEmuE3Bank = 40, kEmuEosBank = 44, kEmuEmaxBank = 47, kEmuNewBank = 43;
 
 bool IsEmuBankFile(const std::string& ext) {
-  return ext == ".eos" || ext == ".esi" || ext == ".e4b" || ext == ".e3b" || ext == ".e3x";
+  return ext == ".eos" || ext == ".esi" || ext == ".e4b" || ext == ".e3b" || ext == ".e3x" || ext == ".em1";
 }
 
 // A bank file as the bank writer takes it: behind its 512-byte name block (the name, the bank number of a
 // "B.nnn-" file name at byte 16, byte 33 set for such a number). Files stored with the block keep theirs.
 ByteBuffer EmuBankWithNameBlock(const std::string& file, const std::string& ext, ByteBuffer image) {
+  if (ext == ".em1") {
+    // A text line (up to its line feed, within the first 512 bytes) stands in front of the bank.
+    int64_t skip = 0;
+    while (skip < std::min<int64_t>(512, static_cast<int64_t>(image.size())) && image[skip] != '\n') ++skip;
+    if (skip < static_cast<int64_t>(image.size()) && image[skip] == '\n') ++skip;
+    else skip = 0;
+    image = image.Slice(skip, static_cast<int64_t>(image.size()) - skip);
+  }
   ByteBuffer probe(512);
   probe.append(image);
   if (emu::GetEmuBankType(image) != 12 || emu::GetEmuBankType(probe) == 12) return image;
   std::string name = StripExtension(StripPath(file, 100000));
   int32_t number = 0;
-  const bool numbered = (ext == ".e4b" || ext == ".e3b" || ext == ".e3x") && emu::ParseEmuBankName(name, true, number);
+  const bool numbered = ext != ".eos" && ext != ".esi" && emu::ParseEmuBankName(name, true, number);
   if ((ext == ".e3b" || ext == ".e3x") && image.Contains(16, 16)) name = xutil::Trim(BytesToText(image, 16, 16));
   InsertNameBlock(image, name.substr(0, std::min<size_t>(name.size(), 16)));
   for (size_t i = name.size(); i < 16; ++i) image[static_cast<int64_t>(i)] = ' ';

@@ -397,9 +397,10 @@ TEST(WiredDeviceRoutes, PcFilesOntoAnAkaiDisk) {
 }
 
 // The banks of an E-mu disk as a reader written apart counts them (it also checks the FAT and directories).
-size_t EmuBanks(const std::string& img) {
+size_t EmuBanks(const std::string& img, std::string* listing = nullptr) {
   const auto r = testsupport::Run({"python3", (testsupport::FixturesDir() / "check_emu.py").string(), img});
   EXPECT_EQ(r.exitCode, 0) << r.err;
+  if (listing) *listing = r.out;
   size_t n = 0;
   for (size_t at = r.out.find("\"number\""); at != std::string::npos; at = r.out.find("\"number\"", at + 1)) ++n;
   return n;
@@ -417,7 +418,15 @@ TEST(WiredDeviceRoutes, PcBankFilesOntoAnEmuDisk) {
     bool written;
     std::string message;
   };
+  // An .em1 file: a text line in front of the bank, the bank number in its "B.nnn-" name.
+  const fs::path em1 = s.dir / "B.012-Strings.em1";
+  {
+    ByteBuffer bytes = ByteBuffer::FromString("Emulator bank dump\n");
+    bytes.append(sfio::LoadWhole(s.esi.string()));
+    testsupport::WriteBytes(em1, bytes.vec());
+  }
   for (const Row& row : {Row{s.esi, "12", dr::kFinished, true, ""}, Row{s.eos, "12", dr::kFinished, true, ""},
+                         Row{em1, "12", dr::kFinished, true, ""},
                          Row{s.eos, "1", dr::kNothingDone, false, "EOS banks to Emulator E3 format"},
                          Row{s.unrouted, "12", dr::kFailed, false, kNotSupportedText}}) {
     SCOPED_TRACE(row.source.filename().string() + " with " + row.preference);
@@ -432,7 +441,11 @@ TEST(WiredDeviceRoutes, PcBankFilesOntoAnEmuDisk) {
     ScopedPrompter scope(batch);
     EXPECT_EQ(PcFileOntoDevice(row.source.string(), dest.Path, dest, 11, false), row.result);
     EXPECT_TRUE(row.message.empty() || AskedFor(batch, row.message)) << row.message;
-    EXPECT_EQ(EmuBanks(img) > before, row.written);
+    std::string listing;
+    EXPECT_EQ(EmuBanks(img, &listing) > before, row.written);
+    if (row.source == em1) {
+      EXPECT_NE(listing.find("\"number\": 12"), std::string::npos) << listing;
+    }
   }
   SaveOption("EmuPreference", "12");
 }

@@ -144,7 +144,7 @@ struct HardwareCallees {
   // A SampleCell object read into its image translated into an instrument target.
   std::function<int32_t(const HardwareRoute& r, ByteBuffer& image, int32_t target)> sampleCellToInstrument;
   // MPC disks: the whole disk or a partition (each program into the target), one program read with its
-  // samples, its samples extracted; MPC programs into instruments (empty: not in this program).
+  // samples, its samples extracted; MPC programs into instruments.
   std::function<int32_t(const HardwareRoute& r, int32_t target)> mpcDisk;
   std::function<int32_t(const HardwareRoute& r, ByteBuffer& image)> readMpcProgram;
   std::function<int32_t(const ByteBuffer& image, const std::string& folder, int32_t target)> extractMpcSamples;

@@ -5,6 +5,8 @@
 #include <filesystem>
 
 #include "directory/fixrefs.h"
+#include "formats/emu/emu_files.h"
+#include "samples/samplefiletools.h"
 #include "dispatch/distributor.h"
 #include "dispatch/giga_tools.h"
 #include "formats/giga/giga_regions.h"
@@ -74,7 +76,8 @@ double Ratio(double top, double bottom) { return bottom == 0 ? 0 : top / bottom;
 bool IsFileListJob(int32_t code) {
   return code == kToolAddKontaktEnvelopeMods || code == kToolZipUpMultiFiles || code == kToolListFiles ||
          code == kToolDecreaseGigaRegions || code == kToolConnectSampleTankPresets || code == kToolKontaktTemplate ||
-         code == kToolSwitchKontaktModWheel || IsGigaToolJob(code);
+         code == kToolSwitchKontaktModWheel || code == kToolFixReferences || code == kToolReplaceReferences ||
+         code == kToolRenameEmuBanks || code == kToolPadLoopEnds || IsGigaToolJob(code);
 }
 
 int32_t RunFileListJob(int32_t code, std::vector<std::string>& files) {
@@ -86,6 +89,15 @@ int32_t RunFileListJob(int32_t code, std::vector<std::string>& files) {
     case kToolKontaktTemplate: return ApplyKontaktTemplate(files);
     case kToolSwitchKontaktModWheel: return ConvertKontaktModWheels(files);
     case kToolDecreaseGigaRegions: return giga::DecreaseGigaRegions(files, State().BulkDestination);
+    case kToolFixReferences:
+    case kToolReplaceReferences: {
+      ByteBuffer none;
+      std::vector<std::string> catalogue;
+      std::string rules;
+      return FixReferences(files, none, catalogue, rules, code == kToolReplaceReferences);
+    }
+    case kToolRenameEmuBanks: return emu::RenameEmuBankFiles(files);
+    case kToolPadLoopEnds: return PadLoopEnds(files);
     default: return IsGigaToolJob(code) ? RunGigaToolJob(code, files) : 0;
   }
 }

@@ -24,6 +24,12 @@ inline constexpr int32_t kToolDecreaseGigaRegions = 2091;  // halves the regions
 // reversed mod-wheel tables.
 inline constexpr int32_t kToolKontaktTemplate = 2068;
 inline constexpr int32_t kToolSwitchKontaktModWheel = 2081;
+// The reference finder over instruments (2078 also replaces references), the E-mu bank-file renaming and
+// the data after the loop end of sample files.
+inline constexpr int32_t kToolFixReferences = 2069;
+inline constexpr int32_t kToolReplaceReferences = 2078;
+inline constexpr int32_t kToolRenameEmuBanks = 2066;
+inline constexpr int32_t kToolPadLoopEnds = 2075;
 
 // Whether the code names one of the jobs above; RunFileListJob runs it over the list.
 bool IsFileListJob(int32_t code);

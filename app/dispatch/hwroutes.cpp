@@ -20,6 +20,7 @@
 #include "foundation/log.h"
 #include "foundation/paths.h"
 #include "foundation/prompts.h"
+#include "foundation/settings.h"
 #include "foundation/status.h"
 #include "samples/extract.h"
 #include "translate/drivers.h"
@@ -327,6 +328,11 @@ HardwareCallees& Callees() {
 }
 
 void RestoreHardwareCallees() { Callees() = ProgramCallees(); }
+
+int32_t AkaiProgramTarget() {
+  return GetOptionInt("AkaiPreference", ft::kAkaiS1000Program) == ft::kAkaiS3000Program ? ft::kAkaiS3000Program
+                                                                                        : ft::kAkaiS1000Program;
+}
 
 bool IsWholeDiskPath(const std::string& sourcePath) { return ComponentsAfterDevice(sourcePath) <= 1; }
 

@@ -62,7 +62,7 @@ struct HardwareCallees {
   // The bank drivers (EOS or E3/ESi) into an instrument target on a PC folder.
   std::function<int32_t(const std::string& folder, ByteBuffer& image, int32_t target, bool singleItem, bool eos)>
       emuToInstrument;
-  // Direct Giga files; E-mu banks into Akai volumes (empty: not built).
+  // Direct Giga files; E-mu banks through the drivers into Akai programs on the partition or volume dest.
   std::function<int32_t(const std::string& folder, const ByteBuffer& image, bool eos)> emuToGiga;
   std::function<int32_t(const std::string& dest, const ByteBuffer& image, bool eos)> emuToAkai;
   // A bank file written whole (through a temporary file).
@@ -86,8 +86,8 @@ struct HardwareCallees {
   // The instrument as a file of the Ensoniq directory at dest.
   std::function<int32_t(const std::string& dest, ByteBuffer& image)> writeEnsoniqFile;
   std::function<int32_t(const std::string& dest, const ByteBuffer& image, bool singleItem)> ensoniqToESi;
-  // Direct Giga files. Converters this program does not have (empty): Reality, Reaktor maps; Akai volumes;
-  // EOS banks.
+  // Direct Giga files, Reality banks, Reaktor maps; through the instrument driver Akai programs on the
+  // partition or volume dest and EOS banks in the E-mu folder dest.
   std::function<int32_t(const std::string& folder, const ByteBuffer& image)> ensoniqToGiga;
   std::function<int32_t(const std::string& folder, const ByteBuffer& image, bool singleItem)> ensoniqToReality;
   std::function<int32_t(const std::string& folder, const ByteBuffer& image)> ensoniqToReaktorMap;
@@ -112,7 +112,8 @@ struct HardwareCallees {
       rolandToInstrument;
   // Onto an S-700 disk (device part): 2 written, 1 not.
   std::function<int32_t(const std::string& device, const ByteBuffer& image)> writeRoland;
-  // Converters this program does not have (empty): direct Giga files; Akai volumes and EOS banks.
+  // Direct Giga files; through the instrument driver Akai programs (dest a partition or volume) and EOS
+  // banks (dest an E-mu folder).
   std::function<int32_t(const std::string& folder, const ByteBuffer& image, bool singleItem)> rolandToGiga;
   std::function<int32_t(const std::string& dest, const ByteBuffer& image)> rolandToAkai;
   std::function<int32_t(const std::string& dest, const ByteBuffer& image)> rolandToEos;
@@ -125,11 +126,12 @@ struct HardwareCallees {
   std::function<int32_t(const ByteBuffer& image, const std::string& folder, int32_t target)> extractKurzweilSamples;
   std::function<int32_t(const std::string& folder, ByteBuffer& image, int64_t program, int32_t target, bool singleItem)>
       kurzweilToInstrument;
-  // Direct Giga files. Converters this program does not have (empty): Akai volumes and EOS banks.
+  // Direct Giga files; through the instrument driver Akai programs (dest a partition or volume) and EOS
+  // banks (dest an E-mu folder), of the whole file or the program at its position.
   std::function<int32_t(const std::string& folder, const ByteBuffer& image, int64_t program, bool singleItem)>
       kurzweilToGiga;
-  std::function<int32_t(const std::string& dest, const ByteBuffer& image)> kurzweilToAkai;
-  std::function<int32_t(const std::string& dest, const ByteBuffer& image)> kurzweilToEos;
+  std::function<int32_t(const std::string& dest, const ByteBuffer& image, int64_t program)> kurzweilToAkai;
+  std::function<int32_t(const std::string& dest, const ByteBuffer& image, int64_t program)> kurzweilToEos;
 
   // Macintosh disks: the folder walk (the disk or a folder into the first target); a SampleCell object read into its image
   // (2 read), its files written as .ins and .aif files, its samples extracted.
@@ -144,7 +146,7 @@ struct HardwareCallees {
   // A SampleCell object read into its image translated into an instrument target.
   std::function<int32_t(const HardwareRoute& r, ByteBuffer& image, int32_t target)> sampleCellToInstrument;
   // MPC disks: the whole disk or a partition (each program into the target), one program read with its
-  // samples, its samples extracted; MPC programs into instruments (empty: not in this program).
+  // samples, its samples extracted; MPC programs into instruments.
   std::function<int32_t(const HardwareRoute& r, int32_t target)> mpcDisk;
   std::function<int32_t(const HardwareRoute& r, ByteBuffer& image)> readMpcProgram;
   std::function<int32_t(const ByteBuffer& image, const std::string& folder, int32_t target)> extractMpcSamples;
@@ -163,6 +165,9 @@ struct HardwareCallees {
 // The routines of this program; a test may replace slots (RestoreHardwareCallees puts them back).
 HardwareCallees& Callees();
 void RestoreHardwareCallees();
+
+// The Akai program type that translations onto Akai disks write (AkaiPreference: 34 S3000, else 35 S1000).
+int32_t AkaiProgramTarget();
 
 // Raised by a route that this program cannot take: the dispatcher shows the not-supported message.
 struct RouteNotSupported {};

@@ -358,6 +358,14 @@ void FillEmuCallees(HardwareCallees& c) {
     return eos ? EOStoEXS(source, dest, image, 0, target, out, singleItem)
                : ESitoEXS(source, dest, image, 0, target, out, singleItem);
   };
+  // Onto an Akai partition or volume: the driver's output object writes the programs there.
+  c.emuToAkai = [](const std::string& dest, const ByteBuffer& image, bool eos) {
+    std::string d = RemoveBackslash(dest);
+    ByteBuffer bank = image;
+    std::unique_ptr<OutputObject> out;
+    const int32_t target = AkaiProgramTarget();
+    return eos ? EOStoEXS(d, d, bank, -1, target, out, false) : ESitoEXS(d, d, bank, -1, target, out, false);
+  };
   c.saveFile = [](const std::string& file, const ByteBuffer& bytes) {
     WriteFileReplacing(file, [&](int fd) { WriteInNumberedPasses(fd, bytes, 0, file, true); });
     return true;

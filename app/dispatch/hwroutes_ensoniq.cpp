@@ -26,6 +26,7 @@ namespace {
 constexpr int32_t kFamilyPc = 1, kFamilyAkai = 10, kFamilyEmu = 11, kFamilyEnsoniq = 12, kFamilySmdiFirst = 17;
 constexpr int32_t kItemInstrument = 3, kItemDirectory = 31, kItemWavesample = 308;
 constexpr int32_t kTypeEmuFolder = 43;
+constexpr int32_t kEosBankTarget = 210;  // E-mu EOS bank
 constexpr int32_t kReality = 204, kReaktorMap = 221, kEfe = 192, kEfa = 193, kAsrx = 220;
 constexpr int32_t kLoopsAsStored = 1, kLoopsConverted = 2;
 
@@ -237,6 +238,18 @@ void FillEnsoniqCallees(HardwareCallees& c) {
     int32_t directory = 0, first = 0;
     return ensoniq::WriteEnsoniqFile(AddBackslash(device), "", image, folder, 0, directory, first);
   };
+  // Onto an Akai partition or volume, or into an E-mu folder: the driver's output object writes there.
+  auto onto = [](int32_t target) {
+    return [target](const std::string& dest, const ByteBuffer& image) {
+      std::string source = RemoveBackslash(dest);
+      int32_t location = -1;
+      std::unique_ptr<OutputObject> out;
+      return EnsoniqToEXS(source, RemoveBackslash(dest), image, location, target ? target : AkaiProgramTarget(), out,
+                          false);
+    };
+  };
+  c.ensoniqToAkai = onto(0);
+  c.ensoniqToEos = onto(kEosBankTarget);
   c.ensoniqToESi = [](const std::string& dest, const ByteBuffer& image, bool singleItem) {
     return ensoniq::EnsoniqtoESi(dest, image, singleItem);
   };

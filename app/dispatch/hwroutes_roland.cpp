@@ -39,6 +39,7 @@ namespace {
 
 constexpr int32_t kFamilyPc = 1, kFamilyAkai = 10, kFamilyEmu = 11, kFamilyS700 = 14, kFamilySmdiFirst = 17;
 constexpr int32_t kFamilyS50 = 26;
+constexpr int32_t kEosBankTarget = 210;  // E-mu EOS bank
 constexpr int32_t kVolume = 60, kPerformance = 61, kPatch = 62, kPartial = 63, kSample = 64;
 constexpr int32_t kVolumesFolder = 65, kPerformancesFolder = 66, kPatchesFolder = 67, kPartialsFolder = 68,
                   kSamplesFolder = 69;
@@ -261,11 +262,11 @@ uint8_t KurzweilOntoDisk(HardwareRoute& r, const HardwareCallees& c) {
   switch (r.destFamily) {
     case kFamilyAkai:
       return OntoSamplerDisk(r, c.kurzweilToAkai, read,
-                             [&](const ByteBuffer& image) { return c.kurzweilToAkai(r.destPath, image); });
+                             [&](const ByteBuffer& image) { return c.kurzweilToAkai(r.destPath, image, program); });
     case kFamilyEmu:
       if ((r.emuPreference & 7) != 4) throw RouteNotSupported{};
       return OntoSamplerDisk(r, c.kurzweilToEos, read,
-                             [&](const ByteBuffer& image) { return c.kurzweilToEos(r.destPath, image); });
+                             [&](const ByteBuffer& image) { return c.kurzweilToEos(r.destPath, image, program); });
     default:
       if (r.destFamily < kFamilySmdiFirst) throw RouteNotSupported{};
       return OntoSamplerDisk(r, c.sendSmdi, read, [&](const ByteBuffer& image) {
@@ -438,6 +439,17 @@ void FillRolandCallees(HardwareCallees& c) {
     togiga::GigaConversionRun run;
     return togiga::RolandToGigsampler(image, WithSlash(RemoveBackslash(folder)), run, singleItem);
   };
+  // Onto an Akai partition or volume, or into an E-mu folder: the driver's output object writes there.
+  auto onto = [](int32_t target) {
+    return [target](const std::string& dest, const ByteBuffer& image) {
+      std::string d = RemoveBackslash(dest);
+      roland::RolandExtractRun run;
+      std::unique_ptr<OutputObject> out;
+      return RolandToEXS(d, image, d, -1, target ? target : AkaiProgramTarget(), run, out, false);
+    };
+  };
+  c.rolandToAkai = onto(0);
+  c.rolandToEos = onto(kEosBankTarget);
   c.writeRoland = [](const std::string& device, const ByteBuffer& image) {
     // The writer answers true when it stopped.
     return roland::WriteRoland(device, image) ? 1 : 2;
@@ -483,6 +495,16 @@ void FillKurzweilCallees(HardwareCallees& c) {
     int32_t t = target;
     return kurzweil::ExtractKurzweilSamples(image, 1, dest, names, t, ExtractOptions::Number(0));
   };
+  auto onto = [](int32_t target) {
+    return [target](const std::string& dest, const ByteBuffer& image, int64_t program) {
+      std::string d = RemoveBackslash(dest);
+      ByteBuffer file = image;
+      std::unique_ptr<OutputObject> out;
+      return KurzweilToEXS(d, d, file, program, -1, target ? target : AkaiProgramTarget(), out, false);
+    };
+  };
+  c.kurzweilToAkai = onto(0);
+  c.kurzweilToEos = onto(kEosBankTarget);
   c.kurzweilToInstrument = [](const std::string& folder, ByteBuffer& image, int64_t program, int32_t target,
                               bool singleItem) {
     std::string dest = folder;

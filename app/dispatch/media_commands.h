@@ -65,7 +65,7 @@ struct ContainerParent {
   int32_t fileLoc = 0;    // the parent node's FileLoc
 };
 // Asks for the name and makes the container in the medium's own way: a PC folder, an Akai volume, an E-mu
-// folder entry. Families whose writer is not built say so.
+// folder entry, an Ensoniq directory. Other families say that the function is not available.
 NewContainer CreateDirectoryCommand(const ContainerParent& parent);
 // The E-mu step on its own: adds the folder to the folder area of the device. 2 done, 1 refused or failed
 // (message shown, nothing written).

@@ -4,6 +4,23 @@
 #include <filesystem>
 
 #include "devices/smdi.h"
+#include "dispatch/pcroutes.h"
+#include "formats/akai/akai_volume.h"
+#include "formats/akai/akp_volume.h"
+#include "formats/akai/mesa.h"
+#include "formats/akai/pulsar.h"
+#include "dispatch/hwroutes.h"
+#include "formats/emu/e3_bank.h"
+#include "formats/emu/emu_disk.h"
+#include "formats/emu/esi_make.h"
+#include "formats/emu/esi_wavs.h"
+#include "foundation/objectbuffers.h"
+#include "foundation/settings.h"
+#include "formats/ensoniq/akai_ensoniq.h"
+#include "formats/ensoniq/ensoniq_esi.h"
+#include "formats/ensoniq/ensoniq_files.h"
+#include "formats/ensoniq/ensoniq_wave.h"
+#include "formats/giga/sf2_ensoniq.h"
 #include "directory/dispatchhooks.h"
 #include "dispatch/bulk.h"
 #include "dispatch/distributor.h"
@@ -14,6 +31,9 @@
 #include "foundation/paths.h"
 #include "foundation/prompts.h"
 #include "foundation/status.h"
+#include "samples/extract_util.h"
+#include "foundation/text.h"
+#include "foundation/textfields.h"
 #include "roland/cxv.h"
 #include "roland/s700/s50.h"
 #include "roland/s700/s700_write.h"
@@ -127,6 +147,295 @@ uint8_t WriteOntoRolandDisk(const std::vector<std::string>& files, const std::st
   return static_cast<uint8_t>(result == dr::kFailed ? dr::kFailed : dr::kFinished);
 }
 
+// An Akai-family file as a volume image to write as it is; false when it is no such file (ok tells whether
+// its reader succeeded, the reader said why when not).
+bool ReadAkaiObjectFile(const std::string& file, const std::string& ext, ByteBuffer& image, bool& ok) {
+  if (ext == ".ak1" || ext == ".ak3") {
+    ok = LoadFile(file, image) == 0 && !image.empty();
+  } else if (ext == ".s3p" || ext == ".prg" || ext == ".mlt") {
+    ok = akai::ReadMESAFile(file, image, 223) == akai::kAkaiDone;
+  } else if (ext == ".sts" || ext == ".p" || ext == ".s") {
+    ok = akai::ReadPulsar(file, image, akai::kPulsarPreference) == akai::kAkaiDone;
+  } else if (ext == ".akp") {
+    std::string sampleFile;
+    std::vector<std::string> list{file};
+    ok = akai::S5000ToAkai(file, image, akai::kS5000ImportAkai, sampleFile, list, true) == 2;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+// Files onto an Akai partition or volume: Akai images, MESA, Pulsar and S5000 programs written as volume
+// objects; the drop's sample files mapped into one program; every other instrument file through its
+// driver into programs of the preferred type. On a partition the files go into a new volume named after
+// the source (images alone each make their own). A file that fails asks whether to go on.
+uint8_t WriteOntoAkaiDisk(const std::vector<std::string>& files, const std::string& sourcePath,
+                          const std::string& destPath, bool singleItem) {
+  std::string dest = RemoveBackslash(destPath);
+  akai::AkaiItemPath item;
+  if (!akai::ParseAkaiItemPath(dest, item)) return NotSupportedHere();
+  akai::AkaiItemPlace place = akai::LocateAkaiItem(item);
+  if (place.fileType != akai::kAkaiItemPartition && place.fileType != akai::kAkaiItemVolume) return NotSupportedHere();
+  const bool onlyImages = std::all_of(files.begin(), files.end(), [](const std::string& f) {
+    const std::string e = RoutingExtension(f);
+    return e == ".ak1" || e == ".ak3";
+  });
+  if (place.fileType == akai::kAkaiItemPartition && !onlyImages) {
+    std::error_code ec;
+    const bool folder = fs::is_directory(RemoveBackslash(sourcePath), ec);
+    std::string name = folder ? StripPath(RemoveBackslash(sourcePath), 100000)
+                              : StripExtension(StripPath(sourcePath, 100000));
+    ByteBuffer header;
+    int64_t directory = 0;
+    if (akai::CreateAkaiVolume(dest, -1, header, name, directory) != 2) return dr::kFailed;
+    dest += "\\" + name;
+    place.fileType = akai::kAkaiItemVolume;
+    place.directoryBlock = directory;
+  }
+  ShowStatus(1, "Translating " + sourcePath + " to Akai...");
+  struct CloseStatus {
+    ~CloseStatus() { ShowStatus(-1); }
+  } closeStatus;
+  const int32_t target = AkaiProgramTarget();
+  std::unique_ptr<OutputObject> out;
+  bool samplesMapped = false;
+  for (size_t i = 0; i < files.size(); ++i) {
+    const std::string& file = files[i];
+    const std::string ext = RoutingExtension(file);
+    bool single = singleItem && i + 1 == files.size();
+    int32_t r = dr::kFinished;
+    ByteBuffer image;
+    bool read = false;
+    if (ReadAkaiObjectFile(file, ext, image, read)) {
+      int64_t location = place.fileType == akai::kAkaiItemVolume ? place.directoryBlock : place.partition.start;
+      // An image written onto the partition makes a volume named after its file.
+      const std::string volume =
+          place.fileType == akai::kAkaiItemPartition ? StripExtension(StripPath(file, 100000)) : std::string();
+      r = read && akai::WriteAkai(item.device, {}, image, dest, location, place.fileType, volume) == akai::kAkaiDone
+              ? dr::kFinished
+              : dr::kFailed;
+    } else if (IsSampleFile(ext)) {
+      // The sample files of the drop map once, as one program.
+      if (samplesMapped) continue;
+      samplesMapped = true;
+      std::vector<std::string> list;
+      for (const std::string& f : files)
+        if (IsSampleFile(RoutingExtension(f))) list.push_back(f);
+      r = MapSingleSamples(dest, list, StripExtension(StripPath(file, 100000)), target, out, single);
+    } else {
+      std::vector<std::string> list{file}, catalogue;
+      std::string bank;
+      int32_t t = target;
+      r = TranslatePCFile(list, file, dest + "\\", t, "", 0, 0, catalogue, GetFolder(file), out, bank, false, single);
+      if (r == dr::kNothingDone) {
+        if (i + 1 == files.size()) return NotSupportedHere();
+        continue;
+      }
+    }
+    if ((r == dr::kFailed || r == dr::kCancelled) &&
+        Ask("Writing to Akai canceled or failed. Continue?", kYesNo | kQuestion) != kYes)
+      return dr::kFailed;
+  }
+  return dr::kFinished;
+}
+
+constexpr int32_t kEmuE3Bank = 40, kEmuEosBank = 44, kEmuEmaxBank = 47, kEmuNewBank = 43;
+
+bool IsEmuBankFile(const std::string& ext) {
+  return ext == ".eos" || ext == ".esi" || ext == ".e4b" || ext == ".e3b" || ext == ".e3x" || ext == ".em1";
+}
+
+// A bank file as the bank writer takes it: behind its 512-byte name block (the name, the bank number of a
+// "B.nnn-" file name at byte 16, byte 33 set for such a number). Files stored with the block keep theirs.
+ByteBuffer EmuBankWithNameBlock(const std::string& file, const std::string& ext, ByteBuffer image) {
+  if (ext == ".em1") {
+    // A text line (up to its line feed, within the first 512 bytes) stands in front of the bank.
+    int64_t skip = 0;
+    while (skip < std::min<int64_t>(512, static_cast<int64_t>(image.size())) && image[skip] != '\n') ++skip;
+    if (skip < static_cast<int64_t>(image.size()) && image[skip] == '\n') ++skip;
+    else skip = 0;
+    image = image.Slice(skip, static_cast<int64_t>(image.size()) - skip);
+  }
+  ByteBuffer probe(512);
+  probe.append(image);
+  if (emu::GetEmuBankType(image) != 12 || emu::GetEmuBankType(probe) == 12) return image;
+  std::string name = StripExtension(StripPath(file, 100000));
+  int32_t number = 0;
+  const bool numbered = ext != ".eos" && ext != ".esi" && emu::ParseEmuBankName(name, true, number);
+  if ((ext == ".e3b" || ext == ".e3x") && image.Contains(16, 16)) name = xutil::Trim(BytesToText(image, 16, 16));
+  InsertNameBlock(image, name.substr(0, std::min<size_t>(name.size(), 16)));
+  for (size_t i = name.size(); i < 16; ++i) image[static_cast<int64_t>(i)] = ' ';
+  if (numbered) {
+    image[16] = static_cast<uint8_t>((number >> 8) & 0xFF);
+    image[17] = static_cast<uint8_t>(number & 0xFF);
+    image[33] = 1;
+  }
+  return image;
+}
+
+// What an E-mu bank of one type becomes under the E-mu preference: the entry kind it is written as, 0 for
+// the EOS-to-ESi conversion, or the message that it is not translated (the drop then ends).
+struct EmuBankStep {
+  int32_t kind = -1;  // -1: nothing is written
+  std::string message;
+};
+
+EmuBankStep EmuBankStepFor(int32_t type, int32_t preference) {
+  const std::string change = "please change the Emu disk preference in Options, under the Emu tab.";
+  const std::string a1 = "If you wish to simply write this E3 Bank to Emu disk, " + change;
+  const std::string a2 = "If you wish to simply write this E3x/ESi 2.1 Bank to Emu disk, " + change;
+  const std::string a3 = "If you wish to simply write this ESi version 3 Bank to Emu disk, " + change;
+  const auto refuse = [](const std::string& what, const std::string& advice) {
+    return EmuBankStep{-1, "Translating " + what + " is not supported yet.\r\n\r\n" + advice};
+  };
+  const std::string eosAdvice = "If you wished to translate to ESi v3 format, or simply write the EOS bank to Emu "
+                                "disk, please modify for Emu settings in Options.";
+  switch (type) {
+    case 4:
+      if (preference == 1) return EmuBankStep{-1, "Translating EOS banks to Emulator E3 format is not supported yet. " + eosAdvice};
+      if (preference == 2)
+        return EmuBankStep{-1, "Translating EOS banks to Emulator E3x/ESiv2.1 format is not supported yet. " + eosAdvice};
+      if (preference == 3) return EmuBankStep{0, {}};
+      return EmuBankStep{kEmuEosBank, {}};
+    case 1:
+      if (preference == 2) return refuse("E3 banks to E3x/ESi 2.1 format", a1);
+      if (preference == 3) return refuse("E3 banks to ESi version 3 format", a1);
+      if (preference == 4) return refuse("E3 banks to EOS format", a1);
+      return EmuBankStep{kEmuE3Bank, {}};
+    case 2:
+      if (preference == 1) return refuse("E3x/ESi 2.1 banks to Emulator E3 format", a2);
+      if (preference == 3) return refuse("E3x/ESi 2.1 banks to ESi version 3 format", a2);
+      if (preference == 4) return refuse("E3x/ESi 2.1 banks to EOS format", a2);
+      return EmuBankStep{kEmuE3Bank, {}};
+    case 3:
+      if (preference == 1)
+        return refuse("ESi version 3 banks to Emulator E3 format",
+                      "If you wish to simply write this ESi version 3 bank to Emu disk, " + change);
+      if (preference == 2) return refuse("ESi version 3 banks to E3x/ESi 2.1 format", a3);
+      if (preference == 4) return refuse("ESi version 3 to EOS format", a3);
+      return EmuBankStep{kEmuE3Bank, {}};
+    case 0: return EmuBankStep{kEmuEmaxBank, {}};
+    default: return EmuBankStep{};
+  }
+}
+
+// Files onto an E-mu disk or folder: bank files written as banks by the E-mu preference, WAV files into a
+// new ESi bank (ESi version 3 preference), every other file through its translation into the bank type the
+// preference names. A bank the preference does not take ends the drop with its message.
+uint8_t WriteOntoEmuDisk(const std::vector<std::string>& files, const std::string& destPath, bool singleItem) {
+  const std::string folder = EmuDestinationFolder(destPath);
+  const int32_t preference = static_cast<int32_t>(GetOptionInt("EmuPreference", 12));
+  const HardwareCallees& c = Callees();
+  uint8_t result = dr::kNothingDone;
+  std::unique_ptr<OutputObject> out;
+  for (size_t i = 0; i < files.size(); ++i) {
+    const std::string& file = files[i];
+    const std::string ext = RoutingExtension(file);
+    bool single = singleItem && i + 1 == files.size();
+    WriteLog("  EmuSrcType: " + std::to_string(preference & 7) + "  Ext: " + ext);
+    int32_t r = dr::kNothingDone;
+    if (IsEmuBankFile(ext)) {
+      ByteBuffer loaded;
+      if (LoadFile(file, loaded) != 0 || loaded.empty()) {
+        Ask("Cannot read " + file + ".", kOKOnly);
+        return dr::kFailed;
+      }
+      ByteBuffer image = EmuBankWithNameBlock(file, ext, std::move(loaded));
+      const EmuBankStep step = EmuBankStepFor(emu::GetEmuBankType(image), preference);
+      if (!step.message.empty()) {
+        Ask(step.message, kOKOnly);
+        return result;
+      }
+      if (step.kind == 0) {
+        r = c.eosToESi(folder, image);
+      } else if (step.kind > 0) {
+        std::string name = xutil::Trim(BytesToText(image, 0, 16));
+        r = c.writeEmuBank(folder, image, name, step.kind);
+      }
+    } else if (IsSampleFile(ext) && (preference & 7) == 3) {
+      std::vector<std::string> list;
+      for (const std::string& f : files)
+        if (IsSampleFile(RoutingExtension(f))) list.push_back(f);
+      int64_t bankEntry = -1;
+      int32_t kind = kEmuNewBank;
+      return emu::WriteWavsToESiBank(folder, list, bankEntry, kind, single) == 2 ? dr::kFinished : dr::kFailed;
+    } else {
+      // The bank type the preference names: E3/ESi for 1 to 3, EOS for 4, the Emax II's otherwise.
+      const int32_t type = preference & 7;
+      int32_t t = type >= 1 && type <= 3 ? 209 : type == 4 ? 210 : 306;
+      std::vector<std::string> list{file}, catalogue;
+      std::string bank;
+      r = TranslatePCFile(list, file, AddBackslash(folder), t, "", 0, 0, catalogue, GetFolder(file), out, bank, false,
+                          single);
+      if (r == dr::kNothingDone) {
+        if (i + 1 == files.size()) return NotSupportedHere();
+        continue;
+      }
+    }
+    if (r == dr::kFailed || r == dr::kCancelled) return static_cast<uint8_t>(r);
+    result = dr::kFinished;
+  }
+  return dr::kFinished;
+}
+
+// Files onto an Ensoniq disk or directory: instrument files as they are; ESi banks, SoundFont presets and
+// Akai volumes and programs translated into instruments; the sample files of the drop mapped into
+// instruments at once. Any other file is left out, and as the last file it ends the drop with the
+// not-supported message; a failed file ends the drop.
+uint8_t WriteOntoEnsoniqDisk(const std::vector<std::string>& files, const std::string& destPath,
+                             const CDirectory& destDir, bool singleItem) {
+  ShowStatus(1, "Writing to Ensoniq...");
+  struct CloseStatus {
+    ~CloseStatus() { ShowStatus(-1); }
+  } closeStatus;
+  for (size_t i = 0; i < files.size(); ++i) {
+    const std::string& file = files[i];
+    const std::string ext = RoutingExtension(file);
+    const bool single = singleItem && i + 1 == files.size();
+    int32_t folderBlock = static_cast<int32_t>(destDir.FileLoc);
+    ShowProgressPercent(static_cast<double>(i), static_cast<double>(files.size()));
+    int32_t r = dr::kFinished;
+    ByteBuffer image;
+    if (IsSampleFile(ext)) {
+      // The whole drop's sample files at once.
+      std::vector<std::string> list;
+      for (const std::string& f : files)
+        if (IsSampleFile(RoutingExtension(f))) list.push_back(f);
+      ByteBuffer instrument;
+      return ensoniq::WaveToEnsoniq(destPath, instrument, list, "", 0, -1, -1) == 2 ? dr::kFinished : dr::kFailed;
+    }
+    const bool known = ext == ".efe" || ext == ".efa" || ext == ".esi" || ext == ".sf2" || ext == ".ak1" ||
+                       ext == ".ak3" || ext == ".akp";
+    if (!known) {
+      if (i + 1 == files.size()) return NotSupportedHere();
+      continue;
+    }
+    if (ext == ".sf2") {
+      r = giga::SoundFontToEnsoniq(destPath, file, folderBlock, single);
+    } else if (ext == ".akp") {
+      std::string sampleFile;
+      std::vector<std::string> list{file};
+      r = akai::S5000ToAkai(file, image, akai::kS5000ImportAkai, sampleFile, list, true) == 2
+              ? ensoniq::AkaiToEnsoniq(destPath, image, folderBlock, single)
+              : dr::kFailed;
+    } else if (LoadFile(file, image) != 0 || image.empty()) {
+      WriteLog("Ensoniq: cannot read " + file);
+      r = dr::kFailed;
+    } else if (ext == ".esi") {
+      r = ensoniq::ESiToEnsoniq(destPath, emu::WithESiPrefix(image, StripExtension(StripPath(file, 100000))),
+                                folderBlock, single);
+    } else if (ext == ".ak1" || ext == ".ak3") {
+      r = ensoniq::AkaiToEnsoniq(destPath, image, folderBlock, single);
+    } else {
+      SetStatusText("Writing to Ensoniq: " + Quote(BytesToText(image, 18, 12)));
+      r = ensoniq::SaveEnsoniqInstrument(destPath, image);
+    }
+    if (r != dr::kFinished) return dr::kFailed;
+  }
+  return dr::kFinished;
+}
+
 }  // namespace
 
 int32_t SmdiObjectKind(std::string_view e4, int32_t previous) {
@@ -157,7 +466,7 @@ uint8_t PcFileOntoDevice(const std::string& sourcePath, const std::string& destP
       }
       return SendToSmdi(files, destPath, singleItem);
     }
-    case 14: {
+    case 10: case 11: case 12: case 14: {
       std::vector<std::string> files;
       std::error_code ec;
       if (fs::is_directory(RemoveBackslash(sourcePath), ec)) {
@@ -166,10 +475,14 @@ uint8_t PcFileOntoDevice(const std::string& sourcePath, const std::string& destP
       } else {
         files.push_back(sourcePath);
       }
-      return WriteOntoRolandDisk(files, sourcePath, destPath, destDir, singleItem);
+      switch (destFamily) {
+        case 10: return WriteOntoAkaiDisk(files, sourcePath, destPath, singleItem);
+        case 11: return WriteOntoEmuDisk(files, destPath, singleItem);
+        case 12: return WriteOntoEnsoniqDisk(files, destPath, destDir, singleItem);
+        default: return WriteOntoRolandDisk(files, sourcePath, destPath, destDir, singleItem);
+      }
     }
-    // The Akai, E-mu and Ensoniq routes, and the other families, are not in this program.
-    case 10: case 11: case 12:
+    // The other families take no files.
     case 8: case 9: case 16: case 24: case 25: case 27: case 352:
       return NotSupportedHere();
     default:

@@ -1,6 +1,7 @@
-// A PC file or folder dropped on a sampler device: the files of a folder are collected and confirmed
-// first, then written onto the device as it takes them. Destinations whose writers this program does not
-// have end with the not-supported message before anything is collected, read or written.
+// A PC file or folder dropped on a sampler device (SMDI samplers, Akai, E-mu, Ensoniq and Roland S-700
+// disks): the files of a folder are collected and confirmed first, then written onto the device as it takes
+// them, as they are or through their translations. Other destinations end with the not-supported message
+// before anything is collected, read or written.
 #pragma once
 
 #include <cstdint>

@@ -22,6 +22,16 @@
 #include "formats/togiga/sf2_to_giga.h"
 #include "formats/togiga/soft_to_giga.h"
 #include "formats/togiga/samplecell_to_giga.h"
+#include "formats/togiga/akai_to_giga.h"
+#include "formats/togiga/convert.h"
+#include "formats/togiga/recycle_to_giga.h"
+#include "formats/togiga/roland_to_giga.h"
+#include "formats/togiga/wav_to_giga.h"
+#include "formats/ensoniq/ensoniq_asrx.h"
+#include "formats/ensoniq/ensoniq_wave.h"
+#include "roland/s700/s700_extract.h"
+#include "formats/akai/akai_extract.h"
+#include "formats/ensoniq/ensoniq_extract.h"
 #include "formats/reaktor/reaktor_convert.h"
 #include "foundation/error.h"
 #include "foundation/files.h"
@@ -161,7 +171,13 @@ constexpr std::string_view kHadRoutines[] = {"SFZToEXS", "SoundFontToEXS", "Extr
                                              "EXSToGigasampler", "HALionToGigasampler", "KontaktToGigasampler",
                                              "SampleCellToGigasampler",
                                              "AkaiToReaktorMap", "EnsoniqToReaktorMap", "ReaktorToEXS", "UnityToEXS",
-                                             "ReasonToEXS"};
+                                             "ReasonToEXS", "SampleCellToEXS", "EXStoEXS", "GigaToEXS",
+                                             "ExtractAkaiSamples", "ExtractEnsoniqSamples", "ExtractRolandSamples",
+                                             "AkaiToGigasampler", "EnsoniqToGigasampler", "ESiToGigasampler",
+                                             "EOSToGigasampler", "RolandToGigsampler", "KurzweilToGigasampler",
+                                             "RecycleToGigasampler", "WAVToGigsampler", "EOSToEnsoniqPlaceholder",
+                                             "WaveToEnsoniq", "WriteASRXSound", "ReadMESAFile", "ReadPulsar",
+                                             "WriteMESAFiles", "SoundFontToESi"};
 
 // An Akai image, Pulsar or MESA file as a volume image; false when its reader failed (it said why).
 bool LoadAkaiSourceImage(const std::string& path, std::string_view ext, ByteBuffer& image) {
@@ -172,6 +188,80 @@ bool LoadAkaiSourceImage(const std::string& path, std::string_view ext, ByteBuff
   }
   if (IsPulsar(ext)) return akai::ReadPulsar(path, image, 0) == akai::kAkaiDone;
   return akai::ReadMESAFile(path, image, 223) == akai::kAkaiDone;
+}
+
+// The same for every Akai-family source: an S5000 program is built into a volume image with its samples.
+bool LoadAkaiFamilyImage(const std::string& path, std::string_view ext, ByteBuffer& image,
+                         std::vector<std::string>& files) {
+  if (ext != ".akp") return LoadAkaiSourceImage(path, ext, image);
+  std::string sampleFile;
+  return akai::S5000ToAkai(path, image, akai::kS5000ImportAkai, sampleFile, files, true) == 2;
+}
+
+bool IsAkaiFamilySource(std::string_view e) { return IsAkaiImage(e) || IsMesa(e) || IsPulsar(e) || e == ".akp"; }
+
+// The S-700 object image of a .rol file or an S-50/S-550 disk image; false (the reason shown) when unread.
+bool LoadRolandSource(const std::string& path, ByteBuffer& image) {
+  try {
+    roland::LoadRolandObjectImage(path, -1, -1, image);
+    return true;
+  } catch (const Error& e) {
+    Ask(e.description(), kOKOnly);
+    return false;
+  }
+}
+
+bool LoadWholeFile(const std::string& path, ByteBuffer& image) {
+  if (LoadFile(path, image) == 0 && !image.empty()) return true;
+  Ask("Cannot read " + path + ".", kOKOnly);
+  return false;
+}
+
+int32_t GigaCode(int32_t code) { return code == togiga::kGigaDone ? 2 : 1; }
+
+// The samples of an Akai-family, Ensoniq or S-700 source as files of the sample target in destination; a
+// program file is first built into a volume image with its samples.
+int32_t ExtractFamilySamples(const std::string& routine, std::string_view ext, const std::string& sourcePath,
+                             const std::string& destination, int32_t target, std::vector<std::string>& files) {
+  const bool akaiSource = routine == "ExtractAkaiSamples", ensoniqSource = routine == "ExtractEnsoniqSamples";
+  ByteBuffer image;
+  const bool read = akaiSource      ? LoadAkaiFamilyImage(sourcePath, ext, image, files)
+                    : ensoniqSource ? LoadWholeFile(sourcePath, image)
+                                    : LoadRolandSource(sourcePath, image);
+  if (!read) return 1;
+  SampleNameTable table(3, 1000);
+  std::string dest = destination;
+  int32_t t = target;
+  const ExtractOptions options = ExtractOptions::Number(0);
+  if (akaiSource) {
+    table.Set(0, 0, StripExtension(StripPath(sourcePath, 100000)));
+    return akai::ExtractAkaiSamples(image, 1, dest, table, t, options);
+  }
+  if (ensoniqSource) return ensoniq::ExtractEnsoniqSamples(image, 1, dest, table, t, options);
+  roland::RolandExtractRun run;
+  return roland::ExtractRolandSamples(image, 1, dest, table, t, run, options);
+}
+
+// The direct .gig converters of the sources that need no driver.
+int32_t RunDirectGiga(const std::string& routine, std::string_view ext, const std::string& sourcePath,
+                      const std::string& outFolder, std::vector<std::string>& files, bool singleItem) {
+  const std::string folder = WithSlash(outFolder);
+  togiga::GigaConversionRun run;
+  if (routine == "RecycleToGigasampler")
+    return GigaCode(togiga::RecycleToGigasampler(sourcePath, folder, run, singleItem));
+  if (routine == "AkaiToGigasampler" && !IsAkaiImage(ext)) {
+    ByteBuffer image;
+    if (!LoadAkaiFamilyImage(sourcePath, ext, image, files)) return 1;
+    return GigaCode(togiga::AkaiToGigasampler(image, folder, StripExtension(StripPath(sourcePath, 100000)), run,
+                                              singleItem, sourcePath));
+  }
+  if (routine == "RolandToGigsampler" && ext != ".rol") {
+    ByteBuffer image;
+    if (!LoadRolandSource(sourcePath, image)) return 1;
+    return GigaCode(togiga::RolandToGigsampler(image, folder, run, singleItem, sourcePath));
+  }
+  // Akai volume images, .rol objects, Ensoniq, E-mu and Kurzweil files by the converter of their kind.
+  return GigaCode(togiga::ConvertToGiga(sourcePath, folder, singleItem).result);
 }
 
 }  // namespace
@@ -255,7 +345,28 @@ int32_t RunSampleFileRoutine(int32_t target, bool gigaAdvanced, std::vector<std:
                              const std::string& destination, int32_t location, bool& singleItem) {
   (void)location;
   const std::string routine = SampleFileRoutine(target, gigaAdvanced);
-  if (routine != "MapSingleSamples" || files.empty()) return 0;
+  if (files.empty()) return 0;
+  if (routine == "WAVToGigsampler") {
+    togiga::GigaConversionRun run;
+    return GigaCode(togiga::WAVToGigsampler(files, WithSlash(RemoveBackslash(destination)), run, singleItem));
+  }
+  if (routine == "WaveToEnsoniq") {
+    // The instrument builder takes the files it handles off its list: it gets a copy.
+    std::vector<std::string> list = files;
+    ByteBuffer instrument;
+    return ensoniq::WaveToEnsoniq(destination, instrument, list, "", 0, -1, -1);
+  }
+  if (routine == "SingleSampleConvert") {
+    // Each file on its own; one that is not written fails the route (the conversion said why).
+    int32_t result = 2;
+    for (const std::string& file : files) {
+      std::string source = file;
+      int32_t t = target;
+      ByteBuffer buffer, scratch;
+      if (SingleSampleConvert(source, destination, 1, t, buffer, scratch).kind == SingleResultKind::kFailed) result = 1;
+    }
+    return result;
+  }
   std::unique_ptr<OutputObject> out;
   return MapSingleSamples(RemoveBackslash(destination), files, StripExtension(StripPath(files.front(), 100000)),
                           target, out, singleItem);
@@ -313,7 +424,8 @@ int32_t TranslatePCFile(std::vector<std::string>& files, const std::string& sour
   }
   std::string outFolder = RemoveBackslash(out);
   std::error_code ec;
-  fs::create_directories(outFolder, ec);
+  // A sampler device takes the drivers' objects through the output object: no folder is made for it.
+  if (!IsDevicePath(outFolder)) fs::create_directories(outFolder, ec);
 
   if (routine == "ProcessSampleFiles") return ProcessSampleFiles(files, target);
   if (routine == "MapSingleSamples") {
@@ -347,6 +459,49 @@ int32_t TranslatePCFile(std::vector<std::string>& files, const std::string& sour
     togiga::SampleCellToGigasampler(sourcePath, image, WithSlash(outFolder), run, singleItem);
     return run.result == togiga::kGigaDone ? 2 : 1;
   }
+  if (routine == "AkaiToGigasampler" || routine == "EnsoniqToGigasampler" || routine == "ESiToGigasampler" ||
+      routine == "EOSToGigasampler" || routine == "RolandToGigsampler" || routine == "KurzweilToGigasampler" ||
+      routine == "RecycleToGigasampler")
+    return RunDirectGiga(routine, ext, sourcePath, outFolder, files, singleItem);
+  if (routine == "EXStoEXS") {
+    std::vector<std::string> selection{sourcePath};
+    int32_t location = -1;
+    return EXStoEXS(sourcePath, outFolder, selection, location, target, &sampleCatalogue, outputObject, singleItem);
+  }
+  if (routine == "GigaToEXS") {
+    ByteBuffer instrument;
+    return GigaToEXS(sourcePath, outFolder, instrument, -1, 0, target, outputObject, singleItem);
+  }
+  if (routine == "ReadMESAFile") {
+    // Pulsar targets write the program's Pulsar files beside it; the image target saves an .ak1/.ak3 there.
+    ByteBuffer image;
+    return akai::ReadMESAFile(sourcePath, image, target == 259 ? 201 : target) == akai::kAkaiDone ? 2 : 1;
+  }
+  if (routine == "ReadPulsar") {
+    ByteBuffer image;
+    return akai::ReadPulsar(sourcePath, image, akai::kPulsarSaveImage) == akai::kAkaiDone ? 2 : 1;
+  }
+  if (routine == "WriteMESAFiles") {
+    ByteBuffer image;
+    if (!LoadAkaiSourceImage(sourcePath, ext, image)) return 1;
+    return akai::WriteMESAFiles(image, outFolder) == akai::kAkaiDone ? 2 : 1;
+  }
+  if (routine == "EOSToEnsoniqPlaceholder") {
+    ByteBuffer bank;
+    return ensoniq::EOSToEnsoniqPlaceholder(outFolder, bank, 0, singleItem);
+  }
+  if (routine == "WaveToEnsoniq") {
+    std::vector<std::string> list = files.empty() ? std::vector<std::string>{sourcePath} : files;
+    ByteBuffer instrument;
+    return ensoniq::WaveToEnsoniq(destination, instrument, list, "", 0, -1, -1);
+  }
+  if (routine == "WriteASRXSound") {
+    ByteBuffer image;
+    if (!LoadWholeFile(sourcePath, image)) return 1;
+    return ensoniq::WriteASRXSound(sourcePath, image, singleItem, outFolder) == 2 ? 2 : 1;
+  }
+  if (routine == "ExtractAkaiSamples" || routine == "ExtractEnsoniqSamples" || routine == "ExtractRolandSamples")
+    return ExtractFamilySamples(routine, ext, sourcePath, destination, target, files);
   if (routine == "SFZToEXS") {
     std::vector<std::string> selection{sourcePath};
     int32_t location = -1;
@@ -390,13 +545,8 @@ int32_t TranslatePCFile(std::vector<std::string>& files, const std::string& sour
     return driver(sourcePath, outFolder, selection, location, target, &sampleCatalogue, outputObject, singleItem);
   }
   if (routine == "AkaiToReaktorMap") {
-    // Single programs carry no samples of their own: only volume images and Pulsar files.
-    if (!IsAkaiImage(ext) && !IsPulsar(ext)) {
-      Ask(kNotSupportedText, kOKOnly);
-      return 1;
-    }
     ByteBuffer image;
-    if (!LoadAkaiSourceImage(sourcePath, ext, image)) return 1;
+    if (!LoadAkaiFamilyImage(sourcePath, ext, image, files)) return 1;
     return reaktor::AkaiToReaktorMap(outFolder, image, singleItem) == reaktor::kMapDone ? 2 : 1;
   }
   if (routine == "EnsoniqToReaktorMap") {
@@ -469,16 +619,11 @@ int32_t TranslatePCFile(std::vector<std::string>& files, const std::string& sour
   }
   if (routine == "AddACIDChunk") return AddACIDChunk(sourcePath, FileTypeFromExtension(sourcePath));
   if (routine == "EOSToESi") return emu::EOSFileToESi(sourcePath, outFolder);
+  if (routine == "SoundFontToESi") return emu::SoundFontToESi(sourcePath, outFolder);
   if (routine == "AkaiToESi" || routine == "AkaiToEnsoniq") {
-    if (!IsAkaiImage(ext)) {  // single programs carry no samples of their own
-      Ask(kNotSupportedText, kOKOnly);
-      return 1;
-    }
+    // A program file is first built into a volume image with its samples.
     ByteBuffer volume;
-    if (LoadFile(sourcePath, volume) != 0 || volume.empty()) {
-      Ask("Cannot read " + sourcePath, kOKOnly);
-      return 1;
-    }
+    if (!IsAkaiFamilySource(ext) || !LoadAkaiFamilyImage(sourcePath, ext, volume, files)) return 1;
     if (routine == "AkaiToEnsoniq") {
       int32_t folderBlock = 0;
       return ensoniq::AkaiToEnsoniq(outFolder, volume, folderBlock, singleItem);

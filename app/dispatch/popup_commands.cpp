@@ -415,7 +415,8 @@ std::string SampleTankRegionPath(const std::string& path) {
 
 void RunSampleTankRegionCommand(const std::string& path, int32_t id) {
   WriteLog("SampleTank region command " + std::to_string(id) + " on " + path);
-  Ask("Editing the regions of SampleTank instruments is not built in this program yet.", kOKOnly | kInformation);
+  Ask("Editing the regions of SampleTank instruments is not offered: the instrument is left as it is.",
+      kOKOnly | kInformation);
 }
 
 void DispatchPopupCommand(int32_t id, const PopupHost& host) {
@@ -434,7 +435,7 @@ void DispatchPopupCommand(int32_t id, const PopupHost& host) {
     if (host.windowCommand)
       host.windowCommand(name);
     else
-      Ask("This command is not built in this program yet.", kOKOnly | kInformation);
+      Ask("This command works in the main window only.", kOKOnly | kInformation);
     return;
   }
   if (command->hourglass && host.busyPointer) host.busyPointer(true);
@@ -446,7 +447,9 @@ void DispatchPopupCommand(int32_t id, const PopupHost& host) {
     }
   } restore{host, command->hourglass};
   if (command->code < 0) {
-    Ask(CommandTitle(*command) + ": this conversion is not built in this program yet.", kOKOnly | kInformation);
+    // The family entries of the format list convert nothing themselves.
+    Ask(CommandTitle(*command) + ": this entry has no conversion of its own; choose one of the formats.",
+        kOKOnly | kInformation);
     return;
   }
   RunMenuCommand(*command, host.selection);

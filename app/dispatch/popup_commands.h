@@ -43,7 +43,7 @@ struct PopupHost {
   std::string selectedPath;            // the tree node's folder and the list's selected item
   std::function<void(const std::string& path)> audition;
   // The commands the window keeps itself (the Giga editor and extraction); without it they say that they
-  // are not built.
+  // need the main window.
   std::function<void(std::string_view command)> windowCommand;
   std::function<void(bool busy)> busyPointer;
 };
@@ -56,7 +56,7 @@ void DispatchPopupCommand(int32_t id, const PopupHost& host);
 // The path handed to the SampleTank region items: cut just after its last ".sth" (a path without one
 // keeps its first three characters).
 std::string SampleTankRegionPath(const std::string& path);
-// The SampleTank region and velocity items 600 to 605: region editing is not built (says so).
+// The SampleTank region and velocity items 600 to 605: the instrument is left as it is (says so).
 void RunSampleTankRegionCommand(const std::string& path, int32_t id);
 
 }  // namespace velunor::dispatch

@@ -102,7 +102,9 @@ int32_t RunEmuBankDriver(const EmuBankSteps& steps, const std::string& sourcePat
           if (answer == tfc::kCancel) throw Cancelled();
           if (answer != tfc::kWrite && answer != tfc::kYesToAll) continue;
         }
-        if (ReturnTranslatedObject(*out, targetType, km, mm, outFolder, prefix + preset + suffix) != kReturnRefused)
+        // Onto a device the output object writes into the destination itself.
+        if (ReturnTranslatedObject(*out, targetType, km, mm, folders.device ? destPath : outFolder,
+                                   prefix + preset + suffix) != kReturnRefused)
           anyAccepted = true;
       }
       if (CheckCancelPressed()) {

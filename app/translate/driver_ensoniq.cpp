@@ -20,6 +20,7 @@
 #include "samples/extract_util.h"
 #include "translate/driver_folders.h"
 #include "translate/driver_frame.h"
+#include "translate/output_akai.h"
 #include "translate/driver_run.h"
 #include "translate/driver_samples.h"
 #include "translate/drivers.h"
@@ -42,6 +43,10 @@ int32_t SampleStep(int32_t t, int32_t& fileType) {
   if (IsFantomFile(t)) {
     fileType = GetTargetSampleFileType(t);
     return 2058;
+  }
+  if (IsAkaiWriterTarget(t)) {
+    fileType = 198;  // named WAV files (each channel its own) that the Akai writer turns into samples
+    return xopt::kSeparateStereo;
   }
   return 0;
 }

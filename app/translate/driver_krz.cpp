@@ -192,7 +192,9 @@ int32_t KurzweilToEXS(const std::string& sourcePath, std::string& destPath, Byte
         handed = true;
       });
       if (handed) {
-        if (ReturnTranslatedObject(*out, targetType, km, mm, outFolder, prefix + progName + suffix) != kReturnRefused)
+        // Onto a device the output object writes into the destination itself.
+        if (ReturnTranslatedObject(*out, targetType, km, mm, folders.device ? destPath : outFolder,
+                                   prefix + progName + suffix) != kReturnRefused)
           anyAccepted = true;
       }
       if (CheckCancelPressed()) {

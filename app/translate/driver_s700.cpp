@@ -7,6 +7,7 @@
 
 #include "devices/testmode.h"
 #include "devices/detect.h"
+#include "translate/output_akai.h"
 #include "foundation/files.h"
 #include "foundation/folders.h"
 #include "foundation/filetypes.h"
@@ -40,6 +41,7 @@ constexpr int32_t kNoPartial = 65535;
 int32_t SampleStepFlavour(int32_t t) {
   if (IsFantomFile(t)) return 2058;
   if (t == ft::kGig) return 5;  // WAV files (stereo pairs joined) for the .gig object to pool
+  if (IsAkaiWriterTarget(t)) return 5;  // WAV files that the Akai writer turns into samples of its volume
   return 0;
 }
 

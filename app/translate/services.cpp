@@ -100,9 +100,11 @@ void InstallProgramServices() {
     return togiga::ConvertImageToGiga(".efe", "Ensoniq instrument", instrument, WithSlash(dest), false) == 2 ? 2 : 1;
   };
   akai::AkaiBulk().notSupported = [](int32_t target) { return NotSupportedMessage(target); };
-  // Akai volumes into ESi banks (11), Ensoniq instruments (1) and, through the translation driver and the
-  // .gig output object, .gig files (202); the other converters are not built.
-  akai::AkaiBulk().handles = [](int32_t target) { return target == 11 || target == 1 || target == ft::kGig; };
+  // Akai volumes into ESi banks (11), Ensoniq instruments (1) and, through the translation driver, every
+  // target an output object writes (.gig files, Fantom and XV-5080 objects, Akai programs and images).
+  akai::AkaiBulk().handles = [](int32_t target) {
+    return target == 11 || target == 1 || target == ft::kGig || TargetHasWriter(target);
+  };
   akai::AkaiBulk().translate = [](ByteBuffer& image, int32_t target, const std::string& folder,
                                   const std::string& name) -> int32_t {
     if (target == 11) return emu::AkaiToESi(folder, image, name) == 2 ? 2 : 1;
@@ -110,10 +112,10 @@ void InstallProgramServices() {
       togiga::GigaConversionRun run;
       return togiga::AkaiToGigasampler(image, WithSlash(folder), name, run, false) == togiga::kGigaDone ? 2 : 1;
     }
-    if (target == ft::kGig) {
+    if (target != 1) {
       std::unique_ptr<OutputObject> out;
       std::string dest = folder;
-      return AkaiToEXS(folder, dest, image, -1, ft::kGig, out, name, false) == kDriverDone ? 2 : 1;
+      return AkaiToEXS(folder, dest, image, -1, target, out, name, false) == kDriverDone ? 2 : 1;
     }
     int32_t folderBlock = 0;
     return ensoniq::AkaiToEnsoniq(folder, image, folderBlock, false) == 2 ? 2 : 1;

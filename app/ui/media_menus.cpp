@@ -14,6 +14,7 @@
 #include "dispatch/akai_commands.h"
 #include "dispatch/device_report.h"
 #include "dispatch/media_commands.h"
+#include "formats/emu/emu_bulk.h"
 #include "formats/emu/emu_repair.h"
 #include "foundation/folderpaths.h"
 #include "foundation/log.h"
@@ -92,7 +93,14 @@ void MediaMenus::BuildPopups() {
                            "mnuCombineAkaiPrograms", "mnuAkaiCompress", "mnuAkaiExpand", "mnuDefragment",
                            "mnuDeleteAkaiVolume"})
     on(disk_, name, [this, name] { RunAkai(name); });
-  on(disk_, "mnuLogging", [] { Ask("The E-mu drive log is not built yet.", kOKOnly | kInformation); });
+  on(disk_, "mnuLogging", [this] {
+    // The listing of the disk or folder, saved where the user says.
+    const DirectoryPtr data = ExplorerTree::Of(window_).GetItem(PopupNode());
+    std::string path = data ? data->Path : std::string();
+    while (!path.empty() && path.back() == '\\') path.pop_back();
+    if (!path.empty() && emu::BulkTranslateEmu(path, "", emu::kBulkList) == 2)
+      Ask("Finished logging Emu Drive.", kOKOnly | kInformation);
+  });
   on(disk_, "mnuEmuDiskFixer", [this] { RepairEmuNode(); });
   on(file_, "mnuProperties", [this] {
     QTreeWidget* list = window_.list();

@@ -12,7 +12,9 @@
 
 #include "directory/keymap.h"
 #include "directory/sample_commands.h"
+#include "foundation/capture.h"
 #include "foundation/error.h"
+#include "foundation/files.h"
 #include "foundation/explorer_state.h"
 #include "foundation/folderpaths.h"
 #include "foundation/log.h"
@@ -43,6 +45,17 @@ void Guarded(const char* command, F&& f) {
     WriteLog(std::string(command) + ": " + e.description());
     Ask(e.description(), kOKOnly | kExclamation);
   }
+}
+
+// The capture of a file the user picks, as "Image.compressed" in the data folder, for support.
+void WriteCompressedCapture() {
+  FileDialogRequest request;
+  request.filter = "All Files (*.*)|*.*";
+  const std::string file = CurrentPrompter().ChooseFile(request);
+  if (file.empty()) return;
+  ByteBuffer image;
+  if (LoadFile(file, image) != 0) throw Error(err::kFileNotFound, "cannot read " + file, "Write Compressed File");
+  WriteCaptureFile(image, (DataFolder() / "Image.compressed").string());
 }
 
 std::string PlayerFile(MainWindow& w) {
@@ -165,7 +178,7 @@ void AttachSampleViews(MainWindow& window) {
   OnTriggered(window, Command(window, "mnuMachFiveCombiner", "&MachFive SoundBank Combiner"),
               [] { Guarded("MachFive SoundBank Combiner", [] { RunMachFiveCombiner(); }); });
   OnTriggered(window, Command(window, "mnuCompressFile", "Write Compressed File", true),
-              [] { Ask("Writing a compressed capture of a file is not available yet.", kOKOnly | kInformation); });
+              [] { Guarded("Write Compressed File", [] { WriteCompressedCapture(); }); });
   OnTriggered(window, Command(window, "mnuLBL", "EDITLABEL", true), [&window] {
     if (QTreeWidget* t = window.tree())
       if (QTreeWidgetItem* node = t->currentItem()) t->editItem(node);

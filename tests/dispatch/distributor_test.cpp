@@ -83,13 +83,11 @@ TEST(Distributor, FirstStopEndsTheDrop) {
   dest.Path = card.path().string();
   ScriptedPrompter prompter;
   ScopedPrompter scope(prompter);
-  // A single sample into a sample type waits for the single-sample conversions.
-  const std::vector<int32_t> offered = OfferedTargetTypes(".wav");
-  const auto unbuilt = std::find_if(offered.begin(), offered.end(),
-                                    [](int32_t t) { return !HasPcRoutine(SampleFileRoutine(t, true)); });
-  ASSERT_NE(unbuilt, offered.end());
-  prompter.ExpectList("Translate into which format?", static_cast<int>(unbuilt - offered.begin()));
-  prompter.ExpectMessage(kNotSupportedText, kOK);
+  // A single sample mapped into an instrument target that no output object writes here fails first.
+  const int exs = ChooserIndexOf(".wav", 225);
+  ASSERT_GE(exs, 0);
+  prompter.ExpectList("Translate into which format?", exs);
+  prompter.ExpectMessage("no writer for that target", kOK);
   const std::vector<std::string> names{"one.wav", "b.sfz", "b.sfz"};
   std::vector<std::string> paths;
   for (const auto& n : names) paths.push_back(DragPathOf(source, n, ""));

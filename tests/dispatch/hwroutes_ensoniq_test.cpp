@@ -139,7 +139,7 @@ TEST(EnsoniqRoutes, RefusalsBeforeAnyReadAndFailedReads) {
     std::vector<int32_t> targets;
   };
   // A wavesample into an instrument, a target without a converter (Reality, its converter taken out), an
-  // instrument onto an Akai disk or an EOS bank: the message, nothing read.
+  // instrument onto an Akai disk with the Akai converter taken out: the message, nothing read.
   const Refusal refusals[] = {
       {kWavesample, out.path().string(), 0, {225}},
       {kInstrument, out.path().string(), 0, {198, 204}},
@@ -148,6 +148,7 @@ TEST(EnsoniqRoutes, RefusalsBeforeAnyReadAndFailedReads) {
   for (const Refusal& c : refusals) {
     Fakes f;
     Callees().ensoniqToReality = {};
+    Callees().ensoniqToAkai = {};
     ScriptedPrompter prompter;
     ScopedPrompter scope(prompter);
     prompter.ExpectMessage(kNotSupportedText, kOK);

@@ -105,8 +105,9 @@ TEST(RolandRoutes, RefusalsAndFailedReadsWriteNothing) {
   testsupport::ScopedHome home;
   TempDir out;
   {
-    // Onto an E-mu disk there is no EOS writer for Roland objects: one message, nothing read.
+    // Onto an E-mu disk without the EOS converter: one message, nothing read.
     Fakes f;
+    Callees().rolandToEos = {};
     SaveOption("EmuPreference", "4");
     ScriptedPrompter prompter;
     ScopedPrompter scope(prompter);

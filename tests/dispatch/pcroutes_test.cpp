@@ -342,17 +342,17 @@ TEST(BulkRunner, TranslatesEachFileWithOneSummary) {
   TempDir src, card;
   MakeCard(card.path());
   for (const char* n : {"a", "b", "c"}) MakeSfz(src.path(), n);
-  testsupport::WriteText(src / "zz.exs", "not an instrument");
+  testsupport::WriteText(src / "zz.mlt", "not an instrument");
   std::vector<std::string> files;
   CollectTranslatableFiles(src.path().string(), files);
-  ASSERT_EQ(files.size(), 5u);  // three instruments, the .exs, then the sample
+  ASSERT_EQ(files.size(), 5u);  // three instruments, the MESA multi, then the sample
   ScriptedPrompter prompter;
   ScopedPrompter scope(prompter);
   prompter.ExpectMessage("Bulk translation finished: 4 of 5 files translated.", kOK);
   BulkSummary summary;
   EXPECT_EQ(RunBulkTranslation(files, 305, card.path().string(), src.path().string(), &summary), dr::kFinished);
   EXPECT_EQ(summary.translated, 4);  // the sample is mapped into an instrument of its own
-  EXPECT_EQ(summary.notTranslated, std::vector<std::string>{(src / "zz.exs").string()});  // no driver here
+  EXPECT_EQ(summary.notTranslated, std::vector<std::string>{(src / "zz.mlt").string()});  // no route for it
   EXPECT_EQ(prompter.remaining(), 0u);
   EXPECT_TRUE(files.empty());
   EXPECT_TRUE(fs::exists(card / "Roland" / "Snd" / "fans.svd"));

@@ -52,6 +52,14 @@ QAction* Action(QMenu* m, const QString& name) {
   return nullptr;
 }
 
+// Registers the image as a virtual drive of the family and prepares the popup of its node.
+MediaMenus* DrivePopup(MainWindow& w, const std::string& img, int32_t fam) {
+  if (!AddVirtualDrive(img, 1, fam)) return nullptr;
+  QTreeWidgetItem* node = FindNode(w.tree(), QString::fromStdString(std::filesystem::path(img).filename().string()));
+  MediaMenus* menus = MediaMenus::Of(w);
+  return node && menus && menus->SetupMenu(node) ? menus : nullptr;
+}
+
 using MediaMenusTest = uitest::ExplorerWindowTest;
 
 TEST_F(MediaMenusTest, RegisteredFatImageShowsAtOnceAndDeleteRemovesNodeAndSetting) {
@@ -103,11 +111,8 @@ TEST_F(MediaMenusTest, PropertiesOfAnEnsoniqVirtualDrive) {
   ASSERT_EQ(made.exitCode, 0) << made.err;
   MainWindow w;
   ASSERT_TRUE(w.Load(options_));
-  ASSERT_TRUE(AddVirtualDrive(img, 1, family::kEnsoniq));
-  QTreeWidgetItem* node = FindNode(w.tree(), "sounds.img");
-  ASSERT_NE(node, nullptr);
-  MediaMenus* menus = MediaMenus::Of(w);
-  ASSERT_TRUE(menus->SetupMenu(node));
+  MediaMenus* menus = DrivePopup(w, img, family::kEnsoniq);
+  ASSERT_NE(menus, nullptr);
   EXPECT_EQ(Shown(menus->diskOptions()), (QStringList{"&Format", "Delete Virtual Drive", "Create Directory",
                                                       "Create &Virtual Drive...", "&Properties..."}));
   Action(menus->diskOptions(), "mnuInfo")->trigger();
@@ -117,6 +122,27 @@ TEST_F(MediaMenusTest, PropertiesOfAnEnsoniqVirtualDrive) {
   EXPECT_EQ(info->valueLabel(2)->text(), "16,384 blocks");
   EXPECT_EQ(info->findChild<QLabel*>("Text1")->text(), "SOUNDS");
   info->close();
+  w.close();
+}
+
+// The E-mu popup's logging entry saves the disk's listing where the user says and says it is done.
+TEST_F(MediaMenusTest, EmuLoggingSavesTheListing) {
+  const std::string img = (dir_.path() / "emu.img").string();
+  const auto made =
+      testsupport::Run({"python3", (testsupport::FixturesDir() / "make_emu.py").string(), "disk", img});
+  ASSERT_EQ(made.exitCode, 0) << made.err;
+  MainWindow w;
+  ASSERT_TRUE(w.Load(options_));
+  MediaMenus* menus = DrivePopup(w, img, family::kEmu);
+  ASSERT_NE(menus, nullptr);
+  QAction* logging = Action(menus->diskOptions(), "mnuLogging");
+  ASSERT_NE(logging, nullptr);
+  const std::string listing = (dir_.path() / "listing.txt").string();
+  prompter_.ExpectFile("Save Emu Disk Listing", listing);
+  prompter_.ExpectMessage("Finished logging Emu Drive.", kOK);
+  logging->trigger();
+  EXPECT_EQ(prompter_.remaining(), 0u);
+  EXPECT_GT(std::filesystem::file_size(listing), 0u);
   w.close();
 }
 

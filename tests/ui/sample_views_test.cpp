@@ -20,6 +20,9 @@
 
 #include "app.h"
 #include "directory/keymap.h"
+#include "foundation/capture.h"
+#include "foundation/files.h"
+#include "foundation/log.h"
 #include "foundation/prompts.h"
 #include "support/test_support.h"
 #include "ui/keymap_view.h"
@@ -326,6 +329,28 @@ TEST_F(FilterBoxTest, PopupItemsRunTheSampleCommands) {
   ASSERT_NE(extract, nullptr);
   ASSERT_NE(extract->menu(), nullptr) << "Extract Giga opens its submenu";
   EXPECT_EQ(extract->menu()->actions().size(), 2);
+}
+
+// The hidden "Write Compressed File" command: the chosen file's capture lands in the data folder and
+// decodes back to the file.
+TEST_F(FilterBoxTest, CompressedCaptureOfAChosenFile) {
+  ScriptedPrompter prompter;
+  ScopedPrompter scoped(prompter);
+  testsupport::TempDir dir;
+  std::string bytes(70000, '\xFD');
+  bytes.replace(100, 5, "HEAD!");
+  testsupport::WriteText(dir / "disk.img", bytes);
+  QAction* compress = window.findChild<QAction*>("mnuCompressFile");
+  ASSERT_NE(compress, nullptr);
+  prompter.ExpectFile("", (dir / "disk.img").string());
+  compress->trigger();
+  EXPECT_EQ(prompter.remaining(), 0u);
+  const fs::path capture = DataFolder() / "Image.compressed";
+  ASSERT_TRUE(fs::exists(capture));
+  EXPECT_LT(fs::file_size(capture), 1000u);
+  ByteBuffer packed;
+  ASSERT_EQ(LoadFile(capture.string(), packed), 0);
+  EXPECT_EQ(DecodeCapture(packed).ToString(), bytes);
 }
 
 TEST_F(FilterBoxTest, AddCollectsTheFilesOfTheChosenFoldersByType) {

@@ -25,7 +25,7 @@ namespace velunor::ensoniq {
 uint8_t WaveToEnsoniq(const std::string& destination, ByteBuffer& instrument, std::vector<std::string>& files,
                       const std::string& ignoredText, int32_t ignoredNumber, int32_t loKey, int32_t hiKey);
 
-// The entry for E-mu EOS sources with an Ensoniq target: a message that says it is not built; 1.
+// The entry for E-mu EOS sources with an Ensoniq target: the work-in-progress message; 1.
 int32_t EOSToEnsoniqPlaceholder(const std::string& destination, const ByteBuffer& source, int32_t folderBlock,
                                 bool showMessage);
 

@@ -158,7 +158,7 @@ int32_t SoundFontToEnsoniq(const std::string& destination, const std::string& so
   WriteLog("SoundFontTO Ensoniq Logs...");
   WriteLog("FileName: " + soundFontPath);
   if (preference != "0") {
-    // Translating by SoundFont instrument instead of by preset is not built: nothing is written.
+    // A translation by SoundFont instrument instead of by preset is refused: nothing is written.
     WriteLog("SoundFontToEnsoniq: SFPreference " + preference + " is not supported");
     Ask("This method not supported. Please check in the Help File for more information.", kOKOnly);
     return 1;

@@ -429,10 +429,34 @@ int32_t CXV::SampleRootKey(int32_t row) {
   return root;
 }
 
-bool CXV::CanPlaceObject() const {
-  if (!writable_ || targetType_ != kCxvFantom || start_.open) return true;
-  if (mode_ == 3) return firstSlot_ >= 0 && firstSlot_ < kFantomRhythmCount;
-  return std::find(msUsed_.begin(), msUsed_.end(), false) != msUsed_.end();
+bool CXV::CanPlaceObject(const std::vector<CKontaktStruct>& zones) {
+  withoutFiles_ = false;
+  if (!writable_ || targetType_ != kCxvFantom || start_.open || zones.empty()) return true;
+  // What placing changes beyond the object's start state, which RollBackObject restores.
+  const int32_t droppedTotal = droppedTotal_, velQuantizeState = velQuantizeState_;
+  const auto matrixSources = matrixSources_;
+  const auto matrixDests = matrixDests_;
+  trial_ = withoutFiles_ = true;
+  bool fits = true;
+  try {
+    BeginObjectIfNeeded();
+    for (const CKontaktStruct& handed : zones) {
+      CKontaktStruct zone = handed;
+      PlaceZone(zone);
+      if (droppedInObject_ > 0) break;  // one zone left out refuses the object
+    }
+    fits = droppedInObject_ == 0;
+  } catch (const Error&) {
+    fits = true;  // the trial cannot tell: the object is placed with its files as usual
+  }
+  RollBackObject();
+  droppedTotal_ = droppedTotal;
+  velQuantizeState_ = velQuantizeState;
+  matrixSources_ = matrixSources;
+  matrixDests_ = matrixDests;
+  trial_ = false;
+  withoutFiles_ = !fits;
+  return fits;
 }
 
 void CXV::AddXVKeyEntries() {
@@ -456,16 +480,18 @@ void CXV::AddXVKeyEntries() {
 void CXV::AddSample(CKontaktStruct& zone) {
   if (!writable_) return;
   BeginObjectIfNeeded();
-  const bool ok = GuardStep("AddSample", [&] {
-    if (targetType_ == kCxvFantom) {
-      if (mode_ == 3) AddFantomRhythmZone(zone);
-      else AddFantomToneZone(zone);
-    } else if (XVLike()) {
-      objectZones_.push_back(zone);
-      AddXVZone(zone);
-    }
-  });
+  const bool ok = GuardStep("AddSample", [&] { PlaceZone(zone); });
   if (!ok) NoteDropped(zone, "an error occurred while placing it");
+}
+
+void CXV::PlaceZone(CKontaktStruct& zone) {
+  if (targetType_ == kCxvFantom) {
+    if (mode_ == 3) AddFantomRhythmZone(zone);
+    else AddFantomToneZone(zone);
+  } else if (XVLike()) {
+    objectZones_.push_back(zone);
+    AddXVZone(zone);
+  }
 }
 
 void CXV::BeginObjectIfNeeded() {
@@ -526,6 +552,7 @@ void CXV::RollBackObject() {
 void CXV::NoteDropped(const CKontaktStruct& zone, const std::string& why) {
   ++droppedInObject_;
   ++droppedTotal_;
+  if (trial_) return;
   WriteLog("Zone " + std::to_string(zone.wInfo.LoKey) + "-" + std::to_string(zone.wInfo.HiKey) + " velocity " +
            std::to_string(zone.wInfo.LoVel) + "-" + std::to_string(zone.wInfo.HiVel) + " of " + zone.SampleFileName +
            " was not placed: " + why);

@@ -237,6 +237,12 @@ void CXV::PrepareFantomSample(CKontaktStruct& z, int32_t& w) {
   const int32_t sn = z.wInfo.SampleNum;
   if (sn < 0) throw Error(err::kSubscriptOutOfRange, "sample number " + std::to_string(sn), "AddSample");
   if (sampleRecords_.size() <= static_cast<size_t>(sn)) sampleRecords_.resize(static_cast<size_t>(sn) + 1);
+  if (withoutFiles_) {
+    // Placed without its file (the object will be refused): the zone's tuning as the header would take it.
+    z.ConvertTo50FineTune();
+    sampleRecords_[sn].inUse = true;
+    return;
+  }
   const fs::path file(z.SampleFileName);
   const ByteBuffer want = FantomHeaderForZone(z);
   const int64_t n = static_cast<int64_t>(want.size());
@@ -290,7 +296,7 @@ void CXV::AddFantomToneZone(CKontaktStruct& z) {
   }
   // A key entry is stereo exactly when its file has two channels (a zone of one half of a linked pair
   // plays a mono file).
-  const bool stereo = SampleFileChannels(z.SampleFileName) == 2;
+  const bool stereo = !withoutFiles_ && SampleFileChannels(z.SampleFileName) == 2;
   const int loKey = std::clamp(z.wInfo.LoKey, 0, 127), hiKey = std::clamp(z.wInfo.HiKey, loKey, 127);
   auto writeKeys = [&](int M) {
     for (int k = loKey; k <= hiKey; ++k) {

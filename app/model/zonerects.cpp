@@ -1,17 +1,20 @@
 #include "model/zonerects.h"
 
+#include <cstdint>
 #include <vector>
 
 namespace velunor {
 
 void ScanZoneRectangles(const ZoneRectGrid& grid,
                         const std::function<void(int32_t, int32_t, int32_t, int32_t, int32_t)>& visit) {
-  std::vector<bool> taken(128 * 128);
+  // A cell is free while it is filled and not yet taken: each cell's filled state is asked once.
+  std::vector<uint8_t> open(128 * 128);
   for (int32_t s = 0; s < grid.slots; ++s) {
-    std::fill(taken.begin(), taken.end(), false);
-    auto free = [&](int32_t k, int32_t v) {
-      return !taken[static_cast<size_t>(k * 128 + v)] && grid.filled(s, k, v);
-    };
+    bool any = false;
+    for (int32_t k = 0; k < 128; ++k)
+      for (int32_t v = 0; v < 128; ++v) any |= (open[static_cast<size_t>(k * 128 + v)] = grid.filled(s, k, v) ? 1 : 0);
+    if (!any) continue;
+    auto free = [&](int32_t k, int32_t v) { return open[static_cast<size_t>(k * 128 + v)] != 0; };
     for (int32_t k = 0; k < 128; ++k)
       for (int32_t v = 0; v < 128; ++v) {
         if (!free(k, v)) continue;
@@ -24,7 +27,7 @@ void ScanZoneRectangles(const ZoneRectGrid& grid,
           if (grow) ++hk;
         }
         for (int32_t kk = k; kk <= hk; ++kk)
-          for (int32_t x = v; x <= hv; ++x) taken[static_cast<size_t>(kk * 128 + x)] = true;
+          for (int32_t x = v; x <= hv; ++x) open[static_cast<size_t>(kk * 128 + x)] = 0;
         visit(s, k, hk, v, hv);
         v = hv;
       }

@@ -521,8 +521,9 @@ void CXV::BeginObjectIfNeeded() {
 
 void CXV::RollBackObject() {
   if (!start_.open) return;
-  svd_ = start_.svd;
-  svp_ = start_.svp;
+  // The start state is taken anew when the next object begins: moved back, not copied.
+  svd_ = std::move(start_.svd);
+  svp_ = std::move(start_.svp);
   perfSlot_ = start_.perfSlot;
   firstSlot_ = start_.firstSlot;
   curSlot_ = start_.curSlot;
@@ -530,9 +531,9 @@ void CXV::RollBackObject() {
   curMs_ = start_.curMs;
   msKeyMaps_ = start_.msKeyMaps;
   msUsed_ = start_.msUsed;
-  sampleRecords_ = start_.sampleRecords;
-  sampleRootKeys_ = start_.sampleRootKeys;
-  sampleCopies_ = start_.sampleCopies;
+  sampleRecords_ = std::move(start_.sampleRecords);
+  sampleRootKeys_ = std::move(start_.sampleRootKeys);
+  sampleCopies_ = std::move(start_.sampleCopies);
   // Restore the sample headers this object retuned (latest first) and remove the copies it made.
   for (auto it = objectHeaders_.rbegin(); it != objectHeaders_.rend(); ++it)
     GuardStep("ReturnObject", [&] { sfio::PatchFile(it->first, 0, it->second.span()); });

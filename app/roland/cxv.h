@@ -308,7 +308,9 @@ class CXV {
   sfio::HeadCacheScope headScope_;  // sample headers read once per run (samples/fileio.h)
   bool returningObject_ = false;  // inside ReturnObject (a WriteFiles from there is not the run's last)
   // How many key entries (multisample keys, sample tones, rhythm keys) play sample number s.
-  int32_t SampleKeyUses(int32_t s) const;
+  // direct: DirectSampleUses() of the image (the uses by tones and rhythm keys, by sample number).
+  int32_t SampleKeyUses(int32_t s, const std::map<int32_t, int32_t>& direct) const;
+  std::map<int32_t, int32_t> DirectSampleUses() const;
   int32_t droppedInObject_ = 0, droppedTotal_ = 0;
   // Zones placed without their sample files: during a trial of CanPlaceObject (nothing logged either),
   // and for the object that the trial found would be refused (until its ReturnObject).

@@ -262,14 +262,30 @@ void CopyZoneGrid(const SoundFontZoneGrid& source, SoundFontZoneGrid& dest) { de
 
 void ScanSoundFontZoneRectangles(const SoundFontZoneGrid& grid,
                                  const std::function<void(int32_t, int32_t, int32_t, int32_t, int32_t)>& visit) {
-  // Cells of one rectangle name the same instrument zone.
+  // Only the layers that hold a zone are walked (an object fills few of its layers), in order, under their
+  // own numbers. Cells of one rectangle name the same instrument zone.
+  std::vector<int32_t> layers;
+  std::vector<const SoundFontZoneCell*> cellsOf;
+  for (int32_t s = 0; s < grid.slots(); ++s) {
+    const SoundFontZoneCell* first = grid.layer(s);
+    if (std::any_of(first, first + 128 * 128, [](const SoundFontZoneCell& c) { return c.presetZone >= 0; })) {
+      layers.push_back(s);
+      cellsOf.push_back(first);
+    }
+  }
   ZoneRectGrid cells;
-  cells.slots = grid.slots();
-  cells.filled = [&](int32_t s, int32_t k, int32_t v) { return grid.at(s, k, v).presetZone >= 0; };
-  cells.same = [&](int32_t s, int32_t k0, int32_t v0, int32_t k, int32_t v) {
-    return grid.at(s, k, v).instZone == grid.at(s, k0, v0).instZone;
+  cells.slots = static_cast<int32_t>(layers.size());
+  // The walk asks only for cells in range.
+  auto cell = [&](int32_t s, int32_t k, int32_t v) -> const SoundFontZoneCell& {
+    return cellsOf[static_cast<size_t>(s)][k * 128 + v];
   };
-  ScanZoneRectangles(cells, visit);
+  cells.filled = [&](int32_t s, int32_t k, int32_t v) { return cell(s, k, v).presetZone >= 0; };
+  cells.same = [&](int32_t s, int32_t k0, int32_t v0, int32_t k, int32_t v) {
+    return cell(s, k, v).instZone == cell(s, k0, v0).instZone;
+  };
+  ScanZoneRectangles(cells, [&](int32_t s, int32_t loKey, int32_t hiKey, int32_t loVel, int32_t hiVel) {
+    visit(layers[static_cast<size_t>(s)], loKey, hiKey, loVel, hiVel);
+  });
 }
 
 std::vector<SoundFontZonePair> ListSoundFontZones(const ByteBuffer& img) {

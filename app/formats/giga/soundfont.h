@@ -41,6 +41,8 @@ class SoundFontZoneGrid {
   int32_t slots() const { return slots_; }
   SoundFontZoneCell& at(int32_t slot, int32_t key, int32_t vel);
   const SoundFontZoneCell& at(int32_t slot, int32_t key, int32_t vel) const;
+  // The 128 x 128 cells of one slot, key by key (slot in range).
+  const SoundFontZoneCell* layer(int32_t slot) const { return cells_.data() + static_cast<size_t>(slot) * 128 * 128; }
 
  private:
   int32_t slots_;

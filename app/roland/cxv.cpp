@@ -432,6 +432,7 @@ int32_t CXV::SampleRootKey(int32_t row) {
 bool CXV::CanPlaceObject(const std::vector<CKontaktStruct>& zones) {
   withoutFiles_ = false;
   if (!writable_ || targetType_ != kCxvFantom || start_.open || zones.empty()) return true;
+  if (SurelyPlacesToneZones(zones)) return true;
   // What placing changes beyond the object's start state, which RollBackObject restores.
   const int32_t droppedTotal = droppedTotal_, velQuantizeState = velQuantizeState_;
   const auto matrixSources = matrixSources_;

@@ -186,6 +186,8 @@ class CXV {
   bool FindMatchingTone(const CKontaktStruct& zone, std::vector<std::pair<int, int>>& found, int& matchType);
   bool FindVelocityTiling(const std::vector<std::pair<int, int>>& candidates, int lo, int hi,
                           std::vector<std::pair<int, int>>& found);
+  // True when the object's tone zones are sure to find room (a shortcut of CanPlaceObject's trial).
+  bool SurelyPlacesToneZones(const std::vector<CKontaktStruct>& zones) const;
   int AllocateMultisample();
   bool NextTone();
   bool NextRhythmKit();

@@ -46,6 +46,20 @@ int CXV::NextInitKitAfter(int slot) const {
   return -1;
 }
 
+bool CXV::SurelyPlacesToneZones(const std::vector<CKontaktStruct>& zones) const {
+  if (mode_ == 3 || curSlot_ >= firstSlot_ || firstSlot_ < 0 || firstSlot_ >= kFantomPatchCount) return false;
+  // A tone zone takes at most one new multisample and one new patch: with room for as many as there are
+  // zones, and Fantom sample files for all of them, every zone is placed.
+  const auto free = static_cast<size_t>(std::count(msUsed_.begin(), msUsed_.end(), false));
+  if (free < zones.size()) return false;
+  if (!std::all_of(zones.begin(), zones.end(),
+                   [](const CKontaktStruct& z) { return SampleNumberOfFile(z.SampleFileName) >= 0; }))
+    return false;
+  size_t patches = 1;  // the first slot
+  for (int p = NextInitPatchAfter(firstSlot_); p >= 0 && patches < zones.size(); p = NextInitPatchAfter(p)) ++patches;
+  return patches >= zones.size();
+}
+
 int CXV::AllocateMultisample() {
   for (int i = 0; i < kFantomMultisampleCount; ++i)
     if (!msUsed_[i]) {

@@ -273,19 +273,18 @@ void ScanSoundFontZoneRectangles(const SoundFontZoneGrid& grid,
       cellsOf.push_back(first);
     }
   }
-  ZoneRectGrid cells;
-  cells.slots = static_cast<int32_t>(layers.size());
   // The walk asks only for cells in range.
   auto cell = [&](int32_t s, int32_t k, int32_t v) -> const SoundFontZoneCell& {
     return cellsOf[static_cast<size_t>(s)][k * 128 + v];
   };
-  cells.filled = [&](int32_t s, int32_t k, int32_t v) { return cell(s, k, v).presetZone >= 0; };
-  cells.same = [&](int32_t s, int32_t k0, int32_t v0, int32_t k, int32_t v) {
-    return cell(s, k, v).instZone == cell(s, k0, v0).instZone;
-  };
-  ScanZoneRectangles(cells, [&](int32_t s, int32_t loKey, int32_t hiKey, int32_t loVel, int32_t hiVel) {
-    visit(layers[static_cast<size_t>(s)], loKey, hiKey, loVel, hiVel);
-  });
+  ScanZoneRectanglesWith(
+      static_cast<int32_t>(layers.size()), [&](int32_t s, int32_t k, int32_t v) { return cell(s, k, v).presetZone >= 0; },
+      [&](int32_t s, int32_t k0, int32_t v0, int32_t k, int32_t v) {
+        return cell(s, k, v).instZone == cell(s, k0, v0).instZone;
+      },
+      [&](int32_t s, int32_t loKey, int32_t hiKey, int32_t loVel, int32_t hiVel) {
+        visit(layers[static_cast<size_t>(s)], loKey, hiKey, loVel, hiVel);
+      });
 }
 
 std::vector<SoundFontZonePair> ListSoundFontZones(const ByteBuffer& img) {

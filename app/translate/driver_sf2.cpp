@@ -191,6 +191,8 @@ int32_t SoundFontToEXS(const std::string& sourcePath, std::string& destPath, int
       objects[key].push_back(&p);
       names[key] = byInstrument ? p.instrumentName : p.presetName;
     }
+    // The image stays as the sample step left it from here on.
+    const giga::SoundFontGlobalsScope globals(image);
     giga::LayerLimitState layerLimit;
     int32_t lastAnswer = 0;
     size_t done = 0;

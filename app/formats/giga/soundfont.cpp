@@ -224,11 +224,31 @@ SampleInfo GetSoundFontSampleOffsets(const SoundFontGenerators& g) {
   return r;
 }
 
+namespace {
+SoundFontGlobalsScope* g_globals = nullptr;
+
+int64_t FindGlobalOnce(const ByteBuffer& image, int64_t zoneOffset, int32_t& length, bool preset) {
+  if (!g_globals || &g_globals->image != &image) return FindGlobal(image, zoneOffset, length, preset);
+  const auto key = std::make_pair(preset, zoneOffset);
+  auto it = g_globals->found.find(key);
+  if (it == g_globals->found.end()) {
+    int32_t n = 0;
+    const int64_t at = FindGlobal(image, zoneOffset, n, preset);
+    it = g_globals->found.emplace(key, SoundFontGlobalsScope::Found{at, n}).first;
+  }
+  length = it->second.length;
+  return it->second.offset;
+}
+}  // namespace
+
+SoundFontGlobalsScope::SoundFontGlobalsScope(const ByteBuffer& img) : image(img), outer(g_globals) { g_globals = this; }
+SoundFontGlobalsScope::~SoundFontGlobalsScope() { g_globals = outer; }
+
 int64_t FindSoundFontInstrumentGlobalZone(const ByteBuffer& image, int64_t zoneOffset, int32_t& length) {
-  return FindGlobal(image, zoneOffset, length, false);
+  return FindGlobalOnce(image, zoneOffset, length, false);
 }
 int64_t FindSoundFontPresetGlobalZone(const ByteBuffer& image, int64_t zoneOffset, int32_t& length) {
-  return FindGlobal(image, zoneOffset, length, true);
+  return FindGlobalOnce(image, zoneOffset, length, true);
 }
 
 void ResolveSoundFontZone(const ByteBuffer& image, const SoundFontZoneCell& cell, SoundFontGenerators& out) {

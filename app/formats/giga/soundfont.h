@@ -15,7 +15,9 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "foundation/bytebuffer.h"
@@ -68,6 +70,24 @@ SampleInfo GetSoundFontSampleOffsets(const SoundFontGenerators& g);
 // Offset of the owning instrument's / preset's global zone records (0 when none) and their length.
 int64_t FindSoundFontInstrumentGlobalZone(const ByteBuffer& image, int64_t zoneOffset, int32_t& length);
 int64_t FindSoundFontPresetGlobalZone(const ByteBuffer& image, int64_t zoneOffset, int32_t& length);
+// While a scope is alive, the global zone of each zone of its image is searched once (a translation asks
+// for every rectangle of every object); the image must not change meanwhile. Other images are searched
+// each time.
+class SoundFontGlobalsScope {
+ public:
+  explicit SoundFontGlobalsScope(const ByteBuffer& image);
+  ~SoundFontGlobalsScope();
+  SoundFontGlobalsScope(const SoundFontGlobalsScope&) = delete;
+  SoundFontGlobalsScope& operator=(const SoundFontGlobalsScope&) = delete;
+
+  struct Found {
+    int64_t offset;
+    int32_t length;
+  };
+  const ByteBuffer& image;
+  std::map<std::pair<bool, int64_t>, Found> found;  // (preset, zone offset) -> global zone
+  SoundFontGlobalsScope* outer;
+};
 void ResolveSoundFontGenerators(const ByteBuffer& image, const SoundFontZoneGrid& grid, SoundFontGenerators& out,
                                 int32_t slot, int32_t key, int32_t vel);
 // The same for one cell given directly.

@@ -18,10 +18,15 @@ using namespace xutil;
 
 SoundFontZoneCell& SoundFontZoneGrid::at(int32_t slot, int32_t key, int32_t vel) {
   if (slot < 0 || slot >= slots_ || key < 0 || key > 127 || vel < 0 || vel > 127) ThrowRange("zone grid cell");
-  return cells_[(static_cast<size_t>(slot) * 128 + static_cast<size_t>(key)) * 128 + static_cast<size_t>(vel)];
+  auto& cells = layers_[static_cast<size_t>(slot)];
+  if (cells.empty()) cells.resize(128 * 128);
+  return cells[static_cast<size_t>(key) * 128 + static_cast<size_t>(vel)];
 }
 const SoundFontZoneCell& SoundFontZoneGrid::at(int32_t slot, int32_t key, int32_t vel) const {
-  return const_cast<SoundFontZoneGrid*>(this)->at(slot, key, vel);
+  if (slot < 0 || slot >= slots_ || key < 0 || key > 127 || vel < 0 || vel > 127) ThrowRange("zone grid cell");
+  static const SoundFontZoneCell kEmpty{};
+  const auto& cells = layers_[static_cast<size_t>(slot)];
+  return cells.empty() ? kEmpty : cells[static_cast<size_t>(key) * 128 + static_cast<size_t>(vel)];
 }
 
 namespace {
@@ -288,7 +293,7 @@ void ScanSoundFontZoneRectangles(const SoundFontZoneGrid& grid,
   std::vector<const SoundFontZoneCell*> cellsOf;
   for (int32_t s = 0; s < grid.slots(); ++s) {
     const SoundFontZoneCell* first = grid.layer(s);
-    if (std::any_of(first, first + 128 * 128, [](const SoundFontZoneCell& c) { return c.presetZone >= 0; })) {
+    if (first && std::any_of(first, first + 128 * 128, [](const SoundFontZoneCell& c) { return c.presetZone >= 0; })) {
       layers.push_back(s);
       cellsOf.push_back(first);
     }

@@ -12,6 +12,7 @@
 // Every index read from the file (bags, generators, samples) is checked against its chunk.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -39,16 +40,20 @@ struct SoundFontZoneCell {
 // [slot][key][velocity] cells of one preset.
 class SoundFontZoneGrid {
  public:
-  explicit SoundFontZoneGrid(int32_t slots = 1) : slots_(slots), cells_(static_cast<size_t>(slots) * 128 * 128) {}
+  explicit SoundFontZoneGrid(int32_t slots = 1) : slots_(slots), layers_(static_cast<size_t>(std::max(slots, 0))) {}
   int32_t slots() const { return slots_; }
+  // A slot's cells are made when at() first reaches one of them for writing; until then they read empty.
   SoundFontZoneCell& at(int32_t slot, int32_t key, int32_t vel);
   const SoundFontZoneCell& at(int32_t slot, int32_t key, int32_t vel) const;
-  // The 128 x 128 cells of one slot, key by key (slot in range).
-  const SoundFontZoneCell* layer(int32_t slot) const { return cells_.data() + static_cast<size_t>(slot) * 128 * 128; }
+  // The 128 x 128 cells of one slot (in range), key by key; null while none was reached for writing.
+  const SoundFontZoneCell* layer(int32_t slot) const {
+    const auto& cells = layers_[static_cast<size_t>(slot)];
+    return cells.empty() ? nullptr : cells.data();
+  }
 
  private:
   int32_t slots_;
-  std::vector<SoundFontZoneCell> cells_;
+  std::vector<std::vector<SoundFontZoneCell>> layers_;
 };
 
 // Tag offsets and record counts of the pdta chunks (each searched after the one before). Throws Error when

@@ -17,8 +17,8 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "foundation/bytebuffer.h"
@@ -85,12 +85,9 @@ class SoundFontGlobalsScope {
   SoundFontGlobalsScope(const SoundFontGlobalsScope&) = delete;
   SoundFontGlobalsScope& operator=(const SoundFontGlobalsScope&) = delete;
 
-  struct Found {
-    int64_t offset;
-    int32_t length;
-  };
   const ByteBuffer& image;
-  std::map<std::pair<bool, int64_t>, Found> found;  // (preset, zone offset) -> global zone
+  // Instruments, presets: the record that owns each zone, by the zone's first generator index.
+  std::array<std::optional<std::map<int64_t, int64_t>>, 2> owners;
   SoundFontGlobalsScope* outer;
 };
 void ResolveSoundFontGenerators(const ByteBuffer& image, const SoundFontZoneGrid& grid, SoundFontGenerators& out,

@@ -1,34 +1,10 @@
 #include "model/zonerects.h"
 
-#include <vector>
-
 namespace velunor {
 
 void ScanZoneRectangles(const ZoneRectGrid& grid,
                         const std::function<void(int32_t, int32_t, int32_t, int32_t, int32_t)>& visit) {
-  std::vector<bool> taken(128 * 128);
-  for (int32_t s = 0; s < grid.slots; ++s) {
-    std::fill(taken.begin(), taken.end(), false);
-    auto free = [&](int32_t k, int32_t v) {
-      return !taken[static_cast<size_t>(k * 128 + v)] && grid.filled(s, k, v);
-    };
-    for (int32_t k = 0; k < 128; ++k)
-      for (int32_t v = 0; v < 128; ++v) {
-        if (!free(k, v)) continue;
-        auto joins = [&](int32_t kk, int32_t vv) { return free(kk, vv) && grid.same(s, k, v, kk, vv); };
-        int32_t hv = v;
-        while (hv + 1 < 128 && joins(k, hv + 1)) ++hv;
-        int32_t hk = k;
-        for (bool grow = true; grow && hk + 1 < 128;) {
-          for (int32_t x = v; x <= hv && grow; ++x) grow = joins(hk + 1, x);
-          if (grow) ++hk;
-        }
-        for (int32_t kk = k; kk <= hk; ++kk)
-          for (int32_t x = v; x <= hv; ++x) taken[static_cast<size_t>(kk * 128 + x)] = true;
-        visit(s, k, hk, v, hv);
-        v = hv;
-      }
-  }
+  ScanZoneRectanglesWith(grid.slots, grid.filled, grid.same, visit);
 }
 
 }  // namespace velunor

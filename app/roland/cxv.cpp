@@ -429,10 +429,35 @@ int32_t CXV::SampleRootKey(int32_t row) {
   return root;
 }
 
-bool CXV::CanPlaceObject() const {
-  if (!writable_ || targetType_ != kCxvFantom || start_.open) return true;
-  if (mode_ == 3) return firstSlot_ >= 0 && firstSlot_ < kFantomRhythmCount;
-  return std::find(msUsed_.begin(), msUsed_.end(), false) != msUsed_.end();
+bool CXV::CanPlaceObject(const std::vector<CKontaktStruct>& zones) {
+  withoutFiles_ = false;
+  if (!writable_ || targetType_ != kCxvFantom || start_.open || zones.empty()) return true;
+  if (SurelyPlacesToneZones(zones)) return true;
+  // What placing changes beyond the object's start state, which RollBackObject restores.
+  const int32_t droppedTotal = droppedTotal_, velQuantizeState = velQuantizeState_;
+  const auto matrixSources = matrixSources_;
+  const auto matrixDests = matrixDests_;
+  trial_ = withoutFiles_ = true;
+  bool fits = true;
+  try {
+    BeginObjectIfNeeded();
+    for (const CKontaktStruct& handed : zones) {
+      CKontaktStruct zone = handed;
+      PlaceZone(zone);
+      if (droppedInObject_ > 0) break;  // one zone left out refuses the object
+    }
+    fits = droppedInObject_ == 0;
+  } catch (const Error&) {
+    fits = true;  // the trial cannot tell: the object is placed with its files as usual
+  }
+  RollBackObject();
+  droppedTotal_ = droppedTotal;
+  velQuantizeState_ = velQuantizeState;
+  matrixSources_ = matrixSources;
+  matrixDests_ = matrixDests;
+  trial_ = false;
+  withoutFiles_ = !fits;
+  return fits;
 }
 
 void CXV::AddXVKeyEntries() {
@@ -456,16 +481,18 @@ void CXV::AddXVKeyEntries() {
 void CXV::AddSample(CKontaktStruct& zone) {
   if (!writable_) return;
   BeginObjectIfNeeded();
-  const bool ok = GuardStep("AddSample", [&] {
-    if (targetType_ == kCxvFantom) {
-      if (mode_ == 3) AddFantomRhythmZone(zone);
-      else AddFantomToneZone(zone);
-    } else if (XVLike()) {
-      objectZones_.push_back(zone);
-      AddXVZone(zone);
-    }
-  });
+  const bool ok = GuardStep("AddSample", [&] { PlaceZone(zone); });
   if (!ok) NoteDropped(zone, "an error occurred while placing it");
+}
+
+void CXV::PlaceZone(CKontaktStruct& zone) {
+  if (targetType_ == kCxvFantom) {
+    if (mode_ == 3) AddFantomRhythmZone(zone);
+    else AddFantomToneZone(zone);
+  } else if (XVLike()) {
+    objectZones_.push_back(zone);
+    AddXVZone(zone);
+  }
 }
 
 void CXV::BeginObjectIfNeeded() {
@@ -495,8 +522,9 @@ void CXV::BeginObjectIfNeeded() {
 
 void CXV::RollBackObject() {
   if (!start_.open) return;
-  svd_ = start_.svd;
-  svp_ = start_.svp;
+  // The start state is taken anew when the next object begins: moved back, not copied.
+  svd_ = std::move(start_.svd);
+  svp_ = std::move(start_.svp);
   perfSlot_ = start_.perfSlot;
   firstSlot_ = start_.firstSlot;
   curSlot_ = start_.curSlot;
@@ -504,9 +532,9 @@ void CXV::RollBackObject() {
   curMs_ = start_.curMs;
   msKeyMaps_ = start_.msKeyMaps;
   msUsed_ = start_.msUsed;
-  sampleRecords_ = start_.sampleRecords;
-  sampleRootKeys_ = start_.sampleRootKeys;
-  sampleCopies_ = start_.sampleCopies;
+  sampleRecords_ = std::move(start_.sampleRecords);
+  sampleRootKeys_ = std::move(start_.sampleRootKeys);
+  sampleCopies_ = std::move(start_.sampleCopies);
   // Restore the sample headers this object retuned (latest first) and remove the copies it made.
   for (auto it = objectHeaders_.rbegin(); it != objectHeaders_.rend(); ++it)
     GuardStep("ReturnObject", [&] { sfio::PatchFile(it->first, 0, it->second.span()); });
@@ -526,6 +554,7 @@ void CXV::RollBackObject() {
 void CXV::NoteDropped(const CKontaktStruct& zone, const std::string& why) {
   ++droppedInObject_;
   ++droppedTotal_;
+  if (trial_) return;
   WriteLog("Zone " + std::to_string(zone.wInfo.LoKey) + "-" + std::to_string(zone.wInfo.HiKey) + " velocity " +
            std::to_string(zone.wInfo.LoVel) + "-" + std::to_string(zone.wInfo.HiVel) + " of " + zone.SampleFileName +
            " was not placed: " + why);

@@ -125,10 +125,13 @@ class CXV {
   // image names: the image as it stands, which WriteFiles writes (or, after refusals, the one loaded).
   // Other files, and every file for targets other than the Fantom, are never in the list.
   std::vector<std::string> UnnamedSampleFiles(const std::vector<std::string>& files) const;
-  // Between objects: false when the next object is sure to be refused whatever its zones (its first zone
-  // needs a new multisample and all 128 are taken; for a rhythm kit, no kit named INIT RHYTHM is left),
-  // so that a driver need not prepare its samples. True otherwise, and for other targets.
-  bool CanPlaceObject() const;
+  // Between objects: false when an object of these zones is sure to be refused for want of room (one of
+  // them finds no patch, multisample or rhythm kit left), so that a driver need not prepare its samples.
+  // The zones are placed on trial without their sample files and everything is put back as it was. After
+  // false the next object's zones are placed the same way when they are handed in (their files need not
+  // exist) and ReturnObject refuses it with its usual message. True otherwise, for other targets, and
+  // whenever the trial cannot tell.
+  bool CanPlaceObject(const std::vector<CKontaktStruct>& zones);
   // Sample numbers up to upTo belong to files the driver named and writes later: new copies take numbers
   // above them.
   void ReserveSampleNumbers(int32_t upTo) { reservedNumbers_ = std::max(reservedNumbers_, upTo); }
@@ -162,6 +165,8 @@ class CXV {
   bool NoSlotMessage(const std::string& singular, const std::string& plural);
   void ReadMultisampleMaps();
   void BeginObjectIfNeeded();
+  // Places one zone by the target (AddSample without its error handler).
+  void PlaceZone(CKontaktStruct& zone);
   void RollBackObject();
   void NoteDropped(const CKontaktStruct& zone, const std::string& why);
   std::filesystem::path FantomSampleFolder() const;
@@ -181,6 +186,8 @@ class CXV {
   bool FindMatchingTone(const CKontaktStruct& zone, std::vector<std::pair<int, int>>& found, int& matchType);
   bool FindVelocityTiling(const std::vector<std::pair<int, int>>& candidates, int lo, int hi,
                           std::vector<std::pair<int, int>>& found);
+  // True when the object's tone zones are sure to find room (a shortcut of CanPlaceObject's trial).
+  bool SurelyPlacesToneZones(const std::vector<CKontaktStruct>& zones) const;
   int AllocateMultisample();
   bool NextTone();
   bool NextRhythmKit();
@@ -303,8 +310,14 @@ class CXV {
   sfio::HeadCacheScope headScope_;  // sample headers read once per run (samples/fileio.h)
   bool returningObject_ = false;  // inside ReturnObject (a WriteFiles from there is not the run's last)
   // How many key entries (multisample keys, sample tones, rhythm keys) play sample number s.
-  int32_t SampleKeyUses(int32_t s) const;
+  // direct: DirectSampleUses() of the image (the uses by tones and rhythm keys, by sample number).
+  int32_t SampleKeyUses(int32_t s, const std::map<int32_t, int32_t>& direct) const;
+  std::map<int32_t, int32_t> DirectSampleUses() const;
   int32_t droppedInObject_ = 0, droppedTotal_ = 0;
+  // Zones placed without their sample files: during a trial of CanPlaceObject (nothing logged either),
+  // and for the object that the trial found would be refused (until its ReturnObject).
+  bool trial_ = false;
+  bool withoutFiles_ = false;
   int32_t rhythmKitOfObject_ = -1;
 };
 

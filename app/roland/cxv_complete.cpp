@@ -27,6 +27,7 @@ int32_t CXV::ReturnObject(const std::string& dirPath, const std::string& masterN
   int32_t result = 2;
   if (targetType_ == kCxvFantom) result = ReturnFantom(dirPath, masterName, writeFile);
   else if (XVLike()) result = ReturnXV(dirPath, masterName, writeFile);
+  withoutFiles_ = false;
   return result;
 }
 

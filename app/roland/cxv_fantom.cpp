@@ -46,6 +46,20 @@ int CXV::NextInitKitAfter(int slot) const {
   return -1;
 }
 
+bool CXV::SurelyPlacesToneZones(const std::vector<CKontaktStruct>& zones) const {
+  if (mode_ == 3 || curSlot_ >= firstSlot_ || firstSlot_ < 0 || firstSlot_ >= kFantomPatchCount) return false;
+  // A tone zone takes at most one new multisample and one new patch: with room for as many as there are
+  // zones, and Fantom sample files for all of them, every zone is placed.
+  const auto free = static_cast<size_t>(std::count(msUsed_.begin(), msUsed_.end(), false));
+  if (free < zones.size()) return false;
+  if (!std::all_of(zones.begin(), zones.end(),
+                   [](const CKontaktStruct& z) { return SampleNumberOfFile(z.SampleFileName) >= 0; }))
+    return false;
+  size_t patches = 1;  // the first slot
+  for (int p = NextInitPatchAfter(firstSlot_); p >= 0 && patches < zones.size(); p = NextInitPatchAfter(p)) ++patches;
+  return patches >= zones.size();
+}
+
 int CXV::AllocateMultisample() {
   for (int i = 0; i < kFantomMultisampleCount; ++i)
     if (!msUsed_[i]) {
@@ -237,6 +251,12 @@ void CXV::PrepareFantomSample(CKontaktStruct& z, int32_t& w) {
   const int32_t sn = z.wInfo.SampleNum;
   if (sn < 0) throw Error(err::kSubscriptOutOfRange, "sample number " + std::to_string(sn), "AddSample");
   if (sampleRecords_.size() <= static_cast<size_t>(sn)) sampleRecords_.resize(static_cast<size_t>(sn) + 1);
+  if (withoutFiles_) {
+    // Placed without its file (the object will be refused): the zone's tuning as the header would take it.
+    z.ConvertTo50FineTune();
+    sampleRecords_[sn].inUse = true;
+    return;
+  }
   const fs::path file(z.SampleFileName);
   const ByteBuffer want = FantomHeaderForZone(z);
   const int64_t n = static_cast<int64_t>(want.size());
@@ -290,7 +310,7 @@ void CXV::AddFantomToneZone(CKontaktStruct& z) {
   }
   // A key entry is stereo exactly when its file has two channels (a zone of one half of a linked pair
   // plays a mono file).
-  const bool stereo = SampleFileChannels(z.SampleFileName) == 2;
+  const bool stereo = !withoutFiles_ && SampleFileChannels(z.SampleFileName) == 2;
   const int loKey = std::clamp(z.wInfo.LoKey, 0, 127), hiKey = std::clamp(z.wInfo.HiKey, loKey, 127);
   auto writeKeys = [&](int M) {
     for (int k = loKey; k <= hiKey; ++k) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <optional>
 #include <system_error>
 
 #include "foundation/files.h"
@@ -52,6 +53,10 @@ void CXV::WriteFantom(const std::string& dirPath, const std::string& masterName)
   }
   const fs::path folder = FantomSampleFolder();
   if (mode_ != 3) {
+    // Found once per write, when a level copy first needs them: the files handed over (normalised), and
+    // the samples that tones and rhythm keys play directly (the copies below change only multisamples).
+    std::optional<std::set<fs::path>> handedOverFiles;
+    std::optional<std::map<int32_t, int32_t>> directUses;
     for (int M = 0; M < kFantomMultisampleCount; ++M) {
       if (!msUsed_[M] || msUsedAtLoad_[M]) continue;  // only the multisamples this object made
       MsKeyMap& km = msKeyMaps_[M];
@@ -95,10 +100,14 @@ void CXV::WriteFantom(const std::string& dirPath, const std::string& masterName)
           int32_t runEnd = k;
           while (runEnd < 128 && km.left[runEnd] == s) ++runEnd;
           const bool ownCopy = std::find(runCopies_.begin(), runCopies_.end(), source.string()) != runCopies_.end();
-          const bool handedOver = !returningObject_ && std::any_of(waveTable_.begin(), waveTable_.end(), [&](const WaveRow& r) {
-            return !r[0].empty() && fs::path(r[0]).lexically_normal() == source.lexically_normal();
-          });
-          const bool scaleInPlace = (ownCopy || handedOver) && SampleKeyUses(s) == runEnd - k;
+          if (!returningObject_ && !handedOverFiles) {
+            handedOverFiles.emplace();
+            for (const WaveRow& r : waveTable_)
+              if (!r[0].empty()) handedOverFiles->insert(fs::path(r[0]).lexically_normal());
+          }
+          const bool handedOver = !returningObject_ && handedOverFiles->contains(source.lexically_normal());
+          if ((ownCopy || handedOver) && !directUses) directUses = DirectSampleUses();
+          const bool scaleInPlace = (ownCopy || handedOver) && SampleKeyUses(s, *directUses) == runEnd - k;
           if (scaleInPlace)
             sampleCopies_.erase(std::remove_if(sampleCopies_.begin(), sampleCopies_.end(),
                                                [&](const SampleCopy& c) { return c.path == source.string(); }),
@@ -214,29 +223,34 @@ std::vector<std::string> CXV::UnnamedSampleFiles(const std::vector<std::string>&
   return out;
 }
 
-int32_t CXV::SampleKeyUses(int32_t s) const {
-  int32_t uses = 0;
-  for (int M = 0; M < kFantomMultisampleCount; ++M) {
-    if (!msUsed_[M]) continue;
-    for (int k = 0; k < 128; ++k) uses += (msKeyMaps_[M].left[k] == s) + (msKeyMaps_[M].right[k] == s);
-  }
+std::map<int32_t, int32_t> CXV::DirectSampleUses() const {
+  std::map<int32_t, int32_t> uses;
   // Tones and rhythm keys that play a sample directly.
   for (int P = 0; P < kFantomPatchCount; ++P)
     for (int T = 0; T < 4; ++T) {
       const int64_t tone = FantomPatchOffset(svd_, P) + kFantomToneOffset + kFantomToneSize * T;
       const int kind = GetSvdParam(svd_, tone, 72);
-      if (kind != 0 && kind != 3) uses += (GetSvdParam(svd_, tone, 74) == s) + (GetSvdParam(svd_, tone, 75) == s);
+      if (kind != 0 && kind != 3) ++uses[GetSvdParam(svd_, tone, 74)], ++uses[GetSvdParam(svd_, tone, 75)];
     }
   for (int K = 0; K < kFantomRhythmCount; ++K)
     for (int note = kFantomFirstRhythmNote; note <= kFantomLastRhythmNote; ++note) {
       const int64_t key = FantomRhythmKeyBase(FantomRhythmOffset(svd_, K), note);
       for (int W = 0; W < 4; ++W) {
         const int kind = W < 3 ? 133 + 19 * W : 190, left = W < 3 ? 135 + 19 * W : 192;
-        if (GetSvdParam(svd_, key, kind) != 0)
-          uses += (GetSvdParam(svd_, key, left) == s) + (GetSvdParam(svd_, key, left + 1) == s);
+        if (GetSvdParam(svd_, key, kind) != 0) ++uses[GetSvdParam(svd_, key, left)], ++uses[GetSvdParam(svd_, key, left + 1)];
       }
     }
   return uses;
+}
+
+int32_t CXV::SampleKeyUses(int32_t s, const std::map<int32_t, int32_t>& direct) const {
+  int32_t uses = 0;
+  for (int M = 0; M < kFantomMultisampleCount; ++M) {
+    if (!msUsed_[M]) continue;
+    for (int k = 0; k < 128; ++k) uses += (msKeyMaps_[M].left[k] == s) + (msKeyMaps_[M].right[k] == s);
+  }
+  const auto d = direct.find(s);
+  return uses + (d == direct.end() ? 0 : d->second);
 }
 
 void CXV::RemoveUnnamedCopies() {

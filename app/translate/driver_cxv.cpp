@@ -50,7 +50,7 @@ class CxvOutput : public OutputObject {
   std::vector<std::string> UnusedSampleFiles(const std::vector<std::string>& files) override {
     return cxv_.UnnamedSampleFiles(files);
   }
-  bool CanPlaceObject() override { return cxv_.CanPlaceObject(); }
+  bool CanPlaceObject(const std::vector<CKontaktStruct>& zones) override { return cxv_.CanPlaceObject(zones); }
   void ReserveSampleNumbers(int32_t upTo) override { cxv_.ReserveSampleNumbers(upTo); }
   int32_t ConvertS700ToSVD(const std::string& DirPath, const ByteBuffer& image) override {
     return cxv_.ConvertS700ToSVD(DirPath, image);

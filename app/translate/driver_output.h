@@ -48,9 +48,14 @@ class OutputObject {
     (void)files;
     return {};
   }
-  // Between objects: false when the object is sure to refuse the next object whatever its zones (it has
-  // no room left), so that the driver need not write that object's samples. By default true.
-  virtual bool CanPlaceObject() { return true; }
+  // Between objects: false when the object is sure to refuse an object of these zones for want of room,
+  // judged without their sample files, so that the driver need not write them. The driver then hands the
+  // same zones (AddSample) with their files unwritten, and the object refuses it with the messages it
+  // would give anyway. By default true.
+  virtual bool CanPlaceObject(const std::vector<CKontaktStruct>& zones) {
+    (void)zones;
+    return true;
+  }
   // Sample numbers up to upTo belong to sample files the driver named in the wave map and writes later;
   // files the object makes itself take numbers above them. By default nothing to do.
   virtual void ReserveSampleNumbers(int32_t upTo) { (void)upTo; }
@@ -109,7 +114,9 @@ class TraceOutput : public OutputObject {
   std::vector<std::string> UnusedSampleFiles(const std::vector<std::string>& files) override;
   int32_t ConvertS700ToSVD(const std::string& DirPath, const ByteBuffer& image) override;
   // Passed on without a trace line: they ask and prepare, they do not change what is written.
-  bool CanPlaceObject() override { return !inner_ || inner_->CanPlaceObject(); }
+  bool CanPlaceObject(const std::vector<CKontaktStruct>& zones) override {
+    return !inner_ || inner_->CanPlaceObject(zones);
+  }
   void ReserveSampleNumbers(int32_t upTo) override {
     if (inner_) inner_->ReserveSampleNumbers(upTo);
   }

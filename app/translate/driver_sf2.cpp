@@ -59,10 +59,13 @@ bool WritePendingSamples(const std::vector<CKontaktStruct>& zones, const WaveMap
   };
   for (const CKontaktStruct& zone : zones) {
     writeFile(zone.SampleFileName);
-    // A stereo zone plays its file and, as the right half, the file of the next Fantom sample number.
+    // A zone of a two-channel file plays, as the right half, the file of the next Fantom sample number. A
+    // zone of one half of a pair that stayed split (a stereo zone of a mono file) plays its own file alone.
+    const auto row = rowOfFile.find(zone.SampleFileName);
+    if (row == rowOfFile.end() || !pending.stereo.contains(row->second)) continue;
     const fs::path left(zone.SampleFileName);
     const std::string stem = left.stem().string();
-    if (zone.wInfo.Channels == 2 && stem.size() == 8 && stem.starts_with("smpl") &&
+    if (stem.size() == 8 && stem.starts_with("smpl") &&
         std::all_of(stem.begin() + 4, stem.end(), [](char c) { return c >= '0' && c <= '9'; }))
       writeFile((left.parent_path() / (FantomSampleName(std::stoi(stem.substr(4)) + 1) + left.extension().string()))
                     .string());
@@ -188,6 +191,8 @@ int32_t SoundFontToEXS(const std::string& sourcePath, std::string& destPath, int
       objects[key].push_back(&p);
       names[key] = byInstrument ? p.instrumentName : p.presetName;
     }
+    // The image stays as the sample step left it from here on.
+    const giga::SoundFontGlobalsScope globals(image);
     giga::LayerLimitState layerLimit;
     int32_t lastAnswer = 0;
     size_t done = 0;
@@ -219,7 +224,8 @@ int32_t SoundFontToEXS(const std::string& sourcePath, std::string& destPath, int
       std::vector<CKontaktStruct> zones = zonesOfObject();
       // An object sure to be refused still hands its zones (its refusal and messages stay as they are), but
       // its samples are not written.
-      if (!pending.writes.empty() && out->CanPlaceObject() && WritePendingSamples(zones, waveMap, pending, rowOfFile))
+      if (!pending.writes.empty() && out->CanPlaceObject(zones) &&
+          WritePendingSamples(zones, waveMap, pending, rowOfFile))
         zones = zonesOfObject();  // a sample found unreadable now is no zone, as when written at once
       for (CKontaktStruct& zone : zones) out->AddSample(zone);
       const bool handed = !zones.empty();

@@ -252,7 +252,9 @@ class TargetSwitchOutput : public OutputObject {
   std::vector<std::string> UnusedSampleFiles(const std::vector<std::string>& files) override {
     return inner_ ? inner_->UnusedSampleFiles(files) : std::vector<std::string>{};
   }
-  bool CanPlaceObject() override { return !inner_ || inner_->CanPlaceObject(); }
+  bool CanPlaceObject(const std::vector<CKontaktStruct>& zones) override {
+    return !inner_ || inner_->CanPlaceObject(zones);
+  }
   void ReserveSampleNumbers(int32_t upTo) override {
     if (inner_) inner_->ReserveSampleNumbers(upTo);
   }

@@ -246,7 +246,9 @@ class GigaSwitchOutput : public OutputObject {
   std::vector<std::string> UnusedSampleFiles(const std::vector<std::string>& files) override {
     return chosen_ ? chosen_->UnusedSampleFiles(files) : std::vector<std::string>{};
   }
-  bool CanPlaceObject() override { return !chosen_ || chosen_->CanPlaceObject(); }
+  bool CanPlaceObject(const std::vector<CKontaktStruct>& zones) override {
+    return !chosen_ || chosen_->CanPlaceObject(zones);
+  }
   void ReserveSampleNumbers(int32_t upTo) override {
     if (chosen_) chosen_->ReserveSampleNumbers(upTo);
   }

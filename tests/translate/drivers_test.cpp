@@ -163,7 +163,7 @@ namespace {
 class RoomRecorder : public Recorder {
  public:
   RoomRecorder(std::vector<std::string>& log, int room) : Recorder(log), room_(room) {}
-  bool CanPlaceObject() override { return room_ > 0; }
+  bool CanPlaceObject(const std::vector<CKontaktStruct>&) override { return room_ > 0; }
   int32_t ReturnObject(const std::string& dir, const std::string& name, bool w) override {
     --room_;
     return Recorder::ReturnObject(dir, name, w);
@@ -175,8 +175,9 @@ class RoomRecorder : public Recorder {
 }  // namespace
 
 // The SoundFont driver writes the Fantom sample files of an object only when the output object has room
-// for it, both halves of a stereo zone; an object without room still hands its zones (so that the output
-// object refuses it as before) and its samples are never written.
+// for it; an object without room still hands its zones (so that the output object refuses it as before)
+// and its samples are never written. A zone of one half of a pair that stayed split (each half a mono file)
+// writes its own file, not the next one.
 TEST(DriverFrame, SoundFontSamplesAreWrittenOnlyForObjectsWithRoom) {
   DriverFixture f;
   SetOutputWriter({[&f] { return std::make_unique<RoomRecorder>(f.log, 1); }, [](int32_t t) { return t == 305; }});
@@ -207,7 +208,7 @@ TEST(DriverFrame, SoundFontSamplesAreWrittenOnlyForObjectsWithRoom) {
   std::vector<std::string> files;
   for (const auto& e : fs::directory_iterator(f.dest / "smpl0001")) files.push_back(e.path().filename().string());
   std::sort(files.begin(), files.end());
-  EXPECT_EQ(files, (std::vector<std::string>{"smpl0002.wav", "smpl0003.wav"}));
+  EXPECT_EQ(files, (std::vector<std::string>{"smpl0002.wav"}));
 }
 
 // Seventeen zones on one note fill the sixteen layers of a preset: the layer question comes once; Cancel

@@ -350,6 +350,106 @@ TEST(EndToEnd, SoundFontIntoAnArchiveLooksUpEachSampleFileAFewTimes) {
   EXPECT_LE(lookups, 4 * files) << lookups << " look-ups of " << files << " sample files";
 }
 
+// The files of dest that a traced probe translation wrote (created or renamed into place) and later unlinked,
+// with the number of sample files left in dest/smpl0001.
+struct WrittenThenRemoved {
+  std::vector<std::string> removed;
+  size_t kept = 0;
+};
+WrittenThenRemoved TranslateTracingRemovals(const fs::path& source, const fs::path& dest, const fs::path& calls,
+                                            std::string* stdoutText = nullptr) {
+  std::vector<std::string> argv = {"strace", "-f", "-qq", "-o", calls.string(), "-e",
+                                   "trace=openat,rename,renameat,renameat2,unlink,unlinkat",
+                                   (testsupport::BinDir() / "velunor-probe").string(), "translate", source.string(),
+                                   "--target", "305", "--dest", dest.string()};
+#if defined(__SANITIZE_ADDRESS__)
+  argv.insert(argv.begin(), {"env", "ASAN_OPTIONS=detect_leaks=0"});
+#endif
+  const RunResult r = Run(argv);
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  if (stdoutText) *stdoutText = r.out;
+  WrittenThenRemoved result;
+  std::set<std::string> written;
+  const std::regex quoted("\"([^\"]*)\"");
+  std::istringstream in(ReadText(calls));
+  for (std::string line; std::getline(in, line);) {
+    std::vector<std::string> paths;
+    for (std::sregex_iterator it(line.begin(), line.end(), quoted), end; it != end; ++it) paths.push_back((*it)[1]);
+    if (paths.empty()) continue;
+    auto under = [&](const std::string& p) { return p.starts_with(dest.string() + "/"); };
+    if (line.find(" openat(") != std::string::npos && line.find("O_CREAT") != std::string::npos) {
+      written.insert(paths[0]);
+    } else if (line.find(" rename") != std::string::npos && paths.size() >= 2) {
+      written.insert(paths[1]);
+    } else if (line.find(" unlink") != std::string::npos && under(paths[0]) && written.count(paths[0])) {
+      result.removed.push_back(paths[0]);
+    }
+  }
+  const fs::path samples = dest / "smpl0001";
+  if (fs::is_directory(samples))
+    result.kept = static_cast<size_t>(std::distance(fs::directory_iterator(samples), fs::directory_iterator()));
+  return result;
+}
+
+bool StraceCanTrace() {
+  EXPECT_TRUE(testsupport::HaveTool("strace")) << "strace (package strace) is needed";
+  return testsupport::Run({"strace", "-o", "/dev/null", "true"}).exitCode == 0;
+}
+
+// An archive with room for part of a SoundFont: an object that fits only in part (the 128 multisamples
+// run out at its eighth zone) is refused without a sample of it being written, and a zone of the right
+// half of a pair that stayed split (a mono file) does not write the file of the next number. Every sample
+// file the run writes is kept.
+TEST(EndToEnd, SoundFontIntoAFullArchiveWritesNoSampleFileItRemoves) {
+  if (!StraceCanTrace()) GTEST_SKIP() << "this machine does not allow strace to trace (ptrace refused)";
+  testsupport::ScopedHome home;
+  TempDir dest, work;
+  // "Big": 120 velocity layers over the whole keyboard, each its own multisample; "Split": the right half
+  // of a pair alone; "Over": ten more layers, of which seven find a multisample.
+  std::string samples, big, over;
+  for (int i = 0; i < 120; ++i) {
+    samples += "{\"name\":\"S" + std::to_string(i) + "\",\"frames\":300,\"seed\":" + std::to_string(i + 1) + "},";
+    big += std::string(i ? "," : "") + "{\"gens\":[[44,[" + std::to_string(i + 1) + "," + std::to_string(i + 1) +
+           "]]],\"sample\":" + std::to_string(i) + "}";
+  }
+  samples += R"({"name":"Half","frames":300,"type":2,"link":0,"seed":500})";
+  for (int i = 0; i < 10; ++i) {
+    samples += ",{\"name\":\"Q" + std::to_string(i) + "\",\"frames\":300,\"seed\":" + std::to_string(600 + i) + "}";
+    over += std::string(i ? "," : "") + "{\"gens\":[[44,[" + std::to_string(10 * i + 1) + "," +
+            std::to_string(10 * i + 10) + "]]],\"sample\":" + std::to_string(121 + i) + "}";
+  }
+  testsupport::WriteText(work / "full.json", "{\"name\":\"Full\",\"samples\":[" + samples + "],\"instruments\":[" +
+                                                 "{\"name\":\"Big\",\"zones\":[" + big + "]}," +
+                                                 R"({"name":"Split","zones":[{"gens":[],"sample":120}]},)" +
+                                                 "{\"name\":\"Over\",\"zones\":[" + over + "]}]," +
+                                                 R"("presets":[{"name":"Big","program":0,"zones":[{"instrument":0}]},
+                                                   {"name":"Split","program":1,"zones":[{"instrument":1}]},
+                                                   {"name":"Over","program":2,"zones":[{"instrument":2}]}]})");
+  const fs::path sf2 = work / "full.sf2";
+  ASSERT_EQ(testsupport::Run({"python3", (testsupport::FixturesDir() / "make_sf2.py").string(), (work / "full.json").string(),
+                 sf2.string()}).exitCode, 0);
+  std::string out;
+  const WrittenThenRemoved r = TranslateTracingRemovals(sf2, dest.path(), work / "calls.txt", &out);
+  EXPECT_TRUE(r.removed.empty()) << r.removed.size() << " written and removed, first " << r.removed.front();
+  EXPECT_NE(out.find("Over\\\" does not fit on this Card or Archive: 3 of its zones"), std::string::npos) << out;
+  EXPECT_EQ(r.kept, 121u);  // Big's and Split's samples
+  EXPECT_TRUE(fs::exists(dest / "smpl0001" / "smpl0121.wav"));
+  EXPECT_FALSE(fs::exists(dest / "smpl0001" / "smpl0122.wav"));
+}
+
+// The largest distribution SoundFont into an archive: most of it is refused, none of its files written
+// for nothing.
+TEST(EndToEnd, LargeSoundFontIntoAnArchiveWritesNoSampleFileItRemoves) {
+  const fs::path fluid = "/usr/share/sounds/sf2/FluidR3_GM.sf2";
+  ASSERT_TRUE(fs::exists(fluid)) << "FluidR3_GM.sf2 (package fluid-soundfont-gm) is needed";
+  if (!StraceCanTrace()) GTEST_SKIP() << "this machine does not allow strace to trace (ptrace refused)";
+  testsupport::ScopedHome home;
+  TempDir dest, work;
+  const WrittenThenRemoved r = TranslateTracingRemovals(fluid, dest.path(), work / "calls.txt");
+  EXPECT_GT(r.kept, 500u);
+  EXPECT_TRUE(r.removed.empty()) << r.removed.size() << " written and removed, first " << r.removed.front();
+}
+
 // ---------------------------------------------------------------------------------------------------------
 // The SFZ instruments that polyphone exports from the distribution SoundFont.
 

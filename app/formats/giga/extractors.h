@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -33,8 +34,10 @@ ByteBuffer ReadGigaCommentList(const GigFile& f);
 // Sample files that an extraction named (their table rows are filled, their paths and numbers taken) but
 // did not write yet: table row -> the write, true when it wrote the file. A caller writes only those it
 // needs, while the table is still there. lastFantomNumber: the last Fantom sample number taken (0: none).
+// stereo: the rows whose file will hold both halves of a stereo pair (two channels).
 struct DeferredSampleWrites {
   std::map<size_t, std::function<bool()>> writes;
+  std::set<size_t> stereo;
   int32_t lastFantomNumber = 0;
 };
 

@@ -318,6 +318,7 @@ int32_t ExtractSoundFontSamples(const std::string& path, ByteBuffer& image, int3
           };
           if (deferred) {
             deferred->writes[si] = std::move(write);
+            if (channels == 2) deferred->stereo.insert(si);
             deferred->lastFantomNumber = fantom;
             result = kExtractWritten;
             continue;

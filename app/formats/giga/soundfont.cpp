@@ -18,10 +18,15 @@ using namespace xutil;
 
 SoundFontZoneCell& SoundFontZoneGrid::at(int32_t slot, int32_t key, int32_t vel) {
   if (slot < 0 || slot >= slots_ || key < 0 || key > 127 || vel < 0 || vel > 127) ThrowRange("zone grid cell");
-  return cells_[(static_cast<size_t>(slot) * 128 + static_cast<size_t>(key)) * 128 + static_cast<size_t>(vel)];
+  auto& cells = layers_[static_cast<size_t>(slot)];
+  if (cells.empty()) cells.resize(128 * 128);
+  return cells[static_cast<size_t>(key) * 128 + static_cast<size_t>(vel)];
 }
 const SoundFontZoneCell& SoundFontZoneGrid::at(int32_t slot, int32_t key, int32_t vel) const {
-  return const_cast<SoundFontZoneGrid*>(this)->at(slot, key, vel);
+  if (slot < 0 || slot >= slots_ || key < 0 || key > 127 || vel < 0 || vel > 127) ThrowRange("zone grid cell");
+  static const SoundFontZoneCell kEmpty{};
+  const auto& cells = layers_[static_cast<size_t>(slot)];
+  return cells.empty() ? kEmpty : cells[static_cast<size_t>(key) * 128 + static_cast<size_t>(vel)];
 }
 
 namespace {
@@ -132,31 +137,56 @@ int LastGen(const ByteBuffer& img, int64_t genChunk, const Zone& z) {
   return img[genChunk + 8 + 4 * (z.first + z.count - 1)];
 }
 
+// The header, bag and generator lists of presets or instruments.
+struct HeaderLists {
+  int64_t hdr, nHdr, rec, field, bag, nBag, gen, nGen;
+  int terminal;
+};
+HeaderLists ListsOf(const Pdta& d, bool preset) {
+  return {preset ? d.phdr : d.inst, preset ? d.nPhdr : d.nInst, preset ? 38 : 22, preset ? 24 : 20,
+          preset ? d.pbag : d.ibag, preset ? d.nPbag : d.nIbag, preset ? d.pgen : d.igen, preset ? d.nPgen : d.nIgen,
+          preset ? 41 : 53};
+}
+
+// The generator index of a zone named by the offset of its first generator; -1 for an offset that names none.
+int64_t FirstGenOf(const HeaderLists& l, int64_t zoneOffset) {
+  const int64_t at = zoneOffset - l.gen - 8;
+  return at < 0 || at % 4 != 0 ? -1 : at / 4;
+}
+
+// Calls owns(r, g) for the generator index g of every bag of record r, record by record, until it says stop.
+template <class Visit>
+void ForEachRecordBag(const ByteBuffer& img, const HeaderLists& l, const Visit& owns) {
+  for (int64_t r = 0; r + 1 < l.nHdr; ++r) {
+    const int64_t b0 = GetWordLE(img, l.hdr + 8 + l.rec * r + l.field);
+    const int64_t b1 = GetWordLE(img, l.hdr + 8 + l.rec * (r + 1) + l.field);
+    for (int64_t b = b0; b < b1 && b + 1 < l.nBag; ++b)
+      if (owns(r, BagGen(img, l.bag, l.nBag, b, l.nGen))) return;
+  }
+}
+
+// The global zone of record r (0 when it has none) and its length.
+int64_t GlobalOfRecord(const ByteBuffer& img, const HeaderLists& l, int64_t r, int32_t& length) {
+  length = 0;
+  auto zones = ZonesOf(img, l.hdr, l.nHdr, l.rec, l.field, l.bag, l.nBag, l.nGen, r);
+  if (zones.empty() || zones[0].count == 0 || LastGen(img, l.gen, zones[0]) == l.terminal) return 0;
+  length = static_cast<int32_t>(zones[0].count * 4);
+  return l.gen + 8 + 4 * zones[0].first;
+}
+
 int64_t FindGlobal(const ByteBuffer& img, int64_t zoneOffset, int32_t& length, bool preset) {
   length = 0;
-  const Pdta d = ReadPdta(img);
-  const int64_t hdr = preset ? d.phdr : d.inst, nHdr = preset ? d.nPhdr : d.nInst;
-  const int64_t rec = preset ? 38 : 22, field = preset ? 24 : 20;
-  const int64_t bag = preset ? d.pbag : d.ibag, nBag = preset ? d.nPbag : d.nIbag;
-  const int64_t gen = preset ? d.pgen : d.igen, nGen = preset ? d.nPgen : d.nIgen;
-  const int terminal = preset ? 41 : 53;
-  // The zone is named by the offset of its first generator; only the record that owns it is listed (this
-  // runs for every zone of a translation, so the others are only looked at).
-  const int64_t at = zoneOffset - gen - 8;
-  if (at < 0 || at % 4 != 0) return 0;
-  const int64_t first = at / 4;
-  for (int64_t r = 0; r + 1 < nHdr; ++r) {
-    const int64_t b0 = GetWordLE(img, hdr + 8 + rec * r + field);
-    const int64_t b1 = GetWordLE(img, hdr + 8 + rec * (r + 1) + field);
-    bool owns = false;
-    for (int64_t b = b0; b < b1 && b + 1 < nBag && !owns; ++b) owns = BagGen(img, bag, nBag, b, nGen) == first;
-    if (!owns) continue;
-    auto zones = ZonesOf(img, hdr, nHdr, rec, field, bag, nBag, nGen, r);
-    if (zones.empty() || zones[0].count == 0 || LastGen(img, gen, zones[0]) == terminal) return 0;
-    length = static_cast<int32_t>(zones[0].count * 4);
-    return gen + 8 + 4 * zones[0].first;
-  }
-  return 0;
+  const HeaderLists l = ListsOf(ReadPdta(img), preset);
+  // The zone is named by the offset of its first generator; the first record that lists it owns it.
+  const int64_t first = FirstGenOf(l, zoneOffset);
+  if (first < 0) return 0;
+  int64_t owner = -1;
+  ForEachRecordBag(img, l, [&](int64_t r, int64_t g) {
+    if (g != first) return false;
+    owner = r;
+    return true;
+  });
+  return owner < 0 ? 0 : GlobalOfRecord(img, l, owner, length);
 }
 
 struct Level {
@@ -224,11 +254,36 @@ SampleInfo GetSoundFontSampleOffsets(const SoundFontGenerators& g) {
   return r;
 }
 
+namespace {
+SoundFontGlobalsScope* g_globals = nullptr;
+
+int64_t FindGlobalOnce(const ByteBuffer& image, int64_t zoneOffset, int32_t& length, bool preset) {
+  if (!g_globals || &g_globals->image != &image) return FindGlobal(image, zoneOffset, length, preset);
+  length = 0;
+  // The owner of every zone, listed in one pass on first use (as FindGlobal finds it: the first record).
+  auto& owners = g_globals->owners[preset ? 1 : 0];
+  const HeaderLists l = ListsOf(ReadPdta(image), preset);
+  if (!owners) {
+    owners.emplace();
+    ForEachRecordBag(image, l, [&](int64_t r, int64_t g) {
+      owners->emplace(g, r);
+      return false;
+    });
+  }
+  const int64_t first = FirstGenOf(l, zoneOffset);
+  const auto owner = first < 0 ? owners->end() : owners->find(first);
+  return owner == owners->end() ? 0 : GlobalOfRecord(image, l, owner->second, length);
+}
+}  // namespace
+
+SoundFontGlobalsScope::SoundFontGlobalsScope(const ByteBuffer& img) : image(img), outer(g_globals) { g_globals = this; }
+SoundFontGlobalsScope::~SoundFontGlobalsScope() { g_globals = outer; }
+
 int64_t FindSoundFontInstrumentGlobalZone(const ByteBuffer& image, int64_t zoneOffset, int32_t& length) {
-  return FindGlobal(image, zoneOffset, length, false);
+  return FindGlobalOnce(image, zoneOffset, length, false);
 }
 int64_t FindSoundFontPresetGlobalZone(const ByteBuffer& image, int64_t zoneOffset, int32_t& length) {
-  return FindGlobal(image, zoneOffset, length, true);
+  return FindGlobalOnce(image, zoneOffset, length, true);
 }
 
 void ResolveSoundFontZone(const ByteBuffer& image, const SoundFontZoneCell& cell, SoundFontGenerators& out) {
@@ -262,14 +317,29 @@ void CopyZoneGrid(const SoundFontZoneGrid& source, SoundFontZoneGrid& dest) { de
 
 void ScanSoundFontZoneRectangles(const SoundFontZoneGrid& grid,
                                  const std::function<void(int32_t, int32_t, int32_t, int32_t, int32_t)>& visit) {
-  // Cells of one rectangle name the same instrument zone.
-  ZoneRectGrid cells;
-  cells.slots = grid.slots();
-  cells.filled = [&](int32_t s, int32_t k, int32_t v) { return grid.at(s, k, v).presetZone >= 0; };
-  cells.same = [&](int32_t s, int32_t k0, int32_t v0, int32_t k, int32_t v) {
-    return grid.at(s, k, v).instZone == grid.at(s, k0, v0).instZone;
+  // Only the layers that hold a zone are walked (an object fills few of its layers), in order, under their
+  // own numbers. Cells of one rectangle name the same instrument zone.
+  std::vector<int32_t> layers;
+  std::vector<const SoundFontZoneCell*> cellsOf;
+  for (int32_t s = 0; s < grid.slots(); ++s) {
+    const SoundFontZoneCell* first = grid.layer(s);
+    if (first && std::any_of(first, first + 128 * 128, [](const SoundFontZoneCell& c) { return c.presetZone >= 0; })) {
+      layers.push_back(s);
+      cellsOf.push_back(first);
+    }
+  }
+  // The walk asks only for cells in range.
+  auto cell = [&](int32_t s, int32_t k, int32_t v) -> const SoundFontZoneCell& {
+    return cellsOf[static_cast<size_t>(s)][k * 128 + v];
   };
-  ScanZoneRectangles(cells, visit);
+  ScanZoneRectanglesWith(
+      static_cast<int32_t>(layers.size()), [&](int32_t s, int32_t k, int32_t v) { return cell(s, k, v).presetZone >= 0; },
+      [&](int32_t s, int32_t k0, int32_t v0, int32_t k, int32_t v) {
+        return cell(s, k, v).instZone == cell(s, k0, v0).instZone;
+      },
+      [&](int32_t s, int32_t loKey, int32_t hiKey, int32_t loVel, int32_t hiVel) {
+        visit(layers[static_cast<size_t>(s)], loKey, hiKey, loVel, hiVel);
+      });
 }
 
 std::vector<SoundFontZonePair> ListSoundFontZones(const ByteBuffer& img) {

@@ -12,9 +12,12 @@
 // Every index read from the file (bags, generators, samples) is checked against its chunk.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -37,14 +40,20 @@ struct SoundFontZoneCell {
 // [slot][key][velocity] cells of one preset.
 class SoundFontZoneGrid {
  public:
-  explicit SoundFontZoneGrid(int32_t slots = 1) : slots_(slots), cells_(static_cast<size_t>(slots) * 128 * 128) {}
+  explicit SoundFontZoneGrid(int32_t slots = 1) : slots_(slots), layers_(static_cast<size_t>(std::max(slots, 0))) {}
   int32_t slots() const { return slots_; }
+  // A slot's cells are made when at() first reaches one of them for writing; until then they read empty.
   SoundFontZoneCell& at(int32_t slot, int32_t key, int32_t vel);
   const SoundFontZoneCell& at(int32_t slot, int32_t key, int32_t vel) const;
+  // The 128 x 128 cells of one slot (in range), key by key; null while none was reached for writing.
+  const SoundFontZoneCell* layer(int32_t slot) const {
+    const auto& cells = layers_[static_cast<size_t>(slot)];
+    return cells.empty() ? nullptr : cells.data();
+  }
 
  private:
   int32_t slots_;
-  std::vector<SoundFontZoneCell> cells_;
+  std::vector<std::vector<SoundFontZoneCell>> layers_;
 };
 
 // Tag offsets and record counts of the pdta chunks (each searched after the one before). Throws Error when
@@ -66,6 +75,21 @@ SampleInfo GetSoundFontSampleOffsets(const SoundFontGenerators& g);
 // Offset of the owning instrument's / preset's global zone records (0 when none) and their length.
 int64_t FindSoundFontInstrumentGlobalZone(const ByteBuffer& image, int64_t zoneOffset, int32_t& length);
 int64_t FindSoundFontPresetGlobalZone(const ByteBuffer& image, int64_t zoneOffset, int32_t& length);
+// While a scope is alive, the global zone of each zone of its image is searched once (a translation asks
+// for every rectangle of every object); the image must not change meanwhile. Other images are searched
+// each time.
+class SoundFontGlobalsScope {
+ public:
+  explicit SoundFontGlobalsScope(const ByteBuffer& image);
+  ~SoundFontGlobalsScope();
+  SoundFontGlobalsScope(const SoundFontGlobalsScope&) = delete;
+  SoundFontGlobalsScope& operator=(const SoundFontGlobalsScope&) = delete;
+
+  const ByteBuffer& image;
+  // Instruments, presets: the record that owns each zone, by the zone's first generator index.
+  std::array<std::optional<std::map<int64_t, int64_t>>, 2> owners;
+  SoundFontGlobalsScope* outer;
+};
 void ResolveSoundFontGenerators(const ByteBuffer& image, const SoundFontZoneGrid& grid, SoundFontGenerators& out,
                                 int32_t slot, int32_t key, int32_t vel);
 // The same for one cell given directly.

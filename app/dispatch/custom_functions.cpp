@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <charconv>
 #include <filesystem>
+#include <optional>
 
 #include "directory/fixrefs.h"
+#include "directory/remap.h"
 #include "formats/emu/emu_files.h"
 #include "samples/samplefiletools.h"
 #include "dispatch/distributor.h"
@@ -77,7 +79,10 @@ bool IsFileListJob(int32_t code) {
   return code == kToolAddKontaktEnvelopeMods || code == kToolZipUpMultiFiles || code == kToolListFiles ||
          code == kToolDecreaseGigaRegions || code == kToolConnectSampleTankPresets || code == kToolKontaktTemplate ||
          code == kToolSwitchKontaktModWheel || code == kToolFixReferences || code == kToolReplaceReferences ||
-         code == kToolRenameEmuBanks || code == kToolPadLoopEnds || IsGigaToolJob(code);
+         code == kToolRenameEmuBanks || code == kToolPadLoopEnds || code == kToolPitchAdjust ||
+         code == kToolSliceSamples || code == kToolSplitStereo || code == kToolCombineMono ||
+         code == kToolRemapSamples || code == kToolSendBugReports || code == kToolModifySampleTank ||
+         IsGigaToolJob(code);
 }
 
 int32_t RunFileListJob(int32_t code, std::vector<std::string>& files) {
@@ -98,8 +103,48 @@ int32_t RunFileListJob(int32_t code, std::vector<std::string>& files) {
     }
     case kToolRenameEmuBanks: return emu::RenameEmuBankFiles(files);
     case kToolPadLoopEnds: return PadLoopEnds(files);
+    case kToolPitchAdjust: return PitchAdjustFiles(files);
+    case kToolSliceSamples: return SliceSampleFilesTool(files);
+    case kToolSplitStereo: return SplitStereoFilesTool(files);
+    case kToolCombineMono: return CombineMonoFilesTool(files);
+    case kToolRemapSamples: {
+      // No rules dialog is offered here: with no rules the remap ends at once.
+      std::string rules;
+      return RemapSamples(files, rules);
+    }
+    case kToolSendBugReports: return SendBugReports(files);
+    case kToolModifySampleTank: return ModifySampleTankFiles(files);
     default: return IsGigaToolJob(code) ? RunGigaToolJob(code, files) : 0;
   }
+}
+
+int32_t SendBugReports(std::vector<std::string>& /*files*/) { return 0; }
+int32_t ModifySampleTankFiles(std::vector<std::string>& /*files*/) { return 0; }
+
+int32_t AskPitchTargetRate() {
+  const std::optional<std::string> answer =
+      CurrentPrompter().Input("Target sample rate in Hz:", "Pitch Adjustment", "44100");
+  if (!answer) return 0;
+  const std::string& text = *answer;
+  const size_t first = text.find_first_not_of(" \t");
+  if (first == std::string::npos) return 0;
+  const size_t last = text.find_last_not_of(" \t");
+  int64_t rate = 0;
+  const char* b = text.data() + first;
+  const char* e = text.data() + last + 1;
+  const auto [end, ec] = std::from_chars(b, e, rate);
+  if (ec != std::errc() || end != e || rate < 1000 || rate > 384000) return 0;
+  return static_cast<int32_t>(rate);
+}
+
+int32_t PitchAdjustFiles(std::vector<std::string>& files) {
+  if (files.empty()) return 0;
+  const int32_t rate = AskPitchTargetRate();
+  if (rate == 0) {
+    WriteLog("PitchAdjustSampleFiles: no valid target rate given; nothing done");
+    return 0;
+  }
+  return PitchAdjustSampleFiles(files, rate);
 }
 
 std::string FileListPath() { return (DataFolder() / "FileList.txt").string(); }

@@ -30,10 +30,30 @@ inline constexpr int32_t kToolFixReferences = 2069;
 inline constexpr int32_t kToolReplaceReferences = 2078;
 inline constexpr int32_t kToolRenameEmuBanks = 2066;
 inline constexpr int32_t kToolPadLoopEnds = 2075;
+// The sample tools: pitch adjustment (the target rate is asked once per run), slicing, stereo splitting and
+// mono combining; the NN-XT zone remapping.
+inline constexpr int32_t kToolPitchAdjust = 2071;
+inline constexpr int32_t kToolSliceSamples = 2074;
+inline constexpr int32_t kToolSplitStereo = 2098;
+inline constexpr int32_t kToolCombineMono = 2099;
+inline constexpr int32_t kToolRemapSamples = 2079;
+// Two batch starters that do nothing and return 0.
+inline constexpr int32_t kToolSendBugReports = 2084;
+inline constexpr int32_t kToolModifySampleTank = 2085;
 
 // Whether the code names one of the jobs above; RunFileListJob runs it over the list.
 bool IsFileListJob(int32_t code);
 int32_t RunFileListJob(int32_t code, std::vector<std::string>& files);
+
+// Empty jobs: the list is left alone and 0 returned.
+int32_t SendBugReports(std::vector<std::string>& files);
+int32_t ModifySampleTankFiles(std::vector<std::string>& files);
+
+// Asks for the target rate of the pitch adjustment ("Target sample rate in Hz:"); 0 when cancelled or when
+// the answer is not a whole number from 1000 to 384000.
+int32_t AskPitchTargetRate();
+// Pitch-adjusts the list to the rate asked once; 0 (nothing done) when no valid rate is given.
+int32_t PitchAdjustFiles(std::vector<std::string>& files);
 
 // Writes one line per file (name, a tab, its folder) to FileList.txt in the data folder.
 int32_t ListFilesToFileList(std::vector<std::string>& files);

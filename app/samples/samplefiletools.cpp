@@ -211,6 +211,29 @@ int32_t PitchAdjustSampleFiles(const std::vector<std::string>& paths, int32_t ta
   return 2;
 }
 
+namespace {
+
+int32_t ReadHeadersOfList(std::vector<std::string>& paths, const char* tool) {
+  for (const std::string& path : paths) {
+    SampleInfo record;
+    bool read = false;
+    try {
+      read = GetWAVInfo(path, record);
+    } catch (const Error& e) {
+      WriteLog(std::string(tool) + ": " + path + ": " + e.description());
+    }
+    if (!read) WriteLog(std::string(tool) + ": the sample header of " + path + " could not be read");
+  }
+  paths.clear();
+  return 2;
+}
+
+}  // namespace
+
+int32_t SliceSampleFilesTool(std::vector<std::string>& paths) { return ReadHeadersOfList(paths, "SliceSampleFilesTool"); }
+int32_t SplitStereoFilesTool(std::vector<std::string>& paths) { return ReadHeadersOfList(paths, "SplitStereoFilesTool"); }
+int32_t CombineMonoFilesTool(std::vector<std::string>& paths) { return ReadHeadersOfList(paths, "CombineMonoFilesTool"); }
+
 int32_t PadLoopEnds(std::vector<std::string>& paths) {
   const int64_t P = std::max<int64_t>(0, GetOptionInt("LoopEndBuffSize", 16, "Setup"));
   {

@@ -23,6 +23,12 @@ namespace velunor {
 // window's Cancel between files. Ends with "Finished pitch adjusting sample files."; the list is kept.
 // Returns 2.
 int32_t PitchAdjustSampleFiles(const std::vector<std::string>& paths, int32_t targetRate);
+// The sample-tool menu's slicing, stereo-splitting and mono-combining entries: each reads every listed
+// file's sample header (a header that cannot be read is logged and the file passed over), writes nothing,
+// empties the list and returns 2.
+int32_t SliceSampleFilesTool(std::vector<std::string>& paths);
+int32_t SplitStereoFilesTool(std::vector<std::string>& paths);
+int32_t CombineMonoFilesTool(std::vector<std::string>& paths);
 // One file of the list (errors are thrown: velunor::Error, the file untouched).
 void PitchAdjustSampleFile(const std::string& path, int32_t targetRate);
 // The rate to resample to so that the sample sounds cents higher at its own rate.

@@ -15,7 +15,7 @@ using namespace velunor::dispatch;
 
 TEST(GigaToolJobs, TheGigaToolCodesRunOverTheWholeList) {
   for (int32_t code : {2058, 2061, 2062, 2065, 2070, 2072, 2073, 2076, 2077}) EXPECT_TRUE(IsFileListJob(code)) << code;
-  EXPECT_FALSE(IsFileListJob(2071));
+  EXPECT_FALSE(IsFileListJob(2054));
 }
 
 TEST(GigaToolJobs, ToStereoIsRefusedAndAnUnreadableFileIsReported) {

@@ -1,0 +1,126 @@
+// The sample-tool and starter codes that run over the whole list: header-only tools, the empty starters,
+// the remap without rules and the pitch adjustment with its asked target rate.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "dispatch/custom_functions.h"
+#include "dispatch/popup_commands.h"
+#include "foundation/prompts.h"
+#include "support/test_support.h"
+#include "support/wav_fixture.h"
+
+using namespace velunor;
+using namespace velunor::dispatch;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Files {
+  testsupport::TempDir dir;
+  fs::path good = dir / "good.wav";
+  fs::path broken = dir / "broken.wav";
+  Files() {
+    wavfixture::WriteWav(good, 400, true);
+    testsupport::WriteText(broken, std::string("RIFF\x10\0\0\0WAVEjunk", 16));
+  }
+  std::vector<std::string> List() const { return {good.string(), broken.string(), (dir / "gone.wav").string()}; }
+};
+
+}  // namespace
+
+TEST(SampleToolJobs, HeaderToolsReadEveryHeaderWriteNothingAndEmptyTheList) {
+  testsupport::ScopedHome home;
+  for (int32_t code : {kToolSliceSamples, kToolSplitStereo, kToolCombineMono}) {
+    Files f;
+    const auto good = testsupport::ReadBytes(f.good), broken = testsupport::ReadBytes(f.broken);
+    ScriptedPrompter script;  // no question may be asked
+    ScopedPrompter scope(script);
+    ASSERT_TRUE(IsFileListJob(code)) << code;
+    std::vector<std::string> list = f.List();
+    EXPECT_EQ(RunFileListJob(code, list), 2) << code;
+    EXPECT_TRUE(list.empty()) << code;
+    EXPECT_EQ(testsupport::ReadBytes(f.good), good) << code;
+    EXPECT_EQ(testsupport::ReadBytes(f.broken), broken) << code;
+    EXPECT_EQ(std::distance(fs::directory_iterator(f.dir.path()), fs::directory_iterator()), 2) << code;
+  }
+}
+
+TEST(SampleToolJobs, EmptyStartersReturnNothingDoneAndKeepTheList) {
+  testsupport::ScopedHome home;
+  ScriptedPrompter script;
+  ScopedPrompter scope(script);
+  for (int32_t code : {kToolSendBugReports, kToolModifySampleTank}) {
+    std::vector<std::string> list{"/nowhere/a.gig"};
+    ASSERT_TRUE(IsFileListJob(code)) << code;
+    EXPECT_EQ(RunFileListJob(code, list), 0) << code;
+    EXPECT_EQ(list.size(), 1u) << code;
+  }
+}
+
+TEST(SampleToolJobs, RemapWithoutRulesEndsAtOnce) {
+  testsupport::ScopedHome home;
+  testsupport::TempDir dir;
+  const fs::path patch = dir / "keys.sxt";
+  testsupport::WriteText(patch, std::string("FORM\0\0\0\x04PTCH", 12));
+  ScriptedPrompter script;
+  ScopedPrompter scope(script);
+  std::vector<std::string> list{patch.string()};
+  EXPECT_EQ(RunFileListJob(kToolRemapSamples, list), 2);
+  EXPECT_TRUE(list.empty());
+  EXPECT_EQ(testsupport::ReadBytes(patch).size(), 12u);
+}
+
+TEST(SampleToolJobs, PitchTargetRateIsAskedOnceAndCheckedBeforeAnythingIsDone) {
+  testsupport::ScopedHome home;
+  struct Case {
+    std::optional<std::string> answer;
+    int32_t rate;
+  };
+  const Case cases[] = {{std::nullopt, 0}, {"", 0},        {"999", 0},    {"384001", 0},  {"22050x", 0},
+                        {"-44100", 0},     {"1000", 1000}, {" 22050 ", 22050}, {"384000", 384000}};
+  for (const Case& c : cases) {
+    ScriptedPrompter script;
+    script.ExpectInput("Target sample rate in Hz:", c.answer);
+    ScopedPrompter scope(script);
+    EXPECT_EQ(AskPitchTargetRate(), c.rate) << c.answer.value_or("(cancel)");
+  }
+  Files f;
+  const auto before = testsupport::ReadBytes(f.good);
+  {
+    ScriptedPrompter script;
+    script.ExpectInput("Target sample rate in Hz:", "12");
+    ScopedPrompter scope(script);
+    std::vector<std::string> list{f.good.string()};
+    EXPECT_EQ(RunFileListJob(kToolPitchAdjust, list), 0);
+    EXPECT_EQ(testsupport::ReadBytes(f.good), before);
+  }
+  // Two files, one question; the data of the good file halves at half its rate.
+  ScriptedPrompter script;
+  script.ExpectInput("Target sample rate in Hz:", "22050");
+  script.ExpectMessage("non-fatal", kOK);
+  script.ExpectMessage("Finished pitch adjusting sample files.", kOK);
+  ScopedPrompter scope(script);
+  std::vector<std::string> list{f.broken.string(), f.good.string()};
+  EXPECT_EQ(RunFileListJob(kToolPitchAdjust, list), 2);
+  EXPECT_EQ(script.remaining(), 0u);
+  EXPECT_NEAR(static_cast<double>(testsupport::WavDataWords(f.good).size()), 200.0, 2.0);
+}
+
+TEST(SampleToolJobs, MenuEntriesOfTheCodesFindTheirJob) {
+  testsupport::ScopedHome home;
+  for (std::string_view name : {"mnuPitchAdjust_Click", "mnuSampleTools_SliceSamples_Click", "mnuFixReferencesREMAP_Click",
+                                "mnuSampleTools_SplitStereoSamples_Click", "mnuSampleTools_CombineMonoSamples_Click",
+                                "StartSendBugReports", "StartSampleTankModify"}) {
+    const MenuCommand* command = FindMenuCommand(name);
+    ASSERT_NE(command, nullptr) << name;
+    EXPECT_TRUE(CommandHasWriter(*command)) << name;
+  }
+  Files f;
+  ScriptedPrompter script;
+  ScopedPrompter scope(script);
+  EXPECT_EQ(RunMenuCommand(*FindMenuCommand("mnuSampleTools_SliceSamples_Click"), {f.good.string()}), 2);
+  EXPECT_TRUE(script.asked().empty());
+}

@@ -85,6 +85,10 @@ bool IsFileListJob(int32_t code) {
          IsGigaToolJob(code);
 }
 
+bool IsCodeWithoutJob(int32_t code) {
+  return (code >= 2087 && code <= 2090) || code == 2092 || code == 2095 || code == 2096;
+}
+
 int32_t RunFileListJob(int32_t code, std::vector<std::string>& files) {
   switch (code) {
     case kToolAddKontaktEnvelopeMods: return AddKontaktEnvelopeMods(files);

@@ -43,6 +43,9 @@ inline constexpr int32_t kToolModifySampleTank = 2085;
 
 // Whether the code names one of the jobs above; RunFileListJob runs it over the list.
 bool IsFileListJob(int32_t code);
+// The SampleTank starters' codes that have no job (2087 to 2090, 2092, 2095, 2096): the run's result stands
+// and nothing is done.
+bool IsCodeWithoutJob(int32_t code);
 int32_t RunFileListJob(int32_t code, std::vector<std::string>& files);
 
 // Empty jobs: the list is left alone and 0 returned.

@@ -389,8 +389,15 @@ int32_t RunMenuCommand(const MenuCommand& command, const std::vector<std::string
       return 0;
     }
   }
+  if (IsCodeWithoutJob(command.code)) return 0;
+  if (command.code == 0) {
+    // Several target formats at once need the target-type chooser, which offers none in this program.
+    Ask(title + ": choosing several formats at once is not offered; choose one format from the menu.",
+        kOKOnly | kInformation);
+    return 0;
+  }
   if (!CommandHasWriter(command, files)) {
-    Ask(title + ": this conversion is not built in this program yet.", kOKOnly | kInformation);
+    Ask(title + ": this program has no writer for this conversion.", kOKOnly | kInformation);
     return 0;
   }
   int32_t code = command.code;

@@ -244,7 +244,7 @@ TEST(PopupDispatch, CommandsWithoutAWriterSaySoFirst) {
   prompter.ExpectMessage("Translating to .gig is not supported", kOK);
   prompter.ExpectMessage("Bulk translation finished: 0 of 1 files translated.", kOK);
   prompter.ExpectMessage("Akai MPC: this entry has no conversion of its own", kOK);
-  prompter.ExpectMessage("not built in this program yet", kOK);
+  prompter.ExpectMessage("choosing several formats at once is not offered", kOK);
   prompter.ExpectMessage("regions of SampleTank instruments is not offered", kOK);
   prompter.ExpectMessage("works in the main window only", kOK);
   prompter.ExpectMessage("The selection holds no files that Giga Decrease Regions accepts.", kOK);

@@ -124,3 +124,36 @@ TEST(SampleToolJobs, MenuEntriesOfTheCodesFindTheirJob) {
   EXPECT_EQ(RunMenuCommand(*FindMenuCommand("mnuSampleTools_SliceSamples_Click"), {f.good.string()}), 2);
   EXPECT_TRUE(script.asked().empty());
 }
+
+TEST(SampleToolJobs, StartersWithoutAJobDoNothingAndSayNothing) {
+  testsupport::ScopedHome home;
+  testsupport::TempDir dir;
+  const fs::path sth = dir / "lead.sth", stip = dir / "lead.stip";
+  testsupport::WriteText(sth, "not read");
+  testsupport::WriteText(stip, "not read");
+  for (std::string_view name : {"StartCreateSampleTankInstruments", "StartUpdateSampleTankPresets",
+                                "StartConvertSampleTank1To2", "StartConvertSampleTank2To1", "StartCopySampleTankID",
+                                "StartCombineSampleTankInstruments", "StartCombineSampleTankRegionSets"}) {
+    const MenuCommand* command = FindMenuCommand(name);
+    ASSERT_NE(command, nullptr) << name;
+    ScriptedPrompter script;  // no question may be asked
+    ScopedPrompter scope(script);
+    const std::string file = command->code == 2087 ? stip.string() : sth.string();
+    EXPECT_EQ(RunMenuCommand(*command, {file}), 0) << name;
+    EXPECT_TRUE(script.asked().empty()) << name;
+  }
+  EXPECT_EQ(testsupport::ReadBytes(sth).size(), 8u);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 2);
+}
+
+TEST(SampleToolJobs, ACommandWithoutAWriterSaysSo) {
+  testsupport::ScopedHome home;
+  testsupport::TempDir dir;
+  const fs::path sxt = dir / "pad.sxt";
+  testsupport::WriteText(sxt, "not read");
+  ScriptedPrompter script;
+  script.ExpectMessage("Reason Template: this program has no writer for this conversion.", kOK);
+  ScopedPrompter scope(script);
+  EXPECT_EQ(RunMenuCommand(*FindMenuCommand("mnuTemplateReason_Click"), {sxt.string()}), 0);
+  EXPECT_EQ(script.remaining(), 0u);
+}

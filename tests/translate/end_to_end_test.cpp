@@ -1018,6 +1018,63 @@ INSTANTIATE_TEST_SUITE_P(Debian, DistributionSoundFont,
                            return n;
                          });
 
+// A SoundFont pair named with "-L"/"-R" becomes one stereo Fantom sample file under the next number (its
+// right half takes the number after it), and its zone keeps its place in the key maps; a linked pair
+// named otherwise, "(L)"/"(R)", stays two mono files, each played by its own zone.
+TEST(EndToEnd, SoundFontStereoPairIntoTheFantomIsANumberedStereoFile) {
+  TempDir work;
+  testsupport::WriteText(work / "pairs.json", R"json({"name": "Pairs",
+    "samples": [{"name": "Pad-L", "frames": 400, "type": 4, "link": 1, "seed": 3, "loop": [100, 300]},
+                {"name": "Pad-R", "frames": 400, "type": 2, "link": 0, "seed": 5, "loop": [100, 300]},
+                {"name": "Str(L)", "frames": 300, "type": 4, "link": 3, "seed": 7},
+                {"name": "Str(R)", "frames": 300, "type": 2, "link": 2, "seed": 9},
+                {"name": "Mono", "frames": 200, "seed": 11}],
+    "instruments": [{"name": "Inst", "zones": [
+      {"gens": [[43, [0, 40]], [17, -500]], "sample": 0}, {"gens": [[43, [0, 40]], [17, 500]], "sample": 1},
+      {"gens": [[43, [41, 80]], [17, -500]], "sample": 2}, {"gens": [[43, [41, 80]], [17, 500]], "sample": 3},
+      {"gens": [[43, [81, 127]]], "sample": 4}]}],
+    "presets": [{"name": "Pre", "program": 0, "zones": [{"instrument": 0}]}]})json");
+  const fs::path sf2 = work / "pairs.sf2";
+  ASSERT_EQ(testsupport::Run({"python3", (testsupport::FixturesDir() / "make_sf2.py").string(), (work / "pairs.json").string(),
+                              sf2.string()}).exitCode, 0);
+  for (const bool card : {true, false}) {
+    SCOPED_TRACE(card ? "empty card" : "archive");
+    testsupport::ScopedHome home;
+    TempDir dest;
+    if (card) {
+      fs::create_directories(dest / "Roland");
+      fs::create_directories(dest / "Tmp");
+    }
+    const Translation t = Translate(sf2, dest.path(), 305);
+    EXPECT_EQ(t.result, 2);
+    const std::string log = ReadText(home.path() / "apilog.txt");
+    EXPECT_EQ(log.find("was not placed"), std::string::npos) << log;
+    const fs::path samples = card ? dest / "Roland" / "Smpl" : dest / "smpl0001";
+    const fs::path svd = card ? dest / "Roland" / "Snd" / "fans.svd" : dest / "Snd" / "fans0001.svd";
+    ASSERT_TRUE(fs::exists(svd));
+    std::set<std::string> files;
+    for (const auto& e : fs::directory_iterator(samples)) files.insert(e.path().filename().string());
+    EXPECT_EQ(files, (std::set<std::string>{Smpl(1), Smpl(3), Smpl(4), Smpl(5)}));
+    // The pair's file as soxi reads it: both halves, at the left half's length.
+    EXPECT_EQ(Soxi("-c", samples / Smpl(1)), "2");
+    EXPECT_EQ(Soxi("-s", samples / Smpl(1)), "400");
+    for (int n : {3, 4, 5}) EXPECT_EQ(Soxi("-c", samples / Smpl(n)), "1") << Smpl(n);
+    const Dump d = SvdDump(svd);
+    ExpectKeyMapsNameFiles(d, samples);
+    ExpectStereoEntriesExactlyForStereoFiles(d, samples);
+    ExpectEveryFileIsNamed(d, samples);
+    // Every sounding key range of the preset is played: the pair below 41, each "(L)"/"(R)" half over
+    // 41-80 and the mono sample above.
+    std::map<int, std::set<int>> leftAtNote;
+    for (const auto& [number, keys] : d.multisamples)
+      for (const auto& [note, e] : keys)
+        if (e.left > 0) leftAtNote[note].insert(e.left);
+    EXPECT_EQ(leftAtNote[20], (std::set<int>{1}));
+    EXPECT_EQ(leftAtNote[60], (std::set<int>{3, 4}));
+    EXPECT_EQ(leftAtNote[100], (std::set<int>{5}));
+  }
+}
+
 // SFZ into an XV-5080 folder: the samples become numbered mono files (a stereo one its two halves, played
 // by one partial's two blocks); an instrument that converts nothing leaves no folder behind.
 TEST(EndToEnd, SfzIntoAnXV5080FolderAndAFailureLeavesNothing) {

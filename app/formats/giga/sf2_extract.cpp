@@ -173,15 +173,18 @@ int32_t ExtractSoundFontSamples(const std::string& path, ByteBuffer& image, int3
             out = bt.path;
           } else if (!opts.isText && (opts.value & xopt::kTempFiles)) {
             out = GetTempFile();
+          } else if (code == 10) {
+            // The Fantom plays numbered files only; a stereo file takes two numbers (its right half is the
+            // next one).
+            out = folder + FantomSampleName(fantom + 1) + ext;
+            fantom += channels;
+            answer = ClaimTargetFile(out, ext, checkMode, last);
           } else if (channels == 2) {
             out = SafeChildPath(folder, name);
             answer = ClaimTargetFile(out, ext, checkMode, last);
           } else if (code == 6) {
             out = folder + ZeroPad(++fantom, 4) + ".wav";
             answer = ClaimTargetFile(out, ".wav", checkMode, last);
-          } else if (code == 10) {
-            out = folder + "smpl" + ZeroPad(++fantom, 4) + ext;
-            answer = ClaimTargetFile(out, ext, checkMode, last);
           } else if (target == sft::kEmulatorXAlt) {
             out = SafeChildPath(folder, bankName + "SL" + ZeroPad(++fantom, 3) + ext);
             answer = ClaimTargetFile(out, ext, checkMode, last);

@@ -23,6 +23,7 @@
 #include "foundation/prompts.h"
 #include "foundation/settings.h"
 #include "foundation/status.h"
+#include "foundation/text.h"
 #include "samples/extract.h"
 #include "samples/extract_util.h"
 #include "samples/fileio.h"
@@ -41,11 +42,6 @@ constexpr int32_t kMachFive = 292;
 constexpr int kMaxFolderDepth = 64;
 constexpr const char* kContinueQuestion = "Do you want to continue translating this Macintosh disk?";
 
-std::string Quoted(std::string_view s) { return "\"" + std::string(s) + "\""; }
-std::string WithSlash(std::string s) {
-  if (s.empty() || s.back() != '/') s.push_back('/');
-  return s;
-}
 bool IsMacSampleType(std::string_view t) { return t == "AIFF" || t == "Sd2f" || t == "WAVE" || t == "SFIL"; }
 bool IsWalkedType(std::string_view t) {
   return IsMacSampleType(t) || t == "SCin" || t == "SCsi" || t == "MixD" || t == ".exs" || t == "AFxP";
@@ -65,8 +61,17 @@ std::string LegalObjectName(const std::string& name) {
 }
 
 // One object of the disk as it was read: a SampleCell image (a sample as an AIFF image) or the copies of an
-// EXS24, HALion or MESA file.
+// EXS24, HALion or MESA file, which go when the object does, however its translation ends.
 struct MacObject {
+  MacObject() = default;
+  MacObject(const MacObject&) = delete;
+  MacObject& operator=(const MacObject&) = delete;
+  ~MacObject() {
+    try {
+      RemoveMacCopies(copies);
+    } catch (...) {
+    }
+  }
   std::string name;
   std::string sourcePath;
   ByteBuffer image;
@@ -180,9 +185,9 @@ int32_t Walk(const std::string& device, int32_t& target, const std::string& root
       const std::string volume = MakeLegalName(xutil::Trim(state.catalogue.volume.name));
       if (!volume.empty()) dest = SafeChildPath(dest, volume) + "/";
     }
-    ShowStatus(1, "Reading Mac Folder " + Quoted(shown), true);
+    ShowStatus(1, "Reading Mac Folder " + Quote(shown), true);
   } else {
-    ShowStatus(1, "Checking Mac Folder " + Quoted(shown), true);
+    ShowStatus(1, "Checking Mac Folder " + Quote(shown), true);
   }
   struct Close {
     ~Close() { ShowStatus(-1); }
@@ -283,10 +288,8 @@ int32_t Walk(const std::string& device, int32_t& target, const std::string& root
       done = TranslateObject(o, target, dest, state);
     } catch (const Error& e) {
       WriteLog("SampleCellRecur: " + itemPath + ": " + e.what());
-      RemoveMacCopies(o.copies);
       throw;
     }
-    RemoveMacCopies(o.copies);
     if (done == 3) {
       result = 3;
       break;
@@ -337,13 +340,11 @@ int32_t TranslateMacSoftFile(const std::string& device, const std::string& sourc
       if (t == ft::kGig || (!IsSampleFile(t) && t != ft::kSampleCell) || result == 3) break;
     }
   } catch (const Error& e) {
-    RemoveMacCopies(o.copies);
     WriteLog(std::string("ReadEXS Error; Last Error: 0  Description: ") + e.what());
     Ask("There was an error converting " + o.name + ".\r\n\r\nError: " + std::string(e.what()), kOKOnly | kCritical,
         "Translation Error");
     return 1;
   }
-  RemoveMacCopies(o.copies);
   return result;
 }
 

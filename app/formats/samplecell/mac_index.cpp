@@ -12,6 +12,7 @@
 #include "foundation/prompts.h"
 #include "foundation/settings.h"
 #include "foundation/status.h"
+#include "foundation/text.h"
 
 namespace velunor {
 
@@ -29,8 +30,6 @@ bool IsInstrumentType(std::string_view t) { return t == "SCin" || t == "SCsi" ||
 bool IsFolderPassType(std::string_view t) {
   return t == "AIFF" || t == "Sd2f" || t == "SFIL" || t == "WAVE" || t == "SCin" || t == "SCsi";
 }
-
-std::string Quoted(std::string_view s) { return "\"" + std::string(s) + "\""; }
 
 // Opens the volume: false (after the message) without a master directory block.
 bool OpenDisk(std::string_view device, MacDisk& disk) {
@@ -68,8 +67,8 @@ struct FolderWalk {
         if (r.kind == 1) {
           if (r.folderId != folder) Walk(r.folderId, pcFolder + MakeLegalName(r.name) + "\\", r.items, depth + 1);
         } else {
-          SetStatusText("Indexing " + Quoted(disk.volume.name) + "...\r\nSearching in " + pcFolder +
-                        "...\r\nFound Sample " + Quoted(r.name));
+          SetStatusText("Indexing " + Quote(disk.volume.name) + "...\r\nSearching in " + pcFolder +
+                        "...\r\nFound Sample " + Quote(r.name));
           rows.emplace_back(r.type + "|" + pcFolder + "|0|" + r.name, std::to_string(cat.volume.CatalogueBlock(n)));
         }
         if (++handled >= max) return false;
@@ -150,8 +149,8 @@ std::string IndexSampleCellDisk(std::string_view device, MacDisk& disk) {
         if (r.kind != 2 || IsPassedOverMacName(r.name)) continue;
         const bool sample = IsSampleType(r.type);
         if (!sample && !IsInstrumentType(r.type)) continue;
-        SetStatusText("Indexing " + Quoted(disk.volume.name) + "...\r\n" +
-                      (sample ? "Found Sample " : "Found Instrument ") + Quoted(r.name));
+        SetStatusText("Indexing " + Quote(disk.volume.name) + "...\r\n" +
+                      (sample ? "Found Sample " : "Found Instrument ") + Quote(r.name));
         rows.emplace_back(NamePassValue(r), std::to_string(cat.volume.CatalogueBlock(n)));
       }
       return true;
@@ -197,7 +196,7 @@ int64_t FindIndexedMacSample(const MacDisk& disk, MacSampleQuery& q, int32_t& ch
       if (other == q.type) continue;
       v = read(valueName(other, folder));
       if (v.empty()) continue;
-      const int answer = Ask(Quoted(q.sample) + " was found on this disk, but with a different File Type (" +
+      const int answer = Ask(Quote(q.sample) + " was found on this disk, but with a different File Type (" +
                                  std::string(other) + " instead of " + q.type + "). Choose this one?",
                              kYesNo | kQuestion);
       if (answer == kYes) {
@@ -239,10 +238,10 @@ int64_t FindIndexedMacSample(const MacDisk& disk, MacSampleQuery& q, int32_t& ch
     }
     if (choice == kMacChoiceIgnoreAll) return 1;
     choice = CurrentPrompter().ShowVexaMsgBox(
-        "Object " + Quoted(q.sample) + ", included in " + (q.kind == 225 ? "EXS-24" : "SampleCell") +
-            " Instrument " + Quoted(q.instrument) + "; was not found in disk " + Quoted(disk.volume.name) +
+        "Object " + Quote(q.sample) + ", included in " + (q.kind == 225 ? "EXS-24" : "SampleCell") +
+            " Instrument " + Quote(q.instrument) + "; was not found in disk " + Quote(disk.volume.name) +
             ". Please choose one of the following options below.\r\n\r\nYou can automatically choose to " +
-            Quoted("Ignore Missing Samples") + " by check the appropriate box in the Format Options-Mac tab.",
+            Quote("Ignore Missing Samples") + " by check the appropriate box in the Format Options-Mac tab.",
         6, false);
     if (choice == 1 && !reindexed) {
       // Reindex Mac Disk, once per sample: a second answer of the same skips it.

@@ -27,8 +27,6 @@ namespace fs = std::filesystem;
 constexpr int32_t kExsChunkZone = 1, kExsChunkSample = 3;
 constexpr int64_t kZoneSampleIndex = 176, kSampleTypeTag = 112;
 
-std::string Quoted(std::string_view s) { return "\"" + std::string(s) + "\""; }
-
 // A NUL-padded text field, cut at its first NUL, trailing blanks removed.
 std::string Field(const ByteBuffer& b, int64_t at, int64_t n) {
   b.Check(at, n);
@@ -42,10 +40,6 @@ int64_t ChunkEnd(const ByteBuffer& image, int64_t pos, int32_t type) {
   const int64_t size = static_cast<uint32_t>(ExsGet(image, pos + 4));
   if (!image.Contains(pos, kExsHeadSize + size)) ThrowFormat("an EXS24 chunk runs past the file", "ReadEXS");
   return pos + kExsHeadSize + size;
-}
-
-void Erase(ByteBuffer& image, int64_t from, int64_t to) {
-  image.vec().erase(image.vec().begin() + from, image.vec().begin() + to);
 }
 
 std::string KindText(int32_t fileType) {
@@ -176,8 +170,8 @@ class ExsReader {
       image_.Check(chunk + kExsFolderField, kExsFolderSize);
       const std::string sample = Field(image_, chunk + kExsNameField, kExsNameSize);
       const std::string type = SampleType(image_, chunk, sample);
-      SetStatusText("Reading " + KindText(type_) + " Instrument: " + Quoted(instrument) + "\r\nGetting Sample " +
-                    Quoted(sample) + TypeSuffix(type));
+      SetStatusText("Reading " + KindText(type_) + " Instrument: " + Quote(instrument) + "\r\nGetting Sample " +
+                    Quote(sample) + TypeSuffix(type));
       MacSampleQuery q;
       q.kind = ft::kExs24;
       q.folderA = IndexFolder(s_.device, disk.volume.name, Field(image_, chunk + kExsFolderField, 64));
@@ -267,7 +261,7 @@ void RemoveEXSSample(ByteBuffer& image, int32_t index) {
   const int32_t samples = ExsGet(image, 96);
   if (index < 0 || index >= samples) ThrowFormat("no such EXS24 sample chunk", "ReadEXS");
   const int64_t chunk = FindEXSChunk(image, index, kExsChunkSample);
-  Erase(image, chunk, ChunkEnd(image, chunk, kExsChunkSample));
+  RemoveBytes(image, chunk, ChunkEnd(image, chunk, kExsChunkSample) - chunk);
   int32_t zones = ExsGet(image, 88);
   for (int32_t z = 0; z < zones;) {
     const int64_t zone = FindEXSChunk(image, z, kExsChunkZone);
@@ -275,7 +269,7 @@ void RemoveEXSSample(ByteBuffer& image, int32_t index) {
     image.Check(zone + kZoneSampleIndex, 4);
     const int32_t used = ExsGet(image, zone + kZoneSampleIndex);
     if (used == index) {
-      Erase(image, zone, end);
+      RemoveBytes(image, zone, end - zone);
       ExsPut(image, 88, --zones);
       continue;
     }

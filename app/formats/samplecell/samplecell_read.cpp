@@ -14,6 +14,7 @@
 #include "foundation/paths.h"
 #include "foundation/prompts.h"
 #include "foundation/status.h"
+#include "foundation/text.h"
 #include "foundation/textfields.h"
 #include "samples/fileio.h"
 #include "samples/single.h"
@@ -26,7 +27,6 @@ namespace fs = std::filesystem;
 
 constexpr int64_t kMaxSampleEntries = 1000;
 
-std::string Quoted(std::string_view s) { return "\"" + std::string(s) + "\""; }
 std::string Tag(const ByteBuffer& b, int64_t at) { return b.Slice(at, 4).ToString(); }
 
 ByteBuffer EmptyForm() {
@@ -88,14 +88,14 @@ class DiskReader {
     }
     const std::string form = Tag(object, 8);
     if (form == "AIFF") {
-      SetStatusText("Reading SampleCell in " + Quoted(FolderOf()) + "...\r\nReading AIFF Sample " + Quoted(name_) + "...");
+      SetStatusText("Reading SampleCell in " + Quote(FolderOf()) + "...\r\nReading AIFF Sample " + Quote(name_) + "...");
       image_ = std::move(object);
       return 2;
     }
     image_ = std::move(object);
     const bool bank = form == "MixD";
     if (!bank) WrapSampleCellInstrument(image_, name_, 0);
-    else prefix_ = "Reading SampleCell Bank " + Quoted(name_) + "...\r\n";
+    else prefix_ = "Reading SampleCell Bank " + Quote(name_) + "...\r\n";
     if (IndexSampleCellDisk(s_.device, disk_).empty()) return 1;
     const int64_t bankEnd = int64_t(GetDWordBE(image_, 4)) + 8;
     const FilpEntries instruments = FindFilp(image_, 12, bankEnd);
@@ -188,8 +188,8 @@ class DiskReader {
   // A Sound Designer sample as an AIFF image.
   int32_t ReadSample(ByteBuffer object) {
     if (s_.dataBlock >= 0) {
-      SetStatusText("Reading SampleCell in " + Quoted(FolderOf()) + "...\r\nReading Sound Designer Sample " +
-                    Quoted(name_) + "...");
+      SetStatusText("Reading SampleCell in " + Quote(FolderOf()) + "...\r\nReading Sound Designer Sample " +
+                    Quote(name_) + "...");
       image_ = MacSampleToAiff("Sd2f", ReadBlocks(s_.dataBlock, s_.dataLength), std::move(object));
     } else {
       image_ = MacSampleToAiff("SFIL", std::move(object), {});
@@ -204,7 +204,7 @@ class DiskReader {
     WriteLog("SampleCount:" + std::to_string(f.count), true);
     WriteLog("EntrySize:" + std::to_string(f.size), true);
     if (f.count > kMaxSampleEntries)
-      Ask("The SampleCell instrument " + Quoted(instrument) + " lists " + std::to_string(f.count) +
+      Ask("The SampleCell instrument " + Quote(instrument) + " lists " + std::to_string(f.count) +
               " samples; only the first " + std::to_string(kMaxSampleEntries) + " are read.",
           kOKOnly | kExclamation);
     IdTable ids;
@@ -216,8 +216,8 @@ class DiskReader {
       std::string type = Tag(image_, e + 64);
       const int64_t id = ids.Claim(GetBE(image_, e + 28, 4));
       PutBE(image_, e + 28, id);
-      std::string label = prefix_ + "Reading SampleCell Instrument: " + Quoted(instrument) + "\r\nGetting Sample " +
-                          Quoted(sample);
+      std::string label = prefix_ + "Reading SampleCell Instrument: " + Quote(instrument) + "\r\nGetting Sample " +
+                          Quote(sample);
       if (type == "AIFF") label += " (AIFF file)";
       else if (type == "Sd2f" || type == "Sd2a") label += " (Sound Designer II)";
       else if (type == "SFIL") label += " (Sound Designer I)";
@@ -321,7 +321,7 @@ int32_t ReadPcFile(const SampleCellSource& s, ByteBuffer& image, std::string& na
     const bool anyExtension = !low.ends_with(".aif") && !low.ends_with(".wav") && type != "AIFF" && type != "WAVE";
     const std::string path = sample.find_first_of("/\\") == std::string::npos ? FindBesideFile(folder, sample, anyExtension) : "";
     if (path.empty()) {
-      Ask(sample + " is referenced in SampleCell file " + Quoted(s.pcPath) +
+      Ask(sample + " is referenced in SampleCell file " + Quote(s.pcPath) +
               ", but is not in this directory. Velunor will not translate this file.",
           kOKOnly | kExclamation);
       return 1;

@@ -6,10 +6,12 @@
 //     mostly refused.
 //   TranslateIntoCard: TimGM6mb.sf2 (VELUNOR_BENCH_CARD_SF2 when set) into an empty card (a folder with
 //     Roland and Tmp), which takes most of it: the ratio measures conversion rather than refusal.
-// Both sides run as child processes into a fresh folder per iteration.
+// Both sides run as child processes into a fresh folder per iteration. Beside them, `cp -r` of the folder the
+// last translation left: what writing that many files costs without any conversion.
 //
-// After the runs, for each: the wall time as a ratio to the copy (target <= 2) and the translation's peak
-// memory (the child's maximum resident size) as a ratio to the source file's size (target <= source + 64 MB).
+// After the runs, for each: the wall time as a ratio to the copy (target <= 2) and to the copy of its output
+// folder, and the translation's peak memory (the child's maximum resident size) as a ratio to the source
+// file's size (target <= source + 64 MB).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
@@ -105,6 +107,7 @@ struct Bench {
   fs::path samples;
   bool card = false;  // into an empty card, else into an archive root
   ChildResult last;
+  fs::path output;  // what the last translation left in its destination
 };
 std::vector<Bench> g_benches;
 
@@ -171,7 +174,9 @@ void Translate(benchmark::State& st, Bench& b) {
                    {"VELUNOR_HOME=" + home.string()});
     st.PauseTiming();
     if (b.last.status != 0) st.SkipWithError("the translation failed");
-    fs::remove_all(dest);
+    b.output = g_work / (b.name + "-output");
+    fs::remove_all(b.output);
+    fs::rename(dest, b.output);
     fs::remove_all(home);
     st.ResumeTiming();
   }
@@ -190,6 +195,27 @@ void Copy(benchmark::State& st, const Bench& b) {
   }
 }
 
+// cp -r of the last translation's output folder.
+void CopyOutput(benchmark::State& st, const Bench& b) {
+  int n = 0;
+  for (auto _ : st) {
+    const fs::path dest = g_work / (b.name + "-copyout" + std::to_string(n++));
+    const ChildResult r = Spawn({"cp", "-r", b.output.string(), dest.string()});
+    st.PauseTiming();
+    if (r.status != 0) st.SkipWithError("cp -r failed");
+    fs::remove_all(dest);
+    st.ResumeTiming();
+  }
+}
+
+size_t CountFiles(const fs::path& folder) {
+  size_t n = 0;
+  std::error_code ec;
+  for (fs::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+    if (it->is_regular_file(ec)) ++n;
+  return n;
+}
+
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
@@ -200,12 +226,15 @@ class RatioReporter : public benchmark::ConsoleReporter {
   void Finalize() override {
     ConsoleReporter::Finalize();
     for (const Bench& b : g_benches) {
-      const double t = times_[b.name], c = times_[b.name + " vs cp"];
+      const double t = times_[b.name], c = times_[b.name + " vs cp"], r = times_[b.name + " vs cp -r"];
       const double source = static_cast<double>(fs::file_size(b.source));
       const double peak = static_cast<double>(b.last.maxRssKB) * 1024.0;
       std::printf("\n%s: %s, %.1f MB, sample data %.1f MB\n", b.name.c_str(), b.source.c_str(), source / 1048576.0,
                   static_cast<double>(fs::file_size(b.samples)) / 1048576.0);
       if (c > 0) std::printf("%-28s %10.2f x cp   (target <= 2)\n", "wall time", t / c);
+      if (r > 0)
+        std::printf("%-28s %10.2f x cp -r of the %zu files it leaves (cp -r itself: %.2f x cp)\n", "wall time",
+                    t / r, CountFiles(b.output), c > 0 ? r / c : 0.0);
       std::printf("%-28s %10.2f x source (%.1f MB; target <= source + 64 MB = %.2f x)\n", "peak memory",
                   peak / source, peak / 1048576.0, (source + 64.0 * 1048576.0) / source);
     }
@@ -226,9 +255,9 @@ int main(int argc, char** argv) {
   }
   g_work = pattern;
   const char* card = std::getenv("VELUNOR_BENCH_CARD_SF2");
-  g_benches.push_back({"TranslateSoundFont", ChooseSource(), {}, false, {}});
+  g_benches.push_back({"TranslateSoundFont", ChooseSource(), {}, false, {}, {}});
   g_benches.push_back({"TranslateIntoCard", card && *card ? fs::path(card) : fs::path("/usr/share/sounds/sf2/TimGM6mb.sf2"),
-                       {}, true, {}});
+                       {}, true, {}, {}});
   for (Bench& b : g_benches) {
     const auto [offset, size] = SampleData(b.source);
     if (size == 0) {
@@ -254,6 +283,10 @@ int main(int argc, char** argv) {
         ->UseRealTime()
         ->Iterations(1);
     benchmark::RegisterBenchmark((b.name + " vs cp").c_str(), [&b](benchmark::State& st) { Copy(st, b); })
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime()
+        ->Iterations(3);
+    benchmark::RegisterBenchmark((b.name + " vs cp -r").c_str(), [&b](benchmark::State& st) { CopyOutput(st, b); })
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime()
         ->Iterations(3);

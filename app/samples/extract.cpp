@@ -472,6 +472,8 @@ void SampleFileOutput::Commit() {
 void RunWithDiskRetry(const std::string& dest, const std::function<void()>& step) {
   for (;;) {
     try {
+      // A sample file is written with one version of the settings (its options are read several times).
+      SettingsReadScope oneVersion;
       step();
       return;
     } catch (const Error& e) {

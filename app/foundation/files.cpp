@@ -7,12 +7,14 @@
 
 #include <fcntl.h>
 #include <sys/statfs.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <climits>
 #include <cstring>
 #include <ctime>
 #include <random>
@@ -183,20 +185,23 @@ UniqueFd& UniqueFd::operator=(UniqueFd&& o) noexcept {
   return *this;
 }
 
-UniqueFd OpenOrThrow(const fs::path& path, int flags, std::string_view source) {
+UniqueFd OpenOrThrow(const fs::path& path, int flags, std::string_view source, struct stat* facts) {
   // A file opened only for reading must be a regular file: a FIFO or a device would block the open or the
-  // reads, and a folder has no bytes. The open does not wait (O_NONBLOCK); the file is checked before use.
+  // reads, and a folder has no bytes. The open does not wait (O_NONBLOCK); the file is checked before use
+  // and then gets the status flags asked for (one F_SETFL: they are known). A caller that only reads a
+  // regular file may keep O_NONBLOCK by asking for it, as it changes nothing there.
   const bool readOnly = (flags & O_ACCMODE) == O_RDONLY && (flags & O_CREAT) == 0;
   int fd = ::open(path.c_str(), flags | O_CLOEXEC | (readOnly ? O_NONBLOCK : 0), NewFileMode());
   if (fd < 0) ThrowFileError(errno, path.string(), source);
   UniqueFd owned(fd);
-  if (readOnly) {
+  if (readOnly || facts) {
     struct stat st {};
     if (::fstat(fd, &st) != 0) ThrowFileError(errno, path.string(), source);
-    if (!S_ISREG(st.st_mode))
+    if (readOnly && !S_ISREG(st.st_mode))
       throw Error(err::kPathFileAccess, "not a regular file: " + path.string(), std::string(source));
-    if ((flags & O_NONBLOCK) == 0) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    if (facts) *facts = st;
   }
+  if (readOnly && (flags & O_NONBLOCK) == 0) ::fcntl(fd, F_SETFL, flags);
   return owned;
 }
 
@@ -234,6 +239,33 @@ void WriteAt(int fd, const uint8_t* data, size_t n, int64_t offset, std::string_
   }
 }
 
+void WriteAt(int fd, std::span<const std::span<const uint8_t>> pieces, int64_t offset, std::string_view source) {
+  if (offset < 0) throw Error(err::kInvalidCall, "negative file offset", std::string(source));
+  std::vector<struct iovec> left;
+  for (const auto& p : pieces)
+    if (!p.empty()) left.push_back({const_cast<uint8_t*>(p.data()), p.size()});
+  size_t first = 0;
+  while (first < left.size()) {
+    const int count = static_cast<int>(std::min<size_t>(left.size() - first, IOV_MAX));
+    ssize_t put = ::pwritev(fd, left.data() + first, count, static_cast<off_t>(offset));
+    if (put < 0) {
+      if (errno == EINTR) continue;
+      ThrowFileError(errno, "write at offset " + std::to_string(offset), source);
+    }
+    if (put == 0) ThrowFileError(ENOSPC, "write at offset " + std::to_string(offset), source);
+    offset += put;
+    // Past the pieces written whole, then into the one written in part.
+    for (auto n = static_cast<size_t>(put); n > 0;) {
+      struct iovec& v = left[first];
+      const size_t step = std::min(n, v.iov_len);
+      v.iov_base = static_cast<uint8_t*>(v.iov_base) + step;
+      v.iov_len -= step;
+      n -= step;
+      if (v.iov_len == 0) ++first;
+    }
+  }
+}
+
 mode_t ReplacementFileMode(const struct stat* existing) {
   return existing ? static_cast<mode_t>(existing->st_mode & 07777) : NewFileMode();
 }
@@ -243,28 +275,44 @@ mode_t ReplacementFileMode(const fs::path& target) {
   return ReplacementFileMode(::stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode) ? &st : nullptr);
 }
 
-void WriteFileReplacing(const fs::path& target, const std::function<void(int fd)>& fill, const struct stat* keepTimes,
-                        FileSync sync) {
-  struct stat old {};
-  const bool exists = ::stat(target.c_str(), &old) == 0;
-  if (exists && S_ISDIR(old.st_mode)) ThrowFileError(EISDIR, target.string(), "WriteFile");
-  if (exists && ::access(target.c_str(), W_OK) != 0) ThrowFileError(errno, target.string(), "WriteFile");
-  fs::path folder = target.parent_path();
-  if (folder.empty()) folder = ".";
+namespace {
+
+// A fresh temporary file in folder, created exclusively and private until it is put in place.
+UniqueFd CreateTemporaryFile(const fs::path& folder, fs::path& temp) {
   // Names only need to differ (O_EXCL decides): one generator, seeded once, instead of a system random
   // source per file.
   static thread_local std::mt19937 rd(std::random_device{}());
-  fs::path temp;
-  UniqueFd fd;
-  for (int attempt = 0; attempt < 100 && !fd; ++attempt) {
+  for (int attempt = 0; attempt < 100; ++attempt) {
     char name[32];
     std::snprintf(name, sizeof name, ".~vx%08x.tmp", static_cast<unsigned>(rd()));
     temp = folder / name;
     int f = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (f >= 0) fd = UniqueFd(f);
-    else if (errno != EEXIST) ThrowFileError(errno, temp.string(), "WriteFile");
+    if (f >= 0) return UniqueFd(f);
+    if (errno != EEXIST) ThrowFileError(errno, temp.string(), "WriteFile");
   }
-  if (!fd) ThrowFileError(EEXIST, temp.string(), "WriteFile");
+  ThrowFileError(EEXIST, temp.string(), "WriteFile");
+}
+
+fs::path FolderOfTarget(const fs::path& target) {
+  fs::path folder = target.parent_path();
+  return folder.empty() ? fs::path(".") : folder;
+}
+
+// What an existing target asks of its replacement: no folder, and write permission.
+void CheckReplaceable(const fs::path& target, const struct stat& old) {
+  if (S_ISDIR(old.st_mode)) ThrowFileError(EISDIR, target.string(), "WriteFile");
+  if (::access(target.c_str(), W_OK) != 0) ThrowFileError(errno, target.string(), "WriteFile");
+}
+
+}  // namespace
+
+void WriteFileReplacing(const fs::path& target, const std::function<void(int fd)>& fill, const struct stat* keepTimes,
+                        FileSync sync) {
+  struct stat old {};
+  const bool exists = ::stat(target.c_str(), &old) == 0;
+  if (exists) CheckReplaceable(target, old);
+  fs::path temp;
+  UniqueFd fd = CreateTemporaryFile(FolderOfTarget(target), temp);
   try {
     fill(fd.get());
     if (::fchmod(fd.get(), ReplacementFileMode(exists ? &old : nullptr)) != 0)
@@ -280,6 +328,39 @@ void WriteFileReplacing(const fs::path& target, const std::function<void(int fd)
     ::unlink(temp.c_str());
     throw;
   }
+}
+
+void WriteNewFile(const fs::path& target, const std::function<void(int fd)>& fill) {
+  fs::path temp;
+  UniqueFd fd = CreateTemporaryFile(FolderOfTarget(target), temp);
+  try {
+    fill(fd.get());
+    if (::fchmod(fd.get(), NewFileMode()) != 0) ThrowFileError(errno, temp.string(), "WriteFile");
+    int f = fd.release();
+    if (::close(f) != 0) ThrowFileError(errno, temp.string(), "WriteFile");
+    if (::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) return;
+    // The target appeared (or the file system cannot refuse to replace): replaced as WriteFileReplacing would.
+    struct stat old {};
+    if (::stat(target.c_str(), &old) == 0) {
+      CheckReplaceable(target, old);
+      if (::chmod(temp.c_str(), ReplacementFileMode(&old)) != 0) ThrowFileError(errno, temp.string(), "WriteFile");
+      PutTemporaryFileInPlace(temp, target, "WriteFile", FileSync::kAlways);
+    } else {
+      PutTemporaryFileInPlace(temp, target, "WriteFile");
+    }
+  } catch (...) {
+    ::unlink(temp.c_str());
+    throw;
+  }
+}
+
+void PutNewFileInPlace(const fs::path& temp, const fs::path& target, std::string_view source) {
+  if (::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) return;
+  struct stat old {};
+  if (::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode) &&
+      ::chmod(temp.c_str(), ReplacementFileMode(&old)) != 0)
+    ThrowFileError(errno, temp.string(), source);
+  PutTemporaryFileInPlace(temp, target, source);
 }
 
 void PutTemporaryFileInPlace(const fs::path& temp, const fs::path& target, std::string_view source, FileSync sync) {

@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -104,12 +105,16 @@ class UniqueFd {
  private:
   int fd_ = -1;
 };
-UniqueFd OpenOrThrow(const std::filesystem::path& path, int flags, std::string_view source);
+// Opens path (a file opened only for reading must be a regular file); facts, when given, gets its stat.
+UniqueFd OpenOrThrow(const std::filesystem::path& path, int flags, std::string_view source,
+                     struct stat* facts = nullptr);
 
 // Exact transfers at a 0-based offset. ReadAt with zeroPastEnd fills what lies past the end of the file with
 // zeros; without it a short read throws err::kInputPastEnd.
 void ReadAt(int fd, uint8_t* data, size_t n, int64_t offset, bool zeroPastEnd, std::string_view source);
 void WriteAt(int fd, const uint8_t* data, size_t n, int64_t offset, std::string_view source);
+// The pieces one after the other from offset (a gathered write: one system call when the system takes it whole).
+void WriteAt(int fd, std::span<const std::span<const uint8_t>> pieces, int64_t offset, std::string_view source);
 
 // Durability of the temporary-file-and-rename writers. A file that replaces an existing file is flushed to disk
 // (fsync) before the rename, so the old content is never lost. A new file (no target existed) is renamed
@@ -143,6 +148,13 @@ void SetFileSyncObserver(FileSyncObserver observer);
 // target that is not writable is refused with a permission error.
 void WriteFileReplacing(const std::filesystem::path& target, const std::function<void(int fd)>& fill,
                         const struct stat* keepTimes = nullptr, FileSync sync = FileSync::kWhenReplacing);
+// The same for a target that is expected not to exist (a freshly numbered file): nothing is looked up
+// before the write. A target that exists after all is replaced as WriteFileReplacing replaces it.
+void WriteNewFile(const std::filesystem::path& target, const std::function<void(int fd)>& fill);
+// Puts the complete, closed temporary file temp (with the permissions of a new file) in place of a target
+// that is expected not to exist, as PutTemporaryFileInPlace does; a target that exists after all first
+// gives temp its permissions.
+void PutNewFileInPlace(const std::filesystem::path& temp, const std::filesystem::path& target, std::string_view source);
 // The permissions that a new version of a file gets from every temporary-file-and-rename writer: those of
 // the file it replaces (existing: its stat), or the usual ones of a new file (0666 less the umask).
 mode_t ReplacementFileMode(const struct stat* existing);

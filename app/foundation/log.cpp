@@ -66,7 +66,13 @@ void AppendTo(const fs::path& file, const std::string& entry) {
     it = all.logs.end();
   }
   if (it == all.logs.end()) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    if (fd < 0 && errno == ENOENT) {
+      // The data folder is made when a log is first opened in it, not looked up for every entry.
+      std::error_code ec;
+      fs::create_directories(file.parent_path(), ec);
+      fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    }
     if (fd < 0) return;
     if (::fstat(fd, &st) != 0) {
       ::close(fd);
@@ -124,7 +130,7 @@ void WriteLog(std::string_view text, bool continuation, std::string_view secondN
     std::string entry = continuation ? std::string("\t\t\t") : LogStamp(Now()) + "\t";
     entry.append(text);
     entry += "\r\n";
-    const fs::path folder = DataFolder();
+    const fs::path folder = DataFolderName();
     AppendTo(folder / "apilog.txt", entry);
     if (!secondName.empty()) AppendTo(folder / (std::string(secondName) + ".txt"), entry);
   } catch (...) {

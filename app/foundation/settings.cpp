@@ -140,22 +140,43 @@ ParsedFiles& Parsed() {
   return parsed;
 }
 
+// The files checked in this thread's read scope (see SettingsReadScope), with the scope's depth.
+struct ReadScope {
+  int depth = 0;
+  std::vector<std::string> checked;
+};
+ReadScope& ThisThreadsScope() {
+  static thread_local ReadScope scope;
+  return scope;
+}
+
 void Forget(const fs::path& file) {
   ParsedFiles& p = Parsed();
   std::lock_guard<std::mutex> guard(p.lock);
   p.files.erase(file.string());
+  std::erase(ThisThreadsScope().checked, file.string());
 }
 
-// The sections of a file as it is now (none when it is missing or unreadable).
-Sections Load(const fs::path& file) {
+// The sections of a file as it is now (none when it is missing or unreadable); in a read scope, as it
+// was at the scope's first read of it, unless forWrite asks for the file as it is now.
+Sections Load(const fs::path& file, bool forWrite = false) {
   ParsedFiles& p = Parsed();
   const std::string key = file.string();
+  ReadScope& scope = ThisThreadsScope();
+  const bool inScope = scope.depth > 0 && !forWrite;
+  if (inScope && std::find(scope.checked.begin(), scope.checked.end(), key) != scope.checked.end()) {
+    std::lock_guard<std::mutex> guard(p.lock);
+    if (auto it = p.files.find(key); it != p.files.end()) return it->second.second;
+  }
   struct stat st {};
   const FileStamp now = ::stat(key.c_str(), &st) == 0 ? StampOf(st) : FileStamp{};
   {
     std::lock_guard<std::mutex> guard(p.lock);
     auto it = p.files.find(key);
-    if (it != p.files.end() && it->second.first == now) return it->second.second;
+    if (it != p.files.end() && it->second.first == now) {
+      if (inScope) scope.checked.push_back(key);
+      return it->second.second;
+    }
   }
   // Read through one descriptor, so that the stamp kept is that of the bytes parsed.
   FileStamp read{};
@@ -183,12 +204,13 @@ Sections Load(const fs::path& file) {
   if (read.exists || fd < 0) {
     std::lock_guard<std::mutex> guard(p.lock);
     p.files[key] = {read, result};
+    if (inScope) scope.checked.push_back(key);
   }
   return result;
 }
 
-// A copy to change and store.
-std::vector<Section> LoadForChange(const fs::path& file) { return *Load(file); }
+// A copy to change and store: always of the file as it is now, so that no other writer's change is lost.
+std::vector<Section> LoadForChange(const fs::path& file) { return *Load(file, true); }
 
 void Store(const fs::path& file, const std::vector<Section>& sections) {
   std::error_code ec;
@@ -253,6 +275,12 @@ bool LooksNumeric(std::string_view s) {
 }
 
 }  // namespace
+
+SettingsReadScope::SettingsReadScope() { ++ThisThreadsScope().depth; }
+SettingsReadScope::~SettingsReadScope() {
+  ReadScope& scope = ThisThreadsScope();
+  if (--scope.depth == 0) scope.checked.clear();
+}
 
 fs::path MachineSettingsFolder() {
   if (const char* d = std::getenv("VELUNOR_MACHINE_SETTINGS"); d && *d) return d;

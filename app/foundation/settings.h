@@ -33,6 +33,17 @@ inline constexpr int32_t kErrStoreBase = static_cast<int32_t>(0x800407d0);     /
 
 using SettingsRow = std::pair<std::string, std::string>;
 
+// One version of the settings for a short step that reads several values (one sample file's write): while
+// a scope is alive on a thread, each file that thread reads is checked once, at its first read in the
+// scope, and later reads in the scope see that version. A value the thread stores is seen at once.
+class SettingsReadScope {
+ public:
+  SettingsReadScope();
+  ~SettingsReadScope();
+  SettingsReadScope(const SettingsReadScope&) = delete;
+  SettingsReadScope& operator=(const SettingsReadScope&) = delete;
+};
+
 // Reads a value; the default when the section or value is missing. A value stored with no text reads as
 // the empty text.
 std::string GetSetting(std::string_view root, std::string_view section, std::string_view name,

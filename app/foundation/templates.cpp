@@ -1,5 +1,9 @@
 #include "foundation/templates.h"
 
+#include <sys/stat.h>
+
+#include <memory>
+#include <mutex>
 #include <system_error>
 
 #include "foundation/log.h"
@@ -27,10 +31,16 @@ void SetTemplateFilePath(std::filesystem::path path) { OverridePath() = std::mov
 
 std::filesystem::path TemplateFilePath() {
   if (!OverridePath().empty()) return OverridePath();
+  // The program's folder does not change while it runs.
+  static const std::optional<std::filesystem::path> exeDir = []() -> std::optional<std::filesystem::path> {
+    std::error_code ec;
+    std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (ec) return std::nullopt;
+    return exe.parent_path();
+  }();
+  if (!exeDir) return "sampler.dat";
+  const std::filesystem::path& dir = *exeDir;
   std::error_code ec;
-  std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-  if (ec) return "sampler.dat";
-  std::filesystem::path dir = exe.parent_path();
   for (const auto& candidate : {dir / "sampler.dat", dir / ".." / "share" / "velunor" / "sampler.dat",
                                 dir / ".." / "bin" / "sampler.dat"}) {
     if (std::filesystem::is_regular_file(candidate, ec)) return candidate;
@@ -38,22 +48,59 @@ std::filesystem::path TemplateFilePath() {
   return dir / "sampler.dat";
 }
 
+namespace {
+
+// The template file's bytes with the identity, size and modification time of the version read: a writer
+// copies several records for each file it makes, and the file is read again only when it changed.
+struct TemplateCopy {
+  std::mutex lock;
+  std::string path;
+  dev_t dev = 0;
+  ino_t ino = 0;
+  off_t size = -1;
+  struct timespec mtime {};
+  std::shared_ptr<const ByteBuffer> bytes;
+};
+
+// The bytes of the template file at path as it is now; none when it is missing or no regular file.
+std::shared_ptr<const ByteBuffer> TemplateBytes(const std::filesystem::path& path) {
+  static TemplateCopy copy;
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return nullptr;
+  std::lock_guard<std::mutex> guard(copy.lock);
+  if (copy.bytes && copy.path == path.string() && copy.dev == st.st_dev && copy.ino == st.st_ino &&
+      copy.size == st.st_size && copy.mtime.tv_sec == st.st_mtim.tv_sec && copy.mtime.tv_nsec == st.st_mtim.tv_nsec)
+    return copy.bytes;
+  ScopedFileNumber file(path);
+  ByteBuffer bytes = ReadFileBytesAt(file.fd(), 0, static_cast<int64_t>(st.st_size));
+  copy.path = path.string();
+  copy.dev = st.st_dev;
+  copy.ino = st.st_ino;
+  copy.size = st.st_size;
+  copy.mtime = st.st_mtim;
+  copy.bytes = std::make_shared<const ByteBuffer>(std::move(bytes));
+  return copy.bytes;
+}
+
+}  // namespace
+
 int64_t GetTemplate(ByteBuffer& buffer, std::string_view tag, std::optional<int64_t> offset, int64_t start) {
   const std::string want = UpperAscii(tag);
   if (offset && *offset < 0) ThrowRange("Template offset " + std::to_string(*offset), "GetTemplate");
-  const std::filesystem::path path = TemplateFilePath();
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(path, ec)) return -1;
-  ScopedFileNumber file(path);
-  const int fd = file.fd();
-  const auto fileLength = static_cast<int64_t>(std::filesystem::file_size(path, ec));
-  if (ec) return -1;
+  const std::shared_ptr<const ByteBuffer> file = TemplateBytes(TemplateFilePath());
+  if (!file) return -1;
+  const auto fileLength = static_cast<int64_t>(file->size());
+  // The bytes of the file from a 0-based offset, fewer at its end.
+  auto bytesAt = [&](int64_t from, int64_t n) {
+    from = std::min(from, fileLength);
+    return file->Slice(from, std::min(n, fileLength - from));
+  };
 
   // 64-bit positions: a huge stored length moves past the end of the file and ends the search.
   int64_t pos = std::max<int64_t>(start, 1);
   for (;;) {
     if (pos > fileLength) return -1;
-    ByteBuffer head = ReadFileBytesAt(fd, pos - 1, 8);
+    ByteBuffer head = bytesAt(pos - 1, 8);
     if (head.size() < 8) return -1;
     const int64_t length = GetDWordLE(head, 4);
     if (head.ToString().substr(0, 4) == want) {
@@ -63,7 +110,7 @@ int64_t GetTemplate(ByteBuffer& buffer, std::string_view tag, std::optional<int6
         return -1;
       }
       // Bytes past the end of the file read as 0.
-      ByteBuffer data = ReadFileBytesAt(fd, pos + 7, size);
+      ByteBuffer data = bytesAt(pos + 7, size);
       data.resize(static_cast<size_t>(size));
       if (!offset) {
         buffer = std::move(data);

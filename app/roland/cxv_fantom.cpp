@@ -284,7 +284,7 @@ void CXV::PrepareFantomSample(CKontaktStruct& z, int32_t& w) {
   if (number + 1 > 9999) throw Error(err::kDiskFull, "no Fantom sample numbers are left in " + folder.string(), "AddSample");
   w = number;
   z.SampleFileName = (folder / (FantomSampleName(number + 1) + file.extension().string())).string();
-  sfio::ReplaceFile(z.SampleFileName, bytes.span());
+  sfio::WriteNewFile(z.SampleFileName, bytes.span());
   sampleCopies_.push_back({sn, number, z.SampleFileName});
   objectCopies_.push_back(z.SampleFileName);
   runCopies_.push_back(z.SampleFileName);

@@ -90,10 +90,6 @@ void CXV::WriteFantom(const std::string& dirPath, const std::string& masterName)
           }
           const double gain = (std::clamp(c, -96, 0) + 96) / 96.0;
           const fs::path source = folder / (FantomSampleName(s) + ".wav");
-          ByteBuffer bytes = sfio::LoadWhole(source);
-          SampleInfo info;
-          int32_t type = 198;
-          ParseSampleHeader(bytes, info, type, 12);
           // A sample file of this run that nothing but this key run plays takes the gain itself: a new
           // copy would leave it unnamed, to be deleted again. The run's copies qualify at any write; the
           // files the driver handed over only at the run's last write, when no later object can play them.
@@ -108,6 +104,15 @@ void CXV::WriteFantom(const std::string& dirPath, const std::string& masterName)
           const bool handedOver = !returningObject_ && handedOverFiles->contains(source.lexically_normal());
           if ((ownCopy || handedOver) && !directUses) directUses = DirectSampleUses();
           const bool scaleInPlace = (ownCopy || handedOver) && SampleKeyUses(s, *directUses) == runEnd - k;
+          // A file scaled in place is read and written back through one descriptor.
+          std::optional<sfio::EditedFile> edited;
+          ByteBuffer loaded;
+          if (scaleInPlace) edited.emplace(source);
+          else loaded = sfio::LoadWhole(source);
+          ByteBuffer& bytes = edited ? edited->bytes() : loaded;
+          SampleInfo info;
+          int32_t type = 198;
+          ParseSampleHeader(bytes, info, type, 12);
           if (scaleInPlace)
             sampleCopies_.erase(std::remove_if(sampleCopies_.begin(), sampleCopies_.end(),
                                                [&](const SampleCopy& c) { return c.path == source.string(); }),
@@ -128,11 +133,9 @@ void CXV::WriteFantom(const std::string& dirPath, const std::string& masterName)
           if (scaleInPlace) {
             // The data rewritten where it is: no image names this run's file yet, and the file system is
             // synced before the image that will name it is written.
-            if (end > startAt) sfio::PatchFile(source, startAt, bytes.span().subspan(static_cast<size_t>(startAt),
-                                                                                   static_cast<size_t>(end - startAt)));
+            if (end > startAt) edited->WriteBack(startAt, end - startAt);
           } else {
-            ReplaceFileAtomically(folder / (FantomSampleName(n + 1) + ".wav"), bytes);
-            sfio::RememberHead(folder / (FantomSampleName(n + 1) + ".wav"), bytes);
+            sfio::WriteNewFile(folder / (FantomSampleName(n + 1) + ".wav"), bytes.span());
             written_.push_back((folder / (FantomSampleName(n + 1) + ".wav")).string());
             runCopies_.push_back((folder / (FantomSampleName(n + 1) + ".wav")).string());
           }

@@ -449,8 +449,9 @@ SampleFileOutput::~SampleFileOutput() {
 
 void SampleFileOutput::Commit() {
   int fd = FileDescriptor(file_);
-  // mkstemp made the temporary file private; the sample file gets the ordinary permissions.
-  if (fd >= 0 && ::fchmod(fd, ReplacementFileMode(fs::path(target_))) != 0)
+  // mkstemp made the temporary file private; the sample file gets the ordinary permissions (a file it
+  // replaces after all passes its own on when it is put in place).
+  if (fd >= 0 && ::fchmod(fd, ReplacementFileMode(nullptr)) != 0)
     throw Error(err::kPathFileAccess, "cannot set the permissions of " + target_, "SampleFileOutput", errno);
   // The header stays known to the readers of the sample-file layer (sfio::LoadHead) without a new open.
   ByteBuffer head;
@@ -463,7 +464,7 @@ void SampleFileOutput::Commit() {
   file_ = 0;
   // A new sample file is not flushed here: the file that names it syncs first (files.h, FileSync).
   sfio::ForgetHead(target_);
-  PutTemporaryFileInPlace(temp_, target_, "SampleFileOutput");
+  PutNewFileInPlace(temp_, target_, "SampleFileOutput");
   if (!head.empty()) sfio::RememberHead(target_, head);
   done_ = true;
 }
@@ -472,6 +473,8 @@ void SampleFileOutput::Commit() {
 void RunWithDiskRetry(const std::string& dest, const std::function<void()>& step) {
   for (;;) {
     try {
+      // A sample file is written with one version of the settings (its options are read several times).
+      SettingsReadScope oneVersion;
       step();
       return;
     } catch (const Error& e) {

@@ -57,9 +57,9 @@ ByteBuffer LoadHead(const fs::path& path, int64_t n) {
 }
 
 ByteBuffer LoadRange(const fs::path& path, int64_t pos, int64_t n) {
-  UniqueFd fd = OpenOrThrow(path, O_RDONLY, "LoadRange");
   struct stat st {};
-  if (::fstat(fd.get(), &st) != 0) ThrowFileError(errno, path.string(), "LoadRange");
+  // Positioned reads of a regular file: the open's O_NONBLOCK may stay.
+  UniqueFd fd = OpenOrThrow(path, O_RDONLY | O_NONBLOCK, "LoadRange", &st);
   const int64_t len = st.st_size;
   if (pos < 0) pos = 0;
   if (pos > len) pos = len;
@@ -74,6 +74,33 @@ ByteBuffer LoadWhole(const fs::path& path) { return LoadRange(path, 0, -1); }
 void ReplaceFile(const fs::path& path, std::span<const uint8_t> bytes) {
   ForgetHead(path);
   WriteFileReplacing(path, [&](int fd) { velunor::WriteAt(fd, bytes.data(), bytes.size(), 0, "ReplaceFile"); });
+  RememberHead(path, ByteBuffer(bytes.subspan(0, std::min<size_t>(bytes.size(), static_cast<size_t>(kHeadSize)))));
+}
+
+EditedFile::EditedFile(const fs::path& path) : path_(path) {
+  struct stat st {};
+  fd_ = OpenOrThrow(path, O_RDWR, "PatchFile", &st);
+  if (!S_ISREG(st.st_mode)) throw Error(err::kPathFileAccess, "not a regular file: " + path.string(), "PatchFile");
+  bytes_ = ByteBuffer(static_cast<size_t>(st.st_size));
+  velunor::ReadAt(fd_.get(), bytes_.data(), bytes_.size(), 0, false, "LoadRange");
+  head_ = bytes_.Slice(0, std::min<int64_t>(kHeadSize, static_cast<int64_t>(bytes_.size())));
+}
+
+void EditedFile::WriteBack(int64_t pos, int64_t n) {
+  ForgetHead(path_);
+  if (!fd_) throw Error(err::kInvalidCall, path_.string() + " was written back already", "PatchFile");
+  if (pos < 0 || n < 0 || pos + n > static_cast<int64_t>(bytes_.size()))
+    throw Error(err::kInvalidCall, "a write-back outside " + path_.string(), "PatchFile");
+  velunor::WriteAt(fd_.get(), bytes_.data() + pos, static_cast<size_t>(n), pos, "PatchFile");
+  if (::close(fd_.release()) != 0) ThrowFileError(errno, path_.string(), "PatchFile");
+  // The file's head now: as it was read, with the part of the range that falls into it.
+  for (int64_t i = pos; i < std::min<int64_t>(pos + n, static_cast<int64_t>(head_.size())); ++i) head_[i] = bytes_[i];
+  RememberHead(path_, head_);
+}
+
+void WriteNewFile(const fs::path& path, std::span<const uint8_t> bytes) {
+  ForgetHead(path);
+  velunor::WriteNewFile(path, [&](int fd) { velunor::WriteAt(fd, bytes.data(), bytes.size(), 0, "ReplaceFile"); });
   RememberHead(path, ByteBuffer(bytes.subspan(0, std::min<size_t>(bytes.size(), static_cast<size_t>(kHeadSize)))));
 }
 
@@ -95,6 +122,12 @@ void WriteAt(int fileNumber, int64_t pos, std::span<const uint8_t> bytes) {
   const int fd = FileDescriptor(fileNumber);
   if (fd < 0) throw Error(err::kBadFileNumber, "Bad file name or number", "WriteSampleData");
   velunor::WriteAt(fd, bytes.data(), bytes.size(), pos, "WriteSampleData");
+}
+
+void WriteAt(int fileNumber, int64_t pos, std::span<const std::span<const uint8_t>> pieces) {
+  const int fd = FileDescriptor(fileNumber);
+  if (fd < 0) throw Error(err::kBadFileNumber, "Bad file name or number", "WriteSampleData");
+  velunor::WriteAt(fd, pieces, pos, "WriteSampleData");
 }
 
 int64_t FileLength(int fileNumber) {

@@ -7,6 +7,7 @@
 #include <span>
 
 #include "foundation/bytebuffer.h"
+#include "foundation/files.h"
 
 namespace velunor::sfio {
 
@@ -17,8 +18,25 @@ ByteBuffer LoadRange(const std::filesystem::path& path, int64_t pos, int64_t n);
 // temporary file in the same folder, flushed and renamed over the target; on failure the temporary file is
 // removed and the old file is untouched.
 void ReplaceFile(const std::filesystem::path& path, std::span<const uint8_t> bytes);
+// The same for a file that is expected not to exist (a freshly numbered one): foundation's WriteNewFile.
+void WriteNewFile(const std::filesystem::path& path, std::span<const uint8_t> bytes);
 // Writes bytes in place at pos of an existing file (an in-place patch: the file is never deleted).
 void PatchFile(const std::filesystem::path& path, int64_t pos, std::span<const uint8_t> bytes);
+// A whole file read to be changed in place: one descriptor serves the read and the write-back.
+class EditedFile {
+ public:
+  explicit EditedFile(const std::filesystem::path& path);
+  ByteBuffer& bytes() { return bytes_; }
+  // Writes bytes()[pos, pos + n) back where they came from and closes the file (once); the file's
+  // remembered head follows.
+  void WriteBack(int64_t pos, int64_t n);
+
+ private:
+  std::filesystem::path path_;
+  UniqueFd fd_;
+  ByteBuffer bytes_;
+  ByteBuffer head_;  // the file's first bytes as they are on disk
+};
 // The first bytes of a sample file (at most kHeadSize). While a HeadCacheScope is alive (an output object
 // holds one for its run) they come from memory once this process wrote, patched or read them: an output
 // object reads each sample file's header several times per zone, and a file serves many zones. Within the
@@ -38,6 +56,8 @@ void RememberHead(const std::filesystem::path& path, const ByteBuffer& head);
 void ForgetHead(const std::filesystem::path& path);
 // Positioned write into an open numbered file (foundation/filefacts.h).
 void WriteAt(int fileNumber, int64_t pos, std::span<const uint8_t> bytes);
+// Pieces written one after the other from pos, in one system call where the system takes them whole.
+void WriteAt(int fileNumber, int64_t pos, std::span<const std::span<const uint8_t>> pieces);
 int64_t FileLength(int fileNumber);
 
 }  // namespace velunor::sfio

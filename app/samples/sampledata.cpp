@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <span>
+#include <vector>
 
 #include "foundation/error.h"
 #include "foundation/filefacts.h"
@@ -109,10 +111,12 @@ void WriteSampleData(const std::string& path, int& file, SampleInfo& r, ByteBuff
     data = ByteBuffer{};
     return;
   }
-  sfio::WriteAt(file, 0, header.span());
   const bool trailing = fileType == sft::kWav && C > 11 && option != 4;
   const ByteBuffer padByte(1);
+  // The header and what follows it without a gap go to the file in one write.
+  std::vector<std::span<const uint8_t>> run{header.span()};
   if (!haveData) {
+    sfio::WriteAt(file, 0, run);
     if (trailing) sfio::WriteAt(file, H + L + pad, chunk.span());
   } else {
     if (code == 6) {
@@ -120,18 +124,21 @@ void WriteSampleData(const std::string& path, int& file, SampleInfo& r, ByteBuff
       else svc.EmphWav(data);
     }
     if (sft::IsEmuFile(fileType)) {
+      sfio::WriteAt(file, 0, run);
+      run.clear();
       WriteEmuSampleData(file, static_cast<int32_t>(H), data, r);
     } else if (code == 4) {
-      sfio::WriteAt(file, H, data.span());
-      if (pad) sfio::WriteAt(file, H + L, padByte.span());
+      run.push_back(data.span());
+      if (pad) run.push_back(padByte.span());
     } else if (H >= 4 && riff::TagAt(header, 0) == "S80s") {
       for (int64_t i = 0; i + 1 < static_cast<int64_t>(data.size()); i += 2) std::swap(data[i], data[i + 1]);
-      sfio::WriteAt(file, H, data.span());
+      run.push_back(data.span());
     } else {
-      sfio::WriteAt(file, H, data.span());
-      if (pad) sfio::WriteAt(file, H + L, padByte.span());
-      if (trailing) sfio::WriteAt(file, H + L + pad, chunk.span());
+      run.push_back(data.span());
+      if (pad) run.push_back(padByte.span());
+      if (trailing) run.push_back(chunk.span());
     }
+    if (!run.empty()) sfio::WriteAt(file, 0, run);
     data = ByteBuffer{};
   }
   if (posOrTarget == sft::kAcid || posOrTarget == sft::kRecycle) {

@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <random>
+#include <span>
+#include <vector>
 
 #include "foundation/filefacts.h"
 #include "foundation/log.h"
@@ -372,6 +374,65 @@ TEST(FileDurability, TargetThatAppearsMeanwhileIsFlushedFor) {
   EXPECT_TRUE(std::filesystem::is_directory(dir / "folder"));
   EXPECT_THROW(PutTemporaryFileInPlace(dir / "gone.tmp", dir / "v.bin", "test"), Error);
   EXPECT_FALSE(std::filesystem::exists(dir / "v.bin"));
+}
+
+// A gathered write puts its pieces one after the other (empty ones take no room), from any offset.
+TEST(OpenFiles, GatheredWritesPutThePiecesInOrder) {
+  TempDir dir;
+  const auto big = RandomBytes(300000, 5);
+  const std::vector<uint8_t> head{1, 2, 3}, empty, tail{9};
+  UniqueFd fd(::open((dir / "g.bin").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
+  ASSERT_TRUE(fd);
+  const std::vector<std::span<const uint8_t>> pieces{head, empty, big, tail};
+  WriteAt(fd.get(), pieces, 2, "test");
+  std::vector<uint8_t> want{0, 0, 1, 2, 3};
+  want.insert(want.end(), big.begin(), big.end());
+  want.push_back(9);
+  EXPECT_EQ(ReadBytes(dir / "g.bin"), want);
+  EXPECT_THROW(WriteAt(fd.get(), pieces, -1, "test"), Error);
+}
+
+// A file written as new gets the permissions of a new file; one that exists after all is replaced as
+// WriteFileReplacing replaces it: its permissions stay, it is flushed for, and a read-only one is refused
+// and kept. No temporary file is left either way.
+TEST(FileDurability, NewFilesThatExistAfterAllAreReplacedSafely) {
+  TempDir dir;
+  SyncLog log;
+  const auto bytes = RandomBytes(100, 7);
+  auto fill = [&](int fd) { WriteAt(fd, bytes.data(), bytes.size(), 0, "test"); };
+  const mode_t newMode = ReplacementFileMode(nullptr);
+  WriteNewFile(dir / "a.wav", fill);
+  EXPECT_EQ(ReadBytes(dir / "a.wav"), bytes);
+  struct stat st {};
+  ASSERT_EQ(::stat((dir / "a.wav").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, newMode);
+  EXPECT_TRUE(log.events.empty());
+
+  WriteBytes(dir / "b.wav", std::vector<uint8_t>{5});
+  ASSERT_EQ(::chmod((dir / "b.wav").c_str(), 0640), 0);
+  WriteNewFile(dir / "b.wav", fill);
+  EXPECT_EQ(ReadBytes(dir / "b.wav"), bytes);
+  ASSERT_EQ(::stat((dir / "b.wav").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  EXPECT_EQ(log.events, std::vector<std::string>{"fsync b.wav"});
+
+  // The same for a temporary file put in place as new.
+  WriteBytes(dir / "c.tmp", std::vector<uint8_t>{1});
+  ASSERT_EQ(::chmod((dir / "c.tmp").c_str(), newMode), 0);
+  PutNewFileInPlace(dir / "c.tmp", dir / "b.wav", "test");
+  ASSERT_EQ(::stat((dir / "b.wav").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  EXPECT_EQ(ReadBytes(dir / "b.wav"), std::vector<uint8_t>{1});
+
+  if (::geteuid() != 0) {  // root writes a read-only file all the same
+    ASSERT_EQ(::chmod((dir / "b.wav").c_str(), 0440), 0);
+    EXPECT_THROW(WriteNewFile(dir / "b.wav", fill), Error);
+    EXPECT_EQ(ReadBytes(dir / "b.wav"), std::vector<uint8_t>{1});
+  }
+  std::filesystem::create_directory(dir / "folder");
+  EXPECT_THROW(WriteNewFile(dir / "folder", fill), Error);
+  EXPECT_TRUE(std::filesystem::is_directory(dir / "folder"));
+  EXPECT_EQ(FilesIn(dir.path()), 3u);
 }
 
 }  // namespace

@@ -99,4 +99,9 @@ TEST(Log, EntriesAreOnDiskAtOnceAndADeletedLogIsMadeAgain) {
   std::filesystem::rename(home.path() / "new.txt", LogPath());
   WriteLog("four");
   EXPECT_EQ(testsupport::ReadText(LogPath()), "kept\r\n1/5/2004 9:7:3\tfour\r\n");
+  // The whole data folder gone: it is made again for the next entry.
+  std::filesystem::remove_all(home.path());
+  WriteLog("five", false, "Extra Log");
+  EXPECT_EQ(testsupport::ReadText(home.path() / "apilog.txt"), "1/5/2004 9:7:3\tfive\r\n");
+  EXPECT_EQ(testsupport::ReadText(home.path() / "Extra Log.txt"), "1/5/2004 9:7:3\tfive\r\n");
 }

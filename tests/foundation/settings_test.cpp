@@ -140,3 +140,44 @@ TEST(Settings, ReadsSeeEveryChangeOfAnotherWriter) {
   fs::remove(file);
   EXPECT_EQ(GetOption("Mode", "x"), "x");
 }
+
+// Inside a read scope a thread sees one version of the file (checked at its first read there); its own
+// writes are seen at once, and once the scope ends another writer's change is seen again. A missing file
+// stays missing for the scope, and a file that appears is seen after it.
+TEST(Settings, AReadScopeSeesOneVersionAndItsOwnWrites) {
+  testsupport::ScopedHome home;
+  namespace fs = std::filesystem;
+  SaveOption("Mode", "1");
+  const fs::path file = SettingsFileFor(SettingsRoot());
+  auto replaceFromOutside = [&](const std::string& text) {
+    const fs::path other = file.string() + ".other";
+    testsupport::WriteText(other, text);
+    fs::rename(other, file);
+  };
+  {
+    SettingsReadScope scope;
+    EXPECT_EQ(GetOption("Mode", "x"), "1");
+    replaceFromOutside("[Settings]\nMode=2\n");
+    EXPECT_EQ(GetOption("Mode", "x"), "1");
+    {
+      SettingsReadScope inner;  // nested: still the version of the outer scope
+      EXPECT_EQ(GetOption("Mode", "x"), "1");
+    }
+    EXPECT_EQ(GetOption("Mode", "x"), "1");
+    SaveOption("Other", "5");  // based on the file as it is now, and seen at once
+    EXPECT_EQ(GetOption("Other", "x"), "5");
+    EXPECT_EQ(GetOption("Mode", "x"), "2");
+    replaceFromOutside("[Settings]\nMode=3\n");
+    EXPECT_EQ(GetOption("Mode", "x"), "2");
+  }
+  EXPECT_EQ(GetOption("Mode", "x"), "3");
+
+  fs::remove(file);
+  {
+    SettingsReadScope scope;
+    EXPECT_EQ(GetOption("Mode", "x"), "x");
+    replaceFromOutside("[Settings]\nMode=4\n");
+    EXPECT_EQ(GetOption("Mode", "x"), "x");
+  }
+  EXPECT_EQ(GetOption("Mode", "x"), "4");
+}

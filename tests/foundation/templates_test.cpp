@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 
 #include "support/test_support.h"
@@ -72,6 +73,29 @@ TEST_F(Templates, OffsetKeepsAndGrows) {
   EXPECT_EQ(big.size(), 20u);
   EXPECT_EQ(big[2], 0x0a);
   EXPECT_EQ(big[3], 0x0b);
+}
+
+// The file is kept in memory between lookups, and a change to it (in place or a new file) is seen.
+TEST_F(Templates, AChangedFileIsReadAgain) {
+  const auto file = dir_ / "own.dat";
+  auto write = [&](uint8_t value) { ts::WriteBytes(file, {'A', 'B', 'C', 'D', 1, 0, 0, 0, value, 0}); };
+  write(1);
+  SetTemplateFilePath(file);
+  ByteBuffer b;
+  ASSERT_EQ(GetTemplate(b, "ABCD"), 1);
+  EXPECT_EQ(b, ByteBuffer{1});
+  write(2);  // the same file, the same size: a later modification time
+  const auto t = std::filesystem::last_write_time(file);
+  std::filesystem::last_write_time(file, t + std::chrono::seconds(1));
+  ASSERT_EQ(GetTemplate(b, "ABCD"), 1);
+  EXPECT_EQ(b, ByteBuffer{2});
+  ts::WriteBytes(dir_ / "new.dat", {'A', 'B', 'C', 'D', 1, 0, 0, 0, 3, 0});
+  std::filesystem::last_write_time(dir_ / "new.dat", t + std::chrono::seconds(1));
+  std::filesystem::rename(dir_ / "new.dat", file);  // another file in its place
+  ASSERT_EQ(GetTemplate(b, "ABCD"), 1);
+  EXPECT_EQ(b, ByteBuffer{3});
+  std::filesystem::remove(file);
+  EXPECT_EQ(GetTemplate(b, "ABCD"), -1);
 }
 
 // The generator that builds sampler.dat from data/template/*.tpl.

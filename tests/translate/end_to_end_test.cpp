@@ -347,7 +347,9 @@ TEST(EndToEnd, SoundFontIntoAnArchiveLooksUpEachSampleFileAFewTimes) {
   std::istringstream in(ReadText(calls));
   for (std::string line; std::getline(in, line);) lookups += line.find(samples.string() + "/") != std::string::npos;
   EXPECT_GT(lookups, 0u) << "the trace holds no look-ups";
-  EXPECT_LE(lookups, 4 * files) << lookups << " look-ups of " << files << " sample files";
+  // About one per file: whether the number the next file takes is free (new files are written without
+  // a look-up of their own).
+  EXPECT_LE(lookups, 2 * files) << lookups << " look-ups of " << files << " sample files";
 }
 
 // The files of dest that a traced probe translation wrote (created or renamed into place) and later unlinked,

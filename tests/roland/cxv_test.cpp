@@ -485,6 +485,34 @@ TEST_F(Cxv, ObjectThatDoesNotFitIsRefusedAndTheCardIsUnchanged) {
   EXPECT_EQ(Load(Snd() / "fans.svd"), svd);
 }
 
+// An object whose first zone is dropped before it changes anything and whose next zone is placed: its
+// refusal still restores everything the placed zone changed, and the next object starts from there.
+TEST_F(Cxv, RefusedObjectWhoseFirstZoneWasDroppedUnchangedIsRolledBackWhole) {
+  Card();
+  const fs::path s1 = FantomSample(Smpl(), 1);
+  ScriptedPrompter prompter;
+  prompter.ExpectMessage("does not fit", kOK);
+  ScopedPrompter scope(prompter);
+  CXV x;
+  ASSERT_TRUE(Begin(x, Snd(), {s1}));
+  const ByteBuffer start = x.SvdImage();
+  auto foreign = Zone(36, 47, 1, 127, Smpl() / "kick.wav", 0);  // no Fantom sample name: dropped at once
+  auto placed = Zone(48, 60, 1, 127, s1, 0);
+  x.AddSample(foreign);
+  x.AddSample(placed);
+  EXPECT_NE(x.SvdImage(), start);
+  EXPECT_EQ(x.ReturnObject(dest_, "Mixed", false), 1);
+  EXPECT_EQ(x.SvdImage(), start);
+
+  auto again = Zone(48, 60, 1, 127, s1, 0);
+  x.AddSample(again);
+  ASSERT_EQ(x.ReturnObject(dest_, "Solo", true), 2);
+  const ByteBuffer svd = Load(Snd() / "fans.svd");
+  EXPECT_EQ(GetSvdName(svd, Patch(svd, 0)), "Solo");
+  EXPECT_EQ(KeyLeft(svd, 0, 48), 1);
+  EXPECT_EQ(KeyLeft(svd, 0, 47), 0);
+}
+
 TEST(CxvServices, QuantizingAndRateCodes) {
   CWAVFileInfo w;
   int32_t state = -3;

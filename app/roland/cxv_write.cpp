@@ -3,8 +3,10 @@
 // renamed into place without flushes of their own; before the files that name them are written, one sync of
 // the file system makes them durable, and those files are flushed before their renames.
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <optional>
 #include <system_error>
 
@@ -47,7 +49,18 @@ void ScaleSamples16(uint8_t* d, int64_t from, int64_t to, bool bigEndian, double
       d[p + 1] = static_cast<uint8_t>(s);
     }
   } else {
-    for (int64_t p = from; p + 1 < to; p += 2) {
+    int64_t p = from;
+    if constexpr (std::endian::native == std::endian::little) {
+      // Blocks of eight values as the machine's own 16-bit numbers (a loop the compiler turns into vector
+      // code), the rest one by one below.
+      for (; p + 16 <= to; p += 16) {
+        int16_t v[8];
+        std::memcpy(v, d + p, sizeof v);
+        for (int16_t& x : v) x = static_cast<int16_t>(static_cast<int32_t>(x * gain));
+        std::memcpy(d + p, v, sizeof v);
+      }
+    }
+    for (; p + 1 < to; p += 2) {
       const uint16_t s = scale(d[p + 1], d[p]);
       d[p + 1] = static_cast<uint8_t>(s >> 8);
       d[p] = static_cast<uint8_t>(s);

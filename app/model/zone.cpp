@@ -45,18 +45,28 @@ CKontaktStruct::CKontaktStruct() {
 }
 
 void CKontaktStruct::LoadBiasList() {
-  const std::string text = GetOption("BiasStr", DefaultBiasString(), "Settings");
-  BiasList_.clear();
-  size_t start = 0;
-  while (true) {
-    const size_t bar = text.find('|', start);
-    if (bar == std::string::npos) {
-      BiasList_.push_back(text.substr(start));
-      break;
+  // The setting is looked up for every zone (a change between two zones takes effect at the next); its
+  // text is split again only when it differs from the last one split on this thread.
+  static const std::string defaultText = DefaultBiasString();
+  thread_local std::string lastText;
+  thread_local std::shared_ptr<const std::vector<std::string>> lastList;
+  std::string text = GetOption("BiasStr", defaultText, "Settings");
+  if (!lastList || text != lastText) {
+    auto fields = std::make_shared<std::vector<std::string>>();
+    size_t start = 0;
+    while (true) {
+      const size_t bar = text.find('|', start);
+      if (bar == std::string::npos) {
+        fields->push_back(text.substr(start));
+        break;
+      }
+      fields->push_back(text.substr(start, bar - start));
+      start = bar + 1;
     }
-    BiasList_.push_back(text.substr(start, bar - start));
-    start = bar + 1;
+    lastList = std::move(fields);
+    lastText = std::move(text);
   }
+  BiasList_ = lastList;
 }
 
 // ---- Bias pass ----------------------------------------------------------------------------------------
@@ -87,9 +97,10 @@ float BiasTime(float value, bool flag, double offset, double factor) {
 
 void CKontaktStruct::Bias() {
   double offset = 0, factor = 0;
-  const size_t records = BiasList_.size() / 6;
+  const std::vector<std::string>& list = *BiasList_;
+  const size_t records = list.size() / 6;
   for (size_t r = 0; r < records; ++r) {
-    const std::string* f = &BiasList_[r * 6];
+    const std::string* f = &list[r * 6];
     if (f[1] != "True") continue;
     const std::string& name = f[0];
     const double mode = model::ToNumber(f[2], "bias mode");
@@ -187,7 +198,7 @@ void CKontaktStruct::FinalAdjust() {
 // ---- Copy and compare ---------------------------------------------------------------------------------
 
 void CKontaktStruct::Copy(const CKontaktStruct& src) {
-  std::vector<std::string> ownBias = std::move(BiasList_);
+  auto ownBias = std::move(BiasList_);
   *this = src;
   BiasList_ = std::move(ownBias);
   // The envelopes come over as the source's GetEnv would give them (attack and decay refreshed).

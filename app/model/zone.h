@@ -17,6 +17,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -176,7 +177,7 @@ class CKontaktStruct {
   void SetVelFilterCurve(const std::vector<double>& curve);
   void GetVelFilterCurve(std::vector<double>& curve) const;
 
-  const std::vector<std::string>& BiasList() const { return BiasList_; }
+  const std::vector<std::string>& BiasList() const { return *BiasList_; }
   const std::array<CEnv, 3>& Envelopes() const { return Envs; }
   const std::array<double, 128>& VelAmpCurveView() const { return VelAmpCurve; }
   const std::array<double, 128>& VelFilterCurveView() const { return VelFilterCurve; }
@@ -186,7 +187,9 @@ class CKontaktStruct {
   static CEnv& Refresh(CEnv& e);
   CEnv& Slot(int32_t EnvType);
 
-  std::vector<std::string> BiasList_;
+  // The fields of the BiasStr setting as the zone was made; zones made while the setting held the same
+  // text share one list (it is never changed in place).
+  std::shared_ptr<const std::vector<std::string>> BiasList_;
   std::array<CEnv, 3> Envs{};
   std::vector<CMod> Mods;
   std::array<double, 128> VelAmpCurve{};

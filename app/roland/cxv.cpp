@@ -440,7 +440,7 @@ bool CXV::CanPlaceObject(const std::vector<CKontaktStruct>& zones) {
   trial_ = withoutFiles_ = true;
   bool fits = true;
   try {
-    BeginObjectIfNeeded();
+    OpenObjectIfNeeded();
     for (const CKontaktStruct& handed : zones) {
       CKontaktStruct zone = handed;
       PlaceZone(zone);
@@ -480,12 +480,16 @@ void CXV::AddXVKeyEntries() {
 
 void CXV::AddSample(CKontaktStruct& zone) {
   if (!writable_) return;
-  BeginObjectIfNeeded();
+  OpenObjectIfNeeded();
   const bool ok = GuardStep("AddSample", [&] { PlaceZone(zone); });
   if (!ok) NoteDropped(zone, "an error occurred while placing it");
 }
 
 void CXV::PlaceZone(CKontaktStruct& zone) {
+  // A tone zone saves the start state itself, after the checks that may drop it unchanged (a large source
+  // hands many zones that find no multisample left).
+  const bool toneZone = targetType_ == kCxvFantom && mode_ != 3;
+  if (!toneZone) SaveObjectStart();
   if (targetType_ == kCxvFantom) {
     if (mode_ == 3) AddFantomRhythmZone(zone);
     else AddFantomToneZone(zone);
@@ -496,8 +500,26 @@ void CXV::PlaceZone(CKontaktStruct& zone) {
 }
 
 void CXV::BeginObjectIfNeeded() {
+  OpenObjectIfNeeded();
+  SaveObjectStart();
+}
+
+void CXV::OpenObjectIfNeeded() {
   if (start_.open) return;
   start_.open = true;
+  start_.saved = false;
+  objectPatches_.clear();
+  objectCopies_.clear();
+  objectHeaders_.clear();
+  objectZones_.clear();
+  xvOverflow_ = false;
+  droppedInObject_ = 0;
+  rhythmKitOfObject_ = -1;
+}
+
+void CXV::SaveObjectStart() {
+  if (!start_.open || start_.saved) return;
+  start_.saved = true;
   start_.svd = svd_;
   start_.svp = svp_;
   start_.perfSlot = perfSlot_;
@@ -511,30 +533,27 @@ void CXV::BeginObjectIfNeeded() {
   start_.sampleRootKeys = sampleRootKeys_;
   start_.sampleCopies = sampleCopies_;
   start_.tempFiles = tempFiles_.size();
-  objectPatches_.clear();
-  objectCopies_.clear();
-  objectHeaders_.clear();
-  objectZones_.clear();
-  xvOverflow_ = false;
-  droppedInObject_ = 0;
-  rhythmKitOfObject_ = -1;
 }
 
 void CXV::RollBackObject() {
   if (!start_.open) return;
-  // The start state is taken anew when the next object begins: moved back, not copied.
-  svd_ = std::move(start_.svd);
-  svp_ = std::move(start_.svp);
-  perfSlot_ = start_.perfSlot;
-  firstSlot_ = start_.firstSlot;
-  curSlot_ = start_.curSlot;
-  curTone_ = start_.curTone;
-  curMs_ = start_.curMs;
-  msKeyMaps_ = start_.msKeyMaps;
-  msUsed_ = start_.msUsed;
-  sampleRecords_ = std::move(start_.sampleRecords);
-  sampleRootKeys_ = std::move(start_.sampleRootKeys);
-  sampleCopies_ = std::move(start_.sampleCopies);
+  // The start state is taken anew when the next object begins: moved back, not copied. An object that
+  // never saved it changed none of it.
+  if (start_.saved) {
+    svd_ = std::move(start_.svd);
+    svp_ = std::move(start_.svp);
+    perfSlot_ = start_.perfSlot;
+    firstSlot_ = start_.firstSlot;
+    curSlot_ = start_.curSlot;
+    curTone_ = start_.curTone;
+    curMs_ = start_.curMs;
+    msKeyMaps_ = start_.msKeyMaps;
+    msUsed_ = start_.msUsed;
+    sampleRecords_ = std::move(start_.sampleRecords);
+    sampleRootKeys_ = std::move(start_.sampleRootKeys);
+    sampleCopies_ = std::move(start_.sampleCopies);
+    start_.saved = false;
+  }
   // Restore the sample headers this object retuned (latest first) and remove the copies it made.
   for (auto it = objectHeaders_.rbegin(); it != objectHeaders_.rend(); ++it)
     GuardStep("ReturnObject", [&] { sfio::PatchFile(it->first, 0, it->second.span()); });

@@ -164,7 +164,11 @@ class CXV {
   bool PrepareDestination(int32_t code, std::string& destDir, int32_t enterPatchNum);
   bool NoSlotMessage(const std::string& singular, const std::string& plural);
   void ReadMultisampleMaps();
+  // Opens the object of the next zones (when none is open) and saves the state it starts from.
   void BeginObjectIfNeeded();
+  // The two halves: opening alone, and saving the start state (once, before the object's first change).
+  void OpenObjectIfNeeded();
+  void SaveObjectStart();
   // Places one zone by the target (AddSample without its error handler).
   void PlaceZone(CKontaktStruct& zone);
   void RollBackObject();
@@ -290,6 +294,7 @@ class CXV {
   // The current object: its start state (for rolling back) and what it did.
   struct ObjectStart {
     bool open = false;
+    bool saved = false;  // the fields below hold the start state (else the object changed nothing yet)
     ByteBuffer svd, svp;
     int32_t perfSlot = 0, firstSlot = 0, curSlot = -1, curTone = 0, curMs = 0;
     std::array<MsKeyMap, 128> msKeyMaps{};

@@ -308,6 +308,7 @@ void CXV::AddFantomToneZone(CKontaktStruct& z) {
     NoteDropped(z, noPatch ? "no patch named INIT PATCH is left" : "all 128 multisamples are in use");
     return;
   }
+  SaveObjectStart();
   // A key entry is stereo exactly when its file has two channels (a zone of one half of a linked pair
   // plays a mono file).
   const bool stereo = !withoutFiles_ && SampleFileChannels(z.SampleFileName) == 2;

@@ -3,8 +3,10 @@
 // renamed into place without flushes of their own; before the files that name them are written, one sync of
 // the file system makes them durable, and those files are flushed before their renames.
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <optional>
 #include <system_error>
 
@@ -31,6 +33,39 @@ std::string Xv(int32_t n) {
   char b[32];
   std::snprintf(b, sizeof b, "%04d.wav", n);
   return b;
+}
+
+// The 16-bit values of d[from, to) scaled in place, each truncated toward zero (a gain of 0..1 keeps it in
+// range). One loop per byte order, so that each is a plain loop over fixed byte positions.
+void ScaleSamples16(uint8_t* d, int64_t from, int64_t to, bool bigEndian, double gain) {
+  auto scale = [gain](uint8_t high, uint8_t low) {
+    const int32_t v = static_cast<int16_t>((high << 8) | low);
+    return static_cast<uint16_t>(static_cast<int32_t>(v * gain));  // the conversion truncates
+  };
+  if (bigEndian) {
+    for (int64_t p = from; p + 1 < to; p += 2) {
+      const uint16_t s = scale(d[p], d[p + 1]);
+      d[p] = static_cast<uint8_t>(s >> 8);
+      d[p + 1] = static_cast<uint8_t>(s);
+    }
+  } else {
+    int64_t p = from;
+    if constexpr (std::endian::native == std::endian::little) {
+      // Blocks of eight values as the machine's own 16-bit numbers (a loop the compiler turns into vector
+      // code), the rest one by one below.
+      for (; p + 16 <= to; p += 16) {
+        int16_t v[8];
+        std::memcpy(v, d + p, sizeof v);
+        for (int16_t& x : v) x = static_cast<int16_t>(static_cast<int32_t>(x * gain));
+        std::memcpy(d + p, v, sizeof v);
+      }
+    }
+    for (; p + 1 < to; p += 2) {
+      const uint16_t s = scale(d[p + 1], d[p]);
+      d[p + 1] = static_cast<uint8_t>(s >> 8);
+      d[p] = static_cast<uint8_t>(s);
+    }
+  }
 }
 
 }  // namespace
@@ -121,15 +156,7 @@ void CXV::WriteFantom(const std::string& dirPath, const std::string& masterName)
           const bool bigEndian = info.Interleave == 2;
           const int64_t startAt = std::clamp<int64_t>(info.DataStart, 0, bytes.size());
           const int64_t end = std::min<int64_t>(startAt + std::max(0, info.DataSize), bytes.size());
-          // 16-bit values scaled in place (the range was checked above).
-          uint8_t* d = bytes.data();
-          const int hi = bigEndian ? 0 : 1, lo = 1 - hi;
-          for (int64_t p = startAt; p + 1 < end; p += 2) {
-            const int32_t v = static_cast<int16_t>((d[p + hi] << 8) | d[p + lo]);
-            const auto scaled = static_cast<uint16_t>(static_cast<int32_t>(std::trunc(v * gain)));
-            d[p + hi] = static_cast<uint8_t>(scaled >> 8);
-            d[p + lo] = static_cast<uint8_t>(scaled);
-          }
+          ScaleSamples16(bytes.data(), startAt, end, bigEndian, gain);
           if (scaleInPlace) {
             // The data rewritten where it is: no image names this run's file yet, and the file system is
             // synced before the image that will name it is written.

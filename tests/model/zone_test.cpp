@@ -112,6 +112,31 @@ TEST_F(ZoneTest, DefaultBiasStringHasEveryNameAndNoTrailingBar) {
   EXPECT_EQ(BiasParameterNames().size(), 26u);
 }
 
+// Zones share the parsed setting while its text stays the same; a change of the setting between two
+// zones reaches the next zone and leaves the earlier ones as they were made.
+TEST_F(ZoneTest, EachZoneTakesTheBiasSettingAsItIsWhenMade) {
+  const CKontaktStruct before;
+  SaveOption("BiasStr", Record("Pan", "1", "5"));
+  CKontaktStruct first, second;
+  SaveOption("BiasStr", Record("Pan", "1", "-7") + "|" + Record("Volume", "1", "2", "False", "False"));
+  CKontaktStruct after;
+  SaveOption("BiasStr", Record("Pan", "1", "5"));
+  CKontaktStruct again;
+
+  EXPECT_EQ(before.BiasList().size(), 26u * 6u);
+  EXPECT_EQ(&first.BiasList(), &second.BiasList());
+  ASSERT_EQ(after.BiasList().size(), 12u);
+  EXPECT_EQ(after.BiasList()[3], "-7");
+  EXPECT_EQ(first.BiasList()[3], "5");
+  EXPECT_EQ(again.BiasList(), first.BiasList());
+  first.Bias();
+  after.Bias();
+  again.Bias();
+  EXPECT_EQ(first.Pan, 5);
+  EXPECT_EQ(after.Pan, -7);
+  EXPECT_EQ(again.Pan, 5);
+}
+
 TEST_F(ZoneTest, DefaultBiasListChangesNothing) {
   CKontaktStruct z;
   z.Pan = -20;

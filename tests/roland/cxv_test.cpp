@@ -295,6 +295,39 @@ TEST_F(Cxv, LevelsOfAMultisampleGiveAScaledCopy) {
   EXPECT_NEAR(ratio, 0.5, 0.0005);
 }
 
+// Every value of a level copy is the source's value times the gain, truncated toward zero; the source has
+// an odd number of frames, so values after the last whole block of the scaling loop are checked too.
+TEST_F(Cxv, ALevelCopyScalesEveryValueTowardZero) {
+  Card();
+  const fs::path s1 = FantomSample(Smpl(), 1), s2 = Smpl() / "smpl0002.wav";
+  WriteSampleFile(s2, 1, 44100, 60, 4003, 0.9, 305);
+  CXV x;
+  ASSERT_TRUE(Begin(x, Snd(), {s1, s2}));
+  auto a = Zone(48, 54, 1, 127, s1, 0, 1, 0);
+  auto b = Zone(55, 60, 1, 127, s2, 1, 1, -48);  // a gain of one half
+  x.AddSample(a);
+  x.AddSample(b);
+  ASSERT_EQ(x.ReturnObject(dest_, "Lev", true), 2);
+  auto values = [&](const fs::path& p) {
+    const fs::path raw = dir / (p.stem().string() + ".raw");
+    const auto r = testsupport::Run({"sox", "-D", p.string(), "-t", "raw", "-e", "signed", "-b", "16", "-L", raw.string()});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    const std::vector<uint8_t> b = testsupport::ReadBytes(raw);
+    std::vector<int16_t> v(b.size() / 2);
+    for (size_t i = 0; i < v.size(); ++i) v[i] = static_cast<int16_t>(b[2 * i] | (b[2 * i + 1] << 8));
+    return v;
+  };
+  const std::vector<int16_t> source = values(s2), copy = values(Smpl() / "smpl0003.wav");
+  ASSERT_EQ(source.size(), 4003u);
+  ASSERT_EQ(copy.size(), source.size());
+  int negativeOdd = 0;
+  for (size_t i = 0; i < source.size(); ++i) {
+    EXPECT_EQ(copy[i], static_cast<int16_t>(source[i] / 2)) << "value " << i;  // integer division truncates
+    negativeOdd += source[i] < 0 && source[i] % 2 != 0;
+  }
+  EXPECT_GT(negativeOdd, 0);  // values where truncating and rounding down differ
+}
+
 // The new sample files (here the level copy) are made durable by one sync of their file system before the
 // image that names them is written and flushed; the new copy itself is renamed without a flush of its own.
 TEST_F(Cxv, SamplesAreDurableBeforeTheImageNamesThem) {
@@ -483,6 +516,34 @@ TEST_F(Cxv, ObjectThatDoesNotFitIsRefusedAndTheCardIsUnchanged) {
   EXPECT_EQ(x.ReturnObject(dest_, "Five", true), 1);
   EXPECT_EQ(x.DroppedZones(), 1);
   EXPECT_EQ(Load(Snd() / "fans.svd"), svd);
+}
+
+// An object whose first zone is dropped before it changes anything and whose next zone is placed: its
+// refusal still restores everything the placed zone changed, and the next object starts from there.
+TEST_F(Cxv, RefusedObjectWhoseFirstZoneWasDroppedUnchangedIsRolledBackWhole) {
+  Card();
+  const fs::path s1 = FantomSample(Smpl(), 1);
+  ScriptedPrompter prompter;
+  prompter.ExpectMessage("does not fit", kOK);
+  ScopedPrompter scope(prompter);
+  CXV x;
+  ASSERT_TRUE(Begin(x, Snd(), {s1}));
+  const ByteBuffer start = x.SvdImage();
+  auto foreign = Zone(36, 47, 1, 127, Smpl() / "kick.wav", 0);  // no Fantom sample name: dropped at once
+  auto placed = Zone(48, 60, 1, 127, s1, 0);
+  x.AddSample(foreign);
+  x.AddSample(placed);
+  EXPECT_NE(x.SvdImage(), start);
+  EXPECT_EQ(x.ReturnObject(dest_, "Mixed", false), 1);
+  EXPECT_EQ(x.SvdImage(), start);
+
+  auto again = Zone(48, 60, 1, 127, s1, 0);
+  x.AddSample(again);
+  ASSERT_EQ(x.ReturnObject(dest_, "Solo", true), 2);
+  const ByteBuffer svd = Load(Snd() / "fans.svd");
+  EXPECT_EQ(GetSvdName(svd, Patch(svd, 0)), "Solo");
+  EXPECT_EQ(KeyLeft(svd, 0, 48), 1);
+  EXPECT_EQ(KeyLeft(svd, 0, 47), 0);
 }
 
 TEST(CxvServices, QuantizingAndRateCodes) {

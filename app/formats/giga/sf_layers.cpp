@@ -19,10 +19,13 @@ int64_t Records(const ByteBuffer& img, int64_t chunk, int64_t size) {
   return bytes / size;
 }
 
+// Keys and velocities are in range.
 bool RectangleFree(const SoundFontZoneGrid& grid, int32_t layer, int32_t lk, int32_t hk, int32_t lv, int32_t hv) {
+  const SoundFontZoneCell* cells = grid.layer(layer);
+  if (!cells) return true;
   for (int32_t k = lk; k <= hk; ++k)
     for (int32_t v = lv; v <= hv; ++v)
-      if (grid.at(layer, k, v).presetZone >= 0) return false;
+      if (cells[k * 128 + v].presetZone >= 0) return false;
   return true;
 }
 
@@ -46,8 +49,8 @@ bool PlaceSoundFontZone(SoundFontZoneGrid& grid, const SoundFontZoneCell& cell, 
   if (loKey > hiKey || loVel > hiVel) return true;  // the windows do not meet: nothing sounds
   for (int32_t layer = 0; layer < grid.slots(); ++layer) {
     if (!RectangleFree(grid, layer, loKey, hiKey, loVel, hiVel)) continue;
-    for (int32_t k = loKey; k <= hiKey; ++k)
-      for (int32_t v = loVel; v <= hiVel; ++v) grid.at(layer, k, v) = cell;
+    // The velocities of one key lie side by side.
+    for (int32_t k = loKey; k <= hiKey; ++k) std::fill_n(&grid.at(layer, k, loVel), hiVel - loVel + 1, cell);
     return true;
   }
   if (state.asked) return true;

@@ -228,8 +228,24 @@ void ReadSoundFontSampleHeader(const ByteBuffer& image, int64_t offset, SampleIn
   r.LE = std::clamp(r.LE, r.SS, hi);
 }
 
+namespace {
+SoundFontGlobalsScope* g_globals = nullptr;
+
+// The scope of this image, if one is alive.
+SoundFontGlobalsScope* ScopeOf(const ByteBuffer& image) {
+  return g_globals && &g_globals->image == &image ? g_globals : nullptr;
+}
+
+int64_t SampleHeaderChunk(const ByteBuffer& image) {
+  SoundFontGlobalsScope* scope = ScopeOf(image);
+  if (!scope) return Need(image, "shdr", 12);
+  if (!scope->sampleHeaders) scope->sampleHeaders = Need(image, "shdr", 12);
+  return *scope->sampleHeaders;
+}
+}  // namespace
+
 void GetSoundFontSampleInfo(const ByteBuffer& image, int32_t n, SampleInfo& r) {
-  int64_t shdr = Need(image, "shdr", 12);
+  int64_t shdr = SampleHeaderChunk(image);
   if (n < 0 || n >= Count(image, shdr, 46)) ThrowFormat("SoundFont sample " + std::to_string(n) + " does not exist");
   const int64_t at = shdr + 8 + 46 * int64_t{n};
   r.Name = Trim(CutNul(image.Slice(at, 20).ToString()));
@@ -255,14 +271,14 @@ SampleInfo GetSoundFontSampleOffsets(const SoundFontGenerators& g) {
 }
 
 namespace {
-SoundFontGlobalsScope* g_globals = nullptr;
-
 int64_t FindGlobalOnce(const ByteBuffer& image, int64_t zoneOffset, int32_t& length, bool preset) {
-  if (!g_globals || &g_globals->image != &image) return FindGlobal(image, zoneOffset, length, preset);
+  SoundFontGlobalsScope* scope = ScopeOf(image);
+  if (!scope) return FindGlobal(image, zoneOffset, length, preset);
   length = 0;
   // The owner of every zone, listed in one pass on first use (as FindGlobal finds it: the first record).
-  auto& owners = g_globals->owners[preset ? 1 : 0];
-  const HeaderLists l = ListsOf(ReadPdta(image), preset);
+  auto& owners = scope->owners[preset ? 1 : 0];
+  if (!scope->chunks) scope->chunks = ReadPdta(image);
+  const HeaderLists l = ListsOf(*scope->chunks, preset);
   if (!owners) {
     owners.emplace();
     ForEachRecordBag(image, l, [&](int64_t r, int64_t g) {

@@ -75,8 +75,8 @@ SampleInfo GetSoundFontSampleOffsets(const SoundFontGenerators& g);
 // Offset of the owning instrument's / preset's global zone records (0 when none) and their length.
 int64_t FindSoundFontInstrumentGlobalZone(const ByteBuffer& image, int64_t zoneOffset, int32_t& length);
 int64_t FindSoundFontPresetGlobalZone(const ByteBuffer& image, int64_t zoneOffset, int32_t& length);
-// While a scope is alive, the global zone of each zone of its image is searched once (a translation asks
-// for every rectangle of every object); the image must not change meanwhile. Other images are searched
+// While a scope is alive, the global zone of each zone of its image is searched once, and its chunks are
+// found once (a translation asks for every rectangle of every object); the image must not change meanwhile. Other images are searched
 // each time.
 class SoundFontGlobalsScope {
  public:
@@ -88,6 +88,9 @@ class SoundFontGlobalsScope {
   const ByteBuffer& image;
   // Instruments, presets: the record that owns each zone, by the zone's first generator index.
   std::array<std::optional<std::map<int64_t, int64_t>>, 2> owners;
+  // The image's chunk positions, and its first sample-header chunk, found on first use.
+  std::optional<SoundFontChunks> chunks;
+  std::optional<int64_t> sampleHeaders;
   SoundFontGlobalsScope* outer;
 };
 void ResolveSoundFontGenerators(const ByteBuffer& image, const SoundFontZoneGrid& grid, SoundFontGenerators& out,

@@ -214,6 +214,8 @@ int32_t SoundFontToEXS(const std::string& sourcePath, std::string& destPath, int
         continue;
       }
       auto zonesOfObject = [&] {
+        // One version of the settings for all zones of the object (each zone reads several).
+        SettingsReadScope oneVersion;
         std::vector<CKontaktStruct> zones;
         giga::ScanSoundFontZoneRectangles(grid, [&](int32_t layer, int32_t lk, int32_t hk, int32_t lv, int32_t hv) {
           CKontaktStruct zone = GetKZFromSoundFont(image, grid, waveMap, layer, lk, hk, lv, hv);

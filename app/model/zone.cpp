@@ -45,8 +45,9 @@ CKontaktStruct::CKontaktStruct() {
 }
 
 void CKontaktStruct::LoadBiasList() {
-  // The setting is looked up for every zone (a change between two zones takes effect at the next); its
-  // text is split again only when it differs from the last one split on this thread.
+  // The setting is looked up for every zone (outside a settings read scope, a change between two zones
+  // takes effect at the next); its text is split again only when it differs from the last one split on
+  // this thread.
   static const std::string defaultText = DefaultBiasString();
   thread_local std::string lastText;
   thread_local std::shared_ptr<const std::vector<std::string>> lastList;

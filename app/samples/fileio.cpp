@@ -71,11 +71,21 @@ ByteBuffer LoadRange(const fs::path& path, int64_t pos, int64_t n) {
 
 ByteBuffer LoadWhole(const fs::path& path) { return LoadRange(path, 0, -1); }
 
-void ReplaceFile(const fs::path& path, std::span<const uint8_t> bytes) {
+namespace {
+
+// The whole file written through the temporary-file writer for a target that may exist (replacing) or is
+// expected not to (a freshly numbered file); its head is remembered.
+void WriteWholeFile(const fs::path& path, std::span<const uint8_t> bytes, bool expectNew) {
   ForgetHead(path);
-  WriteFileReplacing(path, [&](int fd) { velunor::WriteAt(fd, bytes.data(), bytes.size(), 0, "ReplaceFile"); });
+  const auto fill = [&](int fd) { velunor::WriteAt(fd, bytes.data(), bytes.size(), 0, "ReplaceFile"); };
+  if (expectNew) velunor::WriteNewFile(path, fill);
+  else WriteFileReplacing(path, fill);
   RememberHead(path, ByteBuffer(bytes.subspan(0, std::min<size_t>(bytes.size(), static_cast<size_t>(kHeadSize)))));
 }
+
+}  // namespace
+
+void ReplaceFile(const fs::path& path, std::span<const uint8_t> bytes) { WriteWholeFile(path, bytes, false); }
 
 EditedFile::EditedFile(const fs::path& path) : path_(path) {
   struct stat st {};
@@ -98,11 +108,7 @@ void EditedFile::WriteBack(int64_t pos, int64_t n) {
   RememberHead(path_, head_);
 }
 
-void WriteNewFile(const fs::path& path, std::span<const uint8_t> bytes) {
-  ForgetHead(path);
-  velunor::WriteNewFile(path, [&](int fd) { velunor::WriteAt(fd, bytes.data(), bytes.size(), 0, "ReplaceFile"); });
-  RememberHead(path, ByteBuffer(bytes.subspan(0, std::min<size_t>(bytes.size(), static_cast<size_t>(kHeadSize)))));
-}
+void WriteNewFile(const fs::path& path, std::span<const uint8_t> bytes) { WriteWholeFile(path, bytes, true); }
 
 void PatchFile(const fs::path& path, int64_t pos, std::span<const uint8_t> bytes) {
   auto it = Heads().find(path.lexically_normal().string());

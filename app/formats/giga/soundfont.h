@@ -76,8 +76,8 @@ SampleInfo GetSoundFontSampleOffsets(const SoundFontGenerators& g);
 int64_t FindSoundFontInstrumentGlobalZone(const ByteBuffer& image, int64_t zoneOffset, int32_t& length);
 int64_t FindSoundFontPresetGlobalZone(const ByteBuffer& image, int64_t zoneOffset, int32_t& length);
 // While a scope is alive, the global zone of each zone of its image is searched once, and its chunks are
-// found once (a translation asks for every rectangle of every object); the image must not change meanwhile. Other images are searched
-// each time.
+// found once (a translation asks for every rectangle of every object); the image must not change
+// meanwhile. Other images are searched each time.
 class SoundFontGlobalsScope {
  public:
   explicit SoundFontGlobalsScope(const ByteBuffer& image);

@@ -408,8 +408,9 @@ void InstallWavePlayerMenus(MainWindow& window, WavePlayerPanel& panel) {
     } else if (name == "mnuPlay") {
       QObject::connect(a, &QAction::triggered, &panel, [guard] { if (guard) guard->OnPlayClicked(); });
     }
-    for (const auto& [item, setting] : kItems) {
-      if (name != item) continue;
+    for (const auto& row : kItems) {
+      if (name != row.first) continue;
+      const auto setting = row.second;  // a plain copy: lambdas below capture it
       a->setCheckable(true);
       const OptionItem* o = std::find_if(std::begin(kOptions), std::end(kOptions),
                                          [s = setting](const OptionItem& x) { return std::string_view(x.setting) == s; });

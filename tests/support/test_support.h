@@ -14,6 +14,15 @@
 #include <thread>
 #include <vector>
 
+// Defined in a build with AddressSanitizer, by either compiler (g++ names it, clang answers __has_feature).
+#if defined(__SANITIZE_ADDRESS__)
+#define VELUNOR_TEST_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VELUNOR_TEST_ASAN 1
+#endif
+#endif
+
 namespace testsupport {
 
 namespace fs = std::filesystem;
@@ -32,7 +41,8 @@ class TempDir {
   fs::path path_;
 };
 
-// Points VELUNOR_HOME at a fresh folder for the life of the object, and restores the old value.
+// Points VELUNOR_HOME at a fresh folder for the life of the object, and restores the old value. It also fails
+// the test when the status window's nesting count at the end differs from the start (a window left open).
 class ScopedHome {
  public:
   ScopedHome();
@@ -43,6 +53,7 @@ class ScopedHome {
   TempDir dir_;
   std::string old_;
   bool hadOld_;
+  int statusNesting_;
 };
 
 // Makes a folder the working folder for the life of the object (relative paths, and programs started

@@ -333,7 +333,7 @@ TEST(EndToEnd, SoundFontIntoAnArchiveLooksUpEachSampleFileAFewTimes) {
   std::vector<std::string> argv = {"strace", "-f", "-qq", "-o", calls.string(), "-e", "trace=%stat,%lstat,%fstat,access,faccessat",
                                    (testsupport::BinDir() / "velunor-probe").string(), "translate", kTimSoundFont, "--target",
                                    "305", "--dest", dest.path().string()};
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(VELUNOR_TEST_ASAN)
   // The leak check cannot run in a traced process: the traced probe runs without it.
   argv.insert(argv.begin(), {"env", "ASAN_OPTIONS=detect_leaks=0"});
 #endif
@@ -364,7 +364,7 @@ WrittenThenRemoved TranslateTracingRemovals(const fs::path& source, const fs::pa
                                    "trace=openat,rename,renameat,renameat2,unlink,unlinkat",
                                    (testsupport::BinDir() / "velunor-probe").string(), "translate", source.string(),
                                    "--target", "305", "--dest", dest.string()};
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(VELUNOR_TEST_ASAN)
   argv.insert(argv.begin(), {"env", "ASAN_OPTIONS=detect_leaks=0"});
 #endif
   const RunResult r = Run(argv);

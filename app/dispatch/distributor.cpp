@@ -7,6 +7,7 @@
 
 #include <unistd.h>
 
+#include "formats/giga/gigstrip.h"
 #include "devices/detect.h"
 #include "directory/dispatchhooks.h"
 #include "dispatch/hwroutes.h"
@@ -122,6 +123,8 @@ uint8_t TDistributor(CDirectory sourceDir, CDirectory destDir, std::string& tree
   int32_t readStatus = 0;
   std::string deviceText;
   try {
+    // Each drop is a run of its own: silence clipping switched on by an earlier run does not carry over.
+    giga::ResetGigaStrip();
     if (GetOptionInt("PreferredInstrument", 1) == 0) SaveOption("PreferredInstrument", "1");
 
     const std::string sourcePath = SourcePathOf(treePath, st.CurrentPath);

@@ -3,6 +3,8 @@
 // Loads read with pread rather than through a mapped view: a mapping of a file that another program cuts
 // short turns into SIGBUS, while a read reports the short file as an error or as zeros past its end.
 #include "foundation/files.h"
+
+#include <utility>
 #include "foundation/identify.h"
 
 #include <fcntl.h>
@@ -540,7 +542,7 @@ std::string ReadTextFile(std::string_view path) {
   return buf.ToString();
 }
 
-void SetKontaktXmlLoader(KontaktXmlLoader loader) { KontaktLoader() = std::move(loader); }
+KontaktXmlLoader SetKontaktXmlLoader(KontaktXmlLoader loader) { return std::exchange(KontaktLoader(), std::move(loader)); }
 
 // ---- Open numbered files -----------------------------------------------------------------------------------
 

@@ -54,7 +54,7 @@ bool SaveTextFile(std::string_view path, std::string_view text);
 // registered loader extracts ("" while none is registered). Other read failures throw velunor::Error.
 std::string ReadTextFile(std::string_view path);
 using KontaktXmlLoader = std::function<std::string(const std::string& path)>;
-void SetKontaktXmlLoader(KontaktXmlLoader loader);
+KontaktXmlLoader SetKontaktXmlLoader(KontaktXmlLoader loader);  // returns the loader it replaces
 
 // Whole-buffer transfers at a 1-based position of an open numbered file; reads past the end give zeros.
 void ReadFileAt(int fileNumber, int64_t position, ByteBuffer& buf);

@@ -50,6 +50,11 @@ void SetStatusText(std::string_view text) {
 
 const std::string& StatusText() { return g_text; }
 
+void UpdateStatus(std::string_view text) {
+  SetStatusText(text);
+  ShowStatus(0);
+}
+
 void SetStatusPercent(int percent) {
   if (g_nesting > 0) CurrentStatusSink().SetPercent(std::to_string(percent) + "%");
 }

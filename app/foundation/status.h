@@ -15,6 +15,9 @@ void ShowStatus(int mode = 1, std::string_view message = {}, bool withCancel = f
 // Progress while the window is open: the status text and the percentage ("42%").
 void SetStatusText(std::string_view text);
 void SetStatusPercent(int percent);
+// A progress step inside an open window: the new status text, then one pass of pending events (so Cancel can
+// be pressed). Unlike ShowStatus(1, text) it opens nothing, so nothing is left to close.
+void UpdateStatus(std::string_view text);
 // The status text last shown while the window was open ("" before any).
 const std::string& StatusText();
 

@@ -266,10 +266,11 @@ TEST(TextFiles, KontaktFilesGoThroughTheRegisteredLoader) {
   TempDir dir;
   const std::string path = (dir / "i.NKI").string();
   testsupport::WriteText(path, "binary container");
+  const KontaktXmlLoader before = SetKontaktXmlLoader(nullptr);
   EXPECT_EQ(ReadTextFile(path), "");
   SetKontaktXmlLoader([](const std::string& p) { return "<xml from=\"" + p + "\"/>"; });
   EXPECT_EQ(ReadTextFile(path), "<xml from=\"" + path + "\"/>");
-  SetKontaktXmlLoader(nullptr);
+  SetKontaktXmlLoader(before);
 }
 
 TEST(OpenFiles, PositionedAndBigEndianTransfers) {

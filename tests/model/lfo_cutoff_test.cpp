@@ -121,7 +121,7 @@ TEST(CutoffScales, RoundTripsAreTheIdentity) {
 }
 
 TEST(CutoffScales, GlobalTableIsFilledOnce) {
-  EXPECT_TRUE(GlobalCutoffTable().empty());
+  // The table lives for the process: an earlier test (or an earlier repeat of this one) may have filled it.
   InitGlobalCutoffTable();
   const auto& g = GlobalCutoffTable();
   ASSERT_EQ(g.size(), 256u);

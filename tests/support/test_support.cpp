@@ -1,5 +1,7 @@
 #include "support/test_support.h"
 
+#include "foundation/status.h"
+
 #include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
@@ -30,7 +32,7 @@ TempDir::~TempDir() {
   fs::remove_all(path_, ec);
 }
 
-ScopedHome::ScopedHome() {
+ScopedHome::ScopedHome() : statusNesting_(velunor::StatusNestingCount()) {
   const char* old = std::getenv("VELUNOR_HOME");
   hadOld_ = old != nullptr;
   if (old) old_ = old;
@@ -38,6 +40,9 @@ ScopedHome::ScopedHome() {
 }
 
 ScopedHome::~ScopedHome() {
+  // Every status window a test's code opened is closed again: one left open stays on screen in the window.
+  EXPECT_EQ(velunor::StatusNestingCount(), statusNesting_) << "the status window was left open";
+  while (velunor::StatusNestingCount() > statusNesting_) velunor::ShowStatus(-1);
   if (hadOld_) setenv("VELUNOR_HOME", old_.c_str(), 1);
   else unsetenv("VELUNOR_HOME");
 }

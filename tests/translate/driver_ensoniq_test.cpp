@@ -29,6 +29,7 @@ class EnsoniqDriver : public ::testing::Test {
   testsupport::ScopedHome home_;
   testsupport::TempDir dir_;
   ByteBuffer image_;
+  SampleServices saved_ = Services();
 
   void SetUp() override {
     Services().EmphWav = [](ByteBuffer& d) { EmphWav(d); };
@@ -44,7 +45,7 @@ class EnsoniqDriver : public ::testing::Test {
   }
   void TearDown() override {
     SetTemplateFilePath({});
-    Services().EmphWav = nullptr, Services().EmphStereoWav = nullptr;
+    Services() = saved_;
   }
   int32_t Drive(int32_t target, const fs::path& dest) {
     fs::create_directories(dest);

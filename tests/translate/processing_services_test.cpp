@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "formats/giga/gigstrip.h"
 #include "foundation/settings.h"
 #include "platform/durnix_bind.h"
 #include "samples/dsp_emphasis.h"
@@ -88,6 +89,7 @@ TEST(ProcessingServices, ExtractionClipsTheLeadingSilenceWhenAsked) {
   while (first < source.size() && source[first] == 0) ++first;
   ASSERT_GE(first, 2000u);  // about 0.1 s of silence (sox's square rings a little before its start)
   EXPECT_EQ(SoxWords(clipped), std::vector<int16_t>(source.begin() + static_cast<long>(first), source.end()));
+  giga::ResetGigaStrip();  // the strip of the program's services latched the setting for the process
 }
 
 TEST(ProcessingServices, UserDeEmphasisCoefficientsComeFromStartUp) {

@@ -24,8 +24,9 @@ TEST(ProgramServices, TextReadsOfKontaktFilesGoThroughTheLoader) {
   ASSERT_EQ(r.exitCode, 0) << r.err;
   InstallProgramServices();
   EXPECT_EQ(ReadTextFile(nki).substr(0, body.size()), body);
-  SetKontaktXmlLoader(nullptr);
+  const KontaktXmlLoader installed = SetKontaktXmlLoader(nullptr);
   EXPECT_EQ(ReadTextFile(nki), "");
+  SetKontaktXmlLoader(installed);
 }
 
 }  // namespace

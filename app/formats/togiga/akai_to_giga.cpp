@@ -202,10 +202,10 @@ void AkaiConversion::FillPool(GigaPool& pool, const std::vector<std::string>* on
       std::string stem = e.name.substr(0, e.name.size() >= 2 ? e.name.size() - 2 : 0);
       while (!stem.empty() && stem.back() == ' ') stem.pop_back();
       spec.name = stem;
-      ShowStatus(1, "Translating \"" + conversion + "\"\r\nConverting sample \"" + stem +
+      UpdateStatus("Translating \"" + conversion + "\"\r\nConverting sample \"" + stem +
                         "\"; combining left and right samples...");
     } else {
-      ShowStatus(1, "Translating \"" + conversion + "\"\r\nConverting sample \"" + e.name + "\"");
+      UpdateStatus("Translating \"" + conversion + "\"\r\nConverting sample \"" + e.name + "\"");
     }
     WriteLog("Translating Sample " + e.name);
     if (legal) spec.name = MakeLegalName(spec.name);
@@ -315,12 +315,12 @@ void AkaiConversion::FillSubRegion(const ZoneRef& z, const PoolWave& w, int32_t 
 void AkaiConversion::WriteInstrument(GigaKeyMap& map, GigaPool& pool, GigaOutputFile& out, std::string& alerts,
                                      const std::string& name, int32_t loudest, int32_t byte28) {
   out.BeginInstrument(name);
-  ShowStatus(1, "Setting up Giga Instrument " + name);
+  UpdateStatus("Setting up Giga Instrument " + name);
   const auto refOf = [&](const GigaKeyMap& m, int32_t key, int32_t layer, int32_t velocity) -> const ZoneRef& {
     return zones_.at(static_cast<size_t>(m.at(1, velocity, key, layer)));
   };
   WalkGigaKeyRuns(map, false, [&](int32_t lo, int32_t hi) {
-    ShowStatus(1, "Converting to Giga Instrument \"" + name + "\"\r\nAssembling Region " + NoteName(lo) + "-" + NoteName(hi));
+    UpdateStatus("Converting to Giga Instrument \"" + name + "\"\r\nAssembling Region " + NoteName(lo) + "-" + NoteName(hi));
     ShowProgressPercent(lo, 127);
     if (CheckCancelPressed()) throw Cancelled();
     GigaRegionFamily family;
@@ -371,7 +371,7 @@ void AkaiConversion::PerProgram(bool showFinished) {
     std::string alerts;
     GigaOutputFile out(target, name);
     WriteInstrument(map, pool, out, alerts, name, loudest, B(e.objectOffset() + 39));
-    ShowStatus(1, "Cleaning up " + target + ", please wait...");
+    UpdateStatus("Cleaning up " + target + ", please wait...");
     if (!out.Finish(pool, alerts)) throw Cancelled();
     run_.written.push_back(target);
     if (showFinished) ShowGigaFinished(name, target);
@@ -432,7 +432,7 @@ void AkaiConversion::WholeVolume(std::string name, bool showFinished) {
         instrument = bound ? name + " (M" + std::to_string(m) + " P" + std::to_string(p) + ")" : name + " (All Omni)";
       WriteInstrument(map, pool, out, alerts, instrument, loudest, byte28);
     }
-  ShowStatus(1, "Cleaning up " + target + ", please wait...");
+  UpdateStatus("Cleaning up " + target + ", please wait...");
   if (!out.Finish(pool, alerts)) throw Cancelled();
   run_.written.push_back(target);
   if (showFinished) ShowGigaFinished(name, target);

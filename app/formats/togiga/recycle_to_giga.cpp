@@ -98,7 +98,7 @@ int32_t RecycleToGigasampler(const std::string& source, const std::string& destF
     if (target.empty()) return run.result = kGigaDone;
     const bool normalize = GetOptionInt("RecycleNormalize", 0) == 1;
     GigaPool pool;
-    ShowStatus(1, "Getting samples...");
+    UpdateStatus("Getting samples...");
     for (size_t k = 0; k < slices.size(); ++k) {
       char number[8];
       std::snprintf(number, sizeof number, "%03d", static_cast<int>(k + 1));
@@ -106,7 +106,7 @@ int32_t RecycleToGigasampler(const std::string& source, const std::string& destF
       spec.name = name + " #" + number;
       spec.channels = channels;
       spec.rate = rate;
-      ShowStatus(1, "Translating " + name + "; converting sample \"" + spec.name + "\"");
+      UpdateStatus("Translating " + name + "; converting sample \"" + spec.name + "\"");
       ByteBuffer data(file.View(slices[k].offset, slices[k].bytes));
       SwapSampleBytes(data, 16);
       if (normalize) NormalizeRecycleSlice(data);
@@ -118,7 +118,7 @@ int32_t RecycleToGigasampler(const std::string& source, const std::string& destF
     const int32_t release = SecondsToTimecents(0.05f);
     for (size_t k = 0; k < slices.size(); ++k) {
       const int32_t key = std::clamp(slices[k].index + 12, 0, 127);
-      ShowStatus(1, "Converting to Giga Instrument " + name + "\r\nAssembling Region " + NoteName(key) + "-" + NoteName(key));
+      UpdateStatus("Converting to Giga Instrument " + name + "\r\nAssembling Region " + NoteName(key) + "-" + NoteName(key));
       ShowProgressPercent(slices[k].index, 127);
       GigaWaveRegion r;
       r.lowKey = r.highKey = r.unityKey = key;
@@ -130,7 +130,7 @@ int32_t RecycleToGigasampler(const std::string& source, const std::string& destF
       out.AddRegions(1);
     }
     out.EndInstrument(2);
-    ShowStatus(1, "Cleaning up " + target + ", please wait...");
+    UpdateStatus("Cleaning up " + target + ", please wait...");
     if (!out.Finish(pool, "")) return run.result = kGigaFailed;
     run.written.push_back(target);
   } catch (const Error& e) {

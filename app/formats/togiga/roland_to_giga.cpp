@@ -134,10 +134,10 @@ void RolandConversion::FillPool(GigaPool& pool, const std::string& conversion) {
       if (&left != &data) data = std::move(left);
       spec.channels = 2;
       name = TrimRight(name.substr(0, name.size() >= 2 ? name.size() - 2 : 0));
-      ShowStatus(1, "Translating \"" + conversion + "\" to Giga...\r\nConverting sample \"" + name +
+      UpdateStatus("Translating \"" + conversion + "\" to Giga...\r\nConverting sample \"" + name +
                         "\"\r\nCombining left and right samples..");
     } else {
-      ShowStatus(1, "Translating \"" + conversion + "\" to Giga...\r\nConverting sample \"" + name + "\"");
+      UpdateStatus("Translating \"" + conversion + "\" to Giga...\r\nConverting sample \"" + name + "\"");
     }
     data.resize(data.size() / 2 * 2);
     auto words = std::span<int16_t>(reinterpret_cast<int16_t*>(data.data()), data.size() / 2);
@@ -295,7 +295,7 @@ void RolandConversion::WriteInstrument(GigaKeyMap& map, GigaPool& pool, GigaOutp
                                        const std::string& name, int32_t patch, const std::string& status) {
   out.BeginInstrument(name);
   WalkGigaKeyRuns(map, false, [&](int32_t lo, int32_t hi) {
-    ShowStatus(1, status + "\r\nAssembling Region " + NoteName(lo) + " to " + NoteName(hi));
+    UpdateStatus(status + "\r\nAssembling Region " + NoteName(lo) + " to " + NoteName(hi));
     if (CheckCancelPressed()) throw Cancelled();
     GigaRegionFamily family;
     // A run whose tones do not follow the keyboard at a pitch the region cannot hold goes key by key.
@@ -396,11 +396,11 @@ void RolandConversion::Run(const std::string& destFolder, bool showFinished, con
       writeMap = true;
     }
   }
-  ShowStatus(1, "Cleaning up " + target + ", please wait...");
+  UpdateStatus("Cleaning up " + target + ", please wait...");
   if (!out.Finish(pool, alerts)) throw Cancelled();
   run_.written.push_back(target);
   if (writeMap) {
-    ShowStatus(1, "Writing Performance; please wait...");
+    UpdateStatus("Writing Performance; please wait...");
     try {
       run_.written.push_back(WriteGigaPerformanceFile(target.substr(0, target.size() - 4) + ".prf", lastMap));
     } catch (const Error& e) {

@@ -148,11 +148,11 @@ struct SoftConversion {
              const std::function<GigaRegionFamily(int32_t lo)>& familyFor) {
     GigaOutputFile out(target, name);
     out.BeginInstrument(name);
-    ShowStatus(1, "Setting up Giga Instrument " + name);
+    UpdateStatus("Setting up Giga Instrument " + name);
     WalkGigaKeyRuns(
         map, false,
         [&](int32_t lo, int32_t hi) {
-          ShowStatus(1, "Translating to Giga Instrument \"" + name + "\"\r\nAssembling Region " + NoteName(lo) + "-" +
+          UpdateStatus("Translating to Giga Instrument \"" + name + "\"\r\nAssembling Region " + NoteName(lo) + "-" +
                             NoteName(hi));
           ShowProgressPercent(lo, 127);
           const GigaRegionFamily family = familyFor(lo);
@@ -160,7 +160,7 @@ struct SoftConversion {
         },
         std::array<int32_t, 1>{1});
     out.EndInstrument(2);
-    ShowStatus(1, "Cleaning up " + target + ", please wait...");
+    UpdateStatus("Cleaning up " + target + ", please wait...");
     if (!out.Finish(pool, alerts)) {
       run.result = kGigaFailed;
       return false;
@@ -239,7 +239,7 @@ int32_t EXSToGigasampler(const std::string& source, const std::string& destFolde
     if (ExsByteOrder(loaded) < 0) throw Error(err::kBadFormat, source + " is not an EXS24 instrument", kRoutine);
     ByteBuffer image = loaded;  // read from here; the parameter lookup may append its default chunk
     const ExsChunkTable table = ReadEXSChunkTable(image);
-    ShowStatus(1, "Translating " + source + " to Giga format...\r\nCompiling EXS Instrument structure...");
+    UpdateStatus("Translating " + source + " to Giga format...\r\nCompiling EXS Instrument structure...");
 
     target = GigaTargetPath(destFolder, name);
     if (target.empty()) return run.result;
@@ -272,7 +272,7 @@ int32_t EXSToGigasampler(const std::string& source, const std::string& destFolde
         RelinkEXSSample(image, chunk, found);
         relinked = true;
       }
-      ShowStatus(1, "Translating \"" + FileName(source) + "\" to Giga format...\r\nConverting " + found);
+      UpdateStatus("Translating \"" + FileName(source) + "\" to Giga format...\r\nConverting " + found);
       waves[static_cast<size_t>(i)] = c.AddWave(found, "\"" + fileName + "\"");
       if (CheckCancelPressed()) throw Cancelled();
     }
@@ -327,7 +327,7 @@ int32_t EXSToGigasampler(const std::string& source, const std::string& destFolde
     if (!written) return run.result;
     if (relinked) {
       // The instrument goes back as it was loaded, with the relinked sample chunks only.
-      ShowStatus(1, "Rewriting " + source + "...");
+      UpdateStatus("Rewriting " + source + "...");
       WriteFileReplacing(source, [&](int fd) { WriteAt(fd, loaded.data(), loaded.size(), 0, kRoutine); });
     }
   } catch (const Error& e) {
@@ -361,7 +361,7 @@ int32_t HALionToGigasampler(const std::string& source, const std::string& destFo
       const std::string header = TrimmedField(image, 428, 1024);
       if (!header.empty()) name = header;
     }
-    ShowStatus(1, "Translating " + source + " to Giga format...\r\nCompiling HALion Program structure...");
+    UpdateStatus("Translating " + source + " to Giga format...\r\nCompiling HALion Program structure...");
     target = GigaTargetPath(destFolder, FileStem(source));
     if (target.empty()) return run.result;
 
@@ -381,7 +381,7 @@ int32_t HALionToGigasampler(const std::string& source, const std::string& destFo
       ShowProgressPercent(static_cast<double>(l), static_cast<double>(chunks.size()));
       auto it = std::find(paths.begin(), paths.end(), path);
       if (it == paths.end()) {
-        ShowStatus(1, "Translating \"" + FileName(source) + "\" to Giga format...\r\nConverting " + path);
+        UpdateStatus("Translating \"" + FileName(source) + "\" to Giga format...\r\nConverting " + path);
         std::error_code ec;
         SoftWave w;
         if (fs::is_regular_file(path, ec)) w = c.AddWave(path, "\"" + path + "\"");
@@ -479,7 +479,7 @@ int32_t KontaktToGigasampler(const std::string& source, const std::string& destF
       GetXMLElementList(text, "Groups", "K2_Group", groups, at, length);
       GetXMLElementList(text, "Zones", "K2_Zone", zones, at, length);
     }
-    ShowStatus(1, "Translating " + source + " to Giga format...\r\nCompiling EXS Instrument structure...");
+    UpdateStatus("Translating " + source + " to Giga format...\r\nCompiling EXS Instrument structure...");
     target = GigaTargetPath(destFolder, name);
     if (target.empty()) return run.result;
 
@@ -516,7 +516,7 @@ int32_t KontaktToGigasampler(const std::string& source, const std::string& destF
           relinked = true;
         }
       }
-      ShowStatus(1, "Translating \"" + FileName(source) + "\" to Giga format...\r\nConverting " + found);
+      UpdateStatus("Translating \"" + FileName(source) + "\" to Giga format...\r\nConverting " + found);
       // Each zone gets a wave of its own, also where zones share a sample.
       const SoftWave w = c.AddWave(found, "\"" + StoredFileName(found) + "\"");
       if (CheckCancelPressed()) throw Cancelled();
@@ -539,7 +539,7 @@ int32_t KontaktToGigasampler(const std::string& source, const std::string& destF
     });
     if (!written) return run.result;
     if (relinked) {
-      ShowStatus(1, "Rewriting " + source + "...");
+      UpdateStatus("Rewriting " + source + "...");
       if (const int32_t rc = SaveKontaktXML(source, edited); rc != 0)
         WriteLog("The new sample references could not be written into " + source + " (" + std::to_string(rc) + ")");
     }

@@ -179,7 +179,7 @@ void WriteGroup(const std::vector<PooledFile>& group, GigaPool& pool, const std:
   for (size_t i = 0; i < group.size(); ++i) {
     const PooledFile& f = group[i];
     const int32_t key = std::clamp(lowKey + static_cast<int32_t>(i), 0, 127);
-    ShowStatus(1, "Converting .wav file(s) to Giga format...\r\nCreating Instrument \"" + name + "\"; Region " +
+    UpdateStatus("Converting .wav file(s) to Giga format...\r\nCreating Instrument \"" + name + "\"; Region " +
                       NoteName(key) + "-" + NoteName(key));
     GigaWaveRegion r;
     r.lowKey = single ? 0 : key;
@@ -195,7 +195,7 @@ void WriteGroup(const std::vector<PooledFile>& group, GigaPool& pool, const std:
     out.AddRegions(1);
   }
   out.EndInstrument(2);
-  ShowStatus(1, "Cleaning up " + target + "...");
+  UpdateStatus("Cleaning up " + target + "...");
   if (out.Finish(pool, "")) written.push_back(target);
 }
 
@@ -221,7 +221,7 @@ int32_t WAVToGigsampler(const std::vector<std::string>& files, const std::string
     std::vector<PooledFile> group;
     for (size_t i = 0; i < wanted.size(); ++i) {
       current = wanted[i];
-      ShowStatus(1, "Converting Single Sample file(s) to Giga format...\r\nTranslating " + current + "...");
+      UpdateStatus("Converting Single Sample file(s) to Giga format...\r\nTranslating " + current + "...");
       ShowProgressPercent(static_cast<double>(i), static_cast<double>(wanted.size()));
       if (!pool) pool.emplace();
       group.push_back(PoolSampleFile(*pool, current));

@@ -662,9 +662,22 @@ uint8_t ReadSCSIBlocks(std::string_view path, int32_t startBlock, int32_t count,
   return ReadImage(path, startBlock, count, buffer.data() + p);
 }
 
+namespace {
+BlockWriteHook& WriteHook() {
+  static BlockWriteHook hook;
+  return hook;
+}
+}  // namespace
+
+void SetBlockWriteHook(BlockWriteHook hook) { WriteHook() = std::move(hook); }
+
 int32_t WriteSCSIBlocks(std::string_view path, int32_t startBlock, int32_t count, const ByteBuffer& buffer,
                         std::string_view statusText) {
   ChunkSize();
+  if (WriteHook() && count > 0 && !WriteHook()(path, startBlock, count)) {
+    WriteLog("WB refused by the write hook: " + std::string(path) + ", " + Str(startBlock) + ", " + Str(count));
+    return kFailed;
+  }
   if (startBlock < 0 || count < 0 || buffer.size() < static_cast<size_t>(count) * kBlockSize) {
     WriteLog("WB refused: " + std::string(path) + ", " + Str(startBlock) + ", " + Str(count) + "; buffer holds " +
              Str(static_cast<int64_t>(buffer.size())) + " bytes");

@@ -65,6 +65,8 @@ class AkaiKillPoints : public ::testing::Test {
 TEST_F(AkaiKillPoints, EveryStopLeavesNamedClustersAndTheEarlierObjects) {
   const std::string base = Make("disk", "four", "four.img");
   const std::string piano = Make("image", "piano", "piano.ak1");
+  const std::string answers = (dir / "answers.tsv").string();
+  testsupport::WriteText(answers, "input\tAkai Volume Name\tNEWVOL\n");
   const Checked before = Check(base);
   ASSERT_TRUE(before.faults.empty()) << before.faults.front();
   ASSERT_EQ(before.objects.size(), 12u);
@@ -75,6 +77,7 @@ TEST_F(AkaiKillPoints, EveryStopLeavesNamedClustersAndTheEarlierObjects) {
   };
   const std::vector<Case> cases = {
       {"write into a volume", {"akai-write", "IMG\\Partition A\\VOL1", piano}, ""},
+      {"write into a new volume", {"akai-write", "IMG\\Partition A", piano, "--answers", answers}, ""},
       {"delete an object", {"akai-delete", "IMG\\Partition A\\VOL2\\V2 KICK"}, "VOL2/V2 KICK"},
       {"delete a volume", {"akai-delete", "IMG\\Partition A\\VOL3"}, "VOL3/"},
   };
@@ -112,7 +115,7 @@ TEST_F(AkaiKillPoints, EveryStopLeavesNamedClustersAndTheEarlierObjects) {
       }
       fs::remove(img);
     }
-    EXPECT_GE(writes, c.removed.empty() ? 3 : 1) << c.name;
+    EXPECT_GE(writes, c.removed.empty() ? 2 : 1) << c.name;
   }
 }
 

@@ -339,6 +339,7 @@ int32_t WriteImage(std::string_view path, int32_t startBlock, int32_t count, con
     if (f.fd < 0 || !PwriteAll(f.fd, src + s.bufferOffset, s.blocks * kBlockSize, s.firstBlock * kBlockSize)) {
       const int e = errno;
       WriteLog("WB Failed, image " + name + "; Last Error: " + std::strerror(e));
+      NoteReportedError(std::string(std::strerror(e)) + ": " + name);
       ShowNonFatalError(err::kDeviceIO, e, std::strerror(e), "WriteVirtualDriveBlocks");
       return kFailed;
     }

@@ -62,6 +62,9 @@ class FailureExits : public ::testing::Test {
       testsupport::WriteBytes(File(name), part);
     }
     testsupport::WriteText(File("a-file"), "not a folder\n");
+    // An Akai disk the unprivileged run may read but not write, and a volume image to write onto it.
+    Run({"python3", (testsupport::FixturesDir() / "make_akai.py").string(), "disk", "four", File("locked.img")});
+    Run({"python3", (testsupport::FixturesDir() / "make_akai.py").string(), "image", "piano", File("piano.ak1")});
     // A folder the unprivileged run may read but not write, and a data folder it may write.
     fs::create_directories(dir / "locked");
     fs::create_directories(dir / "nobody-home");
@@ -72,6 +75,7 @@ class FailureExits : public ::testing::Test {
     for (const auto& e : fs::recursive_directory_iterator(dir.path()))
       if (e.is_regular_file()) fs::permissions(e.path(), fs::perms::others_read, fs::perm_options::add);
     fs::permissions(dir / "akp", fs::perms::others_read | fs::perms::others_exec, fs::perm_options::add);
+    fs::permissions(File("locked.img"), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
   }
 };
 
@@ -108,7 +112,14 @@ TEST_F(FailureExits, EveryFailingRunExitsNonZeroWithOneLineSayingWhy) {
        {"translate", File("ok.sfz"), "--target", "207", "--dest", File("locked")}, "Permission denied", true},
       {"an S1000 image into a folder the user may not write",
        {"translate", File("ok.sfz"), "--target", "208", "--dest", File("locked")}, "Permission denied", true},
+      {"an SFZ onto an Akai volume of a disk the user may not write",
+       {"translate", File("ok.sfz"), "--target", "34", "--dest", "{" + File("locked.img") + "}\\Partition A\\VOL1"},
+       "Permission denied", true},
+      {"akai-write onto a disk the user may not write",
+       {"akai-write", "{" + File("locked.img") + "}\\Partition A\\VOL1", File("piano.ak1")}, "Permission denied",
+       true},
   };
+  const std::string lockedSha = testsupport::Sha256(File("locked.img"));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     fs::remove_all(out);
@@ -130,6 +141,7 @@ TEST_F(FailureExits, EveryFailingRunExitsNonZeroWithOneLineSayingWhy) {
     EXPECT_EQ(Lines(r.err), 1) << r.err;
     EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
     EXPECT_TRUE(fs::is_empty(File("locked")));
+    EXPECT_EQ(testsupport::Sha256(File("locked.img")), lockedSha);
     std::error_code ec;
     EXPECT_TRUE(!fs::exists(out, ec) || fs::is_empty(out)) << "something was written";
   }

@@ -364,7 +364,8 @@ int Translate(const probe::Args& args) {
   // last message the driver gave.
   // A run that wrote nothing, or that said so, fails too, with the message that says why.
   const std::string error = LastReportedError();
-  const bool nothingWritten = !IsDevicePath(dest) && !DestinationChanged(dest, destBefore);
+  const bool watched = dest.starts_with("{") || !IsDevicePath(dest);  // an image file or a PC path
+  const bool nothingWritten = watched && !DestinationChanged(dest, destBefore);
   std::string nothingSaid;
   for (const std::string& a : asked)
     if (ContainsNoCase(a, "Nothing was converted")) nothingSaid = a;

@@ -38,8 +38,11 @@ ByteBuffer ReadBlocks(std::string_view dev, int64_t start, int64_t count, const 
 }
 void WriteBlocks(std::string_view dev, int64_t start, const ByteBuffer& buf, const std::string& what) {
   const int64_t count = static_cast<int64_t>(buf.size()) / kBlockSize;
-  if (WriteSCSIBlocks(dev, static_cast<int32_t>(start), static_cast<int32_t>(count), buf, kNoStatusDisplay) != kDone)
-    throw Error(err::kDeviceIO, "cannot write " + what, "WriteAkai");
+  NoteReportedError("");
+  if (WriteSCSIBlocks(dev, static_cast<int32_t>(start), static_cast<int32_t>(count), buf, kNoStatusDisplay) != kDone) {
+    const std::string why = LastReportedError();  // the block layer's reason, when it gave one
+    throw Error(err::kDeviceIO, "cannot write " + what + (why.empty() ? "" : " (" + why + ")"), "WriteAkai");
+  }
 }
 
 int32_t Clusters(const AkaiPartition& p) { return static_cast<int32_t>(p.blocks / kBlocksPerCluster); }
@@ -937,6 +940,7 @@ int32_t WriteAkai(std::string_view devicePath, std::string_view filePath, ByteBu
     result = kAkaiFailed;
   } catch (const std::exception& e) {
     WriteLog(std::string("Source: ErrorWriteAkai: ") + e.what());
+    NoteReportedError(std::string("Cannot write to the Akai volume: ") + e.what());
     Ask(std::string("Cannot write to the Akai volume: ") + e.what(), kOKOnly | kExclamation, "Akai");
     result = kAkaiFailed;
   }

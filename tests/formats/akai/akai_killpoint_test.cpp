@@ -119,4 +119,36 @@ TEST_F(AkaiKillPoints, EveryStopLeavesNamedClustersAndTheEarlierObjects) {
   }
 }
 
+// What the next edit frees: a cluster the table holds and nothing names, and nothing at all when an entry of
+// a kind the walk does not know might own it.
+TEST_F(AkaiKillPoints, TheNextEditFreesOnlyClustersItCanAccountFor) {
+  const std::string piano = Make("image", "piano", "piano.ak1");
+  // The fixture's disk "four": partition A from block 0, VOL1's directory in cluster 3, its third entry
+  // (V1 SNARE) on clusters 6, 7, 8; cluster 40 is free.
+  auto fat = [](const std::vector<uint8_t>& img, int c) { return img[1802 + 2 * c] | img[1803 + 2 * c] << 8; };
+  struct Case {
+    const char* what;
+    bool unknownEntry;  // V1 SNARE's type byte made one no Akai object has
+    bool freed;         // cluster 40 is free afterwards
+  };
+  for (const Case& c : {Case{"every entry known", false, true}, Case{"an entry of an unknown kind", true, false}}) {
+    SCOPED_TRACE(c.what);
+    const std::string img = Make("disk", "four", std::string("reclaim") + (c.unknownEntry ? "1" : "0") + ".img");
+    std::vector<uint8_t> bytes = testsupport::ReadBytes(img);
+    bytes[1802 + 2 * 40] = 0x00;
+    bytes[1803 + 2 * 40] = 0xC0;  // cluster 40 held as a one-cluster object
+    if (c.unknownEntry) bytes[3 * 8192 + 2 * 24 + 16] = 0x42;
+    testsupport::WriteBytes(img, bytes);
+    ASSERT_EQ(testsupport::Probe({"akai-write", "{" + img + "}\\Partition A\\VOL4", piano}).exitCode, 0);
+    const std::vector<uint8_t> after = testsupport::ReadBytes(img);
+    EXPECT_EQ(fat(after, 40) == 0, c.freed);
+    // V1 SNARE's clusters stay held either way.
+    EXPECT_EQ(fat(after, 6), 7);
+    EXPECT_EQ(fat(after, 7), 8);
+    EXPECT_EQ(fat(after, 8), 0xC000);
+    EXPECT_EQ(std::vector<uint8_t>(after.begin() + 6 * 8192, after.begin() + 9 * 8192),
+              std::vector<uint8_t>(bytes.begin() + 6 * 8192, bytes.begin() + 9 * 8192));
+  }
+}
+
 }  // namespace

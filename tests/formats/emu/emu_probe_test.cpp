@@ -316,6 +316,37 @@ TEST_F(EmuFixtures, APresetComesBackWithExactlyItsSamples) {
   EXPECT_EQ(Probe({"emu-read", "{" + img + "}\\Banks\\ESi Frag", File("f.img")}).exitCode, 0);
 }
 
+// What the next bank write frees: a cluster the FAT holds and no bank names, and nothing at all while a
+// directory entry of a state the walk does not know might own it.
+TEST_F(EmuWriting, TheNextWriteFreesOnlyClustersItCanAccountFor) {
+  const std::string after = Make({"esi", File("After.esi")});
+  // The fixture's disk: FAT from block 2, clusters 1..25 used, Banks' directory in block 6 (its fourth
+  // entry, "E3X Bank", on clusters 6 and 7).
+  auto fat = [](const std::vector<uint8_t>& img, int c) { return img[2 * 512 + 2 * c] | img[2 * 512 + 2 * c + 1] << 8; };
+  struct Case {
+    const char* what;
+    bool unknownEntry;
+    bool freed;
+  };
+  for (const Case& c : {Case{"every entry known", false, true}, Case{"an entry of an unknown state", true, false}}) {
+    SCOPED_TRACE(c.what);
+    const std::string img = Make({"disk", File(std::string("reclaim") + (c.unknownEntry ? "1" : "0") + ".img")});
+    std::vector<uint8_t> bytes = testsupport::ReadBytes(img);
+    bytes[2 * 512 + 2 * 60] = 0xFF;
+    bytes[2 * 512 + 2 * 60 + 1] = 0x7F;  // cluster 60 held as a one-cluster bank nothing names
+    if (c.unknownEntry) bytes[6 * 512 + 3 * 32 + 26] = 0x01;
+    testsupport::WriteBytes(img, bytes);
+    ASSERT_EQ(Probe({"emu-write", img, "Banks", after}).exitCode, 0);
+    const std::vector<uint8_t> now = testsupport::ReadBytes(img);
+    EXPECT_EQ(fat(now, 60) == 0, c.freed);
+    EXPECT_EQ(fat(now, 6), 7);
+    EXPECT_EQ(fat(now, 7), 0x7FFF);
+    if (!c.unknownEntry) {
+      EXPECT_EQ(CheckDisk(img).exitCode, 0) << CheckDisk(img).err;
+    }
+  }
+}
+
 // The probe ends as a kill would just before its Nth block write, for every N the edit makes. The checker
 // written from the layout may then see clusters held that no bank names, or block 1 one block on, and
 // nothing worse; after the next edit it sees nothing at all. Every earlier bank keeps its bytes.

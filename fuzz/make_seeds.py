@@ -622,6 +622,7 @@ def main():
     container_seeds()
     samplecell_seeds()
     reaktor_seeds(tmp)
+    editor_seeds(tmp, build, bytes(img))
 
 
 def container_seeds():
@@ -1385,6 +1386,50 @@ def reaktor_seeds(tmp):
     out = os.path.join(tmp, "seed.efe")
     subprocess.run([sys.executable, os.path.join(FIX, "make_ensoniq.py"), "inst", out, "reaktor"], check=True)
     put("reaktor_map", "ensoniq-writer", b"\x06" + open(out, "rb").read())
+
+def editor_seeds(tmp, build, emu_disk):
+    """The readers of the media and file editors: emu_repair.cpp (the small E-mu disk of the emu seeds, whole
+    and with its folder area wiped; selector 0 automatic, 1 from scratch), giga_art.cpp (a .gig and its
+    .art from make_art.py, the .art's length in front), akai_programs.cpp (volume images and an S5000 program;
+    selector 0 clean-up, 1 expansion, 2 clean-up with the name rule), akp_import.cpp (the S5000 programs of
+    make_akai.py), halion_edit.cpp (a program with a child program and samples from make_halion.py)."""
+    wiped = bytearray(emu_disk)
+    wiped[3 * 512:4 * 512] = bytes(512)  # the folder area of that disk (block 3)
+    put("emu_repair", "disk-auto", b"\x00" + emu_disk)
+    put("emu_repair", "disk-scratch", b"\x01" + emu_disk)
+    put("emu_repair", "wiped-auto", b"\x00" + bytes(wiped))
+
+    gig = os.path.join(tmp, "waves.gig")
+    if not os.path.exists(gig):
+        run([os.path.join(build, "tests", "make_gig_waves"), gig])
+    art = os.path.join(tmp, "waves.art")
+    run([sys.executable, os.path.join(FIX, "make_art.py"), gig, art])
+    art_bytes, gig_bytes = open(art, "rb").read(), open(gig, "rb").read()
+    put("giga_art", "pair", struct.pack("<I", len(art_bytes)) + art_bytes + gig_bytes)
+
+    for kind, name, selectors in (("image", "piano", (0, 1, 2)), ("image", "merge", (0,)),
+                                  ("image", "tracking", (0, 1)), ("image", "six", (1,)), ("akp", "splits", (0,))):
+        out = os.path.join(tmp, "seed-" + name)
+        run([sys.executable, os.path.join(FIX, "make_akai.py"), kind, name, out])
+        data = open(out, "rb").read()
+        for sel in selectors:
+            put("akai_programs", "%s-%d" % (name, sel), bytes([sel]) + data)
+        if kind == "akp":
+            put("akp_import", name, data)
+    sys.path.insert(0, FIX)
+    import make_akai as _ak
+    for name in _ak.AKP_FILES:
+        put("akp_import", name, _ak.AKP_FILES[name]())
+
+    spec = {"samples": [{"path": "C:\\Samples\\a.wav", "name": "a", "keys": [0, 63]},
+                        {"path": "/x/b.wav", "name": "b", "word": 4110}],
+            "programs": [{"samples": [{"path": "/x/c.wav", "name": "c", "keys": [64, 127]}], "programs": []}]}
+    spec_path, fxp = os.path.join(tmp, "edit.json"), os.path.join(tmp, "edit.fxp")
+    with open(spec_path, "w") as f:
+        json.dump(spec, f)
+    run([sys.executable, os.path.join(FIX, "make_halion.py"), fxp, spec_path], stdout=subprocess.DEVNULL)
+    put("halion_edit", "tree", open(fxp, "rb").read())
+
 
 if __name__ == "__main__":
     main()

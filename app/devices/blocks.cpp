@@ -339,6 +339,7 @@ int32_t WriteImage(std::string_view path, int32_t startBlock, int32_t count, con
     if (f.fd < 0 || !PwriteAll(f.fd, src + s.bufferOffset, s.blocks * kBlockSize, s.firstBlock * kBlockSize)) {
       const int e = errno;
       WriteLog("WB Failed, image " + name + "; Last Error: " + std::strerror(e));
+      NoteReportedError(std::string(std::strerror(e)) + ": " + name);
       ShowNonFatalError(err::kDeviceIO, e, std::strerror(e), "WriteVirtualDriveBlocks");
       return kFailed;
     }
@@ -662,9 +663,22 @@ uint8_t ReadSCSIBlocks(std::string_view path, int32_t startBlock, int32_t count,
   return ReadImage(path, startBlock, count, buffer.data() + p);
 }
 
+namespace {
+BlockWriteHook& WriteHook() {
+  static BlockWriteHook hook;
+  return hook;
+}
+}  // namespace
+
+void SetBlockWriteHook(BlockWriteHook hook) { WriteHook() = std::move(hook); }
+
 int32_t WriteSCSIBlocks(std::string_view path, int32_t startBlock, int32_t count, const ByteBuffer& buffer,
                         std::string_view statusText) {
   ChunkSize();
+  if (WriteHook() && count > 0 && !WriteHook()(path, startBlock, count)) {
+    WriteLog("WB refused by the write hook: " + std::string(path) + ", " + Str(startBlock) + ", " + Str(count));
+    return kFailed;
+  }
   if (startBlock < 0 || count < 0 || buffer.size() < static_cast<size_t>(count) * kBlockSize) {
     WriteLog("WB refused: " + std::string(path) + ", " + Str(startBlock) + ", " + Str(count) + "; buffer holds " +
              Str(static_cast<int64_t>(buffer.size())) + " bytes");

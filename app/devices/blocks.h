@@ -97,6 +97,10 @@ uint8_t ReadSCSIBlocks(std::string_view path, int32_t startBlock, int32_t count,
 // Writes count blocks from the buffer (count * 512 bytes) at startBlock.
 int32_t WriteSCSIBlocks(std::string_view path, int32_t startBlock, int32_t count, const ByteBuffer& buffer,
                         std::string_view statusText = {});
+// A test hook that runs before every block write (device, image or PC file), with the path, the first block
+// and the count; false refuses that write as a failed one. Empty (the default) removes it.
+using BlockWriteHook = std::function<bool(std::string_view path, int32_t startBlock, int32_t count)>;
+void SetBlockWriteHook(BlockWriteHook hook);
 // Number of 512-byte blocks of a device or image (device: last block address + 1 in the device's block
 // length); 1 when the device cannot be asked.
 double GetBlockCount(std::string_view path);

@@ -155,6 +155,7 @@ int32_t WriteBufferWithSampleTempFile(std::string_view target, const ByteBuffer&
     });
   } catch (const Error& e) {
     WriteLog(std::string(kSource) + ": " + std::string(target) + ": " + e.description());
+    NoteReportedError("cannot write " + std::string(target) + ": " + e.description());
     return 1;
   }
   if (!samples.empty()) {

@@ -250,7 +250,12 @@ int32_t S5000ToEXS(const std::string& sourcePath, std::string& destPath, std::ve
               AddAkaiZoneWithSide(*out, targetType, p.bytes, prg, z.kgrp, z.zone, kAkaiKindAkp, 0, entry, waveMap,
                                   firstSide + 1);
           } else {
-            AddAkaiZone(*out, targetType, p.bytes, prg, z.kgrp, z.zone, kAkaiKindAkp, 0, entry, waveMap);
+            // The zone plays the converted copy where the target has one (the Fantom's smplNNNN.wav files).
+            CKontaktStruct kz = GetKZFromAKP(p.bytes, prg, z.kgrp, z.zone, kAkaiKindAkp, 0, entry, waveMap);
+            if (ZoneHasSample(kz)) {
+              UseConvertedSample(kz, waveMap, targetType);
+              out->AddSample(kz);
+            }
           }
         }
       }

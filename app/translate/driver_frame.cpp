@@ -262,6 +262,13 @@ std::string ErrorReportText(const std::string& objectName) {
   return GetErrorReportText(objectName);
 }
 
+void ReportNothingConverted(const std::string& objectName) {
+  WriteLog("\"" + objectName + "\" has no zone that could be converted");
+  Ask("Nothing was converted from \"" + objectName + "\": none of its zones could be read with a sample that can be "
+      "used.",
+      kOKOnly | kCritical, "Translation Error");
+}
+
 void ReportTranslationError(const std::string& driverName, const std::string& formatName,
                             const std::string& objectPath, const std::string& objectName, const Error& e) {
   WriteLog(driverName + " Error; Last Error: " + std::to_string(e.systemError()) +

@@ -78,6 +78,9 @@ std::vector<std::string> SplitSfzRegions(const std::string& text);
 
 // The error path of a driver: the "Translation Error" box ("There was an error converting <path> to
 // <format> format." with the report text and the number) and the log line "<driver> Error; Last Error: ...".
+// An object of which no zone could be read or has a usable sample: logged and told once, as a failure
+// ("Nothing was converted from ..."), so that the run does not look like a success.
+void ReportNothingConverted(const std::string& objectName);
 void ReportTranslationError(const std::string& driverName, const std::string& formatName,
                             const std::string& objectPath, const std::string& objectName, const Error& e);
 

@@ -158,7 +158,7 @@ int32_t HALionToEXS(const std::string& sourcePath, std::string& destPath, std::v
           continue;
         }
         if (records.empty()) {
-          WriteLog("\"" + name + "\" has no zone that could be converted");
+          ReportNothingConverted(name);
           continue;
         }
         const auto index = static_cast<int32_t>(i), last = static_cast<int32_t>(objects.size() - 1);

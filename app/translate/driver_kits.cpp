@@ -140,7 +140,7 @@ int32_t KitToEXS(const KitFormat& format, const std::string& sourcePath, std::st
       }
       const bool last = i + 1 == kits.size();
       if (format.zones(*out, targetType, text, kitPath, waveMap, rowOf) == 0) {
-        WriteLog("\"" + name + "\" has no zone that could be converted");
+        ReportNothingConverted(name);
         continue;
       }
       const bool writeNow = last || !WritesEmbeddedSamples(targetType, opt.kontaktMultis, opt.motifMultis);

@@ -148,7 +148,7 @@ int32_t KontaktToEXS(const std::string& sourcePath, std::string& destPath, std::
           if (CheckCancelPressed()) throw Cancelled();
         }
         if (records.empty()) {
-          WriteLog("\"" + name + "\" has no zone that could be converted");
+          ReportNothingConverted(name);
           continue;
         }
         const auto index = static_cast<int32_t>(i), last = static_cast<int32_t>(objects.size() - 1);

@@ -196,6 +196,11 @@ bool GigaOutput::Write(const std::string& folder, const std::string& masterName)
     const std::string name = part == 1 ? masterName : masterName + " " + std::to_string(part);
     std::string target;
     try {
+      // A destination folder that does not exist yet is made, as every other target makes its own.
+      if (std::error_code ec; !fs::exists(folder, ec)) {
+        std::string made = folder;
+        MakeFolder(made, true);
+      }
       target = GigaTargetPath(WithSlash(folder), name);
       if (target.empty()) {
         ok = false;

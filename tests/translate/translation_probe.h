@@ -40,6 +40,7 @@ struct Translation {
   int result = -1;
   std::vector<std::string> asked;
   std::vector<std::string> trace;  // JSON lines
+  bool wroteNothing = false;        // no file below the destination was made or changed
 };
 
 inline std::vector<std::string> Lines(const std::string& text) {
@@ -74,12 +75,28 @@ inline Translation Translate(const fs::path& source, const fs::path& dest, int t
     args.push_back("--trace");
     args.push_back(traceFile.string());
   }
+  // The files below the destination (path, size, modification time), to tell whether the run wrote.
+  auto picture = [&dest] {
+    std::vector<std::string> files;
+    std::error_code ec;
+    if (fs::is_directory(dest, ec))
+      for (fs::recursive_directory_iterator it(dest, ec), end; !ec && it != end; it.increment(ec))
+        if (it->is_regular_file(ec))
+          files.push_back(it->path().string() + "|" + std::to_string(fs::file_size(it->path(), ec)) + "|" +
+                          std::to_string(fs::last_write_time(it->path(), ec).time_since_epoch().count()));
+    std::sort(files.begin(), files.end());
+    return files;
+  };
+  const std::vector<std::string> before = picture();
   const RunResult r = Probe(args);
   Translation t;
   std::smatch m;
   if (std::regex_search(r.out, m, std::regex(R"("result":(-?\d+))"))) t.result = std::stoi(m[1]);
-  // A stopped translation (result 1) fails with its reason on one line; any other result succeeds.
-  if (t.result == 1) {
+  // A stopped translation (result 1), one that wrote nothing or one that says nothing was converted fails
+  // with its reason on one line; any other succeeds.
+  t.wroteNothing = picture() == before;
+  const bool saidNothing = r.out.find("Nothing was converted") != std::string::npos;
+  if (t.result == 1 || t.wroteNothing || saidNothing) {
     EXPECT_NE(r.exitCode, 0);
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
   } else {

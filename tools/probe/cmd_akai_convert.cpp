@@ -37,8 +37,16 @@ namespace fs = std::filesystem;
 
 int Report(int32_t result, const probe::CommandPrompter& p, const std::string& extra, const std::string& why) {
   std::cout << "{\"result\":" << result << extra << ",\"asked\":" << p.AskedJson() << "}\n";
-  if (result == 2) return 0;
   const auto& asked = p.asked();
+  if (result == 2) {
+    // Done, with parts left out: the message that names them goes to stderr too.
+    for (auto a = asked.rbegin(); a != asked.rend(); ++a)
+      if (a->find("left out") != std::string::npos) {
+        std::cerr << "velunor-probe: " << probe::OneLine(*a) << "\n";
+        break;
+      }
+    return 0;
+  }
   return probe::Fail(!why.empty() ? why : asked.empty() ? std::string("failed") : asked.back());
 }
 

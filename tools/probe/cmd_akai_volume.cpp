@@ -77,7 +77,7 @@ int Finish(int32_t result, ProbePrompter& p, const std::string& extra) {
   for (size_t i = 0; i < asked.size(); ++i) std::cout << (i ? "," : "") << probe::JsonString(asked[i]);
   std::cout << "]}\n";
   if (result != kAkaiDone) {
-    std::cerr << "velunor-probe: " << (asked.empty() ? std::string("failed") : asked.back()) << '\n';
+    probe::Fail(asked.empty() ? std::string("failed") : asked.back());
     return 1;
   }
   return 0;

@@ -6,7 +6,10 @@
 // --trace every call that reaches the output object is written to FILE as JSON lines. Prints one JSON line
 // with the driver's result and the questions asked.
 #include <filesystem>
+#include <cctype>
 #include <fstream>
+#include <functional>
+#include <map>
 #include <iostream>
 #include <memory>
 #include <sstream>
@@ -71,6 +74,70 @@ void LoadEnsoniqInstrument(const std::string& source, ByteBuffer& image) {
   }
   if (LoadFile(source, image) != 0 || image.empty())
     throw Error(err::kFileNotFound, "cannot read " + source, "translate");
+}
+
+// What the destination holds, to tell afterwards whether the run wrote anything: every file below a
+// folder (path, size, modification time), the files beside a file destination, or the image of a medium
+// path. A device path or a missing destination gives an empty picture.
+using DestFiles = std::map<std::string, std::pair<uintmax_t, int64_t>>;
+
+// Walks the destination's files; visit(path) returns false to stop the walk.
+void ForDestinationFiles(const std::string& dest, const std::function<bool(const std::filesystem::path&)>& visit) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  if (dest.starts_with("{")) {
+    const size_t close = dest.find('}');
+    if (close != std::string::npos) visit(dest.substr(1, close - 1));
+  } else if (IsDevicePath(dest)) {
+    return;
+  } else if (fs::is_directory(dest, ec)) {
+    for (fs::recursive_directory_iterator it(dest, fs::directory_options::skip_permission_denied, ec), end;
+         !ec && it != end; it.increment(ec))
+      if (it->is_regular_file(ec) && !visit(it->path())) return;
+  } else if (fs::exists(dest, ec)) {
+    for (fs::directory_iterator it(fs::path(dest).parent_path(), ec), end; !ec && it != end; it.increment(ec))
+      if (it->is_regular_file(ec) && !visit(it->path())) return;
+  }
+}
+
+bool FileFacts(const std::filesystem::path& p, std::pair<uintmax_t, int64_t>& facts) {
+  std::error_code ec;
+  const auto size = std::filesystem::file_size(p, ec);
+  if (ec) return false;
+  const auto time = std::filesystem::last_write_time(p, ec);
+  if (ec) return false;
+  facts = {size, static_cast<int64_t>(time.time_since_epoch().count())};
+  return true;
+}
+
+DestFiles DestinationPicture(const std::string& dest) {
+  DestFiles picture;
+  ForDestinationFiles(dest, [&](const std::filesystem::path& p) {
+    if (std::pair<uintmax_t, int64_t> f; FileFacts(p, f)) picture[p.string()] = f;
+    return true;
+  });
+  return picture;
+}
+
+// True when a file was made, changed or removed since the picture; stops at the first new file, so a run
+// that wrote many looks at one of them.
+bool DestinationChanged(const std::string& dest, const DestFiles& before) {
+  bool changed = false;
+  size_t seen = 0;
+  ForDestinationFiles(dest, [&](const std::filesystem::path& p) {
+    const auto it = before.find(p.string());
+    std::pair<uintmax_t, int64_t> f;
+    if (it == before.end() || !FileFacts(p, f) || f != it->second) changed = true;
+    ++seen;
+    return !changed;
+  });
+  return changed || seen != before.size();
+}
+
+bool ContainsNoCase(std::string text, std::string part) {
+  for (auto* s : {&text, &part})
+    for (char& c : *s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text.find(part) != std::string::npos;
 }
 
 int Translate(const probe::Args& args) {
@@ -150,6 +217,7 @@ int Translate(const probe::Args& args) {
     });
   }
   ScopedPrompter scope(*prompts.chosen);
+  const auto destBefore = DestinationPicture(dest);
   std::unique_ptr<OutputObject> out;
   std::string destPath = dest;
   int32_t result = 0;
@@ -294,12 +362,30 @@ int Translate(const probe::Args& args) {
   std::cout << "{\"result\":" << result << ",\"asked\":" << prompts.AskedJson() << "}\n";
   // A translation that stopped (result 1) or met an error fails, with the error's description, else the
   // last message the driver gave.
+  // A run that wrote nothing, or that said so, fails too, with the message that says why.
   const std::string error = LastReportedError();
-  if (result != kDriverStop && error.empty()) return 0;
+  const bool watched = dest.starts_with("{") || !IsDevicePath(dest);  // an image file or a PC path
+  const bool nothingWritten = watched && !DestinationChanged(dest, destBefore);
+  std::string nothingSaid;
+  for (const std::string& a : asked)
+    if (ContainsNoCase(a, "Nothing was converted")) nothingSaid = a;
   std::cout.flush();
   if (!error.empty()) return probe::Fail(error);
-  return probe::Fail(asked.empty() ? "the translation stopped (result " + std::to_string(result) + ")"
-                                   : probe::OneLine(asked.back()));
+  if (!nothingSaid.empty()) return probe::Fail(nothingSaid);
+  if (result == kDriverStop)
+    return probe::Fail(asked.empty() ? "the translation stopped (result " + std::to_string(result) + ")"
+                                     : probe::OneLine(asked.back()));
+  if (nothingWritten)
+    return probe::Fail(asked.empty() || ContainsNoCase(asked.back(), "Finished converting")
+                           ? "nothing was written to " + dest
+                           : probe::OneLine(asked.back()));
+  // Written, with parts left out: the last message that names them says so on stderr too.
+  for (auto a = asked.rbegin(); a != asked.rend(); ++a)
+    if (ContainsNoCase(*a, "left out")) {
+      std::cerr << "velunor-probe: " << probe::OneLine(*a) << "\n";
+      break;
+    }
+  return 0;
 }
 
 }  // namespace

@@ -1,8 +1,10 @@
 // velunor-probe: drive the system's libraries from the command line, without a window.
 #include <algorithm>
+#include <cstdlib>
 #include <exception>
 #include <iostream>
 
+#include "devices/blocks.h"
 #include "dispatch/bulk.h"
 #include "foundation/error.h"
 #include "foundation/log.h"
@@ -69,6 +71,15 @@ int main(int argc, char** argv) {
   }
   velunor::InstallProgramServices();
   velunor::dispatch::InstallDispatchHooks();
+  // Test door for kill points: with VELUNOR_PROBE_STOP_AT_WRITE=N the process ends at once (as a kill would:
+  // no cleanup, exit status 137) just before its Nth block write reaches the medium.
+  if (const char* n = std::getenv("VELUNOR_PROBE_STOP_AT_WRITE"); n && *n) {
+    const long stopAt = std::strtol(n, nullptr, 10);
+    velunor::SetBlockWriteHook([stopAt, count = 0L](std::string_view, int32_t, int32_t) mutable {
+      if (++count >= stopAt) std::_Exit(137);
+      return true;
+    });
+  }
   const std::string name = argv[1];
   probe::Args args(argv + 2, argv + argc);
   for (const auto& c : probe::Registry()) {

@@ -208,17 +208,35 @@ int32_t BulkTranslateAkai(const std::string& devicePath, std::string& destinatio
     AkaiItemPath item;
     const bool onePartition = ParseAkaiItemPath(sourcePath, item) && item.volume.empty() && item.partition >= 0;
     const std::string device = devicePath;
+    std::string skipped;
+    int32_t used = 0;
     for (const AkaiPartition& part : table.partitions) {
       if (onePartition && part.index != item.partition) continue;
       if (part.pastEnd) {
         WriteLog("Akai partition " + std::string(1, static_cast<char>('A' + part.index)) +
                  " runs past the end of the medium; skipped");
+        skipped += (skipped.empty() ? "" : ", ") + std::string(1, static_cast<char>('A' + part.index));
         continue;
       }
+      ++used;
       const std::string letter(1, static_cast<char>('A' + part.index));
       const std::string folder = onePartition || target == 1 ? root : MakeSubfolder(root, "Partition " + letter);
       result = run.Partition(part, folder, device + "\\Partition " + letter);
       if (result != 2) break;
+    }
+    // A truncated disk or image: the partitions it cuts off are named, and a run that had none left fails.
+    if (!skipped.empty() && used == 0) {
+      const std::string text = "Nothing was converted from " + devicePath + ": the Akai partitions (" + skipped +
+                               ") run past the end of the medium; the disk or image is cut short.";
+      NoteReportedError(text);
+      Ask(text, kOKOnly | kCritical, "Translation Error");
+      result = kStopped;
+    } else if (!skipped.empty() && result == 2) {
+      const bool several = skipped.find(',') != std::string::npos;
+      Ask(std::string(several ? "The Akai partitions " : "The Akai partition ") + skipped +
+              (several ? " run" : " runs") + " past the end of the medium and " + (several ? "were" : "was") +
+              " left out.",
+          kOKOnly | kExclamation);
     }
   } catch (const Cancelled&) {
     result = kAkaiCancelled;
@@ -251,7 +269,10 @@ int32_t WriteAkaiImageFile(const std::string& path, ByteBuffer& image, int32_t t
   else out = (fs::current_path(ec) / (first + ext)).string();
   int32_t answer = CheckTargetFile(out, ext, 3);
   if (answer != tfc::kWrite && answer != tfc::kYesToAll && answer != tfc::kNone) return 0;
-  if (WriteBufferWithSampleTempFile(out, image) != 2) return kStopped;
+  if (WriteBufferWithSampleTempFile(out, image) != 2) {
+    Ask(LastReportedError(), kOKOnly | kCritical, "Translation Error");
+    return kStopped;
+  }
   Ask("Finished converting \"" + first + "\" to Akai Image " + out + ".", kOKOnly);
   return 2;
 }

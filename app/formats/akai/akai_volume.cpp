@@ -38,8 +38,11 @@ ByteBuffer ReadBlocks(std::string_view dev, int64_t start, int64_t count, const 
 }
 void WriteBlocks(std::string_view dev, int64_t start, const ByteBuffer& buf, const std::string& what) {
   const int64_t count = static_cast<int64_t>(buf.size()) / kBlockSize;
-  if (WriteSCSIBlocks(dev, static_cast<int32_t>(start), static_cast<int32_t>(count), buf, kNoStatusDisplay) != kDone)
-    throw Error(err::kDeviceIO, "cannot write " + what, "WriteAkai");
+  NoteReportedError("");
+  if (WriteSCSIBlocks(dev, static_cast<int32_t>(start), static_cast<int32_t>(count), buf, kNoStatusDisplay) != kDone) {
+    const std::string why = LastReportedError();  // the block layer's reason, when it gave one
+    throw Error(err::kDeviceIO, "cannot write " + what + (why.empty() ? "" : " (" + why + ")"), "WriteAkai");
+  }
 }
 
 int32_t Clusters(const AkaiPartition& p) { return static_cast<int32_t>(p.blocks / kBlocksPerCluster); }
@@ -79,6 +82,49 @@ VolumeDir ReadVolumeDir(std::string_view dev, const AkaiPartition& p, const Byte
   d.data = ReadBlocks(dev, p.start + first * kBlocksPerCluster, d.bytes / kBlockSize,
                       "the directory of Akai volume " + Quoted(volume));
   return d;
+}
+
+// Frees the clusters that the allocation table holds and nothing names: left by an edit that ended between
+// the table claiming its clusters and the directory naming them (the writes run in that order, so an ended
+// edit never leaves an entry pointing into free space). Changes only the header in memory; the caller writes
+// it. Anything it cannot account for (a slot or an entry of an unknown kind, a damaged chain, a directory that
+// does not read) leaves the table as it is. The number of clusters freed.
+int32_t ReclaimLostClusters(std::string_view dev, const AkaiPartition& p, ByteBuffer& header) {
+  const int32_t clusters = Clusters(p);
+  std::vector<uint8_t> named(static_cast<size_t>(std::max(clusters, 0)), 0);
+  auto claim = [&](const AkaiChain& chain) {
+    if (chain.fault != ChainFault::kNone) return false;
+    for (int32_t c : chain.clusters) named[static_cast<size_t>(c)] = 1;
+    return true;
+  };
+  try {
+    for (int k = 0; k < kSlotCount; ++k) {
+      const int32_t type = SlotType(header, k);
+      if (type == 0 || (IsAkaiVolumeType(type) && SlotCluster(header, k) == 0)) continue;
+      if (!SlotInUse(header, k)) return 0;
+      const VolumeDir d = ReadVolumeDir(dev, p, header, k);
+      if (!claim(WalkAkaiFatChain(header, SlotCluster(header, k), clusters,
+                                  d.s3000 ? kFatEndS3000Dir : kFatEndS1000Dir)))
+        return 0;
+      const int64_t dirBytes = d.s3000 ? kS3000DirSize : kS1000DirSize;
+      for (int64_t e = 0; e + kEntrySize <= dirBytes; e += kEntrySize) {
+        if (d.data[e + 16] == 0) continue;
+        if (!IsAkaiDirEntry(d.data, e)) return 0;
+        if (EntryLength(d.data, e) == 0) continue;
+        if (!claim(WalkAkaiFatChain(header, EntryFirst(d.data, e), clusters))) return 0;
+      }
+    }
+  } catch (const Error&) {
+    return 0;
+  }
+  std::vector<int32_t> lost;
+  for (int32_t c = kHeaderClusters; c < clusters && header.Contains(kFatBase + 2 * c, 2); ++c)
+    if (FatEntry(header, c) != 0 && !named[static_cast<size_t>(c)]) lost.push_back(c);
+  for (int32_t c : lost) SetFatEntry(header, c, 0);
+  if (!lost.empty())
+    WriteLog("Akai partition " + Letter(p.index) + ": " + std::to_string(lost.size()) +
+             " clusters that no entry names were freed (from cluster " + std::to_string(lost.front()) + ")");
+  return static_cast<int32_t>(lost.size());
 }
 
 // The clusters of one object, checked: a sound chain long enough for its length and no longer than the
@@ -518,6 +564,7 @@ int32_t DeleteAkaiObject(std::string_view name, uint8_t type, ByteBuffer& header
 int32_t DeleteAkaiItem(std::string_view devicePath, const AkaiItemPlace& place, std::string_view name) {
   try {
     ByteBuffer header = ReadAkaiPartitionHeader(devicePath, place.partition);
+    ReclaimLostClusters(devicePath, place.partition, header);
     VolumeDir d = ReadVolumeDir(devicePath, place.partition, header, place.slot);
     int64_t e = -1;
     for (int32_t i = 0; i < d.entries && e < 0; ++i)
@@ -556,6 +603,7 @@ void DefaultSlot(ByteBuffer& header, int k) {
 int32_t DeleteAkaiVolume(std::string_view devicePath, const AkaiPartition& partition, int64_t directoryBlock) {
   try {
     ByteBuffer header = ReadAkaiPartitionHeader(devicePath, partition);
+    ReclaimLostClusters(devicePath, partition, header);
     const int32_t clusters = Clusters(partition);
     int slot = -1;
     for (int k = 0; k < kSlotCount && slot < 0; ++k)
@@ -693,6 +741,7 @@ int32_t WriteAkai(std::string_view devicePath, std::string_view filePath, ByteBu
     if (!part) ThrowFormat("no Akai partition holds block " + std::to_string(location), "WriteAkai");
     const int32_t clusters = Clusters(*part);
     ByteBuffer header = ReadAkaiPartitionHeader(devicePath, *part);
+    ReclaimLostClusters(devicePath, *part, header);
     bool anyVolume = false;
     for (int k = 0; k < kSlotCount; ++k) anyVolume = anyVolume || IsAkaiVolumeType(SlotType(header, k));
     // A new volume's directory and slot reach the medium only with the objects, at the end.
@@ -891,6 +940,7 @@ int32_t WriteAkai(std::string_view devicePath, std::string_view filePath, ByteBu
     result = kAkaiFailed;
   } catch (const std::exception& e) {
     WriteLog(std::string("Source: ErrorWriteAkai: ") + e.what());
+    NoteReportedError(std::string("Cannot write to the Akai volume: ") + e.what());
     Ask(std::string("Cannot write to the Akai volume: ") + e.what(), kOKOnly | kExclamation, "Akai");
     result = kAkaiFailed;
   }

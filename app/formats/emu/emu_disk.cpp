@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "devices/blocks.h"
+#include "foundation/log.h"
 #include "foundation/textfields.h"
 
 namespace velunor::emu {
@@ -335,6 +336,38 @@ std::string FreeEmuBankEntry(EmuDisk& disk, ByteBuffer& dir, int64_t at) {
   return {};
 }
 
+bool ReclaimLostEmuSpace(std::string_view devicePath, EmuDisk& disk, int32_t& blockOne, int32_t& freed) {
+  freed = 0;
+  const int32_t n = disk.Clusters();
+  std::vector<uint8_t> named(static_cast<size_t>(std::max(n, 0)) + 1, 0);
+  int32_t last = disk.info.DirectoryStart - 1;
+  for (int64_t fe = 0; fe + kEntryBytes <= static_cast<int64_t>(disk.folder.size()); fe += kEntryBytes) {
+    const uint8_t flag = disk.folder[fe + 17];
+    if (flag == 0) break;
+    for (int32_t b : EmuFolderDirectoryBlocks(disk.folder, fe)) last = std::max(last, b);
+    ByteBuffer dir;
+    if (!ReadEmuFolderBankDirectory(devicePath, disk, fe, dir).empty()) return false;
+    for (int64_t e = 0; e + kEntryBytes <= static_cast<int64_t>(dir.size()); e += kEntryBytes) {
+      if (dir[e + 26] == 0) continue;
+      if ((dir[e + 26] & 0x80) == 0) return false;
+      const EmuChain chain = WalkEmuChain(disk, GetWordLE(dir, e + 18));
+      if (!chain.damage.empty()) return false;
+      for (int32_t c : chain.clusters) named[static_cast<size_t>(c)] = 1;
+    }
+    if (flag == 64) break;
+  }
+  std::vector<int32_t> lost;
+  for (int32_t c = 1; c <= n; ++c)
+    if (disk.FatEntry(c) != 0 && !named[static_cast<size_t>(c)]) lost.push_back(c);
+  for (int32_t c : lost) disk.SetFatEntry(c, 0);
+  if (!lost.empty())
+    WriteLog("E-mu disk " + std::string(devicePath) + ": " + std::to_string(lost.size()) +
+             " clusters that no bank names were freed (from cluster " + std::to_string(lost.front()) + ")");
+  freed = static_cast<int32_t>(lost.size());
+  blockOne = last + 1;
+  return true;
+}
+
 int32_t DeleteEmuBank(std::string_view devicePath, int64_t entryLocation, std::string& error) {
   EmuDisk disk;
   if (std::string why = ReadEmuDisk(devicePath, disk); !why.empty()) {
@@ -352,6 +385,8 @@ int32_t DeleteEmuBank(std::string_view devicePath, int64_t entryLocation, std::s
     error = "directory block " + std::to_string(block) + " did not read";
     return 1;
   }
+  int32_t blockOne = 0, lost = 0;
+  ReclaimLostEmuSpace(devicePath, disk, blockOne, lost);
   EmuDisk freed = disk;
   if (std::string why = FreeEmuBankEntry(freed, dir, at); !why.empty()) {
     error = why;

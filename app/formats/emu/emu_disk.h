@@ -114,6 +114,13 @@ int32_t DeleteEmuBank(std::string_view devicePath, int64_t entryLocation, std::s
 // disk.fat and blanks the entry. "" when done, else the reason (both buffers unchanged).
 std::string FreeEmuBankEntry(EmuDisk& disk, ByteBuffer& dir, int64_t at);
 
+// What an edit ended between two of its writes can leave, set right in memory (nothing is written): FAT
+// entries that hold clusters no bank names are freed in disk.fat, and blockOne gets the block behind the
+// last directory block of the folders (DirectoryStart when none has one), which block 1 should name. An
+// entry or a chain this cannot account for (an entry of an unknown state, a damaged chain, a directory block
+// outside the area or unread) leaves both as they are and gives false. The number of clusters freed in freed.
+bool ReclaimLostEmuSpace(std::string_view devicePath, EmuDisk& disk, int32_t& blockOne, int32_t& freed);
+
 // A device path completed with the disk's first folder ("" when it has none); a path that names a folder
 // already comes back unchanged.
 std::string GetEmuDefaultFolderPath(std::string_view path);

@@ -67,6 +67,20 @@ int32_t WriteEmuBank(std::string_view devicePath, ByteBuffer& image, std::string
   EmuDisk disk;
   if (std::string why = ReadEmuDisk(devicePath, disk); !why.empty()) return Refuse(error, why);
   if (image.size() <= 512) return Refuse(error, "the bank image is empty");
+  // An earlier edit that ended between its writes may have left clusters held that no bank names, or block 1
+  // naming another block than the one behind the directories: both are set right with this edit's writes.
+  int32_t blockOneDue = -1, lost = 0;
+  if (!ReclaimLostEmuSpace(devicePath, disk, blockOneDue, lost)) blockOneDue = -1;
+  ByteBuffer block1;
+  if (ReadSCSIBlocks(devicePath, 1, 1, block1, kNoStatusDisplay) != kDone || block1.size() < 512)
+    return Refuse(error, "block 1 did not read");
+  const bool blockOneWrong = blockOneDue >= 0 && GetWordLE(block1, 0) != blockOneDue;
+  if (blockOneWrong) {
+    WriteLog("E-mu disk " + std::string(devicePath) + ": block 1 names directory block " +
+             std::to_string(GetWordLE(block1, 0)) + ", the one behind the directories is " +
+             std::to_string(blockOneDue));
+    PutIntLE(block1, 0, blockOneDue);
+  }
   const int64_t clusterBytes = disk.ClusterBytes();
   // The clusters the bank itself fills: the prefix does not go to the disk.
   const int64_t needed = (static_cast<int64_t>(image.size()) - 512 + clusterBytes - 1) / clusterBytes;
@@ -79,12 +93,10 @@ int32_t WriteEmuBank(std::string_view devicePath, ByteBuffer& image, std::string
   std::vector<int32_t> blocks = EmuFolderDirectoryBlocks(disk.folder, fe);
 
   // Checks, with nothing written yet.
-  ByteBuffer dir, folderArea = disk.folder, block1;
+  ByteBuffer dir, folderArea = disk.folder;
   bool firstBlock = false, grew = false;
   int32_t nextFree = 0;
   if (blocks.empty()) {
-    if (ReadSCSIBlocks(devicePath, 1, 1, block1, kNoStatusDisplay) != kDone || block1.size() < 512)
-      return Refuse(error, "block 1 did not read");
     const int32_t next = GetWordLE(block1, 0);
     if (next >= disk.info.DataStart || next < disk.info.DirectoryStart) return Refuse(error, kNoRoom);
     firstBlock = true;
@@ -155,7 +167,9 @@ int32_t WriteEmuBank(std::string_view devicePath, ByteBuffer& image, std::string
                              : FindFreeEmuBankNumber(dir);
   FillEmuBankEntry(dir, freeEntry, bankName, number, first, clusterBytes, bankLength, kind);
 
-  // FAT, directory, folder area and block 1.
+  // FAT, then what names the clusters. An edit ended between two writes leaves at worst clusters held that
+  // nothing names, or block 1 past a directory block nothing uses (the next edit frees and sets them right);
+  // never an entry in free space or block 1 naming a block in use.
   for (size_t m = 0; m < list.size(); ++m) disk.SetFatEntry(list[m], m + 1 < list.size() ? list[m + 1] : kEndOfChain);
   if (WriteSCSIBlocks(devicePath, 2, disk.info.FatBlocks, disk.fat, kNoStatusDisplay) != kDone)
     return Refuse(error, "the FAT was not written");
@@ -165,17 +179,20 @@ int32_t WriteEmuBank(std::string_view devicePath, ByteBuffer& image, std::string
       return Refuse(error, why);
     ByteBuffer b1(512);
     PutIntLE(b1, 0, nextFree);
-    if (WriteSCSIBlocks(devicePath, disk.info.FolderStart, static_cast<int32_t>(area.size() / 512), area,
-                        kNoStatusDisplay) != kDone ||
-        WriteSCSIBlocks(devicePath, 1, 1, b1, kNoStatusDisplay) != kDone)
+    if (WriteSCSIBlocks(devicePath, 1, 1, b1, kNoStatusDisplay) != kDone ||
+        WriteSCSIBlocks(devicePath, disk.info.FolderStart, static_cast<int32_t>(area.size() / 512), area,
+                        kNoStatusDisplay) != kDone)
       return Refuse(error, "the directory area was not written");
   } else {
+    if (firstBlock && WriteSCSIBlocks(devicePath, 1, 1, block1, kNoStatusDisplay) != kDone)
+      return Refuse(error, "block 1 was not written");
     if (WriteSCSIBlocks(devicePath, blocks[0], static_cast<int32_t>(dir.size() / 512), dir, kNoStatusDisplay) != kDone)
       return Refuse(error, "the bank directory was not written");
-    if (firstBlock && (WriteSCSIBlocks(devicePath, disk.info.FolderStart, disk.info.FolderBlocks, folderArea,
-                                       kNoStatusDisplay) != kDone ||
-                       WriteSCSIBlocks(devicePath, 1, 1, block1, kNoStatusDisplay) != kDone))
+    if (firstBlock && WriteSCSIBlocks(devicePath, disk.info.FolderStart, disk.info.FolderBlocks, folderArea,
+                                      kNoStatusDisplay) != kDone)
       return Refuse(error, "the folder area was not written");
+    if (!firstBlock && blockOneWrong && WriteSCSIBlocks(devicePath, 1, 1, block1, kNoStatusDisplay) != kDone)
+      return Refuse(error, "block 1 was not written");
   }
   return 2;
 }
@@ -230,10 +247,11 @@ int64_t AddEmuFolderWithDirectory(std::string_view devicePath, std::string_view 
   if (entry < 0) return Refuse(error, "the disk has no room for a folder behind its last one"), 0;
   PutIntLE(disk.folder, entry + 18, next);
   PutIntLE(block1, 0, next + 1);
-  if (WriteSCSIBlocks(devicePath, next, 1, ByteBuffer(512), kNoStatusDisplay) != kDone ||
+  // Block 1 first: ended before the folder area, the new block is only unused, never handed out twice.
+  if (WriteSCSIBlocks(devicePath, 1, 1, block1, kNoStatusDisplay) != kDone ||
+      WriteSCSIBlocks(devicePath, next, 1, ByteBuffer(512), kNoStatusDisplay) != kDone ||
       WriteSCSIBlocks(devicePath, disk.info.FolderStart, disk.info.FolderBlocks, disk.folder, kNoStatusDisplay) !=
-          kDone ||
-      WriteSCSIBlocks(devicePath, 1, 1, block1, kNoStatusDisplay) != kDone)
+          kDone)
     return Refuse(error, "the new folder was not written"), 0;
   return entry;
 }

@@ -53,7 +53,6 @@ std::string NameFrom(const ByteBuffer& b, int64_t start, int64_t end, int64_t li
   return xutil::Trim(CutAtNull(std::string_view(reinterpret_cast<const char*>(b.data()) + at + 8, static_cast<size_t>(n))));
 }
 
-int32_t PoolIndexOffset(const std::string& path) { return GetGigaVersionLayout(GigFile(path)).poolIndexOffset; }
 
 }  // namespace
 
@@ -162,8 +161,12 @@ void CDimMap::SetDimensions(const ByteBuffer& bytes, int64_t regionPtr, std::vec
 
 void GetGigaInstrumentSampleList(const std::string& path, const ByteBuffer& lins, int64_t insOffset,
                                  std::vector<int32_t>& list, std::vector<uint8_t>& flags, int32_t target) {
-  const int32_t indexOffset = PoolIndexOffset(path);
+  // The pool table bounds every index a sub-region names: an index past it names no wave, so it sizes
+  // nothing here and is left out of the list.
+  const GigaPoolTables pools = ReadGigaPoolTables(path);
+  const int32_t indexOffset = pools.layout.poolIndexOffset;
   const bool checks = target != 225 && target != 251 && target != 271;
+  bool reported = false;
   WalkGigaRegions(lins, [&](const GigaRegionView& r) {
     CDimMap map;
     std::vector<int32_t> types, zones;
@@ -191,6 +194,13 @@ void GetGigaInstrumentSampleList(const std::string& path, const ByteBuffer& lins
         }
       }
       if (pool < 0) continue;
+      if (pool >= pools.count) {
+        if (!reported)
+          WriteLog("Giga instrument names pool sample " + std::to_string(pool) + " of a pool of " +
+                   std::to_string(pools.count) + ": left out");
+        reported = true;
+        continue;
+      }
       if (excluded) {
         if (static_cast<size_t>(pool) >= flags.size()) flags.resize(static_cast<size_t>(pool) + 1, 0);
         flags[static_cast<size_t>(pool)] = 1;

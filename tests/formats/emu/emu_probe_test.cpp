@@ -2,7 +2,12 @@
 // the fixture builds on their own and the frames and loops it describes.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
+#include <filesystem>
+#include <map>
 #include <regex>
+#include <sstream>
 
 #include "formats/emu/emu_disk.h"
 #include "formats/emu/emu_write.h"
@@ -309,6 +314,109 @@ TEST_F(EmuFixtures, APresetComesBackWithExactlyItsSamples) {
   EXPECT_NE(frag.exitCode, 0);
   EXPECT_NE(frag.err.find("fragmented Bank"), std::string::npos) << frag.err;
   EXPECT_EQ(Probe({"emu-read", "{" + img + "}\\Banks\\ESi Frag", File("f.img")}).exitCode, 0);
+}
+
+// What the next bank write frees: a cluster the FAT holds and no bank names, and nothing at all while a
+// directory entry of a state the walk does not know might own it.
+TEST_F(EmuWriting, TheNextWriteFreesOnlyClustersItCanAccountFor) {
+  const std::string after = Make({"esi", File("After.esi")});
+  // The fixture's disk: FAT from block 2, clusters 1..25 used, Banks' directory in block 6 (its fourth
+  // entry, "E3X Bank", on clusters 6 and 7).
+  auto fat = [](const std::vector<uint8_t>& img, int c) { return img[2 * 512 + 2 * c] | img[2 * 512 + 2 * c + 1] << 8; };
+  struct Case {
+    const char* what;
+    bool unknownEntry;
+    bool freed;
+  };
+  for (const Case& c : {Case{"every entry known", false, true}, Case{"an entry of an unknown state", true, false}}) {
+    SCOPED_TRACE(c.what);
+    const std::string img = Make({"disk", File(std::string("reclaim") + (c.unknownEntry ? "1" : "0") + ".img")});
+    std::vector<uint8_t> bytes = testsupport::ReadBytes(img);
+    bytes[2 * 512 + 2 * 60] = 0xFF;
+    bytes[2 * 512 + 2 * 60 + 1] = 0x7F;  // cluster 60 held as a one-cluster bank nothing names
+    if (c.unknownEntry) bytes[6 * 512 + 3 * 32 + 26] = 0x01;
+    testsupport::WriteBytes(img, bytes);
+    ASSERT_EQ(Probe({"emu-write", img, "Banks", after}).exitCode, 0);
+    const std::vector<uint8_t> now = testsupport::ReadBytes(img);
+    EXPECT_EQ(fat(now, 60) == 0, c.freed);
+    EXPECT_EQ(fat(now, 6), 7);
+    EXPECT_EQ(fat(now, 7), 0x7FFF);
+    if (!c.unknownEntry) {
+      EXPECT_EQ(CheckDisk(img).exitCode, 0) << CheckDisk(img).err;
+    }
+  }
+}
+
+// The probe ends as a kill would just before its Nth block write, for every N the edit makes. The checker
+// written from the layout may then see clusters held that no bank names, or block 1 one block on, and
+// nothing worse; after the next edit it sees nothing at all. Every earlier bank keeps its bytes.
+TEST_F(EmuWriting, AnEditEndedAtAnyWriteLosesNothingAndTheNextEditAccountsForEverything) {
+  auto stoppedAt = [](const std::vector<std::string>& args, int n) {
+    std::vector<std::string> argv{(testsupport::BinDir() / "velunor-probe").string()};
+    argv.insert(argv.end(), args.begin(), args.end());
+    const pid_t pid = testsupport::StartInBackground(argv, {"VELUNOR_PROBE_STOP_AT_WRITE=" + std::to_string(n)});
+    int status = 0;
+    if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status);
+  };
+  const std::regex bankRe(R"re(\{"name": "([^"]*)", "number": -?\d+, "block": \d+, "slot": \d+, "chain": \[[^\]]*\], "size": -?\d+, "sha": "([0-9a-f]+)"\})re");
+  auto banks = [&](const std::string& json) {
+    std::map<std::string, std::string> out;
+    for (auto it = std::sregex_iterator(json.begin(), json.end(), bankRe); it != std::sregex_iterator(); ++it)
+      out[(*it)[1].str()] = (*it)[2].str();
+    return out;
+  };
+  const std::string plain = Make({"disk", File("plain.img")});
+  const std::string fresh = Make({"disk", File("fresh.img")});
+  ASSERT_EQ(Probe({"emu-folder", fresh, "Fresh"}).exitCode, 0);
+  const std::string eos = Make({"eos", File("B.042-New Bank.e4b")});
+  const std::string esi = Make({"esi", File("Esi One.esi")});
+  const std::string after = Make({"esi", File("After.esi")});
+  struct Case {
+    const char* what;
+    std::string base, folder, bank;
+  };
+  const Case cases[] = {
+      {"a free entry in the folder's block", plain, "Banks", eos},
+      {"a folder that gains a directory block", plain, "Full", eos},
+      {"a folder's first directory block", fresh, "Fresh", esi},
+  };
+  for (const Case& c : cases) {
+    const Check start = CheckDisk(c.base);
+    ASSERT_EQ(start.exitCode, 0) << start.err;
+    const auto earlier = banks(start.json);
+    ASSERT_GE(earlier.size(), 20u) << start.json;
+    int n = 1;
+    for (; n < 64; ++n) {
+      const std::string img = File("k.img");
+      std::filesystem::copy_file(c.base, img, std::filesystem::copy_options::overwrite_existing);
+      const int code = stoppedAt({"emu-write", img, c.folder, c.bank}, n);
+      if (code != 137) {
+        ASSERT_EQ(code, 0) << c.what << ": the edit without a stop fails";
+        break;
+      }
+      const std::string at = std::string(c.what) + ", stopped before write " + std::to_string(n);
+      Check k = CheckDisk(img);
+      std::istringstream problems(k.err);
+      const std::regex blockOne(R"re(block 1 names (\d+), the next free directory block is (\d+))re");
+      for (std::string line; std::getline(problems, line);) {
+        std::smatch m;
+        // Block 1 may lie past an unused block, never on one in use.
+        const bool blockOnePast = std::regex_search(line, m, blockOne) && std::stoi(m[1]) > std::stoi(m[2]);
+        EXPECT_TRUE(line.find("is marked used but no bank owns it") != std::string::npos || blockOnePast)
+            << at << ": " << line;
+      }
+      auto now = banks(k.json);
+      for (const auto& [name, sha] : earlier) EXPECT_EQ(now[name], sha) << at << ": " << name;
+      ASSERT_EQ(Probe({"emu-write", img, "Banks", after}).exitCode, 0) << at;
+      k = CheckDisk(img);
+      EXPECT_EQ(k.exitCode, 0) << at << ": " << k.err;
+      now = banks(k.json);
+      for (const auto& [name, sha] : earlier) EXPECT_EQ(now[name], sha) << at << ": " << name;
+      EXPECT_TRUE(now.count("After")) << at;
+    }
+    EXPECT_GE(n, 3) << c.what;
+  }
 }
 
 }  // namespace

@@ -52,6 +52,24 @@ TEST_F(GigaWalk, SampleListsFollowTheTarget) {
   EXPECT_NE(dump.out.find("\"dimensions\": [[133, 2, 0, 3]]"), std::string::npos) << dump.out;
 }
 
+TEST_F(GigaWalk, PoolIndicesPastThePoolSizeNothing) {
+  // Every sub-region of the first instrument names a pool wave far past the pool's 8: nothing may be sized
+  // by such an index, and it is not listed.
+  const int32_t indexOffset = ReadGigaPoolTables(gig_.string()).layout.poolIndexOffset;
+  ByteBuffer lins = lins_;
+  WalkGigaRegions(lins_, [&](const GigaRegionView& r) {
+    for (int64_t d = 0; d < 32 && lins.Contains(r.lnk + indexOffset + 4 * d, 4); ++d)
+      PutLE(lins, r.lnk + indexOffset + 4 * d, 0x7FFFFFF0 - d, 4);
+  }, 12);
+  std::vector<int32_t> list;
+  std::vector<uint8_t> flags;
+  for (int32_t target : {202, 225}) {
+    GetGigaInstrumentSampleList(gig_.string(), lins, 12, list, flags, target);
+    EXPECT_TRUE(list.empty()) << target;
+    EXPECT_LE(flags.size(), 8u) << target;
+  }
+}
+
 TEST_F(GigaWalk, StartTrimsAndFieldRangesReadTheFilesLayout) {
   std::vector<int32_t> trims;
   ScanGigaDimensionSamples(gig_.string(), trims);

@@ -4,6 +4,10 @@
 
 #include "devices/blocks.h"
 #include "devices/detect.h"
+#include "directory/item_paths.h"
+#include "directory/walk_media.h"
+#include "formats/emu/emu_read.h"
+#include "formats/ensoniq/ensoniq_files.h"
 #include "formats/emu/e3_bank.h"
 #include "formats/emu/emu_describe.h"
 #include "formats/emu/emu_disk.h"
@@ -175,13 +179,91 @@ bool ReadKurzweilItem(const std::string& path, velunor::ByteBuffer& image, int32
   return true;
 }
 
-bool ReadMediaSource(const std::string& source, velunor::ByteBuffer& image, int32_t& type) {
-  int32_t dir = 0;
-  if (ReadKurzweilItem(source, image, dir)) {
-    type = velunor::FileTypeForExtension(".krz");
-    return true;
+bool IsMediaPath(const std::string& source) {
+  std::error_code ec;
+  return !source.empty() &&
+         (source[0] == '{' || (source[0] >= '0' && source[0] <= '9' && !std::filesystem::exists(source, ec)));
+}
+
+bool ResolveMediaPath(const std::string& source, velunor::ResolvedItem& item) {
+  if (!IsMediaPath(source)) return false;
+  item = velunor::ResolveItemPath(BracedPath(source));
+  return true;
+}
+
+std::string MediaItemPath(const velunor::CDirectory& node) {
+  const std::string device = velunor::DevicePartOfPath(node.Path);
+  size_t at = node.Path[0] == '{' ? device.size() + 2 : device.size();
+  while (at < node.Path.size() && node.Path[at] == '\\') ++at;
+  return node.Path.substr(std::min(at, node.Path.size()));
+}
+
+std::string ReadEmuNode(const velunor::ResolvedItem& item, velunor::ByteBuffer& image, int32_t& kind) {
+  using namespace velunor;
+  const CDirectory& node = *item.node;
+  const std::string device = walk::BlockDevice(DevicePartOfPath(node.Path));
+  int64_t parent = 0;
+  kind = node.FileType;
+  if (kind == walk::kEmuEosBank || kind == walk::kEmuE3Bank) {
+    // The folder's entry offset; the root of a one-folder disk stands for its first folder.
+    parent = item.parent && item.parent->FileType == walk::kEmuFolder ? item.parent->ParentLoc : 0;
+  } else if (kind == walk::kEmuEosPreset || kind == walk::kEmuE3Preset) {
+    parent = node.ParentLoc;
+  } else {
+    return item.printed + " is no E-mu bank or preset";
   }
-  return ReadAkaiSource(source, image, type);
+  std::string why;
+  image = ByteBuffer();
+  int32_t k = kind;
+  if (emu::ReadEmu(device, image, node.FileLoc, parent, ByteBuffer(), k, &why) != 2 || image.empty())
+    return why.empty() ? "the E-mu object " + item.printed + " was not read" : why;
+  return {};
+}
+
+bool ReadMediaSource(const std::string& source, velunor::ByteBuffer& image, int32_t& type) {
+  using namespace velunor;
+  ResolvedItem item;
+  if (!ResolveMediaPath(source, item)) return false;
+  const CDirectory& node = *item.node;
+  switch (FamilyOfTreePath(node.Path)) {
+    case family::kKurzweil: {
+      int32_t dir = 0;
+      if (!ReadKurzweilItem(source, image, dir)) throw Error(err::kInvalidCall, "name a Kurzweil file or program", "extract");
+      type = FileTypeForExtension(".krz");
+      return true;
+    }
+    case family::kAkai:
+      return ReadAkaiSource(source, image, type);
+    case family::kEmu: {
+      int32_t kind = 0;
+      if (std::string why = ReadEmuNode(item, image, kind); !why.empty()) throw Error(err::kBadFormat, why, "extract");
+      const bool eos = kind == walk::kEmuEosBank || kind == walk::kEmuEosPreset;
+      type = FileTypeForExtension(eos ? ".eos" : ".esi");
+      return true;
+    }
+    case family::kEnsoniq: {
+      if (node.FileType != walk::kEnsoniqInstrument)
+        throw Error(err::kInvalidCall, item.printed + " is no Ensoniq instrument", "extract");
+      int32_t block = 0, size = 0, contiguous = 0;
+      const std::string inner = MediaItemPath(node);
+      if (ensoniq::ReadEnsoniq(AddBackslash(walk::BlockDevice(DevicePartOfPath(node.Path))), "", image, inner, block, 3 /* the entry type of an instrument */, ensoniq::kLoopsKeep, size, contiguous, node.Name) != 2 ||
+          image.empty())
+        throw Error(err::kFileNotFound, "cannot read the instrument " + item.printed, "extract");
+      type = ft::kEnsoniqEfe;
+      return true;
+    }
+    case family::kRoland: {
+      // Patches and performances by their record; the disk's first patch for the disk itself.
+      const bool object = node.FileType >= 60 && node.FileType <= 64;
+      roland::LoadRolandObjectImage(DevicePartOfPath(node.Path), object ? node.FileType : -1,
+                                    object ? node.FileLoc : -1, image);
+      type = ft::kRolandImage;
+      return true;
+    }
+    default:
+      throw Error(err::kInvalidCall, "no reader takes " + item.printed + " (an object of type " +
+                                         std::to_string(node.FileType) + ")", "extract");
+  }
 }
 
 // "{IMAGE}\\" and a path of an S-700 disk as the listing names it ("Patches\\NAME", "Performances\\NAME"):

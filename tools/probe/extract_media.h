@@ -5,9 +5,20 @@
 #include <cstdint>
 #include <string>
 
+#include "directory/item_paths.h"
 #include "foundation/bytebuffer.h"
 
 namespace probe {
+
+// True when source is a path on media (a braced image or a device code); item is then the object it
+// names, found as the tree finds it (a path that names nothing throws velunor::Error naming the part).
+bool IsMediaPath(const std::string& source);
+bool ResolveMediaPath(const std::string& source, velunor::ResolvedItem& item);
+// The object's path inside its medium (the device part and its separator left out).
+std::string MediaItemPath(const velunor::CDirectory& node);
+// An E-mu bank or preset node read as the E-mu reader assembles it (with its name block); kind: the node's
+// type. "" when read, else the reason.
+std::string ReadEmuNode(const velunor::ResolvedItem& item, velunor::ByteBuffer& image, int32_t& kind);
 
 // True when source names an item on media; image then holds what the reader assembled and type the
 // extractor's source type. A reader's failure throws velunor::Error with its reason.

@@ -99,6 +99,10 @@ ListRow ListRowFor(const CDirectory& node, const CDirectory& item) {
     v = {Mb(DiskAvailableSpace(item.Path) * 1024000.0), DriveTypeName(t), Mb(DiskFreeSpace(item.Path) * 1024000.0)};
   } else if (t == 29 && IsDevicePathText(item.Path) && GetDeviceType(item.Path) == 15) {
     v = {Kb(size), "Folder", item.UserString};
+  } else if (IsDevicePathText(item.Path) && item.Path.find('\\') != std::string::npos &&
+             GetDeviceType(item.Path) == 15) {
+    // A file on a Macintosh disk: its own data fork (the listing keeps its length less one) and Mac type.
+    v = {Kb(item.FileSize + 1.0), type, item.UserString};
   } else if ((t >= 29 && t <= 37) || (t >= 40 && t <= 49) || In(t, {241, 245, 308, 64}) ||
              (IsKurzweilFile(t) && IsDevicePathText(item.Path)) || (t >= 60 && t <= 69)) {
     v = {Kb(size), type, item.UserString};

@@ -98,12 +98,17 @@ int Translate(const probe::Args& args) {
   ResolvedItem mediaItem;
   int32_t mediaFamily = 0;
   if (onMedium) {
-    try {
-      probe::ResolveMediaPath(source, mediaItem);
-    } catch (const Error& e) {
-      return probe::Fail(e.description());
+    if (probe::NamesKurzweilFile(source)) {
+      // Kurzweil files on FAT disks are found by their names (the Kurzweil reader below).
+      mediaFamily = family::kKurzweil;
+    } else {
+      try {
+        probe::ResolveMediaPath(source, mediaItem);
+      } catch (const Error& e) {
+        return probe::Fail(e.description());
+      }
+      mediaFamily = FamilyOfTreePath(mediaItem.node->Path);
     }
-    mediaFamily = FamilyOfTreePath(mediaItem.node->Path);
     source = probe::BracedPath(source);
   }
   // An Akai volume on a disk or image ("{IMAGE}\\Partition A\\VOLUME"): read first, as the dispatcher does.
@@ -288,6 +293,7 @@ int Translate(const probe::Args& args) {
       roland::RolandExtractRun run;
       result = RolandToEXS(source, object, destPath, -1, target, run, out, true);
     } else if (onMedium && mediaFamily != family::kEnsoniq) {
+      if (!mediaItem.node) return probe::Fail("no translation driver for " + source);
       return probe::Fail("no translation driver for " + mediaItem.printed + " (an object of type " +
                          std::to_string(mediaItem.node->FileType) + ")");
     } else if (ext == ".efe" || ext == ".efa" || onMedium) {

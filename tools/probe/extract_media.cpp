@@ -179,6 +179,14 @@ bool ReadKurzweilItem(const std::string& path, velunor::ByteBuffer& image, int32
   return true;
 }
 
+bool NamesKurzweilFile(const std::string& path) {
+  const std::string device = velunor::GetDevicePart(path);
+  if (device.empty()) return false;
+  for (const std::string& part : SplitInner(path.substr(device.size())))
+    if (IsKurzweilName(part)) return true;
+  return false;
+}
+
 bool IsMediaPath(const std::string& source) {
   std::error_code ec;
   return !source.empty() &&
@@ -222,8 +230,14 @@ std::string ReadEmuNode(const velunor::ResolvedItem& item, velunor::ByteBuffer& 
 
 bool ReadMediaSource(const std::string& source, velunor::ByteBuffer& image, int32_t& type) {
   using namespace velunor;
+  if (!IsMediaPath(source)) return false;
+  // Kurzweil files on a FAT disk are read by their names, on disks the detection does not tell apart.
+  if (int32_t dir = 0; NamesKurzweilFile(source) && ReadKurzweilItem(source, image, dir)) {
+    type = FileTypeForExtension(".krz");
+    return true;
+  }
   ResolvedItem item;
-  if (!ResolveMediaPath(source, item)) return false;
+  ResolveMediaPath(source, item);
   const CDirectory& node = *item.node;
   switch (FamilyOfTreePath(node.Path)) {
     case family::kKurzweil: {

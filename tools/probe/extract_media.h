@@ -14,6 +14,8 @@ namespace probe {
 // names, found as the tree finds it (a path that names nothing throws velunor::Error naming the part).
 bool IsMediaPath(const std::string& source);
 bool ResolveMediaPath(const std::string& source, velunor::ResolvedItem& item);
+// True when a component of the media path names a Kurzweil file (.krz, .k25, .k26, .mac).
+bool NamesKurzweilFile(const std::string& path);
 // The object's path inside its medium (the device part and its separator left out).
 std::string MediaItemPath(const velunor::CDirectory& node);
 // An E-mu bank or preset node read as the E-mu reader assembles it (with its name block); kind: the node's

@@ -3,7 +3,14 @@
 #include <iostream>
 #include <sstream>
 
+#include "devices/blocks.h"
+#include "directory/cdirectory.h"
+#include "directory/item_paths.h"
+#include "directory/walk_media.h"
+#include "formats/ensoniq/ensoniq_extract.h"
+#include "formats/ensoniq/ensoniq_files.h"
 #include "formats/giga/soundfont.h"
+#include "foundation/paths.h"
 #include "foundation/fileedit.h"
 #include "foundation/folders.h"
 #include "foundation/identify.h"
@@ -15,6 +22,26 @@
 #include "samples/fileio.h"
 
 namespace {
+
+// An Ensoniq wavesample, written as one WAV file as the window's drop writes it: the exit status, or -1
+// when the item takes the common road.
+int MediaSampleRoad(const velunor::ResolvedItem& item, std::string dest) {
+  using namespace velunor;
+  const CDirectory& node = *item.node;
+  const int32_t family = FamilyOfTreePath(node.Path);
+  const std::string device = walk::BlockDevice(DevicePartOfPath(node.Path));
+  if (family == family::kEnsoniq && node.FileType == walk::kEnsoniqWavesample) {
+    MakeFolder(dest, true);
+    const ByteBuffer wavesample = ensoniq::ExtractEnsoniqWavesample(AddBackslash(device), "", probe::MediaItemPath(node));
+    if (ensoniq::ConvertEnsoniqWavesampleToWAV(dest, wavesample) != 2) {
+      const std::string error = LastReportedError();
+      return probe::Fail(error.empty() ? "the wavesample " + item.printed + " was not written" : error);
+    }
+    std::cout << 0 << '\t' << dest << '\t' << node.Name << '\t' << 0 << '\n';
+    return 0;
+  }
+  return -1;
+}
 
 int Extract(const probe::Args& args) {
   std::string source, dest, bank;
@@ -40,6 +67,16 @@ int Extract(const probe::Args& args) {
   velunor::ByteBuffer image;
   velunor::ExtractSource src{source, nullptr};
   int32_t type = 0;
+  // Objects on media that take their own road into sample files: an Ensoniq wavesample, a Macintosh file.
+  if (probe::IsMediaPath(source) && !probe::NamesKurzweilFile(source)) {
+    try {
+      velunor::ResolvedItem item;
+      probe::ResolveMediaPath(source, item);
+      if (const int32_t r = MediaSampleRoad(item, probe::PcPath(dest)); r >= 0) return r;
+    } catch (const velunor::Error& err) {
+      return probe::Fail(err.description());
+    }
+  }
   // Items on sampler media ("{IMAGE}\Partition A\VOLUME") are read into the image their reader assembles.
   try {
     if (probe::ReadMediaSource(source, image, type)) src.image = &image;

@@ -246,8 +246,15 @@ bool ReadMediaSource(const std::string& source, velunor::ByteBuffer& image, int3
       type = FileTypeForExtension(".krz");
       return true;
     }
-    case family::kAkai:
+    case family::kAkai: {
+      // A sample listed under its program is read as the volume's sample of that name.
+      const CDirectory* parent = item.parent.get();
+      if (parent && (parent->FileType == ft::kAkaiS1000Program || parent->FileType == ft::kAkaiS3000Program) &&
+          parent->Path.size() > parent->Name.size() + 1)
+        return ReadAkaiSource(parent->Path.substr(0, parent->Path.size() - parent->Name.size()) + node.Name, image,
+                              type);
       return ReadAkaiSource(source, image, type);
+    }
     case family::kEmu: {
       int32_t kind = 0;
       if (std::string why = ReadEmuNode(item, image, kind); !why.empty()) throw Error(err::kBadFormat, why, "extract");

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <set>
@@ -190,6 +191,46 @@ TEST_F(MediaWalk, EveryObjectIsReachedAndEveryPrintedPathLeadsBack) {
       EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << args[0] << ": " << r.err;
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+// An Ensoniq name may hold a "\": list prints it doubled, and the printed path leads back to that object
+// (its wavesamples, its translation, a wavesample's extraction), never to a sibling named by a part of it.
+TEST_F(MediaWalk, ANameHoldingTheSeparatorIsPrintedEscapedAndLeadsBack) {
+  Fixture({"make_ensoniq.py", "build", (dir / "ens").string()}, "ens");
+  const std::string image = (dir / "ens" / "vol.img").string();
+  // The root directory (block 3) holds STRINGS in slot 2: its name becomes "STR\NGS".
+  {
+    std::fstream f(image, std::ios::in | std::ios::out | std::ios::binary);
+    f.seekp(3 * 512 + 26 * 2 + 2 + 3);
+    f.put('\\');
+  }
+  const std::string root = "{" + image + "}";
+  auto r = Probe({"list", root});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const std::string printed = root + "\\STR\\\\NGS";
+  bool found = false;
+  for (const auto& row : testsupport::TsvRows(r.out))
+    if (row[0] == printed) found = row[3] == "STR\\NGS" && row[1] == "30";
+  ASSERT_TRUE(found) << r.out;
+  r = Probe({"list", printed});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const auto waves = testsupport::TsvRows(r.out);
+  ASSERT_EQ(waves.size(), 2u) << r.out;
+  EXPECT_EQ(waves[0][0], printed + "\\" + waves[0][3]);
+  r = Probe({"translate", printed, "--target", "305", "--dest", (dir / "card").string()});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  const std::string out = (dir / "wave").string();
+  r = Probe({"extract", waves[0][0], "--target", "198", "--dest", out});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(testsupport::Run({"soxi", "-t", (fs::path(out) / "WAVE 1.wav").string()}).out, "wav\n");
+  // The name's first part alone names nothing.
+  r = Probe({"list", root + "\\STR"});
+  EXPECT_NE(r.exitCode, 0);
+  EXPECT_NE(r.err.find("\"STR\" not found"), std::string::npos) << r.err;
 }
 
 }  // namespace

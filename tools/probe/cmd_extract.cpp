@@ -32,7 +32,15 @@ int MediaSampleRoad(const velunor::ResolvedItem& item, std::string dest) {
   const std::string device = walk::BlockDevice(DevicePartOfPath(node.Path));
   if (family == family::kEnsoniq && node.FileType == walk::kEnsoniqWavesample) {
     MakeFolder(dest, true);
-    const ByteBuffer wavesample = ensoniq::ExtractEnsoniqWavesample(AddBackslash(device), "", probe::MediaItemPath(node));
+    // The instrument is read by its entry (a name on the medium may hold a "\\"), then its wavesample taken.
+    ByteBuffer instrument;
+    const ResolvedItem parent{item.parent, nullptr, item.printed};
+    if (!item.parent || item.parent->FileType != walk::kEnsoniqInstrument)
+      throw Error(err::kInvalidCall, item.printed + " lies in no instrument", "extract");
+    probe::ReadEnsoniqNode(parent, instrument);
+    if (instrument.size() <= 512) throw Error(err::kBadFormat, "cannot read the instrument of " + item.printed, "extract");
+    const ByteBuffer wavesample =
+        ensoniq::EnsoniqWavesampleOfInstrument(instrument.Slice(512, int64_t(instrument.size()) - 512), node.Name);
     if (ensoniq::ConvertEnsoniqWavesampleToWAV(dest, wavesample) != 2) {
       const std::string error = LastReportedError();
       return probe::Fail(error.empty() ? "the wavesample " + item.printed + " was not written" : error);

@@ -298,7 +298,10 @@ int Translate(const probe::Args& args) {
                          std::to_string(mediaItem.node->FileType) + ")");
     } else if (ext == ".efe" || ext == ".efa" || onMedium) {
       ByteBuffer image;
-      LoadEnsoniqInstrument(source, image);
+      if (onMedium && mediaItem.node && mediaItem.node->FileType == walk::kEnsoniqInstrument)
+        probe::ReadEnsoniqNode(mediaItem, image);
+      else
+        LoadEnsoniqInstrument(source, image);
       std::string src = source;
       int32_t location = -1;
       result = EnsoniqToEXS(src, destPath, image, location, target, out, true);

@@ -8,6 +8,7 @@
 #include "directory/walk_media.h"
 #include "formats/emu/emu_read.h"
 #include "formats/ensoniq/ensoniq_files.h"
+#include "formats/ensoniq/ensoniq_volume.h"
 #include "formats/emu/e3_bank.h"
 #include "formats/emu/emu_describe.h"
 #include "formats/emu/emu_disk.h"
@@ -228,6 +229,24 @@ std::string ReadEmuNode(const velunor::ResolvedItem& item, velunor::ByteBuffer& 
   return {};
 }
 
+void ReadEnsoniqNode(const velunor::ResolvedItem& item, velunor::ByteBuffer& image) {
+  using namespace velunor;
+  const CDirectory& node = *item.node;
+  const std::string device = AddBackslash(walk::BlockDevice(DevicePartOfPath(node.Path)));
+  // The entry is found by its directory and first block, as the listing placed it: its name may hold any
+  // character, "\" included.
+  ensoniq::EnsoniqVolume volume(device);
+  for (const ensoniq::EnsoniqEntry& e : volume.Entries(node.ParentLoc)) {
+    if (e.first != node.FileLoc || e.type != 3) continue;
+    int32_t block = e.first, size = e.size, contiguous = e.multiIndex != 0 ? -2 : e.contiguous;
+    if (ensoniq::ReadEnsoniq(device, "", image, "", block, e.type, ensoniq::kLoopsKeep, size, contiguous, e.name) != 2 ||
+        image.empty())
+      break;
+    return;
+  }
+  throw Error(err::kFileNotFound, "cannot read the instrument " + item.printed, "extract");
+}
+
 bool ReadMediaSource(const std::string& source, velunor::ByteBuffer& image, int32_t& type) {
   using namespace velunor;
   if (!IsMediaPath(source)) return false;
@@ -265,11 +284,7 @@ bool ReadMediaSource(const std::string& source, velunor::ByteBuffer& image, int3
     case family::kEnsoniq: {
       if (node.FileType != walk::kEnsoniqInstrument)
         throw Error(err::kInvalidCall, item.printed + " is no Ensoniq instrument", "extract");
-      int32_t block = 0, size = 0, contiguous = 0;
-      const std::string inner = MediaItemPath(node);
-      if (ensoniq::ReadEnsoniq(AddBackslash(walk::BlockDevice(DevicePartOfPath(node.Path))), "", image, inner, block, 3 /* the entry type of an instrument */, ensoniq::kLoopsKeep, size, contiguous, node.Name) != 2 ||
-          image.empty())
-        throw Error(err::kFileNotFound, "cannot read the instrument " + item.printed, "extract");
+      ReadEnsoniqNode(item, image);
       type = ft::kEnsoniqEfe;
       return true;
     }

@@ -22,6 +22,10 @@ std::string MediaItemPath(const velunor::CDirectory& node);
 // type. "" when read, else the reason.
 std::string ReadEmuNode(const velunor::ResolvedItem& item, velunor::ByteBuffer& image, int32_t& kind);
 
+// An Ensoniq instrument node read by its entry (its directory and first block) as an EFE image. Throws
+// velunor::Error when it cannot be read.
+void ReadEnsoniqNode(const velunor::ResolvedItem& item, velunor::ByteBuffer& image);
+
 // True when source names an item on media; image then holds what the reader assembled and type the
 // extractor's source type. A reader's failure throws velunor::Error with its reason.
 bool ReadMediaSource(const std::string& source, velunor::ByteBuffer& image, int32_t& type);

@@ -99,7 +99,7 @@ struct Case {
 };
 
 TEST_F(MediaWalk, EveryObjectIsReachedAndEveryPrintedPathLeadsBack) {
-  ASSERT_TRUE(testsupport::HaveTool("hformat") && testsupport::HaveTool("sox"));
+  ASSERT_TRUE(testsupport::HaveTool("hformat") && testsupport::HaveTool("sox") && testsupport::HaveTool("mdir"));
   const std::vector<Case> cases{
       {"Ensoniq EPS volume with nested directories", "ensoniq",
        [](MediaWalk& t, const fs::path& d) {
@@ -107,6 +107,29 @@ TEST_F(MediaWalk, EveryObjectIsReachedAndEveryPrintedPathLeadsBack) {
          return (d / "ens" / "vol.img").string();
        },
        {"308"}, {"30"}},
+      {"Ensoniq .gkh image", "ensoniq",
+       [](MediaWalk& t, const fs::path& d) {
+         t.Fixture({"make_ensoniq.py", "build", (d / "gkh").string()}, "gkh");
+         return (d / "gkh" / "vol.gkh").string();
+       },
+       {"308"}, {"30"}},
+      {"Ensoniq .eda image", "ensoniq",
+       [](MediaWalk& t, const fs::path& d) {
+         t.Fixture({"make_ensoniq.py", "build", (d / "eda").string()}, "eda");
+         return (d / "eda" / "vol.eda").string();
+       },
+       {"308"}, {"30"}},
+      {"Ensoniq .ede image", "ensoniq",
+       [](MediaWalk& t, const fs::path& d) {
+         t.Fixture({"make_ensoniq.py", "build", (d / "ede").string()}, "ede");
+         return (d / "ede" / "vol.ede").string();
+       },
+       {"308"}, {"30"}},
+      {"Kurzweil FAT16 disk", "kurzweil",
+       [](MediaWalk& t, const fs::path&) {
+         return t.Fixture({"make_krz.py", "disk", "@", "bulk", "insignia"}, "krz.img");
+       },
+       {}, {"212", "241"}},
       {"E-mu disk with EOS, ESi and E3X banks in one folder", "emu",
        [](MediaWalk& t, const fs::path&) { return t.Fixture({"make_emu.py", "disk", "@"}, "emu.img"); }, {},
        {"44", "40", "45"}, {"Full\\", "Last\\", "Banks\\EOS NoToc\\"}},

@@ -94,9 +94,10 @@ std::string FindBank(const std::string& path, EmuDisk& disk, int64_t& folderEntr
   return "no bank \"" + parts[1] + "\" in folder " + parts[0];
 }
 
-}  // namespace
 
-std::string ReadEmuItem(const std::string& path, velunor::ByteBuffer& image, int32_t& kind) {
+// An E-mu path by the names on the disk ("FOLDER\\BANK[\\PRESET]"): a one-folder disk lists its banks at
+// its top, so a path through that folder's name is no path list prints, yet it names the bank.
+std::string ReadEmuItemByNames(const std::string& path, velunor::ByteBuffer& image, int32_t& kind) {
   using namespace velunor;
   EmuDisk disk;
   int64_t folderEntry = 0;
@@ -130,6 +131,23 @@ std::string ReadEmuItem(const std::string& path, velunor::ByteBuffer& image, int
     if (r != 2) return why.empty() ? "the preset was not read" : why;
   }
   return {};
+}
+
+}  // namespace
+
+std::string ReadEmuItem(const std::string& path, velunor::ByteBuffer& image, int32_t& kind) {
+  velunor::ResolvedItem item;
+  try {
+    if (!ResolveMediaPath(path, item)) return "give an E-mu bank path: DEVICE\\FOLDER\\BANK[\\PRESET]";
+  } catch (const velunor::Error& e) {
+    if (velunor::GetDeviceType(velunor::walk::BlockDevice(velunor::GetDevicePart(path))) != velunor::family::kEmu)
+      return e.description();
+    // Not a path the tree shows: the names on the disk still may name a bank, else the listing's reason.
+    const std::string why = ReadEmuItemByNames(path, image, kind);
+    return why.empty() || why.rfind("give an E-mu", 0) == 0 ? (why.empty() ? why : e.description()) : why;
+  }
+  if (velunor::FamilyOfTreePath(item.node->Path) != velunor::family::kEmu) return item.printed + " is on no E-mu disk";
+  return ReadEmuNode(item, image, kind);
 }
 
 int64_t FindKurzweilProgram(const velunor::ByteBuffer& file, const std::string& text) {

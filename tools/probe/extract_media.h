@@ -30,9 +30,9 @@ void ReadEnsoniqNode(const velunor::ResolvedItem& item, velunor::ByteBuffer& ima
 // extractor's source type. A reader's failure throws velunor::Error with its reason.
 bool ReadMediaSource(const std::string& source, velunor::ByteBuffer& image, int32_t& type);
 
-// An E-mu bank on a disk ("{IMAGE}\FOLDER\BANK"), or one preset of it ("...\BANK\PRESET", by name), as
-// the E-mu reader assembles it (with its 512-byte name block); kind: the reader's kind of what was read.
-// "" when read, else the reason.
+// An E-mu bank on a disk ("{IMAGE}\FOLDER\BANK"), or one preset of it ("...\BANK\PRESET"), found as list
+// finds it and read as the E-mu reader assembles it (with its 512-byte name block); kind: the reader's kind
+// of what was read. "" when read, else the reason.
 std::string ReadEmuItem(const std::string& path, velunor::ByteBuffer& image, int32_t& kind);
 
 // A Kurzweil file on a disk ("{IMAGE}\SUB\PIANO.krz") read with its name block, or one program of it

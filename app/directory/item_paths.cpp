@@ -1,6 +1,9 @@
 #include "directory/item_paths.h"
 
+#include <algorithm>
+#include <cctype>
 #include <filesystem>
+#include <string_view>
 #include <system_error>
 
 #include "devices/detect.h"
@@ -28,6 +31,13 @@ std::string Absolute(const std::string& p) {
 }
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// A disk image's node carries its family code, as the window's node of a registered image does (the
+// listings of some families start there: an MPC disk lists its partitions).
+int32_t ImageFamily(const std::string& braced) {
+  const int32_t family = GetDeviceType(braced);
+  return family > 1 ? family : 0;
+}
 
 // The text an object's listing appended to its parent's Path; false when the child's Path does not
 // continue the parent's.
@@ -69,18 +79,33 @@ std::string FirstComponent(const std::string& rest) {
   return out;
 }
 
+bool SameNoCase(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+         });
+}
+
 // The child of list whose printed path is the longest one that target starts with (followed by the end
-// or a separator).
+// or a separator). When none matches exactly, one that matches but for case (names on FAT media, an
+// extension the listing shows in lower case) is taken, if it is the only one.
 DirectoryPtr Match(const DirectoryList& list, const CDirectory& node, const std::string& printedNode,
                    const std::string& target, std::string& printedChild) {
-  DirectoryPtr best;
+  DirectoryPtr best, folded;
+  std::string foldedPath;
+  int foldedCount = 0;
   for (const DirectoryPtr& c : list) {
     if (!c) continue;
     const std::string p = PrintedChildPath(printedNode, node, *c);
-    if (p.size() > target.size() || target.compare(0, p.size(), p) != 0) continue;
+    if (p.size() > target.size()) continue;
     if (p.size() < target.size() && target[p.size()] != '\\') continue;
-    if (!best || p.size() > printedChild.size()) best = c, printedChild = p;
+    if (target.compare(0, p.size(), p) == 0) {
+      if (!best || p.size() > printedChild.size()) best = c, printedChild = p;
+    } else if (SameNoCase(std::string_view(target).substr(0, p.size()), p)) {
+      if (!folded || p != foldedPath) ++foldedCount;
+      folded = c, foldedPath = p;
+    }
   }
+  if (!best && folded && foldedCount == 1) best = folded, printedChild = foldedPath;
   return best;
 }
 
@@ -135,6 +160,7 @@ DirectoryPtr ItemRootNode(const std::string& arg) {
     const size_t close = arg.find('}');
     if (close == std::string::npos || close < 2) return nullptr;
     d->Path = d->Name = "{" + Absolute(arg.substr(1, close - 1)) + "}";
+    d->FileType = ImageFamily(d->Path);
     return d;
   }
   if (IsDigit(arg[0]) && !fs::exists(arg, ec)) {
@@ -144,12 +170,14 @@ DirectoryPtr ItemRootNode(const std::string& arg) {
     if (end < arg.size() && arg[end] != '\\') return nullptr;
     d->Path = arg.substr(0, end) + "\\";
     d->Name = arg.substr(0, end);
+    d->FileType = FamilyOfTreePath(d->Path);
     return d;
   }
   const std::string pc = Absolute(arg);
   if (fs::is_regular_file(pc, ec)) {
-    if (GetDeviceType("{" + pc + "}") > 1) {
+    if (const int32_t family = GetDeviceType("{" + pc + "}"); family > 1) {
       d->Path = "{" + pc + "}";
+      d->FileType = family;
     } else {
       d->Path = pc;
       d->FileType = GetFileType(pc);
@@ -200,7 +228,7 @@ ResolvedItem ResolveItemPath(const std::string& path, const std::string& inner) 
   const std::string printed = EscapeItemControls(root->Path);
   ResolvedItem out{root, nullptr, printed};
   if (rest.empty()) return out;
-  if (root->Path[0] == '{' && GetDeviceType(root->Path) <= 1)
+  if (root->Path[0] == '{' && root->FileType == 0)
     throw Error(err::kBadFormat, root->Path.substr(1, root->Path.size() - 2) + " is not a sampler disk image this program reads",
                 "ResolveItemPath");
   std::string want = printed;

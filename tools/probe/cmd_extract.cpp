@@ -10,6 +10,8 @@
 #include "formats/ensoniq/ensoniq_extract.h"
 #include "formats/ensoniq/ensoniq_files.h"
 #include "formats/giga/soundfont.h"
+#include "formats/samplecell/samplecell.h"
+#include "samples/samplecell.h"
 #include "foundation/paths.h"
 #include "foundation/fileedit.h"
 #include "foundation/folders.h"
@@ -23,9 +25,9 @@
 
 namespace {
 
-// An Ensoniq wavesample, written as one WAV file as the window's drop writes it: the exit status, or -1
-// when the item takes the common road.
-int MediaSampleRoad(const velunor::ResolvedItem& item, std::string dest) {
+// An Ensoniq wavesample (one WAV file, as the window's drop writes it) or a sound file of a Macintosh disk
+// (as the Macintosh routes read it): the exit status, or -1 when the item takes the common road.
+int MediaSampleRoad(const velunor::ResolvedItem& item, std::string dest, int32_t target) {
   using namespace velunor;
   const CDirectory& node = *item.node;
   const int32_t family = FamilyOfTreePath(node.Path);
@@ -48,7 +50,32 @@ int MediaSampleRoad(const velunor::ResolvedItem& item, std::string dest) {
     std::cout << 0 << '\t' << dest << '\t' << node.Name << '\t' << 0 << '\n';
     return 0;
   }
-  return -1;
+  if (family != family::kMacHFS) return -1;
+  // A sound file of a Macintosh disk, read as the Macintosh routes read it, then written as sample files.
+  if (node.FileType == walk::kObjectFolder) throw Error(err::kInvalidCall, item.printed + " is a folder", "extract");
+  SampleCellSource s;
+  s.device = device;
+  s.treePath = node.Name;
+  s.startBlock = node.FileLoc;
+  std::string name = node.Name;
+  ByteBuffer image;
+  if (ReadSampleCell(s, image, name) != 2 || image.empty()) {
+    const std::string error = LastReportedError();
+    return probe::Fail(error.empty() ? "cannot read " + item.printed : error);
+  }
+  image = SampleCellImageOfLoneSample(image, name);
+  MakeFolder(dest, true);
+  SampleNameTable table;
+  int32_t t = target;
+  const int32_t r = ConvertSampleCellSamples(image, 1, dest, table, t);
+  for (size_t row = 0; row < table.rows(); ++row)
+    if (!table.Get(row, 0).empty())
+      std::cout << row << '\t' << table.Get(row, 0) << '\t' << table.Get(row, 1) << '\t' << table.Get(row, 2) << '\n';
+  if (r != 2) {
+    const std::string error = LastReportedError();
+    return probe::Fail(error.empty() ? "nothing was extracted from " + item.printed : error);
+  }
+  return 0;
 }
 
 int Extract(const probe::Args& args) {
@@ -80,7 +107,7 @@ int Extract(const probe::Args& args) {
     try {
       velunor::ResolvedItem item;
       probe::ResolveMediaPath(source, item);
-      if (const int32_t r = MediaSampleRoad(item, probe::PcPath(dest)); r >= 0) return r;
+      if (const int32_t r = MediaSampleRoad(item, probe::PcPath(dest), target); r >= 0) return r;
     } catch (const velunor::Error& err) {
       return probe::Fail(err.description());
     }

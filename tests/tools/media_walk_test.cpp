@@ -149,7 +149,7 @@ TEST_F(MediaWalk, EveryObjectIsReachedAndEveryPrintedPathLeadsBack) {
                            ":Drums:Sub:Snare=" + wav + ",WAVE", ":Loop=" + aifc + ",AIFC"},
                           "mac.hfs");
        },
-       {}, {}},
+       {"198", "199"}, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
@@ -198,6 +198,22 @@ TEST_F(MediaWalk, EveryObjectIsReachedAndEveryPrintedPathLeadsBack) {
         for (const char* wrong : {"damaged Ensoniq volume", "not found", "no translation driver", "does not exist"})
           EXPECT_EQ(r.err.find(wrong), std::string::npos) << w.path << ": " << r.err;
         if (!mayFail) EXPECT_EQ(r.exitCode, 0) << "translate " << w.path << ": " << r.err;
+      }
+    }
+
+    // The sound files of the HFS disk come out with the samples they went in with (both read by sox).
+    if (c.family == "hfs") {
+      const auto pcm = [](const std::string& file) {
+        return testsupport::Run({"sox", file, "-t", "raw", "-e", "signed", "-b", "16", "-L", "-"}).out;
+      };
+      for (const auto& [inner, source] : std::vector<std::pair<std::string, std::string>>{
+               {"Drums\\Kick", "a.aiff"}, {"Drums\\Sub\\Snare", "b.wav"}, {"Loop", "c.aifc"}}) {
+        const std::string out = (dir / ("pcm-" + source)).string();
+        const auto r = Probe({"extract", root + "\\" + inner, "--target", "198", "--dest", out});
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        const auto rows = testsupport::TsvRows(r.out);
+        ASSERT_EQ(rows.size(), 1u) << r.out;
+        EXPECT_EQ(pcm(rows[0][1]), pcm((dir / source).string())) << inner;
       }
     }
 

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "support/media_walk.h"
 #include "support/test_support.h"
 
 namespace {
@@ -20,43 +21,8 @@ namespace {
 namespace fs = std::filesystem;
 using testsupport::Probe;
 using testsupport::Run;
-
-struct Walked {
-  std::string path, type, size, name, parent;
-};
-
-// Breadth-first walk from the image's root; failures (a list that fails, a path met twice) go to errors.
-std::vector<Walked> WalkImage(const std::string& image, std::vector<std::string>& errors) {
-  const std::string root = "{" + image + "}";
-  std::vector<Walked> out;
-  std::set<std::string> seen{root};
-  std::deque<std::string> queue{root};
-  while (!queue.empty() && out.size() < 2000) {
-    const std::string node = queue.front();
-    queue.pop_front();
-    std::set<std::string> here;
-    for (const bool items : {false, true}) {
-      std::vector<std::string> args{"list", node};
-      if (items) args.push_back("--items");
-      const auto r = Probe(args);
-      if (r.exitCode != 0) {
-        errors.push_back("list " + node + (items ? " --items" : "") + ": " + r.err);
-        continue;
-      }
-      for (const auto& row : testsupport::TsvRows(r.out)) {
-        if (row.size() < 4 || here.count(row[0])) continue;
-        here.insert(row[0]);
-        if (!seen.insert(row[0]).second) {
-          errors.push_back("met twice: " + row[0] + " (under " + node + ")");
-          continue;
-        }
-        out.push_back({row[0], row[1], row[2], row[3], node});
-        queue.push_back(row[0]);
-      }
-    }
-  }
-  return out;
-}
+using testsupport::Walked;
+using testsupport::WalkImage;
 
 struct Expected {
   std::map<std::string, std::pair<std::string, std::string>> objects;  // inner path: kind, size

@@ -254,8 +254,9 @@ bool IsPassedOverMacName(std::string_view name) {
 
 bool IsMacSamplerFileType(std::string_view type, bool all) {
   if (all) return true;
-  static constexpr std::array<std::string_view, 13> kTypes = {"AIFF", "WAVE", "SCin", "SCsi", "Sd2a", "Sd2f", "SFIL",
-                                                              "SCsd", "SCss", ".exs", "AFxP", "MixD", "DATA"};
+  // AIFC files are AIFF files with a compression type (often none), read by the same readers.
+  static constexpr std::array<std::string_view, 14> kTypes = {"AIFF", "AIFC", "WAVE", "SCin", "SCsi", "Sd2a", "Sd2f",
+                                                              "SFIL", "SCsd", "SCss", ".exs", "AFxP", "MixD", "DATA"};
   return std::find(kTypes.begin(), kTypes.end(), type) != kTypes.end();
 }
 

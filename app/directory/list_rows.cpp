@@ -60,6 +60,12 @@ std::string NksContainer(const std::string& path) {
   return {};
 }
 
+// True for the path of an object on a medium: something follows the device part and its separator.
+bool InsideMedium(const std::string& path) {
+  const size_t at = path[0] == '{' ? path.find("}\\") : path.find('\\');
+  return at != std::string::npos && at + (path[0] == '{' ? 2 : 1) < path.size();
+}
+
 }  // namespace
 
 ListRow ListRowFor(const CDirectory& node, const CDirectory& item) {
@@ -99,6 +105,13 @@ ListRow ListRowFor(const CDirectory& node, const CDirectory& item) {
     v = {Mb(DiskAvailableSpace(item.Path) * 1024000.0), DriveTypeName(t), Mb(DiskFreeSpace(item.Path) * 1024000.0)};
   } else if (t == 29 && IsDevicePathText(item.Path) && GetDeviceType(item.Path) == 15) {
     v = {Kb(size), "Folder", item.UserString};
+  } else if (IsDevicePathText(item.Path) && item.Path.find('\\') != std::string::npos &&
+             GetDeviceType(item.Path) == 15) {
+    // A file on a Macintosh disk: its own data fork (the listing keeps its length less one) and Mac type.
+    v = {Kb(item.FileSize + 1.0), type, item.UserString};
+  } else if (t == 0 && IsDevicePathText(item.Path) && InsideMedium(item.Path)) {
+    // An Akai directory entry of another kind: its own size and counts, never the medium's.
+    v = {Kb(size), "Data", item.UserString};
   } else if ((t >= 29 && t <= 37) || (t >= 40 && t <= 49) || In(t, {241, 245, 308, 64}) ||
              (IsKurzweilFile(t) && IsDevicePathText(item.Path)) || (t >= 60 && t <= 69)) {
     v = {Kb(size), type, item.UserString};

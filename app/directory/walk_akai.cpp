@@ -204,11 +204,12 @@ DirectoryList ProgramSamples(CDirectory& node, const std::string& dev) {
   const int32_t size = VolumeDirSize(dev, node.ParentLoc, node.VolLoc);
   ByteBuffer dir;
   if (size <= 0 || !walk::Read(dev, int64_t(node.ParentLoc) + node.VolLoc, CeilBlocks(size), dir)) return out;
-  const int32_t sampleType = node.FileType == ft::kAkaiS1000Program ? ft::kAkaiS1000Sample : ft::kAkaiS3000Sample;
   for (const std::string& name : KeygroupSamples(p, record)) {
     for (int64_t e = 0; walk::Has(dir, e, 24); e += 24) {
       if (!IsSampleType(LE(dir, e + 16, 1)) || !SameNoCase(NameAt(dir, e), name)) continue;
-      auto d = walk::Child(node, NameAt(dir, e), sampleType);
+      // The sample's own kind from its entry, as the volume lists it (a program may name samples of the
+      // other model).
+      auto d = walk::Child(node, NameAt(dir, e), AkaiEntryFileType(uint8_t(LE(dir, e + 16, 1)), 1));
       d->FileLoc = walk::Clamp32(LE(dir, e + 20, 2) * 16);
       d->FileSize = walk::Clamp32(LE(dir, e + 17, 3));
       d->ParentLoc = node.ParentLoc;

@@ -99,7 +99,6 @@ DirectoryList Folders(CDirectory& node, const EmuWalk& w, const std::vector<int6
 DirectoryList Banks(CDirectory& node, const EmuWalk& w, int64_t entry) {
   DirectoryList out;
   const int64_t clusterBytes = w.disk.ClusterBytes();
-  int32_t kind = 0;
   for (int64_t k = 18; k <= 30; k += 2) {
     const int64_t word = LE(w.disk.folder, entry + k, 2);
     if (word >= 0x8000 || !walk::Has(w.disk.folder, entry + k, 2)) continue;
@@ -113,14 +112,11 @@ DirectoryList Banks(CDirectory& node, const EmuWalk& w, int64_t entry) {
       if (tag != "E4B0" && tag != "E4Br" && dir[e + 17] > 99) continue;
       const int64_t cluster = LE(dir, e + 18, 2);
       const int64_t first = (cluster - 1) * w.disk.info.ClusterBlocks + w.disk.info.DataStart;
-      if (kind == 0) {
-        int32_t found = 0;
-        if (cluster < 1 || cluster > w.disk.Clusters() || !emu::IsEmuBankHeaderBlock(w.dev, int32_t(first), found))
-          continue;
-        kind = found;
-      } else if (cluster < 1) {
+      // Every bank's own kind from its header block: a folder may mix EOS, ESi and E3X banks, and a bank
+      // listed with another's kind would hide its presets and samples.
+      int32_t kind = 0;
+      if (cluster < 1 || cluster > w.disk.Clusters() || !emu::IsEmuBankHeaderBlock(w.dev, int32_t(first), kind))
         continue;
-      }
       auto d = walk::Child(node, emu::EmuEntryName(dir, e), kind);
       d->FileLoc = walk::Clamp32(first);
       d->FileSize = walk::Clamp32(size);

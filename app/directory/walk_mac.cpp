@@ -19,7 +19,7 @@ namespace {
 constexpr int32_t kMacFolder = 29, kMacRootFolder = 2;
 
 int32_t FileTypeOfMacType(std::string_view type) {
-  if (type == "AIFF") return 199;
+  if (type == "AIFF" || type == "AIFC") return 199;
   if (type == "WAVE") return 198;
   if (type == "Sd2a") return 218;
   if (type == "Sd2f") return 231;

@@ -50,6 +50,10 @@ inline constexpr int32_t kEmaxSample = 49;
 inline constexpr int32_t kObjectFolder = 29;  // Yamaha programs, Peavey and Fairlight objects
 inline constexpr int32_t kFairlightFolder = 261;
 inline constexpr int32_t kFairlightObject = 262;
+// The Ensoniq walk's nodes (directory/walk_ensoniq.cpp).
+inline constexpr int32_t kEnsoniqInstrument = 30;
+inline constexpr int32_t kEnsoniqDirectory = 31;
+inline constexpr int32_t kEnsoniqWavesample = 308;
 
 // The device path that the block layer reads: a device code as it is, an image file braced.
 std::string BlockDevice(std::string_view devicePart);

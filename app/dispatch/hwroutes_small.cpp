@@ -164,7 +164,10 @@ void FillSmallCallees(HardwareCallees& c) {
     s.treePath = StripPath(r.sourcePath);
     s.startBlock = r.itemTag;
     std::string name = StripPath(r.sourcePath);
-    return ReadSampleCell(s, image, name);
+    const int32_t code = ReadSampleCell(s, image, name);
+    // A sound file alone reaches the sample converters as a one-sample image.
+    if (code == 2) image = SampleCellImageOfLoneSample(image, name);
+    return code;
   };
   c.writeSampleCell = [](const std::string& folder, ByteBuffer& image) { return WriteSampleCellFiles(folder, image); };
   c.sampleCellToGiga = [](const std::string& folder, ByteBuffer& image) {

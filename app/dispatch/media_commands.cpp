@@ -88,14 +88,44 @@ std::vector<std::string> SplitChosenFiles(std::string_view answer) {
   return out;
 }
 
-bool RegisterVirtualDriveFiles(const std::vector<std::string>& files) {
+namespace {
+
+struct Registration {
   bool refresh = false;
+  int registered = 0;
+  std::vector<std::string> refused;  // the images the detection does not recognise
+};
+
+// An image the detection does not recognise (family 1, a plain file) is refused: registered, it would
+// stand in no family group and list nothing.
+Registration Register(const std::vector<std::string>& files) {
+  Registration r;
   for (const std::string& file : files) {
     const int32_t fam = GetDeviceType("{" + file + "}");
-    if (fam <= 0) continue;
-    if (!AddVirtualDrive(file, 1, fam)) refresh = true;
+    if (fam <= 1) {
+      r.refused.push_back(file);
+      continue;
+    }
+    ++r.registered;
+    if (!AddVirtualDrive(file, 1, fam)) r.refresh = true;
   }
-  return refresh;
+  return r;
+}
+
+}  // namespace
+
+std::string NotASamplerImageText(const std::string& file) {
+  return file + " is not a sampler disk image this program reads";
+}
+
+bool RegisterVirtualDriveFiles(const std::vector<std::string>& files) {
+  const Registration r = Register(files);
+  if (!r.refused.empty()) {
+    std::string text;
+    for (const std::string& f : r.refused) text += (text.empty() ? "" : "\r\n") + NotASamplerImageText(f) + ".";
+    Ask(text, kOKOnly | kExclamation);
+  }
+  return r.refresh;
 }
 
 bool RegisterSingleVirtualDrives() {
@@ -113,7 +143,15 @@ bool SearchAndRegisterVirtualDrives(std::string_view startFolder) {
   bool shown = false;
   FindFilesRecursive(folder, VirtualDriveExtensions(), found, 1, TickCountMs(), shown);
   if (shown) CurrentStatusSink().Hide();
-  return RegisterVirtualDriveFiles(found);
+  const Registration r = Register(found);
+  Ask(SearchAndRegisterText(r.registered, int(r.refused.size())), kOKOnly | kInformation);
+  return r.refresh;
+}
+
+std::string SearchAndRegisterText(int registered, int skipped) {
+  return "Registered " + std::to_string(registered) + (registered == 1 ? " image" : " images") + ", skipped " +
+         std::to_string(skipped) + " that " + (skipped == 1 ? "is not a sampler disk image" : "are not sampler disk images") +
+         " this program reads.";
 }
 
 // ---- Kurzweil CD --------------------------------------------------------------------------------------------

@@ -22,8 +22,13 @@ bool DeleteVirtualDriveCommand(std::string_view nodePath);
 // (NUL or line separated); empty entries are dropped.
 std::vector<std::string> SplitChosenFiles(std::string_view answer);
 // Registers each image whose family is known, adding its tree node at once where the tree has a group for
-// the family. True when some image was registered without a node (the tree must be rebuilt).
+// the family; an image the detection does not recognise is not registered, and one message names every
+// such file (NotASamplerImageText). True when some image was registered without a node (the tree must be
+// rebuilt).
 bool RegisterVirtualDriveFiles(const std::vector<std::string>& files);
+std::string NotASamplerImageText(const std::string& file);
+// The closing message of "Search and Register...": how many images were registered, how many skipped.
+std::string SearchAndRegisterText(int registered, int skipped);
 // "Single...": the open dialog, then the registration. True when the tree must be rebuilt.
 bool RegisterSingleVirtualDrives();
 // "Search and Register...": a folder, searched with its subfolders for the image extensions.

@@ -672,7 +672,7 @@ void ExplorerTree::GetChildren(CDirectory& data) {
     }
   }
   if (last) explorer_.Tree()->scrollToItem(last);
-  SetStatus(window_, LowerAscii(data.Path));
+  SetStatus(window_, data.Path);  // as it stands: paths on this system are case-sensitive
   ExplorerGlobals().ListingMode = 0;
 }
 
@@ -772,7 +772,7 @@ void ExplorerTree::GetItems(CDirectory& data, const std::string& filter) {
     }
     LogErrorReport(e.number(), e.systemError(), e.description(), "GetItems");
   }
-  SetStatus(window_, LowerAscii(data.Path));
+  SetStatus(window_, data.Path);  // as it stands: paths on this system are case-sensitive
   ExplorerGlobals().ListingMode = 0;
   QApplication::restoreOverrideCursor();
 }

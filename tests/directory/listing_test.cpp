@@ -475,12 +475,16 @@ TEST_F(ListingTest, VirtualDrivesGroupTheRegisteredImagesByFamily) {
   EXPECT_EQ(rows[0][0], "{" + image + "}");
   EXPECT_EQ(rows[0][1], "10");
   EXPECT_EQ(rows[0][3], "10-akai-partition.img");
-  // The image lists what its family's walk lists (none is installed here), by either spelling.
-  const std::vector<std::vector<std::string>> spellings{
-      {"list", image}, {"list", image, "VOL"}, {"list", "{" + image + "}\\VOL"}};
+  // The image lists what its family's walk lists (nothing on this bare partition); a path below it that
+  // names nothing fails naming the missing part, by either spelling.
+  r = testsupport::Probe({"list", image});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out, "");
+  const std::vector<std::vector<std::string>> spellings{{"list", image, "VOL"}, {"list", "{" + image + "}\\VOL"}};
   for (const auto& args : spellings) {
     r = testsupport::Probe(args);
-    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.exitCode, 0);
     EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find("\"VOL\" not found"), std::string::npos) << r.err;
   }
 }

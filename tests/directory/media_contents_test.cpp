@@ -67,8 +67,8 @@ TEST_F(MediaContents, WaveFrameDiskListsInstrumentsThenSignalsAndKeepsItsRecordR
   EXPECT_EQ(GetOption(signature, "", "WaveFrame Drives"), "4608|4736");
   SaveOption(signature, "4736", "WaveFrame Drives");
   EXPECT_EQ(Column(List(img), 3), Strings{"Lone"});
-  // Instruments and signals list nothing themselves.
-  EXPECT_TRUE(List(img, "Choir").empty());
+  // Signals list nothing themselves (the stored run leaves "Lone" alone on the disk).
+  EXPECT_TRUE(List(img, "Lone").empty());
 }
 
 TEST_F(MediaContents, WaveFrameInstrumentFindsItsSignalsAmongTheListedItems) {

@@ -140,6 +140,9 @@ TEST(ListRows, ValuesByKind) {
       {&pcNode, item((dir / "gone.wav").string(), 198), {"", FileTypeName(198), "{Bad Reference}", (dir / "gone.wav").string()}, 3},
       {&device, item("650\\X", 3), {"", FileTypeName(3)}, 3},
       {&device, item("650\\X", 99), {"", FileTypeName(99), "650"}, 3},
+      // An Akai entry of another kind ("Data") shows its own size, on a device and in an image.
+      {&device, item("650\\Partition A\\VOL\\NOTES", 0, 2048, "RootKey C3; 0Hz"), {kb, "Data", "RootKey C3; 0Hz"}, 3},
+      {&device, item("{/x/akai.img}\\Partition A\\VOL\\NOTES", 0, 2048), {kb, "Data", ""}, 3},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.it.Path + " " + std::to_string(c.it.FileType));

@@ -126,7 +126,8 @@ TEST_F(MediaWalks, EmuFoldersAndBanks) {
   const Rows banks = List(img, "Banks");
   ASSERT_EQ(Names(banks), (Strings{"EOS Toc", "EOS NoToc", "ESi Frag", "E3X Bank"}));
   EXPECT_EQ(banks[0][1], "44");
-  EXPECT_EQ(banks[2][1], "44");  // later banks take the first bank's kind without a read
+  // Each bank has its own kind, read from its header block: the ESi and E3X banks after the EOS ones.
+  EXPECT_EQ(Column(banks, 1), (Strings{"44", "44", "40", "40"}));
   EXPECT_EQ(banks[0][4], "24");
   EXPECT_EQ(banks[1][5], std::to_string(6 * 512 + 18));
   EXPECT_EQ(banks[1][6], std::to_string(6 * 512 + 32));

@@ -198,7 +198,10 @@ TEST_F(Media, RegisterSingleTakesEveryChosenFile) {
   const std::string a = Formatted("akai", 2048);
   const std::string e = Formatted("ensoniq", 2048);
   const std::string r = Formatted("roland", 8 * 2048);
-  script_.ExpectFile("", a + "\n" + e + "\n" + r);
+  const std::string plain = Image("plain.img", 8);  // nothing the detection recognises
+  script_.ExpectFile("", a + "\n" + plain + "\n" + e + "\n" + r);
+  // The unrecognised image is named and left out, never registered silently.
+  script_.ExpectMessage(plain + " is not a sampler disk image this program reads.", kOK);
   // No tree is installed: the images are registered and the tree must be built again.
   EXPECT_TRUE(RegisterSingleVirtualDrives());
   EXPECT_EQ(ListVirtualDrives().size(), 3u);
@@ -211,7 +214,9 @@ TEST_F(Media, SearchAndRegisterFindsImagesBelowTheFolder) {
   const std::string img = Formatted("akai", 2048);
   fs::rename(img, dir_ / "deep" / "er" / "found.img");
   std::ofstream(dir_ / "deep" / "notes.txt") << "x";
+  Image("deep/other.img", 8);  // an image file the detection does not recognise
   script_.ExpectFolder("", dir_.path().string());
+  script_.ExpectMessage("Registered 1 image, skipped 1 that is not a sampler disk image this program reads.", kOK);
   EXPECT_TRUE(SearchAndRegisterVirtualDrives());
   EXPECT_EQ(ListVirtualDrives(), std::vector<std::string>{(dir_ / "deep" / "er" / "found.img").string()});
 }

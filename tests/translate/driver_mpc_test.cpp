@@ -225,7 +225,7 @@ TEST_F(MpcDriver, ProgramOnADiskImageThroughTheProbe) {
   const testsupport::RunResult missing = testsupport::Probe(
       {"translate", "{" + img.string() + "}\\Partition C\\NONE.PGM", "--target", "305", "--dest", out.string()});
   EXPECT_NE(missing.exitCode, 0);
-  EXPECT_NE(missing.err.find("no program NONE.PGM"), std::string::npos) << missing.err;
+  EXPECT_NE(missing.err.find("\"NONE.PGM\" not found"), std::string::npos) << missing.err;
 }
 
 }  // namespace

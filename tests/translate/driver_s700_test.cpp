@@ -221,7 +221,7 @@ TEST_F(S700Driver, ObjectOnADiskImageByItsPath) {
   const RunResult missing = Probe({"translate", "{" + disk_.string() + "}\\Performances\\NONE", "--target", "237",
                                    "--dest", xv.string()});
   EXPECT_NE(missing.exitCode, 0);
-  EXPECT_NE(missing.err.find("no object NONE"), std::string::npos) << missing.err;
+  EXPECT_NE(missing.err.find("\"NONE\" not found"), std::string::npos) << missing.err;
 }
 
 }  // namespace

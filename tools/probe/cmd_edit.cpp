@@ -5,6 +5,7 @@
 
 #include "devices/blocks.h"
 #include "directory/cdirectory.h"
+#include "directory/item_paths.h"
 #include "directory/listing.h"
 #include "dispatch/media_edits.h"
 #include "foundation/error.h"
@@ -23,39 +24,20 @@ std::string FullPath(const std::string& image, const std::string& path) {
   return path.empty() ? top : top + "\\" + path;
 }
 
-// The node a path names, found by walking the listings from the image's top; the container that lists it
-// goes to parent. The top itself carries its family code, as the window's device node does.
+// The node a path names, found as list finds it (directory/item_paths.h); the container that lists it goes
+// to parent. The top itself carries its family code, as the window's device node does.
 DirectoryPtr Resolve(const std::string& image, const std::string& arg, DirectoryPtr* parent) {
   const std::string full = FullPath(image, arg);
-  const size_t close = full.find('}');
-  if (close == std::string::npos) throw velunor::Error(53, arg + " is no image path", "edit");
-  auto top = CDirectory::Create();
-  top->Path = full.substr(0, close + 1);
-  top->Name = top->Path;
-  DirectoryPtr here = top, container;
-  std::string rest = full.size() > close + 2 ? full.substr(close + 2) : std::string();
-  while (!rest.empty()) {
-    DirectoryPtr next;
-    velunor::DirectoryList candidates = here->SubDirs(false, false);
-    for (const DirectoryPtr& d : velunor::ListItemsOf(*here)) candidates.push_back(d);
-    // The longest child path that the wanted path begins with (names may hold "\").
-    for (const DirectoryPtr& d : candidates) {
-      const std::string& p = d->Path;
-      if (full.compare(0, p.size(), p) != 0 || (full.size() > p.size() && full[p.size()] != '\\')) continue;
-      if (!next || p.size() > next->Path.size()) next = d;
-    }
-    if (!next || next->Path.size() <= here->Path.size()) throw velunor::Error(53, arg + " was not found", "edit");
-    container = here;
-    here = next;
-    rest = full.size() > here->Path.size() + 1 ? full.substr(here->Path.size() + 1) : std::string();
-  }
-  if (container == top) {
-    auto withFamily = std::make_shared<CDirectory>(*top);
-    withFamily->FileType = velunor::FamilyOfTreePath(top->Path);
+  if (full.find('}') == std::string::npos) throw velunor::Error(53, arg + " is no image path", "edit");
+  const velunor::ResolvedItem found = velunor::ResolveItemPath(full);
+  DirectoryPtr container = found.parent;
+  if (container && !container->Path.empty() && container->Path.back() == '}') {
+    auto withFamily = std::make_shared<CDirectory>(*container);
+    withFamily->FileType = velunor::FamilyOfTreePath(container->Path);
     container = withFamily;
   }
   if (parent) *parent = container;
-  return here;
+  return found.node;
 }
 
 int Rename(const probe::Args& a) {

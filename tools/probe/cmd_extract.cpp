@@ -3,7 +3,16 @@
 #include <iostream>
 #include <sstream>
 
+#include "devices/blocks.h"
+#include "directory/cdirectory.h"
+#include "directory/item_paths.h"
+#include "directory/walk_media.h"
+#include "formats/ensoniq/ensoniq_extract.h"
+#include "formats/ensoniq/ensoniq_files.h"
 #include "formats/giga/soundfont.h"
+#include "formats/samplecell/samplecell.h"
+#include "samples/samplecell.h"
+#include "foundation/paths.h"
 #include "foundation/fileedit.h"
 #include "foundation/folders.h"
 #include "foundation/identify.h"
@@ -15,6 +24,59 @@
 #include "samples/fileio.h"
 
 namespace {
+
+// An Ensoniq wavesample (one WAV file, as the window's drop writes it) or a sound file of a Macintosh disk
+// (as the Macintosh routes read it): the exit status, or -1 when the item takes the common road.
+int MediaSampleRoad(const velunor::ResolvedItem& item, std::string dest, int32_t target) {
+  using namespace velunor;
+  const CDirectory& node = *item.node;
+  const int32_t family = FamilyOfTreePath(node.Path);
+  const std::string device = walk::BlockDevice(DevicePartOfPath(node.Path));
+  if (family == family::kEnsoniq && node.FileType == walk::kEnsoniqWavesample) {
+    MakeFolder(dest, true);
+    // The instrument is read by its entry (a name on the medium may hold a "\\"), then its wavesample taken.
+    ByteBuffer instrument;
+    const ResolvedItem parent{item.parent, nullptr, item.printed};
+    if (!item.parent || item.parent->FileType != walk::kEnsoniqInstrument)
+      throw Error(err::kInvalidCall, item.printed + " lies in no instrument", "extract");
+    probe::ReadEnsoniqNode(parent, instrument);
+    if (instrument.size() <= 512) throw Error(err::kBadFormat, "cannot read the instrument of " + item.printed, "extract");
+    const ByteBuffer wavesample =
+        ensoniq::EnsoniqWavesampleOfInstrument(instrument.Slice(512, int64_t(instrument.size()) - 512), node.Name);
+    if (ensoniq::ConvertEnsoniqWavesampleToWAV(dest, wavesample) != 2) {
+      const std::string error = LastReportedError();
+      return probe::Fail(error.empty() ? "the wavesample " + item.printed + " was not written" : error);
+    }
+    std::cout << 0 << '\t' << dest << '\t' << node.Name << '\t' << 0 << '\n';
+    return 0;
+  }
+  if (family != family::kMacHFS) return -1;
+  // A sound file of a Macintosh disk, read as the Macintosh routes read it, then written as sample files.
+  if (node.FileType == walk::kObjectFolder) throw Error(err::kInvalidCall, item.printed + " is a folder", "extract");
+  SampleCellSource s;
+  s.device = device;
+  s.treePath = node.Name;
+  s.startBlock = node.FileLoc;
+  std::string name = node.Name;
+  ByteBuffer image;
+  if (ReadSampleCell(s, image, name) != 2 || image.empty()) {
+    const std::string error = LastReportedError();
+    return probe::Fail(error.empty() ? "cannot read " + item.printed : error);
+  }
+  image = SampleCellImageOfLoneSample(image, name);
+  MakeFolder(dest, true);
+  SampleNameTable table;
+  int32_t t = target;
+  const int32_t r = ConvertSampleCellSamples(image, 1, dest, table, t);
+  for (size_t row = 0; row < table.rows(); ++row)
+    if (!table.Get(row, 0).empty())
+      std::cout << row << '\t' << table.Get(row, 0) << '\t' << table.Get(row, 1) << '\t' << table.Get(row, 2) << '\n';
+  if (r != 2) {
+    const std::string error = LastReportedError();
+    return probe::Fail(error.empty() ? "nothing was extracted from " + item.printed : error);
+  }
+  return 0;
+}
 
 int Extract(const probe::Args& args) {
   std::string source, dest, bank;
@@ -40,6 +102,16 @@ int Extract(const probe::Args& args) {
   velunor::ByteBuffer image;
   velunor::ExtractSource src{source, nullptr};
   int32_t type = 0;
+  // Objects on media that take their own road into sample files: an Ensoniq wavesample, a Macintosh file.
+  if (probe::IsMediaPath(source) && !probe::NamesKurzweilFile(source)) {
+    try {
+      velunor::ResolvedItem item;
+      probe::ResolveMediaPath(source, item);
+      if (const int32_t r = MediaSampleRoad(item, probe::PcPath(dest), target); r >= 0) return r;
+    } catch (const velunor::Error& err) {
+      return probe::Fail(err.description());
+    }
+  }
   // Items on sampler media ("{IMAGE}\Partition A\VOLUME") are read into the image their reader assembles.
   try {
     if (probe::ReadMediaSource(source, image, type)) src.image = &image;

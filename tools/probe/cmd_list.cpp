@@ -6,6 +6,7 @@
 
 #include "devices/detect.h"
 #include "directory/cdirectory.h"
+#include "directory/item_paths.h"
 #include "directory/listing.h"
 #include "directory/walk_media.h"
 #include "foundation/error.h"
@@ -17,62 +18,9 @@
 
 namespace {
 
-namespace fs = std::filesystem;
-
-bool IsRootName(const std::string& p) {
-  return p == "Desktop" || p == "My Computer" || p == "Virtual Drives" || p == "SMDI Devices" ||
-         p == "SCSI-ATAPI Drives" || p == "Fantom Card";
-}
-
-// The node that a PATH argument (and an optional INNER path of an image) stands for.
-velunor::DirectoryPtr NodeOf(const std::string& arg, const std::string* inner) {
-  auto d = velunor::CDirectory::Create();
-  std::error_code ec;
-  if (IsRootName(arg)) {
-    d->Path = d->Name = arg;
-    return d;
-  }
-  if (arg.rfind("Virtual Drives\\", 0) == 0) {
-    d->Path = arg;
-    d->Name = arg.substr(15);
-    d->FileType = velunor::ft::kVirtualDriveGroup;
-    return d;
-  }
-  const bool local = !arg.empty() && arg[0] != '{' && !(arg[0] >= '0' && arg[0] <= '9' && !fs::exists(arg, ec));
-  const std::string pc = local ? probe::PcPath(arg) : arg;
-  if (local && fs::is_regular_file(pc, ec)) {
-    const std::string image = "{" + pc + "}";
-    if (inner || velunor::GetDeviceType(image) > 1) {
-      d->Path = inner && !inner->empty() ? image + "\\" + *inner : image;
-    } else {
-      d->Path = pc;
-      d->FileType = velunor::GetFileType(pc);
-    }
-  } else if (local && fs::is_directory(pc, ec)) {
-    d->Path = pc;
-    const bool archive = fs::equivalent(pc, velunor::roland::FantomArchiveRoot(), ec) ||
-                         !velunor::roland::ListFantomArchives(pc).empty();
-    d->FileType = archive ? velunor::ft::kFantomArchiveRoot : velunor::ft::kPcFolder;
-  } else if (local) {
-    throw velunor::Error(53, arg + " does not exist", "list");
-  } else {
-    d->Path = inner && !inner->empty() ? arg + "\\" + *inner : arg;
-  }
-  d->Name = fs::path(d->Path).filename().string();
-  return d;
-}
 
 // A field of one TSV row: tabs and line breaks written as \t, \n, \r.
-std::string Field(const std::string& text) {
-  std::string out;
-  for (char c : text) {
-    if (c == '\t') out += "\\t";
-    else if (c == '\n') out += "\\n";
-    else if (c == '\r') out += "\\r";
-    else out += c;
-  }
-  return out;
-}
+std::string Field(const std::string& text) { return velunor::EscapeItemControls(text); }
 
 int List(const probe::Args& a) {
   bool items = false, detail = false;
@@ -86,7 +34,9 @@ int List(const probe::Args& a) {
   velunor::BatchPrompter batch;
   velunor::ScopedPrompter scope(batch);
   try {
-    const velunor::DirectoryPtr node = NodeOf(positional[0], positional.size() == 2 ? &positional[1] : nullptr);
+    const velunor::ResolvedItem item =
+        velunor::ResolveItemPath(positional[0], positional.size() == 2 ? positional[1] : std::string());
+    const velunor::DirectoryPtr node = item.node;
     velunor::DirectoryList children;
     if (items)
       children = velunor::ListItemsOf(*node);
@@ -95,7 +45,7 @@ int List(const probe::Args& a) {
     else
       children = node->SubDirs(false, true);
     for (const velunor::DirectoryPtr& c : children) {
-      std::cout << Field(c->Path) << '\t' << c->FileType << '\t' << c->FileSize << '\t' << Field(c->Name);
+      std::cout << velunor::PrintedChildPath(item.printed, *node, *c) << '\t' << c->FileType << '\t' << c->FileSize << '\t' << Field(c->Name);
       if (detail)
         std::cout << '\t' << c->FileLoc << '\t' << c->ParentLoc << '\t' << c->VolLoc << '\t' << Field(c->UserString);
       std::cout << '\n';
@@ -113,5 +63,6 @@ VELUNOR_PROBE_COMMAND("list",
                       "\"My Computer\", a device or image path {IMAGE}\\INNER; IMAGE INNER means the same) as "
                       "TSV: path, type code, size, name; --items as the list pane shows them; --detail adds "
                       "FileLoc, ParentLoc, VolLoc and the user string. Tabs and line breaks in a field read "
-                      "\\t, \\n, \\r",
+                      "\\t, \\n, \\r; a \\ inside a name of a path reads \\\\, so that every path "
+                      "printed can be given back",
                       List);

@@ -32,6 +32,8 @@
 #include "foundation/prompts.h"
 #include "devices/blocks.h"
 #include "devices/detect.h"
+#include "directory/item_paths.h"
+#include "directory/walk_media.h"
 #include "roland/s700/s700_layout.h"
 #include "roland/s700/s700_listing.h"
 #include "roland/s700/s700_source.h"
@@ -157,10 +159,28 @@ int Translate(const probe::Args& args) {
   }
   if (!sources.empty()) source = sources.front();
   if (source.empty() || dest.empty()) return probe::Fail("usage: translate SOURCE --target CODE --dest DIR");
-  const bool onMedium = source.starts_with("{");
+  const bool onMedium = probe::IsMediaPath(source);
+  // An item on media is found as the tree finds it; a path that names nothing ends here, and the item's
+  // family alone picks its route.
+  ResolvedItem mediaItem;
+  int32_t mediaFamily = 0;
+  if (onMedium) {
+    if (probe::NamesKurzweilFile(source)) {
+      // Kurzweil files on FAT disks are found by their names (the Kurzweil reader below).
+      mediaFamily = family::kKurzweil;
+    } else {
+      try {
+        probe::ResolveMediaPath(source, mediaItem);
+      } catch (const Error& e) {
+        return probe::Fail(e.description());
+      }
+      mediaFamily = FamilyOfTreePath(mediaItem.node->Path);
+    }
+    source = probe::BracedPath(source);
+  }
   // An Akai volume on a disk or image ("{IMAGE}\\Partition A\\VOLUME"): read first, as the dispatcher does.
   ByteBuffer akaiVolume;
-  if (onMedium && target != 209 && target != 192) {
+  if (onMedium && mediaFamily == family::kAkai && target != 209 && target != 192) {
     int32_t type = 0;
     try {
       if (!probe::ReadMediaSource(source, akaiVolume, type) ||
@@ -171,7 +191,7 @@ int Translate(const probe::Args& args) {
     }
   }
   // An Akai volume on a disk or image into an ESi bank or Ensoniq instruments.
-  if (onMedium && (target == 209 || target == 192)) {
+  if (onMedium && mediaFamily == family::kAkai && (target == 209 || target == 192)) {
     ByteBuffer volume;
     int32_t type = 0;
     bool akai = false;
@@ -225,7 +245,15 @@ int Translate(const probe::Args& args) {
   int32_t kind = 0;
   int64_t location = 0;
   try {
-    if (!akaiVolume.empty()) {
+    if (onMedium && mediaFamily == family::kEmu) {
+      // An E-mu bank or preset, read by its node's locators as the window's drop reads it.
+      ByteBuffer bank;
+      int32_t read = 0;
+      if (std::string why = probe::ReadEmuNode(mediaItem, bank, read); !why.empty()) return probe::Fail(why);
+      const bool eos = read == walk::kEmuEosBank || read == walk::kEmuEosPreset;
+      const std::string folder = RemoveBackslash(destPath);
+      result = eos ? EOStoEXS(folder, destPath, bank, 0, target, out, true) : ESitoEXS(folder, destPath, bank, 0, target, out, true);
+    } else if (!akaiVolume.empty()) {
       result = AkaiToEXS(source, destPath, akaiVolume, -1, target, out, source.substr(source.find_last_of('\\') + 1));
     } else if ((ext == ".ak1" || ext == ".ak3") && target != 209 && target != 192) {
       ByteBuffer volume;
@@ -332,9 +360,16 @@ int Translate(const probe::Args& args) {
       roland::LoadRolandObjectImage(image, kind, location, object);
       roland::RolandExtractRun run;
       result = RolandToEXS(source, object, destPath, -1, target, run, out, true);
+    } else if (onMedium && mediaFamily != family::kEnsoniq) {
+      if (!mediaItem.node) return probe::Fail("no translation driver for " + source);
+      return probe::Fail("no translation driver for " + mediaItem.printed + " (an object of type " +
+                         std::to_string(mediaItem.node->FileType) + ")");
     } else if (ext == ".efe" || ext == ".efa" || onMedium) {
       ByteBuffer image;
-      LoadEnsoniqInstrument(source, image);
+      if (onMedium && mediaItem.node && mediaItem.node->FileType == walk::kEnsoniqInstrument)
+        probe::ReadEnsoniqNode(mediaItem, image);
+      else
+        LoadEnsoniqInstrument(source, image);
       std::string src = source;
       int32_t location = -1;
       result = EnsoniqToEXS(src, destPath, image, location, target, out, true);

@@ -4,6 +4,11 @@
 
 #include "devices/blocks.h"
 #include "devices/detect.h"
+#include "directory/item_paths.h"
+#include "directory/walk_media.h"
+#include "formats/emu/emu_read.h"
+#include "formats/ensoniq/ensoniq_files.h"
+#include "formats/ensoniq/ensoniq_volume.h"
 #include "formats/emu/e3_bank.h"
 #include "formats/emu/emu_describe.h"
 #include "formats/emu/emu_disk.h"
@@ -89,9 +94,10 @@ std::string FindBank(const std::string& path, EmuDisk& disk, int64_t& folderEntr
   return "no bank \"" + parts[1] + "\" in folder " + parts[0];
 }
 
-}  // namespace
 
-std::string ReadEmuItem(const std::string& path, velunor::ByteBuffer& image, int32_t& kind) {
+// An E-mu path by the names on the disk ("FOLDER\\BANK[\\PRESET]"): a one-folder disk lists its banks at
+// its top, so a path through that folder's name is no path list prints, yet it names the bank.
+std::string ReadEmuItemByNames(const std::string& path, velunor::ByteBuffer& image, int32_t& kind) {
   using namespace velunor;
   EmuDisk disk;
   int64_t folderEntry = 0;
@@ -125,6 +131,23 @@ std::string ReadEmuItem(const std::string& path, velunor::ByteBuffer& image, int
     if (r != 2) return why.empty() ? "the preset was not read" : why;
   }
   return {};
+}
+
+}  // namespace
+
+std::string ReadEmuItem(const std::string& path, velunor::ByteBuffer& image, int32_t& kind) {
+  velunor::ResolvedItem item;
+  try {
+    if (!ResolveMediaPath(path, item)) return "give an E-mu bank path: DEVICE\\FOLDER\\BANK[\\PRESET]";
+  } catch (const velunor::Error& e) {
+    if (velunor::GetDeviceType(velunor::walk::BlockDevice(velunor::GetDevicePart(path))) != velunor::family::kEmu)
+      return e.description();
+    // Not a path the tree shows: the names on the disk still may name a bank, else the listing's reason.
+    const std::string why = ReadEmuItemByNames(path, image, kind);
+    return why.empty() || why.rfind("give an E-mu", 0) == 0 ? (why.empty() ? why : e.description()) : why;
+  }
+  if (velunor::FamilyOfTreePath(item.node->Path) != velunor::family::kEmu) return item.printed + " is on no E-mu disk";
+  return ReadEmuNode(item, image, kind);
 }
 
 int64_t FindKurzweilProgram(const velunor::ByteBuffer& file, const std::string& text) {
@@ -175,13 +198,126 @@ bool ReadKurzweilItem(const std::string& path, velunor::ByteBuffer& image, int32
   return true;
 }
 
+bool NamesKurzweilFile(const std::string& path) {
+  const std::string device = velunor::GetDevicePart(path);
+  if (device.empty()) return false;
+  for (const std::string& part : SplitInner(path.substr(device.size())))
+    if (IsKurzweilName(part)) return true;
+  return false;
+}
+
+bool IsMediaPath(const std::string& source) {
+  std::error_code ec;
+  return !source.empty() &&
+         (source[0] == '{' || (source[0] >= '0' && source[0] <= '9' && !std::filesystem::exists(source, ec)));
+}
+
+bool ResolveMediaPath(const std::string& source, velunor::ResolvedItem& item) {
+  if (!IsMediaPath(source)) return false;
+  item = velunor::ResolveItemPath(BracedPath(source));
+  return true;
+}
+
+std::string MediaItemPath(const velunor::CDirectory& node) {
+  const std::string device = velunor::DevicePartOfPath(node.Path);
+  size_t at = node.Path[0] == '{' ? device.size() + 2 : device.size();
+  while (at < node.Path.size() && node.Path[at] == '\\') ++at;
+  return node.Path.substr(std::min(at, node.Path.size()));
+}
+
+std::string ReadEmuNode(const velunor::ResolvedItem& item, velunor::ByteBuffer& image, int32_t& kind) {
+  using namespace velunor;
+  const CDirectory& node = *item.node;
+  const std::string device = walk::BlockDevice(DevicePartOfPath(node.Path));
+  int64_t parent = 0;
+  kind = node.FileType;
+  if (kind == walk::kEmuEosBank || kind == walk::kEmuE3Bank) {
+    // The folder's entry offset; the root of a one-folder disk stands for its first folder.
+    parent = item.parent && item.parent->FileType == walk::kEmuFolder ? item.parent->ParentLoc : 0;
+  } else if (kind == walk::kEmuEosPreset || kind == walk::kEmuE3Preset) {
+    parent = node.ParentLoc;
+  } else {
+    return item.printed + " is no E-mu bank or preset";
+  }
+  std::string why;
+  image = ByteBuffer();
+  int32_t k = kind;
+  if (emu::ReadEmu(device, image, node.FileLoc, parent, ByteBuffer(), k, &why) != 2 || image.empty())
+    return why.empty() ? "the E-mu object " + item.printed + " was not read" : why;
+  return {};
+}
+
+void ReadEnsoniqNode(const velunor::ResolvedItem& item, velunor::ByteBuffer& image) {
+  using namespace velunor;
+  const CDirectory& node = *item.node;
+  const std::string device = AddBackslash(walk::BlockDevice(DevicePartOfPath(node.Path)));
+  // The entry is found by its directory and first block, as the listing placed it: its name may hold any
+  // character, "\" included.
+  ensoniq::EnsoniqVolume volume(device);
+  for (const ensoniq::EnsoniqEntry& e : volume.Entries(node.ParentLoc)) {
+    if (e.first != node.FileLoc || e.type != 3) continue;
+    int32_t block = e.first, size = e.size, contiguous = e.multiIndex != 0 ? -2 : e.contiguous;
+    if (ensoniq::ReadEnsoniq(device, "", image, "", block, e.type, ensoniq::kLoopsKeep, size, contiguous, e.name) != 2 ||
+        image.empty())
+      break;
+    return;
+  }
+  throw Error(err::kFileNotFound, "cannot read the instrument " + item.printed, "extract");
+}
+
 bool ReadMediaSource(const std::string& source, velunor::ByteBuffer& image, int32_t& type) {
-  int32_t dir = 0;
-  if (ReadKurzweilItem(source, image, dir)) {
-    type = velunor::FileTypeForExtension(".krz");
+  using namespace velunor;
+  if (!IsMediaPath(source)) return false;
+  // Kurzweil files on a FAT disk are read by their names, on disks the detection does not tell apart.
+  if (int32_t dir = 0; NamesKurzweilFile(source) && ReadKurzweilItem(source, image, dir)) {
+    type = FileTypeForExtension(".krz");
     return true;
   }
-  return ReadAkaiSource(source, image, type);
+  ResolvedItem item;
+  ResolveMediaPath(source, item);
+  const CDirectory& node = *item.node;
+  switch (FamilyOfTreePath(node.Path)) {
+    case family::kKurzweil: {
+      int32_t dir = 0;
+      if (!ReadKurzweilItem(source, image, dir)) throw Error(err::kInvalidCall, "name a Kurzweil file or program", "extract");
+      type = FileTypeForExtension(".krz");
+      return true;
+    }
+    case family::kAkai: {
+      // A sample listed under its program is read as the volume's sample of that name.
+      const CDirectory* parent = item.parent.get();
+      if (parent && (parent->FileType == ft::kAkaiS1000Program || parent->FileType == ft::kAkaiS3000Program) &&
+          parent->Path.size() > parent->Name.size() + 1)
+        return ReadAkaiSource(parent->Path.substr(0, parent->Path.size() - parent->Name.size()) + node.Name, image,
+                              type);
+      return ReadAkaiSource(source, image, type);
+    }
+    case family::kEmu: {
+      int32_t kind = 0;
+      if (std::string why = ReadEmuNode(item, image, kind); !why.empty()) throw Error(err::kBadFormat, why, "extract");
+      const bool eos = kind == walk::kEmuEosBank || kind == walk::kEmuEosPreset;
+      type = FileTypeForExtension(eos ? ".eos" : ".esi");
+      return true;
+    }
+    case family::kEnsoniq: {
+      if (node.FileType != walk::kEnsoniqInstrument)
+        throw Error(err::kInvalidCall, item.printed + " is no Ensoniq instrument", "extract");
+      ReadEnsoniqNode(item, image);
+      type = ft::kEnsoniqEfe;
+      return true;
+    }
+    case family::kRoland: {
+      // Patches and performances by their record; the disk's first patch for the disk itself.
+      const bool object = node.FileType >= 60 && node.FileType <= 64;
+      roland::LoadRolandObjectImage(DevicePartOfPath(node.Path), object ? node.FileType : -1,
+                                    object ? node.FileLoc : -1, image);
+      type = ft::kRolandImage;
+      return true;
+    }
+    default:
+      throw Error(err::kInvalidCall, "no reader takes " + item.printed + " (an object of type " +
+                                         std::to_string(node.FileType) + ")", "extract");
+  }
 }
 
 // "{IMAGE}\\" and a path of an S-700 disk as the listing names it ("Patches\\NAME", "Performances\\NAME"):

@@ -5,17 +5,34 @@
 #include <cstdint>
 #include <string>
 
+#include "directory/item_paths.h"
 #include "foundation/bytebuffer.h"
 
 namespace probe {
+
+// True when source is a path on media (a braced image or a device code); item is then the object it
+// names, found as the tree finds it (a path that names nothing throws velunor::Error naming the part).
+bool IsMediaPath(const std::string& source);
+bool ResolveMediaPath(const std::string& source, velunor::ResolvedItem& item);
+// True when a component of the media path names a Kurzweil file (.krz, .k25, .k26, .mac).
+bool NamesKurzweilFile(const std::string& path);
+// The object's path inside its medium (the device part and its separator left out).
+std::string MediaItemPath(const velunor::CDirectory& node);
+// An E-mu bank or preset node read as the E-mu reader assembles it (with its name block); kind: the node's
+// type. "" when read, else the reason.
+std::string ReadEmuNode(const velunor::ResolvedItem& item, velunor::ByteBuffer& image, int32_t& kind);
+
+// An Ensoniq instrument node read by its entry (its directory and first block) as an EFE image. Throws
+// velunor::Error when it cannot be read.
+void ReadEnsoniqNode(const velunor::ResolvedItem& item, velunor::ByteBuffer& image);
 
 // True when source names an item on media; image then holds what the reader assembled and type the
 // extractor's source type. A reader's failure throws velunor::Error with its reason.
 bool ReadMediaSource(const std::string& source, velunor::ByteBuffer& image, int32_t& type);
 
-// An E-mu bank on a disk ("{IMAGE}\FOLDER\BANK"), or one preset of it ("...\BANK\PRESET", by name), as
-// the E-mu reader assembles it (with its 512-byte name block); kind: the reader's kind of what was read.
-// "" when read, else the reason.
+// An E-mu bank on a disk ("{IMAGE}\FOLDER\BANK"), or one preset of it ("...\BANK\PRESET"), found as list
+// finds it and read as the E-mu reader assembles it (with its 512-byte name block); kind: the reader's kind
+// of what was read. "" when read, else the reason.
 std::string ReadEmuItem(const std::string& path, velunor::ByteBuffer& image, int32_t& kind);
 
 // A Kurzweil file on a disk ("{IMAGE}\SUB\PIANO.krz") read with its name block, or one program of it

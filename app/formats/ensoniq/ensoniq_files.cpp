@@ -453,9 +453,13 @@ ByteBuffer ExtractEnsoniqWavesample(const std::string& devicePath, const std::st
   struct Closer {
     ~Closer() { ShowStatus(-1); }
   } closer;
-  int32_t n = EnsoniqWavesampleNumberOfItem(parts.back());
+  return EnsoniqWavesampleOfInstrument(data, parts.back());
+}
+
+ByteBuffer EnsoniqWavesampleOfInstrument(const ByteBuffer& data, const std::string& itemName) {
+  int32_t n = EnsoniqWavesampleNumberOfItem(itemName);
   if (n < 1 || n > kWavesamples)
-    ThrowFormat("no wavesample number in " + parts.back(), "ExtractEnsoniqWavesample");
+    ThrowFormat("no wavesample number in " + itemName, "ExtractEnsoniqWavesample");
   auto locate = [&](int32_t number, int64_t& at, int64_t& bytes) {
     at = GetEnsoniqPointer(data, 132 + 4 * number);
     if (at <= 0 || !data.Contains(at, 4)) ThrowFormat("wavesample " + std::to_string(number) + " is absent");

@@ -24,11 +24,11 @@ constexpr int64_t kWholeVolume = 65535;
 constexpr std::array<std::string_view, 7> kOtherTypes = {"AIFF", "Sd2f", "WAVE", "SCin", "SCsi", "SCsd", "SCss"};
 
 bool IsSampleType(std::string_view t) {
-  return t == "Sd2a" || t == "AIFF" || t == "Sd2f" || t == "SFIL" || t == "WAVE";
+  return t == "Sd2a" || t == "AIFF" || t == "AIFC" || t == "Sd2f" || t == "SFIL" || t == "WAVE";
 }
 bool IsInstrumentType(std::string_view t) { return t == "SCin" || t == "SCsi" || t == "SCsd" || t == "SCss"; }
 bool IsFolderPassType(std::string_view t) {
-  return t == "AIFF" || t == "Sd2f" || t == "SFIL" || t == "WAVE" || t == "SCin" || t == "SCsi";
+  return t == "AIFF" || t == "AIFC" || t == "Sd2f" || t == "SFIL" || t == "WAVE" || t == "SCin" || t == "SCsi";
 }
 
 // Opens the volume: false (after the message) without a master directory block.

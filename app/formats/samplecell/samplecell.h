@@ -37,6 +37,11 @@ ByteBuffer MakeSampleCellFileID(std::string_view type, int64_t identifier, std::
 ByteBuffer PrependSampleCellFileID(std::string_view type, int64_t identifier, std::string_view name,
                                    const ByteBuffer& object);
 
+// A sample read on its own (ReadSampleCell gives a bare AIFF image for a Macintosh sound file) as a
+// SampleCell image of that one sample: a name block and the sample behind its dfID chunk, so that the
+// sample converters find it. Any other image comes back as it is.
+ByteBuffer SampleCellImageOfLoneSample(const ByteBuffer& image, const std::string& name);
+
 // ReadSampleCellFileID (samples/samplecell.h) reads one back.
 
 // The offset of the object data behind the dfID chunk of this type, identifier and name (type and name

@@ -31,6 +31,16 @@ ByteBuffer PrependSampleCellFileID(std::string_view type, int64_t identifier, st
   return b;
 }
 
+ByteBuffer SampleCellImageOfLoneSample(const ByteBuffer& image, const std::string& name) {
+  if (!image.Contains(0, 12) || image.Slice(0, 4).ToString() != "FORM") return image;
+  const std::string form = image.Slice(8, 4).ToString();
+  if (form != "AIFF" && form != "AIFC") return image;
+  ByteBuffer out(512);
+  out.Write(0, ByteBuffer::FromString(name.substr(0, 511)).span());
+  out.append(PrependSampleCellFileID("AIFF", 0, name, image));
+  return out;
+}
+
 int64_t FindSampleCellSampleData(const ByteBuffer& image, std::string_view type, int64_t identifier,
                                  std::string_view name) {
   const bool bare = image.Contains(0, 4) && (image.Slice(0, 4).ToString() == "dfID" || image.Slice(0, 4).ToString() == "FORM");

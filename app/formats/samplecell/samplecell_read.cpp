@@ -84,10 +84,16 @@ class DiskReader {
     WriteLog("FileSize: " + std::to_string(object.size()), true);
     if (Tag(object, 0) != "FORM") {
       if (s_.dataBlock >= 0 || GetWordBE(object, 0) == 1336) return ReadSample(std::move(object));
+      if (Tag(object, 0) == "RIFF" && Tag(object, 8) == "WAVE") {
+        // A WAV file on the disk: its AIFF image, as a sample alone.
+        SetStatusText("Reading SampleCell in " + Quote(FolderOf()) + "...\r\nReading WAV Sample " + Quote(name_) + "...");
+        image_ = MacSampleToAiff("WAVE", std::move(object), ByteBuffer());
+        return 2;
+      }
       object = ConvertSampleCell1To2(object);
     }
     const std::string form = Tag(object, 8);
-    if (form == "AIFF") {
+    if (form == "AIFF" || form == "AIFC") {
       SetStatusText("Reading SampleCell in " + Quote(FolderOf()) + "...\r\nReading AIFF Sample " + Quote(name_) + "...");
       image_ = std::move(object);
       return 2;

@@ -1,0 +1,64 @@
+#include "directory/item_paths.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "foundation/error.h"
+#include "support/test_support.h"
+
+namespace velunor {
+namespace {
+
+TEST(ItemPaths, PrintedChildPathEscapesOnlyTheChildsOwnComponent) {
+  struct Case {
+    std::string printedParent, parentPath, childPath, want;
+  };
+  const std::vector<Case> cases{
+      // A plain name continues the parent's printed path.
+      {"{/x/a.img}", "{/x/a.img}", "{/x/a.img}\\SET", "{/x/a.img}\\SET"},
+      // A separator inside the name is doubled; the parent's own escapes are kept as printed.
+      {"{/x/a.img}\\A\\\\B", "{/x/a.img}\\A\\B", "{/x/a.img}\\A\\B\\C\\D", "{/x/a.img}\\A\\\\B\\C\\\\D"},
+      // Control characters inside a name.
+      {"{/x/a.img}", "{/x/a.img}", "{/x/a.img}\\T\tN\nR\r", "{/x/a.img}\\T\\tN\\nR\\r"},
+      // A parent that ends with its separator (a device node) adds none.
+      {"650\\", "650\\", "650\\Partition A", "650\\Partition A"},
+      // A child whose path does not continue its parent's prints its own path.
+      {"Virtual Drives\\Akai", "Virtual Drives\\Akai", "{/x/b\\c.img}", "{/x/b\\c.img}"},
+      {"/home/u", "/home/u", "/home/u/x\ty.wav", "/home/u/x\\ty.wav"},
+  };
+  for (const Case& c : cases) {
+    CDirectory parent, child;
+    parent.Path = c.parentPath;
+    child.Path = c.childPath;
+    EXPECT_EQ(PrintedChildPath(c.printedParent, parent, child), c.want) << c.childPath;
+  }
+}
+
+TEST(ItemPaths, APathThatNamesNothingFailsNamingWhatIsMissing) {
+  testsupport::TempDir dir;
+  const std::string plain = (dir / "plain.img").string();
+  std::ofstream(plain) << std::string(4096, '\0');
+  struct Case {
+    std::string path, inner, message;
+  };
+  const std::vector<Case> cases{
+      {(dir / "absent.img").string(), "", "absent.img does not exist"},
+      {"{" + plain + "}\\VOL", "", plain + " is not a sampler disk image this program reads"},
+      {plain, "VOL", plain + " is not a sampler disk image this program reads"},
+  };
+  for (const Case& c : cases) {
+    try {
+      ResolveItemPath(c.path, c.inner);
+      ADD_FAILURE() << c.path << " resolved";
+    } catch (const Error& e) {
+      EXPECT_NE(e.description().find(c.message), std::string::npos) << e.description();
+    }
+  }
+  // The image itself, by either spelling, is its root node.
+  EXPECT_EQ(ResolveItemPath(plain).node->Path, plain);  // not a medium: the file
+  EXPECT_EQ(ResolveItemPath("{" + plain + "}").node->Path, "{" + plain + "}");
+}
+
+}  // namespace
+}  // namespace velunor

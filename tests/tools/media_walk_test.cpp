@@ -1,0 +1,241 @@
+// Every object of a sampler disk image is reached through velunor-probe's list, breadth first (the tree's
+// children, then the list pane's items of every node), and agrees with the image's own layout as
+// tests/fixtures/read_media_tree.py reads it; every path list prints leads back to its object in list,
+// extract and translate, and a made-up path fails naming its missing part.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <deque>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "support/media_walk.h"
+#include "support/test_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testsupport::Probe;
+using testsupport::Run;
+using testsupport::Walked;
+using testsupport::WalkImage;
+
+struct Expected {
+  std::map<std::string, std::pair<std::string, std::string>> objects;  // inner path: kind, size
+  std::set<std::string> full;                                          // containers listed whole
+};
+
+Expected ReadLayout(const std::string& family, const std::string& image) {
+  const auto r = Run({"python3", (testsupport::FixturesDir() / "read_media_tree.py").string(), family, image});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  Expected e;
+  for (const auto& row : testsupport::TsvRows(r.out)) {
+    if (row[0] == "obj" && row.size() >= 4) e.objects[row[1]] = {row[2], row[3]};
+    else if (row[0] == "full") e.full.insert(row.size() > 1 ? row[1] : "");
+  }
+  return e;
+}
+
+class MediaWalk : public ::testing::Test {
+ public:
+  testsupport::TempDir dir;
+
+  std::string Fixture(const std::vector<std::string>& script, const std::string& file) {
+    const std::string out = (dir / file).string();
+    std::vector<std::string> argv{"python3", (testsupport::FixturesDir() / script[0]).string()};
+    for (size_t i = 1; i < script.size(); ++i) argv.push_back(script[i] == "@" ? out : script[i]);
+    const auto r = testsupport::Run(argv);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    return out;
+  }
+};
+
+struct Case {
+  std::string label, family;
+  std::function<std::string(MediaWalk&, const fs::path&)> make;
+  std::set<std::string> samples;      // kinds that extract takes one by one
+  std::set<std::string> instruments;  // kinds that translate takes
+  // Objects whose read may fail for a reason of their own (a bank the fixture cuts short, presets of a bank
+  // without a table of contents): their paths must still resolve, to their own family's reader.
+  std::vector<std::string> readMayFail = {};
+};
+
+TEST_F(MediaWalk, EveryObjectIsReachedAndEveryPrintedPathLeadsBack) {
+  ASSERT_TRUE(testsupport::HaveTool("hformat") && testsupport::HaveTool("sox") && testsupport::HaveTool("mdir"));
+  const std::vector<Case> cases{
+      {"Ensoniq EPS volume with nested directories", "ensoniq",
+       [](MediaWalk& t, const fs::path& d) {
+         t.Fixture({"make_ensoniq.py", "build", (d / "ens").string()}, "ens");
+         return (d / "ens" / "vol.img").string();
+       },
+       {"308"}, {"30"}},
+      {"Ensoniq .gkh image", "ensoniq",
+       [](MediaWalk& t, const fs::path& d) {
+         t.Fixture({"make_ensoniq.py", "build", (d / "gkh").string()}, "gkh");
+         return (d / "gkh" / "vol.gkh").string();
+       },
+       {"308"}, {"30"}},
+      {"Ensoniq .eda image", "ensoniq",
+       [](MediaWalk& t, const fs::path& d) {
+         t.Fixture({"make_ensoniq.py", "build", (d / "eda").string()}, "eda");
+         return (d / "eda" / "vol.eda").string();
+       },
+       {"308"}, {"30"}},
+      {"Ensoniq .ede image", "ensoniq",
+       [](MediaWalk& t, const fs::path& d) {
+         t.Fixture({"make_ensoniq.py", "build", (d / "ede").string()}, "ede");
+         return (d / "ede" / "vol.ede").string();
+       },
+       {"308"}, {"30"}},
+      {"Kurzweil FAT16 disk", "kurzweil",
+       [](MediaWalk& t, const fs::path&) {
+         return t.Fixture({"make_krz.py", "disk", "@", "bulk", "insignia"}, "krz.img");
+       },
+       {}, {"212", "241"}},
+      {"E-mu disk with EOS, ESi and E3X banks in one folder", "emu",
+       [](MediaWalk& t, const fs::path&) { return t.Fixture({"make_emu.py", "disk", "@"}, "emu.img"); }, {},
+       {"44", "40", "45"}, {"Full\\", "Last\\", "Banks\\EOS NoToc\\"}},
+      {"Akai S1000 disk", "akai",
+       [](MediaWalk& t, const fs::path&) { return t.Fixture({"make_akai.py", "disk", "walk", "@"}, "akai.img"); },
+       {"36", "37"}, {"34", "35"}},
+      {"Akai S3000 disk", "akai",
+       [](MediaWalk& t, const fs::path&) { return t.Fixture({"make_akai.py", "disk", "mixed", "@"}, "akai3.img"); },
+       {"36", "37"}, {"34", "35"}},
+      {"HFS disk made by hfsutils, with an AIFC file", "hfs",
+       [](MediaWalk& t, const fs::path& d) {
+         const std::string aiff = (d / "a.aiff").string(), wav = (d / "b.wav").string(), aifc = (d / "c.aifc").string();
+         for (const auto& [file, seconds] : {std::pair{aiff, "0.1"}, std::pair{wav, "0.2"}, std::pair{aifc, "0.05"}})
+           EXPECT_EQ(testsupport::Run({"sox", "-n", "-r", "22050", "-b", "16", "-c", "1", file, "synth", seconds, "sine", "440"}).exitCode,
+                     0);
+         return t.Fixture({"make_mac_disk.py", "@", "SOUNDS", "800", ":Drums:Kick=" + aiff + ",AIFF",
+                           ":Drums:Sub:Snare=" + wav + ",WAVE", ":Loop=" + aifc + ",AIFC"},
+                          "mac.hfs");
+       },
+       {"198", "199"}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    const std::string image = c.make(*this, dir.path());
+    const std::string root = "{" + image + "}";
+    std::vector<std::string> errors;
+    const std::vector<Walked> walked = WalkImage(image, errors);
+    EXPECT_TRUE(errors.empty()) << ::testing::PrintToString(errors);
+    const Expected layout = ReadLayout(c.family, image);
+    ASSERT_FALSE(layout.objects.empty());
+
+    // Every object of the layout is reached, with its kind and size.
+    std::map<std::string, const Walked*> byInner;
+    for (const Walked& w : walked) byInner[w.path.substr(std::min(w.path.size(), root.size() + 1))] = &w;
+    for (const auto& [inner, want] : layout.objects) {
+      const auto it = byInner.find(inner);
+      if (it == byInner.end()) {
+        ADD_FAILURE() << "not reached: " << inner;
+        continue;
+      }
+      EXPECT_EQ(it->second->type, want.first) << inner;
+      if (want.second != "*") EXPECT_EQ(it->second->size, want.second) << inner;
+    }
+    // Below a container the layout lists whole, the walk finds nothing the layout lacks.
+    for (const Walked& w : walked) {
+      const std::string parent = w.parent == root ? "" : w.parent.substr(root.size() + 1);
+      const std::string inner = w.path.substr(root.size() + 1);
+      if (layout.full.count(parent)) EXPECT_TRUE(layout.objects.count(inner)) << "not in the layout: " << inner;
+    }
+
+    // Every printed path leads back: list takes it, extract its samples, translate its instruments.
+    for (const Walked& w : walked) {
+      const auto l = Probe({"list", w.path});
+      EXPECT_EQ(l.exitCode, 0) << w.path << ": " << l.err;
+      const std::string out = (dir / ("out-" + std::to_string(&w - walked.data()))).string();
+      if (c.samples.count(w.type)) {
+        const auto r = Probe({"extract", w.path, "--target", "198", "--dest", out});
+        EXPECT_EQ(r.exitCode, 0) << "extract " << w.path << ": " << r.err;
+        EXPECT_TRUE(fs::exists(out) && !fs::is_empty(out)) << w.path;
+      }
+      if (c.instruments.count(w.type)) {
+        const auto r = Probe({"translate", w.path, "--target", "305", "--dest", out});
+        const std::string inner = w.path.substr(root.size() + 1);
+        const bool mayFail = std::any_of(c.readMayFail.begin(), c.readMayFail.end(),
+                                         [&](const std::string& p) { return inner.starts_with(p); });
+        for (const char* wrong : {"damaged Ensoniq volume", "not found", "no translation driver", "does not exist"})
+          EXPECT_EQ(r.err.find(wrong), std::string::npos) << w.path << ": " << r.err;
+        if (!mayFail) EXPECT_EQ(r.exitCode, 0) << "translate " << w.path << ": " << r.err;
+      }
+    }
+
+    // The sound files of the HFS disk come out with the samples they went in with (both read by sox).
+    if (c.family == "hfs") {
+      const auto pcm = [](const std::string& file) {
+        return testsupport::Run({"sox", file, "-t", "raw", "-e", "signed", "-b", "16", "-L", "-"}).out;
+      };
+      for (const auto& [inner, source] : std::vector<std::pair<std::string, std::string>>{
+               {"Drums\\Kick", "a.aiff"}, {"Drums\\Sub\\Snare", "b.wav"}, {"Loop", "c.aifc"}}) {
+        const std::string out = (dir / ("pcm-" + source)).string();
+        const auto r = Probe({"extract", root + "\\" + inner, "--target", "198", "--dest", out});
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        const auto rows = testsupport::TsvRows(r.out);
+        ASSERT_EQ(rows.size(), 1u) << r.out;
+        EXPECT_EQ(pcm(rows[0][1]), pcm((dir / source).string())) << inner;
+      }
+    }
+
+    // A made-up path fails with one line naming its missing part, in every command.
+    const std::string first = walked.empty() ? root : walked.front().path;
+    const std::string madeUp = first + "\\NO SUCH THING\\DEEPER";
+    for (const auto& args : std::vector<std::vector<std::string>>{
+             {"list", madeUp},
+             {"extract", madeUp, "--target", "198", "--dest", (dir / "none").string()},
+             {"translate", madeUp, "--target", "305", "--dest", (dir / "none").string()}}) {
+      const auto r = Probe(args);
+      EXPECT_NE(r.exitCode, 0) << args[0];
+      EXPECT_NE(r.err.find("\"NO SUCH THING\" not found"), std::string::npos) << args[0] << ": " << r.err;
+      EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << args[0] << ": " << r.err;
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// An Ensoniq name may hold a "\": list prints it doubled, and the printed path leads back to that object
+// (its wavesamples, its translation, a wavesample's extraction), never to a sibling named by a part of it.
+TEST_F(MediaWalk, ANameHoldingTheSeparatorIsPrintedEscapedAndLeadsBack) {
+  Fixture({"make_ensoniq.py", "build", (dir / "ens").string()}, "ens");
+  const std::string image = (dir / "ens" / "vol.img").string();
+  // The root directory (block 3) holds STRINGS in slot 2: its name becomes "STR\NGS".
+  {
+    std::fstream f(image, std::ios::in | std::ios::out | std::ios::binary);
+    f.seekp(3 * 512 + 26 * 2 + 2 + 3);
+    f.put('\\');
+  }
+  const std::string root = "{" + image + "}";
+  auto r = Probe({"list", root});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const std::string printed = root + "\\STR\\\\NGS";
+  bool found = false;
+  for (const auto& row : testsupport::TsvRows(r.out))
+    if (row[0] == printed) found = row[3] == "STR\\NGS" && row[1] == "30";
+  ASSERT_TRUE(found) << r.out;
+  r = Probe({"list", printed});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const auto waves = testsupport::TsvRows(r.out);
+  ASSERT_EQ(waves.size(), 2u) << r.out;
+  EXPECT_EQ(waves[0][0], printed + "\\" + waves[0][3]);
+  r = Probe({"translate", printed, "--target", "305", "--dest", (dir / "card").string()});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  const std::string out = (dir / "wave").string();
+  r = Probe({"extract", waves[0][0], "--target", "198", "--dest", out});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(testsupport::Run({"soxi", "-t", (fs::path(out) / "WAVE 1.wav").string()}).out, "wav\n");
+  // The name's first part alone names nothing.
+  r = Probe({"list", root + "\\STR"});
+  EXPECT_NE(r.exitCode, 0);
+  EXPECT_NE(r.err.find("\"STR\" not found"), std::string::npos) << r.err;
+}
+
+}  // namespace

@@ -89,7 +89,11 @@ int32_t ExtractEnsoniqSamples(const ByteBuffer& source, int32_t mode, std::strin
             if (!Present(WavesampleOffset(img, n))) continue;
             EnsoniqWavesampleInfo info;
             ReadEnsoniqWavesampleInfo(img, n, info);
-            if (info.Layer > 7) continue;
+            if (info.Layer > 7) {
+              WriteLog("Ensoniq wavesample " + std::to_string(n) + " of \"" + inst + "\": its layer number " +
+                       std::to_string(info.Layer) + " lies outside the instrument's layers 0-7; skipped");
+              continue;
+            }
             const int64_t ws = info.Offset;
             if (info.SourceNumber != n && IsEnsoniqWavesampleSameAsSource(img, info.LayerOffset, ws)) continue;
             int32_t trim = 0, startOffset = 0;
@@ -102,8 +106,10 @@ int32_t ExtractEnsoniqSamples(const ByteBuffer& source, int32_t mode, std::strin
                        "\": its data lie past the image end; skipped");
               continue;
             }
+            // A wavesample without a name (blank, or "UNNAMED" as the sampler marks it) is named after the
+            // instrument and its number.
             const std::string own = WideName(img, ws + 10);
-            const bool unnamed = own.starts_with("UNNAMED");
+            const bool unnamed = Trim(own).empty() || own.starts_with("UNNAMED");
             std::string name = unnamed ? Trim(MakeLegalName(inst)) + " " + std::to_string(n)
                                        : StripTrailingUnderscores(Trim(MakeDosFileName(own).substr(0, 8)));
             ++counter;
@@ -162,15 +168,18 @@ int32_t ExtractEnsoniqSamples(const ByteBuffer& source, int32_t mode, std::strin
             data.append(img.View(src + kWavesampleHeader + 2 * trim, dataBytes));
             const int64_t frames = static_cast<int64_t>(data.size()) / 2;
             r.RootKey = img[ws + 170];
+            r.RootKeySet = true;
             r.FineTune = 0;
             if (code == 11) MoveRateIntoPitch(r);
             const int loopMode = img[ws + 238];
             // Sample data are big-endian; the writers take little-endian data but for AIFF and Korg files.
             SwapSampleBytes(data, 16);
+            // SE is the frame count, as the header writers take it; the loop end is the last frame played
+            // (the layout's loop end address names that frame too).
             r.SS = 0;
-            r.SE = static_cast<int32_t>(frames - 1);
+            r.SE = static_cast<int32_t>(frames);
             r.LS = 0;
-            r.LE = r.SE;
+            r.LE = static_cast<int32_t>(frames - 1);
             if (loopMode > 1) {
               float fraction = 0;
               const int64_t ls = delay + GetEnsoniqSampleAddress(img, ws + 256, &fraction) - trim;
@@ -186,7 +195,7 @@ int32_t ExtractEnsoniqSamples(const ByteBuffer& source, int32_t mode, std::strin
                   CreateBiDirectionalLoop(data, a, b, e, size, 1, 16);
                   r.LS = static_cast<int32_t>(a);
                   r.LE = static_cast<int32_t>(b - 1);
-                  r.SE = static_cast<int32_t>(static_cast<int64_t>(data.size()) / 2 - 1);
+                  r.SE = static_cast<int32_t>(static_cast<int64_t>(data.size()) / 2);
                 } else if (loopMode == 3) {
                   r.LoopType = loopmode::kBackForth;
                 }

@@ -111,8 +111,17 @@ CKontaktStruct GetKZFromAKP(const ByteBuffer& image, int64_t P, int64_t K, int32
   w.SS = static_cast<int32_t>(GetDWordLE(image, S + 30));
   w.SE = static_cast<int32_t>(GetDWordLE(image, S + 34));
   if (w.numLoops > 0) {
-    w.LS = static_cast<int32_t>(GetDWordLE(image, S + 38));
-    w.LE = w.LS + static_cast<int32_t>(GetDWordLE(image, S + 44));
+    // The loop as the sample file written for the zone holds it (the extraction moves the loop end to the
+    // block boundary the sampler plays); without a looped file, the header's loop: the loop point at 38 is
+    // where the loop ends, and the loop starts its length (44) before it.
+    SampleInfo file;
+    if (!kz.SampleFileName.empty() && GetWAVInfo(kz.SampleFileName, file) && HasLoop(file) && file.LE > file.LS) {
+      w.LS = file.LS;
+      w.LE = file.LE;
+    } else {
+      w.LE = static_cast<int32_t>(GetDWordLE(image, S + 38));
+      w.LS = std::max(0, w.LE - static_cast<int32_t>(GetDWordLE(image, S + 44)));
+    }
   }
 
   kz.Pan = w.Channels == 2 ? 0 : Trunc(S8(image, Z + 18) * 2.54);

@@ -100,18 +100,25 @@ void AddEnsoniqZone(OutputObject& out, const ByteBuffer& image, const WaveMap& n
     WriteLog("AddEnsoniqZone: wavesample row " + std::to_string(sampleIndex) + " has no sample file; zone left out");
     return;
   }
-  // The zone plays the file the extraction wrote, whose loop lies where that file plays it: behind the
-  // layer's delay, and, for a back-and-forth loop written out forward, over the loop and its mirror. A loop
-  // the extraction left out (it lay outside the data) is left out here too.
+  // The zone plays the file the extraction wrote: its points move as the extraction moved them (behind the
+  // layer's delay, less the start trim), its end is the file's frame count, and a back-and-forth loop the
+  // extraction wrote out forward (the loop and its mirror) is the file's loop. A loop the extraction left
+  // out (it lay outside the data) is left out here too.
   SampleInfo file;
   CWAVFileInfo& w = zone.wInfo;
-  if (w.numLoops > 0 && GetWAVInfo(zone.SampleFileName, file)) {
-    if (HasLoop(file) && file.LE > file.LS) {
-      if (w.LoopType == loopmode::kBackForth && file.LE - file.LS > w.LE - w.LS) w.LoopType = loopmode::kForward;
+  if (GetWAVInfo(zone.SampleFileName, file)) {
+    const int32_t shift = static_cast<int32_t>(ensoniq::EnsoniqExtractedPointShift(image, sampleIndex));
+    w.SS = file.SS;
+    w.SE = file.SE;
+    if (w.numLoops > 0 && !HasLoop(file)) {
+      w.numLoops = 0, w.LoopEnable = 0, w.LoopType = loopmode::kNone;
+    } else if (w.numLoops > 0 && w.LoopType == loopmode::kBackForth && file.LE - file.LS > w.LE - w.LS + 1) {
+      w.LoopType = loopmode::kForward;
       w.LS = file.LS;
       w.LE = file.LE;
-    } else {
-      w.numLoops = 0, w.LoopEnable = 0, w.LoopType = loopmode::kNone;
+    } else if (w.numLoops > 0) {
+      w.LS += shift;
+      w.LE += shift;
     }
   }
   if (zone.ReleaseTriggerAndTrigger) {

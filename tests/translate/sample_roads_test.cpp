@@ -207,7 +207,8 @@ TEST_P(SampleRoads, EveryRoadCarriesTheSameSample) {
   }
 
   // Fantom card: every sample file carries its PCM unchanged and its loop (44.1 kHz units, truncated) and
-  // root in the RLND chunk; a zone's tuning may move into the file's rate and root.
+  // root in the RLND chunk (truncated; a retuned file's points truncate once more); a zone's tuning may
+  // move into the file's rate and root.
   const fs::path card = dir_ / "card";
   fs::create_directories(card);
   const RunResult tf = Probe({"translate", src.string(), "--target", "305", "--dest", card.string()});
@@ -230,8 +231,8 @@ TEST_P(SampleRoads, EveryRoadCarriesTheSameSample) {
     }
     if (e.loopEnd >= 0) {
       const auto at44 = [&](int frames) { return static_cast<int>(int64_t{frames} * 44100 / rate); };
-      EXPECT_NEAR(Int(w, "rlnd.loopStart"), at44(e.loopStart), 2);
-      EXPECT_NEAR(Int(w, "rlnd.loopEnd"), at44(e.loopEnd), 2);
+      EXPECT_NEAR(Int(w, "rlnd.loopStart"), at44(e.loopStart), 1);
+      EXPECT_NEAR(Int(w, "rlnd.loopEnd"), at44(e.loopEnd), 1);
     }
   }
 }

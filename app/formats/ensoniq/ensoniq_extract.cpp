@@ -46,7 +46,20 @@ std::string StripTrailingUnderscores(std::string s) {
   return s;
 }
 
+int64_t DelayFrames(const ByteBuffer& img, int64_t layerOffset, int32_t rate) {
+  const int64_t layerDelay = Present(layerOffset) ? GetIntBE(img, layerOffset + 46) : 0;
+  return layerDelay > 0 ? static_cast<int64_t>(layerDelay / 1000.0 * rate) : 0;
+}
+
 }  // namespace
+
+int64_t EnsoniqExtractedPointShift(const ByteBuffer& image, int n) {
+  EnsoniqWavesampleInfo info;
+  ReadEnsoniqWavesampleInfo(image, n, info);
+  int32_t trim = 0, startOffset = 0;
+  GetEnsoniqSampleStartTrim(image, n, 0, trim, startOffset);
+  return DelayFrames(image, info.LayerOffset, RateOf(image, info.Offset)) - trim;
+}
 
 int32_t ExtractEnsoniqSamples(const ByteBuffer& source, int32_t mode, std::string& dest, SampleNameTable& table,
                               int32_t& target, const ExtractOptions& opts) {
@@ -162,8 +175,7 @@ int32_t ExtractEnsoniqSamples(const ByteBuffer& source, int32_t mode, std::strin
             r.Channels = 1;
             r.FrameSize = 2;
             r.SampleRate = RateOf(img, ws);
-            const int64_t layerDelay = Present(info.LayerOffset) ? GetIntBE(img, info.LayerOffset + 46) : 0;
-            const int64_t delay = layerDelay > 0 ? static_cast<int64_t>(layerDelay / 1000.0 * r.SampleRate) : 0;
+            const int64_t delay = DelayFrames(img, info.LayerOffset, r.SampleRate);
             ByteBuffer data(static_cast<size_t>(2 * delay));
             data.append(img.View(src + kWavesampleHeader + 2 * trim, dataBytes));
             const int64_t frames = static_cast<int64_t>(data.size()) / 2;

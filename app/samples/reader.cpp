@@ -550,6 +550,7 @@ void ReadSmplPitch(const ByteBuffer& b, int64_t c, SampleInfo& r) {
   r.FineTune = static_cast<int32_t>(riff::RoundHalfEven(f * 100.0 / 4294967296.0));
   if (f < 0) key = std::min(key + 1, 127);
   r.RootKey = static_cast<uint8_t>(key);
+  r.RootKeySet = true;
 }
 
 int64_t FindAiffMarker(const ByteBuffer& b, int64_t mark, int32_t id) {

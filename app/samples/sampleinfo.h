@@ -42,6 +42,9 @@ struct SampleInfo {
   int32_t DataStart = 0;
   int32_t DataChunkStart = 0;
   uint8_t RootKey = 0;
+  // True when RootKey was given by the source (a root of 0 is then C-1, not "none": the header writers
+  // default only an unset root to 60).
+  bool RootKeySet = false;
   uint8_t numLoops = 0;
   int32_t LoopType = 0;
   int32_t SS = 0;

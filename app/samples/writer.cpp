@@ -62,7 +62,7 @@ void ApplyDefaults(SampleInfo& r) {
   if (r.Channels == 0) r.Channels = 1;
   if (r.SampleRate == 0) r.SampleRate = 44100;
   if (r.Bits == 0) r.Bits = 16;
-  if (r.RootKey == 0) r.RootKey = 60;
+  if (r.RootKey == 0 && !r.RootKeySet) r.RootKey = 60;
   if (r.HiKey == 0) r.HiKey = 127;
   if (r.HiVel == 0) r.HiVel = 127;
   if (!HasLoop(r) && r.LE == r.LS) r.LE = r.SE - 1;

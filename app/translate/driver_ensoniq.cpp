@@ -18,6 +18,8 @@
 #include "foundation/text.h"
 #include "foundation/textfields.h"
 #include "samples/extract_util.h"
+#include "samples/reader.h"
+#include "samples/sampleinfo.h"
 #include "translate/driver_folders.h"
 #include "translate/driver_frame.h"
 #include "translate/output_akai.h"
@@ -43,6 +45,12 @@ int32_t SampleStep(int32_t t, int32_t& fileType) {
   if (IsFantomFile(t)) {
     fileType = GetTargetSampleFileType(t);
     return 2058;
+  }
+  if (t == ft::kGig) {
+    // Plain named WAV files in the sample folder (the run's temporary folder) for the .gig object to pool; the
+    // extraction's code 5 writes every wavesample into one file, which the pool cannot take.
+    fileType = ft::kWav;
+    return 3;
   }
   if (IsAkaiWriterTarget(t)) {
     fileType = 198;  // named WAV files (each channel its own) that the Akai writer turns into samples
@@ -91,6 +99,27 @@ void AddEnsoniqZone(OutputObject& out, const ByteBuffer& image, const WaveMap& n
   if (!ZoneHasSample(zone)) {
     WriteLog("AddEnsoniqZone: wavesample row " + std::to_string(sampleIndex) + " has no sample file; zone left out");
     return;
+  }
+  // The zone plays the file the extraction wrote: its points move as the extraction moved them (behind the
+  // layer's delay, less the start trim), its end is the file's frame count, and a back-and-forth loop the
+  // extraction wrote out forward (the loop and its mirror) is the file's loop. A loop the extraction left
+  // out (it lay outside the data) is left out here too.
+  SampleInfo file;
+  CWAVFileInfo& w = zone.wInfo;
+  if (GetWAVInfo(zone.SampleFileName, file)) {
+    const int32_t shift = static_cast<int32_t>(ensoniq::EnsoniqExtractedPointShift(image, sampleIndex));
+    w.SS = file.SS;
+    w.SE = file.SE;
+    if (w.numLoops > 0 && !HasLoop(file)) {
+      w.numLoops = 0, w.LoopEnable = 0, w.LoopType = loopmode::kNone;
+    } else if (w.numLoops > 0 && w.LoopType == loopmode::kBackForth && file.LE - file.LS > w.LE - w.LS + 1) {
+      w.LoopType = loopmode::kForward;
+      w.LS = file.LS;
+      w.LE = file.LE;
+    } else if (w.numLoops > 0) {
+      w.LS += shift;
+      w.LE += shift;
+    }
   }
   if (zone.ReleaseTriggerAndTrigger) {
     // A layer that sounds on key-down and on release: the range twice.

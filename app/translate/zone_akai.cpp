@@ -108,11 +108,23 @@ CKontaktStruct GetKZFromAKP(const ByteBuffer& image, int64_t P, int64_t K, int32
   else if (samplePlay == 2 || !sampleLoops) noLoop();
   else loop();
   w.LoopEnable = w.numLoops > 0 ? 1 : 0;
-  w.SS = static_cast<int32_t>(GetDWordLE(image, S + 30));
-  w.SE = static_cast<int32_t>(GetDWordLE(image, S + 34));
+  // Start and end (the frame count) of the sample file written for the zone when it is at hand, else the
+  // header's play start and end.
+  SampleInfo file;
+  const bool haveFile = !kz.SampleFileName.empty() && GetWAVInfo(kz.SampleFileName, file);
+  w.SS = haveFile ? file.SS : static_cast<int32_t>(GetDWordLE(image, S + 30));
+  w.SE = haveFile ? file.SE : static_cast<int32_t>(GetDWordLE(image, S + 34));
   if (w.numLoops > 0) {
-    w.LS = static_cast<int32_t>(GetDWordLE(image, S + 38));
-    w.LE = w.LS + static_cast<int32_t>(GetDWordLE(image, S + 44));
+    // The loop as the sample file holds it (the extraction moves the loop end to the block boundary the
+    // sampler plays); without a looped file, the header's loop: the loop point at 38 is where the loop ends,
+    // and the loop starts its length (44) before it.
+    if (haveFile && HasLoop(file) && file.LE > file.LS) {
+      w.LS = file.LS;
+      w.LE = file.LE;
+    } else {
+      w.LE = static_cast<int32_t>(GetDWordLE(image, S + 38));
+      w.LS = std::max(0, w.LE - static_cast<int32_t>(GetDWordLE(image, S + 44)));
+    }
   }
 
   kz.Pan = w.Channels == 2 ? 0 : Trunc(S8(image, Z + 18) * 2.54);

@@ -53,7 +53,7 @@ TEST_F(AkaiDriver, OneObjectPerProgram) {
   EXPECT_EQ(z.wInfo.RootKey, 60);
   EXPECT_EQ(z.Volume, 0);        // loudness 80, level 0
   EXPECT_EQ(z.FilterEnable, 0);  // cutoff 99
-  EXPECT_EQ(z.wInfo.SE, 999);
+  EXPECT_EQ(z.wInfo.SE, 1000);  // the frame count of the sample file the zone plays (1,000 words)
   EXPECT_FALSE(z.SampleFileName.empty());
   EXPECT_TRUE(fs::exists(z.SampleFileName)) << z.SampleFileName;
 }

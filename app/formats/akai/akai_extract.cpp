@@ -260,6 +260,7 @@ int32_t ExtractAkaiSamples(const ByteBuffer& volume, int32_t mode, std::string& 
             int32_t root = 60, rate = 44100, tune = 0;
             GetAkaiSampleRootAndTune(img, header, root, rate, tune);
             r.RootKey = static_cast<uint8_t>(std::clamp(root, 0, 127));
+            r.RootKeySet = true;
             r.SampleRate = rate;
             r.FineTune = tune;
             if (code == 11) MoveRateIntoPitch(r);

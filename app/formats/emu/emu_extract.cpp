@@ -197,6 +197,7 @@ int32_t ExtractBankSamples(const ByteBuffer& img, bool eosKind, int32_t mode, st
             const double pitch = GetEmuSamplePitch(img, b, 210);
             int32_t cents = static_cast<int32_t>(std::floor(pitch * 100.0 / 64.0));
             r.RootKey = static_cast<uint8_t>(std::clamp(60 - cents / 100, 0, 127));
+            r.RootKeySet = true;
             r.FineTune = cents % 100;
             if (code == 11) MoveRateIntoPitch(r);
             const EOSSamplePoints p = GetEOSSamplePoints(img, s.points);
@@ -289,10 +290,14 @@ int32_t ExtractBankSamples(const ByteBuffer& img, bool eosKind, int32_t mode, st
       [&](const Error& e) { ShowExtractionError(e, bankName, ext); });
 }
 
-// A bank file as the extractor takes it: behind a 512-byte prefix holding the file's name.
-ByteBuffer BankImageOfFile(const ExtractSource& src) {
-  if (src.image) return *src.image;
-  ByteBuffer file = sfio::LoadWhole(src.path);
+// A bank file as the extractor takes it: behind a 512-byte prefix. A file saved with its prefix (as the disk
+// reader writes bank images: the bank's name and number, then the bank at 512) is taken as it is; a bare bank
+// file gains a prefix holding the file's name.
+ByteBuffer BankImageOfFile(const ExtractSource& src, bool eos) {
+  ByteBuffer file = src.image ? *src.image : sfio::LoadWhole(src.path);
+  const int32_t kind = GetEmuBankType(file);
+  const bool prefixed = eos ? FindEOSForm(file) == 512 : kind >= 1 && kind <= 3;
+  if (prefixed) return file;
   ByteBuffer img(512);
   const std::string stem = StemOf(src.path).substr(0, 16);
   for (size_t i = 0; i < stem.size(); ++i) img[static_cast<int64_t>(i)] = static_cast<uint8_t>(stem[i]);
@@ -322,14 +327,14 @@ void RegisterEmuExtractors() {
     RegisterExtractor(FileTypeForExtension(e), "E-mu EOS",
                       [](const ExtractSource& src, int32_t mode, std::string& dest, SampleNameTable& table,
                          int32_t& target, const ExtractOptions& opts) {
-                        const ByteBuffer img = BankImageOfFile(src);
+                        const ByteBuffer img = BankImageOfFile(src, true);
                         return ExtractEOSSamples(img, mode, dest, table, target, opts);
                       });
   for (const char* e : {".esi", ".e3b", ".e3x"})
     RegisterExtractor(FileTypeForExtension(e), "E-mu E3/ESi",
                       [](const ExtractSource& src, int32_t mode, std::string& dest, SampleNameTable& table,
                          int32_t& target, const ExtractOptions& opts) {
-                        const ByteBuffer img = BankImageOfFile(src);
+                        const ByteBuffer img = BankImageOfFile(src, false);
                         return ExtractESiSamples(img, mode, dest, table, target, opts);
                       });
 }

@@ -46,7 +46,20 @@ std::string StripTrailingUnderscores(std::string s) {
   return s;
 }
 
+int64_t DelayFrames(const ByteBuffer& img, int64_t layerOffset, int32_t rate) {
+  const int64_t layerDelay = Present(layerOffset) ? GetIntBE(img, layerOffset + 46) : 0;
+  return layerDelay > 0 ? static_cast<int64_t>(layerDelay / 1000.0 * rate) : 0;
+}
+
 }  // namespace
+
+int64_t EnsoniqExtractedPointShift(const ByteBuffer& image, int n) {
+  EnsoniqWavesampleInfo info;
+  ReadEnsoniqWavesampleInfo(image, n, info);
+  int32_t trim = 0, startOffset = 0;
+  GetEnsoniqSampleStartTrim(image, n, 0, trim, startOffset);
+  return DelayFrames(image, info.LayerOffset, RateOf(image, info.Offset)) - trim;
+}
 
 int32_t ExtractEnsoniqSamples(const ByteBuffer& source, int32_t mode, std::string& dest, SampleNameTable& table,
                               int32_t& target, const ExtractOptions& opts) {
@@ -89,7 +102,11 @@ int32_t ExtractEnsoniqSamples(const ByteBuffer& source, int32_t mode, std::strin
             if (!Present(WavesampleOffset(img, n))) continue;
             EnsoniqWavesampleInfo info;
             ReadEnsoniqWavesampleInfo(img, n, info);
-            if (info.Layer > 7) continue;
+            if (info.Layer > 7) {
+              WriteLog("Ensoniq wavesample " + std::to_string(n) + " of \"" + inst + "\": its layer number " +
+                       std::to_string(info.Layer) + " lies outside the instrument's layers 0-7; skipped");
+              continue;
+            }
             const int64_t ws = info.Offset;
             if (info.SourceNumber != n && IsEnsoniqWavesampleSameAsSource(img, info.LayerOffset, ws)) continue;
             int32_t trim = 0, startOffset = 0;
@@ -102,8 +119,10 @@ int32_t ExtractEnsoniqSamples(const ByteBuffer& source, int32_t mode, std::strin
                        "\": its data lie past the image end; skipped");
               continue;
             }
+            // A wavesample without a name (blank, or "UNNAMED" as the sampler marks it) is named after the
+            // instrument and its number.
             const std::string own = WideName(img, ws + 10);
-            const bool unnamed = own.starts_with("UNNAMED");
+            const bool unnamed = Trim(own).empty() || own.starts_with("UNNAMED");
             std::string name = unnamed ? Trim(MakeLegalName(inst)) + " " + std::to_string(n)
                                        : StripTrailingUnderscores(Trim(MakeDosFileName(own).substr(0, 8)));
             ++counter;
@@ -156,21 +175,23 @@ int32_t ExtractEnsoniqSamples(const ByteBuffer& source, int32_t mode, std::strin
             r.Channels = 1;
             r.FrameSize = 2;
             r.SampleRate = RateOf(img, ws);
-            const int64_t layerDelay = Present(info.LayerOffset) ? GetIntBE(img, info.LayerOffset + 46) : 0;
-            const int64_t delay = layerDelay > 0 ? static_cast<int64_t>(layerDelay / 1000.0 * r.SampleRate) : 0;
+            const int64_t delay = DelayFrames(img, info.LayerOffset, r.SampleRate);
             ByteBuffer data(static_cast<size_t>(2 * delay));
             data.append(img.View(src + kWavesampleHeader + 2 * trim, dataBytes));
             const int64_t frames = static_cast<int64_t>(data.size()) / 2;
             r.RootKey = img[ws + 170];
+            r.RootKeySet = true;
             r.FineTune = 0;
             if (code == 11) MoveRateIntoPitch(r);
             const int loopMode = img[ws + 238];
             // Sample data are big-endian; the writers take little-endian data but for AIFF and Korg files.
             SwapSampleBytes(data, 16);
+            // SE is the frame count, as the header writers take it; the loop end is the last frame played
+            // (the layout's loop end address names that frame too).
             r.SS = 0;
-            r.SE = static_cast<int32_t>(frames - 1);
+            r.SE = static_cast<int32_t>(frames);
             r.LS = 0;
-            r.LE = r.SE;
+            r.LE = static_cast<int32_t>(frames - 1);
             if (loopMode > 1) {
               float fraction = 0;
               const int64_t ls = delay + GetEnsoniqSampleAddress(img, ws + 256, &fraction) - trim;
@@ -186,7 +207,7 @@ int32_t ExtractEnsoniqSamples(const ByteBuffer& source, int32_t mode, std::strin
                   CreateBiDirectionalLoop(data, a, b, e, size, 1, 16);
                   r.LS = static_cast<int32_t>(a);
                   r.LE = static_cast<int32_t>(b - 1);
-                  r.SE = static_cast<int32_t>(static_cast<int64_t>(data.size()) / 2 - 1);
+                  r.SE = static_cast<int32_t>(static_cast<int64_t>(data.size()) / 2);
                 } else if (loopMode == 3) {
                   r.LoopType = loopmode::kBackForth;
                 }

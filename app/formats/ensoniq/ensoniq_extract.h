@@ -26,6 +26,11 @@ int32_t ExtractEnsoniqSamples(const ByteBuffer& image, int32_t mode, std::string
 // written. Returns 2 written, 1 not written (declined or an error, shown).
 int32_t ConvertEnsoniqWavesampleToWAV(const std::string& dest, const ByteBuffer& wavesample);
 
+// The frames by which the extraction (any code but 5) moves wavesample n's points in the file it writes:
+// the layer's delay written as leading silence, less the start trim. Zones that play the file move their
+// layout points by it.
+int64_t EnsoniqExtractedPointShift(const ByteBuffer& image, int n);
+
 // Adds the Ensoniq instrument (.efe) extractor to the extractor table.
 void RegisterEnsoniqExtractors();
 

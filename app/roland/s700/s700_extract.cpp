@@ -126,6 +126,7 @@ int32_t ExtractRolandSamples(const ByteBuffer& image, int32_t mode, std::string&
           RolandSampleData s = GetRolandSampleData(image, rec, at, dataFile, (word & xopt::kKeepBackForth) != 0);
           r.SampleRate = GetRolandSampleRate(image[rec + 44]);
           r.RootKey = image[rec + 45];
+          r.RootKeySet = true;
           r.FineTune = 0;
           r.Bits = 16;
           r.Channels = 1;

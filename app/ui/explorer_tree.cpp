@@ -94,7 +94,8 @@ ExplorerTree*& LiveTree() {
   return tree;
 }
 
-bool IsPcFolderPath(const std::string& path) { return !path.empty() && path[0] == '/'; }
+// A path of the machine's own file system (a folder or a file in one), as opposed to a device, image or root.
+bool IsPcPath(const std::string& path) { return !path.empty() && path[0] == '/'; }
 
 // The sampler-medium rule for a child of an opened node: whether it gets a node, with or without the expand
 // mark, and fixed images where the family gives them.
@@ -195,19 +196,6 @@ NodeRule PcRule(const CDirectory& parent, const CDirectory& child, bool lookAhea
   if (i == 1 && t == 254 && parent.FileType == ft::kFantom) return Rule(true, false, i, i);
   if (in(t, {318, 319, 320, 323})) return Rule(true, true, i, i);
   return Rule(true, false);
-}
-
-// A PC folder's items: its subfolders and shown files by their file names, then the sample files that only
-// the sample listing finds.
-DirectoryList PcFolderItems(CDirectory& node) {
-  DirectoryList items = FolderTreeChildren(RemoveBackslash(node.Path));
-  for (const DirectoryPtr& f : node.Files()) {
-    const bool known = std::any_of(items.begin(), items.end(), [&](const DirectoryPtr& d) { return d->Path == f->Path; });
-    if (known) continue;
-    if (f->Name.empty()) f->Name = fs::path(f->Path).filename().string();
-    items.push_back(f);
-  }
-  return items;
 }
 
 DeviceBus& Bus();
@@ -643,10 +631,15 @@ void ExplorerTree::AddChild(CDirectory& parent, const DirectoryPtr& child, bool 
           rule.selected = *open ? std::optional<int>(2) : std::nullopt;
         }
       }
-  } else if (!IsPcFolderPath(child->Path)) {
+  } else if (!IsPcPath(child->Path)) {
     rule = Rule(true, true);  // drives, groups and images below the machine's roots
   } else {
     rule = PcRule(parent, *child, lookAhead);
+    // An object inside an instrument file opens only onto what the model lists under it.
+    if (rule.add && rule.children && lookAhead && !IsFileSystemFolder(parent) && !IsFileSystemFolder(*child)) {
+      CDirectory peek = *child;
+      rule.children = !TreeChildrenOfNode(peek).empty();
+    }
   }
   if (!rule.add) return;
   explorer_.AddNode(Q(child->Name), child, rule.children, parentPtr, rule.image, rule.selected);
@@ -656,7 +649,7 @@ void ExplorerTree::GetChildren(CDirectory& data) {
   ExplorerGlobals().ListingMode = 34;
   const bool onMedium = IsDevicePath(data.Path);
   const int32_t family = onMedium ? FamilyOfTreePath(data.Path) : 1;  // an int: 352 and 360 fit
-  DirectoryList children = IsPcFolderPath(data.Path) ? FolderTreeChildren(RemoveBackslash(data.Path)) : data.SubDirs(false, true);
+  DirectoryList children = TreeChildrenOfNode(data);
   if (children.size() > 1 && !children.front()->NonAlphabetize) {
     SetStatus(window_, "Sorting objects, please wait...");
     children = CExplorer::SortObjects(children);
@@ -722,7 +715,7 @@ void ExplorerTree::FillList(CDirectory& node, const DirectoryList& items, const 
       const std::string name = caseSensitive ? item->Name : LowerAscii(item->Name);
       if (name.find(f) == std::string::npos) continue;
     }
-    if (IsPcFolderPath(item->Path) && (GetFileAttr(item->Path) & kAttrHidden)) continue;
+    if (IsPcPath(item->Path) && (GetFileAttr(item->Path) & kAttrHidden)) continue;
     if (progress.elapsed() >= 500) {
       SetStatus(window_, "Showing " + item->Name);
       progress.restart();
@@ -745,14 +738,7 @@ void ExplorerTree::GetItems(CDirectory& data, const std::string& filter) {
   QApplication::setOverrideCursor(Qt::WaitCursor);
   try {
     if (filter.empty()) {
-      DirectoryList items;
-      if (IsPcFolderPath(data.Path)) {
-        items = PcFolderItems(data);
-        if (!data.NonAlphabetize) items = CExplorer::SortObjects(items);
-      } else {
-        items = ListItemsOf(data);
-      }
-      data.Contents = items;
+      const DirectoryList items = ListPaneItems(data);
       FillList(data, items, filter, true);
       for (QTreeWidgetItemIterator it(explorer_.Tree()); *it; ++it)
         if (DirectoryPtr d = explorer_.ItemData(*it); d.get() == &data) shownNode_ = d;
@@ -785,7 +771,7 @@ void ExplorerTree::Watch(const CDirectory& node) {
   if (!watched_.empty()) watcher_->removePath(Q(watched_));
   watched_.clear();
   std::error_code ec;
-  if (IsPcFolderPath(node.Path) && fs::is_directory(node.Path, ec) && watcher_->addPath(Q(node.Path)))
+  if (IsPcPath(node.Path) && fs::is_directory(node.Path, ec) && watcher_->addPath(Q(node.Path)))
     watched_ = node.Path;
 }
 
@@ -850,7 +836,7 @@ QTreeWidgetItem* ExplorerTree::NodeOfFolder(const std::string& folder) const {
   if (!explorer_.Tree() || folder.empty()) return nullptr;
   const std::string want = RemoveBackslash(folder);
   for (QTreeWidgetItemIterator it(explorer_.Tree()); *it; ++it)
-    if (DirectoryPtr d = explorer_.ItemData(*it); d && IsPcFolderPath(d->Path) && RemoveBackslash(d->Path) == want)
+    if (DirectoryPtr d = explorer_.ItemData(*it); d && IsPcPath(d->Path) && RemoveBackslash(d->Path) == want)
       return *it;
   return nullptr;
 }

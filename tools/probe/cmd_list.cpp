@@ -88,12 +88,8 @@ int List(const probe::Args& a) {
   try {
     const velunor::DirectoryPtr node = NodeOf(positional[0], positional.size() == 2 ? &positional[1] : nullptr);
     velunor::DirectoryList children;
-    if (items)
-      children = velunor::ListItemsOf(*node);
-    else if (node->FileType == velunor::ft::kPcFolder)
-      children = velunor::FolderTreeChildren(node->Path);  // the tree lists a folder's entries itself
-    else
-      children = node->SubDirs(false, true);
+    // The window's tree and list pane read the same two listings.
+    children = items ? velunor::ListPaneItems(*node) : velunor::TreeChildrenOfNode(*node);
     for (const velunor::DirectoryPtr& c : children) {
       std::cout << Field(c->Path) << '\t' << c->FileType << '\t' << c->FileSize << '\t' << Field(c->Name);
       if (detail)

@@ -1,0 +1,109 @@
+// The window's tree and list pane against the directory model: the instrument files of a PC folder open onto
+// and list exactly what "velunor-probe list" prints for them, and a refresh keeps the user's place.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
+#include <filesystem>
+
+#include "directory/media_walks.h"
+#include "explorer_window_fixture.h"
+#include "foundation/filetypes.h"
+#include "support/test_support.h"
+#include "support/wav_fixture.h"
+#include "ui/explorer.h"
+
+namespace {
+
+using namespace velunor;
+namespace fs = std::filesystem;
+namespace ts = testsupport;
+using velunor::ui::ExplorerTree;
+using velunor::ui::MainWindow;
+
+QStringList Names(QTreeWidgetItem* n) {
+  QStringList out;
+  for (int i = 0; n && i < n->childCount(); ++i) out << n->child(i)->text(0);
+  return out;
+}
+QStringList ListNames(QTreeWidget* l) {
+  QStringList out;
+  for (int i = 0; i < l->topLevelItemCount(); ++i) out << l->topLevelItem(i)->text(0);
+  return out;
+}
+// The names of the rows that "velunor-probe list" prints for a path (with --items: the list pane's).
+QStringList ProbeNames(const fs::path& file, bool items) {
+  std::vector<std::string> args{"list", file.string()};
+  if (items) args.push_back("--items");
+  const auto r = ts::Probe(args);
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  QStringList out;
+  for (const auto& row : ts::TsvRows(r.out))
+    if (row.size() >= 4) out << QString::fromStdString(row[3]);
+  return out;
+}
+QTreeWidgetItem* Child(QTreeWidgetItem* n, const QString& text) {
+  for (int i = 0; n && i < n->childCount(); ++i)
+    if (n->child(i)->text(0) == text) return n->child(i);
+  return nullptr;
+}
+bool HasMark(QTreeWidgetItem* n) { return n->childCount() == 1 && n->child(0)->text(0) == ui::kLazyChildText; }
+
+class ExplorerListingTest : public uitest::ExplorerWindowTest {
+ protected:
+  // A PC folder node added as the tree's own roots add theirs.
+  QTreeWidgetItem* AddFolder(ExplorerTree& tree, const fs::path& folder) {
+    DirectoryPtr node = CDirectory::Create();
+    node->Name = folder.filename().string();
+    node->Path = folder.string();
+    node->FileType = ft::kPcFolder;
+    return tree.explorer().AddNode(QString::fromStdString(node->Name), node, true);
+  }
+};
+
+TEST_F(ExplorerListingTest, InstrumentFilesInAFolderShowWhatTheModelLists) {
+  InstallMediaWalks();
+  const fs::path folder = dir_.path() / "instruments";
+  fs::create_directories(folder / "samples");
+  for (const char* name : {"a.wav", "b.wav"}) wavfixture::WriteWav(folder / "samples" / name, 100);
+  ts::WriteText(folder / "kit.sfz", "<region> sample=samples/a.wav lokey=36 hikey=36\n<region> sample=samples/b.wav\n");
+  // The file, and whether its node opens (an .sfz lists its samples in the list pane only).
+  std::vector<std::pair<QString, bool>> files{{"kit.sfz", false}};
+  if (const std::string maker = VELUNOR_MAKE_GIG; !maker.empty()) {
+    ASSERT_EQ(ts::Run({maker, (folder / "three.gig").string(), "3", "split"}).exitCode, 0);
+    files.emplace_back("three.gig", true);
+  }
+
+  MainWindow w;
+  ASSERT_TRUE(w.Load(options_));
+  ExplorerTree& tree = ExplorerTree::Of(w);
+  QTreeWidgetItem* n = AddFolder(tree, folder);
+  n->setExpanded(true);
+  for (const auto& [name, opens] : files) {
+    SCOPED_TRACE(name.toStdString());
+    const fs::path file = folder / name.toStdString();
+    QTreeWidgetItem* node = Child(n, name);
+    ASSERT_NE(node, nullptr) << Names(n).join(",").toStdString();
+    // Selecting the file lists its items as the probe does.
+    w.tree()->setCurrentItem(node);
+    tree.explorer().TV_NodeClick(node);
+    const QStringList items = ProbeNames(file, true);
+    EXPECT_FALSE(items.isEmpty());
+    EXPECT_EQ(ListNames(w.list()), items);
+    // It opens onto the probe's tree children; every expand button below it opens onto something.
+    ASSERT_EQ(HasMark(node), opens);
+    if (!opens) continue;
+    node->setExpanded(true);
+    EXPECT_EQ(Names(node), ProbeNames(file, false));
+    for (int i = 0; i < node->childCount(); ++i) {
+      QTreeWidgetItem* c = node->child(i);
+      if (!HasMark(c)) continue;
+      c->setExpanded(true);
+      EXPECT_GT(c->childCount(), 0) << c->text(0).toStdString() << " opens onto nothing";
+    }
+  }
+  w.close();
+}
+
+}  // namespace

@@ -461,9 +461,8 @@ void ExplorerTree::AddFantomCard(const std::string& cardRoot) {
 }
 
 std::string ExplorerTree::ArchiveRoot() const {
-  const std::string def = (fs::path(QCoreApplication::applicationDirPath().toStdString()) / "Archive").string();
-  std::string folder = GetSetupSetting("FantomArchiveFolder", def);
-  return folder.empty() ? def : folder;
+  // The user's data folder holds it unless the setting names another; the program's folder is not the user's.
+  return roland::FantomArchiveRoot().string();
 }
 
 std::string ExplorerTree::CardRoot() const {

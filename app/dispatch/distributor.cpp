@@ -17,6 +17,7 @@
 #include "foundation/error.h"
 #include "foundation/filetypes.h"
 #include "foundation/folders.h"
+#include "foundation/run_notes.h"
 #include "foundation/identify.h"
 #include "foundation/log.h"
 #include "foundation/paths.h"
@@ -117,6 +118,7 @@ int32_t ChooseTargetTypes(int32_t kind, std::string_view sourceExtension, bool f
 
 uint8_t TDistributor(CDirectory sourceDir, CDirectory destDir, std::string& treePath, std::string& itemText,
                      bool& singleItem) {
+  const RunNotesScope notes;  // the problems of single objects are told once, when the run ends
   DispatchState& st = State();
   uint8_t result = dr::kNothingDone;
   int32_t readStatus = 0;

@@ -809,6 +809,7 @@ void MainWindow::ComposeForNormalUse() {
   hintFont.setItalic(true);
   hint_->setFont(hintFont);
   hint_->setText("To Translate, drag object from right to left...");
+  hint_->adjustSize();  // as wide as its text in the font the machine has
   hint_->move(hint_->x(), hint_->y() + Tw(this, 80));
   hint_->show();
 }

@@ -195,7 +195,10 @@ WavePlayerPanel::~WavePlayerPanel() {
 
 void WavePlayerPanel::Layout() {
   if (!parts_.view || !canvas_) return;
-  const int top = parts_.topBar ? parts_.topBar->geometry().bottom() + 1 : 0;
+  // The wave starts below the title bar and the player's controls, so that none is drawn over it.
+  int top = parts_.topBar ? parts_.topBar->geometry().bottom() + 1 : 0;
+  for (QWidget* c : std::initializer_list<QWidget*>{parts_.play, parts_.save, parts_.options, parts_.devices, parts_.autoPlay})
+    if (c && c->parentWidget() == parts_.view) top = std::max(top, c->geometry().bottom() + 4);
   canvas_->setGeometry(0, top, parts_.view->width(), std::max(1, parts_.view->height() - top));
 }
 

@@ -9,7 +9,9 @@
 
 #include "directory/media_walks.h"
 #include "explorer_window_fixture.h"
+#include "directory/explorericons.h"
 #include "foundation/filetypes.h"
+#include "foundation/typenames.h"
 #include "support/test_support.h"
 #include "support/wav_fixture.h"
 #include "ui/explorer.h"
@@ -104,6 +106,61 @@ TEST_F(ExplorerListingTest, InstrumentFilesInAFolderShowWhatTheModelLists) {
     }
   }
   w.close();
+}
+
+}  // namespace
+
+namespace {
+
+QImage Rendered(const QIcon& icon) { return icon.pixmap(16, 16).toImage().convertToFormat(QImage::Format_ARGB32); }
+
+// Every code that the file-type table gives a picture shows it, in the list and in the tree; only the codes
+// without one show the "?" placeholder.
+TEST(ExplorerIcons, EveryKindWithAPictureShowsIt) {
+  uitest::App();
+  const QImage placeholder = Rendered(ui::CExplorer::IconFor(kDefaultItemIcon));
+  ASSERT_FALSE(placeholder.isNull());
+  for (int16_t position : FileTypeIconPositions()) {
+    if (position == kDefaultItemIcon) continue;
+    SCOPED_TRACE(position);
+    const QIcon icon = ui::CExplorer::IconFor(position);
+    ASSERT_FALSE(icon.isNull()) << "no picture file";
+    EXPECT_NE(Rendered(icon), placeholder);
+  }
+}
+
+// The tree and the list draw each kind with its picture whatever their own icon rules give.
+TEST_F(ExplorerListingTest, NodesAndItemsOfEveryKindWithAPictureShowIt) {
+  MainWindow w;
+  ASSERT_TRUE(w.Load(options_));
+  ExplorerTree& tree = ExplorerTree::Of(w);
+  const QImage placeholder = Rendered(ui::CExplorer::IconFor(kDefaultItemIcon));
+  for (int32_t code = 0; code <= 376; ++code) {
+    if (GetFileTypeIconIndex(code) == kDefaultItemIcon) continue;
+    SCOPED_TRACE(code);
+    DirectoryPtr d = CDirectory::Create();
+    d->Name = "kind " + std::to_string(code);
+    d->Path = "/nowhere/" + d->Name;
+    d->FileType = code;
+    QTreeWidgetItem* node = tree.explorer().AddNode(QString::fromStdString(d->Name), d, false);
+    ASSERT_NE(node, nullptr);
+    EXPECT_NE(Rendered(node->icon(0)), placeholder) << "tree";
+    QTreeWidgetItem* item = tree.explorer().AddItem(QString::fromStdString(d->Name), code, 0, {});
+    ASSERT_NE(item, nullptr);
+    EXPECT_NE(Rendered(item->icon(0)), placeholder) << "list";
+  }
+}
+
+// The roots of the tree show pictures of their own.
+TEST_F(ExplorerListingTest, RootsShowNoPlaceholder) {
+  MainWindow w;
+  ASSERT_TRUE(w.Load(options_));
+  const QImage placeholder = Rendered(ui::CExplorer::IconFor(kDefaultItemIcon));
+  QTreeWidget* t = w.tree();
+  for (int i = 0; i < t->topLevelItemCount(); ++i) {
+    SCOPED_TRACE(t->topLevelItem(i)->text(0).toStdString());
+    EXPECT_NE(Rendered(t->topLevelItem(i)->icon(0)), placeholder);
+  }
 }
 
 }  // namespace

@@ -337,7 +337,76 @@ QTreeWidgetItem* ExplorerTree::FindRoot(const QString& text) const {
 
 // ---- The full refresh ----------------------------------------------------------------------------------------
 
+ExplorerTree::Place ExplorerTree::SavePlace(QTreeWidgetItem* below) const {
+  Place place;
+  QTreeWidget* t = explorer_.Tree();
+  if (!t) return place;
+  auto inside = [below](QTreeWidgetItem* n) {
+    for (QTreeWidgetItem* p = n; below && p; p = p->parent())
+      if (p == below) return true;
+    return !below;
+  };
+  for (QTreeWidgetItemIterator it(t); *it; ++it)
+    if ((*it)->isExpanded() && inside(*it)) place.expanded.push_back(explorer_.FullPath(*it));
+  if (QTreeWidgetItem* cur = t->currentItem(); cur && inside(cur)) place.selected = explorer_.FullPath(cur);
+  return place;
+}
+
+void ExplorerTree::RestorePlace(const Place& place) {
+  QTreeWidget* t = explorer_.Tree();
+  if (!t) return;
+  // Found from the roots down by node text, so that each level is listed before the next is looked for.
+  auto find = [&](const QString& path) -> QTreeWidgetItem* {
+    const QStringList parts = path.split('\\');
+    QTreeWidgetItem* node = nullptr;
+    for (const QString& part : parts) {
+      QTreeWidgetItem* next = nullptr;
+      const int count = node ? node->childCount() : t->topLevelItemCount();
+      for (int i = 0; i < count && !next; ++i) {
+        QTreeWidgetItem* c = node ? node->child(i) : t->topLevelItem(i);
+        if (c->text(0) == part) next = c;
+      }
+      if (!next) return nullptr;
+      node = next;
+      if (&part != &parts.back() && !node->isExpanded()) node->setExpanded(true);
+    }
+    return node;
+  };
+  for (const QString& path : place.expanded)
+    if (QTreeWidgetItem* n = find(path)) n->setExpanded(true);
+  if (place.selected.isEmpty()) return;
+  if (QTreeWidgetItem* n = find(place.selected); n && n != t->currentItem()) {
+    t->setCurrentItem(n);
+    t->scrollToItem(n);
+    explorer_.TV_NodeClick(n);
+  }
+}
+
+void ExplorerTree::RewalkBranch(QTreeWidgetItem* node) {
+  if (!node || !node->isExpanded()) return;
+  const DirectoryPtr data = explorer_.ItemData(node);
+  if (!data) return;
+  const Place place = SavePlace(node);
+  QTreeWidget* t = explorer_.Tree();
+  const bool selectionBelow = !place.selected.isEmpty();
+  if (selectionBelow) t->setCurrentItem(node);
+  while (node->childCount()) {
+    QTreeWidgetItem* child = node->child(0);
+    if (DirectoryPtr d = explorer_.ItemData(child))
+      explorer_.RemoveNode(d);
+    else
+      delete child;
+  }
+  node->setExpanded(false);
+  auto* mark = new QTreeWidgetItem(node);
+  mark->setText(0, kLazyChildText);
+  node->setExpanded(true);
+  RestorePlace(place);
+}
+
 void ExplorerTree::Refresh() {
+  // The user keeps their place across the refresh: what was open is opened (and listed) again.
+  const Place place = SavePlace();
   QApplication::setOverrideCursor(Qt::WaitCursor);
   try {
     explorer_.Init(window_.tree(), window_.list(), 1, 2, 3);
@@ -387,6 +456,11 @@ void ExplorerTree::Refresh() {
     LogErrorReport(e.number(), e.systemError(), e.description(), "Refresh");
   }
   QApplication::restoreOverrideCursor();
+  try {
+    RestorePlace(place);
+  } catch (const Error& e) {
+    LogErrorReport(e.number(), e.systemError(), e.description(), "Refresh");
+  }
   WriteLog("Exiting Refresh");
 }
 
@@ -805,6 +879,8 @@ void ExplorerTree::DropOnNode(QTreeWidgetItem* dropNode, const std::vector<QTree
   if (outcome.addLazyChild && dropNode->childCount() == 0) {
     auto* mark = new QTreeWidgetItem(dropNode);
     mark->setText(0, kLazyChildText);
+  } else if (outcome.addLazyChild && dropNode->isExpanded()) {
+    RewalkBranch(dropNode);  // what the translation wrote appears, and what was open stays open
   }
 }
 
@@ -927,7 +1003,9 @@ bool ExplorerTree::AddUnderGroup(std::string_view groupText, const VirtualDriveN
   if (drives->childCount() == 1 && drives->child(0)->text(0) == kLazyChildText) drives->setExpanded(true);
   QTreeWidgetItem* group = findGroup();
   if (!group) {
-    // A family's first image: its group appears when the branch is listed again.
+    // A family's first image: its group appears when the branch is listed again; the groups that were
+    // open stay open.
+    const Place place = SavePlace(drives);
     while (drives->childCount()) {
       QTreeWidgetItem* child = drives->child(0);
       if (DirectoryPtr d = explorer_.ItemData(child))
@@ -937,6 +1015,7 @@ bool ExplorerTree::AddUnderGroup(std::string_view groupText, const VirtualDriveN
     }
     if (DirectoryPtr d = explorer_.ItemData(drives)) GetChildren(*d);
     drives->setExpanded(true);
+    RestorePlace(Place{place.expanded, {}});
     group = findGroup();
     if (!group) return false;
   }

@@ -164,3 +164,63 @@ TEST_F(ExplorerListingTest, RootsShowNoPlaceholder) {
 }
 
 }  // namespace
+
+namespace {
+
+// The node of a folder reached from "My Computer" through the machine's root, opening each level.
+QTreeWidgetItem* OpenFolder(QTreeWidget* t, const fs::path& folder) {
+  QTreeWidgetItem* computer = nullptr;
+  for (int i = 0; i < t->topLevelItemCount(); ++i)
+    if (t->topLevelItem(i)->text(0) == "My Computer") computer = t->topLevelItem(i);
+  if (!computer) return nullptr;
+  computer->setExpanded(true);
+  QTreeWidgetItem* node = nullptr;
+  for (int i = 0; i < computer->childCount() && !node; ++i)
+    if (computer->child(i)->text(0).endsWith("(/)")) node = computer->child(i);
+  for (const auto& part : fs::relative(folder, "/")) {
+    if (!node) return nullptr;
+    node->setExpanded(true);
+    QTreeWidgetItem* next = nullptr;
+    for (int i = 0; i < node->childCount() && !next; ++i)
+      if (node->child(i)->text(0).toStdString() == part.string()) next = node->child(i);
+    node = next;
+  }
+  return node;
+}
+
+// View > Refresh builds the tree again, and the user finds it as they left it: the open branch open, the
+// selected folder selected with its items listed.
+TEST_F(ExplorerListingTest, RefreshKeepsExpandedBranchesAndTheSelection) {
+  const fs::path folder = dir_.path() / "kits";
+  fs::create_directories(folder / "Drums" / "Acoustic");
+  fs::create_directories(folder / "Pads");
+  wavfixture::WriteWav(folder / "Drums" / "kick.wav", 100);
+  MainWindow w;
+  ASSERT_TRUE(w.Load(options_));
+  QTreeWidget* t = w.tree();
+  QTreeWidgetItem* kits = OpenFolder(t, folder);
+  ASSERT_NE(kits, nullptr);
+  kits->setExpanded(true);
+  QTreeWidgetItem* drums = Child(kits, "Drums");
+  ASSERT_NE(drums, nullptr);
+  drums->setExpanded(true);
+  t->setCurrentItem(drums);
+  ExplorerTree::Of(w).explorer().TV_NodeClick(drums);
+  const QString drumsPath = ExplorerTree::Of(w).explorer().FullPath(drums);
+  ASSERT_EQ(ListNames(w.list()), (QStringList{"Acoustic", "kick.wav"}));
+
+  w.action("mnuRefresh")->trigger();
+  QTreeWidgetItem* again = ExplorerTree::Of(w).GetNodeFromPath(drumsPath);
+  ASSERT_NE(again, nullptr) << "the branch was not opened again";
+  EXPECT_TRUE(again->isExpanded());
+  EXPECT_TRUE(again->parent()->isExpanded());
+  EXPECT_EQ(Names(again), QStringList{"Acoustic"});
+  EXPECT_EQ(t->currentItem(), again);
+  EXPECT_EQ(ListNames(w.list()), (QStringList{"Acoustic", "kick.wav"}));
+  // A folder left closed stays closed.
+  ASSERT_NE(Child(again->parent(), "Pads"), nullptr);
+  EXPECT_FALSE(Child(again->parent(), "Pads")->isExpanded());
+  w.close();
+}
+
+}  // namespace

@@ -37,6 +37,15 @@ bool ObjectDriverRun::Open(const std::string& sourcePath, const ByteBuffer& imag
   madeOut_ = f.madeOut;
   madeSamples_ = f.madeSamples;
   before_ = std::move(f.before);
+  // The progress window's first line names the chosen format and where it goes.
+  if (statusText.empty()) statusText = " to " + TargetDisplayName(targetType) + " format...";
+  if (!outFolder.empty()) {
+    const std::string where = " in " + RemoveBackslash(outFolder);
+    if (statusText.size() >= 3 && statusText.compare(statusText.size() - 3, 3, "...") == 0)
+      statusText.insert(statusText.size() - 3, where);
+    else
+      statusText += where;
+  }
   return true;
 }
 

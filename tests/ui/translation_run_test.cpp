@@ -46,11 +46,13 @@ class CancellingStatus : public ui::StatusWindow {
   explicit CancellingStatus(int cancelAt) : cancelAt_(cancelAt) {}
   void SetText(std::string_view text) override {
     ui::StatusWindow::SetText(text);
+    if (first.empty()) first = std::string(text.substr(0, text.find('\r')));
     if (text.find("Converting Preset") == std::string_view::npos) return;
     objects.emplace_back(text);
     if (int(objects.size()) == cancelAt_ && cancelButton()) cancelButton()->click();
   }
   std::vector<std::string> objects;
+  std::string first;  // the first line of the first status text
 
  private:
   int cancelAt_;
@@ -108,6 +110,9 @@ TEST_F(TranslationRunTest, CancelBetweenObjectsStopsTheRunAndSaysWhatWasKept) {
   for (const auto& e : fs::recursive_directory_iterator(archive_))
     EXPECT_NE(e.path().extension(), ".svd") << e.path();
   EXPECT_EQ(status.objects.size(), 3u);
+  // The first line says what is written where.
+  EXPECT_NE(status.first.find("Fantom"), std::string::npos) << status.first;
+  EXPECT_NE(status.first.find(archive_.string()), std::string::npos) << status.first;
   EXPECT_EQ(CountContaining(prompter_.asked(), "Finished converting"), 0u);
   EXPECT_EQ(CountContaining(prompter_.asked(), "does not fit"), 0u) << "the stop is told, not the list";
 }

@@ -31,7 +31,7 @@ CDirectory Node(const std::string& path, int32_t type = 0) {
 }
 
 int ChooserIndexOf(const std::string& ext, int32_t type) {
-  const std::vector<int32_t> offered = dispatch::OfferedTargetTypes(ext);
+  const std::vector<int32_t> offered = dispatch::ChooserTargetTypes(32, ext, false);
   const auto it = std::find(offered.begin(), offered.end(), type);
   return it == offered.end() ? -1 : static_cast<int>(it - offered.begin());
 }

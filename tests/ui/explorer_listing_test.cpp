@@ -9,6 +9,8 @@
 
 #include "directory/media_walks.h"
 #include "explorer_window_fixture.h"
+#include "foundation/bytebuffer.h"
+#include "roland/svd/svd_image.h"
 #include "directory/explorericons.h"
 #include "foundation/filetypes.h"
 #include "foundation/typenames.h"
@@ -70,8 +72,11 @@ TEST_F(ExplorerListingTest, InstrumentFilesInAFolderShowWhatTheModelLists) {
   fs::create_directories(folder / "samples");
   for (const char* name : {"a.wav", "b.wav"}) wavfixture::WriteWav(folder / "samples" / name, 100);
   ts::WriteText(folder / "kit.sfz", "<region> sample=samples/a.wav lokey=36 hikey=36\n<region> sample=samples/b.wav\n");
+  ByteBuffer image;
+  ASSERT_TRUE(roland::BuildEmptySvdImage(image, ft::kFantom));
+  ts::WriteBytes(folder / "fans0001.svd", std::vector<uint8_t>(image.data(), image.data() + image.size()));
   // The file, and whether its node opens (an .sfz lists its samples in the list pane only).
-  std::vector<std::pair<QString, bool>> files{{"kit.sfz", false}};
+  std::vector<std::pair<QString, bool>> files{{"kit.sfz", false}, {"fans0001.svd", true}};
   if (const std::string maker = VELUNOR_MAKE_GIG; !maker.empty()) {
     ASSERT_EQ(ts::Run({maker, (folder / "three.gig").string(), "3", "split"}).exitCode, 0);
     files.emplace_back("three.gig", true);

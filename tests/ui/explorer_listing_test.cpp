@@ -228,4 +228,28 @@ TEST_F(ExplorerListingTest, RefreshKeepsExpandedBranchesAndTheSelection) {
   w.close();
 }
 
+// After a translation into an open folder its branch is walked again: what was written appears, what was
+// open stays open and the selection stays.
+TEST_F(ExplorerListingTest, AWalkedAgainBranchKeepsWhatWasOpen) {
+  const fs::path folder = dir_.path() / "out";
+  fs::create_directories(folder / "Old" / "Inner");
+  MainWindow w;
+  ASSERT_TRUE(w.Load(options_));
+  ExplorerTree& tree = ExplorerTree::Of(w);
+  QTreeWidgetItem* n = AddFolder(tree, folder);
+  n->setExpanded(true);
+  QTreeWidgetItem* old = Child(n, "Old");
+  ASSERT_NE(old, nullptr);
+  old->setExpanded(true);
+  w.tree()->setCurrentItem(Child(old, "Inner"));
+  fs::create_directories(folder / "New");
+  tree.RewalkBranch(n);
+  EXPECT_EQ(Names(n), (QStringList{"New", "Old"}));
+  ASSERT_NE(Child(n, "Old"), nullptr);
+  EXPECT_TRUE(Child(n, "Old")->isExpanded());
+  ASSERT_NE(w.tree()->currentItem(), nullptr);
+  EXPECT_EQ(w.tree()->currentItem()->text(0), "Inner");
+  w.close();
+}
+
 }  // namespace

@@ -252,4 +252,27 @@ TEST_F(ExplorerListingTest, AWalkedAgainBranchKeepsWhatWasOpen) {
   w.close();
 }
 
+// The folder selected when the window closed is selected again at the next start, its items listed.
+TEST_F(ExplorerListingTest, TheLastLocationIsRestoredAtStart) {
+  const fs::path folder = dir_.path() / "kept";
+  fs::create_directories(folder / "Pads");
+  wavfixture::WriteWav(folder / "pad.wav", 100);
+  {
+    MainWindow w;
+    ASSERT_TRUE(w.Load(options_));
+    QTreeWidgetItem* kept = OpenFolder(w.tree(), folder);
+    ASSERT_NE(kept, nullptr);
+    w.tree()->setCurrentItem(kept);
+    kept->setSelected(true);
+    w.close();
+  }
+  MainWindow again;
+  ASSERT_TRUE(again.Load(options_));
+  QTreeWidgetItem* current = again.tree()->currentItem();
+  ASSERT_NE(current, nullptr);
+  EXPECT_EQ(current->text(0), "kept");
+  EXPECT_EQ(ListNames(again.list()), (QStringList{"Pads", "pad.wav"}));
+  again.close();
+}
+
 }  // namespace

@@ -438,6 +438,31 @@ DirectoryList ListItemsOf(CDirectory& node) {
   return items;
 }
 
+bool IsFileSystemFolder(const CDirectory& node) {
+  if (!IsHostPath(node.Path) || node.FileType == ft::kFantomArchiveRoot) return false;
+  std::error_code ec;
+  return fs::is_directory(RemoveBackslash(node.Path), ec);
+}
+
+DirectoryList TreeChildrenOfNode(CDirectory& node) {
+  if (IsFileSystemFolder(node)) return FolderTreeChildren(RemoveBackslash(node.Path));
+  return node.SubDirs(false, true);
+}
+
+DirectoryList ListPaneItems(CDirectory& node) {
+  if (!IsFileSystemFolder(node)) return ListItemsOf(node);
+  DirectoryList items = FolderTreeChildren(RemoveBackslash(node.Path));
+  for (const DirectoryPtr& f : node.Files()) {
+    const bool known = std::any_of(items.begin(), items.end(), [&](const DirectoryPtr& d) { return d->Path == f->Path; });
+    if (known) continue;
+    if (f->Name.empty()) f->Name = fs::path(f->Path).filename().string();
+    items.push_back(f);
+  }
+  if (!node.NonAlphabetize) items = SortObjects(items);
+  node.Contents = items;
+  return items;
+}
+
 DirectoryList SortObjects(const DirectoryList& objects) {
   if (objects.empty() || objects.size() >= 1000) return objects;
   // The rank of a code in the display order; codes outside it come last.

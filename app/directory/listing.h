@@ -84,6 +84,18 @@ DirectoryList FolderTreeChildren(const std::string& folder);
 // items, all sorted with SortObjects. The result is also kept in the node's Contents.
 DirectoryList ListItemsOf(CDirectory& node);
 
+// Whether a node stands for a folder of the file system whose entries the tree and the list show: a host
+// path naming a directory, other than the Fantom archive (its sets are listed by SubDirs).
+bool IsFileSystemFolder(const CDirectory& node);
+
+// What the tree shows under a node: a file-system folder's FolderTreeChildren, any other node's SubDirs.
+DirectoryList TreeChildrenOfNode(CDirectory& node);
+
+// What the list pane shows for a node: a file-system folder's tree children followed by the sample files
+// that only Files finds, sorted unless NonAlphabetize is set; any other node's ListItemsOf. The window's
+// list and the probe's "list --items" both read it. The result is also kept in the node's Contents.
+DirectoryList ListPaneItems(CDirectory& node);
+
 // The display order: drive roots (254) first, then every code from 0 to 375 ascending, sample files last
 // (198, 199, 240, 217, 247, 289, 350); names compared in upper case within a code, equal names keeping
 // their arrival order. Objects whose code lies outside 0..375 follow at the end in their listed order. 1000

@@ -18,6 +18,7 @@
 #include "foundation/error.h"
 #include "foundation/filetypes.h"
 #include "foundation/folders.h"
+#include "foundation/run_notes.h"
 #include "foundation/identify.h"
 #include "foundation/log.h"
 #include "foundation/paths.h"
@@ -97,10 +98,29 @@ int32_t DestFamilyOf(std::string_view destPath) {
   return IsHostPath(destPath) ? 1 : 0;
 }
 
+std::vector<int32_t> ChooserTargetTypes(int32_t kind, std::string_view sourceExtension, bool folder) {
+  const std::vector<int32_t> offered = OfferedTargetTypes(sourceExtension, folder);
+  if (folder || sourceExtension.empty()) return offered;
+  const PcRouteSettings settings = ReadPcRouteSettings();
+  std::vector<int32_t> written;
+  for (int32_t t : offered) {
+    const std::string routine =
+        kind == 1 ? SampleFileRoutine(t, settings.gigaAdvanced) : PcFileRoutine(LowerAscii(sourceExtension), t, settings);
+    // The instrument drivers ("...ToEXS") hand the object to an output object, which must write the target.
+    const bool driver = routine.size() > 5 && routine.compare(routine.size() - 5, 5, "ToEXS") == 0;
+    if (!routine.empty() && HasPcRoutine(routine) && (!driver || TargetHasWriter(t)))
+      written.push_back(t);
+    else
+      WriteLog("Not offered for " + std::string(sourceExtension) + ": " + FileTypeName(t) +
+               " (this program has no writer for it)");
+  }
+  return written;
+}
+
 int32_t ChooseTargetTypes(int32_t kind, std::string_view sourceExtension, bool folder, int32_t defaultType,
                           std::vector<int32_t>& types) {
   types.clear();
-  const std::vector<int32_t> offered = OfferedTargetTypes(sourceExtension, folder);
+  const std::vector<int32_t> offered = ChooserTargetTypes(kind, sourceExtension, folder);
   if (offered.empty()) return 0;
   std::vector<std::string> names;
   int defaultIndex = 0;
@@ -118,6 +138,7 @@ int32_t ChooseTargetTypes(int32_t kind, std::string_view sourceExtension, bool f
 
 uint8_t TDistributor(CDirectory sourceDir, CDirectory destDir, std::string& treePath, std::string& itemText,
                      bool& singleItem) {
+  const RunNotesScope notes;  // the problems of single objects are told once, when the run ends
   DispatchState& st = State();
   uint8_t result = dr::kNothingDone;
   int32_t readStatus = 0;

@@ -60,8 +60,13 @@ inline constexpr const char* kNotSupportedText =
 uint8_t TDistributor(CDirectory sourceDir, CDirectory destDir, std::string& treePath, std::string& itemText,
                      bool& singleItem);
 
-// The chooser of target types for a source without a fixed target: offers the types that the conversion
-// matrix allows for the source's extension, with defaultType preselected when offered (else the first).
+// The target types the chooser offers for a source: the conversion matrix's offer (OfferedTargetTypes), less
+// the types that nothing in this program writes from that source (each left out is logged). A folder's offer
+// goes to the bulk conversion, which decides per file, and is kept whole. kind 1: a single sample file.
+std::vector<int32_t> ChooserTargetTypes(int32_t kind, std::string_view sourceExtension, bool folder);
+
+// The chooser of target types for a source without a fixed target: offers the ChooserTargetTypes of the
+// source's extension, with defaultType preselected when offered (else the first).
 // A folder source is offered every target. Leaves the one chosen type in types and returns 1; returns 0
 // (types empty) when the user chose none or nothing is offered. kind: 1 single sample, 10 Macintosh disk,
 // 15 Synclavier disk, 32 PC folder or file.

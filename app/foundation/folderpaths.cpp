@@ -72,6 +72,8 @@ std::string GetProgramFolder() {
   return ec ? std::string("/") : exe.parent_path().string();
 }
 
+std::string GetUserFilesFolder() { return DataFolder().string(); }
+
 std::string GetGigaStudioFolder() {
   std::string folder = GetSetting("NemeSys\\GigaSampler", "Settings", "GSWrkSpcDefault", "-1");
   if (folder == "-1") folder = GetSetting("NemeSys\\GigaStudio", "Settings", "InstallDirectory", "-1");
@@ -148,12 +150,12 @@ std::string GetTargetFilePath(std::string_view sourcePath, std::string_view name
       if (chosen.empty()) return {};
       if (!IsOnCdRom(chosen)) return chosen;
       if (Ask("Cannot write to non-writable medium. Please try again.", kOKCancel | kInformation) == kCancel) return {};
-      start = GetProgramFolder();
+      start = GetUserFilesFolder();
     }
   }
   std::string folder;
   if (IsOnCdRom(sourcePath)) {
-    folder = CurrentPrompter().ChooseFolder(GetProgramFolder(), "Choose a folder for the new file");
+    folder = CurrentPrompter().ChooseFolder(GetUserFilesFolder(), "Choose a folder for the new file");
     if (folder.empty()) return {};
   } else {
     folder = GetFolder(sourcePath);

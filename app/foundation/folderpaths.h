@@ -22,8 +22,11 @@ std::string GetContainingFolderName(std::string_view path);
 
 // The user's desktop folder: $XDG_DESKTOP_DIR, else ~/Desktop (no trailing '/').
 std::string GetDesktopFolder();
-// The folder of the running program (no trailing '/').
+// The folder of the running program (no trailing '/'). It is not the user's: nothing is written there.
 std::string GetProgramFolder();
+// Where folder dialogs start and default output goes when nothing else is known: the user's data folder
+// (DataFolder, created when first used), no trailing '/'.
+std::string GetUserFilesFolder();
 
 // The Giga host's working folder: GSWrkSpcDefault of "NemeSys\GigaSampler", else InstallDirectory of
 // "NemeSys\GigaStudio" (both section "Settings" of the user's store), else the program's folder.

@@ -146,6 +146,12 @@ bool FilterFileByContent(std::string_view path, std::string_view ext, int32_t& c
     if (TagIs(b, 0, 4, {"CcnK"}) && TagIs(b, 16, 4, {"VsSS", "VsSr"})) code = ft::kHalionProgram;
     return true;
   }
+  if (is({".svd"})) {
+    // A Fantom set shares the extension with the XV-5080's: its chunk tags (from byte 16) end in "FANS".
+    const ByteBuffer b = ReadHead(path, kHeadBytes);
+    if (TagIs(b, 2, 4, {"SVD1"}) && TagIs(b, 20, 4, {"FANS"})) code = ft::kFantom;
+    return true;
+  }
   if (is({".txt"})) {
     const std::string text = ReadTextFile(path);
     if (text.find("vst samples,") == std::string::npos) return false;

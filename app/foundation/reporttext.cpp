@@ -17,12 +17,23 @@ std::string GetErrorReportText(const std::string& sourceName) {
   while (!name.empty() && (name.back() == ' ' || name.back() == '\t')) name.pop_back();
   if (!name.empty())
     text += gap + "If you are using the latest version, please consider sending the source file, which is \"" + name +
-            "\", to us. Click Help below for details on how to do this.";
+            "\", to us.";
   else
     text += gap +
-            "If you are using the latest version, please consider sending the source file to us. Click Help button "
-            "below for details on how to do this.";
+            "If you are using the latest version, please consider sending the source file to us.";
   return text;
+}
+
+std::string ConversionErrorLead(const std::string& what, const std::string& target) {
+  std::string text = "There was an error converting";
+  if (!what.empty()) text += " " + what;
+  if (!target.empty()) text += " to " + target;
+  return text + ".";
+}
+
+std::string NamedObject(const std::string& kind, const std::string& name) {
+  if (name.empty()) return kind;
+  return kind.empty() ? "\"" + name + "\"" : kind + " \"" + name + "\"";
 }
 
 }  // namespace velunor

@@ -13,4 +13,10 @@ inline constexpr const char* kUpdatePageAddress = "https://velunor.example/updat
 // double quotes when it is not empty.
 std::string GetErrorReportText(const std::string& sourceName);
 
+// The first sentence of a conversion error box: "There was an error converting " + what + " to " + target
+// + "."; a clause whose text is empty is left out ("There was an error converting SoundFont Patch.").
+std::string ConversionErrorLead(const std::string& what, const std::string& target);
+// A kind of object with its name in double quotes ("Giga file \"a.gig\""); the kind alone without a name.
+std::string NamedObject(const std::string& kind, const std::string& name);
+
 }  // namespace velunor

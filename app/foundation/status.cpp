@@ -6,6 +6,7 @@
 
 #include "foundation/program.h"
 #include "foundation/prompts.h"
+#include "foundation/run_notes.h"
 
 namespace velunor {
 
@@ -68,6 +69,7 @@ bool CheckCancelPressed() {
   g_cancel = false;
   const int answer = Ask("Bulk translation paused. Do you want to continue translating?", kYesNo | kQuestion);
   if (g_nesting > 0) CurrentStatusSink().ResetCancel();
+  if (answer == kNo) MarkRunCancelled();
   return answer == kNo;
 }
 

@@ -4,6 +4,7 @@
 
 #include "foundation/log.h"
 #include "foundation/prompts.h"
+#include "foundation/run_notes.h"
 #include "foundation/settings.h"
 #include "roland/cxv.h"
 #include "roland/svd/svd_bits.h"
@@ -39,10 +40,10 @@ int32_t CXV::ReturnFantom(const std::string& dirPath, const std::string& masterN
   if (droppedInObject_ > 0) {
     const int32_t n = droppedInObject_;
     RollBackObject();
-    Ask("\"" + masterName + "\" does not fit on this Card or Archive: " + std::to_string(n) +
-            " of its zones could not be placed (see the log). Nothing of it was written. Please initialize "
-            "patches, rhythm kits or multisamples to make room.",
-        kOKOnly | kExclamation);
+    NoteObjectProblem("\"" + masterName + "\" does not fit on this Card or Archive: " + std::to_string(n) +
+                          " of its zones could not be placed (see the log). Nothing of it was written. Please "
+                          "initialize patches, rhythm kits or multisamples to make room.",
+                      kOKOnly | kExclamation);
     return 1;
   }
 

@@ -5,6 +5,7 @@
 
 #include "formats/ensoniq/ensoniq_extract.h"
 #include "formats/ensoniq/ensoniq_layout.h"
+#include "foundation/reporttext.h"
 #include "foundation/files.h"
 #include "foundation/folders.h"
 #include "foundation/filetypes.h"
@@ -236,7 +237,7 @@ int32_t EnsoniqToEXS(std::string& sourcePath, const std::string& destPath, const
     WriteLog("EnsoniqToEXS Error; Error Number: " + std::to_string(e.number()) + "; DLL Error: " +
              std::to_string(e.systemError()) + "  Description: " + e.description());
     NoteReportedError(e.description());
-    Ask("There was an error converting " + sourcePath + " to " + target + ".\r\n\r\n" + ErrorReportText(name) +
+    Ask(ConversionErrorLead(sourcePath, target) + "\r\n\r\n" + ErrorReportText(name) +
             "\r\n\r\nError: " + std::to_string(e.number()),
         kOKOnly | kCritical, "Translation Error");
     result = kDriverStop;

@@ -201,7 +201,7 @@ void ShowTranslationFinished(int32_t targetType, const std::string& name, bool s
   const auto label = TranslationFinishedLabel(targetType);
   if (!label) return;
   Ask("Finished converting \"" + name + "\" to " + *label + " format." + (note.empty() ? "" : "\r\n\r\n" + note),
-      kOKOnly, "");
+      kOKOnly, "Velunor");
 }
 
 std::string TargetDisplayName(int32_t targetType) {

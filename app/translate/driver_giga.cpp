@@ -8,6 +8,7 @@
 #include "formats/giga/extractors.h"
 #include "formats/giga/gigread.h"
 #include "formats/giga/gigwalk.h"
+#include "foundation/reporttext.h"
 #include "foundation/chunks.h"
 #include "foundation/error.h"
 #include "foundation/filefacts.h"
@@ -488,8 +489,9 @@ int32_t GigaToEXS(const std::string& sourcePath, std::string& destPath, ByteBuff
         WriteLog("GigaToEXSError; Last Error: " + std::to_string(e.systemError()) + "  Description: " + e.description());
         NoteReportedError(e.description());
         const int32_t answer =
-            Ask("There was an error converting Giga file \"" + fs::path(sourcePath).filename().string() + "\" to " +
-                    target + ".\r\n\r\n" + ErrorReportText(name) +
+            Ask(ConversionErrorLead(NamedObject("Giga file", fs::path(sourcePath).filename().string()),
+                                    target.empty() ? run.outFolder : target) +
+                    "\r\n\r\n" + ErrorReportText(name) +
                     "\r\n\r\nClick OK to leave this instrument out and go on with the translation, or Cancel to "
                     "abort.\r\nError: " + std::to_string(e.number()),
                 kOKCancel | kCritical, "Translation Error");
@@ -514,8 +516,9 @@ int32_t GigaToEXS(const std::string& sourcePath, std::string& destPath, ByteBuff
     if (objectsWrittenSeparately) RemoveSamplesNoObjectNames(out.get(), run.written, named, targetType);
     WriteLog("GigaToEXSError; Last Error: " + std::to_string(e.systemError()) + "  Description: " + e.description());
     NoteReportedError(e.description());
-    Ask("There was an error converting Giga file \"" + fs::path(sourcePath).filename().string() + "\" to " + target +
-            ".\r\n\r\n" + ErrorReportText(name) + "\r\n\r\nError: " + std::to_string(e.number()),
+    Ask(ConversionErrorLead(NamedObject("Giga file", fs::path(sourcePath).filename().string()),
+                            target.empty() ? run.outFolder : target) +
+            "\r\n\r\n" + ErrorReportText(name) + "\r\n\r\nError: " + std::to_string(e.number()),
         kOKOnly | kCritical, "Translation Error");
     result = kDriverStop;
   }

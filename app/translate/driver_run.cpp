@@ -6,6 +6,7 @@
 #include "foundation/folders.h"
 #include "foundation/identify.h"
 #include "foundation/paths.h"
+#include "foundation/run_notes.h"
 #include "foundation/status.h"
 #include "translate/driver_frame.h"
 
@@ -29,12 +30,22 @@ bool ObjectDriverRun::Open(const std::string& sourcePath, const ByteBuffer& imag
   if (!PrepareDriverFolders(sourcePath, unread, name, sourceType, sourceType, targetType, uniqueMode, fileLocation,
                             destPath, out, f, &image, &name))
     return false;
+  target_ = targetType;
   device = f.device;
   outFolder = f.out;
   sampleFolder = f.samples;
   madeOut_ = f.madeOut;
   madeSamples_ = f.madeSamples;
   before_ = std::move(f.before);
+  // The progress window's first line names the chosen format and where it goes.
+  if (statusText.empty()) statusText = " to " + TargetDisplayName(targetType) + " format...";
+  if (!outFolder.empty()) {
+    const std::string where = " in " + RemoveBackslash(outFolder);
+    if (statusText.size() >= 3 && statusText.compare(statusText.size() - 3, 3, "...") == 0)
+      statusText.insert(statusText.size() - 3, where);
+    else
+      statusText += where;
+  }
   return true;
 }
 
@@ -55,6 +66,15 @@ bool ObjectDriverRun::ObjectsWrittenOneByOne(int32_t targetType) const {
 
 void ObjectDriverRun::UndoUnlessTaken(int32_t result) {
   if (result != kDriverDone && !anyAccepted) RemoveFoldersMade({madeSamples_, madeOut_}, written, before_);
+  // A run the user stopped says at its end what it left behind.
+  if (result == kDriverDone) return;
+  if (!anyAccepted)
+    NoteRunCancelled("nothing was written.");
+  else if (ObjectsWrittenOneByOne(target_))
+    NoteRunCancelled("the objects translated before the Cancel were kept in " + outFolder + ".");
+  else
+    NoteRunCancelled("the translated file was not written; any sample files written for it before the Cancel "
+                     "were kept in " + sampleFolder + ".");
 }
 
 }  // namespace velunor

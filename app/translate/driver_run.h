@@ -51,6 +51,7 @@ class ObjectDriverRun {
  private:
   FolderSnapshot before_;
   std::string madeOut_, madeSamples_;
+  int32_t target_ = 0;
   bool status_ = false;
 };
 

@@ -6,6 +6,7 @@
 #include "formats/giga/gigread.h"
 #include "formats/giga/sf_layers.h"
 #include "formats/giga/soundfont.h"
+#include "foundation/reporttext.h"
 #include "foundation/filetypes.h"
 #include "foundation/fileedit.h"
 #include "foundation/files.h"
@@ -260,7 +261,7 @@ int32_t SoundFontToEXS(const std::string& sourcePath, std::string& destPath, int
     WriteLog("SoundFontToEXSError; Last Error: " + std::to_string(e.systemError()) +
              "  Description: " + e.description());
     NoteReportedError(e.description());
-    Ask("There was an error converting SountFont Patch \"" + name + "\" to " + target + ".\r\n\r\n" +
+    Ask(ConversionErrorLead(NamedObject("SoundFont Patch", name), target.empty() ? run.outFolder : target) + "\r\n\r\n" +
             ErrorReportText(name) + "\r\n\r\nError: " + std::to_string(e.number()),
         kOKOnly | kCritical, "Translation Error");
     result = kDriverStop;

@@ -64,6 +64,12 @@ CExplorer::~CExplorer() {
   }
 }
 
+int CExplorer::PictureOf(int32_t fileType, int number) {
+  if (number != kDefaultItemIcon) return number;
+  const int own = GetFileTypeIconIndex(fileType);
+  return own > 0 && own != kDefaultItemIcon ? own : number;
+}
+
 QIcon CExplorer::IconFor(int number) {
   static QMap<int, QIcon> cache;
   if (const auto it = cache.constFind(number); it != cache.constEnd()) return *it;
@@ -214,6 +220,14 @@ QTreeWidgetItem* CExplorer::AddNode(const QString& text, const DirectoryPtr& dat
   }
   node->setText(0, text);
   SetImages(node, *image, *selectedImage);
+  // The numbers stay as the icon rule gives them (drops and double clicks read them back); a kind that the
+  // rule leaves on the "?" picture but the file-type table gives a picture of its own is drawn with that.
+  if (const int own = PictureOf(type, *image); own != *image) {
+    QIcon icon;
+    icon.addPixmap(IconFor(own).pixmap(16), QIcon::Normal, QIcon::Off);
+    icon.addPixmap(IconFor(PictureOf(type, *selectedImage)).pixmap(16), QIcon::Selected, QIcon::Off);
+    node->setIcon(0, icon);
+  }
   if (data) AddEntry(node, data);
   if (hasChildren) AddDummyChild(node);
   return node;
@@ -481,7 +495,7 @@ QTreeWidgetItem* CExplorer::AddItem(const QString& text, int32_t fileType, doubl
   const int32_t icon = ListItemIcon(fileType, text.toStdString(), (folder + text).toStdString());
   auto* item = new QTreeWidgetItem(m_List);
   item->setText(0, text);
-  item->setIcon(0, IconFor(icon));
+  item->setIcon(0, IconFor(PictureOf(fileType, icon)));
   item->setData(0, kImageRole, icon);
   QTreeWidgetItem* selected = m_Tree ? m_Tree->currentItem() : nullptr;
   const QString selText = selected ? selected->text(0) : QString();

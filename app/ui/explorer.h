@@ -102,6 +102,9 @@ class CExplorer : public QObject, public ListingContext {
   // The picture of an icon number: the desktop theme's for folders, drives, CDs and audio when it has one,
   // else the program's own.
   static QIcon IconFor(int number);
+  // The picture drawn for an icon number of a kind: the number itself, unless it is the "?" placeholder and
+  // the file-type table gives the kind a picture of its own.
+  static int PictureOf(int32_t fileType, int number);
 
   int32_t ItemDataCount() const { return m_ItemDataCount; }
   int32_t ItemDataUpperBound() const { return int32_t(m_ItemData.size()) - 1; }

@@ -94,7 +94,8 @@ ExplorerTree*& LiveTree() {
   return tree;
 }
 
-bool IsPcFolderPath(const std::string& path) { return !path.empty() && path[0] == '/'; }
+// A path of the machine's own file system (a folder or a file in one), as opposed to a device, image or root.
+bool IsPcPath(const std::string& path) { return !path.empty() && path[0] == '/'; }
 
 // The sampler-medium rule for a child of an opened node: whether it gets a node, with or without the expand
 // mark, and fixed images where the family gives them.
@@ -195,19 +196,6 @@ NodeRule PcRule(const CDirectory& parent, const CDirectory& child, bool lookAhea
   if (i == 1 && t == 254 && parent.FileType == ft::kFantom) return Rule(true, false, i, i);
   if (in(t, {318, 319, 320, 323})) return Rule(true, true, i, i);
   return Rule(true, false);
-}
-
-// A PC folder's items: its subfolders and shown files by their file names, then the sample files that only
-// the sample listing finds.
-DirectoryList PcFolderItems(CDirectory& node) {
-  DirectoryList items = FolderTreeChildren(RemoveBackslash(node.Path));
-  for (const DirectoryPtr& f : node.Files()) {
-    const bool known = std::any_of(items.begin(), items.end(), [&](const DirectoryPtr& d) { return d->Path == f->Path; });
-    if (known) continue;
-    if (f->Name.empty()) f->Name = fs::path(f->Path).filename().string();
-    items.push_back(f);
-  }
-  return items;
 }
 
 DeviceBus& Bus();
@@ -349,7 +337,76 @@ QTreeWidgetItem* ExplorerTree::FindRoot(const QString& text) const {
 
 // ---- The full refresh ----------------------------------------------------------------------------------------
 
+ExplorerTree::Place ExplorerTree::SavePlace(QTreeWidgetItem* below) const {
+  Place place;
+  QTreeWidget* t = explorer_.Tree();
+  if (!t) return place;
+  auto inside = [below](QTreeWidgetItem* n) {
+    for (QTreeWidgetItem* p = n; below && p; p = p->parent())
+      if (p == below) return true;
+    return !below;
+  };
+  for (QTreeWidgetItemIterator it(t); *it; ++it)
+    if ((*it)->isExpanded() && inside(*it)) place.expanded.push_back(explorer_.FullPath(*it));
+  if (QTreeWidgetItem* cur = t->currentItem(); cur && inside(cur)) place.selected = explorer_.FullPath(cur);
+  return place;
+}
+
+void ExplorerTree::RestorePlace(const Place& place) {
+  QTreeWidget* t = explorer_.Tree();
+  if (!t) return;
+  // Found from the roots down by node text, so that each level is listed before the next is looked for.
+  auto find = [&](const QString& path) -> QTreeWidgetItem* {
+    const QStringList parts = path.split('\\');
+    QTreeWidgetItem* node = nullptr;
+    for (const QString& part : parts) {
+      QTreeWidgetItem* next = nullptr;
+      const int count = node ? node->childCount() : t->topLevelItemCount();
+      for (int i = 0; i < count && !next; ++i) {
+        QTreeWidgetItem* c = node ? node->child(i) : t->topLevelItem(i);
+        if (c->text(0) == part) next = c;
+      }
+      if (!next) return nullptr;
+      node = next;
+      if (&part != &parts.back() && !node->isExpanded()) node->setExpanded(true);
+    }
+    return node;
+  };
+  for (const QString& path : place.expanded)
+    if (QTreeWidgetItem* n = find(path)) n->setExpanded(true);
+  if (place.selected.isEmpty()) return;
+  if (QTreeWidgetItem* n = find(place.selected); n && n != t->currentItem()) {
+    t->setCurrentItem(n);
+    t->scrollToItem(n);
+    explorer_.TV_NodeClick(n);
+  }
+}
+
+void ExplorerTree::RewalkBranch(QTreeWidgetItem* node) {
+  if (!node || !node->isExpanded()) return;
+  const DirectoryPtr data = explorer_.ItemData(node);
+  if (!data) return;
+  const Place place = SavePlace(node);
+  QTreeWidget* t = explorer_.Tree();
+  const bool selectionBelow = !place.selected.isEmpty();
+  if (selectionBelow) t->setCurrentItem(node);
+  while (node->childCount()) {
+    QTreeWidgetItem* child = node->child(0);
+    if (DirectoryPtr d = explorer_.ItemData(child))
+      explorer_.RemoveNode(d);
+    else
+      delete child;
+  }
+  node->setExpanded(false);
+  auto* mark = new QTreeWidgetItem(node);
+  mark->setText(0, kLazyChildText);
+  node->setExpanded(true);
+  RestorePlace(place);
+}
+
 void ExplorerTree::Refresh() {
+  // The user keeps their place across the refresh: what was open is opened (and listed) again.
+  const Place place = SavePlace();
   QApplication::setOverrideCursor(Qt::WaitCursor);
   try {
     explorer_.Init(window_.tree(), window_.list(), 1, 2, 3);
@@ -399,6 +456,11 @@ void ExplorerTree::Refresh() {
     LogErrorReport(e.number(), e.systemError(), e.description(), "Refresh");
   }
   QApplication::restoreOverrideCursor();
+  try {
+    RestorePlace(place);
+  } catch (const Error& e) {
+    LogErrorReport(e.number(), e.systemError(), e.description(), "Refresh");
+  }
   WriteLog("Exiting Refresh");
 }
 
@@ -473,9 +535,8 @@ void ExplorerTree::AddFantomCard(const std::string& cardRoot) {
 }
 
 std::string ExplorerTree::ArchiveRoot() const {
-  const std::string def = (fs::path(QCoreApplication::applicationDirPath().toStdString()) / "Archive").string();
-  std::string folder = GetSetupSetting("FantomArchiveFolder", def);
-  return folder.empty() ? def : folder;
+  // The user's data folder holds it unless the setting names another; the program's folder is not the user's.
+  return roland::FantomArchiveRoot().string();
 }
 
 std::string ExplorerTree::CardRoot() const {
@@ -643,10 +704,15 @@ void ExplorerTree::AddChild(CDirectory& parent, const DirectoryPtr& child, bool 
           rule.selected = *open ? std::optional<int>(2) : std::nullopt;
         }
       }
-  } else if (!IsPcFolderPath(child->Path)) {
+  } else if (!IsPcPath(child->Path)) {
     rule = Rule(true, true);  // drives, groups and images below the machine's roots
   } else {
     rule = PcRule(parent, *child, lookAhead);
+    // An object inside an instrument file opens only onto what the model lists under it.
+    if (rule.add && rule.children && lookAhead && !IsFileSystemFolder(parent) && !IsFileSystemFolder(*child)) {
+      CDirectory peek = *child;
+      rule.children = !TreeChildrenOfNode(peek).empty();
+    }
   }
   if (!rule.add) return;
   explorer_.AddNode(Q(child->Name), child, rule.children, parentPtr, rule.image, rule.selected);
@@ -656,7 +722,7 @@ void ExplorerTree::GetChildren(CDirectory& data) {
   ExplorerGlobals().ListingMode = 34;
   const bool onMedium = IsDevicePath(data.Path);
   const int32_t family = onMedium ? FamilyOfTreePath(data.Path) : 1;  // an int: 352 and 360 fit
-  DirectoryList children = IsPcFolderPath(data.Path) ? FolderTreeChildren(RemoveBackslash(data.Path)) : data.SubDirs(false, true);
+  DirectoryList children = TreeChildrenOfNode(data);
   if (children.size() > 1 && !children.front()->NonAlphabetize) {
     SetStatus(window_, "Sorting objects, please wait...");
     children = CExplorer::SortObjects(children);
@@ -722,7 +788,7 @@ void ExplorerTree::FillList(CDirectory& node, const DirectoryList& items, const 
       const std::string name = caseSensitive ? item->Name : LowerAscii(item->Name);
       if (name.find(f) == std::string::npos) continue;
     }
-    if (IsPcFolderPath(item->Path) && (GetFileAttr(item->Path) & kAttrHidden)) continue;
+    if (IsPcPath(item->Path) && (GetFileAttr(item->Path) & kAttrHidden)) continue;
     if (progress.elapsed() >= 500) {
       SetStatus(window_, "Showing " + item->Name);
       progress.restart();
@@ -745,14 +811,7 @@ void ExplorerTree::GetItems(CDirectory& data, const std::string& filter) {
   QApplication::setOverrideCursor(Qt::WaitCursor);
   try {
     if (filter.empty()) {
-      DirectoryList items;
-      if (IsPcFolderPath(data.Path)) {
-        items = PcFolderItems(data);
-        if (!data.NonAlphabetize) items = CExplorer::SortObjects(items);
-      } else {
-        items = ListItemsOf(data);
-      }
-      data.Contents = items;
+      const DirectoryList items = ListPaneItems(data);
       FillList(data, items, filter, true);
       for (QTreeWidgetItemIterator it(explorer_.Tree()); *it; ++it)
         if (DirectoryPtr d = explorer_.ItemData(*it); d.get() == &data) shownNode_ = d;
@@ -785,7 +844,7 @@ void ExplorerTree::Watch(const CDirectory& node) {
   if (!watched_.empty()) watcher_->removePath(Q(watched_));
   watched_.clear();
   std::error_code ec;
-  if (IsPcFolderPath(node.Path) && fs::is_directory(node.Path, ec) && watcher_->addPath(Q(node.Path)))
+  if (IsPcPath(node.Path) && fs::is_directory(node.Path, ec) && watcher_->addPath(Q(node.Path)))
     watched_ = node.Path;
 }
 
@@ -820,6 +879,8 @@ void ExplorerTree::DropOnNode(QTreeWidgetItem* dropNode, const std::vector<QTree
   if (outcome.addLazyChild && dropNode->childCount() == 0) {
     auto* mark = new QTreeWidgetItem(dropNode);
     mark->setText(0, kLazyChildText);
+  } else if (outcome.addLazyChild && dropNode->isExpanded()) {
+    RewalkBranch(dropNode);  // what the translation wrote appears, and what was open stays open
   }
 }
 
@@ -850,7 +911,7 @@ QTreeWidgetItem* ExplorerTree::NodeOfFolder(const std::string& folder) const {
   if (!explorer_.Tree() || folder.empty()) return nullptr;
   const std::string want = RemoveBackslash(folder);
   for (QTreeWidgetItemIterator it(explorer_.Tree()); *it; ++it)
-    if (DirectoryPtr d = explorer_.ItemData(*it); d && IsPcFolderPath(d->Path) && RemoveBackslash(d->Path) == want)
+    if (DirectoryPtr d = explorer_.ItemData(*it); d && IsPcPath(d->Path) && RemoveBackslash(d->Path) == want)
       return *it;
   return nullptr;
 }
@@ -942,7 +1003,9 @@ bool ExplorerTree::AddUnderGroup(std::string_view groupText, const VirtualDriveN
   if (drives->childCount() == 1 && drives->child(0)->text(0) == kLazyChildText) drives->setExpanded(true);
   QTreeWidgetItem* group = findGroup();
   if (!group) {
-    // A family's first image: its group appears when the branch is listed again.
+    // A family's first image: its group appears when the branch is listed again; the groups that were
+    // open stay open.
+    const Place place = SavePlace(drives);
     while (drives->childCount()) {
       QTreeWidgetItem* child = drives->child(0);
       if (DirectoryPtr d = explorer_.ItemData(child))
@@ -952,6 +1015,7 @@ bool ExplorerTree::AddUnderGroup(std::string_view groupText, const VirtualDriveN
     }
     if (DirectoryPtr d = explorer_.ItemData(drives)) GetChildren(*d);
     drives->setExpanded(true);
+    RestorePlace(Place{place.expanded, {}});
     group = findGroup();
     if (!group) return false;
   }

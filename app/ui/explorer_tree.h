@@ -58,6 +58,18 @@ class ExplorerTree : public QObject, public VirtualDriveTree {
   void Refresh();
   // Brings the "SCSI-ATAPI Drives" branch up to date with the buses.
   void RefreshPartial();
+  // Lists a node's children again (after a translation wrote into it), keeping what was open below it and
+  // the selection.
+  void RewalkBranch(QTreeWidgetItem* node);
+
+  // The user's place in the tree: the expanded nodes and the selected one, by their tree paths.
+  struct Place {
+    std::vector<QString> expanded;  // parents before their children
+    QString selected;
+  };
+  Place SavePlace(QTreeWidgetItem* below = nullptr) const;
+  // Opens the saved nodes that exist again (listing their children) and selects the saved node.
+  void RestorePlace(const Place& place);
 
   // A drive or medium came or went: the device branch again, and the window flashes.
   void DevicesChanged();

@@ -13,6 +13,8 @@
 #include <QVBoxLayout>
 #include <filesystem>
 
+#include "foundation/folderpaths.h"
+#include "foundation/log.h"
 #include "foundation/prompts.h"
 #include "foundation/settings.h"
 
@@ -41,7 +43,7 @@ int GetInt(std::string_view name, std::string_view def) {
   return ok ? v : QString(def.data()).toInt();
 }
 QString DefaultArchiveFolder() {
-  return QString::fromStdString((std::filesystem::path(QCoreApplication::applicationDirPath().toStdString()) / "Archive").string());
+  return QString::fromStdString((DataFolderName() / "Archive").string());
 }
 
 }  // namespace
@@ -137,7 +139,7 @@ FantomOptionsDialog::FantomOptionsDialog(QWidget* parent) : QDialog(parent) {
   connect(defaults_, &QPushButton::clicked, this, [this] { categories_->setPlainText(kDefaultCategories); });
   connect(browse_, &QPushButton::clicked, this, [this] {
     const std::string chosen =
-        CurrentPrompter().ChooseFolder(QCoreApplication::applicationDirPath().toStdString(), "Archive Folder");
+        CurrentPrompter().ChooseFolder(GetUserFilesFolder(), "Archive Folder");
     if (chosen.empty()) return;
     archive_->setText(QString::fromStdString(chosen));
     archiveTag_ = archive_->text();

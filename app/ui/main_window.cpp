@@ -42,6 +42,7 @@
 #include "foundation/text.h"
 #include "platform/waveout.h"
 #include "ui/about_box.h"
+#include "ui/explorer.h"
 #include "ui/help_window.h"
 #include "ui/key_state.h"
 #include "ui/keymap_view.h"
@@ -809,6 +810,7 @@ void MainWindow::ComposeForNormalUse() {
   hintFont.setItalic(true);
   hint_->setFont(hintFont);
   hint_->setText("To Translate, drag object from right to left...");
+  hint_->adjustSize();  // as wide as its text in the font the machine has
   hint_->move(hint_->x(), hint_->y() + Tw(this, 80));
   hint_->show();
 }
@@ -929,6 +931,9 @@ void MainWindow::OpenTreePath(const std::string& path) {
   for (int i = 0; i < tree_->topLevelItemCount() && !current; ++i)
     current = FindFirst(tree_->topLevelItem(i), Q(parts[0]));
   if (!current) return;
+  // A root whose children are not listed yet holds only the expansion mark: list them to walk on.
+  if (parts.size() > 1 && current->childCount() == 1 && current->child(0)->text(0) == kLazyChildText)
+    current->setExpanded(true);
   QTreeWidgetItem* candidate = current->child(0);
   for (size_t i = 1; i < parts.size(); ++i) {
     QTreeWidgetItem* match = nullptr;

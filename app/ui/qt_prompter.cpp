@@ -52,7 +52,8 @@ QStringList ToQtFilters(const std::string& filter) {
 
 int QtPrompter::Message(std::string_view text, int flags, std::string_view title) {
   QMessageBox box(owner_);
-  box.setWindowTitle(Q(title));
+  // A box without a title of its own carries the program's name, as every classic message box does.
+  box.setWindowTitle(title.empty() ? QString("Velunor") : Q(title));
   box.setText(Q(text));
   switch (flags & 0x70) {
     case kCritical: box.setIcon(QMessageBox::Critical); break;

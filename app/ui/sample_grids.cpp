@@ -40,7 +40,7 @@ std::string UpperExtension(const std::string& name) {
 }  // namespace
 
 GridCellControls::GridCellControls(QTableWidget* grid, std::function<bool()> bulkView)
-    : QObject(grid), grid_(grid), bulkView_(std::move(bulkView)), startFolder_(GetProgramFolder()) {
+    : QObject(grid), grid_(grid), bulkView_(std::move(bulkView)), startFolder_(GetUserFilesFolder()) {
   QWidget* host = grid->parentWidget() ? grid->parentWidget() : grid;
   editor_ = new QLineEdit(host);
   editor_->setObjectName("Text2_2");

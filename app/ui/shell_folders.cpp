@@ -5,6 +5,7 @@
 #include <QFileDialog>
 #include <QStandardPaths>
 
+#include "foundation/folderpaths.h"
 #include "foundation/log.h"
 #include "foundation/settings.h"
 
@@ -51,7 +52,7 @@ std::string GetSpecialFolderPath(int id) {
 
 std::string BrowseForFolder(std::string_view startPath, QWidget* owner, std::string_view prompt) {
   QString start = Q(startPath);
-  if (start.isEmpty()) start = Q(GetOption("LastBrowseFolderPath", QCoreApplication::applicationDirPath().toStdString()));
+  if (start.isEmpty()) start = Q(GetOption("LastBrowseFolderPath", GetUserFilesFolder()));
   const std::string chosen =
       RunFolderDialog(start, owner, prompt.empty() ? QString("Choose your destination folder...") : Q(prompt));
   if (!chosen.empty()) SaveOption("LastBrowseFolderPath", chosen);

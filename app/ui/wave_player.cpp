@@ -12,6 +12,8 @@
 #include <QPainter>
 #include <QTreeWidget>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -23,6 +25,7 @@
 #include "foundation/error.h"
 #include "foundation/explorer_state.h"
 #include "foundation/files.h"
+#include "foundation/folderpaths.h"
 #include "foundation/folders.h"
 #include "foundation/identify.h"
 #include "foundation/log.h"
@@ -192,7 +195,10 @@ WavePlayerPanel::~WavePlayerPanel() {
 
 void WavePlayerPanel::Layout() {
   if (!parts_.view || !canvas_) return;
-  const int top = parts_.topBar ? parts_.topBar->geometry().bottom() + 1 : 0;
+  // The wave starts below the title bar and the player's controls, so that none is drawn over it.
+  int top = parts_.topBar ? parts_.topBar->geometry().bottom() + 1 : 0;
+  for (QWidget* c : std::initializer_list<QWidget*>{parts_.play, parts_.save, parts_.options, parts_.devices, parts_.autoPlay})
+    if (c && c->parentWidget() == parts_.view) top = std::max(top, c->geometry().bottom() + 4);
   canvas_->setGeometry(0, top, parts_.view->width(), std::max(1, parts_.view->height() - top));
 }
 
@@ -239,8 +245,9 @@ void WavePlayerPanel::Preview(const std::string& request, bool launchEditor) {
       LaunchEditor(rq, file);
       SetLabel(name_);
     } else if (autoPlay) {
-      SetLabel(std::string(sound.loopEnd > 0 ? "Playing looped sample..." : "Playing " + name_ + "..."));
-      PlayFile(file);
+      // The label says "Playing" only while something plays; PlayFile says why when nothing does.
+      if (PlayFile(file))
+        SetLabel(std::string(sound.loopEnd > 0 ? "Playing looped sample..." : "Playing " + name_ + "..."));
     } else {
       SetLabel(name_);
     }
@@ -280,12 +287,23 @@ bool WavePlayerPanel::PlayFile(const std::string& path) {
       QMetaObject::invokeMethod(this, std::move(step), Qt::QueuedConnection);
     });
     player_->onComplete = [this] { QMetaObject::invokeMethod(this, [this] { OnComplete(); }, Qt::QueuedConnection); };
-    if (!player_->OpenFile(path)) return false;
+    if (!player_->OpenFile(path)) {
+      player_.reset();
+      SetLabel(name_.empty() ? "Sample Player" : name_);
+      return false;
+    }
     player_->Play();
   } catch (const Error& e) {
     WriteLog(std::string("WavePlayer: ") + e.what());
     player_.reset();
-    Ask(std::string("The sample cannot be played: ") + e.what(), kExclamation, "WavePlayer Not Initialized");
+    // Told once per session in a box; after that the player's own line says it.
+    const std::string reason = std::string("The sample cannot be played: ") + e.what();
+    SetLabel((name_.empty() ? std::string() : name_ + " - ") + "not played: no sound output");
+    if (!noSoundTold_) {
+      noSoundTold_ = true;
+      Ask(reason + "\r\n\r\nThis is said once; the player's line shows it from now on.", kExclamation,
+          "WavePlayer Not Initialized");
+    }
     return false;
   }
   shown_ = path;
@@ -335,14 +353,21 @@ void WavePlayerPanel::OnPlayClicked() {
 
 void WavePlayerPanel::OnSaveClicked() {
   if (shown_.empty()) return;
-  std::string base = parts_.label ? parts_.label->text().trimmed().toStdString() : std::string{};
-  base = fs::path(MakeLegalName(base)).stem().string();
+  // The sample's own name, not the player's line (which may say "Playing ...").
+  std::string base = MakeLegalName(name_);
+  if (const std::string ext = Lower(fs::path(base).extension().string()); ext == ".wav" || ext == ".aif")
+    base = fs::path(base).stem().string();
+  if (base.empty()) base = fs::path(shown_).stem().string();
   if (base.empty()) base = "Sample 1";
-  const QString chosen = QFileDialog::getSaveFileName(
-      parts_.view, "Save File As", QString::fromStdString(base),
-      ".WAV Files (*.wav);;AIFF Files (*.aif);;Pulsar Samples (*.s);;Korg Triton (*.ksf);;Akai MPC (*.snd)");
-  if (chosen.isEmpty()) return;
-  SaveAs(chosen.toStdString());
+  FileDialogRequest request;
+  request.title = "Save File As";
+  request.fileName = base + ".wav";
+  request.folder = GetOption("LastBrowseFolderPath", GetUserFilesFolder());
+  request.filter = ".WAV Files|*.wav|AIFF Files|*.aif|Pulsar Samples|*.s|Korg Triton|*.ksf|Akai MPC|*.snd";
+  request.open = false;
+  const std::string chosen = CurrentPrompter().ChooseFile(request);
+  if (chosen.empty()) return;
+  SaveAs(chosen);
 }
 
 bool WavePlayerPanel::SaveAs(const std::string& target) {
@@ -367,6 +392,11 @@ bool WavePlayerPanel::SaveAs(const std::string& target) {
       fs::copy_file(written, staged, fs::copy_options::overwrite_existing);
       fs::remove_all(work, ec);
     }
+    // The copy of a private temporary file carries its owner-only mode; the saved sample gets the user's usual
+    // permissions.
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    fs::permissions(staged, static_cast<fs::perms>(0666 & ~mask), fs::perm_options::replace);
     fs::rename(staged, dest);
     return true;
   } catch (const Error& e) {

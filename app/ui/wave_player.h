@@ -120,6 +120,7 @@ class WavePlayerPanel : public QObject {
   QTimer sweep_;
   std::string shown_;
   std::string name_;
+  bool noSoundTold_ = false;  // the missing sound output was told in a box this session
 };
 
 // Builds the panel on the main window's wave player controls and makes it the sample player of the

@@ -447,12 +447,13 @@ TEST_F(ListingTest, ProbeTypesAFolderByTheFileTypeTable) {
   EXPECT_EQ(types["sub"], "254");
   EXPECT_FALSE(types.count("tone.wav"));  // samples are list items, not tree nodes
 
+  // The list pane of a folder: the tree's entries first, then the sample files, the text file left out.
   r = testsupport::Probe({"list", folder.string(), "--items"});
   ASSERT_EQ(r.exitCode, 0) << r.err;
-  const auto rows = Rows(r.out);
-  ASSERT_EQ(rows.size(), 1u) << r.out;
-  EXPECT_EQ(fs::path(rows[0][0]).filename(), "tone.wav");
-  EXPECT_EQ(rows[0][1], "198");
+  std::vector<std::pair<std::string, std::string>> items;
+  for (const auto& row : Rows(r.out)) items.emplace_back(fs::path(row[0]).filename().string(), row[1]);
+  EXPECT_EQ(items, (std::vector<std::pair<std::string, std::string>>{{"sub", "254"}, {"TimGM6mb.sf2", "206"}, {"tone.wav", "198"}}))
+      << r.out;
 }
 
 TEST_F(ListingTest, VirtualDrivesGroupTheRegisteredImagesByFamily) {

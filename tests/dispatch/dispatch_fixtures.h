@@ -36,7 +36,7 @@ inline void MakeSfz(const fs::path& folder, const std::string& name) {
 
 // The chooser's list position of a type for a source extension.
 inline int ChooserIndexOf(const std::string& ext, int32_t type) {
-  const std::vector<int32_t> offered = velunor::dispatch::OfferedTargetTypes(ext);
+  const std::vector<int32_t> offered = velunor::dispatch::ChooserTargetTypes(32, ext, false);
   const auto it = std::find(offered.begin(), offered.end(), type);
   return it == offered.end() ? -1 : static_cast<int>(it - offered.begin());
 }

@@ -5,10 +5,12 @@
 #include "directory/dispatchhooks.h"
 #include "dispatch/distributor.h"
 #include "dispatch/drop.h"
+#include "dispatch/matrix.h"
 #include "dispatch/pcroutes.h"
 #include "dispatch_fixtures.h"
 #include "foundation/log.h"
 #include "foundation/prompts.h"
+#include "foundation/typenames.h"
 
 namespace {
 
@@ -217,6 +219,31 @@ TEST(Distributor, FolderSourceGoesToTheBulkConversion) {
   EXPECT_EQ(seenFolder, (src / "Kits").string());
   EXPECT_EQ(seenTitle, "Roland Fantom format");
   EXPECT_TRUE(State().BatchFolder.empty());
+}
+
+}  // namespace
+
+namespace {
+
+// The chooser offers only what something writes: targets of the matrix without a writer for the source
+// are left out (with a reason in the log), the Fantom stays.
+TEST(Distributor, ChooserLeavesOutTargetsNothingWrites) {
+  testsupport::ScopedHome home;
+  dispatchtest::ResetDrop();
+  for (const char* ext : {".sf2", ".sfz", ".gig"}) {
+    SCOPED_TRACE(ext);
+    const std::vector<int32_t> offered = dispatch::OfferedTargetTypes(ext);
+    const std::vector<int32_t> chooser = dispatch::ChooserTargetTypes(32, ext, false);
+    EXPECT_NE(std::find(chooser.begin(), chooser.end(), 305), chooser.end());
+    for (int32_t t : chooser) EXPECT_NE(std::find(offered.begin(), offered.end(), t), offered.end()) << t;
+    for (const char* unwritten : {"Korg Triton Instrument", "Yamaha Motif All Voices"}) {
+      const int32_t code = FileTypeCodeFromName(unwritten);
+      if (code == 0 || std::find(offered.begin(), offered.end(), code) == offered.end()) continue;
+      EXPECT_EQ(std::find(chooser.begin(), chooser.end(), code), chooser.end()) << unwritten;
+    }
+  }
+  const std::string log = testsupport::ReadText(LogPath());
+  EXPECT_NE(log.find("(this program has no writer for it)"), std::string::npos);
 }
 
 }  // namespace

@@ -208,6 +208,9 @@ TEST_F(IdentifyTest, ContentFilters) {
       {"notes.txt", Bytes("VST Samples, in capitals"), false, 0},
       {"x.ins", Bytes("zz", 64), false, 0},
       {"y.wav", Bytes("anything"), true, 0},
+      // Fantom and XV-5080 sets share ".svd": the chunk tags tell them apart.
+      {"fans0001.svd", Bytes(std::string("\0\x1eSVD1", 6) + std::string(10, '\0') + "PRFaFANS", 64), true, 305},
+      {"xv.svd", Bytes(std::string("\0\x1eSVD1", 6) + std::string(10, '\0') + "PRFaXV88", 64), true, 0},
   };
   for (const auto& r : rows) {
     int32_t code = 0;
@@ -222,6 +225,8 @@ TEST_F(IdentifyTest, ContentFilters) {
   int32_t code = 0;
   EXPECT_TRUE(FilterFileByContent((dir / "b.k26").string(), ".k26", code));
   EXPECT_EQ(GetFileType((dir / "lm4.txt").string()), 281);
+  EXPECT_EQ(GetFileType((dir / "fans0001.svd").string()), 305);
+  EXPECT_EQ(GetFileType((dir / "xv.svd").string()), 237);
 }
 
 TEST_F(IdentifyTest, AsrxSoundNeedsSoundsFolderWithWavesBeside) {

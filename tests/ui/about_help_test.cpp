@@ -11,6 +11,7 @@
 #include <QToolButton>
 
 #include "app.h"
+#include "foundation/log.h"
 #include "foundation/program.h"
 #include "foundation/prompts.h"
 #include "foundation/version.h"
@@ -90,6 +91,18 @@ TEST_F(AboutHelp, HelpOpensItsPagesByContentsAndContextNumber) {
     help.close();
   }
   EXPECT_TRUE(ui::HelpTopicPage(9999).isEmpty());
+}
+
+// The contents tell a newcomer the three things to know: how images are opened, that dragging translates,
+// and where the log is (the file the program really writes).
+TEST_F(AboutHelp, ContentsSayHowToOpenImagesTranslateAndFindTheLog) {
+  ui::HelpWindow& help = ui::ShowHelpPage(ui::HelpContentsPage());
+  const QString text = help.browser()->toPlainText();
+  for (const QString& part : {QString("Tools > Register Virtual Drives > Single..."), QString("Search and Register..."),
+                              QString("Drag one or more objects from the list on the right onto a folder or a medium"),
+                              QString::fromStdString(LogPath().filename().string()), QString("$VELUNOR_HOME")})
+    EXPECT_TRUE(text.contains(part)) << part.toStdString();
+  help.close();
 }
 
 TEST_F(AboutHelp, FloppyToolThatIsNotInstalledGivesAClearMessage) {

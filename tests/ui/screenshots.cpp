@@ -189,6 +189,10 @@ int main(int argc, char** argv) {
     tree.explorer().TV_NodeClick(n);
     w.SetListStyle(3);  // details: the sizes, types and dates
     ok &= Shoot(folder, "main_window_explorer");
+    // The window at 800 x 600: the hint whole, the player's controls below its wave, Auto Play readable.
+    w.showNormal();
+    w.resize(800, 600);
+    ok &= Shoot(folder, "main_window_800x600");
     // The file menu of a WAV item of the list.
     for (int i = 0; i < w.list()->topLevelItemCount(); ++i)
       if (QTreeWidgetItem* item = w.list()->topLevelItem(i); item->text(0) == "Piano C3.wav") {

@@ -9,6 +9,8 @@
 #include <QTest>
 #include <QTreeWidget>
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <fstream>
 #include <memory>
@@ -223,6 +225,55 @@ TEST_F(WavePlayerTest, MenusDriveThePanel) {
   play->trigger();
   EXPECT_TRUE(panel->IsPlaying());
   panel->Stop();
+}
+
+}  // namespace
+
+namespace {
+
+// Without a sound device every sample click would fail: the box comes once, then the player's line says it,
+// and nothing claims to be playing.
+TEST_F(WavePlayerTest, NoSoundDeviceIsToldOnce) {
+  WavePlayerPanel::SetSinkFactory([](int32_t) -> std::unique_ptr<platform::WaveSink> {
+    throw Error(29672, "No sound output device: default", "MakeAlsaSink");
+  });
+  MainWindow w;
+  ASSERT_TRUE(w.Load(options_));
+  auto* panel = w.findChild<WavePlayerPanel*>("WavePlayerPanel");
+  ASSERT_NE(panel, nullptr);
+  SaveOption("AutoPlay", "1");
+  prompter_.ExpectMessage("No sound output device", kOK);
+  auto* label = w.wavePanel()->findChild<QLabel*>("lblSamplePlayer");
+  for (int click = 0; click < 10; ++click) {
+    panel->Preview(wav_.string() + "|198|0|0", false);
+    if (label) EXPECT_FALSE(label->text().contains("Playing")) << click;
+  }
+  auto* play = w.wavePanel()->findChild<QAbstractButton*>("Command1_0");
+  ASSERT_NE(play, nullptr);
+  play->click();
+  EXPECT_EQ(prompter_.asked().size(), 1u);
+  EXPECT_FALSE(panel->IsPlaying());
+  if (label) EXPECT_TRUE(label->text().contains("not played")) << label->text().toStdString();
+}
+
+// Save proposes the sample's name (not the player's line) and leaves the file with the user's usual mode.
+TEST_F(WavePlayerTest, SaveProposesTheSampleNameWithUsualPermissions) {
+  MainWindow w;
+  ASSERT_TRUE(w.Load(options_));
+  SaveOption("AutoPlay", "1");
+  auto* panel = w.findChild<WavePlayerPanel*>("WavePlayerPanel");
+  ASSERT_NE(panel, nullptr);
+  // The shown file is owner-only, as the private temporary copies of samples read from media are.
+  fs::permissions(wav_, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace);
+  panel->Preview(wav_.string() + "|198|0|0", false);
+  const fs::path target = dir_ / "saved.wav";
+  prompter_.ExpectFile("Save File As: looped.wav", target.string());
+  panel->OnSaveClicked();
+  EXPECT_EQ(prompter_.remaining(), 0u);
+  ASSERT_TRUE(fs::exists(target));
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  EXPECT_EQ(static_cast<unsigned>(fs::status(target).permissions() & fs::perms::all), 0666u & ~mask);
 }
 
 }  // namespace

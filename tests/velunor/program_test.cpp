@@ -5,7 +5,10 @@
 #include <signal.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <chrono>
+#include <string>
+#include <vector>
 #include <thread>
 
 #include "support/test_support.h"
@@ -61,4 +64,42 @@ TEST(Program, SecondCopyHandsOverToTheRunningOneAndEndsNothing) {
     int status = 0;
     ::waitpid(pid, &status, 0);
   }
+}
+
+// Started from a read-only program folder with a fresh home, the window writes nothing beside the program:
+// the archive folder, the log and the settings live in the user's data folder.
+TEST(Program, ReadOnlyProgramFolderStaysUntouched) {
+  testsupport::TempDir folder;
+  testsupport::TempDir home;
+  for (const char* name : {"velunor", "libdurnix.so", "sampler.dat"})
+    if (fs::exists(testsupport::BinDir() / name)) fs::copy_file(testsupport::BinDir() / name, folder / name);
+  const auto listing = [&] {
+    std::vector<std::string> out;
+    for (const auto& e : fs::recursive_directory_iterator(folder.path())) out.push_back(e.path().string());
+    std::sort(out.begin(), out.end());
+    return out;
+  };
+  const std::vector<std::string> before = listing();
+  for (const auto& e : fs::directory_iterator(folder.path()))
+    fs::permissions(e.path(), fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                    fs::perm_options::remove);
+  fs::permissions(folder.path(), fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                  fs::perm_options::remove);
+  const fs::path data = home / ".local" / "share" / "velunor";
+  const pid_t program = testsupport::StartInBackground(
+      {"env", "-u", "VELUNOR_HOME", "-u", "XDG_DATA_HOME", "-u", "XDG_DESKTOP_DIR", "HOME=" + home.path().string(),
+       "QT_QPA_PLATFORM=offscreen", (folder / "velunor").string()});
+  ASSERT_GT(program, 0);
+  bool up = false;
+  for (int i = 0; i < 300 && !up; ++i) {
+    up = fs::exists(data / "apilog.txt") && testsupport::ReadText(data / "apilog.txt").find("Out of Main") != std::string::npos;
+    if (!up) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  ::kill(program, SIGTERM);
+  int status = 0;
+  ::waitpid(program, &status, 0);
+  fs::permissions(folder.path(), fs::perms::owner_all, fs::perm_options::add);
+  ASSERT_TRUE(up) << "the window did not load";
+  EXPECT_EQ(listing(), before);
+  EXPECT_TRUE(fs::is_directory(data / "Archive" / "Snd"));
 }

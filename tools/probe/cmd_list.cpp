@@ -38,12 +38,8 @@ int List(const probe::Args& a) {
         velunor::ResolveItemPath(positional[0], positional.size() == 2 ? positional[1] : std::string());
     const velunor::DirectoryPtr node = item.node;
     velunor::DirectoryList children;
-    if (items)
-      children = velunor::ListItemsOf(*node);
-    else if (node->FileType == velunor::ft::kPcFolder)
-      children = velunor::FolderTreeChildren(node->Path);  // the tree lists a folder's entries itself
-    else
-      children = node->SubDirs(false, true);
+    // The window's tree and list pane read the same two listings.
+    children = items ? velunor::ListPaneItems(*node) : velunor::TreeChildrenOfNode(*node);
     for (const velunor::DirectoryPtr& c : children) {
       std::cout << velunor::PrintedChildPath(item.printed, *node, *c) << '\t' << c->FileType << '\t' << c->FileSize << '\t' << Field(c->Name);
       if (detail)

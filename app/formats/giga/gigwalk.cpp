@@ -382,7 +382,7 @@ void BuildBrisoltCatalog() {
   std::vector<fs::path> files;
   for (;;) {
     const std::string folder = CurrentPrompter().ChooseFolder(
-        GetProgramFolder(), "Choose a folder of Brisolt .gig files to catalogue (Cancel when done)");
+        GetUserFilesFolder(), "Choose a folder of Brisolt .gig files to catalogue (Cancel when done)");
     if (folder.empty()) break;
     std::error_code ec;
     for (fs::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {

@@ -177,7 +177,7 @@ int32_t SoundFontToEnsoniq(const std::string& destination, const std::string& so
     if (!device) {
       folder = destination.empty() ? GetFolder(soundFontPath) : destination;
       if (SoundFontCdCheck()(soundFontPath) && (destination.empty() || SoundFontCdCheck()(folder))) {
-        folder = CurrentPrompter().ChooseFolder(GetProgramFolder(), "Choose a folder for the Ensoniq files");
+        folder = CurrentPrompter().ChooseFolder(GetUserFilesFolder(), "Choose a folder for the Ensoniq files");
         if (folder.empty()) {
           ShowStatus(-1);
           return 1;

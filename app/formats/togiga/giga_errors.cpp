@@ -12,7 +12,7 @@ void ShowGigaConversionError(GigaConversionRun& run, const std::string& routine,
   run.error = e.description();
   NoteReportedError(e.description());
   WriteLog(routine + " Error; Last Error: " + std::to_string(e.systemError()) + "  Description: " + e.description());
-  Ask("There was an error converting " + source + " to " + output + ".\r\n\r\n" + GetErrorReportText(name) +
+  Ask(ConversionErrorLead(source, output) + "\r\n\r\n" + GetErrorReportText(name) +
           "\r\n\r\nError: " + std::to_string(e.number()) + " " + e.description(),
       kOKOnly | kCritical, "Translation Error");
 }

@@ -242,7 +242,7 @@ int32_t SoundFontToGigasampler(const std::string& source, ByteBuffer& image, Gig
     std::string folder = fs::path(source).parent_path().string();
     if (folder.empty()) folder = ".";
     if (FolderReadOnly(folder)) {
-      folder = CurrentPrompter().ChooseFolder(chooserStart.empty() ? GetProgramFolder() : chooserStart,
+      folder = CurrentPrompter().ChooseFolder(chooserStart.empty() ? GetUserFilesFolder() : chooserStart,
                                               "Choose a folder for the Giga files");
       if (folder.empty()) {
         run.error = source + ": no folder was chosen for the Giga files";

@@ -76,10 +76,8 @@ void FillDispatchView(MainWindow& window) {
   dispatch::State().view = std::move(view);
 }
 
-// The extension whose conversion row an object of sampler media takes: its family's file form, a sample's
-// the WAV row.
-std::string ObjectExtension(int32_t objectType, const std::string& path) {
-  if (objectType == ft::kAkaiS1000Sample || objectType == ft::kAkaiS3000Sample) return ".wav";
+// The extension whose conversion row an object of sampler media takes: its family's file form.
+std::string ObjectExtension(const std::string& path) {
   switch (dispatch::SourceFamilyOf(path)) {
     case 8: return ".pgm";
     case 10: return ".ak1";
@@ -182,7 +180,7 @@ void AddObjectConvertItems(MainWindow& window, QMenu& menu, const DirectoryPtr& 
   model[0].caption = "P&roperties";
   dispatch::PopupContext context;
   // A folder-like object is offered every target, as a folder of the PC is.
-  context.path = folderLike ? std::string("/") : "object" + ObjectExtension(IconToFileType(icon, 0, name), path);
+  context.path = folderLike ? std::string("/") : "object" + ObjectExtension(path);
   dispatch::AddOwnMenuItems(model, context);
   const dispatch::PopupItem* convert = dispatch::FindPopupItem(model, kConvertAsId);
   if (!convert) return;

@@ -237,14 +237,15 @@ MediaRename RenameAkaiObject(const CDirectory& container, const CDirectory& item
   return r;
 }
 
-MediaDelete DeleteAkaiProgramNode(const CDirectory& node) {
+MediaDelete DeleteAkaiObjectNode(const CDirectory& node) {
   const std::string dev = DeviceOf(node);
   BlockEdit edit(dev);
   const akai::AkaiPartition p = AkaiPartitionAt(dev, node.ParentLoc);
   ByteBuffer header = akai::ReadAkaiPartitionHeader(dev, p);
   AkaiVolumeDir d = ReadAkaiDir(edit, header, p.start, node.VolLoc);
   const int64_t e = FindAkaiEntry(d, node.FileLoc);
-  if (!AkaiProgramType(d.data[e + 16])) Refuse("the Akai object at block " + std::to_string(node.FileLoc) + " is no program");
+  if (!AkaiProgramType(d.data[e + 16]) && !AkaiSampleType(d.data[e + 16]))
+    Refuse("the Akai object at block " + std::to_string(node.FileLoc) + " is no program or sample");
   const akai::AkaiChain chain = akai::WalkAkaiFatChain(header, GetWordLE(d.data, e + 20), AkaiClusters(p));
   if (chain.fault != akai::ChainFault::kNone) Refuse("damaged Akai object chain: " + chain.Describe());
   for (int32_t c : chain.clusters) PutLE(header, akai::kFatBase + 2 * int64_t(c), 0, 2);
@@ -684,6 +685,8 @@ bool NodeIsDeletable(const CDirectory& n) {
     case walk::kAkaiVolume:
     case ft::kAkaiS3000Program:
     case ft::kAkaiS1000Program:
+    case ft::kAkaiS3000Sample:
+    case ft::kAkaiS1000Sample:
     case walk::kEmuE3Bank:
     case walk::kEmuEosBank:
     case walk::kEmuFolder:
@@ -703,6 +706,8 @@ MediaDelete DeleteMediaNode(const CDirectory& node) {
     case walk::kAkaiVolume: what = "Akai Volume"; break;
     case ft::kAkaiS3000Program:
     case ft::kAkaiS1000Program: what = "Akai Program"; break;
+    case ft::kAkaiS3000Sample:
+    case ft::kAkaiS1000Sample: what = "Akai Sample"; break;
     case walk::kEmuE3Bank:
     case walk::kEmuEosBank: what = "Emu Bank"; break;
     case walk::kEmuFolder: what = "Emu Folder"; break;
@@ -718,7 +723,9 @@ MediaDelete DeleteMediaNode(const CDirectory& node) {
   switch (node.FileType) {
     case walk::kAkaiVolume: return DeleteAkaiVolumeNode(node);
     case ft::kAkaiS3000Program:
-    case ft::kAkaiS1000Program: return DeleteAkaiProgramNode(node);
+    case ft::kAkaiS1000Program:
+    case ft::kAkaiS3000Sample:
+    case ft::kAkaiS1000Sample: return DeleteAkaiObjectNode(node);
     case walk::kEmuE3Bank:
     case walk::kEmuEosBank: return DeleteEmuBankNode(node);
     case walk::kEmuFolder: return DeleteEmuFolderNode(node);

@@ -26,6 +26,7 @@
 #include "formats/togiga/roland_to_giga.h"
 #include "formats/togiga/soft_to_giga.h"
 #include "foundation/files.h"
+#include "foundation/identify.h"
 #include "foundation/paths.h"
 #include "foundation/settings.h"
 #include "foundation/textfields.h"
@@ -89,15 +90,40 @@ void InstallProgramServices() {
   // The bulk walks of E-mu, Kurzweil and Ensoniq media take the direct .gig converters while the advanced
   // conversion is off.
   auto directGiga = [](int32_t target) { return target == ft::kGig && !GetOptionBool("GigaAdvancedConversion", true); };
-  kurzweil::BulkHooks().handles = directGiga;
-  kurzweil::BulkHooks().translate = [](ByteBuffer& image, int32_t, const std::string& dest, const std::string&,
-                                       SampleNameTable&, std::string&) {
-    return togiga::ConvertImageToGiga(".krz", "Kurzweil file", image, WithSlash(dest), false) == 2 ? 2 : 1;
+  // With it on (the default), each object goes to the translation driver of its family, which writes every
+  // target an output object takes (.gig files, Fantom and XV-5080 objects, Akai programs and images).
+  auto driverTarget = [directGiga](int32_t target) { return directGiga(target) || TargetHasWriter(target); };
+  // Kurzweil files: also their samples as sample files.
+  kurzweil::BulkHooks().handles = [driverTarget](int32_t target) { return driverTarget(target) || IsSampleFile(target); };
+  kurzweil::BulkHooks().translate = [directGiga](ByteBuffer& image, int32_t target, const std::string& dest,
+                                                 const std::string&, SampleNameTable& names, std::string&) -> int32_t {
+    if (directGiga(target))
+      return togiga::ConvertImageToGiga(".krz", "Kurzweil file", image, WithSlash(dest), false) == 2 ? 2 : 1;
+    if (IsSampleFile(target)) {
+      std::string folder = WithSlash(dest);
+      int32_t type = target;
+      return kurzweil::ExtractKurzweilSamples(image, 1, folder, names, type, ExtractOptions::Number(0)) ==
+                     kExtractWritten
+                 ? 2
+                 : 1;
+    }
+    std::unique_ptr<OutputObject> out;
+    std::string to = dest;
+    const int32_t r = KurzweilToEXS(dest, to, image, 0, -1, target, out, false);
+    return r == kDriverDone || r == 3 ? r : 1;
   };
-  ensoniq::EnsoniqBulk().handles = directGiga;
-  ensoniq::EnsoniqBulk().translate = [](int32_t, const std::string& dest, const std::string&, const ByteBuffer& image) {
-    ByteBuffer instrument = image;
-    return togiga::ConvertImageToGiga(".efe", "Ensoniq instrument", instrument, WithSlash(dest), false) == 2 ? 2 : 1;
+  ensoniq::EnsoniqBulk().handles = driverTarget;
+  ensoniq::EnsoniqBulk().translate = [directGiga](int32_t target, const std::string& dest, const std::string& root,
+                                                  const ByteBuffer& image) -> int32_t {
+    if (directGiga(target)) {
+      ByteBuffer instrument = image;
+      return togiga::ConvertImageToGiga(".efe", "Ensoniq instrument", instrument, WithSlash(dest), false) == 2 ? 2 : 1;
+    }
+    std::unique_ptr<OutputObject> out;
+    std::string to = WithSlash(dest);
+    int32_t location = 0;
+    const int32_t r = EnsoniqToEXS(to, root, image, location, target, out, false);
+    return r == kDriverDone || r == 3 ? r : 1;
   };
   akai::AkaiBulk().notSupported = [](int32_t target) { return NotSupportedMessage(target); };
   // Akai volumes into ESi banks (11), Ensoniq instruments (1) and, through the translation driver, every
@@ -122,8 +148,20 @@ void InstallProgramServices() {
   };
   InstallReaktorMapBulkHooks();
   // Whole E-mu disks into Ensoniq instruments.
-  emu::EmuBulk().handles = [directGiga](int32_t target) { return target == emu::kBulkEnsoniq || directGiga(target); };
-  emu::EmuBulk().translate = [](int32_t target, const std::string& dest, const ByteBuffer& bank, bool eos) -> int32_t {
+  emu::EmuBulk().handles = [driverTarget](int32_t target) {
+    return target == emu::kBulkEnsoniq || driverTarget(target);
+  };
+  emu::EmuBulk().translate = [directGiga](int32_t target, const std::string& dest, const ByteBuffer& bank,
+                                          bool eos) -> int32_t {
+    if (target != emu::kBulkEnsoniq && !directGiga(target)) {
+      // Every other target through the bank's driver: one object per preset.
+      ByteBuffer image = bank;
+      std::unique_ptr<OutputObject> out;
+      std::string to = dest;
+      const int32_t r = eos ? EOStoEXS(dest, to, image, -1, target, out, false)
+                            : ESitoEXS(dest, to, image, -1, target, out, false);
+      return r == kDriverDone || r == 3 ? r : 1;
+    }
     if (target == ft::kGig) {
       ByteBuffer image = bank;
       const std::string kind = eos ? ".eos" : ".esi";

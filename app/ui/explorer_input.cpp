@@ -63,6 +63,11 @@ ExplorerInput::ExplorerInput(CExplorer& explorer, ExplorerInputParts parts, QObj
   clickDelay_ = new QTimer(this);
   clickDelay_->setSingleShot(true);
   connect(clickDelay_, &QTimer::timeout, this, [this] { PendingClick(); });
+  nodeDelay_ = new QTimer(this);
+  nodeDelay_->setSingleShot(true);
+  connect(nodeDelay_, &QTimer::timeout, this, [this] {
+    if (parts_.tree && parts_.tree->currentItem()) explorer_.TV_NodeClick(parts_.tree->currentItem());
+  });
   // The double click runs through here so that the click it began is dropped and later clicks wait.
   doubleClick_ = explorer_.DoubleClickItem;
   explorer_.DoubleClickItem = [this](QTreeWidgetItem* item) { DoubleClick(item); };
@@ -243,9 +248,12 @@ void ExplorerInput::LV_RightButton(const QPoint& pos) {
     }
     QTreeWidgetItem* node = parts_.tree ? parts_.tree->currentItem() : nullptr;
     const DirectoryPtr data = node ? explorer_.ItemData(node) : nullptr;
-    if (!data || !ExplorerInputHooksRef().fileOptionsMenu) return;
-    if (QMenu* menu = ExplorerInputHooksRef().fileOptionsMenu(AddBackslash(data->Path)))
-      menu->popup(list->viewport()->mapToGlobal(pos));
+    if (!data) return;
+    QMenu* menu = nullptr;
+    if (ExplorerInputHooksRef().fileOptionsMenu) menu = ExplorerInputHooksRef().fileOptionsMenu(AddBackslash(data->Path));
+    // Objects of sampler media: their own commands.
+    if (!menu && ExplorerInputHooksRef().objectMenu) menu = ExplorerInputHooksRef().objectMenu(item);
+    if (menu) menu->popup(list->viewport()->mapToGlobal(pos));
   } catch (const Error& e) {
     LogErrorReport(e.number(), e.systemError(), e.description(), "LVMouseDown");
   }
@@ -321,8 +329,77 @@ void ExplorerInput::TV_KeyDown(int key) {
   }
 }
 
+bool ExplorerInput::DeleteListItem(QTreeWidgetItem* item) {
+  QTreeWidgetItem* node = parts_.tree ? parts_.tree->currentItem() : nullptr;
+  const DirectoryPtr container = node ? explorer_.ItemData(node) : nullptr;
+  QTreeWidget* list = parts_.list;
+  if (!container || !item || !list || !MayRenameOn(container->Path)) return false;
+  const QString text = item->text(0);
+  const int32_t loc = int32_t(TagValue(item->data(0, CExplorer::kTagRole).toString().toStdString()));
+  try {
+    DirectoryPtr target;
+    for (const DirectoryPtr& d : ListItemsOf(*container))
+      if (d && d->Name == text.toStdString() && (!target || d->FileLoc == loc)) target = d;
+    if (!target || !NodeIsDeletable(*target)) return false;
+    const MediaDelete done = DeleteMediaNode(*target);
+    if (done != MediaDelete::kDeleted && done != MediaDelete::kDeletedAll) return false;
+    // The object's own node goes with it; the list shows the container again.
+    for (int i = 0; i < node->childCount(); ++i)
+      if (node->child(i)->text(0) == text) {
+        explorer_.RemoveNode(node->child(i));
+        break;
+      }
+    if (done == MediaDelete::kDeletedAll && ExplorerInputHooksRef().refreshTree) {
+      ExplorerInputHooksRef().refreshTree();
+      return true;
+    }
+    explorer_.ClearItems();
+    if (explorer_.GetItems) explorer_.GetItems(*container, std::string());
+    return true;
+  } catch (const Error& e) {
+    Ask(e.description(), kOKOnly | kExclamation);
+    return false;
+  }
+}
+
+bool ExplorerInput::PreviewOnDoubleClick(QTreeWidgetItem* item) {
+  QTreeWidgetItem* node = parts_.tree ? parts_.tree->currentItem() : nullptr;
+  const DirectoryPtr data = node ? explorer_.ItemData(node) : nullptr;
+  if (!item || !data) return false;
+  try {
+    return Preview(item, node, *data);
+  } catch (const Error& e) {
+    LogErrorReport(e.number(), e.systemError(), e.description(), "LVDblClick");
+    return false;
+  }
+}
+
+void ExplorerInput::FollowKey(QTreeWidget* view) {
+  if (!view) return;
+  QTreeWidgetItem* before = view->currentItem();
+  // The view moves its current item when it handles the key, after this filter.
+  QTimer::singleShot(0, this, [this, view = QPointer<QTreeWidget>(view), before] {
+    if (!view || view->currentItem() == before || !view->currentItem()) return;
+    if (view == parts_.list.data()) {
+      if (!inDblClick_) clickDelay_->start(QApplication::doubleClickInterval());
+    } else if (view == parts_.tree.data()) {
+      nodeDelay_->start(QApplication::doubleClickInterval());
+    }
+  });
+}
+
 bool ExplorerInput::LV_KeyDown(int key, Qt::KeyboardModifiers modifiers) {
   QTreeWidget* list = parts_.list;
+  if (list && (key == Qt::Key_Return || key == Qt::Key_Enter) && !(modifiers & ~Qt::KeypadModifier)) {
+    QTreeWidgetItem* item = SelectedListItem();
+    if (!item) return false;
+    if (explorer_.DoubleClickItem) explorer_.DoubleClickItem(item);
+    return true;
+  }
+  if (list && key == Qt::Key_Delete && modifiers == Qt::NoModifier) {
+    QTreeWidgetItem* item = SelectedListItem();
+    return item && DeleteListItem(item);
+  }
   if (list && key == Qt::Key_F2 && modifiers == Qt::NoModifier) {
     QTreeWidgetItem* node = parts_.tree ? parts_.tree->currentItem() : nullptr;
     const DirectoryPtr data = node ? explorer_.ItemData(node) : nullptr;
@@ -360,9 +437,14 @@ void ExplorerInput::GigaEditor(const std::string& fileName) {
 
 bool ExplorerInput::eventFilter(QObject* watched, QEvent* event) {
   // The event's type first: while the list is being destroyed its guarded pointer is not read.
+  const auto moves = [](int key) {
+    return key == Qt::Key_Up || key == Qt::Key_Down || key == Qt::Key_PageUp || key == Qt::Key_PageDown ||
+           key == Qt::Key_Home || key == Qt::Key_End || key == Qt::Key_Left || key == Qt::Key_Right;
+  };
   if (event->type() == QEvent::KeyPress && watched == parts_.list.data()) {
     auto* key = static_cast<QKeyEvent*>(event);
     if (LV_KeyDown(key->key(), key->modifiers())) return true;
+    if (moves(key->key())) FollowKey(parts_.list);
   }
   if (event->type() == QEvent::KeyPress && watched == parts_.tree.data()) {
     auto* key = static_cast<QKeyEvent*>(event);
@@ -370,6 +452,7 @@ bool ExplorerInput::eventFilter(QObject* watched, QEvent* event) {
       TV_KeyDown(key->key());
       return true;
     }
+    if (moves(key->key())) FollowKey(parts_.tree);
   }
   return QObject::eventFilter(watched, event);
 }

@@ -52,6 +52,8 @@ struct ExplorerInputHooks {
   std::function<void()> refreshTree;
   // Called for each item that Ctrl+A selected (the search panel's Add button).
   std::function<void(QTreeWidgetItem* item)> itemSelectedByKey;
+  // The popup of a list item inside sampler media when the File Options menu offers nothing (null: none).
+  std::function<QMenu*(QTreeWidgetItem* item)> objectMenu;
 };
 ExplorerInputHooks& ExplorerInputHooksRef();
 
@@ -74,6 +76,12 @@ class ExplorerInput : public QObject {
   bool LV_KeyDown(int key, Qt::KeyboardModifiers modifiers);
   // The tree's Delete key: deletes the selected node's object from its medium after the question.
   void TV_KeyDown(int key);
+  // The list's Delete key: deletes the item's object from its medium or file after the question; true when
+  // it was deleted (the item, and a tree node of the object, are gone).
+  bool DeleteListItem(QTreeWidgetItem* item);
+  // The double click while the automatic preview is off: previews the item's sample; false when the item
+  // has no sample.
+  bool PreviewOnDoubleClick(QTreeWidgetItem* item);
   // Starts the label edit of a list item whose new name is stored where the object lives.
   void StartItemRename(QTreeWidgetItem* item);
   // The rename of a list item inside the selected container: true when stored (the item shows the stored
@@ -94,6 +102,8 @@ class ExplorerInput : public QObject {
 
  private:
   void PendingClick();
+  // After a key that may move the current item: the list's click, or the tree's node click, follows.
+  void FollowKey(QTreeWidget* view);
   void DoubleClick(QTreeWidgetItem* item);
   bool Preview(QTreeWidgetItem* item, QTreeWidgetItem* node, const CDirectory& data);
   bool MayRenameOn(const std::string& nodePath) const;
@@ -103,6 +113,7 @@ class ExplorerInput : public QObject {
   CExplorer& explorer_;
   ExplorerInputParts parts_;
   QTimer* clickDelay_ = nullptr;
+  QTimer* nodeDelay_ = nullptr;  // the tree's node click after the keyboard moved the selection
   bool inDblClick_ = false;
   qint64 quietUntilMs_ = 0;
   int clicksHandled_ = 0;

@@ -22,6 +22,7 @@
 #include "directory/list_rows.h"
 #include "directory/listing.h"
 #include "directory/tree_peeks.h"
+#include "dispatch/distributor.h"
 #include "dispatch/drop.h"
 #include "foundation/error.h"
 #include "foundation/explorer_state.h"
@@ -41,6 +42,7 @@
 #include "roland/fantom/card_store.h"
 #include "roland/fantom/fantom_card.h"
 #include "ui/card_locator.h"
+#include "ui/explorer_commands.h"
 #include "ui/explorer_drop.h"
 #include "ui/fantom_options.h"
 #include "ui/main_window.h"
@@ -260,6 +262,7 @@ ExplorerTree::ExplorerTree(MainWindow& window) : QObject(&window), window_(windo
   explorer_.DropOnNode = [this](QTreeWidgetItem* n, const std::vector<QTreeWidgetItem*>& items) { DropOnNode(n, items); };
   explorer_.DoubleClickItem = [this](QTreeWidgetItem* item) { DoubleClickItem(item); };
   AttachExplorerInput(explorer_, window);
+  InstallExplorerCommands(window);
   ExplorerInputHooksRef().refreshTree = [guard = QPointer<ExplorerTree>(this)] {
     if (guard) guard->Refresh();
   };
@@ -281,8 +284,18 @@ ExplorerTree::ExplorerTree(MainWindow& window) : QObject(&window), window_(windo
     connect(a, &QAction::triggered, this, [this] { WriteArchiveToCard(); });
   if (QAction* a = window.action("mnuFileWriteCardContents"))
     connect(a, &QAction::triggered, this, [this] { WriteCardContentsToArchive(); });
-  if (QComboBox* box = window.filterBox())
-    connect(box, &QComboBox::textActivated, this, [this](const QString& text) { FilterList(text.toStdString()); });
+  if (QComboBox* box = window.filterBox()) {
+    // The box keeps the ten most recent filters itself, the newest first.
+    box->setInsertPolicy(QComboBox::NoInsert);
+    connect(box, &QComboBox::textActivated, this, [this, box](const QString& text) {
+      if (box->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive) < 0) {
+        box->insertItem(0, text);
+        if (box->count() >= 11) box->removeItem(box->count() - 1);
+        box->setCurrentIndex(0);
+      }
+      FilterList(text.toStdString());
+    });
+  }
 
   LiveTree() = this;
   SetVirtualDriveTree(this);
@@ -885,12 +898,58 @@ void ExplorerTree::DropOnNode(QTreeWidgetItem* dropNode, const std::vector<QTree
 }
 
 void ExplorerTree::DoubleClickItem(QTreeWidgetItem* item) {
+  QTreeWidget* tree = explorer_.Tree();
+  QTreeWidgetItem* node = tree ? tree->currentItem() : nullptr;
   const DirectoryPtr source = SelectedItem();
-  if (!item || !source) return;
+  if (!item || !source || !node) return;
+  ExplorerGlobals().PlaybackStopRequested = true;
+  // Without the automatic preview a double click plays the sample of a sample item.
+  if (GetOptionInt("AutoPlay", 1) == 0)
+    if (ExplorerInput* input = InputOf(explorer_); input && input->PreviewOnDoubleClick(item)) return;
   const std::string text = item->text(0).toStdString();
   const std::string pressed =
       dispatch::PressedPathOf(*source, text, item->data(0, CExplorer::kTagRole).toString().toStdString(), true);
-  dispatch::TranslateDoubleClick(*source, pressed, text);
+  dispatch::State().CurrentPath = pressed;
+  WriteLog("Double Click Drag... " + pressed);
+  dispatch::State().DragFileType =
+      IconToFileType(item->data(0, CExplorer::kImageRole).toInt(), node->data(0, CExplorer::kImageRole).toInt(), text);
+  dispatch::State().TargetTypesKept = false;
+  if (GetOptionBool("DblClickTranslates", false)) {
+    dispatch::TranslateDoubleClick(*source, pressed, text);
+    return;
+  }
+  // Open: the item's node under the selected node becomes the selection and shows its items.
+  if (node->childCount() == 0 || noAdvance_) return;
+  if (node->child(0)->text(0) == kLazyChildText) node->setExpanded(true);
+  QTreeWidgetItem* child = nullptr;
+  const QString full = explorer_.FullPath(node);
+  if (full.startsWith("Desktop\\My Computer")) {
+    child = explorer_.GetNodeFromPath((full.endsWith('\\') ? full : full + '\\') + Q(text));
+  } else {
+    for (int i = 0; i < node->childCount() && !child; ++i)
+      if (node->child(i)->text(0).toStdString() == text) child = node->child(i);
+  }
+  if (!child) return;
+  tree->setCurrentItem(child);
+  const bool allowRename = explorer_.AllowRename;
+  explorer_.AllowRename = false;
+  explorer_.TV_NodeClick(child);
+  explorer_.AllowRename = allowRename;
+}
+
+void ExplorerTree::DblClickItem(bool advance) {
+  QTreeWidget* list = explorer_.List();
+  QTreeWidgetItem* item = nullptr;
+  for (int i = 0; list && i < list->topLevelItemCount() && !item; ++i)
+    if (list->topLevelItem(i)->isSelected()) item = list->topLevelItem(i);
+  if (!item || !explorer_.DoubleClickItem) return;
+  struct Restore {
+    bool& flag;
+    bool old;
+    ~Restore() { flag = old; }
+  } restore{noAdvance_, noAdvance_};
+  if (!advance) noAdvance_ = true;
+  explorer_.DoubleClickItem(item);
 }
 
 // ---- Services ------------------------------------------------------------------------------------------------
@@ -1035,6 +1094,7 @@ void InstallExplorerTree() {
   ExplorerHooks& h = MainWindowHooks();
   h.refresh = [](MainWindow& w) { ExplorerTree::Of(w).Refresh(); };
   h.selectTreeNode = [](MainWindow& w) { ExplorerTree::Of(w).explorer().SelectTVNode(); };
+  h.doubleClickItem = [](MainWindow& w, int, bool advance) { ExplorerTree::Of(w).DblClickItem(advance); };
   h.showOptions = [](MainWindow& w) {
     FantomOptionsDialog dialog(&w);
     dialog.exec();

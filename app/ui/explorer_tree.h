@@ -79,6 +79,9 @@ class ExplorerTree : public QObject, public VirtualDriveTree {
   void GetItems(CDirectory& data, const std::string& filter);
   // The list filter box: the last unfiltered listing again, keeping the names that contain the text.
   void FilterList(const std::string& text);
+  // Runs the list's double click for the first selected item; advance false never opens a child node
+  // (File > Translate, which sets the translating mode around it).
+  void DblClickItem(bool advance);
 
   // The Fantom card commands of the File menu: the card's set into a new archive, an archive onto the card.
   // False when nothing was copied (no card, cancelled, or an error that was shown).
@@ -138,6 +141,7 @@ class ExplorerTree : public QObject, public VirtualDriveTree {
   QFileSystemWatcher* deviceWatcher_ = nullptr;
   QTimer* deviceDelay_ = nullptr;
   std::string watched_;
+  bool noAdvance_ = false;
 };
 
 // Fills the window's hooks: the full refresh, the node click, the list's double click.

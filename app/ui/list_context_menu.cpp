@@ -87,10 +87,10 @@ int ShowShellPopupMenu(QWidget* owner, const std::string& file, const QPoint& sc
   menu.addSeparator();
   QAction* properties = AddCommand(menu, "P&roperties", "mnuShellProperties", filecmd::kProperties);
   FilePopupHooks& hooks = FilePopupHooksRef();
-  if (mode == PopupMode::Tree && hooks.addOwnItems) hooks.addOwnItems(menu, properties, file);
+  if (mode != PopupMode::Other && hooks.addOwnItems) hooks.addOwnItems(menu, properties, file);
   QAction* chosen = hooks.choose ? hooks.choose(menu, screenPos) : menu.exec(screenPos);
   const int id = chosen ? chosen->data().toInt() : 0;
-  // Own items never reach the file commands, and only a tree menu holds them.
+  // Own items never reach the file commands.
   if (id > 0 && id < filecmd::kFirstOwnItem) InvokeFileCommand(id, file);
   return id;
 }
@@ -109,7 +109,7 @@ void ShellContextMenu(CExplorer& explorer, QWidget* control, const QPoint& pos, 
   WriteLog("Caught " + std::to_string(id) + " Upon return of popup menu...");
   if (status) status(QString::number(id));
   if (id >= filecmd::kFirstOwnItem) {
-    if (mode == PopupMode::Tree && FilePopupHooksRef().dispatch) FilePopupHooksRef().dispatch(id);
+    if (mode != PopupMode::Other && FilePopupHooksRef().dispatch) FilePopupHooksRef().dispatch(id);
     return;
   }
   if (id == filecmd::kTrash) {

@@ -1,5 +1,5 @@
 // The context menu of a file or folder of the PC in the explorer: the desktop's file commands (Open, Open
-// With, Rename, Move to Trash, Properties) and, for a tree item, the program's own items that the popup
+// With, Rename, Move to Trash, Properties) and, for a tree or list item, the program's own items that the popup
 // module adds above Properties.
 //
 // Command ids: the file commands have fixed ids below 200 (Move to Trash 18 and Rename 19 change the
@@ -30,7 +30,7 @@ inline constexpr int kProperties = 20;
 inline constexpr int kFirstOwnItem = 200;
 }  // namespace filecmd
 
-// Which control the menu is for: own items go only into a tree item's menu.
+// Which control the menu is for: own items go into a tree or list item's menu.
 enum class PopupMode { Other = 0, Tree = 1, List = 2 };
 
 struct FilePopupHooks {

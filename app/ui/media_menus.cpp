@@ -23,6 +23,7 @@
 #include "foundation/settings.h"
 #include "foundation/shellops.h"
 #include "ui/explorer.h"
+#include "ui/explorer_commands.h"
 #include "ui/explorer_input.h"
 #include "ui/explorer_tree.h"
 #include "ui/forms.h"
@@ -204,7 +205,10 @@ bool MediaMenus::SetupLVMenu() {
 }
 
 void MediaMenus::PopupDiskOptions(QTreeWidgetItem* node, const QPoint& globalPos) {
-  if (SetupMenu(node)) disk_->popup(globalPos);
+  const bool wanted = SetupMenu(node);
+  // The program's own commands for the node's file, folder or sampler object.
+  const bool own = AddOwnItemsForNode(window_, *disk_, node);
+  if (wanted || own) disk_->popup(globalPos);
 }
 
 void MediaMenus::PopupFileOptions(const QPoint& globalPos) {

@@ -111,8 +111,10 @@ TEST_F(MediaEdits, AkaiProgramDeleteFreesItsClustersAndPutsProgramsFirst) {
   EXPECT_EQ(AkaiText(bytes, dirAt), "PD PAD-L");
   EXPECT_EQ(AkaiText(bytes, dirAt + 24), "PD PAD-R");
   EXPECT_EQ(bytes[dirAt + 48 + 16], 0);
-  // A sample is not a node that Delete acts on.
-  EXPECT_NE(Probe({"delete", img, "Partition C\\PADS\\PD PAD-L", "--yes"}).exitCode, 0);
+  // A sample goes the same way.
+  const auto sample = Probe({"delete", img, "Partition C\\PADS\\PD PAD-L", "--yes"});
+  ASSERT_EQ(sample.exitCode, 0) << sample.err;
+  EXPECT_EQ(Names(List(img, "Partition C\\PADS")), Strings{"PD PAD-R"});
 }
 
 TEST_F(MediaEdits, AkaiVolumeDeleteAsksWithItsName) {

@@ -230,7 +230,7 @@ TEST_F(ExplorerInputTest, RenameRenamesOnDiskAndRefusesAClash) {
   EXPECT_EQ(item->text(0), "b.wav");
 }
 
-TEST_F(ExplorerInputTest, ListMenuHoldsFileItemsOnlyAndDismissingGivesZero) {
+TEST_F(ExplorerInputTest, ListMenuHoldsFileItemsAndAsksForOwnItemsAndDismissingGivesZero) {
   Touch(folder / "a.wav", "RIFF");
   QTreeWidgetItem* item = Item("a.wav");
   list.setCurrentItem(item);
@@ -245,7 +245,7 @@ TEST_F(ExplorerInputTest, ListMenuHoldsFileItemsOnlyAndDismissingGivesZero) {
   input->LV_RightButton(Center(item));
   EXPECT_EQ(names, (QStringList{"mnuShellOpen", "mnuShellOpenWith", "mnuShellRename", "mnuShellTrash",
                                 "mnuShellProperties"}));
-  EXPECT_FALSE(ownAsked);
+  EXPECT_TRUE(ownAsked);  // a file of the PC is offered the program's own commands too
   EXPECT_EQ(status.text(), "0");
   EXPECT_TRUE(fs::exists(folder / "a.wav"));
   EXPECT_EQ(list.topLevelItemCount(), 1);

@@ -143,11 +143,11 @@ TEST_F(KurzweilDisks, BulkCopiesMirrorTheDiskAndCancelWritesNothing) {
                         File("answers")});
   EXPECT_NE(c.exitCode, 0);
   EXPECT_TRUE(fs::is_empty(File("again/b")));
-  // A target without a translator is refused before any folder is made.
-  const auto refused = Probe({"krz-bulk", "{" + img + "}", "--target", "305", "--dest", File("fantom")});
+  // A target without a translator (no EXS24 writer in this program) is refused before any folder is made.
+  const auto refused = Probe({"krz-bulk", "{" + img + "}", "--target", "225", "--dest", File("exs")});
   EXPECT_NE(refused.exitCode, 0);
   EXPECT_NE(refused.err.find("not supported"), std::string::npos) << refused.err;
-  EXPECT_FALSE(fs::exists(File("fantom/b")));
+  EXPECT_FALSE(fs::exists(File("exs/b")));
 }
 
 TEST_F(KurzweilDisks, BulkGoesOnPastAFileThatCannotBeRead) {

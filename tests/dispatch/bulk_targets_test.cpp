@@ -1,0 +1,173 @@
+// Whole media dropped on a folder with the default settings: an E-mu folder, a Kurzweil disk and an Ensoniq
+// directory translated into Fantom and XV-5080 files and .gig files, every object of the source present in
+// what was written (read back by the .svd reader of the test folder and by gigdump); a Kurzweil disk's
+// samples extracted as WAV files (read back by soxi).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <set>
+#include <sstream>
+
+#include "devices/vdrives.h"
+#include "directory/media_walks.h"
+#include "dispatch/bulk.h"
+#include "dispatch/distributor.h"
+#include "dispatch/drop.h"
+#include "dispatch/media_commands.h"
+#include "foundation/filetypes.h"
+#include "foundation/prompts.h"
+#include "foundation/templates.h"
+#include "support/test_support.h"
+#include "translate/services.h"
+
+namespace {
+
+using namespace velunor;
+using namespace velunor::dispatch;
+namespace fs = std::filesystem;
+
+void Fixture(const std::vector<std::string>& args) {
+  std::vector<std::string> cmd{"python3", (testsupport::FixturesDir() / args.front()).string()};
+  cmd.insert(cmd.end(), args.begin() + 1, args.end());
+  const auto r = testsupport::Run(cmd);
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+}
+
+std::vector<fs::path> Files(const fs::path& folder, const std::string& ext) {
+  std::vector<fs::path> out;
+  std::error_code ec;
+  for (const auto& e : fs::recursive_directory_iterator(folder, ec))
+    if (e.is_regular_file() && e.path().extension() == ext) out.push_back(e.path());
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+// The patch names of the .svd files below folder (the empty "INIT PATCH" records left out).
+std::multiset<std::string> SvdPatches(const fs::path& folder) {
+  std::multiset<std::string> names;
+  for (const fs::path& svd : Files(folder, ".svd")) {
+    const auto r =
+        testsupport::Run({"python3", (testsupport::FixturesDir() / "svd_reader.py").string(), svd.string(), "patch."});
+    EXPECT_EQ(r.exitCode, 0) << svd << ": " << r.err;
+    std::istringstream in(r.out);
+    for (std::string line; std::getline(in, line);) {
+      const size_t eq = line.find('=');
+      if (eq == std::string::npos || line.compare(eq - 5, 5, ".name") != 0) continue;
+      if (line.find('.', 6) != eq - 5) continue;  // patch.N.name only
+      const std::string name = line.substr(eq + 1);
+      if (name != "INIT PATCH") names.insert(name);
+    }
+  }
+  return names;
+}
+
+// The instrument count of every .gig file below folder, as gigdump reports it.
+int GigInstruments(const fs::path& folder) {
+  int total = 0;
+  for (const fs::path& gig : Files(folder, ".gig")) {
+    const auto r = testsupport::Run({"gigdump", gig.string()});
+    const size_t at = r.out.find("Total instruments: ");
+    EXPECT_NE(at, std::string::npos) << gig << ": " << r.out << r.err;
+    if (at != std::string::npos) total += std::stoi(r.out.substr(at + 19));
+  }
+  return total;
+}
+
+class BulkTargets : public ::testing::Test {
+ protected:
+  BulkTargets() {
+    SetTemplateFilePath(testsupport::BinDir() / "sampler.dat");
+    InstallProgramServices();
+    InstallDispatchHooks();
+    State() = {};
+  }
+  ~BulkTargets() override {
+    State() = {};
+    SetTemplateFilePath({});
+  }
+
+  // Drops the item of the source node on a fresh folder with the target chosen (as the target chooser
+  // leaves it); the batch prompter answers every question with its default. Returns the folder.
+  fs::path Drop(const std::string& sourceNode, const std::string& item, int32_t kind, int32_t icon, int32_t target,
+                const std::string& path = {}, int32_t sourceType = 0) {
+    const fs::path out = dir_.path() / ("out" + std::to_string(++drops_));
+    fs::create_directories(out);
+    CDirectory source, dest;
+    source.Path = sourceNode;
+    source.FileType = sourceType;
+    dest.Path = out.string();
+    State() = {};
+    State().view.items.push_back({item, icon, "", true});
+    State().DragFileType = kind;
+    State().TargetTypes = {target};
+    State().TargetTypesKept = true;
+    BatchPrompter batch;
+    ScopedPrompter scope(batch);
+    const DropOutcome r = TranslateDrop(source, dest, {path.empty() ? DragPathOf(source, item, "") : path}, {item});
+    EXPECT_EQ(r.lastResult, dr::kFinished) << sourceNode << " " << item << " to " << target << "; asked "
+                                           << (batch.asked().empty() ? std::string() : batch.asked().back());
+    return out;
+  }
+
+  testsupport::ScopedHome home_;
+  testsupport::TempDir dir_;
+  int drops_ = 0;
+};
+
+TEST_F(BulkTargets, EmuFolderIntoEveryOutputTarget) {
+  const std::string img = (dir_.path() / "emu.img").string();
+  Fixture({"make_emu.py", "disk", img});
+  const std::string disk = "{" + img + "}";
+  // The "Banks" folder holds four banks, two EOS and two E3, with two presets each at most.
+  const fs::path fantom = Drop(disk, "Banks", 43, 50, ft::kFantom);
+  const fs::path xv = Drop(disk, "Banks", 43, 50, 237);
+  const fs::path gig = Drop(disk, "Banks", 43, 50, ft::kGig);
+  const std::multiset<std::string> fromFantom = SvdPatches(fantom), fromXv = SvdPatches(xv);
+  EXPECT_FALSE(fromFantom.empty());
+  EXPECT_EQ(Files(xv, ".svd").size(), 4u);  // one XV-5080 folder per bank
+  EXPECT_EQ(fromFantom.size(), fromXv.size());
+  EXPECT_EQ(Files(gig, ".gig").size(), 4u);
+  EXPECT_EQ(GigInstruments(gig), int(fromXv.size()));
+}
+
+TEST_F(BulkTargets, KurzweilDiskIntoEveryOutputTargetAndItsSamplesAsWaves) {
+  const std::string img = (dir_.path() / "krz.img").string();
+  Fixture({"make_krz.py", "disk", img, "bulk"});
+  // The disk as the Tools menu registers a Kurzweil CD.
+  ASSERT_TRUE(RegisterKurzweilCd("{" + img + "}"));
+  // The disk from its group under "Virtual Drives", as the tree lists it: two files in the root and one in
+  // SUB, one object per program.
+  const std::string disk = "{" + img + "}\\", group = "Virtual Drives\\Kurzweil";
+  const fs::path fantom = Drop(group, "krz.img", 13, 13, ft::kFantom, disk, 304);
+  const fs::path xv = Drop(group, "krz.img", 13, 13, 237, disk, 304);
+  const fs::path gig = Drop(group, "krz.img", 13, 13, ft::kGig, disk, 304);
+  const fs::path waves = Drop(group, "krz.img", 13, 13, ft::kWav, disk, 304);
+  const std::multiset<std::string> fromFantom = SvdPatches(fantom), fromXv = SvdPatches(xv);
+  EXPECT_GE(fromFantom.size(), 3u);
+  EXPECT_EQ(fromFantom, fromXv);
+  EXPECT_EQ(Files(gig, ".gig").size(), 3u);
+  EXPECT_EQ(GigInstruments(gig), int(fromXv.size()));
+  const auto wavs = Files(waves, ".wav");
+  ASSERT_FALSE(wavs.empty());
+  for (const fs::path& w : wavs) EXPECT_EQ(testsupport::Run({"soxi", w.string()}).exitCode, 0) << w;
+}
+
+TEST_F(BulkTargets, EnsoniqDirectoryIntoEveryOutputTarget) {
+  Fixture({"make_ensoniq.py", "build", (dir_.path() / "src").string()});
+  const std::string vol = "{" + (dir_.path() / "src" / "vol.img").string() + "}";
+  // SET holds CHOIR and SUB with five drums: six instruments.
+  const fs::path fantom = Drop(vol, "SET", 31, 32, ft::kFantom);
+  const fs::path xv = Drop(vol, "SET", 31, 32, 237);
+  const fs::path gig = Drop(vol, "SET", 31, 32, ft::kGig);
+  const std::multiset<std::string> fromFantom = SvdPatches(fantom), fromXv = SvdPatches(xv);
+  EXPECT_GE(fromFantom.size(), 6u);
+  EXPECT_EQ(fromFantom.size(), fromXv.size());
+  // The five drums share the instrument name DRUM: the .gig files are named after the instruments, and the
+  // one already written is not replaced without the user's Yes (the batch answer is No).
+  const std::set<std::string> names(fromXv.begin(), fromXv.end());
+  EXPECT_EQ(Files(gig, ".gig").size(), names.size());
+  EXPECT_EQ(GigInstruments(gig), int(names.size()));
+}
+
+}  // namespace

@@ -1,5 +1,7 @@
 #include "foundation/prompts.h"
 
+#include <algorithm>
+
 #include "foundation/vexabox.h"
 
 namespace velunor {
@@ -52,8 +54,20 @@ int Prompter::ShowVexaMsgBox(std::string_view, int kind, bool) { return VexaDefa
 
 // ---- batch ----
 
+bool IsRetryQuestion(std::string_view text) { return text.find("There is no more space available on your") != std::string_view::npos; }
+
+bool IsOverwriteQuestion(std::string_view text) {
+  return text.find(" exists") != std::string_view::npos && text.find("Overwrite?") != std::string_view::npos;
+}
+
 int BatchPrompter::Message(std::string_view text, int flags, std::string_view title) {
   asked_.push_back(std::string(title) + ": " + std::string(text));
+  const std::vector<int> buttons = ButtonsOf(flags);
+  auto offers = [&](int answer) { return std::find(buttons.begin(), buttons.end(), answer) != buttons.end(); };
+  // Nobody frees space or answers for a file in a batch run: a retry is tried once, then given up, and a
+  // file that exists is kept.
+  if (IsRetryQuestion(text) && offers(kCancel) && retriesOffered_++ > 0) return kCancel;
+  if (IsOverwriteQuestion(text) && offers(kNo)) return kNo;
   return DefaultAnswer(flags);
 }
 std::optional<std::string> BatchPrompter::Input(std::string_view prompt, std::string_view title,

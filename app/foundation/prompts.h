@@ -107,7 +107,12 @@ int Ask(std::string_view text, int flags = kOKOnly, std::string_view title = "Ve
 int ShowVexaMsgBox(std::string_view text, int kind, bool showCheckBox = false);
 
 // Answers every question with its default: the default button, the default text, the default list entry,
-// and "cancelled" for file and folder choosers. Records what was asked (for batch logs and tests).
+// and "cancelled" for file and folder choosers. Records what was asked (for batch logs and tests). It never
+// loops and never replaces a file on its own: the retry question of a full disk ("There is no more space
+// available on your ...") is answered with its default (OK) the first time and Cancel every later time, and
+// a question whether to overwrite a file that exists ("... exists ... Overwrite?") is answered No.
+bool IsRetryQuestion(std::string_view text);
+bool IsOverwriteQuestion(std::string_view text);
 class BatchPrompter : public Prompter {
  public:
   int Message(std::string_view text, int flags, std::string_view title) override;
@@ -123,6 +128,7 @@ class BatchPrompter : public Prompter {
 
  private:
   std::vector<std::string> asked_;
+  int retriesOffered_ = 0;
 };
 
 // Status sink that shows nothing (batch runs and tests); it records the texts it was given.

@@ -43,3 +43,28 @@ TEST(Prompts, BatchPrompterGivesDefaults) {
   EXPECT_EQ(CurrentPrompter().ChooseFromList("t", "p", {"a", "b"}, 1), 1);
   EXPECT_EQ(batch.asked().size(), 4u);
 }
+
+// Unattended, nothing loops and nothing is replaced: the full-disk retry is tried once and then given up
+// (each later one at once), and a file that exists is kept. Other questions keep their defaults.
+TEST(Prompts, BatchPrompterNeitherRetriesForEverNorOverwrites) {
+  BatchPrompter batch;
+  ScopedPrompter scope(batch);
+  const std::string full =
+      "There is no more space available on your /m drive. Please clear adequate space and then click OK to continue.";
+  struct Case {
+    std::string text;
+    int flags;
+    int answer;
+  };
+  const Case cases[] = {
+      {full, kOKCancel | kCritical, kOK},
+      {full, kOKCancel | kCritical, kCancel},
+      {full, kOKCancel | kCritical, kCancel},
+      {"/out/Kick.wav exists. Overwrite?", kYesNoCancel | kQuestion, kNo},
+      {"Kick.wav exists in /out/. Overwrite?", kYesNoCancel | kQuestion, kNo},
+      {"Continue?", kOKCancel, kOK},
+      {"Keep going?", kYesNoCancel, kYes},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Ask(c.text, c.flags), c.answer) << c.text;
+  EXPECT_EQ(batch.asked().size(), std::size(cases));
+}

@@ -1421,13 +1421,13 @@ def editor_seeds(tmp, build, emu_disk):
     for name in _ak.AKP_FILES:
         put("akp_import", name, _ak.AKP_FILES[name]())
 
-    spec = {"samples": [{"path": "C:\\Samples\\a.wav", "name": "a", "keys": [0, 63]},
+    program = {"samples": [{"path": "C:\\Samples\\a.wav", "name": "a", "keys": [0, 63]},
                         {"path": "/x/b.wav", "name": "b", "word": 4110}],
             "programs": [{"samples": [{"path": "/x/c.wav", "name": "c", "keys": [64, 127]}], "programs": []}]}
-    spec_path, fxp = os.path.join(tmp, "edit.json"), os.path.join(tmp, "edit.fxp")
-    with open(spec_path, "w") as f:
-        json.dump(spec, f)
-    run([sys.executable, os.path.join(FIX, "make_halion.py"), fxp, spec_path], stdout=subprocess.DEVNULL)
+    desc_path, fxp = os.path.join(tmp, "edit.json"), os.path.join(tmp, "edit.fxp")
+    with open(desc_path, "w") as f:
+        json.dump(program, f)
+    run([sys.executable, os.path.join(FIX, "make_halion.py"), fxp, desc_path], stdout=subprocess.DEVNULL)
     put("halion_edit", "tree", open(fxp, "rb").read())
 
 

@@ -4,13 +4,14 @@
 // or a scripted prompter
 // filled from the answers file (answers.h). With
 // --trace every call that reaches the output object is written to FILE as JSON lines. Prints one JSON line
-// with the driver's result and the questions asked.
-#include <filesystem>
+// with the driver's result and the questions asked. Exits 0 when something was written and nothing failed
+// (a message that names parts left out is repeated on stderr), else non-zero with one line on stderr.
 #include <cctype>
+#include <filesystem>
 #include <fstream>
 #include <functional>
-#include <map>
 #include <iostream>
+#include <map>
 #include <memory>
 #include <sstream>
 
@@ -395,9 +396,8 @@ int Translate(const probe::Args& args) {
   SetOutputWrap({});
   const auto& asked = prompts.asked();
   std::cout << "{\"result\":" << result << ",\"asked\":" << prompts.AskedJson() << "}\n";
-  // A translation that stopped (result 1) or met an error fails, with the error's description, else the
-  // last message the driver gave.
-  // A run that wrote nothing, or that said so, fails too, with the message that says why.
+  // A translation that stopped (result 1), met an error, wrote nothing or says that nothing was converted
+  // fails with one line: the error's description, else the message that says why.
   const std::string error = LastReportedError();
   const bool watched = dest.starts_with("{") || !IsDevicePath(dest);  // an image file or a PC path
   const bool nothingWritten = watched && !DestinationChanged(dest, destBefore);

@@ -3,6 +3,8 @@
 // writes into sub-directories and the refusals that must leave the image byte for byte unchanged.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
 #include <filesystem>
 #include <map>
 
@@ -91,6 +93,26 @@ class EnsoniqFiles : public ::testing::Test {
 };
 
 }  // namespace
+
+// ensoniq-write onto an image replaces the whole image in one rename, so an edit ended at any point leaves
+// the old image or the new one: the probe that would stop before its first block write never meets one,
+// and the fixture reader finds the new file, its chain and the free counts in agreement.
+TEST_F(EnsoniqFiles, AWriteOntoAnImageReachesItInOneReplacement) {
+  const std::string before = Sha("rs.img");
+  std::vector<std::string> argv{(testsupport::BinDir() / "velunor-probe").string(), "ensoniq-write", File("rs.img"),
+                                "SUB", File("big.efe")};
+  const pid_t pid = testsupport::StartInBackground(argv, {"VELUNOR_PROBE_STOP_AT_WRITE=1"});
+  ASSERT_GT(pid, 0);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "a block write reached the image";
+  EXPECT_NE(Sha("rs.img"), before);
+  const auto c = Check("rs.img", "SUB/BIG");
+  EXPECT_EQ(c.at("entry:chain_ok"), "True");
+  EXPECT_EQ(Int(c, "free"), Int(c, "free_fat"));
+  EXPECT_EQ(Int(c, "dir:SUB:count"), Int(c, "dir:SUB:slots"));
+}
 
 TEST_F(EnsoniqFiles, ContiguousFragmentedAndWrappedCopiesReadAlike) {
   ByteBuffer expected = Load("big.efe");

@@ -39,6 +39,7 @@ int32_t SampleStepOption(int32_t t, int32_t& fileType) {
   if (IsFantomFile(t)) return 10;
   if (t == ft::kXv5080 || t == ft::kRolandImage) return 6;
   if (t == ft::kGig) return 5;  // WAV files for the .gig object to pool
+  if (IsAkaiFile(t)) return 5;   // whole WAV files for the Akai writer to turn into Akai samples
   return 0;
 }
 
@@ -151,7 +152,9 @@ int32_t SoundFontToEXS(const std::string& sourcePath, std::string& destPath, int
       result = 0;
       throw Cancelled();
     }
-    std::string folder = WithSlash(run.sampleFolder);
+    // The Akai writer converts the files into the volumes it writes: they go to the private temporary
+    // folder, never beside the user's files.
+    std::string folder = WithSlash(IsAkaiFile(targetType) ? GetTempFolder() : run.sampleFolder);
     const std::set<std::string> before = FilesInFolder(folder);
     int32_t t = targetType;
     // Fantom sample files are named now and written object by object, only for objects the output object
@@ -232,7 +235,22 @@ int32_t SoundFontToEXS(const std::string& sourcePath, std::string& destPath, int
       for (CKontaktStruct& zone : zones) out->AddSample(zone);
       const bool handed = !zones.empty();
       if (handed) {
-        if (ReturnTranslatedObject(*out, targetType, km, mm, outFolder, prefix + objName + suffix) != kReturnRefused) {
+        // An Akai partition takes each object as a new volume at the item path itself.
+        const std::string objectFolder = IsAkaiFile(targetType) && run.device ? destPath : outFolder;
+        int32_t answer = kReturnRefused;
+        if (IsAkaiFile(targetType)) {
+          // A preset the Akai program cannot hold (too many keygroups) is named and the others go on.
+          try {
+            answer = ReturnTranslatedObject(*out, targetType, km, mm, objectFolder, prefix + objName + suffix);
+          } catch (const Error& e) {
+            WriteLog("\"" + objName + "\" was not written: " + e.description());
+            NoteRunItem(RunNote::kZoneLeftOut, "the " + std::to_string(zones.size()) + " zones of \"" + objName +
+                                                   "\" (" + e.description() + ")");
+          }
+        } else {
+          answer = ReturnTranslatedObject(*out, targetType, km, mm, objectFolder, prefix + objName + suffix);
+        }
+        if (answer != kReturnRefused) {
           run.anyAccepted = true;
           NoteNamedSamples(named, zones);
         }
@@ -260,7 +278,10 @@ int32_t SoundFontToEXS(const std::string& sourcePath, std::string& destPath, int
     WriteLog("SoundFontToEXSError; Last Error: " + std::to_string(e.systemError()) +
              "  Description: " + e.description());
     NoteReportedError(e.description());
-    Ask("There was an error converting SountFont Patch \"" + name + "\" to " + target + ".\r\n\r\n" +
+    if (name.empty()) name = StripExtension(fs::path(sourcePath).filename().string());
+    (void)TakeRunNotes();  // the run ends here: what it gathered belongs to no closing message
+    Ask("There was an error converting SountFont Patch \"" + name + "\" to " +
+            (target.empty() ? TargetDisplayName(targetType) + " format" : target) + ".\r\n\r\n" +
             ErrorReportText(name) + "\r\n\r\nError: " + std::to_string(e.number()),
         kOKOnly | kCritical, "Translation Error");
     result = kDriverStop;

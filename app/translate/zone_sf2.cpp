@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "foundation/log.h"
 #include "model/modulation.h"
 #include "model/timescales.h"
 #include "translate/zones.h"
@@ -49,8 +50,19 @@ CKontaktStruct SoundFontZoneFromGenerators(const giga::SoundFontGenerators& g, c
   w.SS = static_cast<int32_t>(std::clamp<int64_t>(off.SS, 0, length));
   w.SE = static_cast<int32_t>(std::clamp<int64_t>(length + off.SE, 0, length));
   w.LS = static_cast<int32_t>(std::clamp<int64_t>(int64_t{sample.LS} + off.LS, 0, length));
-  w.LE = static_cast<int32_t>(
-      std::clamp<int64_t>(int64_t{sample.LE} + off.LE, std::min<int64_t>(sample.LS, length), length));
+  // The loop end is held between the zone's own loop start and the sample's end: a loop whose offsets move
+  // both points lower (a loop inside the sample) keeps its end, where raising it to the sample header's
+  // unshifted loop start would make another loop.
+  w.LE = static_cast<int32_t>(std::clamp<int64_t>(int64_t{sample.LE} + off.LE, w.LS, length));
+  // A loop of a looping zone that lies outside its sample is held inside it; the closing message says so.
+  if (looped && (w.LS != int64_t{sample.LS} + off.LS || w.LE != int64_t{sample.LE} + off.LE)) {
+    const std::string what = "the loop " + std::to_string(int64_t{sample.LS} + off.LS) + "-" +
+                             std::to_string(int64_t{sample.LE} + off.LE) + " of " + w.Name +
+                             " lies outside its " + std::to_string(length) + " frames, clamped to " +
+                             std::to_string(w.LS) + "-" + std::to_string(w.LE);
+    WriteLog("SoundFont zone: " + what);
+    NoteRunItem(RunNote::kRepaired, what);
+  }
 
   w.RootKey = g[58] >= 0 ? g[58] : sample.RootKey;
   w.SampleRate = sample.SampleRate;

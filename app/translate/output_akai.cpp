@@ -16,7 +16,9 @@
 #include "foundation/error.h"
 #include "foundation/filetypes.h"
 #include "foundation/log.h"
+#include "foundation/prompts.h"
 #include "model/cutoffscales.h"
+#include "samples/reader.h"
 #include "model/timescales.h"
 
 namespace velunor {
@@ -77,14 +79,27 @@ ByteBuffer BuildAkaiProgramFromZones(const std::vector<CKontaktStruct>& zones, a
       Made m;
       try {
         const size_t before = samples.objects.size();
+        // The sample header keeps the rate in 16 bits: a higher rate would wrap into another pitch.
+        SampleInfo info;
+        if (GetWAVInfo(z.SampleFileName, info) && info.SampleRate > 65535)
+          ThrowFormat("its rate of " + std::to_string(info.SampleRate) +
+                          " Hz is above the 65,535 Hz an Akai sample can hold",
+                      "BuildAkaiProgramFromZones");
         std::string stem = z.wInfo.Name.empty() ? fs::path(z.SampleFileName).stem().string() : z.wInfo.Name;
         m.names = samples.Convert(z.SampleFileName, stem);
         m.root = z.wInfo.RootKey;
-        for (size_t o = before; o < samples.objects.size(); ++o)
+        // The zone's tuning is whole (its reader took the file's own pitch fraction in or set it aside):
+        // the sample header plays untuned, so the fraction does not count twice.
+        for (size_t o = before; o < samples.objects.size(); ++o) {
           samples.spill[samples.objects[o].place + 2] = static_cast<uint8_t>(m.root);
+          samples.spill[samples.objects[o].place + 20] = 0;
+          samples.spill[samples.objects[o].place + 21] = 0;
+        }
       } catch (const Error& e) {
         WriteLog("The sample " + z.SampleFileName + " cannot be written as an Akai sample (" + e.description() +
                  "); its zones are left out");
+        const std::string why = e.description().starts_with("its rate") ? " (" + e.description() + ")" : "";
+        NoteRunItem(RunNote::kSampleLeftOut, fs::path(z.SampleFileName).filename().string() + why);
         made.emplace(z.SampleFileName, Made{});
         continue;
       }
@@ -183,9 +198,24 @@ namespace {
 
 class AkaiOutput : public OutputObject {
  public:
-  bool SetType(int32_t& type, const std::string&, int32_t, const ByteBuffer&) override {
+  bool SetType(int32_t& type, const std::string& DestDir, int32_t, const ByteBuffer&) override {
     type_ = type;
-    return IsAkaiWriterTarget(type);
+    if (!IsAkaiWriterTarget(type)) return false;
+    // An image file is written into a folder; a file given as the destination is not a folder to name
+    // it in (nor one to replace).
+    std::error_code ec;
+    std::string dest = DestDir;
+    while (dest.size() > 1 && (dest.back() == '/' || dest.back() == '\\')) dest.pop_back();
+    if ((type == ft::kAkaiS3000Image || type == ft::kAkaiS1000Image) && !dest.empty() && fs::exists(dest, ec) &&
+        !fs::is_directory(dest, ec)) {
+      const std::string text = "The destination " + dest +
+                               " is a file: an Akai image is written into a folder. Nothing was converted.";
+      WriteLog(text);
+      NoteReportedError(text);
+      Ask(text, kOKOnly | kExclamation, "Translation");
+      return false;
+    }
+    return true;
   }
   void AddWaves(const WaveMap&, std::vector<int32_t>&) override {}
   void AddWave(const std::string&, const std::string&, const std::string&) override {}

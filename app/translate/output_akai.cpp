@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <set>
 #include <tuple>
 
 #include "formats/akai/akai_bulk.h"
@@ -224,7 +225,17 @@ class AkaiOutput : public OutputObject {
     const std::vector<CKontaktStruct> zones = std::move(zones_);
     zones_.clear();
     if (zones.empty()) return kReturnRefused;
-    ByteBuffer image = BuildAkaiObjectImage(zones, MasterName, type_);
+    // Objects whose names read alike in the twelve Akai characters ("Synth Strings 1" and "2") get
+    // distinct names, so that a later one neither replaces an earlier one nor is lost to it.
+    std::string name = MasterName;
+    for (int n = 2; !used_.insert(akai::MakeAkaiName(name)).second; ++n) {
+      const std::string tail = " " + std::to_string(n);
+      name = akai::MakeAkaiName(MasterName).substr(0, 12 - tail.size()) + tail;
+    }
+    if (name != MasterName)
+      WriteLog("\"" + MasterName + "\" is written as " + akai::MakeAkaiName(name) +
+               ": an object of this run already has its Akai name");
+    ByteBuffer image = BuildAkaiObjectImage(zones, name, type_);
     if (type_ == ft::kAkaiS3000Image || type_ == ft::kAkaiS1000Image)
       return akai::WriteAkaiImageFile(DirPath, image, type_) == 2 ? 2 : kReturnRefused;
     std::string itemPath = DirPath;
@@ -235,7 +246,7 @@ class AkaiOutput : public OutputObject {
     const akai::AkaiItemPlace place = akai::LocateAkaiItem(item);
     int64_t location = place.fileType == akai::kAkaiItemVolume ? place.directoryBlock : place.partition.start;
     const int32_t r = akai::WriteAkai(item.device, {}, image, itemPath, location, place.fileType,
-                                      akai::MakeAkaiName(MasterName));
+                                      akai::MakeAkaiName(name));
     return r == akai::kAkaiDone ? 2 : kReturnRefused;
   }
   void WriteFiles(const std::string&, const std::string&) override {}
@@ -247,6 +258,7 @@ class AkaiOutput : public OutputObject {
  private:
   int32_t type_ = 0;
   std::vector<CKontaktStruct> zones_;
+  std::set<std::string> used_;  // the Akai names of the objects this output object wrote
 };
 
 // Picks the object of the writer that takes the target at SetType and passes every call on to it.

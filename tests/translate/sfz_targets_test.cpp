@@ -160,6 +160,53 @@ TEST(SfzIntoEveryTarget, EachRegionIsKeptOrNamed) {
   }
 }
 
+// A whole SoundFont into Akai image files: every preset becomes a program holding as many zones as the
+// bank gives the preset (read from the bank's own layout by sf2_zones.py, the programs by make_akai.py).
+TEST(SoundFontIntoAkai, EveryPresetKeepsItsZoneCount) {
+  const fs::path bank = "/usr/share/sounds/sf2/TimGM6mb.sf2";
+  ASSERT_TRUE(fs::exists(bank)) << "the package timgm6mb-soundfont is missing";
+  testsupport::ScopedHome home;
+  TempDir dest;
+  const RunResult r =
+      testsupport::Probe({"translate", bank.string(), "--target", "207", "--dest", dest.path().string()});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  const std::vector<std::string> asked = AskedOf(r.out);
+  for (const std::string& q : asked) EXPECT_EQ(q.find("left out"), std::string::npos) << q;
+  // Programs and presets are paired by the letters and digits of their names (the Akai name keeps
+  // twelve characters; names that read alike there are told apart by a number at the end).
+  static const char* kCount = R"py(
+import json, os, re, sys
+sys.path.insert(0, sys.argv[1])
+import make_akai, sf2_zones
+key = lambda n: re.sub("[^A-Z0-9]", "", n.upper())
+bank = {}
+for z in sf2_zones.bank_zones(sys.argv[2]):
+    bank[z["program"]] = bank.get(z["program"], 0) + 1
+programs = {}
+for f in sorted(os.listdir(sys.argv[3])):
+    for e in make_akai.dump_image(open(os.path.join(sys.argv[3], f), "rb").read())["entries"]:
+        if "keygroups" in e:
+            programs[e["name"]] = sum(1 for kg in e["keygroups"] for z in kg["zones"] if z)
+left = dict(programs)
+for preset, count in sorted(bank.items()):
+    k = key(preset)[:12]
+    match = [p for p in left if key(p) == k or (key(p)[:-1] == k[:len(key(p)) - 1] and left[p] == count)]
+    match.sort(key=lambda p: (left[p] != count, p))
+    if not match:
+        print("missing", preset, count)
+        continue
+    got = left.pop(match[0])
+    if got != count:
+        print("count", preset, count, got)
+print("programs", len(programs), "presets", len(bank))
+)py";
+  const RunResult check = testsupport::Run(
+      {"python3", "-c", kCount, testsupport::FixturesDir().string(), bank.string(), dest.path().string()});
+  ASSERT_EQ(check.exitCode, 0) << check.err;
+  EXPECT_EQ(check.out.find("missing"), std::string::npos) << check.out;
+  EXPECT_EQ(check.out.find("count"), std::string::npos) << check.out;
+}
+
 // The Ensoniq target takes SoundFonts, not SFZ instruments: the translation says so and writes nothing.
 TEST(SfzIntoEveryTarget, EnsoniqRefusesWithTheReason) {
   testsupport::ScopedHome home;

@@ -5,6 +5,7 @@
 // fine tune within the target's step), loop and loop mode, or is named in the closing message.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <regex>
@@ -205,6 +206,94 @@ print("programs", len(programs), "presets", len(bank))
   ASSERT_EQ(check.exitCode, 0) << check.err;
   EXPECT_EQ(check.out.find("missing"), std::string::npos) << check.out;
   EXPECT_EQ(check.out.find("count"), std::string::npos) << check.out;
+}
+
+// A bank that fills more than one XV-5080 image: each folder's sample-parameter file counts, in its header,
+// the sample words of its own entries (read by svd_reader.py), which are those of its own Sample folder.
+TEST(SoundFontIntoXV, EachFolderCountsItsOwnSamples) {
+  const fs::path bank = "/usr/share/sounds/sf2/TimGM6mb.sf2";
+  ASSERT_TRUE(fs::exists(bank)) << "the package timgm6mb-soundfont is missing";
+  testsupport::ScopedHome home;
+  TempDir dest;
+  const RunResult r =
+      testsupport::Probe({"translate", bank.string(), "--target", "237", "--dest", dest.path().string()});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  int folders = 0;
+  for (const auto& e : fs::recursive_directory_iterator(dest.path())) {
+    if (e.path().filename() != "Smpl_prm.svp") continue;
+    ++folders;
+    SCOPED_TRACE(e.path().string());
+    const testsupport::RunResult dump =
+        testsupport::Run({"python3", (testsupport::FixturesDir() / "svd_reader.py").string(), e.path().string()});
+    ASSERT_EQ(dump.exitCode, 0) << dump.err;
+    long total = -1, entries = 0;
+    std::smatch m;
+    if (std::regex_search(dump.out, m, std::regex(R"(\ntotal=(\d+))"))) total = std::stol(m[1]);
+    static const std::regex kLength(R"(sm\.(\d+)\.length=(\d+))");
+    int count = 0;
+    for (std::sregex_iterator it(dump.out.begin(), dump.out.end(), kLength), end; it != end; ++it) {
+      entries += std::stol((*it)[2]);
+      ++count;
+      char name[16];
+      std::snprintf(name, sizeof name, "%04d.wav", std::stoi((*it)[1]));
+      EXPECT_EQ(static_cast<long>(testsupport::WavDataWords(e.path().parent_path() / name).size()),
+                std::stol((*it)[2]))
+          << name;
+    }
+    EXPECT_GT(count, 0);
+    EXPECT_EQ(total, entries);
+  }
+  EXPECT_GE(folders, 2) << "the bank fills more than one image";
+}
+
+// Loose samples take the road of a bulk translation: translate maps them by root key, bulk takes every
+// AIFF spelling, and two samples of one name with different extensions make objects of different names.
+TEST(LooseSamples, TranslateAndBulkGiveEachSourceItsObject) {
+  testsupport::ScopedHome home;
+  TempDir src, one, bulk;
+  MakeSound(src / "UPPER.WAV", 44100, "0.2", "440");
+  Sox({"-n", "-r", "44100", "-c", "1", "-b", "16", (src / "UPPER.AIF").string(), "synth", "0.2", "sine", "330"});
+  Sox({"-n", "-r", "44100", "-c", "1", "-b", "16", (src / "pad.aiff").string(), "synth", "0.2", "sine", "220"});
+  Sox({"-n", "-r", "44100", "-c", "1", "-b", "16", "-t", "aifc", (src / "bell.aifc").string(), "synth", "0.2",
+       "sine", "880"});
+  for (const char* f : {"UPPER.WAV", "UPPER.AIF", "pad.aiff", "bell.aifc"}) {
+    SCOPED_TRACE(f);
+    const RunResult r =
+        testsupport::Probe({"translate", (src / f).string(), "--target", "202", "--dest", one.path().string()});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.out.find("\"result\":2"), std::string::npos) << r.out;
+  }
+  const RunResult b = testsupport::Probe({"bulk", src.path().string(), "--target", "202", "--dest", bulk.path().string()});
+  EXPECT_EQ(b.exitCode, 0) << b.err;
+  EXPECT_NE(b.out.find("\"translated\":4"), std::string::npos) << b.out;
+  for (const fs::path& folder : {one.path(), bulk.path()}) {
+    std::set<std::string> names;
+    for (const auto& e : fs::directory_iterator(folder)) names.insert(e.path().filename().string());
+    EXPECT_EQ(names, (std::set<std::string>{"UPPER WAV.gig", "UPPER AIF.gig", "pad.gig", "bell.gig"})) << folder;
+    // Each holds one region on its sample's root key, read by gigdump.
+    for (const std::string& n : names) {
+      const RunResult d = testsupport::Run({"gigdump", (folder / n).string()});
+      EXPECT_NE(d.out.find("Region 1)"), std::string::npos) << n;
+    }
+  }
+}
+
+// An Akai image is written into a folder: a file named as the destination is refused with the reason and
+// stays as it was; nothing is written beside it.
+TEST(SfzIntoEveryTarget, AkaiImageRefusesAFileAsDestination) {
+  testsupport::ScopedHome home;
+  TempDir src, dest;
+  MakeSound(src / "a.wav", 44100, "0.2", "440");
+  testsupport::WriteText(src / "inst.sfz", "<region> sample=a.wav\n");
+  testsupport::WriteText(dest / "target", "keep");
+  const RunResult r = testsupport::Probe(
+      {"translate", (src / "inst.sfz").string(), "--target", "207", "--dest", (dest / "target").string()});
+  EXPECT_NE(r.exitCode, 0);
+  EXPECT_NE(r.err.find("is a file"), std::string::npos) << r.err;
+  EXPECT_EQ(testsupport::ReadText(dest / "target"), "keep");
+  size_t files = 0;
+  for (const auto& e : fs::directory_iterator(dest.path())) files += e.is_regular_file();
+  EXPECT_EQ(files, 1u);
 }
 
 // The Ensoniq target takes SoundFonts, not SFZ instruments: the translation says so and writes nothing.

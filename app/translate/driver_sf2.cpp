@@ -269,6 +269,7 @@ int32_t SoundFontToEXS(const std::string& sourcePath, std::string& destPath, int
     RemoveUnusedSampleFiles(*out, waveMap, 0, targetType, before);
     // When every object was refused (each with its own message) nothing was converted.
     if (run.anyAccepted) ShowTranslationFinished(targetType, prefix + name + suffix, showFinished);
+    else if (showFinished) (void)TakeRunNotes();  // every object was refused, each with its own message
   } catch (const Cancelled&) {
     // An early end with the result set above (or a cancel at a target-file check: 2). The sample files of
     // the objects not written go.

@@ -167,6 +167,8 @@ int32_t SFZToEXS(const std::string& sourcePath, std::string& destPath, std::vect
       if (anyAccepted)
         ShowTranslationFinished(targetType, opt.prefix + name + opt.suffix, showFinished);
     }
+    // Nothing was taken: what the run gathered was said in the messages already given.
+    if (!anyAccepted && showFinished) (void)TakeRunNotes();
   } catch (const Error& e) {
     // The object at hand was not written: the sample files its step wrote go, and the folders made for it
     // when they are left empty.

@@ -1,5 +1,7 @@
 #include "support/test_support.h"
 
+#include "foundation/log.h"
+
 #include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
@@ -35,9 +37,11 @@ ScopedHome::ScopedHome() {
   hadOld_ = old != nullptr;
   if (old) old_ = old;
   setenv("VELUNOR_HOME", dir_.path().c_str(), 1);
+  (void)velunor::TakeRunNotes();  // a run of this test starts without what an earlier one gathered
 }
 
 ScopedHome::~ScopedHome() {
+  (void)velunor::TakeRunNotes();
   if (hadOld_) setenv("VELUNOR_HOME", old_.c_str(), 1);
   else unsetenv("VELUNOR_HOME");
 }

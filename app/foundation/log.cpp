@@ -175,7 +175,7 @@ void NoteRunItem(RunNote kind, std::string_view item) {
 std::string TakeRunNotes() {
   static const char* const kLeads[3] = {"Samples that could not be used, whose regions are left out: ",
                                         "Zones that could not be placed, left out: ",
-                                        "Changed so that the target can hold it: "};
+                                        "Changed on the way: "};
   // A message box names a few; the log names them all.
   constexpr size_t kShown = 20;
   RunNotes& n = Notes();

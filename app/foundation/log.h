@@ -47,7 +47,7 @@ void NoteReportedError(std::string_view description);
 // order) for the run's closing message, so that every target reports it the same way. The kinds:
 //   kSampleLeftOut  a sample that could not be used (its regions are left out): its file name
 //   kZoneLeftOut    a zone that could not be placed: the zone and why
-//   kRepaired       a value changed so that the target can hold it (a loop clamped, a rate converted)
+//   kRepaired       a value changed on the way (a loop clamped into its sample, a file cut short)
 enum class RunNote { kSampleLeftOut, kZoneLeftOut, kRepaired };
 void NoteRunItem(RunNote kind, std::string_view item);
 // The closing text of the items gathered since the last call, one sentence per kind ("Samples that could

@@ -296,6 +296,30 @@ TEST(SfzIntoEveryTarget, AkaiImageRefusesAFileAsDestination) {
   EXPECT_EQ(files, 1u);
 }
 
+// A SoundFont that cannot be read: the error names the bank and the target, with no empty slot.
+TEST(TranslationErrors, NameTheSourceAndTheTarget) {
+  struct Case {
+    int target;
+    const char* text;
+  } cases[] = {{237, "There was an error converting SountFont Patch \\\"bad\\\" to Roland XV-5080 format."},
+               {305, "There was an error converting SountFont Patch \\\"bad\\\" to Roland Fantom format."}};
+  TempDir src;
+  std::vector<uint8_t> noise(3000);
+  for (size_t i = 0; i < noise.size(); ++i) noise[i] = static_cast<uint8_t>((i * 7919 + 13) % 251);
+  testsupport::WriteBytes(src / "bad.sf2", noise);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.target);
+    testsupport::ScopedHome home;
+    TempDir dest;
+    const RunResult r = testsupport::Probe(
+        {"translate", (src / "bad.sf2").string(), "--target", std::to_string(c.target), "--dest", dest.path().string()});
+    EXPECT_NE(r.exitCode, 0);
+    EXPECT_NE(r.out.find(c.text), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("\\\"\\\" to"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find(" to ."), std::string::npos) << r.out;
+  }
+}
+
 // The Ensoniq target takes SoundFonts, not SFZ instruments: the translation says so and writes nothing.
 TEST(SfzIntoEveryTarget, EnsoniqRefusesWithTheReason) {
   testsupport::ScopedHome home;

@@ -236,8 +236,15 @@ class AkaiOutput : public OutputObject {
       WriteLog("\"" + MasterName + "\" is written as " + akai::MakeAkaiName(name) +
                ": an object of this run already has its Akai name");
     ByteBuffer image = BuildAkaiObjectImage(zones, name, type_);
+    // An object not written (no room on the partition, an answer not to replace a file) is named in the
+    // closing message with the rest of what the run left out.
+    auto notWritten = [&] {
+      NoteRunItem(RunNote::kZoneLeftOut, "the " + std::to_string(zones.size()) + " zones of \"" + MasterName +
+                                             "\" (the object was not written)");
+      return kReturnRefused;
+    };
     if (type_ == ft::kAkaiS3000Image || type_ == ft::kAkaiS1000Image)
-      return akai::WriteAkaiImageFile(DirPath, image, type_) == 2 ? 2 : kReturnRefused;
+      return akai::WriteAkaiImageFile(DirPath, image, type_) == 2 ? 2 : notWritten();
     std::string itemPath = DirPath;
     while (!itemPath.empty() && (itemPath.back() == '/' || itemPath.back() == '\\')) itemPath.pop_back();
     akai::AkaiItemPath item;
@@ -247,7 +254,7 @@ class AkaiOutput : public OutputObject {
     int64_t location = place.fileType == akai::kAkaiItemVolume ? place.directoryBlock : place.partition.start;
     const int32_t r = akai::WriteAkai(item.device, {}, image, itemPath, location, place.fileType,
                                       akai::MakeAkaiName(name));
-    return r == akai::kAkaiDone ? 2 : kReturnRefused;
+    return r == akai::kAkaiDone ? 2 : notWritten();
   }
   void WriteFiles(const std::string&, const std::string&) override {}
   void SetForcePerformanceWrite(bool) override {}

@@ -68,7 +68,9 @@ const std::vector<std::string>& TranslatableExtensions() {
       ".ak1", ".ak3", ".efe", ".efa", ".akp", ".s3p", ".prg", ".mlt", ".gig", ".art", ".sf2",
       ".sts", ".p",   ".rol", ".out", ".sdk", ".krz", ".k25", ".k26", ".pgm", ".em1", ".e3",
       ".esi", ".e3b", ".e4b", ".eos", ".exs", ".fxp", ".sxt", ".nki", ".nkm", ".kit", ".m5p",
-      ".m5m", ".uds", ".uty", ".sfz", ".scg", ".scm", ".wav", ".aif", ".ksf", ".snd", ".s"};
+      ".m5m", ".uds", ".uty", ".sfz", ".scg", ".scm", ".wav", ".aif", ".ksf", ".snd", ".s",
+      // Every spelling of an AIFF file, compressed or not.
+      ".aiff", ".aifc"};
   return list;
 }
 
@@ -100,7 +102,7 @@ int32_t CollectTranslatableFiles(const std::string& folder, std::vector<std::str
   bool unused = false;
   CollectBulkFiles(folder, TranslatableExtensions(), files, unused);
   MoveFilesToEnd(files, {".akm"});
-  MoveFilesToEnd(files, {".wav", ".aif", ".s", ".ksf", ".snd"});
+  MoveFilesToEnd(files, {".wav", ".aif", ".aiff", ".aifc", ".s", ".ksf", ".snd"});
   return 0;
 }
 

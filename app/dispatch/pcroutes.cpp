@@ -368,7 +368,7 @@ int32_t RunSampleFileRoutine(int32_t target, bool gigaAdvanced, std::vector<std:
     return result;
   }
   std::unique_ptr<OutputObject> out;
-  return MapSingleSamples(RemoveBackslash(destination), files, StripExtension(StripPath(files.front(), 100000)),
+  return MapSingleSamples(RemoveBackslash(destination), files, LooseSampleObjectName(files.front()),
                           target, out, singleItem);
 }
 
@@ -442,7 +442,7 @@ int32_t TranslatePCFile(std::vector<std::string>& files, const std::string& sour
       if (folder.empty()) return 3;
     }
     if (listGiven == 0) files = {sourcePath};
-    return MapSingleSamples(RemoveBackslash(folder), files, StripExtension(StripPath(sourcePath, 100000)), target,
+    return MapSingleSamples(RemoveBackslash(folder), files, LooseSampleObjectName(sourcePath), target,
                             outputObject, singleItem);
   }
   if (routine == "EXSToGigasampler" || routine == "HALionToGigasampler" || routine == "KontaktToGigasampler") {

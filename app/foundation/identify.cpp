@@ -43,7 +43,7 @@ constexpr std::string_view kSampleTable[] = {".wav", ".aif", ".aiff", ".ksf", ".
 constexpr std::string_view kModeOneExclusions[] = {".aif", ".aiff", ".ksf", ".s", ".snd", ".ebl", ".mp3", ".afs"};
 
 // The extensions by which IsSampleFile recognises a name.
-constexpr std::string_view kSampleNameExtensions[] = {".wav", ".aif", ".aiff", ".s", ".ksf",
+constexpr std::string_view kSampleNameExtensions[] = {".wav", ".aif", ".aiff", ".aifc", ".s", ".ksf",
                                                       ".snd", ".stw", ".afs", ".mp3", ".ebl"};
 
 template <size_t N>

@@ -43,6 +43,18 @@ void LogErrorReport(int32_t number, int32_t systemError, std::string_view descri
 std::string LastReportedError();
 void NoteReportedError(std::string_view description);
 
+// What a translation run left out or changed to make things fit, gathered item by item (each once, in
+// order) for the run's closing message, so that every target reports it the same way. The kinds:
+//   kSampleLeftOut  a sample that could not be used (its regions are left out): its file name
+//   kZoneLeftOut    a zone that could not be placed: the zone and why
+//   kRepaired       a value changed on the way (a loop clamped into its sample, a file cut short)
+enum class RunNote { kSampleLeftOut, kZoneLeftOut, kRepaired };
+void NoteRunItem(RunNote kind, std::string_view item);
+// The closing text of the items gathered since the last call, one sentence per kind ("Samples that could
+// not be used, whose regions are left out: a.wav, b.wav."), joined by blank lines; empty when there are
+// none. The list is emptied.
+std::string TakeRunNotes();
+
 // The handler of a routine: logs the four lines and asks the non-fatal question. OK returns normally (the
 // caller goes on with its next step); Cancel throws Cancelled.
 void HandleError(const Error& e, std::string_view source);

@@ -514,6 +514,7 @@ void CXV::OpenObjectIfNeeded() {
   objectZones_.clear();
   xvOverflow_ = false;
   droppedInObject_ = 0;
+  droppedNotes_.clear();
   rhythmKitOfObject_ = -1;
 }
 
@@ -570,13 +571,20 @@ void CXV::RollBackObject() {
   start_.open = false;
 }
 
+void CXV::ReportDroppedZones() {
+  for (const std::string& n : droppedNotes_) NoteRunItem(RunNote::kZoneLeftOut, n);
+  droppedNotes_.clear();
+}
+
 void CXV::NoteDropped(const CKontaktStruct& zone, const std::string& why) {
   ++droppedInObject_;
   ++droppedTotal_;
   if (trial_) return;
-  WriteLog("Zone " + std::to_string(zone.wInfo.LoKey) + "-" + std::to_string(zone.wInfo.HiKey) + " velocity " +
-           std::to_string(zone.wInfo.LoVel) + "-" + std::to_string(zone.wInfo.HiVel) + " of " + zone.SampleFileName +
-           " was not placed: " + why);
+  const std::string keys = std::to_string(zone.wInfo.LoKey) + "-" + std::to_string(zone.wInfo.HiKey) + " velocity " +
+                           std::to_string(zone.wInfo.LoVel) + "-" + std::to_string(zone.wInfo.HiVel);
+  WriteLog("Zone " + keys + " of " + zone.SampleFileName + " was not placed: " + why);
+  const std::string sample = zone.wInfo.Name.empty() ? fs::path(zone.SampleFileName).filename().string() : zone.wInfo.Name;
+  droppedNotes_.push_back("keys " + keys + " of " + sample + " (" + why + ")");
 }
 
 int32_t CXV::TakeSampleNumber(const fs::path& folder, int32_t channels) {

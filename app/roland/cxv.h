@@ -173,6 +173,8 @@ class CXV {
   void PlaceZone(CKontaktStruct& zone);
   void RollBackObject();
   void NoteDropped(const CKontaktStruct& zone, const std::string& why);
+  // Hands the zones of the object that were not placed to the run's closing message.
+  void ReportDroppedZones();
   std::filesystem::path FantomSampleFolder() const;
   void AddSmEntry(const std::string& path, const std::string& name, size_t row);
   void AddXVKeyEntries();
@@ -319,6 +321,17 @@ class CXV {
   int32_t SampleKeyUses(int32_t s, const std::map<int32_t, int32_t>& direct) const;
   std::map<int32_t, int32_t> DirectSampleUses() const;
   int32_t droppedInObject_ = 0, droppedTotal_ = 0;
+  std::vector<std::string> droppedNotes_;  // the zones of the object at hand not placed, and why
+  // XV-5080: the PT blocks placed in the image being filled, by sample entry, and whether their zone
+  // loops; before the image is written a sample entry that only unlooped zones play becomes a one-shot,
+  // and one that both kinds play gets a one-shot copy for the unlooped ones.
+  struct XVBlockUse {
+    int64_t pt = 0;
+    int block = 0;
+    bool looped = false;
+  };
+  std::map<int32_t, std::vector<XVBlockUse>> xvSampleUses_;
+  void MakeXVOneShots(const std::filesystem::path& folder);
   // Zones placed without their sample files: during a trial of CanPlaceObject (nothing logged either),
   // and for the object that the trial found would be refused (until its ReturnObject).
   bool trial_ = false;

@@ -39,6 +39,14 @@ int32_t CXV::ReturnFantom(const std::string& dirPath, const std::string& masterN
 
   if (droppedInObject_ > 0) {
     const int32_t n = droppedInObject_;
+    // The whole object is left out: the closing message names it once, with the first zone's reason.
+    const std::string first = droppedNotes_.empty() ? std::string() : droppedNotes_.front();
+    const size_t why = first.rfind(" (");
+    droppedNotes_.clear();
+    NoteRunItem(RunNote::kZoneLeftOut, "every zone of \"" + masterName + "\" (" + std::to_string(n) +
+                                           " of them found no place" +
+                                           (why == std::string::npos ? std::string(")")
+                                                                     : ": " + first.substr(why + 2)));
     RollBackObject();
     NoteObjectProblem("\"" + masterName + "\" does not fit on this Card or Archive: " + std::to_string(n) +
                           " of its zones could not be placed (see the log). Nothing of it was written. Please "
@@ -195,6 +203,7 @@ int32_t CXV::ReturnXV(const std::string& dirPath, const std::string& masterName,
   if (xvOverflow_ && start_.open && start_.firstSlot > xvFreshSlot_ && !objectZones_.empty()) {
     std::vector<CKontaktStruct> zones = std::move(objectZones_);
     const int32_t dropped = droppedInObject_;
+    droppedNotes_.clear();  // placed again in the next image; what fails there is noted anew
     RollBackObject();
     droppedTotal_ -= dropped;
     WriteLog("\"" + masterName + "\" does not fit in the rest of the XV-5080 image; it goes whole into the next "
@@ -238,6 +247,7 @@ int32_t CXV::ReturnXV(const std::string& dirPath, const std::string& masterName,
     curSlot_ = firstSlot_ = firstSlot_ + 1;
     if (curSlot_ < kXVPatchCount) ClearXVPatch(curSlot_);
   }
+  ReportDroppedZones();
   if (droppedInObject_ > 0)
     Ask("\"" + masterName + "\" was translated incompletely: " + std::to_string(droppedInObject_) +
             " of its zones could not be placed (see the log).",

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <system_error>
 
+#include "foundation/log.h"
 #include "foundation/files.h"
 #include "foundation/numbers.h"
 #include "roland/cxv.h"
@@ -292,7 +293,15 @@ void CXV::PrepareFantomSample(CKontaktStruct& z, int32_t& w) {
 }
 
 void CXV::AddFantomToneZone(CKontaktStruct& z) {
+  const int32_t inLo = z.wInfo.LoVel, inHi = z.wInfo.HiVel;
   CxvHooks().QuantizeVelocityRange(velAverage_, z.wInfo, velQuantizeState_);
+  // The velocity tiers are put on the Fantom's 16-step grid (the FantomVelAverage setting): tiers that
+  // land on one step are merged, which the log says tier by tier.
+  if (!trial_ && (z.wInfo.LoVel != inLo || z.wInfo.HiVel != inHi))
+    WriteLog("Velocity tier " + std::to_string(inLo) + "-" + std::to_string(inHi) + " of keys " +
+             std::to_string(z.wInfo.LoKey) + "-" + std::to_string(z.wInfo.HiKey) + " (" +
+             fs::path(z.SampleFileName).filename().string() + ") becomes " + std::to_string(z.wInfo.LoVel) + "-" +
+             std::to_string(z.wInfo.HiVel) + " (FantomVelAverage)");
   z.wInfo.LoVel = std::clamp(z.wInfo.LoVel, 1, 127);
   z.wInfo.HiVel = std::clamp(z.wInfo.HiVel, z.wInfo.LoVel, 127);
   int32_t w = SampleNumberOfFile(z.SampleFileName);

@@ -298,6 +298,7 @@ void CXV::RemoveUnnamedCopies() {
 void CXV::WriteXV(const std::string& callerDir, const std::string& masterName) {
   // After a full image the object writes into the folder of the image it fills.
   const std::string dirPath = XVImageFolder(callerDir);
+  MakeXVOneShots(dirPath);
   FinishSvpImage(svp_, dirPath);
   CompactSvp(dirPath);
   std::string path = (fs::path(dirPath) / (MakeDosFileName(masterName) + ".svd")).string();
@@ -418,7 +419,10 @@ void CXV::CompactSvp(const fs::path& folder) {
 
   // Rebuild the file from the kept entries.
   ByteBuffer out = BuildEmptySvpImage();
-  PutBE(out, 8, GetBE(svp_, 8));
+  // The header's total counts the sample entries this file keeps.
+  int64_t total = 0;
+  for (const ByteBuffer& e : keptSml) total += GetBE(e, 20);
+  PutBE(out, 8, total);
   auto chunk = [&](int which, const std::vector<ByteBuffer>& recs, int size) {
     ByteBuffer c(16);
     PutBE(c, 0, static_cast<int64_t>(recs.size()));

@@ -30,6 +30,12 @@ void CXV::AddXVZone(CKontaktStruct& z) {
     NoteDropped(z, "the XV-5080 file is full (128 patches)");
     return;
   }
+  // The patch holds keys 21-108: a zone partly outside them is clamped onto them, but one wholly outside
+  // would only sound on the edge key, layered over the zone that belongs there.
+  if (z.wInfo.HiKey < 21 || z.wInfo.LoKey > 108) {
+    NoteDropped(z, "its keys lie outside the XV-5080's keys 21-108");
+    return;
+  }
   ByteBuffer pt = svppTemplate_;
   pt.resize(kSvpPartialRecordSize);
   std::string head = "MPH:P" + std::to_string(firstSlot_ + 1) + " ";
@@ -96,8 +102,11 @@ void CXV::PlaceXVZone(int lowKey, int highKey, ByteBuffer& pt, int channels, CKo
       const bool empty = GetIntLE(existing, 16) == -1 && GetIntLE(existing, 32) == -1 && GetIntLE(existing, 48) == -1 &&
                          GetIntLE(existing, 64) == -1;
       const int64_t keyEntry = XVPatchOffset(k) + kXVKeyTableOffset + kXVKeyEntrySize * i;
+      const bool looped = z.OneShot == 0 && (z.wInfo.numLoops > 0 || z.wInfo.LoopEnable != 0);
       if (empty) {
         svp_.Write(at + 16, pt.View(16, 112));
+        for (int c = 0; c < channels; ++c)
+          xvSampleUses_[static_cast<int32_t>(GetIntLE(pt, 16 * (c + 1)))].push_back({idx, c, looped});
         PutBE(svd_, keyEntry, idx + 1, 2);
         svd_[keyEntry + 7] = static_cast<uint8_t>(svd_[keyEntry + 7] | 8);
         ConvertZone(z, nullptr, XVPatchOffset(k), 0, 2);
@@ -109,7 +118,10 @@ void CXV::PlaceXVZone(int lowKey, int highKey, ByteBuffer& pt, int channels, CKo
         for (int b = 0; b < 4 && static_cast<int>(blocks.size()) < channels; ++b)
           if (GetIntLE(existing, 16 * (b + 1)) == -1) blocks.push_back(b);
         if (static_cast<int>(blocks.size()) == channels && ComparePatchLevel(z, k)) {
-          for (int c = 0; c < channels; ++c) svp_.Write(at + 16 * (blocks[c] + 1), pt.View(16 * (c + 1), 10));
+          for (int c = 0; c < channels; ++c) {
+            svp_.Write(at + 16 * (blocks[c] + 1), pt.View(16 * (c + 1), 10));
+            xvSampleUses_[static_cast<int32_t>(GetIntLE(pt, 16 * (c + 1)))].push_back({idx, blocks[c], looped});
+          }
           PutBE(svd_, keyEntry, idx + 1, 2);
           svd_[keyEntry + 7] = static_cast<uint8_t>(svd_[keyEntry + 7] | 8);
           done = true;
@@ -280,6 +292,51 @@ void CXV::StartNextXVImage(const std::string& dirPath) {
   usedPatchNames_ = UsedNames{};
   usedPerfNames_ = UsedNames{};
   xvImageFolder_ = WithSlash(next.string());
+}
+
+void CXV::MakeXVOneShots(const fs::path& folder) {
+  const fs::path sample = folder / "Sample";
+  for (const auto& [sm, uses] : xvSampleUses_) {
+    auto dir = ReadSvpDirectory(svp_);
+    const int64_t count = (dir[kSvpChunkSMP].length - 16) / kSvpSampleRecordSize;
+    if (sm < 0 || sm >= count) continue;
+    // Only the blocks that still play this entry (an object rolled back gave its blocks up).
+    std::vector<XVBlockUse> unlooped;
+    bool anyLooped = false;
+    for (const XVBlockUse& u : uses) {
+      if (GetIntLE(svp_, PtRecordOffset(u.pt) + 16 * (u.block + 1)) != sm) continue;
+      if (u.looped) anyLooped = true;
+      else unlooped.push_back(u);
+    }
+    const int64_t rec = dir[kSvpChunkSMP].offset + 16 + static_cast<int64_t>(sm) * kSvpSampleRecordSize;
+    if (unlooped.empty() || svp_[rec + 36] == 2) continue;
+    if (!anyLooped) {
+      svp_[rec + 36] = 2;  // no loop: the zones that play it are one-shots
+      continue;
+    }
+    // Looped and unlooped zones share the file: the unlooped ones play a copy without the loop, the next
+    // numbered file of the folder.
+    auto numbered = [&](int64_t n) {
+      std::string t = std::to_string(n);
+      return sample / (std::string(t.size() < 4 ? 4 - t.size() : 0, '0') + t);
+    };
+    const fs::path from = numbered(sm + 1), to = numbered(count + 1);
+    std::error_code ec;
+    fs::copy_file(from.string() + ".wav", to.string() + ".wav", fs::copy_options::overwrite_existing, ec);
+    if (ec) {
+      WriteLog("The one-shot copy of " + from.string() + ".wav could not be made (" + ec.message() +
+               "); its unlooped zones play it looped");
+      NoteRunItem(RunNote::kRepaired, "the unlooped zones of " + from.filename().string() +
+                                          ".wav play it looped (no copy could be made)");
+      continue;
+    }
+    written_.push_back(to.string() + ".wav");
+    ByteBuffer copy = svp_.Slice(rec, kSvpSampleRecordSize);
+    copy[36] = 2;
+    AddSvpSample(svp_, copy);
+    for (const XVBlockUse& u : unlooped) PutLE(svp_, PtRecordOffset(u.pt) + 16 * (u.block + 1), count, 2);
+  }
+  xvSampleUses_.clear();
 }
 
 }  // namespace velunor::roland

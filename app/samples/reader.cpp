@@ -656,13 +656,26 @@ bool GetWAVInfo(const std::string& name, const ByteBuffer& buffer, SampleInfo& r
     Source src{std::filesystem::path(name)};
     if (fileType != 0) {
       switch (fileType) {
-        case sft::kWav: WalkWavFile(src, r); ClampDataSize(r, src.length()); break;
+        case sft::kWav:
         case sft::kAiff:
-        case sft::kRecycle:
-          r.Interleave = 2;
-          WalkAiffFile(src, r);
+        case sft::kRecycle: {
+          if (fileType == sft::kWav) {
+            WalkWavFile(src, r);
+          } else {
+            r.Interleave = 2;
+            WalkAiffFile(src, r);
+          }
+          // A file cut short inside its sample data: what was cut off (a loop there, the chunks after the
+          // data) is gone; the run's closing message says so.
+          const int32_t claimed = r.DataSize;
           ClampDataSize(r, src.length());
+          if (r.DataSize != claimed)
+            NoteRunItem(RunNote::kRepaired, std::filesystem::path(name).filename().string() +
+                                                " ends inside its sample data (" + std::to_string(r.DataSize) +
+                                                " of " + std::to_string(claimed) +
+                                                " bytes): the rest, with any loop and tuning after it, is lost");
           break;
+        }
         case sft::kMpc:
         case sft::kKorgSample:
         case sft::kEmulatorX:

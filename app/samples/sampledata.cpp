@@ -16,6 +16,7 @@
 #include "samples/services.h"
 #include "samples/smplchunks.h"
 #include "samples/writer.h"
+#include "foundation/log.h"
 
 namespace velunor {
 
@@ -266,6 +267,9 @@ void AlignLoopEnd(ByteBuffer& data, ByteBuffer& data2, SampleInfo& r, int32_t fo
   const int64_t t = (int64_t{r.LE} + g - 1) / g * g;
   if (t == r.LE || t < 0) return;
   const int64_t shift = t - r.LE;  // whole frames of silence in front of the data
+  WriteLog("Loop end " + std::to_string(r.LE) + " aligned to " + std::to_string(t) + " (a multiple of " +
+           std::to_string(g) + " frames): " + std::to_string(shift) +
+           " frames of silence put in front of the data, its points moved on by as many");
   SpliceBytes(data, ByteBuffer(static_cast<size_t>(shift * FrameBytes(r))), 0, 0);
   if (!data2.empty()) SpliceBytes(data2, ByteBuffer(static_cast<size_t>(shift * std::max(1, r.Bits / 8))), 0, 0);
   r.DataSize = static_cast<int32_t>(r.DataSize + shift * FrameBytes(r));

@@ -198,14 +198,30 @@ std::optional<std::string> TranslationFinishedLabel(int32_t t) {
 void ShowTranslationFinished(int32_t targetType, const std::string& name, bool show, const std::string& note) {
   if (!note.empty()) WriteLog(note);
   if (!show) return;
+  // What the run left out or changed, gathered from every step, closes the message of every target the
+  // same way; a target without a closing message of its own still gets it.
+  std::string notes = TakeRunNotes();
+  if (!notes.empty()) WriteLog(notes);
+  if (!note.empty()) notes = notes.empty() ? note : note + "\r\n\r\n" + notes;
   const auto label = TranslationFinishedLabel(targetType);
-  if (!label) return;
-  Ask("Finished converting \"" + name + "\" to " + *label + " format." + (note.empty() ? "" : "\r\n\r\n" + note),
+  if (!label) {
+    if (!notes.empty()) Ask("\"" + name + "\" to " + TargetDisplayName(targetType) + ": " + notes, kOKOnly, "Velunor");
+    return;
+  }
+  Ask("Finished converting \"" + name + "\" to " + *label + " format." + (notes.empty() ? "" : "\r\n\r\n" + notes),
       kOKOnly, "Velunor");
 }
 
 std::string TargetDisplayName(int32_t targetType) {
   if (auto label = TranslationFinishedLabel(targetType)) return *label;
+  // The Akai targets have no closing label of their own; their forms name them.
+  switch (targetType) {
+    case 34: return "Akai S3000 volume";
+    case 35: return "Akai S1000 volume";
+    case ft::kAkaiS3000Image: return "Akai S3000 image (.ak3)";
+    case ft::kAkaiS1000Image: return "Akai S1000 image (.ak1)";
+    default: break;
+  }
   std::string ext = FileTypeExtension(targetType);
   if (!ext.empty()) return ext;
   return "file type " + std::to_string(targetType);
@@ -274,6 +290,7 @@ void ReportTranslationError(const std::string& driverName, const std::string& fo
   WriteLog(driverName + " Error; Last Error: " + std::to_string(e.systemError()) +
            "  Description: " + e.description());
   NoteReportedError(e.description());
+  (void)TakeRunNotes();  // the run ends here: what it gathered belongs to no closing message
   Ask("There was an error converting " + objectPath + " to " + formatName + " format.\r\n\r\n" +
           ErrorReportText(objectName) + "\r\n\r\nError: " + std::to_string(e.number()),
       kOKOnly | kCritical, "Translation Error");
@@ -283,7 +300,8 @@ int32_t ReturnTranslatedObject(OutputObject& out, int32_t targetType, bool konta
                                const std::string& folder, const std::string& name) {
   if (WritesEmbeddedSamples(targetType, kontaktMultis, motifMultis) || targetType == ft::kXv5080)
     return out.ReturnObject(folder, name, false);
-  if (WritesSeparateSamples(targetType, kontaktMultis, motifMultis)) return out.ReturnObject(folder, name, true);
+  if (WritesSeparateSamples(targetType, kontaktMultis, motifMultis) || IsAkaiFile(targetType))
+    return out.ReturnObject(folder, name, true);
   return kReturnRefused;
 }
 

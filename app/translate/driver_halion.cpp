@@ -121,7 +121,7 @@ int32_t HALionToEXS(const std::string& sourcePath, std::string& destPath, std::v
         readable[i] = true;
       } catch (const Error& e) {
         // This program cannot be read; the others of the drop go on.
-        ReportTranslationError("HALionToEXS", "HALion", objectPath, name, e);
+        ReportTranslationError("HALionToEXS", TargetDisplayName(targetType), objectPath, name, e);
       }
     }
 
@@ -154,7 +154,7 @@ int32_t HALionToEXS(const std::string& sourcePath, std::string& destPath, std::v
             if (CheckCancelPressed()) break;
           }
         } catch (const Error& e) {
-          ReportTranslationError("HALionToEXS", "HALion", objectPath, name, e);
+          ReportTranslationError("HALionToEXS", TargetDisplayName(targetType), objectPath, name, e);
           continue;
         }
         if (records.empty()) {
@@ -174,7 +174,7 @@ int32_t HALionToEXS(const std::string& sourcePath, std::string& destPath, std::v
   } catch (const Cancelled&) {
     result = kStopped;
   } catch (const Error& e) {
-    ReportTranslationError("HALionToEXS", "HALion", objectPath, name, e);
+    ReportTranslationError("HALionToEXS", TargetDisplayName(targetType), objectPath, name, e);
   }
   const std::vector<std::string> written = NewConvertedSampleFiles(waveMap, before);
   if (!anyAccepted && result == kDriverDone)

@@ -213,7 +213,7 @@ int32_t MachFiveToEXS(const std::string& sourcePath, std::string& destPath, std:
   } catch (const Cancelled&) {
     result = kStopped;
   } catch (const Error& e) {
-    ReportTranslationError("MachFiveToEXS", "MachFive", sourcePath, name, e);
+    ReportTranslationError("MachFiveToEXS", TargetDisplayName(targetType), sourcePath, name, e);
   }
   const std::vector<std::string> written = NewConvertedSampleFiles(waveMap, before);
   if (!anyAccepted && result == kDriverDone)
@@ -292,7 +292,7 @@ int32_t ShortCircuitToEXS(const std::string& sourcePath, std::string& destPath, 
                                    opt.prefix + name + opt.suffix) != kReturnRefused)
           anyAccepted = true;
       } catch (const Error& e) {
-        ReportTranslationError("ShortCircuitToEXS", "ShortCircuit", objectPath, name, e);
+        ReportTranslationError("ShortCircuitToEXS", TargetDisplayName(targetType), objectPath, name, e);
       }
     }
     // The closing message comes once, for the whole call.
@@ -303,7 +303,7 @@ int32_t ShortCircuitToEXS(const std::string& sourcePath, std::string& destPath, 
   } catch (const Cancelled&) {
     result = kStopped;
   } catch (const Error& e) {
-    ReportTranslationError("ShortCircuitToEXS", "ShortCircuit", objectPath, name, e);
+    ReportTranslationError("ShortCircuitToEXS", TargetDisplayName(targetType), objectPath, name, e);
   }
   const std::vector<std::string> written = NewConvertedSampleFiles(waveMap, before);
   if (!anyAccepted && result == kDriverDone)

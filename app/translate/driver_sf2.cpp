@@ -40,6 +40,7 @@ int32_t SampleStepOption(int32_t t, int32_t& fileType) {
   if (IsFantomFile(t)) return 10;
   if (t == ft::kXv5080 || t == ft::kRolandImage) return 6;
   if (t == ft::kGig) return 5;  // WAV files for the .gig object to pool
+  if (IsAkaiFile(t)) return 5;   // whole WAV files for the Akai writer to turn into Akai samples
   return 0;
 }
 
@@ -152,7 +153,9 @@ int32_t SoundFontToEXS(const std::string& sourcePath, std::string& destPath, int
       result = 0;
       throw Cancelled();
     }
-    std::string folder = WithSlash(run.sampleFolder);
+    // The Akai writer converts the files into the volumes it writes: they go to the private temporary
+    // folder, never beside the user's files.
+    std::string folder = WithSlash(IsAkaiFile(targetType) ? GetTempFolder() : run.sampleFolder);
     const std::set<std::string> before = FilesInFolder(folder);
     int32_t t = targetType;
     // Fantom sample files are named now and written object by object, only for objects the output object
@@ -233,7 +236,22 @@ int32_t SoundFontToEXS(const std::string& sourcePath, std::string& destPath, int
       for (CKontaktStruct& zone : zones) out->AddSample(zone);
       const bool handed = !zones.empty();
       if (handed) {
-        if (ReturnTranslatedObject(*out, targetType, km, mm, outFolder, prefix + objName + suffix) != kReturnRefused) {
+        // An Akai partition takes each object as a new volume at the item path itself.
+        const std::string objectFolder = IsAkaiFile(targetType) && run.device ? destPath : outFolder;
+        int32_t answer = kReturnRefused;
+        if (IsAkaiFile(targetType)) {
+          // A preset the Akai program cannot hold (too many keygroups) is named and the others go on.
+          try {
+            answer = ReturnTranslatedObject(*out, targetType, km, mm, objectFolder, prefix + objName + suffix);
+          } catch (const Error& e) {
+            WriteLog("\"" + objName + "\" was not written: " + e.description());
+            NoteRunItem(RunNote::kZoneLeftOut, "the " + std::to_string(zones.size()) + " zones of \"" + objName +
+                                                   "\" (" + e.description() + ")");
+          }
+        } else {
+          answer = ReturnTranslatedObject(*out, targetType, km, mm, objectFolder, prefix + objName + suffix);
+        }
+        if (answer != kReturnRefused) {
           run.anyAccepted = true;
           NoteNamedSamples(named, zones);
         }
@@ -252,6 +270,7 @@ int32_t SoundFontToEXS(const std::string& sourcePath, std::string& destPath, int
     RemoveUnusedSampleFiles(*out, waveMap, 0, targetType, before);
     // When every object was refused (each with its own message) nothing was converted.
     if (run.anyAccepted) ShowTranslationFinished(targetType, prefix + name + suffix, showFinished);
+    else if (showFinished) (void)TakeRunNotes();  // every object was refused, each with its own message
   } catch (const Cancelled&) {
     // An early end with the result set above (or a cancel at a target-file check: 2). The sample files of
     // the objects not written go.
@@ -261,7 +280,10 @@ int32_t SoundFontToEXS(const std::string& sourcePath, std::string& destPath, int
     WriteLog("SoundFontToEXSError; Last Error: " + std::to_string(e.systemError()) +
              "  Description: " + e.description());
     NoteReportedError(e.description());
-    Ask(ConversionErrorLead(NamedObject("SoundFont Patch", name), target.empty() ? run.outFolder : target) + "\r\n\r\n" +
+    if (name.empty()) name = StripExtension(fs::path(sourcePath).filename().string());
+    (void)TakeRunNotes();  // the run ends here: what it gathered belongs to no closing message
+    Ask(ConversionErrorLead(NamedObject("SoundFont Patch", name),
+                            target.empty() ? TargetDisplayName(targetType) + " format" : target) + "\r\n\r\n" +
             ErrorReportText(name) + "\r\n\r\nError: " + std::to_string(e.number()),
         kOKOnly | kCritical, "Translation Error");
     result = kDriverStop;

@@ -105,6 +105,7 @@ int32_t SFZToEXS(const std::string& sourcePath, std::string& destPath, std::vect
           WriteLog("The sample " + path + " of \"" + name + "\" cannot be used (" + e.description() +
                    "); its regions are left out");
           unusable.push_back(path);
+          NoteRunItem(RunNote::kSampleLeftOut, fs::path(path).filename().string());
         }
       }
       const std::vector<std::string> converted = NewConvertedSampleFiles(waveMap, before);
@@ -164,15 +165,15 @@ int32_t SFZToEXS(const std::string& sourcePath, std::string& destPath, std::vect
         for (auto it = indexes.rbegin(); it != indexes.rend(); ++it) selection[*it].clear();
       // A refused object has had its own message; "Finished converting" would report it as done.
       if (anyAccepted)
-        ShowTranslationFinished(targetType, opt.prefix + name + opt.suffix, showFinished,
-                                leftOut.empty() ? std::string() : "Samples that could not be used, whose regions "
-                                                                  "are left out: " + leftOut + ".");
+        ShowTranslationFinished(targetType, opt.prefix + name + opt.suffix, showFinished);
     }
+    // Nothing was taken: what the run gathered was said in the messages already given.
+    if (!anyAccepted && showFinished) (void)TakeRunNotes();
   } catch (const Error& e) {
     // The object at hand was not written: the sample files its step wrote go, and the folders made for it
     // when they are left empty.
     RemoveFoldersMade({madeSamples, madeOut}, written, foldersBefore);
-    ReportTranslationError("SFZToEXS", "SFZ", objectPath, name, e);
+    ReportTranslationError("SFZToEXS", TargetDisplayName(targetType), objectPath, name, e);
     result = kDriverDone;
   } catch (const Cancelled&) {
     RemoveFoldersMade({madeSamples, madeOut}, written, foldersBefore);

@@ -8,6 +8,7 @@
 #include "foundation/bytebuffer.h"
 #include "foundation/files.h"
 #include "foundation/folders.h"
+#include "foundation/identify.h"
 #include "foundation/log.h"
 #include "foundation/paths.h"
 #include "foundation/error.h"
@@ -19,6 +20,28 @@
 namespace velunor {
 
 namespace fs = std::filesystem;
+
+std::string LooseSampleObjectName(const std::string& path) {
+  const fs::path p(path);
+  const std::string stem = p.stem().string();
+  auto lower = [](std::string t) {
+    for (char& c : t) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return t;
+  };
+  const std::string ownStem = lower(stem), ownExt = lower(p.extension().string());
+  std::error_code ec;
+  for (fs::directory_iterator it(p.parent_path().empty() ? fs::path(".") : p.parent_path(), ec), end;
+       !ec && it != end; it.increment(ec)) {
+    const fs::path other = it->path();
+    const std::string ext = lower(other.extension().string());
+    if (lower(other.stem().string()) == ownStem && ext != ownExt && IsSampleFile(other.filename().string())) {
+      std::string tag = p.extension().string();
+      if (!tag.empty()) tag.erase(0, 1);
+      return stem + " " + tag;
+    }
+  }
+  return stem;
+}
 
 int32_t SampleRootKey(const std::string& path) {
   if (HasSmplChunk(path)) {

@@ -28,6 +28,11 @@ int32_t SampleRootKey(const std::string& path);
 // to each later sample. Samples beyond the 128th get no range and are left out (the log says how many).
 std::vector<MappedSample> SpreadKeyRanges(std::vector<MappedSample> samples, int32_t spanPercent = 50);
 
+// The name of the object made from a loose sample file: its file name without the extension, followed by
+// the extension (" WAV", " AIF") when another sample file of its folder has the same name with another
+// extension (UPPER.WAV and UPPER.AIF become "UPPER WAV" and "UPPER AIF", never one name for both).
+std::string LooseSampleObjectName(const std::string& path);
+
 // Translates the sample files as one instrument named masterName into the target type, in destPath,
 // through the output object. Driver results (2 ended, 1 stop).
 int32_t MapSingleSamples(const std::string& destPath, const std::vector<std::string>& files,

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <set>
 #include <tuple>
 
 #include "formats/akai/akai_bulk.h"
@@ -16,7 +17,9 @@
 #include "foundation/error.h"
 #include "foundation/filetypes.h"
 #include "foundation/log.h"
+#include "foundation/prompts.h"
 #include "model/cutoffscales.h"
+#include "samples/reader.h"
 #include "model/timescales.h"
 
 namespace velunor {
@@ -77,14 +80,27 @@ ByteBuffer BuildAkaiProgramFromZones(const std::vector<CKontaktStruct>& zones, a
       Made m;
       try {
         const size_t before = samples.objects.size();
+        // The sample header keeps the rate in 16 bits: a higher rate would wrap into another pitch.
+        SampleInfo info;
+        if (GetWAVInfo(z.SampleFileName, info) && info.SampleRate > 65535)
+          ThrowFormat("its rate of " + std::to_string(info.SampleRate) +
+                          " Hz is above the 65,535 Hz an Akai sample can hold",
+                      "BuildAkaiProgramFromZones");
         std::string stem = z.wInfo.Name.empty() ? fs::path(z.SampleFileName).stem().string() : z.wInfo.Name;
         m.names = samples.Convert(z.SampleFileName, stem);
         m.root = z.wInfo.RootKey;
-        for (size_t o = before; o < samples.objects.size(); ++o)
+        // The zone's tuning is whole (its reader took the file's own pitch fraction in or set it aside):
+        // the sample header plays untuned, so the fraction does not count twice.
+        for (size_t o = before; o < samples.objects.size(); ++o) {
           samples.spill[samples.objects[o].place + 2] = static_cast<uint8_t>(m.root);
+          samples.spill[samples.objects[o].place + 20] = 0;
+          samples.spill[samples.objects[o].place + 21] = 0;
+        }
       } catch (const Error& e) {
         WriteLog("The sample " + z.SampleFileName + " cannot be written as an Akai sample (" + e.description() +
                  "); its zones are left out");
+        const std::string why = e.description().starts_with("its rate") ? " (" + e.description() + ")" : "";
+        NoteRunItem(RunNote::kSampleLeftOut, fs::path(z.SampleFileName).filename().string() + why);
         made.emplace(z.SampleFileName, Made{});
         continue;
       }
@@ -183,9 +199,24 @@ namespace {
 
 class AkaiOutput : public OutputObject {
  public:
-  bool SetType(int32_t& type, const std::string&, int32_t, const ByteBuffer&) override {
+  bool SetType(int32_t& type, const std::string& DestDir, int32_t, const ByteBuffer&) override {
     type_ = type;
-    return IsAkaiWriterTarget(type);
+    if (!IsAkaiWriterTarget(type)) return false;
+    // An image file is written into a folder; a file given as the destination is not a folder to name
+    // it in (nor one to replace).
+    std::error_code ec;
+    std::string dest = DestDir;
+    while (dest.size() > 1 && (dest.back() == '/' || dest.back() == '\\')) dest.pop_back();
+    if ((type == ft::kAkaiS3000Image || type == ft::kAkaiS1000Image) && !dest.empty() && fs::exists(dest, ec) &&
+        !fs::is_directory(dest, ec)) {
+      const std::string text = "The destination " + dest +
+                               " is a file: an Akai image is written into a folder. Nothing was converted.";
+      WriteLog(text);
+      NoteReportedError(text);
+      Ask(text, kOKOnly | kExclamation, "Translation");
+      return false;
+    }
+    return true;
   }
   void AddWaves(const WaveMap&, std::vector<int32_t>&) override {}
   void AddWave(const std::string&, const std::string&, const std::string&) override {}
@@ -194,9 +225,26 @@ class AkaiOutput : public OutputObject {
     const std::vector<CKontaktStruct> zones = std::move(zones_);
     zones_.clear();
     if (zones.empty()) return kReturnRefused;
-    ByteBuffer image = BuildAkaiObjectImage(zones, MasterName, type_);
+    // Objects whose names read alike in the twelve Akai characters ("Synth Strings 1" and "2") get
+    // distinct names, so that a later one neither replaces an earlier one nor is lost to it.
+    std::string name = MasterName;
+    for (int n = 2; !used_.insert(akai::MakeAkaiName(name)).second; ++n) {
+      const std::string tail = " " + std::to_string(n);
+      name = akai::MakeAkaiName(MasterName).substr(0, 12 - tail.size()) + tail;
+    }
+    if (name != MasterName)
+      WriteLog("\"" + MasterName + "\" is written as " + akai::MakeAkaiName(name) +
+               ": an object of this run already has its Akai name");
+    ByteBuffer image = BuildAkaiObjectImage(zones, name, type_);
+    // An object not written (no room on the partition, an answer not to replace a file) is named in the
+    // closing message with the rest of what the run left out.
+    auto notWritten = [&] {
+      NoteRunItem(RunNote::kZoneLeftOut, "the " + std::to_string(zones.size()) + " zones of \"" + MasterName +
+                                             "\" (the object was not written)");
+      return kReturnRefused;
+    };
     if (type_ == ft::kAkaiS3000Image || type_ == ft::kAkaiS1000Image)
-      return akai::WriteAkaiImageFile(DirPath, image, type_) == 2 ? 2 : kReturnRefused;
+      return akai::WriteAkaiImageFile(DirPath, image, type_) == 2 ? 2 : notWritten();
     std::string itemPath = DirPath;
     while (!itemPath.empty() && (itemPath.back() == '/' || itemPath.back() == '\\')) itemPath.pop_back();
     akai::AkaiItemPath item;
@@ -205,8 +253,8 @@ class AkaiOutput : public OutputObject {
     const akai::AkaiItemPlace place = akai::LocateAkaiItem(item);
     int64_t location = place.fileType == akai::kAkaiItemVolume ? place.directoryBlock : place.partition.start;
     const int32_t r = akai::WriteAkai(item.device, {}, image, itemPath, location, place.fileType,
-                                      akai::MakeAkaiName(MasterName));
-    return r == akai::kAkaiDone ? 2 : kReturnRefused;
+                                      akai::MakeAkaiName(name));
+    return r == akai::kAkaiDone ? 2 : notWritten();
   }
   void WriteFiles(const std::string&, const std::string&) override {}
   void SetForcePerformanceWrite(bool) override {}
@@ -217,6 +265,7 @@ class AkaiOutput : public OutputObject {
  private:
   int32_t type_ = 0;
   std::vector<CKontaktStruct> zones_;
+  std::set<std::string> used_;  // the Akai names of the objects this output object wrote
 };
 
 // Picks the object of the writer that takes the target at SetType and passes every call on to it.

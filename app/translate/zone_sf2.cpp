@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "foundation/log.h"
 #include "model/modulation.h"
 #include "model/timescales.h"
 #include "translate/zones.h"
@@ -49,8 +50,21 @@ CKontaktStruct SoundFontZoneFromGenerators(const giga::SoundFontGenerators& g, c
   w.SS = static_cast<int32_t>(std::clamp<int64_t>(off.SS, 0, length));
   w.SE = static_cast<int32_t>(std::clamp<int64_t>(length + off.SE, 0, length));
   w.LS = static_cast<int32_t>(std::clamp<int64_t>(int64_t{sample.LS} + off.LS, 0, length));
-  w.LE = static_cast<int32_t>(
-      std::clamp<int64_t>(int64_t{sample.LE} + off.LE, std::min<int64_t>(sample.LS, length), length));
+  // The bank's loop end is the first frame after the loop; the zone's, as a sample file's, the last frame
+  // played. It is held between the zone's own loop start and the sample's last frame: a loop whose offsets
+  // move both points lower (a loop inside the sample) keeps its end, where raising it to the sample
+  // header's unshifted loop start would make another loop.
+  const int64_t loopEnd = int64_t{sample.LE} + off.LE - 1;
+  w.LE = static_cast<int32_t>(std::clamp<int64_t>(loopEnd, w.LS, std::max<int64_t>(length - 1, w.LS)));
+  // A loop of a looping zone that lies outside its sample is held inside it; the closing message says so.
+  if (looped && (w.LS != int64_t{sample.LS} + off.LS || w.LE != loopEnd)) {
+    const std::string what = "the loop " + std::to_string(int64_t{sample.LS} + off.LS) + "-" +
+                             std::to_string(loopEnd) + " of " + w.Name +
+                             " lies outside its " + std::to_string(length) + " frames, clamped to " +
+                             std::to_string(w.LS) + "-" + std::to_string(w.LE);
+    WriteLog("SoundFont zone: " + what);
+    NoteRunItem(RunNote::kRepaired, what);
+  }
 
   w.RootKey = g[58] >= 0 ? g[58] : sample.RootKey;
   w.SampleRate = sample.SampleRate;

@@ -99,6 +99,10 @@ void ClampRegionToData(CKontaktStruct& kz, int32_t frames) {
     if (c == v) return;
     WriteLog("The region of " + kz.SampleFileName + ": " + what + " " + std::to_string(v) + " lies outside the " +
              std::to_string(frames) + " frames of the sample; clamped to " + std::to_string(c));
+    NoteRunItem(RunNote::kRepaired, std::string(what) + " " + std::to_string(v) + " of " +
+                                        std::filesystem::path(kz.SampleFileName).filename().string() +
+                                        " (past its " + std::to_string(frames) + " frames), clamped to " +
+                                        std::to_string(c));
     v = c;
   };
   clamp(w.SE, 1, std::max(1, frames), "end");

@@ -675,6 +675,7 @@ TEST_F(XV, LoopedMonoAndStereoZoneSampleParameters) {
   BeginXV(x, out, map, d);
   if (HasFatalFailure()) return;
   auto mono = Zone(48, 59, 1, 127, map[0][0], 0);
+  mono.wInfo.numLoops = mono.wInfo.LoopEnable = 1;  // the zone plays its file's loop
   mono.Pan = 127;
   mono.wInfo.CoarseTune = 2;
   mono.wInfo.FineTune = 60;  // 260 cents: 3 semitones less 40 cents

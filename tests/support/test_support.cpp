@@ -1,6 +1,7 @@
 #include "support/test_support.h"
 
 #include "foundation/status.h"
+#include "foundation/log.h"
 
 #include <fcntl.h>
 #include <grp.h>
@@ -37,12 +38,14 @@ ScopedHome::ScopedHome() : statusNesting_(velunor::StatusNestingCount()) {
   hadOld_ = old != nullptr;
   if (old) old_ = old;
   setenv("VELUNOR_HOME", dir_.path().c_str(), 1);
+  (void)velunor::TakeRunNotes();  // a run of this test starts without what an earlier one gathered
 }
 
 ScopedHome::~ScopedHome() {
   // Every status window a test's code opened is closed again: one left open stays on screen in the window.
   EXPECT_EQ(velunor::StatusNestingCount(), statusNesting_) << "the status window was left open";
   while (velunor::StatusNestingCount() > statusNesting_) velunor::ShowStatus(-1);
+  (void)velunor::TakeRunNotes();
   if (hadOld_) setenv("VELUNOR_HOME", old_.c_str(), 1);
   else unsetenv("VELUNOR_HOME");
 }

@@ -80,7 +80,7 @@ TEST(MachFiveDriver, AKeygroupCountBeyondTheFileIsOneErrorBox) {
   Write(lib / "Presets" / "p.m5p", preset);
   drivertest::ScopedRecorder rec;
   ScriptedPrompter script;
-  script.ExpectMessage("to MachFive format", kOK);
+  script.ExpectMessage("p.m5p to Roland Fantom format.", kOK);  // the target, not the source
   ScopedPrompter scope(script);
   EXPECT_EQ(Translate(MachFiveToEXS, {lib / "Presets" / "p.m5p"}, dest.path()), 2);
   EXPECT_EQ(script.remaining(), 0u);

@@ -63,7 +63,7 @@ struct DriverFixture {
   DriverFixture() {
     SetOutputWriter({[this] { return std::make_unique<Recorder>(log); }, [](int32_t t) { return t == 305; }});
   }
-  ~DriverFixture() { SetOutputWriter(RolandOutputWriter()); }
+  ~DriverFixture() { SetOutputWriter(DefaultOutputWriter()); }  // the writers in force at start
   // Writes one.wav, two.wav and kit.sfz (the given text) into src and translates kit.sfz into a Fantom
   // archive in dest.
   int32_t TranslateKit(const std::string& sfz, std::unique_ptr<OutputObject>& out) {

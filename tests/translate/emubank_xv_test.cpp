@@ -85,9 +85,11 @@ TEST(EmuBankIntoXV5080, StereoSamplesBecomeTwoNumberedHalves) {
       ASSERT_TRUE(channels.count(key)) << name << ": " << key;
       ++seen[key];
     }
+    // A sample that a looped voice and a voice with its loop switched off both play is there once more
+    // (the unlooped voice plays a one-shot copy), so an entry may come twice per channel.
     int stereo = 0;
     for (const auto& [key, n] : seen) {
-      EXPECT_EQ(n, channels[key]) << key;
+      EXPECT_TRUE(n == channels[key] || n == 2 * channels[key]) << key << ": " << n;
       stereo += channels[key] == 2;
     }
     EXPECT_EQ(stereo, 1);

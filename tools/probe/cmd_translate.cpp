@@ -35,6 +35,7 @@
 #include "devices/detect.h"
 #include "directory/item_paths.h"
 #include "directory/walk_media.h"
+#include "dispatch/pcroutes.h"
 #include "roland/s700/s700_layout.h"
 #include "roland/s700/s700_listing.h"
 #include "roland/s700/s700_source.h"
@@ -381,6 +382,17 @@ int Translate(const probe::Args& args) {
       result = RolandToEXS(source, image, destPath, -1, target, run, out, true);
     } else if ((ext == ".eos" || ext == ".e4b") && target >= 212 && target <= 214) {
       result = EosToKurzweilFile(source, destPath);
+    } else if (!onMedium && (ext == ".wav" || ext == ".aif" || ext == ".aiff" || ext == ".aifc")) {
+      // Loose samples (all the SOURCEs given) mapped by their root keys into one object: the road a bulk
+      // translation takes for each sample file.
+      std::vector<std::string> files;
+      for (const std::string& s : sources) files.push_back(probe::PcPath(s));
+      std::vector<std::string> catalogue;
+      std::string machFive;
+      bool single = true;
+      result = dispatch::TranslatePCFile(files, source, destPath, target, "", 1, 0, catalogue,
+                                         std::filesystem::path(source).parent_path().string() + "/", out, machFive,
+                                         false, single);
     } else {
       return probe::Fail("no translation driver for " + source);
     }

@@ -219,11 +219,12 @@ int32_t ExtractSoundFontSamples(const std::string& path, ByteBuffer& image, int3
                         (channels == 2 ? std::string("\r\nCombining left and right samples...") : std::string()));
           SetStatusPercent(Percent(i, count));
           if (frames <= 0) {
-            // An empty sample leaves an empty file under its path.
-            if (!bank) {
-              SampleFileOutput o(out);
-              o.Commit();
-            }
+            // A sample whose start lies at or after its end has no sound: no file (an empty one would be no
+            // sample file either); its zones are left out and named.
+            WriteLog("SoundFont sample " + std::to_string(i) + " (" + s.name + "): its start " +
+                     std::to_string(L.start) + " lies at or after its end " + std::to_string(L.end) + "; skipped");
+            NoteRunItem(RunNote::kSampleLeftOut, s.name + " (its start lies after its end)");
+            table.Set(si, 0, "");
             return false;
           }
           auto readChannel = [&](const Sf2Sample& c) -> std::optional<ByteBuffer> {
@@ -238,6 +239,7 @@ int32_t ExtractSoundFontSamples(const std::string& path, ByteBuffer& image, int3
           if (!ld || (channels == 2 && (!rd || rd->size() != ld->size()))) {
             WriteLog("SoundFont sample " + std::to_string(i) + " (" + s.name +
                      "): sample data missing or truncated; skipped");
+            NoteRunItem(RunNote::kSampleLeftOut, s.name + " (its end lies past the sample data of the file)");
             table.Set(si, 0, "");
             return false;
           }
@@ -265,6 +267,10 @@ int32_t ExtractSoundFontSamples(const std::string& path, ByteBuffer& image, int3
                        std::to_string(int64_t{L.loopStart} - L.start) + "-" +
                        std::to_string(int64_t{L.loopEnd} - L.start) + " lies outside its " + std::to_string(frames) +
                        " frames; clamped to " + std::to_string(r.LS) + "-" + std::to_string(r.LE));
+            if (L.loopStart < L.start || L.loopEnd > L.end || L.loopEnd <= L.loopStart)
+              NoteRunItem(RunNote::kRepaired, "the loop of " + s.name + " lies outside its " + std::to_string(frames) +
+                                                  " frames, clamped to " + std::to_string(r.LS) + "-" +
+                                                  std::to_string(r.LE));
           }
           if (code == 11 && r.SampleRate > 0 && r.SampleRate != 44100) {
             // Marked as 44,100 Hz: the pitch moves by 12 log2(44100 / rate) semitones, carried in the root key

@@ -334,7 +334,9 @@ void CopyZoneGrid(const SoundFontZoneGrid& source, SoundFontZoneGrid& dest) { de
 void ScanSoundFontZoneRectangles(const SoundFontZoneGrid& grid,
                                  const std::function<void(int32_t, int32_t, int32_t, int32_t, int32_t)>& visit) {
   // Only the layers that hold a zone are walked (an object fills few of its layers), in order, under their
-  // own numbers. Cells of one rectangle name the same instrument zone.
+  // own numbers. Cells of one rectangle name the same instrument zone under the same preset zone: a preset
+  // that layers one instrument at several velocity (or key) ranges, each zone with its own generators,
+  // keeps those ranges apart.
   std::vector<int32_t> layers;
   std::vector<const SoundFontZoneCell*> cellsOf;
   for (int32_t s = 0; s < grid.slots(); ++s) {
@@ -351,7 +353,8 @@ void ScanSoundFontZoneRectangles(const SoundFontZoneGrid& grid,
   ScanZoneRectanglesWith(
       static_cast<int32_t>(layers.size()), [&](int32_t s, int32_t k, int32_t v) { return cell(s, k, v).presetZone >= 0; },
       [&](int32_t s, int32_t k0, int32_t v0, int32_t k, int32_t v) {
-        return cell(s, k, v).instZone == cell(s, k0, v0).instZone;
+        const SoundFontZoneCell &a = cell(s, k, v), &b = cell(s, k0, v0);
+        return a.instZone == b.instZone && a.presetZone == b.presetZone;
       },
       [&](int32_t s, int32_t loKey, int32_t hiKey, int32_t loVel, int32_t hiVel) {
         visit(layers[static_cast<size_t>(s)], loKey, hiKey, loVel, hiVel);

@@ -218,8 +218,9 @@ TEST_F(Sf2Extract, LinkedLeftRightPairBecomesOneStereoFile) {
     EXPECT_EQ(GetIntLE(wav, r.DataStart + 4 * i), pcm(i, 2));
     EXPECT_EQ(GetIntLE(wav, r.DataStart + 4 * i + 2), pcm(i, 3));
   }
-  EXPECT_TRUE(fs::exists(out / "Empty.wav"));
-  EXPECT_EQ(fs::file_size(out / "Empty.wav"), 0u);
+  // A sample without frames makes no file (an empty one is no sample file) and no row.
+  EXPECT_FALSE(fs::exists(out / "Empty.wav"));
+  EXPECT_EQ(table.Get(2, 0), "");
   SampleInfo k;
   ASSERT_TRUE(GetWAVInfo((out / "Key.wav").string(), k));
   EXPECT_EQ(k.RootKey, 60);

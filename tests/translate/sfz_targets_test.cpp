@@ -301,8 +301,8 @@ TEST(TranslationErrors, NameTheSourceAndTheTarget) {
   struct Case {
     int target;
     const char* text;
-  } cases[] = {{237, "There was an error converting SountFont Patch \\\"bad\\\" to Roland XV-5080 format."},
-               {305, "There was an error converting SountFont Patch \\\"bad\\\" to Roland Fantom format."}};
+  } cases[] = {{237, "There was an error converting SoundFont Patch \\\"bad\\\" to Roland XV-5080 format."},
+               {305, "There was an error converting SoundFont Patch \\\"bad\\\" to Roland Fantom format."}};
   TempDir src;
   std::vector<uint8_t> noise(3000);
   for (size_t i = 0; i < noise.size(); ++i) noise[i] = static_cast<uint8_t>((i * 7919 + 13) % 251);

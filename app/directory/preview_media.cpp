@@ -8,11 +8,11 @@
 #include <span>
 #include <vector>
 
-#include "directory/media_walks.h"
 #include "directory/preview_read.h"
 #include "devices/hfs.h"
 #include "formats/ensoniq/ensoniq_rates.h"
 #include "formats/soft/sampletank.h"
+#include "formats/soft/waveframe_text.h"
 #include "foundation/error.h"
 #include "foundation/filetypes.h"
 #include "foundation/files.h"
@@ -409,38 +409,18 @@ bool IsRecycleFolder(const PreviewRequest& rq) {
   return rq.type == ft::kPcFolder && (ext == ".rx2" || ext == ".rex" || ext == ".rcy");
 }
 
-// WaveFrame signals: the record at the location's block names the length ("Size") and, at 36, the unit
-// (8 blocks) where the data begin; the samples follow a 128-byte head as coded words, each turned into a
-// 16-bit value by the native decoder. A two-channel signal's partner is the record 8 blocks further on,
-// or, when that one has another name, 8 blocks before.
+// WaveFrame signals: the record at the location's block (formats/soft/waveframe_text.h).
 PreviewSound LoadWaveFrame(const PreviewRequest& rq) {
-  constexpr int64_t kHead = 128;
-  const int64_t block = static_cast<int64_t>(rq.location);
-  auto record = [&](int64_t at) { return ReadAtBlock(rq.path, at, 0, 8 * kBlock); };
-  auto channel = [&](const ByteBuffer& r) {
-    const std::string text = r.ToString();
-    const int64_t length = GetWaveFrameSize(text);
-    if (length <= kHead) ThrowFormat("The WaveFrame signal \"" + WaveFrameField(text, "Name", 128) + "\" holds no samples");
-    ByteBuffer data = ReadAtBlock(rq.path, int64_t{GetDWordLE(r, 36)} * 8, kHead, (length - kHead) & ~int64_t{1});
-    for (int64_t i = 0; i + 2 <= static_cast<int64_t>(data.size()); i += 2)
-      PutIntLE(data, i, durnix::GetWaveFrameSample(GetWordLE(data, i)));
-    return data;
-  };
-  const ByteBuffer first = record(block);
-  const std::string name = WaveFrameField(first.ToString(), "Name", 128);
+  const WaveFrameSignal signal = ReadWaveFrameSignal(
+      [](const std::string& device, int64_t block, int64_t offset, int64_t length) {
+        return ReadAtBlock(device, block, offset, length);
+      },
+      rq.path, static_cast<int64_t>(rq.location));
   PreviewSound s;
-  s.name = name;
+  s.name = signal.name;
   s.rate = 44100;
-  s.pcm = channel(first);
-  if (GetWaveFrameChannels(first.ToString()) == 2) {
-    ByteBuffer partner = record(block + 8);
-    if (WaveFrameField(partner.ToString(), "Name", 128) != name) partner = record(block - 8);
-    ByteBuffer right = channel(partner);
-    right.resize(std::min(right.size(), s.pcm.size()));
-    s.pcm.resize(right.size());
-    s.pcm = Stereo(std::move(s.pcm), std::move(right), 0);
-    s.channels = 2;
-  }
+  s.channels = signal.channels;
+  s.pcm = signal.pcm;
   return s;
 }
 

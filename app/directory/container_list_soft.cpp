@@ -13,6 +13,8 @@
 #include "formats/soft/kontakt_text.h"
 #include "formats/soft/kontakt_tools.h"
 #include "formats/soft/kontakt_xml.h"
+#include "formats/soft/soft_extract.h"
+#include "formats/soft/unitychunks.h"
 #include "formats/soft/zone_halion.h"
 #include "formats/soft/zone_kontakt.h"
 #include "foundation/chunks.h"
@@ -25,6 +27,9 @@
 #include "foundation/text.h"
 #include "foundation/textfields.h"
 #include "platform/durnix_bind.h"
+#include "samples/extract_util.h"
+#include "samples/fileio.h"
+#include "samples/filetypes.h"
 #include "samples/reader.h"
 
 namespace velunor {
@@ -428,10 +433,51 @@ bool IsSoftContainer(int32_t fileType) {
     case ft::kKontaktInstrument: case ft::kKontaktMulti: case kKontaktBank: case kKontaktGroupItem:
     case ft::kBatteryKit: case ft::kVstSamplesText: case kReCycleFile: case ft::kReCycleSlice: case kRex2File:
     case kEmulatorXBank: case ft::kHalionProgram: case kHalionProgramItem: case kHalionSampleItem:
-    case kMachFivePreset:
+    case kMachFivePreset: case soft::kUnityDS1: case soft::kUnitySession:
       return true;
     default:
       return false;
+  }
+}
+
+// Unity DS-1 and Session banks: per program its name and offset (351); per sample (198) a DS-1 bank's
+// sample-data records, as the sample extraction lists them (FileLoc the record's offset + 1), and a Session
+// bank's sample entries (name length at entry offset 18, the name behind it; FileLoc likewise).
+constexpr int32_t kUnityProgramItem = 351;
+
+void ListUnity(const CDirectory& node, DirectoryList& out) {
+  int64_t first = 0;
+  int32_t type = 0;
+  const int32_t programs = soft::ReadUnityHeader(node.Path, first, type);
+  int64_t at = 0;
+  for (int32_t n = 0; n < programs; ++n) {
+    at = n == 0 ? soft::GetUnityProgramOffset(node.Path, 0, 0) : soft::GetUnityProgramOffset(node.Path, 0, at);
+    std::string name;
+    soft::ReadUnityProgramNameAt(node.Path, at, name);
+    auto d = Item(node, kUnityProgramItem, name);
+    d->FileLoc = Clamp32(at);
+    out.push_back(d);
+  }
+  if (type != soft::kUnitySession) {
+    for (const soft::ContainerItem& i : soft::ListUnityBankSamples(node.Path)) {
+      auto d = Item(node, i.fileType, i.name);
+      d->FileLoc = Clamp32(i.fileLoc);
+      out.push_back(d);
+    }
+    return;
+  }
+  std::error_code ec;
+  const int64_t size = static_cast<int64_t>(fs::file_size(node.Path, ec));
+  for (const int64_t e : soft::WalkUnityFileLists(node.Path).entries) {
+    const ByteBuffer head = sfio::LoadRange(node.Path, e + 18, 4);
+    const int64_t length = head.size() == 4 ? int64_t{GetDWordBE(head, 0)} : -1;
+    if (ec || length < 0 || e + 22 + length > size)
+      throw Error(err::kInputPastEnd, "the sample entry at " + std::to_string(e) + " runs past the end of the bank",
+                  "ListUnity");
+    const ByteBuffer text = sfio::LoadRange(node.Path, e + 22, length);
+    auto d = Item(node, sft::kWav, xutil::RTrim(xutil::CutNul(text.ToString())));
+    d->FileLoc = Clamp32(e + 1);
+    out.push_back(d);
   }
 }
 
@@ -449,6 +495,7 @@ void ListSoftContainer(CDirectory& node, DirectoryList& out) {
     case kEmulatorXBank: return ListEmulatorX(node, out);
     case ft::kHalionProgram: case kHalionProgramItem: case kHalionSampleItem: return ListHalion(node, out);
     case kMachFivePreset: return ListMachFivePreset(node, out);
+    case soft::kUnityDS1: case soft::kUnitySession: return ListUnity(node, out);
     default: return;
   }
 }

@@ -7,18 +7,24 @@
 #include <filesystem>
 
 #include "directory/samplesearch.h"
+#include "formats/giga/gigedit.h"
+#include "formats/reason/reason.h"
 #include "formats/soft/exs_chunks.h"
 #include "formats/soft/halion_chunks.h"
 #include "formats/soft/kontakt_xml.h"
 #include "foundation/files.h"
+#include "foundation/folderpaths.h"
 #include "foundation/filetypes.h"
 #include "foundation/identify.h"
 #include "foundation/log.h"
 #include "foundation/paths.h"
+#include "foundation/prompts.h"
 #include "foundation/settings.h"
 #include "foundation/status.h"
 #include "foundation/text.h"
+#include "samples/reader.h"
 #include "samples/renamerules.h"
+#include "samples/sampleinfo.h"
 
 namespace velunor {
 
@@ -38,6 +44,7 @@ struct FixRun {
   std::vector<std::string>* collected = nullptr;  // set: only gather the samples found, change nothing
   std::string instrument;
   std::string statusHead;
+  int32_t reasonSync = 0;  // the answer to the Reason question, asked once per call (0: not yet)
 };
 
 // The common step of every reference: the sample to use (the found path, or its new name by the rename
@@ -93,6 +100,90 @@ bool FixExs(FixRun& run, ByteBuffer& image) {
     }
   }
   return changed;
+}
+
+bool Exists(const std::string& path) {
+  std::error_code ec;
+  return !path.empty() && std::filesystem::is_regular_file(path, ec);
+}
+
+// Reason NN-XT: each REFE chunk (from 24 to the end of the container at 12) is looked for at its absolute
+// path, else its relative path, else under a path that cannot exist but keeps the old parent folder's name
+// for the search; every found sample is written back, the BODY tail rebuilt. A sample not found asks whether
+// to go on: false when the user said No (the patch is then not saved).
+bool FixReason(FixRun& run, ByteBuffer& image, bool& changed) {
+  if (!image.Contains(12, 8)) return true;
+  int64_t pos = 24;
+  while (image.Contains(pos, 8) && pos + 8 <= 20 + int64_t{GetDWordBE(image, 16)}) {
+    const int64_t size = ((int64_t{GetDWordBE(image, pos + 4)} + 1) & ~int64_t{1}) + 8;
+    if (image.Slice(pos, 4).ToString() != "REFE") {
+      pos += size;
+      continue;
+    }
+    CREFEChunk chunk;
+    chunk.InitREFEChunk(image, pos, run.instrument);
+    std::string look;
+    if (Exists(chunk.AbsolutePath())) {
+      look = chunk.AbsolutePath();
+    } else if (!chunk.RelativePath().empty() && Exists(ResolveRelativePath(run.instrument, chunk.RelativePath()))) {
+      look = ResolveRelativePath(run.instrument, chunk.RelativePath());
+    } else {
+      std::string leaf = chunk.SampleName();
+      if (const size_t cut = leaf.find_last_of("/\\"); cut != std::string::npos) leaf = leaf.substr(cut + 1);
+      look = (std::filesystem::path("/.velunor-missing") / GetContainingFolderName(chunk.AbsolutePath()) / leaf).string();
+    }
+    bool moved = false;
+    const std::string found = Resolve(run, look, StripPath(look), moved);
+    if (found.empty()) {
+      if (!run.collected && Ask("Continue fixing references?", kYesNo | kQuestion) == kNo) return false;
+      pos += size;
+      continue;
+    }
+    if (run.collected) {
+      pos += size;
+      continue;
+    }
+    SetStatusText(run.statusHead + "\nFixing reference to " + look);
+    chunk.SetAbsolutePath(found);
+    chunk.WriteREFE(image, pos, true);
+    CloseReasonPatchBody(image);
+    if (found != look) Note(run, look, found);
+    changed = true;
+    pos += ((int64_t{GetDWordBE(image, pos + 4)} + 1) & ~int64_t{1}) + 8;
+  }
+  return true;
+}
+
+// Brings the zones of a Reason patch in line with their samples: sample end, loop start and loop end (one
+// further for a WAV) from each sample's header, and the loop byte. True when a zone was written.
+bool SyncReasonZones(const std::string& patchPath, ByteBuffer& image) {
+  ReasonPatchBody body;
+  if (!ReadReasonPatchBody(image, body)) return false;
+  std::vector<std::string> paths;
+  std::vector<int64_t> offsets;
+  ListREFEChunks(image, patchPath, paths, offsets);
+  bool written = false;
+  for (int32_t j = 0; j < body.zoneCount; ++j) {
+    int32_t sample = -1;
+    if (!GetReasonZoneSample(image, body.itemStart, sample, j) || sample < 0 ||
+        static_cast<size_t>(sample) >= offsets.size())
+      continue;
+    CREFEChunk chunk;
+    chunk.InitREFEChunk(image, offsets[static_cast<size_t>(sample)], patchPath);
+    const std::string path = ResolveREFESamplePath(chunk, patchPath);
+    SampleInfo info;
+    if (!Exists(path) || !GetWAVInfo(path, info)) continue;
+    const int64_t rec = body.zoneStart + kReasonZoneRecordSize * j;
+    if (!image.Contains(rec, kReasonZoneRecordSize)) break;
+    const bool wav = FileTypeFromExtension(path) == ft::kWav;
+    PutBE(image, rec + 15, info.SE, 4);
+    PutBE(image, rec + 19, info.LS, 4);
+    PutBE(image, rec + 23, int64_t{info.LE} + (wav ? 1 : 0), 4);
+    if (!HasLoop(info)) image[rec + 31] = 0;
+    else if (image[rec + 31] == 0) image[rec + 31] = 1;
+    written = true;
+  }
+  return written;
 }
 
 bool FixHalion(FixRun& run, ByteBuffer& image) {
@@ -298,6 +389,28 @@ int32_t FixReferences(std::vector<std::string>& files, ByteBuffer& image, std::v
       if (!imageMode && LoadFile(run.instrument, work) != 0) continue;
       const bool changed = type == ft::kExs24 ? FixExs(run, work) : FixHalion(run, work);
       if (changed && !imageMode) Rewrite(run.instrument, work);
+    } else if (type == ft::kReasonPatch) {
+      ByteBuffer local;
+      ByteBuffer& work = imageMode ? image : local;
+      if (!imageMode && LoadFile(run.instrument, work) != 0) continue;
+      if (run.reasonSync == 0)
+        run.reasonSync = Ask("Do you want to alter your Reason Programs to synch up with the Data and Loop info in "
+                             "the associated samples?",
+                             kYesNo | kQuestion);
+      bool changed = false;
+      if (!FixReason(run, work, changed)) {
+        ShowStatus(-1);
+        files.clear();
+        return 1;
+      }
+      if (changed && !imageMode) Rewrite(run.instrument, work);
+      if (run.reasonSync == kYes && SyncReasonZones(run.instrument, work) && !imageMode) Rewrite(run.instrument, work);
+    } else if (type == ft::kGig) {
+      if (imageMode) continue;
+      // The .gig keeps its sample names inside: the name tool rewrites them by the rules in place.
+      std::vector<std::string> pairs;
+      for (const RenameRule& r : run.renameRules) pairs.insert(pairs.end(), {r.first, r.second});
+      if (!pairs.empty()) giga::AdjustGigaNames(run.instrument, pairs, 1);
     } else {
       WriteLog("The references of " + run.instrument + " are not examined here");
     }
@@ -321,13 +434,16 @@ std::vector<std::string> InstrumentSamplePaths(const std::string& instrument, st
   } else if (type == ft::kKontaktInstrument || type == ft::kKontaktMulti) {
     std::string text = LoadKontaktXML(instrument);
     FixKontakt(run, text);
-  } else if (type == ft::kExs24 || type == ft::kHalionProgram) {
+  } else if (type == ft::kExs24 || type == ft::kHalionProgram || type == ft::kReasonPatch) {
     ByteBuffer image;
     if (LoadFile(instrument, image) == 0) {
+      bool changed = false;
       if (type == ft::kExs24)
         FixExs(run, image);
-      else
+      else if (type == ft::kHalionProgram)
         FixHalion(run, image);
+      else
+        FixReason(run, image, changed);
     }
   } else {
     WriteLog("The references of " + instrument + " are not examined here");

@@ -3,6 +3,7 @@
 
 #include "devices/blocks.h"
 #include "directory/listing.h"
+#include "directory/preview_read.h"
 #include "directory/walk_media.h"
 #include "formats/soft/soft_extract.h"
 #include "formats/soft/unitychunks.h"
@@ -34,6 +35,10 @@ void InstallMediaWalks() {
     for (const DirectoryPtr& d : WalkWaveFrameDisk(top, top.Path))
       items.push_back({d->FileType, d->FileLoc, d->ParentLoc, d->Name});
     return items;
+  });
+  // ... and read the signals' blocks as the preview does.
+  soft::SetWaveFrameBlockReader([](const std::string& device, int64_t block, int64_t offset, int64_t length) {
+    return preview_io::ReadAtBlock(device, block, offset, length);
   });
   InstallAkaiEmuAndSmallWalks();
 }

@@ -9,8 +9,10 @@
 #include <vector>
 
 #include "directory/preview_read.h"
+#include "devices/hfs.h"
 #include "formats/ensoniq/ensoniq_rates.h"
 #include "formats/soft/sampletank.h"
+#include "formats/soft/waveframe_text.h"
 #include "foundation/error.h"
 #include "foundation/filetypes.h"
 #include "foundation/files.h"
@@ -407,13 +409,61 @@ bool IsRecycleFolder(const PreviewRequest& rq) {
   return rq.type == ft::kPcFolder && (ext == ".rx2" || ext == ".rex" || ext == ".rcy");
 }
 
+// WaveFrame signals: the record at the location's block (formats/soft/waveframe_text.h).
+PreviewSound LoadWaveFrame(const PreviewRequest& rq) {
+  const WaveFrameSignal signal = ReadWaveFrameSignal(
+      [](const std::string& device, int64_t block, int64_t offset, int64_t length) {
+        return ReadAtBlock(device, block, offset, length);
+      },
+      rq.path, static_cast<int64_t>(rq.location));
+  PreviewSound s;
+  s.name = signal.name;
+  s.rate = 44100;
+  s.channels = signal.channels;
+  s.pcm = signal.pcm;
+  return s;
+}
+
+// A Sound Designer II file on an HFS disk: the file of the volume's catalogue whose data fork begins at the
+// location's block; its data fork is the sound (16-bit big-endian, mono, 44,100 Hz as the preview takes it).
+PreviewSound LoadSoundDesignerFork(const PreviewRequest& rq) {
+  std::error_code ec;
+  // The block layer names an image file in braces.
+  const std::string device = std::filesystem::is_regular_file(rq.path, ec) ? "{" + rq.path + "}" : rq.path;
+  const int64_t mdb = FindHFSMasterDirectoryBlock(device);
+  if (mdb <= 0) ThrowFormat("No Macintosh volume found on " + device);
+  const HfsCatalogue cat = OpenHfsCatalogue(device, mdb);
+  const int64_t block = static_cast<int64_t>(rq.location);
+  HfsRecord record;
+  HfsFork fork;
+  bool found = false;
+  ForEachHfsLeafNode(cat, [&](int64_t n) {
+    for (HfsRecord& r : HfsLeafRecords(cat.nodes, n)) {
+      if (r.kind != 2 || r.data.length <= 0 || r.data.FirstBlock(cat.volume) != block) continue;
+      record = std::move(r);
+      fork = record.data;
+      found = true;
+      return false;
+    }
+    return true;
+  });
+  if (!found || record.type != "Sd2f")
+    ThrowFormat("No Sound Designer II file begins at block " + std::to_string(block) + " of " + device);
+  PreviewSound s;
+  s.name = record.name;
+  s.rate = 44100;
+  ByteBuffer data = ReadHfsFork(device, cat.volume, fork);
+  data.resize(data.size() & ~size_t{1});
+  s.pcm = Swapped(std::move(data));
+  return s;
+}
+
 // Files on Macintosh-formatted or foreign media: a WAV or AIFF file stored from the location's block.
 PreviewSound LoadForeignFile(const PreviewRequest& rq) {
   const Source src = AtBlock(rq.path, rq.location);
   const ByteBuffer head = src.Read(0, 12);
   const std::string tag = head.Slice(0, 4).ToString();
-  if (tag != "RIFF" && tag != "FORM")
-    ThrowFormat("Sound Designer files on Macintosh disks have no preview");
+  if (tag != "RIFF" && tag != "FORM") return LoadSoundDesignerFork(rq);
   const int64_t length = int64_t{tag == "RIFF" ? GetDWordLE(head, 4) : GetDWordBE(head, 4)} + 8;
   PreviewSound s = preview_io::SampleImageSound(src.Read(0, length), tag == "RIFF" ? ft::kWav : 199);
   return s;
@@ -437,6 +487,7 @@ bool LoadMediaPreview(const PreviewRequest& rq, PreviewSound& s) {
   else if (Is(t, {270, 275})) s = LoadUnity(rq);
   else if (Is(t, {9, 340})) s = LoadSynclavier(rq);
   else if (Is(t, {256, 257, 342})) s = LoadSampleTank(rq);
+  else if (t == ft::kWaveFrame) s = LoadWaveFrame(rq);
   else if (t == 346) {  // MV-8000: an 80-byte head, the data 58 bytes in
     const Source src = AtByte(rq.path, rq.location);
     s = {};

@@ -21,6 +21,7 @@
 #include "devices/blocks.h"
 #include "directory/fixrefs.h"
 #include "directory/samplesearch.h"
+#include "formats/reason/reason.h"
 #include "foundation/bytebuffer.h"
 #include "foundation/files.h"
 #include "foundation/filefacts.h"
@@ -394,9 +395,24 @@ bool ResolveInstrument(const SampleQuery& q, double g, SampleLocation& out) {
     return FileExists(out.source);
   }
   if (t == ft::kReasonPatch) {
-    // The patch's reference chunks are not read here: the sample's folder is unknown.
-    WriteLog("Reason patch samples are not resolved: " + p);
-    return false;
+    // g is the place of the item's REFE chunk; its sample is found as the patch's listing finds it (the
+    // absolute path, else the relative one), and the item's name is taken in that sample's folder.
+    ByteBuffer image;
+    std::string path;
+    if (LoadFile(p, image) == 0 && image.Contains(int64_t(g), 8)) {
+      try {
+        CREFEChunk chunk;
+        chunk.InitREFEChunk(image, int64_t(g), p);
+        path = ResolveREFESamplePath(chunk, p);
+      } catch (const Error& e) {
+        WriteLog("Reason sample reference at " + std::to_string(int64_t(g)) + ": " + e.description());
+      }
+    }
+    if (!path.empty() && FileExists(path)) {
+      out.source = FileExists(GetFolder(path) + x) ? GetFolder(path) + x : path;
+      return true;
+    }
+    return MissingReference(q, "Please refresh the display to view the samples for this file.");
   }
   if (IsDevicePath(p)) {
     out.source = Join(p, x);

@@ -9,6 +9,7 @@
 #include "devices/formatservices.h"
 #include "directory/listing.h"
 #include "directory/walk_media.h"
+#include "formats/emu/e3_bank.h"
 #include "formats/emu/emu_disk.h"
 #include "foundation/files.h"
 #include "foundation/filetypes.h"
@@ -297,9 +298,13 @@ DirectoryList E3Bank(CDirectory& node, const EmuWalk& w) {
     const int64_t v = int32_t(LE(a, at, 4));
     if (v != last) kept.push_back(last = v);
   }
+  // The preset part of the bank (its size from the head) is read once; the names lie 370 bytes into a
+  // preset's place there. A place outside it is read on its own.
+  const int64_t presetBytes = std::max<int64_t>(0, emu::GetE3BankHeaderSize(head) - 142);
+  const ByteBuffer area = bank.Bytes(21 * 512, ((presetBytes + 511) / 512 + 1) * 512);
   for (size_t i = 0; i + 1 < kept.size(); ++i) {
     if (kept[i] < 0) continue;
-    const ByteBuffer name = bank.Bytes(kept[i] + 11122, 16);
+    const ByteBuffer name = area.Contains(kept[i] + 370, 16) ? area.Slice(kept[i] + 370, 16) : bank.Bytes(kept[i] + 11122, 16);
     auto d = walk::Child(node, walk::Text(name, 0, 16), walk::kEmuE3Preset);
     d->ParentLoc = node.FileLoc;
     d->FileLoc = walk::Clamp32(kept[i] + 11122);

@@ -249,6 +249,8 @@ void FillEnsoniqCallees(HardwareCallees& c) {
     };
   };
   c.ensoniqToAkai = onto(0);
+  // A whole directory onto an Akai partition: each instrument into the volume made for its directory.
+  ensoniq::EnsoniqBulk().ontoAkai = onto(0);
   c.ensoniqToEos = onto(kEosBankTarget);
   c.ensoniqToESi = [](const std::string& dest, const ByteBuffer& image, bool singleItem) {
     return ensoniq::EnsoniqtoESi(dest, image, singleItem);

@@ -3,8 +3,10 @@
 #include <alsa/asoundlib.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
+#include <thread>
 
 #include "foundation/error.h"
 
@@ -65,6 +67,15 @@ class AlsaSink : public WaveSink {
   void Close() override {
     if (pcm_) snd_pcm_close(pcm_);
     pcm_ = nullptr;
+  }
+  void Pause(bool paused) override {
+    if (!pcm_) return;
+    // A device that cannot hold its stream is stopped and prepared again: the queued sound is lost, the
+    // player goes on from where the device stood.
+    if (snd_pcm_pause(pcm_, paused ? 1 : 0) < 0 && paused) {
+      snd_pcm_drop(pcm_);
+      snd_pcm_prepare(pcm_);
+    }
   }
   int64_t BytesPlayed() const override {
     snd_pcm_sframes_t delay = 0;
@@ -194,6 +205,8 @@ bool WavPlayer::Play() {
   sink_->Open(format_);
   deviceOpen_ = true;
   playing_ = true;
+  paused_ = false;
+  written_ = 0;
   startPos_ = readPos_;
   const uint64_t gen = ++generation_;
   scheduler_([this, gen] { Step(gen); });
@@ -201,16 +214,25 @@ bool WavPlayer::Play() {
 }
 
 void WavPlayer::Step(uint64_t generation) {
-  if (generation != generation_ || !playing_) return;
-  const int64_t n = std::min<int64_t>(bufferSize_, length_ - readPos_);
-  if (n > 0) {
+  if (generation != generation_ || !playing_ || paused_) return;  // a resume schedules the next step
+  // Top the device up to kBuffersInFlight buffers; when it holds them all, wait for a part of one to play.
+  int32_t given = 0;
+  while (given < kBuffersInFlight && readPos_ < length_ &&
+         written_ - sink_->BytesPlayed() <= (kBuffersInFlight - 1) * bufferSize_) {
+    const int64_t n = std::min<int64_t>(bufferSize_, length_ - readPos_);
     file_.clear();
     file_.seekg(dataStart_ + readPos_);
     file_.read(reinterpret_cast<char*>(buffer_.data()), n);
     const int64_t got = file_.gcount();
     readPos_ += got;
     if (got > 0) sink_->Write({buffer_.data(), static_cast<size_t>(got)});
+    written_ += got;
     if (got < n) readPos_ = length_;  // the file ended early
+    ++given;
+  }
+  if (given == 0 && readPos_ < length_) {
+    const int64_t perMs = std::max<int64_t>(1, format_.avgBytesPerSecond / 1000);
+    std::this_thread::sleep_for(std::chrono::milliseconds(std::clamp<int64_t>(bufferSize_ / perMs / 4, 1, 20)));
   }
   if (readPos_ >= length_) {
     sink_->Drain();
@@ -237,10 +259,24 @@ void WavPlayer::Finish() {
 void WavPlayer::StopPlay() {
   if (!playing_) return;
   playing_ = false;
+  paused_ = false;
   const int64_t pos = Position();
   if (sink_) sink_->Drop();
   if (pos < length_) FileSeek(pos);
   Finish();
+}
+
+bool WavPlayer::Pause(bool paused) {
+  if (!fileOpen_) Fail(kPlayerNoFile, "No Wave File Open");
+  if (!sink_ || !playing_) Fail(kPlayerNotPlaying, "No wave file playing");
+  if (paused == paused_) return true;
+  sink_->Pause(paused);
+  paused_ = paused;
+  if (!paused) {
+    const uint64_t gen = generation_;
+    scheduler_([this, gen] { Step(gen); });
+  }
+  return true;
 }
 
 bool WavPlayer::FileSeek(int64_t position) {

@@ -35,6 +35,7 @@ class WaveSink {
   virtual void Drop() = 0;                              // discards what was written
   virtual void Close() = 0;
   virtual int64_t BytesPlayed() const = 0;              // since Open
+  virtual void Pause(bool paused) = 0;                  // holds (true) or goes on with (false) the output
 };
 
 // Keeps every byte written; stands in for a device where there is none.
@@ -46,6 +47,8 @@ class RecordingSink : public WaveSink {
   void Drop() override {}
   void Close() override { open_ = false; }
   int64_t BytesPlayed() const override { return static_cast<int64_t>(data_.size()); }
+  void Pause(bool paused) override { paused_ = paused; }
+  bool paused() const { return paused_; }
   const std::vector<uint8_t>& data() const { return data_; }
   const WaveFormat& format() const { return format_; }
   bool open() const { return open_; }
@@ -54,6 +57,7 @@ class RecordingSink : public WaveSink {
   WaveFormat format_;
   std::vector<uint8_t> data_;
   bool open_ = false;
+  bool paused_ = false;
 };
 
 // An ALSA playback device by its PCM name ("default", "null", "hw:0,0"). Open throws velunor::Error with
@@ -73,6 +77,10 @@ inline constexpr int32_t kPlayerBadFormat = 29675;
 inline constexpr int32_t kPlayerNoFile = 29676;
 inline constexpr int32_t kPlayerPositionRange = 29678;
 inline constexpr int32_t kPlayerNotPlaying = 29679;
+
+// Buffers the device holds at most at a time, each BufferSize bytes: the first step of a playback primes
+// them all, each later step tops them up, so a late step does not leave the device without sound.
+inline constexpr int32_t kBuffersInFlight = 5;
 
 class WavPlayer {
  public:
@@ -96,6 +104,9 @@ class WavPlayer {
   void CloseFile();
   bool Play();
   void StopPlay();
+  // Holds (true) or resumes (false) the playback where it is. No file: error 29676; not playing: 29679.
+  bool Pause(bool paused);
+  bool Paused() const { return paused_; }
   bool FileSeek(int64_t position);
   int64_t Position() const;
   bool Playing() const { return playing_; }
@@ -129,6 +140,8 @@ class WavPlayer {
   int64_t bufferSize_ = 0;
   int32_t deviceNum_ = 0;
   bool playing_ = false;
+  bool paused_ = false;
+  int64_t written_ = 0;  // bytes given to the device since Play
   bool deviceOpen_ = false;
   uint64_t generation_ = 0;
   int64_t delivered_ = 0;

@@ -23,6 +23,9 @@ namespace velunor {
 
 inline constexpr int32_t kDriverDone = 2;
 inline constexpr int32_t kDriverStop = 1;
+// The S-700 driver in a whole-disk run into the Fantom archive: the object began a new archive and wrote
+// nothing; the walk hands it over again.
+inline constexpr int32_t kDriverNewArchive = 4;
 
 // Step 1 of the frame: the settings every driver reads.
 struct DriverOptions {

@@ -19,6 +19,7 @@
 #include "foundation/settings.h"
 #include "foundation/status.h"
 #include "foundation/textfields.h"
+#include "roland/cxv.h"
 #include "roland/s700/s700_disk.h"
 #include "roland/s700/s700_image.h"
 #include "samples/extract_util.h"
@@ -124,8 +125,22 @@ int32_t RolandToEXS(const std::string& sourcePath, const ByteBuffer& image, std:
     const int32_t uniqueMode = GetOptionInt("ForceEXSUnique", 1) == 1 ? 128 : 8;
     const roland::RolandImageLayout layout = roland::ReadRolandImageLayout(image);
     name = xutil::RTrim(BytesToText(image, 0, 16));
+    // A whole-disk run into the Fantom archive keeps one archive number; the output object moves it on when
+    // this object would overfill the archive. Then the samples written so far belong to the old archive:
+    // the run's sample tables start again and the walk hands this object over once more (result 4).
+    roland::FantomArchiveRun& archive = roland::CurrentArchiveRun();
+    const std::string noted = archive.active ? archive.number : std::string();
     if (!run.Open(sourcePath, image, name, kSourceType, targetType, uniqueMode, fileLocation, destPath, out)) {
       result = kDriverStop;
+      throw Cancelled();
+    }
+    if (archive.active && !noted.empty() && archive.number != noted) {
+      WriteLog("RolandToEXS: archive " + noted + " is full, archive " + archive.number + " begun");
+      if (extractRun.alreadyRead.empty() || extractRun.alreadyRead[0] != -1)  // -1: the walk keeps no table
+        std::fill(extractRun.alreadyRead.begin(), extractRun.alreadyRead.end(), 0);
+      extractRun.writtenFiles.clear();
+      extractRun.samples.clear();
+      result = kDriverNewArchive;
       throw Cancelled();
     }
     run.OpenStatus("Translating Roland" + run.statusText);

@@ -110,7 +110,9 @@ int32_t SoundFontToEXS(const std::string& sourcePath, std::string& destPath, int
 
 // An S-700 object image (source type 211): the XV-5080 folder (237) takes it whole; Fantom targets get one
 // object per patch, or one for the patches a performance plays together on one MIDI channel. run: what the
-// images of one drop (a disk walk) share. 3: cancelled between patches; 0: the target has no sample step.
+// images of one drop (a disk walk) share. 3: cancelled between patches; 0: the target has no sample step;
+// 4: in a whole-disk run into the Fantom archive (CurrentArchiveRun active) the object began a new archive,
+// wrote nothing and emptied run's tables, to be handed over again.
 int32_t RolandToEXS(const std::string& sourcePath, const ByteBuffer& image, std::string& destPath,
                     int32_t fileLocation, int32_t targetType, roland::RolandExtractRun& run,
                     std::unique_ptr<OutputObject>& out, bool showFinished = true);

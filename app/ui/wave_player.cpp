@@ -214,8 +214,9 @@ void WavePlayerPanel::SetLabel(const std::string& text) {
   }
 }
 
-void WavePlayerPanel::Preview(const std::string& request, bool launchEditor) {
+void WavePlayerPanel::Preview(const std::string& request, bool launchEditor, bool fromWaveView) {
   const PreviewRequest rq = ParsePreviewRequest(request);
+  offerSave_ = false;
   ExplorerGlobals().PlaybackStopRequested = false;
   if (rq.plainWav) {
     PlayFile(rq.path);
@@ -240,16 +241,21 @@ void WavePlayerPanel::Preview(const std::string& request, bool launchEditor) {
     SetLabel("Drawing " + name_ + "...");
     if (canvas_) canvas_->SetWave(sound.pcm, sound.channels, sound.loopStart, sound.loopEnd);
     if (parts_.play) parts_.play->setEnabled(true);
-    const bool autoPlay = GetOption("AutoPlay", "1") == "1";
+    const bool autoPlay = GetOption("AutoPlay", "1") == "1" || !fromWaveView;
+    offerSave_ = !fromWaveView && GetOption("SamplePlayerSave", "0") == "1";
     if (launchEditor) {
       LaunchEditor(rq, file);
       SetLabel(name_);
+      OfferSave();
     } else if (autoPlay) {
       // The label says "Playing" only while something plays; PlayFile says why when nothing does.
       if (PlayFile(file))
         SetLabel(std::string(sound.loopEnd > 0 ? "Playing looped sample..." : "Playing " + name_ + "..."));
+      else
+        OfferSave();  // else once it has played
     } else {
       SetLabel(name_);
+      OfferSave();
     }
   } catch (const Error& e) {
     SetLabel("Sample Player");
@@ -338,6 +344,19 @@ void WavePlayerPanel::OnComplete() {
   if (!name_.empty()) SetLabel(name_);
   ExplorerGlobals().PlaybackStopRequested = false;
   emit playbackCompleted();
+  OfferSave();
+}
+
+void WavePlayerPanel::OfferSave() {
+  if (!offerSave_) return;
+  offerSave_ = false;
+  if (Ask("Save Wavesample as .wav file?", kQuestion | kYesNo) != kYes) return;
+  FileDialogRequest request;
+  request.fileName = (DataFolder() / "*.wav").string();
+  request.filter = ".WAV Files (*.wav)|*.wav";
+  request.open = false;
+  const std::string target = CurrentPrompter().ChooseFile(request);
+  if (!target.empty()) SaveAs(target);  // a failure says why
 }
 
 void WavePlayerPanel::OnPlayClicked() {
@@ -483,7 +502,11 @@ WavePlayerPanel* InstallWavePlayer(MainWindow& window) {
   };
   ExplorerInputHooksRef().previewSample = preview;
   QObject::connect(panel, &QObject::destroyed, [] { ExplorerInputHooksRef().previewSample = nullptr; });
-  if (auto* keyMap = qobject_cast<KeyMapView*>(window.keyMapView())) keyMap->SetPreview(preview);
+  // The key map previews outside the wave view.
+  if (auto* keyMap = qobject_cast<KeyMapView*>(window.keyMapView()))
+    keyMap->SetPreview([guard](const std::string& request, bool launchEditor) {
+      if (guard) guard->Preview(request, launchEditor, false);
+    });
   MainWindow* w = &window;
   panel->akaiDirectory = [w](const PreviewRequest& rq) {
     AkaiSampleDirectory dir;

@@ -79,8 +79,10 @@ class WavePlayerPanel : public QObject {
   std::function<AkaiSampleDirectory(const PreviewRequest&)> akaiDirectory;
 
   // Auditions a request of the explorer or the key map: a WAV path plays as it is; "path|type|..." is
-  // loaded, drawn and (with Auto Play) played. Errors are shown as the non-fatal error box.
-  void Preview(const std::string& request, bool launchEditor);
+  // loaded, drawn and (with Auto Play, or always when it came from outside the main window's wave view) played.
+  // A preview from outside the wave view offers, with SamplePlayerSave 1, to save it as a .wav file once it
+  // has played. Errors are shown as the non-fatal error box.
+  void Preview(const std::string& request, bool launchEditor, bool fromWaveView = true);
   // Plays the WAV file from its start; false when the player could not start (the reason was shown).
   bool PlayFile(const std::string& path);
   void Stop();
@@ -109,6 +111,7 @@ class WavePlayerPanel : public QObject {
 
  private:
   void OnComplete();
+  void OfferSave();
   void Sweep();
   void Layout();
   void SetLabel(const std::string& text);
@@ -121,6 +124,7 @@ class WavePlayerPanel : public QObject {
   std::string shown_;
   std::string name_;
   bool noSoundTold_ = false;  // the missing sound output was told in a box this session
+  bool offerSave_ = false;  // the preview came from outside the wave view and SamplePlayerSave is 1
 };
 
 // Builds the panel on the main window's wave player controls and makes it the sample player of the

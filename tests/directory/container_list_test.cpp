@@ -12,6 +12,7 @@
 
 #include "foundation/filetypes.h"
 #include "support/test_support.h"
+#include "support/unity_bank.h"
 #include "support/wav_fixture.h"
 
 namespace {
@@ -172,6 +173,53 @@ TEST(ContainerList, OtherKindsAndMissingFilesGiveNothing) {
   node.FileType = ft::kPcFolder;
   EXPECT_FALSE(IsListedContainer(node.FileType));
   EXPECT_TRUE(ListContainerItems(node).empty());
+}
+
+}  // namespace
+
+namespace {
+
+using namespace unitybank;
+
+// A Unity DS-1 bank: its programs by name at their offsets, then its sample records as the sample
+// extraction lists them; a bank cut inside its programs gives the programs before the cut.
+TEST(ContainerList, UnityProgramsAndSamples) {
+  ts::TempDir dir;
+  UnityProgram keys, pad;
+  keys.name = "Keys";
+  keys.osc[0].map = 1;
+  pad.name = "Soft Pad";
+  UnityBankBuilder b;
+  b.Program(keys).Program(pad).Map({"Map1", {{"Bass", 1}, {"Lead", 2}}});
+  b.Sample(Smp("Bass", 's').Frames(400)).Sample(Smp("Lead", 'a').Frames(300));
+  const fs::path bank = dir / "Bank.uds";
+  const std::vector<soft::ContainerItem> samples = b.Build(bank);
+  CDirectory node;
+  node.Path = bank.string();
+  node.FileType = 275;
+  ASSERT_TRUE(IsListedContainer(node.FileType));
+  const DirectoryList items = ListContainerItems(node);
+  ASSERT_EQ(items.size(), 2 + samples.size());
+  EXPECT_EQ(items[0]->Name, "Keys");
+  EXPECT_EQ(items[1]->Name, "Soft Pad");
+  for (size_t k = 0; k < 2; ++k) {
+    EXPECT_EQ(items[k]->FileType, 351);
+    EXPECT_EQ(items[k]->FileLoc, b.layout().programs[k]);
+  }
+  ASSERT_EQ(samples.size(), 2u);
+  for (size_t k = 0; k < samples.size(); ++k) {
+    EXPECT_EQ(items[2 + k]->FileType, 198);
+    EXPECT_EQ(items[2 + k]->Name, samples[k].name);
+    EXPECT_EQ(items[2 + k]->FileLoc, samples[k].fileLoc);
+  }
+  EXPECT_EQ(items[2]->Name, "Bass");
+
+  std::vector<uint8_t> bytes = ts::ReadBytes(bank);
+  bytes.resize(static_cast<size_t>(b.layout().programs[1]) + 10);
+  ts::WriteBytes(bank, bytes);
+  const DirectoryList cut = ListContainerItems(node);
+  ASSERT_EQ(cut.size(), 1u);
+  EXPECT_EQ(cut[0]->Name, "Keys");
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // and the rename-rule guard.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 
@@ -278,3 +279,65 @@ TEST(FixReferences, RenameRules) {
     }
   }
 }
+
+namespace {
+
+// A Reason NN-XT patch: the sample found elsewhere is written back into its REFE chunk (read back by the
+// fixture's own reader), the zones follow the sample's data on request, and a sample found nowhere asks
+// whether to go on; No ends the call with 1 and leaves the patch as it was.
+TEST(FixReferences, ReasonPatchReferencesAndZones) {
+  testsupport::ScopedHome home;
+  testsupport::TempDir dir;
+  fs::create_directories(dir / "lib/Audio");
+  fs::create_directories(dir / "patch");
+  testsupport::WriteBytes(dir / "lib/Audio/Kick.wav", TinyWav());
+  const std::string patch = (dir / "patch/kit.sxt").string();
+  const std::string spec =
+      R"json({"refs": [{"abs": ["Label (D_)", "Audio", "Kick.wav"], "kind": 20, "name": "Kick.wav"},
+                   {"abs": ["Label (D_)", "Audio", "Gone.wav"], "kind": 20, "name": "Gone.wav"}],
+          "items": [{"sample": 0, "fields": [[15, 4, 999], [19, 4, 5], [23, 4, 7], [31, 1, 1]]}]})json";
+  auto make = [&] {
+    const auto r = testsupport::Run({"python3", (testsupport::FixturesDir() / "make_sxt.py").string(), "make", patch, spec});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+  };
+  SaveOption("CatalogDisk", "0");
+  struct Case {
+    int goOn;  // the answer to "Continue fixing references?"
+    int32_t result;
+  };
+  for (const Case& c : {Case{kYes, 2}, Case{kNo, 1}}) {
+    SCOPED_TRACE(c.goOn == kYes ? "go on" : "stop");
+    make();
+    const std::vector<uint8_t> before = testsupport::ReadBytes(patch);
+    std::vector<std::string> files{patch}, catalog{(dir / "lib/Audio/").string()};
+    std::string rules;
+    ByteBuffer image;
+    ScriptedPrompter script;
+    script.ExpectMessage("synch up with the Data and Loop info", kYes)
+        .ExpectMessage("Still could not find sample \"Gone.wav\"", kCancel)
+        .ExpectMessage("Continue fixing references?", c.goOn);
+    ScopedPrompter scope(script);
+    EXPECT_EQ(FixReferences(files, image, catalog, rules), c.result);
+    EXPECT_EQ(script.remaining(), 0u);
+    if (c.result == 1) {
+      EXPECT_EQ(testsupport::ReadBytes(patch), before);
+      continue;
+    }
+    const auto refe = testsupport::Run({"python3", (testsupport::FixturesDir() / "make_sxt.py").string(), "refe", patch});
+    ASSERT_EQ(refe.exitCode, 0) << refe.err;
+    // The first chunk now leads to the sample that was found: its relative path from the patch.
+    EXPECT_NE(refe.out.find("\"rel\": [\"lib\", \"Audio\", \"Kick.wav\"]"), std::string::npos) << refe.out;
+    EXPECT_NE(refe.out.find("\"steps\": 1"), std::string::npos) << refe.out;
+    EXPECT_NE(refe.out.find("Gone.wav"), std::string::npos);
+    // The zone follows the sample: two frames, no loop (its loop end at the last frame).
+    const std::vector<uint8_t> v = testsupport::ReadBytes(patch);
+    const size_t body = std::search(v.begin(), v.end(), std::begin("BODY"), std::end("BODY") - 1) - v.begin();
+    const size_t zone = body + 8 + 10 + 4 + 7 + 5 + 4;
+    EXPECT_EQ(Be32(v, zone + 19), 0u);
+    EXPECT_EQ(Be32(v, zone + 23), 2u);  // the loop end, one further for a WAV
+    EXPECT_EQ(v[zone + 31], 0);
+    EXPECT_EQ(Be32(v, zone + 15), 2u);  // the sample end: its frame count
+  }
+}
+
+}  // namespace

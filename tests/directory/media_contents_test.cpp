@@ -226,3 +226,32 @@ TEST(AudioCd, TracksOfADiscImageAndNoneWithoutADisc) {
 
 }  // namespace
 }  // namespace velunor
+
+namespace velunor {
+namespace {
+
+// With sample data behind its signals, the instrument's one listed signal (two channels) is written as a WAV
+// file that soxi reads as 44,100 Hz stereo of the signal's frames, and gets its row.
+TEST_F(MediaContents, WaveFrameInstrumentWritesItsSignals) {
+  InstallMediaWalks();
+  const std::string img = Make({"make_media.py", "waveframe-audio", "@"}, "wfa.img");
+  const std::string text = "Name Choir\r\nSPS\r\nSigUFn 00000000001A\r\nEndSPS\r\nSPS\r\nSigUFn 0000000000FF\r\nEndSPS\r\n";
+  std::string dest = (dir / "out").string();
+  fs::create_directories(dest);
+  SampleNameTable table(1, 3);
+  int32_t target = 198;
+  EXPECT_EQ(soft::ExtractWaveFrameSamples("{" + img + "}\\Choir", text, dest, table, target, ExtractOptions::Number(0)),
+            kExtractWritten);
+  const std::string wav = table.Get(0, 0);
+  ASSERT_FALSE(wav.empty());
+  EXPECT_EQ(table.Get(0, 1), "Choir A");
+  EXPECT_EQ(fs::path(wav).parent_path(), fs::path(dest));
+  auto soxi = [&](const char* what) { return testsupport::Run({"soxi", what, wav}).out; };
+  EXPECT_EQ(soxi("-r"), "44100\n");
+  EXPECT_EQ(soxi("-c"), "2\n");
+  EXPECT_EQ(soxi("-s"), std::to_string((48000 - 128) / 2) + "\n");
+  EXPECT_EQ(table.Get(1, 0), "");  // the second reference names no listed signal
+}
+
+}  // namespace
+}  // namespace velunor

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 
 #include "directory/preview_writeback.h"
@@ -479,3 +480,88 @@ TEST(PreviewMediaLoaders, BankFilesAndBlockKinds) {
   };
   for (const Expected& c : cases) Check(c);
 }
+
+namespace {
+
+// The coded words the fixture put behind a WaveFrame signal's 128-byte head (make_media.py, waveframe_words).
+std::vector<int16_t> WaveFrameDecoded(size_t n, int seed) {
+  std::vector<int16_t> v;
+  for (size_t i = 0; i < n; ++i) v.push_back(durnix::GetWaveFrameSample(static_cast<int32_t>((i * 2654 + seed * 977) & 0xFFFF)));
+  return v;
+}
+
+// A WaveFrame disk's signals, at the blocks its listing gives: a mono one, a two-channel one interleaved from
+// the two records named alike, and one too short to hold samples.
+TEST(PreviewMediaLoaders, WaveFrameSignals) {
+  TempDir dir;
+  const fs::path img = dir / "wf.img";
+  const auto made = testsupport::Run({"python3", (testsupport::FixturesDir() / "make_media.py").string(),
+                                      "waveframe-audio", img.string()});
+  ASSERT_EQ(made.exitCode, 0) << made.err;
+  const auto list = testsupport::Probe({"list", img.string(), "--detail"});
+  ASSERT_EQ(list.exitCode, 0) << list.err;
+  const std::string device = "{" + img.string() + "}";
+  // The listing places the signals at their records' blocks: Choir A at 4616, Choir B at 4632, Lone at 4736.
+  for (const char* row : {"\\Choir A\t358", "\\Choir B\t358", "\\Lone\t358"})
+    EXPECT_NE(list.out.find(row), std::string::npos) << row << "\n" << list.out;
+  EXPECT_NE(list.out.find("4616"), std::string::npos) << list.out;
+  EXPECT_NE(list.out.find("4632"), std::string::npos) << list.out;
+  const PreviewSound mono = LoadPreview(ParsePreviewRequest(device + "|352|4632|0"));
+  EXPECT_EQ(mono.name, "Choir B");
+  EXPECT_EQ(mono.channels, 1);
+  EXPECT_EQ(mono.rate, 44100);
+  const std::vector<int16_t> b = WaveFrameDecoded((2000 - 128) / 2, 3);
+  ASSERT_EQ(mono.pcm.size(), 2 * b.size());
+  for (size_t i = 0; i < b.size(); ++i) ASSERT_EQ(static_cast<int16_t>(GetWordLE(mono.pcm, 2 * i)), b[i]) << i;
+
+  const PreviewSound pair = LoadPreview(ParsePreviewRequest(device + "|352|4616|0"));
+  EXPECT_EQ(pair.name, "Choir A");
+  EXPECT_EQ(pair.channels, 2);
+  const std::vector<int16_t> left = WaveFrameDecoded((48000 - 128) / 2, 1), right = WaveFrameDecoded((48000 - 128) / 2, 2);
+  ASSERT_EQ(pair.pcm.size(), 4 * left.size());
+  for (size_t i = 0; i < left.size(); i += 97) {
+    ASSERT_EQ(static_cast<int16_t>(GetWordLE(pair.pcm, 4 * i)), left[i]) << i;
+    ASSERT_EQ(static_cast<int16_t>(GetWordLE(pair.pcm, 4 * i + 2)), right[i]) << i;
+  }
+  EXPECT_THROW(LoadPreview(ParsePreviewRequest(device + "|352|4736|0")), Error);  // "Lone": 77 bytes
+}
+
+}  // namespace
+
+namespace {
+
+// A Sound Designer II file on an HFS disk (made with hfsutils): the file whose data fork begins at the
+// item's block plays its big-endian words; a block where no such file begins is an error.
+TEST(PreviewMediaLoaders, SoundDesignerFileOnAnHfsDisk) {
+  TempDir dir;
+  std::vector<uint8_t> raw;
+  std::vector<int16_t> words;
+  for (int i = 0; i < 3000; ++i) {
+    const int16_t v = static_cast<int16_t>((i * 37) % 2000 - 1000);
+    words.push_back(v);
+    raw.push_back(static_cast<uint8_t>(static_cast<uint16_t>(v) >> 8));
+    raw.push_back(static_cast<uint8_t>(v & 0xFF));
+  }
+  WriteBytes(dir / "tone.raw", ByteBuffer(raw));
+  const fs::path img = dir / "mac.img";
+  const auto made = testsupport::Run({"python3", (testsupport::FixturesDir() / "make_mac_disk.py").string(), img.string(),
+                                      "SOUNDS", "800", ":Audio:", ":Audio:Tone=" + (dir / "tone.raw").string() + ",Sd2f"});
+  ASSERT_EQ(made.exitCode, 0) << made.err;
+  // Where hfsutils put the data: found in the image by its bytes, at a block boundary.
+  const std::vector<uint8_t> disk = testsupport::ReadBytes(img);
+  const auto at = std::search(disk.begin(), disk.end(), raw.begin(), raw.end());
+  ASSERT_NE(at, disk.end());
+  const int64_t offset = at - disk.begin();
+  ASSERT_EQ(offset % 512, 0);
+  for (const std::string& device : {img.string(), "{" + img.string() + "}"}) {
+    SCOPED_TRACE(device);
+    const PreviewSound s = LoadPreview(ParsePreviewRequest(device + "|29|" + std::to_string(offset / 512) + "|0"));
+    EXPECT_EQ(s.name, "Tone");
+    EXPECT_EQ(s.channels, 1);
+    ASSERT_EQ(s.pcm.size(), 2 * words.size());
+    for (size_t i = 0; i < words.size(); ++i) ASSERT_EQ(static_cast<int16_t>(GetWordLE(s.pcm, 2 * i)), words[i]) << i;
+  }
+  EXPECT_THROW(LoadPreview(ParsePreviewRequest(img.string() + "|29|" + std::to_string(offset / 512 + 1) + "|0")), Error);
+}
+
+}  // namespace

@@ -249,3 +249,32 @@ TEST(ReadEmuSampleName, FollowsTheBanksClusterChain) {
   }
   EXPECT_EQ(ReadEmuSampleName(Node("{" + (dir / "none.img").string() + "}\\B", 40, 280), 100), "");
 }
+
+namespace {
+
+// A Reason NN-XT zone's sample: the REFE chunk at the item's tag leads to the file (here by its relative
+// path); a sample that is gone offers the fix.
+TEST(ResolveSamplePath, ReasonSampleByItsReferenceChunk) {
+  testsupport::ScopedHome home;
+  testsupport::TempDir dir;
+  fs::create_directories(dir / "Samples");
+  testsupport::WriteBytes(dir / "Samples" / "Kick.wav", std::vector<uint8_t>(64, 0));
+  const std::string patch = (dir / "kit.sxt").string();
+  const auto made = testsupport::Run({"python3", (testsupport::FixturesDir() / "make_sxt.py").string(), "make", patch,
+                                      R"({"refs": [{"steps": 0, "rel": ["Samples", "Kick.wav"], "name": "Kick.wav"}],
+                                          "items": [1]})"});
+  ASSERT_EQ(made.exitCode, 0) << made.err;
+  const CDirectory node = Node(patch, 278);
+  SampleLocation out;
+  EXPECT_TRUE(ResolveSamplePath(Query(19, "Kick.wav", "24", node, {}, "kit.sxt"), out));  // the chunk at 24
+  EXPECT_EQ(out.source, (dir / "Samples" / "Kick.wav").string());
+
+  fs::remove(dir / "Samples" / "Kick.wav");
+  ScriptedPrompter prompts;
+  prompts.ExpectMessage("The reference on \"Kick.wav\" does not exist; do you want to fix all references in kit.sxt?", kNo);
+  ScopedPrompter scope(prompts);
+  EXPECT_FALSE(ResolveSamplePath(Query(19, "Kick.wav", "24", node, {}, "kit.sxt"), out));
+  EXPECT_EQ(prompts.remaining(), 0u);
+}
+
+}  // namespace

@@ -18,6 +18,7 @@
 #include "dispatch/popup_commands.h"
 #include "formats/akai/akai_bulk.h"
 #include "formats/akai/pulsar.h"
+#include "formats/ensoniq/ensoniq_bulk.h"
 #include "foundation/objectbuffers.h"
 #include "foundation/paths.h"
 #include "foundation/prompts.h"
@@ -515,6 +516,49 @@ TEST(WiredHardwareRoutes, EosDestinationsReachTheInstrumentDriver) {
     // The driver itself answers: the EOS bank has no writer in the output object.
     EXPECT_TRUE(AskedFor(batch, "no writer for that target")) << (batch.asked().empty() ? "" : batch.asked().front());
   }
+}
+
+}  // namespace
+
+namespace {
+
+// An Ensoniq directory onto an Akai partition: each directory, a sub-directory too, becomes the volume of
+// its name, made when missing and reused when it exists, holding the programs of its instruments.
+TEST(WiredDeviceRoutes, AnEnsoniqDirectoryOntoAnAkaiPartition) {
+  testsupport::ScopedHome home;
+  InstallProgramServices();
+  Callees();
+  SetTemplateFilePath(testsupport::BinDir() / "sampler.dat");
+  testsupport::TempDir dir;
+  Fixture({"make_ensoniq.py", "build", (dir / "src").string()});
+  const std::string vol = (dir / "src" / "vol.img").string();
+  const fs::path disk = dir / "akai.img";
+  Fixture({"make_akai.py", "disk", "bulk", disk.string()});
+  BatchPrompter batch;
+  ScopedPrompter scope(batch);
+  const std::string dest = "{" + disk.string() + "}\\Partition C\\SET";
+  ASSERT_EQ(ensoniq::TranslateEnsoniqDirectory("{" + vol + "}\\", "{" + vol + "}\\SET", 0, ensoniq::kFamilyAkai, dest, {32}), 2);
+  const std::string listing = AkaiListing(disk, dir.path());
+  const std::string c = listing.substr(listing.find("Partition C"));
+  const size_t set = c.find("'SET'"), sub = c.find("'SUB'");
+  ASSERT_NE(set, std::string::npos) << c;
+  ASSERT_NE(sub, std::string::npos) << c;
+  const std::string first = c.substr(set, sub - set), second = c.substr(sub);
+  EXPECT_NE(first.find("Program 0 (0) 'CHOIR"), std::string::npos) << first;
+  // The five drums (each instrument is named DRUM) as five programs, their names made unique.
+  size_t programs = 0;
+  for (size_t at = second.find("Program "); at != std::string::npos; at = second.find("Program ", at + 1)) ++programs;
+  EXPECT_EQ(programs, 5u) << second;
+  EXPECT_NE(second.find("Program 0 (0) 'DRUM'"), std::string::npos) << second;
+  // Again: the volumes are reused, none is added.
+  ASSERT_EQ(ensoniq::TranslateEnsoniqDirectory("{" + vol + "}\\", "{" + vol + "}\\SET", 0, ensoniq::kFamilyAkai, dest, {32}), 2);
+  const std::string again = AkaiListing(disk, dir.path());
+  const std::string c2 = again.substr(again.find("Partition C"));
+  size_t volumes = 0;
+  for (size_t at = c2.find("[start="); at != std::string::npos; at = c2.find("[start=", at + 1))
+    volumes += c2.substr(at, 40).find("type=1]") != std::string::npos;
+  EXPECT_EQ(volumes, 3u) << c2;  // the empty volume the disk had, SET and SUB
+  SetTemplateFilePath({});
 }
 
 }  // namespace

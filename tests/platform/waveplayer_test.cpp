@@ -168,3 +168,36 @@ TEST(WavPlayer, AlsaDevices) {
     EXPECT_NE(std::string(e.what()).find("No sound output device"), std::string::npos);
   }
 }
+
+// The first step primes the device with five buffers; a paused playback writes nothing until it resumes, and
+// then goes on where it stood, to the end, completing once.
+TEST(WavPlayer, FiveBuffersInFlightAndPauseResume) {
+  TempDir dir;
+  const fs::path wav = MakeWav(dir, 8000, 1, 2.0);
+  Harness h;
+  ASSERT_TRUE(h.player.OpenFile(wav.string()));
+  EXPECT_THROW(h.player.Pause(true), Error);  // nothing playing yet
+  ASSERT_TRUE(h.player.Play());
+  h.Run(1);
+  const int64_t buffer = h.player.BufferSize();
+  EXPECT_EQ(static_cast<int64_t>(h.sink->data().size()), kBuffersInFlight * buffer);
+  ASSERT_TRUE(h.player.Pause(true));
+  EXPECT_TRUE(h.sink->paused());
+  EXPECT_TRUE(h.player.Paused());
+  h.Run();
+  EXPECT_EQ(static_cast<int64_t>(h.sink->data().size()), kBuffersInFlight * buffer);
+  EXPECT_EQ(h.completions, 0);
+  EXPECT_TRUE(h.player.Playing());
+  ASSERT_TRUE(h.player.Pause(false));
+  EXPECT_FALSE(h.sink->paused());
+  h.Run();
+  EXPECT_EQ(h.completions, 1);
+  EXPECT_EQ(h.player.BytesDelivered(), h.player.Length());
+  // The data arrived whole and in order: byte i of the data is i * 7.
+  bool inOrder = true;
+  for (size_t i = 0; i < static_cast<size_t>(h.player.Length()); ++i)
+    inOrder = inOrder && h.sink->data()[i] == static_cast<uint8_t>(i * 7);
+  EXPECT_TRUE(inOrder);
+  h.player.CloseFile();
+  EXPECT_THROW(h.player.Pause(false), Error);  // no file
+}

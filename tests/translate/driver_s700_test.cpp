@@ -5,12 +5,15 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <set>
 
 #include "driver_recorder.h"
 #include "foundation/prompts.h"
 #include "foundation/filetypes.h"
+#include "roland/cxv.h"
+#include "roland/fantom/fantom_card.h"
 #include "roland/s700/s700_image.h"
 #include "roland/s700_fixture.h"
 #include "samples/dsp_emphasis.h"
@@ -259,6 +262,69 @@ TEST_F(S700Driver, DiskWalkTranslatesThroughTheDriver) {
   ASSERT_EQ(roland::RolandReCur("{" + disk_.string() + "}", dest, roland::kS700PatchesFolder, 305), 2);
   EXPECT_EQ(rec.log.returned.size(), 2u);
   EXPECT_EQ(rec.log.zones.size(), 2u);
+}
+
+}  // namespace
+
+namespace {
+
+// Puts the archive run back as it was when the test ends.
+struct SavedArchiveRun {
+  roland::FantomArchiveRun saved = roland::CurrentArchiveRun();
+  ~SavedArchiveRun() { roland::CurrentArchiveRun() = saved; }
+};
+
+// A whole disk into the archive keeps one archive: both patches land in fans0001.svd.
+TEST_F(S700Driver, DiskWalkIntoTheArchiveKeepsOneArchiveNumber) {
+  InstallProgramServices();
+  const SavedArchiveRun keep;
+  BatchPrompter batch;
+  ScopedPrompter scope(batch);
+  const fs::path archive = dir_.path() / "archive";
+  fs::create_directories(archive);
+  std::string dest = archive.string();
+  ASSERT_EQ(roland::RolandReCur("{" + disk_.string() + "}", dest, roland::kS700PatchesFolder, 305), 2);
+  EXPECT_TRUE(fs::exists(archive / "Snd" / "fans0001.svd")) << testsupport::Run({"ls", "-R", archive.string()}).out;
+  EXPECT_FALSE(fs::exists(archive / "Snd" / "fans0002.svd"));
+  EXPECT_FALSE(roland::CurrentArchiveRun().active);  // the walk's own state ends with it
+}
+
+// When the archive's samples would pass 120,000,000 bytes the object begins a new archive: the driver
+// answers 4 having written nothing and emptied the run's tables; handed over again, it goes there.
+TEST_F(S700Driver, AFullArchiveBeginsANewOneAndTheObjectIsHandedOverAgain) {
+  InstallProgramServices();
+  const SavedArchiveRun keep;
+  BatchPrompter batch;
+  ScopedPrompter scope(batch);
+  const fs::path archive = dir_.path() / "archive";
+  fs::create_directories(archive / "Snd");
+  const fs::path samples = roland::SampleFolderOfDestination(archive / "Snd", 1);
+  fs::create_directories(samples);
+  std::ofstream(samples / "smpl0001.wav").close();
+  fs::resize_file(samples / "smpl0001.wav", roland::kFantomArchiveLimit);  // sparse: full to the byte
+  roland::CurrentArchiveRun().active = true;
+  roland::CurrentArchiveRun().number = "0001";
+  roland::RolandExtractRun run;
+  run.alreadyRead.assign(8192, 0);
+  run.alreadyRead[3] = 1;
+  run.writtenFiles = {"old.wav"};
+  run.samples["old"] = "old.wav";
+  std::unique_ptr<OutputObject> out;
+  std::string dest = archive.string();
+  EXPECT_EQ(RolandToEXS(rol_.string(), image_, dest, -1, 305, run, out, false), 4);
+  EXPECT_EQ(roland::CurrentArchiveRun().number, "0002");
+  EXPECT_EQ(run.alreadyRead.size(), 8192u);
+  EXPECT_EQ(std::count(run.alreadyRead.begin(), run.alreadyRead.end(), 0), 8192);
+  EXPECT_TRUE(run.writtenFiles.empty());
+  EXPECT_TRUE(run.samples.empty());
+  EXPECT_FALSE(fs::exists(archive / "Snd" / "fans0001.svd"));
+  EXPECT_FALSE(fs::exists(archive / "Snd" / "fans0002.svd"));
+  EXPECT_FALSE(out);
+  // Once more: the new archive takes it.
+  dest = archive.string();
+  EXPECT_EQ(RolandToEXS(rol_.string(), image_, dest, -1, 305, run, out, false), 2);
+  EXPECT_TRUE(fs::exists(archive / "Snd" / "fans0002.svd"));
+  EXPECT_EQ(roland::CurrentArchiveRun().number, "0002");
 }
 
 }  // namespace

@@ -277,3 +277,39 @@ TEST_F(WavePlayerTest, SaveProposesTheSampleNameWithUsualPermissions) {
 }
 
 }  // namespace
+
+namespace {
+
+// A preview from outside the wave view plays whatever Auto Play says and, with SamplePlayerSave 1, offers
+// to save the sample once it has played; from the wave view, or with the default setting, nothing is asked.
+TEST_F(WavePlayerTest, APreviewOutsideTheWaveViewOffersToSaveIt) {
+  MainWindow w;
+  ASSERT_TRUE(w.Load(options_));
+  auto* panel = w.findChild<WavePlayerPanel*>("WavePlayerPanel");
+  ASSERT_NE(panel, nullptr);
+  SaveOption("AutoPlay", "0");
+  const fs::path target = dir_.path() / "saved.wav";
+  struct Case {
+    const char* setting;
+    bool fromWaveView;
+    bool asked;
+  };
+  for (const Case& c : {Case{"0", false, false}, Case{"1", true, false}, Case{"1", false, true}}) {
+    SCOPED_TRACE(std::string(c.setting) + (c.fromWaveView ? " wave view" : " key map"));
+    SaveOption("SamplePlayerSave", c.setting);
+    if (c.asked) prompter_.ExpectMessage("Save Wavesample as .wav file?", kYes).ExpectFile("", target.string());
+    QSignalSpy done(panel, &WavePlayerPanel::playbackCompleted);
+    panel->Preview(wav_.string() + "|198|0|0", false, c.fromWaveView);
+    for (int i = 0; i < 200 && !c.fromWaveView && done.count() == 0; ++i) QTest::qWait(20);
+    QApplication::processEvents();
+    EXPECT_EQ(done.count(), c.fromWaveView ? 0 : 1);  // Auto Play is off: only the key map's preview plays
+    EXPECT_EQ(prompter_.remaining(), 0u);
+    EXPECT_EQ(fs::exists(target), c.asked);
+  }
+  // The saved file is the sample as shown, as soxi reads it.
+  EXPECT_EQ(testsupport::Run({"soxi", "-s", target.string()}).out, testsupport::Run({"soxi", "-s", panel->ShownFile()}).out);
+  EXPECT_EQ(testsupport::ReadBytes(target), testsupport::ReadBytes(panel->ShownFile()));
+  SaveOption("SamplePlayerSave", "0");
+}
+
+}  // namespace

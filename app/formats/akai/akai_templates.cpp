@@ -7,13 +7,19 @@
 #include "devices/akaifat.h"
 #include "formats/akai/akai_layout.h"
 #include "formats/akai/akai_names.h"
+#include "formats/akai/akai_programs.h"
 #include "formats/akai/akai_records.h"
+#include "formats/akai/akai_volume.h"
 #include "foundation/error.h"
+#include "foundation/files.h"
 #include "foundation/filetypes.h"
+#include "foundation/notes.h"
 #include "foundation/numbers.h"
+#include "foundation/paths.h"
 #include "foundation/templates.h"
 #include "foundation/textfields.h"
 #include "samples/eos_points.h"
+#include "samples/extract.h"
 #include "samples/writer.h"
 
 namespace velunor::akai {
@@ -140,6 +146,48 @@ bool MatchesAPARTemplate(const ByteBuffer& buffer) {
   for (int64_t i = 4; i < static_cast<int64_t>(record.size()); ++i)
     if (!buffer.Contains(i, 1) || buffer[i] != record[i]) return false;
   return true;
+}
+
+int32_t WriteAkaiProgramWithReport(const std::string& target, ByteBuffer& image, int64_t& location, uint8_t sampleType,
+                                   std::string& report, const std::string& newProgramName, const std::string& extension) {
+  constexpr int64_t kProgram = 0x4000;
+  const int64_t block = sampleType == kTypeS1000Sample ? kS1000Block : kS3000Block;
+  image.Check(kProgram, block);
+  PutLE(image, 17, block * (int64_t{image[kProgram + kProgramKeygroupCount]} + 1), 3);
+  CleanUpAkaiProgram(image);
+  const int32_t count = image[kProgram + kProgramKeygroupCount];
+  report += "\r\nWriting to Program File - " + std::to_string(count) + " KeyGroups...\r\n";
+  report += "KG Number\tLo Key\tHi Key\tRoot\tZ1 Sample\tZ2 Sample\r\n";
+  for (int32_t i = 1; i <= count; ++i) {
+    const int64_t kg = kProgram + block * i;
+    if (!image.Contains(kg, block)) break;
+    const std::string z1 = GetAkaiName(image, kg + kKeygroupZone), z2 = GetAkaiName(image, kg + kKeygroupZone + kZoneSize);
+    AkaiSampleSummary sample;
+    const std::string root = !z1.empty() && GetAkaiSampleInfo(image, z1, sample) ? NoteName(sample.root - 12) : "";
+    report += "KeyGroup " + std::to_string(i) + "\t" + NoteName(image[kg + 3] - 12) + "\t" + NoteName(image[kg + 4] - 12) +
+              "\t" + root + "\t" + z1 + "\t" + z2 + "\r\n";
+  }
+  int32_t result = 1;
+  if (IsDevicePath(target)) {
+    result = WriteAkai(target, "", image, target, location);
+  } else {
+    const std::string name = newProgramName.empty() ? GetAkaiName(image, kProgram + 3) : newProgramName;
+    std::string path = SafeChildPath(target, name + extension);
+    const int32_t answer = CheckTargetFile(path, extension, 3);
+    if (answer == tfc::kWrite || answer == tfc::kNone) {
+      WriteFileReplacing(path, [&](int fd) { WriteAt(fd, image.data(), image.size(), 0, "WriteAkaiProgramWithReport"); });
+      result = 2;
+    }
+  }
+  if (!newProgramName.empty()) {
+    // The next program begins on the default header.
+    image = ByteBuffer(32768);
+    image.Write(kProgram, ReadAkaiTemplate("AS3P", kS3000Block).span());
+    PutAkaiName(image, kProgram + 3, newProgramName);
+    int32_t mark = 0;
+    PutAkaiDirEntry(image, 0, newProgramName, static_cast<uint8_t>(sampleType - 3), block, kProgram, mark);
+  }
+  return result;
 }
 
 }  // namespace velunor::akai

@@ -4,6 +4,8 @@
 // A record missing from the template file is an error naming its tag: nothing is built on zeros.
 #pragma once
 
+#include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "foundation/bytebuffer.h"
@@ -35,5 +37,17 @@ int32_t ConvertEOSSampleToAkai(const ByteBuffer& emu, ByteBuffer& directory, int
 
 // True when every byte of "APAR" from its byte 4 on equals the buffer's byte at the same index.
 bool MatchesAPARTemplate(const ByteBuffer& buffer);
+
+// Finishes the program at 0x4000 of a volume image whose directory entry is at 0 (sampleType 0x73: S1000
+// records of 150 bytes, else 192): its length becomes block x (keygroups + 1), it is cleaned up, and report
+// gets "Writing to Program File - N KeyGroups...", a tab-separated header line ("KG Number", "Lo Key",
+// "Hi Key", "Root", "Z1 Sample", "Z2 Sample") and a line per keygroup (keys and the root of zone 1's sample
+// as note names, the two zones' sample names; a root whose sample is not in the image stays empty). A
+// device or image path in target gets the image through WriteAkai at location; else the image is saved as
+// target folder / program name + extension (the new program name when given, else the program's own), after
+// the target-file question. With a new program name the image then starts afresh for the next program: 32768
+// bytes, "AS3P" at 0x4000 named so, and its directory entry at 0. 2 written, 1 not.
+int32_t WriteAkaiProgramWithReport(const std::string& target, ByteBuffer& image, int64_t& location, uint8_t sampleType,
+                                   std::string& report, const std::string& newProgramName, const std::string& extension);
 
 }  // namespace velunor::akai

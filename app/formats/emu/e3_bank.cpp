@@ -1,7 +1,9 @@
 #include "formats/emu/e3_bank.h"
 
 #include <algorithm>
+#include <ctime>
 
+#include "foundation/filetypes.h"
 #include "foundation/textfields.h"
 #include "samples/eos_points.h"
 
@@ -71,6 +73,12 @@ int64_t GetE3ObjectOffset(const ByteBuffer& image, int32_t number, int32_t kind,
   return 0;
 }
 
+int64_t E3ObjectLength(const ByteBuffer& image, int64_t obj) {
+  const int cls = GetCharClass(image[obj + 59]);
+  const int64_t left = GetDWordLE(image, obj + 29), right = GetDWordLE(image, obj + 33);
+  return (cls == 1 ? left : cls == 2 ? right : std::max(left, right)) + 2;
+}
+
 int32_t GetE3SampleNumber(const ByteBuffer& image, int64_t zone, int32_t bankType) {
   const uint8_t high = image[zone + (bankType == 2 ? 45 : 2)];
   const int32_t bits = bankType == 1 ? (high >> 6) & 1 : (high >> 6) & 3;
@@ -99,6 +107,28 @@ void GetE3VoiceVelRange(const ByteBuffer& image, int64_t preset, int32_t voice, 
   } else {
     low = 0, high = 127;
   }
+}
+
+int64_t GetE3BankHeaderSize(const ByteBuffer& firstBlock) { return int64_t{GetLE(firstBlock, 48)} - 11047; }
+
+bool IsEmuBankFileType(int32_t t) {
+  return t == ft::kEsiBank || t == ft::kE3Bank || t == ft::kE3xBank || t == ft::kEmuFamily || t == ft::kEosFile ||
+         t == ft::kE4Bank || t == ft::kEmaxBank;
+}
+
+void AddEmaxutilLabel(ByteBuffer& image, const std::string& date) {
+  if (image.Contains(0, 8) && image.Slice(0, 8).ToString() == "emaxutil") return;
+  if (image.Contains(512, 1) && image[48] == 0 && image[512] >= 160) RemoveBytes(image, 0, 512);
+  std::string today = date;
+  if (today.empty()) {
+    const std::time_t now = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&now, &tm);
+    char text[64];
+    std::strftime(text, sizeof text, "%A, %B %d, %Y", &tm);
+    today = text;
+  }
+  SpliceBytes(image, ByteBuffer::FromString("emaxutil v1.1 " + today + "\n"), 0);
 }
 
 bool IsUserEmuBankEntry(const ByteBuffer& dir, int64_t entry) {

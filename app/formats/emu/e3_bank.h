@@ -40,9 +40,25 @@ int64_t GetE3PresetLength(const ByteBuffer& image, int32_t number, const EmuBank
 int32_t GetE3SampleNumber(const ByteBuffer& image, int64_t zone, int32_t bankType);
 void SetE3SampleNumber(ByteBuffer& image, int64_t zone, int32_t number, int32_t bankType);
 
+// Bytes of the sample object at obj as a preset copy takes them: the end position of its left data (+29,
+// channel class 1), its right data (+33, class 2) or the larger of the two (class 3), plus 2.
+int64_t E3ObjectLength(const ByteBuffer& image, int64_t obj);
+
 // Velocity window of a voice's layer (0 or 1).
 void GetE3VoiceVelRange(const ByteBuffer& image, int64_t preset, int32_t voice, int32_t layer, int32_t bankType,
                         int32_t& low, int32_t& high);
+
+// The bytes of preset data of a bank, from its first 512 bytes as they lie on the disk (no prefix): the
+// word at 48 less 11047. The lister reads only that much of a bank to name its presets.
+int64_t GetE3BankHeaderSize(const ByteBuffer& firstBlock);
+
+// True for the E-mu bank file types: .esi, .e3b, .e3x, .eos, .e4b, the Emax bank (.em1) and 4.
+bool IsEmuBankFileType(int32_t fileType);
+
+// Prepares an Emax II bank image for saving as a PC file: an image already labelled ("emaxutil" at 0) stays
+// as it is; one that still carries its 512-byte prefix (byte 48 is 0 and byte 512 is 160 or more) loses it;
+// then "emaxutil v1.1 " + the date + a line feed goes in front. date empty: today's, in the long form.
+void AddEmaxutilLabel(ByteBuffer& image, const std::string& date = {});
 
 // True for a real user bank directory entry (flag above 128, or 128 with a tag) that is no system bank.
 bool IsUserEmuBankEntry(const ByteBuffer& dir, int64_t entry);

@@ -31,7 +31,8 @@ EmuBulkHooks& EmuBulk() {
 
 namespace {
 
-bool IsBankFileTarget(int32_t t) { return t == 40 || t == 43 || t == 44 || t == 209 || t == 210 || t == 222 || t == 276 || t == 277; }
+bool IsBankFileTarget(int32_t t) { return t == 40 || t == 43 || t == 44 || IsEmuBankFileType(t); }
+
 
 std::string Text16(const ByteBuffer& b, int64_t at) {
   std::string s = b.Slice(at, 16).ToString();
@@ -46,6 +47,43 @@ std::string SafeName(const std::string& name, const std::string& fallback) {
   std::string legal = MakeLegalName(name);
   if (legal.find_first_not_of(". ") == std::string::npos) legal = fallback;
   return legal;
+}
+
+// The instrument targets whose whole-disk runs write into a folder of their own, as the bank files do.
+bool WritesIntoFolder(int32_t t) {
+  if (IsEmuBankFileType(t)) return true;
+  for (int32_t k : {ft::kGig, ft::kExs24, ft::kHalionProgram, ft::kXv5080, ft::kTritonInstrument, ft::kSoundFont,
+                    ft::kAkaiS1000Image, ft::kAkaiS5000Program, ft::kBatteryKit, ft::kSampleTankInstrument, ft::kKontaktInstrument,
+                    ft::kSampleCell})
+    if (t == k) return true;
+  return false;
+}
+
+// The destination folder of a whole-disk run: a missing one is made; an existing one is merged into (Yes),
+// exchanged for a new folder beside it (No, then its name; asked again while that one exists too) or the
+// run ends (Cancel, or an empty name). False when the run ends.
+bool PrepareDestinationFolder(std::string& dest) {
+  std::error_code ec;
+  while (fs::exists(dest, ec)) {
+    const int a = Ask(dest + " already exists.\r\n\r\n Click Yes if you want to merge into this directory.\r\n"
+                      " Click No if you want to create a new directory.\r\n Click Cancel to, well, cancel.",
+                      kYesNoCancel | kQuestion);
+    if (a == kYes) return true;
+    if (a != kNo) return false;
+    const fs::path old(dest);
+    const std::string name = CurrentPrompter()
+                                 .Input("Please input new directory name.", "New Directory for Emu Disk",
+                                        old.filename().string())
+                                 .value_or("");
+    if (name.empty()) return false;
+    dest = SafeChildPath(old.parent_path().string(), SafeName(name, "Emu Disk"));
+  }
+  fs::create_directories(dest, ec);
+  if (ec) {
+    Ask("The folder " + dest + " could not be made: " + ec.message(), kOKOnly);
+    return false;
+  }
+  return true;
 }
 
 // The listing lines of one bank image (prefix included).
@@ -93,6 +131,7 @@ std::string BankExtension(int32_t target, int32_t type) {
     case 4: return ".e4b";
     case 1: return ".e3b";
     case 2: return ".e3x";
+    case 0: return FileTypeExtension(ft::kEmaxBank);
     default: return ".esi";
   }
 }
@@ -105,6 +144,7 @@ int32_t CopyBank(ByteBuffer& image, int32_t mode, int32_t target, const std::str
   if (mode <= 4 && !(mode == type || (mode == 3 && (type == 3 || type == 4)) || (mode == 4 && type == 4))) return 0;
   const bool eos = type == 4;
   if (mode == 3 && eos) return EOSToESi(dest, image, error) == 2 ? 2 : 1;
+  const bool emax = type == 0;
   if (IsDevicePath(dest)) {
     std::string d = dest;
     if (d.back() != '\\') d += '\\';
@@ -119,7 +159,9 @@ int32_t CopyBank(ByteBuffer& image, int32_t mode, int32_t target, const std::str
   int32_t answer = 0;
   const int32_t c = ClaimTargetFile(path, BankExtension(target, type), 3, answer);
   if (c == tfc::kCancel || c == tfc::kSkip || c == tfc::kSkipAll) return 1;
-  if (!SaveEmuFile(path, image, 512)) {
+  // An Emax II bank goes out labelled, without its prefix; the others lose the prefix as they are saved.
+  if (emax) AddEmaxutilLabel(image);
+  if (!SaveEmuFile(path, image, emax ? 0 : 512)) {
     if (error) *error = "could not write " + path;
     return 1;
   }
@@ -167,6 +209,7 @@ int32_t BulkTranslateEmu(const std::string& source, const std::string& destinati
     dest = EmuDevicePart(dest) + "\\" + name.substr(0, 16);
   }
   const bool pc = !list && !IsDevicePath(dest);
+  if (pc && only < 0 && WritesIntoFolder(target) && !PrepareDestinationFolder(dest)) return 2;
   std::string text = "EMU DISK\r\n--------\r\n";
   ShowStatus(1, "Translating Emu disk...", true);
   int32_t result = 2;

@@ -122,7 +122,6 @@ std::string ExtractEOSPreset(const ByteBuffer& bank, int64_t presetOffset, ByteB
 
 std::string ExtractE3Preset(const ByteBuffer& bank, int32_t number, ByteBuffer& out) {
   const EmuBankLayout l = SetE3BankLayout(bank);
-  if (l.BankType != 2 && l.BankType != 3) return "presets are read from E3X and ESi banks only";
   const int64_t at = GetE3ObjectOffset(bank, number, 0, l);
   const int64_t length = GetE3PresetLength(bank, number, l);
   if (at == 0 || length < 142) return "no preset " + std::to_string(number) + " in the bank";
@@ -130,10 +129,14 @@ std::string ExtractE3Preset(const ByteBuffer& bank, int32_t number, ByteBuffer& 
   const int64_t zones = 142 + 4 * int64_t{voices};
   if (zones > length) return "preset " + std::to_string(number) + " is shorter than its voices";
   const int64_t zoneCount = (length - zones) / 48;
+  if (!bank.Contains(0, l.PresetDataStart)) return "the bank is shorter than its header";
   out = bank.Slice(0, l.PresetDataStart);
-  std::fill(out.begin() + 6606, out.begin() + 11630, uint8_t{0});
-  PutLE(out, 6602, 0);
-  for (int k = 0; k < l.MaxPresets; ++k) PutLE(out, 6606 + 4 * k, length);
+  // The pointer table keeps preset 0 alone (its start word, then every end word bias + its length), the
+  // sample table is emptied; the E3 keeps 100 presets and 100 samples, the others 256 and 1000.
+  const int64_t table = l.PresetTableOffset - 4, sampleEnd = l.SampleTableOffset + 4 * int64_t{l.MaxSamples};
+  std::fill(out.begin() + l.PresetTableOffset, out.begin() + sampleEnd, uint8_t{0});
+  PutLE(out, table, l.PresetPointerBias);
+  for (int k = 1; k <= l.MaxPresets; ++k) PutLE(out, table + 4 * k, l.PresetPointerBias + length);
   out.append(bank.View(at, length));
   const int64_t p = static_cast<int64_t>(out.size());
   std::map<int32_t, int32_t> renumber;
@@ -154,9 +157,7 @@ std::string ExtractE3Preset(const ByteBuffer& bank, int32_t number, ByteBuffer& 
         const int64_t obj = GetE3ObjectOffset(bank, n, 1, l);
         if (obj == 0 || GetDWordLE(bank, l.SampleTableOffset + 4 * int64_t{n}) <= 0x3FFFFF)
           return "sample " + std::to_string(n) + " of the preset is not in the bank";
-        const int cls = bank[obj + 59] < 64 ? 1 : bank[obj + 59] < 96 ? 2 : 3;
-        const int64_t left = GetDWordLE(bank, obj + 29), right = GetDWordLE(bank, obj + 33);
-        const int64_t size = (cls == 1 ? left : cls == 2 ? right : std::max(left, right)) + 2;
+        const int64_t size = E3ObjectLength(bank, obj);
         if (!bank.Contains(obj, size)) return "sample " + std::to_string(n) + " runs past the bank";
         const int32_t fresh = static_cast<int32_t>(renumber.size()) + 1;
         renumber[n] = fresh;
@@ -166,7 +167,7 @@ std::string ExtractE3Preset(const ByteBuffer& bank, int32_t number, ByteBuffer& 
       SetE3SampleNumber(out, z, renumber[n], l.BankType);
     }
   }
-  PutLE(out, 11630, static_cast<int64_t>(out.size()) - p + kSampleBias);
+  PutLE(out, sampleEnd, static_cast<int64_t>(out.size()) - p + kSampleBias);
   const ByteBuffer name = bank.Slice(at, 16);
   out.Write(528, name.span());
   out.Write(588, name.span());

@@ -4,11 +4,15 @@
 
 #include "devices/blocklist.h"
 #include "devices/blocks.h"
+#include "devices/detect.h"
+#include "devices/testmode.h"
 #include "formats/emu/e3_bank.h"
 #include "formats/emu/emu_disk.h"
 #include "formats/emu/emu_preset.h"
 #include "formats/emu/eos_bank.h"
+#include "foundation/files.h"
 #include "foundation/log.h"
+#include "foundation/settings.h"
 
 namespace velunor::emu {
 
@@ -32,6 +36,50 @@ std::string FindEntry(std::string_view path, const EmuDisk& disk, int64_t folder
     }
   }
   return "no bank of the folder begins at cluster " + std::to_string(cluster);
+}
+
+// Test mode: the sample data of the image are overwritten before it goes out, so that a capture sent in for
+// support holds the banks' structure and none of their sound. EOS sample chunks get the byte 253 from their
+// offset 106 on; E3, E3X and ESi sample objects zeros (a preset image: 253) from their byte 97 to the end
+// that their header gives.
+void BlankSampleData(ByteBuffer& image, bool presetImage) {
+  auto fill = [&](int64_t from, int64_t to, uint8_t value) {
+    from = std::max<int64_t>(from, 0);
+    to = std::min<int64_t>(to, static_cast<int64_t>(image.size()));
+    if (from < to) std::fill(image.begin() + from, image.begin() + to, value);
+  };
+  const int32_t type = GetEmuBankType(image);
+  if (type == 4) {
+    std::vector<EOSTocEntry> toc;
+    if (!ReadEOSToc(image, 512, toc).empty()) return;
+    for (const EOSTocEntry& t : toc) {
+      const int64_t at = 512 + t.offset;
+      if (t.tag != "E3S1" || !image.Contains(at, 8)) continue;
+      fill(at + 106, at + 8 + int64_t{GetDWordBE(image, at + 4)}, 253);
+    }
+  } else if (type >= 1 && type <= 3) {
+    const EmuBankLayout l = SetE3BankLayout(image);
+    for (int32_t n = 0; n < l.MaxSamples; ++n) {
+      if (!image.Contains(l.SampleTableOffset + 4 * int64_t{n}, 4) ||
+          GetDWordLE(image, l.SampleTableOffset + 4 * int64_t{n}) <= 0x3FFFFF)
+        continue;
+      const int64_t obj = GetE3ObjectOffset(image, n, 1, l);
+      if (obj > 0) fill(obj + 97, obj + E3ObjectLength(image, obj), presetImage ? 253 : 0);
+    }
+  }
+}
+
+// The common end of a read: in test mode the image is blanked, kept as "TestModeEmu.eos" and captured.
+void FinishTestMode(ByteBuffer& image, bool presetImage) {
+  if (GetOptionInt("TestMode", 0) != 1) return;
+  BlankSampleData(image, presetImage);
+  try {
+    WriteFileReplacing(TestModeDumpPath("TestModeEmu.eos"),
+                       [&](int fd) { WriteAt(fd, image.data(), image.size(), 0, "ReadEmu"); });
+    WriteTestModeFile(image, "Emu");
+  } catch (const std::exception& e) {
+    WriteLog(std::string("ReadEmu: test-mode capture not written: ") + e.what());
+  }
 }
 
 constexpr const char* kFragmentedPreset =
@@ -69,6 +117,7 @@ int32_t ReadEmuPreset(std::string_view devicePath, ByteBuffer& image, int64_t ob
                      : ExtractE3Preset(bank, number, image);
   }
   if (!why.empty()) return Failed(error, why);
+  FinishTestMode(image, true);
   WriteLog("Out of Emu Read...");
   return 2;
 }
@@ -116,6 +165,15 @@ int32_t ReadEmu(std::string_view devicePath, ByteBuffer& image, int64_t objectLo
     }
   }
   image.Write(0, entry.View(0, kEntryBytes));
+  if (GetOptionInt("TestMode", 0) == 1) {
+    // The head of every bank read, as it came off the disk.
+    try {
+      const size_t head = std::min<size_t>(image.size(), 11776);
+      WriteFileReplacing(TestModeDumpPath("EmuPre"), [&](int fd) { WriteAt(fd, image.data(), head, 0, "ReadEmu"); });
+    } catch (const std::exception& e) {
+      WriteLog(std::string("ReadEmu: test-mode capture not written: ") + e.what());
+    }
+  }
   const bool eos = image.Contains(512, 4) && image.Slice(512, 4).ToString() == "FORM";
   int64_t shift = 0;
   if (!eos) {
@@ -138,6 +196,7 @@ int32_t ReadEmu(std::string_view devicePath, ByteBuffer& image, int64_t objectLo
   }
   WriteLog("TOCOffset: " + std::to_string(shift));
   image[27] = static_cast<uint8_t>(disk.exponent);
+  FinishTestMode(image, false);
   WriteLog("Out of Emu Read...");
   return 2;
 }

@@ -15,9 +15,12 @@ namespace velunor::emu {
 // offset of its folder's entry in the folder area, entry its 32-byte directory entry or empty (then looked up).
 // Returns 2 done, 1 failed (error says why; nothing is written to the disk), 0 a cancelled fragmented read.
 // Kinds 45 (preset of an EOS bank: objectLocation the preset chunk's FORM offset) and 41 (preset of an
-// E3X/ESi bank: objectLocation its bank offset), parentLocation the bank's first block: the preset as a bank
-// of its own (see emu_preset.h); a bank in more than one run of clusters is refused.
+// E3, E3X or ESi bank: objectLocation its bank offset), parentLocation the bank's first block: the preset as
+// a bank of its own (see emu_preset.h); a bank in more than one run of clusters is refused.
 // Other kinds read nothing and return 2.
+// With the TestMode setting on, the head of a whole bank as read goes to "EmuPre.TestMode", and every image
+// returned has its sample data blanked and is kept as "TestModeEmu.eos" and as the "Emu" capture, all in the
+// data folder (TestModeDumpPath).
 int32_t ReadEmu(std::string_view devicePath, ByteBuffer& image, int64_t objectLocation, int64_t parentLocation,
                 const ByteBuffer& entry, int32_t& kind, std::string* error = nullptr);
 

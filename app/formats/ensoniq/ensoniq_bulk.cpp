@@ -2,6 +2,9 @@
 
 #include <filesystem>
 
+#include "formats/akai/akai_layout.h"
+#include "formats/akai/akai_names.h"
+#include "formats/akai/akai_volume.h"
 #include "formats/ensoniq/ensoniq_asrx.h"
 #include "formats/ensoniq/ensoniq_efe.h"
 #include "formats/ensoniq/ensoniq_extract.h"
@@ -69,6 +72,34 @@ std::string DirectoryName(EnsoniqVolume& v, const std::string& devicePath, const
   return parts.empty() ? std::string("Ensoniq") : parts.back();
 }
 
+// The Akai volume "DEVICE\Partition L\NAME" for a directory: the used volume of that name on the partition
+// that path names, else a new one. "" when there is none (the reason was shown).
+std::string AkaiVolumeFor(const std::string& destination, const std::string& directoryName) {
+  akai::AkaiItemPath item;
+  if (!akai::ParseAkaiItemPath(destination, item)) {
+    Ask("Ensoniq directories go onto an Akai partition; " + destination + " is none.", kOKOnly | kExclamation);
+    return {};
+  }
+  const std::string partition = item.device + "\\Partition " + std::string(1, static_cast<char>('A' + item.partition));
+  const akai::AkaiPartitionTable table = akai::ReadAkaiPartitionTable(item.device);
+  if (item.partition < 0 || item.partition >= static_cast<int>(table.partitions.size())) {
+    Ask("No usable Akai partition for " + destination, kOKOnly | kExclamation);
+    return {};
+  }
+  std::string name = akai::MakeAkaiName(xutil::Upper(directoryName.substr(0, std::min<size_t>(12, directoryName.size()))));
+  const ByteBuffer header =
+      akai::ReadAkaiPartitionHeader(item.device, table.partitions[static_cast<size_t>(item.partition)]);
+  for (int k = 0; k < akai::kSlotCount; ++k) {
+    const int64_t at = akai::kSlotBase + 16 * k;
+    if (header[at + 12] != 0 && GetWordLE(header, at + 14) > 0 && RTrim(akai::GetAkaiName(header, at)) == RTrim(name))
+      return partition + "\\" + RTrim(name);
+  }
+  ByteBuffer scratch;
+  int64_t directoryBlock = 0;
+  if (akai::CreateAkaiVolume(partition, -1, scratch, name, directoryBlock) != 2) return {};
+  return partition + "\\" + RTrim(name);
+}
+
 struct Walk {
   std::string device;
   int32_t family = kFamilyPC;
@@ -122,11 +153,20 @@ struct Walk {
     const std::string name = DirectoryName(v, device, sourcePath, block);
     std::string dest;
     bool made = false;
+    bool skipFiles = false;
     if (family == kFamilyPC) {
       dest = SafeChildPath(destParent, name);
       std::error_code ec;
       made = fs::create_directories(dest, ec);
       if (ec) throw Error(err::kPathNotFound, "cannot make the folder " + dest, "TranslateEnsoniqDirectory");
+    } else if (family == kFamilyAkai) {
+      // Akai volumes do not nest: every directory, a sub-directory too, is a volume of the partition.
+      dest = AkaiVolumeFor(destParent, name);
+      if (dest.empty()) {
+        if (!Continue()) return 1;
+        dest = destParent;
+        skipFiles = true;
+      }
     } else {
       const std::string inner = InnerPath(destParent);
       const std::string legal = RTrim(MakeEnsoniqLegalName(xutil::Upper(name)).substr(0, 12));
@@ -148,7 +188,7 @@ struct Walk {
         if (Directory(sub, e.first, dest) == 1) return 1;
         continue;
       }
-      if (e.type == 0 || (e.type != kTypeInstrument && family != kFamilyEnsoniq)) continue;
+      if (e.type == 0 || (e.type != kTypeInstrument && family != kFamilyEnsoniq) || skipFiles) continue;
       SetStatusText("Reading Ensoniq Instrument in Directory \"" + name + "\"\n\"" + e.name + "\"...");
       ByteBuffer image;
       int r = 2;
@@ -167,7 +207,8 @@ struct Walk {
         }
       } else {
         int32_t first = e.first, size = e.size, contiguous = e.contiguous;
-        r = ReadEnsoniq(GetDevicePart(device) + "\\", "", image, "", first, e.type, kLoopsKeep, size, contiguous, e.name);
+        r = ReadEnsoniq(GetDevicePart(device) + "\\", "", image, "", first, e.type,
+                        family == kFamilyAkai ? kLoopsConvert : kLoopsKeep, size, contiguous, e.name);
       }
       if (r != 2) {
         if (!Continue()) return 1;
@@ -182,6 +223,13 @@ struct Walk {
           if (!Continue()) return 1;
         } else if (written) {
           written->push_back(InnerPath(dest) + "\\" + e.name);
+        }
+      } else if (family == kFamilyAkai) {
+        SetStatusText("Writing Ensoniq Instrument in Directory \"" + name + "\"\n\"" + e.name + "\"...");
+        if (EnsoniqBulk().ontoAkai(dest, image) != 2) {
+          if (!Continue()) return 1;
+        } else if (written) {
+          written->push_back(dest + "\\" + e.name);
         }
       } else if (!ToPC(dest, image, e.name)) {
         return 1;
@@ -201,8 +249,8 @@ struct Walk {
 int32_t TranslateEnsoniqDirectory(const std::string& devicePath, const std::string& sourcePath, int32_t directoryBlock,
                                   int32_t family, const std::string& destPath, const std::vector<int32_t>& targets,
                                   std::vector<std::string>* written) {
-  if (family == kFamilyAkai) {
-    Ask("Ensoniq directories cannot be translated onto Akai disks; nothing was made.", kOKOnly);
+  if (family == kFamilyAkai && !EnsoniqBulk().ontoAkai) {
+    Ask("Ensoniq directories cannot be translated onto Akai disks in this program; nothing was made.", kOKOnly);
     return 1;
   }
   if (family == kFamilyPC) {
@@ -211,7 +259,7 @@ int32_t TranslateEnsoniqDirectory(const std::string& devicePath, const std::stri
         Ask("Translation of Ensoniq directories to this format is not supported; nothing was made.", kOKOnly);
         return 1;
       }
-  } else if (family != kFamilyEnsoniq) {
+  } else if (family != kFamilyEnsoniq && family != kFamilyAkai) {
     return 2;  // other destinations take nothing
   }
   Walk walk;

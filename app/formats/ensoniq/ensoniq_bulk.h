@@ -20,6 +20,8 @@ struct EnsoniqBulkHooks {
   std::function<bool(int32_t target)> handles;
   std::function<int32_t(int32_t target, const std::string& dest, const std::string& root, const ByteBuffer& image)>
       translate;
+  // An instrument translated into the Akai volume "DEVICE\Partition L\VOLUME": 2 done, 1 failed.
+  std::function<int32_t(const std::string& volumePath, const ByteBuffer& image)> ontoAkai;
 };
 EnsoniqBulkHooks& EnsoniqBulk();
 
@@ -29,10 +31,12 @@ struct EnsoniqEntry;
 ByteBuffer ReadEnsoniqFileAsStored(EnsoniqVolume& volume, const EnsoniqEntry& entry);
 
 // devicePath: the source volume; sourcePath its directory ("{IMAGE}\DIR\SUB", or the volume itself);
-// directoryBlock 0 finds the directory from the path. family: kFamilyPC (destPath a PC folder) or
-// kFamilyEnsoniq (destPath "{IMAGE}\DIR"); an Akai destination, or a target with no converter, is refused
-// before anything is made. PC targets: 192 .efe, 193 .efa, sample-file types, 220 ASR-X, and what the hooks
-// handle. 2 when every entry was visited, 1 when stopped (refused, a failure answered No, or cancelled).
+// directoryBlock 0 finds the directory from the path. family: kFamilyPC (destPath a PC folder),
+// kFamilyEnsoniq (destPath "{IMAGE}\DIR") or kFamilyAkai (destPath in an Akai partition: every directory
+// becomes the volume of its name on that partition, made when missing, and its instruments are translated
+// into it through the ontoAkai hook); a target with no converter is refused before anything is made. PC
+// targets: 192 .efe, 193 .efa, sample-file types, 220 ASR-X, and what the hooks handle. 2 when every entry was
+// visited, 1 when stopped (refused, a failure answered No, or cancelled).
 int32_t TranslateEnsoniqDirectory(const std::string& devicePath, const std::string& sourcePath, int32_t directoryBlock,
                                   int32_t family, const std::string& destPath, const std::vector<int32_t>& targets,
                                   std::vector<std::string>* written = nullptr);

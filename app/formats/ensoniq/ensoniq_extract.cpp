@@ -11,12 +11,14 @@
 #include "foundation/log.h"
 #include "foundation/names.h"
 #include "foundation/paths.h"
+#include "foundation/program.h"
 #include "foundation/prompts.h"
 #include "foundation/status.h"
 #include "samples/bidiloop.h"
 #include "samples/extract_util.h"
 #include "samples/extract_write.h"
 #include "samples/fileio.h"
+#include "samples/splitter.h"
 #include "samples/filetypes.h"
 #include "samples/waveutil.h"
 #include "samples/writer.h"
@@ -87,6 +89,25 @@ int32_t ExtractEnsoniqSamples(const ByteBuffer& source, int32_t mode, std::strin
         int32_t fantom = 0;
         GetNextFantomSampleNumber(dest, fantom, code);
         ClearSampleNameTable(table);
+        // With the switch "SPLITTER" the wavesamples' data go to the splitter's library instead of into
+        // files, and the instrument is kept as its stub.
+        if (HasCommandSwitch("SPLITTER")) {
+          bool split = false;
+          CSplitterData splitter;
+          PrepareSplitter(split, splitter, target);
+          int32_t collected = kExtractNothing;
+          for (int n = 1; n <= kWavesamples; ++n) {
+            const int64_t ws = WavesampleOffset(img, n);
+            if (!Present(ws)) continue;
+            const int64_t dataBytes = GetEnsoniqLength(img, ws) - kWavesampleHeader;
+            if (dataBytes < 1 || !img.Contains(ws + kWavesampleHeader, dataBytes)) continue;
+            splitter.AddSplitterParams(img, ws + kWavesampleHeader, dataBytes);
+            collected = kExtractWritten;
+          }
+          const std::filesystem::path stub = splitter.CollapseFile(img, inst);
+          WriteLog("Ensoniq instrument \"" + inst + "\" kept as splitter stub " + stub.string());
+          return collected;
+        }
         const std::string folder = WithSlash(temps ? GetTempFolder() : dest);
         UsedNames used;
         ByteBuffer bankHeaders;

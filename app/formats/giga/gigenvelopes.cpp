@@ -1,5 +1,7 @@
 #include "formats/giga/gigenvelopes.h"
 
+#include <cctype>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -71,11 +73,13 @@ float EosSustainPercent(int32_t x) {
   return 10.0f + 90.0f * static_cast<float>(x - 64) / 63.0f;
 }
 
-// The extra release of the preferred string library: "/QZ:" ending in a number of seconds, else 0.2 s.
+// The extra release of the preferred string library: a command line beginning "/QZ:" or "/TS:" (either
+// case) and ending in a number of seconds, else 0.2 s.
 float ReleaseExtension() {
   const std::string& line = CommandLine();
-  if (line.size() >= 4 && (line[0] == '/') && (line[1] == 'Q' || line[1] == 'q') && (line[2] == 'Z' || line[2] == 'z') &&
-      line[3] == ':') {
+  auto upper = [&](size_t i) { return static_cast<char>(std::toupper(static_cast<unsigned char>(line[i]))); };
+  if (line.size() >= 4 && line[0] == '/' &&
+      ((upper(1) == 'Q' && upper(2) == 'Z') || (upper(1) == 'T' && upper(2) == 'S')) && line[3] == ':') {
     const std::string last = line.substr(line.size() - std::min<size_t>(3, line.size()));
     return static_cast<float>(std::strtod(last.c_str(), nullptr));
   }

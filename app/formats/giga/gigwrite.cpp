@@ -339,6 +339,7 @@ bool FinishGigaFile(const std::string& path, const ByteBuffer& groups, ByteBuffe
         for (int32_t i = 0; i < count; ++i) {
           if (loops[static_cast<size_t>(i)] != 0 || !poolTable.Contains(16 + 4 * int64_t{i}, 4)) continue;
           const GigaWave w = ReadGigaWave(pool, U32(poolTable, 16 + 4 * int64_t{i}));
+          if (w.bits != 16) continue;  // the fade works on 16-bit words; deeper waves end as they are
           const int64_t trailer = w.dataOffset + w.dataSize;
           if (trailer + 40 > pool.length() || pool.U32(trailer + 36) != 0) continue;
           const int64_t tail = int64_t{w.channels} * 32;

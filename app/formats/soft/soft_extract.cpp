@@ -5,6 +5,7 @@
 #include "formats/soft/waveframe_text.h"
 #include "formats/soft/unitychunks.h"
 #include "foundation/log.h"
+#include "foundation/paths.h"
 #include "foundation/status.h"
 #include "foundation/text.h"
 #include "samples/extract_util.h"
@@ -30,6 +31,15 @@ std::vector<ContainerItem> ListItems(const std::string& path, int32_t type, cons
 }  // namespace
 
 void SetContainerLister(ContainerLister lister) { Lister() = std::move(lister); }
+
+namespace {
+WaveFrameBlockReader& BlockReader() {
+  static WaveFrameBlockReader reader;
+  return reader;
+}
+}  // namespace
+
+void SetWaveFrameBlockReader(WaveFrameBlockReader reader) { BlockReader() = std::move(reader); }
 
 std::vector<ContainerItem> ListUnityBankSamples(const std::string& bankPath) {
   std::vector<ContainerItem> items;
@@ -159,6 +169,8 @@ int32_t ExtractWaveFrameSamples(const std::string& instrumentPath, const std::st
                                 const std::vector<ContainerItem>* given, std::vector<ContainerItem>* found) {
   std::string ext;
   bool status = false;
+  int32_t result = kExtractNothing;
+  std::vector<ContainerItem> signals;
   try {
     BankTarget bt;
     OpenBankTarget(dest, bt, table, target);
@@ -187,16 +199,84 @@ int32_t ExtractWaveFrameSamples(const std::string& instrumentPath, const std::st
         if (!ok) continue;
         for (const auto& it : items)
           if (it.parentLoc == loc) {
+            signals.push_back(it);
             if (found) found->push_back(it);
             break;
           }
       }
     }
+    if (BlockReader()) {
+      const std::string device = GetDevicePart(instrumentPath);
+      const std::string display = StemOf(instrumentPath);
+      const int32_t checkMode = GetOverwriteMode(opts);
+      const int32_t mode = 1;
+      int32_t counter = 0, last = 0;
+      UsedNames used;
+      size_t row = 0;
+      for (size_t k = 0; k < signals.size(); ++k) {
+        ByteBuffer record = BlockReader()(device, signals[k].fileLoc, 0, 4096);
+        if (record.size() < 40 || GetDWordLE(record, 36) == 0) {
+          WriteLog("WaveFrame signal \"" + signals[k].name + "\" has no data unit; left out");
+          continue;
+        }
+        WaveFrameSignal signal;
+        try {
+          signal = ReadWaveFrameSignal(BlockReader(), device, signals[k].fileLoc);
+        } catch (const Error& e) {
+          WriteLog("WaveFrame signal \"" + signals[k].name + "\": " + e.description() + "; left out");
+          continue;
+        }
+        SetStatusText("Converting Sample \"" + signal.name + "\"");
+        SetStatusPercent(Percent(static_cast<int64_t>(k + 1), static_cast<int64_t>(signals.size())));
+        SampleInfo r;
+        r.RootKey = 60;
+        r.SampleRate = 44100;
+        r.Channels = static_cast<uint8_t>(signal.channels);
+        r.Bits = 16;
+        r.FrameSize = 2 * signal.channels;
+        const int64_t frames = static_cast<int64_t>(signal.pcm.size()) / r.FrameSize;
+        r.DataSize = static_cast<int32_t>(frames * r.FrameSize);
+        r.SS = 0;
+        r.SE = static_cast<int32_t>(frames) - 1;
+        r.numLoops = 0;
+        r.LE = r.SE - 1;
+        std::string path, name = signal.name;
+        const int32_t answer = BuildTargetSampleName(path, name, dest, display, target, checkMode, 0, false, false, r,
+                                                     counter, ext, used, &last);
+        if (answer == tfc::kCancel) break;
+        r.Name = name;
+        table.Set(row, 0, path);
+        table.Set(row, 1, name);
+        table.Set(row, 2, std::to_string(row));
+        ++row;
+        if (answer != tfc::kWrite && answer != tfc::kYesToAll) continue;
+        ByteBuffer data = signal.pcm;
+        data.resize(static_cast<size_t>(r.DataSize));
+        // The words are little-endian; the big-endian targets take them swapped.
+        const bool little = target == sft::kWav || target == sft::kFusion || target == sft::kPulsar ||
+                            target == sft::kSampleTank || sft::IsEmuFile(target);
+        if (!little) SwapSampleBytes(data, 16);
+        r.Interleave = little ? 1 : 2;
+        int32_t type = target, flavour = 0;
+        GetHeaderFlavour(type, 0, flavour);
+        RunWithDiskRetry(dest, [&] {
+          ByteBuffer header, chunk, d = data;
+          SampleInfo x = r;
+          WriteSampleHeader(header, chunk, mode, x, type, flavour);
+          SampleFileOutput o(path);
+          int32_t marker = 0;
+          WriteSampleData(o.tempPath(), o.file(), x, header, d, chunk, type, marker, opts.isText ? 0 : opts.value);
+          o.Commit();
+        });
+        result = kExtractWritten;
+      }
+    }
   } catch (const Error& e) {
     ShowExtractionError(e, StemOf(instrumentPath), ext);
+    result = kExtractNothing;
   }
   if (status) ShowStatus(-1);
-  return kExtractNothing;
+  return result;
 }
 
 void RegisterSoftExtractors() {

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "formats/soft/waveframe_text.h"
 #include "samples/extract.h"
 
 namespace velunor::soft {
@@ -38,12 +39,18 @@ int32_t ExtractUnitySamples(const std::string& bankPath, int32_t mode, std::stri
                             int32_t& target, const ExtractOptions& opts, const std::vector<ContainerItem>* items = nullptr,
                             std::vector<int32_t>* rowOfItem = nullptr);
 
-// Finds the listed signal of each "SigUFn" reference of a WaveFrame instrument text; writes no sample yet.
-// Returns 1. found receives the matching items, in reference order.
+// Finds the listed signal of each "SigUFn" reference of a WaveFrame instrument text (found receives them, in
+// reference order) and, when the directory layer has installed the medium's block reader, writes each one
+// as a sample file of the target (16-bit, 44,100 Hz, its own name) with a row in the table: path, name and
+// row number. A signal that holds no data (no samples, or no data unit) is logged and left out. Returns 2
+// when a sample was written, else 1.
 int32_t ExtractWaveFrameSamples(const std::string& instrumentPath, const std::string& instrumentText,
                                 std::string& dest, SampleNameTable& table, int32_t& target, const ExtractOptions& opts,
                                 const std::vector<ContainerItem>* items = nullptr,
                                 std::vector<ContainerItem>* found = nullptr);
+
+// The reader of the blocks of a medium that ExtractWaveFrameSamples reads its signals with (empty: none).
+void SetWaveFrameBlockReader(WaveFrameBlockReader reader);
 
 void RegisterSoftExtractors();
 

@@ -78,6 +78,8 @@ struct SoftConversion {
   GigaKeyMap map{kGigaKeyMapPlanes, GigaLayerCount()};
   std::string alerts;
   int32_t lastAnswer = 0;
+  // EXS24 waves keep their 24 bits unless GigaDither asks for 16 (the other families always take 16).
+  bool keepDepth = false;
 
   void Alert(const std::string& line) {
     WriteLog(line);
@@ -100,7 +102,7 @@ struct SoftConversion {
       return {};
     }
     try {
-      const PooledFile f = PoolSampleFile(pool, path);
+      const PooledFile f = PoolSampleFile(pool, path, keepDepth);
       return {f.index, f.channels};
     } catch (const Error& e) {
       Alert("The sample " + what + " cannot be read (" + e.description() + "); its zones are left out.");
@@ -249,6 +251,7 @@ int32_t EXSToGigasampler(const std::string& source, const std::string& destFolde
     }
 
     SoftConversion c;
+    c.keepDepth = GetOptionInt("GigaDither", 0) != 1;
     GigaSampleFinder find = OpenGigaSampleSearch();
     bool relinked = false;
     // The counts of the header hold only as far as the chunks are there.

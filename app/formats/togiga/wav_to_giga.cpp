@@ -74,8 +74,8 @@ void MakeSample16(ByteBuffer& data, SampleInfo& info, bool bigEndian) {
 // The pool entry of a read header's 16-bit data (dataSize bytes) under name: its head, its sample record
 // and what the pool tells about it (the index is the caller's).
 PooledFile MakePooledEntry(GigaPool& pool, const SampleInfo& info, int64_t dataSize, bool aiff,
-                           const std::string& name, ByteBuffer& head, ByteBuffer& trailer) {
-  const int64_t frames = dataSize / (2 * info.Channels);
+                           const std::string& name, ByteBuffer& head, ByteBuffer& trailer, int32_t bits = 16) {
+  const int64_t frames = dataSize / ((bits / 8) * info.Channels);
   PooledFile f;
   f.channels = info.Channels;
   const bool hasPitch = HasLoop(info) || info.SmplChunkStart > 0 || aiff;
@@ -85,7 +85,7 @@ PooledFile MakePooledEntry(GigaPool& pool, const SampleInfo& info, int64_t dataS
   f.loopEnd = f.looped ? info.LE : 0;
 
   head = MakeGigaWaveHead(dataSize);
-  SetGigaWaveFormat(head, f.channels, info.SampleRate);
+  SetGigaWaveFormat(head, f.channels, info.SampleRate, bits);
   SetGigaSampleName(head, name.substr(0, 64));
   trailer = pool.trailerTemplate();
   PutLE(trailer, 16, static_cast<int32_t>(1000000000LL / info.SampleRate));
@@ -93,7 +93,7 @@ PooledFile MakePooledEntry(GigaPool& pool, const SampleInfo& info, int64_t dataS
   trailer[36] = f.looped ? 1 : 0;
   PutLE(trailer, 52, f.loopStart);
   // An unlooped wave's record ends at its data size in words, as the pool has always said.
-  PutLE(trailer, 56, f.looped ? f.loopEnd : static_cast<int32_t>(dataSize / 2));
+  PutLE(trailer, 56, f.looped ? f.loopEnd : static_cast<int32_t>(dataSize / (bits / 8)));
   return f;
 }
 
@@ -133,12 +133,26 @@ ByteBuffer LoadSample16(const std::string& path, SampleInfo& info) {
   return LoadSampleData16(path, info);
 }
 
-PooledFile PoolSampleFile(GigaPool& pool, const std::string& path) {
+PooledFile PoolSampleFile(GigaPool& pool, const std::string& path, bool keepDepth) {
   SampleInfo info;
   const bool asItStands = ReadSampleHeader(path, info);
   const bool aiff = IsAiff(path);
   const std::string name = aiff ? xutil::Trim(fs::path(path).stem().string()) : fs::path(path).filename().string();
   PooledFile f;
+  if (keepDepth && info.Bits == 24 && !info.FloatData) {
+    // 24-bit integers go into the pool as 24-bit little-endian words, whole frames only.
+    ByteBuffer data;
+    if (info.DataSize > 0 && LoadFile(path, data, info.DataStart, info.DataSize) != 0)
+      throw Error(err::kDeviceIO, "cannot read the data of " + path, kSource);
+    data.resize(static_cast<size_t>(info.DataSize));
+    if (IsBigEndianSample(path, info)) SwapSampleBytes(data, 24);
+    data.resize(data.size() - data.size() % (3 * size_t{info.Channels}));
+    ByteBuffer head, trailer;
+    f = MakePooledEntry(pool, info, static_cast<int64_t>(data.size()), aiff, name, head, trailer, 24);
+    f.index = pool.AddEntry(std::move(head), std::move(data), std::move(trailer));
+    f.path = path;
+    return f;
+  }
   if (asItStands) {
     // 16-bit data goes from the file into the .gig as it is (swapped when big-endian), never through memory.
     const int64_t size = info.DataSize - info.DataSize % (2 * int64_t{info.Channels});

@@ -31,9 +31,9 @@ struct PooledFile {
   bool looped = false;
   int32_t loopStart = 0, loopEnd = 0;
 };
-// One file into the pool: 16-bit little-endian data, the name (a WAV's with its extension), root and loop.
-// Throws velunor::Error for what cannot be read.
-PooledFile PoolSampleFile(GigaPool& pool, const std::string& path);
+// One file into the pool: 16-bit little-endian data (with keepDepth, 24-bit data stays 24-bit), the name (a
+// WAV's with its extension), root and loop. Throws velunor::Error for what cannot be read.
+PooledFile PoolSampleFile(GigaPool& pool, const std::string& path, bool keepDepth = false);
 // An AIFF file image into the pool under name (path stays empty). Throws velunor::Error for what cannot be
 // read, a rate of 0 among it.
 PooledFile PoolSampleImage(GigaPool& pool, const ByteBuffer& aiff, const std::string& name);

@@ -15,6 +15,7 @@
 #include "foundation/settings.h"
 #include "foundation/status.h"
 #include "foundation/textfields.h"
+#include "roland/cxv.h"
 #include "roland/s700/s700_image.h"
 #include "roland/s700/s700_layout.h"
 #include "samples/extract.h"
@@ -154,8 +155,20 @@ int32_t TranslateRolandDisk(const std::string& devicePath, std::string& dest, in
   return 2;
 }
 
+// A whole disk into the Fantom: one archive number for the run, moved on by the output object when an
+// archive fills (see CurrentArchiveRun); the run's state is put back when the walk ends.
+struct ArchiveBatch {
+  explicit ArchiveBatch(bool on) : saved(CurrentArchiveRun()) {
+    CurrentArchiveRun().active = on;
+    CurrentArchiveRun().number.clear();
+  }
+  ~ArchiveBatch() { CurrentArchiveRun() = saved; }
+  FantomArchiveRun saved;
+};
+
 int32_t RolandReCur(const std::string& devicePath, std::string& dest, int32_t sourceKind, int32_t target) {
   StatusWindow status;
+  const ArchiveBatch batch(IsFantomCode(target));
   const BlockReader read = DeviceBlockReader(devicePath);
   CRolandDiskLocations loc;
   loc.Init(read);
@@ -244,9 +257,9 @@ int32_t RolandReCur(const std::string& devicePath, std::string& dest, int32_t so
         continue;
       }
       std::string d = dest;
-      if (TranslateImage(image, d, target, run) != 2 &&
-          !AskContinue("Do you want to continue translating this Roland disk?"))
-        return 1;
+      int32_t t = TranslateImage(image, d, target, run);
+      if (t == 4) t = TranslateImage(image, d, target, run);  // a new archive was begun: once more there
+      if (t != 2 && !AskContinue("Do you want to continue translating this Roland disk?")) return 1;
       if (CheckCancelPressed()) return 1;
     }
   }

@@ -3,7 +3,13 @@
 
 #include <sstream>
 
+#include <filesystem>
+
+#include "formats/akai/akai_names.h"
 #include "formats/akai/akai_programs.h"
+#include "formats/akai/akai_records.h"
+#include "formats/akai/akai_templates.h"
+#include "foundation/notes.h"
 #include "foundation/files.h"
 #include "foundation/prompts.h"
 #include "support/test_support.h"
@@ -11,6 +17,7 @@
 using namespace velunor;
 using namespace velunor::akai;
 using testsupport::Probe;
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -137,6 +144,54 @@ TEST_F(AkaiPrograms, ExpansionPastAOneByteKeygroupCountIsRefusedAndChangesNothin
   EXPECT_FALSE(ExpandAkaiKeygroups(image));
   EXPECT_TRUE(image == before);
   EXPECT_EQ(script.remaining(), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+// A program finished with its keygroup report: the table the report states, the file as the fixture's
+// reader reads it, and the image begun afresh for the next program.
+TEST_F(AkaiPrograms, AProgramIsWrittenWithItsKeygroupReport) {
+  const std::string source = (dir / "piano.ak3").string();
+  ASSERT_EQ(testsupport::Run({"python3", (testsupport::FixturesDir() / "make_akai.py").string(), "image", "piano-s3000", source})
+                .exitCode,
+            0);
+  ByteBuffer image;
+  LoadFile(source, image);
+  const fs::path out = dir / "programs";
+  fs::create_directories(out);
+  std::string report = "Akai programs\r\n";
+  int64_t location = 0;
+  ASSERT_EQ(WriteAkaiProgramWithReport(out.string(), image, location, kTypeS3000Sample, report, "NEXT", ".ak3"), 2);
+  EXPECT_EQ(report,
+            "Akai programs\r\n"
+            "\r\nWriting to Program File - 3 KeyGroups...\r\n"
+            "KG Number\tLo Key\tHi Key\tRoot\tZ1 Sample\tZ2 Sample\r\n"
+            "KeyGroup 1\t" + NoteName(13) + "\t" + NoteName(13) + "\t" + NoteName(48) + "\tPIANO C2\t\r\n"
+            "KeyGroup 2\t" + NoteName(14) + "\t" + NoteName(14) + "\t" + NoteName(48) + "\tPIANO C3\t\r\n"
+            "KeyGroup 3\t" + NoteName(15) + "\t" + NoteName(15) + "\t" + NoteName(48) + "\tPIANO C4\t\r\n");
+  EXPECT_EQ(NoteName(48), "C3");
+  const std::vector<std::string> lines = Summary((out / "NEXT.ak3").string());
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines[0].substr(0, 8), "PIANO|3|");
+  const std::vector<uint8_t> written = testsupport::ReadBytes(out / "NEXT.ak3");
+  EXPECT_EQ(written[17] | written[18] << 8 | written[19] << 16, 192 * 4);  // the program's directory length
+  // The next program: 32768 bytes, its entry at 0 and "AS3P" named NEXT at 0x4000.
+  ASSERT_EQ(image.size(), 32768u);
+  EXPECT_EQ(GetAkaiName(image, 0), "NEXT");
+  EXPECT_EQ(GetAkaiName(image, 0x4000 + 3), "NEXT");
+  EXPECT_EQ(image[16], kTypeS3000Program);
+  EXPECT_EQ(GetLE(image, 17, 3), 192);
+  // A cancelled overwrite question writes nothing.
+  LoadFile(source, image);
+  const auto before = testsupport::ReadBytes(out / "NEXT.ak3");
+  ScriptedPrompter script;
+  script.ExpectMessage("exists", kCancel);
+  ScopedPrompter scope(script);
+  std::string again;
+  EXPECT_EQ(WriteAkaiProgramWithReport(out.string(), image, location, kTypeS3000Sample, again, "NEXT", ".ak3"), 1);
+  EXPECT_EQ(testsupport::ReadBytes(out / "NEXT.ak3"), before);
 }
 
 }  // namespace

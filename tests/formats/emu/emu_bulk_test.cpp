@@ -3,10 +3,12 @@
 // inside the destination (as a folder of its own).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <sstream>
 
 #include "formats/emu/emu_bulk.h"
+#include "foundation/filetypes.h"
 #include "foundation/files.h"
 #include "foundation/prompts.h"
 #include "foundation/settings.h"
@@ -136,6 +138,69 @@ TEST_F(EmuBulkTest, RefusedTargetsAndHostileFolderNames) {
   EXPECT_EQ(found.parent_path().parent_path(), inner);
   EXPECT_NE(found.parent_path().filename(), "..");
   for (const auto& f : fs::directory_iterator(out)) EXPECT_EQ(f.path().filename(), "inner");
+}
+
+}  // namespace
+
+namespace {
+
+// A whole disk into bank files: an existing destination is merged into, exchanged for a new folder beside it
+// (asked again while that one exists too) or the run ends, as the user answers.
+TEST_F(EmuBulkTest, AnExistingDestinationAsksMergeNewOrCancel) {
+  const fs::path out = dir / "out";
+  fs::create_directories(out);
+  fs::create_directories(dir / "taken");
+  {
+    ScriptedPrompter script;
+    script.ExpectMessage(out.string() + " already exists.", kCancel);
+    ScopedPrompter scope(script);
+    EXPECT_EQ(BulkTranslateEmu("{" + img + "}", out.string(), ft::kE4Bank, nullptr), 2);
+    EXPECT_TRUE(fs::is_empty(out));
+    EXPECT_EQ(script.remaining(), 0u);
+  }
+  {
+    ScriptedPrompter script;
+    script.ExpectMessage(" Click No if you want to create a new directory.", kNo)
+        .ExpectInput("Please input new directory name.", "taken")
+        .ExpectMessage((dir / "taken").string() + " already exists.", kNo)
+        .ExpectInput("Please input new directory name.", "fresh");
+    ScopedPrompter scope(script);
+    ASSERT_EQ(BulkTranslateEmu("{" + img + "}", out.string(), ft::kE4Bank, nullptr), 2);
+    EXPECT_EQ(script.remaining(), 0u);
+    EXPECT_NE(std::find(script.asked().begin(), script.asked().end(),
+                        "New Directory for Emu Disk: Please input new directory name."),
+              script.asked().end());
+    EXPECT_TRUE(fs::is_empty(out));
+    EXPECT_TRUE(fs::is_empty(dir / "taken"));
+    // The target's names: "B.", the bank number in three digits, "-", the bank name.
+    EXPECT_EQ(testsupport::ReadBytes(dir / "fresh" / "Banks" / "B.000-EOS Toc.e4b"), BankBytes("Banks", "EOS Toc")[0]);
+  }
+  {
+    ScriptedPrompter script;
+    script.ExpectMessage("Click Yes if you want to merge into this directory.", kYes);
+    ScopedPrompter scope(script);
+    ASSERT_EQ(BulkTranslateEmu("{" + img + "}", out.string(), ft::kE4Bank, nullptr), 2);
+    EXPECT_TRUE(fs::exists(out / "Banks" / "B.000-EOS Toc.e4b"));
+  }
+}
+
+// Emax II banks go out as PC files with their label in front of the bank's own bytes.
+TEST_F(EmuBulkTest, EmaxBanksAreSavedLabelled) {
+  const std::string emax = (dir / "emax.img").string();
+  ASSERT_EQ(testsupport::Run({"python3", (testsupport::FixturesDir() / "make_emu.py").string(), "disk", emax, "emax"}).exitCode, 0);
+  const std::string bank = (dir / "emax.bank").string();
+  ASSERT_EQ(testsupport::Run({"python3", (testsupport::FixturesDir() / "make_emu.py").string(), "emax", bank}).exitCode, 0);
+  BatchPrompter batch;
+  ScopedPrompter scope(batch);
+  const fs::path out = dir / "made";  // missing: made without a question
+  ASSERT_EQ(BulkTranslateEmu("{" + emax + "}", out.string(), ft::kEmaxBank, nullptr), 2);
+  const std::vector<uint8_t> got = testsupport::ReadBytes(out / "Last" / "Emax Bank.em1");
+  const std::vector<uint8_t> want = testsupport::ReadBytes(bank);
+  const auto lf = std::find(got.begin(), got.end(), '\n');
+  ASSERT_NE(lf, got.end());
+  EXPECT_EQ(std::string(got.begin(), got.begin() + 14), "emaxutil v1.1 ");
+  EXPECT_EQ(std::vector<uint8_t>(lf + 1, got.end()), want);
+  for (const std::string& q : batch.asked()) EXPECT_EQ(q.find("already exists"), std::string::npos) << q;
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // The E-mu filing system in memory: chain walks, cluster allocation, entry sizes, names and paths.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "formats/emu/e3_bank.h"
 #include "formats/emu/emu_disk.h"
 #include "formats/emu/eos_bank.h"
@@ -189,6 +191,42 @@ TEST(EmuBanks, UserEntriesAndBankTypes) {
   EXPECT_EQ(SetE3BankLayout(image).PresetDataStart, 11634);
   image.Write(512, ByteBuffer::FromString("EMULATOR THREE ").span());
   EXPECT_EQ(SetE3BankLayout(image).PresetDataStart, 2378);
+
+  for (int32_t t : {209, 276, 277, 4, 210, 222, 306}) EXPECT_TRUE(IsEmuBankFileType(t)) << t;
+  for (int32_t t : {0, 40, 44, 202, 211, 305, 307}) EXPECT_FALSE(IsEmuBankFileType(t)) << t;
+
+  // The preset part of a bank: the word at 48 of its first block less 11047.
+  ByteBuffer head(512);
+  PutLE(head, 48, 11047 + 4200);
+  EXPECT_EQ(GetE3BankHeaderSize(head), 4200);
+}
+
+// An Emax II bank saved as a PC file: the prefix goes, the label comes in front, once.
+TEST(EmuBanks, EmaxBanksAreLabelledOnce) {
+  const std::string label = "emaxutil v1.1 Sunday, December 27, 2026\n";
+  ByteBuffer bank(600);
+  bank[512] = 0xAC;
+  bank[513] = 0x81;
+  bank[599] = 7;
+  ByteBuffer image = bank;
+  AddEmaxutilLabel(image, "Sunday, December 27, 2026");
+  ASSERT_EQ(image.size(), label.size() + 88);
+  EXPECT_EQ(image.Slice(0, static_cast<int64_t>(label.size())).ToString(), label);
+  EXPECT_EQ(image[label.size()], 0xAC);
+  EXPECT_EQ(image[label.size() + 87], 7);
+  ByteBuffer again = image;
+  AddEmaxutilLabel(again);
+  EXPECT_EQ(again.span().size(), image.span().size());
+  EXPECT_TRUE(std::equal(again.begin(), again.end(), image.begin()));
+  // A bank without its prefix (byte 48 holds data) keeps every byte behind the label.
+  ByteBuffer bare(std::vector<uint8_t>(100, 0xB0));
+  AddEmaxutilLabel(bare, "today");
+  EXPECT_EQ(bare.size(), 100 + std::string("emaxutil v1.1 today\n").size());
+  // Today's date when none is given.
+  ByteBuffer dated = bank;
+  AddEmaxutilLabel(dated);
+  EXPECT_EQ(dated.Slice(0, 14).ToString(), "emaxutil v1.1 ");
+  EXPECT_EQ(dated.size() - 88, static_cast<size_t>(std::find(dated.begin(), dated.end(), '\n') - dated.begin()) + 1);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "formats/emu/emu_disk.h"
 #include "formats/emu/emu_write.h"
 #include "foundation/json.h"
+#include "foundation/log.h"
 #include "foundation/prompts.h"
 #include "foundation/settings.h"
 #include "support/test_support.h"
@@ -448,6 +449,123 @@ TEST_F(EmuWriting, DeletingABankFreesItsChainAndRefusesABadOne) {
   EXPECT_NE(d.json.find("\"block1\": 10"), std::string::npos) << d.json;
   EXPECT_NE(d.json.find("\"name\": \"With Directory\", \"flag\": 64, \"slots\": [9]"), std::string::npos) << d.json;
   EXPECT_EQ(emu::GetEmuDefaultFolderPath("{" + img + "}\\Full\\"), "{" + img + "}\\Full\\");
+}
+
+}  // namespace
+
+namespace {
+
+// read_esi.py's JSON of a bank image written by emu-read (its 512-byte prefix dropped first), or of a bank
+// file as the fixture wrote it (prefix false).
+std::string ReadBankApart(const std::string& image, const std::string& scratch, bool prefix = true) {
+  std::vector<uint8_t> b = testsupport::ReadBytes(image);
+  if (prefix) b.erase(b.begin(), b.begin() + std::min<size_t>(512, b.size()));
+  testsupport::WriteBytes(scratch, b);
+  const auto r = testsupport::Run({"python3", (testsupport::FixturesDir() / "read_esi.py").string(), scratch});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  return r.out;
+}
+
+std::string Field(const std::string& json, const std::string& after, const std::string& key) {
+  const size_t at = json.find(after);
+  if (at == std::string::npos) return "<" + after + " missing>";
+  const size_t k = json.find("\"" + key + "\": ", at);
+  if (k == std::string::npos) return "<" + key + " missing>";
+  const size_t v = k + key.size() + 4;
+  return json.substr(v, json.find_first_of(",}", v) - v);
+}
+
+// An Emulator Three bank: its preset comes back as a bank of its own whose samples 5 and 9 are 1 and 2.
+TEST_F(EmuFixtures, AnE3PresetGetsItsSamplesRenumberedFromOne) {
+  const std::string img = Make({"disk", File("disk.img"), "e3bank"});
+  const std::string bank = Make({"e3", File("e3.bank")});
+  const auto whole = Probe({"emu-read", "{" + img + "}\\Last\\E3 Bank", File("bank.img")});
+  ASSERT_EQ(whole.exitCode, 0) << whole.err;
+  EXPECT_NE(whole.out.find("\"kind\": 40"), std::string::npos) << whole.out;
+  const auto r = Probe({"emu-read", "{" + img + "}\\Last\\E3 Bank\\Two Zones", File("preset.img")});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_NE(r.out.find("\"kind\": 41"), std::string::npos) << r.out;
+  const std::string source = ReadBankApart(bank, File("source.e3b"), false);
+  const std::string got = ReadBankApart(File("preset.img"), File("preset.e3b"));
+  EXPECT_EQ(got.find("\"type\": \"EMULATOR THREE"), 1u) << got.substr(0, 60);
+  EXPECT_NE(got.find("\"voices\": [[{\"zone\": 0, \"sample\": 1, \"root\": 60}, {\"zone\": 1, \"sample\": 2, \"root\": 72}]]"),
+            std::string::npos)
+      << got.substr(0, 400);
+  EXPECT_EQ(Field(got, "\"number\": 1, \"name\"", "name"), "\"Low Tone        \"");
+  EXPECT_EQ(Field(got, "\"number\": 1, \"name\"", "frames"), "400");
+  EXPECT_EQ(Field(got, "\"number\": 2, \"name\"", "name"), "\"High Tone       \"");
+  EXPECT_EQ(Field(got, "\"number\": 2, \"name\"", "frames"), "8000");
+  EXPECT_EQ(Field(got, "\"number\": 1, \"name\"", "sha256"), Field(source, "\"number\": 5, \"name\"", "sha256"));
+  EXPECT_EQ(Field(got, "\"number\": 2, \"name\"", "sha256"), Field(source, "\"number\": 9, \"name\"", "sha256"));
+  EXPECT_EQ(got.find("\"number\": 5, \"name\""), std::string::npos);
+  // The preset's name heads the image; the rest of the prefix is clear but byte 28.
+  const std::vector<uint8_t> p = testsupport::ReadBytes(File("preset.img"));
+  EXPECT_EQ(std::string(p.begin(), p.begin() + 16), "Two Zones       ");
+  EXPECT_EQ(p[28], 129);
+}
+
+// Test mode: every image read comes back with its sample data blanked and is kept in the data folder.
+TEST_F(EmuFixtures, TestModeBlanksTheSamplesAndKeepsTheCaptures) {
+  const std::string img = Make({"disk", File("disk.img"), "e3bank"});
+  SaveOption("TestMode", "1");
+  struct Case {
+    const char* path;
+    int kind;
+    int fill;  // the byte over the sample data
+  };
+  const Case cases[] = {{"Last\\E3 Bank", 40, 0}, {"Last\\E3 Bank\\Two Zones", 41, 253},
+                        {"Banks\\E3X Bank\\Two Zones", 41, 253}, {"Banks\\EOS Toc", 44, 253}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    for (const char* f : {"TestModeEmu.eos.TestMode", "Emu.TestMode", "EmuPre.TestMode"})
+      std::filesystem::remove(DataFolder() / f);
+    const auto r = Probe({"emu-read", "{" + img + "}\\" + c.path, File("t.img")});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.out.find("\"kind\": " + std::to_string(c.kind)), std::string::npos) << r.out;
+    const std::vector<uint8_t> b = testsupport::ReadBytes(File("t.img"));
+    if (c.kind == 44) {
+      // Every sample chunk of the table of contents holds 253 from its byte 106 to its end.
+      auto be32 = [&](size_t at) { return size_t(b[at]) << 24 | size_t(b[at + 1]) << 16 | size_t(b[at + 2]) << 8 | b[at + 3]; };
+      int samples = 0;
+      for (size_t e = 532; e < 532 + be32(528); e += 32) {
+        if (std::string(b.begin() + e, b.begin() + e + 4) != "E3S1") continue;
+        ++samples;
+        const size_t at = 512 + be32(e + 8);
+        for (size_t i = at + 106; i < at + 8 + be32(at + 4); ++i) ASSERT_EQ(b[i], 253) << i;
+        EXPECT_NE(b[at + 105], 253);
+      }
+      EXPECT_GT(samples, 0);
+    } else {
+      const std::string apart = ReadBankApart(File("t.img"), File("t.bank"));
+      const std::string word = std::to_string(c.fill == 0 ? 0 : int16_t(0xFDFD));
+      int samples = 0;
+      for (size_t at = apart.find("\"words\": ["); at != std::string::npos; at = apart.find("\"words\": [", at + 1)) {
+        ++samples;
+        const size_t from = at + 10, to = apart.find(']', from);
+        std::stringstream list(apart.substr(from, to - from));
+        std::string w;
+        size_t count = 0, other = 0;
+        while (std::getline(list, w, ',')) ++count, other += w.substr(w.find_first_not_of(' ')) != word;
+        EXPECT_GT(count, 0u);
+        EXPECT_EQ(other, 0u) << "of " << count;
+      }
+      EXPECT_EQ(samples, 2);
+    }
+    EXPECT_TRUE(std::filesystem::exists(DataFolder() / "TestModeEmu.eos.TestMode"));
+    EXPECT_TRUE(std::filesystem::exists(DataFolder() / "Emu.TestMode"));
+    // The head of a whole bank as it came off the disk, before anything was blanked.
+    if (c.kind == 40 || c.kind == 44) {
+      const std::vector<uint8_t> head = testsupport::ReadBytes((DataFolder() / "EmuPre.TestMode").string());
+      EXPECT_EQ(head.size(), std::min<size_t>(11776, b.size()));
+    }
+  }
+  SaveOption("TestMode", "0");
+  // Out of test mode nothing is kept and the samples are the bank's own.
+  std::filesystem::remove(DataFolder() / "Emu.TestMode");
+  ASSERT_EQ(Probe({"emu-read", "{" + img + "}\\Last\\E3 Bank\\Two Zones", File("n.img")}).exitCode, 0);
+  EXPECT_FALSE(std::filesystem::exists(DataFolder() / "Emu.TestMode"));
+  EXPECT_EQ(Field(ReadBankApart(File("n.img"), File("n.bank")), "\"number\": 1, \"name\"", "sha256"),
+            Field(ReadBankApart(Make({"e3", File("e3.bank")}), File("s.bank"), false), "\"number\": 5, \"name\"", "sha256"));
 }
 
 }  // namespace

@@ -4,6 +4,10 @@
 #include <gtest/gtest.h>
 
 #include "formats/ensoniq/ensoniq_extract.h"
+#include <filesystem>
+
+#include "foundation/log.h"
+#include "foundation/program.h"
 #include "foundation/prompts.h"
 #include "samples/fileio.h"
 #include "samples/reader.h"
@@ -114,6 +118,59 @@ TEST_F(EnsoniqExtract, WavesampleFileConversionSaysFinishedOnlyAfterWriting) {
   EXPECT_EQ(ensoniq::ConvertEnsoniqWavesampleToWAV(dest, ws), kExtractNothing);
   EXPECT_EQ(p.remaining(), 0u);
   EXPECT_EQ(p.asked().size(), 2u);
+}
+
+}  // namespace
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// With the switch "SPLITTER" the wavesamples' data go into the splitter's library, once each, and the
+// instrument is kept as a stub whose parameter texts stand where the data stood; no sample file is made.
+TEST_F(EnsoniqExtract, TheSplitterSwitchKeepsAStubAndTheLibrary) {
+  const std::string line = CommandLine();
+  SetCommandLine("velunor /SPLITTER");
+  const ByteBuffer img = Inst("slots");
+  const fs::path lib = DataFolder() / "splitter";
+  for (int run = 0; run < 2; ++run) {
+    SCOPED_TRACE(run);
+    SampleNameTable table(1, 3);
+    ASSERT_EQ(Extract(img, table), kExtractWritten);
+    EXPECT_TRUE(fs::is_empty(out.path()));
+    std::vector<fs::path> stubs, data;
+    for (const auto& e : fs::directory_iterator(lib)) {
+      if (e.path().extension() == ".stub") stubs.push_back(e.path());
+      if (e.path().extension() == ".data") data.push_back(e.path());
+    }
+    ASSERT_EQ(stubs.size(), 1u);
+    EXPECT_EQ(stubs[0].filename().string().substr(stubs[0].filename().string().size() - 9), ".wav.stub");
+    EXPECT_EQ(data.size(), 3u);  // wavesamples 1, 2 and 5; the second run finds them all known
+    const std::vector<uint8_t> stub = testsupport::ReadBytes(stubs[0]);
+    // Put the library entries back where their texts stand: the image comes back byte for byte.
+    std::string text(stub.begin(), stub.end());
+    std::vector<uint8_t> whole;
+    size_t at = 0, texts = 0;
+    const std::string open = "\\x7F\\x80\\x81\\x82|wn=", close = "\\x82\\x81\\x80\\x7F";
+    for (size_t m = text.find(open); m != std::string::npos; m = text.find(open, at)) {
+      whole.insert(whole.end(), stub.begin() + static_cast<std::ptrdiff_t>(at), stub.begin() + static_cast<std::ptrdiff_t>(m));
+      const size_t end = text.find(close, m);
+      ASSERT_NE(end, std::string::npos);
+      const std::string params = text.substr(m + open.size(), end - m - open.size());
+      const std::string number = params.substr(0, params.find('|'));
+      EXPECT_NE(params.find("|bits=16|side=0|invert=1"), std::string::npos) << params;
+      const std::vector<uint8_t> entry = testsupport::ReadBytes(lib / (number + ".data"));
+      EXPECT_NE(params.find("|wl" + std::to_string(entry.size()) + "|"), std::string::npos) << params;
+      whole.insert(whole.end(), entry.begin(), entry.end());
+      at = end + close.size();
+      ++texts;
+    }
+    whole.insert(whole.end(), stub.begin() + static_cast<std::ptrdiff_t>(at), stub.end());
+    EXPECT_EQ(texts, 3u);
+    EXPECT_EQ(whole, img.vec());
+    EXPECT_EQ(fs::file_size(lib / "datafiledata.dat"), 12u);
+  }
+  SetCommandLine(line);
 }
 
 }  // namespace

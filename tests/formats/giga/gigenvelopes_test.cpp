@@ -76,11 +76,13 @@ TEST_F(GigaEnvelopes, EosPeakSegmentsAndSustain) {
   EOSEnvelopeToGiga(Bytes({0, 100, 0, 0, 0, 0, 0, 200, 50, 0, 0, 0}), 0, sub_, kGigaAmpEnvelope, 0, 127);
   EXPECT_EQ(GetLE(sub_, 100), 0);
 
-  // The preferred string library lengthens the top zone's release: 0.2 s, or the seconds "/QZ:" ends with.
+  // The preferred string library lengthens the top zone's release: 0.2 s, or the seconds a command line
+  // beginning "/QZ:" or "/TS:" ends with.
   ExplorerGlobals().PreferTolvane = true;
   const ByteBuffer env = Bytes({100, 100, 0, 0, 0, 0, 0, 0, 50, 0, 0, 0});
   const std::vector<std::tuple<std::string, int, int, double>> rows = {
-      {"", 80, 127, 0.2}, {"/qz:1.5", 80, 127, 1.5}, {"/QZ:abc", 80, 127, 0.0}, {"", 75, 127, 0.0}, {"", 80, 126, 0.0}};
+      {"", 80, 127, 0.2},        {"/qz:1.5", 80, 127, 1.5}, {"/QZ:abc", 80, 127, 0.0}, {"/TS:2.5", 80, 127, 2.5},
+      {"/ts:0.7", 80, 127, 0.7}, {"/TX:2.5", 80, 127, 0.2}, {"", 75, 127, 0.0},        {"", 80, 126, 0.0}};
   for (const auto& [line, lowerTop, top, extra] : rows) {
     SetCommandLine(line);
     EOSEnvelopeToGiga(env, 0, sub_, kGigaAmpEnvelope, lowerTop, top);

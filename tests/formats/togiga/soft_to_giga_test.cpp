@@ -392,3 +392,52 @@ TEST_F(SoftToGiga, GigaConvertTakesEXSInstruments) {
 }
 
 }  // namespace
+
+namespace {
+
+// An EXS24 instrument playing a 24-bit sample: by default the wave keeps its 24 bits (and its data), with
+// GigaDither 1 it is made 16-bit; the frame count stays, as libgig reads the file back.
+TEST_F(SoftToGiga, EXSWavesKeepTheir24BitsUnlessGigaDitherAsks) {
+  const fs::path folder = dir_ / "kit24";
+  const fs::path exs = MakeKit(folder, {});
+  const fs::path kick = folder / "Kick.wav", wide = folder / "Kick24.wav";
+  ASSERT_EQ(ts::Run({"sox", kick.string(), "-b", "24", wide.string()}).exitCode, 0);
+  fs::rename(wide, kick);
+  const std::string frames = ts::Run({"soxi", "-s", kick.string()}).out;
+  struct Case {
+    const char* dither;  // "" leaves the setting at its default
+    int bits;
+  };
+  for (const Case& c : {Case{"", 24}, Case{"1", 16}, Case{"0", 24}}) {
+    SCOPED_TRACE(std::string("GigaDither ") + c.dither);
+    if (*c.dither) SaveOption("GigaDither", c.dither);
+    const fs::path out = dir_ / (std::string("out24-") + c.dither);
+    fs::create_directories(out);
+    GigaConversionRun run;
+    ASSERT_EQ(EXSToGigasampler(exs.string(), out.string() + "/", run, false), kGigaDone) << run.error;
+    const std::string lines = Readback(out / "kit.gig");
+    if (lines.empty()) GTEST_SKIP() << "no libgig readback";
+    const auto kickLine = LinesWith(lines, "\"name\": \"Kick.wav\"");
+    ASSERT_EQ(kickLine.size(), 1u) << lines;
+    EXPECT_EQ(Field(kickLine[0], "bits"), c.bits) << kickLine[0];
+    EXPECT_EQ(std::to_string(Field(kickLine[0], "frames")) + "\n", frames) << kickLine[0];
+    const auto snare = LinesWith(lines, "\"name\": \"Snare.wav\"");
+    ASSERT_EQ(snare.size(), 1u);
+    EXPECT_EQ(Field(snare[0], "bits"), 16);  // a 16-bit sample stays as it is
+    // The kept wave is the sample's own data (the fade-out of unlooped ends leaves 24-bit waves alone),
+    // as gigextract takes it out.
+    if (c.bits == 24 && ts::HaveTool("gigextract")) {
+      const fs::path x = out / "x";
+      fs::create_directories(x);
+      ASSERT_EQ(ts::Run({"gigextract", (out / "kit.gig").string(), x.string()}).exitCode, 0);
+      fs::path got;
+      for (const auto& e : fs::directory_iterator(x))
+        if (e.path().filename().string().find("Kick") != std::string::npos) got = e.path();
+      ASSERT_FALSE(got.empty());
+      EXPECT_EQ(WavData(got), WavData(kick));
+    }
+  }
+  SaveOption("GigaDither", "0");
+}
+
+}  // namespace

@@ -292,6 +292,11 @@ int Translate(const probe::Args& args) {
       roland::LoadRolandObjectImage(image, kind, location, object);
       roland::RolandExtractRun run;
       result = RolandToEXS(source, object, destPath, -1, target, run, out, true);
+    } else if (onMedium && mediaFamily == family::kRolandS50) {
+      ByteBuffer object;
+      probe::ReadS50Node(mediaItem, object);
+      roland::RolandExtractRun run;
+      result = RolandToEXS(source, object, destPath, -1, target, run, out, true);
     } else if (onMedium && mediaFamily != family::kEnsoniq) {
       if (!mediaItem.node) return probe::Fail("no translation driver for " + source);
       return probe::Fail("no translation driver for " + mediaItem.printed + " (an object of type " +

@@ -119,8 +119,9 @@ int Translate(const probe::Args& args) {
       if (!probe::ReadMediaSource(source, akaiVolume, type) ||
           (type != ft::kAkaiS1000Image && type != ft::kAkaiS3000Image))
         akaiVolume.clear();
-    } catch (const Error&) {
-      akaiVolume.clear();
+    } catch (const Error& e) {
+      // The Akai reader's own reason (a damaged disk, a partition named): no other family's road.
+      return probe::Fail(e.description());
     }
   }
   // An Akai volume on a disk or image into an ESi bank or Ensoniq instruments.

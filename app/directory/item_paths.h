@@ -41,7 +41,8 @@ struct ResolvedItem {
 ResolvedItem ResolveItemPath(const std::string& path, const std::string& inner = "");
 
 // The node a printed root stands for, without walking (a root name, a virtual-drive group, a device or
-// image, a folder or file of this machine); nullptr when the text is none of these.
+// image, a folder or file of this machine); nullptr when the text is none of these. A device or a disk
+// image that the detection recognises carries its family code as FileType, as the window's node does.
 DirectoryPtr ItemRootNode(const std::string& path);
 
 }  // namespace velunor

@@ -239,3 +239,55 @@ TEST_F(MediaWalk, ANameHoldingTheSeparatorIsPrintedEscapedAndLeadsBack) {
 }
 
 }  // namespace
+
+namespace {
+
+// An S-550 disk laid down from its layout (block 0 "* ROLAND S-550 *", the image directory named at 304
+// and 308, 64-byte entries: name, first block at 48; an image's first 8 blocks hold its patch names, 12
+// characters every 256 bytes): its images and their patches are reached with their kinds, and every path
+// leads back to list.
+TEST_F(MediaWalk, S550DiskListsItsImagesAndTheirPatches) {
+  std::vector<uint8_t> b(64 * 512, 0);
+  const std::string head = "* ROLAND S-550 *";
+  std::copy(head.begin(), head.end(), b.begin());
+  const auto be32 = [&](size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) b[at + size_t(i)] = uint8_t(v >> (24 - 8 * i));
+  };
+  be32(304, 2);
+  be32(308, 1);
+  const std::map<std::string, std::pair<uint32_t, std::vector<std::string>>> images{
+      {"STRINGS", {8, {"VIOLINS", "CELLI", "TUTTI"}}}, {"DRUMS", {24, {"KIT 1"}}}};
+  size_t k = 0;
+  for (const auto& [name, image] : images) {
+    const size_t at = 2 * 512 + 64 * k++;
+    std::copy(name.begin(), name.end(), b.begin() + std::ptrdiff_t(at));
+    be32(at + 48, image.first);
+    for (size_t p = 0; p < image.second.size(); ++p)
+      std::copy(image.second[p].begin(), image.second[p].end(), b.begin() + std::ptrdiff_t(image.first * 512 + 256 * p));
+  }
+  for (; k < 8; ++k) b[2 * 512 + 64 * k] = 0xFF;  // free entries
+  const std::string img = (dir / "s550.img").string();
+  testsupport::WriteBytes(img, b);
+
+  std::vector<std::string> errors;
+  const auto walked = WalkImage(img, errors);
+  EXPECT_TRUE(errors.empty()) << ::testing::PrintToString(errors);
+  std::map<std::string, std::string> kinds;
+  const std::string root = "{" + img + "}";
+  for (const auto& w : walked) kinds[w.path.substr(root.size() + 1)] = w.type;
+  std::map<std::string, std::string> want;
+  for (const auto& [name, image] : images) {
+    want[name] = "265";
+    for (const std::string& patch : image.second) want[name + "\\" + patch] = "62";
+  }
+  EXPECT_EQ(kinds, want);
+  for (const auto& w : walked) {
+    const auto r = Probe({"list", w.path});
+    EXPECT_EQ(r.exitCode, 0) << w.path << ": " << r.err;
+  }
+  const auto r = Probe({"list", root + "\\STRINGS\\NO SUCH PATCH"});
+  EXPECT_NE(r.exitCode, 0);
+  EXPECT_NE(r.err.find("\"NO SUCH PATCH\" not found in " + root + "\\STRINGS"), std::string::npos) << r.err;
+}
+
+}  // namespace

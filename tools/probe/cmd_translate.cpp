@@ -188,8 +188,9 @@ int Translate(const probe::Args& args) {
       if (!probe::ReadMediaSource(source, akaiVolume, type) ||
           (type != ft::kAkaiS1000Image && type != ft::kAkaiS3000Image))
         akaiVolume.clear();
-    } catch (const Error&) {
-      akaiVolume.clear();
+    } catch (const Error& e) {
+      // The Akai reader's own reason (a damaged disk, a partition named): no other family's road.
+      return probe::Fail(e.description());
     }
   }
   // An Akai volume on a disk or image into an ESi bank or Ensoniq instruments.
@@ -360,6 +361,11 @@ int Translate(const probe::Args& args) {
     } else if (std::string image; onMedium && probe::FindRolandObject(source, image, kind, location)) {
       ByteBuffer object;
       roland::LoadRolandObjectImage(image, kind, location, object);
+      roland::RolandExtractRun run;
+      result = RolandToEXS(source, object, destPath, -1, target, run, out, true);
+    } else if (onMedium && mediaFamily == family::kRolandS50) {
+      ByteBuffer object;
+      probe::ReadS50Node(mediaItem, object);
       roland::RolandExtractRun run;
       result = RolandToEXS(source, object, destPath, -1, target, run, out, true);
     } else if (onMedium && mediaFamily != family::kEnsoniq) {

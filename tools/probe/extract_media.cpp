@@ -24,6 +24,7 @@
 #include "foundation/paths.h"
 #include "foundation/prompts.h"
 #include "probe.h"
+#include "roland/s700/s50.h"
 #include "roland/s700/s700_listing.h"
 #include "roland/s700/s700_source.h"
 
@@ -265,6 +266,23 @@ void ReadEnsoniqNode(const velunor::ResolvedItem& item, velunor::ByteBuffer& ima
   throw Error(err::kFileNotFound, "cannot read the instrument " + item.printed, "extract");
 }
 
+void ReadS50Node(const velunor::ResolvedItem& item, velunor::ByteBuffer& image) {
+  using namespace velunor;
+  // An image held on an S-50/S-550 disk, read and converted as the window's drop reads it: the image's
+  // blocks from its first block, converted into the object image of its patches.
+  constexpr int32_t kS50ImageCode = 265, kS50ImageBlocks = 1748;
+  const CDirectory& node = *item.node;
+  if (node.FileType != kS50ImageCode) throw Error(err::kInvalidCall, item.printed + " is no S-50/S-550 image", "probe");
+  ByteBuffer area;
+  const std::string device = walk::BlockDevice(DevicePartOfPath(node.Path));
+  if (ReadSCSIBlocks(device, node.FileLoc, kS50ImageBlocks, area) != 2 || area.empty())
+    throw Error(err::kBadFormat, "cannot read the image " + item.printed, "probe");
+  std::string path;
+  image = ByteBuffer();
+  if (roland::ConvertS50Image(path, node.Name, area, image) != 2 || image.empty())
+    throw Error(err::kBadFormat, "the image " + item.printed + " holds no named patch", "probe");
+}
+
 bool ReadMediaSource(const std::string& source, velunor::ByteBuffer& image, int32_t& type) {
   using namespace velunor;
   if (!IsMediaPath(source)) return false;
@@ -311,6 +329,11 @@ bool ReadMediaSource(const std::string& source, velunor::ByteBuffer& image, int3
       const bool object = node.FileType >= 60 && node.FileType <= 64;
       roland::LoadRolandObjectImage(DevicePartOfPath(node.Path), object ? node.FileType : -1,
                                     object ? node.FileLoc : -1, image);
+      type = ft::kRolandImage;
+      return true;
+    }
+    case family::kRolandS50: {
+      ReadS50Node(item, image);
       type = ft::kRolandImage;
       return true;
     }

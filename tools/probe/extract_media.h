@@ -26,6 +26,10 @@ std::string ReadEmuNode(const velunor::ResolvedItem& item, velunor::ByteBuffer& 
 // velunor::Error when it cannot be read.
 void ReadEnsoniqNode(const velunor::ResolvedItem& item, velunor::ByteBuffer& image);
 
+// An image on an S-50/S-550 disk (a node of kind 265) read and converted into its object image. Throws
+// velunor::Error when it cannot be read.
+void ReadS50Node(const velunor::ResolvedItem& item, velunor::ByteBuffer& image);
+
 // True when source names an item on media; image then holds what the reader assembled and type the
 // extractor's source type. A reader's failure throws velunor::Error with its reason.
 bool ReadMediaSource(const std::string& source, velunor::ByteBuffer& image, int32_t& type);

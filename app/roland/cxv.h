@@ -28,6 +28,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -36,6 +37,7 @@
 #include "foundation/names.h"
 #include "model/zone.h"
 #include "samples/extract.h"
+#include "samples/fantom_run.h"
 #include "samples/fileio.h"
 
 namespace velunor::roland {
@@ -270,6 +272,7 @@ class CXV {
   std::array<std::array<int32_t, 4>, 4> matrixDests_{};
   std::vector<double> sampleGains_;
   FantomSampleNumbers sampleNumbers_;
+  std::unique_ptr<FantomSampleRun> sampleRun_;  // the Fantom sample folder's list of new files
   int32_t reservedNumbers_ = 0;
   std::vector<std::string> tempFiles_;
   std::string archiveNumber_;

@@ -139,12 +139,13 @@ void AppendToList(const std::string& path, char mark) {
   const auto it = Runs().find(FolderKey(p.parent_path()));
   if (it == Runs().end()) return;
   const std::string line = std::string(1, mark) + p.filename().string() + "\n";
+  // A failure names the sample file: it cannot be made without its line (a full disk fails both).
   UniqueFd fd(::open(it->second.list.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644));
-  if (!fd) ThrowFileError(errno, it->second.list.string(), "FantomSampleRun");
-  // One write of one short line: appended whole (a full disk fails it).
+  if (!fd) ThrowFileError(errno, path, "FantomSampleRun");
+  // One write of one short line: appended whole.
   const ssize_t put = ::write(fd.get(), line.data(), line.size());
-  if (put < 0) ThrowFileError(errno, it->second.list.string(), "FantomSampleRun");
-  if (static_cast<size_t>(put) != line.size()) ThrowFileError(ENOSPC, it->second.list.string(), "FantomSampleRun");
+  if (put < 0) ThrowFileError(errno, path, "FantomSampleRun");
+  if (static_cast<size_t>(put) != line.size()) ThrowFileError(ENOSPC, path, "FantomSampleRun");
 }
 
 }  // namespace

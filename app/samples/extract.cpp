@@ -523,6 +523,28 @@ void SampleFileOutput::Commit() {
 }
 
 // ---- Failures -------------------------------------------------------------------------------------------
+namespace {
+
+// The drive of a destination as the full-disk question names it: the mount point that holds a host
+// folder (its first two characters named a drive letter, which a host path has not), else those two.
+std::string DriveOfDestination(const std::string& dest) {
+  if (dest.empty() || dest[0] != '/') return dest.substr(0, std::min<size_t>(2, dest.size()));
+  fs::path p = fs::path(dest).lexically_normal();
+  struct stat st {};
+  while (::stat(p.c_str(), &st) != 0 && p.has_parent_path() && p.parent_path() != p) p = p.parent_path();
+  for (;;) {
+    const fs::path up = p.parent_path();
+    struct stat upSt {};
+    if (up == p || up.empty() || ::stat(up.c_str(), &upSt) != 0 || upSt.st_dev != st.st_dev) break;
+    p = up;
+  }
+  std::string text = p.string();
+  if (text.size() > 1 && text.back() == '/') text.pop_back();
+  return text;
+}
+
+}  // namespace
+
 void RunWithDiskRetry(const std::string& dest, const std::function<void()>& step) {
   for (;;) {
     try {
@@ -532,7 +554,7 @@ void RunWithDiskRetry(const std::string& dest, const std::function<void()>& step
       return;
     } catch (const Error& e) {
       if (e.number() != err::kDiskFull) throw;
-      int a = Ask("There is no more space available on your " + dest.substr(0, std::min<size_t>(2, dest.size())) +
+      int a = Ask("There is no more space available on your " + DriveOfDestination(dest) +
                       " drive. Please clear adequate space and then click OK to continue.",
                   kOKCancel | kCritical);
       if (a != kOK) throw;

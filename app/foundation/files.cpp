@@ -340,16 +340,7 @@ void WriteNewFile(const fs::path& target, const std::function<void(int fd)>& fil
     if (::fchmod(fd.get(), NewFileMode()) != 0) ThrowFileError(errno, temp.string(), "WriteFile");
     int f = fd.release();
     if (::close(f) != 0) ThrowFileError(errno, temp.string(), "WriteFile");
-    if (::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) return;
-    // The target appeared (or the file system cannot refuse to replace): replaced as WriteFileReplacing would.
-    struct stat old {};
-    if (::stat(target.c_str(), &old) == 0) {
-      CheckReplaceable(target, old);
-      if (::chmod(temp.c_str(), ReplacementFileMode(&old)) != 0) ThrowFileError(errno, temp.string(), "WriteFile");
-      PutTemporaryFileInPlace(temp, target, "WriteFile", FileSync::kAlways);
-    } else {
-      PutTemporaryFileInPlace(temp, target, "WriteFile");
-    }
+    PutNewFileInPlace(temp, target, "WriteFile");
   } catch (...) {
     ::unlink(temp.c_str());
     throw;
@@ -358,11 +349,27 @@ void WriteNewFile(const fs::path& target, const std::function<void(int fd)>& fil
 
 void PutNewFileInPlace(const fs::path& temp, const fs::path& target, std::string_view source) {
   if (::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) return;
-  struct stat old {};
-  if (::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode) &&
-      ::chmod(temp.c_str(), ReplacementFileMode(&old)) != 0)
-    ThrowFileError(errno, temp.string(), source);
-  PutTemporaryFileInPlace(temp, target, source);
+  int e = errno;
+  if (e == EINVAL || e == ENOSYS || e == ENOTSUP) {
+    // A file system that cannot refuse to replace in a rename: a hard link refuses an existing name.
+    if (::link(temp.c_str(), target.c_str()) == 0) {
+      ::unlink(temp.c_str());
+      return;
+    }
+    e = errno;
+    if (e != EEXIST) {
+      // No hard links either (FAT): the target as it is now decides.
+      struct stat st {};
+      if (::lstat(target.c_str(), &st) == 0) {
+        e = EEXIST;
+      } else {
+        if (::rename(temp.c_str(), target.c_str()) != 0) ThrowFileError(errno, target.string(), source);
+        return;
+      }
+    }
+  }
+  // A file that appeared under the new name is another's: it is never replaced.
+  ThrowFileError(e, target.string(), source);
 }
 
 void PutTemporaryFileInPlace(const fs::path& temp, const fs::path& target, std::string_view source, FileSync sync) {

@@ -149,11 +149,13 @@ void SetFileSyncObserver(FileSyncObserver observer);
 void WriteFileReplacing(const std::filesystem::path& target, const std::function<void(int fd)>& fill,
                         const struct stat* keepTimes = nullptr, FileSync sync = FileSync::kWhenReplacing);
 // The same for a target that is expected not to exist (a freshly numbered file): nothing is looked up
-// before the write. A target that exists after all is replaced as WriteFileReplacing replaces it.
+// before the write, and the file is put in place by PutNewFileInPlace, so a target that exists after all
+// is never replaced (the write fails with "file exists", error 58, and the temporary file is removed).
 void WriteNewFile(const std::filesystem::path& target, const std::function<void(int fd)>& fill);
-// Puts the complete, closed temporary file temp (with the permissions of a new file) in place of a target
-// that is expected not to exist, as PutTemporaryFileInPlace does; a target that exists after all first
-// gives temp its permissions.
+// Puts the complete, closed temporary file temp in place of a target that must not exist: a rename that
+// refuses to replace (or, where the file system has none, a hard link; without links a check of the name
+// just before the rename). An existing target is never replaced: the call fails with "file exists" (error
+// 58) and temp is left for the caller to remove.
 void PutNewFileInPlace(const std::filesystem::path& temp, const std::filesystem::path& target, std::string_view source);
 // The permissions that a new version of a file gets from every temporary-file-and-rename writer: those of
 // the file it replaces (existing: its stat), or the usual ones of a new file (0666 less the umask).

@@ -95,6 +95,8 @@ void SplitMasterName(const std::string& masterName, std::string& prefix, std::st
 }
 
 CXV::CXV() {
+  // New sample files take numbers above every one the destination's .svd names.
+  InstallFantomNumbering();
   ignoreConflictChecks_ = GetOption("FantomIgnoreConflictChecks", "0") == "1";
   compareBitmap_ = static_cast<int32_t>(GetOptionInt("FantomCompareBitmap", 0));
   sampleTankCompareBitmap_ = static_cast<int32_t>(GetOptionInt("SampleTankCompareBitmap", 0));
@@ -104,8 +106,10 @@ CXV::CXV() {
 }
 
 CXV::~CXV() {
-  // Temporary files never outlive the object, written or not.
+  // Temporary files never outlive the object, written or not; nor do new sample files that the .svd as
+  // written does not name.
   DeleteTempFiles();
+  sampleRun_.reset();
 }
 
 bool CXV::SetType(int32_t& rolandType, std::string& destDir, int32_t enterPatchNum, const ByteBuffer& efe) {
@@ -178,6 +182,9 @@ bool CXV::SetType(int32_t& rolandType, std::string& destDir, int32_t enterPatchN
   rolandType = targetType_;
   writable_ = ok;
   destDir_ = destDir;
+  // The sample files this object makes are listed until the .svd that names them is written; the end of
+  // the object removes those that it does not name (a failed or cancelled write, a refused object).
+  if (ok && fantom && !sampleRun_) sampleRun_ = std::make_unique<FantomSampleRun>(FantomSampleFolder().string());
   return ok;
 }
 

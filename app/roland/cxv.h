@@ -20,7 +20,10 @@
 // file in its folder and renamed over the target. An object that does not fit (no patch, multisample or
 // kit left for one of its zones) or whose complex translation the user refuses is rolled back: the image
 // returns to its state before the object's first zone, sample copies made for it are removed and the
-// sample headers it retuned are restored.
+// sample headers it retuned are restored. On the Fantom every new sample file of the object's run is
+// listed in the sample folder (samples/fantom_run.h) until the object ends: then those that the .svd as
+// written does not name are removed, whatever way the run ended (a failed write, a cancel), and a run
+// that was killed is tidied by the next one into the folder.
 #pragma once
 
 #include <algorithm>
@@ -28,6 +31,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -36,6 +40,7 @@
 #include "foundation/names.h"
 #include "model/zone.h"
 #include "samples/extract.h"
+#include "samples/fantom_run.h"
 #include "samples/fileio.h"
 
 namespace velunor::roland {
@@ -272,6 +277,7 @@ class CXV {
   std::array<std::array<int32_t, 4>, 4> matrixDests_{};
   std::vector<double> sampleGains_;
   FantomSampleNumbers sampleNumbers_;
+  std::unique_ptr<FantomSampleRun> sampleRun_;  // the Fantom sample folder's list of new files
   int32_t reservedNumbers_ = 0;
   std::vector<std::string> tempFiles_;
   std::string archiveNumber_;

@@ -207,35 +207,7 @@ void CXV::WriteFantom(const std::string& dirPath, const std::string& masterName)
 std::vector<std::string> CXV::UnnamedSampleFiles(const std::vector<std::string>& files) const {
   std::vector<std::string> out;
   if (targetType_ != kCxvFantom || svd_.size() != static_cast<size_t>(kFantomImageSize)) return out;
-  // Every sample number the image names: multisample keys, and (taken widely) the waves of tones and
-  // rhythm-kit keys that do not play a multisample.
-  std::vector<bool> named(10001, false);
-  auto mark = [&](int32_t n) {
-    if (n > 0 && n <= 10000) named[static_cast<size_t>(n)] = true;
-  };
-  for (int M = 0; M < kFantomMultisampleCount; ++M) {
-    const int64_t rec = FantomMultisampleOffset(svd_, M);
-    for (int k = 0; k < kFantomMultisampleKeyCount; ++k) {
-      const int64_t e = rec + kFantomMultisampleKeyOffset + kFantomMultisampleKeySize * k;
-      if (GetWordBE(svd_, e) != 3) continue;
-      mark(GetWordBE(svd_, e + 2));
-      mark(GetWordBE(svd_, e + 4));
-    }
-  }
-  for (int P = 0; P < kFantomPatchCount; ++P)
-    for (int T = 0; T < 4; ++T) {
-      const int64_t tone = FantomPatchOffset(svd_, P) + kFantomToneOffset + kFantomToneSize * T;
-      const int kind = GetSvdParam(svd_, tone, 72);
-      if (kind != 0 && kind != 3) mark(GetSvdParam(svd_, tone, 74)), mark(GetSvdParam(svd_, tone, 75));
-    }
-  for (int K = 0; K < kFantomRhythmCount; ++K)
-    for (int note = kFantomFirstRhythmNote; note <= kFantomLastRhythmNote; ++note) {
-      const int64_t key = FantomRhythmKeyBase(FantomRhythmOffset(svd_, K), note);
-      for (int W = 0; W < 4; ++W) {
-        const int kind = W < 3 ? 133 + 19 * W : 190, left = W < 3 ? 135 + 19 * W : 192;
-        if (GetSvdParam(svd_, key, kind) != 0) mark(GetSvdParam(svd_, key, left)), mark(GetSvdParam(svd_, key, left + 1));
-      }
-    }
+  const std::vector<bool> named = FantomSampleNumbersNamed(svd_);
   auto normal = [](const fs::path& p) {
     fs::path n = p.lexically_normal();
     return n.has_filename() ? n : n.parent_path();

@@ -3,6 +3,7 @@
 #include "samples/extract.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -26,9 +27,11 @@
 #include "foundation/text.h"
 #include "foundation/version.h"
 #include "samples/extract_util.h"
+#include "samples/fantom_run.h"
 #include "samples/fileio.h"
 #include "samples/filetypes.h"
 #include "samples/reader.h"
+#include "samples/services.h"
 
 namespace velunor {
 
@@ -287,35 +290,60 @@ int32_t BuildTargetSampleName(std::string& path, std::string& name, const std::s
 
 std::string FantomSampleName(int32_t n) { return "smpl" + ZeroPad(n, 4); }
 
+namespace {
+
+// The number NNNN of a Fantom sample file name smplNNNN.wav or smplNNNN.aif (any case); 0 for another name.
+int32_t FantomSampleFileNumber(const std::string& name) {
+  if (name.size() != 12) return 0;
+  const std::string lower = LowerAscii(name);
+  if (lower.compare(0, 4, "smpl") != 0 || (lower.compare(8, 4, ".wav") != 0 && lower.compare(8, 4, ".aif") != 0))
+    return 0;
+  if (!std::all_of(lower.begin() + 4, lower.begin() + 8, [](char c) { return c >= '0' && c <= '9'; })) return 0;
+  return std::stoi(lower.substr(4, 4));
+}
+
+// True when a sample file of one of the numbers from..to of the folder exists (one look-up a number: the
+// writers of a run make .wav files).
+bool AnyFantomSampleFile(const std::string& folder, int32_t from, int32_t to) {
+  for (int32_t n = from; n <= to; ++n)
+    if (FileExists(WithSlash(folder) + FantomSampleName(n) + ".wav")) return true;
+  return false;
+}
+
+}  // namespace
+
 void GetNextFantomSampleNumber(const std::string& folder, int32_t& number, int32_t code) {
   number = 0;
   if ((code & 0xFF) != 10) return;
-  // The numbers present, from one listing of the folder.
+  // Every number in use counts, wherever it stands: each file's (a stereo file's two), and each that the
+  // card's .svd names (its file may have gone). Numbers are never reused from a gap, so a new file can
+  // never take a number that an earlier translation's sample or key entry still holds.
   const std::string f = WithSlash(folder);
-  std::vector<bool> present(10001, false);
+  int32_t highest = 0;
+  std::string highestFile;
   std::error_code ec;
   for (fs::directory_iterator it(f, ec), end; !ec && it != end; it.increment(ec)) {
     const std::string name = it->path().filename().string();
-    if (name.size() != 12 || name.compare(0, 4, "smpl") != 0 || name.compare(8, 4, ".wav") != 0) continue;
-    if (!std::all_of(name.begin() + 4, name.begin() + 8, [](char c) { return c >= '0' && c <= '9'; })) continue;
+    const int32_t n = FantomSampleFileNumber(name);
+    if (n <= highest) continue;
     std::error_code e2;
-    if (it->exists(e2)) present[static_cast<size_t>(std::stoi(name.substr(4, 4)))] = true;
+    if (!it->exists(e2)) continue;
+    highest = n;
+    highestFile = f + name;
   }
-  auto file = [&](int32_t n) { return f + FantomSampleName(n) + ".wav"; };
-  int32_t n = 0;
-  while (n + 1 < 10000) {
-    if (present[static_cast<size_t>(n + 1)]) {
-      ++n;
-      continue;
-    }
-    if (n == 0 || !present[static_cast<size_t>(n)]) break;
+  if (highest > 0) {
+    // Only the highest file's second number can lie above the others.
     SampleInfo r;
-    if (!GetWAVInfo(file(n), r) || r.Channels != 2) break;
-    // A stereo file takes two numbers: the next file is n + 2.
-    ++n;
-    if (!present[static_cast<size_t>(n + 1)]) break;
+    if (GetWAVInfo(highestFile, r) && r.Channels == 2) ++highest;
   }
-  number = n;
+  if (Services().NamedFantomSamples)
+    if (const auto named = Services().NamedFantomSamples(folder))
+      for (int32_t n = static_cast<int32_t>(named->size()) - 1; n > highest; --n)
+        if ((*named)[static_cast<size_t>(n)]) {
+          highest = n;
+          break;
+        }
+  number = std::min<int32_t>(highest, 9999);
 }
 
 void FantomSampleNumbers::SetFolder(std::string folder) {
@@ -325,12 +353,18 @@ void FantomSampleNumbers::SetFolder(std::string folder) {
 }
 
 int32_t FantomSampleNumbers::Take(int32_t channels) {
-  if (last_ < 0) GetNextFantomSampleNumber(folder_, last_, 10);
-  if (FileExists(WithSlash(folder_) + FantomSampleName(last_ + 1) + ".wav"))
+  const int32_t width = std::max<int32_t>(1, channels);
+  if (last_ < 0) {
     GetNextFantomSampleNumber(folder_, last_, 10);
+  } else if (AnyFantomSampleFile(folder_, last_ + 1, last_ + width)) {
+    // Another writer has used numbers since: count again, keeping the ones this run took.
+    int32_t counted = 0;
+    GetNextFantomSampleNumber(folder_, counted, 10);
+    last_ = std::max(last_, counted);
+  }
   last_ = std::max(last_, floor_);
   const int32_t number = last_ + 1;
-  last_ += std::max<int32_t>(1, channels);
+  last_ += width;
   return number;
 }
 
@@ -424,6 +458,12 @@ std::string SwitchSampleFileName(const std::string& sampleName, bool stereo, con
 
 // ---- Safe output ------------------------------------------------------------------------------------------
 SampleFileOutput::SampleFileOutput(std::string target) : target_(std::move(target)) {
+  // A file there now has passed the target-file check (the user or the check mode agreed to replace it);
+  // one that appears while this file is written is another's and is kept.
+  struct stat st {};
+  replaces_ = ::lstat(target_.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  // A new sample file of a translation into a Fantom folder is listed before it is made.
+  if (!replaces_) NoteNewFantomSampleFile(target_);
   std::string folder = FolderOf(target_);
   std::string pattern = folder + "." + FileNameOf(target_) + ".XXXXXX";
   std::vector<char> buf(pattern.begin(), pattern.end());
@@ -464,12 +504,47 @@ void SampleFileOutput::Commit() {
   file_ = 0;
   // A new sample file is not flushed here: the file that names it syncs first (files.h, FileSync).
   sfio::ForgetHead(target_);
-  PutNewFileInPlace(temp_, target_, "SampleFileOutput");
+  if (replaces_) {
+    struct stat st {};
+    if (::stat(target_.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+        ::chmod(temp_.c_str(), ReplacementFileMode(&st)) != 0)
+      throw Error(err::kPathFileAccess, "cannot set the permissions of " + target_, "SampleFileOutput", errno);
+    PutTemporaryFileInPlace(temp_, target_, "SampleFileOutput");
+  } else {
+    try {
+      PutNewFileInPlace(temp_, target_, "SampleFileOutput");
+    } catch (const Error& e) {
+      if (e.number() == err::kFileExists) ForgetNewFantomSampleFile(target_);
+      throw;
+    }
+  }
   if (!head.empty()) sfio::RememberHead(target_, head);
   done_ = true;
 }
 
 // ---- Failures -------------------------------------------------------------------------------------------
+namespace {
+
+// The drive of a destination as the full-disk question names it: the mount point that holds a host
+// folder (its first two characters named a drive letter, which a host path has not), else those two.
+std::string DriveOfDestination(const std::string& dest) {
+  if (dest.empty() || dest[0] != '/') return dest.substr(0, std::min<size_t>(2, dest.size()));
+  fs::path p = fs::path(dest).lexically_normal();
+  struct stat st {};
+  while (::stat(p.c_str(), &st) != 0 && p.has_parent_path() && p.parent_path() != p) p = p.parent_path();
+  for (;;) {
+    const fs::path up = p.parent_path();
+    struct stat upSt {};
+    if (up == p || up.empty() || ::stat(up.c_str(), &upSt) != 0 || upSt.st_dev != st.st_dev) break;
+    p = up;
+  }
+  std::string text = p.string();
+  if (text.size() > 1 && text.back() == '/') text.pop_back();
+  return text;
+}
+
+}  // namespace
+
 void RunWithDiskRetry(const std::string& dest, const std::function<void()>& step) {
   for (;;) {
     try {
@@ -479,7 +554,7 @@ void RunWithDiskRetry(const std::string& dest, const std::function<void()>& step
       return;
     } catch (const Error& e) {
       if (e.number() != err::kDiskFull) throw;
-      int a = Ask("There is no more space available on your " + dest.substr(0, std::min<size_t>(2, dest.size())) +
+      int a = Ask("There is no more space available on your " + DriveOfDestination(dest) +
                       " drive. Please clear adequate space and then click OK to continue.",
                   kOKCancel | kCritical);
       if (a != kOK) throw;

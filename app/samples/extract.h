@@ -148,15 +148,16 @@ int32_t BuildTargetSampleName(std::string& path, std::string& name, const std::s
 // The Fantom's name of sample number n: "smplNNNN" (no extension).
 std::string FantomSampleName(int32_t n);
 
-// For option code 10 the number of the last Fantom sample in the folder (a stereo file counts twice);
-// else 0. The first new file is number + 1.
-// The folder is listed once (no look-up per candidate number).
+// For option code 10 the highest Fantom sample number in use in the folder: that of any of its sample
+// files (smplNNNN.wav or .aif, a stereo file holding the next number too), or one that the folder's .svd
+// names (Services().NamedFantomSamples), whatever gaps lie below; else 0. The first new file is number + 1,
+// so a new file never takes a number an earlier file or key entry holds. The folder is listed once.
 void GetNextFantomSampleNumber(const std::string& folder, int32_t& number, int32_t optionCode);
 
 // The Fantom sample numbers of one folder during a run of writes into it: the folder is counted once by
 // GetNextFantomSampleNumber's rule and each new file then takes the next number from memory (a stereo file
-// two). When the file of the next number has appeared since (another writer in the folder), the folder is
-// counted again. Forget after files of the folder were removed.
+// two). When a file of the numbers to be taken has appeared since (another writer in the folder), the
+// folder is counted again (the numbers taken stay taken). Forget after files of the folder were removed.
 class FantomSampleNumbers {
  public:
   FantomSampleNumbers() = default;
@@ -223,7 +224,9 @@ int32_t ClaimTargetFile(std::string& path, std::string_view ext, int32_t flags, 
 std::string SafeChildPath(const std::string& dest, const std::string& name);
 
 // A sample file being written: a temporary file in the target's folder, opened under a file number;
-// Commit renames it over the target. Without Commit the temporary file is removed.
+// Commit renames it into place. A target that existed when the output was made (the target-file check let
+// it through) is replaced; a target that did not but exists at Commit is another writer's and is kept:
+// Commit fails with "file exists" (error 58). Without Commit the temporary file is removed.
 class SampleFileOutput {
  public:
   explicit SampleFileOutput(std::string target);
@@ -240,6 +243,7 @@ class SampleFileOutput {
   std::string temp_;
   int file_ = 0;
   bool done_ = false;
+  bool replaces_ = false;
 };
 
 // ---- Failures -------------------------------------------------------------------------------------------

@@ -1,5 +1,7 @@
 #include "samples/fileio.h"
 
+#include "samples/fantom_run.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -108,7 +110,16 @@ void EditedFile::WriteBack(int64_t pos, int64_t n) {
   RememberHead(path_, head_);
 }
 
-void WriteNewFile(const fs::path& path, std::span<const uint8_t> bytes) { WriteWholeFile(path, bytes, true); }
+void WriteNewFile(const fs::path& path, std::span<const uint8_t> bytes) {
+  // A new sample file of a translation into a Fantom folder is listed before it is made.
+  NoteNewFantomSampleFile(path.string());
+  try {
+    WriteWholeFile(path, bytes, true);
+  } catch (const Error& e) {
+    if (e.number() == err::kFileExists) ForgetNewFantomSampleFile(path.string());
+    throw;
+  }
+}
 
 void PatchFile(const fs::path& path, int64_t pos, std::span<const uint8_t> bytes) {
   auto it = Heads().find(path.lexically_normal().string());

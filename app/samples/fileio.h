@@ -18,7 +18,8 @@ ByteBuffer LoadRange(const std::filesystem::path& path, int64_t pos, int64_t n);
 // temporary file in the same folder, flushed and renamed over the target; on failure the temporary file is
 // removed and the old file is untouched.
 void ReplaceFile(const std::filesystem::path& path, std::span<const uint8_t> bytes);
-// The same for a file that is expected not to exist (a freshly numbered one): foundation's WriteNewFile.
+// The same for a file that is expected not to exist (a freshly numbered one): foundation's WriteNewFile,
+// which never replaces a file that exists (it fails with "file exists", error 58).
 void WriteNewFile(const std::filesystem::path& path, std::span<const uint8_t> bytes);
 // Writes bytes in place at pos of an existing file (an in-place patch: the file is never deleted).
 void PatchFile(const std::filesystem::path& path, int64_t pos, std::span<const uint8_t> bytes);

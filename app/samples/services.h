@@ -6,7 +6,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "foundation/bytebuffer.h"
 #include "samples/sampleinfo.h"
@@ -27,6 +29,12 @@ struct SampleServices {
   std::function<void(ByteBuffer& data)> EmphStereoWav;
   // Converts a sample file into a WAV in its own folder; returns the new path.
   std::function<std::string(const std::string& path)> ConvertToWav;
+  // The sample numbers (by index, 1..10000) that the index of a Fantom sample folder names: the key
+  // entries of the card's or archive's .svd (whose files may be missing); all false when the folder has
+  // no .svd; nullopt when that cannot be told (no such service, a folder of another name, an .svd that
+  // cannot be read). The Fantom numbering takes every named number as used; the end of a translation
+  // keeps every file that is named (samples/fantom_run.h).
+  std::function<std::optional<std::vector<bool>>(const std::string& folder)> NamedFantomSamples;
   // "major.minor, Build revision" of the running program.
   std::function<std::string()> VersionText;
 };

@@ -31,6 +31,7 @@
 #include "foundation/settings.h"
 #include "foundation/textfields.h"
 #include "samples/extract_util.h"
+#include "roland/fantom/fantom_card.h"
 #include "roland/s700/s700_disk.h"
 #include "roland/s700/s700_extract.h"
 #include "samples/dsp_emphasis.h"
@@ -68,6 +69,8 @@ void InstallProgramServices() {
   SetKontaktXmlLoader([](const std::string& path) { return LoadKontaktXML(path); });
   reality::RegisterRealityExtractors();
   roland::RegisterRolandExtractors();
+  // The Fantom numbering of every sample writer takes the numbers the card's .svd names as used.
+  roland::InstallFantomNumbering();
   // The S-700 disk walks translate each object through the S-700 driver.
   roland::RolandDiskTranslator() = [](ByteBuffer& image, std::string& dest, int32_t target,
                                       roland::RolandExtractRun& run) {

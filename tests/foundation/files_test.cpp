@@ -393,10 +393,10 @@ TEST(OpenFiles, GatheredWritesPutThePiecesInOrder) {
   EXPECT_THROW(WriteAt(fd.get(), pieces, -1, "test"), Error);
 }
 
-// A file written as new gets the permissions of a new file; one that exists after all is replaced as
-// WriteFileReplacing replaces it: its permissions stay, it is flushed for, and a read-only one is refused
-// and kept. No temporary file is left either way.
-TEST(FileDurability, NewFilesThatExistAfterAllAreReplacedSafely) {
+// A file written as new gets the permissions of a new file and is not flushed for. One that exists after
+// all (another writer's, an earlier run's) is never replaced: the write fails with "file exists" and the
+// file keeps its bytes and permissions, also when it is read-only or a folder. No temporary file is left.
+TEST(FileDurability, NewFilesNeverReplaceAnExistingFile) {
   TempDir dir;
   SyncLog log;
   const auto bytes = RandomBytes(100, 7);
@@ -409,31 +409,38 @@ TEST(FileDurability, NewFilesThatExistAfterAllAreReplacedSafely) {
   EXPECT_EQ(st.st_mode & 07777, newMode);
   EXPECT_TRUE(log.events.empty());
 
+  auto expectExists = [](const std::function<void()>& write) {
+    try {
+      write();
+      ADD_FAILURE() << "an existing file was replaced";
+    } catch (const Error& e) {
+      EXPECT_EQ(e.number(), err::kFileExists) << e.description();
+    }
+  };
   WriteBytes(dir / "b.wav", std::vector<uint8_t>{5});
   ASSERT_EQ(::chmod((dir / "b.wav").c_str(), 0640), 0);
-  WriteNewFile(dir / "b.wav", fill);
-  EXPECT_EQ(ReadBytes(dir / "b.wav"), bytes);
+  expectExists([&] { WriteNewFile(dir / "b.wav", fill); });
+  EXPECT_EQ(ReadBytes(dir / "b.wav"), std::vector<uint8_t>{5});
   ASSERT_EQ(::stat((dir / "b.wav").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0640u);
-  EXPECT_EQ(log.events, std::vector<std::string>{"fsync b.wav"});
+  ASSERT_EQ(::chmod((dir / "b.wav").c_str(), 0440), 0);
+  expectExists([&] { WriteNewFile(dir / "b.wav", fill); });
+  EXPECT_EQ(ReadBytes(dir / "b.wav"), std::vector<uint8_t>{5});
 
-  // The same for a temporary file put in place as new.
+  // The same for a temporary file put in place as new: it stays for its caller to remove.
   WriteBytes(dir / "c.tmp", std::vector<uint8_t>{1});
-  ASSERT_EQ(::chmod((dir / "c.tmp").c_str(), newMode), 0);
-  PutNewFileInPlace(dir / "c.tmp", dir / "b.wav", "test");
-  ASSERT_EQ(::stat((dir / "b.wav").c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 07777, 0640u);
-  EXPECT_EQ(ReadBytes(dir / "b.wav"), std::vector<uint8_t>{1});
+  expectExists([&] { PutNewFileInPlace(dir / "c.tmp", dir / "b.wav", "test"); });
+  EXPECT_EQ(ReadBytes(dir / "b.wav"), std::vector<uint8_t>{5});
+  EXPECT_EQ(ReadBytes(dir / "c.tmp"), std::vector<uint8_t>{1});
+  PutNewFileInPlace(dir / "c.tmp", dir / "c.wav", "test");
+  EXPECT_EQ(ReadBytes(dir / "c.wav"), std::vector<uint8_t>{1});
+  EXPECT_FALSE(std::filesystem::exists(dir / "c.tmp"));
 
-  if (::geteuid() != 0) {  // root writes a read-only file all the same
-    ASSERT_EQ(::chmod((dir / "b.wav").c_str(), 0440), 0);
-    EXPECT_THROW(WriteNewFile(dir / "b.wav", fill), Error);
-    EXPECT_EQ(ReadBytes(dir / "b.wav"), std::vector<uint8_t>{1});
-  }
   std::filesystem::create_directory(dir / "folder");
   EXPECT_THROW(WriteNewFile(dir / "folder", fill), Error);
   EXPECT_TRUE(std::filesystem::is_directory(dir / "folder"));
-  EXPECT_EQ(FilesIn(dir.path()), 3u);
+  EXPECT_TRUE(log.events.empty());
+  EXPECT_EQ(FilesIn(dir.path()), 4u);
 }
 
 }  // namespace

@@ -8,6 +8,10 @@
 #include "roland/fantom/card_store.h"
 #include "roland/fantom/fantom_card.h"
 #include "roland/svd/svd_image.h"
+#include "samples/extract.h"
+#include "samples/sampleinfo.h"
+#include "samples/services.h"
+#include "samples/writer.h"
 #include "support/test_support.h"
 
 using namespace velunor;
@@ -348,4 +352,75 @@ TEST_F(FantomCardTest, DumpReadsAFreshCardAsEmpty) {
   const auto cut = testsupport::Probe({"svd-dump", (card.path() / "cut.svd").string()});
   EXPECT_NE(cut.exitCode, 0);
   EXPECT_FALSE(cut.err.empty());
+}
+
+// The numbering of new sample files takes every number in use as used: each file's (a stereo one's two,
+// .wav or .aif, whatever the gaps below it) and each that the folder's .svd names, also where its file is
+// gone. So a card whose .svd names sample 9 (stereo: 9 and 10) without its file gives 11; an archive
+// folder answers by its own .svd; a folder of another name, or whose .svd cannot be read, by its files.
+TEST_F(FantomCardTest, NewSampleNumbersLieAboveEveryNumberInUse) {
+  struct Restore {
+    decltype(Services().NamedFantomSamples) old = Services().NamedFantomSamples;
+    ~Restore() { Services().NamedFantomSamples = old; }
+  } restore;
+  Services().NamedFantomSamples = nullptr;
+  InstallFantomNumbering();
+  TempDir card;
+  FormatFantomCard(card.path());
+  const fs::path smpl = card.path() / "Roland/Smpl", svdPath = card.path() / "Roland/Snd/fans.svd";
+  auto writeWav = [](const fs::path& p, int channels) {
+    SampleInfo r;
+    r.Channels = static_cast<uint8_t>(channels);
+    r.Bits = 16;
+    r.SampleRate = 44100;
+    r.FrameSize = 2 * channels;
+    r.DataSize = 8 * r.FrameSize;
+    ASSERT_EQ(CreateWAV(p.string(), ByteBuffer(static_cast<size_t>(r.DataSize)), r), 0);
+  };
+  auto next = [](const fs::path& folder) {
+    int32_t n = -1;
+    GetNextFantomSampleNumber(folder.string(), n, 10);
+    return n + 1;
+  };
+  auto nameInSvd = [&](const fs::path& svd, int left, int right) {
+    ByteBuffer image = EmptyFantom();
+    const int64_t e = FantomMultisampleOffset(image, 3) + kFantomMultisampleKeyOffset + kFantomMultisampleKeySize * 60;
+    PutBE(image, e, 3, 2);
+    PutBE(image, e + 2, left, 2);
+    PutBE(image, e + 4, right, 2);
+    fs::create_directories(svd.parent_path());
+    // Written under a new inode, as the program writes it.
+    testsupport::WriteBytes(svd.string() + ".new", image.vec());
+    fs::rename(svd.string() + ".new", svd);
+  };
+  EXPECT_EQ(next(smpl), 1);
+  writeWav(smpl / "smpl0001.wav", 1);
+  writeWav(smpl / "smpl0004.wav", 2);  // numbers 4 and 5, a gap at 2 and 3
+  EXPECT_EQ(next(smpl), 6);
+  writeWav(smpl / "SMPL0007.AIF", 1);
+  EXPECT_EQ(next(smpl), 8);
+  nameInSvd(svdPath, 9, 10);
+  EXPECT_EQ(next(smpl), 11);
+  nameInSvd(svdPath, 2, 0);  // a number below the files' counts as before
+  EXPECT_EQ(next(smpl), 8);
+  FantomSampleNumbers run(smpl.string());
+  EXPECT_EQ(run.Take(2), 8);
+  writeWav(smpl / "smpl0010.wav", 1);  // another writer took number 10 meanwhile
+  EXPECT_EQ(run.Take(1), 11);
+
+  // An archive's folder smplNNNN answers by Snd/fansNNNN.svd.
+  TempDir root;
+  const fs::path archive = root.path() / "smpl0003";
+  fs::create_directories(archive);
+  EXPECT_EQ(next(archive), 1);
+  nameInSvd(root.path() / "Snd" / "fans0003.svd", 40, 0);
+  EXPECT_EQ(next(archive), 41);
+  nameInSvd(root.path() / "Snd" / "fans0002.svd", 70, 0);  // another archive's
+  EXPECT_EQ(next(archive), 41);
+  testsupport::WriteText(root.path() / "Snd" / "fans0003.svd", "not an .svd");
+  EXPECT_EQ(next(archive), 1);
+  const fs::path other = root.path() / "Samples";
+  fs::create_directories(other);
+  writeWav(other / "smpl0002.wav", 1);
+  EXPECT_EQ(next(other), 3);
 }

@@ -369,3 +369,43 @@ TEST(BankTargets, ConvertTo16BitKeepsTheEnds) {
 }
 
 }  // namespace
+
+namespace velunor {
+namespace {
+
+// A step that keeps failing for want of space: unattended it is run twice (the retry answered OK once,
+// then Cancel) and its error passed on; the question names the mount point that holds the destination
+// (as stat, from coreutils, tells it); another error is passed on without a question.
+TEST(DiskRetry, IsBoundedAndNamesTheMountPoint) {
+  testsupport::TempDir dir;
+  BatchPrompter batch;
+  ScopedPrompter scope(batch);
+  int runs = 0;
+  try {
+    RunWithDiskRetry((dir / "sub").string() + "/", [&] {
+      ++runs;
+      throw Error(err::kDiskFull, "No space left on device", "test");
+    });
+    ADD_FAILURE() << "no error";
+  } catch (const Error& e) {
+    EXPECT_EQ(e.number(), err::kDiskFull);
+  }
+  EXPECT_EQ(runs, 2);
+  ASSERT_EQ(batch.asked().size(), 2u);
+  testsupport::RunResult mount = testsupport::Run({"stat", "-c", "%m", dir.path().string()});
+  ASSERT_EQ(mount.exitCode, 0) << mount.err;
+  while (!mount.out.empty() && mount.out.back() == '\n') mount.out.pop_back();
+  EXPECT_NE(batch.asked()[0].find("available on your " + mount.out + " drive."), std::string::npos) << batch.asked()[0];
+
+  runs = 0;
+  EXPECT_THROW(RunWithDiskRetry(dir.path().string(), [&] {
+                 ++runs;
+                 throw Error(err::kPermissionDenied, "Permission denied", "test");
+               }),
+               Error);
+  EXPECT_EQ(runs, 1);
+  EXPECT_EQ(batch.asked().size(), 2u);
+}
+
+}  // namespace
+}  // namespace velunor

@@ -43,7 +43,7 @@ TEST(EditedFile, WritesBackARangeAndTheHeadFollows) {
   EXPECT_THROW(EditedFile(dir / "missing.wav"), Error);
 }
 
-// A new file is written whole and its head remembered; one that exists is replaced.
+// A new file is written whole and its head remembered; one that exists is never replaced.
 TEST(EditedFile, NewFilesAreWrittenWholeAndRemembered) {
   TempDir dir;
   HeadCacheScope heads;
@@ -52,9 +52,9 @@ TEST(EditedFile, NewFilesAreWrittenWholeAndRemembered) {
   EXPECT_EQ(ReadBytes(dir / "smpl0002.wav"), bytes);
   WriteBytes(dir / "smpl0002.wav", {1, 2, 3});  // changed behind the layer's back: the memory stays
   EXPECT_EQ(LoadHead(dir / "smpl0002.wav", 4), ByteBuffer(std::span<const uint8_t>(bytes).subspan(0, 4)));
-  WriteNewFile(dir / "smpl0002.wav", Counting(10));
-  EXPECT_EQ(ReadBytes(dir / "smpl0002.wav"), Counting(10));
-  EXPECT_EQ(LoadHead(dir / "smpl0002.wav", 4), ByteBuffer(std::span<const uint8_t>(Counting(10)).subspan(0, 4)));
+  EXPECT_THROW(WriteNewFile(dir / "smpl0002.wav", Counting(10)), Error);
+  EXPECT_EQ(ReadBytes(dir / "smpl0002.wav"), (std::vector<uint8_t>{1, 2, 3}));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), std::filesystem::directory_iterator()), 1);
 }
 
 }  // namespace

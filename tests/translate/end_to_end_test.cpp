@@ -378,7 +378,10 @@ WrittenThenRemoved TranslateTracingRemovals(const fs::path& source, const fs::pa
     std::vector<std::string> paths;
     for (std::sregex_iterator it(line.begin(), line.end(), quoted), end; it != end; ++it) paths.push_back((*it)[1]);
     if (paths.empty()) continue;
-    auto under = [&](const std::string& p) { return p.starts_with(dest.string() + "/"); };
+    // The translation's list of the sample files it makes is its own bookkeeping, removed at its end.
+    auto under = [&](const std::string& p) {
+      return p.starts_with(dest.string() + "/") && !fs::path(p).filename().string().starts_with(".velunor-run-");
+    };
     if (line.find(" openat(") != std::string::npos && line.find("O_CREAT") != std::string::npos) {
       written.insert(paths[0]);
     } else if (line.find(" rename") != std::string::npos && paths.size() >= 2) {

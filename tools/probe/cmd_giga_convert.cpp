@@ -1,13 +1,14 @@
 // velunor-probe giga-convert SOURCE --dest DIR [--answers FILE] [--set NAME=VALUE]...
 // Runs the direct .gig converter of the source's kind headless (WAV and AIFF files, ReCycle loops, Akai
 // .ak1/.ak3 volume images, Roland S-700 .rol object images, E-mu EOS and E3/E3X/ESi banks, Kurzweil files,
-// Ensoniq instruments, SoundFonts (written beside the .sf2; a folder that cannot be written asks for one,
-// starting at DIR), EXS24 .exs, HALion .fxp and Kontakt .nki instruments; on a disk image an Akai volume, an
+// Ensoniq instruments, SoundFonts (written into DIR; a folder that cannot be written asks for one,
+// starting there), EXS24 .exs, HALion .fxp and Kontakt .nki instruments; on a disk image an Akai volume, an
 // S-700 patch or performance, an E-mu bank or preset, a Kurzweil file or program or an Ensoniq instrument,
 // "{IMAGE}\\Partition A\\VOLUME", "{IMAGE}\\Patches\\NAME",
 // "{IMAGE}\\FOLDER\\BANK[\\PRESET]", "{IMAGE}\\DIR\\FILE.KRZ[\\PROGRAM]", "{IMAGE}\\DIR\\INSTRUMENT", read with
 // its family's reader first) and prints {"result": 2, "files": [...], "asked": [...]}. --set stores
-// a setting (section Settings) first.
+// a setting (section Settings) first. Unattended, a .gig that exists in DIR is kept ("Overwrite?" is
+// answered No, and the conversion then stops); an answers file may say Yes.
 #include <algorithm>
 #include <filesystem>
 #include <iostream>

@@ -75,8 +75,8 @@ GigaConversionRun ConvertToGiga(const std::string& source, const std::string& de
   } else if (ext == ".rcy") {
     RecycleToGigasampler(source, destFolder, run, showFinished);
   } else if (ext == ".sf2") {
-    // The files go beside the SoundFont; destFolder is where the folder chooser starts when they cannot.
-    SoundFontToGigasampler(source, image, run, showFinished, destFolder);
+    // Converted alone, a SoundFont goes into the folder asked for like every other kind.
+    SoundFontToGigasampler(source, image, run, showFinished, destFolder, true);
   } else if (ext == ".exs") {
     EXSToGigasampler(source, destFolder, run, showFinished);
   } else if (ext == ".fxp") {

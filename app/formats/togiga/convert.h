@@ -10,8 +10,8 @@ namespace velunor::togiga {
 // Converts the file at source into destFolder with the converter of its kind: .wav and .aif files,
 // ReCycle loops (.rcy), Akai volume images (.ak1, .ak3), Roland S-700 object images (.rol), E-mu EOS banks
 // (.eos, .e4b), E3/E3X/ESi banks (.esi, .e3b, .e3x), Kurzweil files (.krz, .k25, .k26; a split set joined
-// from its parts), Ensoniq instruments (.efe, .efa), SoundFonts (.sf2, written beside the SoundFont; destFolder
-// starts the folder chooser when that folder cannot be written), EXS24 instruments (.exs), HALion programs
+// from its parts), Ensoniq instruments (.efe, .efa), SoundFonts (.sf2; when destFolder cannot be written the
+// user picks a folder), EXS24 instruments (.exs), HALion programs
 // (.fxp), Kontakt instruments (.nki) and SampleCell files
 // (.ins). An unknown kind fails.
 GigaConversionRun ConvertToGiga(const std::string& source, const std::string& destFolder, bool showFinished = false);

@@ -223,7 +223,7 @@ struct InstrumentZones {
 }  // namespace
 
 int32_t SoundFontToGigasampler(const std::string& source, ByteBuffer& image, GigaConversionRun& run,
-                               bool showFinished, const std::string& chooserStart) {
+                               bool showFinished, const std::string& destFolder, bool intoFolder) {
   std::string sfName = fs::path(source).stem().string();
   std::string target;
   ShowStatus(1, "Converting SoundFont " + sfName + " to Giga...", true);
@@ -239,10 +239,12 @@ int32_t SoundFontToGigasampler(const std::string& source, ByteBuffer& image, Gig
     const SoundFontChunks& c = src.chunks;
     const bool byInstrument = GetOptionInt("SFPreference", 0) != 0;
 
-    std::string folder = fs::path(source).parent_path().string();
+    // The files go beside the SoundFont, or where the caller sends them.
+    std::string folder = intoFolder && !destFolder.empty() ? RemoveBackslash(destFolder)
+                                                           : fs::path(source).parent_path().string();
     if (folder.empty()) folder = ".";
     if (FolderReadOnly(folder)) {
-      folder = CurrentPrompter().ChooseFolder(chooserStart.empty() ? GetUserFilesFolder() : chooserStart,
+      folder = CurrentPrompter().ChooseFolder(destFolder.empty() ? GetUserFilesFolder() : destFolder,
                                               "Choose a folder for the Giga files");
       if (folder.empty()) {
         run.error = source + ": no folder was chosen for the Giga files";

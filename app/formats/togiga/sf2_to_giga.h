@@ -16,12 +16,12 @@
 
 namespace velunor::togiga {
 
-// Converts the SoundFont at source into .gig files beside it. When its folder cannot be written (a CD-ROM,
-// a read-only mount, a folder without write access or without any write permission bit) the user picks
-// a folder, the chooser starting at chooserStart ("" = the program's folder); no folder ends with
-// kGigaFailed. image receives the SoundFont without its sample data. kGigaDone, or kGigaFailed (failed,
-// cancelled, refused or declined).
+// Converts the SoundFont at source into .gig files beside it, or, with intoFolder, into folder. When that
+// folder cannot be written (a CD-ROM, a read-only mount, a folder without write access or without any
+// write permission bit) the user picks a folder, the chooser starting at folder ("" = the program's
+// folder); no folder ends with kGigaFailed. image receives the SoundFont without its sample data.
+// kGigaDone, or kGigaFailed (failed, cancelled, refused or declined).
 int32_t SoundFontToGigasampler(const std::string& source, ByteBuffer& image, GigaConversionRun& run,
-                               bool showFinished = true, const std::string& chooserStart = {});
+                               bool showFinished = true, const std::string& folder = {}, bool intoFolder = false);
 
 }  // namespace velunor::togiga

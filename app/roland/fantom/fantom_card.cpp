@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <cerrno>
 #include <cstdlib>
+#include <map>
 #include <set>
 
 #include "foundation/files.h"
@@ -14,6 +16,9 @@
 #include "foundation/prompts.h"
 #include "foundation/settings.h"
 #include "roland/svd/svd_image.h"
+#include "roland/svd/svd_params.h"
+#include "samples/fileio.h"
+#include "samples/services.h"
 
 namespace velunor::roland {
 namespace fs = std::filesystem;
@@ -200,6 +205,100 @@ fs::path SampleFolderOfDestination(const fs::path& sndFolder, int archiveNumber)
   fs::path folder = sndFolder;
   if (folder.filename().empty()) folder = folder.parent_path();
   return FindChild(folder.parent_path(), archiveNumber > 0 ? ArchiveSampleFolderName(archiveNumber) : "smpl");
+}
+
+std::vector<bool> FantomSampleNumbersNamed(const ByteBuffer& image) {
+  std::vector<bool> named(10001, false);
+  if (image.size() != static_cast<size_t>(kFantomImageSize)) return named;
+  auto mark = [&](int32_t n) {
+    if (n > 0 && n <= 10000) named[static_cast<size_t>(n)] = true;
+  };
+  for (int M = 0; M < kFantomMultisampleCount; ++M) {
+    const int64_t rec = FantomMultisampleOffset(image, M);
+    for (int k = 0; k < kFantomMultisampleKeyCount; ++k) {
+      const int64_t e = rec + kFantomMultisampleKeyOffset + kFantomMultisampleKeySize * k;
+      if (GetWordBE(image, e) != 3) continue;
+      mark(GetWordBE(image, e + 2));
+      mark(GetWordBE(image, e + 4));
+    }
+  }
+  for (int P = 0; P < kFantomPatchCount; ++P)
+    for (int T = 0; T < 4; ++T) {
+      const int64_t tone = FantomPatchOffset(image, P) + kFantomToneOffset + kFantomToneSize * T;
+      const int kind = GetSvdParam(image, tone, 72);
+      if (kind != 0 && kind != 3) mark(GetSvdParam(image, tone, 74)), mark(GetSvdParam(image, tone, 75));
+    }
+  for (int K = 0; K < kFantomRhythmCount; ++K)
+    for (int note = kFantomFirstRhythmNote; note <= kFantomLastRhythmNote; ++note) {
+      const int64_t key = FantomRhythmKeyBase(FantomRhythmOffset(image, K), note);
+      for (int W = 0; W < 4; ++W) {
+        const int kind = W < 3 ? 133 + 19 * W : 190, left = W < 3 ? 135 + 19 * W : 192;
+        if (GetSvdParam(image, key, kind) != 0) mark(GetSvdParam(image, key, left)), mark(GetSvdParam(image, key, left + 1));
+      }
+    }
+  return named;
+}
+
+fs::path SvdOfSampleFolder(const fs::path& sampleFolder) {
+  fs::path folder = sampleFolder.lexically_normal();
+  if (folder.filename().empty()) folder = folder.parent_path();
+  const std::string name = LowerAscii(folder.filename().string());
+  std::string svd;
+  if (name == "smpl") {
+    svd = "fans.svd";
+  } else if (name.size() == 8 && name.starts_with("smpl") &&
+             std::all_of(name.begin() + 4, name.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+    svd = "fans" + name.substr(4) + ".svd";
+  } else {
+    return {};
+  }
+  return FindChild(FindChild(folder.parent_path(), "Snd"), svd);
+}
+
+std::optional<std::vector<bool>> SampleNumbersNamedFor(const fs::path& sampleFolder) {
+  const fs::path svd = SvdOfSampleFolder(sampleFolder);
+  if (svd.empty()) return std::nullopt;
+  struct stat st {};
+  if (::stat(svd.c_str(), &st) != 0) {
+    if (errno == ENOENT) return std::vector<bool>(10001, false);  // no .svd: nothing is named yet
+    return std::nullopt;
+  }
+  if (!S_ISREG(st.st_mode)) return std::nullopt;
+  // One .svd is read again only when it changed: a run asks before every new sample file.
+  struct Known {
+    dev_t dev;
+    ino_t ino;
+    off_t size;
+    struct timespec mtime;
+    std::vector<bool> named;
+  };
+  static std::map<std::string, Known> known;
+  const std::string key = svd.string();
+  if (auto it = known.find(key); it != known.end()) {
+    const Known& k = it->second;
+    if (k.dev == st.st_dev && k.ino == st.st_ino && k.size == st.st_size && k.mtime.tv_sec == st.st_mtim.tv_sec &&
+        k.mtime.tv_nsec == st.st_mtim.tv_nsec)
+      return k.named;
+  }
+  ByteBuffer image;
+  try {
+    image = sfio::LoadWhole(svd);
+  } catch (const Error& e) {
+    WriteLog("The sample numbers of " + key + " could not be read: " + e.description());
+    return std::nullopt;
+  }
+  if (image.size() != static_cast<size_t>(kFantomImageSize)) {
+    WriteLog("The sample numbers of " + key + " are unknown: it is no Fantom .svd of the usual size");
+    return std::nullopt;
+  }
+  std::vector<bool> named = FantomSampleNumbersNamed(image);
+  known[key] = {st.st_dev, st.st_ino, st.st_size, st.st_mtim, named};
+  return named;
+}
+
+void InstallFantomNumbering() {
+  if (Services().NamedFantomSamples) return;
+  Services().NamedFantomSamples = [](const std::string& folder) { return SampleNumbersNamedFor(folder); };
 }
 
 std::string WriteArchiveNameFile(const fs::path& sndFolder, int number, const std::string& masterName) {

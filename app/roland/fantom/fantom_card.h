@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/bytebuffer.h"
 #include "roland/fantom/card_store.h"
 
 namespace velunor::roland {
@@ -66,6 +67,21 @@ std::vector<FantomArchive> ListFantomArchives(const std::filesystem::path& root)
 std::filesystem::path SampleFolderOfSvd(const std::filesystem::path& svd);
 // The same for a destination folder that ends in Snd (archiveNumber 0: a card).
 std::filesystem::path SampleFolderOfDestination(const std::filesystem::path& sndFolder, int archiveNumber);
+
+// The sample numbers (1..10000) a Fantom .svd image names, by index: the left and right numbers of the
+// multisample key entries, and (taken widely) the waves of tones and rhythm-kit keys that do not play a
+// multisample. All false for an image of another size.
+std::vector<bool> FantomSampleNumbersNamed(const ByteBuffer& image);
+// The .svd whose sample folder is sampleFolder (the inverse of SampleFolderOfSvd): for a folder named
+// "smpl" (any case) the Snd/fans.svd beside it, for "smplNNNN" Snd/fansNNNN.svd; empty for any other name.
+std::filesystem::path SvdOfSampleFolder(const std::filesystem::path& sampleFolder);
+// The sample numbers that the .svd of sampleFolder names (FantomSampleNumbersNamed); all false when the
+// folder has no .svd, nullopt when the folder's name is no sample folder's or its .svd cannot be read. The
+// answer is kept while the file stays the same (its size, time and inode).
+std::optional<std::vector<bool>> SampleNumbersNamedFor(const std::filesystem::path& sampleFolder);
+// Makes the sample-file layer's Fantom numbering take the numbers the card's (or archive's) .svd names
+// as used (samples/services.h); called at start-up and by every output object.
+void InstallFantomNumbering();
 
 // Writes Snd/fansNNNN.txt beside fansNNNN.svd unless it exists: with FantomCustomArchiveName on (default
 // "1") the name is asked for ("Please enter the name of this Fantom Archive..."), defaulting to the master

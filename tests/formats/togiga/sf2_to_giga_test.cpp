@@ -58,10 +58,10 @@ class SoundFontToGiga : public ::testing::Test {
     EXPECT_EQ(r.exitCode, 0) << r.err;
     return out;
   }
-  static GigaConversionRun Convert(const fs::path& sf2, const std::string& chooserStart = {}) {
+  static GigaConversionRun Convert(const fs::path& sf2, const std::string& chooserStart = {}, bool into = false) {
     ByteBuffer image;
     GigaConversionRun run;
-    SoundFontToGigasampler(sf2.string(), image, run, false, chooserStart);
+    SoundFontToGigasampler(sf2.string(), image, run, false, chooserStart, into);
     return run;
   }
   static void Verify(const std::string& gig) {
@@ -215,9 +215,50 @@ TEST_F(SoundFontToGiga, FolderThatCannotBeWrittenAsksForOne) {
     ScopedPrompter scope(script);
     EXPECT_EQ(Convert(sf2).result, kGigaFailed);
   }
+  {
+    // Sent into a folder that cannot be written (here the same one): the same question.
+    ScriptedPrompter script;
+    script.ExpectFolder("Choose a folder", std::nullopt);
+    ScopedPrompter scope(script);
+    EXPECT_EQ(Convert(sf2, src_.string(), true).result, kGigaFailed);
+  }
   int files = 0;
   for (const auto& e : fs::directory_iterator(src_)) files += e.path().extension() != ".sf2";
   EXPECT_EQ(files, 0);
+}
+
+// Through the probe: the files go into --dest, not beside the SoundFont. Unattended, a .gig that exists
+// there is kept (the run stops and says so); told Yes in an answers file, it is replaced.
+TEST_F(SoundFontToGiga, GoesIntoTheDestinationAndKeepsWhatExistsThere) {
+  Make(kBank, "X.sf2");
+  const fs::path dest = dir_ / "dest";
+  fs::create_directories(dest);
+  const fs::path gig = dest / "X.gig";
+  auto convert = [&](const std::vector<std::string>& extra = {}) {
+    std::vector<std::string> args{"giga-convert", (src_ / "X.sf2").string(), "--dest", dest.string()};
+    args.insert(args.end(), extra.begin(), extra.end());
+    return testsupport::Probe(args);
+  };
+  const auto first = convert();
+  ASSERT_EQ(first.exitCode, 0) << first.err;
+  ASSERT_TRUE(fs::exists(gig));
+  EXPECT_FALSE(fs::exists(src_ / "X.gig"));
+  Verify(gig.string());
+
+  const std::vector<uint8_t> kept{'k', 'e', 'e', 'p'};
+  testsupport::WriteBytes(gig, kept);
+  const auto again = convert();
+  EXPECT_NE(again.exitCode, 0);
+  EXPECT_EQ(std::count(again.err.begin(), again.err.end(), '\n'), 1) << again.err;
+  EXPECT_NE(again.out.find("Overwrite?"), std::string::npos) << again.out;
+  EXPECT_EQ(testsupport::ReadBytes(gig), kept);
+  for (const auto& e : fs::directory_iterator(dest)) EXPECT_EQ(e.path(), gig) << "left behind: " << e.path();
+
+  const fs::path answers = dir_ / "answers.txt";
+  testsupport::WriteText(answers, "message\tOverwrite?\t6\nmessage\tleft out\t1\nmessage\tFinished\t1\n");
+  const auto told = convert({"--answers", answers.string()});
+  EXPECT_EQ(told.exitCode, 0) << told.err << told.out;
+  Verify(gig.string());
 }
 
 TEST_F(SoundFontToGiga, BrokenFilesLeaveNothing) {

@@ -1,0 +1,219 @@
+#include "samples/fantom_run.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <filesystem>
+#include <map>
+#include <set>
+
+#include "foundation/error.h"
+#include "foundation/files.h"
+#include "foundation/log.h"
+#include "foundation/paths.h"
+#include "foundation/text.h"
+#include "samples/services.h"
+
+namespace velunor {
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kListPrefix = ".velunor-run-";
+
+struct Run {
+  int depth = 0;
+  fs::path list;
+};
+
+// The runs of this process, by sample folder.
+std::map<std::string, Run>& Runs() {
+  static std::map<std::string, Run> runs;
+  return runs;
+}
+
+std::string FolderKey(const fs::path& folder) {
+  std::error_code ec;
+  fs::path f = fs::absolute(folder, ec);
+  if (ec) f = folder;
+  f = f.lexically_normal();
+  if (f.filename().empty()) f = f.parent_path();
+  return f.string();
+}
+
+// The number of a Fantom sample file name (smplNNNN.wav or .aif, any case), 0 for another name.
+int SampleNumberOf(const std::string& name) {
+  if (name.size() != 12) return 0;
+  const std::string lower = LowerAscii(name);
+  if (lower.compare(0, 4, "smpl") != 0 || (lower.compare(8, 4, ".wav") != 0 && lower.compare(8, 4, ".aif") != 0))
+    return 0;
+  if (!std::all_of(lower.begin() + 4, lower.begin() + 8, [](char c) { return c >= '0' && c <= '9'; })) return 0;
+  return std::stoi(lower.substr(4, 4));
+}
+
+// The process id of a list name ".velunor-run-PID", 0 for another name.
+pid_t ListOwner(const std::string& name) {
+  const std::string prefix = kListPrefix;
+  if (!name.starts_with(prefix) || name.size() == prefix.size() || name.size() > prefix.size() + 10) return 0;
+  const std::string digits = name.substr(prefix.size());
+  if (!std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) return 0;
+  const long long pid = std::stoll(digits);
+  return pid > 0 && pid <= 0x7FFFFFFF ? static_cast<pid_t>(pid) : 0;
+}
+
+// True when the list belongs to a run that may still be at work: a living process other than this one,
+// or this process's own open run.
+bool ListInUse(const std::string& folderKey, pid_t owner) {
+  if (owner == ::getpid()) return Runs().count(folderKey) != 0;
+  return ::kill(owner, 0) == 0 || errno == EPERM;
+}
+
+// The writers' temporary files: ".~vx" + 8 hex digits + ".tmp" (the whole-file writer) and "." + a sample
+// file name + "." + 6 characters (the sample-file output).
+bool IsWriterTemporary(const std::string& name) {
+  if (name.size() == 16 && name.starts_with(".~vx") && name.ends_with(".tmp"))
+    return std::all_of(name.begin() + 4, name.begin() + 12, [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); });
+  return name.size() == 20 && name[0] == '.' && name[13] == '.' && SampleNumberOf(name.substr(1, 12)) > 0;
+}
+
+// The names a list holds: each "+name" line adds one, a "-name" line takes it back.
+std::set<std::string> ListedNames(const fs::path& list) {
+  std::set<std::string> names;
+  std::string text;
+  try {
+    text = ReadTextFile(list.string());
+  } catch (const Error& e) {
+    WriteLog("The run list " + list.string() + " could not be read: " + e.description());
+    return names;
+  }
+  size_t at = 0;
+  while (at < text.size()) {
+    size_t end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    const std::string line = text.substr(at, end - at);
+    at = end + 1;
+    if (line.size() < 2) continue;
+    const std::string name = line.substr(1);
+    if (SampleNumberOf(name) == 0) continue;  // only sample file names of this folder
+    if (line[0] == '+') names.insert(name);
+    else if (line[0] == '-') names.erase(name);
+  }
+  return names;
+}
+
+// Removes the listed files that the folder's .svd does not name, then the list. A folder whose .svd cannot
+// be read keeps its files and the list (a later run tries again). Returns the number of files removed.
+int FinishList(const fs::path& folder, const fs::path& list) {
+  std::optional<std::vector<bool>> named;
+  if (Services().NamedFantomSamples) named = Services().NamedFantomSamples(folder.string());
+  if (!named) {
+    WriteLog("The run list " + list.string() + " is kept: the sample numbers of the folder's .svd are unknown");
+    return 0;
+  }
+  int removed = 0;
+  for (const std::string& name : ListedNames(list)) {
+    const int n = SampleNumberOf(name);
+    if (n <= 0 || (static_cast<size_t>(n) < named->size() && (*named)[static_cast<size_t>(n)])) continue;
+    std::error_code ec;
+    if (fs::remove(folder / name, ec)) {
+      ++removed;
+      WriteLog("Removed " + (folder / name).string() + ": a sample file of an unfinished translation that nothing names");
+    } else if (ec) {
+      WriteLog("The sample file " + (folder / name).string() + " could not be removed: " + ec.message());
+    }
+  }
+  std::error_code ec;
+  fs::remove(list, ec);
+  return removed;
+}
+
+void AppendToList(const std::string& path, char mark) {
+  const fs::path p(path);
+  const int n = SampleNumberOf(p.filename().string());
+  if (n <= 0) return;
+  const auto it = Runs().find(FolderKey(p.parent_path()));
+  if (it == Runs().end()) return;
+  const std::string line = std::string(1, mark) + p.filename().string() + "\n";
+  // A failure names the sample file: it cannot be made without its line (a full disk fails both).
+  UniqueFd fd(::open(it->second.list.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644));
+  if (!fd) ThrowFileError(errno, path, "FantomSampleRun");
+  // One write of one short line: appended whole.
+  const ssize_t put = ::write(fd.get(), line.data(), line.size());
+  if (put < 0) ThrowFileError(errno, path, "FantomSampleRun");
+  if (static_cast<size_t>(put) != line.size()) ThrowFileError(ENOSPC, path, "FantomSampleRun");
+}
+
+}  // namespace
+
+int FinishAbandonedFantomRuns(const std::string& folder) {
+  const fs::path dir = fs::path(FolderKey(folder));
+  const std::string key = dir.string();
+  std::vector<fs::path> abandoned, temporaries;
+  bool otherRunAtWork = false;
+  std::error_code ec;
+  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (const pid_t owner = ListOwner(name)) {
+      if (ListInUse(key, owner)) otherRunAtWork = otherRunAtWork || owner != ::getpid();
+      else abandoned.push_back(it->path());
+    } else if (IsWriterTemporary(name)) {
+      temporaries.push_back(it->path());
+    }
+  }
+  int removed = 0;
+  for (const fs::path& list : abandoned) removed += FinishList(dir, list);
+  // Half-written files are the writers' own; while no other run is at work none of them is being written.
+  if (!abandoned.empty() && !otherRunAtWork && Runs().count(key) == 0) {
+    for (const fs::path& t : temporaries) {
+      std::error_code e2;
+      if (fs::remove(t, e2)) ++removed;
+    }
+  }
+  return removed;
+}
+
+FantomSampleRun::FantomSampleRun(std::string folder) : folder_(FolderKey(folder)) {
+  if (const auto it = Runs().find(folder_); it != Runs().end()) {
+    ++it->second.depth;
+    return;
+  }
+  // A list of this process's id that no open run owns is an earlier process's (the same id again): it is
+  // finished with the others.
+  try {
+    FinishAbandonedFantomRuns(folder_);
+  } catch (const Error& e) {
+    WriteLog("The unfinished translations in " + folder_ + " could not be tidied: " + e.description());
+  }
+  Runs()[folder_] = Run{1, fs::path(folder_) / (std::string(kListPrefix) + std::to_string(::getpid()))};
+}
+
+FantomSampleRun::~FantomSampleRun() {
+  const auto it = Runs().find(folder_);
+  if (it == Runs().end() || --it->second.depth > 0) return;
+  const fs::path list = it->second.list;
+  Runs().erase(it);
+  std::error_code ec;
+  if (!fs::exists(list, ec)) return;  // the run made no file
+  try {
+    FinishList(folder_, list);
+  } catch (const std::exception& e) {
+    WriteLog("The run list " + list.string() + " could not be finished: " + e.what());
+  }
+}
+
+void NoteNewFantomSampleFile(const std::string& path) { AppendToList(path, '+'); }
+
+void ForgetNewFantomSampleFile(const std::string& path) {
+  try {
+    AppendToList(path, '-');
+  } catch (const Error& e) {
+    WriteLog("The run list could not take back " + path + ": " + e.description());
+  }
+}
+
+}  // namespace velunor

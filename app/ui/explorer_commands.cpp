@@ -64,7 +64,8 @@ dispatch::PopupHost HostFor(MainWindow& window, const std::string& file) {
   return host;
 }
 
-// The explorer's view as the dispatcher reads it: the list's items and the selected node's full path.
+}  // namespace
+
 void FillDispatchView(MainWindow& window) {
   dispatch::ExplorerView view;
   QTreeWidget* list = window.list();
@@ -75,6 +76,8 @@ void FillDispatchView(MainWindow& window) {
   view.selectedNodeFullPath = window.SelectedTreePath();
   dispatch::State().view = std::move(view);
 }
+
+namespace {
 
 // The extension whose conversion row an object of sampler media takes: its family's file form.
 std::string ObjectExtension(const std::string& path) {

@@ -15,6 +15,7 @@
 #include "dispatch/popup_commands.h"
 #include "dispatch/popup_items.h"
 #include "foundation/error.h"
+#include "foundation/explorer_state.h"
 #include "foundation/filetypes.h"
 #include "foundation/log.h"
 #include "foundation/paths.h"
@@ -228,6 +229,11 @@ bool AddOwnItemsForNode(MainWindow& window, QMenu& menu, QTreeWidgetItem* node) 
   ExplorerTree& tree = ExplorerTree::Of(window);
   const DirectoryPtr data = tree.GetItem(node);
   if (!data) return false;
+  // The archive and the card keep their "View Fantom" menu while a card is present.
+  QTreeWidgetItem* root = node;
+  while (root->parent()) root = root->parent();
+  if (ExplorerGlobals().FantomCardPresent && (root->text(0) == "Archive" || root->text(0) == kFantomCardRoot))
+    return false;
   const size_t before = menu.actions().size();
   if (IsHostPath(data->Path)) {
     AddOwnItemsForFile(window, menu, RemoveBackslash(data->Path));

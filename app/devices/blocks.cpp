@@ -15,8 +15,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <thread>
 
 #include "devices/diskprogress.h"
@@ -769,9 +771,18 @@ double GetBlockCount(std::string_view path) {
 
 void PumpMessages() { CurrentStatusSink().PumpEvents(); }
 
-// The program-name test compares the running program's name with the product names of an older program
-// family; Velunor is not among them, so under its own name the test is false.
-bool IsKnownProgramName() { return g_knownNameOverride.value_or(false); }
+// The program-name test: true when the running program's own file name, lower-cased, begins with this
+// program's name (the window program; its headless probe shows no window, as no progress sink is set there).
+bool IsKnownProgramName() {
+  if (g_knownNameOverride) return *g_knownNameOverride;
+  static const bool known = [] {
+    std::error_code ec;
+    std::string name = std::filesystem::read_symlink("/proc/self/exe", ec).filename().string();
+    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return !ec && name.rfind("velunor", 0) == 0;
+  }();
+  return known;
+}
 
 DiskProgress* CurrentDiskProgress() { return g_diskProgress; }
 void SetDiskProgress(DiskProgress* progress) { g_diskProgress = progress; }

@@ -107,7 +107,8 @@ double GetBlockCount(std::string_view path);
 
 // Lets pending window events run.
 void PumpMessages();
-// Whether the running program's own name is one of the maker's product names; false for Velunor.
+// Whether the running program's own file name begins with this program's name: long transfers then show
+// the disk progress window.
 bool IsKnownProgramName();
 
 // The "Drive Overrides" block multiplier of a drive (value named adapter followed by ID, e.g. "04").

@@ -89,6 +89,44 @@ bool IsCodeWithoutJob(int32_t code) {
   return (code >= 2087 && code <= 2090) || code == 2092 || code == 2095 || code == 2096;
 }
 
+bool ParseRemapRuleText(const std::string& typed, std::string& rules) {
+  rules.clear();
+  std::string word;
+  std::vector<std::string> words;
+  for (char c : typed + " ") {
+    if (c == ' ' || c == ',' || c == ';' || c == '\t') {
+      if (!word.empty()) words.push_back(word);
+      word.clear();
+    } else {
+      word += c;
+    }
+  }
+  for (const std::string& w : words) {
+    const size_t eq = w.find_first_of("=>:");
+    if (eq == std::string::npos || eq == 0 || eq + 1 >= w.size()) return false;
+    const std::string from = w.substr(0, eq), to = w.substr(w.find_first_not_of("=>:", eq));
+    for (const std::string& n : {from, to}) {
+      if (n.empty() || n.size() > 3 || n.find_first_not_of("0123456789") != std::string::npos || std::stoi(n) > 127)
+        return false;
+    }
+    // Each pair as the remap reads it: the from key, a NUL, the to key, a NUL and one more character.
+    rules += from + '\0' + to + '\0' + ' ';
+  }
+  return !rules.empty();
+}
+
+bool AskRemapRules(std::string& rules) {
+  for (;;) {
+    const std::optional<std::string> typed = CurrentPrompter().Input(
+        "Type the key moves as from=to pairs (keys 0 to 127), separated by blanks, for example 36=48 37=49:",
+        "Remap Samples", "");
+    if (!typed || typed->find_first_not_of(" \t") == std::string::npos) return false;
+    if (ParseRemapRuleText(*typed, rules)) return true;
+    if (Ask("\"" + *typed + "\" is not a list of from=to key pairs (keys 0 to 127).", kOKCancel | kExclamation) != kOK)
+      return false;
+  }
+}
+
 int32_t RunFileListJob(int32_t code, std::vector<std::string>& files) {
   switch (code) {
     case kToolAddKontaktEnvelopeMods: return AddKontaktEnvelopeMods(files);
@@ -112,8 +150,12 @@ int32_t RunFileListJob(int32_t code, std::vector<std::string>& files) {
     case kToolSplitStereo: return SplitStereoFilesTool(files);
     case kToolCombineMono: return CombineMonoFilesTool(files);
     case kToolRemapSamples: {
-      // No rules dialog is offered here: with no rules the remap ends at once.
+      // The rules as the user types them; no rules end the remap at once.
       std::string rules;
+      if (!AskRemapRules(rules)) {
+        files.clear();
+        return 2;
+      }
       return RemapSamples(files, rules);
     }
     case kToolSendBugReports: return SendBugReports(files);

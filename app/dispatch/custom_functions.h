@@ -99,4 +99,10 @@ void PutNullPaddedText(ByteBuffer& buffer, int64_t offset, const std::string& te
 // its 32-bit little-endian values at 144, 140 and 136.
 std::vector<int64_t> GetSampleTankLayout(const ByteBuffer& image);
 
+// The rules of Remap Samples as typed ("36=48 37=49": from and to keys, 0 to 127) in the form the remap
+// reads; false (rules empty) for a text that is no such list.
+bool ParseRemapRuleText(const std::string& typed, std::string& rules);
+// Asks for the rules of Remap Samples until they read or the user cancels; false when none were given.
+bool AskRemapRules(std::string& rules);
+
 }  // namespace velunor::dispatch

@@ -29,6 +29,7 @@
 #include "formats/soft/halion_tree.h"
 #include "formats/soft/sampletank_params.h"
 #include "roland/fantom_copy.h"
+#include "roland/xv_copy.h"
 #include "translate/driver_output.h"
 #include "translate/drivers.h"
 
@@ -289,9 +290,19 @@ uint8_t TDistributor(CDirectory sourceDir, CDirectory destDir, std::string& tree
           result = dr::kFinished;
           break;
         }
-        if ((sourceDir.FileType == ft::kXv5080 && destDir.FileType == ft::kXv5080) ||
-            destDir.FileType == kMotifVoiceEntry)
-          throw NotSupported{};
+        if (sourceDir.FileType == ft::kXv5080 && destDir.FileType == ft::kXv5080) {
+          // The dragged performance or patch of the source .svd into the destination .svd; the item's tag is
+          // the record's place in the source.
+          const int32_t kind = st.DragFileType == 61 ? 61 : 62;
+          const int64_t record = SelectedItemTag(st.view, itemText);
+          if (record < 1) throw Error(err::kBadFormat, "no XV-5080 record chosen", "TDistributor");
+          readStatus = 2;
+          result = roland::CopyXVObject(RemoveBackslash(sourceDir.Path), RemoveBackslash(destDir.Path), kind, record) == 2
+                       ? dr::kFinished
+                       : dr::kFailed;
+          break;
+        }
+        if (destDir.FileType == kMotifVoiceEntry) throw NotSupported{};
         std::error_code ec;
         if (fs::is_directory(RemoveBackslash(sourcePath), ec)) {
           if (!buildTargets(32, true, true, true)) break;

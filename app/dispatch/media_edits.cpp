@@ -27,6 +27,7 @@
 #include "roland/fantom/fantom_card.h"
 #include "roland/s700/s700_layout.h"
 #include "roland/s700/s700_listing.h"
+#include "roland/s700/s700_write.h"
 
 namespace velunor {
 
@@ -303,6 +304,46 @@ MediaRename RenameS700Object(const CDirectory& group, const CDirectory& item, co
   r.stored = name;
   r.label = RightTrim(name);
   return r;
+}
+
+// A performance or patch of an S-700 hard disk (floppies have no directory to take an entry out of); the
+// object's index in its directory, or -1.
+int64_t S700ObjectIndex(const roland::CRolandDiskLocations& loc, const CDirectory& node, uint8_t kind) {
+  if (loc.DiskType != 1) return -1;
+  const int64_t size = loc.RecordSize(kind), first = loc.RecordLocation(kind, 0);
+  if (size <= 0 || node.FileLoc < first || (node.FileLoc - first) % size != 0) return -1;
+  const int64_t index = (node.FileLoc - first) / size;
+  return index < loc.KindAmount(kind) ? index : -1;
+}
+
+uint8_t S700Kind(const CDirectory& node) {
+  return node.FileType == roland::kS700PerformanceCode ? roland::kKindPerformance : roland::kKindPatch;
+}
+
+// Takes the object's directory entry out, lowers the disk's count of its kind and sets every reference to
+// it in the records of the kind above (volumes to performances, performances to patches) to none. Its
+// partials and samples stay for the objects that share them.
+MediaDelete DeleteS700Object(const CDirectory& node) {
+  BlockEdit edit(DeviceOf(node));
+  roland::CRolandDiskLocations loc;
+  loc.Init(edit.device());
+  const uint8_t kind = S700Kind(node);
+  const int64_t index = S700ObjectIndex(loc, node, kind);
+  if (index < 0) Refuse("no S-700 object record at byte " + std::to_string(node.FileLoc));
+  const int64_t entry = loc.EntryLocation(kind, index);
+  ByteBuffer dir = edit.Read(entry / 512, 1);
+  if (dir[entry % 512 + 16] != kind) Refuse("no S-700 object at byte " + std::to_string(node.FileLoc));
+  for (int64_t i = 0; i < loc.DirLen; ++i) dir[entry % 512 + i] = 0;
+  ByteBuffer block0 = edit.Read(0, 1);
+  const int64_t countAt = kind == roland::kKindPerformance ? 278 : 280;
+  const int64_t count = GetLE(block0, countAt, 2);
+  if (count > 0) PutLE(block0, countAt, count - 1, 2);
+  roland::DeleteRolandObjectOn([&edit](int64_t b, int64_t n) { return edit.Read(b, n); },
+                               [&edit](int64_t b, const ByteBuffer& d) { edit.Stage(b, d); }, kind, int32_t(index));
+  edit.Stage(entry / 512, dir);
+  edit.Stage(0, block0);  // the counts last
+  edit.Commit();
+  return MediaDelete::kDeleted;
 }
 
 // ---- Ensoniq ------------------------------------------------------------------------------------------
@@ -687,6 +728,8 @@ bool NodeIsDeletable(const CDirectory& n) {
     case ft::kAkaiS1000Program:
     case ft::kAkaiS3000Sample:
     case ft::kAkaiS1000Sample:
+    case roland::kS700PerformanceCode:
+    case roland::kS700PatchCode:
     case walk::kEmuE3Bank:
     case walk::kEmuEosBank:
     case walk::kEmuFolder:
@@ -700,6 +743,12 @@ bool NodeIsDeletable(const CDirectory& n) {
 
 MediaDelete DeleteMediaNode(const CDirectory& node) {
   if (!NodeIsDeletable(node) || !MediumIsWritable(DeviceOf(node))) return MediaDelete::kNotDeletable;
+  if (node.FileType == roland::kS700PerformanceCode || node.FileType == roland::kS700PatchCode) {
+    // Only on S-700 hard disks (an S-50 patch carries the same code).
+    roland::CRolandDiskLocations loc;
+    loc.Init(DeviceOf(node));
+    if (S700ObjectIndex(loc, node, S700Kind(node)) < 0) return MediaDelete::kNotDeletable;
+  }
   const std::string name = QuotedLastPart(node);
   std::string what;
   switch (node.FileType) {
@@ -708,6 +757,8 @@ MediaDelete DeleteMediaNode(const CDirectory& node) {
     case ft::kAkaiS1000Program: what = "Akai Program"; break;
     case ft::kAkaiS3000Sample:
     case ft::kAkaiS1000Sample: what = "Akai Sample"; break;
+    case roland::kS700PerformanceCode: what = "Roland Performance"; break;
+    case roland::kS700PatchCode: what = "Roland Patch"; break;
     case walk::kEmuE3Bank:
     case walk::kEmuEosBank: what = "Emu Bank"; break;
     case walk::kEmuFolder: what = "Emu Folder"; break;
@@ -726,6 +777,8 @@ MediaDelete DeleteMediaNode(const CDirectory& node) {
     case ft::kAkaiS1000Program:
     case ft::kAkaiS3000Sample:
     case ft::kAkaiS1000Sample: return DeleteAkaiObjectNode(node);
+    case roland::kS700PerformanceCode:
+    case roland::kS700PatchCode: return DeleteS700Object(node);
     case walk::kEmuE3Bank:
     case walk::kEmuEosBank: return DeleteEmuBankNode(node);
     case walk::kEmuFolder: return DeleteEmuFolderNode(node);

@@ -15,6 +15,7 @@
 #include "dispatch/popup_commands.h"
 #include "dispatch/popup_items.h"
 #include "foundation/error.h"
+#include "foundation/explorer_state.h"
 #include "foundation/filetypes.h"
 #include "foundation/log.h"
 #include "foundation/paths.h"
@@ -64,7 +65,8 @@ dispatch::PopupHost HostFor(MainWindow& window, const std::string& file) {
   return host;
 }
 
-// The explorer's view as the dispatcher reads it: the list's items and the selected node's full path.
+}  // namespace
+
 void FillDispatchView(MainWindow& window) {
   dispatch::ExplorerView view;
   QTreeWidget* list = window.list();
@@ -75,6 +77,8 @@ void FillDispatchView(MainWindow& window) {
   view.selectedNodeFullPath = window.SelectedTreePath();
   dispatch::State().view = std::move(view);
 }
+
+namespace {
 
 // The extension whose conversion row an object of sampler media takes: its family's file form.
 std::string ObjectExtension(const std::string& path) {
@@ -225,6 +229,11 @@ bool AddOwnItemsForNode(MainWindow& window, QMenu& menu, QTreeWidgetItem* node) 
   ExplorerTree& tree = ExplorerTree::Of(window);
   const DirectoryPtr data = tree.GetItem(node);
   if (!data) return false;
+  // The archive and the card keep their "View Fantom" menu while a card is present.
+  QTreeWidgetItem* root = node;
+  while (root->parent()) root = root->parent();
+  if (ExplorerGlobals().FantomCardPresent && (root->text(0) == "Archive" || root->text(0) == kFantomCardRoot))
+    return false;
   const size_t before = menu.actions().size();
   if (IsHostPath(data->Path)) {
     AddOwnItemsForFile(window, menu, RemoveBackslash(data->Path));

@@ -41,6 +41,10 @@ void RemoveOwnItems(QMenu& menu);
 // where the object can be deleted. Null when nothing is offered; the menu deletes itself when closed.
 QMenu* ObjectMenuForListItem(MainWindow& window, QTreeWidgetItem* item);
 
+// Hands the dispatcher the explorer's view before a translation: the list's items (text, icon, tag, whether
+// selected) and the selected node's full path.
+void FillDispatchView(MainWindow& window);
+
 // Sets the file popup's own items and the popup dispatch's window commands for the window.
 void InstallExplorerCommands(MainWindow& window);
 

@@ -888,6 +888,7 @@ void ExplorerTree::DropOnNode(QTreeWidgetItem* dropNode, const std::vector<QTree
     dragged.names.push_back(text);
   }
   const auto mime = MakeExplorerDragData(dragged);
+  FillDispatchView(window_);
   const dispatch::DropOutcome outcome = TranslateExplorerDrop(*mime, *source, *target);
   if (outcome.addLazyChild && dropNode->childCount() == 0) {
     auto* mark = new QTreeWidgetItem(dropNode);
@@ -915,6 +916,7 @@ void ExplorerTree::DoubleClickItem(QTreeWidgetItem* item) {
       IconToFileType(item->data(0, CExplorer::kImageRole).toInt(), node->data(0, CExplorer::kImageRole).toInt(), text);
   dispatch::State().TargetTypesKept = false;
   if (GetOptionBool("DblClickTranslates", false)) {
+    FillDispatchView(window_);
     dispatch::TranslateDoubleClick(*source, pressed, text);
     return;
   }

@@ -6,16 +6,20 @@
 #include <QPointer>
 #include <QTreeWidget>
 #include <QTreeWidgetItem>
+#include <filesystem>
 
 #include "devices/blocks.h"
 #include "devices/detect.h"
 #include "devices/diskcopy.h"
 #include "devices/format.h"
 #include "dispatch/akai_commands.h"
+#include "dispatch/bulk.h"
 #include "dispatch/device_report.h"
 #include "dispatch/media_commands.h"
+#include "dispatch/popup_commands.h"
 #include "formats/emu/emu_bulk.h"
 #include "formats/emu/emu_repair.h"
+#include "formats/giga/gigedit.h"
 #include "foundation/folderpaths.h"
 #include "foundation/log.h"
 #include "foundation/paths.h"
@@ -102,7 +106,33 @@ void MediaMenus::BuildPopups() {
     if (!path.empty() && emu::BulkTranslateEmu(path, "", emu::kBulkList) == 2)
       Ask("Finished logging Emu Drive.", kOKOnly | kInformation);
   });
-  on(disk_, "mnuEmuDiskFixer", [this] { RepairEmuNode(); });
+  // "&Emu DiskFixer": the repair from scratch and the automatic repair of the node's disk.
+  for (QAction* a : disk_->actions())
+    if (a->objectName() == "mnuEmuDiskFixer") {
+      auto* fixer = new QMenu(a->text(), disk_);
+      QAction* scratch = fixer->addAction("&Repair From Scratch...");
+      scratch->setObjectName("mnuEmuDiskFixerScratch");
+      connect(scratch, &QAction::triggered, this, [this] { RepairEmuNode(true); });
+      QAction* autoFix = fixer->addAction("&Auto-Detect...");
+      autoFix->setObjectName("mnuEmuDiskFixerAuto");
+      connect(autoFix, &QAction::triggered, this, [this] { RepairEmuNode(false); });
+      a->setMenu(fixer);
+    }
+  // "&Convert to...": the Giga clean-up of the node's .gig files.
+  for (QAction* a : disk_->actions())
+    if (a->objectName() == "mnuConvert") {
+      auto* convert = new QMenu(a->text(), disk_);
+      QAction* cut = convert->addAction("&Cut 9 and Rename");
+      cut->setObjectName("mnuCut9");
+      connect(cut, &QAction::triggered, this, [this] { CutNineAndRename(); });
+      a->setMenu(convert);
+    }
+  // The Giga and sample tools of the node's folder or file.
+  for (const char* name : {"mnuGigaIntegrity", "mnuInsertGiga", "mnuDecompressGiga", "mnuGigaFileTuneAdjust",
+                           "mnuGigaFileNameAdjust", "mnuGigaFileNameARTFile", "mnuFixReferences", "mnuAddAfterLoopData",
+                           "mnuPitchAdjust", "mnuSampleTools_Normalize", "mnuSampleTools_Invert",
+                           "mnuSampleTools_Emphasize", "mnuSampleTools_DeEmphasize"})
+    on(disk_, name, [this, name] { RunNodeTool(name); });
   on(file_, "mnuProperties", [this] {
     QTreeWidget* list = window_.list();
     const QList<QTreeWidgetItem*> sel = list->selectedItems();
@@ -138,6 +168,14 @@ void MediaMenus::BuildTools() {
   readMenu_->menuAction()->setObjectName("mnuSReadSectors");
   writeMenu_ = raw->addMenu("&Write Sectors");
   writeMenu_->menuAction()->setObjectName("mnuSWriteSectors");
+  QMenu* fixer = tools_->addMenu("&Emu DiskFixer");
+  fixer->menuAction()->setObjectName("mnuEmuDiskFixerMAIN");
+  QAction* scratch = fixer->addAction("&Repair From Scratch...");
+  scratch->setObjectName("mnuEmuDiskFixerScratchMAIN");
+  connect(scratch, &QAction::triggered, this, [this] { RepairEmuImage(true); });
+  QAction* autoFix = fixer->addAction("&Auto-Detect...");
+  autoFix->setObjectName("mnuEmuDiskFixerAutoMAIN");
+  connect(autoFix, &QAction::triggered, this, [this] { RepairEmuImage(false); });
   QAction* rebuild = tools_->addAction("&Rebuild Akai Drive");
   rebuild->setObjectName("mnuRebuildAkaiDrive");
   connect(rebuild, &QAction::triggered, this, [this] {
@@ -208,6 +246,11 @@ void MediaMenus::PopupDiskOptions(QTreeWidgetItem* node, const QPoint& globalPos
   const bool wanted = SetupMenu(node);
   // The program's own commands for the node's file, folder or sampler object.
   const bool own = AddOwnItemsForNode(window_, *disk_, node);
+  if (!wanted && own) {
+    // A node of the PC: its own commands and the Giga clean-up only.
+    for (QAction* a : disk_->actions())
+      if (!a->objectName().startsWith("popup")) a->setVisible(a->objectName() == "mnuConvert");
+  }
   if (wanted || own) disk_->popup(globalPos);
 }
 
@@ -358,11 +401,65 @@ void MediaMenus::FormatNode() {
   if (!path.empty()) FormatDevice(path);
 }
 
-void MediaMenus::RepairEmuNode() {
+void MediaMenus::RepairEmuNode(bool fromScratch) {
   QTreeWidgetItem* node = PopupNode();
   std::string path = NodeTag(node);
+  if (path.empty())
+    if (const DirectoryPtr data = ExplorerTree::Of(window_).GetItem(node)) path = GetDevicePart(data->Path);
   while (!path.empty() && path.back() == '\\') path.pop_back();
-  if (!path.empty() && emu::AutoRepairEmuDisk(path) == 2) Refresh();
+  if (path.empty()) return;
+  const int32_t done = fromScratch ? emu::RepairEmuDiskFromScratch(path) : emu::AutoRepairEmuDisk(path);
+  if (done == 2) Refresh();
+}
+
+void MediaMenus::RepairEmuImage(bool fromScratch) {
+  FileDialogRequest request;
+  request.fileName = "*.img;*.nrg;*.iso";
+  request.filter = "Virtual Drives|*.img;*.nrg;*.iso|All Files (*.*)|*.*";
+  const std::string file = CurrentPrompter().ChooseFile(request);
+  if (file.empty()) return;
+  const std::string image = "{" + file + "}";
+  const int32_t done = fromScratch ? emu::RepairEmuDiskFromScratch(image) : emu::AutoRepairEmuDisk(image);
+  if (done == 2) Refresh();
+}
+
+std::string MediaMenus::NodeFolder() const {
+  QTreeWidgetItem* node = PopupNode();
+  if (!node) return {};
+  std::string path = GetFolderFromTreePath(ExplorerTree::Of(window_).explorer().FullPath(node).toStdString());
+  if (path.empty())
+    if (const DirectoryPtr data = ExplorerTree::Of(window_).GetItem(node); data && IsHostPath(data->Path))
+      path = data->Path;
+  return RemoveBackslash(path);
+}
+
+void MediaMenus::CutNineAndRename() {
+  const std::string path = NodeFolder();
+  if (path.empty()) return;
+  if (Ask("This operation removes the first 9 samples of every wavesample in this .gig file and adjusts loop points "
+          "accordingly, and changes the Sample names to be DOS-compliant. Do you want to continue?",
+          kOKCancel | kQuestion) != kOK)
+    return;
+  std::vector<std::string> files;
+  std::error_code ec;
+  if (std::filesystem::is_directory(path, ec)) {
+    bool single = false;
+    dispatch::CollectBulkFiles(path, {".gig"}, files, single);
+  } else {
+    files.push_back(path);
+  }
+  for (const std::string& f : files) {
+    const giga::GigaEditResult r = giga::CutNineAndRenameGiga(f);
+    if (!r.message.empty()) WriteLog("Cut 9 and Rename of " + f + ": " + r.message);
+    if (r.cancelled) break;
+  }
+  Ask("Finished cutting!", kOKOnly);
+}
+
+void MediaMenus::RunNodeTool(const std::string& name) {
+  const dispatch::MenuCommand* command = dispatch::FindMenuCommand(name + "_Click");
+  const std::string path = NodeFolder();
+  if (command && !path.empty()) dispatch::RunMenuCommand(*command, {path});
 }
 
 void MediaMenus::FormatDevice(std::string path) {

@@ -53,7 +53,10 @@ class MediaMenus : public QObject {
   void CreateDirectory();
   void CreateVirtualDriveFromNode();
   void WriteVirtualDriveToNode();
-  void RepairEmuNode();  // the E-mu disk fixer on the popup's node
+  void RepairEmuNode(bool fromScratch);   // the E-mu disk fixer on the popup's node
+  void RepairEmuImage(bool fromScratch);  // ... on an image file the user picks (the Tools menu)
+  void CutNineAndRename();                // the Giga clean-up of the node's .gig files
+  void RunNodeTool(const std::string& command);  // a Giga or sample tool over the node's folder or file
   void FormatNode();
   void RegisterSingle();
   void SearchAndRegister();
@@ -68,6 +71,7 @@ class MediaMenus : public QObject {
   void FormatDevice(std::string path);
   void RunAkai(const char* command);
   QTreeWidgetItem* PopupNode() const;
+  std::string NodeFolder() const;  // the folder or file of the popup's node ("" when it has none)
 
   MainWindow& window_;
   QMenu* disk_ = nullptr;

@@ -318,6 +318,34 @@ TEST_F(MediaEdits, S700NamesKeepTheirCategoryPrefix) {
   }
 }
 
+TEST_F(MediaEdits, S700PatchDeleteTakesOutItsEntryAndThePerformancesReferences) {
+  const fs::path img = dir / "s700.img";
+  s700test::Disk d = s700test::BlankDisk(img);
+  s700test::OnePatchTwoPartials(d, d.FirstFreeUnit());
+  d.AddPerformance(0, "ID0:PERF", {0});
+  d.Save(img);
+  const auto before = testsupport::ReadBytes(img);
+  const int patches = Word(before, 280);
+  ASSERT_GE(patches, 1);
+  const auto no = Probe({"delete", img.string(), "Patches\\ID0:PATCH ONE"});
+  ASSERT_EQ(no.exitCode, 0) << no.err;
+  EXPECT_EQ(no.out, "declined\n");
+  EXPECT_EQ(testsupport::ReadBytes(img), before);
+
+  const auto yes = Probe({"delete", img.string(), "Patches\\ID0:PATCH ONE", "--yes"});
+  ASSERT_EQ(yes.exitCode, 0) << yes.err;
+  EXPECT_EQ(Row(List(img.string(), "Patches"), "ID0:PATCH ONE"), nullptr);
+  const auto after = testsupport::ReadBytes(img);
+  // The directory entry is free, the disk counts one patch less, and the performance's first part names no
+  // patch (-1); the performance itself stays.
+  EXPECT_NE(after[size_t(s700test::kPatDir) + 16], 'B');
+  EXPECT_EQ(Word(after, 280), patches - 1);
+  EXPECT_EQ(Word(after, size_t(s700test::kPrfRec) + 256), 0xFFFF);
+  EXPECT_NE(Row(List(img.string(), "Performances"), "ID0:PERF"), nullptr);
+  // Its samples stay for the objects that share them.
+  EXPECT_EQ(after[size_t(s700test::kSmpDir) + 16], 'D');
+}
+
 // ---- Names inside files -------------------------------------------------------------------------------
 
 std::vector<uint8_t> Le32(uint32_t v) { return {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)}; }

@@ -65,12 +65,63 @@ TEST(SampleToolJobs, RemapWithoutRulesEndsAtOnce) {
   testsupport::TempDir dir;
   const fs::path patch = dir / "keys.sxt";
   testsupport::WriteText(patch, std::string("FORM\0\0\0\x04PTCH", 12));
+  // The rules question cancelled, or answered with nothing.
+  for (const std::optional<std::string>& answer : {std::optional<std::string>(), std::optional<std::string>("  ")}) {
+    ScriptedPrompter script;
+    script.ExpectInput("from=to pairs", answer);
+    ScopedPrompter scope(script);
+    std::vector<std::string> list{patch.string()};
+    EXPECT_EQ(RunFileListJob(kToolRemapSamples, list), 2);
+    EXPECT_TRUE(list.empty());
+    EXPECT_EQ(script.remaining(), 0u);
+    EXPECT_EQ(testsupport::ReadBytes(patch).size(), 12u);
+  }
+}
+
+TEST(SampleToolJobs, RemapRulesAreTypedAsKeyPairs) {
+  struct Case {
+    const char* typed;
+    bool ok;
+    std::string rules;
+  } cases[] = {
+      {"36=48", true, std::string("36\0" "48\0 ", 7)},
+      {"36=48 , 37:49", true, std::string("36\0" "48\0 " "37\0" "49\0 ", 14)},
+      {"0=127", true, std::string("0\0" "127\0 ", 7)},
+      {"36=128", false, ""},
+      {"36", false, ""},
+      {"=48", false, ""},
+      {"a=b", false, ""},
+      {"", false, ""},
+  };
+  for (const Case& c : cases) {
+    std::string rules = "old";
+    EXPECT_EQ(ParseRemapRuleText(c.typed, rules), c.ok) << c.typed;
+    EXPECT_EQ(rules, c.rules) << c.typed;
+  }
+  // Through the job: a patch of one zone over keys 36..47; a bad text is asked again, then 40=52 moves it.
+  testsupport::ScopedHome home;
+  testsupport::TempDir dir;
+  std::vector<uint8_t> v = {'F', 'O', 'R', 'M', 0, 0, 0, 0, 'P', 'T', 'C', 'H', 'C', 'A', 'T', ' ', 0, 0, 0, 0};
+  const size_t body = v.size(), size = 31 + 241 + 1 - 8;
+  v.resize(body + 8 + size, 0);
+  std::copy_n("BODY", 4, v.begin() + body);
+  v[body + 7] = static_cast<uint8_t>(size);
+  v[body + 30] = 1;
+  v[body + 31 + 1] = 36, v[body + 31 + 2] = 47;
+  testsupport::WriteBytes(dir / "keys.sxt", v);
   ScriptedPrompter script;
+  script.ExpectInput("from=to pairs", "40-52")
+      .ExpectMessage("is not a list of from=to key pairs", kOK)
+      .ExpectInput("from=to pairs", "40=52")
+      .ExpectMessage("Finished remapping samples.", kOK);
   ScopedPrompter scope(script);
-  std::vector<std::string> list{patch.string()};
+  std::vector<std::string> list{(dir / "keys.sxt").string()};
   EXPECT_EQ(RunFileListJob(kToolRemapSamples, list), 2);
-  EXPECT_TRUE(list.empty());
-  EXPECT_EQ(testsupport::ReadBytes(patch).size(), 12u);
+  EXPECT_EQ(script.remaining(), 0u);
+  const auto after = testsupport::ReadBytes(dir / "keys.sxt");
+  ASSERT_EQ(after.size(), v.size());
+  EXPECT_EQ(after[body + 31 + 1], 48);
+  EXPECT_EQ(after[body + 31 + 2], 59);
 }
 
 TEST(SampleToolJobs, PitchTargetRateIsAskedOnceAndCheckedBeforeAnythingIsDone) {

@@ -1,6 +1,7 @@
 // Whole S-700 disks translated object by object, and the performance reduction the drivers use.
 #include <gtest/gtest.h>
 
+#include "foundation/error.h"
 #include "foundation/prompts.h"
 #include "foundation/settings.h"
 #include "roland/s700/s700_disk.h"
@@ -108,6 +109,37 @@ TEST_F(S700DiskWalk, AVolumeInTheSecondHalfOfItsBlockIsTheOneTranslated) {
   EXPECT_FALSE(fs::exists(fs::path(dest) / "ID0_EVEN VOLUME"));
   EXPECT_TRUE(fs::exists(fs::path(dest) / "ID0_ODD VOLUME" / "ID0_PERF" / "SAMPLE A.wav"))
       << testsupport::Run({"ls", "-R", dest}).out;
+}
+
+TEST(S700DiskErrors, AnErrorInOneObjectAsksWhetherToGoOn) {
+  testsupport::ScopedHome home;
+  testsupport::TempDir dir;
+  const fs::path img = dir.path() / "disk.img";
+  Disk d = s700test::BlankDisk(img);
+  const int u = d.FirstFreeUnit();
+  s700test::OnePatchTwoPartials(d, u);
+  d.AddPatch(1, "ID0:SECOND", std::vector<int>(88, 0));
+  d.Put16(s700test::kPatDir + 32 + 30, 2);
+  d.Save(img);
+  // The first patch's translation fails with an error; the walk asks, and Yes goes on with the next patch.
+  std::vector<std::string> seen;
+  RolandDiskTranslator() = [&](ByteBuffer& image, std::string&, int32_t, RolandExtractRun&) -> int32_t {
+    seen.push_back(GetRolandName(image, 0));
+    if (seen.size() == 1) throw Error(err::kBadFormat, "broken patch", "test");
+    return 2;
+  };
+  for (const bool goOn : {true, false}) {
+    seen.clear();
+    ScriptedPrompter p;
+    p.ExpectMessage("An error occurred. Do you want to continue translating?", goOn ? kYes : kNo);
+    ScopedPrompter scope(p);
+    std::string dest = (dir.path() / (goOn ? "on" : "off")).string();
+    fs::create_directories(dest);
+    EXPECT_EQ(RolandReCur("{" + img.string() + "}", dest, kS700PatchesFolder, 305), goOn ? 2 : 1);
+    EXPECT_EQ(seen.size(), goOn ? 2u : 1u);
+    EXPECT_EQ(p.remaining(), 0u);
+  }
+  RolandDiskTranslator() = nullptr;
 }
 
 }  // namespace

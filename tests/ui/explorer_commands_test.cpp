@@ -228,6 +228,48 @@ TEST_F(ExplorerCommandsTest, ImageNodeMenuHoldsItsDiskCommandsAndConvertAs) {
   w.close();
 }
 
+TEST_F(ExplorerCommandsTest, FolderNodeMenuHoldsItsOwnItemsAndCutNineOnly) {
+  const fs::path folder = dir_.path() / "gigs";
+  fs::create_directories(folder);
+  const std::string img = MakeAkaiDisk();
+  InstallMediaWalks();
+  MainWindow w;
+  ASSERT_TRUE(w.Load(options_));
+  w.show();
+  ui::MediaMenus* menus = ui::MediaMenus::Of(w);
+  ASSERT_NE(menus, nullptr);
+  // A disk image's menu first, so that the disk items were shown once.
+  QTreeWidgetItem* image = ImageNode(w, img);
+  ASSERT_NE(image, nullptr);
+  menus->PopupDiskOptions(image, QPoint(10, 10));
+  menus->diskOptions()->close();
+  QTreeWidgetItem* node = ShowFolder(w, folder);
+  menus->PopupDiskOptions(node, QPoint(10, 10));
+  QMenu* disk = menus->diskOptions();
+  const QStringList shown = Captions(disk);
+  EXPECT_TRUE(shown.contains("Program Tools")) << shown.join("|").toStdString();
+  EXPECT_TRUE(shown.contains("&Convert As..."));
+  EXPECT_FALSE(shown.contains("&Format")) << shown.join("|").toStdString();
+  EXPECT_FALSE(shown.contains("&Properties..."));
+  ASSERT_TRUE(shown.contains("&Convert to..."));
+  disk->close();
+  // Cut 9 and Rename over a folder without .gig files: the question, then the end message.
+  QAction* cut = disk->findChild<QAction*>("mnuCut9");
+  ASSERT_NE(cut, nullptr);
+  prompter_.ExpectMessage("removes the first 9 samples", kOK).ExpectMessage("Finished cutting!", kOK);
+  cut->trigger();
+  EXPECT_EQ(prompter_.remaining(), 0u);
+  // The E-mu disk fixer: on the disk menu and, with an image chosen by file dialog, in the Tools menu.
+  EXPECT_NE(disk->findChild<QAction*>("mnuEmuDiskFixerScratch"), nullptr);
+  EXPECT_NE(disk->findChild<QAction*>("mnuEmuDiskFixerAuto"), nullptr);
+  QAction* fromTools = w.findChild<QAction*>("mnuEmuDiskFixerAutoMAIN");
+  ASSERT_NE(fromTools, nullptr);
+  prompter_.ExpectFile("", std::nullopt);  // cancelled: nothing is repaired
+  fromTools->trigger();
+  EXPECT_EQ(prompter_.remaining(), 0u);
+  w.close();
+}
+
 TEST_F(ExplorerCommandsTest, DoubleClickOpensAFolderAndFileTranslateTranslatesTheSelectedInstrument) {
   const fs::path folder = dir_.path() / "lib";
   fs::create_directories(folder / "Drums");

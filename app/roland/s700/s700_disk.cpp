@@ -166,6 +166,18 @@ struct ArchiveBatch {
   FantomArchiveRun saved;
 };
 
+namespace {
+
+// An error in one object's step of a disk translation: logged, and the user decides whether the walk goes on
+// with the next object.
+bool ContinueAfterError(const Error& e) {
+  WriteLog("RolandReCur Error " + std::to_string(e.number()) + "; Last Error: " + std::to_string(e.systemError()) +
+           "; Description: " + e.description());
+  return AskContinue("An error occurred. Do you want to continue translating?");
+}
+
+}  // namespace
+
 int32_t RolandReCur(const std::string& devicePath, std::string& dest, int32_t sourceKind, int32_t target) {
   StatusWindow status;
   const ArchiveBatch batch(IsFantomCode(target));
@@ -188,7 +200,7 @@ int32_t RolandReCur(const std::string& devicePath, std::string& dest, int32_t so
       const int64_t e = static_cast<int64_t>(loc.DirLen) * i;
       return loc.DiskType == 1 ? dir[e + 16] == kKindSample : dir[e] != 0;
     };
-    for (int32_t i = 0; i < loc.SMP_AMT; ++i) {
+    for (int32_t i = 0; i < loc.SMP_AMT; ++i) try {
       if (done[static_cast<size_t>(i)] || !present(i)) continue;
       done[static_cast<size_t>(i)] = true;
       ByteBuffer image;
@@ -223,6 +235,8 @@ int32_t RolandReCur(const std::string& devicePath, std::string& dest, int32_t so
           !AskContinue("Do you want to continue translating this Roland disk?"))
         return 1;
       if (CheckCancelPressed()) return 1;
+    } catch (const Error& e) {
+      if (!ContinueAfterError(e)) return 1;
     }
     return 2;
   }
@@ -233,7 +247,7 @@ int32_t RolandReCur(const std::string& devicePath, std::string& dest, int32_t so
     return read(at / kBlockSize, 1).Slice(at % kBlockSize, loc.DirLen);
   };
   if (!patchesOnly) {
-    for (int32_t k = 0; k < loc.PRF_AMT; ++k) {
+    for (int32_t k = 0; k < loc.PRF_AMT; ++k) try {
       const ByteBuffer e = entryOf(kKindPerformance, k);
       if (loc.DiskType == 1 ? e[16] != kKindPerformance : e[0] == 0) continue;
       const std::string name = GetRolandName(e, 0);
@@ -261,10 +275,12 @@ int32_t RolandReCur(const std::string& devicePath, std::string& dest, int32_t so
       if (t == 4) t = TranslateImage(image, d, target, run);  // a new archive was begun: once more there
       if (t != 2 && !AskContinue("Do you want to continue translating this Roland disk?")) return 1;
       if (CheckCancelPressed()) return 1;
+    } catch (const Error& err) {
+      if (!ContinueAfterError(err)) return 1;
     }
   }
   if (sourceKind == kS700PerformancesFolder) return 2;
-  for (int32_t j = 0; j < loc.PAT_AMT; ++j) {
+  for (int32_t j = 0; j < loc.PAT_AMT; ++j) try {
     if (used[static_cast<size_t>(j)]) continue;
     const ByteBuffer e = entryOf(kKindPatch, j);
     if (loc.DiskType == 1 ? e[16] != kKindPatch : e[0] == 0) continue;
@@ -286,6 +302,8 @@ int32_t RolandReCur(const std::string& devicePath, std::string& dest, int32_t so
     if (t == 4) t = TranslateImage(image, d, target, run);
     if (t != 2 && !AskContinue("Do you want to continue translating this Roland disk?")) return 1;
     if (CheckCancelPressed()) return 1;
+  } catch (const Error& err) {
+    if (!ContinueAfterError(err)) return 1;
   }
   return 2;
 }

@@ -290,9 +290,6 @@ int32_t BuildTargetSampleName(std::string& path, std::string& name, const std::s
 
 std::string FantomSampleName(int32_t n) { return "smpl" + ZeroPad(n, 4); }
 
-namespace {
-
-// The number NNNN of a Fantom sample file name smplNNNN.wav or smplNNNN.aif (any case); 0 for another name.
 int32_t FantomSampleFileNumber(const std::string& name) {
   if (name.size() != 12) return 0;
   const std::string lower = LowerAscii(name);
@@ -301,6 +298,8 @@ int32_t FantomSampleFileNumber(const std::string& name) {
   if (!std::all_of(lower.begin() + 4, lower.begin() + 8, [](char c) { return c >= '0' && c <= '9'; })) return 0;
   return std::stoi(lower.substr(4, 4));
 }
+
+namespace {
 
 // True when a sample file of one of the numbers from..to of the folder exists (one look-up a number: the
 // writers of a run make .wav files).

@@ -147,6 +147,8 @@ int32_t BuildTargetSampleName(std::string& path, std::string& name, const std::s
 
 // The Fantom's name of sample number n: "smplNNNN" (no extension).
 std::string FantomSampleName(int32_t n);
+// The number NNNN of a Fantom sample file name smplNNNN.wav or smplNNNN.aif (any case); 0 for another name.
+int32_t FantomSampleFileNumber(const std::string& name);
 
 // For option code 10 the highest Fantom sample number in use in the folder: that of any of its sample
 // files (smplNNNN.wav or .aif, a stereo file holding the next number too), or one that the folder's .svd

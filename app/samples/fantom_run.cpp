@@ -17,6 +17,7 @@
 #include "foundation/log.h"
 #include "foundation/paths.h"
 #include "foundation/text.h"
+#include "samples/extract.h"
 #include "samples/services.h"
 
 namespace velunor {
@@ -47,14 +48,7 @@ std::string FolderKey(const fs::path& folder) {
 }
 
 // The number of a Fantom sample file name (smplNNNN.wav or .aif, any case), 0 for another name.
-int SampleNumberOf(const std::string& name) {
-  if (name.size() != 12) return 0;
-  const std::string lower = LowerAscii(name);
-  if (lower.compare(0, 4, "smpl") != 0 || (lower.compare(8, 4, ".wav") != 0 && lower.compare(8, 4, ".aif") != 0))
-    return 0;
-  if (!std::all_of(lower.begin() + 4, lower.begin() + 8, [](char c) { return c >= '0' && c <= '9'; })) return 0;
-  return std::stoi(lower.substr(4, 4));
-}
+int SampleNumberOf(const std::string& name) { return FantomSampleFileNumber(name); }
 
 // The process id of a list name ".velunor-run-PID", 0 for another name.
 pid_t ListOwner(const std::string& name) {

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <map>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -83,17 +84,19 @@ Fields JsonLine(const std::string& line) {
 struct Expect {
   std::string name;  // as the extraction names it
   int frames, rate, root, loopStart, loopEnd;  // loopEnd -1: no loop
-  int lowKey;                                  // the .gig region's low key
   int cents;  // the zone's tuning beyond the root (folded into the .gig unity note and fine tune)
   // False for a back-and-forth loop: extraction and .gig write it out forward (the loop and its mirror), the
   // XV-5080 and the card keep the sampler's loop, so the PCM and the loop differ by road.
   bool samePcm = true;
+  int zoneRoot = -1;  // the root the zones play it at, when a zone names its own (-1: root)
 };
 
 struct Case {
   std::string label;
   std::vector<std::string> build;  // make_roads.py command and its arguments; the source path goes second
   std::string file;
+  int regions;     // of the .gig instrument: one per zone of the source
+  bool prefixed;   // the source file is saved behind a 512-byte prefix
   std::vector<Expect> samples;
 };
 
@@ -107,7 +110,10 @@ class SampleRoads : public ::testing::TestWithParam<Case> {
     std::vector<std::string> args = c.build;
     args.insert(args.begin() + 1, src.string());
     md5 = SourceMd5(Roads(args));
-    return src;
+    if (!c.prefixed) return src;
+    const fs::path saved = dir_ / ("saved" + src.extension().string());
+    Roads({"prefix", src.string(), saved.string(), "SAVED BANK"});
+    return saved;
   }
 };
 
@@ -153,27 +159,37 @@ TEST_P(SampleRoads, EveryRoadCarriesTheSameSample) {
   const RunResult verify = testsupport::Run({"gigdump", "--verify", gig[0].string()});
   EXPECT_EQ(verify.exitCode, 0) << verify.out << verify.err;
   ASSERT_FALSE(std::string(VELUNOR_GIG_READBACK).empty()) << "gig_readback (libgig) is needed";
-  std::map<int, Fields> poolSamples;
-  std::map<int, Fields> regions;  // by low key
+  std::map<std::string, Fields> poolSamples;      // by name
+  std::map<std::string, Fields> dimRegionOf;      // the first dimension region that plays the named sample
+  std::set<std::string> regionIds;
   {
+    std::map<std::string, std::string> nameOf;  // pool index -> name
+    std::vector<Fields> dims;
     std::istringstream in(testsupport::Run({VELUNOR_GIG_READBACK, gig[0].string()}).out);
     for (std::string line; std::getline(in, line);) {
       const Fields f = JsonLine(line);
-      if (f.count("region") && f.at("dimregion") == "0") regions[std::stoi(f.at("lo"))] = f;
-      else if (f.count("sample") && !f.count("instrument")) poolSamples[std::stoi(f.at("sample"))] = f;
+      if (f.count("region")) {
+        dims.push_back(f);
+        regionIds.insert(f.at("instrument") + "/" + f.at("region"));
+      } else if (f.count("sample") && !f.count("instrument")) {
+        nameOf[f.at("sample")] = f.at("name");
+        poolSamples[f.at("name")] = f;
+      }
     }
+    for (const Fields& d : dims)
+      if (nameOf.count(d.at("sample"))) dimRegionOf.emplace(nameOf.at(d.at("sample")), d);
   }
-  EXPECT_EQ(regions.size(), c.samples.size());
+  EXPECT_EQ(static_cast<int>(regionIds.size()), c.regions);
   for (const Expect& e : c.samples) {
     SCOPED_TRACE(c.label + " gig " + e.name);
-    ASSERT_TRUE(regions.count(e.lowKey));
-    const Fields& r = regions.at(e.lowKey);
-    const Fields& s = poolSamples[std::stoi(r.at("sample"))];
-    EXPECT_EQ(s.at("name"), e.name);
+    ASSERT_TRUE(poolSamples.count(e.name) && dimRegionOf.count(e.name));
+    const Fields& r = dimRegionOf.at(e.name);
+    const Fields& s = poolSamples.at(e.name);
     EXPECT_EQ(Int(s, "frames"), e.frames);
     EXPECT_EQ(Int(s, "rate"), e.rate);
     // Unity note and fine tune together give the sample's pitch: root less the zone's tuning.
-    EXPECT_EQ(100 * Int(r, "unity") - Int(r, "fine"), 100 * e.root - e.cents);
+    const int zoneRoot = e.zoneRoot < 0 ? e.root : e.zoneRoot;
+    EXPECT_EQ(100 * Int(r, "unity") - Int(r, "fine"), 100 * zoneRoot - e.cents);
     if (e.loopEnd < 0) {
       EXPECT_EQ(Int(r, "loops"), 0);
     } else {
@@ -227,7 +243,7 @@ TEST_P(SampleRoads, EveryRoadCarriesTheSameSample) {
     const int rate = Int(w, "rate");
     if (e.cents == 0) {
       EXPECT_EQ(rate, e.rate);
-      EXPECT_EQ(Int(w, "rlnd.root"), e.root);
+      EXPECT_EQ(Int(w, "rlnd.root"), e.zoneRoot < 0 ? e.root : e.zoneRoot);
     }
     if (e.loopEnd >= 0) {
       const auto at44 = [&](int frames) { return static_cast<int>(int64_t{frames} * 44100 / rate); };
@@ -240,26 +256,40 @@ TEST_P(SampleRoads, EveryRoadCarriesTheSameSample) {
 // Akai: the loop end moves down to the sampler's block, 64 words on the S1000 (4400 -> 4352, start = end -
 // length; 4000 -> 3968, whose length 3990 then reaches past the start: start 0), 16 on the S3000 (both stay).
 // ROOTED's keygroup tune -64 and zone tune +256 (1/256 semitone) are -25 and +100 cents.
-const std::vector<Expect> kAkaiS1000{{"LOOPED", 5000, 44100, 60, 52, 4352, 25, 0},
-                                     {"ROOTED", 4600, 22050, 48, 0, 3968, 26, 75},
-                                     {"ZERO ROOT", 3000, 44100, 0, 0, -1, 27, 0}};
-const std::vector<Expect> kAkaiS3000{{"LOOPED", 5000, 44100, 60, 100, 4400, 25, 0},
-                                     {"ROOTED", 4600, 22050, 48, 10, 4000, 26, 75},
-                                     {"ZERO ROOT", 3000, 44100, 0, 0, -1, 27, 0}};
+const std::vector<Expect> kAkaiS1000{{"LOOPED", 5000, 44100, 60, 52, 4352, 0},
+                                     {"ROOTED", 4600, 22050, 48, 0, 3968, 75},
+                                     {"ZERO ROOT", 3000, 44100, 0, 0, -1, 0}};
+const std::vector<Expect> kAkaiS3000{{"LOOPED", 5000, 44100, 60, 100, 4400, 0},
+                                     {"ROOTED", 4600, 22050, 48, 10, 4000, 75},
+                                     {"ZERO ROOT", 3000, 44100, 0, 0, -1, 0}};
+// E-mu: EOS samples tuned -8 semitones play at root 68 (the zones' root 60 + 8); the ESi samples, tuned -2,
+// at 62, and High Mono's zone names root 72 (74 with the tuning). Both banks read alike with their prefix.
+const std::vector<Expect> kEos{{"Mono Loop", 300, 44100, 68, 20, 250, 0},
+                               {"Loop At Zero", 100, 44100, 68, 0, 90, 0},
+                               {"Filler", 15000, 44100, 68, 0, 14000, 0}};
+const std::vector<Expect> kEsi{{"Low Tone", 400, 22050, 62, 10, 300, 0},
+                               {"High Mono", 800, 22050, 62, 0, 700, 0, true, 74}};
 
 INSTANTIATE_TEST_SUITE_P(
     Sources, SampleRoads,
-    ::testing::Values(Case{"akai-s1000", {"akai", "s1000"}, "roads.ak1", kAkaiS1000},
-                      Case{"akai-s3000", {"akai", "s3000"}, "roads.ak3", kAkaiS3000},
+    ::testing::Values(Case{"akai-s1000", {"akai", "s1000"}, "roads.ak1", 3, false, kAkaiS1000},
+                      Case{"akai-s3000", {"akai", "s3000"}, "roads.ak3", 3, false, kAkaiS3000},
+                      Case{"eos", {"eos"}, "roads.eos", 3, false, kEos},
+                      Case{"eos-prefixed", {"eos"}, "roads.eos", 3, true, kEos},
+                      // One velocity-split zone pair: one region.
+                      Case{"esi", {"esi"}, "roads.esi", 1, false, kEsi},
+                      Case{"esi-prefixed", {"esi"}, "roads.esi", 1, true, kEsi},
                       // Ensoniq: a loop ending on the last frame, a wavesample without a name (the instrument's
                       // name and its number), a back-and-forth loop written out forward (1000..1100 and its
                       // mirror: 1,202 frames, loop 1000..1199).
                       Case{"ensoniq",
                            {"ensoniq"},
                            "roads.efe",
-                           {{"FWD", 6000, 22300, 60, 1000, 5999, 21, 0},
-                            {"ROADS 2", 3000, 22300, 60, 200, 2199, 51, 0},
-                            {"BIDI", 1202, 22300, 60, 1000, 1199, 81, 0, false}}}),
+                           3,
+                           false,
+                           {{"FWD", 6000, 22300, 60, 1000, 5999, 0},
+                            {"ROADS 2", 3000, 22300, 60, 200, 2199, 0},
+                            {"BIDI", 1202, 22300, 60, 1000, 1199, 0, false}}}),
     [](const ::testing::TestParamInfo<Case>& info) {
       std::string n = info.param.label;
       for (char& ch : n)

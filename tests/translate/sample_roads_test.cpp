@@ -270,6 +270,13 @@ const std::vector<Expect> kEos{{"Mono Loop", 300, 44100, 68, 20, 250, 0},
 const std::vector<Expect> kEsi{{"Low Tone", 400, 22050, 62, 10, 300, 0},
                                {"High Mono", 800, 22050, 62, 0, 700, 0, true, 74}};
 
+// Ensoniq: a loop ending on the last frame, a wavesample without a name (the instrument's name and its
+// number), a back-and-forth loop written out forward (1000..1100 and its mirror: 1,202 frames, loop
+// 1000..1199). Rate code 28 is 22.3 kHz.
+const std::vector<Expect> kEnsoniq{{"FWD", 6000, 22300, 60, 1000, 5999, 0},
+                                   {"ROADS 2", 3000, 22300, 60, 200, 2199, 0},
+                                   {"BIDI", 1202, 22300, 60, 1000, 1199, 0, false}};
+
 INSTANTIATE_TEST_SUITE_P(
     Sources, SampleRoads,
     ::testing::Values(Case{"akai-s1000", {"akai", "s1000"}, "roads.ak1", 3, false, kAkaiS1000},
@@ -279,17 +286,10 @@ INSTANTIATE_TEST_SUITE_P(
                       // One velocity-split zone pair: one region.
                       Case{"esi", {"esi"}, "roads.esi", 1, false, kEsi},
                       Case{"esi-prefixed", {"esi"}, "roads.esi", 1, true, kEsi},
-                      // Ensoniq: a loop ending on the last frame, a wavesample without a name (the instrument's
-                      // name and its number), a back-and-forth loop written out forward (1000..1100 and its
-                      // mirror: 1,202 frames, loop 1000..1199).
-                      Case{"ensoniq",
-                           {"ensoniq"},
-                           "roads.efe",
-                           3,
-                           false,
-                           {{"FWD", 6000, 22300, 60, 1000, 5999, 0},
-                            {"ROADS 2", 3000, 22300, 60, 200, 2199, 0},
-                            {"BIDI", 1202, 22300, 60, 1000, 1199, 0, false}}}),
+                      // The same instrument under each model mark.
+                      Case{"ensoniq-eps", {"ensoniq", "eps"}, "roads.efe", 3, false, kEnsoniq},
+                      Case{"ensoniq-eps16", {"ensoniq", "eps16"}, "roads.efe", 3, false, kEnsoniq},
+                      Case{"ensoniq-asr", {"ensoniq", "asr"}, "roads.efa", 3, false, kEnsoniq}),
     [](const ::testing::TestParamInfo<Case>& info) {
       std::string n = info.param.label;
       for (char& ch : n)

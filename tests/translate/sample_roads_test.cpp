@@ -98,6 +98,7 @@ struct Case {
   int regions;     // of the .gig instrument: one per zone of the source
   bool prefixed;   // the source file is saved behind a 512-byte prefix
   std::vector<Expect> samples;
+  std::string logLine = {};  // what the extraction's log must say (a loop moved), when anything
 };
 
 class SampleRoads : public ::testing::TestWithParam<Case> {
@@ -129,6 +130,9 @@ TEST_P(SampleRoads, EveryRoadCarriesTheSameSample) {
   const RunResult ex = Probe({"extract", src.string(), "--target", "198", "--dest", wavs.string()});
   ASSERT_EQ(ex.exitCode, 0) << ex.err;
   ASSERT_EQ(testsupport::TsvRows(ex.out).size(), c.samples.size()) << ex.out;
+  if (!c.logLine.empty()) {
+    EXPECT_NE(testsupport::ReadText(home_.path() / "apilog.txt").find(c.logLine), std::string::npos) << c.logLine;
+  }
   for (const Expect& e : c.samples) {
     SCOPED_TRACE(c.label + " extract " + e.name);
     const Fields w = Wav(wavs / (e.name + ".wav"));
@@ -279,7 +283,8 @@ const std::vector<Expect> kEnsoniq{{"FWD", 6000, 22300, 60, 1000, 5999, 0},
 
 INSTANTIATE_TEST_SUITE_P(
     Sources, SampleRoads,
-    ::testing::Values(Case{"akai-s1000", {"akai", "s1000"}, "roads.ak1", 3, false, kAkaiS1000},
+    ::testing::Values(Case{"akai-s1000", {"akai", "s1000"}, "roads.ak1", 3, false, kAkaiS1000,
+                           "Akai sample \"LOOPED\": loop end 4400 moved to 4352"},
                       Case{"akai-s3000", {"akai", "s3000"}, "roads.ak3", 3, false, kAkaiS3000},
                       Case{"eos", {"eos"}, "roads.eos", 3, false, kEos},
                       Case{"eos-prefixed", {"eos"}, "roads.eos", 3, true, kEos},

@@ -332,3 +332,36 @@ TEST(EmuBankPrefix, ExtractionTakesBothForms) {
 }
 
 }  // namespace
+
+namespace {
+
+// An instrument on an Ensoniq volume, by the path `list` prints, into .gig by both roads: the file verifies
+// and holds its wavesample and a region that plays it.
+TEST(EnsoniqVolumeIntoGig, TranslateAndGigaConvertWriteTheSamples) {
+  testsupport::ScopedHome home;
+  testsupport::TempDir dir;
+  const RunResult made =
+      testsupport::Run({"python3", (testsupport::FixturesDir() / "make_ensoniq.py").string(), "build", dir.path().string()});
+  ASSERT_EQ(made.exitCode, 0) << made.err;
+  const RunResult listed = Probe({"list", "{" + (dir / "vol.img").string() + "}"});
+  std::string piano;
+  for (const auto& row : testsupport::TsvRows(listed.out))
+    if (row.size() > 3 && row[3] == "PIANO") piano = row[0];
+  ASSERT_FALSE(piano.empty()) << listed.out;
+  for (const std::string road : {"translate", "giga-convert"}) {
+    SCOPED_TRACE(road);
+    const fs::path out = dir / road;
+    fs::create_directories(out);
+    const RunResult r = road == "translate" ? Probe({road, piano, "--target", "202", "--dest", out.string()})
+                                            : Probe({road, piano, "--dest", out.string()});
+    ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+    const std::vector<fs::path> gig = FilesWith(out, ".gig");
+    ASSERT_EQ(gig.size(), 1u);
+    EXPECT_EQ(testsupport::Run({"gigdump", "--verify", gig[0].string()}).exitCode, 0);
+    const std::string back = testsupport::Run({VELUNOR_GIG_READBACK, gig[0].string()}).out;
+    EXPECT_NE(back.find("{\"sample\": 0, \"name\""), std::string::npos) << back;
+    EXPECT_NE(back.find("\"region\": 0"), std::string::npos) << back;
+  }
+}
+
+}  // namespace

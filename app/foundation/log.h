@@ -43,6 +43,11 @@ void LogErrorReport(int32_t number, int32_t systemError, std::string_view descri
 std::string LastReportedError();
 void NoteReportedError(std::string_view description);
 
+// What the last run left out of what it wrote (zones, samples), one line for a caller that says so when the
+// run ends; empty when nothing was. A run sets it (empty at its start).
+std::string LastLeftOut();
+void NoteLeftOut(std::string_view text);
+
 // The handler of a routine: logs the four lines and asks the non-fatal question. OK returns normally (the
 // caller goes on with its next step); Cancel throws Cancelled.
 void HandleError(const Error& e, std::string_view source);

@@ -365,3 +365,37 @@ TEST(EnsoniqVolumeIntoGig, TranslateAndGigaConvertWriteTheSamples) {
 }
 
 }  // namespace
+
+namespace {
+
+// An instrument whose last wavesample's data are cut off: the other zones are written, and the run says on
+// its last line (and in the log) how many zones it left out and which wavesample they play.
+TEST(EnsoniqLeftOutZones, TheRunSaysHowMany) {
+  testsupport::ScopedHome home;
+  testsupport::TempDir dir;
+  const fs::path whole = dir / "whole.efe", cut = dir / "cut.efe";
+  Roads({"ensoniq", whole.string()});
+  std::vector<uint8_t> bytes = testsupport::ReadBytes(whole);
+  bytes.resize(bytes.size() - 1200);  // into wavesample 3's data
+  testsupport::WriteBytes(cut, bytes);
+  for (const std::string target : {"202", "237"}) {
+    SCOPED_TRACE(target);
+    const fs::path out = dir / target;
+    fs::create_directories(out);
+    const RunResult r = Probe({"translate", cut.string(), "--target", target, "--dest", out.string()});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    const std::string line = "1 zone of \"ROADS\" left out (no sample could be written for wavesample 3)";
+    EXPECT_NE(r.err.find(line), std::string::npos) << r.err;
+    EXPECT_NE(testsupport::ReadText(home.path() / "apilog.txt").find(line), std::string::npos);
+    if (target == "202") {
+      const std::vector<fs::path> gig = FilesWith(out, ".gig");
+      ASSERT_EQ(gig.size(), 1u);
+      EXPECT_EQ(testsupport::Run({"gigdump", "--verify", gig[0].string()}).exitCode, 0);
+      const std::string back = testsupport::Run({VELUNOR_GIG_READBACK, gig[0].string()}).out;
+      EXPECT_NE(back.find("\"region\": 1"), std::string::npos);
+      EXPECT_EQ(back.find("\"region\": 2"), std::string::npos);
+    }
+  }
+}
+
+}  // namespace

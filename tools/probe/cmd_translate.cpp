@@ -295,7 +295,11 @@ int Translate(const probe::Args& args) {
   // A translation that stopped (result 1) or met an error fails, with the error's description, else the
   // last message the driver gave.
   const std::string error = LastReportedError();
-  if (result != kDriverStop && error.empty()) return 0;
+  if (result != kDriverStop && error.empty()) {
+    // Written, but not all of it: the line says what was left out.
+    if (!LastLeftOut().empty()) std::cerr << "velunor-probe: " << probe::OneLine(LastLeftOut()) << "\n";
+    return 0;
+  }
   std::cout.flush();
   if (!error.empty()) return probe::Fail(error);
   return probe::Fail(asked.empty() ? "the translation stopped (result " + std::to_string(result) + ")"

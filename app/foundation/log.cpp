@@ -200,6 +200,16 @@ std::string TakeRunNotes() {
   }
   return text;
 }
+
+namespace {
+std::string& LeftOutText() {
+  static std::string text;
+  return text;
+}
+}  // namespace
+
+void NoteLeftOut(std::string_view text) { LeftOutText() = text; }
+std::string LastLeftOut() { return LeftOutText(); }
 std::string LastReportedError() { return ReportedError(); }
 
 void LogErrorReport(int32_t number, int32_t systemError, std::string_view description, std::string_view source) {

@@ -54,6 +54,10 @@ void NoteRunItem(RunNote kind, std::string_view item);
 // not be used, whose regions are left out: a.wav, b.wav."), joined by blank lines; empty when there are
 // none. The list is emptied.
 std::string TakeRunNotes();
+// What the last run left out of what it wrote (zones, samples), one line for a caller that says so when the
+// run ends; empty when nothing was. A run sets it (empty at its start).
+std::string LastLeftOut();
+void NoteLeftOut(std::string_view text);
 
 // The handler of a routine: logs the four lines and asks the non-fatal question. OK returns normally (the
 // caller goes on with its next step); Cancel throws Cancelled.

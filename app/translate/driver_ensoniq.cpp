@@ -94,12 +94,12 @@ void NameSamples(WaveMap& names, const ByteBuffer& image, const std::string& ins
 }
 }  // namespace
 
-void AddEnsoniqZone(OutputObject& out, const ByteBuffer& image, const WaveMap& names, int64_t layerPos,
+bool AddEnsoniqZone(OutputObject& out, const ByteBuffer& image, const WaveMap& names, int64_t layerPos,
                     int64_t wavesamplePos, int32_t sampleIndex, const EnsoniqKeyZone& keys) {
   CKontaktStruct zone = GetKZFromEnsoniq(image, names, layerPos, wavesamplePos, sampleIndex, keys);
   if (!ZoneHasSample(zone)) {
     WriteLog("AddEnsoniqZone: wavesample row " + std::to_string(sampleIndex) + " has no sample file; zone left out");
-    return;
+    return false;
   }
   // The zone plays the file the extraction wrote: its points move as the extraction moved them (behind the
   // layer's delay, less the start trim), its end is the file's frame count, and a back-and-forth loop the
@@ -130,6 +130,7 @@ void AddEnsoniqZone(OutputObject& out, const ByteBuffer& image, const WaveMap& n
     zone.ReleaseTrigger = true;
   }
   out.AddSample(zone);
+  return true;
 }
 
 int32_t EnsoniqToEXS(std::string& sourcePath, const std::string& destPath, const ByteBuffer& image,
@@ -142,6 +143,9 @@ int32_t EnsoniqToEXS(std::string& sourcePath, const std::string& destPath, const
   ObjectDriverRun run;
   int32_t result = kDriverDone;
   std::string name, target;
+  NoteLeftOut("");
+  std::set<int32_t> leftOut;  // wavesample rows of zones handed over without a sample file
+  size_t zonesLeftOut = 0;
   try {
     const int32_t uniqueMode = GetOptionInt("ForceEXSUnique", 1) == 1 ? 128 : 3;
     name = xutil::RTrim(BytesToText(image, 522, 12, 2));
@@ -214,7 +218,7 @@ int32_t EnsoniqToEXS(std::string& sourcePath, const std::string& destPath, const
           const int32_t v = image[layerPos + 48 + 2 * key];
           const int64_t w = ensoniq::WavesampleOffset(image, v);
           const int32_t row = (!names.Get(static_cast<size_t>(v), 0).empty() || image[w + 34] == 0) ? v : image[w + 34];
-          AddEnsoniqZone(*out, image, names, layerPos, w, row, zone);
+          if (!AddEnsoniqZone(*out, image, names, layerPos, w, row, zone)) ++zonesLeftOut, leftOut.insert(row);
           key = zone.hiKey + 1;
         }
       }
@@ -230,7 +234,16 @@ int32_t EnsoniqToEXS(std::string& sourcePath, const std::string& destPath, const
     }
     if (embedded) out->WriteFiles(dirPath, run.prefix + name + run.suffix);
     RemoveUnusedSampleFiles(*out, names, 0, targetType, before);
-    if (run.anyAccepted) ShowTranslationFinished(targetType, name, showFinished);
+    std::string note;
+    if (zonesLeftOut > 0) {
+      std::string rows;
+      for (int32_t r : leftOut) rows += (rows.empty() ? "" : ", ") + std::to_string(r);
+      note = std::to_string(zonesLeftOut) + (zonesLeftOut == 1 ? " zone" : " zones") + " of \"" + name +
+             "\" left out (no sample could be written for wavesample " + rows + ")";
+      WriteLog("EnsoniqToEXS: " + note);
+      NoteLeftOut(note);
+    }
+    if (run.anyAccepted) ShowTranslationFinished(targetType, name, showFinished, note);
   } catch (const Cancelled&) {
     // An early end with the result set above.
   } catch (const Error& e) {

@@ -130,8 +130,8 @@ int32_t EnsoniqToEXS(std::string& sourcePath, const std::string& destPath, const
                      int32_t& fileLocation, int32_t targetType, std::unique_ptr<OutputObject>& out,
                      bool showFinished = true);
 // One key range of a layer as a zone; a layer that sounds on key-down and release hands it over twice
-// (without and with ReleaseTrigger). A zone without a sample file is left out.
-void AddEnsoniqZone(OutputObject& out, const ByteBuffer& image, const WaveMap& names, int64_t layerPos,
+// (without and with ReleaseTrigger). A zone without a sample file is left out (logged): false.
+bool AddEnsoniqZone(OutputObject& out, const ByteBuffer& image, const WaveMap& names, int64_t layerPos,
                     int64_t wavesamplePos, int32_t sampleIndex, const EnsoniqKeyZone& keys);
 
 // An E-mu EOS bank (210): one object per preset, links followed once per top-level preset. image holds the

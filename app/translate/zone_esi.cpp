@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "formats/emu/eos_bank.h"
 #include "model/cutoffscales.h"
 #include "model/modulation.h"
 #include "model/timescales.h"
@@ -55,7 +56,12 @@ CKontaktStruct GetKZFromESi(const ByteBuffer& image, const WaveMap& waveMap, int
   const uint8_t flags = image[voice + 47];
   if (flags & 4) kz.KeyTrack = 0;
   w.RootKey = static_cast<uint8_t>(image[voice] + 21);
-  w.FineTune = static_cast<int16_t>(std::trunc(S8(image, voice + 41) * 1.5625));
+  // The voice's fine tune and the sample's own tuning (one signed 1/64-semitone value at header + 57), which
+  // the extraction and the EOS zones take too.
+  const int32_t cents = static_cast<int32_t>(std::trunc(S8(image, voice + 41) * 1.5625)) +
+                        emu::GetEmuSamplePitch(image, header, 209) * 100 / 64;
+  w.CoarseTune = cents / 100;
+  w.FineTune = cents % 100;
   const int32_t loop = (format & 1) && !(flags & 32) ? 1 : 0;
   w.LoopEnable = loop;
   w.numLoops = loop;

@@ -86,6 +86,37 @@ TEST_F(S700Extract, StereoPairsJoinWhenTheirRecordsAgree) {
   }
 }
 
+// A patch whose samples use every loop mode, the first with root key 0 (C-1): every sample is written, its
+// root kept (0 is a root, not "none"), and looped unless its mode is 2 or 5. Read back with the smpl reader
+// written apart from ours.
+TEST_F(S700Extract, EveryLoopModeAndARootOfZero) {
+  const ByteBuffer img = PatchImage([](Disk& d, int u) {
+    std::vector<int> partials;
+    for (int mode = 0; mode <= 6; ++mode) {
+      d.AddSample(mode, "ID0:MODE " + std::to_string(mode), s700test::Ramp(3000, 3 + mode), u + mode, 100, 2999,
+                  mode, 1, mode == 0 ? 0 : 60);
+      d.AddPartial(mode, "ID0:PT" + std::to_string(mode), {mode});
+    }
+    std::vector<int> keys(88);
+    for (int k = 0; k < 88; ++k) keys[static_cast<size_t>(k)] = k / 13;
+    d.AddPatch(0, "ID0:MODES", keys);
+  });
+  const fs::path dest = dir_.path() / "modes";
+  SampleNameTable table(8, 3);
+  ASSERT_EQ(Extract(img, dest, 198, 3, table), kExtractWritten);
+  for (int mode = 0; mode <= 6; ++mode) {
+    SCOPED_TRACE(mode);
+    const fs::path wav = dest / ("MODE " + std::to_string(mode) + ".wav");
+    ASSERT_TRUE(fs::exists(wav));
+    const testsupport::RunResult r =
+        testsupport::Run({"python3", (testsupport::FixturesDir() / "smpl_reader.py").string(), wav.string()});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.out.find(mode == 0 ? "\"unity\": 0," : "\"unity\": 60,"), std::string::npos) << r.out;
+    const bool looped = r.out.find("\"loops\": []") == std::string::npos;
+    EXPECT_EQ(looped, mode != 2 && mode != 5) << r.out;
+  }
+}
+
 TEST_F(S700Extract, ReversedSamplesExtractAlikeEveryTime) {
   const ByteBuffer img = PatchImage([](Disk& d, int u) {
     d.AddSample(0, "ID0:REV", s700test::Ramp(2000), u, 10, 1999, 5);

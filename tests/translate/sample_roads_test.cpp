@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <map>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -83,18 +84,21 @@ Fields JsonLine(const std::string& line) {
 struct Expect {
   std::string name;  // as the extraction names it
   int frames, rate, root, loopStart, loopEnd;  // loopEnd -1: no loop
-  int lowKey;                                  // the .gig region's low key
   int cents;  // the zone's tuning beyond the root (folded into the .gig unity note and fine tune)
   // False for a back-and-forth loop: extraction and .gig write it out forward (the loop and its mirror), the
   // XV-5080 and the card keep the sampler's loop, so the PCM and the loop differ by road.
   bool samePcm = true;
+  int zoneRoot = -1;  // the root the zones play it at, when a zone names its own (-1: root)
 };
 
 struct Case {
   std::string label;
   std::vector<std::string> build;  // make_roads.py command and its arguments; the source path goes second
   std::string file;
+  int regions;     // of the .gig instrument: one per zone of the source
+  bool prefixed;   // the source file is saved behind a 512-byte prefix
   std::vector<Expect> samples;
+  std::string logLine = {};  // what the extraction's log must say (a loop moved), when anything
 };
 
 class SampleRoads : public ::testing::TestWithParam<Case> {
@@ -107,7 +111,10 @@ class SampleRoads : public ::testing::TestWithParam<Case> {
     std::vector<std::string> args = c.build;
     args.insert(args.begin() + 1, src.string());
     md5 = SourceMd5(Roads(args));
-    return src;
+    if (!c.prefixed) return src;
+    const fs::path saved = dir_ / ("saved" + src.extension().string());
+    Roads({"prefix", src.string(), saved.string(), "SAVED BANK"});
+    return saved;
   }
 };
 
@@ -123,6 +130,9 @@ TEST_P(SampleRoads, EveryRoadCarriesTheSameSample) {
   const RunResult ex = Probe({"extract", src.string(), "--target", "198", "--dest", wavs.string()});
   ASSERT_EQ(ex.exitCode, 0) << ex.err;
   ASSERT_EQ(testsupport::TsvRows(ex.out).size(), c.samples.size()) << ex.out;
+  if (!c.logLine.empty()) {
+    EXPECT_NE(testsupport::ReadText(home_.path() / "apilog.txt").find(c.logLine), std::string::npos) << c.logLine;
+  }
   for (const Expect& e : c.samples) {
     SCOPED_TRACE(c.label + " extract " + e.name);
     const Fields w = Wav(wavs / (e.name + ".wav"));
@@ -153,27 +163,37 @@ TEST_P(SampleRoads, EveryRoadCarriesTheSameSample) {
   const RunResult verify = testsupport::Run({"gigdump", "--verify", gig[0].string()});
   EXPECT_EQ(verify.exitCode, 0) << verify.out << verify.err;
   ASSERT_FALSE(std::string(VELUNOR_GIG_READBACK).empty()) << "gig_readback (libgig) is needed";
-  std::map<int, Fields> poolSamples;
-  std::map<int, Fields> regions;  // by low key
+  std::map<std::string, Fields> poolSamples;      // by name
+  std::map<std::string, Fields> dimRegionOf;      // the first dimension region that plays the named sample
+  std::set<std::string> regionIds;
   {
+    std::map<std::string, std::string> nameOf;  // pool index -> name
+    std::vector<Fields> dims;
     std::istringstream in(testsupport::Run({VELUNOR_GIG_READBACK, gig[0].string()}).out);
     for (std::string line; std::getline(in, line);) {
       const Fields f = JsonLine(line);
-      if (f.count("region") && f.at("dimregion") == "0") regions[std::stoi(f.at("lo"))] = f;
-      else if (f.count("sample") && !f.count("instrument")) poolSamples[std::stoi(f.at("sample"))] = f;
+      if (f.count("region")) {
+        dims.push_back(f);
+        regionIds.insert(f.at("instrument") + "/" + f.at("region"));
+      } else if (f.count("sample") && !f.count("instrument")) {
+        nameOf[f.at("sample")] = f.at("name");
+        poolSamples[f.at("name")] = f;
+      }
     }
+    for (const Fields& d : dims)
+      if (nameOf.count(d.at("sample"))) dimRegionOf.emplace(nameOf.at(d.at("sample")), d);
   }
-  EXPECT_EQ(regions.size(), c.samples.size());
+  EXPECT_EQ(static_cast<int>(regionIds.size()), c.regions);
   for (const Expect& e : c.samples) {
     SCOPED_TRACE(c.label + " gig " + e.name);
-    ASSERT_TRUE(regions.count(e.lowKey));
-    const Fields& r = regions.at(e.lowKey);
-    const Fields& s = poolSamples[std::stoi(r.at("sample"))];
-    EXPECT_EQ(s.at("name"), e.name);
+    ASSERT_TRUE(poolSamples.count(e.name) && dimRegionOf.count(e.name));
+    const Fields& r = dimRegionOf.at(e.name);
+    const Fields& s = poolSamples.at(e.name);
     EXPECT_EQ(Int(s, "frames"), e.frames);
     EXPECT_EQ(Int(s, "rate"), e.rate);
     // Unity note and fine tune together give the sample's pitch: root less the zone's tuning.
-    EXPECT_EQ(100 * Int(r, "unity") - Int(r, "fine"), 100 * e.root - e.cents);
+    const int zoneRoot = e.zoneRoot < 0 ? e.root : e.zoneRoot;
+    EXPECT_EQ(100 * Int(r, "unity") - Int(r, "fine"), 100 * zoneRoot - e.cents);
     if (e.loopEnd < 0) {
       EXPECT_EQ(Int(r, "loops"), 0);
     } else {
@@ -227,7 +247,7 @@ TEST_P(SampleRoads, EveryRoadCarriesTheSameSample) {
     const int rate = Int(w, "rate");
     if (e.cents == 0) {
       EXPECT_EQ(rate, e.rate);
-      EXPECT_EQ(Int(w, "rlnd.root"), e.root);
+      EXPECT_EQ(Int(w, "rlnd.root"), e.zoneRoot < 0 ? e.root : e.zoneRoot);
     }
     if (e.loopEnd >= 0) {
       const auto at44 = [&](int frames) { return static_cast<int>(int64_t{frames} * 44100 / rate); };
@@ -240,26 +260,41 @@ TEST_P(SampleRoads, EveryRoadCarriesTheSameSample) {
 // Akai: the loop end moves down to the sampler's block, 64 words on the S1000 (4400 -> 4352, start = end -
 // length; 4000 -> 3968, whose length 3990 then reaches past the start: start 0), 16 on the S3000 (both stay).
 // ROOTED's keygroup tune -64 and zone tune +256 (1/256 semitone) are -25 and +100 cents.
-const std::vector<Expect> kAkaiS1000{{"LOOPED", 5000, 44100, 60, 52, 4352, 25, 0},
-                                     {"ROOTED", 4600, 22050, 48, 0, 3968, 26, 75},
-                                     {"ZERO ROOT", 3000, 44100, 0, 0, -1, 27, 0}};
-const std::vector<Expect> kAkaiS3000{{"LOOPED", 5000, 44100, 60, 100, 4400, 25, 0},
-                                     {"ROOTED", 4600, 22050, 48, 10, 4000, 26, 75},
-                                     {"ZERO ROOT", 3000, 44100, 0, 0, -1, 27, 0}};
+const std::vector<Expect> kAkaiS1000{{"LOOPED", 5000, 44100, 60, 52, 4352, 0},
+                                     {"ROOTED", 4600, 22050, 48, 0, 3968, 75},
+                                     {"ZERO ROOT", 3000, 44100, 0, 0, -1, 0}};
+const std::vector<Expect> kAkaiS3000{{"LOOPED", 5000, 44100, 60, 100, 4400, 0},
+                                     {"ROOTED", 4600, 22050, 48, 10, 4000, 75},
+                                     {"ZERO ROOT", 3000, 44100, 0, 0, -1, 0}};
+// E-mu: EOS samples tuned -8 semitones play at root 68 (the zones' root 60 + 8); the ESi samples, tuned -2,
+// at 62, and High Mono's zone names root 72 (74 with the tuning). Both banks read alike with their prefix.
+const std::vector<Expect> kEos{{"Mono Loop", 300, 44100, 68, 20, 250, 0},
+                               {"Loop At Zero", 100, 44100, 68, 0, 90, 0},
+                               {"Filler", 15000, 44100, 68, 0, 14000, 0}};
+const std::vector<Expect> kEsi{{"Low Tone", 400, 22050, 62, 10, 300, 0},
+                               {"High Mono", 800, 22050, 62, 0, 700, 0, true, 74}};
+
+// Ensoniq: a loop ending on the last frame, a wavesample without a name (the instrument's name and its
+// number), a back-and-forth loop written out forward (1000..1100 and its mirror: 1,202 frames, loop
+// 1000..1199). Rate code 28 is 22.3 kHz.
+const std::vector<Expect> kEnsoniq{{"FWD", 6000, 22300, 60, 1000, 5999, 0},
+                                   {"ROADS 2", 3000, 22300, 60, 200, 2199, 0},
+                                   {"BIDI", 1202, 22300, 60, 1000, 1199, 0, false}};
 
 INSTANTIATE_TEST_SUITE_P(
     Sources, SampleRoads,
-    ::testing::Values(Case{"akai-s1000", {"akai", "s1000"}, "roads.ak1", kAkaiS1000},
-                      Case{"akai-s3000", {"akai", "s3000"}, "roads.ak3", kAkaiS3000},
-                      // Ensoniq: a loop ending on the last frame, a wavesample without a name (the instrument's
-                      // name and its number), a back-and-forth loop written out forward (1000..1100 and its
-                      // mirror: 1,202 frames, loop 1000..1199).
-                      Case{"ensoniq",
-                           {"ensoniq"},
-                           "roads.efe",
-                           {{"FWD", 6000, 22300, 60, 1000, 5999, 21, 0},
-                            {"ROADS 2", 3000, 22300, 60, 200, 2199, 51, 0},
-                            {"BIDI", 1202, 22300, 60, 1000, 1199, 81, 0, false}}}),
+    ::testing::Values(Case{"akai-s1000", {"akai", "s1000"}, "roads.ak1", 3, false, kAkaiS1000,
+                           "Akai sample \"LOOPED\": loop end 4400 moved to 4352"},
+                      Case{"akai-s3000", {"akai", "s3000"}, "roads.ak3", 3, false, kAkaiS3000},
+                      Case{"eos", {"eos"}, "roads.eos", 3, false, kEos},
+                      Case{"eos-prefixed", {"eos"}, "roads.eos", 3, true, kEos},
+                      // One velocity-split zone pair: one region.
+                      Case{"esi", {"esi"}, "roads.esi", 1, false, kEsi},
+                      Case{"esi-prefixed", {"esi"}, "roads.esi", 1, true, kEsi},
+                      // The same instrument under each model mark.
+                      Case{"ensoniq-eps", {"ensoniq", "eps"}, "roads.efe", 3, false, kEnsoniq},
+                      Case{"ensoniq-eps16", {"ensoniq", "eps16"}, "roads.efe", 3, false, kEnsoniq},
+                      Case{"ensoniq-asr", {"ensoniq", "asr"}, "roads.efa", 3, false, kEnsoniq}),
     [](const ::testing::TestParamInfo<Case>& info) {
       std::string n = info.param.label;
       for (char& ch : n)
@@ -293,6 +328,73 @@ TEST(EmuBankPrefix, ExtractionTakesBothForms) {
     EXPECT_GT(rows[0], 1u);
     EXPECT_EQ(rows[1], rows[0]);
     EXPECT_EQ(files[1], files[0]);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// An instrument on an Ensoniq volume, by the path `list` prints, into .gig by both roads: the file verifies
+// and holds its wavesample and a region that plays it.
+TEST(EnsoniqVolumeIntoGig, TranslateAndGigaConvertWriteTheSamples) {
+  testsupport::ScopedHome home;
+  testsupport::TempDir dir;
+  const RunResult made =
+      testsupport::Run({"python3", (testsupport::FixturesDir() / "make_ensoniq.py").string(), "build", dir.path().string()});
+  ASSERT_EQ(made.exitCode, 0) << made.err;
+  const RunResult listed = Probe({"list", "{" + (dir / "vol.img").string() + "}"});
+  std::string piano;
+  for (const auto& row : testsupport::TsvRows(listed.out))
+    if (row.size() > 3 && row[3] == "PIANO") piano = row[0];
+  ASSERT_FALSE(piano.empty()) << listed.out;
+  for (const std::string road : {"translate", "giga-convert"}) {
+    SCOPED_TRACE(road);
+    const fs::path out = dir / road;
+    fs::create_directories(out);
+    const RunResult r = road == "translate" ? Probe({road, piano, "--target", "202", "--dest", out.string()})
+                                            : Probe({road, piano, "--dest", out.string()});
+    ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+    const std::vector<fs::path> gig = FilesWith(out, ".gig");
+    ASSERT_EQ(gig.size(), 1u);
+    EXPECT_EQ(testsupport::Run({"gigdump", "--verify", gig[0].string()}).exitCode, 0);
+    const std::string back = testsupport::Run({VELUNOR_GIG_READBACK, gig[0].string()}).out;
+    EXPECT_NE(back.find("{\"sample\": 0, \"name\""), std::string::npos) << back;
+    EXPECT_NE(back.find("\"region\": 0"), std::string::npos) << back;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// An instrument whose last wavesample's data are cut off: the other zones are written, and the run says on
+// its last line (and in the log) how many zones it left out and which wavesample they play.
+TEST(EnsoniqLeftOutZones, TheRunSaysHowMany) {
+  testsupport::ScopedHome home;
+  testsupport::TempDir dir;
+  const fs::path whole = dir / "whole.efe", cut = dir / "cut.efe";
+  Roads({"ensoniq", whole.string()});
+  std::vector<uint8_t> bytes = testsupport::ReadBytes(whole);
+  bytes.resize(bytes.size() - 1200);  // into wavesample 3's data
+  testsupport::WriteBytes(cut, bytes);
+  for (const std::string target : {"202", "237"}) {
+    SCOPED_TRACE(target);
+    const fs::path out = dir / target;
+    fs::create_directories(out);
+    const RunResult r = Probe({"translate", cut.string(), "--target", target, "--dest", out.string()});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    const std::string line = "1 zone of \"ROADS\" left out (no sample could be written for wavesample 3)";
+    EXPECT_NE(r.err.find(line), std::string::npos) << r.err;
+    EXPECT_NE(testsupport::ReadText(home.path() / "apilog.txt").find(line), std::string::npos);
+    if (target == "202") {
+      const std::vector<fs::path> gig = FilesWith(out, ".gig");
+      ASSERT_EQ(gig.size(), 1u);
+      EXPECT_EQ(testsupport::Run({"gigdump", "--verify", gig[0].string()}).exitCode, 0);
+      const std::string back = testsupport::Run({VELUNOR_GIG_READBACK, gig[0].string()}).out;
+      EXPECT_NE(back.find("\"region\": 1"), std::string::npos);
+      EXPECT_EQ(back.find("\"region\": 2"), std::string::npos);
+    }
   }
 }
 

@@ -96,7 +96,9 @@ TEST(ESiZone, VoicesOfTheLayeredPreset) {
        }},
       {"fine tune, mono, no key tracking", 0, [](ByteBuffer& b, int64_t v) { b[v + 41] = 0xC0, b[v + 47] = 6; },
        [](const CKontaktStruct& k) {
-         EXPECT_EQ(k.wInfo.FineTune, -100);
+         // The voice's -64/64 semitone and the sample's own -96/64 (the fixture's): -250 cents in all.
+         EXPECT_EQ(k.wInfo.CoarseTune, -2);
+         EXPECT_EQ(k.wInfo.FineTune, -50);
          EXPECT_EQ(k.MonoMode, 1);
          EXPECT_EQ(k.KeyTrack, 0);
        }},

@@ -432,7 +432,11 @@ int Translate(const probe::Args& args) {
     return probe::Fail(asked.empty() || ContainsNoCase(asked.back(), "Finished converting")
                            ? "nothing was written to " + dest
                            : probe::OneLine(asked.back()));
-  // Written, with parts left out: the last message that names them says so on stderr too.
+  // Written, with parts left out: the run's own line, else the last message that names them, on stderr too.
+  if (!LastLeftOut().empty()) {
+    std::cerr << "velunor-probe: " << probe::OneLine(LastLeftOut()) << "\n";
+    return 0;
+  }
   for (auto a = asked.rbegin(); a != asked.rend(); ++a)
     if (ContainsNoCase(*a, "left out")) {
       std::cerr << "velunor-probe: " << probe::OneLine(*a) << "\n";

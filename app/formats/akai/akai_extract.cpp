@@ -272,6 +272,11 @@ int32_t ExtractAkaiSamples(const ByteBuffer& volume, int32_t mode, std::string& 
             };
             ByteBuffer data, chunk;
             take(header, length, data, chunk);
+            // The loop end lies on the sampler's block of words: say so where the header's loop point did not.
+            const int64_t point = GetDWordLE(img, header + 38);
+            if (chunk[36] != 0 && GetDWordLE(chunk, 56) != point && GetDWordLE(img, header + 30) == 0)
+              WriteLog("Akai sample \"" + name + "\": loop end " + std::to_string(point) + " moved to " +
+                       std::to_string(GetDWordLE(chunk, 56)) + ", the block boundary the sampler plays");
             if (stereo) {
               ByteBuffer right, rchunk;
               take(partnerHeader, partnerLength, right, rchunk);

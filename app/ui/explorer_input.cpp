@@ -443,6 +443,12 @@ bool ExplorerInput::eventFilter(QObject* watched, QEvent* event) {
   };
   if (event->type() == QEvent::KeyPress && watched == parts_.list.data()) {
     auto* key = static_cast<QKeyEvent*>(event);
+    // A key the label editor passed on (its Return, which commits the edit) is the editor's, not the
+    // list's: Enter here would open the item's node before the new name is stored under the old one.
+    if (QWidget* focus = QApplication::focusWidget(); focus && focus != parts_.list.data() &&
+                                                       focus != parts_.list->viewport() &&
+                                                       parts_.list->isAncestorOf(focus))
+      return QObject::eventFilter(watched, event);
     if (LV_KeyDown(key->key(), key->modifiers())) return true;
     if (moves(key->key())) FollowKey(parts_.list);
   }

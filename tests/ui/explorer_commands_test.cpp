@@ -310,8 +310,8 @@ TEST_F(ExplorerCommandsTest, DoubleClickOpensAFolderAndFileTranslateTranslatesTh
   kit->setSelected(true);
   const fs::path out = dir_.path() / "fantom";
   fs::create_directories(out);
-  // The folder, then the format: the Fantom target.
-  const std::vector<int32_t> offered = dispatch::OfferedTargetTypes(".sfz");
+  // The folder, then the format: the Fantom target, at its place among the targets the chooser offers.
+  const std::vector<int32_t> offered = dispatch::ChooserTargetTypes(32, ".sfz", false);
   const auto fantom = std::find(offered.begin(), offered.end(), ft::kFantom);
   ASSERT_NE(fantom, offered.end());
   prompter_.ExpectFolder("Choose your Folder", out.string());

@@ -146,11 +146,15 @@ TEST_F(MediaWalk, EveryObjectIsReachedAndEveryPrintedPathLeadsBack) {
       if (layout.full.count(parent)) EXPECT_TRUE(layout.objects.count(inner)) << "not in the layout: " << inner;
     }
 
-    // Every printed path leads back: list takes it, extract its samples, translate its instruments.
+    // Every printed path leads back: list takes it, extract its samples, translate its instruments. Each
+    // object writes into a folder of its own, fresh for every image: an earlier image's file of the same name
+    // would be kept (unattended, nothing is overwritten) and would also pass for this object's output.
+    const std::string caseLabel = "case-" + std::to_string(&c - cases.data());
     for (const Walked& w : walked) {
       const auto l = Probe({"list", w.path});
       EXPECT_EQ(l.exitCode, 0) << w.path << ": " << l.err;
-      const std::string out = (dir / ("out-" + std::to_string(&w - walked.data()))).string();
+      const std::string out = (dir / caseLabel / ("out-" + std::to_string(&w - walked.data()))).string();
+      ASSERT_FALSE(fs::exists(out)) << out;
       if (c.samples.count(w.type)) {
         const auto r = Probe({"extract", w.path, "--target", "198", "--dest", out});
         EXPECT_EQ(r.exitCode, 0) << "extract " << w.path << ": " << r.err;

@@ -236,6 +236,14 @@ TEST_F(MediaWalk, ANameHoldingTheSeparatorIsPrintedEscapedAndLeadsBack) {
   r = Probe({"extract", waves[0][0], "--target", "198", "--dest", out});
   ASSERT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(testsupport::Run({"soxi", "-t", (fs::path(out) / "WAVE 1.wav").string()}).out, "wav\n");
+  // Given again into the same folder, the file there is the user's: it is kept, and extract fails saying so.
+  const fs::path written = fs::path(out) / "WAVE 1.wav";
+  { std::ofstream(written, std::ios::binary | std::ios::trunc) << "keep me"; }
+  r = Probe({"extract", waves[0][0], "--target", "198", "--dest", out});
+  EXPECT_NE(r.exitCode, 0);
+  EXPECT_NE(r.err.find(written.string() + " exists and is kept"), std::string::npos) << r.err;
+  EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+  EXPECT_EQ(testsupport::ReadText(written.string()), "keep me");
   // The name's first part alone names nothing.
   r = Probe({"list", root + "\\STR"});
   EXPECT_NE(r.exitCode, 0);

@@ -146,11 +146,15 @@ TEST_F(MediaWalk, EveryObjectIsReachedAndEveryPrintedPathLeadsBack) {
       if (layout.full.count(parent)) EXPECT_TRUE(layout.objects.count(inner)) << "not in the layout: " << inner;
     }
 
-    // Every printed path leads back: list takes it, extract its samples, translate its instruments.
+    // Every printed path leads back: list takes it, extract its samples, translate its instruments. Each
+    // object writes into a folder of its own, fresh for every image: an earlier image's file of the same name
+    // would be kept (unattended, nothing is overwritten) and would also pass for this object's output.
+    const std::string caseLabel = "case-" + std::to_string(&c - cases.data());
     for (const Walked& w : walked) {
       const auto l = Probe({"list", w.path});
       EXPECT_EQ(l.exitCode, 0) << w.path << ": " << l.err;
-      const std::string out = (dir / ("out-" + std::to_string(&w - walked.data()))).string();
+      const std::string out = (dir / caseLabel / ("out-" + std::to_string(&w - walked.data()))).string();
+      ASSERT_FALSE(fs::exists(out)) << out;
       if (c.samples.count(w.type)) {
         const auto r = Probe({"extract", w.path, "--target", "198", "--dest", out});
         EXPECT_EQ(r.exitCode, 0) << "extract " << w.path << ": " << r.err;
@@ -232,6 +236,14 @@ TEST_F(MediaWalk, ANameHoldingTheSeparatorIsPrintedEscapedAndLeadsBack) {
   r = Probe({"extract", waves[0][0], "--target", "198", "--dest", out});
   ASSERT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(testsupport::Run({"soxi", "-t", (fs::path(out) / "WAVE 1.wav").string()}).out, "wav\n");
+  // Given again into the same folder, the file there is the user's: it is kept, and extract fails saying so.
+  const fs::path written = fs::path(out) / "WAVE 1.wav";
+  { std::ofstream(written, std::ios::binary | std::ios::trunc) << "keep me"; }
+  r = Probe({"extract", waves[0][0], "--target", "198", "--dest", out});
+  EXPECT_NE(r.exitCode, 0);
+  EXPECT_NE(r.err.find(written.string() + " exists and is kept"), std::string::npos) << r.err;
+  EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+  EXPECT_EQ(testsupport::ReadText(written.string()), "keep me");
   // The name's first part alone names nothing.
   r = Probe({"list", root + "\\STR"});
   EXPECT_NE(r.exitCode, 0);

@@ -17,6 +17,7 @@
 #include "foundation/folders.h"
 #include "foundation/identify.h"
 #include "foundation/log.h"
+#include "foundation/prompts.h"
 #include "extract_media.h"
 #include "probe.h"
 #include "roland/s700/s700_source.h"
@@ -43,7 +44,19 @@ int MediaSampleRoad(const velunor::ResolvedItem& item, std::string dest, int32_t
     if (instrument.size() <= 512) throw Error(err::kBadFormat, "cannot read the instrument of " + item.printed, "extract");
     const ByteBuffer wavesample =
         ensoniq::EnsoniqWavesampleOfInstrument(instrument.Slice(512, int64_t(instrument.size()) - 512), node.Name);
-    if (ensoniq::ConvertEnsoniqWavesampleToWAV(dest, wavesample) != 2) {
+    // Unattended, a WAV file of the same name in the destination is kept; the failure then says so.
+    BatchPrompter prompts;
+    int32_t written = 0;
+    {
+      ScopedPrompter scope(prompts);
+      written = ensoniq::ConvertEnsoniqWavesampleToWAV(dest, wavesample);
+    }
+    if (written != 2) {
+      for (const std::string& asked : prompts.asked())
+        if (IsOverwriteQuestion(asked))
+          return probe::Fail("the wavesample " + item.printed + " was not written: " +
+                             asked.substr(asked.find(": ") + 2, asked.rfind(" exists") - asked.find(": ") - 2) +
+                             " exists and is kept");
       const std::string error = LastReportedError();
       return probe::Fail(error.empty() ? "the wavesample " + item.printed + " was not written" : error);
     }

@@ -84,9 +84,12 @@ int32_t AddSvpSample(ByteBuffer& image, const ByteBuffer& record) {
   const int32_t n = static_cast<int32_t>(std::lround(static_cast<double>(RL) / static_cast<double>(size) + 1.0));
   PutBE(entry, 16, n, 2);
 
-  ByteBuffer out = image;
+  // In place: the directory was checked above, so both positions lie inside the image and nothing below
+  // can fail half-way. The record goes in first (its chunk follows the list chunk), so both positions are
+  // those of the image as it was read.
+  ByteBuffer& out = image;
+  SpliceBytes(out, record, R + RL);
   SpliceBytes(out, entry, L + LL);
-  SpliceBytes(out, record, R + RL + kSvpListEntrySize);
 
   for (int c = 0; c < 4; ++c) {
     int64_t offset = chunks[c].offset;
@@ -100,7 +103,6 @@ int32_t AddSvpSample(ByteBuffer& image, const ByteBuffer& record) {
     const int64_t head = GetDWordBE(out, DirOffset(c));
     PutBE(out, head, static_cast<int64_t>(GetDWordBE(out, head)) + 1);
   }
-  image = std::move(out);
   return n;
 }
 

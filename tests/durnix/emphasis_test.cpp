@@ -183,4 +183,53 @@ TEST(DurnixEmphasis, ShortArraysAreLeftUnchanged) {
   }
 }
 
+// Every way the filters can run against the integer reference: random full-range signals of lengths
+// around the vector widths and the block size, at an odd address, for each filter.
+TEST(DurnixEmphasis, EveryPathMatchesTheIntegerReference) {
+  using durnix::EmphasisKind;
+  using durnix::EmphasisPath;
+  const EmphasisKind kinds[] = {EmphasisKind::kPreMono, EmphasisKind::kPreInterleaved, EmphasisKind::kDeMono,
+                                EmphasisKind::kDeInterleaved, EmphasisKind::kDe2Mono};
+  const EmphasisPath paths[] = {EmphasisPath::kPortable, EmphasisPath::kSse2, EmphasisPath::kAvx2};
+  const size_t lengths[] = {0, 1, 7, 8, 9, 15, 18, 19, 30, 38, 1023, 1024, 1025, 2049, 4095, 4097, 9001};
+  uint32_t seed = 1;
+  for (EmphasisPath path : paths) {
+    if (!durnix::EmphasisPathAvailable(path)) continue;
+    for (EmphasisKind kind : kinds)
+      for (size_t n : lengths)
+        for (size_t offset : {0, 1}) {
+          const Samples src = Random(n + 1, seed++);
+          Samples want(src.begin() + static_cast<ptrdiff_t>(offset), src.begin() + static_cast<ptrdiff_t>(offset + n));
+          durnix::RunEmphasis(kind, EmphasisPath::kScalar, want.data(), n);
+          Samples buf = src;  // filtered from buf.data() + offset: a start off the vector alignment
+          durnix::RunEmphasis(kind, path, buf.data() + offset, n);
+          const Samples got(buf.begin() + static_cast<ptrdiff_t>(offset), buf.begin() + static_cast<ptrdiff_t>(offset + n));
+          ASSERT_EQ(got, want) << "path " << static_cast<int>(path) << " kind " << static_cast<int>(kind)
+                               << " length " << n << " offset " << offset;
+          if (offset == 0) EXPECT_EQ(buf[n], src[n]) << "wrote past the end";
+          else EXPECT_EQ(buf[0], src[0]) << "wrote before the start";
+        }
+  }
+}
+
+// Isolated impulses of every 16-bit value: each output is then one tap's rounded contribution alone, so
+// this covers every tap against every input value where the rounding could differ.
+TEST(DurnixEmphasis, EveryPathRoundsEveryTapAndValueLikeTheReference) {
+  using durnix::EmphasisKind;
+  using durnix::EmphasisPath;
+  constexpr size_t kSpacing = 48;  // wider than either filter
+  Samples impulses(65536 * kSpacing, 0);
+  for (int v = -32768; v <= 32767; ++v) impulses[static_cast<size_t>(v + 32768) * kSpacing + 24] = static_cast<int16_t>(v);
+  for (EmphasisKind kind : {EmphasisKind::kPreMono, EmphasisKind::kDeMono, EmphasisKind::kDe2Mono}) {
+    Samples want = impulses;
+    durnix::RunEmphasis(kind, EmphasisPath::kScalar, want.data(), want.size());
+    for (EmphasisPath path : {EmphasisPath::kPortable, EmphasisPath::kSse2, EmphasisPath::kAvx2}) {
+      if (!durnix::EmphasisPathAvailable(path)) continue;
+      Samples got = impulses;
+      durnix::RunEmphasis(kind, path, got.data(), got.size());
+      ASSERT_EQ(got, want) << "path " << static_cast<int>(path) << " kind " << static_cast<int>(kind);
+    }
+  }
+}
+
 }  // namespace

@@ -472,6 +472,8 @@ void CXV::AddXVKeyEntries() {
     GetTemplate(svppTemplate_, "SVPP");
     svppTemplate_.resize(kSvpPartialRecordSize);
   }
+  std::vector<ByteBuffer> records;
+  records.reserve(88);
   for (int i = 0; i < 88; ++i) {
     ByteBuffer rec = svppTemplate_;
     rec.resize(kSvpPartialRecordSize);
@@ -479,8 +481,9 @@ void CXV::AddXVKeyEntries() {
     std::string name = "MPH: " + note + "-" + note;
     name.resize(16, ' ');
     for (int k = 0; k < 16; ++k) rec[k] = static_cast<uint8_t>(name[static_cast<size_t>(k)]);
-    AddSvpSample(svp_, rec);
+    records.push_back(std::move(rec));
   }
+  AddSvpSamples(svp_, records);
 }
 
 // ---- One object -------------------------------------------------------------------------------------

@@ -3,6 +3,8 @@
 // renamed into place without flushes of their own; before the files that name them are written, one sync of
 // the file system makes them durable, and those files are flushed before their renames.
 #include <algorithm>
+#include <string_view>
+#include <unordered_map>
 #include <bit>
 #include <cmath>
 #include <cstdio>
@@ -307,18 +309,24 @@ void CXV::CompactSvp(const fs::path& folder) {
   std::vector<int64_t> target(P);
   std::vector<bool> removed(P, false);
   for (int64_t n = 0; n < P; ++n) target[n] = n;
+  // An empty partial before the first filled one goes on its own; every later empty one goes to the first
+  // filled partial, and a filled one whose parameters (all but the name) equal an earlier one's goes to the
+  // first of them.
+  std::unordered_map<std::string_view, int64_t> firstWith;
+  firstWith.reserve(static_cast<size_t>(P));
+  int64_t firstFilled = -1;
   for (int64_t n = 0; n < P; ++n) {
-    if (removed[n]) continue;
     if (isEmpty(pts[n])) {
       removed[n] = true;
+      if (firstFilled >= 0) target[n] = firstFilled;
       continue;
     }
-    for (int64_t m = n + 1; m < P; ++m) {
-      if (removed[m]) continue;
-      if (isEmpty(pts[m]) || std::equal(pts[m].begin() + 16, pts[m].end(), pts[n].begin() + 16)) {
-        removed[m] = true;
-        target[m] = n;
-      }
+    if (firstFilled < 0) firstFilled = n;
+    const std::string_view params(reinterpret_cast<const char*>(pts[n].data()) + 16, pts[n].size() - 16);
+    const auto [it, inserted] = firstWith.try_emplace(params, n);
+    if (!inserted) {
+      removed[n] = true;
+      target[n] = it->second;
     }
   }
   std::vector<int64_t> removedBelow(P + 1, 0);

@@ -1,5 +1,6 @@
 #include "samples/dsp_emphasis.h"
 
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -63,6 +64,12 @@ void WithWords(ByteBuffer& data, const std::function<void(std::span<int16_t>)>& 
   const size_t n = data.size() / 2;
   if (n == 0) return;
   std::vector<int16_t> words(n);
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(words.data(), data.data(), n * 2);
+    filter(words);
+    std::memcpy(data.data(), words.data(), n * 2);
+    return;
+  }
   for (size_t i = 0; i < n; ++i)
     words[i] = static_cast<int16_t>(data.data()[2 * i] | (data.data()[2 * i + 1] << 8));
   filter(words);

@@ -1,17 +1,19 @@
-// SoundFonts translated into the Fantom (velunor-probe translate, target 305, batch answers), each beside cp
-// of the same sample bytes:
-//   TranslateSoundFont: into an archive. The source is VELUNOR_BENCH_SF2 when set, else the largest
-//     SoundFont in /usr/share/sounds/sf2 that is larger than TimGM6mb.sf2, else one generated with many
-//     long samples (the SoundFont fixture builder). An archive holds 128 multisamples, so a large source is
-//     mostly refused.
-//   TranslateIntoCard: TimGM6mb.sf2 (VELUNOR_BENCH_CARD_SF2 when set) into an empty card (a folder with
-//     Roland and Tmp), which takes most of it: the ratio measures conversion rather than refusal.
-// Both sides run as child processes into a fresh folder per iteration. Beside them, `cp -r` of the folder the
-// last translation left: what writing that many files costs without any conversion.
+// The translation roads, each run as a child process (velunor-probe translate, batch answers) into a fresh
+// folder, and beside each run what writing its output durably costs: `cp -r` of the folder it left into a
+// fresh folder on the same file system followed by `sync -f`.
+//   FantomArchive: the source into a Fantom archive (target 305). The source is VELUNOR_BENCH_SF2 when set,
+//     else the largest SoundFont in /usr/share/sounds/sf2 that is larger than TimGM6mb.sf2, else one
+//     generated with many long samples (the SoundFont fixture builder).
+//   XV5080: the same source into XV-5080 (target 237).
+//   Gig: the same source into .gig (target 202).
+//   FantomCard: TimGM6mb.sf2 (VELUNOR_BENCH_CARD_SF2 when set) into an empty card (a folder with Roland and
+//     Tmp).
+// Beside them, `cp` of the source's sample bytes as one file, as before.
 //
-// After the runs, for each: the wall time as a ratio to the copy (target <= 2) and to the copy of its output
-// folder, and the translation's peak memory (the child's maximum resident size) as a ratio to the source
-// file's size (target <= source + 64 MB).
+// After the runs, for each road: the wall time as a ratio to the copy of its output with the sync (target
+// <= 2), the CPU time of the translation (user + system of the child) as a ratio to the FantomArchive run's,
+// and the peak memory (the child's maximum resident size). The machine's load average is printed first:
+// compare the ratios, not the times.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
@@ -37,6 +39,7 @@ namespace fs = std::filesystem;
 struct ChildResult {
   int status = -1;
   long maxRssKB = 0;
+  double cpuSeconds = 0;  // user + system
 };
 
 // Runs a program with an argument vector; stdout and stderr go to /dev/null.
@@ -58,7 +61,11 @@ ChildResult Spawn(const std::vector<std::string>& args, const std::vector<std::s
   ChildResult r;
   if (posix_spawnp(&pid, argv[0], &fa, nullptr, argv.data(), envp.data()) == 0) {
     struct rusage ru {};
-    if (wait4(pid, &r.status, 0, &ru) == pid) r.maxRssKB = ru.ru_maxrss;
+    if (wait4(pid, &r.status, 0, &ru) == pid) {
+      r.maxRssKB = ru.ru_maxrss;
+      r.cpuSeconds = static_cast<double>(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) +
+                     static_cast<double>(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
+    }
   }
   posix_spawn_file_actions_destroy(&fa);
   return r;
@@ -106,7 +113,10 @@ struct Bench {
   fs::path source;
   fs::path samples;
   bool card = false;  // into an empty card, else into an archive root
+  std::string target;
   ChildResult last;
+  double cpuSeconds = 0;  // summed over the runs
+  int runs = 0;
   fs::path output;  // what the last translation left in its destination
 };
 std::vector<Bench> g_benches;
@@ -170,9 +180,11 @@ void Translate(benchmark::State& st, Bench& b) {
     }
     fs::create_directories(home);
     st.ResumeTiming();
-    b.last = Spawn({VELUNOR_PROBE, "translate", b.source.string(), "--target", "305", "--dest", dest.string()},
+    b.last = Spawn({VELUNOR_PROBE, "translate", b.source.string(), "--target", b.target, "--dest", dest.string()},
                    {"VELUNOR_HOME=" + home.string()});
     st.PauseTiming();
+    b.cpuSeconds += b.last.cpuSeconds;
+    ++b.runs;
     if (b.last.status != 0) st.SkipWithError("the translation failed");
     b.output = g_work / (b.name + "-output");
     fs::remove_all(b.output);
@@ -181,6 +193,7 @@ void Translate(benchmark::State& st, Bench& b) {
     st.ResumeTiming();
   }
   st.counters["peak_MB"] = static_cast<double>(b.last.maxRssKB) / 1024.0;
+  st.counters["cpu_s"] = b.runs ? b.cpuSeconds / b.runs : 0.0;
 }
 
 void Copy(benchmark::State& st, const Bench& b) {
@@ -195,14 +208,16 @@ void Copy(benchmark::State& st, const Bench& b) {
   }
 }
 
-// cp -r of the last translation's output folder.
+// cp -r of the last translation's output folder into a fresh folder, then sync -f of that folder's file
+// system: the output written durably.
 void CopyOutput(benchmark::State& st, const Bench& b) {
   int n = 0;
   for (auto _ : st) {
     const fs::path dest = g_work / (b.name + "-copyout" + std::to_string(n++));
-    const ChildResult r = Spawn({"cp", "-r", b.output.string(), dest.string()});
+    const ChildResult r = Spawn({"sh", "-c", "cp -r \"$1\" \"$2\" && sync -f \"$2\"", "sh", b.output.string(),
+                                 dest.string()});
     st.PauseTiming();
-    if (r.status != 0) st.SkipWithError("cp -r failed");
+    if (r.status != 0) st.SkipWithError("cp -r + sync -f failed");
     fs::remove_all(dest);
     st.ResumeTiming();
   }
@@ -225,18 +240,28 @@ class RatioReporter : public benchmark::ConsoleReporter {
   }
   void Finalize() override {
     ConsoleReporter::Finalize();
+    double load[3] = {0, 0, 0};
+    getloadavg(load, 3);
+    std::printf("\nload average %.2f %.2f %.2f on %ld processors\n", load[0], load[1], load[2],
+                sysconf(_SC_NPROCESSORS_ONLN));
+    const Bench* fantom = nullptr;
+    for (const Bench& b : g_benches)
+      if (b.name == "FantomArchive" && b.runs > 0) fantom = &b;
     for (const Bench& b : g_benches) {
-      const double t = times_[b.name], c = times_[b.name + " vs cp"], r = times_[b.name + " vs cp -r"];
+      const double t = times_[b.name], c = times_[b.name + " vs cp"], r = times_[b.name + " vs cp -r + sync -f"];
       const double source = static_cast<double>(fs::file_size(b.source));
       const double peak = static_cast<double>(b.last.maxRssKB) * 1024.0;
-      std::printf("\n%s: %s, %.1f MB, sample data %.1f MB\n", b.name.c_str(), b.source.c_str(), source / 1048576.0,
-                  static_cast<double>(fs::file_size(b.samples)) / 1048576.0);
-      if (c > 0) std::printf("%-28s %10.2f x cp   (target <= 2)\n", "wall time", t / c);
+      const double cpu = b.runs ? b.cpuSeconds / b.runs : 0.0;
+      std::printf("\n%s (target %s): %s, %.1f MB, sample data %.1f MB\n", b.name.c_str(), b.target.c_str(),
+                  b.source.c_str(), source / 1048576.0, static_cast<double>(fs::file_size(b.samples)) / 1048576.0);
       if (r > 0)
-        std::printf("%-28s %10.2f x cp -r of the %zu files it leaves (cp -r itself: %.2f x cp)\n", "wall time",
-                    t / r, CountFiles(b.output), c > 0 ? r / c : 0.0);
-      std::printf("%-28s %10.2f x source (%.1f MB; target <= source + 64 MB = %.2f x)\n", "peak memory",
-                  peak / source, peak / 1048576.0, (source + 64.0 * 1048576.0) / source);
+        std::printf("%-28s %10.2f x cp -r + sync -f of the %zu files it leaves (target <= 2)\n", "wall time", t / r,
+                    CountFiles(b.output));
+      if (c > 0) std::printf("%-28s %10.2f x cp of the sample bytes\n", "wall time", t / c);
+      if (fantom != nullptr && fantom->cpuSeconds > 0)
+        std::printf("%-28s %10.2f x the FantomArchive run's (%.2f s)\n", "CPU time", cpu / (fantom->cpuSeconds / fantom->runs),
+                    cpu);
+      std::printf("%-28s %10.1f MB (%.2f x source)\n", "peak memory", peak / 1048576.0, peak / source);
     }
   }
 
@@ -255,9 +280,12 @@ int main(int argc, char** argv) {
   }
   g_work = pattern;
   const char* card = std::getenv("VELUNOR_BENCH_CARD_SF2");
-  g_benches.push_back({"TranslateSoundFont", ChooseSource(), {}, false, {}, {}});
-  g_benches.push_back({"TranslateIntoCard", card && *card ? fs::path(card) : fs::path("/usr/share/sounds/sf2/TimGM6mb.sf2"),
-                       {}, true, {}, {}});
+  const fs::path source = ChooseSource();
+  const fs::path cardSource = card && *card ? fs::path(card) : fs::path("/usr/share/sounds/sf2/TimGM6mb.sf2");
+  g_benches.push_back({"FantomArchive", source, {}, false, "305", {}, 0, 0, {}});
+  g_benches.push_back({"XV5080", source, {}, false, "237", {}, 0, 0, {}});
+  g_benches.push_back({"Gig", source, {}, false, "202", {}, 0, 0, {}});
+  g_benches.push_back({"FantomCard", cardSource, {}, true, "305", {}, 0, 0, {}});
   for (Bench& b : g_benches) {
     const auto [offset, size] = SampleData(b.source);
     if (size == 0) {
@@ -281,12 +309,13 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark(b.name.c_str(), [&b](benchmark::State& st) { Translate(st, b); })
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime()
-        ->Iterations(1);
+        ->Iterations(3);
     benchmark::RegisterBenchmark((b.name + " vs cp").c_str(), [&b](benchmark::State& st) { Copy(st, b); })
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime()
         ->Iterations(3);
-    benchmark::RegisterBenchmark((b.name + " vs cp -r").c_str(), [&b](benchmark::State& st) { CopyOutput(st, b); })
+    benchmark::RegisterBenchmark((b.name + " vs cp -r + sync -f").c_str(),
+                                 [&b](benchmark::State& st) { CopyOutput(st, b); })
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime()
         ->Iterations(3);

@@ -1,14 +1,15 @@
 #include "dsp/emphasis.h"
 
 #include <algorithm>
+#include <cstring>
+#include <utility>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define DURNIX_X86 1
+#endif
 
 namespace durnix {
-
-const int32_t kDeemphTaps[19] = {1, -2, 5, -11, 25, -65, 176, -460, 9981, 32767,
-                                 9981, -460, 176, -65, 25, -11, 5, -2, 1};
-const int32_t kPreemphTaps[31] = {-1,   1,   -2,   5,     -9,  17,   -33,  63,    -124, 246, -493,
-                                  1008, -2130, 4751, -11659, 32767, -11659, 4751, -2130, 1008, -493, 246,
-                                  -124, 63,   -33,  17,    -9,  5,    -2,   1,     -1};
 
 namespace {
 
@@ -36,7 +37,7 @@ inline int32_t Contribution(int32_t t) {
 // Filters the channel samples[0], samples[stride], ... (n values) in place. primeFirst: inputs -9 .. -1
 // read as input 0 (mono de-emphasis), otherwise every input outside 0 .. n - 1 reads as 0.
 template <const Filter& f>
-void Run(int16_t* samples, size_t n, size_t stride, bool primeFirst) {
+void RunScalar(int16_t* samples, size_t n, size_t stride, bool primeFirst) {
   if (n < f.minimum) return;
   const int16_t first = samples[0];
   // Unfiltered copies of the inputs up to the current one: outputs overwrite them in place.
@@ -66,20 +67,269 @@ void Run(int16_t* samples, size_t n, size_t stride, bool primeFirst) {
   }
 }
 
-}  // namespace
-
-void PreemphMono(int16_t* samples, size_t count) { Run<kPre>(samples, count, 1, false); }
-void DeemphMono(int16_t* samples, size_t count) { Run<kDe>(samples, count, 1, true); }
-void Deemph2Mono(int16_t* samples, size_t count) { Run<kDe2>(samples, count, 1, true); }
-
-void PreemphInterleaved(int16_t* samples, size_t count) {
-  if (count < 2 * kPre.minimum) return;
-  for (size_t c = 0; c < 2; ++c) Run<kPre>(samples + c, count / 2, 2, false);
+// The vector paths. Both filter sums are odd, so a contribution is c x / S rounded to the nearest integer
+// (a tie cannot occur). In double precision x (c / S) lies within 2e-11 of c x / S for every 16-bit x and
+// tap, while the true quotient is at least 1 / (2 S) > 9e-6 away from a half: rounding the double product
+// to the nearest integer gives the contribution exactly. Adding 1.5 x 2^52 does that rounding and leaves
+// the integer in the low bits of the double, so the contributions are summed as 64-bit integers.
+constexpr double kRoundingBias = 6755399441055744.0;  // 1.5 x 2^52
+inline int64_t BiasBits() {
+  int64_t b;
+  std::memcpy(&b, &kRoundingBias, sizeof b);
+  return b;
 }
 
+// The weights c / S of a filter in double and in single precision.
+struct Weights {
+  int taps = 0;
+  double d[31];
+  float f[31];
+};
+
+struct Window {
+  const double* d;
+  const float* f;
+};
+
+// out[i] = clip(sum_j round(input[i + j] x weight[j])) for i < count.
+using Kernel = void (*)(Window win, const Weights& w, size_t count, int16_t* out);
+
+void KernelPortable(Window win, const Weights& w, size_t count, int16_t* out) {
+  const int64_t bias = BiasBits();
+  for (size_t i = 0; i < count; ++i) {
+    int64_t acc = 0;
+    for (int j = 0; j < w.taps; ++j) {
+      const double r = win.d[i + static_cast<size_t>(j)] * w.d[j] + kRoundingBias;
+      int64_t bits;
+      std::memcpy(&bits, &r, sizeof bits);
+      acc += bits - bias;
+    }
+    out[i] = static_cast<int16_t>(std::clamp<int64_t>(acc, -32768, 32767));
+  }
+}
+
+#ifdef DURNIX_X86
+void KernelSse2(Window win, const Weights& wt, size_t count, int16_t* out) {
+  const __m128d bias = _mm_set1_pd(kRoundingBias);
+  const __m128i unbias = _mm_set1_epi64x(BiasBits() * wt.taps);
+  size_t i = 0;
+  for (; i + 4 <= count; i += 4) {
+    __m128i a0 = _mm_setzero_si128(), a1 = _mm_setzero_si128();
+    for (int j = 0; j < wt.taps; ++j) {
+      const __m128d w = _mm_set1_pd(wt.d[j]);
+      const double* x = win.d + i + static_cast<size_t>(j);
+      a0 = _mm_add_epi64(a0, _mm_castpd_si128(_mm_add_pd(_mm_mul_pd(_mm_loadu_pd(x), w), bias)));
+      a1 = _mm_add_epi64(a1, _mm_castpd_si128(_mm_add_pd(_mm_mul_pd(_mm_loadu_pd(x + 2), w), bias)));
+    }
+    a0 = _mm_sub_epi64(a0, unbias);
+    a1 = _mm_sub_epi64(a1, unbias);
+    // The sums fit in 32 bits: take the low halves, then saturate to 16 bits (the clip).
+    const __m128i lo = _mm_shuffle_epi32(a0, _MM_SHUFFLE(3, 1, 2, 0));
+    const __m128i hi = _mm_shuffle_epi32(a1, _MM_SHUFFLE(3, 1, 2, 0));
+    const __m128i four = _mm_unpacklo_epi64(lo, hi);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i), _mm_packs_epi32(four, four));
+  }
+  KernelPortable({win.d + i, win.f + i}, wt, count - i, out + i);
+}
+
+// Whether single precision rounds the products of a tap exactly: |c| < 128 keeps |x c / S| x 2^-24 (the
+// error of the weight, the product being rounded once by the fused multiply-add) below 1 / (2 S).
+constexpr bool SingleExact(int32_t tap) { return tap > -128 && tap < 128; }
+
+// Sixteen outputs a step, every tap unrolled: the small taps in single precision (bias 1.5 x 2^23 leaves the
+// rounded value in the low bits of the float, summed as 32-bit integers), the others in double precision.
+template <const Filter& f>
+struct Avx2 {
+  static constexpr int T = f.count;
+  static constexpr int kSmall = [] {
+    int n = 0;
+    for (int j = 0; j < T; ++j) n += SingleExact(f.taps[j]) ? 1 : 0;
+    return n;
+  }();
+
+  struct Sums {
+    __m256i a0, a1, a2, a3;  // double-precision taps, outputs 0-3, 4-7, 8-11, 12-15
+    __m256i s0, s1;          // single-precision taps, outputs 0-7, 8-15
+  };
+
+  template <int J>
+  __attribute__((target("avx2,fma"), always_inline)) static inline void Tap(const double* xd, const float* xf,
+                                                                            const Weights& wt, Sums& m) {
+    if constexpr (SingleExact(f.taps[J])) {
+      const __m256 w = _mm256_broadcast_ss(wt.f + J);
+      const __m256 fbias = _mm256_set1_ps(12582912.0f);
+      m.s0 = _mm256_add_epi32(m.s0, _mm256_castps_si256(_mm256_fmadd_ps(_mm256_loadu_ps(xf + J), w, fbias)));
+      m.s1 = _mm256_add_epi32(m.s1, _mm256_castps_si256(_mm256_fmadd_ps(_mm256_loadu_ps(xf + J + 8), w, fbias)));
+    } else {
+      const __m256d w = _mm256_broadcast_sd(wt.d + J);
+      const __m256d bias = _mm256_set1_pd(kRoundingBias);
+      m.a0 = _mm256_add_epi64(m.a0, _mm256_castpd_si256(_mm256_fmadd_pd(_mm256_loadu_pd(xd + J), w, bias)));
+      m.a1 = _mm256_add_epi64(m.a1, _mm256_castpd_si256(_mm256_fmadd_pd(_mm256_loadu_pd(xd + J + 4), w, bias)));
+      m.a2 = _mm256_add_epi64(m.a2, _mm256_castpd_si256(_mm256_fmadd_pd(_mm256_loadu_pd(xd + J + 8), w, bias)));
+      m.a3 = _mm256_add_epi64(m.a3, _mm256_castpd_si256(_mm256_fmadd_pd(_mm256_loadu_pd(xd + J + 12), w, bias)));
+    }
+  }
+
+  // Eight outputs from the double sums lo (first four) and hi and the single sums s.
+  __attribute__((target("avx2,fma"), always_inline)) static inline __m128i Eight(__m256i lo, __m256i hi, __m256i s,
+                                                                                __m256i unbias, __m256i funbias) {
+    const __m256i lows = _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7);
+    lo = _mm256_permutevar8x32_epi32(_mm256_sub_epi64(lo, unbias), lows);
+    hi = _mm256_permutevar8x32_epi32(_mm256_sub_epi64(hi, unbias), lows);
+    const __m256i sum = _mm256_add_epi32(_mm256_permute2x128_si256(lo, hi, 0x20), _mm256_sub_epi32(s, funbias));
+    return _mm_packs_epi32(_mm256_castsi256_si128(sum), _mm256_extracti128_si256(sum, 1));
+  }
+
+  template <int... J>
+  __attribute__((target("avx2,fma"))) static void Run(Window win, const Weights& wt, size_t count, int16_t* out,
+                                                      std::integer_sequence<int, J...>) {
+    constexpr float kFloatBias = 12582912.0f;
+    int32_t floatBiasBits;
+    std::memcpy(&floatBiasBits, &kFloatBias, sizeof floatBiasBits);
+    const __m256i unbias = _mm256_set1_epi64x(BiasBits() * (T - kSmall));
+    const __m256i funbias = _mm256_set1_epi32(floatBiasBits * kSmall);
+    size_t i = 0;
+    for (; i + 16 <= count; i += 16) {
+      Sums m{_mm256_setzero_si256(), _mm256_setzero_si256(), _mm256_setzero_si256(),
+             _mm256_setzero_si256(), _mm256_setzero_si256(), _mm256_setzero_si256()};
+      (Tap<J>(win.d + i, win.f + i, wt, m), ...);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), Eight(m.a0, m.a1, m.s0, unbias, funbias));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + 8), Eight(m.a2, m.a3, m.s1, unbias, funbias));
+    }
+    KernelSse2({win.d + i, win.f + i}, wt, count - i, out + i);
+  }
+
+  static void Kernel(Window win, const Weights& wt, size_t count, int16_t* out) {
+    Run(win, wt, count, out, std::make_integer_sequence<int, T>{});
+  }
+};
+#endif
+
+template <const Filter& f>
+Kernel KernelFor(EmphasisPath path) {
+#ifdef DURNIX_X86
+  if (path == EmphasisPath::kAvx2) return Avx2<f>::Kernel;
+  if (path == EmphasisPath::kSse2) return KernelSse2;
+#endif
+  (void)path;
+  return KernelPortable;
+}
+
+template <const Filter& f>
+const Weights& WeightsOf() {
+  static const Weights w = [] {
+    Weights r;
+    r.taps = f.count;
+    for (int j = 0; j < f.count; ++j) {
+      r.d[j] = static_cast<double>(f.taps[j]) / f.sum;
+      r.f[j] = static_cast<float>(static_cast<double>(f.taps[j]) / f.sum);
+    }
+    return r;
+  }();
+  return w;
+}
+
+// The same filter as RunScalar, block by block: the unfiltered inputs of a block (and those the next
+// block reads back) are taken into a window before the block's outputs overwrite them.
+template <const Filter& f>
+void RunBlocks(Kernel kernel, int16_t* samples, size_t n, size_t stride, bool primeFirst) {
+  if (n < f.minimum) return;
+  constexpr int T = f.count;
+  constexpr size_t kBlock = 1024;
+  // win[m] holds input k0 - lead + m; the window must also reach input k0 + kBlock - 1, the last one a
+  // block overwrites.
+  constexpr size_t W = kBlock + static_cast<size_t>(std::max(T - 1, f.lead));
+  const Weights& weights = WeightsOf<f>();
+  const int16_t first = samples[0];
+  double wd[W];
+  float wf[W];
+  // Inputs from index `from` into the window from m, up to the window's end.
+  auto fill = [&](size_t m, ptrdiff_t from) {
+    for (; m < W && from < 0; ++m, ++from) wd[m] = wf[m] = (primeFirst && from >= -9) ? first : 0;
+    const size_t inside = from < static_cast<ptrdiff_t>(n) ? std::min(W - m, n - static_cast<size_t>(from)) : 0;
+    const int16_t* src = samples + static_cast<size_t>(from) * stride;
+    if (stride == 1)
+      for (size_t i = 0; i < inside; ++i) wd[m + i] = wf[m + i] = src[i];
+    else
+      for (size_t i = 0; i < inside; ++i) wd[m + i] = wf[m + i] = src[i * stride];
+    for (m += inside; m < W; ++m) wd[m] = wf[m] = 0;
+  };
+  int16_t out[kBlock];
+  fill(0, -f.lead);
+  for (size_t k0 = 0; k0 < n; k0 += kBlock) {
+    const size_t count = std::min(kBlock, n - k0);
+    kernel({wd, wf}, weights, count, out);
+    int16_t* dst = samples + k0 * stride;
+    if (stride == 1) std::memcpy(dst, out, count * sizeof(int16_t));
+    else
+      for (size_t i = 0; i < count; ++i) dst[i * stride] = out[i];
+    if (count < kBlock) break;
+    std::memmove(wd, wd + kBlock, (W - kBlock) * sizeof(double));
+    std::memmove(wf, wf + kBlock, (W - kBlock) * sizeof(float));
+    fill(W - kBlock, static_cast<ptrdiff_t>(k0 + W) - f.lead);
+  }
+}
+
+template <const Filter& f>
+void Run(EmphasisPath path, int16_t* samples, size_t n, size_t stride, bool primeFirst) {
+  if (path == EmphasisPath::kScalar) RunScalar<f>(samples, n, stride, primeFirst);
+  else RunBlocks<f>(KernelFor<f>(path), samples, n, stride, primeFirst);
+}
+
+void RunKind(EmphasisKind kind, EmphasisPath path, int16_t* samples, size_t count) {
+  switch (kind) {
+    case EmphasisKind::kPreMono: return Run<kPre>(path, samples, count, 1, false);
+    case EmphasisKind::kDeMono: return Run<kDe>(path, samples, count, 1, true);
+    case EmphasisKind::kDe2Mono: return Run<kDe2>(path, samples, count, 1, true);
+    case EmphasisKind::kPreInterleaved:
+      if (count < 2 * kPre.minimum) return;
+      for (size_t c = 0; c < 2; ++c) Run<kPre>(path, samples + c, count / 2, 2, false);
+      return;
+    case EmphasisKind::kDeInterleaved:
+      if (count < 2 * kDe.minimum) return;
+      for (size_t c = 0; c < 2; ++c) Run<kDe>(path, samples + c, count / 2, 2, false);
+      return;
+  }
+}
+
+}  // namespace
+
+bool EmphasisPathAvailable(EmphasisPath path) {
+  switch (path) {
+    case EmphasisPath::kScalar:
+    case EmphasisPath::kPortable: return true;
+#ifdef DURNIX_X86
+    case EmphasisPath::kSse2: return true;
+    case EmphasisPath::kAvx2: return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+#else
+    default: return false;
+#endif
+  }
+  return false;
+}
+
+EmphasisPath BestEmphasisPath() {
+  static const EmphasisPath best = EmphasisPathAvailable(EmphasisPath::kAvx2)   ? EmphasisPath::kAvx2
+                                   : EmphasisPathAvailable(EmphasisPath::kSse2) ? EmphasisPath::kSse2
+                                                                                : EmphasisPath::kPortable;
+  return best;
+}
+
+void RunEmphasis(EmphasisKind kind, EmphasisPath path, int16_t* samples, size_t count) {
+  if (!EmphasisPathAvailable(path)) path = EmphasisPath::kScalar;
+  RunKind(kind, path, samples, count);
+}
+
+void PreemphMono(int16_t* samples, size_t count) { RunKind(EmphasisKind::kPreMono, BestEmphasisPath(), samples, count); }
+void DeemphMono(int16_t* samples, size_t count) { RunKind(EmphasisKind::kDeMono, BestEmphasisPath(), samples, count); }
+void Deemph2Mono(int16_t* samples, size_t count) {
+  RunKind(EmphasisKind::kDe2Mono, BestEmphasisPath(), samples, count);
+}
+void PreemphInterleaved(int16_t* samples, size_t count) {
+  RunKind(EmphasisKind::kPreInterleaved, BestEmphasisPath(), samples, count);
+}
 void DeemphInterleaved(int16_t* samples, size_t count) {
-  if (count < 2 * kDe.minimum) return;
-  for (size_t c = 0; c < 2; ++c) Run<kDe>(samples + c, count / 2, 2, false);
+  RunKind(EmphasisKind::kDeInterleaved, BestEmphasisPath(), samples, count);
 }
 
 }  // namespace durnix

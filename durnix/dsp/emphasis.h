@@ -22,8 +22,21 @@ void DeemphMono(int16_t* samples, size_t count);
 void DeemphInterleaved(int16_t* samples, size_t count);
 void Deemph2Mono(int16_t* samples, size_t count);
 
+// The ways the filters can run: the integer reference, the same sums in double precision one output at a
+// time (portable) and vectorised across outputs (SSE2, AVX2 with FMA). All give identical output; the
+// entry points above take the best one the processor offers, chosen once at run time.
+enum class EmphasisPath { kScalar, kPortable, kSse2, kAvx2 };
+enum class EmphasisKind { kPreMono, kPreInterleaved, kDeMono, kDeInterleaved, kDe2Mono };
+bool EmphasisPathAvailable(EmphasisPath path);
+EmphasisPath BestEmphasisPath();
+// One filter on a given path (an unavailable path runs the integer reference).
+void RunEmphasis(EmphasisKind kind, EmphasisPath path, int16_t* samples, size_t count);
+
 // The tap tables, for tests and references.
-extern const int32_t kPreemphTaps[31];
-extern const int32_t kDeemphTaps[19];
+inline constexpr int32_t kDeemphTaps[19] = {1, -2, 5, -11, 25, -65, 176, -460, 9981, 32767,
+                                            9981, -460, 176, -65, 25, -11, 5, -2, 1};
+inline constexpr int32_t kPreemphTaps[31] = {-1,   1,     -2,   5,      -9,    17,     -33,  63,    -124, 246, -493,
+                                             1008, -2130, 4751, -11659, 32767, -11659, 4751, -2130, 1008, -493, 246,
+                                             -124, 63,    -33,  17,     -9,    5,      -2,   1,     -1};
 
 }  // namespace durnix

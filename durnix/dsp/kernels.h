@@ -30,6 +30,9 @@ void SwapBytes16Copied(uint8_t* bytes, size_t length);
 // where the rounding adds half the sum of the coefficients before a division toward zero (and subtracts it
 // for a negative total). The ring starts with zeros; output k of a run is the filter at input k, so the
 // outputs lag the inputs by taps - 1 samples until Flush pushes taps - 1 zeros.
+enum class FirPath { kScalar, kSse2, kAvx2 };
+bool FirPathAvailable(FirPath path);
+
 class IntFirFilter {
  public:
   // scale 0 (or below) divides by the sum of the coefficients, or 1 when that sum is not positive.
@@ -40,8 +43,12 @@ class IntFirFilter {
   void Reset();
   // Pushes one sample and returns the output of the window that ends with it.
   int16_t Push(int16_t x);
-  // n inputs to n outputs (in and out may be the same array).
+  // n inputs to n outputs (in and out may be the same array). Runs vectorised across outputs when the
+  // processor allows and the sums stay exact in double precision (sum of |c| x 32768 below 2^53); the
+  // result is the same as pushing the inputs one by one.
   void Block(const int16_t* in, int16_t* out, size_t n);
+  // The same on a given path (an unavailable one, or sums too large, runs Push).
+  void BlockWith(FirPath path, const int16_t* in, int16_t* out, size_t n);
   // Pushes taps - 1 zeros and writes their outputs (out holds taps - 1 samples); returns the count. The
   // filter is then empty again.
   size_t Flush(int16_t* out);
@@ -52,6 +59,8 @@ class IntFirFilter {
   size_t pos_ = 0;
   int32_t scale_ = 1;
   int64_t offset_ = 0;
+  bool exactInDouble_ = false;
+  std::vector<double> weights_, scratch_;
 };
 
 // The same filter run separately over each channel of interleaved samples (channels 1 to 8).

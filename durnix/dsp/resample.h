@@ -30,6 +30,11 @@ bool PlanResample(int64_t rateIn, int64_t rateOut, float cutoff, ResamplePlan& p
 // Number of outputs for `inputs` input samples.
 uint64_t ResampleOutputCount(const ResamplePlan& plan, uint64_t inputs);
 // Resamples `inputs` samples into out, which must hold ResampleOutputCount(plan, inputs) samples.
+// The dot products run vectorised where the processor allows, with the same result as the scalar loop.
 void Resample(const ResamplePlan& plan, const int16_t* in, size_t inputs, int16_t* out);
+enum class ResamplePath { kScalar, kAvx2 };
+ResamplePath BestResamplePath();
+// The same on a given path (an unavailable one runs the scalar loop).
+void ResampleWith(ResamplePath path, const ResamplePlan& plan, const int16_t* in, size_t inputs, int16_t* out);
 
 }  // namespace durnix

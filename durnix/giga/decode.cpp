@@ -2,6 +2,10 @@
 
 #include <cstring>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace durnix {
 
 namespace {
@@ -18,6 +22,69 @@ struct Channel {
 };
 
 inline int32_t Diff(uint8_t b, bool signedDiffs) { return signedDiffs ? static_cast<int8_t>(b) : b; }
+
+#ifdef __SSE2__
+// Eight differences widened to 16-bit lanes.
+template <bool kSigned>
+inline __m128i Widen8(const uint8_t* p) {
+  const __m128i b = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
+  if constexpr (kSigned) return _mm_srai_epi16(_mm_unpacklo_epi8(b, b), 8);
+  return _mm_unpacklo_epi8(b, _mm_setzero_si128());
+}
+
+// The two running sums of a step, eight values at a time: with d the differences of a vector, u falls by the
+// sums of d so far and v by the sums of u so far, lane by lane in 16-bit wrapping arithmetic as Step does.
+// A lane's sum takes the lanes `lanes` apart before it (2 for interleaved stereo, 1 for mono).
+template <int kLanes>
+inline __m128i PrefixSum(__m128i x) {
+  if constexpr (kLanes == 1) x = _mm_add_epi16(x, _mm_slli_si128(x, 2));
+  x = _mm_add_epi16(x, _mm_slli_si128(x, 4));
+  return _mm_add_epi16(x, _mm_slli_si128(x, 8));
+}
+
+// The last lane (mono) or the last pair of lanes (stereo) in every lane.
+template <int kLanes>
+inline __m128i Last(__m128i x) {
+  if constexpr (kLanes == 1) x = _mm_shufflehi_epi16(x, 0xFF);
+  return _mm_shuffle_epi32(x, 0xFF);
+}
+
+#endif
+
+// values differences from p into out; channels 1 (c[0]) or 2 interleaved (c[0] left, c[1] right).
+template <bool kSigned, int kLanes>
+void Diffs(const uint8_t* p, int16_t* out, size_t values, Channel* c) {
+  size_t i = 0;
+#ifdef __SSE2__
+  if (values >= 8) {
+    __m128i u, v;
+    if constexpr (kLanes == 1) {
+      u = _mm_set1_epi16(static_cast<int16_t>(c[0].u));
+      v = _mm_set1_epi16(static_cast<int16_t>(c[0].v));
+    } else {
+      u = _mm_set1_epi32(static_cast<int32_t>(c[0].u | (uint32_t{c[1].u} << 16)));
+      v = _mm_set1_epi32(static_cast<int32_t>(c[0].v | (uint32_t{c[1].v} << 16)));
+    }
+    for (; i + 8 <= values; i += 8) {
+      const __m128i un = _mm_sub_epi16(u, PrefixSum<kLanes>(Widen8<kSigned>(p + i)));
+      const __m128i vn = _mm_sub_epi16(v, PrefixSum<kLanes>(un));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), vn);
+      u = Last<kLanes>(un);
+      v = Last<kLanes>(vn);
+    }
+    c[0].u = static_cast<uint16_t>(_mm_extract_epi16(u, 0));
+    c[0].v = static_cast<uint16_t>(_mm_extract_epi16(v, 0));
+    if constexpr (kLanes == 2) {
+      c[1].u = static_cast<uint16_t>(_mm_extract_epi16(u, 1));
+      c[1].v = static_cast<uint16_t>(_mm_extract_epi16(v, 1));
+    }
+  }
+#endif
+  for (; i < values; ++i) {
+    const int32_t g = kSigned ? static_cast<int8_t>(p[i]) : p[i];
+    out[i] = c[kLanes == 1 ? 0 : i & 1].Step(g);
+  }
+}
 
 void CopyRaw(const uint8_t* src, int16_t* out, size_t values) {
   for (size_t i = 0; i < values; ++i) out[i] = S16(src + 2 * i);
@@ -39,7 +106,8 @@ int32_t DecodeGigaBlock(const uint8_t* block, size_t blockBytes, int16_t* out, s
     }
     if (blockBytes < 6 || values > blockBytes - 6) return 0;
     Channel c{static_cast<uint16_t>(S16(block + 2)), static_cast<uint16_t>(S16(block + 4))};
-    for (size_t i = 0; i < values; ++i) out[i] = c.Step(Diff(block[6 + i], signedDiffs));
+    if (signedDiffs) Diffs<true, 1>(block + 6, out, values, &c);
+    else Diffs<false, 1>(block + 6, out, values, &c);
     return 2054;
   }
 
@@ -57,11 +125,18 @@ int32_t DecodeGigaBlock(const uint8_t* block, size_t blockBytes, int16_t* out, s
   if (ml) { left = {static_cast<uint16_t>(S16(block + h)), static_cast<uint16_t>(S16(block + h + 2))}; h += 4; }
   if (mr) { right = {static_cast<uint16_t>(S16(block + h)), static_cast<uint16_t>(S16(block + h + 2))}; }
   const uint8_t* p = block + header;
-  for (size_t k = 0; k < frames; ++k) {
-    if (ml) { out[2 * k] = left.Step(Diff(*p, signedDiffs)); p += 1; }
-    else { out[2 * k] = S16(p); p += 2; }
-    if (mr) { out[2 * k + 1] = right.Step(Diff(*p, signedDiffs)); p += 1; }
-    else { out[2 * k + 1] = S16(p); p += 2; }
+  if (ml && mr) {
+    // Both channels compressed, the common case: one loop without the per-frame choices.
+    Channel both[2] = {left, right};
+    if (signedDiffs) Diffs<true, 2>(p, out, 2 * frames, both);
+    else Diffs<false, 2>(p, out, 2 * frames, both);
+  } else {
+    for (size_t k = 0; k < frames; ++k) {
+      if (ml) { out[2 * k] = left.Step(Diff(*p, signedDiffs)); p += 1; }
+      else { out[2 * k] = S16(p); p += 2; }
+      if (mr) { out[2 * k + 1] = right.Step(Diff(*p, signedDiffs)); p += 1; }
+      else { out[2 * k + 1] = S16(p); p += 2; }
+    }
   }
   return (ml && mr) ? 4106 : 6150;
 }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <random>
 #include <vector>
 
@@ -180,6 +181,131 @@ TEST(DurnixEmphasis, ShortArraysAreLeftUnchanged) {
     Samples s = x;
     c.fn(s.data(), c.count);
     EXPECT_EQ(s, x);
+  }
+}
+
+// Every way the filters can run against the integer reference: random full-range signals of lengths
+// around the vector widths and the block size, at an odd address, for each filter.
+TEST(DurnixEmphasis, EveryPathMatchesTheIntegerReference) {
+  using durnix::EmphasisKind;
+  using durnix::EmphasisPath;
+  const EmphasisKind kinds[] = {EmphasisKind::kPreMono, EmphasisKind::kPreInterleaved, EmphasisKind::kDeMono,
+                                EmphasisKind::kDeInterleaved, EmphasisKind::kDe2Mono};
+  const EmphasisPath paths[] = {EmphasisPath::kPortable, EmphasisPath::kSse2, EmphasisPath::kAvx2};
+  const size_t lengths[] = {0, 1, 7, 8, 9, 15, 18, 19, 30, 38, 1023, 1024, 1025, 2049, 4095, 4097, 9001};
+  uint32_t seed = 1;
+  for (EmphasisPath path : paths) {
+    if (!durnix::EmphasisPathAvailable(path)) continue;
+    for (EmphasisKind kind : kinds)
+      for (size_t n : lengths)
+        for (size_t offset : {0, 1}) {
+          const Samples src = Random(n + 1, seed++);
+          Samples want(src.begin() + static_cast<ptrdiff_t>(offset), src.begin() + static_cast<ptrdiff_t>(offset + n));
+          durnix::RunEmphasis(kind, EmphasisPath::kScalar, want.data(), n);
+          Samples buf = src;  // filtered from buf.data() + offset: a start off the vector alignment
+          durnix::RunEmphasis(kind, path, buf.data() + offset, n);
+          const Samples got(buf.begin() + static_cast<ptrdiff_t>(offset), buf.begin() + static_cast<ptrdiff_t>(offset + n));
+          ASSERT_EQ(got, want) << "path " << static_cast<int>(path) << " kind " << static_cast<int>(kind)
+                               << " length " << n << " offset " << offset;
+          if (offset == 0) EXPECT_EQ(buf[n], src[n]) << "wrote past the end";
+          else EXPECT_EQ(buf[0], src[0]) << "wrote before the start";
+        }
+  }
+}
+
+// Isolated impulses of every 16-bit value: each output is then one tap's rounded contribution alone, so
+// this covers every tap against every input value where the rounding could differ.
+TEST(DurnixEmphasis, EveryPathRoundsEveryTapAndValueLikeTheReference) {
+  using durnix::EmphasisKind;
+  using durnix::EmphasisPath;
+  constexpr size_t kSpacing = 48;  // wider than either filter
+  Samples impulses(65536 * kSpacing, 0);
+  for (int v = -32768; v <= 32767; ++v) impulses[static_cast<size_t>(v + 32768) * kSpacing + 24] = static_cast<int16_t>(v);
+  for (EmphasisKind kind : {EmphasisKind::kPreMono, EmphasisKind::kDeMono, EmphasisKind::kDe2Mono}) {
+    Samples want = impulses;
+    durnix::RunEmphasis(kind, EmphasisPath::kScalar, want.data(), want.size());
+    for (EmphasisPath path : {EmphasisPath::kPortable, EmphasisPath::kSse2, EmphasisPath::kAvx2}) {
+      if (!durnix::EmphasisPathAvailable(path)) continue;
+      Samples got = impulses;
+      durnix::RunEmphasis(kind, path, got.data(), got.size());
+      ASSERT_EQ(got, want) << "path " << static_cast<int>(path) << " kind " << static_cast<int>(kind);
+    }
+  }
+}
+
+}  // namespace
+
+#include <filesystem>
+#include <fstream>
+
+#include "dsp/kernels.h"
+
+namespace {
+
+// The 16-bit sample data ("smpl" in the "sdta" list) of a SoundFont, read from the published RIFF layout;
+// empty when the file or the chunk is missing.
+Samples SoundFontSamples(const std::filesystem::path& sf2, size_t limit) {
+  std::ifstream in(sf2, std::ios::binary);
+  if (!in) return {};
+  auto u32 = [](const char* p) {
+    uint32_t v;
+    std::memcpy(&v, p, 4);
+    return v;
+  };
+  char head[12];
+  if (!in.read(head, 12) || std::memcmp(head, "RIFF", 4) != 0) return {};
+  const uint64_t end = 8 + u32(head + 4);
+  for (uint64_t pos = 12; pos + 12 <= end;) {
+    char h[12];
+    in.seekg(static_cast<std::streamoff>(pos));
+    if (!in.read(h, 12)) break;
+    const uint32_t size = u32(h + 4);
+    if (std::memcmp(h, "LIST", 4) == 0 && std::memcmp(h + 8, "sdta", 4) == 0) {
+      for (uint64_t p = pos + 12; p + 8 <= pos + 8 + size;) {
+        char c[8];
+        in.seekg(static_cast<std::streamoff>(p));
+        if (!in.read(c, 8)) return {};
+        if (std::memcmp(c, "smpl", 4) == 0) {
+          Samples s(std::min<size_t>(u32(c + 4) / 2, limit));
+          in.read(reinterpret_cast<char*>(s.data()), static_cast<std::streamsize>(s.size() * 2));
+          return s;
+        }
+        p += 8 + u32(c + 4) + (u32(c + 4) & 1);
+      }
+    }
+    pos += 8 + size + (size & 1);
+  }
+  return {};
+}
+
+// The vector paths of the emphasis filters and of the integer FIR filter on the sample data of a real
+// instrument, against the integer reference and pushing sample by sample.
+TEST(DurnixEmphasis, VectorPathsMatchTheReferenceOnARealInstrument) {
+  const Samples real = SoundFontSamples("/usr/share/sounds/sf2/TimGM6mb.sf2", size_t{1} << 20);
+  if (real.empty()) GTEST_SKIP() << "TimGM6mb.sf2 is not installed";
+  using durnix::EmphasisKind;
+  using durnix::EmphasisPath;
+  for (EmphasisKind kind : {EmphasisKind::kPreMono, EmphasisKind::kPreInterleaved, EmphasisKind::kDeMono,
+                            EmphasisKind::kDeInterleaved, EmphasisKind::kDe2Mono}) {
+    Samples want = real;
+    durnix::RunEmphasis(kind, EmphasisPath::kScalar, want.data(), want.size());
+    for (EmphasisPath path : {EmphasisPath::kPortable, EmphasisPath::kSse2, EmphasisPath::kAvx2}) {
+      if (!durnix::EmphasisPathAvailable(path)) continue;
+      Samples got = real;
+      durnix::RunEmphasis(kind, path, got.data(), got.size());
+      ASSERT_EQ(got, want) << "path " << static_cast<int>(path) << " kind " << static_cast<int>(kind);
+    }
+  }
+  const std::vector<int32_t> taps(kDe, kDe + 19);
+  durnix::IntFirFilter ref(taps);
+  Samples want(real.size());
+  for (size_t i = 0; i < real.size(); ++i) want[i] = ref.Push(real[i]);
+  for (durnix::FirPath path : {durnix::FirPath::kSse2, durnix::FirPath::kAvx2}) {
+    if (!durnix::FirPathAvailable(path)) continue;
+    durnix::IntFirFilter fast(taps);
+    Samples got(real.size());
+    fast.BlockWith(path, real.data(), got.data(), real.size());
+    ASSERT_EQ(got, want) << "FIR path " << static_cast<int>(path);
   }
 }
 

@@ -76,6 +76,47 @@ TEST(DurnixGiga, DecodesEveryLayoutOfTheIndependentEncoder) {
   }
 }
 
+// Compressed blocks of random differences and start values (any byte, signed or not), against the rule
+// written out here: per channel u -= d, v -= u, both wrapping at 16 bits, v the sample. Lengths around the
+// vector width, from a block and into an array at odd addresses.
+TEST(DurnixGiga, CompressedBlocksOfAnyLengthMatchTheStepRule) {
+  std::mt19937 rng(11);
+  for (int channels : {1, 2})
+    for (bool signedDiffs : {true, false})
+      for (size_t values : {0u, 1u, 2u, 7u, 8u, 9u, 16u, 17u, 4095u, 4096u, 4097u}) {
+        if (channels == 2 && values % 2) continue;
+        const size_t header = channels == 1 ? 6 : 10;
+        Bytes storage(1 + header + values);
+        for (auto& b : storage) b = static_cast<uint8_t>(rng());
+        uint8_t* block = storage.data() + 1;  // odd address
+        block[0] = 1;
+        block[1] = channels == 2 ? 1 : 0;
+        uint16_t u[2], v[2];
+        for (int c = 0; c < channels; ++c) {
+          v[c] = static_cast<uint16_t>(block[2 + 4 * c] | (block[3 + 4 * c] << 8));
+          u[c] = static_cast<uint16_t>(block[4 + 4 * c] | (block[5 + 4 * c] << 8));
+        }
+        Samples want(values);
+        for (size_t i = 0; i < values; ++i) {
+          const int c = channels == 2 ? static_cast<int>(i % 2) : 0;
+          const int32_t d = signedDiffs ? static_cast<int8_t>(block[header + i]) : block[header + i];
+          u[c] = static_cast<uint16_t>(u[c] - d);
+          v[c] = static_cast<uint16_t>(v[c] - u[c]);
+          want[i] = static_cast<int16_t>(v[c]);
+        }
+        Samples out(values + 2, 0x5A5A);
+        const auto bytes = static_cast<int32_t>(header + values);
+        const int32_t got = signedDiffs
+                                ? DecompressGigaWaveMB(block, bytes, out.data() + 1, static_cast<int32_t>(values), channels)
+                                : DecompressGigaWave(block, bytes, out.data() + 1, static_cast<int32_t>(values), channels);
+        EXPECT_EQ(got, channels == 1 ? 2054 : 4106);
+        EXPECT_EQ(Samples(out.begin() + 1, out.end() - 1), want)
+            << channels << " channels, signed " << signedDiffs << ", " << values << " values";
+        EXPECT_EQ(out[0], 0x5A5A);
+        EXPECT_EQ(out[values + 1], 0x5A5A);
+      }
+}
+
 TEST(DurnixGiga, WorkedExamples) {
   const Bytes stereo{1, 1, 100, 0, 0, 0, 0x9C, 0xFF, 0, 0, 0x01, 0xFF};
   Samples out(2);

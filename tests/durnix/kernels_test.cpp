@@ -170,3 +170,53 @@ TEST(DurnixKernels, IntegerFirScaleClipsAndChannels) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every vector path of the integer FIR filter against pushing the samples one by one: several coefficient
+// sets (a negative total, an explicit scale, large coefficients), random full-range input of lengths around
+// the vector widths, from an odd address, in place, and split over several calls so that the state carries
+// across blocks.
+TEST(DurnixKernels, IntegerFirVectorPathsMatchPushingOneByOne) {
+  struct Case {
+    std::vector<int32_t> c;
+    int32_t scale;
+  };
+  const Case cases[] = {
+      {{1, -2, 5, -11, 25, -65, 176, -460, 9981, 32767, 9981, -460, 176, -65, 25, -11, 5, -2, 1}, 0},
+      {{3}, 0},
+      {{-7, -1, -9}, 0},                      // negative total: divides by 1, offset below zero
+      {{1000, -3000, 7, 2000000}, 12345},     // explicit scale
+      {{2147483647, -2147483647, 2147483647}, 0},
+      {std::vector<int32_t>(40, 1), 0},
+  };
+  const size_t lengths[] = {0, 1, 7, 8, 9, 15, 16, 17, 1023, 1024, 1025, 4095, 4097};
+  std::mt19937 rng(7);
+  std::uniform_int_distribution<int> value(-32768, 32767);
+  for (durnix::FirPath path : {durnix::FirPath::kSse2, durnix::FirPath::kAvx2}) {
+    if (!durnix::FirPathAvailable(path)) continue;
+    for (const Case& k : cases)
+      for (size_t n : lengths) {
+        std::vector<int16_t> in(n + 1);
+        for (auto& v : in) v = static_cast<int16_t>(value(rng));
+        durnix::IntFirFilter ref(k.c, k.scale), fast(k.c, k.scale);
+        std::vector<int16_t> want(n), got(in);
+        for (size_t i = 0; i < n; ++i) want[i] = ref.Push(in[1 + i]);
+        // Two calls (the split inside the first vector width or block), in place from the odd address.
+        const size_t split = n / 3;
+        fast.BlockWith(path, got.data() + 1, got.data() + 1, split);
+        fast.BlockWith(path, got.data() + 1 + split, got.data() + 1 + split, n - split);
+        ASSERT_EQ(std::vector<int16_t>(got.begin() + 1, got.end()), want)
+            << "path " << static_cast<int>(path) << " taps " << k.c.size() << " length " << n;
+        EXPECT_EQ(got[0], in[0]);
+        // Both continue alike: one more sample pushed, then the flush.
+        EXPECT_EQ(fast.Push(1234), ref.Push(1234));
+        std::vector<int16_t> fw(k.c.size()), rw(k.c.size());
+        fast.Flush(fw.data());
+        ref.Flush(rw.data());
+        EXPECT_EQ(fw, rw);
+      }
+  }
+}
+
+}  // namespace

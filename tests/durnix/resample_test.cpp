@@ -139,3 +139,35 @@ TEST(DurnixResample, MatchesSoxAt60dB) {
 }
 
 }  // namespace
+
+#include <random>
+
+#include "dsp/resample.h"
+
+namespace {
+
+// The vectorised dot products against the scalar loop, bit for bit: random full-range input of lengths
+// around the vector width, from an odd address, up and down in rate.
+TEST(DurnixResample, VectorPathMatchesTheScalarLoop) {
+  if (durnix::BestResamplePath() == durnix::ResamplePath::kScalar) GTEST_SKIP() << "no vector path here";
+  struct Rates {
+    int64_t in, out;
+    float cutoff;
+  };
+  std::mt19937 rng(3);
+  std::uniform_int_distribution<int> value(-32768, 32767);
+  for (const Rates& r : {Rates{44100, 48000, 0.8f}, Rates{48000, 44100, 0.8f}, Rates{22050, 44100, 0.8f}})
+    for (size_t n : {0u, 1u, 7u, 8u, 9u, 70u, 71u, 72u, 4095u, 4097u}) {
+      durnix::ResamplePlan plan;
+      ASSERT_TRUE(durnix::PlanResample(r.in, r.out, r.cutoff, plan));
+      std::vector<int16_t> in(n + 1);
+      for (auto& v : in) v = static_cast<int16_t>(value(rng));
+      const size_t outputs = durnix::ResampleOutputCount(plan, n);
+      std::vector<int16_t> want(outputs), got(outputs);
+      durnix::ResampleWith(durnix::ResamplePath::kScalar, plan, in.data() + 1, n, want.data());
+      durnix::ResampleWith(durnix::ResamplePath::kAvx2, plan, in.data() + 1, n, got.data());
+      ASSERT_EQ(got, want) << r.in << " -> " << r.out << ", " << n << " inputs";
+    }
+}
+
+}  // namespace

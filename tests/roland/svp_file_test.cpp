@@ -120,6 +120,30 @@ TEST(SvpFile, NumbersCountPerKind) {
   EXPECT_EQ(DirOffset(b, 3) + DirLength(b, 3), b.size());
 }
 
+// Adding several records in one pass leaves the same image as adding them one at a time, between entries
+// of both kinds already there.
+TEST(SvpFile, AddingManyAtOnceEqualsOneAtATime) {
+  ByteBuffer start = BuildEmptySvpImage();
+  AddSvpSample(start, Named(48, "S1"));
+  AddSvpSample(start, Partial("P0", 0, -1, -1, -1));
+  AddSvpSample(start, Named(48, "S2"));
+  for (int64_t size : {int64_t{48}, int64_t{128}}) {
+    std::vector<ByteBuffer> records;
+    for (int i = 0; i < 5; ++i)
+      records.push_back(size == 48 ? Named(48, "N" + std::to_string(i)) : Partial("Q" + std::to_string(i), i, -1, 0, -1));
+    ByteBuffer single = start, batch = start;
+    int32_t last = 0;
+    for (const ByteBuffer& r : records) last = AddSvpSample(single, r);
+    EXPECT_EQ(AddSvpSamples(batch, records), last) << size;
+    EXPECT_EQ(batch, single) << size;
+  }
+  ByteBuffer unchanged = start;
+  EXPECT_EQ(AddSvpSamples(unchanged, {}), 0);
+  const std::vector<ByteBuffer> mixed{Named(48, "A"), Partial("B", 0, -1, -1, -1)};
+  EXPECT_THROW(AddSvpSamples(unchanged, mixed), Error);
+  EXPECT_EQ(unchanged, start);
+}
+
 TEST(SvpFile, BadRecordsAndDirectories) {
   ByteBuffer b = BuildEmptySvpImage();
   EXPECT_THROW(AddSvpSample(b, ByteBuffer(64)), Error);

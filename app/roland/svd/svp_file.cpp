@@ -69,38 +69,56 @@ std::array<SvpChunk, 4> ReadSvpDirectory(const ByteBuffer& image) {
 }
 
 int32_t AddSvpSample(ByteBuffer& image, const ByteBuffer& record) {
-  const int64_t size = static_cast<int64_t>(record.size());
-  if (size != kSvpPartialRecordSize && size != kSvpSampleRecordSize)
-    throw Error(err::kInvalidCall, "a sample-parameter record is 128 or 48 bytes, not " + std::to_string(size),
-                "AddSvpSample");
+  return AddSvpSamples(image, std::span<const ByteBuffer>(&record, 1));
+}
+
+int32_t AddSvpSamples(ByteBuffer& image, std::span<const ByteBuffer> records) {
+  if (records.empty()) return 0;
+  const int64_t size = static_cast<int64_t>(records[0].size());
+  for (const ByteBuffer& record : records)
+    if (static_cast<int64_t>(record.size()) != size || (size != kSvpPartialRecordSize && size != kSvpSampleRecordSize))
+      throw Error(err::kInvalidCall,
+                  "a sample-parameter record is 128 or 48 bytes, not " + std::to_string(record.size()),
+                  "AddSvpSample");
   const auto chunks = ReadSvpDirectory(image);
   const int listChunk = size == kSvpPartialRecordSize ? kSvpChunkPTL : kSvpChunkSML;
   const int recordChunk = size == kSvpPartialRecordSize ? kSvpChunkPTP : kSvpChunkSMP;
   const int64_t L = chunks[listChunk].offset, LL = chunks[listChunk].length;
   const int64_t R = chunks[recordChunk].offset, RL = chunks[recordChunk].length;
+  const auto count = static_cast<int64_t>(records.size());
 
-  ByteBuffer entry(kSvpListEntrySize);
-  entry.Write(0, record.View(0, 16));
-  const int32_t n = static_cast<int32_t>(std::lround(static_cast<double>(RL) / static_cast<double>(size) + 1.0));
-  PutBE(entry, 16, n, 2);
+  // Entry k takes the record's first 16 bytes and the number the record gets.
+  ByteBuffer entries(static_cast<size_t>(count * kSvpListEntrySize));
+  ByteBuffer body;
+  body.reserve(static_cast<size_t>(count * size));
+  int32_t n = 0;
+  for (int64_t k = 0; k < count; ++k) {
+    const ByteBuffer& record = records[static_cast<size_t>(k)];
+    entries.Write(k * kSvpListEntrySize, record.View(0, 16));
+    n = static_cast<int32_t>(std::lround(static_cast<double>(RL + k * size) / static_cast<double>(size) + 1.0));
+    PutBE(entries, k * kSvpListEntrySize + 16, n, 2);
+    body.append(record.span());
+  }
 
-  ByteBuffer out = image;
-  SpliceBytes(out, entry, L + LL);
-  SpliceBytes(out, record, R + RL + kSvpListEntrySize);
+  // In place: the directory was checked above, so both positions lie inside the image and nothing below
+  // can fail half-way. The records go in first (their chunk follows the list chunk), so both positions are
+  // those of the image as it was read.
+  ByteBuffer& out = image;
+  SpliceBytes(out, body, R + RL);
+  SpliceBytes(out, entries, L + LL);
 
   for (int c = 0; c < 4; ++c) {
     int64_t offset = chunks[c].offset;
-    if (c > listChunk) offset += kSvpListEntrySize;
-    if (c > recordChunk) offset += size;
+    if (c > listChunk) offset += count * kSvpListEntrySize;
+    if (c > recordChunk) offset += count * size;
     PutBE(out, DirOffset(c), offset);
   }
-  PutBE(out, DirLength(listChunk), LL + kSvpListEntrySize);
-  PutBE(out, DirLength(recordChunk), RL + size);
+  PutBE(out, DirLength(listChunk), LL + count * kSvpListEntrySize);
+  PutBE(out, DirLength(recordChunk), RL + count * size);
   for (int c : {listChunk, recordChunk}) {
     const int64_t head = GetDWordBE(out, DirOffset(c));
-    PutBE(out, head, static_cast<int64_t>(GetDWordBE(out, head)) + 1);
+    PutBE(out, head, static_cast<int64_t>(GetDWordBE(out, head)) + count);
   }
-  image = std::move(out);
   return n;
 }
 

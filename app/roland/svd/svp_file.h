@@ -17,6 +17,7 @@
 #pragma once
 
 #include <array>
+#include <span>
 #include <cstdint>
 #include <filesystem>
 
@@ -49,6 +50,9 @@ std::array<SvpChunk, 4> ReadSvpDirectory(const ByteBuffer& image);
 // number. Another record length is an error (invalid call); a broken directory is a format error. The image
 // is unchanged when it throws.
 int32_t AddSvpSample(ByteBuffer& image, const ByteBuffer& record);
+// The same as AddSvpSample for each record in turn, in one pass over the image: every record has the same
+// length. Returns the number of the last one (0 for none).
+int32_t AddSvpSamples(ByteBuffer& image, std::span<const ByteBuffer> records);
 
 // Fills the derived fields before the file is written: chunk counts, the entry numbers and lengths of both
 // lists, and the header's total. folder holds Sample\; sample entry k is the file Sample/NNNN.wav, whose

@@ -273,3 +273,35 @@ TEST(SmdiWalk, AsksFromOneOnKind20AndKeepsWhatItFoundOnCancel) {
 }
 
 }  // namespace
+
+namespace {
+
+// Volumes and objects at the ends of their tables: a partition whose 100 volume slots are all taken, a
+// volume whose last directory entry follows empty ones, and an S1000 and an S3000 volume with every entry
+// used. The listing must agree, name for name and in order, with the fixture's own walk of the disk.
+TEST_F(MediaWalks, AkaiTablesUsedToTheirLastSlotListWhole) {
+  const std::string img = Akai("lastslots");
+  auto script = [&](const std::string& mode) {
+    const auto r = testsupport::Run({"python3", (testsupport::FixturesDir() / "make_akai.py").string(), mode, img});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    return testsupport::TsvRows(r.out);
+  };
+  Strings volumes;
+  std::map<std::string, Strings> objects;
+  for (const auto& v : script("--volumes")) volumes.push_back(v.at(2));
+  for (const auto& e : script("--list")) objects[e.at(1)].push_back(e.at(2));
+  ASSERT_EQ(volumes.size(), 100u);
+  ASSERT_EQ(objects["FULL1000"].size(), 125u);
+  ASSERT_EQ(objects["FULL3000"].size(), 510u);
+  ASSERT_EQ(objects["LASTSLOT"], (Strings{"LS KIT", "LS KICK", "LS SNARE"}));
+  EXPECT_EQ(Names(List(img, "Partition A")), volumes);
+  for (const std::string vol : {"LASTSLOT", "FULL1000", "FULL3000"}) {
+    const Rows rows = List(img, "Partition A\\" + vol);
+    EXPECT_EQ(Names(rows), objects[vol]) << vol;
+    // The last entry is listed as the sample it is (37 an S1000 sample, 36 an S3000 one).
+    ASSERT_FALSE(rows.empty()) << vol;
+    EXPECT_EQ(rows.back()[1], vol == "FULL3000" ? "36" : "37") << vol;
+  }
+}
+
+}  // namespace

@@ -10,6 +10,8 @@
 
 #include "dispatch/popup_commands.h"
 #include "dispatch/popup_items.h"
+#include "translate/driver_output.h"
+#include "translate/services.h"
 #include "foundation/prompts.h"
 #include "foundation/settings.h"
 #include "support/test_support.h"
@@ -237,6 +239,14 @@ TEST(PopupDispatch, AuditionAndRegionItemsUseTheSelectedPath) {
 }
 
 TEST(PopupDispatch, CommandsWithoutAWriterSaySoFirst) {
+  // The same state whatever ran before: the program's services, and an output writer without the .gig
+  // target (the one found is put back at the end).
+  velunor::InstallProgramServices();
+  struct WriterWithoutGiga {
+    velunor::OutputWriter saved = velunor::CurrentOutputWriter();
+    WriterWithoutGiga() { velunor::SetOutputWriter(velunor::RolandOutputWriter()); }
+    ~WriterWithoutGiga() { velunor::SetOutputWriter(saved); }
+  } writer;
   testsupport::ScopedHome home;
   testsupport::TempDir dir;
   testsupport::WriteText(dir / "kick.wav", "not read");

@@ -140,6 +140,66 @@ TEST(DurnixResample, MatchesSoxAt60dB) {
 
 }  // namespace
 
+namespace {
+
+// Every frame of the output, the last windows included, against sox's conversion of the same input. The
+// inputs are whole multiples of the filter length and each lies in a vector of exactly its own size, so a
+// window that reaches one frame past the input reads outside the allocation (the sanitizer build stops
+// there) instead of into slack. The tone fades in and out so that both filters see smooth ends.
+TEST(DurnixResample, WholeOutputMatchesSoxForInputsOfWholeWindows) {
+  ASSERT_TRUE(testsupport::HaveTool("sox"));
+  struct Case {
+    int32_t from, to;
+    size_t windows;
+    int taps;  // the filter length at this ratio with cutoff 0.8
+  };
+  const Case cases[] = {{22050, 44100, 60, 71}, {44100, 48000, 64, 71}, {44100, 22050, 128, 31}, {48000, 44100, 7, 71},
+                        {48000, 44100, 1, 71}};
+  testsupport::TempDir dir;
+  for (const Case& c : cases) {
+    const size_t frames = c.windows * static_cast<size_t>(c.taps);
+    SCOPED_TRACE(std::to_string(c.from) + " -> " + std::to_string(c.to) + ", " + std::to_string(frames) + " frames");
+    Samples in(frames);
+    const size_t fade = std::min<size_t>(512, frames / 2);
+    for (size_t i = 0; i < frames; ++i) {
+      const size_t edge = std::min(i, frames - 1 - i);
+      const double env = edge >= fade ? 1.0 : 0.5 - 0.5 * std::cos(std::numbers::pi * static_cast<double>(edge) / fade);
+      in[i] = static_cast<int16_t>(std::lround(env * 16000 * std::sin(2 * std::numbers::pi * 700 * i / c.from)));
+    }
+    ASSERT_EQ(in.capacity(), in.size());
+    std::vector<uint8_t> raw(in.size() * 2);
+    std::memcpy(raw.data(), in.data(), raw.size());
+    testsupport::WriteBytes(dir / "in.raw", raw);
+    const auto r = testsupport::Run({"sox", "-D", "-t", "raw", "-r", std::to_string(c.from), "-e", "signed", "-b",
+                                     "16", "-c", "1", (dir / "in.raw").string(), "-t", "raw", "-r",
+                                     std::to_string(c.to), "-e", "signed", "-b", "16", "-c", "1",
+                                     (dir / "out.raw").string(), "rate", "-h"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const Samples ref = ReadRaw(dir / "out.raw");
+    const Samples ours = Resample(in, c.from, c.to);
+    ASSERT_NEAR(static_cast<double>(ref.size()), static_cast<double>(ours.size()), 2.0);
+    // Gain fitted (the filter keeps 0.9 of the level as headroom), no lag: the delay is compensated.
+    const size_t n = std::min(ref.size(), ours.size());
+    double ab = 0, aa = 0, bb = 0;
+    for (size_t i = 0; i < n; ++i) {
+      ab += static_cast<double>(ours[i]) * ref[i], aa += static_cast<double>(ours[i]) * ours[i], bb += static_cast<double>(ref[i]) * ref[i];
+    }
+    ASSERT_GT(aa, 0.0);
+    const double g = ab / aa;
+    double err = 0, tailErr = 0, tailRef = 0;
+    for (size_t i = 0; i < n; ++i) {
+      const double e = std::pow(ref[i] - g * ours[i], 2);
+      err += e;
+      if (i + 200 >= n) tailErr += e, tailRef += static_cast<double>(ref[i]) * ref[i];
+    }
+    EXPECT_GE(10 * std::log10(bb / err), 60.0);
+    // The last frames alone: they hold little signal, so their error is measured against full scale.
+    EXPECT_LE(std::sqrt(tailErr / 200), 8.0) << "tail level " << std::sqrt(tailRef / 200);
+  }
+}
+
+}  // namespace
+
 #include <random>
 
 #include "dsp/resample.h"

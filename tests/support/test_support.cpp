@@ -132,6 +132,12 @@ RunResult Probe(const std::vector<std::string>& args) {
   return Run(argv);
 }
 
+std::string RiffFaults(const fs::path& file) {
+  const RunResult r = Run({"python3", (FixturesDir() / "riff_walk.py").string(), file.string()});
+  if (r.exitCode == 0 && r.out == "ok\n") return {};
+  return file.string() + ": " + r.out + r.err;
+}
+
 bool RunUnprivileged(const std::function<void()>& body) {
   std::fflush(nullptr);
   const pid_t pid = fork();

@@ -116,6 +116,9 @@ pid_t StartInBackground(const std::vector<std::string>& argv, const std::vector<
 RunResult Probe(const std::vector<std::string>& args);
 // True when a program can be found on PATH.
 bool HaveTool(const std::string& name);
+// Walks every chunk of a RIFF file (a .gig, a .wav) with tests/fixtures/riff_walk.py: sizes that add up,
+// no byte left over, odd chunks padded. Empty when the file is well formed, else the walker's faults.
+std::string RiffFaults(const fs::path& file);
 
 // Runs body in a forked child that, when this process is root, first drops to the user nobody and its
 // group (setresuid), so that file permissions bind it as they bind a user. The folders the body uses must

@@ -53,10 +53,11 @@ struct Recorded {
   testsupport::ScopedHome home;
   testsupport::TempDir src, dest;
   std::vector<std::string> log;
+  OutputWriter saved = CurrentOutputWriter();  // put back as found
   Recorded() {
     SetOutputWriter({[this] { return std::make_unique<ZoneRecorder>(log); }, [](int32_t t) { return t == 305; }});
   }
-  ~Recorded() { SetOutputWriter(RolandOutputWriter()); }
+  ~Recorded() { SetOutputWriter(saved); }
   int32_t Run(const fs::path& bank) {
     std::unique_ptr<OutputObject> out;
     std::string dest = this->dest.path().string();

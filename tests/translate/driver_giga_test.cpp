@@ -26,10 +26,11 @@ namespace {
 // The recorder as the writer of one target type.
 struct Recorder {
   drivertest::ZoneRecorder::Log log;
+  OutputWriter saved = CurrentOutputWriter();  // put back as found
   explicit Recorder(int32_t type) {
     SetOutputWriter({[this, type] { return std::make_unique<Keep>(log, type); }, [type](int32_t t) { return t == type; }});
   }
-  ~Recorder() { SetOutputWriter(RolandOutputWriter()); }
+  ~Recorder() { SetOutputWriter(saved); }
   struct Keep : drivertest::ZoneRecorder {
     Keep(Log& log, int32_t type) : ZoneRecorder(log), type_(type) {}
     bool SetType(int32_t& t, const std::string&, int32_t, const ByteBuffer&) override {

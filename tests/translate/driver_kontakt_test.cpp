@@ -36,6 +36,7 @@ TEST(KontaktDriver, StoppingAtTheCancelQuestionReturnsThreeAndReleasesTheObject)
                                (src / "i.nki").string(), (src / "i.xml").string(), "7FA89012", "le"});
   ASSERT_EQ(packed.exitCode, 0) << packed.err;
   drivertest::ZoneRecorder::Log log;
+  const OutputWriter saved = CurrentOutputWriter();
   SetOutputWriter({[&log] { return std::make_unique<CancelAtWaves>(log); }, [](int32_t t) { return t == 305; }});
   ScriptedPrompter script;
   script.ExpectMessage("Bulk translation paused", kNo);
@@ -46,7 +47,7 @@ TEST(KontaktDriver, StoppingAtTheCancelQuestionReturnsThreeAndReleasesTheObject)
   int32_t location = -1;
   bool show = true;
   EXPECT_EQ(KontaktToEXS(selection[0], destPath, selection, location, 305, nullptr, out, show), 3);
-  SetOutputWriter(RolandOutputWriter());
+  SetOutputWriter(saved);
   SetCancelFlag(false);
   EXPECT_EQ(script.remaining(), 0u);
   EXPECT_FALSE(out);

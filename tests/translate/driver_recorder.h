@@ -47,11 +47,12 @@ class ZoneRecorder : public velunor::OutputObject {
 // Installs the recorder as the writer of the Fantom family for the scope.
 struct ScopedRecorder {
   ZoneRecorder::Log log;
+  velunor::OutputWriter saved = velunor::CurrentOutputWriter();  // put back as found
   ScopedRecorder() {
     velunor::SetOutputWriter({[this] { return std::make_unique<ZoneRecorder>(log); },
                               [](int32_t t) { return t == 305; }});
   }
-  ~ScopedRecorder() { velunor::SetOutputWriter(velunor::DefaultOutputWriter()); }
+  ~ScopedRecorder() { velunor::SetOutputWriter(saved); }
 };
 
 // The recorder for one other target type, which keeps the type it is given (the drivers' per-target paths).
@@ -62,11 +63,12 @@ class TypedRecorder : public ZoneRecorder {
 };
 struct ScopedTypedRecorder {
   ZoneRecorder::Log log;
+  velunor::OutputWriter saved = velunor::CurrentOutputWriter();  // put back as found
   explicit ScopedTypedRecorder(int32_t type) {
     velunor::SetOutputWriter(
         {[this] { return std::make_unique<TypedRecorder>(log); }, [type](int32_t t) { return t == type; }});
   }
-  ~ScopedTypedRecorder() { velunor::SetOutputWriter(velunor::DefaultOutputWriter()); }
+  ~ScopedTypedRecorder() { velunor::SetOutputWriter(saved); }
 };
 
 }  // namespace drivertest

@@ -60,10 +60,11 @@ struct DriverFixture {
   testsupport::ScopedHome home;
   testsupport::TempDir src, dest;
   std::vector<std::string> log;
+  OutputWriter saved = CurrentOutputWriter();  // put back as found, also after a test set its own writer
   DriverFixture() {
     SetOutputWriter({[this] { return std::make_unique<Recorder>(log); }, [](int32_t t) { return t == 305; }});
   }
-  ~DriverFixture() { SetOutputWriter(DefaultOutputWriter()); }  // the writers in force at start
+  ~DriverFixture() { SetOutputWriter(saved); }
   // Writes one.wav, two.wav and kit.sfz (the given text) into src and translates kit.sfz into a Fantom
   // archive in dest.
   int32_t TranslateKit(const std::string& sfz, std::unique_ptr<OutputObject>& out) {

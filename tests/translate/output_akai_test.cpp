@@ -30,8 +30,16 @@ class AkaiWriter : public ::testing::Test {
   testsupport::ScopedHome home_;
   testsupport::TempDir dir_;
   BatchPrompter batch_;
-  void SetUp() override { SetPrompter(&batch_); }
-  void TearDown() override { SetPrompter(nullptr); }
+  OutputWriter saved_ = CurrentOutputWriter();
+  // The writer in force at start writes the Akai targets; whatever an earlier test left is put back after.
+  void SetUp() override {
+    SetPrompter(&batch_);
+    SetOutputWriter(DefaultOutputWriter());
+  }
+  void TearDown() override {
+    SetOutputWriter(saved_);
+    SetPrompter(nullptr);
+  }
 
   std::string Wav(const std::string& name, int frames, int channels = 1) {
     const std::string p = (dir_.path() / (name + ".wav")).string();

@@ -162,6 +162,7 @@ TEST_P(SampleRoads, EveryRoadCarriesTheSameSample) {
   ASSERT_EQ(gig.size(), 1u);
   const RunResult verify = testsupport::Run({"gigdump", "--verify", gig[0].string()});
   EXPECT_EQ(verify.exitCode, 0) << verify.out << verify.err;
+  EXPECT_EQ(testsupport::RiffFaults(gig[0]), "");
   ASSERT_FALSE(std::string(VELUNOR_GIG_READBACK).empty()) << "gig_readback (libgig) is needed";
   std::map<std::string, Fields> poolSamples;      // by name
   std::map<std::string, Fields> dimRegionOf;      // the first dimension region that plays the named sample

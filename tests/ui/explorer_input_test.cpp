@@ -151,10 +151,13 @@ TEST_F(ExplorerInputTest, ClickPreviewsWithTheStereoPartner) {
   Item("KICK L", 31, "5")->setSelected(true);
   Item("KICK R", 31, "9");
   Item("SNARE", 31, "20");
-  list.setCurrentItem(list.topLevelItem(0));
-  input->LV_Click();
-  list.setCurrentItem(list.topLevelItem(2));
-  input->LV_Click();
+  // Each click selects its item alone, whatever keyboard modifiers the application last saw.
+  auto click = [&](int row) {
+    list.setCurrentItem(list.topLevelItem(row), 0, QItemSelectionModel::ClearAndSelect);
+    input->LV_Click();
+  };
+  click(0);
+  click(2);
   ASSERT_EQ(requests.size(), 2u);
   const std::string base = folder.string() + "/";
   EXPECT_EQ(requests[0], base + "KICK L|0|5|0|9|0");
@@ -163,8 +166,7 @@ TEST_F(ExplorerInputTest, ClickPreviewsWithTheStereoPartner) {
 
   // With the wave view hidden a click only shows the name.
   wave->hide();
-  list.setCurrentItem(list.topLevelItem(1));
-  input->LV_Click();
+  click(1);
   EXPECT_EQ(requests.size(), 2u);
   EXPECT_EQ(status.text(), "KICK R");
   EXPECT_EQ(explorer.LastClickIndex(), 1);

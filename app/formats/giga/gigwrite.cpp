@@ -289,14 +289,6 @@ void FinishGigaInstrument(const std::string& path, int64_t offset, int32_t regio
   }
 }
 
-void FixGigaHeaderSizes(const std::string& path) {
-  UniqueFd fd = OpenRw(path);
-  const int64_t length = LengthOf(fd.get());
-  CheckRiffLength(length);
-  PutU32At(fd.get(), kGigaLinsSize, length - 3420);
-  PutU32At(fd.get(), 4, length - 8);
-}
-
 bool ConfirmGigaAlerts(const std::string& alerts, const std::string& path) {
   if (alerts.empty()) return false;
   const std::string text = "The following alerts were registered with this translation:\r\n\r\n" + alerts +

@@ -4,7 +4,8 @@
 //
 // Order of calls for one file: InitGigaInfo, WriteGigaHeader, then per instrument AppendGigaInstrument,
 // AppendGigaRegionList, the region records, FinishGigaInstrument; after the last instrument FinishGigaFile
-// (or FixGigaHeaderSizes for a caller that writes the pool itself, or FinishGigaFileInMemory).
+// (or FinishGigaFileInMemory for a pool held in memory). Every converter builds its waves in a pool file
+// that FinishGigaFile appends, so no caller patches the head's sizes on its own.
 //
 //   head  RIFF size at 4 (0x00050DD8 while in construction), INFO list 24..3359, vers, colh count at
 //         3384, dlid, "LIST" lins size at 3416, "lins" at 3420
@@ -50,7 +51,6 @@ void AppendGigaRegionList(const std::string& path);
 // when numbered, bank and program (from number, else from the colh count) and colh + 1.
 void FinishGigaInstrument(const std::string& path, int64_t offset, int32_t regionCount, int32_t bendRange,
                           int32_t fineTune, bool numbered, std::optional<int32_t> number = {});
-void FixGigaHeaderSizes(const std::string& path);
 
 // The alert prompt: true when the user rejected the file (which is then deleted). Empty alerts: false.
 bool ConfirmGigaAlerts(const std::string& alerts, const std::string& path);

@@ -179,6 +179,7 @@ TEST_F(AkaiBulkRun, InstalledConvertersTakeTheEsiEnsoniqAndGigaTargets) {
   const std::vector<std::string> gigs = Files(giga, ".gig");
   ASSERT_FALSE(gigs.empty()) << g.out;
   EXPECT_EQ(Files(giga, ".wav"), std::vector<std::string>{});  // the pooled sample files are gone
+  for (const auto& f : gigs) EXPECT_EQ(testsupport::RiffFaults(giga / f), "");
   ExpectAllInside(giga);
   if (testsupport::HaveTool("gigdump")) {
     for (const auto& f : gigs) EXPECT_EQ(testsupport::Run({"gigdump", "--verify", (giga / f).string()}).exitCode, 0) << f;

@@ -65,7 +65,10 @@ class GigaWriteProbe : public ::testing::Test {
     testsupport::WriteText(dir_ / "script.json", script);
     std::vector<std::string> args = {"giga-write", (dir_ / "script.json").string(), gig_.string()};
     args.insert(args.end(), extra.begin(), extra.end());
-    return testsupport::Probe(args);
+    testsupport::RunResult r = testsupport::Probe(args);
+    // Every file the writer leaves behind holds chunks whose sizes add up, whatever else the test checks.
+    if (r.exitCode == 0 && fs::exists(gig_)) EXPECT_EQ(testsupport::RiffFaults(gig_), "");
+    return r;
   }
 
   std::string Readback() {

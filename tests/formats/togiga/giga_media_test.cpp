@@ -84,6 +84,7 @@ TEST_F(GigaMedia, BulkWalksWriteGigaFilesWithoutTheAdvancedConversion) {
       if (e.path().extension() == ".gig") {
         ++gigs;
         Verify(e.path().string());
+        EXPECT_EQ(testsupport::RiffFaults(e.path()), "") << c.command;
       }
     EXPECT_GE(gigs, 1) << c.command << ": " << r.out;
   }

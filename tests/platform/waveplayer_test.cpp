@@ -42,12 +42,20 @@ fs::path MakeWav(const TempDir& dir, int rate, int channels, double seconds) {
   return p;
 }
 
+// A recording sink that leaves what it was given behind when the player lets it go.
+struct KeptSink : RecordingSink {
+  explicit KeptSink(std::vector<uint8_t>& keep) : keep_(keep) {}
+  ~KeptSink() override { keep_ = data(); }
+  std::vector<uint8_t>& keep_;
+};
+
 struct Harness {
   std::deque<std::function<void()>> queue;
-  RecordingSink* sink = nullptr;
+  RecordingSink* sink = nullptr;  // while the player holds it
+  std::vector<uint8_t> delivered;  // what the last sink was given, once the player let it go
   int completions = 0;
   WavPlayer player{[this](int32_t) {
-    auto s = std::make_unique<RecordingSink>();
+    auto s = std::make_unique<KeptSink>(delivered);
     sink = s.get();
     return s;
   }};
@@ -193,11 +201,12 @@ TEST(WavPlayer, FiveBuffersInFlightAndPauseResume) {
   h.Run();
   EXPECT_EQ(h.completions, 1);
   EXPECT_EQ(h.player.BytesDelivered(), h.player.Length());
-  // The data arrived whole and in order: byte i of the data is i * 7.
-  bool inOrder = true;
-  for (size_t i = 0; i < static_cast<size_t>(h.player.Length()); ++i)
-    inOrder = inOrder && h.sink->data()[i] == static_cast<uint8_t>(i * 7);
-  EXPECT_TRUE(inOrder);
+  // The data arrived whole and in order: byte i of the data is i * 7. (The player let the sink go at the end.)
+  const size_t length = static_cast<size_t>(h.player.Length());
   h.player.CloseFile();
+  ASSERT_GE(h.delivered.size(), length);
+  bool inOrder = true;
+  for (size_t i = 0; i < length; ++i) inOrder = inOrder && h.delivered[i] == static_cast<uint8_t>(i * 7);
+  EXPECT_TRUE(inOrder);
   EXPECT_THROW(h.player.Pause(false), Error);  // no file
 }

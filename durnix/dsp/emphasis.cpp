@@ -79,6 +79,15 @@ inline int64_t BiasBits() {
   return b;
 }
 
+// n copies of the bias bits added up as the vector lanes add them: modulo 2^64 (or 2^32), in unsigned
+// arithmetic, where a signed product would overflow.
+inline int64_t BiasBitsTimes(int64_t n) {
+  return static_cast<int64_t>(static_cast<uint64_t>(BiasBits()) * static_cast<uint64_t>(n));
+}
+inline int32_t WrappedTimes(int32_t v, int32_t n) {
+  return static_cast<int32_t>(static_cast<uint32_t>(v) * static_cast<uint32_t>(n));
+}
+
 // The weights c / S of a filter in double and in single precision.
 struct Weights {
   int taps = 0;
@@ -111,7 +120,7 @@ void KernelPortable(Window win, const Weights& w, size_t count, int16_t* out) {
 #ifdef DURNIX_X86
 void KernelSse2(Window win, const Weights& wt, size_t count, int16_t* out) {
   const __m128d bias = _mm_set1_pd(kRoundingBias);
-  const __m128i unbias = _mm_set1_epi64x(BiasBits() * wt.taps);
+  const __m128i unbias = _mm_set1_epi64x(BiasBitsTimes(wt.taps));
   size_t i = 0;
   for (; i + 4 <= count; i += 4) {
     __m128i a0 = _mm_setzero_si128(), a1 = _mm_setzero_si128();
@@ -186,8 +195,8 @@ struct Avx2 {
     constexpr float kFloatBias = 12582912.0f;
     int32_t floatBiasBits;
     std::memcpy(&floatBiasBits, &kFloatBias, sizeof floatBiasBits);
-    const __m256i unbias = _mm256_set1_epi64x(BiasBits() * (T - kSmall));
-    const __m256i funbias = _mm256_set1_epi32(floatBiasBits * kSmall);
+    const __m256i unbias = _mm256_set1_epi64x(BiasBitsTimes(T - kSmall));
+    const __m256i funbias = _mm256_set1_epi32(WrappedTimes(floatBiasBits, kSmall));
     size_t i = 0;
     for (; i + 16 <= count; i += 16) {
       Sums m{_mm256_setzero_si256(), _mm256_setzero_si256(), _mm256_setzero_si256(),

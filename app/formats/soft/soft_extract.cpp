@@ -41,6 +41,32 @@ WaveFrameBlockReader& BlockReader() {
 
 void SetWaveFrameBlockReader(WaveFrameBlockReader reader) { BlockReader() = std::move(reader); }
 
+namespace {
+// Whether the target's sample files hold little-endian words (the other targets take big-endian ones).
+bool TargetWordsAreLittleEndian(int32_t target) {
+  return target == sft::kWav || target == sft::kFusion || target == sft::kPulsar || target == sft::kSampleTank ||
+         sft::IsEmuFile(target);
+}
+
+// Writes one sample file of the target's kind at path from data already in the target's byte order; a full
+// disk offers its retry.
+void WriteOneSampleFile(const std::string& dest, const std::string& path, SampleInfo& r, const ByteBuffer& data,
+                        int32_t target, int32_t mode, const ExtractOptions& opts) {
+  r.Interleave = TargetWordsAreLittleEndian(target) ? 1 : 2;
+  int32_t type = target, flavour = 0;
+  GetHeaderFlavour(type, 0, flavour);
+  RunWithDiskRetry(dest, [&] {
+    ByteBuffer header, chunk, d = data;
+    SampleInfo x = r;
+    WriteSampleHeader(header, chunk, mode, x, type, flavour);
+    SampleFileOutput o(path);
+    int32_t marker = 0;
+    WriteSampleData(o.tempPath(), o.file(), x, header, d, chunk, type, marker, opts.isText ? 0 : opts.value);
+    o.Commit();
+  });
+}
+}  // namespace
+
 std::vector<ContainerItem> ListUnityBankSamples(const std::string& bankPath) {
   std::vector<ContainerItem> items;
   for (const int64_t at : WalkUnityFileLists(bankPath).records) {
@@ -135,21 +161,9 @@ int32_t ExtractUnitySamples(const std::string& bankPath, int32_t mode, std::stri
         r.LE = r.SE - 1;
       }
       ByteBuffer data = sfio::LoadRange(bankPath, at + h + 70, size);
-      const bool swap = target == sft::kWav || target == sft::kFusion || target == sft::kPulsar ||
-                        target == sft::kSampleTank || sft::IsEmuFile(target);
-      if (swap) SwapSampleBytes(data, r.Bits);
-      r.Interleave = swap ? 1 : 2;
-      int32_t type = target, flavour = 0;
-      GetHeaderFlavour(type, 0, flavour);
-      RunWithDiskRetry(dest, [&] {
-        ByteBuffer header, chunk, d = data;
-        SampleInfo x = r;
-        WriteSampleHeader(header, chunk, mode, x, type, flavour);
-        SampleFileOutput o(path);
-        int32_t marker = 0;
-        WriteSampleData(o.tempPath(), o.file(), x, header, d, chunk, type, marker, opts.isText ? 0 : opts.value);
-        o.Commit();
-      });
+      // The bank's words are big-endian; the little-endian targets take them swapped.
+      if (TargetWordsAreLittleEndian(target)) SwapSampleBytes(data, r.Bits);
+      WriteOneSampleFile(dest, path, r, data, target, mode, opts);
       result = kExtractWritten;
     }
   } catch (const Cancelled&) {
@@ -253,21 +267,8 @@ int32_t ExtractWaveFrameSamples(const std::string& instrumentPath, const std::st
         ByteBuffer data = signal.pcm;
         data.resize(static_cast<size_t>(r.DataSize));
         // The words are little-endian; the big-endian targets take them swapped.
-        const bool little = target == sft::kWav || target == sft::kFusion || target == sft::kPulsar ||
-                            target == sft::kSampleTank || sft::IsEmuFile(target);
-        if (!little) SwapSampleBytes(data, 16);
-        r.Interleave = little ? 1 : 2;
-        int32_t type = target, flavour = 0;
-        GetHeaderFlavour(type, 0, flavour);
-        RunWithDiskRetry(dest, [&] {
-          ByteBuffer header, chunk, d = data;
-          SampleInfo x = r;
-          WriteSampleHeader(header, chunk, mode, x, type, flavour);
-          SampleFileOutput o(path);
-          int32_t marker = 0;
-          WriteSampleData(o.tempPath(), o.file(), x, header, d, chunk, type, marker, opts.isText ? 0 : opts.value);
-          o.Commit();
-        });
+        if (!TargetWordsAreLittleEndian(target)) SwapSampleBytes(data, 16);
+        WriteOneSampleFile(dest, path, r, data, target, mode, opts);
         result = kExtractWritten;
       }
     }

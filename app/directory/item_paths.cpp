@@ -109,23 +109,11 @@ DirectoryPtr Match(const DirectoryList& list, const CDirectory& node, const std:
   return best;
 }
 
-}  // namespace
-
-std::string EscapeItemControls(const std::string& text) {
+// Tabs and line breaks as \t, \n and \r; with separator also the separator itself as \\.
+std::string EscapeItemText(const std::string& text, bool separator) {
   std::string out;
   for (char c : text) {
-    if (c == '\t') out += "\\t";
-    else if (c == '\n') out += "\\n";
-    else if (c == '\r') out += "\\r";
-    else out += c;
-  }
-  return out;
-}
-
-std::string EscapeItemComponent(const std::string& text) {
-  std::string out;
-  for (char c : text) {
-    if (c == '\\') out += "\\\\";
+    if (c == '\\' && separator) out += "\\\\";
     else if (c == '\t') out += "\\t";
     else if (c == '\n') out += "\\n";
     else if (c == '\r') out += "\\r";
@@ -133,6 +121,11 @@ std::string EscapeItemComponent(const std::string& text) {
   }
   return out;
 }
+}  // namespace
+
+std::string EscapeItemControls(const std::string& text) { return EscapeItemText(text, false); }
+
+std::string EscapeItemComponent(const std::string& text) { return EscapeItemText(text, true); }
 
 std::string PrintedChildPath(const std::string& printedParent, const CDirectory& parent, const CDirectory& child) {
   std::string component;

@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# Compares this tree's velunor-probe with the one built from COMMIT over the whole comparison corpus
+# (make_corpus.sh: one small source per family, walked and translated into every target and extracted)
+# and the SoundFonts Debian ships: every file written, every exit status and every line printed, the
+# questions asked included. The check for changes that must not change behaviour.
+#
+#   tools/compare/compare_all.sh COMMIT [PROBE]
+#
+# PROBE defaults to build/bin/velunor-probe of this tree; BEFORE_PROBE, when set, is used instead of
+# building COMMIT. Exit status 0 when every run is the same, 1 when any differs, 2 on a usage or build error.
+set -euo pipefail
+
+commit=${1:?usage: compare_all.sh COMMIT [PROBE]}
+here=$(cd "$(dirname "$0")/../.." && pwd)
+probe=${2:-$here/build/bin/velunor-probe}
+[[ -x $probe ]] || { echo "no probe at $probe" >&2; exit 2; }
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/velunor-compare-all-XXXXXX")
+cleanup() {
+  git -C "$here" worktree remove --force "$work/tree" >/dev/null 2>&1 || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+if [[ -n ${BEFORE_PROBE:-} ]]; then
+  before=$BEFORE_PROBE
+else
+  git -C "$here" worktree add --detach "$work/tree" "$commit" >/dev/null
+  cmake -S "$work/tree" -B "$work/tree/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache >"$work/configure.log" 2>&1 ||
+    { cat "$work/configure.log" >&2; exit 2; }
+  cmake --build "$work/tree/build" -j4 --target velunor-probe >"$work/build.log" 2>&1 ||
+    { tail -30 "$work/build.log" >&2; exit 2; }
+  before=$work/tree/build/bin/velunor-probe
+fi
+
+gig_maker=$(dirname "$(dirname "$probe")")/tests/make_gig_fixture
+[[ -x $gig_maker ]] && export VELUNOR_MAKE_GIG=$gig_maker
+"$here/tools/compare/make_corpus.sh" "$work/corpus" >/dev/null
+python3 "$here/tools/compare/compare_outputs.py" --before "$before" --after "$probe" --corpus "$work/corpus" \
+  --soundfonts --work "$work/runs"

@@ -306,8 +306,8 @@ MediaRename RenameS700Object(const CDirectory& group, const CDirectory& item, co
   return r;
 }
 
-// A performance, patch or sample of an S-700 hard disk (floppies have no directory to take an entry out
-// of); the object's index in its directory, or -1.
+// A performance, patch or sample of an S-700 hard disk (the delete follows the hard-disk layout; a floppy's
+// samples may run on across the floppies of its set); the object's index in its directory, or -1.
 int64_t S700ObjectIndex(const roland::CRolandDiskLocations& loc, const CDirectory& node, uint8_t kind) {
   if (loc.DiskType != 1) return -1;
   const int64_t size = loc.RecordSize(kind), first = loc.RecordLocation(kind, 0);

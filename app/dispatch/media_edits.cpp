@@ -330,6 +330,7 @@ class S700Blocks {
  public:
   explicit S700Blocks(BlockEdit& edit) : edit_(edit) {}
   ByteBuffer Read(int64_t block, int64_t count) {
+    if (blocks_.lower_bound(block) == blocks_.lower_bound(block + count)) return edit_.Read(block, count);
     ByteBuffer out(size_t(count * kBlockSize));
     for (int64_t i = 0; i < count; ++i) {
       auto it = blocks_.find(block + i);

@@ -346,6 +346,27 @@ TEST_F(MediaEdits, S700PatchDeleteTakesOutItsEntryAndThePerformancesReferences) 
   EXPECT_EQ(after[size_t(s700test::kSmpDir) + 16], 'D');
 }
 
+// Two volume records share a block: deleting the performance that both hold clears it in each.
+TEST_F(MediaEdits, S700PerformanceDeleteClearsItInEveryVolume) {
+  const fs::path img = dir / "s700.img";
+  s700test::Disk d = s700test::BlankDisk(img);
+  s700test::OnePatchTwoPartials(d, d.FirstFreeUnit());
+  d.AddPerformance(0, "ID0:PERF", {0});
+  d.AddPerformance(1, "ID0:OTHER", {0});
+  d.AddVolume(0, "VOLUME ONE", {0, 1});
+  d.AddVolume(1, "VOLUME TWO", {1, 0});
+  d.Save(img);
+  const auto r = Probe({"delete", img.string(), "Performances\\ID0:PERF", "--yes"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const s700test::Disk after = s700test::Disk::Load(img);
+  EXPECT_EQ(after.b[size_t(s700test::kPrfDir) + 16], 0);
+  EXPECT_EQ(after.Get16(278), 1);
+  EXPECT_EQ(after.Get16(s700test::kVolRec + 32), -1);
+  EXPECT_EQ(after.Get16(s700test::kVolRec + 34), 1);
+  EXPECT_EQ(after.Get16(s700test::kVolRec + 256 + 32), 1);
+  EXPECT_EQ(after.Get16(s700test::kVolRec + 256 + 34), -1);
+}
+
 TEST_F(MediaEdits, S700SampleDeleteFreesItsUnitsAndEveryPartialReference) {
   const fs::path img = dir / "s700.img";
   s700test::Disk d = s700test::BlankDisk(img);

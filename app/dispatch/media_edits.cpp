@@ -306,8 +306,8 @@ MediaRename RenameS700Object(const CDirectory& group, const CDirectory& item, co
   return r;
 }
 
-// A performance or patch of an S-700 hard disk (floppies have no directory to take an entry out of); the
-// object's index in its directory, or -1.
+// A performance, patch or sample of an S-700 hard disk (the delete follows the hard-disk layout; a floppy's
+// samples may run on across the floppies of its set); the object's index in its directory, or -1.
 int64_t S700ObjectIndex(const roland::CRolandDiskLocations& loc, const CDirectory& node, uint8_t kind) {
   if (loc.DiskType != 1) return -1;
   const int64_t size = loc.RecordSize(kind), first = loc.RecordLocation(kind, 0);
@@ -317,12 +317,69 @@ int64_t S700ObjectIndex(const roland::CRolandDiskLocations& loc, const CDirector
 }
 
 uint8_t S700Kind(const CDirectory& node) {
-  return node.FileType == roland::kS700PerformanceCode ? roland::kKindPerformance : roland::kKindPatch;
+  switch (node.FileType) {
+    case roland::kS700PerformanceCode: return roland::kKindPerformance;
+    case roland::kS700PatchCode: return roland::kKindPatch;
+    default: return roland::kKindSample;
+  }
+}
+
+// Blocks of one S-700 edit as they will be once it is written: a record changed twice (two partials of one
+// block that both name a deleted sample) keeps both changes.
+class S700Blocks {
+ public:
+  explicit S700Blocks(BlockEdit& edit) : edit_(edit) {}
+  ByteBuffer Read(int64_t block, int64_t count) {
+    if (blocks_.lower_bound(block) == blocks_.lower_bound(block + count)) return edit_.Read(block, count);
+    ByteBuffer out(size_t(count * kBlockSize));
+    for (int64_t i = 0; i < count; ++i) {
+      auto it = blocks_.find(block + i);
+      const ByteBuffer one = it != blocks_.end() ? it->second : edit_.Read(block + i, 1);
+      out.Write(i * kBlockSize, one.span());
+    }
+    return out;
+  }
+  void Put(int64_t block, const ByteBuffer& data) {
+    for (int64_t i = 0; i * kBlockSize < int64_t(data.size()); ++i) blocks_[block + i] = data.Slice(i * kBlockSize, kBlockSize);
+  }
+  // Every changed block, block 0 (the counts) last.
+  void StageAll() {
+    for (const auto& [b, data] : blocks_)
+      if (b != 0) edit_.Stage(b, data);
+    if (auto it = blocks_.find(0); it != blocks_.end()) edit_.Stage(0, it->second);
+  }
+
+ private:
+  BlockEdit& edit_;
+  std::map<int64_t, ByteBuffer> blocks_;
+};
+
+// Frees the units of a sample whose directory entry lies at entryOff of dir: follows its chain in the unit
+// table for as many units as the entry counts, clears each entry and raises the free count. A chain that
+// ends early, runs on or leaves the table is refused (nothing written).
+void FreeS700SampleUnits(S700Blocks& blocks, const ByteBuffer& dir, int64_t entryOff, const std::string& name) {
+  const int64_t units = GetWordLE(dir, entryOff + 30);
+  if (units <= 0) return;
+  ByteBuffer fat = blocks.Read(roland::kS700FatBlock, roland::kS700FatBlocks);
+  const int64_t entries = int64_t(fat.size()) / 2;
+  int64_t unit = GetWordLE(dir, entryOff + 28);
+  for (int64_t i = 0; i < units; ++i) {
+    if (unit < 2 || unit >= entries) Refuse("Bad unit chain, will not delete \"" + name + "\".");
+    const int64_t next = GetWordLE(fat, 2 * unit);
+    const bool last = i + 1 == units;
+    if (next == 0 || (last ? next != roland::kS700LastUnit : next == roland::kS700LastUnit))
+      Refuse("Bad unit chain, will not delete \"" + name + "\".");
+    PutLE(fat, 2 * unit, 0, 2);
+    unit = next;
+  }
+  PutLE(fat, 2, std::min<int64_t>(GetWordLE(fat, 2) + units, entries - 2), 2);
+  blocks.Put(roland::kS700FatBlock, fat);
 }
 
 // Takes the object's directory entry out, lowers the disk's count of its kind and sets every reference to
-// it in the records of the kind above (volumes to performances, performances to patches) to none. Its
-// partials and samples stay for the objects that share them.
+// it in the records of the kind above (volumes to performances, performances to patches, partials to
+// samples) to none. The partials and samples of a performance or patch stay for the objects that share
+// them; a sample's data units are freed with it.
 MediaDelete DeleteS700Object(const CDirectory& node) {
   BlockEdit edit(DeviceOf(node));
   roland::CRolandDiskLocations loc;
@@ -330,18 +387,21 @@ MediaDelete DeleteS700Object(const CDirectory& node) {
   const uint8_t kind = S700Kind(node);
   const int64_t index = S700ObjectIndex(loc, node, kind);
   if (index < 0) Refuse("no S-700 object record at byte " + std::to_string(node.FileLoc));
+  S700Blocks blocks(edit);
   const int64_t entry = loc.EntryLocation(kind, index);
-  ByteBuffer dir = edit.Read(entry / 512, 1);
+  ByteBuffer dir = blocks.Read(entry / 512, 1);
   if (dir[entry % 512 + 16] != kind) Refuse("no S-700 object at byte " + std::to_string(node.FileLoc));
+  if (kind == roland::kKindSample) FreeS700SampleUnits(blocks, dir, entry % 512, roland::GetRolandName(dir, entry % 512));
   for (int64_t i = 0; i < loc.DirLen; ++i) dir[entry % 512 + i] = 0;
-  ByteBuffer block0 = edit.Read(0, 1);
-  const int64_t countAt = kind == roland::kKindPerformance ? 278 : 280;
+  blocks.Put(entry / 512, dir);
+  ByteBuffer block0 = blocks.Read(0, 1);
+  const int64_t countAt = 276 + 2 * (kind - roland::kKindVolume);
   const int64_t count = GetLE(block0, countAt, 2);
   if (count > 0) PutLE(block0, countAt, count - 1, 2);
-  roland::DeleteRolandObjectOn([&edit](int64_t b, int64_t n) { return edit.Read(b, n); },
-                               [&edit](int64_t b, const ByteBuffer& d) { edit.Stage(b, d); }, kind, int32_t(index));
-  edit.Stage(entry / 512, dir);
-  edit.Stage(0, block0);  // the counts last
+  blocks.Put(0, block0);
+  roland::DeleteRolandObjectOn([&blocks](int64_t b, int64_t n) { return blocks.Read(b, n); },
+                               [&blocks](int64_t b, const ByteBuffer& d) { blocks.Put(b, d); }, kind, int32_t(index));
+  blocks.StageAll();
   edit.Commit();
   return MediaDelete::kDeleted;
 }
@@ -730,6 +790,7 @@ bool NodeIsDeletable(const CDirectory& n) {
     case ft::kAkaiS1000Sample:
     case roland::kS700PerformanceCode:
     case roland::kS700PatchCode:
+    case roland::kS700SampleCode:
     case walk::kEmuE3Bank:
     case walk::kEmuEosBank:
     case walk::kEmuFolder:
@@ -743,8 +804,9 @@ bool NodeIsDeletable(const CDirectory& n) {
 
 MediaDelete DeleteMediaNode(const CDirectory& node) {
   if (!NodeIsDeletable(node) || !MediumIsWritable(DeviceOf(node))) return MediaDelete::kNotDeletable;
-  if (node.FileType == roland::kS700PerformanceCode || node.FileType == roland::kS700PatchCode) {
-    // Only on S-700 hard disks (an S-50 patch carries the same code).
+  if (node.FileType == roland::kS700PerformanceCode || node.FileType == roland::kS700PatchCode ||
+      node.FileType == roland::kS700SampleCode) {
+    // Only on S-700 hard disks (floppies and S-50 objects carry the same codes).
     roland::CRolandDiskLocations loc;
     loc.Init(DeviceOf(node));
     if (S700ObjectIndex(loc, node, S700Kind(node)) < 0) return MediaDelete::kNotDeletable;
@@ -759,6 +821,7 @@ MediaDelete DeleteMediaNode(const CDirectory& node) {
     case ft::kAkaiS1000Sample: what = "Akai Sample"; break;
     case roland::kS700PerformanceCode: what = "Roland Performance"; break;
     case roland::kS700PatchCode: what = "Roland Patch"; break;
+    case roland::kS700SampleCode: what = "Roland Sample"; break;
     case walk::kEmuE3Bank:
     case walk::kEmuEosBank: what = "Emu Bank"; break;
     case walk::kEmuFolder: what = "Emu Folder"; break;
@@ -778,7 +841,8 @@ MediaDelete DeleteMediaNode(const CDirectory& node) {
     case ft::kAkaiS3000Sample:
     case ft::kAkaiS1000Sample: return DeleteAkaiObjectNode(node);
     case roland::kS700PerformanceCode:
-    case roland::kS700PatchCode: return DeleteS700Object(node);
+    case roland::kS700PatchCode:
+    case roland::kS700SampleCode: return DeleteS700Object(node);
     case walk::kEmuE3Bank:
     case walk::kEmuEosBank: return DeleteEmuBankNode(node);
     case walk::kEmuFolder: return DeleteEmuFolderNode(node);

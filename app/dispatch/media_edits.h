@@ -38,8 +38,9 @@ enum class MediaDelete {
   kDeleted,       // remove the node and clear the list
   kDeletedAll,    // ... and rebuild the whole tree (an E-mu folder)
 };
-// True when the node's kind can be deleted (Akai volume, program or sample, S-700 performance or patch, E-mu
-// bank or folder, Ensoniq instrument or directory).
+// True when the node's kind can be deleted (Akai volume, program or sample, S-700 performance, patch or
+// sample of a hard disk, E-mu bank or folder, Ensoniq instrument or directory). Items inside instrument
+// files are not deleted here.
 bool NodeIsDeletable(const CDirectory& node);
 // Asks the question of the node's kind and deletes the object. Throws Error when the delete was refused or
 // failed (nothing written).

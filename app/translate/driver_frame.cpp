@@ -214,10 +214,11 @@ void ShowTranslationFinished(int32_t targetType, const std::string& name, bool s
 
 std::string TargetDisplayName(int32_t targetType) {
   if (auto label = TranslationFinishedLabel(targetType)) return *label;
-  // The Akai targets have no closing label of their own; their forms name them.
+  // The Akai and MachFive targets have no closing label of their own; their forms name them.
   switch (targetType) {
     case 34: return "Akai S3000 volume";
     case 35: return "Akai S1000 volume";
+    case 292: return "MOTU MachFive sound bank";
     case ft::kAkaiS3000Image: return "Akai S3000 image (.ak3)";
     case ft::kAkaiS1000Image: return "Akai S1000 image (.ak1)";
     default: break;

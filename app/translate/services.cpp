@@ -115,6 +115,13 @@ void InstallProgramServices() {
     const int32_t r = KurzweilToEXS(dest, to, image, 0, -1, target, out, false);
     return r == kDriverDone || r == 3 ? r : 1;
   };
+  // An instrument target that the walks would hand to a driver but no output object writes (EXS24 and
+  // MachFive among them) is refused for that reason.
+  auto noWriter = [](int32_t target) {
+    return IsInstrumentTargetType(target) && !TargetHasWriter(target) ? NotSupportedMessage(target) : std::string();
+  };
+  emu::EmuBulk().notSupported = noWriter;
+  ensoniq::EnsoniqBulk().notSupported = noWriter;
   ensoniq::EnsoniqBulk().handles = driverTarget;
   ensoniq::EnsoniqBulk().translate = [directGiga](int32_t target, const std::string& dest, const std::string& root,
                                                   const ByteBuffer& image) -> int32_t {

@@ -91,7 +91,16 @@ class BulkTargets : public ::testing::Test {
   // leaves it); the batch prompter answers every question with its default. Returns the folder.
   fs::path Drop(const std::string& sourceNode, const std::string& item, int32_t kind, int32_t icon, int32_t target,
                 const std::string& path = {}, int32_t sourceType = 0) {
-    const fs::path out = dir_.path() / ("out" + std::to_string(++drops_));
+    BatchPrompter batch;
+    fs::path out;
+    const DropOutcome r = DropWith(batch, out, sourceNode, item, kind, icon, target, path, sourceType);
+    EXPECT_EQ(r.lastResult, dr::kFinished) << sourceNode << " " << item << " to " << target << "; asked "
+                                           << (batch.asked().empty() ? std::string() : batch.asked().back());
+    return out;
+  }
+  DropOutcome DropWith(BatchPrompter& batch, fs::path& out, const std::string& sourceNode, const std::string& item,
+                       int32_t kind, int32_t icon, int32_t target, const std::string& path, int32_t sourceType) {
+    out = dir_.path() / ("out" + std::to_string(++drops_));
     fs::create_directories(out);
     CDirectory source, dest;
     source.Path = sourceNode;
@@ -102,12 +111,8 @@ class BulkTargets : public ::testing::Test {
     State().DragFileType = kind;
     State().TargetTypes = {target};
     State().TargetTypesKept = true;
-    BatchPrompter batch;
     ScopedPrompter scope(batch);
-    const DropOutcome r = TranslateDrop(source, dest, {path.empty() ? DragPathOf(source, item, "") : path}, {item});
-    EXPECT_EQ(r.lastResult, dr::kFinished) << sourceNode << " " << item << " to " << target << "; asked "
-                                           << (batch.asked().empty() ? std::string() : batch.asked().back());
-    return out;
+    return TranslateDrop(source, dest, {path.empty() ? DragPathOf(source, item, "") : path}, {item});
   }
 
   testsupport::ScopedHome home_;
@@ -168,6 +173,48 @@ TEST_F(BulkTargets, EnsoniqDirectoryIntoEveryOutputTarget) {
   const std::set<std::string> names(fromXv.begin(), fromXv.end());
   EXPECT_EQ(Files(gig, ".gig").size(), names.size());
   EXPECT_EQ(GigInstruments(gig), int(names.size()));
+}
+
+// EXS24 instruments and MachFive banks are read by this program but never written: a whole medium dropped
+// on either target says so, and nothing is left in the destination.
+TEST_F(BulkTargets, InstrumentTargetsWithoutAWriterAreRefusedForThatReason) {
+  const std::string emu = (dir_.path() / "emu.img").string();
+  Fixture({"make_emu.py", "disk", emu});
+  const std::string krz = (dir_.path() / "krz.img").string();
+  Fixture({"make_krz.py", "disk", krz, "bulk"});
+  ASSERT_TRUE(RegisterKurzweilCd("{" + krz + "}"));
+  Fixture({"make_ensoniq.py", "build", (dir_.path() / "src").string()});
+  const std::string vol = "{" + (dir_.path() / "src" / "vol.img").string() + "}";
+  struct Source {
+    const char* what;
+    std::string node, item, path;
+    int32_t kind, icon, type;
+  };
+  const Source sources[] = {
+      {"E-mu folder", "{" + emu + "}", "Banks", "", 43, 50, 0},
+      {"Kurzweil disk", "Virtual Drives\\Kurzweil", "krz.img", "{" + krz + "}\\", 13, 13, 304},
+      {"Ensoniq directory", vol, "SET", "", 31, 32, 0},
+  };
+  for (const Source& src : sources) {
+    for (int32_t target : {ft::kExs24, int32_t(292)}) {
+      SCOPED_TRACE(std::string(src.what) + " to " + std::to_string(target));
+      BatchPrompter batch;
+      fs::path out;
+      const DropOutcome r = DropWith(batch, out, src.node, src.item, src.kind, src.icon, target, src.path, src.type);
+      EXPECT_NE(r.lastResult, dr::kFinished);
+      ASSERT_FALSE(batch.asked().empty());
+      const std::string& last = batch.asked().back();
+      EXPECT_NE(last.find("no writer for that target"), std::string::npos) << last;
+      EXPECT_NE(last.find(target == 292 ? "MachFive" : "EXS"), std::string::npos) << last;
+      EXPECT_EQ(std::count_if(batch.asked().begin(), batch.asked().end(),
+                              [](const std::string& a) { return a.find("no writer") != std::string::npos; }),
+                1);
+      EXPECT_TRUE(Files(out, ".exs").empty());
+      std::error_code ec;
+      EXPECT_EQ(std::distance(fs::recursive_directory_iterator(out, ec), fs::recursive_directory_iterator()), 0)
+          << "something was written below " << out;
+    }
+  }
 }
 
 }  // namespace

@@ -346,6 +346,106 @@ TEST_F(MediaEdits, S700PatchDeleteTakesOutItsEntryAndThePerformancesReferences) 
   EXPECT_EQ(after[size_t(s700test::kSmpDir) + 16], 'D');
 }
 
+// Two volume records share a block: deleting the performance that both hold clears it in each.
+TEST_F(MediaEdits, S700PerformanceDeleteClearsItInEveryVolume) {
+  const fs::path img = dir / "s700.img";
+  s700test::Disk d = s700test::BlankDisk(img);
+  s700test::OnePatchTwoPartials(d, d.FirstFreeUnit());
+  d.AddPerformance(0, "ID0:PERF", {0});
+  d.AddPerformance(1, "ID0:OTHER", {0});
+  d.AddVolume(0, "VOLUME ONE", {0, 1});
+  d.AddVolume(1, "VOLUME TWO", {1, 0});
+  d.Save(img);
+  const auto r = Probe({"delete", img.string(), "Performances\\ID0:PERF", "--yes"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const s700test::Disk after = s700test::Disk::Load(img);
+  EXPECT_EQ(after.b[size_t(s700test::kPrfDir) + 16], 0);
+  EXPECT_EQ(after.Get16(278), 1);
+  EXPECT_EQ(after.Get16(s700test::kVolRec + 32), -1);
+  EXPECT_EQ(after.Get16(s700test::kVolRec + 34), 1);
+  EXPECT_EQ(after.Get16(s700test::kVolRec + 256 + 32), 1);
+  EXPECT_EQ(after.Get16(s700test::kVolRec + 256 + 34), -1);
+}
+
+TEST_F(MediaEdits, S700SampleDeleteFreesItsUnitsAndEveryPartialReference) {
+  const fs::path img = dir / "s700.img";
+  s700test::Disk d = s700test::BlankDisk(img);
+  const int freeBefore = d.FreeUnits();
+  const int unit = d.FirstFreeUnit();
+  // Both partials lie in one block and name the sample: each of them must lose its reference.
+  s700test::OnePatchTwoPartials(d, unit);
+  d.AddSample(1, "ID0:SAMPLE B", s700test::Ramp(100), unit + 2, 0, 99);
+  d.AddPartial(2, "ID0:PARTIAL 3", {1});
+  d.Save(img);
+  const std::string sample = "Patches\\ID0:PATCH ONE\\ID0:SAMPLE A";
+  ASSERT_NE(Row(List(img.string(), "Patches\\ID0:PATCH ONE"), "ID0:SAMPLE A"), nullptr);
+  const std::string sum = testsupport::Sha256(img);
+  const auto no = Probe({"delete", img.string(), sample});
+  ASSERT_EQ(no.exitCode, 0) << no.err;
+  EXPECT_EQ(no.out, "declined\n");
+  EXPECT_EQ(testsupport::Sha256(img), sum);
+
+  const auto yes = Probe({"delete", img.string(), sample, "--yes"});
+  ASSERT_EQ(yes.exitCode, 0) << yes.err;
+  EXPECT_EQ(yes.out, "deleted\n");
+  const s700test::Disk after = s700test::Disk::Load(img);
+  EXPECT_EQ(after.b[size_t(s700test::kSmpDir) + 16], 0);
+  EXPECT_EQ(after.Get16(284), 1);  // one sample left
+  for (int p : {0, 1}) EXPECT_EQ(after.Get16(s700test::kParRec + 128 * p + 16), -1) << "partial " << p;
+  EXPECT_EQ(after.Get16(s700test::kParRec + 128 * 2 + 16), 1);  // the other sample's partial is untouched
+  EXPECT_EQ(after.FatEntry(unit), 0);
+  EXPECT_EQ(after.FatEntry(unit + 1), 0);
+  EXPECT_EQ(after.FatEntry(unit + 2), 0xFFF8);
+  EXPECT_EQ(after.FreeUnits(), freeBefore - 1);
+  EXPECT_EQ(after.b[size_t(s700test::kSmpDir) + 32 + 16], 'D');
+  // The patch stays and lists no sample now.
+  EXPECT_NE(Row(List(img.string(), "Patches"), "ID0:PATCH ONE"), nullptr);
+  EXPECT_EQ(Row(List(img.string(), "Patches\\ID0:PATCH ONE"), "ID0:SAMPLE A"), nullptr);
+}
+
+TEST_F(MediaEdits, S700SampleWithABrokenUnitChainIsNotDeleted) {
+  const fs::path img = dir / "s700.img";
+  s700test::Disk d = s700test::BlankDisk(img);
+  const int unit = d.FirstFreeUnit();
+  s700test::OnePatchTwoPartials(d, unit);
+  d.SetFat(unit, 0xFFF8);  // the chain ends after one of its two units
+  d.Save(img);
+  const std::string sum = testsupport::Sha256(img);
+  const auto r = Probe({"delete", img.string(), "Patches\\ID0:PATCH ONE\\ID0:SAMPLE A", "--yes"});
+  EXPECT_NE(r.exitCode, 0);
+  EXPECT_NE(r.err.find("Bad unit chain"), std::string::npos) << r.err;
+  EXPECT_EQ(testsupport::Sha256(img), sum);
+}
+
+// A "Sound Disk" floppy with 16-byte entries: one patch whose key 0 plays partial 0, which plays sample 0.
+// Floppies keep no directory that a delete could take an entry out of, so nothing on them is deleted.
+TEST_F(MediaEdits, S700FloppyObjectsAreNotDeleted) {
+  std::vector<uint8_t> b(size_t(400) * 512, 0);
+  auto text = [&](size_t at, const std::string& t) { std::copy(t.begin(), t.end(), b.begin() + long(at)); };
+  text(4, "S770");
+  text(33, "Sound Disk");
+  b[264 + 2] = 1, b[264 + 4] = 1, b[264 + 6] = 1;  // a patch, a partial, a sample
+  text(11 * 512, "FLOPPY PATCH");
+  text(36352, "FLOPPY PATCH");
+  for (size_t k = 0; k < 88; ++k) b[36352 + 32 + k] = k == 0 ? 0 : 0xFF;
+  text(15 * 512, "FLOPPY PARTIAL");
+  text(69120, "FLOPPY PARTIAL");
+  for (size_t s = 0; s < 4; ++s) b[69120 + 16 + 16 * s] = b[69120 + 17 + 16 * s] = s == 0 ? 0 : 0xFF;
+  text(23 * 512, "FLOPPY SAMPLE");
+  text(101888, "FLOPPY SAMPLE");
+  const fs::path img = dir / "floppy.img";
+  testsupport::WriteBytes(img, b);
+  ASSERT_NE(Row(List(img.string(), "Patches"), "FLOPPY PATCH"), nullptr);
+  ASSERT_NE(Row(List(img.string(), "Patches\\FLOPPY PATCH"), "FLOPPY SAMPLE"), nullptr);
+  const std::string sum = testsupport::Sha256(img);
+  for (const std::string path : {"Patches\\FLOPPY PATCH", "Patches\\FLOPPY PATCH\\FLOPPY SAMPLE"}) {
+    const auto r = Probe({"delete", img.string(), path, "--yes"});
+    EXPECT_NE(r.exitCode, 0) << path;
+    EXPECT_NE(r.err.find("cannot be deleted"), std::string::npos) << r.err;
+  }
+  EXPECT_EQ(testsupport::Sha256(img), sum);
+}
+
 // ---- Names inside files -------------------------------------------------------------------------------
 
 std::vector<uint8_t> Le32(uint32_t v) { return {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)}; }

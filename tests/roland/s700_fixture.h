@@ -121,6 +121,16 @@ struct Disk {
     }
     Count(1, 1);
   }
+  // performances: performance number per slot (64, -1 none).
+  void AddVolume(int n, const std::string& name, const std::vector<int>& performances) {
+    Entry(kVolDir, n, name, '@');
+    const int64_t r = kVolRec + 256LL * n;
+    std::fill(b.begin() + r, b.begin() + r + 256, 0);
+    Name(r, name);
+    for (int k = 0; k < 64; ++k)
+      Put16(r + 32 + 2 * k, k < static_cast<int>(performances.size()) ? performances[static_cast<size_t>(k)] : -1);
+    Count(0, 1);
+  }
   void Save(const fs::path& p) const {
     std::ofstream f(p, std::ios::binary | std::ios::trunc);
     f.write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));

@@ -1,7 +1,8 @@
 // The window driven as a user drives it: the right button on a SoundFont of the PC, on an Akai sample in
 // the list and on a disk image's node offers the program's own commands, and a chosen one runs (its files
 // are read back); a double click on a folder opens it; File > Translate translates the selected item; Delete
-// on an Akai sample removes it after Yes; the arrow keys move the preview along the list.
+// on an Akai sample removes it after Yes, and the popup's Delete and the Delete key take an S-700 sample off
+// its disk; the arrow keys move the preview along the list.
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -19,6 +20,7 @@
 #include "dispatch/distributor.h"
 #include "dispatch/matrix.h"
 #include "explorer_window_fixture.h"
+#include "roland/s700_fixture.h"
 #include "foundation/filetypes.h"
 #include "foundation/prompts.h"
 #include "foundation/settings.h"
@@ -368,6 +370,66 @@ TEST_F(ExplorerCommandsTest, DeleteOnAnAkaiSampleRemovesItAfterYesAndArrowsMoveT
   const auto listing = testsupport::Run({"akaiextract", img, (dir_.path() / "never").string()}, "n\n");
   EXPECT_NE(listing.out.find("V1 KICK"), std::string::npos) << listing.out;
   EXPECT_EQ(listing.out.find("V1 SNARE"), std::string::npos) << listing.out;
+  w.close();
+}
+
+TEST_F(ExplorerCommandsTest, S700SampleGoesOffItsDiskByThePopupAndTheDeleteKey) {
+  const fs::path img = dir_.path() / "s700.img";
+  s700test::Disk d = s700test::BlankDisk(img);
+  const int unit = d.FirstFreeUnit();
+  s700test::OnePatchTwoPartials(d, unit);
+  d.Save(img);
+  InstallMediaWalks();
+  MainWindow w;
+  ASSERT_TRUE(w.Load(options_));
+  w.show();
+  ASSERT_TRUE(AddVirtualDrive(img.string(), 1, family::kRoland));
+  QTreeWidgetItem* node = nullptr;
+  for (int i = 0; i < w.tree()->topLevelItemCount(); ++i)
+    if (w.tree()->topLevelItem(i)->text(0) == "Virtual Drives") node = w.tree()->topLevelItem(i);
+  ASSERT_NE(node, nullptr);
+  // Virtual Drives > the drive > the image > Patches > the patch, whose list holds its sample.
+  for (const QString& next : {QString(), QString(), QString("Patches"), QString("ID0:PATCH ONE")}) {
+    node->setExpanded(true);
+    QTreeWidgetItem* child = nullptr;
+    for (int i = 0; i < node->childCount() && !child; ++i)
+      if (next.isEmpty() || node->child(i)->text(0) == next) child = node->child(i);
+    ASSERT_NE(child, nullptr) << next.toStdString();
+    node = child;
+  }
+  w.tree()->setCurrentItem(node);
+  ExplorerTree::Of(w).explorer().TV_NodeClick(node);
+  QTreeWidgetItem* sample = ListItem(w.list(), "ID0:SAMPLE A");
+  ASSERT_NE(sample, nullptr) << Names(w.list()).join("|").toStdString();
+  const std::string sum = testsupport::Sha256(img);
+
+  // The popup's Delete asks; No leaves the disk as it was.
+  RightClick(w.list(), sample);
+  QMenu* menu = w.findChild<QMenu*>("ObjectPopupMenu");
+  ASSERT_NE(menu, nullptr);
+  QAction* del = menu->findChild<QAction*>("mnuObjectDelete");
+  ASSERT_NE(del, nullptr) << Captions(menu).join("|").toStdString();
+  prompter_.ExpectMessage("Do you want to delete this Roland Sample (\"ID0:SAMPLE A\")?", kNo);
+  del->trigger();
+  menu->close();
+  EXPECT_EQ(testsupport::Sha256(img), sum);
+  ASSERT_NE(ListItem(w.list(), "ID0:SAMPLE A"), nullptr);
+
+  // The Delete key, answered Yes, takes it off the disk.
+  w.list()->setFocus();
+  w.list()->setCurrentItem(ListItem(w.list(), "ID0:SAMPLE A"));
+  prompter_.ExpectMessage("Roland Sample (\"ID0:SAMPLE A\")", kYes);
+  QTest::keyClick(w.list(), Qt::Key_Delete);
+  EXPECT_EQ(prompter_.remaining(), 0u);
+  EXPECT_EQ(ListItem(w.list(), "ID0:SAMPLE A"), nullptr) << Names(w.list()).join("|").toStdString();
+  // Read back from the layout: no sample entry, its units free, no partial names it.
+  const s700test::Disk after = s700test::Disk::Load(img);
+  EXPECT_EQ(after.b[size_t(s700test::kSmpDir) + 16], 0);
+  EXPECT_EQ(after.Get16(284), 0);
+  EXPECT_EQ(after.FatEntry(unit), 0);
+  EXPECT_EQ(after.FatEntry(unit + 1), 0);
+  for (int p : {0, 1}) EXPECT_EQ(after.Get16(s700test::kParRec + 128 * p + 16), -1);
+  EXPECT_EQ(after.b[size_t(s700test::kPatDir) + 16], 'B');  // the patch stays
   w.close();
 }
 

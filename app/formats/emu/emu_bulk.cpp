@@ -174,7 +174,9 @@ int32_t BulkTranslateEmu(const std::string& source, const std::string& destinati
   const bool list = target == kBulkList;
   const bool hooked = EmuBulk().handles && EmuBulk().handles(target);
   if (!list && !IsBankFileTarget(target) && !hooked) {
-    Ask("Translation of E-mu disks to this format is not supported; nothing was made.", kOKOnly);
+    std::string why = EmuBulk().notSupported ? EmuBulk().notSupported(target) : std::string();
+    if (why.empty()) why = "Translation of E-mu disks to this format is not supported; nothing was made.";
+    Ask(why, kOKOnly);
     return 1;
   }
   const int32_t mode = static_cast<int32_t>(GetOptionInt("EmuPreference", 12));

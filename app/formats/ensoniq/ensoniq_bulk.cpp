@@ -256,7 +256,9 @@ int32_t TranslateEnsoniqDirectory(const std::string& devicePath, const std::stri
   if (family == kFamilyPC) {
     for (int32_t t : targets)
       if (!Supported(t)) {
-        Ask("Translation of Ensoniq directories to this format is not supported; nothing was made.", kOKOnly);
+        std::string why = EnsoniqBulk().notSupported ? EnsoniqBulk().notSupported(t) : std::string();
+        if (why.empty()) why = "Translation of Ensoniq directories to this format is not supported; nothing was made.";
+        Ask(why, kOKOnly);
         return 1;
       }
   } else if (family != kFamilyEnsoniq && family != kFamilyAkai) {

@@ -22,6 +22,9 @@ struct EnsoniqBulkHooks {
       translate;
   // An instrument translated into the Akai volume "DEVICE\Partition L\VOLUME": 2 done, 1 failed.
   std::function<int32_t(const std::string& volumePath, const ByteBuffer& image)> ontoAkai;
+  // Why a refused target is refused, when the layer that writes the targets can say it better (empty: the
+  // walk's own text).
+  std::function<std::string(int32_t target)> notSupported;
 };
 EnsoniqBulkHooks& EnsoniqBulk();
 

@@ -784,6 +784,9 @@ void ExplorerTree::AddRow(const CDirectory& node, const CDirectory& item) {
   const ListRow row = ListRowFor(node, item);
   QStringList v;
   for (const std::string& value : row.values) v << Q(value);
+  // The list never shows a row's last value; where that value is not a carried tag it is the text of the
+  // list's last column, so an empty carried value goes behind it.
+  if (!ListRowCarriesTag(node)) v << QString();
   explorer_.AddItem(Q(item.Name), row.code, row.location, v);
 }
 

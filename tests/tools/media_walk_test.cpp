@@ -5,12 +5,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <ctime>
 #include <deque>
 #include <fstream>
 #include <functional>
 #include <map>
 #include <set>
+#include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "support/media_walk.h"
@@ -300,6 +304,70 @@ TEST_F(MediaWalk, S550DiskListsItsImagesAndTheirPatches) {
   const auto r = Probe({"list", root + "\\STRINGS\\NO SUCH PATCH"});
   EXPECT_NE(r.exitCode, 0);
   EXPECT_NE(r.err.find("\"NO SUCH PATCH\" not found in " + root + "\\STRINGS"), std::string::npos) << r.err;
+}
+
+}  // namespace
+
+namespace {
+
+// The list pane's columns (list --columns) of the objects on an S-50/S-550 disk, laid down from the layout:
+// an image's patch names in its first 8 blocks (12 characters every 256 bytes on an S-550, every 512 on an
+// S-50), 32 tone records of 128 bytes from byte 4608 (name 8 | 15 data segments of 24576 bytes), the tone
+// status table from 8704 (16 bytes a tone, byte 13 below 2: in use), and each patch's key map of tones (S-550:
+// bytes 26..134, 223 none; S-50: 50..267, 31 or more none). A patch shows the data of the tones in use that
+// its keys play, and how many; an image the data of all its tones in use, and its patch count.
+TEST_F(MediaWalk, S550PatchesAndImagesShowTheirOwnSizeTypeAndData) {
+  for (const bool s550 : {true, false}) {
+    SCOPED_TRACE(s550 ? "S-550" : "S-50");
+    std::vector<uint8_t> b(64 * 512, 0);
+    const std::string head = s550 ? "* ROLAND S-550 *" : "* ROLAND S-50  *";
+    std::copy(head.begin(), head.end(), b.begin());
+    const auto put = [&](size_t at, const std::string& text) { std::copy(text.begin(), text.end(), b.begin() + std::ptrdiff_t(at)); };
+    const auto be32 = [&](size_t at, uint32_t v) {
+      for (int i = 0; i < 4; ++i) b[at + size_t(i)] = uint8_t(v >> (24 - 8 * i));
+    };
+    be32(304, 2);
+    be32(308, 1);
+    put(1024, "STRINGS");
+    be32(1024 + 48, 8);
+    for (int k = 1; k < 8; ++k) b[1024 + 64 * size_t(k)] = 0xFF;
+    const size_t image = 8 * 512, step = s550 ? 256 : 512, mapAt = s550 ? 26 : 50, keys = s550 ? 109 : 218;
+    const uint8_t none = s550 ? 223 : 31;
+    // Tones: 0 "VLN A" 2 segments, 1 "VLN B" 1 segment, 2 "OFF" 4 segments but not in use (status 2).
+    const std::vector<std::tuple<std::string, uint8_t, uint8_t>> tones{{"VLN A", 2, 0}, {"VLN B", 1, 1}, {"OFF", 4, 2}};
+    for (size_t t = 0; t < tones.size(); ++t) {
+      put(image + 4608 + 128 * t, std::get<0>(tones[t]));
+      b[image + 4608 + 128 * t + 15] = std::get<1>(tones[t]);
+      b[image + 8704 + 16 * t + 13] = std::get<2>(tones[t]);
+    }
+    for (size_t t = tones.size(); t < 32; ++t) b[image + 8704 + 16 * t + 13] = 2;
+    // Patches: VIOLINS plays tones 0, 1 and 2 across its keys; CELLI tone 0 alone; SILENT no tone.
+    const std::vector<std::pair<std::string, std::vector<uint8_t>>> patches{
+        {"VIOLINS", {0, 1, 2, 1}}, {"CELLI", {0}}, {"SILENT", {}}};
+    for (size_t p = 0; p < patches.size(); ++p) {
+      const size_t rec = image + step * p;
+      put(rec, patches[p].first);
+      for (size_t k = 0; k < keys; ++k) b[rec + mapAt + k] = none;
+      for (size_t k = 0; k < patches[p].second.size(); ++k) b[rec + mapAt + 10 * k] = patches[p].second[k];
+    }
+    const std::string img = (dir / (s550 ? "s550.img" : "s50.img")).string();
+    testsupport::WriteBytes(img, b);
+    const std::string root = "{" + img + "}";
+
+    const auto columns = [&](const std::string& path) {
+      const auto r = Probe({"list", path, "--columns"});
+      EXPECT_EQ(r.exitCode, 0) << r.err;
+      std::map<std::string, std::vector<std::string>> out;
+      for (const auto& row : testsupport::TsvRows(r.out))
+        if (row.size() >= 4) out[row[3]] = std::vector<std::string>(row.begin() + 4, row.end());
+      return out;
+    };
+    using Cols = std::vector<std::string>;
+    EXPECT_EQ(columns(root), (std::map<std::string, Cols>{{"STRINGS", {"72KB", "Roland S-50/550 Image", "3 Patches"}}}));
+    EXPECT_EQ(columns(root + "\\STRINGS"), (std::map<std::string, Cols>{{"VIOLINS", {"72KB", "Roland Patch", "2 Tones"}},
+                                                                         {"CELLI", {"48KB", "Roland Patch", "1 Tone"}},
+                                                                         {"SILENT", {"0KB", "Roland Patch", "0 Tones"}}}));
+  }
 }
 
 }  // namespace

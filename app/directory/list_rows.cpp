@@ -108,11 +108,12 @@ ListRow ListRowFor(const CDirectory& node, const CDirectory& item) {
   } else if (node.Path == "My Computer") {
     v = {Mb(DiskAvailableSpace(item.Path) * 1024000.0), DriveTypeName(t), Mb(DiskFreeSpace(item.Path) * 1024000.0)};
   } else if (t == 29 && IsDevicePathText(item.Path) && GetDeviceType(item.Path) == 15) {
-    v = {Kb(size), "Folder", item.UserString};
+    v = {Kb(size), "Folder", item.DateModified, item.UserString};
   } else if (IsDevicePathText(item.Path) && item.Path.find('\\') != std::string::npos &&
              GetDeviceType(item.Path) == 15) {
-    // A file on a Macintosh disk: its own data fork (the listing keeps its length less one) and Mac type.
-    v = {Kb(item.FileSize + 1.0), type, item.UserString};
+    // A file on a Macintosh disk: its own data fork (the listing keeps its length less one), its own
+    // modified date and its Mac type.
+    v = {Kb(item.FileSize + 1.0), type, item.DateModified, item.UserString};
   } else if (t == 0 && IsDevicePathText(item.Path) && InsideMedium(item.Path)) {
     // An Akai directory entry of another kind: its own size and counts, never the medium's.
     v = {Kb(size), "Data", item.UserString};

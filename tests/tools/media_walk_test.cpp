@@ -370,4 +370,75 @@ TEST_F(MediaWalk, S550PatchesAndImagesShowTheirOwnSizeTypeAndData) {
   }
 }
 
+// Each file and folder of an HFS disk made by hfsutils lists its own modified date from its catalogue
+// record, as hls -l shows it, not the image file's date. Two files get dates of their own written into their
+// records (HFS dates: seconds since 1904-01-01, local clock time): one of three days ago, one of 1995.
+TEST_F(MediaWalk, HfsFilesListTheirOwnDatesAsHlsShowsThem) {
+  ASSERT_TRUE(testsupport::HaveTool("hformat") && testsupport::HaveTool("sox") && testsupport::HaveTool("hls"));
+  const std::string aiff = (dir / "a.aiff").string();
+  ASSERT_EQ(testsupport::Run({"sox", "-n", "-r", "22050", "-b", "16", "-c", "1", aiff, "synth", "0.05", "sine", "440"}).exitCode, 0);
+  const std::string img = Fixture({"make_mac_disk.py", "@", "DATES", "800", ":Drums:Kick=" + aiff + ",AIFF",
+                                   ":Loop=" + aiff + ",AIFF", ":Drums:Hat=" + aiff + ",AIFF"},
+                                  "dates.hfs");
+  // An HFS date of a local clock time.
+  const auto hfsDate = [](std::tm tm) {
+    std::tm epoch{};
+    epoch.tm_year = 4;
+    epoch.tm_mday = 1;
+    return int64_t(timegm(&tm) - timegm(&epoch));
+  };
+  const std::time_t ago = std::time(nullptr) - 3 * 86400;
+  std::tm recent{};
+  localtime_r(&ago, &recent);
+  std::tm old{};
+  old.tm_year = 95, old.tm_mon = 5, old.tm_mday = 15, old.tm_hour = 13, old.tm_min = 45;
+  for (const auto& [name, when] : {std::pair{"Kick", hfsDate(recent)}, std::pair{"Loop", hfsDate(old)}})
+    ASSERT_EQ(testsupport::Run({"python3", (testsupport::FixturesDir() / "make_mac_disk.py").string(), "date", img, name, std::to_string(when)}).exitCode, 0);
+  fs::last_write_time(img, fs::file_time_type::clock::now() - std::chrono::hours(24 * 400));
+
+  // hls -l: "... Mon dd hh:mm NAME" for recent dates, "... Mon dd  yyyy NAME" for older ones.
+  testsupport::TempDir hfsHome;
+  const auto hfs = [&](const std::vector<std::string>& args) {
+    std::vector<std::string> argv{"env", "HOME=" + hfsHome.path().string()};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return testsupport::Run(argv);
+  };
+  ASSERT_EQ(hfs({"hmount", img}).exitCode, 0);
+  std::map<std::string, std::vector<std::string>> shown;  // name: month, day, time or year
+  for (const std::string folder : {":", ":Drums"}) {
+    std::istringstream lines(hfs({"hls", "-l", folder}).out);
+    for (std::string line; std::getline(lines, line);) {
+      std::istringstream words(line);
+      std::vector<std::string> w;
+      for (std::string x; words >> x;) w.push_back(x);
+      if (w.size() >= 4) shown[w.back()] = {w[w.size() - 4], w[w.size() - 3], w[w.size() - 2]};
+    }
+  }
+  hfs({"humount"});
+  ASSERT_EQ(shown.size(), 4u) << ::testing::PrintToString(shown);
+
+  const char* const months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+  std::set<std::string> dates;
+  const std::string root = "{" + img + "}";
+  for (const std::string path : {root, root + "\\Drums"}) {
+    const auto r = Probe({"list", path, "--columns"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    for (const auto& row : testsupport::TsvRows(r.out)) {
+      ASSERT_GE(row.size(), 7u) << r.out;
+      const std::string& name = row[3];
+      const std::string& date = row[6];  // size, type, modified, data
+      ASSERT_EQ(date.size(), 19u) << name << ": " << date;
+      dates.insert(date);
+      const auto want = shown.find(name);
+      ASSERT_NE(want, shown.end()) << name;
+      EXPECT_EQ(months[std::stoi(date.substr(5, 2)) - 1], want->second[0]) << name;
+      EXPECT_EQ(std::stoi(date.substr(8, 2)), std::stoi(want->second[1])) << name;
+      const std::string& clock = want->second[2];
+      EXPECT_EQ(clock.find(':') != std::string::npos ? date.substr(11, 5) : date.substr(0, 4), clock) << name;
+    }
+  }
+  EXPECT_TRUE(dates.count("1995-06-15 13:45:00")) << ::testing::PrintToString(dates);
+  EXPECT_GE(dates.size(), 3u);  // the two dates written and the day hfsutils made the rest
+}
+
 }  // namespace

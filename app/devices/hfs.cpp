@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
+#include <cstdio>
 #include <map>
 
 #include "devices/blocks.h"
@@ -160,6 +162,18 @@ HfsCatalogue OpenHfsCatalogue(std::string_view device, int64_t mdbBlock) {
   return c;
 }
 
+std::string HfsDateText(uint32_t seconds) {
+  if (seconds == 0) return {};
+  using namespace std::chrono;
+  const sys_days day = sys_days(year(1904) / January / 1) + days(seconds / 86400);
+  const year_month_day ymd(day);
+  const uint32_t s = seconds % 86400;
+  char text[32];
+  std::snprintf(text, sizeof text, "%04d-%02u-%02u %02u:%02u:%02u", int(ymd.year()), unsigned(ymd.month()),
+                unsigned(ymd.day()), s / 3600, s / 60 % 60, s % 60);
+  return text;
+}
+
 std::vector<HfsRecord> HfsLeafRecords(const ByteBuffer& nodes, int64_t node, const std::function<void()>& damaged) {
   std::vector<HfsRecord> out;
   const int64_t base = node * 512;
@@ -199,7 +213,11 @@ std::vector<HfsRecord> HfsLeafRecords(const ByteBuffer& nodes, int64_t node, con
     if (kind == 1) {
       rec.items = uint16_t(GetBE(nodes, d + 4, 2));
       rec.folderId = uint32_t(GetBE(nodes, d + 6, 4));
+      rec.created = uint32_t(GetBE(nodes, d + 10, 4));
+      rec.modified = uint32_t(GetBE(nodes, d + 14, 4));
     } else {
+      rec.created = uint32_t(GetBE(nodes, d + 44, 4));
+      rec.modified = uint32_t(GetBE(nodes, d + 48, 4));
       rec.type.assign(reinterpret_cast<const char*>(nodes.data() + d + 4), 4);
       rec.fileId = uint32_t(GetBE(nodes, d + 20, 4));
       rec.data.length = uint32_t(GetBE(nodes, d + 26, 4));

@@ -16,9 +16,11 @@
 //   record r.
 //   catalogue record at o: key length | o+2 parent folder id | o+6 name (length byte); data at
 //                         d = o + 2 + even key length: d kind (1 folder, 2 file)
-//   folder data           d+4 item count | d+6 folder id
+//   folder data           d+4 item count | d+6 folder id | d+10 created | d+14 modified
 //   file data             d+4 type | d+20 file id | d+26 data fork length | d+36 resource fork length |
-//                         d+74 data fork extents, d+86 resource fork extents: 3 x (start, count)
+//                         d+44 created | d+48 modified | d+74 data fork extents, d+86 resource fork
+//                         extents: 3 x (start, count)
+//   dates: seconds since 1904-01-01 00:00, local time as the Macintosh kept it; 0 for none.
 #pragma once
 
 #include <array>
@@ -86,7 +88,11 @@ struct HfsRecord {
   std::string type;       // files: the 4-character Mac type (raw bytes), the file id and both forks
   uint32_t fileId = 0;
   HfsFork data, resource;
+  uint32_t created = 0, modified = 0;  // both kinds: the record's dates
 };
+
+// An HFS date as "YYYY-MM-DD hh:mm:ss" (the clock time the Macintosh stored, no zone applied); "" for 0.
+std::string HfsDateText(uint32_t seconds);
 
 // The catalogue as every walk of a volume opens it: the volume, its header's first leaf node and node
 // count, and the nodes read along the catalogue's extents (node n at byte 512 n).

@@ -49,6 +49,8 @@ class CDirectory {
   std::shared_ptr<CWAVFileInfo> wInfo;  // sample description of a sample item, when a listing read one
   bool PartialRead = false;
   std::string UserString;      // the list's information column
+  std::string DateModified;    // the list's date of an object whose medium keeps one (HFS folders and files),
+                               // "YYYY-MM-DD hh:mm:ss"; "" where it keeps none
   int32_t TotalFileSize = 0;   // size with all parts; 0 when not given
 
   // The child nodes for the tree, and the list items; always a new collection, empty when there is nothing

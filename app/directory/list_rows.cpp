@@ -68,6 +68,10 @@ bool InsideMedium(const std::string& path) {
 
 }  // namespace
 
+bool ListRowCarriesTag(const CDirectory& node) {
+  return node.Path == "SCSI-ATAPI Drives" || node.Path == "Virtual Drives";
+}
+
 ListRow ListRowFor(const CDirectory& node, const CDirectory& item) {
   const int32_t t = item.FileType;
   const std::string type = FileTypeName(t);
@@ -104,14 +108,18 @@ ListRow ListRowFor(const CDirectory& node, const CDirectory& item) {
   } else if (node.Path == "My Computer") {
     v = {Mb(DiskAvailableSpace(item.Path) * 1024000.0), DriveTypeName(t), Mb(DiskFreeSpace(item.Path) * 1024000.0)};
   } else if (t == 29 && IsDevicePathText(item.Path) && GetDeviceType(item.Path) == 15) {
-    v = {Kb(size), "Folder", item.UserString};
+    v = {Kb(size), "Folder", item.DateModified, item.UserString};
   } else if (IsDevicePathText(item.Path) && item.Path.find('\\') != std::string::npos &&
              GetDeviceType(item.Path) == 15) {
-    // A file on a Macintosh disk: its own data fork (the listing keeps its length less one) and Mac type.
-    v = {Kb(item.FileSize + 1.0), type, item.UserString};
+    // A file on a Macintosh disk: its own data fork (the listing keeps its length less one), its own
+    // modified date and its Mac type.
+    v = {Kb(item.FileSize + 1.0), type, item.DateModified, item.UserString};
   } else if (t == 0 && IsDevicePathText(item.Path) && InsideMedium(item.Path)) {
     // An Akai directory entry of another kind: its own size and counts, never the medium's.
     v = {Kb(size), "Data", item.UserString};
+  } else if (t == ft::kRolandS50Sdk && IsDevicePathText(item.Path) && InsideMedium(item.Path)) {
+    // An image held on an S-50/S-550 disk: its own tones' size and patch count, never the medium's.
+    v = {Kb(size), FileTypeName(ft::kRolandS50Image), item.UserString};
   } else if ((t >= 29 && t <= 37) || (t >= 40 && t <= 49) || In(t, {241, 245, 308, 64}) ||
              (IsKurzweilFile(t) && IsDevicePathText(item.Path)) || (t >= 60 && t <= 69)) {
     v = {Kb(size), type, item.UserString};

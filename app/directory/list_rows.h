@@ -18,4 +18,9 @@ struct ListRow {
 
 ListRow ListRowFor(const CDirectory& node, const CDirectory& item);
 
+// True where a row's last value is the tag the row carries, not shown: the rows of the device and
+// virtual-drive roots ("SCSI-ATAPI Drives", "Virtual Drives"). Every other row's values are all shown, the
+// last one in the list's last column ("Data", "Disk Space Free", "Path", "Modified").
+bool ListRowCarriesTag(const CDirectory& node);
+
 }  // namespace velunor

@@ -68,6 +68,7 @@ DirectoryList WalkMacDisk(CDirectory& node, const std::string& devicePart) {
       item->Name = name;
       item->Path = node.Path + "\\" + name;
       item->ParentLoc = node.FileLoc;
+      item->DateModified = HfsDateText(rec.modified);
       if (rec.kind == 1) {
         item->FileType = kMacFolder;
         item->FileSize = int32_t(rec.items);

@@ -7,6 +7,7 @@
 
 #include "devices/blocks.h"
 #include "devices/detect.h"
+#include "devices/fat16.h"
 #include "devices/formatservices.h"
 #include "devices/inquiry.h"
 #include "formats/akai/akai_layout.h"
@@ -58,11 +59,31 @@ bool AkaiRows(DeviceReport& r, const std::string& path) {
   ByteBuffer b;
   if (!ReadBlocks(path, akai::kPartitionTableBlock, 1, b)) return false;
   const akai::AkaiPartitionTable table = akai::ParseAkaiPartitionTable(b, static_cast<int64_t>(GetBlockCount(path)));
-  int64_t blocks = 0;
-  for (const auto& p : table.partitions) blocks += p.blocks;
-  r.counts = {0, 0, blocks};
-  r.countTexts[2] = FormatCount(blocks, kSectors);
-  r.sizeTexts[2] = FormatByteSize(static_cast<double>(blocks) * kBlockSize);
+  int64_t blocks = 0, free = 0;
+  for (const auto& p : table.partitions) {
+    blocks += p.blocks;
+    // Free space from each partition's own allocation table (a partition past the medium's end has none).
+    if (!p.pastEnd) free += akai::GetAkaiFreeSpace(path, p.start) / kBlockSize;
+  }
+  r.counts = {blocks - free, free, blocks};
+  FillSizes(r, kSectors);
+  return true;
+}
+
+// The clusters of the FAT16 volume: capacity, and free where the table's entry is 0. A disk whose volume
+// cannot be found still has its report, with the six figures left empty.
+bool KurzweilRows(DeviceReport& r, const std::string& path) {
+  int32_t root = 0, clusterBlocks = 0, firstFat = 0;
+  Fat16Volume v;
+  if (LocateFATRootDir(path, root, clusterBlocks, firstFat, &v) != kDone || v.lastCluster < 2) return true;
+  ByteBuffer fat;
+  if (!ReadBlocks(path, v.firstFatBlock, v.fatBlocks, fat)) return true;
+  int64_t free = 0;
+  for (int64_t c = 2; c <= v.lastCluster && fat.Contains(2 * c, 2); ++c)
+    if (GetWordLE(fat, 2 * c) == 0) ++free;
+  const int64_t capacity = int64_t{v.lastCluster - 1} * v.clusterBlocks;
+  r.counts = {capacity - free * v.clusterBlocks, free * v.clusterBlocks, capacity};
+  FillSizes(r, kSectors);
   return true;
 }
 
@@ -141,7 +162,7 @@ DeviceReport BuildDeviceReport(std::string_view tagView) {
       case family::kAkai: r.familyWord = "Akai"; read = AkaiRows(r, path); break;
       case family::kEmu: r.familyWord = "Emu"; read = EmuRows(r, path); break;
       case family::kEnsoniq: r.familyWord = "Ensoniq"; read = EnsoniqRows(r, path); break;
-      case family::kKurzweil: r.familyWord = "Kurzweil"; break;
+      case family::kKurzweil: r.familyWord = "Kurzweil"; read = KurzweilRows(r, path); break;
       case family::kRoland: r.familyWord = "Roland"; read = RolandRows(r, path); break;
       default: break;
     }

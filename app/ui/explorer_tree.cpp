@@ -53,7 +53,8 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr const char* kTitle = "Velunor - Powered by Morphane(tm)";
-constexpr int32_t kMpcFamily = 8, kAkaiFamily = 10, kEnsoniqFamily = 12, kRolandS7xFamily = 14, kRolandS550Family = 26;
+constexpr int32_t kMpcFamily = 8, kAkaiFamily = 10, kEnsoniqFamily = 12, kRolandS7xFamily = 14, kMacFamily = 15,
+                  kRolandS550Family = 26;
 
 std::string Setting(std::string_view name, std::string_view def) {
   return GetSetting(SettingsRoot(), "Settings", name, def);
@@ -765,6 +766,8 @@ void ExplorerTree::SetColumnsFor(const CDirectory& node) {
     c = {"Name", 2000, "Size", 1100, "Type", 1800, "Modified", 2000, "Path"};
   else if (t == ft::kAudioCd)
     c = {"Track", 2800, "Time", 1100, "Type", 1800, "Size"};
+  else if (IsDevicePath(node.Path) && FamilyOfTreePath(node.Path) == kMacFamily)
+    c = {"Name", 2000, "Size", 800, "Type", 2100, "Modified", 2000, "Data"};  // its folders and files keep dates
   else if (in({192, 193, 212, 256}) || IsDevicePath(node.Path) || in({242, 202}))
     c = {"Name", 2000, "Size", 800, "Type", 2100, "Data"};
   else if (in({263, 271, 251, 225, 278}))
@@ -784,6 +787,9 @@ void ExplorerTree::AddRow(const CDirectory& node, const CDirectory& item) {
   const ListRow row = ListRowFor(node, item);
   QStringList v;
   for (const std::string& value : row.values) v << Q(value);
+  // The list never shows a row's last value; where that value is not a carried tag it is the text of the
+  // list's last column, so an empty carried value goes behind it.
+  if (!ListRowCarriesTag(node)) v << QString();
   explorer_.AddItem(Q(item.Name), row.code, row.location, v);
 }
 

@@ -2,8 +2,11 @@
 // drives, the Kurzweil signature, raw sector writes and creating folders, directories and volumes.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 #include "devices/blocks.h"
 #include "devices/formatservices.h"
@@ -88,6 +91,61 @@ TEST_F(Media, PropertiesOfAnEnsoniqImage) {
   EXPECT_NE(testsupport::Probe({"properties", (dir_ / "none").string()}).exitCode, 0);
 }
 
+// Used and free space of disks whose counts live in their allocation tables, against readers apart: the
+// Akai table counted here from the published layout (partition table at block 34: count at 256, size words
+// from 258; entries at 1802 + 2c of each partition, 0 free), the Kurzweil FAT16 volume by mtools' mdir.
+TEST_F(Media, PropertiesCountFreeSpaceFromTheAllocationTables) {
+  const auto fixture = [&](const std::vector<std::string>& args, const std::string& file) {
+    const std::string out = (dir_ / file).string();
+    std::vector<std::string> argv{"python3", (testsupport::FixturesDir() / args[0]).string()};
+    for (size_t i = 1; i < args.size(); ++i) argv.push_back(args[i] == "@" ? out : args[i]);
+    const auto r = testsupport::Run(argv);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    return out;
+  };
+  for (const std::string kind : {"walk", "mixed"}) {
+    SCOPED_TRACE(kind);
+    const std::string img = fixture({"make_akai.py", "disk", kind, "@"}, kind + ".img");
+    std::ifstream in(img, std::ios::binary);
+    const std::vector<uint8_t> b((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const auto le16 = [&](size_t at) { return int64_t(b.at(at)) | int64_t(b.at(at + 1)) << 8; };
+    int64_t start = 0, capacity = 0, free = 0;
+    for (int i = 0; i < b.at(34 * 512 + 256); ++i) {
+      const int64_t word = le16(34 * 512 + 258 + 2 * size_t(i));
+      const int64_t blocks = (word & 0xFF) > 128 ? (word >> 8) * 4096 : word * 16;
+      capacity += blocks;
+      for (int64_t c = 0; c < blocks / 16; ++c)
+        if (le16(size_t(start * 512 + 1802 + 2 * c)) == 0) free += 16;
+      start += blocks;
+    }
+    const DeviceReport r = BuildDeviceReport("{" + img + "}");
+    ASSERT_TRUE(r.valid);
+    EXPECT_EQ(r.counts, (std::array<int64_t, 3>{capacity - free, free, capacity}));
+    EXPECT_LT(free, capacity);
+    EXPECT_EQ(r.sizeTexts[1], FormatByteSize(double(free) * 512));
+  }
+  if (!testsupport::HaveTool("mdir")) GTEST_SKIP() << "mtools missing";
+  const std::string krz = fixture({"make_krz.py", "disk", "@", "bulk", "insignia"}, "krz.img");
+  const DeviceReport r = BuildDeviceReport("{" + krz + "}");
+  ASSERT_TRUE(r.valid);
+  EXPECT_EQ(r.familyWord, "Kurzweil");
+  // The volume's boot block lies where the partition record at block 0 says (byte 454).
+  std::ifstream in(krz, std::ios::binary);
+  std::vector<uint8_t> head(512);
+  in.read(reinterpret_cast<char*>(head.data()), 512);
+  const uint32_t boot = head[454] | head[455] << 8 | head[456] << 16 | uint32_t(head[457]) << 24;
+  const auto dir = testsupport::Run({"env", "MTOOLS_SKIP_CHECK=1", "mdir", "-i", krz + "@@" + std::to_string(boot * 512), "::"});
+  ASSERT_EQ(dir.exitCode, 0) << dir.err;
+  const size_t at = dir.out.find(" bytes free");
+  ASSERT_NE(at, std::string::npos) << dir.out;
+  std::string digits;
+  for (size_t i = dir.out.rfind('\n', at) + 1; i < at; ++i)
+    if (std::isdigit(static_cast<unsigned char>(dir.out[i]))) digits += dir.out[i];
+  EXPECT_EQ(r.counts[1] * 512, std::stoll(digits));
+  EXPECT_EQ(r.counts[0] + r.counts[1], r.counts[2]);
+  EXPECT_GT(r.counts[0], 0);
+}
+
 TEST_F(Media, PropertiesOfAnAkaiImageComeFromThePartitionTable) {
   const std::string img = Formatted("akai", 8 * 2048);
   DeviceReport r = BuildDeviceReport("{" + img + "}");
@@ -96,8 +154,10 @@ TEST_F(Media, PropertiesOfAnAkaiImageComeFromThePartitionTable) {
   EXPECT_FALSE(r.labelShown);
   EXPECT_EQ(r.counts[2], 8 * 2048);
   EXPECT_EQ(r.countTexts[2], "16,384 sectors");
-  EXPECT_EQ(r.countTexts[0], "");
-  EXPECT_EQ(r.countTexts[1], "");
+  // Used and free come from the partition's allocation table: a new disk uses only its header clusters.
+  EXPECT_EQ(r.counts[0] + r.counts[1], r.counts[2]);
+  EXPECT_GT(r.counts[0], 0);
+  EXPECT_EQ(r.countTexts[1], FormatCount(r.counts[1], " sectors"));
   // A size word with a non-zero low byte: 0x0F10 clusters are 61,696 blocks.
   ByteBuffer b = Blocks(img, akai::kPartitionTableBlock, 1);
   b[256] = 1;

@@ -5,12 +5,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <ctime>
 #include <deque>
 #include <fstream>
 #include <functional>
 #include <map>
 #include <set>
+#include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "support/media_walk.h"
@@ -300,6 +304,141 @@ TEST_F(MediaWalk, S550DiskListsItsImagesAndTheirPatches) {
   const auto r = Probe({"list", root + "\\STRINGS\\NO SUCH PATCH"});
   EXPECT_NE(r.exitCode, 0);
   EXPECT_NE(r.err.find("\"NO SUCH PATCH\" not found in " + root + "\\STRINGS"), std::string::npos) << r.err;
+}
+
+}  // namespace
+
+namespace {
+
+// The list pane's columns (list --columns) of the objects on an S-50/S-550 disk, laid down from the layout:
+// an image's patch names in its first 8 blocks (12 characters every 256 bytes on an S-550, every 512 on an
+// S-50), 32 tone records of 128 bytes from byte 4608 (name 8 | 15 data segments of 24576 bytes), the tone
+// status table from 8704 (16 bytes a tone, byte 13 below 2: in use), and each patch's key map of tones (S-550:
+// bytes 26..134, 223 none; S-50: 50..267, 31 or more none). A patch shows the data of the tones in use that
+// its keys play, and how many; an image the data of all its tones in use, and its patch count.
+TEST_F(MediaWalk, S550PatchesAndImagesShowTheirOwnSizeTypeAndData) {
+  for (const bool s550 : {true, false}) {
+    SCOPED_TRACE(s550 ? "S-550" : "S-50");
+    std::vector<uint8_t> b(64 * 512, 0);
+    const std::string head = s550 ? "* ROLAND S-550 *" : "* ROLAND S-50  *";
+    std::copy(head.begin(), head.end(), b.begin());
+    const auto put = [&](size_t at, const std::string& text) { std::copy(text.begin(), text.end(), b.begin() + std::ptrdiff_t(at)); };
+    const auto be32 = [&](size_t at, uint32_t v) {
+      for (int i = 0; i < 4; ++i) b[at + size_t(i)] = uint8_t(v >> (24 - 8 * i));
+    };
+    be32(304, 2);
+    be32(308, 1);
+    put(1024, "STRINGS");
+    be32(1024 + 48, 8);
+    for (int k = 1; k < 8; ++k) b[1024 + 64 * size_t(k)] = 0xFF;
+    const size_t image = 8 * 512, step = s550 ? 256 : 512, mapAt = s550 ? 26 : 50, keys = s550 ? 109 : 218;
+    const uint8_t none = s550 ? 223 : 31;
+    // Tones: 0 "VLN A" 2 segments, 1 "VLN B" 1 segment, 2 "OFF" 4 segments but not in use (status 2).
+    const std::vector<std::tuple<std::string, uint8_t, uint8_t>> tones{{"VLN A", 2, 0}, {"VLN B", 1, 1}, {"OFF", 4, 2}};
+    for (size_t t = 0; t < tones.size(); ++t) {
+      put(image + 4608 + 128 * t, std::get<0>(tones[t]));
+      b[image + 4608 + 128 * t + 15] = std::get<1>(tones[t]);
+      b[image + 8704 + 16 * t + 13] = std::get<2>(tones[t]);
+    }
+    for (size_t t = tones.size(); t < 32; ++t) b[image + 8704 + 16 * t + 13] = 2;
+    // Patches: VIOLINS plays tones 0, 1 and 2 across its keys; CELLI tone 0 alone; SILENT no tone.
+    const std::vector<std::pair<std::string, std::vector<uint8_t>>> patches{
+        {"VIOLINS", {0, 1, 2, 1}}, {"CELLI", {0}}, {"SILENT", {}}};
+    for (size_t p = 0; p < patches.size(); ++p) {
+      const size_t rec = image + step * p;
+      put(rec, patches[p].first);
+      for (size_t k = 0; k < keys; ++k) b[rec + mapAt + k] = none;
+      for (size_t k = 0; k < patches[p].second.size(); ++k) b[rec + mapAt + 10 * k] = patches[p].second[k];
+    }
+    const std::string img = (dir / (s550 ? "s550.img" : "s50.img")).string();
+    testsupport::WriteBytes(img, b);
+    const std::string root = "{" + img + "}";
+
+    const auto columns = [&](const std::string& path) {
+      const auto r = Probe({"list", path, "--columns"});
+      EXPECT_EQ(r.exitCode, 0) << r.err;
+      std::map<std::string, std::vector<std::string>> out;
+      for (const auto& row : testsupport::TsvRows(r.out))
+        if (row.size() >= 4) out[row[3]] = std::vector<std::string>(row.begin() + 4, row.end());
+      return out;
+    };
+    using Cols = std::vector<std::string>;
+    EXPECT_EQ(columns(root), (std::map<std::string, Cols>{{"STRINGS", {"72KB", "Roland S-50/550 Image", "3 Patches"}}}));
+    EXPECT_EQ(columns(root + "\\STRINGS"), (std::map<std::string, Cols>{{"VIOLINS", {"72KB", "Roland Patch", "2 Tones"}},
+                                                                         {"CELLI", {"48KB", "Roland Patch", "1 Tone"}},
+                                                                         {"SILENT", {"0KB", "Roland Patch", "0 Tones"}}}));
+  }
+}
+
+// Each file and folder of an HFS disk made by hfsutils lists its own modified date from its catalogue
+// record, as hls -l shows it, not the image file's date. Two files get dates of their own written into their
+// records (HFS dates: seconds since 1904-01-01, local clock time): one of three days ago, one of 1995.
+TEST_F(MediaWalk, HfsFilesListTheirOwnDatesAsHlsShowsThem) {
+  ASSERT_TRUE(testsupport::HaveTool("hformat") && testsupport::HaveTool("sox") && testsupport::HaveTool("hls"));
+  const std::string aiff = (dir / "a.aiff").string();
+  ASSERT_EQ(testsupport::Run({"sox", "-n", "-r", "22050", "-b", "16", "-c", "1", aiff, "synth", "0.05", "sine", "440"}).exitCode, 0);
+  const std::string img = Fixture({"make_mac_disk.py", "@", "DATES", "800", ":Drums:Kick=" + aiff + ",AIFF",
+                                   ":Loop=" + aiff + ",AIFF", ":Drums:Hat=" + aiff + ",AIFF"},
+                                  "dates.hfs");
+  // An HFS date of a local clock time.
+  const auto hfsDate = [](std::tm tm) {
+    std::tm epoch{};
+    epoch.tm_year = 4;
+    epoch.tm_mday = 1;
+    return int64_t(timegm(&tm) - timegm(&epoch));
+  };
+  const std::time_t ago = std::time(nullptr) - 3 * 86400;
+  std::tm recent{};
+  localtime_r(&ago, &recent);
+  std::tm old{};
+  old.tm_year = 95, old.tm_mon = 5, old.tm_mday = 15, old.tm_hour = 13, old.tm_min = 45;
+  for (const auto& [name, when] : {std::pair{"Kick", hfsDate(recent)}, std::pair{"Loop", hfsDate(old)}})
+    ASSERT_EQ(testsupport::Run({"python3", (testsupport::FixturesDir() / "make_mac_disk.py").string(), "date", img, name, std::to_string(when)}).exitCode, 0);
+  fs::last_write_time(img, fs::file_time_type::clock::now() - std::chrono::hours(24 * 400));
+
+  // hls -l: "... Mon dd hh:mm NAME" for recent dates, "... Mon dd  yyyy NAME" for older ones.
+  testsupport::TempDir hfsHome;
+  const auto hfs = [&](const std::vector<std::string>& args) {
+    std::vector<std::string> argv{"env", "HOME=" + hfsHome.path().string()};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return testsupport::Run(argv);
+  };
+  ASSERT_EQ(hfs({"hmount", img}).exitCode, 0);
+  std::map<std::string, std::vector<std::string>> shown;  // name: month, day, time or year
+  for (const std::string folder : {":", ":Drums"}) {
+    std::istringstream lines(hfs({"hls", "-l", folder}).out);
+    for (std::string line; std::getline(lines, line);) {
+      std::istringstream words(line);
+      std::vector<std::string> w;
+      for (std::string x; words >> x;) w.push_back(x);
+      if (w.size() >= 4) shown[w.back()] = {w[w.size() - 4], w[w.size() - 3], w[w.size() - 2]};
+    }
+  }
+  hfs({"humount"});
+  ASSERT_EQ(shown.size(), 4u) << ::testing::PrintToString(shown);
+
+  const char* const months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+  std::set<std::string> dates;
+  const std::string root = "{" + img + "}";
+  for (const std::string path : {root, root + "\\Drums"}) {
+    const auto r = Probe({"list", path, "--columns"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    for (const auto& row : testsupport::TsvRows(r.out)) {
+      ASSERT_GE(row.size(), 7u) << r.out;
+      const std::string& name = row[3];
+      const std::string& date = row[6];  // size, type, modified, data
+      ASSERT_EQ(date.size(), 19u) << name << ": " << date;
+      dates.insert(date);
+      const auto want = shown.find(name);
+      ASSERT_NE(want, shown.end()) << name;
+      EXPECT_EQ(months[std::stoi(date.substr(5, 2)) - 1], want->second[0]) << name;
+      EXPECT_EQ(std::stoi(date.substr(8, 2)), std::stoi(want->second[1])) << name;
+      const std::string& clock = want->second[2];
+      EXPECT_EQ(clock.find(':') != std::string::npos ? date.substr(11, 5) : date.substr(0, 4), clock) << name;
+    }
+  }
+  EXPECT_TRUE(dates.count("1995-06-15 13:45:00")) << ::testing::PrintToString(dates);
+  EXPECT_GE(dates.size(), 3u);  // the two dates written and the day hfsutils made the rest
 }
 
 }  // namespace

@@ -6,6 +6,9 @@
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 #include <filesystem>
+#include <map>
+#include <tuple>
+#include <vector>
 
 #include "directory/media_walks.h"
 #include "explorer_window_fixture.h"
@@ -273,6 +276,105 @@ TEST_F(ExplorerListingTest, TheLastLocationIsRestoredAtStart) {
   EXPECT_EQ(current->text(0), "kept");
   EXPECT_EQ(ListNames(again.list()), (QStringList{"Pads", "pad.wav"}));
   again.close();
+}
+
+}  // namespace
+
+namespace {
+
+// The rows of "velunor-probe list PATH --columns" by name: the texts after the name.
+std::map<QString, QStringList> ProbeColumns(const std::string& path) {
+  const auto r = ts::Probe({"list", path, "--columns"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  std::map<QString, QStringList> out;
+  for (const auto& row : ts::TsvRows(r.out)) {
+    QStringList texts;
+    for (size_t i = 4; i < row.size(); ++i) texts << QString::fromStdString(row[i]);
+    if (row.size() >= 4) out[QString::fromStdString(row[3])] = texts;
+  }
+  return out;
+}
+std::map<QString, QStringList> ListColumns(QTreeWidget* l) {
+  std::map<QString, QStringList> out;
+  for (int i = 0; i < l->topLevelItemCount(); ++i) {
+    QStringList texts;
+    for (int c = 1; c < l->columnCount(); ++c) texts << l->topLevelItem(i)->text(c);
+    out[l->topLevelItem(i)->text(0)] = texts;
+  }
+  return out;
+}
+
+// The list pane's last column carries text where the model knows it: "Disk Space Free" of the machine's
+// drives, the Data of objects on a sampler disk (the patches of an S-550 disk image), the Modified and Data
+// columns of an HFS disk's files; each row as the probe's list --columns prints it.
+TEST_F(ExplorerListingTest, TheLastColumnShowsWhatTheModelKnows) {
+  InstallMediaWalks();
+  MainWindow w;
+  ASSERT_TRUE(w.Load(options_));
+  ExplorerTree& tree = ExplorerTree::Of(w);
+  QTreeWidget* t = w.tree();
+  QTreeWidgetItem* computer = nullptr;
+  for (int i = 0; i < t->topLevelItemCount(); ++i)
+    if (t->topLevelItem(i)->text(0) == "My Computer") computer = t->topLevelItem(i);
+  ASSERT_NE(computer, nullptr);
+  t->setCurrentItem(computer);
+  tree.explorer().TV_NodeClick(computer);
+  ASSERT_EQ(w.list()->headerItem()->text(3), "Disk Space Free");
+  ASSERT_GT(w.list()->topLevelItemCount(), 0);
+  for (int i = 0; i < w.list()->topLevelItemCount(); ++i) {
+    QTreeWidgetItem* row = w.list()->topLevelItem(i);
+    EXPECT_TRUE(row->text(3).endsWith("B")) << row->text(0).toStdString() << ": " << row->text(3).toStdString();
+    EXPECT_FALSE(row->text(1).isEmpty()) << row->text(0).toStdString();
+  }
+
+  // An S-550 disk holding one image with one patch that plays two tones.
+  std::vector<uint8_t> b(40 * 512, 0);
+  const auto put = [&](size_t at, const std::string& s) { std::copy(s.begin(), s.end(), b.begin() + std::ptrdiff_t(at)); };
+  put(0, "* ROLAND S-550 *");
+  b[307] = 2, b[311] = 1;                 // image directory: block 2, one block
+  put(1024, "PIANOS"), b[1024 + 51] = 8;  // its first image at block 8
+  for (int k = 1; k < 8; ++k) b[1024 + 64 * size_t(k)] = 0xFF;
+  const size_t image = 8 * 512;
+  put(image, "GRAND");
+  for (size_t k = 0; k < 109; ++k) b[image + 26 + k] = k < 50 ? 0 : 1;
+  for (size_t tone = 0; tone < 32; ++tone) b[image + 8704 + 16 * tone + 13] = tone < 2 ? 0 : 2;
+  put(image + 4608, "LOW"), b[image + 4608 + 15] = 1;
+  put(image + 4608 + 128, "HIGH"), b[image + 4608 + 128 + 15] = 3;
+  const fs::path s550 = dir_.path() / "s550.img";
+  ts::WriteBytes(s550, b);
+
+  const std::string aiff = (dir_.path() / "a.aiff").string();
+  ASSERT_EQ(ts::Run({"sox", "-n", "-r", "22050", "-b", "16", "-c", "1", aiff, "synth", "0.05", "sine", "440"}).exitCode, 0);
+  const fs::path mac = dir_.path() / "mac.hfs";
+  ASSERT_EQ(ts::Run({"python3", (ts::FixturesDir() / "make_mac_disk.py").string(), mac.string(), "SOUNDS", "800",
+                     ":Drums:Kick=" + aiff + ",AIFF", ":Loop=" + aiff + ",AIFF"})
+                .exitCode,
+            0);
+
+  for (const auto& [img, inner, family, want] : std::vector<std::tuple<fs::path, QString, int32_t, QStringList>>{
+           {s550, "PIANOS", 26, {"Size", "Type", "Data"}},
+           {mac, "Drums", 15, {"Size", "Type", "Modified", "Data"}}}) {
+    SCOPED_TRACE(img.string());
+    DirectoryPtr node = CDirectory::Create();
+    node->Name = img.filename().string();
+    node->Path = "{" + img.string() + "}";
+    node->FileType = family;
+    QTreeWidgetItem* top = tree.explorer().AddNode(QString::fromStdString(node->Name), node, true);
+    top->setExpanded(true);
+    QTreeWidgetItem* child = Child(top, inner);
+    ASSERT_NE(child, nullptr) << Names(top).join(",").toStdString();
+    t->setCurrentItem(child);
+    tree.explorer().TV_NodeClick(child);
+    QStringList headers;
+    for (int c = 1; c < w.list()->columnCount(); ++c) headers << w.list()->headerItem()->text(c);
+    EXPECT_EQ(headers, want);
+    const auto shown = ListColumns(w.list());
+    EXPECT_EQ(shown, ProbeColumns(node->Path + "\\" + inner.toStdString()));
+    ASSERT_FALSE(shown.empty());
+    for (const auto& [name, texts] : shown) EXPECT_FALSE(texts.back().isEmpty()) << name.toStdString();
+  }
+  EXPECT_EQ(ListColumns(w.list()).begin()->second.value(2).size(), 19);  // an HFS date
+  w.close();
 }
 
 }  // namespace

@@ -10,6 +10,8 @@
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "app.h"
 #include "explorer_window_fixture.h"
@@ -195,6 +197,61 @@ TEST_F(MediaMenusTest, ToolsDeviceItemsAreRebuiltOnEachOpening) {
   EXPECT_TRUE(Shown(format).isEmpty());
   EXPECT_EQ(Shown(image), QStringList{"New..."});
   EXPECT_FALSE(w.findChild<QAction*>("mnuSFormat")->isEnabled());
+  w.close();
+}
+
+}  // namespace
+
+namespace {
+
+// The texts of the probe's properties report: used, free and capacity counts, then their sizes.
+std::vector<std::string> ProbeTexts(const std::string& img) {
+  const auto r = testsupport::Probe({"properties", img});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  std::vector<std::string> out;
+  const size_t from = r.out.find("\"texts\":[");
+  if (from == std::string::npos) return out;
+  const size_t to = r.out.find(']', from);
+  for (size_t at = r.out.find('"', from + 9); at < to; at = r.out.find('"', at + 1)) {
+    const size_t end = r.out.find('"', at + 1);
+    out.push_back(r.out.substr(at + 1, end - at - 1));
+    at = end;
+  }
+  return out;
+}
+
+// The properties window of a virtual drive of each family whose disk keeps its used and free space shows
+// the six figures the probe's report prints, none of them blank.
+TEST_F(MediaMenusTest, PropertiesShowTheFiguresOfTheProbesReport) {
+  const auto fixture = [&](const std::vector<std::string>& args, const std::string& file) {
+    const std::string out = (dir_.path() / file).string();
+    std::vector<std::string> argv{"python3", (testsupport::FixturesDir() / args[0]).string()};
+    for (size_t i = 1; i < args.size(); ++i) argv.push_back(args[i] == "@" ? out : args[i]);
+    EXPECT_EQ(testsupport::Run(argv).exitCode, 0) << file;
+    return out;
+  };
+  const std::vector<std::pair<std::string, int32_t>> disks{
+      {fixture({"make_akai.py", "disk", "walk", "@"}, "akai.img"), family::kAkai},
+      {fixture({"make_emu.py", "disk", "@"}, "emu.img"), family::kEmu},
+      {fixture({"make_krz.py", "disk", "@", "bulk", "insignia"}, "krz.img"), family::kKurzweil}};
+  MainWindow w;
+  ASSERT_TRUE(w.Load(options_));
+  for (const auto& [img, fam] : disks) {
+    SCOPED_TRACE(img);
+    const std::vector<std::string> want = ProbeTexts(img);
+    ASSERT_EQ(want.size(), 6u);
+    MediaMenus* menus = DrivePopup(w, img, fam);
+    ASSERT_NE(menus, nullptr);
+    Action(menus->diskOptions(), "mnuInfo")->trigger();
+    auto* info = w.findChild<ui::DevInfoWindow*>("DevInfo");
+    ASSERT_NE(info, nullptr);
+    for (int i = 0; i < 6; ++i) {
+      EXPECT_EQ(info->valueLabel(i)->text().toStdString(), want[size_t(i)]) << i;
+      EXPECT_FALSE(want[size_t(i)].empty()) << i;
+    }
+    info->close();
+    delete info;
+  }
   w.close();
 }
 

@@ -7,6 +7,7 @@
 #include "devices/detect.h"
 #include "directory/cdirectory.h"
 #include "directory/item_paths.h"
+#include "directory/list_rows.h"
 #include "directory/listing.h"
 #include "directory/walk_media.h"
 #include "foundation/error.h"
@@ -23,14 +24,15 @@ namespace {
 std::string Field(const std::string& text) { return velunor::EscapeItemControls(text); }
 
 int List(const probe::Args& a) {
-  bool items = false, detail = false;
+  bool items = false, detail = false, columns = false;
   std::vector<std::string> positional;
   for (const std::string& s : a) {
     if (s == "--items") items = true;
     else if (s == "--detail") detail = true;
+    else if (s == "--columns") items = columns = true;
     else positional.push_back(s);
   }
-  if (positional.empty() || positional.size() > 2) return probe::Fail("usage: list PATH [INNER] [--items] [--detail]");
+  if (positional.empty() || positional.size() > 2) return probe::Fail("usage: list PATH [INNER] [--items] [--detail] [--columns]");
   velunor::BatchPrompter batch;
   velunor::ScopedPrompter scope(batch);
   try {
@@ -44,6 +46,11 @@ int List(const probe::Args& a) {
       std::cout << velunor::PrintedChildPath(item.printed, *node, *c) << '\t' << c->FileType << '\t' << c->FileSize << '\t' << Field(c->Name);
       if (detail)
         std::cout << '\t' << c->FileLoc << '\t' << c->ParentLoc << '\t' << c->VolLoc << '\t' << Field(c->UserString);
+      if (columns) {
+        std::vector<std::string> texts = velunor::ListRowFor(*node, *c).values;
+        if (velunor::ListRowCarriesTag(*node) && !texts.empty()) texts.pop_back();
+        for (const std::string& t : texts) std::cout << '\t' << Field(t);
+      }
       std::cout << '\n';
     }
     return 0;
@@ -55,10 +62,11 @@ int List(const probe::Args& a) {
 }  // namespace
 
 VELUNOR_PROBE_COMMAND("list",
-                      "PATH [INNER] [--items] [--detail] -- children of a tree path (a folder, a root such as "
+                      "PATH [INNER] [--items] [--detail] [--columns] -- children of a tree path (a folder, a root such as "
                       "\"My Computer\", a device or image path {IMAGE}\\INNER; IMAGE INNER means the same) as "
                       "TSV: path, type code, size, name; --items as the list pane shows them; --detail adds "
-                      "FileLoc, ParentLoc, VolLoc and the user string. Tabs and line breaks in a field read "
+                      "FileLoc, ParentLoc, VolLoc and the user string; --columns (with --items) adds the texts of the list "
+                      "pane's columns after the name (size, type, date or data, ...). Tabs and line breaks in a field read "
                       "\\t, \\n, \\r; a \\ inside a name of a path reads \\\\, so that every path "
                       "printed can be given back",
                       List);

@@ -440,9 +440,9 @@ bool IsSoftContainer(int32_t fileType) {
   }
 }
 
-// Unity DS-1 and Session banks: per program its name and offset (351); per sample (198) a DS-1 bank's
-// sample-data records, as the sample extraction lists them (FileLoc the record's offset + 1), and a Session
-// bank's sample entries (name length at entry offset 18, the name behind it; FileLoc likewise).
+// Unity DS-1 and Session banks: per program its name and offset (351); per sample (198) the bank's
+// sample-data records, as the sample extraction lists them (FileLoc the record's offset + 1; the name's
+// length at record offset 4 in a DS-1 bank, at 18 in a Session bank, the name behind it).
 constexpr int32_t kUnityProgramItem = 351;
 
 void ListUnity(const CDirectory& node, DirectoryList& out) {
@@ -458,25 +458,9 @@ void ListUnity(const CDirectory& node, DirectoryList& out) {
     d->FileLoc = Clamp32(at);
     out.push_back(d);
   }
-  if (type != soft::kUnitySession) {
-    for (const soft::ContainerItem& i : soft::ListUnityBankSamples(node.Path)) {
-      auto d = Item(node, i.fileType, i.name);
-      d->FileLoc = Clamp32(i.fileLoc);
-      out.push_back(d);
-    }
-    return;
-  }
-  std::error_code ec;
-  const int64_t size = static_cast<int64_t>(fs::file_size(node.Path, ec));
-  for (const int64_t e : soft::WalkUnityFileLists(node.Path).entries) {
-    const ByteBuffer head = sfio::LoadRange(node.Path, e + 18, 4);
-    const int64_t length = head.size() == 4 ? int64_t{GetDWordBE(head, 0)} : -1;
-    if (ec || length < 0 || e + 22 + length > size)
-      throw Error(err::kInputPastEnd, "the sample entry at " + std::to_string(e) + " runs past the end of the bank",
-                  "ListUnity");
-    const ByteBuffer text = sfio::LoadRange(node.Path, e + 22, length);
-    auto d = Item(node, sft::kWav, xutil::RTrim(xutil::CutNul(text.ToString())));
-    d->FileLoc = Clamp32(e + 1);
+  for (const soft::ContainerItem& i : soft::ListUnityBankSamples(node.Path)) {
+    auto d = Item(node, i.fileType, i.name);
+    d->FileLoc = Clamp32(i.fileLoc);
     out.push_back(d);
   }
 }

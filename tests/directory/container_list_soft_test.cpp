@@ -11,6 +11,7 @@
 
 #include "directory/container_list.h"
 #include "directory/container_list_soft.h"
+#include "formats/machfive/machfive_bank.h"
 #include "foundation/bytebuffer.h"
 #include "foundation/filetypes.h"
 #include "support/halion_program.h"
@@ -257,6 +258,71 @@ TEST(SoftContainers, MachFivePresetGivesItsKeygroupSamples) {
   PutBE(preset, 3664 + 864 + 16 + 968 + 860, 100000);
   WriteImage(m5p, preset);
   EXPECT_EQ(ListOf(m5p.string(), kMachFivePreset).size(), 1u);
+}
+
+
+// A sound-library bank: a 512-byte head ("PluG"; data start and count at 16 and 20, or as 64-bit values at
+// 16 and 24), then per sample a 212-byte head (name length at 6, name from 7, channels at 116, bits at 120,
+// frames at 144) and its data.
+struct BankSample {
+  std::string name;
+  uint32_t frames, channels;
+};
+ByteBuffer SoundLibrary(const std::vector<BankSample>& samples, bool wide) {
+  ByteBuffer b(512);
+  for (int i = 0; i < 4; ++i) b[i] = static_cast<uint8_t>("PluG"[i]);
+  PutBE(b, wide ? 20 : 16, 512);
+  PutBE(b, wide ? 28 : 20, static_cast<int64_t>(samples.size()));
+  for (const BankSample& s : samples) {
+    const int64_t at = static_cast<int64_t>(b.size());
+    b.resize(static_cast<size_t>(at + 212 + int64_t{s.frames} * s.channels * 2));
+    b[at + 6] = static_cast<uint8_t>(s.name.size());
+    for (size_t i = 0; i < s.name.size(); ++i) b[at + 7 + static_cast<int64_t>(i)] = static_cast<uint8_t>(s.name[i]);
+    PutBE(b, at + 116, s.channels);
+    PutBE(b, at + 120, 16);
+    PutBE(b, at + 144, s.frames);
+  }
+  return b;
+}
+
+TEST(SoftContainers, MachFiveSoundLibraryIsScannedOnceAndThenReadFromItsCatalogue) {
+  ts::ScopedHome home;
+  ts::TempDir dir;
+  const std::vector<BankSample> samples = {{"Pad Low", 100, 2}, {"Bell", 30, 1}};
+  for (const bool wide : {false, true}) {
+    SCOPED_TRACE(wide ? "64-bit head" : "32-bit head");
+    const fs::path bank = dir / (wide ? "Wide.dat" : "Library.dat");
+    WriteImage(bank, SoundLibrary(samples, wide));
+    const DirectoryList items = ListOf(bank.string(), kMachFiveBank);
+    ASSERT_EQ(Names(items), (std::vector<std::string>{"Pad Low", "Bell"}));
+    EXPECT_EQ(items[0]->FileType, 198);
+    EXPECT_EQ(items[0]->FileLocDOUBLE, 512.0);
+    EXPECT_EQ(items[0]->FileSize, 400);  // frames x channels x bits / 8
+    EXPECT_EQ(items[1]->FileLocDOUBLE, 512.0 + 212 + 400);
+    EXPECT_EQ(items[1]->FileSize, 60);
+    EXPECT_EQ(machfive::GetPlugSoundIndex(bank.filename().string()), "Pad Low|512|400|Bell|1124|60|");
+  }
+  // The next listing reads the kept catalogue, not the bank.
+  const fs::path bank = dir / "Library.dat";
+  ByteBuffer renamed = SoundLibrary({{"Other", 100, 2}}, false);
+  WriteImage(bank, renamed);
+  EXPECT_EQ(Names(ListOf(bank.string(), kMachFiveBank)), (std::vector<std::string>{"Pad Low", "Bell"}));
+
+  // The probe's listing of the bank shows the same samples.
+  const auto r = ts::Probe({"list", (dir / "Wide.dat").string()});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const auto rows = ts::TsvRows(r.out);
+  ASSERT_EQ(rows.size(), 2u) << r.out;
+  EXPECT_EQ(rows[0][3], "Pad Low");
+  EXPECT_EQ(rows[1][3], "Bell");
+
+  // A sample whose data run past the end: the samples before it are listed, and the scan is not kept.
+  const fs::path cut = dir / "Cut.dat";
+  ByteBuffer image = SoundLibrary(samples, false);
+  image.resize(image.size() - 10);
+  WriteImage(cut, image);
+  EXPECT_EQ(Names(ListOf(cut.string(), kMachFiveBank)), (std::vector<std::string>{"Pad Low"}));
+  EXPECT_EQ(machfive::GetPlugSoundIndex("Cut.dat"), "");
 }
 
 }  // namespace

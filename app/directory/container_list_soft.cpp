@@ -15,6 +15,7 @@
 #include "formats/soft/kontakt_text.h"
 #include "formats/soft/kontakt_tools.h"
 #include "formats/soft/kontakt_xml.h"
+#include "formats/soft/sampletank.h"
 #include "formats/soft/soft_extract.h"
 #include "formats/soft/unitychunks.h"
 #include "formats/soft/zone_halion.h"
@@ -430,6 +431,37 @@ void ListMachFivePreset(const CDirectory& node, DirectoryList& out) {
   }
 }
 
+// ---- SampleTank instruments ----
+
+// The samples of a SampleTank 2 instrument: the sample headers of its information file (the .sti of the same
+// name, whose tables the header file's readers share), one item each, named "Sample 001" on. An item's
+// location packs the sample's number (high 16 bits) and its header's position (low 16 bits), as the
+// preview reads it; a header beyond the first 64 KB cannot be packed, so the list ends before it.
+void ListSampleTank(const CDirectory& node, DirectoryList& out) {
+  const ByteBuffer head = sfio::LoadRange(node.Path, 0, 16);
+  if (GetSampleTankVersion(head) != 2)
+    throw Error(err::kBadFormat, node.Path + " is no SampleTank 2 instrument", "ListContainerItems");
+  const std::string info = fs::path(node.Path).replace_extension(".sti").string();
+  const ByteBuffer sti = Load(info);
+  if (GetSampleTankVersion(sti) == 0) throw Error(err::kBadFormat, info + " is no SampleTank information file", "ListContainerItems");
+  const int64_t count = GetDWordLE(sti, 136);
+  const int64_t stride = GetSampleTankVersion(sti) == 2 ? 40 : 32;
+  const int64_t first = GetSampleTankTableOffset(sti, 0, 2);
+  for (int64_t k = 0; k < count; ++k) {
+    const int64_t at = first + stride * k;
+    sti.Check(at, stride);
+    if (at > 0xFFFF || k > 0x7FFF) {
+      WriteLog("SampleTank sample " + std::to_string(k + 1) + " of " + info + " lies beyond what an item's location holds");
+      break;
+    }
+    DirectoryPtr d = Item(node, sft::kSampleTank, Numbered("Sample ", k + 1));
+    d->Path = info;
+    d->FileLoc = Clamp32(at + 65536 * k);
+    d->FileSize = Clamp32(GetDWordLE(sti, at + 12));
+    out.push_back(d);
+  }
+}
+
 // ---- MachFive sound-library banks ----
 
 // A whole non-negative decimal number, else -1.
@@ -515,7 +547,7 @@ bool IsSoftContainer(int32_t fileType) {
     case ft::kKontaktInstrument: case ft::kKontaktMulti: case kKontaktBank: case kKontaktGroupItem:
     case ft::kBatteryKit: case ft::kVstSamplesText: case kReCycleFile: case ft::kReCycleSlice: case kRex2File:
     case kEmulatorXBank: case ft::kHalionProgram: case kHalionProgramItem: case kHalionSampleItem:
-    case kMachFivePreset: case kMachFiveBank: case soft::kUnityDS1: case soft::kUnitySession:
+    case kMachFivePreset: case kMachFiveBank: case ft::kSampleTankInstrument: case soft::kUnityDS1: case soft::kUnitySession:
       return true;
     default:
       return false;
@@ -562,6 +594,7 @@ void ListSoftContainer(CDirectory& node, DirectoryList& out) {
     case ft::kHalionProgram: case kHalionProgramItem: case kHalionSampleItem: return ListHalion(node, out);
     case kMachFivePreset: return ListMachFivePreset(node, out);
     case kMachFiveBank: return ListMachFiveBank(node, out);
+    case ft::kSampleTankInstrument: return ListSampleTank(node, out);
     case soft::kUnityDS1: case soft::kUnitySession: return ListUnity(node, out);
     default: return;
   }

@@ -11,6 +11,8 @@
 
 #include "directory/container_list.h"
 #include "directory/container_list_soft.h"
+#include "directory/preview.h"
+#include "directory/preview_media.h"
 #include "formats/machfive/machfive_bank.h"
 #include "foundation/bytebuffer.h"
 #include "foundation/filetypes.h"
@@ -27,6 +29,10 @@ namespace ts = testsupport;
 namespace fs = std::filesystem;
 
 void WriteText(const fs::path& file, const std::string& text) { std::ofstream(file, std::ios::binary) << text; }
+
+void PutText(ByteBuffer& b, int64_t at, const std::string& text) {
+  for (size_t i = 0; i < text.size(); ++i) b[at + static_cast<int64_t>(i)] = static_cast<uint8_t>(text[i]);
+}
 
 void WriteImage(const fs::path& file, const ByteBuffer& b) {
   ts::WriteBytes(file, std::vector<uint8_t>(b.data(), b.data() + b.size()));
@@ -323,6 +329,55 @@ TEST(SoftContainers, MachFiveSoundLibraryIsScannedOnceAndThenReadFromItsCatalogu
   WriteImage(cut, image);
   EXPECT_EQ(Names(ListOf(cut.string(), kMachFiveBank)), (std::vector<std::string>{"Pad Low"}));
   EXPECT_EQ(machfive::GetPlugSoundIndex("Cut.dat"), "");
+}
+
+
+// A SampleTank 2 instrument: the header file ("STH", version 2 at 6) and the information file beside it
+// (version 2 at 5, the sample count at 136, no regions or entries, so its 40-byte sample headers start at
+// 304: channels at 4, rate at 8, length at 12). Each sample is listed with a location that the preview
+// reads back to the sample's own data in the wave file.
+TEST(SoftContainers, SampleTankInstrumentGivesItsSamples) {
+  ts::TempDir dir;
+  ByteBuffer sth(64);
+  PutText(sth, 0, "STH");
+  sth[6] = 2;
+  WriteImage(dir / "Piano.sth", sth);
+  ByteBuffer sti(304 + 3 * 40);
+  PutText(sti, 0, "I1TS");
+  sti[5] = 2;
+  PutLE(sti, 136, 3);
+  const int64_t lengths[] = {100, 60, 8};
+  for (int k = 0; k < 3; ++k) {
+    PutLE(sti, 304 + 40 * k + 4, 1);
+    PutLE(sti, 304 + 40 * k + 8, 22050);
+    PutLE(sti, 304 + 40 * k + 12, lengths[k]);
+    PutLE(sti, 304 + 40 * k + 20, -1);
+  }
+  WriteImage(dir / "Piano.sti", sti);
+  ByteBuffer stw(168);
+  for (size_t i = 0; i < stw.size(); ++i) stw[static_cast<int64_t>(i)] = static_cast<uint8_t>(i);
+  WriteImage(dir / "Piano.stw", stw);
+
+  const DirectoryList items = ListOf((dir / "Piano.sth").string(), ft::kSampleTankInstrument);
+  ASSERT_EQ(Names(items), (std::vector<std::string>{"Sample 001", "Sample 002", "Sample 003"}));
+  for (int k = 0; k < 3; ++k) {
+    EXPECT_EQ(items[k]->FileType, 258);
+    EXPECT_EQ(items[k]->FileLoc, 304 + 40 * k + 65536 * k);
+    EXPECT_EQ(items[k]->FileSize, lengths[k]);
+  }
+  PreviewRequest rq;
+  rq.path = items[1]->Path;
+  rq.type = ft::kSampleTankInstrument;
+  rq.location = items[1]->FileLoc;
+  PreviewSound sound;
+  ASSERT_TRUE(LoadMediaPreview(rq, sound));
+  EXPECT_EQ(sound.rate, 22050);
+  EXPECT_EQ(sound.pcm.ToString(), stw.Slice(100, 60).ToString()) << "the second sample's data follow the first's";
+
+  // A SampleTank 1 header is not listed.
+  sth[6] = 1;
+  WriteImage(dir / "Piano.sth", sth);
+  EXPECT_TRUE(ListOf((dir / "Piano.sth").string(), ft::kSampleTankInstrument).empty());
 }
 
 }  // namespace

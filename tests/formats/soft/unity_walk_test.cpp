@@ -313,10 +313,13 @@ TEST_F(UnityWalk, SessionSamplesAreListedAndExtracted) {
     EXPECT_NE(std::search(file.begin(), file.end(), data.begin(), data.end()), file.end()) << w.file;
   }
 
-  // A record whose data run past the end of the bank stops the walk with an error, not a read outside it.
+  // A record whose data run past the end of the bank is left out, not read outside it; the one before it
+  // and the entries stay.
   bank.resize(bank.size() - 10);
   testsupport::WriteBytes(path, bank);
-  EXPECT_THROW(WalkUnityFileLists(path.string()), Error);
+  const UnityFileLists cut = WalkUnityFileLists(path.string());
+  EXPECT_EQ(cut.entries.size(), 1u);
+  EXPECT_EQ(cut.records.size(), 1u);
 }
 
 TEST_F(UnityWalk, DamagedBanksFailInOneLineAndQuickly) {

@@ -1,7 +1,8 @@
 // Container listers for the software-sampler files: Kontakt instruments and multis, Battery kits, LM4 drum
-// programs, ReCycle files, Emulator X banks, HALion programs and MachFive presets.
+// programs, ReCycle files, Emulator X banks, HALion programs, MachFive presets and sound-library banks.
 #include "directory/container_list_soft.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -9,10 +10,12 @@
 
 #include "directory/container_items.h"
 #include "directory/listing.h"
+#include "formats/machfive/machfive_bank.h"
 #include "formats/soft/halion_chunks.h"
 #include "formats/soft/kontakt_text.h"
 #include "formats/soft/kontakt_tools.h"
 #include "formats/soft/kontakt_xml.h"
+#include "formats/soft/sampletank.h"
 #include "formats/soft/soft_extract.h"
 #include "formats/soft/unitychunks.h"
 #include "formats/soft/zone_halion.h"
@@ -23,7 +26,9 @@
 #include "foundation/files.h"
 #include "foundation/folders.h"
 #include "foundation/identify.h"
+#include "foundation/log.h"
 #include "foundation/paths.h"
+#include "foundation/status.h"
 #include "foundation/text.h"
 #include "foundation/textfields.h"
 #include "platform/durnix_bind.h"
@@ -426,6 +431,115 @@ void ListMachFivePreset(const CDirectory& node, DirectoryList& out) {
   }
 }
 
+// ---- SampleTank instruments ----
+
+// The samples of a SampleTank 2 instrument: the sample headers of its information file (the .sti of the same
+// name, whose tables the header file's readers share), one item each, named "Sample 001" on. An item's
+// location packs the sample's number (high 16 bits) and its header's position (low 16 bits), as the
+// preview reads it; a header beyond the first 64 KB cannot be packed, so the list ends before it.
+void ListSampleTank(const CDirectory& node, DirectoryList& out) {
+  const ByteBuffer head = sfio::LoadRange(node.Path, 0, 16);
+  if (GetSampleTankVersion(head) != 2)
+    throw Error(err::kBadFormat, node.Path + " is no SampleTank 2 instrument", "ListContainerItems");
+  const std::string info = fs::path(node.Path).replace_extension(".sti").string();
+  const ByteBuffer sti = Load(info);
+  if (GetSampleTankVersion(sti) == 0) throw Error(err::kBadFormat, info + " is no SampleTank information file", "ListContainerItems");
+  const int64_t count = GetDWordLE(sti, 136);
+  const int64_t stride = GetSampleTankVersion(sti) == 2 ? 40 : 32;
+  const int64_t first = GetSampleTankTableOffset(sti, 0, 2);
+  for (int64_t k = 0; k < count; ++k) {
+    const int64_t at = first + stride * k;
+    sti.Check(at, stride);
+    if (at > 0xFFFF || k > 0x7FFF) {
+      WriteLog("SampleTank sample " + std::to_string(k + 1) + " of " + info + " lies beyond what an item's location holds");
+      break;
+    }
+    DirectoryPtr d = Item(node, sft::kSampleTank, Numbered("Sample ", k + 1));
+    d->Path = info;
+    d->FileLoc = Clamp32(at + 65536 * k);
+    d->FileSize = Clamp32(GetDWordLE(sti, at + 12));
+    out.push_back(d);
+  }
+}
+
+// ---- MachFive sound-library banks ----
+
+// A whole non-negative decimal number, else -1.
+int64_t Decimal(const std::string& s) {
+  int64_t v = -1;
+  const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+  return ec == std::errc() && end == s.data() + s.size() && v >= 0 ? v : -1;
+}
+
+// The samples of a sound-library bank: from the catalogue kept for the bank's file name, else by scanning
+// the bank from its data start (a complete scan is kept as the catalogue). A sample head is 212 bytes:
+// name length byte at 6, name from 7, channels at 116, bits at 120, frames at 144; its data follow it.
+void ListMachFiveBank(const CDirectory& node, DirectoryList& out) {
+  constexpr int64_t kHead = 212;
+  const std::string file = fs::path(node.Path).filename().string();
+  auto add = [&](const std::string& name, int64_t at, int64_t size) {
+    DirectoryPtr d = Item(node, sft::kWav, name);
+    d->FileLocDOUBLE = static_cast<double>(at);
+    d->FileSize = Clamp32(size);
+    out.push_back(d);
+  };
+  if (const std::string index = machfive::GetPlugSoundIndex(file); !index.empty()) {
+    // name|position|size| for each sample
+    std::vector<std::string> f;
+    for (size_t at = 0; at < index.size();) {
+      const size_t bar = index.find('|', at);
+      f.push_back(index.substr(at, bar == std::string::npos ? std::string::npos : bar - at));
+      at = bar == std::string::npos ? index.size() : bar + 1;
+    }
+    for (size_t i = 0; i + 2 < f.size(); i += 3) {
+      const int64_t at = Decimal(f[i + 1]), size = Decimal(f[i + 2]);
+      if (at < 0 || size < 0) throw Error(err::kBadFormat, "the kept catalogue of " + file + " is damaged", "ListContainerItems");
+      add(f[i], at, size);
+    }
+    return;
+  }
+  std::error_code ec;
+  const int64_t length = static_cast<int64_t>(fs::file_size(node.Path, ec));
+  if (ec) throw Error(err::kFileNotFound, "cannot read " + node.Path, "ListContainerItems");
+  const ByteBuffer head = sfio::LoadRange(node.Path, 0, 512);
+  if (head.size() < 512) throw Error(err::kBadFormat, node.Path + " is shorter than its 512-byte head", "ListContainerItems");
+  // Version 1 keeps the data start as a 32-bit value at 16, version 2 as a 64-bit one. A version-1 start is
+  // never 0 (the head comes first), so a 0 there marks the 64-bit form, whose low half is at 20.
+  const int64_t start = GetDWordBE(head, 16) != 0 ? int64_t{GetDWordBE(head, 16)} : int64_t{GetDWordBE(head, 20)};
+  ShowStatus(1, "Cataloging \"" + file + "\"");
+  struct Close {
+    ~Close() { ShowStatus(-1); }
+  } close;
+  std::string catalogue;
+  bool complete = false;
+  for (int64_t at = start; !complete;) {
+    if (EscStopPressed()) break;
+    if (at + kHead > length) {
+      complete = true;  // the end of the bank
+      break;
+    }
+    const ByteBuffer h = sfio::LoadRange(node.Path, at, kHead);
+    if (static_cast<int64_t>(h.size()) < kHead) break;
+    const int64_t size = int64_t{GetDWordBE(h, 144)} * GetDWordBE(h, 116) * GetDWordBE(h, 120) / 8;
+    if (size <= 0) {
+      complete = true;
+      break;
+    }
+    // A sample whose data run past the end of the bank is damaged: it and what follows stay unlisted, and
+    // the scan is not kept.
+    if (size > length - at - kHead) {
+      WriteLog("The sample at " + std::to_string(at) + " of " + node.Path + " runs past the end of the bank");
+      break;
+    }
+    const std::string name = xutil::RTrim(xutil::CutNul(h.Slice(7, std::min<int64_t>(h[6], kHead - 7)).ToString()));
+    SetStatusText("Cataloging " + file + "...\r\nFound \"" + name + "\"");
+    add(name, at, size);
+    catalogue += name + "|" + std::to_string(at) + "|" + std::to_string(size) + "|";
+    at += kHead + size;
+  }
+  if (complete) machfive::SavePlugSoundIndex(file, catalogue);
+}
+
 }  // namespace
 
 bool IsSoftContainer(int32_t fileType) {
@@ -433,16 +547,16 @@ bool IsSoftContainer(int32_t fileType) {
     case ft::kKontaktInstrument: case ft::kKontaktMulti: case kKontaktBank: case kKontaktGroupItem:
     case ft::kBatteryKit: case ft::kVstSamplesText: case kReCycleFile: case ft::kReCycleSlice: case kRex2File:
     case kEmulatorXBank: case ft::kHalionProgram: case kHalionProgramItem: case kHalionSampleItem:
-    case kMachFivePreset: case soft::kUnityDS1: case soft::kUnitySession:
+    case kMachFivePreset: case kMachFiveBank: case ft::kSampleTankInstrument: case soft::kUnityDS1: case soft::kUnitySession:
       return true;
     default:
       return false;
   }
 }
 
-// Unity DS-1 and Session banks: per program its name and offset (351); per sample (198) a DS-1 bank's
-// sample-data records, as the sample extraction lists them (FileLoc the record's offset + 1), and a Session
-// bank's sample entries (name length at entry offset 18, the name behind it; FileLoc likewise).
+// Unity DS-1 and Session banks: per program its name and offset (351); per sample (198) the bank's
+// sample-data records, as the sample extraction lists them (FileLoc the record's offset + 1; the name's
+// length at record offset 4 in a DS-1 bank, at 18 in a Session bank, the name behind it).
 constexpr int32_t kUnityProgramItem = 351;
 
 void ListUnity(const CDirectory& node, DirectoryList& out) {
@@ -458,25 +572,9 @@ void ListUnity(const CDirectory& node, DirectoryList& out) {
     d->FileLoc = Clamp32(at);
     out.push_back(d);
   }
-  if (type != soft::kUnitySession) {
-    for (const soft::ContainerItem& i : soft::ListUnityBankSamples(node.Path)) {
-      auto d = Item(node, i.fileType, i.name);
-      d->FileLoc = Clamp32(i.fileLoc);
-      out.push_back(d);
-    }
-    return;
-  }
-  std::error_code ec;
-  const int64_t size = static_cast<int64_t>(fs::file_size(node.Path, ec));
-  for (const int64_t e : soft::WalkUnityFileLists(node.Path).entries) {
-    const ByteBuffer head = sfio::LoadRange(node.Path, e + 18, 4);
-    const int64_t length = head.size() == 4 ? int64_t{GetDWordBE(head, 0)} : -1;
-    if (ec || length < 0 || e + 22 + length > size)
-      throw Error(err::kInputPastEnd, "the sample entry at " + std::to_string(e) + " runs past the end of the bank",
-                  "ListUnity");
-    const ByteBuffer text = sfio::LoadRange(node.Path, e + 22, length);
-    auto d = Item(node, sft::kWav, xutil::RTrim(xutil::CutNul(text.ToString())));
-    d->FileLoc = Clamp32(e + 1);
+  for (const soft::ContainerItem& i : soft::ListUnityBankSamples(node.Path)) {
+    auto d = Item(node, i.fileType, i.name);
+    d->FileLoc = Clamp32(i.fileLoc);
     out.push_back(d);
   }
 }
@@ -495,6 +593,8 @@ void ListSoftContainer(CDirectory& node, DirectoryList& out) {
     case kEmulatorXBank: return ListEmulatorX(node, out);
     case ft::kHalionProgram: case kHalionProgramItem: case kHalionSampleItem: return ListHalion(node, out);
     case kMachFivePreset: return ListMachFivePreset(node, out);
+    case kMachFiveBank: return ListMachFiveBank(node, out);
+    case ft::kSampleTankInstrument: return ListSampleTank(node, out);
     case soft::kUnityDS1: case soft::kUnitySession: return ListUnity(node, out);
     default: return;
   }

@@ -12,7 +12,7 @@ inline constexpr int32_t kEmulatorXPreset = 51, kEmulatorXSample = 52;
 inline constexpr int32_t kReCycleFile = 228, kRex2File = 234;
 inline constexpr int32_t kHalionSampleItem = 260, kHalionProgramItem = 302;
 inline constexpr int32_t kKontaktGroupItem = 301, kKontaktBank = 375;
-inline constexpr int32_t kMachFivePreset = 292;
+inline constexpr int32_t kMachFivePreset = 292, kMachFiveBank = 291;
 inline constexpr int32_t kEmulatorXBank = 303;
 
 // True for the kinds ListSoftContainer lists.

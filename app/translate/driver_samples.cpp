@@ -272,6 +272,17 @@ int32_t ConvertSampleForTarget(SamplePrep& p, const std::string& samplePath) {
   } else if (t == 211) {
     // The XV-5080 header under the sample's own name (the single conversion would number the file).
     p.waveMap.Set(row, 3, ConvertSampleFile(samplePath, p.sampleFolder, 198, 237));
+  } else if (t == 256 || t == 206) {
+    // The sample becomes an entry of the bank (its data in the bank file, its header in the prep's buffer);
+    // a stereo sample enters a SoundFont as two halves, and the right half gets an entry of its own.
+    AddSampleFileToBank(samplePath, p.destPath, p.objectName, p.bankHeaders, p.bankSources, p.bankNames,
+                        t == 256 ? 258 : 206);
+    if (t == 206 && info.Channels == 2) {
+      const int32_t right = ++p.counter;
+      p.waveMap.Set(right, 0, samplePath);
+      p.waveMap.Set(right, 1, FileNameOf(samplePath));
+      p.waveMap.Set(right, 2, std::to_string(right));
+    }
   } else if (t == 202 || IsKurzweilFile(t) || IsUnityFile(t) || t == 279 || t == 346 || t == 203 || t == 221 ||
              t == 345) {
     p.waveMap.Set(row, 3, ConvertSingleFile(samplePath, 198, p.sampleFolder));

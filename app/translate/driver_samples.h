@@ -42,6 +42,11 @@ struct SamplePrep {
   // XV-5080: the NNNN.wav files written so far, and the channels of each entry's source.
   int32_t xvFilesWritten = 0;
   std::vector<int32_t> xvChannels;
+  // SampleTank (256) and SoundFont (206) targets: the bank file destPath/objectName.stw or .sf2 takes each
+  // sample's data; its sample headers gather here (and, with the switch "UFO", the source-path slots), and
+  // bankNames holds the sample names the bank has given out.
+  ByteBuffer bankHeaders, bankSources;
+  UsedNames bankNames;
 };
 
 // Prepares one sample (converting targets: ConvertSampleForTarget; referencing targets: relocated, copied

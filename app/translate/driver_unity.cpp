@@ -85,7 +85,9 @@ int32_t UnityToEXS(const std::string& sourcePath, std::string& destPath, std::ve
   std::string name = StripExtension(fs::path(sourcePath).filename().string());
   try {
     if (UnityBankKind(sourcePath) == kUnitySession)
-      ThrowFormat("Unity Session programs cannot be translated: only Unity DS-1 banks (.uds) are read", "UnityToEXS");
+      ThrowFormat("Unity Session programs cannot be translated: where a Session program keeps its oscillators and "
+                  "sample maps is not known (its samples can be extracted)",
+                  "UnityToEXS");
     // The whole walk first: a bank whose lists run past its end fails before anything is written.
     const UnityFileLists lists = WalkUnityFileLists(sourcePath);
     const ByteBuffer none;

@@ -11,6 +11,9 @@
 
 #include "directory/container_list.h"
 #include "directory/container_list_soft.h"
+#include "directory/preview.h"
+#include "directory/preview_media.h"
+#include "formats/machfive/machfive_bank.h"
 #include "foundation/bytebuffer.h"
 #include "foundation/filetypes.h"
 #include "support/halion_program.h"
@@ -26,6 +29,10 @@ namespace ts = testsupport;
 namespace fs = std::filesystem;
 
 void WriteText(const fs::path& file, const std::string& text) { std::ofstream(file, std::ios::binary) << text; }
+
+void PutText(ByteBuffer& b, int64_t at, const std::string& text) {
+  for (size_t i = 0; i < text.size(); ++i) b[at + static_cast<int64_t>(i)] = static_cast<uint8_t>(text[i]);
+}
 
 void WriteImage(const fs::path& file, const ByteBuffer& b) {
   ts::WriteBytes(file, std::vector<uint8_t>(b.data(), b.data() + b.size()));
@@ -257,6 +264,120 @@ TEST(SoftContainers, MachFivePresetGivesItsKeygroupSamples) {
   PutBE(preset, 3664 + 864 + 16 + 968 + 860, 100000);
   WriteImage(m5p, preset);
   EXPECT_EQ(ListOf(m5p.string(), kMachFivePreset).size(), 1u);
+}
+
+
+// A sound-library bank: a 512-byte head ("PluG"; data start and count at 16 and 20, or as 64-bit values at
+// 16 and 24), then per sample a 212-byte head (name length at 6, name from 7, channels at 116, bits at 120,
+// frames at 144) and its data.
+struct BankSample {
+  std::string name;
+  uint32_t frames, channels;
+};
+ByteBuffer SoundLibrary(const std::vector<BankSample>& samples, bool wide) {
+  ByteBuffer b(512);
+  for (int i = 0; i < 4; ++i) b[i] = static_cast<uint8_t>("PluG"[i]);
+  PutBE(b, wide ? 20 : 16, 512);
+  PutBE(b, wide ? 28 : 20, static_cast<int64_t>(samples.size()));
+  for (const BankSample& s : samples) {
+    const int64_t at = static_cast<int64_t>(b.size());
+    b.resize(static_cast<size_t>(at + 212 + int64_t{s.frames} * s.channels * 2));
+    b[at + 6] = static_cast<uint8_t>(s.name.size());
+    for (size_t i = 0; i < s.name.size(); ++i) b[at + 7 + static_cast<int64_t>(i)] = static_cast<uint8_t>(s.name[i]);
+    PutBE(b, at + 116, s.channels);
+    PutBE(b, at + 120, 16);
+    PutBE(b, at + 144, s.frames);
+  }
+  return b;
+}
+
+TEST(SoftContainers, MachFiveSoundLibraryIsScannedOnceAndThenReadFromItsCatalogue) {
+  ts::ScopedHome home;
+  ts::TempDir dir;
+  const std::vector<BankSample> samples = {{"Pad Low", 100, 2}, {"Bell", 30, 1}};
+  for (const bool wide : {false, true}) {
+    SCOPED_TRACE(wide ? "64-bit head" : "32-bit head");
+    const fs::path bank = dir / (wide ? "Wide.dat" : "Library.dat");
+    WriteImage(bank, SoundLibrary(samples, wide));
+    const DirectoryList items = ListOf(bank.string(), kMachFiveBank);
+    ASSERT_EQ(Names(items), (std::vector<std::string>{"Pad Low", "Bell"}));
+    EXPECT_EQ(items[0]->FileType, 198);
+    EXPECT_EQ(items[0]->FileLocDOUBLE, 512.0);
+    EXPECT_EQ(items[0]->FileSize, 400);  // frames x channels x bits / 8
+    EXPECT_EQ(items[1]->FileLocDOUBLE, 512.0 + 212 + 400);
+    EXPECT_EQ(items[1]->FileSize, 60);
+    EXPECT_EQ(machfive::GetPlugSoundIndex(bank.filename().string()), "Pad Low|512|400|Bell|1124|60|");
+  }
+  // The next listing reads the kept catalogue, not the bank.
+  const fs::path bank = dir / "Library.dat";
+  ByteBuffer renamed = SoundLibrary({{"Other", 100, 2}}, false);
+  WriteImage(bank, renamed);
+  EXPECT_EQ(Names(ListOf(bank.string(), kMachFiveBank)), (std::vector<std::string>{"Pad Low", "Bell"}));
+
+  // The probe's listing of the bank shows the same samples.
+  const auto r = ts::Probe({"list", (dir / "Wide.dat").string()});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const auto rows = ts::TsvRows(r.out);
+  ASSERT_EQ(rows.size(), 2u) << r.out;
+  EXPECT_EQ(rows[0][3], "Pad Low");
+  EXPECT_EQ(rows[1][3], "Bell");
+
+  // A sample whose data run past the end: the samples before it are listed, and the scan is not kept.
+  const fs::path cut = dir / "Cut.dat";
+  ByteBuffer image = SoundLibrary(samples, false);
+  image.resize(image.size() - 10);
+  WriteImage(cut, image);
+  EXPECT_EQ(Names(ListOf(cut.string(), kMachFiveBank)), (std::vector<std::string>{"Pad Low"}));
+  EXPECT_EQ(machfive::GetPlugSoundIndex("Cut.dat"), "");
+}
+
+
+// A SampleTank 2 instrument: the header file ("STH", version 2 at 6) and the information file beside it
+// (version 2 at 5, the sample count at 136, no regions or entries, so its 40-byte sample headers start at
+// 304: channels at 4, rate at 8, length at 12). Each sample is listed with a location that the preview
+// reads back to the sample's own data in the wave file.
+TEST(SoftContainers, SampleTankInstrumentGivesItsSamples) {
+  ts::TempDir dir;
+  ByteBuffer sth(64);
+  PutText(sth, 0, "STH");
+  sth[6] = 2;
+  WriteImage(dir / "Piano.sth", sth);
+  ByteBuffer sti(304 + 3 * 40);
+  PutText(sti, 0, "I1TS");
+  sti[5] = 2;
+  PutLE(sti, 136, 3);
+  const int64_t lengths[] = {100, 60, 8};
+  for (int k = 0; k < 3; ++k) {
+    PutLE(sti, 304 + 40 * k + 4, 1);
+    PutLE(sti, 304 + 40 * k + 8, 22050);
+    PutLE(sti, 304 + 40 * k + 12, lengths[k]);
+    PutLE(sti, 304 + 40 * k + 20, -1);
+  }
+  WriteImage(dir / "Piano.sti", sti);
+  ByteBuffer stw(168);
+  for (size_t i = 0; i < stw.size(); ++i) stw[static_cast<int64_t>(i)] = static_cast<uint8_t>(i);
+  WriteImage(dir / "Piano.stw", stw);
+
+  const DirectoryList items = ListOf((dir / "Piano.sth").string(), ft::kSampleTankInstrument);
+  ASSERT_EQ(Names(items), (std::vector<std::string>{"Sample 001", "Sample 002", "Sample 003"}));
+  for (int k = 0; k < 3; ++k) {
+    EXPECT_EQ(items[k]->FileType, 258);
+    EXPECT_EQ(items[k]->FileLoc, 304 + 40 * k + 65536 * k);
+    EXPECT_EQ(items[k]->FileSize, lengths[k]);
+  }
+  PreviewRequest rq;
+  rq.path = items[1]->Path;
+  rq.type = ft::kSampleTankInstrument;
+  rq.location = items[1]->FileLoc;
+  PreviewSound sound;
+  ASSERT_TRUE(LoadMediaPreview(rq, sound));
+  EXPECT_EQ(sound.rate, 22050);
+  EXPECT_EQ(sound.pcm.ToString(), stw.Slice(100, 60).ToString()) << "the second sample's data follow the first's";
+
+  // A SampleTank 1 header is not listed.
+  sth[6] = 1;
+  WriteImage(dir / "Piano.sth", sth);
+  EXPECT_TRUE(ListOf((dir / "Piano.sth").string(), ft::kSampleTankInstrument).empty());
 }
 
 }  // namespace

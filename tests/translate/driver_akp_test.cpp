@@ -11,6 +11,7 @@
 #include "foundation/filetypes.h"
 #include "foundation/prompts.h"
 #include "support/test_support.h"
+#include "translate/services.h"
 #include "translate/drivers.h"
 #include "translation_probe.h"
 
@@ -82,6 +83,7 @@ TEST_F(AkpDriver, MultiGivesOneObjectPerChannelAndSharedSamplesKeepTheirZones) {
 }
 
 TEST_F(AkpDriver, StereoSampleOnTheSoundFontTargetGivesBothSides) {
+  InstallProgramServices();  // the SoundFont bank the samples enter begins with the program's SoundFont head
   Wav("PAIR", 2), Wav("TONE", 1);
   const fs::path akp = Program("DUO", {{"PAIR"}, {"TONE"}});
   drivertest::ScopedTypedRecorder rec(206);

@@ -9,6 +9,7 @@
 #include "formats/samplecell/samplecell.h"
 #include "foundation/error.h"
 #include "foundation/files.h"
+#include "foundation/log.h"
 #include "foundation/settings.h"
 #include "probe.h"
 #include "samples/fileio.h"
@@ -159,8 +160,38 @@ int Write(const probe::Args& args) {
   }
 }
 
+// The samples of an instrument image written by its file list; prints a row per table entry (row, file,
+// name, number).
+int FileList(const probe::Args& in) {
+  probe::Args args = in;
+  const std::string target = TakeOption(args, "--target"), options = TakeOption(args, "--options");
+  const std::string beside = TakeOption(args, "--beside");
+  if (args.size() != 2) return probe::Fail("usage: samplecell-filelist IMG DEST [--target T] [--options N] [--beside FOLDER]");
+  int32_t t = 198, o = 0;
+  if (!target.empty() && !probe::ParseCount(target, t)) return probe::Fail("bad target " + target);
+  if (!options.empty() && !probe::ParseCount(options, o)) return probe::Fail("bad options " + options);
+  try {
+    const ByteBuffer image = sfio::LoadWhole(probe::PcPath(args[0]));
+    SampleNameTable table;
+    const int32_t r = SampleCellToWAV(image, 1, probe::PcPath(args[1]), table, t, ExtractOptions::Number(o),
+                                      beside.empty() ? std::string() : probe::PcPath(beside));
+    for (size_t row = 0; row < table.rows(); ++row)
+      if (!table.Get(row, 0).empty())
+        std::cout << row << '\t' << table.Get(row, 0) << '\t' << table.Get(row, 1) << '\t' << table.Get(row, 2) << '\n';
+    if (r != 2) {
+      const std::string error = LastReportedError();
+      return probe::Fail(error.empty() ? "nothing was written from " + args[0] : error);
+    }
+    return 0;
+  } catch (const Error& e) {
+    return probe::Fail(args[0] + ": " + e.description());
+  }
+}
+
 }  // namespace
 
+VELUNOR_PROBE_COMMAND("samplecell-filelist", "IMG DEST [--target T] [--options N] [--beside FOLDER] -- write an "
+                      "instrument image's samples by its file list (TSV: row, file, name, number)", FileList);
 VELUNOR_PROBE_COMMAND("mac-index", "IMAGE [--folders] -- index a Macintosh volume, print its index as TSV", Index);
 VELUNOR_PROBE_COMMAND("mac-find", "IMAGE TYPE FOLDER NAME [--id N] [--folder-b F] [--answers FILE] -- look up a sample "
                       "through the disk index (JSON)", Find);

@@ -53,6 +53,15 @@ int64_t FindSampleCellSampleData(const ByteBuffer& image, std::string_view type,
 // The file name of the FILP entry at (entries of 68 bytes: the name at 32; others: the path's last part).
 std::string GetSampleCellFILPName(const ByteBuffer& image, int64_t entry, int64_t entrySize);
 
+// Writes the samples of a SampleCell instrument image by its file list (the "FILP" chunk from 524, each
+// entry's file name; the samples the AIFF chunks behind the instrument's own chunk, one per entry, else the
+// AIFF file of that name in instrumentFolder). Samples of at most SCBlankSampleThreshold x 50 bytes are
+// skipped. Options 6 and 2 give XV-5080 partials WAVs (a stereo one split into two numbered mono files,
+// rows "-L" and "-R"); otherwise the target type (an AIFF target takes the AIFF as it is). Rows: file,
+// name, running number. 2 when a sample was written, else 1 (an error is logged and shown).
+int32_t SampleCellToWAV(const ByteBuffer& image, int32_t mode, const std::string& folder, SampleNameTable& table,
+                        int32_t target, const ExtractOptions& opts = {}, const std::string& instrumentFolder = {});
+
 // Inserts at pos the bank of one that holds the instrument there (196 bytes, then its dfID chunk):
 // volume "Mac", identifier -78, the instrument's own type (its bytes 8 to 11), MIDI channel 1, keys 21 to
 // 108.

@@ -69,14 +69,45 @@ void WriteOneSampleFile(const std::string& dest, const std::string& path, Sample
 
 std::vector<ContainerItem> ListUnityBankSamples(const std::string& bankPath) {
   std::vector<ContainerItem> items;
-  for (const int64_t at : WalkUnityFileLists(bankPath).records) {
+  const UnityFileLists lists = WalkUnityFileLists(bankPath);
+  // The name's length and text: at 4 and 8 in a DS-1 record, at 18 and 22 in a Session record.
+  const int64_t lengthAt = lists.type == kUnitySession ? 18 : 4;
+  for (const int64_t at : lists.records) {
     const ByteBuffer head = sfio::LoadRange(bankPath, at, 512);
-    if (head.size() < 8) ThrowFormat("Unity sample record truncated at " + std::to_string(at), "ListUnityBankSamples");
-    const int64_t n = std::min<int64_t>(GetDWordBE(head, 4), static_cast<int64_t>(head.size()) - 8);
-    items.push_back({sft::kWav, at + 1, 0, RTrim(CutNul(head.Slice(8, n).ToString()))});
+    if (static_cast<int64_t>(head.size()) < lengthAt + 4)
+      ThrowFormat("Unity sample record truncated at " + std::to_string(at), "ListUnityBankSamples");
+    const int64_t n = std::min<int64_t>(GetDWordBE(head, lengthAt), static_cast<int64_t>(head.size()) - lengthAt - 4);
+    items.push_back({sft::kWav, at + 1, 0, RTrim(CutNul(head.Slice(lengthAt + 4, n).ToString()))});
   }
   return items;
 }
+
+namespace {
+// One Session sample-data record read as the preview reads it: mono 16-bit big-endian data at q + 62, the
+// rate at q + 8, the frame count at q + 28, no loop.
+void ReadSessionRecord(const ByteBuffer& rec, SampleInfo& r, int64_t& dataAt, int64_t& size, std::string& name) {
+  const int64_t length = GetDWordBE(rec, 18);
+  const int64_t n = (length + 1) / 2 * 2;
+  if (n + 32 > static_cast<int64_t>(rec.size())) ThrowFormat("Unity sample name too long", "ExtractUnitySamples");
+  name = RTrim(CutNul(rec.Slice(22, length).ToString()));
+  const int64_t q = n + (int64_t{GetDWordBE(rec, n + 28)} + 1) / 2 * 2 + 32;
+  if (q + 62 > static_cast<int64_t>(rec.size())) ThrowFormat("Unity sample \"" + name + "\" has a head past its record", "ExtractUnitySamples");
+  const int64_t rate = GetDWordBE(rec, q + 8);
+  if (rate <= 0 || rate > 1000000)
+    ThrowFormat("Unity sample \"" + name + "\" has no usable rate (" + std::to_string(rate) + ")", "ExtractUnitySamples");
+  r.SampleRate = static_cast<int32_t>(rate);
+  r.Channels = 1;
+  r.Bits = 16;
+  const int64_t frames = GetDWordBE(rec, q + 28);
+  size = frames * 2;
+  dataAt = q + 62;
+  r.SS = 0;
+  r.SE = static_cast<int32_t>(std::min<int64_t>(frames, INT32_MAX)) - 1;
+  r.numLoops = 0;
+  r.LS = 0;
+  r.LE = r.SE - 1;
+}
+}  // namespace
 
 int32_t ExtractUnitySamples(const std::string& bankPath, int32_t mode, std::string& dest, SampleNameTable& table,
                             int32_t& target, const ExtractOptions& opts, const std::vector<ContainerItem>* given,
@@ -89,7 +120,8 @@ int32_t ExtractUnitySamples(const std::string& bankPath, int32_t mode, std::stri
     // Bank targets are not served: their samples have no file of their own to be written to.
     if (IsBankSampleTarget(target))
       throw Error(err::kBadFormat, "Unity samples cannot be written into a bank file", "ExtractUnitySamples");
-    std::vector<ContainerItem> items = ListItems(bankPath, 275, given);
+    const int32_t kind = UnityBankKind(bankPath);
+    std::vector<ContainerItem> items = ListItems(bankPath, kind, given);
     if (rowOfItem) rowOfItem->assign(items.size(), -1);
     const int32_t checkMode = GetOverwriteMode(opts);
     GetTargetSampleExtension(display, opts, target, ext);
@@ -109,14 +141,43 @@ int32_t ExtractUnitySamples(const std::string& bankPath, int32_t mode, std::stri
         ThrowFormat("Unity sample record position " + std::to_string(items[k].fileLoc) + " is outside the bank",
                     "ExtractUnitySamples");
       ByteBuffer rec = sfio::LoadRange(bankPath, at, 512);
-      if (rec.size() < 12) ThrowFormat("Unity sample record truncated at " + std::to_string(at), "ExtractUnitySamples");
+      if (rec.size() < 26) ThrowFormat("Unity sample record truncated at " + std::to_string(at), "ExtractUnitySamples");
+      SampleInfo r;
+      std::string name;
+      int64_t dataAt = 0, size = 0;
+      if (kind == kUnitySession) {
+        ReadSessionRecord(rec, r, dataAt, size, name);
+        SetStatusText("Converting Sample \"" + name + "\"");
+        SetStatusPercent(Percent(static_cast<int64_t>(k + 1), static_cast<int64_t>(items.size())));
+        if (at + dataAt + size > fileLength) {
+          WriteLog("Unity sample \"" + name + "\": sample data missing or truncated; skipped");
+          continue;
+        }
+        std::string path;
+        const int32_t answer = BuildTargetSampleName(path, name, dest, display, target, checkMode, 0, false, false, r,
+                                                     counter, ext, used, &last);
+        if (answer == tfc::kCancel) break;
+        r.Name = name;
+        table.Set(row, 0, path);
+        table.Set(row, 1, name);
+        table.Set(row, 2, std::to_string(row));
+        if (rowOfItem) (*rowOfItem)[k] = static_cast<int32_t>(row);
+        ++row;
+        if (answer != tfc::kWrite && answer != tfc::kYesToAll) continue;
+        r.DataSize = static_cast<int32_t>(size);
+        r.FrameSize = 2;
+        ByteBuffer data = sfio::LoadRange(bankPath, at + dataAt, size);
+        if (TargetWordsAreLittleEndian(target)) SwapSampleBytes(data, 16);
+        WriteOneSampleFile(dest, path, r, data, target, mode, opts);
+        result = kExtractWritten;
+        continue;
+      }
       const int64_t n = GetDWordBE(rec, 4);
       const int64_t h = (8 + n + 1) / 2 * 2;
       if (h + 40 > static_cast<int64_t>(rec.size())) ThrowFormat("Unity sample name too long", "ExtractUnitySamples");
-      std::string name = RTrim(CutNul(rec.Slice(8, n).ToString()));
+      name = RTrim(CutNul(rec.Slice(8, n).ToString()));
       SetStatusText("Converting Sample \"" + name + "\"");
       SetStatusPercent(Percent(static_cast<int64_t>(k + 1), static_cast<int64_t>(items.size())));
-      SampleInfo r;
       r.RootKey = rec[10];
       r.SampleRate = static_cast<int32_t>(std::lround(GetDoubleBE(rec, h)));
       // Channels and bits are checked as stored (32 bits), before they are narrowed into the record.
@@ -129,7 +190,7 @@ int32_t ExtractUnitySamples(const std::string& bankPath, int32_t mode, std::stri
       r.Bits = static_cast<uint8_t>(bits);
       const int64_t frames = GetDWordBE(rec, h + 28);
       const int64_t bytes = r.Bits / 8;
-      const int64_t size = frames * bytes * r.Channels;
+      size = frames * bytes * r.Channels;
       if (at + h + 70 + size > fileLength) {
         WriteLog("Unity sample \"" + name + "\": sample data missing or truncated; skipped");
         continue;
@@ -281,10 +342,11 @@ int32_t ExtractWaveFrameSamples(const std::string& instrumentPath, const std::st
 }
 
 void RegisterSoftExtractors() {
-  RegisterExtractor(275, "Unity", [](const ExtractSource& src, int32_t mode, std::string& dest,
-                                     SampleNameTable& table, int32_t& target, const ExtractOptions& opts) {
-    return ExtractUnitySamples(src.path, mode, dest, table, target, opts);
-  });
+  for (const int32_t type : {kUnityDS1, kUnitySession})
+    RegisterExtractor(type, "Unity", [](const ExtractSource& src, int32_t mode, std::string& dest,
+                                        SampleNameTable& table, int32_t& target, const ExtractOptions& opts) {
+      return ExtractUnitySamples(src.path, mode, dest, table, target, opts);
+    });
 }
 
 }  // namespace velunor::soft

@@ -27,8 +27,8 @@ struct ContainerItem {
 using ContainerLister = std::function<std::vector<ContainerItem>(const std::string& path, int32_t containerType)>;
 void SetContainerLister(ContainerLister lister);
 
-// The sample-data records of a Unity DS-1 bank as items of type 198 (FileLoc the record's offset + 1, the
-// record's name), from the bank's own walk. A Session bank lists none.
+// The sample-data records of a Unity DS-1 or Session bank as items of type 198 (FileLoc the record's
+// offset + 1, the record's name), from the bank's own walk.
 std::vector<ContainerItem> ListUnityBankSamples(const std::string& bankPath);
 
 // Writes the samples of a Unity bank (items of type 198). Returns 2 when at least one sample was written,

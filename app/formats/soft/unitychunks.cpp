@@ -1,5 +1,7 @@
 #include "formats/soft/unitychunks.h"
 
+#include "foundation/log.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -10,6 +12,7 @@
 #include <vector>
 
 #include "foundation/error.h"
+#include "foundation/log.h"
 #include "foundation/paths.h"
 #include "samples/extract_util.h"
 
@@ -174,7 +177,32 @@ UnityFileLists WalkUnityFileLists(const std::string& path) {
     out.entries.push_back(pos);
     pos += EntrySize(f, h.type, pos);
   }
-  if (h.type == kUnitySession) return out;
+  if (h.type == kUnitySession) {
+    // A Session bank's sample-data records lie where a DS-1 bank's do (behind the entries, count at + 12,
+    // records from + 16); a record is read as the preview reads one: name length at 18 (padded n), a text
+    // length at n + 28 (padded m), q = n + m + 32, frames at q + 28 and mono 16-bit data at q + 62. A bank
+    // that ends with its entries holds no records. The entries are what the programs use: a record that
+    // does not fit ends the records (logged), never the walk.
+    if (pos + 16 > f.length()) return out;
+    const int64_t records = f.Long(pos + 12);
+    pos += 16;
+    for (int64_t k = 0; k < records; ++k) {
+      const int64_t at = pos;
+      try {
+        const int64_t n = Pad(f.Long(pos + 18));
+        const int64_t q = n + Pad(f.Long(pos + n + 28)) + 32;
+        const int64_t frames = f.Long(pos + q + 28);
+        if (frames > f.length() / 2 || pos + q + 62 + frames * 2 > f.length())
+          Corrupt("it runs past the end of the bank");
+        pos += q + 62 + frames * 2;
+      } catch (const Error& e) {
+        WriteLog("Unity sample record " + std::to_string(k + 1) + " of " + path + " is left out: " + e.description());
+        break;
+      }
+      out.records.push_back(at);
+    }
+    return out;
+  }
   const int64_t records = f.Long(pos + 12);
   pos += 16;
   for (int64_t k = 0; k < records; ++k) {

@@ -15,12 +15,14 @@
 // table). The program ends behind the chunk list.
 //
 // Behind the last program (end E): the sample entries (sample maps; count at E + 12, entries from E + 16)
-// and, DS-1 only, the sample-data records (count at X + 12, records from X + 16, X the end of the entries).
+// and the sample-data records (count at X + 12, records from X + 16, X the end of the entries).
 // A DS-1 entry: named chunk (padded name p), count at p + 22, sub-records (zones) from p + 26, each taking
 // its text length at +8 (padded) + 80. A Session entry: name length at 18, name at 22 (padded c), a text
 // length at c + 28 (padded e), count at c + e + 68, sub-records from c + e + 72, each its text length at +24
 // (padded) + 76. A DS-1 record: named chunk (padded p), rate double at p + 8, tuning double at p + 18,
-// channels at p + 28, frames at p + 36, 16-bit data at p + 78 (frames x 2 x channels bytes).
+// channels at p + 28, frames at p + 36, 16-bit data at p + 78 (frames x 2 x channels bytes). A Session
+// record: name length at 18, name at 22 (padded n), a text length at n + 28 (padded m), q = n + m + 32,
+// rate (32-bit) at q + 8, frames at q + 28, mono 16-bit data at q + 62.
 //
 // Every read is bounds-checked and every walk moves forward: a bank that does not follow the layout gives a
 // velunor::Error, never a read outside the file or an endless walk.

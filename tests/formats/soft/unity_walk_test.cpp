@@ -238,6 +238,90 @@ TEST_F(UnityWalk, SessionProgramsAreMeasuredByTheirParameterChunks) {
   EXPECT_EQ(name, "Sess");
 }
 
+// Behind a Session bank's programs: its sample entries (count at + 12, from + 16) and then its sample-data
+// records, found as a DS-1 bank's are. An entry: name length at 18, name at 22, a second text, the count of
+// sub-records. A record: the same head, then rate at q + 8, frames at q + 28 and mono 16-bit data at q + 62
+// (q = the end of the second text).
+Bytes SessionHead(const std::string& name, const std::string& text) {
+  Bytes h(18);
+  PutBE32(h, 18, static_cast<uint32_t>(name.size()));
+  Append(h, Bytes(name.begin(), name.end()));
+  h.resize(22 + (name.size() + 1) / 2 * 2 + 6);
+  const size_t at = h.size();
+  h.resize(at + 4);
+  PutBE32(h, at, static_cast<uint32_t>(text.size()));
+  Append(h, Bytes(text.begin(), text.end()));
+  h.resize(at + 4 + (text.size() + 1) / 2 * 2);
+  return h;
+}
+Bytes SessionEntry(const std::string& name) {
+  Bytes e = SessionHead(name, "map");
+  e.resize(e.size() + 40);  // the count of sub-records (0) at q + 36, then no sub-records
+  return e;
+}
+Bytes SessionRecord(const std::string& name, uint32_t rate, uint32_t frames) {
+  Bytes r = SessionHead(name, "wave");
+  const size_t q = r.size();
+  r.resize(q + 62);
+  PutBE32(r, q + 8, rate);
+  PutBE32(r, q + 28, frames);
+  Append(r, PatternBE(frames, 16));
+  return r;
+}
+
+TEST_F(UnityWalk, SessionSamplesAreListedAndExtracted) {
+  Bytes bank = SessionBank(SessionProgram("volu"), 1);
+  bank.resize(bank.size() + 16);
+  PutBE32(bank, bank.size() - 4, 1);
+  Append(bank, SessionEntry("Map1"));
+  bank.resize(bank.size() + 16);
+  PutBE32(bank, bank.size() - 4, 2);
+  const size_t first = bank.size();
+  Append(bank, SessionRecord("Cello C3", 32000, 50));
+  Append(bank, SessionRecord("Horn", 44100, 21));
+  const fs::path path = dir_.path() / "Strings.uty";
+  testsupport::WriteBytes(path, bank);
+
+  const UnityFileLists lists = WalkUnityFileLists(path.string());
+  ASSERT_EQ(lists.records.size(), 2u);
+  EXPECT_EQ(lists.records[0], static_cast<int64_t>(first));
+  const auto items = ListUnityBankSamples(path.string());
+  ASSERT_EQ(items.size(), 2u);
+  EXPECT_EQ(items[0].name, "Cello C3");
+  EXPECT_EQ(items[1].name, "Horn");
+  EXPECT_EQ(items[0].fileLoc, static_cast<int64_t>(first) + 1);
+
+  const fs::path out = dir_.path() / "out";
+  fs::create_directories(out);
+  const auto r = testsupport::Probe({"extract", path.string(), "--target", "198", "--dest", out.string()});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  struct Want {
+    const char* file;
+    const char* rate;
+    uint32_t frames;
+  } wants[] = {{"Cello C3.wav", "32000", 50}, {"Horn.wav", "44100", 21}};
+  for (const Want& w : wants) {
+    const fs::path f = out / w.file;
+    ASSERT_TRUE(fs::exists(f)) << w.file << "\n" << r.out;
+    for (auto [flag, want] : {std::pair{"-r", std::string(w.rate)}, std::pair{"-s", std::to_string(w.frames)},
+                              std::pair{"-c", std::string("1")}}) {
+      const auto soxi = testsupport::Run({"soxi", flag, f.string()});
+      EXPECT_EQ(soxi.out.substr(0, soxi.out.find('\n')), want) << w.file << " " << flag;
+    }
+    const Bytes data = SwapWidth(PatternBE(w.frames, 16), 16);
+    const Bytes file = testsupport::ReadBytes(f);
+    EXPECT_NE(std::search(file.begin(), file.end(), data.begin(), data.end()), file.end()) << w.file;
+  }
+
+  // A record whose data run past the end of the bank is left out, not read outside it; the one before it
+  // and the entries stay.
+  bank.resize(bank.size() - 10);
+  testsupport::WriteBytes(path, bank);
+  const UnityFileLists cut = WalkUnityFileLists(path.string());
+  EXPECT_EQ(cut.entries.size(), 1u);
+  EXPECT_EQ(cut.records.size(), 1u);
+}
+
 TEST_F(UnityWalk, DamagedBanksFailInOneLineAndQuickly) {
   // A zero-size Session parameter chunk would never move the walk on.
   const fs::path session = dir_.path() / "Stuck.uty";

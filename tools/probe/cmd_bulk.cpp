@@ -58,6 +58,8 @@ int Bulk(const probe::Args& args) {
             << ",\"cancelled\":" << (summary.cancelled ? "true" : "false") << ",\"asked\":" << prompts.AskedJson()
             << "}\n";
   if (result == dispatch::dr::kFailed) return probe::Fail("the bulk translation stopped at a failed file");
+  // Files that could not be read, or of which nothing was converted: the run did not do all it was asked.
+  if (summary.failed > 0) return probe::Fail(dispatch::BulkSummaryText(summary, count));
   return 0;
 }
 

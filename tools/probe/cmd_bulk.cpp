@@ -2,7 +2,8 @@
 // Translates the translatable files of the folder into the target type below DIR, as a bulk conversion
 // does: the batch prompter by default, or a scripted one filled from the answers file (answers.h).
 // --cancel-after N presses Cancel after the Nth file (the pause question then follows). Prints one JSON
-// line with the result, the counts and the questions asked.
+// line with the result, the counts and the questions asked; exits non-zero with one line on stderr when a
+// file failed (it could not be read, nothing of it was converted, or it stopped the run).
 #include <iostream>
 
 #include "answers.h"

@@ -120,7 +120,8 @@ TEST(BulkProbe, AFileOfWhichNothingIsConvertedFailsTheRun) {
   const testsupport::SvdFields f(svd, {"model", "patch."});
   EXPECT_EQ(f.Text("model"), "fantom");
   std::vector<std::string> names;
-  for (int p = 0; f.Has("patch." + std::to_string(p) + ".name"); ++p) names.push_back(f.Text("patch." + std::to_string(p) + ".name"));
+  for (int p = 0; f.Has("patch." + std::to_string(p) + ".name"); ++p)
+    names.push_back(f.Text("patch." + std::to_string(p) + ".name"));
   EXPECT_TRUE(std::find(names.begin(), names.end(), "good") != names.end()) << testing::PrintToString(names);
   EXPECT_TRUE(std::find(names.begin(), names.end(), "nothing") == names.end()) << testing::PrintToString(names);
 }

@@ -138,7 +138,8 @@ TEST(FantomSampleRun, AKilledRunsHalfWrittenIndexGoesUnlessASharingFolderIsAtWor
     Services().FantomIndexOf = [snd](const std::string&) { return (snd / "fans.svd").string(); };
     for (const char* f : {"fans.svd", ".~vx89abcdef.tmp", ".~vxnothex!.tmp", "mine.tmp"}) Make(snd / f);
     if (c.livingNeighbour)
-      testsupport::WriteText(dir / "Roland" / "Smpl0003" / (".velunor-run-" + std::to_string(::getppid())), "+smpl0001.wav\n");
+      testsupport::WriteText(dir / "Roland" / "Smpl0003" / (".velunor-run-" + std::to_string(::getppid())),
+                             "+smpl0001.wav\n");
     const pid_t gone = ::fork();
     if (gone == 0) ::_exit(0);
     ASSERT_GT(gone, 0);

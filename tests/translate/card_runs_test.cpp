@@ -98,7 +98,8 @@ int NumberOf(const std::string& name) {
 // key entry names the file of its number (the right one for a stereo file the next number), and every
 // file is named by a key entry. Every file of the folder is a numbered sample file. A card that a stopped
 // run left (settled false) may still hold that run's hidden files and sample files that nothing names yet.
-void ExpectConsistentCard(const Card& card, const std::map<int, std::map<int, KeyEntry>>& entries, bool settled = true) {
+void ExpectConsistentCard(const Card& card, const std::map<int, std::map<int, KeyEntry>>& entries,
+                          bool settled = true) {
   std::map<int, std::string> holder;  // sample number -> the file that holds it
   std::map<int, int> channels;        // file number -> channels
   for (const auto& e : fs::directory_iterator(card.samples())) {

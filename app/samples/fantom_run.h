@@ -9,9 +9,9 @@
 // folder, which also removes the writers' half-written temporary files there (".~vxXXXXXXXX.tmp",
 // ".smplNNNN.wav.XXXXXX") while no other run is at work in the folder, and the whole-file writer's ones
 // (".~vxXXXXXXXX.tmp") in the folder of the .svd while no other run is at work in any sample folder that
-// shares it. Only listed files and those
-// temporary files are ever removed, and only while the .svd can be read (a folder whose .svd cannot be
-// read keeps everything): a sample the user put on the card, or one an earlier run's .svd names, stays.
+// shares it. Only listed files and those temporary files are ever removed, and only while the .svd can be
+// read (a folder whose .svd cannot be read keeps everything): a sample the user put on the card, or one an
+// earlier run's .svd names, stays.
 #pragma once
 
 #include <cstdint>

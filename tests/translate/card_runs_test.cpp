@@ -288,7 +288,8 @@ TEST(CardRuns, ATranslationStoppedAtAnyWriteKeepsTheCardAndTheNextRunTidiesIt) {
   const auto entriesBefore = KeyEntries(card.svd());
   const fs::path svdName = fs::relative(card.svd(), card.root());
 
-  // A small instrument: two mono samples and a stereo one.
+  // A small instrument: two mono samples and a stereo one, the last mono one at a lower level (its keys
+  // play a level copy, and the file it was copied from goes).
   const fs::path src = card.dir / "src";
   fs::create_directories(src);
   Sox({"-n", "-r", "22050", "-c", "1", "-b", "16", (src / "low.wav").string(), "synth", "0.05", "sine", "220"});
@@ -297,7 +298,7 @@ TEST(CardRuns, ATranslationStoppedAtAnyWriteKeepsTheCardAndTheNextRunTidiesIt) {
   testsupport::WriteText(src / "three.sfz",
                          "<region> sample=low.wav lokey=36 hikey=47 pitch_keycenter=40\n"
                          "<region> sample=mid.wav lokey=48 hikey=59 pitch_keycenter=52\n"
-                         "<region> sample=high.wav lokey=60 hikey=72 pitch_keycenter=64\n");
+                         "<region> sample=high.wav lokey=60 hikey=72 pitch_keycenter=64 volume=-12\n");
   const std::vector<std::string> argv{(testsupport::BinDir() / "velunor-probe").string(), "translate",
                                       (src / "three.sfz").string(), "--target", "305", "--dest",
                                       card.root().string()};

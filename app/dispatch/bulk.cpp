@@ -153,16 +153,23 @@ int32_t RunBulkTranslation(std::vector<std::string>& files, int32_t target, cons
         const std::string dest = destination.empty() ? GetFolder(file) : AddBackslash(destination);
         const std::string root = sourceRoot.empty() ? GetFolder(file) : AddBackslash(sourceRoot);
         int32_t r = dr::kNothingDone;
-        bool unreadable = false;
+        bool failedOnly = false;  // counted as failed, and the run goes on
+        (void)TakeNothingConverted();  // a note of an earlier call is not this file's
         try {
           r = TranslatePCFile(list, file, dest, code, "", 0, 0, catalogue, root, out, machFive,
                               GetOptionBool("MachFiveBulkToSingleSoundBank", true), single);
         } catch (const Error& e) {
           // One unreadable file does not end the run; the summary counts it.
           WriteLog("Bulk translation: " + file + ": " + e.description());
-          unreadable = true;
+          failedOnly = true;
         }
-        if (unreadable) {
+        // A driver that converted nothing of the file says so and goes on (2): the file is not translated.
+        const std::string nothing = TakeNothingConverted();
+        if (!failedOnly && r == dr::kFinished && !nothing.empty()) {
+          WriteLog("Bulk translation: " + file + ": " + nothing);
+          failedOnly = true;
+        }
+        if (failedOnly) {
           ++summary.failed;
         } else if (r == dr::kFinished) {
           ++summary.translated;

@@ -48,6 +48,13 @@ FileSyncObserver& SyncObserver() {
 void ObserveSync(std::string_view kind, const std::string& path) {
   if (SyncObserver()) SyncObserver()(kind, path);
 }
+FileWriteHook& WriteHook() {
+  static FileWriteHook hook;
+  return hook;
+}
+void BeforeFileWrite(std::string_view kind, const std::string& path) {
+  if (WriteHook()) WriteHook()(kind, path);
+}
 
 // Flushes the data of the (closed) temporary file before it replaces target.
 void FlushTemporaryFile(const fs::path& temp, const fs::path& target, std::string_view source) {
@@ -229,6 +236,7 @@ void ReadAt(int fd, uint8_t* data, size_t n, int64_t offset, bool zeroPastEnd, s
 
 void WriteAt(int fd, const uint8_t* data, size_t n, int64_t offset, std::string_view source) {
   if (offset < 0) throw Error(err::kInvalidCall, "negative file offset", std::string(source));
+  if (n > 0) BeforeFileWrite("write", {});
   size_t done = 0;
   while (done < n) {
     ssize_t put = ::pwrite(fd, data + done, n - done, static_cast<off_t>(offset + static_cast<int64_t>(done)));
@@ -246,6 +254,7 @@ void WriteAt(int fd, std::span<const std::span<const uint8_t>> pieces, int64_t o
   std::vector<struct iovec> left;
   for (const auto& p : pieces)
     if (!p.empty()) left.push_back({const_cast<uint8_t*>(p.data()), p.size()});
+  if (!left.empty()) BeforeFileWrite("write", {});
   size_t first = 0;
   while (first < left.size()) {
     const int count = static_cast<int>(std::min<size_t>(left.size() - first, IOV_MAX));
@@ -348,6 +357,7 @@ void WriteNewFile(const fs::path& target, const std::function<void(int fd)>& fil
 }
 
 void PutNewFileInPlace(const fs::path& temp, const fs::path& target, std::string_view source) {
+  BeforeFileWrite("rename", target.string());
   if (::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) return;
   int e = errno;
   if (e == EINVAL || e == ENOSYS || e == ENOTSUP) {
@@ -373,6 +383,7 @@ void PutNewFileInPlace(const fs::path& temp, const fs::path& target, std::string
 }
 
 void PutTemporaryFileInPlace(const fs::path& temp, const fs::path& target, std::string_view source, FileSync sync) {
+  BeforeFileWrite("rename", target.string());
   if (sync == FileSync::kWhenReplacing) {
     if (::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) return;
     const int e = errno;
@@ -402,6 +413,7 @@ void SyncFolderFileSystem(const fs::path& path) {
 }
 
 void SetFileSyncObserver(FileSyncObserver observer) { SyncObserver() = std::move(observer); }
+void SetFileWriteHook(FileWriteHook hook) { WriteHook() = std::move(hook); }
 
 bool IsOnCdRom(std::string_view path) {
   fs::path p(path);

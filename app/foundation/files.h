@@ -140,6 +140,13 @@ void SyncFolderFileSystem(const std::filesystem::path& path);
 using FileSyncObserver = std::function<void(std::string_view kind, const std::string& path)>;
 void SetFileSyncObserver(FileSyncObserver observer);
 
+// A test hook that runs before every write of this layer reaches the file system: kind "write" before data
+// goes into an open file (WriteAt; path empty), "rename" before a complete temporary file is put in place of
+// the target path (PutTemporaryFileInPlace, PutNewFileInPlace, and so every whole-file writer here). Empty
+// (the default) removes it.
+using FileWriteHook = std::function<void(std::string_view kind, const std::string& path)>;
+void SetFileWriteHook(FileWriteHook hook);
+
 // Writes a new version of target: fill writes the contents into a fresh temporary file (created exclusively
 // in target's folder), which is renamed over target by PutTemporaryFileInPlace (flushed first when it replaces a
 // file, or always with FileSync::kAlways). The new file gets the permissions of the

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 #include "foundation/prompts.h"
@@ -206,10 +207,16 @@ std::string& LeftOutText() {
   static std::string text;
   return text;
 }
+std::string& NothingConvertedText() {
+  static std::string text;
+  return text;
+}
 }  // namespace
 
 void NoteLeftOut(std::string_view text) { LeftOutText() = text; }
 std::string LastLeftOut() { return LeftOutText(); }
+void NoteNothingConverted(std::string_view message) { NothingConvertedText() = message; }
+std::string TakeNothingConverted() { return std::exchange(NothingConvertedText(), std::string()); }
 std::string LastReportedError() { return ReportedError(); }
 
 void LogErrorReport(int32_t number, int32_t systemError, std::string_view description, std::string_view source) {

@@ -58,6 +58,11 @@ std::string TakeRunNotes();
 // run ends; empty when nothing was. A run sets it (empty at its start).
 std::string LastLeftOut();
 void NoteLeftOut(std::string_view text);
+// A translation that converted nothing of its source notes the message that says so ("Nothing was
+// converted from ..."), so that a caller counting what a run did does not take it for a translated file.
+// TakeNothingConverted returns the last note since the previous take ("" when none) and clears it.
+void NoteNothingConverted(std::string_view message);
+std::string TakeNothingConverted();
 
 // The handler of a routine: logs the four lines and asks the non-fatal question. OK returns normally (the
 // caller goes on with its next step); Cancel throws Cancelled.

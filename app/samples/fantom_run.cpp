@@ -142,6 +142,43 @@ void AppendToList(const std::string& path, char mark) {
   if (static_cast<size_t>(put) != line.size()) ThrowFileError(ENOSPC, path, "FantomSampleRun");
 }
 
+// True for the name of a Fantom sample folder ("Smpl", or "Smpl" and four digits, any case).
+bool IsSampleFolderName(const std::string& name) {
+  const std::string n = LowerAscii(name);
+  if (n == "smpl") return true;
+  return n.size() == 8 && n.starts_with("smpl") &&
+         std::all_of(n.begin() + 4, n.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// The whole-file writer's half-written files in the folder of the sample folder's .svd (a killed run's new
+// .svd). The sample folders beside this one share that folder: while a run of another process is at work
+// in any of them, or a run of this one is open, nothing there is removed.
+int RemoveIndexTemporaries(const fs::path& sampleFolder) {
+  if (!Services().FantomIndexOf || !Runs().empty()) return 0;
+  const std::string svd = Services().FantomIndexOf(sampleFolder.string());
+  if (svd.empty()) return 0;
+  std::error_code ec;
+  for (fs::directory_iterator it(sampleFolder.parent_path(), ec), end; !ec && it != end; it.increment(ec)) {
+    if (!IsSampleFolderName(it->path().filename().string()) || !it->is_directory(ec)) continue;
+    std::error_code e2;
+    for (fs::directory_iterator f(it->path(), e2), fend; !e2 && f != fend; f.increment(e2))
+      if (const pid_t owner = ListOwner(f->path().filename().string()); owner && owner != ::getpid())
+        if (::kill(owner, 0) == 0 || errno == EPERM) return 0;
+  }
+  int removed = 0;
+  const fs::path indexFolder = fs::path(svd).parent_path();
+  for (fs::directory_iterator it(indexFolder, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (!(name.starts_with(".~vx") && IsWriterTemporary(name))) continue;
+    std::error_code e2;
+    if (fs::remove(it->path(), e2)) {
+      ++removed;
+      WriteLog("Removed " + it->path().string() + ": a half-written file of an unfinished translation");
+    }
+  }
+  return removed;
+}
+
 }  // namespace
 
 int FinishAbandonedFantomRuns(const std::string& folder) {
@@ -167,6 +204,7 @@ int FinishAbandonedFantomRuns(const std::string& folder) {
       std::error_code e2;
       if (fs::remove(t, e2)) ++removed;
     }
+    removed += RemoveIndexTemporaries(dir);
   }
   return removed;
 }

@@ -7,9 +7,11 @@
 // When the run ends, every listed file that the folder's .svd does not name is removed, and then the list.
 // A list that a run left behind (its process is gone) is finished the same way by the next run into the
 // folder, which also removes the writers' half-written temporary files there (".~vxXXXXXXXX.tmp",
-// ".smplNNNN.wav.XXXXXX") while no other run is at work in the folder. Only listed files and those
-// temporary files are ever removed, and only while the .svd can be read (a folder whose .svd cannot be
-// read keeps everything): a sample the user put on the card, or one an earlier run's .svd names, stays.
+// ".smplNNNN.wav.XXXXXX") while no other run is at work in the folder, and the whole-file writer's ones
+// (".~vxXXXXXXXX.tmp") in the folder of the .svd while no other run is at work in any sample folder that
+// shares it. Only listed files and those temporary files are ever removed, and only while the .svd can be
+// read (a folder whose .svd cannot be read keeps everything): a sample the user put on the card, or one an
+// earlier run's .svd names, stays.
 #pragma once
 
 #include <cstdint>

@@ -35,6 +35,9 @@ struct SampleServices {
   // cannot be read). The Fantom numbering takes every named number as used; the end of a translation
   // keeps every file that is named (samples/fantom_run.h).
   std::function<std::optional<std::vector<bool>>(const std::string& folder)> NamedFantomSamples;
+  // The path of that index (.svd) of a Fantom sample folder, whether or not the file is there yet; empty
+  // for a folder of another name or without such a service.
+  std::function<std::string(const std::string& folder)> FantomIndexOf;
   // "major.minor, Build revision" of the running program.
   std::function<std::string()> VersionText;
 };

@@ -281,9 +281,10 @@ std::string ErrorReportText(const std::string& objectName) {
 
 void ReportNothingConverted(const std::string& objectName) {
   WriteLog("\"" + objectName + "\" has no zone that could be converted");
-  Ask("Nothing was converted from \"" + objectName + "\": none of its zones could be read with a sample that can be "
-      "used.",
-      kOKOnly | kCritical, "Translation Error");
+  const std::string text = "Nothing was converted from \"" + objectName +
+                           "\": none of its zones could be read with a sample that can be used.";
+  NoteNothingConverted(text);
+  Ask(text, kOKOnly | kCritical, "Translation Error");
 }
 
 void ReportTranslationError(const std::string& driverName, const std::string& formatName,

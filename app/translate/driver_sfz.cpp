@@ -146,9 +146,11 @@ int32_t SFZToEXS(const std::string& sourcePath, std::string& destPath, std::vect
       if (handed == 0) {
         // Nothing to write: no object, and no claim that it was converted.
         WriteLog("\"" + name + "\" has no region that could be converted");
-        Ask("Nothing was converted from \"" + name + "\": none of its regions has a sample that can be used" +
-                (unusable.empty() ? std::string(".") : ". Samples left out: " + leftOut + "."),
-            kOKOnly | kCritical, "Translation Error");
+        const std::string text = "Nothing was converted from \"" + name +
+                                 "\": none of its regions has a sample that can be used" +
+                                 (unusable.empty() ? std::string(".") : ". Samples left out: " + leftOut + ".");
+        NoteNothingConverted(text);
+        Ask(text, kOKOnly | kCritical, "Translation Error");
         RemoveUnusedSampleFiles(*out, waveMap, 3, targetType, before);
         RemoveFoldersMade({madeSamples, madeOut}, written, foldersBefore);
         continue;

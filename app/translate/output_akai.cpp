@@ -213,6 +213,7 @@ class AkaiOutput : public OutputObject {
                                " is a file: an Akai image is written into a folder. Nothing was converted.";
       WriteLog(text);
       NoteReportedError(text);
+      NoteNothingConverted(text);
       Ask(text, kOKOnly | kExclamation, "Translation");
       return false;
     }

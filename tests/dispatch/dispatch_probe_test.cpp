@@ -3,7 +3,12 @@
 // nothing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "dispatch_fixtures.h"
+#include "support/svd_reader.h"
 
 namespace {
 
@@ -91,6 +96,34 @@ TEST(BulkProbe, SfzFolderIntoAFantomArchive) {
   const auto usage = Probe({"bulk", src.path().string()});
   EXPECT_NE(usage.exitCode, 0);
   EXPECT_NE(usage.err.find("usage"), std::string::npos);
+}
+
+// velunor-probe bulk over a folder with a good instrument and one of which nothing can be converted: the
+// good one is on the card (read back with the fixture's .svd reader), the other is counted as failed, and
+// the run ends with a failure status and its summary on one line.
+TEST(BulkProbe, AFileOfWhichNothingIsConvertedFailsTheRun) {
+  testsupport::ScopedHome home;
+  TempDir src, out;
+  MakeSfz(src.path(), "good");
+  testsupport::WriteText(src / "nothing.sfz", "<region> sample=not-there.wav lokey=40 hikey=60\n");
+  const auto r = Probe({"bulk", src.path().string(), "--target", "305", "--dest", out.path().string()});
+  EXPECT_NE(r.exitCode, 0);
+  // The good instrument and its sample mapped into one of its own; the empty one failed.
+  EXPECT_NE(r.out.find("\"files\":3,\"translated\":2,\"failed\":1,\"notTranslated\":0"), std::string::npos) << r.out;
+  EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+  EXPECT_NE(r.err.find("2 of 3 files translated"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("1 failed"), std::string::npos) << r.err;
+  fs::path svd;
+  for (auto& e : fs::recursive_directory_iterator(out.path()))
+    if (e.path().extension() == ".svd") svd = e.path();
+  ASSERT_FALSE(svd.empty());
+  const testsupport::SvdFields f(svd, {"model", "patch."});
+  EXPECT_EQ(f.Text("model"), "fantom");
+  std::vector<std::string> names;
+  for (int p = 0; f.Has("patch." + std::to_string(p) + ".name"); ++p)
+    names.push_back(f.Text("patch." + std::to_string(p) + ".name"));
+  EXPECT_TRUE(std::find(names.begin(), names.end(), "good") != names.end()) << testing::PrintToString(names);
+  EXPECT_TRUE(std::find(names.begin(), names.end(), "nothing") == names.end()) << testing::PrintToString(names);
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 // collection and its order, and the bulk runner with its summary and cancel.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "directory/dispatchhooks.h"
 #include "dispatch/bulk.h"
 #include "dispatch/pcdevices.h"
@@ -377,6 +379,36 @@ TEST(BulkRunner, DamagedFileEndsTheRunWithItsSummary) {
   ASSERT_FALSE(batch.asked().empty());
   EXPECT_NE(batch.asked().back().find("Bulk translation"), std::string::npos);
   EXPECT_EQ(StatusNestingCount(), 0);
+}
+
+// A file of which nothing can be converted (its only region names a sample that is not there): its driver
+// says so and goes on, and the summary counts it as failed, not translated, in either order and without
+// taking the other file for one.
+TEST(BulkRunner, AFileOfWhichNothingIsConvertedCountsAsFailed) {
+  for (const bool nothingFirst : {true, false}) {
+    SCOPED_TRACE(nothingFirst ? "the empty one first" : "the good one first");
+    testsupport::ScopedHome home;
+    ResetDrop();
+    TempDir src, card;
+    MakeCard(card.path());
+    MakeSfz(src.path(), "good");
+    testsupport::WriteText(src / "nothing.sfz", "<region> sample=not-there.wav lokey=40 hikey=60\n");
+    std::vector<std::string> files{(src / "good.sfz").string(), (src / "nothing.sfz").string()};
+    if (nothingFirst) std::swap(files[0], files[1]);
+    BatchPrompter batch;
+    ScopedPrompter scope(batch);
+    BulkSummary summary;
+    EXPECT_EQ(RunBulkTranslation(files, 305, card.path().string(), src.path().string(), &summary), dr::kFinished);
+    EXPECT_EQ(summary.translated, 1);
+    EXPECT_EQ(summary.failed, 1);
+    EXPECT_TRUE(summary.notTranslated.empty());
+    const auto& asked = batch.asked();
+    EXPECT_TRUE(std::any_of(asked.begin(), asked.end(),
+                            [](const std::string& q) { return q.find("Nothing was converted") != std::string::npos; }));
+    ASSERT_FALSE(asked.empty());
+    EXPECT_EQ(asked.back(), "Velunor: Bulk translation finished: 1 of 2 files translated.\r\n1 failed.");
+    EXPECT_EQ(SvdCount(card.path()), 1u);
+  }
 }
 
 TEST(BulkRunner, CancelAfterTheFirstFileKeepsItComplete) {

@@ -115,5 +115,44 @@ TEST(FantomSampleRun, ListsOfOtherProcesses) {
   EXPECT_EQ(Names(smpl), (std::set<std::string>{"smpl0002.wav", "smpl0003.wav", ".~vxnothex!.tmp"}));
 }
 
+// The half-written .svd that a killed run left beside its sample folder goes with the run's list, and only
+// the writer's own temporary file; while a living process has a list in a sample folder that shares the
+// .svd's folder, it stays.
+TEST(FantomSampleRun, AKilledRunsHalfWrittenIndexGoesUnlessASharingFolderIsAtWork) {
+  struct Case {
+    const char* what;
+    bool livingNeighbour;  // a list of a living process in Smpl0003 beside Smpl
+  };
+  for (const Case c : {Case{"nobody else at work", false}, Case{"a run at work in Smpl0003", true}}) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    NamedNumbers svd;
+    const fs::path smpl = dir / "Roland" / "Smpl", snd = dir / "Roland" / "Snd";
+    fs::create_directories(smpl);
+    fs::create_directories(snd);
+    fs::create_directories(dir / "Roland" / "Smpl0003");
+    struct Restore {
+      decltype(Services().FantomIndexOf) old = Services().FantomIndexOf;
+      ~Restore() { Services().FantomIndexOf = old; }
+    } restore;
+    Services().FantomIndexOf = [snd](const std::string&) { return (snd / "fans.svd").string(); };
+    for (const char* f : {"fans.svd", ".~vx89abcdef.tmp", ".~vxnothex!.tmp", "mine.tmp"}) Make(snd / f);
+    if (c.livingNeighbour)
+      testsupport::WriteText(dir / "Roland" / "Smpl0003" / (".velunor-run-" + std::to_string(::getppid())),
+                             "+smpl0001.wav\n");
+    const pid_t gone = ::fork();
+    if (gone == 0) ::_exit(0);
+    ASSERT_GT(gone, 0);
+    ::waitpid(gone, nullptr, 0);
+    testsupport::WriteText(smpl / (".velunor-run-" + std::to_string(gone)), "+smpl0001.wav\n");
+    Make(smpl / "smpl0001.wav");
+    FinishAbandonedFantomRuns(smpl.string());
+    EXPECT_FALSE(fs::exists(smpl / "smpl0001.wav"));
+    std::set<std::string> kept{"fans.svd", ".~vxnothex!.tmp", "mine.tmp"};
+    if (c.livingNeighbour) kept.insert(".~vx89abcdef.tmp");
+    EXPECT_EQ(Names(snd), kept);
+  }
+}
+
 }  // namespace
 }  // namespace velunor

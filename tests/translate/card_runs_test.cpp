@@ -61,17 +61,31 @@ struct KeyEntry {
   bool operator==(const KeyEntry&) const = default;
 };
 // The key entries in use of the card's multisamples, as the reader written apart reads them:
-// multisample -> key -> entry.
+// multisample -> key -> entry. A file of the same bytes as one read before is not read again.
 std::map<int, std::map<int, KeyEntry>> KeyEntries(const fs::path& svd) {
+  static std::map<std::vector<uint8_t>, std::map<int, std::map<int, KeyEntry>>> read;
+  std::vector<uint8_t> bytes = ReadBytes(svd);
+  if (const auto it = read.find(bytes); it != read.end()) return it->second;
   const testsupport::SvdFields f(svd, {"model", "ms."});
   EXPECT_EQ(f.Text("model"), "fantom");
-  std::map<int, std::map<int, KeyEntry>> out;
+  std::map<int, std::map<int, KeyEntry>>& out = read[std::move(bytes)];
   for (int m = 0; f.Has("ms." + std::to_string(m) + ".name"); ++m)
     for (int k = 0; k < 128; ++k) {
       const std::string key = "ms." + std::to_string(m) + ".key." + std::to_string(k) + ".";
       if (f.Int(key + "type") != 0 && f.Int(key + "left") > 0) out[m][k] = {f.Int(key + "left"), f.Int(key + "right")};
     }
   return out;
+}
+
+// The channels of a sample file as soxi reads them; a file of the same bytes as one read before is not read
+// again.
+int Channels(const fs::path& file) {
+  static std::map<std::vector<uint8_t>, int> read;
+  std::vector<uint8_t> bytes = ReadBytes(file);
+  if (const auto it = read.find(bytes); it != read.end()) return it->second;
+  const int c = std::stoi(Soxi("-c", file));
+  read[std::move(bytes)] = c;
+  return c;
 }
 
 int NumberOf(const std::string& name) {
@@ -82,30 +96,35 @@ int NumberOf(const std::string& name) {
 
 // The card read apart: no two sample files share a number (a stereo file holds its own and the next), every
 // key entry names the file of its number (the right one for a stereo file the next number), and every
-// file is named by a key entry. Every file of the folder is a numbered sample file.
-void ExpectConsistentCard(const Card& card) {
+// file is named by a key entry. Every file of the folder is a numbered sample file. A card that a stopped
+// run left (settled false) may still hold that run's hidden files and sample files that nothing names yet.
+void ExpectConsistentCard(const Card& card, const std::map<int, std::map<int, KeyEntry>>& entries,
+                          bool settled = true) {
   std::map<int, std::string> holder;  // sample number -> the file that holds it
   std::map<int, int> channels;        // file number -> channels
   for (const auto& e : fs::directory_iterator(card.samples())) {
     const std::string name = e.path().filename().string();
+    if (!settled && name.starts_with(".")) continue;
     const int n = NumberOf(name);
     ASSERT_GT(n, 0) << "not a sample file: " << name;
-    channels[n] = std::stoi(Soxi("-c", e.path()));
+    channels[n] = Channels(e.path());
     for (int k = n; k < n + channels[n]; ++k) {
       EXPECT_FALSE(holder.count(k)) << "sample number " << k << " is held by " << holder[k] << " and " << name;
       holder[k] = name;
     }
   }
   std::set<int> named;
-  for (const auto& [m, keys] : KeyEntries(card.svd()))
+  for (const auto& [m, keys] : entries)
     for (const auto& [k, e] : keys) {
       SCOPED_TRACE("multisample " + std::to_string(m) + " key " + std::to_string(k));
       ASSERT_TRUE(channels.count(e.left)) << "names sample " << e.left << ", which has no file";
       EXPECT_EQ(e.right, channels[e.left] == 2 ? e.left + 1 : 0);
       named.insert(e.left);
     }
+  if (!settled) return;
   for (const auto& [n, c] : channels) EXPECT_TRUE(named.count(n)) << "smpl" << n << " is named by no key entry";
 }
+void ExpectConsistentCard(const Card& card) { ExpectConsistentCard(card, KeyEntries(card.svd())); }
 
 // ---------------------------------------------------------------------------------------------------------
 
@@ -250,6 +269,89 @@ TEST(CardRuns, AKilledTranslationLeavesNothingAfterTheNextOne) {
   }
 
   ASSERT_EQ(Translate(card.Bank("esi"), card.root(), 305).result, 2);
+  ExpectConsistentCard(card);
+}
+
+// A translation into a card that holds an earlier run's output, ended as a kill would just before its Nth
+// write (a block, data into a file, or a finished file put in place), for every N until the run gets through
+// on its own. After each stop every file of the earlier run keeps its bytes, the card's index names only
+// files that are there, and no sample number is held twice; the next translation then leaves no file that
+// nothing names and no hidden file of the stopped run anywhere on the card.
+TEST(CardRuns, ATranslationStoppedAtAnyWriteKeepsTheCardAndTheNextRunTidiesIt) {
+  testsupport::ScopedHome home;
+  Card card;
+  ASSERT_EQ(Translate(card.Bank("esi"), card.root(), 305).result, 2);
+  ExpectConsistentCard(card);
+  const fs::path base = card.dir / "base";
+  fs::copy(card.root(), base, fs::copy_options::recursive);
+  const auto before = Files(base);
+  const auto entriesBefore = KeyEntries(card.svd());
+  const fs::path svdName = fs::relative(card.svd(), card.root());
+
+  // A small instrument: two mono samples and a stereo one, the last mono one at a lower level (its keys
+  // play a level copy, and the file it was copied from goes).
+  const fs::path src = card.dir / "src";
+  fs::create_directories(src);
+  Sox({"-n", "-r", "22050", "-c", "1", "-b", "16", (src / "low.wav").string(), "synth", "0.05", "sine", "220"});
+  Sox({"-n", "-r", "22050", "-c", "2", "-b", "16", (src / "mid.wav").string(), "synth", "0.05", "sine", "440"});
+  Sox({"-n", "-r", "22050", "-c", "1", "-b", "16", (src / "high.wav").string(), "synth", "0.05", "sine", "880"});
+  testsupport::WriteText(src / "three.sfz",
+                         "<region> sample=low.wav lokey=36 hikey=47 pitch_keycenter=40\n"
+                         "<region> sample=mid.wav lokey=48 hikey=59 pitch_keycenter=52\n"
+                         "<region> sample=high.wav lokey=60 hikey=72 pitch_keycenter=64 volume=-12\n");
+  const std::vector<std::string> argv{(testsupport::BinDir() / "velunor-probe").string(), "translate",
+                                      (src / "three.sfz").string(), "--target", "305", "--dest",
+                                      card.root().string()};
+
+  // The earlier run's samples keep their bytes; its .svd is the old one, or a new one that still holds
+  // every earlier multisample as it was.
+  auto expectEarlierKept = [&](const std::string& at, const std::map<int, std::map<int, KeyEntry>>& entries) {
+    const auto now = Files(card.root());
+    for (const auto& [name, bytes] : before) {
+      ASSERT_TRUE(now.count(name)) << at << ": " << name << " of the earlier run is gone";
+      if (name == svdName) continue;
+      EXPECT_TRUE(now.at(name) == bytes) << at << ": " << name << " of the earlier run was changed";
+    }
+    for (const auto& [m, keys] : entriesBefore) {
+      ASSERT_TRUE(entries.count(m)) << at << ": multisample " << m << " of the earlier run is gone";
+      EXPECT_TRUE(entries.at(m) == keys) << at << ": multisample " << m << " of the earlier run changed";
+    }
+  };
+
+  int stops = 0;
+  for (int n = 1; n < 200; ++n) {
+    const std::string at = "stopped before write " + std::to_string(n);
+    SCOPED_TRACE(at);
+    fs::remove_all(card.root());
+    fs::copy(base, card.root(), fs::copy_options::recursive);
+    const pid_t pid = testsupport::StartInBackground(argv, {"VELUNOR_PROBE_STOP_AT_WRITE=" + std::to_string(n)});
+    ASSERT_GT(pid, 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) != 137) {
+      ASSERT_EQ(WEXITSTATUS(status), 0) << "the translation without a stop fails";
+      break;
+    }
+    ++stops;
+    const auto stopped = KeyEntries(card.svd());
+    expectEarlierKept(at, stopped);
+    ExpectConsistentCard(card, stopped, false);
+
+    // The next translation into the card (the same instrument again) gets through and tidies up.
+    ASSERT_EQ(Translate(src / "three.sfz", card.root(), 305).result, 2);
+    const auto next = KeyEntries(card.svd());
+    expectEarlierKept(at + ", then the next run", next);
+    ExpectConsistentCard(card, next);
+    for (const auto& [name, bytes] : Files(card.root())) {
+      const bool sample = name.parent_path() == fs::relative(card.samples(), card.root());
+      EXPECT_TRUE(before.count(name) || sample) << at << ": " << name << " is left on the card";
+    }
+    if (HasFailure()) break;
+  }
+  // The translation writes every sample file, its data and the .svd: each of them was a stop.
+  EXPECT_GE(stops, 6);
+  ASSERT_EQ(Files(card.samples()).size(), Files(base / "Roland" / "Smpl").size() + 3);
   ExpectConsistentCard(card);
 }
 

@@ -2,7 +2,8 @@
 // Translates the translatable files of the folder into the target type below DIR, as a bulk conversion
 // does: the batch prompter by default, or a scripted one filled from the answers file (answers.h).
 // --cancel-after N presses Cancel after the Nth file (the pause question then follows). Prints one JSON
-// line with the result, the counts and the questions asked.
+// line with the result, the counts and the questions asked; exits non-zero with one line on stderr when a
+// file failed (it could not be read, nothing of it was converted, or it stopped the run).
 #include <iostream>
 
 #include "answers.h"
@@ -58,6 +59,8 @@ int Bulk(const probe::Args& args) {
             << ",\"cancelled\":" << (summary.cancelled ? "true" : "false") << ",\"asked\":" << prompts.AskedJson()
             << "}\n";
   if (result == dispatch::dr::kFailed) return probe::Fail("the bulk translation stopped at a failed file");
+  // Files that could not be read, or of which nothing was converted: the run did not do all it was asked.
+  if (summary.failed > 0) return probe::Fail(dispatch::BulkSummaryText(summary, count));
   return 0;
 }
 

@@ -1,5 +1,6 @@
 // velunor-probe: drive the system's libraries from the command line, without a window.
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <exception>
 #include <iostream>
@@ -7,6 +8,7 @@
 #include "devices/blocks.h"
 #include "dispatch/bulk.h"
 #include "foundation/error.h"
+#include "foundation/files.h"
 #include "foundation/log.h"
 #include "probe.h"
 #include "translate/services.h"
@@ -72,12 +74,19 @@ int main(int argc, char** argv) {
   velunor::InstallProgramServices();
   velunor::dispatch::InstallDispatchHooks();
   // Test door for kill points: with VELUNOR_PROBE_STOP_AT_WRITE=N the process ends at once (as a kill would:
-  // no cleanup, exit status 137) just before its Nth block write reaches the medium.
+  // no cleanup, exit status 137) just before its Nth write reaches the medium. Block writes of the media
+  // editors and the file layer's writes (data into an open file, a finished temporary file put in place)
+  // are counted together, in the order they happen.
   if (const char* n = std::getenv("VELUNOR_PROBE_STOP_AT_WRITE"); n && *n) {
-    const long stopAt = std::strtol(n, nullptr, 10);
-    velunor::SetBlockWriteHook([stopAt, count = 0L](std::string_view, int32_t, int32_t) mutable {
-      if (++count >= stopAt) std::_Exit(137);
+    static std::atomic<long> writes{0};
+    static long stopAt = 0;
+    stopAt = std::strtol(n, nullptr, 10);
+    velunor::SetBlockWriteHook([](std::string_view, int32_t, int32_t) {
+      if (++writes >= stopAt) std::_Exit(137);
       return true;
+    });
+    velunor::SetFileWriteHook([](std::string_view, const std::string&) {
+      if (++writes >= stopAt) std::_Exit(137);
     });
   }
   const std::string name = argv[1];

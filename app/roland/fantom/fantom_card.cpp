@@ -297,6 +297,8 @@ std::optional<std::vector<bool>> SampleNumbersNamedFor(const fs::path& sampleFol
 }
 
 void InstallFantomNumbering() {
+  if (!Services().FantomIndexOf)
+    Services().FantomIndexOf = [](const std::string& folder) { return SvdOfSampleFolder(folder).string(); };
   if (Services().NamedFantomSamples) return;
   Services().NamedFantomSamples = [](const std::string& folder) { return SampleNumbersNamedFor(folder); };
 }

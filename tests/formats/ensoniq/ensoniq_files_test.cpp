@@ -95,18 +95,38 @@ class EnsoniqFiles : public ::testing::Test {
 }  // namespace
 
 // ensoniq-write onto an image replaces the whole image in one rename, so an edit ended at any point leaves
-// the old image or the new one: the probe that would stop before its first block write never meets one,
-// and the fixture reader finds the new file, its chain and the free counts in agreement.
-TEST_F(EnsoniqFiles, AWriteOntoAnImageReachesItInOneReplacement) {
+// the old image or the new one. The probe stops as a kill would before its Nth write, for every N until the
+// edit gets through: the image is then byte for byte the one before, or the new one in which the fixture
+// reader finds the new file, its chain and the free counts in agreement.
+TEST_F(EnsoniqFiles, AWriteOntoAnImageEndedAtAnyWriteLeavesTheOldImageOrTheNewOne) {
   const std::string before = Sha("rs.img");
-  std::vector<std::string> argv{(testsupport::BinDir() / "velunor-probe").string(), "ensoniq-write", File("rs.img"),
-                                "SUB", File("big.efe")};
-  const pid_t pid = testsupport::StartInBackground(argv, {"VELUNOR_PROBE_STOP_AT_WRITE=1"});
-  ASSERT_GT(pid, 0);
-  int status = 0;
-  ASSERT_EQ(waitpid(pid, &status, 0), pid);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0) << "a block write reached the image";
+  const auto start = Check("rs.img");
+  ASSERT_EQ(Int(start, "free"), Int(start, "free_fat"));
+  std::filesystem::copy_file(File("rs.img"), File("orig.img"));
+  int stops = 0;
+  for (int n = 1; n < 64; ++n) {
+    SCOPED_TRACE("stopped before write " + std::to_string(n));
+    std::filesystem::copy_file(File("orig.img"), File("rs.img"), std::filesystem::copy_options::overwrite_existing);
+    std::vector<std::string> argv{(testsupport::BinDir() / "velunor-probe").string(), "ensoniq-write",
+                                  File("rs.img"), "SUB", File("big.efe")};
+    const pid_t pid = testsupport::StartInBackground(argv, {"VELUNOR_PROBE_STOP_AT_WRITE=" + std::to_string(n)});
+    ASSERT_GT(pid, 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) != 137) {
+      ASSERT_EQ(WEXITSTATUS(status), 0) << "the edit without a stop fails";
+      break;
+    }
+    ++stops;
+    if (Sha("rs.img") == before) continue;
+    // Stopped after the new image was put in place: it is the whole new one.
+    const auto c = Check("rs.img", "SUB/BIG");
+    EXPECT_EQ(c.at("entry:chain_ok"), "True");
+    EXPECT_EQ(Int(c, "free"), Int(c, "free_fat"));
+  }
+  // The new image is written and then put in place: at least those two.
+  EXPECT_GE(stops, 2);
   EXPECT_NE(Sha("rs.img"), before);
   const auto c = Check("rs.img", "SUB/BIG");
   EXPECT_EQ(c.at("entry:chain_ok"), "True");

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <ostream>
 #include <regex>
 #include <string>
 #include <vector>
@@ -26,6 +27,8 @@ struct Row {
   std::string source;  // make_joints.py kind, or "gig"
   int target;
 };
+
+void PrintTo(const Row& row, std::ostream* os) { *os << row.source << " into " << row.target; }
 
 std::string ReaderOf(int target) {
   switch (target) {
@@ -184,5 +187,43 @@ INSTANTIATE_TEST_SUITE_P(Pairs, JointTable, ::testing::ValuesIn(Rows()),
                          [](const ::testing::TestParamInfo<Row>& info) {
                            return info.param.source + "_to_" + std::to_string(info.param.target);
                          });
+
+}  // namespace
+
+namespace {
+
+// The Ensoniq target takes SoundFonts: each zone of the joint bank becomes a wavesample (the second zone
+// of a sample a copy sharing the first's data) whose loop is the zone's, read from the file's own layout
+// with make_ensoniq.py's address helpers: wavesample pointers at 644 + 4n, loop mode at +238, loop start
+// and end at +256 and +264.
+TEST(SoundFontIntoEnsoniq, EachWavesampleLoopsAsItsZone) {
+  testsupport::ScopedHome home;
+  testsupport::TempDir dir;
+  const RunResult made =
+      testsupport::Run({"python3", (testsupport::FixturesDir() / "make_joints.py").string(), "sf2", (dir / "src").string()});
+  ASSERT_EQ(made.exitCode, 0) << made.err;
+  fs::create_directories(dir / "out");
+  const RunResult r = testsupport::Probe(
+      {"translate", (dir / "src" / "joint.sf2").string(), "--target", "192", "--dest", (dir / "out").string()});
+  ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+  const std::vector<fs::path> written = FilesWith(dir / "out", ".efa");
+  ASSERT_EQ(written.size(), 1u);
+  static const char* kLoops = R"py(
+import sys
+sys.path.insert(0, sys.argv[1])
+import make_ensoniq as m
+img = open(sys.argv[2], "rb").read()
+for n in range(1, 128):
+    p = m.g_ptr(img, 644 + 4 * n)
+    if p:
+        w = 512 + p
+        print(n, img[w + 238], m.g_addr(img, w + 256), m.g_addr(img, w + 264))
+)py";
+  const RunResult loops =
+      testsupport::Run({"python3", "-c", kLoops, testsupport::FixturesDir().string(), written[0].string()});
+  ASSERT_EQ(loops.exitCode, 0) << loops.err;
+  // Tone as it is, Tone under the soft zone's offsets, Bell under the coarse offsets, Bell unlooped.
+  EXPECT_EQ(loops.out, "1 2 500 1499\n2 2 600 1299\n3 2 168 999\n4 0 100 1099\n");
+}
 
 }  // namespace

@@ -117,8 +117,13 @@ int32_t SoundFontZoneToEnsoniq(ByteBuffer& instrument, SoundFontEnsoniqSource& s
   info.LE = static_cast<int32_t>(std::clamp<int64_t>(zoneLoopEnd - 1, info.LS, frames - 1));
   info.SampleRate = static_cast<int32_t>(GetDWordLE(src.image, h + 36));
   const int32_t root = g[58] >= 0 ? g[58] : src.image[h + 40];
-  info.RootKey = static_cast<uint8_t>(std::clamp(root - g[51], 0, 127));
-  if (g[52] != 0) o.Set(182, static_cast<uint8_t>(g[52] & 0xFF));
+  // The fine tune is the zone's and the sample header's pitch correction together; whole semitones of it
+  // move the root key, so that the rest fits the fine-tune byte.
+  int32_t fine = g[52] + static_cast<int8_t>(src.image[h + 41]);
+  const int32_t semitones = fine / 100;
+  fine -= 100 * semitones;
+  info.RootKey = static_cast<uint8_t>(std::clamp(root - g[51] - semitones, 0, 127));
+  if (fine != 0) o.Set(182, static_cast<uint8_t>(fine & 0xFF));
   // Sample modes 1 and 3 loop; 0 and 2 do not.
   if (g[54] == 1 || g[54] == 3) info.numLoops = 1;
   info.Channels = 1;

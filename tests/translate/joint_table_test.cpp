@@ -227,3 +227,43 @@ for n in range(1, 128):
 }
 
 }  // namespace
+
+namespace {
+
+// The sample header's pitch correction (-20 cents) joins the zone's fine tune on the Ensoniq: at 44.1 kHz
+// (no rate correction) the fine-tune byte at +182 holds -20 x 127 / 99 = -26 units; with the zone's -90
+// the -110 cents become the root key one up (+170) and -10 cents (-13 units).
+TEST(SoundFontIntoEnsoniq, PitchCorrectionJoinsTheFineTune) {
+  testsupport::ScopedHome home;
+  testsupport::TempDir dir;
+  testsupport::WriteText(dir / "tune.json", R"({"name": "Tune",
+    "samples": [{"name": "Flat", "frames": 800, "rate": 44100, "key": 60, "correction": -20, "loop": [100, 700]}],
+    "instruments": [{"name": "Tune", "zones": [{"gens": [[43, [36, 59]], [54, 1]], "sample": 0},
+                                               {"gens": [[43, [60, 84]], [54, 1], [52, -90]], "sample": 0}]}],
+    "presets": [{"name": "Tune", "program": 0, "bank": 0, "zones": [{"gens": [], "instrument": 0}]}]})");
+  const RunResult made = testsupport::Run({"python3", (testsupport::FixturesDir() / "make_sf2.py").string(),
+                                           (dir / "tune.json").string(), (dir / "tune.sf2").string()});
+  ASSERT_EQ(made.exitCode, 0) << made.err;
+  fs::create_directories(dir / "out");
+  const RunResult r = testsupport::Probe(
+      {"translate", (dir / "tune.sf2").string(), "--target", "192", "--dest", (dir / "out").string()});
+  ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+  const std::vector<fs::path> written = FilesWith(dir / "out", ".efa");
+  ASSERT_EQ(written.size(), 1u);
+  static const char* kTune = R"py(
+import sys
+sys.path.insert(0, sys.argv[1])
+import make_ensoniq as m
+img = open(sys.argv[2], "rb").read()
+for n in range(1, 128):
+    p = m.g_ptr(img, 644 + 4 * n)
+    if p:
+        w = 512 + p
+        print(n, img[w + 170], img[w + 182] - 256 if img[w + 182] > 127 else img[w + 182])
+)py";
+  const RunResult tune = testsupport::Run({"python3", "-c", kTune, testsupport::FixturesDir().string(), written[0].string()});
+  ASSERT_EQ(tune.exitCode, 0) << tune.err;
+  EXPECT_EQ(tune.out, "1 60 -26\n2 61 -13\n");
+}
+
+}  // namespace

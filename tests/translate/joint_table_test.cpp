@@ -3,8 +3,9 @@
 // libgig fixture program make_gig_joint) from the published layouts, with zones that share a sample under
 // different loops, roots and tunings and a velocity split. What each target wrote is read back by the
 // readers of tests/fixtures written apart from the product (read_regions.py: svd_reader.py for the Roland
-// files, make_akai.py's image reader, gigdump and the file's own chunks for .gig), and every zone must keep
-// its keys, velocities, pitch (root and fine tune), loop points, loop mode and the first frames of its PCM.
+// files, make_akai.py's image reader, its own Ensoniq instrument reader, gigdump and the file's own chunks
+// for .gig), and every zone must keep its keys, velocities, pitch (root and fine tune), loop points, loop
+// mode and the first frames of its PCM.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -35,6 +36,7 @@ std::string ReaderOf(int target) {
     case 305: return "fantom";
     case 237: return "xv";
     case 202: return "gig";
+    case 192: return "ensoniq";
     default: return "akai";
   }
 }
@@ -95,7 +97,7 @@ std::string BuildS700(const fs::path& dir, int& zones) {
 // The file or folder the target's reader takes.
 fs::path OutputOf(int target, const fs::path& dest) {
   if (target == 305) return dest / "Snd" / "fans0001.svd";
-  const std::string ext = target == 237 ? ".svd" : target == 202 ? ".gig" : ".ak3";
+  const std::string ext = target == 237 ? ".svd" : target == 202 ? ".gig" : target == 192 ? ".efa" : ".ak3";
   const std::vector<fs::path> found = FilesWith(dest, ext);
   EXPECT_EQ(found.size(), 1u) << "one " << ext << " below " << dest;
   if (found.empty()) return dest / ("missing" + ext);
@@ -172,11 +174,13 @@ TEST_P(JointTable, EveryZoneArrivesWhole) {
   EXPECT_EQ(seen, zones) << check.out;
 }
 
-// The targets each source offers (.gig into .gig is no translation: the program refuses it).
+// The targets each source offers (.gig into .gig is no translation: the program refuses it; of these
+// sources only SoundFonts go into Ensoniq instruments, written as .efa by the EPS-16 Plus mark).
 std::vector<Row> Rows() {
   std::vector<Row> rows;
   for (const char* source : {"sf2", "exs"})
     for (int target : {305, 237, 202, 207}) rows.push_back({source, target});
+  rows.push_back({"sf2", 192});
   for (int target : {305, 237, 202, 207}) rows.push_back({"krz", target});
   for (int target : {305, 237, 207}) rows.push_back({"gig", target});
   for (int target : {305, 237, 202, 207}) rows.push_back({"s700", target});

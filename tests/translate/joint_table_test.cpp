@@ -134,7 +134,7 @@ class JointTable : public ::testing::TestWithParam<Row> {
 
 TEST_P(JointTable, EveryZoneArrivesWhole) {
   const Row& row = GetParam();
-  if (row.source == "gig" && std::string(VELUNOR_MAKE_GIG_JOINT).empty()) GTEST_SKIP() << "libgig is not installed";
+  if (row.source == "gig") ASSERT_FALSE(std::string(VELUNOR_MAKE_GIG_JOINT).empty()) << "make_gig_joint (libgig) is needed";
   int zones = 0;
   const fs::path src = Build(row.source, zones);
   ASSERT_FALSE(src.empty());

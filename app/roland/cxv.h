@@ -328,13 +328,16 @@ class CXV {
   std::map<int32_t, int32_t> DirectSampleUses() const;
   int32_t droppedInObject_ = 0, droppedTotal_ = 0;
   std::vector<std::string> droppedNotes_;  // the zones of the object at hand not placed, and why
-  // XV-5080: the PT blocks placed in the image being filled, by sample entry, and whether their zone
-  // loops; before the image is written a sample entry that only unlooped zones play becomes a one-shot,
-  // and one that both kinds play gets a one-shot copy for the unlooped ones.
+  // XV-5080: the PT blocks placed in the image being filled, by sample entry, and how their zone plays
+  // it: looped or not, and the zone's own loop (frames, the end played; -1 when the zone names none and
+  // plays the entry's). Before the image is written each entry plays as its zones ask: the entry takes
+  // the first zone's way, and every other way of playing it gets a copy of the file with an entry of its
+  // own (a one-shot for unlooped zones, the zone's points for a loop of its own).
   struct XVBlockUse {
     int64_t pt = 0;
     int block = 0;
     bool looped = false;
+    int32_t loopStart = -1, loopEnd = -1;
   };
   std::map<int32_t, std::vector<XVBlockUse>> xvSampleUses_;
   void MakeXVOneShots(const std::filesystem::path& folder);

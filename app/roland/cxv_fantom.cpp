@@ -223,8 +223,10 @@ ByteBuffer CXV::FantomHeaderForZone(CKontaktStruct& z) {
     bytes[233] = static_cast<uint8_t>(std::clamp(z.wInfo.LoKey, 0, 127));
   }
   // The zone's loop: points in frames of the file at 44.1 kHz, as the header keeps them; a zone without a
-  // loop plays the sample once.
-  const bool looped = z.wInfo.LoopEnable != 0 && z.wInfo.numLoops != 0;
+  // loop plays the sample once. A zone loops as it does on the XV-5080: unless it is a one-shot, when its
+  // loop count or its loop switch says so (an S-700 zone has its count from the loop mode, its switch from
+  // the sample file).
+  const bool looped = z.OneShot == 0 && (z.wInfo.numLoops > 0 || z.wInfo.LoopEnable != 0);
   if (looped) {
     if (bytes[231] != 0 && bytes[231] != 2) bytes[231] = 0;
     // The loop end is the last frame played: never past the sample's last frame.

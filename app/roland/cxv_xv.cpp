@@ -103,10 +103,16 @@ void CXV::PlaceXVZone(int lowKey, int highKey, ByteBuffer& pt, int channels, CKo
                          GetIntLE(existing, 64) == -1;
       const int64_t keyEntry = XVPatchOffset(k) + kXVKeyTableOffset + kXVKeyEntrySize * i;
       const bool looped = z.OneShot == 0 && (z.wInfo.numLoops > 0 || z.wInfo.LoopEnable != 0);
+      // The zone's own loop, when it names one (a SoundFont zone moves its sample's loop by offsets).
+      int32_t loopStart = -1, loopEnd = -1;
+      if (looped && z.wInfo.LS >= 0) {
+        const int32_t le = z.wInfo.SE > 0 ? std::min(z.wInfo.LE, z.wInfo.SE - 1) : z.wInfo.LE;
+        if (le > z.wInfo.LS && le < (1 << 24)) loopStart = z.wInfo.LS, loopEnd = le;
+      }
       if (empty) {
         svp_.Write(at + 16, pt.View(16, 112));
         for (int c = 0; c < channels; ++c)
-          xvSampleUses_[static_cast<int32_t>(GetIntLE(pt, 16 * (c + 1)))].push_back({idx, c, looped});
+          xvSampleUses_[static_cast<int32_t>(GetIntLE(pt, 16 * (c + 1)))].push_back({idx, c, looped, loopStart, loopEnd});
         PutBE(svd_, keyEntry, idx + 1, 2);
         svd_[keyEntry + 7] = static_cast<uint8_t>(svd_[keyEntry + 7] | 8);
         ConvertZone(z, nullptr, XVPatchOffset(k), 0, 2);
@@ -120,7 +126,7 @@ void CXV::PlaceXVZone(int lowKey, int highKey, ByteBuffer& pt, int channels, CKo
         if (static_cast<int>(blocks.size()) == channels && ComparePatchLevel(z, k)) {
           for (int c = 0; c < channels; ++c) {
             svp_.Write(at + 16 * (blocks[c] + 1), pt.View(16 * (c + 1), 10));
-            xvSampleUses_[static_cast<int32_t>(GetIntLE(pt, 16 * (c + 1)))].push_back({idx, blocks[c], looped});
+            xvSampleUses_[static_cast<int32_t>(GetIntLE(pt, 16 * (c + 1)))].push_back({idx, blocks[c], looped, loopStart, loopEnd});
           }
           PutBE(svd_, keyEntry, idx + 1, 2);
           svd_[keyEntry + 7] = static_cast<uint8_t>(svd_[keyEntry + 7] | 8);
@@ -296,45 +302,67 @@ void CXV::StartNextXVImage(const std::string& dirPath) {
 
 void CXV::MakeXVOneShots(const fs::path& folder) {
   const fs::path sample = folder / "Sample";
+  // How a block plays its entry: no loop (-1, -1) or the loop from..to.
+  using Play = std::pair<int32_t, int32_t>;
+  auto numbered = [&](int64_t n) {
+    std::string t = std::to_string(n);
+    return sample / (std::string(t.size() < 4 ? 4 - t.size() : 0, '0') + t);
+  };
   for (const auto& [sm, uses] : xvSampleUses_) {
     auto dir = ReadSvpDirectory(svp_);
-    const int64_t count = (dir[kSvpChunkSMP].length - 16) / kSvpSampleRecordSize;
+    int64_t count = (dir[kSvpChunkSMP].length - 16) / kSvpSampleRecordSize;
     if (sm < 0 || sm >= count) continue;
-    // Only the blocks that still play this entry (an object rolled back gave its blocks up).
-    std::vector<XVBlockUse> unlooped;
-    bool anyLooped = false;
+    const int64_t rec = dir[kSvpChunkSMP].offset + 16 + static_cast<int64_t>(sm) * kSvpSampleRecordSize;
+    const bool entryLoops = svp_[rec + 36] != 2;
+    const Play entry = entryLoops ? Play{GetLE(svp_, rec + 21, 3) & 0xFFFFFF, GetLE(svp_, rec + 25, 3) & 0xFFFFFF}
+                                  : Play{-1, -1};
+    // The ways the blocks that still play this entry play it (an object rolled back gave its blocks up), in
+    // the order of their first zone. A looped zone without points of its own plays the entry's loop; on an
+    // entry without a loop it plays the entry as it is.
+    std::vector<std::pair<Play, std::vector<XVBlockUse>>> ways;
     for (const XVBlockUse& u : uses) {
       if (GetIntLE(svp_, PtRecordOffset(u.pt) + 16 * (u.block + 1)) != sm) continue;
-      if (u.looped) anyLooped = true;
-      else unlooped.push_back(u);
+      const Play play = !u.looped ? Play{-1, -1} : u.loopEnd >= 0 ? Play{u.loopStart, u.loopEnd} : entry;
+      auto it = std::find_if(ways.begin(), ways.end(), [&](const auto& w) { return w.first == play; });
+      if (it == ways.end()) ways.push_back({play, {u}});
+      else it->second.push_back(u);
     }
-    const int64_t rec = dir[kSvpChunkSMP].offset + 16 + static_cast<int64_t>(sm) * kSvpSampleRecordSize;
-    if (unlooped.empty() || svp_[rec + 36] == 2) continue;
-    if (!anyLooped) {
-      svp_[rec + 36] = 2;  // no loop: the zones that play it are one-shots
-      continue;
-    }
-    // Looped and unlooped zones share the file: the unlooped ones play a copy without the loop, the next
-    // numbered file of the folder.
-    auto numbered = [&](int64_t n) {
-      std::string t = std::to_string(n);
-      return sample / (std::string(t.size() < 4 ? 4 - t.size() : 0, '0') + t);
+    if (ways.empty()) continue;
+    // The entry itself keeps the way it already plays when a zone asks for it, else takes the first zone's.
+    auto keep = std::find_if(ways.begin(), ways.end(), [&](const auto& w) { return w.first == entry; });
+    if (keep == ways.end()) keep = ways.begin();
+    auto setPlay = [](ByteBuffer& r, int64_t at, const Play& play) {
+      if (play.second < 0) {
+        r[at + 36] = 2;
+        return;
+      }
+      if (r[at + 36] == 2) r[at + 36] = 0;
+      for (int off : {21, 29}) PutLE(r, at + off, play.first, 3);
+      for (int off : {25, 33}) PutLE(r, at + off, play.second, 3);
     };
-    const fs::path from = numbered(sm + 1), to = numbered(count + 1);
-    std::error_code ec;
-    fs::copy_file(from.string() + ".wav", to.string() + ".wav", fs::copy_options::overwrite_existing, ec);
-    if (ec) {
-      WriteLog("The one-shot copy of " + from.string() + ".wav could not be made (" + ec.message() +
-               "); its unlooped zones play it looped");
-      NoteRunItem(RunNote::kRepaired, "the unlooped zones of " + from.filename().string() +
-                                          ".wav play it looped (no copy could be made)");
-      continue;
+    const ByteBuffer original = svp_.Slice(rec, kSvpSampleRecordSize);
+    if (keep->first != entry) setPlay(svp_, rec, keep->first);
+    for (auto w = ways.begin(); w != ways.end(); ++w) {
+      if (w == keep) continue;
+      // Another way of playing the file: a copy of it, the next numbered file of the folder, with its own entry.
+      const fs::path from = numbered(sm + 1), to = numbered(count + 1);
+      std::error_code ec;
+      fs::copy_file(from.string() + ".wav", to.string() + ".wav", fs::copy_options::overwrite_existing, ec);
+      if (ec) {
+        const std::string how = w->first.second < 0 ? "unlooped zones" : "zones with a loop of their own";
+        WriteLog("A copy of " + from.string() + ".wav for its " + how + " could not be made (" + ec.message() +
+                 "); they play it as its entry does");
+        NoteRunItem(RunNote::kRepaired, "the " + how + " of " + from.filename().string() +
+                                            ".wav play it as its entry does (no copy could be made)");
+        continue;
+      }
+      written_.push_back(to.string() + ".wav");
+      ByteBuffer copy = original;
+      setPlay(copy, 0, w->first);
+      AddSvpSample(svp_, copy);
+      for (const XVBlockUse& u : w->second) PutLE(svp_, PtRecordOffset(u.pt) + 16 * (u.block + 1), count, 2);
+      ++count;
     }
-    written_.push_back(to.string() + ".wav");
-    ByteBuffer copy = svp_.Slice(rec, kSvpSampleRecordSize);
-    copy[36] = 2;
-    AddSvpSample(svp_, copy);
-    for (const XVBlockUse& u : unlooped) PutLE(svp_, PtRecordOffset(u.pt) + 16 * (u.block + 1), count, 2);
   }
   xvSampleUses_.clear();
 }

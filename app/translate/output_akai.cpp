@@ -19,7 +19,12 @@
 #include "foundation/log.h"
 #include "foundation/prompts.h"
 #include "model/cutoffscales.h"
+#include "samples/fileio.h"
 #include "samples/reader.h"
+#include "samples/sampleinfo.h"
+#include "samples/waveutil.h"
+#include "foundation/folders.h"
+#include "foundation/paths.h"
 #include "model/timescales.h"
 
 namespace velunor {
@@ -63,6 +68,80 @@ struct Keygroup {
 
 }  // namespace
 
+namespace {
+
+// The loop a zone names for itself (frames, the end played), when it differs from its file's own loop.
+struct ZoneLoop {
+  bool own = false;
+  int32_t start = 0, end = 0;
+};
+
+bool IsAkaiSampleFile(const std::string& path) { return LowerAscii(fs::path(path).extension().string()) == ".s"; }
+
+// An Akai sample object's loop in frames of its sound: the loop point (the end) and length at 38 and 44,
+// counted from the object's data, less the play start at 30 (the silence the writer put in front).
+bool AkaiObjectLoop(const ByteBuffer& h, int32_t& start, int32_t& end) {
+  if (h.size() < 48 || h[0] != 3 || h[16] == 0) return false;
+  const int64_t pad = static_cast<uint32_t>(GetLE(h, 30)), point = static_cast<uint32_t>(GetLE(h, 38));
+  const int64_t length = static_cast<uint32_t>(GetLE(h, 44));
+  start = static_cast<int32_t>(point - length - pad);
+  end = static_cast<int32_t>(point - pad);
+  return true;
+}
+
+ZoneLoop OwnLoopOf(const CKontaktStruct& z) {
+  ZoneLoop l;
+  if (z.OneShot != 0 || (z.wInfo.numLoops <= 0 && z.wInfo.LoopEnable == 0) || z.wInfo.LS < 0) return l;
+  const int32_t le = z.wInfo.SE > 0 ? std::min(z.wInfo.LE, z.wInfo.SE - 1) : z.wInfo.LE;
+  if (le <= z.wInfo.LS) return l;
+  int32_t fileStart = -1, fileEnd = -1;
+  if (IsAkaiSampleFile(z.SampleFileName)) {
+    AkaiObjectLoop(sfio::LoadHead(z.SampleFileName, 48), fileStart, fileEnd);
+  } else if (LowerAscii(fs::path(z.SampleFileName).extension().string()) == ".wav") {
+    SampleInfo info;
+    if (!GetWAVInfo(z.SampleFileName, info)) return l;
+    if (HasLoop(info)) fileStart = info.LS, fileEnd = info.LE;
+  } else {
+    return l;
+  }
+  if (fileStart == z.wInfo.LS && fileEnd == le) return l;
+  l.own = true;
+  l.start = z.wInfo.LS;
+  l.end = le;
+  return l;
+}
+
+// A copy of the zone's file in the temporary folder that carries the zone's loop: a WAV with its smpl
+// chunk, an Akai object with its loop fields (behind the play start it already has).
+std::string LoopedCopyOf(const CKontaktStruct& z, const ZoneLoop& loop, int32_t rate) {
+  const bool object = IsAkaiSampleFile(z.SampleFileName);
+  const std::string reserved = GetTempFile(), copy = reserved + (object ? ".s" : ".wav");
+  std::error_code ec;
+  fs::remove(reserved, ec);
+  fs::copy_file(z.SampleFileName, copy, fs::copy_options::overwrite_existing, ec);
+  bool written = !ec;
+  if (written && object) {
+    ByteBuffer h = sfio::LoadHead(copy, 48);
+    written = h.size() == 48 && h[0] == 3;
+    if (written) {
+      const int64_t pad = static_cast<uint32_t>(GetLE(h, 30));
+      h[16] = 1;
+      PutLE(h, 38, pad + loop.end);
+      PutLE(h, 44, loop.end - loop.start);
+      sfio::PatchFile(copy, 0, h.span());
+    }
+  } else if (written) {
+    written = WriteWavLoop(copy, static_cast<uint8_t>(std::clamp(z.wInfo.RootKey, 0, 127)), loop.start, loop.end, rate);
+  }
+  if (!written) {
+    fs::remove(copy, ec);
+    ThrowFormat("the copy that carries a zone's own loop could not be written", "BuildAkaiProgramFromZones");
+  }
+  return copy;
+}
+
+}  // namespace
+
 bool IsAkaiWriterTarget(int32_t t) { return t == 34 || t == 35 || t == ft::kAkaiS3000Image || t == ft::kAkaiS1000Image; }
 
 ByteBuffer BuildAkaiProgramFromZones(const std::vector<CKontaktStruct>& zones, akai::AkaiVolumeSamples& samples) {
@@ -75,7 +154,14 @@ ByteBuffer BuildAkaiProgramFromZones(const std::vector<CKontaktStruct>& zones, a
   std::vector<Keygroup> groups;
   for (const CKontaktStruct& z : zones) {
     if (z.SampleFileName.empty()) continue;
-    auto it = made.find(z.SampleFileName);
+    // An Akai sample holds one loop: a zone that loops its file other than the file itself does plays a
+    // sample of its own, converted from a copy of the file that carries the zone's loop (a .gig or SoundFont
+    // zone moves its sample's loop).
+    const ZoneLoop loop = OwnLoopOf(z);
+    const std::string made_key = loop.own ? z.SampleFileName + "|" + std::to_string(loop.start) + "," +
+                                                std::to_string(loop.end)
+                                          : z.SampleFileName;
+    auto it = made.find(made_key);
     if (it == made.end()) {
       Made m;
       try {
@@ -87,7 +173,19 @@ ByteBuffer BuildAkaiProgramFromZones(const std::vector<CKontaktStruct>& zones, a
                           " Hz is above the 65,535 Hz an Akai sample can hold",
                       "BuildAkaiProgramFromZones");
         std::string stem = z.wInfo.Name.empty() ? fs::path(z.SampleFileName).stem().string() : z.wInfo.Name;
-        m.names = samples.Convert(z.SampleFileName, stem);
+        if (loop.own) {
+          const std::string copy = LoopedCopyOf(z, loop, info.SampleRate);
+          std::error_code ec;
+          try {
+            m.names = samples.Convert(copy, stem);
+          } catch (...) {
+            fs::remove(copy, ec);
+            throw;
+          }
+          fs::remove(copy, ec);
+        } else {
+          m.names = samples.Convert(z.SampleFileName, stem);
+        }
         m.root = z.wInfo.RootKey;
         // The zone's tuning is whole (its reader took the file's own pitch fraction in or set it aside):
         // the sample header plays untuned, so the fraction does not count twice.
@@ -101,10 +199,10 @@ ByteBuffer BuildAkaiProgramFromZones(const std::vector<CKontaktStruct>& zones, a
                  "); its zones are left out");
         const std::string why = e.description().starts_with("its rate") ? " (" + e.description() + ")" : "";
         NoteRunItem(RunNote::kSampleLeftOut, fs::path(z.SampleFileName).filename().string() + why);
-        made.emplace(z.SampleFileName, Made{});
+        made.emplace(made_key, Made{});
         continue;
       }
-      it = made.emplace(z.SampleFileName, m).first;
+      it = made.emplace(made_key, m).first;
     }
     const Made& m = it->second;
     if (m.names.left.empty()) continue;

@@ -55,6 +55,8 @@ class DimRegionFields {
     const int64_t at = Find(field, 4);
     return at < 0 ? 0 : GetLE(image_, at);
   }
+  // True when the fields are taken at fixed distances rather than from the list's own chunks.
+  bool direct() const { return direct_; }
 
  private:
   const ByteBuffer& image_;
@@ -281,8 +283,9 @@ CKontaktStruct GetKZFromGiga(const ByteBuffer& image, int64_t B, int64_t R, int6
   const SampleInfo pool = n >= 0 && static_cast<size_t>(n) < samples.size() ? samples[static_cast<size_t>(n)]
                                                                             : SampleInfo{};
   auto toInt = [](int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, 0, INT32_MAX)); };
-  // Files with 4-byte pool table entries keep the default loop points and play to the sample's end.
-  const bool loopPoints = poolEntrySize != 4;
+  // Files with 4-byte pool table entries keep the default loop points and play to the sample's end, unless
+  // the loop record was found in the list's own wsmp chunk (libgig's files): then it is the region's loop.
+  const bool loopPoints = poolEntrySize != 4 || !f.direct();
   w.SS = f.I16(168);
   w.SE = (loops == 1 && loopPoints) ? toInt(loopStart + loopLength) : pool.SE;
   if (loopPoints) {

@@ -126,8 +126,9 @@ TEST(GigaZone, LoopAndSamplePoints) {
   EXPECT_EQ(z.wInfo.LS, 0);
   EXPECT_EQ(z.wInfo.LE, 939);
 
-  // Pool-table entry size 4: loop points keep their defaults and the sample plays to its end; without a
-  // 3ewa chunk the articulation is the end of the list, with one it is that chunk's data.
+  // Pool-table entry size 4: without a 3ewa chunk the articulation is the end of the list and the loop
+  // points keep their defaults (the sample plays to its end); with one, the articulation is that chunk's
+  // data and the loop is the wsmp chunk's own (libgig writes such files).
   DimRegion v2;
   v2.Loop(1, 100, 300);
   PutLE(v2.image, 4, 200);  // a list 4 bytes longer: A = B + 4
@@ -135,12 +136,14 @@ TEST(GigaZone, LoopAndSamplePoints) {
   v2.image[kB + 173] = 64;
   z = v2.Zone(4);
   EXPECT_EQ(z.Pan, -1);
-  EXPECT_EQ(z.wInfo.LS, 0);
-  EXPECT_EQ(z.wInfo.SE, 1000);
+  EXPECT_EQ(z.wInfo.LS, 100);
+  EXPECT_EQ(z.wInfo.LE, 400);
+  EXPECT_EQ(z.wInfo.SE, 400);
   for (int i = 0; i < 4; ++i) v2.image[56 + i] = 'x';
   z = v2.Zone(4);
   EXPECT_EQ(z.Pan, -127);
   EXPECT_EQ(z.wInfo.LS, 0);
+  EXPECT_EQ(z.wInfo.SE, 1000);
 }
 
 TEST(GigaZone, DimensionTriggers) {

@@ -109,12 +109,21 @@ int32_t SoundFontZoneToEnsoniq(ByteBuffer& instrument, SoundFontEnsoniqSource& s
   const int64_t frames = int64_t{end} - start;
   info.SS = 0;
   info.SE = static_cast<int32_t>(frames);
-  info.LS = static_cast<int32_t>(std::clamp<int64_t>(int64_t{loopStart} - start, 0, frames - 1));
-  info.LE = static_cast<int32_t>(std::clamp<int64_t>(int64_t{loopEnd} - start - 1, info.LS, frames - 1));
+  // The zone moves its sample's loop by its offset generators (2 and 45, 3 and 50, in 32,768-point steps);
+  // each wavesample keeps its own loop, also one that shares another's data.
+  const int64_t zoneLoopStart = int64_t{loopStart} - start + g[2] + 32768 * int64_t{g[45]};
+  const int64_t zoneLoopEnd = int64_t{loopEnd} - start + g[3] + 32768 * int64_t{g[50]};
+  info.LS = static_cast<int32_t>(std::clamp<int64_t>(zoneLoopStart, 0, frames - 1));
+  info.LE = static_cast<int32_t>(std::clamp<int64_t>(zoneLoopEnd - 1, info.LS, frames - 1));
   info.SampleRate = static_cast<int32_t>(GetDWordLE(src.image, h + 36));
   const int32_t root = g[58] >= 0 ? g[58] : src.image[h + 40];
-  info.RootKey = static_cast<uint8_t>(std::clamp(root - g[51], 0, 127));
-  if (g[52] != 0) o.Set(182, static_cast<uint8_t>(g[52] & 0xFF));
+  // The fine tune is the zone's and the sample header's pitch correction together; whole semitones of it
+  // move the root key, so that the rest fits the fine-tune byte.
+  int32_t fine = g[52] + static_cast<int8_t>(src.image[h + 41]);
+  const int32_t semitones = fine / 100;
+  fine -= 100 * semitones;
+  info.RootKey = static_cast<uint8_t>(std::clamp(root - g[51] - semitones, 0, 127));
+  if (fine != 0) o.Set(182, static_cast<uint8_t>(fine & 0xFF));
   // Sample modes 1 and 3 loop; 0 and 2 do not.
   if (g[54] == 1 || g[54] == 3) info.numLoops = 1;
   info.Channels = 1;

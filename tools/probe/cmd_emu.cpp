@@ -16,6 +16,8 @@
 #include "foundation/files.h"
 #include "foundation/textfields.h"
 #include "extract_media.h"
+#include "devices/blocks.h"
+#include "item_args.h"
 #include "probe.h"
 
 namespace {
@@ -135,8 +137,16 @@ int EmuWrite(const probe::Args& a) {
   }
   const int32_t kind = FindEOSForm(image) >= 0 ? kKindEosBank : kKindE3Bank;
   const std::string device = "{" + probe::PcPath(a[0]) + "}";
+  // The folder as list finds it.
+  std::string folder = a[1];
+  try {
+    const std::string path = probe::ResolveEmuPath(device + "\\" + folder);
+    folder = path.substr(std::min(path.size(), device.size() + 1));
+  } catch (const Error& e) {
+    return probe::Fail(e.description());
+  }
   std::string why;
-  if (WriteEmuBank(device, image, device + "\\" + a[1] + "\\" + name, kind, &why) != 2) return probe::Fail(why);
+  if (WriteEmuBank(device, image, device + "\\" + folder + "\\" + name, kind, &why) != 2) return probe::Fail(why);
   std::cout << "{\"kind\": " << kind << ", \"name\": " << probe::JsonString(name) << "}\n";
   return 0;
 }

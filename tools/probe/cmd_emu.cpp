@@ -122,6 +122,15 @@ int EmuRead(const probe::Args& a) {
 // the bank takes the file's name without extension ("B.nnn-name" asks for bank number nnn).
 int EmuWrite(const probe::Args& a) {
   if (a.size() != 3) return probe::Fail("usage: emu-write IMAGE FOLDER FILE");
+  const std::string device = "{" + probe::PcPath(a[0]) + "}";
+  // The folder as list finds it.
+  std::string folder = a[1];
+  try {
+    const std::string path = probe::ResolveEmuPath(device + "\\" + folder);
+    folder = path.substr(std::min(path.size(), device.size() + 1));
+  } catch (const Error& e) {
+    return probe::Fail(e.description());
+  }
   const std::string file = probe::PcPath(a[2]);
   ByteBuffer image;
   LoadFile(file, image);
@@ -136,15 +145,6 @@ int EmuWrite(const probe::Args& a) {
     image[33] = 1;
   }
   const int32_t kind = FindEOSForm(image) >= 0 ? kKindEosBank : kKindE3Bank;
-  const std::string device = "{" + probe::PcPath(a[0]) + "}";
-  // The folder as list finds it.
-  std::string folder = a[1];
-  try {
-    const std::string path = probe::ResolveEmuPath(device + "\\" + folder);
-    folder = path.substr(std::min(path.size(), device.size() + 1));
-  } catch (const Error& e) {
-    return probe::Fail(e.description());
-  }
   std::string why;
   if (WriteEmuBank(device, image, device + "\\" + folder + "\\" + name, kind, &why) != 2) return probe::Fail(why);
   std::cout << "{\"kind\": " << kind << ", \"name\": " << probe::JsonString(name) << "}\n";

@@ -1,0 +1,122 @@
+// The family subcommands take the paths list prints: each finds the object list names (a sample listed
+// under its Akai program is the volume's sample, read byte for byte as through its volume path), and a
+// made-up path fails with one line naming the missing part, whatever the command.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "support/test_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testsupport::Probe;
+
+class FamilyPaths : public ::testing::Test {
+ public:
+  testsupport::TempDir dir;
+
+  std::string Fixture(const std::vector<std::string>& argv) {
+    std::vector<std::string> full{"python3", (testsupport::FixturesDir() / argv[0]).string()};
+    full.insert(full.end(), argv.begin() + 1, argv.end());
+    const auto r = testsupport::Run(full);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    return r.out;
+  }
+
+  // The printed path of the row named name that list (or list --items) prints for parent.
+  std::string Listed(const std::string& parent, const std::string& name, bool items = false) {
+    std::vector<std::string> args{"list", parent};
+    if (items) args.push_back("--items");
+    const auto r = Probe(args);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    for (const auto& row : testsupport::TsvRows(r.out))
+      if (row.size() >= 4 && row[3] == name) return row[0];
+    ADD_FAILURE() << name << " is not listed under " << parent << ":\n" << r.out;
+    return parent + "\\" + name;
+  }
+};
+
+TEST_F(FamilyPaths, EveryFamilyCommandTakesAListedPathAndRefusesAMadeUpOne) {
+  const std::string akai = (dir / "akai.img").string(), emu = (dir / "emu.img").string(),
+                    krz = (dir / "krz.img").string(), ens = (dir / "ens" / "vol.img").string();
+  Fixture({"make_akai.py", "disk", "walk", akai});
+  Fixture({"make_emu.py", "disk", emu});
+  Fixture({"make_krz.py", "disk", krz, "bulk", "insignia"});
+  Fixture({"make_ensoniq.py", "build", (dir / "ens").string()});
+  const std::string A = "{" + akai + "}", E = "{" + emu + "}", K = "{" + krz + "}", N = "{" + ens + "}";
+
+  const std::string kits = Listed(Listed(A, "Partition A"), "KITS");
+  const std::string kick = Listed(kits, "KICK"), program = Listed(kits, "ONE KIT");
+  const std::string programKick = Listed(program, "KICK");
+  const std::string choir = Listed(Listed(N, "SET"), "CHOIR");
+  const std::string copy = Listed(choir, "WAVE 2 (2, Copy of 1)");
+  const std::string esi = Listed(Listed(E, "Banks"), "ESi Frag");
+  const std::string piano = Listed(K, "PIANO.krz");
+  const std::string pianoProgram = Listed(piano, "Piano", true);
+  // The Ensoniq commands take the image and the path inside it.
+  const auto inner = [&](const std::string& printed) { return printed.substr(N.size() + 1); };
+  const std::string out = (dir / "out").string();
+
+  struct Case {
+    std::string label;
+    std::vector<std::string> works;   // with a listed path: exit 0 and out written
+    std::vector<std::string> madeUp;  // with a made-up one: one line, exit non-zero
+  };
+  const std::string none = "NO SUCH THING";
+  const std::vector<Case> cases{
+      {"akai-read, a volume's sample", {"akai-read", kick, out}, {"akai-read", kits + "\\" + none, out}},
+      {"akai-read, a program's sample", {"akai-read", programKick, out}, {"akai-read", program + "\\" + none, out}},
+      {"akai-read, a program", {"akai-read", program, out}, {"akai-read", A + "\\" + none + "\\KITS", out}},
+      {"akai-delete", {}, {"akai-delete", kits + "\\" + none}},
+      {"akai-mkvol", {}, {"akai-mkvol", A + "\\" + none, "NEW"}},
+      {"akai-write", {}, {"akai-write", kits + "\\" + none, akai}},
+      {"akai-bulk", {}, {"akai-bulk", A + "\\" + none, "--target", "198", "--dest", out}},
+      {"ensoniq-cat", {"ensoniq-cat", ens, inner(choir), out}, {"ensoniq-cat", ens, "SET\\" + none, out}},
+      {"ensoniq-read", {"ensoniq-read", ens, inner(choir), out}, {"ensoniq-read", ens, "SET\\" + none, out}},
+      {"ensoniq-wavesample", {"ensoniq-wavesample", ens, inner(copy), out},
+       {"ensoniq-wavesample", ens, inner(choir) + "\\" + none, out}},
+      {"ensoniq-delete", {}, {"ensoniq-delete", ens, "SET\\" + none}},
+      {"ensoniq-mkdir", {}, {"ensoniq-mkdir", ens, none + "\\NEW"}},
+      {"ensoniq-bulk", {}, {"ensoniq-bulk", N + "\\" + none, "--target", "12", "--dest", out}},
+      {"emu-read", {"emu-read", esi, out}, {"emu-read", E + "\\Banks\\" + none, out}},
+      {"emu-write", {}, {"emu-write", emu, none, akai}},
+      {"emu-bulk", {}, {"emu-bulk", E + "\\" + none, "--target", "27", "--dest", out}},
+      {"emu-wavs", {}, {"emu-wavs", E + "\\Banks\\" + none + "\\DEEPER", akai}},
+      {"krz-read, a file", {"krz-read", piano, out}, {"krz-read", K + "\\" + none, out}},
+      {"krz-read, a program", {"krz-read", pianoProgram, out}, {"krz-read", piano + "\\" + none, out}},
+      {"krz-bulk", {}, {"krz-bulk", K + "\\" + none, "--target", "212", "--dest", out}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    if (!c.works.empty()) {
+      fs::remove_all(out);
+      const auto r = Probe(c.works);
+      EXPECT_EQ(r.exitCode, 0) << r.err;
+      EXPECT_TRUE(fs::exists(out) && fs::file_size(out) > 0);
+    }
+    const auto sha = testsupport::Run({"sha1sum", akai, emu, krz, ens}).out;
+    fs::remove_all(out);
+    const auto r = Probe(c.madeUp);
+    EXPECT_NE(r.exitCode, 0);
+    EXPECT_NE(r.err.find("\"" + none + "\" not found"), std::string::npos) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_EQ(testsupport::Run({"sha1sum", akai, emu, krz, ens}).out, sha) << "a refused command changed an image";
+  }
+
+  // The sample listed under its program is the volume's sample: the same bytes through either path.
+  const std::string viaVolume = (dir / "kick-volume").string(), viaProgram = (dir / "kick-program").string();
+  ASSERT_EQ(Probe({"akai-read", kick, viaVolume}).exitCode, 0);
+  ASSERT_EQ(Probe({"akai-read", programKick, viaProgram}).exitCode, 0);
+  EXPECT_EQ(testsupport::ReadBytes(viaVolume), testsupport::ReadBytes(viaProgram));
+  // A copied wavesample's listed path gives its source's bytes, as the wavesample itself does.
+  const std::string source = (dir / "wave-1").string(), copied = (dir / "wave-2").string();
+  ASSERT_EQ(Probe({"ensoniq-wavesample", ens, inner(Listed(choir, "WAVE 1 (1)")), source}).exitCode, 0);
+  ASSERT_EQ(Probe({"ensoniq-wavesample", ens, inner(copy), copied}).exitCode, 0);
+  EXPECT_EQ(testsupport::ReadBytes(source), testsupport::ReadBytes(copied));
+}
+
+}  // namespace

@@ -120,3 +120,81 @@ TEST_F(FamilyPaths, EveryFamilyCommandTakesAListedPathAndRefusesAMadeUpOne) {
 }
 
 }  // namespace
+
+namespace {
+
+// The test tones the fixtures write: frame i of a channel with seed s holds ((i * (s + 3) * 37) mod 20000)
+// - 10000.
+std::vector<int16_t> Tone(int frames, int seed) {
+  std::vector<int16_t> out;
+  for (int i = 0; i < frames; ++i) out.push_back(static_cast<int16_t>((i * (seed + 3) * 37) % 20000 - 10000));
+  return out;
+}
+
+std::string LittleEndian(const std::vector<int16_t>& words) {
+  std::string out;
+  for (int16_t w : words) {
+    out += static_cast<char>(static_cast<uint16_t>(w) & 0xFF);
+    out += static_cast<char>(static_cast<uint16_t>(w) >> 8);
+  }
+  return out;
+}
+
+std::vector<int16_t> Interleave(const std::vector<int16_t>& left, const std::vector<int16_t>& right) {
+  std::vector<int16_t> out;
+  for (size_t i = 0; i < left.size(); ++i) out.push_back(left[i]), out.push_back(right[i]);
+  return out;
+}
+
+// One sample of an E-mu bank or a Kurzweil file, at the path list prints for it, comes out as its own WAV
+// file alone: sox reads the sample's frames, rate and samples as the fixture wrote them.
+TEST_F(FamilyPaths, ALoneEmuOrKurzweilSampleIsExtractedAsItsOwnFile) {
+  ASSERT_TRUE(testsupport::HaveTool("sox") && testsupport::HaveTool("soxi"));
+  const std::string emu = (dir / "emu.img").string(), krz = (dir / "krz.img").string();
+  Fixture({"make_emu.py", "disk", emu});
+  Fixture({"make_krz.py", "disk", krz, "bulk", "insignia"});
+  const std::string E = "{" + emu + "}", K = "{" + krz + "}";
+  const std::string eos = Listed(Listed(E, "Banks"), "EOS Toc"), esi = Listed(Listed(E, "Banks"), "ESi Frag");
+  struct Case {
+    std::string label, path, file;
+    int channels, rate;
+    std::vector<int16_t> pcm;
+  };
+  const std::vector<Case> cases{
+      {"EOS mono sample of the bank", Listed(eos, "Mono Loop"), "Mono Loop.wav", 1, 44100, Tone(300, 1)},
+      {"EOS stereo sample under its preset", Listed(Listed(eos, "Three Samples"), "Stereo Loop"), "Stereo Loop.wav", 2,
+       44100, Interleave(Tone(200, 2), Tone(200, 9))},
+      {"ESi sample of the bank's items", Listed(esi, "Low Tone", true), "Low Tone.wav", 1, 22050,
+       Tone(400, int(std::string("Low Tone").size()))},
+      {"Kurzweil sample of a file", Listed(Listed(K, "PIANO.krz"), "Low", true), "Low.wav", 1, 48000,
+       Tone(400, 200 * 3)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    const fs::path out = dir / ("out-" + std::to_string(&c - cases.data()));
+    auto r = Probe({"extract", c.path, "--target", "198", "--dest", out.string()});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const auto rows = testsupport::TsvRows(r.out);
+    ASSERT_EQ(rows.size(), 1u) << r.out;
+    const fs::path wav = out / c.file;
+    EXPECT_EQ(rows[0][1], wav.string());
+    // The sample alone, and nothing of the work left behind.
+    std::vector<std::string> entries;
+    for (const auto& e : fs::directory_iterator(out)) entries.push_back(e.path().filename().string());
+    EXPECT_EQ(entries, std::vector<std::string>{c.file});
+    const auto soxi = [&](const char* flag) { return testsupport::Run({"soxi", flag, wav.string()}).out; };
+    EXPECT_EQ(soxi("-c"), std::to_string(c.channels) + "\n");
+    EXPECT_EQ(soxi("-s"), std::to_string(c.pcm.size() / size_t(c.channels)) + "\n");
+    EXPECT_NEAR(std::stoi(soxi("-r")), c.rate, 1);
+    EXPECT_EQ(testsupport::Run({"sox", wav.string(), "-t", "raw", "-e", "signed", "-b", "16", "-L", "-"}).out,
+              LittleEndian(c.pcm));
+    // Given again, the file there is kept, and extract says so.
+    const std::vector<uint8_t> before = testsupport::ReadBytes(wav);
+    r = Probe({"extract", c.path, "--target", "198", "--dest", out.string()});
+    EXPECT_NE(r.exitCode, 0);
+    EXPECT_NE(r.err.find(wav.string() + " exists and is kept"), std::string::npos) << r.err;
+    EXPECT_EQ(testsupport::ReadBytes(wav), before);
+  }
+}
+
+}  // namespace

@@ -65,30 +65,31 @@ TEST_F(FamilyPaths, EveryFamilyCommandTakesAListedPathAndRefusesAMadeUpOne) {
     std::string label;
     std::vector<std::string> works;   // with a listed path: exit 0 and out written
     std::vector<std::string> madeUp;  // with a made-up one: one line, exit non-zero
+    std::string in;                   // the printed path that lacks the made-up part, as list names it
   };
   const std::string none = "NO SUCH THING";
   const std::vector<Case> cases{
-      {"akai-read, a volume's sample", {"akai-read", kick, out}, {"akai-read", kits + "\\" + none, out}},
-      {"akai-read, a program's sample", {"akai-read", programKick, out}, {"akai-read", program + "\\" + none, out}},
-      {"akai-read, a program", {"akai-read", program, out}, {"akai-read", A + "\\" + none + "\\KITS", out}},
-      {"akai-delete", {}, {"akai-delete", kits + "\\" + none}},
-      {"akai-mkvol", {}, {"akai-mkvol", A + "\\" + none, "NEW"}},
-      {"akai-write", {}, {"akai-write", kits + "\\" + none, akai}},
-      {"akai-bulk", {}, {"akai-bulk", A + "\\" + none, "--target", "198", "--dest", out}},
-      {"ensoniq-cat", {"ensoniq-cat", ens, inner(choir), out}, {"ensoniq-cat", ens, "SET\\" + none, out}},
-      {"ensoniq-read", {"ensoniq-read", ens, inner(choir), out}, {"ensoniq-read", ens, "SET\\" + none, out}},
+      {"akai-read, a volume's sample", {"akai-read", kick, out}, {"akai-read", kits + "\\" + none, out}, kits},
+      {"akai-read, a program's sample", {"akai-read", programKick, out}, {"akai-read", program + "\\" + none, out}, program},
+      {"akai-read, a program", {"akai-read", program, out}, {"akai-read", A + "\\" + none + "\\KITS", out}, A},
+      {"akai-delete", {}, {"akai-delete", kits + "\\" + none}, kits},
+      {"akai-mkvol", {}, {"akai-mkvol", A + "\\" + none, "NEW"}, A},
+      {"akai-write", {}, {"akai-write", kits + "\\" + none, akai}, kits},
+      {"akai-bulk", {}, {"akai-bulk", A + "\\" + none, "--target", "198", "--dest", out}, A},
+      {"ensoniq-cat", {"ensoniq-cat", ens, inner(choir), out}, {"ensoniq-cat", ens, "SET\\" + none, out}, N + "\\SET"},
+      {"ensoniq-read", {"ensoniq-read", ens, inner(choir), out}, {"ensoniq-read", ens, "SET\\" + none, out}, N + "\\SET"},
       {"ensoniq-wavesample", {"ensoniq-wavesample", ens, inner(copy), out},
-       {"ensoniq-wavesample", ens, inner(choir) + "\\" + none, out}},
-      {"ensoniq-delete", {}, {"ensoniq-delete", ens, "SET\\" + none}},
-      {"ensoniq-mkdir", {}, {"ensoniq-mkdir", ens, none + "\\NEW"}},
-      {"ensoniq-bulk", {}, {"ensoniq-bulk", N + "\\" + none, "--target", "12", "--dest", out}},
-      {"emu-read", {"emu-read", esi, out}, {"emu-read", E + "\\Banks\\" + none, out}},
-      {"emu-write", {}, {"emu-write", emu, none, akai}},
-      {"emu-bulk", {}, {"emu-bulk", E + "\\" + none, "--target", "27", "--dest", out}},
-      {"emu-wavs", {}, {"emu-wavs", E + "\\Banks\\" + none + "\\DEEPER", akai}},
-      {"krz-read, a file", {"krz-read", piano, out}, {"krz-read", K + "\\" + none, out}},
-      {"krz-read, a program", {"krz-read", pianoProgram, out}, {"krz-read", piano + "\\" + none, out}},
-      {"krz-bulk", {}, {"krz-bulk", K + "\\" + none, "--target", "212", "--dest", out}},
+       {"ensoniq-wavesample", ens, inner(choir) + "\\" + none, out}, choir},
+      {"ensoniq-delete", {}, {"ensoniq-delete", ens, "SET\\" + none}, N + "\\SET"},
+      {"ensoniq-mkdir", {}, {"ensoniq-mkdir", ens, none + "\\NEW"}, N},
+      {"ensoniq-bulk", {}, {"ensoniq-bulk", N + "\\" + none, "--target", "12", "--dest", out}, N},
+      {"emu-read", {"emu-read", esi, out}, {"emu-read", E + "\\Banks\\" + none, out}, E + "\\Banks"},
+      {"emu-write", {}, {"emu-write", emu, none, akai}, E},
+      {"emu-bulk", {}, {"emu-bulk", E + "\\" + none, "--target", "27", "--dest", out}, E},
+      {"emu-wavs", {}, {"emu-wavs", E + "\\Banks\\" + none + "\\DEEPER", akai}, E + "\\Banks"},
+      {"krz-read, a file", {"krz-read", piano, out}, {"krz-read", K + "\\" + none, out}, K},
+      {"krz-read, a program", {"krz-read", pianoProgram, out}, {"krz-read", piano + "\\" + none, out}, piano},
+      {"krz-bulk", {}, {"krz-bulk", K + "\\" + none, "--target", "212", "--dest", out}, K},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
@@ -102,8 +103,9 @@ TEST_F(FamilyPaths, EveryFamilyCommandTakesAListedPathAndRefusesAMadeUpOne) {
     fs::remove_all(out);
     const auto r = Probe(c.madeUp);
     EXPECT_NE(r.exitCode, 0);
-    EXPECT_NE(r.err.find("\"" + none + "\" not found"), std::string::npos) << r.err;
-    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    // The resolver's one line, word for word as list gives it.
+    EXPECT_EQ(r.err, "velunor-probe: \"" + none + "\" not found in " + c.in + "\n");
+    EXPECT_EQ(Probe({"list", c.in + "\\" + none}).err, r.err);
     EXPECT_EQ(testsupport::Run({"sha1sum", akai, emu, krz, ens}).out, sha) << "a refused command changed an image";
   }
 

@@ -16,7 +16,13 @@ namespace probe {
 velunor::ResolvedItem ResolveFamilyItem(const std::string& path, int32_t family, const std::string& what,
                                         const std::string& inner) {
   using namespace velunor;
-  ResolvedItem item = ResolveItemPath(BracedPath(path), inner);
+  ResolvedItem item;
+  try {
+    item = ResolveItemPath(BracedPath(path), inner);
+  } catch (const Error& e) {
+    // The resolver's line as list gives it, whatever command was given the path.
+    throw Error(e.number(), e.description(), "");
+  }
   if (family != 0 && FamilyOfTreePath(item.node->Path) != family)
     throw Error(err::kInvalidCall, item.printed + " is on no " + what + " medium", "probe");
   return item;

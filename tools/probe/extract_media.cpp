@@ -23,6 +23,7 @@
 #include "foundation/objectbuffers.h"
 #include "foundation/paths.h"
 #include "foundation/prompts.h"
+#include "item_args.h"
 #include "probe.h"
 #include "roland/s700/s50.h"
 #include "roland/s700/s700_listing.h"
@@ -307,12 +308,7 @@ bool ReadMediaSource(const std::string& source, velunor::ByteBuffer& image, int3
     }
     case family::kAkai: {
       // A sample listed under its program is read as the volume's sample of that name.
-      const CDirectory* parent = item.parent.get();
-      if (parent && (parent->FileType == ft::kAkaiS1000Program || parent->FileType == ft::kAkaiS3000Program) &&
-          parent->Path.size() > parent->Name.size() + 1)
-        return ReadAkaiSource(parent->Path.substr(0, parent->Path.size() - parent->Name.size()) + node.Name, image,
-                              type);
-      return ReadAkaiSource(source, image, type);
+      return ReadAkaiSource(AkaiObjectPath(item), image, type);
     }
     case family::kEmu: {
       int32_t kind = 0;

@@ -1071,7 +1071,7 @@ bool ExplorerTree::AddUnderGroup(std::string_view groupText, const VirtualDriveN
   QTreeWidgetItem* group = findGroup();
   if (!group) {
     // A family's first image: its group appears when the branch is listed again; the groups that were
-    // open stay open.
+    // open stay open, and a node selected below them stays selected.
     const Place place = SavePlace(drives);
     while (drives->childCount()) {
       QTreeWidgetItem* child = drives->child(0);
@@ -1082,20 +1082,16 @@ bool ExplorerTree::AddUnderGroup(std::string_view groupText, const VirtualDriveN
     }
     if (DirectoryPtr d = explorer_.ItemData(drives)) GetChildren(*d);
     drives->setExpanded(true);
-    RestorePlace(Place{place.expanded, {}});
+    RestorePlace(place);
     group = findGroup();
     if (!group) return false;
   }
   if (group->childCount() == 1 && group->child(0)->text(0) == kLazyChildText) group->setExpanded(true);
+  // The image shows in its group; the user's selection stays where it was.
   for (int i = 0; i < group->childCount(); ++i)
-    if (DirectoryPtr d = explorer_.ItemData(group->child(i)); d && d->Path == node.Path) {
-      explorer_.Tree()->setCurrentItem(group->child(i));
-      return true;
-    }
+    if (DirectoryPtr d = explorer_.ItemData(group->child(i)); d && d->Path == node.Path) return true;
   DirectoryPtr d = MakeRecord(node.Name, node.Path, node.FileType);
-  QTreeWidgetItem* added = AddNodeFromModule(d, explorer_.ItemData(group));
-  if (added) explorer_.Tree()->setCurrentItem(added);
-  return added != nullptr;
+  return AddNodeFromModule(d, explorer_.ItemData(group)) != nullptr;
 }
 
 void InstallExplorerTree() {

@@ -64,7 +64,8 @@ struct Case {
   std::set<std::string> samples;      // kinds that extract takes one by one
   std::set<std::string> instruments;  // kinds that translate takes
   // Objects whose read may fail for a reason of their own (a bank the fixture cuts short, presets of a bank
-  // without a table of contents): their paths must still resolve, to their own family's reader.
+  // without a table of contents, the samples of both): their paths must still resolve, to their own family's
+  // reader.
   std::vector<std::string> readMayFail = {};
 };
 
@@ -99,9 +100,9 @@ TEST_F(MediaWalk, EveryObjectIsReachedAndEveryPrintedPathLeadsBack) {
        [](MediaWalk& t, const fs::path&) {
          return t.Fixture({"make_krz.py", "disk", "@", "bulk", "insignia"}, "krz.img");
        },
-       {}, {"212", "241"}},
+       {"245"}, {"212", "241"}},
       {"E-mu disk with EOS, ESi and E3X banks in one folder", "emu",
-       [](MediaWalk& t, const fs::path&) { return t.Fixture({"make_emu.py", "disk", "@"}, "emu.img"); }, {},
+       [](MediaWalk& t, const fs::path&) { return t.Fixture({"make_emu.py", "disk", "@"}, "emu.img"); }, {"42"},
        {"44", "40", "45"}, {"Full\\", "Last\\", "Banks\\EOS NoToc\\"}},
       {"Akai S1000 disk", "akai",
        [](MediaWalk& t, const fs::path&) { return t.Fixture({"make_akai.py", "disk", "walk", "@"}, "akai.img"); },
@@ -159,16 +160,20 @@ TEST_F(MediaWalk, EveryObjectIsReachedAndEveryPrintedPathLeadsBack) {
       EXPECT_EQ(l.exitCode, 0) << w.path << ": " << l.err;
       const std::string out = (dir / caseLabel / ("out-" + std::to_string(&w - walked.data()))).string();
       ASSERT_FALSE(fs::exists(out)) << out;
+      const std::string inner = w.path.substr(root.size() + 1);
+      const bool mayFail = std::any_of(c.readMayFail.begin(), c.readMayFail.end(),
+                                       [&](const std::string& p) { return inner.starts_with(p); });
       if (c.samples.count(w.type)) {
         const auto r = Probe({"extract", w.path, "--target", "198", "--dest", out});
-        EXPECT_EQ(r.exitCode, 0) << "extract " << w.path << ": " << r.err;
-        EXPECT_TRUE(fs::exists(out) && !fs::is_empty(out)) << w.path;
+        for (const char* wrong : {"damaged Ensoniq volume", "not found", "no extractor", "does not exist"})
+          EXPECT_EQ(r.err.find(wrong), std::string::npos) << w.path << ": " << r.err;
+        if (!mayFail) {
+          EXPECT_EQ(r.exitCode, 0) << "extract " << w.path << ": " << r.err;
+          EXPECT_TRUE(fs::exists(out) && !fs::is_empty(out)) << w.path;
+        }
       }
       if (c.instruments.count(w.type)) {
         const auto r = Probe({"translate", w.path, "--target", "305", "--dest", out});
-        const std::string inner = w.path.substr(root.size() + 1);
-        const bool mayFail = std::any_of(c.readMayFail.begin(), c.readMayFail.end(),
-                                         [&](const std::string& p) { return inner.starts_with(p); });
         for (const char* wrong : {"damaged Ensoniq volume", "not found", "no translation driver", "does not exist"})
           EXPECT_EQ(r.err.find(wrong), std::string::npos) << w.path << ": " << r.err;
         if (!mayFail) EXPECT_EQ(r.exitCode, 0) << "translate " << w.path << ": " << r.err;

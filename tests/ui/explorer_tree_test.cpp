@@ -2,11 +2,13 @@
 // of a folder with its filter and its watch, the device branch refresh against a fake bus, path services.
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QTest>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
+#include <algorithm>
 #include <map>
 
 #include "app.h"
@@ -99,6 +101,70 @@ TEST_F(ExplorerTreeTest, NewImageIsAddedWhileItsGroupIsStillUnlisted) {
   const QString group = QString::fromStdString(VirtualDriveGroupText(14));
   ASSERT_EQ(Children(drives), QStringList{group});
   EXPECT_EQ(Children(drives->child(0)), QStringList{"14-roland-s770.img"});
+  w.close();
+}
+
+// Registering an image through the Tools menu keeps the user's place: the node selected before stays the
+// selected one and what was open stays open, whether the image joins a listed group or is its family's
+// first (the group branch is then listed again), while the new image shows in its group.
+TEST_F(ExplorerTreeTest, RegisteringAnImageKeepsTheSelectionAndTheOpenNodes) {
+  MakeImages();
+  const std::string akai = (dir_.path() / "walk.img").string();
+  const auto made =
+      testsupport::Run({"python3", (testsupport::FixturesDir() / "make_akai.py").string(), "disk", "walk", akai});
+  ASSERT_EQ(made.exitCode, 0) << made.err;
+  AddVirtualDrive(akai, 0);
+  InstallMediaWalks();
+  MainWindow w;
+  ASSERT_TRUE(w.Load(options_));
+  QTreeWidget* t = w.tree();
+  QTreeWidgetItem* drives = Root(t, "Virtual Drives");
+  drives->setExpanded(true);
+  QTreeWidgetItem* group = drives->child(0);
+  group->setExpanded(true);
+  ASSERT_EQ(Children(group), QStringList{"walk.img"});
+  // The user's place: inside the registered image, a partition open and selected, its items listed.
+  QTreeWidgetItem* image = group->child(0);
+  image->setExpanded(true);
+  ASSERT_GE(image->childCount(), 1);
+  QTreeWidgetItem* partition = image->child(0);
+  partition->setExpanded(true);
+  t->setCurrentItem(partition);
+  ExplorerTree::Of(w).explorer().TV_NodeClick(partition);
+  const QStringList listed = ListNames(w.list());
+  const auto path = [&](QTreeWidgetItem* n) { return ExplorerTree::Of(w).explorer().FullPath(n).toStdString(); };
+  const std::string selected = path(partition);
+  const std::vector<std::string> open{path(drives), path(group), path(image), selected};
+
+  QAction* single = w.findChild<QAction*>("mnuSRegister_1");
+  ASSERT_NE(single, nullptr);
+  struct Case {
+    const char* label;
+    std::string image;
+    int32_t family;
+  };
+  const std::vector<Case> cases{{"a second image of a listed group", "10-akai-volume.img", family::kAkai},
+                                {"the first image of its family", "14-roland-s770.img", 14}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    prompter_.ExpectFile("", (dir_.path() / c.image).string());
+    single->trigger();
+    // The new image shows under its family's group.
+    QTreeWidgetItem* shown = nullptr;
+    for (QTreeWidgetItemIterator it(t); *it; ++it)
+      if ((*it)->text(0) == QString::fromStdString(c.image)) shown = *it;
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->parent()->text(0), QString::fromStdString(VirtualDriveGroupText(c.family)));
+    // The selection and the open nodes are the user's, as before.
+    ASSERT_NE(t->currentItem(), nullptr);
+    EXPECT_EQ(path(t->currentItem()), selected);
+    std::vector<std::string> stillOpen;
+    for (QTreeWidgetItemIterator it(t); *it; ++it)
+      if ((*it)->isExpanded() && std::find(open.begin(), open.end(), path(*it)) != open.end())
+        stillOpen.push_back(path(*it));
+    EXPECT_EQ(stillOpen, open);
+    EXPECT_EQ(ListNames(w.list()), listed);
+  }
   w.close();
 }
 

@@ -23,6 +23,8 @@
 #include "foundation/prompts.h"
 #include "samples/extract.h"
 #include "samples/filetypes.h"
+#include "devices/blocks.h"
+#include "item_args.h"
 #include "probe.h"
 
 namespace probe {
@@ -176,13 +178,11 @@ int AkaiBulkCommand(const probe::Args& a) {
                     [](const Options& o, std::ostringstream&) -> int32_t {
                       int32_t target = 0;
                       probe::ParseCount(o.target, target);
-                      const std::string& source = o.positional[0];
+                      // The disk or partition as list finds it; the rest of the walk starts there.
+                      const std::string source =
+                          probe::ResolveFamilyItem(o.positional[0], family::kAkai, "Akai").node->Path;
                       const size_t cut = source.find("\\Partition ");
-                      std::string device = source.substr(0, cut);
-                      if (device.size() > 2 && device.front() == '{' && device.back() == '}')
-                        device = "{" + probe::PcPath(device.substr(1, device.size() - 2)) + "}";
-                      else
-                        device = probe::PcPath(device);
+                      const std::string device = source.substr(0, cut);
                       std::string dest = probe::PcPath(o.dest);
                       return BulkTranslateAkai(device, dest, device + (cut == std::string::npos ? "" : source.substr(cut)),
                                                target);

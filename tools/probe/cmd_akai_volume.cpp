@@ -13,6 +13,8 @@
 #include "foundation/error.h"
 #include "foundation/files.h"
 #include "foundation/prompts.h"
+#include "devices/blocks.h"
+#include "item_args.h"
 #include "probe.h"
 
 namespace {
@@ -46,16 +48,11 @@ struct ProbePrompter {
   }
 };
 
+// The item path as list prints it, found through the resolver (a made-up path fails with its one line), in
+// the form the Akai routines address it.
 std::string ItemPath(const std::string& arg, AkaiItemPath& item) {
-  if (!ParseAkaiItemPath(arg, item)) throw std::invalid_argument("not an Akai item path: " + arg);
-  // "{IMAGE}" as the format command prints it, or a bare image path.
-  if (item.device.size() > 2 && item.device.front() == '{' && item.device.back() == '}')
-    item.device = "{" + probe::PcPath(item.device.substr(1, item.device.size() - 2)) + "}";
-  else
-    item.device = probe::PcPath(item.device);
-  std::string path = item.device + "\\Partition " + std::string(1, static_cast<char>('A' + item.partition));
-  if (!item.volume.empty()) path += "\\" + item.volume;
-  if (!item.object.empty()) path += "\\" + item.object;
+  const std::string path = probe::AkaiObjectPath(probe::ResolveFamilyItem(arg, family::kAkai, "Akai"));
+  if (!ParseAkaiItemPath(path, item)) throw Error(err::kInvalidCall, "name an Akai partition, volume or object: " + arg);
   return path;
 }
 
@@ -92,8 +89,9 @@ namespace probe {
 velunor::ByteBuffer LoadAkaiSource(const std::string& arg) {
   ByteBuffer image;
   AkaiItemPath item;
-  if (ParseAkaiItemPath(arg, item) && !item.volume.empty()) {
+  if (ParseAkaiItemPath(arg, item)) {
     const std::string path = ItemPath(arg, item);
+    if (item.volume.empty()) throw Error(err::kInvalidCall, "name an Akai volume or an object of it: " + arg);
     const AkaiItemPlace place = LocateAkaiItem(item);
     const int64_t location = place.fileType == kAkaiItemVolume ? place.partition.start : place.directoryBlock;
     if (ReadAkai(item.device, image, path, location, place.fileType, false) != kAkaiDone)

@@ -16,6 +16,8 @@
 #include "foundation/files.h"
 #include "foundation/textfields.h"
 #include "extract_media.h"
+#include "devices/blocks.h"
+#include "item_args.h"
 #include "probe.h"
 
 namespace {
@@ -120,6 +122,15 @@ int EmuRead(const probe::Args& a) {
 // the bank takes the file's name without extension ("B.nnn-name" asks for bank number nnn).
 int EmuWrite(const probe::Args& a) {
   if (a.size() != 3) return probe::Fail("usage: emu-write IMAGE FOLDER FILE");
+  const std::string device = "{" + probe::PcPath(a[0]) + "}";
+  // The folder as list finds it.
+  std::string folder = a[1];
+  try {
+    const std::string path = probe::ResolveEmuPath(device + "\\" + folder);
+    folder = path.substr(std::min(path.size(), device.size() + 1));
+  } catch (const Error& e) {
+    return probe::Fail(e.description());
+  }
   const std::string file = probe::PcPath(a[2]);
   ByteBuffer image;
   LoadFile(file, image);
@@ -134,9 +145,8 @@ int EmuWrite(const probe::Args& a) {
     image[33] = 1;
   }
   const int32_t kind = FindEOSForm(image) >= 0 ? kKindEosBank : kKindE3Bank;
-  const std::string device = "{" + probe::PcPath(a[0]) + "}";
   std::string why;
-  if (WriteEmuBank(device, image, device + "\\" + a[1] + "\\" + name, kind, &why) != 2) return probe::Fail(why);
+  if (WriteEmuBank(device, image, device + "\\" + folder + "\\" + name, kind, &why) != 2) return probe::Fail(why);
   std::cout << "{\"kind\": " << kind << ", \"name\": " << probe::JsonString(name) << "}\n";
   return 0;
 }

@@ -9,6 +9,9 @@
 #include "foundation/log.h"
 #include "foundation/paths.h"
 #include "foundation/prompts.h"
+#include "devices/blocks.h"
+#include "foundation/error.h"
+#include "item_args.h"
 #include "probe.h"
 #include "translate/services.h"
 
@@ -27,7 +30,12 @@ int EmuBulkCommand(const probe::Args& args) {
   }
   if (source.empty() || target < 0) return probe::Fail("usage: emu-bulk PATH --target CODE --dest DEST [--answers FILE]");
   InstallProgramServices();
-  source = probe::BracedPath(source);
+  // The disk, folder or bank as list finds it.
+  try {
+    source = probe::ResolveEmuPath(source);
+  } catch (const Error& e) {
+    return probe::Fail(e.description());
+  }
   dest = IsDevicePath(dest) ? probe::BracedPath(dest) : (dest.empty() ? dest : probe::PcPath(dest));
   probe::CommandPrompter prompts;
   if (!prompts.Load(answers)) return probe::Fail("cannot read " + answers);

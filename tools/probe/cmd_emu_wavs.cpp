@@ -9,6 +9,9 @@
 #include "formats/emu/esi_wavs.h"
 #include "foundation/log.h"
 #include "foundation/prompts.h"
+#include "devices/blocks.h"
+#include "foundation/error.h"
+#include "item_args.h"
 #include "probe.h"
 
 using namespace velunor;
@@ -25,7 +28,12 @@ int EmuWavs(const probe::Args& args) {
     else wavs.push_back(probe::PcPath(args[i]));
   }
   if (path.empty() || wavs.empty()) return probe::Fail("usage: emu-wavs PATH WAV... [--bank NAME] [--answers FILE]");
-  path = probe::BracedPath(path);
+  // The disk, folder or bank as list finds it.
+  try {
+    path = probe::ResolveEmuPath(path);
+  } catch (const Error& e) {
+    return probe::Fail(e.description());
+  }
   probe::CommandPrompter prompts;
   if (!prompts.Load(answers)) return probe::Fail("cannot read " + answers);
   ScopedPrompter scope(*prompts.chosen);

@@ -13,6 +13,7 @@
 #include "foundation/files.h"
 #include "foundation/names.h"
 #include "foundation/textfields.h"
+#include "item_args.h"
 #include "probe.h"
 
 namespace {
@@ -35,17 +36,24 @@ void Save(const std::string& path, const ByteBuffer& image) {
 // The file at PATH as an EFE image: its header built from the file's own fields, then the file as stored.
 int EnsoniqCat(const probe::Args& a) {
   if (a.size() != 3) return probe::Fail("usage: ensoniq-cat IMAGE PATH OUT");
+  const ResolvedItem item = probe::ResolveEnsoniqItem(a[0], a[1]);
   EnsoniqVolume volume(DevicePath(a[0]));
-  const EnsoniqEntry e = volume.Resolve(a[1]);
-  if (e.type == kTypeDirectory) return probe::Fail(a[1] + " is a directory");
+  EnsoniqEntry e;
+  int32_t dir = 0;
+  if (!probe::EnsoniqEntryOf(volume, item, e, dir) || e.type == kTypeDirectory)
+    return probe::Fail(item.printed + " is a directory");
   Save(a[2], ReadEnsoniqFileAsStored(volume, e));
   return 0;
 }
 
 int EnsoniqDelete(const probe::Args& a) {
   if (a.size() != 2) return probe::Fail("usage: ensoniq-delete IMAGE PATH");
+  const ResolvedItem item = probe::ResolveEnsoniqItem(a[0], a[1]);
   EnsoniqVolume volume(DevicePath(a[0]));
-  volume.Delete(a[1]);
+  EnsoniqEntry e;
+  int32_t dir = 0;
+  if (!probe::EnsoniqEntryOf(volume, item, e, dir)) return probe::Fail("the volume itself cannot be deleted");
+  volume.DeleteSlot(dir, e.slot);
   return 0;
 }
 

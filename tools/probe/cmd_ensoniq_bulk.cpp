@@ -10,6 +10,9 @@
 #include "foundation/paths.h"
 #include "foundation/prompts.h"
 #include "foundation/json.h"
+#include "devices/blocks.h"
+#include "directory/walk_media.h"
+#include "item_args.h"
 #include "probe.h"
 
 using namespace velunor;
@@ -26,7 +29,12 @@ int EnsoniqBulk(const probe::Args& args) {
     else source = args[i];
   }
   if (source.empty() || dest.empty()) return probe::Fail("usage: ensoniq-bulk PATH --target CODE --dest DEST");
-  source = probe::BracedPath(source);
+  // The directory as list finds it, walked from its own block.
+  const ResolvedItem item = probe::ResolveFamilyItem(source, family::kEnsoniq, "Ensoniq");
+  if (item.parent && item.node->FileType != walk::kEnsoniqDirectory)
+    return probe::Fail(item.printed + " is not a directory");
+  source = item.node->Path;
+  const int32_t directory = item.parent ? item.node->FileLoc : 0;
   const bool volume = IsDevicePath(dest);
   dest = volume ? probe::BracedPath(dest) : probe::PcPath(dest);
   probe::CommandPrompter prompts;
@@ -35,7 +43,7 @@ int EnsoniqBulk(const probe::Args& args) {
   std::vector<std::string> written;
   int32_t result = 1;
   try {
-    result = ensoniq::TranslateEnsoniqDirectory(source, source, 0, volume ? ensoniq::kFamilyEnsoniq : ensoniq::kFamilyPC,
+    result = ensoniq::TranslateEnsoniqDirectory(source, source, directory, volume ? ensoniq::kFamilyEnsoniq : ensoniq::kFamilyPC,
                                                 dest, targets, &written);
   } catch (const ScriptedPrompter::UnexpectedPrompt& e) {
     return probe::Fail(std::string("unexpected question: ") + e.what());

@@ -9,6 +9,8 @@
 #include "foundation/files.h"
 #include "foundation/paths.h"
 #include "foundation/prompts.h"
+#include "directory/walk_media.h"
+#include "item_args.h"
 #include "probe.h"
 
 namespace {
@@ -31,18 +33,40 @@ int EnsoniqRead(const probe::Args& a) {
     return probe::Fail("usage: ensoniq-read IMAGE PATH OUT [--loops keep|convert]");
   BatchPrompter p;
   ScopedPrompter scope(p);
+  const ResolvedItem item = probe::ResolveEnsoniqItem(a[0], a[1]);
   EnsoniqVolume volume(DevicePath(a[0]));
-  const EnsoniqEntry e = volume.Resolve(a[1]);
-  if (e.type == kTypeDirectory) return probe::Fail(a[1] + " is a directory");
+  EnsoniqEntry e;
+  int32_t dir = 0;
+  if (!probe::EnsoniqEntryOf(volume, item, e, dir) || e.type == kTypeDirectory)
+    return probe::Fail(item.printed + " is a directory");
   ByteBuffer image;
-  int32_t block = 0, size = 0, contiguous = 0;
+  // The file by its entry, as the listing placed it.
+  int32_t block = e.first, size = e.size, contiguous = e.multiIndex != 0 ? -2 : e.contiguous;
   const int loops = a.size() == 5 && a[4] == "convert" ? kLoopsConvert : kLoopsKeep;
-  const int r = ReadEnsoniq(DevicePath(a[0]), "", image, a[1], block, e.type, loops, size, contiguous, e.name);
-  if (r != 2) return Refused(p, "cannot read " + a[1]);
+  const int r = ReadEnsoniq(DevicePath(a[0]), "", image, "", block, e.type, loops, size, contiguous, e.name);
+  if (r != 2) return Refused(p, "cannot read " + item.printed);
   Save(a[2], image);
   std::cout << "{\"size\": " << size << ", \"contiguous\": " << contiguous << ", \"first\": " << block
             << ", \"bytes\": " << image.size() << "}\n";
   return 0;
+}
+
+// The directory block of a folder named as list prints it ("" or "\\" for the volume's root); -1 when no
+// such folder exists yet.
+int32_t FolderBlock(const std::string& image, const std::string& folder) {
+  if (folder.empty() || folder == "\\" || folder == "/") return 0;
+  ResolvedItem item;
+  try {
+    item = probe::ResolveEnsoniqItem(image, folder);
+  } catch (const Error&) {
+    return -1;
+  }
+  EnsoniqVolume volume(DevicePath(image));
+  EnsoniqEntry e;
+  int32_t dir = 0;
+  if (!probe::EnsoniqEntryOf(volume, item, e, dir)) return 0;
+  if (e.type != kTypeDirectory) throw Error(err::kInvalidCall, item.printed + " is not a directory", "ensoniq-write");
+  return e.first;
 }
 
 int EnsoniqWrite(const probe::Args& a) {
@@ -53,8 +77,11 @@ int EnsoniqWrite(const probe::Args& a) {
   ByteBuffer image;
   if (LoadFile(probe::PcPath(a[2]), image) != 0 || image.size() < 573) return probe::Fail("cannot read " + a[2]);
   if (a.size() == 4) SetEnsoniqReplaceAnswer(GetEnsoniqFileName(image));
-  int32_t dir = 0, first = 0;
-  const std::string folder = a[1] == "\\" || a[1] == "/" ? std::string() : a[1];
+  // A folder that exists is the one list names; one that does not is made with the file, as the writer
+  // makes the missing directories of its path.
+  const int32_t block = FolderBlock(a[0], a[1]);
+  int32_t dir = block > 0 ? block : 0, first = 0;
+  const std::string folder = block >= 0 ? std::string() : a[1];
   if (WriteEnsoniqFile(DevicePath(a[0]), "", image, folder, 0, dir, first) != 2)
     return Refused(p, "the file was not written");
   std::cout << "{\"directory\": " << dir << ", \"first\": " << first << "}\n";
@@ -65,16 +92,20 @@ int EnsoniqMkdir(const probe::Args& a) {
   if (a.size() != 2) return probe::Fail("usage: ensoniq-mkdir IMAGE PATH");
   BatchPrompter p;
   ScopedPrompter scope(p);
-  std::string parentPath = a[1], name = a[1];
-  const size_t cut = a[1].find_last_of("\\/");
+  std::string name = a[1];
   int32_t parent = kRootBlock;
+  // The parent as list names it; the last element is the new directory's name.
+  const size_t cut = a[1].rfind('\\');
   if (cut != std::string::npos) {
-    parentPath = a[1].substr(0, cut);
     name = a[1].substr(cut + 1);
+    const ResolvedItem item = probe::ResolveEnsoniqItem(a[0], a[1].substr(0, cut));
     EnsoniqVolume volume(DevicePath(a[0]));
-    const EnsoniqEntry e = volume.Resolve(parentPath);
-    if (e.type != kTypeDirectory) return probe::Fail(parentPath + " is not a directory");
-    parent = e.first;
+    EnsoniqEntry e;
+    int32_t dir = 0;
+    if (probe::EnsoniqEntryOf(volume, item, e, dir)) {
+      if (e.type != kTypeDirectory) return probe::Fail(item.printed + " is not a directory");
+      parent = e.first;
+    }
   }
   int32_t first = 0;
   if (MakeEnsoniqSubDirectory(DevicePath(a[0]), parent, name, first) != 2)
@@ -85,7 +116,17 @@ int EnsoniqMkdir(const probe::Args& a) {
 
 int EnsoniqWavesample(const probe::Args& a) {
   if (a.size() != 3) return probe::Fail("usage: ensoniq-wavesample IMAGE PATH OUT");
-  const ByteBuffer out = ExtractEnsoniqWavesample(DevicePath(a[0]), "", a[1]);
+  // The wavesample as list names it, of the instrument it is listed under, read as stored.
+  const ResolvedItem item = probe::ResolveEnsoniqItem(a[0], a[1]);
+  if (item.node->FileType != walk::kEnsoniqWavesample || !item.parent)
+    return probe::Fail(item.printed + " is not a wavesample");
+  const ResolvedItem instrument{item.parent, nullptr, item.printed};
+  EnsoniqVolume volume(DevicePath(a[0]));
+  EnsoniqEntry e;
+  int32_t dir = 0;
+  if (!probe::EnsoniqEntryOf(volume, instrument, e, dir) || e.type != kTypeInstrument)
+    return probe::Fail(item.printed + " lies in no instrument");
+  const ByteBuffer out = EnsoniqWavesampleOfInstrument(volume.ReadFileData(e), item.node->Name);
   Save(a[2], out);
   std::cout << "{\"bytes\": " << out.size() << "}\n";
   return 0;

@@ -1,5 +1,7 @@
 // extract: runs the extractor of a source file and prints one row per sample file written.
 // sf2zones: the playable zones of a SoundFont with their resolved generators.
+#include <cstdlib>
+#include <filesystem>
 #include <iostream>
 #include <sstream>
 
@@ -15,6 +17,7 @@
 #include "foundation/paths.h"
 #include "foundation/fileedit.h"
 #include "foundation/folders.h"
+#include "foundation/filetypes.h"
 #include "foundation/identify.h"
 #include "foundation/log.h"
 #include "foundation/prompts.h"
@@ -91,6 +94,106 @@ int MediaSampleRoad(const velunor::ResolvedItem& item, std::string dest, int32_t
   return 0;
 }
 
+// The printed path of the node a printed path was listed under: the text before its last separator (a
+// doubled "\\" is part of a name); "" when there is none.
+std::string PrintedParent(const std::string& printed) {
+  size_t last = std::string::npos;
+  for (size_t i = 0; i < printed.size(); ++i) {
+    if (printed[i] != '\\') continue;
+    if (i + 1 < printed.size() && printed[i + 1] == '\\') {
+      ++i;
+      continue;
+    }
+    last = i;
+  }
+  return last == std::string::npos ? std::string() : printed.substr(0, last);
+}
+
+// One sample of an E-mu bank or of a Kurzweil file, picked off a disk: its container (the bank, through a
+// preset it is listed under, or the file) is read as its reader assembles it and extracted into a private
+// folder in the destination; the files of the one sample are then moved into the destination (a file of
+// the same name there is the user's and is kept, and the extraction fails saying so). The exit status, or
+// -1 when the item is no such sample.
+int LoneSampleRoad(const velunor::ResolvedItem& item, std::string dest, int32_t target) {
+  using namespace velunor;
+  namespace fs = std::filesystem;
+  constexpr int32_t kKurzweilFile = 212, kKurzweilSample = 245;
+  const CDirectory& node = *item.node;
+  const int32_t family = FamilyOfTreePath(node.Path);
+  const bool emu = node.FileType == walk::kEmuSample && family == family::kEmu;
+  if (!emu && node.FileType != kKurzweilSample) return -1;
+  // The container: the nearest node up the printed path that is a bank or a Kurzweil file.
+  ResolvedItem container;
+  for (std::string up = PrintedParent(item.printed); !up.empty(); up = PrintedParent(up)) {
+    container = ResolveItemPath(up);
+    const int32_t t = container.node->FileType;
+    if (emu ? t == walk::kEmuEosBank || t == walk::kEmuE3Bank : t == kKurzweilFile) break;
+    container = ResolvedItem{};
+  }
+  if (!container.node) throw Error(err::kInvalidCall, item.printed + " lies in no bank or file", "extract");
+  ByteBuffer image;
+  int32_t type = 0;
+  if (emu) {
+    int32_t kind = 0;
+    if (const std::string why = probe::ReadEmuNode(container, image, kind); !why.empty())
+      throw Error(err::kBadFormat, why, "extract");
+    type = FileTypeForExtension(kind == walk::kEmuEosBank ? ".eos" : ".esi");
+  } else {
+    int32_t dir = 0;
+    if (!probe::ReadKurzweilItem(container.printed, image, dir))
+      throw Error(err::kInvalidCall, container.printed + " is no Kurzweil file", "extract");
+    type = FileTypeForExtension(".krz");
+  }
+  const ExtractorEntry* e = FindExtractor(type);
+  if (!e) return probe::Fail("no extractor for " + container.printed);
+  MakeFolder(dest, true);
+  std::string scratch = (fs::path(dest) / ".velunor-sample-XXXXXX").string();
+  if (!mkdtemp(scratch.data())) return probe::Fail("cannot make a folder in " + dest);
+  struct Remove {
+    std::string folder;
+    ~Remove() {
+      std::error_code ec;
+      fs::remove_all(folder, ec);
+    }
+  } remove{scratch};
+  SampleNameTable table(1, 4);
+  ExtractOptions opts = ExtractOptions::Number(3);
+  if (IsBankSampleTarget(target)) {
+    table.Set(0, 0, "Bank");
+    opts = ExtractOptions::Bank("Bank");
+  }
+  std::string folder = scratch;
+  int32_t t = target;
+  const ExtractSource src{container.printed, &image};
+  const int32_t result = e->run(src, 1, folder, table, t, opts);
+  // The sample's rows: the one of its name, and the right half of a stereo sample written as two files.
+  std::vector<size_t> rows;
+  for (size_t r = 0; r < table.rows(); ++r)
+    if (!table.Get(r, 0).empty() && table.Get(r, 1) == node.Name && rows.empty()) {
+      rows.push_back(r);
+      if (r + 1000 < table.rows() && !table.Get(r + 1000, 0).empty()) rows.push_back(r + 1000);
+    }
+  if (rows.empty()) {
+    const std::string error = LastReportedError();
+    return probe::Fail(error.empty() || result == kExtractWritten ? "the sample " + item.printed + " was not extracted"
+                                                                  : error);
+  }
+  std::vector<std::pair<std::string, std::string>> moves;
+  for (size_t r : rows) {
+    const fs::path from = table.Get(r, 0);
+    const fs::path to = fs::path(dest) / from.filename();
+    if (fs::exists(to)) return probe::Fail("the sample " + item.printed + " was not written: " + to.string() + " exists and is kept");
+    moves.emplace_back(from.string(), to.string());
+  }
+  for (size_t i = 0; i < rows.size(); ++i) {
+    std::error_code ec;
+    fs::rename(moves[i].first, moves[i].second, ec);
+    if (ec) return probe::Fail("cannot write " + moves[i].second + ": " + ec.message());
+    std::cout << rows[i] << '\t' << moves[i].second << '\t' << table.Get(rows[i], 1) << '\t' << i << '\n';
+  }
+  return 0;
+}
+
 int Extract(const probe::Args& args) {
   std::string source, dest, bank;
   int32_t target = 198, option = 3, kind = -1;
@@ -121,6 +224,22 @@ int Extract(const probe::Args& args) {
       velunor::ResolvedItem item;
       probe::ResolveMediaPath(source, item);
       if (const int32_t r = MediaSampleRoad(item, probe::PcPath(dest), target); r >= 0) return r;
+      if (const int32_t r = LoneSampleRoad(item, probe::PcPath(dest), target); r >= 0) return r;
+    } catch (const velunor::Error& err) {
+      return probe::Fail(err.description());
+    }
+  }
+  // A sample of a Kurzweil file on a disk the detection recognises, as list prints it.
+  if (probe::IsMediaPath(source) && probe::NamesKurzweilFile(source)) {
+    velunor::ResolvedItem item;
+    bool found = false;
+    try {
+      found = probe::ResolveMediaPath(source, item);
+    } catch (const velunor::Error&) {
+      // Not a path the tree shows: the Kurzweil reader takes it by its names below.
+    }
+    try {
+      if (const int32_t r = found ? LoneSampleRoad(item, probe::PcPath(dest), target) : -1; r >= 0) return r;
     } catch (const velunor::Error& err) {
       return probe::Fail(err.description());
     }

@@ -15,6 +15,7 @@
 #include "foundation/prompts.h"
 #include "answers.h"
 #include "extract_media.h"
+#include "item_args.h"
 #include "probe.h"
 
 namespace {
@@ -45,7 +46,9 @@ int KrzRead(const probe::Args& args) {
   ByteBuffer image;
   int32_t dir = 0;
   try {
-    if (!probe::ReadKurzweilItem(args[0], image, dir)) return probe::Fail("no Kurzweil file in " + args[0]);
+    // The file or program as list finds it (a Kurzweil disk may pass for a plain FAT disk).
+    const std::string path = probe::ResolveKurzweilPath(args[0]);
+    if (!probe::ReadKurzweilItem(path, image, dir)) return probe::Fail("no Kurzweil file in " + path);
   } catch (const Error& e) {
     return probe::Fail(e.description());
   }
@@ -244,6 +247,11 @@ int KrzBulk(const probe::Args& args) {
     else path = args[i];
   }
   if (path.empty() || dest.empty()) return probe::Fail("usage: krz-bulk PATH --target CODE --dest DIR [--answers FILE]");
+  try {
+    path = probe::ResolveKurzweilPath(path);
+  } catch (const Error& e) {
+    return probe::Fail(e.description());
+  }
   const std::string device = GetDevicePart(path);
   if (device.empty()) return probe::Fail("not a disk path: " + path);
   probe::CommandPrompter prompts;

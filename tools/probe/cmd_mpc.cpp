@@ -8,6 +8,8 @@
 #include "foundation/folders.h"
 #include "foundation/identify.h"
 #include "foundation/paths.h"
+#include "devices/blocks.h"
+#include "item_args.h"
 #include "probe.h"
 #include "samples/extract.h"
 
@@ -21,7 +23,9 @@ using namespace velunor::akai;
 int MpcRead(const probe::Args& a) {
   if (a.size() != 2) return probe::Fail("usage: mpc-read PGM|{IMAGE}\\Partition X\\NAME.PGM OUT");
   ByteBuffer image;
-  if (!a[0].empty() && a[0][0] == '{') ReadMPCProgramAtPath(a[0], image);
+  // A program on a disk as list finds it.
+  if (!a[0].empty() && a[0][0] == '{')
+    ReadMPCProgramAtPath(probe::ResolveFamilyItem(a[0], family::kMPC, "MPC").node->Path, image);
   else ReadMPCProgram(probe::PcPath(a[0]), image);
   const std::vector<MPCRecord> records = ListMPCRecords(image);
   SampleFileOutput o(probe::PcPath(a[1]));
@@ -41,11 +45,13 @@ int MpcBulk(const probe::Args& a) {
   if (!probe::ParseCount(a[2], target)) return probe::Fail(usage);
   if (IsInstrumentTargetType(target))
     return probe::Fail("MPC programs translate here to sample files only; target " + a[2] + " is an instrument");
+  // The disk or partition as list finds it.
+  const std::string source = probe::ResolveFamilyItem(a[0], family::kMPC, "MPC").node->Path;
   std::string dest = probe::PcPath(a[4]);
   MakeFolder(dest, true);
-  const std::string item = a[0].substr(a[0].rfind('\\') == std::string::npos ? 0 : a[0].rfind('\\') + 1);
+  const std::string item = source.substr(source.rfind('\\') == std::string::npos ? 0 : source.rfind('\\') + 1);
   std::vector<std::string> rows;
-  const MPCTranslateResult r = TranslateMPCDisk(a[0], dest, item, [&](const ByteBuffer& image, const std::string& folder,
+  const MPCTranslateResult r = TranslateMPCDisk(source, dest, item, [&](const ByteBuffer& image, const std::string& folder,
                                                                       const std::string& name) {
     SampleNameTable table(64, 3);
     table.Set(0, 0, name);

@@ -23,6 +23,7 @@
 #include "foundation/objectbuffers.h"
 #include "foundation/paths.h"
 #include "foundation/prompts.h"
+#include "item_args.h"
 #include "probe.h"
 #include "roland/s700/s50.h"
 #include "roland/s700/s700_listing.h"
@@ -144,8 +145,12 @@ std::string ReadEmuItem(const std::string& path, velunor::ByteBuffer& image, int
     if (velunor::GetDeviceType(velunor::walk::BlockDevice(velunor::GetDevicePart(path))) != velunor::family::kEmu)
       return e.description();
     // Not a path the tree shows: the names on the disk still may name a bank, else the listing's reason.
+    // A path that names nothing either way fails with the resolver's line; a bank that the names find but
+    // that cannot be read (a damaged disk the listing stops short on) fails with the reader's reason.
     const std::string why = ReadEmuItemByNames(path, image, kind);
-    return why.empty() || why.rfind("give an E-mu", 0) == 0 ? (why.empty() ? why : e.description()) : why;
+    const bool missing = why.rfind("give an E-mu", 0) == 0 || why.rfind("no bank ", 0) == 0 ||
+                         why.rfind("no preset ", 0) == 0 || (why.rfind("Folder ", 0) == 0 && why.ends_with("doesn't exist."));
+    return why.empty() ? why : missing ? e.description() : why;
   }
   if (velunor::FamilyOfTreePath(item.node->Path) != velunor::family::kEmu) return item.printed + " is on no E-mu disk";
   return ReadEmuNode(item, image, kind);
@@ -303,12 +308,7 @@ bool ReadMediaSource(const std::string& source, velunor::ByteBuffer& image, int3
     }
     case family::kAkai: {
       // A sample listed under its program is read as the volume's sample of that name.
-      const CDirectory* parent = item.parent.get();
-      if (parent && (parent->FileType == ft::kAkaiS1000Program || parent->FileType == ft::kAkaiS3000Program) &&
-          parent->Path.size() > parent->Name.size() + 1)
-        return ReadAkaiSource(parent->Path.substr(0, parent->Path.size() - parent->Name.size()) + node.Name, image,
-                              type);
-      return ReadAkaiSource(source, image, type);
+      return ReadAkaiSource(AkaiObjectPath(item), image, type);
     }
     case family::kEmu: {
       int32_t kind = 0;

@@ -354,9 +354,14 @@ void EnsoniqVolume::Delete(const std::string& innerPath) {
   CheckWritable();
   int32_t parent = kRootBlock;
   const EnsoniqEntry e = Resolve(innerPath, &parent);
+  DeleteSlot(parent, e.slot);
+}
+
+void EnsoniqVolume::DeleteSlot(int32_t dirBlock, int slot) {
+  CheckWritable();
   dirty_.clear();
   try {
-    StageDeleteSlot(parent, e.slot);
+    StageDeleteSlot(dirBlock, slot);
   } catch (...) {
     dirty_.clear();  // nothing is written after a failed step
     throw;

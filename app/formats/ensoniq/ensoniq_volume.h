@@ -100,6 +100,8 @@ class EnsoniqVolume {
   // Removes the entry at innerPath (a sub-directory with everything in it) and frees its blocks; the entry
   // counts of the parents and the free count follow. Refused on .gkh, .eda and .ede images.
   void Delete(const std::string& innerPath);
+  // The same for the entry in slot of the directory at dirBlock.
+  void DeleteSlot(int32_t dirBlock, int slot);
 
   int32_t FatEntry(int32_t n);
 

@@ -251,7 +251,7 @@ TEST_F(EmuWriting, RefusalsLeaveTheDiskAsItWas) {
   const Case cases[] = {
       {"Banks", bank, "already exists"},
       {"Banks", File("Big.esi"), "Not enough disk space available. Blocks Needed: 40 blocks"},
-      {"Nowhere", bank, "Folder Nowhere doesn't exist."},
+      {"Nowhere", bank, "\"Nowhere\" not found"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.says);

@@ -89,7 +89,7 @@ TEST_F(EnsoniqVolumes, EveryImageFormListsAndReadsTheSameFiles) {
     }
   }
   const auto r = Probe({"ensoniq-cat", File("vol.img"), "SET\\NOPE", File("x.efe")});
-  ExpectOneErrorLine(r, "NOPE does not exist in this directory.");
+  ExpectOneErrorLine(r, "\"NOPE\" not found in {" + File("vol.img") + "}\\SET");
   EXPECT_FALSE(std::filesystem::exists(File("x.efe")));
 }
 

@@ -2,10 +2,15 @@
 // the sample-parameter file, and a PT entry plays up to four SM entries with one set of partial
 // parameters. A zone joins an existing PT entry when the partial parameters agree within the tolerance
 // and the entry has free blocks for its channels; otherwise it moves on to later patches.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cmath>
 
+#include "foundation/files.h"
 #include "foundation/log.h"
 #include "foundation/notes.h"
 #include "foundation/numbers.h"
@@ -280,11 +285,20 @@ void CXV::StartNextXVImage(const std::string& dirPath) {
   const fs::path from = current / "Sample", to = next / "Sample";
   fs::create_directories(to, ec);
   if (ec) throw Error(err::kDeviceIO, "cannot create " + to.string() + ": " + ec.message(), "ReturnObject");
+  // Links are made between the two open folders: an image holds every sample file, and each would
+  // otherwise cost two walks of its whole path.
+  const UniqueFd fromDir(::open(from.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  const UniqueFd toDir(::open(to.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   for (fs::directory_iterator it(from, ec), end; !ec && it != end; it.increment(ec)) {
     const std::string name = it->path().filename().string();
     if (!it->is_regular_file() || LowerAscii(it->path().extension().string()) != ".wav") continue;
     std::error_code linkError;
-    fs::create_hard_link(it->path(), to / name, linkError);
+    if (fromDir && toDir) {
+      if (::linkat(fromDir.get(), name.c_str(), toDir.get(), name.c_str(), 0) != 0)
+        linkError = std::error_code(errno, std::generic_category());
+    } else {
+      fs::create_hard_link(it->path(), to / name, linkError);
+    }
     if (linkError) {
       std::error_code copyError;
       fs::copy_file(it->path(), to / name, fs::copy_options::overwrite_existing, copyError);

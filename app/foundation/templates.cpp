@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <system_error>
@@ -90,28 +91,27 @@ int64_t GetTemplate(ByteBuffer& buffer, std::string_view tag, std::optional<int6
   const std::shared_ptr<const ByteBuffer> file = TemplateBytes(TemplateFilePath());
   if (!file) return -1;
   const auto fileLength = static_cast<int64_t>(file->size());
-  // The bytes of the file from a 0-based offset, fewer at its end.
-  auto bytesAt = [&](int64_t from, int64_t n) {
-    from = std::min(from, fileLength);
-    return file->Slice(from, std::min(n, fileLength - from));
-  };
+  const uint8_t* bytes = file->data();
 
   // 64-bit positions: a huge stored length moves past the end of the file and ends the search.
   int64_t pos = std::max<int64_t>(start, 1);
   for (;;) {
     if (pos > fileLength) return -1;
-    ByteBuffer head = bytesAt(pos - 1, 8);
-    if (head.size() < 8) return -1;
-    const int64_t length = GetDWordLE(head, 4);
-    if (head.ToString().substr(0, 4) == want) {
+    if (fileLength - (pos - 1) < 8) return -1;
+    const uint8_t* head = bytes + (pos - 1);
+    const int64_t length = static_cast<int64_t>(uint32_t{head[4]} | uint32_t{head[5]} << 8 | uint32_t{head[6]} << 16 |
+                                                uint32_t{head[7]} << 24);
+    if (want.size() == 4 && std::memcmp(head, want.data(), 4) == 0) {
       int64_t size = want == "AS1K" ? 150 : want == "AS3S" ? 192 : length;
       if (size > kMaxTemplateRecord) {
         WriteLog("Template record " + want + " is too large: " + std::to_string(size) + " bytes");
         return -1;
       }
       // Bytes past the end of the file read as 0.
-      ByteBuffer data = bytesAt(pos + 7, size);
-      data.resize(static_cast<size_t>(size));
+      const int64_t from = std::min(pos + 7, fileLength);
+      const int64_t have = std::min(size, fileLength - from);
+      ByteBuffer data(static_cast<size_t>(size));
+      if (have > 0) std::memcpy(data.data(), bytes + from, static_cast<size_t>(have));
       if (!offset) {
         buffer = std::move(data);
       } else {

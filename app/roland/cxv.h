@@ -218,7 +218,7 @@ class CXV {
   void PlaceXVZone(int lowKey, int highKey, ByteBuffer& pt, int channels, CKontaktStruct& zone);
   bool ComparePartials(const ByteBuffer& existing, ByteBuffer& incoming);
   bool ComparePatchLevel(const CKontaktStruct& zone, int patch);
-  bool CompareField(ByteBuffer& existing, ByteBuffer& incoming, int offset, int lo, int hi, int mode,
+  bool CompareField(const ByteBuffer& existing, ByteBuffer& incoming, int offset, int lo, int hi, int mode,
                     const std::string& name);
   bool ShowComparisonFailure(const std::string& name);
   void ClearXVPatch(int patch);

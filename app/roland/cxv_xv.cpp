@@ -2,9 +2,15 @@
 // the sample-parameter file, and a PT entry plays up to four SM entries with one set of partial
 // parameters. A zone joins an existing PT entry when the partial parameters agree within the tolerance
 // and the entry has free blocks for its channels; otherwise it moves on to later patches.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <array>
+#include <cerrno>
 #include <cmath>
 
+#include "foundation/files.h"
 #include "foundation/log.h"
 #include "foundation/notes.h"
 #include "foundation/numbers.h"
@@ -89,6 +95,9 @@ void CXV::AddXVZone(CKontaktStruct& z) {
 }
 
 void CXV::PlaceXVZone(int lowKey, int highKey, ByteBuffer& pt, int channels, CKontaktStruct& z) {
+  // One version of the settings for the zone: the comparisons with the partials already placed read
+  // several values each time.
+  SettingsReadScope oneVersion;
   const int high = std::clamp(highKey, 0, 87);
   const int low = std::clamp(lowKey, 0, high);
   int unplaced = 0;
@@ -149,7 +158,7 @@ void CXV::PlaceXVZone(int lowKey, int highKey, ByteBuffer& pt, int channels, CKo
   }
 }
 
-bool CXV::CompareField(ByteBuffer& existing, ByteBuffer& incoming, int off, int lo, int hi, int mode,
+bool CXV::CompareField(const ByteBuffer& existing, ByteBuffer& incoming, int off, int lo, int hi, int mode,
                        const std::string& name) {
   const bool isSigned = lo < 0;
   int32_t cmp = isSigned ? ToSignedByte(existing[off]) : existing[off];
@@ -160,14 +169,23 @@ bool CXV::CompareField(ByteBuffer& existing, ByteBuffer& incoming, int off, int 
   return ok;
 }
 
-bool CXV::ComparePartials(const ByteBuffer& existingIn, ByteBuffer& in) {
-  ByteBuffer ex = existingIn;
+bool CXV::ComparePartials(const ByteBuffer& ex, ByteBuffer& in) {
   const int bm = sampleTankCompareBitmap_;
+  // The names are made once: a placement compares many partials, and a name is read only when a
+  // comparison fails with alerts on.
   struct F {
     int off;
-    const char* name;
+    std::string name;
     int lo, hi, mode, skip;  // mode 0: must be equal
   };
+  auto numbered = [](const char* name, int first) {
+    std::array<std::string, 4> names;
+    for (int i = 0; i < 4; ++i) names[static_cast<size_t>(i)] = name + std::to_string(i + first);
+    return names;
+  };
+  static const std::array<std::string, 4> ampLevel = numbered("AmpEnv Level ", 0), ampTime = numbered("AmpEnv Time ", 2),
+                                          filterLevel = numbered("Filter Env Level ", 0),
+                                          filterTime = numbered("Filter Env Time ", 1);
   static const F head[] = {{109, "Keyboard to Attack", -63, 63, 2, 0},   {98, "AmpEnv Vel to Attack", -63, 63, 2, 0},
                            {111, "Keyboard to Amplitude", -63, 63, 2, 0}, {122, "AmpEnv Vel to Release", -63, 63, 2, 0},
                            {108, "Amp KF Point", 0, 127, 1, 0},          {96, "", 0, 0, 0, 0},
@@ -176,9 +194,9 @@ bool CXV::ComparePartials(const ByteBuffer& existingIn, ByteBuffer& in) {
     if (f.mode == 0 ? ex[f.off] != in[f.off] : !CompareField(ex, in, f.off, f.lo, f.hi, f.mode, f.name)) return false;
   if (!(bm & 16)) {
     for (int i = 0; i < 4; ++i)
-      if (!CompareField(ex, in, 99 + i, 0, 127, 1, "AmpEnv Level " + std::to_string(i))) return false;
+      if (!CompareField(ex, in, 99 + i, 0, 127, 1, ampLevel[static_cast<size_t>(i)])) return false;
     for (int i = 0; i < 4; ++i)
-      if (!CompareField(ex, in, 103 + i, 0, 127, 1, "AmpEnv Time " + std::to_string(i + 2))) return false;
+      if (!CompareField(ex, in, 103 + i, 0, 127, 1, ampTime[static_cast<size_t>(i)])) return false;
   }
   if (!(bm & 64)) {
     static const F lfo[] = {{112, "", 0, 0, 0, 0},           {113, "LFO Rate", 0, 127, 1, 0},
@@ -206,9 +224,9 @@ bool CXV::ComparePartials(const ByteBuffer& existingIn, ByteBuffer& in) {
       if (f.mode == 0 ? ex[f.off] != in[f.off] : !CompareField(ex, in, f.off, f.lo, f.hi, f.mode, f.name)) return false;
     if (bm & 32) return true;
     for (int i = 0; i < 4; ++i)
-      if (!CompareField(ex, in, 82 + i, 0, 127, 1, "Filter Env Level " + std::to_string(i))) return false;
+      if (!CompareField(ex, in, 82 + i, 0, 127, 1, filterLevel[static_cast<size_t>(i)])) return false;
     for (int i = 0; i < 4; ++i)
-      if (!CompareField(ex, in, 86 + i, 0, 127, 1, "Filter Env Time " + std::to_string(i + 1))) return false;
+      if (!CompareField(ex, in, 86 + i, 0, 127, 1, filterTime[static_cast<size_t>(i)])) return false;
   }
   return true;
 }
@@ -273,11 +291,20 @@ void CXV::StartNextXVImage(const std::string& dirPath) {
   const fs::path from = current / "Sample", to = next / "Sample";
   fs::create_directories(to, ec);
   if (ec) throw Error(err::kDeviceIO, "cannot create " + to.string() + ": " + ec.message(), "ReturnObject");
+  // Links are made between the two open folders: an image holds every sample file, and each would
+  // otherwise cost two walks of its whole path.
+  const UniqueFd fromDir(::open(from.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  const UniqueFd toDir(::open(to.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   for (fs::directory_iterator it(from, ec), end; !ec && it != end; it.increment(ec)) {
     const std::string name = it->path().filename().string();
     if (!it->is_regular_file() || LowerAscii(it->path().extension().string()) != ".wav") continue;
     std::error_code linkError;
-    fs::create_hard_link(it->path(), to / name, linkError);
+    if (fromDir && toDir) {
+      if (::linkat(fromDir.get(), name.c_str(), toDir.get(), name.c_str(), 0) != 0)
+        linkError = std::error_code(errno, std::generic_category());
+    } else {
+      fs::create_hard_link(it->path(), to / name, linkError);
+    }
     if (linkError) {
       std::error_code copyError;
       fs::copy_file(it->path(), to / name, fs::copy_options::overwrite_existing, copyError);

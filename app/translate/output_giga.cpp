@@ -33,23 +33,58 @@ namespace {
 const char* const kSource = "GigaOutput";
 constexpr size_t kInstrumentsPerFile = 128;
 
-struct Instrument {
-  std::string name;
-  std::vector<CKontaktStruct> zones;
+// What the .gig writer takes of a zone. The whole zone record is large (envelopes, curves, modulations)
+// and an output file waits for all its instruments, so only these fields are kept.
+struct GigaZone {
+  std::string SampleFileName;
+  int32_t Side = 0;
+  CWAVFileInfo wInfo;
+  int32_t Volume = 0;
+  int32_t Master_Tune = 0;
+  int32_t KeyTrack = 1;
+  int32_t Pan = 0;
+  float AmpEnv_Attack = 0, AmpEnv_Decay = 0;
+  int32_t AmpEnv_Sustain = 127;
+  float AmpEnv_Release = 0;
+  float BendUp = 2;
+
+  explicit GigaZone(const CKontaktStruct& z)
+      : SampleFileName(z.SampleFileName), Side(z.Side), wInfo(z.wInfo), Volume(z.Volume), Master_Tune(z.Master_Tune),
+        KeyTrack(z.KeyTrack), Pan(z.Pan), AmpEnv_Attack(z.AmpEnv_Attack), AmpEnv_Decay(z.AmpEnv_Decay),
+        AmpEnv_Sustain(z.AmpEnv_Sustain), AmpEnv_Release(z.AmpEnv_Release), BendUp(z.BendUp) {}
 };
 
-// The 16-bit data of one channel (side 1 left, 2 right) or of the whole file (side 0).
+struct Instrument {
+  std::string name;
+  std::vector<GigaZone> zones;
+};
+
+// The 16-bit data of one channel (side 1 left, 2 right) or of the whole file (side 0). Data that the
+// file holds as it goes into the pool (16-bit integers, whole frames, all its channels) is not read here:
+// fromFile is set and the pool takes it from the file when the .gig is finished.
 struct LoadedWave {
   GigaWaveSpec spec;
   ByteBuffer data;
+  bool fromFile = false;
+  int64_t dataStart = 0, dataSize = 0;
+  bool swap16 = false;
 };
 
 LoadedWave LoadWave(const std::string& path, int32_t side) {
   SampleInfo info;
   LoadedWave w;
-  w.data = LoadSample16(path, info);
+  const bool asItStands = ReadSample16Header(path, info);
   int32_t channels = info.Channels;
-  if (channels == 2 && (side == 1 || side == 2)) {
+  const bool oneChannel = channels == 2 && (side == 1 || side == 2);
+  if (asItStands && !oneChannel && (channels == 1 || channels == 2) && info.DataSize >= 0) {
+    w.fromFile = true;
+    w.dataStart = info.DataStart;
+    w.dataSize = info.DataSize - info.DataSize % (2 * int64_t{channels});
+    w.swap16 = IsBigEndianSampleFile(path, info);
+  } else {
+    w.data = LoadSampleData16(path, info);
+  }
+  if (oneChannel) {
     ByteBuffer one(w.data.size() / 2);
     for (size_t f = 0; f < one.size() / 2; ++f) {
       one[static_cast<int64_t>(2 * f)] = w.data[static_cast<int64_t>(4 * f + 2 * (side - 1))];
@@ -85,7 +120,7 @@ void PutEnvelope(ByteBuffer& sub, int64_t q, float attack, float decay, int32_t 
 }
 
 // The zone's fields in a sub-region, as the .gig zone reader takes them back.
-void FillSubRegion(const CKontaktStruct& z, ByteBuffer& sub) {
+void FillSubRegion(const GigaZone& z, ByteBuffer& sub) {
   const CWAVFileInfo& w = z.wInfo;
   const bool looped = w.numLoops > 0 && w.LE > w.LS && w.LS >= 0;
   SetGigaSubRegionWave(sub, w.RootKey - w.CoarseTune, w.FineTune + z.Master_Tune, looped, w.LS, w.LE);
@@ -105,7 +140,7 @@ class GigaOutput : public OutputObject {
   }
   void AddWaves(const WaveMap&, std::vector<int32_t>&) override {}
   void AddWave(const std::string&, const std::string&, const std::string&) override {}
-  void AddSample(CKontaktStruct& zone) override { current_.push_back(zone); }
+  void AddSample(CKontaktStruct& zone) override { current_.emplace_back(zone); }
   int32_t ReturnObject(const std::string& dirPath, const std::string& masterName, bool writeFile) override {
     pending_.push_back({masterName, std::move(current_)});
     current_.clear();
@@ -122,8 +157,8 @@ class GigaOutput : public OutputObject {
   std::vector<std::string> UnusedSampleFiles(const std::vector<std::string>& files) override {
     std::set<std::string> needed;
     for (const Instrument& ins : pending_)
-      for (const CKontaktStruct& z : ins.zones) needed.insert(fs::path(z.SampleFileName).lexically_normal().string());
-    for (const CKontaktStruct& z : current_) needed.insert(fs::path(z.SampleFileName).lexically_normal().string());
+      for (const GigaZone& z : ins.zones) needed.insert(fs::path(z.SampleFileName).lexically_normal().string());
+    for (const GigaZone& z : current_) needed.insert(fs::path(z.SampleFileName).lexically_normal().string());
     const std::string temp = WithSlash(fs::path(GetTempFolder()).lexically_normal().string());
     std::vector<std::string> unused;
     for (const std::string& f : files) {
@@ -138,7 +173,7 @@ class GigaOutput : public OutputObject {
   void WriteFile(const std::string& target, const std::string& name, const std::vector<Instrument>& instruments);
 
   std::string dest_;
-  std::vector<CKontaktStruct> current_;
+  std::vector<GigaZone> current_;
   std::vector<Instrument> pending_;
 };
 
@@ -151,13 +186,15 @@ void GigaOutput::WriteFile(const std::string& target, const std::string& name,
   for (const Instrument& ins : instruments) {
     GigaKeyMap map(kGigaKeyMapPlanes, GigaLayerCount());
     for (size_t z = 0; z < ins.zones.size(); ++z) {
-      const CKontaktStruct& zone = ins.zones[z];
+      const GigaZone& zone = ins.zones[z];
       const auto key = std::make_pair(zone.SampleFileName, zone.Side);
       auto it = waves.find(key);
       if (it == waves.end()) {
         LoadedWave w = LoadWave(zone.SampleFileName, zone.Side);
         const int32_t channels = w.spec.channels;
-        it = waves.emplace(key, std::make_pair(pool.Add(w.spec, std::move(w.data)), channels)).first;
+        const int32_t index = w.fromFile ? pool.AddFile(w.spec, zone.SampleFileName, w.dataStart, w.dataSize, w.swap16)
+                                         : pool.Add(w.spec, std::move(w.data));
+        it = waves.emplace(key, std::make_pair(index, channels)).first;
       }
       const auto [index, channels] = it->second;
       const int32_t stereo = channels == 2 ? 1 : 0;
@@ -191,8 +228,9 @@ bool GigaOutput::Write(const std::string& folder, const std::string& masterName)
   pending_.clear();
   bool ok = true;
   for (size_t first = 0, part = 1; first < all.size(); first += kInstrumentsPerFile, ++part) {
-    const std::vector<Instrument> some(all.begin() + static_cast<long>(first),
-                                       all.begin() + static_cast<long>(std::min(all.size(), first + kInstrumentsPerFile)));
+    const std::vector<Instrument> some(
+        std::make_move_iterator(all.begin() + static_cast<long>(first)),
+        std::make_move_iterator(all.begin() + static_cast<long>(std::min(all.size(), first + kInstrumentsPerFile))));
     const std::string name = part == 1 ? masterName : masterName + " " + std::to_string(part);
     std::string target;
     try {

@@ -69,7 +69,8 @@ bool CompareValuesWithTolerance(double incoming, double& compared, int32_t low, 
     if (testable && compared - t <= incoming && incoming <= compared + t) return true;
     if (!alertsOn) {
       answer = rememberedFlags;
-      fraction = Averaging() / 100.0;
+      // The stored averaging counts only for an average, the one action that reads it.
+      if (answer & cmpv::kUseAverage) fraction = Averaging() / 100.0;
       break;
     }
     CompareValuesRequest request;

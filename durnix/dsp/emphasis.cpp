@@ -141,78 +141,110 @@ void KernelSse2(Window win, const Weights& wt, size_t count, int16_t* out) {
   KernelPortable({win.d + i, win.f + i}, wt, count - i, out + i);
 }
 
-// Whether single precision rounds the products of a tap exactly: |c| < 128 keeps |x c / S| x 2^-24 (the
-// error of the weight, the product being rounded once by the fused multiply-add) below 1 / (2 S).
-constexpr bool SingleExact(int32_t tap) { return tap > -128 && tap < 128; }
+// Whether single precision rounds the products of a tap exactly. The product is rounded once (by the
+// fused multiply-add), so only the error of the weight counts: |c| < 256 keeps |x| |c / S| 2^-24 below
+// 1 / (2 S) for every 16-bit x. For the taps of these two filters up to |c| = 2130 the weight's actual
+// error is small enough too: every 16-bit input was tried for each of them (the test suite's impulse
+// test tries them all again); 4751 and larger fail for some inputs and stay in double precision.
+constexpr bool SingleExact(int32_t tap) { return tap >= -2130 && tap <= 2130; }
 
-// Sixteen outputs a step, every tap unrolled: the small taps in single precision (bias 1.5 x 2^23 leaves the
-// rounded value in the low bits of the float, summed as 32-bit integers), the others in double precision.
+// Sixteen outputs a step: the taps that single precision rounds exactly in single precision (bias
+// 1.5 x 2^23 leaves the rounded value in the low bits of the float, summed as 32-bit integers), the others
+// in double precision. The two kinds run as separate loops over the taps, each with its accumulators in
+// registers.
 template <const Filter& f>
 struct Avx2 {
   static constexpr int T = f.count;
-  static constexpr int kSmall = [] {
-    int n = 0;
-    for (int j = 0; j < T; ++j) n += SingleExact(f.taps[j]) ? 1 : 0;
-    return n;
+  struct Split {
+    int doubles = 0, singles = 0;
+    int d[31] = {}, s[31] = {};  // tap indexes of each kind
+  };
+  static constexpr Split kSplit = [] {
+    Split r;
+    for (int j = 0; j < T; ++j) {
+      if (SingleExact(f.taps[j])) r.s[r.singles++] = j;
+      else r.d[r.doubles++] = j;
+    }
+    return r;
   }();
 
-  struct Sums {
-    __m256i a0, a1, a2, a3;  // double-precision taps, outputs 0-3, 4-7, 8-11, 12-15
-    __m256i s0, s1;          // single-precision taps, outputs 0-7, 8-15
-  };
-
-  template <int J>
-  __attribute__((target("avx2,fma"), always_inline)) static inline void Tap(const double* xd, const float* xf,
-                                                                            const Weights& wt, Sums& m) {
-    if constexpr (SingleExact(f.taps[J])) {
-      const __m256 w = _mm256_broadcast_ss(wt.f + J);
-      const __m256 fbias = _mm256_set1_ps(12582912.0f);
-      m.s0 = _mm256_add_epi32(m.s0, _mm256_castps_si256(_mm256_fmadd_ps(_mm256_loadu_ps(xf + J), w, fbias)));
-      m.s1 = _mm256_add_epi32(m.s1, _mm256_castps_si256(_mm256_fmadd_ps(_mm256_loadu_ps(xf + J + 8), w, fbias)));
-    } else {
-      const __m256d w = _mm256_broadcast_sd(wt.d + J);
-      const __m256d bias = _mm256_set1_pd(kRoundingBias);
-      m.a0 = _mm256_add_epi64(m.a0, _mm256_castpd_si256(_mm256_fmadd_pd(_mm256_loadu_pd(xd + J), w, bias)));
-      m.a1 = _mm256_add_epi64(m.a1, _mm256_castpd_si256(_mm256_fmadd_pd(_mm256_loadu_pd(xd + J + 4), w, bias)));
-      m.a2 = _mm256_add_epi64(m.a2, _mm256_castpd_si256(_mm256_fmadd_pd(_mm256_loadu_pd(xd + J + 8), w, bias)));
-      m.a3 = _mm256_add_epi64(m.a3, _mm256_castpd_si256(_mm256_fmadd_pd(_mm256_loadu_pd(xd + J + 12), w, bias)));
-    }
-  }
-
-  // Eight outputs from the double sums lo (first four) and hi and the single sums s.
-  __attribute__((target("avx2,fma"), always_inline)) static inline __m128i Eight(__m256i lo, __m256i hi, __m256i s,
-                                                                                __m256i unbias, __m256i funbias) {
-    const __m256i lows = _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7);
+  // The low 32 bits of the eight 64-bit sums lo (first four) and hi, less the bias, in order.
+  __attribute__((target("avx2,fma"), always_inline)) static inline __m256i Low(__m256i lo, __m256i hi, __m256i unbias,
+                                                                              __m256i lows) {
     lo = _mm256_permutevar8x32_epi32(_mm256_sub_epi64(lo, unbias), lows);
     hi = _mm256_permutevar8x32_epi32(_mm256_sub_epi64(hi, unbias), lows);
-    const __m256i sum = _mm256_add_epi32(_mm256_permute2x128_si256(lo, hi, 0x20), _mm256_sub_epi32(s, funbias));
-    return _mm_packs_epi32(_mm256_castsi256_si128(sum), _mm256_extracti128_si256(sum, 1));
+    return _mm256_permute2x128_si256(lo, hi, 0x20);
   }
 
-  template <int... J>
-  __attribute__((target("avx2,fma"))) static void Run(Window win, const Weights& wt, size_t count, int16_t* out,
-                                                      std::integer_sequence<int, J...>) {
-    constexpr float kFloatBias = 12582912.0f;
+  __attribute__((target("avx2,fma"))) static void Kernel(Window win, const Weights& wt, size_t count, int16_t* out) {
+    constexpr float kFloatBias = 12582912.0f;  // 1.5 x 2^23
     int32_t floatBiasBits;
     std::memcpy(&floatBiasBits, &kFloatBias, sizeof floatBiasBits);
-    const __m256i unbias = _mm256_set1_epi64x(BiasBitsTimes(T - kSmall));
-    const __m256i funbias = _mm256_set1_epi32(WrappedTimes(floatBiasBits, kSmall));
+    const __m256d bias = _mm256_set1_pd(kRoundingBias);
+    const __m256 fbias = _mm256_set1_ps(kFloatBias);
+    const __m256i unbias = _mm256_set1_epi64x(BiasBitsTimes(kSplit.doubles));
+    const __m256i funbias = _mm256_set1_epi32(WrappedTimes(floatBiasBits, kSplit.singles));
+    const __m256i lows = _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7);
     size_t i = 0;
     for (; i + 16 <= count; i += 16) {
-      Sums m{_mm256_setzero_si256(), _mm256_setzero_si256(), _mm256_setzero_si256(),
-             _mm256_setzero_si256(), _mm256_setzero_si256(), _mm256_setzero_si256()};
-      (Tap<J>(win.d + i, win.f + i, wt, m), ...);
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), Eight(m.a0, m.a1, m.s0, unbias, funbias));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + 8), Eight(m.a2, m.a3, m.s1, unbias, funbias));
+      __m256i a0 = _mm256_setzero_si256(), a1 = a0, a2 = a0, a3 = a0;
+#pragma GCC unroll 4
+      for (int t = 0; t < kSplit.doubles; ++t) {
+        const int j = kSplit.d[t];
+        const __m256d w = _mm256_broadcast_sd(wt.d + j);
+        const double* x = win.d + i + static_cast<size_t>(j);
+        a0 = _mm256_add_epi64(a0, _mm256_castpd_si256(_mm256_fmadd_pd(_mm256_loadu_pd(x), w, bias)));
+        a1 = _mm256_add_epi64(a1, _mm256_castpd_si256(_mm256_fmadd_pd(_mm256_loadu_pd(x + 4), w, bias)));
+        a2 = _mm256_add_epi64(a2, _mm256_castpd_si256(_mm256_fmadd_pd(_mm256_loadu_pd(x + 8), w, bias)));
+        a3 = _mm256_add_epi64(a3, _mm256_castpd_si256(_mm256_fmadd_pd(_mm256_loadu_pd(x + 12), w, bias)));
+      }
+      // The double sums fit in 32 bits: their low halves, outputs 0-7 and 8-15.
+      __m256i s0 = _mm256_sub_epi32(Low(a0, a1, unbias, lows), funbias);
+      __m256i s1 = _mm256_sub_epi32(Low(a2, a3, unbias, lows), funbias);
+#pragma GCC unroll 4
+      for (int t = 0; t < kSplit.singles; ++t) {
+        const int j = kSplit.s[t];
+        const __m256 w = _mm256_broadcast_ss(wt.f + j);
+        const float* x = win.f + i + static_cast<size_t>(j);
+        s0 = _mm256_add_epi32(s0, _mm256_castps_si256(_mm256_fmadd_ps(_mm256_loadu_ps(x), w, fbias)));
+        s1 = _mm256_add_epi32(s1, _mm256_castps_si256(_mm256_fmadd_ps(_mm256_loadu_ps(x + 8), w, fbias)));
+      }
+      // Saturating to 16 bits is the clip; the pack works per 128-bit half, the permute puts them in order.
+      const __m256i packed = _mm256_permute4x64_epi64(_mm256_packs_epi32(s0, s1), _MM_SHUFFLE(3, 1, 2, 0));
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), packed);
     }
     KernelSse2({win.d + i, win.f + i}, wt, count - i, out + i);
   }
-
-  static void Kernel(Window win, const Weights& wt, size_t count, int16_t* out) {
-    Run(win, wt, count, out, std::make_integer_sequence<int, T>{});
-  }
 };
 #endif
+
+// dst_d[i] = dst_f[i] = src[i] for i < n: the samples of a block into the window.
+using Widen = void (*)(const int16_t* src, size_t n, double* dd, float* df);
+
+void WidenPortable(const int16_t* src, size_t n, double* dd, float* df) {
+  for (size_t i = 0; i < n; ++i) dd[i] = df[i] = src[i];
+}
+
+#ifdef DURNIX_X86
+__attribute__((target("avx2"))) void WidenAvx2(const int16_t* src, size_t n, double* dd, float* df) {
+  size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    const __m256i v = _mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i)));
+    _mm256_storeu_ps(df + i, _mm256_cvtepi32_ps(v));
+    _mm256_storeu_pd(dd + i, _mm256_cvtepi32_pd(_mm256_castsi256_si128(v)));
+    _mm256_storeu_pd(dd + i + 4, _mm256_cvtepi32_pd(_mm256_extracti128_si256(v, 1)));
+  }
+  WidenPortable(src + i, n - i, dd + i, df + i);
+}
+#endif
+
+Widen WidenFor(EmphasisPath path) {
+#ifdef DURNIX_X86
+  if (path == EmphasisPath::kAvx2) return WidenAvx2;
+#endif
+  (void)path;
+  return WidenPortable;
+}
 
 template <const Filter& f>
 Kernel KernelFor(EmphasisPath path) {
@@ -241,7 +273,7 @@ const Weights& WeightsOf() {
 // The same filter as RunScalar, block by block: the unfiltered inputs of a block (and those the next
 // block reads back) are taken into a window before the block's outputs overwrite them.
 template <const Filter& f>
-void RunBlocks(Kernel kernel, int16_t* samples, size_t n, size_t stride, bool primeFirst) {
+void RunBlocks(Kernel kernel, Widen widen, int16_t* samples, size_t n, size_t stride, bool primeFirst) {
   if (n < f.minimum) return;
   constexpr int T = f.count;
   constexpr size_t kBlock = 1024;
@@ -258,7 +290,7 @@ void RunBlocks(Kernel kernel, int16_t* samples, size_t n, size_t stride, bool pr
     const size_t inside = from < static_cast<ptrdiff_t>(n) ? std::min(W - m, n - static_cast<size_t>(from)) : 0;
     const int16_t* src = samples + static_cast<size_t>(from) * stride;
     if (stride == 1)
-      for (size_t i = 0; i < inside; ++i) wd[m + i] = wf[m + i] = src[i];
+      widen(src, inside, wd + m, wf + m);
     else
       for (size_t i = 0; i < inside; ++i) wd[m + i] = wf[m + i] = src[i * stride];
     for (m += inside; m < W; ++m) wd[m] = wf[m] = 0;
@@ -282,7 +314,7 @@ void RunBlocks(Kernel kernel, int16_t* samples, size_t n, size_t stride, bool pr
 template <const Filter& f>
 void Run(EmphasisPath path, int16_t* samples, size_t n, size_t stride, bool primeFirst) {
   if (path == EmphasisPath::kScalar) RunScalar<f>(samples, n, stride, primeFirst);
-  else RunBlocks<f>(KernelFor<f>(path), samples, n, stride, primeFirst);
+  else RunBlocks<f>(KernelFor<f>(path), WidenFor(path), samples, n, stride, primeFirst);
 }
 
 void RunKind(EmphasisKind kind, EmphasisPath path, int16_t* samples, size_t count) {

@@ -83,6 +83,42 @@ TEST(GigaOutput, SfzRegionsBecomeRegionsWithLayersAndChannels) {
   EXPECT_EQ(LinesWith(back, "\"channels\": 2").size(), 1u) << back;
 }
 
+// A big-endian AIFF and a little-endian stereo WAV: each wave of the .gig is its source's PCM, in the
+// file's own byte order (the AIFF's samples converted apart by sox).
+TEST(GigaOutput, SixteenBitSourcesOfEitherByteOrderBecomeTheirOwnPcm) {
+  if (!testsupport::HaveTool("sox") || !testsupport::HaveTool("gigextract")) GTEST_SKIP() << "sox or gigextract missing";
+  testsupport::ScopedHome home;
+  TempDir src, dest, waves, plain;
+  Sox({"-n", "-r", "44100", "-c", "1", "-b", "16", (src / "be.aif").string(), "synth", "0.3", "sine", "220", "gain", "-3"});
+  Sox({"-n", "-r", "44100", "-c", "2", "-b", "16", (src / "le.wav").string(), "synth", "0.3", "square", "330", "sine", "550",
+       "gain", "-6"});
+  // The AIFF's samples as a little-endian WAV, converted apart.
+  Sox({(src / "be.aif").string(), "-b", "16", (plain / "be.wav").string()});
+  testsupport::WriteText(src / "t.sfz",
+                         "<region> sample=be.aif lokey=40 hikey=59 pitch_keycenter=48\n"
+                         "<region> sample=le.wav lokey=60 hikey=80 pitch_keycenter=70\n");
+  velunor::SaveOption("NonLoopedFadeOut", "0");
+  const Translation t = Translate(src / "t.sfz", dest.path(), 202);
+  EXPECT_EQ(t.result, 2);
+  const auto files = GigFiles(dest.path());
+  ASSERT_EQ(files.size(), 1u);
+  ASSERT_EQ(testsupport::Run({"gigextract", files[0], waves.path().string()}).exitCode, 0);
+  int compared = 0;
+  for (const auto& e : fs::directory_iterator(waves.path())) {
+    const std::string name = e.path().filename().string();
+    const std::string source = name.substr(name.find('_') + 1);
+    const fs::path want = source.rfind("be", 0) == 0 ? plain / "be.wav" : src / "le.wav";
+    if (source.rfind("be", 0) != 0 && source.rfind("le", 0) != 0) continue;
+    const auto got = testsupport::WavDataWords(e.path());
+    EXPECT_FALSE(got.empty()) << name;
+    EXPECT_EQ(got, testsupport::WavDataWords(want)) << name;
+    ++compared;
+  }
+  EXPECT_EQ(compared, 2);
+  const auto verify = testsupport::Run({"gigdump", "--verify", files[0]});
+  EXPECT_EQ(verify.exitCode, 0) << verify.out << verify.err;
+}
+
 TEST(GigaOutput, SoundFontPresetsFillFilesOf128Instruments) {
   const fs::path sf2 = "/usr/share/sounds/sf2/TimGM6mb.sf2";
   if (!fs::exists(sf2) || !testsupport::HaveTool("gigdump")) GTEST_SKIP() << "TimGM6mb.sf2 or gigdump missing";

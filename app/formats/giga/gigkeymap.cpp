@@ -132,20 +132,7 @@ GigaKeyMap::GigaKeyMap(int32_t planes, int32_t layers)
   std::fill(cells_.begin(), cells_.begin() + 128 * 128 * layers_, -1);
 }
 
-size_t GigaKeyMap::Index(int32_t plane, int32_t velocity, int32_t key, int32_t layer) const {
-  if (plane < 0 || plane >= planes_ || velocity < 0 || velocity > 127 || key < 0 || key > 127 || layer < 0 ||
-      layer >= layers_)
-    throw Error(err::kSubscriptOutOfRange, "key map cell outside the map", kSource);
-  return ((static_cast<size_t>(plane) * 128 + static_cast<size_t>(velocity)) * 128 + static_cast<size_t>(key)) *
-             static_cast<size_t>(layers_) + static_cast<size_t>(layer);
-}
-
-int32_t& GigaKeyMap::at(int32_t plane, int32_t velocity, int32_t key, int32_t layer) {
-  return cells_[Index(plane, velocity, key, layer)];
-}
-int32_t GigaKeyMap::at(int32_t plane, int32_t velocity, int32_t key, int32_t layer) const {
-  return cells_[Index(plane, velocity, key, layer)];
-}
+void GigaKeyMap::OutsideMap() { throw Error(err::kSubscriptOutOfRange, "key map cell outside the map", kSource); }
 
 GigaFlatMap::GigaFlatMap(int32_t layers)
     : layers_(std::max(1, layers)), cells_(static_cast<size_t>(layers_) * 128 * 128, -1) {}
@@ -254,9 +241,9 @@ void FitGigaDimensionCounts(ByteBuffer& region, int32_t& layers, int32_t& zones,
 }
 
 int32_t GetNextGigaVelocityRange(GigaSplitState& state, const GigaKeyMap& map, int32_t key, int32_t n,
-                                 int32_t& layer, ByteBuffer& subRegion) {
+                                 int32_t& layer, ByteBuffer& subRegion, const ByteBuffer* subTemplate) {
   CheckKey(key);
-  subRegion = LoadTemplate("GSRG", 204);
+  subRegion = subTemplate && subTemplate->size() == 204 ? *subTemplate : LoadTemplate("GSRG", 204);
   return NextRange(state, map.layers(), [&](int32_t l, int32_t v) { return map.at(0, v, key, l); }, AtLeastZero, n,
                    layer);
 }

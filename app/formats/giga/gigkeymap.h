@@ -33,11 +33,23 @@ class GigaKeyMap {
   GigaKeyMap(int32_t planes, int32_t layers);
   int32_t planes() const { return planes_; }
   int32_t layers() const { return layers_; }
-  int32_t& at(int32_t plane, int32_t velocity, int32_t key, int32_t layer);
-  int32_t at(int32_t plane, int32_t velocity, int32_t key, int32_t layer) const;
+  int32_t& at(int32_t plane, int32_t velocity, int32_t key, int32_t layer) {
+    return cells_[Index(plane, velocity, key, layer)];
+  }
+  int32_t at(int32_t plane, int32_t velocity, int32_t key, int32_t layer) const {
+    return cells_[Index(plane, velocity, key, layer)];
+  }
 
  private:
-  size_t Index(int32_t plane, int32_t velocity, int32_t key, int32_t layer) const;
+  // Throws velunor::Error (err::kSubscriptOutOfRange) for a cell outside the map.
+  [[noreturn]] static void OutsideMap();
+  size_t Index(int32_t plane, int32_t velocity, int32_t key, int32_t layer) const {
+    if (plane < 0 || plane >= planes_ || velocity < 0 || velocity > 127 || key < 0 || key > 127 || layer < 0 ||
+        layer >= layers_)
+      OutsideMap();
+    return ((static_cast<size_t>(plane) * 128 + static_cast<size_t>(velocity)) * 128 + static_cast<size_t>(key)) *
+               static_cast<size_t>(layers_) + static_cast<size_t>(layer);
+  }
   int32_t planes_, layers_;
   std::vector<int32_t> cells_;
 };
@@ -91,8 +103,9 @@ void FitGigaDimensionCounts(ByteBuffer& region, int32_t& layers, int32_t& zones,
 // The upper velocity of the next zone of the n-th layer that has a sample at key (layer: which layer that
 // is; a layer past those with samples is an empty one, all of whose zones end at 127). A run longer than
 // its share is halved while the layer may still split. subRegion is reloaded from the GSRG template.
+// subTemplate, when given, is the GSRG record already loaded.
 int32_t GetNextGigaVelocityRange(GigaSplitState& state, const GigaKeyMap& map, int32_t key, int32_t n,
-                                 int32_t& layer, ByteBuffer& subRegion);
+                                 int32_t& layer, ByteBuffer& subRegion, const ByteBuffer* subTemplate = nullptr);
 int32_t GetNextGigaVelocitySplit(GigaSplitState& state, const GigaKeyMap& map, int32_t key, int32_t n,
                                  int32_t& layer, ByteBuffer& subRegion, int32_t plane);
 // templatePosition: 0 at the first call, which loads the template and stores 1; later calls copy the record

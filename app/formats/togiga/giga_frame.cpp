@@ -1,6 +1,7 @@
 #include "formats/togiga/giga_frame.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -27,8 +28,24 @@ namespace {
 
 const char* const kSource = "GigaConversion";
 
-// Open source files a pool keeps for its deferred waves; further files are read in at once.
-constexpr size_t kMaxDeferredSources = 256;
+// Open source files a pool keeps for its deferred waves; further files are read in at once. A bank has
+// a thousand samples and more, so the process's soft limit of open files is raised towards its hard limit
+// once (to 8192 at most); 512 descriptors are always left for everything else.
+size_t MaxDeferredSources() {
+  static const size_t n = [] {
+    struct rlimit rl {};
+    if (::getrlimit(RLIMIT_NOFILE, &rl) != 0) return size_t{256};
+    const rlim_t want = rl.rlim_max == RLIM_INFINITY ? rlim_t{8192} : std::min<rlim_t>(rl.rlim_max, 8192);
+    if (rl.rlim_cur != RLIM_INFINITY && rl.rlim_cur < want) {
+      struct rlimit raised = rl;
+      raised.rlim_cur = want;
+      if (::setrlimit(RLIMIT_NOFILE, &raised) == 0) rl.rlim_cur = want;
+    }
+    if (rl.rlim_cur == RLIM_INFINITY) return size_t{8192 - 512};
+    return rl.rlim_cur > 768 ? static_cast<size_t>(rl.rlim_cur) - 512 : size_t{256};
+  }();
+  return n;
+}
 
 }  // namespace
 
@@ -83,7 +100,7 @@ int32_t GigaPool::AddFileEntry(ByteBuffer head, const std::string& path, int64_t
     if (n > 0) ReadGigaDeferredData(d, from, b.data(), b.size());
     return b;
   };
-  if (size <= kGigaDeferredTail || sources_.size() >= kMaxDeferredSources || GigaPoolEditsSampleData())
+  if (size <= kGigaDeferredTail || sources_.size() >= MaxDeferredSources() || GigaPoolEditsSampleData())
     return AddEntry(std::move(head), load(0, size), std::move(trailer));
   struct stat st {};
   if (::fstat(fd_, &st) != 0) throw Error(err::kDeviceIO, "cannot read the pool file " + path_, kSource, errno);
@@ -117,18 +134,18 @@ void GigaPool::Materialize(std::span<const int32_t> indexes) {
   }
 }
 
-int32_t GigaPool::Add(const GigaWaveSpec& spec, ByteBuffer data) {
+void GigaPool::MakeEntry(const GigaWaveSpec& spec, int64_t dataSize, ByteBuffer& head, ByteBuffer& trailer) const {
   if (spec.rate <= 0) throw Error(err::kBadFormat, spec.name + ": sample rate " + std::to_string(spec.rate), kSource);
   if (spec.channels != 1 && spec.channels != 2)
     throw Error(err::kBadFormat, spec.name + ": " + std::to_string(spec.channels) + " channels", kSource);
   const int64_t frameBytes = 2 * int64_t{spec.channels};
-  if (static_cast<int64_t>(data.size()) % frameBytes != 0)
+  if (dataSize % frameBytes != 0)
     throw Error(err::kBadFormat, spec.name + ": the data is no whole number of frames", kSource);
-  const int64_t frames = static_cast<int64_t>(data.size()) / frameBytes;
-  ByteBuffer head = MakeGigaWaveHead(static_cast<int64_t>(data.size()));
+  const int64_t frames = dataSize / frameBytes;
+  head = MakeGigaWaveHead(dataSize);
   SetGigaWaveFormat(head, spec.channels, spec.rate);
   SetGigaSampleName(head, spec.name);
-  ByteBuffer trailer = trailer_;
+  trailer = trailer_;
   PutLE(trailer, 16, static_cast<int32_t>((int64_t{1000000000} + spec.rate - 1) / spec.rate));
   PutLE(trailer, 20, std::clamp(spec.root, 0, 127));
   SetGigaSampleFineTune(trailer, spec.fineCents);
@@ -136,7 +153,18 @@ int32_t GigaPool::Add(const GigaWaveSpec& spec, ByteBuffer data) {
   trailer[36] = looped ? 1 : 0;
   PutLE(trailer, 52, looped ? spec.loopStart : 0);
   PutLE(trailer, 56, looped ? spec.loopEnd : static_cast<int32_t>(std::max<int64_t>(0, frames - 1)));
+}
+
+int32_t GigaPool::Add(const GigaWaveSpec& spec, ByteBuffer data) {
+  ByteBuffer head, trailer;
+  MakeEntry(spec, static_cast<int64_t>(data.size()), head, trailer);
   return AddEntry(std::move(head), std::move(data), std::move(trailer));
+}
+
+int32_t GigaPool::AddFile(const GigaWaveSpec& spec, const std::string& path, int64_t offset, int64_t size, bool swap16) {
+  ByteBuffer head, trailer;
+  MakeEntry(spec, size, head, trailer);
+  return AddFileEntry(std::move(head), path, offset, size, swap16, std::move(trailer));
 }
 
 int32_t GigaPool::Channels(int32_t index) const {
@@ -215,14 +243,14 @@ int32_t PlaceGigaZone(GigaKeyMap& map, int32_t loKey, int32_t hiKey, int32_t loV
   loVel = std::clamp(loVel, 0, 127);
   hiVel = std::clamp(hiVel, loVel, 127);
   for (int32_t layer = 0; layer < map.layers(); ++layer) {
+    // Keys are the inner loop: the cells of one velocity lie next to each other by key.
     bool free = true;
-    for (int32_t k = loKey; k <= hiKey && free; ++k)
-      for (int32_t v = loVel; v <= hiVel && free; ++v) free = map.at(0, v, k, layer) < 0;
+    for (int32_t v = loVel; v <= hiVel && free; ++v)
+      for (int32_t k = loKey; k <= hiKey && free; ++k) free = map.at(0, v, k, layer) < 0;
     if (!free) continue;
-    for (int32_t k = loKey; k <= hiKey; ++k)
+    for (size_t p = 0; p < refs.size() && static_cast<int32_t>(p) < map.planes(); ++p)
       for (int32_t v = loVel; v <= hiVel; ++v)
-        for (size_t p = 0; p < refs.size() && static_cast<int32_t>(p) < map.planes(); ++p)
-          map.at(static_cast<int32_t>(p), v, k, layer) = refs[p];
+        for (int32_t k = loKey; k <= hiKey; ++k) map.at(static_cast<int32_t>(p), v, k, layer) = refs[p];
     return layer;
   }
   return -1;
@@ -230,21 +258,24 @@ int32_t PlaceGigaZone(GigaKeyMap& map, int32_t loKey, int32_t hiKey, int32_t loV
 
 int32_t WalkGigaKeyRuns(const GigaKeyMap& map, bool zeroIsEmpty, const std::function<int32_t(int32_t lo, int32_t hi)>& region,
                         std::span<const int32_t> samePlanes) {
+  // Layers are the inner loop: the layers of one velocity and key lie next to each other.
   auto used = [&](int32_t key) {
-    for (int32_t l = 0; l < map.layers(); ++l)
-      for (int32_t v = 0; v < 128; ++v) {
+    for (int32_t v = 0; v < 128; ++v)
+      for (int32_t l = 0; l < map.layers(); ++l) {
         const int32_t c = map.at(0, v, key, l);
         if (zeroIsEmpty ? c > 0 : c >= 0) return true;
       }
     return false;
   };
   auto same = [&](int32_t a, int32_t b) {
-    for (int32_t l = 0; l < map.layers(); ++l)
-      for (int32_t v = 0; v < 128; ++v) {
+    for (int32_t v = 0; v < 128; ++v)
+      for (int32_t l = 0; l < map.layers(); ++l)
         if (map.at(0, v, a, l) != map.at(0, v, b, l)) return false;
-        for (int32_t p : samePlanes)
-          if (p > 0 && p < map.planes() && map.at(p, v, a, l) != map.at(p, v, b, l)) return false;
-      }
+    for (int32_t p : samePlanes)
+      if (p > 0 && p < map.planes())
+        for (int32_t v = 0; v < 128; ++v)
+          for (int32_t l = 0; l < map.layers(); ++l)
+            if (map.at(p, v, a, l) != map.at(p, v, b, l)) return false;
     return true;
   };
   int32_t total = 0;
@@ -296,21 +327,26 @@ int32_t BuildGigaKeyRunRegion(const GigaKeyMap& source, int32_t lo, int32_t hi, 
   GigaLayerSamples kinds;
   kinds.kind = 225;  // plane 2 marks the stereo waves
   int32_t mode = GetGigaLayerStereoMode(source, lo, kinds);
-  GigaKeyMap map = source;
+  // The map is copied only when the run's cells change (mono versions of its stereo waves).
+  std::optional<GigaKeyMap> changed;
   if (mode == kMixedChannels) {
+    changed.emplace(source);
+    GigaKeyMap& edit = *changed;
     // The mono versions are made from the waves' whole data.
     std::vector<int32_t> waves;
-    for (int32_t l = 0; l < map.layers(); ++l)
+    for (int32_t l = 0; l < edit.layers(); ++l)
       for (int32_t v = 0; v < 128; ++v)
-        if (const int32_t cell = map.at(0, v, lo, l); cell >= 0) waves.push_back(cell);
+        if (const int32_t cell = edit.at(0, v, lo, l); cell >= 0) waves.push_back(cell);
     pool.Materialize(waves);
-    UseGigaMonoVersions(map, lo, pool.versions(), pool.table(), pool.path());
+    UseGigaMonoVersions(edit, lo, pool.versions(), pool.table(), pool.path());
     mode = kAllMono;
   }
+  const GigaKeyMap& map = changed ? *changed : source;
   const int32_t channels = mode == kAllStereo ? 2 : 1;
   // The velocity zones follow the family's references too: two zones on one wave that differ in plane 1
-  // stay two zones. The splits are counted on a copy whose plane-0 cells number the distinct pairs.
-  GigaKeyMap splits = map;
+  // stay two zones. The splits are counted on a one-plane map whose cells at the run's first key number the
+  // distinct pairs (the counting reads nothing else).
+  GigaKeyMap splits(1, map.layers());
   std::vector<std::pair<int32_t, int32_t>> pairs;
   for (int32_t l = 0; l < map.layers(); ++l)
     for (int32_t v = 0; v < 128; ++v) {
@@ -325,11 +361,12 @@ int32_t BuildGigaKeyRunRegion(const GigaKeyMap& source, int32_t lo, int32_t hi, 
   CountGigaLayersAndVelocities(splits, lo, region, first, layers, zones, mode, alerts);
   GigaSplitState state(map.layers());
   CountGigaVelocityRuns(state, splits, zones, lo);
+  const ByteBuffer subTemplate = sub;
   ByteBuffer record = region;
   for (int32_t z = 0; z < zones; ++z)
     for (int32_t n = 0; n < layers; ++n) {
       int32_t layer = 0;
-      const int32_t top = GetNextGigaVelocityRange(state, splits, lo, n, layer, sub);
+      const int32_t top = GetNextGigaVelocityRange(state, splits, lo, n, layer, sub, &subTemplate);
       const int32_t cell = layer < map.layers() ? map.at(0, top, lo, layer) : -1;
       const int32_t k = (n + layers * z) * channels;
       if (cell >= 0) {

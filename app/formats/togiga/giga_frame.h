@@ -68,6 +68,9 @@ class GigaPool {
   // Adds a wave; returns its pool index. A rate of 0 or less, a channel count other than 1 or 2 and data
   // that is no whole number of frames are refused (velunor::Error).
   int32_t Add(const GigaWaveSpec& spec, ByteBuffer data);
+  // Adds a wave as Add does whose data is size bytes of 16-bit frames of the file at path from offset
+  // (big-endian when swap16), left there as AddFileEntry leaves it.
+  int32_t AddFile(const GigaWaveSpec& spec, const std::string& path, int64_t offset, int64_t size, bool swap16);
   // Adds a wave whose head and trailer the caller built (MakeGigaWaveHead, trailerTemplate()).
   int32_t AddEntry(ByteBuffer head, ByteBuffer data, ByteBuffer trailer);
   // Adds a wave whose data is size bytes of 16-bit frames of the file at path from offset, big-endian when
@@ -104,6 +107,8 @@ class GigaPool {
   uint32_t blanks_ = 0;
   std::vector<int32_t> versions_;
   bool released_ = false;
+  // The head and sample record Add makes for a wave of dataSize bytes.
+  void MakeEntry(const GigaWaveSpec& spec, int64_t dataSize, ByteBuffer& head, ByteBuffer& trailer) const;
   std::vector<giga::GigaDeferredData> deferred_;
   std::vector<UniqueFd> sources_;  // the open source file of each deferred entry
 };

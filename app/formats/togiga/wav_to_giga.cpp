@@ -105,16 +105,18 @@ PooledFile PoolSample16(GigaPool& pool, const SampleInfo& info, ByteBuffer data,
   return f;
 }
 
+}  // namespace
+
 // The header of the sample file at path, checked as LoadSample16 does; true when the data is read in as
 // it stands (16-bit integers, at most byte-swapped).
-bool ReadSampleHeader(const std::string& path, SampleInfo& info) {
+bool ReadSample16Header(const std::string& path, SampleInfo& info) {
   if (!GetWAVInfo(path, info)) throw Error(err::kBadFormat, path + " is not a readable sample file", kSource);
   CheckSampleShape(path, info);
   CheckSampleDataInFile(path, info);
   return info.Bits == 16 && !info.FloatData;
 }
 
-bool IsBigEndianSample(const std::string& path, const SampleInfo& info) {
+bool IsBigEndianSampleFile(const std::string& path, const SampleInfo& info) {
   return info.Interleave == 2 || LastFour(path) == ".aif";
 }
 
@@ -122,20 +124,18 @@ ByteBuffer LoadSampleData16(const std::string& path, SampleInfo& info) {
   ByteBuffer data;
   if (info.DataSize > 0 && LoadFile(path, data, info.DataStart, info.DataSize) != 0)
     throw Error(err::kDeviceIO, "cannot read the data of " + path, kSource);
-  MakeSample16(data, info, IsBigEndianSample(path, info));
+  MakeSample16(data, info, IsBigEndianSampleFile(path, info));
   return data;
 }
 
-}  // namespace
-
 ByteBuffer LoadSample16(const std::string& path, SampleInfo& info) {
-  ReadSampleHeader(path, info);
+  ReadSample16Header(path, info);
   return LoadSampleData16(path, info);
 }
 
 PooledFile PoolSampleFile(GigaPool& pool, const std::string& path, bool keepDepth) {
   SampleInfo info;
-  const bool asItStands = ReadSampleHeader(path, info);
+  const bool asItStands = ReadSample16Header(path, info);
   const bool aiff = IsAiff(path);
   const std::string name = aiff ? xutil::Trim(fs::path(path).stem().string()) : fs::path(path).filename().string();
   PooledFile f;
@@ -145,7 +145,7 @@ PooledFile PoolSampleFile(GigaPool& pool, const std::string& path, bool keepDept
     if (info.DataSize > 0 && LoadFile(path, data, info.DataStart, info.DataSize) != 0)
       throw Error(err::kDeviceIO, "cannot read the data of " + path, kSource);
     data.resize(static_cast<size_t>(info.DataSize));
-    if (IsBigEndianSample(path, info)) SwapSampleBytes(data, 24);
+    if (IsBigEndianSampleFile(path, info)) SwapSampleBytes(data, 24);
     data.resize(data.size() - data.size() % (3 * size_t{info.Channels}));
     ByteBuffer head, trailer;
     f = MakePooledEntry(pool, info, static_cast<int64_t>(data.size()), aiff, name, head, trailer, 24);
@@ -158,7 +158,7 @@ PooledFile PoolSampleFile(GigaPool& pool, const std::string& path, bool keepDept
     const int64_t size = info.DataSize - info.DataSize % (2 * int64_t{info.Channels});
     ByteBuffer head, trailer;
     f = MakePooledEntry(pool, info, size, aiff, name, head, trailer);
-    f.index = pool.AddFileEntry(std::move(head), path, info.DataStart, size, IsBigEndianSample(path, info),
+    f.index = pool.AddFileEntry(std::move(head), path, info.DataStart, size, IsBigEndianSampleFile(path, info),
                                 std::move(trailer));
   } else {
     f = PoolSample16(pool, info, LoadSampleData16(path, info), aiff, name);

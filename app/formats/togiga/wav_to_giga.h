@@ -21,6 +21,11 @@ void CheckSampleDataInFile(const std::string& path, const SampleInfo& info);
 // The header of a mono or stereo sample file (WAV, AIFF) into info and its data as 16-bit little-endian
 // words, whole frames only (other depths converted). Throws velunor::Error for what cannot be read.
 ByteBuffer LoadSample16(const std::string& path, SampleInfo& info);
+// LoadSample16 in two steps: the header, checked (true when the file holds its data as 16-bit integers,
+// which go into the pool as they stand, byte-swapped when IsBigEndianSampleFile), then the data.
+bool ReadSample16Header(const std::string& path, SampleInfo& info);
+bool IsBigEndianSampleFile(const std::string& path, const SampleInfo& info);
+ByteBuffer LoadSampleData16(const std::string& path, SampleInfo& info);
 
 // A sample file in the pool: its wave, channels, root key (60 when the file says none) and loop.
 struct PooledFile {

@@ -1,10 +1,16 @@
 #include "roland/svd/svp_file.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 
+#include "foundation/files.h"
 #include "foundation/log.h"
 
 namespace velunor::roland {
@@ -122,22 +128,35 @@ int32_t AddSvpSamples(ByteBuffer& image, std::span<const ByteBuffer> records) {
   return n;
 }
 
-int64_t WavDataWords(const std::filesystem::path& wav) {
-  std::ifstream f(wav, std::ios::binary);
-  if (!f) throw Error(err::kFileNotFound, "sample file not found: " + wav.string(), "WavDataWords");
-  f.seekg(0, std::ios::end);
-  const uint64_t fileSize = static_cast<uint64_t>(f.tellg());
+namespace {
+
+// WavDataWords of the file name in the folder open as dir (AT_FDCWD: name is a path); wav names the file
+// in messages.
+int64_t WavDataWordsAt(int dir, const char* name, const std::filesystem::path& wav) {
+  // An image names every sample file of its folder: the chunk heads are read directly, with no stream
+  // buffer filled at each seek.
+  const UniqueFd fd(::openat(dir, name, O_RDONLY | O_CLOEXEC));
+  if (!fd) throw Error(err::kFileNotFound, "sample file not found: " + wav.string(), "WavDataWords");
+  struct stat st {};
+  const uint64_t fileSize = ::fstat(fd.get(), &st) == 0 ? static_cast<uint64_t>(st.st_size) : 0;
+  // n bytes at pos, all of them or false.
+  auto readAt = [&](uint8_t* into, size_t n, uint64_t pos) {
+    for (size_t done = 0; done < n;) {
+      const ssize_t got = ::pread(fd.get(), into + done, n - done, static_cast<off_t>(pos + done));
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) return false;
+      done += static_cast<size_t>(got);
+    }
+    return true;
+  };
   uint8_t head[12];
-  f.seekg(0);
-  if (!f.read(reinterpret_cast<char*>(head), 12) || std::memcmp(head, "RIFF", 4) != 0 ||
-      std::memcmp(head + 8, "WAVE", 4) != 0)
+  if (!readAt(head, 12, 0) || std::memcmp(head, "RIFF", 4) != 0 || std::memcmp(head + 8, "WAVE", 4) != 0)
     ThrowFormat("not a WAV file: " + wav.string(), "WavDataWords");
   // Chunk heads only: tag and little-endian size, padded to even, until "data".
   uint64_t pos = 12;
   while (pos + 8 <= fileSize) {
     uint8_t ch[8];
-    f.seekg(static_cast<std::streamoff>(pos));
-    if (!f.read(reinterpret_cast<char*>(ch), 8)) break;
+    if (!readAt(ch, 8, pos)) break;
     const uint64_t len = static_cast<uint64_t>(ch[4]) | (static_cast<uint64_t>(ch[5]) << 8) |
                          (static_cast<uint64_t>(ch[6]) << 16) | (static_cast<uint64_t>(ch[7]) << 24);
     if (std::memcmp(ch, "data", 4) == 0) return static_cast<int64_t>(len / 2);
@@ -145,6 +164,10 @@ int64_t WavDataWords(const std::filesystem::path& wav) {
   }
   ThrowFormat("WAV file without a \"data\" chunk: " + wav.string(), "WavDataWords");
 }
+
+}  // namespace
+
+int64_t WavDataWords(const std::filesystem::path& wav) { return WavDataWordsAt(AT_FDCWD, wav.c_str(), wav); }
 
 void FinishSvpImage(ByteBuffer& image, const std::filesystem::path& folder) {
   const auto chunks = ReadSvpDirectory(image);
@@ -156,8 +179,12 @@ void FinishSvpImage(ByteBuffer& image, const std::filesystem::path& folder) {
   const int64_t samples = (sml.length - 16) / kSvpListEntrySize;
   std::vector<int64_t> words(static_cast<size_t>(samples));
   int64_t total = 0;
+  const std::filesystem::path sampleFolder = folder / "Sample";
+  const UniqueFd dir(::open(sampleFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   for (int64_t k = 1; k <= samples; ++k) {
-    const int64_t w = WavDataWords(folder / "Sample" / (FourDigits(k) + ".wav"));
+    const std::string name = FourDigits(k) + ".wav";
+    const std::filesystem::path wav = sampleFolder / name;
+    const int64_t w = dir ? WavDataWordsAt(dir.get(), name.c_str(), wav) : WavDataWords(wav);
     const int64_t entry = sml.offset + 16 + (k - 1) * kSvpListEntrySize;
     PutBE(out, entry + 16, k, 2);
     PutBE(out, entry + 20, w);

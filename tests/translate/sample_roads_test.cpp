@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <cctype>
 #include <filesystem>
 #include <map>
@@ -396,6 +398,117 @@ TEST(EnsoniqLeftOutZones, TheRunSaysHowMany) {
       EXPECT_NE(back.find("\"region\": 1"), std::string::npos);
       EXPECT_EQ(back.find("\"region\": 2"), std::string::npos);
     }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A loose WAV file whose smpl chunk holds its pitch: the unity note and a pitch fraction (of a semitone, up),
+// given as the four bytes that stand in the file. Mapped onto the keyboard and translated, the file plays in
+// tune on every road: its root is the nearest key (a fraction of half a semitone or more goes to the key
+// above) and the zone tunes it by the rest, the other way. Extraction keeps the chunk's two fields as read.
+struct PitchCase {
+  int cents;                     // the file's pitch above 61
+  uint8_t unity;                 // smpl unity note
+  std::array<uint8_t, 4> frac;   // smpl pitch fraction, little-endian as stored
+  uint32_t fraction;             // the same as a number
+  int root, tune;                // the zone: root key and tuning in cents
+};
+
+std::vector<uint8_t> PitchedWav(uint8_t unity, const std::array<uint8_t, 4>& frac) {
+  auto le = [](std::vector<uint8_t>& b, uint32_t v, int n) {
+    for (int i = 0; i < n; ++i) b.push_back(static_cast<uint8_t>(v >> (8 * i)));
+  };
+  auto tag = [](std::vector<uint8_t>& b, const char* t) {
+    for (int i = 0; i < 4; ++i) b.push_back(static_cast<uint8_t>(t[i]));
+  };
+  const uint32_t frames = 2000;
+  std::vector<uint8_t> b;
+  tag(b, "RIFF");
+  le(b, 4 + 24 + 68 + 8 + 2 * frames, 4);
+  tag(b, "WAVE");
+  tag(b, "fmt ");
+  le(b, 16, 4);
+  le(b, 1, 2);
+  le(b, 1, 2);
+  le(b, 44100, 4);
+  le(b, 88200, 4);
+  le(b, 2, 2);
+  le(b, 16, 2);
+  tag(b, "smpl");
+  le(b, 60, 4);
+  for (uint32_t v : {0u, 0u, 22675u}) le(b, v, 4);
+  le(b, unity, 4);
+  for (uint8_t x : frac) b.push_back(x);
+  for (uint32_t v : {0u, 0u, 1u, 0u, 0u, 0u, 100u, 1899u, 0u, 0u}) le(b, v, 4);
+  tag(b, "data");
+  le(b, 2 * frames, 4);
+  for (uint32_t i = 0; i < frames; ++i) le(b, static_cast<uint16_t>((i * 37) % 4000 - 2000), 2);
+  return b;
+}
+
+TEST(LooseWavPitch, TheFractionPlaysInTuneOnEveryRoad) {
+  const std::vector<PitchCase> cases{
+      {-99, 60, {0x29, 0x5C, 0x8F, 0x02}, 0x028F5C29u, 60, -1},
+      {-50, 60, {0x00, 0x00, 0x00, 0x80}, 0x80000000u, 61, 50},
+      {-1, 60, {0xD7, 0xA3, 0x70, 0xFD}, 0xFD70A3D7u, 61, 1},
+      {0, 61, {0x00, 0x00, 0x00, 0x00}, 0u, 61, 0},
+      {1, 61, {0x29, 0x5C, 0x8F, 0x02}, 0x028F5C29u, 61, -1},
+      {50, 61, {0x00, 0x00, 0x00, 0x80}, 0x80000000u, 62, 50},
+      {99, 61, {0xD7, 0xA3, 0x70, 0xFD}, 0xFD70A3D7u, 62, 1},
+  };
+  testsupport::ScopedHome home;
+  testsupport::TempDir dir;
+  for (const PitchCase& c : cases) {
+    SCOPED_TRACE("pitch 61 + " + std::to_string(c.cents) + " cents");
+    const fs::path work = dir / ("p" + std::to_string(c.cents + 100));
+    fs::create_directories(work);
+    const fs::path src = work / "tone.wav";
+    testsupport::WriteBytes(src, PitchedWav(c.unity, c.frac));
+
+    // Extraction (conversion to WAV): the chunk's unity note and fraction as they were.
+    const fs::path wav = work / "wav";
+    fs::create_directories(wav);
+    ASSERT_EQ(Probe({"convert", src.string(), "--target", "198", "--dest", wav.string()}).exitCode, 0);
+    const Fields w = Wav(wav / "tone.wav");
+    EXPECT_EQ(Int(w, "unity"), c.unity);
+    EXPECT_EQ(static_cast<uint32_t>(std::stoll(w.at("fraction"))), c.fraction);
+
+    // .gig: the region's unity note and fine tune.
+    const fs::path gigs = work / "gig";
+    fs::create_directories(gigs);
+    ASSERT_EQ(Probe({"translate", src.string(), "--target", "202", "--dest", gigs.string()}).exitCode, 0);
+    const std::vector<fs::path> gig = FilesWith(gigs, ".gig");
+    ASSERT_EQ(gig.size(), 1u);
+    EXPECT_EQ(testsupport::Run({"gigdump", "--verify", gig[0].string()}).exitCode, 0);
+    Fields region;
+    std::istringstream in(testsupport::Run({VELUNOR_GIG_READBACK, gig[0].string()}).out);
+    for (std::string line; std::getline(in, line);)
+      if (line.find("\"region\"") != std::string::npos) region = JsonLine(line);
+    EXPECT_EQ(Int(region, "unity"), c.root);
+    EXPECT_EQ(Int(region, "fine"), c.tune);
+
+    // XV-5080: the sample record's root and the partial's coarse and fine tune.
+    const fs::path xv = work / "xv";
+    fs::create_directories(xv);
+    ASSERT_EQ(Probe({"translate", src.string(), "--target", "237", "--dest", xv.string()}).exitCode, 0);
+    const std::vector<fs::path> svp = FilesWith(xv, ".svp");
+    ASSERT_EQ(svp.size(), 1u);
+    const testsupport::SvdFields p(svp[0], {"sm.", "pt."});
+    EXPECT_EQ(p.Int("sm.1.root"), c.root);
+    EXPECT_EQ(100 * p.Int("pt.1.slot.0.coarse") + p.Int("pt.1.slot.0.fine"), c.tune);
+
+    // Fantom card: the file's root, and the tuning moved into its rate.
+    const fs::path card = work / "card";
+    fs::create_directories(card);
+    ASSERT_EQ(Probe({"translate", src.string(), "--target", "305", "--dest", card.string()}).exitCode, 0);
+    const std::vector<fs::path> cardWavs = FilesWith(card, ".wav");
+    ASSERT_EQ(cardWavs.size(), 1u);
+    const Fields f = Wav(cardWavs[0]);
+    EXPECT_EQ(Int(f, "rlnd.root"), c.root);
+    EXPECT_NEAR(Int(f, "rate"), 44100 * std::pow(2.0, c.tune / 1200.0), 1.0);
   }
 }
 

@@ -513,3 +513,96 @@ TEST(LooseWavPitch, TheFractionPlaysInTuneOnEveryRoad) {
 }
 
 }  // namespace
+
+namespace {
+
+// Samples their sampler tunes by a fraction of a semitone (tests/fixtures/make_tuned.py): the pitch that
+// extraction writes into the smpl chunk (unity note and fraction, literal) is the pitch the zones play the
+// sample at on the .gig (unity note less fine tune), the XV-5080 (sample root less the partial's tune) and
+// the Fantom card (the file's root, the tune moved into its rate).
+struct TunedSample {
+  std::string name;
+  uint32_t unity, fraction;
+  int pitchCents;  // 100 x the sample's own pitch
+};
+
+struct TunedCase {
+  std::string kind, file;
+  std::vector<TunedSample> samples;
+};
+
+TEST(TunedSources, ExtractionAndZonesAgreeOnThePitch) {
+  const std::vector<TunedCase> cases{
+      {"eos", "tuned.eos", {{"Half Down", 68, 0x80000000u, 6850}, {"Three Quarters", 67, 0xC0000000u, 6775}}},
+      {"akai", "tuned.ak1", {{"DOWN", 60, 0x40000000u, 6025}, {"UP", 59, 0x80000000u, 5950}}},
+  };
+  testsupport::ScopedHome home;
+  testsupport::TempDir dir;
+  for (const TunedCase& c : cases) {
+    SCOPED_TRACE(c.kind);
+    const fs::path work = dir / c.kind;
+    fs::create_directories(work);
+    const fs::path src = work / c.file;
+    const RunResult made =
+        testsupport::Run({"python3", (testsupport::FixturesDir() / "make_tuned.py").string(), c.kind, src.string()});
+    ASSERT_EQ(made.exitCode, 0) << made.err;
+
+    const fs::path wavs = work / "wav";
+    fs::create_directories(wavs);
+    ASSERT_EQ(Probe({"extract", src.string(), "--target", "198", "--dest", wavs.string()}).exitCode, 0);
+    for (const TunedSample& s : c.samples) {
+      SCOPED_TRACE("extract " + s.name);
+      const Fields w = Wav(wavs / (s.name + ".wav"));
+      EXPECT_EQ(Int(w, "unity"), static_cast<int>(s.unity));
+      EXPECT_EQ(static_cast<uint32_t>(std::stoll(w.at("fraction"))), s.fraction);
+    }
+
+    const fs::path gigs = work / "gig";
+    fs::create_directories(gigs);
+    ASSERT_EQ(Probe({"translate", src.string(), "--target", "202", "--dest", gigs.string()}).exitCode, 0);
+    const std::vector<fs::path> gig = FilesWith(gigs, ".gig");
+    ASSERT_EQ(gig.size(), 1u);
+    EXPECT_EQ(testsupport::Run({"gigdump", "--verify", gig[0].string()}).exitCode, 0);
+    std::map<std::string, std::string> nameOf;
+    std::map<std::string, Fields> regionOf;  // by sample name
+    std::istringstream in(testsupport::Run({VELUNOR_GIG_READBACK, gig[0].string()}).out);
+    for (std::string line; std::getline(in, line);) {
+      const Fields f = JsonLine(line);
+      if (f.count("region") && nameOf.count(f.at("sample"))) regionOf.emplace(nameOf.at(f.at("sample")), f);
+      else if (f.count("sample") && !f.count("instrument")) nameOf[f.at("sample")] = f.at("name");
+    }
+    for (const TunedSample& s : c.samples) {
+      SCOPED_TRACE("gig " + s.name);
+      ASSERT_TRUE(regionOf.count(s.name));
+      EXPECT_EQ(100 * Int(regionOf.at(s.name), "unity") - Int(regionOf.at(s.name), "fine"), s.pitchCents);
+    }
+
+    const fs::path xv = work / "xv";
+    fs::create_directories(xv);
+    ASSERT_EQ(Probe({"translate", src.string(), "--target", "237", "--dest", xv.string()}).exitCode, 0);
+    const std::vector<fs::path> svp = FilesWith(xv, ".svp");
+    ASSERT_EQ(svp.size(), 1u);
+    const testsupport::SvdFields p(svp[0], {"sm.", "pt."});
+    std::multiset<int> want, fromSvp;
+    for (const TunedSample& s : c.samples) want.insert(s.pitchCents);
+    for (int n = 1; p.Has("pt." + std::to_string(n) + ".slot.0.sample"); ++n) {
+      const std::string pt = "pt." + std::to_string(n) + ".slot.0.";
+      const std::string sm = "sm." + std::to_string(p.Int(pt + "sample") + 1) + ".";
+      fromSvp.insert(100 * p.Int(sm + "root") - 100 * p.Int(pt + "coarse") - p.Int(pt + "fine"));
+    }
+    EXPECT_EQ(fromSvp, want);
+
+    // The card keeps the PCM: each file's rate, against 44.1 kHz, carries the rest of the pitch to its root.
+    const fs::path card = work / "card";
+    fs::create_directories(card);
+    ASSERT_EQ(Probe({"translate", src.string(), "--target", "305", "--dest", card.string()}).exitCode, 0);
+    std::multiset<int> got;
+    for (const fs::path& f : FilesWith(card, ".wav")) {
+      const Fields w = Wav(f);
+      got.insert(static_cast<int>(std::lround(100 * Int(w, "rlnd.root") - 1200 * std::log2(Int(w, "rate") / 44100.0))));
+    }
+    EXPECT_EQ(got, want);
+  }
+}
+
+}  // namespace

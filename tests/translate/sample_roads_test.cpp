@@ -103,6 +103,10 @@ struct Case {
   std::string logLine = {};  // what the extraction's log must say (a loop moved), when anything
 };
 
+// The sample rates of the XV-5080 sample record's rate codes (the published S-700 family table).
+const std::map<int, int> kRolandRates{{0, 48000}, {1, 44100}, {2, 24000}, {3, 22050},
+                                      {4, 30000}, {5, 15000}, {6, 32000}, {7, 16000}};
+
 class SampleRoads : public ::testing::TestWithParam<Case> {
  protected:
   testsupport::ScopedHome home_;
@@ -213,15 +217,31 @@ TEST_P(SampleRoads, EveryRoadCarriesTheSameSample) {
   ASSERT_EQ(tx.exitCode, 0) << tx.out << tx.err;
   const std::vector<fs::path> svp = FilesWith(xv, ".svp");
   ASSERT_EQ(svp.size(), 1u);
-  const testsupport::SvdFields p(svp[0], {"sm."});
+  const testsupport::SvdFields p(svp[0], {"sm.", "pt."});
   std::map<std::string, int> record;
   for (int n = 1; p.Has("sm." + std::to_string(n) + ".name"); ++n) record[p.Text("sm." + std::to_string(n) + ".name")] = n;
+  // The pitch each partial plays its sample at: the record's root less the partial's coarse and fine tune.
+  std::map<int, std::set<int>> partialPitch;  // by sample record
+  for (int n = 1; p.Has("pt." + std::to_string(n) + ".slot.0.sample"); ++n)
+    for (int slot = 0; slot < 4; ++slot) {
+      const std::string pt = "pt." + std::to_string(n) + ".slot." + std::to_string(slot) + ".";
+      const int sm = p.Int(pt + "sample") + 1;
+      if (sm < 1) continue;
+      partialPitch[sm].insert(100 * p.Int("sm." + std::to_string(sm) + ".root") - 100 * p.Int(pt + "coarse") -
+                              p.Int(pt + "fine"));
+    }
   for (const Expect& e : c.samples) {
     if (!e.samePcm) continue;
     SCOPED_TRACE(c.label + " svp " + e.name);
     ASSERT_TRUE(record.count("MPH:" + e.name));
     const std::string k = "sm." + std::to_string(record.at("MPH:" + e.name)) + ".";
     EXPECT_EQ(p.Int(k + "root"), e.root);
+    // The record keeps the nearest of the sampler's rates; the partials take up the difference.
+    const int smRate = kRolandRates.at(p.Int(k + "rate"));
+    const double want = 100 * (e.zoneRoot < 0 ? e.root : e.zoneRoot) - e.cents -
+                        1200 * std::log2(static_cast<double>(e.rate) / smRate);
+    ASSERT_FALSE(partialPitch[record.at("MPH:" + e.name)].empty());
+    for (int pitch : partialPitch[record.at("MPH:" + e.name)]) EXPECT_NEAR(pitch, want, 1.0);
     if (e.loopEnd >= 0) {
       EXPECT_EQ(p.Int(k + "length"), e.frames);
       EXPECT_EQ(p.Int(k + "loopStart"), e.loopStart);
@@ -251,6 +271,10 @@ TEST_P(SampleRoads, EveryRoadCarriesTheSameSample) {
     if (e.cents == 0) {
       EXPECT_EQ(rate, e.rate);
       EXPECT_EQ(Int(w, "rlnd.root"), e.zoneRoot < 0 ? e.root : e.zoneRoot);
+    } else {
+      // Retuned through its rate: the file's root and rate still give the zone's pitch.
+      EXPECT_NEAR(100 * Int(w, "rlnd.root") - 1200 * std::log2(static_cast<double>(rate) / e.rate),
+                  100 * (e.zoneRoot < 0 ? e.root : e.zoneRoot) - e.cents, 1.0);
     }
     if (e.loopEnd >= 0) {
       const auto at44 = [&](int frames) { return static_cast<int>(int64_t{frames} * 44100 / rate); };

@@ -630,3 +630,34 @@ TEST(TunedSources, ExtractionAndZonesAgreeOnThePitch) {
 }
 
 }  // namespace
+
+namespace {
+
+// An Akai sample's tune survives extraction and conversion back into an Akai sample file: the header's
+// tune word (offset 20, 1/256 semitone) comes back as the source had it.
+TEST(TunedSources, AkaiTuneComesBackThroughWav) {
+  testsupport::ScopedHome home;
+  testsupport::TempDir dir;
+  const fs::path src = dir / "tuned.ak1";
+  const RunResult made =
+      testsupport::Run({"python3", (testsupport::FixturesDir() / "make_tuned.py").string(), "akai", src.string()});
+  ASSERT_EQ(made.exitCode, 0) << made.err;
+  const fs::path wavs = dir / "wav";
+  fs::create_directories(wavs);
+  ASSERT_EQ(Probe({"extract", src.string(), "--target", "198", "--dest", wavs.string()}).exitCode, 0);
+  struct C { std::string name; int16_t tune; };
+  for (const C& c : {C{"DOWN", -64}, C{"UP", 128}}) {
+    SCOPED_TRACE(c.name);
+    const fs::path out = dir / c.name;
+    fs::create_directories(out);
+    ASSERT_EQ(Probe({"convert", (wavs / (c.name + ".wav")).string(), "--target", "200", "--dest", out.string()}).exitCode, 0);
+    const std::vector<fs::path> files = FilesWith(out, ".s");
+    ASSERT_EQ(files.size(), 1u);
+    const std::vector<uint8_t> h = testsupport::ReadBytes(files[0]);
+    ASSERT_GE(h.size(), 22u);
+    EXPECT_EQ(h[2], 60);  // root
+    EXPECT_EQ(static_cast<int16_t>(h[20] | h[21] << 8), c.tune);
+  }
+}
+
+}  // namespace

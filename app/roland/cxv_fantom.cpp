@@ -15,6 +15,7 @@
 #include "roland/svd/svd_params.h"
 #include "samples/fileio.h"
 #include "samples/sampletools.h"
+#include "model/tuning.h"
 
 namespace velunor::roland {
 namespace fs = std::filesystem;
@@ -212,11 +213,11 @@ ByteBuffer CXV::FantomHeaderForZone(CKontaktStruct& z) {
   if (bytes.size() < kFantomSampleHeaderSize)
     throw Error(err::kBadFormat, path + " has no Fantom sample header", "AddSample");
   z.ConvertTo50FineTune();
-  const int32_t tuning = 100 * z.wInfo.CoarseTune + z.wInfo.FineTune;
+  const int32_t tuning = ZoneTuneCents(z.wInfo, z.wInfo.RootKey);
   const int32_t oldRate = GetLE(bytes, 24);
   int32_t newRate;
   if (z.KeyTrack != 0) {
-    bytes[233] = static_cast<uint8_t>(std::clamp(z.wInfo.RootKey - z.wInfo.CoarseTune, 0, 127));
+    bytes[233] = static_cast<uint8_t>(std::clamp(ZoneFoldedRoot(z.wInfo), 0, 127));
     newRate = ShiftRateByCents(oldRate, z.wInfo.FineTune);
   } else {
     newRate = ShiftRateByCents(oldRate, tuning);
@@ -263,7 +264,7 @@ void CXV::PrepareFantomSample(CKontaktStruct& z, int32_t& w) {
   const fs::path file(z.SampleFileName);
   const ByteBuffer want = FantomHeaderForZone(z);
   const int64_t n = static_cast<int64_t>(want.size());
-  const int32_t tuning = 100 * z.wInfo.CoarseTune + z.wInfo.FineTune;
+  const int32_t tuning = ZoneTuneCents(z.wInfo, z.wInfo.RootKey);
   const ByteBuffer current = sfio::LoadHead(file, n);
   if (!sampleRecords_[sn].inUse || current == want) {
     if (current != want) {

@@ -21,6 +21,7 @@
 #include "roland/svd/svd_image.h"
 #include "roland/svd/svd_params.h"
 #include "roland/svd/svp_file.h"
+#include "model/tuning.h"
 
 namespace velunor::roland {
 namespace fs = std::filesystem;
@@ -76,16 +77,15 @@ void CXV::AddXVZone(CKontaktStruct& z) {
     const int pan = channels == 2 ? (c == 0 ? -32 : 32) : static_cast<int>(Fix(z.Pan * 32.0 / 127));
     pt[b + 4] = static_cast<uint8_t>(pan & 0xFF);
     const int32_t entry = a + c;
-    int32_t cents = (entry >= 0 && static_cast<size_t>(entry) < wavePitchOffsets_.size() ? wavePitchOffsets_[entry] : 0) +
-                    100 * z.wInfo.CoarseTune + z.wInfo.FineTune;
+    // Against the root key the sample record keeps (the zone's own when the record is missing).
     const int64_t sm = dir[kSvpChunkSMP].offset + 16 + static_cast<int64_t>(a + c) * kSvpSampleRecordSize;
-    if (a + c >= 0 && svp_.Contains(sm + 45, 1)) cents += 100 * (svp_[sm + 45] - z.wInfo.RootKey);
-    int32_t coarse = std::clamp(static_cast<int32_t>(Fix(cents / 100.0)), -48, 48);
-    int32_t fine = cents - 100 * coarse;
-    if (fine > 50) ++coarse, fine -= 100;
-    else if (fine < -50) --coarse, fine += 100;
-    pt[b + 5] = static_cast<uint8_t>(coarse & 0xFF);
-    pt[b + 6] = static_cast<uint8_t>(fine & 0xFF);
+    const int32_t sampleRoot = a + c >= 0 && svp_.Contains(sm + 45, 1) ? svp_[sm + 45] : z.wInfo.RootKey;
+    const int32_t cents =
+        (entry >= 0 && static_cast<size_t>(entry) < wavePitchOffsets_.size() ? wavePitchOffsets_[entry] : 0) +
+        ZoneTuneCents(z.wInfo, sampleRoot);
+    const CoarseFine tune = SplitTuneCents(cents, 48);
+    pt[b + 5] = static_cast<uint8_t>(tune.coarse & 0xFF);
+    pt[b + 6] = static_cast<uint8_t>(tune.fine & 0xFF);
     pt[b + 7] = static_cast<uint8_t>(std::clamp(z.wInfo.LoVel, 1, 127));
     pt[b + 8] = 0;
     pt[b + 9] = static_cast<uint8_t>(std::clamp(z.wInfo.HiVel, 1, 127));

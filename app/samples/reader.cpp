@@ -177,8 +177,9 @@ bool IsS5000Smpl(const ByteBuffer& c) { return GetLE(c, 8) == 0x01000047 && GetL
 void ReadS5000Smpl(const ByteBuffer& c, SampleInfo& r) {
   const int64_t b = (c[4] == 78 ? 1 : 0) * 24;
   r.RootKey = c[b + 46];
-  r.CoarseTune = SignedByte(c[b + 47]);
-  r.FineTune = SignedByte(c[b + 48]);
+  // The record keeps the sample's own pitch; the Akai bytes hold the tune the sampler plays it with.
+  r.CoarseTune = -SignedByte(c[b + 47]);
+  r.FineTune = -SignedByte(c[b + 48]);
   r.LoopType = c[b + 50];
   r.SS = GetLE(c, b + 54);
   r.SE = GetLE(c, b + 58);
@@ -454,9 +455,10 @@ void ParsePulsar(const ByteBuffer& b, SampleInfo& r, int64_t fileLength, bool wi
   r.numLoops = b[19] > 1 ? 0 : 1;
   r.SampleRate = GetWordLE(b, 138);
   if (withTune) {
+    // The header's tune is what the sampler adds on playing: the sample's own pitch is the other way.
     const int32_t cents = AkaiTuneCents(b, 20);
-    r.CoarseTune = cents / 100;
-    r.FineTune = cents % 100;
+    r.CoarseTune = -(cents / 100);
+    r.FineTune = -(cents % 100);
   }
   r.DataSize = static_cast<int32_t>(std::clamp<int64_t>(int64_t{GetLE(b, 26)} * 2, 0, 0x7FFFFFFF));
   r.DataStart = static_cast<int32_t>(fileLength - r.DataSize);

@@ -57,8 +57,11 @@ struct SampleInfo {
   uint8_t HiVel = 0;
   uint8_t Interleave = 0;  // 1 little-endian data, 2 big-endian
   bool FloatData = false;  // IEEE floating-point samples (Bits 32 or 64) rather than integers
-  int32_t CoarseTune = 0;
-  int32_t FineTune = 0;
+  // The sample's own pitch beside RootKey: it sounds RootKey + CoarseTune + FineTune / 100, the sense of the
+  // smpl chunk's unity note and pitch fraction. Formats whose fields hold the tune a sampler plays the
+  // sample with (the Akai header tune, an E-mu sample's tuning) keep it here the other way.
+  int32_t CoarseTune = 0;  // semitones
+  int32_t FineTune = 0;    // cents
   int32_t LoopFraction = 0;
   int32_t LoopTune = 0;
   int32_t LoopEnable = 0;

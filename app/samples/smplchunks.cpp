@@ -112,8 +112,9 @@ void BuildSmplAndInfoChunks(ByteBuffer& chunk, int32_t mode, const SampleInfo& r
     PutTag(chunk, 44, "loop");
     PutLE(chunk, 68, 2, 2);
     chunk[70] = r.RootKey;
-    chunk[71] = static_cast<uint8_t>(r.CoarseTune & 0xFF);
-    chunk[72] = static_cast<uint8_t>(r.FineTune & 0xFF);
+    // The tune the sampler plays the sample with: its own pitch the other way.
+    chunk[71] = static_cast<uint8_t>(-r.CoarseTune & 0xFF);
+    chunk[72] = static_cast<uint8_t>(-r.FineTune & 0xFF);
     chunk[74] = looped ? 2 : 0;
     chunk[77] = 1;
     if (r.SE < 1) {

@@ -337,7 +337,8 @@ void PulsarFields(ByteBuffer& h, SampleInfo& r, bool full) {
   if (!full) return;
   h[1] = r.SampleRate > 33075 ? 1 : 0;
   const double ref = r.SampleRate < 33076 ? 22050 : 44100;
-  const int32_t cents = r.CoarseTune * 100 + r.FineTune +
+  // The header's tune is what the sampler adds on playing: the opposite of the sample's own pitch.
+  const int32_t cents = -(r.CoarseTune * 100 + r.FineTune) +
                         static_cast<int32_t>(riff::RoundHalfEven(100.0 * RatioToSemitones(r.SampleRate, ref)));
   PutIntLE(h, 20, static_cast<int32_t>(cents * 2.56));
   if (!HasLoop(r) && HasCommandSwitch("TRAVEX") && HasCommandSwitch("AKAILOOPTIMEZERO")) PutLE(h, 48, 0, 2);

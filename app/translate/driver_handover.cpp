@@ -4,6 +4,7 @@
 
 #include "foundation/identify.h"
 #include "foundation/status.h"
+#include "model/tuning.h"
 
 namespace velunor {
 
@@ -78,15 +79,9 @@ bool HandOverZones(OutputObject& out, const std::string& destFolder, const std::
 }
 
 void CoarseFineOfCents(int32_t cents, int32_t& coarse, int32_t& fine) {
-  coarse = std::clamp(cents / 100, -48, 48);
-  fine = cents % 100;
-  if (fine > 50) {
-    ++coarse;
-    fine -= 100;
-  } else if (fine < -50) {
-    --coarse;
-    fine += 100;
-  }
+  const CoarseFine t = SplitTuneCents(cents, 48);
+  coarse = t.coarse;
+  fine = t.fine;
 }
 
 void ComputeCoarseFineTune(const ByteBuffer& sampleParams, int32_t sampleIndex, ByteBuffer& record,

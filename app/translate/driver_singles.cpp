@@ -12,6 +12,9 @@
 #include "foundation/log.h"
 #include "foundation/paths.h"
 #include "foundation/error.h"
+#include "samples/reader.h"
+#include "samples/riffwalk.h"
+#include "samples/sampleinfo.h"
 #include "samples/waveutil.h"
 #include "translate/driver_frame.h"
 #include "translate/drivers.h"
@@ -43,13 +46,21 @@ std::string LooseSampleObjectName(const std::string& path) {
   return stem;
 }
 
-int32_t SampleRootKey(const std::string& path) {
+MappedSample MapSampleFile(const std::string& path) {
+  MappedSample m{path, 60};
   if (HasSmplChunk(path)) {
     ByteBuffer image;
-    if (LoadFile(path, image) == 0 && image.size() > 0) {
-      int32_t root = -1, ls = 0, le = 0;
-      GetLoopFromImage(image, root, ls, le);
-      if (root >= 0 && root <= 127) return root;
+    if (LoadFile(path, image) == 0 && image.size() > 12 && riff::TagAt(image, 0) == "RIFF") {
+      const int64_t c = riff::FindTopChunk(image, "smpl", false);
+      if (c >= 0 && image.Contains(c, 28)) {
+        // The unity note and pitch fraction read as everywhere else (a fraction of half a semitone or more
+        // is the next key less some cents); the zone tunes the other way so the file plays in tune.
+        SampleInfo r;
+        ReadSmplPitch(image, c, r);
+        m.root = r.RootKey;
+        m.tune = -r.FineTune;
+        return m;
+      }
     }
   }
   const std::string stem = fs::path(path).stem().string();
@@ -65,9 +76,14 @@ int32_t SampleRootKey(const std::string& path) {
   }
   if (!word.empty()) words.push_back(word);
   for (auto it = words.rbegin(); it != words.rend(); ++it)
-    if (const auto note = ParseNoteValue(*it)) return *note;
-  return 60;
+    if (const auto note = ParseNoteValue(*it)) {
+      m.root = *note;
+      break;
+    }
+  return m;
 }
+
+int32_t SampleRootKey(const std::string& path) { return MapSampleFile(path).root; }
 
 std::vector<MappedSample> SpreadKeyRanges(std::vector<MappedSample> samples, int32_t spanPercent) {
   std::stable_sort(samples.begin(), samples.end(),
@@ -94,7 +110,7 @@ int32_t MapSingleSamples(const std::string& destPath, const std::vector<std::str
                          const std::string& masterName, int32_t targetType, std::unique_ptr<OutputObject>& out,
                          bool showFinished) {
   std::vector<MappedSample> samples;
-  for (const std::string& f : files) samples.push_back({f, SampleRootKey(f)});
+  for (const std::string& f : files) samples.push_back(MapSampleFile(f));
   samples = SpreadKeyRanges(std::move(samples));
   if (samples.empty()) return kDriverDone;
   // The mapping travels as an instrument text of regions in the private temporary folder, so that the
@@ -107,9 +123,11 @@ int32_t MapSingleSamples(const std::string& destPath, const std::vector<std::str
   const fs::path text = folder / (MakeLegalName(name) + ".sfz");
   {
     std::ofstream o(text, std::ios::trunc);
-    for (const MappedSample& s : samples)
-      o << "<region> sample=" << s.path << " pitch_keycenter=" << s.root << " lokey=" << s.lo << " hikey=" << s.hi
-        << "\n";
+    for (const MappedSample& s : samples) {
+      o << "<region> sample=" << s.path << " pitch_keycenter=" << s.root;
+      if (s.tune != 0) o << " tune=" << s.tune;
+      o << " lokey=" << s.lo << " hikey=" << s.hi << "\n";
+    }
     if (!o) {
       fs::remove_all(folder, ec);
       throw Error(err::kFileNotFound, "cannot write the sample mapping", "MapSingleSamples");

@@ -17,10 +17,13 @@ struct MappedSample {
   int32_t root = 60;
   int32_t lo = 0;
   int32_t hi = 127;
+  int32_t tune = 0;  // cents the zone tunes the file by so that it plays in tune at its root
 };
 
-// The root key of one sample file: its sampler chunk's root key, else the last word of its name that is a
-// note ("Piano_C4", "Bass 45"), else 60.
+// The root key of one sample file: its sampler chunk's pitch (unity note and pitch fraction, rounded to the
+// nearest key; the tune takes up the rest), else the last word of its name that is a note ("Piano_C4",
+// "Bass 45"), else 60.
+MappedSample MapSampleFile(const std::string& path);
 int32_t SampleRootKey(const std::string& path);
 
 // The samples in root-key order with ranges that meet without gaps or overlaps from key 0 to 127: each

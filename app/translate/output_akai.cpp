@@ -26,6 +26,7 @@
 #include "foundation/folders.h"
 #include "foundation/paths.h"
 #include "model/timescales.h"
+#include "model/tuning.h"
 
 namespace velunor {
 
@@ -267,7 +268,7 @@ ByteBuffer BuildAkaiProgramFromZones(const std::vector<CKontaktStruct>& zones, a
       k[zr + 12] = z.wInfo.LoVel;
       k[zr + 13] = std::max<uint8_t>(z.wInfo.HiVel, 1);
       // The reader adds the sample's root difference and, with constant pitch, 6000 - 100 x root.
-      int32_t cents = 100 * z.wInfo.CoarseTune + z.wInfo.FineTune + 100 * (slot.root - z.wInfo.RootKey);
+      int32_t cents = ZoneTuneCents(z.wInfo, slot.root);
       if (constantPitch) cents -= 6000 - 100 * slot.root;
       akai::PutAkaiTuneCents(k, zr + 14, cents);
       k[zr + 16] = SignedByte(LevelOfVolume(z.Volume));

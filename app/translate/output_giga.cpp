@@ -20,6 +20,7 @@
 #include "foundation/prompts.h"
 #include "samples/extract.h"
 #include "samples/reader.h"
+#include "model/tuning.h"
 
 namespace fs = std::filesystem;
 
@@ -123,7 +124,7 @@ void PutEnvelope(ByteBuffer& sub, int64_t q, float attack, float decay, int32_t 
 void FillSubRegion(const GigaZone& z, ByteBuffer& sub) {
   const CWAVFileInfo& w = z.wInfo;
   const bool looped = w.numLoops > 0 && w.LE > w.LS && w.LS >= 0;
-  SetGigaSubRegionWave(sub, w.RootKey - w.CoarseTune, w.FineTune + z.Master_Tune, looped, w.LS, w.LE);
+  SetGigaSubRegionWave(sub, ZoneFoldedRoot(w), w.FineTune + z.Master_Tune, looped, w.LS, w.LE);
   const int32_t raw = std::clamp(static_cast<int32_t>(std::lround((z.Volume + 96) * 10.0)), 0, 960);
   PutLE(sub, 30, 960 - raw, 2);
   sub[172] = z.KeyTrack == 0 ? 1 : 0;

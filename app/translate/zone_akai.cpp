@@ -371,8 +371,10 @@ CKontaktStruct AkpZone(const ByteBuffer& akp, int64_t K, int32_t zone, int32_t s
   kz.KeyTrack = akp[Z + 51];
   if (kz.KeyTrack == 0) kz.KeyTrackAmt = 0;
   w.RootKey = akp[Z + 51] != 0 ? w.RootKey : 60;
+  // The program's, keygroup's and zone's tunes, and the file's own pitch (as its sample record keeps it)
+  // tuned away.
   const int32_t cents = 100 * (S8(akp, T + 9) + S8(akp, K + 22) + S8(akp, Z + 45)) +
-                        (S8(akp, T + 10) + S8(akp, K + 23) + S8(akp, Z + 44)) + 100 * w.CoarseTune + w.FineTune;
+                        (S8(akp, T + 10) + S8(akp, K + 23) + S8(akp, Z + 44)) - (100 * w.CoarseTune + w.FineTune);
   w.CoarseTune = cents / 100;
   w.FineTune = cents % 100;
 

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <cctype>
 #include <filesystem>
 #include <map>
@@ -100,6 +102,10 @@ struct Case {
   std::vector<Expect> samples;
   std::string logLine = {};  // what the extraction's log must say (a loop moved), when anything
 };
+
+// The sample rates of the XV-5080 sample record's rate codes (the published S-700 family table).
+const std::map<int, int> kRolandRates{{0, 48000}, {1, 44100}, {2, 24000}, {3, 22050},
+                                      {4, 30000}, {5, 15000}, {6, 32000}, {7, 16000}};
 
 class SampleRoads : public ::testing::TestWithParam<Case> {
  protected:
@@ -211,15 +217,31 @@ TEST_P(SampleRoads, EveryRoadCarriesTheSameSample) {
   ASSERT_EQ(tx.exitCode, 0) << tx.out << tx.err;
   const std::vector<fs::path> svp = FilesWith(xv, ".svp");
   ASSERT_EQ(svp.size(), 1u);
-  const testsupport::SvdFields p(svp[0], {"sm."});
+  const testsupport::SvdFields p(svp[0], {"sm.", "pt."});
   std::map<std::string, int> record;
   for (int n = 1; p.Has("sm." + std::to_string(n) + ".name"); ++n) record[p.Text("sm." + std::to_string(n) + ".name")] = n;
+  // The pitch each partial plays its sample at: the record's root less the partial's coarse and fine tune.
+  std::map<int, std::set<int>> partialPitch;  // by sample record
+  for (int n = 1; p.Has("pt." + std::to_string(n) + ".slot.0.sample"); ++n)
+    for (int slot = 0; slot < 4; ++slot) {
+      const std::string pt = "pt." + std::to_string(n) + ".slot." + std::to_string(slot) + ".";
+      const int sm = p.Int(pt + "sample") + 1;
+      if (sm < 1) continue;
+      partialPitch[sm].insert(100 * p.Int("sm." + std::to_string(sm) + ".root") - 100 * p.Int(pt + "coarse") -
+                              p.Int(pt + "fine"));
+    }
   for (const Expect& e : c.samples) {
     if (!e.samePcm) continue;
     SCOPED_TRACE(c.label + " svp " + e.name);
     ASSERT_TRUE(record.count("MPH:" + e.name));
     const std::string k = "sm." + std::to_string(record.at("MPH:" + e.name)) + ".";
     EXPECT_EQ(p.Int(k + "root"), e.root);
+    // The record keeps the nearest of the sampler's rates; the partials take up the difference.
+    const int smRate = kRolandRates.at(p.Int(k + "rate"));
+    const double want = 100 * (e.zoneRoot < 0 ? e.root : e.zoneRoot) - e.cents -
+                        1200 * std::log2(static_cast<double>(e.rate) / smRate);
+    ASSERT_FALSE(partialPitch[record.at("MPH:" + e.name)].empty());
+    for (int pitch : partialPitch[record.at("MPH:" + e.name)]) EXPECT_NEAR(pitch, want, 1.0);
     if (e.loopEnd >= 0) {
       EXPECT_EQ(p.Int(k + "length"), e.frames);
       EXPECT_EQ(p.Int(k + "loopStart"), e.loopStart);
@@ -249,6 +271,10 @@ TEST_P(SampleRoads, EveryRoadCarriesTheSameSample) {
     if (e.cents == 0) {
       EXPECT_EQ(rate, e.rate);
       EXPECT_EQ(Int(w, "rlnd.root"), e.zoneRoot < 0 ? e.root : e.zoneRoot);
+    } else {
+      // Retuned through its rate: the file's root and rate still give the zone's pitch.
+      EXPECT_NEAR(100 * Int(w, "rlnd.root") - 1200 * std::log2(static_cast<double>(rate) / e.rate),
+                  100 * (e.zoneRoot < 0 ? e.root : e.zoneRoot) - e.cents, 1.0);
     }
     if (e.loopEnd >= 0) {
       const auto at44 = [&](int frames) { return static_cast<int>(int64_t{frames} * 44100 / rate); };
@@ -396,6 +422,241 @@ TEST(EnsoniqLeftOutZones, TheRunSaysHowMany) {
       EXPECT_NE(back.find("\"region\": 1"), std::string::npos);
       EXPECT_EQ(back.find("\"region\": 2"), std::string::npos);
     }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A loose WAV file whose smpl chunk holds its pitch: the unity note and a pitch fraction (of a semitone, up),
+// given as the four bytes that stand in the file. Mapped onto the keyboard and translated, the file plays in
+// tune on every road: its root is the nearest key (a fraction of half a semitone or more goes to the key
+// above) and the zone tunes it by the rest, the other way. Extraction keeps the chunk's two fields as read.
+struct PitchCase {
+  int cents;                     // the file's pitch above 61
+  uint8_t unity;                 // smpl unity note
+  std::array<uint8_t, 4> frac;   // smpl pitch fraction, little-endian as stored
+  uint32_t fraction;             // the same as a number
+  int root, tune;                // the zone: root key and tuning in cents
+};
+
+std::vector<uint8_t> PitchedWav(uint8_t unity, const std::array<uint8_t, 4>& frac) {
+  auto le = [](std::vector<uint8_t>& b, uint32_t v, int n) {
+    for (int i = 0; i < n; ++i) b.push_back(static_cast<uint8_t>(v >> (8 * i)));
+  };
+  auto tag = [](std::vector<uint8_t>& b, const char* t) {
+    for (int i = 0; i < 4; ++i) b.push_back(static_cast<uint8_t>(t[i]));
+  };
+  const uint32_t frames = 2000;
+  std::vector<uint8_t> b;
+  tag(b, "RIFF");
+  le(b, 4 + 24 + 68 + 8 + 2 * frames, 4);
+  tag(b, "WAVE");
+  tag(b, "fmt ");
+  le(b, 16, 4);
+  le(b, 1, 2);
+  le(b, 1, 2);
+  le(b, 44100, 4);
+  le(b, 88200, 4);
+  le(b, 2, 2);
+  le(b, 16, 2);
+  tag(b, "smpl");
+  le(b, 60, 4);
+  for (uint32_t v : {0u, 0u, 22675u}) le(b, v, 4);
+  le(b, unity, 4);
+  for (uint8_t x : frac) b.push_back(x);
+  for (uint32_t v : {0u, 0u, 1u, 0u, 0u, 0u, 100u, 1899u, 0u, 0u}) le(b, v, 4);
+  tag(b, "data");
+  le(b, 2 * frames, 4);
+  for (uint32_t i = 0; i < frames; ++i) le(b, static_cast<uint16_t>((i * 37) % 4000 - 2000), 2);
+  return b;
+}
+
+TEST(LooseWavPitch, TheFractionPlaysInTuneOnEveryRoad) {
+  const std::vector<PitchCase> cases{
+      {-99, 60, {0x29, 0x5C, 0x8F, 0x02}, 0x028F5C29u, 60, -1},
+      {-50, 60, {0x00, 0x00, 0x00, 0x80}, 0x80000000u, 61, 50},
+      {-1, 60, {0xD7, 0xA3, 0x70, 0xFD}, 0xFD70A3D7u, 61, 1},
+      {0, 61, {0x00, 0x00, 0x00, 0x00}, 0u, 61, 0},
+      {1, 61, {0x29, 0x5C, 0x8F, 0x02}, 0x028F5C29u, 61, -1},
+      {50, 61, {0x00, 0x00, 0x00, 0x80}, 0x80000000u, 62, 50},
+      {99, 61, {0xD7, 0xA3, 0x70, 0xFD}, 0xFD70A3D7u, 62, 1},
+  };
+  testsupport::ScopedHome home;
+  testsupport::TempDir dir;
+  for (const PitchCase& c : cases) {
+    SCOPED_TRACE("pitch 61 + " + std::to_string(c.cents) + " cents");
+    const fs::path work = dir / ("p" + std::to_string(c.cents + 100));
+    fs::create_directories(work);
+    const fs::path src = work / "tone.wav";
+    testsupport::WriteBytes(src, PitchedWav(c.unity, c.frac));
+
+    // Extraction (conversion to WAV): the chunk's unity note and fraction as they were.
+    const fs::path wav = work / "wav";
+    fs::create_directories(wav);
+    ASSERT_EQ(Probe({"convert", src.string(), "--target", "198", "--dest", wav.string()}).exitCode, 0);
+    const Fields w = Wav(wav / "tone.wav");
+    EXPECT_EQ(Int(w, "unity"), c.unity);
+    EXPECT_EQ(static_cast<uint32_t>(std::stoll(w.at("fraction"))), c.fraction);
+
+    // .gig: the region's unity note and fine tune.
+    const fs::path gigs = work / "gig";
+    fs::create_directories(gigs);
+    ASSERT_EQ(Probe({"translate", src.string(), "--target", "202", "--dest", gigs.string()}).exitCode, 0);
+    const std::vector<fs::path> gig = FilesWith(gigs, ".gig");
+    ASSERT_EQ(gig.size(), 1u);
+    EXPECT_EQ(testsupport::Run({"gigdump", "--verify", gig[0].string()}).exitCode, 0);
+    Fields region;
+    std::istringstream in(testsupport::Run({VELUNOR_GIG_READBACK, gig[0].string()}).out);
+    for (std::string line; std::getline(in, line);)
+      if (line.find("\"region\"") != std::string::npos) region = JsonLine(line);
+    EXPECT_EQ(Int(region, "unity"), c.root);
+    EXPECT_EQ(Int(region, "fine"), c.tune);
+
+    // XV-5080: the sample record's root and the partial's coarse and fine tune.
+    const fs::path xv = work / "xv";
+    fs::create_directories(xv);
+    ASSERT_EQ(Probe({"translate", src.string(), "--target", "237", "--dest", xv.string()}).exitCode, 0);
+    const std::vector<fs::path> svp = FilesWith(xv, ".svp");
+    ASSERT_EQ(svp.size(), 1u);
+    const testsupport::SvdFields p(svp[0], {"sm.", "pt."});
+    EXPECT_EQ(p.Int("sm.1.root"), c.root);
+    EXPECT_EQ(100 * p.Int("pt.1.slot.0.coarse") + p.Int("pt.1.slot.0.fine"), c.tune);
+
+    // Fantom card: the file's root, and the tuning moved into its rate.
+    const fs::path card = work / "card";
+    fs::create_directories(card);
+    ASSERT_EQ(Probe({"translate", src.string(), "--target", "305", "--dest", card.string()}).exitCode, 0);
+    const std::vector<fs::path> cardWavs = FilesWith(card, ".wav");
+    ASSERT_EQ(cardWavs.size(), 1u);
+    const Fields f = Wav(cardWavs[0]);
+    EXPECT_EQ(Int(f, "rlnd.root"), c.root);
+    EXPECT_NEAR(Int(f, "rate"), 44100 * std::pow(2.0, c.tune / 1200.0), 1.0);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Samples their sampler tunes by a fraction of a semitone (tests/fixtures/make_tuned.py): the pitch that
+// extraction writes into the smpl chunk (unity note and fraction, literal) is the pitch the zones play the
+// sample at on the .gig (unity note less fine tune), the XV-5080 (sample root less the partial's tune) and
+// the Fantom card (the file's root, the tune moved into its rate).
+struct TunedSample {
+  std::string name;
+  uint32_t unity, fraction;
+  int pitchCents;  // 100 x the sample's own pitch
+};
+
+struct TunedCase {
+  std::string kind, file;
+  std::vector<TunedSample> samples;
+};
+
+TEST(TunedSources, ExtractionAndZonesAgreeOnThePitch) {
+  const std::vector<TunedCase> cases{
+      {"eos", "tuned.eos", {{"Half Down", 68, 0x80000000u, 6850}, {"Three Quarters", 67, 0xC0000000u, 6775}}},
+      {"akai", "tuned.ak1", {{"DOWN", 60, 0x40000000u, 6025}, {"UP", 59, 0x80000000u, 5950}}},
+  };
+  testsupport::ScopedHome home;
+  testsupport::TempDir dir;
+  for (const TunedCase& c : cases) {
+    SCOPED_TRACE(c.kind);
+    const fs::path work = dir / c.kind;
+    fs::create_directories(work);
+    const fs::path src = work / c.file;
+    const RunResult made =
+        testsupport::Run({"python3", (testsupport::FixturesDir() / "make_tuned.py").string(), c.kind, src.string()});
+    ASSERT_EQ(made.exitCode, 0) << made.err;
+
+    const fs::path wavs = work / "wav";
+    fs::create_directories(wavs);
+    ASSERT_EQ(Probe({"extract", src.string(), "--target", "198", "--dest", wavs.string()}).exitCode, 0);
+    for (const TunedSample& s : c.samples) {
+      SCOPED_TRACE("extract " + s.name);
+      const Fields w = Wav(wavs / (s.name + ".wav"));
+      EXPECT_EQ(Int(w, "unity"), static_cast<int>(s.unity));
+      EXPECT_EQ(static_cast<uint32_t>(std::stoll(w.at("fraction"))), s.fraction);
+    }
+
+    const fs::path gigs = work / "gig";
+    fs::create_directories(gigs);
+    ASSERT_EQ(Probe({"translate", src.string(), "--target", "202", "--dest", gigs.string()}).exitCode, 0);
+    const std::vector<fs::path> gig = FilesWith(gigs, ".gig");
+    ASSERT_EQ(gig.size(), 1u);
+    EXPECT_EQ(testsupport::Run({"gigdump", "--verify", gig[0].string()}).exitCode, 0);
+    std::map<std::string, std::string> nameOf;
+    std::map<std::string, Fields> regionOf;  // by sample name
+    std::istringstream in(testsupport::Run({VELUNOR_GIG_READBACK, gig[0].string()}).out);
+    for (std::string line; std::getline(in, line);) {
+      const Fields f = JsonLine(line);
+      if (f.count("region") && nameOf.count(f.at("sample"))) regionOf.emplace(nameOf.at(f.at("sample")), f);
+      else if (f.count("sample") && !f.count("instrument")) nameOf[f.at("sample")] = f.at("name");
+    }
+    for (const TunedSample& s : c.samples) {
+      SCOPED_TRACE("gig " + s.name);
+      ASSERT_TRUE(regionOf.count(s.name));
+      EXPECT_EQ(100 * Int(regionOf.at(s.name), "unity") - Int(regionOf.at(s.name), "fine"), s.pitchCents);
+    }
+
+    const fs::path xv = work / "xv";
+    fs::create_directories(xv);
+    ASSERT_EQ(Probe({"translate", src.string(), "--target", "237", "--dest", xv.string()}).exitCode, 0);
+    const std::vector<fs::path> svp = FilesWith(xv, ".svp");
+    ASSERT_EQ(svp.size(), 1u);
+    const testsupport::SvdFields p(svp[0], {"sm.", "pt."});
+    std::multiset<int> want, fromSvp;
+    for (const TunedSample& s : c.samples) want.insert(s.pitchCents);
+    for (int n = 1; p.Has("pt." + std::to_string(n) + ".slot.0.sample"); ++n) {
+      const std::string pt = "pt." + std::to_string(n) + ".slot.0.";
+      const std::string sm = "sm." + std::to_string(p.Int(pt + "sample") + 1) + ".";
+      fromSvp.insert(100 * p.Int(sm + "root") - 100 * p.Int(pt + "coarse") - p.Int(pt + "fine"));
+    }
+    EXPECT_EQ(fromSvp, want);
+
+    // The card keeps the PCM: each file's rate, against 44.1 kHz, carries the rest of the pitch to its root.
+    const fs::path card = work / "card";
+    fs::create_directories(card);
+    ASSERT_EQ(Probe({"translate", src.string(), "--target", "305", "--dest", card.string()}).exitCode, 0);
+    std::multiset<int> got;
+    for (const fs::path& f : FilesWith(card, ".wav")) {
+      const Fields w = Wav(f);
+      got.insert(static_cast<int>(std::lround(100 * Int(w, "rlnd.root") - 1200 * std::log2(Int(w, "rate") / 44100.0))));
+    }
+    EXPECT_EQ(got, want);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// An Akai sample's tune survives extraction and conversion back into an Akai sample file: the header's
+// tune word (offset 20, 1/256 semitone) comes back as the source had it.
+TEST(TunedSources, AkaiTuneComesBackThroughWav) {
+  testsupport::ScopedHome home;
+  testsupport::TempDir dir;
+  const fs::path src = dir / "tuned.ak1";
+  const RunResult made =
+      testsupport::Run({"python3", (testsupport::FixturesDir() / "make_tuned.py").string(), "akai", src.string()});
+  ASSERT_EQ(made.exitCode, 0) << made.err;
+  const fs::path wavs = dir / "wav";
+  fs::create_directories(wavs);
+  ASSERT_EQ(Probe({"extract", src.string(), "--target", "198", "--dest", wavs.string()}).exitCode, 0);
+  struct C { std::string name; int16_t tune; };
+  for (const C& c : {C{"DOWN", -64}, C{"UP", 128}}) {
+    SCOPED_TRACE(c.name);
+    const fs::path out = dir / c.name;
+    fs::create_directories(out);
+    ASSERT_EQ(Probe({"convert", (wavs / (c.name + ".wav")).string(), "--target", "200", "--dest", out.string()}).exitCode, 0);
+    const std::vector<fs::path> files = FilesWith(out, ".s");
+    ASSERT_EQ(files.size(), 1u);
+    const std::vector<uint8_t> h = testsupport::ReadBytes(files[0]);
+    ASSERT_GE(h.size(), 22u);
+    EXPECT_EQ(h[2], 60);  // root
+    EXPECT_EQ(static_cast<int16_t>(h[20] | h[21] << 8), c.tune);
   }
 }
 

@@ -262,7 +262,8 @@ int32_t ExtractAkaiSamples(const ByteBuffer& volume, int32_t mode, std::string& 
             r.RootKey = static_cast<uint8_t>(std::clamp(root, 0, 127));
             r.RootKeySet = true;
             r.SampleRate = rate;
-            r.FineTune = tune;
+            // The header's tune is what the sampler adds on playing; the sample's own pitch is the other way.
+            r.FineTune = -tune;
             if (code == 11) MoveRateIntoPitch(r);
             const int32_t device = type - 3;
             auto take = [&](int64_t h, int64_t len, ByteBuffer& d, ByteBuffer& chunk) {

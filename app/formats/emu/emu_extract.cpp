@@ -196,9 +196,11 @@ int32_t ExtractBankSamples(const ByteBuffer& img, bool eosKind, int32_t mode, st
             r.FrameSize = 2 * r.Channels;
             const double pitch = GetEmuSamplePitch(img, b, 210);
             int32_t cents = static_cast<int32_t>(std::floor(pitch * 100.0 / 64.0));
+            // The sample is tuned by cents to play in tune at key 60: its own pitch lies the other way, whole
+            // semitones in the root key and the rest (with the opposite sign) in the fine tune.
             r.RootKey = static_cast<uint8_t>(std::clamp(60 - cents / 100, 0, 127));
             r.RootKeySet = true;
-            r.FineTune = cents % 100;
+            r.FineTune = -(cents % 100);
             if (code == 11) MoveRateIntoPitch(r);
             const EOSSamplePoints p = GetEOSSamplePoints(img, s.points);
             r.SS = 0;

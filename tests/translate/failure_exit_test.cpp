@@ -128,6 +128,8 @@ TEST_F(FailureExits, EveryFailingRunExitsNonZeroWithOneLineSayingWhy) {
       const std::string report = File("unprivileged.txt");
       ASSERT_TRUE(testsupport::RunUnprivileged([&] {
         ::setenv("VELUNOR_HOME", File("nobody-home").c_str(), 1);
+        // The run's own temporary folder lies where that user may write, whatever TMPDIR the suite runs under.
+        ::setenv("TMPDIR", File("nobody-home").c_str(), 1);
         const auto u = testsupport::Probe(c.args);
         std::ofstream(report) << u.exitCode << "\n" << u.err;
       }));

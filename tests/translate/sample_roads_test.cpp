@@ -1,6 +1,6 @@
 // One sample carried down every road a user takes through velunor-probe: extraction to WAV, the Fantom card
 // (305), the XV-5080 (237) and .gig (202). Sources are built by tests/fixtures/make_roads.py from the record
-// layouts; what the roads write is read back by readers written apart from ours: the fixture's WAV reader
+// layouts (the S-700 disk by tests/roland/s700_fixture.h); what the roads write is read back by readers written apart from ours: the fixture's WAV reader
 // (smpl and RLND chunks, md5 of the PCM), svd_reader.py for the .svp, gig_readback (libgig) and gigdump for
 // the .gig. Each case states the layout's values as literals.
 #include <gtest/gtest.h>

@@ -816,9 +816,14 @@ TEST(S700LoopModes, EveryRoadCarriesEachMode) {
   ASSERT_EQ(tx.exitCode, 0) << tx.out << tx.err;
   const std::vector<fs::path> svp = FilesWith(xv, ".svp");
   ASSERT_EQ(svp.size(), 1u);
-  const testsupport::SvdFields p(svp[0], {"sm."});
+  const testsupport::SvdFields p(svp[0], {"sm.", "pt."});
   for (const S700Mode& m : modes) {
     SCOPED_TRACE("svp mode " + std::to_string(m.mode));
+    // The partial plays its sample untuned.
+    const std::string slot = "pt." + std::to_string(m.mode + 1) + ".slot.0.";
+    EXPECT_EQ(p.Int(slot + "sample"), m.mode);
+    EXPECT_EQ(p.Int(slot + "coarse"), 0);
+    EXPECT_EQ(p.Int(slot + "fine"), 0);
     const std::string k = "sm." + std::to_string(m.mode + 1) + ".";
     ASSERT_EQ(p.Text(k + "name"), "ID0:MODE " + std::to_string(m.mode));
     EXPECT_EQ(p.Int(k + "mode"), m.mode);

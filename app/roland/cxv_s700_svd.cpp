@@ -104,16 +104,20 @@ int32_t CXV::ConvertS700ToSVD(const std::string& dirPath, const ByteBuffer& efe)
     r.FrameSize = 2;
     r.SampleRate = RolandRateCodeToHz(efe[rec + 44]);
     r.RootKey = efe[rec + 45];
-    // Points are frames, the loop end the last frame of the loop (and of the data in use).
+    // Points are frames, the loop end the last frame of the loop. The data in use ends there too, except
+    // in the modes that go on into the release loop (1 and 3), whose end is the release loop's.
+    const int32_t mode = efe[rec + 36];
+    const bool release = mode == 1 || mode == 3;
     const int64_t at = static_cast<int64_t>(GetWordLE(efe, l.SampleEntry(j) + 28)) * kS700UnitBytes - dataShift;
     const int64_t avail = std::max<int64_t>(0, (static_cast<int64_t>(data.size()) - std::max<int64_t>(at, 0)) / 2);
+    const int64_t lastInUse = std::clamp<int64_t>(GetRolandPoint(efe, rec + (release ? 33 : 25)), 0,
+                                                  std::max<int64_t>(avail - 1, 0));
     const int64_t le = std::clamp<int64_t>(GetRolandPoint(efe, rec + 25), 0, std::max<int64_t>(avail - 1, 0));
-    const int64_t frames = std::min(le + 1, avail);
+    const int64_t frames = std::min(std::max(le, lastInUse) + 1, avail);
     r.SS = std::clamp(GetRolandPoint(efe, rec + 17), 0, static_cast<int32_t>(le));
     r.LS = std::clamp(GetRolandPoint(efe, rec + 21), 0, static_cast<int32_t>(le));
     r.LE = static_cast<int32_t>(le);
     r.SE = static_cast<int32_t>(frames);
-    const int32_t mode = efe[rec + 36];
     const bool loop = mode != 2 && mode != 5;
     r.numLoops = loop ? 1 : 0;
     r.LoopType = XvLoopType(mode);

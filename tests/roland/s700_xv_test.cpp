@@ -77,4 +77,54 @@ TEST(S700ToXV, ThreePatchesBecomePatchesAPerformanceAndLoops) {
   EXPECT_EQ(testsupport::Run({"soxi", "-s", (dest / "Sample" / "0002.wav").string()}).out, "3000\n");
 }
 
+// The modes that go on into the release loop (1 and 3) play up to the release loop's end: the XV-5080
+// sample file holds the frames up to there (a release end before the loop end is the last frame in use
+// for the reader too, which moves the loop end down to it; one beyond the sample's units reaches the last
+// frame of its unit, 4,608 frames). Other modes stop at the loop end whatever the release loop says.
+TEST(S700ToXV, ReleaseLoopModesKeepTheirFramesToTheReleaseEnd) {
+  struct Case { int mode, releaseEnd, frames; };
+  const std::vector<Case> cases{{1, 3499, 3500}, {3, 3499, 3500}, {1, 2000, 2001}, {3, 9000, 4608},
+                                {0, 3499, 3000}, {4, 3499, 3000}};
+  testsupport::ScopedHome home;
+  testsupport::TempDir dir;
+  BatchPrompter batch;
+  ScopedPrompter scope(batch);
+  const fs::path img = dir.path() / "disk.img";
+  Disk d = s700test::BlankDisk(img);
+  const int unit = d.FirstFreeUnit();
+  std::vector<int> keys(88, -1);
+  for (size_t i = 0; i < cases.size(); ++i) {
+    const int n = static_cast<int>(i);
+    d.AddSample(n, "ID0:S" + std::to_string(n), s700test::Ramp(4000), unit + n, 1000, 2999, cases[i].mode);
+    d.Put24(s700test::kSmpRec + 48LL * n + 29, 1200);
+    d.Put24(s700test::kSmpRec + 48LL * n + 33, cases[i].releaseEnd);
+    d.AddPartial(n, "ID0:P" + std::to_string(n), {n});
+    for (int k = 10 * n; k < 10 * n + 10; ++k) keys[static_cast<size_t>(k)] = n;
+  }
+  d.AddPatch(0, "ID0:RELEASE", keys);
+  d.Save(img);
+  ByteBuffer image;
+  std::vector<int32_t> table{-1};
+  int64_t loc = s700test::kPatRec;
+  ASSERT_EQ(ReadRoland("{" + img.string() + "}", image, "", loc, kS700PatchCode, table), kRolandReadDone);
+
+  const fs::path dest = dir.path() / "xv";
+  fs::create_directories(dest);
+  CXV x;
+  int32_t type = kCxvXV5080;
+  std::string destDir = dest.string();
+  ASSERT_TRUE(x.SetType(type, destDir, -1, image));
+  std::vector<int32_t> mods;
+  WaveMap none;
+  x.AddWaves(none, &mods);
+  ASSERT_EQ(x.ConvertS700ToSVD(dest.string(), image), 2);
+  for (size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE("mode " + std::to_string(cases[i].mode) + ", release end " + std::to_string(cases[i].releaseEnd));
+    char file[16];
+    std::snprintf(file, sizeof file, "%04d.wav", static_cast<int>(i) + 1);
+    EXPECT_EQ(testsupport::Run({"soxi", "-s", (dest / "Sample" / file).string()}).out,
+              std::to_string(cases[i].frames) + "\n");
+  }
+}
+
 }  // namespace

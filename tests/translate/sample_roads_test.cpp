@@ -1,6 +1,6 @@
 // One sample carried down every road a user takes through velunor-probe: extraction to WAV, the Fantom card
 // (305), the XV-5080 (237) and .gig (202). Sources are built by tests/fixtures/make_roads.py from the record
-// layouts; what the roads write is read back by readers written apart from ours: the fixture's WAV reader
+// layouts (the S-700 disk by tests/roland/s700_fixture.h); what the roads write is read back by readers written apart from ours: the fixture's WAV reader
 // (smpl and RLND chunks, md5 of the PCM), svd_reader.py for the .svp, gig_readback (libgig) and gigdump for
 // the .gig. Each case states the layout's values as literals.
 #include <gtest/gtest.h>
@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "roland/s700_fixture.h"
 #include "support/svd_reader.h"
 #include "support/test_support.h"
 
@@ -657,6 +658,214 @@ TEST(TunedSources, AkaiTuneComesBackThroughWav) {
     ASSERT_GE(h.size(), 22u);
     EXPECT_EQ(h[2], 60);  // root
     EXPECT_EQ(static_cast<int16_t>(h[20] | h[21] << 8), c.tune);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// An S-700 patch (the disk layout of tests/roland/s700_fixture.h) whose seven partials each play one sample
+// of 4,000 stored frames (44.1 kHz, root 48 + mode) in one loop mode: loop 1000..2999, release loop
+// 1200..3499. What each mode keeps: the data up to the loop end (modes 1 and 3: up to the release-loop end);
+// mode 4 (alternating) written out forward by extraction and .gig (0..2999 and 2998..1000: 4,999 frames,
+// loop 1000..4997); modes 5 and 6 reversed, 6 looping over the last LS + 1 frames (1999..2999). The XV-5080
+// keeps the stored data and the S-700 record as it is; every other road holds the data de-emphasised.
+struct S700Mode {
+  int mode;
+  int frames, loopStart, loopEnd;  // extraction and .gig; loopEnd -1: no loop
+  int cardFrames, cardLoopStart, cardLoopEnd, cardMode;  // the Fantom sample's RLND chunk
+  int xvFrames;  // the XV-5080 sample file
+};
+
+// The md5 of each sample's first 4,096 frames as each road must hold them: "wav" (de-emphasised, in the
+// order played), "card" and "xv" (stored), computed from the layout with the fixtures' de-emphasis.
+const char* kS700Expected = R"py(
+import hashlib, struct, sys
+sys.path.insert(0, sys.argv[1])
+import read_regions as rr
+def md5(v): return hashlib.md5(b"".join(struct.pack("<h", s) for s in v[:4096])).hexdigest()
+for mode in range(7):
+    x = [(i * (5 + 2 * mode)) % 30000 - 15000 for i in range(4000)]
+    kept = x[:(3499 if mode in (1, 3) else 2999) + 1]
+    played = kept + kept[2998:999:-1] if mode == 4 else kept[::-1] if mode in (5, 6) else kept
+    card = kept if mode == 4 else played
+    print("%d wav %s" % (mode, md5(rr.de_emphasis(played, len(played)))))
+    print("%d card %s" % (mode, md5(rr.de_emphasis(card, len(card)))))
+    print("%d xv %s" % (mode, md5(kept)))
+)py";
+
+TEST(S700LoopModes, EveryRoadCarriesEachMode) {
+  const std::vector<S700Mode> modes{
+      {0, 3000, 1000, 2999, 3000, 1000, 2999, 0, 3000},
+      {1, 3500, 1000, 2999, 3500, 1000, 2999, 0, 3500},
+      {2, 3000, 0, -1, 3000, 1000, 2999, 1, 3000},
+      {3, 3500, 1000, 2999, 3500, 1000, 2999, 0, 3500},
+      // The card has no alternating mode: the stored frames with the forward loop.
+      {4, 4999, 1000, 4997, 3000, 1000, 2999, 0, 3000},
+      {5, 3000, 0, -1, 3000, 1000, 2999, 1, 3000},
+      {6, 3000, 1999, 2999, 3000, 1999, 2999, 0, 3000},
+  };
+  testsupport::ScopedHome home;
+  testsupport::TempDir dir;
+  const fs::path img = dir / "disk.img";
+  s700test::Disk d = s700test::BlankDisk(img);
+  const int unit = d.FirstFreeUnit();
+  std::vector<int> keys(88, -1);
+  for (int mode = 0; mode <= 6; ++mode) {
+    d.AddSample(mode, "ID0:MODE " + std::to_string(mode), s700test::Ramp(4000, 5 + 2 * mode), unit + mode, 1000,
+                2999, mode, 1, 48 + mode);
+    const int64_t rec = s700test::kSmpRec + 48LL * mode;
+    d.Put24(rec + 29, 1200);
+    d.Put24(rec + 33, 3499);
+    d.AddPartial(mode, "ID0:PT MODE " + std::to_string(mode), {mode});
+    const int64_t part = s700test::kParRec + 128LL * mode;
+    d.b[static_cast<size_t>(part + 16 + 2)] = 8;    // key follow 100 %
+    d.b[static_cast<size_t>(part + 16 + 3)] = 127;  // level
+    d.b[static_cast<size_t>(part + 16 + 9)] = 127;  // high velocity
+    d.b[static_cast<size_t>(part + 30)] = 127;
+    for (int k = 12 * mode; k < 12 * mode + 12 && k < 88; ++k) keys[static_cast<size_t>(k)] = mode;
+  }
+  d.AddPatch(0, "ID0:LOOP MODES", keys);
+  d.Save(img);
+  std::string patch;
+  for (const auto& row : testsupport::TsvRows(Probe({"list", "{" + img.string() + "}\\Patches"}).out))
+    if (row.size() > 3 && row[3] == "ID0:LOOP MODES") patch = row[0];
+  ASSERT_FALSE(patch.empty());
+
+  const RunResult ref = testsupport::Run({"python3", "-c", kS700Expected, testsupport::FixturesDir().string()});
+  ASSERT_EQ(ref.exitCode, 0) << ref.err;
+  std::map<std::string, std::string> md5;  // "MODE road" -> md5
+  {
+    std::istringstream in(ref.out);
+    for (std::string m, road, sum; in >> m >> road >> sum;) md5[m + " " + road] = sum;
+  }
+  ASSERT_EQ(md5.size(), 21u);
+  auto sum = [&](int mode, const std::string& road) { return md5.at(std::to_string(mode) + " " + road); };
+
+  // Extraction: one WAV per sample.
+  const fs::path wavs = dir / "wav";
+  fs::create_directories(wavs);
+  const RunResult ex = Probe({"extract", patch, "--target", "198", "--dest", wavs.string()});
+  ASSERT_EQ(ex.exitCode, 0) << ex.err;
+  EXPECT_EQ(testsupport::TsvRows(ex.out).size(), 7u) << ex.out;
+  for (const S700Mode& m : modes) {
+    SCOPED_TRACE("extract mode " + std::to_string(m.mode));
+    const Fields w = Wav(wavs / ("MODE " + std::to_string(m.mode) + ".wav"));
+    EXPECT_EQ(w.at("md5"), sum(m.mode, "wav"));
+    EXPECT_EQ(Int(w, "frames"), m.frames);
+    EXPECT_EQ(Int(w, "rate"), 44100);
+    EXPECT_EQ(Int(w, "unity"), 48 + m.mode);
+    EXPECT_EQ(Int(w, "fraction"), 0);
+    if (m.loopEnd < 0) {
+      EXPECT_EQ(Int(w, "loops"), 0);
+    } else {
+      ASSERT_EQ(Int(w, "loops"), 1);
+      EXPECT_EQ(Int(w, "loop.0.type"), 0);  // forward
+      EXPECT_EQ(Int(w, "loop.0.start"), m.loopStart);
+      EXPECT_EQ(Int(w, "loop.0.end"), m.loopEnd);
+    }
+  }
+
+  // .gig: one region per partial, each playing its sample as extraction wrote it.
+  const fs::path gigs = dir / "gig";
+  fs::create_directories(gigs);
+  const RunResult tg = Probe({"translate", patch, "--target", "202", "--dest", gigs.string()});
+  ASSERT_EQ(tg.exitCode, 0) << tg.out << tg.err;
+  const std::vector<fs::path> gig = FilesWith(gigs, ".gig");
+  ASSERT_EQ(gig.size(), 1u);
+  EXPECT_EQ(testsupport::Run({"gigdump", "--verify", gig[0].string()}).exitCode, 0);
+  EXPECT_EQ(testsupport::RiffFaults(gig[0]), "");
+  ASSERT_FALSE(std::string(VELUNOR_GIG_READBACK).empty()) << "gig_readback (libgig) is needed";
+  std::map<std::string, Fields> sampleOf, regionOf;  // by sample name
+  {
+    std::map<std::string, std::string> nameOf;
+    std::istringstream in(testsupport::Run({VELUNOR_GIG_READBACK, gig[0].string()}).out);
+    for (std::string line; std::getline(in, line);) {
+      const Fields f = JsonLine(line);
+      if (f.count("region") && nameOf.count(f.at("sample"))) regionOf.emplace(nameOf.at(f.at("sample")), f);
+      else if (f.count("sample") && !f.count("instrument")) nameOf[f.at("sample")] = f.at("name"), sampleOf[f.at("name")] = f;
+    }
+  }
+  EXPECT_EQ(regionOf.size(), 7u);
+  for (const S700Mode& m : modes) {
+    const std::string name = "MODE " + std::to_string(m.mode);
+    SCOPED_TRACE("gig " + name);
+    ASSERT_TRUE(sampleOf.count(name) && regionOf.count(name));
+    const Fields& s = sampleOf.at(name);
+    const Fields& r = regionOf.at(name);
+    EXPECT_EQ(Int(s, "frames"), m.frames);
+    EXPECT_EQ(Int(s, "rate"), 44100);
+    EXPECT_EQ(Int(r, "unity"), 48 + m.mode);
+    EXPECT_EQ(Int(r, "fine"), 0);
+    if (m.loopEnd < 0) {
+      EXPECT_EQ(Int(r, "loops"), 0);
+    } else {
+      ASSERT_EQ(Int(r, "loops"), 1);
+      EXPECT_EQ(Int(r, "subLoopType"), 0);  // normal (forward)
+      EXPECT_EQ(Int(r, "subLoopStart"), m.loopStart);
+      EXPECT_EQ(Int(r, "subLoopLength"), m.loopEnd - m.loopStart + 1);
+    }
+  }
+
+  // XV-5080: the S-700 records carried over (mode, loop and release loop as stored), the sample files
+  // holding the stored frames in use.
+  const fs::path xv = dir / "xv";
+  fs::create_directories(xv);
+  const RunResult tx = Probe({"translate", patch, "--target", "237", "--dest", xv.string()});
+  ASSERT_EQ(tx.exitCode, 0) << tx.out << tx.err;
+  const std::vector<fs::path> svp = FilesWith(xv, ".svp");
+  ASSERT_EQ(svp.size(), 1u);
+  const testsupport::SvdFields p(svp[0], {"sm.", "pt."});
+  for (const S700Mode& m : modes) {
+    SCOPED_TRACE("svp mode " + std::to_string(m.mode));
+    // The partial plays its sample untuned.
+    const std::string slot = "pt." + std::to_string(m.mode + 1) + ".slot.0.";
+    EXPECT_EQ(p.Int(slot + "sample"), m.mode);
+    EXPECT_EQ(p.Int(slot + "coarse"), 0);
+    EXPECT_EQ(p.Int(slot + "fine"), 0);
+    const std::string k = "sm." + std::to_string(m.mode + 1) + ".";
+    ASSERT_EQ(p.Text(k + "name"), "ID0:MODE " + std::to_string(m.mode));
+    EXPECT_EQ(p.Int(k + "mode"), m.mode);
+    EXPECT_EQ(p.Int(k + "rate"), 1);
+    EXPECT_EQ(p.Int(k + "root"), 48 + m.mode);
+    EXPECT_EQ(p.Int(k + "start"), 0);
+    EXPECT_EQ(p.Int(k + "loopStart"), 1000);
+    EXPECT_EQ(p.Int(k + "loopEnd"), 2999);
+    EXPECT_EQ(p.Int(k + "releaseStart"), 1200);
+    EXPECT_EQ(p.Int(k + "releaseEnd"), 3499);
+    EXPECT_EQ(p.Int(k + "length"), m.xvFrames);
+    char file[16];
+    std::snprintf(file, sizeof file, "%04d.wav", m.mode + 1);
+    const Fields w = Wav(svp[0].parent_path() / file);
+    EXPECT_EQ(w.at("md5"), sum(m.mode, "xv"));
+    EXPECT_EQ(Int(w, "frames"), m.xvFrames);
+    EXPECT_EQ(Int(w, "rate"), 44100);
+  }
+
+  // Fantom card: each sample file with its loop and mode in the RLND chunk (44.1 kHz units).
+  const fs::path card = dir / "card";
+  fs::create_directories(card);
+  const RunResult tf = Probe({"translate", patch, "--target", "305", "--dest", card.string()});
+  ASSERT_EQ(tf.exitCode, 0) << tf.out << tf.err;
+  std::map<int, Fields> byRoot;
+  for (const fs::path& f : FilesWith(card, ".wav")) {
+    const Fields w = Wav(f);
+    byRoot[Int(w, "rlnd.root")] = w;
+  }
+  EXPECT_EQ(byRoot.size(), 7u);
+  for (const S700Mode& m : modes) {
+    SCOPED_TRACE("card mode " + std::to_string(m.mode));
+    ASSERT_TRUE(byRoot.count(48 + m.mode));
+    const Fields& w = byRoot.at(48 + m.mode);
+    EXPECT_EQ(w.at("md5"), sum(m.mode, "card"));
+    EXPECT_EQ(Int(w, "frames"), m.cardFrames);
+    EXPECT_EQ(Int(w, "rate"), 44100);
+    EXPECT_EQ(Int(w, "rlnd.mode"), m.cardMode);  // 0 forward loop, 1 no loop
+    EXPECT_EQ(Int(w, "rlnd.start"), 0);
+    EXPECT_EQ(Int(w, "rlnd.loopStart"), m.cardLoopStart);
+    EXPECT_EQ(Int(w, "rlnd.loopEnd"), m.cardLoopEnd);
+    EXPECT_EQ(Int(w, "rlnd.end"), m.cardFrames);
   }
 }
 

@@ -109,6 +109,28 @@ DirectoryPtr Match(const DirectoryList& list, const CDirectory& node, const std:
   return best;
 }
 
+// The items that a child of node lists beside itself, under node's own path (an MPC program's samples
+// stand in its partition's folder), as the candidates for a path that node's own listings do not hold.
+// Folders of this machine are not searched so: they may hold any number of files.
+DirectoryPtr MatchPlacedBeside(CDirectory& node, const std::string& printedNode, const std::string& target,
+                               std::string& printedChild, DirectoryPtr& lister) {
+  if (node.FileType == ft::kPcFolder || node.Path.empty() || (node.Path[0] != '{' && !IsDigit(node.Path[0])))
+    return nullptr;
+  std::string component;
+  for (const DirectoryPtr& c : TreeChildren(node)) {
+    if (!c) continue;
+    DirectoryList beside;
+    for (DirectoryList list : {TreeChildren(*c), ListItemsOf(*c)})
+      for (const DirectoryPtr& g : list)
+        if (g && !OwnComponent(*c, *g, component) && OwnComponent(node, *g, component)) beside.push_back(g);
+    if (DirectoryPtr found = Match(beside, node, printedNode, target, printedChild)) {
+      lister = c;
+      return found;
+    }
+  }
+  return nullptr;
+}
+
 // Tabs and line breaks as \t, \n and \r; with separator also the separator itself as \\.
 std::string EscapeItemText(const std::string& text, bool separator) {
   std::string out;
@@ -232,13 +254,15 @@ ResolvedItem ResolveItemPath(const std::string& path, const std::string& inner) 
     std::string printedChild;
     DirectoryPtr child = Match(TreeChildren(node), node, out.printed, want, printedChild);
     if (!child) child = Match(ListItemsOf(node), node, out.printed, want, printedChild);
+    DirectoryPtr lister = out.node;
+    if (!child) child = MatchPlacedBeside(node, out.printed, want, printedChild, lister);
     if (!child || printedChild.size() <= out.printed.size()) {
       std::string remaining = want.substr(std::min(want.size(), out.printed.size()));
       if (!remaining.empty() && remaining.front() == '\\') remaining.erase(0, 1);
       throw Error(err::kFileNotFound, "\"" + FirstComponent(remaining) + "\" not found in " + out.printed,
                   "ResolveItemPath");
     }
-    out.parent = out.node;
+    out.parent = lister;
     out.node = child;
     out.printed = printedChild;
   }

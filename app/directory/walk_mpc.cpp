@@ -105,6 +105,9 @@ DirectoryList WalkMpcDisk(CDirectory& node, const std::string& devicePart) {
 }
 
 DirectoryList WalkSynclavierDisk(CDirectory& node, const std::string& devicePart) {
+  // A sound file holds no objects: listing it as a category would put a sound named like one of its
+  // categories below itself, for ever.
+  if (node.FileType == kSynclavierSound) return {};
   const std::string dev = BracedDevicePart(devicePart);
   const akai::SynclavierDisk disk = akai::ReadSynclavierDisk(dev);
   const bool top = node.FileType == kSynclavierTop || node.FileType == 0;

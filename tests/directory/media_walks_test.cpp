@@ -330,6 +330,10 @@ TEST_F(SynclavierWalk, CategoriesOrSoundFilesBySetting) {
   auto drums = Node(cats[0]->Path, 340);
   drums->Name = "DRUMS";
   EXPECT_EQ(Names(WalkSynclavierDisk(*drums, img)), (std::vector<std::string>{"KICK", "PAD"}));
+  // A sound file holds nothing, even one named like a category (else it would list itself below itself).
+  auto sound = Node(cats[0]->Path + "\\DRUMS", 289);
+  sound->Name = "DRUMS";
+  EXPECT_TRUE(WalkSynclavierDisk(*sound, img).empty());
 
   SaveOption("SynclavierCategories", "0");
   const DirectoryList sounds = WalkSynclavierDisk(*top, img);

@@ -17,6 +17,7 @@
 #include <tuple>
 #include <vector>
 
+#include "foundation/settings.h"
 #include "support/media_walk.h"
 #include "support/test_support.h"
 
@@ -46,6 +47,7 @@ Expected ReadLayout(const std::string& family, const std::string& image) {
 
 class MediaWalk : public ::testing::Test {
  public:
+  testsupport::ScopedHome home;  // the listings keep what they learn of a disk (WaveFrame record runs) there
   testsupport::TempDir dir;
 
   std::string Fixture(const std::vector<std::string>& script, const std::string& file) {
@@ -121,6 +123,24 @@ TEST_F(MediaWalk, EveryObjectIsReachedAndEveryPrintedPathLeadsBack) {
                           "mac.hfs");
        },
        {"198", "199"}, {}},
+      // The families below have no translation of their objects through translate here; Synclavier sound
+      // files are extracted one by one (EMPTY holds no sample data, and says so).
+      {"Synclavier disk with sound files in two categories", "synclavier",
+       [](MediaWalk& t, const fs::path&) { return t.Fixture({"make_synclavier.py", "@"}, "syn.img"); }, {"289"}, {},
+       {"KEYS\\EMPTY"}},
+      {"MPC disk with three partitions", "mpc",
+       [](MediaWalk& t, const fs::path& d) { return t.Fixture({"make_mpc.py", "disk", "@", (d / "mpc").string()}, "mpc.img"); },
+       {}, {}},
+      {"WaveFrame disk with two record runs", "waveframe",
+       [](MediaWalk& t, const fs::path&) { return t.Fixture({"make_media.py", "waveframe", "@"}, "wf.img"); }, {}, {}},
+      {"Emulator II disk", "emulator2",
+       [](MediaWalk& t, const fs::path&) { return t.Fixture({"make_media.py", "emulator2", "@"}, "e2.img"); }, {}, {}},
+      {"Yamaha disk", "yamaha",
+       [](MediaWalk& t, const fs::path&) { return t.Fixture({"make_media.py", "yamaha", "@"}, "yam.img"); }, {}, {}},
+      {"Peavey disk", "peavey",
+       [](MediaWalk& t, const fs::path&) { return t.Fixture({"make_media.py", "peavey", "@"}, "pv.img"); }, {}, {}},
+      {"Fairlight hard disk", "fairlight",
+       [](MediaWalk& t, const fs::path&) { return t.Fixture({"make_media.py", "fairlight", "@"}, "fl.img"); }, {}, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
@@ -444,6 +464,83 @@ TEST_F(MediaWalk, HfsFilesListTheirOwnDatesAsHlsShowsThem) {
   }
   EXPECT_TRUE(dates.count("1995-06-15 13:45:00")) << ::testing::PrintToString(dates);
   EXPECT_GE(dates.size(), 3u);  // the two dates written and the day hfsutils made the rest
+}
+
+}  // namespace
+
+namespace {
+
+// A Synclavier disk as the user reaches it: the category paths list gives (and the disk itself, bare or
+// braced) go to synclavier-bulk, a sound file's path to extract, and with the categories setting off the sound
+// files stand at the disk's top and still lead back. What comes out is read back by soxi and compared with
+// what the fixture wrote (name, categories, rate, channels, frames per sound file).
+TEST_F(MediaWalk, SynclavierPathsLeadBackToBulkAndExtract) {
+  ASSERT_TRUE(testsupport::HaveTool("soxi"));
+  const std::string img = (dir / "syn.img").string();
+  const auto made = testsupport::Run({"python3", (testsupport::FixturesDir() / "make_synclavier.py").string(), img});
+  ASSERT_EQ(made.exitCode, 0) << made.err;
+  std::map<std::string, std::vector<std::string>> sounds;  // name: categories, rate, channels, frames
+  for (const auto& row : testsupport::TsvRows(made.out)) sounds[row[0]] = {row[1], row[2], row[3], row[4]};
+  const std::string root = "{" + img + "}";
+  const auto soxi = [](const std::string& opt, const fs::path& f) { return testsupport::Run({"soxi", opt, f.string()}).out; };
+  const auto checkWav = [&](const fs::path& f, const std::string& name) {
+    ASSERT_TRUE(fs::exists(f)) << f;
+    EXPECT_EQ(soxi("-r", f), sounds[name][1] + "\n") << f;
+    EXPECT_EQ(soxi("-c", f), sounds[name][2] + "\n") << f;
+    EXPECT_EQ(soxi("-s", f), sounds[name][3] + "\n") << f;
+  };
+
+  // synclavier-bulk takes the disk bare or braced and each listed category path.
+  const std::vector<std::string> bulkSources{img, root, root + "\\KEYS", img + "\\KEYS"};
+  for (size_t i = 0; i < bulkSources.size(); ++i) {
+    const std::string& source = bulkSources[i];
+    SCOPED_TRACE(source);
+    const std::string out = (dir / ("bulk-" + std::to_string(i))).string();
+    const auto r = Probe({"synclavier-bulk", source, "--target", "198", "--dest", out});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    const bool keysOnly = source.ends_with("KEYS");
+    checkWav(fs::path(out) / "SYNDISK" / "KEYS" / "PAD.wav", "PAD");
+    EXPECT_EQ(fs::exists(fs::path(out) / "SYNDISK" / "DRUMS" / "KICK.wav"), !keysOnly);
+  }
+  // A sound file is no category; a made-up category names itself; neither writes anything.
+  for (const auto& [source, why] : std::vector<std::pair<std::string, std::string>>{
+           {root + "\\DRUMS\\KICK", root + "\\DRUMS\\KICK is no Synclavier disk or category"},
+           {root + "\\BRASS", "\"BRASS\" not found in " + root}}) {
+    const std::string out = (dir / "refused").string();
+    const auto r = Probe({"synclavier-bulk", source, "--target", "198", "--dest", out});
+    EXPECT_NE(r.exitCode, 0);
+    EXPECT_NE(r.err.find(why), std::string::npos) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_FALSE(fs::exists(out) && !fs::is_empty(out));
+  }
+
+  // With the categories off the top lists every sound file once, each extracted from its own path.
+  velunor::SaveOption("SynclavierCategories", "0");
+  auto r = Probe({"list", root});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  std::vector<std::string> names;
+  for (const auto& row : testsupport::TsvRows(r.out)) {
+    names.push_back(row[3]);
+    EXPECT_EQ(row[0], root + "\\" + row[3]);
+    EXPECT_EQ(row[1], "289");
+  }
+  EXPECT_EQ(names, (std::vector<std::string>{"KICK", "PAD", "EMPTY"}));
+  for (const std::string& name : {"KICK", "PAD"}) {
+    const std::string out = (dir / ("top-" + std::string(name))).string();
+    r = Probe({"extract", root + "\\" + name, "--target", "198", "--dest", out});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    checkWav(fs::path(out) / (std::string(name) + ".wav"), name);
+  }
+  // A sound file without data fails saying so; one whose file is there already keeps that file.
+  r = Probe({"extract", root + "\\EMPTY", "--target", "198", "--dest", (dir / "empty").string()});
+  EXPECT_NE(r.exitCode, 0);
+  EXPECT_NE(r.err.find("holds no sample data"), std::string::npos) << r.err;
+  const fs::path kept = dir / "top-KICK" / "KICK.wav";
+  { std::ofstream(kept, std::ios::binary | std::ios::trunc) << "keep me"; }
+  r = Probe({"extract", root + "\\KICK", "--target", "198", "--dest", (dir / "top-KICK").string()});
+  EXPECT_NE(r.exitCode, 0);
+  EXPECT_NE(r.err.find(kept.string() + " exists and is kept"), std::string::npos) << r.err;
+  EXPECT_EQ(testsupport::ReadText(kept.string()), "keep me");
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "directory/cdirectory.h"
 #include "directory/item_paths.h"
 #include "directory/walk_media.h"
+#include "formats/akai/synclavier.h"
 #include "formats/ensoniq/ensoniq_extract.h"
 #include "formats/ensoniq/ensoniq_files.h"
 #include "formats/giga/soundfont.h"
@@ -31,6 +32,8 @@ namespace {
 
 // An Ensoniq wavesample (one WAV file, as the window's drop writes it) or a sound file of a Macintosh disk
 // (as the Macintosh routes read it): the exit status, or -1 when the item takes the common road.
+constexpr int32_t kSynclavierSound = 289;
+
 int MediaSampleRoad(const velunor::ResolvedItem& item, std::string dest, int32_t target) {
   using namespace velunor;
   const CDirectory& node = *item.node;
@@ -64,6 +67,16 @@ int MediaSampleRoad(const velunor::ResolvedItem& item, std::string dest, int32_t
       return probe::Fail(error.empty() ? "the wavesample " + item.printed + " was not written" : error);
     }
     std::cout << 0 << '\t' << dest << '\t' << node.Name << '\t' << 0 << '\n';
+    return 0;
+  }
+  if (family == family::kSynclavier && node.FileType == kSynclavierSound) {
+    // A sound file of a Synclavier disk, found by its name and first block as the listing placed it.
+    MakeFolder(dest, true);
+    const akai::SynclavierResult r = akai::ExtractSynclavierSound(DevicePartOfPath(node.Path), dest, node.Name,
+                                                                  node.FileLoc, target);
+    if (!r.failures.empty()) return probe::Fail(r.failures.front());
+    if (r.files.empty()) return probe::Fail("the sound file " + item.printed + " holds no sample data");
+    std::cout << 0 << '\t' << r.files.front() << '\t' << node.Name << '\t' << 0 << '\n';
     return 0;
   }
   if (family != family::kMacHFS) return -1;

@@ -2,12 +2,17 @@
 #include <iostream>
 
 #include "formats/akai/synclavier.h"
+#include "devices/blocks.h"
+#include "directory/cdirectory.h"
 #include "foundation/folders.h"
+#include "item_args.h"
 #include "probe.h"
 
 namespace {
 
 using namespace velunor;
+
+constexpr int32_t kSynclavierCategory = 340;
 
 // synclavier-bulk IMAGE[\CATEGORY] --target CODE --dest DIR: prints "file PATH" per file written and
 // "aborted NAME" per sound file without data; failures go to stderr (exit 2).
@@ -16,9 +21,13 @@ int SynclavierBulk(const probe::Args& a) {
   if (a.size() != 5 || a[1] != "--target" || a[3] != "--dest") return probe::Fail(usage);
   int32_t target = 0;
   if (!probe::ParseCount(a[2], target)) return probe::Fail(usage);
-  const size_t cut = a[0].find('\\');
-  const std::string device = probe::PcPath(a[0].substr(0, cut));
-  const std::string item = cut == std::string::npos ? device + "\\" : device + a[0].substr(cut);
+  // The disk or category as list finds it (a disk image given bare, braced, or followed by a category).
+  const ResolvedItem found = probe::ResolveFamilyItem(a[0], family::kSynclavier, "Synclavier");
+  const CDirectory& node = *found.node;
+  if (found.parent && node.FileType != kSynclavierCategory)
+    return probe::Fail(found.printed + " is no Synclavier disk or category");
+  const std::string device = DevicePartOfPath(node.Path);
+  const std::string item = found.parent ? device + "\\" + node.Name : device + "\\";
   std::string dest = probe::PcPath(a[4]);
   MakeFolder(dest, true);
   const akai::SynclavierResult r = akai::TranslateSynclavierDisk(device, dest, item, target);

@@ -2,6 +2,8 @@
 #include "formats/akai/synclavier.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <system_error>
 
 #include "devices/blocks.h"
 #include "devices/detect.h"
@@ -94,6 +96,55 @@ SynclavierDisk ReadSynclavierDisk(std::string_view device) {
   return disk;
 }
 
+namespace {
+
+// Writes one sound file as folder/NAME.ext (making the folder); returns the path written, or the empty text
+// for a sound file whose header gives no data. shownAt names the folder in the status text. With keep, a file
+// already there is kept and the sound file fails saying so.
+std::string WriteSoundFile(std::string_view device, int64_t medium, const SynclavierSound& s, const std::string& folder,
+                           const std::string& shownAt, int32_t target, bool keep = false) {
+  const std::string ext = FileTypeExtension(target);
+  const bool swap = target == 198 || target == 200 || target == 210;
+  if (s.block < 0 || s.block + 3 > medium)
+    ThrowFormat("header block " + std::to_string(s.block) + " lies past the disk", "TranslateSynclavierDisk");
+  const ByteBuffer h = Read(device, s.block, 2, "the header of " + s.name);
+  int64_t size = static_cast<int64_t>(GetWordBE(h, 6)) * 512 + GetWordBE(h, 8);
+  size += size & 1;
+  if (size <= 0) {
+    SetStatusText("Translating Synclavier Disk...\r\nAborting " + Quote(s.name) + "...\r\n to " + shownAt);
+    return {};
+  }
+  if (s.block + 3 + CeilDiv(size, 512) > medium)
+    ThrowFormat("data of " + std::to_string(size) + " bytes run past the disk", "TranslateSynclavierDisk");
+  SetStatusText("Translating Synclavier Disk...\r\nWriting " + Quote(s.name) + " to " + shownAt);
+  ByteBuffer data = Read(device, s.block + 3, CeilDiv(size, 512), "the data of " + s.name).Slice(0, size);
+  if (swap) SwapSampleBytes(data);
+  WriteLog(s.name, true);
+  WriteLog(std::to_string(GetDWordBE(h, 82) / 2), true);
+  WriteLog(std::to_string(size), true);
+  WriteLog(std::to_string(data.size()), true);
+  SampleInfo r;
+  r.Name = s.name;
+  r.DataSize = static_cast<int32_t>(size);
+  r.Channels = GetIntBE(h, 82) < 1 ? 1 : 2;
+  r.SampleRate = GetWordBE(h, 84) * 100;
+  r.Bits = 16;
+  r.FrameSize = 2 * r.Channels;
+  r.LE = static_cast<int32_t>(size / r.FrameSize) - 1;
+  ByteBuffer header, chunk;
+  WriteSampleHeader(header, chunk, 1, r, target, 0);
+  std::string made = folder;
+  MakeFolder(made, true);
+  const std::string path = SafeChildPath(folder, MakeLegalName(s.name) + ext);
+  std::error_code ec;
+  if (keep && std::filesystem::exists(path, ec))
+    throw Error(err::kFileExists, path + " exists and is kept", "ExtractSynclavierSound");
+  WriteWholeSampleFile(path, r, header, data, chunk, target);
+  return path;
+}
+
+}  // namespace
+
 SynclavierResult TranslateSynclavierDisk(std::string_view device, const std::string& dest,
                                          const std::string& itemPath, int32_t target) {
   SynclavierResult result;
@@ -112,8 +163,6 @@ SynclavierResult TranslateSynclavierDisk(std::string_view device, const std::str
   } closer;
   const std::string wanted = LastPart(itemPath);
   const int64_t medium = static_cast<int64_t>(GetBlockCount(device));
-  const std::string ext = FileTypeExtension(target);
-  const bool swap = target == 198 || target == 200 || target == 210;
   int64_t i = 0;
   for (const std::string& category : disk.categories) {
     ++i;
@@ -127,39 +176,10 @@ SynclavierResult TranslateSynclavierDisk(std::string_view device, const std::str
     for (const SynclavierSound& s : disk.sounds) {
       if (std::find(s.categories.begin(), s.categories.end(), category) == s.categories.end()) continue;
       try {
-        if (s.block < 0 || s.block + 3 > medium)
-          ThrowFormat("header block " + std::to_string(s.block) + " lies past the disk", "TranslateSynclavierDisk");
-        const ByteBuffer h = Read(device, s.block, 2, "the header of " + s.name);
-        int64_t size = static_cast<int64_t>(GetWordBE(h, 6)) * 512 + GetWordBE(h, 8);
-        size += size & 1;
-        if (size <= 0) {
-          SetStatusText("Translating Synclavier Disk...\r\nAborting " + Quote(s.name) + "...\r\n to " + root + "/" +
-                        category);
+        const std::string path = WriteSoundFile(device, medium, s, folder, root + "/" + category, target);
+        if (path.empty()) {
           result.aborted.push_back(s.name);
         } else {
-          if (s.block + 3 + CeilDiv(size, 512) > medium)
-            ThrowFormat("data of " + std::to_string(size) + " bytes run past the disk", "TranslateSynclavierDisk");
-          SetStatusText("Translating Synclavier Disk...\r\nWriting " + Quote(s.name) + " to " + root + "/" + category);
-          ByteBuffer data = Read(device, s.block + 3, CeilDiv(size, 512), "the data of " + s.name).Slice(0, size);
-          if (swap) SwapSampleBytes(data);
-          WriteLog(s.name, true);
-          WriteLog(std::to_string(GetDWordBE(h, 82) / 2), true);
-          WriteLog(std::to_string(size), true);
-          WriteLog(std::to_string(data.size()), true);
-          SampleInfo r;
-          r.Name = s.name;
-          r.DataSize = static_cast<int32_t>(size);
-          r.Channels = GetIntBE(h, 82) < 1 ? 1 : 2;
-          r.SampleRate = GetWordBE(h, 84) * 100;
-          r.Bits = 16;
-          r.FrameSize = 2 * r.Channels;
-          r.LE = static_cast<int32_t>(size / r.FrameSize) - 1;
-          ByteBuffer header, chunk;
-          WriteSampleHeader(header, chunk, 1, r, target, 0);
-          std::string made = folder;
-          MakeFolder(made, true);
-          const std::string path = SafeChildPath(folder, MakeLegalName(s.name) + ext);
-          WriteWholeSampleFile(path, r, header, data, chunk, target);
           result.files.push_back(path);
           ++result.written;
         }
@@ -180,6 +200,32 @@ SynclavierResult TranslateSynclavierDisk(std::string_view device, const std::str
     if (CheckCancelPressed()) break;
   }
   if (!result.failures.empty()) result.code = result.written > 0 || !result.aborted.empty() ? 1 : 0;
+  return result;
+}
+
+SynclavierResult ExtractSynclavierSound(std::string_view device, const std::string& dest, const std::string& name,
+                                        int64_t firstBlock, int32_t target) {
+  SynclavierResult result;
+  try {
+    const SynclavierDisk disk = ReadSynclavierDisk(device);
+    const auto s = std::find_if(disk.sounds.begin(), disk.sounds.end(), [&](const SynclavierSound& x) {
+      return x.name == name && x.block == firstBlock;
+    });
+    if (s == disk.sounds.end())
+      ThrowFormat("no sound file " + Quote(name) + " starts at block " + std::to_string(firstBlock), "ExtractSynclavierSound");
+    const std::string path = WriteSoundFile(device, static_cast<int64_t>(GetBlockCount(device)), *s, dest, dest, target, true);
+    if (path.empty()) {
+      result.aborted.push_back(s->name);
+    } else {
+      result.files.push_back(path);
+      result.written = 1;
+    }
+  } catch (const Cancelled&) {
+    throw;
+  } catch (const Error& e) {
+    result.code = 0;
+    result.failures.push_back(e.what());
+  }
   return result;
 }
 

@@ -66,7 +66,7 @@ void BlockEdit::Commit() {
       if (uint64_t(w.block) * kBlockSize + w.data.size() > size)
         throw Error(err::kDeviceIO, "block " + std::to_string(w.block) + " lies past the end of " + file.string(),
                     "BlockEdit");
-    WriteFileReplacing(file, [&](int fd) {
+    WriteImageReplacing(file, [&](int fd) {
       const UniqueFd in = OpenOrThrow(file, O_RDONLY, "BlockEdit");
       std::vector<uint8_t> chunk(1 << 20);
       for (uint64_t at = 0; at < size; at += chunk.size()) {

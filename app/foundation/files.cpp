@@ -8,11 +8,14 @@
 #include "foundation/identify.h"
 
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/statfs.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -317,13 +320,59 @@ void CheckReplaceable(const fs::path& target, const struct stat& old) {
 
 }  // namespace
 
-void WriteFileReplacing(const fs::path& target, const std::function<void(int fd)>& fill, const struct stat* keepTimes,
-                        FileSync sync) {
+namespace {
+
+// The name part of an owned temporary of target between its fixed pieces: "." + target's name + ".~vx",
+// then the owner's process id, ".", 8 hex digits and ".tmp".
+std::string OwnedTemporaryPrefix(const fs::path& target) { return "." + target.filename().string() + ".~vx"; }
+
+// The owner's process id when name is an owned temporary of target (0 otherwise).
+pid_t OwnerOfTemporary(const std::string& name, const fs::path& target) {
+  const std::string prefix = OwnedTemporaryPrefix(target);
+  if (!name.starts_with(prefix) || !name.ends_with(".tmp")) return 0;
+  const std::string middle = name.substr(prefix.size(), name.size() - prefix.size() - 4);
+  const size_t dot = middle.find('.');
+  if (dot == 0 || dot == std::string::npos || dot > 10 || middle.size() - dot - 1 != 8) return 0;
+  const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+  if (!std::all_of(middle.begin(), middle.begin() + std::ptrdiff_t(dot), digit)) return 0;
+  if (!std::all_of(middle.begin() + std::ptrdiff_t(dot) + 1, middle.end(),
+                   [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; }))
+    return 0;
+  const long long pid = std::stoll(middle.substr(0, dot));
+  return pid > 0 && pid <= INT_MAX ? static_cast<pid_t>(pid) : 0;
+}
+
+// A fresh owned temporary of target, created exclusively beside it and locked for as long as it is open.
+UniqueFd CreateOwnedTemporaryFile(const fs::path& target, fs::path& temp) {
+  static thread_local std::mt19937 rd(std::random_device{}());
+  const std::string prefix = OwnedTemporaryPrefix(target) + std::to_string(::getpid()) + ".";
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    char hex[16];
+    std::snprintf(hex, sizeof hex, "%08x", static_cast<unsigned>(rd()));
+    temp = FolderOfTarget(target) / (prefix + hex + ".tmp");
+    int f = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (f >= 0) {
+      UniqueFd fd(f);
+      // The lock tells a cleaner that someone is still writing, also where the process id cannot tell.
+      if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
+        const int e = errno;
+        ::unlink(temp.c_str());
+        ThrowFileError(e, temp.string(), "WriteFile");
+      }
+      return fd;
+    }
+    if (errno != EEXIST) ThrowFileError(errno, temp.string(), "WriteFile");
+  }
+  ThrowFileError(EEXIST, temp.string(), "WriteFile");
+}
+
+void WriteReplacingThrough(const fs::path& target, const std::function<void(int fd)>& fill,
+                           const struct stat* keepTimes, FileSync sync, bool owned) {
   struct stat old {};
   const bool exists = ::stat(target.c_str(), &old) == 0;
   if (exists) CheckReplaceable(target, old);
   fs::path temp;
-  UniqueFd fd = CreateTemporaryFile(FolderOfTarget(target), temp);
+  UniqueFd fd = owned ? CreateOwnedTemporaryFile(target, temp) : CreateTemporaryFile(FolderOfTarget(target), temp);
   try {
     fill(fd.get());
     if (::fchmod(fd.get(), ReplacementFileMode(exists ? &old : nullptr)) != 0)
@@ -339,6 +388,39 @@ void WriteFileReplacing(const fs::path& target, const std::function<void(int fd)
     ::unlink(temp.c_str());
     throw;
   }
+}
+
+}  // namespace
+
+void WriteFileReplacing(const fs::path& target, const std::function<void(int fd)>& fill, const struct stat* keepTimes,
+                        FileSync sync) {
+  WriteReplacingThrough(target, fill, keepTimes, sync, false);
+}
+
+int RemoveAbandonedTemporaries(const fs::path& target) {
+  int removed = 0;
+  std::error_code ec;
+  for (fs::directory_iterator it(FolderOfTarget(target), ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    const pid_t owner = OwnerOfTemporary(name, target);
+    // A living owner (this process included) may still be writing it.
+    if (owner == 0 || owner == ::getpid() || ::kill(owner, 0) == 0 || errno != ESRCH) continue;
+    const UniqueFd fd(::open(it->path().c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    struct stat st {};
+    if (!fd || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    // Held by someone (another machine's writer on a shared folder): not abandoned.
+    if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) continue;
+    if (::unlink(it->path().c_str()) == 0) {
+      ++removed;
+      WriteLog("Removed " + it->path().string() + ": the temporary file of a write that ended unfinished");
+    }
+  }
+  return removed;
+}
+
+void WriteImageReplacing(const fs::path& target, const std::function<void(int fd)>& fill) {
+  RemoveAbandonedTemporaries(target);
+  WriteReplacingThrough(target, fill, nullptr, FileSync::kWhenReplacing, true);
 }
 
 void WriteNewFile(const fs::path& target, const std::function<void(int fd)>& fill) {

@@ -155,6 +155,15 @@ void SetFileWriteHook(FileWriteHook hook);
 // target that is not writable is refused with a permission error.
 void WriteFileReplacing(const std::filesystem::path& target, const std::function<void(int fd)>& fill,
                         const struct stat* keepTimes = nullptr, FileSync sync = FileSync::kWhenReplacing);
+// The same for a file edited as a whole copy (a disk image): the temporary file is named after target and its
+// writer ("." + target's name + ".~vx" + process id + "." + 8 hex digits + ".tmp", beside target) and is held
+// under an exclusive lock while it is written. Before the copy starts, RemoveAbandonedTemporaries clears what
+// earlier writes of the same target left when their process ended unfinished.
+void WriteImageReplacing(const std::filesystem::path& target, const std::function<void(int fd)>& fill);
+// Removes the temporary files of WriteImageReplacing for this target (no other file) whose writing process
+// is gone and that nobody holds locked; a temporary of a living process is never touched. Returns how many
+// were removed.
+int RemoveAbandonedTemporaries(const std::filesystem::path& target);
 // The same for a target that is expected not to exist (a freshly numbered file): nothing is looked up
 // before the write, and the file is put in place by PutNewFileInPlace, so a target that exists after all
 // is never replaced (the write fails with "file exists", error 58, and the temporary file is removed).

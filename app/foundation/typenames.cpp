@@ -47,6 +47,8 @@ constexpr OldName kRenamed[] = {
     {284, "DS-404 Program"},        {286, "Terratec Program"},    {292, "MOTU MachFive Program"},
     {301, "NI Kontakt Group"},      {331, "Korg Triton Bank"}};
 constexpr int32_t kOldDeviceCodes[] = {2, 3, 33, 34, 35, 36, 37, 43};
+// Codes in 192..300 whose display name came after the older list (265: the image held on an S-50/S-550 disk).
+constexpr int32_t kNewerCodes[] = {265};
 
 const std::vector<OldName>& OldNameList() {
   static const std::vector<OldName> list = [] {
@@ -57,7 +59,8 @@ const std::vector<OldName>& OldNameList() {
     for (const auto& e : table::kNames) {
       const bool device = std::find(std::begin(kOldDeviceCodes), std::end(kOldDeviceCodes), e.code) !=
                           std::end(kOldDeviceCodes);
-      if ((device || (e.code >= 192 && e.code <= 300)) && !renamed(e.code)) out.push_back({e.code, e.name});
+      const bool newer = std::find(std::begin(kNewerCodes), std::end(kNewerCodes), e.code) != std::end(kNewerCodes);
+      if ((device || (e.code >= 192 && e.code <= 300)) && !renamed(e.code) && !newer) out.push_back({e.code, e.name});
     }
     return out;
   }();

@@ -3,7 +3,9 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <random>
@@ -441,6 +443,57 @@ TEST(FileDurability, NewFilesNeverReplaceAnExistingFile) {
   EXPECT_TRUE(std::filesystem::is_directory(dir / "folder"));
   EXPECT_TRUE(log.events.empty());
   EXPECT_EQ(FilesIn(dir.path()), 4u);
+}
+
+// A copy-edited image's temporaries are named after the image and their writer. A write onto the image
+// first removes those of writers that are gone, and nothing else: not a living process's (this one's, its
+// parent's), not one that someone holds locked, not another image's, nor names or kinds it did not make.
+TEST(ImageTemporaries, AWriteRemovesOnlyTheAbandonedOnesOfItsImage) {
+  TempDir dir;
+  const pid_t child = ::fork();
+  if (child == 0) ::_exit(0);
+  ASSERT_GT(child, 0);
+  ASSERT_EQ(::waitpid(child, nullptr, 0), child);
+  const std::string dead = std::to_string(child), alive = std::to_string(::getppid()), self = std::to_string(::getpid());
+  const std::string gone = ".disk.img.~vx" + dead + ".0123abcd.tmp";
+  const std::string locked = ".disk.img.~vx" + dead + ".89abcdef.tmp";
+  const std::vector<std::string> kept = {".disk.img.~vx" + alive + ".0123abcd.tmp",
+                                         ".disk.img.~vx" + self + ".0123abcd.tmp",
+                                         locked,
+                                         ".other.img.~vx" + dead + ".0123abcd.tmp",
+                                         ".disk.img.~vx" + dead + ".nothex!!.tmp",
+                                         ".disk.img.~vx" + dead + ".0123abcd.tmp.old",
+                                         ".disk.img.~vx.0123abcd.tmp",
+                                         ".~vx0123abcd.tmp"};
+  WriteBytes(dir / "disk.img", std::vector<uint8_t>(1024, 1));
+  WriteBytes(dir / gone, std::vector<uint8_t>(1024, 2));
+  for (const std::string& name : kept) WriteBytes(dir / name, std::vector<uint8_t>{3});
+  std::filesystem::create_directory(dir / (".disk.img.~vx" + dead + ".fedcba98.tmp"));
+  const UniqueFd hold(::open((dir / locked).c_str(), O_RDONLY | O_CLOEXEC));
+  ASSERT_TRUE(hold);
+  ASSERT_EQ(::flock(hold.get(), LOCK_EX), 0);
+
+  std::string during;
+  const auto bytes = RandomBytes(1024, 3);
+  WriteImageReplacing(dir / "disk.img", [&](int fd) {
+    // The write's own temporary carries this process's id, and the abandoned one is already gone.
+    for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+      if (const std::string n = e.path().filename().string(); n.starts_with(".disk.img.~vx" + self + ".") && n != kept[1])
+        during = n;
+    EXPECT_FALSE(std::filesystem::exists(dir / gone));
+    WriteAt(fd, bytes.data(), bytes.size(), 0, "test");
+  });
+  EXPECT_EQ(ReadBytes(dir / "disk.img"), bytes);
+  EXPECT_EQ(during.size(), (".disk.img.~vx" + self + ".01234567.tmp").size()) << during;
+  EXPECT_FALSE(std::filesystem::exists(dir / during));
+  for (const std::string& name : kept) EXPECT_TRUE(std::filesystem::exists(dir / name)) << name;
+  EXPECT_TRUE(std::filesystem::is_directory(dir / (".disk.img.~vx" + dead + ".fedcba98.tmp")));
+
+  // Once nobody holds it, the locked one of the gone writer is abandoned too.
+  ASSERT_EQ(::flock(hold.get(), LOCK_UN), 0);
+  EXPECT_EQ(RemoveAbandonedTemporaries(dir / "disk.img"), 1);
+  EXPECT_FALSE(std::filesystem::exists(dir / locked));
+  EXPECT_TRUE(std::filesystem::exists(dir / kept[0]));
 }
 
 }  // namespace

@@ -71,7 +71,8 @@ TEST(FileTypeNames, SpotRowsAndEmptyNames) {
   const std::vector<std::pair<int32_t, std::string>> cases = {
       {2, "Ensoniq EPS/ASR Directory"}, {10, "Akai S-1000/3000 Device"}, {198, ".WAV File"},
       {199, "AIFF File"}, {241, "Kurweil Program"}, {245, "Kurweil Sample"}, {305, "Roland Fantom"},
-      {355, "WusikStation Bank"}, {376, "Yamaha Motif ES All Voices"}, {192, "Ensoniq EPS/ASR (.efe, .efa)"},
+      {355, "WusikStation Bank"}, {376, "Yamaha Motif ES All Voices"}, {264, "Roland S-50/550 Image"},
+      {265, "Roland S-50/550 Image"}, {192, "Ensoniq EPS/ASR (.efe, .efa)"},
       {197, "Ensoniq EPS/ASR (.efe, .efa)"}, {226, ""}, {254, ""}, {347, ""}, {0, ""}, {38, ""}, {39, ""},
       {377, ""}, {-1, ""}};
   for (const auto& [code, name] : cases) EXPECT_EQ(FileTypeName(code), name) << code;
@@ -98,7 +99,7 @@ TEST(FileTypeIcons, EveryNamedCodeHasNameAndPicture) {
     EXPECT_GE(pos, 1) << code;
     EXPECT_TRUE(known.count(pos)) << code;
   }
-  EXPECT_EQ(named, 176);
+  EXPECT_EQ(named, 177);
 
   const fs::path icons = fs::path(VELUNOR_SOURCE_DIR) / "data" / "icons";
   for (int16_t pos : positions) {

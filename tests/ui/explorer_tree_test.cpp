@@ -8,8 +8,10 @@
 #include <QTest>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
+#include <QImage>
 #include <algorithm>
 #include <map>
+#include <set>
 
 #include "app.h"
 #include "explorer_window_fixture.h"
@@ -22,6 +24,7 @@
 #include "foundation/prompts.h"
 #include "foundation/settings.h"
 #include "foundation/status.h"
+#include "foundation/typenames.h"
 #include "support/test_support.h"
 #include "ui/explorer_tree.h"
 #include "ui/main_window.h"
@@ -446,6 +449,64 @@ TEST(ExplorerTreeServices, IfDriveTellsRootsFromFolders) {
       {"650\\", true}, {"650", true}, {"{/img/a.img}\\", true}, {"{/img/a.img}", true},
       {"650\\Partition A", false}, {"{/img/a.img}\\VOL", false}, {"/", true}, {"", false}};
   for (const auto& [path, want] : cases) EXPECT_EQ(ExplorerTree::IfDrive(path), want) << path;
+}
+
+
+
+// The white glyph of a picture, as the set of its pixel positions.
+std::set<std::pair<int, int>> Glyph(const QImage& picture) {
+  std::set<std::pair<int, int>> out;
+  const QImage img = picture.convertToFormat(QImage::Format_ARGB32);
+  for (int y = 0; y < img.height(); ++y)
+    for (int x = 0; x < img.width(); ++x)
+      if (const QColor c = img.pixelColor(x, y); c.alpha() == 255 && c.red() > 240 && c.green() > 240 && c.blue() > 240)
+        out.insert({x, y});
+  return out;
+}
+
+// Every kind of drive registered under "Virtual Drives" shows a picture of its own, never the "?" of an
+// unknown kind (the S-50/S-550, Mac, Yamaha, Emulator II and WaveFrame drives did).
+TEST_F(ExplorerTreeTest, EveryRegisteredDriveShowsItsOwnPicture) {
+  MakeImages();
+  const std::vector<std::pair<const char*, int>> images = {
+      {"8-mpc60.img", 8},          {"9-synclavier-system.img", 9}, {"10-akai-partition.img", 10},
+      {"11-emu-emu3.img", 11},     {"12-ensoniq.img", 12},         {"13-kurzweil-0.img", 13},
+      {"14-roland-s770.img", 14},  {"15-hfs-mdb.img", 15},         {"16-yamaha.img", 16},
+      {"24-fairlight-aste.img", 24}, {"25-peavey.img", 25},        {"26-roland-s550.img", 26},
+      {"26-roland-s50.img", 26},   {"27-emulator2.img", 27},       {"352-waveframe-over-emu.img", 352}};
+  for (const auto& [file, family] : images) AddVirtualDrive((dir_.path() / file).string(), 0);
+  const QImage unknown(QString::fromStdString((std::filesystem::path(VELUNOR_SOURCE_DIR) / "data" / "icons" /
+                                               IconFileName(19)).string()));
+  ASSERT_FALSE(unknown.isNull());
+  const auto question = Glyph(unknown);
+  ASSERT_FALSE(question.empty());
+
+  MainWindow w;
+  ASSERT_TRUE(w.Load(options_));
+  QTreeWidgetItem* drives = Root(w.tree(), "Virtual Drives");
+  ASSERT_TRUE(drives);
+  drives->setExpanded(true);
+  std::map<std::string, int> seen;
+  for (const auto& [file, family] : images) {
+    const QString group = QString::fromStdString(VirtualDriveGroupText(family));
+    QTreeWidgetItem* g = nullptr;
+    for (int i = 0; i < drives->childCount(); ++i)
+      if (drives->child(i)->text(0) == group) g = drives->child(i);
+    ASSERT_TRUE(g) << file << ": no group " << group.toStdString();
+    g->setExpanded(true);
+    QTreeWidgetItem* node = nullptr;
+    for (int i = 0; i < g->childCount(); ++i)
+      if (g->child(i)->text(0) == file) node = g->child(i);
+    ASSERT_TRUE(node) << file;
+    ++seen[file];
+    const QImage shown = node->icon(0).pixmap(16).toImage();
+    ASSERT_FALSE(shown.isNull()) << file;
+    const auto glyph = Glyph(shown);
+    EXPECT_FALSE(glyph.empty()) << file;
+    EXPECT_NE(glyph, question) << file << " shows the picture of an unknown kind";
+  }
+  EXPECT_EQ(seen.size(), images.size());
+  w.close();
 }
 
 }  // namespace

@@ -44,13 +44,16 @@ COLOURS = {
     "mp3": (50, 120, 210),
 }
 
-# Picture numbers of the explorer's tables that the icon table does not name: a label, or the code whose
-# name or extension gives the label; None is the open folder.
+# Picture numbers of the explorer's tables that the icon table does not name: a label, the code whose
+# name or extension gives the label, or a label with its maker's colour; None is the open folder. The
+# drives of the families whose codes have no display name (Mac, Yamaha, S-50/S-550, Emulator II,
+# WaveFrame) carry their own labels, so that no drive is drawn as the unknown kind.
 EXPLORER = {
-    2: None, 4: "HD", 5: "FD", 6: "CD", 7: "RM", 10: 10, 11: 11, 12: 12, 13: 13, 14: 14, 15: 15, 16: "SCS",
-    17: "SMD", 26: 33, 27: 34, 28: 33, 32: 31, 38: 42, 39: 30, 50: 43, 56: 65, 57: 65, 61: 38, 65: 23, 67: 19,
-    69: 21, 88: 16, 89: 24, 90: 25, 93: 26, 95: 338, 111: 47, 135: 8, 140: 9, 141: "NET", 144: 325, 154: 352,
-    157: "CDA", 163: 27, 164: 54,
+    2: None, 4: "HD", 5: "FD", 6: "CD", 7: "RM", 10: 10, 11: 11, 12: 12, 13: 13, 14: 14,
+    15: ("MAC", (90, 90, 100)), 16: "SCS", 17: "SMD", 26: 33, 27: 34, 28: 33, 32: 31, 38: 42, 39: 30, 50: 43,
+    56: 65, 57: 65, 61: 38, 65: 23, 67: 19, 69: 21, 88: ("YAM", COLOURS["yamaha"]), 89: 24, 90: 25,
+    93: ("S50", COLOURS["roland"]), 95: 338, 111: 47, 135: 8, 140: 9, 141: "NET", 144: 325,
+    154: ("WF", (70, 110, 150)), 157: "CDA", 163: ("E2", COLOURS["emu"]), 164: 54,
 }
 
 
@@ -164,6 +167,9 @@ def pictures():
             out[position] = open_folder()
         elif isinstance(what, str):
             out[position] = draw_label(tile((110, 110, 120)), what)
+        elif isinstance(what, tuple):
+            label, colour = what
+            out[position] = draw_label(tile(colour), label)
         else:
             label, colour = label_and_colour(what, names, exts)
             out[position] = draw_label(tile(colour), label)

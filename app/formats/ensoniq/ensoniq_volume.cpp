@@ -329,7 +329,7 @@ void EnsoniqVolume::Commit() {
     if (!split) {
       const auto size = std::filesystem::file_size(image, ec);
       if (ec) throw Error(err::kFileNotFound, "cannot read " + image.string(), "EnsoniqVolume");
-      WriteFileReplacing(image, [&](int fd) {
+      WriteImageReplacing(image, [&](int fd) {
         const UniqueFd in = OpenOrThrow(image, O_RDONLY, "EnsoniqVolume");
         std::vector<uint8_t> chunk(1 << 20);
         for (uint64_t at = 0; at < size; at += chunk.size()) {

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <map>
+#include <set>
 
 #include "devices/detect.h"
 #include "devices/formatservices.h"
@@ -97,13 +98,22 @@ class EnsoniqFiles : public ::testing::Test {
 // ensoniq-write onto an image replaces the whole image in one rename, so an edit ended at any point leaves
 // the old image or the new one. The probe stops as a kill would before its Nth write, for every N until the
 // edit gets through: the image is then byte for byte the one before, or the new one in which the fixture
-// reader finds the new file, its chain and the free counts in agreement.
+// reader finds the new file, its chain and the free counts in agreement. The temporary image that a stopped
+// write leaves is removed by the next write onto the image.
 TEST_F(EnsoniqFiles, AWriteOntoAnImageEndedAtAnyWriteLeavesTheOldImageOrTheNewOne) {
   const std::string before = Sha("rs.img");
   const auto start = Check("rs.img");
   ASSERT_EQ(Int(start, "free"), Int(start, "free_fat"));
   std::filesystem::copy_file(File("rs.img"), File("orig.img"));
+  const auto names = [&] {
+    std::set<std::string> out;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path())) out.insert(e.path().filename().string());
+    return out;
+  };
+  const std::set<std::string> files = names();
   int stops = 0;
+  size_t mostLeft = 0;
+  bool leftOne = false;
   for (int n = 1; n < 64; ++n) {
     SCOPED_TRACE("stopped before write " + std::to_string(n));
     std::filesystem::copy_file(File("orig.img"), File("rs.img"), std::filesystem::copy_options::overwrite_existing);
@@ -119,6 +129,10 @@ TEST_F(EnsoniqFiles, AWriteOntoAnImageEndedAtAnyWriteLeavesTheOldImageOrTheNewOn
       break;
     }
     ++stops;
+    // A stopped write may leave its temporary image; the next write clears it, so one at most is there.
+    const size_t left = names().size() - files.size();
+    leftOne = leftOne || left > 0;
+    mostLeft = std::max(mostLeft, left);
     if (Sha("rs.img") == before) continue;
     // Stopped after the new image was put in place: it is the whole new one.
     const auto c = Check("rs.img", "SUB/BIG");
@@ -127,6 +141,10 @@ TEST_F(EnsoniqFiles, AWriteOntoAnImageEndedAtAnyWriteLeavesTheOldImageOrTheNewOn
   }
   // The new image is written and then put in place: at least those two.
   EXPECT_GE(stops, 2);
+  EXPECT_TRUE(leftOne);
+  EXPECT_LE(mostLeft, 1u);
+  // The write that got through removed what the last stopped one left.
+  EXPECT_EQ(names(), files);
   EXPECT_NE(Sha("rs.img"), before);
   const auto c = Check("rs.img", "SUB/BIG");
   EXPECT_EQ(c.at("entry:chain_ok"), "True");

@@ -149,7 +149,8 @@ std::string ConvertSampleFile(const std::string& source, const std::string& fold
   } else {
     target = SafeChildPath(folder, StripExtension(FileNameOf(source)) + FileTypeExtension(fileType));
   }
-  WriteConverted(target, record, data, fileType, flavour & 0x1FF);
+  // The XV-5080 flavour (the S-7x road) carries the Roland emphasis, as the numbered XV-5080 files do.
+  WriteConverted(target, record, data, fileType, flavour & 0x1FF, (flavour & 0x1FF) == ft::kXv5080 ? 6 : 0);
   return target;
 }
 

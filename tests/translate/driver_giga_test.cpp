@@ -161,7 +161,8 @@ TEST_F(GigaDriver, XvHalvesOfAStereoSampleAreTwoZones) {
   EXPECT_EQ(sides[1], 8);
   EXPECT_EQ(sides[2], 8);
   EXPECT_EQ(sides[0], 8);
-  // The halves agree with libgig's own extraction of the stereo sample, channel by channel.
+  // The halves agree with libgig's own extraction of the stereo sample, channel by channel, after the Roland
+  // pre-emphasis (read_regions.py's, from the filter's published taps) that every XV-5080 sample carries.
   std::string left, right;
   for (const CKontaktStruct& z : log.zones) {
     if (z.Side == 1) left = z.SampleFileName;
@@ -177,7 +178,21 @@ TEST_F(GigaDriver, XvHalvesOfAStereoSampleAreTwoZones) {
   for (const auto& [file, channel] : {std::pair{left, "1"}, std::pair{right, "2"}}) {
     const fs::path half = dir_.path() / (std::string("ch") + channel + ".wav");
     ASSERT_EQ(ts::Run({"sox", stereo.string(), half.string(), "remix", channel}).exitCode, 0);
-    const auto cmp = ts::Run({"sndfile-cmp", half.string(), file});
+    static const char* kEmphasize = R"py(
+import struct, sys, wave
+sys.path.insert(0, sys.argv[1])
+from read_regions import pre_emphasis
+with wave.open(sys.argv[2], "rb") as w:
+    params, raw = w.getparams(), w.readframes(w.getnframes())
+x = list(struct.unpack("<%dh" % (len(raw) // 2), raw))
+with wave.open(sys.argv[3], "wb") as w:
+    w.setparams(params)
+    w.writeframes(struct.pack("<%dh" % len(x), *pre_emphasis(x, len(x))))
+)py";
+    const fs::path emphasized = dir_.path() / (std::string("ch") + channel + "e.wav");
+    const auto made = ts::Run({"python3", "-c", kEmphasize, ts::FixturesDir().string(), half.string(), emphasized.string()});
+    ASSERT_EQ(made.exitCode, 0) << made.err;
+    const auto cmp = ts::Run({"sndfile-cmp", emphasized.string(), file});
     EXPECT_EQ(cmp.exitCode, 0) << cmp.out << cmp.err;
   }
 }

@@ -134,7 +134,9 @@ class JointTable : public ::testing::TestWithParam<Row> {
 
 TEST_P(JointTable, EveryZoneArrivesWhole) {
   const Row& row = GetParam();
-  if (row.source == "gig") ASSERT_FALSE(std::string(VELUNOR_MAKE_GIG_JOINT).empty()) << "make_gig_joint (libgig) is needed";
+  if (row.source == "gig") {
+    ASSERT_FALSE(std::string(VELUNOR_MAKE_GIG_JOINT).empty()) << "make_gig_joint (libgig) is needed";
+  }
   int zones = 0;
   const fs::path src = Build(row.source, zones);
   ASSERT_FALSE(src.empty());
@@ -269,5 +271,93 @@ for n in range(1, 128):
   ASSERT_EQ(tune.exitCode, 0) << tune.err;
   EXPECT_EQ(tune.out, "1 60 -26\n2 61 -13\n");
 }
+
+}  // namespace
+
+namespace {
+
+// Loose sample files and an SFZ instrument over them, into the XV-5080: each numbered Sample/NNNN.wav holds
+// its channel's PCM after the Roland pre-emphasis exactly once (read_regions.py computes it from the
+// published taps; the files are walked by their RIFF chunks). A stereo file becomes its two halves, each
+// emphasized on its own; an AIFF source reaches the filter in host order like a WAV.
+struct LooseRoad {
+  const char* name;
+  const char* source;  // the file given to translate, made by kMakeLoose
+  const char* halves;  // the source channels (seeds of make_joints.pcm) the numbered files hold, in order
+};
+
+void PrintTo(const LooseRoad& road, std::ostream* os) { *os << road.name; }
+
+const char* kMakeLoose = R"py(
+import os, struct, sys, wave
+sys.path.insert(0, sys.argv[1])
+from make_joints import pcm
+d = sys.argv[2]
+def wav(name, chans, rate=44100):
+    with wave.open(os.path.join(d, name), "wb") as w:
+        w.setnchannels(len(chans)); w.setsampwidth(2); w.setframerate(rate)
+        frames = [v for f in zip(*chans) for v in f]
+        w.writeframes(struct.pack("<%dh" % len(frames), *frames))
+wav("Low.wav", [pcm(1200, 1)])
+wav("Pair.wav", [pcm(900, 3), pcm(900, 4)], 22050)
+open(os.path.join(d, "joint.sfz"), "w").write("<region> sample=Low.wav lokey=36 hikey=59 pitch_keycenter=48\n")
+# AIFF: COMM with the rate as an 80-bit extended number, SSND with big-endian frames.
+x = pcm(1000, 2)
+comm = struct.pack(">hIh", 1, len(x), 16) + bytes([0x40, 0x0E, 0xAC, 0x44]) + bytes(6)
+ssnd = struct.pack(">II", 0, 0) + struct.pack(">%dh" % len(x), *x)
+body = b"AIFF" + b"COMM" + struct.pack(">I", len(comm)) + comm + b"SSND" + struct.pack(">I", len(ssnd)) + ssnd
+open(os.path.join(d, "High.aif"), "wb").write(b"FORM" + struct.pack(">I", len(body)) + body)
+)py";
+
+const char* kReadNumbered = R"py(
+import os, re, struct, sys
+sys.path.insert(0, sys.argv[1])
+from make_joints import pcm
+from read_regions import pre_emphasis
+files = sorted(os.path.join(r, f) for r, _, fs in os.walk(sys.argv[2]) for f in fs if re.fullmatch(r"\d{4}\.wav", f))
+seeds = [int(s) for s in sys.argv[3].split(",")]
+print(len(files), "files for", len(seeds), "channels")
+for path, seed in zip(files, seeds):
+    b = open(path, "rb").read()
+    at, data = 12, None
+    while at + 8 <= len(b):
+        tag, size = b[at:at + 4], struct.unpack("<I", b[at + 4:at + 8])[0]
+        if tag == b"data":
+            data = b[at + 8:at + 8 + size]
+        at += 8 + size + (size & 1)
+    head = list(struct.unpack("<8h", data[:16])) if data and len(data) >= 16 else None
+    src = pcm(2000, seed)[:32]
+    print(os.path.basename(path), "emphasized once" if head == pre_emphasis(src, 8) else
+          "as the source" if head == src[:8] else "twice" if head == pre_emphasis(pre_emphasis(src, 32), 8) else
+          "other %s" % head)
+)py";
+
+class LooseIntoXv : public ::testing::TestWithParam<LooseRoad> {};
+
+TEST_P(LooseIntoXv, EveryNumberedFileIsEmphasizedOnce) {
+  const LooseRoad& road = GetParam();
+  testsupport::ScopedHome home;
+  testsupport::TempDir dir;
+  fs::create_directories(dir / "src");
+  const RunResult made = testsupport::Run({"python3", "-c", kMakeLoose, testsupport::FixturesDir().string(), (dir / "src").string()});
+  ASSERT_EQ(made.exitCode, 0) << made.err;
+  fs::create_directories(dir / "out");
+  const RunResult r = testsupport::Probe(
+      {"translate", (dir / "src" / road.source).string(), "--target", "237", "--dest", (dir / "out").string()});
+  ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+  EXPECT_NE(r.out.find("\"result\":2"), std::string::npos) << r.out;
+  const RunResult check = testsupport::Run(
+      {"python3", "-c", kReadNumbered, testsupport::FixturesDir().string(), (dir / "out").string(), road.halves});
+  ASSERT_EQ(check.exitCode, 0) << check.err;
+  const size_t channels = std::count(road.halves, road.halves + std::char_traits<char>::length(road.halves), ',') + 1;
+  std::string want = std::to_string(channels) + " files for " + std::to_string(channels) + " channels\n";
+  for (size_t i = 1; i <= channels; ++i) want += "000" + std::to_string(i) + ".wav emphasized once\n";
+  EXPECT_EQ(check.out, want);
+}
+
+INSTANTIATE_TEST_SUITE_P(Roads, LooseIntoXv,
+                         ::testing::Values(LooseRoad{"sfz", "joint.sfz", "1"}, LooseRoad{"wav", "Low.wav", "1"},
+                                           LooseRoad{"aif", "High.aif", "2"}, LooseRoad{"stereo_wav", "Pair.wav", "3,4"}),
+                         [](const ::testing::TestParamInfo<LooseRoad>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -449,7 +449,10 @@ int32_t ExtractGigaSamples(const std::string& source, std::string& dest, int32_t
                 WriteSampleHeader(header, chunk, mode, rr, type, flavour);
                 SampleFileOutput o(path);
                 int32_t marker = post;
-                WriteSampleData(o.tempPath(), o.file(), rr, header, dd, chunk, type, marker, code == 4 ? 4 : 3);
+                // The XV-5080 plays emphasized data: its 16-bit files go through the writer's Roland emphasis
+                // (code 6), as the samples of every other source do.
+                const int32_t writeCode = code == 4 ? 4 : code == 6 && rr.Bits == 16 ? 6 : 3;
+                WriteSampleData(o.tempPath(), o.file(), rr, header, dd, chunk, type, marker, writeCode);
                 if (!comments.empty()) AppendCommentList(o.file(), comments);
                 o.Commit();
               }

@@ -544,3 +544,43 @@ TEST_F(MediaWalk, SynclavierPathsLeadBackToBulkAndExtract) {
 }
 
 }  // namespace
+
+namespace {
+
+// A Fairlight disk holds a folder "PIANO" and an object "PIANO" side by side: the later one prints "PIANO#2"
+// in the tree's listing and in the list pane's alike, and each path leads to its own object (the folder's
+// samples under one, the object itself under the other, as extract's message names it).
+TEST_F(MediaWalk, SiblingsOfOneNameEachGetAPathOfTheirOwn) {
+  const std::string image = Fixture({"make_media.py", "fairlight", "@"}, "fl.img");
+  const std::string root = "{" + image + "}";
+  for (const char* items : {"", "--items"}) {
+    std::vector<std::string> args{"list", root};
+    if (*items) args.push_back(items);
+    const auto r = Probe(args);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    std::map<std::string, std::string> kinds;  // printed path: kind
+    for (const auto& row : testsupport::TsvRows(r.out)) {
+      EXPECT_EQ(row[3], "PIANO");
+      kinds[row[0]] = row[1];
+    }
+    EXPECT_EQ(kinds, (std::map<std::string, std::string>{{root + "\\PIANO", "261"}, {root + "\\PIANO#2", "29"}})) << items;
+  }
+  auto r = Probe({"list", root + "\\PIANO"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(testsupport::TsvRows(r.out).size(), 2u) << r.out;
+  for (const char* items : {"", "--items"}) {
+    std::vector<std::string> args{"list", root + "\\PIANO#2"};
+    if (*items) args.push_back(items);
+    r = Probe(args);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "") << items;
+  }
+  r = Probe({"extract", root + "\\PIANO#2", "--target", "198", "--dest", (dir / "x").string()});
+  EXPECT_NE(r.err.find("PIANO#2 (an object of type 29)"), std::string::npos) << r.err;
+  // A third sibling does not exist: its marker names nothing.
+  r = Probe({"list", root + "\\PIANO#3"});
+  EXPECT_NE(r.exitCode, 0);
+  EXPECT_NE(r.err.find("\"PIANO#3\" not found"), std::string::npos) << r.err;
+}
+
+}  // namespace

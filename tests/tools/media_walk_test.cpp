@@ -677,15 +677,17 @@ TEST_F(MediaWalk, SynclavierTranslateTakesTheDiskRouteAndKeepsFilesAlreadyThere)
       EXPECT_EQ(soxi("-s", pad), sounds["PAD"][3] + "\n");
     } else {
       EXPECT_EQ(testsupport::ReadText(pad.string()), "keep me");
-      if (c.command[0] == "synclavier-bulk") {
-        EXPECT_NE(r.out.find("kept\t" + pad.string()), std::string::npos) << r.out;
+      if (c.command[0] == "synclavier-bulk") EXPECT_NE(r.out.find("kept\t" + pad.string()), std::string::npos) << r.out;
+      if (c.command[1] == img) {
+        // The whole disk: the other sound files are written all the same.
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(soxi("-s", out / "SYNDISK" / "DRUMS" / "KICK.wav"), sounds["KICK"][3] + "\n");
       } else {
-        // Nothing else was to be written: the run fails naming the file it kept.
+        // Nothing else was to be written: the run fails with one line naming the file it kept.
         EXPECT_NE(r.exitCode, 0);
-        EXPECT_NE(r.err.find(pad.string() + " exists. Overwrite? No"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find(pad.string() + " exists"), std::string::npos) << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
       }
-      // The whole disk: the other sound files are written all the same.
-      if (c.command[1] == img) EXPECT_EQ(soxi("-s", out / "SYNDISK" / "DRUMS" / "KICK.wav"), sounds["KICK"][3] + "\n");
     }
   }
 }

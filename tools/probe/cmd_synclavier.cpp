@@ -47,6 +47,9 @@ int SynclavierBulk(const probe::Args& a) {
   for (const std::string& n : r.aborted) std::cout << "aborted\t" << n << '\n';
   for (const std::string& f : r.kept) std::cout << "kept\t" << f << '\n';
   for (const std::string& f : r.failures) std::cerr << "velunor-probe: " << probe::OneLine(f) << '\n';
+  // Every file there already and kept: nothing was written, which is no success.
+  if (r.code == 2 && r.written == 0 && !r.kept.empty())
+    return probe::Fail("nothing was written: " + r.kept.back() + " exists and is kept");
   return r.code == 2 ? 0 : 2;
 }
 

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <filesystem>
+#include <set>
 #include <string_view>
 #include <system_error>
 
@@ -88,14 +90,16 @@ bool SameNoCase(std::string_view a, std::string_view b) {
 // The child of list whose printed path is the longest one that target starts with (followed by the end
 // or a separator). When none matches exactly, one that matches but for case (names on FAT media, an
 // extension the listing shows in lower case) is taken, if it is the only one.
-DirectoryPtr Match(const DirectoryList& list, const CDirectory& node, const std::string& printedNode,
-                   const std::string& target, std::string& printedChild) {
+DirectoryPtr Match(const DirectoryList& list, CDirectory& node, const std::string& printedNode,
+                   const std::string& target, std::string& printedChild, bool items) {
   DirectoryPtr best, folded;
   std::string foldedPath;
   int foldedCount = 0;
-  for (const DirectoryPtr& c : list) {
+  const std::vector<std::string> printed = PrintedChildPaths(printedNode, node, list, items);
+  for (size_t i = 0; i < list.size(); ++i) {
+    const DirectoryPtr& c = list[i];
     if (!c) continue;
-    const std::string p = PrintedChildPath(printedNode, node, *c);
+    const std::string& p = printed[i];
     if (p.size() > target.size()) continue;
     if (p.size() < target.size() && target[p.size()] != '\\') continue;
     if (target.compare(0, p.size(), p) == 0) {
@@ -123,7 +127,7 @@ DirectoryPtr MatchPlacedBeside(CDirectory& node, const std::string& printedNode,
     for (DirectoryList list : {TreeChildren(*c), ListItemsOf(*c)})
       for (const DirectoryPtr& g : list)
         if (g && !OwnComponent(*c, *g, component) && OwnComponent(node, *g, component)) beside.push_back(g);
-    if (DirectoryPtr found = Match(beside, node, printedNode, target, printedChild)) {
+    if (DirectoryPtr found = Match(beside, node, printedNode, target, printedChild, false)) {
       lister = c;
       return found;
     }
@@ -155,6 +159,71 @@ std::string PrintedChildPath(const std::string& printedParent, const CDirectory&
   std::string out = printedParent;
   if (out.back() != '\\' || parent.Path.back() != '\\') out += '\\';
   return out + EscapeItemComponent(component);
+}
+
+namespace {
+
+bool SameObject(const CDirectory& a, const CDirectory& b) {
+  return a.Path == b.Path && a.FileType == b.FileType && a.FileLoc == b.FileLoc && a.ParentLoc == b.ParentLoc &&
+         a.Name == b.Name;
+}
+
+// A later sibling whose path an earlier one already prints (a folder and an object of one name) gets "#2",
+// "#3", ... after its last component; a name that happens to end so moves on to the next free one.
+std::string Unique(const std::string& plain, std::set<std::string>& taken) {
+  std::string p = plain;
+  for (int n = 2; taken.count(p); ++n) p = plain + "#" + std::to_string(n);
+  taken.insert(p);
+  return p;
+}
+
+}  // namespace
+
+std::vector<std::string> PrintedChildPaths(const std::string& printedParent, CDirectory& parent,
+                                           const DirectoryList& children, bool items) {
+  std::vector<std::string> plain;
+  plain.reserve(children.size());
+  for (const DirectoryPtr& c : children) plain.push_back(c ? PrintedChildPath(printedParent, parent, *c) : std::string());
+  // A sibling that repeats an earlier one's path, type and location is the same object listed again (a
+  // sample two slots of a program play) and keeps that path.
+  std::vector<std::string> out(children.size());
+  std::vector<bool> done(children.size(), false);
+  std::vector<size_t> repeatOf(children.size(), SIZE_MAX);
+  bool shared = false;
+  for (size_t i = 0; i < children.size(); ++i) {
+    if (!children[i]) continue;
+    for (size_t j = 0; j < i && repeatOf[i] == SIZE_MAX; ++j) {
+      if (!children[j] || plain[j] != plain[i]) continue;
+      if (children[j]->FileType == children[i]->FileType && children[j]->FileLoc == children[i]->FileLoc)
+        repeatOf[i] = repeatOf[j] == SIZE_MAX ? j : repeatOf[j], done[i] = true;
+      else
+        shared = true;
+    }
+  }
+  if (!shared) return plain;
+  std::set<std::string> taken;
+  if (items) {
+    // The list pane orders its items otherwise than the tree: an object the tree shows keeps the path the
+    // tree gives it, so that both listings print one path for it.
+    const DirectoryList tree = TreeChildren(parent);
+    const std::vector<std::string> treePaths = PrintedChildPaths(printedParent, parent, tree, false);
+    for (size_t t = 0; t < tree.size(); ++t) {
+      if (!tree[t]) continue;
+      for (size_t i = 0; i < children.size(); ++i) {
+        if (done[i] || !children[i] || !SameObject(*children[i], *tree[t])) continue;
+        out[i] = treePaths[t];
+        taken.insert(out[i]);
+        done[i] = true;
+        break;
+      }
+    }
+  }
+  for (size_t i = 0; i < children.size(); ++i) {
+    if (!children[i]) continue;
+    if (repeatOf[i] != SIZE_MAX) out[i] = out[repeatOf[i]];
+    else if (!done[i]) out[i] = Unique(plain[i], taken);
+  }
+  return out;
 }
 
 DirectoryPtr ItemRootNode(const std::string& arg) {
@@ -252,8 +321,8 @@ ResolvedItem ResolveItemPath(const std::string& path, const std::string& inner) 
   while (out.printed.size() < want.size()) {
     CDirectory& node = *out.node;
     std::string printedChild;
-    DirectoryPtr child = Match(TreeChildren(node), node, out.printed, want, printedChild);
-    if (!child) child = Match(ListItemsOf(node), node, out.printed, want, printedChild);
+    DirectoryPtr child = Match(TreeChildren(node), node, out.printed, want, printedChild, false);
+    if (!child) child = Match(ListItemsOf(node), node, out.printed, want, printedChild, true);
     DirectoryPtr lister = out.node;
     if (!child) child = MatchPlacedBeside(node, out.printed, want, printedChild, lister);
     if (!child || printedChild.size() <= out.printed.size()) {

@@ -6,7 +6,8 @@
 // tab, line feed or carriage return as \t, \n, \r, so that a name read from a medium that holds any of
 // them can be given back. A child whose Path does not continue its parent's (a root's children, the
 // images of a virtual-drive group, the files of a folder) prints its Path with only the control
-// characters written that way.
+// characters written that way. Of several siblings whose paths would read alike (a folder and an object
+// of one name), the second and later ones print "#2", "#3", ... after it.
 //
 // A printed path is found by walking from its root (a root name, a braced disk image, a device code or a
 // file or folder of this machine) through the same listings the tree uses, matching one child at each
@@ -15,6 +16,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "directory/cdirectory.h"
 
@@ -28,6 +30,13 @@ std::string EscapeItemControls(const std::string& text);
 
 // The printed path of child, listed under parent whose printed path is printedParent.
 std::string PrintedChildPath(const std::string& printedParent, const CDirectory& parent, const CDirectory& child);
+
+// The printed paths of children, all listed under parent in that order: as PrintedChildPath gives them,
+// except that a child whose path an earlier sibling already has gets "#2" (then "#3", ...) appended, so that
+// siblings of one name stay apart. items: children are the list pane's items of parent, which then print
+// the paths the tree's listing gives the same objects.
+std::vector<std::string> PrintedChildPaths(const std::string& printedParent, CDirectory& parent,
+                                           const DirectoryList& children, bool items);
 
 struct ResolvedItem {
   DirectoryPtr node;     // the object, as its parent's listing made it

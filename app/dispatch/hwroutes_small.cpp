@@ -114,9 +114,11 @@ uint8_t SynclavierRoute(HardwareRoute& r, const std::vector<int32_t>& targets, c
   if (r.destFamily != kFamilyPc || targets.empty()) throw RouteNotSupported{};
   const int32_t t0 = targets.front();
   if (!IsSampleFile(t0)) throw RouteNotSupported{};
-  // The disk and a category go to the disk translation; a single sound file has no step of its own.
+  // The disk and a category go to the disk translation, which takes the category from the item path's last
+  // part (the list text alone would name no category, and the whole disk would be written); a single sound
+  // file has no step of its own.
   std::string item;
-  if (r.itemKind == kSynclavierCategory) item = r.itemText;
+  if (r.itemKind == kSynclavierCategory) item = r.sourcePath;
   else if (r.itemKind != kSynclavierDisk && r.itemKind != kSynclavierTop) throw RouteNotSupported{};
   Need(c.synclavierDisk);
   return Code(c.synclavierDisk(GetDevicePart(r.sourcePath), r.destPath, item, t0));

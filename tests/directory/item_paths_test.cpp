@@ -35,6 +35,45 @@ TEST(ItemPaths, PrintedChildPathEscapesOnlyTheChildsOwnComponent) {
   }
 }
 
+// Siblings whose paths read alike: the later ones print #2, #3; one object listed twice (same type and
+// location) keeps its one path; a real name that ends the same way moves on to the next free mark.
+TEST(ItemPaths, SiblingsOfOneNameGetMarksAndRepeatsKeepTheirPath) {
+  struct Child {
+    std::string name;
+    int32_t type;
+    int64_t loc;
+  };
+  struct Case {
+    std::string label;
+    std::vector<Child> children;
+    std::vector<std::string> want;  // the components printed
+  };
+  const std::vector<Case> cases{
+      {"distinct names", {{"A", 29, 1}, {"B", 29, 2}}, {"A", "B"}},
+      {"a folder and an object", {{"PIANO", 261, 100}, {"PIANO", 29, 101}}, {"PIANO", "PIANO#2"}},
+      {"three of one name", {{"X", 29, 1}, {"X", 29, 2}, {"X", 261, 3}}, {"X", "X#2", "X#3"}},
+      {"one sample in two slots", {{"S.snd", 240, 8}, {"S.snd", 240, 8}, {"T.snd", 240, 9}}, {"S.snd", "S.snd", "T.snd"}},
+      {"a repeat of the marked one", {{"P", 261, 1}, {"P", 29, 2}, {"P", 29, 2}}, {"P", "P#2", "P#2"}},
+      {"a real name ending in a mark", {{"P", 261, 1}, {"P#2", 29, 5}, {"P", 29, 2}}, {"P", "P#2", "P#3"}},
+  };
+  for (const Case& c : cases) {
+    CDirectory parent;
+    parent.Path = "{/x/a.img}";
+    DirectoryList list;
+    for (const Child& k : c.children) {
+      auto d = CDirectory::Create();
+      d->Name = k.name;
+      d->Path = "{/x/a.img}\\" + k.name;
+      d->FileType = k.type;
+      d->FileLoc = k.loc;
+      list.push_back(d);
+    }
+    std::vector<std::string> want;
+    for (const std::string& w : c.want) want.push_back("{/x/a.img}\\" + w);
+    EXPECT_EQ(PrintedChildPaths("{/x/a.img}", parent, list, false), want) << c.label;
+  }
+}
+
 TEST(ItemPaths, APathThatNamesNothingFailsNamingWhatIsMissing) {
   testsupport::TempDir dir;
   const std::string plain = (dir / "plain.img").string();

@@ -113,7 +113,7 @@ TEST(SmallRoutes, EachFamilyReachesItsRoutine) {
       // No direct Giga converter for MPC programs: nothing done, nothing read.
       {"512\\Partition A\\PROG", kMpcProgram, "PROG", {202}, {}, dr::kNothingDone},
       {"512\\", 0, "MPC", {198}, {"mpc disk 198"}, dr::kFinished},
-      {"576\\STRINGS", kSynclavierCategory, "STRINGS", {198}, {"synclavier 576 STRINGS 198"}, dr::kFinished},
+      {"576\\STRINGS", kSynclavierCategory, "STRINGS", {198}, {"synclavier 576 576\\STRINGS 198"}, dr::kFinished},
       // A SampleCell object: read once, then its files and its samples in the list's order.
       {"960\\INST", 227, "INST", {227, 199}, {"read mac 3", "write samplecell", "samplecell samples 199"},
        dr::kFinished},

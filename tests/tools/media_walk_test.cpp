@@ -544,3 +544,152 @@ TEST_F(MediaWalk, SynclavierPathsLeadBackToBulkAndExtract) {
 }
 
 }  // namespace
+
+namespace {
+
+// A Fairlight disk holds a folder "PIANO" and an object "PIANO" side by side: the later one prints "PIANO#2"
+// in the tree's listing and in the list pane's alike, and each path leads to its own object (the folder's
+// samples under one, the object itself under the other, as extract's message names it).
+TEST_F(MediaWalk, SiblingsOfOneNameEachGetAPathOfTheirOwn) {
+  const std::string image = Fixture({"make_media.py", "fairlight", "@"}, "fl.img");
+  const std::string root = "{" + image + "}";
+  for (const char* items : {"", "--items"}) {
+    std::vector<std::string> args{"list", root};
+    if (*items) args.push_back(items);
+    const auto r = Probe(args);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    std::map<std::string, std::string> kinds;  // printed path: kind
+    for (const auto& row : testsupport::TsvRows(r.out)) {
+      EXPECT_EQ(row[3], "PIANO");
+      kinds[row[0]] = row[1];
+    }
+    EXPECT_EQ(kinds, (std::map<std::string, std::string>{{root + "\\PIANO", "261"}, {root + "\\PIANO#2", "29"}})) << items;
+  }
+  auto r = Probe({"list", root + "\\PIANO"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(testsupport::TsvRows(r.out).size(), 2u) << r.out;
+  for (const char* items : {"", "--items"}) {
+    std::vector<std::string> args{"list", root + "\\PIANO#2"};
+    if (*items) args.push_back(items);
+    r = Probe(args);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "") << items;
+  }
+  r = Probe({"extract", root + "\\PIANO#2", "--target", "198", "--dest", (dir / "x").string()});
+  EXPECT_NE(r.err.find("PIANO#2 (an object of type 29)"), std::string::npos) << r.err;
+  // A third sibling does not exist: its marker names nothing.
+  r = Probe({"list", root + "\\PIANO#3"});
+  EXPECT_NE(r.exitCode, 0);
+  EXPECT_NE(r.err.find("\"PIANO#3\" not found"), std::string::npos) << r.err;
+}
+
+}  // namespace
+
+namespace {
+
+// translate of a Synclavier disk (bare or braced) and of each category list prints takes the disk's route:
+// sample files of the category's sound files only, read back by soxi. A file already in the destination is
+// the user's: translate and synclavier-bulk keep it by default and replace it when the answers say Yes.
+TEST_F(MediaWalk, SynclavierTranslateTakesTheDiskRouteAndKeepsFilesAlreadyThere) {
+  ASSERT_TRUE(testsupport::HaveTool("soxi"));
+  const std::string img = (dir / "syn.img").string();
+  const auto made = testsupport::Run({"python3", (testsupport::FixturesDir() / "make_synclavier.py").string(), img});
+  ASSERT_EQ(made.exitCode, 0) << made.err;
+  std::map<std::string, std::vector<std::string>> sounds;  // name: categories, rate, channels, frames
+  for (const auto& row : testsupport::TsvRows(made.out)) sounds[row[0]] = {row[1], row[2], row[3], row[4]};
+  const std::string root = "{" + img + "}";
+  const auto soxi = [](const std::string& opt, const fs::path& f) { return testsupport::Run({"soxi", opt, f.string()}).out; };
+  // The files a folder holds below it, as "CATEGORY/NAME.wav".
+  const auto written = [](const fs::path& top) {
+    std::set<std::string> out;
+    if (!fs::exists(top)) return out;
+    for (const auto& e : fs::recursive_directory_iterator(top))
+      if (e.is_regular_file()) out.insert(e.path().parent_path().filename().string() + "/" + e.path().filename().string());
+    return out;
+  };
+
+  auto r = Probe({"list", root});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  std::vector<std::pair<std::string, std::string>> sources{{img, ""}, {root, ""}};  // path, category
+  for (const auto& row : testsupport::TsvRows(r.out)) {
+    ASSERT_EQ(row[1], "340") << r.out;
+    sources.emplace_back(row[0], row[3]);
+  }
+  ASSERT_EQ(sources.size(), 4u) << r.out;
+  for (size_t i = 0; i < sources.size(); ++i) {
+    const auto& [source, category] = sources[i];
+    SCOPED_TRACE(source);
+    const fs::path out = dir / ("tr-" + std::to_string(i));
+    r = Probe({"translate", source, "--target", "198", "--dest", out.string()});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    std::set<std::string> want;
+    for (const auto& [name, facts] : sounds) {
+      if (facts[3] == "0") continue;  // no sample data: nothing to write
+      std::stringstream cats(facts[0]);
+      for (std::string c; std::getline(cats, c, ',');)
+        if (category.empty() || c == category) want.insert(c + "/" + name + ".wav");
+    }
+    EXPECT_EQ(written(out / "SYNDISK"), want);
+    for (const std::string& f : want) {
+      const std::string name = f.substr(f.find('/') + 1, f.size() - f.find('/') - 5);
+      const fs::path file = out / "SYNDISK" / f;
+      EXPECT_EQ(soxi("-r", file), sounds[name][1] + "\n") << f;
+      EXPECT_EQ(soxi("-c", file), sounds[name][2] + "\n") << f;
+      EXPECT_EQ(soxi("-s", file), sounds[name][3] + "\n") << f;
+    }
+  }
+  // The route writes sample files only; a sound file is no disk or category.
+  r = Probe({"translate", root, "--target", "305", "--dest", (dir / "inst").string()});
+  EXPECT_NE(r.exitCode, 0);
+  EXPECT_NE(r.err.find("only into sample files"), std::string::npos) << r.err;
+  r = Probe({"translate", root + "\\DRUMS\\KICK", "--target", "198", "--dest", (dir / "one").string()});
+  EXPECT_NE(r.exitCode, 0);
+  EXPECT_NE(r.err.find("(an object of type 289)"), std::string::npos) << r.err;
+
+  // Target-file conflicts: by default the file there is kept (and the other files still written); with Yes
+  // in the answers it is replaced.
+  const std::string yes = (dir / "yes.txt").string();
+  { std::ofstream(yes) << "message\tKEYS/PAD.wav exists. Overwrite?\t6\n"; }
+  struct Conflict {
+    std::vector<std::string> command;
+    bool answerYes;
+  };
+  const std::vector<Conflict> conflicts{
+      {{"translate", root + "\\KEYS", "--target", "198"}, false},
+      {{"translate", root + "\\KEYS", "--target", "198"}, true},
+      {{"synclavier-bulk", root + "\\KEYS", "--target", "198"}, false},
+      {{"synclavier-bulk", root + "\\KEYS", "--target", "198"}, true},
+      {{"synclavier-bulk", img, "--target", "198"}, false},
+  };
+  for (size_t i = 0; i < conflicts.size(); ++i) {
+    const Conflict& c = conflicts[i];
+    SCOPED_TRACE(c.command[0] + " " + c.command[1] + (c.answerYes ? " (Yes)" : " (default)"));
+    const fs::path out = dir / ("conflict-" + std::to_string(i));
+    fs::create_directories(out / "SYNDISK" / "KEYS");
+    const fs::path pad = out / "SYNDISK" / "KEYS" / "PAD.wav";
+    { std::ofstream(pad, std::ios::binary) << "keep me"; }
+    std::vector<std::string> args = c.command;
+    args.insert(args.end(), {"--dest", out.string()});
+    if (c.answerYes) args.insert(args.end(), {"--answers", yes});
+    r = Probe(args);
+    if (c.answerYes) {
+      EXPECT_EQ(r.exitCode, 0) << r.err;
+      EXPECT_EQ(soxi("-s", pad), sounds["PAD"][3] + "\n");
+    } else {
+      EXPECT_EQ(testsupport::ReadText(pad.string()), "keep me");
+      if (c.command[0] == "synclavier-bulk") EXPECT_NE(r.out.find("kept\t" + pad.string()), std::string::npos) << r.out;
+      if (c.command[1] == img) {
+        // The whole disk: the other sound files are written all the same.
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(soxi("-s", out / "SYNDISK" / "DRUMS" / "KICK.wav"), sounds["KICK"][3] + "\n");
+      } else {
+        // Nothing else was to be written: the run fails with one line naming the file it kept.
+        EXPECT_NE(r.exitCode, 0);
+        EXPECT_NE(r.err.find(pad.string() + " exists"), std::string::npos) << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+      }
+    }
+  }
+}
+
+}  // namespace

@@ -42,8 +42,11 @@ int List(const probe::Args& a) {
     velunor::DirectoryList children;
     // The window's tree and list pane read the same two listings.
     children = items ? velunor::ListPaneItems(*node) : velunor::TreeChildrenOfNode(*node);
-    for (const velunor::DirectoryPtr& c : children) {
-      std::cout << velunor::PrintedChildPath(item.printed, *node, *c) << '\t' << c->FileType << '\t' << c->FileSize << '\t' << Field(c->Name);
+    const std::vector<std::string> paths = velunor::PrintedChildPaths(item.printed, *node, children, items);
+    for (size_t i = 0; i < children.size(); ++i) {
+      const velunor::DirectoryPtr& c = children[i];
+      if (!c) continue;
+      std::cout << paths[i] << '\t' << c->FileType << '\t' << c->FileSize << '\t' << Field(c->Name);
       if (detail)
         std::cout << '\t' << c->FileLoc << '\t' << c->ParentLoc << '\t' << c->VolLoc << '\t' << Field(c->UserString);
       if (columns) {
@@ -68,5 +71,6 @@ VELUNOR_PROBE_COMMAND("list",
                       "FileLoc, ParentLoc, VolLoc and the user string; --columns (with --items) adds the texts of the list "
                       "pane's columns after the name (size, type, date or data, ...). Tabs and line breaks in a field read "
                       "\\t, \\n, \\r; a \\ inside a name of a path reads \\\\, so that every path "
-                      "printed can be given back",
+                      "printed can be given back; of siblings whose paths would read alike (a folder and an object of "
+                      "one name) the second prints #2 after its name, the third #3, and so on",
                       List);

@@ -35,7 +35,9 @@
 #include "devices/detect.h"
 #include "directory/item_paths.h"
 #include "directory/walk_media.h"
+#include "dispatch/hwroutes.h"
 #include "dispatch/pcroutes.h"
+#include "foundation/folders.h"
 #include "roland/s700/s700_layout.h"
 #include "roland/s700/s700_listing.h"
 #include "roland/s700/s700_source.h"
@@ -144,6 +146,57 @@ bool ContainsNoCase(std::string text, std::string part) {
   return text.find(part) != std::string::npos;
 }
 
+// The disk or a category of a Synclavier disk through the dispatcher's route (sample targets only), with the
+// prompter of the answers file (the batch one, which keeps files already there, by default).
+int SynclavierTranslate(const ResolvedItem& item, int32_t target, std::string dest, const std::string& answers) {
+  const CDirectory& node = *item.node;
+  constexpr int32_t kCategory = 340;
+  if (item.parent && node.FileType != kCategory)
+    return probe::Fail("no translation driver for " + item.printed + " (an object of type " +
+                       std::to_string(node.FileType) + ")");
+  if (IsDevicePath(dest)) return probe::Fail("a Synclavier disk translates only into a folder of this machine");
+  dest = probe::PcPath(dest);
+  MakeFolder(dest, true);
+  probe::CommandPrompter prompts;
+  if (!prompts.Load(answers)) return probe::Fail("cannot read " + answers);
+  ScopedPrompter scope(*prompts.chosen);
+  const auto destBefore = DestinationPicture(dest);
+  dispatch::HardwareRoute r;
+  const std::string device = DevicePartOfPath(node.Path);
+  r.sourceFamily = family::kSynclavier;
+  r.destFamily = 1;
+  r.sourceDir = node;
+  r.itemKind = item.parent ? kCategory : 0;
+  r.itemText = item.parent ? node.Name : std::string();
+  r.sourcePath = device + "\\" + r.itemText;
+  r.deviceText = device;
+  r.destPath = dest;
+  r.singleItem = true;
+  uint8_t code = 0;
+  try {
+    code = dispatch::SmallSourceRoute(r, {target});
+  } catch (const dispatch::RouteNotSupported&) {
+    return probe::Fail("a Synclavier disk translates only into sample files, not type " + std::to_string(target));
+  } catch (const Cancelled&) {
+    code = 1;
+  } catch (const Error& e) {
+    return probe::Fail(e.description());
+  }
+  std::cout << "{\"result\":" << int(code) << ",\"asked\":" << prompts.AskedJson() << "}\n";
+  std::cout.flush();
+  if (code != 2) {
+    const std::string error = LastReportedError();
+    return probe::Fail(!error.empty()                ? error
+                       : !prompts.asked().empty()    ? probe::OneLine(prompts.asked().back())
+                                                     : "some sound files were not written (the log names them)");
+  }
+  // Every file was there already and kept: say so, as the last question asked.
+  if (!DestinationChanged(dest, destBefore))
+    return probe::Fail(prompts.asked().empty() ? "nothing was written to " + dest
+                                               : "nothing was written: " + probe::OneLine(prompts.asked().back()) + " No");
+  return 0;
+}
+
 int Translate(const probe::Args& args) {
   std::string source, dest, answers, trace;
   int32_t target = 305;
@@ -180,6 +233,23 @@ int Translate(const probe::Args& args) {
     }
     source = probe::BracedPath(source);
   }
+  // A Synclavier disk (bare or braced) or one of its categories: the dispatcher's Synclavier route.
+  if (!onMedium) {
+    // "IMAGE" or "IMAGE\\CATEGORY" with the image given bare.
+    const std::string file = source.substr(0, source.find('\\'));
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(file, ec)) {
+      if (const DirectoryPtr root = ItemRootNode(file); root && root->FileType == family::kSynclavier) {
+        try {
+          mediaItem = ResolveItemPath(source);
+        } catch (const Error& e) {
+          return probe::Fail(e.description());
+        }
+        mediaFamily = family::kSynclavier;
+      }
+    }
+  }
+  if (mediaFamily == family::kSynclavier) return SynclavierTranslate(mediaItem, target, dest, answers);
   // An Akai volume on a disk or image ("{IMAGE}\\Partition A\\VOLUME"): read first, as the dispatcher does.
   ByteBuffer akaiVolume;
   if (onMedium && mediaFamily == family::kAkai && target != 209 && target != 192) {

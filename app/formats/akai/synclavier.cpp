@@ -100,9 +100,11 @@ namespace {
 
 // Writes one sound file as folder/NAME.ext (making the folder); returns the path written, or the empty text
 // for a sound file whose header gives no data. shownAt names the folder in the status text. With keep, a file
-// already there is kept and the sound file fails saying so.
+// already there is kept and the sound file fails saying so; without, the user is asked whether to replace it,
+// and a file kept is added to kept (its path is returned all the same).
 std::string WriteSoundFile(std::string_view device, int64_t medium, const SynclavierSound& s, const std::string& folder,
-                           const std::string& shownAt, int32_t target, bool keep = false) {
+                           const std::string& shownAt, int32_t target, bool keep = false,
+                           std::vector<std::string>* kept = nullptr) {
   const std::string ext = FileTypeExtension(target);
   const bool swap = target == 198 || target == 200 || target == 210;
   if (s.block < 0 || s.block + 3 > medium)
@@ -137,8 +139,17 @@ std::string WriteSoundFile(std::string_view device, int64_t medium, const Syncla
   MakeFolder(made, true);
   const std::string path = SafeChildPath(folder, MakeLegalName(s.name) + ext);
   std::error_code ec;
-  if (keep && std::filesystem::exists(path, ec))
-    throw Error(err::kFileExists, path + " exists and is kept", "ExtractSynclavierSound");
+  if (std::filesystem::exists(path, ec)) {
+    if (keep) throw Error(err::kFileExists, path + " exists and is kept", "ExtractSynclavierSound");
+    // A file already in the destination is replaced only when the user says so; No keeps it and goes on.
+    const int answer = Ask(path + " exists. Overwrite?", kYesNoCancel | kQuestion);
+    if (answer == kCancel) throw Cancelled();
+    if (answer != kYes) {
+      WriteLog("TranslateSynclavierDisk: kept " + path);
+      if (kept) kept->push_back(path);
+      return path;
+    }
+  }
   WriteWholeSampleFile(path, r, header, data, chunk, target);
   return path;
 }
@@ -176,10 +187,12 @@ SynclavierResult TranslateSynclavierDisk(std::string_view device, const std::str
     for (const SynclavierSound& s : disk.sounds) {
       if (std::find(s.categories.begin(), s.categories.end(), category) == s.categories.end()) continue;
       try {
-        const std::string path = WriteSoundFile(device, medium, s, folder, root + "/" + category, target);
+        const size_t keptBefore = result.kept.size();
+        const std::string path =
+            WriteSoundFile(device, medium, s, folder, root + "/" + category, target, false, &result.kept);
         if (path.empty()) {
           result.aborted.push_back(s.name);
-        } else {
+        } else if (result.kept.size() == keptBefore) {
           result.files.push_back(path);
           ++result.written;
         }

@@ -46,11 +46,14 @@ struct SynclavierResult {
   int32_t written = 0;
   std::vector<std::string> files;    // written, in order
   std::vector<std::string> aborted;  // sound files whose header gives no data
+  std::vector<std::string> kept;     // files already in the destination that the user chose to keep
   std::vector<std::string> failures; // one line per failed sound file or step
 };
 
 // Writes the sound files of every category (an item path whose last part is empty) or of the category the
-// item path names into dest / disk name / category / NAME.ext as sample files of the target type.
+// item path names into dest / disk name / category / NAME.ext as sample files of the target type. A file
+// already there is replaced only when the user answers Yes to "... exists. Overwrite?" (No keeps it and goes
+// on, Cancel stops).
 SynclavierResult TranslateSynclavierDisk(std::string_view device, const std::string& dest,
                                          const std::string& itemPath, int32_t target);
 

@@ -15,24 +15,14 @@ here=$(cd "$(dirname "$0")/../.." && pwd)
 probe=${2:-$here/build/bin/velunor-probe}
 [[ -x $probe ]] || { echo "no probe at $probe" >&2; exit 2; }
 
+source "$here/tools/compare/common.sh"
 work=$(mktemp -d "${TMPDIR:-/tmp}/velunor-compare-all-XXXXXX")
 cleanup() {
-  git -C "$here" worktree remove --force "$work/tree" >/dev/null 2>&1 || true
+  remove_before_probe "$work"
   rm -rf "$work"
 }
 trap cleanup EXIT
-
-if [[ -n ${BEFORE_PROBE:-} ]]; then
-  before=$BEFORE_PROBE
-else
-  git -C "$here" worktree add --detach "$work/tree" "$commit" >/dev/null
-  cmake -S "$work/tree" -B "$work/tree/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache >"$work/configure.log" 2>&1 ||
-    { cat "$work/configure.log" >&2; exit 2; }
-  cmake --build "$work/tree/build" -j4 --target velunor-probe >"$work/build.log" 2>&1 ||
-    { tail -30 "$work/build.log" >&2; exit 2; }
-  before=$work/tree/build/bin/velunor-probe
-fi
+before=$(build_before_probe "$commit" "$work") || exit 2
 
 gig_maker=$(dirname "$(dirname "$probe")")/tests/make_gig_fixture
 [[ -x $gig_maker ]] && export VELUNOR_MAKE_GIG=$gig_maker

@@ -7,9 +7,10 @@
 #
 # PROBE defaults to build/bin/velunor-probe of this tree. The commit is checked out into a temporary
 # worktree and its probe built there (same configuration as the usual build, four jobs); with
-# BEFORE_PROBE set to a probe already built from that commit, that one is used instead. An empty output
-# tree counts as a difference. Exit status 0 when
-# every road gives identical trees, 1 when any differs, 2 on a usage or build error.
+# BEFORE_PROBE set to a probe already built from that commit (inside its whole build's bin folder, which
+# holds the data files and libdurnix.so it needs), that one is used instead. An empty output tree counts as
+# a difference. Exit status 0 when every road gives identical trees, 1 when any differs, 2 on a usage or
+# build error.
 set -euo pipefail
 
 commit=${1:?usage: compare_roads.sh COMMIT [PROBE]}
@@ -17,42 +18,15 @@ here=$(cd "$(dirname "$0")/../.." && pwd)
 probe=${2:-$here/build/bin/velunor-probe}
 [[ -x $probe ]] || { echo "no probe at $probe" >&2; exit 2; }
 
+source "$here/tools/compare/common.sh"
 work=$(mktemp -d "${TMPDIR:-/tmp}/velunor-compare-XXXXXX")
 cleanup() {
-  git -C "$here" worktree remove --force "$work/tree" >/dev/null 2>&1 || true
+  remove_before_probe "$work"
   rm -rf "$work"
 }
 trap cleanup EXIT
-
-if [[ -n ${BEFORE_PROBE:-} ]]; then
-  before=$BEFORE_PROBE
-else
-git -C "$here" worktree add --detach "$work/tree" "$commit" >/dev/null
-cmake -S "$work/tree" -B "$work/tree/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache >"$work/configure.log" 2>&1 ||
-  { cat "$work/configure.log" >&2; exit 2; }
-cmake --build "$work/tree/build" -j4 --target velunor-probe >"$work/build.log" 2>&1 ||
-  { tail -30 "$work/build.log" >&2; exit 2; }
-before=$work/tree/build/bin/velunor-probe
-fi
-
-# Every file of a tree as "sha256  relative path", sorted. A .gig file carries a fresh random 16-byte ID in
-# each "dlid" chunk: those bytes are zeroed before hashing.
-hashes() {
-  python3 - "$1" <<'PY'
-import hashlib, os, re, sys
-root = sys.argv[1]
-for dirpath, _, files in sorted(os.walk(root)):
-    for name in sorted(files):
-        path = os.path.join(dirpath, name)
-        with open(path, "rb") as f:
-            data = bytearray(f.read())
-        if name.lower().endswith(".gig"):
-            for m in re.finditer(rb"dlid\x10\x00\x00\x00", bytes(data)):
-                data[m.end():m.end() + 16] = bytes(16)
-        print(hashlib.sha256(data).hexdigest(), os.path.relpath(path, root))
-PY
-}
+before=$(build_before_probe "$commit" "$work") || exit 2
+hashes() { tree_hashes "$1"; }
 
 status=0
 for sf2 in /usr/share/sounds/sf2/*.sf2; do

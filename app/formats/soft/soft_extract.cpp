@@ -134,6 +134,19 @@ int32_t ExtractUnitySamples(const std::string& bankPath, int32_t mode, std::stri
     const auto length = std::filesystem::file_size(bankPath, ec);
     if (ec) throw Error(err::kFileNotFound, "cannot read " + bankPath + ": " + ec.message(), "ExtractUnitySamples");
     const int64_t fileLength = static_cast<int64_t>(length);
+    // The target file's name and the table row of item k, whether or not its file is then written.
+    const auto nameRow = [&](size_t k, std::string& name, SampleInfo& r, std::string& path) {
+      const int32_t answer = BuildTargetSampleName(path, name, dest, display, target, checkMode, 0, false, false, r,
+                                                   counter, ext, used, &last);
+      if (answer == tfc::kCancel) return answer;
+      r.Name = name;
+      table.Set(row, 0, path);
+      table.Set(row, 1, name);
+      table.Set(row, 2, std::to_string(row));
+      if (rowOfItem) (*rowOfItem)[k] = static_cast<int32_t>(row);
+      ++row;
+      return answer;
+    };
     for (size_t k = 0; k < items.size(); ++k) {
       if (items[k].fileType != sft::kWav) continue;
       const int64_t at = items[k].fileLoc - 1;
@@ -154,15 +167,8 @@ int32_t ExtractUnitySamples(const std::string& bankPath, int32_t mode, std::stri
           continue;
         }
         std::string path;
-        const int32_t answer = BuildTargetSampleName(path, name, dest, display, target, checkMode, 0, false, false, r,
-                                                     counter, ext, used, &last);
+        const int32_t answer = nameRow(k, name, r, path);
         if (answer == tfc::kCancel) break;
-        r.Name = name;
-        table.Set(row, 0, path);
-        table.Set(row, 1, name);
-        table.Set(row, 2, std::to_string(row));
-        if (rowOfItem) (*rowOfItem)[k] = static_cast<int32_t>(row);
-        ++row;
         if (answer != tfc::kWrite && answer != tfc::kYesToAll) continue;
         r.DataSize = static_cast<int32_t>(size);
         r.FrameSize = 2;
@@ -196,15 +202,8 @@ int32_t ExtractUnitySamples(const std::string& bankPath, int32_t mode, std::stri
         continue;
       }
       std::string path;
-      int32_t answer =
-          BuildTargetSampleName(path, name, dest, display, target, checkMode, 0, false, false, r, counter, ext, used, &last);
+      const int32_t answer = nameRow(k, name, r, path);
       if (answer == tfc::kCancel) break;
-      r.Name = name;
-      table.Set(row, 0, path);
-      table.Set(row, 1, name);
-      table.Set(row, 2, std::to_string(row));
-      if (rowOfItem) (*rowOfItem)[k] = static_cast<int32_t>(row);
-      ++row;
       if (answer != tfc::kWrite && answer != tfc::kYesToAll) continue;
       r.DataSize = static_cast<int32_t>(size);
       r.FrameSize = static_cast<int32_t>(bytes * r.Channels);

@@ -169,8 +169,11 @@ int32_t SoundFontToEXS(const std::string& sourcePath, std::string& destPath, int
       result = step == kExtractCancelled ? kDriverStop : step;
       throw Cancelled();
     }
-    // The new sample files are durable before any output file names them.
-    if (!deferred) SyncFolderFileSystem(folder);
+    // The new sample files are durable before any output file names them. Files in the private temporary
+    // folder are named by no output (the .gig holds its waves): they need no flush, the .gig files are
+    // flushed once when written.
+    const bool intoGig = targetType == ft::kGig && folder == WithSlash(GetTempFolder());
+    if (!deferred && !intoGig) SyncFolderFileSystem(folder);
     std::vector<int32_t> mods;
     if (IsRolandFile(targetType) || IsWaveListTarget(targetType)) out->AddWaves(waveMap, mods);
     std::map<std::string, size_t> rowOfFile;
@@ -264,6 +267,7 @@ int32_t SoundFontToEXS(const std::string& sourcePath, std::string& destPath, int
     if (deferred) SyncFolderFileSystem(folder);
     if (WritesEmbeddedSamples(targetType, km, mm) || (targetType == ft::kXv5080 && run.anyAccepted))
       out->WriteFiles(outFolder, prefix + name + suffix);
+    if (intoGig && run.anyAccepted) SyncFolderFileSystem(outFolder);
     // Sample files never written are not asked about; those written that only refused objects used (or
     // whose keys all went to level copies) go again.
     for (const auto& [row, write] : pending.writes) waveMap.Set(row, 0, "");

@@ -436,7 +436,8 @@ void CXV::MakeXVOneShots(const fs::path& folder) {
     // entry without a loop it plays the entry as it is.
     std::vector<std::pair<Play, std::vector<XVBlockUse>>> ways;
     for (const XVBlockUse& u : uses) {
-      if (GetIntLE(svp_, PtRecordOffset(u.pt) + 16 * (u.block + 1)) != sm) continue;
+      const int64_t pt = dir[kSvpChunkPTP].offset + 16 + u.pt * kSvpPartialRecordSize;  // the image is as read above
+      if (GetIntLE(svp_, pt + 16 * (u.block + 1)) != sm) continue;
       const Play play = !u.looped ? Play{-1, -1} : u.loopEnd >= 0 ? Play{u.loopStart, u.loopEnd} : entry;
       auto it = std::find_if(ways.begin(), ways.end(), [&](const auto& w) { return w.first == play; });
       if (it == ways.end()) ways.push_back({play, {u}});

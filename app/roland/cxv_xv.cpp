@@ -328,11 +328,14 @@ void LinkSampleFilesOn(const fs::path& from, const fs::path& to) {
 // when the folder cannot move as a whole.
 bool MoveSampleFolderOn(const fs::path& from, const fs::path& to, const std::vector<bool>& played,
                         std::vector<bool>& handedOn) {
+  // Only a folder of its own (a link to a folder elsewhere stays where it points).
+  struct stat st {};
+  if (::lstat(from.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
   std::error_code ec;
   fs::create_directories(to.parent_path(), ec);
   if (ec) return false;
   if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) != 0) return false;
-  if (::mkdir(from.c_str(), 0777) != 0) {
+  if (::mkdir(from.c_str(), st.st_mode & 07777) != 0) {
     const int e = errno;
     if (::renameat2(AT_FDCWD, to.c_str(), AT_FDCWD, from.c_str(), RENAME_NOREPLACE) == 0) return false;
     throw Error(err::kDeviceIO, "cannot create " + from.string() + ": " + std::generic_category().message(e),

@@ -267,11 +267,12 @@ int32_t SoundFontToEXS(const std::string& sourcePath, std::string& destPath, int
     if (deferred) SyncFolderFileSystem(folder);
     if (WritesEmbeddedSamples(targetType, km, mm) || (targetType == ft::kXv5080 && run.anyAccepted))
       out->WriteFiles(outFolder, prefix + name + suffix);
-    if (intoGig && run.anyAccepted) SyncFolderFileSystem(outFolder);
     // Sample files never written are not asked about; those written that only refused objects used (or
     // whose keys all went to level copies) go again.
     for (const auto& [row, write] : pending.writes) waveMap.Set(row, 0, "");
     RemoveUnusedSampleFiles(*out, waveMap, 0, targetType, before);
+    // After the temporary sample files went: the flush writes the .gig files, not files about to go.
+    if (intoGig && run.anyAccepted) SyncFolderFileSystem(outFolder);
     // When every object was refused (each with its own message) nothing was converted.
     if (run.anyAccepted) ShowTranslationFinished(targetType, prefix + name + suffix, showFinished);
     else if (showFinished) (void)TakeRunNotes();  // every object was refused, each with its own message

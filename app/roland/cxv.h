@@ -271,6 +271,9 @@ class CXV {
   int32_t xvFreshSlot_ = 0;
   int32_t s700FirstPatch_ = 0;  // 211: the first patch of the image being filled
   std::string xvImageFolder_;
+  // Sample entries whose files went on to the next image at a handover (the image being written plays
+  // none of them): its compaction has nothing of theirs to remove.
+  std::vector<bool> xvHandedOn_;
   bool xvOverflow_ = false;                 // a zone of this object found no patch left in the image
   std::vector<CKontaktStruct> objectZones_;  // the zones of the object at hand, as handed in (XV-5080)
   std::array<int32_t, 4> matrixSources_{};

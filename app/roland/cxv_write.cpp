@@ -273,7 +273,9 @@ void CXV::WriteXV(const std::string& callerDir, const std::string& masterName) {
   // After a full image the object writes into the folder of the image it fills.
   const std::string dirPath = XVImageFolder(callerDir);
   MakeXVOneShots(dirPath);
-  FinishSvpImage(svp_, dirPath);
+  // Entries no partial plays are dropped by the compaction: their files need not be read.
+  const std::vector<bool> played = SvpEntriesPlayed(svp_);
+  FinishSvpImage(svp_, dirPath, &played);
   CompactSvp(dirPath);
   std::string path = (fs::path(dirPath) / (MakeDosFileName(masterName) + ".svd")).string();
   const int check = CxvHooks().CheckTargetFile(path, ".svd", 1152);
@@ -378,8 +380,10 @@ void CXV::CompactSvp(const fs::path& folder) {
       aside.emplace_back(tmp, from);
     }
     // The unused files go.
-    for (int64_t n = 0; n < S; ++n)
-      if (!smUsed[n]) fs::remove(sample / Xv(static_cast<int32_t>(n + 1)), ec);
+    for (int64_t n = 0; n < S; ++n) {
+      const bool handedOn = static_cast<size_t>(n) < xvHandedOn_.size() && xvHandedOn_[static_cast<size_t>(n)];
+      if (!smUsed[n] && !handedOn) fs::remove(sample / Xv(static_cast<int32_t>(n + 1)), ec);
+    }
     // Phase 2: every moved file takes its new number.
     for (size_t i = 0; i < moves.size(); ++i) {
       fs::rename(aside[i].first, moves[i].second, ec);

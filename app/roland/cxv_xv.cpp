@@ -3,12 +3,18 @@
 // parameters. A zone joins an existing PT entry when the partial parameters agree within the tolerance
 // and the entry has free blocks for its channels; otherwise it moves on to later patches.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
+#include <system_error>
+#include <utility>
+#include <string>
+#include <vector>
 
 #include "foundation/files.h"
 #include "foundation/log.h"
@@ -101,12 +107,14 @@ void CXV::PlaceXVZone(int lowKey, int highKey, ByteBuffer& pt, int channels, CKo
   const int high = std::clamp(highKey, 0, 87);
   const int low = std::clamp(lowKey, 0, high);
   int unplaced = 0;
+  // The partial records' place, found again only when a new patch adds its records.
+  int64_t records = PtRecordOffset(0);
   for (int i = low; i <= high; ++i) {
     int k = curSlot_;
     bool done = false;
     while (!done) {
       const int64_t idx = static_cast<int64_t>(k) * 88 + i;
-      const int64_t at = PtRecordOffset(idx);
+      const int64_t at = records + idx * kSvpPartialRecordSize;
       ByteBuffer existing = svp_.Slice(at, kSvpPartialRecordSize);
       const bool empty = GetIntLE(existing, 16) == -1 && GetIntLE(existing, 32) == -1 && GetIntLE(existing, 48) == -1 &&
                          GetIntLE(existing, 64) == -1;
@@ -148,6 +156,7 @@ void CXV::PlaceXVZone(int lowKey, int highKey, ByteBuffer& pt, int channels, CKo
       if (k > firstSlot_) {
         firstSlot_ = k;
         ClearXVPatch(k);
+        records = PtRecordOffset(0);
       }
     }
     if (!done) ++unplaced;
@@ -163,6 +172,9 @@ bool CXV::CompareField(const ByteBuffer& existing, ByteBuffer& incoming, int off
   const bool isSigned = lo < 0;
   int32_t cmp = isSigned ? ToSignedByte(existing[off]) : existing[off];
   int32_t in = isSigned ? ToSignedByte(incoming[off]) : incoming[off];
+  // Equal values pass every comparison of a range (modes 1-3) at any tolerance of zero or more, and
+  // change nothing: most fields of a placement's partials agree, and the comparison is not asked.
+  if (cmp == in && tolerance_ >= 0 && mode >= 1 && mode <= 3) return true;
   const bool ok = CxvHooks().CompareValuesWithTolerance(cmp, in, lo, hi, mode, tolerance_, showComparisonErrors_,
                                                           compareState_.persistence, compareState_.remembered, name);
   incoming[off] = static_cast<uint8_t>(in & 0xFF);
@@ -262,6 +274,99 @@ std::string CXV::XVImageFolder(const std::string& dirPath) const {
   return xvImageFolder_.empty() ? dirPath : xvImageFolder_;
 }
 
+namespace {
+
+// The entry (0-based) of a sample list of count entries whose file is named NNNN.wav; -1 for any other name.
+int64_t SampleEntryOfFile(const std::string& name, size_t count) {
+  if (name.size() != 8 || name.compare(4, 4, ".wav") != 0 ||
+      !std::all_of(name.begin(), name.begin() + 4, [](char c) { return c >= '0' && c <= '9'; }))
+    return -1;
+  const int64_t n = std::stoi(name.substr(0, 4)) - 1;
+  return n >= 0 && n < static_cast<int64_t>(count) ? n : -1;
+}
+
+// The names in an open folder and whether each is a regular .wav file.
+std::vector<std::pair<std::string, bool>> FolderEntries(const fs::path& folder) {
+  std::vector<std::pair<std::string, bool>> names;
+  std::error_code ec;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    std::error_code typeError;
+    const bool wav = it->is_regular_file(typeError) && LowerAscii(it->path().extension().string()) == ".wav";
+    names.emplace_back(it->path().filename().string(), wav);
+  }
+  return names;
+}
+
+// A hard link (a copy where the file system has none) of the file name of folder from in folder to.
+void LinkSampleFile(int fromDir, int toDir, const fs::path& from, const fs::path& to, const std::string& name) {
+  if (fromDir >= 0 && toDir >= 0 && ::linkat(fromDir, name.c_str(), toDir, name.c_str(), 0) == 0) return;
+  std::error_code linkError;
+  if (fromDir < 0 || toDir < 0) {
+    fs::create_hard_link(from / name, to / name, linkError);
+    if (!linkError) return;
+  }
+  std::error_code copyError;
+  fs::copy_file(from / name, to / name, fs::copy_options::overwrite_existing, copyError);
+  if (copyError)
+    throw Error(err::kDeviceIO, "cannot copy " + (from / name).string() + ": " + copyError.message(), "ReturnObject");
+}
+
+// Every .wav file of from linked into to, which exists. Links are made between the two open folders: each
+// would otherwise cost two walks of its whole path.
+void LinkSampleFilesOn(const fs::path& from, const fs::path& to) {
+  const UniqueFd fromDir(::open(from.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  const UniqueFd toDir(::open(to.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  for (const auto& [name, wav] : FolderEntries(from))
+    if (wav) LinkSampleFile(fromDir ? fromDir.get() : -1, toDir ? toDir.get() : -1, from, to, name);
+}
+
+// The sample folder of a full image handed on to the next image: the folder itself moves to to (which must
+// not exist yet), and a fresh folder at from gets back the files the full image still plays (played, one
+// flag per sample entry) as links, every other .wav file as a link and everything else as it was. A file of
+// an entry the full image does not play stays with the next image only and is marked in handedOn. So a
+// handover costs the files the full image plays, not every file of the list. False, with nothing changed,
+// when the folder cannot move as a whole.
+bool MoveSampleFolderOn(const fs::path& from, const fs::path& to, const std::vector<bool>& played,
+                        std::vector<bool>& handedOn) {
+  // Only a folder of its own (a link to a folder elsewhere stays where it points).
+  struct stat st {};
+  if (::lstat(from.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+  std::error_code ec;
+  fs::create_directories(to.parent_path(), ec);
+  if (ec) return false;
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) != 0) return false;
+  if (::mkdir(from.c_str(), st.st_mode & 07777) != 0) {
+    const int e = errno;
+    if (::renameat2(AT_FDCWD, to.c_str(), AT_FDCWD, from.c_str(), RENAME_NOREPLACE) == 0) return false;
+    throw Error(err::kDeviceIO, "cannot create " + from.string() + ": " + std::generic_category().message(e),
+                "ReturnObject");
+  }
+  const UniqueFd fromDir(::open(from.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  const UniqueFd toDir(::open(to.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  for (const auto& [name, wav] : FolderEntries(to)) {
+    if (!wav) {
+      // Not a sample file: it was never the next image's.
+      if (fromDir && toDir && ::renameat2(toDir.get(), name.c_str(), fromDir.get(), name.c_str(), RENAME_NOREPLACE) == 0)
+        continue;
+      std::error_code moveError;
+      fs::rename(to / name, from / name, moveError);
+      if (moveError)
+        throw Error(err::kDeviceIO, "cannot move " + (to / name).string() + " back: " + moveError.message(),
+                    "ReturnObject");
+      continue;
+    }
+    const int64_t entry = SampleEntryOfFile(name, played.size());
+    if (entry >= 0 && !played[static_cast<size_t>(entry)]) {
+      handedOn[static_cast<size_t>(entry)] = true;
+      continue;
+    }
+    LinkSampleFile(toDir ? toDir.get() : -1, fromDir ? fromDir.get() : -1, to, from, name);
+  }
+  return true;
+}
+
+}  // namespace
+
 void CXV::StartNextXVImage(const std::string& dirPath) {
   if (targetType_ == kCxvS700) {
     // A full image goes onto the disk; the next objects start a fresh image for the same disk.
@@ -289,33 +394,19 @@ void CXV::StartNextXVImage(const std::string& dirPath) {
   }
   // The sample files go over first: writing the full image removes those it does not play.
   const fs::path from = current / "Sample", to = next / "Sample";
-  fs::create_directories(to, ec);
-  if (ec) throw Error(err::kDeviceIO, "cannot create " + to.string() + ": " + ec.message(), "ReturnObject");
-  // Links are made between the two open folders: an image holds every sample file, and each would
-  // otherwise cost two walks of its whole path.
-  const UniqueFd fromDir(::open(from.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  const UniqueFd toDir(::open(to.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  for (fs::directory_iterator it(from, ec), end; !ec && it != end; it.increment(ec)) {
-    const std::string name = it->path().filename().string();
-    if (!it->is_regular_file() || LowerAscii(it->path().extension().string()) != ".wav") continue;
-    std::error_code linkError;
-    if (fromDir && toDir) {
-      if (::linkat(fromDir.get(), name.c_str(), toDir.get(), name.c_str(), 0) != 0)
-        linkError = std::error_code(errno, std::generic_category());
-    } else {
-      fs::create_hard_link(it->path(), to / name, linkError);
-    }
-    if (linkError) {
-      std::error_code copyError;
-      fs::copy_file(it->path(), to / name, fs::copy_options::overwrite_existing, copyError);
-      if (copyError)
-        throw Error(err::kDeviceIO, "cannot copy " + it->path().string() + ": " + copyError.message(), "ReturnObject");
-    }
+  const std::vector<bool> played = SvpEntriesPlayed(svp_);
+  std::vector<bool> handedOn(played.size(), false);
+  if (!MoveSampleFolderOn(from, to, played, handedOn)) {
+    fs::create_directories(to, ec);
+    if (ec) throw Error(err::kDeviceIO, "cannot create " + to.string() + ": " + ec.message(), "ReturnObject");
+    LinkSampleFilesOn(from, to);
   }
   const std::string imageName = first.filename().string();
   WriteLog("The XV-5080 image " + (current / imageName).string() + " is full (128 patches); the next image is " +
            next.string());
+  xvHandedOn_ = std::move(handedOn);
   WriteFiles(current.string(), imageName);
+  xvHandedOn_.clear();
   ++DuplicateCtr;
   svd_ = xvFreshSvd_;
   svp_ = xvFreshSvp_;
@@ -348,7 +439,8 @@ void CXV::MakeXVOneShots(const fs::path& folder) {
     // entry without a loop it plays the entry as it is.
     std::vector<std::pair<Play, std::vector<XVBlockUse>>> ways;
     for (const XVBlockUse& u : uses) {
-      if (GetIntLE(svp_, PtRecordOffset(u.pt) + 16 * (u.block + 1)) != sm) continue;
+      const int64_t pt = dir[kSvpChunkPTP].offset + 16 + u.pt * kSvpPartialRecordSize;  // the image is as read above
+      if (GetIntLE(svp_, pt + 16 * (u.block + 1)) != sm) continue;
       const Play play = !u.looped ? Play{-1, -1} : u.loopEnd >= 0 ? Play{u.loopStart, u.loopEnd} : entry;
       auto it = std::find_if(ways.begin(), ways.end(), [&](const auto& w) { return w.first == play; });
       if (it == ways.end()) ways.push_back({play, {u}});

@@ -169,8 +169,11 @@ int32_t SoundFontToEXS(const std::string& sourcePath, std::string& destPath, int
       result = step == kExtractCancelled ? kDriverStop : step;
       throw Cancelled();
     }
-    // The new sample files are durable before any output file names them.
-    if (!deferred) SyncFolderFileSystem(folder);
+    // The new sample files are durable before any output file names them. Files in the private temporary
+    // folder are named by no output (the .gig holds its waves): they need no flush, the .gig files are
+    // flushed once when written.
+    const bool intoGig = targetType == ft::kGig && folder == WithSlash(GetTempFolder());
+    if (!deferred && !intoGig) SyncFolderFileSystem(folder);
     std::vector<int32_t> mods;
     if (IsRolandFile(targetType) || IsWaveListTarget(targetType)) out->AddWaves(waveMap, mods);
     std::map<std::string, size_t> rowOfFile;
@@ -268,6 +271,8 @@ int32_t SoundFontToEXS(const std::string& sourcePath, std::string& destPath, int
     // whose keys all went to level copies) go again.
     for (const auto& [row, write] : pending.writes) waveMap.Set(row, 0, "");
     RemoveUnusedSampleFiles(*out, waveMap, 0, targetType, before);
+    // After the temporary sample files went: the flush writes the .gig files, not files about to go.
+    if (intoGig && run.anyAccepted) SyncFolderFileSystem(outFolder);
     // When every object was refused (each with its own message) nothing was converted.
     if (run.anyAccepted) ShowTranslationFinished(targetType, prefix + name + suffix, showFinished);
     else if (showFinished) (void)TakeRunNotes();  // every object was refused, each with its own message

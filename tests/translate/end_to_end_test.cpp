@@ -932,6 +932,10 @@ void ExpectXVImages(const fs::path& dest, const std::string& name, size_t& image
       std::snprintf(file, sizeof file, "%04d.wav", s);
       ASSERT_TRUE(fs::exists(folder / "Sample" / file)) << file;
     }
+    // Nothing else: the files of the entries an image does not play went on to the next image only.
+    size_t files = 0;
+    for (const auto& e : fs::directory_iterator(folder / "Sample")) files += e.is_regular_file() ? 1 : 0;
+    EXPECT_EQ(files, static_cast<size_t>(entries) + 1);
     static const std::regex kRefs(R"("samples":\[(-?\d+),(-?\d+),(-?\d+),(-?\d+)\])");
     for (std::sregex_iterator it(p.out.begin(), p.out.end(), kRefs), end; it != end; ++it)
       for (int b = 1; b <= 4; ++b) EXPECT_LT(std::stoi((*it)[b]), entries);
@@ -1022,6 +1026,56 @@ INSTANTIATE_TEST_SUITE_P(Debian, DistributionSoundFont,
                              if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
                            return n;
                          });
+
+// A first image folder that already held files beside its samples: they stay where they were (a .wav file
+// of another name is carried into each image, as every sample file is), and each image plays its own.
+TEST(EndToEnd, XV5080ImagesKeepTheFilesTheirFolderHeld) {
+  const fs::path font = "/usr/share/sounds/sf2/TimGM6mb.sf2";
+  ASSERT_TRUE(fs::exists(font)) << font << " is missing (package timgm6mb-soundfont)";
+  testsupport::ScopedHome home;
+  velunor::SaveOption("RolandFilter", "0");
+  TempDir dest;
+  const fs::path sample = dest / "TimGM6mb" / "Sample";
+  fs::create_directories(sample / "notes");
+  testsupport::WriteText(sample / "readme.txt", "mine");
+  testsupport::WriteText(sample / "notes" / "a.txt", "mine too");
+  testsupport::WriteText(sample / "take.wav", "not a sample of the run");
+  const Translation t = Translate(font, dest.path(), 237);
+  EXPECT_EQ(t.result, 2);
+  ASSERT_TRUE(fs::exists(dest / "TimGM6mb 2" / "Sample" / "Smpl_prm.svp"));
+  EXPECT_EQ(ReadText(sample / "readme.txt"), "mine");
+  EXPECT_EQ(ReadText(sample / "notes" / "a.txt"), "mine too");
+  EXPECT_EQ(ReadText(sample / "take.wav"), "not a sample of the run");
+  EXPECT_EQ(ReadText(dest / "TimGM6mb 2" / "Sample" / "take.wav"), "not a sample of the run");
+  EXPECT_FALSE(fs::exists(dest / "TimGM6mb 2" / "Sample" / "readme.txt"));
+  EXPECT_FALSE(fs::exists(dest / "TimGM6mb 2" / "Sample" / "notes"));
+  // Each image's entries have their files and nothing of the run is left beside them.
+  for (const fs::path folder : {dest / "TimGM6mb", dest / "TimGM6mb 2"}) {
+    SCOPED_TRACE(folder.string());
+    // The sample records' count, read from the file's directory: four 16-byte entries from byte 16 (tag,
+    // big-endian offset and length), each chunk opening with its big-endian record count.
+    const std::string svp = ReadText(folder / "Sample" / "Smpl_prm.svp");
+    ASSERT_GE(svp.size(), 80u);
+    auto be32 = [&](size_t at) {
+      uint32_t v = 0;
+      for (size_t i = 0; i < 4; ++i) v = v << 8 | static_cast<uint8_t>(svp[at + i]);
+      return v;
+    };
+    int entries = -1;
+    for (size_t d = 16; d < 80; d += 16)
+      if (svp.compare(d, 8, "SMPaXV88") == 0 && be32(d + 8) + 4 <= svp.size()) entries = static_cast<int>(be32(be32(d + 8)));
+    ASSERT_GT(entries, 0);
+    std::set<std::string> expected{"Smpl_prm.svp", "take.wav"}, found;
+    if (folder == dest / "TimGM6mb") expected.insert({"readme.txt", "notes"});
+    for (int s = 1; s <= entries; ++s) {
+      char file[16];
+      std::snprintf(file, sizeof file, "%04d.wav", s);
+      expected.insert(file);
+    }
+    for (const auto& e : fs::directory_iterator(folder / "Sample")) found.insert(e.path().filename().string());
+    EXPECT_EQ(found, expected);
+  }
+}
 
 // A SoundFont pair named with "-L"/"-R" becomes one stereo Fantom sample file under the next number (its
 // right half takes the number after it), and its zone keeps its place in the key maps; a linked pair

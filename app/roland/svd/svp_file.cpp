@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -169,7 +170,22 @@ int64_t WavDataWordsAt(int dir, const char* name, const std::filesystem::path& w
 
 int64_t WavDataWords(const std::filesystem::path& wav) { return WavDataWordsAt(AT_FDCWD, wav.c_str(), wav); }
 
-void FinishSvpImage(ByteBuffer& image, const std::filesystem::path& folder) {
+std::vector<bool> SvpEntriesPlayed(const ByteBuffer& image) {
+  const auto chunks = ReadSvpDirectory(image);
+  const SvpChunk& sml = chunks[kSvpChunkSML];
+  const SvpChunk& ptp = chunks[kSvpChunkPTP];
+  const int64_t samples = (sml.length - 16) / kSvpListEntrySize;
+  const int64_t partials = (ptp.length - 16) / kSvpPartialRecordSize;
+  std::vector<bool> played(static_cast<size_t>(std::max<int64_t>(samples, 0)), false);
+  for (int64_t k = 0; k < partials; ++k)
+    for (int slot = 1; slot <= 4; ++slot) {
+      const int32_t ref = GetIntLE(image, ptp.offset + 16 + k * kSvpPartialRecordSize + 16 * slot);
+      if (ref >= 0 && ref < samples) played[static_cast<size_t>(ref)] = true;
+    }
+  return played;
+}
+
+void FinishSvpImage(ByteBuffer& image, const std::filesystem::path& folder, const std::vector<bool>* played) {
   const auto chunks = ReadSvpDirectory(image);
   ByteBuffer out = image;
   for (int c = 0; c < 4; ++c)
@@ -184,7 +200,8 @@ void FinishSvpImage(ByteBuffer& image, const std::filesystem::path& folder) {
   for (int64_t k = 1; k <= samples; ++k) {
     const std::string name = FourDigits(k) + ".wav";
     const std::filesystem::path wav = sampleFolder / name;
-    const int64_t w = dir ? WavDataWordsAt(dir.get(), name.c_str(), wav) : WavDataWords(wav);
+    const bool read = !played || (static_cast<size_t>(k - 1) < played->size() && (*played)[static_cast<size_t>(k - 1)]);
+    const int64_t w = !read ? 0 : dir ? WavDataWordsAt(dir.get(), name.c_str(), wav) : WavDataWords(wav);
     const int64_t entry = sml.offset + 16 + (k - 1) * kSvpListEntrySize;
     PutBE(out, entry + 16, k, 2);
     PutBE(out, entry + 20, w);

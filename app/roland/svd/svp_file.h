@@ -20,6 +20,7 @@
 #include <span>
 #include <cstdint>
 #include <filesystem>
+#include <vector>
 
 #include "foundation/bytebuffer.h"
 
@@ -58,7 +59,12 @@ int32_t AddSvpSamples(ByteBuffer& image, std::span<const ByteBuffer> records);
 // lists, and the header's total. folder holds Sample\; sample entry k is the file Sample/NNNN.wav, whose
 // "data" chunk gives the length in 16-bit words. A missing or unreadable sample file throws velunor::Error
 // and leaves the image unchanged.
-void FinishSvpImage(ByteBuffer& image, const std::filesystem::path& folder);
+// With played (one flag per sample entry, as SvpEntriesPlayed gives), only the files of played entries are
+// read; the others count 0 words, for an image whose unplayed entries are dropped before it is written.
+void FinishSvpImage(ByteBuffer& image, const std::filesystem::path& folder, const std::vector<bool>* played = nullptr);
+
+// One flag per sample entry: whether a partial record plays it in one of its four blocks.
+std::vector<bool> SvpEntriesPlayed(const ByteBuffer& image);
 
 // The length in 16-bit sample words of a WAV file's "data" chunk.
 int64_t WavDataWords(const std::filesystem::path& wav);

@@ -292,14 +292,15 @@ mode_t ReplacementFileMode(const fs::path& target) {
 namespace {
 
 // A fresh temporary file in folder, created exclusively and private until it is put in place.
-UniqueFd CreateTemporaryFile(const fs::path& folder, fs::path& temp) {
+// A fresh temporary file in folder, created exclusively: prefix, 8 hex digits, ".tmp".
+UniqueFd CreateTemporaryFile(const fs::path& folder, fs::path& temp, const std::string& prefix = ".~vx") {
   // Names only need to differ (O_EXCL decides): one generator, seeded once, instead of a system random
   // source per file.
   static thread_local std::mt19937 rd(std::random_device{}());
   for (int attempt = 0; attempt < 100; ++attempt) {
-    char name[32];
-    std::snprintf(name, sizeof name, ".~vx%08x.tmp", static_cast<unsigned>(rd()));
-    temp = folder / name;
+    char hex[16];
+    std::snprintf(hex, sizeof hex, "%08x", static_cast<unsigned>(rd()));
+    temp = folder / (prefix + hex + ".tmp");
     int f = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (f >= 0) return UniqueFd(f);
     if (errno != EEXIST) ThrowFileError(errno, temp.string(), "WriteFile");
@@ -344,26 +345,15 @@ pid_t OwnerOfTemporary(const std::string& name, const fs::path& target) {
 
 // A fresh owned temporary of target, created exclusively beside it and locked for as long as it is open.
 UniqueFd CreateOwnedTemporaryFile(const fs::path& target, fs::path& temp) {
-  static thread_local std::mt19937 rd(std::random_device{}());
-  const std::string prefix = OwnedTemporaryPrefix(target) + std::to_string(::getpid()) + ".";
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    char hex[16];
-    std::snprintf(hex, sizeof hex, "%08x", static_cast<unsigned>(rd()));
-    temp = FolderOfTarget(target) / (prefix + hex + ".tmp");
-    int f = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (f >= 0) {
-      UniqueFd fd(f);
-      // The lock tells a cleaner that someone is still writing, also where the process id cannot tell.
-      if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
-        const int e = errno;
-        ::unlink(temp.c_str());
-        ThrowFileError(e, temp.string(), "WriteFile");
-      }
-      return fd;
-    }
-    if (errno != EEXIST) ThrowFileError(errno, temp.string(), "WriteFile");
+  UniqueFd fd = CreateTemporaryFile(FolderOfTarget(target),
+                                    temp, OwnedTemporaryPrefix(target) + std::to_string(::getpid()) + ".");
+  // The lock tells a cleaner that someone is still writing, also where the process id cannot tell.
+  if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
+    const int e = errno;
+    ::unlink(temp.c_str());
+    ThrowFileError(e, temp.string(), "WriteFile");
   }
-  ThrowFileError(EEXIST, temp.string(), "WriteFile");
+  return fd;
 }
 
 void WriteReplacingThrough(const fs::path& target, const std::function<void(int fd)>& fill,

@@ -7,6 +7,7 @@
 #include <set>
 #include <string_view>
 #include <system_error>
+#include <unordered_map>
 
 #include "devices/detect.h"
 #include "directory/listing.h"
@@ -190,15 +191,19 @@ std::vector<std::string> PrintedChildPaths(const std::string& printedParent, CDi
   std::vector<bool> done(children.size(), false);
   std::vector<size_t> repeatOf(children.size(), SIZE_MAX);
   bool shared = false;
+  // The earlier siblings of each printed path (a large folder is listed in one pass, not pair by pair).
+  std::unordered_map<std::string, std::vector<size_t>> earlier;
   for (size_t i = 0; i < children.size(); ++i) {
     if (!children[i]) continue;
-    for (size_t j = 0; j < i && repeatOf[i] == SIZE_MAX; ++j) {
-      if (!children[j] || plain[j] != plain[i]) continue;
-      if (children[j]->FileType == children[i]->FileType && children[j]->FileLoc == children[i]->FileLoc)
-        repeatOf[i] = repeatOf[j] == SIZE_MAX ? j : repeatOf[j], done[i] = true;
-      else
-        shared = true;
+    std::vector<size_t>& same = earlier[plain[i]];
+    for (size_t j : same) {
+      if (children[j]->FileType != children[i]->FileType || children[j]->FileLoc != children[i]->FileLoc) continue;
+      repeatOf[i] = repeatOf[j] == SIZE_MAX ? j : repeatOf[j];
+      done[i] = true;
+      break;
     }
+    if (!done[i] && !same.empty()) shared = true;
+    same.push_back(i);
   }
   if (!shared) return plain;
   std::set<std::string> taken;

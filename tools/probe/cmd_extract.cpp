@@ -17,6 +17,7 @@
 #include "samples/samplecell.h"
 #include "foundation/paths.h"
 #include "foundation/fileedit.h"
+#include "foundation/files.h"
 #include "foundation/folders.h"
 #include "foundation/filetypes.h"
 #include "foundation/identify.h"
@@ -199,9 +200,14 @@ int LoneSampleRoad(const velunor::ResolvedItem& item, std::string dest, int32_t 
     moves.emplace_back(from.string(), to.string());
   }
   for (size_t i = 0; i < rows.size(); ++i) {
-    std::error_code ec;
-    fs::rename(moves[i].first, moves[i].second, ec);
-    if (ec) return probe::Fail("cannot write " + moves[i].second + ": " + ec.message());
+    // Put in place without replacing: a file that appeared since the look above is kept as well.
+    try {
+      PutNewFileInPlace(moves[i].first, moves[i].second, "extract");
+    } catch (const Error& e) {
+      if (e.number() == err::kFileExists)
+        return probe::Fail("the sample " + item.printed + " was not written: " + moves[i].second + " exists and is kept");
+      return probe::Fail("cannot write " + moves[i].second + ": " + e.description());
+    }
     std::cout << rows[i] << '\t' << moves[i].second << '\t' << table.Get(rows[i], 1) << '\t' << i << '\n';
   }
   return 0;

@@ -1,40 +1,42 @@
 // The file-type codes that the sample-file layer reads and writes, and the header flavours (the sampler a
-// WAV or AIFF is written for).
+// WAV or AIFF is written for), under the older names of this layer. Each is the ft:: name of the same code;
+// new code uses the ft:: names.
 #pragma once
 
 #include <cstdint>
 
+#include "foundation/filetypes.h"
 #include "foundation/identify.h"
 
 namespace velunor::sft {
 
-inline constexpr int32_t kEnsoniqFile = 192;
-inline constexpr int32_t kWav = 198;
-inline constexpr int32_t kAiff = 199;
-inline constexpr int32_t kPulsar = 200;       // .s, the Akai S1000 sample layout
-inline constexpr int32_t kGiga = 202;
-inline constexpr int32_t kSoundFont = 206;
-inline constexpr int32_t kEmuEsi = 209;
-inline constexpr int32_t kEmuEos = 210;
-inline constexpr int32_t kKurzweilFirst = 212;
-inline constexpr int32_t kKurzweilLast = 214;
-inline constexpr int32_t kTriton = 215;
-inline constexpr int32_t kKorgSample = 217;   // .ksf
-inline constexpr int32_t kSoundDesigner = 218;
-inline constexpr int32_t kAsrx = 220;
-inline constexpr int32_t kSampleCell = 227;
-inline constexpr int32_t kRecycle = 228;
-inline constexpr int32_t kAcid = 229;
-inline constexpr int32_t kS5000 = 232;
-inline constexpr int32_t kXv5080 = 237;
-inline constexpr int32_t kXv5080Alt = 238;
-inline constexpr int32_t kMpc = 240;          // .snd
-inline constexpr int32_t kSampleTank = 258;
-inline constexpr int32_t kMachFive = 292;
-inline constexpr int32_t kEmulatorXAlt = 303;
-inline constexpr int32_t kFantom = 305;
-inline constexpr int32_t kEmulatorX = 309;    // .ebl
-inline constexpr int32_t kFusion = 374;       // .afs
+inline constexpr int32_t kEnsoniqFile = ft::kEnsoniqEfe;
+inline constexpr int32_t kWav = ft::kWav;
+inline constexpr int32_t kAiff = ft::kAif;
+inline constexpr int32_t kPulsar = ft::kPulsarSample;
+inline constexpr int32_t kGiga = ft::kGig;
+inline constexpr int32_t kSoundFont = ft::kSoundFont;
+inline constexpr int32_t kEmuEsi = ft::kEsiBank;
+inline constexpr int32_t kEmuEos = ft::kEosFile;
+inline constexpr int32_t kKurzweilFirst = ft::kKurzweilKrz;
+inline constexpr int32_t kKurzweilLast = ft::kKurzweilK26;
+inline constexpr int32_t kTriton = ft::kTritonInstrument;
+inline constexpr int32_t kKorgSample = ft::kTritonSample;
+inline constexpr int32_t kSoundDesigner = ft::kSoundDesigner;
+inline constexpr int32_t kAsrx = ft::kAsrxSound;
+inline constexpr int32_t kSampleCell = ft::kSampleCell;
+inline constexpr int32_t kRecycle = ft::kReCycle;
+inline constexpr int32_t kAcid = ft::kAcidProject;
+inline constexpr int32_t kS5000 = ft::kAkaiS5000Program;
+inline constexpr int32_t kXv5080 = ft::kXv5080;
+inline constexpr int32_t kXv5080Alt = ft::kXv5080Partials;
+inline constexpr int32_t kMpc = ft::kAkaiMpcSample;
+inline constexpr int32_t kSampleTank = ft::kSampleTankSample;
+inline constexpr int32_t kMachFive = ft::kMachFive;
+inline constexpr int32_t kEmulatorXAlt = ft::kEmulatorXBank;
+inline constexpr int32_t kFantom = ft::kFantom;
+inline constexpr int32_t kEmulatorX = ft::kEmulatorXSample;
+inline constexpr int32_t kFusion = ft::kFusionSample;
 
 // The set tests of foundation/identify.h under the names this layer uses.
 inline bool IsKurzweil(int32_t t) { return IsKurzweilFile(t); }  // 212..214

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <set>
 
+#include "foundation/filetype_sets.h"
 #include "foundation/filetypes.h"
 #include "foundation/typenames.h"
 #include "support/test_support.h"
@@ -130,4 +131,80 @@ TEST(FileTypeNames, ReverseLookupOverTheOlderList) {
       {"E-mu E3/ESi Bank", 0}, {"Akai Image (.ak1, .ak3)", 0}, {"MOTU MachFive", 0}, {"Roland Fantom", 0},
       {"soundfont", 0}, {"SoundFont ", 0}, {"", 0}};
   for (const auto& [name, code] : cases) EXPECT_EQ(FileTypeCodeFromName(name), code) << name;
+}
+
+// The names of the codes: the generated constants carry the codes the tables use.
+TEST(FileTypeNames, ConstantsNameTheirCodes) {
+  static_assert(ft::kWav == 198 && ft::kGig == 202 && ft::kFantom == 305 && ft::kAiffLong == 366);
+  static_assert(ft::kRemovableDrive == ft::kAkaiFamily && ft::kFantomCardNode == ft::kKurzweilFolder);
+  EXPECT_EQ(FileTypeExtension(ft::kKurzweilK25), ".k25");
+  EXPECT_EQ(FileTypeExtension(ft::kFusionSample), ".afs");
+  EXPECT_EQ(FileTypeName(ft::kEnsoniqEpsFile), "Ensoniq EPS/ASR File");
+  EXPECT_EQ(FileTypeName(ft::kAkaiMpcPartition), "Akai MPC Partition");
+}
+
+// Sets keep the order of their file, spell ranges out, and compare extensions without regard to case.
+TEST(FileTypeSets, MembersInFileOrderAndLookups) {
+  const auto kurzweil = SetMembers(TypeSet::kKurzweil);
+  EXPECT_EQ(std::vector<int32_t>(kurzweil.begin(), kurzweil.end()), (std::vector<int32_t>{212, 213, 214}));
+  const auto fantom = SetMembers(TypeSet::kFantom);
+  EXPECT_EQ(std::vector<int32_t>(fantom.begin(), fantom.end()),
+            (std::vector<int32_t>{305, 347, 318, 319, 320, 321, 322, 323, 324, 325}));
+  const auto samples = SetExtensions(TypeSet::kListingSamples);
+  ASSERT_EQ(samples.size(), 9u);
+  EXPECT_EQ(samples.front(), ".wav");
+  EXPECT_EQ(samples.back(), ".afs");
+  EXPECT_TRUE(SetExtensions(TypeSet::kKurzweil).empty());
+  EXPECT_TRUE(SetMembers(TypeSet::kListing).empty());
+
+  EXPECT_TRUE(InSet(ft::kKurzweilK26, TypeSet::kKurzweil));
+  EXPECT_FALSE(InSet(ft::kKurzweilK26 + 1, TypeSet::kKurzweil));
+  EXPECT_FALSE(InSet(0, TypeSet::kListing));
+  EXPECT_TRUE(InSet(".AIFC", TypeSet::kSample));
+  EXPECT_TRUE(InSet(".Ebl", TypeSet::kSample));
+  EXPECT_FALSE(InSet(".ai", TypeSet::kSample));
+  EXPECT_FALSE(InSet("", TypeSet::kSample));
+  EXPECT_FALSE(InSet(".wav", TypeSet::kTreeExcluded));
+}
+
+// The generator refuses sources that would give a wrong table, naming the line.
+TEST(FileTypeTable, GeneratorRefusesBadSources) {
+  const fs::path root = VELUNOR_SOURCE_DIR;
+  const fs::path real = root / "tools" / "gen" / "filetypes";
+  struct Case {
+    const char* what;
+    const char* file;   // relative to the sources folder
+    const char* text;   // appended to a copy of the real file
+    const char* error;  // part of the message
+  };
+  const Case cases[] = {
+      {"a name used twice", "consts.tsv", "999\tkWav\n", "kWav given twice"},
+      {"a code named twice", "consts.tsv", "198\tkWave\n", "code 198 given twice"},
+      {"not a k-name", "consts.tsv", "998\twave\n", "is not a k-name"},
+      {"an unknown member", "sets/identify.tsv", "odd\tkNoSuchType\n", "kNoSuchType is not a name"},
+      {"an empty range", "sets/identify.tsv", "odd\t313..310\n", "empty range"},
+      {"an extension without its dot", "sets/identify.tsv", "odd\t\"wav\"\n", "lacks its dot"},
+      {"a token of another file", "sets/dispatch.tsv", "kurzweil\tkWav\n", "set kurzweil is defined in sets/"},
+      {"an unreadable member", "sets/identify.tsv", "odd\tkWav; kGig\n", "cannot read"},
+  };
+  for (const Case& c : cases) {
+    testsupport::TempDir dir;
+    fs::copy(real, dir.path() / "src", fs::copy_options::recursive);
+    fs::create_directories(dir.path() / "out");
+    std::ofstream(dir.path() / "src" / c.file, std::ios::app) << c.text;
+    auto r = testsupport::Run({"python3", (root / "tools/gen/gen_filetypes.py").string(), "--src",
+                               (dir.path() / "src").string(), "--out", (dir.path() / "out").string()});
+    EXPECT_NE(r.exitCode, 0) << c.what;
+    EXPECT_NE((r.out + r.err).find(c.error), std::string::npos) << c.what << ": " << r.out << r.err;
+    EXPECT_FALSE(fs::exists(dir.path() / "out" / "filetype_codes.h")) << c.what;
+  }
+
+  // A code with a display name but no ft:: name is refused too.
+  testsupport::TempDir dir;
+  fs::copy(real, dir.path() / "src", fs::copy_options::recursive);
+  std::ofstream(dir.path() / "src" / "names.tsv", std::ios::app) << "377\tNew Kind\n";
+  auto r = testsupport::Run({"python3", (root / "tools/gen/gen_filetypes.py").string(), "--check", "--src",
+                             (dir.path() / "src").string()});
+  EXPECT_NE(r.exitCode, 0);
+  EXPECT_NE((r.out + r.err).find("377"), std::string::npos) << r.out << r.err;
 }

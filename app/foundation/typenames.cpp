@@ -5,18 +5,18 @@
 #include <string_view>
 
 #include "foundation/filetype_table.h"
+#include "foundation/format_table.h"
 
 namespace velunor {
 
 std::string FileTypeName(int32_t code) {
-  const auto* end = std::end(table::kNames);
-  const auto* it = std::lower_bound(std::begin(table::kNames), end, code,
-                                    [](const table::NameEntry& e, int32_t c) { return e.code < c; });
-  if (it == end || it->code != code) return {};
-  return std::string(it->name);
+  const FileTypeInfo* info = FindFileType(code);
+  return info ? std::string(info->name) : std::string();
 }
 
 int16_t GetFileTypeIconIndex(int32_t code) {
+  // The picture table also covers codes without a row of their own (objects inside containers).
+  if (const FileTypeInfo* info = FindFileType(code)) return info->icon;
   const auto* end = std::end(table::kIconRanges);
   // The first range whose last code is not below the code.
   const auto* it = std::lower_bound(std::begin(table::kIconRanges), end, code,

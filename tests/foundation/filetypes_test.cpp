@@ -3,9 +3,12 @@
 
 #include <algorithm>
 #include <fstream>
+#include <cctype>
 #include <set>
 
+#include "foundation/error.h"
 #include "foundation/filetype_sets.h"
+#include "foundation/format_table.h"
 #include "foundation/filetypes.h"
 #include "foundation/typenames.h"
 #include "support/test_support.h"
@@ -186,6 +189,9 @@ TEST(FileTypeTable, GeneratorRefusesBadSources) {
       {"an extension without its dot", "sets/identify.tsv", "odd\t\"wav\"\n", "lacks its dot"},
       {"a token of another file", "sets/dispatch.tsv", "kurzweil\tkWav\n", "set kurzweil is defined in sets/"},
       {"an unreadable member", "sets/identify.tsv", "odd\tkWav; kGig\n", "cannot read"},
+      {"a code without facts", "consts.tsv", "998\tkTrialType\n", "codes without a row: 998"},
+      {"an unknown kind", "info.tsv", "999\tpc\tthing\t-\t-\n", "kind 'thing'"},
+      {"an unknown capability", "info.tsv", "999\tpc\tother\trq\t-\n", "capabilities 'rq'"},
   };
   for (const Case& c : cases) {
     testsupport::TempDir dir;
@@ -207,4 +213,98 @@ TEST(FileTypeTable, GeneratorRefusesBadSources) {
                              (dir.path() / "src").string()});
   EXPECT_NE(r.exitCode, 0);
   EXPECT_NE((r.out + r.err).find("377"), std::string::npos) << r.out << r.err;
+}
+
+// The format table agrees with the older lookups for every code and every extension, case ignored.
+TEST(FormatTable, AgreesWithTheExtensionNameAndPictureLookups) {
+  for (int32_t code = -10; code <= 400; ++code) {
+    const FileTypeInfo* info = FindFileType(code);
+    if (!info) {
+      EXPECT_EQ(FileTypeName(code), "") << code;
+      EXPECT_EQ(FileTypeExtension(code), "") << code;
+      continue;
+    }
+    EXPECT_EQ(info->code, code);
+    EXPECT_EQ(info->name, FileTypeName(code)) << code;
+    EXPECT_EQ(info->extension, FileTypeExtension(code)) << code;
+    EXPECT_EQ(info->icon, GetFileTypeIconIndex(code)) << code;
+  }
+  for (const std::string& ext : GetFileTypeTable()) {
+    if (ext.empty()) continue;
+    std::string upper = ext;
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    for (const std::string& e : {ext, upper}) {
+      const FileTypeInfo* info = FindFileTypeByExtension(e);
+      ASSERT_NE(info, nullptr) << e;
+      EXPECT_EQ(info->code, FileTypeForExtension(e)) << e;
+    }
+  }
+  EXPECT_EQ(FindFileTypeByExtension(".svd")->code, ft::kXv5080);  // not the Fantom's 305
+  EXPECT_EQ(FindFileTypeByExtension(""), nullptr);
+  EXPECT_EQ(FindFileTypeByExtension(".xyz"), nullptr);
+  EXPECT_EQ(FindFileType(ft::kGig)->constName, "kGig");
+  EXPECT_EQ(FindFileType(ft::kGig)->family, "giga");
+  EXPECT_EQ(FindFileType(ft::kWav)->kind, TypeKind::kSample);
+  EXPECT_EQ(FindFileType(ft::kGig)->extractRoutine, "ExtractGigaSamples");
+  EXPECT_TRUE(Has(ft::kGig, kCapExtract));
+  EXPECT_TRUE(Has(ft::kFantom, kCapTarget));
+  EXPECT_FALSE(Has(ft::kXv5080Partials, kCapExtract));
+  EXPECT_FALSE(Has(-1, kCapRead));
+  EXPECT_TRUE(std::is_sorted(AllFileTypes().begin(), AllFileTypes().end(),
+                             [](const FileTypeInfo& a, const FileTypeInfo& b) { return a.code < b.code; }));
+}
+
+// A type a test adds is found by every lookup for the life of its guard, and only then.
+TEST(FormatTable, TestTypeIsFoundWhileRegistered) {
+  constexpr int32_t kTrial = 900;
+  {
+    std::string ext = ".vzt";  // the table keeps its own copy
+    FileTypeInfo row;
+    row.code = kTrial;
+    row.name = "Trial Zones";
+    row.extension = ext;
+    row.family = "trial";
+    row.kind = TypeKind::kInstrument;
+    row.caps = kCapRead | kCapSource;
+    ScopedFileType guard = RegisterFileTypeForTest(row);
+    ext = "changed";
+    EXPECT_EQ(FileTypeForExtension(".VZT"), kTrial);
+    EXPECT_EQ(FileTypeExtension(kTrial), ".vzt");
+    EXPECT_EQ(FileTypeName(kTrial), "Trial Zones");
+    EXPECT_EQ(FindFileTypeByExtension(".vzt")->family, "trial");
+    EXPECT_TRUE(Has(kTrial, kCapSource));
+    EXPECT_THROW((void)RegisterFileTypeForTest(row), Error);
+    row.code = ft::kGig;
+    EXPECT_THROW((void)RegisterFileTypeForTest(row), Error);
+  }
+  EXPECT_EQ(FindFileType(kTrial), nullptr);
+  EXPECT_EQ(FileTypeForExtension(".vzt"), 0);
+  EXPECT_EQ(FileTypeName(kTrial), "");
+}
+
+// Entry points keyed by code: one per code, removed with their scope.
+TEST(FormatTable, RegistriesRefuseASecondEntryAndForgetScopedOnes) {
+  TypeRegistry<int> r("trial entry");
+  r.Add(7, 1);
+  EXPECT_THROW(r.Add(7, 2), Error);
+  EXPECT_EQ(*r.Find(7), 1);
+  {
+    TypeRegistry<int>::Scoped s(r, 3, 30);
+    EXPECT_EQ(r.Codes(), (std::vector<int32_t>{3, 7}));
+    EXPECT_THROW(TypeRegistry<int>::Scoped(r, 3, 31), Error);
+    EXPECT_EQ(*r.Find(3), 30);
+  }
+  EXPECT_EQ(r.Find(3), nullptr);
+  EXPECT_EQ(r.Codes(), (std::vector<int32_t>{7}));
+
+  const size_t before = ItemListers().Codes().size();
+  {
+    TypeRegistry<ItemLister>::Scoped s(ItemListers(), 901, [](const std::string&) {
+      return std::vector<ItemRow>{{"ONE", ft::kWav, 10, 0}};
+    });
+    ASSERT_NE(FindItemLister(901), nullptr);
+    EXPECT_EQ((*FindItemLister(901))("x").at(0).name, "ONE");
+  }
+  EXPECT_EQ(FindItemLister(901), nullptr);
+  EXPECT_EQ(ItemListers().Codes().size(), before);
 }

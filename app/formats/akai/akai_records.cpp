@@ -2,8 +2,13 @@
 
 #include <cmath>
 
+#include "formats/akai/akai_keygroup_fields.h"
 #include "formats/akai/akai_layout.h"
 #include "formats/akai/akai_names.h"
+#include "formats/akai/akai_program_fields.h"
+#include "formats/akai/akai_sample_fields.h"
+#include "formats/akai/akai_zone_fields.h"
+#include "foundation/fields.h"
 #include "foundation/error.h"
 #include "foundation/filetypes.h"
 #include "foundation/numbers.h"
@@ -15,12 +20,29 @@ namespace velunor::akai {
 
 namespace {
 
+namespace program = rec::akai_program;
+namespace keygroup = rec::akai_keygroup;
+namespace zone = rec::akai_zone;
+namespace sample = rec::akai_sample;
+using rec::Get;
+using rec::Put;
+
+constexpr int64_t kKeygroupId = 2;  // the Id byte of every keygroup
+
+// A fine tune of 1/256 semitones in cents, truncated toward zero.
+int32_t TuneCents(int64_t stored) { return static_cast<int32_t>(std::trunc(stored * 0.390625)); }
+
+// Whether both bytes of a 16-bit field are zero, the low byte tested first.
+bool WordIsZero(const ByteBuffer& h, int64_t at, const rec::Field& f) {
+  return h[at + f.offset] == 0 && h[at + f.offset + 1] == 0;
+}
+
 int8_t Signed(uint8_t b) { return static_cast<int8_t>(b); }
 
 bool KeygroupsAt(const ByteBuffer& image, int64_t program, int32_t count, int block) {
   for (int32_t i = 1; i <= count; ++i) {
     const int64_t at = program + static_cast<int64_t>(i) * block;
-    if (!image.Contains(at, 1) || image[at] != 2) return false;
+    if (!image.Contains(at, 1) || Get(image, at, keygroup::kId) != kKeygroupId) return false;
   }
   return true;
 }
@@ -54,11 +76,11 @@ void AppendSysexRecord(ByteBuffer& out, std::span<const uint8_t> block, uint8_t 
 
 }  // namespace
 
-int32_t GetAkaiSampleRate(const ByteBuffer& buf, int64_t header) { return 22050 * (buf[header + 1] + 1); }
-
-int32_t GetAkaiTuneCents(const ByteBuffer& buf, int64_t offset) {
-  return static_cast<int32_t>(std::trunc(GetIntLE(buf, offset) * 0.390625));
+int32_t GetAkaiSampleRate(const ByteBuffer& buf, int64_t header) {
+  return 22050 * (static_cast<int32_t>(Get(buf, header, sample::kRateCode)) + 1);
 }
+
+int32_t GetAkaiTuneCents(const ByteBuffer& buf, int64_t offset) { return TuneCents(GetIntLE(buf, offset)); }
 
 void PutAkaiTuneCents(ByteBuffer& buf, int64_t offset, int32_t cents) {
   PutIntLE(buf, offset, static_cast<int64_t>(std::trunc(cents * 2.56)));
@@ -83,10 +105,10 @@ void PutAkaiTuneSemiCents(const ByteBuffer& buf, int64_t offset, ByteBuffer& out
 
 void GetAkaiSampleRootAndTune(const ByteBuffer& image, int64_t header, int32_t& root, int32_t& rate, int32_t& tune) {
   rate = GetAkaiSampleRate(image, header);
-  const double reference = image[header + 1] != 0 ? 44100 : 22050;
-  tune = GetAkaiTuneCents(image, header + 20) +
+  const double reference = Get(image, header, sample::kRateCode) != 0 ? 44100 : 22050;
+  tune = TuneCents(Get(image, header, sample::kFineTune)) +
          static_cast<int32_t>(RoundHalfEven(100.0 * RatioToSemitones(reference, rate)));
-  root = std::clamp(image[header + 2] - tune / 100, 0, 127);
+  root = std::clamp(static_cast<int32_t>(Get(image, header, sample::kRootKey)) - tune / 100, 0, 127);
   tune %= 100;
 }
 
@@ -99,7 +121,8 @@ void SetAkaiKeygroupLink(ByteBuffer& buf, int64_t block, int32_t index, int32_t 
     case ft::kAkaiS1000Image:
     case ft::kAkaiS1000Program:
     case kTypeS1000Program:
-      PutIntLE(buf, block + 1, (index + 1) * kS1000Block);
+      // A program header's link lies where a keygroup's does.
+      Put(buf, block, keygroup::kLink, (index + 1) * kS1000Block);
       break;
     case ft::kAkaiS3000Image:
     case ft::kAkaiS3000Program:
@@ -114,7 +137,7 @@ void SetAkaiKeygroupLink(ByteBuffer& buf, int64_t block, int32_t index, int32_t 
 }
 
 uint8_t GetAkaiProgramType(const ByteBuffer& image, int64_t program) {
-  const int32_t count = image[program + kProgramKeygroupCount];
+  const int32_t count = static_cast<int32_t>(Get(image, program, program::kKeygroupCount));
   if (KeygroupsAt(image, program, count, kS1000Block)) return kTypeS1000Program;
   if (KeygroupsAt(image, program, count, kS3000Block)) return kTypeS3000Program;
   Ask("Akai Program Type corrupted.", kOKOnly);
@@ -122,15 +145,11 @@ uint8_t GetAkaiProgramType(const ByteBuffer& image, int64_t program) {
 }
 
 void SetAkaiSampleDefaults(ByteBuffer& h, int64_t at) {
-  if (h[at + 16] == 0 && h[at + 19] < 2) h[at + 19] = 2;
-  if (h[at + 48] == 0 && h[at + 49] == 0) {
-    h[at + 48] = 15;
-    h[at + 49] = 39;
-  }
-  if (h[at + 138] == 0 && h[at + 139] == 0) {
-    h[at + 136] = 255;
-    h[at + 137] = 255;
-    PutIntLE(h, at + 138, h[at + 1] != 0 ? 44100 : 22050);
+  if (Get(h, at, sample::kLoops) == 0 && Get(h, at, sample::kPlaybackMode) < 2) Put(h, at, sample::kPlaybackMode, 2);
+  if (WordIsZero(h, at, sample::kHold)) Put(h, at, sample::kHold, 39 * 256 + 15);
+  if (WordIsZero(h, at, sample::kRate)) {
+    Put(h, at, sample::kPartner, 0xFFFF);
+    Put(h, at, sample::kRate, Get(h, at, sample::kRateCode) != 0 ? 44100 : 22050);
   }
 }
 
@@ -139,16 +158,17 @@ bool GetAkaiSampleInfo(const ByteBuffer& image, std::string_view name, AkaiSampl
     if (!IsAkaiSampleType(e.type) || !SameName(e.name, std::string(name))) continue;
     const int64_t h = e.objectOffset();
     image.Check(h, kS1000Block);
-    s.root = image[h + 2];
-    s.playbackMode = image[h + 19];
-    s.tuneLow = image[h + 20];
-    s.tuneHigh = image[h + 21];
-    s.playStart = GetDWordLE(image, h + 30);
-    s.playEnd = GetDWordLE(image, h + 34);
-    s.loopPoint = GetDWordLE(image, h + 38);
-    s.loopStart = s.loopPoint - static_cast<int64_t>(GetDWordLE(image, h + 44));
-    s.rate = GetWordLE(image, h + 138);
-    s.dataBytes = 2 * static_cast<int64_t>(GetDWordLE(image, h + 26));
+    s.root = static_cast<int32_t>(Get(image, h, sample::kRootKey));
+    s.playbackMode = static_cast<int32_t>(Get(image, h, sample::kPlaybackMode));
+    const int64_t fineTune = Get(image, h, sample::kFineTune);
+    s.tuneLow = static_cast<int32_t>(fineTune & 0xFF);
+    s.tuneHigh = static_cast<int32_t>((fineTune >> 8) & 0xFF);
+    s.playStart = Get(image, h, sample::kPlayStart);
+    s.playEnd = Get(image, h, sample::kPlayEnd);
+    s.loopPoint = Get(image, h, sample::kLoopPoint);
+    s.loopStart = s.loopPoint - Get(image, h, sample::kLoopLength);
+    s.rate = static_cast<int32_t>(Get(image, h, sample::kRate));
+    s.dataBytes = 2 * Get(image, h, sample::kWords);
     s.headerLength = e.length - s.dataBytes;
     s.headerOffset = h;
     return true;
@@ -164,7 +184,8 @@ bool AkaiSampleZonesAgree(const ByteBuffer& image, int64_t field, std::string_vi
     for (int32_t k = 1; k <= count; ++k) {
       const int64_t kg = e.objectOffset() + static_cast<int64_t>(k) * block;
       for (int z = 0; z < 4; ++z)
-        if (EqualNoCase(GetAkaiName(image, kg + kKeygroupZone + kZoneSize * z), name) &&
+        if (EqualNoCase(GetAkaiName(image, kg + keygroup::kZonesOffset + keygroup::kZoneStride * z + zone::kSampleNameOffset),
+                        name) &&
             GetIntLE(image, kg + field + 2 * z) != value)
           return false;
     }
@@ -225,29 +246,31 @@ void ConvertAkaiImageToS1000(ByteBuffer& image) {
 }
 
 void BuildMesaProgramBody(const ByteBuffer& image, ByteBuffer& out, int64_t p, UsedNames& table) {
-  const int block = image.Contains(p + kS1000Block, 1) && image[p + kS1000Block] == 2 ? kS1000Block : kS3000Block;
+  const int block =
+      image.Contains(p + kS1000Block, 1) && Get(image, p + kS1000Block, keygroup::kId) == kKeygroupId ? kS1000Block
+                                                                                                      : kS3000Block;
   const int32_t count = CheckedKeygroupCount(image, p, block);
   // The links and addresses are those of the sampler's memory: they go into a copy, never the image.
   ByteBuffer program = image.Slice(p, static_cast<int64_t>(count + 1) * block);
   out = ByteBuffer::FromString("PSYSSS30");
   PutBE(out, ExtendBytes(out, 4), count, 4);
-  PutIntLE(program, 1, kSysexLinkBase);
+  Put(program, 0, program::kLink, kSysexLinkBase);
   AppendSysexRecord(out, program.View(0, block), 0x07, -1);
   int64_t address = kSysexLinkBase + 12 * static_cast<int64_t>(count);
   for (int32_t i = 1; i <= count; ++i) {
     const int64_t kg = static_cast<int64_t>(i) * block;
-    PutIntLE(program, kg + 1, kSysexLinkBase + 12 * i);
-    for (int z = 0; z < 4; ++z) {
-      const int64_t zone = kg + kKeygroupZone + kZoneSize * z;
-      std::string name = GetAkaiName(program, zone);
+    Put(program, kg, keygroup::kLink, kSysexLinkBase + 12 * i);
+    for (int z = 0; z < keygroup::kZones; ++z) {
+      const int64_t at = kg + keygroup::kZonesOffset + keygroup::kZoneStride * z;
+      std::string name = GetAkaiName(program, at + zone::kSampleNameOffset);
       if (name.empty()) {
-        PutIntLE(program, zone + 22, 0xFFFF);
+        Put(program, at, zone::kSampleAddress, 0xFFFF);
         continue;
       }
       ResolveAkaiTempName(name);
       MakeNameUnique(name, table, kAkaiNameLength);
       table.Add(name);
-      PutIntLE(program, zone + 22, address);
+      Put(program, at, zone::kSampleAddress, address);
       address += 12;
     }
     AppendSysexRecord(out, program.View(kg, block), 0x09, i - 1);
@@ -264,9 +287,9 @@ int32_t GetAkaiZoneTuneCents(const ByteBuffer& a, int64_t aOffset, const ByteBuf
 int32_t CheckedKeygroupCount(const ByteBuffer& image, int64_t program, int block) {
   if (!image.Contains(program, kProgramKeygroupCount + 1))
     ThrowFormat("Akai program at " + std::to_string(program) + " lies outside the image");
-  const int32_t count = image[program + kProgramKeygroupCount];
+  const int32_t count = static_cast<int32_t>(Get(image, program, program::kKeygroupCount));
   if (!image.Contains(program, static_cast<int64_t>(count + 1) * block))
-    ThrowFormat("Akai program \"" + GetAkaiName(image, program + 3) + "\" at " + std::to_string(program) + ": " +
+    ThrowFormat("Akai program \"" + GetAkaiName(image, program + program::kNameOffset) + "\" at " + std::to_string(program) + ": " +
                 std::to_string(count) + " keygroups run past the end of the image");
   return count;
 }

@@ -3,7 +3,9 @@
 // system-exclusive form of a program. Little-endian unless said otherwise; offsets from the record start.
 //
 // Records are 150 bytes (S1000) or 192 bytes (S3000); keygroups and sample headers share their first 150
-// bytes, program headers their first 72. Keygroup i (1-based) lies at program + i * block size.
+// bytes, program headers their first 72. Keygroup i (1-based) lies at program + i * block size. The fields
+// are described once in tools/gen/records/akai_{program,keygroup,zone,sample}.tsv (rec::akai_sample::kRootKey
+// and the like, in akai_*_fields.h); the summary:
 //   program header  0 id 1 | 1 link (2) | 3 name (12) | 15 MIDI program | 42 keygroup count
 //   keygroup        0 id 2 | 1 link (2) | 3 low key | 4 high key | 34 + 24z zone z (z = 0..3) |
 //                   132 + z keyboard tracking | 136 + z zone byte | 140 + 2z velocity to start (signed)
@@ -18,6 +20,8 @@
 #include <cstdint>
 #include <string>
 
+#include "formats/akai/akai_keygroup_fields.h"
+#include "formats/akai/akai_program_fields.h"
 #include "foundation/bytebuffer.h"
 #include "foundation/names.h"
 
@@ -31,9 +35,9 @@ inline constexpr uint8_t kTypeS1000Multi = 0x6D;    // "m"
 inline constexpr uint8_t kTypeS3000Program = 0xF0;
 inline constexpr uint8_t kTypeS3000Sample = 0xF3;
 inline constexpr uint8_t kTypeS3000Multi = 0xED;
-inline constexpr int kProgramKeygroupCount = 42;
-inline constexpr int kKeygroupZone = 34;
-inline constexpr int kZoneSize = 24;
+inline constexpr int kProgramKeygroupCount = rec::akai_program::kKeygroupCount.offset;
+inline constexpr int kKeygroupZone = rec::akai_keygroup::kZonesOffset;
+inline constexpr int kZoneSize = rec::akai_keygroup::kZoneStride;
 inline constexpr int kSysexLinkBase = 24612;
 
 inline bool IsAkaiProgramType(uint8_t t) { return t == kTypeS1000Program || t == kTypeS3000Program; }

@@ -261,9 +261,20 @@ TEST(AkaiRecords, SampleInfoAndZoneAgreement) {
   PutLE(img, kick + 38, 90);
   PutLE(img, kick + 44, 40);
   PutIntLE(img, kick + 138, 44100);
+  img[kick + 19] = 1;
+  img[kick + 20] = 0x80;  // fine tune -128/256 semitone: its two bytes as stored
+  img[kick + 21] = 0xFF;
+  PutLE(img, kick + 30, 7);
+  PutLE(img, kick + 34, 99);
   AkaiSampleSummary s;
   EXPECT_TRUE(GetAkaiSampleInfo(img, " kick ", s));
   EXPECT_EQ(s.root, 64);
+  EXPECT_EQ(s.playbackMode, 1);
+  EXPECT_EQ(s.tuneLow, 0x80);
+  EXPECT_EQ(s.tuneHigh, 0xFF);
+  EXPECT_EQ(s.playStart, 7);
+  EXPECT_EQ(s.playEnd, 99);
+  EXPECT_EQ(s.rate, 44100);
   EXPECT_EQ(s.loopStart, 50);
   EXPECT_EQ(s.dataBytes, 200);
   EXPECT_EQ(s.headerLength, 192);

@@ -3,12 +3,25 @@
 #include <algorithm>
 #include <cmath>
 
+#include "formats/emu/emu_sample_fields.h"
+#include "formats/emu/emu_toc_fields.h"
+#include "formats/emu/emu_voice_fields.h"
+#include "formats/emu/emu_zone_fields.h"
+#include "foundation/fields.h"
+#include "foundation/filetypes.h"
 #include "foundation/templates.h"
 #include "foundation/textfields.h"
 
 namespace velunor::emu {
 
 namespace {
+
+namespace toc = rec::emu_toc;
+namespace voice = rec::emu_voice;
+namespace zone = rec::emu_zone;
+namespace sample = rec::emu_sample;
+using rec::Get;
+using rec::Put;
 
 std::string Tag(const ByteBuffer& b, int64_t at) { return b.Contains(at, 4) ? b.Slice(at, 4).ToString() : ""; }
 
@@ -19,7 +32,7 @@ int64_t ChunkLength(const ByteBuffer& image, int64_t at) {
   return image.Contains(at, total) ? total : -1;
 }
 
-int32_t Signed8(const ByteBuffer& b, int64_t at) { return static_cast<int8_t>(b[at]); }
+int32_t Field(const ByteBuffer& b, int64_t base, const rec::Field& f) { return static_cast<int32_t>(Get(b, base, f)); }
 int32_t FineSteps(int32_t fine) { return static_cast<int32_t>(std::trunc(fine * 1.5625)); }
 
 }  // namespace
@@ -37,14 +50,14 @@ std::string ReadEOSToc(const ByteBuffer& image, int64_t form, std::vector<EOSToc
   if (Tag(image, form + 12) != "TOC1") return "the EOS bank has no TOC";
   const int64_t length = GetDWordBE(image, form + 16);
   if (!image.Contains(form + 20, length)) return "the EOS bank's TOC runs past the bank";
-  for (int64_t k = 0; 32 * k + 32 <= length; ++k) {
-    const int64_t e = form + 20 + 32 * k;
+  for (int64_t k = 0; toc::kSize * k + toc::kSize <= length; ++k) {
+    const int64_t e = form + 20 + toc::kSize * k;
     EOSTocEntry t;
-    t.tag = Tag(image, e);
-    t.size = GetDWordBE(image, e + 4);
-    t.offset = GetDWordBE(image, e + 8);
-    t.number = GetIntBE(image, e + 12);
-    t.name = BytesToText(image, e + 14, 16);
+    t.tag = Tag(image, e + toc::kTagOffset);
+    t.size = Get(image, e, toc::kChunkSize);
+    t.offset = Get(image, e, toc::kChunkOffset);
+    t.number = Field(image, e, toc::kNumber);
+    t.name = BytesToText(image, e + toc::kNameOffset, toc::kNameLength);
     const int64_t at = form + t.offset;
     if (ChunkLength(image, at) < 0)
       return "TOC entry " + std::to_string(k) + " (" + t.tag + ") points at offset " + std::to_string(t.offset) +
@@ -96,20 +109,21 @@ std::string InsertEOSToc(ByteBuffer& image, int64_t form) {
     if (map.empty()) return "the template record \"EMAP\" is missing from " + TemplateFilePath().string();
   }
   const int64_t entries = static_cast<int64_t>(chunks.size()) + (haveMap ? 0 : 1);
-  const int64_t tocLength = 32 * entries;
+  const int64_t tocLength = toc::kSize * entries;
   const int64_t shift = 8 + tocLength + static_cast<int64_t>(map.size());
   ByteBuffer head(static_cast<size_t>(8 + tocLength));
   head.Write(0, ByteBuffer::FromString("TOC1").span());
   PutBE(head, 4, tocLength);
   int64_t e = 8;
+  // numberName: where the chunk's number and name lie (its number, then its name); -1 for the multimap.
   auto entry = [&](const std::string& tag, int64_t size, int64_t offset, int64_t numberName) {
-    head.Write(e, ByteBuffer::FromString(tag).span());
-    PutBE(head, e + 4, size);
-    PutBE(head, e + 8, offset);
-    if (numberName >= 0) head.Write(e + 12, image.View(numberName, 18));
-    else head.Write(e + 14, ByteBuffer::FromString("Multimap        ").span());
-    head[e + 31] = 85;
-    e += 32;
+    head.Write(e + toc::kTagOffset, ByteBuffer::FromString(tag).span());
+    Put(head, e, toc::kChunkSize, size);
+    Put(head, e, toc::kChunkOffset, offset);
+    if (numberName >= 0) head.Write(e + toc::kNumber.offset, image.View(numberName, 2 + toc::kNameLength));
+    else head.Write(e + toc::kNameOffset, ByteBuffer::FromString("Multimap        ").span());
+    Put(head, e, toc::kMarker, 85);
+    e += toc::kSize;
   };
   if (!haveMap) entry("E4Ma", 256, 12 + 8 + tocLength, -1);
   for (const Chunk& c : chunks) {
@@ -123,44 +137,64 @@ std::string InsertEOSToc(ByteBuffer& image, int64_t form) {
   return {};
 }
 
-int64_t EOSVoiceLength(const ByteBuffer& image, int64_t voice) { return 284 + 22 * int64_t{image[voice + 2]}; }
+int64_t EOSVoiceLength(const ByteBuffer& image, int64_t at) {
+  return voice::kHeadLength + voice::kZoneLength * Get(image, at, voice::kZoneCount);
+}
 
-EOSRanges GetEOSZoneRanges(const ByteBuffer& image, int64_t voice, int64_t zone, bool keyFades, bool velFades) {
-  const bool own = zone < 0 || image[voice + 2] < 2;
-  const int64_t f = own ? voice + 12 : zone;
+namespace {
+
+// The four bytes of a key or velocity range, in a voice or in a zone.
+struct RangeFields {
+  const rec::Field& low;
+  const rec::Field& lowFade;
+  const rec::Field& highFade;
+  const rec::Field& high;
+};
+constexpr RangeFields kVoiceKeys{voice::kLowKey, voice::kLowKeyFade, voice::kHighKeyFade, voice::kHighKey};
+constexpr RangeFields kVoiceVelocities{voice::kLowVelocity, voice::kLowVelocityFade, voice::kHighVelocityFade,
+                                       voice::kHighVelocity};
+constexpr RangeFields kZoneKeys{zone::kLowKey, zone::kLowKeyFade, zone::kHighKeyFade, zone::kHighKey};
+constexpr RangeFields kZoneVelocities{zone::kLowVelocity, zone::kLowVelocityFade, zone::kHighVelocityFade,
+                                      zone::kHighVelocity};
+
+}  // namespace
+
+EOSRanges GetEOSZoneRanges(const ByteBuffer& image, int64_t voiceAt, int64_t zoneAt, bool keyFades, bool velFades) {
+  const bool own = zoneAt < 0 || Get(image, voiceAt, voice::kZoneCount) < 2;
+  const int64_t base = own ? voiceAt : zoneAt;
   // A fade that leaves an empty range collapses it to its midpoint.
-  auto range = [&](int64_t at, bool fades, bool zoneLow, int32_t& lo, int32_t& hi) {
-    lo = image[at];
-    hi = image[at + 3];
+  auto range = [&](const RangeFields& f, bool fades, bool zoneLow, int32_t& lo, int32_t& hi) {
+    lo = Field(image, base, f.low);
+    hi = Field(image, base, f.high);
     if (zoneLow && lo == 1) lo = fades ? 1 : 0;
     if (fades) {
-      lo += image[at + 1];
-      hi -= image[at + 2];
-      if (hi < lo) lo = hi = std::clamp((image[at] + image[at + 3]) / 2, 0, 127);
+      lo += Field(image, base, f.lowFade);
+      hi -= Field(image, base, f.highFade);
+      if (hi < lo) lo = hi = std::clamp((Field(image, base, f.low) + Field(image, base, f.high)) / 2, 0, 127);
     }
   };
   EOSRanges r;
-  range(f, keyFades, !own, r.lowKey, r.highKey);
-  range(f + 4, velFades, false, r.lowVel, r.highVel);
+  range(own ? kVoiceKeys : kZoneKeys, keyFades, !own, r.lowKey, r.highKey);
+  range(own ? kVoiceVelocities : kZoneVelocities, velFades, false, r.lowVel, r.highVel);
   if (!own) {
-    r.lowKey = std::max<int32_t>(r.lowKey, image[voice + 12]);
-    r.highKey = std::min<int32_t>(r.highKey, image[voice + 15]);
-    r.lowVel = std::max<int32_t>(r.lowVel, image[voice + 16]);
-    r.highVel = std::min<int32_t>(r.highVel, image[voice + 19]);
+    r.lowKey = std::max(r.lowKey, Field(image, voiceAt, voice::kLowKey));
+    r.highKey = std::min(r.highKey, Field(image, voiceAt, voice::kHighKey));
+    r.lowVel = std::max(r.lowVel, Field(image, voiceAt, voice::kLowVelocity));
+    r.highVel = std::min(r.highVel, Field(image, voiceAt, voice::kHighVelocity));
   }
   if (r.lowVel <= 3) r.lowVel = 0;
   return r;
 }
 
 int32_t GetEmuSamplePitch(const ByteBuffer& image, int64_t header, int32_t type) {
-  return GetIntLE(image, header + (type == 210 ? 66 : 57));
+  return Field(image, header, type == ft::kEosFile ? sample::kPitch : sample::kEsiPitch);
 }
 
-int32_t GetEOSZoneTuning(const ByteBuffer& image, int64_t voice, int64_t zone) {
-  int32_t semis = Signed8(image, voice + 33);
-  if (image[voice + 36] == 0) semis += Signed8(image, voice + 32);
-  int32_t cents = semis * 100 + FineSteps(Signed8(image, voice + 34));
-  if (image[voice + 2] >= 2) cents += FineSteps(Signed8(image, zone + 11));
+int32_t GetEOSZoneTuning(const ByteBuffer& image, int64_t voiceAt, int64_t zoneAt) {
+  int32_t semis = Field(image, voiceAt, voice::kCoarseTune);
+  if (Get(image, voiceAt, voice::kNonTranspose) == 0) semis += Field(image, voiceAt, voice::kTranspose);
+  int32_t cents = semis * 100 + FineSteps(Field(image, voiceAt, voice::kFineTune));
+  if (Get(image, voiceAt, voice::kZoneCount) >= 2) cents += FineSteps(Field(image, zoneAt, zone::kFineTune));
   return cents;
 }
 

@@ -5,6 +5,7 @@
 // Preset chunk: number at 8, name at 10, voice count at 29, voices from 92 (284 + 22 x zones bytes each;
 // zone count at +2, key range 12..15, velocity range 16..19, link type 24, linked preset BE at 28).
 // Sample chunk: number at 8, name at 10, LE positions at 30..61, rate at 62, pitch at 66, channel byte at 68.
+// The records are described once in tools/gen/records/emu_{toc,preset,voice,zone,sample}.tsv.
 #pragma once
 
 #include <cstdint>
@@ -46,7 +47,7 @@ EOSRanges GetEOSZoneRanges(const ByteBuffer& image, int64_t voice, int64_t zone,
 
 // Length of the voice at voice (284 + 22 x zones).
 int64_t EOSVoiceLength(const ByteBuffer& image, int64_t voice);
-// The signed 16-bit pitch at header + 66 (EOS, type 210) or + 57 (E3/ESi) in 1/64 semitone.
+// The signed 16-bit pitch at header + 66 (EOS, ft::kEosFile) or + 57 (E3/ESi) in 1/64 semitone.
 int32_t GetEmuSamplePitch(const ByteBuffer& image, int64_t header, int32_t type);
 // The tuning of the voice and zone in cents: (coarse + transpose unless non-transpose) x 100 + fine x
 // 1.5625, plus the zone's fine x 1.5625 when the voice has two or more zones (each truncated).

@@ -10,6 +10,7 @@
 // envelopes (44 bytes), +170 root key, +182 fine tune, +186 filter mode, +188/+190 cutoffs, +221 pan,
 // +238 loop mode, +240/+248/+256/+264 sample start, end, loop start, loop end, +272 rate code,
 // +274/+276 key run, +284 alternative loop, +288 data (16-bit big-endian).
+// The instrument, layer and wavesample are described once in tools/gen/records/ensoniq_*.tsv.
 // Pointers are packed (0 = absent; an image offset of 512 or less counts as absent). Every read is
 // bounds-checked: a pointer past the image throws the range error instead of reading elsewhere.
 #pragma once
@@ -18,14 +19,16 @@
 #include <cstdint>
 #include <vector>
 
+#include "formats/ensoniq/ensoniq_layer_fields.h"
+#include "formats/ensoniq/ensoniq_wavesample_fields.h"
 #include "foundation/bytebuffer.h"
 
 namespace velunor::ensoniq {
 
 inline constexpr int kLayers = 8;
 inline constexpr int kWavesamples = 127;
-inline constexpr int kKeys = 88;
-inline constexpr int64_t kWavesampleHeader = 288;
+inline constexpr int kKeys = rec::ensoniq_layer::kKeys;
+inline constexpr int64_t kWavesampleHeader = rec::ensoniq_wavesample::kDataOffset;
 
 int64_t LayerOffset(const ByteBuffer& image, int layer);           // pointer + 512
 int64_t WavesampleOffset(const ByteBuffer& image, int n);          // pointer + 512; n past 127 throws
@@ -51,7 +54,7 @@ bool IsEnsoniqLayerInPatch(const ByteBuffer& image, int64_t& layerOffset, int la
 int GetEnsoniqWavesampleLayer(const ByteBuffer& image, int n, int32_t* patchBit = nullptr);
 void ReadEnsoniqWavesampleInfo(const ByteBuffer& image, int n, EnsoniqWavesampleInfo& info);
 bool IsEnsoniqWavesampleSameAsSource(const ByteBuffer& image, int64_t layerOffset, int64_t wavesampleOffset);
-// Leading samples a conversion may cut (only for the .gig target, type 202, with both starts above 4,000
+// Leading samples a conversion may cut (only for the .gig target, ft::kGig, with both starts above 4,000
 // and no alternative loop), else the start offset to report instead.
 void GetEnsoniqSampleStartTrim(const ByteBuffer& image, int n, int32_t targetType, int32_t& trim,
                                int32_t& startOffset);

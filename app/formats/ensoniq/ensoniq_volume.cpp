@@ -1,5 +1,8 @@
 #include "formats/ensoniq/ensoniq_volume.h"
 
+#include "formats/ensoniq/ensoniq_dirent_fields.h"
+#include "foundation/fields.h"
+
 #include <algorithm>
 #include <cctype>
 #include <climits>
@@ -9,6 +12,8 @@
 #include <set>
 
 #include "devices/blocks.h"
+#include "formats/ensoniq/ensoniq_dirent_fields.h"
+#include "foundation/fields.h"
 #include "foundation/error.h"
 #include "foundation/files.h"
 #include "foundation/paths.h"
@@ -27,16 +32,23 @@ using xutil::Upper;
 
 [[noreturn]] void Damaged(const std::string& what) { ThrowFormat("damaged Ensoniq volume: " + what, "EnsoniqVolume"); }
 
+namespace dirent = rec::ensoniq_dirent;
+using rec::Get;
+
+int32_t Field(const ByteBuffer& b, int64_t base, const rec::Field& f) { return static_cast<int32_t>(Get(b, base, f)); }
+
+int32_t SlotType(const ByteBuffer& dir, int slot) { return Field(dir, int64_t{slot} * kSlotBytes, dirent::kType); }
+
 EnsoniqEntry EntryAt(const ByteBuffer& dir, int slot) {
   const int64_t p = static_cast<int64_t>(slot) * kSlotBytes;
   EnsoniqEntry e;
   e.slot = slot;
-  e.type = dir[p + 1];
-  e.name = RTrim(BytesToText(dir, p + 2, 12));
-  e.size = GetWordBE(dir, p + 14);
-  e.contiguous = GetWordBE(dir, p + 16);
-  e.first = static_cast<int32_t>(GetDWordBE(dir, p + 18) & 0x7FFFFFFF);
-  e.multiIndex = dir[p + 22];
+  e.type = Field(dir, p, dirent::kType);
+  e.name = RTrim(BytesToText(dir, p + dirent::kNameOffset, dirent::kNameLength));
+  e.size = Field(dir, p, dirent::kSizeInBlocks);
+  e.contiguous = Field(dir, p, dirent::kContiguous);
+  e.first = Field(dir, p, dirent::kFirstBlock);
+  e.multiIndex = Field(dir, p, dirent::kMultiIndex);
   return e;
 }
 
@@ -125,7 +137,7 @@ std::vector<EnsoniqEntry> EnsoniqVolume::Entries(int32_t dirBlock) {
   const ByteBuffer dir = ReadDirectory(dirBlock);
   std::vector<EnsoniqEntry> out;
   for (int slot = 0; slot < kSlots; ++slot) {
-    if (dir[slot * kSlotBytes + 1] == 0) continue;
+    if (SlotType(dir, slot) == 0) continue;
     EnsoniqEntry e = EntryAt(dir, slot);
     if (slot == 0 && !(dirBlock == kRootBlock && IsOsFileType(e.type))) continue;  // the parent link
     out.push_back(std::move(e));
@@ -281,18 +293,19 @@ void EnsoniqVolume::StageDeleteSlot(int32_t dirBlock, int slot) {
 void EnsoniqVolume::StageParentCount(int32_t dirBlock, int32_t delta) {
   if (dirBlock == kRootBlock) return;
   const ByteBuffer self = ReadDirectory(dirBlock);
-  const int32_t parent = static_cast<int32_t>(GetDWordBE(self, 18) & 0x7FFFFFFF);
+  const int32_t parent = Field(self, 0, dirent::kFirstBlock);  // the parent link's first block
   const ByteBuffer up = ReadDirectory(parent);
   // The parent's entry for this directory: the one whose first block is dirBlock (the slot the link names
   // when several do).
-  int own = self[17];
-  if (own < 1 || own >= kSlots || up[own * kSlotBytes + 1] != kTypeDirectory || EntryAt(up, own).first != dirBlock) {
+  int own = Field(self, 0, dirent::kContiguous) & 0xFF;  // the parent link's own slot (its low byte)
+  if (own < 1 || own >= kSlots || SlotType(up, own) != kTypeDirectory || EntryAt(up, own).first != dirBlock) {
     own = 0;
     for (int s = 1; s < kSlots && own == 0; ++s)
-      if (up[s * kSlotBytes + 1] == kTypeDirectory && EntryAt(up, s).first == dirBlock) own = s;
+      if (SlotType(up, s) == kTypeDirectory && EntryAt(up, s).first == dirBlock) own = s;
     if (own == 0) Damaged("the parent of the directory at block " + std::to_string(dirBlock) + " does not name it");
   }
-  const int64_t q = static_cast<int64_t>(own) * kSlotBytes + 14;
+  // The entry count (the size word) of the parent's entry, whose two bytes may lie in different blocks.
+  const int64_t q = static_cast<int64_t>(own) * kSlotBytes + dirent::kSizeInBlocks.offset;
   ByteBuffer& hi = Cached(q < kBlock ? parent : parent + 1);
   ByteBuffer& lo = Cached(q + 1 < kBlock ? parent : parent + 1);
   const int32_t count = hi[q % kBlock] * 256 + lo[(q + 1) % kBlock];

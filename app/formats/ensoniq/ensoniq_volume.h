@@ -8,6 +8,7 @@
 //   entry: +1 type (2 directory, 3 instrument, 1/27/32 OS), +2 name (12), +14 size in blocks (a directory:
 //          its entry count), +16 contiguous blocks, +18 first block (32-bit), +22 multi-file index
 //   parent link: +2 parent name, +16 own slot in the parent, +18 first block of the parent
+//   (the entry is described once in tools/gen/records/ensoniq_dirent.tsv)
 //
 // Image kinds, by the image file's extension: .gkh holds volume block n 58 bytes into image block n (a TDDF
 // head in front); .eda and .ede start with a header block whose bitmap (from byte 96 / 160, most significant
@@ -28,6 +29,7 @@
 #include <vector>
 
 #include "devices/ensoniq_blocks.h"
+#include "formats/ensoniq/ensoniq_dirent_fields.h"
 #include "foundation/bytebuffer.h"
 
 namespace velunor::ensoniq {
@@ -36,7 +38,7 @@ inline constexpr int32_t kRootBlock = 3;
 inline constexpr int32_t kFatStart = 5;
 inline constexpr int32_t kFatEntriesPerBlock = 170;
 inline constexpr int kSlots = 39;
-inline constexpr int kSlotBytes = 26;
+inline constexpr int kSlotBytes = rec::ensoniq_dirent::kSize;
 inline constexpr int32_t kTypeDirectory = 2;
 inline constexpr int32_t kTypeInstrument = 3;
 inline bool IsOsFileType(int32_t t) { return t == 1 || t == 27 || t == 32; }

@@ -35,4 +35,9 @@ inline constexpr IconRange kIconRanges[] = {
 
 inline constexpr int16_t kDefaultIconPosition = 19;
 
+// The explorer list's own pictures, in the same form (a code outside them has none).
+inline constexpr IconRange kListIconRanges[] = {
+#include "foundation/filetype_table_list_icons.inc"
+};
+
 }  // namespace velunor::table

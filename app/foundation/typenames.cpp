@@ -27,6 +27,14 @@ int16_t GetFileTypeIconIndex(int32_t code) {
   return it->position;
 }
 
+int16_t GetFileTypeListIconIndex(int32_t code) {
+  const auto* end = std::end(table::kListIconRanges);
+  const auto* it = std::lower_bound(std::begin(table::kListIconRanges), end, code,
+                                    [](const table::IconRange& r, int32_t c) { return r.last < c; });
+  if (it == end || code < it->first) return 0;
+  return it->position;
+}
+
 std::vector<int16_t> FileTypeIconPositions() {
   std::vector<int16_t> out{table::kDefaultIconPosition};
   for (const auto& r : table::kIconRanges) out.push_back(r.position);

@@ -24,6 +24,10 @@ size_t OldFileTypeNameCount();
 // The picture position (1-based) of a code; 19 for every code without its own picture.
 int16_t GetFileTypeIconIndex(int32_t code);
 
+// The picture position of a code in the explorer's list, which keeps a table of its own
+// (tools/gen/filetypes/list_icons.tsv); 0 for a code that has no picture there.
+int16_t GetFileTypeListIconIndex(int32_t code);
+
 // Every position that GetFileTypeIconIndex can return, ascending.
 std::vector<int16_t> FileTypeIconPositions();
 

@@ -91,6 +91,16 @@ TEST(FileTypeIcons, SharedAndDefaultPictures) {
   for (const auto& [code, pos] : cases) EXPECT_EQ(GetFileTypeIconIndex(code), pos) << code;
 }
 
+// The list keeps pictures of its own, apart from the tree's: drive kinds, the objects of sampler media.
+TEST(FileTypeIcons, ListPicturesDifferFromTheTreeWhereTheListSaysSo) {
+  const std::vector<std::pair<int32_t, int16_t>> cases = {
+      {2, 7},    {3, 4},    {4, 141},  {5, 6},     {16, 88},   {33, 28}, {42, 38},  {52, 38},
+      {202, 18}, {264, 42}, {325, 144}, {340, 1},  {352, 154}, {360, 157}, {211, 0}, {0, 0},
+      {328, 0},  {-1, 0},   {377, 0},   {165, 0}};
+  for (const auto& [code, pos] : cases) EXPECT_EQ(GetFileTypeListIconIndex(code), pos) << code;
+  EXPECT_EQ(GetFileTypeIconIndex(264), 92);  // the tree's picture of the same code
+}
+
 // Every named code has a picture, and every picture position has a readable 16 x 16 PNG in data/icons.
 TEST(FileTypeIcons, EveryNamedCodeHasNameAndPicture) {
   const auto positions = FileTypeIconPositions();

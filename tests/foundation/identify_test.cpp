@@ -8,6 +8,7 @@
 
 #include "foundation/bytebuffer.h"
 #include "foundation/filetypes.h"
+#include "foundation/format_table.h"
 #include "foundation/identify.h"
 #include "foundation/log.h"
 #include "foundation/paths.h"
@@ -295,6 +296,33 @@ TEST_F(IdentifyTest, ListingWithExtensionsAndTheFilterSetting) {
   EXPECT_TRUE(FilterFiles(aif, 2, true));  // mode 2 ignores it
   SaveOption("FilterFileExts", "All");
   EXPECT_TRUE(FilterFiles(gig, 1, true));
+}
+
+// A type a test adds is typed by its extension and listed in the tree when it says it is read; only while
+// it is registered.
+TEST_F(IdentifyTest, TestTypesAreTypedAndListedWhileRegistered) {
+  const std::string listed = Write("zones.VZT", Bytes("x", 16));
+  const std::string unread = Write("zones.vzu", Bytes("x", 16));
+  {
+    FileTypeInfo row;
+    row.code = 900;
+    row.extension = ".vzt";
+    row.caps = kCapRead | kCapSource;
+    ScopedFileType readable = RegisterFileTypeForTest(row);
+    row.code = 901;
+    row.extension = ".vzu";
+    row.caps = kCapSource;
+    ScopedFileType notRead = RegisterFileTypeForTest(row);
+    EXPECT_EQ(GetFileType(listed), 900);
+    EXPECT_EQ(GetFileType(unread), 901);
+    for (int mode : {1, 3}) {
+      EXPECT_TRUE(FilterFiles(listed, mode)) << mode;
+      EXPECT_FALSE(FilterFiles(unread, mode)) << mode;
+    }
+    EXPECT_FALSE(FilterFiles(listed, 2));  // not a sample file
+  }
+  EXPECT_EQ(GetFileType(listed), 0);
+  EXPECT_FALSE(FilterFiles(listed, 1));
 }
 
 TEST_F(IdentifyTest, FilterFilesLogsErrorsAndRejects) {

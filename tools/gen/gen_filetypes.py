@@ -4,6 +4,7 @@
   extensions.tsv  code <TAB> extension      -> app/foundation/filetype_table.inc        (185 entries, 192..376)
   names.tsv       code <TAB> display name   -> app/foundation/filetype_table_names.inc  (sorted by code)
   icons.tsv       position <TAB> code list  -> app/foundation/filetype_table_icons.inc  (sorted code ranges)
+  list_icons.tsv  position <TAB> code list  -> app/foundation/filetype_table_list_icons.inc (the list's own)
   consts.tsv      code <TAB> names <TAB> note -> app/foundation/filetype_codes.h        (the ft:: names)
   sets/*.tsv      token <TAB> members       -> app/foundation/filetype_sets.h           (TypeSet and its members)
   info.tsv        code <TAB> family <TAB> kind <TAB> caps <TAB> extract routine
@@ -77,9 +78,9 @@ def names():
     return "".join(out)
 
 
-def icons():
+def icons(source="icons.tsv"):
     ranges = []
-    for n, position, codes in rows("icons.tsv"):
+    for n, position, codes in rows(source):
         position = int(position)
         for item in codes.split(","):
             item = item.strip()
@@ -87,13 +88,13 @@ def icons():
             lo = int(lo)
             hi = int(hi) if hi else lo
             if hi < lo:
-                sys.exit(f"icons.tsv:{n}: empty range {item}")
+                sys.exit(f"{source}:{n}: empty range {item}")
             ranges.append((lo, hi, position, n))
     ranges.sort()
     for a, b in zip(ranges, ranges[1:]):
         if b[0] <= a[1]:
-            sys.exit(f"icons.tsv:{b[3]}: codes {b[0]}-{b[1]} overlap line {a[3]}")
-    out = [HEADER.format(src="icons.tsv"), "// {first code, last code, picture position}, sorted, disjoint.\n"]
+            sys.exit(f"{source}:{b[3]}: codes {b[0]}-{b[1]} overlap line {a[3]}")
+    out = [HEADER.format(src=source), "// {first code, last code, picture position}, sorted, disjoint.\n"]
     for lo, hi, position, _ in ranges:
         out.append(f"{{{lo}, {hi}, {position}}},\n")
     return "".join(out)
@@ -417,6 +418,7 @@ def main():
                        ("filetype_table.inc", extensions()),
                        ("filetype_table_names.inc", names()),
                        ("filetype_table_icons.inc", icons()),
+                       ("filetype_table_list_icons.inc", icons("list_icons.tsv")),
                        ("filetype_codes.h", codes_header(table)),
                        ("filetype_sets.h", sets_header(type_sets(table))),
                        ("filetype_info.inc", info_rows(table, facts)))]

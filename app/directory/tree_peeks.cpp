@@ -93,27 +93,27 @@ std::optional<bool> PeekMediumChild(int32_t family, const std::string& device, C
     }
   };
   switch (family) {
-    case 10:  // Akai S1000/S3000: the peeks run whatever LookAhead says
+    case family::kAkai:  // Akai S1000/S3000: the peeks run whatever LookAhead says
       if (t == 32) return PeekAkaiPartition(device, child.FileLoc);
       if (t == 33) return PeekAkaiVolume(device, child.ParentLoc, child.FileLoc);
       return std::nullopt;
-    case 11:
-    case 27:
+    case family::kEmu:
+    case family::kEmulator2:
       return t == 43 ? listed() : std::nullopt;
-    case 12:
+    case family::kEnsoniq:
       if (t == 31 && lookAhead) return PeekEnsoniqDirectory(device, child.FileLoc);
       return std::nullopt;
-    case 8:
+    case family::kMPC:
       return t == 326 ? listed() : std::nullopt;
-    case 13:
+    case family::kKurzweil:
       if (t == 29 && lookAhead) return PeekKurzweilFolder(device, child.FileLoc, child.FileSize);
       if (t == 212 || t == 213 || t == 214) return listed();
       return std::nullopt;
-    case 14:
+    case family::kRoland:
       if (t == 66) return RolandCategoryCount(device, 278) > 0;
       if (t == 67) return RolandCategoryCount(device, 280) > 0;
       return std::nullopt;
-    case 15:
+    case family::kMacHFS:
       return t == 29 ? listed() : std::nullopt;
     default:
       return std::nullopt;

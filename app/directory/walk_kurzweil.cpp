@@ -4,6 +4,7 @@
 // chain holds.
 #include <algorithm>
 
+#include "devices/blocks.h"
 #include "devices/fat16.h"
 #include "directory/samplegrid.h"
 #include "formats/kurzweil/krz_assembly.h"
@@ -21,7 +22,7 @@ namespace {
 constexpr int32_t kKurzweilFolder = 29, kKurzweilFile = 212, kKurzweilProgram = 241, kKurzweilSample = 245;
 
 DirectoryList ListFolder(const std::string& dev, const Fat16Volume& vol, const CDirectory& node) {
-  const bool top = node.FileType == 0 || node.FileType == 13;
+  const bool top = node.FileType == 0 || node.FileType == family::kKurzweil;
   const int64_t block = top ? vol.rootBlock : node.FileLoc;
   ByteBuffer dir;
   if (ReadFATDirectory(dev, vol, block, dir) != 2) {

@@ -159,11 +159,15 @@ DirectoryList WalkFairlight(CDirectory& node, const std::string& devicePart) {
 
 namespace velunor {
 
+// The SMDI families a device node carries as its type (SamplerKindFromInquiry): ASR-X, Emulator IV, ESi.
+constexpr int32_t kSmdiAsrxFamily = 17, kSmdiEmulatorIVFamily = 19, kSmdiEsiFamily = 20;
+
 DirectoryList WalkSmdi(CDirectory& node, const std::string& devicePart, const SmdiHeaderAsk& ask) {
   DirectoryList out;
-  if (node.FileType != 17 && node.FileType != 19 && node.FileType != 20) return out;
+  if (node.FileType != kSmdiAsrxFamily && node.FileType != kSmdiEmulatorIVFamily && node.FileType != kSmdiEsiFamily)
+    return out;
   ShowStatus(1, {}, true);
-  for (int32_t s = node.FileType == 20 ? 1 : 0; s <= 999; ++s) {
+  for (int32_t s = node.FileType == kSmdiEsiFamily ? 1 : 0; s <= 999; ++s) {
     const std::string text = "Checking " + node.Name + "; Sample #" + std::to_string(s);
     SetExplorerStatusText(text);
     SetStatusText(text);

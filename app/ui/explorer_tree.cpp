@@ -15,6 +15,7 @@
 #include <map>
 #include <optional>
 
+#include "devices/blocks.h"
 #include "devices/detect.h"
 #include "devices/inquiry.h"
 #include "devices/smdi.h"
@@ -53,8 +54,8 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr const char* kTitle = "Velunor - Powered by Morphane(tm)";
-constexpr int32_t kMpcFamily = 8, kAkaiFamily = 10, kEnsoniqFamily = 12, kRolandS7xFamily = 14, kMacFamily = 15,
-                  kRolandS550Family = 26;
+constexpr int32_t kMpcFamily = family::kMPC, kAkaiFamily = family::kAkai, kEnsoniqFamily = family::kEnsoniq,
+                  kRolandS7xFamily = family::kRoland, kMacFamily = family::kMacHFS, kRolandS550Family = family::kRolandS50;
 
 std::string Setting(std::string_view name, std::string_view def) {
   return GetSetting(SettingsRoot(), "Settings", name, def);
@@ -120,8 +121,8 @@ NodeRule MediumRule(int32_t family, const CDirectory& child) {
       if (t == 34 || t == 35) return Rule(true, false, 29, 27);
       if (t == 38 || t == 266) return Rule(true, true, 61, 61);
       return {};
-    case 11:
-    case 27:
+    case family::kEmu:
+    case family::kEmulator2:
       if (t == 43) return Rule(true, true);
       if (t == 44) return Rule(true, true, 34, 34);
       if (t == 40) return Rule(true, true, 35, 35);
@@ -135,7 +136,7 @@ NodeRule MediumRule(int32_t family, const CDirectory& child) {
       if (t == 239) return Rule(true, false);
       if (t == 326) return Rule(true, true);
       return {};
-    case 13:
+    case family::kKurzweil:
       if (t == 29 || t == 212 || t == 213 || t == 214) return Rule(true, true);
       if (t == 241) return Rule(true, false);
       return {};
@@ -145,11 +146,11 @@ NodeRule MediumRule(int32_t family, const CDirectory& child) {
       return {};
     case kRolandS550Family:
       return Rule(true, t != 62);
-    case 15:
+    case kMacFamily:
       return t == 29 ? Rule(true, true) : NodeRule{};
-    case 24:
+    case family::kFairlight:
       return Rule(true, t == 29);
-    case 9:
+    case family::kSynclavier:
       return Rule(true, t == 340);
     default:
       return {};

@@ -22,6 +22,7 @@
 #include "foundation/error.h"
 #include "foundation/filefacts.h"
 #include "foundation/files.h"
+#include "foundation/filetypes.h"
 #include "foundation/settings.h"
 #include "json.h"
 #include "probe.h"
@@ -78,11 +79,11 @@ int Run(const probe::Args& args) {
   try {
     const probe::Json script = probe::ParseJson(ReadTextFile(probe::PcPath(args[0])));
     const fs::path dest = fs::absolute(args[1]);
-    const bool s700 = static_cast<int32_t>(script.Num("target", 305)) == kCxvS700;
+    const bool s700 = static_cast<int32_t>(script.Num("target", ft::kFantom)) == kCxvS700;
     if (!s700) fs::create_directories(dest);
     for (const auto& [k, v] : script["settings"].members) SaveOption(k, v.kind == probe::Json::kString ? v.text : script["settings"].Str(k, ""));
     ResetCxvHooks();
-    int32_t type = static_cast<int32_t>(script.Num("target", 305));
+    int32_t type = static_cast<int32_t>(script.Num("target", ft::kFantom));
     const bool fantom = IsFantomCode(type);
     fs::path destDir, sampleFolder;
     if (fantom) {

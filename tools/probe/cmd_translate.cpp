@@ -59,7 +59,7 @@ int32_t EosToKurzweilFile(const std::string& source, const std::string& destFold
   ByteBuffer bank;
   if (LoadFile(source, bank) != 0 || bank.empty()) return 1;
   std::string folder = destFolder, extension = ".krz";
-  int32_t type = 210;
+  int32_t type = ft::kEosFile;
   const std::string out = FileArrayProcess(folder, bank, type, extension, std::filesystem::path(source).stem().string());
   if (out.empty()) return 1;
   return kurzweil::EOStoKurzweil(source, bank, out, true);
@@ -151,8 +151,7 @@ bool ContainsNoCase(std::string text, std::string part) {
 // prompter of the answers file (the batch one, which keeps files already there, by default).
 int SynclavierTranslate(const ResolvedItem& item, int32_t target, std::string dest, const std::string& answers) {
   const CDirectory& node = *item.node;
-  constexpr int32_t kCategory = 340;
-  if (item.parent && node.FileType != kCategory)
+  if (item.parent && node.FileType != ft::kSynclavierCategory)
     return probe::Fail("no translation driver for " + item.printed + " (an object of type " +
                        std::to_string(node.FileType) + ")");
   if (IsDevicePath(dest)) return probe::Fail("a Synclavier disk translates only into a folder of this machine");
@@ -167,7 +166,7 @@ int SynclavierTranslate(const ResolvedItem& item, int32_t target, std::string de
   r.sourceFamily = family::kSynclavier;
   r.destFamily = 1;
   r.sourceDir = node;
-  r.itemKind = item.parent ? kCategory : 0;
+  r.itemKind = item.parent ? ft::kSynclavierCategory : 0;
   r.itemText = item.parent ? node.Name : std::string();
   r.sourcePath = device + "\\" + r.itemText;
   r.deviceText = device;
@@ -201,7 +200,7 @@ int SynclavierTranslate(const ResolvedItem& item, int32_t target, std::string de
 // One translate run: what its arguments ask for, and what resolving and reading the source found.
 struct TranslateRun {
   std::string source, dest, answers, trace;
-  int32_t target = 305;
+  int32_t target = ft::kFantom;
   int64_t instrumentLocation = 0;     // --location: the file position of one instrument (list --detail)
   std::vector<std::string> sources;  // several SOURCEs form one selection
   bool onMedium = false;
@@ -285,7 +284,7 @@ std::optional<int> ResolveTranslateSource(TranslateRun& run) {
 // ends here.
 std::optional<int> ReadAkaiVolumeSource(TranslateRun& run) {
   const bool akaiMedium = run.onMedium && run.mediaFamily == family::kAkai;
-  if (akaiMedium && run.target != 209 && run.target != 192) {
+  if (akaiMedium && run.target != ft::kEsiBank && run.target != ft::kEnsoniqEfe) {
     int32_t type = 0;
     try {
       if (!probe::ReadMediaSource(run.source, run.akaiVolume, type) ||
@@ -297,7 +296,7 @@ std::optional<int> ReadAkaiVolumeSource(TranslateRun& run) {
     }
   }
   // An Akai volume on a disk or image into an ESi bank or Ensoniq instruments.
-  if (akaiMedium && (run.target == 209 || run.target == 192)) {
+  if (akaiMedium && (run.target == ft::kEsiBank || run.target == ft::kEnsoniqEfe)) {
     ByteBuffer volume;
     int32_t type = 0;
     bool akai = false;
@@ -315,7 +314,7 @@ std::optional<int> ReadAkaiVolumeSource(TranslateRun& run) {
       std::string error;
       int32_t folderBlock = 0;
       const std::string name = run.source.substr(run.source.find_last_of('\\') + 1);
-      const int32_t r = run.target == 209 ? emu::AkaiToESi(run.dest, volume, name, &error)
+      const int32_t r = run.target == ft::kEsiBank ? emu::AkaiToESi(run.dest, volume, name, &error)
                                           : ensoniq::AkaiToEnsoniq(run.dest, volume, folderBlock, false);
       std::cout << "{\"result\":" << r << ",\"asked\":" << prompts.AskedJson() << "}\n";
       return r == 2 ? 0 : probe::Fail(error.empty() ? "the volume was not translated" : error);
@@ -350,30 +349,30 @@ bool RunBankAndSoftwareDrivers(TranslateRun& run, const std::string& ext, Driver
     result = eos ? EOStoEXS(folder, destPath, bank, 0, target, out, true) : ESitoEXS(folder, destPath, bank, 0, target, out, true);
   } else if (!run.akaiVolume.empty()) {
     result = AkaiToEXS(source, destPath, run.akaiVolume, -1, target, out, source.substr(source.find_last_of('\\') + 1));
-  } else if ((ext == ".ak1" || ext == ".ak3") && target != 209 && target != 192) {
+  } else if ((ext == ".ak1" || ext == ".ak3") && target != ft::kEsiBank && target != ft::kEnsoniqEfe) {
     ByteBuffer volume;
     if (LoadFile(source, volume) != 0) return StopWith(call, probe::Fail("cannot read " + source));
     result = AkaiToEXS(source, destPath, volume, -1, target, out, std::filesystem::path(source).stem().string());
-  } else if ((ext == ".eos" || ext == ".e4b") && target == 209) {
+  } else if ((ext == ".eos" || ext == ".e4b") && target == ft::kEsiBank) {
     result = emu::EOSFileToESi(source, destPath);
-  } else if ((ext == ".ak1" || ext == ".ak3") && target == 209) {
+  } else if ((ext == ".ak1" || ext == ".ak3") && target == ft::kEsiBank) {
     ByteBuffer volume;
     if (LoadFile(source, volume) != 0) return StopWith(call, probe::Fail("cannot read " + source));
     std::string error;
     result = emu::AkaiToESi(destPath, volume, std::filesystem::path(source).stem().string(), &error);
     if (result != 2) return StopWith(call, probe::Fail(error));
-  } else if ((ext == ".ak1" || ext == ".ak3") && target == 192) {
+  } else if ((ext == ".ak1" || ext == ".ak3") && target == ft::kEnsoniqEfe) {
     ByteBuffer volume;
     if (LoadFile(source, volume) != 0) return StopWith(call, probe::Fail("cannot read " + source));
     int32_t folderBlock = 0;
     result = ensoniq::AkaiToEnsoniq(destPath, volume, folderBlock, false);
-  } else if ((ext == ".efe" || ext == ".efa") && target == 209) {
+  } else if ((ext == ".efe" || ext == ".efa") && target == ft::kEsiBank) {
     ByteBuffer efe;
     if (LoadFile(source, efe) != 0) return StopWith(call, probe::Fail("cannot read " + source));
     std::string error;
     result = ensoniq::EnsoniqtoESi(destPath, efe, false, &error);
     if (result != 2) return StopWith(call, probe::Fail(error));
-  } else if ((ext == ".esi" || ext == ".e3b" || ext == ".e3x") && target == 192) {
+  } else if ((ext == ".esi" || ext == ".e3b" || ext == ".e3x") && target == ft::kEnsoniqEfe) {
     ByteBuffer bytes;
     if (LoadFile(source, bytes) != 0) return StopWith(call, probe::Fail("cannot read " + source));
     int32_t folderBlock = 0;
@@ -453,15 +452,16 @@ void RunInstrumentDrivers(TranslateRun& run, const std::string& ext, DriverCall&
     int32_t location = -1;
     bool show = true;
     result = SFZToEXS(source, destPath, selection, location, target, nullptr, out, show);
-  } else if ((ext == ".eos" || ext == ".e4b") && target != 209 && (target < 212 || target > 214)) {
+  } else if ((ext == ".eos" || ext == ".e4b") && target != ft::kEsiBank &&
+             (target < ft::kKurzweilKrz || target > ft::kKurzweilK26)) {
     ByteBuffer bank;
     result = EOStoEXS(source, destPath, bank, -1, target, out, true);
-  } else if ((ext == ".esi" || ext == ".e3b" || ext == ".e3x") && target != 209) {
+  } else if ((ext == ".esi" || ext == ".e3b" || ext == ".e3x") && target != ft::kEsiBank) {
     ByteBuffer bank;
     result = ESitoEXS(source, destPath, bank, -1, target, out, true);
   } else if (run.onMedia || ext == ".krz" || ext == ".k25" || ext == ".k26") {
     result = KurzweilToEXS(source, destPath, run.media, 0, -1, target, out, true);
-  } else if (ext == ".sf2" && target == 192) {
+  } else if (ext == ".sf2" && target == ft::kEnsoniqEfe) {
     int32_t folderBlock = 0;
     result = giga::SoundFontToEnsoniq(destPath, source, folderBlock, false);
   } else if (ext == ".sf2") {
@@ -497,7 +497,7 @@ void RunInstrumentDrivers(TranslateRun& run, const std::string& ext, DriverCall&
     roland::LoadRolandObjectImage(source, -1, -1, image);
     roland::RolandExtractRun extractRun;
     result = RolandToEXS(source, image, destPath, -1, target, extractRun, out, true);
-  } else if ((ext == ".eos" || ext == ".e4b") && target >= 212 && target <= 214) {
+  } else if ((ext == ".eos" || ext == ".e4b") && target >= ft::kKurzweilKrz && target <= ft::kKurzweilK26) {
     result = EosToKurzweilFile(source, destPath);
   } else if (!onMedium && (ext == ".wav" || ext == ".aif" || ext == ".aiff" || ext == ".aifc")) {
     // Loose samples (all the SOURCEs given) mapped by their root keys into one object: the road a bulk

@@ -275,9 +275,9 @@ void ReadS50Node(const velunor::ResolvedItem& item, velunor::ByteBuffer& image) 
   using namespace velunor;
   // An image held on an S-50/S-550 disk, read and converted as the window's drop reads it: the image's
   // blocks from its first block, converted into the object image of its patches.
-  constexpr int32_t kS50ImageCode = 265, kS50ImageBlocks = 1748;
+  constexpr int32_t kS50ImageBlocks = 1748;
   const CDirectory& node = *item.node;
-  if (node.FileType != kS50ImageCode) throw Error(err::kInvalidCall, item.printed + " is no S-50/S-550 image", "probe");
+  if (node.FileType != ft::kRolandS50Sdk) throw Error(err::kInvalidCall, item.printed + " is no S-50/S-550 image", "probe");
   ByteBuffer area;
   const std::string device = walk::BlockDevice(DevicePartOfPath(node.Path));
   if (ReadSCSIBlocks(device, node.FileLoc, kS50ImageBlocks, area) != 2 || area.empty())

@@ -32,7 +32,7 @@ using containers::Item;
 
 namespace {
 
-constexpr int32_t kSfzFile = 345;
+constexpr int32_t kSfzFile = ft::kSfz;
 
 bool Tag(const ByteBuffer& b, int64_t at, const char* tag) {
   if (!b.Contains(at, 4)) return false;

@@ -557,7 +557,7 @@ bool IsSoftContainer(int32_t fileType) {
 // Unity DS-1 and Session banks: per program its name and offset (351); per sample (198) the bank's
 // sample-data records, as the sample extraction lists them (FileLoc the record's offset + 1; the name's
 // length at record offset 4 in a DS-1 bank, at 18 in a Session bank, the name behind it).
-constexpr int32_t kUnityProgramItem = 351;
+constexpr int32_t kUnityProgramItem = ft::kUnityProgram;
 
 void ListUnity(const CDirectory& node, DirectoryList& out) {
   int64_t first = 0;

@@ -11,6 +11,7 @@
 #include "directory/media_walks.h"
 #include "formats/kurzweil/krz_file.h"
 #include "foundation/bytebuffer.h"
+#include "foundation/filetypes.h"
 #include "foundation/log.h"
 #include "foundation/notes.h"
 #include "foundation/textfields.h"
@@ -19,7 +20,7 @@ namespace velunor {
 
 namespace {
 
-constexpr int32_t kKurzweilFolder = 29, kKurzweilFile = 212, kKurzweilProgram = 241, kKurzweilSample = 245;
+constexpr int32_t kKurzweilFolder = ft::kKurzweilFolder, kKurzweilFile = ft::kKurzweilKrz, kKurzweilProgram = ft::kKurzweilProgram, kKurzweilSample = ft::kKurzweilSample;
 
 DirectoryList ListFolder(const std::string& dev, const Fat16Volume& vol, const CDirectory& node) {
   const bool top = node.FileType == 0 || node.FileType == family::kKurzweil;

@@ -159,15 +159,13 @@ DirectoryList WalkFairlight(CDirectory& node, const std::string& devicePart) {
 
 namespace velunor {
 
-// The SMDI families a device node carries as its type (SamplerKindFromInquiry): ASR-X, Emulator IV, ESi.
-constexpr int32_t kSmdiAsrxFamily = 17, kSmdiEmulatorIVFamily = 19, kSmdiEsiFamily = 20;
-
 DirectoryList WalkSmdi(CDirectory& node, const std::string& devicePart, const SmdiHeaderAsk& ask) {
   DirectoryList out;
-  if (node.FileType != kSmdiAsrxFamily && node.FileType != kSmdiEmulatorIVFamily && node.FileType != kSmdiEsiFamily)
+  if (node.FileType != ft::kSmdiAsrxDevice && node.FileType != ft::kSmdiEmulatorIVDevice &&
+      node.FileType != ft::kSmdiEsiDevice)
     return out;
   ShowStatus(1, {}, true);
-  for (int32_t s = node.FileType == kSmdiEsiFamily ? 1 : 0; s <= 999; ++s) {
+  for (int32_t s = node.FileType == ft::kSmdiEsiDevice ? 1 : 0; s <= 999; ++s) {
     const std::string text = "Checking " + node.Name + "; Sample #" + std::to_string(s);
     SetExplorerStatusText(text);
     SetStatusText(text);

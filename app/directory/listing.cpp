@@ -126,9 +126,9 @@ DirectoryList FromTreeChildren(const CDirectory& node, const std::vector<TreeChi
     } else if (c.Text == "Audio Cd") {
       d->FileType = ft::kAudioCd;
     } else if (c.Image == 17) {
-      d->FileType = 17;
+      d->FileType = ft::kSmdiAsrxDevice;
     } else if (c.Image == 135) {
-      d->FileType = 8;
+      d->FileType = ft::kAkaiMpcDevice;
     } else if (node.Name == kFantomCard) {
       d->FileType = ft::kFantomCardNode;
     } else if (underComputer && c.Image == 4) {
@@ -258,7 +258,9 @@ DirectoryList DeviceChildren(CDirectory& node) {
   int32_t walkFamily = family;
   // MPC partitions and programs use the MPC listing.
   if (family == ft::kAkaiMpcPartition || family == ft::kAkaiMpcProgram) walkFamily = family::kMPC;
-  if ((family == 17 || family == 19 || family == 20) && node.FileType != family) return {};
+  if ((family == ft::kSmdiAsrxDevice || family == ft::kSmdiEmulatorIVDevice || family == ft::kSmdiEsiDevice) &&
+      node.FileType != family)
+    return {};
   const auto it = w.families.find(walkFamily);
   if (it == w.families.end()) return {};
   return RunWalk(it->second, node, devicePart, family);

@@ -9,6 +9,7 @@
 #include "directory/container_list_soft.h"
 #include "foundation/bytebuffer.h"
 #include "foundation/files.h"
+#include "foundation/filetype_sets.h"
 #include "foundation/filetypes.h"
 
 namespace velunor {
@@ -119,29 +120,22 @@ int32_t ListItemIcon(int32_t fileType, std::string_view text, std::string_view f
 
 int32_t FileTypeIcon(int32_t fileType, std::string_view fullPath, int iconType) {
   int32_t icon = 0;
-  switch (fileType) {
-    case ft::kEnsoniqDirectory: case ft::kEmuFolder: case ft::kRolandS700Volumes: case ft::kRolandS700Performances:
-    case ft::kRolandS700Patches: case ft::kRolandS700Partials: case ft::kRolandS700Samples:
-      icon = 1;
-      break;
-    case ft::kAkaiS3000Sample: case ft::kAkaiS1000Sample: case ft::kEmuE3Sample: case kEmulatorXSample:
-      icon = 15;
-      break;
-    case ft::kAkaiVolume: icon = iconType == 1 ? 28 : 26; break;
-    case ft::kAkaiS3000Program: case ft::kAkaiS1000Program: icon = iconType == 1 ? 29 : iconType == 2 ? 27 : 30; break;
-    case ft::kRemovableDrive: case ft::kFixedDrive: case ft::kNetworkDrive: case ft::kCdRomDrive: case ft::kAkaiEntryED:
-    case ft::kEmuEosSample: case ft::kEmaxIIBank: case ft::kEmaxIIPreset: case ft::kEmaxIISample: case 55: case 56:
-    case ft::kFairlightDrive: case ft::kPeaveyDrive: case ft::kRolandS50Drive: case ft::kSynclavierDrive:
-    case ft::kWaveFrameDrive: case ft::kEmulatorIIDrive: case ft::kWav: case ft::kAif: case ft::kMulti: case 307:
-    case ft::kEnsoniqWavesample: case ft::kSmdiRoot: case ft::kScsiRoot: case 338: case ft::kMp3:
-      icon = FolderOrDefault(fileType, fullPath);
-      break;
-    case ft::kRolandImage: icon = RolandImageIcon(fullPath); break;
-    default: {
-      const auto& t = ListTable();
-      const auto it = t.find(fileType);
-      icon = it != t.end() ? it->second : FolderOrDefault(fileType, fullPath);
-    }
+  if (InSet(fileType, TypeSet::kTreeFolderIcon)) {
+    icon = kClosedFolderIcon;
+  } else if (InSet(fileType, TypeSet::kTreeSampleIcon)) {
+    icon = 15;
+  } else if (InSet(fileType, TypeSet::kTreeOwnIconless)) {
+    icon = FolderOrDefault(fileType, fullPath);
+  } else if (fileType == ft::kAkaiVolume) {
+    icon = iconType == 1 ? 28 : 26;
+  } else if (fileType == ft::kAkaiS3000Program || fileType == ft::kAkaiS1000Program) {
+    icon = iconType == 1 ? 29 : iconType == 2 ? 27 : 30;
+  } else if (fileType == ft::kRolandImage) {
+    icon = RolandImageIcon(fullPath);
+  } else {
+    const auto& t = ListTable();
+    const auto it = t.find(fileType);
+    icon = it != t.end() ? it->second : FolderOrDefault(fileType, fullPath);
   }
   return icon == 0 ? kDefaultItemIcon : icon;
 }

@@ -45,11 +45,14 @@ enum class TypeSet : uint16_t {
   kTreeExcluded = 32,  // tree-excluded
   kTreeExpandable = 33,  // tree-expandable
   kTreeFantomOpen = 34,  // tree-fantom-open
-  kTreeHidden = 35,  // tree-hidden
-  kTreePeekedPlain = 36,  // tree-peeked-plain
-  kUnity = 37,  // unity
-  kWaveListTarget = 38,  // wave-list-target
-  kZonesAsObjects = 39,  // zones-as-objects
+  kTreeFolderIcon = 35,  // tree-folder-icon
+  kTreeHidden = 36,  // tree-hidden
+  kTreeOwnIconless = 37,  // tree-own-iconless
+  kTreePeekedPlain = 38,  // tree-peeked-plain
+  kTreeSampleIcon = 39,  // tree-sample-icon
+  kUnity = 40,  // unity
+  kWaveListTarget = 41,  // wave-list-target
+  kZonesAsObjects = 42,  // zones-as-objects
 };
 
 namespace typesets {
@@ -124,10 +127,16 @@ inline constexpr int32_t kTreeExpandableCodes[] = {209, 210, 236, 256, 257, 271,
 inline constexpr std::string_view kTreeExpandableExtensions[] = {""};
 inline constexpr int32_t kTreeFantomOpenCodes[] = {318, 319, 320, 323};
 inline constexpr std::string_view kTreeFantomOpenExtensions[] = {""};
+inline constexpr int32_t kTreeFolderIconCodes[] = {31, 43, 65, 66, 67, 68, 69};
+inline constexpr std::string_view kTreeFolderIconExtensions[] = {""};
 inline constexpr int32_t kTreeHiddenCodes[] = {335, 364, 374};
 inline constexpr std::string_view kTreeHiddenExtensions[] = {""};
+inline constexpr int32_t kTreeOwnIconlessCodes[] = {2, 3, 4, 5, 38, 46, 47, 48, 49, 55, 56, 89, 90, 93, 140, 154, 163, 198, 199, 266, 307, 308, 336, 337, 338, 350};
+inline constexpr std::string_view kTreeOwnIconlessExtensions[] = {""};
 inline constexpr int32_t kTreePeekedPlainCodes[] = {236, 361, 362, 198, 325, 335};
 inline constexpr std::string_view kTreePeekedPlainExtensions[] = {""};
+inline constexpr int32_t kTreeSampleIconCodes[] = {36, 37, 42, 52};
+inline constexpr std::string_view kTreeSampleIconExtensions[] = {""};
 inline constexpr int32_t kUnityCodes[] = {270, 275};
 inline constexpr std::string_view kUnityExtensions[] = {""};
 inline constexpr int32_t kWaveListTargetCodes[] = {34, 35, 202, 215, 220, 221, 225, 232, 239, 251, 278, 279, 284, 285, 292, 300, 345, 348, 372, 271, 272, 333, 375, 211, 237, 305, 4, 209, 210, 222, 276, 277, 303, 306, 207, 208, 223, 224, 274, 201, 259, 347, 318, 319, 320, 321, 322, 323, 324, 325, 270, 275};
@@ -177,8 +186,11 @@ inline constexpr SetRow kRows[] = {
     {std::span<const int32_t>(kTreeExcludedCodes, 0), std::span<const std::string_view>(kTreeExcludedExtensions, 8)},
     {std::span<const int32_t>(kTreeExpandableCodes, 23), std::span<const std::string_view>(kTreeExpandableExtensions, 0)},
     {std::span<const int32_t>(kTreeFantomOpenCodes, 4), std::span<const std::string_view>(kTreeFantomOpenExtensions, 0)},
+    {std::span<const int32_t>(kTreeFolderIconCodes, 7), std::span<const std::string_view>(kTreeFolderIconExtensions, 0)},
     {std::span<const int32_t>(kTreeHiddenCodes, 3), std::span<const std::string_view>(kTreeHiddenExtensions, 0)},
+    {std::span<const int32_t>(kTreeOwnIconlessCodes, 26), std::span<const std::string_view>(kTreeOwnIconlessExtensions, 0)},
     {std::span<const int32_t>(kTreePeekedPlainCodes, 6), std::span<const std::string_view>(kTreePeekedPlainExtensions, 0)},
+    {std::span<const int32_t>(kTreeSampleIconCodes, 4), std::span<const std::string_view>(kTreeSampleIconExtensions, 0)},
     {std::span<const int32_t>(kUnityCodes, 2), std::span<const std::string_view>(kUnityExtensions, 0)},
     {std::span<const int32_t>(kWaveListTargetCodes, 52), std::span<const std::string_view>(kWaveListTargetExtensions, 0)},
     {std::span<const int32_t>(kZonesAsObjectsCodes, 7), std::span<const std::string_view>(kZonesAsObjectsExtensions, 0)},

@@ -29,7 +29,7 @@ constexpr int32_t kArchiveSampleIcon = 39;
 // The families whose devices and volumes are walked, by their list icons where a device shows one.
 constexpr int32_t kMpcIcon = 135;
 // The "SCSI-ATAPI Drives" root, whose items are devices like those of a node of kind 0.
-constexpr int32_t kDeviceListRoot = 337;
+constexpr int32_t kDeviceListRoot = ft::kScsiRoot;
 
 std::string NoTrailingBackslash(std::string s) {
   while (!s.empty() && s.back() == '\\') s.pop_back();
@@ -87,12 +87,13 @@ void CatalogDirectorySamples(CDirectory& node, std::vector<std::string>& entries
   for (const DirectoryPtr& child : ChildrenOf(node)) {
     if (!child) continue;
     const int32_t t = child->FileType;
-    if (t == 29 || t == 31) {
+    if (t == ft::kObjectFolder || t == ft::kEnsoniqDirectory) {
       CatalogDirectorySamples(*child, entries);
-    } else if (t == 30 || t == 212) {
+    } else if (t == ft::kEnsoniqInstrument || t == ft::kKurzweilKrz) {
       lastFolder = FolderAfterDevice(child->Path);
       haveFolder = true;
-      entries.push_back("~" + lastFolder + "*" + MakeCatalogReference(child->Path, t == 30 ? child->FileLoc : child->ParentLoc));
+      entries.push_back("~" + lastFolder + "*" +
+                        MakeCatalogReference(child->Path, t == ft::kEnsoniqInstrument ? child->FileLoc : child->ParentLoc));
     } else if (t == 8) {
       const std::string folder = haveFolder ? lastFolder : child->Path;
       entries.push_back("~" + folder + "*" + MakeCatalogReference(child->Path, child->VolLoc + child->FileLoc));
@@ -161,7 +162,7 @@ bool CollectWholeItem(const CDirectory& node, const CatalogItem& item, int32_t n
       };
       if (WalkedByListing(nodeFamily) || node.FileType == ft::kFantomCardNode || node.FileType == kArchiveNode) {
         CatalogDirectorySamples(*child, out.entries);
-      } else if (child->FileType == 32) {  // an Akai partition: the objects of each of its volumes
+      } else if (child->FileType == ft::kAkaiPartition) {  // an Akai partition: the objects of each of its volumes
         for (const DirectoryPtr& v : ChildrenOf(*child))
           if (v) AddVolumeObjects(nodeFamily, *v, "", true, out.entries, step);
       } else {
@@ -187,7 +188,7 @@ bool CollectWholeItem(const CDirectory& node, const CatalogItem& item, int32_t n
     if (fam == family::kAkai) {  // an Akai disk lists its partitions, and they their volumes
       DirectoryList inPartitions;
       for (const DirectoryPtr& p : volumes)
-        if (p && p->FileType == 32)
+        if (p && p->FileType == ft::kAkaiPartition)
           for (const DirectoryPtr& v : ChildrenOf(*p)) inPartitions.push_back(v);
         else if (p)
           inPartitions.push_back(p);

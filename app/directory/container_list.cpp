@@ -23,7 +23,6 @@
 #include "foundation/log.h"
 #include "foundation/notes.h"
 #include "foundation/paths.h"
-#include "samples/filetypes.h"
 
 namespace velunor {
 
@@ -32,7 +31,7 @@ using containers::Item;
 
 namespace {
 
-constexpr int32_t kSfzFile = 345;
+constexpr int32_t kSfzFile = ft::kSfz;
 
 bool Tag(const ByteBuffer& b, int64_t at, const char* tag) {
   if (!b.Contains(at, 4)) return false;
@@ -79,7 +78,7 @@ void ListGiga(const CDirectory& node, DirectoryList& out) {
   if (ListingRequestKind() != kListItemsRequest) return;
   for (int32_t n = 0; n < tables.count && !EscStopPressed(); ++n) {
     const giga::GigaWave w = giga::ReadGigaWave(f, tables.poolStart + giga::GetGigaPoolOffset(tables, n));
-    DirectoryPtr d = Item(node, sft::kWav, w.name);
+    DirectoryPtr d = Item(node, ft::kWav, w.name);
     d->FileLoc = Clamp32(w.offset);
     d->FileSize = Clamp32(w.dataSize);
     char rate[32];
@@ -104,11 +103,11 @@ void ListExs(const CDirectory& node, DirectoryList& out) {
     if (!seen.insert(chunk).second) break;
     std::string name;
     const std::string path = GetEXSSamplePath(image, chunk, name);
-    int32_t type = sft::kWav;
+    int32_t type = ft::kWav;
     if (image.Contains(chunk + 112, 4)) {
       const std::string code(reinterpret_cast<const char*>(image.data() + chunk + 112), 4);
-      if (code == "AIFF" || code == "FFIA") type = sft::kAiff;
-      else if (code == "Sd2f" || code == "f2dS") type = sft::kSoundDesigner;
+      if (code == "AIFF" || code == "FFIA") type = ft::kAif;
+      else if (code == "Sd2f" || code == "f2dS") type = ft::kSoundDesigner;
     }
     DirectoryPtr d = Item(node, type, name);
     d->Path = path;

@@ -8,11 +8,12 @@
 #include <cstdint>
 
 #include "directory/cdirectory.h"
+#include "foundation/filetypes.h"
 
 namespace velunor {
 
 // Item kinds inside containers.
-inline constexpr int32_t kGigaInstrumentItem = 242;
+inline constexpr int32_t kGigaInstrumentItem = ft::kGigaInstrument;
 
 // True for the container kinds ListContainerItems lists.
 bool IsListedContainer(int32_t fileType);

@@ -34,7 +34,6 @@
 #include "platform/durnix_bind.h"
 #include "samples/extract_util.h"
 #include "samples/fileio.h"
-#include "samples/filetypes.h"
 #include "samples/reader.h"
 
 namespace velunor {
@@ -454,7 +453,7 @@ void ListSampleTank(const CDirectory& node, DirectoryList& out) {
       WriteLog("SampleTank sample " + std::to_string(k + 1) + " of " + info + " lies beyond what an item's location holds");
       break;
     }
-    DirectoryPtr d = Item(node, sft::kSampleTank, Numbered("Sample ", k + 1));
+    DirectoryPtr d = Item(node, ft::kSampleTankSample, Numbered("Sample ", k + 1));
     d->Path = info;
     d->FileLoc = Clamp32(at + 65536 * k);
     d->FileSize = Clamp32(GetDWordLE(sti, at + 12));
@@ -478,7 +477,7 @@ void ListMachFiveBank(const CDirectory& node, DirectoryList& out) {
   constexpr int64_t kHead = 212;
   const std::string file = fs::path(node.Path).filename().string();
   auto add = [&](const std::string& name, int64_t at, int64_t size) {
-    DirectoryPtr d = Item(node, sft::kWav, name);
+    DirectoryPtr d = Item(node, ft::kWav, name);
     d->FileLocDOUBLE = static_cast<double>(at);
     d->FileSize = Clamp32(size);
     out.push_back(d);
@@ -557,7 +556,7 @@ bool IsSoftContainer(int32_t fileType) {
 // Unity DS-1 and Session banks: per program its name and offset (351); per sample (198) the bank's
 // sample-data records, as the sample extraction lists them (FileLoc the record's offset + 1; the name's
 // length at record offset 4 in a DS-1 bank, at 18 in a Session bank, the name behind it).
-constexpr int32_t kUnityProgramItem = 351;
+constexpr int32_t kUnityProgramItem = ft::kUnityProgram;
 
 void ListUnity(const CDirectory& node, DirectoryList& out) {
   int64_t first = 0;

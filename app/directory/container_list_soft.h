@@ -4,16 +4,17 @@
 #include <cstdint>
 
 #include "directory/cdirectory.h"
+#include "foundation/filetypes.h"
 
 namespace velunor {
 
 // Containers and the item kinds inside them.
 inline constexpr int32_t kEmulatorXPreset = 51, kEmulatorXSample = 52;
-inline constexpr int32_t kReCycleFile = 228, kRex2File = 234;
-inline constexpr int32_t kHalionSampleItem = 260, kHalionProgramItem = 302;
-inline constexpr int32_t kKontaktGroupItem = 301, kKontaktBank = 375;
-inline constexpr int32_t kMachFivePreset = 292, kMachFiveBank = 291;
-inline constexpr int32_t kEmulatorXBank = 303;
+inline constexpr int32_t kReCycleFile = ft::kReCycle, kRex2File = ft::kReCycle2;
+inline constexpr int32_t kHalionSampleItem = 260, kHalionProgramItem = ft::kHalionFolder;
+inline constexpr int32_t kKontaktGroupItem = ft::kKontaktGroup, kKontaktBank = ft::kKontaktBank;
+inline constexpr int32_t kMachFivePreset = ft::kMachFive, kMachFiveBank = ft::kUviPlugin;
+inline constexpr int32_t kEmulatorXBank = ft::kEmulatorXBank;
 
 // True for the kinds ListSoftContainer lists.
 bool IsSoftContainer(int32_t fileType);

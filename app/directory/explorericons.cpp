@@ -6,8 +6,11 @@
 #include <map>
 #include <string>
 
+#include "directory/container_list_soft.h"
 #include "foundation/bytebuffer.h"
 #include "foundation/files.h"
+#include "foundation/filetype_sets.h"
+#include "foundation/filetypes.h"
 
 namespace velunor {
 
@@ -22,28 +25,65 @@ struct IconCodes {
 const std::map<int32_t, int32_t>& ListTable() {
   static const std::map<int32_t, int32_t> table = [] {
     const IconCodes rows[] = {
-        {1, {29, 254, 302, 310, 311, 312, 313, 318, 319, 320, 321, 340}}, {4, {3}}, {6, {5}}, {7, {2}},
-        {10, {10}}, {11, {11}}, {12, {12}}, {13, {13}}, {14, {14}}, {15, {15}}, {16, {337}}, {17, {336}},
-        {18, {202, 299}}, {19, {198, 199, 335, 350, 354}}, {20, {203, 204}}, {21, {192, 194}}, {22, {193, 195}},
-        {23, {215, 331}}, {25, {32, 205, 326}}, {28, {33}}, {29, {41, 45, 48, 51, 55}}, {30, {34, 35}},
-        {31, {36, 37, 200}}, {32, {31}}, {34, {44, 210, 222}}, {35, {40, 209, 276, 277, 306}}, {36, {307}},
-        {37, {308}}, {38, {42, 46, 49, 52, 56}}, {39, {30}}, {40, {60}}, {41, {61}}, {42, {62, 264}}, {43, {63}},
-        {44, {64}}, {45, {206}}, {46, {221}}, {47, {207, 208}}, {50, {43}}, {55, {17, 220}},
-        {56, {65, 66, 67, 68, 69}}, {58, {212, 213, 214}}, {61, {38, 266}}, {62, {196, 227}}, {63, {228, 234}},
-        {64, {225}}, {65, {23}}, {66, {18, 22, 232, 233}}, {67, {19, 20}}, {68, {237, 238}}, {69, {21, 235, 236}},
-        {70, {239}}, {71, {241}}, {72, {242}}, {73, {243}}, {74, {244}}, {75, {245}}, {76, {246, 260}},
-        {77, {247}}, {78, {248}}, {79, {249}}, {80, {250}}, {81, {251}}, {82, {257}}, {83, {256, 342}},
-        {84, {258}}, {85, {252, 253}}, {86, {216}}, {87, {217}}, {88, {16}}, {89, {24, 89}}, {90, {25, 90}},
-        {91, {261}}, {92, {262}}, {93, {26, 93}}, {94, {265}}, {95, {338}}, {98, {267}}, {99, {268}},
-        {100, {269}}, {101, {275, 351}}, {104, {273}}, {105, {270}}, {106, {223, 224, 274}}, {107, {201, 259}},
-        {109, {263}}, {110, {278}}, {111, {47}}, {112, {283}}, {114, {280}}, {115, {281}}, {116, {282}},
-        {117, {284}}, {118, {285}}, {119, {286}}, {120, {287}}, {121, {288}}, {122, {291}}, {123, {292}},
-        {124, {293}}, {125, {294}}, {127, {298}}, {128, {295}}, {129, {296}}, {130, {301}},
-        {132, {271, 272, 333, 334, 375}}, {135, {8}}, {138, {279, 314, 315, 316, 317, 376}}, {140, {9, 140}},
-        {141, {4}}, {142, {305, 322, 323, 324}}, {143, {300, 343, 344}}, {144, {325}}, {145, {348, 349}},
-        {147, {345}}, {148, {346}}, {149, {353}}, {150, {357}}, {151, {358}}, {152, {355}}, {153, {356}},
-        {154, {154, 352}}, {155, {303}}, {157, {360}}, {158, {365}}, {159, {361}}, {161, {363}}, {162, {362}},
-        {163, {27, 163}}, {164, {54}}, {165, {297}}};
+        {1, {ft::kObjectFolder, ft::kPcFolder, ft::kHalionFolder, 310, 311, 312, 313, ft::kFantomPerformancesFolder,
+             ft::kFantomPatchesFolder, ft::kFantomRhythmKitsFolder, 321, ft::kSynclavierCategory}},
+        {4, {ft::kFixedDrive}}, {6, {ft::kCdRomDrive}}, {7, {ft::kRemovableDrive}}, {10, {ft::kAkaiDevice}},
+        {11, {ft::kEmuDevice}}, {12, {ft::kEnsoniqDevice}}, {13, {ft::kKurzweilDevice}}, {14, {ft::kRolandS700Device}},
+        {15, {ft::kMacHfsDevice}}, {16, {ft::kScsiRoot}}, {17, {ft::kSmdiRoot}},
+        {18, {ft::kGig, ft::kGigaArticulation}}, {19, {ft::kWav, ft::kAif, ft::kKompaktSample, ft::kMp3, 354}},
+        {20, {ft::kRealityBank, ft::kRealityPatch}}, {21, {ft::kEnsoniqEfe, ft::kEnsoniqEde}},
+        {22, {ft::kEnsoniqEfa, ft::kEnsoniqEda}}, {23, {ft::kTritonInstrument, ft::kTritonPcg}},
+        {25, {ft::kAkaiPartition, ft::kVirtualDriveFile, ft::kAkaiMpcPartition}}, {28, {ft::kAkaiVolume}},
+        {29, {ft::kEmuE3Preset, ft::kEmuEosPreset, ft::kEmaxIIPreset, kEmulatorXPreset, 55}},
+        {30, {ft::kAkaiS3000Program, ft::kAkaiS1000Program}},
+        {31, {ft::kAkaiS3000Sample, ft::kAkaiS1000Sample, ft::kPulsarSample}}, {32, {ft::kEnsoniqDirectory}},
+        {34, {ft::kEmuEosBank, ft::kEosFile, ft::kE4Bank}},
+        {35, {ft::kEmuE3Bank, ft::kEsiBank, ft::kE3Bank, ft::kE3xBank, ft::kEmaxBank}}, {36, {307}},
+        {37, {ft::kEnsoniqWavesample}},
+        {38, {ft::kEmuE3Sample, ft::kEmuEosSample, ft::kEmaxIISample, kEmulatorXSample, 56}},
+        {39, {ft::kEnsoniqInstrument}}, {40, {ft::kRolandS700Volume}}, {41, {ft::kRolandS700Performance}},
+        {42, {ft::kRolandS700Patch, ft::kRolandS50Image}}, {43, {ft::kRolandS700Partial}},
+        {44, {ft::kRolandS700Sample}}, {45, {ft::kSoundFont}}, {46, {ft::kReaktorMap}},
+        {47, {ft::kAkaiS3000Image, ft::kAkaiS1000Image}}, {50, {ft::kEmuFolder}},
+        {55, {ft::kSmdiAsrxDevice, ft::kAsrxSound}},
+        {56, {ft::kRolandS700Volumes, ft::kRolandS700Performances, ft::kRolandS700Patches, ft::kRolandS700Partials,
+              ft::kRolandS700Samples}},
+        {58, {ft::kKurzweilKrz, ft::kKurzweilK25, ft::kKurzweilK26}}, {61, {ft::kAkaiEntryED, ft::kMulti}},
+        {62, {ft::kEnsoniqIns, ft::kSampleCell}}, {63, {ft::kReCycle, ft::kReCycle2}}, {64, {ft::kExs24}}, {65, {23}},
+        {66, {18, 22, ft::kAkaiS5000Program, ft::kAkaiS5000Multi}},
+        {67, {ft::kSmdiEmulatorIVDevice, ft::kSmdiEsiDevice}}, {68, {ft::kXv5080, ft::kXv5080Partials}},
+        {69, {21, ft::kYamahaA3000Bank, ft::kYamahaASeriesProgram}}, {70, {ft::kAkaiMpcProgram}},
+        {71, {ft::kKurzweilProgram}}, {72, {ft::kGigaInstrument}}, {73, {ft::kSoundFontPreset}},
+        {74, {ft::kSoundFontInstrument}}, {75, {ft::kKurzweilSample}}, {76, {ft::kGigaRegion, kHalionSampleItem}},
+        {77, {ft::kSoundFontSample}}, {78, {248}}, {79, {249}}, {80, {ft::kHalionBank}}, {81, {ft::kHalionProgram}},
+        {82, {ft::kSampleTankRegion}}, {83, {ft::kSampleTankInstrument, ft::kSampleTankVelocityLayer}},
+        {84, {ft::kSampleTankSample}}, {85, {ft::kGigaPerformance, ft::kGigasamplerPerformance}},
+        {86, {ft::kTritonKeyMap}}, {87, {ft::kTritonSample}}, {88, {ft::kYamahaDevice}},
+        {89, {ft::kFairlightDevice, ft::kFairlightDrive}}, {90, {ft::kPeaveyDevice, ft::kPeaveyDrive}},
+        {91, {ft::kFairlightFolder}}, {92, {ft::kFairlightObject}}, {93, {ft::kRolandS50Device, ft::kRolandS50Drive}},
+        {94, {ft::kRolandS50Sdk}}, {95, {338}}, {98, {ft::kVSamplerBank}}, {99, {ft::kVSampBank}},
+        {100, {ft::kVbpFile}}, {101, {ft::kUnityDs1Bank, ft::kUnityProgram}}, {104, {ft::kSamplerChanInstrument}},
+        {105, {ft::kUnitySessionBank}}, {106, {ft::kMesaS3p, ft::kMesaPrg, ft::kMesaSp}},
+        {107, {ft::kPulsarProgram, ft::kStsProgram}}, {109, {ft::kBatteryKit}}, {110, {ft::kReasonPatch}},
+        {111, {ft::kEmaxIIBank}}, {112, {ft::kEnsoniqEpsFile}}, {114, {ft::kEx5Program}}, {115, {ft::kVstSamplesText}},
+        {116, {ft::kDream94bProgram}}, {117, {ft::kDs404Program}}, {118, {ft::kDr008Program}},
+        {119, {ft::kTerratecInstrument}}, {120, {ft::kVSampler3Program}}, {121, {ft::kSynclavierInstrument}},
+        {122, {ft::kUviPlugin}}, {123, {ft::kMachFive}}, {124, {ft::kUviSample}}, {125, {ft::kMachFiveSample}},
+        {127, {ft::kMachFivePreset}}, {128, {ft::kUviCategory}}, {129, {ft::kMachFiveCategory}},
+        {130, {ft::kKontaktGroup}},
+        {132, {ft::kKontaktInstrument, ft::kKontaktMulti, ft::kKompaktInstruments, ft::kKompaktCategory,
+               ft::kKontaktBank}},
+        {135, {ft::kAkaiMpcDevice}},
+        {138, {ft::kMotifAllVoices, 314, 315, 316, ft::kMotifVoiceEntry, ft::kMotifEsAllVoices}},
+        {140, {ft::kSynclavierDevice, ft::kSynclavierDrive}}, {141, {ft::kNetworkDrive}},
+        {142, {ft::kFantom, ft::kFantomPerformance, ft::kFantomPatch, ft::kFantomRhythmKit}},
+        {143, {ft::kProject5Program, ft::kProject5Bank, ft::kProject5VelocityBank}}, {144, {ft::kFantomSample}},
+        {145, {ft::kShortCircuitGroup, ft::kShortCircuitMulti}}, {147, {ft::kSfz}}, {148, {ft::kRolandMv8000}},
+        {149, {353}}, {150, {ft::kWaveFrameInstrument}}, {151, {ft::kWaveFrameSignal}}, {152, {ft::kWusikBank}},
+        {153, {ft::kWusikSoundSet}}, {154, {ft::kWaveFrameDrive, ft::kWaveFrame}}, {155, {ft::kEmulatorXBank}},
+        {157, {ft::kAudioCd}}, {158, {ft::kPaaxBank}}, {159, {ft::kYamahaASeriesFolder}},
+        {161, {ft::kYamahaASeriesSample}}, {162, {ft::kYamahaASeriesVolume}},
+        {163, {ft::kEmulatorIIDevice, ft::kEmulatorIIDrive}}, {164, {ft::kEmulatorIIBank}}, {165, {ft::kUviPreset}}};
     std::map<int32_t, int32_t> t;
     for (const IconCodes& r : rows)
       for (int32_t c : r.codes) t.emplace(c, r.icon);
@@ -65,14 +105,14 @@ int32_t RolandImageIcon(std::string_view path) {
 }
 
 int32_t FolderOrDefault(int32_t fileType, std::string_view fullPath) {
-  return fileType == 29 || IsFolder(fullPath) ? kClosedFolderIcon : kDefaultItemIcon;
+  return fileType == ft::kObjectFolder || IsFolder(fullPath) ? kClosedFolderIcon : kDefaultItemIcon;
 }
 
 }  // namespace
 
 int32_t ListItemIcon(int32_t fileType, std::string_view text, std::string_view fullPath) {
-  if (fileType == 211) return RolandImageIcon(fullPath);
-  if (fileType == 2 && text == kFloppyText) return 5;
+  if (fileType == ft::kRolandImage) return RolandImageIcon(fullPath);
+  if (fileType == ft::kRemovableDrive && text == kFloppyText) return 5;
   const auto& t = ListTable();
   if (const auto it = t.find(fileType); it != t.end()) return it->second;
   return IsFolder(fullPath) ? kClosedFolderIcon : kDefaultItemIcon;
@@ -80,60 +120,60 @@ int32_t ListItemIcon(int32_t fileType, std::string_view text, std::string_view f
 
 int32_t FileTypeIcon(int32_t fileType, std::string_view fullPath, int iconType) {
   int32_t icon = 0;
-  switch (fileType) {
-    case 31: case 43: case 65: case 66: case 67: case 68: case 69: icon = 1; break;
-    case 36: case 37: case 42: case 52: icon = 15; break;
-    case 33: icon = iconType == 1 ? 28 : 26; break;
-    case 34: case 35: icon = iconType == 1 ? 29 : iconType == 2 ? 27 : 30; break;
-    case 2: case 3: case 4: case 5: case 38: case 46: case 47: case 48: case 49: case 55: case 56: case 89:
-    case 90: case 93: case 140: case 154: case 163: case 198: case 199: case 266: case 307: case 308: case 336:
-    case 337: case 338: case 350:
-      icon = FolderOrDefault(fileType, fullPath);
-      break;
-    case 211: icon = RolandImageIcon(fullPath); break;
-    default: {
-      const auto& t = ListTable();
-      const auto it = t.find(fileType);
-      icon = it != t.end() ? it->second : FolderOrDefault(fileType, fullPath);
-    }
+  if (InSet(fileType, TypeSet::kTreeFolderIcon)) {
+    icon = kClosedFolderIcon;
+  } else if (InSet(fileType, TypeSet::kTreeSampleIcon)) {
+    icon = 15;
+  } else if (InSet(fileType, TypeSet::kTreeOwnIconless)) {
+    icon = FolderOrDefault(fileType, fullPath);
+  } else if (fileType == ft::kAkaiVolume) {
+    icon = iconType == 1 ? 28 : 26;
+  } else if (fileType == ft::kAkaiS3000Program || fileType == ft::kAkaiS1000Program) {
+    icon = iconType == 1 ? 29 : iconType == 2 ? 27 : 30;
+  } else if (fileType == ft::kRolandImage) {
+    icon = RolandImageIcon(fullPath);
+  } else {
+    const auto& t = ListTable();
+    const auto it = t.find(fileType);
+    icon = it != t.end() ? it->second : FolderOrDefault(fileType, fullPath);
   }
   return icon == 0 ? kDefaultItemIcon : icon;
 }
 
 int32_t IconToFileType(int32_t icon, int32_t selectedNodeImage, std::string_view selectedItemText) {
   switch (icon) {
-    case 1: return 29;
-    case 13: return 13;
-    case 18: return 202;
-    case 22: return 192;
-    case 28: return 33;
-    case 29: return selectedNodeImage == 34 ? 45 : 41;
-    case 30: return 35;
-    case 31: return 37;
-    case 32: return 31;
-    case 34: return 44;
-    case 35: return 40;
-    case 37: return 308;
-    case 38: return 42;
-    case 39: return 3;
-    case 40: case 41: case 42: case 43: case 44: return icon + 20;
-    case 50: return 43;
+    case 1: return ft::kObjectFolder;
+    case 13: return ft::kKurzweilDevice;
+    case 18: return ft::kGig;
+    case 22: return ft::kEnsoniqEfe;
+    case 28: return ft::kAkaiVolume;
+    case 29: return selectedNodeImage == 34 ? ft::kEmuEosPreset : ft::kEmuE3Preset;
+    case 30: return ft::kAkaiS1000Program;
+    case 31: return ft::kAkaiS1000Sample;
+    case 32: return ft::kEnsoniqDirectory;
+    case 34: return ft::kEmuEosBank;
+    case 35: return ft::kEmuE3Bank;
+    case 37: return ft::kEnsoniqWavesample;
+    case 38: return ft::kEmuE3Sample;
+    case 39: return ft::kEnsoniqInstrumentEntry;
+    case 40: case 41: case 42: case 43: case 44: return ft::kRolandS700Volume + (icon - 40);
+    case 50: return ft::kEmuFolder;
     case 56:
     case 57:
-      if (selectedItemText == "Volumes") return 65;
-      if (selectedItemText == "Performances") return 66;
-      if (selectedItemText == "Patches") return 67;
-      if (selectedItemText == "Partials") return 68;
+      if (selectedItemText == "Volumes") return ft::kRolandS700Volumes;
+      if (selectedItemText == "Performances") return ft::kRolandS700Performances;
+      if (selectedItemText == "Patches") return ft::kRolandS700Patches;
+      if (selectedItemText == "Partials") return ft::kRolandS700Partials;
       return 0;
-    case 58: return 212;
-    case 62: return 227;
-    case 63: return 228;
-    case 64: return 225;
-    case 68: return 237;
-    case 70: return 239;
-    case 71: return 241;
-    case 101: return 275;
-    case 106: return 274;
+    case 58: return ft::kKurzweilKrz;
+    case 62: return ft::kSampleCell;
+    case 63: return ft::kReCycle;
+    case 64: return ft::kExs24;
+    case 68: return ft::kXv5080;
+    case 70: return ft::kAkaiMpcProgram;
+    case 71: return ft::kKurzweilProgram;
+    case 101: return ft::kUnityDs1Bank;
+    case 106: return ft::kMesaSp;
     default: return 0;
   }
 }

@@ -7,8 +7,10 @@
 #include "devices/blocks.h"
 #include "devices/detect.h"
 #include "devices/inquiry.h"
+#include "directory/container_list_soft.h"
 #include "foundation/filefacts.h"
 #include "foundation/files.h"
+#include "foundation/filetype_sets.h"
 #include "foundation/filetypes.h"
 #include "foundation/folders.h"
 #include "foundation/identify.h"
@@ -86,31 +88,31 @@ ListRow ListRowFor(const CDirectory& node, const CDirectory& item) {
 
   if (t == ft::kPcFolder) {
     v = {"", "File Folder", date};
-  } else if (t == 52) {
+  } else if (t == kEmulatorXSample) {
     v = {"", type, ""};
     r.location = item.VolLoc;
-  } else if (t == 340) {
+  } else if (t == ft::kSynclavierCategory) {
     v = {"", type, ""};
-  } else if (t == 289) {
+  } else if (t == ft::kSynclavierSample) {
     v = {Mb(size), type, ""};
-  } else if (node.FileType == 291 && IsSampleFile(std::string_view(item.Path))) {
+  } else if (node.FileType == ft::kUviPlugin && IsSampleFile(std::string_view(item.Path))) {
     v = {Kb(size), type, date, folder};
     r.location = item.FileLocDOUBLE;
-  } else if (t == 256) {
+  } else if (t == ft::kSampleTankInstrument) {
     v = {Kb(GetFileLength(item.Path)), type, SampleTankId(item.Path), folder};
   } else if (t == ft::kAudioCdTrack) {
     v = {Mb(size), "Audio Track", item.UserString};
   } else if (t == ft::kVirtualDriveGroup) {
     v = {"", "Virtual Drive Folder", date};
     r.code = ft::kPcFolder;
-  } else if (node.FileType == 202 || node.FileType == 242) {
+  } else if (node.FileType == ft::kGig || node.FileType == ft::kGigaInstrument) {
     v = {Kb(size), type, item.UserString};
   } else if (node.Path == "My Computer") {
     v = {Mb(DiskAvailableSpace(item.Path) * 1024000.0), DriveTypeName(t), Mb(DiskFreeSpace(item.Path) * 1024000.0)};
-  } else if (t == 29 && IsDevicePathText(item.Path) && GetDeviceType(item.Path) == 15) {
+  } else if (t == ft::kObjectFolder && IsDevicePathText(item.Path) && GetDeviceType(item.Path) == family::kMacHFS) {
     v = {Kb(size), "Folder", item.DateModified, item.UserString};
   } else if (IsDevicePathText(item.Path) && item.Path.find('\\') != std::string::npos &&
-             GetDeviceType(item.Path) == 15) {
+             GetDeviceType(item.Path) == family::kMacHFS) {
     // A file on a Macintosh disk: its own data fork (the listing keeps its length less one), its own
     // modified date and its Mac type.
     v = {Kb(item.FileSize + 1.0), type, item.DateModified, item.UserString};
@@ -120,31 +122,32 @@ ListRow ListRowFor(const CDirectory& node, const CDirectory& item) {
   } else if (t == ft::kRolandS50Sdk && IsDevicePathText(item.Path) && InsideMedium(item.Path)) {
     // An image held on an S-50/S-550 disk: its own tones' size and patch count, never the medium's.
     v = {Kb(size), FileTypeName(ft::kRolandS50Image), item.UserString};
-  } else if ((t >= 29 && t <= 37) || (t >= 40 && t <= 49) || In(t, {241, 245, 308, 64}) ||
-             (IsKurzweilFile(t) && IsDevicePathText(item.Path)) || (t >= 60 && t <= 69)) {
+  } else if (InSet(t, TypeSet::kListMediumObjects) || (IsKurzweilFile(t) && IsDevicePathText(item.Path))) {
     v = {Kb(size), type, item.UserString};
-  } else if (t >= ft::kFantomPerformancesFolder && t <= 325) {
+  } else if (t >= ft::kFantomPerformancesFolder && t <= ft::kFantomSample) {
     v = {};
-  } else if (t == 227) {
+  } else if (t == ft::kSampleCell) {
     const bool named = item.UserString == "SCin" || item.UserString == "SCsi";
     v = {Kb(size), named ? type : "SampleCell Bank", ""};
-  } else if (pcFolder && In(t, {243, 244, 247, 307})) {
+  } else if (pcFolder && InSet(t, TypeSet::kListItemsWithText)) {
     v = {Kb(size), type, item.UserString};
-  } else if (pcFolder && (In(t, {242, 246, 301, 302}) || (t == ft::kWav && Lower(item.Path).ends_with(".gig")))) {
+  } else if (pcFolder && (In(t, {ft::kGigaInstrument, ft::kGigaRegion, ft::kKontaktGroup, ft::kHalionFolder}) ||
+                           (t == ft::kWav && Lower(item.Path).ends_with(".gig")))) {
     v = {Kb(size), type, date};
-  } else if (pcFolder && t == 258) {
+  } else if (pcFolder && t == ft::kSampleTankSample) {
     v = {Kb(size), type, date, folder};
-  } else if (pcFolder && t >= 336 && t <= 338) {
+  } else if (pcFolder && InSet(t, TypeSet::kListSpecialFolders)) {
     v = {"", "Special Folder"};
   } else if (pcFolder && t < 1) {
     v = {""};
   } else if (pcFolder && FileExists(item.Path)) {
     v = {Kb(size ? size : GetFileLength(item.Path)), type, date, folder};
-  } else if (const std::string nks = NksContainer(item.Path); pcFolder && node.FileType == 271 && !nks.empty()) {
+  } else if (const std::string nks = NksContainer(item.Path);
+             pcFolder && node.FileType == ft::kKontaktInstrument && !nks.empty()) {
     v = {Kb(size), type, GetFileDateTime(nks), nks};
   } else if (pcFolder) {
     v = {"", type, "{Bad Reference}", item.Path};
-  } else if (t == 54 || t == 240) {
+  } else if (t == ft::kEmulatorIIBank || t == ft::kAkaiMpcSample) {
     v = {Kb(size), type, item.UserString};
   } else if (!item.Path.empty() && item.Path[0] != '{' && FileExists(item.Path)) {
     v = {Kb(GetFileLength(item.Path)), type, GetFileDateTime(item.Path)};
@@ -152,9 +155,9 @@ ListRow ListRowFor(const CDirectory& node, const CDirectory& item) {
     const size_t close = item.Path.find('}');
     const std::string image = item.Path.substr(1, close == std::string::npos ? std::string::npos : close - 1);
     v = {Plain(GetBlockCount(item.Path) * 0.5) + "KB", type, GetFileDateTime(image), GetFolder(image)};
-  } else if (t >= 2 && t <= 5) {
+  } else if (t >= ft::kRemovableDrive && t <= ft::kCdRomDrive) {
     v = {"", type};
-  } else if (t >= 8 && t <= 25) {
+  } else if (t >= ft::kAkaiMpcDevice && t <= ft::kPeaveyDevice) {
     v = {Mb(GetBlockCount(item.Path) * 512.0), type, GetFolder(item.Path)};
   } else if (item.Path.find('\\') != std::string::npos) {
     v = {"", type, item.Path.substr(0, item.Path.find('\\'))};

@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "devices/detect.h"
+#include "devices/blocks.h"
 #include "directory/container_list.h"
 #include "directory/keymap.h"
 #include "directory/media_walks.h"
@@ -24,6 +25,7 @@
 #include "foundation/bytebuffer.h"
 #include "foundation/error.h"
 #include "foundation/files.h"
+#include "foundation/filetype_sets.h"
 #include "foundation/filetypes.h"
 #include "foundation/folderpaths.h"
 #include "foundation/identify.h"
@@ -124,9 +126,9 @@ DirectoryList FromTreeChildren(const CDirectory& node, const std::vector<TreeChi
     } else if (c.Text == "Audio Cd") {
       d->FileType = ft::kAudioCd;
     } else if (c.Image == 17) {
-      d->FileType = 17;
+      d->FileType = ft::kSmdiAsrxDevice;
     } else if (c.Image == 135) {
-      d->FileType = 8;
+      d->FileType = ft::kAkaiMpcDevice;
     } else if (node.Name == kFantomCard) {
       d->FileType = ft::kFantomCardNode;
     } else if (underComputer && c.Image == 4) {
@@ -254,8 +256,11 @@ DirectoryList DeviceChildren(CDirectory& node) {
   const int32_t family = node.Family();
   const Walks& w = TheWalks();
   int32_t walkFamily = family;
-  if (family == 326 || family == 239) walkFamily = 8;  // MPC partitions and programs use the MPC listing
-  if ((family == 17 || family == 19 || family == 20) && node.FileType != family) return {};
+  // MPC partitions and programs use the MPC listing.
+  if (family == ft::kAkaiMpcPartition || family == ft::kAkaiMpcProgram) walkFamily = family::kMPC;
+  if ((family == ft::kSmdiAsrxDevice || family == ft::kSmdiEmulatorIVDevice || family == ft::kSmdiEsiDevice) &&
+      node.FileType != family)
+    return {};
   const auto it = w.families.find(walkFamily);
   if (it == w.families.end()) return {};
   return RunWalk(it->second, node, devicePart, family);
@@ -467,11 +472,12 @@ DirectoryList SortObjects(const DirectoryList& objects) {
   if (objects.empty() || objects.size() >= 1000) return objects;
   // The rank of a code in the display order; codes outside it come last.
   static const std::vector<int32_t> rank = [] {
-    constexpr int32_t last[] = {198, 199, 240, 217, 247, 289, 350};
-    std::vector<int32_t> order{254};
+    const auto last = SetMembers(TypeSet::kSortLast);
+    std::vector<int32_t> order{ft::kPcFolder};
     for (int32_t c = 0; c <= 375; ++c)
-      if (c != 254 && c != 247 && std::find(std::begin(last), std::end(last), c) == std::end(last)) order.push_back(c);
-    order.insert(order.end(), std::begin(last), std::end(last));
+      if (c != ft::kPcFolder && c != ft::kSoundFontSample && std::find(last.begin(), last.end(), c) == last.end())
+        order.push_back(c);
+    order.insert(order.end(), last.begin(), last.end());
     std::vector<int32_t> r(376);
     for (size_t i = 0; i < order.size(); ++i) r[size_t(order[i])] = int32_t(i);
     return r;

@@ -14,6 +14,7 @@
 #include "formats/soft/sampletank.h"
 #include "formats/soft/waveframe_text.h"
 #include "foundation/error.h"
+#include "foundation/filetype_sets.h"
 #include "foundation/filetypes.h"
 #include "foundation/files.h"
 #include "foundation/folders.h"
@@ -95,8 +96,8 @@ bool Is(int32_t type, std::initializer_list<int32_t> list) {
 
 // E-mu E3/ESi and EOS samples (bias 9 for the EOS headers, which begin with their chunk tag).
 PreviewSound LoadEmu(const PreviewRequest& rq) {
-  const bool eos = Is(rq.type, {44, 45, 210, 222});
-  const bool file = Is(rq.type, {210, 222});
+  const bool eos = Is(rq.type, {ft::kEmuEosBank, ft::kEmuEosPreset, ft::kEosFile, ft::kE4Bank});
+  const bool file = Is(rq.type, {ft::kEosFile, ft::kE4Bank});
   const int64_t b = eos ? 9 : 0;
   const Source src = file ? AtByte(rq.path, rq.location) : AtBlock(rq.path, rq.location);
   const int64_t h = rq.offset;
@@ -326,7 +327,7 @@ PreviewSound LoadUnity(const PreviewRequest& rq) {
   const Source src = AtByte(rq.path, rq.location);
   const ByteBuffer e = src.ReadUpTo(0, kBlock);
   PreviewSound s;
-  if (rq.type == 275) {
+  if (rq.type == ft::kUnityDs1Bank) {
     const int64_t n = EvenUp(GetDWordBE(e, 4));
     s.rate = static_cast<int32_t>(std::lround(GetDoubleBE(e, n + 8)));
     s.pcm = Swapped(src.Read(n + 78, int64_t{GetDWordBE(e, n + 36)} * 2));
@@ -372,7 +373,7 @@ PreviewSound LoadRecycle(const PreviewRequest& rq) {
   std::error_code ec;
   fs::remove_all(folder, ec);
   fs::create_directories(folder, ec);
-  const bool one = rq.type == 234;
+  const bool one = rq.type == ft::kReCycle2;
   const int32_t slice = one ? static_cast<int32_t>(rq.location) : -1;
   const int32_t count = durnix::ExtractRecycle(rq.path, (folder / "").string(), slice);
   if (count <= 0)
@@ -465,7 +466,7 @@ PreviewSound LoadForeignFile(const PreviewRequest& rq) {
   const std::string tag = head.Slice(0, 4).ToString();
   if (tag != "RIFF" && tag != "FORM") return LoadSoundDesignerFork(rq);
   const int64_t length = int64_t{tag == "RIFF" ? GetDWordLE(head, 4) : GetDWordBE(head, 4)} + 8;
-  PreviewSound s = preview_io::SampleImageSound(src.Read(0, length), tag == "RIFF" ? ft::kWav : 199);
+  PreviewSound s = preview_io::SampleImageSound(src.Read(0, length), tag == "RIFF" ? ft::kWav : ft::kAif);
   return s;
 }
 
@@ -473,36 +474,40 @@ PreviewSound LoadForeignFile(const PreviewRequest& rq) {
 
 bool LoadMediaPreview(const PreviewRequest& rq, PreviewSound& s) {
   const int32_t t = rq.type;
-  if (t == 228 || t == 234 || IsRecycleFolder(rq)) s = LoadRecycle(rq);
-  else if (t == 15 || t == 29) s = LoadForeignFile(rq);
-  else if (Is(t, {40, 41, 44, 45, 210, 222})) s = LoadEmu(rq);
-  else if (Is(t, {30, 192, 193})) s = LoadEnsoniq(rq);
-  else if (Is(t, {212, 213, 214})) s = LoadKurzweil(rq);
-  else if (t >= roland::kS700VolumeCode && t <= 69) s = LoadS7x(rq);
-  else if (Is(t, {8, 239, 240, 326}) && !std::filesystem::is_regular_file(rq.path)) s = LoadMpc(rq);
-  else if (t == 306 || t == 47) s = LoadEmax(rq, t == 306);
-  else if (t == 303) s = LoadEmulatorX(rq);
-  else if (Is(t, {291, 297})) s = LoadUvi(rq);
-  else if (Is(t, {279, 317})) s = LoadMotif(rq);
-  else if (Is(t, {270, 275})) s = LoadUnity(rq);
-  else if (Is(t, {9, 340})) s = LoadSynclavier(rq);
-  else if (Is(t, {256, 257, 342})) s = LoadSampleTank(rq);
+  if (InSet(t, TypeSet::kRecycle) || IsRecycleFolder(rq)) s = LoadRecycle(rq);
+  else if (t == ft::kMacHfsDevice || t == ft::kObjectFolder) s = LoadForeignFile(rq);
+  else if (Is(t, {ft::kEmuE3Bank, ft::kEmuE3Preset, ft::kEmuEosBank, ft::kEmuEosPreset, ft::kEosFile, ft::kE4Bank}))
+    s = LoadEmu(rq);
+  else if (Is(t, {ft::kEnsoniqInstrument, ft::kEnsoniqEfe, ft::kEnsoniqEfa})) s = LoadEnsoniq(rq);
+  else if (InSet(t, TypeSet::kKurzweil)) s = LoadKurzweil(rq);
+  else if (t >= roland::kS700VolumeCode && t <= ft::kRolandS700Samples) s = LoadS7x(rq);
+  else if (Is(t, {ft::kAkaiMpcDevice, ft::kAkaiMpcProgram, ft::kAkaiMpcSample, ft::kAkaiMpcPartition}) &&
+           !std::filesystem::is_regular_file(rq.path))
+    s = LoadMpc(rq);
+  else if (t == ft::kEmaxBank || t == ft::kEmaxIIBank) s = LoadEmax(rq, t == ft::kEmaxBank);
+  else if (t == ft::kEmulatorXBank) s = LoadEmulatorX(rq);
+  else if (Is(t, {ft::kUviPlugin, ft::kUviPreset})) s = LoadUvi(rq);
+  else if (Is(t, {ft::kMotifAllVoices, ft::kMotifVoiceEntry})) s = LoadMotif(rq);
+  else if (InSet(t, TypeSet::kUnity)) s = LoadUnity(rq);
+  else if (Is(t, {ft::kSynclavierDevice, ft::kSynclavierCategory})) s = LoadSynclavier(rq);
+  else if (Is(t, {ft::kSampleTankInstrument, ft::kSampleTankRegion, ft::kSampleTankVelocityLayer}))
+    s = LoadSampleTank(rq);
   else if (t == ft::kWaveFrame) s = LoadWaveFrame(rq);
-  else if (t == 346) {  // MV-8000: an 80-byte head, the data 58 bytes in
+  else if (t == ft::kRolandMv8000) {  // MV-8000: an 80-byte head, the data 58 bytes in
     const Source src = AtByte(rq.path, rq.location);
     s = {};
     s.pcm = Swapped(src.Read(58, GetDWordBE(src.Read(0, 80), 50)));
-  } else if (t == 362) {  // A-Series: the whole file after its first block
+  } else if (t == ft::kYamahaASeriesVolume) {  // A-Series: the whole file after its first block
     std::error_code ec;
     const auto size = static_cast<int64_t>(std::filesystem::file_size(rq.path, ec));
     if (ec) throw Error(err::kFileNotFound, "Cannot open " + rq.path);
     s = {};
     s.pcm = Swapped(ReadExact(rq.path, kBlock, size - kBlock));
-  } else if (t == 334) {  // Kompakt: the length 12 bytes before the data
+  } else if (t == ft::kKompaktCategory) {  // Kompakt: the length 12 bytes before the data
     if (rq.location < 12) ThrowFormat("The Kompakt sample has no length field");
     s = {};
     s.pcm = AtByte(rq.path, rq.location).Read(0, GetDWordLE(AtByte(rq.path, rq.location - 12).Read(0, 4), 0));
-  } else if (t == 16) {  // a header block, the data from the next block
+  } else if (t == ft::kYamahaDevice) {  // a header block, the data from the next block
     const Source src = AtBlock(rq.path, rq.location);
     const ByteBuffer head = src.Read(0, kBlock);
     s = {};

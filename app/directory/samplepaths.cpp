@@ -53,19 +53,8 @@ using xutil::Lower;
 using xutil::Trim;
 using xutil::ZeroPad;
 
-// Node file types the rules name that have no shared name elsewhere.
-constexpr int32_t kReCycle2File = 234;
-constexpr int32_t kEmuE3Bank = 40, kEmuE3Preset = 41, kEmuE3Sample = 42;
-constexpr int32_t kEmuEosBank = 44, kEmuEsiPreset = 45, kEmuEosSample = 46, kEmaxIIBank = 47;
-constexpr int32_t kEmulatorXBank = 303;
-constexpr int32_t kEosBankFile = 210, kEosBankFileB = 222;
-constexpr int32_t kUnityBank = 270, kUnityBankB = 275;
-constexpr int32_t kType297 = 297, kType317 = 317, kType334 = 334, kSfz = 345;
-constexpr int32_t kSynclavierA = 9, kSynclavierB = 340, kType16 = 16;
-constexpr int32_t kYamahaAVolume = 362, kRolandMV8000 = 346, kType292 = 292;
-constexpr int32_t kKontaktGroup = 301, kExs24B = 249, kHalionFolder = 302, kType248 = 248;
-constexpr int32_t kMpcProgram = 239;
-constexpr int32_t kKurzweilFolder = 29;
+// Node file types the rules name that have no ft:: name.
+constexpr int32_t kExs24B = 249, kType248 = 248;
 
 double WholePart(double x) { return std::floor(x); }
 
@@ -143,32 +132,32 @@ void ResolveEnsoniq(const SampleQuery& q, double g, SampleLocation& out) {
 
 void ResolveEmu(double g, const CDirectory& d, SampleLocation& out, bool& partner) {
   switch (d.FileType) {
-    case kEmuE3Bank:
-    case kEmuEosBank:
-    case kEmuE3Sample:
-    case kEmuEosSample:
+    case ft::kEmuE3Bank:
+    case ft::kEmuEosBank:
+    case ft::kEmuE3Sample:
+    case ft::kEmuEosSample:
       out.source = GetDevicePart(d.Path);
       SetBlockAndOffset(g, d.FileLoc, out);
       partner = true;
       return;
-    case kEmuE3Preset:
-    case kEmuEsiPreset:
+    case ft::kEmuE3Preset:
+    case ft::kEmuEosPreset:
       out.source = GetDevicePart(d.Path);
       SetBlockAndOffset(g, d.ParentLoc, out);
       partner = true;
       return;
-    case kEmulatorXBank:
+    case ft::kEmulatorXBank:
       out.source = Join(GetFolder(d.Path) + "SamplePool", StripPath(StripExtension(d.Path)) + "SL" +
                                                               ZeroPad(int64_t(g) + 1, 3) + ".ebl");
       out.location = 292;
       return;
-    case kEosBankFile:
-    case kEosBankFileB:
+    case ft::kEosFile:
+    case ft::kE4Bank:
       out.source = d.Path;
       out.location = g;
       out.offset = int32_t(g);
       return;
-    case kEmaxIIBank:
+    case ft::kEmaxIIBank:
       out.source = GetDevicePart(d.Path);
       out.location = d.FileLoc;
       out.offset = int32_t(g);
@@ -302,7 +291,7 @@ std::string FantomSamplePath(const std::string& p, double g, bool ownFolder) {
 bool InstrumentCondition(const SampleQuery& q) {
   const int32_t t = q.node->FileType;
   return t == ft::kHalionProgram || q.nodeImage == 72 || q.nodeImage == 76 || GetExtension(q.nodeText).empty() ||
-         t == kKurzweilFolder || EndsWithNoCase(q.nodeText, ".akp") || t == ft::kGig || IsSampleFile(q.item.text);
+         t == ft::kKurzweilFolder || EndsWithNoCase(q.nodeText, ".akp") || t == ft::kGig || IsSampleFile(q.item.text);
 }
 
 bool ResolveInstrument(const SampleQuery& q, double g, SampleLocation& out) {
@@ -314,7 +303,7 @@ bool ResolveInstrument(const SampleQuery& q, double g, SampleLocation& out) {
     case ft::kAkaiS5000Program:
       out.source = GetFolder(p) + x;
       return FileExists(out.source);
-    case kKontaktGroup:
+    case ft::kKontaktGroup:
     case ft::kKontaktInstrument:
     case ft::kKontaktMulti: {
       const std::string xml = LoadKontaktXML(p);
@@ -331,7 +320,7 @@ bool ResolveInstrument(const SampleQuery& q, double g, SampleLocation& out) {
     case ft::kExs24:
     case kExs24B:
       return ResolveExs(q, g, out);
-    case kKurzweilFolder:
+    case ft::kKurzweilFolder:
       out.source = GetFolder(p) + x;
       out.location = g;
       return true;
@@ -342,7 +331,7 @@ bool ResolveInstrument(const SampleQuery& q, double g, SampleLocation& out) {
     out.source = GetFolder(p) + x;
     return true;
   }
-  if (t == kMpcProgram) {
+  if (t == ft::kAkaiMpcProgram) {
     out.source = GetFolder(p) + x;
     out.location = g;
     return true;
@@ -367,7 +356,7 @@ bool ResolveInstrument(const SampleQuery& q, double g, SampleLocation& out) {
     if (GetOptionInt("ShowSampleInfo", 0) == 1) out.infoText = SampleInfoText(out.source);
     return true;
   }
-  if (t == ft::kHalionProgram || t == kHalionFolder) {
+  if (t == ft::kHalionProgram || t == ft::kHalionFolder) {
     ByteBuffer image;
     std::string path, name;
     if (LoadFile(p, image) == 0 && image.Contains(int64_t(g), 1)) {
@@ -446,26 +435,26 @@ bool ResolveFileItem(const SampleQuery& q, double g, SampleLocation& out) {
       out.source = p;
       out.location = g - 1;
       return false;
-    case kUnityBank:
-    case kUnityBankB:
+    case ft::kUnitySessionBank:
+    case ft::kUnityDs1Bank:
       out.source = p;
       out.location = g - 1;
       return true;
-    case kType297:
+    case ft::kUviPreset:
     case ft::kUviPlugin:
-    case kType334:
-    case kSynclavierA:
-    case kSynclavierB:
-    case kType16:
-    case kRolandMV8000:
+    case ft::kKompaktCategory:
+    case ft::kSynclavierDevice:
+    case ft::kSynclavierCategory:
+    case ft::kYamahaDevice:
+    case ft::kRolandMv8000:
       out.source = p;
       out.location = g;
       return true;
-    case kType317:
+    case ft::kMotifVoiceEntry:
       out.source = (p.size() >= 2 ? p.substr(0, p.size() - 2) : std::string()) + "3v";
       out.location = g - 1;
       return true;
-    case kSfz:
+    case ft::kSfz:
       out.source = GetFolder(p) + x;
       out.location = g;
       return true;
@@ -483,13 +472,13 @@ bool ResolveFileItem(const SampleQuery& q, double g, SampleLocation& out) {
       out.location = g;
       return true;
     }
-    case kYamahaAVolume: {
+    case ft::kYamahaASeriesVolume: {
       const std::string digits = "0000" + q.item.tag;
       out.source = Join(Join(p, "smpl"), "F" + digits.substr(digits.size() - 3));
       out.location = 512;
       return true;
     }
-    case kType292: {
+    case ft::kMachFive: {
       ByteBuffer head;
       if (LoadFile(p, head, int64_t(g), 1100) == 0 && head.size() >= 868) {
         const int64_t n = GetDWordBE(head, 860);
@@ -559,7 +548,7 @@ bool FindStereoPartner(const SampleQuery& q, SampleLocation& out) {
       out.partnerOffset = 0;
       break;
     case sampleicon::kEmuSample: {
-      const bool preset = d.FileType == kEmuE3Preset || d.FileType == kEmuEsiPreset;
+      const bool preset = d.FileType == ft::kEmuE3Preset || d.FileType == ft::kEmuEosPreset;
       out.partnerLocation = WholePart(h / 512) + (preset ? d.ParentLoc : d.FileLoc);
       out.partnerOffset = int32_t(h - WholePart(h / 512) * 512);
       break;
@@ -589,7 +578,7 @@ bool ResolveSamplePath(const SampleQuery& q, SampleLocation& out) {
   const double g = TagValue(q.item.tag);
   const int32_t t = d.FileType;
   using namespace sampleicon;
-  if (t == kReCycle2File) {
+  if (t == ft::kReCycle2) {
     out.source = p;
     out.location = g;
     return true;
@@ -682,7 +671,7 @@ std::string ReadEmuSampleName(const CDirectory& node, double tag) {
     WriteLog("E-mu sample name not read: " + (why.empty() ? std::string("no clusters") : why));
     return {};
   }
-  const bool preset = node.FileType == kEmuE3Preset || node.FileType == kEmuEsiPreset;
+  const bool preset = node.FileType == ft::kEmuE3Preset || node.FileType == ft::kEmuEosPreset;
   const double bank = preset ? node.ParentLoc : node.FileLoc;
   const auto first = int32_t(std::nearbyint((bank - disk.info.DataStart) / disk.info.ClusterBlocks)) + 1;
   std::vector<int32_t> blocks;

@@ -7,6 +7,8 @@
 #include "devices/blocks.h"
 #include "formats/kurzweil/krz_file.h"
 #include "foundation/error.h"
+#include "foundation/filetype_sets.h"
+#include "foundation/filetypes.h"
 
 namespace velunor {
 
@@ -93,28 +95,28 @@ std::optional<bool> PeekMediumChild(int32_t family, const std::string& device, C
     }
   };
   switch (family) {
-    case 10:  // Akai S1000/S3000: the peeks run whatever LookAhead says
-      if (t == 32) return PeekAkaiPartition(device, child.FileLoc);
-      if (t == 33) return PeekAkaiVolume(device, child.ParentLoc, child.FileLoc);
+    case family::kAkai:  // Akai S1000/S3000: the peeks run whatever LookAhead says
+      if (t == ft::kAkaiPartition) return PeekAkaiPartition(device, child.FileLoc);
+      if (t == ft::kAkaiVolume) return PeekAkaiVolume(device, child.ParentLoc, child.FileLoc);
       return std::nullopt;
-    case 11:
-    case 27:
-      return t == 43 ? listed() : std::nullopt;
-    case 12:
-      if (t == 31 && lookAhead) return PeekEnsoniqDirectory(device, child.FileLoc);
+    case family::kEmu:
+    case family::kEmulator2:
+      return t == ft::kEmuFolder ? listed() : std::nullopt;
+    case family::kEnsoniq:
+      if (t == ft::kEnsoniqDirectory && lookAhead) return PeekEnsoniqDirectory(device, child.FileLoc);
       return std::nullopt;
-    case 8:
-      return t == 326 ? listed() : std::nullopt;
-    case 13:
-      if (t == 29 && lookAhead) return PeekKurzweilFolder(device, child.FileLoc, child.FileSize);
-      if (t == 212 || t == 213 || t == 214) return listed();
+    case family::kMPC:
+      return t == ft::kAkaiMpcPartition ? listed() : std::nullopt;
+    case family::kKurzweil:
+      if (t == ft::kKurzweilFolder && lookAhead) return PeekKurzweilFolder(device, child.FileLoc, child.FileSize);
+      if (InSet(t, TypeSet::kKurzweil)) return listed();
       return std::nullopt;
-    case 14:
-      if (t == 66) return RolandCategoryCount(device, 278) > 0;
-      if (t == 67) return RolandCategoryCount(device, 280) > 0;
+    case family::kRoland:
+      if (t == ft::kRolandS700Performances) return RolandCategoryCount(device, 278) > 0;
+      if (t == ft::kRolandS700Patches) return RolandCategoryCount(device, 280) > 0;
       return std::nullopt;
-    case 15:
-      return t == 29 ? listed() : std::nullopt;
+    case family::kMacHFS:
+      return t == ft::kObjectFolder ? listed() : std::nullopt;
     default:
       return std::nullopt;
   }

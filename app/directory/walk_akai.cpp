@@ -5,6 +5,7 @@
 #include <set>
 #include <vector>
 
+#include "devices/blocks.h"
 #include "devices/akaifat.h"
 #include "directory/walk_media.h"
 #include "formats/akai/akai_layout.h"
@@ -227,7 +228,7 @@ DirectoryList WalkAkai(CDirectory& node, const std::string& devicePart, bool add
   const std::string dev = walk::BlockDevice(devicePart);
   switch (node.FileType) {
     case 0:
-    case 10:
+    case family::kAkai:
       return Partitions(node, dev, additionalInfo);
     case walk::kAkaiPartition:
       return Volumes(node, dev, additionalInfo);

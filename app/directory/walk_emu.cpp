@@ -417,7 +417,7 @@ DirectoryList WalkEmu(CDirectory& node, const std::string& devicePart) {
   WriteLog("Emu FolderStart: " + std::to_string(i.FolderStart), true);
   switch (node.FileType) {
     case 0:
-    case 11: {
+    case family::kEmu: {
       const std::vector<int64_t> folders = FoldersInUse(w.disk);
       if (folders.size() >= 2) return Folders(node, w, folders);
       if (folders.empty()) return {};

@@ -6,13 +6,14 @@
 
 #include "devices/blocks.h"
 #include "directory/media_walks.h"
+#include "foundation/filetypes.h"
 #include "foundation/textfields.h"
 #include "roland/s700/s700_layout.h"
 
 namespace velunor {
 
 namespace {
-constexpr int32_t kEmulatorIIBank = 54;
+constexpr int32_t kEmulatorIIBank = ft::kEmulatorIIBank;
 constexpr int64_t kDirectoryBlocks = 63;
 }  // namespace
 

@@ -8,6 +8,7 @@
 #include "directory/media_walks.h"
 #include "formats/ensoniq/ensoniq_rates.h"
 #include "formats/ensoniq/ensoniq_volume.h"
+#include "foundation/filetypes.h"
 #include "foundation/names.h"
 #include "foundation/notes.h"
 #include "foundation/settings.h"
@@ -20,8 +21,8 @@ namespace {
 using ensoniq::EnsoniqEntry;
 using ensoniq::EnsoniqVolume;
 
-constexpr int32_t kEnsoniqDirectoryNode = 31, kEnsoniqInstrumentNode = 30, kEnsoniqOtherFile = 283,
-                  kEnsoniqWavesampleNode = 308;
+constexpr int32_t kEnsoniqDirectoryNode = ft::kEnsoniqDirectory, kEnsoniqInstrumentNode = ft::kEnsoniqInstrument, kEnsoniqOtherFile = ft::kEnsoniqEpsFile,
+                  kEnsoniqWavesampleNode = ft::kEnsoniqWavesample;
 
 // The entries of slots 1 to 38 (the root's slot 0 holds the OS file, never listed).
 std::vector<EnsoniqEntry> DirectorySlots(EnsoniqVolume& volume, int32_t block) {

@@ -4,12 +4,14 @@
 // chain holds.
 #include <algorithm>
 
+#include "devices/blocks.h"
 #include "devices/fat16.h"
 #include "directory/samplegrid.h"
 #include "formats/kurzweil/krz_assembly.h"
 #include "directory/media_walks.h"
 #include "formats/kurzweil/krz_file.h"
 #include "foundation/bytebuffer.h"
+#include "foundation/filetypes.h"
 #include "foundation/log.h"
 #include "foundation/notes.h"
 #include "foundation/textfields.h"
@@ -18,10 +20,10 @@ namespace velunor {
 
 namespace {
 
-constexpr int32_t kKurzweilFolder = 29, kKurzweilFile = 212, kKurzweilProgram = 241, kKurzweilSample = 245;
+constexpr int32_t kKurzweilFolder = ft::kKurzweilFolder, kKurzweilFile = ft::kKurzweilKrz, kKurzweilProgram = ft::kKurzweilProgram, kKurzweilSample = ft::kKurzweilSample;
 
 DirectoryList ListFolder(const std::string& dev, const Fat16Volume& vol, const CDirectory& node) {
-  const bool top = node.FileType == 0 || node.FileType == 13;
+  const bool top = node.FileType == 0 || node.FileType == family::kKurzweil;
   const int64_t block = top ? vol.rootBlock : node.FileLoc;
   ByteBuffer dir;
   if (ReadFATDirectory(dev, vol, block, dir) != 2) {

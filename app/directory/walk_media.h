@@ -15,6 +15,7 @@
 #include "devices/smdi.h"
 #include "directory/cdirectory.h"
 #include "foundation/bytebuffer.h"
+#include "foundation/filetypes.h"
 
 namespace velunor {
 
@@ -36,24 +37,24 @@ DirectoryList WalkSmdi(CDirectory& node, const std::string& devicePart, const Sm
 namespace walk {
 
 // Codes of the listing nodes these walks make that have no file of their own.
-inline constexpr int32_t kAkaiPartition = 32;
-inline constexpr int32_t kAkaiVolume = 33;
-inline constexpr int32_t kEmuE3Bank = 40;
-inline constexpr int32_t kEmuE3Preset = 41;
-inline constexpr int32_t kEmuSample = 42;
-inline constexpr int32_t kEmuFolder = 43;
-inline constexpr int32_t kEmuEosBank = 44;
-inline constexpr int32_t kEmuEosPreset = 45;
-inline constexpr int32_t kEmaxIIBank = 47;
-inline constexpr int32_t kEmaxPreset = 48;
-inline constexpr int32_t kEmaxSample = 49;
-inline constexpr int32_t kObjectFolder = 29;  // Yamaha programs, Peavey and Fairlight objects
-inline constexpr int32_t kFairlightFolder = 261;
-inline constexpr int32_t kFairlightObject = 262;
+inline constexpr int32_t kAkaiPartition = ft::kAkaiPartition;
+inline constexpr int32_t kAkaiVolume = ft::kAkaiVolume;
+inline constexpr int32_t kEmuE3Bank = ft::kEmuE3Bank;
+inline constexpr int32_t kEmuE3Preset = ft::kEmuE3Preset;
+inline constexpr int32_t kEmuSample = ft::kEmuE3Sample;
+inline constexpr int32_t kEmuFolder = ft::kEmuFolder;
+inline constexpr int32_t kEmuEosBank = ft::kEmuEosBank;
+inline constexpr int32_t kEmuEosPreset = ft::kEmuEosPreset;
+inline constexpr int32_t kEmaxIIBank = ft::kEmaxIIBank;
+inline constexpr int32_t kEmaxPreset = ft::kEmaxIIPreset;
+inline constexpr int32_t kEmaxSample = ft::kEmaxIISample;
+inline constexpr int32_t kObjectFolder = ft::kObjectFolder;  // Yamaha programs, Peavey and Fairlight objects
+inline constexpr int32_t kFairlightFolder = ft::kFairlightFolder;
+inline constexpr int32_t kFairlightObject = ft::kFairlightObject;
 // The Ensoniq walk's nodes (directory/walk_ensoniq.cpp).
-inline constexpr int32_t kEnsoniqInstrument = 30;
-inline constexpr int32_t kEnsoniqDirectory = 31;
-inline constexpr int32_t kEnsoniqWavesample = 308;
+inline constexpr int32_t kEnsoniqInstrument = ft::kEnsoniqInstrument;
+inline constexpr int32_t kEnsoniqDirectory = ft::kEnsoniqDirectory;
+inline constexpr int32_t kEnsoniqWavesample = ft::kEnsoniqWavesample;
 
 // The device path that the block layer reads: a device code as it is, an image file braced.
 std::string BlockDevice(std::string_view devicePart);

@@ -12,6 +12,7 @@
 #include "directory/media_walks.h"
 #include "formats/akai/mpc_read.h"
 #include "formats/akai/synclavier.h"
+#include "foundation/filetypes.h"
 #include "foundation/settings.h"
 #include "foundation/textfields.h"
 
@@ -19,8 +20,8 @@ namespace velunor {
 
 namespace {
 
-constexpr int32_t kMpcTop = 8, kMpcPartition = 326, kMpcProgram = 239, kMpcSample = 240;
-constexpr int32_t kSynclavierTop = 9, kSynclavierCategory = 340, kSynclavierSound = 289;
+constexpr int32_t kMpcTop = ft::kAkaiMpcDevice, kMpcPartition = ft::kAkaiMpcPartition, kMpcProgram = ft::kAkaiMpcProgram, kMpcSample = ft::kAkaiMpcSample;
+constexpr int32_t kSynclavierTop = ft::kSynclavierDevice, kSynclavierCategory = ft::kSynclavierCategory, kSynclavierSound = ft::kSynclavierSample;
 
 std::string Upper(std::string s) {
   for (char& c : s) c = char(std::toupper(static_cast<unsigned char>(c)));

@@ -161,7 +161,7 @@ DirectoryList ListS50Patches(const roland::BlockReader& read, const CDirectory& 
 
 DirectoryList WalkS50Disk(CDirectory& node, const std::string& devicePart) {
   const roland::BlockReader read = roland::DeviceBlockReader(BracedDevicePart(devicePart));
-  if (node.FileType == 0 || node.FileType == 26) return ListS50Images(read, node);
+  if (node.FileType == 0 || node.FileType == family::kRolandS50) return ListS50Images(read, node);
   if (node.FileType == kS50Image) return ListS50Patches(read, node);
   return {};
 }
@@ -174,7 +174,7 @@ std::string BracedDevicePart(const std::string& devicePart) {
 DirectoryList WalkS700Disk(CDirectory& node, const std::string& devicePart) {
   using namespace roland;
   const BlockReader read = DeviceBlockReader(BracedDevicePart(devicePart));
-  if (node.FileType != 0 && node.FileType != 14)
+  if (node.FileType != 0 && node.FileType != family::kRoland)
     return ToItems(ListRolandDiskObjects(read, node.FileType, node.FileLoc, node.Path));
   // From the top along the inner path's names.
   const std::string top = node.Path.substr(0, node.Path.find('}') + 1);

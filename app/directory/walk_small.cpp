@@ -161,9 +161,11 @@ namespace velunor {
 
 DirectoryList WalkSmdi(CDirectory& node, const std::string& devicePart, const SmdiHeaderAsk& ask) {
   DirectoryList out;
-  if (node.FileType != 17 && node.FileType != 19 && node.FileType != 20) return out;
+  if (node.FileType != ft::kSmdiAsrxDevice && node.FileType != ft::kSmdiEmulatorIVDevice &&
+      node.FileType != ft::kSmdiEsiDevice)
+    return out;
   ShowStatus(1, {}, true);
-  for (int32_t s = node.FileType == 20 ? 1 : 0; s <= 999; ++s) {
+  for (int32_t s = node.FileType == ft::kSmdiEsiDevice ? 1 : 0; s <= 999; ++s) {
     const std::string text = "Checking " + node.Name + "; Sample #" + std::to_string(s);
     SetExplorerStatusText(text);
     SetStatusText(text);

@@ -25,8 +25,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int32_t kPerformancesGroup = 318, kPatchesGroup = 319, kRhythmGroup = 320, kPerformance = 322,
-                  kPatch = 323, kRhythmKit = 324, kToneMultisample = 325, kSampleFolder = 254, kWavFile = 198;
+constexpr int32_t kPerformancesGroup = ft::kFantomPerformancesFolder, kPatchesGroup = ft::kFantomPatchesFolder, kRhythmGroup = ft::kFantomRhythmKitsFolder, kPerformance = ft::kFantomPerformance,
+                  kPatch = ft::kFantomPatch, kRhythmKit = ft::kFantomRhythmKit, kToneMultisample = ft::kFantomSample, kSampleFolder = ft::kPcFolder, kWavFile = ft::kWav;
 
 std::string Three(int64_t n) {
   std::string s = std::to_string(n);

@@ -13,6 +13,7 @@
 #include "directory/listing.h"
 #include "directory/media_walks.h"
 #include "directory/walk_media.h"
+#include "foundation/filetypes.h"
 #include "foundation/log.h"
 #include "foundation/settings.h"
 #include "foundation/status.h"
@@ -23,7 +24,7 @@ namespace {
 
 constexpr int64_t kRecordBytes = 4096;
 constexpr int64_t kRunBlocks = 128;
-constexpr int32_t kWaveFrameInstrument = 357, kWaveFrameSignal = 358;
+constexpr int32_t kWaveFrameInstrument = ft::kWaveFrameInstrument, kWaveFrameSignal = ft::kWaveFrameSignal;
 constexpr const char* kDrivesSection = "WaveFrame Drives";
 
 std::string Trim(std::string s) {

@@ -14,32 +14,45 @@ enum class TypeSet : uint16_t {
   kAkaiCompatible = 1,  // akai-compatible
   kAkaiFamily = 2,  // akai-family
   kAudition = 3,  // audition
-  kCommonExchange = 4,  // common-exchange
-  kEmbeddedSamples = 5,  // embedded-samples
-  kEmu = 6,  // emu
-  kEnsoniq = 7,  // ensoniq
-  kFantom = 8,  // fantom
-  kInstrumentTarget = 9,  // instrument-target
-  kKontakt = 10,  // kontakt
-  kKurzweil = 11,  // kurzweil
-  kListing = 12,  // listing
-  kListingSamples = 13,  // listing-samples
-  kMachfive = 14,  // machfive
-  kMesa = 15,  // mesa
-  kMotif = 16,  // motif
-  kProject5 = 17,  // project5
-  kPulsarOrSts = 18,  // pulsar-or-sts
-  kRecycle = 19,  // recycle
-  kRoland = 20,  // roland
-  kSample = 21,  // sample
-  kSampleContainerTarget = 22,  // sample-container-target
-  kSeparateSamples = 23,  // separate-samples
-  kShortCircuitGroup = 24,  // short-circuit-group
-  kSoftwareInstrument = 25,  // software-instrument
-  kTreeExcluded = 26,  // tree-excluded
-  kUnity = 27,  // unity
-  kWaveListTarget = 28,  // wave-list-target
-  kZonesAsObjects = 29,  // zones-as-objects
+  kColumnsModifiedData = 4,  // columns-modified-data
+  kCommonExchange = 5,  // common-exchange
+  kEmbeddedSamples = 6,  // embedded-samples
+  kEmu = 7,  // emu
+  kEnsoniq = 8,  // ensoniq
+  kFantom = 9,  // fantom
+  kInstrumentTarget = 10,  // instrument-target
+  kKontakt = 11,  // kontakt
+  kKurzweil = 12,  // kurzweil
+  kListItemsWithText = 13,  // list-items-with-text
+  kListMediumObjects = 14,  // list-medium-objects
+  kListSpecialFolders = 15,  // list-special-folders
+  kListing = 16,  // listing
+  kListingSamples = 17,  // listing-samples
+  kMachfive = 18,  // machfive
+  kMediumEmuPresets = 19,  // medium-emu-presets
+  kMesa = 20,  // mesa
+  kMotif = 21,  // motif
+  kProject5 = 22,  // project5
+  kPulsarOrSts = 23,  // pulsar-or-sts
+  kRecycle = 24,  // recycle
+  kRoland = 25,  // roland
+  kSample = 26,  // sample
+  kSampleContainerTarget = 27,  // sample-container-target
+  kSeparateSamples = 28,  // separate-samples
+  kShortCircuitGroup = 29,  // short-circuit-group
+  kSoftwareInstrument = 30,  // software-instrument
+  kSortLast = 31,  // sort-last
+  kTreeExcluded = 32,  // tree-excluded
+  kTreeExpandable = 33,  // tree-expandable
+  kTreeFantomOpen = 34,  // tree-fantom-open
+  kTreeFolderIcon = 35,  // tree-folder-icon
+  kTreeHidden = 36,  // tree-hidden
+  kTreeOwnIconless = 37,  // tree-own-iconless
+  kTreePeekedPlain = 38,  // tree-peeked-plain
+  kTreeSampleIcon = 39,  // tree-sample-icon
+  kUnity = 40,  // unity
+  kWaveListTarget = 41,  // wave-list-target
+  kZonesAsObjects = 42,  // zones-as-objects
 };
 
 namespace typesets {
@@ -52,6 +65,8 @@ inline constexpr int32_t kAkaiFamilyCodes[] = {2, 201, 207, 208, 223, 224, 259, 
 inline constexpr std::string_view kAkaiFamilyExtensions[] = {""};
 inline constexpr int32_t kAuditionCodes[] = {225, 251, 271, 278};
 inline constexpr std::string_view kAuditionExtensions[] = {""};
+inline constexpr int32_t kColumnsModifiedDataCodes[] = {339};
+inline constexpr std::string_view kColumnsModifiedDataExtensions[] = {""};
 inline constexpr int32_t kCommonExchangeCodes[] = {192, 200, 206, 207, 208, 211, 215, 217, 237};
 inline constexpr std::string_view kCommonExchangeExtensions[] = {""};
 inline constexpr int32_t kEmbeddedSamplesCodes[] = {202, 203, 219, 206, 211, 215, 237, 305, 212, 213, 214, 270, 275, 4, 209, 210, 222, 276, 277, 303, 306, 34, 35, 207, 208, 201, 259, 223, 224, 274};
@@ -68,12 +83,20 @@ inline constexpr int32_t kKontaktCodes[] = {271, 272, 333, 375};
 inline constexpr std::string_view kKontaktExtensions[] = {""};
 inline constexpr int32_t kKurzweilCodes[] = {212, 213, 214};
 inline constexpr std::string_view kKurzweilExtensions[] = {""};
+inline constexpr int32_t kListItemsWithTextCodes[] = {243, 244, 247, 307};
+inline constexpr std::string_view kListItemsWithTextExtensions[] = {""};
+inline constexpr int32_t kListMediumObjectsCodes[] = {29, 30, 31, 32, 33, 34, 35, 36, 37, 40, 41, 42, 43, 44, 45, 46, 47, 48, 49, 241, 245, 308, 64, 60, 61, 62, 63, 64, 65, 66, 67, 68, 69};
+inline constexpr std::string_view kListMediumObjectsExtensions[] = {""};
+inline constexpr int32_t kListSpecialFoldersCodes[] = {336, 337, 338};
+inline constexpr std::string_view kListSpecialFoldersExtensions[] = {""};
 inline constexpr int32_t kListingCodes[] = {0};
 inline constexpr std::string_view kListingExtensions[] = {".efe", ".efa", ".gig", ".bnk", ".seermusic", ".sf2", ".ak3", ".ak1", ".e3b", ".e4b", ".e3x", ".esi", ".eos", ".rol", ".krz", ".k25", ".k26", ".ksq", ".kmp", ".sd", ".dls", ".map", ".p", ".s3p", ".prg", ".sou", ".sts", ".rex", ".ins", ".exs", ".akp", ".akm", ".rx2", ".a3k", ".a4k", ".svd", ".svp", ".rx2", ".pgm", ".fxb", ".fxp", ".gsp", ".prf", ".sth", ".out", ".mlt", ".vsb", ".vsp", ".vpb", ".vbp", ".uds", ".nki", ".nkm", ".sp", ".uty", ".sxt", ".kit", ".w2v", ".s1m", ".txt", ".94b", ".404", ".dr8", ".tti", ".vsl", ".syi", ".dat", ".m5p", ".art", ".dp8", ".exb", ".em1", ".pcg", ".m5m", ".nks", ".gkh", ".ds8", ".p5d", ".sfz", ".mv0", ".scg", ".scm", ".mp3", ".wusiksnd", ".wfi", ".zgr", ".si1", ".aiff", ".sdk", ".afi", ".afp", ".afs", ".nkb", ".w7v"};
 inline constexpr int32_t kListingSamplesCodes[] = {0};
 inline constexpr std::string_view kListingSamplesExtensions[] = {".wav", ".aif", ".aiff", ".ksf", ".s", ".snd", ".ebl", ".mp3", ".afs"};
 inline constexpr int32_t kMachfiveCodes[] = {292, 297};
 inline constexpr std::string_view kMachfiveExtensions[] = {""};
+inline constexpr int32_t kMediumEmuPresetsCodes[] = {41, 45, 48, 55};
+inline constexpr std::string_view kMediumEmuPresetsExtensions[] = {""};
 inline constexpr int32_t kMesaCodes[] = {223, 224, 274};
 inline constexpr std::string_view kMesaExtensions[] = {""};
 inline constexpr int32_t kMotifCodes[] = {279, 376};
@@ -96,8 +119,24 @@ inline constexpr int32_t kShortCircuitGroupCodes[] = {348};
 inline constexpr std::string_view kShortCircuitGroupExtensions[] = {""};
 inline constexpr int32_t kSoftwareInstrumentCodes[] = {215, 225, 227, 237, 251, 263, 271, 272, 278};
 inline constexpr std::string_view kSoftwareInstrumentExtensions[] = {""};
+inline constexpr int32_t kSortLastCodes[] = {198, 199, 240, 217, 247, 289, 350};
+inline constexpr std::string_view kSortLastExtensions[] = {""};
 inline constexpr int32_t kTreeExcludedCodes[] = {0};
 inline constexpr std::string_view kTreeExcludedExtensions[] = {".aif", ".aiff", ".ksf", ".s", ".snd", ".ebl", ".mp3", ".afs"};
+inline constexpr int32_t kTreeExpandableCodes[] = {209, 210, 236, 256, 257, 271, 272, 279, 291, 295, 296, 303, 305, 306, 310, 311, 312, 313, 331, 333, 334, 361, 362};
+inline constexpr std::string_view kTreeExpandableExtensions[] = {""};
+inline constexpr int32_t kTreeFantomOpenCodes[] = {318, 319, 320, 323};
+inline constexpr std::string_view kTreeFantomOpenExtensions[] = {""};
+inline constexpr int32_t kTreeFolderIconCodes[] = {31, 43, 65, 66, 67, 68, 69};
+inline constexpr std::string_view kTreeFolderIconExtensions[] = {""};
+inline constexpr int32_t kTreeHiddenCodes[] = {335, 364, 374};
+inline constexpr std::string_view kTreeHiddenExtensions[] = {""};
+inline constexpr int32_t kTreeOwnIconlessCodes[] = {2, 3, 4, 5, 38, 46, 47, 48, 49, 55, 56, 89, 90, 93, 140, 154, 163, 198, 199, 266, 307, 308, 336, 337, 338, 350};
+inline constexpr std::string_view kTreeOwnIconlessExtensions[] = {""};
+inline constexpr int32_t kTreePeekedPlainCodes[] = {236, 361, 362, 198, 325, 335};
+inline constexpr std::string_view kTreePeekedPlainExtensions[] = {""};
+inline constexpr int32_t kTreeSampleIconCodes[] = {36, 37, 42, 52};
+inline constexpr std::string_view kTreeSampleIconExtensions[] = {""};
 inline constexpr int32_t kUnityCodes[] = {270, 275};
 inline constexpr std::string_view kUnityExtensions[] = {""};
 inline constexpr int32_t kWaveListTargetCodes[] = {34, 35, 202, 215, 220, 221, 225, 232, 239, 251, 278, 279, 284, 285, 292, 300, 345, 348, 372, 271, 272, 333, 375, 211, 237, 305, 4, 209, 210, 222, 276, 277, 303, 306, 207, 208, 223, 224, 274, 201, 259, 347, 318, 319, 320, 321, 322, 323, 324, 325, 270, 275};
@@ -116,6 +155,7 @@ inline constexpr SetRow kRows[] = {
     {std::span<const int32_t>(kAkaiCompatibleCodes, 10), std::span<const std::string_view>(kAkaiCompatibleExtensions, 0)},
     {std::span<const int32_t>(kAkaiFamilyCodes, 8), std::span<const std::string_view>(kAkaiFamilyExtensions, 0)},
     {std::span<const int32_t>(kAuditionCodes, 4), std::span<const std::string_view>(kAuditionExtensions, 0)},
+    {std::span<const int32_t>(kColumnsModifiedDataCodes, 1), std::span<const std::string_view>(kColumnsModifiedDataExtensions, 0)},
     {std::span<const int32_t>(kCommonExchangeCodes, 9), std::span<const std::string_view>(kCommonExchangeExtensions, 0)},
     {std::span<const int32_t>(kEmbeddedSamplesCodes, 30), std::span<const std::string_view>(kEmbeddedSamplesExtensions, 0)},
     {std::span<const int32_t>(kEmuCodes, 8), std::span<const std::string_view>(kEmuExtensions, 0)},
@@ -124,9 +164,13 @@ inline constexpr SetRow kRows[] = {
     {std::span<const int32_t>(kInstrumentTargetCodes, 49), std::span<const std::string_view>(kInstrumentTargetExtensions, 0)},
     {std::span<const int32_t>(kKontaktCodes, 4), std::span<const std::string_view>(kKontaktExtensions, 0)},
     {std::span<const int32_t>(kKurzweilCodes, 3), std::span<const std::string_view>(kKurzweilExtensions, 0)},
+    {std::span<const int32_t>(kListItemsWithTextCodes, 4), std::span<const std::string_view>(kListItemsWithTextExtensions, 0)},
+    {std::span<const int32_t>(kListMediumObjectsCodes, 33), std::span<const std::string_view>(kListMediumObjectsExtensions, 0)},
+    {std::span<const int32_t>(kListSpecialFoldersCodes, 3), std::span<const std::string_view>(kListSpecialFoldersExtensions, 0)},
     {std::span<const int32_t>(kListingCodes, 0), std::span<const std::string_view>(kListingExtensions, 94)},
     {std::span<const int32_t>(kListingSamplesCodes, 0), std::span<const std::string_view>(kListingSamplesExtensions, 9)},
     {std::span<const int32_t>(kMachfiveCodes, 2), std::span<const std::string_view>(kMachfiveExtensions, 0)},
+    {std::span<const int32_t>(kMediumEmuPresetsCodes, 4), std::span<const std::string_view>(kMediumEmuPresetsExtensions, 0)},
     {std::span<const int32_t>(kMesaCodes, 3), std::span<const std::string_view>(kMesaExtensions, 0)},
     {std::span<const int32_t>(kMotifCodes, 2), std::span<const std::string_view>(kMotifExtensions, 0)},
     {std::span<const int32_t>(kProject5Codes, 2), std::span<const std::string_view>(kProject5Extensions, 0)},
@@ -138,7 +182,15 @@ inline constexpr SetRow kRows[] = {
     {std::span<const int32_t>(kSeparateSamplesCodes, 23), std::span<const std::string_view>(kSeparateSamplesExtensions, 0)},
     {std::span<const int32_t>(kShortCircuitGroupCodes, 1), std::span<const std::string_view>(kShortCircuitGroupExtensions, 0)},
     {std::span<const int32_t>(kSoftwareInstrumentCodes, 9), std::span<const std::string_view>(kSoftwareInstrumentExtensions, 0)},
+    {std::span<const int32_t>(kSortLastCodes, 7), std::span<const std::string_view>(kSortLastExtensions, 0)},
     {std::span<const int32_t>(kTreeExcludedCodes, 0), std::span<const std::string_view>(kTreeExcludedExtensions, 8)},
+    {std::span<const int32_t>(kTreeExpandableCodes, 23), std::span<const std::string_view>(kTreeExpandableExtensions, 0)},
+    {std::span<const int32_t>(kTreeFantomOpenCodes, 4), std::span<const std::string_view>(kTreeFantomOpenExtensions, 0)},
+    {std::span<const int32_t>(kTreeFolderIconCodes, 7), std::span<const std::string_view>(kTreeFolderIconExtensions, 0)},
+    {std::span<const int32_t>(kTreeHiddenCodes, 3), std::span<const std::string_view>(kTreeHiddenExtensions, 0)},
+    {std::span<const int32_t>(kTreeOwnIconlessCodes, 26), std::span<const std::string_view>(kTreeOwnIconlessExtensions, 0)},
+    {std::span<const int32_t>(kTreePeekedPlainCodes, 6), std::span<const std::string_view>(kTreePeekedPlainExtensions, 0)},
+    {std::span<const int32_t>(kTreeSampleIconCodes, 4), std::span<const std::string_view>(kTreeSampleIconExtensions, 0)},
     {std::span<const int32_t>(kUnityCodes, 2), std::span<const std::string_view>(kUnityExtensions, 0)},
     {std::span<const int32_t>(kWaveListTargetCodes, 52), std::span<const std::string_view>(kWaveListTargetExtensions, 0)},
     {std::span<const int32_t>(kZonesAsObjectsCodes, 7), std::span<const std::string_view>(kZonesAsObjectsExtensions, 0)},

@@ -33,7 +33,7 @@ namespace {
 
 constexpr int32_t kConvertAsId = 1099;
 constexpr int32_t kSelectMultipleId = 400;
-constexpr int32_t kVirtualGroupType = 304;  // a family's group under "Virtual Drives"
+constexpr int32_t kVirtualGroupType = ft::kVirtualDriveGroup;  // a family's group under "Virtual Drives"
 constexpr const char* kOwnPrefix = "popup";
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }

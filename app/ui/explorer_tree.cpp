@@ -15,9 +15,11 @@
 #include <map>
 #include <optional>
 
+#include "devices/blocks.h"
 #include "devices/detect.h"
 #include "devices/inquiry.h"
 #include "devices/smdi.h"
+#include "directory/container_list_soft.h"
 #include "directory/explorericons.h"
 #include "directory/list_rows.h"
 #include "directory/listing.h"
@@ -27,6 +29,7 @@
 #include "foundation/error.h"
 #include "foundation/explorer_state.h"
 #include "foundation/filefacts.h"
+#include "foundation/filetype_sets.h"
 #include "foundation/files.h"
 #include "foundation/filetypes.h"
 #include "foundation/folders.h"
@@ -53,8 +56,9 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr const char* kTitle = "Velunor - Powered by Morphane(tm)";
-constexpr int32_t kMpcFamily = 8, kAkaiFamily = 10, kEnsoniqFamily = 12, kRolandS7xFamily = 14, kMacFamily = 15,
-                  kRolandS550Family = 26;
+constexpr int32_t kMpcFamily = family::kMPC, kAkaiFamily = family::kAkai, kEnsoniqFamily = family::kEnsoniq,
+                  kRolandS7xFamily = family::kRoland, kMacFamily = family::kMacHFS,
+                  kRolandS550Family = family::kRolandS50;
 
 std::string Setting(std::string_view name, std::string_view def) {
   return GetSetting(SettingsRoot(), "Settings", name, def);
@@ -115,42 +119,46 @@ NodeRule MediumRule(int32_t family, const CDirectory& child) {
   const int32_t t = child.FileType;
   switch (family) {
     case kAkaiFamily:
-      if (t == 32) return Rule(true, true, 25, 25);
-      if (t == 33) return Rule(true, true, 28, 26);
-      if (t == 34 || t == 35) return Rule(true, false, 29, 27);
-      if (t == 38 || t == 266) return Rule(true, true, 61, 61);
+      if (t == ft::kAkaiPartition) return Rule(true, true, 25, 25);
+      if (t == ft::kAkaiVolume) return Rule(true, true, 28, 26);
+      if (t == ft::kAkaiS3000Program || t == ft::kAkaiS1000Program) return Rule(true, false, 29, 27);
+      if (t == ft::kAkaiEntryED || t == ft::kMulti) return Rule(true, true, 61, 61);
       return {};
-    case 11:
-    case 27:
-      if (t == 43) return Rule(true, true);
-      if (t == 44) return Rule(true, true, 34, 34);
-      if (t == 40) return Rule(true, true, 35, 35);
-      if (t == 47) return Rule(true, true, 111, 111);
-      if (t == 54) return Rule(true, true, 164, 164);
-      if (t == 41 || t == 45 || t == 48 || t == 55) return Rule(true, false, 29, 27);
+    case family::kEmu:
+    case family::kEmulator2:
+      if (t == ft::kEmuFolder) return Rule(true, true);
+      if (t == ft::kEmuEosBank) return Rule(true, true, 34, 34);
+      if (t == ft::kEmuE3Bank) return Rule(true, true, 35, 35);
+      if (t == ft::kEmaxIIBank) return Rule(true, true, 111, 111);
+      if (t == ft::kEmulatorIIBank) return Rule(true, true, 164, 164);
+      if (InSet(t, TypeSet::kMediumEmuPresets)) return Rule(true, false, 29, 27);
       return {};
     case kEnsoniqFamily:
-      return Rule(true, t != 30);
+      return Rule(true, t != ft::kEnsoniqInstrument);
     case kMpcFamily:
-      if (t == 239) return Rule(true, false);
-      if (t == 326) return Rule(true, true);
+      if (t == ft::kAkaiMpcProgram) return Rule(true, false);
+      if (t == ft::kAkaiMpcPartition) return Rule(true, true);
       return {};
-    case 13:
-      if (t == 29 || t == 212 || t == 213 || t == 214) return Rule(true, true);
-      if (t == 241) return Rule(true, false);
+    case family::kKurzweil:
+      if (t == ft::kKurzweilFolder || InSet(t, TypeSet::kKurzweil)) return Rule(true, true);
+      if (t == ft::kKurzweilProgram) return Rule(true, false);
       return {};
     case kRolandS7xFamily:
-      if (t == 62 || t == 63 || t == 69 || t == 65 || t == 68) return Rule(true, false);
-      if (t == 66 || t == 67 || t == 60 || t == 61) return Rule(true, true);
+      if (t == ft::kRolandS700Patch || t == ft::kRolandS700Partial || t == ft::kRolandS700Samples ||
+          t == ft::kRolandS700Volumes || t == ft::kRolandS700Partials)
+        return Rule(true, false);
+      if (t == ft::kRolandS700Performances || t == ft::kRolandS700Patches || t == ft::kRolandS700Volume ||
+          t == ft::kRolandS700Performance)
+        return Rule(true, true);
       return {};
     case kRolandS550Family:
-      return Rule(true, t != 62);
-    case 15:
-      return t == 29 ? Rule(true, true) : NodeRule{};
-    case 24:
-      return Rule(true, t == 29);
-    case 9:
-      return Rule(true, t == 340);
+      return Rule(true, t != ft::kRolandS700Patch);
+    case kMacFamily:
+      return t == ft::kObjectFolder ? Rule(true, true) : NodeRule{};
+    case family::kFairlight:
+      return Rule(true, t == ft::kObjectFolder);
+    case family::kSynclavier:
+      return Rule(true, t == ft::kSynclavierCategory);
     default:
       return {};
   }
@@ -186,18 +194,19 @@ NodeRule PcRule(const CDirectory& parent, const CDirectory& child, bool lookAhea
   if (fs::is_directory(child.Path, ec) && t != ft::kFantom) {
     return PeekFolder(child);
   }
-  if (!(FilterFiles(RemoveBackslash(child.Path), 1) || t == 254 || t == 362 || t == 236)) return {};
+  if (!(FilterFiles(RemoveBackslash(child.Path), 1) || t == ft::kPcFolder || t == ft::kYamahaASeriesVolume ||
+        t == ft::kYamahaASeriesProgram))
+    return {};
   auto in = [](int32_t v, std::initializer_list<int32_t> set) { return std::find(set.begin(), set.end(), v) != set.end(); };
-  if (i == 19 && !in(t, {236, 361, 362, 198, 325, 335})) return Rule(true, false, i, i);
-  if (i == 36 || t == 260) return Rule(true, false, i, i);
+  if (i == 19 && !InSet(t, TypeSet::kTreePeekedPlain)) return Rule(true, false, i, i);
+  if (i == 36 || t == kHalionSampleItem) return Rule(true, false, i, i);
   if (in(i, {0, 18, 21, 22, 45, 47, 58, 64, 68, 72, 73, 78, 81}) ||
-      in(t, {209, 210, 236, 256, 257, 271, 272, 279, 291, 295, 296, 303, 305, 306, 310, 311, 312, 313, 331, 333, 334,
-             361, 362}))
+      InSet(t, TypeSet::kTreeExpandable))
     return Rule(true, true, i, i);
-  if (t == 302) return Rule(true, child.VolLoc >= 1, i, i);
-  if (in(i, {19, 31, 35, 37, 75, 77, 84}) || in(t, {335, 364, 374})) return {};
-  if (i == 1 && t == 254 && parent.FileType == ft::kFantom) return Rule(true, false, i, i);
-  if (in(t, {318, 319, 320, 323})) return Rule(true, true, i, i);
+  if (t == ft::kHalionFolder) return Rule(true, child.VolLoc >= 1, i, i);
+  if (in(i, {19, 31, 35, 37, 75, 77, 84}) || InSet(t, TypeSet::kTreeHidden)) return {};
+  if (i == 1 && t == ft::kPcFolder && parent.FileType == ft::kFantom) return Rule(true, false, i, i);
+  if (InSet(t, TypeSet::kTreeFantomOpen)) return Rule(true, true, i, i);
   return Rule(true, false);
 }
 
@@ -713,7 +722,7 @@ void ExplorerTree::AddChild(CDirectory& parent, const DirectoryPtr& child, bool 
     if (rule.add)
       if (const std::optional<bool> open = PeekMediumChild(family, parent.Path, *child, lookAhead)) {
         rule.children = *open;
-        if (family == kEnsoniqFamily && child->FileType == 31) {
+        if (family == kEnsoniqFamily && child->FileType == ft::kEnsoniqDirectory) {
           rule.image = *open ? std::optional<int>(1) : std::nullopt;  // a folder icon, or the type's own
           rule.selected = *open ? std::optional<int>(2) : std::nullopt;
         }
@@ -768,11 +777,12 @@ void ExplorerTree::SetColumnsFor(const CDirectory& node) {
     c = {"Track", 2800, "Time", 1100, "Type", 1800, "Size"};
   else if (IsDevicePath(node.Path) && FamilyOfTreePath(node.Path) == kMacFamily)
     c = {"Name", 2000, "Size", 800, "Type", 2100, "Modified", 2000, "Data"};  // its folders and files keep dates
-  else if (in({192, 193, 212, 256}) || IsDevicePath(node.Path) || in({242, 202}))
+  else if (in({ft::kEnsoniqEfe, ft::kEnsoniqEfa, ft::kKurzweilKrz, ft::kSampleTankInstrument}) ||
+           IsDevicePath(node.Path) || in({ft::kGigaInstrument, ft::kGig}))
     c = {"Name", 2000, "Size", 800, "Type", 2100, "Data"};
-  else if (in({263, 271, 251, 225, 278}))
+  else if (in({ft::kBatteryKit, ft::kKontaktInstrument, ft::kHalionProgram, ft::kExs24, ft::kReasonPatch}))
     c = {"Name", 2000, "Size", 800, "Type", 2100, "Modified", 2000, "Path"};
-  else if (t == 339)
+  else if (InSet(t, TypeSet::kColumnsModifiedData))
     c = {"Name", 2000, "Size", 800, "Type", 2100, "Modified", 2000, "Data"};
   else if (node.Path == "My Computer")
     c = {"Name", 2800, "Capacity", 1200, "Type", 2100, "Disk Space Free"};

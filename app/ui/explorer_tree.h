@@ -17,6 +17,7 @@
 
 #include "devices/vdrives.h"
 #include "directory/cdirectory.h"
+#include "foundation/filetypes.h"
 #include "ui/explorer.h"
 
 class QFileSystemWatcher;
@@ -39,8 +40,8 @@ DeviceBus& ExplorerDeviceBus();
 // The folder whose changes mean that a drive came or went ("/dev"); read when a window's tree is made.
 void SetDeviceWatchFolder(std::string folder);
 
-inline constexpr int32_t kScsiRootType = 337;       // the "SCSI-ATAPI Drives" root
-inline constexpr int kMaxHostAdapters = 8;          // a device code holds 3 bits of adapter
+inline constexpr int32_t kScsiRootType = ft::kScsiRoot;       // the "SCSI-ATAPI Drives" root
+inline constexpr int kMaxHostAdapters = ft::kAkaiMpcDevice;          // a device code holds 3 bits of adapter
 inline constexpr const char* kScsiRoot = "SCSI-ATAPI Drives";
 inline constexpr const char* kFantomCardRoot = "Fantom Card";
 

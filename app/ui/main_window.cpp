@@ -227,6 +227,30 @@ void MainWindow::BuildControls() {
   grid_->setObjectName("MSFlexGrid1");
   grid_->hide();
 
+  BuildWavePlayer();
+  BuildToolbar();
+  BuildHeader();
+
+  // The splitter bar: a thin label with the west-east pointer, dragged with the mouse and dropped on the
+  // tree, the list or the wave panel.
+  splitter_ = new QLabel(form_);
+  splitter_->setObjectName("lblSplitter");
+  splitter_->setCursor(Qt::SplitHCursor);
+  splitter_->installEventFilter(this);
+
+  // The status bar: panel 1 under the tree, panel 2 under the list.
+  auto* status = new QFrame(form_);
+  status->setObjectName("StatusBar1");
+  status->setFrameShape(QFrame::StyledPanel);
+  for (int i = 0; i < 2; ++i) {
+    panels_[i] = new QLabel(status);
+    panels_[i]->setObjectName(QString("StatusPanel%1").arg(i + 1));
+    panels_[i]->setFrameShape(QFrame::Panel);
+    panels_[i]->setFrameShadow(QFrame::Sunken);
+  }
+}
+
+void MainWindow::BuildWavePlayer() {
   // The wave player panel: its top bar, the device list, the level, Auto Play and the buttons.
   wave_ = new QFrame(form_);
   wave_->setObjectName("pictWaveView");
@@ -259,8 +283,10 @@ void MainWindow::BuildControls() {
   connect(level_, &QSlider::valueChanged, this, [](int v) { SaveOption("SoundLevel", std::to_string(v)); });
   connect(autoPlay_, &QCheckBox::stateChanged, this,
           [this](int) { SaveOption("AutoPlay", autoPlay_->isChecked() ? "1" : "0"); });
+}
 
-  // The toolbar.
+void MainWindow::BuildToolbar() {
+  // The toolbar, the filter box, the hint and the banner.
   static const char* const kTips[13] = {"Opens AkaiDisk floppy application",
                                         "Opens EPSDisk floppy appplication",
                                         "Refresh Interface",
@@ -310,7 +336,9 @@ void MainWindow::BuildControls() {
   banner_->setScaledContents(true);
   banner_->setGeometry(TwRect(this, 30, 15, kBannerWidthTw, kBannerHeightTw));
   banner_->hide();
+}
 
+void MainWindow::BuildHeader() {
   // The dialog-style header: its buttons and the path box, hidden in normal use.
   static const char* const kHeaderTips[5] = {"", "Go to Last Folder Visited", "Up One Level", "Create New Folder",
                                              "View Menu"};
@@ -332,24 +360,6 @@ void MainWindow::BuildControls() {
   rule_->setObjectName("Frame1");
   rule_->setFrameShape(QFrame::HLine);
   rule_->hide();
-
-  // The splitter bar: a thin label with the west-east pointer, dragged with the mouse and dropped on the
-  // tree, the list or the wave panel.
-  splitter_ = new QLabel(form_);
-  splitter_->setObjectName("lblSplitter");
-  splitter_->setCursor(Qt::SplitHCursor);
-  splitter_->installEventFilter(this);
-
-  // The status bar: panel 1 under the tree, panel 2 under the list.
-  auto* status = new QFrame(form_);
-  status->setObjectName("StatusBar1");
-  status->setFrameShape(QFrame::StyledPanel);
-  for (int i = 0; i < 2; ++i) {
-    panels_[i] = new QLabel(status);
-    panels_[i]->setObjectName(QString("StatusPanel%1").arg(i + 1));
-    panels_[i]->setFrameShape(QFrame::Panel);
-    panels_[i]->setFrameShadow(QFrame::Sunken);
-  }
 }
 
 QAction* MainWindow::AddAction(QMenu* menu, const QString& name, const QString& caption, const QKeySequence& key) {
@@ -600,6 +610,28 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
 bool MainWindow::Load(const LoadOptions& options) {
   options_ = options;
   ExplorerState& state = ExplorerGlobals();
+  LoadControlsAndSettings();
+  // Batch mode: "/t", a character, the output folder, a blank and a code.
+  const std::string& line = CommandLine();
+  if (line.size() >= 2 && line[0] == '/' && (line[1] == 't' || line[1] == 'T')) {
+    StartupStep([&] {
+      const std::string rest = line.size() > 3 ? line.substr(3) : std::string();
+      const size_t blank = rest.rfind(' ');
+      state.BatchOutputFolder = blank == std::string::npos ? std::string() : rest.substr(0, blank);
+    });
+    batchExit_ = true;
+    close();
+    return false;
+  }
+  LoadForNormalUse();
+  loaded_ = true;
+  return true;
+}
+
+// The load routine's steps before the batch-mode check: the menus and the player's buttons, the
+// options read at start and the settings renamed since earlier versions.
+void MainWindow::LoadControlsAndSettings() {
+  ExplorerState& state = ExplorerGlobals();
   StartupStep([&] { setWindowIcon(DrawIcon()); });
   StartupStep([&] { WriteLog("Entering frmExplorer"); });
   // Other running copies were handed over to before the program got here (SingleInstance); nothing else
@@ -663,18 +695,12 @@ bool MainWindow::Load(const LoadOptions& options) {
       }
     }
   });
-  // Batch mode: "/t", a character, the output folder, a blank and a code.
-  const std::string& line = CommandLine();
-  if (line.size() >= 2 && line[0] == '/' && (line[1] == 't' || line[1] == 'T')) {
-    StartupStep([&] {
-      const std::string rest = line.size() > 3 ? line.substr(3) : std::string();
-      const size_t blank = rest.rfind(' ');
-      state.BatchOutputFolder = blank == std::string::npos ? std::string() : rest.substr(0, blank);
-    });
-    batchExit_ = true;
-    close();
-    return false;
-  }
+}
+
+// The load routine's steps for a normal (not batch) start, through showing the window and reopening the
+// last tree path.
+void MainWindow::LoadForNormalUse() {
+  ExplorerState& state = ExplorerGlobals();
   StartupStep([&] { ComposeForNormalUse(); });
   StartupStep([&] {
     if (options_.showSplash) {
@@ -749,8 +775,6 @@ bool MainWindow::Load(const LoadOptions& options) {
     QApplication::restoreOverrideCursor();
     WriteLog("Done.");
   });
-  loaded_ = true;
-  return true;
 }
 
 void MainWindow::ResetSettingsSections() {

@@ -140,6 +140,11 @@ class MainWindow : public QMainWindow {
 
  private:
   void BuildControls();
+  void BuildWavePlayer();
+  void BuildToolbar();
+  void BuildHeader();
+  void LoadControlsAndSettings();
+  void LoadForNormalUse();
   void BuildMenus();
   void ComposeForNormalUse();
   void ApplyGeometry();

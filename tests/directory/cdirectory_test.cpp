@@ -9,6 +9,7 @@
 #include "foundation/json.h"
 #include "foundation/prompts.h"
 #include "support/test_support.h"
+#include "foundation/filetypes.h"
 
 using namespace velunor;
 namespace fs = std::filesystem;
@@ -155,7 +156,7 @@ TEST(DispatchHooks, DoNothingUntilInstalled) {
   EXPECT_EQ(RunBulkConversion(code, {".wav"}, "Akai format"), 0);
   DispatchHooks hooks;
   hooks.chooseTargetTypes = [](std::vector<int32_t>& t) {
-    t.push_back(305);
+    t.push_back(ft::kFantom);
     return 1;
   };
   SetDispatchHooks(hooks);

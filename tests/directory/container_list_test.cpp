@@ -196,7 +196,7 @@ TEST(ContainerList, UnityProgramsAndSamples) {
   const std::vector<soft::ContainerItem> samples = b.Build(bank);
   CDirectory node;
   node.Path = bank.string();
-  node.FileType = 275;
+  node.FileType = ft::kUnityDs1Bank;
   ASSERT_TRUE(IsListedContainer(node.FileType));
   const DirectoryList items = ListContainerItems(node);
   ASSERT_EQ(items.size(), 2 + samples.size());

@@ -5,6 +5,7 @@
 
 #include "directory/cdirectory.h"
 #include "support/test_support.h"
+#include "foundation/filetypes.h"
 
 namespace {
 
@@ -88,7 +89,7 @@ TEST(KeyMap, ColourFollowsTheHighKey) {
 
 TEST(KeyMap, QueriesFindTheFirstCoveringReference) {
   CKeyMap map;
-  map.Init(237);
+  map.Init(velunor::ft::kXv5080);
   map.DrawSampleRef(Zone(48, 60, 0, 63, "soft", 11));
   map.DrawSampleRef(Zone(48, 60, 64, 127, "loud", 22));
   map.DrawSampleRef(Zone(48, 72, 0, 127, "under", 33));

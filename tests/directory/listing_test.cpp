@@ -17,6 +17,7 @@
 #include "foundation/prompts.h"
 #include "foundation/settings.h"
 #include "support/test_support.h"
+#include "foundation/filetypes.h"
 
 using namespace velunor;
 namespace fs = std::filesystem;
@@ -172,7 +173,7 @@ TEST_F(ListingTest, ArchiveListsEveryNameFileAcrossGaps) {
   testsupport::WriteText(dir / "Snd" / "fans0004.txt", "Fourth");
   auto node = CDirectory::Create();
   node->Path = dir.path().string();
-  node->FileType = 347;
+  node->FileType = ft::kFantomArchiveRoot;
   const DirectoryList entries = node->SubDirs();
   ASSERT_EQ(entries.size(), 3u);
   EXPECT_EQ(entries[1]->Name, "Second\r\nline two");
@@ -205,7 +206,7 @@ TEST_F(ListingTest, RootChildrenComeFromTheNodesOwnTreeNode) {
   tree.shown[drives.get()] = {{"Akai", "{/img/a.img}", 1}};
   auto group = CDirectory::Create();
   group->Name = "Akai";
-  group->FileType = 304;
+  group->FileType = ft::kVirtualDriveGroup;
   tree.shown[group.get()] = {{"a.img", "{/img/a.img}", 10}};
   auto card = CDirectory::Create();
   card->Name = "Fantom Card";

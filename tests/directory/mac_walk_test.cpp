@@ -7,6 +7,7 @@
 #include "directory/media_walks.h"
 #include "foundation/settings.h"
 #include "support/test_support.h"
+#include "foundation/filetypes.h"
 
 using namespace velunor;
 
@@ -64,7 +65,7 @@ TEST_F(MacWalk, RootListsFoldersAndSamplerFilesWithTheirDataInPlace) {
   EXPECT_EQ(Names(items), (std::vector<std::string>{"Sub|29|", "tone.aiff|199|AIFF", "tone.wav|198|WAVE"}));
   const auto disk = testsupport::ReadBytes(img);
   for (const auto& d : items) {
-    if (d->FileType == 29) {
+    if (d->FileType == ft::kObjectFolder) {
       EXPECT_EQ(d->FileSize, 0);  // an empty folder
       continue;
     }

@@ -78,7 +78,7 @@ TEST_F(MediaContents, WaveFrameInstrumentFindsItsSignalsAmongTheListedItems) {
   std::string dest = (dir / "out").string();
   fs::create_directories(dest);
   SampleNameTable table(1, 3);
-  int32_t target = 198;
+  int32_t target = ft::kWav;
   std::vector<soft::ContainerItem> found;
   soft::ExtractWaveFrameSamples("{" + img + "}\\Choir", text, dest, table, target, ExtractOptions::Number(0), nullptr,
                                 &found);
@@ -239,7 +239,7 @@ TEST_F(MediaContents, WaveFrameInstrumentWritesItsSignals) {
   std::string dest = (dir / "out").string();
   fs::create_directories(dest);
   SampleNameTable table(1, 3);
-  int32_t target = 198;
+  int32_t target = ft::kWav;
   EXPECT_EQ(soft::ExtractWaveFrameSamples("{" + img + "}\\Choir", text, dest, table, target, ExtractOptions::Number(0)),
             kExtractWritten);
   const std::string wav = table.Get(0, 0);

@@ -11,6 +11,7 @@
 #include "foundation/error.h"
 #include "foundation/settings.h"
 #include "support/test_support.h"
+#include "foundation/filetypes.h"
 
 using namespace velunor;
 
@@ -205,11 +206,11 @@ TEST_F(KurzweilWalk, FragmentedFileListsLikeAContiguousOne) {
     EXPECT_EQ(a[i]->UserString, b[i]->UserString);
     EXPECT_EQ(a[i]->VolLoc, fragPiano->FileLoc);
     // Programs come before samples.
-    if (a[i]->FileType == 241) {
+    if (a[i]->FileType == ft::kKurzweilProgram) {
       EXPECT_FALSE(sawSample);
     }
-    sawProgram |= a[i]->FileType == 241;
-    if (a[i]->FileType == 245) {
+    sawProgram |= a[i]->FileType == ft::kKurzweilProgram;
+    if (a[i]->FileType == ft::kKurzweilSample) {
       sawSample = true;
       EXPECT_TRUE(a[i]->UserString.rfind("Mono; RootKey ", 0) == 0 || a[i]->UserString.rfind("Stereo; RootKey ", 0) == 0)
           << a[i]->UserString;

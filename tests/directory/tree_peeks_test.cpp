@@ -5,6 +5,8 @@
 
 #include <fstream>
 
+#include "devices/blocks.h"
+#include "directory/container_list_soft.h"
 #include "directory/list_rows.h"
 #include "foundation/bytebuffer.h"
 #include "foundation/filetypes.h"
@@ -79,18 +81,18 @@ TEST(TreePeeks, EnsoniqKurzweilAndRoland) {
   PutLE(img.bytes, 280, -1, 2);
   const std::string roland = img.Save();
   CDirectory perf, patches, volume;
-  perf.FileType = 66;
-  patches.FileType = 67;
-  volume.FileType = 60;
-  EXPECT_EQ(PeekMediumChild(14, roland, perf, true), std::optional<bool>(true));
-  EXPECT_EQ(PeekMediumChild(14, roland, patches, true), std::optional<bool>(false));
-  EXPECT_EQ(PeekMediumChild(14, roland, volume, true), std::nullopt) << "the family's rule decides";
+  perf.FileType = ft::kRolandS700Performances;
+  patches.FileType = ft::kRolandS700Patches;
+  volume.FileType = ft::kRolandS700Volume;
+  EXPECT_EQ(PeekMediumChild(family::kRoland, roland, perf, true), std::optional<bool>(true));
+  EXPECT_EQ(PeekMediumChild(family::kRoland, roland, patches, true), std::optional<bool>(false));
+  EXPECT_EQ(PeekMediumChild(family::kRoland, roland, volume, true), std::nullopt) << "the family's rule decides";
 
   CDirectory ensoniqDir;
-  ensoniqDir.FileType = 31;
+  ensoniqDir.FileType = ft::kEnsoniqDirectory;
   ensoniqDir.FileLoc = 4;
-  EXPECT_EQ(PeekMediumChild(12, roland, ensoniqDir, true), std::optional<bool>(true));
-  EXPECT_EQ(PeekMediumChild(12, roland, ensoniqDir, false), std::nullopt) << "LookAhead off: no peek";
+  EXPECT_EQ(PeekMediumChild(family::kEnsoniq, roland, ensoniqDir, true), std::optional<bool>(true));
+  EXPECT_EQ(PeekMediumChild(family::kEnsoniq, roland, ensoniqDir, false), std::nullopt) << "LookAhead off: no peek";
 }
 
 // The row values by the item's kind and where it lives.
@@ -111,7 +113,7 @@ TEST(ListRows, ValuesByKind) {
   pcNode.FileType = ft::kPcFolder;
   CDirectory device;
   device.Path = "650\\";
-  device.FileType = 10;
+  device.FileType = ft::kAkaiDevice;
   auto item = [](std::string path, int32_t type, int32_t size = 0, std::string user = {}) {
     CDirectory d;
     d.Path = std::move(path);
@@ -129,17 +131,22 @@ TEST(ListRows, ValuesByKind) {
     double location;
   };
   const std::string kb = FormatKilobytes(2048);
+  constexpr int32_t kUnlisted = 99;  // a code that no rule of the list names
   const Case cases[] = {
-      {&device, item("650\\X", 52), {"", FileTypeName(52), ""}, 44},
-      {&device, item("650\\X", 340), {"", FileTypeName(340), ""}, 3},
-      {&device, item("650\\X", 289, 2 << 20), {FormatByteSize(2 << 20), FileTypeName(289), ""}, 3},
-      {&pcNode, item(sti.string(), 256), {FormatKilobytes(18), FileTypeName(256), "ID: 7256", dir.path().string()}, 3},
-      {&device, item("650\\X", 227, 2048, "SCin"), {kb, FileTypeName(227), ""}, 3},
-      {&device, item("650\\X", 227, 2048, "other"), {kb, "SampleCell Bank", ""}, 3},
-      {&device, item("650\\X", 33, 2048, "3 programs"), {kb, FileTypeName(33), "3 programs"}, 3},
-      {&pcNode, item((dir / "gone.wav").string(), 198), {"", FileTypeName(198), "{Bad Reference}", (dir / "gone.wav").string()}, 3},
-      {&device, item("650\\X", 3), {"", FileTypeName(3)}, 3},
-      {&device, item("650\\X", 99), {"", FileTypeName(99), "650"}, 3},
+      {&device, item("650\\X", kEmulatorXSample), {"", FileTypeName(kEmulatorXSample), ""}, 44},
+      {&device, item("650\\X", ft::kSynclavierCategory), {"", FileTypeName(ft::kSynclavierCategory), ""}, 3},
+      {&device, item("650\\X", ft::kSynclavierSample, 2 << 20),
+       {FormatByteSize(2 << 20), FileTypeName(ft::kSynclavierSample), ""}, 3},
+      {&pcNode, item(sti.string(), ft::kSampleTankInstrument),
+       {FormatKilobytes(18), FileTypeName(ft::kSampleTankInstrument), "ID: 7256", dir.path().string()}, 3},
+      {&device, item("650\\X", ft::kSampleCell, 2048, "SCin"), {kb, FileTypeName(ft::kSampleCell), ""}, 3},
+      {&device, item("650\\X", ft::kSampleCell, 2048, "other"), {kb, "SampleCell Bank", ""}, 3},
+      {&device, item("650\\X", ft::kAkaiVolume, 2048, "3 programs"),
+       {kb, FileTypeName(ft::kAkaiVolume), "3 programs"}, 3},
+      {&pcNode, item((dir / "gone.wav").string(), ft::kWav),
+       {"", FileTypeName(ft::kWav), "{Bad Reference}", (dir / "gone.wav").string()}, 3},
+      {&device, item("650\\X", ft::kFixedDrive), {"", FileTypeName(ft::kFixedDrive)}, 3},
+      {&device, item("650\\X", kUnlisted), {"", FileTypeName(kUnlisted), "650"}, 3},
       // An Akai entry of another kind ("Data") shows its own size, on a device and in an image.
       {&device, item("650\\Partition A\\VOL\\NOTES", 0, 2048, "RootKey C3; 0Hz"), {kb, "Data", "RootKey C3; 0Hz"}, 3},
       {&device, item("{/x/akai.img}\\Partition A\\VOL\\NOTES", 0, 2048), {kb, "Data", ""}, 3},
@@ -151,17 +158,17 @@ TEST(ListRows, ValuesByKind) {
     EXPECT_EQ(row.location, c.location);
     EXPECT_EQ(row.code, c.it.FileType);
   }
-  // A missing sample inside a .nks container under a node of kind 271 shows the container.
+  // A missing sample inside a .nks container under a Kontakt instrument's node shows the container.
   CDirectory nksNode = pcNode;
-  nksNode.FileType = 271;
+  nksNode.FileType = ft::kKontaktInstrument;
   const fs::path nks = dir / "lib.nks";
   std::ofstream(nks) << "x";
-  const ListRow inside = ListRowFor(nksNode, item((nks / "a.wav").string(), 198, 4096));
+  const ListRow inside = ListRowFor(nksNode, item((nks / "a.wav").string(), ft::kWav, 4096));
   ASSERT_EQ(inside.values.size(), 4u);
   EXPECT_EQ(inside.values[3], nks.string());
   // A disk image's size is its block count as half kilobytes.
   std::ofstream(dir / "d.img", std::ios::binary) << std::string(3 * 512, '\0');
-  const ListRow image = ListRowFor(device, item("{" + (dir / "d.img").string() + "}", 198));
+  const ListRow image = ListRowFor(device, item("{" + (dir / "d.img").string() + "}", ft::kWav));
   ASSERT_FALSE(image.values.empty());
   EXPECT_EQ(image.values[0], "1.5KB");
 }

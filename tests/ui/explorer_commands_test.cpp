@@ -88,7 +88,7 @@ class ExplorerCommandsTest : public uitest::ExplorerWindowTest {
     DirectoryPtr node = CDirectory::Create();
     node->Name = folder.filename().string();
     node->Path = folder.string();
-    node->FileType = 254;
+    node->FileType = ft::kPcFolder;
     QTreeWidgetItem* n = tree.explorer().AddNode(QString::fromStdString(node->Name), node, true);
     w.tree()->setCurrentItem(n);
     tree.explorer().TV_NodeClick(n);

@@ -24,6 +24,7 @@
 #include "ui/explorer_input.h"
 #include "ui/explorer_tree.h"
 #include "ui/list_context_menu.h"
+#include "foundation/filetypes.h"
 
 using velunor::CDirectory;
 using velunor::DirectoryPtr;
@@ -67,7 +68,7 @@ class ExplorerInputTest : public ::testing::Test {
     auto data = CDirectory::Create();
     data->Name = "Samples";
     data->Path = folder.string();
-    data->FileType = 254;
+    data->FileType = velunor::ft::kPcFolder;
     node = explorer.AddNode("Samples", data);
     tree.setCurrentItem(node);
     ExplorerInputParts parts;

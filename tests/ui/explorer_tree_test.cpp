@@ -28,6 +28,7 @@
 #include "support/test_support.h"
 #include "ui/explorer_tree.h"
 #include "ui/main_window.h"
+#include "foundation/filetypes.h"
 
 namespace {
 
@@ -211,7 +212,7 @@ TEST_F(ExplorerTreeTest, FolderListHasSizesFilterAndFollowsChangesByOtherProcess
   DirectoryPtr node = CDirectory::Create();
   node->Name = "samples";
   node->Path = folder.string();
-  node->FileType = 254;
+  node->FileType = ft::kPcFolder;
   QTreeWidgetItem* n = tree.explorer().AddNode("samples", node, true);
   w.tree()->setCurrentItem(n);
   tree.explorer().TV_NodeClick(n);
@@ -262,7 +263,7 @@ TEST_F(ExplorerTreeTest, ExpandingAFolderShowsSubfoldersAndOpenableOnesOnly) {
   DirectoryPtr node = CDirectory::Create();
   node->Name = "pc";
   node->Path = folder.string();
-  node->FileType = 254;
+  node->FileType = ft::kPcFolder;
   QTreeWidgetItem* n = tree.explorer().AddNode("pc", node, true);
   n->setExpanded(true);
   std::map<QString, int> kids;
@@ -281,7 +282,7 @@ TEST_F(ExplorerTreeTest, NewFilesJoinTheirFolderNodeOnlyOnceItsChildrenAreListed
   DirectoryPtr node = CDirectory::Create();
   node->Name = "out";
   node->Path = folder.string();
-  node->FileType = 254;
+  node->FileType = ft::kPcFolder;
   QTreeWidgetItem* n = tree.explorer().AddNode("out", node, true);
   const std::string wav = (folder / "new.sfz").string();
   testsupport::WriteText(wav, "<region> sample=a.wav\n");

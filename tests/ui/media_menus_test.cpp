@@ -28,6 +28,7 @@
 #include "ui/forms.h"
 #include "ui/main_window.h"
 #include "ui/media_menus.h"
+#include "foundation/filetypes.h"
 
 namespace {
 
@@ -157,7 +158,7 @@ TEST_F(MediaMenusTest, FileOptionsFollowTheListSelection) {
   DirectoryPtr data = CDirectory::Create();
   data->Name = "Samples";
   data->Path = folder.string();
-  data->FileType = 254;
+  data->FileType = ft::kPcFolder;
   QTreeWidgetItem* node = ui::ExplorerTree::Of(w).explorer().AddNode("Samples", data, false, {}, 1, 1);
   ASSERT_NE(node, nullptr);
   w.tree()->setCurrentItem(node);

@@ -46,7 +46,7 @@ class KeyMapViewTest : public ::testing::Test {
     view.SetCaption(&caption);
     view.SetPlayerButtons(&play, &save, &options);
     view.SetPreview([this](const std::string& item, bool) { previews.push_back(item); });
-    map.Init(237);
+    map.Init(ft::kXv5080);
     // C3-C4 and C5-C6.
     auto zone = [](int lo, int hi, const char* name, int ss) {
       CWAVFileInfo z;  // all velocities

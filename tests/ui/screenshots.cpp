@@ -37,6 +37,7 @@
 #include "ui/main_window.h"
 #include "ui/status_window.h"
 #include "ui/vexa_msgbox.h"
+#include "foundation/filetypes.h"
 
 namespace {
 void Settle() {
@@ -182,7 +183,7 @@ int main(int argc, char** argv) {
     velunor::DirectoryPtr node = velunor::CDirectory::Create();
     node->Name = "Samples";
     node->Path = dir.toStdString();
-    node->FileType = 254;
+    node->FileType = velunor::ft::kPcFolder;
     QTreeWidgetItem* n = tree.explorer().AddNode("Samples", node, true);
     n->setExpanded(true);
     w.tree()->setCurrentItem(n);

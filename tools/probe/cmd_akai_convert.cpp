@@ -18,6 +18,8 @@
 #include "formats/akai/pulsar.h"
 #include "foundation/error.h"
 #include "foundation/files.h"
+#include "foundation/filetype_sets.h"
+#include "foundation/filetypes.h"
 #include "foundation/objectbuffers.h"
 #include "foundation/paths.h"
 #include "foundation/prompts.h"
@@ -118,10 +120,11 @@ int AkaiExport(const probe::Args& a) {
                       const std::string dest = probe::PcPath(o.dest);
                       std::error_code ec;
                       fs::create_directories(dest, ec);
-                      if (target == 232) return AkaiToAKP(dest, image, false);
-                      if (target == 201 || target == 259 || target == 207 || target == 208)
+                      if (target == ft::kAkaiS5000Program) return AkaiToAKP(dest, image, false);
+                      if (target == ft::kPulsarProgram || target == ft::kStsProgram || target == ft::kAkaiS3000Image ||
+                          target == ft::kAkaiS1000Image)
                         return WriteAkaiImageFile(dest, image, target);
-                      if (target == 223 || target == 224 || target == 274) return WriteMESAFiles(image, dest);
+                      if (InSet(target, TypeSet::kMesa)) return WriteMESAFiles(image, dest);
                       if (!IsSampleFile(target)) throw std::invalid_argument("akai-export has no target " + o.target);
                       SampleNameTable table(3000, 3);
                       std::string folder = WithSlash(dest);

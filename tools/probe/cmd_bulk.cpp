@@ -9,6 +9,7 @@
 #include "answers.h"
 #include "dispatch/bulk.h"
 #include "dispatch/distributor.h"
+#include "foundation/filetypes.h"
 #include "foundation/prompts.h"
 #include "foundation/status.h"
 #include "probe.h"
@@ -19,7 +20,7 @@ namespace {
 
 int Bulk(const probe::Args& args) {
   std::string folder, dest, answers;
-  int32_t target = 305;
+  int32_t target = ft::kFantom;
   long cancelAfter = -1;
   try {
     for (size_t i = 0; i < args.size(); ++i) {

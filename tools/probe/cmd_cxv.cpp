@@ -22,6 +22,7 @@
 #include "foundation/error.h"
 #include "foundation/filefacts.h"
 #include "foundation/files.h"
+#include "foundation/filetypes.h"
 #include "foundation/settings.h"
 #include "json.h"
 #include "probe.h"
@@ -29,7 +30,6 @@
 #include "roland/cxv_services.h"
 #include "roland/fantom/fantom_card.h"
 #include "samples/extract.h"
-#include "samples/filetypes.h"
 #include "samples/writer.h"
 
 using namespace velunor;
@@ -64,12 +64,12 @@ void WriteSample(const fs::path& path, const probe::Json& s, int flavour, int ch
                static_cast<int64_t>(std::lround(std::sin(f * 0.07 + c) * amp * 32767)));
   ByteBuffer header, chunk;
   r.DataSize = static_cast<int32_t>(data.size());
-  WriteSampleHeader(header, chunk, 1, r, sft::kWav, flavour);
+  WriteSampleHeader(header, chunk, 1, r, ft::kWav, flavour);
   const int file = GetFreeFileNumber();
   OpenFileNumber(file, path.string(), FileMode::ReadWrite);
   int fn = file;
   int32_t target = 0;
-  WriteSampleData(path.string(), fn, r, header, data, chunk, sft::kWav, target, 0);
+  WriteSampleData(path.string(), fn, r, header, data, chunk, ft::kWav, target, 0);
   CloseFileNumber(fn);
 }
 
@@ -78,11 +78,11 @@ int Run(const probe::Args& args) {
   try {
     const probe::Json script = probe::ParseJson(ReadTextFile(probe::PcPath(args[0])));
     const fs::path dest = fs::absolute(args[1]);
-    const bool s700 = static_cast<int32_t>(script.Num("target", 305)) == kCxvS700;
+    const bool s700 = static_cast<int32_t>(script.Num("target", ft::kFantom)) == kCxvS700;
     if (!s700) fs::create_directories(dest);
     for (const auto& [k, v] : script["settings"].members) SaveOption(k, v.kind == probe::Json::kString ? v.text : script["settings"].Str(k, ""));
     ResetCxvHooks();
-    int32_t type = static_cast<int32_t>(script.Num("target", 305));
+    int32_t type = static_cast<int32_t>(script.Num("target", ft::kFantom));
     const bool fantom = IsFantomCode(type);
     fs::path destDir, sampleFolder;
     if (fantom) {
@@ -124,7 +124,7 @@ int Run(const probe::Args& args) {
       rowOfSample.push_back(static_cast<int>(map.size()));
       if (fantom) {
         const fs::path p = sampleFolder / ("smpl" + Four(next) + ".wav");
-        WriteSample(p, s, sft::kFantom, ch);
+        WriteSample(p, s, ft::kFantom, ch);
         map.push_back({p.string(), s.Str("name", p.stem().string()), p.filename().string(), ch == 2 ? "2" : ""});
         next += ch;
       } else {

@@ -33,7 +33,6 @@ namespace {
 
 // An Ensoniq wavesample (one WAV file, as the window's drop writes it) or a sound file of a Macintosh disk
 // (as the Macintosh routes read it): the exit status, or -1 when the item takes the common road.
-constexpr int32_t kSynclavierSound = 289;
 
 int MediaSampleRoad(const velunor::ResolvedItem& item, std::string dest, int32_t target) {
   using namespace velunor;
@@ -70,7 +69,7 @@ int MediaSampleRoad(const velunor::ResolvedItem& item, std::string dest, int32_t
     std::cout << 0 << '\t' << dest << '\t' << node.Name << '\t' << 0 << '\n';
     return 0;
   }
-  if (family == family::kSynclavier && node.FileType == kSynclavierSound) {
+  if (family == family::kSynclavier && node.FileType == ft::kSynclavierSample) {
     // A sound file of a Synclavier disk, found by its name and first block as the listing placed it.
     MakeFolder(dest, true);
     const akai::SynclavierResult r = akai::ExtractSynclavierSound(DevicePartOfPath(node.Path), dest, node.Name,
@@ -131,17 +130,16 @@ std::string PrintedParent(const std::string& printed) {
 int LoneSampleRoad(const velunor::ResolvedItem& item, std::string dest, int32_t target) {
   using namespace velunor;
   namespace fs = std::filesystem;
-  constexpr int32_t kKurzweilFile = 212, kKurzweilSample = 245;
   const CDirectory& node = *item.node;
   const int32_t family = FamilyOfTreePath(node.Path);
   const bool emu = node.FileType == walk::kEmuSample && family == family::kEmu;
-  if (!emu && node.FileType != kKurzweilSample) return -1;
+  if (!emu && node.FileType != ft::kKurzweilSample) return -1;
   // The container: the nearest node up the printed path that is a bank or a Kurzweil file.
   ResolvedItem container;
   for (std::string up = PrintedParent(item.printed); !up.empty(); up = PrintedParent(up)) {
     container = ResolveItemPath(up);
     const int32_t t = container.node->FileType;
-    if (emu ? t == walk::kEmuEosBank || t == walk::kEmuE3Bank : t == kKurzweilFile) break;
+    if (emu ? t == walk::kEmuEosBank || t == walk::kEmuE3Bank : t == ft::kKurzweilKrz) break;
     container = ResolvedItem{};
   }
   if (!container.node) throw Error(err::kInvalidCall, item.printed + " lies in no bank or file", "extract");
@@ -215,7 +213,7 @@ int LoneSampleRoad(const velunor::ResolvedItem& item, std::string dest, int32_t 
 
 int Extract(const probe::Args& args) {
   std::string source, dest, bank;
-  int32_t target = 198, option = 3, kind = -1;
+  int32_t target = velunor::ft::kWav, option = 3, kind = -1;
   int64_t location = 0;
   bool haveOption = false;
   for (size_t i = 0; i < args.size(); ++i) {
@@ -282,7 +280,7 @@ int Extract(const probe::Args& args) {
       return probe::Fail(err.description());
     }
     src.image = &image;
-    type = 211;
+    type = velunor::ft::kRolandImage;
   }
   const velunor::ExtractorEntry* e = velunor::FindExtractor(type);
   if (!e) return probe::Fail("no extractor for " + source + " (file type " + std::to_string(type) + ")");

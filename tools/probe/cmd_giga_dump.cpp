@@ -10,6 +10,7 @@
 #include "formats/giga/gigread.h"
 #include "formats/giga/gigwalk.h"
 #include "foundation/error.h"
+#include "foundation/filetypes.h"
 #include "foundation/log.h"
 #include "foundation/paths.h"
 #include "probe.h"
@@ -45,7 +46,7 @@ int32_t Field(const ByteBuffer& lins, int64_t sub, int64_t offset, int64_t width
 
 int Dump(const probe::Args& args) {
   std::string file;
-  int32_t target = 202;
+  int32_t target = ft::kGig;
   for (size_t i = 0; i < args.size(); ++i) {
     if (args[i] == "--target" && i + 1 < args.size()) {
       if (!probe::ParseCount(args[++i], target)) return probe::Fail("giga-dump: bad target " + args[i]);

@@ -38,6 +38,7 @@
 #include "foundation/error.h"
 #include "foundation/fileedit.h"
 #include "foundation/files.h"
+#include "foundation/filetypes.h"
 #include "foundation/folders.h"
 #include "foundation/settings.h"
 #include "foundation/templates.h"
@@ -267,7 +268,7 @@ struct KeyMapWriter {
     PutLE(region, 24, 0, 2);
     PutLE(region, 26, 127, 2);
     GigaLayerSamples kinds;
-    kinds.kind = 225;
+    kinds.kind = ft::kExs24;
     int32_t mode = GetGigaLayerStereoMode(source, lo, kinds);
     GigaKeyMap map = source;
     if (mode == kMixedChannels) {

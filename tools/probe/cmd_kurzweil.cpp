@@ -10,6 +10,7 @@
 #include "formats/kurzweil/krz_read.h"
 #include "foundation/error.h"
 #include "foundation/files.h"
+#include "foundation/filetypes.h"
 #include "foundation/objectbuffers.h"
 #include "foundation/paths.h"
 #include "foundation/prompts.h"
@@ -238,7 +239,7 @@ int MacDump(const probe::Args& args) {
 
 int KrzBulk(const probe::Args& args) {
   std::string path, dest, answers;
-  int32_t target = 212;
+  int32_t target = ft::kKurzweilKrz;
   for (size_t i = 0; i < args.size(); ++i) {
     auto next = [&]() -> std::string { return i + 1 < args.size() ? args[++i] : std::string(); };
     if (args[i] == "--target") target = std::stoi(next());

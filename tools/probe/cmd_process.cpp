@@ -17,6 +17,7 @@
 
 #include "foundation/error.h"
 #include "probe.h"
+#include "foundation/filetypes.h"
 #include "samples/dsp_engine.h"
 #include "samples/fileio.h"
 #include "samples/reader.h"
@@ -122,7 +123,7 @@ int Process(const probe::Args& args) {
     SampleInfo r = Describe(path);
     if (HasLoop(r)) return probe::Fail("clip takes unlooped files only (" + args[0] + " has a loop)");
     ByteBuffer data = sfio::LoadRange(path, r.DataStart, r.DataSize);
-    const int32_t type = r.Interleave == 2 ? 199 : 198;
+    const int32_t type = r.Interleave == 2 ? ft::kAif : ft::kWav;
     const size_t before = data.size();
     ClipSilenceWith(data, r, type, lead, trail, 0, 0);
     ByteBuffer image;

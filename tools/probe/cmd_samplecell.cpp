@@ -9,6 +9,7 @@
 #include "formats/samplecell/samplecell.h"
 #include "foundation/error.h"
 #include "foundation/files.h"
+#include "foundation/filetypes.h"
 #include "foundation/log.h"
 #include "foundation/settings.h"
 #include "probe.h"
@@ -167,7 +168,7 @@ int FileList(const probe::Args& in) {
   const std::string target = TakeOption(args, "--target"), options = TakeOption(args, "--options");
   const std::string beside = TakeOption(args, "--beside");
   if (args.size() != 2) return probe::Fail("usage: samplecell-filelist IMG DEST [--target T] [--options N] [--beside FOLDER]");
-  int32_t t = 198, o = 0;
+  int32_t t = ft::kWav, o = 0;
   if (!target.empty() && !probe::ParseCount(target, t)) return probe::Fail("bad target " + target);
   if (!options.empty() && !probe::ParseCount(options, o)) return probe::Fail("bad options " + options);
   try {

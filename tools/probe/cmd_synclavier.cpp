@@ -4,6 +4,7 @@
 #include "formats/akai/synclavier.h"
 #include "devices/blocks.h"
 #include "directory/cdirectory.h"
+#include "foundation/filetypes.h"
 #include "foundation/folders.h"
 #include "answers.h"
 #include "foundation/error.h"
@@ -15,7 +16,6 @@ namespace {
 
 using namespace velunor;
 
-constexpr int32_t kSynclavierCategory = 340;
 
 // synclavier-bulk IMAGE[\CATEGORY] --target CODE --dest DIR: prints "file PATH" per file written and
 // "aborted NAME" per sound file without data; failures go to stderr (exit 2).
@@ -31,7 +31,7 @@ int SynclavierBulk(const probe::Args& a) {
   // The disk or category as list finds it (a disk image given bare, braced, or followed by a category).
   const ResolvedItem found = probe::ResolveFamilyItem(a[0], family::kSynclavier, "Synclavier");
   const CDirectory& node = *found.node;
-  if (found.parent && node.FileType != kSynclavierCategory)
+  if (found.parent && node.FileType != ft::kSynclavierCategory)
     return probe::Fail(found.printed + " is no Synclavier disk or category");
   const std::string device = DevicePartOfPath(node.Path);
   const std::string item = found.parent ? device + "\\" + node.Name : device + "\\";

@@ -13,6 +13,7 @@
 #include <iostream>
 #include <map>
 #include <memory>
+#include <optional>
 #include <sstream>
 
 #include "formats/giga/sf2_ensoniq.h"
@@ -58,7 +59,7 @@ int32_t EosToKurzweilFile(const std::string& source, const std::string& destFold
   ByteBuffer bank;
   if (LoadFile(source, bank) != 0 || bank.empty()) return 1;
   std::string folder = destFolder, extension = ".krz";
-  int32_t type = 210;
+  int32_t type = ft::kEosFile;
   const std::string out = FileArrayProcess(folder, bank, type, extension, std::filesystem::path(source).stem().string());
   if (out.empty()) return 1;
   return kurzweil::EOStoKurzweil(source, bank, out, true);
@@ -150,8 +151,7 @@ bool ContainsNoCase(std::string text, std::string part) {
 // prompter of the answers file (the batch one, which keeps files already there, by default).
 int SynclavierTranslate(const ResolvedItem& item, int32_t target, std::string dest, const std::string& answers) {
   const CDirectory& node = *item.node;
-  constexpr int32_t kCategory = 340;
-  if (item.parent && node.FileType != kCategory)
+  if (item.parent && node.FileType != ft::kSynclavierCategory)
     return probe::Fail("no translation driver for " + item.printed + " (an object of type " +
                        std::to_string(node.FileType) + ")");
   if (IsDevicePath(dest)) return probe::Fail("a Synclavier disk translates only into a folder of this machine");
@@ -166,7 +166,7 @@ int SynclavierTranslate(const ResolvedItem& item, int32_t target, std::string de
   r.sourceFamily = family::kSynclavier;
   r.destFamily = 1;
   r.sourceDir = node;
-  r.itemKind = item.parent ? kCategory : 0;
+  r.itemKind = item.parent ? ft::kSynclavierCategory : 0;
   r.itemText = item.parent ? node.Name : std::string();
   r.sourcePath = device + "\\" + r.itemText;
   r.deviceText = device;
@@ -197,295 +197,331 @@ int SynclavierTranslate(const ResolvedItem& item, int32_t target, std::string de
   return 0;
 }
 
-int Translate(const probe::Args& args) {
+// One translate run: what its arguments ask for, and what resolving and reading the source found.
+struct TranslateRun {
   std::string source, dest, answers, trace;
-  int32_t target = 305;
+  int32_t target = ft::kFantom;
   int64_t instrumentLocation = 0;     // --location: the file position of one instrument (list --detail)
   std::vector<std::string> sources;  // several SOURCEs form one selection
+  bool onMedium = false;
+  // An item on media, found as the tree finds it, and the family that picks its route.
+  ResolvedItem mediaItem;
+  int32_t mediaFamily = 0;
+  ByteBuffer akaiVolume;  // an Akai volume read from a disk or image
+  ByteBuffer media;       // a Kurzweil file or program read from a disk image
+  bool onMedia = false;
+};
+
+// What the driver left behind: its output object (kept until the run ends), its result, and the exit
+// status when it stopped with a failure of its own.
+struct DriverCall {
+  std::unique_ptr<OutputObject> out;
+  std::string destPath;
+  int32_t result = 0;
+  std::optional<int> exit;
+};
+
+// Ends the driver road with an exit status; true, as the source was handled.
+bool StopWith(DriverCall& call, int exit) {
+  call.exit = exit;
+  return true;
+}
+
+void ParseTranslateArgs(const probe::Args& args, TranslateRun& run) {
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
     auto next = [&]() -> std::string { return i + 1 < args.size() ? args[++i] : std::string(); };
-    if (a == "--target") target = std::stoi(next());
-    else if (a == "--dest") dest = next();
-    else if (a == "--answers") answers = next();
-    else if (a == "--trace") trace = next();
-    else if (a == "--location") instrumentLocation = std::stoll(next());
-    else sources.push_back(a);
+    if (a == "--target") run.target = std::stoi(next());
+    else if (a == "--dest") run.dest = next();
+    else if (a == "--answers") run.answers = next();
+    else if (a == "--trace") run.trace = next();
+    else if (a == "--location") run.instrumentLocation = std::stoll(next());
+    else run.sources.push_back(a);
   }
-  if (!sources.empty()) source = sources.front();
-  if (source.empty() || dest.empty()) return probe::Fail("usage: translate SOURCE --target CODE --dest DIR");
-  const bool onMedium = probe::IsMediaPath(source);
-  // An item on media is found as the tree finds it; a path that names nothing ends here, and the item's
-  // family alone picks its route.
-  ResolvedItem mediaItem;
-  int32_t mediaFamily = 0;
-  if (onMedium) {
-    if (probe::NamesKurzweilFile(source)) {
+  if (!run.sources.empty()) run.source = run.sources.front();
+}
+
+// Finds an item on media (a path that names nothing ends here, and the item's family alone picks its
+// route) and a Synclavier disk or category, which takes the dispatcher's Synclavier route. A value is the
+// exit status of a run that ends here.
+std::optional<int> ResolveTranslateSource(TranslateRun& run) {
+  if (run.onMedium) {
+    if (probe::NamesKurzweilFile(run.source)) {
       // Kurzweil files on FAT disks are found by their names (the Kurzweil reader below).
-      mediaFamily = family::kKurzweil;
+      run.mediaFamily = family::kKurzweil;
     } else {
       try {
-        probe::ResolveMediaPath(source, mediaItem);
+        probe::ResolveMediaPath(run.source, run.mediaItem);
       } catch (const Error& e) {
         return probe::Fail(e.description());
       }
-      mediaFamily = FamilyOfTreePath(mediaItem.node->Path);
+      run.mediaFamily = FamilyOfTreePath(run.mediaItem.node->Path);
     }
-    source = probe::BracedPath(source);
+    run.source = probe::BracedPath(run.source);
   }
   // A Synclavier disk (bare or braced) or one of its categories: the dispatcher's Synclavier route.
-  if (!onMedium) {
+  if (!run.onMedium) {
     // "IMAGE" or "IMAGE\\CATEGORY" with the image given bare.
-    const std::string file = source.substr(0, source.find('\\'));
+    const std::string file = run.source.substr(0, run.source.find('\\'));
     std::error_code ec;
     if (std::filesystem::is_regular_file(file, ec)) {
       if (const DirectoryPtr root = ItemRootNode(file); root && root->FileType == family::kSynclavier) {
         try {
-          mediaItem = ResolveItemPath(source);
+          run.mediaItem = ResolveItemPath(run.source);
         } catch (const Error& e) {
           return probe::Fail(e.description());
         }
-        mediaFamily = family::kSynclavier;
+        run.mediaFamily = family::kSynclavier;
       }
     }
   }
-  if (mediaFamily == family::kSynclavier) return SynclavierTranslate(mediaItem, target, dest, answers);
-  // An Akai volume on a disk or image ("{IMAGE}\\Partition A\\VOLUME"): read first, as the dispatcher does.
-  ByteBuffer akaiVolume;
-  if (onMedium && mediaFamily == family::kAkai && target != 209 && target != 192) {
+  if (run.mediaFamily == family::kSynclavier) return SynclavierTranslate(run.mediaItem, run.target, run.dest, run.answers);
+  return std::nullopt;
+}
+
+// An Akai volume on a disk or image ("{IMAGE}\\Partition A\\VOLUME"): read first, as the dispatcher does;
+// into an ESi bank or Ensoniq instruments it is converted here. A value is the exit status of a run that
+// ends here.
+std::optional<int> ReadAkaiVolumeSource(TranslateRun& run) {
+  const bool akaiMedium = run.onMedium && run.mediaFamily == family::kAkai;
+  if (akaiMedium && run.target != ft::kEsiBank && run.target != ft::kEnsoniqEfe) {
     int32_t type = 0;
     try {
-      if (!probe::ReadMediaSource(source, akaiVolume, type) ||
+      if (!probe::ReadMediaSource(run.source, run.akaiVolume, type) ||
           (type != ft::kAkaiS1000Image && type != ft::kAkaiS3000Image))
-        akaiVolume.clear();
+        run.akaiVolume.clear();
     } catch (const Error& e) {
       // The Akai reader's own reason (a damaged disk, a partition named): no other family's road.
       return probe::Fail(e.description());
     }
   }
   // An Akai volume on a disk or image into an ESi bank or Ensoniq instruments.
-  if (onMedium && mediaFamily == family::kAkai && (target == 209 || target == 192)) {
+  if (akaiMedium && (run.target == ft::kEsiBank || run.target == ft::kEnsoniqEfe)) {
     ByteBuffer volume;
     int32_t type = 0;
     bool akai = false;
     try {
-      akai = probe::ReadMediaSource(source, volume, type) &&
+      akai = probe::ReadMediaSource(run.source, volume, type) &&
              (type == ft::kAkaiS1000Image || type == ft::kAkaiS3000Image);
     } catch (const Error& e) {
       return probe::Fail(e.description());
     }
     if (akai) {
-      if (!IsDevicePath(dest)) dest = probe::PcPath(dest);
+      if (!IsDevicePath(run.dest)) run.dest = probe::PcPath(run.dest);
       probe::CommandPrompter prompts;
-      if (!prompts.Load(answers)) return probe::Fail("cannot read " + answers);
+      if (!prompts.Load(run.answers)) return probe::Fail("cannot read " + run.answers);
       ScopedPrompter scope(*prompts.chosen);
       std::string error;
       int32_t folderBlock = 0;
-      const std::string name = source.substr(source.find_last_of('\\') + 1);
-      const int32_t r = target == 209 ? emu::AkaiToESi(dest, volume, name, &error)
-                                      : ensoniq::AkaiToEnsoniq(dest, volume, folderBlock, false);
+      const std::string name = run.source.substr(run.source.find_last_of('\\') + 1);
+      const int32_t r = run.target == ft::kEsiBank ? emu::AkaiToESi(run.dest, volume, name, &error)
+                                          : ensoniq::AkaiToEnsoniq(run.dest, volume, folderBlock, false);
       std::cout << "{\"result\":" << r << ",\"asked\":" << prompts.AskedJson() << "}\n";
       return r == 2 ? 0 : probe::Fail(error.empty() ? "the volume was not translated" : error);
     }
   }
-  // A Kurzweil file or program on a disk image is read with the family's reader first.
-  ByteBuffer media;
-  bool onMedia = false;
-  try {
-    int32_t dir = 0;
-    onMedia = probe::ReadKurzweilItem(source, media, dir);
-  } catch (const Error& e) {
-    return probe::Fail(e.description());
+  return std::nullopt;
+}
+
+// The SOURCEs given, as paths of this machine: the selection of the drivers that take several files.
+std::vector<std::string> PcSelection(const std::vector<std::string>& sources) {
+  std::vector<std::string> selection;
+  for (const std::string& s : sources) selection.push_back(probe::PcPath(s));
+  return selection;
+}
+
+// The drivers of E-mu media, Akai volumes and the hardware banks converted directly, and of the software
+// instruments. False when the source is none of theirs.
+bool RunBankAndSoftwareDrivers(TranslateRun& run, const std::string& ext, DriverCall& call) {
+  const std::string& source = run.source;
+  int32_t& target = run.target;
+  std::string& destPath = call.destPath;
+  std::unique_ptr<OutputObject>& out = call.out;
+  int32_t& result = call.result;
+  if (run.onMedium && run.mediaFamily == family::kEmu) {
+    // An E-mu bank or preset, read by its node's locators as the window's drop reads it.
+    ByteBuffer bank;
+    int32_t read = 0;
+    if (std::string why = probe::ReadEmuNode(run.mediaItem, bank, read); !why.empty())
+      return StopWith(call, probe::Fail(why));
+    const bool eos = read == walk::kEmuEosBank || read == walk::kEmuEosPreset;
+    const std::string folder = RemoveBackslash(destPath);
+    result = eos ? EOStoEXS(folder, destPath, bank, 0, target, out, true) : ESitoEXS(folder, destPath, bank, 0, target, out, true);
+  } else if (!run.akaiVolume.empty()) {
+    result = AkaiToEXS(source, destPath, run.akaiVolume, -1, target, out, source.substr(source.find_last_of('\\') + 1));
+  } else if ((ext == ".ak1" || ext == ".ak3") && target != ft::kEsiBank && target != ft::kEnsoniqEfe) {
+    ByteBuffer volume;
+    if (LoadFile(source, volume) != 0) return StopWith(call, probe::Fail("cannot read " + source));
+    result = AkaiToEXS(source, destPath, volume, -1, target, out, std::filesystem::path(source).stem().string());
+  } else if ((ext == ".eos" || ext == ".e4b") && target == ft::kEsiBank) {
+    result = emu::EOSFileToESi(source, destPath);
+  } else if ((ext == ".ak1" || ext == ".ak3") && target == ft::kEsiBank) {
+    ByteBuffer volume;
+    if (LoadFile(source, volume) != 0) return StopWith(call, probe::Fail("cannot read " + source));
+    std::string error;
+    result = emu::AkaiToESi(destPath, volume, std::filesystem::path(source).stem().string(), &error);
+    if (result != 2) return StopWith(call, probe::Fail(error));
+  } else if ((ext == ".ak1" || ext == ".ak3") && target == ft::kEnsoniqEfe) {
+    ByteBuffer volume;
+    if (LoadFile(source, volume) != 0) return StopWith(call, probe::Fail("cannot read " + source));
+    int32_t folderBlock = 0;
+    result = ensoniq::AkaiToEnsoniq(destPath, volume, folderBlock, false);
+  } else if ((ext == ".efe" || ext == ".efa") && target == ft::kEsiBank) {
+    ByteBuffer efe;
+    if (LoadFile(source, efe) != 0) return StopWith(call, probe::Fail("cannot read " + source));
+    std::string error;
+    result = ensoniq::EnsoniqtoESi(destPath, efe, false, &error);
+    if (result != 2) return StopWith(call, probe::Fail(error));
+  } else if ((ext == ".esi" || ext == ".e3b" || ext == ".e3x") && target == ft::kEnsoniqEfe) {
+    ByteBuffer bytes;
+    if (LoadFile(source, bytes) != 0) return StopWith(call, probe::Fail("cannot read " + source));
+    int32_t folderBlock = 0;
+    const ByteBuffer bank = emu::WithESiPrefix(bytes, std::filesystem::path(source).stem().string());
+    result = ensoniq::ESiToEnsoniq(destPath, bank, folderBlock);
+    if (result != 2)
+      return StopWith(call, probe::Fail("the bank was not translated (result " + std::to_string(result) + ")"));
+  } else if (ext == ".fxp" || ext == ".m5p" || ext == ".m5m" || ext == ".scg") {
+    std::vector<std::string> selection = PcSelection(run.sources);
+    int32_t location = -1;
+    bool show = true;
+    const auto driver = ext == ".fxp" ? HALionToEXS : ext == ".scg" ? ShortCircuitToEXS : MachFiveToEXS;
+    result = driver(source, destPath, selection, location, target, nullptr, out, show);
+  } else if (ext == ".map" || ext == ".sxt") {
+    // Several maps or patches given form one selection (one output object with SingleToBankByFolder).
+    std::vector<std::string> selection = PcSelection(run.sources);
+    int32_t location = -1;
+    bool show = true;
+    result = (ext == ".map" ? ReaktorToEXS : ReasonToEXS)(source, destPath, selection, location, target, nullptr, out,
+                                                         show);
+  } else if (ext == ".ins") {
+    ByteBuffer image;
+    int32_t location = -1;
+    bool show = true;
+    result = SampleCellToEXS(source, image, destPath, location, target, out, show);
+  } else if (ext == ".uds" || ext == ".uty") {
+    std::vector<std::string> selection{source};
+    int32_t location = -1;
+    bool show = true;
+    result = UnityToEXS(source, destPath, selection, location, target, nullptr, out, show);
+  } else if (ext == ".nki" || ext == ".kit" || ext == ".txt") {
+    std::vector<std::string> selection = PcSelection(run.sources);
+    int32_t location = -1;
+    bool show = true;
+    const auto driver = ext == ".nki" ? KontaktToEXS : ext == ".kit" ? BatteryToEXS : LM4ToEXS;
+    result = driver(source, destPath, selection, location, target, nullptr, out, show);
+  } else {
+    return false;
   }
-  if (!onMedium) source = probe::PcPath(source);
-  if (!IsDevicePath(dest)) dest = probe::PcPath(dest);
-  probe::CommandPrompter prompts;
-  if (!prompts.Load(answers)) return probe::Fail("cannot read " + answers);
-  std::ofstream traceOut;
-  if (!trace.empty()) {
-    traceOut.open(trace, std::ios::trunc);
-    if (!traceOut) return probe::Fail("cannot write " + trace);
-    SetOutputWrap([&traceOut](std::unique_ptr<OutputObject> inner) -> std::unique_ptr<OutputObject> {
-      return std::make_unique<TraceOutput>(std::move(inner), traceOut);
-    });
-  }
-  ScopedPrompter scope(*prompts.chosen);
-  const auto destBefore = DestinationPicture(dest);
-  std::unique_ptr<OutputObject> out;
-  std::string destPath = dest;
-  int32_t result = 0;
-  const std::string ext = GetExtension(source);
+  return true;
+}
+
+// The drivers of the remaining instrument files and of the objects on Roland, Ensoniq and Kurzweil media,
+// and the loose samples. Every source ends here: one that no driver takes fails.
+void RunInstrumentDrivers(TranslateRun& run, const std::string& ext, DriverCall& call) {
+  const std::string& source = run.source;
+  int32_t& target = run.target;
+  const bool onMedium = run.onMedium;
+  const ResolvedItem& mediaItem = run.mediaItem;
+  std::string& destPath = call.destPath;
+  std::unique_ptr<OutputObject>& out = call.out;
+  int32_t& result = call.result;
   int32_t kind = 0;
   int64_t location = 0;
-  try {
-    if (onMedium && mediaFamily == family::kEmu) {
-      // An E-mu bank or preset, read by its node's locators as the window's drop reads it.
-      ByteBuffer bank;
-      int32_t read = 0;
-      if (std::string why = probe::ReadEmuNode(mediaItem, bank, read); !why.empty()) return probe::Fail(why);
-      const bool eos = read == walk::kEmuEosBank || read == walk::kEmuEosPreset;
-      const std::string folder = RemoveBackslash(destPath);
-      result = eos ? EOStoEXS(folder, destPath, bank, 0, target, out, true) : ESitoEXS(folder, destPath, bank, 0, target, out, true);
-    } else if (!akaiVolume.empty()) {
-      result = AkaiToEXS(source, destPath, akaiVolume, -1, target, out, source.substr(source.find_last_of('\\') + 1));
-    } else if ((ext == ".ak1" || ext == ".ak3") && target != 209 && target != 192) {
-      ByteBuffer volume;
-      if (LoadFile(source, volume) != 0) return probe::Fail("cannot read " + source);
-      result = AkaiToEXS(source, destPath, volume, -1, target, out, std::filesystem::path(source).stem().string());
-    } else if ((ext == ".eos" || ext == ".e4b") && target == 209) {
-      result = emu::EOSFileToESi(source, destPath);
-    } else if ((ext == ".ak1" || ext == ".ak3") && target == 209) {
-      ByteBuffer volume;
-      if (LoadFile(source, volume) != 0) return probe::Fail("cannot read " + source);
-      std::string error;
-      result = emu::AkaiToESi(destPath, volume, std::filesystem::path(source).stem().string(), &error);
-      if (result != 2) return probe::Fail(error);
-    } else if ((ext == ".ak1" || ext == ".ak3") && target == 192) {
-      ByteBuffer volume;
-      if (LoadFile(source, volume) != 0) return probe::Fail("cannot read " + source);
-      int32_t folderBlock = 0;
-      result = ensoniq::AkaiToEnsoniq(destPath, volume, folderBlock, false);
-    } else if ((ext == ".efe" || ext == ".efa") && target == 209) {
-      ByteBuffer efe;
-      if (LoadFile(source, efe) != 0) return probe::Fail("cannot read " + source);
-      std::string error;
-      result = ensoniq::EnsoniqtoESi(destPath, efe, false, &error);
-      if (result != 2) return probe::Fail(error);
-    } else if ((ext == ".esi" || ext == ".e3b" || ext == ".e3x") && target == 192) {
-      ByteBuffer bytes;
-      if (LoadFile(source, bytes) != 0) return probe::Fail("cannot read " + source);
-      int32_t folderBlock = 0;
-      const ByteBuffer bank = emu::WithESiPrefix(bytes, std::filesystem::path(source).stem().string());
-      result = ensoniq::ESiToEnsoniq(destPath, bank, folderBlock);
-      if (result != 2) return probe::Fail("the bank was not translated (result " + std::to_string(result) + ")");
-    } else if (ext == ".fxp" || ext == ".m5p" || ext == ".m5m" || ext == ".scg") {
-      std::vector<std::string> selection;
-      for (const std::string& s : sources) selection.push_back(probe::PcPath(s));
-      int32_t location = -1;
-      bool show = true;
-      const auto driver = ext == ".fxp" ? HALionToEXS : ext == ".scg" ? ShortCircuitToEXS : MachFiveToEXS;
-      result = driver(source, destPath, selection, location, target, nullptr, out, show);
-    } else if (ext == ".map" || ext == ".sxt") {
-      // Several maps or patches given form one selection (one output object with SingleToBankByFolder).
-      std::vector<std::string> selection;
-      for (const std::string& s : sources) selection.push_back(probe::PcPath(s));
-      int32_t location = -1;
-      bool show = true;
-      result = (ext == ".map" ? ReaktorToEXS : ReasonToEXS)(source, destPath, selection, location, target, nullptr, out,
-                                                           show);
-    } else if (ext == ".ins") {
-      ByteBuffer image;
-      int32_t location = -1;
-      bool show = true;
-      result = SampleCellToEXS(source, image, destPath, location, target, out, show);
-    } else if (ext == ".uds" || ext == ".uty") {
-      std::vector<std::string> selection{source};
-      int32_t location = -1;
-      bool show = true;
-      result = UnityToEXS(source, destPath, selection, location, target, nullptr, out, show);
-    } else if (ext == ".nki" || ext == ".kit" || ext == ".txt") {
-      std::vector<std::string> selection;
-      for (const std::string& s : sources) selection.push_back(probe::PcPath(s));
-      int32_t location = -1;
-      bool show = true;
-      const auto driver = ext == ".nki" ? KontaktToEXS : ext == ".kit" ? BatteryToEXS : LM4ToEXS;
-      result = driver(source, destPath, selection, location, target, nullptr, out, show);
-    } else if (ext == ".gig" || ext == ".art") {
-      ByteBuffer lins;
-      result = GigaToEXS(source, destPath, lins, -1, instrumentLocation, target, out, true);
-    } else if (ext == ".exs") {
-      std::vector<std::string> selection;
-      for (const std::string& s : sources) selection.push_back(s.starts_with("{") ? s : probe::PcPath(s));
-      int32_t location = -1;
-      bool show = true;
-      result = EXStoEXS(source, destPath, selection, location, target, nullptr, out, show);
-    } else if (ext == ".akp" || ext == ".akm") {
-      std::vector<std::string> selection{source};
-      result = S5000ToEXS(source, destPath, selection, -1, target, out, true);
-    } else if (ext == ".pgm" && onMedium) {
-      // An MPC program on a disk or image ("{IMAGE}\\Partition A\\NAME.PGM"), gathered as the dispatcher does.
-      ByteBuffer image;
-      akai::ReadMPCProgramAtPath(source, image);
-      result = MPCToEXS("", image, destPath, -1, target, out, true);
-    } else if (ext == ".pgm") {
-      ByteBuffer image;
-      result = MPCToEXS(source, image, destPath, -1, target, out, true);
-    } else if (ext == ".sfz") {
-      std::vector<std::string> selection{source};
-      int32_t location = -1;
-      bool show = true;
-      result = SFZToEXS(source, destPath, selection, location, target, nullptr, out, show);
-    } else if ((ext == ".eos" || ext == ".e4b") && target != 209 && (target < 212 || target > 214)) {
-      ByteBuffer bank;
-      result = EOStoEXS(source, destPath, bank, -1, target, out, true);
-    } else if ((ext == ".esi" || ext == ".e3b" || ext == ".e3x") && target != 209) {
-      ByteBuffer bank;
-      result = ESitoEXS(source, destPath, bank, -1, target, out, true);
-    } else if (onMedia || ext == ".krz" || ext == ".k25" || ext == ".k26") {
-      result = KurzweilToEXS(source, destPath, media, 0, -1, target, out, true);
-    } else if (ext == ".sf2" && target == 192) {
-      int32_t folderBlock = 0;
-      result = giga::SoundFontToEnsoniq(destPath, source, folderBlock, false);
-    } else if (ext == ".sf2") {
-      result = SoundFontToEXS(source, destPath, -1, 0, target, out, true);
-    } else if (std::string image; onMedium && probe::FindRolandObject(source, image, kind, location)) {
-      ByteBuffer object;
-      roland::LoadRolandObjectImage(image, kind, location, object);
-      roland::RolandExtractRun run;
-      result = RolandToEXS(source, object, destPath, -1, target, run, out, true);
-    } else if (onMedium && mediaFamily == family::kRolandS50) {
-      ByteBuffer object;
-      probe::ReadS50Node(mediaItem, object);
-      roland::RolandExtractRun run;
-      result = RolandToEXS(source, object, destPath, -1, target, run, out, true);
-    } else if (onMedium && mediaFamily != family::kEnsoniq) {
-      if (!mediaItem.node) return probe::Fail("no translation driver for " + source);
-      return probe::Fail("no translation driver for " + mediaItem.printed + " (an object of type " +
-                         std::to_string(mediaItem.node->FileType) + ")");
-    } else if (ext == ".efe" || ext == ".efa" || onMedium) {
-      ByteBuffer image;
-      if (onMedium && mediaItem.node && mediaItem.node->FileType == walk::kEnsoniqInstrument)
-        probe::ReadEnsoniqNode(mediaItem, image);
-      else
-        LoadEnsoniqInstrument(source, image);
-      std::string src = source;
-      int32_t location = -1;
-      result = EnsoniqToEXS(src, destPath, image, location, target, out, true);
-    } else if (ext == ".rol" || ext == ".out" || ext == ".sdk" || roland::IsRolandObjectSource(source)) {
-      ByteBuffer image;
-      roland::LoadRolandObjectImage(source, -1, -1, image);
-      roland::RolandExtractRun run;
-      result = RolandToEXS(source, image, destPath, -1, target, run, out, true);
-    } else if ((ext == ".eos" || ext == ".e4b") && target >= 212 && target <= 214) {
-      result = EosToKurzweilFile(source, destPath);
-    } else if (!onMedium && (ext == ".wav" || ext == ".aif" || ext == ".aiff" || ext == ".aifc")) {
-      // Loose samples (all the SOURCEs given) mapped by their root keys into one object: the road a bulk
-      // translation takes for each sample file.
-      std::vector<std::string> files;
-      for (const std::string& s : sources) files.push_back(probe::PcPath(s));
-      std::vector<std::string> catalogue;
-      std::string machFive;
-      bool single = true;
-      result = dispatch::TranslatePCFile(files, source, destPath, target, "", 1, 0, catalogue,
-                                         std::filesystem::path(source).parent_path().string() + "/", out, machFive,
-                                         false, single);
-    } else {
-      return probe::Fail("no translation driver for " + source);
+  if (ext == ".gig" || ext == ".art") {
+    ByteBuffer lins;
+    result = GigaToEXS(source, destPath, lins, -1, run.instrumentLocation, target, out, true);
+  } else if (ext == ".exs") {
+    std::vector<std::string> selection;
+    for (const std::string& s : run.sources) selection.push_back(s.starts_with("{") ? s : probe::PcPath(s));
+    int32_t location = -1;
+    bool show = true;
+    result = EXStoEXS(source, destPath, selection, location, target, nullptr, out, show);
+  } else if (ext == ".akp" || ext == ".akm") {
+    std::vector<std::string> selection{source};
+    result = S5000ToEXS(source, destPath, selection, -1, target, out, true);
+  } else if (ext == ".pgm" && onMedium) {
+    // An MPC program on a disk or image ("{IMAGE}\\Partition A\\NAME.PGM"), gathered as the dispatcher does.
+    ByteBuffer image;
+    akai::ReadMPCProgramAtPath(source, image);
+    result = MPCToEXS("", image, destPath, -1, target, out, true);
+  } else if (ext == ".pgm") {
+    ByteBuffer image;
+    result = MPCToEXS(source, image, destPath, -1, target, out, true);
+  } else if (ext == ".sfz") {
+    std::vector<std::string> selection{source};
+    int32_t location = -1;
+    bool show = true;
+    result = SFZToEXS(source, destPath, selection, location, target, nullptr, out, show);
+  } else if ((ext == ".eos" || ext == ".e4b") && target != ft::kEsiBank &&
+             (target < ft::kKurzweilKrz || target > ft::kKurzweilK26)) {
+    ByteBuffer bank;
+    result = EOStoEXS(source, destPath, bank, -1, target, out, true);
+  } else if ((ext == ".esi" || ext == ".e3b" || ext == ".e3x") && target != ft::kEsiBank) {
+    ByteBuffer bank;
+    result = ESitoEXS(source, destPath, bank, -1, target, out, true);
+  } else if (run.onMedia || ext == ".krz" || ext == ".k25" || ext == ".k26") {
+    result = KurzweilToEXS(source, destPath, run.media, 0, -1, target, out, true);
+  } else if (ext == ".sf2" && target == ft::kEnsoniqEfe) {
+    int32_t folderBlock = 0;
+    result = giga::SoundFontToEnsoniq(destPath, source, folderBlock, false);
+  } else if (ext == ".sf2") {
+    result = SoundFontToEXS(source, destPath, -1, 0, target, out, true);
+  } else if (std::string image; onMedium && probe::FindRolandObject(source, image, kind, location)) {
+    ByteBuffer object;
+    roland::LoadRolandObjectImage(image, kind, location, object);
+    roland::RolandExtractRun extractRun;
+    result = RolandToEXS(source, object, destPath, -1, target, extractRun, out, true);
+  } else if (onMedium && run.mediaFamily == family::kRolandS50) {
+    ByteBuffer object;
+    probe::ReadS50Node(mediaItem, object);
+    roland::RolandExtractRun extractRun;
+    result = RolandToEXS(source, object, destPath, -1, target, extractRun, out, true);
+  } else if (onMedium && run.mediaFamily != family::kEnsoniq) {
+    if (!mediaItem.node) {
+      StopWith(call, probe::Fail("no translation driver for " + source));
+      return;
     }
-  } catch (const Cancelled&) {
-    result = 1;
-  } catch (const Error& e) {
-    SetOutputWrap({});
-    return probe::Fail(e.description());
-  } catch (const ScriptedPrompter::UnexpectedPrompt& e) {
-    SetOutputWrap({});
-    return probe::Fail(std::string("unexpected question: ") + e.what());
+    StopWith(call, probe::Fail("no translation driver for " + mediaItem.printed + " (an object of type " +
+                               std::to_string(mediaItem.node->FileType) + ")"));
+  } else if (ext == ".efe" || ext == ".efa" || onMedium) {
+    ByteBuffer image;
+    if (onMedium && mediaItem.node && mediaItem.node->FileType == walk::kEnsoniqInstrument)
+      probe::ReadEnsoniqNode(mediaItem, image);
+    else
+      LoadEnsoniqInstrument(source, image);
+    std::string src = source;
+    int32_t location = -1;
+    result = EnsoniqToEXS(src, destPath, image, location, target, out, true);
+  } else if (ext == ".rol" || ext == ".out" || ext == ".sdk" || roland::IsRolandObjectSource(source)) {
+    ByteBuffer image;
+    roland::LoadRolandObjectImage(source, -1, -1, image);
+    roland::RolandExtractRun extractRun;
+    result = RolandToEXS(source, image, destPath, -1, target, extractRun, out, true);
+  } else if ((ext == ".eos" || ext == ".e4b") && target >= ft::kKurzweilKrz && target <= ft::kKurzweilK26) {
+    result = EosToKurzweilFile(source, destPath);
+  } else if (!onMedium && (ext == ".wav" || ext == ".aif" || ext == ".aiff" || ext == ".aifc")) {
+    // Loose samples (all the SOURCEs given) mapped by their root keys into one object: the road a bulk
+    // translation takes for each sample file.
+    std::vector<std::string> files = PcSelection(run.sources);
+    std::vector<std::string> catalogue;
+    std::string machFive;
+    bool single = true;
+    result = dispatch::TranslatePCFile(files, source, destPath, target, "", 1, 0, catalogue,
+                                       std::filesystem::path(source).parent_path().string() + "/", out, machFive,
+                                       false, single);
+  } else {
+    StopWith(call, probe::Fail("no translation driver for " + source));
   }
-  SetOutputWrap({});
+}
+
+// The run's exit status after its driver returned, with the JSON line of its result and questions: a
+// translation that stopped (result 1), met an error, wrote nothing or says that nothing was converted
+// fails with one line: the error's description, else the message that says why.
+int ReportTranslateResult(const TranslateRun& run, const probe::CommandPrompter& prompts, int32_t result,
+                          const DestFiles& destBefore) {
+  const std::string& dest = run.dest;
   const auto& asked = prompts.asked();
   std::cout << "{\"result\":" << result << ",\"asked\":" << prompts.AskedJson() << "}\n";
-  // A translation that stopped (result 1), met an error, wrote nothing or says that nothing was converted
-  // fails with one line: the error's description, else the message that says why.
   const std::string error = LastReportedError();
   const bool watched = dest.starts_with("{") || !IsDevicePath(dest);  // an image file or a PC path
   const bool nothingWritten = watched && !DestinationChanged(dest, destBefore);
@@ -513,6 +549,53 @@ int Translate(const probe::Args& args) {
       break;
     }
   return 0;
+}
+
+int Translate(const probe::Args& args) {
+  TranslateRun run;
+  ParseTranslateArgs(args, run);
+  if (run.source.empty() || run.dest.empty()) return probe::Fail("usage: translate SOURCE --target CODE --dest DIR");
+  run.onMedium = probe::IsMediaPath(run.source);
+  if (const std::optional<int> exit = ResolveTranslateSource(run)) return *exit;
+  if (const std::optional<int> exit = ReadAkaiVolumeSource(run)) return *exit;
+  // A Kurzweil file or program on a disk image is read with the family's reader first.
+  try {
+    int32_t dir = 0;
+    run.onMedia = probe::ReadKurzweilItem(run.source, run.media, dir);
+  } catch (const Error& e) {
+    return probe::Fail(e.description());
+  }
+  if (!run.onMedium) run.source = probe::PcPath(run.source);
+  if (!IsDevicePath(run.dest)) run.dest = probe::PcPath(run.dest);
+  probe::CommandPrompter prompts;
+  if (!prompts.Load(run.answers)) return probe::Fail("cannot read " + run.answers);
+  std::ofstream traceOut;
+  if (!run.trace.empty()) {
+    traceOut.open(run.trace, std::ios::trunc);
+    if (!traceOut) return probe::Fail("cannot write " + run.trace);
+    SetOutputWrap([&traceOut](std::unique_ptr<OutputObject> inner) -> std::unique_ptr<OutputObject> {
+      return std::make_unique<TraceOutput>(std::move(inner), traceOut);
+    });
+  }
+  ScopedPrompter scope(*prompts.chosen);
+  const auto destBefore = DestinationPicture(run.dest);
+  DriverCall call;
+  call.destPath = run.dest;
+  const std::string ext = GetExtension(run.source);
+  try {
+    if (!RunBankAndSoftwareDrivers(run, ext, call)) RunInstrumentDrivers(run, ext, call);
+    if (call.exit) return *call.exit;
+  } catch (const Cancelled&) {
+    call.result = 1;
+  } catch (const Error& e) {
+    SetOutputWrap({});
+    return probe::Fail(e.description());
+  } catch (const ScriptedPrompter::UnexpectedPrompt& e) {
+    SetOutputWrap({});
+    return probe::Fail(std::string("unexpected question: ") + e.what());
+  }
+  SetOutputWrap({});
+  return ReportTranslateResult(run, prompts, call.result, destBefore);
 }
 
 }  // namespace

@@ -119,14 +119,14 @@ std::string ReadEmuItemByNames(const std::string& path, velunor::ByteBuffer& ima
       ReadEOSToc(image, form, toc);
       for (const EOSTocEntry& t : toc)
         if (t.tag == "E4P1" && EmuBankText(image, form + t.offset + 10, 16) == preset) location = t.offset;
-      kind = 45;
+      kind = ft::kEmuEosPreset;
     } else {
       const EmuBankLayout l = SetE3BankLayout(image);
       for (int32_t k = 0; k < l.MaxPresets && location < 0; ++k) {
         const int64_t at = GetE3ObjectOffset(image, k, 0, l);
         if (at != 0 && GetE3PresetLength(image, k, l) > 0 && EmuBankText(image, at, 16) == preset) location = at - 512;
       }
-      kind = 41;
+      kind = ft::kEmuE3Preset;
     }
     if (location < 0) return "no preset \"" + preset + "\" in the bank";
     r = ReadEmu(device, image, location, disk.ClusterBlock(first), ByteBuffer{}, kind, &why);
@@ -261,7 +261,7 @@ void ReadEnsoniqNode(const velunor::ResolvedItem& item, velunor::ByteBuffer& ima
   // character, "\" included.
   ensoniq::EnsoniqVolume volume(device);
   for (const ensoniq::EnsoniqEntry& e : volume.Entries(node.ParentLoc)) {
-    if (e.first != node.FileLoc || e.type != 3) continue;
+    if (e.first != node.FileLoc || e.type != ft::kEnsoniqInstrumentEntry) continue;
     int32_t block = e.first, size = e.size, contiguous = e.multiIndex != 0 ? -2 : e.contiguous;
     if (ensoniq::ReadEnsoniq(device, "", image, "", block, e.type, ensoniq::kLoopsKeep, size, contiguous, e.name) != 2 ||
         image.empty())
@@ -275,9 +275,9 @@ void ReadS50Node(const velunor::ResolvedItem& item, velunor::ByteBuffer& image) 
   using namespace velunor;
   // An image held on an S-50/S-550 disk, read and converted as the window's drop reads it: the image's
   // blocks from its first block, converted into the object image of its patches.
-  constexpr int32_t kS50ImageCode = 265, kS50ImageBlocks = 1748;
+  constexpr int32_t kS50ImageBlocks = 1748;
   const CDirectory& node = *item.node;
-  if (node.FileType != kS50ImageCode) throw Error(err::kInvalidCall, item.printed + " is no S-50/S-550 image", "probe");
+  if (node.FileType != ft::kRolandS50Sdk) throw Error(err::kInvalidCall, item.printed + " is no S-50/S-550 image", "probe");
   ByteBuffer area;
   const std::string device = walk::BlockDevice(DevicePartOfPath(node.Path));
   if (ReadSCSIBlocks(device, node.FileLoc, kS50ImageBlocks, area) != 2 || area.empty())
@@ -326,7 +326,7 @@ bool ReadMediaSource(const std::string& source, velunor::ByteBuffer& image, int3
     }
     case family::kRoland: {
       // Patches and performances by their record; the disk's first patch for the disk itself.
-      const bool object = node.FileType >= 60 && node.FileType <= 64;
+      const bool object = node.FileType >= ft::kRolandS700Volume && node.FileType <= ft::kRolandS700Sample;
       roland::LoadRolandObjectImage(DevicePartOfPath(node.Path), object ? node.FileType : -1,
                                     object ? node.FileLoc : -1, image);
       type = ft::kRolandImage;
@@ -356,7 +356,7 @@ bool FindRolandObject(const std::string& source, std::string& image, int32_t& ki
   for (std::string part; std::getline(in, part, '\\');)
     if (!part.empty()) parts.push_back(part);
   const velunor::roland::BlockReader read = velunor::roland::DeviceBlockReader(device);
-  int32_t type = 14;
+  int32_t type = velunor::ft::kRolandS700Device;
   int64_t loc = 0;
   std::string node = device + "\\";
   for (const std::string& part : parts) {
@@ -370,7 +370,8 @@ bool FindRolandObject(const std::string& source, std::string& image, int32_t& ki
     }
     if (!found) throw velunor::Error(velunor::err::kFileNotFound, "no object " + part + " on " + image, "translate");
   }
-  if (type != 61 && type != 62) throw velunor::Error(velunor::err::kBadFormat, source + " is no performance or patch", "translate");
+  if (type != velunor::ft::kRolandS700Performance && type != velunor::ft::kRolandS700Patch)
+    throw velunor::Error(velunor::err::kBadFormat, source + " is no performance or patch", "translate");
   kind = type;
   location = loc;
   return true;

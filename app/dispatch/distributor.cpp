@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "formats/giga/gigstrip.h"
+#include "devices/blocks.h"
 #include "devices/detect.h"
 #include "directory/dispatchhooks.h"
 #include "dispatch/hwroutes.h"
@@ -83,20 +84,20 @@ DispatchState& State() {
 std::string SourcePathOf(std::string_view treePath, std::string_view currentPath) {
   if (StartsWith(treePath, "SCSI-ATAPI Drives")) return std::string(treePath.size() > 18 ? treePath.substr(18) : "");
   if (StartsWith(treePath, "Virtual Drives")) return AddBackslash(currentPath);
-  if (treePath == "My Computer\\Audio Cd") return std::to_string(360 * 64) + "\\";
+  if (treePath == "My Computer\\Audio Cd") return std::to_string(family::kAudioCD * 64) + "\\";
   return std::string(treePath);
 }
 
 int32_t SourceFamilyOf(std::string_view sourcePath) {
   const int32_t f = FamilyOfDevicePath(sourcePath);
-  return f >= 0 ? f : 1;
+  return f >= 0 ? f : family::kPC;
 }
 
 int32_t DestFamilyOf(std::string_view destPath) {
   const int32_t f = FamilyOfDevicePath(destPath);
   if (f >= 0) return f;
   // A folder of this machine is an absolute path; a root node of the tree ("Virtual Drives") is none.
-  return IsHostPath(destPath) ? 1 : 0;
+  return IsHostPath(destPath) ? family::kPC : 0;
 }
 
 std::vector<int32_t> ChooserTargetTypes(int32_t kind, std::string_view sourceExtension, bool folder) {
@@ -153,7 +154,7 @@ struct DropRun {
   std::string deviceText{};
   int32_t itemIcon = 0;
   int64_t itemTag = 0;
-  int32_t sourceFamily = 1;
+  int32_t sourceFamily = family::kPC;
   int32_t destFamily = 0;
   bool gigaAdvanced = true;
   int32_t desktopTarget = 0;
@@ -391,7 +392,7 @@ void ConvertPcFile(DropRun& r) {
 
 // A source on this machine: onto a device, an edit inside a container file, a folder, a sample or a file.
 void RoutePcSource(DropRun& r) {
-  if (r.destFamily != 1) {
+  if (r.destFamily != family::kPC) {
     r.result = PcFileOntoDevice(r.sourcePath, r.destPath, r.destDir, r.destFamily, r.singleItem);
     return;
   }
@@ -433,16 +434,16 @@ void RouteHardwareSource(DropRun& r) {
   route.sourceFamily = sourceFamily;
   route.itemIcon = r.itemIcon;
   route.itemTag = r.itemTag;
-  const bool samplesOnly = sourceFamily == 9 || sourceFamily == 360;
-  if (destFamily == 1 && samplesOnly && r.desktopTarget == 0 && !st.TargetTypesKept) {
+  const bool samplesOnly = sourceFamily == family::kSynclavier || sourceFamily == family::kAudioCD;
+  if (destFamily == family::kPC && samplesOnly && r.desktopTarget == 0 && !st.TargetTypesKept) {
     // Synclavier sounds and CD tracks become sample files only: the user picks the kind.
     if (ChooseTargetTypes(1, ".wav", false, ft::kWav, st.TargetTypes) != 1 || st.TargetTypes.empty()) {
       r.result = dr::kNothingDone;  // no target chosen
       return;
     }
     PromptSampleTankTankName(st.TargetTypes);
-    st.TargetTypesKept = sourceFamily != 360;
-  } else if (destFamily == 1) {
+    st.TargetTypesKept = sourceFamily != family::kAudioCD;
+  } else if (destFamily == family::kPC) {
     // The drop node's own type, or the card's for a folder; a kept list or a desktop target wins.
     if (r.desktopTarget != 0) st.TargetTypes = {r.desktopTarget};
     else if (!st.TargetTypesKept)
@@ -452,11 +453,11 @@ void RouteHardwareSource(DropRun& r) {
   }
   try {
     switch (sourceFamily) {
-      case 10: r.result = AkaiSourceRoute(route, st.TargetTypes); break;
-      case 11: r.result = EmuSourceRoute(route, st.TargetTypes); break;
-      case 12: r.result = EnsoniqSourceRoute(route, st.TargetTypes); break;
-      case 13: r.result = KurzweilSourceRoute(route, st.TargetTypes); break;
-      case 14: case 26: r.result = RolandSourceRoute(route, st.TargetTypes); break;
+      case family::kAkai: r.result = AkaiSourceRoute(route, st.TargetTypes); break;
+      case family::kEmu: r.result = EmuSourceRoute(route, st.TargetTypes); break;
+      case family::kEnsoniq: r.result = EnsoniqSourceRoute(route, st.TargetTypes); break;
+      case family::kKurzweil: r.result = KurzweilSourceRoute(route, st.TargetTypes); break;
+      case family::kRoland: case family::kRolandS50: r.result = RolandSourceRoute(route, st.TargetTypes); break;
       default: r.result = SmallSourceRoute(route, st.TargetTypes); break;
     }
   } catch (...) {
@@ -493,11 +494,12 @@ uint8_t TDistributor(CDirectory sourceDir, CDirectory destDir, std::string& tree
   try {
     BeginDrop(r);
     switch (r.sourceFamily) {
-      case 1:
+      case family::kPC:
         RoutePcSource(r);
         break;
-      case 10: case 11: case 12: case 13: case 14: case 26:
-      case 15: case 8: case 9: case 17: case 19: case 20: case 360:
+      case family::kAkai: case family::kEmu: case family::kEnsoniq: case family::kKurzweil: case family::kRoland:
+      case family::kRolandS50: case family::kMacHFS: case family::kMPC: case family::kSynclavier:
+      case kSmdiAsrx: case kSmdiEmulatorIV: case kSmdiEsi: case family::kAudioCD:
         RouteHardwareSource(r);
         break;
       default:

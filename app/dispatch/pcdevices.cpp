@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "devices/blocks.h"
 #include "devices/smdi.h"
 #include "dispatch/pcroutes.h"
 #include "formats/akai/akai_volume.h"
@@ -454,7 +455,7 @@ int32_t SmdiObjectKind(std::string_view e4, int32_t previous) {
 uint8_t PcFileOntoDevice(const std::string& sourcePath, const std::string& destPath, const CDirectory& destDir,
                          int32_t destFamily, bool singleItem) {
   switch (destFamily) {
-    case 17: case 19: case 20: {
+    case kSmdiAsrx: case kSmdiEmulatorIV: case kSmdiEsi: {
       std::vector<std::string> files;
       std::error_code ec;
       if (fs::is_directory(RemoveBackslash(sourcePath), ec)) {
@@ -466,7 +467,7 @@ uint8_t PcFileOntoDevice(const std::string& sourcePath, const std::string& destP
       }
       return SendToSmdi(files, destPath, singleItem);
     }
-    case 10: case 11: case 12: case 14: {
+    case family::kAkai: case family::kEmu: case family::kEnsoniq: case family::kRoland: {
       std::vector<std::string> files;
       std::error_code ec;
       if (fs::is_directory(RemoveBackslash(sourcePath), ec)) {
@@ -476,14 +477,15 @@ uint8_t PcFileOntoDevice(const std::string& sourcePath, const std::string& destP
         files.push_back(sourcePath);
       }
       switch (destFamily) {
-        case 10: return WriteOntoAkaiDisk(files, sourcePath, destPath, singleItem);
-        case 11: return WriteOntoEmuDisk(files, destPath, singleItem);
-        case 12: return WriteOntoEnsoniqDisk(files, destPath, destDir, singleItem);
+        case family::kAkai: return WriteOntoAkaiDisk(files, sourcePath, destPath, singleItem);
+        case family::kEmu: return WriteOntoEmuDisk(files, destPath, singleItem);
+        case family::kEnsoniq: return WriteOntoEnsoniqDisk(files, destPath, destDir, singleItem);
         default: return WriteOntoRolandDisk(files, sourcePath, destPath, destDir, singleItem);
       }
     }
     // The other families take no files.
-    case 8: case 9: case 16: case 24: case 25: case 27: case 352:
+    case family::kMPC: case family::kSynclavier: case family::kYamaha: case family::kFairlight: case family::kPeavey:
+    case family::kEmulator2: case family::kWaveFrame:
       return NotSupportedHere();
     default:
       if (destDir.FileType == 304) {

@@ -17,6 +17,7 @@
 #include "dispatch/pcdevices.h"
 #include "dispatch/pcroutes.h"
 #include "foundation/error.h"
+#include "foundation/filetype_sets.h"
 #include "foundation/filetypes.h"
 #include "foundation/folders.h"
 #include "foundation/run_notes.h"
@@ -59,11 +60,7 @@ int32_t FamilyOfDevicePath(std::string_view path) {
 // Raised by a route that this program does not have: the caller shows the message and returns 1.
 struct NotSupported {};
 
-// File types of this file without a constant of their own.
-constexpr int32_t kHalionFolder = 302;
-constexpr int32_t kMotifVoiceEntry = 317;
-
-bool IsFantomSet(int32_t t) { return t == ft::kFantom || t == ft::kFantomArchiveRoot || (t >= 318 && t <= 325); }
+bool IsFantomSet(int32_t t) { return InSet(t, TypeSet::kFantom); }
 
 constexpr size_t kTargetLimit = 64;
 
@@ -305,7 +302,7 @@ void MoveHalionChunk(DropRun& r) {
 // The dragged performance or patch of the source .svd into the destination .svd; the item's tag is the
 // record's place in the source.
 void CopyXvRecord(DropRun& r) {
-  const int32_t kind = r.st.DragFileType == 61 ? 61 : 62;
+  const int32_t kind = r.st.DragFileType == ft::kRolandS700Performance ? ft::kRolandS700Performance : ft::kRolandS700Patch;
   const int64_t record = SelectedItemTag(r.st.view, r.itemText);
   if (record < 1) throw Error(err::kBadFormat, "no XV-5080 record chosen", "TDistributor");
   r.readStatus = 2;
@@ -321,13 +318,13 @@ bool EditInsideContainer(DropRun& r) {
     CopyFantomPatch(r);
     return true;
   }
-  if (sourceType == kMotifVoiceEntry && destType == kMotifVoiceEntry &&
+  if (sourceType == ft::kMotifVoiceEntry && destType == ft::kMotifVoiceEntry &&
       GetExtension(RemoveBackslash(GetFolder(r.sourcePath))) == ".w2v" &&
       GetExtension(RemoveBackslash(r.destDir.Path)) == ".w2v") {
     MoveMotifWaveBlock(r);
     return true;
   }
-  if (sourceType == ft::kHalionProgram || destType == kHalionFolder) {
+  if (sourceType == ft::kHalionProgram || destType == ft::kHalionFolder) {
     MoveHalionChunk(r);
     return true;
   }
@@ -397,7 +394,7 @@ void RoutePcSource(DropRun& r) {
     return;
   }
   if (EditInsideContainer(r)) return;
-  if (r.destDir.FileType == kMotifVoiceEntry) throw NotSupported{};
+  if (r.destDir.FileType == ft::kMotifVoiceEntry) throw NotSupported{};
   std::error_code ec;
   if (fs::is_directory(RemoveBackslash(r.sourcePath), ec)) {
     ConvertPcFolder(r);

@@ -13,6 +13,7 @@
 #include "formats/kurzweil/krz_extract.h"
 #include "formats/kurzweil/krz_file.h"
 #include "formats/kurzweil/krz_read.h"
+#include "foundation/filetype_sets.h"
 #include "foundation/filetypes.h"
 #include "foundation/identify.h"
 #include "foundation/log.h"
@@ -39,13 +40,6 @@ namespace {
 
 constexpr int32_t kFamilyPc = 1, kFamilyAkai = 10, kFamilyEmu = 11, kFamilyS700 = 14, kFamilySmdiFirst = 17;
 constexpr int32_t kFamilyS50 = 26;
-constexpr int32_t kEosBankTarget = 210;  // E-mu EOS bank
-constexpr int32_t kVolume = 60, kPerformance = 61, kPatch = 62, kPartial = 63, kSample = 64;
-constexpr int32_t kVolumesFolder = 65, kPerformancesFolder = 66, kPatchesFolder = 67, kPartialsFolder = 68,
-                  kSamplesFolder = 69;
-constexpr int32_t kRolandImage = 211;
-constexpr int32_t kKurzweilDisk = 13, kKurzweilFolder = 29, kKurzweilProgram = 241;
-constexpr int32_t kReality = 204, kReaktorMap = 221;
 constexpr int32_t kS50Blocks = 1748;
 
 template <class F>
@@ -88,7 +82,7 @@ enum class RolandStep { kGiga, kSamples, kImage, kInstrument };
 RolandStep RolandStepFor(const HardwareRoute& r, int32_t t) {
   if (t == ft::kGig && !r.gigaAdvanced) return RolandStep::kGiga;
   if (IsSampleFile(t)) return RolandStep::kSamples;
-  if (t == kRolandImage) return RolandStep::kImage;
+  if (t == ft::kRolandImage) return RolandStep::kImage;
   if (IsInstrumentTargetType(t)) return RolandStep::kInstrument;
   throw RouteNotSupported{};
 }
@@ -137,11 +131,11 @@ uint8_t RolandOntoFolder(HardwareRoute& r, const std::vector<int32_t>& targets, 
   if (r.sourceFamily == kFamilyS700) {
     if (!IsInstrumentTargetType(t0) && !IsSampleFile(t0)) throw RouteNotSupported{};
     const std::string device = GetDevicePart(r.sourcePath);
-    if (NamesWholeDisk(r) || r.itemKind == kPerformancesFolder || r.itemKind == kPatchesFolder) {
+    if (NamesWholeDisk(r) || r.itemKind == ft::kRolandS700Performances || r.itemKind == ft::kRolandS700Patches) {
       uint8_t result = 0;
       if (t0 == ft::kGig && GetOption("RolandDiskBulkGroups", "0") == "1") {
         const int32_t kind =
-            GetOption("RolandConversion", "1") == "0" || r.itemKind == kPerformancesFolder ? kPerformance : kPatch;
+            GetOption("RolandConversion", "1") == "0" || r.itemKind == ft::kRolandS700Performances ? ft::kRolandS700Performance : ft::kRolandS700Patch;
         result = TranslateRolandGroups(r, kind);
       } else {
         Need(c.rolandReCur);
@@ -151,13 +145,13 @@ uint8_t RolandOntoFolder(HardwareRoute& r, const std::vector<int32_t>& targets, 
       WriteLog("Finished at " + TimeOfDay());
       return result;
     }
-    if (r.itemKind == kVolumesFolder || r.itemKind == kVolume) {
+    if (r.itemKind == ft::kRolandS700Volumes || r.itemKind == ft::kRolandS700Volume) {
       Need(c.translateRolandDisk);
       std::string dest = r.destPath;
       return static_cast<uint8_t>(c.translateRolandDisk(device, dest, r.itemTag, r.itemKind, t0) == 2 ? 2 : 1);
     }
-    if (r.itemKind == kPartialsFolder || r.itemKind == kSamplesFolder || r.itemKind == kPartial ||
-        r.itemKind == kSample)
+    if (r.itemKind == ft::kRolandS700Partials || r.itemKind == ft::kRolandS700Samples || r.itemKind == ft::kRolandS700Partial ||
+        r.itemKind == ft::kRolandS700Sample)
       throw RouteNotSupported{};
   }
   return RolandObjectOntoFolder(r, targets, c);
@@ -167,7 +161,7 @@ uint8_t RolandOntoDisk(HardwareRoute& r, const HardwareCallees& c) {
   auto read = [&](ByteBuffer& image) { return c.readRoland(r, image, nullptr); };
   switch (r.destFamily) {
     case kFamilyAkai:
-      if (r.itemKind != kPerformance && r.itemKind != kPatch) throw RouteNotSupported{};
+      if (r.itemKind != ft::kRolandS700Performance && r.itemKind != ft::kRolandS700Patch) throw RouteNotSupported{};
       return OntoSamplerDisk(r, c.rolandToAkai, read,
                              [&](const ByteBuffer& image) { return c.rolandToAkai(r.destPath, image); });
     case kFamilyEmu:
@@ -193,9 +187,9 @@ enum class KrzStep { kGiga, kSamples, kFile, kInstrument };
 
 KrzStep KrzStepFor(const HardwareRoute& r, int32_t t) {
   if (t == ft::kGig && !r.gigaAdvanced) return KrzStep::kGiga;
-  if (t == kReality || t == kReaktorMap) throw RouteNotSupported{};
+  if (t == ft::kRealityPatch || t == ft::kReaktorMap) throw RouteNotSupported{};
   if (IsSampleFile(t)) return KrzStep::kSamples;
-  if (t >= 212 && t <= 214) return KrzStep::kFile;
+  if (InSet(t, TypeSet::kKurzweil)) return KrzStep::kFile;
   if (IsInstrumentTargetType(t)) return KrzStep::kInstrument;
   throw RouteNotSupported{};
 }
@@ -211,7 +205,7 @@ void NeedKrzStep(const HardwareCallees& c, KrzStep s) {
 
 uint8_t KurzweilOntoFolder(HardwareRoute& r, const std::vector<int32_t>& targets, const HardwareCallees& c) {
   if (targets.empty()) return 0;
-  if (r.itemKind == kKurzweilFolder || r.itemKind == kKurzweilDisk) {
+  if (r.itemKind == ft::kKurzweilFolder || r.itemKind == ft::kKurzweilDevice) {
     Need(c.bulkKurzweil);
     const int32_t code = c.bulkKurzweil(r, targets.front());
     return static_cast<uint8_t>(code == 2 || code == 3 ? code : 1);
@@ -256,7 +250,7 @@ uint8_t KurzweilOntoFolder(HardwareRoute& r, const std::vector<int32_t>& targets
 
 uint8_t KurzweilOntoDisk(HardwareRoute& r, const HardwareCallees& c) {
   // A folder or the whole disk is translated only into PC folders.
-  if (r.itemKind == kKurzweilFolder || r.itemKind == kKurzweilDisk) throw RouteNotSupported{};
+  if (r.itemKind == ft::kKurzweilFolder || r.itemKind == ft::kKurzweilDevice) throw RouteNotSupported{};
   int64_t program = 0;
   auto read = [&](ByteBuffer& image) { return c.readKurzweil(r, image, program); };
   switch (r.destFamily) {
@@ -271,7 +265,7 @@ uint8_t KurzweilOntoDisk(HardwareRoute& r, const HardwareCallees& c) {
       if (r.destFamily < kFamilySmdiFirst) throw RouteNotSupported{};
       return OntoSamplerDisk(r, c.sendSmdi, read, [&](const ByteBuffer& image) {
         ByteBuffer copy = image;
-        return c.sendSmdi(r.destPath, copy, kKurzweilDisk) == 1 ? 1 : 2;
+        return c.sendSmdi(r.destPath, copy, ft::kKurzweilDevice) == 1 ? 1 : 2;
       });
   }
 }
@@ -311,7 +305,7 @@ int32_t GroupRolandObjects(const std::string& device, CGrouping& grouping, int32
       }
     }
   };
-  if (kind == kPatch) {
+  if (kind == ft::kRolandS700Patch) {
     for (int32_t j = 0; j < loc.PAT_AMT; ++j) {
       if (CheckCancelPressed()) return 1;
       if (letter(kKindPatch, j) != kKindPatch) continue;
@@ -358,7 +352,7 @@ uint8_t TranslateRolandGroups(HardwareRoute& r, int32_t kind) {
   if (c.groupRoland(device, grouping, kind) != 2) return 1;
   const std::string disk = c.rolandDiskName ? c.rolandDiskName(device) : std::string();
   std::string report = "**** GROUP REPORT FOR " + Quote(disk) + " ****\r\n" +
-                       (kind == kPerformance ? "Objects translated: Performances" : "Objects translated: Patches") +
+                       (kind == ft::kRolandS700Performance ? "Objects translated: Performances" : "Objects translated: Patches") +
                        "\r\n" + std::string(53, '*') + "\r\n";
   HardwareRoute group = r;
   group.itemKind = kind;
@@ -449,7 +443,7 @@ void FillRolandCallees(HardwareCallees& c) {
     };
   };
   c.rolandToAkai = onto(0);
-  c.rolandToEos = onto(kEosBankTarget);
+  c.rolandToEos = onto(ft::kEosFile);
   c.writeRoland = [](const std::string& device, const ByteBuffer& image) {
     // The writer answers true when it stopped.
     return roland::WriteRoland(device, image) ? 1 : 2;
@@ -467,7 +461,7 @@ void FillKurzweilCallees(HardwareCallees& c) {
     std::string reason;
     int32_t dir = static_cast<int32_t>(r.sourceDir.ParentLoc);
     int32_t code = 1;
-    if (r.itemKind == kKurzweilProgram) {
+    if (r.itemKind == ft::kKurzweilProgram) {
       // The program's file is the path's folder part.
       int64_t offset = r.itemTag;
       code = kurzweil::ReadKurzweilObject(device, "", image, RemoveBackslash(GetFolder(r.sourcePath)), dir, offset,
@@ -483,11 +477,11 @@ void FillKurzweilCallees(HardwareCallees& c) {
   c.bulkKurzweil = [](const HardwareRoute& r, int32_t target) {
     kurzweil::KurzweilBulkState state;
     const std::string device = GetDevicePart(r.sourcePath);
-    if (r.itemKind == kKurzweilFolder)
+    if (r.itemKind == ft::kKurzweilFolder)
       return kurzweil::BulkTranslateKurzweil(device, RemoveBackslash(r.sourcePath), r.destPath, r.destPath,
-                                             static_cast<int32_t>(r.itemTag), target, state, kKurzweilFolder);
+                                             static_cast<int32_t>(r.itemTag), target, state, ft::kKurzweilFolder);
     return kurzweil::BulkTranslateKurzweil(device, MakeLegalName(r.itemText), r.destPath, r.destPath,
-                                           static_cast<int32_t>(r.sourceDir.FileLoc), target, state, kKurzweilDisk);
+                                           static_cast<int32_t>(r.sourceDir.FileLoc), target, state, ft::kKurzweilDevice);
   };
   c.extractKurzweilSamples = [](const ByteBuffer& image, const std::string& folder, int32_t target) {
     SampleNameTable names;
@@ -504,7 +498,7 @@ void FillKurzweilCallees(HardwareCallees& c) {
     };
   };
   c.kurzweilToAkai = onto(0);
-  c.kurzweilToEos = onto(kEosBankTarget);
+  c.kurzweilToEos = onto(ft::kEosFile);
   c.kurzweilToInstrument = [](const std::string& folder, ByteBuffer& image, int64_t program, int32_t target,
                               bool singleItem) {
     std::string dest = folder;

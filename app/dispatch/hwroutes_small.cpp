@@ -31,9 +31,7 @@ namespace {
 
 constexpr int32_t kFamilyPc = 1, kFamilyMpc = 8, kFamilySynclavier = 9, kFamilyMac = 15, kFamilySmdi = 17,
                   kFamilyCd = 360;
-constexpr int32_t kMacDisk = 0, kMacFolder = 29, kMacExs = 225, kMacHalion = 251, kMacPulsar = 201, kMacMesa = 274;
-constexpr int32_t kMpcDisk = 0, kMpcPartition = 326, kMpcProgram = 239;
-constexpr int32_t kSynclavierDisk = 0, kSynclavierTop = 9, kSynclavierCategory = 340;
+constexpr int32_t kMacDisk = 0, kMpcDisk = 0, kSynclavierDisk = 0;
 
 template <class F>
 void Need(const F& slot) {
@@ -45,8 +43,8 @@ uint8_t Code(int32_t code) { return static_cast<uint8_t>(code == 2 || code == 3 
 uint8_t MacRoute(HardwareRoute& r, const std::vector<int32_t>& targets, const HardwareCallees& c) {
   if (r.destFamily >= kFamilySmdi) {
     // An SMDI sampler takes the samples of a SampleCell object; the other kinds have no samples of that form.
-    if (r.itemKind == kMacDisk || r.itemKind == kMacFolder || r.itemKind == kMacExs || r.itemKind == kMacHalion ||
-        r.itemKind == kMacPulsar || r.itemKind == kMacMesa)
+    if (r.itemKind == kMacDisk || r.itemKind == ft::kObjectFolder || r.itemKind == ft::kExs24 || r.itemKind == ft::kHalionProgram ||
+        r.itemKind == ft::kPulsarProgram || r.itemKind == ft::kMesaSp)
       throw RouteNotSupported{};
     Need(c.readMac);
     Need(c.sendSmdi);
@@ -56,12 +54,12 @@ uint8_t MacRoute(HardwareRoute& r, const std::vector<int32_t>& targets, const Ha
     return 2;
   }
   if (r.destFamily != kFamilyPc || targets.empty()) throw RouteNotSupported{};
-  if (r.itemKind == kMacDisk || r.itemKind == kMacFolder) {
+  if (r.itemKind == kMacDisk || r.itemKind == ft::kObjectFolder) {
     Need(c.macFolder);
     return Code(c.macFolder(r, targets.front()));
   }
-  if (r.itemKind == kMacPulsar) throw RouteNotSupported{};
-  if (r.itemKind == kMacExs || r.itemKind == kMacHalion || r.itemKind == kMacMesa) {
+  if (r.itemKind == ft::kPulsarProgram) throw RouteNotSupported{};
+  if (r.itemKind == ft::kExs24 || r.itemKind == ft::kHalionProgram || r.itemKind == ft::kMesaSp) {
     Need(c.macSoftFile);
     return Code(c.macSoftFile(r, targets));
   }
@@ -92,12 +90,12 @@ uint8_t MacRoute(HardwareRoute& r, const std::vector<int32_t>& targets, const Ha
 uint8_t MpcRoute(HardwareRoute& r, const std::vector<int32_t>& targets, const HardwareCallees& c) {
   if (r.destFamily != kFamilyPc || targets.empty()) throw RouteNotSupported{};
   const int32_t t0 = targets.front();
-  if (r.itemKind == kMpcDisk || r.itemKind == kMpcPartition) {
+  if (r.itemKind == kMpcDisk || r.itemKind == ft::kAkaiMpcPartition) {
     if (!IsSampleFile(t0)) throw RouteNotSupported{};
     Need(c.mpcDisk);
     return Code(c.mpcDisk(r, t0));
   }
-  if (r.itemKind != kMpcProgram) throw RouteNotSupported{};
+  if (r.itemKind != ft::kAkaiMpcProgram) throw RouteNotSupported{};
   // There is no direct Giga converter for MPC programs: nothing is done.
   if (t0 == ft::kGig && !r.gigaAdvanced) return 0;
   if (IsSampleFile(t0)) Need(c.extractMpcSamples);
@@ -118,8 +116,8 @@ uint8_t SynclavierRoute(HardwareRoute& r, const std::vector<int32_t>& targets, c
   // part (the list text alone would name no category, and the whole disk would be written); a single sound
   // file has no step of its own.
   std::string item;
-  if (r.itemKind == kSynclavierCategory) item = r.sourcePath;
-  else if (r.itemKind != kSynclavierDisk && r.itemKind != kSynclavierTop) throw RouteNotSupported{};
+  if (r.itemKind == ft::kSynclavierCategory) item = r.sourcePath;
+  else if (r.itemKind != kSynclavierDisk && r.itemKind != ft::kSynclavierDevice) throw RouteNotSupported{};
   Need(c.synclavierDisk);
   return Code(c.synclavierDisk(GetDevicePart(r.sourcePath), r.destPath, item, t0));
 }
@@ -154,7 +152,7 @@ void FillSmallCallees(HardwareCallees& c) {
   c.macFolder = [](const HardwareRoute& r, int32_t target) {
     MacWalkState state;
     int32_t t = target;
-    const uint32_t folder = r.itemKind == kMacFolder ? static_cast<uint32_t>(r.itemTag) : 0;
+    const uint32_t folder = r.itemKind == ft::kObjectFolder ? static_cast<uint32_t>(r.itemTag) : 0;
     return SampleCellRecur(MacDevice(r), t, r.destPath, r.sourcePath, r.destPath, folder, 65535, state);
   };
   c.macSoftFile = [](const HardwareRoute& r, const std::vector<int32_t>& targets) {
@@ -192,7 +190,7 @@ void FillSmallCallees(HardwareCallees& c) {
   c.mpcDisk = [](const HardwareRoute& r, int32_t target) {
     std::string dest = r.destPath;
     const akai::MPCTranslateResult result = akai::TranslateMPCDisk(
-        GetDevicePart(r.sourcePath), dest, r.itemKind == kMpcPartition ? r.itemText : std::string(),
+        GetDevicePart(r.sourcePath), dest, r.itemKind == ft::kAkaiMpcPartition ? r.itemText : std::string(),
         [target](const ByteBuffer& image, const std::string& folder, const std::string& name) -> bool {
           SampleNameTable names;
           names.Set(0, 0, name);
@@ -206,7 +204,7 @@ void FillSmallCallees(HardwareCallees& c) {
   };
   c.readMpcProgram = [](const HardwareRoute& r, ByteBuffer& image) {
     // A program node carries its own first block and its partition's; a list item its tag.
-    const bool node = r.sourceDir.FileType == kMpcProgram;
+    const bool node = r.sourceDir.FileType == ft::kAkaiMpcProgram;
     const int64_t partition = node ? r.sourceDir.ParentLoc : r.sourceDir.FileLoc;
     const int64_t program = node ? r.sourceDir.FileLoc : r.itemTag;
     akai::ReadMPCProgram(GetDevicePart(r.sourcePath), image, partition, program);

@@ -26,6 +26,7 @@
 #include "dispatch/bulk.h"
 #include "dispatch/distributor.h"
 #include "foundation/bytebuffer.h"
+#include "foundation/filetype_codes.h"
 #include "foundation/files.h"
 #include "foundation/identify.h"
 #include "foundation/log.h"
@@ -73,7 +74,7 @@ uint8_t SendToSmdi(const std::vector<std::string>& files, const std::string& des
     }
     ByteBuffer image;
     if (e4 == ".gig" || e4 == ".bnk") {
-      SendSamplesToSmdi(dev, image, e4 == ".gig" ? 202 : 204, singleItem, file);
+      SendSamplesToSmdi(dev, image, e4 == ".gig" ? ft::kGig : ft::kRealityPatch, singleItem, file);
       continue;
     }
     if (e4 == ".out" || e4 == ".sdk") {
@@ -86,7 +87,7 @@ uint8_t SendToSmdi(const std::vector<std::string>& files, const std::string& des
       return dr::kFailed;
     }
     kind = SmdiObjectKind(e4, kind);
-    if (kind == 212) {
+    if (kind == ft::kKurzweilKrz) {
       ByteBuffer withHead(512);
       withHead.append(image);
       image = std::move(withHead);
@@ -154,7 +155,7 @@ bool ReadAkaiObjectFile(const std::string& file, const std::string& ext, ByteBuf
   if (ext == ".ak1" || ext == ".ak3") {
     ok = LoadFile(file, image) == 0 && !image.empty();
   } else if (ext == ".s3p" || ext == ".prg" || ext == ".mlt") {
-    ok = akai::ReadMESAFile(file, image, 223) == akai::kAkaiDone;
+    ok = akai::ReadMESAFile(file, image, ft::kMesaS3p) == akai::kAkaiDone;
   } else if (ext == ".sts" || ext == ".p" || ext == ".s") {
     ok = akai::ReadPulsar(file, image, akai::kPulsarPreference) == akai::kAkaiDone;
   } else if (ext == ".akp") {
@@ -364,7 +365,7 @@ uint8_t WriteOntoEmuDisk(const std::vector<std::string>& files, const std::strin
     } else {
       // The bank type the preference names: E3/ESi for 1 to 3, EOS for 4, the Emax II's otherwise.
       const int32_t type = preference & 7;
-      int32_t t = type >= 1 && type <= 3 ? 209 : type == 4 ? 210 : 306;
+      int32_t t = type >= 1 && type <= 3 ? ft::kEsiBank : type == 4 ? ft::kEosFile : ft::kEmaxBank;
       std::vector<std::string> list{file}, catalogue;
       std::string bank;
       r = TranslatePCFile(list, file, AddBackslash(folder), t, "", 0, 0, catalogue, GetFolder(file), out, bank, false,
@@ -440,15 +441,15 @@ uint8_t WriteOntoEnsoniqDisk(const std::vector<std::string>& files, const std::s
 }  // namespace
 
 int32_t SmdiObjectKind(std::string_view e4, int32_t previous) {
-  if (e4 == ".ak1" || e4 == ".ak3" || e4 == ".akp") return 208;
-  if (e4 == ".efe" || e4 == ".efa") return 192;
-  if (e4 == ".eos") return 210;
-  if (e4 == ".esi") return 209;
-  if (e4 == ".e4b") return 222;
-  if (e4 == ".e3x") return 277;
-  if (e4 == ".e3b") return 276;
-  if (e4 == ".rol") return 211;
-  if (e4 == ".krz" || e4 == ".k25" || e4 == ".k26") return 212;
+  if (e4 == ".ak1" || e4 == ".ak3" || e4 == ".akp") return ft::kAkaiS1000Image;
+  if (e4 == ".efe" || e4 == ".efa") return ft::kEnsoniqEfe;
+  if (e4 == ".eos") return ft::kEosFile;
+  if (e4 == ".esi") return ft::kEsiBank;
+  if (e4 == ".e4b") return ft::kE4Bank;
+  if (e4 == ".e3x") return ft::kE3xBank;
+  if (e4 == ".e3b") return ft::kE3Bank;
+  if (e4 == ".rol") return ft::kRolandImage;
+  if (e4 == ".krz" || e4 == ".k25" || e4 == ".k26") return ft::kKurzweilKrz;
   return previous;
 }
 
@@ -488,7 +489,7 @@ uint8_t PcFileOntoDevice(const std::string& sourcePath, const std::string& destP
     case family::kEmulator2: case family::kWaveFrame:
       return NotSupportedHere();
     default:
-      if (destDir.FileType == 304) {
+      if (destDir.FileType == ft::kVirtualDriveGroup) {
         Ask("Please initiate any translations by dropping onto the Virtual Drive itself.", kOKOnly | kInformation);
         return dr::kFinished;
       }

@@ -80,7 +80,7 @@ std::string SampleTargetRoutine(std::string_view e, int32_t target) {
   if (IsKurzweil(e)) return "ExtractKurzweilSamples";
   if (e == ".gig") return "ExtractGigaSamples";
   if (In(e, {".bnk", ".seermusic"})) return "ExtractRealitySamples";
-  if (IsSample(e)) return target == 229 ? "AddACIDChunk" : "SingleSampleConvert";
+  if (IsSample(e)) return target == ft::kAcidProject ? "AddACIDChunk" : "SingleSampleConvert";
   return {};
 }
 
@@ -108,8 +108,8 @@ std::string InstrumentRoutine(std::string_view e, int32_t target) {
   if (In(e, {".e3b", ".e3x", ".esi"})) return "ESitoEXS";
   if (e == ".ins") return "SampleCellToEXS";
   if (IsKurzweil(e)) return "KurzweilToEXS";
-  if (target == 232 && (IsAkaiImage(e) || IsMesa(e) || IsPulsar(e))) return "AkaiToAKP";
-  if (e == ".akp") return target == 207 || target == 208 ? "S5000ToAkai" : "S5000ToEXS";
+  if (target == ft::kAkaiS5000Program && (IsAkaiImage(e) || IsMesa(e) || IsPulsar(e))) return "AkaiToAKP";
+  if (e == ".akp") return target == ft::kAkaiS3000Image || target == ft::kAkaiS1000Image ? "S5000ToAkai" : "S5000ToEXS";
   if (IsPulsar(e) || In(e, {".s3p", ".prg"}) || IsAkaiImage(e)) return "AkaiToEXS";
   if (e == ".sf2") return "SoundFontToEXS";
   if (e == ".sxt") return "ReasonToEXS";
@@ -120,7 +120,7 @@ std::string InstrumentRoutine(std::string_view e, int32_t target) {
   if (In(e, {".m5p", ".m5m"})) return "MachFiveToEXS";
   if (e == ".pgm") return "MPCToEXS";
   if (In(e, {".gig", ".art"})) return "GigaToEXS";
-  if (In(e, {".aif", ".wav", ".s"}) && target == 215) return "SingleSampleConvert";
+  if (In(e, {".aif", ".wav", ".s"}) && target == ft::kTritonInstrument) return "SingleSampleConvert";
   if (IsUnity(e)) return "UnityToEXS";
   if (e == ".sfz") return "SFZToEXS";
   if (e == ".scg") return "ShortCircuitToEXS";
@@ -164,7 +164,7 @@ bool LoadAkaiSourceImage(const std::string& path, std::string_view ext, ByteBuff
     return false;
   }
   if (IsPulsar(ext)) return akai::ReadPulsar(path, image, 0) == akai::kAkaiDone;
-  return akai::ReadMESAFile(path, image, 223) == akai::kAkaiDone;
+  return akai::ReadMESAFile(path, image, ft::kMesaS3p) == akai::kAkaiDone;
 }
 
 // The same for every Akai-family source: an S5000 program is built into a volume image with its samples.
@@ -442,7 +442,7 @@ int32_t RunKurzweilToExs(PcJob& j) {
 // Pulsar targets write the program's Pulsar files beside it; the image target saves an .ak1/.ak3 there.
 int32_t RunReadMesaFile(PcJob& j) {
   ByteBuffer image;
-  return akai::ReadMESAFile(j.sourcePath, image, j.target == 259 ? 201 : j.target) == akai::kAkaiDone ? 2 : 1;
+  return akai::ReadMESAFile(j.sourcePath, image, j.target == ft::kStsProgram ? ft::kPulsarProgram : j.target) == akai::kAkaiDone ? 2 : 1;
 }
 
 int32_t RunReadPulsar(PcJob& j) {
@@ -684,7 +684,7 @@ PcRouteSettings ReadPcRouteSettings() {
 }
 
 std::string PcFileRoutine(std::string_view e, int32_t target, const PcRouteSettings& settings) {
-  if (IsSampleFile(target) || target == 228 || target == 229) return SampleTargetRoutine(e, target);
+  if (IsSampleFile(target) || target == ft::kReCycle || target == ft::kAcidProject) return SampleTargetRoutine(e, target);
   switch (target) {
     case 2082: return "AddKontaktEnvelopeMods";
     case 2100: return "ListFilesToFileList";
@@ -697,25 +697,25 @@ std::string PcFileRoutine(std::string_view e, int32_t target, const PcRouteSetti
     default: break;
   }
   if (target == ft::kGig && !settings.gigaAdvanced) return DirectGigaRoutine(e);
-  if (target == 221) {
+  if (target == ft::kReaktorMap) {
     if (In(e, {".efe", ".efa"})) return "EnsoniqToReaktorMap";
     if (IsAkaiImage(e) || IsPulsar(e) || In(e, {".prg", ".s3p", ".akp"})) return "AkaiToReaktorMap";
     return {};
   }
-  if ((target == 201 || target == 259) && (IsAkaiImage(e) || IsMesa(e)))
+  if ((target == ft::kPulsarProgram || target == ft::kStsProgram) && (IsAkaiImage(e) || IsMesa(e)))
     return IsAkaiImage(e) ? "WriteAkaiImageFile" : "ReadMESAFile";
-  if ((target == 223 || target == 224 || target == 274) && (IsAkaiImage(e) || IsPulsar(e))) return "WriteMESAFiles";
-  if (target == 204) {
+  if ((target == ft::kMesaS3p || target == ft::kMesaPrg || target == ft::kMesaSp) && (IsAkaiImage(e) || IsPulsar(e))) return "WriteMESAFiles";
+  if (target == ft::kRealityPatch) {
     if (In(e, {".efe", ".efa"})) return "EnsoniqToReality";
     if (IsAkaiImage(e) || IsPulsar(e) || In(e, {".s3p", ".prg", ".akp"})) return "AkaiToReality";
     return {};
   }
-  if (target == 208 && (IsMesa(e) || IsPulsar(e))) {
+  if (target == ft::kAkaiS1000Image && (IsMesa(e) || IsPulsar(e))) {
     if (In(e, {".prg", ".s3p"})) return "ReadMESAFile";
     if (IsPulsar(e)) return "ReadPulsar";
     return {};
   }
-  if (target == 192) {
+  if (target == ft::kEnsoniqEfe) {
     if (IsAkaiImage(e) || IsPulsar(e) || In(e, {".prg", ".s3p", ".akp"})) return "AkaiToEnsoniq";
     if (In(e, {".esi", ".e3b", ".e3x"})) return "ESiToEnsoniq";
     if (In(e, {".eos", ".e4b"})) return "EOSToEnsoniqPlaceholder";
@@ -723,8 +723,8 @@ std::string PcFileRoutine(std::string_view e, int32_t target, const PcRouteSetti
     if (IsSample(e)) return "WaveToEnsoniq";
     return {};
   }
-  if (target == 220) return In(e, {".efe", ".efa"}) ? "WriteASRXSound" : "";
-  if (target == 209) {
+  if (target == ft::kAsrxSound) return In(e, {".efe", ".efa"}) ? "WriteASRXSound" : "";
+  if (target == ft::kEsiBank) {
     const int32_t k = settings.emuPreference & 7;
     if (k < 1 || k > 3) return {};
     if (IsAkaiImage(e) || IsPulsar(e) || In(e, {".prg", ".s3p", ".akp"})) return "AkaiToESi";

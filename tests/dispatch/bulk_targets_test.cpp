@@ -205,7 +205,7 @@ TEST_F(BulkTargets, InstrumentTargetsWithoutAWriterAreRefusedForThatReason) {
       ASSERT_FALSE(batch.asked().empty());
       const std::string& last = batch.asked().back();
       EXPECT_NE(last.find("no writer for that target"), std::string::npos) << last;
-      EXPECT_NE(last.find(target == 292 ? "MachFive" : "EXS"), std::string::npos) << last;
+      EXPECT_NE(last.find(target == ft::kMachFive ? "MachFive" : "EXS"), std::string::npos) << last;
       EXPECT_EQ(std::count_if(batch.asked().begin(), batch.asked().end(),
                               [](const std::string& a) { return a.find("no writer") != std::string::npos; }),
                 1);

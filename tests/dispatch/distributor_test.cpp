@@ -8,6 +8,7 @@
 #include "dispatch/matrix.h"
 #include "dispatch/pcroutes.h"
 #include "dispatch_fixtures.h"
+#include "foundation/filetype_codes.h"
 #include "foundation/log.h"
 #include "foundation/prompts.h"
 #include "foundation/typenames.h"
@@ -53,7 +54,7 @@ TEST(Distributor, ThreeItemsOnAFantomNode) {
   CDirectory source, dest;
   source.Path = src.path().string();
   dest.Path = card.path().string();
-  dest.FileType = 305;
+  dest.FileType = ft::kFantom;
   ScriptedPrompter prompter;
   ScopedPrompter scope(prompter);
   prompter.ExpectList("Translate into which format?", ChooserIndexOf(".sfz", 305));

@@ -45,9 +45,9 @@ TEST_F(FantomDrop, PatchCopiedBetweenTwoSvdFiles) {
   State().DragFileType = roland::kFantomItemPatch;
   CDirectory source, dest;
   source.Path = srcSvd.string();
-  source.FileType = 305;
+  source.FileType = ft::kFantom;
   dest.Path = (Snd() / "fans.svd").string();
-  dest.FileType = 305;
+  dest.FileType = ft::kFantom;
   ScriptedPrompter prompter;
   ScopedPrompter scope(prompter);
   std::string tree = DragPathOf(source, "012:STRINGS", ""), text = "012:STRINGS";

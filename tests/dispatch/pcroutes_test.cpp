@@ -8,6 +8,7 @@
 #include "dispatch/bulk.h"
 #include "dispatch/pcdevices.h"
 #include "dispatch/pcroutes.h"
+#include "foundation/filetype_codes.h"
 #include "dispatch_fixtures.h"
 #include "foundation/paths.h"
 #include "foundation/prompts.h"
@@ -453,7 +454,7 @@ TEST(BulkRunner, FolderDropOnAFolderRunsTheBulkHook) {
   CDirectory source, dest;
   source.Path = src.path().parent_path().string();
   dest.Path = card.path().string();
-  dest.FileType = 305;
+  dest.FileType = ft::kFantom;
   std::string tree = src.path().string(), text = src.path().filename().string();
   bool single = true;
   EXPECT_EQ(TDistributor(source, dest, tree, text, single), dr::kFinished);
@@ -477,7 +478,7 @@ TEST(PcDevices, VirtualDrivesNodeAsksForTheDriveItself) {
   ScopedPrompter scope(prompter);
   prompter.ExpectMessage("Please initiate any translations by dropping onto the Virtual Drive itself.", kOK);
   CDirectory dest;
-  dest.FileType = 304;
+  dest.FileType = ft::kVirtualDriveGroup;
   EXPECT_EQ(PcFileOntoDevice("/x/a.sfz", "Virtual Drives\\", dest, 0, true), dr::kFinished);
   EXPECT_EQ(prompter.remaining(), 0u);
 }

@@ -19,6 +19,7 @@
 #include "formats/akai/akai_bulk.h"
 #include "formats/akai/pulsar.h"
 #include "formats/ensoniq/ensoniq_bulk.h"
+#include "foundation/filetype_codes.h"
 #include "foundation/objectbuffers.h"
 #include "foundation/paths.h"
 #include "foundation/prompts.h"
@@ -355,7 +356,7 @@ TEST(WiredDeviceRoutes, PcFilesOntoAnEnsoniqDisk) {
     const size_t before = entries();
     CDirectory dest;
     dest.Path = "{" + img + "}\\";
-    dest.FileType = 12;
+    dest.FileType = ft::kEnsoniqDevice;
     BatchPrompter batch;
     ScopedPrompter scope(batch);
     EXPECT_EQ(PcFileOntoDevice(row.source.string(), dest.Path, dest, 12, false), row.result);

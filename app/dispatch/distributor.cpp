@@ -11,6 +11,7 @@
 #include "devices/blocks.h"
 #include "devices/detect.h"
 #include "directory/dispatchhooks.h"
+#include "dispatch/bulk.h"
 #include "dispatch/hwroutes.h"
 #include "dispatch/matrix.h"
 #include "dispatch/motifmove.h"
@@ -342,10 +343,7 @@ void ConvertPcFolder(DropRun& r) {
   st.BatchFolder = r.sourcePath;
   st.BulkDestination = r.destPath;
   int32_t code = st.TargetTypes.front();
-  static const std::vector<std::string> kFolderExtensions = {
-      ".ak1", ".ak3", ".akp", ".akm", ".p",   ".sts", ".prg", ".s3p", ".efe", ".efa", ".eos", ".e4b",
-      ".e3b", ".e3x", ".esi", ".krz", ".k25", ".k26", ".rol", ".gig", ".exs", ".fxp", ".nki", ".sxt",
-      ".kit", ".m5m", ".m5p", ".sf2", ".sfz", ".scg", ".wav", ".aif", ".s",   ".snd", ".ksf"};
+  static const std::vector<std::string> kFolderExtensions = ExtensionList(TypeSet::kDistribute);
   try {
     r.result = static_cast<uint8_t>(RunBulkConversion(code, kFolderExtensions, FileTypeName(code) + " format"));
   } catch (...) {

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <initializer_list>
 
 #include "dispatch/custom_functions.h"
 #include "formats/giga/sf2_ensoniq.h"
@@ -35,6 +34,7 @@
 #include "formats/reaktor/reaktor_convert.h"
 #include "foundation/error.h"
 #include "foundation/files.h"
+#include "foundation/filetype_sets.h"
 #include "foundation/filetypes.h"
 #include "foundation/files.h"
 #include "foundation/folders.h"
@@ -57,43 +57,54 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool In(std::string_view ext, std::initializer_list<std::string_view> list) {
+// Whether the routing extension is one of a set's, as the set spells it.
+bool In(std::string_view ext, TypeSet set) {
+  const auto list = SetExtensions(set);
   return std::find(list.begin(), list.end(), ext) != list.end();
 }
 
-bool IsAkaiImage(std::string_view e) { return In(e, {".ak1", ".ak3"}); }
-bool IsMesa(std::string_view e) { return In(e, {".s3p", ".prg", ".sp"}); }
-bool IsPulsar(std::string_view e) { return In(e, {".p", ".sts"}); }
-bool IsKurzweil(std::string_view e) { return In(e, {".krz", ".k25", ".k26"}); }
-bool IsKontakt(std::string_view e) { return In(e, {".nki", ".nkm", ".nkb", ".nks"}); }
-bool IsUnity(std::string_view e) { return In(e, {".uty", ".uds"}); }
+bool IsAkaiImage(std::string_view e) { return In(e, TypeSet::kPcAkaiImage); }
+bool IsMesa(std::string_view e) { return In(e, TypeSet::kPcMesa); }
+bool IsMesaProgram(std::string_view e) { return In(e, TypeSet::kPcMesaProgram); }
+bool IsPulsar(std::string_view e) { return In(e, TypeSet::kPcPulsar); }
+bool IsKurzweil(std::string_view e) { return In(e, TypeSet::kPcKurzweil); }
+bool IsKontakt(std::string_view e) { return In(e, TypeSet::kPcKontakt); }
+bool IsUnity(std::string_view e) { return In(e, TypeSet::kPcUnity); }
+bool IsEnsoniq(std::string_view e) { return In(e, TypeSet::kPcEnsoniq); }
+bool IsRoland(std::string_view e) { return In(e, TypeSet::kPcRoland); }
+bool IsEos(std::string_view e) { return In(e, TypeSet::kPcEos); }
+bool IsEsi(std::string_view e) { return In(e, TypeSet::kPcEsi); }
+// An Akai image, Pulsar or MESA program, or an S5000 program.
+bool IsAkaiProgramSource(std::string_view e) {
+  return IsAkaiImage(e) || IsPulsar(e) || IsMesaProgram(e) || e == ".akp";
+}
 bool IsSample(std::string_view e) { return !e.empty() && IsSampleFile(e); }
 
 // Rule of the sample targets (and the ReCycle and ACID targets).
 std::string SampleTargetRoutine(std::string_view e, int32_t target) {
-  if (IsAkaiImage(e) || In(e, {".s3p", ".prg", ".p", ".sts", ".akp"})) return "ExtractAkaiSamples";
-  if (In(e, {".efe", ".efa"})) return "ExtractEnsoniqSamples";
-  if (In(e, {".rol", ".out", ".sdk"})) return "ExtractRolandSamples";
-  if (In(e, {".eos", ".e4b"})) return "ExtractEOSSamples";
-  if (In(e, {".e3b", ".e3x", ".esi"})) return "ExtractESiSamples";
+  if (IsAkaiProgramSource(e)) return "ExtractAkaiSamples";
+  if (IsEnsoniq(e)) return "ExtractEnsoniqSamples";
+  if (IsRoland(e)) return "ExtractRolandSamples";
+  if (IsEos(e)) return "ExtractEOSSamples";
+  if (IsEsi(e)) return "ExtractESiSamples";
   if (e == ".sf2") return "ExtractSoundFontSamples";
   if (IsKurzweil(e)) return "ExtractKurzweilSamples";
   if (e == ".gig") return "ExtractGigaSamples";
-  if (In(e, {".bnk", ".seermusic"})) return "ExtractRealitySamples";
+  if (In(e, TypeSet::kPcReality)) return "ExtractRealitySamples";
   if (IsSample(e)) return target == ft::kAcidProject ? "AddACIDChunk" : "SingleSampleConvert";
   return {};
 }
 
 std::string DirectGigaRoutine(std::string_view e) {
   if (IsAkaiImage(e) || IsMesa(e) || IsPulsar(e) || e == ".akp") return "AkaiToGigasampler";
-  if (In(e, {".efe", ".efa"})) return "EnsoniqToGigasampler";
+  if (IsEnsoniq(e)) return "EnsoniqToGigasampler";
   if (e == ".sf2") return "SoundFontToGigasampler";
   if (e == ".exs") return "EXSToGigasampler";
   if (e == ".nki") return "KontaktToGigasampler";
   if (e == ".fxp") return "HALionToGigasampler";
-  if (In(e, {".e3b", ".e3x", ".esi"})) return "ESiToGigasampler";
-  if (In(e, {".eos", ".e4b"})) return "EOSToGigasampler";
-  if (In(e, {".rol", ".out", ".sdk"})) return "RolandToGigsampler";
+  if (IsEsi(e)) return "ESiToGigasampler";
+  if (IsEos(e)) return "EOSToGigasampler";
+  if (IsRoland(e)) return "RolandToGigsampler";
   if (IsKurzweil(e)) return "KurzweilToGigasampler";
   if (e == ".rex") return "RecycleToGigasampler";
   if (e == ".ins") return "SampleCellToGigasampler";
@@ -102,25 +113,25 @@ std::string DirectGigaRoutine(std::string_view e) {
 }
 
 std::string InstrumentRoutine(std::string_view e, int32_t target) {
-  if (In(e, {".efe", ".efa"})) return "EnsoniqToEXS";
-  if (In(e, {".rol", ".out", ".sdk"})) return target == ft::kXv5080 ? "" : "RolandToEXS";
-  if (In(e, {".eos", ".e4b"})) return "EOStoEXS";
-  if (In(e, {".e3b", ".e3x", ".esi"})) return "ESitoEXS";
+  if (IsEnsoniq(e)) return "EnsoniqToEXS";
+  if (IsRoland(e)) return target == ft::kXv5080 ? "" : "RolandToEXS";
+  if (IsEos(e)) return "EOStoEXS";
+  if (IsEsi(e)) return "ESitoEXS";
   if (e == ".ins") return "SampleCellToEXS";
   if (IsKurzweil(e)) return "KurzweilToEXS";
   if (target == ft::kAkaiS5000Program && (IsAkaiImage(e) || IsMesa(e) || IsPulsar(e))) return "AkaiToAKP";
   if (e == ".akp") return target == ft::kAkaiS3000Image || target == ft::kAkaiS1000Image ? "S5000ToAkai" : "S5000ToEXS";
-  if (IsPulsar(e) || In(e, {".s3p", ".prg"}) || IsAkaiImage(e)) return "AkaiToEXS";
+  if (IsPulsar(e) || IsMesaProgram(e) || IsAkaiImage(e)) return "AkaiToEXS";
   if (e == ".sf2") return "SoundFontToEXS";
   if (e == ".sxt") return "ReasonToEXS";
   if (e == ".exs") return "EXStoEXS";
   if (e == ".fxp") return "HALionToEXS";
   if (e == ".kit") return "BatteryToEXS";
   if (IsKontakt(e)) return "KontaktToEXS";
-  if (In(e, {".m5p", ".m5m"})) return "MachFiveToEXS";
+  if (In(e, TypeSet::kPcMachfive)) return "MachFiveToEXS";
   if (e == ".pgm") return "MPCToEXS";
-  if (In(e, {".gig", ".art"})) return "GigaToEXS";
-  if (In(e, {".aif", ".wav", ".s"}) && target == ft::kTritonInstrument) return "SingleSampleConvert";
+  if (In(e, TypeSet::kPcGiga)) return "GigaToEXS";
+  if (In(e, TypeSet::kPcKorgSample) && target == ft::kTritonInstrument) return "SingleSampleConvert";
   if (IsUnity(e)) return "UnityToEXS";
   if (e == ".sfz") return "SFZToEXS";
   if (e == ".scg") return "ShortCircuitToEXS";
@@ -698,38 +709,38 @@ std::string PcFileRoutine(std::string_view e, int32_t target, const PcRouteSetti
   }
   if (target == ft::kGig && !settings.gigaAdvanced) return DirectGigaRoutine(e);
   if (target == ft::kReaktorMap) {
-    if (In(e, {".efe", ".efa"})) return "EnsoniqToReaktorMap";
-    if (IsAkaiImage(e) || IsPulsar(e) || In(e, {".prg", ".s3p", ".akp"})) return "AkaiToReaktorMap";
+    if (IsEnsoniq(e)) return "EnsoniqToReaktorMap";
+    if (IsAkaiProgramSource(e)) return "AkaiToReaktorMap";
     return {};
   }
   if ((target == ft::kPulsarProgram || target == ft::kStsProgram) && (IsAkaiImage(e) || IsMesa(e)))
     return IsAkaiImage(e) ? "WriteAkaiImageFile" : "ReadMESAFile";
   if ((target == ft::kMesaS3p || target == ft::kMesaPrg || target == ft::kMesaSp) && (IsAkaiImage(e) || IsPulsar(e))) return "WriteMESAFiles";
   if (target == ft::kRealityPatch) {
-    if (In(e, {".efe", ".efa"})) return "EnsoniqToReality";
-    if (IsAkaiImage(e) || IsPulsar(e) || In(e, {".s3p", ".prg", ".akp"})) return "AkaiToReality";
+    if (IsEnsoniq(e)) return "EnsoniqToReality";
+    if (IsAkaiProgramSource(e)) return "AkaiToReality";
     return {};
   }
   if (target == ft::kAkaiS1000Image && (IsMesa(e) || IsPulsar(e))) {
-    if (In(e, {".prg", ".s3p"})) return "ReadMESAFile";
+    if (IsMesaProgram(e)) return "ReadMESAFile";
     if (IsPulsar(e)) return "ReadPulsar";
     return {};
   }
   if (target == ft::kEnsoniqEfe) {
-    if (IsAkaiImage(e) || IsPulsar(e) || In(e, {".prg", ".s3p", ".akp"})) return "AkaiToEnsoniq";
-    if (In(e, {".esi", ".e3b", ".e3x"})) return "ESiToEnsoniq";
-    if (In(e, {".eos", ".e4b"})) return "EOSToEnsoniqPlaceholder";
+    if (IsAkaiProgramSource(e)) return "AkaiToEnsoniq";
+    if (IsEsi(e)) return "ESiToEnsoniq";
+    if (IsEos(e)) return "EOSToEnsoniqPlaceholder";
     if (e == ".sf2") return "SoundFontToEnsoniq";
     if (IsSample(e)) return "WaveToEnsoniq";
     return {};
   }
-  if (target == ft::kAsrxSound) return In(e, {".efe", ".efa"}) ? "WriteASRXSound" : "";
+  if (target == ft::kAsrxSound) return IsEnsoniq(e) ? "WriteASRXSound" : "";
   if (target == ft::kEsiBank) {
     const int32_t k = settings.emuPreference & 7;
     if (k < 1 || k > 3) return {};
-    if (IsAkaiImage(e) || IsPulsar(e) || In(e, {".prg", ".s3p", ".akp"})) return "AkaiToESi";
-    if (In(e, {".efe", ".efa"})) return "EnsoniqtoESi";
-    if (In(e, {".eos", ".e4b"})) return "EOSToESi";
+    if (IsAkaiProgramSource(e)) return "AkaiToESi";
+    if (IsEnsoniq(e)) return "EnsoniqtoESi";
+    if (IsEos(e)) return "EOSToESi";
     if (e == ".sf2") return "SoundFontToESi";
     if (IsSample(e)) return "WriteWavsToESiBank";
     return {};

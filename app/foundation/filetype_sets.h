@@ -14,32 +14,51 @@ enum class TypeSet : uint16_t {
   kAkaiCompatible = 1,  // akai-compatible
   kAkaiFamily = 2,  // akai-family
   kAudition = 3,  // audition
-  kCommonExchange = 4,  // common-exchange
-  kEmbeddedSamples = 5,  // embedded-samples
-  kEmu = 6,  // emu
-  kEnsoniq = 7,  // ensoniq
-  kFantom = 8,  // fantom
-  kInstrumentTarget = 9,  // instrument-target
-  kKontakt = 10,  // kontakt
-  kKurzweil = 11,  // kurzweil
-  kListing = 12,  // listing
-  kListingSamples = 13,  // listing-samples
-  kMachfive = 14,  // machfive
-  kMesa = 15,  // mesa
-  kMotif = 16,  // motif
-  kProject5 = 17,  // project5
-  kPulsarOrSts = 18,  // pulsar-or-sts
-  kRecycle = 19,  // recycle
-  kRoland = 20,  // roland
-  kSample = 21,  // sample
-  kSampleContainerTarget = 22,  // sample-container-target
-  kSeparateSamples = 23,  // separate-samples
-  kShortCircuitGroup = 24,  // short-circuit-group
-  kSoftwareInstrument = 25,  // software-instrument
-  kTreeExcluded = 26,  // tree-excluded
-  kUnity = 27,  // unity
-  kWaveListTarget = 28,  // wave-list-target
-  kZonesAsObjects = 29,  // zones-as-objects
+  kBulk = 4,  // bulk
+  kBulkLast = 5,  // bulk-last
+  kBulkLate = 6,  // bulk-late
+  kCommonExchange = 7,  // common-exchange
+  kDistribute = 8,  // distribute
+  kEmbeddedSamples = 9,  // embedded-samples
+  kEmu = 10,  // emu
+  kEnsoniq = 11,  // ensoniq
+  kFantom = 12,  // fantom
+  kInstrumentTarget = 13,  // instrument-target
+  kKontakt = 14,  // kontakt
+  kKurzweil = 15,  // kurzweil
+  kListing = 16,  // listing
+  kListingSamples = 17,  // listing-samples
+  kMachfive = 18,  // machfive
+  kMesa = 19,  // mesa
+  kMotif = 20,  // motif
+  kPcAkaiImage = 21,  // pc-akai-image
+  kPcEnsoniq = 22,  // pc-ensoniq
+  kPcEos = 23,  // pc-eos
+  kPcEsi = 24,  // pc-esi
+  kPcGiga = 25,  // pc-giga
+  kPcKontakt = 26,  // pc-kontakt
+  kPcKorgSample = 27,  // pc-korg-sample
+  kPcKurzweil = 28,  // pc-kurzweil
+  kPcMachfive = 29,  // pc-machfive
+  kPcMesa = 30,  // pc-mesa
+  kPcMesaProgram = 31,  // pc-mesa-program
+  kPcPulsar = 32,  // pc-pulsar
+  kPcReality = 33,  // pc-reality
+  kPcRoland = 34,  // pc-roland
+  kPcUnity = 35,  // pc-unity
+  kProject5 = 36,  // project5
+  kPulsarOrSts = 37,  // pulsar-or-sts
+  kRecycle = 38,  // recycle
+  kRoland = 39,  // roland
+  kSample = 40,  // sample
+  kSampleContainerTarget = 41,  // sample-container-target
+  kSeparateSamples = 42,  // separate-samples
+  kShortCircuitGroup = 43,  // short-circuit-group
+  kSoftwareInstrument = 44,  // software-instrument
+  kTreeExcluded = 45,  // tree-excluded
+  kUnity = 46,  // unity
+  kWaveListTarget = 47,  // wave-list-target
+  kZonesAsObjects = 48,  // zones-as-objects
 };
 
 namespace typesets {
@@ -52,8 +71,16 @@ inline constexpr int32_t kAkaiFamilyCodes[] = {2, 201, 207, 208, 223, 224, 259, 
 inline constexpr std::string_view kAkaiFamilyExtensions[] = {""};
 inline constexpr int32_t kAuditionCodes[] = {225, 251, 271, 278};
 inline constexpr std::string_view kAuditionExtensions[] = {""};
+inline constexpr int32_t kBulkCodes[] = {0};
+inline constexpr std::string_view kBulkExtensions[] = {".ak1", ".ak3", ".efe", ".efa", ".akp", ".s3p", ".prg", ".mlt", ".gig", ".art", ".sf2", ".sts", ".p", ".rol", ".out", ".sdk", ".krz", ".k25", ".k26", ".pgm", ".em1", ".e3", ".esi", ".e3b", ".e4b", ".eos", ".exs", ".fxp", ".sxt", ".nki", ".nkm", ".kit", ".m5p", ".m5m", ".uds", ".uty", ".sfz", ".scg", ".scm", ".wav", ".aif", ".ksf", ".snd", ".s", ".aiff", ".aifc"};
+inline constexpr int32_t kBulkLastCodes[] = {0};
+inline constexpr std::string_view kBulkLastExtensions[] = {".wav", ".aif", ".aiff", ".aifc", ".s", ".ksf", ".snd"};
+inline constexpr int32_t kBulkLateCodes[] = {0};
+inline constexpr std::string_view kBulkLateExtensions[] = {".akm"};
 inline constexpr int32_t kCommonExchangeCodes[] = {192, 200, 206, 207, 208, 211, 215, 217, 237};
 inline constexpr std::string_view kCommonExchangeExtensions[] = {""};
+inline constexpr int32_t kDistributeCodes[] = {0};
+inline constexpr std::string_view kDistributeExtensions[] = {".ak1", ".ak3", ".akp", ".akm", ".p", ".sts", ".prg", ".s3p", ".efe", ".efa", ".eos", ".e4b", ".e3b", ".e3x", ".esi", ".krz", ".k25", ".k26", ".rol", ".gig", ".exs", ".fxp", ".nki", ".sxt", ".kit", ".m5m", ".m5p", ".sf2", ".sfz", ".scg", ".wav", ".aif", ".s", ".snd", ".ksf"};
 inline constexpr int32_t kEmbeddedSamplesCodes[] = {202, 203, 219, 206, 211, 215, 237, 305, 212, 213, 214, 270, 275, 4, 209, 210, 222, 276, 277, 303, 306, 34, 35, 207, 208, 201, 259, 223, 224, 274};
 inline constexpr std::string_view kEmbeddedSamplesExtensions[] = {""};
 inline constexpr int32_t kEmuCodes[] = {4, 209, 210, 222, 276, 277, 303, 306};
@@ -78,6 +105,36 @@ inline constexpr int32_t kMesaCodes[] = {223, 224, 274};
 inline constexpr std::string_view kMesaExtensions[] = {""};
 inline constexpr int32_t kMotifCodes[] = {279, 376};
 inline constexpr std::string_view kMotifExtensions[] = {""};
+inline constexpr int32_t kPcAkaiImageCodes[] = {0};
+inline constexpr std::string_view kPcAkaiImageExtensions[] = {".ak1", ".ak3"};
+inline constexpr int32_t kPcEnsoniqCodes[] = {0};
+inline constexpr std::string_view kPcEnsoniqExtensions[] = {".efe", ".efa"};
+inline constexpr int32_t kPcEosCodes[] = {0};
+inline constexpr std::string_view kPcEosExtensions[] = {".eos", ".e4b"};
+inline constexpr int32_t kPcEsiCodes[] = {0};
+inline constexpr std::string_view kPcEsiExtensions[] = {".e3b", ".e3x", ".esi"};
+inline constexpr int32_t kPcGigaCodes[] = {0};
+inline constexpr std::string_view kPcGigaExtensions[] = {".gig", ".art"};
+inline constexpr int32_t kPcKontaktCodes[] = {0};
+inline constexpr std::string_view kPcKontaktExtensions[] = {".nki", ".nkm", ".nkb", ".nks"};
+inline constexpr int32_t kPcKorgSampleCodes[] = {0};
+inline constexpr std::string_view kPcKorgSampleExtensions[] = {".aif", ".wav", ".s"};
+inline constexpr int32_t kPcKurzweilCodes[] = {0};
+inline constexpr std::string_view kPcKurzweilExtensions[] = {".krz", ".k25", ".k26"};
+inline constexpr int32_t kPcMachfiveCodes[] = {0};
+inline constexpr std::string_view kPcMachfiveExtensions[] = {".m5p", ".m5m"};
+inline constexpr int32_t kPcMesaCodes[] = {0};
+inline constexpr std::string_view kPcMesaExtensions[] = {".s3p", ".prg", ".sp"};
+inline constexpr int32_t kPcMesaProgramCodes[] = {0};
+inline constexpr std::string_view kPcMesaProgramExtensions[] = {".s3p", ".prg"};
+inline constexpr int32_t kPcPulsarCodes[] = {0};
+inline constexpr std::string_view kPcPulsarExtensions[] = {".p", ".sts"};
+inline constexpr int32_t kPcRealityCodes[] = {0};
+inline constexpr std::string_view kPcRealityExtensions[] = {".bnk", ".seermusic"};
+inline constexpr int32_t kPcRolandCodes[] = {0};
+inline constexpr std::string_view kPcRolandExtensions[] = {".rol", ".out", ".sdk"};
+inline constexpr int32_t kPcUnityCodes[] = {0};
+inline constexpr std::string_view kPcUnityExtensions[] = {".uty", ".uds"};
 inline constexpr int32_t kProject5Codes[] = {300, 343};
 inline constexpr std::string_view kProject5Extensions[] = {""};
 inline constexpr int32_t kPulsarOrStsCodes[] = {201, 259};
@@ -116,7 +173,11 @@ inline constexpr SetRow kRows[] = {
     {std::span<const int32_t>(kAkaiCompatibleCodes, 10), std::span<const std::string_view>(kAkaiCompatibleExtensions, 0)},
     {std::span<const int32_t>(kAkaiFamilyCodes, 8), std::span<const std::string_view>(kAkaiFamilyExtensions, 0)},
     {std::span<const int32_t>(kAuditionCodes, 4), std::span<const std::string_view>(kAuditionExtensions, 0)},
+    {std::span<const int32_t>(kBulkCodes, 0), std::span<const std::string_view>(kBulkExtensions, 46)},
+    {std::span<const int32_t>(kBulkLastCodes, 0), std::span<const std::string_view>(kBulkLastExtensions, 7)},
+    {std::span<const int32_t>(kBulkLateCodes, 0), std::span<const std::string_view>(kBulkLateExtensions, 1)},
     {std::span<const int32_t>(kCommonExchangeCodes, 9), std::span<const std::string_view>(kCommonExchangeExtensions, 0)},
+    {std::span<const int32_t>(kDistributeCodes, 0), std::span<const std::string_view>(kDistributeExtensions, 35)},
     {std::span<const int32_t>(kEmbeddedSamplesCodes, 30), std::span<const std::string_view>(kEmbeddedSamplesExtensions, 0)},
     {std::span<const int32_t>(kEmuCodes, 8), std::span<const std::string_view>(kEmuExtensions, 0)},
     {std::span<const int32_t>(kEnsoniqCodes, 4), std::span<const std::string_view>(kEnsoniqExtensions, 0)},
@@ -129,6 +190,21 @@ inline constexpr SetRow kRows[] = {
     {std::span<const int32_t>(kMachfiveCodes, 2), std::span<const std::string_view>(kMachfiveExtensions, 0)},
     {std::span<const int32_t>(kMesaCodes, 3), std::span<const std::string_view>(kMesaExtensions, 0)},
     {std::span<const int32_t>(kMotifCodes, 2), std::span<const std::string_view>(kMotifExtensions, 0)},
+    {std::span<const int32_t>(kPcAkaiImageCodes, 0), std::span<const std::string_view>(kPcAkaiImageExtensions, 2)},
+    {std::span<const int32_t>(kPcEnsoniqCodes, 0), std::span<const std::string_view>(kPcEnsoniqExtensions, 2)},
+    {std::span<const int32_t>(kPcEosCodes, 0), std::span<const std::string_view>(kPcEosExtensions, 2)},
+    {std::span<const int32_t>(kPcEsiCodes, 0), std::span<const std::string_view>(kPcEsiExtensions, 3)},
+    {std::span<const int32_t>(kPcGigaCodes, 0), std::span<const std::string_view>(kPcGigaExtensions, 2)},
+    {std::span<const int32_t>(kPcKontaktCodes, 0), std::span<const std::string_view>(kPcKontaktExtensions, 4)},
+    {std::span<const int32_t>(kPcKorgSampleCodes, 0), std::span<const std::string_view>(kPcKorgSampleExtensions, 3)},
+    {std::span<const int32_t>(kPcKurzweilCodes, 0), std::span<const std::string_view>(kPcKurzweilExtensions, 3)},
+    {std::span<const int32_t>(kPcMachfiveCodes, 0), std::span<const std::string_view>(kPcMachfiveExtensions, 2)},
+    {std::span<const int32_t>(kPcMesaCodes, 0), std::span<const std::string_view>(kPcMesaExtensions, 3)},
+    {std::span<const int32_t>(kPcMesaProgramCodes, 0), std::span<const std::string_view>(kPcMesaProgramExtensions, 2)},
+    {std::span<const int32_t>(kPcPulsarCodes, 0), std::span<const std::string_view>(kPcPulsarExtensions, 2)},
+    {std::span<const int32_t>(kPcRealityCodes, 0), std::span<const std::string_view>(kPcRealityExtensions, 2)},
+    {std::span<const int32_t>(kPcRolandCodes, 0), std::span<const std::string_view>(kPcRolandExtensions, 3)},
+    {std::span<const int32_t>(kPcUnityCodes, 0), std::span<const std::string_view>(kPcUnityExtensions, 2)},
     {std::span<const int32_t>(kProject5Codes, 2), std::span<const std::string_view>(kProject5Extensions, 0)},
     {std::span<const int32_t>(kPulsarOrStsCodes, 2), std::span<const std::string_view>(kPulsarOrStsExtensions, 0)},
     {std::span<const int32_t>(kRecycleCodes, 2), std::span<const std::string_view>(kRecycleExtensions, 0)},

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <span>
 
 #include "dispatch/custom_functions.h"
 #include "formats/giga/sf2_ensoniq.h"
@@ -35,6 +36,7 @@
 #include "foundation/error.h"
 #include "foundation/files.h"
 #include "foundation/filetype_sets.h"
+#include "foundation/format_table.h"
 #include "foundation/filetypes.h"
 #include "foundation/files.h"
 #include "foundation/folders.h"
@@ -79,65 +81,133 @@ bool IsAkaiProgramSource(std::string_view e) {
   return IsAkaiImage(e) || IsPulsar(e) || IsMesaProgram(e) || e == ".akp";
 }
 bool IsSample(std::string_view e) { return !e.empty() && IsSampleFile(e); }
+bool IsAkaiImageOrPulsar(std::string_view e) { return IsAkaiImage(e) || IsPulsar(e); }
+bool IsAkaiSource(std::string_view e) { return IsAkaiImage(e) || IsMesa(e) || IsPulsar(e); }
+bool IsAkaiFamilySource(std::string_view e) { return IsAkaiSource(e) || e == ".akp"; }
+bool IsAnySource(std::string_view) { return true; }
 
-// Rule of the sample targets (and the ReCycle and ACID targets).
+// The sources a route row takes: those of a group test, or one extension.
+struct Source {
+  bool (*group)(std::string_view) = nullptr;
+  std::string_view ext;
+  bool Takes(std::string_view e) const { return group ? group(e) : e == ext; }
+};
+constexpr Source Group(bool (*group)(std::string_view)) { return Source{group, {}}; }
+constexpr Source Ext(std::string_view ext) { return Source{nullptr, ext}; }
+
+// A row of the route tables: a source it takes (into the target, where one is given) is translated by the
+// routine. The first row that takes the source decides; a row without a routine means no route.
+struct Route {
+  Source source;
+  std::string_view routine;
+  int32_t target = 0;  // 0: any target of the table
+};
+
+const Route* FindRoute(std::span<const Route> routes, std::string_view e, int32_t target) {
+  for (const Route& r : routes)
+    if ((r.target == 0 || r.target == target) && r.source.Takes(e)) return &r;
+  return nullptr;
+}
+
+std::string RouteOf(std::span<const Route> routes, std::string_view e, int32_t target) {
+  const Route* r = FindRoute(routes, e, target);
+  return r ? std::string(r->routine) : std::string();
+}
+
+// The targets with routes of their own.
+constexpr Route kTargetRoutes[] = {
+    {Group(IsEnsoniq), "EnsoniqToReaktorMap", ft::kReaktorMap},
+    {Group(IsAkaiProgramSource), "AkaiToReaktorMap", ft::kReaktorMap},
+    {Group(IsAnySource), "", ft::kReaktorMap},
+    {Group(IsAkaiImage), "WriteAkaiImageFile", ft::kPulsarProgram},
+    {Group(IsMesa), "ReadMESAFile", ft::kPulsarProgram},
+    {Group(IsAkaiImage), "WriteAkaiImageFile", ft::kStsProgram},
+    {Group(IsMesa), "ReadMESAFile", ft::kStsProgram},
+    {Group(IsAkaiImageOrPulsar), "WriteMESAFiles", ft::kMesaS3p},
+    {Group(IsAkaiImageOrPulsar), "WriteMESAFiles", ft::kMesaPrg},
+    {Group(IsAkaiImageOrPulsar), "WriteMESAFiles", ft::kMesaSp},
+    {Group(IsEnsoniq), "EnsoniqToReality", ft::kRealityPatch},
+    {Group(IsAkaiProgramSource), "AkaiToReality", ft::kRealityPatch},
+    {Group(IsAnySource), "", ft::kRealityPatch},
+    {Group(IsMesaProgram), "ReadMESAFile", ft::kAkaiS1000Image},
+    {Group(IsPulsar), "ReadPulsar", ft::kAkaiS1000Image},
+    {Group(IsMesa), "", ft::kAkaiS1000Image},
+    {Group(IsAkaiProgramSource), "AkaiToEnsoniq", ft::kEnsoniqEfe},
+    {Group(IsEsi), "ESiToEnsoniq", ft::kEnsoniqEfe},
+    {Group(IsEos), "EOSToEnsoniqPlaceholder", ft::kEnsoniqEfe},
+    {Ext(".sf2"), "SoundFontToEnsoniq", ft::kEnsoniqEfe},
+    {Group(IsSample), "WaveToEnsoniq", ft::kEnsoniqEfe},
+    {Group(IsAnySource), "", ft::kEnsoniqEfe},
+    {Group(IsEnsoniq), "WriteASRXSound", ft::kAsrxSound},
+    {Group(IsAnySource), "", ft::kAsrxSound},
+    {Group(IsAkaiProgramSource), "AkaiToESi", ft::kEsiBank},
+    {Group(IsEnsoniq), "EnsoniqtoESi", ft::kEsiBank},
+    {Group(IsEos), "EOSToESi", ft::kEsiBank},
+    {Ext(".sf2"), "SoundFontToESi", ft::kEsiBank},
+    {Group(IsSample), "WriteWavsToESiBank", ft::kEsiBank},
+    {Group(IsAnySource), "", ft::kEsiBank},
+};
+
+// Into .gig by the converters that need no instrument driver.
+constexpr Route kDirectGigaRoutes[] = {
+    {Group(IsAkaiFamilySource), "AkaiToGigasampler"},
+    {Group(IsEnsoniq), "EnsoniqToGigasampler"},
+    {Ext(".sf2"), "SoundFontToGigasampler"},
+    {Ext(".exs"), "EXSToGigasampler"},
+    {Ext(".nki"), "KontaktToGigasampler"},
+    {Ext(".fxp"), "HALionToGigasampler"},
+    {Group(IsEsi), "ESiToGigasampler"},
+    {Group(IsEos), "EOSToGigasampler"},
+    {Group(IsRoland), "RolandToGigsampler"},
+    {Group(IsKurzweil), "KurzweilToGigasampler"},
+    {Ext(".rex"), "RecycleToGigasampler"},
+    {Ext(".ins"), "SampleCellToGigasampler"},
+    {Group(IsSample), "MapSingleSamples"},
+};
+
+bool IsMachFive(std::string_view e) { return In(e, TypeSet::kPcMachfive); }
+bool IsGiga(std::string_view e) { return In(e, TypeSet::kPcGiga); }
+bool IsKorgSample(std::string_view e) { return In(e, TypeSet::kPcKorgSample); }
+
+// Into an instrument target: the instrument drivers and the writers of Akai objects.
+constexpr Route kInstrumentRoutes[] = {
+    {Group(IsEnsoniq), "EnsoniqToEXS"},
+    {Group(IsRoland), "", ft::kXv5080},
+    {Group(IsRoland), "RolandToEXS"},
+    {Group(IsEos), "EOStoEXS"},
+    {Group(IsEsi), "ESitoEXS"},
+    {Ext(".ins"), "SampleCellToEXS"},
+    {Group(IsKurzweil), "KurzweilToEXS"},
+    {Group(IsAkaiSource), "AkaiToAKP", ft::kAkaiS5000Program},
+    {Ext(".akp"), "S5000ToAkai", ft::kAkaiS3000Image},
+    {Ext(".akp"), "S5000ToAkai", ft::kAkaiS1000Image},
+    {Ext(".akp"), "S5000ToEXS"},
+    {Group(IsAkaiImageOrPulsar), "AkaiToEXS"},
+    {Group(IsMesaProgram), "AkaiToEXS"},
+    {Ext(".sf2"), "SoundFontToEXS"},
+    {Ext(".sxt"), "ReasonToEXS"},
+    {Ext(".exs"), "EXStoEXS"},
+    {Ext(".fxp"), "HALionToEXS"},
+    {Ext(".kit"), "BatteryToEXS"},
+    {Group(IsKontakt), "KontaktToEXS"},
+    {Group(IsMachFive), "MachFiveToEXS"},
+    {Ext(".pgm"), "MPCToEXS"},
+    {Group(IsGiga), "GigaToEXS"},
+    {Group(IsKorgSample), "SingleSampleConvert", ft::kTritonInstrument},
+    {Group(IsUnity), "UnityToEXS"},
+    {Ext(".sfz"), "SFZToEXS"},
+    {Ext(".scg"), "ShortCircuitToEXS"},
+    {Ext(".map"), "ReaktorToEXS"},
+    {Ext(".txt"), "LM4ToEXS"},
+    {Group(IsSample), "MapSingleSamples"},
+};
+
+// Rule of the sample targets (and the ReCycle and ACID targets): a type the format table gives an extract
+// routine by its very extension goes by it; a sample file is converted (or gets its ACID chunk).
 std::string SampleTargetRoutine(std::string_view e, int32_t target) {
-  if (IsAkaiProgramSource(e)) return "ExtractAkaiSamples";
-  if (IsEnsoniq(e)) return "ExtractEnsoniqSamples";
-  if (IsRoland(e)) return "ExtractRolandSamples";
-  if (IsEos(e)) return "ExtractEOSSamples";
-  if (IsEsi(e)) return "ExtractESiSamples";
-  if (e == ".sf2") return "ExtractSoundFontSamples";
-  if (IsKurzweil(e)) return "ExtractKurzweilSamples";
-  if (e == ".gig") return "ExtractGigaSamples";
-  if (In(e, TypeSet::kPcReality)) return "ExtractRealitySamples";
+  const FileTypeInfo* info = e.empty() ? nullptr : FindFileTypeByExtension(e);
+  if (info && info->extension == e && !info->extractRoutine.empty()) return std::string(info->extractRoutine);
   if (IsSample(e)) return target == ft::kAcidProject ? "AddACIDChunk" : "SingleSampleConvert";
-  return {};
-}
-
-std::string DirectGigaRoutine(std::string_view e) {
-  if (IsAkaiImage(e) || IsMesa(e) || IsPulsar(e) || e == ".akp") return "AkaiToGigasampler";
-  if (IsEnsoniq(e)) return "EnsoniqToGigasampler";
-  if (e == ".sf2") return "SoundFontToGigasampler";
-  if (e == ".exs") return "EXSToGigasampler";
-  if (e == ".nki") return "KontaktToGigasampler";
-  if (e == ".fxp") return "HALionToGigasampler";
-  if (IsEsi(e)) return "ESiToGigasampler";
-  if (IsEos(e)) return "EOSToGigasampler";
-  if (IsRoland(e)) return "RolandToGigsampler";
-  if (IsKurzweil(e)) return "KurzweilToGigasampler";
-  if (e == ".rex") return "RecycleToGigasampler";
-  if (e == ".ins") return "SampleCellToGigasampler";
-  if (IsSample(e)) return "MapSingleSamples";
-  return {};
-}
-
-std::string InstrumentRoutine(std::string_view e, int32_t target) {
-  if (IsEnsoniq(e)) return "EnsoniqToEXS";
-  if (IsRoland(e)) return target == ft::kXv5080 ? "" : "RolandToEXS";
-  if (IsEos(e)) return "EOStoEXS";
-  if (IsEsi(e)) return "ESitoEXS";
-  if (e == ".ins") return "SampleCellToEXS";
-  if (IsKurzweil(e)) return "KurzweilToEXS";
-  if (target == ft::kAkaiS5000Program && (IsAkaiImage(e) || IsMesa(e) || IsPulsar(e))) return "AkaiToAKP";
-  if (e == ".akp") return target == ft::kAkaiS3000Image || target == ft::kAkaiS1000Image ? "S5000ToAkai" : "S5000ToEXS";
-  if (IsPulsar(e) || IsMesaProgram(e) || IsAkaiImage(e)) return "AkaiToEXS";
-  if (e == ".sf2") return "SoundFontToEXS";
-  if (e == ".sxt") return "ReasonToEXS";
-  if (e == ".exs") return "EXStoEXS";
-  if (e == ".fxp") return "HALionToEXS";
-  if (e == ".kit") return "BatteryToEXS";
-  if (IsKontakt(e)) return "KontaktToEXS";
-  if (In(e, TypeSet::kPcMachfive)) return "MachFiveToEXS";
-  if (e == ".pgm") return "MPCToEXS";
-  if (In(e, TypeSet::kPcGiga)) return "GigaToEXS";
-  if (In(e, TypeSet::kPcKorgSample) && target == ft::kTritonInstrument) return "SingleSampleConvert";
-  if (IsUnity(e)) return "UnityToEXS";
-  if (e == ".sfz") return "SFZToEXS";
-  if (e == ".scg") return "ShortCircuitToEXS";
-  if (e == ".map") return "ReaktorToEXS";
-  if (e == ".txt") return "LM4ToEXS";
-  if (IsSample(e)) return "MapSingleSamples";
   return {};
 }
 
@@ -186,7 +256,6 @@ bool LoadAkaiFamilyImage(const std::string& path, std::string_view ext, ByteBuff
   return akai::S5000ToAkai(path, image, akai::kS5000ImportAkai, sampleFile, files, true) == 2;
 }
 
-bool IsAkaiFamilySource(std::string_view e) { return IsAkaiImage(e) || IsMesa(e) || IsPulsar(e) || e == ".akp"; }
 
 // The S-700 object image of a .rol file or an S-50/S-550 disk image; false (the reason shown) when unread.
 bool LoadRolandSource(const std::string& path, ByteBuffer& image) {
@@ -707,45 +776,14 @@ std::string PcFileRoutine(std::string_view e, int32_t target, const PcRouteSetti
     case 2087: case 2088: case 2089: case 2090: case 2092: case 2095: case 2096: return {};
     default: break;
   }
-  if (target == ft::kGig && !settings.gigaAdvanced) return DirectGigaRoutine(e);
-  if (target == ft::kReaktorMap) {
-    if (IsEnsoniq(e)) return "EnsoniqToReaktorMap";
-    if (IsAkaiProgramSource(e)) return "AkaiToReaktorMap";
-    return {};
-  }
-  if ((target == ft::kPulsarProgram || target == ft::kStsProgram) && (IsAkaiImage(e) || IsMesa(e)))
-    return IsAkaiImage(e) ? "WriteAkaiImageFile" : "ReadMESAFile";
-  if ((target == ft::kMesaS3p || target == ft::kMesaPrg || target == ft::kMesaSp) && (IsAkaiImage(e) || IsPulsar(e))) return "WriteMESAFiles";
-  if (target == ft::kRealityPatch) {
-    if (IsEnsoniq(e)) return "EnsoniqToReality";
-    if (IsAkaiProgramSource(e)) return "AkaiToReality";
-    return {};
-  }
-  if (target == ft::kAkaiS1000Image && (IsMesa(e) || IsPulsar(e))) {
-    if (IsMesaProgram(e)) return "ReadMESAFile";
-    if (IsPulsar(e)) return "ReadPulsar";
-    return {};
-  }
-  if (target == ft::kEnsoniqEfe) {
-    if (IsAkaiProgramSource(e)) return "AkaiToEnsoniq";
-    if (IsEsi(e)) return "ESiToEnsoniq";
-    if (IsEos(e)) return "EOSToEnsoniqPlaceholder";
-    if (e == ".sf2") return "SoundFontToEnsoniq";
-    if (IsSample(e)) return "WaveToEnsoniq";
-    return {};
-  }
-  if (target == ft::kAsrxSound) return IsEnsoniq(e) ? "WriteASRXSound" : "";
+  if (target == ft::kGig && !settings.gigaAdvanced) return RouteOf(kDirectGigaRoutes, e, target);
   if (target == ft::kEsiBank) {
+    // The E-mu bank kind comes from the preference's low three bits.
     const int32_t k = settings.emuPreference & 7;
     if (k < 1 || k > 3) return {};
-    if (IsAkaiProgramSource(e)) return "AkaiToESi";
-    if (IsEnsoniq(e)) return "EnsoniqtoESi";
-    if (IsEos(e)) return "EOSToESi";
-    if (e == ".sf2") return "SoundFontToESi";
-    if (IsSample(e)) return "WriteWavsToESiBank";
-    return {};
   }
-  if (IsInstrumentTargetType(target)) return InstrumentRoutine(e, target);
+  if (const Route* r = FindRoute(kTargetRoutes, e, target)) return std::string(r->routine);
+  if (IsInstrumentTargetType(target)) return RouteOf(kInstrumentRoutes, e, target);
   return ToolRoutine(target);
 }
 

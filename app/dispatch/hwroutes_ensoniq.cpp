@@ -34,7 +34,9 @@ void Need(const F& slot) {
 // Loops stay as stored for the targets that keep Ensoniq data, and are converted for the others.
 int32_t ReadMode(int32_t firstTarget) {
   switch (firstTarget) {
-    case ft::kEnsoniqEfe: case ft::kEnsoniqEfa: case ft::kAsrxSound: case ft::kGig: case ft::kXv5080: case ft::kKontaktInstrument: case ft::kReasonPatch: return kLoopsAsStored;
+    case ft::kEnsoniqEfe: case ft::kEnsoniqEfa: case ft::kAsrxSound: case ft::kGig: case ft::kXv5080:
+    case ft::kKontaktInstrument: case ft::kReasonPatch:
+      return kLoopsAsStored;
     default: return kLoopsConverted;
   }
 }
@@ -167,7 +169,8 @@ uint8_t EnsoniqOntoDisk(HardwareRoute& r, const HardwareCallees& c) {
       break;
     }
     case kFamilyEnsoniq:
-      if (r.destDir.FileType != ft::kEnsoniqDevice && r.destDir.FileType != ft::kEnsoniqDirectory && r.destDir.FileType != 0)
+      if (r.destDir.FileType != ft::kEnsoniqDevice && r.destDir.FileType != ft::kEnsoniqDirectory &&
+          r.destDir.FileType != 0)
         throw RouteNotSupported{};
       Need(c.writeEnsoniqFile);
       loops = kLoopsAsStored;

@@ -135,7 +135,9 @@ uint8_t RolandOntoFolder(HardwareRoute& r, const std::vector<int32_t>& targets, 
       uint8_t result = 0;
       if (t0 == ft::kGig && GetOption("RolandDiskBulkGroups", "0") == "1") {
         const int32_t kind =
-            GetOption("RolandConversion", "1") == "0" || r.itemKind == ft::kRolandS700Performances ? ft::kRolandS700Performance : ft::kRolandS700Patch;
+            GetOption("RolandConversion", "1") == "0" || r.itemKind == ft::kRolandS700Performances
+                ? ft::kRolandS700Performance
+                : ft::kRolandS700Patch;
         result = TranslateRolandGroups(r, kind);
       } else {
         Need(c.rolandReCur);
@@ -150,8 +152,8 @@ uint8_t RolandOntoFolder(HardwareRoute& r, const std::vector<int32_t>& targets, 
       std::string dest = r.destPath;
       return static_cast<uint8_t>(c.translateRolandDisk(device, dest, r.itemTag, r.itemKind, t0) == 2 ? 2 : 1);
     }
-    if (r.itemKind == ft::kRolandS700Partials || r.itemKind == ft::kRolandS700Samples || r.itemKind == ft::kRolandS700Partial ||
-        r.itemKind == ft::kRolandS700Sample)
+    if (r.itemKind == ft::kRolandS700Partials || r.itemKind == ft::kRolandS700Samples ||
+        r.itemKind == ft::kRolandS700Partial || r.itemKind == ft::kRolandS700Sample)
       throw RouteNotSupported{};
   }
   return RolandObjectOntoFolder(r, targets, c);
@@ -352,7 +354,8 @@ uint8_t TranslateRolandGroups(HardwareRoute& r, int32_t kind) {
   if (c.groupRoland(device, grouping, kind) != 2) return 1;
   const std::string disk = c.rolandDiskName ? c.rolandDiskName(device) : std::string();
   std::string report = "**** GROUP REPORT FOR " + Quote(disk) + " ****\r\n" +
-                       (kind == ft::kRolandS700Performance ? "Objects translated: Performances" : "Objects translated: Patches") +
+                       (kind == ft::kRolandS700Performance ? "Objects translated: Performances"
+                                                           : "Objects translated: Patches") +
                        "\r\n" + std::string(53, '*') + "\r\n";
   HardwareRoute group = r;
   group.itemKind = kind;
@@ -481,7 +484,8 @@ void FillKurzweilCallees(HardwareCallees& c) {
       return kurzweil::BulkTranslateKurzweil(device, RemoveBackslash(r.sourcePath), r.destPath, r.destPath,
                                              static_cast<int32_t>(r.itemTag), target, state, ft::kKurzweilFolder);
     return kurzweil::BulkTranslateKurzweil(device, MakeLegalName(r.itemText), r.destPath, r.destPath,
-                                           static_cast<int32_t>(r.sourceDir.FileLoc), target, state, ft::kKurzweilDevice);
+                                           static_cast<int32_t>(r.sourceDir.FileLoc), target, state,
+                                           ft::kKurzweilDevice);
   };
   c.extractKurzweilSamples = [](const ByteBuffer& image, const std::string& folder, int32_t target) {
     SampleNameTable names;

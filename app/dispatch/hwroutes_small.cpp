@@ -43,8 +43,8 @@ uint8_t Code(int32_t code) { return static_cast<uint8_t>(code == 2 || code == 3 
 uint8_t MacRoute(HardwareRoute& r, const std::vector<int32_t>& targets, const HardwareCallees& c) {
   if (r.destFamily >= kFamilySmdi) {
     // An SMDI sampler takes the samples of a SampleCell object; the other kinds have no samples of that form.
-    if (r.itemKind == kMacDisk || r.itemKind == ft::kObjectFolder || r.itemKind == ft::kExs24 || r.itemKind == ft::kHalionProgram ||
-        r.itemKind == ft::kPulsarProgram || r.itemKind == ft::kMesaSp)
+    if (r.itemKind == kMacDisk || r.itemKind == ft::kObjectFolder || r.itemKind == ft::kExs24 ||
+        r.itemKind == ft::kHalionProgram || r.itemKind == ft::kPulsarProgram || r.itemKind == ft::kMesaSp)
       throw RouteNotSupported{};
     Need(c.readMac);
     Need(c.sendSmdi);

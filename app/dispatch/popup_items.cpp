@@ -154,7 +154,8 @@ const std::vector<VersionNames>& VersionTable() {
       {ft::kAkaiMpcProgram, "MPCType", 4, {"-1000", "", "-3000/60", "", "-2000"}},
       {ft::kExs24, "EXSType", 2, {"EXS mk I (Logic 4)", "EXS mk I (Logic 5)", "EXS mk II"}},
       {ft::kTritonInstrument, "TritonLEBanks", 0, {"Triton", "Triton LE"}},
-      {ft::kKontaktInstrument, "KontaktVersionCompatibility", 2, {"Kontakt 1.2", "Kontakt 1.5", "Kontakt 1.5.2+", "Kompakt"}},
+      {ft::kKontaktInstrument, "KontaktVersionCompatibility", 2,
+       {"Kontakt 1.2", "Kontakt 1.5", "Kontakt 1.5.2+", "Kompakt"}},
       {ft::kSampleTankInstrument, "SampleTankType", 1, {"SampleTank 1", "SampleTank 2"}},
       {ft::kHalionProgram, "HALionType", 2, {"HALion 1", "HALion 2.0", "HALion 2.03"}},
   };

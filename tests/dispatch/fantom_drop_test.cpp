@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "../roland/cxv_harness.h"
+#include "foundation/filetype_codes.h"
 #include "dispatch/distributor.h"
 #include "dispatch/drop.h"
 #include "dispatch_fixtures.h"
@@ -24,7 +25,7 @@ TEST_F(FantomDrop, PatchCopiedBetweenTwoSvdFiles) {
   roland::EnsureArchiveRoot(srcRoot);
   const fs::path srcSvd = srcRoot / "Snd" / "fans0001.svd";
   ByteBuffer src;
-  BuildEmptySvdImage(src, 305);
+  BuildEmptySvdImage(src, ft::kFantom);
   std::string name = "STRINGS";
   PackSvdName(src, FantomPatchOffset(src, 11), name);
   SetTone(src, 11, 0, 7);

@@ -69,6 +69,11 @@ std::vector<std::string> ExtensionList(TypeSet set) {
   return list;
 }
 
+bool IsListedExtension(std::string_view ext, TypeSet set) {
+  const auto list = SetExtensions(set);
+  return std::find(list.begin(), list.end(), ext) != list.end();
+}
+
 const std::vector<std::string>& TranslatableExtensions() {
   static const std::vector<std::string> list = ExtensionList(TypeSet::kBulk);
   return list;

@@ -117,7 +117,7 @@ uint8_t WriteOntoRolandDisk(const std::vector<std::string>& files, const std::st
     const std::string ext = GetExtension(file);
     int32_t loc = static_cast<int32_t>(destDir.FileLoc);
     int32_t r = dr::kFinished;
-    if (e4 == ".rol" || e4 == ".out" || e4 == ".sdk") {
+    if (IsListedExtension(e4, TypeSet::kPcRoland)) {
       ByteBuffer image, aux;
       if (e4 == ".rol") {
         if (LoadFile(file, image) != 0) image.clear();
@@ -180,8 +180,7 @@ uint8_t WriteOntoAkaiDisk(const std::vector<std::string>& files, const std::stri
   akai::AkaiItemPlace place = akai::LocateAkaiItem(item);
   if (place.fileType != akai::kAkaiItemPartition && place.fileType != akai::kAkaiItemVolume) return NotSupportedHere();
   const bool onlyImages = std::all_of(files.begin(), files.end(), [](const std::string& f) {
-    const std::string e = RoutingExtension(f);
-    return e == ".ak1" || e == ".ak3";
+    return IsListedExtension(RoutingExtension(f), TypeSet::kPcAkaiImage);
   });
   if (place.fileType == akai::kAkaiItemPartition && !onlyImages) {
     std::error_code ec;
@@ -242,11 +241,9 @@ uint8_t WriteOntoAkaiDisk(const std::vector<std::string>& files, const std::stri
   return dr::kFinished;
 }
 
-constexpr int32_t kEmuE3Bank = 40, kEmuEosBank = 44, kEmuEmaxBank = 47, kEmuNewBank = 43;
+constexpr int32_t kEmuNewBank = 43;
 
-bool IsEmuBankFile(const std::string& ext) {
-  return ext == ".eos" || ext == ".esi" || ext == ".e4b" || ext == ".e3b" || ext == ".e3x" || ext == ".em1";
-}
+bool IsEmuBankFile(const std::string& ext) { return IsListedExtension(ext, TypeSet::kPcEmuBank); }
 
 // A bank file as the bank writer takes it: behind its 512-byte name block (the name, the bank number of a
 // "B.nnn-" file name at byte 16, byte 33 set for such a number). Files stored with the block keep theirs.
@@ -299,25 +296,25 @@ EmuBankStep EmuBankStepFor(int32_t type, int32_t preference) {
       if (preference == 2)
         return EmuBankStep{-1, "Translating EOS banks to Emulator E3x/ESiv2.1 format is not supported yet. " + eosAdvice};
       if (preference == 3) return EmuBankStep{0, {}};
-      return EmuBankStep{kEmuEosBank, {}};
+      return EmuBankStep{ft::kEmuEosBank, {}};
     case 1:
       if (preference == 2) return refuse("E3 banks to E3x/ESi 2.1 format", a1);
       if (preference == 3) return refuse("E3 banks to ESi version 3 format", a1);
       if (preference == 4) return refuse("E3 banks to EOS format", a1);
-      return EmuBankStep{kEmuE3Bank, {}};
+      return EmuBankStep{ft::kEmuE3Bank, {}};
     case 2:
       if (preference == 1) return refuse("E3x/ESi 2.1 banks to Emulator E3 format", a2);
       if (preference == 3) return refuse("E3x/ESi 2.1 banks to ESi version 3 format", a2);
       if (preference == 4) return refuse("E3x/ESi 2.1 banks to EOS format", a2);
-      return EmuBankStep{kEmuE3Bank, {}};
+      return EmuBankStep{ft::kEmuE3Bank, {}};
     case 3:
       if (preference == 1)
         return refuse("ESi version 3 banks to Emulator E3 format",
                       "If you wish to simply write this ESi version 3 bank to Emu disk, " + change);
       if (preference == 2) return refuse("ESi version 3 banks to E3x/ESi 2.1 format", a3);
       if (preference == 4) return refuse("ESi version 3 to EOS format", a3);
-      return EmuBankStep{kEmuE3Bank, {}};
-    case 0: return EmuBankStep{kEmuEmaxBank, {}};
+      return EmuBankStep{ft::kEmuE3Bank, {}};
+    case 0: return EmuBankStep{ft::kEmaxIIBank, {}};
     default: return EmuBankStep{};
   }
 }
@@ -407,8 +404,7 @@ uint8_t WriteOntoEnsoniqDisk(const std::vector<std::string>& files, const std::s
       ByteBuffer instrument;
       return ensoniq::WaveToEnsoniq(destPath, instrument, list, "", 0, -1, -1) == 2 ? dr::kFinished : dr::kFailed;
     }
-    const bool known = ext == ".efe" || ext == ".efa" || ext == ".esi" || ext == ".sf2" || ext == ".ak1" ||
-                       ext == ".ak3" || ext == ".akp";
+    const bool known = IsListedExtension(ext, TypeSet::kPcOntoEnsoniq);
     if (!known) {
       if (i + 1 == files.size()) return NotSupportedHere();
       continue;

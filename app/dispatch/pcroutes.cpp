@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <span>
 
+#include "dispatch/bulk.h"
 #include "dispatch/custom_functions.h"
 #include "formats/giga/sf2_ensoniq.h"
 #include "formats/akai/akai_bulk.h"
@@ -59,11 +60,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Whether the routing extension is one of a set's, as the set spells it.
-bool In(std::string_view ext, TypeSet set) {
-  const auto list = SetExtensions(set);
-  return std::find(list.begin(), list.end(), ext) != list.end();
-}
+bool In(std::string_view ext, TypeSet set) { return IsListedExtension(ext, set); }
 
 bool IsAkaiImage(std::string_view e) { return In(e, TypeSet::kPcAkaiImage); }
 bool IsMesa(std::string_view e) { return In(e, TypeSet::kPcMesa); }

@@ -32,33 +32,35 @@ enum class TypeSet : uint16_t {
   kMesa = 19,  // mesa
   kMotif = 20,  // motif
   kPcAkaiImage = 21,  // pc-akai-image
-  kPcEnsoniq = 22,  // pc-ensoniq
-  kPcEos = 23,  // pc-eos
-  kPcEsi = 24,  // pc-esi
-  kPcGiga = 25,  // pc-giga
-  kPcKontakt = 26,  // pc-kontakt
-  kPcKorgSample = 27,  // pc-korg-sample
-  kPcKurzweil = 28,  // pc-kurzweil
-  kPcMachfive = 29,  // pc-machfive
-  kPcMesa = 30,  // pc-mesa
-  kPcMesaProgram = 31,  // pc-mesa-program
-  kPcPulsar = 32,  // pc-pulsar
-  kPcReality = 33,  // pc-reality
-  kPcRoland = 34,  // pc-roland
-  kPcUnity = 35,  // pc-unity
-  kProject5 = 36,  // project5
-  kPulsarOrSts = 37,  // pulsar-or-sts
-  kRecycle = 38,  // recycle
-  kRoland = 39,  // roland
-  kSample = 40,  // sample
-  kSampleContainerTarget = 41,  // sample-container-target
-  kSeparateSamples = 42,  // separate-samples
-  kShortCircuitGroup = 43,  // short-circuit-group
-  kSoftwareInstrument = 44,  // software-instrument
-  kTreeExcluded = 45,  // tree-excluded
-  kUnity = 46,  // unity
-  kWaveListTarget = 47,  // wave-list-target
-  kZonesAsObjects = 48,  // zones-as-objects
+  kPcEmuBank = 22,  // pc-emu-bank
+  kPcEnsoniq = 23,  // pc-ensoniq
+  kPcEos = 24,  // pc-eos
+  kPcEsi = 25,  // pc-esi
+  kPcGiga = 26,  // pc-giga
+  kPcKontakt = 27,  // pc-kontakt
+  kPcKorgSample = 28,  // pc-korg-sample
+  kPcKurzweil = 29,  // pc-kurzweil
+  kPcMachfive = 30,  // pc-machfive
+  kPcMesa = 31,  // pc-mesa
+  kPcMesaProgram = 32,  // pc-mesa-program
+  kPcOntoEnsoniq = 33,  // pc-onto-ensoniq
+  kPcPulsar = 34,  // pc-pulsar
+  kPcReality = 35,  // pc-reality
+  kPcRoland = 36,  // pc-roland
+  kPcUnity = 37,  // pc-unity
+  kProject5 = 38,  // project5
+  kPulsarOrSts = 39,  // pulsar-or-sts
+  kRecycle = 40,  // recycle
+  kRoland = 41,  // roland
+  kSample = 42,  // sample
+  kSampleContainerTarget = 43,  // sample-container-target
+  kSeparateSamples = 44,  // separate-samples
+  kShortCircuitGroup = 45,  // short-circuit-group
+  kSoftwareInstrument = 46,  // software-instrument
+  kTreeExcluded = 47,  // tree-excluded
+  kUnity = 48,  // unity
+  kWaveListTarget = 49,  // wave-list-target
+  kZonesAsObjects = 50,  // zones-as-objects
 };
 
 namespace typesets {
@@ -107,6 +109,8 @@ inline constexpr int32_t kMotifCodes[] = {279, 376};
 inline constexpr std::string_view kMotifExtensions[] = {""};
 inline constexpr int32_t kPcAkaiImageCodes[] = {0};
 inline constexpr std::string_view kPcAkaiImageExtensions[] = {".ak1", ".ak3"};
+inline constexpr int32_t kPcEmuBankCodes[] = {0};
+inline constexpr std::string_view kPcEmuBankExtensions[] = {".eos", ".esi", ".e4b", ".e3b", ".e3x", ".em1"};
 inline constexpr int32_t kPcEnsoniqCodes[] = {0};
 inline constexpr std::string_view kPcEnsoniqExtensions[] = {".efe", ".efa"};
 inline constexpr int32_t kPcEosCodes[] = {0};
@@ -127,6 +131,8 @@ inline constexpr int32_t kPcMesaCodes[] = {0};
 inline constexpr std::string_view kPcMesaExtensions[] = {".s3p", ".prg", ".sp"};
 inline constexpr int32_t kPcMesaProgramCodes[] = {0};
 inline constexpr std::string_view kPcMesaProgramExtensions[] = {".s3p", ".prg"};
+inline constexpr int32_t kPcOntoEnsoniqCodes[] = {0};
+inline constexpr std::string_view kPcOntoEnsoniqExtensions[] = {".efe", ".efa", ".esi", ".sf2", ".ak1", ".ak3", ".akp"};
 inline constexpr int32_t kPcPulsarCodes[] = {0};
 inline constexpr std::string_view kPcPulsarExtensions[] = {".p", ".sts"};
 inline constexpr int32_t kPcRealityCodes[] = {0};
@@ -191,6 +197,7 @@ inline constexpr SetRow kRows[] = {
     {std::span<const int32_t>(kMesaCodes, 3), std::span<const std::string_view>(kMesaExtensions, 0)},
     {std::span<const int32_t>(kMotifCodes, 2), std::span<const std::string_view>(kMotifExtensions, 0)},
     {std::span<const int32_t>(kPcAkaiImageCodes, 0), std::span<const std::string_view>(kPcAkaiImageExtensions, 2)},
+    {std::span<const int32_t>(kPcEmuBankCodes, 0), std::span<const std::string_view>(kPcEmuBankExtensions, 6)},
     {std::span<const int32_t>(kPcEnsoniqCodes, 0), std::span<const std::string_view>(kPcEnsoniqExtensions, 2)},
     {std::span<const int32_t>(kPcEosCodes, 0), std::span<const std::string_view>(kPcEosExtensions, 2)},
     {std::span<const int32_t>(kPcEsiCodes, 0), std::span<const std::string_view>(kPcEsiExtensions, 3)},
@@ -201,6 +208,7 @@ inline constexpr SetRow kRows[] = {
     {std::span<const int32_t>(kPcMachfiveCodes, 0), std::span<const std::string_view>(kPcMachfiveExtensions, 2)},
     {std::span<const int32_t>(kPcMesaCodes, 0), std::span<const std::string_view>(kPcMesaExtensions, 3)},
     {std::span<const int32_t>(kPcMesaProgramCodes, 0), std::span<const std::string_view>(kPcMesaProgramExtensions, 2)},
+    {std::span<const int32_t>(kPcOntoEnsoniqCodes, 0), std::span<const std::string_view>(kPcOntoEnsoniqExtensions, 7)},
     {std::span<const int32_t>(kPcPulsarCodes, 0), std::span<const std::string_view>(kPcPulsarExtensions, 2)},
     {std::span<const int32_t>(kPcRealityCodes, 0), std::span<const std::string_view>(kPcRealityExtensions, 2)},
     {std::span<const int32_t>(kPcRolandCodes, 0), std::span<const std::string_view>(kPcRolandExtensions, 3)},

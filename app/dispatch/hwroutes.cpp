@@ -1,3 +1,5 @@
+#include "devices/blocks.h"
+#include "dispatch/distributor.h"
 #include "dispatch/hwroutes.h"
 
 #include "devices/smdi.h"
@@ -30,12 +32,6 @@ namespace velunor::dispatch {
 namespace {
 
 using namespace velunor::akai;
-
-// Family codes of the destination.
-constexpr int32_t kFamilyAkai = 10;
-constexpr int32_t kFamilyEmu = 11;
-constexpr int32_t kFamilyEnsoniq = 12;
-constexpr int32_t kFamilySmdiFirst = 17;
 
 // The bulk translation's codes for writing onto an Ensoniq or an E-mu disk.
 constexpr int32_t kBulkOntoEnsoniq = 1;
@@ -270,8 +266,8 @@ uint8_t AkaiOntoDisk(HardwareRoute& r, const HardwareCallees& c) {
   if (IsWholeDiskPath(r.sourcePath)) {
     // A whole disk or partition is bulk-translated onto Ensoniq and E-mu disks only.
     int32_t target = 0;
-    if (r.destFamily == kFamilyEnsoniq) target = kBulkOntoEnsoniq;
-    else if (r.destFamily == kFamilyEmu) target = kBulkOntoEmu;
+    if (r.destFamily == family::kEnsoniq) target = kBulkOntoEnsoniq;
+    else if (r.destFamily == family::kEmu) target = kBulkOntoEmu;
     else throw RouteNotSupported{};
     Need(c.bulkAkai);
     std::string dest = r.destPath;
@@ -285,14 +281,14 @@ uint8_t AkaiOntoDisk(HardwareRoute& r, const HardwareCallees& c) {
     return static_cast<uint8_t>(slot(std::forward<decltype(args)>(args)...) == 1 ? 1 : 2);
   };
   switch (r.destFamily) {
-    case kFamilyAkai:
+    case family::kAkai:
       if (IsProgramItem(r.itemKind)) return write(c.writeAkai, r.destPath, image, kAkaiItemVolume, std::string());
       if (r.itemKind == kAkaiItemVolume && r.destDir.FileType == kAkaiItemPartition)
         return write(c.writeAkai, r.destPath, image, kAkaiItemPartition, r.itemText);
       throw RouteNotSupported{};
-    case kFamilyEnsoniq:
+    case family::kEnsoniq:
       return write(c.akaiToEnsoniq, r.destPath, image);
-    case kFamilyEmu: {
+    case family::kEmu: {
       switch (r.emuPreference & 7) {
         case 1:
           Ask("This translation method, to Emu E3, is not supported yet. (If you wish to convert to E3X/ESi "
@@ -304,9 +300,9 @@ uint8_t AkaiOntoDisk(HardwareRoute& r, const HardwareCallees& c) {
       }
     }
     default:
-      if (r.destFamily >= kFamilySmdiFirst &&
+      if (r.destFamily >= kFirstSmdiFamily &&
           (r.itemKind == kAkaiItemVolume || IsProgramItem(r.itemKind)))
-        return write(c.sendSmdi, r.destPath, image, kFamilyAkai);
+        return write(c.sendSmdi, r.destPath, image, family::kAkai);
       throw RouteNotSupported{};
   }
 }

@@ -4,6 +4,8 @@
 // to the E-mu bulk translation.
 #include <filesystem>
 
+#include "devices/blocks.h"
+#include "dispatch/distributor.h"
 #include "dispatch/hwroutes.h"
 #include "formats/togiga/convert.h"
 #include "formats/emu/e3_bank.h"
@@ -31,12 +33,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int32_t kFamilyPc = 1;
-constexpr int32_t kFamilyAkai = 10;
-constexpr int32_t kFamilyEmu = 11;
-constexpr int32_t kFamilyEnsoniq = 12;
-constexpr int32_t kFamilyS700 = 14;
-constexpr int32_t kFamilySmdiFirst = 17;
 
 // List-item icons and node types of E-mu media.
 constexpr int32_t kIconE3Bank = 35, kIconEosBank = 34, kIconPreset = 29, kIconDisk = 11, kIconFolder = 50;
@@ -264,7 +260,7 @@ uint8_t EmuBankOntoEmu(HardwareRoute& r, const HardwareCallees& c, ByteBuffer& i
 
 uint8_t EmuOntoDisk(HardwareRoute& r, const HardwareCallees& c) {
   const int32_t f = r.destFamily;
-  if (f != kFamilyAkai && f != kFamilyEmu && f != kFamilyEnsoniq && f != kFamilyS700 && f < kFamilySmdiFirst)
+  if (f != family::kAkai && f != family::kEmu && f != family::kEnsoniq && f != family::kRoland && f < kFirstSmdiFamily)
     throw RouteNotSupported{};
   if (r.itemKind == ft::kEmuFolder || r.itemIcon == kIconFolder) {
     if (r.itemIcon == kIconFolder && r.destDir.FileType != ft::kEmuFolder && r.itemKind != ft::kEmuFolder)
@@ -283,29 +279,29 @@ uint8_t EmuOntoDisk(HardwareRoute& r, const HardwareCallees& c) {
   const bool e3 = IsE3Kind(r), eos = IsEosKind(r);
   // What each destination needs, before anything is read.
   switch (f) {
-    case kFamilyAkai:
+    case family::kAkai:
       if (!e3 && !eos) throw RouteNotSupported{};
       Need(c.emuToAkai);
       break;
-    case kFamilyEnsoniq:
+    case family::kEnsoniq:
       if (e3) Need(c.esiToEnsoniq);
       else if (!eos) throw RouteNotSupported{};
       break;
-    case kFamilyS700: throw RouteNotSupported{};
-    case kFamilyEmu: break;
+    case family::kRoland: throw RouteNotSupported{};
+    case family::kEmu: break;
     default: Need(c.sendSmdi); break;
   }
   Need(c.readEmu);
   ByteBuffer image;
   if (!ReadItem(r, c, image)) return 1;
-  if (f == kFamilyEmu) r.destPath = EmuDestinationFolder(r.destPath);
+  if (f == family::kEmu) r.destPath = EmuDestinationFolder(r.destPath);
   switch (f) {
-    case kFamilyAkai: return static_cast<uint8_t>(c.emuToAkai(r.destPath, image, eos) == 2 ? 2 : 1);
-    case kFamilyEnsoniq:
+    case family::kAkai: return static_cast<uint8_t>(c.emuToAkai(r.destPath, image, eos) == 2 ? 2 : 1);
+    case family::kEnsoniq:
       if (eos) return static_cast<uint8_t>(EosPlaceholder());
       return static_cast<uint8_t>(c.esiToEnsoniq(r.destPath, image, r.singleItem) == 2 ? 2 : 1);
-    case kFamilyEmu: return EmuBankOntoEmu(r, c, image);
-    default: return static_cast<uint8_t>(c.sendSmdi(r.destPath, image, kFamilyEmu) == 2 ? 2 : 1);
+    case family::kEmu: return EmuBankOntoEmu(r, c, image);
+    default: return static_cast<uint8_t>(c.sendSmdi(r.destPath, image, family::kEmu) == 2 ? 2 : 1);
   }
 }
 
@@ -371,7 +367,7 @@ uint8_t EmuSourceRoute(HardwareRoute& r, const std::vector<int32_t>& targets) {
   const HardwareCallees& c = Callees();
   // A single E-mu sample goes nowhere.
   if (r.itemKind == ft::kEmuE3Sample) throw RouteNotSupported{};
-  if (r.destFamily == kFamilyPc) return EmuOntoFolder(r, targets, c);
+  if (r.destFamily == family::kPC) return EmuOntoFolder(r, targets, c);
   return EmuOntoDisk(r, c);
 }
 

@@ -2,6 +2,8 @@
 // writers, the sample extraction and the instrument drivers of each target type, or onto another volume,
 // an E-mu disk or an SMDI sampler; a directory goes to the directory translation; a wavesample item with a
 // sample target becomes a WAV file.
+#include "devices/blocks.h"
+#include "dispatch/distributor.h"
 #include "dispatch/hwroutes.h"
 #include "formats/togiga/convert.h"
 #include "formats/ensoniq/ensoniq_asrx.h"
@@ -23,7 +25,6 @@ namespace velunor::dispatch {
 
 namespace {
 
-constexpr int32_t kFamilyPc = 1, kFamilyAkai = 10, kFamilyEmu = 11, kFamilyEnsoniq = 12, kFamilySmdiFirst = 17;
 constexpr int32_t kLoopsAsStored = 1, kLoopsConverted = 2;
 
 template <class F>
@@ -109,7 +110,7 @@ uint8_t EnsoniqOntoFolder(HardwareRoute& r, const std::vector<int32_t>& targets,
   }
   if (r.itemKind == ft::kEnsoniqDirectory || r.itemKind == 0) {
     Need(c.ensoniqDirectory);
-    const int32_t code = c.ensoniqDirectory(GetDevicePart(r.sourcePath), RemoveBackslash(r.sourcePath), kFamilyPc,
+    const int32_t code = c.ensoniqDirectory(GetDevicePart(r.sourcePath), RemoveBackslash(r.sourcePath), family::kPC,
                                             r.destPath, {targets.front()});
     return static_cast<uint8_t>(code == 1 ? 1 : 2);
   }
@@ -150,11 +151,11 @@ uint8_t EnsoniqOntoDisk(HardwareRoute& r, const HardwareCallees& c) {
   int32_t loops = kLoopsConverted;
   std::function<int32_t(const std::string&, ByteBuffer&)> step;
   switch (r.destFamily) {
-    case kFamilyAkai:
+    case family::kAkai:
       Need(c.ensoniqToAkai);
       step = [&](const std::string& d, ByteBuffer& img) { return c.ensoniqToAkai(d, img); };
       break;
-    case kFamilyEmu: {
+    case family::kEmu: {
       if (r.destDir.FileType != ft::kEmuFolder) throw RouteNotSupported{};
       const int32_t format = r.emuPreference & 7;
       if (format == 4) {
@@ -168,7 +169,7 @@ uint8_t EnsoniqOntoDisk(HardwareRoute& r, const HardwareCallees& c) {
       }
       break;
     }
-    case kFamilyEnsoniq:
+    case family::kEnsoniq:
       if (r.destDir.FileType != ft::kEnsoniqDevice && r.destDir.FileType != ft::kEnsoniqDirectory &&
           r.destDir.FileType != 0)
         throw RouteNotSupported{};
@@ -177,9 +178,9 @@ uint8_t EnsoniqOntoDisk(HardwareRoute& r, const HardwareCallees& c) {
       step = [&](const std::string& d, ByteBuffer& img) { return c.writeEnsoniqFile(d, img); };
       break;
     default:
-      if (r.destFamily < kFamilySmdiFirst) throw RouteNotSupported{};
+      if (r.destFamily < kFirstSmdiFamily) throw RouteNotSupported{};
       Need(c.sendSmdi);
-      step = [&](const std::string& d, ByteBuffer& img) { return c.sendSmdi(d, img, kFamilyEnsoniq); };
+      step = [&](const std::string& d, ByteBuffer& img) { return c.sendSmdi(d, img, family::kEnsoniq); };
       break;
   }
   Need(c.readEnsoniq);
@@ -258,7 +259,7 @@ void FillEnsoniqCallees(HardwareCallees& c) {
 
 uint8_t EnsoniqSourceRoute(HardwareRoute& r, const std::vector<int32_t>& targets) {
   const HardwareCallees& c = Callees();
-  if (r.destFamily == kFamilyPc) return EnsoniqOntoFolder(r, targets, c);
+  if (r.destFamily == family::kPC) return EnsoniqOntoFolder(r, targets, c);
   return EnsoniqOntoDisk(r, c);
 }
 

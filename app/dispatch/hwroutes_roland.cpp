@@ -7,6 +7,7 @@
 #include <set>
 
 #include "devices/blocks.h"
+#include "dispatch/distributor.h"
 #include "dispatch/hwroutes.h"
 #include "formats/togiga/convert.h"
 #include "formats/kurzweil/krz_bulk.h"
@@ -38,8 +39,6 @@ namespace velunor::dispatch {
 
 namespace {
 
-constexpr int32_t kFamilyPc = 1, kFamilyAkai = 10, kFamilyEmu = 11, kFamilyS700 = 14, kFamilySmdiFirst = 17;
-constexpr int32_t kFamilyS50 = 26;
 constexpr int32_t kS50Blocks = 1748;
 
 template <class F>
@@ -128,7 +127,7 @@ uint8_t RolandObjectOntoFolder(HardwareRoute& r, const std::vector<int32_t>& tar
 uint8_t RolandOntoFolder(HardwareRoute& r, const std::vector<int32_t>& targets, const HardwareCallees& c) {
   if (targets.empty()) return 0;
   const int32_t t0 = targets.front();
-  if (r.sourceFamily == kFamilyS700) {
+  if (r.sourceFamily == family::kRoland) {
     if (!IsInstrumentTargetType(t0) && !IsSampleFile(t0)) throw RouteNotSupported{};
     const std::string device = GetDevicePart(r.sourcePath);
     if (NamesWholeDisk(r) || r.itemKind == ft::kRolandS700Performances || r.itemKind == ft::kRolandS700Patches) {
@@ -162,20 +161,20 @@ uint8_t RolandOntoFolder(HardwareRoute& r, const std::vector<int32_t>& targets, 
 uint8_t RolandOntoDisk(HardwareRoute& r, const HardwareCallees& c) {
   auto read = [&](ByteBuffer& image) { return c.readRoland(r, image, nullptr); };
   switch (r.destFamily) {
-    case kFamilyAkai:
+    case family::kAkai:
       if (r.itemKind != ft::kRolandS700Performance && r.itemKind != ft::kRolandS700Patch) throw RouteNotSupported{};
       return OntoSamplerDisk(r, c.rolandToAkai, read,
                              [&](const ByteBuffer& image) { return c.rolandToAkai(r.destPath, image); });
-    case kFamilyEmu:
+    case family::kEmu:
       if ((r.emuPreference & 7) != 4) throw RouteNotSupported{};
       return OntoSamplerDisk(r, c.rolandToEos, read,
                              [&](const ByteBuffer& image) { return c.rolandToEos(r.destPath, image); });
-    case kFamilyS700:
+    case family::kRoland:
       return OntoSamplerDisk(r, c.writeRoland, read, [&](const ByteBuffer& image) {
         return c.writeRoland(GetDevicePart(r.destPath), image);
       });
     default:
-      if (r.destFamily < kFamilySmdiFirst) throw RouteNotSupported{};
+      if (r.destFamily < kFirstSmdiFamily) throw RouteNotSupported{};
       return OntoSamplerDisk(r, c.sendSmdi, read, [&](const ByteBuffer& image) {
         ByteBuffer copy = image;
         return c.sendSmdi(r.destPath, copy, r.sourceFamily) == 1 ? 1 : 2;
@@ -256,15 +255,15 @@ uint8_t KurzweilOntoDisk(HardwareRoute& r, const HardwareCallees& c) {
   int64_t program = 0;
   auto read = [&](ByteBuffer& image) { return c.readKurzweil(r, image, program); };
   switch (r.destFamily) {
-    case kFamilyAkai:
+    case family::kAkai:
       return OntoSamplerDisk(r, c.kurzweilToAkai, read,
                              [&](const ByteBuffer& image) { return c.kurzweilToAkai(r.destPath, image, program); });
-    case kFamilyEmu:
+    case family::kEmu:
       if ((r.emuPreference & 7) != 4) throw RouteNotSupported{};
       return OntoSamplerDisk(r, c.kurzweilToEos, read,
                              [&](const ByteBuffer& image) { return c.kurzweilToEos(r.destPath, image, program); });
     default:
-      if (r.destFamily < kFamilySmdiFirst) throw RouteNotSupported{};
+      if (r.destFamily < kFirstSmdiFamily) throw RouteNotSupported{};
       return OntoSamplerDisk(r, c.sendSmdi, read, [&](const ByteBuffer& image) {
         ByteBuffer copy = image;
         return c.sendSmdi(r.destPath, copy, ft::kKurzweilDevice) == 1 ? 1 : 2;
@@ -392,7 +391,7 @@ uint8_t TranslateRolandGroups(HardwareRoute& r, int32_t kind) {
 void FillRolandCallees(HardwareCallees& c) {
   c.readRoland = [](const HardwareRoute& r, ByteBuffer& image, const std::vector<int32_t>* objects) -> int32_t {
     const std::string device = GetDevicePart(r.sourcePath);
-    if (r.sourceFamily == kFamilyS50) {
+    if (r.sourceFamily == family::kRolandS50) {
       ByteBuffer area;
       if (ReadSCSIBlocks(device, static_cast<int32_t>(r.itemTag + r.sourceDir.FileLoc), kS50Blocks, area) != 2) return 1;
       std::string path;
@@ -513,13 +512,13 @@ void FillKurzweilCallees(HardwareCallees& c) {
 
 uint8_t RolandSourceRoute(HardwareRoute& r, const std::vector<int32_t>& targets) {
   const HardwareCallees& c = Callees();
-  if (r.destFamily == kFamilyPc) return RolandOntoFolder(r, targets, c);
+  if (r.destFamily == family::kPC) return RolandOntoFolder(r, targets, c);
   return RolandOntoDisk(r, c);
 }
 
 uint8_t KurzweilSourceRoute(HardwareRoute& r, const std::vector<int32_t>& targets) {
   const HardwareCallees& c = Callees();
-  if (r.destFamily == kFamilyPc) return KurzweilOntoFolder(r, targets, c);
+  if (r.destFamily == family::kPC) return KurzweilOntoFolder(r, targets, c);
   return KurzweilOntoDisk(r, c);
 }
 

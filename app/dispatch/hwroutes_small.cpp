@@ -4,6 +4,8 @@
 // sampler-disk destination is not supported.
 #include <algorithm>
 
+#include "devices/blocks.h"
+#include "dispatch/distributor.h"
 #include "dispatch/hwroutes.h"
 #include "dispatch/mac_folder.h"
 #include "devices/smdi.h"
@@ -29,8 +31,6 @@ namespace velunor::dispatch {
 
 namespace {
 
-constexpr int32_t kFamilyPc = 1, kFamilyMpc = 8, kFamilySynclavier = 9, kFamilyMac = 15, kFamilySmdi = 17,
-                  kFamilyCd = 360;
 constexpr int32_t kMacDisk = 0, kMpcDisk = 0, kSynclavierDisk = 0;
 
 template <class F>
@@ -41,7 +41,7 @@ void Need(const F& slot) {
 uint8_t Code(int32_t code) { return static_cast<uint8_t>(code == 2 || code == 3 ? code : 1); }
 
 uint8_t MacRoute(HardwareRoute& r, const std::vector<int32_t>& targets, const HardwareCallees& c) {
-  if (r.destFamily >= kFamilySmdi) {
+  if (r.destFamily >= kFirstSmdiFamily) {
     // An SMDI sampler takes the samples of a SampleCell object; the other kinds have no samples of that form.
     if (r.itemKind == kMacDisk || r.itemKind == ft::kObjectFolder || r.itemKind == ft::kExs24 ||
         r.itemKind == ft::kHalionProgram || r.itemKind == ft::kPulsarProgram || r.itemKind == ft::kMesaSp)
@@ -50,10 +50,10 @@ uint8_t MacRoute(HardwareRoute& r, const std::vector<int32_t>& targets, const Ha
     Need(c.sendSmdi);
     ByteBuffer image;
     r.readStatus = c.readMac(r, image);
-    if (r.readStatus == 2) c.sendSmdi(r.destPath, image, kFamilyMac);
+    if (r.readStatus == 2) c.sendSmdi(r.destPath, image, family::kMacHFS);
     return 2;
   }
-  if (r.destFamily != kFamilyPc || targets.empty()) throw RouteNotSupported{};
+  if (r.destFamily != family::kPC || targets.empty()) throw RouteNotSupported{};
   if (r.itemKind == kMacDisk || r.itemKind == ft::kObjectFolder) {
     Need(c.macFolder);
     return Code(c.macFolder(r, targets.front()));
@@ -88,7 +88,7 @@ uint8_t MacRoute(HardwareRoute& r, const std::vector<int32_t>& targets, const Ha
 }
 
 uint8_t MpcRoute(HardwareRoute& r, const std::vector<int32_t>& targets, const HardwareCallees& c) {
-  if (r.destFamily != kFamilyPc || targets.empty()) throw RouteNotSupported{};
+  if (r.destFamily != family::kPC || targets.empty()) throw RouteNotSupported{};
   const int32_t t0 = targets.front();
   if (r.itemKind == kMpcDisk || r.itemKind == ft::kAkaiMpcPartition) {
     if (!IsSampleFile(t0)) throw RouteNotSupported{};
@@ -109,7 +109,7 @@ uint8_t MpcRoute(HardwareRoute& r, const std::vector<int32_t>& targets, const Ha
 }
 
 uint8_t SynclavierRoute(HardwareRoute& r, const std::vector<int32_t>& targets, const HardwareCallees& c) {
-  if (r.destFamily != kFamilyPc || targets.empty()) throw RouteNotSupported{};
+  if (r.destFamily != family::kPC || targets.empty()) throw RouteNotSupported{};
   const int32_t t0 = targets.front();
   if (!IsSampleFile(t0)) throw RouteNotSupported{};
   // The disk and a category go to the disk translation, which takes the category from the item path's last
@@ -124,19 +124,19 @@ uint8_t SynclavierRoute(HardwareRoute& r, const std::vector<int32_t>& targets, c
 
 uint8_t SmdiRoute(HardwareRoute& r, const HardwareCallees& c) {
   // The sample becomes a WAV file, which only a folder of this machine can take.
-  if (r.destFamily != kFamilyPc) throw RouteNotSupported{};
+  if (r.destFamily != family::kPC) throw RouteNotSupported{};
   Need(c.receiveSmdi);
   r.readStatus = c.receiveSmdi(GetDevicePart(r.sourcePath), r.destPath, r.itemTag, r.itemText);
   return r.readStatus == 2 ? 2 : 1;
 }
 
 uint8_t CdRoute(HardwareRoute& r, const std::vector<int32_t>& targets, const HardwareCallees& c) {
-  if (r.destFamily != kFamilyPc || targets.empty()) throw RouteNotSupported{};
+  if (r.destFamily != family::kPC || targets.empty()) throw RouteNotSupported{};
   Need(c.ripCd);
   // The drive: a CD image stands for its own drive; anything else is the machine's first drive.
   const std::string drive = IsCdImagePath(RemoveBackslash(r.sourceDir.Path)) ? RemoveBackslash(r.sourceDir.Path) : "";
   std::string track = r.itemText;
-  if (track.empty() || r.itemKind == kFamilyCd || r.itemText == "Audio Cd") {
+  if (track.empty() || r.itemKind == ft::kAudioCd || r.itemText == "Audio Cd") {
     Ask("Got Audio Disk", kOKOnly | kInformation);
     return Code(c.ripCd(r.destPath, drive, targets.front()));
   }
@@ -239,10 +239,10 @@ void FillSmallCallees(HardwareCallees& c) {
 uint8_t SmallSourceRoute(HardwareRoute& r, const std::vector<int32_t>& targets) {
   const HardwareCallees& c = Callees();
   switch (r.sourceFamily) {
-    case kFamilyMac: return MacRoute(r, targets, c);
-    case kFamilyMpc: return MpcRoute(r, targets, c);
-    case kFamilySynclavier: return SynclavierRoute(r, targets, c);
-    case kFamilyCd: return CdRoute(r, targets, c);
+    case family::kMacHFS: return MacRoute(r, targets, c);
+    case family::kMPC: return MpcRoute(r, targets, c);
+    case family::kSynclavier: return SynclavierRoute(r, targets, c);
+    case family::kAudioCD: return CdRoute(r, targets, c);
     default: return SmdiRoute(r, c);
   }
 }

@@ -73,6 +73,9 @@ bool IsEnsoniq(std::string_view e) { return In(e, TypeSet::kPcEnsoniq); }
 bool IsRoland(std::string_view e) { return In(e, TypeSet::kPcRoland); }
 bool IsEos(std::string_view e) { return In(e, TypeSet::kPcEos); }
 bool IsEsi(std::string_view e) { return In(e, TypeSet::kPcEsi); }
+bool IsMachFive(std::string_view e) { return In(e, TypeSet::kPcMachfive); }
+bool IsGiga(std::string_view e) { return In(e, TypeSet::kPcGiga); }
+bool IsKorgSample(std::string_view e) { return In(e, TypeSet::kPcKorgSample); }
 // An Akai image, Pulsar or MESA program, or an S5000 program.
 bool IsAkaiProgramSource(std::string_view e) {
   return IsAkaiImage(e) || IsPulsar(e) || IsMesaProgram(e) || e == ".akp";
@@ -161,10 +164,6 @@ constexpr Route kDirectGigaRoutes[] = {
     {Ext(".ins"), "SampleCellToGigasampler"},
     {Group(IsSample), "MapSingleSamples"},
 };
-
-bool IsMachFive(std::string_view e) { return In(e, TypeSet::kPcMachfive); }
-bool IsGiga(std::string_view e) { return In(e, TypeSet::kPcGiga); }
-bool IsKorgSample(std::string_view e) { return In(e, TypeSet::kPcKorgSample); }
 
 // Into an instrument target: the instrument drivers and the writers of Akai objects.
 constexpr Route kInstrumentRoutes[] = {

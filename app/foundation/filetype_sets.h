@@ -45,22 +45,21 @@ enum class TypeSet : uint16_t {
   kPcMesaProgram = 32,  // pc-mesa-program
   kPcOntoEnsoniq = 33,  // pc-onto-ensoniq
   kPcPulsar = 34,  // pc-pulsar
-  kPcReality = 35,  // pc-reality
-  kPcRoland = 36,  // pc-roland
-  kPcUnity = 37,  // pc-unity
-  kProject5 = 38,  // project5
-  kPulsarOrSts = 39,  // pulsar-or-sts
-  kRecycle = 40,  // recycle
-  kRoland = 41,  // roland
-  kSample = 42,  // sample
-  kSampleContainerTarget = 43,  // sample-container-target
-  kSeparateSamples = 44,  // separate-samples
-  kShortCircuitGroup = 45,  // short-circuit-group
-  kSoftwareInstrument = 46,  // software-instrument
-  kTreeExcluded = 47,  // tree-excluded
-  kUnity = 48,  // unity
-  kWaveListTarget = 49,  // wave-list-target
-  kZonesAsObjects = 50,  // zones-as-objects
+  kPcRoland = 35,  // pc-roland
+  kPcUnity = 36,  // pc-unity
+  kProject5 = 37,  // project5
+  kPulsarOrSts = 38,  // pulsar-or-sts
+  kRecycle = 39,  // recycle
+  kRoland = 40,  // roland
+  kSample = 41,  // sample
+  kSampleContainerTarget = 42,  // sample-container-target
+  kSeparateSamples = 43,  // separate-samples
+  kShortCircuitGroup = 44,  // short-circuit-group
+  kSoftwareInstrument = 45,  // software-instrument
+  kTreeExcluded = 46,  // tree-excluded
+  kUnity = 47,  // unity
+  kWaveListTarget = 48,  // wave-list-target
+  kZonesAsObjects = 49,  // zones-as-objects
 };
 
 namespace typesets {
@@ -135,8 +134,6 @@ inline constexpr int32_t kPcOntoEnsoniqCodes[] = {0};
 inline constexpr std::string_view kPcOntoEnsoniqExtensions[] = {".efe", ".efa", ".esi", ".sf2", ".ak1", ".ak3", ".akp"};
 inline constexpr int32_t kPcPulsarCodes[] = {0};
 inline constexpr std::string_view kPcPulsarExtensions[] = {".p", ".sts"};
-inline constexpr int32_t kPcRealityCodes[] = {0};
-inline constexpr std::string_view kPcRealityExtensions[] = {".bnk", ".seermusic"};
 inline constexpr int32_t kPcRolandCodes[] = {0};
 inline constexpr std::string_view kPcRolandExtensions[] = {".rol", ".out", ".sdk"};
 inline constexpr int32_t kPcUnityCodes[] = {0};
@@ -210,7 +207,6 @@ inline constexpr SetRow kRows[] = {
     {std::span<const int32_t>(kPcMesaProgramCodes, 0), std::span<const std::string_view>(kPcMesaProgramExtensions, 2)},
     {std::span<const int32_t>(kPcOntoEnsoniqCodes, 0), std::span<const std::string_view>(kPcOntoEnsoniqExtensions, 7)},
     {std::span<const int32_t>(kPcPulsarCodes, 0), std::span<const std::string_view>(kPcPulsarExtensions, 2)},
-    {std::span<const int32_t>(kPcRealityCodes, 0), std::span<const std::string_view>(kPcRealityExtensions, 2)},
     {std::span<const int32_t>(kPcRolandCodes, 0), std::span<const std::string_view>(kPcRolandExtensions, 3)},
     {std::span<const int32_t>(kPcUnityCodes, 0), std::span<const std::string_view>(kPcUnityExtensions, 2)},
     {std::span<const int32_t>(kProject5Codes, 2), std::span<const std::string_view>(kProject5Extensions, 0)},

@@ -63,14 +63,19 @@ void FindFiles(const fs::path& folder, const std::vector<std::string>& extension
 
 }  // namespace
 
+std::vector<std::string> ExtensionList(TypeSet set) {
+  std::vector<std::string> list;
+  for (std::string_view e : SetExtensions(set)) list.emplace_back(e);
+  return list;
+}
+
+bool IsListedExtension(std::string_view ext, TypeSet set) {
+  const auto list = SetExtensions(set);
+  return std::find(list.begin(), list.end(), ext) != list.end();
+}
+
 const std::vector<std::string>& TranslatableExtensions() {
-  static const std::vector<std::string> list = {
-      ".ak1", ".ak3", ".efe", ".efa", ".akp", ".s3p", ".prg", ".mlt", ".gig", ".art", ".sf2",
-      ".sts", ".p",   ".rol", ".out", ".sdk", ".krz", ".k25", ".k26", ".pgm", ".em1", ".e3",
-      ".esi", ".e3b", ".e4b", ".eos", ".exs", ".fxp", ".sxt", ".nki", ".nkm", ".kit", ".m5p",
-      ".m5m", ".uds", ".uty", ".sfz", ".scg", ".scm", ".wav", ".aif", ".ksf", ".snd", ".s",
-      // Every spelling of an AIFF file, compressed or not.
-      ".aiff", ".aifc"};
+  static const std::vector<std::string> list = ExtensionList(TypeSet::kBulk);
   return list;
 }
 
@@ -101,8 +106,8 @@ void MoveFilesToEnd(std::vector<std::string>& files, const std::vector<std::stri
 int32_t CollectTranslatableFiles(const std::string& folder, std::vector<std::string>& files) {
   bool unused = false;
   CollectBulkFiles(folder, TranslatableExtensions(), files, unused);
-  MoveFilesToEnd(files, {".akm"});
-  MoveFilesToEnd(files, {".wav", ".aif", ".aiff", ".aifc", ".s", ".ksf", ".snd"});
+  MoveFilesToEnd(files, ExtensionList(TypeSet::kBulkLate));
+  MoveFilesToEnd(files, ExtensionList(TypeSet::kBulkLast));
   return 0;
 }
 

@@ -10,7 +10,14 @@
 #include <string_view>
 #include <vector>
 
+#include "foundation/filetype_sets.h"
+
 namespace velunor::dispatch {
+
+// The extensions of a set of the file-type table as a list, in the set's order.
+std::vector<std::string> ExtensionList(TypeSet set);
+// Whether an extension is one of a set's, spelled as the set spells it.
+bool IsListedExtension(std::string_view ext, TypeSet set);
 
 // The extensions the translation routes understand, in their order.
 const std::vector<std::string>& TranslatableExtensions();

@@ -8,14 +8,17 @@
 #include <unistd.h>
 
 #include "formats/giga/gigstrip.h"
+#include "devices/blocks.h"
 #include "devices/detect.h"
 #include "directory/dispatchhooks.h"
+#include "dispatch/bulk.h"
 #include "dispatch/hwroutes.h"
 #include "dispatch/matrix.h"
 #include "dispatch/motifmove.h"
 #include "dispatch/pcdevices.h"
 #include "dispatch/pcroutes.h"
 #include "foundation/error.h"
+#include "foundation/filetype_sets.h"
 #include "foundation/filetypes.h"
 #include "foundation/folders.h"
 #include "foundation/run_notes.h"
@@ -58,11 +61,7 @@ int32_t FamilyOfDevicePath(std::string_view path) {
 // Raised by a route that this program does not have: the caller shows the message and returns 1.
 struct NotSupported {};
 
-// File types of this file without a constant of their own.
-constexpr int32_t kHalionFolder = 302;
-constexpr int32_t kMotifVoiceEntry = 317;
-
-bool IsFantomSet(int32_t t) { return t == ft::kFantom || t == ft::kFantomArchiveRoot || (t >= 318 && t <= 325); }
+bool IsFantomSet(int32_t t) { return InSet(t, TypeSet::kFantom); }
 
 constexpr size_t kTargetLimit = 64;
 
@@ -83,20 +82,20 @@ DispatchState& State() {
 std::string SourcePathOf(std::string_view treePath, std::string_view currentPath) {
   if (StartsWith(treePath, "SCSI-ATAPI Drives")) return std::string(treePath.size() > 18 ? treePath.substr(18) : "");
   if (StartsWith(treePath, "Virtual Drives")) return AddBackslash(currentPath);
-  if (treePath == "My Computer\\Audio Cd") return std::to_string(360 * 64) + "\\";
+  if (treePath == "My Computer\\Audio Cd") return std::to_string(family::kAudioCD * 64) + "\\";
   return std::string(treePath);
 }
 
 int32_t SourceFamilyOf(std::string_view sourcePath) {
   const int32_t f = FamilyOfDevicePath(sourcePath);
-  return f >= 0 ? f : 1;
+  return f >= 0 ? f : family::kPC;
 }
 
 int32_t DestFamilyOf(std::string_view destPath) {
   const int32_t f = FamilyOfDevicePath(destPath);
   if (f >= 0) return f;
   // A folder of this machine is an absolute path; a root node of the tree ("Virtual Drives") is none.
-  return IsHostPath(destPath) ? 1 : 0;
+  return IsHostPath(destPath) ? family::kPC : 0;
 }
 
 std::vector<int32_t> ChooserTargetTypes(int32_t kind, std::string_view sourceExtension, bool folder) {
@@ -137,275 +136,369 @@ int32_t ChooseTargetTypes(int32_t kind, std::string_view sourceExtension, bool f
   return 1;
 }
 
+namespace {
+
+// One item's drop as TDistributor routes it: what it was given, what it worked out before the route, and
+// what the route leaves for the common end (the result, the read status and the device text).
+struct DropRun {
+  DispatchState& st;
+  CDirectory& sourceDir;
+  CDirectory& destDir;
+  std::string& treePath;
+  std::string& itemText;
+  bool& singleItem;
+  std::string sourcePath{};
+  std::string destPath{};
+  std::string deviceText{};
+  int32_t itemIcon = 0;
+  int64_t itemTag = 0;
+  int32_t sourceFamily = family::kPC;
+  int32_t destFamily = 0;
+  bool gigaAdvanced = true;
+  int32_t desktopTarget = 0;
+  uint8_t result = dr::kNothingDone;
+  int32_t readStatus = 0;
+};
+
+// The settings, paths, families and item of the drop, logged before any route starts.
+void BeginDrop(DropRun& r) {
+  DispatchState& st = r.st;
+  // Each drop is a run of its own: silence clipping switched on by an earlier run does not carry over.
+  giga::ResetGigaStrip();
+  if (GetOptionInt("PreferredInstrument", 1) == 0) SaveOption("PreferredInstrument", "1");
+
+  r.sourcePath = SourcePathOf(r.treePath, st.CurrentPath);
+  r.destPath = AddBackslash(r.destDir.Path);
+
+  // The matching list item (selected, of the same text) gives the routes its text; its icon and tag serve
+  // the routes of sampler media (the kind of an E-mu item, the locator of an object).
+  for (const ListItemInfo& item : st.view.items)
+    if (item.selected && item.text == r.itemText) {
+      r.itemText = item.text;
+      r.itemIcon = item.icon;
+      r.itemTag = std::strtoll(item.tag.c_str(), nullptr, 10);
+      break;
+    }
+
+  WriteLog("Entering TDistributor");
+  WriteLog("  SPath: " + r.sourcePath);
+  WriteLog("  DPath: " + r.destPath);
+  WriteLog("  FileLoc: " + std::to_string(r.sourceDir.FileLoc));
+  WriteLog("  Path: " + r.treePath);
+  WriteLog("  FileType: " + std::to_string(st.DragFileType));
+
+  const std::string& sourcePath = r.sourcePath;
+  if (!sourcePath.empty() && sourcePath[0] >= '0' && sourcePath[0] <= '9') {
+    r.deviceText = sourcePath.substr(0, sourcePath.find('\\'));
+    r.sourceFamily = SourceFamilyOf(sourcePath);
+  } else if (IsVirtualDrivePath(sourcePath)) {
+    r.deviceText = sourcePath;
+    r.sourceFamily = SourceFamilyOf(sourcePath);
+  }
+  r.destFamily = DestFamilyOf(r.destPath);
+
+  r.gigaAdvanced = GetOptionBool("GigaAdvancedConversion", true);
+
+  if (st.view.selectedNodeFullPath == "Desktop\\EXS Instruments") r.desktopTarget = ft::kExs24;
+  else if (st.view.selectedNodeFullPath == "Desktop\\Giga Folder") r.desktopTarget = ft::kGig;
+
+  DeleteTempFiles("+V+X+Q+*.tmp");
+  DeleteTempFiles("#V#X#Q#*.tmp");
+}
+
+// The target types of a PC destination. Returns false when the drop is to end with the result as set.
+bool BuildPcTargets(DropRun& r, int32_t kind, bool folder, bool confirm, bool limitIsFinished) {
+  DispatchState& st = r.st;
+  if (r.desktopTarget != 0) {
+    st.TargetTypes = {r.desktopTarget};
+    return true;
+  }
+  if (st.TargetTypesKept) return true;
+  const int32_t defaultType =
+      r.destDir.FileType == 0 || r.destDir.FileType == ft::kFantomArchiveRoot ? ft::kFantom : r.destDir.FileType;
+  if (ChooseTargetTypes(kind, folder ? std::string() : GetExtension(r.sourcePath), folder, defaultType,
+                        st.TargetTypes) != 1 ||
+      st.TargetTypes.empty()) {
+    // No target chosen: nothing is done.
+    r.result = dr::kNothingDone;
+    return false;
+  }
+  PromptSampleTankTankName(st.TargetTypes);
+  if (st.TargetTypes.size() > kTargetLimit) {
+    r.result = limitIsFinished ? dr::kFinished : dr::kFailed;
+    return false;
+  }
+  if (confirm && st.TargetTypes.size() > 1) {
+    std::string text = "You have chosen to translate " + r.sourcePath + " into the following types:\r\n\r\n";
+    for (int32_t t : st.TargetTypes) text += FileTypeName(t) + "\r\n";
+    text += "\r\n";
+    if (Ask(text, kOKCancel) != kOK) {
+      r.result = dr::kFinished;
+      return false;
+    }
+  }
+  // The chosen list serves the drop's further items without a second question.
+  st.TargetTypesKept = true;
+  return true;
+}
+
+// The dragged patch of the source card's .svd into the destination .svd.
+void CopyFantomPatch(DropRun& r) {
+  DispatchState& st = r.st;
+  const std::string sourceSvd = RemoveBackslash(GetFolder(r.sourcePath));
+  const int32_t kind = st.DragFileType >= roland::kFantomItemPerformance &&
+                               st.DragFileType <= roland::kFantomItemRhythm
+                           ? st.DragFileType
+                           : roland::kFantomItemPatch;
+  r.readStatus = 2;
+  r.result = roland::CopyFantomPatchByName(sourceSvd, RemoveBackslash(r.destDir.Path), r.itemText, kind) >= 0
+                 ? dr::kFantomPatchCopied
+                 : dr::kFailed;
+}
+
+// A wave block moved from one voice entry to another inside the voices' wave file.
+void MoveMotifWaveBlock(DropRun& r) {
+  DispatchState& st = r.st;
+  const std::string w2v = RemoveBackslash(r.sourceDir.Path);
+  const std::string w3v = w2v.substr(0, w2v.size() - 2) + "3v";
+  const int64_t tag = SelectedItemTag(st.view, r.itemText);
+  if (tag < 1) throw Error(err::kBadFormat, "no wave block chosen", "TDistributor");
+  const MotifMove move = MoveMotifBlock(w3v, r.sourceDir.FileLoc, r.destDir.FileLoc, tag - 1);
+  for (ListItemInfo& item : st.view.items) {
+    const int64_t t = std::strtoll(item.tag.c_str(), nullptr, 10);
+    if (t > 0) item.tag = std::to_string(MovedMotifOffset(move, t - 1) + 1);
+  }
+  r.result = dr::kFinished;
+}
+
+// A sample or program chunk moved under another program of the same file.
+void MoveHalionChunk(DropRun& r) {
+  const std::string file = RemoveBackslash(r.sourceDir.Path);
+  ByteBuffer image;
+  if (LoadFile(file, image) != 0 || image.size() == 0)
+    throw Error(err::kFileNotFound, "cannot read " + file, "TDistributor");
+  r.readStatus = 2;
+  const int64_t from = SelectedItemTag(r.st.view, r.itemText);
+  ByteBuffer chunk;
+  soft::CutHALionChunk(image, chunk, from, true);
+  if (chunk.size() == 0) throw Error(err::kBadFormat, "no HALion chunk at the dragged item", "TDistributor");
+  int64_t to = r.destDir.FileLoc;
+  // A program cannot go below itself; a place behind the cut has moved down by its length.
+  if (to >= from && to < from + static_cast<int64_t>(chunk.size()))
+    throw Error(err::kBadFormat, "a HALion program cannot be moved into itself", "TDistributor");
+  if (to > from) to -= static_cast<int64_t>(chunk.size());
+  soft::PasteHALionChunk(image, chunk, to);
+  WriteFileReplacing(file, [&image](int fd) {
+    const auto bytes = image.span();
+    size_t done = 0;
+    while (done < bytes.size()) {
+      const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+      if (n <= 0) throw Error(errno, "cannot write the HALion file", "TDistributor");
+      done += static_cast<size_t>(n);
+    }
+  });
+  r.result = dr::kFinished;
+}
+
+// The dragged performance or patch of the source .svd into the destination .svd; the item's tag is the
+// record's place in the source.
+void CopyXvRecord(DropRun& r) {
+  const int32_t kind = r.st.DragFileType == ft::kRolandS700Performance ? ft::kRolandS700Performance : ft::kRolandS700Patch;
+  const int64_t record = SelectedItemTag(r.st.view, r.itemText);
+  if (record < 1) throw Error(err::kBadFormat, "no XV-5080 record chosen", "TDistributor");
+  r.readStatus = 2;
+  r.result = roland::CopyXVObject(RemoveBackslash(r.sourceDir.Path), RemoveBackslash(r.destDir.Path), kind, record) == 2
+                 ? dr::kFinished
+                 : dr::kFailed;
+}
+
+// Edits inside container files (a drop from one item of a file onto another). False when the drop is none.
+bool EditInsideContainer(DropRun& r) {
+  const int32_t sourceType = r.sourceDir.FileType, destType = r.destDir.FileType;
+  if (IsFantomSet(sourceType) && IsFantomSet(destType)) {
+    CopyFantomPatch(r);
+    return true;
+  }
+  if (sourceType == ft::kMotifVoiceEntry && destType == ft::kMotifVoiceEntry &&
+      GetExtension(RemoveBackslash(GetFolder(r.sourcePath))) == ".w2v" &&
+      GetExtension(RemoveBackslash(r.destDir.Path)) == ".w2v") {
+    MoveMotifWaveBlock(r);
+    return true;
+  }
+  if (sourceType == ft::kHalionProgram || destType == ft::kHalionFolder) {
+    MoveHalionChunk(r);
+    return true;
+  }
+  if (sourceType == ft::kXv5080 && destType == ft::kXv5080) {
+    CopyXvRecord(r);
+    return true;
+  }
+  return false;
+}
+
+// A folder of this machine: the bulk conversion into the first target type.
+void ConvertPcFolder(DropRun& r) {
+  DispatchState& st = r.st;
+  if (!BuildPcTargets(r, 32, true, true, true)) return;
+  st.BatchFolder = r.sourcePath;
+  st.BulkDestination = r.destPath;
+  int32_t code = st.TargetTypes.front();
+  static const std::vector<std::string> kFolderExtensions = ExtensionList(TypeSet::kDistribute);
+  try {
+    r.result = static_cast<uint8_t>(RunBulkConversion(code, kFolderExtensions, FileTypeName(code) + " format"));
+  } catch (...) {
+    st.BatchFolder.clear();
+    st.BulkDestination.clear();
+    throw;
+  }
+  st.BatchFolder.clear();
+  st.BulkDestination.clear();
+}
+
+// A single sample: each target type by its sample route, without a confirmation. Without any sample route
+// in this program the user is not asked for a target first.
+void ConvertPcSample(DropRun& r) {
+  DispatchState& st = r.st;
+  if (!HasSampleFileRoutes()) throw NotSupported{};
+  if (!BuildPcTargets(r, 1, false, false, false)) return;
+  // Every route is checked before the first one writes.
+  for (int32_t t : st.TargetTypes)
+    if (!HasPcRoutine(SampleFileRoutine(t, r.gigaAdvanced))) throw NotSupported{};
+  std::vector<std::string> fileList{r.sourcePath};
+  for (int32_t t : st.TargetTypes)
+    r.result = static_cast<uint8_t>(
+        RunSampleFileRoutine(t, r.gigaAdvanced, fileList, r.destPath, r.destDir.FileLoc, r.singleItem));
+}
+
+// Any other file: the routine of the first target type.
+void ConvertPcFile(DropRun& r) {
+  if (!BuildPcTargets(r, 32, false, false, true)) return;
+  const std::string& sourcePath = r.sourcePath;
+  std::vector<std::string> fileList{sourcePath};
+  std::vector<std::string> catalogue;
+  std::unique_ptr<OutputObject> out;
+  std::string machFive;
+  int32_t target = r.st.TargetTypes.front();
+  r.result = static_cast<uint8_t>(TranslatePCFile(fileList, sourcePath, r.destPath, target, "", 0,
+                                                  GetFileType(sourcePath), catalogue, GetFolder(sourcePath), out,
+                                                  machFive, GetOptionBool("MachFiveBulkToSingleSoundBank", true),
+                                                  r.singleItem));
+}
+
+// A source on this machine: onto a device, an edit inside a container file, a folder, a sample or a file.
+void RoutePcSource(DropRun& r) {
+  if (r.destFamily != family::kPC) {
+    r.result = PcFileOntoDevice(r.sourcePath, r.destPath, r.destDir, r.destFamily, r.singleItem);
+    return;
+  }
+  if (EditInsideContainer(r)) return;
+  if (r.destDir.FileType == ft::kMotifVoiceEntry) throw NotSupported{};
+  std::error_code ec;
+  if (fs::is_directory(RemoveBackslash(r.sourcePath), ec)) {
+    ConvertPcFolder(r);
+    return;
+  }
+  if (!fs::is_regular_file(r.sourcePath, ec))
+    throw Error(err::kFileNotFound, "cannot find " + r.sourcePath, "TDistributor");
+  const std::string ext = RoutingExtension(r.sourcePath);
+  if (IsSampleFile(ext)) {
+    ConvertPcSample(r);
+    return;
+  }
+  if (ext == ".exs" && GetExtension(RemoveBackslash(r.destDir.Path)) == ".exs") throw NotSupported{};
+  ConvertPcFile(r);
+}
+
+// A source on a sampler medium, an SMDI device or an audio CD: the target types of a PC destination, then
+// the family's route.
+void RouteHardwareSource(DropRun& r) {
+  DispatchState& st = r.st;
+  const int32_t sourceFamily = r.sourceFamily, destFamily = r.destFamily;
+  HardwareRoute route;
+  route.sourcePath = r.sourcePath;
+  route.destPath = r.destPath;
+  route.deviceText = r.deviceText;
+  route.itemText = r.itemText;
+  route.sourceDir = r.sourceDir;
+  route.destDir = r.destDir;
+  route.destFamily = destFamily;
+  route.itemKind = st.DragFileType;
+  route.singleItem = r.singleItem;
+  route.gigaAdvanced = r.gigaAdvanced;
+  route.emuPreference = static_cast<int32_t>(GetOptionInt("EmuPreference", 12));
+  route.sourceFamily = sourceFamily;
+  route.itemIcon = r.itemIcon;
+  route.itemTag = r.itemTag;
+  const bool samplesOnly = sourceFamily == family::kSynclavier || sourceFamily == family::kAudioCD;
+  if (destFamily == family::kPC && samplesOnly && r.desktopTarget == 0 && !st.TargetTypesKept) {
+    // Synclavier sounds and CD tracks become sample files only: the user picks the kind.
+    if (ChooseTargetTypes(1, ".wav", false, ft::kWav, st.TargetTypes) != 1 || st.TargetTypes.empty()) {
+      r.result = dr::kNothingDone;  // no target chosen
+      return;
+    }
+    PromptSampleTankTankName(st.TargetTypes);
+    st.TargetTypesKept = sourceFamily != family::kAudioCD;
+  } else if (destFamily == family::kPC) {
+    // The drop node's own type, or the card's for a folder; a kept list or a desktop target wins.
+    if (r.desktopTarget != 0) st.TargetTypes = {r.desktopTarget};
+    else if (!st.TargetTypesKept)
+      st.TargetTypes = {r.destDir.FileType == 0 || r.destDir.FileType == ft::kFantomArchiveRoot ? ft::kFantom
+                                                                                                : r.destDir.FileType};
+    st.TargetTypesKept = true;
+  }
+  try {
+    switch (sourceFamily) {
+      case family::kAkai: r.result = AkaiSourceRoute(route, st.TargetTypes); break;
+      case family::kEmu: r.result = EmuSourceRoute(route, st.TargetTypes); break;
+      case family::kEnsoniq: r.result = EnsoniqSourceRoute(route, st.TargetTypes); break;
+      case family::kKurzweil: r.result = KurzweilSourceRoute(route, st.TargetTypes); break;
+      case family::kRoland: case family::kRolandS50: r.result = RolandSourceRoute(route, st.TargetTypes); break;
+      default: r.result = SmallSourceRoute(route, st.TargetTypes); break;
+    }
+  } catch (...) {
+    r.readStatus = route.readStatus;
+    throw;
+  }
+  r.readStatus = route.readStatus;
+}
+
+// Common end. The failed-read lines stand only where a read happened and did not succeed.
+void LogDropEnd(const DropRun& r) {
+  int64_t code = 0;
+  try {
+    code = r.deviceText.empty() ? 0 : std::stoll(r.deviceText);
+  } catch (const std::exception&) {
+    code = 0;
+  }
+  const std::string ha = std::to_string((code & 0x38) / 8), id = std::to_string(code & 7);
+  if (r.readStatus != 0 && r.readStatus != 2) {
+    WriteLog("TDistributor Read or Write Failed; HA: " + ha + "; ID: " + id);
+    WriteLog("   Fail Byte: " + std::to_string(r.result));
+  }
+  if (r.result == dr::kFailed)
+    WriteLog("TDistributor Errored, HA: " + ha + "; ID: " + id + "; Last Error: " + std::to_string(errno) +
+             "  Description: " + std::strerror(errno));
+}
+
+}  // namespace
+
 uint8_t TDistributor(CDirectory sourceDir, CDirectory destDir, std::string& treePath, std::string& itemText,
                      bool& singleItem) {
   const RunNotesScope notes;  // the problems of single objects are told once, when the run ends
-  DispatchState& st = State();
-  uint8_t result = dr::kNothingDone;
-  int32_t readStatus = 0;
-  std::string deviceText;
+  DropRun r{State(), sourceDir, destDir, treePath, itemText, singleItem};
   try {
-    // Each drop is a run of its own: silence clipping switched on by an earlier run does not carry over.
-    giga::ResetGigaStrip();
-    if (GetOptionInt("PreferredInstrument", 1) == 0) SaveOption("PreferredInstrument", "1");
-
-    const std::string sourcePath = SourcePathOf(treePath, st.CurrentPath);
-    const std::string destPath = AddBackslash(destDir.Path);
-
-    // The matching list item (selected, of the same text) gives the routes its text; its icon and tag serve
-    // the routes of sampler media (the kind of an E-mu item, the locator of an object).
-    int32_t itemIcon = 0;
-    int64_t itemTag = 0;
-    for (const ListItemInfo& item : st.view.items)
-      if (item.selected && item.text == itemText) {
-        itemText = item.text;
-        itemIcon = item.icon;
-        itemTag = std::strtoll(item.tag.c_str(), nullptr, 10);
+    BeginDrop(r);
+    switch (r.sourceFamily) {
+      case family::kPC:
+        RoutePcSource(r);
         break;
-      }
-
-    WriteLog("Entering TDistributor");
-    WriteLog("  SPath: " + sourcePath);
-    WriteLog("  DPath: " + destPath);
-    WriteLog("  FileLoc: " + std::to_string(sourceDir.FileLoc));
-    WriteLog("  Path: " + treePath);
-    WriteLog("  FileType: " + std::to_string(st.DragFileType));
-
-    int32_t sourceFamily = 1;
-    if (!sourcePath.empty() && sourcePath[0] >= '0' && sourcePath[0] <= '9') {
-      deviceText = sourcePath.substr(0, sourcePath.find('\\'));
-      sourceFamily = SourceFamilyOf(sourcePath);
-    } else if (IsVirtualDrivePath(sourcePath)) {
-      deviceText = sourcePath;
-      sourceFamily = SourceFamilyOf(sourcePath);
-    }
-    const int32_t destFamily = DestFamilyOf(destPath);
-
-    const bool gigaAdvanced = GetOptionBool("GigaAdvancedConversion", true);
-
-    int32_t desktopTarget = 0;
-    if (st.view.selectedNodeFullPath == "Desktop\\EXS Instruments") desktopTarget = ft::kExs24;
-    else if (st.view.selectedNodeFullPath == "Desktop\\Giga Folder") desktopTarget = ft::kGig;
-
-    DeleteTempFiles("+V+X+Q+*.tmp");
-    DeleteTempFiles("#V#X#Q#*.tmp");
-
-    // The target types of a PC destination. Returns false when the call is to end with result as set.
-    auto buildTargets = [&](int32_t kind, bool folder, bool confirm, bool limitIsFinished) -> bool {
-      if (desktopTarget != 0) {
-        st.TargetTypes = {desktopTarget};
-        return true;
-      }
-      if (st.TargetTypesKept) return true;
-      const int32_t defaultType =
-          destDir.FileType == 0 || destDir.FileType == ft::kFantomArchiveRoot ? ft::kFantom : destDir.FileType;
-      if (ChooseTargetTypes(kind, folder ? std::string() : GetExtension(sourcePath), folder, defaultType,
-                            st.TargetTypes) != 1 ||
-          st.TargetTypes.empty()) {
-        // No target chosen: nothing is done.
-        result = dr::kNothingDone;
-        return false;
-      }
-      PromptSampleTankTankName(st.TargetTypes);
-      if (st.TargetTypes.size() > kTargetLimit) {
-        result = limitIsFinished ? dr::kFinished : dr::kFailed;
-        return false;
-      }
-      if (confirm && st.TargetTypes.size() > 1) {
-        std::string text = "You have chosen to translate " + sourcePath + " into the following types:\r\n\r\n";
-        for (int32_t t : st.TargetTypes) text += FileTypeName(t) + "\r\n";
-        text += "\r\n";
-        if (Ask(text, kOKCancel) != kOK) {
-          result = dr::kFinished;
-          return false;
-        }
-      }
-      // The chosen list serves the drop's further items without a second question.
-      st.TargetTypesKept = true;
-      return true;
-    };
-
-    switch (sourceFamily) {
-      case 1: {
-        if (destFamily != 1) {
-          result = PcFileOntoDevice(sourcePath, destPath, destDir, destFamily, singleItem);
-          break;
-        }
-        // Edits inside container files.
-        if (IsFantomSet(sourceDir.FileType) && IsFantomSet(destDir.FileType)) {
-          // The dragged patch of the source card's .svd into the destination .svd.
-          const std::string sourceSvd = RemoveBackslash(GetFolder(sourcePath));
-          const int32_t kind = st.DragFileType >= roland::kFantomItemPerformance &&
-                                       st.DragFileType <= roland::kFantomItemRhythm
-                                   ? st.DragFileType
-                                   : roland::kFantomItemPatch;
-          readStatus = 2;
-          result = roland::CopyFantomPatchByName(sourceSvd, RemoveBackslash(destDir.Path), itemText, kind) >= 0
-                       ? dr::kFantomPatchCopied
-                       : dr::kFailed;
-          break;
-        }
-        if (sourceDir.FileType == kMotifVoiceEntry && destDir.FileType == kMotifVoiceEntry &&
-            GetExtension(RemoveBackslash(GetFolder(sourcePath))) == ".w2v" &&
-            GetExtension(RemoveBackslash(destDir.Path)) == ".w2v") {
-          // A wave block moved from one voice entry to another inside the voices' wave file.
-          const std::string w2v = RemoveBackslash(sourceDir.Path);
-          const std::string w3v = w2v.substr(0, w2v.size() - 2) + "3v";
-          const int64_t tag = SelectedItemTag(st.view, itemText);
-          if (tag < 1) throw Error(err::kBadFormat, "no wave block chosen", "TDistributor");
-          const MotifMove move = MoveMotifBlock(w3v, sourceDir.FileLoc, destDir.FileLoc, tag - 1);
-          for (ListItemInfo& item : st.view.items) {
-            const int64_t t = std::strtoll(item.tag.c_str(), nullptr, 10);
-            if (t > 0) item.tag = std::to_string(MovedMotifOffset(move, t - 1) + 1);
-          }
-          result = dr::kFinished;
-          break;
-        }
-        if (sourceDir.FileType == ft::kHalionProgram || destDir.FileType == kHalionFolder) {
-          // A sample or program chunk moved under another program of the same file.
-          const std::string file = RemoveBackslash(sourceDir.Path);
-          ByteBuffer image;
-          if (LoadFile(file, image) != 0 || image.size() == 0)
-            throw Error(err::kFileNotFound, "cannot read " + file, "TDistributor");
-          readStatus = 2;
-          const int64_t from = SelectedItemTag(st.view, itemText);
-          ByteBuffer chunk;
-          soft::CutHALionChunk(image, chunk, from, true);
-          if (chunk.size() == 0) throw Error(err::kBadFormat, "no HALion chunk at the dragged item", "TDistributor");
-          int64_t to = destDir.FileLoc;
-          // A program cannot go below itself; a place behind the cut has moved down by its length.
-          if (to >= from && to < from + static_cast<int64_t>(chunk.size()))
-            throw Error(err::kBadFormat, "a HALion program cannot be moved into itself", "TDistributor");
-          if (to > from) to -= static_cast<int64_t>(chunk.size());
-          soft::PasteHALionChunk(image, chunk, to);
-          WriteFileReplacing(file, [&image](int fd) {
-            const auto bytes = image.span();
-            size_t done = 0;
-            while (done < bytes.size()) {
-              const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-              if (n <= 0) throw Error(errno, "cannot write the HALion file", "TDistributor");
-              done += static_cast<size_t>(n);
-            }
-          });
-          result = dr::kFinished;
-          break;
-        }
-        if (sourceDir.FileType == ft::kXv5080 && destDir.FileType == ft::kXv5080) {
-          // The dragged performance or patch of the source .svd into the destination .svd; the item's tag is
-          // the record's place in the source.
-          const int32_t kind = st.DragFileType == 61 ? 61 : 62;
-          const int64_t record = SelectedItemTag(st.view, itemText);
-          if (record < 1) throw Error(err::kBadFormat, "no XV-5080 record chosen", "TDistributor");
-          readStatus = 2;
-          result = roland::CopyXVObject(RemoveBackslash(sourceDir.Path), RemoveBackslash(destDir.Path), kind, record) == 2
-                       ? dr::kFinished
-                       : dr::kFailed;
-          break;
-        }
-        if (destDir.FileType == kMotifVoiceEntry) throw NotSupported{};
-        std::error_code ec;
-        if (fs::is_directory(RemoveBackslash(sourcePath), ec)) {
-          if (!buildTargets(32, true, true, true)) break;
-          st.BatchFolder = sourcePath;
-          st.BulkDestination = destPath;
-          int32_t code = st.TargetTypes.front();
-          static const std::vector<std::string> kFolderExtensions = {
-              ".ak1", ".ak3", ".akp", ".akm", ".p",   ".sts", ".prg", ".s3p", ".efe", ".efa", ".eos", ".e4b",
-              ".e3b", ".e3x", ".esi", ".krz", ".k25", ".k26", ".rol", ".gig", ".exs", ".fxp", ".nki", ".sxt",
-              ".kit", ".m5m", ".m5p", ".sf2", ".sfz", ".scg", ".wav", ".aif", ".s",   ".snd", ".ksf"};
-          try {
-            result = static_cast<uint8_t>(RunBulkConversion(code, kFolderExtensions, FileTypeName(code) + " format"));
-          } catch (...) {
-            st.BatchFolder.clear();
-            st.BulkDestination.clear();
-            throw;
-          }
-          st.BatchFolder.clear();
-          st.BulkDestination.clear();
-          break;
-        }
-        if (!fs::is_regular_file(sourcePath, ec)) throw Error(err::kFileNotFound, "cannot find " + sourcePath, "TDistributor");
-        const std::string ext = RoutingExtension(sourcePath);
-        if (IsSampleFile(ext)) {
-          // A single sample: each target type by its sample route, without a confirmation. Without any sample
-          // route in this program the user is not asked for a target first.
-          if (!HasSampleFileRoutes()) throw NotSupported{};
-          if (!buildTargets(1, false, false, false)) break;
-          // Every route is checked before the first one writes.
-          for (int32_t t : st.TargetTypes)
-            if (!HasPcRoutine(SampleFileRoutine(t, gigaAdvanced))) throw NotSupported{};
-          std::vector<std::string> fileList{sourcePath};
-          for (int32_t t : st.TargetTypes)
-            result = static_cast<uint8_t>(
-                RunSampleFileRoutine(t, gigaAdvanced, fileList, destPath, destDir.FileLoc, singleItem));
-          break;
-        }
-        if (ext == ".exs" && GetExtension(RemoveBackslash(destDir.Path)) == ".exs") throw NotSupported{};
-        // Any other file: the bulk routine for the first target type.
-        if (!buildTargets(32, false, false, true)) break;
-        std::vector<std::string> fileList{sourcePath};
-        std::vector<std::string> catalogue;
-        std::unique_ptr<OutputObject> out;
-        std::string machFive;
-        int32_t target = st.TargetTypes.front();
-        result = static_cast<uint8_t>(TranslatePCFile(fileList, sourcePath, destPath, target, "", 0,
-                                                      GetFileType(sourcePath), catalogue, GetFolder(sourcePath), out,
-                                                      machFive, GetOptionBool("MachFiveBulkToSingleSoundBank", true),
-                                                      singleItem));
+      case family::kAkai: case family::kEmu: case family::kEnsoniq: case family::kKurzweil: case family::kRoland:
+      case family::kRolandS50: case family::kMacHFS: case family::kMPC: case family::kSynclavier:
+      case kSmdiAsrx: case kSmdiEmulatorIV: case kSmdiEsi: case family::kAudioCD:
+        RouteHardwareSource(r);
         break;
-      }
-      case 10: case 11: case 12: case 13: case 14: case 26:
-      case 15: case 8: case 9: case 17: case 19: case 20: case 360: {
-        HardwareRoute route;
-        route.sourcePath = sourcePath;
-        route.destPath = destPath;
-        route.deviceText = deviceText;
-        route.itemText = itemText;
-        route.sourceDir = sourceDir;
-        route.destDir = destDir;
-        route.destFamily = destFamily;
-        route.itemKind = st.DragFileType;
-        route.singleItem = singleItem;
-        route.gigaAdvanced = gigaAdvanced;
-        route.emuPreference = static_cast<int32_t>(GetOptionInt("EmuPreference", 12));
-        route.sourceFamily = sourceFamily;
-        route.itemIcon = itemIcon;
-        route.itemTag = itemTag;
-        const bool samplesOnly = sourceFamily == 9 || sourceFamily == 360;
-        if (destFamily == 1 && samplesOnly && desktopTarget == 0 && !st.TargetTypesKept) {
-          // Synclavier sounds and CD tracks become sample files only: the user picks the kind.
-          if (ChooseTargetTypes(1, ".wav", false, ft::kWav, st.TargetTypes) != 1 || st.TargetTypes.empty()) {
-            result = dr::kNothingDone;  // no target chosen
-            break;
-          }
-          PromptSampleTankTankName(st.TargetTypes);
-          st.TargetTypesKept = sourceFamily != 360;
-        } else if (destFamily == 1) {
-          // The drop node's own type, or the card's for a folder; a kept list or a desktop target wins.
-          if (desktopTarget != 0) st.TargetTypes = {desktopTarget};
-          else if (!st.TargetTypesKept)
-            st.TargetTypes = {destDir.FileType == 0 || destDir.FileType == ft::kFantomArchiveRoot ? ft::kFantom
-                                                                                                  : destDir.FileType};
-          st.TargetTypesKept = true;
-        }
-        try {
-          switch (sourceFamily) {
-            case 10: result = AkaiSourceRoute(route, st.TargetTypes); break;
-            case 11: result = EmuSourceRoute(route, st.TargetTypes); break;
-            case 12: result = EnsoniqSourceRoute(route, st.TargetTypes); break;
-            case 13: result = KurzweilSourceRoute(route, st.TargetTypes); break;
-            case 14: case 26: result = RolandSourceRoute(route, st.TargetTypes); break;
-            default: result = SmallSourceRoute(route, st.TargetTypes); break;
-          }
-        } catch (...) {
-          readStatus = route.readStatus;
-          throw;
-        }
-        readStatus = route.readStatus;
-        break;
-      }
       default:
-        result = dr::kFinished;
+        r.result = dr::kFinished;
         break;
     }
   } catch (const NotSupported&) {
@@ -415,32 +508,18 @@ uint8_t TDistributor(CDirectory sourceDir, CDirectory destDir, std::string& tree
     Ask(kNotSupportedText, kOKOnly);
     return dr::kFailed;
   } catch (const Cancelled&) {
-    result = dr::kFailed;
+    r.result = dr::kFailed;
   } catch (const ScriptedPrompter::UnexpectedPrompt&) {
     throw;  // a test's script did not expect the question: the test fails, not the translation
   } catch (const Error& e) {
     WriteLog("TDistributor Error: " + e.description());
-    result = dr::kFailed;
+    r.result = dr::kFailed;
   } catch (const std::exception& e) {
     WriteLog(std::string("TDistributor Error: ") + e.what());
-    result = dr::kFailed;
+    r.result = dr::kFailed;
   }
-  // Common end. The failed-read lines stand only where a read happened and did not succeed.
-  int64_t code = 0;
-  try {
-    code = deviceText.empty() ? 0 : std::stoll(deviceText);
-  } catch (const std::exception&) {
-    code = 0;
-  }
-  const std::string ha = std::to_string((code & 0x38) / 8), id = std::to_string(code & 7);
-  if (readStatus != 0 && readStatus != 2) {
-    WriteLog("TDistributor Read or Write Failed; HA: " + ha + "; ID: " + id);
-    WriteLog("   Fail Byte: " + std::to_string(result));
-  }
-  if (result == dr::kFailed)
-    WriteLog("TDistributor Errored, HA: " + ha + "; ID: " + id + "; Last Error: " + std::to_string(errno) +
-             "  Description: " + std::strerror(errno));
-  return result;
+  LogDropEnd(r);
+  return r.result;
 }
 
 }  // namespace velunor::dispatch

@@ -25,6 +25,10 @@ inline constexpr uint8_t kCancelled = 3;   // the user cancelled a folder choice
 inline constexpr uint8_t kFantomPatchCopied = 255;
 }  // namespace dr
 
+// The families of SMDI samplers, by the sampler their inquiry names (the other families: devices/blocks.h).
+inline constexpr int32_t kSmdiAsrx = 17, kSmdiEmulatorIV = 19, kSmdiEsi = 20;
+inline constexpr int32_t kFirstSmdiFamily = kSmdiAsrx;  // the families from here on are SMDI samplers
+
 // What the dispatcher reads of the explorer before a route starts: the list's items and the full path of
 // the tree's selected node (the drop node during a drop).
 struct ListItemInfo {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "dispatch/distributor.h"
+#include "foundation/filetype_codes.h"
 #include "foundation/log.h"
 #include "foundation/paths.h"
 #include "foundation/prompts.h"
@@ -12,12 +13,11 @@
 namespace velunor::dispatch {
 
 namespace {
-constexpr int32_t kVirtualDriveGroup = 304;
 }
 
 std::string DragPathOf(const CDirectory& sourceNode, const std::string& itemText, const std::string& itemTag) {
   if (sourceNode.Path.substr(0, 17) == "SCSI-ATAPI Drives") return AddBackslash(itemTag);
-  if (sourceNode.FileType == kVirtualDriveGroup) return "{" + AddBackslash(itemTag) + itemText + "}\\";
+  if (sourceNode.FileType == ft::kVirtualDriveGroup) return "{" + AddBackslash(itemTag) + itemText + "}\\";
   return AddBackslash(sourceNode.Path) + itemText;
 }
 

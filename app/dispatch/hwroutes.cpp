@@ -1,3 +1,5 @@
+#include "devices/blocks.h"
+#include "dispatch/distributor.h"
 #include "dispatch/hwroutes.h"
 
 #include "devices/smdi.h"
@@ -31,24 +33,9 @@ namespace {
 
 using namespace velunor::akai;
 
-// Family codes of the destination.
-constexpr int32_t kFamilyAkai = 10;
-constexpr int32_t kFamilyEmu = 11;
-constexpr int32_t kFamilyEnsoniq = 12;
-constexpr int32_t kFamilySmdiFirst = 17;
-
 // The bulk translation's codes for writing onto an Ensoniq or an E-mu disk.
 constexpr int32_t kBulkOntoEnsoniq = 1;
 constexpr int32_t kBulkOntoEmu = 11;
-
-constexpr int32_t kReality = 204;
-constexpr int32_t kReaktorMap = 221;
-constexpr int32_t kEnsoniqEfe = 192;
-constexpr int32_t kAkaiS5000Program = 232;
-constexpr int32_t kAk3 = 207;
-constexpr int32_t kAk1 = 208;
-constexpr int32_t kEmuEsi = 209;
-constexpr int32_t kEmuEos = 210;
 
 // Where an item lies, located through its path; throws a format error when the path names no Akai place.
 AkaiItemPlace PlaceOf(const std::string& path) {
@@ -159,16 +146,16 @@ enum class AkaiStep { kBulk, kEsi, kPulsar, kAkp, kImage, kMesa, kReality, kReak
 
 AkaiStep StepFor(const HardwareRoute& r, int32_t t, bool wholeDisk) {
   if (wholeDisk) return AkaiStep::kBulk;
-  if (t == kEmuEsi) return AkaiStep::kEsi;
+  if (t == ft::kEsiBank) return AkaiStep::kEsi;
   if (t == ft::kPulsarSample || IsPulsarOrStsFile(t)) return AkaiStep::kPulsar;
-  if (t == kAkaiS5000Program) return AkaiStep::kAkp;
-  if (t == kAk1) return AkaiStep::kImage;
+  if (t == ft::kAkaiS5000Program) return AkaiStep::kAkp;
+  if (t == ft::kAkaiS1000Image) return AkaiStep::kImage;
   if (IsMesaFile(t)) return AkaiStep::kMesa;
   const bool driverType = IsInstrumentTargetType(t) || IsSampleFile(t) || IsFantomFile(t);
   if (!driverType) {
-    if (t == kReality) return AkaiStep::kReality;
-    if (t == kReaktorMap) return AkaiStep::kReaktor;
-    if (t == kEnsoniqEfe) return AkaiStep::kEnsoniq;
+    if (t == ft::kRealityPatch) return AkaiStep::kReality;
+    if (t == ft::kReaktorMap) return AkaiStep::kReaktor;
+    if (t == ft::kEnsoniqEfe) return AkaiStep::kEnsoniq;
     throw RouteNotSupported{};
   }
   if (t == ft::kGig && !r.gigaAdvanced) return AkaiStep::kGiga;
@@ -247,8 +234,8 @@ uint8_t AkaiOntoFolder(HardwareRoute& r, const std::vector<int32_t>& targets, co
       case AkaiStep::kImage: {
         // The object's type byte tells the S3000 image from the S1000 one.
         const uint8_t type = image.size() > 16 ? image.span()[16] : 0;
-        if (type >= 0xF0) code = c.writeAkaiImage(r.destPath, image, kAk3);
-        else if (type >= 0x70 && type <= 0x7F) code = c.writeAkaiImage(r.destPath, image, kAk1);
+        if (type >= 0xF0) code = c.writeAkaiImage(r.destPath, image, ft::kAkaiS3000Image);
+        else if (type >= 0x70 && type <= 0x7F) code = c.writeAkaiImage(r.destPath, image, ft::kAkaiS1000Image);
         break;
       }
       case AkaiStep::kMesa: code = c.writeMesa(image, r.destPath); break;
@@ -279,8 +266,8 @@ uint8_t AkaiOntoDisk(HardwareRoute& r, const HardwareCallees& c) {
   if (IsWholeDiskPath(r.sourcePath)) {
     // A whole disk or partition is bulk-translated onto Ensoniq and E-mu disks only.
     int32_t target = 0;
-    if (r.destFamily == kFamilyEnsoniq) target = kBulkOntoEnsoniq;
-    else if (r.destFamily == kFamilyEmu) target = kBulkOntoEmu;
+    if (r.destFamily == family::kEnsoniq) target = kBulkOntoEnsoniq;
+    else if (r.destFamily == family::kEmu) target = kBulkOntoEmu;
     else throw RouteNotSupported{};
     Need(c.bulkAkai);
     std::string dest = r.destPath;
@@ -294,28 +281,28 @@ uint8_t AkaiOntoDisk(HardwareRoute& r, const HardwareCallees& c) {
     return static_cast<uint8_t>(slot(std::forward<decltype(args)>(args)...) == 1 ? 1 : 2);
   };
   switch (r.destFamily) {
-    case kFamilyAkai:
+    case family::kAkai:
       if (IsProgramItem(r.itemKind)) return write(c.writeAkai, r.destPath, image, kAkaiItemVolume, std::string());
       if (r.itemKind == kAkaiItemVolume && r.destDir.FileType == kAkaiItemPartition)
         return write(c.writeAkai, r.destPath, image, kAkaiItemPartition, r.itemText);
       throw RouteNotSupported{};
-    case kFamilyEnsoniq:
+    case family::kEnsoniq:
       return write(c.akaiToEnsoniq, r.destPath, image);
-    case kFamilyEmu: {
+    case family::kEmu: {
       switch (r.emuPreference & 7) {
         case 1:
           Ask("This translation method, to Emu E3, is not supported yet. (If you wish to convert to E3X/ESi "
               "format, select the correct format in the Emu Format Options dialog.)",
               kOKOnly);
           return 1;
-        case 4: return write(c.akaiToInstrument, EmuDestinationFolder(r.destPath), image, kEmuEos, r.singleItem, std::string());
+        case 4: return write(c.akaiToInstrument, EmuDestinationFolder(r.destPath), image, ft::kEosFile, r.singleItem, std::string());
         default: return write(c.akaiToESi, EmuDestinationFolder(r.destPath), image, VolumeName(r));
       }
     }
     default:
-      if (r.destFamily >= kFamilySmdiFirst &&
+      if (r.destFamily >= kFirstSmdiFamily &&
           (r.itemKind == kAkaiItemVolume || IsProgramItem(r.itemKind)))
-        return write(c.sendSmdi, r.destPath, image, kFamilyAkai);
+        return write(c.sendSmdi, r.destPath, image, family::kAkai);
       throw RouteNotSupported{};
   }
 }

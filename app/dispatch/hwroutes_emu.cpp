@@ -4,6 +4,8 @@
 // to the E-mu bulk translation.
 #include <filesystem>
 
+#include "devices/blocks.h"
+#include "dispatch/distributor.h"
 #include "dispatch/hwroutes.h"
 #include "formats/togiga/convert.h"
 #include "formats/emu/e3_bank.h"
@@ -31,21 +33,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int32_t kFamilyPc = 1;
-constexpr int32_t kFamilyAkai = 10;
-constexpr int32_t kFamilyEmu = 11;
-constexpr int32_t kFamilyEnsoniq = 12;
-constexpr int32_t kFamilyS700 = 14;
-constexpr int32_t kFamilySmdiFirst = 17;
 
 // List-item icons and node types of E-mu media.
 constexpr int32_t kIconE3Bank = 35, kIconEosBank = 34, kIconPreset = 29, kIconDisk = 11, kIconFolder = 50;
 constexpr int32_t kIconEmaxBank = 111;
-constexpr int32_t kTypeE3Bank = 40, kTypeEosBank = 44, kTypeEmaxBank = 47, kTypeFolder = 43, kTypeSample = 42;
-constexpr int32_t kReadPreset = 41;
-
-constexpr int32_t kEnsoniqEfe = 192, kEnsoniqEfa = 193, kEmuEsi = 209, kEmuEos = 210, kEmuEosFat = 222;
-constexpr int32_t kEmuE3File = 276, kEmuE3xFile = 277;
 
 // Bits of EmuPreference: the low three the chosen bank format, 8 "write a bank in its own format".
 constexpr int32_t kFormatE3 = 1, kFormatEsi3 = 3, kFormatEos = 4, kOwnFormat = 8;
@@ -58,10 +49,10 @@ void Need(const F& slot) {
 }
 
 bool IsE3Kind(const HardwareRoute& r) {
-  return (r.sourceDir.FileType == kTypeE3Bank && r.itemIcon == kIconPreset) || r.itemIcon == kIconE3Bank;
+  return (r.sourceDir.FileType == ft::kEmuE3Bank && r.itemIcon == kIconPreset) || r.itemIcon == kIconE3Bank;
 }
 bool IsEosKind(const HardwareRoute& r) {
-  return (r.sourceDir.FileType == kTypeEosBank && r.itemIcon == kIconPreset) || r.itemIcon == kIconEosBank;
+  return (r.sourceDir.FileType == ft::kEmuEosBank && r.itemIcon == kIconPreset) || r.itemIcon == kIconEosBank;
 }
 
 bool IsForm(const ByteBuffer& image, int64_t at) {
@@ -82,10 +73,10 @@ std::string FileName16(const ByteBuffer& image) {
 bool ReadItem(HardwareRoute& r, const HardwareCallees& c, ByteBuffer& image) {
   int32_t kind = 0;
   int64_t parent = r.sourceDir.ParentLoc;
-  if (r.itemIcon == kIconE3Bank || r.itemIcon == kIconEmaxBank) kind = kTypeE3Bank;
-  else if (r.itemIcon == kIconEosBank) kind = kTypeEosBank;
+  if (r.itemIcon == kIconE3Bank || r.itemIcon == kIconEmaxBank) kind = ft::kEmuE3Bank;
+  else if (r.itemIcon == kIconEosBank) kind = ft::kEmuEosBank;
   else {
-    kind = r.sourceDir.FileType == kTypeEosBank ? 45 : kReadPreset;
+    kind = r.sourceDir.FileType == ft::kEmuEosBank ? ft::kEmuEosPreset : ft::kEmuE3Preset;
     parent = r.sourceDir.FileLoc;
   }
   image = ByteBuffer();
@@ -101,20 +92,20 @@ enum class EmuStep { kEnsoniq, kEnsoniqPlaceholder, kGiga, kSamples, kEos, kEosF
 
 EmuStep StepFor(const HardwareRoute& r, int32_t t, const ByteBuffer* image) {
   const bool e3 = IsE3Kind(r), eos = IsEosKind(r);
-  if (t == kEnsoniqEfe || t == kEnsoniqEfa) {
+  if (t == ft::kEnsoniqEfe || t == ft::kEnsoniqEfa) {
     if (e3) return EmuStep::kEnsoniq;
     if (eos) return EmuStep::kEnsoniqPlaceholder;
   } else if (t == ft::kGig && !r.gigaAdvanced) {
     if (e3 || eos) return EmuStep::kGiga;
   } else if (IsSampleFile(t)) {
     if (e3 || eos) return EmuStep::kSamples;
-  } else if (t == kEmuEos) {
+  } else if (t == ft::kEosFile) {
     if (!image || IsForm(*image, kNameBlock)) return EmuStep::kEos;
-  } else if (t == kEmuEosFat) {
+  } else if (t == ft::kE4Bank) {
     return EmuStep::kEosFat;
-  } else if (t == kEmuE3File || t == kEmuE3xFile) {
+  } else if (t == ft::kE3Bank || t == ft::kE3xBank) {
     if (!image || !IsForm(*image, kNameBlock)) return EmuStep::kE3File;
-  } else if (t == kEmuEsi) {
+  } else if (t == ft::kEsiBank) {
     if (!image || !IsForm(*image, kNameBlock)) return EmuStep::kEsiFile;
     if ((r.emuPreference & 7) == kFormatEsi3) return EmuStep::kEosToEsi;
   } else if (IsInstrumentTargetType(t)) {
@@ -250,7 +241,7 @@ uint8_t EmuBankOntoEmu(HardwareRoute& r, const HardwareCallees& c, ByteBuffer& i
     return static_cast<uint8_t>(r.readStatus == 2 ? 2 : 1);
   };
   if (type == 4) {
-    if (own || format == kFormatEos) return write(kTypeEosBank);
+    if (own || format == kFormatEos) return write(ft::kEmuEosBank);
     if (format != 2 && format != kFormatEsi3) throw RouteNotSupported{};
     Need(c.eosToESi);
     if (Ask("Do you want to convert this EOS Bank to E3/ESi format?", kYesNoCancel | kQuestion) != kYes) return 0;
@@ -259,9 +250,9 @@ uint8_t EmuBankOntoEmu(HardwareRoute& r, const HardwareCallees& c, ByteBuffer& i
   }
   if (type == 0) {
     if (!own && format != 0) throw RouteNotSupported{};
-    return write(kTypeEmaxBank);
+    return write(ft::kEmaxIIBank);
   }
-  if (own || format == (type & 7)) return write(kTypeE3Bank);
+  if (own || format == (type & 7)) return write(ft::kEmuE3Bank);
   WriteLog("The bank's format (" + std::to_string(type) + ") is not the chosen one (" + std::to_string(format) +
            "); nothing was written");
   return 2;
@@ -269,48 +260,48 @@ uint8_t EmuBankOntoEmu(HardwareRoute& r, const HardwareCallees& c, ByteBuffer& i
 
 uint8_t EmuOntoDisk(HardwareRoute& r, const HardwareCallees& c) {
   const int32_t f = r.destFamily;
-  if (f != kFamilyAkai && f != kFamilyEmu && f != kFamilyEnsoniq && f != kFamilyS700 && f < kFamilySmdiFirst)
+  if (f != family::kAkai && f != family::kEmu && f != family::kEnsoniq && f != family::kRoland && f < kFirstSmdiFamily)
     throw RouteNotSupported{};
-  if (r.itemKind == kTypeFolder || r.itemIcon == kIconFolder) {
-    if (r.itemIcon == kIconFolder && r.destDir.FileType != kTypeFolder && r.itemKind != kTypeFolder)
+  if (r.itemKind == ft::kEmuFolder || r.itemIcon == kIconFolder) {
+    if (r.itemIcon == kIconFolder && r.destDir.FileType != ft::kEmuFolder && r.itemKind != ft::kEmuFolder)
       throw RouteNotSupported{};
     Need(c.bulkEmu);
     // The folder by its device path, not by the tree's path.
-    const int32_t code = c.bulkEmu(RemoveBackslash(r.sourcePath), r.destPath, kTypeFolder);
+    const int32_t code = c.bulkEmu(RemoveBackslash(r.sourcePath), r.destPath, ft::kEmuFolder);
     if (code == 1) throw RouteNotSupported{};
     return 2;
   }
   if (r.itemIcon == kIconDisk) {
     Need(c.bulkEmu);
-    const int32_t code = c.bulkEmu(GetDevicePart(r.sourcePath), r.destPath, kTypeEosBank);
+    const int32_t code = c.bulkEmu(GetDevicePart(r.sourcePath), r.destPath, ft::kEmuEosBank);
     return static_cast<uint8_t>(code == 1 ? 1 : 2);
   }
   const bool e3 = IsE3Kind(r), eos = IsEosKind(r);
   // What each destination needs, before anything is read.
   switch (f) {
-    case kFamilyAkai:
+    case family::kAkai:
       if (!e3 && !eos) throw RouteNotSupported{};
       Need(c.emuToAkai);
       break;
-    case kFamilyEnsoniq:
+    case family::kEnsoniq:
       if (e3) Need(c.esiToEnsoniq);
       else if (!eos) throw RouteNotSupported{};
       break;
-    case kFamilyS700: throw RouteNotSupported{};
-    case kFamilyEmu: break;
+    case family::kRoland: throw RouteNotSupported{};
+    case family::kEmu: break;
     default: Need(c.sendSmdi); break;
   }
   Need(c.readEmu);
   ByteBuffer image;
   if (!ReadItem(r, c, image)) return 1;
-  if (f == kFamilyEmu) r.destPath = EmuDestinationFolder(r.destPath);
+  if (f == family::kEmu) r.destPath = EmuDestinationFolder(r.destPath);
   switch (f) {
-    case kFamilyAkai: return static_cast<uint8_t>(c.emuToAkai(r.destPath, image, eos) == 2 ? 2 : 1);
-    case kFamilyEnsoniq:
+    case family::kAkai: return static_cast<uint8_t>(c.emuToAkai(r.destPath, image, eos) == 2 ? 2 : 1);
+    case family::kEnsoniq:
       if (eos) return static_cast<uint8_t>(EosPlaceholder());
       return static_cast<uint8_t>(c.esiToEnsoniq(r.destPath, image, r.singleItem) == 2 ? 2 : 1);
-    case kFamilyEmu: return EmuBankOntoEmu(r, c, image);
-    default: return static_cast<uint8_t>(c.sendSmdi(r.destPath, image, kFamilyEmu) == 2 ? 2 : 1);
+    case family::kEmu: return EmuBankOntoEmu(r, c, image);
+    default: return static_cast<uint8_t>(c.sendSmdi(r.destPath, image, family::kEmu) == 2 ? 2 : 1);
   }
 }
 
@@ -375,8 +366,8 @@ void FillEmuCallees(HardwareCallees& c) {
 uint8_t EmuSourceRoute(HardwareRoute& r, const std::vector<int32_t>& targets) {
   const HardwareCallees& c = Callees();
   // A single E-mu sample goes nowhere.
-  if (r.itemKind == kTypeSample) throw RouteNotSupported{};
-  if (r.destFamily == kFamilyPc) return EmuOntoFolder(r, targets, c);
+  if (r.itemKind == ft::kEmuE3Sample) throw RouteNotSupported{};
+  if (r.destFamily == family::kPC) return EmuOntoFolder(r, targets, c);
   return EmuOntoDisk(r, c);
 }
 

@@ -2,6 +2,8 @@
 // writers, the sample extraction and the instrument drivers of each target type, or onto another volume,
 // an E-mu disk or an SMDI sampler; a directory goes to the directory translation; a wavesample item with a
 // sample target becomes a WAV file.
+#include "devices/blocks.h"
+#include "dispatch/distributor.h"
 #include "dispatch/hwroutes.h"
 #include "formats/togiga/convert.h"
 #include "formats/ensoniq/ensoniq_asrx.h"
@@ -23,11 +25,6 @@ namespace velunor::dispatch {
 
 namespace {
 
-constexpr int32_t kFamilyPc = 1, kFamilyAkai = 10, kFamilyEmu = 11, kFamilyEnsoniq = 12, kFamilySmdiFirst = 17;
-constexpr int32_t kItemInstrument = 3, kItemDirectory = 31, kItemWavesample = 308;
-constexpr int32_t kTypeEmuFolder = 43;
-constexpr int32_t kEosBankTarget = 210;  // E-mu EOS bank
-constexpr int32_t kReality = 204, kReaktorMap = 221, kEfe = 192, kEfa = 193, kAsrx = 220;
 constexpr int32_t kLoopsAsStored = 1, kLoopsConverted = 2;
 
 template <class F>
@@ -38,7 +35,9 @@ void Need(const F& slot) {
 // Loops stay as stored for the targets that keep Ensoniq data, and are converted for the others.
 int32_t ReadMode(int32_t firstTarget) {
   switch (firstTarget) {
-    case kEfe: case kEfa: case kAsrx: case ft::kGig: case ft::kXv5080: case 271: case 278: return kLoopsAsStored;
+    case ft::kEnsoniqEfe: case ft::kEnsoniqEfa: case ft::kAsrxSound: case ft::kGig: case ft::kXv5080:
+    case ft::kKontaktInstrument: case ft::kReasonPatch:
+      return kLoopsAsStored;
     default: return kLoopsConverted;
   }
 }
@@ -69,12 +68,12 @@ enum class EnsStep { kGiga, kReality, kReaktor, kSamples, kEfa, kEfe, kAsrx, kIn
 
 EnsStep StepFor(const HardwareRoute& r, int32_t t) {
   if (t == ft::kGig && !r.gigaAdvanced) return EnsStep::kGiga;
-  if (t == kReality) return EnsStep::kReality;
-  if (t == kReaktorMap) return EnsStep::kReaktor;
+  if (t == ft::kRealityPatch) return EnsStep::kReality;
+  if (t == ft::kReaktorMap) return EnsStep::kReaktor;
   if (IsSampleFile(t)) return EnsStep::kSamples;
-  if (t == kEfa) return EnsStep::kEfa;
-  if (t == kEfe) return EnsStep::kEfe;
-  if (t == kAsrx) return EnsStep::kAsrx;
+  if (t == ft::kEnsoniqEfa) return EnsStep::kEfa;
+  if (t == ft::kEnsoniqEfe) return EnsStep::kEfe;
+  if (t == ft::kAsrxSound) return EnsStep::kAsrx;
   if (IsInstrumentTargetType(t)) return EnsStep::kInstrument;
   throw RouteNotSupported{};
 }
@@ -102,20 +101,20 @@ int32_t SaveInstrument(const HardwareRoute& r, const HardwareCallees& c, const B
 
 uint8_t EnsoniqOntoFolder(HardwareRoute& r, const std::vector<int32_t>& targets, const HardwareCallees& c) {
   if (targets.empty()) return 0;
-  if (r.itemKind == kItemWavesample) {
+  if (r.itemKind == ft::kEnsoniqWavesample) {
     // One wavesample of an instrument: a WAV file for a sample target.
     if (!IsSampleFile(targets.front())) throw RouteNotSupported{};
     Need(c.ensoniqWavesampleToWav);
     r.readStatus = c.ensoniqWavesampleToWav(GetDevicePart(r.sourcePath), ItemPath(r), r.destPath);
     return static_cast<uint8_t>(r.readStatus == 2 ? 2 : 1);
   }
-  if (r.itemKind == kItemDirectory || r.itemKind == 0) {
+  if (r.itemKind == ft::kEnsoniqDirectory || r.itemKind == 0) {
     Need(c.ensoniqDirectory);
-    const int32_t code = c.ensoniqDirectory(GetDevicePart(r.sourcePath), RemoveBackslash(r.sourcePath), kFamilyPc,
+    const int32_t code = c.ensoniqDirectory(GetDevicePart(r.sourcePath), RemoveBackslash(r.sourcePath), family::kPC,
                                             r.destPath, {targets.front()});
     return static_cast<uint8_t>(code == 1 ? 1 : 2);
   }
-  if (r.itemKind != kItemInstrument) throw RouteNotSupported{};
+  if (r.itemKind != ft::kEnsoniqInstrumentEntry) throw RouteNotSupported{};
   for (int32_t t : targets) NeedStep(c, StepFor(r, t));
   Need(c.readEnsoniq);
   ByteBuffer image;
@@ -142,22 +141,22 @@ uint8_t EnsoniqOntoFolder(HardwareRoute& r, const std::vector<int32_t>& targets,
 }
 
 uint8_t EnsoniqOntoDisk(HardwareRoute& r, const HardwareCallees& c) {
-  if (r.itemKind == kItemDirectory) {
+  if (r.itemKind == ft::kEnsoniqDirectory) {
     Need(c.ensoniqDirectory);
     const int32_t code = c.ensoniqDirectory(GetDevicePart(r.sourcePath), RemoveBackslash(r.sourcePath), r.destFamily,
                                             r.destPath + MakeLegalName(StripPath(RemoveBackslash(r.sourcePath))), {});
     return static_cast<uint8_t>(code == 1 ? 1 : 2);
   }
-  if (r.itemKind != kItemInstrument) throw RouteNotSupported{};
+  if (r.itemKind != ft::kEnsoniqInstrumentEntry) throw RouteNotSupported{};
   int32_t loops = kLoopsConverted;
   std::function<int32_t(const std::string&, ByteBuffer&)> step;
   switch (r.destFamily) {
-    case kFamilyAkai:
+    case family::kAkai:
       Need(c.ensoniqToAkai);
       step = [&](const std::string& d, ByteBuffer& img) { return c.ensoniqToAkai(d, img); };
       break;
-    case kFamilyEmu: {
-      if (r.destDir.FileType != kTypeEmuFolder) throw RouteNotSupported{};
+    case family::kEmu: {
+      if (r.destDir.FileType != ft::kEmuFolder) throw RouteNotSupported{};
       const int32_t format = r.emuPreference & 7;
       if (format == 4) {
         Need(c.ensoniqToEos);
@@ -170,17 +169,18 @@ uint8_t EnsoniqOntoDisk(HardwareRoute& r, const HardwareCallees& c) {
       }
       break;
     }
-    case kFamilyEnsoniq:
-      if (r.destDir.FileType != 12 && r.destDir.FileType != kItemDirectory && r.destDir.FileType != 0)
+    case family::kEnsoniq:
+      if (r.destDir.FileType != ft::kEnsoniqDevice && r.destDir.FileType != ft::kEnsoniqDirectory &&
+          r.destDir.FileType != 0)
         throw RouteNotSupported{};
       Need(c.writeEnsoniqFile);
       loops = kLoopsAsStored;
       step = [&](const std::string& d, ByteBuffer& img) { return c.writeEnsoniqFile(d, img); };
       break;
     default:
-      if (r.destFamily < kFamilySmdiFirst) throw RouteNotSupported{};
+      if (r.destFamily < kFirstSmdiFamily) throw RouteNotSupported{};
       Need(c.sendSmdi);
-      step = [&](const std::string& d, ByteBuffer& img) { return c.sendSmdi(d, img, kFamilyEnsoniq); };
+      step = [&](const std::string& d, ByteBuffer& img) { return c.sendSmdi(d, img, family::kEnsoniq); };
       break;
   }
   Need(c.readEnsoniq);
@@ -202,7 +202,7 @@ void FillEnsoniqCallees(HardwareCallees& c) {
   };
   c.readEnsoniq = [](const std::string& device, ByteBuffer& image, const std::string& itemPath, int32_t loops) {
     int32_t block = 0, size = 0, contiguous = 0;
-    return static_cast<int32_t>(ensoniq::ReadEnsoniq(AddBackslash(device), "", image, itemPath, block, kItemInstrument,
+    return static_cast<int32_t>(ensoniq::ReadEnsoniq(AddBackslash(device), "", image, itemPath, block, ft::kEnsoniqInstrumentEntry,
                                                      loops, size, contiguous, StripPath(itemPath)));
   };
   c.ensoniqDirectory = [](const std::string& device, const std::string& sourcePath, int32_t destFamily,
@@ -251,7 +251,7 @@ void FillEnsoniqCallees(HardwareCallees& c) {
   c.ensoniqToAkai = onto(0);
   // A whole directory onto an Akai partition: each instrument into the volume made for its directory.
   ensoniq::EnsoniqBulk().ontoAkai = onto(0);
-  c.ensoniqToEos = onto(kEosBankTarget);
+  c.ensoniqToEos = onto(ft::kEosFile);
   c.ensoniqToESi = [](const std::string& dest, const ByteBuffer& image, bool singleItem) {
     return ensoniq::EnsoniqtoESi(dest, image, singleItem);
   };
@@ -259,7 +259,7 @@ void FillEnsoniqCallees(HardwareCallees& c) {
 
 uint8_t EnsoniqSourceRoute(HardwareRoute& r, const std::vector<int32_t>& targets) {
   const HardwareCallees& c = Callees();
-  if (r.destFamily == kFamilyPc) return EnsoniqOntoFolder(r, targets, c);
+  if (r.destFamily == family::kPC) return EnsoniqOntoFolder(r, targets, c);
   return EnsoniqOntoDisk(r, c);
 }
 

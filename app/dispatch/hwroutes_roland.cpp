@@ -7,12 +7,14 @@
 #include <set>
 
 #include "devices/blocks.h"
+#include "dispatch/distributor.h"
 #include "dispatch/hwroutes.h"
 #include "formats/togiga/convert.h"
 #include "formats/kurzweil/krz_bulk.h"
 #include "formats/kurzweil/krz_extract.h"
 #include "formats/kurzweil/krz_file.h"
 #include "formats/kurzweil/krz_read.h"
+#include "foundation/filetype_sets.h"
 #include "foundation/filetypes.h"
 #include "foundation/identify.h"
 #include "foundation/log.h"
@@ -37,15 +39,6 @@ namespace velunor::dispatch {
 
 namespace {
 
-constexpr int32_t kFamilyPc = 1, kFamilyAkai = 10, kFamilyEmu = 11, kFamilyS700 = 14, kFamilySmdiFirst = 17;
-constexpr int32_t kFamilyS50 = 26;
-constexpr int32_t kEosBankTarget = 210;  // E-mu EOS bank
-constexpr int32_t kVolume = 60, kPerformance = 61, kPatch = 62, kPartial = 63, kSample = 64;
-constexpr int32_t kVolumesFolder = 65, kPerformancesFolder = 66, kPatchesFolder = 67, kPartialsFolder = 68,
-                  kSamplesFolder = 69;
-constexpr int32_t kRolandImage = 211;
-constexpr int32_t kKurzweilDisk = 13, kKurzweilFolder = 29, kKurzweilProgram = 241;
-constexpr int32_t kReality = 204, kReaktorMap = 221;
 constexpr int32_t kS50Blocks = 1748;
 
 template <class F>
@@ -88,7 +81,7 @@ enum class RolandStep { kGiga, kSamples, kImage, kInstrument };
 RolandStep RolandStepFor(const HardwareRoute& r, int32_t t) {
   if (t == ft::kGig && !r.gigaAdvanced) return RolandStep::kGiga;
   if (IsSampleFile(t)) return RolandStep::kSamples;
-  if (t == kRolandImage) return RolandStep::kImage;
+  if (t == ft::kRolandImage) return RolandStep::kImage;
   if (IsInstrumentTargetType(t)) return RolandStep::kInstrument;
   throw RouteNotSupported{};
 }
@@ -134,14 +127,16 @@ uint8_t RolandObjectOntoFolder(HardwareRoute& r, const std::vector<int32_t>& tar
 uint8_t RolandOntoFolder(HardwareRoute& r, const std::vector<int32_t>& targets, const HardwareCallees& c) {
   if (targets.empty()) return 0;
   const int32_t t0 = targets.front();
-  if (r.sourceFamily == kFamilyS700) {
+  if (r.sourceFamily == family::kRoland) {
     if (!IsInstrumentTargetType(t0) && !IsSampleFile(t0)) throw RouteNotSupported{};
     const std::string device = GetDevicePart(r.sourcePath);
-    if (NamesWholeDisk(r) || r.itemKind == kPerformancesFolder || r.itemKind == kPatchesFolder) {
+    if (NamesWholeDisk(r) || r.itemKind == ft::kRolandS700Performances || r.itemKind == ft::kRolandS700Patches) {
       uint8_t result = 0;
       if (t0 == ft::kGig && GetOption("RolandDiskBulkGroups", "0") == "1") {
         const int32_t kind =
-            GetOption("RolandConversion", "1") == "0" || r.itemKind == kPerformancesFolder ? kPerformance : kPatch;
+            GetOption("RolandConversion", "1") == "0" || r.itemKind == ft::kRolandS700Performances
+                ? ft::kRolandS700Performance
+                : ft::kRolandS700Patch;
         result = TranslateRolandGroups(r, kind);
       } else {
         Need(c.rolandReCur);
@@ -151,13 +146,13 @@ uint8_t RolandOntoFolder(HardwareRoute& r, const std::vector<int32_t>& targets, 
       WriteLog("Finished at " + TimeOfDay());
       return result;
     }
-    if (r.itemKind == kVolumesFolder || r.itemKind == kVolume) {
+    if (r.itemKind == ft::kRolandS700Volumes || r.itemKind == ft::kRolandS700Volume) {
       Need(c.translateRolandDisk);
       std::string dest = r.destPath;
       return static_cast<uint8_t>(c.translateRolandDisk(device, dest, r.itemTag, r.itemKind, t0) == 2 ? 2 : 1);
     }
-    if (r.itemKind == kPartialsFolder || r.itemKind == kSamplesFolder || r.itemKind == kPartial ||
-        r.itemKind == kSample)
+    if (r.itemKind == ft::kRolandS700Partials || r.itemKind == ft::kRolandS700Samples ||
+        r.itemKind == ft::kRolandS700Partial || r.itemKind == ft::kRolandS700Sample)
       throw RouteNotSupported{};
   }
   return RolandObjectOntoFolder(r, targets, c);
@@ -166,20 +161,20 @@ uint8_t RolandOntoFolder(HardwareRoute& r, const std::vector<int32_t>& targets, 
 uint8_t RolandOntoDisk(HardwareRoute& r, const HardwareCallees& c) {
   auto read = [&](ByteBuffer& image) { return c.readRoland(r, image, nullptr); };
   switch (r.destFamily) {
-    case kFamilyAkai:
-      if (r.itemKind != kPerformance && r.itemKind != kPatch) throw RouteNotSupported{};
+    case family::kAkai:
+      if (r.itemKind != ft::kRolandS700Performance && r.itemKind != ft::kRolandS700Patch) throw RouteNotSupported{};
       return OntoSamplerDisk(r, c.rolandToAkai, read,
                              [&](const ByteBuffer& image) { return c.rolandToAkai(r.destPath, image); });
-    case kFamilyEmu:
+    case family::kEmu:
       if ((r.emuPreference & 7) != 4) throw RouteNotSupported{};
       return OntoSamplerDisk(r, c.rolandToEos, read,
                              [&](const ByteBuffer& image) { return c.rolandToEos(r.destPath, image); });
-    case kFamilyS700:
+    case family::kRoland:
       return OntoSamplerDisk(r, c.writeRoland, read, [&](const ByteBuffer& image) {
         return c.writeRoland(GetDevicePart(r.destPath), image);
       });
     default:
-      if (r.destFamily < kFamilySmdiFirst) throw RouteNotSupported{};
+      if (r.destFamily < kFirstSmdiFamily) throw RouteNotSupported{};
       return OntoSamplerDisk(r, c.sendSmdi, read, [&](const ByteBuffer& image) {
         ByteBuffer copy = image;
         return c.sendSmdi(r.destPath, copy, r.sourceFamily) == 1 ? 1 : 2;
@@ -193,9 +188,9 @@ enum class KrzStep { kGiga, kSamples, kFile, kInstrument };
 
 KrzStep KrzStepFor(const HardwareRoute& r, int32_t t) {
   if (t == ft::kGig && !r.gigaAdvanced) return KrzStep::kGiga;
-  if (t == kReality || t == kReaktorMap) throw RouteNotSupported{};
+  if (t == ft::kRealityPatch || t == ft::kReaktorMap) throw RouteNotSupported{};
   if (IsSampleFile(t)) return KrzStep::kSamples;
-  if (t >= 212 && t <= 214) return KrzStep::kFile;
+  if (InSet(t, TypeSet::kKurzweil)) return KrzStep::kFile;
   if (IsInstrumentTargetType(t)) return KrzStep::kInstrument;
   throw RouteNotSupported{};
 }
@@ -211,7 +206,7 @@ void NeedKrzStep(const HardwareCallees& c, KrzStep s) {
 
 uint8_t KurzweilOntoFolder(HardwareRoute& r, const std::vector<int32_t>& targets, const HardwareCallees& c) {
   if (targets.empty()) return 0;
-  if (r.itemKind == kKurzweilFolder || r.itemKind == kKurzweilDisk) {
+  if (r.itemKind == ft::kKurzweilFolder || r.itemKind == ft::kKurzweilDevice) {
     Need(c.bulkKurzweil);
     const int32_t code = c.bulkKurzweil(r, targets.front());
     return static_cast<uint8_t>(code == 2 || code == 3 ? code : 1);
@@ -256,22 +251,22 @@ uint8_t KurzweilOntoFolder(HardwareRoute& r, const std::vector<int32_t>& targets
 
 uint8_t KurzweilOntoDisk(HardwareRoute& r, const HardwareCallees& c) {
   // A folder or the whole disk is translated only into PC folders.
-  if (r.itemKind == kKurzweilFolder || r.itemKind == kKurzweilDisk) throw RouteNotSupported{};
+  if (r.itemKind == ft::kKurzweilFolder || r.itemKind == ft::kKurzweilDevice) throw RouteNotSupported{};
   int64_t program = 0;
   auto read = [&](ByteBuffer& image) { return c.readKurzweil(r, image, program); };
   switch (r.destFamily) {
-    case kFamilyAkai:
+    case family::kAkai:
       return OntoSamplerDisk(r, c.kurzweilToAkai, read,
                              [&](const ByteBuffer& image) { return c.kurzweilToAkai(r.destPath, image, program); });
-    case kFamilyEmu:
+    case family::kEmu:
       if ((r.emuPreference & 7) != 4) throw RouteNotSupported{};
       return OntoSamplerDisk(r, c.kurzweilToEos, read,
                              [&](const ByteBuffer& image) { return c.kurzweilToEos(r.destPath, image, program); });
     default:
-      if (r.destFamily < kFamilySmdiFirst) throw RouteNotSupported{};
+      if (r.destFamily < kFirstSmdiFamily) throw RouteNotSupported{};
       return OntoSamplerDisk(r, c.sendSmdi, read, [&](const ByteBuffer& image) {
         ByteBuffer copy = image;
-        return c.sendSmdi(r.destPath, copy, kKurzweilDisk) == 1 ? 1 : 2;
+        return c.sendSmdi(r.destPath, copy, ft::kKurzweilDevice) == 1 ? 1 : 2;
       });
   }
 }
@@ -311,7 +306,7 @@ int32_t GroupRolandObjects(const std::string& device, CGrouping& grouping, int32
       }
     }
   };
-  if (kind == kPatch) {
+  if (kind == ft::kRolandS700Patch) {
     for (int32_t j = 0; j < loc.PAT_AMT; ++j) {
       if (CheckCancelPressed()) return 1;
       if (letter(kKindPatch, j) != kKindPatch) continue;
@@ -358,7 +353,8 @@ uint8_t TranslateRolandGroups(HardwareRoute& r, int32_t kind) {
   if (c.groupRoland(device, grouping, kind) != 2) return 1;
   const std::string disk = c.rolandDiskName ? c.rolandDiskName(device) : std::string();
   std::string report = "**** GROUP REPORT FOR " + Quote(disk) + " ****\r\n" +
-                       (kind == kPerformance ? "Objects translated: Performances" : "Objects translated: Patches") +
+                       (kind == ft::kRolandS700Performance ? "Objects translated: Performances"
+                                                           : "Objects translated: Patches") +
                        "\r\n" + std::string(53, '*') + "\r\n";
   HardwareRoute group = r;
   group.itemKind = kind;
@@ -395,7 +391,7 @@ uint8_t TranslateRolandGroups(HardwareRoute& r, int32_t kind) {
 void FillRolandCallees(HardwareCallees& c) {
   c.readRoland = [](const HardwareRoute& r, ByteBuffer& image, const std::vector<int32_t>* objects) -> int32_t {
     const std::string device = GetDevicePart(r.sourcePath);
-    if (r.sourceFamily == kFamilyS50) {
+    if (r.sourceFamily == family::kRolandS50) {
       ByteBuffer area;
       if (ReadSCSIBlocks(device, static_cast<int32_t>(r.itemTag + r.sourceDir.FileLoc), kS50Blocks, area) != 2) return 1;
       std::string path;
@@ -449,7 +445,7 @@ void FillRolandCallees(HardwareCallees& c) {
     };
   };
   c.rolandToAkai = onto(0);
-  c.rolandToEos = onto(kEosBankTarget);
+  c.rolandToEos = onto(ft::kEosFile);
   c.writeRoland = [](const std::string& device, const ByteBuffer& image) {
     // The writer answers true when it stopped.
     return roland::WriteRoland(device, image) ? 1 : 2;
@@ -467,7 +463,7 @@ void FillKurzweilCallees(HardwareCallees& c) {
     std::string reason;
     int32_t dir = static_cast<int32_t>(r.sourceDir.ParentLoc);
     int32_t code = 1;
-    if (r.itemKind == kKurzweilProgram) {
+    if (r.itemKind == ft::kKurzweilProgram) {
       // The program's file is the path's folder part.
       int64_t offset = r.itemTag;
       code = kurzweil::ReadKurzweilObject(device, "", image, RemoveBackslash(GetFolder(r.sourcePath)), dir, offset,
@@ -483,11 +479,12 @@ void FillKurzweilCallees(HardwareCallees& c) {
   c.bulkKurzweil = [](const HardwareRoute& r, int32_t target) {
     kurzweil::KurzweilBulkState state;
     const std::string device = GetDevicePart(r.sourcePath);
-    if (r.itemKind == kKurzweilFolder)
+    if (r.itemKind == ft::kKurzweilFolder)
       return kurzweil::BulkTranslateKurzweil(device, RemoveBackslash(r.sourcePath), r.destPath, r.destPath,
-                                             static_cast<int32_t>(r.itemTag), target, state, kKurzweilFolder);
+                                             static_cast<int32_t>(r.itemTag), target, state, ft::kKurzweilFolder);
     return kurzweil::BulkTranslateKurzweil(device, MakeLegalName(r.itemText), r.destPath, r.destPath,
-                                           static_cast<int32_t>(r.sourceDir.FileLoc), target, state, kKurzweilDisk);
+                                           static_cast<int32_t>(r.sourceDir.FileLoc), target, state,
+                                           ft::kKurzweilDevice);
   };
   c.extractKurzweilSamples = [](const ByteBuffer& image, const std::string& folder, int32_t target) {
     SampleNameTable names;
@@ -504,7 +501,7 @@ void FillKurzweilCallees(HardwareCallees& c) {
     };
   };
   c.kurzweilToAkai = onto(0);
-  c.kurzweilToEos = onto(kEosBankTarget);
+  c.kurzweilToEos = onto(ft::kEosFile);
   c.kurzweilToInstrument = [](const std::string& folder, ByteBuffer& image, int64_t program, int32_t target,
                               bool singleItem) {
     std::string dest = folder;
@@ -515,13 +512,13 @@ void FillKurzweilCallees(HardwareCallees& c) {
 
 uint8_t RolandSourceRoute(HardwareRoute& r, const std::vector<int32_t>& targets) {
   const HardwareCallees& c = Callees();
-  if (r.destFamily == kFamilyPc) return RolandOntoFolder(r, targets, c);
+  if (r.destFamily == family::kPC) return RolandOntoFolder(r, targets, c);
   return RolandOntoDisk(r, c);
 }
 
 uint8_t KurzweilSourceRoute(HardwareRoute& r, const std::vector<int32_t>& targets) {
   const HardwareCallees& c = Callees();
-  if (r.destFamily == kFamilyPc) return KurzweilOntoFolder(r, targets, c);
+  if (r.destFamily == family::kPC) return KurzweilOntoFolder(r, targets, c);
   return KurzweilOntoDisk(r, c);
 }
 

@@ -4,6 +4,8 @@
 // sampler-disk destination is not supported.
 #include <algorithm>
 
+#include "devices/blocks.h"
+#include "dispatch/distributor.h"
 #include "dispatch/hwroutes.h"
 #include "dispatch/mac_folder.h"
 #include "devices/smdi.h"
@@ -29,11 +31,7 @@ namespace velunor::dispatch {
 
 namespace {
 
-constexpr int32_t kFamilyPc = 1, kFamilyMpc = 8, kFamilySynclavier = 9, kFamilyMac = 15, kFamilySmdi = 17,
-                  kFamilyCd = 360;
-constexpr int32_t kMacDisk = 0, kMacFolder = 29, kMacExs = 225, kMacHalion = 251, kMacPulsar = 201, kMacMesa = 274;
-constexpr int32_t kMpcDisk = 0, kMpcPartition = 326, kMpcProgram = 239;
-constexpr int32_t kSynclavierDisk = 0, kSynclavierTop = 9, kSynclavierCategory = 340;
+constexpr int32_t kMacDisk = 0, kMpcDisk = 0, kSynclavierDisk = 0;
 
 template <class F>
 void Need(const F& slot) {
@@ -43,25 +41,25 @@ void Need(const F& slot) {
 uint8_t Code(int32_t code) { return static_cast<uint8_t>(code == 2 || code == 3 ? code : 1); }
 
 uint8_t MacRoute(HardwareRoute& r, const std::vector<int32_t>& targets, const HardwareCallees& c) {
-  if (r.destFamily >= kFamilySmdi) {
+  if (r.destFamily >= kFirstSmdiFamily) {
     // An SMDI sampler takes the samples of a SampleCell object; the other kinds have no samples of that form.
-    if (r.itemKind == kMacDisk || r.itemKind == kMacFolder || r.itemKind == kMacExs || r.itemKind == kMacHalion ||
-        r.itemKind == kMacPulsar || r.itemKind == kMacMesa)
+    if (r.itemKind == kMacDisk || r.itemKind == ft::kObjectFolder || r.itemKind == ft::kExs24 ||
+        r.itemKind == ft::kHalionProgram || r.itemKind == ft::kPulsarProgram || r.itemKind == ft::kMesaSp)
       throw RouteNotSupported{};
     Need(c.readMac);
     Need(c.sendSmdi);
     ByteBuffer image;
     r.readStatus = c.readMac(r, image);
-    if (r.readStatus == 2) c.sendSmdi(r.destPath, image, kFamilyMac);
+    if (r.readStatus == 2) c.sendSmdi(r.destPath, image, family::kMacHFS);
     return 2;
   }
-  if (r.destFamily != kFamilyPc || targets.empty()) throw RouteNotSupported{};
-  if (r.itemKind == kMacDisk || r.itemKind == kMacFolder) {
+  if (r.destFamily != family::kPC || targets.empty()) throw RouteNotSupported{};
+  if (r.itemKind == kMacDisk || r.itemKind == ft::kObjectFolder) {
     Need(c.macFolder);
     return Code(c.macFolder(r, targets.front()));
   }
-  if (r.itemKind == kMacPulsar) throw RouteNotSupported{};
-  if (r.itemKind == kMacExs || r.itemKind == kMacHalion || r.itemKind == kMacMesa) {
+  if (r.itemKind == ft::kPulsarProgram) throw RouteNotSupported{};
+  if (r.itemKind == ft::kExs24 || r.itemKind == ft::kHalionProgram || r.itemKind == ft::kMesaSp) {
     Need(c.macSoftFile);
     return Code(c.macSoftFile(r, targets));
   }
@@ -90,14 +88,14 @@ uint8_t MacRoute(HardwareRoute& r, const std::vector<int32_t>& targets, const Ha
 }
 
 uint8_t MpcRoute(HardwareRoute& r, const std::vector<int32_t>& targets, const HardwareCallees& c) {
-  if (r.destFamily != kFamilyPc || targets.empty()) throw RouteNotSupported{};
+  if (r.destFamily != family::kPC || targets.empty()) throw RouteNotSupported{};
   const int32_t t0 = targets.front();
-  if (r.itemKind == kMpcDisk || r.itemKind == kMpcPartition) {
+  if (r.itemKind == kMpcDisk || r.itemKind == ft::kAkaiMpcPartition) {
     if (!IsSampleFile(t0)) throw RouteNotSupported{};
     Need(c.mpcDisk);
     return Code(c.mpcDisk(r, t0));
   }
-  if (r.itemKind != kMpcProgram) throw RouteNotSupported{};
+  if (r.itemKind != ft::kAkaiMpcProgram) throw RouteNotSupported{};
   // There is no direct Giga converter for MPC programs: nothing is done.
   if (t0 == ft::kGig && !r.gigaAdvanced) return 0;
   if (IsSampleFile(t0)) Need(c.extractMpcSamples);
@@ -111,34 +109,34 @@ uint8_t MpcRoute(HardwareRoute& r, const std::vector<int32_t>& targets, const Ha
 }
 
 uint8_t SynclavierRoute(HardwareRoute& r, const std::vector<int32_t>& targets, const HardwareCallees& c) {
-  if (r.destFamily != kFamilyPc || targets.empty()) throw RouteNotSupported{};
+  if (r.destFamily != family::kPC || targets.empty()) throw RouteNotSupported{};
   const int32_t t0 = targets.front();
   if (!IsSampleFile(t0)) throw RouteNotSupported{};
   // The disk and a category go to the disk translation, which takes the category from the item path's last
   // part (the list text alone would name no category, and the whole disk would be written); a single sound
   // file has no step of its own.
   std::string item;
-  if (r.itemKind == kSynclavierCategory) item = r.sourcePath;
-  else if (r.itemKind != kSynclavierDisk && r.itemKind != kSynclavierTop) throw RouteNotSupported{};
+  if (r.itemKind == ft::kSynclavierCategory) item = r.sourcePath;
+  else if (r.itemKind != kSynclavierDisk && r.itemKind != ft::kSynclavierDevice) throw RouteNotSupported{};
   Need(c.synclavierDisk);
   return Code(c.synclavierDisk(GetDevicePart(r.sourcePath), r.destPath, item, t0));
 }
 
 uint8_t SmdiRoute(HardwareRoute& r, const HardwareCallees& c) {
   // The sample becomes a WAV file, which only a folder of this machine can take.
-  if (r.destFamily != kFamilyPc) throw RouteNotSupported{};
+  if (r.destFamily != family::kPC) throw RouteNotSupported{};
   Need(c.receiveSmdi);
   r.readStatus = c.receiveSmdi(GetDevicePart(r.sourcePath), r.destPath, r.itemTag, r.itemText);
   return r.readStatus == 2 ? 2 : 1;
 }
 
 uint8_t CdRoute(HardwareRoute& r, const std::vector<int32_t>& targets, const HardwareCallees& c) {
-  if (r.destFamily != kFamilyPc || targets.empty()) throw RouteNotSupported{};
+  if (r.destFamily != family::kPC || targets.empty()) throw RouteNotSupported{};
   Need(c.ripCd);
   // The drive: a CD image stands for its own drive; anything else is the machine's first drive.
   const std::string drive = IsCdImagePath(RemoveBackslash(r.sourceDir.Path)) ? RemoveBackslash(r.sourceDir.Path) : "";
   std::string track = r.itemText;
-  if (track.empty() || r.itemKind == kFamilyCd || r.itemText == "Audio Cd") {
+  if (track.empty() || r.itemKind == ft::kAudioCd || r.itemText == "Audio Cd") {
     Ask("Got Audio Disk", kOKOnly | kInformation);
     return Code(c.ripCd(r.destPath, drive, targets.front()));
   }
@@ -154,7 +152,7 @@ void FillSmallCallees(HardwareCallees& c) {
   c.macFolder = [](const HardwareRoute& r, int32_t target) {
     MacWalkState state;
     int32_t t = target;
-    const uint32_t folder = r.itemKind == kMacFolder ? static_cast<uint32_t>(r.itemTag) : 0;
+    const uint32_t folder = r.itemKind == ft::kObjectFolder ? static_cast<uint32_t>(r.itemTag) : 0;
     return SampleCellRecur(MacDevice(r), t, r.destPath, r.sourcePath, r.destPath, folder, 65535, state);
   };
   c.macSoftFile = [](const HardwareRoute& r, const std::vector<int32_t>& targets) {
@@ -192,7 +190,7 @@ void FillSmallCallees(HardwareCallees& c) {
   c.mpcDisk = [](const HardwareRoute& r, int32_t target) {
     std::string dest = r.destPath;
     const akai::MPCTranslateResult result = akai::TranslateMPCDisk(
-        GetDevicePart(r.sourcePath), dest, r.itemKind == kMpcPartition ? r.itemText : std::string(),
+        GetDevicePart(r.sourcePath), dest, r.itemKind == ft::kAkaiMpcPartition ? r.itemText : std::string(),
         [target](const ByteBuffer& image, const std::string& folder, const std::string& name) -> bool {
           SampleNameTable names;
           names.Set(0, 0, name);
@@ -206,7 +204,7 @@ void FillSmallCallees(HardwareCallees& c) {
   };
   c.readMpcProgram = [](const HardwareRoute& r, ByteBuffer& image) {
     // A program node carries its own first block and its partition's; a list item its tag.
-    const bool node = r.sourceDir.FileType == kMpcProgram;
+    const bool node = r.sourceDir.FileType == ft::kAkaiMpcProgram;
     const int64_t partition = node ? r.sourceDir.ParentLoc : r.sourceDir.FileLoc;
     const int64_t program = node ? r.sourceDir.FileLoc : r.itemTag;
     akai::ReadMPCProgram(GetDevicePart(r.sourcePath), image, partition, program);
@@ -241,10 +239,10 @@ void FillSmallCallees(HardwareCallees& c) {
 uint8_t SmallSourceRoute(HardwareRoute& r, const std::vector<int32_t>& targets) {
   const HardwareCallees& c = Callees();
   switch (r.sourceFamily) {
-    case kFamilyMac: return MacRoute(r, targets, c);
-    case kFamilyMpc: return MpcRoute(r, targets, c);
-    case kFamilySynclavier: return SynclavierRoute(r, targets, c);
-    case kFamilyCd: return CdRoute(r, targets, c);
+    case family::kMacHFS: return MacRoute(r, targets, c);
+    case family::kMPC: return MpcRoute(r, targets, c);
+    case family::kSynclavier: return SynclavierRoute(r, targets, c);
+    case family::kAudioCD: return CdRoute(r, targets, c);
     default: return SmdiRoute(r, c);
   }
 }

@@ -13,6 +13,7 @@
 #include "formats/togiga/soft_to_giga.h"
 #include "foundation/chunks.h"
 #include "foundation/error.h"
+#include "foundation/filetype_codes.h"
 #include "foundation/explorer_state.h"
 #include "foundation/filetypes.h"
 #include "foundation/folderpaths.h"
@@ -38,7 +39,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int32_t kMachFive = 292;
 constexpr int kMaxFolderDepth = 64;
 constexpr const char* kContinueQuestion = "Do you want to continue translating this Macintosh disk?";
 
@@ -75,7 +75,7 @@ struct MacObject {
   std::string name;
   std::string sourcePath;
   ByteBuffer image;
-  int32_t softType = 0;  // 225, 251 or 274 for a copied file; 0 for a SampleCell image
+  int32_t softType = 0;  // the EXS, HALion or MESA type of a copied file; 0 for a SampleCell image
   MacCopies copies;
   bool IsAiff() const { return image.Contains(0, 12) && image.Slice(0, 4).ToString() == "FORM" && image.Slice(8, 4).ToString() == "AIFF"; }
 };
@@ -148,7 +148,7 @@ int32_t TranslateObject(MacObject& o, int32_t target, const std::string& dest, M
     return togiga::SampleCellToGigasampler(dest, o.image, dest, run, false) == togiga::kGigaDone ? 2 : 1;
   }
   std::string into = dest;
-  if (target == kMachFive && GetOptionInt("MachFiveBulkToSingleSoundBank", 1) == 1) {
+  if (target == ft::kMachFive && GetOptionInt("MachFiveBulkToSingleSoundBank", 1) == 1) {
     state.machFiveBank = machfive::GetMachFiveBankPath(state.machFiveBank, dest, "SampleCell Bulk");
     machfive::MakeMachFiveFolders(state.machFiveBank);
     into = state.machFiveBank;

@@ -40,7 +40,8 @@ constexpr const char* kSource = "MediaEdit";
 // Kinds of the containers and nodes handled here.
 constexpr int32_t kEmuDevice = 11;
 constexpr int32_t kEnsoniqInstrument = 30, kEnsoniqDirectory = 31;
-constexpr int32_t kSoundFontPreset = 243, kExsZone = 248, kExsGroup = 249;
+// The EXS zone and group items of a listed instrument.
+constexpr int32_t kExsZone = 248, kExsGroup = 249;
 
 [[noreturn]] void Refuse(const std::string& why) { throw Error(err::kBadFormat, why, kSource); }
 
@@ -722,7 +723,7 @@ bool ContainerStoresNames(const CDirectory& c) {
     case roland::kS700PatchesGroup:
     case ft::kGig:
     case ft::kSoundFont:
-    case kSoundFontPreset:
+    case ft::kSoundFontPreset:
     case ft::kExs24:
     case kExsZone:
     case kExsGroup:
@@ -740,7 +741,7 @@ bool ContainerStoresNames(const CDirectory& c) {
 
 MediaRename RenameMediaItem(const CDirectory& c, const CDirectory& item, const std::string& newText) {
   if (newText.empty()) Refuse("A name cannot be empty.");
-  const bool inFile = c.FileType == ft::kGig || c.FileType == ft::kSoundFont || c.FileType == kSoundFontPreset ||
+  const bool inFile = c.FileType == ft::kGig || c.FileType == ft::kSoundFont || c.FileType == ft::kSoundFontPreset ||
                       c.FileType == ft::kExs24 || c.FileType == kExsZone || c.FileType == kExsGroup ||
                       c.FileType == ft::kFantomArchiveRoot;
   if (!inFile) CheckWritable(DeviceOf(c));
@@ -761,7 +762,7 @@ MediaRename RenameMediaItem(const CDirectory& c, const CDirectory& item, const s
     case ft::kGig:
       return RenameGigaInstrument(c, item, newText);
     case ft::kSoundFont:
-    case kSoundFontPreset:
+    case ft::kSoundFontPreset:
       return RenameInFile(c, item, newText, 20, item.FileLoc);
     case ft::kExs24:
     case kExsZone:

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "devices/blocks.h"
 #include "devices/smdi.h"
 #include "dispatch/pcroutes.h"
 #include "formats/akai/akai_volume.h"
@@ -25,6 +26,7 @@
 #include "dispatch/bulk.h"
 #include "dispatch/distributor.h"
 #include "foundation/bytebuffer.h"
+#include "foundation/filetype_codes.h"
 #include "foundation/files.h"
 #include "foundation/identify.h"
 #include "foundation/log.h"
@@ -72,7 +74,7 @@ uint8_t SendToSmdi(const std::vector<std::string>& files, const std::string& des
     }
     ByteBuffer image;
     if (e4 == ".gig" || e4 == ".bnk") {
-      SendSamplesToSmdi(dev, image, e4 == ".gig" ? 202 : 204, singleItem, file);
+      SendSamplesToSmdi(dev, image, e4 == ".gig" ? ft::kGig : ft::kRealityPatch, singleItem, file);
       continue;
     }
     if (e4 == ".out" || e4 == ".sdk") {
@@ -85,7 +87,7 @@ uint8_t SendToSmdi(const std::vector<std::string>& files, const std::string& des
       return dr::kFailed;
     }
     kind = SmdiObjectKind(e4, kind);
-    if (kind == 212) {
+    if (kind == ft::kKurzweilKrz) {
       ByteBuffer withHead(512);
       withHead.append(image);
       image = std::move(withHead);
@@ -115,7 +117,7 @@ uint8_t WriteOntoRolandDisk(const std::vector<std::string>& files, const std::st
     const std::string ext = GetExtension(file);
     int32_t loc = static_cast<int32_t>(destDir.FileLoc);
     int32_t r = dr::kFinished;
-    if (e4 == ".rol" || e4 == ".out" || e4 == ".sdk") {
+    if (IsListedExtension(e4, TypeSet::kPcRoland)) {
       ByteBuffer image, aux;
       if (e4 == ".rol") {
         if (LoadFile(file, image) != 0) image.clear();
@@ -153,7 +155,7 @@ bool ReadAkaiObjectFile(const std::string& file, const std::string& ext, ByteBuf
   if (ext == ".ak1" || ext == ".ak3") {
     ok = LoadFile(file, image) == 0 && !image.empty();
   } else if (ext == ".s3p" || ext == ".prg" || ext == ".mlt") {
-    ok = akai::ReadMESAFile(file, image, 223) == akai::kAkaiDone;
+    ok = akai::ReadMESAFile(file, image, ft::kMesaS3p) == akai::kAkaiDone;
   } else if (ext == ".sts" || ext == ".p" || ext == ".s") {
     ok = akai::ReadPulsar(file, image, akai::kPulsarPreference) == akai::kAkaiDone;
   } else if (ext == ".akp") {
@@ -178,8 +180,7 @@ uint8_t WriteOntoAkaiDisk(const std::vector<std::string>& files, const std::stri
   akai::AkaiItemPlace place = akai::LocateAkaiItem(item);
   if (place.fileType != akai::kAkaiItemPartition && place.fileType != akai::kAkaiItemVolume) return NotSupportedHere();
   const bool onlyImages = std::all_of(files.begin(), files.end(), [](const std::string& f) {
-    const std::string e = RoutingExtension(f);
-    return e == ".ak1" || e == ".ak3";
+    return IsListedExtension(RoutingExtension(f), TypeSet::kPcAkaiImage);
   });
   if (place.fileType == akai::kAkaiItemPartition && !onlyImages) {
     std::error_code ec;
@@ -240,11 +241,9 @@ uint8_t WriteOntoAkaiDisk(const std::vector<std::string>& files, const std::stri
   return dr::kFinished;
 }
 
-constexpr int32_t kEmuE3Bank = 40, kEmuEosBank = 44, kEmuEmaxBank = 47, kEmuNewBank = 43;
+constexpr int32_t kEmuNewBank = 43;
 
-bool IsEmuBankFile(const std::string& ext) {
-  return ext == ".eos" || ext == ".esi" || ext == ".e4b" || ext == ".e3b" || ext == ".e3x" || ext == ".em1";
-}
+bool IsEmuBankFile(const std::string& ext) { return IsListedExtension(ext, TypeSet::kPcEmuBank); }
 
 // A bank file as the bank writer takes it: behind its 512-byte name block (the name, the bank number of a
 // "B.nnn-" file name at byte 16, byte 33 set for such a number). Files stored with the block keep theirs.
@@ -297,25 +296,25 @@ EmuBankStep EmuBankStepFor(int32_t type, int32_t preference) {
       if (preference == 2)
         return EmuBankStep{-1, "Translating EOS banks to Emulator E3x/ESiv2.1 format is not supported yet. " + eosAdvice};
       if (preference == 3) return EmuBankStep{0, {}};
-      return EmuBankStep{kEmuEosBank, {}};
+      return EmuBankStep{ft::kEmuEosBank, {}};
     case 1:
       if (preference == 2) return refuse("E3 banks to E3x/ESi 2.1 format", a1);
       if (preference == 3) return refuse("E3 banks to ESi version 3 format", a1);
       if (preference == 4) return refuse("E3 banks to EOS format", a1);
-      return EmuBankStep{kEmuE3Bank, {}};
+      return EmuBankStep{ft::kEmuE3Bank, {}};
     case 2:
       if (preference == 1) return refuse("E3x/ESi 2.1 banks to Emulator E3 format", a2);
       if (preference == 3) return refuse("E3x/ESi 2.1 banks to ESi version 3 format", a2);
       if (preference == 4) return refuse("E3x/ESi 2.1 banks to EOS format", a2);
-      return EmuBankStep{kEmuE3Bank, {}};
+      return EmuBankStep{ft::kEmuE3Bank, {}};
     case 3:
       if (preference == 1)
         return refuse("ESi version 3 banks to Emulator E3 format",
                       "If you wish to simply write this ESi version 3 bank to Emu disk, " + change);
       if (preference == 2) return refuse("ESi version 3 banks to E3x/ESi 2.1 format", a3);
       if (preference == 4) return refuse("ESi version 3 to EOS format", a3);
-      return EmuBankStep{kEmuE3Bank, {}};
-    case 0: return EmuBankStep{kEmuEmaxBank, {}};
+      return EmuBankStep{ft::kEmuE3Bank, {}};
+    case 0: return EmuBankStep{ft::kEmaxIIBank, {}};
     default: return EmuBankStep{};
   }
 }
@@ -363,7 +362,7 @@ uint8_t WriteOntoEmuDisk(const std::vector<std::string>& files, const std::strin
     } else {
       // The bank type the preference names: E3/ESi for 1 to 3, EOS for 4, the Emax II's otherwise.
       const int32_t type = preference & 7;
-      int32_t t = type >= 1 && type <= 3 ? 209 : type == 4 ? 210 : 306;
+      int32_t t = type >= 1 && type <= 3 ? ft::kEsiBank : type == 4 ? ft::kEosFile : ft::kEmaxBank;
       std::vector<std::string> list{file}, catalogue;
       std::string bank;
       r = TranslatePCFile(list, file, AddBackslash(folder), t, "", 0, 0, catalogue, GetFolder(file), out, bank, false,
@@ -405,8 +404,7 @@ uint8_t WriteOntoEnsoniqDisk(const std::vector<std::string>& files, const std::s
       ByteBuffer instrument;
       return ensoniq::WaveToEnsoniq(destPath, instrument, list, "", 0, -1, -1) == 2 ? dr::kFinished : dr::kFailed;
     }
-    const bool known = ext == ".efe" || ext == ".efa" || ext == ".esi" || ext == ".sf2" || ext == ".ak1" ||
-                       ext == ".ak3" || ext == ".akp";
+    const bool known = IsListedExtension(ext, TypeSet::kPcOntoEnsoniq);
     if (!known) {
       if (i + 1 == files.size()) return NotSupportedHere();
       continue;
@@ -439,22 +437,22 @@ uint8_t WriteOntoEnsoniqDisk(const std::vector<std::string>& files, const std::s
 }  // namespace
 
 int32_t SmdiObjectKind(std::string_view e4, int32_t previous) {
-  if (e4 == ".ak1" || e4 == ".ak3" || e4 == ".akp") return 208;
-  if (e4 == ".efe" || e4 == ".efa") return 192;
-  if (e4 == ".eos") return 210;
-  if (e4 == ".esi") return 209;
-  if (e4 == ".e4b") return 222;
-  if (e4 == ".e3x") return 277;
-  if (e4 == ".e3b") return 276;
-  if (e4 == ".rol") return 211;
-  if (e4 == ".krz" || e4 == ".k25" || e4 == ".k26") return 212;
+  if (e4 == ".ak1" || e4 == ".ak3" || e4 == ".akp") return ft::kAkaiS1000Image;
+  if (e4 == ".efe" || e4 == ".efa") return ft::kEnsoniqEfe;
+  if (e4 == ".eos") return ft::kEosFile;
+  if (e4 == ".esi") return ft::kEsiBank;
+  if (e4 == ".e4b") return ft::kE4Bank;
+  if (e4 == ".e3x") return ft::kE3xBank;
+  if (e4 == ".e3b") return ft::kE3Bank;
+  if (e4 == ".rol") return ft::kRolandImage;
+  if (e4 == ".krz" || e4 == ".k25" || e4 == ".k26") return ft::kKurzweilKrz;
   return previous;
 }
 
 uint8_t PcFileOntoDevice(const std::string& sourcePath, const std::string& destPath, const CDirectory& destDir,
                          int32_t destFamily, bool singleItem) {
   switch (destFamily) {
-    case 17: case 19: case 20: {
+    case kSmdiAsrx: case kSmdiEmulatorIV: case kSmdiEsi: {
       std::vector<std::string> files;
       std::error_code ec;
       if (fs::is_directory(RemoveBackslash(sourcePath), ec)) {
@@ -466,7 +464,7 @@ uint8_t PcFileOntoDevice(const std::string& sourcePath, const std::string& destP
       }
       return SendToSmdi(files, destPath, singleItem);
     }
-    case 10: case 11: case 12: case 14: {
+    case family::kAkai: case family::kEmu: case family::kEnsoniq: case family::kRoland: {
       std::vector<std::string> files;
       std::error_code ec;
       if (fs::is_directory(RemoveBackslash(sourcePath), ec)) {
@@ -476,17 +474,18 @@ uint8_t PcFileOntoDevice(const std::string& sourcePath, const std::string& destP
         files.push_back(sourcePath);
       }
       switch (destFamily) {
-        case 10: return WriteOntoAkaiDisk(files, sourcePath, destPath, singleItem);
-        case 11: return WriteOntoEmuDisk(files, destPath, singleItem);
-        case 12: return WriteOntoEnsoniqDisk(files, destPath, destDir, singleItem);
+        case family::kAkai: return WriteOntoAkaiDisk(files, sourcePath, destPath, singleItem);
+        case family::kEmu: return WriteOntoEmuDisk(files, destPath, singleItem);
+        case family::kEnsoniq: return WriteOntoEnsoniqDisk(files, destPath, destDir, singleItem);
         default: return WriteOntoRolandDisk(files, sourcePath, destPath, destDir, singleItem);
       }
     }
     // The other families take no files.
-    case 8: case 9: case 16: case 24: case 25: case 27: case 352:
+    case family::kMPC: case family::kSynclavier: case family::kYamaha: case family::kFairlight: case family::kPeavey:
+    case family::kEmulator2: case family::kWaveFrame:
       return NotSupportedHere();
     default:
-      if (destDir.FileType == 304) {
+      if (destDir.FileType == ft::kVirtualDriveGroup) {
         Ask("Please initiate any translations by dropping onto the Virtual Drive itself.", kOKOnly | kInformation);
         return dr::kFinished;
       }

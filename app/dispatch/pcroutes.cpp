@@ -2,8 +2,9 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <initializer_list>
+#include <span>
 
+#include "dispatch/bulk.h"
 #include "dispatch/custom_functions.h"
 #include "formats/giga/sf2_ensoniq.h"
 #include "formats/akai/akai_bulk.h"
@@ -35,6 +36,8 @@
 #include "formats/reaktor/reaktor_convert.h"
 #include "foundation/error.h"
 #include "foundation/files.h"
+#include "foundation/filetype_sets.h"
+#include "foundation/format_table.h"
 #include "foundation/filetypes.h"
 #include "foundation/files.h"
 #include "foundation/folders.h"
@@ -57,76 +60,150 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool In(std::string_view ext, std::initializer_list<std::string_view> list) {
-  return std::find(list.begin(), list.end(), ext) != list.end();
-}
+bool In(std::string_view ext, TypeSet set) { return IsListedExtension(ext, set); }
 
-bool IsAkaiImage(std::string_view e) { return In(e, {".ak1", ".ak3"}); }
-bool IsMesa(std::string_view e) { return In(e, {".s3p", ".prg", ".sp"}); }
-bool IsPulsar(std::string_view e) { return In(e, {".p", ".sts"}); }
-bool IsKurzweil(std::string_view e) { return In(e, {".krz", ".k25", ".k26"}); }
-bool IsKontakt(std::string_view e) { return In(e, {".nki", ".nkm", ".nkb", ".nks"}); }
-bool IsUnity(std::string_view e) { return In(e, {".uty", ".uds"}); }
+bool IsAkaiImage(std::string_view e) { return In(e, TypeSet::kPcAkaiImage); }
+bool IsMesa(std::string_view e) { return In(e, TypeSet::kPcMesa); }
+bool IsMesaProgram(std::string_view e) { return In(e, TypeSet::kPcMesaProgram); }
+bool IsPulsar(std::string_view e) { return In(e, TypeSet::kPcPulsar); }
+bool IsKurzweil(std::string_view e) { return In(e, TypeSet::kPcKurzweil); }
+bool IsKontakt(std::string_view e) { return In(e, TypeSet::kPcKontakt); }
+bool IsUnity(std::string_view e) { return In(e, TypeSet::kPcUnity); }
+bool IsEnsoniq(std::string_view e) { return In(e, TypeSet::kPcEnsoniq); }
+bool IsRoland(std::string_view e) { return In(e, TypeSet::kPcRoland); }
+bool IsEos(std::string_view e) { return In(e, TypeSet::kPcEos); }
+bool IsEsi(std::string_view e) { return In(e, TypeSet::kPcEsi); }
+bool IsMachFive(std::string_view e) { return In(e, TypeSet::kPcMachfive); }
+bool IsGiga(std::string_view e) { return In(e, TypeSet::kPcGiga); }
+bool IsKorgSample(std::string_view e) { return In(e, TypeSet::kPcKorgSample); }
+// An Akai image, Pulsar or MESA program, or an S5000 program.
+bool IsAkaiProgramSource(std::string_view e) {
+  return IsAkaiImage(e) || IsPulsar(e) || IsMesaProgram(e) || e == ".akp";
+}
 bool IsSample(std::string_view e) { return !e.empty() && IsSampleFile(e); }
+bool IsAkaiImageOrPulsar(std::string_view e) { return IsAkaiImage(e) || IsPulsar(e); }
+bool IsAkaiSource(std::string_view e) { return IsAkaiImage(e) || IsMesa(e) || IsPulsar(e); }
+bool IsAkaiFamilySource(std::string_view e) { return IsAkaiSource(e) || e == ".akp"; }
+bool IsAnySource(std::string_view) { return true; }
 
-// Rule of the sample targets (and the ReCycle and ACID targets).
+// The sources a route row takes: those of a group test, or one extension.
+struct Source {
+  bool (*group)(std::string_view) = nullptr;
+  std::string_view ext;
+  bool Takes(std::string_view e) const { return group ? group(e) : e == ext; }
+};
+constexpr Source Group(bool (*group)(std::string_view)) { return Source{group, {}}; }
+constexpr Source Ext(std::string_view ext) { return Source{nullptr, ext}; }
+
+// A row of the route tables: a source it takes (into the target, where one is given) is translated by the
+// routine. The first row that takes the source decides; a row without a routine means no route.
+struct Route {
+  Source source;
+  std::string_view routine;
+  int32_t target = 0;  // 0: any target of the table
+};
+
+const Route* FindRoute(std::span<const Route> routes, std::string_view e, int32_t target) {
+  for (const Route& r : routes)
+    if ((r.target == 0 || r.target == target) && r.source.Takes(e)) return &r;
+  return nullptr;
+}
+
+std::string RouteOf(std::span<const Route> routes, std::string_view e, int32_t target) {
+  const Route* r = FindRoute(routes, e, target);
+  return r ? std::string(r->routine) : std::string();
+}
+
+// The targets with routes of their own.
+constexpr Route kTargetRoutes[] = {
+    {Group(IsEnsoniq), "EnsoniqToReaktorMap", ft::kReaktorMap},
+    {Group(IsAkaiProgramSource), "AkaiToReaktorMap", ft::kReaktorMap},
+    {Group(IsAnySource), "", ft::kReaktorMap},
+    {Group(IsAkaiImage), "WriteAkaiImageFile", ft::kPulsarProgram},
+    {Group(IsMesa), "ReadMESAFile", ft::kPulsarProgram},
+    {Group(IsAkaiImage), "WriteAkaiImageFile", ft::kStsProgram},
+    {Group(IsMesa), "ReadMESAFile", ft::kStsProgram},
+    {Group(IsAkaiImageOrPulsar), "WriteMESAFiles", ft::kMesaS3p},
+    {Group(IsAkaiImageOrPulsar), "WriteMESAFiles", ft::kMesaPrg},
+    {Group(IsAkaiImageOrPulsar), "WriteMESAFiles", ft::kMesaSp},
+    {Group(IsEnsoniq), "EnsoniqToReality", ft::kRealityPatch},
+    {Group(IsAkaiProgramSource), "AkaiToReality", ft::kRealityPatch},
+    {Group(IsAnySource), "", ft::kRealityPatch},
+    {Group(IsMesaProgram), "ReadMESAFile", ft::kAkaiS1000Image},
+    {Group(IsPulsar), "ReadPulsar", ft::kAkaiS1000Image},
+    {Group(IsMesa), "", ft::kAkaiS1000Image},
+    {Group(IsAkaiProgramSource), "AkaiToEnsoniq", ft::kEnsoniqEfe},
+    {Group(IsEsi), "ESiToEnsoniq", ft::kEnsoniqEfe},
+    {Group(IsEos), "EOSToEnsoniqPlaceholder", ft::kEnsoniqEfe},
+    {Ext(".sf2"), "SoundFontToEnsoniq", ft::kEnsoniqEfe},
+    {Group(IsSample), "WaveToEnsoniq", ft::kEnsoniqEfe},
+    {Group(IsAnySource), "", ft::kEnsoniqEfe},
+    {Group(IsEnsoniq), "WriteASRXSound", ft::kAsrxSound},
+    {Group(IsAnySource), "", ft::kAsrxSound},
+    {Group(IsAkaiProgramSource), "AkaiToESi", ft::kEsiBank},
+    {Group(IsEnsoniq), "EnsoniqtoESi", ft::kEsiBank},
+    {Group(IsEos), "EOSToESi", ft::kEsiBank},
+    {Ext(".sf2"), "SoundFontToESi", ft::kEsiBank},
+    {Group(IsSample), "WriteWavsToESiBank", ft::kEsiBank},
+    {Group(IsAnySource), "", ft::kEsiBank},
+};
+
+// Into .gig by the converters that need no instrument driver.
+constexpr Route kDirectGigaRoutes[] = {
+    {Group(IsAkaiFamilySource), "AkaiToGigasampler"},
+    {Group(IsEnsoniq), "EnsoniqToGigasampler"},
+    {Ext(".sf2"), "SoundFontToGigasampler"},
+    {Ext(".exs"), "EXSToGigasampler"},
+    {Ext(".nki"), "KontaktToGigasampler"},
+    {Ext(".fxp"), "HALionToGigasampler"},
+    {Group(IsEsi), "ESiToGigasampler"},
+    {Group(IsEos), "EOSToGigasampler"},
+    {Group(IsRoland), "RolandToGigsampler"},
+    {Group(IsKurzweil), "KurzweilToGigasampler"},
+    {Ext(".rex"), "RecycleToGigasampler"},
+    {Ext(".ins"), "SampleCellToGigasampler"},
+    {Group(IsSample), "MapSingleSamples"},
+};
+
+// Into an instrument target: the instrument drivers and the writers of Akai objects.
+constexpr Route kInstrumentRoutes[] = {
+    {Group(IsEnsoniq), "EnsoniqToEXS"},
+    {Group(IsRoland), "", ft::kXv5080},
+    {Group(IsRoland), "RolandToEXS"},
+    {Group(IsEos), "EOStoEXS"},
+    {Group(IsEsi), "ESitoEXS"},
+    {Ext(".ins"), "SampleCellToEXS"},
+    {Group(IsKurzweil), "KurzweilToEXS"},
+    {Group(IsAkaiSource), "AkaiToAKP", ft::kAkaiS5000Program},
+    {Ext(".akp"), "S5000ToAkai", ft::kAkaiS3000Image},
+    {Ext(".akp"), "S5000ToAkai", ft::kAkaiS1000Image},
+    {Ext(".akp"), "S5000ToEXS"},
+    {Group(IsAkaiImageOrPulsar), "AkaiToEXS"},
+    {Group(IsMesaProgram), "AkaiToEXS"},
+    {Ext(".sf2"), "SoundFontToEXS"},
+    {Ext(".sxt"), "ReasonToEXS"},
+    {Ext(".exs"), "EXStoEXS"},
+    {Ext(".fxp"), "HALionToEXS"},
+    {Ext(".kit"), "BatteryToEXS"},
+    {Group(IsKontakt), "KontaktToEXS"},
+    {Group(IsMachFive), "MachFiveToEXS"},
+    {Ext(".pgm"), "MPCToEXS"},
+    {Group(IsGiga), "GigaToEXS"},
+    {Group(IsKorgSample), "SingleSampleConvert", ft::kTritonInstrument},
+    {Group(IsUnity), "UnityToEXS"},
+    {Ext(".sfz"), "SFZToEXS"},
+    {Ext(".scg"), "ShortCircuitToEXS"},
+    {Ext(".map"), "ReaktorToEXS"},
+    {Ext(".txt"), "LM4ToEXS"},
+    {Group(IsSample), "MapSingleSamples"},
+};
+
+// Rule of the sample targets (and the ReCycle and ACID targets): a type the format table gives an extract
+// routine by its very extension goes by it; a sample file is converted (or gets its ACID chunk).
 std::string SampleTargetRoutine(std::string_view e, int32_t target) {
-  if (IsAkaiImage(e) || In(e, {".s3p", ".prg", ".p", ".sts", ".akp"})) return "ExtractAkaiSamples";
-  if (In(e, {".efe", ".efa"})) return "ExtractEnsoniqSamples";
-  if (In(e, {".rol", ".out", ".sdk"})) return "ExtractRolandSamples";
-  if (In(e, {".eos", ".e4b"})) return "ExtractEOSSamples";
-  if (In(e, {".e3b", ".e3x", ".esi"})) return "ExtractESiSamples";
-  if (e == ".sf2") return "ExtractSoundFontSamples";
-  if (IsKurzweil(e)) return "ExtractKurzweilSamples";
-  if (e == ".gig") return "ExtractGigaSamples";
-  if (In(e, {".bnk", ".seermusic"})) return "ExtractRealitySamples";
-  if (IsSample(e)) return target == 229 ? "AddACIDChunk" : "SingleSampleConvert";
-  return {};
-}
-
-std::string DirectGigaRoutine(std::string_view e) {
-  if (IsAkaiImage(e) || IsMesa(e) || IsPulsar(e) || e == ".akp") return "AkaiToGigasampler";
-  if (In(e, {".efe", ".efa"})) return "EnsoniqToGigasampler";
-  if (e == ".sf2") return "SoundFontToGigasampler";
-  if (e == ".exs") return "EXSToGigasampler";
-  if (e == ".nki") return "KontaktToGigasampler";
-  if (e == ".fxp") return "HALionToGigasampler";
-  if (In(e, {".e3b", ".e3x", ".esi"})) return "ESiToGigasampler";
-  if (In(e, {".eos", ".e4b"})) return "EOSToGigasampler";
-  if (In(e, {".rol", ".out", ".sdk"})) return "RolandToGigsampler";
-  if (IsKurzweil(e)) return "KurzweilToGigasampler";
-  if (e == ".rex") return "RecycleToGigasampler";
-  if (e == ".ins") return "SampleCellToGigasampler";
-  if (IsSample(e)) return "MapSingleSamples";
-  return {};
-}
-
-std::string InstrumentRoutine(std::string_view e, int32_t target) {
-  if (In(e, {".efe", ".efa"})) return "EnsoniqToEXS";
-  if (In(e, {".rol", ".out", ".sdk"})) return target == ft::kXv5080 ? "" : "RolandToEXS";
-  if (In(e, {".eos", ".e4b"})) return "EOStoEXS";
-  if (In(e, {".e3b", ".e3x", ".esi"})) return "ESitoEXS";
-  if (e == ".ins") return "SampleCellToEXS";
-  if (IsKurzweil(e)) return "KurzweilToEXS";
-  if (target == 232 && (IsAkaiImage(e) || IsMesa(e) || IsPulsar(e))) return "AkaiToAKP";
-  if (e == ".akp") return target == 207 || target == 208 ? "S5000ToAkai" : "S5000ToEXS";
-  if (IsPulsar(e) || In(e, {".s3p", ".prg"}) || IsAkaiImage(e)) return "AkaiToEXS";
-  if (e == ".sf2") return "SoundFontToEXS";
-  if (e == ".sxt") return "ReasonToEXS";
-  if (e == ".exs") return "EXStoEXS";
-  if (e == ".fxp") return "HALionToEXS";
-  if (e == ".kit") return "BatteryToEXS";
-  if (IsKontakt(e)) return "KontaktToEXS";
-  if (In(e, {".m5p", ".m5m"})) return "MachFiveToEXS";
-  if (e == ".pgm") return "MPCToEXS";
-  if (In(e, {".gig", ".art"})) return "GigaToEXS";
-  if (In(e, {".aif", ".wav", ".s"}) && target == 215) return "SingleSampleConvert";
-  if (IsUnity(e)) return "UnityToEXS";
-  if (e == ".sfz") return "SFZToEXS";
-  if (e == ".scg") return "ShortCircuitToEXS";
-  if (e == ".map") return "ReaktorToEXS";
-  if (e == ".txt") return "LM4ToEXS";
-  if (IsSample(e)) return "MapSingleSamples";
+  const FileTypeInfo* info = e.empty() ? nullptr : FindFileTypeByExtension(e);
+  if (info && info->extension == e && !info->extractRoutine.empty()) return std::string(info->extractRoutine);
+  if (IsSample(e)) return target == ft::kAcidProject ? "AddACIDChunk" : "SingleSampleConvert";
   return {};
 }
 
@@ -156,29 +233,6 @@ std::string ToolRoutine(int32_t code) {
   }
 }
 
-// The routines of this program that TranslatePCFile runs.
-constexpr std::string_view kHadRoutines[] = {"SFZToEXS", "SoundFontToEXS", "ExtractSoundFontSamples",
-                                             "ExtractGigaSamples", "ExtractRealitySamples", "ProcessSampleFiles",
-                                             "MapSingleSamples", "SingleSampleConvert", "AddACIDChunk",
-                                             "EnsoniqToEXS", "RolandToEXS", "AkaiToAKP", "S5000ToAkai",
-                                             "WriteAkaiImageFile", "EOSToESi", "EnsoniqtoESi", "ESiToEnsoniq",
-                                             "AkaiToESi", "AkaiToEnsoniq", "ExtractEOSSamples", "ExtractESiSamples",
-                                             "ExtractKurzweilSamples", "KurzweilToEXS", "EOStoEXS",
-                                             "ESitoEXS", "KontaktToEXS", "BatteryToEXS", "LM4ToEXS",
-                                             "SoundFontToEnsoniq", "AkaiToEXS", "S5000ToEXS", "MPCToEXS",
-                                             "HALionToEXS", "MachFiveToEXS", "ShortCircuitToEXS",
-                                             "SoundFontToGigasampler", "AkaiToReality", "EnsoniqToReality",
-                                             "EXSToGigasampler", "HALionToGigasampler", "KontaktToGigasampler",
-                                             "SampleCellToGigasampler",
-                                             "AkaiToReaktorMap", "EnsoniqToReaktorMap", "ReaktorToEXS", "UnityToEXS",
-                                             "ReasonToEXS", "SampleCellToEXS", "EXStoEXS", "GigaToEXS",
-                                             "ExtractAkaiSamples", "ExtractEnsoniqSamples", "ExtractRolandSamples",
-                                             "AkaiToGigasampler", "EnsoniqToGigasampler", "ESiToGigasampler",
-                                             "EOSToGigasampler", "RolandToGigsampler", "KurzweilToGigasampler",
-                                             "RecycleToGigasampler", "WAVToGigsampler", "EOSToEnsoniqPlaceholder",
-                                             "WaveToEnsoniq", "WriteASRXSound", "ReadMESAFile", "ReadPulsar",
-                                             "WriteMESAFiles", "SoundFontToESi"};
-
 // An Akai image, Pulsar or MESA file as a volume image; false when its reader failed (it said why).
 bool LoadAkaiSourceImage(const std::string& path, std::string_view ext, ByteBuffer& image) {
   if (IsAkaiImage(ext)) {
@@ -187,7 +241,7 @@ bool LoadAkaiSourceImage(const std::string& path, std::string_view ext, ByteBuff
     return false;
   }
   if (IsPulsar(ext)) return akai::ReadPulsar(path, image, 0) == akai::kAkaiDone;
-  return akai::ReadMESAFile(path, image, 223) == akai::kAkaiDone;
+  return akai::ReadMESAFile(path, image, ft::kMesaS3p) == akai::kAkaiDone;
 }
 
 // The same for every Akai-family source: an S5000 program is built into a volume image with its samples.
@@ -198,7 +252,6 @@ bool LoadAkaiFamilyImage(const std::string& path, std::string_view ext, ByteBuff
   return akai::S5000ToAkai(path, image, akai::kS5000ImportAkai, sampleFile, files, true) == 2;
 }
 
-bool IsAkaiFamilySource(std::string_view e) { return IsAkaiImage(e) || IsMesa(e) || IsPulsar(e) || e == ".akp"; }
 
 // The S-700 object image of a .rol file or an S-50/S-550 disk image; false (the reason shown) when unread.
 bool LoadRolandSource(const std::string& path, ByteBuffer& image) {
@@ -219,49 +272,482 @@ bool LoadWholeFile(const std::string& path, ByteBuffer& image) {
 
 int32_t GigaCode(int32_t code) { return code == togiga::kGigaDone ? 2 : 1; }
 
+// What one run of TranslatePCFile hands to the routine it chose.
+struct PcJob {
+  std::string_view routine;
+  std::string_view ext;  // the routing extension of the source
+  const std::string& sourcePath;
+  const std::string& destination;
+  std::string& outFolder;  // the folder that receives the output, without its trailing separator
+  int32_t target;
+  int32_t listGiven;
+  std::vector<std::string>& files;
+  std::vector<std::string>& sampleCatalogue;
+  std::unique_ptr<OutputObject>& outputObject;
+  bool& singleItem;
+};
+
+using PcRoutineFn = int32_t (*)(PcJob&);
+
 // The samples of an Akai-family, Ensoniq or S-700 source as files of the sample target in destination; a
 // program file is first built into a volume image with its samples.
-int32_t ExtractFamilySamples(const std::string& routine, std::string_view ext, const std::string& sourcePath,
-                             const std::string& destination, int32_t target, std::vector<std::string>& files) {
-  const bool akaiSource = routine == "ExtractAkaiSamples", ensoniqSource = routine == "ExtractEnsoniqSamples";
+enum class SampleFamily { kAkai, kEnsoniq, kRoland };
+
+template <SampleFamily kFamily>
+int32_t ExtractFamilySamples(PcJob& j) {
   ByteBuffer image;
-  const bool read = akaiSource      ? LoadAkaiFamilyImage(sourcePath, ext, image, files)
-                    : ensoniqSource ? LoadWholeFile(sourcePath, image)
-                                    : LoadRolandSource(sourcePath, image);
+  const bool read = kFamily == SampleFamily::kAkai      ? LoadAkaiFamilyImage(j.sourcePath, j.ext, image, j.files)
+                    : kFamily == SampleFamily::kEnsoniq ? LoadWholeFile(j.sourcePath, image)
+                                                        : LoadRolandSource(j.sourcePath, image);
   if (!read) return 1;
   SampleNameTable table(3, 1000);
-  std::string dest = destination;
-  int32_t t = target;
+  std::string dest = j.destination;
+  int32_t t = j.target;
   const ExtractOptions options = ExtractOptions::Number(0);
-  if (akaiSource) {
-    table.Set(0, 0, StripExtension(StripPath(sourcePath, 100000)));
+  if constexpr (kFamily == SampleFamily::kAkai) {
+    table.Set(0, 0, StripExtension(StripPath(j.sourcePath, 100000)));
     return akai::ExtractAkaiSamples(image, 1, dest, table, t, options);
+  } else if constexpr (kFamily == SampleFamily::kEnsoniq) {
+    return ensoniq::ExtractEnsoniqSamples(image, 1, dest, table, t, options);
+  } else {
+    roland::RolandExtractRun run;
+    return roland::ExtractRolandSamples(image, 1, dest, table, t, run, options);
   }
-  if (ensoniqSource) return ensoniq::ExtractEnsoniqSamples(image, 1, dest, table, t, options);
-  roland::RolandExtractRun run;
-  return roland::ExtractRolandSamples(image, 1, dest, table, t, run, options);
+}
+
+// The samples by the extractor that the source's type registers (a .gig with a larger name table).
+template <size_t kRows, size_t kColumns>
+int32_t RunRegisteredExtractor(PcJob& j) {
+  const ExtractorEntry* entry = FindExtractor(GetFileType(j.sourcePath));
+  if (!entry) {
+    Ask(kNotSupportedText, kOKOnly);
+    return 1;
+  }
+  SampleNameTable table(kRows, kColumns);
+  int32_t t = j.target;
+  std::string dest = j.destination;
+  return entry->run(ExtractSource{j.sourcePath, nullptr}, 1, dest, table, t, ExtractOptions::Number(0));
 }
 
 // The direct .gig converters of the sources that need no driver.
-int32_t RunDirectGiga(const std::string& routine, std::string_view ext, const std::string& sourcePath,
-                      const std::string& outFolder, std::vector<std::string>& files, bool singleItem) {
-  const std::string folder = WithSlash(outFolder);
+int32_t RunRecycleToGiga(PcJob& j) {
+  const std::string folder = WithSlash(j.outFolder);
   togiga::GigaConversionRun run;
-  if (routine == "RecycleToGigasampler")
-    return GigaCode(togiga::RecycleToGigasampler(sourcePath, folder, run, singleItem));
-  if (routine == "AkaiToGigasampler" && !IsAkaiImage(ext)) {
-    ByteBuffer image;
-    if (!LoadAkaiFamilyImage(sourcePath, ext, image, files)) return 1;
-    return GigaCode(togiga::AkaiToGigasampler(image, folder, StripExtension(StripPath(sourcePath, 100000)), run,
-                                              singleItem, sourcePath));
+  return GigaCode(togiga::RecycleToGigasampler(j.sourcePath, folder, run, j.singleItem));
+}
+
+// Akai volume images, .rol objects, Ensoniq, E-mu and Kurzweil files by the converter of their kind.
+int32_t RunConvertToGiga(PcJob& j) {
+  const std::string folder = WithSlash(j.outFolder);
+  return GigaCode(togiga::ConvertToGiga(j.sourcePath, folder, j.singleItem).result);
+}
+
+int32_t RunAkaiToGiga(PcJob& j) {
+  if (IsAkaiImage(j.ext)) return RunConvertToGiga(j);
+  const std::string folder = WithSlash(j.outFolder);
+  togiga::GigaConversionRun run;
+  ByteBuffer image;
+  if (!LoadAkaiFamilyImage(j.sourcePath, j.ext, image, j.files)) return 1;
+  return GigaCode(togiga::AkaiToGigasampler(image, folder, StripExtension(StripPath(j.sourcePath, 100000)), run,
+                                            j.singleItem, j.sourcePath));
+}
+
+int32_t RunRolandToGiga(PcJob& j) {
+  if (j.ext == ".rol") return RunConvertToGiga(j);
+  const std::string folder = WithSlash(j.outFolder);
+  togiga::GigaConversionRun run;
+  ByteBuffer image;
+  if (!LoadRolandSource(j.sourcePath, image)) return 1;
+  return GigaCode(togiga::RolandToGigsampler(image, folder, run, j.singleItem, j.sourcePath));
+}
+
+int32_t RunExsToGiga(PcJob& j) {
+  togiga::GigaConversionRun run;
+  togiga::EXSToGigasampler(j.sourcePath, WithSlash(j.outFolder), run, j.singleItem);
+  return run.result == togiga::kGigaDone ? 2 : 1;
+}
+
+int32_t RunHalionToGiga(PcJob& j) {
+  togiga::GigaConversionRun run;
+  togiga::HALionToGigasampler(j.sourcePath, WithSlash(j.outFolder), run, j.singleItem);
+  return run.result == togiga::kGigaDone ? 2 : 1;
+}
+
+int32_t RunKontaktToGiga(PcJob& j) {
+  togiga::GigaConversionRun run;
+  togiga::KontaktToGigasampler(j.sourcePath, WithSlash(j.outFolder), run, j.singleItem);
+  return run.result == togiga::kGigaDone ? 2 : 1;
+}
+
+int32_t RunSampleCellToGiga(PcJob& j) {
+  togiga::GigaConversionRun run;
+  ByteBuffer image;
+  togiga::SampleCellToGigasampler(j.sourcePath, image, WithSlash(j.outFolder), run, j.singleItem);
+  return run.result == togiga::kGigaDone ? 2 : 1;
+}
+
+int32_t RunSoundFontToGiga(PcJob& j) {
+  ByteBuffer image;
+  togiga::GigaConversionRun run;
+  return togiga::SoundFontToGigasampler(j.sourcePath, image, run, j.singleItem, j.outFolder) == togiga::kGigaDone
+             ? 2
+             : 1;
+}
+
+int32_t RunProcessSampleFiles(PcJob& j) { return ProcessSampleFiles(j.files, j.target); }
+
+// Single-sample mapping: into the destination, or a folder the user picks first when asked to.
+int32_t RunMapSingleSamples(PcJob& j) {
+  std::error_code ec;
+  std::string folder = j.destination;
+  if (GetOptionInt("SSM_DirPrompt", 0) == 1) {
+    folder = CurrentPrompter().ChooseFolder(j.destination, "Find Folder for Single Sample Mapping...");
+    if (folder.empty()) return 3;
   }
-  if (routine == "RolandToGigsampler" && ext != ".rol") {
-    ByteBuffer image;
-    if (!LoadRolandSource(sourcePath, image)) return 1;
-    return GigaCode(togiga::RolandToGigsampler(image, folder, run, singleItem, sourcePath));
+  while (!fs::is_directory(RemoveBackslash(folder), ec)) {
+    folder = CurrentPrompter().ChooseFolder(
+        j.destination, folder + " cannot be written to (read-only or does not exist). Find another Folder for "
+                                "Single Sample Mapping.");
+    if (folder.empty()) return 3;
   }
-  // Akai volume images, .rol objects, Ensoniq, E-mu and Kurzweil files by the converter of their kind.
-  return GigaCode(togiga::ConvertToGiga(sourcePath, folder, singleItem).result);
+  if (j.listGiven == 0) j.files = {j.sourcePath};
+  return MapSingleSamples(RemoveBackslash(folder), j.files, LooseSampleObjectName(j.sourcePath), j.target,
+                          j.outputObject, j.singleItem);
+}
+
+// The drivers that take the source as a one-file selection and the sample catalogue.
+using SelectionDriver = int32_t (*)(const std::string&, std::string&, std::vector<std::string>&, int32_t&, int32_t,
+                                    void*, std::unique_ptr<OutputObject>&, bool&);
+
+template <SelectionDriver kDriver>
+int32_t RunSelectionDriver(PcJob& j) {
+  std::vector<std::string> selection{j.sourcePath};
+  int32_t location = -1;
+  return kDriver(j.sourcePath, j.outFolder, selection, location, j.target, &j.sampleCatalogue, j.outputObject,
+                 j.singleItem);
+}
+
+int32_t RunUnityToExs(PcJob& j) {
+  std::vector<std::string> selection{j.sourcePath};
+  int32_t location = -1;
+  return UnityToEXS(j.sourcePath, j.outFolder, selection, location, j.target, nullptr, j.outputObject,
+                    j.singleItem);
+}
+
+// Multis and banks hold several instruments: only single instruments are translated.
+int32_t RunKontaktToExs(PcJob& j) {
+  if (j.ext != ".nki") {
+    Ask(kNotSupportedText, kOKOnly);
+    return 1;
+  }
+  return RunSelectionDriver<KontaktToEXS>(j);
+}
+
+int32_t RunGigaToExs(PcJob& j) {
+  ByteBuffer instrument;
+  return GigaToEXS(j.sourcePath, j.outFolder, instrument, -1, 0, j.target, j.outputObject, j.singleItem);
+}
+
+int32_t RunSampleCellToExs(PcJob& j) {
+  ByteBuffer image;
+  int32_t location = -1;
+  return SampleCellToEXS(j.sourcePath, image, j.outFolder, location, j.target, j.outputObject, j.singleItem) == 2
+             ? 2
+             : 1;
+}
+
+int32_t RunAkaiToExs(PcJob& j) {
+  ByteBuffer image;
+  if (!LoadAkaiSourceImage(j.sourcePath, j.ext, image)) return 1;
+  return AkaiToEXS(j.sourcePath, j.outFolder, image, -1, j.target, j.outputObject,
+                   StripExtension(StripPath(j.sourcePath, 100000)), j.singleItem);
+}
+
+int32_t RunS5000ToExs(PcJob& j) {
+  std::vector<std::string> selection{j.sourcePath};
+  return S5000ToEXS(j.sourcePath, j.outFolder, selection, -1, j.target, j.outputObject, j.singleItem);
+}
+
+int32_t RunMpcToExs(PcJob& j) {
+  ByteBuffer image;
+  return MPCToEXS(j.sourcePath, image, j.outFolder, -1, j.target, j.outputObject, j.singleItem);
+}
+
+int32_t RunSoundFontToExs(PcJob& j) {
+  return SoundFontToEXS(j.sourcePath, j.outFolder, -1, 0, j.target, j.outputObject, j.singleItem);
+}
+
+int32_t RunEnsoniqToExs(PcJob& j) {
+  ByteBuffer image;
+  if (LoadFile(j.sourcePath, image) != 0 || image.empty()) {
+    Ask("Cannot read " + j.sourcePath + ".", kOKOnly);
+    return 1;
+  }
+  std::string source = j.sourcePath;
+  int32_t location = -1;
+  return EnsoniqToEXS(source, j.outFolder, image, location, j.target, j.outputObject, j.singleItem);
+}
+
+int32_t RunRolandToExs(PcJob& j) {
+  ByteBuffer image;
+  try {
+    roland::LoadRolandObjectImage(j.sourcePath, -1, -1, image);
+  } catch (const Error& e) {
+    Ask(e.description(), kOKOnly);
+    return 1;
+  }
+  roland::RolandExtractRun run;
+  return RolandToEXS(j.sourcePath, image, j.outFolder, -1, j.target, run, j.outputObject, j.singleItem);
+}
+
+int32_t RunEosToExs(PcJob& j) {
+  ByteBuffer image;
+  return EOStoEXS(j.sourcePath, j.outFolder, image, -1, j.target, j.outputObject, j.singleItem);
+}
+
+int32_t RunEsiToExs(PcJob& j) {
+  ByteBuffer image;
+  return ESitoEXS(j.sourcePath, j.outFolder, image, -1, j.target, j.outputObject, j.singleItem);
+}
+
+int32_t RunKurzweilToExs(PcJob& j) {
+  ByteBuffer image;
+  return KurzweilToEXS(j.sourcePath, j.outFolder, image, 0, -1, j.target, j.outputObject, j.singleItem);
+}
+
+// Pulsar targets write the program's Pulsar files beside it; the image target saves an .ak1/.ak3 there.
+int32_t RunReadMesaFile(PcJob& j) {
+  ByteBuffer image;
+  return akai::ReadMESAFile(j.sourcePath, image, j.target == ft::kStsProgram ? ft::kPulsarProgram : j.target) == akai::kAkaiDone ? 2 : 1;
+}
+
+int32_t RunReadPulsar(PcJob& j) {
+  ByteBuffer image;
+  return akai::ReadPulsar(j.sourcePath, image, akai::kPulsarSaveImage) == akai::kAkaiDone ? 2 : 1;
+}
+
+int32_t RunWriteMesaFiles(PcJob& j) {
+  ByteBuffer image;
+  if (!LoadAkaiSourceImage(j.sourcePath, j.ext, image)) return 1;
+  return akai::WriteMESAFiles(image, j.outFolder) == akai::kAkaiDone ? 2 : 1;
+}
+
+int32_t RunWriteAkaiImageFile(PcJob& j) {
+  ByteBuffer image;
+  if (!LoadAkaiSourceImage(j.sourcePath, j.ext, image)) return 1;
+  return akai::WriteAkaiImageFile(j.outFolder, image, j.target) == 2 ? 2 : 1;
+}
+
+int32_t RunAkaiToAkp(PcJob& j) {
+  ByteBuffer image;
+  if (!LoadAkaiSourceImage(j.sourcePath, j.ext, image)) return 1;
+  return akai::AkaiToAKP(j.outFolder, image, j.singleItem) == 2 ? 2 : 1;
+}
+
+int32_t RunS5000ToAkai(PcJob& j) {
+  ByteBuffer image;
+  std::string sampleFile;
+  if (akai::S5000ToAkai(j.sourcePath, image, akai::kS5000ImportAkai, sampleFile, j.files, true) != 2) return 1;
+  return akai::WriteAkaiImageFile(j.outFolder, image, j.target) == 2 ? 2 : 1;
+}
+
+int32_t RunAkaiToReaktorMap(PcJob& j) {
+  ByteBuffer image;
+  if (!LoadAkaiFamilyImage(j.sourcePath, j.ext, image, j.files)) return 1;
+  return reaktor::AkaiToReaktorMap(j.outFolder, image, j.singleItem) == reaktor::kMapDone ? 2 : 1;
+}
+
+int32_t RunEnsoniqToReaktorMap(PcJob& j) {
+  ByteBuffer image;
+  if (LoadFile(j.sourcePath, image) != 0 || image.empty()) {
+    Ask("Cannot read " + j.sourcePath + ".", kOKOnly);
+    return 1;
+  }
+  return reaktor::EnsoniqToReaktorMap(j.outFolder, image, j.singleItem) == reaktor::kMapDone ? 2 : 1;
+}
+
+int32_t RunEosToEnsoniqPlaceholder(PcJob& j) {
+  ByteBuffer bank;
+  return ensoniq::EOSToEnsoniqPlaceholder(j.outFolder, bank, 0, j.singleItem);
+}
+
+int32_t RunWaveToEnsoniq(PcJob& j) {
+  std::vector<std::string> list = j.files.empty() ? std::vector<std::string>{j.sourcePath} : j.files;
+  ByteBuffer instrument;
+  return ensoniq::WaveToEnsoniq(j.destination, instrument, list, "", 0, -1, -1);
+}
+
+int32_t RunWriteAsrxSound(PcJob& j) {
+  ByteBuffer image;
+  if (!LoadWholeFile(j.sourcePath, image)) return 1;
+  return ensoniq::WriteASRXSound(j.sourcePath, image, j.singleItem, j.outFolder) == 2 ? 2 : 1;
+}
+
+int32_t RunAddAcidChunk(PcJob& j) { return AddACIDChunk(j.sourcePath, FileTypeFromExtension(j.sourcePath)); }
+
+int32_t RunEosToEsi(PcJob& j) { return emu::EOSFileToESi(j.sourcePath, j.outFolder); }
+
+int32_t RunSoundFontToEsi(PcJob& j) { return emu::SoundFontToESi(j.sourcePath, j.outFolder); }
+
+// A program file is first built into a volume image with its samples.
+bool LoadAkaiVolume(PcJob& j, ByteBuffer& volume) {
+  return IsAkaiFamilySource(j.ext) && LoadAkaiFamilyImage(j.sourcePath, j.ext, volume, j.files);
+}
+
+int32_t RunAkaiToEnsoniq(PcJob& j) {
+  ByteBuffer volume;
+  if (!LoadAkaiVolume(j, volume)) return 1;
+  int32_t folderBlock = 0;
+  return ensoniq::AkaiToEnsoniq(j.outFolder, volume, folderBlock, j.singleItem);
+}
+
+int32_t RunAkaiToEsi(PcJob& j) {
+  ByteBuffer volume;
+  if (!LoadAkaiVolume(j, volume)) return 1;
+  return emu::AkaiToESi(j.outFolder, volume, StripExtension(StripPath(j.sourcePath, 100000)));
+}
+
+bool LoadBank(PcJob& j, ByteBuffer& image) {
+  if (LoadFile(j.sourcePath, image) == 0 && !image.empty()) return true;
+  Ask("Cannot read " + j.sourcePath, kOKOnly);
+  return false;
+}
+
+int32_t RunEnsoniqToEsi(PcJob& j) {
+  ByteBuffer image;
+  if (!LoadBank(j, image)) return 1;
+  return ensoniq::EnsoniqtoESi(j.outFolder, image, j.singleItem);
+}
+
+int32_t RunEsiToEnsoniq(PcJob& j) {
+  ByteBuffer image;
+  if (!LoadBank(j, image)) return 1;
+  ByteBuffer bank = emu::WithESiPrefix(image, StripExtension(StripPath(j.sourcePath, 100000)));
+  int32_t folderBlock = 0;
+  return ensoniq::ESiToEnsoniq(j.outFolder, bank, folderBlock, j.singleItem) == 2 ? 2 : 1;
+}
+
+int32_t RunEnsoniqToReality(PcJob& j) {
+  ByteBuffer image;
+  reality::RealityRun run;
+  if (LoadFile(j.sourcePath, image) != 0 || image.empty()) {
+    Ask("Cannot read " + j.sourcePath + ".", kOKOnly);
+    return 1;
+  }
+  return reality::EnsoniqToReality(image, WithSlash(j.outFolder), run, j.singleItem) == reality::kRealityFailed ? 1
+                                                                                                               : 2;
+}
+
+int32_t RunAkaiToReality(PcJob& j) {
+  ByteBuffer image;
+  reality::RealityRun run;
+  if (j.ext == ".akp") {
+    std::string sampleFile;
+    if (akai::S5000ToAkai(j.sourcePath, image, akai::kS5000ImportAkai, sampleFile, j.files, true) != 2) return 1;
+  } else if (!LoadAkaiSourceImage(j.sourcePath, j.ext, image)) {
+    return 1;
+  }
+  return reality::AkaiImageToReality(image, WithSlash(j.outFolder), run, j.singleItem) == reality::kRealityFailed
+             ? 1
+             : 2;
+}
+
+int32_t RunSoundFontToEnsoniq(PcJob& j) {
+  int32_t folderBlock = 0;
+  return giga::SoundFontToEnsoniq(j.outFolder, j.sourcePath, folderBlock, j.singleItem) == 2 ? 2 : 1;
+}
+
+// The conversion shows its own error; a file it did not write is a failure for the caller, which stops a
+// drop of several items on it.
+int32_t RunSingleSampleConvert(PcJob& j) {
+  std::string source = j.sourcePath;
+  int32_t t = j.target;
+  ByteBuffer buffer, scratch;
+  const SingleResult r = SingleSampleConvert(source, j.destination, 1, t, buffer, scratch);
+  return r.kind == SingleResultKind::kFailed ? 1 : 2;
+}
+
+struct PcRoutine {
+  std::string_view name;
+  PcRoutineFn run;
+};
+
+// The routines of this program that TranslatePCFile runs, by the name PcFileRoutine gives them.
+constexpr PcRoutine kPcRoutines[] = {
+    {"SFZToEXS", RunSelectionDriver<SFZToEXS>},
+    {"SoundFontToEXS", RunSoundFontToExs},
+    {"ExtractSoundFontSamples", RunRegisteredExtractor<3000, 3>},
+    {"ExtractGigaSamples", RunRegisteredExtractor<10000, 4>},
+    {"ExtractRealitySamples", RunRegisteredExtractor<3000, 3>},
+    {"ProcessSampleFiles", RunProcessSampleFiles},
+    {"MapSingleSamples", RunMapSingleSamples},
+    {"SingleSampleConvert", RunSingleSampleConvert},
+    {"AddACIDChunk", RunAddAcidChunk},
+    {"EnsoniqToEXS", RunEnsoniqToExs},
+    {"RolandToEXS", RunRolandToExs},
+    {"AkaiToAKP", RunAkaiToAkp},
+    {"S5000ToAkai", RunS5000ToAkai},
+    {"WriteAkaiImageFile", RunWriteAkaiImageFile},
+    {"EOSToESi", RunEosToEsi},
+    {"EnsoniqtoESi", RunEnsoniqToEsi},
+    {"ESiToEnsoniq", RunEsiToEnsoniq},
+    {"AkaiToESi", RunAkaiToEsi},
+    {"AkaiToEnsoniq", RunAkaiToEnsoniq},
+    {"ExtractEOSSamples", RunRegisteredExtractor<3000, 3>},
+    {"ExtractESiSamples", RunRegisteredExtractor<3000, 3>},
+    {"ExtractKurzweilSamples", RunRegisteredExtractor<3000, 3>},
+    {"KurzweilToEXS", RunKurzweilToExs},
+    {"EOStoEXS", RunEosToExs},
+    {"ESitoEXS", RunEsiToExs},
+    {"KontaktToEXS", RunKontaktToExs},
+    {"BatteryToEXS", RunSelectionDriver<BatteryToEXS>},
+    {"LM4ToEXS", RunSelectionDriver<LM4ToEXS>},
+    {"SoundFontToEnsoniq", RunSoundFontToEnsoniq},
+    {"AkaiToEXS", RunAkaiToExs},
+    {"S5000ToEXS", RunS5000ToExs},
+    {"MPCToEXS", RunMpcToExs},
+    {"HALionToEXS", RunSelectionDriver<HALionToEXS>},
+    {"MachFiveToEXS", RunSelectionDriver<MachFiveToEXS>},
+    {"ShortCircuitToEXS", RunSelectionDriver<ShortCircuitToEXS>},
+    {"SoundFontToGigasampler", RunSoundFontToGiga},
+    {"AkaiToReality", RunAkaiToReality},
+    {"EnsoniqToReality", RunEnsoniqToReality},
+    {"EXSToGigasampler", RunExsToGiga},
+    {"HALionToGigasampler", RunHalionToGiga},
+    {"KontaktToGigasampler", RunKontaktToGiga},
+    {"SampleCellToGigasampler", RunSampleCellToGiga},
+    {"AkaiToReaktorMap", RunAkaiToReaktorMap},
+    {"EnsoniqToReaktorMap", RunEnsoniqToReaktorMap},
+    {"ReaktorToEXS", RunSelectionDriver<ReaktorToEXS>},
+    {"UnityToEXS", RunUnityToExs},
+    {"ReasonToEXS", RunSelectionDriver<ReasonToEXS>},
+    {"SampleCellToEXS", RunSampleCellToExs},
+    {"EXStoEXS", RunSelectionDriver<EXStoEXS>},
+    {"GigaToEXS", RunGigaToExs},
+    {"ExtractAkaiSamples", ExtractFamilySamples<SampleFamily::kAkai>},
+    {"ExtractEnsoniqSamples", ExtractFamilySamples<SampleFamily::kEnsoniq>},
+    {"ExtractRolandSamples", ExtractFamilySamples<SampleFamily::kRoland>},
+    {"AkaiToGigasampler", RunAkaiToGiga},
+    {"EnsoniqToGigasampler", RunConvertToGiga},
+    {"ESiToGigasampler", RunConvertToGiga},
+    {"EOSToGigasampler", RunConvertToGiga},
+    {"RolandToGigsampler", RunRolandToGiga},
+    {"KurzweilToGigasampler", RunConvertToGiga},
+    {"RecycleToGigasampler", RunRecycleToGiga},
+    {"WAVToGigsampler", RunRegisteredExtractor<3000, 3>},
+    {"EOSToEnsoniqPlaceholder", RunEosToEnsoniqPlaceholder},
+    {"WaveToEnsoniq", RunWaveToEnsoniq},
+    {"WriteASRXSound", RunWriteAsrxSound},
+    {"ReadMESAFile", RunReadMesaFile},
+    {"ReadPulsar", RunReadPulsar},
+    {"WriteMESAFiles", RunWriteMesaFiles},
+    {"SoundFontToESi", RunSoundFontToEsi},
+};
+
+const PcRoutine* FindPcRoutine(std::string_view name) {
+  for (const PcRoutine& r : kPcRoutines)
+    if (r.name == name) return &r;
+  return nullptr;
 }
 
 }  // namespace
@@ -274,7 +760,7 @@ PcRouteSettings ReadPcRouteSettings() {
 }
 
 std::string PcFileRoutine(std::string_view e, int32_t target, const PcRouteSettings& settings) {
-  if (IsSampleFile(target) || target == 228 || target == 229) return SampleTargetRoutine(e, target);
+  if (IsSampleFile(target) || target == ft::kReCycle || target == ft::kAcidProject) return SampleTargetRoutine(e, target);
   switch (target) {
     case 2082: return "AddKontaktEnvelopeMods";
     case 2100: return "ListFilesToFileList";
@@ -286,45 +772,14 @@ std::string PcFileRoutine(std::string_view e, int32_t target, const PcRouteSetti
     case 2087: case 2088: case 2089: case 2090: case 2092: case 2095: case 2096: return {};
     default: break;
   }
-  if (target == ft::kGig && !settings.gigaAdvanced) return DirectGigaRoutine(e);
-  if (target == 221) {
-    if (In(e, {".efe", ".efa"})) return "EnsoniqToReaktorMap";
-    if (IsAkaiImage(e) || IsPulsar(e) || In(e, {".prg", ".s3p", ".akp"})) return "AkaiToReaktorMap";
-    return {};
-  }
-  if ((target == 201 || target == 259) && (IsAkaiImage(e) || IsMesa(e)))
-    return IsAkaiImage(e) ? "WriteAkaiImageFile" : "ReadMESAFile";
-  if ((target == 223 || target == 224 || target == 274) && (IsAkaiImage(e) || IsPulsar(e))) return "WriteMESAFiles";
-  if (target == 204) {
-    if (In(e, {".efe", ".efa"})) return "EnsoniqToReality";
-    if (IsAkaiImage(e) || IsPulsar(e) || In(e, {".s3p", ".prg", ".akp"})) return "AkaiToReality";
-    return {};
-  }
-  if (target == 208 && (IsMesa(e) || IsPulsar(e))) {
-    if (In(e, {".prg", ".s3p"})) return "ReadMESAFile";
-    if (IsPulsar(e)) return "ReadPulsar";
-    return {};
-  }
-  if (target == 192) {
-    if (IsAkaiImage(e) || IsPulsar(e) || In(e, {".prg", ".s3p", ".akp"})) return "AkaiToEnsoniq";
-    if (In(e, {".esi", ".e3b", ".e3x"})) return "ESiToEnsoniq";
-    if (In(e, {".eos", ".e4b"})) return "EOSToEnsoniqPlaceholder";
-    if (e == ".sf2") return "SoundFontToEnsoniq";
-    if (IsSample(e)) return "WaveToEnsoniq";
-    return {};
-  }
-  if (target == 220) return In(e, {".efe", ".efa"}) ? "WriteASRXSound" : "";
-  if (target == 209) {
+  if (target == ft::kGig && !settings.gigaAdvanced) return RouteOf(kDirectGigaRoutes, e, target);
+  if (target == ft::kEsiBank) {
+    // The E-mu bank kind comes from the preference's low three bits.
     const int32_t k = settings.emuPreference & 7;
     if (k < 1 || k > 3) return {};
-    if (IsAkaiImage(e) || IsPulsar(e) || In(e, {".prg", ".s3p", ".akp"})) return "AkaiToESi";
-    if (In(e, {".efe", ".efa"})) return "EnsoniqtoESi";
-    if (In(e, {".eos", ".e4b"})) return "EOSToESi";
-    if (e == ".sf2") return "SoundFontToESi";
-    if (IsSample(e)) return "WriteWavsToESiBank";
-    return {};
   }
-  if (IsInstrumentTargetType(target)) return InstrumentRoutine(e, target);
+  if (const Route* r = FindRoute(kTargetRoutes, e, target)) return std::string(r->routine);
+  if (IsInstrumentTargetType(target)) return RouteOf(kInstrumentRoutes, e, target);
   return ToolRoutine(target);
 }
 
@@ -373,8 +828,7 @@ int32_t RunSampleFileRoutine(int32_t target, bool gigaAdvanced, std::vector<std:
 }
 
 bool HasPcRoutine(std::string_view routine) {
-  return routine.empty() ||
-         std::find(std::begin(kHadRoutines), std::end(kHadRoutines), routine) != std::end(kHadRoutines);
+  return routine.empty() || FindPcRoutine(routine) != nullptr;
 }
 
 std::string PcOutputFolder(const std::string& sourcePath, const std::string& destination,
@@ -427,266 +881,9 @@ int32_t TranslatePCFile(std::vector<std::string>& files, const std::string& sour
   // A sampler device takes the drivers' objects through the output object: no folder is made for it.
   if (!IsDevicePath(outFolder)) fs::create_directories(outFolder, ec);
 
-  if (routine == "ProcessSampleFiles") return ProcessSampleFiles(files, target);
-  if (routine == "MapSingleSamples") {
-    // Single-sample mapping: into the destination, or a folder the user picks first when asked to.
-    std::string folder = destination;
-    if (GetOptionInt("SSM_DirPrompt", 0) == 1) {
-      folder = CurrentPrompter().ChooseFolder(destination, "Find Folder for Single Sample Mapping...");
-      if (folder.empty()) return 3;
-    }
-    while (!fs::is_directory(RemoveBackslash(folder), ec)) {
-      folder = CurrentPrompter().ChooseFolder(
-          destination, folder + " cannot be written to (read-only or does not exist). Find another Folder for "
-                                "Single Sample Mapping.");
-      if (folder.empty()) return 3;
-    }
-    if (listGiven == 0) files = {sourcePath};
-    return MapSingleSamples(RemoveBackslash(folder), files, LooseSampleObjectName(sourcePath), target,
-                            outputObject, singleItem);
-  }
-  if (routine == "EXSToGigasampler" || routine == "HALionToGigasampler" || routine == "KontaktToGigasampler") {
-    togiga::GigaConversionRun run;
-    const std::string folder = WithSlash(outFolder);
-    if (routine == "EXSToGigasampler") togiga::EXSToGigasampler(sourcePath, folder, run, singleItem);
-    else if (routine == "HALionToGigasampler") togiga::HALionToGigasampler(sourcePath, folder, run, singleItem);
-    else togiga::KontaktToGigasampler(sourcePath, folder, run, singleItem);
-    return run.result == togiga::kGigaDone ? 2 : 1;
-  }
-  if (routine == "SampleCellToGigasampler") {
-    togiga::GigaConversionRun run;
-    ByteBuffer image;
-    togiga::SampleCellToGigasampler(sourcePath, image, WithSlash(outFolder), run, singleItem);
-    return run.result == togiga::kGigaDone ? 2 : 1;
-  }
-  if (routine == "AkaiToGigasampler" || routine == "EnsoniqToGigasampler" || routine == "ESiToGigasampler" ||
-      routine == "EOSToGigasampler" || routine == "RolandToGigsampler" || routine == "KurzweilToGigasampler" ||
-      routine == "RecycleToGigasampler")
-    return RunDirectGiga(routine, ext, sourcePath, outFolder, files, singleItem);
-  if (routine == "EXStoEXS") {
-    std::vector<std::string> selection{sourcePath};
-    int32_t location = -1;
-    return EXStoEXS(sourcePath, outFolder, selection, location, target, &sampleCatalogue, outputObject, singleItem);
-  }
-  if (routine == "GigaToEXS") {
-    ByteBuffer instrument;
-    return GigaToEXS(sourcePath, outFolder, instrument, -1, 0, target, outputObject, singleItem);
-  }
-  if (routine == "ReadMESAFile") {
-    // Pulsar targets write the program's Pulsar files beside it; the image target saves an .ak1/.ak3 there.
-    ByteBuffer image;
-    return akai::ReadMESAFile(sourcePath, image, target == 259 ? 201 : target) == akai::kAkaiDone ? 2 : 1;
-  }
-  if (routine == "ReadPulsar") {
-    ByteBuffer image;
-    return akai::ReadPulsar(sourcePath, image, akai::kPulsarSaveImage) == akai::kAkaiDone ? 2 : 1;
-  }
-  if (routine == "WriteMESAFiles") {
-    ByteBuffer image;
-    if (!LoadAkaiSourceImage(sourcePath, ext, image)) return 1;
-    return akai::WriteMESAFiles(image, outFolder) == akai::kAkaiDone ? 2 : 1;
-  }
-  if (routine == "EOSToEnsoniqPlaceholder") {
-    ByteBuffer bank;
-    return ensoniq::EOSToEnsoniqPlaceholder(outFolder, bank, 0, singleItem);
-  }
-  if (routine == "WaveToEnsoniq") {
-    std::vector<std::string> list = files.empty() ? std::vector<std::string>{sourcePath} : files;
-    ByteBuffer instrument;
-    return ensoniq::WaveToEnsoniq(destination, instrument, list, "", 0, -1, -1);
-  }
-  if (routine == "WriteASRXSound") {
-    ByteBuffer image;
-    if (!LoadWholeFile(sourcePath, image)) return 1;
-    return ensoniq::WriteASRXSound(sourcePath, image, singleItem, outFolder) == 2 ? 2 : 1;
-  }
-  if (routine == "ExtractAkaiSamples" || routine == "ExtractEnsoniqSamples" || routine == "ExtractRolandSamples")
-    return ExtractFamilySamples(routine, ext, sourcePath, destination, target, files);
-  if (routine == "SFZToEXS") {
-    std::vector<std::string> selection{sourcePath};
-    int32_t location = -1;
-    return SFZToEXS(sourcePath, outFolder, selection, location, target, &sampleCatalogue, outputObject, singleItem);
-  }
-  if (routine == "UnityToEXS") {
-    std::vector<std::string> selection{sourcePath};
-    int32_t location = -1;
-    return UnityToEXS(sourcePath, outFolder, selection, location, target, nullptr, outputObject, singleItem);
-  }
-  if (routine == "SampleCellToEXS") {
-    ByteBuffer image;
-    int32_t location = -1;
-    return SampleCellToEXS(sourcePath, image, outFolder, location, target, outputObject, singleItem) == 2 ? 2 : 1;
-  }
-  if (routine == "ReasonToEXS") {
-    std::vector<std::string> selection{sourcePath};
-    int32_t location = -1;
-    return ReasonToEXS(sourcePath, outFolder, selection, location, target, &sampleCatalogue, outputObject, singleItem);
-  }
-  if (routine == "HALionToEXS" || routine == "MachFiveToEXS" || routine == "ShortCircuitToEXS") {
-    std::vector<std::string> selection{sourcePath};
-    int32_t location = -1;
-    const auto driver = routine == "HALionToEXS" ? HALionToEXS : routine == "MachFiveToEXS" ? MachFiveToEXS : ShortCircuitToEXS;
-    return driver(sourcePath, outFolder, selection, location, target, &sampleCatalogue, outputObject, singleItem);
-  }
-  if (routine == "ReaktorToEXS") {
-    std::vector<std::string> selection{sourcePath};
-    int32_t location = -1;
-    return ReaktorToEXS(sourcePath, outFolder, selection, location, target, &sampleCatalogue, outputObject, singleItem);
-  }
-  if (routine == "KontaktToEXS" || routine == "BatteryToEXS" || routine == "LM4ToEXS") {
-    // Multis and banks hold several instruments: only single instruments are translated.
-    if (routine == "KontaktToEXS" && ext != ".nki") {
-      Ask(kNotSupportedText, kOKOnly);
-      return 1;
-    }
-    std::vector<std::string> selection{sourcePath};
-    int32_t location = -1;
-    const auto driver = routine == "KontaktToEXS" ? KontaktToEXS : routine == "BatteryToEXS" ? BatteryToEXS : LM4ToEXS;
-    return driver(sourcePath, outFolder, selection, location, target, &sampleCatalogue, outputObject, singleItem);
-  }
-  if (routine == "AkaiToReaktorMap") {
-    ByteBuffer image;
-    if (!LoadAkaiFamilyImage(sourcePath, ext, image, files)) return 1;
-    return reaktor::AkaiToReaktorMap(outFolder, image, singleItem) == reaktor::kMapDone ? 2 : 1;
-  }
-  if (routine == "EnsoniqToReaktorMap") {
-    ByteBuffer image;
-    if (LoadFile(sourcePath, image) != 0 || image.empty()) {
-      Ask("Cannot read " + sourcePath + ".", kOKOnly);
-      return 1;
-    }
-    return reaktor::EnsoniqToReaktorMap(outFolder, image, singleItem) == reaktor::kMapDone ? 2 : 1;
-  }
-  if (routine == "AkaiToAKP" || routine == "WriteAkaiImageFile") {
-    ByteBuffer image;
-    if (!LoadAkaiSourceImage(sourcePath, ext, image)) return 1;
-    if (routine == "WriteAkaiImageFile") return akai::WriteAkaiImageFile(outFolder, image, target) == 2 ? 2 : 1;
-    return akai::AkaiToAKP(outFolder, image, singleItem) == 2 ? 2 : 1;
-  }
-  if (routine == "S5000ToAkai") {
-    ByteBuffer image;
-    std::string sampleFile;
-    if (akai::S5000ToAkai(sourcePath, image, akai::kS5000ImportAkai, sampleFile, files, true) != 2) return 1;
-    return akai::WriteAkaiImageFile(outFolder, image, target) == 2 ? 2 : 1;
-  }
-  if (routine == "AkaiToEXS") {
-    ByteBuffer image;
-    if (!LoadAkaiSourceImage(sourcePath, ext, image)) return 1;
-    return AkaiToEXS(sourcePath, outFolder, image, -1, target, outputObject,
-                     StripExtension(StripPath(sourcePath, 100000)), singleItem);
-  }
-  if (routine == "S5000ToEXS") {
-    std::vector<std::string> selection{sourcePath};
-    return S5000ToEXS(sourcePath, outFolder, selection, -1, target, outputObject, singleItem);
-  }
-  if (routine == "MPCToEXS") {
-    ByteBuffer image;
-    return MPCToEXS(sourcePath, image, outFolder, -1, target, outputObject, singleItem);
-  }
-  if (routine == "SoundFontToEXS") return SoundFontToEXS(sourcePath, outFolder, -1, 0, target, outputObject, singleItem);
-  if (routine == "EnsoniqToEXS") {
-    ByteBuffer image;
-    if (LoadFile(sourcePath, image) != 0 || image.empty()) {
-      Ask("Cannot read " + sourcePath + ".", kOKOnly);
-      return 1;
-    }
-    std::string source = sourcePath;
-    int32_t location = -1;
-    return EnsoniqToEXS(source, outFolder, image, location, target, outputObject, singleItem);
-  }
-  if (routine == "RolandToEXS") {
-    ByteBuffer image;
-    try {
-      roland::LoadRolandObjectImage(sourcePath, -1, -1, image);
-    } catch (const Error& e) {
-      Ask(e.description(), kOKOnly);
-      return 1;
-    }
-    roland::RolandExtractRun run;
-    return RolandToEXS(sourcePath, image, outFolder, -1, target, run, outputObject, singleItem);
-  }
-  if (routine == "EOStoEXS") {
-    ByteBuffer image;
-    return EOStoEXS(sourcePath, outFolder, image, -1, target, outputObject, singleItem);
-  }
-  if (routine == "ESitoEXS") {
-    ByteBuffer image;
-    return ESitoEXS(sourcePath, outFolder, image, -1, target, outputObject, singleItem);
-  }
-  if (routine == "KurzweilToEXS") {
-    ByteBuffer image;
-    return KurzweilToEXS(sourcePath, outFolder, image, 0, -1, target, outputObject, singleItem);
-  }
-  if (routine == "AddACIDChunk") return AddACIDChunk(sourcePath, FileTypeFromExtension(sourcePath));
-  if (routine == "EOSToESi") return emu::EOSFileToESi(sourcePath, outFolder);
-  if (routine == "SoundFontToESi") return emu::SoundFontToESi(sourcePath, outFolder);
-  if (routine == "AkaiToESi" || routine == "AkaiToEnsoniq") {
-    // A program file is first built into a volume image with its samples.
-    ByteBuffer volume;
-    if (!IsAkaiFamilySource(ext) || !LoadAkaiFamilyImage(sourcePath, ext, volume, files)) return 1;
-    if (routine == "AkaiToEnsoniq") {
-      int32_t folderBlock = 0;
-      return ensoniq::AkaiToEnsoniq(outFolder, volume, folderBlock, singleItem);
-    }
-    return emu::AkaiToESi(outFolder, volume, StripExtension(StripPath(sourcePath, 100000)));
-  }
-  if (routine == "EnsoniqtoESi" || routine == "ESiToEnsoniq") {
-    ByteBuffer image;
-    if (LoadFile(sourcePath, image) != 0 || image.empty()) {
-      Ask("Cannot read " + sourcePath, kOKOnly);
-      return 1;
-    }
-    if (routine == "EnsoniqtoESi") return ensoniq::EnsoniqtoESi(outFolder, image, singleItem);
-    ByteBuffer bank = emu::WithESiPrefix(image, StripExtension(StripPath(sourcePath, 100000)));
-    int32_t folderBlock = 0;
-    return ensoniq::ESiToEnsoniq(outFolder, bank, folderBlock, singleItem) == 2 ? 2 : 1;
-  }
-  if (routine == "SoundFontToGigasampler") {
-    ByteBuffer image;
-    togiga::GigaConversionRun run;
-    return togiga::SoundFontToGigasampler(sourcePath, image, run, singleItem, outFolder) == togiga::kGigaDone ? 2 : 1;
-  }
-  if (routine == "AkaiToReality" || routine == "EnsoniqToReality") {
-    ByteBuffer image;
-    reality::RealityRun run;
-    if (routine == "EnsoniqToReality") {
-      if (LoadFile(sourcePath, image) != 0 || image.empty()) {
-        Ask("Cannot read " + sourcePath + ".", kOKOnly);
-        return 1;
-      }
-      return reality::EnsoniqToReality(image, WithSlash(outFolder), run, singleItem) == reality::kRealityFailed ? 1 : 2;
-    }
-    if (ext == ".akp") {
-      std::string sampleFile;
-      if (akai::S5000ToAkai(sourcePath, image, akai::kS5000ImportAkai, sampleFile, files, true) != 2) return 1;
-    } else if (!LoadAkaiSourceImage(sourcePath, ext, image)) {
-      return 1;
-    }
-    return reality::AkaiImageToReality(image, WithSlash(outFolder), run, singleItem) == reality::kRealityFailed ? 1 : 2;
-  }
-  if (routine == "SoundFontToEnsoniq") {
-    int32_t folderBlock = 0;
-    return giga::SoundFontToEnsoniq(outFolder, sourcePath, folderBlock, singleItem) == 2 ? 2 : 1;
-  }
-  if (routine == "SingleSampleConvert") {
-    // The conversion shows its own error; a file it did not write is a failure for the caller, which stops
-    // a drop of several items on it.
-    std::string source = sourcePath;
-    int32_t t = target;
-    ByteBuffer buffer, scratch;
-    const SingleResult r = SingleSampleConvert(source, destination, 1, t, buffer, scratch);
-    return r.kind == SingleResultKind::kFailed ? 1 : 2;
-  }
-  // The sample extractors of the types whose readers register one.
-  const ExtractorEntry* entry = FindExtractor(GetFileType(sourcePath));
-  if (!entry) {
-    Ask(kNotSupportedText, kOKOnly);
-    return 1;
-  }
-  SampleNameTable table(routine == "ExtractGigaSamples" ? 10000 : 3000, routine == "ExtractGigaSamples" ? 4 : 3);
-  int32_t t = target;
-  std::string dest = destination;
-  return entry->run(ExtractSource{sourcePath, nullptr}, 1, dest, table, t, ExtractOptions::Number(0));
+  PcJob job{routine, ext, sourcePath, destination, outFolder, target, listGiven, files, sampleCatalogue,
+            outputObject, singleItem};
+  return FindPcRoutine(routine)->run(job);
 }
 
 }  // namespace velunor::dispatch

@@ -24,118 +24,118 @@ namespace {
 
 // The main window's commands, the batch-job starters and the commands without an action.
 const std::vector<MenuCommand> kCommands = {
-    {"mnuEFE_Click", 192, "Ensoniq File Image (.efe, .efa) format",
+    {"mnuEFE_Click", ft::kEnsoniqEfe, "Ensoniq File Image (.efe, .efa) format",
      ".ak1 .ak3 .akp .p .sts .prg .s3p .eos .e4b .e3b .e3x .esi .wav .aif .snd .ksf .s", false},
-    {"mnuWAV_Click", 198, ".wav format",
+    {"mnuWAV_Click", ft::kWav, ".wav format",
      ".ak1 .ak3 .akp .p .sts .prg .s3p .rol .out .sdk .eos .e4b .e3b .e3x .esi .efe .efa .krz .k25 .k26 "
      ".sf2 .gig .bnk .SeerMusic .snd .ksf .s .aif", false},
-    {"mnuAIFF_Click", 199, "AIFF file",
+    {"mnuAIFF_Click", ft::kAif, "AIFF file",
      ".ak1 .ak3 .akp .p .sts .prg .s3p .rol .out .sdk .eos .esi .e4b .e3x .e3b .efe .efa .krz .k25 .k26 "
      ".sf2 .gig .bnk .SeerMusic .snd .ksf .wav .s", false},
-    {"mnuS_Click", 200, "Pulsar Sample (*.s)",
+    {"mnuS_Click", ft::kPulsarSample, "Pulsar Sample (*.s)",
      ".ak1 .ak3 .akp .p .sts .prg .s3p .eos .e4b .e3b .e3x .esi .efe .efa .krz .k25 .k26 .sf2 .gig .bnk "
      ".SeerMusic .wav .aif .snd .ksf", false},
-    {"mnuPulsar_Click", 201, "Pulsar/STS format",
+    {"mnuPulsar_Click", ft::kPulsarProgram, "Pulsar/STS format",
      ".ak1 .ak3 .akp .s3p .prg .ksf .esi .eos .e4b .e3b .e3x .rol .out .sdk .krz .k25 .k26 .sf2 .gig .nki "
      ".nkm .kit .exs .fxp .sxt .m5p .m5m .uds .uty .scg .scm .sfz .wav .aif .snd .s", false},
-    {"mnuGigasampler_Click", 202, "Giga format",
+    {"mnuGigasampler_Click", ft::kGig, "Giga format",
      ".ak1 .ak3 .ins .akp .p .sts .prg .s3p .rol .out .sdk .eos .e4b .e3b .e3x .esi .efe .efa .krz .k25 "
      ".k26 .sf2 .nki .nkm .kit .exs .fxp .sxt .m5p .m5m .uds .uty .scg .scm .sfz .wav .aif .ksf .snd .s", false},
-    {"mnuReality_Click", 204, "Reality format", ".ak1 .ak3 .akp .p .sts .prg .s3p .efe .efa", false},
-    {"mnuSoundFont_Click", 206, "SoundFont format",
+    {"mnuReality_Click", ft::kRealityPatch, "Reality format", ".ak1 .ak3 .akp .p .sts .prg .s3p .efe .efa", false},
+    {"mnuSoundFont_Click", ft::kSoundFont, "SoundFont format",
      ".ak1 .ak3 .akp .akm .p .sts .prg .s3p .efe .efa .eos .e4b .e3b .e3x .esi .gig .krz .k25 .k26 .rol "
      ".out .sdk .nki .nkm .kit .exs .fxp .sxt .m5p .m5m .uds .uty .scg .scm .sfz .wav .aif .s .snd .ksf", false},
-    {"mnuAK_Click", 208, "Akai Image (.ak1, .ak3) format",
+    {"mnuAK_Click", ft::kAkaiS1000Image, "Akai Image (.ak1, .ak3) format",
      ".akp .p .sts .prg .s3p .rol .out .sdk .efe .efa .esi .krz .k25 .k26 .sf2 .gig .nki .nkm .kit .exs "
      ".fxp .sxt .m5p .m5m .uds .uty .scg .scm .sfz .wav .aif .s .ksf .snd", false},
-    {"mnuESi_Click", 209, "Emu File Image (.esi, .eos) format",
+    {"mnuESi_Click", ft::kEsiBank, "Emu File Image (.esi, .eos) format",
      ".ak1 .ak3 .akp .p .sts .prg .s3p .rol .out .sdk .efe .efa .krz .k25 .k26 .eos .e4b .e3b .e3x .esi "
      ".ins .gig .sf2 .nki .nkm .kit .exs .fxp .sxt .m5p .m5m .uds .uty .scg .scm .sfz .wav .aif .ksf .snd "
      ".s", false},
-    {"mnuE4_Click", 210, "Emu File Image (.esi, .eos) format",
+    {"mnuE4_Click", ft::kEosFile, "Emu File Image (.esi, .eos) format",
      ".ak1 .ak3 .akp .p .sts .prg .s3p .rol .out .sdk .efe .efa .krz .k25 .k26 .eos .e4b .e3b .e3x .esi "
      ".ins .gig .sf2 .nki .nkm .kit .exs .fxp .sxt .m5p .m5m .uds .uty .scg .scm .sfz .wav .aif .ksf .snd "
      ".s", false},
-    {"mnuKorg_Click", 215, "Korg Triton File",
+    {"mnuKorg_Click", ft::kTritonInstrument, "Korg Triton File",
      ".ak1 .ak3 .akp .p .sts .prg .s3p .rol .out .sdk .eos .e4b .e3b .e3x .esi .efe .efa .krz .k25 .k26 "
      ".sf2 .wav .aif .s .snd .gig .nki .nkm .kit .exs .fxp .sxt .m5p .m5m .uds .uty .scg .scm .sfz .ksf", false},
-    {"mnuKSF_Click", 217, "Korg Triton Sample",
+    {"mnuKSF_Click", ft::kTritonSample, "Korg Triton Sample",
      ".ak1 .ak3 .akp .p .sts .prg .s3p .rol .out .sdk .eos .e4b .e3b .e3x .esi .efe .efa .krz .k25 .k26 "
      ".sf2 .gig .bnk .SeerMusic .wav .aif .snd .s", false},
-    {"mnuMAP_Click", 221, "Reaktor (.map) format", ".efe .efa .ak1 .ak3 .akp .p .sts .prg .s3p", false},
-    {"mnuMESA_Click", 223, "MESA (.s3p, .wav) format",
+    {"mnuMAP_Click", ft::kReaktorMap, "Reaktor (.map) format", ".efe .efa .ak1 .ak3 .akp .p .sts .prg .s3p", false},
+    {"mnuMESA_Click", ft::kMesaS3p, "MESA (.s3p, .wav) format",
      ".ak1 .ak3 .p .esi .eos .e4b .e3b .e3x .sf2 .rol .out .sdk .krz .k25 .k26 .wav .aif .s .ksf .snd .gig "
      ".nki .nkm .kit .exs .fxp .sxt .m5p .m5m .uds .uty .scg .scm .sfz", false},
-    {"mnuEXS_Click", 225, "Emagic EXS-24 Instrument (.exs) format",
+    {"mnuEXS_Click", ft::kExs24, "Emagic EXS-24 Instrument (.exs) format",
      ".ak1 .ak3 .akp .p .sts .prg .s3p .rol .out .sdk .eos .e4b .e3b .e3x .esi .efe .efa .krz .k25 .k26 "
      ".ins .sf2 .gig .kit .fxp .sxt .akm .nki .nkm .m5p .m5m .uds .uty .scg .scm .sfz .wav .aif .ksf .snd "
      ".s", false},
-    {"mnuSampleCell_Click", 227, "digidesign SampleCell (.ins; .wav; .aif) format",
+    {"mnuSampleCell_Click", ft::kSampleCell, "digidesign SampleCell (.ins; .wav; .aif) format",
      ".ak1 .ak3 .akp .p .sts .prg .s3p .rol .out .sdk .eos .e4b .e3b .e3x .esi .efe .efa .krz .k25 .k26 "
      ".sf2 .gig .nki .nkm .kit .exs .fxp .sxt .m5p .m5m .uds .uty .scg .scm .sfz .wav .aif .ksf .snd .s", false},
-    {"mnuRecycle_Click", 228, "Recycle 1 (.rex) format",
+    {"mnuRecycle_Click", ft::kReCycle, "Recycle 1 (.rex) format",
      ".ak1 .ak3 .akp .p .sts .prg .s3p .rol .out .sdk .eos .e4b .e3b .e3x .esi .efe .efa .krz .k25 .k26 "
      ".sf2 .gig .bnk .SeerMusic .snd .ksf .wav .s .aif", false},
-    {"mnuAKP_Click", 232, "Akai S-5000 Program",
+    {"mnuAKP_Click", ft::kAkaiS5000Program, "Akai S-5000 Program",
      ".ak1 .ak3 .rol .out .sdk .p .sts .prg .s3p .sf2 .eos .e4b .e3b .e3x .esi .gig .nki .nkm .kit .exs "
      ".fxp .sxt .m5p .m5m .uds .uty .scg .scm .sfz .wav .aif .ksf .snd .s", false},
-    {"mnuXV_Click", 237, "Roland XV-5080 format",
+    {"mnuXV_Click", ft::kXv5080, "Roland XV-5080 format",
      ".ak1 .ak3 .efe .efa .rol .out .sdk .akp .akm .p .sts .prg .s3p .eos .e4b .e3b .e3x .esi .sf2 .krz "
      ".k25 .k26 .ins .gig .nki .nkm .kit .exs .fxp .sxt .m5p .m5m .uds .uty .scg .scm .sfz .wav .aif .ksf "
      ".snd .s", false},
-    {"mnuSND_Click", 240, "Akai MPC Sample",
+    {"mnuSND_Click", ft::kAkaiMpcSample, "Akai MPC Sample",
      ".ak1 .ak3 .akp .p .sts .prg .s3p .rol .out .sdk .eos .e4b .e3b .e3x .esi .efe .efa .krz .k25 .k26 "
      ".sf2 .gig .bnk .SeerMusic .s .ksf .wav .aif", false},
-    {"mnuHALion_Click", 251, "Steinberg HALion Program (.fxp) format",
+    {"mnuHALion_Click", ft::kHalionProgram, "Steinberg HALion Program (.fxp) format",
      ".ak1 .ak3 .ins .akp .p .sts .prg .s3p .rol .out .sdk .eos .e4b .e3b .e3x .esi .efe .efa .krz .k25 "
      ".k26 .sf2 .gig .nki .nkm .kit .exs .sxt .m5p .m5m .uds .uty .scg .scm .sfz .wav .aif .ksf .snd .s", false},
-    {"mnuSampleTank_Click", 256, "SampleTank (.sth; .sti; .stw) format",
+    {"mnuSampleTank_Click", ft::kSampleTankInstrument, "SampleTank (.sth; .sti; .stw) format",
      ".efe .efa .eos .e4b .e3b .e3x .esi .ak1 .ak3 .akp .p .sts .prg .s3p .krz .k25 .k26 .rol .out .sdk "
      ".ins .sf2 .gig .nki .nkm .kit .exs .fxp .sxt .m5p .m5m .uds .uty .scg .scm .sfz .wav .aif .s .ksf "
      ".snd", false},
-    {"mnuBattery_Click", 263, "Native Instrument Battery Kit (.kit) format",
+    {"mnuBattery_Click", ft::kBatteryKit, "Native Instrument Battery Kit (.kit) format",
      ".rol .ak1 .ak3 .akp .p .sts .prg .s3p .sf2 .eos .e4b .e3b .e3x .esi .efe .efa .krz .k25 .k26 .ins "
      ".gig .nki .nkm .exs .fxp .sxt .m5p .m5m .uds .uty .scg .scm .sfz .wav .aif .ksf .snd .s", false},
-    {"mnuKontakt_Click", 271, "Kontakt Instrument",
+    {"mnuKontakt_Click", ft::kKontaktInstrument, "Kontakt Instrument",
      ".rol .ak1 .ak3 .akp .p .sts .prg .s3p .sf2 .eos .e4b .e3b .e3x .esi .efe .efa .krz .k25 .k26 .ins "
      ".gig .kit .exs .fxp .sxt .m5p .m5m .uds .uty .scg .scm .sfz .wav .aif .ksf .snd .s", false},
-    {"mnuE3_Click", 276, "Emu E3 (.e3b) format",
+    {"mnuE3_Click", ft::kE3Bank, "Emu E3 (.e3b) format",
      ".ak1 .ak3 .akp .p .sts .prg .s3p .rol .out .sdk .efe .efa .krz .k25 .k26 .eos .e4b .e3b .e3x .esi "
      ".ins .gig .sf2 .nki .nkm .kit .exs .fxp .sxt .m5p .m5m .uds .uty .scg .scm .sfz .wav .aif .ksf .snd "
      ".s", false},
-    {"mnuReason_Click", 278, {},
+    {"mnuReason_Click", ft::kReasonPatch, {},
      ".ak1 .ak3 .akp .p .sts .prg .s3p .rol .out .sdk .eos .e4b .e3b .e3x .esi .efe .efa .krz .k25 .k26 "
      ".ins .sf2 .gig .akm .nki .nkm .kit .exs .fxp .m5p .m5m .uds .uty .scg .scm .sfz .wav .aif .ksf .snd "
      ".s", false},
-    {"mnuMotif_Click", 279, {},
+    {"mnuMotif_Click", ft::kMotifAllVoices, {},
      ".ak1 .ak3 .akp .p .sts .prg .s3p .rol .out .sdk .eos .e4b .e3b .e3x .esi .efe .efa .krz .k25 .k26 "
      ".ins .sf2 .gig .akm .wav .aif .s .ksf .snd .sxt .fxp", false},
-    {"mnuEX7_Click", 280, {},
+    {"mnuEX7_Click", ft::kEx5Program, {},
      ".ak1 .ak3 .akp .p .sts .prg .s3p .rol .out .sdk .eos .e4b .e3b .e3x .esi .efe .efa .krz .k25 .k26 "
      ".ins .sf2 .gig .akm .wav .aif .s .ksf .snd .sxt .fxp", false},
-    {"mnuDS404_Click", 284, {},
+    {"mnuDS404_Click", ft::kDs404Program, {},
      ".ak1 .ak3 .akp .p .sts .prg .s3p .rol .out .sdk .eos .e4b .e3b .e3x .esi .efe .efa .krz .k25 .k26 "
      ".ins .sf2 .gig .akm .wav .aif .s .ksf .snd .sxt .fxp", false},
-    {"mnuDR008_Click", 285, {},
+    {"mnuDR008_Click", ft::kDr008Program, {},
      ".ak1 .ak3 .akp .p .sts .prg .s3p .rol .out .sdk .eos .e4b .e3b .e3x .esi .efe .efa .krz .k25 .k26 "
      ".ins .sf2 .gig .akm .wav .aif .s .ksf .snd .sxt .fxp", false},
-    {"mnuMachFive_Click", 292, {},
+    {"mnuMachFive_Click", ft::kMachFive, {},
      ".ak1 .ak3 .akp .p .sts .prg .s3p .rol .out .sdk .eos .e4b .e3b .e3x .esi .efe .efa .krz .k25 .k26 "
      ".ins .sf2 .gig .akm .wav .aif .s .ksf .snd .sxt .fxp", false},
-    {"mnuProject5_Click", 300, {},
+    {"mnuProject5_Click", ft::kProject5Program, {},
      ".ak1 .ak3 .akp .p .sts .prg .s3p .rol .out .sdk .eos .e4b .e3b .e3x .esi .efe .efa .krz .k25 .k26 "
      ".ins .sf2 .gig .akm .wav .aif .s .ksf .snd .sxt .fxp", false},
-    {"mnuE5_Click", 303, "Emu E5 Phantom (.exb, .ebl) format",
+    {"mnuE5_Click", ft::kEmulatorXBank, "Emu E5 Phantom (.exb, .ebl) format",
      ".ak1 .ak3 .akp .p .sts .prg .s3p .rol .out .sdk .efe .efa .krz .k25 .k26 .eos .e4b .e3b .e3x .esi "
      ".ins .gig .sf2 .wav .aif .ksf .snd .s .nki .nkm .kit .exs .fxp .sxt .m5p .m5m .uds .uty .scg .scm "
      ".sfz", false},
-    {"mnuFantom_Click", 305, "Roland Fantom format",
+    {"mnuFantom_Click", ft::kFantom, "Roland Fantom format",
      ".ak1 .ak3 .efe .efa .akp .akm .p .sts .prg .s3p .eos .e4b .e3b .e3x .esi .sf2 .krz .k25 .k26 .ins "
      ".gig .nki .nkm .kit .exs .fxp .sxt .m5p .m5m .uds .uty .scg .scm .sfz .wav .aif .ksf .snd .s", false},
-    {"mnuSFZ_Click", 345, "RGC Audio SFZ Instrument (.sfz) format",
+    {"mnuSFZ_Click", ft::kSfz, "RGC Audio SFZ Instrument (.sfz) format",
      ".ak1 .ak3 .akp .p .sts .prg .s3p .rol .out .sdk .eos .e4b .e3b .e3x .esi .efe .efa .krz .k25 .k26 "
      ".ins .sf2 .gig .kit .fxp .sxt .akm .nki .nkm .exs .m5p .m5m .uds .uty .scg .scm", false},
-    {"mnuShortCircuit_Click", 348, "ShortCircuit Instrument (.scg) format",
+    {"mnuShortCircuit_Click", ft::kShortCircuitGroup, "ShortCircuit Instrument (.scg) format",
      ".ak1 .ak3 .akp .p .sts .prg .s3p .rol .out .sdk .eos .e4b .e3b .e3x .esi .efe .efa .krz .k25 .k26 "
      ".ins .sf2 .gig .kit .fxp .sxt .akm .nki .nkm .exs .m5p .m5m .uds .uty .wav .aif .ksf .snd .s", false},
     {"mnuSampleTools_Normalize_Click", 2054, "Normalize Samples", ".wav .aif", false},
@@ -166,14 +166,14 @@ const std::vector<MenuCommand> kCommands = {
     {"mnuMultiple_Click", 0, "Multiple File Export...",
      ".ak1 .ak3 .akp .p .sts .prg .s3p .rol .out .sdk .eos .e4b .e3b .e3x .esi .efe .efa .krz .k25 .k26 "
      ".ins .sf2 .gig .kit .fxp .sxt .akm .wav .aif .s .ksf .snd", false},
-    {"StartConvertToASRXSound", 220, "Ensoniq ASR-X (.sou) format", ".efe .efa", false},
-    {"StartConvertToACIDWave", 229, "ACID (.wav) format",
+    {"StartConvertToASRXSound", ft::kAsrxSound, "Ensoniq ASR-X (.sou) format", ".efe .efa", false},
+    {"StartConvertToACIDWave", ft::kAcidProject, "ACID (.wav) format",
      ".ak1 .ak3 .akp .p .sts .prg .s3p .rol .eos .e4b .esi .e3b .e3x .efe .efa .krz .k25 .k26 .sf2 .gig "
      ".bnk .SeerMusic .snd .ksf .wav .s .aif", false},
-    {"StartConvertToYamahaAProgram", 236, {},
+    {"StartConvertToYamahaAProgram", ft::kYamahaASeriesProgram, {},
      ".ak1 .ak3 .akp .p .sts .prg .s3p .rol .eos .e4b .e3b .e3x .esi .efe .efa .krz .k25 .k26 .ins .sf2 "
      ".gig .akm .wav .aif .s .ksf .snd .sxt .fxp", false},
-    {"StartConvertToFusionProgram", 372, "Alesis Fusion Program",
+    {"StartConvertToFusionProgram", ft::kFusionProgram, "Alesis Fusion Program",
      ".ak1 .ak3 .rol .out .sdk .p .sts .prg .s3p .eos .e4b .e3b .e3x .esi .gig .nki .nkm .kit .exs .fxp "
      ".sxt .m5p .m5m .uds .uty .scg .scm .sfz .wav .aif .ksf .snd .s", false},
     {"StartGigaDecreaseRegions", 2091, "Giga Decrease Regions", ".gig", true},

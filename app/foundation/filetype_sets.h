@@ -14,45 +14,65 @@ enum class TypeSet : uint16_t {
   kAkaiCompatible = 1,  // akai-compatible
   kAkaiFamily = 2,  // akai-family
   kAudition = 3,  // audition
-  kColumnsModifiedData = 4,  // columns-modified-data
-  kCommonExchange = 5,  // common-exchange
-  kEmbeddedSamples = 6,  // embedded-samples
-  kEmu = 7,  // emu
-  kEnsoniq = 8,  // ensoniq
-  kFantom = 9,  // fantom
-  kInstrumentTarget = 10,  // instrument-target
-  kKontakt = 11,  // kontakt
-  kKurzweil = 12,  // kurzweil
-  kListItemsWithText = 13,  // list-items-with-text
-  kListMediumObjects = 14,  // list-medium-objects
-  kListSpecialFolders = 15,  // list-special-folders
-  kListing = 16,  // listing
-  kListingSamples = 17,  // listing-samples
-  kMachfive = 18,  // machfive
-  kMediumEmuPresets = 19,  // medium-emu-presets
-  kMesa = 20,  // mesa
-  kMotif = 21,  // motif
-  kProject5 = 22,  // project5
-  kPulsarOrSts = 23,  // pulsar-or-sts
-  kRecycle = 24,  // recycle
-  kRoland = 25,  // roland
-  kSample = 26,  // sample
-  kSampleContainerTarget = 27,  // sample-container-target
-  kSeparateSamples = 28,  // separate-samples
-  kShortCircuitGroup = 29,  // short-circuit-group
-  kSoftwareInstrument = 30,  // software-instrument
-  kSortLast = 31,  // sort-last
-  kTreeExcluded = 32,  // tree-excluded
-  kTreeExpandable = 33,  // tree-expandable
-  kTreeFantomOpen = 34,  // tree-fantom-open
-  kTreeFolderIcon = 35,  // tree-folder-icon
-  kTreeHidden = 36,  // tree-hidden
-  kTreeOwnIconless = 37,  // tree-own-iconless
-  kTreePeekedPlain = 38,  // tree-peeked-plain
-  kTreeSampleIcon = 39,  // tree-sample-icon
-  kUnity = 40,  // unity
-  kWaveListTarget = 41,  // wave-list-target
-  kZonesAsObjects = 42,  // zones-as-objects
+  kBulk = 4,  // bulk
+  kBulkLast = 5,  // bulk-last
+  kBulkLate = 6,  // bulk-late
+  kColumnsModifiedData = 7,  // columns-modified-data
+  kCommonExchange = 8,  // common-exchange
+  kDistribute = 9,  // distribute
+  kEmbeddedSamples = 10,  // embedded-samples
+  kEmu = 11,  // emu
+  kEnsoniq = 12,  // ensoniq
+  kFantom = 13,  // fantom
+  kInstrumentTarget = 14,  // instrument-target
+  kKontakt = 15,  // kontakt
+  kKurzweil = 16,  // kurzweil
+  kListItemsWithText = 17,  // list-items-with-text
+  kListMediumObjects = 18,  // list-medium-objects
+  kListSpecialFolders = 19,  // list-special-folders
+  kListing = 20,  // listing
+  kListingSamples = 21,  // listing-samples
+  kMachfive = 22,  // machfive
+  kMediumEmuPresets = 23,  // medium-emu-presets
+  kMesa = 24,  // mesa
+  kMotif = 25,  // motif
+  kPcAkaiImage = 26,  // pc-akai-image
+  kPcEmuBank = 27,  // pc-emu-bank
+  kPcEnsoniq = 28,  // pc-ensoniq
+  kPcEos = 29,  // pc-eos
+  kPcEsi = 30,  // pc-esi
+  kPcGiga = 31,  // pc-giga
+  kPcKontakt = 32,  // pc-kontakt
+  kPcKorgSample = 33,  // pc-korg-sample
+  kPcKurzweil = 34,  // pc-kurzweil
+  kPcMachfive = 35,  // pc-machfive
+  kPcMesa = 36,  // pc-mesa
+  kPcMesaProgram = 37,  // pc-mesa-program
+  kPcOntoEnsoniq = 38,  // pc-onto-ensoniq
+  kPcPulsar = 39,  // pc-pulsar
+  kPcRoland = 40,  // pc-roland
+  kPcUnity = 41,  // pc-unity
+  kProject5 = 42,  // project5
+  kPulsarOrSts = 43,  // pulsar-or-sts
+  kRecycle = 44,  // recycle
+  kRoland = 45,  // roland
+  kSample = 46,  // sample
+  kSampleContainerTarget = 47,  // sample-container-target
+  kSeparateSamples = 48,  // separate-samples
+  kShortCircuitGroup = 49,  // short-circuit-group
+  kSoftwareInstrument = 50,  // software-instrument
+  kSortLast = 51,  // sort-last
+  kTreeExcluded = 52,  // tree-excluded
+  kTreeExpandable = 53,  // tree-expandable
+  kTreeFantomOpen = 54,  // tree-fantom-open
+  kTreeFolderIcon = 55,  // tree-folder-icon
+  kTreeHidden = 56,  // tree-hidden
+  kTreeOwnIconless = 57,  // tree-own-iconless
+  kTreePeekedPlain = 58,  // tree-peeked-plain
+  kTreeSampleIcon = 59,  // tree-sample-icon
+  kUnity = 60,  // unity
+  kWaveListTarget = 61,  // wave-list-target
+  kZonesAsObjects = 62,  // zones-as-objects
 };
 
 namespace typesets {
@@ -65,10 +85,18 @@ inline constexpr int32_t kAkaiFamilyCodes[] = {2, 201, 207, 208, 223, 224, 259, 
 inline constexpr std::string_view kAkaiFamilyExtensions[] = {""};
 inline constexpr int32_t kAuditionCodes[] = {225, 251, 271, 278};
 inline constexpr std::string_view kAuditionExtensions[] = {""};
+inline constexpr int32_t kBulkCodes[] = {0};
+inline constexpr std::string_view kBulkExtensions[] = {".ak1", ".ak3", ".efe", ".efa", ".akp", ".s3p", ".prg", ".mlt", ".gig", ".art", ".sf2", ".sts", ".p", ".rol", ".out", ".sdk", ".krz", ".k25", ".k26", ".pgm", ".em1", ".e3", ".esi", ".e3b", ".e4b", ".eos", ".exs", ".fxp", ".sxt", ".nki", ".nkm", ".kit", ".m5p", ".m5m", ".uds", ".uty", ".sfz", ".scg", ".scm", ".wav", ".aif", ".ksf", ".snd", ".s", ".aiff", ".aifc"};
+inline constexpr int32_t kBulkLastCodes[] = {0};
+inline constexpr std::string_view kBulkLastExtensions[] = {".wav", ".aif", ".aiff", ".aifc", ".s", ".ksf", ".snd"};
+inline constexpr int32_t kBulkLateCodes[] = {0};
+inline constexpr std::string_view kBulkLateExtensions[] = {".akm"};
 inline constexpr int32_t kColumnsModifiedDataCodes[] = {339};
 inline constexpr std::string_view kColumnsModifiedDataExtensions[] = {""};
 inline constexpr int32_t kCommonExchangeCodes[] = {192, 200, 206, 207, 208, 211, 215, 217, 237};
 inline constexpr std::string_view kCommonExchangeExtensions[] = {""};
+inline constexpr int32_t kDistributeCodes[] = {0};
+inline constexpr std::string_view kDistributeExtensions[] = {".ak1", ".ak3", ".akp", ".akm", ".p", ".sts", ".prg", ".s3p", ".efe", ".efa", ".eos", ".e4b", ".e3b", ".e3x", ".esi", ".krz", ".k25", ".k26", ".rol", ".gig", ".exs", ".fxp", ".nki", ".sxt", ".kit", ".m5m", ".m5p", ".sf2", ".sfz", ".scg", ".wav", ".aif", ".s", ".snd", ".ksf"};
 inline constexpr int32_t kEmbeddedSamplesCodes[] = {202, 203, 219, 206, 211, 215, 237, 305, 212, 213, 214, 270, 275, 4, 209, 210, 222, 276, 277, 303, 306, 34, 35, 207, 208, 201, 259, 223, 224, 274};
 inline constexpr std::string_view kEmbeddedSamplesExtensions[] = {""};
 inline constexpr int32_t kEmuCodes[] = {4, 209, 210, 222, 276, 277, 303, 306};
@@ -101,6 +129,38 @@ inline constexpr int32_t kMesaCodes[] = {223, 224, 274};
 inline constexpr std::string_view kMesaExtensions[] = {""};
 inline constexpr int32_t kMotifCodes[] = {279, 376};
 inline constexpr std::string_view kMotifExtensions[] = {""};
+inline constexpr int32_t kPcAkaiImageCodes[] = {0};
+inline constexpr std::string_view kPcAkaiImageExtensions[] = {".ak1", ".ak3"};
+inline constexpr int32_t kPcEmuBankCodes[] = {0};
+inline constexpr std::string_view kPcEmuBankExtensions[] = {".eos", ".esi", ".e4b", ".e3b", ".e3x", ".em1"};
+inline constexpr int32_t kPcEnsoniqCodes[] = {0};
+inline constexpr std::string_view kPcEnsoniqExtensions[] = {".efe", ".efa"};
+inline constexpr int32_t kPcEosCodes[] = {0};
+inline constexpr std::string_view kPcEosExtensions[] = {".eos", ".e4b"};
+inline constexpr int32_t kPcEsiCodes[] = {0};
+inline constexpr std::string_view kPcEsiExtensions[] = {".e3b", ".e3x", ".esi"};
+inline constexpr int32_t kPcGigaCodes[] = {0};
+inline constexpr std::string_view kPcGigaExtensions[] = {".gig", ".art"};
+inline constexpr int32_t kPcKontaktCodes[] = {0};
+inline constexpr std::string_view kPcKontaktExtensions[] = {".nki", ".nkm", ".nkb", ".nks"};
+inline constexpr int32_t kPcKorgSampleCodes[] = {0};
+inline constexpr std::string_view kPcKorgSampleExtensions[] = {".aif", ".wav", ".s"};
+inline constexpr int32_t kPcKurzweilCodes[] = {0};
+inline constexpr std::string_view kPcKurzweilExtensions[] = {".krz", ".k25", ".k26"};
+inline constexpr int32_t kPcMachfiveCodes[] = {0};
+inline constexpr std::string_view kPcMachfiveExtensions[] = {".m5p", ".m5m"};
+inline constexpr int32_t kPcMesaCodes[] = {0};
+inline constexpr std::string_view kPcMesaExtensions[] = {".s3p", ".prg", ".sp"};
+inline constexpr int32_t kPcMesaProgramCodes[] = {0};
+inline constexpr std::string_view kPcMesaProgramExtensions[] = {".s3p", ".prg"};
+inline constexpr int32_t kPcOntoEnsoniqCodes[] = {0};
+inline constexpr std::string_view kPcOntoEnsoniqExtensions[] = {".efe", ".efa", ".esi", ".sf2", ".ak1", ".ak3", ".akp"};
+inline constexpr int32_t kPcPulsarCodes[] = {0};
+inline constexpr std::string_view kPcPulsarExtensions[] = {".p", ".sts"};
+inline constexpr int32_t kPcRolandCodes[] = {0};
+inline constexpr std::string_view kPcRolandExtensions[] = {".rol", ".out", ".sdk"};
+inline constexpr int32_t kPcUnityCodes[] = {0};
+inline constexpr std::string_view kPcUnityExtensions[] = {".uty", ".uds"};
 inline constexpr int32_t kProject5Codes[] = {300, 343};
 inline constexpr std::string_view kProject5Extensions[] = {""};
 inline constexpr int32_t kPulsarOrStsCodes[] = {201, 259};
@@ -155,8 +215,12 @@ inline constexpr SetRow kRows[] = {
     {std::span<const int32_t>(kAkaiCompatibleCodes, 10), std::span<const std::string_view>(kAkaiCompatibleExtensions, 0)},
     {std::span<const int32_t>(kAkaiFamilyCodes, 8), std::span<const std::string_view>(kAkaiFamilyExtensions, 0)},
     {std::span<const int32_t>(kAuditionCodes, 4), std::span<const std::string_view>(kAuditionExtensions, 0)},
+    {std::span<const int32_t>(kBulkCodes, 0), std::span<const std::string_view>(kBulkExtensions, 46)},
+    {std::span<const int32_t>(kBulkLastCodes, 0), std::span<const std::string_view>(kBulkLastExtensions, 7)},
+    {std::span<const int32_t>(kBulkLateCodes, 0), std::span<const std::string_view>(kBulkLateExtensions, 1)},
     {std::span<const int32_t>(kColumnsModifiedDataCodes, 1), std::span<const std::string_view>(kColumnsModifiedDataExtensions, 0)},
     {std::span<const int32_t>(kCommonExchangeCodes, 9), std::span<const std::string_view>(kCommonExchangeExtensions, 0)},
+    {std::span<const int32_t>(kDistributeCodes, 0), std::span<const std::string_view>(kDistributeExtensions, 35)},
     {std::span<const int32_t>(kEmbeddedSamplesCodes, 30), std::span<const std::string_view>(kEmbeddedSamplesExtensions, 0)},
     {std::span<const int32_t>(kEmuCodes, 8), std::span<const std::string_view>(kEmuExtensions, 0)},
     {std::span<const int32_t>(kEnsoniqCodes, 4), std::span<const std::string_view>(kEnsoniqExtensions, 0)},
@@ -173,6 +237,22 @@ inline constexpr SetRow kRows[] = {
     {std::span<const int32_t>(kMediumEmuPresetsCodes, 4), std::span<const std::string_view>(kMediumEmuPresetsExtensions, 0)},
     {std::span<const int32_t>(kMesaCodes, 3), std::span<const std::string_view>(kMesaExtensions, 0)},
     {std::span<const int32_t>(kMotifCodes, 2), std::span<const std::string_view>(kMotifExtensions, 0)},
+    {std::span<const int32_t>(kPcAkaiImageCodes, 0), std::span<const std::string_view>(kPcAkaiImageExtensions, 2)},
+    {std::span<const int32_t>(kPcEmuBankCodes, 0), std::span<const std::string_view>(kPcEmuBankExtensions, 6)},
+    {std::span<const int32_t>(kPcEnsoniqCodes, 0), std::span<const std::string_view>(kPcEnsoniqExtensions, 2)},
+    {std::span<const int32_t>(kPcEosCodes, 0), std::span<const std::string_view>(kPcEosExtensions, 2)},
+    {std::span<const int32_t>(kPcEsiCodes, 0), std::span<const std::string_view>(kPcEsiExtensions, 3)},
+    {std::span<const int32_t>(kPcGigaCodes, 0), std::span<const std::string_view>(kPcGigaExtensions, 2)},
+    {std::span<const int32_t>(kPcKontaktCodes, 0), std::span<const std::string_view>(kPcKontaktExtensions, 4)},
+    {std::span<const int32_t>(kPcKorgSampleCodes, 0), std::span<const std::string_view>(kPcKorgSampleExtensions, 3)},
+    {std::span<const int32_t>(kPcKurzweilCodes, 0), std::span<const std::string_view>(kPcKurzweilExtensions, 3)},
+    {std::span<const int32_t>(kPcMachfiveCodes, 0), std::span<const std::string_view>(kPcMachfiveExtensions, 2)},
+    {std::span<const int32_t>(kPcMesaCodes, 0), std::span<const std::string_view>(kPcMesaExtensions, 3)},
+    {std::span<const int32_t>(kPcMesaProgramCodes, 0), std::span<const std::string_view>(kPcMesaProgramExtensions, 2)},
+    {std::span<const int32_t>(kPcOntoEnsoniqCodes, 0), std::span<const std::string_view>(kPcOntoEnsoniqExtensions, 7)},
+    {std::span<const int32_t>(kPcPulsarCodes, 0), std::span<const std::string_view>(kPcPulsarExtensions, 2)},
+    {std::span<const int32_t>(kPcRolandCodes, 0), std::span<const std::string_view>(kPcRolandExtensions, 3)},
+    {std::span<const int32_t>(kPcUnityCodes, 0), std::span<const std::string_view>(kPcUnityExtensions, 2)},
     {std::span<const int32_t>(kProject5Codes, 2), std::span<const std::string_view>(kProject5Extensions, 0)},
     {std::span<const int32_t>(kPulsarOrStsCodes, 2), std::span<const std::string_view>(kPulsarOrStsExtensions, 0)},
     {std::span<const int32_t>(kRecycleCodes, 2), std::span<const std::string_view>(kRecycleExtensions, 0)},

@@ -126,7 +126,7 @@ TEST_F(BulkTargets, EmuFolderIntoEveryOutputTarget) {
   const std::string disk = "{" + img + "}";
   // The "Banks" folder holds four banks, two EOS and two E3, with two presets each at most.
   const fs::path fantom = Drop(disk, "Banks", 43, 50, ft::kFantom);
-  const fs::path xv = Drop(disk, "Banks", 43, 50, 237);
+  const fs::path xv = Drop(disk, "Banks", 43, 50, ft::kXv5080);
   const fs::path gig = Drop(disk, "Banks", 43, 50, ft::kGig);
   const std::multiset<std::string> fromFantom = SvdPatches(fantom), fromXv = SvdPatches(xv);
   EXPECT_FALSE(fromFantom.empty());
@@ -144,10 +144,10 @@ TEST_F(BulkTargets, KurzweilDiskIntoEveryOutputTargetAndItsSamplesAsWaves) {
   // The disk from its group under "Virtual Drives", as the tree lists it: two files in the root and one in
   // SUB, one object per program.
   const std::string disk = "{" + img + "}\\", group = "Virtual Drives\\Kurzweil";
-  const fs::path fantom = Drop(group, "krz.img", 13, 13, ft::kFantom, disk, 304);
-  const fs::path xv = Drop(group, "krz.img", 13, 13, 237, disk, 304);
-  const fs::path gig = Drop(group, "krz.img", 13, 13, ft::kGig, disk, 304);
-  const fs::path waves = Drop(group, "krz.img", 13, 13, ft::kWav, disk, 304);
+  const fs::path fantom = Drop(group, "krz.img", 13, 13, ft::kFantom, disk, ft::kVirtualDriveGroup);
+  const fs::path xv = Drop(group, "krz.img", 13, 13, ft::kXv5080, disk, ft::kVirtualDriveGroup);
+  const fs::path gig = Drop(group, "krz.img", 13, 13, ft::kGig, disk, ft::kVirtualDriveGroup);
+  const fs::path waves = Drop(group, "krz.img", 13, 13, ft::kWav, disk, ft::kVirtualDriveGroup);
   const std::multiset<std::string> fromFantom = SvdPatches(fantom), fromXv = SvdPatches(xv);
   EXPECT_GE(fromFantom.size(), 3u);
   EXPECT_EQ(fromFantom, fromXv);
@@ -163,7 +163,7 @@ TEST_F(BulkTargets, EnsoniqDirectoryIntoEveryOutputTarget) {
   const std::string vol = "{" + (dir_.path() / "src" / "vol.img").string() + "}";
   // SET holds CHOIR and SUB with five drums: six instruments.
   const fs::path fantom = Drop(vol, "SET", 31, 32, ft::kFantom);
-  const fs::path xv = Drop(vol, "SET", 31, 32, 237);
+  const fs::path xv = Drop(vol, "SET", 31, 32, ft::kXv5080);
   const fs::path gig = Drop(vol, "SET", 31, 32, ft::kGig);
   const std::multiset<std::string> fromFantom = SvdPatches(fantom), fromXv = SvdPatches(xv);
   EXPECT_GE(fromFantom.size(), 6u);
@@ -192,11 +192,11 @@ TEST_F(BulkTargets, InstrumentTargetsWithoutAWriterAreRefusedForThatReason) {
   };
   const Source sources[] = {
       {"E-mu folder", "{" + emu + "}", "Banks", "", 43, 50, 0},
-      {"Kurzweil disk", "Virtual Drives\\Kurzweil", "krz.img", "{" + krz + "}\\", 13, 13, 304},
+      {"Kurzweil disk", "Virtual Drives\\Kurzweil", "krz.img", "{" + krz + "}\\", 13, 13, ft::kVirtualDriveGroup},
       {"Ensoniq directory", vol, "SET", "", 31, 32, 0},
   };
   for (const Source& src : sources) {
-    for (int32_t target : {ft::kExs24, int32_t(292)}) {
+    for (int32_t target : {ft::kExs24, ft::kMachFive}) {
       SCOPED_TRACE(std::string(src.what) + " to " + std::to_string(target));
       BatchPrompter batch;
       fs::path out;
@@ -205,7 +205,7 @@ TEST_F(BulkTargets, InstrumentTargetsWithoutAWriterAreRefusedForThatReason) {
       ASSERT_FALSE(batch.asked().empty());
       const std::string& last = batch.asked().back();
       EXPECT_NE(last.find("no writer for that target"), std::string::npos) << last;
-      EXPECT_NE(last.find(target == 292 ? "MachFive" : "EXS"), std::string::npos) << last;
+      EXPECT_NE(last.find(target == ft::kMachFive ? "MachFive" : "EXS"), std::string::npos) << last;
       EXPECT_EQ(std::count_if(batch.asked().begin(), batch.asked().end(),
                               [](const std::string& a) { return a.find("no writer") != std::string::npos; }),
                 1);

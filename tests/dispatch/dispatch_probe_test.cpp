@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "dispatch_fixtures.h"
+#include "foundation/filetype_codes.h"
 #include "support/svd_reader.h"
 
 namespace {
@@ -31,7 +32,8 @@ TEST(DispatchProbe, SfzOntoAFantomCardFolder) {
   MakeCard(card2.path());
   MakeSfz(src.path(), "pad");
   testsupport::WriteText(src / "answers.txt",
-                         "list\tTranslate into which format?\t" + std::to_string(ChooserIndexOf(".sfz", 305)) + "\n");
+                         "list\tTranslate into which format?\t" +
+                             std::to_string(ChooserIndexOf(".sfz", velunor::ft::kFantom)) + "\n");
   const auto two = Probe({"dispatch", src.path().string(), card2.path().string(), "kit.sfz", "pad.sfz", "--answers",
                           (src / "answers.txt").string()});
   ASSERT_EQ(two.exitCode, 0) << two.err;

@@ -8,6 +8,7 @@
 #include "dispatch/matrix.h"
 #include "dispatch/pcroutes.h"
 #include "dispatch_fixtures.h"
+#include "foundation/filetype_codes.h"
 #include "foundation/log.h"
 #include "foundation/prompts.h"
 #include "foundation/typenames.h"
@@ -53,10 +54,10 @@ TEST(Distributor, ThreeItemsOnAFantomNode) {
   CDirectory source, dest;
   source.Path = src.path().string();
   dest.Path = card.path().string();
-  dest.FileType = 305;
+  dest.FileType = ft::kFantom;
   ScriptedPrompter prompter;
   ScopedPrompter scope(prompter);
-  prompter.ExpectList("Translate into which format?", ChooserIndexOf(".sfz", 305));
+  prompter.ExpectList("Translate into which format?", ChooserIndexOf(".sfz", ft::kFantom));
   std::vector<std::string> paths, names;
   for (const char* n : {"a.sfz", "b.sfz", "c.sfz"}) {
     names.push_back(n);
@@ -66,7 +67,7 @@ TEST(Distributor, ThreeItemsOnAFantomNode) {
   EXPECT_EQ(out.calls, 3);
   EXPECT_EQ(out.lastResult, dr::kFinished);
   EXPECT_TRUE(out.addLazyChild);
-  EXPECT_EQ(State().TargetTypes, std::vector<int32_t>{305});
+  EXPECT_EQ(State().TargetTypes, std::vector<int32_t>{ft::kFantom});
   EXPECT_FALSE(State().TargetTypesKept) << "cleared after the drop";
   EXPECT_EQ(prompter.asked().size(), 1u);
   EXPECT_EQ(prompter.remaining(), 0u);
@@ -86,7 +87,7 @@ TEST(Distributor, FirstStopEndsTheDrop) {
   ScriptedPrompter prompter;
   ScopedPrompter scope(prompter);
   // A single sample mapped into an instrument target that no output object writes here fails first.
-  const int exs = ChooserIndexOf(".wav", 225);
+  const int exs = ChooserIndexOf(".wav", ft::kExs24);
   ASSERT_GE(exs, 0);
   prompter.ExpectList("Translate into which format?", exs);
   prompter.ExpectMessage("no writer for that target", kOK);
@@ -151,7 +152,7 @@ TEST(Distributor, DesktopTargetWinsOverAKeptList) {
   ResetDrop();
   TempDir src, dest;
   MakeSfz(src.path(), "kit");
-  State().TargetTypes = {305};
+  State().TargetTypes = {ft::kFantom};
   State().TargetTypesKept = true;
   State().view.selectedNodeFullPath = "Desktop\\Giga Folder";
   BatchPrompter batch;
@@ -162,7 +163,7 @@ TEST(Distributor, DesktopTargetWinsOverAKeptList) {
   std::string path = (src / "kit.sfz").string(), text = "kit.sfz";
   bool single = true;
   TDistributor(s, d, path, text, single);
-  EXPECT_EQ(State().TargetTypes, std::vector<int32_t>{202});
+  EXPECT_EQ(State().TargetTypes, std::vector<int32_t>{ft::kGig});
 }
 
 // No target chosen: nothing is done (0), nothing is written, and no failed read is logged.
@@ -215,7 +216,7 @@ TEST(Distributor, FolderSourceGoesToTheBulkConversion) {
   const uint8_t r = TDistributor(s, d, path, text, single);
   SetDispatchHooks({});
   EXPECT_EQ(r, 2);
-  EXPECT_EQ(seenCode, 305) << "the chooser's default for a plain folder";
+  EXPECT_EQ(seenCode, ft::kFantom) << "the chooser's default for a plain folder";
   EXPECT_EQ(seenFolder, (src / "Kits").string());
   EXPECT_EQ(seenTitle, "Roland Fantom format");
   EXPECT_TRUE(State().BatchFolder.empty());
@@ -234,7 +235,7 @@ TEST(Distributor, ChooserLeavesOutTargetsNothingWrites) {
     SCOPED_TRACE(ext);
     const std::vector<int32_t> offered = dispatch::OfferedTargetTypes(ext);
     const std::vector<int32_t> chooser = dispatch::ChooserTargetTypes(32, ext, false);
-    EXPECT_NE(std::find(chooser.begin(), chooser.end(), 305), chooser.end());
+    EXPECT_NE(std::find(chooser.begin(), chooser.end(), ft::kFantom), chooser.end());
     for (int32_t t : chooser) EXPECT_NE(std::find(offered.begin(), offered.end(), t), offered.end()) << t;
     for (const char* unwritten : {"Korg Triton Instrument", "Yamaha Motif All Voices"}) {
       const int32_t code = FileTypeCodeFromName(unwritten);

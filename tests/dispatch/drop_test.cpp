@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "dispatch/drop.h"
+#include "foundation/filetype_codes.h"
 #include "dispatch_fixtures.h"
 #include "foundation/prompts.h"
 
@@ -30,8 +31,8 @@ TEST(DropPaths, DragAndPressPathsBySourceNode) {
   };
   const Case cases[] = {
       {Node("SCSI-ATAPI Drives"), "Akai", "650\\Partition A", "650\\Partition A\\", "650\\", "650\\"},
-      {Node("Virtual Drives\\Images", 304), "Disk.iso", "/img", "{/img/Disk.iso}\\", "Virtual Drives\\Images\\Disk.iso",
-       "Virtual Drives\\Images\\Disk.iso"},
+      {Node("Virtual Drives\\Images", ft::kVirtualDriveGroup), "Disk.iso", "/img", "{/img/Disk.iso}\\",
+       "Virtual Drives\\Images\\Disk.iso", "Virtual Drives\\Images\\Disk.iso"},
       {Node("Virtual Drives"), "x", "{/img/A.ISO}\\VOL", "Virtual Drives\\x", "{/img/a.iso}\\vol", "{/img/A.ISO}"},
       {Node("/home/u/kits"), "a.sfz", "", "/home/u/kits/a.sfz", "/home/u/kits/a.sfz", "/home/u/kits/a.sfz"},
       {Node("/home/u/kits/"), "a.sfz", "", "/home/u/kits/a.sfz", "/home/u/kits/a.sfz", "/home/u/kits/a.sfz"},
@@ -77,17 +78,17 @@ TEST(DoubleClick, TranslatesIntoTheChosenFolder) {
   TempDir src, card;
   MakeCard(card.path());
   MakeSfz(src.path(), "kit");
-  State().TargetTypes = {225};
+  State().TargetTypes = {ft::kExs24};
   State().TargetTypesKept = true;  // a list left by an earlier drop is not reused
   ScriptedPrompter prompter;
   ScopedPrompter scope(prompter);
   prompter.ExpectFolder(kDoubleClickFolderPrompt, card.path().string())
-      .ExpectList("Translate into which format?", ChooserIndexOf(".sfz", 305))
+      .ExpectList("Translate into which format?", ChooserIndexOf(".sfz", ft::kFantom))
       .ExpectMessage("Finished converting", kOK);
   uint8_t result = 0;
   EXPECT_TRUE(TranslateDoubleClick(Node(src.path().string()), (src / "kit.sfz").string(), "kit.sfz", &result));
   EXPECT_EQ(result, dr::kFinished);
-  EXPECT_EQ(State().TargetTypes, std::vector<int32_t>{305});
+  EXPECT_EQ(State().TargetTypes, std::vector<int32_t>{ft::kFantom});
   EXPECT_TRUE(fs::exists(card / "Roland" / "Snd" / "fans.svd"));
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "../roland/cxv_harness.h"
+#include "foundation/filetype_codes.h"
 #include "dispatch/distributor.h"
 #include "dispatch/drop.h"
 #include "dispatch_fixtures.h"
@@ -24,7 +25,7 @@ TEST_F(FantomDrop, PatchCopiedBetweenTwoSvdFiles) {
   roland::EnsureArchiveRoot(srcRoot);
   const fs::path srcSvd = srcRoot / "Snd" / "fans0001.svd";
   ByteBuffer src;
-  BuildEmptySvdImage(src, 305);
+  BuildEmptySvdImage(src, ft::kFantom);
   std::string name = "STRINGS";
   PackSvdName(src, FantomPatchOffset(src, 11), name);
   SetTone(src, 11, 0, 7);
@@ -45,9 +46,9 @@ TEST_F(FantomDrop, PatchCopiedBetweenTwoSvdFiles) {
   State().DragFileType = roland::kFantomItemPatch;
   CDirectory source, dest;
   source.Path = srcSvd.string();
-  source.FileType = 305;
+  source.FileType = ft::kFantom;
   dest.Path = (Snd() / "fans.svd").string();
-  dest.FileType = 305;
+  dest.FileType = ft::kFantom;
   ScriptedPrompter prompter;
   ScopedPrompter scope(prompter);
   std::string tree = DragPathOf(source, "012:STRINGS", ""), text = "012:STRINGS";

@@ -5,6 +5,7 @@
 #include "dispatch/distributor.h"
 #include "dispatch_fixtures.h"
 #include "foundation/bytebuffer.h"
+#include "foundation/filetype_codes.h"
 #include "foundation/prompts.h"
 
 namespace {
@@ -38,9 +39,9 @@ TEST(HalionMove, SampleMovesUnderAProgramBehindIt) {
   State().view.items.push_back({"Sample 1", 0, "2108", true});
   CDirectory source, dest;
   source.Path = file.string();
-  source.FileType = 251;
+  source.FileType = ft::kHalionProgram;
   dest.Path = file.string();
-  dest.FileType = 302;
+  dest.FileType = ft::kHalionFolder;
   dest.FileLoc = 2236;
   ScriptedPrompter prompter;
   ScopedPrompter scope(prompter);

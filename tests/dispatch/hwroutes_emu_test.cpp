@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "dispatch/distributor.h"
+#include "foundation/filetype_codes.h"
 #include "dispatch/hwroutes.h"
 #include "hw_drop.h"
 #include "foundation/prompts.h"
@@ -85,8 +86,8 @@ TEST(EmuRoutes, TargetListsReachTheirRoutinesInOrder) {
     bool eosFile;
   };
   const Case cases[] = {
-      {{210, 225}, {"read 704 44", "eos instrument 225"}, true},
-      {{225, 210}, {"read 704 44", "eos instrument 225"}, false},
+      {{ft::kEosFile, ft::kExs24}, {"read 704 44", "eos instrument 225"}, true},
+      {{ft::kExs24, ft::kEosFile}, {"read 704 44", "eos instrument 225"}, false},
   };
   for (const Case& c : cases) {
     TempDir out;
@@ -109,9 +110,9 @@ TEST(EmuRoutes, BankFilesKeepOrDropTheNameBlock) {
     bool nameBlock;
   };
   const Case cases[] = {
-      {"eos3", kIconEosBank, 210, "NAME.eos", true},
-      {"eos3", kIconEosBank, 222, "B.007-NAME.e4b", false},
-      {"esilayers", kIconE3Bank, 209, "NAME.esi", true},
+      {"eos3", kIconEosBank, ft::kEosFile, "NAME.eos", true},
+      {"eos3", kIconEosBank, ft::kE4Bank, "B.007-NAME.e4b", false},
+      {"esilayers", kIconE3Bank, ft::kEsiBank, "NAME.esi", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
@@ -196,7 +197,7 @@ TEST(EmuRoutes, FoldersGoToTheBulkTranslationAndAFailedReadWritesNothing) {
   {
     // A folder onto a PC folder needs an instrument target.
     Fakes f;
-    EXPECT_EQ(Drop("705\\Banks", kIconFolder, out.path().string(), 0, {225}), dr::kFinished);
+    EXPECT_EQ(Drop("705\\Banks", kIconFolder, out.path().string(), 0, {ft::kExs24}), dr::kFinished);
     EXPECT_EQ(f.calls, (std::vector<std::string>{"bulk 705\\Banks " + out.path().string() + "/ 225"}));
   }
   struct Case {
@@ -204,7 +205,8 @@ TEST(EmuRoutes, FoldersGoToTheBulkTranslationAndAFailedReadWritesNothing) {
     int32_t destType;
     std::vector<int32_t> targets;
   };
-  const Case cases[] = {{out.path().string(), 0, {210, 225}}, {kEmuDisk, kEmuFolder, {}}, {"1088\\", 0, {}}};
+  const Case cases[] = {
+      {out.path().string(), 0, {ft::kEosFile, ft::kExs24}}, {kEmuDisk, kEmuFolder, {}}, {"1088\\", 0, {}}};
   for (const Case& c : cases) {
     Fakes f(NamedBank("eos3", "Piano", 1));
     f.readResult = 1;
@@ -224,7 +226,7 @@ TEST(EmuRoutes, FoldersGoToTheBulkTranslationAndAFailedReadWritesNothing) {
     SaveOption("GigaAdvancedConversion", "0");
     ScriptedPrompter prompter;
     ScopedPrompter scope(prompter);
-    EXPECT_EQ(Drop("705\\Banks\\Piano", kIconEosBank, out.path().string(), 0, {202}), dr::kFinished);
+    EXPECT_EQ(Drop("705\\Banks\\Piano", kIconEosBank, out.path().string(), 0, {ft::kGig}), dr::kFinished);
     EXPECT_EQ(f.calls, (std::vector<std::string>{"read 705 44", "giga eos"}));
     SaveOption("GigaAdvancedConversion", "1");
   }

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "dispatch/distributor.h"
+#include "foundation/filetype_codes.h"
 #include "dispatch/hwroutes.h"
 #include "hw_drop.h"
 #include "foundation/prompts.h"
@@ -19,7 +20,8 @@ using namespace velunor::dispatch;
 using testsupport::TempDir;
 namespace fs = std::filesystem;
 
-constexpr int32_t kInstrument = 3, kDirectory = 31, kWavesample = 308;
+constexpr int32_t kInstrument = ft::kEnsoniqInstrumentEntry, kDirectory = ft::kEnsoniqDirectory,
+                  kWavesample = ft::kEnsoniqWavesample;
 
 struct Fakes : dispatchtest::RecordingCallees {
   int32_t readResult = 2;
@@ -77,9 +79,9 @@ TEST(EnsoniqRoutes, TargetListsOntoAFolder) {
     const char* file;                // the instrument file written, if any
   };
   const Case cases[] = {
-      {{192}, 0, {}, "PIANO  1.efe"},
-      {{192}, 254, {}, "PIANO  1.efa"},
-      {{198, 225}, 0, {"samples 198", "instrument 225"}, nullptr},
+      {{ft::kEnsoniqEfe}, 0, {}, "PIANO  1.efe"},
+      {{ft::kEnsoniqEfe}, 254, {}, "PIANO  1.efa"},
+      {{ft::kWav, ft::kExs24}, 0, {"samples 198", "instrument 225"}, nullptr},
   };
   for (const Case& c : cases) {
     TempDir out;
@@ -89,7 +91,8 @@ TEST(EnsoniqRoutes, TargetListsOntoAFolder) {
     ScopedPrompter scope(prompter);
     EXPECT_EQ(Drop("768\\DISK\\PIANO", kInstrument, out.path().string(), 0, c.targets), dr::kFinished);
     // Loops as stored for an Ensoniq file, converted for the other targets.
-    std::vector<std::string> calls{std::string("read 768 DISK\\PIANO ") + (c.targets.front() == 192 ? "1" : "2")};
+    std::vector<std::string> calls{std::string("read 768 DISK\\PIANO ") +
+                                   (c.targets.front() == ft::kEnsoniqEfe ? "1" : "2")};
     calls.insert(calls.end(), c.after.begin(), c.after.end());
     EXPECT_EQ(f.calls, calls);
     if (c.file) {
@@ -112,8 +115,8 @@ TEST(EnsoniqRoutes, DirectoriesWavesamplesAndDisks) {
     uint8_t result;
   };
   const Case cases[] = {
-      {kDirectory, folder, 0, {198}, "12", {"directory 768 768\\DISK\\PIANO 1 198"}, dr::kFinished},
-      {kWavesample, folder, 0, {198}, "12", {"wavesample DISK\\PIANO"}, dr::kFinished},
+      {kDirectory, folder, 0, {ft::kWav}, "12", {"directory 768 768\\DISK\\PIANO 1 198"}, dr::kFinished},
+      {kWavesample, folder, 0, {ft::kWav}, "12", {"wavesample DISK\\PIANO"}, dr::kFinished},
       {kInstrument, "769\\DISK2", 0, {}, "12", {"read 768 DISK\\PIANO 1", "file 769\\DISK2\\"}, dr::kFinished},
       {kInstrument, "704\\Banks", 43, {}, "3", {"read 768 DISK\\PIANO 2", "esi"}, dr::kFinished},
       {kInstrument, "1088\\", 0, {}, "12", {"read 768 DISK\\PIANO 2", "smdi 12"}, dr::kFinished},
@@ -141,8 +144,8 @@ TEST(EnsoniqRoutes, RefusalsBeforeAnyReadAndFailedReads) {
   // A wavesample into an instrument, a target without a converter (Reality, its converter taken out), an
   // instrument onto an Akai disk with the Akai converter taken out: the message, nothing read.
   const Refusal refusals[] = {
-      {kWavesample, out.path().string(), 0, {225}},
-      {kInstrument, out.path().string(), 0, {198, 204}},
+      {kWavesample, out.path().string(), 0, {ft::kExs24}},
+      {kInstrument, out.path().string(), 0, {ft::kWav, ft::kRealityPatch}},
       {kInstrument, "651\\Partition A", 32, {}},
   };
   for (const Refusal& c : refusals) {
@@ -159,7 +162,7 @@ TEST(EnsoniqRoutes, RefusalsBeforeAnyReadAndFailedReads) {
     // A failed read onto a folder does nothing; onto another volume it fails; neither writes.
     Fakes f;
     f.readResult = 1;
-    EXPECT_EQ(Drop("768\\DISK\\PIANO", kInstrument, out.path().string(), 0, {192}), dr::kNothingDone);
+    EXPECT_EQ(Drop("768\\DISK\\PIANO", kInstrument, out.path().string(), 0, {ft::kEnsoniqEfe}), dr::kNothingDone);
     EXPECT_EQ(Drop("768\\DISK\\PIANO", kInstrument, "769\\DISK2", 0, {}), dr::kFailed);
     EXPECT_EQ(f.calls.size(), 2u);
     EXPECT_TRUE(fs::is_empty(out.path()));

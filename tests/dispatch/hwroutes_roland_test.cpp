@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "dispatch/distributor.h"
+#include "foundation/filetype_codes.h"
 #include "dispatch/hwroutes.h"
 #include "hw_drop.h"
 #include "foundation/prompts.h"
@@ -22,7 +23,8 @@ using namespace velunor::dispatch;
 using testsupport::TempDir;
 namespace fs = std::filesystem;
 
-constexpr int32_t kPatch = 62, kPatchesFolder = 67, kKrzProgram = 241, kKrzFolder = 29;
+constexpr int32_t kPatch = ft::kRolandS700Patch, kPatchesFolder = ft::kRolandS700Patches,
+                  kKrzProgram = ft::kKurzweilProgram, kKrzFolder = ft::kKurzweilFolder;
 
 struct Fakes : dispatchtest::RecordingCallees {
   int32_t readResult = 2;
@@ -87,9 +89,9 @@ TEST(RolandRoutes, TargetListsOntoAFolder) {
     std::vector<std::string> calls;
   };
   const Case cases[] = {
-      {{225, 211}, {"read roland 62", "roland instrument 225", "rol PATCH NAME.rol"}},
-      {{198}, {"read roland 62", "roland samples 198"}},
-      {{202}, {"read roland 62", "giga PATCH NAME      "}},
+      {{ft::kExs24, ft::kRolandImage}, {"read roland 62", "roland instrument 225", "rol PATCH NAME.rol"}},
+      {{ft::kWav}, {"read roland 62", "roland samples 198"}},
+      {{ft::kGig}, {"read roland 62", "giga PATCH NAME      "}},
   };
   for (const Case& c : cases) {
     TempDir out;
@@ -121,7 +123,7 @@ TEST(RolandRoutes, RefusalsAndFailedReadsWriteNothing) {
     // A failed read: 1, nothing translated, onto a folder or an SMDI sampler.
     Fakes f;
     f.readResult = 1;
-    EXPECT_EQ(Drop("896\\Patches\\PATCH", kPatch, out.path().string(), 0, {225}), dr::kFailed);
+    EXPECT_EQ(Drop("896\\Patches\\PATCH", kPatch, out.path().string(), 0, {ft::kExs24}), dr::kFailed);
     EXPECT_EQ(Drop("896\\Patches\\PATCH", kPatch, "1088\\", 0, {}), dr::kFailed);
     EXPECT_EQ(f.calls, (std::vector<std::string>{"read roland 62", "read roland 62"}));
     EXPECT_TRUE(fs::is_empty(out.path()));
@@ -158,7 +160,7 @@ TEST(RolandRoutes, ADiskIntoGigaFilesGroupByGroup) {
   SaveOption("RolandConversion", "1");
   ScriptedPrompter prompter;
   ScopedPrompter scope(prompter);
-  EXPECT_EQ(Drop("{" + image.string() + "}", kPatchesFolder, out.path().string(), 0, {202}), dr::kFinished);
+  EXPECT_EQ(Drop("{" + image.string() + "}", kPatchesFolder, out.path().string(), 0, {ft::kGig}), dr::kFinished);
   RestoreHardwareCallees();
   EXPECT_EQ(groups, (std::vector<std::string>{"GROUPDISK 1     ", "GROUPDISK 2     ", "GROUPDISK 3     "}));
   const fs::path report = out / "GROUPDISK Group Report.txt";
@@ -172,7 +174,7 @@ TEST(RolandRoutes, ADiskIntoGigaFilesGroupByGroup) {
   TempDir real;
   ScriptedPrompter again;
   ScopedPrompter scope2(again);
-  EXPECT_EQ(Drop("{" + image.string() + "}", kPatchesFolder, real.path().string(), 0, {202}), dr::kFinished);
+  EXPECT_EQ(Drop("{" + image.string() + "}", kPatchesFolder, real.path().string(), 0, {ft::kGig}), dr::kFinished);
   std::vector<std::string> written;
   for (const auto& e : fs::directory_iterator(real.path()))
     if (e.path().extension() == ".gig") written.push_back(e.path().filename().string());
@@ -190,19 +192,19 @@ TEST(KurzweilRoutes, ProgramsFilesAndFolders) {
   const std::string folder = out.path().string();
   {
     Fakes f;
-    EXPECT_EQ(Drop("832\\PIANO.KRZ\\Grand", kKrzProgram, folder, 0, {198, 225}), dr::kFinished);
+    EXPECT_EQ(Drop("832\\PIANO.KRZ\\Grand", kKrzProgram, folder, 0, {ft::kWav, ft::kExs24}), dr::kFinished);
     EXPECT_EQ(f.calls, (std::vector<std::string>{"read krz 241", "krz samples 198", "krz instrument 225 at 32"}));
   }
   {
     // A Kurzweil file target writes the file under its entry name, without the name block.
     Fakes f;
-    EXPECT_EQ(Drop("832\\PIANO.KRZ", 0, folder, 0, {212}), dr::kFinished);
+    EXPECT_EQ(Drop("832\\PIANO.KRZ", 0, folder, 0, {ft::kKurzweilKrz}), dr::kFinished);
     ASSERT_TRUE(fs::exists(out / "PIANO.krz"));
     EXPECT_EQ(testsupport::ReadText(out / "PIANO.krz"), "PRAM");
   }
   {
     Fakes f;
-    EXPECT_EQ(Drop("832\\SOUNDS", kKrzFolder, folder, 0, {225}), dr::kFinished);
+    EXPECT_EQ(Drop("832\\SOUNDS", kKrzFolder, folder, 0, {ft::kExs24}), dr::kFinished);
     EXPECT_EQ(f.calls, (std::vector<std::string>{"krz bulk 29 225"}));
   }
   {
@@ -213,7 +215,7 @@ TEST(KurzweilRoutes, ProgramsFilesAndFolders) {
     prompter.ExpectMessage(kNotSupportedText, kOK);
     prompter.ExpectMessage(kNotSupportedText, kOK);
     EXPECT_EQ(Drop("832\\SOUNDS", kKrzFolder, "1088\\", 0, {}), dr::kFailed);
-    EXPECT_EQ(Drop("832\\PIANO.KRZ", 0, folder, 0, {204}), dr::kFailed);
+    EXPECT_EQ(Drop("832\\PIANO.KRZ", 0, folder, 0, {ft::kRealityPatch}), dr::kFailed);
     EXPECT_TRUE(f.calls.empty());
   }
   {
@@ -221,7 +223,7 @@ TEST(KurzweilRoutes, ProgramsFilesAndFolders) {
     Fakes f;
     f.readResult = 1;
     TempDir empty;
-    EXPECT_EQ(Drop("832\\PIANO.KRZ", 0, empty.path().string(), 0, {212}), dr::kFailed);
+    EXPECT_EQ(Drop("832\\PIANO.KRZ", 0, empty.path().string(), 0, {ft::kKurzweilKrz}), dr::kFailed);
     EXPECT_TRUE(fs::is_empty(empty.path()));
   }
 }

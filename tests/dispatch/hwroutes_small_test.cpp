@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "dispatch/distributor.h"
+#include "foundation/filetype_codes.h"
 #include "dispatch/hwroutes.h"
 #include "hw_drop.h"
 #include "foundation/prompts.h"
@@ -19,7 +20,8 @@ using namespace velunor::dispatch;
 using testsupport::TempDir;
 namespace fs = std::filesystem;
 
-constexpr int32_t kMpcProgram = 239, kSynclavierCategory = 340, kSynclavierSound = 289;
+constexpr int32_t kMpcProgram = ft::kAkaiMpcProgram, kSynclavierCategory = ft::kSynclavierCategory,
+                  kSynclavierSound = ft::kSynclavierSample;
 
 struct Fakes : dispatchtest::RecordingCallees {
   Fakes() {
@@ -107,26 +109,26 @@ TEST(SmallRoutes, EachFamilyReachesItsRoutine) {
   };
   const Case cases[] = {
       {"1088\\", 0, "PIANO C4 (3)", {}, {"smdi 1088 3 PIANO C4 (3)"}, dr::kFinished},
-      {"23040\\", 0, "Track 02", {198}, {"rip \\Track 02 198"}, dr::kFinished},
-      {"512\\Partition A\\PROG", kMpcProgram, "PROG", {198}, {"read mpc", "mpc samples 198"}, dr::kFinished},
-      {"512\\Partition A\\PROG", kMpcProgram, "PROG", {305}, {"read mpc", "mpc instrument 305"}, dr::kFinished},
+      {"23040\\", 0, "Track 02", {ft::kWav}, {"rip \\Track 02 198"}, dr::kFinished},
+      {"512\\Partition A\\PROG", kMpcProgram, "PROG", {ft::kWav}, {"read mpc", "mpc samples 198"}, dr::kFinished},
+      {"512\\Partition A\\PROG", kMpcProgram, "PROG", {ft::kFantom}, {"read mpc", "mpc instrument 305"}, dr::kFinished},
       // No direct Giga converter for MPC programs: nothing done, nothing read.
-      {"512\\Partition A\\PROG", kMpcProgram, "PROG", {202}, {}, dr::kNothingDone},
-      {"512\\", 0, "MPC", {198}, {"mpc disk 198"}, dr::kFinished},
-      {"576\\STRINGS", kSynclavierCategory, "STRINGS", {198}, {"synclavier 576 576\\STRINGS 198"}, dr::kFinished},
+      {"512\\Partition A\\PROG", kMpcProgram, "PROG", {ft::kGig}, {}, dr::kNothingDone},
+      {"512\\", 0, "MPC", {ft::kWav}, {"mpc disk 198"}, dr::kFinished},
+      {"576\\STRINGS", kSynclavierCategory, "STRINGS", {ft::kWav}, {"synclavier 576 576\\STRINGS 198"}, dr::kFinished},
       // A SampleCell object: read once, then its files and its samples in the list's order.
-      {"960\\INST", 227, "INST", {227, 199}, {"read mac 3", "write samplecell", "samplecell samples 199"},
-       dr::kFinished},
-      {"960\\INST", 227, "INST", {202}, {"read mac 3", "samplecell giga"}, dr::kFinished},
+      {"960\\INST", ft::kSampleCell, "INST", {ft::kSampleCell, ft::kAif},
+       {"read mac 3", "write samplecell", "samplecell samples 199"}, dr::kFinished},
+      {"960\\INST", ft::kSampleCell, "INST", {ft::kGig}, {"read mac 3", "samplecell giga"}, dr::kFinished},
       // Instrument targets go to the translation, each with the one image.
-      {"960\\INST", 227, "INST", {225, 305}, {"read mac 3", "samplecell instrument 225", "samplecell instrument 305"},
-       dr::kFinished},
+      {"960\\INST", ft::kSampleCell, "INST", {ft::kExs24, ft::kFantom},
+       {"read mac 3", "samplecell instrument 225", "samplecell instrument 305"}, dr::kFinished},
       // Folders walk into the first target; EXS24, HALion and MESA files take the whole list.
-      {"960\\Folder", 29, "Folder", {198, 202}, {"mac folder 29 198"}, dr::kFinished},
-      {"960\\", 0, "Cells", {202}, {"mac folder 0 202"}, dr::kFinished},
-      {"960\\Folder\\KIT", 225, "KIT", {198, 202}, {"mac file 225 198,202"}, dr::kFinished},
-      {"960\\Folder\\PAD", 251, "PAD", {202}, {"mac file 251 202"}, dr::kFinished},
-      {"960\\Folder\\PROG", 274, "PROG", {305}, {"mac file 274 305"}, dr::kFinished},
+      {"960\\Folder", 29, "Folder", {ft::kWav, ft::kGig}, {"mac folder 29 198"}, dr::kFinished},
+      {"960\\", 0, "Cells", {ft::kGig}, {"mac folder 0 202"}, dr::kFinished},
+      {"960\\Folder\\KIT", ft::kExs24, "KIT", {ft::kWav, ft::kGig}, {"mac file 225 198,202"}, dr::kFinished},
+      {"960\\Folder\\PAD", ft::kHalionProgram, "PAD", {ft::kGig}, {"mac file 251 202"}, dr::kFinished},
+      {"960\\Folder\\PROG", ft::kMesaSp, "PROG", {ft::kFantom}, {"mac file 274 305"}, dr::kFinished},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.item);
@@ -141,7 +143,7 @@ TEST(SmallRoutes, EachFamilyReachesItsRoutine) {
     Fakes f;
     ScriptedPrompter prompter;
     ScopedPrompter scope(prompter);
-    EXPECT_EQ(Drop("960\\INST", 227, "INST", "1088\\", {}, "3"), dr::kFinished);
+    EXPECT_EQ(Drop("960\\INST", ft::kSampleCell, "INST", "1088\\", {}, "3"), dr::kFinished);
     EXPECT_EQ(f.calls, (std::vector<std::string>{"read mac 3", "smdi 15"}));
   }
   SaveOption("GigaAdvancedConversion", "1");
@@ -151,7 +153,7 @@ TEST(SmallRoutes, EachFamilyReachesItsRoutine) {
     ScriptedPrompter prompter;
     prompter.ExpectMessage("Got Audio Disk", kOK);
     ScopedPrompter scope(prompter);
-    EXPECT_EQ(Drop("My Computer\\Audio Cd", 0, "Audio Cd", folder, {198}), dr::kFinished);
+    EXPECT_EQ(Drop("My Computer\\Audio Cd", 0, "Audio Cd", folder, {ft::kWav}), dr::kFinished);
     EXPECT_EQ(f.calls, (std::vector<std::string>{"rip  198"}));
   }
   {
@@ -177,10 +179,11 @@ TEST(SmallRoutes, RefusalsComeBeforeAnyRead) {
   };
   const Case cases[] = {
       {"1088\\", 0, "PIANO", "768\\DISK", {}},                          // a WAV cannot go onto a sampler disk
-      {"23040\\", 0, "Data", out.path().string(), {198}},               // not a track
-      {"576\\SOUND", kSynclavierSound, "SOUND", out.path().string(), {198}},      // no single-sound step
-      {"960\\Folder\\PULSAR", 201, "PULSAR", out.path().string(), {198}},  // no Pulsar reader of Macintosh disks
-      {"960\\Folder\\KIT", 225, "KIT", "1088\\", {}},  // an SMDI sampler takes SampleCell samples only
+      {"23040\\", 0, "Data", out.path().string(), {ft::kWav}},               // not a track
+      {"576\\SOUND", kSynclavierSound, "SOUND", out.path().string(), {ft::kWav}},      // no single-sound step
+      // no Pulsar reader of Macintosh disks
+      {"960\\Folder\\PULSAR", ft::kPulsarProgram, "PULSAR", out.path().string(), {ft::kWav}},
+      {"960\\Folder\\KIT", ft::kExs24, "KIT", "1088\\", {}},  // an SMDI sampler takes SampleCell samples only
       {"512\\Partition A\\PROG", kMpcProgram, "PROG", "704\\Banks", {}},
   };
   for (const Case& c : cases) {
@@ -220,7 +223,7 @@ TEST(SmallRoutes, ACueTrackRipsToItsPcm) {
   testsupport::WriteText(dir / "disc.cue", "FILE \"disc.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n"
                                            "  TRACK 02 AUDIO\n    INDEX 01 00:02:00\n");
   RestoreHardwareCallees();
-  EXPECT_EQ(Drop("23040\\", 0, "Track 02", out.path().string(), {198}, "", (dir / "disc.cue").string()),
+  EXPECT_EQ(Drop("23040\\", 0, "Track 02", out.path().string(), {ft::kWav}, "", (dir / "disc.cue").string()),
             dr::kFinished);
   const fs::path wav = out / "Track 02.wav";
   ASSERT_TRUE(fs::exists(wav));

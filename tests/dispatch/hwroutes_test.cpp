@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "dispatch/distributor.h"
+#include "foundation/filetype_codes.h"
 #include "dispatch/hwroutes.h"
 #include "hw_drop.h"
 #include "dispatch_fixtures.h"
@@ -87,11 +88,11 @@ TEST(AkaiRoutes, TargetListsReachTheirRoutinesInOrder) {
     std::vector<std::string> after;  // the calls after the first read
   };
   const Case cases[] = {
-      {{209, 225}, 0xF0, {"esi "}},
-      {{200, 225}, 0xF0, {"pulsar", "read 650 650\\Partition A\\VOL1\\PROG 34", "instrument 225"}},
-      {{208}, 0xF0, {"image 207"}},
-      {{208}, 0x70, {"image 208"}},
-      {{208}, 0x01, {}},
+      {{ft::kEsiBank, ft::kExs24}, 0xF0, {"esi "}},
+      {{ft::kPulsarSample, ft::kExs24}, 0xF0, {"pulsar", "read 650 650\\Partition A\\VOL1\\PROG 34", "instrument 225"}},
+      {{ft::kAkaiS1000Image}, 0xF0, {"image 207"}},
+      {{ft::kAkaiS1000Image}, 0x70, {"image 208"}},
+      {{ft::kAkaiS1000Image}, 0x01, {}},
   };
   for (const Case& c : cases) {
     Fakes f;
@@ -112,21 +113,21 @@ TEST(AkaiRoutes, AVolumeGetsItsOwnFolderAndAProgramTheDropFolder) {
   const std::string dest = out.path().string() + "/";
   {
     Fakes f;
-    EXPECT_EQ(Drop("650\\Partition A\\VOL1", kVolume, dest, 0, {200}), dr::kFinished);
+    EXPECT_EQ(Drop("650\\Partition A\\VOL1", kVolume, dest, 0, {ft::kPulsarSample}), dr::kFinished);
     ASSERT_EQ(f.folders.size(), 1u);
     EXPECT_EQ(f.folders[0], dest + "VOL1/");
     EXPECT_TRUE(std::filesystem::is_directory(out.path() / "VOL1"));
   }
   {
     Fakes f;
-    EXPECT_EQ(Drop("650\\Partition A\\VOL1\\PROG", kProgram, dest, 0, {200}), dr::kFinished);
+    EXPECT_EQ(Drop("650\\Partition A\\VOL1\\PROG", kProgram, dest, 0, {ft::kPulsarSample}), dr::kFinished);
     ASSERT_EQ(f.folders.size(), 1u);
     EXPECT_EQ(f.folders[0], dest);
   }
   {
     // A list item's name never leaves the drop folder.
     Fakes f;
-    EXPECT_EQ(Drop("650\\Partition A\\..", kVolume, dest, 0, {200}), dr::kFinished);
+    EXPECT_EQ(Drop("650\\Partition A\\..", kVolume, dest, 0, {ft::kPulsarSample}), dr::kFinished);
     ASSERT_EQ(f.folders.size(), 1u);
     EXPECT_EQ(std::filesystem::path(f.folders[0]).parent_path().parent_path(),
               std::filesystem::path(dest).parent_path());
@@ -160,7 +161,7 @@ TEST(AkaiRoutes, WholeDisksAndPartitionsGoToTheBulkTranslation) {
     ScriptedPrompter prompter;
     ScopedPrompter scope(prompter);
     const std::string d = *c.dest ? std::string(c.dest) : dest;
-    EXPECT_EQ(Drop(c.source, c.kind, d, c.destType, {202}), c.result) << c.source << " onto " << d;
+    EXPECT_EQ(Drop(c.source, c.kind, d, c.destType, {ft::kGig}), c.result) << c.source << " onto " << d;
     EXPECT_EQ(f.calls, c.calls) << c.source << " onto " << d;
   }
 }
@@ -187,7 +188,8 @@ TEST(AkaiRoutes, RefusalsComeBeforeAnyRead) {
     ScriptedPrompter prompter;
     ScopedPrompter scope(prompter);
     prompter.ExpectMessage(kNotSupportedText, kOK);
-    EXPECT_EQ(Drop("650\\Partition A\\VOL1\\PROG", kProgram, out.path().string(), 0, {200, 225}), dr::kFailed);
+    EXPECT_EQ(Drop("650\\Partition A\\VOL1\\PROG", kProgram, out.path().string(), 0, {ft::kPulsarSample, ft::kExs24}),
+              dr::kFailed);
     EXPECT_TRUE(f.calls.empty());
   }
   {
@@ -210,7 +212,7 @@ TEST(AkaiRoutes, AFailedReadWritesNothing) {
     std::vector<int32_t> targets;
   };
   const Case cases[] = {
-      {"", 0, {200, 225}},
+      {"", 0, {ft::kPulsarSample, ft::kExs24}},
       {"651\\Partition B\\VOL2", kVolume, {}},
       {"768\\", 0, {}},
   };

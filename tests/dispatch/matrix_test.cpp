@@ -6,6 +6,7 @@
 #include <set>
 
 #include "dispatch/matrix.h"
+#include "foundation/filetype_codes.h"
 
 namespace {
 
@@ -53,11 +54,11 @@ TEST(ConversionMatrix, TargetsNoRowOffers) {
 
 TEST(ConversionMatrix, OfferedTypesOfTheChooser) {
   const std::vector<int32_t> sfz = OfferedTargetTypes(".sfz");
-  EXPECT_NE(std::find(sfz.begin(), sfz.end(), 305), sfz.end());
-  EXPECT_EQ(std::find(sfz.begin(), sfz.end(), 345), sfz.end()) << "the source's own format";
+  EXPECT_NE(std::find(sfz.begin(), sfz.end(), velunor::ft::kFantom), sfz.end());
+  EXPECT_EQ(std::find(sfz.begin(), sfz.end(), velunor::ft::kSfz), sfz.end()) << "the source's own format";
   const std::vector<int32_t> sf2 = OfferedTargetTypes(".sf2");
-  EXPECT_EQ(std::find(sf2.begin(), sf2.end(), 206), sf2.end());
-  EXPECT_NE(std::find(sf2.begin(), sf2.end(), 305), sf2.end());
+  EXPECT_EQ(std::find(sf2.begin(), sf2.end(), velunor::ft::kSoundFont), sf2.end());
+  EXPECT_NE(std::find(sf2.begin(), sf2.end(), velunor::ft::kFantom), sf2.end());
   // Each type once, and never 0.
   const std::set<int32_t> unique(sf2.begin(), sf2.end());
   EXPECT_EQ(unique.size(), sf2.size());

@@ -9,6 +9,7 @@
 #include <iterator>
 
 #include "devices/blocks.h"
+#include "foundation/filetype_codes.h"
 #include "devices/formatservices.h"
 #include "devices/vdrives.h"
 #include "dispatch/device_report.h"
@@ -399,7 +400,7 @@ TEST_F(Media, CreateDirectoryOnAPcFolder) {
   const NewContainer made = CreateDirectoryCommand({dir_.path().string(), 0});
   ASSERT_TRUE(made.created);
   EXPECT_TRUE(fs::is_directory(dir_ / "New Sounds"));
-  EXPECT_EQ(made.fileType, 254);
+  EXPECT_EQ(made.fileType, ft::kPcFolder);
   EXPECT_EQ(made.path, (dir_ / "New Sounds").string());
   for (const char* bad : {"..", "a/../../b"}) {
     script_.ExpectInput("Please name your directory", bad);

@@ -14,6 +14,7 @@
 #include "directory/cdirectory.h"
 #include "directory/media_walks.h"
 #include "dispatch/media_edits.h"
+#include "foundation/filetype_codes.h"
 #include "foundation/error.h"
 #include "foundation/prompts.h"
 #include "roland/s700_fixture.h"
@@ -136,9 +137,9 @@ TEST_F(MediaEdits, ReadOnlyImagesAreNeverChanged) {
   const std::string sum = testsupport::Sha256(img);
   velunor::CDirectory partition, volume;
   partition.Path = "{" + img + "}\\Partition A";
-  partition.FileType = 32;
+  partition.FileType = velunor::ft::kAkaiPartition;
   volume.Path = (*kits)[0];
-  volume.FileType = 33;
+  volume.FileType = velunor::ft::kAkaiVolume;
   volume.FileLoc = std::stoi((*kits)[4]);
   volume.ParentLoc = std::stoi((*kits)[5]);
   EXPECT_TRUE(testsupport::RunUnprivileged([&] {
@@ -466,7 +467,7 @@ TEST_F(MediaEdits, NamesInsideFilesArePatchedInPlaceWithinTheirFields) {
   testsupport::WriteBytes(gigFile, gig);
   velunor::CDirectory container, item;
   container.Path = gigFile.string();
-  container.FileType = 202;
+  container.FileType = velunor::ft::kGig;
   item.Name = "Piano";
   item.FileLoc = 0;
   const std::string gigSum = testsupport::Sha256(gigFile);
@@ -482,7 +483,7 @@ TEST_F(MediaEdits, NamesInsideFilesArePatchedInPlaceWithinTheirFields) {
   const fs::path exsFile = dir / "kit.exs";
   testsupport::WriteBytes(exsFile, exs);
   container.Path = exsFile.string();
-  container.FileType = 225;
+  container.FileType = velunor::ft::kExs24;
   item.FileLoc = 100;
   EXPECT_EQ(velunor::RenameMediaItem(container, item, "Snare zone").stored, "Snare zone");
   const auto e = testsupport::ReadBytes(exsFile);
@@ -500,13 +501,13 @@ TEST_F(MediaEdits, NamesInsideFilesArePatchedInPlaceWithinTheirFields) {
   fs::create_directories(archive / "Snd");
   testsupport::WriteText(archive / "Snd" / "fans0007.txt", "Old name");
   container.Path = archive.string();
-  container.FileType = 347;
+  container.FileType = velunor::ft::kFantomArchiveRoot;
   item.FileLoc = 7;
   EXPECT_EQ(velunor::RenameMediaItem(container, item, "New set  ").childName, "New set");
   EXPECT_EQ(testsupport::ReadText(archive / "Snd" / "fans0007.txt"), "New set  ");
 
   // A PC folder's items are not named here.
-  container.FileType = 1;
+  container.FileType = velunor::ft::kPcFamily;
   EXPECT_THROW(velunor::RenameMediaItem(container, item, "x"), velunor::Error);
 }
 

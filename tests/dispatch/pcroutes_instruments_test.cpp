@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "dispatch/bulk.h"
+#include "foundation/filetype_codes.h"
 #include "dispatch/pcroutes.h"
 #include "foundation/paths.h"
 #include "foundation/prompts.h"
@@ -33,7 +34,7 @@ int32_t DropOnFantom(const fs::path& source, const fs::path& dest) {
   std::unique_ptr<OutputObject> out;
   std::string bank;
   bool single = true;
-  int32_t target = 305;
+  int32_t target = ft::kFantom;
   return TranslatePCFile(files, source.string(), dest.string() + "/", target, "", 0, 0, catalogue,
                          GetFolder(source.string()), out, bank, false, single);
 }

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "dispatch/pcroutes.h"
+#include "foundation/filetype_codes.h"
 #include "foundation/paths.h"
 #include "foundation/prompts.h"
 #include "foundation/settings.h"
@@ -31,7 +32,7 @@ TEST(PcRoutes, AnEXSInstrumentOnAGigaFolderIsConvertedDirectly) {
   std::unique_ptr<OutputObject> out;
   std::string bank;
   bool single = false;
-  int32_t target = 202;
+  int32_t target = ft::kGig;
   EXPECT_EQ(TranslatePCFile(files, (src / "kit.exs").string(), dest.path().string() + "/", target, "", 0, 0, catalogue,
                             GetFolder((src / "kit.exs").string()), out, bank, false, single),
             2);

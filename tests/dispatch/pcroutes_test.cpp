@@ -8,6 +8,7 @@
 #include "dispatch/bulk.h"
 #include "dispatch/pcdevices.h"
 #include "dispatch/pcroutes.h"
+#include "foundation/filetype_codes.h"
 #include "dispatch_fixtures.h"
 #include "foundation/paths.h"
 #include "foundation/prompts.h"
@@ -30,42 +31,52 @@ TEST(PcRoutes, RoutingTable) {
   };
   const Case cases[] = {
       // Sample targets, ReCycle and ACID.
-      {".ak1", 198, "ExtractAkaiSamples"}, {".akp", 199, "ExtractAkaiSamples"},
-      {".sts", 198, "ExtractAkaiSamples"}, {".efa", 198, "ExtractEnsoniqSamples"},
-      {".sdk", 198, "ExtractRolandSamples"}, {".e4b", 198, "ExtractEOSSamples"},
-      {".esi", 198, "ExtractESiSamples"}, {".sf2", 198, "ExtractSoundFontSamples"},
-      {".k26", 198, "ExtractKurzweilSamples"}, {".gig", 228, "ExtractGigaSamples"},
-      {".bnk", 198, "ExtractRealitySamples"}, {".wav", 229, "AddACIDChunk"},
-      {".wav", 198, "SingleSampleConvert"}, {".exs", 198, ""},
+      {".ak1", ft::kWav, "ExtractAkaiSamples"}, {".akp", ft::kAif, "ExtractAkaiSamples"},
+      {".sts", ft::kWav, "ExtractAkaiSamples"}, {".efa", ft::kWav, "ExtractEnsoniqSamples"},
+      {".sdk", ft::kWav, "ExtractRolandSamples"}, {".e4b", ft::kWav, "ExtractEOSSamples"},
+      {".esi", ft::kWav, "ExtractESiSamples"}, {".sf2", ft::kWav, "ExtractSoundFontSamples"},
+      {".k26", ft::kWav, "ExtractKurzweilSamples"}, {".gig", ft::kReCycle, "ExtractGigaSamples"},
+      {".bnk", ft::kWav, "ExtractRealitySamples"}, {".wav", ft::kAcidProject, "AddACIDChunk"},
+      {".wav", ft::kWav, "SingleSampleConvert"}, {".exs", ft::kWav, ""},
       // Custom functions; the codes without an action do nothing.
       {".wav", 2082, "AddKontaktEnvelopeMods"}, {".wav", 2100, "ListFilesToFileList"},
       {".wav", 2086, "ConnectSampleTankPresets"}, {".wav", 2087, ""}, {".wav", 2096, ""},
       // Giga through the instrument drivers by default.
-      {".exs", 202, "EXStoEXS"},
+      {".exs", ft::kGig, "EXStoEXS"},
       // Reaktor map, Pulsar, MESA, Reality, Akai image.
-      {".efe", 221, "EnsoniqToReaktorMap"}, {".akp", 221, "AkaiToReaktorMap"}, {".sf2", 221, ""},
-      {".ak3", 201, "WriteAkaiImageFile"}, {".s3p", 259, "ReadMESAFile"},
-      {".ak1", 223, "WriteMESAFiles"}, {".sts", 274, "WriteMESAFiles"},
-      {".efa", 204, "EnsoniqToReality"}, {".prg", 204, "AkaiToReality"}, {".sf2", 204, ""},
-      {".prg", 208, "ReadMESAFile"}, {".p", 208, "ReadPulsar"}, {".sp", 208, ""},
+      {".efe", ft::kReaktorMap, "EnsoniqToReaktorMap"}, {".akp", ft::kReaktorMap, "AkaiToReaktorMap"},
+      {".sf2", ft::kReaktorMap, ""},
+      {".ak3", ft::kPulsarProgram, "WriteAkaiImageFile"}, {".s3p", ft::kStsProgram, "ReadMESAFile"},
+      {".ak1", ft::kMesaS3p, "WriteMESAFiles"}, {".sts", ft::kMesaSp, "WriteMESAFiles"},
+      {".efa", ft::kRealityPatch, "EnsoniqToReality"}, {".prg", ft::kRealityPatch, "AkaiToReality"},
+      {".sf2", ft::kRealityPatch, ""},
+      {".prg", ft::kAkaiS1000Image, "ReadMESAFile"}, {".p", ft::kAkaiS1000Image, "ReadPulsar"},
+      {".sp", ft::kAkaiS1000Image, ""},
       // Ensoniq, ASR-X.
-      {".akp", 192, "AkaiToEnsoniq"}, {".e3x", 192, "ESiToEnsoniq"}, {".eos", 192, "EOSToEnsoniqPlaceholder"},
-      {".sf2", 192, "SoundFontToEnsoniq"}, {".aif", 192, "WaveToEnsoniq"}, {".gig", 192, ""},
-      {".efe", 220, "WriteASRXSound"}, {".ak1", 220, ""},
+      {".akp", ft::kEnsoniqEfe, "AkaiToEnsoniq"}, {".e3x", ft::kEnsoniqEfe, "ESiToEnsoniq"},
+      {".eos", ft::kEnsoniqEfe, "EOSToEnsoniqPlaceholder"},
+      {".sf2", ft::kEnsoniqEfe, "SoundFontToEnsoniq"}, {".aif", ft::kEnsoniqEfe, "WaveToEnsoniq"},
+      {".gig", ft::kEnsoniqEfe, ""},
+      {".efe", ft::kAsrxSound, "WriteASRXSound"}, {".ak1", ft::kAsrxSound, ""},
       // E-mu ESi with the default preference: nothing.
-      {".akp", 209, ""},
+      {".akp", ft::kEsiBank, ""},
       // The instrument route.
-      {".efe", 225, "EnsoniqToEXS"}, {".rol", 225, "RolandToEXS"}, {".rol", 237, ""},
-      {".e4b", 305, "EOStoEXS"}, {".e3b", 305, "ESitoEXS"}, {".ins", 225, "SampleCellToEXS"},
-      {".krz", 225, "KurzweilToEXS"}, {".p", 232, "AkaiToAKP"}, {".akp", 232, "S5000ToEXS"},
-      {".akp", 208, "S5000ToAkai"}, {".akp", 207, "S5000ToAkai"}, {".akp", 225, "S5000ToEXS"},
-      {".sts", 225, "AkaiToEXS"}, {".ak3", 225, "AkaiToEXS"}, {".sf2", 305, "SoundFontToEXS"},
-      {".sxt", 225, "ReasonToEXS"}, {".fxp", 225, "HALionToEXS"}, {".kit", 225, "BatteryToEXS"},
-      {".nkm", 225, "KontaktToEXS"}, {".m5p", 225, "MachFiveToEXS"}, {".pgm", 225, "MPCToEXS"},
-      {".art", 225, "GigaToEXS"}, {".wav", 215, "SingleSampleConvert"}, {".s", 215, "SingleSampleConvert"},
-      {".uds", 225, "UnityToEXS"}, {".sfz", 305, "SFZToEXS"}, {".scg", 225, "ShortCircuitToEXS"},
-      {".map", 225, "ReaktorToEXS"}, {".txt", 225, "LM4ToEXS"}, {".wav", 225, "MapSingleSamples"},
-      {".zip", 225, ""},
+      {".efe", ft::kExs24, "EnsoniqToEXS"}, {".rol", ft::kExs24, "RolandToEXS"}, {".rol", ft::kXv5080, ""},
+      {".e4b", ft::kFantom, "EOStoEXS"}, {".e3b", ft::kFantom, "ESitoEXS"}, {".ins", ft::kExs24, "SampleCellToEXS"},
+      {".krz", ft::kExs24, "KurzweilToEXS"}, {".p", ft::kAkaiS5000Program, "AkaiToAKP"},
+      {".akp", ft::kAkaiS5000Program, "S5000ToEXS"},
+      {".akp", ft::kAkaiS1000Image, "S5000ToAkai"}, {".akp", ft::kAkaiS3000Image, "S5000ToAkai"},
+      {".akp", ft::kExs24, "S5000ToEXS"},
+      {".sts", ft::kExs24, "AkaiToEXS"}, {".ak3", ft::kExs24, "AkaiToEXS"}, {".sf2", ft::kFantom, "SoundFontToEXS"},
+      {".sxt", ft::kExs24, "ReasonToEXS"}, {".fxp", ft::kExs24, "HALionToEXS"}, {".kit", ft::kExs24, "BatteryToEXS"},
+      {".nkm", ft::kExs24, "KontaktToEXS"}, {".m5p", ft::kExs24, "MachFiveToEXS"}, {".pgm", ft::kExs24, "MPCToEXS"},
+      {".art", ft::kExs24, "GigaToEXS"}, {".wav", ft::kTritonInstrument, "SingleSampleConvert"},
+      {".s", ft::kTritonInstrument, "SingleSampleConvert"},
+      {".uds", ft::kExs24, "UnityToEXS"}, {".sfz", ft::kFantom, "SFZToEXS"},
+      {".scg", ft::kExs24, "ShortCircuitToEXS"},
+      {".map", ft::kExs24, "ReaktorToEXS"}, {".txt", ft::kExs24, "LM4ToEXS"},
+      {".wav", ft::kExs24, "MapSingleSamples"},
+      {".zip", ft::kExs24, ""},
       // Program tools.
       {".wav", 2054, "ProcessSampleFiles"}, {".wav", 2097, "ProcessSampleFiles"},
       {".gig", 2076, "ConvertGigaFilesMonoStereo"}, {".fxp", 2078, "FixReferences"},
@@ -77,15 +88,15 @@ TEST(PcRoutes, RoutingTable) {
 
   PcRouteSettings direct;
   direct.gigaAdvanced = false;
-  EXPECT_EQ(PcFileRoutine(".exs", 202, direct), "EXSToGigasampler");
-  EXPECT_EQ(PcFileRoutine(".out", 202, direct), "RolandToGigsampler");
-  EXPECT_EQ(PcFileRoutine(".wav", 202, direct), "MapSingleSamples");
+  EXPECT_EQ(PcFileRoutine(".exs", ft::kGig, direct), "EXSToGigasampler");
+  EXPECT_EQ(PcFileRoutine(".out", ft::kGig, direct), "RolandToGigsampler");
+  EXPECT_EQ(PcFileRoutine(".wav", ft::kGig, direct), "MapSingleSamples");
   PcRouteSettings emu;
   emu.emuPreference = 9;  // low bits 1
-  EXPECT_EQ(PcFileRoutine(".akp", 209, emu), "AkaiToESi");
-  EXPECT_EQ(PcFileRoutine(".wav", 209, emu), "WriteWavsToESiBank");
-  EXPECT_EQ(PcFileRoutine(".efe", 209, emu), "EnsoniqtoESi");
-  EXPECT_EQ(PcFileRoutine(".e4b", 209, emu), "EOSToESi");
+  EXPECT_EQ(PcFileRoutine(".akp", ft::kEsiBank, emu), "AkaiToESi");
+  EXPECT_EQ(PcFileRoutine(".wav", ft::kEsiBank, emu), "WriteWavsToESiBank");
+  EXPECT_EQ(PcFileRoutine(".efe", ft::kEsiBank, emu), "EnsoniqtoESi");
+  EXPECT_EQ(PcFileRoutine(".e4b", ft::kEsiBank, emu), "EOSToESi");
   EXPECT_TRUE(HasPcRoutine("EnsoniqtoESi"));
   EXPECT_TRUE(HasPcRoutine("ESiToEnsoniq"));
   EXPECT_TRUE(HasPcRoutine("AkaiToESi"));
@@ -95,10 +106,10 @@ TEST(PcRoutes, RoutingTable) {
   EXPECT_TRUE(HasPcRoutine("SingleSampleConvert"));
   EXPECT_TRUE(HasPcRoutine("AddACIDChunk"));
   EXPECT_TRUE(HasPcRoutine("SFZToEXS"));
-  EXPECT_EQ(SampleFileRoutine(192, true), "WaveToEnsoniq");
-  EXPECT_EQ(SampleFileRoutine(202, false), "WAVToGigsampler");
-  EXPECT_EQ(SampleFileRoutine(305, true), "MapSingleSamples");
-  EXPECT_EQ(SampleFileRoutine(198, true), "SingleSampleConvert");
+  EXPECT_EQ(SampleFileRoutine(ft::kEnsoniqEfe, true), "WaveToEnsoniq");
+  EXPECT_EQ(SampleFileRoutine(ft::kGig, false), "WAVToGigsampler");
+  EXPECT_EQ(SampleFileRoutine(ft::kFantom, true), "MapSingleSamples");
+  EXPECT_EQ(SampleFileRoutine(ft::kWav, true), "SingleSampleConvert");
 }
 
 // A sample file dropped on a folder with a sample target is converted there (soxi reads the result); an
@@ -118,7 +129,7 @@ TEST(PcRoutes, SampleFilesConvertIntoTheDestination) {
     return TranslatePCFile(files, source, dest.path().string() + "/", target, "", 0, 0, catalogue,
                            GetFolder(source), out, bank, false, single);
   };
-  int32_t result = translate(wav, 199);
+  int32_t result = translate(wav, ft::kAif);
   EXPECT_EQ(result, 2);
   const fs::path aiff = dest / "one.aif";
   ASSERT_TRUE(fs::exists(aiff));
@@ -126,11 +137,11 @@ TEST(PcRoutes, SampleFilesConvertIntoTheDestination) {
   EXPECT_EQ(info.out, "aiff\n");
   EXPECT_EQ(testsupport::Run({"soxi", "-s", aiff.string()}).out, "4410\n");
 
-  EXPECT_NE(translate(wav, 229), 0);
+  EXPECT_NE(translate(wav, ft::kAcidProject), 0);
   EXPECT_NE(testsupport::ReadText(wav).find("acid"), std::string::npos);
 
   testsupport::WriteText(src / "text.wav", "not a sample");
-  EXPECT_EQ(translate((src / "text.wav").string(), 199), 1);
+  EXPECT_EQ(translate((src / "text.wav").string(), ft::kAif), 1);
   EXPECT_FALSE(fs::exists(dest / "text.aif"));
 }
 
@@ -155,11 +166,11 @@ TEST(PcRoutes, AkaiImagesAndS5000ProgramsTranslateBothWays) {
     return TranslatePCFile(files, source, to.string() + "/", target, "", 0, 0, catalogue, GetFolder(source), out,
                            bank, false, single);
   };
-  ASSERT_EQ(translate(image, dest.path(), 232), 2);
+  ASSERT_EQ(translate(image, dest.path(), ft::kAkaiS5000Program), 2);
   const fs::path akp = dest / "PAIR TWO.akp";
   ASSERT_TRUE(fs::exists(akp));
   EXPECT_TRUE(fs::exists(dest / "AK KICK.wav"));
-  ASSERT_EQ(translate(akp.string(), back.path(), 207), 2);
+  ASSERT_EQ(translate(akp.string(), back.path(), ft::kAkaiS3000Image), 2);
   const auto dump = testsupport::Probe({"akai-dump", (back / "PAIR TWO.ak3").string()});
   ASSERT_EQ(dump.exitCode, 0) << dump.err;
   EXPECT_NE(dump.out.find("AK KICK"), std::string::npos) << dump.out;
@@ -181,12 +192,12 @@ TEST(PcRoutes, EmuAndKurzweilRowsRunTheirReaders) {
     const char* routine;
     const char* written;  // a file the run leaves in the destination (recursively)
   } rows[] = {
-      {"make_emu.py", {"eos"}, "b.eos", 198, "ExtractEOSSamples", ".wav"},
-      {"make_emu.py", {"e3slots"}, "b.e3b", 198, "ExtractESiSamples", ".wav"},
-      {"make_krz.py", {"file", "pairs"}, "p.krz", 198, "ExtractKurzweilSamples", "Pad.wav"},
-      {"make_krz.py", {"file", "trio"}, "t.krz", 305, "KurzweilToEXS", ".svd"},
-      {"make_emu.py", {"links"}, "l.eos", 305, "EOStoEXS", ".svd"},
-      {"make_emu.py", {"esilayers"}, "e.esi", 305, "ESitoEXS", ".svd"},
+      {"make_emu.py", {"eos"}, "b.eos", ft::kWav, "ExtractEOSSamples", ".wav"},
+      {"make_emu.py", {"e3slots"}, "b.e3b", ft::kWav, "ExtractESiSamples", ".wav"},
+      {"make_krz.py", {"file", "pairs"}, "p.krz", ft::kWav, "ExtractKurzweilSamples", "Pad.wav"},
+      {"make_krz.py", {"file", "trio"}, "t.krz", ft::kFantom, "KurzweilToEXS", ".svd"},
+      {"make_emu.py", {"links"}, "l.eos", ft::kFantom, "EOStoEXS", ".svd"},
+      {"make_emu.py", {"esilayers"}, "e.esi", ft::kFantom, "ESitoEXS", ".svd"},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.file);
@@ -239,7 +250,7 @@ TEST(PcRoutes, SoundFontPresetsIntoEnsoniqInstruments) {
   bool single = false;
   for (const char* preference : {"1", "0"}) {
     SaveOption("SFPreference", preference);
-    int32_t target = 192;
+    int32_t target = ft::kEnsoniqEfe;
     EXPECT_EQ(TranslatePCFile(files, source, dest.path().string() + "/", target, "", 0, 0, catalogue,
                               GetFolder(source), out, bank, false, single),
               preference[0] == '0' ? 2 : 1);
@@ -352,7 +363,7 @@ TEST(BulkRunner, TranslatesEachFileWithOneSummary) {
   ScopedPrompter scope(prompter);
   prompter.ExpectMessage("Bulk translation finished: 4 of 5 files translated.", kOK);
   BulkSummary summary;
-  EXPECT_EQ(RunBulkTranslation(files, 305, card.path().string(), src.path().string(), &summary), dr::kFinished);
+  EXPECT_EQ(RunBulkTranslation(files, ft::kFantom, card.path().string(), src.path().string(), &summary), dr::kFinished);
   EXPECT_EQ(summary.translated, 4);  // the sample is mapped into an instrument of its own
   EXPECT_EQ(summary.notTranslated, std::vector<std::string>{(src / "zz.mlt").string()});  // no route for it
   EXPECT_EQ(prompter.remaining(), 0u);
@@ -373,7 +384,7 @@ TEST(BulkRunner, DamagedFileEndsTheRunWithItsSummary) {
   BatchPrompter batch;
   ScopedPrompter scope(batch);
   BulkSummary summary;
-  EXPECT_EQ(RunBulkTranslation(files, 305, card.path().string(), src.path().string(), &summary), dr::kFailed);
+  EXPECT_EQ(RunBulkTranslation(files, ft::kFantom, card.path().string(), src.path().string(), &summary), dr::kFailed);
   EXPECT_EQ(summary.translated, 0);
   EXPECT_EQ(summary.failed, 1);
   ASSERT_FALSE(batch.asked().empty());
@@ -398,7 +409,8 @@ TEST(BulkRunner, AFileOfWhichNothingIsConvertedCountsAsFailed) {
     BatchPrompter batch;
     ScopedPrompter scope(batch);
     BulkSummary summary;
-    EXPECT_EQ(RunBulkTranslation(files, 305, card.path().string(), src.path().string(), &summary), dr::kFinished);
+    EXPECT_EQ(RunBulkTranslation(files, ft::kFantom, card.path().string(), src.path().string(), &summary),
+              dr::kFinished);
     EXPECT_EQ(summary.translated, 1);
     EXPECT_EQ(summary.failed, 1);
     EXPECT_TRUE(summary.notTranslated.empty());
@@ -424,7 +436,7 @@ TEST(BulkRunner, CancelAfterTheFirstFileKeepsItComplete) {
   prompter.ExpectMessage("Bulk translation paused", kNo);
   prompter.ExpectMessage("Bulk translation cancelled: 1 of 3 files translated.", kOK);
   BulkSummary summary;
-  const int32_t r = RunBulkTranslation(files, 305, card.path().string(), src.path().string(), &summary,
+  const int32_t r = RunBulkTranslation(files, ft::kFantom, card.path().string(), src.path().string(), &summary,
                                        [](size_t done) {
                                          if (done == 1) SetCancelFlag(true);
                                        });
@@ -446,14 +458,14 @@ TEST(BulkRunner, FolderDropOnAFolderRunsTheBulkHook) {
   ScriptedPrompter prompter;
   ScopedPrompter scope(prompter);
   const std::vector<int32_t> offered = OfferedTargetTypes("", true);
-  const auto at = std::find(offered.begin(), offered.end(), 305);
+  const auto at = std::find(offered.begin(), offered.end(), ft::kFantom);
   ASSERT_NE(at, offered.end());
   prompter.ExpectList("Translate into which format?", static_cast<int>(at - offered.begin()));
   prompter.ExpectMessage("Bulk translation finished: 3 of 3 files translated.", kOK);
   CDirectory source, dest;
   source.Path = src.path().parent_path().string();
   dest.Path = card.path().string();
-  dest.FileType = 305;
+  dest.FileType = ft::kFantom;
   std::string tree = src.path().string(), text = src.path().filename().string();
   bool single = true;
   EXPECT_EQ(TDistributor(source, dest, tree, text, single), dr::kFinished);
@@ -464,11 +476,11 @@ TEST(BulkRunner, FolderDropOnAFolderRunsTheBulkHook) {
 }
 
 TEST(PcDevices, ObjectKindsForSampleTransfers) {
-  EXPECT_EQ(SmdiObjectKind(".akp", 1), 208);
-  EXPECT_EQ(SmdiObjectKind(".efa", 1), 192);
-  EXPECT_EQ(SmdiObjectKind(".e3b", 1), 276);
-  EXPECT_EQ(SmdiObjectKind(".k25", 1), 212);
-  EXPECT_EQ(SmdiObjectKind(".xyz", 209), 209);
+  EXPECT_EQ(SmdiObjectKind(".akp", 1), ft::kAkaiS1000Image);
+  EXPECT_EQ(SmdiObjectKind(".efa", 1), ft::kEnsoniqEfe);
+  EXPECT_EQ(SmdiObjectKind(".e3b", 1), ft::kE3Bank);
+  EXPECT_EQ(SmdiObjectKind(".k25", 1), ft::kKurzweilKrz);
+  EXPECT_EQ(SmdiObjectKind(".xyz", ft::kEsiBank), ft::kEsiBank);
 }
 
 TEST(PcDevices, VirtualDrivesNodeAsksForTheDriveItself) {
@@ -477,7 +489,7 @@ TEST(PcDevices, VirtualDrivesNodeAsksForTheDriveItself) {
   ScopedPrompter scope(prompter);
   prompter.ExpectMessage("Please initiate any translations by dropping onto the Virtual Drive itself.", kOK);
   CDirectory dest;
-  dest.FileType = 304;
+  dest.FileType = ft::kVirtualDriveGroup;
   EXPECT_EQ(PcFileOntoDevice("/x/a.sfz", "Virtual Drives\\", dest, 0, true), dr::kFinished);
   EXPECT_EQ(prompter.remaining(), 0u);
 }

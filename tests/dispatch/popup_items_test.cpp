@@ -9,6 +9,7 @@
 #include <set>
 
 #include "dispatch/popup_commands.h"
+#include "foundation/filetype_codes.h"
 #include "dispatch/popup_items.h"
 #include "translate/driver_output.h"
 #include "translate/services.h"
@@ -208,7 +209,7 @@ TEST(PopupDispatch, IdsRunTheirCommands) {
     EXPECT_NE(FindMenuCommand(name), nullptr) << id << " " << name;
   }
   const MenuCommand* fantom = FindMenuCommand("mnuFantom_Click");
-  EXPECT_EQ(fantom->code, 305);
+  EXPECT_EQ(fantom->code, ft::kFantom);
   EXPECT_EQ(CommandTitle(*fantom), "Roland Fantom format");
   // A command's list leaves out its own format; List Files takes every extension of the type table.
   const std::vector<std::string> wav = CommandExtensions(*FindMenuCommand("mnuWAV_Click"));

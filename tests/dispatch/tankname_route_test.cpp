@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "directory/dispatchhooks.h"
+#include "foundation/filetype_codes.h"
 #include "dispatch/distributor.h"
 #include "dispatch/drop.h"
 #include "dispatch/matrix.h"
@@ -22,7 +23,7 @@ using testsupport::TempDir;
 // Queues the chooser's answer: SampleTank among the types offered for a folder.
 ScriptedPrompter& PickSampleTank(ScriptedPrompter& prompter) {
   const std::vector<int32_t> offered = OfferedTargetTypes("", true);
-  const auto it = std::find(offered.begin(), offered.end(), 256);
+  const auto it = std::find(offered.begin(), offered.end(), ft::kSampleTankInstrument);
   EXPECT_NE(it, offered.end());
   return prompter.ExpectList("Translate into which format?", int(it - offered.begin()));
 }
@@ -57,14 +58,14 @@ TEST(TankNameRoute, AskedAfterTheChooserWhenNamingAndPromptAreOn) {
   SaveOption("SampleTankIDName_TankName", "Old", "Setup");
   ScriptedPrompter prompter;
   PickSampleTank(prompter).ExpectInput("Please enter TankName", std::string("Strings"));
-  EXPECT_EQ(DropFolderAsSampleTank(prompter), 256);
+  EXPECT_EQ(DropFolderAsSampleTank(prompter), ft::kSampleTankInstrument);
   EXPECT_EQ(prompter.remaining(), 0u);
   EXPECT_EQ(GetSetupSetting("SampleTankIDName_TankName"), "Strings");
 
   // Cancel keeps the stored name.
   ScriptedPrompter cancel;
   PickSampleTank(cancel).ExpectInput("Please enter TankName", std::nullopt);
-  EXPECT_EQ(DropFolderAsSampleTank(cancel), 256);
+  EXPECT_EQ(DropFolderAsSampleTank(cancel), ft::kSampleTankInstrument);
   EXPECT_EQ(cancel.remaining(), 0u);
   EXPECT_EQ(GetSetupSetting("SampleTankIDName_TankName"), "Strings");
 }
@@ -75,7 +76,7 @@ TEST(TankNameRoute, NoQuestionWhenNamingIsOff) {
   SaveOption("SampleTankPromptForTankName", "1");
   ScriptedPrompter prompter;
   PickSampleTank(prompter);
-  EXPECT_EQ(DropFolderAsSampleTank(prompter), 256);
+  EXPECT_EQ(DropFolderAsSampleTank(prompter), ft::kSampleTankInstrument);
   EXPECT_EQ(prompter.asked().size(), 1u) << "the chooser only";
 }
 

@@ -19,6 +19,7 @@
 #include "formats/akai/akai_bulk.h"
 #include "formats/akai/pulsar.h"
 #include "formats/ensoniq/ensoniq_bulk.h"
+#include "foundation/filetype_codes.h"
 #include "foundation/objectbuffers.h"
 #include "foundation/paths.h"
 #include "foundation/prompts.h"
@@ -145,25 +146,25 @@ TEST(WiredPcRoutes, EachRowReachesItsRoutine) {
     std::string ext;  // written into the destination
   };
   const std::vector<Row> rows = {
-      {"Akai volume samples", s.ak3, 198, true, 12, ".wav"},
-      {"Pulsar program samples", s.p, 198, true, 12, ".wav"},
-      {"S5000 program samples", s.akp, 198, true, 12, ".wav"},
-      {"Ensoniq samples", s.efe, 198, true, 12, ".wav"},
-      {"S-700 samples", s.rol, 198, true, 12, ".wav"},
-      {"Akai volume straight into .gig", s.ak3, 202, false, 12, ".gig"},
-      {"Pulsar program straight into .gig", s.p, 202, false, 12, ".gig"},
-      {"Ensoniq instrument straight into .gig", s.efe, 202, false, 12, ".gig"},
-      {"ESi bank straight into .gig", s.esi, 202, false, 12, ".gig"},
-      {"Kurzweil file straight into .gig", s.krz, 202, false, 12, ".gig"},
-      {"S-700 object straight into .gig", s.rol, 202, false, 12, ".gig"},
-      {"ReCycle loop straight into .gig", s.rex, 202, false, 12, ".gig"},
-      {"Pulsar program into an Ensoniq instrument", s.p, 192, true, 12, ".efa"},
-      {"S5000 program into an Ensoniq instrument", s.akp, 192, true, 12, ".efa"},
-      {"Pulsar program into an ESi bank", s.p, 209, true, 9, ".esi"},
-      {"WAV into an Ensoniq instrument", s.wav, 192, true, 12, ".efe"},
-      {"Ensoniq instrument into an ASR-X sound", s.efe, 220, true, 12, ".sou"},
-      {"Akai volume into MESA programs", s.ak3, 223, true, 12, ".s3p"},
-      {"S5000 program into a Reaktor map", s.akp, 221, true, 12, ".map"},
+      {"Akai volume samples", s.ak3, ft::kWav, true, 12, ".wav"},
+      {"Pulsar program samples", s.p, ft::kWav, true, 12, ".wav"},
+      {"S5000 program samples", s.akp, ft::kWav, true, 12, ".wav"},
+      {"Ensoniq samples", s.efe, ft::kWav, true, 12, ".wav"},
+      {"S-700 samples", s.rol, ft::kWav, true, 12, ".wav"},
+      {"Akai volume straight into .gig", s.ak3, ft::kGig, false, 12, ".gig"},
+      {"Pulsar program straight into .gig", s.p, ft::kGig, false, 12, ".gig"},
+      {"Ensoniq instrument straight into .gig", s.efe, ft::kGig, false, 12, ".gig"},
+      {"ESi bank straight into .gig", s.esi, ft::kGig, false, 12, ".gig"},
+      {"Kurzweil file straight into .gig", s.krz, ft::kGig, false, 12, ".gig"},
+      {"S-700 object straight into .gig", s.rol, ft::kGig, false, 12, ".gig"},
+      {"ReCycle loop straight into .gig", s.rex, ft::kGig, false, 12, ".gig"},
+      {"Pulsar program into an Ensoniq instrument", s.p, ft::kEnsoniqEfe, true, 12, ".efa"},
+      {"S5000 program into an Ensoniq instrument", s.akp, ft::kEnsoniqEfe, true, 12, ".efa"},
+      {"Pulsar program into an ESi bank", s.p, ft::kEsiBank, true, 9, ".esi"},
+      {"WAV into an Ensoniq instrument", s.wav, ft::kEnsoniqEfe, true, 12, ".efe"},
+      {"Ensoniq instrument into an ASR-X sound", s.efe, ft::kAsrxSound, true, 12, ".sou"},
+      {"Akai volume into MESA programs", s.ak3, ft::kMesaS3p, true, 12, ".s3p"},
+      {"S5000 program into a Reaktor map", s.akp, ft::kReaktorMap, true, 12, ".map"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
@@ -191,7 +192,7 @@ TEST(WiredPcRoutes, ChainedRows) {
     if (e.path().extension() == ".s") fs::copy_file(e.path(), work / e.path().filename());
   {
     BatchPrompter batch;
-    EXPECT_EQ(Translate(p, work.path(), 208, batch), 2);
+    EXPECT_EQ(Translate(p, work.path(), ft::kAkaiS1000Image, batch), 2);
     EXPECT_EQ(Count(work.path(), ".ak1") + Count(work.path(), ".ak3"), 1u);
   }
   // MESA programs made from the volume, then one of them as Pulsar files and as an image beside it.
@@ -199,13 +200,13 @@ TEST(WiredPcRoutes, ChainedRows) {
   fs::create_directories(mesa);
   {
     BatchPrompter batch;
-    ASSERT_EQ(Translate(s.ak3, mesa, 223, batch), 2);
+    ASSERT_EQ(Translate(s.ak3, mesa, ft::kMesaS3p, batch), 2);
   }
   fs::path s3p;
   for (const auto& e : fs::directory_iterator(mesa))
     if (e.path().extension() == ".s3p" && s3p.empty()) s3p = e.path();
   ASSERT_FALSE(s3p.empty());
-  for (int32_t target : {201, 208}) {
+  for (int32_t target : {ft::kPulsarProgram, ft::kAkaiS1000Image}) {
     SCOPED_TRACE(target);
     BatchPrompter batch;
     EXPECT_EQ(Translate(s3p, mesa, target, batch), 2);
@@ -219,7 +220,7 @@ TEST(WiredPcRoutes, ChainedRows) {
   SaveOption("GigaAdvancedConversion", "0");
   {
     BatchPrompter batch;
-    ASSERT_EQ(Translate(s.efe, gig, 202, batch), 2);
+    ASSERT_EQ(Translate(s.efe, gig, ft::kGig, batch), 2);
   }
   SaveOption("GigaAdvancedConversion", "1");
   fs::path made;
@@ -230,7 +231,7 @@ TEST(WiredPcRoutes, ChainedRows) {
   fs::create_directories(akai);
   {
     BatchPrompter batch;
-    EXPECT_EQ(Translate(made, akai, 208, batch), 2);
+    EXPECT_EQ(Translate(made, akai, ft::kAkaiS1000Image, batch), 2);
     EXPECT_GE(Count(akai, ".ak1"), 1u);
   }
   // SoundFont banks into ESi banks: the work-in-progress routine says so and fails the drop.
@@ -239,14 +240,14 @@ TEST(WiredPcRoutes, ChainedRows) {
     const fs::path sf2 = work / "bank.sf2";
     testsupport::WriteText(sf2, "RIFF");
     BatchPrompter batch;
-    EXPECT_EQ(Translate(sf2, work.path(), 209, batch), 1);
+    EXPECT_EQ(Translate(sf2, work.path(), ft::kEsiBank, batch), 1);
     EXPECT_TRUE(AskedFor(batch, "Translation work in progress"));
     SaveOption("EmuPreference", "12");
   }
   // EOS banks into Ensoniq instruments: the placeholder fails the drop (its message is for single items).
   {
     BatchPrompter batch;
-    EXPECT_EQ(Translate(s.eos, work.path(), 192, batch), 1);
+    EXPECT_EQ(Translate(s.eos, work.path(), ft::kEnsoniqEfe, batch), 1);
     EXPECT_FALSE(AskedFor(batch, kNotSupportedText));
   }
 }
@@ -259,7 +260,8 @@ TEST(WiredPcRoutes, SingleSampleTakesEachSampleRoute) {
     bool gigaAdvanced;
     std::string ext;
   };
-  for (const Row& row : {Row{199, true, ".aif"}, Row{192, true, ".efe"}, Row{202, false, ".gig"}}) {
+  for (const Row& row :
+       {Row{ft::kAif, true, ".aif"}, Row{ft::kEnsoniqEfe, true, ".efe"}, Row{ft::kGig, false, ".gig"}}) {
     SCOPED_TRACE(row.target);
     EXPECT_TRUE(HasPcRoutine(SampleFileRoutine(row.target, row.gigaAdvanced)));
     testsupport::TempDir dest;
@@ -324,7 +326,7 @@ TEST(WiredPcRoutes, AkaiDiskIntoAnOutputObjectTarget) {
   ScopedPrompter scope(batch);
   std::string dest = (dir / "xv").string();
   const std::string device = "{" + disk.string() + "}";
-  EXPECT_EQ(akai::BulkTranslateAkai(device, dest, device, 237), 2);
+  EXPECT_EQ(akai::BulkTranslateAkai(device, dest, device, ft::kXv5080), 2);
   EXPECT_FALSE(AskedFor(batch, "not supported"));
   EXPECT_GE(Count(dir / "xv", ".svd"), 1u);
 }
@@ -355,7 +357,7 @@ TEST(WiredDeviceRoutes, PcFilesOntoAnEnsoniqDisk) {
     const size_t before = entries();
     CDirectory dest;
     dest.Path = "{" + img + "}\\";
-    dest.FileType = 12;
+    dest.FileType = ft::kEnsoniqDevice;
     BatchPrompter batch;
     ScopedPrompter scope(batch);
     EXPECT_EQ(PcFileOntoDevice(row.source.string(), dest.Path, dest, 12, false), row.result);

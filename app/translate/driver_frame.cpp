@@ -36,6 +36,118 @@ const std::vector<std::string> kTritonTypes = {"Triton", "Triton LE"};
 const std::vector<std::string> kSampleTankTypes = {"SampleTank 1", "SampleTank 2"};
 const std::vector<std::string> kMpcTypes = {"-1000", "", "-3000/60", "", "-2000"};
 
+// A text of a target: before, then (with a version setting) the item the setting chooses, then after.
+struct TargetText {
+  const char* before = "";
+  const char* setting = nullptr;
+  int64_t def = 0;
+  const std::vector<std::string>* items = nullptr;
+  const char* after = "";
+  std::string Make() const {
+    return setting ? before + ItemOf(setting, def, *items) + after : std::string(before) + after;
+  }
+};
+
+// The extension of a target's files and the tail of its status text.
+struct TargetExtension {
+  int32_t type;
+  const char* extension;
+  TargetText status;
+};
+const TargetExtension kTargetExtensions[] = {
+    {225, ".exs", {" to ", "EXSType", 2, &kExsTypes, " format..."}},
+    {232, ".akp", {" to Akai S-5000 format..."}},
+    {251, ".fxp", {" to Steinberg ", "HALionType", 2, &kHalionTypes, " format..."}},
+    {237, ".svd", {" to Roland XV-5080 format..."}},
+    {211, ".rol", {" to Roland S-7x format..."}},
+    {215, ".pcg", {" to Korg ", "TritonLEBanks", 0, &kTritonTypes, " format..."}},
+    {227, ".ins", {" to SampleCell format..."}},
+    {263, ".kit", {" to NI Battery format..."}},
+    {278, ".sxt", {" to Reason NN-XT format..."}},
+    {212, ".krz", {" to Kurzweil format..."}},
+    {213, ".krz", {" to Kurzweil format..."}},
+    {214, ".krz", {" to Kurzweil format..."}},
+    {270, ".uds", {" to Unity DS-1 format..."}},
+    {267, ".vsb", {" to VSampler format..."}},
+    {287, ".vsb", {" to VSampler format..."}},
+    {256, ".sth", {" to ", "SampleTankType", 1, &kSampleTankTypes, " format..."}},
+    {273, ".fxp", {" to SamplerChan format..."}},
+    {268, ".vsp", {" to VSamp Bank/Instrument format..."}},
+    {271, ".nki", {" to NI ", "KontaktVersionCompatibility", 2, &kKontaktTypes, " format..."}},
+    {236, ".a4k", {" to Yamaha format..."}},
+    {239, ".pgm", {" to Akai MPC-", "MPCType", 4, &kMpcTypes, " format..."}},
+    {220, ".sou", {" to ASR-X 1-SOUND format..."}},
+    {210, ".eos", {" to Emu EOS format..."}},
+    {222, ".e4b", {" to Emu EOS FAT format..."}},
+    {276, ".e3b", {" to Emu E3 format..."}},
+    {277, ".e3x", {" to Emu E3x format..."}},
+    {209, ".esi", {" to Emu E3/ESi format..."}},
+    {303, ".exb", {" to Emu Emulator X format..."}},
+    {345, ".sfz", {" to RGC Audio SFZ format..."}},
+    {348, ".sfz", {" to ShortCircuit format..."}},
+    {346, ".mv0", {" to Roland MV-8000 format..."}},
+};
+
+// The closing message's label of a target (the Fantom family's is "Roland Fantom").
+struct FinishedLabel {
+  int32_t type;
+  TargetText label;
+};
+const FinishedLabel kFinishedLabels[] = {
+    {225, {"", "EXSType", 2, &kExsTypes, " Instrument"}},
+    {251, {"Steinberg ", "HALionType", 2, &kHalionTypes, " Program"}},
+    {271, {"Native Instruments ", "KontaktVersionCompatibility", 2, &kKontaktTypes}},
+    {232, {"Akai S-5000 Program"}},
+    {237, {"Roland XV-5080"}},
+    {211, {"Roland S-7x"}},
+    {215, {"Korg ", "TritonLEBanks", 0, &kTritonTypes}},
+    {227, {"digidesign SampleCell"}},
+    {263, {"Native Instruments Battery"}},
+    {278, {"Propellerheads Reason"}},
+    {303, {"Emu Emulator X"}},
+    {210, {"Emu EOS"}},
+    {209, {"Emu E3/ESi"}},
+    {206, {"SoundFont"}},
+    {212, {"Kurzweil"}},
+    {213, {"Kurzweil"}},
+    {214, {"Kurzweil"}},
+    {275, {"Bitheadz Unity DS-1"}},
+    {270, {"Bitheadz Unity Session"}},
+    {267, {"VSampler"}},
+    {287, {"VSampler"}},
+    {256, {"", "SampleTankType", 1, &kSampleTankTypes}},
+    {273, {"SamplerChan"}},
+    {268, {"VSamp (Mac)"}},
+    {239, {"Akai MPC-", "MPCType", 4, &kMpcTypes}},
+    {220, {"Ensoniq ASR-X"}},
+    {236, {"Yamaha A-Series"}},
+    {279, {"Yamaha Motif"}},
+    {345, {"RGC Audio SFZ"}},
+    {348, {"Shortcircuit"}},
+    {372, {"Alesis Fusion"}},
+};
+
+// The names that the forms of the Akai and MachFive targets give them (they have no closing label).
+struct FormName {
+  int32_t type;
+  const char* name;
+};
+const FormName kFormNames[] = {
+    {34, "Akai S3000 volume"},
+    {35, "Akai S1000 volume"},
+    {292, "MOTU MachFive sound bank"},
+    {ft::kAkaiS3000Image, "Akai S3000 image (.ak3)"},
+    {ft::kAkaiS1000Image, "Akai S1000 image (.ak1)"},
+};
+
+// The row of a type in one of the tables above; nullptr when it has none.
+template <typename Row, size_t N>
+const Row* FindRow(const Row (&rows)[N], int32_t type) {
+  for (const Row& row : rows)
+    if (row.type == type) return &row;
+  return nullptr;
+}
+
 }  // namespace
 
 void ReadMultisOptions(bool& kontaktMultis, bool& motifMultis) {
@@ -123,76 +235,17 @@ void SelectSourceObjects(const std::vector<std::string>& selection, const std::s
 }
 
 void GetTargetExtensionAndStatus(int32_t t, std::string& extension, std::string& status) {
-  auto set = [&](const char* ext, std::string text) {
-    extension = ext;
-    status = std::move(text);
-  };
-  switch (t) {
-    case 225: set(".exs", " to " + ItemOf("EXSType", 2, kExsTypes) + " format..."); return;
-    case 232: set(".akp", " to Akai S-5000 format..."); return;
-    case 251: set(".fxp", " to Steinberg " + ItemOf("HALionType", 2, kHalionTypes) + " format..."); return;
-    case 237: set(".svd", " to Roland XV-5080 format..."); return;
-    case 211: set(".rol", " to Roland S-7x format..."); return;
-    case 215: set(".pcg", " to Korg " + ItemOf("TritonLEBanks", 0, kTritonTypes) + " format..."); return;
-    case 227: set(".ins", " to SampleCell format..."); return;
-    case 263: set(".kit", " to NI Battery format..."); return;
-    case 278: set(".sxt", " to Reason NN-XT format..."); return;
-    case 212: case 213: case 214: set(".krz", " to Kurzweil format..."); return;
-    case 270: set(".uds", " to Unity DS-1 format..."); return;
-    case 267: case 287: set(".vsb", " to VSampler format..."); return;
-    case 256: set(".sth", " to " + ItemOf("SampleTankType", 1, kSampleTankTypes) + " format..."); return;
-    case 273: set(".fxp", " to SamplerChan format..."); return;
-    case 268: set(".vsp", " to VSamp Bank/Instrument format..."); return;
-    case 271: set(".nki", " to NI " + ItemOf("KontaktVersionCompatibility", 2, kKontaktTypes) + " format..."); return;
-    case 236: set(".a4k", " to Yamaha format..."); return;
-    case 239: set(".pgm", " to Akai MPC-" + ItemOf("MPCType", 4, kMpcTypes) + " format..."); return;
-    case 220: set(".sou", " to ASR-X 1-SOUND format..."); return;
-    case 210: set(".eos", " to Emu EOS format..."); return;
-    case 222: set(".e4b", " to Emu EOS FAT format..."); return;
-    case 276: set(".e3b", " to Emu E3 format..."); return;
-    case 277: set(".e3x", " to Emu E3x format..."); return;
-    case 209: set(".esi", " to Emu E3/ESi format..."); return;
-    case 303: set(".exb", " to Emu Emulator X format..."); return;
-    case 345: set(".sfz", " to RGC Audio SFZ format..."); return;
-    case 348: set(".sfz", " to ShortCircuit format..."); return;
-    case 346: set(".mv0", " to Roland MV-8000 format..."); return;
-    default: return;
-  }
+  const auto* row = FindRow(kTargetExtensions, t);
+  if (!row) return;
+  extension = row->extension;
+  status = row->status.Make();
 }
 
 std::optional<std::string> TranslationFinishedLabel(int32_t t) {
   if (IsFantomFile(t)) return "Roland Fantom";
-  switch (t) {
-    case 225: return ItemOf("EXSType", 2, kExsTypes) + " Instrument";
-    case 251: return "Steinberg " + ItemOf("HALionType", 2, kHalionTypes) + " Program";
-    case 271: return "Native Instruments " + ItemOf("KontaktVersionCompatibility", 2, kKontaktTypes);
-    case 232: return "Akai S-5000 Program";
-    case 237: return "Roland XV-5080";
-    case 211: return "Roland S-7x";
-    case 215: return "Korg " + ItemOf("TritonLEBanks", 0, kTritonTypes);
-    case 227: return "digidesign SampleCell";
-    case 263: return "Native Instruments Battery";
-    case 278: return "Propellerheads Reason";
-    case 303: return "Emu Emulator X";
-    case 210: return "Emu EOS";
-    case 209: return "Emu E3/ESi";
-    case 206: return "SoundFont";
-    case 212: case 213: case 214: return "Kurzweil";
-    case 275: return "Bitheadz Unity DS-1";
-    case 270: return "Bitheadz Unity Session";
-    case 267: case 287: return "VSampler";
-    case 256: return ItemOf("SampleTankType", 1, kSampleTankTypes);
-    case 273: return "SamplerChan";
-    case 268: return "VSamp (Mac)";
-    case 239: return "Akai MPC-" + ItemOf("MPCType", 4, kMpcTypes);
-    case 220: return "Ensoniq ASR-X";
-    case 236: return "Yamaha A-Series";
-    case 279: return "Yamaha Motif";
-    case 345: return "RGC Audio SFZ";
-    case 348: return "Shortcircuit";
-    case 372: return "Alesis Fusion";
-    default: return std::nullopt;
-  }
+  const auto* row = FindRow(kFinishedLabels, t);
+  if (!row) return std::nullopt;
+  return row->label.Make();
 }
 
 void ShowTranslationFinished(int32_t targetType, const std::string& name, bool show, const std::string& note) {
@@ -215,14 +268,7 @@ void ShowTranslationFinished(int32_t targetType, const std::string& name, bool s
 std::string TargetDisplayName(int32_t targetType) {
   if (auto label = TranslationFinishedLabel(targetType)) return *label;
   // The Akai and MachFive targets have no closing label of their own; their forms name them.
-  switch (targetType) {
-    case 34: return "Akai S3000 volume";
-    case 35: return "Akai S1000 volume";
-    case 292: return "MOTU MachFive sound bank";
-    case ft::kAkaiS3000Image: return "Akai S3000 image (.ak3)";
-    case ft::kAkaiS1000Image: return "Akai S1000 image (.ak1)";
-    default: break;
-  }
+  if (const auto* row = FindRow(kFormNames, targetType)) return row->name;
   std::string ext = FileTypeExtension(targetType);
   if (!ext.empty()) return ext;
   return "file type " + std::to_string(targetType);

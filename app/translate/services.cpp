@@ -43,6 +43,7 @@
 #include "samples/smdi_files.h"
 #include "foundation/filetypes.h"
 #include "translate/driver_frame.h"
+#include "translate/driver_registry.h"
 #include "translate/drivers.h"
 #include "formats/togiga/convert.h"
 #include "translate/output_giga.h"
@@ -57,8 +58,8 @@ namespace velunor {
 
 namespace {
 
-// The registrations of every folder: sample extractors per source type, device detection of image paths and
-// the Ensoniq file services. Registrations are keyed by type; a later one of the same type replaces an
+// The registrations of every folder: sample extractors and translation drivers per source type, device
+// detection of image paths and the Ensoniq file services. Registrations are keyed by type; a later one of the same type replaces an
 // earlier one, so this order is kept.
 void RegisterAllFolders() {
   RegisterDeviceDetection();
@@ -72,6 +73,7 @@ void RegisterAllFolders() {
   ensoniq::RegisterEnsoniqServices();
   ensoniq::RegisterEnsoniqExtractors();
   kurzweil::RegisterKurzweilExtractors();
+  RegisterTranslateDrivers();
 }
 
 // The hooks by which lower layers reach a translation or a search: Kontakt XML reads, the Fantom numbering

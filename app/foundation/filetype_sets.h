@@ -15,31 +15,38 @@ enum class TypeSet : uint16_t {
   kAkaiFamily = 2,  // akai-family
   kAudition = 3,  // audition
   kCommonExchange = 4,  // common-exchange
-  kEmbeddedSamples = 5,  // embedded-samples
-  kEmu = 6,  // emu
-  kEnsoniq = 7,  // ensoniq
-  kFantom = 8,  // fantom
-  kInstrumentTarget = 9,  // instrument-target
-  kKontakt = 10,  // kontakt
-  kKurzweil = 11,  // kurzweil
-  kListing = 12,  // listing
-  kListingSamples = 13,  // listing-samples
-  kMachfive = 14,  // machfive
-  kMesa = 15,  // mesa
-  kMotif = 16,  // motif
-  kProject5 = 17,  // project5
-  kPulsarOrSts = 18,  // pulsar-or-sts
-  kRecycle = 19,  // recycle
-  kRoland = 20,  // roland
-  kSample = 21,  // sample
-  kSampleContainerTarget = 22,  // sample-container-target
-  kSeparateSamples = 23,  // separate-samples
-  kShortCircuitGroup = 24,  // short-circuit-group
-  kSoftwareInstrument = 25,  // software-instrument
-  kTreeExcluded = 26,  // tree-excluded
-  kUnity = 27,  // unity
-  kWaveListTarget = 28,  // wave-list-target
-  kZonesAsObjects = 29,  // zones-as-objects
+  kConvertingTarget = 5,  // converting-target
+  kEmbeddedSamples = 6,  // embedded-samples
+  kEmu = 7,  // emu
+  kEnsoniq = 8,  // ensoniq
+  kFantom = 9,  // fantom
+  kGigaKeepsRelease = 10,  // giga-keeps-release
+  kGigaOnePassTarget = 11,  // giga-one-pass-target
+  kGigaOwnSampleFolder = 12,  // giga-own-sample-folder
+  kGigaTemporaryWav = 13,  // giga-temporary-wav
+  kInstrumentTarget = 14,  // instrument-target
+  kKontakt = 15,  // kontakt
+  kKurzweil = 16,  // kurzweil
+  kListing = 17,  // listing
+  kListingSamples = 18,  // listing-samples
+  kMachfive = 19,  // machfive
+  kMesa = 20,  // mesa
+  kMotif = 21,  // motif
+  kProject5 = 22,  // project5
+  kPulsarOrSts = 23,  // pulsar-or-sts
+  kRecycle = 24,  // recycle
+  kRequireSamplesInPlace = 25,  // require-samples-in-place
+  kRoland = 26,  // roland
+  kSample = 27,  // sample
+  kSampleContainerTarget = 28,  // sample-container-target
+  kSeparateSamples = 29,  // separate-samples
+  kShortCircuitGroup = 30,  // short-circuit-group
+  kSoftSampleOption = 31,  // soft-sample-option
+  kSoftwareInstrument = 32,  // software-instrument
+  kTreeExcluded = 33,  // tree-excluded
+  kUnity = 34,  // unity
+  kWaveListTarget = 35,  // wave-list-target
+  kZonesAsObjects = 36,  // zones-as-objects
 };
 
 namespace typesets {
@@ -54,6 +61,8 @@ inline constexpr int32_t kAuditionCodes[] = {225, 251, 271, 278};
 inline constexpr std::string_view kAuditionExtensions[] = {""};
 inline constexpr int32_t kCommonExchangeCodes[] = {192, 200, 206, 207, 208, 211, 215, 217, 237};
 inline constexpr std::string_view kCommonExchangeExtensions[] = {""};
+inline constexpr int32_t kConvertingTargetCodes[] = {206, 256, 202, 237, 227, 263, 232, 345, 346, 215, 279, 203, 280, 221, 192, 372, 374};
+inline constexpr std::string_view kConvertingTargetExtensions[] = {""};
 inline constexpr int32_t kEmbeddedSamplesCodes[] = {202, 203, 219, 206, 211, 215, 237, 305, 212, 213, 214, 270, 275, 4, 209, 210, 222, 276, 277, 303, 306, 34, 35, 207, 208, 201, 259, 223, 224, 274};
 inline constexpr std::string_view kEmbeddedSamplesExtensions[] = {""};
 inline constexpr int32_t kEmuCodes[] = {4, 209, 210, 222, 276, 277, 303, 306};
@@ -62,6 +71,14 @@ inline constexpr int32_t kEnsoniqCodes[] = {192, 193, 196, 197};
 inline constexpr std::string_view kEnsoniqExtensions[] = {""};
 inline constexpr int32_t kFantomCodes[] = {305, 347, 318, 319, 320, 321, 322, 323, 324, 325};
 inline constexpr std::string_view kFantomExtensions[] = {""};
+inline constexpr int32_t kGigaKeepsReleaseCodes[] = {192, 225, 251, 271, 292};
+inline constexpr std::string_view kGigaKeepsReleaseExtensions[] = {""};
+inline constexpr int32_t kGigaOnePassTargetCodes[] = {225, 271, 272, 251, 192, 193};
+inline constexpr std::string_view kGigaOnePassTargetExtensions[] = {""};
+inline constexpr int32_t kGigaOwnSampleFolderCodes[] = {345, 225, 263, 278, 227, 267, 268, 273, 281};
+inline constexpr std::string_view kGigaOwnSampleFolderExtensions[] = {""};
+inline constexpr int32_t kGigaTemporaryWavCodes[] = {279, 346, 203, 192, 280, 221};
+inline constexpr std::string_view kGigaTemporaryWavExtensions[] = {""};
 inline constexpr int32_t kInstrumentTargetCodes[] = {202, 206, 211, 215, 225, 227, 232, 237, 239, 251, 256, 263, 271, 278, 279, 291, 292, 305, 345, 348, 365, 372, 318, 319, 320, 321, 322, 323, 324, 325, 4, 209, 210, 222, 276, 277, 303, 306, 34, 35, 207, 208, 201, 259, 223, 224, 274, 270, 275};
 inline constexpr std::string_view kInstrumentTargetExtensions[] = {""};
 inline constexpr int32_t kKontaktCodes[] = {271, 272, 333, 375};
@@ -84,6 +101,8 @@ inline constexpr int32_t kPulsarOrStsCodes[] = {201, 259};
 inline constexpr std::string_view kPulsarOrStsExtensions[] = {""};
 inline constexpr int32_t kRecycleCodes[] = {228, 234};
 inline constexpr std::string_view kRecycleExtensions[] = {""};
+inline constexpr int32_t kRequireSamplesInPlaceCodes[] = {225, 251, 271, 278};
+inline constexpr std::string_view kRequireSamplesInPlaceExtensions[] = {""};
 inline constexpr int32_t kRolandCodes[] = {211, 237, 305};
 inline constexpr std::string_view kRolandExtensions[] = {""};
 inline constexpr int32_t kSampleCodes[] = {198, 199, 200, 217, 240, 258, 309, 350, 366, 374};
@@ -94,6 +113,8 @@ inline constexpr int32_t kSeparateSamplesCodes[] = {220, 221, 225, 227, 232, 236
 inline constexpr std::string_view kSeparateSamplesExtensions[] = {""};
 inline constexpr int32_t kShortCircuitGroupCodes[] = {348};
 inline constexpr std::string_view kShortCircuitGroupExtensions[] = {""};
+inline constexpr int32_t kSoftSampleOptionCodes[] = {345, 225, 263, 278, 271, 267, 268, 273, 281};
+inline constexpr std::string_view kSoftSampleOptionExtensions[] = {""};
 inline constexpr int32_t kSoftwareInstrumentCodes[] = {215, 225, 227, 237, 251, 263, 271, 272, 278};
 inline constexpr std::string_view kSoftwareInstrumentExtensions[] = {""};
 inline constexpr int32_t kTreeExcludedCodes[] = {0};
@@ -117,10 +138,15 @@ inline constexpr SetRow kRows[] = {
     {std::span<const int32_t>(kAkaiFamilyCodes, 8), std::span<const std::string_view>(kAkaiFamilyExtensions, 0)},
     {std::span<const int32_t>(kAuditionCodes, 4), std::span<const std::string_view>(kAuditionExtensions, 0)},
     {std::span<const int32_t>(kCommonExchangeCodes, 9), std::span<const std::string_view>(kCommonExchangeExtensions, 0)},
+    {std::span<const int32_t>(kConvertingTargetCodes, 17), std::span<const std::string_view>(kConvertingTargetExtensions, 0)},
     {std::span<const int32_t>(kEmbeddedSamplesCodes, 30), std::span<const std::string_view>(kEmbeddedSamplesExtensions, 0)},
     {std::span<const int32_t>(kEmuCodes, 8), std::span<const std::string_view>(kEmuExtensions, 0)},
     {std::span<const int32_t>(kEnsoniqCodes, 4), std::span<const std::string_view>(kEnsoniqExtensions, 0)},
     {std::span<const int32_t>(kFantomCodes, 10), std::span<const std::string_view>(kFantomExtensions, 0)},
+    {std::span<const int32_t>(kGigaKeepsReleaseCodes, 5), std::span<const std::string_view>(kGigaKeepsReleaseExtensions, 0)},
+    {std::span<const int32_t>(kGigaOnePassTargetCodes, 6), std::span<const std::string_view>(kGigaOnePassTargetExtensions, 0)},
+    {std::span<const int32_t>(kGigaOwnSampleFolderCodes, 9), std::span<const std::string_view>(kGigaOwnSampleFolderExtensions, 0)},
+    {std::span<const int32_t>(kGigaTemporaryWavCodes, 6), std::span<const std::string_view>(kGigaTemporaryWavExtensions, 0)},
     {std::span<const int32_t>(kInstrumentTargetCodes, 49), std::span<const std::string_view>(kInstrumentTargetExtensions, 0)},
     {std::span<const int32_t>(kKontaktCodes, 4), std::span<const std::string_view>(kKontaktExtensions, 0)},
     {std::span<const int32_t>(kKurzweilCodes, 3), std::span<const std::string_view>(kKurzweilExtensions, 0)},
@@ -132,11 +158,13 @@ inline constexpr SetRow kRows[] = {
     {std::span<const int32_t>(kProject5Codes, 2), std::span<const std::string_view>(kProject5Extensions, 0)},
     {std::span<const int32_t>(kPulsarOrStsCodes, 2), std::span<const std::string_view>(kPulsarOrStsExtensions, 0)},
     {std::span<const int32_t>(kRecycleCodes, 2), std::span<const std::string_view>(kRecycleExtensions, 0)},
+    {std::span<const int32_t>(kRequireSamplesInPlaceCodes, 4), std::span<const std::string_view>(kRequireSamplesInPlaceExtensions, 0)},
     {std::span<const int32_t>(kRolandCodes, 3), std::span<const std::string_view>(kRolandExtensions, 0)},
     {std::span<const int32_t>(kSampleCodes, 10), std::span<const std::string_view>(kSampleExtensions, 11)},
     {std::span<const int32_t>(kSampleContainerTargetCodes, 7), std::span<const std::string_view>(kSampleContainerTargetExtensions, 0)},
     {std::span<const int32_t>(kSeparateSamplesCodes, 23), std::span<const std::string_view>(kSeparateSamplesExtensions, 0)},
     {std::span<const int32_t>(kShortCircuitGroupCodes, 1), std::span<const std::string_view>(kShortCircuitGroupExtensions, 0)},
+    {std::span<const int32_t>(kSoftSampleOptionCodes, 9), std::span<const std::string_view>(kSoftSampleOptionExtensions, 0)},
     {std::span<const int32_t>(kSoftwareInstrumentCodes, 9), std::span<const std::string_view>(kSoftwareInstrumentExtensions, 0)},
     {std::span<const int32_t>(kTreeExcludedCodes, 0), std::span<const std::string_view>(kTreeExcludedExtensions, 8)},
     {std::span<const int32_t>(kUnityCodes, 2), std::span<const std::string_view>(kUnityExtensions, 0)},

@@ -31,7 +31,6 @@ namespace velunor {
 
 namespace {
 namespace fs = std::filesystem;
-constexpr int32_t kSourceType = ft::kAkaiS5000Program;
 constexpr int32_t kMultiParts = 32;
 
 // A name read from a program or multi that can stand as a file name in the program's own folder: no
@@ -200,7 +199,8 @@ int32_t S5000ToEXS(const std::string& sourcePath, std::string& destPath, std::ve
   int32_t result = kDriverDone;
   try {
     ByteBuffer unread;
-    if (!run.Open(sourcePath, unread, name, kSourceType, targetType, opt.uniqueMode, fileLocation, destPath, out)) {
+    if (!run.Open(sourcePath, unread, name, ft::kAkaiS5000Program, targetType, opt.uniqueMode, fileLocation, destPath,
+                  out)) {
       result = kDriverStop;
       throw Cancelled();
     }

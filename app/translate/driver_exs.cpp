@@ -8,6 +8,7 @@
 #include "formats/soft/zone_exs.h"
 #include "foundation/casepath.h"
 #include "foundation/error.h"
+#include "foundation/filetype_sets.h"
 #include "foundation/filetypes.h"
 #include "foundation/files.h"
 #include "foundation/folders.h"
@@ -29,7 +30,6 @@ namespace velunor {
 
 namespace {
 namespace fs = std::filesystem;
-constexpr int32_t kSourceType = 225;
 
 struct StatusScope {
   StatusScope() { ShowStatus(1); }
@@ -135,13 +135,13 @@ int32_t EXStoEXS(const std::string& sourcePath, std::string& destPath, std::vect
     return kDriverStop;
   }
   DriverOptions opt = ReadDriverOptions(targetType);
-  const bool lookUp = !(GetOptionInt("RequireSamples", 0) == 1 &&
-                        (targetType == 225 || targetType == 251 || targetType == 271 || targetType == 278));
+  const bool lookUp =
+      !(GetOptionInt("RequireSamples", 0) == 1 && InSet(targetType, TypeSet::kRequireSamplesInPlace));
   const bool bankByFolder = GetOptionInt("SingleToBankByFolder", 1) == 1;
   const int32_t uniqueMode = GetOptionInt("ForceEXSUnique", 1) == 1 ? 128 : 3;
   std::vector<std::string> objects;
   std::vector<size_t> indexes;
-  SelectSourceObjects(selection, sourcePath, objects, indexes, kSourceType, targetType, opt.kontaktMultis,
+  SelectSourceObjects(selection, sourcePath, objects, indexes, ft::kExs24, targetType, opt.kontaktMultis,
                       opt.motifMultis, bankByFolder);
   StatusScope status;
   int32_t result = kDriverDone;
@@ -156,7 +156,7 @@ int32_t EXStoEXS(const std::string& sourcePath, std::string& destPath, std::vect
     WaveMap waveMap(0, 4);
     int32_t counter = -1;  // one entry counter for every file of the call
     UsedNames usedNames;
-    SamplePrep prep{waveMap, counter, usedNames, &selection, {}, destPath, {}, targetType, kSourceType,
+    SamplePrep prep{waveMap, counter, usedNames, &selection, {}, destPath, {}, targetType, ft::kExs24,
                     opt.relocateSamples, opt.NoWAVRelocate, 0, {}};
     std::map<std::string, int32_t> prepared;           // lower-case sample path -> entry
     std::vector<std::map<int32_t, int32_t>> entryOf(objects.size());  // per file: sample index -> entry
@@ -169,7 +169,7 @@ int32_t EXStoEXS(const std::string& sourcePath, std::string& destPath, std::vect
       if (b == 0) {
         name = StripExtension(fs::path(objectPath).filename().string());
         folders.before.Take(destPath);
-        destFolder = GetEXSDir(objectPath, image, name, kSourceType, targetType, uniqueMode, destPath);
+        destFolder = GetEXSDir(objectPath, image, name, ft::kExs24, targetType, uniqueMode, destPath);
         folders.before.Take(destFolder);
         folders.madeOut = destFolder;
         sampleFolder = GetTargetSampleFolder(WithSlash(destFolder), targetType, name, destPath);
@@ -182,7 +182,7 @@ int32_t EXStoEXS(const std::string& sourcePath, std::string& destPath, std::vect
       PrepareExsSamples(image, t, objectPath, statusText, lookUp, prep, prepared, entryOf[b]);
     }
     written = ExsSampleFilesWritten(waveMap, before);
-    if (!out) out = CreateOutputObject(targetType, kSourceType, fileLocation, name, destFolder, image);
+    if (!out) out = CreateOutputObject(targetType, ft::kExs24, fileLocation, name, destFolder, image);
     if (!out) {
       // The output object has told the user why; what the sample pass wrote goes.
       RemoveFoldersMade({folders.madeSamples, folders.madeOut}, written, folders.before);

@@ -6,6 +6,7 @@
 
 #include "foundation/identify.h"
 #include "foundation/files.h"
+#include "foundation/filetype_sets.h"
 #include "foundation/filetypes.h"
 #include "foundation/folders.h"
 #include "foundation/log.h"
@@ -55,37 +56,37 @@ struct TargetExtension {
   TargetText status;
 };
 const TargetExtension kTargetExtensions[] = {
-    {225, ".exs", {" to ", "EXSType", 2, &kExsTypes, " format..."}},
-    {232, ".akp", {" to Akai S-5000 format..."}},
-    {251, ".fxp", {" to Steinberg ", "HALionType", 2, &kHalionTypes, " format..."}},
-    {237, ".svd", {" to Roland XV-5080 format..."}},
-    {211, ".rol", {" to Roland S-7x format..."}},
-    {215, ".pcg", {" to Korg ", "TritonLEBanks", 0, &kTritonTypes, " format..."}},
-    {227, ".ins", {" to SampleCell format..."}},
-    {263, ".kit", {" to NI Battery format..."}},
-    {278, ".sxt", {" to Reason NN-XT format..."}},
-    {212, ".krz", {" to Kurzweil format..."}},
-    {213, ".krz", {" to Kurzweil format..."}},
-    {214, ".krz", {" to Kurzweil format..."}},
-    {270, ".uds", {" to Unity DS-1 format..."}},
-    {267, ".vsb", {" to VSampler format..."}},
-    {287, ".vsb", {" to VSampler format..."}},
-    {256, ".sth", {" to ", "SampleTankType", 1, &kSampleTankTypes, " format..."}},
-    {273, ".fxp", {" to SamplerChan format..."}},
-    {268, ".vsp", {" to VSamp Bank/Instrument format..."}},
-    {271, ".nki", {" to NI ", "KontaktVersionCompatibility", 2, &kKontaktTypes, " format..."}},
-    {236, ".a4k", {" to Yamaha format..."}},
-    {239, ".pgm", {" to Akai MPC-", "MPCType", 4, &kMpcTypes, " format..."}},
-    {220, ".sou", {" to ASR-X 1-SOUND format..."}},
-    {210, ".eos", {" to Emu EOS format..."}},
-    {222, ".e4b", {" to Emu EOS FAT format..."}},
-    {276, ".e3b", {" to Emu E3 format..."}},
-    {277, ".e3x", {" to Emu E3x format..."}},
-    {209, ".esi", {" to Emu E3/ESi format..."}},
-    {303, ".exb", {" to Emu Emulator X format..."}},
-    {345, ".sfz", {" to RGC Audio SFZ format..."}},
-    {348, ".sfz", {" to ShortCircuit format..."}},
-    {346, ".mv0", {" to Roland MV-8000 format..."}},
+    {ft::kExs24, ".exs", {" to ", "EXSType", 2, &kExsTypes, " format..."}},
+    {ft::kAkaiS5000Program, ".akp", {" to Akai S-5000 format..."}},
+    {ft::kHalionProgram, ".fxp", {" to Steinberg ", "HALionType", 2, &kHalionTypes, " format..."}},
+    {ft::kXv5080, ".svd", {" to Roland XV-5080 format..."}},
+    {ft::kRolandImage, ".rol", {" to Roland S-7x format..."}},
+    {ft::kTritonInstrument, ".pcg", {" to Korg ", "TritonLEBanks", 0, &kTritonTypes, " format..."}},
+    {ft::kSampleCell, ".ins", {" to SampleCell format..."}},
+    {ft::kBatteryKit, ".kit", {" to NI Battery format..."}},
+    {ft::kReasonPatch, ".sxt", {" to Reason NN-XT format..."}},
+    {ft::kKurzweilKrz, ".krz", {" to Kurzweil format..."}},
+    {ft::kKurzweilK25, ".krz", {" to Kurzweil format..."}},
+    {ft::kKurzweilK26, ".krz", {" to Kurzweil format..."}},
+    {ft::kUnitySessionBank, ".uds", {" to Unity DS-1 format..."}},
+    {ft::kVSamplerBank, ".vsb", {" to VSampler format..."}},
+    {ft::kVSampler3Program, ".vsb", {" to VSampler format..."}},
+    {ft::kSampleTankInstrument, ".sth", {" to ", "SampleTankType", 1, &kSampleTankTypes, " format..."}},
+    {ft::kSamplerChanInstrument, ".fxp", {" to SamplerChan format..."}},
+    {ft::kVSampBank, ".vsp", {" to VSamp Bank/Instrument format..."}},
+    {ft::kKontaktInstrument, ".nki", {" to NI ", "KontaktVersionCompatibility", 2, &kKontaktTypes, " format..."}},
+    {ft::kYamahaASeriesProgram, ".a4k", {" to Yamaha format..."}},
+    {ft::kAkaiMpcProgram, ".pgm", {" to Akai MPC-", "MPCType", 4, &kMpcTypes, " format..."}},
+    {ft::kAsrxSound, ".sou", {" to ASR-X 1-SOUND format..."}},
+    {ft::kEosFile, ".eos", {" to Emu EOS format..."}},
+    {ft::kE4Bank, ".e4b", {" to Emu EOS FAT format..."}},
+    {ft::kE3Bank, ".e3b", {" to Emu E3 format..."}},
+    {ft::kE3xBank, ".e3x", {" to Emu E3x format..."}},
+    {ft::kEsiBank, ".esi", {" to Emu E3/ESi format..."}},
+    {ft::kEmulatorXBank, ".exb", {" to Emu Emulator X format..."}},
+    {ft::kSfz, ".sfz", {" to RGC Audio SFZ format..."}},
+    {ft::kShortCircuitGroup, ".sfz", {" to ShortCircuit format..."}},
+    {ft::kRolandMv8000, ".mv0", {" to Roland MV-8000 format..."}},
 };
 
 // The closing message's label of a target (the Fantom family's is "Roland Fantom").
@@ -94,37 +95,37 @@ struct FinishedLabel {
   TargetText label;
 };
 const FinishedLabel kFinishedLabels[] = {
-    {225, {"", "EXSType", 2, &kExsTypes, " Instrument"}},
-    {251, {"Steinberg ", "HALionType", 2, &kHalionTypes, " Program"}},
-    {271, {"Native Instruments ", "KontaktVersionCompatibility", 2, &kKontaktTypes}},
-    {232, {"Akai S-5000 Program"}},
-    {237, {"Roland XV-5080"}},
-    {211, {"Roland S-7x"}},
-    {215, {"Korg ", "TritonLEBanks", 0, &kTritonTypes}},
-    {227, {"digidesign SampleCell"}},
-    {263, {"Native Instruments Battery"}},
-    {278, {"Propellerheads Reason"}},
-    {303, {"Emu Emulator X"}},
-    {210, {"Emu EOS"}},
-    {209, {"Emu E3/ESi"}},
-    {206, {"SoundFont"}},
-    {212, {"Kurzweil"}},
-    {213, {"Kurzweil"}},
-    {214, {"Kurzweil"}},
-    {275, {"Bitheadz Unity DS-1"}},
-    {270, {"Bitheadz Unity Session"}},
-    {267, {"VSampler"}},
-    {287, {"VSampler"}},
-    {256, {"", "SampleTankType", 1, &kSampleTankTypes}},
-    {273, {"SamplerChan"}},
-    {268, {"VSamp (Mac)"}},
-    {239, {"Akai MPC-", "MPCType", 4, &kMpcTypes}},
-    {220, {"Ensoniq ASR-X"}},
-    {236, {"Yamaha A-Series"}},
-    {279, {"Yamaha Motif"}},
-    {345, {"RGC Audio SFZ"}},
-    {348, {"Shortcircuit"}},
-    {372, {"Alesis Fusion"}},
+    {ft::kExs24, {"", "EXSType", 2, &kExsTypes, " Instrument"}},
+    {ft::kHalionProgram, {"Steinberg ", "HALionType", 2, &kHalionTypes, " Program"}},
+    {ft::kKontaktInstrument, {"Native Instruments ", "KontaktVersionCompatibility", 2, &kKontaktTypes}},
+    {ft::kAkaiS5000Program, {"Akai S-5000 Program"}},
+    {ft::kXv5080, {"Roland XV-5080"}},
+    {ft::kRolandImage, {"Roland S-7x"}},
+    {ft::kTritonInstrument, {"Korg ", "TritonLEBanks", 0, &kTritonTypes}},
+    {ft::kSampleCell, {"digidesign SampleCell"}},
+    {ft::kBatteryKit, {"Native Instruments Battery"}},
+    {ft::kReasonPatch, {"Propellerheads Reason"}},
+    {ft::kEmulatorXBank, {"Emu Emulator X"}},
+    {ft::kEosFile, {"Emu EOS"}},
+    {ft::kEsiBank, {"Emu E3/ESi"}},
+    {ft::kSoundFont, {"SoundFont"}},
+    {ft::kKurzweilKrz, {"Kurzweil"}},
+    {ft::kKurzweilK25, {"Kurzweil"}},
+    {ft::kKurzweilK26, {"Kurzweil"}},
+    {ft::kUnityDs1Bank, {"Bitheadz Unity DS-1"}},
+    {ft::kUnitySessionBank, {"Bitheadz Unity Session"}},
+    {ft::kVSamplerBank, {"VSampler"}},
+    {ft::kVSampler3Program, {"VSampler"}},
+    {ft::kSampleTankInstrument, {"", "SampleTankType", 1, &kSampleTankTypes}},
+    {ft::kSamplerChanInstrument, {"SamplerChan"}},
+    {ft::kVSampBank, {"VSamp (Mac)"}},
+    {ft::kAkaiMpcProgram, {"Akai MPC-", "MPCType", 4, &kMpcTypes}},
+    {ft::kAsrxSound, {"Ensoniq ASR-X"}},
+    {ft::kYamahaASeriesProgram, {"Yamaha A-Series"}},
+    {ft::kMotifAllVoices, {"Yamaha Motif"}},
+    {ft::kSfz, {"RGC Audio SFZ"}},
+    {ft::kShortCircuitGroup, {"Shortcircuit"}},
+    {ft::kFusionProgram, {"Alesis Fusion"}},
 };
 
 // The names that the forms of the Akai and MachFive targets give them (they have no closing label).
@@ -135,7 +136,7 @@ struct FormName {
 const FormName kFormNames[] = {
     {34, "Akai S3000 volume"},
     {35, "Akai S1000 volume"},
-    {292, "MOTU MachFive sound bank"},
+    {ft::kMachFive, "MOTU MachFive sound bank"},
     {ft::kAkaiS3000Image, "Akai S3000 image (.ak3)"},
     {ft::kAkaiS1000Image, "Akai S1000 image (.ak1)"},
 };
@@ -205,8 +206,7 @@ DriverOptions ReadDriverOptions(int32_t targetType) {
   o.UpdateExternalSampleFiles = GetOptionInt("UpdateExternalSampleFiles", 0) == 1;
   o.RequireSamples = GetOptionInt("RequireSamples", 0) == 1;
   o.ForceEXSUnique = GetOptionInt("ForceEXSUnique", 1) == 1;
-  o.relocateSamples = !(o.RequireSamples && (targetType == 225 || targetType == 251 || targetType == 271 ||
-                                             targetType == 278));
+  o.relocateSamples = !(o.RequireSamples && InSet(targetType, TypeSet::kRequireSamplesInPlace));
   o.uniqueMode = o.ForceEXSUnique ? 128 : 8;
   ReadMultisOptions(o.kontaktMultis, o.motifMultis);
   GetNamePrefixSuffix(o.prefix, o.suffix, o.nameMode);
@@ -293,7 +293,7 @@ std::unique_ptr<OutputObject> CreateOutputObject(int32_t& targetType, int32_t so
   auto object = MakeOutputObject();
   if (!object) return nullptr;
   if (!object->SetType(targetType, destFolder, fileLocation, sourceBuffer)) return nullptr;
-  if (sourceType == 211 && sourceBuffer.UBound() > 16 && sourceBuffer[16] == 'A')
+  if (sourceType == ft::kRolandImage && sourceBuffer.UBound() > 16 && sourceBuffer[16] == 'A')
     object->SetForcePerformanceWrite(true);
   return object;
 }

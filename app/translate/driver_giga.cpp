@@ -12,6 +12,7 @@
 #include "foundation/chunks.h"
 #include "foundation/error.h"
 #include "foundation/filefacts.h"
+#include "foundation/filetype_sets.h"
 #include "foundation/filetypes.h"
 #include "foundation/files.h"
 #include "foundation/folders.h"
@@ -37,11 +38,10 @@ namespace velunor {
 
 namespace {
 namespace fs = std::filesystem;
-constexpr int32_t kSourceType = 202;
 constexpr int32_t kDimSampleChannel = 128, kDimVelocity = 130;
 
 // Targets whose zones keep their key switches: one pass per instrument.
-bool OnePassTarget(int32_t t) { return t == 225 || t == 271 || t == 272 || t == 251 || t == 192 || t == 193; }
+bool OnePassTarget(int32_t t) { return InSet(t, TypeSet::kGigaOnePassTarget); }
 
 // The sample step of a target: where the files go, their file type and the extraction flavour.
 struct GigaSampleStep {
@@ -59,37 +59,39 @@ GigaSampleStep SampleStepOf(int32_t t, bool kontaktRef) {
   auto set = [&](GigaSampleStep::Folder f, int32_t type, int32_t flavour) {
     s.folder = f, s.fileType = type, s.flavour = flavour;
   };
-  if (IsShortCircuitGroup(t) || (t == 271 && !kontaktRef) ||
-      (std::set<int32_t>{345, 225, 263, 278, 227, 267, 268, 273, 281}.count(t) != 0))
+  if (IsShortCircuitGroup(t) || (t == ft::kKontaktInstrument && !kontaktRef) ||
+      InSet(t, TypeSet::kGigaOwnSampleFolder))
     set(s.kSampleFolder, common, 3);
-  else if (t == 271) set(s.kSampleFolder, common, 271);
-  else if (t == 251) set(s.kSampleFolder, common, 7);
-  else if (t == 232) set(s.kSampleFolder, 198, 4);
-  else if (t == 372) set(s.kSampleFolder, 198, 3), s.target = 374;
-  else if (t == 292) set(s.kSampleFolder, common, 12);
-  else if (IsAkaiFile(t)) set(s.kTempFolder, 200, 4099);
-  else if (IsPulsarOrStsFile(t)) set(s.kSampleFolder, 200, 4099);
+  else if (t == ft::kKontaktInstrument) set(s.kSampleFolder, common, ft::kKontaktInstrument);
+  else if (t == ft::kHalionProgram) set(s.kSampleFolder, common, 7);
+  else if (t == ft::kAkaiS5000Program) set(s.kSampleFolder, ft::kWav, 4);
+  else if (t == ft::kFusionProgram) set(s.kSampleFolder, ft::kWav, 3), s.target = ft::kFusionSample;
+  else if (t == ft::kMachFive) set(s.kSampleFolder, common, 12);
+  else if (IsAkaiFile(t)) set(s.kTempFolder, ft::kPulsarSample, 4099);
+  else if (IsPulsarOrStsFile(t)) set(s.kSampleFolder, ft::kPulsarSample, 4099);
   else if (IsMesaFile(t)) set(s.kSampleFolder, common, 11);
-  else if (t == 237 || t == 211) set(s.kSampleFolder, 198, 4102);
+  else if (t == ft::kXv5080 || t == ft::kRolandImage) set(s.kSampleFolder, ft::kWav, 4102);
   else if (IsFantomFile(t)) set(s.kSampleFolder, common, 10);
-  else if (t == 215) set(s.kSampleFolder, 217, 4098);
-  else if (t == 303) set(s.kSampleFolder, t, 3);
-  else if (t == 210 || t == 209) set(s.kTempFolder, t, 3);
+  else if (t == ft::kTritonInstrument) set(s.kSampleFolder, ft::kTritonSample, 4098);
+  else if (t == ft::kEmulatorXBank) set(s.kSampleFolder, t, 3);
+  else if (t == ft::kEosFile || t == ft::kEsiBank) set(s.kTempFolder, t, 3);
   else if (IsEmuFile(t)) return s;
-  else if (t == 239) set(s.kSampleFolder, 240, 2);
-  else if (t == 220) set(s.kSampleFolder, 199, 4104);
-  else if (t == 256 || t == 206) set(s.kSampleFolder, t == 256 ? 258 : 206, 0), s.instrumentNameFirst = true;
-  else if (IsUnityFile(t) || IsKurzweilFile(t) || std::set<int32_t>{279, 346, 203, 192, 280, 221}.count(t) != 0)
-    set(s.kTempFolder, 198, 3), s.instrumentNameFirst = true, s.eraseTemps = true;
+  else if (t == ft::kAkaiMpcProgram) set(s.kSampleFolder, ft::kAkaiMpcSample, 2);
+  else if (t == ft::kAsrxSound) set(s.kSampleFolder, ft::kAif, 4104);
+  else if (t == ft::kSampleTankInstrument || t == ft::kSoundFont)
+    set(s.kSampleFolder, t == ft::kSampleTankInstrument ? ft::kSampleTankSample : ft::kSoundFont, 0),
+        s.instrumentNameFirst = true;
+  else if (IsUnityFile(t) || IsKurzweilFile(t) || InSet(t, TypeSet::kGigaTemporaryWav))
+    set(s.kTempFolder, ft::kWav, 3), s.instrumentNameFirst = true, s.eraseTemps = true;
   return s;
 }
 
 // The key-switch name limit of a target (0: the whole name with " KSW n").
 int32_t PassNameLimit(int32_t t) {
-  if (t == 232) return 20;
-  if (IsAkaiFile(t) || t == 237 || t == 305 || IsFantomFile(t) || t == 215) return 12;
-  if (t == 303) return 32;
-  if (IsEmuFile(t) || t == 211) return 16;
+  if (t == ft::kAkaiS5000Program) return 20;
+  if (IsAkaiFile(t) || t == ft::kXv5080 || t == ft::kFantom || IsFantomFile(t) || t == ft::kTritonInstrument) return 12;
+  if (t == ft::kEmulatorXBank) return 32;
+  if (IsEmuFile(t) || t == ft::kRolandImage) return 16;
   return 0;
 }
 
@@ -224,7 +226,7 @@ bool TranslateRegion(GigaRun& run, const giga::GigaRegionView& view, int64_t G, 
     const int64_t B = view.subRegions[k];
     try {
       if (IsRolandFile(run.targetType)) {
-        const bool twice = run.waveMap.Get(static_cast<size_t>(pool), 3) == "2" && run.targetType != 305 &&
+        const bool twice = run.waveMap.Get(static_cast<size_t>(pool), 3) == "2" && run.targetType != ft::kFantom &&
                            !IsFantomFile(run.targetType);
         AddGigaZone(run.out, b, B, R, G, run.waveMap, record, dims, run.trims, run.records, run.entrySize,
                     twice ? 0 : -1, run.rightFiles);
@@ -268,8 +270,7 @@ int32_t AddGigaZoneFiltered(OutputObject& out, int32_t targetType, const ByteBuf
                             int32_t entrySize) {
   CKontaktStruct zone = GetKZFromGiga(image, B, R, G, waveMap, record, dims, trims, records, entrySize);
   if (zone.Volume < -95 || zone.SampleFileName.empty()) return 0;
-  const bool keepsRelease = targetType == 192 || targetType == 225 || targetType == 251 || targetType == 271 ||
-                            targetType == 292;
+  const bool keepsRelease = InSet(targetType, TypeSet::kGigaKeepsRelease);
   if (!zone.ReleaseTrigger || keepsRelease) out.AddSample(zone);
   return 2;
 }
@@ -366,9 +367,9 @@ std::string GigaObjectName(const ByteBuffer& lins, int64_t ins, size_t j, int32_
                            const std::vector<std::string>& instrumentNames, const std::string& name, bool giga2831,
                            bool macNames, UsedNames& usedNames, std::string& ext) {
   std::string objName;
-  if (targetType == 232 || targetType == 210) {
+  if (targetType == ft::kAkaiS5000Program || targetType == ft::kEosFile) {
     objName = xutil::Trim(MakeLegalName(giga::GetGigaInstrumentName(lins, ins), true));
-    ShortenUniqueName(objName, usedNames, targetType == 232 ? 20 : 16);
+    ShortenUniqueName(objName, usedNames, targetType == ft::kAkaiS5000Program ? 20 : 16);
   } else {
     objName = j < instrumentNames.size() ? instrumentNames[j] : giga::GetGigaInstrumentName(lins, ins);
   }
@@ -385,8 +386,8 @@ std::string GigaObjectName(const ByteBuffer& lins, int64_t ins, size_t j, int32_
 bool ClaimGigaTargetFile(int32_t targetType, const std::string& outFolder, const std::string& name,
                          const std::string& objName, const std::string& ext, int32_t uniqueMode, bool& checkedOnce,
                          int32_t& lastAnswer, std::string& target) {
-  if (ext.empty() || targetType == 215 || (targetType == 237 && checkedOnce)) return true;
-  target = targetType == 237 ? outFolder + MakeLegalName(name) + ext
+  if (ext.empty() || targetType == ft::kTritonInstrument || (targetType == ft::kXv5080 && checkedOnce)) return true;
+  target = targetType == ft::kXv5080 ? outFolder + MakeLegalName(name) + ext
                              : FitMacNameLength(outFolder + MakeLegalName(objName) + ext);
   checkedOnce = true;
   const int32_t answer = ClaimTargetFile(target, ext, uniqueMode, lastAnswer);
@@ -491,7 +492,7 @@ int32_t GigaToEXS(const std::string& sourcePath, std::string& destPath, ByteBuff
       only = SelectGigaInstrument(sourcePath, gigPath, lins, instruments, linsOffset, instrumentPosition, targetType,
                                   skip, name);
     if (name.empty()) name = StripExtension(fs::path(sourcePath).filename().string());
-    if (!run.Open(sourcePath, lins, name, kSourceType, targetType, uniqueMode, fileLocation, destPath, out)) {
+    if (!run.Open(sourcePath, lins, name, ft::kGig, targetType, uniqueMode, fileLocation, destPath, out)) {
       result = kDriverStop;
       throw Cancelled();
     }

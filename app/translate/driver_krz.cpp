@@ -36,7 +36,7 @@ namespace velunor {
 namespace {
 namespace fs = std::filesystem;
 using namespace kurzweil;
-constexpr int32_t kWholeFile = 212, kOneProgram = 241;
+constexpr int32_t kWholeFile = ft::kKurzweilKrz, kOneProgram = ft::kKurzweilProgram;
 
 // The program objects of the file in order. An object whose length would not move the walk on, or that
 // lies past the file, makes the file corrupt.

@@ -50,17 +50,17 @@ ScopedDriver::ScopedDriver(int32_t sourceType, std::string routine, DriverFn run
 ScopedDriver::~ScopedDriver() { Table().erase(sourceType_); }
 
 void RegisterTranslateDrivers() {
-  RegisterDriver(225, "EXStoEXS", EXStoEXS);
-  RegisterDriver(345, "SFZToEXS", SFZToEXS);
-  RegisterDriver(275, "UnityToEXS", UnityToEXS);
-  RegisterDriver(278, "ReasonToEXS", ReasonToEXS);
-  RegisterDriver(251, "HALionToEXS", HALionToEXS);
-  RegisterDriver(292, "MachFiveToEXS", MachFiveToEXS);
-  RegisterDriver(348, "ShortCircuitToEXS", ShortCircuitToEXS);
-  RegisterDriver(221, "ReaktorToEXS", ReaktorToEXS);
-  RegisterDriver(271, "KontaktToEXS", KontaktToEXS);
-  RegisterDriver(263, "BatteryToEXS", BatteryToEXS);
-  RegisterDriver(281, "LM4ToEXS", LM4ToEXS);
+  RegisterDriver(ft::kExs24, "EXStoEXS", EXStoEXS);
+  RegisterDriver(ft::kSfz, "SFZToEXS", SFZToEXS);
+  RegisterDriver(ft::kUnityDs1Bank, "UnityToEXS", UnityToEXS);
+  RegisterDriver(ft::kReasonPatch, "ReasonToEXS", ReasonToEXS);
+  RegisterDriver(ft::kHalionProgram, "HALionToEXS", HALionToEXS);
+  RegisterDriver(ft::kMachFive, "MachFiveToEXS", MachFiveToEXS);
+  RegisterDriver(ft::kShortCircuitGroup, "ShortCircuitToEXS", ShortCircuitToEXS);
+  RegisterDriver(ft::kReaktorMap, "ReaktorToEXS", ReaktorToEXS);
+  RegisterDriver(ft::kKontaktInstrument, "KontaktToEXS", KontaktToEXS);
+  RegisterDriver(ft::kBatteryKit, "BatteryToEXS", BatteryToEXS);
+  RegisterDriver(ft::kVstSamplesText, "LM4ToEXS", LM4ToEXS);
 }
 
 }  // namespace velunor

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "formats/samplecell/samplecell.h"
+#include "foundation/filetype_sets.h"
 #include "foundation/filetypes.h"
 #include "foundation/folders.h"
 #include "foundation/identify.h"
@@ -53,12 +54,10 @@ int64_t NeedChunk(const ByteBuffer& b, int64_t from, int64_t end, std::string_vi
 // The sample step's option and sample file type for the software samplers (0: not one of them).
 int32_t SoftwareSampleOption(int32_t t, int32_t& sampleType) {
   sampleType = GetTargetSampleFileType(t);
-  if (t == 251) return 7;
-  if (t == 292) return 12;
-  if (t == 232) return sampleType = ft::kWav, 4;
-  if (IsShortCircuitGroup(t) || t == 345 || t == 225 || t == 263 || t == 278 || t == 271 || t == 267 || t == 268 ||
-      t == 273 || t == 281)
-    return 3;
+  if (t == ft::kHalionProgram) return 7;
+  if (t == ft::kMachFive) return 12;
+  if (t == ft::kAkaiS5000Program) return sampleType = ft::kWav, 4;
+  if (IsShortCircuitGroup(t) || InSet(t, TypeSet::kSoftSampleOption)) return 3;
   return 0;
 }
 
@@ -323,7 +322,7 @@ int32_t SampleCellToEXS(const std::string& sourcePath, ByteBuffer& image, std::s
         map.Clear();
         if (!FillKeyMap(image, ins, Word(image, R + 10), Word(image, R + 12), waveMap, map, partName)) continue;
         handed += HandOverPartZones(*out, image, map, waveMap, ins, R, name, run.statusText, partName);
-        if (targetType == 271 && run.kontaktMultis && handed > 0) {
+        if (targetType == ft::kKontaktInstrument && run.kontaktMultis && handed > 0) {
           const std::string object = run.prefix + PartObjectName(partName, j) + run.suffix;
           if (out->ReturnObject(outFolder, object, false) != kReturnRefused) run.anyAccepted = true;
           handed = 0;

@@ -220,8 +220,8 @@ void InstallSampleServices() {
   // Target 202 gets the .gig output object; every other target keeps the writer installed before it.
   InstallGigaOutputWriter();
   // Single-sample conversion behind the WAV and MP3 steps of the sample-file layer.
-  svc.ConvertToWav = [](const std::string& path) { return ConvertSingleFile(path, sft::kWav); };
-  Hooks().ConvertToMp3 = [](const std::string& path) { return ConvertSingleFile(path, 350); };
+  svc.ConvertToWav = [](const std::string& path) { return ConvertSingleFile(path, ft::kWav); };
+  Hooks().ConvertToMp3 = [](const std::string& path) { return ConvertSingleFile(path, ft::kMp3); };
 }
 
 }  // namespace

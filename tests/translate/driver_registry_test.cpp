@@ -1,10 +1,18 @@
 // The driver registry: every file driver of this folder is found by its source type and by the routine name
 // its route gives, wired to that driver; a second driver for a type or a routine is refused, and a test's
-// driver goes with its scope.
+// driver goes with its scope. A type with a zone reader and no driver goes through the generic zone driver.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
+#include "driver_recorder.h"
 #include "foundation/error.h"
 #include "foundation/filetypes.h"
+#include "foundation/prompts.h"
+#include "model/zone_readers.h"
+#include "support/test_support.h"
+#include "support/wav_fixture.h"
 #include "translate/driver_frame.h"
 #include "translate/driver_registry.h"
 #include "translate/drivers.h"
@@ -13,6 +21,8 @@
 namespace {
 
 using namespace velunor;
+namespace fs = std::filesystem;
+namespace ts = testsupport;
 
 using FileDriver = int32_t (*)(const std::string&, std::string&, std::vector<std::string>&, int32_t&, int32_t, void*,
                                std::unique_ptr<OutputObject>&, bool&);
@@ -68,6 +78,62 @@ TEST(DriverRegistry, ASecondDriverForATypeOrRoutineIsRefused) {
   }
   EXPECT_EQ(FindDriver(kTestType), nullptr);
   EXPECT_EQ(FindDriverByRoutine("TestToEXS"), nullptr);
+}
+
+// A text format of one zone per line: the sample (beside the file), the low and high key and the root key.
+int32_t ReadZoneLines(const ZoneSource& source, std::vector<CKontaktStruct>& zones) {
+  std::ifstream in(source.path);
+  std::string sample;
+  int32_t lo = 0, hi = 0, root = 0, count = 0;
+  while (in >> sample >> lo >> hi >> root) {
+    CKontaktStruct zone;
+    zone.SampleFileName = sample;
+    zone.wInfo.LoKey = lo;
+    zone.wInfo.HiKey = hi;
+    zone.wInfo.RootKey = root;
+    zones.push_back(zone);
+    ++count;
+  }
+  return count;
+}
+
+TEST(DriverRegistry, ATypeWithOnlyAZoneReaderGoesThroughTheGenericDriver) {
+  const ts::ScopedHome home;
+  const ts::TempDir dir;
+  constexpr int32_t kTestType = 9002;
+  InstallProgramServices();
+  EXPECT_EQ(FindDriver(kTestType), nullptr);  // neither a driver nor a zone reader
+  const TypeRegistry<ZoneReaderFn>::Scoped reader(ZoneReaders(), kTestType, ReadZoneLines);
+  const DriverEntry* driver = FindDriver(kTestType);
+  ASSERT_NE(driver, nullptr);
+  EXPECT_EQ(driver->routine, "ZoneReaderToEXS");
+
+  wavfixture::WriteWav(dir / "Low.wav", 400, true);
+  const fs::path zones = dir / "kit.zl";
+  std::ofstream(zones) << "Low.wav 36 47 40\nMissing.wav 48 59 50\n";
+  drivertest::ScopedRecorder rec;
+  ScriptedPrompter prompter;  // any question fails the test
+  ScopedPrompter scope(prompter);
+  std::unique_ptr<OutputObject> out;
+  std::string dest = (dir / "out").string();
+  fs::create_directories(dest);
+  std::vector<std::string> selection{zones.string()};
+  int32_t location = -1;
+  bool show = false;
+  EXPECT_EQ(driver->run(zones.string(), dest, selection, location, ft::kFantom, nullptr, out, show), kDriverDone);
+
+  // The zone whose sample is missing is left out; the other keeps its reader's keys and takes the sample's
+  // header (rate, channels, the loop of its smpl chunk).
+  ASSERT_EQ(rec.log.zones.size(), 1u);
+  const CKontaktStruct& zone = rec.log.zones[0];
+  EXPECT_EQ(zone.wInfo.LoKey, 36);
+  EXPECT_EQ(zone.wInfo.HiKey, 47);
+  EXPECT_EQ(zone.wInfo.RootKey, 40);
+  EXPECT_EQ(zone.wInfo.SampleRate, 44100);
+  EXPECT_EQ(zone.wInfo.Channels, 1);
+  EXPECT_EQ(zone.wInfo.numLoops, 1);
+  EXPECT_GE(zone.wInfo.SampleNum, 0);
+  EXPECT_EQ(rec.log.returned, (std::vector<std::string>{"kit"}));
 }
 
 }  // namespace

@@ -134,8 +134,8 @@ struct FormName {
   const char* name;
 };
 const FormName kFormNames[] = {
-    {34, "Akai S3000 volume"},
-    {35, "Akai S1000 volume"},
+    {ft::kAkaiS3000Program, "Akai S3000 volume"},
+    {ft::kAkaiS1000Program, "Akai S1000 volume"},
     {ft::kMachFive, "MOTU MachFive sound bank"},
     {ft::kAkaiS3000Image, "Akai S3000 image (.ak3)"},
     {ft::kAkaiS1000Image, "Akai S1000 image (.ak1)"},
@@ -290,7 +290,7 @@ bool RefuseUnsupportedTarget(int32_t targetType) {
 std::unique_ptr<OutputObject> CreateOutputObject(int32_t& targetType, int32_t sourceType, int32_t fileLocation,
                                                  const std::string& /*name*/, const std::string& destFolder,
                                                  const ByteBuffer& sourceBuffer) {
-  auto object = MakeOutputObject();
+  auto object = MakeOutputObjectFor(targetType);
   if (!object) return nullptr;
   if (!object->SetType(targetType, destFolder, fileLocation, sourceBuffer)) return nullptr;
   if (sourceType == ft::kRolandImage && sourceBuffer.UBound() > 16 && sourceBuffer[16] == 'A')

@@ -7,7 +7,6 @@
 #include "foundation/type_registry.h"
 #include "model/zone_readers.h"
 #include "translate/driver_zones.h"
-#include "translate/drivers.h"
 
 namespace velunor {
 
@@ -62,19 +61,5 @@ ScopedDriver::ScopedDriver(int32_t sourceType, std::string routine, DriverFn run
 }
 
 ScopedDriver::~ScopedDriver() { Table().Remove(sourceType_); }
-
-void RegisterTranslateDrivers() {
-  RegisterDriver(ft::kExs24, "EXStoEXS", EXStoEXS);
-  RegisterDriver(ft::kSfz, "SFZToEXS", SFZToEXS);
-  RegisterDriver(ft::kUnityDs1Bank, "UnityToEXS", UnityToEXS);
-  RegisterDriver(ft::kReasonPatch, "ReasonToEXS", ReasonToEXS);
-  RegisterDriver(ft::kHalionProgram, "HALionToEXS", HALionToEXS);
-  RegisterDriver(ft::kMachFive, "MachFiveToEXS", MachFiveToEXS);
-  RegisterDriver(ft::kShortCircuitGroup, "ShortCircuitToEXS", ShortCircuitToEXS);
-  RegisterDriver(ft::kReaktorMap, "ReaktorToEXS", ReaktorToEXS);
-  RegisterDriver(ft::kKontaktInstrument, "KontaktToEXS", KontaktToEXS);
-  RegisterDriver(ft::kBatteryKit, "BatteryToEXS", BatteryToEXS);
-  RegisterDriver(ft::kVstSamplesText, "LM4ToEXS", LM4ToEXS);
-}
 
 }  // namespace velunor

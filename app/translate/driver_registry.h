@@ -57,7 +57,7 @@ class ScopedDriver {
   int32_t sourceType_;
 };
 
-// The drivers of this folder; called once by the program's registrations.
-void RegisterTranslateDrivers();
+// The entry points of this folder (its drivers); called once by the program's registrations.
+void Register_translate();
 
 }  // namespace velunor

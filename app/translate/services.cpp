@@ -59,8 +59,9 @@ namespace velunor {
 namespace {
 
 // The registrations of every folder: sample extractors and translation drivers per source type, device
-// detection of image paths and the Ensoniq file services. Registrations are keyed by type; a later one of the same type replaces an
-// earlier one, so this order is kept.
+// detection of image paths and the Ensoniq file services. Extractors are keyed by type and a later one of the
+// same type replaces an earlier one, so this order is kept. The list is kept here by hand until the build
+// writes it (registrations.inc, one Register_<folder> per folder with a register.cpp).
 void RegisterAllFolders() {
   RegisterDeviceDetection();
   giga::RegisterGigaExtractors();
@@ -73,7 +74,7 @@ void RegisterAllFolders() {
   ensoniq::RegisterEnsoniqServices();
   ensoniq::RegisterEnsoniqExtractors();
   kurzweil::RegisterKurzweilExtractors();
-  RegisterTranslateDrivers();
+  Register_translate();
 }
 
 // The hooks by which lower layers reach a translation or a search: Kontakt XML reads, the Fantom numbering

@@ -19,60 +19,67 @@ enum class TypeSet : uint16_t {
   kBulkLate = 6,  // bulk-late
   kColumnsModifiedData = 7,  // columns-modified-data
   kCommonExchange = 8,  // common-exchange
-  kDistribute = 9,  // distribute
-  kEmbeddedSamples = 10,  // embedded-samples
-  kEmu = 11,  // emu
-  kEnsoniq = 12,  // ensoniq
-  kFantom = 13,  // fantom
-  kInstrumentTarget = 14,  // instrument-target
-  kKontakt = 15,  // kontakt
-  kKurzweil = 16,  // kurzweil
-  kListItemsWithText = 17,  // list-items-with-text
-  kListMediumObjects = 18,  // list-medium-objects
-  kListSpecialFolders = 19,  // list-special-folders
-  kListing = 20,  // listing
-  kListingSamples = 21,  // listing-samples
-  kMachfive = 22,  // machfive
-  kMediumEmuPresets = 23,  // medium-emu-presets
-  kMesa = 24,  // mesa
-  kMotif = 25,  // motif
-  kPcAkaiImage = 26,  // pc-akai-image
-  kPcEmuBank = 27,  // pc-emu-bank
-  kPcEnsoniq = 28,  // pc-ensoniq
-  kPcEos = 29,  // pc-eos
-  kPcEsi = 30,  // pc-esi
-  kPcGiga = 31,  // pc-giga
-  kPcKontakt = 32,  // pc-kontakt
-  kPcKorgSample = 33,  // pc-korg-sample
-  kPcKurzweil = 34,  // pc-kurzweil
-  kPcMachfive = 35,  // pc-machfive
-  kPcMesa = 36,  // pc-mesa
-  kPcMesaProgram = 37,  // pc-mesa-program
-  kPcOntoEnsoniq = 38,  // pc-onto-ensoniq
-  kPcPulsar = 39,  // pc-pulsar
-  kPcRoland = 40,  // pc-roland
-  kPcUnity = 41,  // pc-unity
-  kProject5 = 42,  // project5
-  kPulsarOrSts = 43,  // pulsar-or-sts
-  kRecycle = 44,  // recycle
-  kRoland = 45,  // roland
-  kSample = 46,  // sample
-  kSampleContainerTarget = 47,  // sample-container-target
-  kSeparateSamples = 48,  // separate-samples
-  kShortCircuitGroup = 49,  // short-circuit-group
-  kSoftwareInstrument = 50,  // software-instrument
-  kSortLast = 51,  // sort-last
-  kTreeExcluded = 52,  // tree-excluded
-  kTreeExpandable = 53,  // tree-expandable
-  kTreeFantomOpen = 54,  // tree-fantom-open
-  kTreeFolderIcon = 55,  // tree-folder-icon
-  kTreeHidden = 56,  // tree-hidden
-  kTreeOwnIconless = 57,  // tree-own-iconless
-  kTreePeekedPlain = 58,  // tree-peeked-plain
-  kTreeSampleIcon = 59,  // tree-sample-icon
-  kUnity = 60,  // unity
-  kWaveListTarget = 61,  // wave-list-target
-  kZonesAsObjects = 62,  // zones-as-objects
+  kConvertingTarget = 9,  // converting-target
+  kDistribute = 10,  // distribute
+  kEmbeddedSamples = 11,  // embedded-samples
+  kEmu = 12,  // emu
+  kEnsoniq = 13,  // ensoniq
+  kFantom = 14,  // fantom
+  kGigaKeepsRelease = 15,  // giga-keeps-release
+  kGigaOnePassTarget = 16,  // giga-one-pass-target
+  kGigaOwnSampleFolder = 17,  // giga-own-sample-folder
+  kGigaTemporaryWav = 18,  // giga-temporary-wav
+  kInstrumentTarget = 19,  // instrument-target
+  kKontakt = 20,  // kontakt
+  kKurzweil = 21,  // kurzweil
+  kListItemsWithText = 22,  // list-items-with-text
+  kListMediumObjects = 23,  // list-medium-objects
+  kListSpecialFolders = 24,  // list-special-folders
+  kListing = 25,  // listing
+  kListingSamples = 26,  // listing-samples
+  kMachfive = 27,  // machfive
+  kMediumEmuPresets = 28,  // medium-emu-presets
+  kMesa = 29,  // mesa
+  kMotif = 30,  // motif
+  kPcAkaiImage = 31,  // pc-akai-image
+  kPcEmuBank = 32,  // pc-emu-bank
+  kPcEnsoniq = 33,  // pc-ensoniq
+  kPcEos = 34,  // pc-eos
+  kPcEsi = 35,  // pc-esi
+  kPcGiga = 36,  // pc-giga
+  kPcKontakt = 37,  // pc-kontakt
+  kPcKorgSample = 38,  // pc-korg-sample
+  kPcKurzweil = 39,  // pc-kurzweil
+  kPcMachfive = 40,  // pc-machfive
+  kPcMesa = 41,  // pc-mesa
+  kPcMesaProgram = 42,  // pc-mesa-program
+  kPcOntoEnsoniq = 43,  // pc-onto-ensoniq
+  kPcPulsar = 44,  // pc-pulsar
+  kPcRoland = 45,  // pc-roland
+  kPcUnity = 46,  // pc-unity
+  kProject5 = 47,  // project5
+  kPulsarOrSts = 48,  // pulsar-or-sts
+  kRecycle = 49,  // recycle
+  kRequireSamplesInPlace = 50,  // require-samples-in-place
+  kRoland = 51,  // roland
+  kSample = 52,  // sample
+  kSampleContainerTarget = 53,  // sample-container-target
+  kSeparateSamples = 54,  // separate-samples
+  kShortCircuitGroup = 55,  // short-circuit-group
+  kSoftSampleOption = 56,  // soft-sample-option
+  kSoftwareInstrument = 57,  // software-instrument
+  kSortLast = 58,  // sort-last
+  kTreeExcluded = 59,  // tree-excluded
+  kTreeExpandable = 60,  // tree-expandable
+  kTreeFantomOpen = 61,  // tree-fantom-open
+  kTreeFolderIcon = 62,  // tree-folder-icon
+  kTreeHidden = 63,  // tree-hidden
+  kTreeOwnIconless = 64,  // tree-own-iconless
+  kTreePeekedPlain = 65,  // tree-peeked-plain
+  kTreeSampleIcon = 66,  // tree-sample-icon
+  kUnity = 67,  // unity
+  kWaveListTarget = 68,  // wave-list-target
+  kZonesAsObjects = 69,  // zones-as-objects
 };
 
 namespace typesets {
@@ -95,6 +102,8 @@ inline constexpr int32_t kColumnsModifiedDataCodes[] = {339};
 inline constexpr std::string_view kColumnsModifiedDataExtensions[] = {""};
 inline constexpr int32_t kCommonExchangeCodes[] = {192, 200, 206, 207, 208, 211, 215, 217, 237};
 inline constexpr std::string_view kCommonExchangeExtensions[] = {""};
+inline constexpr int32_t kConvertingTargetCodes[] = {206, 256, 202, 237, 227, 263, 232, 345, 346, 215, 279, 203, 280, 221, 192, 372, 374};
+inline constexpr std::string_view kConvertingTargetExtensions[] = {""};
 inline constexpr int32_t kDistributeCodes[] = {0};
 inline constexpr std::string_view kDistributeExtensions[] = {".ak1", ".ak3", ".akp", ".akm", ".p", ".sts", ".prg", ".s3p", ".efe", ".efa", ".eos", ".e4b", ".e3b", ".e3x", ".esi", ".krz", ".k25", ".k26", ".rol", ".gig", ".exs", ".fxp", ".nki", ".sxt", ".kit", ".m5m", ".m5p", ".sf2", ".sfz", ".scg", ".wav", ".aif", ".s", ".snd", ".ksf"};
 inline constexpr int32_t kEmbeddedSamplesCodes[] = {202, 203, 219, 206, 211, 215, 237, 305, 212, 213, 214, 270, 275, 4, 209, 210, 222, 276, 277, 303, 306, 34, 35, 207, 208, 201, 259, 223, 224, 274};
@@ -105,6 +114,14 @@ inline constexpr int32_t kEnsoniqCodes[] = {192, 193, 196, 197};
 inline constexpr std::string_view kEnsoniqExtensions[] = {""};
 inline constexpr int32_t kFantomCodes[] = {305, 347, 318, 319, 320, 321, 322, 323, 324, 325};
 inline constexpr std::string_view kFantomExtensions[] = {""};
+inline constexpr int32_t kGigaKeepsReleaseCodes[] = {192, 225, 251, 271, 292};
+inline constexpr std::string_view kGigaKeepsReleaseExtensions[] = {""};
+inline constexpr int32_t kGigaOnePassTargetCodes[] = {225, 271, 272, 251, 192, 193};
+inline constexpr std::string_view kGigaOnePassTargetExtensions[] = {""};
+inline constexpr int32_t kGigaOwnSampleFolderCodes[] = {345, 225, 263, 278, 227, 267, 268, 273, 281};
+inline constexpr std::string_view kGigaOwnSampleFolderExtensions[] = {""};
+inline constexpr int32_t kGigaTemporaryWavCodes[] = {279, 346, 203, 192, 280, 221};
+inline constexpr std::string_view kGigaTemporaryWavExtensions[] = {""};
 inline constexpr int32_t kInstrumentTargetCodes[] = {202, 206, 211, 215, 225, 227, 232, 237, 239, 251, 256, 263, 271, 278, 279, 291, 292, 305, 345, 348, 365, 372, 318, 319, 320, 321, 322, 323, 324, 325, 4, 209, 210, 222, 276, 277, 303, 306, 34, 35, 207, 208, 201, 259, 223, 224, 274, 270, 275};
 inline constexpr std::string_view kInstrumentTargetExtensions[] = {""};
 inline constexpr int32_t kKontaktCodes[] = {271, 272, 333, 375};
@@ -167,6 +184,8 @@ inline constexpr int32_t kPulsarOrStsCodes[] = {201, 259};
 inline constexpr std::string_view kPulsarOrStsExtensions[] = {""};
 inline constexpr int32_t kRecycleCodes[] = {228, 234};
 inline constexpr std::string_view kRecycleExtensions[] = {""};
+inline constexpr int32_t kRequireSamplesInPlaceCodes[] = {225, 251, 271, 278};
+inline constexpr std::string_view kRequireSamplesInPlaceExtensions[] = {""};
 inline constexpr int32_t kRolandCodes[] = {211, 237, 305};
 inline constexpr std::string_view kRolandExtensions[] = {""};
 inline constexpr int32_t kSampleCodes[] = {198, 199, 200, 217, 240, 258, 309, 350, 366, 374};
@@ -177,6 +196,8 @@ inline constexpr int32_t kSeparateSamplesCodes[] = {220, 221, 225, 227, 232, 236
 inline constexpr std::string_view kSeparateSamplesExtensions[] = {""};
 inline constexpr int32_t kShortCircuitGroupCodes[] = {348};
 inline constexpr std::string_view kShortCircuitGroupExtensions[] = {""};
+inline constexpr int32_t kSoftSampleOptionCodes[] = {345, 225, 263, 278, 271, 267, 268, 273, 281};
+inline constexpr std::string_view kSoftSampleOptionExtensions[] = {""};
 inline constexpr int32_t kSoftwareInstrumentCodes[] = {215, 225, 227, 237, 251, 263, 271, 272, 278};
 inline constexpr std::string_view kSoftwareInstrumentExtensions[] = {""};
 inline constexpr int32_t kSortLastCodes[] = {198, 199, 240, 217, 247, 289, 350};
@@ -220,11 +241,16 @@ inline constexpr SetRow kRows[] = {
     {std::span<const int32_t>(kBulkLateCodes, 0), std::span<const std::string_view>(kBulkLateExtensions, 1)},
     {std::span<const int32_t>(kColumnsModifiedDataCodes, 1), std::span<const std::string_view>(kColumnsModifiedDataExtensions, 0)},
     {std::span<const int32_t>(kCommonExchangeCodes, 9), std::span<const std::string_view>(kCommonExchangeExtensions, 0)},
+    {std::span<const int32_t>(kConvertingTargetCodes, 17), std::span<const std::string_view>(kConvertingTargetExtensions, 0)},
     {std::span<const int32_t>(kDistributeCodes, 0), std::span<const std::string_view>(kDistributeExtensions, 35)},
     {std::span<const int32_t>(kEmbeddedSamplesCodes, 30), std::span<const std::string_view>(kEmbeddedSamplesExtensions, 0)},
     {std::span<const int32_t>(kEmuCodes, 8), std::span<const std::string_view>(kEmuExtensions, 0)},
     {std::span<const int32_t>(kEnsoniqCodes, 4), std::span<const std::string_view>(kEnsoniqExtensions, 0)},
     {std::span<const int32_t>(kFantomCodes, 10), std::span<const std::string_view>(kFantomExtensions, 0)},
+    {std::span<const int32_t>(kGigaKeepsReleaseCodes, 5), std::span<const std::string_view>(kGigaKeepsReleaseExtensions, 0)},
+    {std::span<const int32_t>(kGigaOnePassTargetCodes, 6), std::span<const std::string_view>(kGigaOnePassTargetExtensions, 0)},
+    {std::span<const int32_t>(kGigaOwnSampleFolderCodes, 9), std::span<const std::string_view>(kGigaOwnSampleFolderExtensions, 0)},
+    {std::span<const int32_t>(kGigaTemporaryWavCodes, 6), std::span<const std::string_view>(kGigaTemporaryWavExtensions, 0)},
     {std::span<const int32_t>(kInstrumentTargetCodes, 49), std::span<const std::string_view>(kInstrumentTargetExtensions, 0)},
     {std::span<const int32_t>(kKontaktCodes, 4), std::span<const std::string_view>(kKontaktExtensions, 0)},
     {std::span<const int32_t>(kKurzweilCodes, 3), std::span<const std::string_view>(kKurzweilExtensions, 0)},
@@ -256,11 +282,13 @@ inline constexpr SetRow kRows[] = {
     {std::span<const int32_t>(kProject5Codes, 2), std::span<const std::string_view>(kProject5Extensions, 0)},
     {std::span<const int32_t>(kPulsarOrStsCodes, 2), std::span<const std::string_view>(kPulsarOrStsExtensions, 0)},
     {std::span<const int32_t>(kRecycleCodes, 2), std::span<const std::string_view>(kRecycleExtensions, 0)},
+    {std::span<const int32_t>(kRequireSamplesInPlaceCodes, 4), std::span<const std::string_view>(kRequireSamplesInPlaceExtensions, 0)},
     {std::span<const int32_t>(kRolandCodes, 3), std::span<const std::string_view>(kRolandExtensions, 0)},
     {std::span<const int32_t>(kSampleCodes, 10), std::span<const std::string_view>(kSampleExtensions, 11)},
     {std::span<const int32_t>(kSampleContainerTargetCodes, 7), std::span<const std::string_view>(kSampleContainerTargetExtensions, 0)},
     {std::span<const int32_t>(kSeparateSamplesCodes, 23), std::span<const std::string_view>(kSeparateSamplesExtensions, 0)},
     {std::span<const int32_t>(kShortCircuitGroupCodes, 1), std::span<const std::string_view>(kShortCircuitGroupExtensions, 0)},
+    {std::span<const int32_t>(kSoftSampleOptionCodes, 9), std::span<const std::string_view>(kSoftSampleOptionExtensions, 0)},
     {std::span<const int32_t>(kSoftwareInstrumentCodes, 9), std::span<const std::string_view>(kSoftwareInstrumentExtensions, 0)},
     {std::span<const int32_t>(kSortLastCodes, 7), std::span<const std::string_view>(kSortLastExtensions, 0)},
     {std::span<const int32_t>(kTreeExcludedCodes, 0), std::span<const std::string_view>(kTreeExcludedExtensions, 8)},

@@ -31,7 +31,6 @@
 namespace velunor {
 
 namespace {
-constexpr int32_t kSourceType = 208;
 constexpr int32_t kOmni = 255;
 
 struct AkaiProgram {
@@ -148,8 +147,8 @@ int32_t AkaiToEXS(const std::string& sourcePath, std::string& destPath, ByteBuff
     const int32_t uniqueMode = GetOptionInt("ForceEXSUnique", 1) == 1 ? 128 : 8;
     std::string ext, statusText;
     GetTargetExtensionAndStatus(targetType, ext, statusText);
-    if (!PrepareDriverFolders(sourcePath, image, name, kSourceType, kSourceType, targetType, uniqueMode, fileLocation,
-                              destPath, out, folders)) {
+    if (!PrepareDriverFolders(sourcePath, image, name, ft::kAkaiS1000Image, ft::kAkaiS1000Image, targetType, uniqueMode,
+                              fileLocation, destPath, out, folders)) {
       result = kDriverStop;
       throw Cancelled();
     }

@@ -31,7 +31,6 @@ namespace velunor {
 
 namespace {
 namespace fs = std::filesystem;
-constexpr int32_t kSourceType = ft::kAkaiS5000Program;
 constexpr int32_t kMultiParts = 32;
 
 // A name read from a program or multi that can stand as a file name in the program's own folder: no
@@ -114,6 +113,71 @@ void AddAkaiZoneWithSide(OutputObject& out, int32_t targetType, const ByteBuffer
   out.AddSample(kz);
 }
 
+namespace {
+
+// The programs of one channel that exist, loaded.
+std::vector<LoadedProgram> LoadChannelPrograms(const std::vector<std::string>& programs) {
+  std::vector<LoadedProgram> loaded;
+  for (const std::string& path : programs) {
+    if (!fs::exists(path)) {
+      WriteLog("S5000ToEXS: the program file " + path + " is missing");
+      continue;
+    }
+    loaded.push_back(LoadAkpProgram(path));
+  }
+  return loaded;
+}
+
+// The zones of a channel's programs handed over, each over the entry prepared for its sample (a sample
+// left unusable or not found leaves its zone out).
+void HandOverAkpZones(OutputObject& out, int32_t targetType, const std::string& sourcePath,
+                      const std::vector<LoadedProgram>& loaded, const std::set<std::string>& unusable,
+                      const WaveMap& waveMap) {
+  for (const LoadedProgram& p : loaded) {
+    SetStatusText("Translating " + sourcePath + "...\r\nWriting header for \"" + p.name + "\"");
+    const int64_t prg = akai::FindAkpProgram(p.bytes);
+    for (const AkpZoneRef& z : p.zones) {
+      if (z.path.empty() || unusable.count(z.path)) continue;
+      if (!fs::exists(z.path)) {
+        WriteLog("Could not find \"" + z.sample + "\" in WaveMap");
+        continue;
+      }
+      int32_t entry = -1;
+      for (size_t r : waveMap.FilledRows())
+        if (waveMap.Get(r, 0) == z.path || waveMap.Get(r, 3) == z.path) {
+          entry = static_cast<int32_t>(r);
+          break;
+        }
+      if (entry < 0) {
+        WriteLog("Could not find \"" + z.sample + "\" in WaveMap");
+        continue;
+      }
+      SetStatusText("Translating " + sourcePath + "...\r\nWriting Zone; " + NoteName(z.loKey) + "-" +
+                    NoteName(z.hiKey));
+      if (targetType == ft::kTritonInstrument || targetType == ft::kSoundFont) {
+        // These targets take a stereo sample as one zone per side (the Triton's first zone plays both).
+        SampleInfo info;
+        const bool stereo = GetWAVInfo(z.path, info) && info.Channels == 2;
+        const int32_t firstSide = targetType == ft::kTritonInstrument ? -1 : 0;
+        AddAkaiZoneWithSide(out, targetType, p.bytes, prg, z.kgrp, z.zone, kAkaiKindAkp, 0, entry, waveMap,
+                            firstSide);
+        if (stereo)
+          AddAkaiZoneWithSide(out, targetType, p.bytes, prg, z.kgrp, z.zone, kAkaiKindAkp, 0, entry, waveMap,
+                              firstSide + 1);
+      } else {
+        // The zone plays the converted copy where the target has one (the Fantom's smplNNNN.wav files).
+        CKontaktStruct kz = GetKZFromAKP(p.bytes, prg, z.kgrp, z.zone, kAkaiKindAkp, 0, entry, waveMap);
+        if (ZoneHasSample(kz)) {
+          UseConvertedSample(kz, waveMap, targetType);
+          out.AddSample(kz);
+        }
+      }
+    }
+  }
+}
+
+}  // namespace
+
 int32_t S5000ToEXS(const std::string& sourcePath, std::string& destPath, std::vector<std::string>& selection,
                    int32_t fileLocation, int32_t targetType, std::unique_ptr<OutputObject>& out, bool showFinished) {
   // A target that nothing writes (an .akm into 225 among them) is refused before anything is made.
@@ -135,7 +199,8 @@ int32_t S5000ToEXS(const std::string& sourcePath, std::string& destPath, std::ve
   int32_t result = kDriverDone;
   try {
     ByteBuffer unread;
-    if (!run.Open(sourcePath, unread, name, kSourceType, targetType, opt.uniqueMode, fileLocation, destPath, out)) {
+    if (!run.Open(sourcePath, unread, name, ft::kAkaiS5000Program, targetType, opt.uniqueMode, fileLocation, destPath,
+                  out)) {
       result = kDriverStop;
       throw Cancelled();
     }
@@ -159,14 +224,7 @@ int32_t S5000ToEXS(const std::string& sourcePath, std::string& destPath, std::ve
       if (programs.empty()) continue;
       // The samples of one channel's programs are prepared once for its object: a sample that two of them
       // share keeps the zones of both.
-      std::vector<LoadedProgram> loaded;
-      for (const std::string& path : programs) {
-        if (!fs::exists(path)) {
-          WriteLog("S5000ToEXS: the program file " + path + " is missing");
-          continue;
-        }
-        loaded.push_back(LoadAkpProgram(path));
-      }
+      const std::vector<LoadedProgram> loaded = LoadChannelPrograms(programs);
       if (loaded.empty()) continue;
       std::string objectName = loaded.back().name;
       if (shortNames) {
@@ -218,47 +276,7 @@ int32_t S5000ToEXS(const std::string& sourcePath, std::string& destPath, std::ve
       }
       HandOverPreparedWaves(*out, prep.waveMap, prep, prep.targetType);
 
-      for (const LoadedProgram& p : loaded) {
-        SetStatusText("Translating " + sourcePath + "...\r\nWriting header for \"" + p.name + "\"");
-        const int64_t prg = akai::FindAkpProgram(p.bytes);
-        for (const AkpZoneRef& z : p.zones) {
-          if (z.path.empty() || unusable.count(z.path)) continue;
-          if (!fs::exists(z.path)) {
-            WriteLog("Could not find \"" + z.sample + "\" in WaveMap");
-            continue;
-          }
-          int32_t entry = -1;
-          for (size_t r : waveMap.FilledRows())
-            if (waveMap.Get(r, 0) == z.path || waveMap.Get(r, 3) == z.path) {
-              entry = static_cast<int32_t>(r);
-              break;
-            }
-          if (entry < 0) {
-            WriteLog("Could not find \"" + z.sample + "\" in WaveMap");
-            continue;
-          }
-          SetStatusText("Translating " + sourcePath + "...\r\nWriting Zone; " + NoteName(z.loKey) + "-" +
-                        NoteName(z.hiKey));
-          if (targetType == ft::kTritonInstrument || targetType == ft::kSoundFont) {
-            // These targets take a stereo sample as one zone per side (the Triton's first zone plays both).
-            SampleInfo info;
-            const bool stereo = GetWAVInfo(z.path, info) && info.Channels == 2;
-            const int32_t firstSide = targetType == ft::kTritonInstrument ? -1 : 0;
-            AddAkaiZoneWithSide(*out, targetType, p.bytes, prg, z.kgrp, z.zone, kAkaiKindAkp, 0, entry, waveMap,
-                                firstSide);
-            if (stereo)
-              AddAkaiZoneWithSide(*out, targetType, p.bytes, prg, z.kgrp, z.zone, kAkaiKindAkp, 0, entry, waveMap,
-                                  firstSide + 1);
-          } else {
-            // The zone plays the converted copy where the target has one (the Fantom's smplNNNN.wav files).
-            CKontaktStruct kz = GetKZFromAKP(p.bytes, prg, z.kgrp, z.zone, kAkaiKindAkp, 0, entry, waveMap);
-            if (ZoneHasSample(kz)) {
-              UseConvertedSample(kz, waveMap, targetType);
-              out->AddSample(kz);
-            }
-          }
-        }
-      }
+      HandOverAkpZones(*out, targetType, sourcePath, loaded, unusable, waveMap);
       const std::string objectFolder = run.device ? destPath : run.outFolder;
       if (ReturnTranslatedObject(*out, targetType, run.kontaktMultis, run.motifMultis, objectFolder,
                                  run.prefix + loaded.back().name + run.suffix) != kReturnRefused)

@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "formats/soft/kontakt_tools.h"
+#include "foundation/filetypes.h"
 #include "foundation/log.h"
 #include "foundation/status.h"
 #include "translate/driver_kits.h"
@@ -42,7 +43,7 @@ size_t KitZones(OutputObject& out, int32_t targetType, const std::string& text, 
     }
     SetStatusText("Converting Zone #" + std::to_string(handed + 1));
     const auto row = static_cast<size_t>(it->second);
-    if (targetType == 206) {
+    if (targetType == ft::kSoundFont) {
       AddBatteryZoneWithSide(out, text, it->second, waveMap.Get(row, 0), waveMap.Get(row, 1), 0, cell, layer);
       if (waveMap.Get(row, 3) == "2")
         AddBatteryZoneWithSide(out, text, it->second, waveMap.Get(row, 0), waveMap.Get(row, 1), 1, cell, layer);
@@ -75,7 +76,7 @@ void AddBatteryZoneWithSide(OutputObject& out, const std::string& kitText, int32
 int32_t BatteryToEXS(const std::string& sourcePath, std::string& destPath, std::vector<std::string>& selection,
                      int32_t& fileLocation, int32_t targetType, void* extra, std::unique_ptr<OutputObject>& out,
                      bool& showFinished) {
-  const KitFormat format{"BatteryToEXS", 263, KitSamples, KitZones};
+  const KitFormat format{"BatteryToEXS", ft::kBatteryKit, KitSamples, KitZones};
   return KitToEXS(format, sourcePath, destPath, selection, fileLocation, targetType, extra, out, showFinished);
 }
 

@@ -34,13 +34,12 @@ namespace velunor {
 
 namespace {
 namespace fs = std::filesystem;
-constexpr int32_t kSourceType = 192;
 constexpr const char* kPatchSuffix[4] = {"", " OX", " XO", " XX"};
 
 // The sample step of a target whose writer exists: file type and option; option 0: no sample step.
 int32_t SampleStep(int32_t t, int32_t& fileType) {
-  if (t == ft::kXv5080 || t == 211) {
-    fileType = 198;
+  if (t == ft::kXv5080 || t == ft::kRolandImage) {
+    fileType = ft::kWav;
     return 2054;
   }
   if (IsFantomFile(t)) {
@@ -54,7 +53,7 @@ int32_t SampleStep(int32_t t, int32_t& fileType) {
     return 3;
   }
   if (IsAkaiWriterTarget(t)) {
-    fileType = 198;  // named WAV files (each channel its own) that the Akai writer turns into samples
+    fileType = ft::kWav;  // named WAV files (each channel its own) that the Akai writer turns into samples
     return xopt::kSeparateStereo;
   }
   return 0;
@@ -149,7 +148,7 @@ int32_t EnsoniqToEXS(std::string& sourcePath, const std::string& destPath, const
   try {
     const int32_t uniqueMode = GetOptionInt("ForceEXSUnique", 1) == 1 ? 128 : 3;
     name = xutil::RTrim(BytesToText(image, 522, 12, 2));
-    if (!run.Open(sourcePath, image, name, kSourceType, targetType, uniqueMode, fileLocation, destPath, out)) {
+    if (!run.Open(sourcePath, image, name, ft::kEnsoniqEfe, targetType, uniqueMode, fileLocation, destPath, out)) {
       result = kDriverStop;
       throw Cancelled();
     }
@@ -161,7 +160,7 @@ int32_t EnsoniqToEXS(std::string& sourcePath, const std::string& destPath, const
 
     // Samples: one row per wavesample number.
     WaveMap names(128, 4);
-    int32_t fileType = 198;
+    int32_t fileType = ft::kWav;
     const int32_t option = SampleStep(targetType, fileType);
     std::string folder = WithSlash(run.sampleFolder);
     const std::set<std::string> before = FilesInFolder(folder);

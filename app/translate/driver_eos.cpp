@@ -30,7 +30,6 @@ namespace velunor {
 
 namespace {
 namespace fs = std::filesystem;
-constexpr int32_t kSourceType = 210;
 constexpr int64_t kForm = 512;
 
 struct Window {
@@ -104,7 +103,7 @@ int32_t EOStoEXS(const std::string& sourcePath, std::string& destPath, ByteBuffe
   std::vector<emu::EOSTocEntry> toc;
   EmuBankSteps steps;
   steps.driver = "EOStoEXS";
-  steps.sourceType = kSourceType;
+  steps.sourceType = ft::kEosFile;
   steps.beforeName = "Checking Preset ";
   steps.afterName = " for validity, please wait...";
   steps.open = [&](ByteBuffer& bank) {
@@ -121,7 +120,7 @@ int32_t EOStoEXS(const std::string& sourcePath, std::string& destPath, ByteBuffe
   };
   std::unique_ptr<PresetWalk> walk;
   steps.presets = [&](const ByteBuffer& bank, const WaveMap& waveMap, OutputObject& output) {
-    const bool bothFades = targetType == 256;
+    const bool bothFades = targetType == ft::kSampleTankInstrument;
     walk.reset(new PresetWalk{bank, toc, waveMap, output, targetType,
                               bothFades || GetOptionInt("EOSKeyFades", 0) != 0,
                               bothFades || GetOptionInt("EOSVelFades", 0) != 0, {}, false});

@@ -21,7 +21,6 @@ namespace velunor {
 
 namespace {
 namespace fs = std::filesystem;
-constexpr int32_t kSourceType = 209;
 
 struct ESiPresetWalk {
   const ByteBuffer& image;
@@ -84,7 +83,7 @@ int32_t ESitoEXS(const std::string& sourcePath, std::string& destPath, ByteBuffe
   emu::EmuBankLayout layout;
   EmuBankSteps steps;
   steps.driver = "ESitoEXS";
-  steps.sourceType = kSourceType;
+  steps.sourceType = ft::kEsiBank;
   steps.beforeName = "Converting Preset ";
   steps.afterName = "...";
   steps.open = [&](ByteBuffer& bank) {

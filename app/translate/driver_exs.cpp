@@ -8,6 +8,7 @@
 #include "formats/soft/zone_exs.h"
 #include "foundation/casepath.h"
 #include "foundation/error.h"
+#include "foundation/filetype_sets.h"
 #include "foundation/filetypes.h"
 #include "foundation/files.h"
 #include "foundation/folders.h"
@@ -29,7 +30,6 @@ namespace velunor {
 
 namespace {
 namespace fs = std::filesystem;
-constexpr int32_t kSourceType = 225;
 
 struct StatusScope {
   StatusScope() { ShowStatus(1); }
@@ -79,6 +79,52 @@ bool IsOwnTemporaryCopy(const std::string& path) {
   const std::string f = file.string(), t = WithSlash(temp.string());
   return f.size() > t.size() && f.compare(0, t.size(), t) == 0;
 }
+// The samples of one file: each found (looked up where its path is stale) and prepared for the target once
+// per call; entryOf receives each sample index's entry (-1 for a sample that cannot be used).
+void PrepareExsSamples(const ByteBuffer& image, const ExsChunkTable& t, const std::string& objectPath,
+                       const std::string& statusText, bool lookUp, SamplePrep& prep,
+                       std::map<std::string, int32_t>& prepared, std::map<int32_t, int32_t>& entryOf) {
+  UsedNames fileNames;
+  const std::string objName = StripExtension(fs::path(objectPath).filename().string());
+  for (int32_t c = 0; c < t.samples; ++c) {
+    std::string sampleName;
+    const int64_t chunk = t.firstSample + int64_t{c} * t.sampleStride;
+    std::string path = GetEXSSamplePath(image, chunk, sampleName);
+    SetStatusText("Translating EXS-24 Instrument \"" + objName + "\"" + statusText + "\r\nChecking Sample \"" +
+                  sampleName + "\"...");
+    SetStatusPercent(t.samples ? c * 100 / t.samples : 0);
+    if (lookUp) path = LookUpSample(path, sampleName, objectPath);
+    if (path.empty()) continue;
+    const std::string key = LowerAscii(path);
+    if (const auto it = prepared.find(key); it != prepared.end()) {
+      entryOf[c] = it->second;
+      continue;
+    }
+    std::string unique = StripExtension(sampleName);
+    MakeNameUnique(unique, fileNames, 0);
+    fileNames.Add(unique);
+    try {
+      const int32_t entry = PrepareSampleForTarget(prep, unique, path);
+      prepared.emplace(key, entry);
+      entryOf[c] = entry;
+    } catch (const Error& e) {
+      WriteLog("The sample " + path + " of \"" + objName + "\" cannot be used (" + e.description() +
+               "); its zones are left out");
+      prepared.emplace(key, -1);
+    }
+  }
+}
+
+// The sample files the sample pass wrote: its new files and the converted copies beside them.
+std::vector<std::string> ExsSampleFilesWritten(const WaveMap& waveMap, const std::set<std::string>& before) {
+  std::vector<std::string> written = NewSampleFiles(waveMap, before);
+  for (size_t r : waveMap.FilledRows()) {
+    const std::string& f = waveMap.Get(r, 3);
+    if (!f.empty() && f != waveMap.Get(r, 0) && !before.count(fs::path(f).lexically_normal().string()))
+      written.push_back(f);
+  }
+  return written;
+}
 }  // namespace
 
 int32_t EXStoEXS(const std::string& sourcePath, std::string& destPath, std::vector<std::string>& selection,
@@ -89,13 +135,13 @@ int32_t EXStoEXS(const std::string& sourcePath, std::string& destPath, std::vect
     return kDriverStop;
   }
   DriverOptions opt = ReadDriverOptions(targetType);
-  const bool lookUp = !(GetOptionInt("RequireSamples", 0) == 1 &&
-                        (targetType == 225 || targetType == 251 || targetType == 271 || targetType == 278));
+  const bool lookUp =
+      !(GetOptionInt("RequireSamples", 0) == 1 && InSet(targetType, TypeSet::kRequireSamplesInPlace));
   const bool bankByFolder = GetOptionInt("SingleToBankByFolder", 1) == 1;
   const int32_t uniqueMode = GetOptionInt("ForceEXSUnique", 1) == 1 ? 128 : 3;
   std::vector<std::string> objects;
   std::vector<size_t> indexes;
-  SelectSourceObjects(selection, sourcePath, objects, indexes, kSourceType, targetType, opt.kontaktMultis,
+  SelectSourceObjects(selection, sourcePath, objects, indexes, ft::kExs24, targetType, opt.kontaktMultis,
                       opt.motifMultis, bankByFolder);
   StatusScope status;
   int32_t result = kDriverDone;
@@ -110,7 +156,7 @@ int32_t EXStoEXS(const std::string& sourcePath, std::string& destPath, std::vect
     WaveMap waveMap(0, 4);
     int32_t counter = -1;  // one entry counter for every file of the call
     UsedNames usedNames;
-    SamplePrep prep{waveMap, counter, usedNames, &selection, {}, destPath, {}, targetType, kSourceType,
+    SamplePrep prep{waveMap, counter, usedNames, &selection, {}, destPath, {}, targetType, ft::kExs24,
                     opt.relocateSamples, opt.NoWAVRelocate, 0, {}};
     std::map<std::string, int32_t> prepared;           // lower-case sample path -> entry
     std::vector<std::map<int32_t, int32_t>> entryOf(objects.size());  // per file: sample index -> entry
@@ -123,7 +169,7 @@ int32_t EXStoEXS(const std::string& sourcePath, std::string& destPath, std::vect
       if (b == 0) {
         name = StripExtension(fs::path(objectPath).filename().string());
         folders.before.Take(destPath);
-        destFolder = GetEXSDir(objectPath, image, name, kSourceType, targetType, uniqueMode, destPath);
+        destFolder = GetEXSDir(objectPath, image, name, ft::kExs24, targetType, uniqueMode, destPath);
         folders.before.Take(destFolder);
         folders.madeOut = destFolder;
         sampleFolder = GetTargetSampleFolder(WithSlash(destFolder), targetType, name, destPath);
@@ -133,43 +179,10 @@ int32_t EXStoEXS(const std::string& sourcePath, std::string& destPath, std::vect
         before = FilesInFolder(sampleFolder);
       }
       const ScopedByteOrderMode order(ExsByteOrder(image));
-      UsedNames fileNames;
-      const std::string objName = StripExtension(fs::path(objectPath).filename().string());
-      for (int32_t c = 0; c < t.samples; ++c) {
-        std::string sampleName;
-        const int64_t chunk = t.firstSample + int64_t{c} * t.sampleStride;
-        std::string path = GetEXSSamplePath(image, chunk, sampleName);
-        SetStatusText("Translating EXS-24 Instrument \"" + objName + "\"" + statusText + "\r\nChecking Sample \"" +
-                      sampleName + "\"...");
-        SetStatusPercent(t.samples ? c * 100 / t.samples : 0);
-        if (lookUp) path = LookUpSample(path, sampleName, objectPath);
-        if (path.empty()) continue;
-        const std::string key = LowerAscii(path);
-        if (const auto it = prepared.find(key); it != prepared.end()) {
-          entryOf[b][c] = it->second;
-          continue;
-        }
-        std::string unique = StripExtension(sampleName);
-        MakeNameUnique(unique, fileNames, 0);
-        fileNames.Add(unique);
-        try {
-          const int32_t entry = PrepareSampleForTarget(prep, unique, path);
-          prepared.emplace(key, entry);
-          entryOf[b][c] = entry;
-        } catch (const Error& e) {
-          WriteLog("The sample " + path + " of \"" + objName + "\" cannot be used (" + e.description() +
-                   "); its zones are left out");
-          prepared.emplace(key, -1);
-        }
-      }
+      PrepareExsSamples(image, t, objectPath, statusText, lookUp, prep, prepared, entryOf[b]);
     }
-    written = NewSampleFiles(waveMap, before);
-    for (size_t r : waveMap.FilledRows()) {
-      const std::string& f = waveMap.Get(r, 3);
-      if (!f.empty() && f != waveMap.Get(r, 0) && !before.count(fs::path(f).lexically_normal().string()))
-        written.push_back(f);
-    }
-    if (!out) out = CreateOutputObject(targetType, kSourceType, fileLocation, name, destFolder, image);
+    written = ExsSampleFilesWritten(waveMap, before);
+    if (!out) out = CreateOutputObject(targetType, ft::kExs24, fileLocation, name, destFolder, image);
     if (!out) {
       // The output object has told the user why; what the sample pass wrote goes.
       RemoveFoldersMade({folders.madeSamples, folders.madeOut}, written, folders.before);

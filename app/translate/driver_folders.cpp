@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "foundation/filetypes.h"
 #include "foundation/folders.h"
 #include "foundation/identify.h"
 #include "foundation/log.h"
@@ -47,22 +48,22 @@ std::string GetEXSDir(const std::string& objectPath, ByteBuffer& sourceBuffer, s
   WriteLog("Device given to GetEXSDir: " + objectPath);
   bool ownFolder = false;
   switch (sourceType) {
-    case 206:
+    case ft::kSoundFont:
       if (objectName.empty()) objectName = FileTitle(objectPath);
       ownFolder = true;
       break;
-    case 221: case 281: case 292:
+    case ft::kReaktorMap: case ft::kVstSamplesText: case ft::kMachFive:
       objectName = FileTitle(objectPath);
       ownFolder = true;
       break;
-    case 202:
+    case ft::kGig:
       if (objectName.empty()) objectName = FileTitle(objectPath);
       ownFolder = true;
       break;
-    case 263:
+    case ft::kBatteryKit:
       objectName = FileTitle(objectPath);
       break;
-    case 225:
+    case ft::kExs24:
       // The instrument's own name (its header chunk) when EXSNames asks for it and the image is there.
       objectName.clear();
       if (GetOptionInt("EXSNames", 0) != 0 && sourceBuffer.Contains(20, 64)) {
@@ -74,7 +75,7 @@ std::string GetEXSDir(const std::string& objectPath, ByteBuffer& sourceBuffer, s
       }
       if (objectName.empty()) objectName = FileTitle(objectPath);
       break;
-    case 251: {
+    case ft::kHalionProgram: {
       // HALion: the file's title, or with EXSNames the program name the file holds at 28.
       std::string stored;
       if (GetOptionInt("EXSNames", 0) == 1 && sourceBuffer.size() >= 56) {
@@ -86,7 +87,7 @@ std::string GetEXSDir(const std::string& objectPath, ByteBuffer& sourceBuffer, s
       objectName = stored.empty() ? FileTitle(objectPath) : stored;
       break;
     }
-    case 270: case 275: {
+    case ft::kUnitySessionBank: case ft::kUnityDs1Bank: {
       // Unity: the bank's stored name (length at 16, text at 20) with UnityNames, else the file's title.
       std::string stored;
       if (GetOptionInt("UnityNames", 0) != 0) {
@@ -100,7 +101,7 @@ std::string GetEXSDir(const std::string& objectPath, ByteBuffer& sourceBuffer, s
       ownFolder = true;
       break;
     }
-    case 278: {
+    case ft::kReasonPatch: {
       // NN-XT: the patch's "DESC" text (length at the chunk + 14, text from + 18) with EXSNames.
       std::string stored;
       if (GetOptionInt("EXSNames", 0) != 0) {
@@ -116,7 +117,7 @@ std::string GetEXSDir(const std::string& objectPath, ByteBuffer& sourceBuffer, s
       objectName = stored.empty() ? FileTitle(objectPath) : stored;
       break;
     }
-    case 227: {
+    case ft::kSampleCell: {
       // SampleCell: the name the image holds in its first 512 bytes, else the name given, else the file's
       // title.
       std::string stored;
@@ -129,10 +130,10 @@ std::string GetEXSDir(const std::string& objectPath, ByteBuffer& sourceBuffer, s
       break;
   }
   if (!baseFolder.empty()) work = baseFolder;
-  if (IsKurzweilFile(targetType) || IsAkaiFile(targetType) || IsEmuFile(targetType) || targetType == 279 ||
-      targetType == 206 || targetType == 215)
+  if (IsKurzweilFile(targetType) || IsAkaiFile(targetType) || IsEmuFile(targetType) ||
+      targetType == ft::kMotifAllVoices || targetType == ft::kSoundFont || targetType == ft::kTritonInstrument)
     ownFolder = false;
-  else if (targetType == 237)
+  else if (targetType == ft::kXv5080)
     ownFolder = true;
 
   if (IsFantomFile(targetType)) {
@@ -162,14 +163,15 @@ std::string GetEXSDir(const std::string& objectPath, ByteBuffer& sourceBuffer, s
 std::string GetTargetSampleFolder(const std::string& destFolder, int32_t t, const std::string& objectName,
                                   const std::string& baseFolder) {
   const std::string dest = WithSlash(destFolder);
-  if (IsMesaFile(t) || IsPulsarOrStsFile(t) || t == 256 || t == 232 || t == 239 || t == 345 || t == 348)
+  if (IsMesaFile(t) || IsPulsarOrStsFile(t) || t == ft::kSampleTankInstrument || t == ft::kAkaiS5000Program ||
+      t == ft::kAkaiMpcProgram || t == ft::kSfz || t == ft::kShortCircuitGroup)
     return dest;
-  if (t == 292) { MakeTree(dest + "samples"); return dest + "samples"; }
-  if (t == 372) { MakeTree(dest + "Volumes/Samples/Sample"); return dest + "Volumes/Samples/Sample"; }
-  if (t == 237) { MakeTree(dest + "Sample"); return dest + "Sample"; }
-  if (t == 202) return GetTempFolder();
-  if (t == 211) return GetTempFolder();  // the samples go onto the S-700 disk inside the object image
-  if (t == 215) { MakeTree(WithoutSlash(dest)); return WithoutSlash(dest); }
+  if (t == ft::kMachFive) { MakeTree(dest + "samples"); return dest + "samples"; }
+  if (t == ft::kFusionProgram) { MakeTree(dest + "Volumes/Samples/Sample"); return dest + "Volumes/Samples/Sample"; }
+  if (t == ft::kXv5080) { MakeTree(dest + "Sample"); return dest + "Sample"; }
+  if (t == ft::kGig) return GetTempFolder();
+  if (t == ft::kRolandImage) return GetTempFolder();  // the samples go onto the S-700 disk inside the object image
+  if (t == ft::kTritonInstrument) { MakeTree(WithoutSlash(dest)); return WithoutSlash(dest); }
   if (IsFantomFile(t)) {
     const fs::path snd = fs::path(WithoutSlash(dest));
     fs::path samples;
@@ -184,10 +186,10 @@ std::string GetTargetSampleFolder(const std::string& destFolder, int32_t t, cons
     MakeTree(samples.string());
     return samples.string();
   }
-  if (t == 303) { MakeTree(dest + "SamplePool"); return dest + "SamplePool"; }
+  if (t == ft::kEmulatorXBank) { MakeTree(dest + "SamplePool"); return dest + "SamplePool"; }
   if (IsEmuFile(t)) return GetTempFolder();
-  if (t == 220) return GetFolder(WithoutSlash(dest)) + "waves";
-  if (t == 263 && GetOptionInt("BatteryStandard", 0) == 0) {
+  if (t == ft::kAsrxSound) return GetFolder(WithoutSlash(dest)) + "waves";
+  if (t == ft::kBatteryKit && GetOptionInt("BatteryStandard", 0) == 0) {
     const std::string folder = SafeChildPath(WithoutSlash(dest), objectName + " samples");
     MakeTree(folder);
     return folder;

@@ -6,6 +6,7 @@
 
 #include "foundation/identify.h"
 #include "foundation/files.h"
+#include "foundation/filetype_sets.h"
 #include "foundation/filetypes.h"
 #include "foundation/folders.h"
 #include "foundation/log.h"
@@ -35,6 +36,118 @@ const std::vector<std::string> kKontaktTypes = {"Kontakt 1.2", "Kontakt 1.5", "K
 const std::vector<std::string> kTritonTypes = {"Triton", "Triton LE"};
 const std::vector<std::string> kSampleTankTypes = {"SampleTank 1", "SampleTank 2"};
 const std::vector<std::string> kMpcTypes = {"-1000", "", "-3000/60", "", "-2000"};
+
+// A text of a target: before, then (with a version setting) the item the setting chooses, then after.
+struct TargetText {
+  const char* before = "";
+  const char* setting = nullptr;
+  int64_t def = 0;
+  const std::vector<std::string>* items = nullptr;
+  const char* after = "";
+  std::string Make() const {
+    return setting ? before + ItemOf(setting, def, *items) + after : std::string(before) + after;
+  }
+};
+
+// The extension of a target's files and the tail of its status text.
+struct TargetExtension {
+  int32_t type;
+  const char* extension;
+  TargetText status;
+};
+const TargetExtension kTargetExtensions[] = {
+    {ft::kExs24, ".exs", {" to ", "EXSType", 2, &kExsTypes, " format..."}},
+    {ft::kAkaiS5000Program, ".akp", {" to Akai S-5000 format..."}},
+    {ft::kHalionProgram, ".fxp", {" to Steinberg ", "HALionType", 2, &kHalionTypes, " format..."}},
+    {ft::kXv5080, ".svd", {" to Roland XV-5080 format..."}},
+    {ft::kRolandImage, ".rol", {" to Roland S-7x format..."}},
+    {ft::kTritonInstrument, ".pcg", {" to Korg ", "TritonLEBanks", 0, &kTritonTypes, " format..."}},
+    {ft::kSampleCell, ".ins", {" to SampleCell format..."}},
+    {ft::kBatteryKit, ".kit", {" to NI Battery format..."}},
+    {ft::kReasonPatch, ".sxt", {" to Reason NN-XT format..."}},
+    {ft::kKurzweilKrz, ".krz", {" to Kurzweil format..."}},
+    {ft::kKurzweilK25, ".krz", {" to Kurzweil format..."}},
+    {ft::kKurzweilK26, ".krz", {" to Kurzweil format..."}},
+    {ft::kUnitySessionBank, ".uds", {" to Unity DS-1 format..."}},
+    {ft::kVSamplerBank, ".vsb", {" to VSampler format..."}},
+    {ft::kVSampler3Program, ".vsb", {" to VSampler format..."}},
+    {ft::kSampleTankInstrument, ".sth", {" to ", "SampleTankType", 1, &kSampleTankTypes, " format..."}},
+    {ft::kSamplerChanInstrument, ".fxp", {" to SamplerChan format..."}},
+    {ft::kVSampBank, ".vsp", {" to VSamp Bank/Instrument format..."}},
+    {ft::kKontaktInstrument, ".nki", {" to NI ", "KontaktVersionCompatibility", 2, &kKontaktTypes, " format..."}},
+    {ft::kYamahaASeriesProgram, ".a4k", {" to Yamaha format..."}},
+    {ft::kAkaiMpcProgram, ".pgm", {" to Akai MPC-", "MPCType", 4, &kMpcTypes, " format..."}},
+    {ft::kAsrxSound, ".sou", {" to ASR-X 1-SOUND format..."}},
+    {ft::kEosFile, ".eos", {" to Emu EOS format..."}},
+    {ft::kE4Bank, ".e4b", {" to Emu EOS FAT format..."}},
+    {ft::kE3Bank, ".e3b", {" to Emu E3 format..."}},
+    {ft::kE3xBank, ".e3x", {" to Emu E3x format..."}},
+    {ft::kEsiBank, ".esi", {" to Emu E3/ESi format..."}},
+    {ft::kEmulatorXBank, ".exb", {" to Emu Emulator X format..."}},
+    {ft::kSfz, ".sfz", {" to RGC Audio SFZ format..."}},
+    {ft::kShortCircuitGroup, ".sfz", {" to ShortCircuit format..."}},
+    {ft::kRolandMv8000, ".mv0", {" to Roland MV-8000 format..."}},
+};
+
+// The closing message's label of a target (the Fantom family's is "Roland Fantom").
+struct FinishedLabel {
+  int32_t type;
+  TargetText label;
+};
+const FinishedLabel kFinishedLabels[] = {
+    {ft::kExs24, {"", "EXSType", 2, &kExsTypes, " Instrument"}},
+    {ft::kHalionProgram, {"Steinberg ", "HALionType", 2, &kHalionTypes, " Program"}},
+    {ft::kKontaktInstrument, {"Native Instruments ", "KontaktVersionCompatibility", 2, &kKontaktTypes}},
+    {ft::kAkaiS5000Program, {"Akai S-5000 Program"}},
+    {ft::kXv5080, {"Roland XV-5080"}},
+    {ft::kRolandImage, {"Roland S-7x"}},
+    {ft::kTritonInstrument, {"Korg ", "TritonLEBanks", 0, &kTritonTypes}},
+    {ft::kSampleCell, {"digidesign SampleCell"}},
+    {ft::kBatteryKit, {"Native Instruments Battery"}},
+    {ft::kReasonPatch, {"Propellerheads Reason"}},
+    {ft::kEmulatorXBank, {"Emu Emulator X"}},
+    {ft::kEosFile, {"Emu EOS"}},
+    {ft::kEsiBank, {"Emu E3/ESi"}},
+    {ft::kSoundFont, {"SoundFont"}},
+    {ft::kKurzweilKrz, {"Kurzweil"}},
+    {ft::kKurzweilK25, {"Kurzweil"}},
+    {ft::kKurzweilK26, {"Kurzweil"}},
+    {ft::kUnityDs1Bank, {"Bitheadz Unity DS-1"}},
+    {ft::kUnitySessionBank, {"Bitheadz Unity Session"}},
+    {ft::kVSamplerBank, {"VSampler"}},
+    {ft::kVSampler3Program, {"VSampler"}},
+    {ft::kSampleTankInstrument, {"", "SampleTankType", 1, &kSampleTankTypes}},
+    {ft::kSamplerChanInstrument, {"SamplerChan"}},
+    {ft::kVSampBank, {"VSamp (Mac)"}},
+    {ft::kAkaiMpcProgram, {"Akai MPC-", "MPCType", 4, &kMpcTypes}},
+    {ft::kAsrxSound, {"Ensoniq ASR-X"}},
+    {ft::kYamahaASeriesProgram, {"Yamaha A-Series"}},
+    {ft::kMotifAllVoices, {"Yamaha Motif"}},
+    {ft::kSfz, {"RGC Audio SFZ"}},
+    {ft::kShortCircuitGroup, {"Shortcircuit"}},
+    {ft::kFusionProgram, {"Alesis Fusion"}},
+};
+
+// The names that the forms of the Akai and MachFive targets give them (they have no closing label).
+struct FormName {
+  int32_t type;
+  const char* name;
+};
+const FormName kFormNames[] = {
+    {ft::kAkaiS3000Program, "Akai S3000 volume"},
+    {ft::kAkaiS1000Program, "Akai S1000 volume"},
+    {ft::kMachFive, "MOTU MachFive sound bank"},
+    {ft::kAkaiS3000Image, "Akai S3000 image (.ak3)"},
+    {ft::kAkaiS1000Image, "Akai S1000 image (.ak1)"},
+};
+
+// The row of a type in one of the tables above; nullptr when it has none.
+template <typename Row, size_t N>
+const Row* FindRow(const Row (&rows)[N], int32_t type) {
+  for (const Row& row : rows)
+    if (row.type == type) return &row;
+  return nullptr;
+}
 
 }  // namespace
 
@@ -93,8 +206,7 @@ DriverOptions ReadDriverOptions(int32_t targetType) {
   o.UpdateExternalSampleFiles = GetOptionInt("UpdateExternalSampleFiles", 0) == 1;
   o.RequireSamples = GetOptionInt("RequireSamples", 0) == 1;
   o.ForceEXSUnique = GetOptionInt("ForceEXSUnique", 1) == 1;
-  o.relocateSamples = !(o.RequireSamples && (targetType == 225 || targetType == 251 || targetType == 271 ||
-                                             targetType == 278));
+  o.relocateSamples = !(o.RequireSamples && InSet(targetType, TypeSet::kRequireSamplesInPlace));
   o.uniqueMode = o.ForceEXSUnique ? 128 : 8;
   ReadMultisOptions(o.kontaktMultis, o.motifMultis);
   GetNamePrefixSuffix(o.prefix, o.suffix, o.nameMode);
@@ -123,76 +235,17 @@ void SelectSourceObjects(const std::vector<std::string>& selection, const std::s
 }
 
 void GetTargetExtensionAndStatus(int32_t t, std::string& extension, std::string& status) {
-  auto set = [&](const char* ext, std::string text) {
-    extension = ext;
-    status = std::move(text);
-  };
-  switch (t) {
-    case 225: set(".exs", " to " + ItemOf("EXSType", 2, kExsTypes) + " format..."); return;
-    case 232: set(".akp", " to Akai S-5000 format..."); return;
-    case 251: set(".fxp", " to Steinberg " + ItemOf("HALionType", 2, kHalionTypes) + " format..."); return;
-    case 237: set(".svd", " to Roland XV-5080 format..."); return;
-    case 211: set(".rol", " to Roland S-7x format..."); return;
-    case 215: set(".pcg", " to Korg " + ItemOf("TritonLEBanks", 0, kTritonTypes) + " format..."); return;
-    case 227: set(".ins", " to SampleCell format..."); return;
-    case 263: set(".kit", " to NI Battery format..."); return;
-    case 278: set(".sxt", " to Reason NN-XT format..."); return;
-    case 212: case 213: case 214: set(".krz", " to Kurzweil format..."); return;
-    case 270: set(".uds", " to Unity DS-1 format..."); return;
-    case 267: case 287: set(".vsb", " to VSampler format..."); return;
-    case 256: set(".sth", " to " + ItemOf("SampleTankType", 1, kSampleTankTypes) + " format..."); return;
-    case 273: set(".fxp", " to SamplerChan format..."); return;
-    case 268: set(".vsp", " to VSamp Bank/Instrument format..."); return;
-    case 271: set(".nki", " to NI " + ItemOf("KontaktVersionCompatibility", 2, kKontaktTypes) + " format..."); return;
-    case 236: set(".a4k", " to Yamaha format..."); return;
-    case 239: set(".pgm", " to Akai MPC-" + ItemOf("MPCType", 4, kMpcTypes) + " format..."); return;
-    case 220: set(".sou", " to ASR-X 1-SOUND format..."); return;
-    case 210: set(".eos", " to Emu EOS format..."); return;
-    case 222: set(".e4b", " to Emu EOS FAT format..."); return;
-    case 276: set(".e3b", " to Emu E3 format..."); return;
-    case 277: set(".e3x", " to Emu E3x format..."); return;
-    case 209: set(".esi", " to Emu E3/ESi format..."); return;
-    case 303: set(".exb", " to Emu Emulator X format..."); return;
-    case 345: set(".sfz", " to RGC Audio SFZ format..."); return;
-    case 348: set(".sfz", " to ShortCircuit format..."); return;
-    case 346: set(".mv0", " to Roland MV-8000 format..."); return;
-    default: return;
-  }
+  const auto* row = FindRow(kTargetExtensions, t);
+  if (!row) return;
+  extension = row->extension;
+  status = row->status.Make();
 }
 
 std::optional<std::string> TranslationFinishedLabel(int32_t t) {
   if (IsFantomFile(t)) return "Roland Fantom";
-  switch (t) {
-    case 225: return ItemOf("EXSType", 2, kExsTypes) + " Instrument";
-    case 251: return "Steinberg " + ItemOf("HALionType", 2, kHalionTypes) + " Program";
-    case 271: return "Native Instruments " + ItemOf("KontaktVersionCompatibility", 2, kKontaktTypes);
-    case 232: return "Akai S-5000 Program";
-    case 237: return "Roland XV-5080";
-    case 211: return "Roland S-7x";
-    case 215: return "Korg " + ItemOf("TritonLEBanks", 0, kTritonTypes);
-    case 227: return "digidesign SampleCell";
-    case 263: return "Native Instruments Battery";
-    case 278: return "Propellerheads Reason";
-    case 303: return "Emu Emulator X";
-    case 210: return "Emu EOS";
-    case 209: return "Emu E3/ESi";
-    case 206: return "SoundFont";
-    case 212: case 213: case 214: return "Kurzweil";
-    case 275: return "Bitheadz Unity DS-1";
-    case 270: return "Bitheadz Unity Session";
-    case 267: case 287: return "VSampler";
-    case 256: return ItemOf("SampleTankType", 1, kSampleTankTypes);
-    case 273: return "SamplerChan";
-    case 268: return "VSamp (Mac)";
-    case 239: return "Akai MPC-" + ItemOf("MPCType", 4, kMpcTypes);
-    case 220: return "Ensoniq ASR-X";
-    case 236: return "Yamaha A-Series";
-    case 279: return "Yamaha Motif";
-    case 345: return "RGC Audio SFZ";
-    case 348: return "Shortcircuit";
-    case 372: return "Alesis Fusion";
-    default: return std::nullopt;
-  }
+  const auto* row = FindRow(kFinishedLabels, t);
+  if (!row) return std::nullopt;
+  return row->label.Make();
 }
 
 void ShowTranslationFinished(int32_t targetType, const std::string& name, bool show, const std::string& note) {
@@ -215,14 +268,7 @@ void ShowTranslationFinished(int32_t targetType, const std::string& name, bool s
 std::string TargetDisplayName(int32_t targetType) {
   if (auto label = TranslationFinishedLabel(targetType)) return *label;
   // The Akai and MachFive targets have no closing label of their own; their forms name them.
-  switch (targetType) {
-    case 34: return "Akai S3000 volume";
-    case 35: return "Akai S1000 volume";
-    case 292: return "MOTU MachFive sound bank";
-    case ft::kAkaiS3000Image: return "Akai S3000 image (.ak3)";
-    case ft::kAkaiS1000Image: return "Akai S1000 image (.ak1)";
-    default: break;
-  }
+  if (const auto* row = FindRow(kFormNames, targetType)) return row->name;
   std::string ext = FileTypeExtension(targetType);
   if (!ext.empty()) return ext;
   return "file type " + std::to_string(targetType);
@@ -244,10 +290,10 @@ bool RefuseUnsupportedTarget(int32_t targetType) {
 std::unique_ptr<OutputObject> CreateOutputObject(int32_t& targetType, int32_t sourceType, int32_t fileLocation,
                                                  const std::string& /*name*/, const std::string& destFolder,
                                                  const ByteBuffer& sourceBuffer) {
-  auto object = MakeOutputObject();
+  auto object = MakeOutputObjectFor(targetType);
   if (!object) return nullptr;
   if (!object->SetType(targetType, destFolder, fileLocation, sourceBuffer)) return nullptr;
-  if (sourceType == 211 && sourceBuffer.UBound() > 16 && sourceBuffer[16] == 'A')
+  if (sourceType == ft::kRolandImage && sourceBuffer.UBound() > 16 && sourceBuffer[16] == 'A')
     object->SetForcePerformanceWrite(true);
   return object;
 }

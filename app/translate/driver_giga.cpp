@@ -12,6 +12,7 @@
 #include "foundation/chunks.h"
 #include "foundation/error.h"
 #include "foundation/filefacts.h"
+#include "foundation/filetype_sets.h"
 #include "foundation/filetypes.h"
 #include "foundation/files.h"
 #include "foundation/folders.h"
@@ -37,11 +38,10 @@ namespace velunor {
 
 namespace {
 namespace fs = std::filesystem;
-constexpr int32_t kSourceType = 202;
 constexpr int32_t kDimSampleChannel = 128, kDimVelocity = 130;
 
 // Targets whose zones keep their key switches: one pass per instrument.
-bool OnePassTarget(int32_t t) { return t == 225 || t == 271 || t == 272 || t == 251 || t == 192 || t == 193; }
+bool OnePassTarget(int32_t t) { return InSet(t, TypeSet::kGigaOnePassTarget); }
 
 // The sample step of a target: where the files go, their file type and the extraction flavour.
 struct GigaSampleStep {
@@ -59,37 +59,39 @@ GigaSampleStep SampleStepOf(int32_t t, bool kontaktRef) {
   auto set = [&](GigaSampleStep::Folder f, int32_t type, int32_t flavour) {
     s.folder = f, s.fileType = type, s.flavour = flavour;
   };
-  if (IsShortCircuitGroup(t) || (t == 271 && !kontaktRef) ||
-      (std::set<int32_t>{345, 225, 263, 278, 227, 267, 268, 273, 281}.count(t) != 0))
+  if (IsShortCircuitGroup(t) || (t == ft::kKontaktInstrument && !kontaktRef) ||
+      InSet(t, TypeSet::kGigaOwnSampleFolder))
     set(s.kSampleFolder, common, 3);
-  else if (t == 271) set(s.kSampleFolder, common, 271);
-  else if (t == 251) set(s.kSampleFolder, common, 7);
-  else if (t == 232) set(s.kSampleFolder, 198, 4);
-  else if (t == 372) set(s.kSampleFolder, 198, 3), s.target = 374;
-  else if (t == 292) set(s.kSampleFolder, common, 12);
-  else if (IsAkaiFile(t)) set(s.kTempFolder, 200, 4099);
-  else if (IsPulsarOrStsFile(t)) set(s.kSampleFolder, 200, 4099);
+  else if (t == ft::kKontaktInstrument) set(s.kSampleFolder, common, ft::kKontaktInstrument);
+  else if (t == ft::kHalionProgram) set(s.kSampleFolder, common, 7);
+  else if (t == ft::kAkaiS5000Program) set(s.kSampleFolder, ft::kWav, 4);
+  else if (t == ft::kFusionProgram) set(s.kSampleFolder, ft::kWav, 3), s.target = ft::kFusionSample;
+  else if (t == ft::kMachFive) set(s.kSampleFolder, common, 12);
+  else if (IsAkaiFile(t)) set(s.kTempFolder, ft::kPulsarSample, 4099);
+  else if (IsPulsarOrStsFile(t)) set(s.kSampleFolder, ft::kPulsarSample, 4099);
   else if (IsMesaFile(t)) set(s.kSampleFolder, common, 11);
-  else if (t == 237 || t == 211) set(s.kSampleFolder, 198, 4102);
+  else if (t == ft::kXv5080 || t == ft::kRolandImage) set(s.kSampleFolder, ft::kWav, 4102);
   else if (IsFantomFile(t)) set(s.kSampleFolder, common, 10);
-  else if (t == 215) set(s.kSampleFolder, 217, 4098);
-  else if (t == 303) set(s.kSampleFolder, t, 3);
-  else if (t == 210 || t == 209) set(s.kTempFolder, t, 3);
+  else if (t == ft::kTritonInstrument) set(s.kSampleFolder, ft::kTritonSample, 4098);
+  else if (t == ft::kEmulatorXBank) set(s.kSampleFolder, t, 3);
+  else if (t == ft::kEosFile || t == ft::kEsiBank) set(s.kTempFolder, t, 3);
   else if (IsEmuFile(t)) return s;
-  else if (t == 239) set(s.kSampleFolder, 240, 2);
-  else if (t == 220) set(s.kSampleFolder, 199, 4104);
-  else if (t == 256 || t == 206) set(s.kSampleFolder, t == 256 ? 258 : 206, 0), s.instrumentNameFirst = true;
-  else if (IsUnityFile(t) || IsKurzweilFile(t) || std::set<int32_t>{279, 346, 203, 192, 280, 221}.count(t) != 0)
-    set(s.kTempFolder, 198, 3), s.instrumentNameFirst = true, s.eraseTemps = true;
+  else if (t == ft::kAkaiMpcProgram) set(s.kSampleFolder, ft::kAkaiMpcSample, 2);
+  else if (t == ft::kAsrxSound) set(s.kSampleFolder, ft::kAif, 4104);
+  else if (t == ft::kSampleTankInstrument || t == ft::kSoundFont)
+    set(s.kSampleFolder, t == ft::kSampleTankInstrument ? ft::kSampleTankSample : ft::kSoundFont, 0),
+        s.instrumentNameFirst = true;
+  else if (IsUnityFile(t) || IsKurzweilFile(t) || InSet(t, TypeSet::kGigaTemporaryWav))
+    set(s.kTempFolder, ft::kWav, 3), s.instrumentNameFirst = true, s.eraseTemps = true;
   return s;
 }
 
 // The key-switch name limit of a target (0: the whole name with " KSW n").
 int32_t PassNameLimit(int32_t t) {
-  if (t == 232) return 20;
-  if (IsAkaiFile(t) || t == 237 || t == 305 || IsFantomFile(t) || t == 215) return 12;
-  if (t == 303) return 32;
-  if (IsEmuFile(t) || t == 211) return 16;
+  if (t == ft::kAkaiS5000Program) return 20;
+  if (IsAkaiFile(t) || t == ft::kXv5080 || t == ft::kFantom || IsFantomFile(t) || t == ft::kTritonInstrument) return 12;
+  if (t == ft::kEmulatorXBank) return 32;
+  if (IsEmuFile(t) || t == ft::kRolandImage) return 16;
   return 0;
 }
 
@@ -224,7 +226,7 @@ bool TranslateRegion(GigaRun& run, const giga::GigaRegionView& view, int64_t G, 
     const int64_t B = view.subRegions[k];
     try {
       if (IsRolandFile(run.targetType)) {
-        const bool twice = run.waveMap.Get(static_cast<size_t>(pool), 3) == "2" && run.targetType != 305 &&
+        const bool twice = run.waveMap.Get(static_cast<size_t>(pool), 3) == "2" && run.targetType != ft::kFantom &&
                            !IsFantomFile(run.targetType);
         AddGigaZone(run.out, b, B, R, G, run.waveMap, record, dims, run.trims, run.records, run.entrySize,
                     twice ? 0 : -1, run.rightFiles);
@@ -268,11 +270,198 @@ int32_t AddGigaZoneFiltered(OutputObject& out, int32_t targetType, const ByteBuf
                             int32_t entrySize) {
   CKontaktStruct zone = GetKZFromGiga(image, B, R, G, waveMap, record, dims, trims, records, entrySize);
   if (zone.Volume < -95 || zone.SampleFileName.empty()) return 0;
-  const bool keepsRelease = targetType == 192 || targetType == 225 || targetType == 251 || targetType == 271 ||
-                            targetType == 292;
+  const bool keepsRelease = InSet(targetType, TypeSet::kGigaKeepsRelease);
   if (!zone.ReleaseTrigger || keepsRelease) out.AddSample(zone);
   return 2;
 }
+
+namespace {
+
+// The file that holds the samples: an articulation file reads them from the .gig of the same name beside it.
+std::string GigaSamplesFile(const std::string& sourcePath) {
+  if (LowerAscii(GetExtension(sourcePath)) == ".art") {
+    const std::string gig = StripExtension(sourcePath) + ".gig";
+    if (FileExists(gig)) return gig;
+  }
+  return sourcePath;
+}
+
+// The list positions of the instruments of an instrument block, in order.
+std::vector<int64_t> GigaInstrumentLists(const ByteBuffer& lins) {
+  std::vector<int64_t> instruments;
+  giga::ForGigaChunks(lins, 12, ListEnd(lins, 0), [&](int64_t at, int64_t) {
+    if (lins.Slice(at, 4).ToString() == "LIST" && lins.Contains(at + 8, 4) && lins.Slice(at + 8, 4).ToString() == "ins ")
+      instruments.push_back(at);
+    return true;
+  });
+  return instruments;
+}
+
+// The one instrument at a file position: its index (an error when none lies there); every pool sample is
+// skipped but those it plays, and name becomes its name.
+int32_t SelectGigaInstrument(const std::string& sourcePath, const std::string& gigPath, const ByteBuffer& lins,
+                             const std::vector<int64_t>& instruments, int64_t linsOffset, int64_t instrumentPosition,
+                             int32_t targetType, std::vector<uint8_t>& skip, std::string& name) {
+  int32_t only = -1;
+  for (size_t j = 0; j < instruments.size(); ++j)
+    if (linsOffset + instruments[j] == instrumentPosition) only = static_cast<int32_t>(j);
+  if (only < 0)
+    throw Error(err::kBadFormat, "no instrument of " + sourcePath + " lies at " + std::to_string(instrumentPosition),
+                "GigaToEXS");
+  std::fill(skip.begin(), skip.end(), 1);
+  std::vector<int32_t> used;
+  std::vector<uint8_t> flags;
+  giga::GetGigaInstrumentSampleList(gigPath, lins, instruments[static_cast<size_t>(only)], used, flags, targetType);
+  for (int32_t p : used)
+    if (p >= 0 && static_cast<size_t>(p) < skip.size()) skip[static_cast<size_t>(p)] = 0;
+  name = giga::GetGigaInstrumentName(lins, instruments[static_cast<size_t>(only)]);
+  return only;
+}
+
+// The folder the sample step writes into: a private temporary folder of this run (privateTemp receives it)
+// or the run's sample folder.
+std::string GigaSampleFolder(const GigaSampleStep& step, const std::string& sampleFolder, std::string& privateTemp) {
+  if (step.folder == GigaSampleStep::kTempFolder) {
+    privateTemp = MakeTempSubfolder();
+    return WithSlash(privateTemp);
+  }
+  return WithSlash(sampleFolder);
+}
+
+// The waves handed to the output object. The XV-5080 takes the halves of a stereo sample as two mono
+// samples, one zone each; rightFiles receives each stereo row's right file.
+void HandGigaWaves(OutputObject& out, int32_t targetType, WaveMap& waveMap, std::vector<std::string>& rightFiles) {
+  std::vector<int32_t> mods;
+  if (targetType == ft::kXv5080) {
+    WaveMap xvMap(0, 4);
+    size_t row = 0;
+    rightFiles.resize(waveMap.rows());
+    for (size_t r : waveMap.FilledRows()) {
+      const std::string left = waveMap.Get(r, 0);
+      xvMap.Set(row, 0, left);
+      xvMap.Set(row, 1, waveMap.Get(r, 1) + (waveMap.Get(r, 3) == "2" ? "-L" : ""));
+      xvMap.Set(row, 2, std::to_string(row + 1));
+      ++row;
+      if (waveMap.Get(r, 3) == "2") {
+        const fs::path lp(left);
+        const std::string stem = lp.stem().string();
+        const std::string right =
+            (lp.parent_path() / (xutil::ZeroPad(std::atoi(stem.c_str()) + 1, 4) + lp.extension().string())).string();
+        rightFiles[r] = right;
+        xvMap.Set(row, 0, right);
+        xvMap.Set(row, 1, waveMap.Get(r, 1) + "-R");
+        xvMap.Set(row, 2, std::to_string(row + 1));
+        ++row;
+      }
+    }
+    out.AddWaves(xvMap, mods);
+  } else if (IsRolandFile(targetType) || IsWaveListTarget(targetType)) {
+    out.AddWaves(waveMap, mods);
+  }
+}
+
+// The object name of instrument j: for the Akai S-5000 and EOS targets the legal instrument name made unique
+// within their limits, else its entry in the name list. A long name is shortened (MacNameLengths) or, with
+// Giga2831, written without extension (ext emptied).
+std::string GigaObjectName(const ByteBuffer& lins, int64_t ins, size_t j, int32_t targetType,
+                           const std::vector<std::string>& instrumentNames, const std::string& name, bool giga2831,
+                           bool macNames, UsedNames& usedNames, std::string& ext) {
+  std::string objName;
+  if (targetType == ft::kAkaiS5000Program || targetType == ft::kEosFile) {
+    objName = xutil::Trim(MakeLegalName(giga::GetGigaInstrumentName(lins, ins), true));
+    ShortenUniqueName(objName, usedNames, targetType == ft::kAkaiS5000Program ? 20 : 16);
+  } else {
+    objName = j < instrumentNames.size() ? instrumentNames[j] : giga::GetGigaInstrumentName(lins, ins);
+  }
+  if (objName.empty()) objName = name;
+  if (objName.size() > 27) {
+    if (giga2831 && objName.size() < 32) ext.clear();
+    else if (macNames) ShortenUniqueName(objName, usedNames, 27);
+  }
+  return objName;
+}
+
+// The target file check of an object (once for the XV-5080 folder, never for the Korg bank); target receives
+// the file checked. False when the user cancelled.
+bool ClaimGigaTargetFile(int32_t targetType, const std::string& outFolder, const std::string& name,
+                         const std::string& objName, const std::string& ext, int32_t uniqueMode, bool& checkedOnce,
+                         int32_t& lastAnswer, std::string& target) {
+  if (ext.empty() || targetType == ft::kTritonInstrument || (targetType == ft::kXv5080 && checkedOnce)) return true;
+  target = targetType == ft::kXv5080 ? outFolder + MakeLegalName(name) + ext
+                             : FitMacNameLength(outFolder + MakeLegalName(objName) + ext);
+  checkedOnce = true;
+  const int32_t answer = ClaimTargetFile(target, ext, uniqueMode, lastAnswer);
+  return answer != tfc::kCancel;
+}
+
+// The status lines of instrument j of count; returns its text, which the zones' status lines extend.
+std::string ShowGigaInstrumentStatus(const std::string& sourcePath, const std::string& statusText, size_t j,
+                                     size_t count, const std::string& objName) {
+  const std::string insText = "Translating \"" + fs::path(sourcePath).filename().string() + "\"" + statusText +
+                              "\r\nInstrument " + std::to_string(j + 1) + ": \"" + objName + "\"";
+  SetStatusText(insText);
+  SetStatusPercent(static_cast<int>(j * 100 / std::max<size_t>(count, 1)));
+  return insText;
+}
+
+// The instrument's 3ewg chunk inside its articulation list (an error when it has none).
+int64_t GigaArticulationChunk(const ByteBuffer& lins, int64_t ins, const std::string& objName) {
+  const int64_t end = ListEnd(lins, ins);
+  const int64_t lart = FindIn(lins, "lart", ins + 12, end);
+  const int64_t G = lart < 0 ? -1 : FindIn(lins, "3ewg", lart + 12, ListEnd(lins, lart));
+  if (G < 0 || !lins.Contains(G + 8, 12))
+    throw Error(err::kBadFormat, "the instrument \"" + objName + "\" has no 3ewg chunk", "GigaToEXS");
+  return G;
+}
+
+// The passes of an instrument: one per key-switch position of its regions, one for the targets that keep
+// key switches.
+int32_t GigaKeySwitchPasses(const ByteBuffer& lins, const std::vector<giga::GigaRegionView>& regions,
+                            int32_t targetType) {
+  int32_t passes = 1;
+  if (!OnePassTarget(targetType))
+    for (const auto& v : regions) {
+      giga::CDimMap map;
+      std::vector<int32_t> types, counts;
+      map.SetDimensions(lins, v.region, types, counts);
+      for (size_t l = 0; l < types.size(); ++l)
+        if (types[l] == giga::kDimKeySwitch) passes = std::max(passes, counts[l]);
+    }
+  return passes;
+}
+
+// The object name of one key-switch pass.
+std::string GigaPassName(const std::string& objName, int32_t pass, int32_t passes, int32_t limit,
+                         UsedNames& usedNames) {
+  std::string passName = objName;
+  if (passes > 1) {
+    const std::string number = std::to_string(pass + 1);
+    if (limit > 0) {
+      // The instrument name cut so that it, " KS" and the number fit the limit.
+      std::string stem =
+          objName.substr(0, static_cast<size_t>(std::max<int32_t>(0, limit - 3 - static_cast<int32_t>(number.size()))));
+      while (!stem.empty() && stem.back() == ' ') stem.pop_back();
+      passName = stem + " KS" + number;
+      MakeUniqueFileName(passName, usedNames, limit, static_cast<int32_t>(number.size()) + 1);
+    } else {
+      passName = objName + " KSW " + number;
+      MakeUniqueFileName(passName, usedNames, 0, static_cast<int32_t>(number.size()) + 1);
+    }
+  }
+  return passName;
+}
+
+// The log line and run note of an error, and the lead of its box (what failed and the report paragraph).
+std::string NoteGigaError(const Error& e, const std::string& sourcePath, const std::string& target,
+                          const std::string& outFolder, const std::string& name) {
+  WriteLog("GigaToEXSError; Last Error: " + std::to_string(e.systemError()) + "  Description: " + e.description());
+  NoteReportedError(e.description());
+  return ConversionErrorLead(NamedObject("Giga file", fs::path(sourcePath).filename().string()),
+                             target.empty() ? outFolder : target) +
+         "\r\n\r\n" + ErrorReportText(name);
+}
+
+}  // namespace
 
 int32_t GigaToEXS(const std::string& sourcePath, std::string& destPath, ByteBuffer& lins, int32_t fileLocation,
                   int64_t instrumentPosition, int32_t targetType, std::unique_ptr<OutputObject>& out,
@@ -289,43 +478,21 @@ int32_t GigaToEXS(const std::string& sourcePath, std::string& destPath, ByteBuff
   std::string privateTemp;  // a folder of this run's own for the temporary sample files
   try {
     const int32_t uniqueMode = GetOptionInt("ForceEXSUnique", 1) == 1 ? 128 : 8;
-    // An articulation file reads its samples from the .gig of the same name beside it.
-    std::string gigPath = sourcePath;
-    if (LowerAscii(GetExtension(sourcePath)) == ".art") {
-      const std::string gig = StripExtension(sourcePath) + ".gig";
-      if (FileExists(gig)) gigPath = gig;
-    }
+    const std::string gigPath = GigaSamplesFile(sourcePath);
     int64_t linsOffset = 0;
     const int32_t count = giga::GetGigaInstBlock(sourcePath, lins, linsOffset);
     const giga::GigaPoolTables pools = giga::ReadGigaPoolTables(gigPath);
 
-    // The instruments: their list positions, in order.
-    std::vector<int64_t> instruments;
-    giga::ForGigaChunks(lins, 12, ListEnd(lins, 0), [&](int64_t at, int64_t) {
-      if (lins.Slice(at, 4).ToString() == "LIST" && lins.Contains(at + 8, 4) && lins.Slice(at + 8, 4).ToString() == "ins ")
-        instruments.push_back(at);
-      return true;
-    });
+    const std::vector<int64_t> instruments = GigaInstrumentLists(lins);
     if (instruments.size() < static_cast<size_t>(std::max(count, 0)))
       throw Error(err::kBadFormat, "the instrument list of " + sourcePath + " runs past the file", "GigaToEXS");
     std::vector<uint8_t> skip(static_cast<size_t>(pools.count), 0);
     int32_t only = -1;
-    if (instrumentPosition > 0) {
-      for (size_t j = 0; j < instruments.size(); ++j)
-        if (linsOffset + instruments[j] == instrumentPosition) only = static_cast<int32_t>(j);
-      if (only < 0)
-        throw Error(err::kBadFormat, "no instrument of " + sourcePath + " lies at " + std::to_string(instrumentPosition),
-                    "GigaToEXS");
-      std::fill(skip.begin(), skip.end(), 1);
-      std::vector<int32_t> used;
-      std::vector<uint8_t> flags;
-      giga::GetGigaInstrumentSampleList(gigPath, lins, instruments[static_cast<size_t>(only)], used, flags, targetType);
-      for (int32_t p : used)
-        if (p >= 0 && static_cast<size_t>(p) < skip.size()) skip[static_cast<size_t>(p)] = 0;
-      name = giga::GetGigaInstrumentName(lins, instruments[static_cast<size_t>(only)]);
-    }
+    if (instrumentPosition > 0)
+      only = SelectGigaInstrument(sourcePath, gigPath, lins, instruments, linsOffset, instrumentPosition, targetType,
+                                  skip, name);
     if (name.empty()) name = StripExtension(fs::path(sourcePath).filename().string());
-    if (!run.Open(sourcePath, lins, name, kSourceType, targetType, uniqueMode, fileLocation, destPath, out)) {
+    if (!run.Open(sourcePath, lins, name, ft::kGig, targetType, uniqueMode, fileLocation, destPath, out)) {
       result = kDriverStop;
       throw Cancelled();
     }
@@ -351,13 +518,7 @@ int32_t GigaToEXS(const std::string& sourcePath, std::string& destPath, ByteBuff
     }
     WaveMap waveMap(0, 4);
     std::vector<SampleInfo> records;
-    std::string folder;
-    if (step.folder == GigaSampleStep::kTempFolder) {
-      privateTemp = MakeTempSubfolder();
-      folder = WithSlash(privateTemp);
-    } else {
-      folder = WithSlash(run.sampleFolder);
-    }
+    std::string folder = GigaSampleFolder(step, run.sampleFolder, privateTemp);
     if (step.instrumentNameFirst) waveMap.Set(0, 0, name);
     const std::set<std::string> before = FilesInFolder(folder);
     int32_t fileType = step.fileType;
@@ -372,35 +533,8 @@ int32_t GigaToEXS(const std::string& sourcePath, std::string& destPath, ByteBuff
     if (step.eraseTemps) out->SetEraseTempSamples(true);
     SyncFolderFileSystem(folder);
 
-    // Waves. The XV-5080 takes the halves of a stereo sample as two mono samples, one zone each.
-    std::vector<int32_t> mods;
     std::vector<std::string> rightFiles;
-    if (targetType == ft::kXv5080) {
-      WaveMap xvMap(0, 4);
-      size_t row = 0;
-      rightFiles.resize(waveMap.rows());
-      for (size_t r : waveMap.FilledRows()) {
-        const std::string left = waveMap.Get(r, 0);
-        xvMap.Set(row, 0, left);
-        xvMap.Set(row, 1, waveMap.Get(r, 1) + (waveMap.Get(r, 3) == "2" ? "-L" : ""));
-        xvMap.Set(row, 2, std::to_string(row + 1));
-        ++row;
-        if (waveMap.Get(r, 3) == "2") {
-          const fs::path lp(left);
-          const std::string stem = lp.stem().string();
-          const std::string right =
-              (lp.parent_path() / (xutil::ZeroPad(std::atoi(stem.c_str()) + 1, 4) + lp.extension().string())).string();
-          rightFiles[r] = right;
-          xvMap.Set(row, 0, right);
-          xvMap.Set(row, 1, waveMap.Get(r, 1) + "-R");
-          xvMap.Set(row, 2, std::to_string(row + 1));
-          ++row;
-        }
-      }
-      out->AddWaves(xvMap, mods);
-    } else if (IsRolandFile(targetType) || IsWaveListTarget(targetType)) {
-      out->AddWaves(waveMap, mods);
-    }
+    HandGigaWaves(*out, targetType, waveMap, rightFiles);
 
     GigaRun gr{lins, targetType, pools.layout.poolIndexOffset, pools.layout.entrySize, waveMap, records, trims, *out,
                targetType == ft::kXv5080 ? &rightFiles : nullptr};
@@ -411,69 +545,23 @@ int32_t GigaToEXS(const std::string& sourcePath, std::string& destPath, ByteBuff
       if (only >= 0 && static_cast<int32_t>(j) != only) continue;
       const int64_t ins = instruments[j];
       try {
-        // The object name.
-        std::string objName;
-        if (targetType == 232 || targetType == 210) {
-          objName = xutil::Trim(MakeLegalName(giga::GetGigaInstrumentName(lins, ins), true));
-          ShortenUniqueName(objName, usedNames, targetType == 232 ? 20 : 16);
-        } else {
-          objName = j < instrumentNames.size() ? instrumentNames[j] : giga::GetGigaInstrumentName(lins, ins);
+        const std::string objName =
+            GigaObjectName(lins, ins, j, targetType, instrumentNames, name, giga2831, macNames, usedNames, ext);
+        if (!ClaimGigaTargetFile(targetType, outFolder, name, objName, ext, uniqueMode, checkedOnce, lastAnswer,
+                                 target)) {
+          result = kDriverStop;
+          throw Cancelled();
         }
-        if (objName.empty()) objName = name;
-        if (objName.size() > 27) {
-          if (giga2831 && objName.size() < 32) ext.clear();
-          else if (macNames) ShortenUniqueName(objName, usedNames, 27);
-        }
-        // The target file check.
-        if (!ext.empty() && targetType != 215 && !(targetType == 237 && checkedOnce)) {
-          target = targetType == 237 ? outFolder + MakeLegalName(name) + ext
-                                     : FitMacNameLength(outFolder + MakeLegalName(objName) + ext);
-          checkedOnce = true;
-          const int32_t answer = ClaimTargetFile(target, ext, uniqueMode, lastAnswer);
-          if (answer == tfc::kCancel) {
-            result = kDriverStop;
-            throw Cancelled();
-          }
-        }
-        const int64_t end = ListEnd(lins, ins);
-        const int64_t lart = FindIn(lins, "lart", ins + 12, end);
-        const int64_t G = lart < 0 ? -1 : FindIn(lins, "3ewg", lart + 12, ListEnd(lins, lart));
-        if (G < 0 || !lins.Contains(G + 8, 12))
-          throw Error(err::kBadFormat, "the instrument \"" + objName + "\" has no 3ewg chunk", "GigaToEXS");
+        const int64_t G = GigaArticulationChunk(lins, ins, objName);
         std::vector<giga::GigaRegionView> regions;
         giga::WalkGigaRegions(lins, [&](const giga::GigaRegionView& v) { regions.push_back(v); }, ins);
 
-        const std::string insText = "Translating \"" + fs::path(sourcePath).filename().string() + "\"" + statusText +
-                                    "\r\nInstrument " + std::to_string(j + 1) + ": \"" + objName + "\"";
-        SetStatusText(insText);
-        SetStatusPercent(static_cast<int>(j * 100 / std::max<size_t>(instruments.size(), 1)));
+        const std::string insText = ShowGigaInstrumentStatus(sourcePath, statusText, j, instruments.size(), objName);
 
-        int32_t passes = 1;
-        if (!OnePassTarget(targetType))
-          for (const auto& v : regions) {
-            giga::CDimMap map;
-            std::vector<int32_t> types, counts;
-            map.SetDimensions(lins, v.region, types, counts);
-            for (size_t l = 0; l < types.size(); ++l)
-              if (types[l] == giga::kDimKeySwitch) passes = std::max(passes, counts[l]);
-          }
+        const int32_t passes = GigaKeySwitchPasses(lins, regions, targetType);
         const int32_t limit = PassNameLimit(targetType);
         for (int32_t pass = 0; pass < passes; ++pass) {
-          std::string passName = objName;
-          if (passes > 1) {
-            const std::string number = std::to_string(pass + 1);
-            if (limit > 0) {
-              // The instrument name cut so that it, " KS" and the number fit the limit.
-              std::string stem =
-                  objName.substr(0, static_cast<size_t>(std::max<int32_t>(0, limit - 3 - static_cast<int32_t>(number.size()))));
-              while (!stem.empty() && stem.back() == ' ') stem.pop_back();
-              passName = stem + " KS" + number;
-              MakeUniqueFileName(passName, usedNames, limit, static_cast<int32_t>(number.size()) + 1);
-            } else {
-              passName = objName + " KSW " + number;
-              MakeUniqueFileName(passName, usedNames, 0, static_cast<int32_t>(number.size()) + 1);
-            }
-          }
+          const std::string passName = GigaPassName(objName, pass, passes, limit, usedNames);
           bool handed = false;
           int32_t regionNumber = 0;
           for (const auto& v : regions)
@@ -486,12 +574,9 @@ int32_t GigaToEXS(const std::string& sourcePath, std::string& destPath, ByteBuff
         }
       } catch (const Error& e) {
         // OK leaves this instrument out and goes on with the next; Cancel ends the translation.
-        WriteLog("GigaToEXSError; Last Error: " + std::to_string(e.systemError()) + "  Description: " + e.description());
-        NoteReportedError(e.description());
+        const std::string lead = NoteGigaError(e, sourcePath, target, run.outFolder, name);
         const int32_t answer =
-            Ask(ConversionErrorLead(NamedObject("Giga file", fs::path(sourcePath).filename().string()),
-                                    target.empty() ? run.outFolder : target) +
-                    "\r\n\r\n" + ErrorReportText(name) +
+            Ask(lead +
                     "\r\n\r\nClick OK to leave this instrument out and go on with the translation, or Cancel to "
                     "abort.\r\nError: " + std::to_string(e.number()),
                 kOKCancel | kCritical, "Translation Error");
@@ -514,11 +599,8 @@ int32_t GigaToEXS(const std::string& sourcePath, std::string& destPath, ByteBuff
     if (objectsWrittenSeparately) RemoveSamplesNoObjectNames(out.get(), run.written, named, targetType);
   } catch (const Error& e) {
     if (objectsWrittenSeparately) RemoveSamplesNoObjectNames(out.get(), run.written, named, targetType);
-    WriteLog("GigaToEXSError; Last Error: " + std::to_string(e.systemError()) + "  Description: " + e.description());
-    NoteReportedError(e.description());
-    Ask(ConversionErrorLead(NamedObject("Giga file", fs::path(sourcePath).filename().string()),
-                            target.empty() ? run.outFolder : target) +
-            "\r\n\r\n" + ErrorReportText(name) + "\r\n\r\nError: " + std::to_string(e.number()),
+    const std::string lead = NoteGigaError(e, sourcePath, target, run.outFolder, name);
+    Ask(lead + "\r\n\r\nError: " + std::to_string(e.number()),
         kOKOnly | kCritical, "Translation Error");
     result = kDriverStop;
   }

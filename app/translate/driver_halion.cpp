@@ -10,6 +10,7 @@
 #include "formats/soft/zone_halion.h"
 #include "foundation/error.h"
 #include "foundation/files.h"
+#include "foundation/filetypes.h"
 #include "foundation/log.h"
 #include "foundation/paths.h"
 #include "foundation/settings.h"
@@ -26,7 +27,6 @@ namespace velunor {
 
 namespace {
 namespace fs = std::filesystem;
-constexpr int32_t kSourceType = 251;
 constexpr int32_t kStopped = 3;
 
 void Progress(size_t done, size_t count) { SetStatusPercent(count ? static_cast<int>(done * 100 / count) : 0); }
@@ -41,9 +41,9 @@ int32_t HALionToEXS(const std::string& sourcePath, std::string& destPath, std::v
     return kDriverStop;
   }
   DriverOptions opt = ReadDriverOptions(targetType);
-  if (opt.RequireSamples && targetType == 201) opt.relocateSamples = false;
+  if (opt.RequireSamples && targetType == ft::kPulsarProgram) opt.relocateSamples = false;
   SampleSearch search(extra, GetOptionInt("ReplaceCharCaseSensitive", 0) == 1);
-  const ObjectListRun run(selection, sourcePath, kSourceType, targetType, opt, true);
+  const ObjectListRun run(selection, sourcePath, ft::kHalionProgram, targetType, opt, true);
   const std::vector<std::string>& objects = run.objects;
   const std::vector<size_t>& indexes = run.indexes;
   const std::string& statusText = run.statusText;
@@ -73,16 +73,16 @@ int32_t HALionToEXS(const std::string& sourcePath, std::string& destPath, std::v
           std::string base = destPath;
           if (LowerAscii(objectPath).starts_with(LowerAscii(WithSlash(destPath))))
             base = fs::path(objectPath).parent_path().string();
-          if (!PrepareDriverFolders(objectPath, image, name, kSourceType, kSourceType, targetType, opt.uniqueMode,
-                                    fileLocation, base, out, folders, nullptr, &name)) {
+          if (!PrepareDriverFolders(objectPath, image, name, ft::kHalionProgram, ft::kHalionProgram, targetType,
+                                    opt.uniqueMode, fileLocation, base, out, folders, nullptr, &name)) {
             result = kDriverStop;
             break;
           }
           firstName = name;
           before = FilesInFolder(folders.samples);
           prep = std::make_unique<SamplePrep>(SamplePrep{waveMap, counter, usedNames, &selection, folders.samples,
-                                                         destPath, name, targetType, kSourceType, opt.relocateSamples,
-                                                         opt.NoWAVRelocate, 0, {}});
+                                                         destPath, name, targetType, ft::kHalionProgram,
+                                                         opt.relocateSamples, opt.NoWAVRelocate, 0, {}});
           SetStatusText("Converting \"" + name + "\"...");
         }
         const std::vector<int64_t> chunks = HALionSampleChunks(image, 11);

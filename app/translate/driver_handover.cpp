@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "foundation/filetypes.h"
 #include "foundation/identify.h"
 #include "foundation/status.h"
 #include "model/tuning.h"
@@ -48,13 +49,13 @@ bool HandOverZones(OutputObject& out, const std::string& destFolder, const std::
   }
   std::vector<bool> handled(zones.size(), false);
   size_t n = zones.size();
-  if (t != 303)
+  if (t != ft::kEmulatorXBank)
     for (size_t i = 0; i < zones.size(); ++i)
       if (zones[i].ReleaseTrigger || zones[i].ReleaseTriggerAndTrigger) {
         handled[i] = true;
         --n;
       }
-  const int32_t compareType = t == 303 ? cmp::kKeySwitch : cmp::kTriggers;
+  const int32_t compareType = t == ft::kEmulatorXBank ? cmp::kKeySwitch : cmp::kTriggers;
   for (size_t i = 0; i < zones.size(); ++i) {
     if (handled[i]) continue;
     out.AddSample(zones[i]);

@@ -9,6 +9,7 @@
 #include "formats/soft/zone_kontakt.h"
 #include "foundation/error.h"
 #include "foundation/files.h"
+#include "foundation/filetypes.h"
 #include "foundation/folders.h"
 #include "foundation/identify.h"
 #include "foundation/log.h"
@@ -28,7 +29,6 @@ namespace velunor {
 
 namespace {
 namespace fs = std::filesystem;
-constexpr int32_t kSourceType = 271;
 constexpr int32_t kStopped = 3;
 
 // The text between the first pair of double quotes after the first "name" of the instrument text.
@@ -54,7 +54,7 @@ int32_t KontaktToEXS(const std::string& sourcePath, std::string& destPath, std::
   DriverOptions opt = ReadDriverOptions(targetType);
   opt.uniqueMode = opt.ForceEXSUnique ? 128 : 3;
   SampleSearch search(extra, GetOptionInt("ReplaceCharCaseSensitive", 0) == 1);
-  const ObjectListRun run(selection, sourcePath, kSourceType, targetType, opt, true);
+  const ObjectListRun run(selection, sourcePath, ft::kKontaktInstrument, targetType, opt, true);
   const std::vector<std::string>& objects = run.objects;
   const std::vector<size_t>& indexes = run.indexes;
   const std::string& statusText = run.statusText;
@@ -81,19 +81,19 @@ int32_t KontaktToEXS(const std::string& sourcePath, std::string& destPath, std::
       folderName = fs::path(objectPath).parent_path().filename().string();
       ByteBuffer none;
       if (!prep) {
-        if (!PrepareDriverFolders(objectPath, none, name, kSourceType, kSourceType, targetType, opt.uniqueMode,
-                                  fileLocation, base, out, folders, nullptr, &name)) {
+        if (!PrepareDriverFolders(objectPath, none, name, ft::kKontaktInstrument, ft::kKontaktInstrument, targetType,
+                                  opt.uniqueMode, fileLocation, base, out, folders, nullptr, &name)) {
           result = kDriverStop;
           break;
         }
         outFolder = folders.out;
         before = FilesInFolder(folders.samples);
         prep = std::make_unique<SamplePrep>(SamplePrep{waveMap, counter, usedNames, &selection, folders.samples, destPath,
-                                                       name, targetType, kSourceType, opt.relocateSamples,
+                                                       name, targetType, ft::kKontaktInstrument, opt.relocateSamples,
                                                        opt.NoWAVRelocate, 0, {}});
       } else {
-        outFolder = LaterObjectFolder(folders, objectPath, none, name, kSourceType, targetType, opt.uniqueMode, base,
-                                      opt.kontaktMultis, opt.motifMultis);
+        outFolder = LaterObjectFolder(folders, objectPath, none, name, ft::kKontaktInstrument, targetType,
+                                      opt.uniqueMode, base, opt.kontaktMultis, opt.motifMultis);
         prep->objectName = name;
       }
       const std::string status = "Translating Kontakt Instrument \"" + name + "\"" + statusText + "...";

@@ -36,7 +36,7 @@ namespace velunor {
 namespace {
 namespace fs = std::filesystem;
 using namespace kurzweil;
-constexpr int32_t kWholeFile = 212, kOneProgram = 241;
+constexpr int32_t kWholeFile = ft::kKurzweilKrz, kOneProgram = ft::kKurzweilProgram;
 
 // The program objects of the file in order. An object whose length would not move the walk on, or that
 // lies past the file, makes the file corrupt.
@@ -54,6 +54,34 @@ std::vector<int64_t> ProgramObjects(const ByteBuffer& krz) {
 }
 
 bool ShortNames(int32_t t) { return t == ft::kXv5080 || t == ft::kFantom || t == ft::kRolandImage; }
+
+// The zones of one assembled program: each rectangle of its grid that plays one sample the same way, handed
+// over; true when one was.
+bool HandOverProgramZones(OutputObject& out, const ByteBuffer& krz, const ZoneGrid& grid, const WaveMap& waveMap,
+                          const std::string& name, const std::string& statusText, const std::string& full) {
+  ZoneRectGrid cells;
+  cells.slots = grid.slots();
+  cells.filled = [&](int32_t s, int32_t k, int32_t v) { return !grid.at(v, k, s).empty(); };
+  // Keys of one rectangle play the same sample the same way: their keymap entries may differ only in
+  // what the zone does not read (the entry's tune counts).
+  cells.same = [&](int32_t s, int32_t k0, int32_t v0, int32_t k, int32_t v) {
+    ZoneCell a = grid.at(v, k, s), b = grid.at(v0, k0, s);
+    if (a.entry != b.entry && GetKurzweilEntryTune(krz, a.entry, a.method) != GetKurzweilEntryTune(krz, b.entry, b.method))
+      return false;
+    a.entry = b.entry;
+    return a == b;
+  };
+  bool handed = false;
+  ScanZoneRectangles(cells, [&](int32_t s, int32_t lk, int32_t hk, int32_t lv, int32_t hv) {
+    SetStatusText("Translating Kurzweil file \"" + name + "\"" + statusText + "\r\nConverting Program \"" +
+                  full + "\"; assembling KeyRange " + std::to_string(lk) + "-" + std::to_string(hk));
+    CKontaktStruct zone = GetKZFromKurzweil(krz, grid, waveMap, s, lk, hk, lv, hv);
+    if (!ZoneHasSample(zone)) return;
+    out.AddSample(zone);
+    handed = true;
+  });
+  return handed;
+}
 
 }  // namespace
 
@@ -170,27 +198,7 @@ int32_t KurzweilToEXS(const std::string& sourcePath, std::string& destPath, Byte
         if (answer == tfc::kCancel) throw Cancelled();
         if (answer != tfc::kWrite && answer != tfc::kYesToAll) continue;
       }
-      ZoneRectGrid cells;
-      cells.slots = grid.slots();
-      cells.filled = [&](int32_t s, int32_t k, int32_t v) { return !grid.at(v, k, s).empty(); };
-      // Keys of one rectangle play the same sample the same way: their keymap entries may differ only in
-      // what the zone does not read (the entry's tune counts).
-      cells.same = [&](int32_t s, int32_t k0, int32_t v0, int32_t k, int32_t v) {
-        ZoneCell a = grid.at(v, k, s), b = grid.at(v0, k0, s);
-        if (a.entry != b.entry && GetKurzweilEntryTune(krz, a.entry, a.method) != GetKurzweilEntryTune(krz, b.entry, b.method))
-          return false;
-        a.entry = b.entry;
-        return a == b;
-      };
-      bool handed = false;
-      ScanZoneRectangles(cells, [&](int32_t s, int32_t lk, int32_t hk, int32_t lv, int32_t hv) {
-        SetStatusText("Translating Kurzweil file \"" + name + "\"" + statusText + "\r\nConverting Program \"" +
-                      full + "\"; assembling KeyRange " + std::to_string(lk) + "-" + std::to_string(hk));
-        CKontaktStruct zone = GetKZFromKurzweil(krz, grid, waveMap, s, lk, hk, lv, hv);
-        if (!ZoneHasSample(zone)) return;
-        out->AddSample(zone);
-        handed = true;
-      });
+      const bool handed = HandOverProgramZones(*out, krz, grid, waveMap, name, statusText, full);
       if (handed) {
         // Onto a device the output object writes into the destination itself.
         if (ReturnTranslatedObject(*out, targetType, km, mm, folders.device ? destPath : outFolder,

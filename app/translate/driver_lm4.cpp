@@ -1,6 +1,7 @@
 // LM4 drum kits (.txt): every line of exactly 15 comma-separated fields places one sample on a key range.
 #include <filesystem>
 
+#include "foundation/filetypes.h"
 #include "foundation/log.h"
 #include "foundation/paths.h"
 #include "translate/driver_kits.h"
@@ -36,7 +37,7 @@ size_t KitZones(OutputObject& out, int32_t targetType, const std::string& text, 
 int32_t LM4ToEXS(const std::string& sourcePath, std::string& destPath, std::vector<std::string>& selection,
                  int32_t& fileLocation, int32_t targetType, void* extra, std::unique_ptr<OutputObject>& out,
                  bool& showFinished) {
-  const KitFormat format{"LM4ToEXS", 281, KitSamples, KitZones};
+  const KitFormat format{"LM4ToEXS", ft::kVstSamplesText, KitSamples, KitZones};
   return KitToEXS(format, sourcePath, destPath, selection, fileLocation, targetType, extra, out, showFinished);
 }
 

@@ -9,6 +9,7 @@
 #include "foundation/casepath.h"
 #include "foundation/error.h"
 #include "foundation/files.h"
+#include "foundation/filetypes.h"
 #include "foundation/log.h"
 #include "foundation/paths.h"
 #include "foundation/settings.h"
@@ -25,7 +26,7 @@ namespace velunor {
 
 namespace {
 namespace fs = std::filesystem;
-constexpr int32_t kMachFiveType = 292, kShortCircuitType = 348;
+constexpr int32_t kMachFiveType = ft::kMachFive, kShortCircuitType = ft::kShortCircuitGroup;
 constexpr int32_t kStopped = 3;
 
 void Progress(size_t done, size_t count) { SetStatusPercent(count ? static_cast<int>(done * 100 / count) : 0); }

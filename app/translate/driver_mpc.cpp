@@ -27,7 +27,6 @@ namespace velunor {
 
 namespace {
 namespace fs = std::filesystem;
-constexpr int32_t kSourceType = 239;
 constexpr int32_t kFirstNote = 35, kLastNote = 98;
 
 bool SplitsStereo(int32_t targetType) {
@@ -144,7 +143,8 @@ int32_t MPCToEXS(std::string sourcePath, ByteBuffer& image, std::string& objectP
         break;
       }
     const MPCNoteBlock block = FindMPCNoteBlock(image);
-    if (!run.Open(sourcePath, image, name, kSourceType, targetType, uniqueMode, fileLocation, objectPath, out)) {
+    if (!run.Open(sourcePath, image, name, ft::kAkaiMpcProgram, targetType, uniqueMode, fileLocation, objectPath,
+                  out)) {
       result = kDriverStop;
       throw Cancelled();
     }

@@ -3,6 +3,7 @@
 #include <ostream>
 
 #include "foundation/json.h"
+#include "foundation/type_registry.h"
 #include "model/zone_json.h"
 
 namespace velunor {
@@ -15,6 +16,10 @@ OutputWriter& Writer() {
 OutputWrap& Wrap() {
   static OutputWrap w;
   return w;
+}
+TypeRegistry<OutputFactory>& Outputs() {
+  static TypeRegistry<OutputFactory> outputs("output object");
+  return outputs;
 }
 }  // namespace
 
@@ -30,7 +35,24 @@ std::unique_ptr<OutputObject> MakeOutputObject() {
 }
 
 bool TargetHasWriter(int32_t targetType) {
+  if (Outputs().Find(targetType)) return true;
   return Writer().create && Writer().writes && Writer().writes(targetType);
+}
+
+void RegisterOutput(int32_t targetType, OutputFactory factory) { Outputs().Add(targetType, std::move(factory)); }
+const OutputFactory* FindOutput(int32_t targetType) { return Outputs().Find(targetType); }
+
+ScopedOutput::ScopedOutput(int32_t targetType, OutputFactory factory) : targetType_(targetType) {
+  RegisterOutput(targetType, std::move(factory));
+}
+ScopedOutput::~ScopedOutput() { Outputs().Remove(targetType_); }
+
+std::unique_ptr<OutputObject> MakeOutputObjectFor(int32_t targetType) {
+  const OutputFactory* factory = Outputs().Find(targetType);
+  if (!factory || !*factory) return MakeOutputObject();
+  auto object = (*factory)();
+  if (object && Wrap()) object = Wrap()(std::move(object));
+  return object;
 }
 
 bool TraceOutput::SetType(int32_t& RolandType, const std::string& DestDir, int32_t EnterPatchNum,

@@ -88,6 +88,28 @@ std::unique_ptr<OutputObject> MakeOutputObject();
 // True when an output object of this system writes the target type.
 bool TargetHasWriter(int32_t targetType);
 
+// Output objects registered by target type: a folder whose format is written by an object of its own
+// registers the factory for its targets at start-up. Such a target's objects come from its factory (wrapped
+// as every object is), every other target's from the writer in force. A second factory for one target is
+// refused (Error).
+using OutputFactory = std::function<std::unique_ptr<OutputObject>()>;
+void RegisterOutput(int32_t targetType, OutputFactory factory);
+// The factory registered for the target; nullptr when none.
+const OutputFactory* FindOutput(int32_t targetType);
+// A factory registered for the life of the guard (tests).
+class ScopedOutput {
+ public:
+  ScopedOutput(int32_t targetType, OutputFactory factory);
+  ~ScopedOutput();
+  ScopedOutput(const ScopedOutput&) = delete;
+  ScopedOutput& operator=(const ScopedOutput&) = delete;
+
+ private:
+  int32_t targetType_;
+};
+// The object for a target: from its registered factory, else MakeOutputObject().
+std::unique_ptr<OutputObject> MakeOutputObjectFor(int32_t targetType);
+
 // Passes every call on to the inner object and writes it first as one JSON line:
 //   {"call":"SetType","RolandType":305,"DestDir":"...","EnterPatchNum":-1,"sourceBytes":0}
 //   {"call":"AddWaves","entries":[["path","name","0","conv"],...],"mods":[...]}

@@ -32,7 +32,6 @@ namespace velunor {
 namespace {
 namespace fs = std::filesystem;
 
-constexpr int32_t kSourceType = 221;
 
 // A folder of this run's own inside the private temporary folder, removed with what it holds.
 class PrivateTempFolder {
@@ -101,8 +100,8 @@ int32_t ReaktorToEXS(const std::string& sourcePath, std::string& destPath, std::
     std::string base = destPath;
     if (LowerAscii(sourcePath).starts_with(LowerAscii(WithSlash(destPath)))) base = fs::path(sourcePath).parent_path().string();
     const ByteBuffer noSource;
-    if (!PrepareDriverFolders(sourcePath, image, name, kSourceType, kSourceType, targetType, opt.uniqueMode, fileLocation,
-                              base, out, folders, &noSource, &name)) {
+    if (!PrepareDriverFolders(sourcePath, image, name, ft::kReaktorMap, ft::kReaktorMap, targetType, opt.uniqueMode,
+                              fileLocation, base, out, folders, &noSource, &name)) {
       out.reset();
       return kDriverStop;
     }
@@ -110,12 +109,12 @@ int32_t ReaktorToEXS(const std::string& sourcePath, std::string& destPath, std::
     const bool converting = IsConvertingTarget(targetType);
     std::unique_ptr<PrivateTempFolder> temp;
     if (converting) temp = std::make_unique<PrivateTempFolder>();
-    const int32_t fileType = converting ? 198 : GetTargetSampleFileType(targetType);
+    const int32_t fileType = converting ? ft::kWav : GetTargetSampleFileType(targetType);
 
     int32_t counter = -1;
     UsedNames usedNames;
     SamplePrep prep{waveMap, counter, usedNames, &selection, folders.samples, destPath, name, targetType,
-                    kSourceType, opt.relocateSamples, opt.NoWAVRelocate, 0, {}};
+                    ft::kReaktorMap, opt.relocateSamples, opt.NoWAVRelocate, 0, {}};
     SampleSearch search(extra, GetOptionInt("ReplaceCharCaseSensitive", 0) == 1);
     std::vector<int32_t> rowOfEntry(map.entries.size(), -1);
     std::map<std::string, int32_t> rowOfFile;

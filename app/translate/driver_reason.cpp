@@ -28,7 +28,6 @@ namespace velunor {
 
 namespace {
 namespace fs = std::filesystem;
-constexpr int32_t kSourceType = 278;
 
 struct StatusScope {
   StatusScope() { ShowStatus(1); }
@@ -64,7 +63,7 @@ int32_t ReasonToEXS(const std::string& sourcePath, std::string& destPath, std::v
   const bool bankByFolder = GetOptionInt("SingleToBankByFolder", 1) == 1;
   std::vector<std::string> objects;
   std::vector<size_t> indexes;
-  SelectSourceObjects(selection, sourcePath, objects, indexes, kSourceType, targetType, opt.kontaktMultis,
+  SelectSourceObjects(selection, sourcePath, objects, indexes, ft::kReasonPatch, targetType, opt.kontaktMultis,
                       opt.motifMultis, bankByFolder);
   std::string ext, statusText;
   GetTargetExtensionAndStatus(targetType, ext, statusText);
@@ -95,9 +94,9 @@ int32_t ReasonToEXS(const std::string& sourcePath, std::string& destPath, std::v
       if (IsDevicePath(destPath) || LowerAscii(objectPath).starts_with(LowerAscii(WithSlash(destPath))))
         base = fs::path(objectPath).parent_path().string();
       if (o == 0) foldersBefore.Take(base);
-      destFolder = GetEXSDir(objectPath, image, name, kSourceType, targetType, uniqueMode, base);
+      destFolder = GetEXSDir(objectPath, image, name, ft::kReasonPatch, targetType, uniqueMode, base);
       if (!out) {
-        out = CreateOutputObject(targetType, kSourceType, fileLocation, name, destFolder, image);
+        out = CreateOutputObject(targetType, ft::kReasonPatch, fileLocation, name, destFolder, image);
         if (!out) {
           result = kDriverStop;
           break;
@@ -109,7 +108,7 @@ int32_t ReasonToEXS(const std::string& sourcePath, std::string& destPath, std::v
         before = FilesInFolder(sampleFolder);
       }
       SamplePrep prep{waveMap, counter, usedNames, &selection, sampleFolder, destPath, name, targetType,
-                      kSourceType, opt.relocateSamples, opt.NoWAVRelocate, 0, {}};
+                      ft::kReasonPatch, opt.relocateSamples, opt.NoWAVRelocate, 0, {}};
 
       // References: each resolved (the search asked for one that is missing), prepared, and its wave-map
       // row noted under its REFE index.

@@ -35,7 +35,6 @@ namespace velunor {
 
 namespace {
 namespace fs = std::filesystem;
-constexpr int32_t kSourceType = 211;
 constexpr int32_t kNoPartial = 65535;
 
 // The extraction flavour of a target whose writer exists; 0: the target has no sample step here.
@@ -130,7 +129,7 @@ int32_t RolandToEXS(const std::string& sourcePath, const ByteBuffer& image, std:
     // the run's sample tables start again and the walk hands this object over once more (result 4).
     roland::FantomArchiveRun& archive = roland::CurrentArchiveRun();
     const std::string noted = archive.active ? archive.number : std::string();
-    if (!run.Open(sourcePath, image, name, kSourceType, targetType, uniqueMode, fileLocation, destPath, out)) {
+    if (!run.Open(sourcePath, image, name, ft::kRolandImage, targetType, uniqueMode, fileLocation, destPath, out)) {
       result = kDriverStop;
       throw Cancelled();
     }
@@ -176,7 +175,8 @@ int32_t RolandToEXS(const std::string& sourcePath, const ByteBuffer& image, std:
     const bool names3 = GetOptionInt("Roland3Names", 1) == 1;
     const bool only16to12 = GetOptionInt("Roland3NamesOnly16to12", 1) == 1;
     const bool shortNames =
-        names3 && (!only16to12 || IsAkaiFile(targetType) || targetType == 192 || targetType == 193);
+        names3 &&
+        (!only16to12 || IsAkaiFile(targetType) || targetType == ft::kEnsoniqEfe || targetType == ft::kEnsoniqEfa);
     const bool embedded = WritesEmbeddedSamples(targetType, run.kontaktMultis, run.motifMultis);
     const bool separate = WritesSeparateSamples(targetType, run.kontaktMultis, run.motifMultis);
     auto returnObject = [&](const std::string& objectName) {

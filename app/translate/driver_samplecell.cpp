@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "formats/samplecell/samplecell.h"
+#include "foundation/filetype_sets.h"
 #include "foundation/filetypes.h"
 #include "foundation/folders.h"
 #include "foundation/identify.h"
@@ -53,12 +54,10 @@ int64_t NeedChunk(const ByteBuffer& b, int64_t from, int64_t end, std::string_vi
 // The sample step's option and sample file type for the software samplers (0: not one of them).
 int32_t SoftwareSampleOption(int32_t t, int32_t& sampleType) {
   sampleType = GetTargetSampleFileType(t);
-  if (t == 251) return 7;
-  if (t == 292) return 12;
-  if (t == 232) return sampleType = ft::kWav, 4;
-  if (IsShortCircuitGroup(t) || t == 345 || t == 225 || t == 263 || t == 278 || t == 271 || t == 267 || t == 268 ||
-      t == 273 || t == 281)
-    return 3;
+  if (t == ft::kHalionProgram) return 7;
+  if (t == ft::kMachFive) return 12;
+  if (t == ft::kAkaiS5000Program) return sampleType = ft::kWav, 4;
+  if (IsShortCircuitGroup(t) || InSet(t, TypeSet::kSoftSampleOption)) return 3;
   return 0;
 }
 
@@ -171,6 +170,48 @@ bool FillKeyMap(const ByteBuffer& b, const Instrument& ins, int32_t low, int32_t
   return filled;
 }
 
+// The driver's own type: the image written back into the settled folder as an instrument file with its
+// samples. 2 done, 3 when writing failed, 1 when no folder could be settled (reported).
+int32_t WriteSampleCellBack(const std::string& sourcePath, const std::string& source, ByteBuffer& image,
+                            std::string& name, int32_t uniqueMode, const std::string& destPath,
+                            std::unique_ptr<OutputObject>& out, bool showFinished) {
+  std::string folder;
+  try {
+    folder = GetEXSDir(source, image, name, kType, kType, uniqueMode, destPath);
+  } catch (const Error& e) {
+    ReportTranslationError("SampleCellToEXS", TargetDisplayName(kType), sourcePath, name, e);
+    return kDriverStop;
+  }
+  out.reset();
+  if (WriteSampleCellFiles(folder, image) != 2) return 3;
+  ShowTranslationFinished(kType, name, showFinished);
+  return kDriverDone;
+}
+
+// The zones of one part: each rectangle of its key map that plays one sample, handed over; the count handed.
+int32_t HandOverPartZones(OutputObject& out, const ByteBuffer& image, const SampleCellKeyMap& map,
+                          const WaveMap& waveMap, const Instrument& ins, int64_t R, const std::string& name,
+                          const std::string& statusText, const std::string& partName) {
+  int32_t handed = 0;
+  ZoneRectGrid grid;
+  grid.slots = SampleCellKeyMap::kLayers;
+  grid.filled = [&](int32_t s, int32_t k, int32_t v) { return map.Filled(s, k, v); };
+  grid.same = [&](int32_t s, int32_t k0, int32_t v0, int32_t k, int32_t v) {
+    return map.at(s, k, v)[1] == map.at(s, k0, v0)[1];
+  };
+  ScanZoneRectangles(grid, [&](int32_t layer, int32_t lk, int32_t hk, int32_t lv, int32_t hv) {
+    SetStatusText("Translating \"" + name + "\"" + statusText + "\nTranslating Instrument \"" + partName +
+                  "\"\nAssembling Zone " + NoteName(lk) + "-" + NoteName(hk));
+    CKontaktStruct kz = GetKZFromSampleCell(image, layer, lk, hk, map, waveMap, lv, hv, R, ins.genP);
+    if (ZoneHasSample(kz)) {
+      out.AddSample(kz);
+      ++handed;
+    }
+    if (CheckCancelPressed()) throw Cancelled();
+  });
+  return handed;
+}
+
 }  // namespace
 
 int32_t SampleCellToEXS(const std::string& sourcePath, ByteBuffer& image, std::string& destPath,
@@ -198,20 +239,9 @@ int32_t SampleCellToEXS(const std::string& sourcePath, ByteBuffer& image, std::s
   // The image's own byte order for every field read below; restored on every way out.
   const ScopedByteOrderMode order(image.Contains(512, 4) && image.Slice(512, 4).ToString() == "FORM" ? 1 : 0);
 
-  if (targetType == kType) {
-    // The driver's own type: the image written back as an instrument file with its samples.
-    std::string folder;
-    try {
-      folder = GetEXSDir(source, image, name, kType, kType, uniqueMode, destPath);
-    } catch (const Error& e) {
-      ReportTranslationError("SampleCellToEXS", TargetDisplayName(targetType), sourcePath, name, e);
-      return kDriverStop;
-    }
-    out.reset();
-    if (WriteSampleCellFiles(folder, image) != 2) return 3;
-    ShowTranslationFinished(targetType, name, showFinished);
-    return kDriverDone;
-  }
+  // The driver's own type: the image written back as an instrument file with its samples.
+  if (targetType == kType)
+    return WriteSampleCellBack(sourcePath, source, image, name, uniqueMode, destPath, out, showFinished);
 
   ObjectDriverRun run;
   int32_t result = kDriverDone;
@@ -291,23 +321,8 @@ int32_t SampleCellToEXS(const std::string& sourcePath, ByteBuffer& image, std::s
         }
         map.Clear();
         if (!FillKeyMap(image, ins, Word(image, R + 10), Word(image, R + 12), waveMap, map, partName)) continue;
-        ZoneRectGrid grid;
-        grid.slots = SampleCellKeyMap::kLayers;
-        grid.filled = [&](int32_t s, int32_t k, int32_t v) { return map.Filled(s, k, v); };
-        grid.same = [&](int32_t s, int32_t k0, int32_t v0, int32_t k, int32_t v) {
-          return map.at(s, k, v)[1] == map.at(s, k0, v0)[1];
-        };
-        ScanZoneRectangles(grid, [&](int32_t layer, int32_t lk, int32_t hk, int32_t lv, int32_t hv) {
-          SetStatusText("Translating \"" + name + "\"" + run.statusText + "\nTranslating Instrument \"" + partName +
-                        "\"\nAssembling Zone " + NoteName(lk) + "-" + NoteName(hk));
-          CKontaktStruct kz = GetKZFromSampleCell(image, layer, lk, hk, map, waveMap, lv, hv, R, ins.genP);
-          if (ZoneHasSample(kz)) {
-            out->AddSample(kz);
-            ++handed;
-          }
-          if (CheckCancelPressed()) throw Cancelled();
-        });
-        if (targetType == 271 && run.kontaktMultis && handed > 0) {
+        handed += HandOverPartZones(*out, image, map, waveMap, ins, R, name, run.statusText, partName);
+        if (targetType == ft::kKontaktInstrument && run.kontaktMultis && handed > 0) {
           const std::string object = run.prefix + PartObjectName(partName, j) + run.suffix;
           if (out->ReturnObject(outFolder, object, false) != kReturnRefused) run.anyAccepted = true;
           handed = 0;

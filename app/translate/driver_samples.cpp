@@ -6,6 +6,7 @@
 
 #include "foundation/error.h"
 #include "foundation/folders.h"
+#include "foundation/filetype_sets.h"
 #include "foundation/filetypes.h"
 #include "foundation/identify.h"
 #include "foundation/log.h"
@@ -37,34 +38,33 @@ void BlankInSelection(std::vector<std::string>* selection, const std::string& pa
 
 int32_t GetTargetSampleFileType(int32_t t) {
   switch (t) {
-    case 215: return 217;
-    case 201: return 200;
-    case 256: return 258;
-    case 212: case 213: case 214: return 212;
-    case 270: case 275: return 270;
-    case 206: return 206;
-    case 210: return 210;
-    case 303: return 309;
-    case 372: return 374;
-    default: return GetOptionInt("EXSWAVType", 0) == 1 ? 199 : 198;
+    case ft::kTritonInstrument: return ft::kTritonSample;
+    case ft::kPulsarProgram: return ft::kPulsarSample;
+    case ft::kSampleTankInstrument: return ft::kSampleTankSample;
+    case ft::kKurzweilKrz: case ft::kKurzweilK25: case ft::kKurzweilK26: return ft::kKurzweilKrz;
+    case ft::kUnitySessionBank: case ft::kUnityDs1Bank: return ft::kUnitySessionBank;
+    case ft::kSoundFont: return ft::kSoundFont;
+    case ft::kEosFile: return ft::kEosFile;
+    case ft::kEmulatorXBank: return ft::kEmulatorXSample;
+    case ft::kFusionProgram: return ft::kFusionSample;
+    default: return GetOptionInt("EXSWAVType", 0) == 1 ? ft::kAif : ft::kWav;
   }
 }
 
 bool IsConvertingTarget(int32_t t) {
-  return IsKurzweilFile(t) || IsUnityFile(t) || t == 206 || t == 256 || IsFantomFile(t) || t == 202 || t == 237 ||
-         t == 227 || IsMesaFile(t) || t == 263 || t == 232 || IsAkaiFile(t) || IsPulsarOrStsFile(t) ||
-         IsEmuFile(t) || t == 345 || t == 346 || t == 215 || t == 279 || t == 203 || t == 280 || t == 221 ||
-         t == 192 || t == 372 || t == 374;
+  return IsKurzweilFile(t) || IsUnityFile(t) || IsFantomFile(t) || IsMesaFile(t) || IsAkaiFile(t) ||
+         IsPulsarOrStsFile(t) || IsEmuFile(t) || InSet(t, TypeSet::kConvertingTarget);
 }
 
 int32_t TargetSampleNameLimit(int32_t t, int32_t channels, bool macNameLengths) {
-  if (t == 303 || t == 372 || t == 374) return 32;
-  if (t == 206) return 22 - 2 * channels;
-  if (t == 217) return 18 - 2 * channels;
+  if (t == ft::kEmulatorXBank || t == ft::kFusionProgram || t == ft::kFusionSample) return 32;
+  if (t == ft::kSoundFont) return 22 - 2 * channels;
+  if (t == ft::kTritonSample) return 18 - 2 * channels;
   if (macNameLengths) return 27;
-  if (t == 232) return 20;
-  if (t == 346) return 12;
-  if (IsAkaiFile(t) || IsPulsarOrStsFile(t) || IsMesaFile(t) || t == 237 || t == 211) return 14 - 2 * channels;
+  if (t == ft::kAkaiS5000Program) return 20;
+  if (t == ft::kRolandMv8000) return 12;
+  if (IsAkaiFile(t) || IsPulsarOrStsFile(t) || IsMesaFile(t) || t == ft::kXv5080 || t == ft::kRolandImage)
+    return 14 - 2 * channels;
   if (IsEmuFile(t) || IsFantomFile(t)) return 16;
   return 0;
 }
@@ -131,7 +131,7 @@ std::string ConvertXVSampleFiles(const std::string& source, const std::string& f
   for (const ByteBuffer& h : halves) {
     const std::string target = WithSlash(folder) + Pad4(++filesWritten) + ".wav";
     // Option code 6: the data gets the Roland emphasis the XV-5080 expects.
-    WriteConverted(target, record, h, 198, 237, 6);
+    WriteConverted(target, record, h, ft::kWav, ft::kXv5080, 6);
     if (first.empty()) first = target;
   }
   return first;
@@ -142,7 +142,7 @@ std::string ConvertSampleFile(const std::string& source, const std::string& fold
   SampleInfo record;
   const ByteBuffer data = LoadAs16BitLE(source, record);
   std::string target;
-  if ((flavour & 0x1FF) == 305) {
+  if ((flavour & 0x1FF) == ft::kFantom) {
     int32_t last = 0;
     GetNextFantomSampleNumber(folder, last, 10);
     target = WithSlash(folder) + "smpl" + Pad4(last + 1) + ".wav";
@@ -263,30 +263,30 @@ int32_t ConvertSampleForTarget(SamplePrep& p, const std::string& samplePath) {
   const int32_t t = p.targetType;
   if (IsFantomFile(t)) {
     p.waveMap.Set(row, 3, ConvertSingleFile(samplePath, GetTargetSampleFileType(t), p.sampleFolder, 8497));
-  } else if (t == 237) {
+  } else if (t == ft::kXv5080) {
     // The XV-5080 plays mono files numbered NNNN.wav in the order of its sample entries; a stereo sample
     // becomes its left and right halves under two numbers, marked "2" in column 4 of the map handed over.
     int32_t channels = 1;
     p.waveMap.Set(row, 3, ConvertXVSampleFiles(samplePath, p.sampleFolder, p.xvFilesWritten, channels));
     p.xvChannels.resize(static_cast<size_t>(row) + 1, 1);
     p.xvChannels[static_cast<size_t>(row)] = channels;
-  } else if (t == 211) {
+  } else if (t == ft::kRolandImage) {
     // The XV-5080 header under the sample's own name (the single conversion would number the file).
-    p.waveMap.Set(row, 3, ConvertSampleFile(samplePath, p.sampleFolder, 198, 237));
-  } else if (t == 256 || t == 206) {
+    p.waveMap.Set(row, 3, ConvertSampleFile(samplePath, p.sampleFolder, ft::kWav, ft::kXv5080));
+  } else if (t == ft::kSampleTankInstrument || t == ft::kSoundFont) {
     // The sample becomes an entry of the bank (its data in the bank file, its header in the prep's buffer);
     // a stereo sample enters a SoundFont as two halves, and the right half gets an entry of its own.
     AddSampleFileToBank(samplePath, p.destPath, p.objectName, p.bankHeaders, p.bankSources, p.bankNames,
-                        t == 256 ? 258 : 206);
-    if (t == 206 && info.Channels == 2) {
+                        t == ft::kSampleTankInstrument ? ft::kSampleTankSample : ft::kSoundFont);
+    if (t == ft::kSoundFont && info.Channels == 2) {
       const int32_t right = ++p.counter;
       p.waveMap.Set(right, 0, samplePath);
       p.waveMap.Set(right, 1, FileNameOf(samplePath));
       p.waveMap.Set(right, 2, std::to_string(right));
     }
-  } else if (t == 202 || IsKurzweilFile(t) || IsUnityFile(t) || t == 279 || t == 346 || t == 203 || t == 221 ||
-             t == 345) {
-    p.waveMap.Set(row, 3, ConvertSingleFile(samplePath, 198, p.sampleFolder));
+  } else if (t == ft::kGig || IsKurzweilFile(t) || IsUnityFile(t) || t == ft::kMotifAllVoices ||
+             t == ft::kRolandMv8000 || t == ft::kRealityBank || t == ft::kReaktorMap || t == ft::kSfz) {
+    p.waveMap.Set(row, 3, ConvertSingleFile(samplePath, ft::kWav, p.sampleFolder));
   } else {
     // The other converting targets have no sample writer here; the entry keeps the source file.
     p.waveMap.Set(row, 3, samplePath);

@@ -62,9 +62,10 @@ int32_t AddUnityOscillator(OutputObject& out, const std::string& bankPath, const
 // The extraction option of the software-sampler targets (0 for the others): 7 for HALion, 12 for MachFive,
 // 3 for the rest.
 int32_t SoftwareTargetOption(int32_t targetType) {
-  if (targetType == 251) return 7;
-  if (targetType == 292) return 12;
-  if (IsSoftwareInstrumentFile(targetType) || targetType == 345 || targetType == 281 || targetType == 348)
+  if (targetType == ft::kHalionProgram) return 7;
+  if (targetType == ft::kMachFive) return 12;
+  if (IsSoftwareInstrumentFile(targetType) || targetType == ft::kSfz || targetType == ft::kVstSamplesText ||
+      targetType == ft::kShortCircuitGroup)
     return 3;
   return 0;
 }

@@ -16,6 +16,7 @@
 #include "foundation/text.h"
 #include "foundation/textfields.h"
 #include "formats/giga/gigread.h"
+#include "foundation/filetypes.h"
 #include "samples/extract.h"
 #include "samples/stripsamples.h"
 
@@ -51,7 +52,7 @@ std::string Text(const ByteBuffer& b, int64_t pos, int64_t length, int64_t step 
   return BytesToText(b, pos, std::min(length * step, room), step);
 }
 
-bool IsKurzweilType(int32_t t) { return t >= 212 && t <= 214; }
+bool IsKurzweilType(int32_t t) { return t >= ft::kKurzweilKrz && t <= ft::kKurzweilK26; }
 
 std::string FileStem(const std::string& path) { return StripExtension(StripPath(path, 100000)); }
 
@@ -77,11 +78,11 @@ std::string ObjectMasterName(const ByteBuffer& b, int32_t t, const std::string& 
   std::string name;
   bool underscores = true;
   switch (t) {
-    case 1: case 192: name = Text(b, 522, 12, 2); break;
-    case 209: name = Text(b, 528, 16); break;
-    case 210: name = Text(b, 0, 16); break;
-    case 225: return TrimSpaces(CutAtNul(b, 20, 64));
-    case 2: case 232:
+    case ft::kEnsoniqFamily: case ft::kEnsoniqEfe: name = Text(b, 522, 12, 2); break;
+    case ft::kEsiBank: name = Text(b, 528, 16); break;
+    case ft::kEosFile: name = Text(b, 0, 16); break;
+    case ft::kExs24: return TrimSpaces(CutAtNul(b, 20, 64));
+    case ft::kAkaiFamily: case ft::kAkaiS5000Program:
       underscores = false;
       name = b.Contains(0, akai::kAkaiNameLength) ? akai::GetAkaiName(b, 0) : std::string();
       if (name.rfind("+V+X+Q+", 0) == 0) {
@@ -94,21 +95,21 @@ std::string ObjectMasterName(const ByteBuffer& b, int32_t t, const std::string& 
       underscores = false;
       name = b.Contains(3, akai::kAkaiNameLength) ? akai::GetAkaiName(b, 3) : std::string();
       break;
-    case 198: return StripPath(sourcePath, 100000);
-    case 206: {
+    case ft::kWav: return StripPath(sourcePath, 100000);
+    case ft::kSoundFont: {
       const std::string stem = FileStem(sourcePath);
       if (GetOptionInt("SoundFontFileName", 0) != 0 || stem.empty()) name = giga::GetRiffInfoName(b);
       else return stem;
       break;
     }
-    case 211: name = GetOptionInt("Roland3Names", 1) == 1 ? Text(b, 4, 12) : Text(b, 0, 16); break;
-    case 212: case 213: case 214: name = TrimSpaces(Text(b, 0, 8)); break;
-    case 227: name = TrimSpaces(Text(b, 0, 512)); break;
-    case 228: {
+    case ft::kRolandImage: name = GetOptionInt("Roland3Names", 1) == 1 ? Text(b, 4, 12) : Text(b, 0, 16); break;
+    case ft::kKurzweilKrz: case ft::kKurzweilK25: case ft::kKurzweilK26: name = TrimSpaces(Text(b, 0, 8)); break;
+    case ft::kSampleCell: name = TrimSpaces(Text(b, 0, 512)); break;
+    case ft::kReCycle: {
       const std::string file = StripPath(sourcePath, 100000);
       return file.size() > 4 ? file.substr(0, file.size() - 4) : std::string();
     }
-    case 251: name = CutAtNul(b, 28, 28); name.erase(name.find_last_not_of(' ') + 1); return name;
+    case ft::kHalionProgram: name = CutAtNul(b, 28, 28); name.erase(name.find_last_not_of(' ') + 1); return name;
     default: return {};
   }
   return underscores ? TrimUnderscores(name) : name;
@@ -130,7 +131,7 @@ std::string FileArrayProcess(std::string& path, ByteBuffer& buffer, int32_t& sou
     const bool opened = !ec && length > 4'000'000 && StatusNestingCount() < 1;
     if (opened) ShowStatus(1, "Loading " + path + "...");
     else if (!ec && length > 4'000'000) SetStatusText("Loading " + path + "...");
-    if (sourceType == 202) {
+    if (sourceType == ft::kGig) {
       int32_t count = 0, layout = 0;
       int64_t offset = 0;
       ReadDlsInstrumentList(path, buffer, count, offset, layout);
@@ -145,7 +146,7 @@ std::string FileArrayProcess(std::string& path, ByteBuffer& buffer, int32_t& sou
         if (masterName.empty()) masterName = FileStem(path);
         AddKurzweilObjectHeader(buffer, masterName, path, length);
       }
-    } else if (sourceType == 227 && buffer.size() >= 4) {
+    } else if (sourceType == ft::kSampleCell && buffer.size() >= 4) {
       const std::string magic = buffer.Slice(0, 4).ToString();
       if (magic == "FORM" || magic == "RIFF") {
         if (masterName.empty()) masterName = FileStem(path);
@@ -159,9 +160,15 @@ std::string FileArrayProcess(std::string& path, ByteBuffer& buffer, int32_t& sou
   }
   if (masterName.empty()) {
     masterName = ObjectMasterName(buffer, sourceType, path);
-    static const int32_t kStripped[] = {1, 192, 209, 210, 2, 232, 3, 198, 206, 211, 212, 213, 214, 251};
+    static const int32_t kStripped[] = {ft::kEnsoniqFamily, ft::kEnsoniqEfe, ft::kEsiBank, ft::kEosFile,
+                                        ft::kAkaiFamily, ft::kAkaiS5000Program, 3, ft::kWav, ft::kSoundFont,
+                                        ft::kRolandImage, ft::kKurzweilKrz, ft::kKurzweilK25, ft::kKurzweilK26,
+                                        ft::kHalionProgram};
     if (testMode && std::find(std::begin(kStripped), std::end(kStripped), sourceType) != std::end(kStripped)) {
-      const int32_t code = sourceType == 1 ? 192 : sourceType == 232 ? 2 : IsKurzweilType(sourceType) ? 212 : sourceType;
+      const int32_t code = sourceType == ft::kEnsoniqFamily ? ft::kEnsoniqEfe
+                           : sourceType == ft::kAkaiS5000Program ? ft::kAkaiFamily
+                           : IsKurzweilType(sourceType) ? ft::kKurzweilKrz
+                           : sourceType;
       StripSampleData("", buffer, code & 0xFF);
     }
   }

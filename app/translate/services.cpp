@@ -43,6 +43,7 @@
 #include "samples/smdi_files.h"
 #include "foundation/filetypes.h"
 #include "translate/driver_frame.h"
+#include "translate/driver_registry.h"
 #include "translate/drivers.h"
 #include "formats/togiga/convert.h"
 #include "translate/output_giga.h"
@@ -55,20 +56,32 @@
 
 namespace velunor {
 
-void InstallProgramServices() {
-  static bool installed = false;
-  if (installed) return;
-  installed = true;
+namespace {
+
+// The registrations of every folder: sample extractors and translation drivers per source type, device
+// detection of image paths and the Ensoniq file services. Extractors are keyed by type and a later one of the
+// same type replaces an earlier one, so this order is kept. The list is kept here by hand until the build
+// writes it (registrations.inc, one Register_<folder> per folder with a register.cpp).
+void RegisterAllFolders() {
   RegisterDeviceDetection();
   giga::RegisterGigaExtractors();
   akai::RegisterMpcExtractors();
   akai::RegisterAkaiExtractors();
   emu::RegisterEmuExtractors();
   soft::RegisterSoftExtractors();
-  // Text reads of Kontakt files give their XML.
-  SetKontaktXmlLoader([](const std::string& path) { return LoadKontaktXML(path); });
   reality::RegisterRealityExtractors();
   roland::RegisterRolandExtractors();
+  ensoniq::RegisterEnsoniqServices();
+  ensoniq::RegisterEnsoniqExtractors();
+  kurzweil::RegisterKurzweilExtractors();
+  Register_translate();
+}
+
+// The hooks by which lower layers reach a translation or a search: Kontakt XML reads, the Fantom numbering
+// of sample writers, the S-700 disk walk's translations and the sample search of the .gig conversions.
+void InstallTranslationHooks() {
+  // Text reads of Kontakt files give their XML.
+  SetKontaktXmlLoader([](const std::string& path) { return LoadKontaktXML(path); });
   // The Fantom numbering of every sample writer takes the numbers the card's .svd names as used.
   roland::InstallFantomNumbering();
   // The S-700 disk walks translate each object through the S-700 driver.
@@ -86,9 +99,10 @@ void InstallProgramServices() {
     auto search = std::make_shared<SampleSearch>(nullptr, GetOptionInt("ReplaceCharCaseSensitive", 0) == 1);
     return [search](const std::string& stored, const std::string& instrument) { return search->Find(stored, instrument); };
   });
-  ensoniq::RegisterEnsoniqServices();
-  ensoniq::RegisterEnsoniqExtractors();
-  kurzweil::RegisterKurzweilExtractors();
+}
+
+// What the bulk walks of Kurzweil, E-mu, Ensoniq, Akai and Reaktor media do with each object of a target.
+void InstallBulkHooks() {
   kurzweil::BulkHooks().notSupported = [](int32_t target) { return NotSupportedMessage(target); };
   // The bulk walks of E-mu, Kurzweil and Ensoniq media take the direct .gig converters while the advanced
   // conversion is off.
@@ -183,6 +197,11 @@ void InstallProgramServices() {
     int32_t folderBlock = 0;
     return ensoniq::ESiToEnsoniq(dest, bank, folderBlock, false) == 2 ? 2 : 1;
   };
+}
+
+// The sample-processing tools, the output objects and the single-sample conversions behind the sample-file
+// layer's hooks.
+void InstallSampleServices() {
   static SampleLayerSmdiFiles smdi;
   SetSmdiSampleFiles(&smdi);
   // The sample-processing tools behind the sample-file layer's hooks.
@@ -202,8 +221,20 @@ void InstallProgramServices() {
   // Target 202 gets the .gig output object; every other target keeps the writer installed before it.
   InstallGigaOutputWriter();
   // Single-sample conversion behind the WAV and MP3 steps of the sample-file layer.
-  svc.ConvertToWav = [](const std::string& path) { return ConvertSingleFile(path, sft::kWav); };
-  Hooks().ConvertToMp3 = [](const std::string& path) { return ConvertSingleFile(path, 350); };
+  svc.ConvertToWav = [](const std::string& path) { return ConvertSingleFile(path, ft::kWav); };
+  Hooks().ConvertToMp3 = [](const std::string& path) { return ConvertSingleFile(path, ft::kMp3); };
+}
+
+}  // namespace
+
+void InstallProgramServices() {
+  static bool installed = false;
+  if (installed) return;
+  installed = true;
+  RegisterAllFolders();
+  InstallTranslationHooks();
+  InstallBulkHooks();
+  InstallSampleServices();
   // Last: the Reality converters join the bulk hooks installed above for the other targets.
   reality::InstallRealityBulkConverters();
 }

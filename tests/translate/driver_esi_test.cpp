@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <set>
 
+#include "foundation/filetypes.h"
 #include "foundation/prompts.h"
 #include "support/test_support.h"
 #include "translate/driver_frame.h"
@@ -55,7 +56,7 @@ struct Recorded {
   std::vector<std::string> log;
   OutputWriter saved = CurrentOutputWriter();  // put back as found
   Recorded() {
-    SetOutputWriter({[this] { return std::make_unique<ZoneRecorder>(log); }, [](int32_t t) { return t == 305; }});
+    SetOutputWriter({[this] { return std::make_unique<ZoneRecorder>(log); }, [](int32_t t) { return t == ft::kFantom; }});
   }
   ~Recorded() { SetOutputWriter(saved); }
   int32_t Run(const fs::path& bank) {

@@ -2,6 +2,7 @@
 // released, nothing returned.
 #include <gtest/gtest.h>
 
+#include "foundation/filetypes.h"
 #include "foundation/prompts.h"
 #include "foundation/status.h"
 #include "support/kontakt_instrument.h"
@@ -37,7 +38,7 @@ TEST(KontaktDriver, StoppingAtTheCancelQuestionReturnsThreeAndReleasesTheObject)
   ASSERT_EQ(packed.exitCode, 0) << packed.err;
   drivertest::ZoneRecorder::Log log;
   const OutputWriter saved = CurrentOutputWriter();
-  SetOutputWriter({[&log] { return std::make_unique<CancelAtWaves>(log); }, [](int32_t t) { return t == 305; }});
+  SetOutputWriter({[&log] { return std::make_unique<CancelAtWaves>(log); }, [](int32_t t) { return t == ft::kFantom; }});
   ScriptedPrompter script;
   script.ExpectMessage("Bulk translation paused", kNo);
   ScopedPrompter scope(script);

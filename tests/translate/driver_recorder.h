@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/filetypes.h"
 #include "translate/driver_output.h"
 
 namespace drivertest {
@@ -50,7 +51,7 @@ struct ScopedRecorder {
   velunor::OutputWriter saved = velunor::CurrentOutputWriter();  // put back as found
   ScopedRecorder() {
     velunor::SetOutputWriter({[this] { return std::make_unique<ZoneRecorder>(log); },
-                              [](int32_t t) { return t == 305; }});
+                              [](int32_t t) { return t == velunor::ft::kFantom; }});
   }
   ~ScopedRecorder() { velunor::SetOutputWriter(saved); }
 };

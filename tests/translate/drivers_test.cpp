@@ -8,6 +8,7 @@
 #include <sstream>
 #include <utility>
 
+#include "foundation/filetypes.h"
 #include "foundation/prompts.h"
 #include "foundation/settings.h"
 #include "foundation/status.h"
@@ -62,7 +63,7 @@ struct DriverFixture {
   std::vector<std::string> log;
   OutputWriter saved = CurrentOutputWriter();  // put back as found, also after a test set its own writer
   DriverFixture() {
-    SetOutputWriter({[this] { return std::make_unique<Recorder>(log); }, [](int32_t t) { return t == 305; }});
+    SetOutputWriter({[this] { return std::make_unique<Recorder>(log); }, [](int32_t t) { return t == ft::kFantom; }});
   }
   ~DriverFixture() { SetOutputWriter(saved); }
   // Writes one.wav, two.wav and kit.sfz (the given text) into src and translates kit.sfz into a Fantom
@@ -181,7 +182,7 @@ class RoomRecorder : public Recorder {
 // writes its own file, not the next one.
 TEST(DriverFrame, SoundFontSamplesAreWrittenOnlyForObjectsWithRoom) {
   DriverFixture f;
-  SetOutputWriter({[&f] { return std::make_unique<RoomRecorder>(f.log, 1); }, [](int32_t t) { return t == 305; }});
+  SetOutputWriter({[&f] { return std::make_unique<RoomRecorder>(f.log, 1); }, [](int32_t t) { return t == ft::kFantom; }});
   const fs::path sf2 = f.src / "two.sf2";
   testsupport::WriteText(f.src / "two.json", R"json({"name":"Two","samples":[
      {"name":"Tone","frames":300,"seed":1},
@@ -216,7 +217,7 @@ TEST(DriverFrame, SoundFontSamplesAreWrittenOnlyForObjectsWithRoom) {
 // leaves that preset out and the next one is translated.
 TEST(DriverFrame, SoundFontPresetBeyondTheLayerLimitAsksOnce) {
   DriverFixture f;
-  SetOutputWriter({[&f] { return std::make_unique<Recorder>(f.log); }, [](int32_t t) { return t == 225; }});
+  SetOutputWriter({[&f] { return std::make_unique<Recorder>(f.log); }, [](int32_t t) { return t == ft::kExs24; }});
   std::string zones;
   for (int i = 0; i < 17; ++i) zones += std::string(i ? "," : "") + R"({"gens":[[43,[60,60]]],"sample":0})";
   testsupport::WriteText(f.src / "deep.json", R"({"name":"Deep","samples":[{"name":"S","frames":300}],
@@ -288,7 +289,7 @@ std::vector<std::string> WavFilesUnder(const fs::path& root) {
 // leaves no sample file that no written object names.
 TEST(DriverFrame, CancelAfterTheThirdObjectLeavesOnlyNamedSampleFiles) {
   DriverFixture f;
-  SetOutputWriter({[&f] { return std::make_unique<CancellingRecorder>(f.log); }, [](int32_t t) { return t == 225; }});
+  SetOutputWriter({[&f] { return std::make_unique<CancellingRecorder>(f.log); }, [](int32_t t) { return t == ft::kExs24; }});
   const fs::path sf2 = FivePresetSoundFont(f.src.path());
   ScriptedPrompter script;
   script.ExpectMessage("Bulk translation paused", kNo);
@@ -323,7 +324,7 @@ class CancelAtSecondZone : public Recorder {
 // (named by no written object) and the sample folder made for it go again.
 TEST(DriverFrame, SfzCancelledInsideAnObjectRemovesThatObjectsSamples) {
   DriverFixture f;
-  SetOutputWriter({[&f] { return std::make_unique<CancelAtSecondZone>(f.log); }, [](int32_t t) { return t == 305; }});
+  SetOutputWriter({[&f] { return std::make_unique<CancelAtSecondZone>(f.log); }, [](int32_t t) { return t == ft::kFantom; }});
   ScriptedPrompter script;
   script.ExpectMessage("Bulk translation paused", kNo);
   ScopedPrompter scope(script);

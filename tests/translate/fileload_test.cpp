@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "foundation/bytebuffer.h"
+#include "foundation/filetypes.h"
 #include "foundation/prompts.h"
 #include "support/test_support.h"
 #include "translate/fileload.h"
@@ -21,7 +22,7 @@ TEST(FileArrayProcess, LooseKurzweilFileGetsItsHeader) {
   testsupport::WriteText(src, std::string("PRAM") + std::string(96, 'x'));
   std::string path = src.string(), ext = ".sfz";
   ByteBuffer buf;
-  int32_t type = 212;
+  int32_t type = ft::kKurzweilKrz;
   const std::string target = FileArrayProcess(path, buf, type, ext);
   EXPECT_EQ(target, (d / "Piano Grand.sfz").string());
   ASSERT_EQ(buf.size(), 612u);
@@ -39,7 +40,7 @@ TEST(FileArrayProcess, SampleCellFileGetsItsNameInFront) {
   testsupport::WriteText(d / "Strings.ins", std::string("RIFF") + std::string(20, '\0'));
   std::string path = (d / "Strings.ins").string(), ext = ".exs";
   ByteBuffer buf;
-  int32_t type = 227;
+  int32_t type = ft::kSampleCell;
   EXPECT_EQ(FileArrayProcess(path, buf, type, ext), (d / "Strings.exs").string());
   ASSERT_EQ(buf.size(), 536u);
   EXPECT_EQ(buf.Slice(0, 7).ToString(), "Strings");

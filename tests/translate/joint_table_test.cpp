@@ -16,12 +16,14 @@
 #include <string>
 #include <vector>
 
+#include "foundation/filetypes.h"
 #include "roland/s700_fixture.h"
 #include "support/test_support.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+namespace ft = velunor::ft;
 using testsupport::RunResult;
 
 struct Row {
@@ -33,10 +35,10 @@ void PrintTo(const Row& row, std::ostream* os) { *os << row.source << " into " <
 
 std::string ReaderOf(int target) {
   switch (target) {
-    case 305: return "fantom";
-    case 237: return "xv";
-    case 202: return "gig";
-    case 192: return "ensoniq";
+    case ft::kFantom: return "fantom";
+    case ft::kXv5080: return "xv";
+    case ft::kGig: return "gig";
+    case ft::kEnsoniqEfe: return "ensoniq";
     default: return "akai";
   }
 }
@@ -96,12 +98,15 @@ std::string BuildS700(const fs::path& dir, int& zones) {
 
 // The file or folder the target's reader takes.
 fs::path OutputOf(int target, const fs::path& dest) {
-  if (target == 305) return dest / "Snd" / "fans0001.svd";
-  const std::string ext = target == 237 ? ".svd" : target == 202 ? ".gig" : target == 192 ? ".efa" : ".ak3";
+  if (target == ft::kFantom) return dest / "Snd" / "fans0001.svd";
+  const std::string ext = target == ft::kXv5080       ? ".svd"
+                          : target == ft::kGig        ? ".gig"
+                          : target == ft::kEnsoniqEfe ? ".efa"
+                                                      : ".ak3";
   const std::vector<fs::path> found = FilesWith(dest, ext);
   EXPECT_EQ(found.size(), 1u) << "one " << ext << " below " << dest;
   if (found.empty()) return dest / ("missing" + ext);
-  return target == 237 ? found[0].parent_path() : found[0];
+  return target == ft::kXv5080 ? found[0].parent_path() : found[0];
 }
 
 class JointTable : public ::testing::TestWithParam<Row> {

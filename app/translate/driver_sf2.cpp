@@ -277,7 +277,7 @@ int32_t SoundFontToEXS(const std::string& sourcePath, std::string& destPath, int
       // its samples are not written.
       if (!pending.writes.empty() && out->CanPlaceObject(zones) &&
           WritePendingSamples(zones, waveMap, pending, rowOfFile))
-        zones = ZonesOfObject(image, grid, waveMap);  // a sample found unreadable now is no zone, as when written at once
+        zones = ZonesOfObject(image, grid, waveMap);  // a sample found unreadable now is no zone, as if written
       for (CKontaktStruct& zone : zones) out->AddSample(zone);
       if (!zones.empty()) ReturnObject(run, *out, zones, targetType, destPath, objName, named);
       if (CheckCancelPressed()) {

@@ -30,13 +30,13 @@ namespace velunor {
 
 namespace {
 namespace fs = std::filesystem;
-constexpr int32_t kSourceType = 206;
+constexpr int32_t kSourceType = ft::kSoundFont;
 constexpr int32_t kLayers = 16;
 
 
 // The extraction option of a target for the SoundFont sample step; 0: no sample step.
 int32_t SampleStepOption(int32_t t, int32_t& fileType) {
-  fileType = 198;
+  fileType = ft::kWav;
   if (IsFantomFile(t)) return 10;
   if (t == ft::kXv5080 || t == ft::kRolandImage) return 6;
   if (t == ft::kGig) return 5;  // WAV files for the .gig object to pool
@@ -211,7 +211,7 @@ int32_t SoundFontToEXS(const std::string& sourcePath, std::string& destPath, int
 
     // Sample step: every sample of the file, once, into the target's sample folder.
     WaveMap waveMap(0, 4);
-    int32_t sampleFileType = 198;
+    int32_t sampleFileType = ft::kWav;
     const int32_t option = SampleStepOption(targetType, sampleFileType);
     if (option == 0) {
       result = 0;

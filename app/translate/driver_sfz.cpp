@@ -90,7 +90,7 @@ int32_t SFZToEXS(const std::string& sourcePath, std::string& destPath, std::vect
     out.reset();
     return kDriverStop;
   }
-  constexpr int32_t kSourceType = 345;
+  constexpr int32_t kSourceType = ft::kSfz;
   const DriverOptions opt = ReadDriverOptions(targetType);
   std::vector<std::string> objects;
   std::vector<size_t> indexes;

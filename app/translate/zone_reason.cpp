@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "formats/reason/reason.h"
+#include "foundation/filetypes.h"
 #include "foundation/numbers.h"
 #include "foundation/settings.h"
 #include "model/ranges.h"
@@ -147,7 +148,7 @@ void SetLfos(CKontaktStruct& kz, const ByteBuffer& b, int64_t z, int64_t g) {
   kz.LFO1Rate = ToFloat(PitchHz(rate1));
   kz.LFO1Depth = static_cast<int32_t>(CeilDiv(Long(b, z + 104) * 127.0 / 2400, 1));
   if (b[z + 102] == 0) kz.LFO1Delay = ToFloat(std::pow(2.0, Long(b, z + 98) / 1200.0));
-  kz.LFO1Type = MapLfoShape(b[z + 103], 278);
+  kz.LFO1Type = MapLfoShape(b[z + 103], ft::kReasonPatch);
   kz.LFO2Rate = ToFloat(PitchHz(Long(b, z + 117)));
   kz.LFO2Depth = static_cast<int32_t>(CeilDiv(Long(b, z + 126) * 127.0 / 2400, 1));
   if (b[z + 125] == 0) kz.LFO2Delay = ToFloat(std::pow(2.0, Long(b, z + 121) / 1200.0));

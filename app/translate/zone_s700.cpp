@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "foundation/filetypes.h"
 #include "foundation/log.h"
 #include "foundation/notes.h"
 #include "model/cutoffscales.h"
@@ -21,7 +22,7 @@
 namespace velunor {
 
 namespace {
-constexpr ScaleType kS700 = 211;
+constexpr ScaleType kS700 = ft::kRolandImage;
 constexpr int32_t kPanSource = 20;  // the slot's modulated pan (no named source)
 
 int32_t Signed(const ByteBuffer& b, int64_t pos) { return ToSignedByte(b[pos]); }

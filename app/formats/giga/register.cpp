@@ -1,13 +1,13 @@
 // The Giga format library's entries in the extractor table.
 #include "formats/giga/extractors.h"
-#include "samples/filetypes.h"
+#include "foundation/filetypes.h"
 
 namespace velunor {
 namespace giga {
 
 namespace {
 void RegisterGigaEntries() {
-  RegisterExtractor(sft::kGiga, "Giga", [](const ExtractSource& src, int32_t mode, std::string& dest,
+  RegisterExtractor(ft::kGig, "Giga", [](const ExtractSource& src, int32_t mode, std::string& dest,
                                            SampleNameTable& table, int32_t& target, const ExtractOptions& opts) {
     std::vector<SampleInfo> records;
     return ExtractGigaSamples(src.path, dest, mode, table, records, target, {}, {}, {}, target, opts);

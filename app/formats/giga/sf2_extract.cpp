@@ -14,6 +14,7 @@
 #include <memory>
 
 #include "foundation/fileedit.h"
+#include "foundation/filetypes.h"
 #include "foundation/files.h"
 #include "foundation/chunks.h"
 #include "foundation/folders.h"
@@ -70,9 +71,9 @@ std::vector<std::string> TargetSampleNames(const std::vector<Sf2Sample>& samples
   for (auto& s : samples) {
     std::string n = s.name;
     int32_t width = 0;
-    if (target == sft::kPulsar) n = MakeLegalName(Upper(n)), width = 12;
-    else if (target == sft::kEmuEos || target == sft::kKorgSample || code == 6 || code == 10) width = 16;
-    else if (target == sft::kEmulatorXAlt || target == sft::kFusion) width = 32;
+    if (target == ft::kPulsarSample) n = MakeLegalName(Upper(n)), width = 12;
+    else if (target == ft::kEosFile || target == ft::kTritonSample || code == 6 || code == 10) width = 16;
+    else if (target == ft::kEmulatorXBank || target == ft::kFusionSample) width = 32;
     ShortenUniqueName(n, used, width);
     names.push_back(n);
   }
@@ -123,10 +124,10 @@ int32_t ChooseSampleFile(const Sf2Run& run, const BankTarget& bt, const std::str
   } else if (code == 6) {
     out = folder + ZeroPad(++fantom, 4) + ".wav";
     answer = ClaimTargetFile(out, ".wav", checkMode, last);
-  } else if (target == sft::kEmulatorXAlt) {
+  } else if (target == ft::kEmulatorXBank) {
     out = SafeChildPath(folder, run.bankName + "SL" + ZeroPad(++fantom, 3) + ext);
     answer = ClaimTargetFile(out, ext, checkMode, last);
-  } else if (target == sft::kFusion) {
+  } else if (target == ft::kFusionSample) {
     out = SafeChildPath(folder, MakeLegalName(Trim(name)).substr(0, 32));
     answer = ClaimTargetFile(out, ext, 128, last);
   } else if (code == 11) {
@@ -136,7 +137,7 @@ int32_t ChooseSampleFile(const Sf2Run& run, const BankTarget& bt, const std::str
     answer = ClaimTargetFile(out, ext, 896, last);
   } else {
     out = SafeChildPath(folder, name);
-    answer = ClaimTargetFile(out, ext, (target == sft::kKorgSample || code == 8) ? 1408 : checkMode, last);
+    answer = ClaimTargetFile(out, ext, (target == ft::kTritonSample || code == 8) ? 1408 : checkMode, last);
   }
   return answer;
 }
@@ -243,22 +244,22 @@ bool WriteSf2Sample(const Sf2Write& job, SampleNameTable& table, BankTarget& bt,
   }
   ByteBuffer data = std::move(*ld);
   SampleInfo r = Sf2SampleInfo(job, L, s, frames);
-  const bool bigEndian = target == sft::kAiff || target == sft::kKorgSample;
+  const bool bigEndian = target == ft::kAif || target == ft::kTritonSample;
   if (channels == 2) {
     InterleaveStereo(data, *rd, bigEndian ? 3 : 0);
   } else if (bigEndian) {
     SwapSampleBytes(data, 16);
   }
   r.Interleave = bigEndian ? 2 : 1;
-  if (target == sft::kSoundFont) data.append(ByteBuffer(92));
+  if (target == ft::kSoundFont) data.append(ByteBuffer(92));
   r.DataSize = static_cast<int32_t>(data.size());
   int32_t type = target, flavour = 0;
   switch (code) {
-    case 4: type = sft::kWav, flavour = sft::kS5000; break;
-    case 5: type = sft::kWav, flavour = sft::kGiga; break;
-    case 6: type = sft::kWav, flavour = sft::kXv5080; break;
-    case 8: type = sft::kAiff, flavour = sft::kAsrx; break;
-    case 10: type = sft::kWav, flavour = sft::kFantom; break;
+    case 4: type = ft::kWav, flavour = ft::kAkaiS5000Program; break;
+    case 5: type = ft::kWav, flavour = ft::kGig; break;
+    case 6: type = ft::kWav, flavour = ft::kXv5080; break;
+    case 8: type = ft::kAif, flavour = ft::kAsrxSound; break;
+    case 10: type = ft::kWav, flavour = ft::kFantom; break;
     default: break;
   }
   RunWithDiskRetry(job.dest, [&] {
@@ -312,9 +313,9 @@ int32_t ExtractSoundFontSamples(const std::string& path, ByteBuffer& image, int3
   run.checkMode = GetOverwriteMode(opts);
   int32_t& post = run.post;
   bool& mp3 = run.mp3;
-  if (target == sft::kAcid) target = sft::kWav, post = sft::kAcid;
-  else if (target == sft::kRecycle) target = sft::kAiff, post = sft::kRecycle;
-  else if (target == 350) target = sft::kWav, mp3 = true;
+  if (target == ft::kAcidProject) target = ft::kWav, post = ft::kAcidProject;
+  else if (target == ft::kReCycle) target = ft::kAif, post = ft::kReCycle;
+  else if (target == ft::kMp3) target = ft::kWav, mp3 = true;
   run.bank = IsBankSampleTarget(target);
   const bool bank = run.bank;
   const bool namesOnly = !bank && !opts.isText && opts.value == xopt::kNamesOnly;
@@ -359,8 +360,8 @@ int32_t ExtractSoundFontSamples(const std::string& path, ByteBuffer& image, int3
         if (bank) deferred = nullptr;
         run.target = target;
         const std::vector<std::string> names = TargetSampleNames(samples, target, code);
-        const bool allMono = target == sft::kKorgSample || target == sft::kPulsar || word == 8 || code == 6 ||
-                             target == sft::kSoundFont;
+        const bool allMono = target == ft::kTritonSample || target == ft::kPulsarSample || word == 8 || code == 6 ||
+                             target == ft::kSoundFont;
         std::vector<bool> taken(samples.size(), false);
         std::vector<std::string> usedHalves;
         int32_t last = 0;
@@ -389,7 +390,7 @@ int32_t ExtractSoundFontSamples(const std::string& path, ByteBuffer& image, int3
           table.Set(si, 0, out);
           table.Set(si, 1, name);
           ++running;
-          table.Set(si, 2, target == sft::kPulsar ? out : std::to_string(running));
+          table.Set(si, 2, target == ft::kPulsarSample ? out : std::to_string(running));
           if (answer != tfc::kWrite && answer != tfc::kYesToAll) continue;
 
           // The file's write; a deferred one runs later with what it captured here (never for a bank target,

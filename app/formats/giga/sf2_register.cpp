@@ -1,13 +1,13 @@
 // The SoundFont code's entries: its sample extractor and the head writer of the bank targets.
 #include "formats/giga/extractors.h"
 #include "formats/giga/soundfont.h"
-#include "samples/filetypes.h"
+#include "foundation/filetypes.h"
 
 namespace velunor {
 namespace giga {
 
 void RegisterSoundFontExtractors() {
-  RegisterExtractor(sft::kSoundFont, "SoundFont", [](const ExtractSource& src, int32_t mode, std::string& dest,
+  RegisterExtractor(ft::kSoundFont, "SoundFont", [](const ExtractSource& src, int32_t mode, std::string& dest,
                                                      SampleNameTable& table, int32_t& target,
                                                      const ExtractOptions& opts) {
     ByteBuffer image;

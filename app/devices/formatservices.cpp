@@ -117,9 +117,9 @@ std::string ChooseEnsoniqOSFile() {
   return Chooser()();
 }
 
-bool EnsoniqOSMark(int32_t fileType, uint8_t mark[4]) {
+bool EnsoniqOSMark(int32_t osType, uint8_t mark[4]) {
   static constexpr uint8_t k1[4] = {2, 49, 1, 0}, k27[4] = {1, 30, 1, 0}, k32[4] = {3, 53, 1, 50};
-  const uint8_t* m = fileType == 1 ? k1 : fileType == 27 ? k27 : fileType == 32 ? k32 : nullptr;
+  const uint8_t* m = osType == 1 ? k1 : osType == 27 ? k27 : osType == 32 ? k32 : nullptr;
   if (!m) return false;
   std::copy(m, m + 4, mark);
   return true;

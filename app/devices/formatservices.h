@@ -55,8 +55,9 @@ using EnsoniqOSFileChooser = std::function<std::string()>;
 void SetEnsoniqOSFileChooser(EnsoniqOSFileChooser chooser);
 std::string ChooseEnsoniqOSFile();
 
-// The operating-system mark of block 2 (bytes 4-7) for an operating-system file type; false for other types.
-bool EnsoniqOSMark(int32_t fileType, uint8_t mark[4]);
+// The operating-system mark of block 2 (bytes 4-7) for an Ensoniq operating-system file type (its entry type
+// byte: 1, 27 or 32); false for other types.
+bool EnsoniqOSMark(int32_t osType, uint8_t mark[4]);
 
 // Writes an EFE image (loaded from pcFilePath when that is not empty) into the volume: 2 written, 1 not
 // written (the reason is logged or shown). Only operating-system files into the root directory are handled

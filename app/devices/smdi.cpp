@@ -14,6 +14,7 @@
 #include "foundation/error.h"
 #include "foundation/explorer_state.h"
 #include "foundation/files.h"
+#include "foundation/filetypes.h"
 #include "foundation/folders.h"
 #include "foundation/log.h"
 #include "foundation/paths.h"
@@ -445,9 +446,12 @@ uint8_t ReceiveSmdiSample(std::string_view devicePath, int32_t headerFlags, cons
 
 int32_t SmdiTypeForSource(int32_t code) {
   switch (code) {
-    case 10: case 207: case 208: case 14: case 211: case 11: case 209: case 210: case 202: case 204: case 206:
+    case ft::kAkaiDevice: case ft::kAkaiS3000Image: case ft::kAkaiS1000Image: case ft::kRolandS700Device:
+    case ft::kRolandImage: case ft::kEmuDevice: case ft::kEsiBank: case ft::kEosFile: case ft::kGig:
+    case ft::kRealityPatch: case ft::kSoundFont:
       return kSmdiWav;
-    case 12: case 192: case 13: case 212: case 15:
+    case ft::kEnsoniqDevice: case ft::kEnsoniqEfe: case ft::kKurzweilDevice: case ft::kKurzweilKrz:
+    case ft::kMacHfsDevice:
       return kSmdiAiff;
     default:
       return 0;

@@ -2,6 +2,7 @@
 #include "foundation/filetypes.h"
 
 #include "foundation/filetype_table.h"
+#include "foundation/format_table.h"
 
 namespace velunor {
 
@@ -28,7 +29,11 @@ const std::vector<std::string>& GetFileTypeTable() {
 
 std::string FileTypeExtension(int32_t code) {
   const int64_t index = static_cast<int64_t>(code) - kFirstPcFileType;
-  if (index < 0 || index >= static_cast<int64_t>(kFileTypeTableSize)) return {};
+  if (index < 0 || index >= static_cast<int64_t>(kFileTypeTableSize)) {
+    for (const FileTypeInfo* t : TestFileTypes())
+      if (t->code == code) return std::string(t->extension);
+    return {};
+  }
   return GetFileTypeTable()[static_cast<size_t>(index)];
 }
 
@@ -37,6 +42,8 @@ int32_t FileTypeForExtension(std::string_view extension) {
   const auto& t = GetFileTypeTable();
   for (size_t i = 0; i < t.size(); ++i)
     if (!t[i].empty() && EqualNoCase(t[i], extension)) return kFirstPcFileType + static_cast<int32_t>(i);
+  for (const FileTypeInfo* r : TestFileTypes())
+    if (!r->extension.empty() && EqualNoCase(r->extension, extension)) return r->code;
   return 0;
 }
 

@@ -10,7 +10,9 @@
 #include "foundation/error.h"
 #include "foundation/filefacts.h"
 #include "foundation/files.h"
+#include "foundation/filetype_sets.h"
 #include "foundation/filetypes.h"
+#include "foundation/format_table.h"
 #include "foundation/log.h"
 #include "foundation/paths.h"
 #include "foundation/settings.h"
@@ -22,37 +24,14 @@ namespace {
 
 constexpr int64_t kHeadBytes = 512;
 
-// The listing table of modes 1 and 3. Three entries are written as they are meant to match: the
-// extension table's ".seermusic" and ".ksq", and ".syi" with its dot. ".vpb" is kept beside ".vbp", the
-// extension of type 269 that it stands for.
-constexpr std::string_view kListingTable[] = {
-    ".efe", ".efa", ".gig", ".bnk", ".seermusic", ".sf2", ".ak3", ".ak1", ".e3b", ".e4b", ".e3x", ".esi",
-    ".eos", ".rol", ".krz", ".k25", ".k26", ".ksq", ".kmp", ".sd", ".dls", ".map", ".p", ".s3p", ".prg",
-    ".sou", ".sts", ".rex", ".ins", ".exs", ".akp", ".akm", ".rx2", ".a3k", ".a4k", ".svd", ".svp", ".rx2",
-    ".pgm", ".fxb", ".fxp", ".gsp", ".prf", ".sth", ".out", ".mlt", ".vsb", ".vsp", ".vpb", ".vbp", ".uds", ".nki",
-    ".nkm", ".sp", ".uty", ".sxt", ".kit", ".w2v", ".s1m", ".txt", ".94b", ".404", ".dr8", ".tti", ".vsl",
-    ".syi", ".dat", ".m5p", ".art", ".dp8", ".exb", ".em1", ".pcg", ".m5m", ".nks", ".gkh", ".ds8", ".p5d",
-    ".sfz", ".mv0", ".scg", ".scm", ".mp3", ".wusiksnd", ".wfi", ".zgr", ".si1", ".aiff", ".sdk", ".afi",
-    ".afp", ".afs", ".nkb", ".w7v"};
-static_assert(std::size(kListingTable) == 94);
-
-// The sample table of mode 2.
-constexpr std::string_view kSampleTable[] = {".wav", ".aif", ".aiff", ".ksf", ".s", ".snd", ".ebl", ".mp3", ".afs"};
-
-// Sample files are listed through mode 2 only.
-constexpr std::string_view kModeOneExclusions[] = {".aif", ".aiff", ".ksf", ".s", ".snd", ".ebl", ".mp3", ".afs"};
-
-// The extensions by which IsSampleFile recognises a name.
-constexpr std::string_view kSampleNameExtensions[] = {".wav", ".aif", ".aiff", ".aifc", ".s", ".ksf",
-                                                      ".snd", ".stw", ".afs", ".mp3", ".ebl"};
-
-template <size_t N>
-bool InTable(const std::string_view (&table)[N], std::string_view ext) {
-  return std::any_of(std::begin(table), std::end(table), [&](std::string_view e) { return EqualNoCase(e, ext); });
-}
-
-bool In(int32_t code, std::initializer_list<int32_t> set) {
-  return std::find(set.begin(), set.end(), code) != set.end();
+// The listing filter's extension lists (sets/identify.tsv): listing for modes 1 and 3, listing-samples for
+// mode 2, and tree-excluded, the sample files that mode 1 leaves to mode 2.
+bool Listed(std::string_view ext) {
+  if (InSet(ext, TypeSet::kListing)) return true;
+  // A type that a test adds is listed when it says so.
+  for (const FileTypeInfo* t : TestFileTypes())
+    if ((t->caps & kCapRead) != 0 && !t->extension.empty() && EqualNoCase(t->extension, ext)) return true;
+  return false;
 }
 
 // At most maxBytes from the start of a file (fewer when the file is shorter; none for a missing file).
@@ -243,13 +222,13 @@ bool FilterFiles(std::string_view path, int mode, bool useFilterSetting) {
       }
       return false;
     }
-    if (mode == 1 && InTable(kModeOneExclusions, ext)) return false;
+    if (mode == 1 && InSet(ext, TypeSet::kTreeExcluded)) return false;
     bool listed = false;
     if (!useFilterSetting || mode == 2 || EqualNoCase(GetOption("FilterFileExts", "All"), "All")) {
       if (mode == 1 || mode == 3)
-        listed = InTable(kListingTable, ext);
+        listed = Listed(ext);
       else if (mode == 2)
-        listed = InTable(kSampleTable, ext);
+        listed = InSet(ext, TypeSet::kListingSamples);
     } else {
       const std::string setting = GetOption("FilterFileExts", "All");
       size_t start = 0;
@@ -289,64 +268,53 @@ int32_t AkaiEntryFileType(uint8_t typeByte, int32_t flag) {
   }
 }
 
-// ---- Set tests ----------------------------------------------------------------------------------------
+// ---- Set tests: the sets of sets/identify.tsv -------------------------------------------------------
 
-bool IsShortCircuitGroup(int32_t c) { return c == 348; }
-bool IsMachFiveFile(int32_t c) { return In(c, {292, 297}); }
-bool IsPulsarOrStsFile(int32_t c) { return In(c, {201, 259}); }
-bool IsProject5File(int32_t c) { return In(c, {300, 343}); }
-bool IsUnityFile(int32_t c) { return In(c, {270, 275}); }
-bool IsMotifFile(int32_t c) { return In(c, {279, 376}); }
-bool IsRecycleFile(int32_t c) { return In(c, {228, 234}); }
-bool IsKurzweilFile(int32_t c) { return In(c, {212, 213, 214}); }
-bool IsMesaFile(int32_t c) { return In(c, {223, 224, 274}); }
-bool IsRolandFile(int32_t c) { return In(c, {211, 237, 305}); }
-bool IsAkaiFile(int32_t c) { return In(c, {34, 35, 207, 208}); }
-bool IsKontaktFile(int32_t c) { return In(c, {271, 272, 333, 375}); }
-bool IsEnsoniqFile(int32_t c) { return In(c, {192, 193, 196, 197}); }
-bool IsAuditionFile(int32_t c) { return In(c, {225, 251, 271, 278}); }
-bool IsFantomFile(int32_t c) { return c == 305 || c == 347 || (c >= 318 && c <= 325); }
-bool IsAkaiFamilyFile(int32_t c) { return In(c, {2, 201, 207, 208, 223, 224, 259, 274}); }
-bool IsEmuFile(int32_t c) { return In(c, {4, 209, 210, 222, 276, 277, 303, 306}); }
-bool IsSoftwareInstrumentFile(int32_t c) { return In(c, {215, 225, 227, 237, 251, 263, 271, 272, 278}); }
-bool IsAkaiCompatibleFile(int32_t c) { return c == 232 || IsAkaiFile(c) || IsPulsarOrStsFile(c) || IsMesaFile(c); }
-bool IsCommonExchangeFile(int32_t c) { return In(c, {192, 200, 206, 207, 208, 211, 215, 217, 237}); }
+bool IsShortCircuitGroup(int32_t c) { return InSet(c, TypeSet::kShortCircuitGroup); }
+bool IsMachFiveFile(int32_t c) { return InSet(c, TypeSet::kMachfive); }
+bool IsPulsarOrStsFile(int32_t c) { return InSet(c, TypeSet::kPulsarOrSts); }
+bool IsProject5File(int32_t c) { return InSet(c, TypeSet::kProject5); }
+bool IsUnityFile(int32_t c) { return InSet(c, TypeSet::kUnity); }
+bool IsMotifFile(int32_t c) { return InSet(c, TypeSet::kMotif); }
+bool IsRecycleFile(int32_t c) { return InSet(c, TypeSet::kRecycle); }
+bool IsKurzweilFile(int32_t c) { return InSet(c, TypeSet::kKurzweil); }
+bool IsMesaFile(int32_t c) { return InSet(c, TypeSet::kMesa); }
+bool IsRolandFile(int32_t c) { return InSet(c, TypeSet::kRoland); }
+bool IsAkaiFile(int32_t c) { return InSet(c, TypeSet::kAkai); }
+bool IsKontaktFile(int32_t c) { return InSet(c, TypeSet::kKontakt); }
+bool IsEnsoniqFile(int32_t c) { return InSet(c, TypeSet::kEnsoniq); }
+bool IsAuditionFile(int32_t c) { return InSet(c, TypeSet::kAudition); }
+bool IsFantomFile(int32_t c) { return InSet(c, TypeSet::kFantom); }
+bool IsAkaiFamilyFile(int32_t c) { return InSet(c, TypeSet::kAkaiFamily); }
+bool IsEmuFile(int32_t c) { return InSet(c, TypeSet::kEmu); }
+bool IsSoftwareInstrumentFile(int32_t c) { return InSet(c, TypeSet::kSoftwareInstrument); }
+bool IsAkaiCompatibleFile(int32_t c) { return InSet(c, TypeSet::kAkaiCompatible); }
+bool IsCommonExchangeFile(int32_t c) { return InSet(c, TypeSet::kCommonExchange); }
 
 std::string EmptyFileTypeValue() { return {}; }
 
-bool IsSampleFile(int32_t c) { return In(c, {198, 199, 200, 217, 240, 258, 309, 350, 366, 374}); }
-bool IsSampleFile(std::string_view name) { return InTable(kSampleNameExtensions, GetExtension(name)); }
+bool IsSampleFile(int32_t c) { return InSet(c, TypeSet::kSample); }
+bool IsSampleFile(std::string_view name) { return InSet(GetExtension(name), TypeSet::kSample); }
 
-bool IsSampleContainerTarget(int32_t c) { return In(c, {206, 256}) || IsUnityFile(c) || IsKurzweilFile(c); }
+bool IsSampleContainerTarget(int32_t c) { return InSet(c, TypeSet::kSampleContainerTarget); }
 
-bool AddsZonesAsObjects(int32_t c) { return In(c, {202, 225, 251, 271, 272, 292, 345}); }
+bool AddsZonesAsObjects(int32_t c) { return InSet(c, TypeSet::kZonesAsObjects); }
 
+// Kontakt instruments and multis, and Motif voices, embed their samples or not as a setting says.
 bool WritesEmbeddedSamples(int32_t c, bool kontaktFlag, bool motifFlag) {
-  if (c == 271 || c == 272) return kontaktFlag;
-  if (c == 279) return motifFlag;
-  if (In(c, {202, 203, 219})) return true;
-  return In(c, {206, 211, 215, 237, 305}) || IsKurzweilFile(c) || IsUnityFile(c) || IsEmuFile(c) ||
-         IsAkaiFile(c) || IsPulsarOrStsFile(c) || IsMesaFile(c);
+  if (c == ft::kKontaktInstrument || c == ft::kKontaktMulti) return kontaktFlag;
+  if (c == ft::kMotifAllVoices) return motifFlag;
+  return InSet(c, TypeSet::kEmbeddedSamples);
 }
 
 bool WritesSeparateSamples(int32_t c, bool kontaktFlag, bool motifFlag) {
-  if (c == 271 || c == 272) return !kontaktFlag;
-  if (c == 279) return !motifFlag;
-  return In(c, {220, 221, 225, 227, 232, 236, 239, 251, 256, 263, 267, 268, 273, 278, 281, 282, 284, 285, 286,
-                287, 288, 292, 372});
+  if (c == ft::kKontaktInstrument || c == ft::kKontaktMulti) return !kontaktFlag;
+  if (c == ft::kMotifAllVoices) return !motifFlag;
+  return InSet(c, TypeSet::kSeparateSamples);
 }
 
-bool IsWaveListTarget(int32_t c) {
-  return In(c, {34, 35, 202, 215, 220, 221, 225, 232, 239, 251, 278, 279, 284, 285, 292, 300, 345, 348, 372}) ||
-         IsKontaktFile(c) || IsRolandFile(c) || IsEmuFile(c) || IsAkaiFile(c) || IsMesaFile(c) ||
-         IsPulsarOrStsFile(c) || IsFantomFile(c) || IsUnityFile(c);
-}
+bool IsWaveListTarget(int32_t c) { return InSet(c, TypeSet::kWaveListTarget); }
 
-bool IsInstrumentTargetType(int32_t c) {
-  return In(c, {202, 206, 211, 215, 225, 227, 232, 237, 239, 251, 256, 263, 271, 278, 279, 291, 292, 305, 345,
-                348, 365, 372}) ||
-         (c >= 318 && c <= 325) || IsEmuFile(c) || IsAkaiFile(c) || IsPulsarOrStsFile(c) || IsMesaFile(c) ||
-         IsUnityFile(c);
-}
+bool IsInstrumentTargetType(int32_t c) { return InSet(c, TypeSet::kInstrumentTarget); }
 
 }  // namespace velunor

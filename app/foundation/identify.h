@@ -44,41 +44,42 @@ bool FilterFiles(std::string_view path, int mode, bool useFilterSetting = false)
 int32_t AkaiEntryFileType(uint8_t typeByte, int32_t flag);
 
 // ---- Set tests --------------------------------------------------------------------------------------
-// Each takes a code or a file name; a name is typed with GetFileType (its file is read).
+// Each takes a code or a file name; a name is typed with GetFileType (its file is read). The members are
+// the sets of tools/gen/filetypes/sets/identify.tsv (IsMachFiveFile: machfive, IsSampleFile: sample, ...).
 #define VELUNOR_FILE_SET_TEST(Name)                                          \
   bool Name(int32_t code);                                                   \
   inline bool Name(std::string_view name) { return Name(GetFileType(name)); }
 
-VELUNOR_FILE_SET_TEST(IsShortCircuitGroup)  // 348
-VELUNOR_FILE_SET_TEST(IsMachFiveFile)       // 292, 297
-VELUNOR_FILE_SET_TEST(IsPulsarOrStsFile)    // 201, 259
-VELUNOR_FILE_SET_TEST(IsProject5File)       // 300, 343
-VELUNOR_FILE_SET_TEST(IsUnityFile)          // 270, 275
-VELUNOR_FILE_SET_TEST(IsMotifFile)          // 279, 376
-VELUNOR_FILE_SET_TEST(IsRecycleFile)        // 228, 234
-VELUNOR_FILE_SET_TEST(IsKurzweilFile)       // 212, 213, 214
-VELUNOR_FILE_SET_TEST(IsMesaFile)           // 223, 224, 274
-VELUNOR_FILE_SET_TEST(IsRolandFile)         // 211, 237, 305
-VELUNOR_FILE_SET_TEST(IsAkaiFile)           // 34, 35, 207, 208
-VELUNOR_FILE_SET_TEST(IsKontaktFile)        // 271, 272, 333, 375
-VELUNOR_FILE_SET_TEST(IsEnsoniqFile)        // 192, 193, 196, 197
-VELUNOR_FILE_SET_TEST(IsAuditionFile)       // 225, 251, 271, 278
-VELUNOR_FILE_SET_TEST(IsFantomFile)         // 305, 347, 318..325
-VELUNOR_FILE_SET_TEST(IsAkaiFamilyFile)     // 2, 201, 207, 208, 223, 224, 259, 274
-VELUNOR_FILE_SET_TEST(IsEmuFile)            // 4, 209, 210, 222, 276, 277, 303, 306
-VELUNOR_FILE_SET_TEST(IsCommonExchangeFile) // 192, 200, 206, 207, 208, 211, 215, 217, 237
+VELUNOR_FILE_SET_TEST(IsShortCircuitGroup)
+VELUNOR_FILE_SET_TEST(IsMachFiveFile)
+VELUNOR_FILE_SET_TEST(IsPulsarOrStsFile)
+VELUNOR_FILE_SET_TEST(IsProject5File)
+VELUNOR_FILE_SET_TEST(IsUnityFile)
+VELUNOR_FILE_SET_TEST(IsMotifFile)
+VELUNOR_FILE_SET_TEST(IsRecycleFile)
+VELUNOR_FILE_SET_TEST(IsKurzweilFile)
+VELUNOR_FILE_SET_TEST(IsMesaFile)
+VELUNOR_FILE_SET_TEST(IsRolandFile)
+VELUNOR_FILE_SET_TEST(IsAkaiFile)
+VELUNOR_FILE_SET_TEST(IsKontaktFile)
+VELUNOR_FILE_SET_TEST(IsEnsoniqFile)
+VELUNOR_FILE_SET_TEST(IsAuditionFile)
+VELUNOR_FILE_SET_TEST(IsFantomFile)
+VELUNOR_FILE_SET_TEST(IsAkaiFamilyFile)
+VELUNOR_FILE_SET_TEST(IsEmuFile)
+VELUNOR_FILE_SET_TEST(IsCommonExchangeFile)
 
 #undef VELUNOR_FILE_SET_TEST
 
 // Set tests on codes alone.
-bool IsSoftwareInstrumentFile(int32_t code);  // 215, 225, 227, 237, 251, 263, 271, 272, 278
-bool IsAkaiCompatibleFile(int32_t code);      // 232 and the Akai, Pulsar/STS and MESA sets
+bool IsSoftwareInstrumentFile(int32_t code);
+bool IsAkaiCompatibleFile(int32_t code);  // 232 and the Akai, Pulsar/STS and MESA sets
 
 // The empty value of the file-type routines: "".
 std::string EmptyFileTypeValue();
 
-// Sample files: codes 198, 199, 200, 217, 240, 258, 309, 350, 366, 374; for a name, its extension alone
-// (".wav", ".aif", ".aiff", ".s", ".ksf", ".snd", ".stw", ".afs", ".mp3", ".ebl"; the file is not read).
+// Sample files: the codes of the sample set; for a name, its extension alone, among the set's extensions
+// (".wav", ".aif", ".aifc", ".mp3", ...; the file is not read).
 bool IsSampleFile(int32_t code);
 bool IsSampleFile(std::string_view name);
 

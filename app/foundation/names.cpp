@@ -1,5 +1,7 @@
 #include "foundation/names.h"
 
+#include "foundation/filetype_codes.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -104,16 +106,16 @@ void UsedNames::SaveResume(const std::string& key, Resume r) const { resume_[key
 
 int32_t NameWidthForTarget(int32_t target) {
   switch (target) {
-    case 1:
-    case 192:
+    case ft::kEnsoniqFamily:
+    case ft::kEnsoniqEfe:
       return 12;
-    case 215:
-    case 217:
-    case 220:
-    case 237:
+    case ft::kTritonInstrument:
+    case ft::kTritonSample:
+    case ft::kAsrxSound:
+    case ft::kXv5080:
       return 8;
-    case 5:
-    case 211:
+    case ft::kRolandFamily:
+    case ft::kRolandImage:
       return 16;
     default:
       return 0;

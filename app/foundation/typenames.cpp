@@ -4,19 +4,21 @@
 #include <cstdio>
 #include <string_view>
 
+#include "foundation/filetype_codes.h"
 #include "foundation/filetype_table.h"
+#include "foundation/filetypes.h"
+#include "foundation/format_table.h"
 
 namespace velunor {
 
 std::string FileTypeName(int32_t code) {
-  const auto* end = std::end(table::kNames);
-  const auto* it = std::lower_bound(std::begin(table::kNames), end, code,
-                                    [](const table::NameEntry& e, int32_t c) { return e.code < c; });
-  if (it == end || it->code != code) return {};
-  return std::string(it->name);
+  const FileTypeInfo* info = FindFileType(code);
+  return info ? std::string(info->name) : std::string();
 }
 
 int16_t GetFileTypeIconIndex(int32_t code) {
+  // The picture table also covers codes without a row of their own (objects inside containers).
+  if (const FileTypeInfo* info = FindFileType(code)) return info->icon;
   const auto* end = std::end(table::kIconRanges);
   // The first range whose last code is not below the code.
   const auto* it = std::lower_bound(std::begin(table::kIconRanges), end, code,
@@ -42,13 +44,19 @@ struct OldName {
   std::string_view name;
 };
 constexpr OldName kRenamed[] = {
-    {40, "E-mu ESi Bank"},          {41, "E-mu ESi Preset"},      {42, "E-mu ESi Sample"},
-    {208, "AKAI .AK1 File"},        {207, "AKAI .AK3 File"},      {223, "MESA Program (.s3p)"},
-    {284, "DS-404 Program"},        {286, "Terratec Program"},    {292, "MOTU MachFive Program"},
-    {301, "NI Kontakt Group"},      {331, "Korg Triton Bank"}};
-constexpr int32_t kOldDeviceCodes[] = {2, 3, 33, 34, 35, 36, 37, 43};
-// Codes in 192..300 whose display name came after the older list (265: the image held on an S-50/S-550 disk).
-constexpr int32_t kNewerCodes[] = {265};
+    {ft::kEmuE3Bank, "E-mu ESi Bank"},           {ft::kEmuE3Preset, "E-mu ESi Preset"},
+    {ft::kEmuE3Sample, "E-mu ESi Sample"},       {ft::kAkaiS1000Image, "AKAI .AK1 File"},
+    {ft::kAkaiS3000Image, "AKAI .AK3 File"},     {ft::kMesaS3p, "MESA Program (.s3p)"},
+    {ft::kDs404Program, "DS-404 Program"},       {ft::kTerratecInstrument, "Terratec Program"},
+    {ft::kMachFive, "MOTU MachFive Program"},    {ft::kKontaktGroup, "NI Kontakt Group"},
+    {ft::kTritonPcg, "Korg Triton Bank"}};
+constexpr int32_t kOldDeviceCodes[] = {ft::kEnsoniqDirectoryEntry, ft::kEnsoniqInstrumentEntry, ft::kAkaiVolume,
+                                       ft::kAkaiS3000Program,      ft::kAkaiS1000Program,       ft::kAkaiS3000Sample,
+                                       ft::kAkaiS1000Sample,       ft::kEmuFolder};
+// Codes in 192..300 whose display name came after the older list (the image held on an S-50/S-550 disk).
+constexpr int32_t kNewerCodes[] = {ft::kRolandS50Sdk};
+// The older list's PC codes: 192 to 300, the Project5 program.
+constexpr int32_t kOldListFirst = kFirstPcFileType, kOldListLast = ft::kProject5Program;
 
 const std::vector<OldName>& OldNameList() {
   static const std::vector<OldName> list = [] {
@@ -60,7 +68,7 @@ const std::vector<OldName>& OldNameList() {
       const bool device = std::find(std::begin(kOldDeviceCodes), std::end(kOldDeviceCodes), e.code) !=
                           std::end(kOldDeviceCodes);
       const bool newer = std::find(std::begin(kNewerCodes), std::end(kNewerCodes), e.code) != std::end(kNewerCodes);
-      if ((device || (e.code >= 192 && e.code <= 300)) && !renamed(e.code) && !newer) out.push_back({e.code, e.name});
+      if ((device || (e.code >= kOldListFirst && e.code <= kOldListLast)) && !renamed(e.code) && !newer) out.push_back({e.code, e.name});
     }
     return out;
   }();

@@ -3,9 +3,12 @@
 
 #include <algorithm>
 #include <fstream>
+#include <cctype>
 #include <set>
 
+#include "foundation/error.h"
 #include "foundation/filetype_sets.h"
+#include "foundation/format_table.h"
 #include "foundation/filetypes.h"
 #include "foundation/typenames.h"
 #include "support/test_support.h"
@@ -38,7 +41,7 @@ TEST(FileTypeTable, ShapeAndEmptyEntries) {
     if (e.empty()) continue;
     ++nonEmpty;
     EXPECT_EQ(e[0], '.') << code;
-    if (code != 215) {
+    if (code != ft::kTritonInstrument) {  // ".ksQ"
       EXPECT_EQ(e, [&] { std::string l = e; for (char& c : l) c = static_cast<char>(std::tolower(c)); return l; }())
           << code;
     }
@@ -186,6 +189,9 @@ TEST(FileTypeTable, GeneratorRefusesBadSources) {
       {"an extension without its dot", "sets/identify.tsv", "odd\t\"wav\"\n", "lacks its dot"},
       {"a token of another file", "sets/dispatch.tsv", "kurzweil\tkWav\n", "set kurzweil is defined in sets/"},
       {"an unreadable member", "sets/identify.tsv", "odd\tkWav; kGig\n", "cannot read"},
+      {"a code without facts", "consts.tsv", "998\tkTrialType\n", "codes without a row: 998"},
+      {"an unknown kind", "info.tsv", "999\tpc\tthing\t-\t-\n", "kind 'thing'"},
+      {"an unknown capability", "info.tsv", "999\tpc\tother\trq\t-\n", "capabilities 'rq'"},
   };
   for (const Case& c : cases) {
     testsupport::TempDir dir;
@@ -207,4 +213,146 @@ TEST(FileTypeTable, GeneratorRefusesBadSources) {
                              (dir.path() / "src").string()});
   EXPECT_NE(r.exitCode, 0);
   EXPECT_NE((r.out + r.err).find("377"), std::string::npos) << r.out << r.err;
+}
+
+// The format table agrees with the older lookups for every code and every extension, case ignored.
+TEST(FormatTable, AgreesWithTheExtensionNameAndPictureLookups) {
+  for (int32_t code = -10; code <= 400; ++code) {
+    const FileTypeInfo* info = FindFileType(code);
+    if (!info) {
+      EXPECT_EQ(FileTypeName(code), "") << code;
+      EXPECT_EQ(FileTypeExtension(code), "") << code;
+      continue;
+    }
+    EXPECT_EQ(info->code, code);
+    EXPECT_EQ(info->name, FileTypeName(code)) << code;
+    EXPECT_EQ(info->extension, FileTypeExtension(code)) << code;
+    EXPECT_EQ(info->icon, GetFileTypeIconIndex(code)) << code;
+  }
+  for (const std::string& ext : GetFileTypeTable()) {
+    if (ext.empty()) continue;
+    std::string upper = ext;
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    for (const std::string& e : {ext, upper}) {
+      const FileTypeInfo* info = FindFileTypeByExtension(e);
+      ASSERT_NE(info, nullptr) << e;
+      EXPECT_EQ(info->code, FileTypeForExtension(e)) << e;
+    }
+  }
+  EXPECT_EQ(FindFileTypeByExtension(".svd")->code, ft::kXv5080);  // not the Fantom's 305
+  EXPECT_EQ(FindFileTypeByExtension(""), nullptr);
+  EXPECT_EQ(FindFileTypeByExtension(".xyz"), nullptr);
+  EXPECT_EQ(FindFileType(ft::kGig)->constName, "kGig");
+  EXPECT_EQ(FindFileType(ft::kGig)->family, "giga");
+  EXPECT_EQ(FindFileType(ft::kWav)->kind, TypeKind::kSample);
+  EXPECT_EQ(FindFileType(ft::kGig)->extractRoutine, "ExtractGigaSamples");
+  EXPECT_TRUE(Has(ft::kGig, kCapExtract));
+  EXPECT_TRUE(Has(ft::kFantom, kCapTarget));
+  EXPECT_FALSE(Has(ft::kXv5080Partials, kCapExtract));
+  EXPECT_FALSE(Has(-1, kCapRead));
+  EXPECT_TRUE(std::is_sorted(AllFileTypes().begin(), AllFileTypes().end(),
+                             [](const FileTypeInfo& a, const FileTypeInfo& b) { return a.code < b.code; }));
+}
+
+// A type a test adds is found by every lookup for the life of its guard, and only then.
+TEST(FormatTable, TestTypeIsFoundWhileRegistered) {
+  constexpr int32_t kTrial = 900;
+  {
+    std::string ext = ".vzt";  // the table keeps its own copy
+    FileTypeInfo row;
+    row.code = kTrial;
+    row.name = "Trial Zones";
+    row.extension = ext;
+    row.family = "trial";
+    row.kind = TypeKind::kInstrument;
+    row.caps = kCapRead | kCapSource;
+    ScopedFileType guard = RegisterFileTypeForTest(row);
+    ext = "changed";
+    EXPECT_EQ(FileTypeForExtension(".VZT"), kTrial);
+    EXPECT_EQ(FileTypeExtension(kTrial), ".vzt");
+    EXPECT_EQ(FileTypeName(kTrial), "Trial Zones");
+    EXPECT_EQ(FindFileTypeByExtension(".vzt")->family, "trial");
+    EXPECT_TRUE(Has(kTrial, kCapSource));
+    EXPECT_THROW((void)RegisterFileTypeForTest(row), Error);
+    row.code = ft::kGig;
+    EXPECT_THROW((void)RegisterFileTypeForTest(row), Error);
+  }
+  EXPECT_EQ(FindFileType(kTrial), nullptr);
+  EXPECT_EQ(FileTypeForExtension(".vzt"), 0);
+  EXPECT_EQ(FileTypeName(kTrial), "");
+}
+
+// Entry points keyed by code: one per code, removed with their scope.
+TEST(FormatTable, RegistriesRefuseASecondEntryAndForgetScopedOnes) {
+  TypeRegistry<int> r("trial entry");
+  r.Add(7, 1);
+  EXPECT_THROW(r.Add(7, 2), Error);
+  EXPECT_EQ(*r.Find(7), 1);
+  {
+    TypeRegistry<int>::Scoped s(r, 3, 30);
+    EXPECT_EQ(r.Codes(), (std::vector<int32_t>{3, 7}));
+    EXPECT_THROW(TypeRegistry<int>::Scoped(r, 3, 31), Error);
+    EXPECT_EQ(*r.Find(3), 30);
+  }
+  EXPECT_EQ(r.Find(3), nullptr);
+  EXPECT_EQ(r.Codes(), (std::vector<int32_t>{7}));
+
+  const size_t before = ItemListers().Codes().size();
+  {
+    TypeRegistry<ItemLister>::Scoped s(ItemListers(), 901, [](const std::string&) {
+      return std::vector<ItemRow>{{"ONE", ft::kWav, 10, 0}};
+    });
+    ASSERT_NE(FindItemLister(901), nullptr);
+    EXPECT_EQ((*FindItemLister(901))("x").at(0).name, "ONE");
+  }
+  EXPECT_EQ(FindItemLister(901), nullptr);
+  EXPECT_EQ(ItemListers().Codes().size(), before);
+}
+
+// No file type is spelled as a bare number outside the generated tables: a file may hold no more sites than
+// the baseline allows it (none when it is not listed).
+TEST(FileTypeTable, NoFileTypeLiteralsOutsideTheTable) {
+  const fs::path root = VELUNOR_SOURCE_DIR;
+  auto r = testsupport::Run({"python3", (root / "tools/check/ft_literals.py").string(), "--baseline",
+                             (root / "tools/check/ft_literal_baseline.tsv").string(), (root / "app").string(),
+                             (root / "tools/probe").string(), (root / "tests").string()});
+  EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+}
+
+// The checker finds the sites that name types by number, and leaves comments, strings, other numbers and
+// generated files alone.
+TEST(FileTypeTable, LiteralCheckerFindsTypeNumbers) {
+  testsupport::TempDir dir;
+  const fs::path root = VELUNOR_SOURCE_DIR;
+  testsupport::WriteText(dir / "a.cpp",
+                         "bool F(int type, int target) {\n"
+                         "  if (type == 202) return true;          // cmp\n"
+                         "  switch (target) { case 237: return 1; }  // case\n"
+                         "  return In(type, {198, 199});            // set, two sites\n"
+                         "}\n"
+                         "// type == 202 in a comment\n"
+                         "const char* s = \"type == 202\";\n"
+                         "int size = 300; int n = type == 12 ? 1 : 0;\n");
+  testsupport::WriteText(dir / "b.h", "// Generated by hand for this test\nbool G(int type) { return type == 205; }\n");
+  const std::string script = (root / "tools/check/ft_literals.py").string();
+  auto r = testsupport::Run({"python3", script, dir.path().string()});
+  EXPECT_EQ(r.exitCode, 1);
+  for (const char* site : {"a.cpp:2: cmp 202", "a.cpp:3: case 237", "a.cpp:4: set 198", "a.cpp:4: set 199"})
+    EXPECT_NE(r.out.find(site), std::string::npos) << site << "\n" << r.out;
+  EXPECT_EQ(r.out.find("a.cpp:6"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("a.cpp:7"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("a.cpp:8"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("b.h"), std::string::npos) << r.out;
+
+  const std::string a = (dir / "a.cpp").string();
+  struct Case {
+    std::string baseline;
+    int exitCode;
+  };
+  const Case cases[] = {{a + "\t4\n", 0}, {a + "\t9\n", 0}, {a + "\t3\n", 1}, {"# nothing listed\n", 1}};
+  for (const Case& c : cases) {
+    testsupport::WriteText(dir / "baseline.tsv", c.baseline);
+    auto b = testsupport::Run({"python3", script, "--baseline", (dir / "baseline.tsv").string(), dir.path().string()});
+    EXPECT_EQ(b.exitCode, c.exitCode) << c.baseline << b.out << b.err;
+  }
 }

@@ -6,6 +6,9 @@
   icons.tsv       position <TAB> code list  -> app/foundation/filetype_table_icons.inc  (sorted code ranges)
   consts.tsv      code <TAB> names <TAB> note -> app/foundation/filetype_codes.h        (the ft:: names)
   sets/*.tsv      token <TAB> members       -> app/foundation/filetype_sets.h           (TypeSet and its members)
+  info.tsv        code <TAB> family <TAB> kind <TAB> caps <TAB> extract routine
+                  (with the four above)     -> app/foundation/filetype_info.inc         (one FileTypeInfo per code)
+                                            -> README.md, between its formats markers  (the table of formats)
 
 A set line names its members in order, separated by commas or spaces: ft:: names (kWav), numbers (310),
 ranges of either (kKurzweilKrz..kKurzweilK26, 310..313) and extensions in double quotes (".aiff"). A token
@@ -266,6 +269,115 @@ constexpr bool InSet(std::string_view extension, TypeSet s) {
 """
 
 
+KINDS = ("sample", "instrument", "bank", "medium", "folder", "device", "entry", "other")
+CAPS = {"r": "kCapRead", "s": "kCapSource", "t": "kCapTarget", "x": "kCapExtract"}
+
+
+def info(table):
+    """{code: (family, kind, caps, extract routine)} for every code of consts.tsv."""
+    out = {}
+    for n, line in enumerate((SRC / "info.tsv").read_text(encoding="ascii").splitlines(), 1):
+        if not line.strip() or line.startswith("#"):
+            continue
+        parts = line.split("\t")
+        if len(parts) != 5:
+            sys.exit(f"info.tsv:{n}: expected code, family, kind, caps and extract routine")
+        code, family, kind, caps, routine = (x.strip() for x in parts)
+        code = int(code)
+        if code in out:
+            sys.exit(f"info.tsv:{n}: code {code} given twice")
+        if kind not in KINDS:
+            sys.exit(f"info.tsv:{n}: kind {kind!r} is not one of {', '.join(KINDS)}")
+        if caps != "-" and (not caps or any(c not in CAPS for c in caps)):
+            sys.exit(f"info.tsv:{n}: capabilities {caps!r} are not letters of {''.join(CAPS)}")
+        out[code] = ("" if family == "-" else family, kind, "" if caps == "-" else caps,
+                     "" if routine == "-" else routine)
+    named = {code for code, _, _ in table}
+    if set(out) != named:
+        sys.exit("info.tsv: codes without a row: " + ", ".join(map(str, sorted(named - set(out)))) +
+                 "; rows of codes without a name: " + ", ".join(map(str, sorted(set(out) - named))))
+    return out
+
+
+def icon_ranges():
+    out = []
+    for line in icons().splitlines():
+        m = re.fullmatch(r"\{(-?\d+), (-?\d+), (\d+)\},", line)
+        if m:
+            out.append(tuple(map(int, m.groups())))
+    return out
+
+
+DEFAULT_ICON = 19
+
+
+def info_rows(table, facts):
+    exts = {int(code): ext for _, code, ext in rows("extensions.tsv")}
+    names_ = {int(code): name for _, code, name in rows("names.tsv")}
+    ranges = icon_ranges()
+
+    def icon(code):
+        return next((p for lo, hi, p in ranges if lo <= code <= hi), DEFAULT_ICON)
+
+    out = [HEADER.format(src="consts.tsv, info.tsv, extensions.tsv, names.tsv and icons.tsv"),
+           "// {code, name, display name, extension, family, kind, picture, capabilities, extract routine}, by code.\n"]
+    for code, names_of, _ in sorted(table):
+        family, kind, caps, routine = facts[code]
+        cap_text = "|".join(CAPS[c] for c in caps) or "0"
+        out.append(f"{{{code}, {c_string(names_of[0])}, {c_string(names_.get(code, ''))}, "
+                   f"{c_string(exts.get(code, ''))}, {c_string(family)}, TypeKind::k{kind.capitalize()}, "
+                   f"{icon(code)}, {cap_text}, {c_string(routine)}}},\n")
+    return "".join(out)
+
+
+FAMILY_TITLES = {
+    "akai": "Akai", "emu": "E-mu", "ensoniq": "Ensoniq", "kurzweil": "Kurzweil", "roland": "Roland",
+    "korg": "Korg", "giga": "Giga", "soundfont": "SoundFont", "sfz": "SFZ", "dls": "DLS", "reality": "Reality",
+    "reason": "Reason", "samplecell": "SampleCell", "machfive": "MachFive and UVI", "reaktor": "Reaktor",
+    "yamaha": "Yamaha", "alesis": "Alesis", "synclavier": "Synclavier", "waveframe": "WaveFrame",
+    "soft": "Other software samplers", "audio": "Audio files", "pc": "Disks and images",
+}
+README_BEGIN = "<!-- formats:begin -->"
+README_END = "<!-- formats:end -->"
+
+
+def readme_block(table, facts):
+    """The table of the file types a file name can have, grouped by family, as Markdown."""
+    exts = {int(code): ext for _, code, ext in rows("extensions.tsv")}
+    names_ = {int(code): name for _, code, name in rows("names.tsv")}
+    groups = {}
+    for code, _, _ in sorted(table):
+        if code not in exts:
+            continue
+        family = facts[code][0] or "pc"
+        groups.setdefault(family, []).append(code)
+    order = [f for f in FAMILY_TITLES if f in groups] + sorted(f for f in groups if f not in FAMILY_TITLES)
+    yes = lambda caps, c: "yes" if c in caps else ""
+    out = [README_BEGIN + "\n",
+           "<!-- Generated by tools/gen/gen_filetypes.py from tools/gen/filetypes/. Do not edit. -->\n",
+           "| family | file type | extension | listed | samples extracted | translated from | translated into |\n",
+           "|---|---|---|---|---|---|---|\n"]
+    for family in order:
+        title = FAMILY_TITLES.get(family, family)
+        for code in groups[family]:
+            caps = facts[code][2]
+            name = names_.get(code, "") or exts[code]
+            out.append(f"| {title} | {name.replace('|', '/')} | `{exts[code]}` | {yes(caps, 'r')} | "
+                       f"{yes(caps, 'x')} | {yes(caps, 's')} | {yes(caps, 't')} |\n")
+            title = ""
+    out.append(README_END + "\n")
+    return "".join(out)
+
+
+def readme_text(block):
+    path = ROOT / "README.md"
+    text = path.read_text(encoding="utf-8")
+    begin, end = text.find(README_BEGIN), text.find(README_END)
+    if begin < 0 or end < begin:
+        sys.exit(f"README.md: the markers {README_BEGIN} and {README_END} are missing")
+    return text[:begin] + block + text[end + len(README_END) + 1:]
+
+
 def check_names_cover(table):
     named = {code for code, _, _ in table}
     missing = []
@@ -280,8 +392,11 @@ def check_names_cover(table):
                  ", ".join(map(str, sorted(set(missing)))))
 
 
+README_OUT = ROOT / "README.md"
+
+
 def main():
-    global SRC, OUT
+    global SRC, OUT, README_OUT
     args = sys.argv[1:]
     check = "--check" in args
     for flag in ("--src", "--out"):
@@ -293,20 +408,26 @@ def main():
                 SRC = Path(args[i + 1])
             else:
                 OUT = Path(args[i + 1])
+                README_OUT = None  # a trial run writes no README
     stale = []
     table = consts()
     check_names_cover(table)
-    for name, text in (("filetype_table.inc", extensions()),
+    facts = info(table)
+    outputs = [(OUT / name, text) for name, text in (
+                       ("filetype_table.inc", extensions()),
                        ("filetype_table_names.inc", names()),
                        ("filetype_table_icons.inc", icons()),
                        ("filetype_codes.h", codes_header(table)),
-                       ("filetype_sets.h", sets_header(type_sets(table)))):
-        path = OUT / name
+                       ("filetype_sets.h", sets_header(type_sets(table))),
+                       ("filetype_info.inc", info_rows(table, facts)))]
+    if README_OUT is not None:
+        outputs.append((README_OUT, readme_text(readme_block(table, facts))))
+    for path, text in outputs:
         if check:
-            if not path.exists() or path.read_text(encoding="ascii") != text:
+            if not path.exists() or path.read_text(encoding="utf-8") != text:
                 stale.append(str(path))
         else:
-            path.write_text(text, encoding="ascii")
+            path.write_text(text, encoding="utf-8")
     if stale:
         print("stale generated tables (run tools/gen/gen_filetypes.py): " + ", ".join(stale))
         return 1

@@ -55,30 +55,18 @@ size_t HandSfzZones(const std::string& text, const std::string& folder, const st
                     const std::vector<std::string>& unusable, WaveMap& waveMap, int32_t targetType,
                     OutputObject& out) {
   size_t handed = 0;
-  size_t searchFrom = 0;
-  std::string inherited;
-  size_t headerScanFrom = 0;
-  std::string headerText;
-  for (const std::string& block : blocks) {
-    if (block.find("<region>") == std::string::npos) continue;
-    const size_t at = text.find("<region>", searchFrom);
-    if (at != std::string::npos) {
-      headerText += text.substr(headerScanFrom, at - headerScanFrom);
-      headerScanFrom = at;
-      searchFrom = at + 8;
-      inherited = SfzInheritedOpcodes(headerText);
-    }
+  ForEachSfzRegion(text, blocks, [&](const std::string& block, const std::string& inherited) {
     if (const std::string value = SfzSampleValue(block); !value.empty()) {
       const std::string path = ResolveSfzSamplePath(folder, value);
-      if (std::find(unusable.begin(), unusable.end(), path) != unusable.end()) continue;
+      if (std::find(unusable.begin(), unusable.end(), path) != unusable.end()) return;
     }
     CKontaktStruct zone = GetKZFromSFZ(text, folder, block, waveMap, inherited);
-    if (!ZoneHasSample(zone)) continue;
+    if (!ZoneHasSample(zone)) return;
     UseConvertedSample(zone, waveMap, targetType);
     out.AddSample(zone);
     ++handed;
     if (CheckCancelPressed()) throw Cancelled();
-  }
+  });
   return handed;
 }
 }  // namespace
@@ -139,7 +127,7 @@ int32_t SFZToEXS(const std::string& sourcePath, std::string& destPath, std::vect
       // The source text is read from the object's own path, wherever the drop went.
       const std::string text = ReadTextFile(object);
       const std::string folder = fs::path(object).parent_path().string();
-      const std::vector<std::string> blocks = SplitSfzRegions(text);
+      const std::vector<std::string> blocks = SfzRegionBlocks(text);
 
       WaveMap waveMap(0, 4);
       int32_t counter = -1;

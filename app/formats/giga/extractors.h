@@ -48,12 +48,8 @@ int32_t ExtractSoundFontSamples(const std::string& path, ByteBuffer& image, int3
                                 SampleNameTable& table, int32_t& target, const ExtractOptions& opts,
                                 DeferredSampleWrites* deferred = nullptr);
 
-// Adds the SoundFont extractor to the extractor table and installs the SoundFont head writer of the bank
-// targets.
-void RegisterSoundFontExtractors();
-
-// Adds the .gig extractor to the extractor table, then the SoundFont entries (RegisterSoundFontExtractors):
-// the one call for both while the program's start-up names the folders one by one.
+// Adds the .gig (202) and SoundFont (206) extractors to the extractor table and installs the SoundFont
+// head writer of the bank targets.
 void RegisterGigaExtractors();
 
 }  // namespace velunor::giga

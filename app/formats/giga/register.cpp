@@ -1,5 +1,6 @@
 // The Giga format library's entries in the extractor table.
 #include "formats/giga/extractors.h"
+#include "formats/giga/soundfont.h"
 #include "foundation/filetypes.h"
 
 namespace velunor {
@@ -8,13 +9,15 @@ namespace giga {
 namespace {
 void RegisterGigaEntries() {
   RegisterExtractor(ft::kGig, "Giga", [](const ExtractSource& src, int32_t mode, std::string& dest,
-                                           SampleNameTable& table, int32_t& target, const ExtractOptions& opts) {
+                                         SampleNameTable& table, int32_t& target, const ExtractOptions& opts) {
     std::vector<SampleInfo> records;
     return ExtractGigaSamples(src.path, dest, mode, table, records, target, {}, {}, {}, target, opts);
   });
 }
 }  // namespace
 
+// The .gig extractor, then the SoundFont entries: the one call for both while the program's start-up
+// names the folders one by one.
 void RegisterGigaExtractors() {
   RegisterGigaEntries();
   RegisterSoundFontExtractors();

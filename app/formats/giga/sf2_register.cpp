@@ -8,8 +8,8 @@ namespace giga {
 
 void RegisterSoundFontExtractors() {
   RegisterExtractor(ft::kSoundFont, "SoundFont", [](const ExtractSource& src, int32_t mode, std::string& dest,
-                                                     SampleNameTable& table, int32_t& target,
-                                                     const ExtractOptions& opts) {
+                                                    SampleNameTable& table, int32_t& target,
+                                                    const ExtractOptions& opts) {
     ByteBuffer image;
     return ExtractSoundFontSamples(src.path, image, mode, dest, table, target, opts);
   });

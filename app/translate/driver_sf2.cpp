@@ -30,13 +30,13 @@ namespace velunor {
 
 namespace {
 namespace fs = std::filesystem;
-constexpr int32_t kSourceType = 206;
+constexpr int32_t kSourceType = ft::kSoundFont;
 constexpr int32_t kLayers = 16;
 
 
 // The extraction option of a target for the SoundFont sample step; 0: no sample step.
 int32_t SampleStepOption(int32_t t, int32_t& fileType) {
-  fileType = 198;
+  fileType = ft::kWav;
   if (IsFantomFile(t)) return 10;
   if (t == ft::kXv5080 || t == ft::kRolandImage) return 6;
   if (t == ft::kGig) return 5;  // WAV files for the .gig object to pool
@@ -91,6 +91,86 @@ giga::SoundFontZoneGrid FillGrid(const std::vector<const giga::SoundFontZonePair
   }
   return grid;
 }
+
+// The preset whose header lies at file position presetPosition (-1: none), and its name. The pdta list
+// sits at file position pdta and at the end of the image.
+int32_t FindOnlyPreset(const ByteBuffer& image, int64_t pdta, int32_t presetPosition,
+                       const std::vector<giga::SoundFontZonePair>& pairs, std::string& name) {
+  int32_t onlyPreset = -1;
+  const std::string bytes = image.ToString();
+  const size_t list = bytes.rfind("pdta");
+  const size_t phdr = list == std::string::npos ? list : bytes.find("phdr", list);
+  if (phdr != std::string::npos) {
+    const int64_t filePhdr = pdta + static_cast<int64_t>(phdr) - (static_cast<int64_t>(list) - 8);
+    const int64_t rel = presetPosition - filePhdr - 8;
+    if (rel >= 0 && rel % 38 == 0) onlyPreset = static_cast<int32_t>(rel / 38);
+  }
+  for (const auto& p : pairs)
+    if (p.preset == onlyPreset) {
+      name = p.presetName;
+      break;
+    }
+  return onlyPreset;
+}
+
+using ZonePairs = std::vector<const giga::SoundFontZonePair*>;
+
+// The objects to translate: presets (or instruments) in file order, each with its zone pairs and its name.
+void GroupObjects(const std::vector<giga::SoundFontZonePair>& pairs, int32_t onlyPreset, bool byInstrument,
+                  std::map<int32_t, ZonePairs>& objects, std::map<int32_t, std::string>& names) {
+  std::map<int32_t, std::vector<int32_t>> seenInst;
+  for (const auto& p : pairs) {
+    if (onlyPreset >= 0 && p.preset != onlyPreset) continue;
+    const int32_t key = byInstrument ? p.instrument : p.preset;
+    if (byInstrument) {
+      auto& seen = seenInst[key];
+      if (std::find(seen.begin(), seen.end(), p.cell.instZone) != seen.end()) continue;
+      seen.push_back(p.cell.instZone);
+    }
+    objects[key].push_back(&p);
+    names[key] = byInstrument ? p.instrumentName : p.presetName;
+  }
+}
+
+// The zones of one object's grid that have a sample, read with one version of the settings (each zone
+// reads several).
+std::vector<CKontaktStruct> ZonesOfObject(const ByteBuffer& image, const giga::SoundFontZoneGrid& grid,
+                                          const WaveMap& waveMap) {
+  SettingsReadScope oneVersion;
+  std::vector<CKontaktStruct> zones;
+  giga::ScanSoundFontZoneRectangles(grid, [&](int32_t layer, int32_t lk, int32_t hk, int32_t lv, int32_t hv) {
+    CKontaktStruct zone = GetKZFromSoundFont(image, grid, waveMap, layer, lk, hk, lv, hv);
+    if (ZoneHasSample(zone)) zones.push_back(std::move(zone));
+  });
+  return zones;
+}
+
+// Asks the output object to return the object whose zones it was handed; an accepted object's sample
+// files are named. An Akai partition takes each object as a new volume at the item path itself.
+void ReturnObject(ObjectDriverRun& run, OutputObject& out, const std::vector<CKontaktStruct>& zones,
+                  int32_t targetType, const std::string& destPath, const std::string& objName,
+                  std::set<std::string>& named) {
+  const bool km = run.kontaktMultis, mm = run.motifMultis;
+  const std::string objectFolder = IsAkaiFile(targetType) && run.device ? destPath : run.outFolder;
+  const std::string objectName = run.prefix + objName + run.suffix;
+  int32_t answer = kReturnRefused;
+  if (IsAkaiFile(targetType)) {
+    // A preset the Akai program cannot hold (too many keygroups) is named and the others go on.
+    try {
+      answer = ReturnTranslatedObject(out, targetType, km, mm, objectFolder, objectName);
+    } catch (const Error& e) {
+      WriteLog("\"" + objName + "\" was not written: " + e.description());
+      NoteRunItem(RunNote::kZoneLeftOut, "the " + std::to_string(zones.size()) + " zones of \"" + objName +
+                                             "\" (" + e.description() + ")");
+    }
+  } else {
+    answer = ReturnTranslatedObject(out, targetType, km, mm, objectFolder, objectName);
+  }
+  if (answer != kReturnRefused) {
+    run.anyAccepted = true;
+    NoteNamedSamples(named, zones);
+  }
+}
 }  // namespace
 
 int32_t SoundFontToEXS(const std::string& sourcePath, std::string& destPath, int32_t fileLocation,
@@ -113,23 +193,7 @@ int32_t SoundFontToEXS(const std::string& sourcePath, std::string& destPath, int
 
     const auto pairs = giga::ListSoundFontZones(image);
     int32_t onlyPreset = -1;
-    if (presetPosition > 0) {
-      // The preset whose header lies at that file position: the pdta list sits at file position pdta and
-      // at the end of the image.
-      const std::string bytes = image.ToString();
-      const size_t list = bytes.rfind("pdta");
-      const size_t phdr = list == std::string::npos ? list : bytes.find("phdr", list);
-      if (phdr != std::string::npos) {
-        const int64_t filePhdr = pdta + static_cast<int64_t>(phdr) - (static_cast<int64_t>(list) - 8);
-        const int64_t rel = presetPosition - filePhdr - 8;
-        if (rel >= 0 && rel % 38 == 0) onlyPreset = static_cast<int32_t>(rel / 38);
-      }
-      for (const auto& p : pairs)
-        if (p.preset == onlyPreset) {
-          name = p.presetName;
-          break;
-        }
-    }
+    if (presetPosition > 0) onlyPreset = FindOnlyPreset(image, pdta, presetPosition, pairs, name);
     if (name.empty())
       name = GetOptionInt("SoundFontFileName", 0) != 0 ? giga::GetRiffInfoName(image)
                                                        : StripExtension(fs::path(sourcePath).filename().string());
@@ -147,7 +211,7 @@ int32_t SoundFontToEXS(const std::string& sourcePath, std::string& destPath, int
 
     // Sample step: every sample of the file, once, into the target's sample folder.
     WaveMap waveMap(0, 4);
-    int32_t sampleFileType = 198;
+    int32_t sampleFileType = ft::kWav;
     const int32_t option = SampleStepOption(targetType, sampleFileType);
     if (option == 0) {
       result = 0;
@@ -183,21 +247,9 @@ int32_t SoundFontToEXS(const std::string& sourcePath, std::string& destPath, int
     }
 
     const bool byInstrument = presetPosition <= 0 && GetOptionInt("SFPreference", 0) != 0;
-    // Objects: presets (or instruments) in file order, each with its zone pairs.
-    std::map<int32_t, std::vector<const giga::SoundFontZonePair*>> objects;
+    std::map<int32_t, ZonePairs> objects;
     std::map<int32_t, std::string> names;
-    std::map<int32_t, std::vector<int32_t>> seenInst;
-    for (const auto& p : pairs) {
-      if (onlyPreset >= 0 && p.preset != onlyPreset) continue;
-      const int32_t key = byInstrument ? p.instrument : p.preset;
-      if (byInstrument) {
-        auto& seen = seenInst[key];
-        if (std::find(seen.begin(), seen.end(), p.cell.instZone) != seen.end()) continue;
-        seen.push_back(p.cell.instZone);
-      }
-      objects[key].push_back(&p);
-      names[key] = byInstrument ? p.instrumentName : p.presetName;
-    }
+    GroupObjects(pairs, onlyPreset, byInstrument, objects, names);
     // The image stays as the sample step left it from here on.
     const giga::SoundFontGlobalsScope globals(image);
     giga::LayerLimitState layerLimit;
@@ -220,45 +272,14 @@ int32_t SoundFontToEXS(const std::string& sourcePath, std::string& destPath, int
         layerLimit.cancelled = false;
         continue;
       }
-      auto zonesOfObject = [&] {
-        // One version of the settings for all zones of the object (each zone reads several).
-        SettingsReadScope oneVersion;
-        std::vector<CKontaktStruct> zones;
-        giga::ScanSoundFontZoneRectangles(grid, [&](int32_t layer, int32_t lk, int32_t hk, int32_t lv, int32_t hv) {
-          CKontaktStruct zone = GetKZFromSoundFont(image, grid, waveMap, layer, lk, hk, lv, hv);
-          if (ZoneHasSample(zone)) zones.push_back(std::move(zone));
-        });
-        return zones;
-      };
-      std::vector<CKontaktStruct> zones = zonesOfObject();
+      std::vector<CKontaktStruct> zones = ZonesOfObject(image, grid, waveMap);
       // An object sure to be refused still hands its zones (its refusal and messages stay as they are), but
       // its samples are not written.
       if (!pending.writes.empty() && out->CanPlaceObject(zones) &&
           WritePendingSamples(zones, waveMap, pending, rowOfFile))
-        zones = zonesOfObject();  // a sample found unreadable now is no zone, as when written at once
+        zones = ZonesOfObject(image, grid, waveMap);  // a sample found unreadable now is no zone, as if written
       for (CKontaktStruct& zone : zones) out->AddSample(zone);
-      const bool handed = !zones.empty();
-      if (handed) {
-        // An Akai partition takes each object as a new volume at the item path itself.
-        const std::string objectFolder = IsAkaiFile(targetType) && run.device ? destPath : outFolder;
-        int32_t answer = kReturnRefused;
-        if (IsAkaiFile(targetType)) {
-          // A preset the Akai program cannot hold (too many keygroups) is named and the others go on.
-          try {
-            answer = ReturnTranslatedObject(*out, targetType, km, mm, objectFolder, prefix + objName + suffix);
-          } catch (const Error& e) {
-            WriteLog("\"" + objName + "\" was not written: " + e.description());
-            NoteRunItem(RunNote::kZoneLeftOut, "the " + std::to_string(zones.size()) + " zones of \"" + objName +
-                                                   "\" (" + e.description() + ")");
-          }
-        } else {
-          answer = ReturnTranslatedObject(*out, targetType, km, mm, objectFolder, prefix + objName + suffix);
-        }
-        if (answer != kReturnRefused) {
-          run.anyAccepted = true;
-          NoteNamedSamples(named, zones);
-        }
-      }
+      if (!zones.empty()) ReturnObject(run, *out, zones, targetType, destPath, objName, named);
       if (CheckCancelPressed()) {
         result = kDriverStop;
         throw Cancelled();

@@ -25,6 +25,50 @@ struct StatusScope {
   StatusScope() { ShowStatus(1); }
   ~StatusScope() { ShowStatus(-1); }
 };
+
+// Prepares each sample the regions name, once, for the target. A sample that cannot be used (missing, not
+// a sample file, no data) leaves its regions out; the log and the closing message name it. Returns the
+// paths of those left out.
+std::vector<std::string> PrepareSfzSamples(const std::vector<std::string>& blocks, const std::string& folder,
+                                           const std::string& name, SamplePrep& prep, UsedNames& usedSamples) {
+  std::vector<std::string> unusable;
+  for (const std::string& block : blocks) {
+    const std::string value = SfzSampleValue(block);
+    if (value.empty()) continue;
+    const std::string path = ResolveSfzSamplePath(folder, value);
+    if (!usedSamples.AddIfAbsent(path)) continue;
+    try {
+      PrepareSampleForTarget(prep, StripExtension(fs::path(path).filename().string()), path);
+    } catch (const Error& e) {
+      WriteLog("The sample " + path + " of \"" + name + "\" cannot be used (" + e.description() +
+               "); its regions are left out");
+      unusable.push_back(path);
+      NoteRunItem(RunNote::kSampleLeftOut, fs::path(path).filename().string());
+    }
+  }
+  return unusable;
+}
+
+// Hands the output object a zone for each region with a usable sample, with the opcodes of the headers in
+// force before it. Returns the number of zones handed.
+size_t HandSfzZones(const std::string& text, const std::string& folder, const std::vector<std::string>& blocks,
+                    const std::vector<std::string>& unusable, WaveMap& waveMap, int32_t targetType,
+                    OutputObject& out) {
+  size_t handed = 0;
+  ForEachSfzRegion(text, blocks, [&](const std::string& block, const std::string& inherited) {
+    if (const std::string value = SfzSampleValue(block); !value.empty()) {
+      const std::string path = ResolveSfzSamplePath(folder, value);
+      if (std::find(unusable.begin(), unusable.end(), path) != unusable.end()) return;
+    }
+    CKontaktStruct zone = GetKZFromSFZ(text, folder, block, waveMap, inherited);
+    if (!ZoneHasSample(zone)) return;
+    UseConvertedSample(zone, waveMap, targetType);
+    out.AddSample(zone);
+    ++handed;
+    if (CheckCancelPressed()) throw Cancelled();
+  });
+  return handed;
+}
 }  // namespace
 
 int32_t SFZToEXS(const std::string& sourcePath, std::string& destPath, std::vector<std::string>& selection,
@@ -34,7 +78,7 @@ int32_t SFZToEXS(const std::string& sourcePath, std::string& destPath, std::vect
     out.reset();
     return kDriverStop;
   }
-  constexpr int32_t kSourceType = 345;
+  constexpr int32_t kSourceType = ft::kSfz;
   const DriverOptions opt = ReadDriverOptions(targetType);
   std::vector<std::string> objects;
   std::vector<size_t> indexes;
@@ -83,7 +127,7 @@ int32_t SFZToEXS(const std::string& sourcePath, std::string& destPath, std::vect
       // The source text is read from the object's own path, wherever the drop went.
       const std::string text = ReadTextFile(object);
       const std::string folder = fs::path(object).parent_path().string();
-      const std::vector<std::string> blocks = SplitSfzRegions(text);
+      const std::vector<std::string> blocks = SfzRegionBlocks(text);
 
       WaveMap waveMap(0, 4);
       int32_t counter = -1;
@@ -91,53 +135,11 @@ int32_t SFZToEXS(const std::string& sourcePath, std::string& destPath, std::vect
       SamplePrep prep{waveMap, counter, usedNames, &selection, sampleFolder, destPath, name, targetType,
                       kSourceType, opt.relocateSamples, opt.NoWAVRelocate, 0, {}};
       const std::set<std::string> before = FilesInFolder(sampleFolder);
-      // A sample that cannot be used (missing, not a sample file, no data) leaves its regions out; the log
-      // and the closing message name it.
-      std::vector<std::string> unusable;
-      for (const std::string& block : blocks) {
-        const std::string value = SfzSampleValue(block);
-        if (value.empty()) continue;
-        const std::string path = ResolveSfzSamplePath(folder, value);
-        if (!usedSamples.AddIfAbsent(path)) continue;
-        try {
-          PrepareSampleForTarget(prep, StripExtension(fs::path(path).filename().string()), path);
-        } catch (const Error& e) {
-          WriteLog("The sample " + path + " of \"" + name + "\" cannot be used (" + e.description() +
-                   "); its regions are left out");
-          unusable.push_back(path);
-          NoteRunItem(RunNote::kSampleLeftOut, fs::path(path).filename().string());
-        }
-      }
+      const std::vector<std::string> unusable = PrepareSfzSamples(blocks, folder, name, prep, usedSamples);
       const std::vector<std::string> converted = NewConvertedSampleFiles(waveMap, before);
       written.insert(written.end(), converted.begin(), converted.end());
-      size_t handed = 0;
       HandOverPreparedWaves(*out, waveMap, prep, targetType);
-
-      // Zones: each region with the opcodes of the headers in force before it.
-      size_t searchFrom = 0;
-      std::string inherited;
-      size_t headerScanFrom = 0;
-      std::string headerText;
-      for (const std::string& block : blocks) {
-        if (block.find("<region>") == std::string::npos) continue;
-        const size_t at = text.find("<region>", searchFrom);
-        if (at != std::string::npos) {
-          headerText += text.substr(headerScanFrom, at - headerScanFrom);
-          headerScanFrom = at;
-          searchFrom = at + 8;
-          inherited = SfzInheritedOpcodes(headerText);
-        }
-        if (const std::string value = SfzSampleValue(block); !value.empty()) {
-          const std::string path = ResolveSfzSamplePath(folder, value);
-          if (std::find(unusable.begin(), unusable.end(), path) != unusable.end()) continue;
-        }
-        CKontaktStruct zone = GetKZFromSFZ(text, folder, block, waveMap, inherited);
-        if (!ZoneHasSample(zone)) continue;
-        UseConvertedSample(zone, waveMap, targetType);
-        out->AddSample(zone);
-        ++handed;
-        if (CheckCancelPressed()) throw Cancelled();
-      }
+      const size_t handed = HandSfzZones(text, folder, blocks, unusable, waveMap, targetType, *out);
       if (!unusable.empty()) {
         leftOut += leftOut.empty() ? "" : ", ";
         for (size_t i = 0; i < unusable.size(); ++i)

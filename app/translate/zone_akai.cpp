@@ -9,6 +9,7 @@
 #include "formats/akai/akai_records.h"
 #include "formats/akai/akp.h"
 #include "foundation/chunks.h"
+#include "foundation/filetypes.h"
 #include "foundation/identify.h"
 #include "samples/reader.h"
 #include "samples/sampleinfo.h"
@@ -63,10 +64,10 @@ int32_t MapLfoShape(int32_t value, int32_t type) {
     return i >= 0 && i < static_cast<int32_t>(table.size()) ? table[static_cast<size_t>(i)] : 1;
   };
   switch (type) {
-    case 232: case kAkaiKindS1000: case 208: return pick(kS1000, value);
-    case kAkaiKindS3000: case 207: return pick(kS3000, value);
-    case 278: return pick(kReason, value - 101);
-    case 227: return pick(kSampleCell, value);
+    case ft::kAkaiS5000Program: case kAkaiKindS1000: case ft::kAkaiS1000Image: return pick(kS1000, value);
+    case kAkaiKindS3000: case ft::kAkaiS3000Image: return pick(kS3000, value);
+    case ft::kReasonPatch: return pick(kReason, value - 101);
+    case ft::kSampleCell: return pick(kSampleCell, value);
     default: return value >= 0 && value <= 11 ? value : 1;
   }
 }
@@ -179,10 +180,10 @@ CKontaktStruct GetKZFromAKP(const ByteBuffer& image, int64_t P, int64_t K, int32
       env.L[2] = Trunc(image[K + 158] * kPercent);
       env.L[3] = Trunc(image[K + 22] * kPercent);
       env.L[4] = Trunc(image[K + 159] * kPercent);
-      env.T[1] = TimeValueToSeconds(image[K + 20], 207);
-      env.T[2] = TimeValueToSeconds(image[K + 157], 207);
-      env.T[3] = TimeValueToSeconds(image[K + 21], 207);
-      env.T[4] = TimeValueToSeconds(image[K + 23], 207);
+      env.T[1] = TimeValueToSeconds(image[K + 20], ft::kAkaiS3000Image);
+      env.T[2] = TimeValueToSeconds(image[K + 157], ft::kAkaiS3000Image);
+      env.T[3] = TimeValueToSeconds(image[K + 21], ft::kAkaiS3000Image);
+      env.T[4] = TimeValueToSeconds(image[K + 23], ft::kAkaiS3000Image);
       kz.SetEnv(env, kFilterEnv);
     }
   }
@@ -192,7 +193,7 @@ CKontaktStruct GetKZFromAKP(const ByteBuffer& image, int64_t P, int64_t K, int32
   kz.AmpEnv_Release = TimeValueToSeconds(image[K + 15], kScaleAkai);
   kz.AmpEnv_Sustain = Trunc(image[K + 14] * kPercent);
 
-  const ScaleType lfo = kind == kAkaiKindS3000 ? 207 : 208;
+  const ScaleType lfo = kind == kAkaiKindS3000 ? ft::kAkaiS3000Image : ft::kAkaiS1000Image;
   kz.LFO1Rate = LfoValueToHz(image[P + 33], lfo);
   kz.LFO1Depth = Trunc(image[P + 34] * 1.27);
   kz.LFO1Delay = LfoDelayValueToSeconds(image[P + 35], lfo);
@@ -341,7 +342,7 @@ CKontaktStruct AkpZone(const ByteBuffer& akp, int64_t K, int32_t zone, int32_t s
   kz.SampleFileName = names.Get(row, 0);
   const int32_t type = GetFileType(kz.SampleFileName);
   SampleInfo info;
-  if (IsSampleFile(type) && type != 258 && GetWAVInfo(kz.SampleFileName, info)) CopyInfoToWAVFileInfo(info, w);
+  if (IsSampleFile(type) && type != ft::kSampleTankSample && GetWAVInfo(kz.SampleFileName, info)) CopyInfoToWAVFileInfo(info, w);
   const bool fileLoops = w.numLoops != 0 && w.numLoops != kLoopsUnknown;
   const int32_t fileLoopType = w.LoopType;
   w.Name = names.Get(row, 1);

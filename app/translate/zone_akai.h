@@ -25,12 +25,13 @@
 #include <cstdint>
 
 #include "foundation/bytebuffer.h"
+#include "foundation/filetypes.h"
 #include "model/zone.h"
 #include "translate/driver_output.h"
 
 namespace velunor {
 
-inline constexpr int32_t kAkaiKindS1000 = 112, kAkaiKindS3000 = 240, kAkaiKindAkp = 232;
+inline constexpr int32_t kAkaiKindS1000 = 112, kAkaiKindS3000 = 240, kAkaiKindAkp = ft::kAkaiS5000Program;
 
 // names: column 0 the prepared sample file, column 1 the sample's name, by sample number. A zone whose
 // sample number has no row comes back without a sample (SampleNum below 0).

@@ -7,6 +7,7 @@
 
 #include "formats/soft/kontakt_text.h"
 #include "foundation/error.h"
+#include "foundation/filetypes.h"
 #include "foundation/numbers.h"
 #include "model/timescales.h"
 #include "samples/reader.h"
@@ -17,7 +18,7 @@ namespace velunor {
 
 namespace {
 
-constexpr int32_t kKitType = 263;
+constexpr int32_t kKitType = ft::kBatteryKit;
 
 // The number at the start of the text; 0 when there is none.
 double Leading(const std::string& text) {

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "formats/ensoniq/ensoniq_layout.h"
+#include "foundation/filetypes.h"
 #include "foundation/names.h"
 #include "model/cutoffscales.h"
 #include "model/envconvert.h"
@@ -17,7 +18,7 @@
 namespace velunor {
 
 namespace {
-constexpr ScaleType kEnsoniqLfo = 192;
+constexpr ScaleType kEnsoniqLfo = ft::kEnsoniqEfe;
 constexpr int32_t kLfo2Source = 20;         // the second pitch LFO (no named source)
 constexpr int32_t kVelocityDest = 33;       // the layer's velocity amount
 constexpr int32_t kWaveModDest1 = 29, kWaveModDest4 = 30, kWaveModDest5 = 31;

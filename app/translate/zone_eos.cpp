@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "formats/emu/eos_bank.h"
+#include "foundation/filetypes.h"
 #include "model/cutoffscales.h"
 #include "model/envconvert.h"
 #include "model/modmaps.h"
@@ -62,7 +63,7 @@ CKontaktStruct GetKZFromEOS(const ByteBuffer& image, const WaveMap& waveMap, int
   if (image[voice + 36] == 1) kz.KeyTrack = 0;
   w.RootKey = image[zone + 12];
   // The sample's pitch bytes are one signed 1/64-semitone value.
-  const int32_t samplePitch = emu::GetEmuSamplePitch(image, samplePos, 210) * 100 / 64;
+  const int32_t samplePitch = emu::GetEmuSamplePitch(image, samplePos, ft::kEosFile) * 100 / 64;
   const int16_t total = static_cast<int16_t>(GetEOSZoneTuning(image, voice, zone) + samplePitch);
   w.CoarseTune = total / 100;
   w.FineTune = total % 100;

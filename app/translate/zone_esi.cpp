@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "formats/emu/eos_bank.h"
+#include "foundation/filetypes.h"
 #include "model/cutoffscales.h"
 #include "model/modulation.h"
 #include "model/timescales.h"
@@ -14,7 +15,7 @@ namespace velunor {
 
 namespace {
 
-constexpr double kE3TimeScale = 209;
+constexpr double kE3TimeScale = ft::kEsiBank;
 constexpr int64_t kSampleBias = 4194304;
 
 int32_t S8(const ByteBuffer& b, int64_t at) { return static_cast<int8_t>(b[at]); }
@@ -59,7 +60,7 @@ CKontaktStruct GetKZFromESi(const ByteBuffer& image, const WaveMap& waveMap, int
   // The voice's fine tune and the sample's own tuning (one signed 1/64-semitone value at header + 57), which
   // the extraction and the EOS zones take too.
   const int32_t cents = static_cast<int32_t>(std::trunc(S8(image, voice + 41) * 1.5625)) +
-                        emu::GetEmuSamplePitch(image, header, 209) * 100 / 64;
+                        emu::GetEmuSamplePitch(image, header, ft::kEsiBank) * 100 / 64;
   w.CoarseTune = cents / 100;
   w.FineTune = cents % 100;
   const int32_t loop = (format & 1) && !(flags & 32) ? 1 : 0;

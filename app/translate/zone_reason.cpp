@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "formats/reason/reason.h"
+#include "foundation/filetypes.h"
 #include "foundation/numbers.h"
 #include "foundation/settings.h"
 #include "model/ranges.h"
@@ -59,6 +60,100 @@ void AddMod(CKontaktStruct& kz, int32_t src, int32_t via, int32_t dest, bool wid
   kz.SetMod(m);
 }
 
+// Alternation: another zone of the group, alternating too, whose windows overlap this one's.
+void SetAlternation(CKontaktStruct& kz, const ByteBuffer& b, int64_t z, int32_t groupNumber) {
+  const auto& w = kz.wInfo;
+  ReasonPatchBody body;
+  if (ReadReasonPatchBody(b, body))
+    for (int32_t k = 0; k < body.zoneCount; ++k) {
+      const int64_t other = body.zoneStart + kReasonZoneRecordSize * k;
+      if (other == z || !b.Contains(other, kReasonZoneRecordSize)) continue;
+      if (Long(b, other) == groupNumber && b[other + 35] == 1 && w.LoKey < b[other + 5] && b[other + 4] < w.HiKey &&
+          w.LoVel < b[other + 7] && b[other + 6] < w.HiVel) {
+        kz.RoundRobin = 1;
+        kz.TriggerMin = 0;
+        kz.TriggerMax = 64;
+        kz.TriggerController = 1;
+        break;
+      }
+    }
+}
+
+// The voice group: polyphony, key mode and portamento. Returns the key mode.
+int32_t SetVoiceGroup(CKontaktStruct& kz, const ByteBuffer& b, int64_t g) {
+  const int32_t poly = b[g], keyMode = b[g + 1], porta = b[g + 2];
+  kz.Master_Voices = poly;
+  if (poly == 1) {
+    kz.GroupNumExclusive = true;
+    kz.MonoMode = std::abs(keyMode - 47) + 1;
+  }
+  kz.GlideTime = static_cast<float>(porta);
+  if (porta != 0) {
+    kz.GlideEnable = true;
+    kz.GlideMode = std::abs(keyMode - 46) * 2;
+    if (kz.GlideMode == 2 && kz.MonoMode == 1) kz.MonoMode = 2;
+    kz.GlideTime = static_cast<float>(20 * porta);
+  }
+  return keyMode;
+}
+
+// The filter and its envelope (the modulation envelope).
+void SetFilter(CKontaktStruct& kz, const ByteBuffer& b, int64_t z, int32_t envMode) {
+  kz.FilterEnable = b[z + 183];
+  if (kz.FilterEnable == 1) {
+    kz.Cutoff = RoundEven(PitchHz(Long(b, z + 184)));
+    if (kz.Cutoff > 20000) kz.FilterEnable = 0;
+    kz.Rez = Trunc(Long(b, z + 188) * 0.127);
+    switch (b[z + 192]) {
+      case 60: kz.FilterType = 0, kz.Poles = 4; break;
+      case 61: kz.FilterType = 0, kz.Poles = 2; break;
+      case 65: kz.FilterType = 0, kz.Poles = 1; break;
+      case 63: kz.FilterType = 1, kz.Poles = 2; break;
+      case 62: kz.FilterType = 2, kz.Poles = 2; break;
+      case 64: kz.FilterType = 3, kz.Poles = 2; break;
+      default: kz.Poles = 2; break;
+    }
+    const int32_t toFilter = Long(b, z + 165);
+    kz.FilterEnv_Enable = std::clamp(toFilter, 0, 1);
+    if (kz.FilterEnv_Enable == 1) {
+      kz.FilterEnv_Amt = Trunc(toFilter * 0.127);
+      SetEnvelope(ModulationEnvelope(b, z), kz.FilterEnv_Delay, kz.FilterEnv_Attack, kz.FilterEnv_Hold,
+                  kz.FilterEnv_Decay, kz.FilterEnv_Sustain, kz.FilterEnv_Release);
+    }
+    kz.FilterEnv_Mode = envMode;
+    kz.VelFilter = Trunc(Long(b, z + 60) * 0.127);
+    kz.VelFilter = RoundEven(std::clamp(kz.VelFilter * 2.1, -127.0, 127.0));
+  }
+}
+
+// The pitch envelope.
+void SetPitchEnvelope(CKontaktStruct& kz, const ByteBuffer& b, int64_t z) {
+  const int32_t toPitch = Long(b, z + 169);
+  kz.PitchEnv_Enable = std::clamp(toPitch, 0, 1);
+  if (kz.PitchEnv_Enable == 1) {
+    kz.PitchEnv_Amt = toPitch;
+    // The filter envelope's values when it is on; they are the modulation envelope's either way.
+    const Envelope e = kz.FilterEnv_Enable == 1
+                           ? Envelope{kz.FilterEnv_Delay, kz.FilterEnv_Attack, kz.FilterEnv_Hold, kz.FilterEnv_Decay,
+                                      kz.FilterEnv_Release, kz.FilterEnv_Sustain}
+                           : ModulationEnvelope(b, z);
+    SetEnvelope(e, kz.PitchEnv_Delay, kz.PitchEnv_Attack, kz.PitchEnv_Hold, kz.PitchEnv_Decay, kz.PitchEnv_Sustain,
+                kz.PitchEnv_Release);
+  }
+}
+
+// The two LFOs (the first one's rate from the group when it is synced).
+void SetLfos(CKontaktStruct& kz, const ByteBuffer& b, int64_t z, int64_t g) {
+  const int32_t rate1 = b[z + 116] == 87 ? Long(b, g + 3) : Long(b, z + 93);
+  kz.LFO1Rate = ToFloat(PitchHz(rate1));
+  kz.LFO1Depth = static_cast<int32_t>(CeilDiv(Long(b, z + 104) * 127.0 / 2400, 1));
+  if (b[z + 102] == 0) kz.LFO1Delay = ToFloat(std::pow(2.0, Long(b, z + 98) / 1200.0));
+  kz.LFO1Type = MapLfoShape(b[z + 103], ft::kReasonPatch);
+  kz.LFO2Rate = ToFloat(PitchHz(Long(b, z + 117)));
+  kz.LFO2Depth = static_cast<int32_t>(CeilDiv(Long(b, z + 126) * 127.0 / 2400, 1));
+  if (b[z + 125] == 0) kz.LFO2Delay = ToFloat(std::pow(2.0, Long(b, z + 121) / 1200.0));
+  kz.LFO2Type = 1;
+}
 }  // namespace
 
 void AddReasonZoneMods(CKontaktStruct& kz, const ByteBuffer& b, int64_t z) {
@@ -141,42 +236,14 @@ CKontaktStruct GetKZFromReason(const ByteBuffer& b, int32_t sampleNumber, const 
   }
 
   const int32_t groupNumber = Long(b, z);
-  if (b[z + 35] == 1) {
-    // Alternation: another zone of the group, alternating too, whose windows overlap this one's.
-    ReasonPatchBody body;
-    if (ReadReasonPatchBody(b, body))
-      for (int32_t k = 0; k < body.zoneCount; ++k) {
-        const int64_t other = body.zoneStart + kReasonZoneRecordSize * k;
-        if (other == z || !b.Contains(other, kReasonZoneRecordSize)) continue;
-        if (Long(b, other) == groupNumber && b[other + 35] == 1 && w.LoKey < b[other + 5] && b[other + 4] < w.HiKey &&
-            w.LoVel < b[other + 7] && b[other + 6] < w.HiVel) {
-          kz.RoundRobin = 1;
-          kz.TriggerMin = 0;
-          kz.TriggerMax = 64;
-          kz.TriggerController = 1;
-          break;
-        }
-      }
-  }
+  if (b[z + 35] == 1) SetAlternation(kz, b, z, groupNumber);
   if (missing) w.DataSize = RoundEven(static_cast<double>(channels) * w.SE * bits / 8);
 
   if (groupNumber < 0 || groupNumber > 32767) ThrowFormat("NN-XT zone group " + std::to_string(groupNumber) + " is out of range", "GetKZFromReason");
   const int64_t g = groups + 7 * static_cast<int64_t>(groupNumber);
   b.Check(g, 7);
-  const int32_t poly = b[g], keyMode = b[g + 1], porta = b[g + 2];
   kz.GroupNum = static_cast<int16_t>(groupNumber);
-  kz.Master_Voices = poly;
-  if (poly == 1) {
-    kz.GroupNumExclusive = true;
-    kz.MonoMode = std::abs(keyMode - 47) + 1;
-  }
-  kz.GlideTime = static_cast<float>(porta);
-  if (porta != 0) {
-    kz.GlideEnable = true;
-    kz.GlideMode = std::abs(keyMode - 46) * 2;
-    if (kz.GlideMode == 2 && kz.MonoMode == 1) kz.MonoMode = 2;
-    kz.GlideTime = static_cast<float>(20 * porta);
-  }
+  const int32_t keyMode = SetVoiceGroup(kz, b, g);
 
   const int32_t fadeIn = ToSignedByte(b[z + 33]), fadeOut = ToSignedByte(b[z + 34]);
   if (w.LoKey < fadeIn) kz.FadeLoKey = fadeIn - w.LoKey;
@@ -188,44 +255,9 @@ CKontaktStruct GetKZFromReason(const ByteBuffer& b, int32_t sampleNumber, const 
   kz.KeyTrack = std::clamp(kz.KeyTrackAmt, 0, 1);
 
   const int32_t envMode = std::abs(46 - keyMode);
-  kz.FilterEnable = b[z + 183];
-  if (kz.FilterEnable == 1) {
-    kz.Cutoff = RoundEven(PitchHz(Long(b, z + 184)));
-    if (kz.Cutoff > 20000) kz.FilterEnable = 0;
-    kz.Rez = Trunc(Long(b, z + 188) * 0.127);
-    switch (b[z + 192]) {
-      case 60: kz.FilterType = 0, kz.Poles = 4; break;
-      case 61: kz.FilterType = 0, kz.Poles = 2; break;
-      case 65: kz.FilterType = 0, kz.Poles = 1; break;
-      case 63: kz.FilterType = 1, kz.Poles = 2; break;
-      case 62: kz.FilterType = 2, kz.Poles = 2; break;
-      case 64: kz.FilterType = 3, kz.Poles = 2; break;
-      default: kz.Poles = 2; break;
-    }
-    const int32_t toFilter = Long(b, z + 165);
-    kz.FilterEnv_Enable = std::clamp(toFilter, 0, 1);
-    if (kz.FilterEnv_Enable == 1) {
-      kz.FilterEnv_Amt = Trunc(toFilter * 0.127);
-      SetEnvelope(ModulationEnvelope(b, z), kz.FilterEnv_Delay, kz.FilterEnv_Attack, kz.FilterEnv_Hold,
-                  kz.FilterEnv_Decay, kz.FilterEnv_Sustain, kz.FilterEnv_Release);
-    }
-    kz.FilterEnv_Mode = envMode;
-    kz.VelFilter = Trunc(Long(b, z + 60) * 0.127);
-    kz.VelFilter = RoundEven(std::clamp(kz.VelFilter * 2.1, -127.0, 127.0));
-  }
+  SetFilter(kz, b, z, envMode);
 
-  const int32_t toPitch = Long(b, z + 169);
-  kz.PitchEnv_Enable = std::clamp(toPitch, 0, 1);
-  if (kz.PitchEnv_Enable == 1) {
-    kz.PitchEnv_Amt = toPitch;
-    // The filter envelope's values when it is on; they are the modulation envelope's either way.
-    const Envelope e = kz.FilterEnv_Enable == 1
-                           ? Envelope{kz.FilterEnv_Delay, kz.FilterEnv_Attack, kz.FilterEnv_Hold, kz.FilterEnv_Decay,
-                                      kz.FilterEnv_Release, kz.FilterEnv_Sustain}
-                           : ModulationEnvelope(b, z);
-    SetEnvelope(e, kz.PitchEnv_Delay, kz.PitchEnv_Attack, kz.PitchEnv_Hold, kz.PitchEnv_Decay, kz.PitchEnv_Sustain,
-                kz.PitchEnv_Release);
-  }
+  SetPitchEnvelope(kz, b, z);
 
   const int32_t level = Long(b, z + 228);
   kz.Volume = level < 0 ? RoundEven(std::pow((level + 1440) / 1440.0, 0.33) * 96 - 96) : Trunc(level * 2.0 / 141);
@@ -242,15 +274,7 @@ CKontaktStruct GetKZFromReason(const ByteBuffer& b, int32_t sampleNumber, const 
   kz.AmpEnv_Release = TimeValueToSeconds(Long(b, z + 220), kLong);
   kz.AmpEnv_Mode = envMode;
 
-  const int32_t rate1 = b[z + 116] == 87 ? Long(b, g + 3) : Long(b, z + 93);
-  kz.LFO1Rate = ToFloat(PitchHz(rate1));
-  kz.LFO1Depth = static_cast<int32_t>(CeilDiv(Long(b, z + 104) * 127.0 / 2400, 1));
-  if (b[z + 102] == 0) kz.LFO1Delay = ToFloat(std::pow(2.0, Long(b, z + 98) / 1200.0));
-  kz.LFO1Type = MapLfoShape(b[z + 103], 278);
-  kz.LFO2Rate = ToFloat(PitchHz(Long(b, z + 117)));
-  kz.LFO2Depth = static_cast<int32_t>(CeilDiv(Long(b, z + 126) * 127.0 / 2400, 1));
-  if (b[z + 125] == 0) kz.LFO2Delay = ToFloat(std::pow(2.0, Long(b, z + 121) / 1200.0));
-  kz.LFO2Type = 1;
+  SetLfos(kz, b, z, g);
 
   AddReasonZoneMods(kz, b, z);
   kz.FinalAdjust();

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "foundation/filetypes.h"
 #include "foundation/log.h"
 #include "foundation/notes.h"
 #include "model/cutoffscales.h"
@@ -21,7 +22,7 @@
 namespace velunor {
 
 namespace {
-constexpr ScaleType kS700 = 211;
+constexpr ScaleType kS700 = ft::kRolandImage;
 constexpr int32_t kPanSource = 20;  // the slot's modulated pan (no named source)
 
 int32_t Signed(const ByteBuffer& b, int64_t pos) { return ToSignedByte(b[pos]); }
@@ -46,6 +47,118 @@ CMod Routing(int32_t source, int32_t destination, int32_t amount, int32_t loExt 
 // Pitch depths: semitones as cents.
 CMod PitchRouting(int32_t source, int32_t amount) {
   return Routing(source, moddest::kPitch, amount * 100, -6300, 12700);
+}
+
+// An envelope time value in seconds (held to 0..127).
+float Seconds(int32_t value) { return TimeValueToSeconds(std::clamp(value, 0, 127), kS700); }
+
+// The amplifier envelope, the patch's time offsets on its first and last times.
+void SetAmpEnvelope(CKontaktStruct& kz, const ByteBuffer& image, int64_t patchPos, int64_t partialPos) {
+  const EnvelopeADSR a = RolandEnvelopeToADSR(image, partialPos + 99, patchPos);
+  SetEnvelopeFields(a, kz.AmpEnv_Attack, kz.AmpEnv_Decay, kz.AmpEnv_Sustain, kz.AmpEnv_Release);
+  kz.AmpEnv_Type = 1;
+  CEnv e;
+  e.SustainStage = 3;
+  e.LastStage = 4;
+  e.L[0] = 0;
+  for (int k = 1; k <= 3; ++k) e.L[static_cast<size_t>(k)] = image[partialPos + 99 + k];
+  e.L[4] = 0;
+  e.T[1] = Seconds(image[partialPos + 103] + Signed(image, patchPos + 248));
+  e.T[2] = Seconds(image[partialPos + 104]);
+  e.T[3] = Seconds(image[partialPos + 105]);
+  e.T[4] = Seconds(image[partialPos + 106] + Signed(image, patchPos + 249));
+  kz.SetEnv(e, kAmpEnv);
+}
+
+// Velocity to amplifier.
+void SetVelocityToAmp(CKontaktStruct& kz, const ByteBuffer& image, int64_t partialPos) {
+  const int32_t s = Trunc(Signed(image, partialPos + 97) * 2.015873015873016);
+  kz.VelAmpActual = s;
+  kz.VelAmpCurveType = image[partialPos + 96];
+  double velAmp = 0;
+  switch (kz.VelAmpCurveType) {
+    case 1: velAmp = 45 + s; break;
+    case 2: velAmp = (80 + s) * 1.1; break;
+    case 3: velAmp = 20 + 0.75 * s; break;
+    default: break;
+  }
+  kz.VelAmp = std::clamp(RoundEven(velAmp), 0, 127);
+}
+
+// The filter: cutoff and resonance with the patch's offsets, its envelope and its velocity curve.
+void SetFilter(CKontaktStruct& kz, const ByteBuffer& image, int64_t patchPos, int64_t partialPos) {
+  const int32_t c = std::clamp(image[partialPos + 76] + Signed(image, patchPos + 22), 0, 127);
+  kz.Rez = std::clamp(image[partialPos + 77] + Signed(image, patchPos + 239), 0, 127);
+  const int32_t filterMode = Signed(image, partialPos + 75);
+  if (filterMode < 0 || c == 127) {
+    kz.FilterEnable = 0;
+    return;
+  }
+  kz.FilterEnable = 1;
+  kz.FilterType = filterMode == 1 ? 2 : filterMode == 2 ? 1 : filterMode;
+  kz.Cutoff = CutoffValueToHz(c, 127);
+  kz.FilterEnv_Amt = Trunc(Signed(image, partialPos + 90) * 127.0 / 63.0);
+  const EnvelopeADSR f = RolandEnvelopeToADSR(image, partialPos + 82, 0);
+  SetEnvelopeFields(f, kz.FilterEnv_Attack, kz.FilterEnv_Decay, kz.FilterEnv_Sustain, kz.FilterEnv_Release);
+  kz.FilterEnv_Type = 1;
+  CEnv e;
+  e.SustainStage = 3;
+  e.LastStage = 4;
+  e.L[0] = image[partialPos + 82];
+  for (int k = 1; k <= 3; ++k) e.L[static_cast<size_t>(k)] = image[partialPos + 82 + k];
+  e.L[4] = image[partialPos + 82];
+  for (int k = 1; k <= 4; ++k) e.T[static_cast<size_t>(k)] = Seconds(image[partialPos + 85 + k]);
+  kz.SetEnv(e, kFilterEnv);
+
+  kz.VelFilterActual = Trunc(Signed(image, partialPos + 79) * 127.0 / 63.0);
+  kz.VelFilterCurveType = image[partialPos + 78];
+  switch (kz.VelFilterCurveType) {
+    case 1: kz.VelFilter = kz.VelFilterActual + 45; break;
+    case 2: kz.VelFilter = kz.VelFilterActual + 80; break;
+    case 3: kz.VelFilter = kz.VelFilterActual + 20; break;
+    default: kz.VelFilter = 0; break;
+  }
+}
+
+// The LFO.
+void SetLfo(CKontaktStruct& kz, const ByteBuffer& image, int64_t partialPos) {
+  static constexpr int32_t kLfoType[6] = {0, 1, 4, 8, 3, 6};
+  const int32_t wave = image[partialPos + 112];
+  kz.LFO1Type = wave < 6 ? kLfoType[wave] : 1;
+  kz.LFO1Rate = LfoValueToHz(image[partialPos + 113], kS700);
+  kz.LFO1Depth = Trunc(image[partialPos + 118] * 127.0 / 63.0);
+  kz.LFO1Enable = true;
+  kz.LFO1Delay = LfoDelayValueToSeconds(image[partialPos + 115], kS700);
+  kz.LFO1Retrigger = image[partialPos + 114];
+}
+
+// The sample record's root key, rate, loop mode and points (record: -1 when the slot names no sample;
+// present: the sample file was read into info).
+void SetSampleRecord(CKontaktStruct& kz, const ByteBuffer& image, int64_t record, bool present,
+                     const SampleInfo& info) {
+  auto& w = kz.wInfo;
+  w.RootKey = image[record + 45];
+  // 4.
+  w.SampleRate = roland::RolandRateCodeToHz(image[record + 47]);
+  // 5. Loop mode.
+  const int32_t mode = image[record + 36];
+  static constexpr int32_t kLoopType[7] = {2, 9, 1, 3, 6, 7, 8};
+  w.numLoops = (mode == 2 || mode == 5) ? 0 : 1;
+  if (mode < 7) w.LoopType = kLoopType[mode];
+  if (mode == 2) kz.OneShot = 1;
+  if (mode == 5) kz.Reverse = 1;
+  // 6. Points in frames of 16-bit data.
+  if (present) {
+    const int32_t frames = RoundEven(static_cast<double>(info.DataSize) / 2.0 / info.Channels);
+    w.SE = frames;
+    if (w.numLoops != 1) {
+      w.LS = 0;
+      w.LE = frames;
+    }
+  }
+  w.SS = roland::GetRolandPoint(image, record + 17);
+  // 7.
+  w.LoopTune = Trunc(std::abs(image[record + 20] - image[record + 24]) * 0.49609375);
 }
 }  // namespace
 
@@ -176,30 +289,7 @@ CKontaktStruct GetKZFromRoland(const ByteBuffer& image, int64_t patchPos, int64_
                         Signed(image, slotPos + 5) * 100 + Signed(image, slotPos + 6) + octave * 1200;
   w.CoarseTune = cents / 100;
   w.FineTune = cents % 100;
-  if (record >= 0) {
-    w.RootKey = image[record + 45];
-    // 4.
-    w.SampleRate = roland::RolandRateCodeToHz(image[record + 47]);
-    // 5. Loop mode.
-    const int32_t mode = image[record + 36];
-    static constexpr int32_t kLoopType[7] = {2, 9, 1, 3, 6, 7, 8};
-    w.numLoops = (mode == 2 || mode == 5) ? 0 : 1;
-    if (mode < 7) w.LoopType = kLoopType[mode];
-    if (mode == 2) kz.OneShot = 1;
-    if (mode == 5) kz.Reverse = 1;
-    // 6. Points in frames of 16-bit data.
-    if (present) {
-      const int32_t frames = RoundEven(static_cast<double>(info.DataSize) / 2.0 / info.Channels);
-      w.SE = frames;
-      if (w.numLoops != 1) {
-        w.LS = 0;
-        w.LE = frames;
-      }
-    }
-    w.SS = roland::GetRolandPoint(image, record + 17);
-    // 7.
-    w.LoopTune = Trunc(std::abs(image[record + 20] - image[record + 24]) * 0.49609375);
-  }
+  if (record >= 0) SetSampleRecord(kz, image, record, present, info);
 
   // 8. Key tracking.
   if (image[slotPos + 2] != 0) {
@@ -233,83 +323,19 @@ CKontaktStruct GetKZFromRoland(const ByteBuffer& image, int64_t patchPos, int64_
   kz.BendDown = image[patchPos + 224];
   kz.BendUp = image[patchPos + 225];
 
-  // 12. Amplifier envelope, the patch's time offsets on its first and last times.
-  auto seconds = [&](int32_t value) { return TimeValueToSeconds(std::clamp(value, 0, 127), kS700); };
-  {
-    const EnvelopeADSR a = RolandEnvelopeToADSR(image, partialPos + 99, patchPos);
-    SetEnvelopeFields(a, kz.AmpEnv_Attack, kz.AmpEnv_Decay, kz.AmpEnv_Sustain, kz.AmpEnv_Release);
-    kz.AmpEnv_Type = 1;
-    CEnv e;
-    e.SustainStage = 3;
-    e.LastStage = 4;
-    e.L[0] = 0;
-    for (int k = 1; k <= 3; ++k) e.L[static_cast<size_t>(k)] = image[partialPos + 99 + k];
-    e.L[4] = 0;
-    e.T[1] = seconds(image[partialPos + 103] + Signed(image, patchPos + 248));
-    e.T[2] = seconds(image[partialPos + 104]);
-    e.T[3] = seconds(image[partialPos + 105]);
-    e.T[4] = seconds(image[partialPos + 106] + Signed(image, patchPos + 249));
-    kz.SetEnv(e, kAmpEnv);
-  }
-
-  // 13. Velocity to amplifier.
-  const int32_t s = Trunc(Signed(image, partialPos + 97) * 2.015873015873016);
-  kz.VelAmpActual = s;
-  kz.VelAmpCurveType = image[partialPos + 96];
-  double velAmp = 0;
-  switch (kz.VelAmpCurveType) {
-    case 1: velAmp = 45 + s; break;
-    case 2: velAmp = (80 + s) * 1.1; break;
-    case 3: velAmp = 20 + 0.75 * s; break;
-    default: break;
-  }
-  kz.VelAmp = std::clamp(RoundEven(velAmp), 0, 127);
+  // 12. Amplifier envelope.
+  SetAmpEnvelope(kz, image, patchPos, partialPos);
+  // 13.
+  SetVelocityToAmp(kz, image, partialPos);
 
   // 14.
   kz.BiasPosition = image[partialPos + 108];
 
   // 15.-17. Filter.
-  const int32_t c = std::clamp(image[partialPos + 76] + Signed(image, patchPos + 22), 0, 127);
-  kz.Rez = std::clamp(image[partialPos + 77] + Signed(image, patchPos + 239), 0, 127);
-  const int32_t filterMode = Signed(image, partialPos + 75);
-  if (filterMode < 0 || c == 127) {
-    kz.FilterEnable = 0;
-  } else {
-    kz.FilterEnable = 1;
-    kz.FilterType = filterMode == 1 ? 2 : filterMode == 2 ? 1 : filterMode;
-    kz.Cutoff = CutoffValueToHz(c, 127);
-    kz.FilterEnv_Amt = Trunc(Signed(image, partialPos + 90) * 127.0 / 63.0);
-    const EnvelopeADSR f = RolandEnvelopeToADSR(image, partialPos + 82, 0);
-    SetEnvelopeFields(f, kz.FilterEnv_Attack, kz.FilterEnv_Decay, kz.FilterEnv_Sustain, kz.FilterEnv_Release);
-    kz.FilterEnv_Type = 1;
-    CEnv e;
-    e.SustainStage = 3;
-    e.LastStage = 4;
-    e.L[0] = image[partialPos + 82];
-    for (int k = 1; k <= 3; ++k) e.L[static_cast<size_t>(k)] = image[partialPos + 82 + k];
-    e.L[4] = image[partialPos + 82];
-    for (int k = 1; k <= 4; ++k) e.T[static_cast<size_t>(k)] = seconds(image[partialPos + 85 + k]);
-    kz.SetEnv(e, kFilterEnv);
-
-    kz.VelFilterActual = Trunc(Signed(image, partialPos + 79) * 127.0 / 63.0);
-    kz.VelFilterCurveType = image[partialPos + 78];
-    switch (kz.VelFilterCurveType) {
-      case 1: kz.VelFilter = kz.VelFilterActual + 45; break;
-      case 2: kz.VelFilter = kz.VelFilterActual + 80; break;
-      case 3: kz.VelFilter = kz.VelFilterActual + 20; break;
-      default: kz.VelFilter = 0; break;
-    }
-  }
+  SetFilter(kz, image, patchPos, partialPos);
 
   // 18. LFO.
-  static constexpr int32_t kLfoType[6] = {0, 1, 4, 8, 3, 6};
-  const int32_t wave = image[partialPos + 112];
-  kz.LFO1Type = wave < 6 ? kLfoType[wave] : 1;
-  kz.LFO1Rate = LfoValueToHz(image[partialPos + 113], kS700);
-  kz.LFO1Depth = Trunc(image[partialPos + 118] * 127.0 / 63.0);
-  kz.LFO1Enable = true;
-  kz.LFO1Delay = LfoDelayValueToSeconds(image[partialPos + 115], kS700);
-  kz.LFO1Retrigger = image[partialPos + 114];
+  SetLfo(kz, image, partialPos);
 
   // 19.
   AddRolandModsToKZ(kz, image, patchPos, partialPos, slotPos);

@@ -5,13 +5,13 @@
 #include <filesystem>
 
 #include "formats/samplecell/samplecell.h"
+#include "foundation/filetypes.h"
 #include "foundation/log.h"
 #include "foundation/numbers.h"
 #include "model/cutoffscales.h"
 #include "model/lfoscales.h"
 #include "model/modmaps.h"
 #include "model/timescales.h"
-#include "samples/filetypes.h"
 #include "samples/reader.h"
 #include "samples/sampleinfo.h"
 #include "translate/zone_akai.h"
@@ -21,7 +21,7 @@ namespace velunor {
 
 namespace {
 
-constexpr int32_t kType = 227;
+constexpr int32_t kType = ft::kSampleCell;
 
 int32_t Trunc(double v) { return TruncateToInt32(v); }
 int32_t Word(const ByteBuffer& b, int64_t at) { return GetEndianInt(b, at); }
@@ -123,7 +123,7 @@ CKontaktStruct GetKZFromSampleCell(const ByteBuffer& b, int32_t layer, int32_t l
   bool parsed = false;
   if (D >= 0 && b.Contains(D, 8)) {
     const int64_t size = std::min<int64_t>(GetDWordBE(b, D + 4) + 8, static_cast<int64_t>(b.size()) - D);
-    int32_t type = sft::kAiff, pos = 0;
+    int32_t type = ft::kAif, pos = 0;
     parsed = GetWAVInfo("", b.Slice(D, size), info, type, pos);
   }
   if (!parsed) WriteLog("GetKZFromSampleCell: no AIFF data for sample \"" + w.Name + "\"; the zone has no loop");

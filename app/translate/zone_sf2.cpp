@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "formats/giga/sf2_generators.h"
 #include "foundation/log.h"
 #include "model/modulation.h"
 #include "model/timescales.h"
@@ -18,11 +19,11 @@ int32_t WholePart(double v) { return static_cast<int32_t>(std::trunc(v)); }
 void AddSoundFontMods(CKontaktStruct& zone, const giga::SoundFontGenerators& g) {
   // Single-precision scaled amounts, as the reader computes them.
   const float a = 0.010583333333333333f, b = 0.13229166666666667f;
-  AddModIfNonZero(zone, modsrc::kLFO2, moddest::kPitch, static_cast<float>(g[5]) * a);
-  AddModIfNonZero(zone, modsrc::kLFO1, moddest::kPitch, static_cast<float>(g[6]) * a);
-  AddModIfNonZero(zone, modsrc::kFiltEnv, moddest::kPitch, static_cast<float>(g[7]) * a);
-  AddModIfNonZero(zone, modsrc::kLFO2, moddest::kCutoff, static_cast<float>(g[10]) * a);
-  AddModIfNonZero(zone, modsrc::kLFO2, moddest::kVolume, static_cast<float>(g[13]) * b);
+  AddModIfNonZero(zone, modsrc::kLFO2, moddest::kPitch, static_cast<float>(Gen(g, SfGen::kModLfoToPitch)) * a);
+  AddModIfNonZero(zone, modsrc::kLFO1, moddest::kPitch, static_cast<float>(Gen(g, SfGen::kVibLfoToPitch)) * a);
+  AddModIfNonZero(zone, modsrc::kFiltEnv, moddest::kPitch, static_cast<float>(Gen(g, SfGen::kModEnvToPitch)) * a);
+  AddModIfNonZero(zone, modsrc::kLFO2, moddest::kCutoff, static_cast<float>(Gen(g, SfGen::kModLfoToFilterFc)) * a);
+  AddModIfNonZero(zone, modsrc::kLFO2, moddest::kVolume, static_cast<float>(Gen(g, SfGen::kModLfoToVolume)) * b);
   AddModIfNonZero(zone, modsrc::kPress, moddest::kLFO1Depth, 35);
   AddModIfNonZero(zone, modsrc::kMW, moddest::kLFO1Depth, 35);
 }
@@ -31,7 +32,7 @@ CKontaktStruct SoundFontZoneFromGenerators(const giga::SoundFontGenerators& g, c
                                            const WaveMap& waveMap, const SoundFontRect& rect) {
   CKontaktStruct kz = NewZone();
   auto& w = kz.wInfo;
-  const int32_t s = g[53];
+  const int32_t s = Gen(g, SfGen::kSampleID);
   kz.SampleFileName = waveMap.Get(static_cast<size_t>(std::max(s, 0)), 0);
   const std::string& number = waveMap.Get(static_cast<size_t>(std::max(s, 0)), 2);
   w.SampleNum = (s < 0 || kz.SampleFileName.empty() || number.empty()) ? -1 : std::atoi(number.c_str());
@@ -40,7 +41,7 @@ CKontaktStruct SoundFontZoneFromGenerators(const giga::SoundFontGenerators& g, c
   w.HiKey = rect.hiKey;
   w.LoVel = rect.loVel == 1 ? 0 : rect.loVel;
   w.HiVel = rect.hiVel;
-  const bool looped = g[54] == 1 || g[54] == 3;
+  const bool looped = Gen(g, SfGen::kSampleModes) == 1 || Gen(g, SfGen::kSampleModes) == 3;
   w.LoopEnable = looped ? 1 : 0;
   w.numLoops = looped ? 1 : 0;
 
@@ -66,37 +67,38 @@ CKontaktStruct SoundFontZoneFromGenerators(const giga::SoundFontGenerators& g, c
     NoteRunItem(RunNote::kRepaired, what);
   }
 
-  w.RootKey = g[58] >= 0 ? g[58] : sample.RootKey;
+  w.RootKey = Gen(g, SfGen::kOverridingRootKey) >= 0 ? Gen(g, SfGen::kOverridingRootKey) : sample.RootKey;
   w.SampleRate = sample.SampleRate;
   w.Channels = sample.Channels;
-  w.CoarseTune = g[51];
-  w.FineTune = g[52] + sample.FineTune;
-  if (g[56] == 0) kz.KeyTrack = 0;
-  kz.Pan = sample.Channels == 2 ? 0 : WholePart(g[17] * 0.254);
-  kz.Volume = -WholePart(g[48] * 0.06666666666666667);
+  w.CoarseTune = Gen(g, SfGen::kCoarseTune);
+  w.FineTune = Gen(g, SfGen::kFineTune) + sample.FineTune;
+  if (Gen(g, SfGen::kScaleTuning) == 0) kz.KeyTrack = 0;
+  kz.Pan = sample.Channels == 2 ? 0 : WholePart(Gen(g, SfGen::kPan) * 0.254);
+  kz.Volume = -WholePart(Gen(g, SfGen::kInitialAttenuation) * 0.06666666666666667);
   kz.VelAmp = 30;
 
-  if (g[8] == 13500) {
+  if (Gen(g, SfGen::kInitialFilterFc) == 13500) {
     kz.FilterEnable = 0;
   } else {
     kz.FilterEnable = 1;
-    if (g[11] != 0) {
+    if (Gen(g, SfGen::kModEnvToFilterFc) != 0) {
       kz.FilterEnv_Enable = 1;
-      kz.FilterEnv_Amt = WholePart(g[11] * 0.010583333333333333);
+      kz.FilterEnv_Amt = WholePart(Gen(g, SfGen::kModEnvToFilterFc) * 0.010583333333333333);
     }
     kz.VelFilter = 30;
-    kz.Cutoff = WholePart(440.0 * std::pow(2.0, (g[8] - 6900) / 1200.0));
-    kz.Rez = WholePart(g[9] * 0.13229166666666667);
-    kz.FilterEnv_Attack = TimeValueToSeconds(g[26], kScaleSoundFont);
-    kz.FilterEnv_Decay = TimeValueToSeconds(g[28], kScaleSoundFont);
-    kz.FilterEnv_Release = TimeValueToSeconds(g[30], kScaleSoundFont);
-    kz.FilterEnv_Sustain = 127 - WholePart(g[29] * 0.127);
+    kz.Cutoff = WholePart(440.0 * std::pow(2.0, (Gen(g, SfGen::kInitialFilterFc) - 6900) / 1200.0));
+    kz.Rez = WholePart(Gen(g, SfGen::kInitialFilterQ) * 0.13229166666666667);
+    kz.FilterEnv_Attack = TimeValueToSeconds(Gen(g, SfGen::kAttackModEnv), kScaleSoundFont);
+    kz.FilterEnv_Decay = TimeValueToSeconds(Gen(g, SfGen::kDecayModEnv), kScaleSoundFont);
+    kz.FilterEnv_Release = TimeValueToSeconds(Gen(g, SfGen::kReleaseModEnv), kScaleSoundFont);
+    kz.FilterEnv_Sustain = 127 - WholePart(Gen(g, SfGen::kSustainModEnv) * 0.127);
   }
-  kz.AmpEnv_Attack = TimeValueToSeconds(g[34], kScaleSoundFont);
-  kz.AmpEnv_Decay = TimeValueToSeconds(g[36], kScaleSoundFont);
-  kz.AmpEnv_Release = TimeValueToSeconds(g[38], kScaleSoundFont);
+  kz.AmpEnv_Attack = TimeValueToSeconds(Gen(g, SfGen::kAttackVolEnv), kScaleSoundFont);
+  kz.AmpEnv_Decay = TimeValueToSeconds(Gen(g, SfGen::kDecayVolEnv), kScaleSoundFont);
+  kz.AmpEnv_Release = TimeValueToSeconds(Gen(g, SfGen::kReleaseVolEnv), kScaleSoundFont);
   // 0.127 in single precision times the clamped sustain.
-  kz.AmpEnv_Sustain = 127 - WholePart(0.127f * static_cast<float>(std::clamp<int32_t>(g[37], 0, 1000)));
+  kz.AmpEnv_Sustain =
+      127 - WholePart(0.127f * static_cast<float>(std::clamp<int32_t>(Gen(g, SfGen::kSustainVolEnv), 0, 1000)));
 
   AddSoundFontMods(kz, g);
   kz.FinalAdjust();
@@ -109,7 +111,7 @@ CKontaktStruct GetKZFromSoundFont(const ByteBuffer& image, const giga::SoundFont
   giga::SoundFontGenerators g{};
   giga::ResolveSoundFontGenerators(image, grid, g, layer, loKey, loVel);
   SampleInfo sample;
-  if (g[53] >= 0) giga::GetSoundFontSampleInfo(image, g[53], sample);
+  if (Gen(g, SfGen::kSampleID) >= 0) giga::GetSoundFontSampleInfo(image, Gen(g, SfGen::kSampleID), sample);
   return SoundFontZoneFromGenerators(g, sample, waveMap, {layer, loKey, hiKey, loVel, hiVel});
 }
 

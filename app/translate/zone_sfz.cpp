@@ -8,8 +8,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
+#include <set>
 
 #include "foundation/error.h"
+#include "foundation/files.h"
 #include "foundation/log.h"
 #include "foundation/numbers.h"
 #include "foundation/paths.h"
@@ -331,6 +333,73 @@ CKontaktStruct GetKZFromSFZ(const std::string& /*sfzText*/, const std::string& s
 
   kz.FinalAdjust();
   return kz;
+}
+
+std::vector<std::string> SfzRegionBlocks(const std::string& text) {
+  static const std::string kRegion = "<region>";
+  std::vector<std::string> blocks;
+  size_t pos = text.find(kRegion);
+  if (pos == std::string::npos) {
+    blocks.push_back(Trim(text));
+    return blocks;
+  }
+  while (pos != std::string::npos) {
+    const size_t next = text.find(kRegion, pos + kRegion.size());
+    blocks.push_back(Trim(text.substr(pos, next == std::string::npos ? std::string::npos : next - pos)));
+    pos = next;
+  }
+  return blocks;
+}
+
+void ForEachSfzRegion(const std::string& text, const std::vector<std::string>& blocks,
+                      const std::function<void(const std::string& block, const std::string& inherited)>& visit) {
+  size_t searchFrom = 0;
+  std::string inherited;
+  size_t headerScanFrom = 0;
+  std::string headerText;
+  for (const std::string& block : blocks) {
+    if (block.find("<region>") == std::string::npos) continue;
+    const size_t at = text.find("<region>", searchFrom);
+    if (at != std::string::npos) {
+      headerText += text.substr(headerScanFrom, at - headerScanFrom);
+      headerScanFrom = at;
+      searchFrom = at + 8;
+      inherited = SfzInheritedOpcodes(headerText);
+    }
+    visit(block, inherited);
+  }
+}
+
+int32_t ReadSfzZones(const ZoneSource& source, std::vector<CKontaktStruct>& zones) {
+  const std::string text = source.image ? source.image->ToString() : ReadTextFile(source.path);
+  const std::string folder = fs::path(source.path).parent_path().string();
+  const std::vector<std::string> blocks = SfzRegionBlocks(text);
+  // One row per sample, in the order the regions first name them: path, name, number.
+  WaveMap waveMap(0, 4);
+  std::set<std::string> named;
+  for (const std::string& block : blocks) {
+    const std::string value = SfzSampleValue(block);
+    if (value.empty()) continue;
+    const std::string path = ResolveSfzSamplePath(folder, value);
+    if (!named.insert(path).second) continue;
+    const size_t row = waveMap.rows();
+    waveMap.Set(row, 0, path);
+    waveMap.Set(row, 1, StripExtension(fs::path(path).filename().string()));
+    waveMap.Set(row, 2, std::to_string(row));
+  }
+  int32_t added = 0;
+  ForEachSfzRegion(text, blocks, [&](const std::string& block, const std::string& inherited) {
+    try {
+      CKontaktStruct zone = GetKZFromSFZ(text, folder, block, waveMap, inherited);
+      if (!ZoneHasSample(zone)) return;
+      zones.push_back(std::move(zone));
+      ++added;
+    } catch (const Error& e) {
+      // A region whose sample cannot be read is left out, as the driver leaves it out.
+      WriteLog("An SFZ region of " + source.path + " is left out: " + e.description());
+    }
+  });
+  return added;
 }
 
 }  // namespace velunor

@@ -23,10 +23,13 @@
 // A value that cannot be read for its opcode is skipped with a log line; the region is kept.
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "model/zone.h"
+#include "model/zone_readers.h"
 #include "translate/driver_output.h"
 
 namespace velunor {
@@ -53,5 +56,18 @@ std::string SfzInheritedOpcodes(const std::string& textBeforeRegion);
 // One region as a zone. sfzText is not read (kept for the reader's signature).
 CKontaktStruct GetKZFromSFZ(const std::string& sfzText, const std::string& sfzFolder, const std::string& block,
                             const WaveMap& waveMap, const std::string& inherited = {});
+
+// The "<region>" blocks of an SFZ text, each trimmed; a text without "<region>" is one block.
+std::vector<std::string> SfzRegionBlocks(const std::string& text);
+
+// Calls visit(block, inherited) for each "<region>" block of blocks (SfzRegionBlocks of text), in order,
+// with the opcodes of the headers in force before it (SfzInheritedOpcodes).
+void ForEachSfzRegion(const std::string& text, const std::vector<std::string>& blocks,
+                      const std::function<void(const std::string& block, const std::string& inherited)>& visit);
+
+// The zone reader of SFZ files: a zone for each region whose sample can be read, the samples as the file
+// names them (a zone's SampleNum is the row of its sample, rows in the order the regions first name
+// them). A region whose sample cannot be read is left out with a log line. Returns the zones added.
+int32_t ReadSfzZones(const ZoneSource& source, std::vector<CKontaktStruct>& zones);
 
 }  // namespace velunor

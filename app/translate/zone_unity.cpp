@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "foundation/filetypes.h"
 #include "foundation/log.h"
 #include "foundation/numbers.h"
 #include "model/timescales.h"
@@ -27,6 +28,10 @@ double Double(const ByteBuffer& b, int64_t pos) {
   return std::isfinite(d) ? d : 0.0;
 }
 
+// The time scales of the Unity envelopes, each kept under the code of a file type.
+constexpr ScaleType kAttackScale = ft::kUnityDs1Bank, kDecayScale = ft::kPulsarSample,
+                    kReleaseScale = ft::kUnitySessionBank;
+
 struct Envelope {
   float attack = 0, decay = 0, release = 0;
   double sustain = 0;
@@ -34,10 +39,10 @@ struct Envelope {
 // The times of the "enve" modulator at offset (seconds on the Unity attack, decay and release tables).
 Envelope ReadEnvelope(const ByteBuffer& body, int64_t at) {
   Envelope e;
-  e.attack = TimeValueToSeconds(Trunc(Double(body, at + 16) * 100), 275);
-  e.decay = TimeValueToSeconds(Trunc(Double(body, at + 24) * 100), 200);
+  e.attack = TimeValueToSeconds(Trunc(Double(body, at + 16) * 100), kAttackScale);
+  e.decay = TimeValueToSeconds(Trunc(Double(body, at + 24) * 100), kDecayScale);
   e.sustain = Double(body, at + 32);
-  e.release = TimeValueToSeconds(Trunc(Double(body, at + 48) * 100), 270);
+  e.release = TimeValueToSeconds(Trunc(Double(body, at + 48) * 100), kReleaseScale);
   return e;
 }
 

@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "formats/akai/akai_names.h"
+#include "foundation/filetypes.h"
 #include "model/modulation.h"
 #include "translate/zone_akai.h"
 
@@ -148,8 +149,9 @@ TEST(AkaiZone, MissingSampleRowGivesNoSample) {
 
 TEST(AkaiZone, LfoShapes) {
   struct Case { int value, type, shape; } cases[] = {
-      {0, 232, 0}, {8, 112, 10}, {9, 208, 1}, {0, 240, 1}, {3, 207, 10}, {4, 240, 1},
-      {105, 278, 11}, {100, 278, 1}, {7, 0, 7}, {12, 0, 1}};
+      {0, ft::kAkaiS5000Program, 0}, {8, kAkaiKindS1000, 10}, {9, ft::kAkaiS1000Image, 1},
+      {0, kAkaiKindS3000, 1},        {3, ft::kAkaiS3000Image, 10}, {4, kAkaiKindS3000, 1},
+      {105, ft::kReasonPatch, 11},   {100, ft::kReasonPatch, 1},  {7, 0, 7}, {12, 0, 1}};
   for (const auto& c : cases) EXPECT_EQ(MapLfoShape(c.value, c.type), c.shape) << c.value << " " << c.type;
 }
 

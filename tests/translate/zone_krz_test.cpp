@@ -7,6 +7,7 @@
 #include "formats/kurzweil/krz_assembly.h"
 #include "formats/kurzweil/krz_builder.h"
 #include "formats/kurzweil/krz_file.h"
+#include "foundation/filetypes.h"
 #include "foundation/prompts.h"
 #include "samples/sampleinfo.h"
 #include "support/test_support.h"
@@ -38,7 +39,7 @@ Assembled Assemble(const std::function<void(ByteBuffer&, int64_t)>& patch) {
   int64_t body = kurzweil::ObjectBody(p.image, prog);
   kurzweil::AssemblyInputs in;
   in.sampleNames = &p.waveMap;
-  in.targetType = 305;
+  in.targetType = ft::kFantom;
   BatchPrompter batch;
   ScopedPrompter scope(batch);
   EXPECT_TRUE(kurzweil::AssembleKurzweilProgram(p.image, prog, body, p.grid, in, assigned, visited));

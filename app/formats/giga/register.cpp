@@ -1,23 +1,31 @@
 // The Giga format library's entries in the extractor table.
 #include "formats/giga/extractors.h"
 #include "formats/giga/soundfont.h"
-#include "samples/filetypes.h"
+#include "foundation/filetypes.h"
 
-namespace velunor::giga {
+namespace velunor {
+namespace giga {
 
-void RegisterGigaExtractors() {
-  RegisterExtractor(sft::kGiga, "Giga", [](const ExtractSource& src, int32_t mode, std::string& dest,
-                                           SampleNameTable& table, int32_t& target, const ExtractOptions& opts) {
+namespace {
+void RegisterGigaEntries() {
+  RegisterExtractor(ft::kGig, "Giga", [](const ExtractSource& src, int32_t mode, std::string& dest,
+                                         SampleNameTable& table, int32_t& target, const ExtractOptions& opts) {
     std::vector<SampleInfo> records;
     return ExtractGigaSamples(src.path, dest, mode, table, records, target, {}, {}, {}, target, opts);
   });
-  RegisterExtractor(sft::kSoundFont, "SoundFont", [](const ExtractSource& src, int32_t mode, std::string& dest,
-                                                     SampleNameTable& table, int32_t& target,
-                                                     const ExtractOptions& opts) {
-    ByteBuffer image;
-    return ExtractSoundFontSamples(src.path, image, mode, dest, table, target, opts);
-  });
-  Hooks().WriteSoundFontHeader = [](int file, const std::string& name) { return WriteSoundFontHeader(file, name); };
+}
+}  // namespace
+
+// The .gig extractor, then the SoundFont entries: the one call for both while the program's start-up
+// names the folders one by one.
+void RegisterGigaExtractors() {
+  RegisterGigaEntries();
+  RegisterSoundFontExtractors();
 }
 
-}  // namespace velunor::giga
+}  // namespace giga
+
+// The folder's registration, called from the generated list of registering folders.
+void Register_giga() { giga::RegisterGigaEntries(); }
+
+}  // namespace velunor

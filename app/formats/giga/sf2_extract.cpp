@@ -14,6 +14,7 @@
 #include <memory>
 
 #include "foundation/fileedit.h"
+#include "foundation/filetypes.h"
 #include "foundation/files.h"
 #include "foundation/chunks.h"
 #include "foundation/folders.h"
@@ -63,25 +64,268 @@ std::string Side(const std::string& name) {
   return t == "-L" ? "L" : t == "-R" ? "R" : std::string();
 }
 
+// Sample names as the target takes them: cut to its name width, each one unique.
+std::vector<std::string> TargetSampleNames(const std::vector<Sf2Sample>& samples, int32_t target, int32_t code) {
+  std::vector<std::string> names;
+  UsedNames used;
+  for (auto& s : samples) {
+    std::string n = s.name;
+    int32_t width = 0;
+    if (target == ft::kPulsarSample) n = MakeLegalName(Upper(n)), width = 12;
+    else if (target == ft::kEosFile || target == ft::kTritonSample || code == 6 || code == 10) width = 16;
+    else if (target == ft::kEmulatorXBank || target == ft::kFusionSample) width = 32;
+    ShortenUniqueName(n, used, width);
+    names.push_back(n);
+  }
+  return names;
+}
+
+// The names-only listing: each sample's placeholder path, its name and its number.
+void ListSampleNames(const std::vector<Sf2Sample>& samples, const std::string& path, SampleNameTable& table) {
+  UsedNames used;
+  for (size_t i = 0; i < samples.size(); ++i) {
+    std::string n = samples[i].name;
+    ShortenUniqueName(n, used, 0);
+    table.Set(i, 0, WithSlash(path) + std::to_string(i) + xopt::kPlaceholderExtension);
+    table.Set(i, 1, n);
+    table.Set(i, 2, std::to_string(i));
+  }
+}
+
+// What every sample of one extraction shares.
+struct Sf2Run {
+  ExtractOptions opts;
+  int32_t target = 0, post = 0, word = 0, code = 0, checkMode = 0;
+  bool mp3 = false, bank = false;
+  std::string ext, bankName, folder;
+};
+
+// The file one sample goes to, and the answer of its target-file check (tfc::kWrite when none is asked).
+// fantom: the last Fantom sample number taken; last: the last answer given.
+int32_t ChooseSampleFile(const Sf2Run& run, const BankTarget& bt, const std::string& name, int channels,
+                         int32_t& fantom, int32_t& last, std::string& out) {
+  const std::string& folder = run.folder;
+  const std::string& ext = run.ext;
+  const int32_t code = run.code, target = run.target, checkMode = run.checkMode;
+  int32_t answer = tfc::kWrite;
+  if (run.bank) {
+    out = bt.path;
+  } else if (!run.opts.isText && (run.opts.value & xopt::kTempFiles)) {
+    out = GetTempFile();
+  } else if (code == 10) {
+    // The Fantom plays numbered files only; a stereo file takes two numbers (its right half is the
+    // next one).
+    out = folder + FantomSampleName(fantom + 1) + ext;
+    fantom += channels;
+    answer = ClaimTargetFile(out, ext, checkMode, last);
+  } else if (channels == 2) {
+    out = SafeChildPath(folder, name);
+    answer = ClaimTargetFile(out, ext, checkMode, last);
+  } else if (code == 6) {
+    out = folder + ZeroPad(++fantom, 4) + ".wav";
+    answer = ClaimTargetFile(out, ".wav", checkMode, last);
+  } else if (target == ft::kEmulatorXBank) {
+    out = SafeChildPath(folder, run.bankName + "SL" + ZeroPad(++fantom, 3) + ext);
+    answer = ClaimTargetFile(out, ext, checkMode, last);
+  } else if (target == ft::kFusionSample) {
+    out = SafeChildPath(folder, MakeLegalName(Trim(name)).substr(0, 32));
+    answer = ClaimTargetFile(out, ext, 128, last);
+  } else if (code == 11) {
+    std::string n12 = name.substr(0, 12);
+    n12.resize(12, ' ');
+    out = SafeChildPath(folder, n12);
+    answer = ClaimTargetFile(out, ext, 896, last);
+  } else {
+    out = SafeChildPath(folder, name);
+    answer = ClaimTargetFile(out, ext, (target == ft::kTritonSample || code == 8) ? 1408 : checkMode, last);
+  }
+  return answer;
+}
+
+// One sample file's write, with everything it needs captured: a deferred one runs after the extraction
+// returned.
+struct Sf2Write {
+  std::shared_ptr<GigFile> file;
+  std::shared_ptr<const std::vector<Sf2Sample>> samples;
+  size_t si = 0;
+  int64_t i = 0, count = 0, left = 0, right = 0;
+  int channels = 1;
+  std::string name, out, dest;
+  int64_t dataPos = 0;
+  bool bank = false;
+  int32_t target = 0, code = 0, mode = 0, word = 0, post = 0;
+  bool mp3 = false;
+};
+
+// The sample record of a sample file: loop points clamped to the sample's frames (logged and noted), and
+// a rate other than 44,100 Hz moved into the pitch for option code 11.
+SampleInfo Sf2SampleInfo(const Sf2Write& job, const Sf2Sample& L, const Sf2Sample& s, int64_t frames) {
+  const int64_t i = job.i;
+  SampleInfo r;
+  r.Name = job.name;
+  r.Bits = 16;
+  r.Channels = static_cast<uint8_t>(job.channels);
+  r.FrameSize = 2 * job.channels;
+  r.SampleRate = static_cast<int32_t>(L.rate);
+  r.RootKey = L.key == 255 ? 60 : L.key;
+  r.FineTune = L.correction;
+  r.numLoops = 1;
+  r.LoopType = loopmode::kForward;
+  r.SS = 0;
+  r.SE = static_cast<int32_t>(frames);
+  {
+    const int64_t ls = std::clamp<int64_t>(L.loopStart, L.start, int64_t{L.end} - 1) - L.start;
+    const int64_t le = std::clamp<int64_t>(L.loopEnd, int64_t{L.start} + 1, L.end) - 1 - L.start;
+    r.LS = static_cast<int32_t>(ls);
+    r.LE = static_cast<int32_t>(le);
+    if (r.LE <= 0 || r.LE < r.LS) r.LS = 0, r.LE = r.SE - 1;
+    if (L.loopStart < L.start || L.loopEnd > L.end || L.loopEnd <= L.loopStart)
+      WriteLog("SoundFont sample " + std::to_string(i) + " (" + s.name + "): loop " +
+               std::to_string(int64_t{L.loopStart} - L.start) + "-" +
+               std::to_string(int64_t{L.loopEnd} - L.start) + " lies outside its " + std::to_string(frames) +
+               " frames; clamped to " + std::to_string(r.LS) + "-" + std::to_string(r.LE));
+    if (L.loopStart < L.start || L.loopEnd > L.end || L.loopEnd <= L.loopStart)
+      NoteRunItem(RunNote::kRepaired, "the loop of " + s.name + " lies outside its " + std::to_string(frames) +
+                                          " frames, clamped to " + std::to_string(r.LS) + "-" +
+                                          std::to_string(r.LE));
+  }
+  if (job.code == 11 && r.SampleRate > 0 && r.SampleRate != 44100) {
+    // Marked as 44,100 Hz: the pitch moves by 12 log2(44100 / rate) semitones, carried in the root key
+    // (whole semitones) and the fine tune (the rest, -50..50 cents).
+    const double cents = 1200.0 * std::log2(44100.0 / r.SampleRate) + r.FineTune;
+    const int64_t semis = static_cast<int64_t>(std::lround(cents / 100.0));
+    r.RootKey = static_cast<uint8_t>(std::clamp<int64_t>(r.RootKey + semis, 0, 127));
+    r.FineTune = static_cast<int32_t>(std::lround(cents - 100.0 * semis));
+    r.SampleRate = 44100;
+  }
+  return r;
+}
+
+// Writes one sample file (or the sample into the bank file); false when the sample has no data to write
+// (its table row is emptied).
+bool WriteSf2Sample(const Sf2Write& job, SampleNameTable& table, BankTarget& bt, ByteBuffer& bankHeaders,
+                    int32_t& bankPos) {
+  const std::vector<Sf2Sample>& samples = *job.samples;
+  const size_t si = job.si;
+  const int64_t i = job.i;
+  const int channels = job.channels;
+  const bool bank = job.bank;
+  const int32_t target = job.target, code = job.code, mode = job.mode, word = job.word;
+  const Sf2Sample& s = samples[si];
+  const Sf2Sample& L = samples[static_cast<size_t>(job.left)];
+  const int64_t frames = int64_t{L.end} - L.start;
+  SetStatusText("Converting Sample \"" + job.name + "\"" +
+                (channels == 2 ? std::string("\r\nCombining left and right samples...") : std::string()));
+  SetStatusPercent(Percent(i, job.count));
+  if (frames <= 0) {
+    // A sample whose start lies at or after its end has no sound: no file (an empty one would be no
+    // sample file either); its zones are left out and named.
+    WriteLog("SoundFont sample " + std::to_string(i) + " (" + s.name + "): its start " +
+             std::to_string(L.start) + " lies at or after its end " + std::to_string(L.end) + "; skipped");
+    NoteRunItem(RunNote::kSampleLeftOut, s.name + " (its start lies after its end)");
+    table.Set(si, 0, "");
+    return false;
+  }
+  auto readChannel = [&](const Sf2Sample& c) -> std::optional<ByteBuffer> {
+    const int64_t at = job.dataPos + 2 * int64_t{c.start};
+    const int64_t n = 2 * (int64_t{c.end} - c.start);
+    if (c.end < c.start || at + n > job.file->length()) return std::nullopt;
+    return job.file->Read(at, n);
+  };
+  auto ld = readChannel(L);
+  std::optional<ByteBuffer> rd;
+  if (channels == 2) rd = readChannel(samples[static_cast<size_t>(job.right)]);
+  if (!ld || (channels == 2 && (!rd || rd->size() != ld->size()))) {
+    WriteLog("SoundFont sample " + std::to_string(i) + " (" + s.name +
+             "): sample data missing or truncated; skipped");
+    NoteRunItem(RunNote::kSampleLeftOut, s.name + " (its end lies past the sample data of the file)");
+    table.Set(si, 0, "");
+    return false;
+  }
+  ByteBuffer data = std::move(*ld);
+  SampleInfo r = Sf2SampleInfo(job, L, s, frames);
+  const bool bigEndian = target == ft::kAif || target == ft::kTritonSample;
+  if (channels == 2) {
+    InterleaveStereo(data, *rd, bigEndian ? 3 : 0);
+  } else if (bigEndian) {
+    SwapSampleBytes(data, 16);
+  }
+  r.Interleave = bigEndian ? 2 : 1;
+  if (target == ft::kSoundFont) data.append(ByteBuffer(92));
+  r.DataSize = static_cast<int32_t>(data.size());
+  int32_t type = target, flavour = 0;
+  switch (code) {
+    case 4: type = ft::kWav, flavour = ft::kAkaiS5000Program; break;
+    case 5: type = ft::kWav, flavour = ft::kGig; break;
+    case 6: type = ft::kWav, flavour = ft::kXv5080; break;
+    case 8: type = ft::kAif, flavour = ft::kAsrxSound; break;
+    case 10: type = ft::kWav, flavour = ft::kFantom; break;
+    default: break;
+  }
+  RunWithDiskRetry(job.dest, [&] {
+    ByteBuffer d = data;
+    SampleInfo rec = r;
+    ByteBuffer chunk;
+    if (bank) {
+      WriteSampleHeader(bankHeaders, chunk, mode, rec, type, flavour);
+      table.Set(si, 2, std::to_string(bankPos));
+      int32_t pos = bankPos;
+      WriteSampleData(bt.path, bt.file, rec, bankHeaders, d, chunk, type, pos, word);
+      bankPos = pos;
+    } else {
+      ByteBuffer header;
+      WriteSampleHeader(header, chunk, mode, rec, type, flavour);
+      SampleFileOutput o(job.out);
+      int32_t marker = job.post;
+      WriteSampleData(o.tempPath(), o.file(), rec, header, d, chunk, type, marker, word);
+      o.Commit();
+    }
+  });
+  std::string p = table.Get(si, 0);
+  if (!bank) {
+    ConvertSampleToMP3(p, job.mp3);
+    table.Set(si, 0, p);
+  }
+  return true;
+}
+
+// The stereo partner of sample i (-1: none), for a name with a side ending (the file names of other
+// samples stay as they were): the file's own link first, else a namesake with the other ending and the
+// same shape.
+int64_t FindStereoPartner(const ByteBuffer& image, const Sf2Sample& s, int64_t shdr, int64_t i, int64_t count,
+                          const std::vector<bool>& taken, std::vector<std::string>& usedHalves) {
+  const StereoPartner p =
+      CombineStereoSamples(image, s.name, shdr, shdr + 8 + 46 * i, usedHalves, stereokind::kSoundFont);
+  // A name taken by an earlier pair never drops a sample of the same name: only the index counts.
+  const int64_t j = p.channels == 2 ? (p.header - shdr - 8) / 46 : -1;
+  if (j >= 0 && j < count && j != i && !taken[static_cast<size_t>(j)]) return j;
+  return -1;
+}
 
 }  // namespace
 
 int32_t ExtractSoundFontSamples(const std::string& path, ByteBuffer& image, int32_t mode, std::string& dest,
                                 SampleNameTable& table, int32_t& target, const ExtractOptions& optsIn,
                                 DeferredSampleWrites* deferred) {
-  ExtractOptions opts = optsIn;
-  const int32_t checkMode = GetOverwriteMode(opts);
-  int32_t post = 0;
-  bool mp3 = false;
-  if (target == sft::kAcid) target = sft::kWav, post = sft::kAcid;
-  else if (target == sft::kRecycle) target = sft::kAiff, post = sft::kRecycle;
-  else if (target == 350) target = sft::kWav, mp3 = true;
-  const bool bank = IsBankSampleTarget(target);
+  Sf2Run run;
+  run.opts = optsIn;
+  const ExtractOptions& opts = run.opts;
+  run.checkMode = GetOverwriteMode(opts);
+  int32_t& post = run.post;
+  bool& mp3 = run.mp3;
+  if (target == ft::kAcidProject) target = ft::kWav, post = ft::kAcidProject;
+  else if (target == ft::kReCycle) target = ft::kAif, post = ft::kReCycle;
+  else if (target == ft::kMp3) target = ft::kWav, mp3 = true;
+  run.bank = IsBankSampleTarget(target);
+  const bool bank = run.bank;
   const bool namesOnly = !bank && !opts.isText && opts.value == xopt::kNamesOnly;
-  const int32_t word = bank ? 3 : namesOnly ? 3 : opts.value;
-  const int32_t code = word & 0xFF;
-  std::string ext = FileTypeExtensionOf(target);
-  std::string bankName;
+  run.word = bank ? 3 : namesOnly ? 3 : opts.value;
+  const int32_t word = run.word;
+  run.code = word & 0xFF;
+  const int32_t code = run.code;
+  std::string& ext = run.ext;
+  ext = FileTypeExtensionOf(target);
+  std::string& bankName = run.bankName;
   BankTarget bt;
   int32_t result = kExtractNothing;
   bool statusOpen = false;
@@ -97,7 +341,7 @@ int32_t ExtractSoundFontSamples(const std::string& path, ByteBuffer& image, int3
         const int64_t count = shdrSize / 46 - 1;
         OpenBankTarget(dest, bt, table, target);
         bankName = GetRiffInfoName(image);
-        GetTargetSampleExtension(bankName, opts, target, ext);
+        GetTargetSampleExtension(bankName, run.opts, target, ext);
         statusOpen = true;
         int32_t fantom = 0;
         GetNextFantomSampleNumber(dest, fantom, code);
@@ -106,14 +350,7 @@ int32_t ExtractSoundFontSamples(const std::string& path, ByteBuffer& image, int3
         for (int64_t i = 0; i < count; ++i) samples.push_back(ReadShdr(image, shdr + 8 + 46 * i));
 
         if (namesOnly) {
-          UsedNames used;
-          for (int64_t i = 0; i < count; ++i) {
-            std::string n = samples[static_cast<size_t>(i)].name;
-            ShortenUniqueName(n, used, 0);
-            table.Set(static_cast<size_t>(i), 0, WithSlash(path) + std::to_string(i) + xopt::kPlaceholderExtension);
-            table.Set(static_cast<size_t>(i), 1, n);
-            table.Set(static_cast<size_t>(i), 2, std::to_string(i));
-          }
+          ListSampleNames(samples, path, table);
           return kExtractWritten;
         }
 
@@ -121,44 +358,25 @@ int32_t ExtractSoundFontSamples(const std::string& path, ByteBuffer& image, int3
         const auto file = std::make_shared<GigFile>(path);
         const auto shared = std::make_shared<const std::vector<Sf2Sample>>(samples);
         if (bank) deferred = nullptr;
-        std::vector<std::string> names;
-        {
-          UsedNames used;
-          for (auto& s : samples) {
-            std::string n = s.name;
-            int32_t width = 0;
-            if (target == sft::kPulsar) n = MakeLegalName(Upper(n)), width = 12;
-            else if (target == sft::kEmuEos || target == sft::kKorgSample || code == 6 || code == 10) width = 16;
-            else if (target == sft::kEmulatorXAlt || target == sft::kFusion) width = 32;
-            ShortenUniqueName(n, used, width);
-            names.push_back(n);
-          }
-        }
-        const bool allMono = target == sft::kKorgSample || target == sft::kPulsar || word == 8 || code == 6 ||
-                             target == sft::kSoundFont;
+        run.target = target;
+        const std::vector<std::string> names = TargetSampleNames(samples, target, code);
+        const bool allMono = target == ft::kTritonSample || target == ft::kPulsarSample || word == 8 || code == 6 ||
+                             target == ft::kSoundFont;
         std::vector<bool> taken(samples.size(), false);
         std::vector<std::string> usedHalves;
         int32_t last = 0;
         int32_t running = -1;
         ByteBuffer bankHeaders;
         int32_t bankPos = static_cast<int32_t>(bt.headerLength);
-        const std::string folder = WithSlash(dest);
+        run.folder = WithSlash(dest);
 
         for (int64_t i = 0; i < count; ++i) {
           const size_t si = static_cast<size_t>(i);
           if (taken[si]) continue;
           const Sf2Sample& s = samples[si];
           std::string name = names[si];
-          // Stereo partner, for a name with a side ending (the file names of other samples stay as they
-          // were): the file's own link first, else a namesake with the other ending and the same shape.
-          int64_t partner = -1;
-          if (!allMono && !Side(s.name).empty()) {
-            const StereoPartner p =
-                CombineStereoSamples(image, s.name, shdr, shdr + 8 + 46 * i, usedHalves, stereokind::kSoundFont);
-            // A name taken by an earlier pair never drops a sample of the same name: only the index counts.
-            const int64_t j = p.channels == 2 ? (p.header - shdr - 8) / 46 : -1;
-            if (j >= 0 && j < count && j != i && !taken[static_cast<size_t>(j)]) partner = j;
-          }
+          const int64_t partner =
+              !allMono && !Side(s.name).empty() ? FindStereoPartner(image, s, shdr, i, count, taken, usedHalves) : -1;
           const int channels = partner >= 0 ? 2 : 1;
           int64_t left = i, right = partner;
           if (partner >= 0) {
@@ -166,164 +384,21 @@ int32_t ExtractSoundFontSamples(const std::string& path, ByteBuffer& image, int3
             if (Side(s.name) == "R") std::swap(left, right);
             name = RTrim(name.substr(0, name.size() - 2));
           }
-          // File path.
           std::string out;
-          int32_t answer = tfc::kWrite;
-          if (bank) {
-            out = bt.path;
-          } else if (!opts.isText && (opts.value & xopt::kTempFiles)) {
-            out = GetTempFile();
-          } else if (code == 10) {
-            // The Fantom plays numbered files only; a stereo file takes two numbers (its right half is the
-            // next one).
-            out = folder + FantomSampleName(fantom + 1) + ext;
-            fantom += channels;
-            answer = ClaimTargetFile(out, ext, checkMode, last);
-          } else if (channels == 2) {
-            out = SafeChildPath(folder, name);
-            answer = ClaimTargetFile(out, ext, checkMode, last);
-          } else if (code == 6) {
-            out = folder + ZeroPad(++fantom, 4) + ".wav";
-            answer = ClaimTargetFile(out, ".wav", checkMode, last);
-          } else if (target == sft::kEmulatorXAlt) {
-            out = SafeChildPath(folder, bankName + "SL" + ZeroPad(++fantom, 3) + ext);
-            answer = ClaimTargetFile(out, ext, checkMode, last);
-          } else if (target == sft::kFusion) {
-            out = SafeChildPath(folder, MakeLegalName(Trim(name)).substr(0, 32));
-            answer = ClaimTargetFile(out, ext, 128, last);
-          } else if (code == 11) {
-            std::string n12 = name.substr(0, 12);
-            n12.resize(12, ' ');
-            out = SafeChildPath(folder, n12);
-            answer = ClaimTargetFile(out, ext, 896, last);
-          } else {
-            out = SafeChildPath(folder, name);
-            answer = ClaimTargetFile(out, ext, (target == sft::kKorgSample || code == 8) ? 1408 : checkMode, last);
-          }
+          const int32_t answer = ChooseSampleFile(run, bt, name, channels, fantom, last, out);
           if (answer == tfc::kCancel) break;
           table.Set(si, 0, out);
           table.Set(si, 1, name);
           ++running;
-          table.Set(si, 2, target == sft::kPulsar ? out : std::to_string(running));
+          table.Set(si, 2, target == ft::kPulsarSample ? out : std::to_string(running));
           if (answer != tfc::kWrite && answer != tfc::kYesToAll) continue;
 
           // The file's write; a deferred one runs later with what it captured here (never for a bank target,
           // whose state stays here).
-          auto write = [&table, &bt, &bankHeaders, &bankPos, file, shared, si, i, count, left, right, channels, name,
-                        out, dest, dataPos, bank, target, code, mode, word, post, mp3]() -> bool {
-          const std::vector<Sf2Sample>& samples = *shared;
-          const Sf2Sample& s = samples[si];
-          const Sf2Sample& L = samples[static_cast<size_t>(left)];
-          const int64_t frames = int64_t{L.end} - L.start;
-          SetStatusText("Converting Sample \"" + name + "\"" +
-                        (channels == 2 ? std::string("\r\nCombining left and right samples...") : std::string()));
-          SetStatusPercent(Percent(i, count));
-          if (frames <= 0) {
-            // A sample whose start lies at or after its end has no sound: no file (an empty one would be no
-            // sample file either); its zones are left out and named.
-            WriteLog("SoundFont sample " + std::to_string(i) + " (" + s.name + "): its start " +
-                     std::to_string(L.start) + " lies at or after its end " + std::to_string(L.end) + "; skipped");
-            NoteRunItem(RunNote::kSampleLeftOut, s.name + " (its start lies after its end)");
-            table.Set(si, 0, "");
-            return false;
-          }
-          auto readChannel = [&](const Sf2Sample& c) -> std::optional<ByteBuffer> {
-            const int64_t at = dataPos + 2 * int64_t{c.start};
-            const int64_t n = 2 * (int64_t{c.end} - c.start);
-            if (c.end < c.start || at + n > file->length()) return std::nullopt;
-            return file->Read(at, n);
-          };
-          auto ld = readChannel(L);
-          std::optional<ByteBuffer> rd;
-          if (channels == 2) rd = readChannel(samples[static_cast<size_t>(right)]);
-          if (!ld || (channels == 2 && (!rd || rd->size() != ld->size()))) {
-            WriteLog("SoundFont sample " + std::to_string(i) + " (" + s.name +
-                     "): sample data missing or truncated; skipped");
-            NoteRunItem(RunNote::kSampleLeftOut, s.name + " (its end lies past the sample data of the file)");
-            table.Set(si, 0, "");
-            return false;
-          }
-          ByteBuffer data = std::move(*ld);
-          SampleInfo r;
-          r.Name = name;
-          r.Bits = 16;
-          r.Channels = static_cast<uint8_t>(channels);
-          r.FrameSize = 2 * channels;
-          r.SampleRate = static_cast<int32_t>(L.rate);
-          r.RootKey = L.key == 255 ? 60 : L.key;
-          r.FineTune = L.correction;
-          r.numLoops = 1;
-          r.LoopType = loopmode::kForward;
-          r.SS = 0;
-          r.SE = static_cast<int32_t>(frames);
-          {
-            const int64_t ls = std::clamp<int64_t>(L.loopStart, L.start, int64_t{L.end} - 1) - L.start;
-            const int64_t le = std::clamp<int64_t>(L.loopEnd, int64_t{L.start} + 1, L.end) - 1 - L.start;
-            r.LS = static_cast<int32_t>(ls);
-            r.LE = static_cast<int32_t>(le);
-            if (r.LE <= 0 || r.LE < r.LS) r.LS = 0, r.LE = r.SE - 1;
-            if (L.loopStart < L.start || L.loopEnd > L.end || L.loopEnd <= L.loopStart)
-              WriteLog("SoundFont sample " + std::to_string(i) + " (" + s.name + "): loop " +
-                       std::to_string(int64_t{L.loopStart} - L.start) + "-" +
-                       std::to_string(int64_t{L.loopEnd} - L.start) + " lies outside its " + std::to_string(frames) +
-                       " frames; clamped to " + std::to_string(r.LS) + "-" + std::to_string(r.LE));
-            if (L.loopStart < L.start || L.loopEnd > L.end || L.loopEnd <= L.loopStart)
-              NoteRunItem(RunNote::kRepaired, "the loop of " + s.name + " lies outside its " + std::to_string(frames) +
-                                                  " frames, clamped to " + std::to_string(r.LS) + "-" +
-                                                  std::to_string(r.LE));
-          }
-          if (code == 11 && r.SampleRate > 0 && r.SampleRate != 44100) {
-            // Marked as 44,100 Hz: the pitch moves by 12 log2(44100 / rate) semitones, carried in the root key
-            // (whole semitones) and the fine tune (the rest, -50..50 cents).
-            const double cents = 1200.0 * std::log2(44100.0 / r.SampleRate) + r.FineTune;
-            const int64_t semis = static_cast<int64_t>(std::lround(cents / 100.0));
-            r.RootKey = static_cast<uint8_t>(std::clamp<int64_t>(r.RootKey + semis, 0, 127));
-            r.FineTune = static_cast<int32_t>(std::lround(cents - 100.0 * semis));
-            r.SampleRate = 44100;
-          }
-          const bool bigEndian = target == sft::kAiff || target == sft::kKorgSample;
-          if (channels == 2) {
-            InterleaveStereo(data, *rd, bigEndian ? 3 : 0);
-          } else if (bigEndian) {
-            SwapSampleBytes(data, 16);
-          }
-          r.Interleave = bigEndian ? 2 : 1;
-          if (target == sft::kSoundFont) data.append(ByteBuffer(92));
-          r.DataSize = static_cast<int32_t>(data.size());
-          int32_t type = target, flavour = 0;
-          switch (code) {
-            case 4: type = sft::kWav, flavour = sft::kS5000; break;
-            case 5: type = sft::kWav, flavour = sft::kGiga; break;
-            case 6: type = sft::kWav, flavour = sft::kXv5080; break;
-            case 8: type = sft::kAiff, flavour = sft::kAsrx; break;
-            case 10: type = sft::kWav, flavour = sft::kFantom; break;
-            default: break;
-          }
-          RunWithDiskRetry(dest, [&] {
-            ByteBuffer d = data;
-            SampleInfo rec = r;
-            ByteBuffer chunk;
-            if (bank) {
-              WriteSampleHeader(bankHeaders, chunk, mode, rec, type, flavour);
-              table.Set(si, 2, std::to_string(bankPos));
-              int32_t pos = bankPos;
-              WriteSampleData(bt.path, bt.file, rec, bankHeaders, d, chunk, type, pos, word);
-              bankPos = pos;
-            } else {
-              ByteBuffer header;
-              WriteSampleHeader(header, chunk, mode, rec, type, flavour);
-              SampleFileOutput o(out);
-              int32_t marker = post;
-              WriteSampleData(o.tempPath(), o.file(), rec, header, d, chunk, type, marker, word);
-              o.Commit();
-            }
-          });
-          std::string p = table.Get(si, 0);
-          if (!bank) {
-            ConvertSampleToMP3(p, mp3);
-            table.Set(si, 0, p);
-          }
-          return true;
+          const Sf2Write job{file,  shared, si,   i,      count, left,   right, channels, name, out,
+                             dest,  dataPos, bank, target, code, mode, word,  post,     mp3};
+          auto write = [&table, &bt, &bankHeaders, &bankPos, job]() -> bool {
+            return WriteSf2Sample(job, table, bt, bankHeaders, bankPos);
           };
           if (deferred) {
             deferred->writes[si] = std::move(write);

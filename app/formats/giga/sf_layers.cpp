@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include "formats/giga/sf2_generators.h"
 #include "foundation/error.h"
+#include "foundation/filetypes.h"
 #include "foundation/prompts.h"
 #include "samples/extract_util.h"
 
@@ -29,15 +31,17 @@ bool RectangleFree(const SoundFontZoneGrid& grid, int32_t layer, int32_t lk, int
   return true;
 }
 
+constexpr int Num(SfGen g) { return static_cast<int>(g); }
+
 }  // namespace
 
 void ScanSoundFontPresetZone(const ByteBuffer& img, int64_t start, int64_t bytes, SoundFontZoneLimits& limits) {
   bool key = false, vel = false;
   for (int64_t p = start; p + 4 <= start + bytes; p += 4) {
     const int g = img[p];
-    if (g == 41 && limits.instrumentGen == 0) limits.instrumentGen = p;
-    if (g == 43 && !key) limits.loKey = img[p + 2], limits.hiKey = img[p + 3], key = true;
-    if (g == 44 && !vel) limits.loVel = img[p + 2], limits.hiVel = img[p + 3], vel = true;
+    if (g == Num(SfGen::kInstrument) && limits.instrumentGen == 0) limits.instrumentGen = p;
+    if (g == Num(SfGen::kKeyRange) && !key) limits.loKey = img[p + 2], limits.hiKey = img[p + 3], key = true;
+    if (g == Num(SfGen::kVelRange) && !vel) limits.loVel = img[p + 2], limits.hiVel = img[p + 3], vel = true;
   }
 }
 
@@ -87,12 +91,12 @@ bool ConfirmGigaLayerLimit(const ByteBuffer& image, SoundFontZoneGrid& grid, int
     const int64_t g0 = genIndex(b), g1 = std::max(g0, genIndex(b + 1));
     const int64_t start = igenPos + 8 + 4 * g0, bytes = 4 * (g1 - g0);
     // A zone without a closing sampleID record is the global zone (the first) or is ignored.
-    if (bytes == 0 || image[start + bytes - 4] != 53) continue;
+    if (bytes == 0 || image[start + bytes - 4] != Num(SfGen::kSampleID)) continue;
     int32_t lk = 0, hk = 127, lv = 0, hv = 127;
     bool key = false, vel = false;
     for (int64_t p = start; p < start + bytes; p += 4) {
-      if (image[p] == 43 && !key) lk = image[p + 2], hk = image[p + 3], key = true;
-      if (image[p] == 44 && !vel) lv = image[p + 2], hv = image[p + 3], vel = true;
+      if (image[p] == Num(SfGen::kKeyRange) && !key) lk = image[p + 2], hk = image[p + 3], key = true;
+      if (image[p] == Num(SfGen::kVelRange) && !vel) lv = image[p + 2], hv = image[p + 3], vel = true;
     }
     SoundFontZoneCell cell;
     cell.presetZone = static_cast<int32_t>(presetZone);
@@ -102,7 +106,7 @@ bool ConfirmGigaLayerLimit(const ByteBuffer& image, SoundFontZoneGrid& grid, int
     if (!PlaceSoundFontZone(grid, cell, std::max(lk, limits.loKey), std::min(hk, limits.hiKey),
                             std::max(lv, limits.loVel), std::min(hv, limits.hiVel), presetName, state))
       return false;
-    if (targetType == 202 && use) {
+    if (targetType == ft::kGig && use) {
       const int64_t s = GetWordLE(image, start + bytes - 4 + 2);
       if (s >= 0 && s < static_cast<int64_t>(use->number.size()) && use->number[static_cast<size_t>(s)] < 0)
         use->number[static_cast<size_t>(s)] = use->count++;

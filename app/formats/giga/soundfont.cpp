@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "formats/giga/sf2_generators.h"
 #include "foundation/chunks.h"
 #include "foundation/dialogs.h"
 #include "foundation/settings.h"
@@ -37,39 +38,21 @@ struct Limit {
   int32_t lo, hi;
 };
 
+static_assert(kSoundFontGenerators == static_cast<int>(kSfGenCount));
+
+constexpr int Num(SfGen g) { return static_cast<int>(g); }
+
+// The default and clamp of generator g (a number past the list: 0, not clamped).
 Limit LimitOf(int g) {
-  switch (g) {
-    case 46: case 47: case 58: return {-1, false, 0, 0};
-    case 5: case 6: case 7: case 10: case 11: return {0, true, -12000, 12000};
-    case 8: return {13500, true, 1500, 13500};
-    case 9: return {0, true, 0, 960};
-    case 13: return {0, true, -960, 960};
-    case 14: case 18: case 19: case 20: return {0, true, 0, 0};
-    case 15: case 16: return {0, true, 0, 1000};
-    case 17: return {0, true, -500, 500};
-    case 21: case 23: case 25: case 27: case 33: case 35: return {-12000, true, -12000, 5000};
-    case 22: case 24: return {0, true, -16000, 4500};
-    case 26: case 28: case 30: case 34: case 36: case 38: return {-12000, true, -12000, 8000};
-    case 29: return {0, true, 0, 1000};
-    case 31: case 32: case 39: case 40: return {0, true, -1200, 1200};
-    case 37: case 48: return {0, true, 0, 1440};
-    case 43: case 44: return {32512, false, 0, 0};
-    case 51: return {0, true, -120, 120};
-    case 52: return {0, true, -99, 99};
-    case 56: return {100, true, 0, 1200};
-    case 57: return {0, true, 0, 127};
-    default: return {0, false, 0, 0};
-  }
+  if (g < 0 || g >= kSoundFontGenerators) return {0, false, 0, 0};
+  const SfGenInfo& info = kSfGens[static_cast<size_t>(g)];
+  return {info.defaultValue, info.limited, info.lo, info.hi};
 }
 
 // Generators a preset zone may not set (sample offsets, key and velocity overrides, sample mode,
 // exclusive class, root key), and the link generators.
 bool PresetMayNotSet(int g) {
-  switch (g) {
-    case 0: case 1: case 2: case 3: case 4: case 12: case 45: case 46: case 47: case 50: case 54: case 57:
-    case 58: case 41: case 53: case 43: case 44: return true;
-    default: return false;
-  }
+  return g >= 0 && g < kSoundFontGenerators && !kSfGens[static_cast<size_t>(g)].presetMaySet;
 }
 
 using Pdta = SoundFontChunks;
@@ -145,7 +128,7 @@ struct HeaderLists {
 HeaderLists ListsOf(const Pdta& d, bool preset) {
   return {preset ? d.phdr : d.inst, preset ? d.nPhdr : d.nInst, preset ? 38 : 22, preset ? 24 : 20,
           preset ? d.pbag : d.ibag, preset ? d.nPbag : d.nIbag, preset ? d.pgen : d.igen, preset ? d.nPgen : d.nIgen,
-          preset ? 41 : 53};
+          preset ? Num(SfGen::kInstrument) : Num(SfGen::kSampleID)};
 }
 
 // The generator index of a zone named by the offset of its first generator; -1 for an offset that names none.
@@ -200,7 +183,7 @@ void ApplyRecords(const ByteBuffer& img, int64_t offset, int64_t length, Level& 
   for (int64_t p = offset; p + 4 <= offset + length; p += 4) {
     const int g = img[p];
     if (g >= kSoundFontGenerators) continue;
-    if (preset ? PresetMayNotSet(g) : (g == 41)) continue;
+    if (preset ? PresetMayNotSet(g) : (g == Num(SfGen::kInstrument))) continue;
     level.value[static_cast<size_t>(g)] = GetIntLE(img, p + 2);
     level.set[static_cast<size_t>(g)] = true;
   }
@@ -263,10 +246,10 @@ void GetSoundFontSampleInfo(const ByteBuffer& image, int32_t n, SampleInfo& r) {
 
 SampleInfo GetSoundFontSampleOffsets(const SoundFontGenerators& g) {
   SampleInfo r;
-  r.SS = g[4] * 32768 + g[0];
-  r.SE = g[12] * 32768 + g[1];
-  r.LS = g[45] * 32768 + g[2];
-  r.LE = g[50] * 32768 + g[3];
+  r.SS = Gen(g, SfGen::kStartAddrsCoarseOffset) * 32768 + Gen(g, SfGen::kStartAddrsOffset);
+  r.SE = Gen(g, SfGen::kEndAddrsCoarseOffset) * 32768 + Gen(g, SfGen::kEndAddrsOffset);
+  r.LS = Gen(g, SfGen::kStartloopAddrsCoarseOffset) * 32768 + Gen(g, SfGen::kStartloopAddrsOffset);
+  r.LE = Gen(g, SfGen::kEndloopAddrsCoarseOffset) * 32768 + Gen(g, SfGen::kEndloopAddrsOffset);
   return r;
 }
 
@@ -364,10 +347,10 @@ void ScanSoundFontZoneRectangles(const SoundFontZoneGrid& grid,
 std::vector<SoundFontZonePair> ListSoundFontZones(const ByteBuffer& img) {
   std::vector<SoundFontZonePair> out;
   const Pdta d = ReadPdta(img);
-  auto range = [&](int64_t gen, const Zone& z, int id, int32_t& lo, int32_t& hi) {
+  auto range = [&](int64_t gen, const Zone& z, SfGen id, int32_t& lo, int32_t& hi) {
     for (int64_t i = 0; i < z.count; ++i) {
       int64_t p = gen + 8 + 4 * (z.first + i);
-      if (img[p] == id) {
+      if (img[p] == Num(id)) {
         lo = std::max<int32_t>(lo, img[p + 2]);
         hi = std::min<int32_t>(hi, img[p + 3]);
       }
@@ -378,12 +361,12 @@ std::vector<SoundFontZonePair> ListSoundFontZones(const ByteBuffer& img) {
     auto pzones = ZonesOf(img, d.phdr, d.nPhdr, 38, 24, d.pbag, d.nPbag, d.nPgen, p);
     for (size_t zi = 0; zi < pzones.size(); ++zi) {
       const Zone& pz = pzones[zi];
-      if (LastGen(img, d.pgen, pz) != 41) continue;
+      if (LastGen(img, d.pgen, pz) != Num(SfGen::kInstrument)) continue;
       const int64_t instIndex = GetWordLE(img, d.pgen + 8 + 4 * (pz.first + pz.count - 1) + 2);
       if (instIndex + 1 >= d.nInst) ThrowFormat("SoundFont preset names a missing instrument", "SoundFont");
       auto izones = ZonesOf(img, d.inst, d.nInst, 22, 20, d.ibag, d.nIbag, d.nIgen, instIndex);
       for (auto& iz : izones) {
-        if (LastGen(img, d.igen, iz) != 53) continue;
+        if (LastGen(img, d.igen, iz) != Num(SfGen::kSampleID)) continue;
         SoundFontZonePair z;
         z.preset = static_cast<int32_t>(p);
         z.presetName = Trim(CutNul(img.Slice(rec, 20).ToString()));
@@ -397,10 +380,10 @@ std::vector<SoundFontZonePair> ListSoundFontZones(const ByteBuffer& img) {
         z.cell.instLength = static_cast<int32_t>(4 * iz.count);
         z.sampleId = GetWordLE(img, d.igen + 8 + 4 * (iz.first + iz.count - 1) + 2);
         if (z.sampleId + 1 >= d.nShdr) ThrowFormat("SoundFont zone names a missing sample", "SoundFont");
-        range(d.pgen, pz, 43, z.loKey, z.hiKey);
-        range(d.pgen, pz, 44, z.loVel, z.hiVel);
-        range(d.igen, iz, 43, z.loKey, z.hiKey);
-        range(d.igen, iz, 44, z.loVel, z.hiVel);
+        range(d.pgen, pz, SfGen::kKeyRange, z.loKey, z.hiKey);
+        range(d.pgen, pz, SfGen::kVelRange, z.loVel, z.hiVel);
+        range(d.igen, iz, SfGen::kKeyRange, z.loKey, z.hiKey);
+        range(d.igen, iz, SfGen::kVelRange, z.loVel, z.hiVel);
         // A global instrument zone's ranges apply to zones that do not set their own.
         out.push_back(z);
       }

@@ -123,4 +123,8 @@ int64_t WriteSoundFontHeader(int file, const std::string& bankName);
 // The head as bytes.
 ByteBuffer BuildSoundFontHeader(const std::string& bankName, const std::string& userName);
 
+// Adds the SoundFont sample extractor to the extractor table and installs the SoundFont head writer of
+// the bank targets (WriteSoundFontHeader).
+void RegisterSoundFontExtractors();
+
 }  // namespace velunor::giga

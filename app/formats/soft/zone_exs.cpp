@@ -52,6 +52,9 @@ CMod Route(int32_t src, int32_t dest, int32_t loExt, int32_t range, int32_t amou
 // The LFO a parameter picks: 0 the first, 1 the second, any other value none.
 int32_t PickedLfo(int32_t value) { return value == 0 ? modsrc::kLFO1 : value == 1 ? modsrc::kLFO2 : 0; }
 
+// An envelope time value in seconds.
+float Seconds(int32_t v) { return TimeValueToSeconds(v, kScaleExs); }
+
 // The velocity range and cross-fade of the zone (or the controller-driven layer window).
 void SetVelocityWindow(CKontaktStruct& kz, const ExsReads& r, int32_t zone, int32_t group, const CEXSParams& p) {
   int32_t selSource = -1, selAmount = -1, invert = 0;
@@ -104,6 +107,115 @@ void SetVelocityWindow(CKontaktStruct& kz, const ExsReads& r, int32_t zone, int3
   kz.SetMod(m);
 }
 
+
+// The sample: the prepared entry that stands for the chunk's path.
+void SetSample(CKontaktStruct& kz, ByteBuffer& image, int32_t sample, const SampleNameTable& waveMap) {
+  auto& w = kz.wInfo;
+  std::string fileName;
+  kz.SampleFileName = GetEXSSamplePath(image, sample, fileName);
+  w.SampleNum = -1;
+  for (size_t row = 0; row < waveMap.rows(); ++row) {
+    if (kz.SampleFileName.empty() || waveMap.Get(row, 0) != kz.SampleFileName) continue;
+    SampleInfo info;
+    const std::string& prepared = waveMap.Get(row, 3).empty() ? waveMap.Get(row, 0) : waveMap.Get(row, 3);
+    if (GetWAVInfo(prepared, info) || GetWAVInfo(waveMap.Get(row, 0), info)) CopyInfoToWAVFileInfo(info, w);
+    w.SampleNum = static_cast<int32_t>(row);
+    break;
+  }
+  {
+    std::string base = kz.SampleFileName;
+    const size_t cut = base.find_last_of("\\/:");
+    if (cut != std::string::npos) base = base.substr(cut + 1);
+    const size_t dot = base.rfind('.');
+    w.Name = dot == std::string::npos || dot == 0 ? base : base.substr(0, dot);
+  }
+}
+
+// Triggers: key switch, controller window or release trigger of the group.
+void SetTriggers(CKontaktStruct& kz, const ExsReads& r, int32_t group) {
+  const bool grouped = group > 0;
+  kz.KeySwitchNumLo = kz.KeySwitchNumHi = 0;
+  kz.TriggerController = 0;
+  if (grouped) {
+    kz.ReleaseTriggerDecay = (r.U8(group + 87) & 64) ? r.I32(group + 104) : 0;
+    kz.ReleaseTrigger = r.U8(group + 157) != 0;
+    for (const int64_t kindAt : {168, 176, 177}) {
+      const int32_t kind = r.U8(group + kindAt);
+      if (kind == 1) {
+        kz.KeySwitchNumLo = kz.KeySwitchNumHi = r.U8(group + 159);
+      } else if (kind == 3 && (r.U8(group + 170) != 0 || r.U8(group + 171) != 0)) {
+        kz.TriggerController = r.U8(group + 169);
+        kz.TriggerMin = r.U8(group + 170);
+        kz.TriggerMax = r.U8(group + 171);
+      } else if (kind == 4 && (r.U8(group + 178) != 0 || r.U8(group + 179) != 0)) {
+        kz.TriggerController = -1;
+        kz.TriggerMin = r.U8(group + 178);
+        kz.TriggerMax = r.U8(group + 179);
+      }
+    }
+  }
+  kz.ExtraDim = kz.TriggerController != 0 || kz.ReleaseTrigger || kz.KeySwitchNumHi != 0;
+}
+
+// The amplitude envelope, with the group's offsets.
+void SetAmpEnvelope(CKontaktStruct& kz, const ExsReads& r, int32_t group, const CEXSParams& p) {
+  const bool grouped = group > 0;
+  if (p.ReadParam(83) != p.ReadParam(82))
+    kz.SetMod(Route(modsrc::kVel, moddest::kAmpEnvAttack, -1000, 2001, p.ReadParam(83) - p.ReadParam(82)));
+  if (grouped) {
+    kz.AmpEnv_Attack = std::max(0.0f, Seconds(p.ReadParam(82)) + static_cast<float>(r.I32(group + 140)));
+    kz.AmpEnv_Decay = std::max(0.0f, Seconds(p.ReadParam(84)) + static_cast<float>(r.I32(group + 144)));
+    kz.AmpEnv_Release = std::max(0.0f, Seconds(p.ReadParam(85)) + static_cast<float>(r.I32(group + 152)));
+    kz.AmpEnv_Sustain =
+        static_cast<int32_t>(std::clamp(p.ReadParam(81) + std::trunc(r.I32(group + 148) * 2.54), 0.0, 127.0));
+  } else {
+    kz.AmpEnv_Attack = Seconds(p.ReadParam(82));
+    kz.AmpEnv_Decay = Seconds(p.ReadParam(84));
+    kz.AmpEnv_Release = Seconds(p.ReadParam(85));
+    kz.AmpEnv_Sustain = p.ReadParam(81);
+  }
+}
+
+// The filter and its envelope, with the group's offsets, and the pitch-bend range.
+void SetFilter(CKontaktStruct& kz, const ExsReads& r, int32_t group, const CEXSParams& p) {
+  const bool grouped = group > 0;
+  int32_t C = p.ReadParam(30), R = WholePart(p.ReadParam(29) * 0.127);
+  if (grouped) {
+    C = std::clamp(C + 10 * r.S8(group + 125), 0, 1000);
+    R = WholePart((p.ReadParam(29) / 10.0 + r.S8(group + 127)) * 1.27);
+  }
+  kz.Cutoff = CutoffValueToHz(C, 1000);
+  if (kz.Cutoff < 20000) kz.FilterEnable = 1;
+  kz.Rez = std::clamp(R, 0, 127);
+  kz.FilterType = 0;
+  const int32_t K = p.ReadParam(28);
+  if (p.MarkII) {
+    static constexpr int32_t kPoles[6] = {4, 3, 2, 1, 2, 2};
+    if (K >= 0 && K <= 5) kz.Poles = kPoles[K];
+    if (K == 4) kz.FilterType = 2;
+    if (K == 5) kz.FilterType = 1;
+  } else if (K >= 0 && K <= 2) {
+    static constexpr int32_t kPoles[3] = {2, 3, 4};
+    kz.Poles = kPoles[K];
+  }
+  kz.VelFilter = WholePart(std::abs(p.ReadParam(86) - p.ReadParam(30)) * 0.127);
+  kz.BendUp = static_cast<float>(p.ReadParam(3));
+  kz.BendDown = p.ReadParam(4) == -1 ? kz.BendUp : static_cast<float>(p.ReadParam(4));
+
+  // Filter envelope.
+  kz.FilterEnv_Enable = 1;
+  if (p.ReadParam(54) != p.ReadParam(55))
+    kz.SetMod(Route(modsrc::kVel, moddest::kFiltEnvAmt, -1000, 2001, p.ReadParam(54) - p.ReadParam(55)));
+  kz.FilterEnv_Amt = p.ReadParam(55);
+  if (p.ReadParam(46) != p.ReadParam(55))
+    kz.SetMod(Route(modsrc::kKybd, moddest::kFiltEnvAmt, -1000, 2001, p.ReadParam(46) - p.ReadParam(55)));
+  if (p.ReadParam(77) != p.ReadParam(76))
+    kz.SetMod(Route(modsrc::kVel, moddest::kFiltEnvAttack, -1000, 2001, p.ReadParam(77) - p.ReadParam(76)));
+  kz.FilterEnv_Attack = Seconds(p.ReadParam(76));
+  kz.FilterEnv_Decay = Seconds(p.ReadParam(78));
+  kz.FilterEnv_Release = Seconds(p.ReadParam(80));
+  kz.FilterEnv_Sustain = p.ReadParam(79);
+}
 }  // namespace
 
 void AddEXSModsToKZ(CKontaktStruct& zone, const ByteBuffer& /*image*/, int32_t /*zoneOffset*/,
@@ -195,25 +307,7 @@ CKontaktStruct GetKZFromEXS(ByteBuffer& image, const SampleNameTable& waveMap, i
     p.WriteChunk(image.Slice(at, std::max<int64_t>(n, 0)));
   }
 
-  // The sample: the prepared entry that stands for the chunk's path.
-  std::string fileName;
-  kz.SampleFileName = GetEXSSamplePath(image, sample, fileName);
-  w.SampleNum = -1;
-  for (size_t row = 0; row < waveMap.rows(); ++row) {
-    if (kz.SampleFileName.empty() || waveMap.Get(row, 0) != kz.SampleFileName) continue;
-    SampleInfo info;
-    const std::string& prepared = waveMap.Get(row, 3).empty() ? waveMap.Get(row, 0) : waveMap.Get(row, 3);
-    if (GetWAVInfo(prepared, info) || GetWAVInfo(waveMap.Get(row, 0), info)) CopyInfoToWAVFileInfo(info, w);
-    w.SampleNum = static_cast<int32_t>(row);
-    break;
-  }
-  {
-    std::string base = kz.SampleFileName;
-    const size_t cut = base.find_last_of("\\/:");
-    if (cut != std::string::npos) base = base.substr(cut + 1);
-    const size_t dot = base.rfind('.');
-    w.Name = dot == std::string::npos || dot == 0 ? base : base.substr(0, dot);
-  }
+  SetSample(kz, image, sample, waveMap);
   const int32_t flags = r.U8(zone + 84);
   w.LoopEnable = r.U8(zone + 117);
   w.numLoops = w.LoopEnable;
@@ -246,83 +340,11 @@ CKontaktStruct GetKZFromEXS(ByteBuffer& image, const SampleNameTable& waveMap, i
   }
   kz.VelAmp = WholePart((p.ReadParam(89) - p.ReadParam(90)) * 0.127);
 
-  // Triggers.
-  kz.KeySwitchNumLo = kz.KeySwitchNumHi = 0;
-  kz.TriggerController = 0;
-  if (grouped) {
-    kz.ReleaseTriggerDecay = (r.U8(group + 87) & 64) ? r.I32(group + 104) : 0;
-    kz.ReleaseTrigger = r.U8(group + 157) != 0;
-    for (const int64_t kindAt : {168, 176, 177}) {
-      const int32_t kind = r.U8(group + kindAt);
-      if (kind == 1) {
-        kz.KeySwitchNumLo = kz.KeySwitchNumHi = r.U8(group + 159);
-      } else if (kind == 3 && (r.U8(group + 170) != 0 || r.U8(group + 171) != 0)) {
-        kz.TriggerController = r.U8(group + 169);
-        kz.TriggerMin = r.U8(group + 170);
-        kz.TriggerMax = r.U8(group + 171);
-      } else if (kind == 4 && (r.U8(group + 178) != 0 || r.U8(group + 179) != 0)) {
-        kz.TriggerController = -1;
-        kz.TriggerMin = r.U8(group + 178);
-        kz.TriggerMax = r.U8(group + 179);
-      }
-    }
-  }
-  kz.ExtraDim = kz.TriggerController != 0 || kz.ReleaseTrigger || kz.KeySwitchNumHi != 0;
+  SetTriggers(kz, r, group);
 
-  // Amplitude envelope.
-  if (p.ReadParam(83) != p.ReadParam(82))
-    kz.SetMod(Route(modsrc::kVel, moddest::kAmpEnvAttack, -1000, 2001, p.ReadParam(83) - p.ReadParam(82)));
-  auto seconds = [](int32_t v) { return TimeValueToSeconds(v, kScaleExs); };
-  if (grouped) {
-    kz.AmpEnv_Attack = std::max(0.0f, seconds(p.ReadParam(82)) + static_cast<float>(r.I32(group + 140)));
-    kz.AmpEnv_Decay = std::max(0.0f, seconds(p.ReadParam(84)) + static_cast<float>(r.I32(group + 144)));
-    kz.AmpEnv_Release = std::max(0.0f, seconds(p.ReadParam(85)) + static_cast<float>(r.I32(group + 152)));
-    kz.AmpEnv_Sustain =
-        static_cast<int32_t>(std::clamp(p.ReadParam(81) + std::trunc(r.I32(group + 148) * 2.54), 0.0, 127.0));
-  } else {
-    kz.AmpEnv_Attack = seconds(p.ReadParam(82));
-    kz.AmpEnv_Decay = seconds(p.ReadParam(84));
-    kz.AmpEnv_Release = seconds(p.ReadParam(85));
-    kz.AmpEnv_Sustain = p.ReadParam(81);
-  }
+  SetAmpEnvelope(kz, r, group, p);
 
-  // Filter.
-  int32_t C = p.ReadParam(30), R = WholePart(p.ReadParam(29) * 0.127);
-  if (grouped) {
-    C = std::clamp(C + 10 * r.S8(group + 125), 0, 1000);
-    R = WholePart((p.ReadParam(29) / 10.0 + r.S8(group + 127)) * 1.27);
-  }
-  kz.Cutoff = CutoffValueToHz(C, 1000);
-  if (kz.Cutoff < 20000) kz.FilterEnable = 1;
-  kz.Rez = std::clamp(R, 0, 127);
-  kz.FilterType = 0;
-  const int32_t K = p.ReadParam(28);
-  if (p.MarkII) {
-    static constexpr int32_t kPoles[6] = {4, 3, 2, 1, 2, 2};
-    if (K >= 0 && K <= 5) kz.Poles = kPoles[K];
-    if (K == 4) kz.FilterType = 2;
-    if (K == 5) kz.FilterType = 1;
-  } else if (K >= 0 && K <= 2) {
-    static constexpr int32_t kPoles[3] = {2, 3, 4};
-    kz.Poles = kPoles[K];
-  }
-  kz.VelFilter = WholePart(std::abs(p.ReadParam(86) - p.ReadParam(30)) * 0.127);
-  kz.BendUp = static_cast<float>(p.ReadParam(3));
-  kz.BendDown = p.ReadParam(4) == -1 ? kz.BendUp : static_cast<float>(p.ReadParam(4));
-
-  // Filter envelope.
-  kz.FilterEnv_Enable = 1;
-  if (p.ReadParam(54) != p.ReadParam(55))
-    kz.SetMod(Route(modsrc::kVel, moddest::kFiltEnvAmt, -1000, 2001, p.ReadParam(54) - p.ReadParam(55)));
-  kz.FilterEnv_Amt = p.ReadParam(55);
-  if (p.ReadParam(46) != p.ReadParam(55))
-    kz.SetMod(Route(modsrc::kKybd, moddest::kFiltEnvAmt, -1000, 2001, p.ReadParam(46) - p.ReadParam(55)));
-  if (p.ReadParam(77) != p.ReadParam(76))
-    kz.SetMod(Route(modsrc::kVel, moddest::kFiltEnvAttack, -1000, 2001, p.ReadParam(77) - p.ReadParam(76)));
-  kz.FilterEnv_Attack = seconds(p.ReadParam(76));
-  kz.FilterEnv_Decay = seconds(p.ReadParam(78));
-  kz.FilterEnv_Release = seconds(p.ReadParam(80));
-  kz.FilterEnv_Sustain = p.ReadParam(79);
+  SetFilter(kz, r, group, p);
 
   // Glide, LFOs, voice mode, no pitch envelope.
   const int32_t glide = p.ReadParam(20);

@@ -10,6 +10,7 @@
 
 #include "formats/soft/halion_chunks.h"
 #include "foundation/error.h"
+#include "foundation/filetypes.h"
 #include "foundation/log.h"
 #include "foundation/numbers.h"
 #include "foundation/paths.h"
@@ -25,7 +26,7 @@ namespace velunor {
 namespace {
 namespace fs = std::filesystem;
 
-constexpr int32_t kHalionModFormat = 251;
+constexpr int32_t kHalionModFormat = ft::kHalionProgram;
 constexpr int32_t kNoSection = -1;  // version 0: offsets from the end of the sample strings
 
 // The fields of one chunk: positions from the fixed version-0 layout or from the sections, each checked

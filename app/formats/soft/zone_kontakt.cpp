@@ -11,6 +11,7 @@
 #include "formats/soft/kontakt_xml.h"
 #include "foundation/casepath.h"
 #include "foundation/error.h"
+#include "foundation/filetypes.h"
 #include "foundation/log.h"
 #include "foundation/numbers.h"
 #include "foundation/paths.h"
@@ -24,7 +25,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int32_t kKontaktType = 271;
+constexpr int32_t kKontaktType = ft::kKontaktInstrument;
 
 std::optional<double> Number(const std::string& text) {
   if (text.empty()) return std::nullopt;

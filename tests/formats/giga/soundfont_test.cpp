@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "formats/giga/extractors.h"
+#include "formats/giga/sf2_generators.h"
 #include "formats/giga/soundfont.h"
 #include "formats/giga/sfz.h"
 #include "foundation/chunks.h"
@@ -78,22 +79,26 @@ TEST(SoundFontGenerators, FollowTheSoundFontRulesAndAgreeWithFluidsynth) {
   EXPECT_EQ(zones[0].hiKey, 63);
   EXPECT_EQ(zones[1].loKey, 64);
   auto low = Resolve(image, zones[0]), high = Resolve(image, zones[1]);
-  struct Case { int gen; int low, high; };
-  for (Case c : {Case{51, 2 + 3, 1 + 3},       // local instrument value + local preset offset (not the global 7)
-                 Case{8, 9000 - 1200, 13500 - 1200},  // preset global offset added to value or default
-                 Case{52, 5, 5},                // preset global only
-                 Case{17, 100, 100},            // instrument global zone
-                 Case{37, 300 + 100, 300 + 100},  // added, not negated
-                 Case{57, 0, 3}}) {             // unset class stays 0; the preset may not set it
-    EXPECT_EQ(low[static_cast<size_t>(c.gen)], c.low) << "generator " << c.gen;
-    EXPECT_EQ(high[static_cast<size_t>(c.gen)], c.high) << "generator " << c.gen;
+  struct Case { SfGen gen; int low, high; };
+  const Case cases[] = {
+      {SfGen::kCoarseTune, 2 + 3, 1 + 3},  // local instrument value + local preset offset (not the global 7)
+      {SfGen::kInitialFilterFc, 9000 - 1200, 13500 - 1200},  // preset global offset added to value or default
+      {SfGen::kFineTune, 5, 5},                  // preset global only
+      {SfGen::kPan, 100, 100},                   // instrument global zone
+      {SfGen::kSustainVolEnv, 300 + 100, 300 + 100},  // added, not negated
+      {SfGen::kExclusiveClass, 0, 3}};           // unset class stays 0; the preset may not set it
+  for (const Case& c : cases) {
+    EXPECT_EQ(Gen(low, c.gen), c.low) << "generator " << kSfGenNames[Index(c.gen)];
+    EXPECT_EQ(Gen(high, c.gen), c.high) << "generator " << kSfGenNames[Index(c.gen)];
   }
   // fluidsynth plays the same values (ranges and link generators aside).
   for (auto [key, ours] : {std::pair{40, low}, std::pair{80, high}}) {
     auto voices = FluidVoices(sf2, 0, 0, key, 100);
     ASSERT_EQ(voices.size(), 1u) << key;
-    for (int g = 0; g < 59; ++g) {
-      if (g == 41 || g == 43 || g == 44 || g == 53) continue;
+    for (size_t g = 0; g < kSfGenCount; ++g) {
+      const SfGen gen = static_cast<SfGen>(g);
+      if (gen == SfGen::kInstrument || gen == SfGen::kKeyRange || gen == SfGen::kVelRange || gen == SfGen::kSampleID)
+        continue;
       EXPECT_EQ(voices[0][static_cast<size_t>(g)], ours[static_cast<size_t>(g)]) << "key " << key << " gen " << g;
     }
   }
@@ -114,8 +119,8 @@ TEST(SoundFontGenerators, LimitsGlobalZonesAndSampleOffsets) {
   auto zones = giga::ListSoundFontZones(image);
   ASSERT_EQ(zones.size(), 1u);
   auto g = Resolve(image, zones[0]);
-  EXPECT_EQ(g[8], 1500);  // 1600 - 1200 limited to the minimum
-  EXPECT_EQ(g[0], 100);   // a preset may not move the sample start
+  EXPECT_EQ(Gen(g, SfGen::kInitialFilterFc), 1500);  // 1600 - 1200 limited to the minimum
+  EXPECT_EQ(Gen(g, SfGen::kStartAddrsOffset), 100);  // a preset may not move the sample start
   EXPECT_EQ(giga::GetSoundFontSampleOffsets(g).SS, 100 + 2 * 32768);
   int32_t len = -1;
   EXPECT_EQ(giga::FindSoundFontInstrumentGlobalZone(image, zones[0].cell.instZone, len), 0);  // no global zone

@@ -14,32 +14,33 @@ enum class TypeSet : uint16_t {
   kAkaiCompatible = 1,  // akai-compatible
   kAkaiFamily = 2,  // akai-family
   kAudition = 3,  // audition
-  kCommonExchange = 4,  // common-exchange
-  kEmbeddedSamples = 5,  // embedded-samples
-  kEmu = 6,  // emu
-  kEnsoniq = 7,  // ensoniq
-  kFantom = 8,  // fantom
-  kInstrumentTarget = 9,  // instrument-target
-  kKontakt = 10,  // kontakt
-  kKurzweil = 11,  // kurzweil
-  kListing = 12,  // listing
-  kListingSamples = 13,  // listing-samples
-  kMachfive = 14,  // machfive
-  kMesa = 15,  // mesa
-  kMotif = 16,  // motif
-  kProject5 = 17,  // project5
-  kPulsarOrSts = 18,  // pulsar-or-sts
-  kRecycle = 19,  // recycle
-  kRoland = 20,  // roland
-  kSample = 21,  // sample
-  kSampleContainerTarget = 22,  // sample-container-target
-  kSeparateSamples = 23,  // separate-samples
-  kShortCircuitGroup = 24,  // short-circuit-group
-  kSoftwareInstrument = 25,  // software-instrument
-  kTreeExcluded = 26,  // tree-excluded
-  kUnity = 27,  // unity
-  kWaveListTarget = 28,  // wave-list-target
-  kZonesAsObjects = 29,  // zones-as-objects
+  kBankSampleTarget = 4,  // bank-sample-target
+  kCommonExchange = 5,  // common-exchange
+  kEmbeddedSamples = 6,  // embedded-samples
+  kEmu = 7,  // emu
+  kEnsoniq = 8,  // ensoniq
+  kFantom = 9,  // fantom
+  kInstrumentTarget = 10,  // instrument-target
+  kKontakt = 11,  // kontakt
+  kKurzweil = 12,  // kurzweil
+  kListing = 13,  // listing
+  kListingSamples = 14,  // listing-samples
+  kMachfive = 15,  // machfive
+  kMesa = 16,  // mesa
+  kMotif = 17,  // motif
+  kProject5 = 18,  // project5
+  kPulsarOrSts = 19,  // pulsar-or-sts
+  kRecycle = 20,  // recycle
+  kRoland = 21,  // roland
+  kSample = 22,  // sample
+  kSampleContainerTarget = 23,  // sample-container-target
+  kSeparateSamples = 24,  // separate-samples
+  kShortCircuitGroup = 25,  // short-circuit-group
+  kSoftwareInstrument = 26,  // software-instrument
+  kTreeExcluded = 27,  // tree-excluded
+  kUnity = 28,  // unity
+  kWaveListTarget = 29,  // wave-list-target
+  kZonesAsObjects = 30,  // zones-as-objects
 };
 
 namespace typesets {
@@ -52,6 +53,8 @@ inline constexpr int32_t kAkaiFamilyCodes[] = {2, 201, 207, 208, 223, 224, 259, 
 inline constexpr std::string_view kAkaiFamilyExtensions[] = {""};
 inline constexpr int32_t kAuditionCodes[] = {225, 251, 271, 278};
 inline constexpr std::string_view kAuditionExtensions[] = {""};
+inline constexpr int32_t kBankSampleTargetCodes[] = {258, 206, 212, 213, 214};
+inline constexpr std::string_view kBankSampleTargetExtensions[] = {""};
 inline constexpr int32_t kCommonExchangeCodes[] = {192, 200, 206, 207, 208, 211, 215, 217, 237};
 inline constexpr std::string_view kCommonExchangeExtensions[] = {""};
 inline constexpr int32_t kEmbeddedSamplesCodes[] = {202, 203, 219, 206, 211, 215, 237, 305, 212, 213, 214, 270, 275, 4, 209, 210, 222, 276, 277, 303, 306, 34, 35, 207, 208, 201, 259, 223, 224, 274};
@@ -116,6 +119,7 @@ inline constexpr SetRow kRows[] = {
     {std::span<const int32_t>(kAkaiCompatibleCodes, 10), std::span<const std::string_view>(kAkaiCompatibleExtensions, 0)},
     {std::span<const int32_t>(kAkaiFamilyCodes, 8), std::span<const std::string_view>(kAkaiFamilyExtensions, 0)},
     {std::span<const int32_t>(kAuditionCodes, 4), std::span<const std::string_view>(kAuditionExtensions, 0)},
+    {std::span<const int32_t>(kBankSampleTargetCodes, 5), std::span<const std::string_view>(kBankSampleTargetExtensions, 0)},
     {std::span<const int32_t>(kCommonExchangeCodes, 9), std::span<const std::string_view>(kCommonExchangeExtensions, 0)},
     {std::span<const int32_t>(kEmbeddedSamplesCodes, 30), std::span<const std::string_view>(kEmbeddedSamplesExtensions, 0)},
     {std::span<const int32_t>(kEmuCodes, 8), std::span<const std::string_view>(kEmuExtensions, 0)},

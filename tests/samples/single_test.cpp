@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "foundation/error.h"
+#include "foundation/filetypes.h"
 #include "foundation/prompts.h"
 #include "foundation/settings.h"
 #include "samples/eos_points.h"
@@ -103,7 +104,7 @@ TEST_F(SingleConvert, SamplerTargetsReadBackWithRateFramesAndLoop) {
     if (c.loop) {
       EXPECT_NE(res.out.find("\"start\":128,\"end\":640"), std::string::npos) << res.out;
     }
-    if (c.type == 217) {
+    if (c.type == ft::kTritonSample) {
       const ByteBuffer b = sfio::LoadWhole(path);
       EXPECT_EQ(GetBE(b, 32), 128);
       EXPECT_EQ(GetBE(b, 36), 640);
@@ -198,7 +199,7 @@ TEST_F(SingleConvert, ResultsInBuffersNoDataAndNotWritten) {
     const SingleResult res = SingleSampleConvertOrThrow(src, "", 1, t, b1, b2);
     EXPECT_EQ(res.kind, SingleResultKind::kInBuffers);
     SampleInfo back;
-    int32_t type = 198, pos = 0;
+    int32_t type = ft::kWav, pos = 0;
     ASSERT_TRUE(GetWAVInfo("", b1, back, type, pos));
     EXPECT_EQ(back.DataSize, 600);
     EXPECT_EQ(b1.Slice(back.DataStart, back.DataSize).vec(), data.vec());
@@ -286,7 +287,7 @@ TEST_F(SingleConvert, SampleCellSampleFileInMemory) {
     ByteBuffer b2;
     ASSERT_EQ(SingleSampleConvertOrThrow(src, "SFIL", 1, t, file, b2).kind, SingleResultKind::kInBuffers);
     SampleInfo r;
-    int32_t type = 198, pos = 0;
+    int32_t type = ft::kWav, pos = 0;
     ASSERT_TRUE(GetWAVInfo("", file, r, type, pos));
     EXPECT_EQ(r.SampleRate, 22050);
     EXPECT_EQ(r.SE, 200);

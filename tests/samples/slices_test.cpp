@@ -3,6 +3,7 @@
 
 #include <filesystem>
 
+#include "foundation/filetypes.h"
 #include "foundation/folders.h"
 #include "samples/fileio.h"
 #include "samples/reader.h"
@@ -92,7 +93,7 @@ TEST_F(Slices, StrcChunkSlicesAndTheLastRunsToTheEnd) {
   PutLE(file, 4, static_cast<int64_t>(file.size()) - 8);
   sfio::ReplaceFile(wav, file.span());
   std::vector<std::string> written;
-  int32_t type = 198;
+  int32_t type = ft::kWav;
   SplitAtStoredSlices(wav, written, type, 199);
   ASSERT_EQ(written.size(), 3u);
   SampleInfo last;
@@ -104,10 +105,10 @@ TEST_F(Slices, StrcChunkSlicesAndTheLastRunsToTheEnd) {
   const std::string plain = (dir_ / "plain.wav").string();
   samplestest::WriteSample(plain, r, 198, 0, data);
   written.clear();
-  type = 198;
+  type = ft::kWav;
   SplitAtStoredSlices(plain, written, type, 198);
   EXPECT_EQ(written, std::vector<std::string>{plain});
-  type = 200;
+  type = ft::kPulsarSample;
   SplitAtStoredSlices(plain, written, type, 198);
   EXPECT_EQ(written.size(), 1u);
 }

@@ -10,15 +10,16 @@
 #include "foundation/filetypes.h"
 #include "foundation/files.h"
 #include "foundation/folders.h"
+#include "foundation/identify.h"
 #include "foundation/log.h"
 #include "foundation/paths.h"
 #include "foundation/program.h"
 #include "foundation/settings.h"
 #include "foundation/status.h"
+#include "samples/extract.h"
 #include "samples/extract_util.h"
 #include "samples/extract_write.h"
 #include "samples/fileio.h"
-#include "samples/filetypes.h"
 #include "samples/stereopair.h"
 #include "samples/writer.h"
 
@@ -161,8 +162,8 @@ std::string AkaiSamplePath(const AkaiPathRules& w, const std::string& sampleName
     counter += stereo ? 2 : 1;
     return path;
   }
-  if (w.target == sft::kEmulatorXAlt) return SafeChildPath(w.folder, w.display + "SL" + ZeroPad(++counter, 3)) + w.ext;
-  if (w.target == sft::kFusion) return SafeChildPath(w.folder, MakeLegalName(sampleName).substr(0, 32)) + w.ext;
+  if (w.target == ft::kEmulatorXBank) return SafeChildPath(w.folder, w.display + "SL" + ZeroPad(++counter, 3)) + w.ext;
+  if (w.target == ft::kFusionSample) return SafeChildPath(w.folder, MakeLegalName(sampleName).substr(0, 32)) + w.ext;
   if (w.code == 11) {
     std::string n12 = sampleName;
     n12.resize(12, ' ');
@@ -249,12 +250,12 @@ int32_t ExtractAkaiSamples(const ByteBuffer& volume, int32_t mode, std::string& 
   const bool mp3 = remap.mp3;
   const bool bank = IsBankSampleTarget(target);
   int32_t word = opts.isText ? 0 : opts.value;
-  if (target == sft::kSoundFont) combine = false, word = 0x100 + 11;
+  if (target == ft::kSoundFont) combine = false, word = 0x100 + 11;
   else if (bank) word = 0;
-  if (!bank && (word & 0xFF) == 8) target = sft::kAiff, combine = false;
+  if (!bank && (word & 0xFF) == 8) target = ft::kAif, combine = false;
   const int32_t code = word & 0xFF;
   const bool split = (!bank && (word & xopt::kSeparateStereo)) || !combine || code == 6 || code == 2 ||
-                     target == sft::kKorgSample;
+                     target == ft::kTritonSample;
   const bool temps = !bank && (word & xopt::kTempFiles);
   BankTarget bt;
   std::string ext, display;
@@ -307,7 +308,7 @@ int32_t ExtractAkaiSamples(const ByteBuffer& volume, int32_t mode, std::string& 
             continue;
           }
           try {
-            if (target == sft::kPulsar) {
+            if (target == ft::kPulsarSample) {
               const std::string path = SafeChildPath(folder, name) + ext;
               SetStatusText("Translating \"" + first + "\"\r\nConverting Sample \"" + name + "\" to " + path);
               RunWithDiskRetry(dest, [&] { sfio::ReplaceFile(path, img.View(header, length)); });
@@ -329,7 +330,7 @@ int32_t ExtractAkaiSamples(const ByteBuffer& volume, int32_t mode, std::string& 
             int32_t checkFlags = 0;
             std::string checkExt = ext;
             if (code == 11) checkFlags = 896;
-            else if (target == sft::kFusion) checkFlags = 128;
+            else if (target == ft::kFusionSample) checkFlags = 128;
             else if (code == 2) checkFlags = 1408, checkExt = ".ksf";
             else if (code == 8) checkFlags = 896, checkExt = ".aif";
             if (checkFlags != 0 && !bank && !temps) {
@@ -348,10 +349,10 @@ int32_t ExtractAkaiSamples(const ByteBuffer& volume, int32_t mode, std::string& 
               continue;
             int32_t fileType = target, flavour = 0;
             GetHeaderFlavour(fileType, code, flavour);
-            const bool bigEndian = fileType == sft::kAiff || fileType == sft::kKorgSample;
+            const bool bigEndian = fileType == ft::kAif || fileType == ft::kTritonSample;
             if (bigEndian) SwapSampleBytes(data, 16), r.Interleave = 2;
             else r.Interleave = 1;
-            if (target == sft::kSoundFont) data.append(ByteBuffer(92)), r.DataSize += 92;
+            if (target == ft::kSoundFont) data.append(ByteBuffer(92)), r.DataSize += 92;
 
             // Table row.
             table.Set(row, 0, path);

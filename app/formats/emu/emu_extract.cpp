@@ -7,15 +7,16 @@
 #include "formats/emu/eos_bank.h"
 #include "foundation/filetypes.h"
 #include "foundation/folders.h"
+#include "foundation/identify.h"
 #include "foundation/log.h"
 #include "foundation/paths.h"
 #include "foundation/settings.h"
 #include "foundation/status.h"
 #include "samples/eos_points.h"
+#include "samples/extract.h"
 #include "samples/extract_util.h"
 #include "samples/extract_write.h"
 #include "samples/fileio.h"
-#include "samples/filetypes.h"
 #include "samples/writer.h"
 
 namespace velunor::emu {
@@ -175,7 +176,7 @@ std::string EmuSamplePath(const EmuPathRules& w, const std::string& name, int ch
     } else {
       path = SafeChildPath(w.folder, dos.substr(0, 8)) + w.ext;
     }
-  } else if (w.target == sft::kPulsar || w.code == 11) {
+  } else if (w.target == ft::kPulsarSample || w.code == 11) {
     std::string n12 = MakeLegalName(name).substr(0, 12);
     path = SafeChildPath(w.folder, n12 + (halves ? side : std::string())) + w.ext;
   } else {
@@ -190,7 +191,7 @@ ByteBuffer EmuSampleData(const ByteBuffer& img, int64_t posL, int64_t posR, int6
   ByteBuffer data;
   if (joined) {
     ByteBuffer left = img.Slice(posL, 2 * frames), right = img.Slice(posR, 2 * frames);
-    if (target == sft::kMpc) {
+    if (target == ft::kAkaiMpcSample) {
       left.append(right);
     } else {
       InterleaveStereo(left, right);
@@ -211,8 +212,8 @@ int32_t ExtractBankSamples(const ByteBuffer& img, bool eosKind, int32_t mode, st
   const int32_t checkMode = GetOverwriteMode(opts);
   const int32_t word = bank ? 3 : opts.isText ? 0 : opts.value;
   const int32_t code = word & 0xFF;
-  const bool split = code == 6 || code == 2 || target == sft::kSoundFont ||
-                     (eosKind && (code == 8 || target == sft::kPulsar));
+  const bool split = code == 6 || code == 2 || target == ft::kSoundFont ||
+                     (eosKind && (code == 8 || target == ft::kPulsarSample));
   const bool temps = !bank && (word & xopt::kTempFiles);
   BankTarget bt;
   std::string ext, bankName;
@@ -283,7 +284,7 @@ int32_t ExtractBankSamples(const ByteBuffer& img, bool eosKind, int32_t mode, st
             EmuRecord(img, s, frames, stereo && !halves ? 2 : 1, code, r);
             int32_t fileType = target, flavour = 0;
             GetHeaderFlavour(fileType, code, flavour);
-            const bool bigEndian = fileType == sft::kAiff || fileType == sft::kKorgSample;
+            const bool bigEndian = fileType == ft::kAif || fileType == ft::kTritonSample;
             r.Interleave = bigEndian ? 2 : 1;
             const int nfiles = halves ? 2 : 1;
             for (int half = 0; half < nfiles; ++half) {
@@ -307,7 +308,7 @@ int32_t ExtractBankSamples(const ByteBuffer& img, bool eosKind, int32_t mode, st
               ByteBuffer data =
                   EmuSampleData(img, posL, posR, frames, stereo && !halves, cls == 2 || half == 1, target);
               if (bigEndian) SwapSampleBytes(data, 16);
-              if (target == sft::kSoundFont) data.append(ByteBuffer(92));
+              if (target == ft::kSoundFont) data.append(ByteBuffer(92));
               r.DataSize = static_cast<int32_t>(data.size());
               WriteExtractedSample({bt, bankHeaders, bankPos}, dest, path, data, r, mode, fileType, flavour, post, word);
               result = kExtractWritten;

@@ -8,6 +8,7 @@
 #include "foundation/filefacts.h"
 #include "foundation/filetypes.h"
 #include "foundation/folders.h"
+#include "foundation/identify.h"
 #include "foundation/log.h"
 #include "foundation/names.h"
 #include "foundation/paths.h"
@@ -15,11 +16,11 @@
 #include "foundation/prompts.h"
 #include "foundation/status.h"
 #include "samples/bidiloop.h"
+#include "samples/extract.h"
 #include "samples/extract_util.h"
 #include "samples/extract_write.h"
 #include "samples/fileio.h"
 #include "samples/splitter.h"
-#include "samples/filetypes.h"
 #include "samples/waveutil.h"
 #include "samples/writer.h"
 
@@ -97,9 +98,9 @@ std::string EnsoniqSamplePath(const EnsoniqPathRules& w, const ByteBuffer& img, 
     path = w.folder + ZeroPad(++fantom, 4) + ".wav";
   } else if (w.code == 10) {
     path = w.folder + "smpl" + ZeroPad(++fantom, 4) + w.ext;
-  } else if (w.target == sft::kEmulatorXAlt) {
+  } else if (w.target == ft::kEmulatorXBank) {
     path = SafeChildPath(w.folder, w.inst + "SL" + ZeroPad(counter + 1, 3)) + w.ext;
-  } else if (w.target == sft::kFusion) {
+  } else if (w.target == ft::kFusionSample) {
     path = SafeChildPath(w.folder, MakeLegalName(name).substr(0, 32)) + w.ext;
   } else if (w.code == 5) {
     path = w.dest;
@@ -196,7 +197,7 @@ int32_t ExtractEnsoniqSamples(const ByteBuffer& source, int32_t mode, std::strin
   const bool mp3 = remap.mp3;
   const bool bank = IsBankSampleTarget(target);
   int32_t word = opts.isText ? 0 : opts.value;
-  if (target == sft::kSoundFont) word = 0x100;
+  if (target == ft::kSoundFont) word = 0x100;
   if (bank) word = (word & ~0xFF) | 3;
   const int32_t code = word & 0xFF;
   const bool temps = !bank && (word & xopt::kTempFiles);
@@ -242,7 +243,7 @@ int32_t ExtractEnsoniqSamples(const ByteBuffer& source, int32_t mode, std::strin
             const int64_t ws = info.Offset;
             if (info.SourceNumber != n && IsEnsoniqWavesampleSameAsSource(img, info.LayerOffset, ws)) continue;
             int32_t trim = 0, startOffset = 0;
-            GetEnsoniqSampleStartTrim(img, n, code == 5 ? sft::kGiga : 0, trim, startOffset);
+            GetEnsoniqSampleStartTrim(img, n, code == 5 ? ft::kGig : 0, trim, startOffset);
             const int64_t src = Present(info.SourceOffset) ? info.SourceOffset : ws;
             int64_t dataBytes = std::max<int64_t>(0, GetEnsoniqLength(img, ws) - kWavesampleHeader) - 2 * trim;
             if (dataBytes < 1) dataBytes = std::max<int64_t>(0, GetEnsoniqLength(img, src) - kWavesampleHeader);
@@ -280,10 +281,10 @@ int32_t ExtractEnsoniqSamples(const ByteBuffer& source, int32_t mode, std::strin
             ReadEnsoniqSample(img, info, EnsoniqData{src, trim, dataBytes}, n, word, unique, r, data);
             int32_t fileType = target, flavour = 0;
             GetHeaderFlavour(fileType, code, flavour);
-            const bool bigEndian = fileType == sft::kAiff || fileType == sft::kKorgSample;
+            const bool bigEndian = fileType == ft::kAif || fileType == ft::kTritonSample;
             if (bigEndian) SwapSampleBytes(data, 16);
             r.Interleave = bigEndian ? 2 : 1;
-            if (target == sft::kSoundFont) data.append(ByteBuffer(92));
+            if (target == ft::kSoundFont) data.append(ByteBuffer(92));
             r.DataSize = static_cast<int32_t>(data.size());
             WriteExtractedSample({bt, bankHeaders, bankPos}, dest, path, data, r, mode, fileType, flavour, post, word);
             result = kExtractWritten;

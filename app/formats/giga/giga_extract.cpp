@@ -19,14 +19,16 @@
 #include "formats/giga/gigread.h"
 #include "foundation/filefacts.h"
 #include "foundation/files.h"
+#include "foundation/filetypes.h"
 #include "foundation/folders.h"
+#include "foundation/identify.h"
 #include "foundation/log.h"
 #include "foundation/paths.h"
 #include "foundation/settings.h"
 #include "foundation/status.h"
+#include "samples/extract.h"
 #include "samples/extract_util.h"
 #include "samples/fileio.h"
-#include "samples/filetypes.h"
 #include "samples/reader.h"
 #include "samples/riffwalk.h"
 #include "samples/services.h"
@@ -39,25 +41,27 @@ using namespace xutil;
 namespace {
 
 int64_t RestrictionLimit(int32_t target, int32_t driverTarget, int32_t code, bool& on) {
-  if ((target == sft::kPulsar && driverTarget == 208) || code == 11) return on = true, 30720000;
-  if (target == sft::kKorgSample) return on = true, 96256000;
+  if ((target == ft::kPulsarSample && driverTarget == ft::kAkaiS1000Image) || code == 11) return on = true, 30720000;
+  if (target == ft::kTritonSample) return on = true, 96256000;
   if (code == 6) return on = true, 126976000;
   if (code == 8) return on = true, 65536000;
   if (code == 4) return on = true, GetOption("S5000Type", "0") != "0" ? 521216000 : 259072000;
-  if (target == sft::kEmuEos) return on = true, 126976000;
-  if (target == sft::kEnsoniqFile) return on = true, 15360000;
+  if (target == ft::kEosFile) return on = true, 126976000;
+  if (target == ft::kEnsoniqEfe) return on = true, 15360000;
   on = GetOption("GigaRestrictSize", "0") == "1";
   return static_cast<int64_t>(std::atof(GetOption("GigaRestrictSizeLength", "30").c_str()) * 1024000.0);
 }
 
 int32_t NameLength(int32_t target, int32_t code, int32_t word, int channels, bool mac) {
-  if (target == sft::kEmulatorXAlt || target == sft::kFusion) return 32;
-  if (target == sft::kSoundFont) return 22 - 2 * channels;
+  if (target == ft::kEmulatorXBank || target == ft::kFusionSample) return 32;
+  if (target == ft::kSoundFont) return 22 - 2 * channels;
   if (code == 4) return 20;
-  if (target == 207 || target == 208 || target == 34 || target == 35 || target == sft::kPulsar) return 12;
-  if (target == sft::kKorgSample) return 18 - 2 * channels;
+  if (target == ft::kAkaiS3000Image || target == ft::kAkaiS1000Image || target == ft::kAkaiS3000Program ||
+      target == ft::kAkaiS1000Program || target == ft::kPulsarSample)
+    return 12;
+  if (target == ft::kTritonSample) return 18 - 2 * channels;
   if (word == 6) return 14 - 2 * channels;
-  if (sft::IsEmuFile(target)) return 16;
+  if (IsEmuFile(target)) return 16;
   if (mac) return 27;
   return 0;
 }
@@ -270,7 +274,7 @@ void GigaRun::PrepareGroups(const GigaPoolTables& t) {
     UsedNames used;
     for (auto& g : groupNames) ShortenUniqueName(g, used, mac ? 27 : 0);
   }
-  groupFolders = groupNames.size() >= 2 && target != sft::kEmulatorXAlt && target != sft::kKorgSample &&
+  groupFolders = groupNames.size() >= 2 && target != ft::kEmulatorXBank && target != ft::kTritonSample &&
                  code != 6 && code != 8 && code != 4;
 }
 
@@ -340,15 +344,15 @@ void GigaRun::OutputPaths(int32_t i, const SampleInfo& r, const std::string& nam
     out = bt.path;
   } else if (temps) {
     out = GetTempFile();
-  } else if (target == sft::kKorgSample) {
+  } else if (target == ft::kTritonSample) {
     std::string n = MakeDosFileName(name);
     FitNameToTarget(n, target);
     out = SafeChildPath(folder, n) + ext;
-  } else if (target == sft::kEmulatorXAlt) {
+  } else if (target == ft::kEmulatorXBank) {
     out = SafeChildPath(folder0, base + "SL" + ZeroPad(counter, 3) + ".ebl");
-  } else if (target == sft::kFusion) {
+  } else if (target == ft::kFusionSample) {
     out = SafeChildPath(folder0, MakeLegalName(Trim(name)).substr(0, 32)) + ext;
-  } else if (sft::IsEmuFile(target)) {
+  } else if (IsEmuFile(target)) {
     out = folder + std::to_string(i) + ext;
   } else if (code == 11) {
     std::string n12 = name.substr(0, 12);
@@ -433,23 +437,23 @@ void GigaRun::WriteTypeOf(bool stereoSplit, SampleInfo& r, int32_t& type, int32_
   if (code == 4) {
     r.CoarseTune = 0;
     r.FineTune = 0;
-    type = sft::kWav;
-    flavour = sft::kS5000;
+    type = ft::kWav;
+    flavour = ft::kAkaiS5000Program;
   } else if (!stereoSplit) {
-    flavour = code == 10 ? sft::kFantom : 0;
+    flavour = code == 10 ? ft::kFantom : 0;
   } else {
-    if (code == 6) type = sft::kWav, flavour = sft::kXv5080;
-    else if (code == 8) type = sft::kAiff, flavour = sft::kAsrx;
+    if (code == 6) type = ft::kWav, flavour = ft::kXv5080;
+    else if (code == 8) type = ft::kAif, flavour = ft::kAsrxSound;
   }
-  if (!stereoSplit && split && code == 6) type = sft::kWav, flavour = sft::kXv5080;
-  if (!stereoSplit && split && code == 8) type = sft::kAiff, flavour = sft::kAsrx;
-  const bool bigEndian = type == sft::kAiff || type == sft::kKorgSample;
+  if (!stereoSplit && split && code == 6) type = ft::kWav, flavour = ft::kXv5080;
+  if (!stereoSplit && split && code == 8) type = ft::kAif, flavour = ft::kAsrxSound;
+  const bool bigEndian = type == ft::kAif || type == ft::kTritonSample;
   if (bigEndian && r.Bits > 8) SwapSampleBytes(data, r.Bits);
   r.Interleave = bigEndian ? 2 : 1;
 }
 
 void GigaRun::WriteOne(const std::string& path, SampleInfo rec, ByteBuffer d, int32_t type, int32_t flavour) {
-  if (target == sft::kSoundFont) d.append(ByteBuffer(92));
+  if (target == ft::kSoundFont) d.append(ByteBuffer(92));
   rec.DataSize = static_cast<int32_t>(d.size());
   RunWithDiskRetry(dest, [&] {
     ByteBuffer dd = d;
@@ -497,7 +501,7 @@ void GigaRun::WriteWave(const std::string& out, const std::string& outRight, con
   SampleInfo m = r;
   m.Channels = 1;
   m.FrameSize = r.FrameSize / 2;
-  const std::string stem = name.substr(0, target == sft::kSoundFont ? 18 : 14);
+  const std::string stem = name.substr(0, target == ft::kSoundFont ? 18 : 14);
   m.Name = stem + "-L";
   WriteOne(out, m, data, type, flavour);
   ++counter;
@@ -557,16 +561,16 @@ int32_t ExtractGigaSamples(const std::string& source, std::string& dest, int32_t
   std::vector<TempFile> parked;
   GigaRun run{source, dest, mode, table, records, 0, groupNames, startTrims, selection, driverTarget, bt, parked};
   run.base = StemOf(source);
-  if (target == sft::kAcid) target = sft::kWav, run.post = sft::kAcid;
-  else if (target == sft::kRecycle) target = sft::kAiff, run.post = sft::kRecycle;
-  else if (target == 350) target = sft::kWav, run.mp3 = true;
+  if (target == ft::kAcidProject) target = ft::kWav, run.post = ft::kAcidProject;
+  else if (target == ft::kReCycle) target = ft::kAif, run.post = ft::kReCycle;
+  else if (target == ft::kMp3) target = ft::kWav, run.mp3 = true;
   run.target = target;
   run.bank = IsBankSampleTarget(target);
   run.namesOnly = !run.bank && !opts.isText && opts.value == xopt::kNamesOnly;
   run.word = run.bank ? 3 : run.namesOnly ? 3 : opts.value;
   run.code = run.word & 0xFF;
   run.split = (!run.bank && (run.word & xopt::kGigaSplitStereo)) || run.code == 6 || run.code == 8 ||
-              target == sft::kPulsar || target == sft::kSoundFont || target == sft::kKorgSample;
+              target == ft::kPulsarSample || target == ft::kSoundFont || target == ft::kTritonSample;
   run.temps = !opts.isText && (opts.value & xopt::kTempFiles);
   run.ext = FileTypeExtensionOf(target);
   run.mac = GetOption("MacNameLengths", "0") == "1";

@@ -8,16 +8,17 @@
 #include "formats/kurzweil/krz_read.h"
 #include "foundation/filetypes.h"
 #include "foundation/folders.h"
+#include "foundation/identify.h"
 #include "foundation/log.h"
 #include "foundation/objectbuffers.h"
 #include "foundation/paths.h"
 #include "foundation/status.h"
 #include "foundation/text.h"
 #include "samples/bidiloop.h"
+#include "samples/extract.h"
 #include "samples/extract_util.h"
 #include "samples/extract_write.h"
 #include "samples/fileio.h"
-#include "samples/filetypes.h"
 #include "samples/stereopair.h"
 #include "samples/writer.h"
 
@@ -196,7 +197,7 @@ std::vector<ByteBuffer> KrzParts(const ByteBuffer& img, const KrzBlock& b, bool 
   }
   std::vector<ByteBuffer> parts;
   if (channels == 2 && !halves) {
-    if (target == sft::kMpc) {
+    if (target == ft::kAkaiMpcSample) {
       left.append(right);
     } else {
       InterleaveStereo(left, right);
@@ -216,7 +217,7 @@ SampleInfo ShapeKrzParts(std::vector<ByteBuffer>& parts, const SampleInfo& r, bo
   SampleInfo rec = r;
   for (ByteBuffer& d : parts) {
     rec = r;
-    if (backForth && !(word & xopt::kKeepBackForth) && target != sft::kMpc) {
+    if (backForth && !(word & xopt::kKeepBackForth) && target != ft::kAkaiMpcSample) {
       int64_t a = r.LS, b = int64_t{r.LE} + 1, e = r.SE - 1, size = 0;
       CreateBiDirectionalLoop(d, a, b, e, size, rec.Channels, 16);
       rec.LS = static_cast<int32_t>(a);
@@ -226,7 +227,7 @@ SampleInfo ShapeKrzParts(std::vector<ByteBuffer>& parts, const SampleInfo& r, bo
       rec.LoopType = loopmode::kBackForth;
     }
     if (bigEndian) SwapSampleBytes(d, 16);
-    if (target == sft::kSoundFont) d.append(ByteBuffer(92));
+    if (target == ft::kSoundFont) d.append(ByteBuffer(92));
   }
   return rec;
 }
@@ -238,7 +239,7 @@ int32_t ExtractFile(const ByteBuffer& img, const std::string& sourceName, int32_
   const int32_t checkMode = GetOverwriteMode(opts);
   const int32_t word = bank ? 3 : opts.isText ? 0 : opts.value;
   const int32_t code = word & 0xFF;
-  const bool split = target == sft::kPulsar || code == 6 || code == 2 || code == 8;
+  const bool split = target == ft::kPulsarSample || code == 6 || code == 2 || code == 8;
   const bool temps = !bank && (word & xopt::kTempFiles);
   BankTarget bt;
   std::string ext;
@@ -312,7 +313,7 @@ int32_t ExtractFile(const ByteBuffer& img, const std::string& sourceName, int32_
               name.resize(name.size() - 2);
             MakeNameUnique(name, used, 0);
             used.Add(name);
-            const bool halves = channels == 2 && (split || target == sft::kSoundFont);
+            const bool halves = channels == 2 && (split || target == ft::kSoundFont);
 
             // The file path; the existing-file check for the named paths (base: without side and extension).
             ++running;
@@ -335,7 +336,7 @@ int32_t ExtractFile(const ByteBuffer& img, const std::string& sourceName, int32_
             const bool looped = KrzRecord(img, first, name, halves ? 1 : channels, block, code, r);
             int32_t fileType = target, flavour = 0;
             GetHeaderFlavour(fileType, code, flavour);
-            const bool bigEndian = fileType == sft::kAiff || fileType == sft::kKorgSample;
+            const bool bigEndian = fileType == ft::kAif || fileType == ft::kTritonSample;
             r.Interleave = bigEndian ? 2 : 1;
             std::vector<ByteBuffer> parts = KrzParts(img, block, second.has_value(), channels, halves, target);
             SampleInfo rec = ShapeKrzParts(parts, r, looped && (first.flags & 2), word, target, bigEndian);

@@ -10,7 +10,6 @@
 #include "formats/giga/gigread.h"
 #include "foundation/prompts.h"
 #include "platform/durnix_bind.h"
-#include "samples/filetypes.h"
 #include "samples/reader.h"
 #include "support/test_support.h"
 

@@ -187,7 +187,7 @@ void TakeAkaiData(ByteBuffer& img, const AkaiSampleAt& at, ByteBuffer& d, ByteBu
                   int32_t device) {
   chunk = ByteBuffer(68);
   const int64_t words = GetDWordLE(img, at.header + 26);
-  ExtractAkaiSampleData(img, d, at.header, chunk, at.length - 2 * words, code == 4 ? 232 : device);
+  ExtractAkaiSampleData(img, d, at.header, chunk, at.length - 2 * words, code == 4 ? ft::kAkaiS5000Program : device);
 }
 
 // The sample's record and data (with a partner, the two sides interleaved, left first). False (logged)

@@ -66,7 +66,7 @@ TEST_F(Slices, SliceFileNamesItsWavAndCutsBetweenPositions) {
 
   std::vector<std::string> written;
   int32_t type = -1;
-  SplitAtStoredSlices((dir_ / "hits.zgr").string(), written, type, 198);
+  SplitAtStoredSlices((dir_ / "hits.zgr").string(), written, type, ft::kWav);
   ASSERT_EQ(written.size(), 4u);  // five positions: four slices
   const int64_t bounds[] = {0, 100, 300, 700, 999};
   for (int i = 0; i < 4; ++i) {
@@ -94,7 +94,7 @@ TEST_F(Slices, StrcChunkSlicesAndTheLastRunsToTheEnd) {
   sfio::ReplaceFile(wav, file.span());
   std::vector<std::string> written;
   int32_t type = ft::kWav;
-  SplitAtStoredSlices(wav, written, type, 199);
+  SplitAtStoredSlices(wav, written, type, ft::kAif);
   ASSERT_EQ(written.size(), 3u);
   SampleInfo last;
   ASSERT_TRUE(GetWAVInfo(written[2], last));
@@ -106,10 +106,10 @@ TEST_F(Slices, StrcChunkSlicesAndTheLastRunsToTheEnd) {
   samplestest::WriteSample(plain, r, 198, 0, data);
   written.clear();
   type = ft::kWav;
-  SplitAtStoredSlices(plain, written, type, 198);
+  SplitAtStoredSlices(plain, written, type, ft::kWav);
   EXPECT_EQ(written, std::vector<std::string>{plain});
   type = ft::kPulsarSample;
-  SplitAtStoredSlices(plain, written, type, 198);
+  SplitAtStoredSlices(plain, written, type, ft::kWav);
   EXPECT_EQ(written.size(), 1u);
 }
 
@@ -131,7 +131,7 @@ TEST_F(Slices, RecycleTableRowsCountOnlyUsedEntries) {
   fs::create_directories(out);
   std::string dest = out.string();
   SampleNameTable table(4, 3);
-  int32_t target = 198;
+  int32_t target = ft::kWav;
   EXPECT_EQ(ExtractRecycleSlices(image, 1, dest, table, target, "beat"), kExtractWritten);
   EXPECT_EQ(table.Get(0, 1), "beat #001");
   EXPECT_EQ(table.Get(1, 1), "beat #002");

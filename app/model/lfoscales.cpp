@@ -5,6 +5,7 @@
 #include <string>
 
 #include "foundation/error.h"
+#include "foundation/filetypes.h"
 #include "foundation/numbers.h"
 #include "model/scale_data.h"
 
@@ -27,17 +28,17 @@ void RuleTable(std::vector<double>& table, std::initializer_list<double> head, i
 
 void GetLfoRateTable(std::vector<double>& table, ScaleType scale) {
   switch (scale) {
-    case 209: Assign(table, scaledata::Lfo209Rates); break;
-    case 192:
-    case 215:
+    case ft::kEsiBank: Assign(table, scaledata::Lfo209Rates); break;
+    case ft::kEnsoniqEfe:
+    case ft::kTritonInstrument:
       RuleTable(table, {0.05, 0.05, 0.06, 0.06, 0.06, 0.07, 0.07, 0.08, 0.08, 0.09, 0.1, 0.11, 0.13, 0.14, 0.17,
                         0.2, 0.25, 0.33, 0.5},
                 19, 100);
       break;
-    case 225: Assign(table, scaledata::Lfo225Rates); break;
-    case 208: Assign(table, scaledata::Lfo208Rates); break;
-    case 211: Assign(table, scaledata::Lfo211Rates); break;
-    case 305: Assign(table, scaledata::Lfo305Rates); break;
+    case ft::kExs24: Assign(table, scaledata::Lfo225Rates); break;
+    case ft::kAkaiS1000Image: Assign(table, scaledata::Lfo208Rates); break;
+    case ft::kRolandImage: Assign(table, scaledata::Lfo211Rates); break;
+    case ft::kFantom: Assign(table, scaledata::Lfo305Rates); break;
     default:
       RuleTable(table, {0.05, 0.05, 0.06, 0.06, 0.06, 0.07, 0.07, 0.08, 0.08, 0.09, 0.1, 0.11, 0.13, 0.17,
                         0.2, 0.23, 0.27, 0.3, 0.33, 0.37, 0.4, 0.45, 0.5, 0.6, 0.7, 0.8, 0.9},

@@ -4,6 +4,7 @@
 #include <string>
 #include <utility>
 
+#include "foundation/filetypes.h"
 #include "foundation/settings.h"
 #include "model/textnum.h"
 
@@ -106,17 +107,17 @@ int32_t LeadingDigits(std::string_view s) {
 
 int32_t MapModSource(int32_t code, int32_t format, int32_t& second) {
   switch (format) {
-    case 202: return Lookup(kGigaSrc, code);
+    case ft::kGig: return Lookup(kGigaSrc, code);
     case 1202: return Lookup(kGigaCutoffSrc, code);
     case 1203: return Lookup(k1203Src, code);
-    case 227: return Lookup(kSampleCellSrc, code);
+    case ft::kSampleCell: return Lookup(kSampleCellSrc, code);
     case 2:
-    case 207:
-    case 232:
-    case 240:
+    case ft::kAkaiS3000Image:
+    case ft::kAkaiS5000Program:
+    case ft::kAkaiMpcSample:
       if (code == 4) return AkaiExternalController();
       return Lookup(kAkaiSrc, code);
-    case 210: return Lookup(kEosSrc, code);
+    case ft::kEosFile: return Lookup(kEosSrc, code);
     case 1:
       for (const auto& r : kEnsoniqSrc)
         if (r.from == code) {
@@ -124,10 +125,10 @@ int32_t MapModSource(int32_t code, int32_t format, int32_t& second) {
           return r.to;
         }
       return 0;
-    case 225:
+    case ft::kExs24:
       if (code >= 3) return 256 + code;
       return Lookup(kExsSrc, code);
-    case 292:
+    case ft::kMachFive:
       if (code >= 16) return 263;
       return Lookup(kMachFiveSrc, code);
     default: return 0;
@@ -135,7 +136,7 @@ int32_t MapModSource(int32_t code, int32_t format, int32_t& second) {
 }
 
 int32_t MapModSource(std::string_view name, int32_t format, int32_t& second) {
-  if (format != 271) {
+  if (format != ft::kKontaktInstrument) {
     if (auto v = model::ParseNumber(name)) return MapModSource(model::RoundToInt(*v), format, second);
     return 0;
   }
@@ -161,7 +162,7 @@ int32_t MapModDest(int32_t code, int32_t format, int32_t) {
 }
 
 int32_t MapModDest(std::string_view name, int32_t format, int32_t index) {
-  if (format != 271) {
+  if (format != ft::kKontaktInstrument) {
     if (auto v = model::ParseNumber(name)) return MapModDest(model::RoundToInt(*v), format, index);
     return 0;
   }

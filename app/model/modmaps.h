@@ -9,12 +9,14 @@
 #include <cstdint>
 #include <string_view>
 
+#include "foundation/filetypes.h"
+
 namespace velunor {
 
-inline constexpr int32_t kModFormatEnsoniq = 1, kModFormatAkai = 2, kModFormatGiga = 202,
-                         kModFormatGigaCutoff = 1202, kModFormatCtl1203 = 1203, kModFormatEos = 210,
-                         kModFormatExs = 225, kModFormatSampleCell = 227, kModFormatKontakt = 271,
-                         kModFormatMachFive = 292;
+inline constexpr int32_t kModFormatEnsoniq = 1, kModFormatAkai = 2, kModFormatGiga = ft::kGig,
+                         kModFormatGigaCutoff = 1202, kModFormatCtl1203 = 1203, kModFormatEos = ft::kEosFile,
+                         kModFormatExs = ft::kExs24, kModFormatSampleCell = ft::kSampleCell,
+                         kModFormatKontakt = ft::kKontaktInstrument, kModFormatMachFive = ft::kMachFive;
 
 // Internal source code of a format's numeric source code. For the Ensoniq family `second` receives a second
 // internal source that drives the same destination (left unchanged when there is none); other formats leave

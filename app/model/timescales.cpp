@@ -7,6 +7,7 @@
 #include <string>
 
 #include "foundation/error.h"
+#include "foundation/filetypes.h"
 #include "foundation/numbers.h"
 #include "foundation/settings.h"
 #include "model/scale_data.h"
@@ -71,32 +72,32 @@ float At(const std::vector<float>& t, int64_t i) {
 
 void GetTimeTable(ScaleType scale, std::vector<float>& table) {
   switch (scale) {
-    case 1: case 192: Assign(table, scaledata::EnsoniqTimes); break;
-    case 2: case 207: case 208: Assign(table, scaledata::AkaiTimes); break;
-    case 4: case 209: Assign(table, scaledata::EsiTimes); break;
-    case 210: Assign(table, scaledata::EosTimes); break;
-    case 5: case 211: case 237: case 263: Assign(table, scaledata::RolandTimes); break;
-    case 305: Assign(table, scaledata::FantomTimes); break;
-    case 6: case 212: KurzweilTable(table); break;
-    case 200:
+    case 1: case ft::kEnsoniqEfe: Assign(table, scaledata::EnsoniqTimes); break;
+    case 2: case ft::kAkaiS3000Image: case ft::kAkaiS1000Image: Assign(table, scaledata::AkaiTimes); break;
+    case 4: case ft::kEsiBank: Assign(table, scaledata::EsiTimes); break;
+    case ft::kEosFile: Assign(table, scaledata::EosTimes); break;
+    case 5: case ft::kRolandImage: case ft::kXv5080: case ft::kBatteryKit: Assign(table, scaledata::RolandTimes); break;
+    case ft::kFantom: Assign(table, scaledata::FantomTimes); break;
+    case 6: case ft::kKurzweilKrz: KurzweilTable(table); break;
+    case ft::kPulsarSample:
       Assign(table, scaledata::UnityReleaseTimes);
       for (int i = 65; i <= 100; ++i) table[i] *= 2;  // entry 100 stays 0
       break;
-    case 204: RealityTable(table); break;
-    case 215: Assign(table, scaledata::TritonTimes); break;
-    case 225: ExsTable(table); break;
-    case 227:
+    case ft::kRealityPatch: RealityTable(table); break;
+    case ft::kTritonInstrument: Assign(table, scaledata::TritonTimes); break;
+    case ft::kExs24: ExsTable(table); break;
+    case ft::kSampleCell:
       Assign(table, scaledata::SampleCellMeasuredTimes);
       for (float& v : table) v /= 2;
       break;
-    case 232: Assign(table, scaledata::AkpTimes); break;
-    case 251:
+    case ft::kAkaiS5000Program: Assign(table, scaledata::AkpTimes); break;
+    case ft::kHalionProgram:
       table.assign(1001, 0.0f);
       for (int i = 0; i <= 1000; ++i) table[i] = static_cast<float>(i / 100.0);
       break;
-    case 270: Assign(table, scaledata::UnityReleaseTimes); break;
-    case 275: Assign(table, scaledata::UnityAttackTimes); break;
-    case 279: Assign(table, scaledata::MotifTimes); break;
+    case ft::kUnitySessionBank: Assign(table, scaledata::UnityReleaseTimes); break;
+    case ft::kUnityDs1Bank: Assign(table, scaledata::UnityAttackTimes); break;
+    case ft::kMotifAllVoices: Assign(table, scaledata::MotifTimes); break;
     case 500: table.assign(100, 0.0f); break;
     default: break;  // no table: left as passed
   }
@@ -164,7 +165,7 @@ int32_t SecondsToTimeValue(float seconds, ScaleType scale) {
   GetTimeTable(scale, table);
   if (table.empty()) ThrowRange("scale " + std::to_string(scale) + " has no time table", "SecondsToTimeValue");
   const int64_t ub = static_cast<int64_t>(table.size()) - 1;
-  if (scale == kScaleKurzweil || scale == 212) {
+  if (scale == kScaleKurzweil || scale == ft::kKurzweilKrz) {
     // The Kurzweil table is not monotonic (entries 100-104 lie above entry 105): the first entry at or above
     // the time, in table order, so that every entry's time maps back to one defined value.
     for (int64_t k = 0; k <= ub; ++k)

@@ -18,13 +18,16 @@
 #include <cstdint>
 #include <vector>
 
+#include "foundation/filetypes.h"
+
 namespace velunor {
 
 using ScaleType = int32_t;
 
 inline constexpr ScaleType kScaleEnsoniq = 1, kScaleAkai = 2, kScaleEmu = 4, kScaleRoland = 5, kScaleKurzweil = 6;
-inline constexpr ScaleType kScaleGiga = 202, kScaleSoundFont = 206, kScaleEos = 210, kScaleExs = 225,
-                           kScaleSampleTank = 256, kScaleNnxt = 278, kScaleFantom = 305;
+inline constexpr ScaleType kScaleGiga = ft::kGig, kScaleSoundFont = ft::kSoundFont, kScaleEos = ft::kEosFile,
+                           kScaleExs = ft::kExs24, kScaleSampleTank = ft::kSampleTankInstrument,
+                           kScaleNnxt = ft::kReasonPatch, kScaleFantom = ft::kFantom;
 inline constexpr ScaleType kNnxtLongCurve = 0x10000;  // with 278: the 35-point curve
 
 // Replaces `table` with the time table of `scale`; leaves it exactly as passed for a scale without a

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "foundation/bytebuffer.h"
+#include "foundation/filetypes.h"
 
 namespace velunor {
 
@@ -26,7 +27,7 @@ namespace velunor {
 // A loop that is empty, starts below 0 or ends past the data, an unusual frame layout, a result above 2 GiB,
 // or an Ensoniq header outside its image throws velunor::Error; data, the image and the outputs are then
 // unchanged.
-inline constexpr int32_t kEnsoniqInstrumentType = 192;
+inline constexpr int32_t kEnsoniqInstrumentType = ft::kEnsoniqEfe;
 void CreateBiDirectionalLoop(ByteBuffer& data, int64_t& loopStart, int64_t& loopEnd, int64_t& sampleEnd,
                              int64_t& dataSize, int32_t channels, int32_t bits, int32_t typeCode = 0,
                              ByteBuffer* instrument = nullptr, int64_t headerOffset = 0);

@@ -4,14 +4,15 @@
 
 #include "devices/cdaudio.h"
 #include "foundation/error.h"
+#include "foundation/filetypes.h"
 #include "foundation/folders.h"
+#include "foundation/identify.h"
 #include "foundation/log.h"
 #include "foundation/paths.h"
 #include "foundation/prompts.h"
 #include "foundation/status.h"
 #include "samples/extract.h"
 #include "samples/fileio.h"
-#include "samples/filetypes.h"
 #include "samples/writer.h"
 
 namespace velunor {
@@ -72,7 +73,7 @@ TrackEnd RipTrack(const cTocEntry& entry, const std::string& folder, const std::
   SampleFileOutput out(path);
   sfio::WriteAt(out.file(), 0, header.span());
   int64_t at = static_cast<int64_t>(header.size());
-  const bool swap = target == sft::kAiff || target == sft::kKorgSample;
+  const bool swap = target == ft::kAif || target == ft::kTritonSample;
   bool stopped = false;
   while (ripper.Read()) {
     if (ripper.ReadBufferSize() > 0) {
@@ -102,7 +103,7 @@ TrackEnd RipTrack(const cTocEntry& entry, const std::string& folder, const std::
 }  // namespace
 
 int32_t RipAudioCD(const std::string& destFolder, const std::string& source, int32_t targetType) {
-  if (targetType != sft::kWav && targetType != sft::kAiff && targetType != sft::kKorgSample)
+  if (targetType != ft::kWav && targetType != ft::kAif && targetType != ft::kTritonSample)
     throw Error(err::kInvalidCall, "Audio CD tracks rip into WAV, AIFF or .ksf files only", "RipAudioCD");
   std::string drivePart;
   int32_t only = 0;

@@ -11,6 +11,7 @@
 
 #include "foundation/chunks.h"
 #include "foundation/error.h"
+#include "foundation/filetypes.h"
 #include "foundation/log.h"
 #include "foundation/numbers.h"
 #include "foundation/paths.h"
@@ -19,7 +20,6 @@
 #include "samples/dsp_emphasis.h"
 #include "samples/dsp_pcm16.h"
 #include "samples/fileio.h"
-#include "samples/filetypes.h"
 #include "samples/reader.h"
 
 namespace velunor {
@@ -56,7 +56,7 @@ int64_t HeldLength(const ByteBuffer& image, int64_t start, int64_t claimed) {
 
 DataArea WavArea(const ByteBuffer& image, const std::string& path) {
   DataArea a;
-  a.fileType = sft::kWav;
+  a.fileType = ft::kWav;
   const int64_t fmt = FindChunk(image, "fmt", 12, false);
   const int64_t data = FindChunk(image, "data", 12, false);
   if (fmt == 0 || !image.Contains(fmt, 24)) Refuse(path, "no 'fmt ' chunk");
@@ -94,7 +94,7 @@ DataArea AiffArea(const ByteBuffer& image, const std::string& path, int32_t file
 
 DataArea PulsarArea(const ByteBuffer& image, const std::string& path) {
   DataArea a;
-  a.fileType = sft::kPulsar;
+  a.fileType = ft::kPulsarSample;
   a.channels = 1;
   if (!image.Contains(26, 4)) Refuse(path, "too short for a sample header");
   const int64_t bytes = 2 * int64_t{GetDWordLE(image, 26)};
@@ -107,8 +107,8 @@ DataArea PulsarArea(const ByteBuffer& image, const std::string& path) {
 DataArea FileArea(const ByteBuffer& image, const std::string& path) {
   const std::string ext = GetExtension(path);
   if (ext == ".wav") return WavArea(image, path);
-  if (ext == ".aif") return AiffArea(image, path, sft::kAiff);
-  if (ext == ".rex") return AiffArea(image, path, sft::kRecycle);
+  if (ext == ".aif") return AiffArea(image, path, ft::kAif);
+  if (ext == ".rex") return AiffArea(image, path, ft::kReCycle);
   if (ext == ".s") return PulsarArea(image, path);
   Refuse(path, "not a sample file the sample tools edit (.wav, .aif, .rex or .s)");
 }
@@ -295,10 +295,10 @@ void Truncate(ByteBuffer& image, DataArea& area, int64_t frames, bool start) {
 }
 
 void BiDirectionalLoop(ByteBuffer& image, DataArea& area, const std::string& path, bool& changed) {
-  if (area.fileType != sft::kWav)
+  if (area.fileType != ft::kWav)
     Refuse(path, "a bidirectional loop is written into WAV files only (other headers cannot follow the data)");
   SampleInfo r;
-  int32_t type = sft::kWav, pos = 12;
+  int32_t type = ft::kWav, pos = 12;
   ParseSampleHeader(image, r, type, pos);
   if (!HasLoop(r)) return;
   if (r.SmplChunkStart <= 0 || !image.Contains(r.SmplChunkStart, 60)) Refuse(path, "the loop has no 'smpl' chunk to update");

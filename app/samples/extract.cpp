@@ -15,8 +15,10 @@
 
 #include "foundation/filefacts.h"
 #include "foundation/files.h"
+#include "foundation/filetype_sets.h"
 #include "foundation/filetypes.h"
 #include "foundation/folders.h"
+#include "foundation/identify.h"
 #include "foundation/log.h"
 #include "foundation/paths.h"
 #include "foundation/program.h"
@@ -29,7 +31,6 @@
 #include "samples/extract_util.h"
 #include "samples/fantom_run.h"
 #include "samples/fileio.h"
-#include "samples/filetypes.h"
 #include "samples/reader.h"
 #include "samples/services.h"
 
@@ -183,7 +184,7 @@ ExtractionHooks& Hooks() {
 }
 
 // ---- Targets ------------------------------------------------------------------------------------------
-bool IsBankSampleTarget(int32_t target) { return sft::IsBankSampleTarget(target); }
+bool IsBankSampleTarget(int32_t target) { return InSet(target, TypeSet::kBankSampleTarget); }
 
 std::string FileTypeExtensionOf(int32_t target) {
   std::string e = Lower(FileTypeExtension(target));
@@ -197,20 +198,20 @@ std::string TargetSampleExtension(const ExtractOptions& opts, int32_t target, st
     if (progress) *progress = text;
     return std::string(ext);
   };
-  if (target == sft::kSampleTank) return ret(".stw", " to SampleTank sample format...");
-  if (target == sft::kEmulatorXAlt) return ret(".ebl", " to Emu Emulator X format...");
-  if (target == sft::kEmuEos) return ret(".eos", " to Emu EOS format...");
-  if (target == sft::kEmuEsi) return ret(".esi", " to Emu E3/ESi format...");
-  if (target == sft::kSoundFont) return ret(".sf2", " to SoundFont format...");
-  if (sft::IsKurzweil(target)) return ret(".krz", " to Kurzweil format...");
+  if (target == ft::kSampleTankSample) return ret(".stw", " to SampleTank sample format...");
+  if (target == ft::kEmulatorXBank) return ret(".ebl", " to Emu Emulator X format...");
+  if (target == ft::kEosFile) return ret(".eos", " to Emu EOS format...");
+  if (target == ft::kEsiBank) return ret(".esi", " to Emu E3/ESi format...");
+  if (target == ft::kSoundFont) return ret(".sf2", " to SoundFont format...");
+  if (IsKurzweilFile(target)) return ret(".krz", " to Kurzweil format...");
   if (code == 6) return ret(".wav", " to Roland XV-5080 format...");
-  if (temp && target == sft::kAiff) return ret(".aif", " to AIFF format...");
-  if (temp && target == sft::kWav) return ret(".wav", "...");
+  if (temp && target == ft::kAif) return ret(".aif", " to AIFF format...");
+  if (temp && target == ft::kWav) return ret(".wav", "...");
   if (temp) return ret(".tmp", "...");
-  if (target == sft::kKorgSample) return ret(".ksf", " to Korg Triton format...");
-  if (target == sft::kPulsar) return ret(".s", " to Pulsar sample format...");
-  if (target == sft::kFusion) return ret(".afs", " to Alesis Fusion sample format...");
-  if (target == sft::kAiff) return ret(".aif", " to AIFF format...");
+  if (target == ft::kTritonSample) return ret(".ksf", " to Korg Triton format...");
+  if (target == ft::kPulsarSample) return ret(".s", " to Pulsar sample format...");
+  if (target == ft::kFusionSample) return ret(".afs", " to Alesis Fusion sample format...");
+  if (target == ft::kAif) return ret(".aif", " to AIFF format...");
   return ret(".wav", "...");
 }
 
@@ -222,10 +223,12 @@ void GetTargetSampleExtension(const std::string& sourceName, const ExtractOption
 }
 
 int32_t GetSampleNameLimit(int32_t target, int32_t code, bool macLengths) {
-  if (target == sft::kEmulatorXAlt || target == sft::kFusion) return 32;
-  if (target == sft::kSoundFont || code == 4) return 20;
-  if (target == 207 || target == 208 || target == 34 || target == 35 || target == sft::kPulsar) return 12;
-  if (code == 6 || target == sft::kKorgSample || code == 8 || sft::IsEmuFile(target)) return 16;
+  if (target == ft::kEmulatorXBank || target == ft::kFusionSample) return 32;
+  if (target == ft::kSoundFont || code == 4) return 20;
+  if (target == ft::kAkaiS3000Image || target == ft::kAkaiS1000Image || target == ft::kAkaiS3000Program ||
+      target == ft::kAkaiS1000Program || target == ft::kPulsarSample)
+    return 12;
+  if (code == 6 || target == ft::kTritonSample || code == 8 || IsEmuFile(target)) return 16;
   if (macLengths) return 27;
   return 0;
 }
@@ -278,7 +281,7 @@ int32_t BuildTargetSampleName(std::string& path, std::string& name, const std::s
     counter += std::max<int32_t>(1, record.Channels);
     return ClaimTargetFile(path, ext, checkMode, last);
   }
-  if (target == sft::kEmulatorXAlt) {
+  if (target == ft::kEmulatorXBank) {
     path = SafeChildPath(folder, bankName + "SL" + ZeroPad(counter + 1, 3) + ext);
     ++counter;
     return ClaimTargetFile(path, ext, checkMode, last);
@@ -392,8 +395,9 @@ void OpenBankTarget(const std::string& dest, BankTarget& bank, SampleNameTable& 
   if (!IsBankSampleTarget(target)) return;
   bank.active = true;
   bank.name = table.Get(0, 0);
-  bank.path = SafeChildPath(dest, (bank.name.empty() ? std::string("Bank") : bank.name) +
-                                      (target == sft::kSampleTank ? std::string(".stw") : FileTypeExtensionOf(target)));
+  bank.path =
+      SafeChildPath(dest, (bank.name.empty() ? std::string("Bank") : bank.name) +
+                              (target == ft::kSampleTankSample ? std::string(".stw") : FileTypeExtensionOf(target)));
   table.Set(0, 0, "");
   bank.sourceName = table.Get(0, 1);
   table.Set(0, 1, "");
@@ -402,7 +406,7 @@ void OpenBankTarget(const std::string& dest, BankTarget& bank, SampleNameTable& 
   bank.file = GetFreeFileNumber();
   if (bank.file == 0) throw Error(err::kTooManyFiles, "Too many files", "OpenBankTarget");
   OpenFileNumber(bank.file, bank.tempPath, FileMode::ReadWrite);
-  if (target == sft::kSoundFont) bank.headerLength = Hooks().WriteSoundFontHeader(bank.file, bank.name);
+  if (target == ft::kSoundFont) bank.headerLength = Hooks().WriteSoundFontHeader(bank.file, bank.name);
 }
 
 void CloseBankTarget(BankTarget& bank, bool abandon) {

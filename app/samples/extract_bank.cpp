@@ -10,11 +10,12 @@
 
 #include "foundation/files.h"
 #include "foundation/filefacts.h"
+#include "foundation/filetypes.h"
+#include "foundation/identify.h"
 #include "foundation/program.h"
 #include "samples/extract.h"
 #include "samples/extract_util.h"
 #include "samples/fileio.h"
-#include "samples/filetypes.h"
 #include "samples/reader.h"
 #include "samples/writer.h"
 
@@ -52,7 +53,7 @@ void AddSampleFileToBank(const std::string& samplePath, const std::string& bankF
   ByteBuffer data = sfio::LoadRange(samplePath, r.DataStart, r.DataSize);
   if (static_cast<int64_t>(data.size()) != r.DataSize)
     throw Error(err::kBadFormat, "the sample data of " + samplePath + " are truncated", "AddSampleFileToBank");
-  const bool bigEndian = type == sft::kAiff || type == sft::kKorgSample;
+  const bool bigEndian = type == ft::kAif || type == ft::kTritonSample;
   if (r.Bits != 16 && r.Bits != 0) {
     // AIFF 8-bit data are signed; WAV 8-bit data are unsigned.
     ConvertTo16Bit(data, r, bigEndian, !bigEndian);
@@ -60,10 +61,10 @@ void AddSampleFileToBank(const std::string& samplePath, const std::string& bankF
   if (bigEndian) SwapSampleBytes(data, 16);
   r.DataSize = static_cast<int32_t>(data.size());
 
-  const std::string bank = SafeChildPath(bankFolder, bankName + (target == sft::kSampleTank
+  const std::string bank = SafeChildPath(bankFolder, bankName + (target == ft::kSampleTankSample
                                                                      ? std::string(".stw")
                                                                      : FileTypeExtensionOf(target)));
-  if (target == sft::kSoundFont && headers.empty()) {
+  if (target == ft::kSoundFont && headers.empty()) {
     // A new bank: the head is written to a fresh file that replaces any older bank.
     SampleFileOutput out(bank);
     Hooks().WriteSoundFontHeader(out.file(), bankName);
@@ -71,18 +72,18 @@ void AddSampleFileToBank(const std::string& samplePath, const std::string& bankF
   }
   r.Name = StemOf(samplePath);
   const int channels = std::max<int>(1, r.Channels);
-  if (target == sft::kSoundFont) {
+  if (target == ft::kSoundFont) {
     const int32_t limit = 22 - 2 * channels;
     if (static_cast<int32_t>(r.Name.size()) > limit) r.Name.resize(static_cast<size_t>(limit));
     ShortenUniqueName(r.Name, usedNames, limit);
   }
   ByteBuffer chunk;
   const ByteBuffer guard(92);
-  if (target == sft::kSampleTank || channels == 1) {
-    if (target == sft::kSampleTank) PadToMultiple(data, 4096);
-    if (target == sft::kSoundFont) data.append(guard);
+  if (target == ft::kSampleTankSample || channels == 1) {
+    if (target == ft::kSampleTankSample) PadToMultiple(data, 4096);
+    if (target == ft::kSoundFont) data.append(guard);
     r.DataSize = static_cast<int32_t>(data.size());
-    r.Channels = static_cast<uint8_t>(target == sft::kSampleTank ? r.Channels : 1);
+    r.Channels = static_cast<uint8_t>(target == ft::kSampleTankSample ? r.Channels : 1);
     WriteSampleHeader(headers, chunk, 2, r, target, 0);
     if (HasCommandSwitch("UFO")) AddSourceSlot(sourcePaths, BankLength(bank), samplePath);
     AppendToBank(bank, data);
@@ -90,7 +91,7 @@ void AddSampleFileToBank(const std::string& samplePath, const std::string& bankF
   }
   ByteBuffer right;
   UninterleaveStereo(data, right);
-  if (target == sft::kSoundFont) {
+  if (target == ft::kSoundFont) {
     data.append(guard);
     right.append(guard);
   }

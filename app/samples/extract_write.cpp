@@ -3,18 +3,18 @@
 #include <algorithm>
 #include <cmath>
 
+#include "foundation/filetypes.h"
 #include "foundation/folders.h"
 #include "samples/extract_util.h"
-#include "samples/filetypes.h"
 #include "samples/writer.h"
 
 namespace velunor {
 
 SampleTargetRemap RemapSampleTarget(int32_t& target) {
   SampleTargetRemap r;
-  if (target == sft::kAcid) target = sft::kWav, r.post = sft::kAcid;
-  else if (target == sft::kRecycle) target = sft::kAiff, r.post = sft::kRecycle;
-  else if (target == 350) target = sft::kWav, r.mp3 = true;
+  if (target == ft::kAcidProject) target = ft::kWav, r.post = ft::kAcidProject;
+  else if (target == ft::kReCycle) target = ft::kAif, r.post = ft::kReCycle;
+  else if (target == ft::kMp3) target = ft::kWav, r.mp3 = true;
   return r;
 }
 
@@ -30,8 +30,8 @@ std::string NumberedSamplePath(const BankTarget& bank, bool temps, int32_t code,
     fantom += channels;
     return path;
   }
-  if (target == sft::kEmulatorXAlt) return SafeChildPath(folder, sourceName + "SL" + ZeroPad(running + 1, 3)) + ext;
-  if (target == sft::kFusion) return SafeChildPath(folder, MakeLegalName(xutil::Trim(name)).substr(0, 32)) + ext;
+  if (target == ft::kEmulatorXBank) return SafeChildPath(folder, sourceName + "SL" + ZeroPad(running + 1, 3)) + ext;
+  if (target == ft::kFusionSample) return SafeChildPath(folder, MakeLegalName(xutil::Trim(name)).substr(0, 32)) + ext;
   return {};
 }
 

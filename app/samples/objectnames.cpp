@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "foundation/chunks.h"
+#include "foundation/filetypes.h"
 #include "foundation/names.h"
 #include "foundation/paths.h"
 #include "foundation/settings.h"
@@ -37,18 +38,18 @@ std::string AkaiName(const ByteBuffer& image, int64_t pos) {
 std::string GetSourceObjectName(const ByteBuffer& image, std::string_view sourcePath, int32_t code) {
   std::string name;
   switch (code) {
-    case 1: case 12: case 192: name = Field(image, 522, 12, 2); break;
-    case 209: name = Field(image, 528, 16); break;
-    case 11: case 210: name = Field(image, 0, 16); break;
+    case 1: case 12: case ft::kEnsoniqEfe: name = Field(image, 522, 12, 2); break;
+    case ft::kEsiBank: name = Field(image, 528, 16); break;
+    case 11: case ft::kEosFile: name = Field(image, 0, 16); break;
     case 2: case 10: name = AkaiName(image, 0); break;
     case 3: name = AkaiName(image, 3); break;
-    case 198: name = FileNameOf(sourcePath); break;
-    case 206: name = SoundFontBankName(image); break;
-    case 14: case 211:
+    case ft::kWav: name = FileNameOf(sourcePath); break;
+    case ft::kSoundFont: name = SoundFontBankName(image); break;
+    case 14: case ft::kRolandImage:
       name = GetOptionInt("Roland3Names", 1) == 1 ? Field(image, 4, 12) : Field(image, 0, 16);
       break;
-    case 13: case 212: case 213: case 214: name = Field(image, 0, 8); break;
-    case 15: case 227: name = Field(image, 0, 512); break;
+    case 13: case ft::kKurzweilKrz: case ft::kKurzweilK25: case ft::kKurzweilK26: name = Field(image, 0, 8); break;
+    case 15: case ft::kSampleCell: name = Field(image, 0, 512); break;
     default: {
       const std::string file = FileNameOf(sourcePath);
       name = file.size() > 4 ? file.substr(0, file.size() - 4) : file;

@@ -4,14 +4,16 @@
 #include <filesystem>
 
 #include "foundation/chunks.h"
+#include "foundation/filetypes.h"
 #include "foundation/folders.h"
+#include "foundation/identify.h"
 #include "foundation/log.h"
 #include "foundation/paths.h"
 #include "foundation/settings.h"
 #include "foundation/status.h"
+#include "samples/extract.h"
 #include "samples/extract_util.h"
 #include "samples/fileio.h"
-#include "samples/filetypes.h"
 #include "samples/reader.h"
 #include "samples/single.h"
 #include "samples/smplchunks.h"
@@ -42,7 +44,7 @@ void WriteOne(const std::string& path, SampleInfo r, ByteBuffer data, int32_t mo
     MakeFolder(folder, true);
     WriteWholeSampleFile(path, x, header, d, chunk, type, option);
   });
-  if (post == sft::kAcid) AddACIDChunk(path, type);
+  if (post == ft::kAcidProject) AddACIDChunk(path, type);
 }
 
 }  // namespace
@@ -69,9 +71,9 @@ int32_t ConvertSampleCellSamples(const ByteBuffer& image, int32_t mode, std::str
   const int32_t code = option & 0xFF;
   int32_t post = 0;
   bool mp3 = false;
-  if (target == sft::kAcid) target = sft::kWav, post = sft::kAcid;
-  else if (target == sft::kRecycle) target = sft::kAiff;
-  else if (target == 350) target = sft::kWav, mp3 = true;
+  if (target == ft::kAcidProject) target = ft::kWav, post = ft::kAcidProject;
+  else if (target == ft::kReCycle) target = ft::kAif;
+  else if (target == ft::kMp3) target = ft::kWav, mp3 = true;
   const std::string instrument = image.Contains(0, 512) ? RTrim(CutNul(image.Slice(0, 512).ToString())) : "";
   std::string ext;
   bool status = false;
@@ -79,8 +81,8 @@ int32_t ConvertSampleCellSamples(const ByteBuffer& image, int32_t mode, std::str
   try {
     if (IsBankSampleTarget(target))
       throw Error(err::kBadFormat, "SampleCell samples cannot be written into a bank file", "ConvertSampleCellSamples");
-    const bool split = code == 6 || code == 2 || code == 8 || target == sft::kEnsoniqFile || target == sft::kPulsar ||
-                       (option & xopt::kSeparateStereo);
+    const bool split = code == 6 || code == 2 || code == 8 || target == ft::kEnsoniqEfe ||
+                       target == ft::kPulsarSample || (option & xopt::kSeparateStereo);
     const int32_t checkMode = GetOverwriteMode(opts);
     GetTargetSampleExtension(instrument, opts, target, ext);
     status = true;
@@ -108,7 +110,7 @@ int32_t ConvertSampleCellSamples(const ByteBuffer& image, int32_t mode, std::str
         SetStatusText("Translating \"" + instrument + "\"\r\nConverting sample \"" + name + "\"");
         ByteBuffer aif = image.Slice(sample, 8 + size);
         if (force441) ForceRate44100(aif);
-        if (target == sft::kAiff && code != 8 && code != 10) {
+        if (target == ft::kAif && code != 8 && code != 10) {
           std::string path = SafeChildPath(dest, MakeLegalName(name) + ext);
           table.Set(row, 0, path);
           table.Set(row, 1, name);
@@ -123,7 +125,7 @@ int32_t ConvertSampleCellSamples(const ByteBuffer& image, int32_t mode, std::str
           }
         } else {
           SampleInfo r;
-          int32_t t = sft::kAiff, pos = 0;
+          int32_t t = ft::kAif, pos = 0;
           GetWAVInfo("", aif, r, t, pos);
           std::string path;
           const int32_t answer = BuildTargetSampleName(path, name, dest, instrument, target, checkMode, code, false,
@@ -133,10 +135,11 @@ int32_t ConvertSampleCellSamples(const ByteBuffer& image, int32_t mode, std::str
           table.Set(row, 1, name);
           table.Set(row, 2, id.identifierText);
           ++row;
-          if (target == sft::kAiff || target == sft::kKorgSample || target == 212 || target == sft::kEnsoniqFile)
+          if (target == ft::kAif || target == ft::kTritonSample || target == ft::kKurzweilKrz ||
+              target == ft::kEnsoniqEfe)
             r.Interleave = 2;
           ByteBuffer data, right;
-          TakeSampleData(sft::kAiff, target, aif, data, right, r, split);
+          TakeSampleData(ft::kAif, target, aif, data, right, r, split);
           const bool halves = split && r.Channels == 2;
           if (halves) {
             r.DataSize /= 2;

@@ -9,9 +9,11 @@
 
 #include "foundation/error.h"
 #include "foundation/filefacts.h"
+#include "foundation/filetypes.h"
+#include "foundation/identify.h"
 #include "foundation/settings.h"
+#include "samples/extract.h"
 #include "samples/fileio.h"
-#include "samples/filetypes.h"
 #include "samples/riffwalk.h"
 #include "samples/services.h"
 #include "samples/smplchunks.h"
@@ -67,7 +69,7 @@ void WriteSampleData(const std::string& path, int& file, SampleInfo& r, ByteBuff
                      ByteBuffer& chunk, int32_t fileType, int32_t& posOrTarget, int32_t option) {
   auto& svc = Services();
   const int32_t code = option & 0xFF;
-  const bool bank = sft::IsBankSampleTarget(fileType);
+  const bool bank = IsBankSampleTarget(fileType);
   int64_t fadeLen = IsTrue(GetOption("FadeIns", "0")) ? GetOptionInt("FadeInValue", 16) - 1 : -1;
   const bool haveData = !data.empty();
   if (haveData) {
@@ -89,20 +91,20 @@ void WriteSampleData(const std::string& path, int& file, SampleInfo& r, ByteBuff
       PadLoopTail(header, data, r, option);
   }
   const int64_t L = haveData ? static_cast<int64_t>(data.size()) : r.DataSize;
-  const int64_t pad = (fileType == sft::kWav || fileType == sft::kAiff) ? (L & 1) : 0;
+  const int64_t pad = (fileType == ft::kWav || fileType == ft::kAif) ? (L & 1) : 0;
   const int64_t H = static_cast<int64_t>(header.size());
   const int64_t C = static_cast<int64_t>(chunk.size());
-  if (fileType == sft::kWav) {
+  if (fileType == ft::kWav) {
     const int64_t d = riff::FindTopChunk(header, "data", false);
     if (d >= 0) PutLE(header, d + 4, L);
     else if (H >= 4) PutLE(header, H - 4, L);  // a Giga entry head: its data chunk closes the head
     PutLE(header, 4, H + L + pad + C - 8);
     if (code == 4 && header.Contains(50 + 82, 4)) PutLE(header, 50 + 82, L / 2 / std::max<int32_t>(1, r.Channels));
-  } else if (fileType == sft::kAiff) {
+  } else if (fileType == ft::kAif) {
     const int64_t s = riff::FindTopChunk(header, "SSND", true);
     if (s >= 0) PutBE(header, s + 4, L + 8);
     PutBE(header, 4, H + L + pad + C - 8);
-  } else if (fileType == sft::kKorgSample && header.Contains(52, 20)) {
+  } else if (fileType == ft::kTritonSample && header.Contains(52, 20)) {
     PutBE(header, 56, L + 12);
     PutBE(header, 68, L / 2);
   }
@@ -112,7 +114,7 @@ void WriteSampleData(const std::string& path, int& file, SampleInfo& r, ByteBuff
     data = ByteBuffer{};
     return;
   }
-  const bool trailing = fileType == sft::kWav && C > 11 && option != 4;
+  const bool trailing = fileType == ft::kWav && C > 11 && option != 4;
   const ByteBuffer padByte(1);
   // The header and what follows it without a gap go to the file in one write.
   std::vector<std::span<const uint8_t>> run{header.span()};
@@ -124,7 +126,7 @@ void WriteSampleData(const std::string& path, int& file, SampleInfo& r, ByteBuff
       if (r.Channels == 2) svc.EmphStereoWav(data);
       else svc.EmphWav(data);
     }
-    if (sft::IsEmuFile(fileType)) {
+    if (IsEmuFile(fileType)) {
       sfio::WriteAt(file, 0, run);
       run.clear();
       WriteEmuSampleData(file, static_cast<int32_t>(H), data, r);
@@ -142,17 +144,17 @@ void WriteSampleData(const std::string& path, int& file, SampleInfo& r, ByteBuff
     if (!run.empty()) sfio::WriteAt(file, 0, run);
     data = ByteBuffer{};
   }
-  if (posOrTarget == sft::kAcid || posOrTarget == sft::kRecycle) {
+  if (posOrTarget == ft::kAcidProject || posOrTarget == ft::kReCycle) {
     CloseFileNumber(file);
-    if (posOrTarget == sft::kAcid) {
+    if (posOrTarget == ft::kAcidProject) {
       // The kind comes from the header just written: the path may be a temporary name without the
       // target's extension.
       const std::string tag = header.size() >= 4 ? riff::TagAt(header, 0) : std::string();
-      int32_t kind = tag == "RIFF" ? sft::kWav : tag == "FORM" ? sft::kAiff : 0;
+      int32_t kind = tag == "RIFF" ? ft::kWav : tag == "FORM" ? ft::kAif : 0;
       if (kind == 0) {
         std::string ext = std::filesystem::path(path).extension().string();
         for (auto& ch : ext) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-        kind = ext == ".wav" ? sft::kWav : ext == ".aif" || ext == ".aiff" ? sft::kAiff : 0;
+        kind = ext == ".wav" ? ft::kWav : ext == ".aif" || ext == ".aiff" ? ft::kAif : 0;
       }
       AddACIDChunk(path, kind);
     } else {
@@ -238,16 +240,16 @@ void WriteEmuSampleData(int file, int32_t headerLength, const ByteBuffer& data, 
 
 void TakeSampleData(int32_t sourceType, int32_t targetType, const ByteBuffer& image, ByteBuffer& data,
                     ByteBuffer& right, SampleInfo& r, bool split) {
-  const bool toLittle = sft::IsEmuFile(targetType) || targetType == sft::kEmulatorX || targetType == sft::kWav ||
-                        targetType == sft::kFusion || targetType == sft::kPulsar || targetType == sft::kSoundFont ||
-                        targetType == sft::kSampleTank;
-  const bool toBig = targetType == sft::kAiff || targetType == sft::kKorgSample || targetType == 212 ||
-                     targetType == sft::kEnsoniqFile;
+  const bool toLittle = IsEmuFile(targetType) || targetType == ft::kEmulatorXSample || targetType == ft::kWav ||
+                        targetType == ft::kFusionSample || targetType == ft::kPulsarSample ||
+                        targetType == ft::kSoundFont || targetType == ft::kSampleTankSample;
+  const bool toBig = targetType == ft::kAif || targetType == ft::kTritonSample || targetType == ft::kKurzweilKrz ||
+                     targetType == ft::kEnsoniqEfe;
   const bool swap = (r.Interleave == 2 && toLittle) || (r.Interleave == 1 && toBig);
   data = image.Slice(r.DataStart, r.DataSize);
   right = ByteBuffer{};
   const int64_t w = std::max(1, r.Bits / 8);
-  if (r.Channels == 2 && sourceType == sft::kMpc) {
+  if (r.Channels == 2 && sourceType == ft::kAkaiMpcSample) {
     // MPC stereo: a left block followed by a right block.
     const int64_t half = r.DataSize / 2;
     ByteBuffer l = data.Slice(0, half), rr = data.Slice(half, half);
@@ -263,7 +265,7 @@ void TakeSampleData(int32_t sourceType, int32_t targetType, const ByteBuffer& im
 
 void AlignLoopEnd(ByteBuffer& data, ByteBuffer& data2, SampleInfo& r, int32_t formatCode) {
   if (!HasLoop(r)) return;
-  const int64_t g = formatCode == 112 ? 64 : formatCode == 232 ? 8 : 16;
+  const int64_t g = formatCode == 112 ? 64 : formatCode == ft::kAkaiS5000Program ? 8 : 16;
   const int64_t t = (int64_t{r.LE} + g - 1) / g * g;
   if (t == r.LE || t < 0) return;
   const int64_t shift = t - r.LE;  // whole frames of silence in front of the data

@@ -6,6 +6,7 @@
 
 #include "foundation/chunks.h"
 #include "foundation/error.h"
+#include "foundation/filetypes.h"
 #include "foundation/folders.h"
 #include "foundation/log.h"
 #include "foundation/numbers.h"
@@ -16,7 +17,6 @@
 #include "platform/durnix_bind.h"
 #include "samples/dsp_pcm16.h"
 #include "samples/fileio.h"
-#include "samples/filetypes.h"
 #include "samples/reader.h"
 #include "samples/riffwalk.h"
 #include "samples/sampletools.h"
@@ -31,7 +31,7 @@ namespace {
 // The description of a WAV or AIFF image; anything else is refused.
 int32_t DescribeImage(const ByteBuffer& image, SampleInfo& r, const std::string& what) {
   const std::string kind = image.Contains(0, 4) ? image.Slice(0, 4).ToString() : std::string();
-  int32_t type = kind == "RIFF" ? sft::kWav : kind == "FORM" ? sft::kAiff : 0;
+  int32_t type = kind == "RIFF" ? ft::kWav : kind == "FORM" ? ft::kAif : 0;
   if (type == 0) ThrowFormat(what + " is not a WAV or AIFF file", "GetWAVInfo");
   r = SampleInfo{};
   ParseSampleHeader(image, r, type, 12);
@@ -50,7 +50,7 @@ int64_t FrameBytesOf(const SampleInfo& r) { return int64_t{std::max(1, (r.Bits +
 // padDelta, which the RIFF/FORM size counts and the data chunk does not).
 void GrowHeader(ByteBuffer& image, const SampleInfo& r, int32_t type, int64_t newLength, int64_t padDelta) {
   const int64_t d = newLength - r.DataSize;
-  if (type == sft::kWav) {
+  if (type == ft::kWav) {
     PutLE(image, r.DataChunkStart + 4, newLength);
     AddToLongAt(image, 4, d + padDelta, 0);
   } else {
@@ -186,11 +186,11 @@ void PitchAdjustSampleFile(const std::string& path, int32_t targetRate) {
   SampleInfo r;
   const int32_t type = DescribeImage(image, r, path);
   Require16Bit(r, path);
-  r.Interleave = type == sft::kAiff ? 2 : 1;
+  r.Interleave = type == ft::kAif ? 2 : 1;
   const ByteBuffer data = ResampleChannels(image.Slice(r.DataStart, r.DataSize), r, targetRate);
   SampleInfo described;
   ReplaceSampleData("", image, described, data);
-  if (type == sft::kWav && HasLoop(r)) {
+  if (type == ft::kWav && HasLoop(r)) {
     const double k = static_cast<double>(targetRate) / r.SampleRate;
     const int64_t last = static_cast<int64_t>(data.size()) / FrameBytesOf(r) - 1;
     const auto at = [&](int32_t f) { return static_cast<int32_t>(std::clamp<int64_t>(std::llround(f * k), 0, last)); };
@@ -259,7 +259,7 @@ void SplitSampleIntoSlices(const std::string& path, std::vector<std::string>& sl
   const int64_t C = std::max<int32_t>(1, r.Channels);
   const int64_t S = std::max<int64_t>(1, splitMs * r.SampleRate / 1000);
   ByteBuffer data = image.Slice(r.DataStart, r.DataSize);
-  const Pcm16 pcm(data.span(), type == sft::kAiff);
+  const Pcm16 pcm(data.span(), type == ft::kAif);
   const int64_t frames = static_cast<int64_t>(pcm.size()) / C;
   // A frame sounds when any of its samples is above the threshold; it is silent otherwise.
   const auto sounds = [&](int64_t f) {
@@ -286,7 +286,7 @@ void SplitSampleIntoSlices(const std::string& path, std::vector<std::string>& sl
     ByteBuffer file = header;
     file.append(body);
     if (body.size() & 1) file.push_back(0);
-    if (type == sft::kWav) {
+    if (type == ft::kWav) {
       file.append(chunk);
       const int64_t d = FindChunk(header, "data", 12, false);
       if (d != 0) PutLE(file, d + 4, static_cast<int64_t>(body.size()));

@@ -1,5 +1,6 @@
 #include "samples/sampletools.h"
 
+#include "foundation/filetypes.h"
 #include "samples/fadesettings.h"
 
 #include <algorithm>
@@ -11,7 +12,6 @@
 #include "foundation/numbers.h"
 #include "foundation/settings.h"
 #include "samples/dsp_engine.h"
-#include "samples/filetypes.h"
 
 namespace velunor {
 
@@ -54,7 +54,7 @@ bool ClipSilence(ByteBuffer& data, SampleInfo& r, int32_t fileType) {
 bool ClipSilenceWith(ByteBuffer& data, SampleInfo& r, int32_t fileType, int32_t lead, int32_t trail,
                      int32_t fadeIn, int32_t fadeOut) {
   // The engine leaves the order little-endian after each call; the caller's order comes back at the end.
-  const int32_t order = fileType == sft::kAiff || fileType == sft::kKorgSample ? 1 : 0;
+  const int32_t order = fileType == ft::kAif || fileType == ft::kTritonSample ? 1 : 0;
   ScopedByteOrderMode keep(order);
   const int32_t channels = std::max<int32_t>(1, r.Channels);
   bool changed = false;

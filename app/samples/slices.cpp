@@ -11,7 +11,6 @@
 #include "foundation/paths.h"
 #include "foundation/status.h"
 #include "samples/fileio.h"
-#include "samples/filetypes.h"
 #include "samples/reader.h"
 #include "samples/single.h"
 #include "samples/writer.h"
@@ -89,9 +88,9 @@ int64_t GetZgrGrid(const std::string& path, ByteBuffer& bytes) {
 void SplitAtStoredSlices(const std::string& path, std::vector<std::string>& written, int32_t& sourceType,
                          int32_t targetType) {
   if (sourceType == -1) sourceType = GetFileType(path);
-  if (sourceType == 364) {
+  if (sourceType == ft::kZeroXBeatCreator) {
     // A slice file counts as the WAV it names.
-  } else if (sourceType != sft::kWav && sourceType != sft::kAiff) {
+  } else if (sourceType != ft::kWav && sourceType != ft::kAif) {
     return;
   }
   std::string samplePath = path;
@@ -99,14 +98,14 @@ void SplitAtStoredSlices(const std::string& path, std::vector<std::string>& writ
   ByteBuffer image;
   SampleInfo r;
   int32_t type = sourceType, pos = 0;
-  if (sourceType == 364) {
+  if (sourceType == ft::kZeroXBeatCreator) {
     ByteBuffer zgr;
     const int32_t count = GetZgrPositionCount(path, zgr);
     const int64_t grid = GetZgrGrid(path, zgr);
     samplePath = GetZgrWavPath(path, zgr);
     if (count <= 0 || grid == 0 || samplePath.empty()) return;
     image = sfio::LoadWhole(samplePath);
-    type = sft::kWav;
+    type = ft::kWav;
     GetWAVInfo("", image, r, type, pos);
     for (int32_t i = 0; i < count && zgr.Contains(68 + 4 * int64_t{i}, 4); ++i)
       starts.push_back(static_cast<int64_t>(GetDWordLE(zgr, 68 + 4 * int64_t{i}) ^ static_cast<uint32_t>(grid)));
@@ -114,7 +113,7 @@ void SplitAtStoredSlices(const std::string& path, std::vector<std::string>& writ
   } else {
     image = sfio::LoadWhole(path);
     GetWAVInfo("", image, r, type, pos);
-    const bool wav = sourceType == sft::kWav;
+    const bool wav = sourceType == ft::kWav;
     const int64_t c = FindChunk(image, wav ? "strc" : "trns", 12, !wav);
     if (c <= 0) {
       written.push_back(path);
@@ -137,8 +136,8 @@ void SplitAtStoredSlices(const std::string& path, std::vector<std::string>& writ
   if (!image.Contains(r.DataStart, r.DataSize)) ThrowRange("the sample data does not fit the file", "SplitAtStoredSlices");
   const int64_t frameBytes = std::max(1, r.Bits / 8) * std::max<int64_t>(1, r.Channels);
   const int64_t frames = r.DataSize / frameBytes;
-  const bool toBig = targetType == sft::kAiff || targetType == sft::kKorgSample;
-  const bool swap = (type == sft::kWav && toBig) || (type == sft::kAiff && !toBig);
+  const bool toBig = targetType == ft::kAif || targetType == ft::kTritonSample;
+  const bool swap = (type == ft::kWav && toBig) || (type == ft::kAif && !toBig);
   const std::string ext = FileTypeExtension(targetType);
   const std::string stem = fs::path(path).stem().string();
   int32_t number = 0;
@@ -160,18 +159,18 @@ int32_t ExtractRecycleSlices(const ByteBuffer& image, int32_t mode, std::string&
                              int32_t& target, const std::string& sourceName, const ExtractOptions& opts) {
   const int32_t code = opts.code();
   int32_t fileType = target, flavour = 0;
-  if (code == 6) fileType = sft::kWav, flavour = sft::kXv5080Alt;
-  else if (code == 10) fileType = sft::kWav, flavour = sft::kFantom;
-  else if (code == 8) flavour = sft::kAsrx;
+  if (code == 6) fileType = ft::kWav, flavour = ft::kXv5080Partials;
+  else if (code == 10) fileType = ft::kWav, flavour = ft::kFantom;
+  else if (code == 8) flavour = ft::kAsrxSound;
   SampleInfo r;
-  int32_t type = sft::kAiff, pos = 0;
+  int32_t type = ft::kAif, pos = 0;
   GetWAVInfo("", image, r, type, pos);
   const int64_t appl = FindChunk(image, "APPL", 12, true);
   if (appl <= 0 || !image.Contains(appl + 740, 128 * 12)) ThrowFormat("no ReCycle slice table", "ExtractRecycleSlices");
   const std::string ext = FileTypeExtensionOf(fileType);
   ClearSampleNameTable(table);
-  const bool swap = fileType == sft::kWav || fileType == sft::kSampleTank || fileType == sft::kPulsar ||
-                    fileType == sft::kSoundFont;
+  const bool swap = fileType == ft::kWav || fileType == ft::kSampleTankSample || fileType == ft::kPulsarSample ||
+                    fileType == ft::kSoundFont;
   int32_t result = kExtractNothing, row = 0, lastAnswer = 0;
   const int64_t frameBytes = std::max(1, r.Bits / 8) * std::max<int64_t>(1, r.Channels);
   for (int32_t i = 0; i < 128; ++i) {

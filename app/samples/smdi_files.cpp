@@ -1,5 +1,6 @@
 #include "samples/smdi_files.h"
 
+#include "foundation/filetypes.h"
 #include "samples/extract.h"
 #include "samples/objectnames.h"
 #include "samples/reader.h"
@@ -36,7 +37,7 @@ int32_t SampleLayerSmdiFiles::WriteSampleHeader(ByteBuffer& header, ByteBuffer& 
   r.LE = info.LE;
   r.numLoops = static_cast<uint8_t>(info.numLoops);
   r.RootKey = static_cast<uint8_t>(info.RootKey);
-  return velunor::WriteSampleHeader(header, trailing, flags, r, 198, 0);
+  return velunor::WriteSampleHeader(header, trailing, flags, r, ft::kWav, 0);
 }
 
 bool SampleLayerSmdiFiles::ExtractSamples(int32_t sourceCode, ByteBuffer& image, const std::string& sourcePath,
@@ -46,7 +47,7 @@ bool SampleLayerSmdiFiles::ExtractSamples(int32_t sourceCode, ByteBuffer& image,
   ExtractSource source{sourcePath, image.empty() ? nullptr : &image};
   std::string dest = folder;
   SampleNameTable table(4096, 4);
-  int32_t target = 198;
+  int32_t target = ft::kWav;
   if (entry->run(source, 1, dest, table, target, ExtractOptions::Number(0)) != kExtractWritten) return false;
   for (size_t row : table.FilledRows()) rows.push_back({table.Get(row, 0), table.Get(row, 1), table.Get(row, 2)});
   return true;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "foundation/error.h"
+#include "foundation/filetypes.h"
 #include "foundation/log.h"
 #include "foundation/names.h"
 #include "foundation/settings.h"
@@ -11,6 +12,9 @@
 namespace velunor {
 
 namespace {
+
+// The type bytes of an Akai directory entry that holds a sample: S1000 and S3000.
+constexpr uint8_t kAkaiS1000SampleEntry = 0x73, kAkaiS3000SampleEntry = 0xF3;
 
 std::string RTrimmed(std::string_view s) {
   while (!s.empty() && (s.back() == ' ' || s.back() == '\0')) s.remove_suffix(1);
@@ -152,7 +156,7 @@ StereoPartner CombineStereoSamples(const ByteBuffer& image, std::string_view raw
       for (int64_t e = 0; e + 24 <= dirSize; e += 24) {
         if (e == own || !image.Contains(e, 24)) continue;
         const uint8_t t = image[e + 16];
-        if ((t != 115 && t != 243) || t != ownType) continue;
+        if ((t != kAkaiS1000SampleEntry && t != kAkaiS3000SampleEntry) || t != ownType) continue;
         const std::string cand = AkaiEntryName(image, e);
         if (full12 && cand.size() != 12) continue;
         if (!NamesPair(name, cand, true) || InList(used, cand)) continue;
@@ -222,7 +226,7 @@ int64_t ExtractAkaiSampleData(ByteBuffer& image, ByteBuffer& data, int64_t heade
   int64_t start = std::max<int64_t>(0, static_cast<int32_t>(GetDWordLE(image, header + 30)));
   // The play end is the last word played: the copy runs up to and with it.
   const int64_t end = std::min<int64_t>(int64_t{GetDWordLE(image, header + 34)} + 1, words);
-  const int64_t block = formatCode == 112 ? 64 : formatCode == 232 ? 8 : 16;
+  const int64_t block = formatCode == 112 ? 64 : formatCode == ft::kAkaiS5000Program ? 8 : 16;
   int64_t loopEnd = std::min<int64_t>(GetDWordLE(image, header + 38) / block * block, end);
   const int64_t loopLength = GetDWordLE(image, header + 44);
   int64_t loopStart = loopLength <= loopEnd ? loopEnd - loopLength : 0;

@@ -28,14 +28,15 @@
 #include <vector>
 
 #include "foundation/bytebuffer.h"
+#include "foundation/filetypes.h"
 
 namespace velunor {
 
 namespace stereokind {
 inline constexpr int32_t kAkai = 2;
 inline constexpr int32_t kRoland = 5;
-inline constexpr int32_t kSoundFont = 206;
-inline constexpr int32_t kKurzweil = 212;
+inline constexpr int32_t kSoundFont = ft::kSoundFont;
+inline constexpr int32_t kKurzweil = ft::kKurzweilKrz;
 }  // namespace stereokind
 
 struct StereoPartner {

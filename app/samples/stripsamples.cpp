@@ -5,6 +5,7 @@
 
 #include "foundation/capture.h"
 #include "foundation/files.h"
+#include "foundation/filetypes.h"
 #include "foundation/log.h"
 #include "foundation/names.h"
 #include "foundation/objectbuffers.h"
@@ -15,6 +16,9 @@
 namespace velunor {
 
 namespace {
+
+// The type bytes of an Akai directory entry that holds a sample: S1000 and S3000.
+constexpr uint8_t kAkaiS1000SampleEntry = 0x73, kAkaiS3000SampleEntry = 0xF3;
 // Fills the whole 32-bit words of [start, start + length) that lie inside the buffer; returns the bytes filled.
 int64_t Fill(ByteBuffer& buf, int64_t start, int64_t length, std::string_view what) {
   const int64_t size = static_cast<int64_t>(buf.size());
@@ -55,7 +59,7 @@ int64_t StripAkaiVolume(ByteBuffer& buf) {
     const int64_t e = 24 * i;
     if (!buf.Contains(e, 24)) break;
     const uint8_t type = buf[e + 16];
-    if (type != 115 && type != 243) continue;
+    if (type != kAkaiS1000SampleEntry && type != kAkaiS3000SampleEntry) continue;
     const int64_t header = int64_t{static_cast<uint16_t>(GetLE(buf, e + 20, 2))} * 8192;
     const int64_t length = static_cast<int64_t>(GetLE(buf, e + 17, 3)) & 0xFFFFFF;
     if (!buf.Contains(header, 30)) {
@@ -121,7 +125,7 @@ int64_t StripSampleData(std::string_view path, ByteBuffer& buf, int32_t typeCode
   const int32_t code = typeCode & 0xFF;
   std::string ext;
   int64_t filled = 0;
-  const bool akaiOrRoland = code == 2 || code == 3 || code == 211;
+  const bool akaiOrRoland = code == 2 || code == 3 || code == ft::kRolandImage;
   if (akaiOrRoland && !SampleTempFileOf(buf).empty()) {
     Ask("TestMode stripped file not available due to low memory resources. To create an adequate TestMode file, "
         "please write a .ak1 file and strip it manually using the Audio Processor.",
@@ -129,19 +133,22 @@ int64_t StripSampleData(std::string_view path, ByteBuffer& buf, int32_t typeCode
     return 0;
   }
   switch (code) {
-    case 192: filled = StripEnsoniq(buf); ext = ".efe"; break;
+    case ft::kEnsoniqEfe: filled = StripEnsoniq(buf); ext = ".efe"; break;
     case 2: case 3: filled = StripAkaiVolume(buf); ext = ".ak1"; break;
-    case 200: filled = Fill(buf, 150, static_cast<int64_t>(buf.size()) - 150, "Pulsar sample"); ext = ".s"; break;
-    case 211:
+    case ft::kPulsarSample:
+      filled = Fill(buf, 150, static_cast<int64_t>(buf.size()) - 150, "Pulsar sample");
+      ext = ".s";
+      break;
+    case ft::kRolandImage:
       if (buf.Contains(72, 4)) filled = Fill(buf, int64_t{static_cast<uint32_t>(GetLE(buf, 72, 4))} * 512, static_cast<int64_t>(buf.size()), "Roland samples");
       ext = ".rol";
       break;
-    case 210: filled = StripE3S1(buf); ext = ".esi"; break;
-    case 209: ext = ".esi"; break;
-    case 206: filled = StripSoundFont(buf); ext = ".sf2"; break;
-    case 198: filled = StripSampleFile(buf, 198); ext = ".wav"; break;
-    case 199: filled = StripSampleFile(buf, 199); ext = ".aif"; break;
-    case 204: ext = ".bnk"; break;
+    case ft::kEosFile: filled = StripE3S1(buf); ext = ".esi"; break;
+    case ft::kEsiBank: ext = ".esi"; break;
+    case ft::kSoundFont: filled = StripSoundFont(buf); ext = ".sf2"; break;
+    case ft::kWav: filled = StripSampleFile(buf, ft::kWav); ext = ".wav"; break;
+    case ft::kAif: filled = StripSampleFile(buf, ft::kAif); ext = ".aif"; break;
+    case ft::kRealityPatch: ext = ".bnk"; break;
     default: return 0;
   }
   if (writeCopy) {

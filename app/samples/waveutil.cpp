@@ -5,12 +5,13 @@
 #include <filesystem>
 
 #include "foundation/error.h"
+#include "foundation/filetypes.h"
+#include "foundation/identify.h"
 #include "foundation/log.h"
 #include "foundation/prompts.h"
 #include "foundation/status.h"
 #include "platform/waveout.h"
 #include "samples/fileio.h"
-#include "samples/filetypes.h"
 #include "samples/reader.h"
 #include "samples/riffwalk.h"
 #include "samples/writer.h"
@@ -115,7 +116,7 @@ void SplitStereoSampleFile(const std::string& source, const std::string& leftPat
   int32_t type = -1, pos = 0;
   if (!GetWAVInfo(source, ByteBuffer{}, r, type, pos))
     throw Error(err::kBadFormat, "cannot read " + source, "SplitStereoSampleFile");
-  if (type == sft::kEmulatorX) {
+  if (type == ft::kEmulatorXSample) {
     const ByteBuffer src = sfio::LoadWhole(source);
     const std::string name = r.Name;
     SampleInfo one = r;
@@ -127,7 +128,7 @@ void SplitStereoSampleFile(const std::string& source, const std::string& leftPat
       SampleInfo h = one;
       h.Name = name + (side == 0 ? "-L" : "-R");
       ByteBuffer header, chunk;
-      WriteSampleHeader(header, chunk, 1, h, sft::kEmulatorXAlt, 0);
+      WriteSampleHeader(header, chunk, 1, h, ft::kEmulatorXBank, 0);
       ByteBuffer out = header;
       out.resize(static_cast<size_t>(std::max<int64_t>(static_cast<int64_t>(out.size()), r.DataStart)));
       out.append(src.View(side == 0 ? r.DataStart : rightStart, block));
@@ -135,9 +136,9 @@ void SplitStereoSampleFile(const std::string& source, const std::string& leftPat
     }
     return;
   }
-  if (type != sft::kWav && type != sft::kAiff) return;
+  if (type != ft::kWav && type != ft::kAif) return;
   if (r.Channels != 2) throw Error(err::kBadFormat, source + " is not a stereo sample", "SplitStereoSampleFile");
-  const bool big = type == sft::kAiff;
+  const bool big = type == ft::kAif;
   const ByteBuffer src = sfio::LoadWhole(source);
   src.Check(r.DataStart, r.DataSize);
   const int64_t w = r.Bits / 8;

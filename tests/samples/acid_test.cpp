@@ -3,7 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "foundation/filefacts.h"
-#include "samples/filetypes.h"
+#include "foundation/filetypes.h"
+#include "foundation/identify.h"
 #include "samples/sampleinfo.h"
 #include "samples/writer.h"
 #include "support/test_support.h"
@@ -21,13 +22,13 @@ TEST(AcidTarget, ChunkAddedUnderATemporaryName) {
   r.DataSize = 200;
   r.SE = 100;
   ByteBuffer header, chunk;
-  WriteSampleHeader(header, chunk, 0, r, sft::kWav, 0);
+  WriteSampleHeader(header, chunk, 0, r, ft::kWav, 0);
   ByteBuffer data(200);
   const std::string path = (dir / ".loop.wav.Ab12Cd").string();
   int file = GetFreeFileNumber();
   OpenFileNumber(file, path, FileMode::ReadWrite);
-  int32_t after = sft::kAcid;
-  ASSERT_NO_THROW(WriteSampleData(path, file, r, header, data, chunk, sft::kWav, after, 0));
+  int32_t after = ft::kAcidProject;
+  ASSERT_NO_THROW(WriteSampleData(path, file, r, header, data, chunk, ft::kWav, after, 0));
   CloseFileNumber(file);
   const auto bytes = testsupport::ReadBytes(path);
   const std::string text(bytes.begin(), bytes.end());

@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "foundation/files.h"
+#include "foundation/filetypes.h"
 #include "foundation/prompts.h"
 #include "foundation/settings.h"
 #include "samples/extract.h"
@@ -151,7 +152,7 @@ TEST(SampleFileOutput, FlushesOnlyWhatItReplacesAndEndProductRunsEndDurable) {
   const ExtractorEntry* entry = FindExtractor(kType);
   ASSERT_NE(entry, nullptr);
   SampleNameTable table(4, 4);
-  int32_t target = 198;
+  int32_t target = ft::kWav;
   const std::string syncfs = "syncfs " + dir.path().filename().string();
   for (int32_t mode : {1, 2}) {
     for (bool failing : {false, true}) {
@@ -184,10 +185,10 @@ TEST(ExtractionRules, LimitsModesAndPairs) {
   EXPECT_EQ(GetOverwriteMode(ExtractOptions::Number(7)), 128);
   EXPECT_TRUE(IsStereoPairName("Piano-L", "piano_r"));
   EXPECT_FALSE(IsStereoPairName("Piano-L", "Piano-L"));
-  EXPECT_EQ(TargetSampleExtension(ExtractOptions::Number(6), 199), ".wav");
+  EXPECT_EQ(TargetSampleExtension(ExtractOptions::Number(6), ft::kAif), ".wav");
   EXPECT_EQ(TargetSampleExtension(ExtractOptions::Number(0x200 | 3), 198), ".wav");
   EXPECT_EQ(TargetSampleExtension(ExtractOptions::Number(0x200 | 3), 240), ".tmp");
-  EXPECT_EQ(TargetSampleExtension(ExtractOptions::Number(3), 217), ".ksf");
+  EXPECT_EQ(TargetSampleExtension(ExtractOptions::Number(3), ft::kTritonSample), ".ksf");
 }
 
 TEST(ExtractionRules, ClearKeepsATwoColumnTableToItsColumns) {

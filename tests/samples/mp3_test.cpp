@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "foundation/error.h"
+#include "foundation/filetypes.h"
 #include "foundation/prompts.h"
 #include "foundation/status.h"
 #include "samples/cdrip.h"
@@ -53,7 +54,7 @@ TEST_F(Mp3, StereoWavBecomesMp3OfTheSameRateChannelsAndLength) {
   Sox({"-n", "-r", "44100", "-c", "2", "-b", "16", wav, "synth", "10", "sine", "440", "sine", "550", "vol", "0.5"});
   const fs::path out = dir_ / "out";
   fs::create_directories(out);
-  const std::string mp3 = ConvertSingleFile(wav, 350, out.string());
+  const std::string mp3 = ConvertSingleFile(wav, ft::kMp3, out.string());
   EXPECT_EQ(mp3, (out / "song.mp3").string());
   EXPECT_EQ(Ffprobe("stream=sample_rate", mp3), "44100");
   EXPECT_EQ(Ffprobe("stream=channels", mp3), "2");
@@ -65,7 +66,7 @@ TEST_F(Mp3, StereoWavBecomesMp3OfTheSameRateChannelsAndLength) {
 TEST_F(Mp3, MonoShortAndOtherRatesAreEncodedAsStereo) {
   const std::string wav = (dir_ / "blip.wav").string();
   Sox({"-n", "-r", "22050", "-c", "1", "-b", "16", wav, "synth", "0.01", "sine", "440"});  // below one chunk
-  const std::string mp3 = ConvertSingleFile(wav, 350, dir_.path().string());
+  const std::string mp3 = ConvertSingleFile(wav, ft::kMp3, dir_.path().string());
   EXPECT_EQ(Ffprobe("stream=channels", mp3), "2");
   EXPECT_EQ(Ffprobe("stream=sample_rate", mp3), "22050");
   EXPECT_FALSE(fs::exists(mp3 + ".wav"));

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <set>
 
+#include "foundation/filetypes.h"
 #include "samples/dsp_emphasis.h"
 #include "samples/fileio.h"
 #include "samples/reader.h"
@@ -73,7 +74,7 @@ TEST_F(SampleCell, SamplesOfKnownTypesBecomeFilesAndOthersAreSkipped) {
                                                   {"SFIL", "19", "Viola", 1, 300}});
   std::string dest = out_.string();
   SampleNameTable table(4, 3);
-  int32_t target = 198;
+  int32_t target = ft::kWav;
   EXPECT_EQ(ConvertSampleCellSamples(img, 1, dest, table, target, ExtractOptions::Number(0)), kExtractWritten);
   EXPECT_EQ(table.Get(0, 1), "Violin");
   EXPECT_EQ(table.Get(0, 2), "17");
@@ -91,7 +92,7 @@ TEST_F(SampleCell, BlankSamplesWriteNothing) {
   const ByteBuffer img = Instrument(dir_.path(), {{"AIFF", "1", "Tiny", 1, 20}, {"WAVE", "2", "Tiny2", 1, 30}});
   std::string dest = out_.string();
   SampleNameTable table(2, 3);
-  int32_t target = 198;
+  int32_t target = ft::kWav;
   EXPECT_EQ(ConvertSampleCellSamples(img, 1, dest, table, target, ExtractOptions::Number(0)), kExtractNothing);
   EXPECT_TRUE(fs::is_empty(out_));
 }
@@ -128,7 +129,7 @@ TEST_F(SampleCell, AiffTargetKeepsTheImageAndModeTwoNeverOverwrites) {
   testsupport::WriteText(out_ / "Horn.aif", "mine");
   std::string dest = out_.string();
   SampleNameTable table(2, 3);
-  int32_t target = 199;
+  int32_t target = ft::kAif;
   EXPECT_EQ(ConvertSampleCellSamples(img, 2, dest, table, target, ExtractOptions::Number(0)), kExtractWritten);
   EXPECT_EQ(testsupport::ReadText(out_ / "Horn.aif"), "mine");
   fs::remove(out_ / "Horn.aif");

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "foundation/filetypes.h"
 #include "foundation/paths.h"
 #include "foundation/settings.h"
 #include "samples/fileio.h"
-#include "samples/filetypes.h"
 #include "samples/reader.h"
 #include "samples/sampletools.h"
 #include "samples/waveutil.h"
@@ -44,7 +44,7 @@ TEST(ClipSilence, EverythingOffLeavesDataAndRecord) {
   ByteBuffer data = Raw({0, 0, 5, 0, 0});
   const ByteBuffer before = data;
   SampleInfo r = Looped(5, 1, 3);
-  EXPECT_FALSE(ClipSilence(data, r, sft::kWav));
+  EXPECT_FALSE(ClipSilence(data, r, ft::kWav));
   EXPECT_EQ(data, before);
   EXPECT_EQ(r.DataSize, 10);
   EXPECT_EQ(r.LS, 1);
@@ -57,7 +57,7 @@ TEST(ClipSilence, AnOffSideKeepsItsExactZeros) {
   SampleInfo r;
   r.Channels = 1;
   r.DataSize = 12;
-  ClipSilence(data, r, sft::kWav);
+  ClipSilence(data, r, ft::kWav);
   EXPECT_EQ(Values(data), (std::vector<int16_t>{9, 9, 0, 0}));
 }
 
@@ -69,7 +69,7 @@ TEST(ClipSilence, LeadingClipThroughTheLoopStartDropsTheLoop) {
   v.resize(400, 5000);
   ByteBuffer data = Raw(v);
   SampleInfo r = Looped(400, 50, 399);
-  EXPECT_TRUE(ClipSilence(data, r, sft::kWav));
+  EXPECT_TRUE(ClipSilence(data, r, ft::kWav));
   EXPECT_EQ(data.size(), 600u);
   EXPECT_EQ(r.DataSize, 600);
   EXPECT_EQ(r.numLoops, 0);
@@ -89,7 +89,7 @@ TEST(ClipSilence, LoopFollowsTheDataOrGoesWhenItsEndIsCut) {
   for (const Case& c : {Case{3, 7, true, 1, 5}, Case{3, 8, false, 0, 0}, Case{1, 5, false, 0, 0}}) {
     ByteBuffer data = Raw(v, true);
     SampleInfo r = Looped(10, c.ls, c.le);
-    EXPECT_TRUE(ClipSilence(data, r, sft::kAiff)) << c.ls << ".." << c.le;
+    EXPECT_TRUE(ClipSilence(data, r, ft::kAif)) << c.ls << ".." << c.le;
     EXPECT_EQ(data.size(), 12u);
     EXPECT_EQ(r.numLoops != 0, c.keeps) << c.ls << ".." << c.le;
     EXPECT_EQ(r.LS, c.newLs);
@@ -108,8 +108,8 @@ TEST(ClipSilence, AiffDataIsReadBigEndian) {
   SampleInfo r;
   r.Channels = 1;
   r.DataSize = 4;
-  ClipSilence(aiff, r, sft::kAiff);
-  ClipSilence(wav, r, sft::kWav);
+  ClipSilence(aiff, r, ft::kAif);
+  ClipSilence(wav, r, ft::kWav);
   EXPECT_EQ(aiff.size(), 4u);
   EXPECT_EQ(wav.size(), 2u);
 }
@@ -124,7 +124,7 @@ TEST(ClipSilence, FadeSettingsFadeTheEnds) {
   SampleInfo r;
   r.Channels = 1;
   r.DataSize = 16;
-  EXPECT_FALSE(ClipSilence(data, r, sft::kWav));
+  EXPECT_FALSE(ClipSilence(data, r, ft::kWav));
   EXPECT_EQ(Values(data), (std::vector<int16_t>{0, 200, 400, 600, 800, 800, 400, 0}));
 }
 

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "foundation/error.h"
+#include "foundation/filetypes.h"
 #include "foundation/prompts.h"
 #include "foundation/settings.h"
 #include "samples/eos_points.h"
@@ -53,7 +54,7 @@ TEST_F(SingleConvert, WideAiffToWavKeepsRateChannelsBitsAndSamples) {
   Sox({"-n", "-r", "48000", "-c", "2", "-b", "24", aif, "synth", "0.5", "sine", "440", "sine", "660", "vol", "0.7"});
   const fs::path out = dir_ / "out";
   fs::create_directories(out);
-  const std::string wav = ConvertSingleFile(aif, 198, out.string());
+  const std::string wav = ConvertSingleFile(aif, ft::kWav, out.string());
   EXPECT_EQ(wav, (out / "wide.wav").string());
   for (const char* flag : {"-r", "-c", "-b"}) EXPECT_EQ(samplestest::Soxi(flag, wav), samplestest::Soxi(flag, aif)) << flag;
   EXPECT_EQ(RawOf(wav, "24"), RawOf(aif, "24"));  // the null test: every sample equal
@@ -64,12 +65,12 @@ TEST_F(SingleConvert, WideAiffToWavKeepsRateChannelsBitsAndSamples) {
 TEST_F(SingleConvert, EightBitChangesSignBetweenWavAndAiffWithoutSwapping) {
   const std::string wav = (dir_ / "byte.wav").string();
   Sox({"-n", "-r", "22050", "-c", "1", "-b", "8", "-e", "unsigned", wav, "synth", "0.2", "sine", "300"});
-  const std::string aif = ConvertSingleFile(wav, 199, dir_.path().string());
+  const std::string aif = ConvertSingleFile(wav, ft::kAif, dir_.path().string());
   EXPECT_EQ(samplestest::Soxi("-b", aif), "8");
   EXPECT_EQ(RawOf(aif, "8"), RawOf(wav, "8"));
   const fs::path back = dir_ / "back";
   fs::create_directories(back);
-  const std::string wav2 = ConvertSingleFile(aif, 198, back.string());
+  const std::string wav2 = ConvertSingleFile(aif, ft::kWav, back.string());
   EXPECT_EQ(RawOf(wav2, "8"), RawOf(wav, "8"));
 }
 
@@ -103,7 +104,7 @@ TEST_F(SingleConvert, SamplerTargetsReadBackWithRateFramesAndLoop) {
     if (c.loop) {
       EXPECT_NE(res.out.find("\"start\":128,\"end\":640"), std::string::npos) << res.out;
     }
-    if (c.type == 217) {
+    if (c.type == ft::kTritonSample) {
       const ByteBuffer b = sfio::LoadWhole(path);
       EXPECT_EQ(GetBE(b, 32), 128);
       EXPECT_EQ(GetBE(b, 36), 640);
@@ -111,7 +112,7 @@ TEST_F(SingleConvert, SamplerTargetsReadBackWithRateFramesAndLoop) {
   }
   const fs::path out = dir_ / "to.eos";
   fs::create_directories(out);
-  const std::string eos = ConvertSingleFile(wav, 210, out.string());
+  const std::string eos = ConvertSingleFile(wav, ft::kEosFile, out.string());
   const ByteBuffer b = sfio::LoadWhole(eos);
   int64_t tag = -1;
   for (int64_t i = 0; i + 4 <= static_cast<int64_t>(b.size()) && tag < 0; ++i)
@@ -142,8 +143,8 @@ TEST_F(SingleConvert, XvEmphasisIsTheSameForBigAndLittleEndianSources) {
   const fs::path a = dir_ / "a", b = dir_ / "b";
   fs::create_directories(a);
   fs::create_directories(b);
-  const std::string pa = ConvertSingleFile(wav, 198, a.string(), 237);
-  const std::string pb = ConvertSingleFile(aif, 198, b.string(), 237);
+  const std::string pa = ConvertSingleFile(wav, ft::kWav, a.string(), ft::kXv5080);
+  const std::string pb = ConvertSingleFile(aif, ft::kWav, b.string(), ft::kXv5080);
   EXPECT_EQ(fs::path(pa).filename(), "0001.wav");
   SampleInfo ia, ib;
   ASSERT_TRUE(GetWAVInfo(pa, ia));
@@ -164,11 +165,11 @@ TEST_F(SingleConvert, NumberedAndSplitTargets) {
   // Fantom: smpl0001.wav in an empty folder.
   const fs::path fantom = dir_ / "fantom";
   fs::create_directories(fantom);
-  EXPECT_EQ(fs::path(ConvertSingleFile(wav, 198, fantom.string(), 305)).filename(), "smpl0001.wav");
+  EXPECT_EQ(fs::path(ConvertSingleFile(wav, ft::kWav, fantom.string(), ft::kFantom)).filename(), "smpl0001.wav");
   // XV-5080 stereo: two numbered mono files, the right one above the left.
   const fs::path xv = dir_ / "xv";
   fs::create_directories(xv);
-  EXPECT_EQ(fs::path(ConvertSingleFile(wav, 198, xv.string(), 237)).filename(), "0001.wav");
+  EXPECT_EQ(fs::path(ConvertSingleFile(wav, ft::kWav, xv.string(), ft::kXv5080)).filename(), "0001.wav");
   for (const char* n : {"0001.wav", "0002.wav"}) {
     SampleInfo m;
     ASSERT_TRUE(GetWAVInfo((xv / n).string(), m)) << n;
@@ -198,7 +199,7 @@ TEST_F(SingleConvert, ResultsInBuffersNoDataAndNotWritten) {
     const SingleResult res = SingleSampleConvertOrThrow(src, "", 1, t, b1, b2);
     EXPECT_EQ(res.kind, SingleResultKind::kInBuffers);
     SampleInfo back;
-    int32_t type = 198, pos = 0;
+    int32_t type = ft::kWav, pos = 0;
     ASSERT_TRUE(GetWAVInfo("", b1, back, type, pos));
     EXPECT_EQ(back.DataSize, 600);
     EXPECT_EQ(b1.Slice(back.DataStart, back.DataSize).vec(), data.vec());
@@ -236,7 +237,7 @@ TEST_F(SingleConvert, BadSourcesGiveErrorsAndNoFile) {
   const fs::path cut = dir_ / "cut.wav";
   std::vector<uint8_t> bytes = {'R', 'I', 'F', 'F', 0xFF, 0xFF, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' '};
   testsupport::WriteBytes(cut, bytes);
-  EXPECT_THROW(ConvertSingleFile(cut.string(), 199, out.string()), Error);
+  EXPECT_THROW(ConvertSingleFile(cut.string(), ft::kAif, out.string()), Error);
   EXPECT_THROW(ConvertSingleFile((dir_ / "missing.wav").string(), 199, out.string()), Error);
   EXPECT_TRUE(fs::is_empty(out));
   // The reporting form shows the error box and returns the failure.
@@ -286,7 +287,7 @@ TEST_F(SingleConvert, SampleCellSampleFileInMemory) {
     ByteBuffer b2;
     ASSERT_EQ(SingleSampleConvertOrThrow(src, "SFIL", 1, t, file, b2).kind, SingleResultKind::kInBuffers);
     SampleInfo r;
-    int32_t type = 198, pos = 0;
+    int32_t type = ft::kWav, pos = 0;
     ASSERT_TRUE(GetWAVInfo("", file, r, type, pos));
     EXPECT_EQ(r.SampleRate, 22050);
     EXPECT_EQ(r.SE, 200);

@@ -3,6 +3,7 @@
 
 #include <filesystem>
 
+#include "foundation/filetypes.h"
 #include "foundation/folders.h"
 #include "samples/fileio.h"
 #include "samples/reader.h"
@@ -65,7 +66,7 @@ TEST_F(Slices, SliceFileNamesItsWavAndCutsBetweenPositions) {
 
   std::vector<std::string> written;
   int32_t type = -1;
-  SplitAtStoredSlices((dir_ / "hits.zgr").string(), written, type, 198);
+  SplitAtStoredSlices((dir_ / "hits.zgr").string(), written, type, ft::kWav);
   ASSERT_EQ(written.size(), 4u);  // five positions: four slices
   const int64_t bounds[] = {0, 100, 300, 700, 999};
   for (int i = 0; i < 4; ++i) {
@@ -92,8 +93,8 @@ TEST_F(Slices, StrcChunkSlicesAndTheLastRunsToTheEnd) {
   PutLE(file, 4, static_cast<int64_t>(file.size()) - 8);
   sfio::ReplaceFile(wav, file.span());
   std::vector<std::string> written;
-  int32_t type = 198;
-  SplitAtStoredSlices(wav, written, type, 199);
+  int32_t type = ft::kWav;
+  SplitAtStoredSlices(wav, written, type, ft::kAif);
   ASSERT_EQ(written.size(), 3u);
   SampleInfo last;
   ASSERT_TRUE(GetWAVInfo(written[2], last));
@@ -104,11 +105,11 @@ TEST_F(Slices, StrcChunkSlicesAndTheLastRunsToTheEnd) {
   const std::string plain = (dir_ / "plain.wav").string();
   samplestest::WriteSample(plain, r, 198, 0, data);
   written.clear();
-  type = 198;
-  SplitAtStoredSlices(plain, written, type, 198);
+  type = ft::kWav;
+  SplitAtStoredSlices(plain, written, type, ft::kWav);
   EXPECT_EQ(written, std::vector<std::string>{plain});
-  type = 200;
-  SplitAtStoredSlices(plain, written, type, 198);
+  type = ft::kPulsarSample;
+  SplitAtStoredSlices(plain, written, type, ft::kWav);
   EXPECT_EQ(written.size(), 1u);
 }
 
@@ -130,7 +131,7 @@ TEST_F(Slices, RecycleTableRowsCountOnlyUsedEntries) {
   fs::create_directories(out);
   std::string dest = out.string();
   SampleNameTable table(4, 3);
-  int32_t target = 198;
+  int32_t target = ft::kWav;
   EXPECT_EQ(ExtractRecycleSlices(image, 1, dest, table, target, "beat"), kExtractWritten);
   EXPECT_EQ(table.Get(0, 1), "beat #001");
   EXPECT_EQ(table.Get(1, 1), "beat #002");

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "foundation/error.h"
+#include "foundation/filetypes.h"
 #include "samples/splitter.h"
 #include "support/test_support.h"
 
@@ -40,7 +41,7 @@ TEST_F(Splitter, BlockRecordedTwiceIsStoredOnceAndStubsHoldTheTexts) {
     CSplitterData s(dir_.path());
     s.Bits = 16;
     s.Invert = 1;
-    s.FileType = 198;
+    s.FileType = ft::kWav;
     s.AddSplitterParams(image, 1, 4);
     s.AddSplitterParams(image, 6, 4);
     stub = s.CollapseFile(image, "Kit/One");

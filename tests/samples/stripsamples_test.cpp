@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "foundation/capture.h"
+#include "foundation/filetypes.h"
 #include "foundation/log.h"
 #include "foundation/objectbuffers.h"
 #include "foundation/prompts.h"
@@ -124,7 +125,7 @@ TEST(StripSampleData, WavDataAndTheCopyInTheDataFolder) {
   samplestest::WriteSample(wav, r, 198, 0, samplestest::Sine(r, 501, false));
   ByteBuffer image(testsupport::ReadBytes(wav));
   SampleInfo info;
-  int32_t type = 198, pos = 0;
+  int32_t type = ft::kWav, pos = 0;
   ParseSampleHeader(image, info, type, pos);
   const ByteBuffer before = image;
   EXPECT_EQ(StripSampleData(wav, image, 198, true), 1000);

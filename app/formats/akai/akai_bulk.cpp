@@ -15,6 +15,7 @@
 #include "foundation/error.h"
 #include "foundation/files.h"
 #include "foundation/filetypes.h"
+#include "foundation/identify.h"
 #include "foundation/log.h"
 #include "foundation/objectbuffers.h"
 #include "foundation/paths.h"
@@ -23,7 +24,6 @@
 #include "foundation/status.h"
 #include "foundation/text.h"
 #include "samples/extract.h"
-#include "samples/filetypes.h"
 
 namespace velunor::akai {
 
@@ -33,8 +33,8 @@ namespace {
 
 constexpr int32_t kStopped = 1;
 
-bool IsPulsarTarget(int32_t t) { return t == 201 || t == 259; }
-bool IsMesaTarget(int32_t t) { return t == 223 || t == 224 || t == 274; }
+bool IsPulsarTarget(int32_t t) { return t == ft::kPulsarProgram || t == ft::kStsProgram; }
+bool IsMesaTarget(int32_t t) { return t == ft::kMesaS3p || t == ft::kMesaPrg || t == ft::kMesaSp; }
 
 // A plain file or folder name from a medium's name: legal characters, no leading dots, never empty.
 std::string LocalName(const std::string& name, const std::string& fallback) {
@@ -78,13 +78,13 @@ struct Bulk {
 
   // One image (a volume or a program) into folder; 2 done, 1 failed.
   int32_t Convert(ByteBuffer& image, const std::string& folder, const std::string& name, bool wholeVolume) {
-    if (target == 208 || target == 207) {
+    if (target == ft::kAkaiS1000Image || target == ft::kAkaiS3000Image) {
       const std::string file = (fs::path(folder) / (LocalName(wholeVolume ? name : GetAkaiName(image, 0), "Program") +
                                                     ImageExtension(image)))
                                    .string();
       return SaveImageChecked(file, image, wholeVolume ? 3 : 128) == 2 ? 2 : -1;
     }
-    if (target == 232) return AkaiToAKP(folder, image, false, name);
+    if (target == ft::kAkaiS5000Program) return AkaiToAKP(folder, image, false, name);
     if (IsPulsarTarget(target)) return WritePulsarFiles(folder, image);
     if (IsMesaTarget(target)) return WriteMESAFiles(image, folder);
     if (IsSampleFile(target)) {
@@ -124,7 +124,7 @@ struct Bulk {
     const int32_t type = GetWordLE(header, at + 12);
     const std::string item = itemBase + "\\" + name;
     const bool combine = GetOptionInt("AkaiCombine", 0) == 1;
-    const bool perProgram = combine && (target == 202 || target == 208);
+    const bool perProgram = combine && (target == ft::kGig || target == ft::kAkaiS1000Image);
     std::string work = folder;
     if (!combine || perProgram) work = MakeSubfolder(folder, LocalName(name, "Volume " + std::to_string(slot + 1)));
 
@@ -173,8 +173,8 @@ AkaiBulkHooks& AkaiBulk() {
 }
 
 bool IsAkaiBulkOwnTarget(int32_t target) {
-  return target == 207 || target == 208 || target == 232 || IsPulsarTarget(target) || IsMesaTarget(target) ||
-         IsSampleFile(target);
+  return target == ft::kAkaiS3000Image || target == ft::kAkaiS1000Image || target == ft::kAkaiS5000Program ||
+         IsPulsarTarget(target) || IsMesaTarget(target) || IsSampleFile(target);
 }
 
 int32_t BulkTranslateAkai(const std::string& devicePath, std::string& destination, const std::string& sourcePath,
@@ -250,7 +250,10 @@ int32_t BulkTranslateAkai(const std::string& devicePath, std::string& destinatio
 }
 
 int32_t WriteAkaiImageFile(const std::string& path, ByteBuffer& image, int32_t target) {
-  const std::string ext = target == 208 ? ".ak1" : target == 207 ? ".ak3" : target == 201 ? ".p" : ".sts";
+  const std::string ext = target == ft::kAkaiS1000Image   ? ".ak1"
+                          : target == ft::kAkaiS3000Image ? ".ak3"
+                          : target == ft::kPulsarProgram  ? ".p"
+                                                          : ".sts";
   const std::string lower = LowerAscii(path);
   const bool imageFile = lower.ends_with(".ak1") || lower.ends_with(".ak3");
   if (imageFile && LoadFile(path, image) != 0)

@@ -10,15 +10,16 @@
 #include "foundation/filetypes.h"
 #include "foundation/files.h"
 #include "foundation/folders.h"
+#include "foundation/identify.h"
 #include "foundation/log.h"
 #include "foundation/paths.h"
 #include "foundation/program.h"
 #include "foundation/settings.h"
 #include "foundation/status.h"
+#include "samples/extract.h"
 #include "samples/extract_util.h"
 #include "samples/extract_write.h"
 #include "samples/fileio.h"
-#include "samples/filetypes.h"
 #include "samples/stereopair.h"
 #include "samples/writer.h"
 
@@ -104,6 +105,141 @@ class VolumeCopy {
   int64_t loaded_ = 0;
 };
 
+// The stereo partner of the sample at directory entry e, looked for in what the pairing reads.
+StereoPartner PairAkaiSample(VolumeCopy& copy, int32_t dirSize, const std::string& name, int64_t e,
+                             std::vector<std::string>& usedPartners) {
+  const ByteBuffer& view = copy.PairingView(dirSize);
+  return CombineStereoSamples(view, name, e, int64_t{GetWordLE(view, e + 20)} * kClusterBytes, usedPartners,
+                              stereokind::kAkai, dirSize);
+}
+
+// Places the partner's object in the working copy; a partner whose data lie past the volume is dropped and
+// the sample stays mono.
+void PlaceAkaiPartner(VolumeCopy& copy, const std::string& name, StereoPartner& partner, int64_t& partnerHeader,
+                      int64_t& partnerLength) {
+  ByteBuffer& img = copy.image();
+  partnerLength = GetLE(img, partner.entry + 17, 3);
+  const int64_t at = copy.detached() ? static_cast<int64_t>(img.size()) : copy.loaded();
+  partnerHeader = copy.Place(GetWordLE(img, partner.entry + 20), partnerLength, at);
+  if (partnerHeader < 0) {
+    WriteLog("Akai sample \"" + partner.name + "\": its data lie past the volume; \"" + name + "\" stays mono");
+    partner = StereoPartner{};
+  }
+}
+
+// The sample's name as written: a temporary "#V#X#Q#" name resolved, a stereo pair's without its side.
+std::string AkaiSampleName(const std::string& name, bool stereo) {
+  std::string sampleName = name;
+  if (sampleName.starts_with("#V#X#Q#")) {
+    std::string full = stereo ? sampleName.substr(0, std::min<size_t>(10, sampleName.size())) +
+                                    sampleName.substr(sampleName.size() - 2)
+                              : sampleName;
+    ResolveAkaiTempName(full);
+    if (full.find('/') != std::string::npos) full = sampleName;
+    sampleName = full;
+  }
+  if (stereo) sampleName = PairStem(sampleName);
+  return sampleName;
+}
+
+// What decides a sample's file path for the whole run.
+struct AkaiPathRules {
+  const BankTarget& bt;
+  bool bank, temps;
+  int32_t code, target;
+  const std::string& folder;
+  const std::string& display;
+  const std::string& ext;
+};
+
+// The file a sample goes to; counter is the running number of the numbered targets.
+std::string AkaiSamplePath(const AkaiPathRules& w, const std::string& sampleName, bool stereo, int32_t& counter) {
+  if (w.bank) return w.bt.path;
+  if (w.temps) return GetTempFile();
+  if (w.code == 6) return w.folder + ZeroPad(++counter, 4) + ".wav";
+  if (w.code == 10) {
+    std::string path = w.folder + "smpl" + ZeroPad(counter + 1, 4) + w.ext;
+    counter += stereo ? 2 : 1;
+    return path;
+  }
+  if (w.target == ft::kEmulatorXBank) return SafeChildPath(w.folder, w.display + "SL" + ZeroPad(++counter, 3)) + w.ext;
+  if (w.target == ft::kFusionSample) return SafeChildPath(w.folder, MakeLegalName(sampleName).substr(0, 32)) + w.ext;
+  if (w.code == 11) {
+    std::string n12 = sampleName;
+    n12.resize(12, ' ');
+    return SafeChildPath(w.folder, n12) + w.ext;
+  }
+  if (w.code == 2) {
+    std::string dos = Trim(MakeDosFileName(sampleName));
+    return SafeChildPath(w.folder, dos.substr(0, 8)) + w.ext;
+  }
+  if (HasCommandSwitch("TRAVEX")) return SafeChildPath(w.folder, SwitchSampleFileName(sampleName, stereo, w.ext));
+  return SafeChildPath(w.folder, sampleName) + w.ext;
+}
+
+// A sample object in the working copy: its header position and length.
+struct AkaiSampleAt {
+  int64_t header, length;
+};
+
+// The object's 16-bit data and its 68-byte smpl chunk.
+void TakeAkaiData(ByteBuffer& img, const AkaiSampleAt& at, ByteBuffer& d, ByteBuffer& chunk, int32_t code,
+                  int32_t device) {
+  chunk = ByteBuffer(68);
+  const int64_t words = GetDWordLE(img, at.header + 26);
+  ExtractAkaiSampleData(img, d, at.header, chunk, at.length - 2 * words, code == 4 ? ft::kAkaiS5000Program : device);
+}
+
+// The sample's record and data (with a partner, the two sides interleaved, left first). False (logged)
+// when the sample holds no data.
+bool ReadAkaiSample(ByteBuffer& img, const std::string& name, const std::string& sampleName, const AkaiSampleAt& at,
+                    const AkaiSampleAt* partner, int32_t code, int32_t device, SampleInfo& r, ByteBuffer& data) {
+  const bool stereo = partner != nullptr;
+  r.Name = sampleName;
+  r.Bits = 16;
+  r.Channels = static_cast<uint8_t>(stereo ? 2 : 1);
+  r.FrameSize = 2 * r.Channels;
+  int32_t root = 60, rate = 44100, tune = 0;
+  GetAkaiSampleRootAndTune(img, at.header, root, rate, tune);
+  r.RootKey = static_cast<uint8_t>(std::clamp(root, 0, 127));
+  r.RootKeySet = true;
+  r.SampleRate = rate;
+  // The header's tune is what the sampler adds on playing; the sample's own pitch is the other way.
+  r.FineTune = -tune;
+  if (code == 11) MoveRateIntoPitch(r);
+  ByteBuffer chunk;
+  TakeAkaiData(img, at, data, chunk, code, device);
+  // The loop end lies on the sampler's block of words: say so where the header's loop point did not.
+  const int64_t point = GetDWordLE(img, at.header + 38);
+  if (chunk[36] != 0 && GetDWordLE(chunk, 56) != point && GetDWordLE(img, at.header + 30) == 0)
+    WriteLog("Akai sample \"" + name + "\": loop end " + std::to_string(point) + " moved to " +
+             std::to_string(GetDWordLE(chunk, 56)) + ", the block boundary the sampler plays");
+  if (stereo) {
+    ByteBuffer right, rchunk;
+    TakeAkaiData(img, *partner, right, rchunk, code, device);
+    const size_t n = std::max(data.size(), right.size());
+    data.resize(n);
+    right.resize(n);
+    if (IsLeftName(name)) InterleaveStereo(data, right);
+    else InterleaveStereo(right, data), data = std::move(right);
+  }
+  r.DataSize = static_cast<int32_t>(data.size());
+  r.SE = r.DataSize / r.FrameSize;
+  if (chunk[36] != 0) {
+    r.numLoops = 1;
+    r.LoopType = loopmode::kForward;
+    r.LS = static_cast<int32_t>(GetDWordLE(chunk, 52));
+    r.LE = static_cast<int32_t>(GetDWordLE(chunk, 56));
+    if (r.LE >= r.SE || r.LS > r.LE) r.numLoops = 0, r.LoopType = loopmode::kNone;
+  }
+  if (!HasLoop(r)) r.LS = 0, r.LE = std::max(0, r.SE - 1);
+  if (r.DataSize < 2) {
+    WriteLog("Akai sample \"" + name + "\" holds no data; skipped");
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 int32_t ExtractAkaiSamples(const ByteBuffer& volume, int32_t mode, std::string& dest, SampleNameTable& table,
@@ -114,12 +250,12 @@ int32_t ExtractAkaiSamples(const ByteBuffer& volume, int32_t mode, std::string& 
   const bool mp3 = remap.mp3;
   const bool bank = IsBankSampleTarget(target);
   int32_t word = opts.isText ? 0 : opts.value;
-  if (target == sft::kSoundFont) combine = false, word = 0x100 + 11;
+  if (target == ft::kSoundFont) combine = false, word = 0x100 + 11;
   else if (bank) word = 0;
-  if (!bank && (word & 0xFF) == 8) target = sft::kAiff, combine = false;
+  if (!bank && (word & 0xFF) == 8) target = ft::kAif, combine = false;
   const int32_t code = word & 0xFF;
   const bool split = (!bank && (word & xopt::kSeparateStereo)) || !combine || code == 6 || code == 2 ||
-                     target == sft::kKorgSample;
+                     target == ft::kTritonSample;
   const bool temps = !bank && (word & xopt::kTempFiles);
   BankTarget bt;
   std::string ext, display;
@@ -146,6 +282,7 @@ int32_t ExtractAkaiSamples(const ByteBuffer& volume, int32_t mode, std::string& 
         if (samples == 0) return kExtractNothing;
         const std::string first = GetAkaiName(img, 0);
         const std::string folder = WithSlash(dest);
+        const AkaiPathRules where{bt, bank, temps, code, target, folder, display, ext};
         std::vector<std::string> usedPartners;
         UsedNames usedNames;
         ByteBuffer bankHeaders;
@@ -171,7 +308,7 @@ int32_t ExtractAkaiSamples(const ByteBuffer& volume, int32_t mode, std::string& 
             continue;
           }
           try {
-            if (target == sft::kPulsar) {
+            if (target == ft::kPulsarSample) {
               const std::string path = SafeChildPath(folder, name) + ext;
               SetStatusText("Translating \"" + first + "\"\r\nConverting Sample \"" + name + "\" to " + path);
               RunWithDiskRetry(dest, [&] { sfio::ReplaceFile(path, img.View(header, length)); });
@@ -181,65 +318,19 @@ int32_t ExtractAkaiSamples(const ByteBuffer& volume, int32_t mode, std::string& 
             // The stereo partner.
             StereoPartner partner;
             if (!split && !bank) {
-              const ByteBuffer& view = copy.PairingView(dirSize);
-              partner = CombineStereoSamples(view, name, e, int64_t{GetWordLE(view, e + 20)} * kClusterBytes,
-                                             usedPartners, stereokind::kAkai, dirSize);
+              partner = PairAkaiSample(copy, dirSize, name, e, usedPartners);
               if (partner.skip) continue;
             }
             int64_t partnerHeader = -1, partnerLength = 0;
-            if (partner.channels == 2) {
-              partnerLength = GetLE(img, partner.entry + 17, 3);
-              const int64_t at = copy.detached() ? static_cast<int64_t>(img.size()) : copy.loaded();
-              partnerHeader = copy.Place(GetWordLE(img, partner.entry + 20), partnerLength, at);
-              if (partnerHeader < 0) {
-                WriteLog("Akai sample \"" + partner.name + "\": its data lie past the volume; \"" + name +
-                         "\" stays mono");
-                partner = StereoPartner{};
-              }
-            }
+            if (partner.channels == 2) PlaceAkaiPartner(copy, name, partner, partnerHeader, partnerLength);
             const bool stereo = partner.channels == 2;
-            // Names.
-            std::string sampleName = name;
-            if (sampleName.starts_with("#V#X#Q#")) {
-              std::string full = stereo ? sampleName.substr(0, std::min<size_t>(10, sampleName.size())) +
-                                              sampleName.substr(sampleName.size() - 2)
-                                        : sampleName;
-              ResolveAkaiTempName(full);
-              if (full.find('/') != std::string::npos) full = sampleName;
-              sampleName = full;
-            }
-            if (stereo) sampleName = PairStem(sampleName);
-            std::string path;
-            if (bank) {
-              path = bt.path;
-            } else if (temps) {
-              path = GetTempFile();
-            } else if (code == 6) {
-              path = folder + ZeroPad(++counter, 4) + ".wav";
-            } else if (code == 10) {
-              path = folder + "smpl" + ZeroPad(counter + 1, 4) + ext;
-              counter += stereo ? 2 : 1;
-            } else if (target == sft::kEmulatorXAlt) {
-              path = SafeChildPath(folder, display + "SL" + ZeroPad(++counter, 3)) + ext;
-            } else if (target == sft::kFusion) {
-              path = SafeChildPath(folder, MakeLegalName(sampleName).substr(0, 32)) + ext;
-            } else if (code == 11) {
-              std::string n12 = sampleName;
-              n12.resize(12, ' ');
-              path = SafeChildPath(folder, n12) + ext;
-            } else if (code == 2) {
-              std::string dos = Trim(MakeDosFileName(sampleName));
-              path = SafeChildPath(folder, dos.substr(0, 8)) + ext;
-            } else if (HasCommandSwitch("TRAVEX")) {
-              path = SafeChildPath(folder, SwitchSampleFileName(sampleName, stereo, ext));
-            } else {
-              path = SafeChildPath(folder, sampleName) + ext;
-            }
+            std::string sampleName = AkaiSampleName(name, stereo);
+            std::string path = AkaiSamplePath(where, sampleName, stereo, counter);
             // Targets whose names are cut short take a free numbered name rather than replace a file.
             int32_t checkFlags = 0;
             std::string checkExt = ext;
             if (code == 11) checkFlags = 896;
-            else if (target == sft::kFusion) checkFlags = 128;
+            else if (target == ft::kFusionSample) checkFlags = 128;
             else if (code == 2) checkFlags = 1408, checkExt = ".ksf";
             else if (code == 8) checkFlags = 896, checkExt = ".aif";
             if (checkFlags != 0 && !bank && !temps) {
@@ -251,62 +342,17 @@ int32_t ExtractAkaiSamples(const ByteBuffer& volume, int32_t mode, std::string& 
             usedNames.Add(sampleName);
             SetStatusText("Translating \"" + first + "\"\r\nConverting Sample \"" + sampleName + "\" to " + path);
 
-            // Record and data.
             SampleInfo r;
-            r.Name = sampleName;
-            r.Bits = 16;
-            r.Channels = static_cast<uint8_t>(stereo ? 2 : 1);
-            r.FrameSize = 2 * r.Channels;
-            int32_t root = 60, rate = 44100, tune = 0;
-            GetAkaiSampleRootAndTune(img, header, root, rate, tune);
-            r.RootKey = static_cast<uint8_t>(std::clamp(root, 0, 127));
-            r.RootKeySet = true;
-            r.SampleRate = rate;
-            // The header's tune is what the sampler adds on playing; the sample's own pitch is the other way.
-            r.FineTune = -tune;
-            if (code == 11) MoveRateIntoPitch(r);
-            const int32_t device = type - 3;
-            auto take = [&](int64_t h, int64_t len, ByteBuffer& d, ByteBuffer& chunk) {
-              chunk = ByteBuffer(68);
-              const int64_t words = GetDWordLE(img, h + 26);
-              ExtractAkaiSampleData(img, d, h, chunk, len - 2 * words, code == 4 ? 232 : device);
-            };
-            ByteBuffer data, chunk;
-            take(header, length, data, chunk);
-            // The loop end lies on the sampler's block of words: say so where the header's loop point did not.
-            const int64_t point = GetDWordLE(img, header + 38);
-            if (chunk[36] != 0 && GetDWordLE(chunk, 56) != point && GetDWordLE(img, header + 30) == 0)
-              WriteLog("Akai sample \"" + name + "\": loop end " + std::to_string(point) + " moved to " +
-                       std::to_string(GetDWordLE(chunk, 56)) + ", the block boundary the sampler plays");
-            if (stereo) {
-              ByteBuffer right, rchunk;
-              take(partnerHeader, partnerLength, right, rchunk);
-              const size_t n = std::max(data.size(), right.size());
-              data.resize(n);
-              right.resize(n);
-              if (IsLeftName(name)) InterleaveStereo(data, right);
-              else InterleaveStereo(right, data), data = std::move(right);
-            }
-            r.DataSize = static_cast<int32_t>(data.size());
-            r.SE = r.DataSize / r.FrameSize;
-            if (chunk[36] != 0) {
-              r.numLoops = 1;
-              r.LoopType = loopmode::kForward;
-              r.LS = static_cast<int32_t>(GetDWordLE(chunk, 52));
-              r.LE = static_cast<int32_t>(GetDWordLE(chunk, 56));
-              if (r.LE >= r.SE || r.LS > r.LE) r.numLoops = 0, r.LoopType = loopmode::kNone;
-            }
-            if (!HasLoop(r)) r.LS = 0, r.LE = std::max(0, r.SE - 1);
-            if (r.DataSize < 2) {
-              WriteLog("Akai sample \"" + name + "\" holds no data; skipped");
+            ByteBuffer data;
+            const AkaiSampleAt left{header, length}, right{partnerHeader, partnerLength};
+            if (!ReadAkaiSample(img, name, sampleName, left, stereo ? &right : nullptr, code, type - 3, r, data))
               continue;
-            }
             int32_t fileType = target, flavour = 0;
             GetHeaderFlavour(fileType, code, flavour);
-            const bool bigEndian = fileType == sft::kAiff || fileType == sft::kKorgSample;
+            const bool bigEndian = fileType == ft::kAif || fileType == ft::kTritonSample;
             if (bigEndian) SwapSampleBytes(data, 16), r.Interleave = 2;
             else r.Interleave = 1;
-            if (target == sft::kSoundFont) data.append(ByteBuffer(92)), r.DataSize += 92;
+            if (target == ft::kSoundFont) data.append(ByteBuffer(92)), r.DataSize += 92;
 
             // Table row.
             table.Set(row, 0, path);

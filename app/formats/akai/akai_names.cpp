@@ -7,6 +7,7 @@
 #include "formats/akai/akai_records.h"
 #include "foundation/error.h"
 #include "foundation/files.h"
+#include "foundation/filetypes.h"
 #include "foundation/folders.h"
 #include "foundation/paths.h"
 #include "foundation/textfields.h"
@@ -202,7 +203,7 @@ bool IsAkaiTempName(std::string_view name) {
 std::string MakeAkaiTempName(const std::string& longName, int32_t format, char side, UsedNames& used,
                              const std::filesystem::path& folder) {
   const bool stereo = side == 'L' || side == 'R';
-  if (format != 232) {
+  if (format != ft::kAkaiS5000Program) {
     std::string name = MakeAkaiName(longName);
     if (stereo) name = StereoHalf(name, side);
     MakeNameUnique(name, used, kAkaiNameLength);
@@ -277,7 +278,7 @@ bool AkaiStereoPairTogether(const ByteBuffer& image, std::string_view name, int3
 bool AkaiZoneHasSample(const ByteBuffer& image, int64_t keygroup, int64_t zoneBase, int zone, int64_t stride,
                        int32_t format) {
   const int64_t at = keygroup + zoneBase + stride * zone;
-  if (format == 232) return image[at + 9] != 0;
+  if (format == ft::kAkaiS5000Program) return image[at + 9] != 0;
   return !GetAkaiName(image, at).empty();
 }
 
@@ -285,11 +286,11 @@ bool AkaiZonesMatch(const ByteBuffer& image, int64_t keygroupA, int64_t keygroup
                     int64_t zoneBase, int64_t stride) {
   const int64_t a = keygroupA + zoneBase + stride * zoneA;
   const int64_t b = keygroupB + zoneBase + stride * zoneB;
-  const int64_t compared = format == 232 ? stride : 20;
+  const int64_t compared = format == ft::kAkaiS5000Program ? stride : 20;
   const auto va = image.View(a, compared);
   const auto vb = image.View(b, compared);
   if (!std::equal(va.begin(), va.end(), vb.begin())) return false;
-  if (format == 232) return true;
+  if (format == ft::kAkaiS5000Program) return true;
   return image[keygroupA + 132 + zoneA] == image[keygroupB + 132 + zoneB] &&
          image[keygroupA + 136 + zoneA] == image[keygroupB + 136 + zoneB] &&
          GetIntLE(image, keygroupA + 140 + 2 * zoneA) == GetIntLE(image, keygroupB + 140 + 2 * zoneB);

@@ -1,6 +1,7 @@
 #include "formats/akai/akai_programs.h"
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -101,6 +102,190 @@ void SortAkpKeygroups(ByteBuffer& image) {
   ShowStatus(-1);
 }
 
+// The keygroup k of the program (0: the program header).
+int64_t KeygroupAt(const Program& p, int32_t k) { return p.at + static_cast<int64_t>(k) * p.block; }
+
+// Stereo order: each right channel directly after its left.
+void OrderStereoEntries(ByteBuffer& image, int32_t entries) {
+  for (int32_t i = 0; i < entries; ++i) {
+    const int64_t e = i * kEntrySize;
+    if (!IsAkaiDirEntry(image, e) || !IsAkaiSampleType(image[e + 16])) continue;
+    const std::string n = TrimRight(GetAkaiName(image, e));
+    if (n.size() < 2 || !IsAkaiStereoSuffix(n.substr(n.size() - 2)) || n.back() != 'L') continue;
+    for (int32_t j = i + 1; j < entries; ++j) {
+      const int64_t f = j * kEntrySize;
+      if (!IsAkaiDirEntry(image, f)) continue;
+      const std::string m = TrimRight(GetAkaiName(image, f));
+      std::string a = GetAkaiName(image, e) + std::string(12, ' '), b = GetAkaiName(image, f) + std::string(12, ' ');
+      if (m.empty() || m.back() != 'R' || a.substr(0, 10) != b.substr(0, 10)) continue;
+      if (j != i + 1 && image.Contains((i + 1) * kEntrySize, kEntrySize)) {
+        const ByteBuffer next = image.Slice((i + 1) * kEntrySize, kEntrySize);
+        image.Write((i + 1) * kEntrySize, image.View(f, kEntrySize));
+        image.Write(f, next.span());
+      }
+      break;
+    }
+  }
+}
+
+// Every keygroup's zones: an unused zone emptied (unless the name rule keeps them), the fixed bytes set.
+void ResetKeygroupZones(ByteBuffer& image, const Program& p, int32_t count, bool nameRule,
+                        const std::function<bool(int64_t)>& used) {
+  auto kg = [&](int32_t k) { return KeygroupAt(p, k); };
+  for (int32_t k = 1; k <= count; ++k) {
+    image[kg(k) + 32] = image[kg(k) + 33] = 255;
+    for (int z = 0; z < 4; ++z) {
+      const int64_t zone = ZoneAt(kg(k), z);
+      if (!nameRule && !used(zone)) EmptyZone(image, zone);
+      image[zone + 20] = image[zone + 21] = 255;
+      image[zone + 22] = 44;
+      image[zone + 23] = 1;
+    }
+  }
+}
+
+// Merges keygroups of the same parameters whose key ranges meet or overlap, filling one's empty zones from
+// the other; passes repeat until one removes nothing. A removed keygroup is marked 3.
+void MergeKeygroups(ByteBuffer& image, const Program& p, int32_t count, const std::function<bool(int64_t)>& used) {
+  auto kg = [&](int32_t k) { return KeygroupAt(p, k); };
+  auto emptyZones = [&](int64_t g) {
+    int n = 0;
+    for (int z = 0; z < 4; ++z) n += used(ZoneAt(g, z)) ? 0 : 1;
+    return n;
+  };
+  // Merge passes until one removes nothing.
+  for (bool again = true; again;) {
+    again = false;
+    for (int32_t a = 1; a <= count; ++a) {
+      const int64_t ka = kg(a);
+      if (image[ka] == 3 || emptyZones(ka) == 0) continue;
+      for (int32_t b = 1; b <= count && emptyZones(ka) > 0; ++b) {
+        const int64_t kb = kg(b);
+        if (b == a || image[kb] != 2 || !SameParameters(image, ka, kb, p.block)) continue;
+        const ByteBuffer saveA = image.Slice(ka, p.block), saveB = image.Slice(kb, p.block);
+        const int32_t rel = ClassifyRangeOverlap(image[kb + 3], image[kb + 4], image[ka + 3], image[ka + 4]);
+        if (rel != 1 && rel != 2) continue;
+        image[ka + 3] = std::min(image[ka + 3], image[kb + 3]);
+        image[ka + 4] = std::max(image[ka + 4], image[kb + 4]);
+        bool removed = false;
+        if (rel == 1) {
+          removed = PairAkaiKeygroupZones(image, ka, kb, p.type, kKeygroupZone, kZoneSize);
+        } else {
+          for (int z = 0; z < 4; ++z) {
+            if (used(ZoneAt(ka, z))) continue;
+            int from = -1;
+            for (int y = 0; y < 4 && from < 0; ++y)
+              if (used(ZoneAt(kb, y))) from = y;
+            if (from < 0) break;
+            CopyZone(image, ka, z, kb, from);
+            EmptyZone(image, ZoneAt(kb, from));
+          }
+          removed = emptyZones(kb) == 4;
+        }
+        if (removed) {
+          image[kb] = 3;
+          again = true;
+        } else {
+          image.Write(ka, saveA.span());
+          image.Write(kb, saveB.span());
+        }
+      }
+    }
+  }
+}
+
+// Compaction, then sorting by low key (of equal low keys the later one first). Returns the new count.
+int32_t CompactKeygroups(ByteBuffer& image, const Program& p, int32_t count) {
+  auto kg = [&](int32_t k) { return KeygroupAt(p, k); };
+  std::vector<ByteBuffer> kept;
+  for (int32_t k = 1; k <= count; ++k)
+    if (image[kg(k)] != 3) kept.push_back(image.Slice(kg(k), p.block));
+  std::stable_sort(kept.begin(), kept.end(), [](const ByteBuffer& x, const ByteBuffer& y) { return x[3] < y[3]; });
+  for (size_t a = 0, b = 0; a < kept.size(); a = b) {
+    for (b = a; b < kept.size() && kept[b][3] == kept[a][3];) ++b;
+    std::reverse(kept.begin() + static_cast<long>(a), kept.begin() + static_cast<long>(b));
+  }
+  count = static_cast<int32_t>(kept.size());
+  for (int32_t k = 1; k <= count; ++k) image.Write(kg(k), kept[static_cast<size_t>(k - 1)].span());
+  PutIntLE(image, p.at + kProgramKeygroupCount, count);
+  return count;
+}
+
+// Splits a program of more than 99 keygroups into programs of 99 when the directory has room for them
+// (else the user is told and it stays whole); the new entries follow the program's, and i moves past them.
+void SplitLongProgram(ByteBuffer& image, const Program& p, int32_t& count, int32_t entries, bool& split,
+                      int32_t& objects, UsedNames& programNames, int32_t& i) {
+  auto kg = [&](int32_t k) { return KeygroupAt(p, k); };
+  const int32_t pieces = (count + kAkaiMaxProgramKeygroups - 1) / kAkaiMaxProgramKeygroups;
+  int32_t freeEntries = 0;
+  for (int32_t j = 0; j < entries; ++j) freeEntries += IsAkaiDirEntry(image, j * kEntrySize) ? 0 : 1;
+  if (freeEntries < pieces - 1) {
+    Ask("Akai program \"" + GetAkaiName(image, p.entry) + "\" has " + std::to_string(count) +
+            " keygroups, but the directory has no room for the " + std::to_string(pieces - 1) +
+            " programs it would be split into; it is left whole.",
+        kOKOnly | kExclamation, "Akai");
+  } else {
+    if (!split) {
+      int32_t number = 0;
+      for (int32_t j = 0; j < entries; ++j) {
+        const int64_t e = j * kEntrySize;
+        if (!IsAkaiDirEntry(image, e) || !IsAkaiProgramType(image[e + 16])) continue;
+        const int64_t at = static_cast<int64_t>(GetWordLE(image, e + 20)) * kClusterBytes;
+        if (image.Contains(at + 15, 1)) image[at + 15] = static_cast<uint8_t>(number++ & 0x7F);
+      }
+    }
+    split = true;
+    objects += pieces - 1;
+    const std::string name = GetAkaiName(image, p.entry);
+    WriteLog(name);
+    WriteLog("ObjCount: " + std::to_string(objects), true);
+    WriteLog("Make " + std::to_string(pieces) + " Programs", true);
+    WriteLog(std::to_string(count) + " Keygroups", true);
+    // Room after the entry: the later entries move down (the last free entries give way).
+    const int64_t from = p.entry + kEntrySize, shift = (pieces - 1) * kEntrySize;
+    const int64_t end = static_cast<int64_t>(entries) * kEntrySize;
+    ByteBuffer tail = image.Slice(from, end - from);
+    std::vector<ByteBuffer> moved;
+    for (int64_t e = 0; e < static_cast<int64_t>(tail.size()); e += kEntrySize)
+      if (IsAkaiDirEntry(tail, e)) moved.push_back(tail.Slice(e, kEntrySize));
+    for (int64_t e = from; e < end; ++e) image[e] = 0;
+    int64_t put = from + shift;
+    for (const ByteBuffer& m : moved) {
+      image.Write(put, m.span());
+      put += kEntrySize;
+    }
+    std::string padded = (name + std::string(12, ' ')).substr(0, 12);
+    for (int32_t piece = 1; piece < pieces; ++piece) {
+      const int32_t first = kAkaiMaxProgramKeygroups * piece + 1;
+      const int32_t n = std::min(kAkaiMaxProgramKeygroups, count - first + 1);
+      const std::string digits = std::to_string(piece + 1);
+      std::string pname = padded.substr(0, 12 - (digits.size() + 1)) + " " + digits;
+      ShortenUniqueName(pname, programNames, 12);
+      ByteBuffer prog = image.Slice(p.at, p.block);
+      prog.append(image.View(kg(first), static_cast<int64_t>(n) * p.block));
+      PutAkaiName(prog, 3, pname);
+      PutIntLE(prog, kProgramKeygroupCount, n);
+      const int64_t offset = static_cast<int64_t>(image.size());
+      const int64_t e = p.entry + piece * kEntrySize;
+      image.Write(e, image.View(p.entry, kEntrySize));
+      PutAkaiName(image, e, pname);
+      PutIntLE(image, e + 20, offset / kClusterBytes);
+      image.append(prog);
+      image.resize(static_cast<size_t>((image.size() + kClusterBytes - 1) / kClusterBytes * kClusterBytes));
+      Program q = p;
+      q.entry = e;
+      q.at = offset;
+      Relink(image, q, n);
+    }
+    std::string first = padded.substr(0, 10) + " 1";
+    PutAkaiName(image, p.entry, first);
+    PutAkaiName(image, p.at + 3, first);
+    count = kAkaiMaxProgramKeygroups;
+    PutIntLE(image, p.at + kProgramKeygroupCount, count);
+    i += pieces - 1;  // the new entries are done
+  }
+}
+
 }  // namespace
 
 bool CleanUpAkaiProgram(ByteBuffer& image, bool nameRule) {
@@ -121,32 +306,13 @@ bool CleanUpAkaiProgram(ByteBuffer& image, bool nameRule) {
     ++objects;
     if (IsAkaiProgramType(image[e + 16])) programNames.Add(GetAkaiName(image, e));
   }
-  auto used = [&](int64_t zone) {
+  const std::function<bool(int64_t)> used = [&](int64_t zone) {
     const std::string n = TrimRight(GetAkaiName(image, zone));
     if (n.empty()) return false;
     if (nameRule) return true;
     return std::find(samples.begin(), samples.end(), n) != samples.end();
   };
-  // Stereo order: each right channel directly after its left.
-  for (int32_t i = 0; i < entries; ++i) {
-    const int64_t e = i * kEntrySize;
-    if (!IsAkaiDirEntry(image, e) || !IsAkaiSampleType(image[e + 16])) continue;
-    const std::string n = TrimRight(GetAkaiName(image, e));
-    if (n.size() < 2 || !IsAkaiStereoSuffix(n.substr(n.size() - 2)) || n.back() != 'L') continue;
-    for (int32_t j = i + 1; j < entries; ++j) {
-      const int64_t f = j * kEntrySize;
-      if (!IsAkaiDirEntry(image, f)) continue;
-      const std::string m = TrimRight(GetAkaiName(image, f));
-      std::string a = GetAkaiName(image, e) + std::string(12, ' '), b = GetAkaiName(image, f) + std::string(12, ' ');
-      if (m.empty() || m.back() != 'R' || a.substr(0, 10) != b.substr(0, 10)) continue;
-      if (j != i + 1 && image.Contains((i + 1) * kEntrySize, kEntrySize)) {
-        const ByteBuffer next = image.Slice((i + 1) * kEntrySize, kEntrySize);
-        image.Write((i + 1) * kEntrySize, image.View(f, kEntrySize));
-        image.Write(f, next.span());
-      }
-      break;
-    }
-  }
+  OrderStereoEntries(image, entries);
   bool split = false;
   int32_t done = 0;
   const int32_t programCount = CountAkaiPrograms(image, dirSize);
@@ -160,144 +326,11 @@ bool CleanUpAkaiProgram(ByteBuffer& image, bool nameRule) {
     int32_t count = CheckedKeygroupCount(image, p.at, p.block);
     SetStatusText("Cleaning up Akai Program \"" + GetAkaiName(image, p.entry) + "\"");
     ShowProgressPercent(done++, programCount);
-    auto kg = [&](int32_t k) { return p.at + static_cast<int64_t>(k) * p.block; };
-    for (int32_t k = 1; k <= count; ++k) {
-      image[kg(k) + 32] = image[kg(k) + 33] = 255;
-      for (int z = 0; z < 4; ++z) {
-        const int64_t zone = ZoneAt(kg(k), z);
-        if (!nameRule && !used(zone)) EmptyZone(image, zone);
-        image[zone + 20] = image[zone + 21] = 255;
-        image[zone + 22] = 44;
-        image[zone + 23] = 1;
-      }
-    }
-    auto emptyZones = [&](int64_t g) {
-      int n = 0;
-      for (int z = 0; z < 4; ++z) n += used(ZoneAt(g, z)) ? 0 : 1;
-      return n;
-    };
-    // Merge passes until one removes nothing.
-    for (bool again = true; again;) {
-      again = false;
-      for (int32_t a = 1; a <= count; ++a) {
-        const int64_t ka = kg(a);
-        if (image[ka] == 3 || emptyZones(ka) == 0) continue;
-        for (int32_t b = 1; b <= count && emptyZones(ka) > 0; ++b) {
-          const int64_t kb = kg(b);
-          if (b == a || image[kb] != 2 || !SameParameters(image, ka, kb, p.block)) continue;
-          const ByteBuffer saveA = image.Slice(ka, p.block), saveB = image.Slice(kb, p.block);
-          const int32_t rel = ClassifyRangeOverlap(image[kb + 3], image[kb + 4], image[ka + 3], image[ka + 4]);
-          if (rel != 1 && rel != 2) continue;
-          image[ka + 3] = std::min(image[ka + 3], image[kb + 3]);
-          image[ka + 4] = std::max(image[ka + 4], image[kb + 4]);
-          bool removed = false;
-          if (rel == 1) {
-            removed = PairAkaiKeygroupZones(image, ka, kb, p.type, kKeygroupZone, kZoneSize);
-          } else {
-            for (int z = 0; z < 4; ++z) {
-              if (used(ZoneAt(ka, z))) continue;
-              int from = -1;
-              for (int y = 0; y < 4 && from < 0; ++y)
-                if (used(ZoneAt(kb, y))) from = y;
-              if (from < 0) break;
-              CopyZone(image, ka, z, kb, from);
-              EmptyZone(image, ZoneAt(kb, from));
-            }
-            removed = emptyZones(kb) == 4;
-          }
-          if (removed) {
-            image[kb] = 3;
-            again = true;
-          } else {
-            image.Write(ka, saveA.span());
-            image.Write(kb, saveB.span());
-          }
-        }
-      }
-    }
-    // Compaction, then sorting by low key (of equal low keys the later one first).
-    std::vector<ByteBuffer> kept;
-    for (int32_t k = 1; k <= count; ++k)
-      if (image[kg(k)] != 3) kept.push_back(image.Slice(kg(k), p.block));
-    std::stable_sort(kept.begin(), kept.end(), [](const ByteBuffer& x, const ByteBuffer& y) { return x[3] < y[3]; });
-    for (size_t a = 0, b = 0; a < kept.size(); a = b) {
-      for (b = a; b < kept.size() && kept[b][3] == kept[a][3];) ++b;
-      std::reverse(kept.begin() + static_cast<long>(a), kept.begin() + static_cast<long>(b));
-    }
-    count = static_cast<int32_t>(kept.size());
-    for (int32_t k = 1; k <= count; ++k) image.Write(kg(k), kept[static_cast<size_t>(k - 1)].span());
-    PutIntLE(image, p.at + kProgramKeygroupCount, count);
+    ResetKeygroupZones(image, p, count, nameRule, used);
+    MergeKeygroups(image, p, count, used);
+    count = CompactKeygroups(image, p, count);
     // Splitting into programs of 99 keygroups.
-    if (count > kAkaiMaxProgramKeygroups) {
-      const int32_t pieces = (count + kAkaiMaxProgramKeygroups - 1) / kAkaiMaxProgramKeygroups;
-      int32_t freeEntries = 0;
-      for (int32_t j = 0; j < entries; ++j) freeEntries += IsAkaiDirEntry(image, j * kEntrySize) ? 0 : 1;
-      if (freeEntries < pieces - 1) {
-        Ask("Akai program \"" + GetAkaiName(image, p.entry) + "\" has " + std::to_string(count) +
-                " keygroups, but the directory has no room for the " + std::to_string(pieces - 1) +
-                " programs it would be split into; it is left whole.",
-            kOKOnly | kExclamation, "Akai");
-      } else {
-        if (!split) {
-          int32_t number = 0;
-          for (int32_t j = 0; j < entries; ++j) {
-            const int64_t e = j * kEntrySize;
-            if (!IsAkaiDirEntry(image, e) || !IsAkaiProgramType(image[e + 16])) continue;
-            const int64_t at = static_cast<int64_t>(GetWordLE(image, e + 20)) * kClusterBytes;
-            if (image.Contains(at + 15, 1)) image[at + 15] = static_cast<uint8_t>(number++ & 0x7F);
-          }
-        }
-        split = true;
-        objects += pieces - 1;
-        const std::string name = GetAkaiName(image, p.entry);
-        WriteLog(name);
-        WriteLog("ObjCount: " + std::to_string(objects), true);
-        WriteLog("Make " + std::to_string(pieces) + " Programs", true);
-        WriteLog(std::to_string(count) + " Keygroups", true);
-        // Room after the entry: the later entries move down (the last free entries give way).
-        const int64_t from = p.entry + kEntrySize, shift = (pieces - 1) * kEntrySize;
-        const int64_t end = static_cast<int64_t>(entries) * kEntrySize;
-        ByteBuffer tail = image.Slice(from, end - from);
-        std::vector<ByteBuffer> moved;
-        for (int64_t e = 0; e < static_cast<int64_t>(tail.size()); e += kEntrySize)
-          if (IsAkaiDirEntry(tail, e)) moved.push_back(tail.Slice(e, kEntrySize));
-        for (int64_t e = from; e < end; ++e) image[e] = 0;
-        int64_t put = from + shift;
-        for (const ByteBuffer& m : moved) {
-          image.Write(put, m.span());
-          put += kEntrySize;
-        }
-        std::string padded = (name + std::string(12, ' ')).substr(0, 12);
-        for (int32_t piece = 1; piece < pieces; ++piece) {
-          const int32_t first = kAkaiMaxProgramKeygroups * piece + 1;
-          const int32_t n = std::min(kAkaiMaxProgramKeygroups, count - first + 1);
-          const std::string digits = std::to_string(piece + 1);
-          std::string pname = padded.substr(0, 12 - (digits.size() + 1)) + " " + digits;
-          ShortenUniqueName(pname, programNames, 12);
-          ByteBuffer prog = image.Slice(p.at, p.block);
-          prog.append(image.View(kg(first), static_cast<int64_t>(n) * p.block));
-          PutAkaiName(prog, 3, pname);
-          PutIntLE(prog, kProgramKeygroupCount, n);
-          const int64_t offset = static_cast<int64_t>(image.size());
-          const int64_t e = p.entry + piece * kEntrySize;
-          image.Write(e, image.View(p.entry, kEntrySize));
-          PutAkaiName(image, e, pname);
-          PutIntLE(image, e + 20, offset / kClusterBytes);
-          image.append(prog);
-          image.resize(static_cast<size_t>((image.size() + kClusterBytes - 1) / kClusterBytes * kClusterBytes));
-          Program q = p;
-          q.entry = e;
-          q.at = offset;
-          Relink(image, q, n);
-        }
-        std::string first = padded.substr(0, 10) + " 1";
-        PutAkaiName(image, p.entry, first);
-        PutAkaiName(image, p.at + 3, first);
-        count = kAkaiMaxProgramKeygroups;
-        PutIntLE(image, p.at + kProgramKeygroupCount, count);
-        i += pieces - 1;  // the new entries are done
-      }
-    }
+    if (count > kAkaiMaxProgramKeygroups) SplitLongProgram(image, p, count, entries, split, objects, programNames, i);
     Relink(image, p, count);
   }
   if (!nameRule) CheckAkaiCompliance(image);

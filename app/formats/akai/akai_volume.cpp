@@ -724,6 +724,170 @@ struct NewObject {
   bool duplicate = false;
 };
 
+// The directory of the volume at location: the new volume's (not yet on the medium) or the one read from
+// the medium.
+VolumeDir TargetVolumeDir(std::string_view devicePath, const AkaiPartition& part, const ByteBuffer& header,
+                          int64_t location, ByteBuffer& newDirectory) {
+  int slot = -1;
+  for (int k = 0; k < kSlotCount && slot < 0; ++k)
+    if (SlotInUse(header, k) && SlotCluster(header, k) * kBlocksPerCluster == location - part.start) slot = k;
+  VolumeDir d;
+  if (slot >= 0 && !newDirectory.empty()) {
+    d.s3000 = SlotType(header, slot) != 1;
+    d.entries = d.s3000 ? 510 : 125;
+    d.bytes = static_cast<int64_t>(newDirectory.size());
+    d.data = std::move(newDirectory);
+  } else if (slot >= 0) {
+    d = ReadVolumeDir(devicePath, part, header, slot);
+  } else {
+    ThrowFormat("no Akai volume directory at block " + std::to_string(location), "WriteAkai");
+  }
+  return d;
+}
+
+// Kind of the image against the kind of the volume: a lone sample becomes a one-object image; a program of
+// the other sampler kind is converted when the user asks for it. False when the user cancels.
+bool MatchImageToVolume(ByteBuffer& image, const VolumeDir& d, bool anyVolume) {
+  if (!IsAkaiDirEntry(image, 0)) {
+    if (!image.Contains(0, kS1000Block) || image[0] != 3)
+      ThrowFormat("neither an Akai volume image nor an Akai sample", "WriteAkai");
+    ByteBuffer one(8192);
+    one.append(image);
+    PadTo(one, kClusterBytes);
+    int32_t mark = d.s3000 ? 0x1100 : 0x041E;
+    PutAkaiDirEntry(one, 0, GetAkaiName(image, 3), d.s3000 ? kTypeS3000Sample : kTypeS1000Sample,
+                    static_cast<int64_t>(image.size()), 8192, mark);
+    if (d.s3000) {
+      one[12] = 0;
+      one[13] = one[14] = one[15] = 10;
+    }
+    image = std::move(one);
+  } else if (anyVolume) {
+    const uint8_t t = image[16];
+    int kind = 0;
+    std::string from, to;
+    if (t >= 0x70 && t <= 0x7F && d.s3000) kind = 3, from = "S-1000", to = "S-3000";
+    if (t >= 0xF0 && !d.s3000) kind = 5, from = "S-3000", to = "S-1000";
+    if (kind) {
+      const int answer = ShowVexaMsgBox(
+          "You are trying to write an Akai " + from + " Program into a " + to +
+              "-type Volume. This is OK with Akai samplers, but can cause problems if you are reading this disk "
+              "with another sampler, such as an Emu or a software sampler such as Emagic's EXS-24 or Steinberg's "
+              "HALion. Select below what you would like to do.",
+          kind);
+      if (answer == kCancel) return false;
+      if (answer == kYes) {
+        if (kind == 3)
+          ConvertAkaiImageToS3000(image);
+        else
+          ConvertAkaiImageToS1000(image);
+      }
+    }
+  }
+  return true;
+}
+
+// The image's objects with their cluster counts; an object (other than a program) that the volume already
+// holds by name and type is marked a duplicate.
+std::vector<NewObject> PlanNewObjects(const ByteBuffer& image, int32_t imageDir, const VolumeDir& d) {
+  std::vector<NewObject> objects;
+  for (const AkaiImageEntry& e : ListAkaiImageEntries(image, imageDir)) {
+    NewObject o;
+    o.entry = e;
+    o.clusters = static_cast<int32_t>(std::max<int64_t>(1, (e.length + kClusterBytes - 1) / kClusterBytes));
+    if (!IsAkaiProgramType(e.type) && FindEntry(d.data, d.entries, e.name, e.type) >= 0) o.duplicate = true;
+    objects.push_back(o);
+  }
+  return objects;
+}
+
+// The object limit: existing entries plus the new objects; over it the user is asked whether to go on
+// (false: cancelled). usedEntries: the entries the volume uses.
+bool ConfirmObjectLimit(const VolumeDir& d, const std::vector<NewObject>& objects, int32_t& usedEntries) {
+  usedEntries = 0;
+  for (int32_t i = 0; i < d.entries; ++i) usedEntries += IsAkaiDirEntry(d.data, i * kEntrySize) ? 1 : 0;
+  int32_t fresh = 0;
+  for (const NewObject& o : objects) fresh += o.duplicate ? 0 : 1;
+  if (usedEntries + fresh > d.entries) {
+    const std::string kind = d.s3000 ? "S3000" : "S1000";
+    const std::string limit = std::to_string(d.entries);
+    if (Ask("The " + kind + " can only store " + limit + " objects (Programs, Samples, etc.) in it's Volumes. You "
+            "are attempting to write to an " + kind + " Volume. Writing this set of Akai objects (" +
+                std::to_string(fresh) +
+                " new objects) will only make the some of them accessible, and any after that will not load.\r\n\r\n"
+                "Continue?",
+            kOKCancel | kCritical, "Akai") == kCancel)
+      return false;
+  }
+  return true;
+}
+
+// Gives the new objects the room free entries; objects without a free entry are left out. Returns the
+// clusters the objects to write need.
+int32_t ReserveEntries(std::vector<NewObject>& objects, int32_t room, AkaiWriteReport& rep) {
+  int32_t needed = 0;
+  for (NewObject& o : objects) {
+    if (o.duplicate) {
+      ++rep.skipped;
+      continue;
+    }
+    if (room <= 0) {
+      o.duplicate = true;
+      ++rep.leftOut;
+      continue;
+    }
+    --room;
+    needed += o.clusters;
+  }
+  return needed;
+}
+
+// The program numbers the volume's programs use.
+std::vector<int> UsedProgramNumbers(std::string_view devicePath, const AkaiPartition& part, const VolumeDir& d,
+                                    int32_t clusters) {
+  std::vector<int> usedNumbers;
+  for (int32_t i = 0; i < d.entries; ++i) {
+    const int64_t e = i * kEntrySize;
+    if (!IsAkaiDirEntry(d.data, e) || !IsAkaiProgramType(d.data[e + 16])) continue;
+    const int32_t first = EntryFirst(d.data, e);
+    if (first < kHeaderClusters || first >= clusters) continue;
+    const ByteBuffer b = ReadBlocks(devicePath, part.start + first * kBlocksPerCluster, 1, "a program");
+    usedNumbers.push_back(b[15]);
+  }
+  return usedNumbers;
+}
+
+// The object's directory entry in the volume: its first cluster, the volume's (or the kind's) load
+// bytes and the kind's fill bytes.
+ByteBuffer NewDirEntry(const ByteBuffer& image, const NewObject& o, int32_t firstCluster, const VolumeDir& d) {
+  ByteBuffer entry = image.Slice(o.entry.offset, kEntrySize);
+  PutIntLE(entry, 20, firstCluster);
+  if (d.data[22] != 0 && d.data[23] != 0) {
+    entry[22] = d.data[22];
+    entry[23] = d.data[23];
+  } else {
+    entry[22] = o.entry.type < 129 ? 40 : 0;
+    entry[23] = o.entry.type < 129 ? 4 : 17;
+  }
+  for (int b = 12; b < 16; ++b) entry[b] = (o.entry.type & 0x80) ? (b == 12 ? 0 : 10) : 32;
+  return entry;
+}
+
+// Writes the object's bytes into its clusters, in one transfer when they are contiguous.
+void WriteObjectBody(std::string_view devicePath, const AkaiPartition& part, const ByteBuffer& image, int64_t at,
+                     const NewObject& o, const std::vector<int32_t>& got, bool contiguous, const std::string& name) {
+  ByteBuffer body(static_cast<size_t>(o.clusters * kClusterBytes));
+  const int64_t avail = std::min<int64_t>(static_cast<int64_t>(image.size()) - at, body.size());
+  if (avail > 0) body.Write(0, image.View(at, avail));
+  if (contiguous) {
+    WriteBlocks(devicePath, part.start + got.front() * kBlocksPerCluster, body, "Akai object " + Quoted(name));
+  } else {
+    for (size_t k = 0; k < got.size(); ++k)
+      WriteBlocks(devicePath, part.start + got[k] * kBlocksPerCluster,
+                  body.Slice(static_cast<int64_t>(k) * kClusterBytes, kClusterBytes), "Akai object " + Quoted(name));
+  }
+}
+
 }  // namespace
 
 int32_t WriteAkai(std::string_view devicePath, std::string_view filePath, ByteBuffer& image,
@@ -753,98 +917,14 @@ int32_t WriteAkai(std::string_view devicePath, std::string_view filePath, ByteBu
         return kAkaiFailed;
       location = block;
     }
-    int slot = -1;
-    for (int k = 0; k < kSlotCount && slot < 0; ++k)
-      if (SlotInUse(header, k) && SlotCluster(header, k) * kBlocksPerCluster == location - part->start) slot = k;
-    VolumeDir d;
-    if (slot >= 0 && !newDirectory.empty()) {
-      d.s3000 = SlotType(header, slot) != 1;
-      d.entries = d.s3000 ? 510 : 125;
-      d.bytes = static_cast<int64_t>(newDirectory.size());
-      d.data = std::move(newDirectory);
-    } else if (slot >= 0) {
-      d = ReadVolumeDir(devicePath, *part, header, slot);
-    } else {
-      ThrowFormat("no Akai volume directory at block " + std::to_string(location), "WriteAkai");
-    }
-    // Kind of the image against the kind of the volume.
-    if (!IsAkaiDirEntry(image, 0)) {
-      if (!image.Contains(0, kS1000Block) || image[0] != 3)
-        ThrowFormat("neither an Akai volume image nor an Akai sample", "WriteAkai");
-      ByteBuffer one(8192);
-      one.append(image);
-      PadTo(one, kClusterBytes);
-      int32_t mark = d.s3000 ? 0x1100 : 0x041E;
-      PutAkaiDirEntry(one, 0, GetAkaiName(image, 3), d.s3000 ? kTypeS3000Sample : kTypeS1000Sample,
-                      static_cast<int64_t>(image.size()), 8192, mark);
-      if (d.s3000) {
-        one[12] = 0;
-        one[13] = one[14] = one[15] = 10;
-      }
-      image = std::move(one);
-    } else if (anyVolume) {
-      const uint8_t t = image[16];
-      int kind = 0;
-      std::string from, to;
-      if (t >= 0x70 && t <= 0x7F && d.s3000) kind = 3, from = "S-1000", to = "S-3000";
-      if (t >= 0xF0 && !d.s3000) kind = 5, from = "S-3000", to = "S-1000";
-      if (kind) {
-        const int answer = ShowVexaMsgBox(
-            "You are trying to write an Akai " + from + " Program into a " + to +
-                "-type Volume. This is OK with Akai samplers, but can cause problems if you are reading this disk "
-                "with another sampler, such as an Emu or a software sampler such as Emagic's EXS-24 or Steinberg's "
-                "HALion. Select below what you would like to do.",
-            kind);
-        if (answer == kCancel) return kAkaiFailed;
-        if (answer == kYes) {
-          if (kind == 3)
-            ConvertAkaiImageToS3000(image);
-          else
-            ConvertAkaiImageToS1000(image);
-        }
-      }
-    }
+    VolumeDir d = TargetVolumeDir(devicePath, *part, header, location, newDirectory);
+    if (!MatchImageToVolume(image, d, anyVolume)) return kAkaiFailed;
     const int32_t imageDir = GetAkaiDirSize(image);
     if (imageDir == 0) ThrowFormat("the Akai image holds no objects after its directory", "WriteAkai");
-    std::vector<NewObject> objects;
-    for (const AkaiImageEntry& e : ListAkaiImageEntries(image, imageDir)) {
-      NewObject o;
-      o.entry = e;
-      o.clusters = static_cast<int32_t>(std::max<int64_t>(1, (e.length + kClusterBytes - 1) / kClusterBytes));
-      if (!IsAkaiProgramType(e.type) && FindEntry(d.data, d.entries, e.name, e.type) >= 0) o.duplicate = true;
-      objects.push_back(o);
-    }
-    // The object limit: existing entries plus the new objects; objects without a free entry are left out.
+    std::vector<NewObject> objects = PlanNewObjects(image, imageDir, d);
     int32_t usedEntries = 0;
-    for (int32_t i = 0; i < d.entries; ++i) usedEntries += IsAkaiDirEntry(d.data, i * kEntrySize) ? 1 : 0;
-    int32_t fresh = 0;
-    for (const NewObject& o : objects) fresh += o.duplicate ? 0 : 1;
-    if (usedEntries + fresh > d.entries) {
-      const std::string kind = d.s3000 ? "S3000" : "S1000";
-      const std::string limit = std::to_string(d.entries);
-      if (Ask("The " + kind + " can only store " + limit + " objects (Programs, Samples, etc.) in it's Volumes. You "
-              "are attempting to write to an " + kind + " Volume. Writing this set of Akai objects (" +
-                  std::to_string(fresh) +
-                  " new objects) will only make the some of them accessible, and any after that will not load.\r\n\r\n"
-                  "Continue?",
-              kOKCancel | kCritical, "Akai") == kCancel)
-        return kAkaiFailed;
-    }
-    int32_t room = d.entries - usedEntries;
-    int32_t needed = 0;
-    for (NewObject& o : objects) {
-      if (o.duplicate) {
-        ++rep.skipped;
-        continue;
-      }
-      if (room <= 0) {
-        o.duplicate = true;
-        ++rep.leftOut;
-        continue;
-      }
-      --room;
-      needed += o.clusters;
-    }
+    if (!ConfirmObjectLimit(d, objects, usedEntries)) return kAkaiFailed;
+    const int32_t needed = ReserveEntries(objects, d.entries - usedEntries, rep);
     int32_t free = 0;
     for (int32_t c = kHeaderClusters; c < clusters; ++c) free += FatEntry(header, c) == 0 ? 1 : 0;
     if (needed > free) {
@@ -855,17 +935,9 @@ int32_t WriteAkai(std::string_view devicePath, std::string_view filePath, ByteBu
     }
     ShowStatus(1, "Writing Akai...");
     statusOpen = true;
-    std::vector<int> usedNumbers;
     const bool numbering = !keepProgramNumbers && GetOptionInt("AkaiWriteUniquePNum", 1) == 1;
-    if (numbering)
-      for (int32_t i = 0; i < d.entries; ++i) {
-        const int64_t e = i * kEntrySize;
-        if (!IsAkaiDirEntry(d.data, e) || !IsAkaiProgramType(d.data[e + 16])) continue;
-        const int32_t first = EntryFirst(d.data, e);
-        if (first < kHeaderClusters || first >= clusters) continue;
-        const ByteBuffer b = ReadBlocks(devicePath, part->start + first * kBlocksPerCluster, 1, "a program");
-        usedNumbers.push_back(b[15]);
-      }
+    std::vector<int> usedNumbers;
+    if (numbering) usedNumbers = UsedProgramNumbers(devicePath, *part, d, clusters);
     for (size_t i = 0; i < objects.size(); ++i) {
       NewObject& o = objects[i];
       ShowProgressPercent(static_cast<double>(i), static_cast<double>(objects.size()));
@@ -887,16 +959,7 @@ int32_t WriteAkai(std::string_view devicePath, std::string_view filePath, ByteBu
         ShowStatus(-1);
         return kAkaiFailed;
       }
-      ByteBuffer entry = image.Slice(o.entry.offset, kEntrySize);
-      PutIntLE(entry, 20, got.front());
-      if (d.data[22] != 0 && d.data[23] != 0) {
-        entry[22] = d.data[22];
-        entry[23] = d.data[23];
-      } else {
-        entry[22] = o.entry.type < 129 ? 40 : 0;
-        entry[23] = o.entry.type < 129 ? 4 : 17;
-      }
-      for (int b = 12; b < 16; ++b) entry[b] = (o.entry.type & 0x80) ? (b == 12 ? 0 : 10) : 32;
+      ByteBuffer entry = NewDirEntry(image, o, got.front(), d);
       const std::string kindWord = IsAkaiProgramType(o.entry.type)  ? "Program "
                                    : IsAkaiSampleType(o.entry.type) ? "Sample "
                                                                     : "Object ";
@@ -909,16 +972,7 @@ int32_t WriteAkai(std::string_view devicePath, std::string_view filePath, ByteBu
             break;
           }
       }
-      ByteBuffer body(static_cast<size_t>(o.clusters * kClusterBytes));
-      const int64_t avail = std::min<int64_t>(static_cast<int64_t>(image.size()) - at, body.size());
-      if (avail > 0) body.Write(0, image.View(at, avail));
-      if (contiguous) {
-        WriteBlocks(devicePath, part->start + got.front() * kBlocksPerCluster, body, "Akai object " + Quoted(name));
-      } else {
-        for (size_t k = 0; k < got.size(); ++k)
-          WriteBlocks(devicePath, part->start + got[k] * kBlocksPerCluster,
-                      body.Slice(static_cast<int64_t>(k) * kClusterBytes, kClusterBytes), "Akai object " + Quoted(name));
-      }
+      WriteObjectBody(devicePath, *part, image, at, o, got, contiguous, name);
       for (size_t k = 0; k + 1 < got.size(); ++k) SetFatEntry(header, got[k], got[k + 1]);
       SetFatEntry(header, got.back(), kFatEndObject);
       for (int32_t j = 0; j < d.entries; ++j) {

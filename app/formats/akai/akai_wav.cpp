@@ -9,6 +9,7 @@
 #include "formats/akai/akai_records.h"
 #include "foundation/error.h"
 #include "foundation/files.h"
+#include "foundation/filetypes.h"
 #include "foundation/prompts.h"
 #include "foundation/settings.h"
 #include "formats/akai/akai_templates.h"
@@ -65,7 +66,7 @@ int64_t PadSampleFront(ByteBuffer& sample, int32_t target, int64_t step, int64_t
 
 int64_t PadAkaiSampleFront(ByteBuffer& sample, int32_t target) {
   if (sample[16] != 1) return 0;
-  const int64_t step = target == kTypeS1000Program ? 64 : target == 232 ? 8 : 16;
+  const int64_t step = target == kTypeS1000Program ? 64 : target == ft::kAkaiS5000Program ? 8 : 16;
   return PadSampleFront(sample, target, step, GetDWordLE(sample, 26));
 }
 
@@ -75,7 +76,7 @@ int64_t AlignAkaiLoopStart(ByteBuffer& sample, int32_t target) {
 
 bool ConvertToAkaiSample(const std::string& path, ByteBuffer& left, ByteBuffer& right) {
   std::string source = path;
-  int32_t target = 200;
+  int32_t target = ft::kPulsarSample;
   SingleSampleConvertOrThrow(source, "", 2, target, left, right);
   return left.size() >= static_cast<size_t>(kS1000Block);
 }

@@ -9,13 +9,13 @@
 #include "formats/akai/akp.h"
 #include "foundation/error.h"
 #include "foundation/files.h"
+#include "foundation/filetypes.h"
 #include "foundation/folders.h"
 #include "foundation/log.h"
 #include "foundation/paths.h"
 #include "foundation/prompts.h"
 #include "foundation/reporttext.h"
 #include "foundation/status.h"
-#include "samples/filetypes.h"
 #include "foundation/textfields.h"
 #include "model/timescales.h"
 
@@ -25,7 +25,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr ScaleType kScaleAkp = 232;
+constexpr ScaleType kScaleAkp = ft::kAkaiS5000Program;
 constexpr uint8_t kOmniChannel = 255;
 constexpr int32_t kAkaiFailedRun = 1;
 
@@ -366,7 +366,7 @@ int32_t AkaiToAKP(const std::string& destPath, const ByteBuffer& image, bool sho
     if (sourceName.rfind("+V+X+Q+", 0) == 0 || IsAkaiTempName(sourceName)) ResolveAkaiTempName(sourceName);
     SampleNameTable table(3000, 3);
     table.Set(0, 0, sourceName);
-    int32_t target = sft::kWav;
+    int32_t target = ft::kWav;
     if (ExtractAkaiSamples(image, 2, dest, table, target, ExtractOptions::Number(4), detached) == 2) {
       WriteLog("Got .wavs from Akai");
       AkpSampleExport exported;

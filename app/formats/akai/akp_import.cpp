@@ -5,13 +5,14 @@
 #include "formats/akai/akai_names.h"
 #include "formats/akai/akai_templates.h"
 #include "foundation/error.h"
+#include "foundation/filetypes.h"
 #include "model/timescales.h"
 
 namespace velunor::akai {
 
 namespace {
 
-constexpr ScaleType kScaleAkp = 232, kScaleS3000Program = 208;
+constexpr ScaleType kScaleAkp = ft::kAkaiS5000Program, kScaleS3000Program = ft::kAkaiS1000Image;
 constexpr int kBlock = 192;
 constexpr int kMaxS3000Keygroups = 99;
 

@@ -17,6 +17,7 @@
 #include "foundation/chunks.h"
 #include "foundation/error.h"
 #include "foundation/files.h"
+#include "foundation/filetypes.h"
 #include "foundation/log.h"
 #include "foundation/objectbuffers.h"
 #include "foundation/prompts.h"
@@ -123,7 +124,7 @@ struct Import : AkaiVolumeSamples {
     WriteAt(poolFd, wav.data() + data + 8, static_cast<size_t>(size), poolLength + kGigaWaveHeadBytes, "S5000ToAkai");
     WriteAt(poolFd, tail.data(), tail.size(), poolLength + kGigaWaveHeadBytes + size, "S5000ToAkai");
     MadeSample m;
-    m.left = MakeAkaiTempName(stem, 232, 0, used);
+    m.left = MakeAkaiTempName(stem, ft::kAkaiS5000Program, 0, used);
     objects.push_back({m.left, 25, poolLength});
     poolLength += kGigaWaveHeadBytes + size + static_cast<int64_t>(tail.size());
     return m;
@@ -198,7 +199,8 @@ ByteBuffer BuildImage(Import& im, const ByteBuffer& akp, const AkpLayout& layout
   }
   ByteBuffer body = program.Slice(0, kBlock);
   for (const ByteBuffer& b : blocks) body.append(b);
-  const std::string name = im.shortNames ? MakeAkaiName(programName) : MakeAkaiTempName(programName, 232, 0, im.used);
+  const std::string name =
+      im.shortNames ? MakeAkaiName(programName) : MakeAkaiTempName(programName, ft::kAkaiS5000Program, 0, im.used);
   std::vector<AkaiImageObject> objects;
   for (const AkaiImageObject& o : im.objects)
     objects.push_back({o.name, o.length, im.mode == kS5000ImportGiga ? 0 : o.place});
@@ -209,7 +211,7 @@ ByteBuffer BuildImage(Import& im, const ByteBuffer& akp, const AkpLayout& layout
 }  // namespace
 
 std::string AkaiVolumeSamples::Name(const std::string& longName, char side) {
-  if (!shortNames) return MakeAkaiTempName(longName, 232, side, used);
+  if (!shortNames) return MakeAkaiTempName(longName, ft::kAkaiS5000Program, side, used);
   std::string n = MakeAkaiName(side == 'L' ? longName + "-L" : longName);
   if (side == 'L') PadAkaiStereoName(n);
   ShortenUniqueName(n, used, kAkaiNameLength, side == 'L');
@@ -242,7 +244,7 @@ AkaiVolumeSamples::Made AkaiVolumeSamples::Convert(const std::string& path, cons
     m.right = base + "-R";
     used.Add(m.right);
   } else {
-    m.right = MakeAkaiTempName(stem, 232, 'R', used);
+    m.right = MakeAkaiTempName(stem, ft::kAkaiS5000Program, 'R', used);
   }
   AddObject(m.left, left);
   AddObject(m.right, right);

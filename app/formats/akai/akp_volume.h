@@ -14,12 +14,13 @@
 #include <vector>
 
 #include "foundation/bytebuffer.h"
+#include "foundation/filetypes.h"
 #include "foundation/names.h"
 
 namespace velunor::akai {
 
 inline constexpr int32_t kS5000ImportAkai = 0;
-inline constexpr int32_t kS5000ImportGiga = 202;
+inline constexpr int32_t kS5000ImportGiga = ft::kGig;
 inline constexpr int64_t kS5000ImportHead = 49152;
 
 // One sample object of an assembled image: its name, length and place (offset from the end of the head).

@@ -11,6 +11,7 @@
 #include "formats/akai/pulsar.h"
 #include "foundation/error.h"
 #include "foundation/files.h"
+#include "foundation/filetypes.h"
 #include "foundation/folders.h"
 #include "foundation/log.h"
 #include "foundation/names.h"
@@ -190,8 +191,8 @@ int32_t ReadMESAFile(const std::string& path, ByteBuffer& image, int32_t targetT
   }
   if (ApplyAkaiPreference(image) != kAkaiDone) return kAkaiFailed;
   const std::string folder = fs::path(path).has_parent_path() ? fs::path(path).parent_path().string() : ".";
-  if (targetType == 201 || targetType == 259) return WritePulsarFiles(folder, image);
-  if (targetType != 223 && targetType != 224 && targetType != 274) {
+  if (targetType == ft::kPulsarProgram || targetType == ft::kStsProgram) return WritePulsarFiles(folder, image);
+  if (targetType != ft::kMesaS3p && targetType != ft::kMesaPrg && targetType != ft::kMesaSp) {
     const std::string ext = image[16] == kTypeS1000Program ? ".ak1" : ".ak3";
     std::string out = path.size() > 4 ? path.substr(0, path.size() - 4) + ext : path + ext;
     if (CheckTargetFile(out, ext, kYesNoCancel) == tfc::kWrite && !SaveWholeAkaiFile(out, image)) return kAkaiFailed;

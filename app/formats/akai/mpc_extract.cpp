@@ -4,12 +4,13 @@
 
 #include "formats/akai/mpc_read.h"
 
+#include "foundation/filetypes.h"
 #include "foundation/identify.h"
 #include "foundation/settings.h"
 #include "foundation/status.h"
 #include "foundation/text.h"
+#include "samples/extract.h"
 #include "samples/extract_util.h"
-#include "samples/filetypes.h"
 #include "samples/reader.h"
 #include "samples/writer.h"
 
@@ -25,14 +26,14 @@ int32_t ExtractMPCSamples(const ByteBuffer& image, int32_t mode, std::string& de
   int32_t post = 0;
   bool mp3 = false;
   int32_t word = opts.isText ? 0 : opts.value;
-  if (target == sft::kAcid) target = sft::kWav, post = sft::kAcid;
-  else if (target == sft::kRecycle) target = sft::kAiff, post = sft::kRecycle;
-  else if (target == 350) target = sft::kWav, mp3 = true;
-  if (target == sft::kSoundFont) word |= xopt::kSeparateStereo;
+  if (target == ft::kAcidProject) target = ft::kWav, post = ft::kAcidProject;
+  else if (target == ft::kReCycle) target = ft::kAif, post = ft::kReCycle;
+  else if (target == ft::kMp3) target = ft::kWav, mp3 = true;
+  if (target == ft::kSoundFont) word |= xopt::kSeparateStereo;
   const bool bank = IsBankSampleTarget(target);
   if (bank) word = (word & ~0xFF) | 3;
   const int32_t code = word & 0xFF;
-  const bool split = code == 6 || code == 2 || code == 8 || target == sft::kEnsoniqFile || target == sft::kPulsar ||
+  const bool split = code == 6 || code == 2 || code == 8 || target == ft::kEnsoniqEfe || target == ft::kPulsarSample ||
                      (word & xopt::kSeparateStereo);
   const bool mac = GetOption("MacNameLengths", "0") == "1";
   const std::string program = table.Get(0, 0);
@@ -74,10 +75,10 @@ int32_t ExtractMPCSamples(const ByteBuffer& image, int32_t mode, std::string& de
           SampleInfo r;
           int32_t sourceType;
           if (data.size() >= 4 && data.Slice(0, 4).ToString() == "RIFF") {
-            sourceType = sft::kWav;
+            sourceType = ft::kWav;
             ParseSampleHeader(data, r, sourceType, 12);
           } else {
-            sourceType = sft::kMpc;
+            sourceType = ft::kAkaiMpcSample;
             ParseSampleHeader(data, r, sourceType, 0);
           }
           std::string path;
@@ -89,8 +90,8 @@ int32_t ExtractMPCSamples(const ByteBuffer& image, int32_t mode, std::string& de
           table.Set(row, 2, std::to_string(index));
           ++row;
           if (answer != tfc::kWrite && answer != tfc::kYesToAll) continue;
-          if (target == sft::kAiff || target == sft::kKorgSample || sft::IsKurzweil(target) ||
-              target == sft::kEnsoniqFile)
+          if (target == ft::kAif || target == ft::kTritonSample || IsKurzweilFile(target) ||
+              target == ft::kEnsoniqEfe)
             r.Interleave = 2;
           ByteBuffer left, right;
           TakeSampleData(sourceType, target, data, left, right, r, split);

@@ -106,7 +106,7 @@ std::string WriteSoundFile(std::string_view device, int64_t medium, const Syncla
                            const std::string& shownAt, int32_t target, bool keep = false,
                            std::vector<std::string>* kept = nullptr) {
   const std::string ext = FileTypeExtension(target);
-  const bool swap = target == 198 || target == 200 || target == 210;
+  const bool swap = target == ft::kWav || target == ft::kPulsarSample || target == ft::kEosFile;
   if (s.block < 0 || s.block + 3 > medium)
     ThrowFormat("header block " + std::to_string(s.block) + " lies past the disk", "TranslateSynclavierDisk");
   const ByteBuffer h = Read(device, s.block, 2, "the header of " + s.name);

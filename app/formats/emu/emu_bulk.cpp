@@ -151,7 +151,7 @@ int32_t CopyBank(ByteBuffer& image, int32_t mode, int32_t target, const std::str
     return WriteEmuBank(EmuDevicePart(dest), image, d + bankName, eos ? kKindEosBank : kKindE3Bank, error) == 2 ? 2 : 1;
   }
   std::string file = bankName;
-  if (target == 222 || target == 276 || target == 277) {
+  if (target == ft::kE4Bank || target == ft::kE3Bank || target == ft::kE3xBank) {
     const std::string digits = std::to_string(1000 + (number % 1000)).substr(1);
     file = "B." + digits + "-" + file;
   }

@@ -7,15 +7,16 @@
 #include "formats/emu/eos_bank.h"
 #include "foundation/filetypes.h"
 #include "foundation/folders.h"
+#include "foundation/identify.h"
 #include "foundation/log.h"
 #include "foundation/paths.h"
 #include "foundation/settings.h"
 #include "foundation/status.h"
 #include "samples/eos_points.h"
+#include "samples/extract.h"
 #include "samples/extract_util.h"
 #include "samples/extract_write.h"
 #include "samples/fileio.h"
-#include "samples/filetypes.h"
 #include "samples/writer.h"
 
 namespace velunor::emu {
@@ -103,6 +104,105 @@ int64_t ChannelFrames(const ByteBuffer& img, int64_t base, int64_t startField, b
   return EmuChannelFrames(img, base, startField, eos);
 }
 
+// The file a sample takes its name from: the sample's file name (or the bank's name and the sample's number)
+// in the destination, with " 1" added while an earlier row holds it.
+std::string GenericSamplePath(const std::string& folder, const BankSample& s, const std::string& bankName,
+                              const SampleNameTable& table, const std::string& ext) {
+  std::string generic =
+      SafeChildPath(folder, s.fileName.empty() ? bankName + " " + std::to_string(s.row) : s.fileName);
+  for (bool clash = true; clash;) {
+    clash = false;
+    for (size_t r = 0; r < table.rows(); ++r)
+      if (EqualNoCase(table.Get(r, 0), generic + ext)) {
+        generic += " 1";
+        clash = true;
+      }
+  }
+  generic += ext;
+  return generic;
+}
+
+// The record: rate, pitch and loop of the sample whose header starts at s.base.
+void EmuRecord(const ByteBuffer& img, const BankSample& s, int64_t frames, int channels, int32_t code, SampleInfo& r) {
+  const int64_t b = s.base;
+  r.Bits = 16;
+  r.SampleRate = static_cast<int32_t>(GetDWordLE(img, b + 62));
+  r.Channels = static_cast<uint8_t>(channels);
+  r.FrameSize = 2 * r.Channels;
+  const double pitch = GetEmuSamplePitch(img, b, 210);
+  int32_t cents = static_cast<int32_t>(std::floor(pitch * 100.0 / 64.0));
+  // The sample is tuned by cents to play in tune at key 60: its own pitch lies the other way, whole
+  // semitones in the root key and the rest (with the opposite sign) in the fine tune.
+  r.RootKey = static_cast<uint8_t>(std::clamp(60 - cents / 100, 0, 127));
+  r.RootKeySet = true;
+  r.FineTune = -(cents % 100);
+  if (code == 11) MoveRateIntoPitch(r);
+  const EOSSamplePoints p = GetEOSSamplePoints(img, s.points);
+  r.SS = 0;
+  r.SE = static_cast<int32_t>(frames);  // the frame count: the writer keeps the loop end below it
+  if (img[b + 68] & 1) {
+    r.numLoops = 1;
+    r.LoopType = loopmode::kForward;
+    r.LS = static_cast<int32_t>(std::clamp<int64_t>(p.loopStart, 0, frames - 1));
+    r.LE = static_cast<int32_t>(std::clamp<int64_t>(p.loopEnd, r.LS, frames - 1));
+  } else {
+    r.LS = 0;
+    r.LE = r.SE - 1;
+  }
+}
+
+// What decides the files of a run.
+struct EmuPathRules {
+  const BankTarget& bt;
+  bool temps;
+  int32_t code, target;
+  const std::string& folder;
+  const std::string& bankName;
+  const std::string& ext;
+};
+
+// The file of one sample (or of one side of it where the halves are separate).
+std::string EmuSamplePath(const EmuPathRules& w, const std::string& name, int channels, bool halves,
+                          const std::string& side, int32_t running, int32_t& fantom, const std::string& generic) {
+  std::string path = NumberedSamplePath(w.bt, w.temps, w.code, w.target, w.folder, w.bankName, name, running, channels,
+                                        fantom, w.ext);
+  if (!path.empty()) {
+    // a bank, temporary or numbered file
+  } else if (w.code == 2 || w.code == 8) {
+    std::string dos = Trim(MakeDosFileName(name));
+    if (halves) {
+      dos += w.code == 2 ? "________" : "        ";
+      path = SafeChildPath(w.folder, dos.substr(0, w.code == 2 ? 6 : 10) + side) + w.ext;
+    } else {
+      path = SafeChildPath(w.folder, dos.substr(0, 8)) + w.ext;
+    }
+  } else if (w.target == ft::kPulsarSample || w.code == 11) {
+    std::string n12 = MakeLegalName(name).substr(0, 12);
+    path = SafeChildPath(w.folder, n12 + (halves ? side : std::string())) + w.ext;
+  } else {
+    path = generic;
+  }
+  return path;
+}
+
+// The sample's data: both sides interleaved (for the MPC, one after the other), or the one side.
+ByteBuffer EmuSampleData(const ByteBuffer& img, int64_t posL, int64_t posR, int64_t frames, bool joined,
+                         bool rightSide, int32_t target) {
+  ByteBuffer data;
+  if (joined) {
+    ByteBuffer left = img.Slice(posL, 2 * frames), right = img.Slice(posR, 2 * frames);
+    if (target == ft::kAkaiMpcSample) {
+      left.append(right);
+    } else {
+      InterleaveStereo(left, right);
+    }
+    data = std::move(left);
+  } else {
+    data = img.Slice(rightSide ? posR : posL, 2 * frames);
+  }
+  return data;
+}
+
 int32_t ExtractBankSamples(const ByteBuffer& img, bool eosKind, int32_t mode, std::string& dest,
                            SampleNameTable& table, int32_t& target, const ExtractOptions& opts) {
   const SampleTargetRemap remap = RemapSampleTarget(target);
@@ -112,8 +212,8 @@ int32_t ExtractBankSamples(const ByteBuffer& img, bool eosKind, int32_t mode, st
   const int32_t checkMode = GetOverwriteMode(opts);
   const int32_t word = bank ? 3 : opts.isText ? 0 : opts.value;
   const int32_t code = word & 0xFF;
-  const bool split = code == 6 || code == 2 || target == sft::kSoundFont ||
-                     (eosKind && (code == 8 || target == sft::kPulsar));
+  const bool split = code == 6 || code == 2 || target == ft::kSoundFont ||
+                     (eosKind && (code == 8 || target == ft::kPulsarSample));
   const bool temps = !bank && (word & xopt::kTempFiles);
   BankTarget bt;
   std::string ext, bankName;
@@ -132,6 +232,7 @@ int32_t ExtractBankSamples(const ByteBuffer& img, bool eosKind, int32_t mode, st
         GetNextFantomSampleNumber(dest, fantom, code);
         ClearSampleNameTable(table);
         const std::string folder = WithSlash(dest);
+        const EmuPathRules rules{bt, temps, code, target, folder, bankName, ext};
         UsedNames used;
         ByteBuffer bankHeaders;
         int32_t bankPos = static_cast<int32_t>(bt.headerLength);
@@ -170,17 +271,7 @@ int32_t ExtractBankSamples(const ByteBuffer& img, bool eosKind, int32_t mode, st
             std::string generic;
             int32_t answer = tfc::kWrite;
             if (!bank && !temps && code != 6 && code != 8 && (code != 2 || !walk.eos)) {
-              generic =
-                  SafeChildPath(folder, s.fileName.empty() ? bankName + " " + std::to_string(s.row) : s.fileName);
-              for (bool clash = true; clash;) {
-                clash = false;
-                for (size_t r = 0; r < table.rows(); ++r)
-                  if (EqualNoCase(table.Get(r, 0), generic + ext)) {
-                    generic += " 1";
-                    clash = true;
-                  }
-              }
-              generic += ext;
+              generic = GenericSamplePath(folder, s, bankName, table, ext);
               if (last != tfc::kYesToAll && last != tfc::kSkipAll) {
                 answer = ClaimTargetFile(generic, ext, checkMode, last);
                 if (answer == tfc::kCancel) break;
@@ -190,56 +281,16 @@ int32_t ExtractBankSamples(const ByteBuffer& img, bool eosKind, int32_t mode, st
             }
             const bool write = answer == tfc::kWrite || answer == tfc::kYesToAll;
             SampleInfo r;
-            r.Bits = 16;
-            r.SampleRate = static_cast<int32_t>(GetDWordLE(img, b + 62));
-            r.Channels = static_cast<uint8_t>(stereo && !halves ? 2 : 1);
-            r.FrameSize = 2 * r.Channels;
-            const double pitch = GetEmuSamplePitch(img, b, 210);
-            int32_t cents = static_cast<int32_t>(std::floor(pitch * 100.0 / 64.0));
-            // The sample is tuned by cents to play in tune at key 60: its own pitch lies the other way, whole
-            // semitones in the root key and the rest (with the opposite sign) in the fine tune.
-            r.RootKey = static_cast<uint8_t>(std::clamp(60 - cents / 100, 0, 127));
-            r.RootKeySet = true;
-            r.FineTune = -(cents % 100);
-            if (code == 11) MoveRateIntoPitch(r);
-            const EOSSamplePoints p = GetEOSSamplePoints(img, s.points);
-            r.SS = 0;
-            r.SE = static_cast<int32_t>(frames);  // the frame count: the writer keeps the loop end below it
-            if (img[b + 68] & 1) {
-              r.numLoops = 1;
-              r.LoopType = loopmode::kForward;
-              r.LS = static_cast<int32_t>(std::clamp<int64_t>(p.loopStart, 0, frames - 1));
-              r.LE = static_cast<int32_t>(std::clamp<int64_t>(p.loopEnd, r.LS, frames - 1));
-            } else {
-              r.LS = 0;
-              r.LE = r.SE - 1;
-            }
+            EmuRecord(img, s, frames, stereo && !halves ? 2 : 1, code, r);
             int32_t fileType = target, flavour = 0;
             GetHeaderFlavour(fileType, code, flavour);
-            const bool bigEndian = fileType == sft::kAiff || fileType == sft::kKorgSample;
+            const bool bigEndian = fileType == ft::kAif || fileType == ft::kTritonSample;
             r.Interleave = bigEndian ? 2 : 1;
             const int nfiles = halves ? 2 : 1;
             for (int half = 0; half < nfiles; ++half) {
               ++running;
               const std::string side = half == 0 ? "-L" : "-R";
-              std::string path = NumberedSamplePath(bt, temps, code, target, folder, bankName, name, running,
-                                                    r.Channels, fantom, ext);
-              if (!path.empty()) {
-                // a bank, temporary or numbered file
-              } else if (code == 2 || code == 8) {
-                std::string dos = Trim(MakeDosFileName(name));
-                if (halves) {
-                  dos += code == 2 ? "________" : "        ";
-                  path = SafeChildPath(folder, dos.substr(0, code == 2 ? 6 : 10) + side) + ext;
-                } else {
-                  path = SafeChildPath(folder, dos.substr(0, 8)) + ext;
-                }
-              } else if (target == sft::kPulsar || code == 11) {
-                std::string n12 = MakeLegalName(name).substr(0, 12);
-                path = SafeChildPath(folder, n12 + (halves ? side : std::string())) + ext;
-              } else {
-                path = generic;
-              }
+              std::string path = EmuSamplePath(rules, name, r.Channels, halves, side, running, fantom, generic);
               std::string recName = name;
               if (halves) {
                 recName = name.substr(0, std::min<size_t>(name.size(), 14));
@@ -254,20 +305,10 @@ int32_t ExtractBankSamples(const ByteBuffer& img, bool eosKind, int32_t mode, st
               if (half == 0 && table.cols() > 3) table.Set(row, 3, std::to_string(nfiles));
               if (!write) continue;
               SetStatusText("Translating \"" + bankName + "\"\r\nSample: \"" + name + "\"");
-              ByteBuffer data;
-              if (stereo && !halves) {
-                ByteBuffer left = img.Slice(posL, 2 * frames), right = img.Slice(posR, 2 * frames);
-                if (target == sft::kMpc) {
-                  left.append(right);
-                } else {
-                  InterleaveStereo(left, right);
-                }
-                data = std::move(left);
-              } else {
-                data = img.Slice(cls == 2 || half == 1 ? posR : posL, 2 * frames);
-              }
+              ByteBuffer data =
+                  EmuSampleData(img, posL, posR, frames, stereo && !halves, cls == 2 || half == 1, target);
               if (bigEndian) SwapSampleBytes(data, 16);
-              if (target == sft::kSoundFont) data.append(ByteBuffer(92));
+              if (target == ft::kSoundFont) data.append(ByteBuffer(92));
               r.DataSize = static_cast<int32_t>(data.size());
               WriteExtractedSample({bt, bankHeaders, bankPos}, dest, path, data, r, mode, fileType, flavour, post, word);
               result = kExtractWritten;

@@ -13,10 +13,11 @@
 #include <vector>
 
 #include "foundation/bytebuffer.h"
+#include "foundation/filetypes.h"
 
 namespace velunor::emu {
 
-inline constexpr int32_t kESiTimeScale = 209, kEnsoniqTimeScale = 192;
+inline constexpr int32_t kESiTimeScale = ft::kEsiBank, kEnsoniqTimeScale = ft::kEnsoniqEfe;
 inline constexpr int64_t kESiEmptyBankSize = 11634;  // also the preset data start
 inline constexpr int64_t kESiPresetTable = 6606, kESiSampleTable = 7630, kESiSampleEndWord = 11630;
 inline constexpr int32_t kESiMaxPresets = 256;

@@ -206,6 +206,124 @@ ByteBuffer BuildESiWavObject(const ByteBuffer& wav, const std::string& fileName)
   return obj;
 }
 
+namespace {
+
+// Makes a new empty bank in dest (the folder is given a trailing "\\"), named newBankName or what the user
+// types, and points bankEntry at it. False when the name is blank.
+bool MakeNewBank(const std::string& device, const std::string& newBankName, std::string& dest, int64_t& bankEntry,
+                 int32_t& kind) {
+  std::string bankName = newBankName;
+  if (bankName.empty()) {
+    const auto answer = CurrentPrompter().Input("Please name this new ESi Bank that you will be creating...",
+                                                "New ESI Bank", "");
+    bankName = answer.value_or("");
+  }
+  bankName = bankName.substr(0, 16);
+  if (bankName.find_first_not_of(' ') == std::string::npos) return false;
+  ByteBuffer image = NewBankImage(bankName);
+  if (dest.back() != '\\') dest += '\\';
+  std::string why;
+  if (WriteEmuBank(device, image, dest + bankName, 40, &why) != 2) Refuse(why);
+  std::string folderName, ignored;
+  SplitEmuPath(dest + bankName, folderName, ignored);
+  bankEntry = FindBankEntry(device, folderName, bankName);
+  kind = kWavTargetBank;
+  return true;
+}
+
+// A bank as it lies on the disk: its directory block and entry, its block list and its bytes up to the end
+// of its sample data.
+struct BankOnDisk {
+  EmuDisk disk;
+  int32_t dirBlock = 0;
+  int64_t entry = 0;
+  ByteBuffer dir;
+  int32_t firstCluster = 0;
+  std::vector<int32_t> blocks;
+  Bank bank;
+  std::string bankName;
+  int64_t dataEnd = 0;
+};
+
+BankOnDisk ReadBankOnDisk(const std::string& device, int64_t bankEntry) {
+  BankOnDisk on;
+  EmuDisk& disk = on.disk;
+  if (std::string why = ReadEmuDisk(device, disk); !why.empty()) Refuse(why);
+  on.dirBlock = static_cast<int32_t>(bankEntry / 512);
+  on.entry = bankEntry % 512;
+  const int32_t dirBlock = on.dirBlock;
+  const int64_t entry = on.entry;
+  ByteBuffer& dir = on.dir;
+  if (ReadSCSIBlocks(device, dirBlock, 1, dir, kNoStatusDisplay) != kDone || dir.size() < 512)
+    Refuse("the bank's directory block did not read");
+  on.firstCluster = GetWordLE(dir, entry + 18);
+  std::vector<int32_t>& blocks = on.blocks;
+  GetEmuBankBlockList(disk, on.firstCluster, blocks);
+  const int64_t length = GetEmuBankSize(dir, entry, disk.ClusterBytes());
+  if (length < kHeaderBytes || static_cast<int64_t>(blocks.size()) * 512 < length) Refuse("the bank's chain is damaged");
+  Bank& bank = on.bank;
+  bank.bytes = ByteBuffer(static_cast<size_t>((length + 511) / 512 * 512));
+  for (size_t i = 0; i < bank.bytes.size() / 512;) {
+    size_t j = i + 1;
+    while (j < bank.bytes.size() / 512 && blocks[j] == blocks[j - 1] + 1) ++j;
+    ByteBuffer part;
+    if (ReadSCSIBlocks(device, blocks[i], static_cast<int32_t>(j - i), part, kNoStatusDisplay) != kDone)
+      Refuse("the bank did not read");
+    bank.bytes.Write(static_cast<int64_t>(i) * 512, part.View(0, static_cast<int64_t>(j - i) * 512));
+    i = j;
+  }
+  on.bankName = ObjectName(dir, entry);
+  const std::string& bankName = on.bankName;
+  on.dataEnd = bank.Offset(bank.EndWord());
+  const int64_t dataEnd = on.dataEnd;
+  if (bank.EndWord() < kESiSampleBias || dataEnd > static_cast<int64_t>(bank.bytes.size()) || dataEnd < kPresetData)
+    Refuse("the bank \"" + bankName + "\" is damaged");
+  bank.bytes.resize(static_cast<size_t>(dataEnd));
+  return on;
+}
+
+// The number of a sample of the bank named name when the user says to replace it (0 for none); skip when
+// the user cancels. last: the highest sample number in use.
+int32_t FindSameNamedSample(const Bank& bank, int64_t dataEnd, const std::string& name, const std::string& bankName,
+                            int32_t& last, bool& skip) {
+  int32_t replace = 0;
+  last = 0;
+  skip = false;
+  for (int32_t n = 1; n <= kMaxSample && !skip; ++n) {
+    if (!bank.Used(n)) continue;
+    last = n;
+    if (replace != 0) continue;
+    const int64_t at = bank.Offset(bank.Word(n));
+    if (at < 0 || at + 17 > dataEnd || ObjectName(bank.bytes, at + 1) != name) continue;
+    const int answer = Ask(name + " exists as Sample #" + std::to_string(n) + " in Bank \"" + bankName + "\". Replace?",
+                           kYesNoCancel | kQuestion);
+    if (answer == kCancel) skip = true;
+    else if (answer == kYes) replace = n;
+  }
+  return replace;
+}
+
+// Puts obj in place of sample replace, moving the later samples' words by the difference in length.
+// Returns where the bytes changed from.
+int64_t ReplaceSample(Bank& bank, int32_t replace, const ByteBuffer& obj, int64_t dataEnd) {
+  const int64_t objLength = static_cast<int64_t>(obj.size());
+  const int64_t word = bank.Word(replace);
+  int64_t next = bank.EndWord();
+  for (int32_t n = 1; n <= kMaxSample; ++n)
+    if (bank.Used(n) && bank.Word(n) > word) next = std::min(next, bank.Word(n));
+  const int64_t at = bank.Offset(word), oldLength = next - word, diff = objLength - oldLength;
+  ByteBuffer rebuilt = bank.bytes.Slice(0, at);
+  rebuilt.append(obj);
+  rebuilt.append(bank.bytes.View(at + oldLength, dataEnd - at - oldLength));
+  bank.bytes = std::move(rebuilt);
+  for (int32_t n = 1; n <= kMaxSample; ++n)
+    if (bank.Used(n) && bank.Word(n) > word) PutLE(bank.bytes, kSampleWords + 4 * int64_t{n}, bank.Word(n) + diff);
+  PutLE(bank.bytes, kSampleEnd, bank.EndWord() + diff);
+  return at;
+}
+
+}  // namespace
+
 int32_t WriteWavsToESiBank(const std::string& destination, const std::vector<std::string>& files, int64_t& bankEntry,
                            int32_t& kind, bool showFinalMessage, const std::string& newBankName,
                            const EmuBlockWriter& writer) {
@@ -244,95 +362,37 @@ int32_t WriteWavsToESiBank(const std::string& destination, const std::vector<std
         if (dest.empty()) Refuse("the E-mu disk has no folder");
         kind = kWavTargetNewBank;
       }
-      if (kind == kWavTargetNewBank) {
-        std::string bankName = newBankName;
-        if (bankName.empty()) {
-          const auto answer = CurrentPrompter().Input("Please name this new ESi Bank that you will be creating...",
-                                                      "New ESI Bank", "");
-          bankName = answer.value_or("");
-        }
-        bankName = bankName.substr(0, 16);
-        if (bankName.find_first_not_of(' ') == std::string::npos) {
-          ShowStatus(-1);
-          return 1;
-        }
-        ByteBuffer image = NewBankImage(bankName);
-        if (dest.back() != '\\') dest += '\\';
-        std::string why;
-        if (WriteEmuBank(device, image, dest + bankName, 40, &why) != 2) Refuse(why);
-        std::string folderName, ignored;
-        SplitEmuPath(dest + bankName, folderName, ignored);
-        bankEntry = FindBankEntry(device, folderName, bankName);
-        kind = kWavTargetBank;
+      if (kind == kWavTargetNewBank && !MakeNewBank(device, newBankName, dest, bankEntry, kind)) {
+        ShowStatus(-1);
+        return 1;
       }
-
       if (bankEntry < 0) {  // the bank the destination names
         std::string folderName, bankName;
         SplitEmuPath(destination, folderName, bankName);
         bankEntry = FindBankEntry(device, folderName, bankName);
       }
       // The bank: its directory entry, block list and bytes.
-      EmuDisk disk;
-      if (std::string why = ReadEmuDisk(device, disk); !why.empty()) Refuse(why);
-      const int32_t dirBlock = static_cast<int32_t>(bankEntry / 512);
-      const int64_t entry = bankEntry % 512;
-      ByteBuffer dir;
-      if (ReadSCSIBlocks(device, dirBlock, 1, dir, kNoStatusDisplay) != kDone || dir.size() < 512)
-        Refuse("the bank's directory block did not read");
-      const int32_t firstCluster = GetWordLE(dir, entry + 18);
-      std::vector<int32_t> blocks;
-      GetEmuBankBlockList(disk, firstCluster, blocks);
-      const int64_t length = GetEmuBankSize(dir, entry, disk.ClusterBytes());
-      if (length < kHeaderBytes || static_cast<int64_t>(blocks.size()) * 512 < length) Refuse("the bank's chain is damaged");
-      Bank bank;
-      bank.bytes = ByteBuffer(static_cast<size_t>((length + 511) / 512 * 512));
-      for (size_t i = 0; i < bank.bytes.size() / 512;) {
-        size_t j = i + 1;
-        while (j < bank.bytes.size() / 512 && blocks[j] == blocks[j - 1] + 1) ++j;
-        ByteBuffer part;
-        if (ReadSCSIBlocks(device, blocks[i], static_cast<int32_t>(j - i), part, kNoStatusDisplay) != kDone)
-          Refuse("the bank did not read");
-        bank.bytes.Write(static_cast<int64_t>(i) * 512, part.View(0, static_cast<int64_t>(j - i) * 512));
-        i = j;
-      }
-      const std::string bankName = ObjectName(dir, entry);
-      const int64_t dataEnd = bank.Offset(bank.EndWord());
-      if (bank.EndWord() < kESiSampleBias || dataEnd > static_cast<int64_t>(bank.bytes.size()) || dataEnd < kPresetData)
-        Refuse("the bank \"" + bankName + "\" is damaged");
-      bank.bytes.resize(static_cast<size_t>(dataEnd));
+      BankOnDisk on = ReadBankOnDisk(device, bankEntry);
+      EmuDisk& disk = on.disk;
+      const int32_t dirBlock = on.dirBlock;
+      const int64_t entry = on.entry;
+      ByteBuffer& dir = on.dir;
+      const int32_t firstCluster = on.firstCluster;
+      std::vector<int32_t>& blocks = on.blocks;
+      Bank& bank = on.bank;
+      const std::string& bankName = on.bankName;
+      const int64_t dataEnd = on.dataEnd;
 
       // A same-named sample, replaced when the user says so.
-      int32_t replace = 0, last = 0;
+      int32_t last = 0;
       bool skip = false;
-      for (int32_t n = 1; n <= kMaxSample && !skip; ++n) {
-        if (!bank.Used(n)) continue;
-        last = n;
-        if (replace != 0) continue;
-        const int64_t at = bank.Offset(bank.Word(n));
-        if (at < 0 || at + 17 > dataEnd || ObjectName(bank.bytes, at + 1) != name) continue;
-        const int answer = Ask(name + " exists as Sample #" + std::to_string(n) + " in Bank \"" + bankName + "\". Replace?",
-                               kYesNoCancel | kQuestion);
-        if (answer == kCancel) skip = true;
-        else if (answer == kYes) replace = n;
-      }
+      const int32_t replace = FindSameNamedSample(bank, dataEnd, name, bankName, last, skip);
       if (skip) continue;
 
       const int64_t objLength = static_cast<int64_t>(obj.size());
       int64_t changedFrom = 0;
       if (replace != 0) {
-        const int64_t word = bank.Word(replace);
-        int64_t next = bank.EndWord();
-        for (int32_t n = 1; n <= kMaxSample; ++n)
-          if (bank.Used(n) && bank.Word(n) > word) next = std::min(next, bank.Word(n));
-        const int64_t at = bank.Offset(word), oldLength = next - word, diff = objLength - oldLength;
-        ByteBuffer rebuilt = bank.bytes.Slice(0, at);
-        rebuilt.append(obj);
-        rebuilt.append(bank.bytes.View(at + oldLength, dataEnd - at - oldLength));
-        bank.bytes = std::move(rebuilt);
-        for (int32_t n = 1; n <= kMaxSample; ++n)
-          if (bank.Used(n) && bank.Word(n) > word) PutLE(bank.bytes, kSampleWords + 4 * int64_t{n}, bank.Word(n) + diff);
-        PutLE(bank.bytes, kSampleEnd, bank.EndWord() + diff);
-        changedFrom = at;
+        changedFrom = ReplaceSample(bank, replace, obj, dataEnd);
       } else {
         if (last >= kMaxSample) {
           Ask("The bank \"" + bankName + "\" holds sample 999: there is no number left for " + name + ".");

@@ -317,33 +317,10 @@ std::string MakeASRXWaveFileName(const std::string& souPath, int count) {
 
 namespace {
 
-ASRXSound BuildSound(const ByteBuffer& image, const std::string& souPath) {
-  if (image.size() < 1168) throw Corrupt{};
-  const std::string instrument = BytesToText(image, 522, 12, 2);
-  // The waves.
-  std::vector<Wave> waves;
-  int nonZeroSlots = 0;
-  for (int s = 0; s <= 127; ++s)
-    if (GetEnsoniqPointer(image, 644 + 4 * s) != 0) ++nonZeroSlots;
-  const int r = std::max(nonZeroSlots, 16);
-  std::vector<int> waveMap(128, -1);
-  for (int s = 1; s <= kWavesamples; ++s) {
-    if (GetEnsoniqPointer(image, 644 + 4 * s) == 0) continue;
-    waveMap[static_cast<size_t>(s)] = static_cast<int>(waves.size());
-    Wave w;
-    w.slot = s;
-    w.offset = WavesampleOffset(image, s);
-    waves.push_back(w);
-  }
-  const int n = static_cast<int>(waves.size());
-  int layersPresent = 0;
-  for (int l = 0; l < kLayers; ++l)
-    if (Present(LayerOffset(image, l))) ++layersPresent;
-  const int64_t lyrAt = 76 + 4 * r;
-  const int64_t M = lyrAt + static_cast<int64_t>(kLyr1) * n;
-  const int64_t S = M + 72 + static_cast<int64_t>(kLayerMap) * layersPresent;
-
-  ByteBuffer sou(static_cast<size_t>(S));
+// The sound's head: PRG1, OFST, PGP1 with the instrument's name, and the r layer offsets (those after the
+// first nonZeroSlots blank when fewer than 16 slots are used).
+void WriteSoundHead(ByteBuffer& sou, const std::string& instrument, int64_t S, int64_t M, int r, int nonZeroSlots,
+                    int64_t lyrAt) {
   PutBE(sou, 0, S, 4);
   PutText(sou, 4, "PRG1");
   PutBE(sou, 8, 24, 4);
@@ -366,8 +343,14 @@ ASRXSound BuildSound(const ByteBuffer& image, const std::string& souPath) {
     const bool blank = nonZeroSlots > 0 && nonZeroSlots < 16 && m >= nonZeroSlots;
     PutBE(sou, 76 + 4 * m, blank ? 0 : lyrAt + static_cast<int64_t>(kLyr1) * m, 4);
   }
+}
 
-  int files = 0;
+// Each wave's LYR1 record, its name, data size, loop and pitch, and the wave file it will be written to (the
+// first free name not planned already); a copy names its source. files counts the wave files. Returns the
+// data bytes of all waves.
+int64_t PlanWaves(const ByteBuffer& image, const std::string& souPath, ByteBuffer& sou, std::vector<Wave>& waves,
+                  const std::vector<int>& waveMap, int64_t lyrAt, int& files) {
+  const int n = static_cast<int>(waves.size());
   std::set<std::string> planned;
   int64_t dataTotal = 0;
   for (int i = 0; i < n; ++i) {
@@ -420,9 +403,12 @@ ASRXSound BuildSound(const ByteBuffer& image, const std::string& souPath) {
     }
     dataTotal += w.dataSize;
   }
+  return dataTotal;
+}
 
-  // The key maps.
-  const int64_t mapAt = M;
+// MAP1: each present layer's name, its bits and the wave of every key (255 for none).
+void WriteKeyMaps(const ByteBuffer& image, ByteBuffer& sou, int64_t mapAt, int layersPresent,
+                  const std::vector<int>& waveMap) {
   PutBE(sou, mapAt, 72 + static_cast<int64_t>(kLayerMap) * layersPresent, 4);
   PutText(sou, mapAt + 4, "MAP1");
   int64_t at = mapAt + 8;
@@ -443,8 +429,12 @@ ASRXSound BuildSound(const ByteBuffer& image, const std::string& souPath) {
     }
     at += kLayerMap;
   }
+}
 
-  // SOU1, SMP1 records and the wave-file references.
+// SOU1, the SMP1 record of every wave and the references of the wave files.
+ByteBuffer SoundTail(const std::vector<Wave>& waves, const std::vector<int>& waveMap, int64_t S, int64_t dataTotal,
+                     int files) {
+  const int n = static_cast<int>(waves.size());
   ByteBuffer tail(20);
   PutText(tail, 0, "SOU1");
   tail[5] = 1;
@@ -495,6 +485,46 @@ ASRXSound BuildSound(const ByteBuffer& image, const std::string& souPath) {
     ref[13 + static_cast<int64_t>(std::min<size_t>(file.size(), 40))] = 0;
     tail.append(ref);
   }
+  return tail;
+}
+
+ASRXSound BuildSound(const ByteBuffer& image, const std::string& souPath) {
+  if (image.size() < 1168) throw Corrupt{};
+  const std::string instrument = BytesToText(image, 522, 12, 2);
+  // The waves.
+  std::vector<Wave> waves;
+  int nonZeroSlots = 0;
+  for (int s = 0; s <= 127; ++s)
+    if (GetEnsoniqPointer(image, 644 + 4 * s) != 0) ++nonZeroSlots;
+  const int r = std::max(nonZeroSlots, 16);
+  std::vector<int> waveMap(128, -1);
+  for (int s = 1; s <= kWavesamples; ++s) {
+    if (GetEnsoniqPointer(image, 644 + 4 * s) == 0) continue;
+    waveMap[static_cast<size_t>(s)] = static_cast<int>(waves.size());
+    Wave w;
+    w.slot = s;
+    w.offset = WavesampleOffset(image, s);
+    waves.push_back(w);
+  }
+  const int n = static_cast<int>(waves.size());
+  int layersPresent = 0;
+  for (int l = 0; l < kLayers; ++l)
+    if (Present(LayerOffset(image, l))) ++layersPresent;
+  const int64_t lyrAt = 76 + 4 * r;
+  const int64_t M = lyrAt + static_cast<int64_t>(kLyr1) * n;
+  const int64_t S = M + 72 + static_cast<int64_t>(kLayerMap) * layersPresent;
+
+  ByteBuffer sou(static_cast<size_t>(S));
+  WriteSoundHead(sou, instrument, S, M, r, nonZeroSlots, lyrAt);
+
+  int files = 0;
+  const int64_t dataTotal = PlanWaves(image, souPath, sou, waves, waveMap, lyrAt, files);
+
+  // The key maps.
+  WriteKeyMaps(image, sou, M, layersPresent, waveMap);
+
+  // SOU1, SMP1 records and the wave-file references.
+  const ByteBuffer tail = SoundTail(waves, waveMap, S, dataTotal, files);
   sou.append(tail);
 
   ASRXSound out;

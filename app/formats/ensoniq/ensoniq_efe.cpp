@@ -9,6 +9,7 @@
 #include "foundation/dialogs.h"
 #include "foundation/error.h"
 #include "foundation/files.h"
+#include "foundation/filetypes.h"
 #include "foundation/prompts.h"
 #include "foundation/log.h"
 #include "foundation/names.h"
@@ -63,7 +64,7 @@ void BuildEnsoniqFileHeader(ByteBuffer& image, int32_t fileType) {
   for (int64_t i = 56; i < 72; ++i) image[i] = 0;
   const std::string sampler = image[572] == 254 ? "ASR-10 File:" : "Eps File:";
   for (size_t i = 0; i < sampler.size(); ++i) image[2 + static_cast<int64_t>(i)] = static_cast<uint8_t>(sampler[i]);
-  const int64_t from = fileType == 3 ? 522 : 520;
+  const int64_t from = fileType == ft::kEnsoniqInstrumentEntry ? 522 : 520;
   for (int64_t i = 0; i < 12; ++i) image[18 + i] = image[from + 2 * i];
   const int64_t bytes = static_cast<int64_t>(image[512]) * 16 + static_cast<int64_t>(image[514]) * 65536 +
                         static_cast<int64_t>(image[515]) * 256;

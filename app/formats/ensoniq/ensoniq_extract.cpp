@@ -8,6 +8,7 @@
 #include "foundation/filefacts.h"
 #include "foundation/filetypes.h"
 #include "foundation/folders.h"
+#include "foundation/identify.h"
 #include "foundation/log.h"
 #include "foundation/names.h"
 #include "foundation/paths.h"
@@ -15,11 +16,11 @@
 #include "foundation/prompts.h"
 #include "foundation/status.h"
 #include "samples/bidiloop.h"
+#include "samples/extract.h"
 #include "samples/extract_util.h"
 #include "samples/extract_write.h"
 #include "samples/fileio.h"
 #include "samples/splitter.h"
-#include "samples/filetypes.h"
 #include "samples/waveutil.h"
 #include "samples/writer.h"
 
@@ -53,6 +54,132 @@ int64_t DelayFrames(const ByteBuffer& img, int64_t layerOffset, int32_t rate) {
   return layerDelay > 0 ? static_cast<int64_t>(layerDelay / 1000.0 * rate) : 0;
 }
 
+// With the switch "SPLITTER" the wavesamples' data go to the splitter's library instead of into files,
+// and the instrument is kept as its stub.
+int32_t CollectForSplitter(ByteBuffer& img, int32_t target, const std::string& inst) {
+  bool split = false;
+  CSplitterData splitter;
+  PrepareSplitter(split, splitter, target);
+  int32_t collected = kExtractNothing;
+  for (int n = 1; n <= kWavesamples; ++n) {
+    const int64_t ws = WavesampleOffset(img, n);
+    if (!Present(ws)) continue;
+    const int64_t dataBytes = GetEnsoniqLength(img, ws) - kWavesampleHeader;
+    if (dataBytes < 1 || !img.Contains(ws + kWavesampleHeader, dataBytes)) continue;
+    splitter.AddSplitterParams(img, ws + kWavesampleHeader, dataBytes);
+    collected = kExtractWritten;
+  }
+  const std::filesystem::path stub = splitter.CollapseFile(img, inst);
+  WriteLog("Ensoniq instrument \"" + inst + "\" kept as splitter stub " + stub.string());
+  return collected;
+}
+
+// What decides the files of a run.
+struct EnsoniqPathRules {
+  const BankTarget& bt;
+  bool bank, temps;
+  int32_t code, target;
+  const std::string& folder;
+  const std::string& dest;
+  const std::string& inst;
+  const std::string& ext;
+};
+
+// The file wavesample n goes to. A named file whose name is still "UNNAMED" takes the instrument's name
+// and its wave number (name follows).
+std::string EnsoniqSamplePath(const EnsoniqPathRules& w, const ByteBuffer& img, const EnsoniqWavesampleInfo& info,
+                              int n, bool unnamed, int32_t counter, int32_t& fantom, std::string& name) {
+  std::string path;
+  if (w.bank) {
+    path = w.bt.path;
+  } else if (w.temps) {
+    path = GetTempFile();
+  } else if (w.code == 6) {
+    path = w.folder + ZeroPad(++fantom, 4) + ".wav";
+  } else if (w.code == 10) {
+    path = w.folder + "smpl" + ZeroPad(++fantom, 4) + w.ext;
+  } else if (w.target == ft::kEmulatorXBank) {
+    path = SafeChildPath(w.folder, w.inst + "SL" + ZeroPad(counter + 1, 3)) + w.ext;
+  } else if (w.target == ft::kFusionSample) {
+    path = SafeChildPath(w.folder, MakeLegalName(name).substr(0, 32)) + w.ext;
+  } else if (w.code == 5) {
+    path = w.dest;
+  } else {
+    std::string named = Trim(name);
+    if (named.starts_with("UNNAMED")) named = name = Trim(w.inst) + " Wave " + std::to_string(n);
+    path = SafeChildPath(w.folder, named);
+    const int64_t layerDelay = Present(info.LayerOffset) ? GetIntBE(img, info.LayerOffset + 46) : 0;
+    if (unnamed && layerDelay > 0) path += " delay";
+    path += w.ext;
+  }
+  return path;
+}
+
+// The existing-file check of a named path; after Yes to All or Skip All the running answer stands without
+// asking.
+int32_t ClaimEnsoniqPath(std::string& path, const std::string& ext, int32_t code, int32_t& last) {
+  if (last == tfc::kYesToAll || last == tfc::kSkipAll) return last == tfc::kYesToAll ? tfc::kWrite : tfc::kSkip;
+  return ClaimTargetFile(path, ext, code == 2 || code == 8 ? 1152 : 128, last);
+}
+
+// Where a wavesample's data lie: the wavesample holding them, the start trim in words and the byte count.
+struct EnsoniqData {
+  int64_t src, trim, dataBytes;
+};
+
+// The record and little-endian data of wavesample n: the layer's delay as leading silence, the root key,
+// and the loop (a back-and-forth one unfolded unless it is kept).
+void ReadEnsoniqSample(const ByteBuffer& img, const EnsoniqWavesampleInfo& info, const EnsoniqData& at, int n,
+                       int32_t word, const std::string& unique, SampleInfo& r, ByteBuffer& data) {
+  const int32_t code = word & 0xFF;
+  const int64_t ws = info.Offset, src = at.src, trim = at.trim, dataBytes = at.dataBytes;
+  r.Name = unique;
+  r.Bits = 16;
+  r.Channels = 1;
+  r.FrameSize = 2;
+  r.SampleRate = RateOf(img, ws);
+  const int64_t delay = DelayFrames(img, info.LayerOffset, r.SampleRate);
+  data = ByteBuffer(static_cast<size_t>(2 * delay));
+  data.append(img.View(src + kWavesampleHeader + 2 * trim, dataBytes));
+  const int64_t frames = static_cast<int64_t>(data.size()) / 2;
+  r.RootKey = img[ws + 170];
+  r.RootKeySet = true;
+  r.FineTune = 0;
+  if (code == 11) MoveRateIntoPitch(r);
+  const int loopMode = img[ws + 238];
+  // Sample data are big-endian; the writers take little-endian data but for AIFF and Korg files.
+  SwapSampleBytes(data, 16);
+  // SE is the frame count, as the header writers take it; the loop end is the last frame played
+  // (the layout's loop end address names that frame too).
+  r.SS = 0;
+  r.SE = static_cast<int32_t>(frames);
+  r.LS = 0;
+  r.LE = static_cast<int32_t>(frames - 1);
+  if (loopMode > 1) {
+    float fraction = 0;
+    const int64_t ls = delay + GetEnsoniqSampleAddress(img, ws + 256, &fraction) - trim;
+    const int64_t le = delay + GetEnsoniqSampleAddress(img, ws + 264) - trim;
+    if (ls >= 0 && ls < le && le < frames) {
+      r.numLoops = 1;
+      r.LoopType = loopmode::kForward;
+      r.LS = static_cast<int32_t>(ls);
+      r.LE = static_cast<int32_t>(le);
+      r.LoopFraction = static_cast<int32_t>(fraction * 16);
+      if (loopMode == 3 && !(word & xopt::kKeepBackForth)) {
+        int64_t a = r.LS, b = int64_t{r.LE} + 1, e = r.SE, size = 0;
+        CreateBiDirectionalLoop(data, a, b, e, size, 1, 16);
+        r.LS = static_cast<int32_t>(a);
+        r.LE = static_cast<int32_t>(b - 1);
+        r.SE = static_cast<int32_t>(static_cast<int64_t>(data.size()) / 2);
+      } else if (loopMode == 3) {
+        r.LoopType = loopmode::kBackForth;
+      }
+    } else {
+      WriteLog("Ensoniq wavesample " + std::to_string(n) + ": its loop lies outside its data; written without it");
+    }
+  }
+}
+
 }  // namespace
 
 int64_t EnsoniqExtractedPointShift(const ByteBuffer& image, int n) {
@@ -70,7 +197,7 @@ int32_t ExtractEnsoniqSamples(const ByteBuffer& source, int32_t mode, std::strin
   const bool mp3 = remap.mp3;
   const bool bank = IsBankSampleTarget(target);
   int32_t word = opts.isText ? 0 : opts.value;
-  if (target == sft::kSoundFont) word = 0x100;
+  if (target == ft::kSoundFont) word = 0x100;
   if (bank) word = (word & ~0xFF) | 3;
   const int32_t code = word & 0xFF;
   const bool temps = !bank && (word & xopt::kTempFiles);
@@ -91,24 +218,9 @@ int32_t ExtractEnsoniqSamples(const ByteBuffer& source, int32_t mode, std::strin
         ClearSampleNameTable(table);
         // With the switch "SPLITTER" the wavesamples' data go to the splitter's library instead of into
         // files, and the instrument is kept as its stub.
-        if (HasCommandSwitch("SPLITTER")) {
-          bool split = false;
-          CSplitterData splitter;
-          PrepareSplitter(split, splitter, target);
-          int32_t collected = kExtractNothing;
-          for (int n = 1; n <= kWavesamples; ++n) {
-            const int64_t ws = WavesampleOffset(img, n);
-            if (!Present(ws)) continue;
-            const int64_t dataBytes = GetEnsoniqLength(img, ws) - kWavesampleHeader;
-            if (dataBytes < 1 || !img.Contains(ws + kWavesampleHeader, dataBytes)) continue;
-            splitter.AddSplitterParams(img, ws + kWavesampleHeader, dataBytes);
-            collected = kExtractWritten;
-          }
-          const std::filesystem::path stub = splitter.CollapseFile(img, inst);
-          WriteLog("Ensoniq instrument \"" + inst + "\" kept as splitter stub " + stub.string());
-          return collected;
-        }
+        if (HasCommandSwitch("SPLITTER")) return CollectForSplitter(img, target, inst);
         const std::string folder = WithSlash(temps ? GetTempFolder() : dest);
+        const EnsoniqPathRules rules{bt, bank, temps, code, target, folder, dest, inst, ext};
         UsedNames used;
         ByteBuffer bankHeaders;
         int32_t bankPos = static_cast<int32_t>(bt.headerLength);
@@ -131,7 +243,7 @@ int32_t ExtractEnsoniqSamples(const ByteBuffer& source, int32_t mode, std::strin
             const int64_t ws = info.Offset;
             if (info.SourceNumber != n && IsEnsoniqWavesampleSameAsSource(img, info.LayerOffset, ws)) continue;
             int32_t trim = 0, startOffset = 0;
-            GetEnsoniqSampleStartTrim(img, n, code == 5 ? sft::kGiga : 0, trim, startOffset);
+            GetEnsoniqSampleStartTrim(img, n, code == 5 ? ft::kGig : 0, trim, startOffset);
             const int64_t src = Present(info.SourceOffset) ? info.SourceOffset : ws;
             int64_t dataBytes = std::max<int64_t>(0, GetEnsoniqLength(img, ws) - kWavesampleHeader) - 2 * trim;
             if (dataBytes < 1) dataBytes = std::max<int64_t>(0, GetEnsoniqLength(img, src) - kWavesampleHeader);
@@ -147,37 +259,11 @@ int32_t ExtractEnsoniqSamples(const ByteBuffer& source, int32_t mode, std::strin
             std::string name = unnamed ? Trim(MakeLegalName(inst)) + " " + std::to_string(n)
                                        : StripTrailingUnderscores(Trim(MakeDosFileName(own).substr(0, 8)));
             ++counter;
-            std::string path;
-            if (bank) {
-              path = bt.path;
-            } else if (temps) {
-              path = GetTempFile();
-            } else if (code == 6) {
-              path = folder + ZeroPad(++fantom, 4) + ".wav";
-            } else if (code == 10) {
-              path = folder + "smpl" + ZeroPad(++fantom, 4) + ext;
-            } else if (target == sft::kEmulatorXAlt) {
-              path = SafeChildPath(folder, inst + "SL" + ZeroPad(counter + 1, 3)) + ext;
-            } else if (target == sft::kFusion) {
-              path = SafeChildPath(folder, MakeLegalName(name).substr(0, 32)) + ext;
-            } else if (code == 5) {
-              path = dest;
-            } else {
-              std::string named = Trim(name);
-              if (named.starts_with("UNNAMED")) named = name = Trim(inst) + " Wave " + std::to_string(n);
-              path = SafeChildPath(folder, named);
-              const int64_t layerDelay = Present(info.LayerOffset) ? GetIntBE(img, info.LayerOffset + 46) : 0;
-              if (unnamed && layerDelay > 0) path += " delay";
-              path += ext;
-            }
+            std::string path = EnsoniqSamplePath(rules, img, info, n, unnamed, counter, fantom, name);
             int32_t answer = tfc::kWrite;
             if (!bank && !temps && code != 5 && code != 6 && code != 10) {
-              if (last == tfc::kYesToAll || last == tfc::kSkipAll) {
-                answer = last == tfc::kYesToAll ? tfc::kWrite : tfc::kSkip;
-              } else {
-                answer = ClaimTargetFile(path, ext, code == 2 || code == 8 ? 1152 : 128, last);
-                if (answer == tfc::kCancel) break;
-              }
+              answer = ClaimEnsoniqPath(path, ext, code, last);
+              if (answer == tfc::kCancel) break;
             }
             std::string unique = name;
             MakeNameUnique(unique, used, 0);
@@ -191,57 +277,14 @@ int32_t ExtractEnsoniqSamples(const ByteBuffer& source, int32_t mode, std::strin
                           "\" (Wave " + std::to_string(n) + ") to " + (code == 5 ? ".gig file" : path) + "...");
 
             SampleInfo r;
-            r.Name = unique;
-            r.Bits = 16;
-            r.Channels = 1;
-            r.FrameSize = 2;
-            r.SampleRate = RateOf(img, ws);
-            const int64_t delay = DelayFrames(img, info.LayerOffset, r.SampleRate);
-            ByteBuffer data(static_cast<size_t>(2 * delay));
-            data.append(img.View(src + kWavesampleHeader + 2 * trim, dataBytes));
-            const int64_t frames = static_cast<int64_t>(data.size()) / 2;
-            r.RootKey = img[ws + 170];
-            r.RootKeySet = true;
-            r.FineTune = 0;
-            if (code == 11) MoveRateIntoPitch(r);
-            const int loopMode = img[ws + 238];
-            // Sample data are big-endian; the writers take little-endian data but for AIFF and Korg files.
-            SwapSampleBytes(data, 16);
-            // SE is the frame count, as the header writers take it; the loop end is the last frame played
-            // (the layout's loop end address names that frame too).
-            r.SS = 0;
-            r.SE = static_cast<int32_t>(frames);
-            r.LS = 0;
-            r.LE = static_cast<int32_t>(frames - 1);
-            if (loopMode > 1) {
-              float fraction = 0;
-              const int64_t ls = delay + GetEnsoniqSampleAddress(img, ws + 256, &fraction) - trim;
-              const int64_t le = delay + GetEnsoniqSampleAddress(img, ws + 264) - trim;
-              if (ls >= 0 && ls < le && le < frames) {
-                r.numLoops = 1;
-                r.LoopType = loopmode::kForward;
-                r.LS = static_cast<int32_t>(ls);
-                r.LE = static_cast<int32_t>(le);
-                r.LoopFraction = static_cast<int32_t>(fraction * 16);
-                if (loopMode == 3 && !(word & xopt::kKeepBackForth)) {
-                  int64_t a = r.LS, b = int64_t{r.LE} + 1, e = r.SE, size = 0;
-                  CreateBiDirectionalLoop(data, a, b, e, size, 1, 16);
-                  r.LS = static_cast<int32_t>(a);
-                  r.LE = static_cast<int32_t>(b - 1);
-                  r.SE = static_cast<int32_t>(static_cast<int64_t>(data.size()) / 2);
-                } else if (loopMode == 3) {
-                  r.LoopType = loopmode::kBackForth;
-                }
-              } else {
-                WriteLog("Ensoniq wavesample " + std::to_string(n) + ": its loop lies outside its data; written without it");
-              }
-            }
+            ByteBuffer data;
+            ReadEnsoniqSample(img, info, EnsoniqData{src, trim, dataBytes}, n, word, unique, r, data);
             int32_t fileType = target, flavour = 0;
             GetHeaderFlavour(fileType, code, flavour);
-            const bool bigEndian = fileType == sft::kAiff || fileType == sft::kKorgSample;
+            const bool bigEndian = fileType == ft::kAif || fileType == ft::kTritonSample;
             if (bigEndian) SwapSampleBytes(data, 16);
             r.Interleave = bigEndian ? 2 : 1;
-            if (target == sft::kSoundFont) data.append(ByteBuffer(92));
+            if (target == ft::kSoundFont) data.append(ByteBuffer(92));
             r.DataSize = static_cast<int32_t>(data.size());
             WriteExtractedSample({bt, bankHeaders, bankPos}, dest, path, data, r, mode, fileType, flavour, post, word);
             result = kExtractWritten;

@@ -10,6 +10,7 @@
 #include "formats/giga/gigread.h"
 #include "foundation/error.h"
 #include "foundation/fileedit.h"
+#include "foundation/filetypes.h"
 #include "foundation/log.h"
 #include "foundation/notes.h"
 #include "foundation/settings.h"
@@ -272,7 +273,8 @@ int32_t GetNextGigaVelocityRangeFlat(GigaSplitState& state, const GigaFlatMap& m
 int32_t GetGigaLayerStereoMode(const GigaKeyMap& map, int32_t key, const GigaLayerSamples& src) {
   CheckKey(key);
   const int32_t kind = src.kind;
-  const bool planeKind = kind == 4 || kind == 1 || kind == 225 || kind == 251 || kind == 271;
+  const bool planeKind =
+      kind == 4 || kind == 1 || kind == ft::kExs24 || kind == ft::kHalionProgram || kind == ft::kKontaktInstrument;
   const int32_t markPlane = kind == 4 ? 1 : 0;
   bool stereo = false, mono = false;
   auto classify = [&](int32_t l, int32_t v) {
@@ -291,7 +293,7 @@ int32_t GetGigaLayerStereoMode(const GigaKeyMap& map, int32_t key, const GigaLay
         return ReadGigaWave(pool, static_cast<uint32_t>(GetLE(src.poolTable, 16 + 4 * int64_t{n}))).channels == 2;
       }
     }
-    if (kind == 212 && src.headerStereo) return src.headerStereo(cell);
+    if (kind == ft::kKurzweilKrz && src.headerStereo) return src.headerStereo(cell);
     return false;
   };
   for (int32_t l = 0; l < map.layers(); ++l) {
@@ -313,8 +315,8 @@ void MatchGigaLayerChannels(std::vector<int32_t>& versionMap, GigaKeyMap& map, i
                             const std::string& poolPath, const std::function<int32_t(int32_t cell)>& poolIndexOf,
                             int32_t kind) {
   CheckKey(key);
-  const int32_t plane = kind == 209 || kind == 210 ? 1 : 0;
-  const int32_t marker = kind == 209 || kind == 210 ? 2 : 4;
+  const int32_t plane = kind == ft::kEsiBank || kind == ft::kEosFile ? 1 : 0;
+  const int32_t marker = kind == ft::kEsiBank || kind == ft::kEosFile ? 2 : 4;
   for (int32_t l = 0; l < map.layers(); ++l) {
     for (int32_t v = 0; v < 128;) {
       int32_t end = v;

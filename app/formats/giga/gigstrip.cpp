@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
+#include "foundation/filetypes.h"
 #include "foundation/settings.h"
-#include "samples/filetypes.h"
 #include "samples/sampleinfo.h"
 #include "samples/sampletools.h"
 
@@ -30,7 +30,7 @@ void CStripGiga::InvokeStrip(ByteBuffer& sampleData, ByteBuffer& trailer, int32_
   };
   int32_t fadeIn = 0, fadeOut = 0;
   GetFadeSettings(fadeIn, fadeOut);
-  ClipSilenceWith(sampleData, r, sft::kWav, threshold(clipLeading_, "ClipLeadingSamplesPercentage"),
+  ClipSilenceWith(sampleData, r, ft::kWav, threshold(clipLeading_, "ClipLeadingSamplesPercentage"),
                   threshold(clipTrailing_, "ClipTrailingSamplesPercentage"), fadeIn, fadeOut);
   PutLE(trailer, 36, r.numLoops);
   PutLE(trailer, 52, r.LS);

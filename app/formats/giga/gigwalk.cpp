@@ -8,6 +8,7 @@
 #include "foundation/error.h"
 #include "foundation/fileedit.h"
 #include "foundation/files.h"
+#include "foundation/filetypes.h"
 #include "foundation/folderpaths.h"
 #include "foundation/log.h"
 #include "foundation/paths.h"
@@ -165,7 +166,7 @@ void GetGigaInstrumentSampleList(const std::string& path, const ByteBuffer& lins
   // nothing here and is left out of the list.
   const GigaPoolTables pools = ReadGigaPoolTables(path);
   const int32_t indexOffset = pools.layout.poolIndexOffset;
-  const bool checks = target != 225 && target != 251 && target != 271;
+  const bool checks = target != ft::kExs24 && target != ft::kHalionProgram && target != ft::kKontaktInstrument;
   bool reported = false;
   WalkGigaRegions(lins, [&](const GigaRegionView& r) {
     CDimMap map;

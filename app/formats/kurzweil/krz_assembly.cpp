@@ -4,6 +4,7 @@
 
 #include "formats/kurzweil/krz_file.h"
 #include "foundation/error.h"
+#include "foundation/filetypes.h"
 #include "foundation/prompts.h"
 #include "foundation/textfields.h"
 
@@ -19,8 +20,8 @@ std::string RightTrim(std::string_view s) {
   return std::string(s.substr(0, n));
 }
 
-bool IsGiga(int32_t t) { return t == 202; }
-bool IsKurzweilTarget(int32_t t) { return t >= 212 && t <= 214; }
+bool IsGiga(int32_t t) { return t == ft::kGig; }
+bool IsKurzweilTarget(int32_t t) { return t >= ft::kKurzweilKrz && t <= ft::kKurzweilK26; }
 
 }  // namespace
 

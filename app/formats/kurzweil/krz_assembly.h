@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "foundation/bytebuffer.h"
+#include "foundation/filetypes.h"
 #include "samples/extract.h"
 
 namespace velunor::kurzweil {
@@ -88,7 +89,7 @@ bool IsNameInList(const std::vector<std::string>& list, std::string_view name);
 struct AssemblyInputs {
   const SampleNameTable* sampleNames = nullptr;       // column 1 by sample ID: the name extracted ("" none)
   const std::vector<std::string>* usedNames = nullptr;  // Giga: names already used
-  int32_t targetType = 212;
+  int32_t targetType = ft::kKurzweilKrz;
 };
 // Assembles the program into the grid. body: the program body on entry, the last layer segment visited on
 // return. assigned is set when a cell was filled, visited when a key of a keymap was visited (neither is

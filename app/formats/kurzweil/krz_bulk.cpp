@@ -8,6 +8,7 @@
 #include "formats/kurzweil/krz_file.h"
 #include "formats/kurzweil/krz_read.h"
 #include "foundation/error.h"
+#include "foundation/filetypes.h"
 #include "foundation/folders.h"
 #include "foundation/log.h"
 #include "foundation/objectbuffers.h"
@@ -27,7 +28,7 @@ KurzweilBulkHooks& BulkHooks() {
 
 namespace {
 
-bool IsKurzweilTarget(int32_t t) { return t >= 212 && t <= 214; }
+bool IsKurzweilTarget(int32_t t) { return t >= ft::kKurzweilKrz && t <= ft::kKurzweilK26; }
 
 // The file-name part of a source: a disk image's name without its extension, else the last path part.
 std::string SourceFileName(const std::string& source, int32_t kind) {

@@ -8,16 +8,17 @@
 #include "formats/kurzweil/krz_read.h"
 #include "foundation/filetypes.h"
 #include "foundation/folders.h"
+#include "foundation/identify.h"
 #include "foundation/log.h"
 #include "foundation/objectbuffers.h"
 #include "foundation/paths.h"
 #include "foundation/status.h"
 #include "foundation/text.h"
 #include "samples/bidiloop.h"
+#include "samples/extract.h"
 #include "samples/extract_util.h"
 #include "samples/extract_write.h"
 #include "samples/fileio.h"
-#include "samples/filetypes.h"
 #include "samples/stereopair.h"
 #include "samples/writer.h"
 
@@ -80,6 +81,157 @@ std::vector<int64_t> SampleObjects(const ByteBuffer& img) {
 
 bool EndsInSide(const std::string& name) { return name.ends_with("-L") || name.ends_with("-R"); }
 
+// Where a sample object's data lie: its block start and frame count, and the byte positions of its first
+// and (stereo) second channel's data.
+struct KrzBlock {
+  int64_t blockStart, frames, pos1, pos2;
+};
+
+// The data block: from one word past the data below it to the end word.
+KrzBlock DataBlockOf(const ByteBuffer& img, int64_t dataBase, const Channel& first,
+                     const std::optional<Channel>& second) {
+  const int64_t low = std::min({first.start, first.alt, first.end});
+  const int64_t blockStart = GetKurzweilSampleStart(img, low);
+  const int64_t blockEnd = std::max(first.end, first.alt);
+  const int64_t frames = blockEnd - blockStart + 1;
+  const int64_t pos1 = dataBase + 2 * blockStart;
+  const int64_t pos2 = second ? dataBase + 2 * GetKurzweilSampleStart(img, std::min(second->start, second->alt)) : 0;
+  return {blockStart, frames, pos1, pos2};
+}
+
+// What decides the files of a run.
+struct KrzRun {
+  const BankTarget& bt;
+  bool bank, temps;
+  int32_t code, target;
+  const std::string& folder;
+  const std::string& sourceName;
+  const std::string& ext;
+};
+
+// The file path; for the named paths also base (the path without side and extension), which marks the
+// paths the existing-file check applies to.
+std::string KrzSamplePath(const KrzRun& k, const std::string& name, int32_t id, int32_t running, int32_t channels,
+                          bool halves, int32_t& fantom, std::string& base) {
+  std::string path = NumberedSamplePath(k.bt, k.temps, k.code, k.target, k.folder, k.sourceName, name, running,
+                                        channels, fantom, k.ext);
+  if (!path.empty()) {
+    // a bank, temporary or numbered file
+  } else if (k.code == 11) {
+    std::string n12 = name.substr(0, std::min<size_t>(12, name.size()));
+    n12.resize(12, ' ');
+    path = SafeChildPath(k.folder, MakeLegalName(n12)) + k.ext;
+  } else {
+    const std::string legal =
+        k.code == 2 || k.code == 8 ? TrimUnderscores(Trim(MakeDosFileName(name))) : Trim(MakeLegalName(name));
+    base = SafeChildPath(k.folder, legal.empty() ? k.sourceName + " " + std::to_string(id) : legal);
+    path = base + (halves ? "-L" : "") + k.ext;
+  }
+  return path;
+}
+
+// The existing-file check of a sample's path: only the named paths (base set) are checked, and after Yes to
+// All or Skip All the running answer stands without asking.
+int32_t ClaimKrzPath(const std::string& base, std::string& path, const std::string& ext, int32_t namedFlags,
+                     int32_t& last) {
+  if (base.empty()) return tfc::kWrite;
+  if (last == tfc::kYesToAll || last == tfc::kSkipAll) return last == tfc::kYesToAll ? tfc::kWrite : tfc::kSkip;
+  return ClaimTargetFile(path, ext, namedFlags, last);
+}
+
+// The file of a separate right half and the answer of its existing-file check (a bank, temporary or
+// numbered file is written without asking).
+int32_t KrzRightFile(const KrzRun& k, const std::string& path, const std::string& base, int32_t namedFlags,
+                     int32_t& last, int32_t& fantom, std::string& file) {
+  if (k.bank) {
+    file = k.bt.path;
+  } else if (k.temps) {
+    file = GetTempFile();
+  } else if (k.code == 6) {
+    file = k.folder + ZeroPad(++fantom, 4) + k.ext;
+  } else {
+    file = (base.empty() ? path.substr(0, path.size() - k.ext.size()) : base) + "-R" + k.ext;
+    return ClaimTargetFile(file, k.ext, k.code == 2 || k.code == 8 ? 1408 : namedFlags, last);
+  }
+  return tfc::kWrite;
+}
+
+// The record: rate, pitch (the recorded key less the fine tuning) and loop. Returns whether it loops.
+bool KrzRecord(const ByteBuffer& img, const Channel& first, const std::string& name, int32_t channels,
+               const KrzBlock& b, int32_t code, SampleInfo& r) {
+  const int64_t frames = b.frames;
+  r.Name = name;
+  r.Bits = 16;
+  r.SampleRate = GetKurzweilSampleRate(img, first.header - 12);
+  r.Channels = static_cast<uint8_t>(channels);
+  r.FrameSize = 2 * r.Channels;
+  const int32_t tuning = first.root * 100 - first.fine;
+  r.RootKey = static_cast<uint8_t>(std::clamp(tuning / 100, 0, 127));
+  r.FineTune = tuning - 100 * r.RootKey;
+  if (code == 11) MoveRateIntoPitch(r);
+  r.SS = 0;
+  r.SE = static_cast<int32_t>(frames);  // the frame count: the writer keeps the loop end below it
+  const int64_t ls = first.loopStart - b.blockStart, le = first.end - b.blockStart;
+  const bool looped = !(first.flags & 0x80) && ls >= 0 && ls < frames && le < frames && ls != le;
+  if (looped) {
+    r.numLoops = 1;
+    r.LoopType = loopmode::kForward;
+    r.LS = static_cast<int32_t>(std::clamp<int64_t>(ls, 0, frames - 1));
+    r.LE = static_cast<int32_t>(std::clamp<int64_t>(le, r.LS + 1, frames - 1));
+  } else {
+    r.LS = 0;
+    r.LE = r.SE - 1;
+  }
+  return looped;
+}
+
+// The data, little-endian for the mirror: one interleaved (or, for the MPC, joined) stereo part, or one
+// part per channel where the halves are separate.
+std::vector<ByteBuffer> KrzParts(const ByteBuffer& img, const KrzBlock& b, bool second, int32_t channels, bool halves,
+                                 int32_t target) {
+  ByteBuffer left = img.Slice(b.pos1, 2 * b.frames), right;
+  SwapSampleBytes(left, 16);
+  if (second) {
+    right = img.Slice(b.pos2, 2 * b.frames);
+    SwapSampleBytes(right, 16);
+  }
+  std::vector<ByteBuffer> parts;
+  if (channels == 2 && !halves) {
+    if (target == ft::kAkaiMpcSample) {
+      left.append(right);
+    } else {
+      InterleaveStereo(left, right);
+    }
+    parts.push_back(std::move(left));
+  } else {
+    parts.push_back(std::move(left));
+    if (halves) parts.push_back(std::move(right));
+  }
+  return parts;
+}
+
+// Each part as the target stores it: a back-and-forth loop unfolded (or kept as such), the target's byte
+// order, the SoundFont's zero tail. Returns the record of the last part.
+SampleInfo ShapeKrzParts(std::vector<ByteBuffer>& parts, const SampleInfo& r, bool backForth, int32_t word,
+                         int32_t target, bool bigEndian) {
+  SampleInfo rec = r;
+  for (ByteBuffer& d : parts) {
+    rec = r;
+    if (backForth && !(word & xopt::kKeepBackForth) && target != ft::kAkaiMpcSample) {
+      int64_t a = r.LS, b = int64_t{r.LE} + 1, e = r.SE - 1, size = 0;
+      CreateBiDirectionalLoop(d, a, b, e, size, rec.Channels, 16);
+      rec.LS = static_cast<int32_t>(a);
+      rec.LE = static_cast<int32_t>(b - 1);
+      rec.SE = static_cast<int32_t>(static_cast<int64_t>(d.size()) / rec.FrameSize);
+    } else if (backForth) {
+      rec.LoopType = loopmode::kBackForth;
+    }
+    if (bigEndian) SwapSampleBytes(d, 16);
+    if (target == ft::kSoundFont) d.append(ByteBuffer(92));
+  }
+  return rec;
+}
+
 int32_t ExtractFile(const ByteBuffer& img, const std::string& sourceName, int32_t mode, std::string& dest,
                     SampleNameTable& table, int32_t& target, const ExtractOptions& opts) {
   const SampleTargetRemap remap = RemapSampleTarget(target);
@@ -87,7 +239,7 @@ int32_t ExtractFile(const ByteBuffer& img, const std::string& sourceName, int32_
   const int32_t checkMode = GetOverwriteMode(opts);
   const int32_t word = bank ? 3 : opts.isText ? 0 : opts.value;
   const int32_t code = word & 0xFF;
-  const bool split = target == sft::kPulsar || code == 6 || code == 2 || code == 8;
+  const bool split = target == ft::kPulsarSample || code == 6 || code == 2 || code == 8;
   const bool temps = !bank && (word & xopt::kTempFiles);
   BankTarget bt;
   std::string ext;
@@ -104,6 +256,7 @@ int32_t ExtractFile(const ByteBuffer& img, const std::string& sourceName, int32_
         GetNextFantomSampleNumber(dest, fantom, code);
         ClearSampleNameTable(table);
         const std::string folder = WithSlash(dest);
+        const KrzRun rules{bt, bank, temps, code, target, folder, sourceName, ext};
         const int64_t dataBase = ObjectEnd(img);
         UsedNames used;
         std::vector<std::string> partners;
@@ -146,14 +299,8 @@ int32_t ExtractFile(const ByteBuffer& img, const std::string& sourceName, int32_
               }
             }
             const int32_t channels = second ? 2 : 1;
-            // The data block: from one word past the data below it to the end word.
-            const int64_t low = std::min({first.start, first.alt, first.end});
-            const int64_t blockStart = GetKurzweilSampleStart(img, low);
-            const int64_t blockEnd = std::max(first.end, first.alt);
-            const int64_t frames = blockEnd - blockStart + 1;
-            const int64_t pos1 = dataBase + 2 * blockStart;
-            const int64_t pos2 =
-                second ? dataBase + 2 * GetKurzweilSampleStart(img, std::min(second->start, second->alt)) : 0;
+            const KrzBlock block = DataBlockOf(img, dataBase, first, second);
+            const int64_t frames = block.frames, pos1 = block.pos1, pos2 = block.pos2;
             if (frames < 1 || frames > 0x3FFFFFFF) {
               skip("it holds no data");
               continue;
@@ -166,35 +313,15 @@ int32_t ExtractFile(const ByteBuffer& img, const std::string& sourceName, int32_
               name.resize(name.size() - 2);
             MakeNameUnique(name, used, 0);
             used.Add(name);
-            const bool halves = channels == 2 && (split || target == sft::kSoundFont);
+            const bool halves = channels == 2 && (split || target == ft::kSoundFont);
 
             // The file path; the existing-file check for the named paths (base: without side and extension).
             ++running;
             std::string base;
-            std::string path =
-                NumberedSamplePath(bt, temps, code, target, folder, sourceName, name, running, channels, fantom, ext);
-            if (!path.empty()) {
-              // a bank, temporary or numbered file
-            } else if (code == 11) {
-              std::string n12 = name.substr(0, std::min<size_t>(12, name.size()));
-              n12.resize(12, ' ');
-              path = SafeChildPath(folder, MakeLegalName(n12)) + ext;
-            } else {
-              const std::string legal =
-                  code == 2 || code == 8 ? TrimUnderscores(Trim(MakeDosFileName(name))) : Trim(MakeLegalName(name));
-              base = SafeChildPath(folder, legal.empty() ? sourceName + " " + std::to_string(id) : legal);
-              path = base + (halves ? "-L" : "") + ext;
-            }
+            std::string path = KrzSamplePath(rules, name, id, running, channels, halves, fantom, base);
             const int32_t namedFlags = code == 2 || code == 8 ? 1152 : checkMode;
-            int32_t answer = tfc::kWrite;
-            if (!base.empty()) {
-              if (last == tfc::kYesToAll || last == tfc::kSkipAll) {
-                answer = last == tfc::kYesToAll ? tfc::kWrite : tfc::kSkip;
-              } else {
-                answer = ClaimTargetFile(path, ext, namedFlags, last);
-                if (answer == tfc::kCancel) break;
-              }
-            }
+            const int32_t answer = ClaimKrzPath(base, path, ext, namedFlags, last);
+            if (answer == tfc::kCancel) break;
             const bool write = answer == tfc::kWrite || answer == tfc::kYesToAll;
             const size_t row = static_cast<size_t>(id);
             table.Set(row, 0, path);
@@ -205,70 +332,14 @@ int32_t ExtractFile(const ByteBuffer& img, const std::string& sourceName, int32_
             SetStatusText("Translating \"" + sourceName + "\"; converting sample \"" + name + "\"\r\n" +
                           std::to_string(Percent(i, total)) + "%");
 
-            // The record: rate, pitch (the recorded key less the fine tuning) and loop.
             SampleInfo r;
-            r.Name = name;
-            r.Bits = 16;
-            r.SampleRate = GetKurzweilSampleRate(img, first.header - 12);
-            r.Channels = static_cast<uint8_t>(halves ? 1 : channels);
-            r.FrameSize = 2 * r.Channels;
-            const int32_t tuning = first.root * 100 - first.fine;
-            r.RootKey = static_cast<uint8_t>(std::clamp(tuning / 100, 0, 127));
-            r.FineTune = tuning - 100 * r.RootKey;
-            if (code == 11) MoveRateIntoPitch(r);
-            r.SS = 0;
-            r.SE = static_cast<int32_t>(frames);  // the frame count: the writer keeps the loop end below it
-            const int64_t ls = first.loopStart - blockStart, le = first.end - blockStart;
-            const bool looped = !(first.flags & 0x80) && ls >= 0 && ls < frames && le < frames && ls != le;
-            if (looped) {
-              r.numLoops = 1;
-              r.LoopType = loopmode::kForward;
-              r.LS = static_cast<int32_t>(std::clamp<int64_t>(ls, 0, frames - 1));
-              r.LE = static_cast<int32_t>(std::clamp<int64_t>(le, r.LS + 1, frames - 1));
-            } else {
-              r.LS = 0;
-              r.LE = r.SE - 1;
-            }
+            const bool looped = KrzRecord(img, first, name, halves ? 1 : channels, block, code, r);
             int32_t fileType = target, flavour = 0;
             GetHeaderFlavour(fileType, code, flavour);
-            const bool bigEndian = fileType == sft::kAiff || fileType == sft::kKorgSample;
+            const bool bigEndian = fileType == ft::kAif || fileType == ft::kTritonSample;
             r.Interleave = bigEndian ? 2 : 1;
-
-            // The data, little-endian for the mirror, as the target stores it after.
-            ByteBuffer left = img.Slice(pos1, 2 * frames), right;
-            SwapSampleBytes(left, 16);
-            if (second) {
-              right = img.Slice(pos2, 2 * frames);
-              SwapSampleBytes(right, 16);
-            }
-            std::vector<ByteBuffer> parts;
-            if (channels == 2 && !halves) {
-              if (target == sft::kMpc) {
-                left.append(right);
-              } else {
-                InterleaveStereo(left, right);
-              }
-              parts.push_back(std::move(left));
-            } else {
-              parts.push_back(std::move(left));
-              if (halves) parts.push_back(std::move(right));
-            }
-            SampleInfo rec = r;
-            const bool backForth = looped && (first.flags & 2);
-            for (ByteBuffer& d : parts) {
-              rec = r;
-              if (backForth && !(word & xopt::kKeepBackForth) && target != sft::kMpc) {
-                int64_t a = r.LS, b = int64_t{r.LE} + 1, e = r.SE - 1, size = 0;
-                CreateBiDirectionalLoop(d, a, b, e, size, rec.Channels, 16);
-                rec.LS = static_cast<int32_t>(a);
-                rec.LE = static_cast<int32_t>(b - 1);
-                rec.SE = static_cast<int32_t>(static_cast<int64_t>(d.size()) / rec.FrameSize);
-              } else if (backForth) {
-                rec.LoopType = loopmode::kBackForth;
-              }
-              if (bigEndian) SwapSampleBytes(d, 16);
-              if (target == sft::kSoundFont) d.append(ByteBuffer(92));
-            }
+            std::vector<ByteBuffer> parts = KrzParts(img, block, second.has_value(), channels, halves, target);
+            SampleInfo rec = ShapeKrzParts(parts, r, looped && (first.flags & 2), word, target, bigEndian);
 
             // The first file (or half), then the second half where the halves are separate.
             for (size_t half = 0; half < parts.size(); ++half) {
@@ -276,18 +347,9 @@ int32_t ExtractFile(const ByteBuffer& img, const std::string& sourceName, int32_
               if (half == 1) {
                 ++running;
                 rec.Name = name + "-R";
-                if (bank) {
-                  file = bt.path;
-                } else if (temps) {
-                  file = GetTempFile();
-                } else if (code == 6) {
-                  file = folder + ZeroPad(++fantom, 4) + ext;
-                } else {
-                  file = (base.empty() ? path.substr(0, path.size() - ext.size()) : base) + "-R" + ext;
-                  const int32_t ans = ClaimTargetFile(file, ext, code == 2 || code == 8 ? 1408 : namedFlags, last);
-                  if (ans == tfc::kCancel) break;
-                  if (ans != tfc::kWrite && ans != tfc::kYesToAll) continue;
-                }
+                const int32_t ans = KrzRightFile(rules, path, base, namedFlags, last, fantom, file);
+                if (ans == tfc::kCancel) break;
+                if (ans != tfc::kWrite && ans != tfc::kYesToAll) continue;
                 const size_t rrow = row + kRightRow;
                 table.Set(rrow, 0, file);
                 table.Set(rrow, 1, rec.Name);

@@ -5,13 +5,13 @@
 
 #include <filesystem>
 
+#include "foundation/filetypes.h"
 #include "foundation/folders.h"
 #include "foundation/log.h"
 #include "foundation/prompts.h"
 #include "foundation/status.h"
 #include "samples/extract_util.h"
 #include "samples/fileio.h"
-#include "samples/filetypes.h"
 #include "samples/services.h"
 #include "samples/single.h"
 #include "samples/smplchunks.h"
@@ -41,8 +41,8 @@ int32_t ExtractRealitySamples(const std::string& path, std::string& dest, Sample
                               bool announce, const ExtractOptions& opts) {
   const int32_t value = opts.isText ? 0 : opts.value;
   int32_t post = 0;
-  if (target == sft::kAcid) target = sft::kWav, post = sft::kAcid;
-  else if (target == sft::kRecycle) target = sft::kAiff, post = sft::kRecycle;
+  if (target == ft::kAcidProject) target = ft::kWav, post = ft::kAcidProject;
+  else if (target == ft::kReCycle) target = ft::kAif, post = ft::kReCycle;
   int32_t result = kExtractNothing;
   std::string lastPath;
   ShowStatus(1);
@@ -103,14 +103,16 @@ int32_t ExtractRealitySamples(const std::string& path, std::string& dest, Sample
         o.Commit();
       });
       if (r.numLoops) WriteWavLoop(out, r.RootKey, r.LS, r.LE, r.SampleRate);
-      if (post == sft::kAcid) AddACIDChunk(out, sft::kWav);
-      else if (post == 0 && target != sft::kWav) ConvertSingleFile(out, target);
+      if (post == ft::kAcidProject) AddACIDChunk(out, ft::kWav);
+      else if (post == 0 && target != ft::kWav) ConvertSingleFile(out, target);
       result = kExtractWritten;
     }
-    const char* ending = target == sft::kWav ? " to .wav file(s)." : target == sft::kAiff ? " to AIFF file(s)."
-                         : target == sft::kPulsar ? " to Pulsar sample file(s)." : target == sft::kMpc
-                         ? " to Akai MPC sample file(s)." : target == sft::kKorgSample ? " to Korg Triton sample file(s)."
-                         : nullptr;
+    const char* ending = target == ft::kWav             ? " to .wav file(s)."
+                         : target == ft::kAif           ? " to AIFF file(s)."
+                         : target == ft::kPulsarSample  ? " to Pulsar sample file(s)."
+                         : target == ft::kAkaiMpcSample ? " to Akai MPC sample file(s)."
+                         : target == ft::kTritonSample  ? " to Korg Triton sample file(s)."
+                                                        : nullptr;
     if (announce && result == kExtractWritten && ending)
       Ask("Finished converting " + path + ending, kOKOnly | kInformation);
   } catch (const Cancelled&) {
@@ -130,8 +132,8 @@ int32_t ExtractRealitySamples(const std::string& path, std::string& dest, Sample
 void RegisterRealityExtractors() {
   auto run = [](const ExtractSource& src, int32_t, std::string& dest, SampleNameTable& table, int32_t& target,
                 const ExtractOptions& opts) { return ExtractRealitySamples(src.path, dest, table, target, false, opts); };
-  RegisterExtractor(203, "Reality", run);
-  RegisterExtractor(204, "Reality", run);
+  RegisterExtractor(ft::kRealityBank, "Reality", run);
+  RegisterExtractor(ft::kRealityPatch, "Reality", run);
 }
 
 }  // namespace velunor::reality

@@ -7,6 +7,7 @@
 
 #include "devices/blocks.h"
 #include "foundation/error.h"
+#include "foundation/filetypes.h"
 #include "foundation/log.h"
 #include "foundation/paths.h"
 #include "foundation/prompts.h"
@@ -238,7 +239,7 @@ int64_t FindIndexedMacSample(const MacDisk& disk, MacSampleQuery& q, int32_t& ch
     }
     if (choice == kMacChoiceIgnoreAll) return 1;
     choice = CurrentPrompter().ShowVexaMsgBox(
-        "Object " + Quote(q.sample) + ", included in " + (q.kind == 225 ? "EXS-24" : "SampleCell") +
+        "Object " + Quote(q.sample) + ", included in " + (q.kind == ft::kExs24 ? "EXS-24" : "SampleCell") +
             " Instrument " + Quote(q.instrument) + "; was not found in disk " + Quote(disk.volume.name) +
             ". Please choose one of the following options below.\r\n\r\nYou can automatically choose to " +
             Quote("Ignore Missing Samples") + " by check the appropriate box in the Format Options-Mac tab.",

@@ -16,6 +16,7 @@
 #include <string_view>
 
 #include "devices/hfs.h"
+#include "foundation/filetypes.h"
 
 namespace velunor {
 
@@ -41,7 +42,7 @@ bool IndexSampleCellDisk2(std::string_view device, MacDisk& disk);
 
 // What the caller looks for and, once found, where its forks lie.
 struct MacSampleQuery {
-  int32_t kind = 227;       // the caller's file type: 225 "EXS-24", 227 "SampleCell" in the question
+  int32_t kind = ft::kSampleCell;  // the caller's file type: 225 "EXS-24", 227 "SampleCell" in the question
   std::string folderA, folderB;
   std::string instrument;   // named in the question
   std::string sample;

@@ -13,6 +13,7 @@
 #include "formats/samplecell/samplecell.h"
 #include "foundation/chunks.h"
 #include "foundation/error.h"
+#include "foundation/filetypes.h"
 #include "foundation/log.h"
 #include "foundation/paths.h"
 #include "samples/extract_util.h"
@@ -287,7 +288,7 @@ ByteBuffer ConvertRiffSampleCell(const std::string& path) {
     if (!fs::is_regular_file(found, ec))
       ThrowFormat("the sample " + paths[i] + " of " + path + " was not found", "ConvertRiffSampleCell");
     std::string source = found.string();
-    int32_t target = 199;
+    int32_t target = ft::kAif;
     ByteBuffer aif, none;
     const SingleResult r = SingleSampleConvertOrThrow(source, "", 2, target, aif, none);
     if (r.kind != SingleResultKind::kInBuffers) ThrowFormat("the sample " + source + " could not be converted", "ConvertRiffSampleCell");

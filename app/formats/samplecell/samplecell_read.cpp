@@ -10,6 +10,7 @@
 #include "formats/samplecell/samplecell.h"
 #include "foundation/chunks.h"
 #include "foundation/error.h"
+#include "foundation/filetypes.h"
 #include "foundation/log.h"
 #include "foundation/paths.h"
 #include "foundation/prompts.h"
@@ -343,7 +344,7 @@ int32_t ReadPcFile(const SampleCellSource& s, ByteBuffer& image, std::string& na
 
 ByteBuffer MacSampleToAiff(const std::string& type, ByteBuffer data, ByteBuffer resource) {
   std::string source = type == "SFIL" || type == "WAVE" ? type : "Sd2f";
-  int32_t target = 199;
+  int32_t target = ft::kAif;
   const SingleResult r = SingleSampleConvertOrThrow(source, source, 2, target, data, resource);
   if (r.kind == SingleResultKind::kNoData) return EmptyForm();
   if (r.kind != SingleResultKind::kInBuffers) ThrowFormat("the sample could not be converted", "ReadSampleCell");

@@ -13,6 +13,7 @@
 #include "formats/samplecell/samplecell.h"
 #include "foundation/chunks.h"
 #include "foundation/files.h"
+#include "foundation/filetypes.h"
 #include "foundation/folders.h"
 #include "foundation/log.h"
 #include "foundation/paths.h"
@@ -22,7 +23,6 @@
 #include "foundation/status.h"
 #include "samples/extract_util.h"
 #include "samples/fileio.h"
-#include "samples/filetypes.h"
 #include "samples/single.h"
 #include "samples/waveutil.h"
 
@@ -109,7 +109,7 @@ int32_t SampleCellToWAV(const ByteBuffer& image, int32_t mode, const std::string
         }
       }
       const int64_t running = static_cast<int64_t>(row);
-      if (target == sft::kAiff && !roland) {
+      if (target == ft::kAif && !roland) {
         // An AIFF target takes the sample as it is, after the target-file check.
         std::string path = SafeChildPath(folder, MakeLegalName(name) + ".aif");
         const bool write = mode == 1 ? CheckTargetFile(path, ".aif", checkMode) == tfc::kWrite : !fs::exists(path);
@@ -129,7 +129,7 @@ int32_t SampleCellToWAV(const ByteBuffer& image, int32_t mode, const std::string
       sfio::ReplaceFile(temp, aif.span());
       temps.push_back(temp);
       { std::string f = folder; MakeFolder(f, true); }
-      const std::string converted = roland ? ConvertSingleFile(temp, sft::kWav, folder, sft::kXv5080Alt)
+      const std::string converted = roland ? ConvertSingleFile(temp, ft::kWav, folder, ft::kXv5080Partials)
                                            : ConvertSingleFile(temp, target, folder, 0);
       result = kExtractWritten;
       if (roland && GetWavChannels(converted, FindFormatPosition(converted)) == 2) {

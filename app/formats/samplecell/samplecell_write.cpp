@@ -2,6 +2,7 @@
 #include "formats/samplecell/samplecell.h"
 #include "foundation/chunks.h"
 #include "foundation/error.h"
+#include "foundation/filetypes.h"
 #include "foundation/log.h"
 #include "foundation/paths.h"
 #include "foundation/prompts.h"
@@ -22,7 +23,7 @@ ByteBuffer AsAiff(const ByteBuffer& object) {
   if (object.size() <= 12) return {};
   if (Tag(object, 0) == "FORM" && (Tag(object, 8) == "AIFF" || Tag(object, 8) == "AIFC")) return object;
   std::string source = Tag(object, 0) == "RIFF" ? "WAVE" : "AIFF";
-  int32_t target = 199;
+  int32_t target = ft::kAif;
   ByteBuffer b = object, none;
   if (SingleSampleConvertOrThrow(source, "", 2, target, b, none).kind != SingleResultKind::kInBuffers)
     ThrowFormat("a sample could not be converted to AIFF", "WriteSampleCellFiles");

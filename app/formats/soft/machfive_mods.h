@@ -7,11 +7,12 @@
 #include <cstdint>
 
 #include "foundation/bytebuffer.h"
+#include "foundation/filetypes.h"
 #include "model/modulation.h"
 
 namespace velunor {
 
-inline constexpr int32_t kMachFiveModFormat = 292;
+inline constexpr int32_t kMachFiveModFormat = ft::kMachFive;
 
 // True for the codes of LFO modulators (4 to 15).
 bool IsMachFiveModSource(int32_t code);

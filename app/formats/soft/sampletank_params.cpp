@@ -5,13 +5,14 @@
 
 #include "formats/soft/sampletank.h"
 #include "foundation/error.h"
+#include "foundation/filetypes.h"
 #include "foundation/prompts.h"
 #include "foundation/settings.h"
 
 namespace velunor {
 
 namespace {
-constexpr int32_t kSampleTankTarget = 256;
+constexpr int32_t kSampleTankTarget = ft::kSampleTankInstrument;
 constexpr size_t kModEntry = 24;
 }  // namespace
 

@@ -4,13 +4,15 @@
 
 #include "formats/soft/waveframe_text.h"
 #include "formats/soft/unitychunks.h"
+#include "foundation/filetypes.h"
+#include "foundation/identify.h"
 #include "foundation/log.h"
 #include "foundation/paths.h"
 #include "foundation/status.h"
 #include "foundation/text.h"
+#include "samples/extract.h"
 #include "samples/extract_util.h"
 #include "samples/fileio.h"
-#include "samples/filetypes.h"
 #include "samples/writer.h"
 
 namespace velunor::soft {
@@ -44,8 +46,8 @@ void SetWaveFrameBlockReader(WaveFrameBlockReader reader) { BlockReader() = std:
 namespace {
 // Whether the target's sample files hold little-endian words (the other targets take big-endian ones).
 bool TargetWordsAreLittleEndian(int32_t target) {
-  return target == sft::kWav || target == sft::kFusion || target == sft::kPulsar || target == sft::kSampleTank ||
-         sft::IsEmuFile(target);
+  return target == ft::kWav || target == ft::kFusionSample || target == ft::kPulsarSample ||
+         target == ft::kSampleTankSample || IsEmuFile(target);
 }
 
 // Writes one sample file of the target's kind at path from data already in the target's byte order; a full
@@ -77,7 +79,7 @@ std::vector<ContainerItem> ListUnityBankSamples(const std::string& bankPath) {
     if (static_cast<int64_t>(head.size()) < lengthAt + 4)
       ThrowFormat("Unity sample record truncated at " + std::to_string(at), "ListUnityBankSamples");
     const int64_t n = std::min<int64_t>(GetDWordBE(head, lengthAt), static_cast<int64_t>(head.size()) - lengthAt - 4);
-    items.push_back({sft::kWav, at + 1, 0, RTrim(CutNul(head.Slice(lengthAt + 4, n).ToString()))});
+    items.push_back({ft::kWav, at + 1, 0, RTrim(CutNul(head.Slice(lengthAt + 4, n).ToString()))});
   }
   return items;
 }
@@ -148,7 +150,7 @@ int32_t ExtractUnitySamples(const std::string& bankPath, int32_t mode, std::stri
       return answer;
     };
     for (size_t k = 0; k < items.size(); ++k) {
-      if (items[k].fileType != sft::kWav) continue;
+      if (items[k].fileType != ft::kWav) continue;
       const int64_t at = items[k].fileLoc - 1;
       if (at < 0 || at >= fileLength)
         ThrowFormat("Unity sample record position " + std::to_string(items[k].fileLoc) + " is outside the bank",
@@ -255,7 +257,7 @@ int32_t ExtractWaveFrameSamples(const std::string& instrumentPath, const std::st
     std::vector<std::string> sections;
     GetWaveFrameSPSLines(text, sections);
     if (!sections.empty()) {
-      std::vector<ContainerItem> items = ListItems(instrumentPath, 352, given);
+      std::vector<ContainerItem> items = ListItems(instrumentPath, ft::kWaveFrame, given);
       for (const auto& sec : sections) {
         std::string hex = GetWaveFrameField(sec, "SigUFn");
         if (hex.empty()) continue;

@@ -34,10 +34,11 @@
 #include <vector>
 
 #include "foundation/bytebuffer.h"
+#include "foundation/filetypes.h"
 
 namespace velunor::soft {
 
-inline constexpr int32_t kUnitySession = 270, kUnityDS1 = 275;
+inline constexpr int32_t kUnitySession = ft::kUnitySessionBank, kUnityDS1 = ft::kUnityDs1Bank;
 inline constexpr int64_t kUnityProgramWindow = 65536;
 
 // Program-part selectors of FindUnityProgramPart.

@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "formats/akai/akai_extract.h"
+#include "foundation/filetypes.h"
 #include "foundation/log.h"
 #include "foundation/settings.h"
 #include "samples/fileio.h"
@@ -158,7 +159,7 @@ TEST_F(AkaiExtract, DetachedDataGiveTheSameFiles) {
   testsupport::WriteBytes(file, std::vector<uint8_t>(rest.data(), rest.data() + rest.size()));
   SampleNameTable table(1, 3);
   std::string dest = out.path().string() + "/";
-  int32_t target = 198;
+  int32_t target = ft::kWav;
   ASSERT_EQ(akai::ExtractAkaiSamples(head, 2, dest, table, target, ExtractOptions::Number(3), {file}), kExtractWritten);
   EXPECT_EQ(Pcm(table.Get(0, 0)), piano);
   EXPECT_EQ(Pcm(table.Get(1, 0)), loopy);

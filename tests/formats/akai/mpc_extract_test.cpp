@@ -3,6 +3,7 @@
 
 #include "formats/akai/mpc_extract.h"
 #include "formats/akai/mpc_read.h"
+#include "foundation/filetypes.h"
 #include "foundation/prompts.h"
 #include "samples/fileio.h"
 #include "samples/reader.h"
@@ -43,7 +44,7 @@ TEST(MpcExtract, StereoWavForKorgBecomesTwoRows) {
   SampleNameTable table(4, 3);
   table.Set(0, 0, "PROG");
   std::string dest = out.path().string() + "/";
-  int32_t target = 198;
+  int32_t target = ft::kWav;
   ASSERT_EQ(akai::ExtractMPCSamples(img, 2, dest, table, target, ExtractOptions::Number(0x100 | 3)), kExtractWritten);
   EXPECT_TRUE(table.Get(0, 1).ends_with("-L"));
   EXPECT_TRUE(table.Get(1, 1).ends_with("-R"));
@@ -72,7 +73,7 @@ TEST(MpcExtract, NoSampleAndBrokenImages) {
   SampleNameTable table(2, 3);
   table.Set(0, 0, "PROG");
   std::string dest = out.path().string() + "/";
-  int32_t target = 198;
+  int32_t target = ft::kWav;
   EXPECT_EQ(akai::ExtractMPCSamples(img, 2, dest, table, target, ExtractOptions::Number(3)), kExtractNothing);
   EXPECT_EQ(table.Get(0, 0), "");
   // A sample record whose data length runs past the image: one error box, no crash.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "formats/emu/emu_extract.h"
+#include "foundation/filetypes.h"
 #include "foundation/log.h"
 #include "samples/fileio.h"
 #include "samples/reader.h"
@@ -148,7 +149,7 @@ TEST_F(EmuExtract, E3SlotsFillTheirRows) {
   const ByteBuffer img = Bank("e3slots");
   SampleNameTable table(1, 4);
   std::string dest = out.path().string() + "/";
-  int32_t target = 198;
+  int32_t target = ft::kWav;
   ASSERT_EQ(emu::ExtractESiSamples(img, 2, dest, table, target, ExtractOptions::Number(3)), kExtractWritten);
   EXPECT_EQ(table.FilledRows(), (std::vector<size_t>{0, 57}));
   const std::vector<int16_t> mono = Pcm(table.Get(0, 0));

@@ -7,6 +7,7 @@
 #include "formats/emu/e3_bank.h"
 #include "formats/emu/esi_make.h"
 #include "foundation/files.h"
+#include "foundation/filetypes.h"
 #include "foundation/settings.h"
 #include "model/timescales.h"
 #include "support/test_support.h"
@@ -39,7 +40,7 @@ TEST(ESiTimeCodes, SumsOfSecondsLandOnTheLastCodeNotAbove) {
   EXPECT_EQ(ConvertEnvelopeTimeCodes(kEnsoniqTimeScale, kESiTimeScale, {99, 99, 99, 99, 99, 99, 99, 99, 99, 99}),
             static_cast<int32_t>(esi.size()) - 1);
   // Other scales and codes outside the scale give nothing.
-  EXPECT_FALSE(ConvertEnvelopeTimeCodes(210, kESiTimeScale, {1}).has_value());
+  EXPECT_FALSE(ConvertEnvelopeTimeCodes(ft::kEosFile, kESiTimeScale, {1}).has_value());
   EXPECT_FALSE(ConvertEnvelopeTimeCodes(kEnsoniqTimeScale, kESiTimeScale, {100}).has_value());
   EXPECT_FALSE(ConvertEnvelopeTimeCodes(kEnsoniqTimeScale, kESiTimeScale, {-1}).has_value());
 }

@@ -11,6 +11,7 @@
 #include "formats/emu/esi_wavs.h"
 #include "foundation/error.h"
 #include "foundation/files.h"
+#include "foundation/filetypes.h"
 #include "foundation/prompts.h"
 #include "foundation/templates.h"
 #include "samples/extract.h"
@@ -149,7 +150,7 @@ TEST_F(ESiWavs, NewBankHoldsTheMonoAndStereoSamples) {
   fs::create_directories(out);
   SampleNameTable table(10, 4);
   std::string dest = out.string() + "/";
-  int32_t target = 198;
+  int32_t target = ft::kWav;
   ASSERT_EQ(ExtractESiSamples(bank, 2, dest, table, target, ExtractOptions::Number(3)), kExtractWritten);
   const std::vector<size_t> rows = table.FilledRows();
   ASSERT_EQ(rows.size(), 2u);

@@ -6,6 +6,7 @@
 #include "formats/ensoniq/ensoniq_extract.h"
 #include <filesystem>
 
+#include "foundation/filetypes.h"
 #include "foundation/log.h"
 #include "foundation/program.h"
 #include "foundation/prompts.h"
@@ -31,7 +32,7 @@ class EnsoniqExtract : public ::testing::Test {
   }
   int32_t Extract(const ByteBuffer& img, SampleNameTable& table, int32_t option = 3) {
     std::string dest = out.path().string() + "/";
-    int32_t target = 198;
+    int32_t target = ft::kWav;
     return ensoniq::ExtractEnsoniqSamples(img, 2, dest, table, target, ExtractOptions::Number(option));
   }
   static std::vector<int16_t> Pcm(const std::string& path) { return testsupport::WavDataWords(path); }

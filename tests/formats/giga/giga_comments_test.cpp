@@ -8,6 +8,7 @@
 
 #include "formats/giga/extractors.h"
 #include "formats/giga/gigread.h"
+#include "foundation/filetypes.h"
 #include "foundation/prompts.h"
 #include "foundation/settings.h"
 #include "samples/fileio.h"
@@ -214,12 +215,12 @@ TEST_F(GigaCommentTransfer, EveryWavFileEndsWithTheListAndKeepsItsPcm) {
 
 TEST_F(GigaCommentTransfer, OffByDefaultAndNeverOnNonRiffFiles) {
   TempDir plain;
-  Extract(plain.path(), 198);
+  Extract(plain.path(), ft::kWav);
   for (const auto& f : Files(plain.path())) EXPECT_FALSE(Contains(ReadBytes(f), "Ann Artist")) << f;
 
   SaveOption("TransferGigaComments", "1", "Comment Tags");
   TempDir aiff;
-  Extract(aiff.path(), 199);
+  Extract(aiff.path(), ft::kAif);
   const std::vector<fs::path> files = Files(aiff.path());
   ASSERT_EQ(files.size(), 2u);
   for (const auto& f : files) {

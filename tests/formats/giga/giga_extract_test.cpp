@@ -8,9 +8,9 @@
 
 #include "formats/giga/extractors.h"
 #include "formats/giga/gigread.h"
+#include "foundation/filetypes.h"
 #include "foundation/prompts.h"
 #include "platform/durnix_bind.h"
-#include "samples/filetypes.h"
 #include "samples/reader.h"
 #include "support/test_support.h"
 
@@ -42,8 +42,8 @@ class GigaFixture : public ::testing::Test {
     auto r = testsupport::Run({VELUNOR_MAKE_GIG_WAVES, gig_.string()});
     ASSERT_EQ(r.exitCode, 0) << r.err;
   }
-  int32_t Extract(const fs::path& dest, SampleNameTable& table, std::vector<SampleInfo>& records, int32_t target = 198,
-                  int32_t option = 3) {
+  int32_t Extract(const fs::path& dest, SampleNameTable& table, std::vector<SampleInfo>& records,
+                  int32_t target = ft::kWav, int32_t option = 3) {
     std::string d = dest.string() + "/";
     int32_t t = target;
     return giga::ExtractGigaSamples(gig_.string(), d, 2, table, records, t, {}, {}, {}, target,
@@ -157,7 +157,7 @@ TEST_F(GigaFixture, NamesOnlyWritesNothing) {
   SampleNameTable table(1, 4);
   std::vector<SampleInfo> records;
   TempDir out;
-  ASSERT_EQ(Extract(out.path(), table, records, 198, 271), kExtractWritten);
+  ASSERT_EQ(Extract(out.path(), table, records, ft::kWav, 271), kExtractWritten);
   EXPECT_EQ(table.Get(1, 1), "LoopTone");
   EXPECT_TRUE(table.Get(1, 0).ends_with("/1.quillfern"));
   EXPECT_TRUE(fs::is_empty(out.path()));
@@ -190,7 +190,7 @@ TEST_F(GigaFixture, TruncatedFilesGiveAnErrorNotACrash) {
     ScriptedPrompter p;
     if (c.box) p.ExpectMessage("", kOK);
     ScopedPrompter scope(p);
-    const int32_t r = giga::ExtractGigaSamples(bad.string(), d, 2, table, records, t, {}, {}, {}, 198,
+    const int32_t r = giga::ExtractGigaSamples(bad.string(), d, 2, table, records, t, {}, {}, {}, ft::kWav,
                                                ExtractOptions::Number(3));
     EXPECT_EQ(r, c.result);
     EXPECT_EQ(p.remaining(), 0u);

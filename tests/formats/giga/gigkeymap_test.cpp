@@ -7,6 +7,7 @@
 
 #include "formats/giga/gigkeymap.h"
 #include "foundation/bytebuffer.h"
+#include "foundation/filetypes.h"
 #include "foundation/notes.h"
 #include "foundation/templates.h"
 #include "support/test_support.h"
@@ -158,7 +159,7 @@ TEST_F(GigaKeyMaps, StereoModeOfTheSamplesAtAKey) {
   EXPECT_EQ(GetGigaLayerStereoMode(map, 62, src), kAllStereo);
   // Marked samples: plane 2 says stereo.
   src = GigaLayerSamples{};
-  src.kind = 225;
+  src.kind = ft::kExs24;
   for (int v = 0; v < 128; ++v) map.at(2, v, 62, 2) = 1;
   EXPECT_EQ(GetGigaLayerStereoMode(map, 62, src), kAllStereo);
   EXPECT_EQ(GetGigaLayerStereoMode(map, 60, src), kAllMono);

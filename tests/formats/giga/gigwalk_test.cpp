@@ -8,6 +8,7 @@
 
 #include "formats/giga/gigread.h"
 #include "formats/giga/gigwalk.h"
+#include "foundation/filetypes.h"
 #include "foundation/log.h"
 #include "support/test_support.h"
 
@@ -63,7 +64,7 @@ TEST_F(GigaWalk, PoolIndicesPastThePoolSizeNothing) {
   }, 12);
   std::vector<int32_t> list;
   std::vector<uint8_t> flags;
-  for (int32_t target : {202, 225}) {
+  for (int32_t target : {ft::kGig, ft::kExs24}) {
     GetGigaInstrumentSampleList(gig_.string(), lins, 12, list, flags, target);
     EXPECT_TRUE(list.empty()) << target;
     EXPECT_LE(flags.size(), 8u) << target;

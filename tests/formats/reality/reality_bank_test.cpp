@@ -19,6 +19,7 @@
 #include "formats/reality/reality_extract.h"
 #include "foundation/bytebuffer.h"
 #include "foundation/files.h"
+#include "foundation/filetypes.h"
 #include "foundation/templates.h"
 #include "support/test_support.h"
 
@@ -184,7 +185,7 @@ TEST_F(RealityBankTest, AkaiVelocityZonesBecomePatches) {
   fs::create_directories(wavs);
   std::string out = wavs.string() + "/";
   SampleNameTable table(10, 3);
-  int32_t target = 198;
+  int32_t target = ft::kWav;
   ASSERT_EQ(ExtractRealitySamples(bank.string(), out, table, target, false, ExtractOptions::Number(0)), 2);
   struct Source {
     const char* wav;

@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "formats/reality/reality_extract.h"
+#include "foundation/filetypes.h"
 #include "foundation/prompts.h"
 #include "samples/fileio.h"
 #include "samples/reader.h"
@@ -53,7 +54,7 @@ TEST(RealityExtract, WavesamplesBecomeWavFilesInsideTheDestination) {
   fs::path bank = MakeBank(dir.path(), {{"Kick.wav", 100}, {"Snare", 80}, {"../Evil", 50}});
   SampleNameTable table(3, 2);
   std::string dest = out.path().string();
-  int32_t target = 198;
+  int32_t target = ft::kWav;
   ASSERT_EQ(reality::ExtractRealitySamples(bank.string(), dest, table, target, false, ExtractOptions::Number(0)),
             kExtractWritten);
   EXPECT_EQ(table.Get(0, 1), "Kick");
@@ -78,7 +79,7 @@ TEST(RealityExtract, SkipLeavesAnExistingFileAndTruncatedDataIsSkipped) {
   p.ExpectVexaBox("Snare.wav exists. Overwrite?", tfc::kSkip);
   SampleNameTable table(3, 2);
   std::string dest = out.path().string();
-  int32_t target = 198;
+  int32_t target = ft::kWav;
   ASSERT_EQ(reality::ExtractRealitySamples(bank.string(), dest, table, target, false, ExtractOptions::Number(0)),
             kExtractWritten);
   EXPECT_EQ(testsupport::ReadText(out / "Snare.wav"), "mine");
@@ -97,7 +98,7 @@ TEST(RealityExtract, OtherTargetsGetConvertedCopies) {
   fs::path bank = MakeBank(dir.path(), {{"Kick", 100}});
   SampleNameTable table(1, 2);
   std::string dest = out.path().string();
-  int32_t target = 199;
+  int32_t target = ft::kAif;
   ASSERT_EQ(reality::ExtractRealitySamples(bank.string(), dest, table, target, false, ExtractOptions::Number(0)),
             kExtractWritten);
   SampleInfo r;

@@ -9,9 +9,9 @@
 #include <optional>
 
 #include "formats/soft/soft_extract.h"
+#include "foundation/filetypes.h"
 #include "foundation/prompts.h"
 #include "samples/fileio.h"
-#include "samples/filetypes.h"
 #include "samples/reader.h"
 #include "support/test_support.h"
 #include "support/unity_bank.h"
@@ -83,11 +83,11 @@ class UnityExtract : public ::testing::Test {
     scope_.emplace(*prompter_);
   }
   void TearDown() override { EXPECT_EQ(prompter_->remaining(), 0u) << "a queued question was not asked"; }
-  int32_t Run(UnityBankBuilder& b, int32_t target = sft::kWav, int32_t option = 0) {
+  int32_t Run(UnityBankBuilder& b, int32_t target = ft::kWav, int32_t option = 0) {
     lister_.listings[bank_.string()] = b.Build(bank_);
     return RunBuilt(target, option);
   }
-  int32_t RunBuilt(int32_t target = sft::kWav, int32_t option = 0) {
+  int32_t RunBuilt(int32_t target = ft::kWav, int32_t option = 0) {
     std::string dest = out_.string();
     target_ = target;
     return soft::ExtractUnitySamples(bank_.string(), 2, dest, table_, target_, ExtractOptions::Number(option));
@@ -100,7 +100,7 @@ class UnityExtract : public ::testing::Test {
   std::optional<ScriptedPrompter> prompter_;
   std::optional<ScopedPrompter> scope_;
   SampleNameTable table_{1, 3};
-  int32_t target_ = sft::kWav;
+  int32_t target_ = ft::kWav;
 };
 
 TEST_F(UnityExtract, SamplesBecomeWavFilesWithTheRecordsFormatLoopAndRootKey) {
@@ -161,7 +161,7 @@ TEST_F(UnityExtract, WidthsAndByteOrderPerTarget) {
 
   TempDir aiff;
   std::string dest = aiff.path().string();
-  int32_t target = sft::kAiff;
+  int32_t target = ft::kAif;
   SampleNameTable t(1, 3);
   ASSERT_EQ(soft::ExtractUnitySamples(bank_.string(), 2, dest, t, target, ExtractOptions::Number(0)), kExtractWritten);
   const std::vector<fs::path> files = FilesUnder(aiff.path());
@@ -210,7 +210,7 @@ TEST_F(UnityExtract, AnExistingFileIsLeftAloneAfterSkip) {
   EXPECT_EQ(ReadBytes(out_ / "Bass.wav"), (Bytes{'m', 'i', 'n', 'e'}));
   EXPECT_EQ(FilesUnder(out_).size(), 1u);
   // With the software-sampler option code the name is numbered instead, without a question.
-  ASSERT_EQ(RunBuilt(sft::kWav, 3), kExtractWritten);
+  ASSERT_EQ(RunBuilt(ft::kWav, 3), kExtractWritten);
   EXPECT_EQ(ReadBytes(out_ / "Bass.wav"), (Bytes{'m', 'i', 'n', 'e'}));
   EXPECT_EQ(FilesUnder(out_).size(), 2u);
 }
@@ -277,12 +277,12 @@ TEST_F(UnityExtract, BadListingsAndFiles) {
   }
   // An item position outside the file, and one of 0 (positions count from 1).
   for (int64_t loc : {int64_t{1} << 40, int64_t{0}, int64_t{-5}}) {
-    lister_.listings[bank_.string()] = {{sft::kWav, loc, 0, "x"}};
+    lister_.listings[bank_.string()] = {{ft::kWav, loc, 0, "x"}};
     prompter_->ExpectMessage("There was an error converting", kOK);
     EXPECT_EQ(RunBuilt(), kExtractNothing) << loc;
   }
   // A bank file that is not there.
-  lister_.listings[(src_ / "gone.uni").string()] = {{sft::kWav, 33, 0, "x"}};
+  lister_.listings[(src_ / "gone.uni").string()] = {{ft::kWav, 33, 0, "x"}};
   bank_ = src_ / "gone.uni";
   prompter_->ExpectMessage("There was an error converting", kOK);
   EXPECT_EQ(RunBuilt(), kExtractNothing);
@@ -296,7 +296,7 @@ TEST_F(UnityExtract, WithoutAListerOrForABankTargetItIsAnError) {
   // Bank targets are not served by this extractor: refused before anything is written.
   testsupport::ScopedWorkingDir here(src_.path());
   prompter_->ExpectMessage("There was an error converting", kOK);
-  EXPECT_EQ(RunBuilt(sft::kSampleTank), kExtractNothing);
+  EXPECT_EQ(RunBuilt(ft::kSampleTankSample), kExtractNothing);
   EXPECT_TRUE(FilesUnder(parent_.path()).empty());
   EXPECT_EQ(FilesUnder(src_.path()).size(), 1u);
   soft::SetContainerLister(nullptr);
@@ -320,7 +320,7 @@ std::string InstrumentText(const std::vector<std::vector<std::string>>& sections
 
 class WaveFrameExtract : public ::testing::Test {
  protected:
-  int32_t Run(const std::string& text, int32_t target = sft::kWav) {
+  int32_t Run(const std::string& text, int32_t target = ft::kWav) {
     std::string dest = out_.path().string();
     target_ = target;
     found_.clear();
@@ -334,7 +334,7 @@ class WaveFrameExtract : public ::testing::Test {
   ScriptedPrompter prompter_;
   ScopedPrompter scope_{prompter_};
   SampleNameTable table_{2, 3};
-  int32_t target_ = sft::kWav;
+  int32_t target_ = ft::kWav;
   std::vector<ContainerItem> found_;
 };
 
@@ -382,7 +382,7 @@ TEST_F(WaveFrameExtract, NoListerIsAnErrorAndABankTargetLeavesNoBankFile) {
   ScopedLister again;
   again.listings[instrument_] = {{358, 101, 0xFF, "Alto"}};
   table_.Set(0, 0, "Bank");
-  EXPECT_EQ(Run(InstrumentText({{"SigUFn 0000000000FF"}}), sft::kSampleTank), kExtractNothing);
+  EXPECT_EQ(Run(InstrumentText({{"SigUFn 0000000000FF"}}), ft::kSampleTankSample), kExtractNothing);
   ASSERT_EQ(found_.size(), 1u);
   EXPECT_TRUE(fs::is_empty(out_.path()));
 }

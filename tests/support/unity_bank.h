@@ -31,7 +31,7 @@
 #include <vector>
 
 #include "formats/soft/soft_extract.h"
-#include "samples/filetypes.h"
+#include "foundation/filetypes.h"
 #include "support/test_support.h"
 
 namespace unitybank {
@@ -347,7 +347,7 @@ class UnityBankBuilder {
       const size_t at = b.size();
       layout_.records.push_back(static_cast<int64_t>(at));
       Append(b, RecordBytes(s));
-      items.push_back({velunor::sft::kWav, static_cast<int64_t>(at) + 1, 0, s.name});
+      items.push_back({velunor::ft::kWav, static_cast<int64_t>(at) + 1, 0, s.name});
       cut = s.cutData;
     }
     if (cut > 0) b.resize(b.size() - static_cast<size_t>(cut));

@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "foundation/files.h"
+#include "foundation/filetype_codes.h"
 #include "foundation/log.h"
 #include "foundation/notes.h"
 #include "foundation/numbers.h"
@@ -64,7 +65,10 @@ const struct {
 
 }  // namespace
 
-bool IsFantomCode(int32_t code) { return code == 305 || code == 347 || (code >= 318 && code <= 325); }
+bool IsFantomCode(int32_t code) {
+  return code == ft::kFantom || code == ft::kFantomArchiveRoot ||
+         (code >= ft::kFantomPerformancesFolder && code <= ft::kFantomSample);
+}
 
 FantomArchiveRun& CurrentArchiveRun() {
   static FantomArchiveRun run;
@@ -127,13 +131,15 @@ bool CXV::SetType(int32_t& rolandType, std::string& destDir, int32_t enterPatchN
   noParams_ = fantom && GetOption("FantomNoParams", "0") == "1";
   const bool rhythmCategory = GetOption("FantomEnableRhythmKitCategory", "1") == "1";
 
-  if (code >= 318 && code <= 320) mode_ = (code - 318) % 3 + 1;
-  else if (code >= 322 && code <= 324) mode_ = (code - 322) % 3 + 1;
-  else if (code == 305) mode_ = static_cast<int32_t>(GetOptionInt("FantomDefaultType", 2));
+  if (code >= ft::kFantomPerformancesFolder && code <= ft::kFantomRhythmKitsFolder)
+    mode_ = (code - ft::kFantomPerformancesFolder) % 3 + 1;
+  else if (code >= ft::kFantomPerformance && code <= ft::kFantomRhythmKit)
+    mode_ = (code - ft::kFantomPerformance) % 3 + 1;
+  else if (code == ft::kFantom) mode_ = static_cast<int32_t>(GetOptionInt("FantomDefaultType", 2));
   else mode_ = 2;
   if (mode_ < 1 || mode_ > 3) mode_ = 2;
 
-  if (code == 305 && rhythmCategory && efe.size() > 16 && efe[3] == ':' && (efe[16] == 'A' || efe[16] == 'B')) {
+  if (code == ft::kFantom && rhythmCategory && efe.size() > 16 && efe[3] == ':' && (efe[16] == 'A' || efe[16] == 'B')) {
     std::vector<std::string> parts;
     SplitText(GetOption("FantomRhythmKitCategories", "", "Setup"), " ", parts);
     const std::string head(reinterpret_cast<const char*>(efe.data()), 3);
@@ -176,7 +182,7 @@ bool CXV::SetType(int32_t& rolandType, std::string& destDir, int32_t enterPatchN
   }
 
   int32_t slot = enterPatchNum;
-  if (code == 323 && slot >= 0) slot = static_cast<int32_t>(RoundHalfEven((slot - 78384) / 664.0));
+  if (code == ft::kFantomPatch && slot >= 0) slot = static_cast<int32_t>(RoundHalfEven((slot - 78384) / 664.0));
   const bool ok = PrepareDestination(code, destDir, slot);
   targetType_ = fantom ? kCxvFantom : code;
   rolandType = targetType_;
@@ -256,7 +262,8 @@ bool CXV::PrepareDestination(int32_t code, std::string& destDir, int32_t slot) {
   }
 
   if (slot < 0) {
-    if (code == 318 || (code == 305 && mode_ == 1) || code == 322) {
+    if (code == ft::kFantomPerformancesFolder || (code == ft::kFantom && mode_ == 1) ||
+        code == ft::kFantomPerformance) {
       perfSlot_ = FindFantomInitSlot(svd_, 322);
       if (perfSlot_ < 0) return NoSlotMessage("Performance", "Performances");
     }
@@ -272,7 +279,7 @@ bool CXV::PrepareDestination(int32_t code, std::string& destDir, int32_t slot) {
       firstSlot_ = curSlot_ = k;
       ClearFantomRhythm(k);
     }
-  } else if (code == 322) {
+  } else if (code == ft::kFantomPerformance) {
     // Dropped on a performance: the performance is the one chosen; its patches go to free patch slots.
     if (slot >= kFantomPerformanceCount) return NoSlotMessage("Performance", "Performances");
     perfSlot_ = slot;
@@ -283,7 +290,7 @@ bool CXV::PrepareDestination(int32_t code, std::string& destDir, int32_t slot) {
     firstSlot_ = p;
     curSlot_ = p - 1;
     ClearFantomPatch(p);
-  } else if (mode_ == 3 || code == 324) {
+  } else if (mode_ == 3 || code == ft::kFantomRhythmKit) {
     if (slot >= kFantomRhythmCount) return NoSlotMessage("Rhythm Kit", "Rhythm Kits");
     mode_ = 3;
     firstSlot_ = curSlot_ = slot;
@@ -411,7 +418,9 @@ void CXV::AddWaves(WaveMap& waveMap, std::vector<int32_t>* mods) {
   }
   // Sources whose drivers read the table back (Akai images and programs, MESA, Pulsar/STS, S-700).
   const int32_t t = SrcFileType;
-  const bool copyBack = t == 211 || t == 207 || t == 208 || t == 223 || t == 224 || t == 274 || t == 201 || t == 259;
+  const bool copyBack = t == ft::kRolandImage || t == ft::kAkaiS3000Image || t == ft::kAkaiS1000Image ||
+                        t == ft::kMesaS3p || t == ft::kMesaPrg || t == ft::kMesaSp || t == ft::kPulsarProgram ||
+                        t == ft::kStsProgram;
   if (copyBack)
     for (size_t i = 0; i < waveMap.size() && i < waveTable_.size(); ++i) waveMap[i] = waveTable_[i];
 }

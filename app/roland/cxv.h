@@ -37,6 +37,7 @@
 #include <vector>
 
 #include "foundation/bytebuffer.h"
+#include "foundation/filetype_codes.h"
 #include "foundation/names.h"
 #include "model/zone.h"
 #include "samples/extract.h"
@@ -46,11 +47,11 @@
 namespace velunor::roland {
 
 // Target codes of the output object.
-inline constexpr int32_t kCxvFantom = 305;
-inline constexpr int32_t kCxvXV5080 = 237;
-inline constexpr int32_t kCxvS700 = 211;
+inline constexpr int32_t kCxvFantom = ft::kFantom;
+inline constexpr int32_t kCxvXV5080 = ft::kXv5080;
+inline constexpr int32_t kCxvS700 = ft::kRolandImage;
 
-// True for the Fantom file-type codes 305, 347 and 318-325.
+// True for the Fantom file types: the Fantom itself, the archive root, its folders and its objects.
 bool IsFantomCode(int32_t code);
 
 // The archive number kept across one run (a whole S-700 disk into the archive): while active, every

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "foundation/filetype_codes.h"
 #include "foundation/numbers.h"
 #include "model/cutoffscales.h"
 #include "model/lfoscales.h"
@@ -160,7 +161,7 @@ void CXV::ConvertZone(CKontaktStruct& z, ByteBuffer* pt, int64_t patch, int64_t 
     SetSvdParam(svd_, patch, 331, CLng(z.BendDown));
   }
   if (fantom && (scope & 1)) {
-    constexpr int32_t F = 305;
+    constexpr int32_t F = ft::kFantom;
     ByteBuffer& b = svd_;
     SetSvdParam(b, tone, 50, 127);
     SetSvdParam(b, tone, 54, CLng(64 + z.Pan * 63.0 / 127));
@@ -252,7 +253,7 @@ void CXV::ConvertZone(CKontaktStruct& z, ByteBuffer* pt, int64_t patch, int64_t 
     }
   }
   if (!fantom && pt && (scope & 1)) {
-    constexpr int32_t S = 211;
+    constexpr int32_t S = ft::kRolandImage;
     ByteBuffer& r = *pt;
     // An envelope of the entry: levels L1, L2 and sustain at base, times T1 to T4 at base + 3. A
     // multi-stage envelope gives its own first two stages; otherwise they are full level with the attack.
@@ -396,7 +397,7 @@ void CXV::ConvertModulations(CKontaktStruct& z, ByteBuffer* pt, int64_t patch, i
 }
 
 void CXV::ConvertRhythmKey(CKontaktStruct& z, int64_t key, int W, int note, int32_t s) {
-  constexpr int32_t F = 305;
+  constexpr int32_t F = ft::kFantom;
   ByteBuffer& b = svd_;
   // Wave 4 carries its own numbers for the first six fields and the pan pair.
   auto num = [W](int n1) {

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "foundation/error.h"
+#include "foundation/filetypes.h"
 #include "foundation/log.h"
 #include "foundation/textfields.h"
 #include "roland/cxv.h"
@@ -15,7 +16,6 @@
 #include "roland/svd/svd_params.h"
 #include "roland/svd/svp_file.h"
 #include "samples/extract.h"
-#include "samples/filetypes.h"
 #include "samples/writer.h"
 
 namespace velunor::roland {
@@ -126,7 +126,7 @@ int32_t CXV::ConvertS700ToSVD(const std::string& dirPath, const ByteBuffer& efe)
     char name[16];
     std::snprintf(name, sizeof name, "%04d.wav", static_cast<int>(smBase + j + 1));
     const std::string path = (folder / name).string();
-    int32_t type = sft::kWav, flavour = 0;
+    int32_t type = ft::kWav, flavour = 0;
     GetHeaderFlavour(type, 6, flavour);
     ByteBuffer header, chunk;
     WriteSampleHeader(header, chunk, 2, r, type, flavour);

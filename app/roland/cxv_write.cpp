@@ -13,6 +13,7 @@
 #include <system_error>
 
 #include "foundation/files.h"
+#include "foundation/filetype_codes.h"
 #include "foundation/log.h"
 #include "foundation/numbers.h"
 #include "foundation/paths.h"
@@ -148,7 +149,7 @@ void CXV::WriteFantom(const std::string& dirPath, const std::string& masterName)
           else loaded = sfio::LoadWhole(source);
           ByteBuffer& bytes = edited ? edited->bytes() : loaded;
           SampleInfo info;
-          int32_t type = 198;
+          int32_t type = ft::kWav;
           ParseSampleHeader(bytes, info, type, 12);
           if (scaleInPlace)
             sampleCopies_.erase(std::remove_if(sampleCopies_.begin(), sampleCopies_.end(),

@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "foundation/files.h"
+#include "foundation/filetype_codes.h"
 #include "foundation/log.h"
 #include "foundation/prompts.h"
 #include "foundation/status.h"
@@ -67,15 +68,17 @@ int32_t FindFantomInitSlot(const ByteBuffer& image, int32_t kind) {
   const char* name;
   int64_t (*offset)(const ByteBuffer&, int);
   switch (kind) {
-    case 322: count = kFantomPerformanceCount, name = "INIT PERF", offset = FantomPerformanceOffset; break;
-    case 323: count = kFantomPatchCount, name = "INIT PATCH", offset = FantomPatchOffset; break;
-    case 324: count = kFantomRhythmCount, name = "INIT RHYTHM", offset = FantomRhythmOffset; break;
+    case ft::kFantomPerformance:
+      count = kFantomPerformanceCount, name = "INIT PERF", offset = FantomPerformanceOffset;
+      break;
+    case ft::kFantomPatch: count = kFantomPatchCount, name = "INIT PATCH", offset = FantomPatchOffset; break;
+    case ft::kFantomRhythmKit: count = kFantomRhythmCount, name = "INIT RHYTHM", offset = FantomRhythmOffset; break;
     default: return -1;
   }
   for (int i = 0; i < count; ++i) {
     const std::string n = GetSvdName(image, offset(image, i));
     // A fresh performance reads "INIT PERFORM" in some images; both mark a free performance.
-    if (n == name || (kind == 322 && IsInitPerformanceName(n))) return i;
+    if (n == name || (kind == ft::kFantomPerformance && IsInitPerformanceName(n))) return i;
   }
   return -1;
 }

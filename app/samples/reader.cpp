@@ -7,12 +7,12 @@
 #include <optional>
 
 #include "foundation/error.h"
+#include "foundation/filetypes.h"
 #include "foundation/identify.h"
 #include "foundation/log.h"
 #include "foundation/names.h"
 #include "foundation/numbers.h"
 #include "foundation/paths.h"
-#include "samples/filetypes.h"
 #include "samples/riffwalk.h"
 
 namespace velunor {
@@ -602,16 +602,16 @@ void ParseSampleHeader(const ByteBuffer& b, SampleInfo& r, int32_t fileType, int
   r.numLoops = kLoopsUnknown;
   const int64_t start = chunkPos == 0 ? 12 : chunkPos;
   switch (fileType) {
-    case sft::kWav: ParseWavBuffer(b, r, start); break;
-    case sft::kAiff:
-    case sft::kSampleCell:
-    case sft::kRecycle: ParseAiffBuffer(b, r, start); break;
-    case sft::kMpc: ParseMpc(b, r, (chunkPos == 0 || chunkPos == 12) ? 0 : chunkPos); break;
-    case sft::kKorgSample: ParseKorg(b, r); break;
-    case sft::kPulsar: ParsePulsar(b, r, static_cast<int64_t>(b.size()), false); break;
-    case sft::kEmulatorX: ParseEmulatorX(b, r); break;
-    case sft::kFusion: ParseFusion(b, r); break;
-    case sft::kSoundDesigner: ParseSoundDesigner(b, r); break;
+    case ft::kWav: ParseWavBuffer(b, r, start); break;
+    case ft::kAif:
+    case ft::kSampleCell:
+    case ft::kReCycle: ParseAiffBuffer(b, r, start); break;
+    case ft::kAkaiMpcSample: ParseMpc(b, r, (chunkPos == 0 || chunkPos == 12) ? 0 : chunkPos); break;
+    case ft::kTritonSample: ParseKorg(b, r); break;
+    case ft::kPulsarSample: ParsePulsar(b, r, static_cast<int64_t>(b.size()), false); break;
+    case ft::kEmulatorXSample: ParseEmulatorX(b, r); break;
+    case ft::kFusionSample: ParseFusion(b, r); break;
+    case ft::kSoundDesigner: ParseSoundDesigner(b, r); break;
     default: ThrowFormat("not a sample file type: " + std::to_string(fileType));
   }
   r.SE = FramesOf(r);
@@ -632,8 +632,8 @@ void ParseSampleHeader(const ByteBuffer& b, SampleInfo& r, int32_t fileType, int
 }
 
 bool IsReadableSampleType(int32_t t) {
-  return t == sft::kWav || t == sft::kAiff || t == sft::kRecycle || t == sft::kMpc || t == sft::kKorgSample ||
-         t == sft::kEmulatorX || t == sft::kFusion || t == sft::kPulsar;
+  return t == ft::kWav || t == ft::kAif || t == ft::kReCycle || t == ft::kAkaiMpcSample || t == ft::kTritonSample ||
+         t == ft::kEmulatorXSample || t == ft::kFusionSample || t == ft::kPulsarSample;
 }
 
 bool GetWAVInfo(const std::string& name, const ByteBuffer& buffer, SampleInfo& r, int32_t& fileType,
@@ -658,10 +658,10 @@ bool GetWAVInfo(const std::string& name, const ByteBuffer& buffer, SampleInfo& r
     Source src{std::filesystem::path(name)};
     if (fileType != 0) {
       switch (fileType) {
-        case sft::kWav:
-        case sft::kAiff:
-        case sft::kRecycle: {
-          if (fileType == sft::kWav) {
+        case ft::kWav:
+        case ft::kAif:
+        case ft::kReCycle: {
+          if (fileType == ft::kWav) {
             WalkWavFile(src, r);
           } else {
             r.Interleave = 2;
@@ -678,19 +678,19 @@ bool GetWAVInfo(const std::string& name, const ByteBuffer& buffer, SampleInfo& r
                                                 " bytes): the rest, with any loop and tuning after it, is lost");
           break;
         }
-        case sft::kMpc:
-        case sft::kKorgSample:
-        case sft::kEmulatorX:
-        case sft::kFusion: {
-          const int64_t n = fileType == sft::kMpc ? 50 : fileType == sft::kKorgSample ? 100
-                            : fileType == sft::kEmulatorX ? 512 : 48;
+        case ft::kAkaiMpcSample:
+        case ft::kTritonSample:
+        case ft::kEmulatorXSample:
+        case ft::kFusionSample: {
+          const int64_t n = fileType == ft::kAkaiMpcSample ? 50 : fileType == ft::kTritonSample ? 100
+                            : fileType == ft::kEmulatorXSample ? 512 : 48;
           const ByteBuffer head = src.ReadUpTo(0, n);
           ParseSampleHeader(head, r, fileType, 0);
-          if (fileType == sft::kFusion) r.Name = std::filesystem::path(name).stem().string();
+          if (fileType == ft::kFusionSample) r.Name = std::filesystem::path(name).stem().string();
           ClampDataSize(r, src.length());
           break;
         }
-        case sft::kPulsar:
+        case ft::kPulsarSample:
           ParsePulsar(src.Read(0, 192), r, src.length(), true);
           break;
         default: break;

@@ -18,7 +18,6 @@
 #include "samples/dsp_emphasis.h"
 #include "samples/extract.h"
 #include "samples/fileio.h"
-#include "samples/filetypes.h"
 #include "samples/mp3.h"
 #include "samples/reader.h"
 #include "samples/samplefiletools.h"
@@ -42,9 +41,9 @@ std::string Trimmed(std::string s) {
 }
 
 // Byte order of the target's samples: true for big-endian.
-bool TargetBigEndian(int32_t t) { return t == sft::kAiff || t == sft::kKorgSample || t == sft::kFusion; }
+bool TargetBigEndian(int32_t t) { return t == ft::kAif || t == ft::kTritonSample || t == ft::kFusionSample; }
 bool KeepsWideSamples(int32_t t, int32_t flavour) {
-  return (t == sft::kWav || t == sft::kAiff) && flavour != sft::kXv5080 && flavour != sft::kFantom;
+  return (t == ft::kWav || t == ft::kAif) && flavour != ft::kXv5080 && flavour != ft::kFantom;
 }
 
 // The first free "NNNN.wav" in the folder from number from on.
@@ -150,7 +149,7 @@ bool TakeSourceBytes(const std::string& source, const std::string& second, bool 
 // half of a pair and options ask for the left half alone to bring in both.
 bool ReadPulsarSource(const std::string& source, bool pcPath, int32_t options, Work& w) {
   SampleInfo& r = w.r;
-  ReadSourceHeader(source, pcPath, w, sft::kPulsar);
+  ReadSourceHeader(source, pcPath, w, ft::kPulsarSample);
   r.Interleave = 1;
   const bool isLeft = r.Name.size() >= 2 && r.Name.ends_with("-L");
   const bool isRight = r.Name.size() >= 2 && r.Name.ends_with("-R");
@@ -166,7 +165,7 @@ bool ReadPulsarSource(const std::string& source, bool pcPath, int32_t options, W
   if (!partner.empty()) {
     const ByteBuffer other = sfio::LoadWhole(partner);
     SampleInfo o;
-    int32_t t = sft::kPulsar, p = 0;
+    int32_t t = ft::kPulsarSample, p = 0;
     GetWAVInfo("", other, o, t, p);
     if (o.DataSize < r.DataSize || !other.Contains(o.DataStart, o.DataSize))
       throw Error(err::kBadFormat, "The partner file " + partner + " holds fewer frames", "SingleSampleConvert");
@@ -206,7 +205,7 @@ void TakeHeaderedData(int32_t targetType, int32_t flavour, Work& w) {
   const std::string& k = w.kind;
   if (r.DataSize > 0) {
     const bool toSixteen = (r.Bits != 16 && r.Bits != 0 && !KeepsWideSamples(targetType, flavour)) ||
-                           r.FloatData || (targetType == 350 && r.Bits != 16);
+                           r.FloatData || (targetType == ft::kMp3 && r.Bits != 16);
     // Whole WAV and AIFF images convert with their headers; floating-point AIFF data (which the image
     // routine refuses) and the fixed-header formats convert as data.
     const bool image = (k == ".wav" || (k == ".aif" && !r.FloatData));
@@ -231,19 +230,19 @@ bool ReadSource(std::string& source, const std::string& second, int32_t targetTy
 
   const std::string& k = w.kind;
   if (k == ".wav") {
-    header(sft::kWav);
+    header(ft::kWav);
     if (pcPath) r.Name = FileStem(source);
     r.Interleave = 1;
   } else if (k == ".aif") {
-    header(sft::kAiff);
+    header(ft::kAif);
     if (pcPath) r.Name = FileStem(source);
     if (r.Interleave != 1) r.Interleave = 2;
     w.littleFamily = false;
   } else if (k == ".snd") {
-    header(sft::kMpc);
+    header(ft::kAkaiMpcSample);
     r.DataStart = 40;
   } else if (k == ".afs" || k == ".ebl") {
-    header(k == ".afs" ? sft::kFusion : sft::kEmulatorX);
+    header(k == ".afs" ? ft::kFusionSample : ft::kEmulatorXSample);
   } else if (k == ".ksf") {
     const std::string ref = KsfReference(w.image, source);
     if (!ref.empty()) {
@@ -251,7 +250,7 @@ bool ReadSource(std::string& source, const std::string& second, int32_t targetTy
       source = ref;
       w.image = sfio::LoadWhole(source);
     }
-    header(sft::kKorgSample);
+    header(ft::kTritonSample);
     r.Interleave = 2;
     w.littleFamily = false;
   } else if (k == ".s") {
@@ -260,7 +259,7 @@ bool ReadSource(std::string& source, const std::string& second, int32_t targetTy
     w.image = std::move(buffer2);
     buffer2 = ByteBuffer{};
     const int32_t size = r.DataSize;
-    header(sft::kSoundDesigner);
+    header(ft::kSoundDesigner);
     r.DataSize = size;
     r.Interleave = 2;
     w.littleFamily = false;
@@ -301,7 +300,7 @@ std::string SingleOutputPath(const std::string& dest, const std::string& base, c
       path = SafeChildPath(dest, Trimmed(base.substr(0, base.size() - 2)) + ext);
     } else {
       std::string b = base;
-      if (targetType == sft::kMpc || targetType == sft::kKorgSample) {
+      if (targetType == ft::kAkaiMpcSample || targetType == ft::kTritonSample) {
         UsedNames none;
         ShortenUniqueName(b, none, 8);
         b = MakeDosFileName(b).substr(0, 8);
@@ -323,8 +322,8 @@ SingleResult WriteMonoHalves(Work& w, const std::string& dest, const std::string
   ByteBuffer left = std::move(data), right;
   UninterleaveStereo(left, right, 0);
   r.DataSize = static_cast<int32_t>(left.size());
-  if (targetType == sft::kPulsar) AlignLoopEnd(left, right, r, akaiCode);
-  const size_t width = targetType == sft::kPulsar ? 10 : 6;
+  if (targetType == ft::kPulsarSample) AlignLoopEnd(left, right, r, akaiCode);
+  const size_t width = targetType == ft::kPulsarSample ? 10 : 6;
   std::string stem = r.Name;
   stem.resize(width, ' ');
   std::string lastPath;
@@ -336,7 +335,7 @@ SingleResult WriteMonoHalves(Work& w, const std::string& dest, const std::string
     ByteBuffer hd, ch;
     if (!dest.empty()) {
       std::string p = SafeChildPath(dest, h.Name + ext);
-      CheckTargetFile(p, ext, targetType == sft::kPulsar ? 0x380 : 0x580);
+      CheckTargetFile(p, ext, targetType == ft::kPulsarSample ? 0x380 : 0x580);
       WriteSampleHeader(hd, ch, mode, h, targetType, 0);
       WriteWholeSampleFile(p, h, hd, part, ch, targetType);
       lastPath = p;
@@ -357,11 +356,11 @@ SingleResult ReturnInBuffers(ByteBuffer& buffer, ByteBuffer& header, const ByteB
                              int32_t targetType) {
   buffer = std::move(header);
   buffer.append(data);
-  if (targetType == sft::kWav && chunk.size() > 11) buffer.append(chunk);
-  if (targetType == sft::kWav || targetType == sft::kAiff) {
+  if (targetType == ft::kWav && chunk.size() > 11) buffer.append(chunk);
+  if (targetType == ft::kWav || targetType == ft::kAif) {
     // Sizes of a rebuilt image (the data writer does this for files).
     const int64_t total = static_cast<int64_t>(buffer.size());
-    if (targetType == sft::kWav) PutLE(buffer, 4, total - 8);
+    if (targetType == ft::kWav) PutLE(buffer, 4, total - 8);
     else PutBE(buffer, 4, total - 8);
   }
   return {SingleResultKind::kInBuffers, {}};
@@ -372,22 +371,22 @@ SingleResult ReturnInBuffers(ByteBuffer& buffer, ByteBuffer& header, const ByteB
 int32_t ChooseTargetFile(std::string& path, const std::string& dest, const std::string& ext, const SampleInfo& r,
                          int32_t targetType, int32_t flavour, int32_t options) {
   int32_t answer = tfc::kWrite;
-  if (flavour == sft::kS5000 && targetType == sft::kWav) {
-  } else if (targetType == sft::kPulsar) {
+  if (flavour == ft::kAkaiS5000Program && targetType == ft::kWav) {
+  } else if (targetType == ft::kPulsarSample) {
     if (path.empty()) path = SafeChildPath(dest, r.Name + ".s");
     CheckTargetFile(path, ext, 0x380);
-  } else if (targetType == sft::kKorgSample) {
+  } else if (targetType == ft::kTritonSample) {
     CheckTargetFile(path, ext, 0x580);
-  } else if (flavour == sft::kFantom) {
+  } else if (flavour == ft::kFantom) {
     int32_t last = 0;
     GetNextFantomSampleNumber(dest, last, 10);
     path = WithSlash(dest) + FantomSampleName(last + 1) + ext;
-  } else if (targetType == sft::kEmulatorX) {
+  } else if (targetType == ft::kEmulatorXSample) {
     int32_t n = 0;
     const fs::path d(dest);
     path = GetNextEblSampleName(WithSlash(d.parent_path().string()), d.filename().string(), n);
     if (path.empty()) throw Error(err::kFileExists, "No free sample name in " + dest, "SingleSampleConvert");
-  } else if (flavour != sft::kXv5080 && targetType != sft::kXv5080) {
+  } else if (flavour != ft::kXv5080 && targetType != ft::kXv5080) {
     answer = CheckTargetFile(path, ext, kYesNoCancel, nullptr, (options & 0x2000) != 0);
   }
   return answer;
@@ -399,7 +398,7 @@ SingleResult WriteNumberedWavs(std::string& path, const std::string& dest, Sampl
   const int32_t n = FirstFreeNumber(dest, 1);
   if (r.Channels != 2) {
     path = NumberedWav(dest, n);
-    WriteWholeSampleFile(path, r, header, data, chunk, sft::kWav);
+    WriteWholeSampleFile(path, r, header, data, chunk, ft::kWav);
   } else {
     ByteBuffer left = std::move(data), right;
     UninterleaveStereo(left, right, 0);
@@ -407,14 +406,14 @@ SingleResult WriteNumberedWavs(std::string& path, const std::string& dest, Sampl
     m.Channels = 1;
     m.DataSize = static_cast<int32_t>(left.size());
     ByteBuffer hl, cl, hr, cr;
-    WriteSampleHeader(hl, cl, mode, m, sft::kWav, flavour);
+    WriteSampleHeader(hl, cl, mode, m, ft::kWav, flavour);
     hr = hl;
     cr = cl;
     path = NumberedWav(dest, n);
-    WriteWholeSampleFile(path, m, hl, left, cl, sft::kWav);
+    WriteWholeSampleFile(path, m, hl, left, cl, ft::kWav);
     const std::string rightPath = NumberedWav(dest, FirstFreeNumber(dest, n + 1));
     SampleInfo m2 = m;
-    WriteWholeSampleFile(rightPath, m2, hr, right, cr, sft::kWav);
+    WriteWholeSampleFile(rightPath, m2, hr, right, cr, ft::kWav);
   }
   return {SingleResultKind::kWritten, path};
 }
@@ -459,13 +458,13 @@ SingleResult Convert(std::string& source, const std::string& second, int32_t mod
   // Output name.
   std::string base = (w.kind == ".snd" || w.kind == ".ksf") && pcPath ? FileStem(source) : r.Name;
   if (base.empty()) base = pcPath ? FileStem(source) : "Sample";
-  const bool mp3 = targetType == 350;
-  if (mp3) targetType = sft::kWav;
+  const bool mp3 = targetType == ft::kMp3;
+  if (mp3) targetType = ft::kWav;
   std::string ext = FileTypeExtensionOf(targetType);
   std::string path = SingleOutputPath(dest, base, ext, targetType, mp3, w.kind == ".s" && r.Channels == 2);
 
   // The DSP steps work on host-order data.
-  if (flavour == sft::kXv5080) {
+  if (flavour == ft::kXv5080) {
     if (r.Bits != 16) ConvertTo16Bit(data, r, r.Interleave == 2, w.littleFamily);
     ToOrder(data, r, w.littleFamily, false);
     if (r.Channels == 2) EmphStereoWav(data);
@@ -490,15 +489,15 @@ SingleResult Convert(std::string& source, const std::string& second, int32_t mod
   const bool wantBig = TargetBigEndian(targetType);
   ByteBuffer header, chunk;
   // Stereo into the mono-only targets: two files (or the two buffers).
-  if (r.Channels == 2 && (targetType == sft::kPulsar || targetType == sft::kKorgSample))
+  if (r.Channels == 2 && (targetType == ft::kPulsarSample || targetType == ft::kTritonSample))
     return WriteMonoHalves(w, dest, ext, mode, targetType, flavour, wantBig, akaiCode, buffer, buffer2);
 
   ToOrder(data, r, w.littleFamily, wantBig);
-  if (targetType == sft::kPulsar) {
+  if (targetType == ft::kPulsarSample) {
     ByteBuffer none;
     AlignLoopEnd(data, none, r, akaiCode);
   }
-  if (targetType == sft::kEmuEos && r.Channels != 2) {
+  if (targetType == ft::kEosFile && r.Channels != 2) {
     // Two frames of silence on each side; the points follow the data.
     ByteBuffer padded(4);
     padded.append(data);
@@ -508,7 +507,7 @@ SingleResult Convert(std::string& source, const std::string& second, int32_t mod
     r.LE += 2;
     r.SE += 3;
   }
-  if (targetType == sft::kMpc && r.Channels == 2) {
+  if (targetType == ft::kAkaiMpcSample && r.Channels == 2) {
     ByteBuffer left = std::move(data), right;
     UninterleaveStereo(left, right, 0);
     left.append(right);
@@ -523,7 +522,7 @@ SingleResult Convert(std::string& source, const std::string& second, int32_t mod
   const int32_t answer = ChooseTargetFile(path, dest, ext, r, targetType, flavour, options);
   if (answer != tfc::kWrite && answer != tfc::kYesToAll) return {SingleResultKind::kNotWritten, path};
 
-  if (flavour == sft::kXv5080 || targetType == sft::kXv5080)
+  if (flavour == ft::kXv5080 || targetType == ft::kXv5080)
     return WriteNumberedWavs(path, dest, r, header, data, chunk, mode, flavour);
 
   WriteWholeSampleFile(path, r, header, data, chunk, targetType);
@@ -547,7 +546,7 @@ SingleResult SingleSampleConvert(std::string& source, const std::string& second,
   } catch (const Cancelled&) {
     throw;
   } catch (const Error& e) {
-    if (targetType == 350) targetType = sft::kWav;
+    if (targetType == ft::kMp3) targetType = ft::kWav;
     WriteLog("SingleSampleConvert Error; Last Error: " + std::to_string(e.systemError()) +
              "  Description: " + e.description());
     Ask("There was an error converting " + shown + " to " + second + ".\n\n" +
@@ -568,7 +567,7 @@ void WriteWholeSampleFile(const std::string& path, SampleInfo& r, ByteBuffer& he
 std::string ConvertSingleFile(const std::string& path, int32_t targetType, const std::string& folder,
                               int32_t options) {
   std::string source = path;
-  const bool mp3 = targetType == 350;
+  const bool mp3 = targetType == ft::kMp3;
   int32_t type = targetType;
   ByteBuffer b1, b2;
   const std::string dest = folder.empty() ? GetFolder(path) : folder;

@@ -8,10 +8,10 @@
 #include <filesystem>
 
 #include "foundation/error.h"
+#include "foundation/filetypes.h"
 #include "foundation/prompts.h"
 #include "foundation/settings.h"
 #include "samples/fileio.h"
-#include "samples/filetypes.h"
 #include "samples/reader.h"
 #include "samples/riffwalk.h"
 #include "samples/services.h"
@@ -89,21 +89,21 @@ void BuildSmplAndInfoChunks(ByteBuffer& chunk, int32_t mode, const SampleInfo& r
   PutLE(chunk, 20, 65);
   PutLE(chunk, 36, 1);
   bool writeLoop = looped;
-  if (flavour == sft::kGiga) {
+  if (flavour == ft::kGig) {
     chunk.resize(80);
     PutLE(chunk, 4, 60);
     PutTag(chunk, 68, "3gix");
     PutLE(chunk, 72, 4);
     writeLoop = true;
-  } else if (flavour == sft::kXv5080 || flavour == sft::kXv5080Alt) {
+  } else if (flavour == ft::kXv5080 || flavour == ft::kXv5080Partials) {
     chunk.resize(68);
     PutLE(chunk, 4, 60);
     PutLE(chunk, 8, 0x01000041);
     PutLE(chunk, 12, 0x02000010);
     PutLE(chunk, 44, 1);
     PutLE(chunk, 64, 1);
-    if (flavour == sft::kXv5080Alt) writeLoop = true;
-  } else if (flavour == sft::kS5000) {
+    if (flavour == ft::kXv5080Partials) writeLoop = true;
+  } else if (flavour == ft::kAkaiS5000Program) {
     chunk.resize(86);
     PutLE(chunk, 4, 78);
     PutLE(chunk, 8, 0x01000047);
@@ -130,7 +130,7 @@ void BuildSmplAndInfoChunks(ByteBuffer& chunk, int32_t mode, const SampleInfo& r
   }
   const int32_t rate = r.SampleRate > 0 ? r.SampleRate : 44100;
   const double period = 1e9 / rate;
-  PutLE(chunk, 16, flavour == sft::kGiga ? static_cast<int64_t>(std::nearbyint(period)) : static_cast<int64_t>(period));
+  PutLE(chunk, 16, flavour == ft::kGig ? static_cast<int64_t>(std::nearbyint(period)) : static_cast<int64_t>(period));
   const SmplPitch pitch = EncodeSmplPitch(r.RootKey, r.FineTune);
   PutLE(chunk, 20, pitch.unity);
   PutLE(chunk, 24, pitch.fraction);
@@ -139,13 +139,13 @@ void BuildSmplAndInfoChunks(ByteBuffer& chunk, int32_t mode, const SampleInfo& r
     if (looped) {
       PutLE(chunk, 52, std::max(0, r.LS));
       PutLE(chunk, 56, r.LE);
-    } else if (flavour == sft::kXv5080Alt) {
+    } else if (flavour == ft::kXv5080Partials) {
       PutLE(chunk, 52, std::max(0, r.LS));
       PutLE(chunk, 56, r.LE);
     }  // Giga without a loop: 0 and 0
   }
 
-  if (mode != 1 || flavour == sft::kXv5080Alt || flavour == sft::kGiga) return;
+  if (mode != 1 || flavour == ft::kXv5080Partials || flavour == ft::kGig) return;
   if (GetSetupSetting("IncludeCommentTags", "0", "Comment Tags") != "1") return;
   int64_t list = -1;
   for (const auto& row : kCommentTags) {
@@ -200,7 +200,7 @@ void AddAiffMarker(ByteBuffer& h, int64_t markOffset, int32_t position, int32_t 
 
 int32_t AddACIDChunk(const std::string& pathIn, int32_t fileType) {
   std::string path = pathIn;
-  if (fileType != sft::kWav) path = Services().ConvertToWav(path);
+  if (fileType != ft::kWav) path = Services().ConvertToWav(path);
   const int64_t loopType = GetOptionInt("ACIDLoopType", 0);
   int32_t flags = 0;
   if (loopType == 0) flags = 1;
@@ -241,7 +241,7 @@ int32_t AddACIDChunk(const std::string& pathIn, int32_t fileType) {
 void UpdateWAVSmplChunk(const std::string& path, const SampleInfo& record, int32_t fileType) {
   SampleInfo scratch;
   int32_t type = fileType, pos = 0;
-  if (!GetWAVInfo(path, ByteBuffer{}, scratch, type, pos) || type != sft::kWav) return;
+  if (!GetWAVInfo(path, ByteBuffer{}, scratch, type, pos) || type != ft::kWav) return;
   const bool looped = HasLoop(record);
   const SmplPitch pitch = EncodeSmplPitch(record.RootKey, record.FineTune);
   ByteBuffer file = sfio::LoadWhole(path);
@@ -293,7 +293,7 @@ std::string MergeStereoPair(const std::string& leftPath, const std::string& righ
   int32_t lt = -1, rt = -1, p1 = 0, p2 = 0;
   if (!GetWAVInfo(leftPath, ByteBuffer{}, l, lt, p1) || !GetWAVInfo(rightPath, ByteBuffer{}, r, rt, p2))
     throw Error(err::kBadFormat, "cannot read the stereo pair " + leftPath, "MergeStereoPair");
-  if ((lt != sft::kWav && lt != sft::kAiff) || lt != rt || l.Channels != 1 || r.Channels != 1 || l.Bits != r.Bits ||
+  if ((lt != ft::kWav && lt != ft::kAif) || lt != rt || l.Channels != 1 || r.Channels != 1 || l.Bits != r.Bits ||
       l.Bits < 8 || l.Bits % 8 != 0)
     throw Error(err::kBadFormat, "the files of the pair are not mono samples of one format", "MergeStereoPair");
 
@@ -312,7 +312,7 @@ std::string MergeStereoPair(const std::string& leftPath, const std::string& righ
   }
   // The old data and its pad byte give way to the interleaved data.
   int64_t replace = l.DataSize;
-  const bool big = lt == sft::kAiff;
+  const bool big = lt == ft::kAif;
   if ((l.DataSize & 1) && l.DataStart + replace < static_cast<int64_t>(file.size()) &&
       file[l.DataStart + replace] == 0)
     ++replace;

@@ -9,13 +9,14 @@
 
 #include "foundation/error.h"
 #include "foundation/filefacts.h"
+#include "foundation/filetypes.h"
 #include "foundation/files.h"
+#include "foundation/identify.h"
 #include "foundation/log.h"
 #include "foundation/names.h"
 #include "foundation/program.h"
 #include "foundation/settings.h"
 #include "samples/fileio.h"
-#include "samples/filetypes.h"
 #include "samples/riffwalk.h"
 #include "samples/smplchunks.h"
 #include "samples/waveutil.h"
@@ -158,9 +159,9 @@ ByteBuffer GigaHead(const SampleInfo& r) {
 
 int32_t WavHeader(ByteBuffer& header, ByteBuffer& chunk, int32_t mode, SampleInfo& r, int32_t flavour) {
   ByteBuffer h;
-  if (flavour == sft::kS5000) {
+  if (flavour == ft::kAkaiS5000Program) {
     ByteBuffer smpl = chunk;
-    if (smpl.size() < 12) BuildSmplAndInfoChunks(smpl, 0, r, sft::kS5000);
+    if (smpl.size() < 12) BuildSmplAndInfoChunks(smpl, 0, r, ft::kAkaiS5000Program);
     h = ByteBuffer(50);
     PutTag(h, 0, "RIFF");
     PutTag(h, 8, "WAVE");
@@ -172,16 +173,16 @@ int32_t WavHeader(ByteBuffer& header, ByteBuffer& chunk, int32_t mode, SampleInf
     h.append(smpl);
     const int64_t at = ExtendBytes(h, 8);
     PutTag(h, at, "data");
-  } else if (flavour == sft::kFantom) {
+  } else if (flavour == ft::kFantom) {
     h = FantomHead(header, r);
-  } else if (flavour == sft::kGiga) {
+  } else if (flavour == ft::kGig) {
     h = GigaHead(r);
   } else {
     h = PlainWavHead();
   }
   FillFmt(h, r);
   PutLE(h, static_cast<int64_t>(h.size()) - 4, r.DataSize);
-  if (flavour != sft::kGiga && !r.Comment.empty()) {
+  if (flavour != ft::kGig && !r.Comment.empty()) {
     const int64_t x = (static_cast<int64_t>(r.Comment.size()) + 1) / 2 * 2;
     ByteBuffer block(static_cast<size_t>(x + 20));
     PutTag(block, 0, "LIST");
@@ -192,7 +193,7 @@ int32_t WavHeader(ByteBuffer& header, ByteBuffer& chunk, int32_t mode, SampleInf
     PutText(block, 20, r.Comment, x, 0);
     SpliceBytes(h, block, static_cast<int64_t>(h.size()) - 8, 0);
   }
-  if (flavour == sft::kS5000 || flavour == sft::kFantom) chunk = ByteBuffer{};
+  if (flavour == ft::kAkaiS5000Program || flavour == ft::kFantom) chunk = ByteBuffer{};
   else BuildSmplAndInfoChunks(chunk, mode, r, flavour);
   const int64_t pad = r.DataSize & 1;
   PutLE(h, 4, int64_t{r.DataSize} + pad + static_cast<int64_t>(h.size()) + static_cast<int64_t>(chunk.size()) - 8);
@@ -205,7 +206,7 @@ int32_t AiffHeader(ByteBuffer& header, SampleInfo& r, int32_t flavour) {
   PutTag(h, 0, "FORM");
   PutTag(h, 8, "AIFF");
   int64_t c = 12;
-  if (flavour == sft::kAsrx) {
+  if (flavour == ft::kAsrxSound) {
     ByteBuffer appl(48);
     PutTag(appl, 0, "APPL");
     PutBE(appl, 4, 40);
@@ -235,7 +236,7 @@ int32_t AiffHeader(ByteBuffer& header, SampleInfo& r, int32_t flavour) {
   PutBE(h, inst + 16, HasLoop(r) ? r.numLoops : 0, 2);
   PutBE(h, inst + 18, 0, 2);
   PutBE(h, inst + 20, 1, 2);
-  if (flavour == sft::kMachFive) {
+  if (flavour == ft::kMachFive) {
     ByteBuffer appl(292);
     PutTag(appl, 0, "APPL");
     PutBE(appl, 4, 284);
@@ -356,7 +357,7 @@ int32_t EmuHeader(ByteBuffer& h, SampleInfo& r, int32_t type) {
   const int32_t w = std::max(1, r.Bits / 8);
   const int64_t d = r.DataSize / std::max<int32_t>(1, r.Channels);
   int64_t b = 0, base = 0;
-  if (type == sft::kEmuEos) {
+  if (type == ft::kEosFile) {
     h = ByteBuffer(106);
     PutTag(h, 0, "E3S1");
     PutBE(h, 4, int64_t{r.DataSize} + 2 * r.Channels + 94);
@@ -364,7 +365,7 @@ int32_t EmuHeader(ByteBuffer& h, SampleInfo& r, int32_t type) {
     PutText(h, 10, r.Name.substr(0, 16), 16, ' ');
     b = 9;
     base = 92;
-  } else if (type == sft::kEmulatorX || type == sft::kEmulatorXAlt) {
+  } else if (type == ft::kEmulatorXSample || type == ft::kEmulatorXBank) {
     h = ByteBuffer(292);
     PutTag(h, 0, "FORM");
     PutBE(h, 4, int64_t{r.DataSize} + 292);
@@ -382,7 +383,7 @@ int32_t EmuHeader(ByteBuffer& h, SampleInfo& r, int32_t type) {
     for (size_t i = 0; i < name.size(); ++i) h[114 + 2 * static_cast<int64_t>(i)] = static_cast<uint8_t>(name[i]);
     b = 161;
     base = 182;
-  } else if (type == sft::kEmuEsi) {
+  } else if (type == ft::kEsiBank) {
     h = ByteBuffer(97);
     PutText(h, 1, r.Name.substr(0, 16), 16, 0);
   } else {
@@ -398,10 +399,10 @@ int32_t EmuHeader(ByteBuffer& h, SampleInfo& r, int32_t type) {
   PutBE(h, b + 17, 0x10000000 + static_cast<int64_t>(rng() % 0x30000000u));
   const bool stereo = r.Channels == 2;
   const int64_t H = base;
-  const bool full = type == sft::kEmuEos || type == sft::kEmulatorX || type == sft::kEmulatorXAlt;
+  const bool full = type == ft::kEosFile || type == ft::kEmulatorXSample || type == ft::kEmulatorXBank;
   if (full) {
     int64_t v[8];
-    if (type == sft::kEmuEos) {
+    if (type == ft::kEosFile) {
       if (stereo) {
         // Left data then right, each F frames ending 2F + 6 bytes behind their start; the positions read back
         // as loop start LS and last loop frame LE - 1.
@@ -426,7 +427,7 @@ int32_t EmuHeader(ByteBuffer& h, SampleInfo& r, int32_t type) {
   }
   PutLE(h, b + 53, r.SampleRate);
   if (full && GetLE(h, b + 29) >= GetLE(h, b + 45)) h[b + 59] = r.numLoops;
-  if (type == sft::kEmulatorX || type == sft::kEmulatorXAlt) {
+  if (type == ft::kEmulatorXSample || type == ft::kEmulatorXBank) {
     h[b + 59] = r.numLoops;
     h[b + 61] = 1;
     h[b + 62] = 1;
@@ -560,19 +561,19 @@ int32_t WriteSampleHeader(ByteBuffer& header, ByteBuffer& chunk, int32_t mode, S
                           int32_t flavour) {
   ApplyDefaults(r);
   switch (fileType) {
-    case sft::kWav: return WavHeader(header, chunk, mode, r, flavour);
-    case sft::kAiff: return AiffHeader(header, r, flavour);
-    case sft::kKorgSample:
+    case ft::kWav: return WavHeader(header, chunk, mode, r, flavour);
+    case ft::kAif: return AiffHeader(header, r, flavour);
+    case ft::kTritonSample:
       header = ByteBuffer(72);
       KorgFields(header, r, r.LoopFraction / 32);
       return 72;
-    case sft::kMpc: {
+    case ft::kAkaiMpcSample: {
       const bool longForm = GetOptionInt("MPCType", 4) == 4;
       header = ByteBuffer(longForm ? 42 : 38);
       MpcFields(header, r, longForm, AkaiNameOf(r.Name));
       return static_cast<int32_t>(header.size());
     }
-    case sft::kPulsar: {
+    case ft::kPulsarSample: {
       header = ByteBuffer(192);
       header[0] = 3;
       header[15] = 128;
@@ -586,25 +587,25 @@ int32_t WriteSampleHeader(ByteBuffer& header, ByteBuffer& chunk, int32_t mode, S
       PulsarFields(header, r, true);
       return 192;
     }
-    case sft::kSampleTank: return SampleTankRecord(header, r);
-    case sft::kSoundFont: return SoundFontRecord(header, r);
-    case sft::kFusion: return FusionHeader(header, r);
+    case ft::kSampleTankSample: return SampleTankRecord(header, r);
+    case ft::kSoundFont: return SoundFontRecord(header, r);
+    case ft::kFusionSample: return FusionHeader(header, r);
     default: break;
   }
-  if (sft::IsKurzweil(fileType)) return KurzweilBlock(header, r);
-  if (sft::IsEmuFile(fileType) || fileType == sft::kEmulatorX) return EmuHeader(header, r, fileType);
+  if (IsKurzweilFile(fileType)) return KurzweilBlock(header, r);
+  if (IsEmuFile(fileType) || fileType == ft::kEmulatorXSample) return EmuHeader(header, r, fileType);
   return 0;
 }
 
 void GetHeaderFlavour(int32_t& fileType, int32_t optionCode, int32_t& flavour) {
   switch (optionCode & 0xFF) {
-    case 2: fileType = sft::kKorgSample; flavour = sft::kTriton; break;
-    case 4: fileType = sft::kWav; flavour = sft::kS5000; break;
-    case 5: fileType = sft::kWav; flavour = sft::kGiga; break;
-    case 6: fileType = sft::kWav; flavour = sft::kXv5080; break;
-    case 8: fileType = sft::kAiff; flavour = sft::kAsrx; break;
-    case 10: flavour = sft::kFantom; break;
-    case 12: flavour = sft::kMachFive; break;
+    case 2: fileType = ft::kTritonSample; flavour = ft::kTritonInstrument; break;
+    case 4: fileType = ft::kWav; flavour = ft::kAkaiS5000Program; break;
+    case 5: fileType = ft::kWav; flavour = ft::kGig; break;
+    case 6: fileType = ft::kWav; flavour = ft::kXv5080; break;
+    case 8: fileType = ft::kAif; flavour = ft::kAsrxSound; break;
+    case 10: flavour = ft::kFantom; break;
+    case 12: flavour = ft::kMachFive; break;
     default: flavour = 0; break;
   }
 }
@@ -666,45 +667,45 @@ int32_t CreateWAV(const std::string& path, const ByteBuffer& data, const SampleI
 
 void RestampSampleHeader(ByteBuffer& h, ByteBuffer& chunk, SampleInfo& r, int32_t fileType, int32_t flavour) {
   switch (fileType) {
-    case sft::kWav: {
+    case ft::kWav: {
       const int32_t align = r.Channels * r.Bits / 8;
       PutLE(h, 22, r.Channels, 2);
       PutLE(h, 24, r.SampleRate);
       PutLE(h, 28, int64_t{r.SampleRate} * align);
       PutLE(h, 32, align, 2);
       PutLE(h, static_cast<int64_t>(h.size()) - 4, r.DataSize);
-      if (flavour == sft::kGiga) {
+      if (flavour == ft::kGig) {
         PutTag(h, 0, "LIST");
         PutText(h, 56, r.Name.substr(0, 63), 64, 0);
       }
-      if (flavour != sft::kS5000 && chunk.size() >= 12 && chunk.size() >= 40) {
+      if (flavour != ft::kAkaiS5000Program && chunk.size() >= 12 && chunk.size() >= 40) {
         PutLE(chunk, 16, static_cast<int64_t>(1e9 / std::max(1, r.SampleRate)));
         const SmplPitch p = EncodeSmplPitch(r.RootKey, r.FineTune);
         PutLE(chunk, 20, p.unity);
         PutLE(chunk, 24, p.fraction);
         PutLE(chunk, 36, HasLoop(r) ? r.numLoops : 0);
-        if ((HasLoop(r) || flavour == sft::kXv5080Alt || flavour == sft::kGiga) && chunk.size() >= 60) {
+        if ((HasLoop(r) || flavour == ft::kXv5080Partials || flavour == ft::kGig) && chunk.size() >= 60) {
           PutLE(chunk, 52, std::max(0, r.LS));
           PutLE(chunk, 56, r.LE);
         }
       }
       break;
     }
-    case sft::kAiff: {
+    case ft::kAif: {
       // The AIFF header is rebuilt from the record (its size depends on the loop and markers).
       AiffHeader(h, r, 0);
       break;
     }
-    case sft::kKorgSample:
+    case ft::kTritonSample:
       if (h.size() < 72) h.resize(72);
       KorgFields(h, r, r.LoopFraction / 2);
       break;
-    case sft::kMpc: {
+    case ft::kAkaiMpcSample: {
       if (h.size() < 42) h.resize(42);
       MpcFields(h, r, true, r.Name);
       break;
     }
-    case sft::kPulsar:
+    case ft::kPulsarSample:
       if (h.size() < 192) h.resize(192);
       PulsarFields(h, r, false);
       break;

@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "foundation/error.h"
+#include "foundation/filetypes.h"
 #include "foundation/identify.h"
 #include "foundation/log.h"
 #include "foundation/objectbuffers.h"
@@ -18,7 +19,6 @@
 #include "samples/dsp_emphasis.h"
 #include "samples/extract_util.h"
 #include "samples/fileio.h"
-#include "samples/filetypes.h"
 #include "samples/reader.h"
 #include "samples/writer.h"
 
@@ -94,14 +94,14 @@ RolandSettings ReadRolandSettings(int32_t& target, const ExtractOptions& opts) {
   s.unconditional = GetOptionInt("CombineStereoUnconditional", 0) == 1;
   s.links = GetOptionInt("WriteShortCutsAliases", 1) == 1;
   s.word = opts.isText ? 0 : opts.value;
-  if (target == sft::kAcid) target = sft::kWav, s.post = sft::kAcid;
-  else if (target == sft::kRecycle) target = sft::kAiff, s.post = sft::kRecycle;
-  else if (target == 350) target = sft::kWav, s.mp3 = true;
-  if (target == sft::kSoundFont) s.join = false, s.word = (s.word & ~0xFF) | xopt::kSeparateStereo | (s.word & 0xFF);
+  if (target == ft::kAcidProject) target = ft::kWav, s.post = ft::kAcidProject;
+  else if (target == ft::kReCycle) target = ft::kAif, s.post = ft::kReCycle;
+  else if (target == ft::kMp3) target = ft::kWav, s.mp3 = true;
+  if (target == ft::kSoundFont) s.join = false, s.word = (s.word & ~0xFF) | xopt::kSeparateStereo | (s.word & 0xFF);
   s.bank = IsBankSampleTarget(target);
   if (s.bank) s.word = (s.word & ~0xFF) | 3;
   s.code = s.word & 0xFF;
-  if (s.code == 2 || s.code == 8 || target == 200 || s.code == 11) s.join = false;
+  if (s.code == 2 || s.code == 8 || target == ft::kPulsarSample || s.code == 11) s.join = false;
   s.checkMode = GetOverwriteMode(opts);
   s.mac = GetOption("MacNameLengths", "0") == "1";
   return s;
@@ -245,7 +245,7 @@ bool ReuseFantomSample(RolandPass& p, int32_t i, const ByteBuffer& data, const S
 void WriteRolandSample(RolandPass& p, ByteBuffer& data, SampleInfo& r, const std::string& path, bool marked,
                        size_t myRow) {
   const int32_t code = p.set.code;
-  if (p.target == sft::kSoundFont) data.resize(data.size() + 92);
+  if (p.target == ft::kSoundFont) data.resize(data.size() + 92);
   if (code != 6 && !marked) {
     auto words = std::span<int16_t>(reinterpret_cast<int16_t*>(data.data()), data.size() / 2);
     if (r.Channels == 2) DeEmphStereo(words);
@@ -254,8 +254,8 @@ void WriteRolandSample(RolandPass& p, ByteBuffer& data, SampleInfo& r, const std
   ByteBuffer left, right;
   r.DataStart = 0;
   r.DataSize = static_cast<int32_t>(data.size());
-  TakeSampleData(sft::kWav, p.target, data, left, right, r, false);
-  if (p.target == sft::kMpc && r.Channels == 2) {
+  TakeSampleData(ft::kWav, p.target, data, left, right, r, false);
+  if (p.target == ft::kAkaiMpcSample && r.Channels == 2) {
     // Stereo .snd data: the first channel whole, then the second.
     ByteBuffer a = Channel16(left, 0), b = Channel16(left, 1);
     left = a;
@@ -336,7 +336,7 @@ Flow ExtractRolandSample(RolandPass& p, int32_t i) {
   if (answer == tfc::kCancel) return Flow::kStop;
   const size_t myRow = p.row;
   p.table.Set(p.row, 0, p.set.bank ? p.bt.path : path);
-  p.table.Set(p.row, 1, p.target == 200 ? StemOf(path) : RTrim(rec16));
+  p.table.Set(p.row, 1, p.target == ft::kPulsarSample ? StemOf(path) : RTrim(rec16));
   p.table.Set(p.row, 2, std::to_string(p.filesWritten));
   ++p.row;
   if (partner >= 0) {
@@ -401,7 +401,7 @@ int32_t ExtractRolandSamples(const ByteBuffer& image, int32_t mode, std::string&
 }
 
 void RegisterRolandExtractors() {
-  RegisterExtractor(211, "Roland S-700", [](const ExtractSource& src, int32_t mode, std::string& dest,
+  RegisterExtractor(ft::kRolandImage, "Roland S-700", [](const ExtractSource& src, int32_t mode, std::string& dest,
                                             SampleNameTable& table, int32_t& target, const ExtractOptions& opts) {
     ByteBuffer loaded;
     const ByteBuffer* image = src.image;

@@ -238,6 +238,14 @@ class CXV {
 
   // Completing and writing (cxv_complete.cpp, cxv_write.cpp).
   int32_t ReturnFantom(const std::string& dirPath, const std::string& masterName, bool writeFile);
+  // The steps of ReturnFantom: an object none of whose zones found a place, a finished rhythm kit, merging
+  // the object's multisamples into equal earlier ones (returns each multisample's replacement), the patch and
+  // performance names, and the tones pointed at the replacements.
+  void LeaveOutFantomObject(const std::string& masterName);
+  void CloseFantomRhythmKit(const std::string& name);
+  std::array<int, 128> MergeFantomMultisamples(const std::string& name);
+  void NameFantomPatches(const std::string& prefix, const std::string& name);
+  void PointFantomTones(const std::array<int, 128>& replacement);
   int32_t ReturnXV(const std::string& dirPath, const std::string& masterName, bool writeFile);
   void WriteFantom(const std::string& dirPath, const std::string& masterName);
   void WriteXV(const std::string& dirPath, const std::string& masterName);

@@ -232,6 +232,10 @@ class CXV {
 
   // Zone conversion (cxv_params.cpp).
   void ConvertZone(CKontaktStruct& zone, ByteBuffer* pt, int64_t patchRecord, int64_t toneBase, int scope);
+  // The parts of ConvertZone: the patch's mono, glide and bend fields, a Fantom tone, an S-700 partial entry.
+  void ConvertPatchCommon(const CKontaktStruct& zone, int64_t patchRecord);
+  void ConvertFantomTone(CKontaktStruct& zone, int64_t toneBase);
+  void ConvertS700Partial(CKontaktStruct& zone, ByteBuffer& partial);
   void ConvertRhythmKey(CKontaktStruct& zone, int64_t keyBase, int wave, int note, int32_t sampleNumber);
   void ConvertModulations(CKontaktStruct& zone, ByteBuffer* pt, int64_t patchRecord, int64_t toneBase, int scope);
   void ClearMatrix(int64_t patchRecord);

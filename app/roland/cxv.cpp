@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <system_error>
 
+#include "foundation/fields.h"
 #include "foundation/files.h"
 #include "foundation/filetype_codes.h"
 #include "foundation/log.h"
@@ -25,6 +26,7 @@
 #include "roland/svd/svd_image.h"
 #include "roland/svd/svd_params.h"
 #include "roland/svd/svp_file.h"
+#include "samples/fantom_rlnd_fields.h"
 #include "samples/fileio.h"
 #include "samples/reader.h"
 
@@ -439,8 +441,9 @@ int32_t CXV::SampleRootKey(int32_t row) {
   const std::string& file = waveTable_[static_cast<size_t>(row)][0];
   GuardStep("AddWaves", [&] {
     const ByteBuffer head = sfio::LoadHead(file, 256);
-    if (head.size() <= 233) throw Error(err::kBadFormat, "the sample file " + file + " is too short", "AddWaves");
-    root = head[233];
+    if (head.size() <= rec::fantom_rlnd::kRootKey.offset)
+      throw Error(err::kBadFormat, "the sample file " + file + " is too short", "AddWaves");
+    root = static_cast<int32_t>(rec::Get(head, 0, rec::fantom_rlnd::kRootKey));
   });
   return root;
 }

@@ -7,12 +7,14 @@
 #include <optional>
 
 #include "foundation/error.h"
+#include "foundation/fields.h"
 #include "foundation/filetypes.h"
 #include "foundation/identify.h"
 #include "foundation/log.h"
 #include "foundation/names.h"
 #include "foundation/numbers.h"
 #include "foundation/paths.h"
+#include "samples/fantom_rlnd_fields.h"
 #include "samples/riffwalk.h"
 
 namespace velunor {
@@ -122,22 +124,24 @@ void ResolveMarkers(const ByteBuffer& mark, bool haveIds, int32_t beginId, int32
 
 // ---- WAV chunks shared by the file and buffer walks ---------------------------------------------------
 
+// c: the RLND chunk from its id.
 void ReadRlnd(const ByteBuffer& c, SampleInfo& r) {
-  r.Name = FieldText(c, 20, 16);
+  namespace rl = rec::fantom_rlnd;
+  constexpr int64_t base = -rl::kChunkStart;
+  r.Name = FieldText(c, base + rl::kNameOffset, rl::kNameLength);
   const double scale = r.SampleRate / 44100.0;
-  r.SS = TruncateToInt32(GetLE(c, 36) * scale);
-  r.LS = TruncateToInt32(GetLE(c, 40) * scale);
-  r.LE = TruncateToInt32(GetLE(c, 44) * scale);
-  r.SE = TruncateToInt32(GetLE(c, 48) * scale);
-  // Mode and root key sit where the writer puts them (header offsets 231 and 233 = chunk 195 and 197).
-  switch (c[195]) {
+  r.SS = TruncateToInt32(static_cast<int32_t>(rec::Get(c, base, rl::kSampleStart)) * scale);
+  r.LS = TruncateToInt32(static_cast<int32_t>(rec::Get(c, base, rl::kLoopStart)) * scale);
+  r.LE = TruncateToInt32(static_cast<int32_t>(rec::Get(c, base, rl::kLoopEnd)) * scale);
+  r.SE = TruncateToInt32(static_cast<int32_t>(rec::Get(c, base, rl::kSampleEnd)) * scale);
+  switch (rec::Get(c, base, rl::kLoopMode)) {
     case 0: r.numLoops = 1; r.LoopType = loopmode::kForward; break;
     case 1: r.numLoops = 0; r.LoopType = loopmode::kNone; break;
     case 2: r.numLoops = 1; r.LoopType = loopmode::kRolandMode2; break;
     case 3: r.numLoops = 0; r.LoopType = loopmode::kOneShot; break;
     default: break;
   }
-  r.RootKey = c[197];
+  r.RootKey = static_cast<uint8_t>(rec::Get(c, base, rl::kRootKey));
 }
 
 // c: the chunk from its id, at least 24 bytes (48 for the extensible form's sub-format).

@@ -8,6 +8,7 @@
 #include <random>
 
 #include "foundation/error.h"
+#include "foundation/fields.h"
 #include "foundation/filefacts.h"
 #include "foundation/filetypes.h"
 #include "foundation/files.h"
@@ -16,6 +17,7 @@
 #include "foundation/names.h"
 #include "foundation/program.h"
 #include "foundation/settings.h"
+#include "samples/fantom_rlnd_fields.h"
 #include "samples/fileio.h"
 #include "samples/riffwalk.h"
 #include "samples/smplchunks.h"
@@ -99,41 +101,42 @@ ByteBuffer PlainWavHead() {
 }
 
 ByteBuffer FantomHead(const ByteBuffer& entry, const SampleInfo& r) {
+  namespace rl = rec::fantom_rlnd;
   int32_t tempo = entry.size() >= 5 ? GetLE(entry, 0) : 0;
   if (tempo <= 0) tempo = 120;
-  ByteBuffer h(672);
+  ByteBuffer h(rl::kSize);
   PutTag(h, 0, "RIFF");
   PutTag(h, 8, "WAVE");
   PutTag(h, 12, "fmt ");
   PutLE(h, 16, 16);
-  PutTag(h, 36, "RLND");
-  PutLE(h, 40, 620);
+  PutTag(h, rl::kChunkStart, "RLND");
+  rec::Put(h, 0, rl::kRlndSize, 620);
   PutTag(h, 44, "roif");
   PutTag(h, 48, "xvmc");
-  PutLE(h, 52, 184);
-  PutText(h, 56, r.Name.substr(0, 16), 16, ' ');
+  rec::Put(h, 0, rl::kXvmcSize, 184);
+  PutText(h, rl::kNameOffset, r.Name.substr(0, rl::kNameLength), rl::kNameLength, ' ');
   const double k = 44100.0 / r.SampleRate;
-  PutLE(h, 72, static_cast<int64_t>(r.SS * k));
-  PutLE(h, 76, static_cast<int64_t>(r.LS * k));
-  PutLE(h, 80, static_cast<int64_t>(r.LE * k));
-  PutLE(h, 84, static_cast<int64_t>(r.SE * k));
+  rec::Put(h, 0, rl::kSampleStart, static_cast<int64_t>(r.SS * k));
+  rec::Put(h, 0, rl::kLoopStart, static_cast<int64_t>(r.LS * k));
+  rec::Put(h, 0, rl::kLoopEnd, static_cast<int64_t>(r.LE * k));
+  rec::Put(h, 0, rl::kSampleEnd, static_cast<int64_t>(r.SE * k));
   uint8_t mode = 1;
   if (HasLoop(r)) mode = r.LoopType == 8 ? 2 : r.LoopType == 7 ? 3 : 0;
-  h[231] = mode;
-  h[233] = r.RootKey;
-  PutLE(h, 234, 4, 2);
-  h[236] = 4;
-  h[237] = 4;
-  PutLE(h, 238, 9200, 2);
+  rec::Put(h, 0, rl::kLoopMode, mode);
+  rec::Put(h, 0, rl::kRootKey, r.RootKey);
+  rec::Put(h, 0, rl::kFixed234, 4);
+  rec::Put(h, 0, rl::kFixed236, 4);
+  rec::Put(h, 0, rl::kFixed237, 4);
+  rec::Put(h, 0, rl::kFixed238, 9200);
   PutTag(h, 240, "xvfs");
-  PutLE(h, 244, 416);
+  rec::Put(h, 0, rl::kXvfsSize, 416);
   const int64_t q = static_cast<int64_t>(60.0 / tempo * 44100);
   const int64_t frames = r.DataSize / 2 / std::max<int32_t>(1, r.Channels);
-  const int64_t n = q > 0 ? std::clamp<int64_t>(frames / q, 0, 100) : 0;
-  PutLE(h, 252, n + 1);
-  PutLE(h, 260, n);
-  for (int64_t i = 0; i < n; ++i) PutLE(h, 264 + 4 * i, q * i);
-  PutTag(h, 664, "data");
+  const int64_t n = q > 0 ? std::clamp<int64_t>(frames / q, 0, rl::kMaxBeatMarks) : 0;
+  rec::Put(h, 0, rl::kBeatCount, n + 1);
+  rec::Put(h, 0, rl::kBeatMarkCount, n);
+  for (int64_t i = 0; i < n; ++i) PutLE(h, rl::kFirstBeatMark + 4 * i, q * i);
+  PutTag(h, rl::kDataChunk, "data");
   return h;
 }
 

@@ -14,10 +14,21 @@
 #include "foundation/names.h"
 #include "foundation/numbers.h"
 #include "foundation/paths.h"
+#include "samples/aiff_inst_fields.h"
+#include "samples/aiff_mark_fields.h"
+#include "samples/aiff_marker_fields.h"
 #include "samples/fantom_rlnd_fields.h"
 #include "samples/riffwalk.h"
+#include "samples/wav_smpl_fields.h"
+#include "samples/wav_smpl_loop_fields.h"
 
 namespace velunor {
+
+namespace ain = rec::aiff_inst;
+namespace amk = rec::aiff_mark;
+namespace amr = rec::aiff_marker;
+namespace wsm = rec::wav_smpl;
+namespace wsl = rec::wav_smpl_loop;
 
 namespace {
 
@@ -94,12 +105,13 @@ struct Marker {
 std::vector<Marker> ParseMarkers(const ByteBuffer& mark) {
   std::vector<Marker> out;
   if (!mark.Contains(0, 10)) return out;
-  const int32_t count = GetWordBE(mark, 8);
-  int64_t p = 10;
+  const int32_t count = static_cast<int32_t>(rec::Get(mark, 0, amk::kMarkerCount));
+  int64_t p = amk::kFirstMarker;
   for (int32_t i = 0; i < count && mark.Contains(p, 7); ++i) {
-    out.push_back({GetWordBE(mark, p), GetBE(mark, p + 2)});
-    const int32_t len = mark[p + 6];
-    p += 6 + 2 * ((len + 2) / 2);
+    out.push_back({static_cast<int32_t>(rec::Get(mark, p, amr::kId)),
+                   static_cast<int32_t>(rec::Get(mark, p, amr::kPosition))});
+    const int32_t len = static_cast<int32_t>(rec::Get(mark, p, amr::kNameLength));
+    p += amk::kMarkerNameLength + 2 * ((len + 2) / 2);
   }
   return out;
 }
@@ -176,7 +188,9 @@ void ReadAifcCompression(const ByteBuffer& c, uint32_t size, SampleInfo& r) {
   }
 }
 
-bool IsS5000Smpl(const ByteBuffer& c) { return GetLE(c, 8) == 0x01000047 && GetLE(c, 12) == 94; }
+bool IsS5000Smpl(const ByteBuffer& c) {
+  return rec::Get(c, 0, wsm::kManufacturer) == 0x01000047 && rec::Get(c, 0, wsm::kProduct) == 94;
+}
 
 void ReadS5000Smpl(const ByteBuffer& c, SampleInfo& r) {
   const int64_t b = (c[4] == 78 ? 1 : 0) * 24;
@@ -210,16 +224,18 @@ void WalkWavFile(Source& src, SampleInfo& r) {
       r.SmplChunkStart = static_cast<int32_t>(c);
       const ByteBuffer ch = src.ReadUpTo(c, load);
       if (size > 59) {
-        r.LS = GetLE(ch, 52);
-        r.LE = GetLE(ch, 56);
+        r.LS = static_cast<int32_t>(rec::Get(ch, wsm::kFirstLoop, wsl::kStart));
+        r.LE = static_cast<int32_t>(rec::Get(ch, wsm::kFirstLoop, wsl::kEnd));
       }
       if (ch.Contains(8, 8) && IsS5000Smpl(ch)) {
         ReadS5000Smpl(ch, r);
       } else {
         ReadSmplPitch(ch, 0, r);
-        r.numLoops = ch.size() > 36 ? ch[36] : 0;
+        r.numLoops = ch.size() > static_cast<size_t>(wsm::kSampleLoopsLowByte.offset)
+                         ? static_cast<int32_t>(rec::Get(ch, 0, wsm::kSampleLoopsLowByte))
+                         : 0;
         if (IsMachFive(ch, 8)) {
-          ApplyLoopModeCode(r, GetLE(ch, 48) & 0x1F);
+          ApplyLoopModeCode(r, static_cast<int32_t>(rec::Get(ch, wsm::kFirstLoop, wsl::kType) & 0x1F));
           r.SS = GetLE(ch, 84);
         }
       }
@@ -252,12 +268,12 @@ void WalkAiffFile(Source& src, SampleInfo& r) {
     const int64_t load = std::min<int64_t>(int64_t{size} + 8, kMaxChunkLoad);
     if (tag == "INST") {
       const ByteBuffer ch = src.ReadUpTo(c, load);
-      r.RootKey = ch[8];
-      r.FineTune = SignedByte(ch[9]);
+      r.RootKey = static_cast<uint8_t>(rec::Get(ch, 0, ain::kBaseNote));
+      r.FineTune = static_cast<int32_t>(rec::Get(ch, 0, ain::kDetune));
       if (size > 13) {
-        r.numLoops = ch[17];
-        beginId = ch[19];
-        endId = ch[21];
+        r.numLoops = static_cast<uint8_t>(rec::Get(ch, 0, ain::kSustainPlayModeLowByte));
+        beginId = static_cast<int32_t>(rec::Get(ch, 0, ain::kSustainBeginLowByte));
+        endId = static_cast<int32_t>(rec::Get(ch, 0, ain::kSustainEndLowByte));
         haveIds = true;
       }
     } else if (tag == "MARK") {
@@ -304,10 +320,10 @@ void ParseWavBuffer(const ByteBuffer& b, SampleInfo& r, int64_t start) {
     if (tag == "smpl") {
       r.SmplChunkStart = static_cast<int32_t>(c);
       ReadSmplPitch(b, c, r);
-      r.numLoops = b[c + 36];
+      r.numLoops = static_cast<int32_t>(rec::Get(b, c, wsm::kSampleLoopsLowByte));
       if (r.numLoops != 0 || size == 60) {
-        r.LS = GetLE(b, c + 52);
-        r.LE = GetLE(b, c + 56);
+        r.LS = static_cast<int32_t>(rec::Get(b, c + wsm::kFirstLoop, wsl::kStart));
+        r.LE = static_cast<int32_t>(rec::Get(b, c + wsm::kFirstLoop, wsl::kEnd));
         if (r.LS >= r.LE || r.LE == 0) {
           r.LS = 0;
           r.LE = r.DataSize;
@@ -320,9 +336,9 @@ void ParseWavBuffer(const ByteBuffer& b, SampleInfo& r, int64_t start) {
       if (ch.Contains(8, 8) && IsS5000Smpl(ch)) {
         ReadS5000Smpl(ch, r);
       } else {
-        r.numLoops = b[c + 36];
+        r.numLoops = static_cast<int32_t>(rec::Get(b, c, wsm::kSampleLoopsLowByte));
         if (IsMachFive(ch, 8)) {
-          ApplyLoopModeCode(r, GetLE(ch, 48) & 0x1F);
+          ApplyLoopModeCode(r, static_cast<int32_t>(rec::Get(ch, wsm::kFirstLoop, wsl::kType) & 0x1F));
           r.SS = GetLE(ch, 84);
         }
       }
@@ -366,15 +382,15 @@ void ParseAiffBuffer(const ByteBuffer& b, SampleInfo& r, int64_t start) {
     const uint32_t size = GetDWordBE(b, c + 4);
     const int64_t avail = std::min<int64_t>(int64_t{size} + 8, static_cast<int64_t>(b.size()) - c);
     if (tag == "INST") {
-      r.RootKey = b[c + 8];
-      r.LoKey = b[c + 10];
-      r.HiKey = b[c + 11];
-      r.LoVel = b[c + 12];
-      r.HiVel = b[c + 13];
+      r.RootKey = static_cast<uint8_t>(rec::Get(b, c, ain::kBaseNote));
+      r.LoKey = static_cast<uint8_t>(rec::Get(b, c, ain::kLowNote));
+      r.HiKey = static_cast<uint8_t>(rec::Get(b, c, ain::kHighNote));
+      r.LoVel = static_cast<uint8_t>(rec::Get(b, c, ain::kLowVelocity));
+      r.HiVel = static_cast<uint8_t>(rec::Get(b, c, ain::kHighVelocity));
       if (size > 13) {
-        r.numLoops = b[c + 17];
-        beginId = b[c + 19];
-        endId = b[c + 21];
+        r.numLoops = static_cast<uint8_t>(rec::Get(b, c, ain::kSustainPlayModeLowByte));
+        beginId = static_cast<int32_t>(rec::Get(b, c, ain::kSustainBeginLowByte));
+        endId = static_cast<int32_t>(rec::Get(b, c, ain::kSustainEndLowByte));
         haveIds = true;
       }
     } else if (tag == "MARK") {
@@ -550,9 +566,9 @@ void ParseSoundDesigner(const ByteBuffer& b, SampleInfo& r) {
 }  // namespace
 
 void ReadSmplPitch(const ByteBuffer& b, int64_t c, SampleInfo& r) {
-  const int64_t unity = GetDWordLE(b, c + 20);
+  const int64_t unity = rec::Get(b, c, wsm::kMidiUnityNote);
   int32_t key = static_cast<int32_t>(std::clamp<int64_t>(unity, 0, 127));
-  const int32_t f = GetLE(b, c + 24);
+  const int32_t f = static_cast<int32_t>(rec::Get(b, c, wsm::kMidiPitchFraction));
   r.FineTune = static_cast<int32_t>(riff::RoundHalfEven(f * 100.0 / 4294967296.0));
   if (f < 0) key = std::min(key + 1, 127);
   r.RootKey = static_cast<uint8_t>(key);
@@ -560,37 +576,37 @@ void ReadSmplPitch(const ByteBuffer& b, int64_t c, SampleInfo& r) {
 }
 
 int64_t FindAiffMarker(const ByteBuffer& b, int64_t mark, int32_t id) {
-  const int32_t count = GetWordBE(b, mark + 8);
-  int64_t p = mark + 10;
+  const int32_t count = static_cast<int32_t>(rec::Get(b, mark, amk::kMarkerCount));
+  int64_t p = mark + amk::kFirstMarker;
   for (int32_t i = 0; i < count && b.Contains(p, 7); ++i) {
-    if (GetWordBE(b, p) == id) return p;
-    const int32_t len = b[p + 6];
-    p += 6 + 2 * ((len + 2) / 2);
+    if (rec::Get(b, p, amr::kId) == id) return p;
+    const int32_t len = static_cast<int32_t>(rec::Get(b, p, amr::kNameLength));
+    p += amk::kMarkerNameLength + 2 * ((len + 2) / 2);
   }
   return 0;
 }
 
 void GetAiffLoopPoints(const ByteBuffer& b, int64_t inst, int64_t comm, int64_t mark, int64_t ssnd,
                        int32_t& loopStart, int32_t& loopEnd, int32_t& state) {
-  if (inst > 0 && GetDWordBE(b, inst + 4) > 12) {
-    if (GetWordBE(b, inst + 16) > 0) {
+  if (inst > 0 && rec::Get(b, inst, ain::kChunkSize) > 12) {
+    if (rec::Get(b, inst, ain::kSustainPlayMode) > 0) {
       state = 1;
-      const int64_t a = FindAiffMarker(b, mark, GetWordBE(b, inst + 18));
-      const int64_t e = FindAiffMarker(b, mark, GetWordBE(b, inst + 20));
-      if (a) loopStart = GetBE(b, a + 2);
-      if (e) loopEnd = GetBE(b, e + 2);
+      const int64_t a = FindAiffMarker(b, mark, static_cast<int32_t>(rec::Get(b, inst, ain::kSustainBegin)));
+      const int64_t e = FindAiffMarker(b, mark, static_cast<int32_t>(rec::Get(b, inst, ain::kSustainEnd)));
+      if (a) loopStart = static_cast<int32_t>(rec::Get(b, a, amr::kPosition));
+      if (e) loopEnd = static_cast<int32_t>(rec::Get(b, e, amr::kPosition));
       return;
     }
     state = 2;
   }
-  if (mark <= 0 || GetDWordBE(b, mark + 4) < 3) {
+  if (mark <= 0 || rec::Get(b, mark, amk::kChunkSize) < 3) {
     const int32_t ch = std::max(1, GetWordBE(b, comm + 8));
     loopStart = 0;
     loopEnd = static_cast<int32_t>(GetDWordBE(b, ssnd + 4) / 2 / ch) - 1;
     state = 0;
     return;
   }
-  const auto markers = ParseMarkers(b.Slice(mark, std::min<int64_t>(int64_t{GetDWordBE(b, mark + 4)} + 8,
+  const auto markers = ParseMarkers(b.Slice(mark, std::min<int64_t>(rec::Get(b, mark, amk::kChunkSize) + 8,
                                                                     static_cast<int64_t>(b.size()) - mark)));
   if (markers.size() < 2) ThrowFormat("MARK chunk with fewer than two markers");
   loopStart = markers[0].pos;

@@ -8,13 +8,18 @@
 #include <filesystem>
 
 #include "foundation/error.h"
+#include "foundation/fields.h"
 #include "foundation/filetypes.h"
 #include "foundation/prompts.h"
 #include "foundation/settings.h"
+#include "samples/aiff_mark_fields.h"
+#include "samples/aiff_marker_fields.h"
 #include "samples/fileio.h"
 #include "samples/reader.h"
 #include "samples/riffwalk.h"
 #include "samples/services.h"
+#include "samples/wav_smpl_fields.h"
+#include "samples/wav_smpl_loop_fields.h"
 
 namespace velunor {
 
@@ -82,33 +87,38 @@ SmplPitch EncodeSmplPitch(int32_t rootKey, int32_t fineTune) {
 
 void BuildSmplAndInfoChunks(ByteBuffer& chunk, int32_t mode, const SampleInfo& r, int32_t flavour) {
   const bool looped = HasLoop(r);
+  namespace wsm = rec::wav_smpl;
+  namespace wsl = rec::wav_smpl_loop;
+  constexpr int64_t loop = wsm::kFirstLoop;
   chunk = ByteBuffer(44);
   PutTag(chunk, 0, "smpl");
-  PutLE(chunk, 4, 36);
-  PutLE(chunk, 16, 22675);
-  PutLE(chunk, 20, 65);
-  PutLE(chunk, 36, 1);
+  rec::Put(chunk, 0, wsm::kChunkSize, 36);
+  rec::Put(chunk, 0, wsm::kSamplePeriod, 22675);
+  rec::Put(chunk, 0, wsm::kMidiUnityNote, 65);
+  rec::Put(chunk, 0, wsm::kSampleLoops, 1);
   bool writeLoop = looped;
   if (flavour == ft::kGig) {
     chunk.resize(80);
-    PutLE(chunk, 4, 60);
+    rec::Put(chunk, 0, wsm::kChunkSize, 60);
+    // Giga's own block after the one loop record.
     PutTag(chunk, 68, "3gix");
     PutLE(chunk, 72, 4);
     writeLoop = true;
   } else if (flavour == ft::kXv5080 || flavour == ft::kXv5080Partials) {
     chunk.resize(68);
-    PutLE(chunk, 4, 60);
-    PutLE(chunk, 8, 0x01000041);
-    PutLE(chunk, 12, 0x02000010);
-    PutLE(chunk, 44, 1);
-    PutLE(chunk, 64, 1);
+    rec::Put(chunk, 0, wsm::kChunkSize, 60);
+    rec::Put(chunk, 0, wsm::kManufacturer, 0x01000041);
+    rec::Put(chunk, 0, wsm::kProduct, 0x02000010);
+    rec::Put(chunk, loop, wsl::kCuePointId, 1);
+    rec::Put(chunk, loop, wsl::kPlayCount, 1);
     if (flavour == ft::kXv5080Partials) writeLoop = true;
   } else if (flavour == ft::kAkaiS5000Program) {
     chunk.resize(86);
-    PutLE(chunk, 4, 78);
-    PutLE(chunk, 8, 0x01000047);
-    PutLE(chunk, 12, 94);
-    PutLE(chunk, 40, 18);
+    rec::Put(chunk, 0, wsm::kChunkSize, 78);
+    rec::Put(chunk, 0, wsm::kManufacturer, 0x01000047);
+    rec::Put(chunk, 0, wsm::kProduct, 94);
+    rec::Put(chunk, 0, wsm::kSamplerData, 18);
+    // The Akai sampler data in place of the loop records.
     PutTag(chunk, 44, "loop");
     PutLE(chunk, 68, 2, 2);
     chunk[70] = r.RootKey;
@@ -126,22 +136,23 @@ void BuildSmplAndInfoChunks(ByteBuffer& chunk, int32_t mode, const SampleInfo& r
     }
   } else if (looped) {
     chunk.resize(68);
-    PutLE(chunk, 4, 60);
+    rec::Put(chunk, 0, wsm::kChunkSize, 60);
   }
   const int32_t rate = r.SampleRate > 0 ? r.SampleRate : 44100;
   const double period = 1e9 / rate;
-  PutLE(chunk, 16, flavour == ft::kGig ? static_cast<int64_t>(std::nearbyint(period)) : static_cast<int64_t>(period));
+  rec::Put(chunk, 0, wsm::kSamplePeriod,
+           flavour == ft::kGig ? static_cast<int64_t>(std::nearbyint(period)) : static_cast<int64_t>(period));
   const SmplPitch pitch = EncodeSmplPitch(r.RootKey, r.FineTune);
-  PutLE(chunk, 20, pitch.unity);
-  PutLE(chunk, 24, pitch.fraction);
-  PutLE(chunk, 36, looped ? r.numLoops : 0);
+  rec::Put(chunk, 0, wsm::kMidiUnityNote, pitch.unity);
+  rec::Put(chunk, 0, wsm::kMidiPitchFraction, pitch.fraction);
+  rec::Put(chunk, 0, wsm::kSampleLoops, looped ? r.numLoops : 0);
   if (writeLoop && chunk.size() >= 60) {
     if (looped) {
-      PutLE(chunk, 52, std::max(0, r.LS));
-      PutLE(chunk, 56, r.LE);
+      rec::Put(chunk, loop, wsl::kStart, std::max(0, r.LS));
+      rec::Put(chunk, loop, wsl::kEnd, r.LE);
     } else if (flavour == ft::kXv5080Partials) {
-      PutLE(chunk, 52, std::max(0, r.LS));
-      PutLE(chunk, 56, r.LE);
+      rec::Put(chunk, loop, wsl::kStart, std::max(0, r.LS));
+      rec::Put(chunk, loop, wsl::kEnd, r.LE);
     }  // Giga without a loop: 0 and 0
   }
 
@@ -181,20 +192,23 @@ void AddAiffMarker(ByteBuffer& h, int64_t markOffset, int32_t position, int32_t 
     AppendBE(h, 2, 4);
     AppendBE(h, 0, 2);
   }
+  namespace amk = rec::aiff_mark;
+  namespace amr = rec::aiff_marker;
+  // Each marker: id, position, an 8-character name (16 bytes in all).
   auto add = [&](int32_t id, int32_t pos, const char* name) {
     const int64_t at = ExtendBytes(h, 16);
-    PutBE(h, at, id, 2);
-    PutBE(h, at + 2, pos);
-    h[at + 6] = 8;
+    rec::Put(h, at, amr::kId, id);
+    rec::Put(h, at, amr::kPosition, pos);
+    rec::Put(h, at, amr::kNameLength, 8);
     for (int i = 0; i < 8; ++i) h[at + 7 + i] = static_cast<uint8_t>(name[i]);
-    AddToLongAt(h, markOffset + 4, 16, 1);
-    PutBE(h, markOffset + 8, GetWordBE(h, markOffset + 8) + 1, 2);
+    AddToLongAt(h, markOffset + amk::kChunkSize.offset, 16, 1);
+    rec::Put(h, markOffset, amk::kMarkerCount, rec::Get(h, markOffset, amk::kMarkerCount) + 1);
   };
   if (endPosition == -1) {
     add(2, position, "smpstart");
     return;
   }
-  add(GetWordBE(h, markOffset + 8), position, "beg_loop");
+  add(static_cast<int32_t>(rec::Get(h, markOffset, amk::kMarkerCount)), position, "beg_loop");
   add(1, endPosition, "end_loop");
 }
 

@@ -17,6 +17,7 @@
 #include "foundation/names.h"
 #include "foundation/program.h"
 #include "foundation/settings.h"
+#include "samples/aiff_inst_fields.h"
 #include "samples/fantom_rlnd_fields.h"
 #include "samples/fileio.h"
 #include "samples/riffwalk.h"
@@ -228,17 +229,18 @@ int32_t AiffHeader(ByteBuffer& header, SampleInfo& r, int32_t flavour) {
   PutBE(h, c + 14, r.Bits, 2);
   riff::PutExtendedRate(h, c + 16, static_cast<uint32_t>(r.SampleRate));
   const int64_t inst = c + 26;
+  namespace ain = rec::aiff_inst;
   PutTag(h, inst, "INST");
-  PutBE(h, inst + 4, 20);
-  h[inst + 8] = r.RootKey;
-  h[inst + 9] = static_cast<uint8_t>(std::clamp(r.FineTune, -50, 50) & 0xFF);  // detune in cents
-  h[inst + 10] = r.LoKey;
-  h[inst + 11] = r.HiKey;
-  h[inst + 12] = r.LoVel;
-  h[inst + 13] = r.HiVel;
-  PutBE(h, inst + 16, HasLoop(r) ? r.numLoops : 0, 2);
-  PutBE(h, inst + 18, 0, 2);
-  PutBE(h, inst + 20, 1, 2);
+  rec::Put(h, inst, ain::kChunkSize, 20);
+  rec::Put(h, inst, ain::kBaseNote, r.RootKey);
+  rec::Put(h, inst, ain::kDetune, std::clamp(r.FineTune, -50, 50));
+  rec::Put(h, inst, ain::kLowNote, r.LoKey);
+  rec::Put(h, inst, ain::kHighNote, r.HiKey);
+  rec::Put(h, inst, ain::kLowVelocity, r.LoVel);
+  rec::Put(h, inst, ain::kHighVelocity, r.HiVel);
+  rec::Put(h, inst, ain::kSustainPlayMode, HasLoop(r) ? r.numLoops : 0);
+  rec::Put(h, inst, ain::kSustainBegin, 0);
+  rec::Put(h, inst, ain::kSustainEnd, 1);
   if (flavour == ft::kMachFive) {
     ByteBuffer appl(292);
     PutTag(appl, 0, "APPL");

@@ -31,6 +31,8 @@
 #include "samples/reader.h"
 
 namespace velunor::roland {
+
+namespace fkey = rec::fantom_key;
 namespace fs = std::filesystem;
 
 namespace {
@@ -320,9 +322,9 @@ void CXV::ReadMultisampleMaps() {
     msUsed_[i] = false;
     for (int j = 0; j < 128; ++j) {
       const int64_t e = rec + kFantomMultisampleKeyOffset + kFantomMultisampleKeySize * j;
-      msKeyMaps_[i].left[j] = GetWordBE(svd_, e + 2);
-      msKeyMaps_[i].right[j] = GetWordBE(svd_, e + 4);
-      if (msKeyMaps_[i].left[j] > 0 && GetWordBE(svd_, e) == 3) msUsed_[i] = true;
+      msKeyMaps_[i].left[j] = static_cast<int32_t>(rec::Get(svd_, e, fkey::kLeftSample));
+      msKeyMaps_[i].right[j] = static_cast<int32_t>(rec::Get(svd_, e, fkey::kRightSample));
+      if (msKeyMaps_[i].left[j] > 0 && rec::Get(svd_, e, fkey::kKind) == 3) msUsed_[i] = true;
     }
     // A multisample that a patch of the image plays is taken too, whatever its key entries hold.
   }

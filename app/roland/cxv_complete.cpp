@@ -2,6 +2,7 @@
 // multisamples that came out identical, key ranges, and moving the slots on for the next object.
 #include <algorithm>
 
+#include "foundation/fields.h"
 #include "foundation/log.h"
 #include "foundation/prompts.h"
 #include "foundation/run_notes.h"
@@ -12,6 +13,8 @@
 #include "roland/svd/svd_params.h"
 
 namespace velunor::roland {
+
+namespace fkey = rec::fantom_key;
 
 int32_t CXV::ReturnObject(const std::string& dirPath, const std::string& masterName, bool writeFile) {
   // Files written from here are not the end of the run: later objects may still play this run's samples.
@@ -80,9 +83,9 @@ std::array<int, 128> CXV::MergeFantomMultisamples(const std::string& name) {
       const int64_t rec = FantomMultisampleOffset(svd_, i);
       for (int k = 0; k < 128; ++k) {
         const int64_t e = rec + kFantomMultisampleKeyOffset + kFantomMultisampleKeySize * k;
-        PutBE(svd_, e, 0, 2);
-        PutBE(svd_, e + 2, 0, 2);
-        PutBE(svd_, e + 4, 0, 2);
+        rec::Put(svd_, e, fkey::kKind, 0);
+        rec::Put(svd_, e, fkey::kLeftSample, 0);
+        rec::Put(svd_, e, fkey::kRightSample, 0);
       }
       msUsed_[i] = false;
       replacement[i] = j;

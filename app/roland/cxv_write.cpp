@@ -12,6 +12,7 @@
 #include <optional>
 #include <system_error>
 
+#include "foundation/fields.h"
 #include "foundation/files.h"
 #include "foundation/filetype_codes.h"
 #include "foundation/log.h"
@@ -28,6 +29,8 @@
 #include "samples/reader.h"
 
 namespace velunor::roland {
+
+namespace fkey = rec::fantom_key;
 namespace fs = std::filesystem;
 
 namespace {
@@ -101,9 +104,9 @@ void CXV::WriteFantom(const std::string& dirPath, const std::string& masterName)
       const int64_t rec = FantomMultisampleOffset(svd_, M);
       auto writeEntry = [&](int k) {
         const int64_t e = rec + kFantomMultisampleKeyOffset + kFantomMultisampleKeySize * k;
-        PutBE(svd_, e, 3, 2);
-        PutBE(svd_, e + 2, km.left[k], 2);
-        PutBE(svd_, e + 4, km.right[k], 2);
+        rec::Put(svd_, e, fkey::kKind, 3);
+        rec::Put(svd_, e, fkey::kLeftSample, km.left[k]);
+        rec::Put(svd_, e, fkey::kRightSample, km.right[k]);
       };
       int32_t level = -97;
       for (int k = 0; k < 128; ++k) {

@@ -16,6 +16,7 @@
 #include "foundation/textfields.h"
 #include "roland/fantom_copy.h"
 #include "roland/s700/s700_image.h"
+#include "roland/svd/xv5080_sample_fields.h"
 #include "samples/dsp_emphasis.h"
 #include "samples/extract_util.h"
 #include "samples/fileio.h"
@@ -23,6 +24,8 @@
 #include "samples/writer.h"
 
 namespace velunor::roland {
+
+namespace xsm = rec::xv5080_sample;
 
 using namespace xutil;
 namespace fs = std::filesystem;
@@ -142,8 +145,8 @@ ByteBuffer RolandPass::Fetch(int32_t i, SampleInfo& r) const {
   const int64_t rec = l.SampleRecord(i);
   const int64_t at = static_cast<int64_t>(GetWordLE(image, l.SampleEntry(i) + 28)) * kS700UnitBytes;
   RolandSampleData s = GetRolandSampleData(image, rec, at, dataFile, (set.word & xopt::kKeepBackForth) != 0);
-  r.SampleRate = GetRolandSampleRate(image[rec + 44]);
-  r.RootKey = image[rec + 45];
+  r.SampleRate = GetRolandSampleRate(static_cast<int32_t>(rec::Get(image, rec, xsm::kRateCode)));
+  r.RootKey = static_cast<uint8_t>(rec::Get(image, rec, xsm::kRootKey));
   r.RootKeySet = true;
   r.FineTune = 0;
   r.Bits = 16;

@@ -268,17 +268,17 @@ bool CXV::PrepareDestination(int32_t code, std::string& destDir, int32_t slot) {
   if (slot < 0) {
     if (code == ft::kFantomPerformancesFolder || (code == ft::kFantom && mode_ == 1) ||
         code == ft::kFantomPerformance) {
-      perfSlot_ = FindFantomInitSlot(svd_, 322);
+      perfSlot_ = FindFantomInitSlot(svd_, ft::kFantomPerformance);
       if (perfSlot_ < 0) return NoSlotMessage("Performance", "Performances");
     }
     if (mode_ == 1 || mode_ == 2) {
-      const int p = FindFantomInitSlot(svd_, 323);
+      const int p = FindFantomInitSlot(svd_, ft::kFantomPatch);
       if (p < 0) return NoSlotMessage("Patch", "Patches");
       firstSlot_ = p;
       curSlot_ = p - 1;
       ClearFantomPatch(p);
     } else {
-      const int k = FindFantomInitSlot(svd_, 324);
+      const int k = FindFantomInitSlot(svd_, ft::kFantomRhythmKit);
       if (k < 0) return NoSlotMessage("Rhythm Kit", "Rhythm Kits");
       firstSlot_ = curSlot_ = k;
       ClearFantomRhythm(k);
@@ -289,7 +289,7 @@ bool CXV::PrepareDestination(int32_t code, std::string& destDir, int32_t slot) {
     perfSlot_ = slot;
     perfSlotChosen_ = true;
     mode_ = 1;
-    const int p = FindFantomInitSlot(svd_, 323);
+    const int p = FindFantomInitSlot(svd_, ft::kFantomPatch);
     if (p < 0) return NoSlotMessage("Patch", "Patches");
     firstSlot_ = p;
     curSlot_ = p - 1;
@@ -302,7 +302,7 @@ bool CXV::PrepareDestination(int32_t code, std::string& destDir, int32_t slot) {
   } else {
     if (slot >= kFantomPatchCount) return NoSlotMessage("Patch", "Patches");
     if (mode_ == 1) {
-      perfSlot_ = FindFantomInitSlot(svd_, 322);
+      perfSlot_ = FindFantomInitSlot(svd_, ft::kFantomPerformance);
       if (perfSlot_ < 0) return NoSlotMessage("Performance", "Performances");
     }
     firstSlot_ = slot;

@@ -165,7 +165,7 @@ int32_t CopyFantomPatch(const fs::path& sourceSvd, const fs::path& destSvd, int3
   const fs::path srcFolder = SampleFolderOfSvd(sourceSvd);
   const fs::path dstFolder = SampleFolderOfSvd(destSvd);
 
-  const int32_t slot = FindFantomInitSlot(dest, 323);
+  const int32_t slot = FindFantomInitSlot(dest, ft::kFantomPatch);
   if (slot < 0) {
     Ask("There is no patch named INIT PATCH in " + destSvd.string() +
             ". Please initialize a patch to make room. Nothing was changed.",

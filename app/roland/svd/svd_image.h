@@ -18,12 +18,13 @@
 #include <vector>
 
 #include "foundation/bytebuffer.h"
+#include "foundation/filetype_codes.h"
 #include "roland/svd/fantom_key_fields.h"
 
 namespace velunor::roland {
 
-inline constexpr int32_t kFileTypeXV5080 = 237;
-inline constexpr int32_t kFileTypeFantom = 305;
+inline constexpr int32_t kFileTypeXV5080 = ft::kXv5080;
+inline constexpr int32_t kFileTypeFantom = ft::kFantom;
 inline constexpr int32_t kKindRolandPerformance = 61;
 inline constexpr int32_t kKindRolandPatch = 62;
 

@@ -16,6 +16,7 @@
 #include "roland/svd/svd_params.h"
 #include "samples/fantom_rlnd_fields.h"
 #include "samples/fileio.h"
+#include "samples/wav_fmt_fields.h"
 #include "samples/sampletools.h"
 #include "model/tuning.h"
 
@@ -203,7 +204,7 @@ bool CXV::FindVelocityTiling(const std::vector<std::pair<int, int>>& candidates,
 
 int32_t CXV::SampleFileChannels(const std::string& path) {
   const ByteBuffer head = sfio::LoadHead(path, 24);
-  return head.size() >= 24 && GetLE(head, 22, 2) == 2 ? 2 : 1;
+  return head.size() >= 24 && rec::Get(head, rec::wav_fmt::kPlainFileStart, rec::wav_fmt::kChannels) == 2 ? 2 : 1;
 }
 
 ByteBuffer CXV::FantomHeaderForZone(CKontaktStruct& z) {
@@ -217,7 +218,9 @@ ByteBuffer CXV::FantomHeaderForZone(CKontaktStruct& z) {
   z.ConvertTo50FineTune();
   const int32_t tuning = ZoneTuneCents(z.wInfo, z.wInfo.RootKey);
   namespace rl = rec::fantom_rlnd;
-  const int32_t oldRate = GetLE(bytes, 24);
+  namespace wfm = rec::wav_fmt;
+  constexpr int64_t fmt = wfm::kPlainFileStart;
+  const int32_t oldRate = static_cast<int32_t>(rec::Get(bytes, fmt, wfm::kSampleRate));
   int32_t newRate;
   if (z.KeyTrack != 0) {
     rec::Put(bytes, 0, rl::kRootKey, std::clamp(ZoneFoldedRoot(z.wInfo), 0, 127));
@@ -245,8 +248,9 @@ ByteBuffer CXV::FantomHeaderForZone(CKontaktStruct& z) {
     rec::Put(bytes, 0, rl::kLoopMode, 1);
   }
   if (oldRate > 0 && newRate > 0 && newRate != oldRate) {
-    PutLE(bytes, 24, newRate);
-    PutLE(bytes, 28, static_cast<int64_t>(newRate) * bytes[32]);
+    rec::Put(bytes, fmt, wfm::kSampleRate, newRate);
+    const int64_t align = rec::Get(bytes, fmt, wfm::kBlockAlign) & 0xFF;  // bytes per frame (the low byte)
+    rec::Put(bytes, fmt, wfm::kByteRate, static_cast<int64_t>(newRate) * align);
     for (const rec::Field& f : {rl::kSampleStart, rl::kLoopStart, rl::kLoopEnd, rl::kSampleEnd})
       rec::Put(bytes, 0, f, static_cast<int64_t>(Fix(static_cast<double>(rec::Get(bytes, 0, f)) * oldRate / newRate)));
   }

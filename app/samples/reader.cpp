@@ -19,6 +19,7 @@
 #include "samples/aiff_marker_fields.h"
 #include "samples/fantom_rlnd_fields.h"
 #include "samples/riffwalk.h"
+#include "samples/wav_fmt_fields.h"
 #include "samples/wav_smpl_fields.h"
 #include "samples/wav_smpl_loop_fields.h"
 
@@ -27,6 +28,7 @@ namespace velunor {
 namespace ain = rec::aiff_inst;
 namespace amk = rec::aiff_mark;
 namespace amr = rec::aiff_marker;
+namespace wfm = rec::wav_fmt;
 namespace wsm = rec::wav_smpl;
 namespace wsl = rec::wav_smpl_loop;
 
@@ -158,12 +160,14 @@ void ReadRlnd(const ByteBuffer& c, SampleInfo& r) {
 
 // c: the chunk from its id, at least 24 bytes (48 for the extensible form's sub-format).
 void ReadFmt(const ByteBuffer& c, int64_t pos, SampleInfo& r) {
-  r.SampleRate = GetLE(c, 12);
-  r.Channels = c[10];
-  r.Bits = c[22];
+  // Channels and bits keep the low byte of their fields.
+  r.SampleRate = static_cast<int32_t>(rec::Get(c, 0, wfm::kSampleRate));
+  r.Channels = static_cast<uint8_t>(rec::Get(c, 0, wfm::kChannels));
+  r.Bits = static_cast<uint8_t>(rec::Get(c, 0, wfm::kBitsPerSample));
   r.fmtChunkStart = static_cast<int32_t>(pos);
-  int32_t format = GetWordLE(c, 8);
-  if (format == 0xFFFE && c.Contains(32, 2)) format = GetWordLE(c, 32);  // extensible: the sub-format's tag
+  int32_t format = static_cast<int32_t>(rec::Get(c, 0, wfm::kFormatTag));
+  if (format == 0xFFFE && c.Contains(wfm::kSubFormat.offset, 2))
+    format = static_cast<int32_t>(rec::Get(c, 0, wfm::kSubFormat));  // extensible: the sub-format's tag
   r.FloatData = format == 3;
   if (r.FloatData && r.Bits != 32 && r.Bits != 64)
     ThrowFormat("unsupported floating-point sample size: " + std::to_string(r.Bits) + " bits");
@@ -346,7 +350,7 @@ void ParseWavBuffer(const ByteBuffer& b, SampleInfo& r, int64_t start) {
       ReadRlnd(b.Slice(c, std::min<int64_t>(int64_t{size} + 8, static_cast<int64_t>(b.size()) - c)), r);
     } else if (tag == "fmt") {
       ReadFmt(b.Slice(c, std::max<int64_t>(24, std::min<int64_t>({int64_t{size} + 8, 48, static_cast<int64_t>(b.size()) - c}))), c, r);
-      r.FrameSize = b[c + 20];
+      r.FrameSize = static_cast<uint8_t>(rec::Get(b, c, wfm::kBlockAlign));
     } else if (tag == "data") {
       r.DataChunkStart = static_cast<int32_t>(c);
       r.DataStart = static_cast<int32_t>(c + 8);

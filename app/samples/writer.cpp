@@ -20,6 +20,7 @@
 #include "samples/aiff_inst_fields.h"
 #include "samples/fantom_rlnd_fields.h"
 #include "samples/fileio.h"
+#include "samples/wav_fmt_fields.h"
 #include "samples/riffwalk.h"
 #include "samples/smplchunks.h"
 #include "samples/waveutil.h"
@@ -82,13 +83,15 @@ void ApplyDefaults(SampleInfo& r) {
 }
 
 void FillFmt(ByteBuffer& h, const SampleInfo& r) {
+  namespace wfm = rec::wav_fmt;
+  constexpr int64_t fmt = wfm::kPlainFileStart;
   const int32_t align = r.Channels * r.Bits / 8;
-  PutLE(h, 20, 1, 2);
-  PutLE(h, 22, r.Channels, 2);
-  PutLE(h, 24, r.SampleRate);
-  PutLE(h, 28, int64_t{r.SampleRate} * align);
-  PutLE(h, 32, align, 2);
-  PutLE(h, 34, r.Bits, 2);
+  rec::Put(h, fmt, wfm::kFormatTag, 1);
+  rec::Put(h, fmt, wfm::kChannels, r.Channels);
+  rec::Put(h, fmt, wfm::kSampleRate, r.SampleRate);
+  rec::Put(h, fmt, wfm::kByteRate, int64_t{r.SampleRate} * align);
+  rec::Put(h, fmt, wfm::kBlockAlign, align);
+  rec::Put(h, fmt, wfm::kBitsPerSample, r.Bits);
 }
 
 ByteBuffer PlainWavHead() {

@@ -22,6 +22,7 @@
 #include "samples/wav_fmt_fields.h"
 #include "samples/wav_smpl_fields.h"
 #include "samples/wav_smpl_loop_fields.h"
+#include "samples/wav_smpl_s5000_fields.h"
 
 namespace velunor {
 
@@ -197,14 +198,16 @@ bool IsS5000Smpl(const ByteBuffer& c) {
 }
 
 void ReadS5000Smpl(const ByteBuffer& c, SampleInfo& r) {
-  const int64_t b = (c[4] == 78 ? 1 : 0) * 24;
-  r.RootKey = c[b + 46];
+  namespace s5 = rec::wav_smpl_s5000;
+  // A chunk of 78 bytes after its head holds one loop record before the Akai block.
+  const int64_t b = ((rec::Get(c, 0, wsm::kChunkSize) & 0xFF) == 78 ? 1 : 0) * s5::kLoopShift;
+  r.RootKey = static_cast<uint8_t>(rec::Get(c, b, s5::kRootKey));
   // The record keeps the sample's own pitch; the Akai bytes hold the tune the sampler plays it with.
-  r.CoarseTune = -SignedByte(c[b + 47]);
-  r.FineTune = -SignedByte(c[b + 48]);
-  r.LoopType = c[b + 50];
-  r.SS = GetLE(c, b + 54);
-  r.SE = GetLE(c, b + 58);
+  r.CoarseTune = -static_cast<int32_t>(rec::Get(c, b, s5::kCoarseTune));
+  r.FineTune = -static_cast<int32_t>(rec::Get(c, b, s5::kFineTune));
+  r.LoopType = static_cast<int32_t>(rec::Get(c, b, s5::kLoopType));
+  r.SS = static_cast<int32_t>(rec::Get(c, b, s5::kSampleStart));
+  r.SE = static_cast<int32_t>(rec::Get(c, b, s5::kSampleEnd));
   r.numLoops = (r.LoopType == 2 || r.LoopType == 3 || r.LoopType == 4) ? 1 : 0;
 }
 

@@ -20,6 +20,7 @@
 #include "samples/services.h"
 #include "samples/wav_smpl_fields.h"
 #include "samples/wav_smpl_loop_fields.h"
+#include "samples/wav_smpl_s5000_fields.h"
 
 namespace velunor {
 
@@ -120,19 +121,21 @@ void BuildSmplAndInfoChunks(ByteBuffer& chunk, int32_t mode, const SampleInfo& r
     rec::Put(chunk, 0, wsm::kSamplerData, 18);
     // The Akai sampler data in place of the loop records.
     PutTag(chunk, 44, "loop");
-    PutLE(chunk, 68, 2, 2);
-    chunk[70] = r.RootKey;
+    namespace s5 = rec::wav_smpl_s5000;
+    constexpr int64_t akai = s5::kLoopShift;
+    rec::Put(chunk, akai, s5::kFixed44, 2);
+    rec::Put(chunk, akai, s5::kRootKey, r.RootKey);
     // The tune the sampler plays the sample with: its own pitch the other way.
-    chunk[71] = static_cast<uint8_t>(-r.CoarseTune & 0xFF);
-    chunk[72] = static_cast<uint8_t>(-r.FineTune & 0xFF);
-    chunk[74] = looped ? 2 : 0;
-    chunk[77] = 1;
+    rec::Put(chunk, akai, s5::kCoarseTune, -r.CoarseTune);
+    rec::Put(chunk, akai, s5::kFineTune, -r.FineTune);
+    rec::Put(chunk, akai, s5::kLoopType, looped ? 2 : 0);
+    rec::Put(chunk, akai, s5::kFixed53, 1);
     if (r.SE < 1) {
-      PutLE(chunk, 78, 0);
-      PutLE(chunk, 82, r.Bits >= 8 && r.Channels ? r.DataSize / (r.Bits / 8) / r.Channels : 0);
+      rec::Put(chunk, akai, s5::kSampleStart, 0);
+      rec::Put(chunk, akai, s5::kSampleEnd, r.Bits >= 8 && r.Channels ? r.DataSize / (r.Bits / 8) / r.Channels : 0);
     } else {
-      PutLE(chunk, 78, r.SS);
-      PutLE(chunk, 82, r.SE);
+      rec::Put(chunk, akai, s5::kSampleStart, r.SS);
+      rec::Put(chunk, akai, s5::kSampleEnd, r.SE);
     }
   } else if (looped) {
     chunk.resize(68);

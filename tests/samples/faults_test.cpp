@@ -561,3 +561,36 @@ TEST(HalionSamples, CollectAddsARowPerSampleChunk) {
   velunor::CollectHalionSampleNames(image, table);
   EXPECT_EQ(table.rows(), 2u);
 }
+
+namespace {
+
+// The Akai smpl block keeps the tune the sampler plays the sample with: the sample's own pitch negated, one
+// signed byte each, and the reader turns it back.
+TEST(Flavours, S5000SmplBlockHoldsTheTuneTheOtherWay) {
+  testsupport::ScopedHome home;
+  testsupport::TempDir dir;
+  const std::vector<std::pair<int32_t, int32_t>> tunes = {{-3, 25}, {2, -40}, {0, 0}, {-12, -1}};
+  for (const auto& [coarse, fine] : tunes) {
+    SampleInfo r = Mono16(1000);
+    r.RootKey = 57;
+    r.CoarseTune = coarse;
+    r.FineTune = fine;
+    const std::string path = (dir / "akai.wav").string();
+    WriteSample(path, r, ft::kWav, ft::kAkaiS5000Program, Sine(r, r.SE, false), 4);
+    const std::vector<uint8_t> bytes = testsupport::ReadBytes(path);
+    const std::string text(bytes.begin(), bytes.end());
+    const size_t smpl = text.find("smpl");
+    ASSERT_NE(smpl, std::string::npos);
+    ASSERT_GT(bytes.size(), smpl + 82);
+    EXPECT_EQ(bytes[smpl + 70], 57) << coarse;
+    EXPECT_EQ(static_cast<int8_t>(bytes[smpl + 71]), -coarse) << coarse;
+    EXPECT_EQ(static_cast<int8_t>(bytes[smpl + 72]), -fine) << fine;
+    SampleInfo back;
+    ASSERT_TRUE(velunor::GetWAVInfo(path, back));
+    EXPECT_EQ(back.RootKey, 57) << coarse;
+    EXPECT_EQ(back.CoarseTune, coarse);
+    EXPECT_EQ(back.FineTune, fine);
+  }
+}
+
+}  // namespace

@@ -3,12 +3,24 @@
 // out from the layout by hand and written here as a literal.
 #include <gtest/gtest.h>
 
+#include <span>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "foundation/bytebuffer.h"
+#include "foundation/fields.h"
 #include "foundation/filetypes.h"
+#include "samples/aiff_inst_fields.h"
+#include "samples/aiff_mark_fields.h"
+#include "samples/aiff_marker_fields.h"
 #include "samples/eos_points.h"
+#include "samples/fantom_rlnd_fields.h"
 #include "samples/sampleinfo.h"
+#include "samples/wav_fmt_fields.h"
+#include "samples/wav_smpl_fields.h"
+#include "samples/wav_smpl_loop_fields.h"
+#include "samples/wav_smpl_s5000_fields.h"
 #include "samples/writer.h"
 #include "support/test_support.h"
 
@@ -255,6 +267,41 @@ TEST_F(Headers, EmuSampleHeaders) {
       EXPECT_EQ(Text(h, 114, 6), std::string("V\0O\0X\0", 6));
     } else {
       EXPECT_EQ(Text(h, 1, 4), std::string("VOX\0", 4));
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Every field of every sample-file record description gives back the bytes it read: a value read and
+// written again changes nothing, whatever the bytes (signed and unsigned, 1 to 4 bytes, both orders).
+TEST(RecordDescriptions, EveryFieldWritesBackWhatItReads) {
+  namespace rec = velunor::rec;
+  const std::vector<std::pair<const char*, std::span<const rec::NamedField>>> records = {
+      {"fantom_rlnd", rec::fantom_rlnd::kAll},   {"wav_fmt", rec::wav_fmt::kAll},
+      {"wav_smpl", rec::wav_smpl::kAll},         {"wav_smpl_loop", rec::wav_smpl_loop::kAll},
+      {"wav_smpl_s5000", rec::wav_smpl_s5000::kAll}, {"aiff_inst", rec::aiff_inst::kAll},
+      {"aiff_mark", rec::aiff_mark::kAll},       {"aiff_marker", rec::aiff_marker::kAll}};
+  ByteBuffer noise(700);
+  uint32_t seed = 12345;
+  for (int64_t i = 0; i < 700; ++i) {
+    seed = seed * 1103515245u + 12345u;
+    noise[i] = static_cast<uint8_t>(seed >> 16);
+  }
+  const std::vector<std::pair<const char*, ByteBuffer>> images = {
+      {"noise", noise}, {"all ones", ByteBuffer(std::vector<uint8_t>(700, 0xFF))},
+      {"top bits", ByteBuffer(std::vector<uint8_t>(700, 0x80))}};
+  for (const auto& [what, b] : images) {
+    for (const auto& [name, fields] : records) {
+      for (const rec::NamedField& f : fields) {
+        ByteBuffer copy = b;
+        const int64_t v = rec::Get(b, 3, f.field);
+        rec::Put(copy, 3, f.field, v);
+        EXPECT_EQ(copy, b) << name << "." << f.name << " over " << what;
+        EXPECT_EQ(rec::Get(copy, 3, f.field), v) << name << "." << f.name;
+      }
     }
   }
 }

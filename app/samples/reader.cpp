@@ -199,7 +199,7 @@ bool IsS5000Smpl(const ByteBuffer& c) {
 
 void ReadS5000Smpl(const ByteBuffer& c, SampleInfo& r) {
   namespace s5 = rec::wav_smpl_s5000;
-  // A chunk of 78 bytes after its head holds one loop record before the Akai block.
+  // The long form (78 bytes after the chunk's head) has every field kLoopShift bytes further on.
   const int64_t b = ((rec::Get(c, 0, wsm::kChunkSize) & 0xFF) == 78 ? 1 : 0) * s5::kLoopShift;
   r.RootKey = static_cast<uint8_t>(rec::Get(c, b, s5::kRootKey));
   // The record keeps the sample's own pitch; the Akai bytes hold the tune the sampler plays it with.

@@ -119,7 +119,7 @@ void BuildSmplAndInfoChunks(ByteBuffer& chunk, int32_t mode, const SampleInfo& r
     rec::Put(chunk, 0, wsm::kManufacturer, 0x01000047);
     rec::Put(chunk, 0, wsm::kProduct, 94);
     rec::Put(chunk, 0, wsm::kSamplerData, 18);
-    // The Akai sampler data in place of the loop records.
+    // The Akai block in its long form.
     PutTag(chunk, 44, "loop");
     namespace s5 = rec::wav_smpl_s5000;
     constexpr int64_t akai = s5::kLoopShift;

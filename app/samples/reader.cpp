@@ -247,7 +247,9 @@ void WalkWavFile(Source& src, SampleInfo& r) {
         }
       }
     } else if (tag == "RLND") {
-      ReadRlnd(src.ReadUpTo(c, std::max<int64_t>(load, 198)), r);
+      // At least up to the root key, the last field the reader takes.
+      constexpr int64_t kRlndRead = rec::fantom_rlnd::kRootKey.offset + 1 - rec::fantom_rlnd::kChunkStart;
+      ReadRlnd(src.ReadUpTo(c, std::max<int64_t>(load, kRlndRead)), r);
     } else if (tag == "fmt") {
       if (!src.Has(c, 24)) ThrowFormat("truncated fmt chunk");
       ReadFmt(src.ReadUpTo(c, std::clamp<int64_t>(load, 24, 48)), c, r);

@@ -14,6 +14,7 @@
 #include "foundation/names.h"
 #include "foundation/numbers.h"
 #include "foundation/paths.h"
+#include "samples/aiff_comm_fields.h"
 #include "samples/aiff_inst_fields.h"
 #include "samples/aiff_mark_fields.h"
 #include "samples/aiff_marker_fields.h"
@@ -26,6 +27,7 @@
 
 namespace velunor {
 
+namespace acm = rec::aiff_comm;
 namespace ain = rec::aiff_inst;
 namespace amk = rec::aiff_mark;
 namespace amr = rec::aiff_marker;
@@ -290,10 +292,11 @@ void WalkAiffFile(Source& src, SampleInfo& r) {
     } else if (tag == "COMM") {
       const ByteBuffer ch = src.ReadUpTo(c, std::max<int64_t>(26, std::min<int64_t>(load, 30)));
       if (ch.size() < 26) ThrowFormat("truncated COMM chunk");
-      r.Channels = ch[9];
-      r.Bits = ch[15];
+      // Channels and bits keep the low byte of their fields.
+      r.Channels = static_cast<uint8_t>(rec::Get(ch, 0, acm::kChannels));
+      r.Bits = static_cast<uint8_t>(rec::Get(ch, 0, acm::kBitsPerSample));
       r.fmtChunkStart = static_cast<int32_t>(c);
-      r.SampleRate = riff::GetExtendedRate(ch, 16);
+      r.SampleRate = riff::GetExtendedRate(ch, acm::kRateOffset);
       ReadAifcCompression(ch, size, r);
     } else if (tag == "SSND") {
       const ByteBuffer ch = src.Read(c, 16);
@@ -405,9 +408,9 @@ void ParseAiffBuffer(const ByteBuffer& b, SampleInfo& r, int64_t start) {
     } else if (tag == "MARK") {
       if (GetWordBE(b, c + 8) > 0) mark = b.Slice(c, avail);
     } else if (tag == "COMM") {
-      r.Channels = static_cast<uint8_t>(GetWordBE(b, c + 8));
-      r.Bits = static_cast<uint8_t>(GetWordBE(b, c + 14));
-      r.SampleRate = riff::GetExtendedRate(b, c + 16);
+      r.Channels = static_cast<uint8_t>(rec::Get(b, c, acm::kChannels));
+      r.Bits = static_cast<uint8_t>(rec::Get(b, c, acm::kBitsPerSample));
+      r.SampleRate = riff::GetExtendedRate(b, c + acm::kRateOffset);
       r.fmtChunkStart = static_cast<int32_t>(c);
       ReadAifcCompression(b.Slice(c, std::min<int64_t>(avail, 30)), size, r);
     } else if (tag == "SSND") {

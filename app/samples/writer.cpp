@@ -17,6 +17,7 @@
 #include "foundation/names.h"
 #include "foundation/program.h"
 #include "foundation/settings.h"
+#include "samples/aiff_comm_fields.h"
 #include "samples/aiff_inst_fields.h"
 #include "samples/fantom_rlnd_fields.h"
 #include "samples/fileio.h"
@@ -225,12 +226,13 @@ int32_t AiffHeader(ByteBuffer& header, SampleInfo& r, int32_t flavour) {
     SpliceBytes(h, appl, 12, 0);
     c += 48;
   }
+  namespace acm = rec::aiff_comm;
   PutTag(h, c, "COMM");
-  PutBE(h, c + 4, 18);
-  PutBE(h, c + 8, r.Channels, 2);
-  PutBE(h, c + 10, Frames(r));
-  PutBE(h, c + 14, r.Bits, 2);
-  riff::PutExtendedRate(h, c + 16, static_cast<uint32_t>(r.SampleRate));
+  rec::Put(h, c, acm::kChunkSize, 18);
+  rec::Put(h, c, acm::kChannels, r.Channels);
+  rec::Put(h, c, acm::kFrames, Frames(r));
+  rec::Put(h, c, acm::kBitsPerSample, r.Bits);
+  riff::PutExtendedRate(h, c + acm::kRateOffset, static_cast<uint32_t>(r.SampleRate));
   const int64_t inst = c + 26;
   namespace ain = rec::aiff_inst;
   PutTag(h, inst, "INST");

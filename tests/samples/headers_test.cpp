@@ -11,6 +11,7 @@
 #include "foundation/bytebuffer.h"
 #include "foundation/fields.h"
 #include "foundation/filetypes.h"
+#include "samples/aiff_comm_fields.h"
 #include "samples/aiff_inst_fields.h"
 #include "samples/aiff_mark_fields.h"
 #include "samples/aiff_marker_fields.h"
@@ -283,7 +284,7 @@ TEST(RecordDescriptions, EveryFieldWritesBackWhatItReads) {
       {"fantom_rlnd", rec::fantom_rlnd::kAll},   {"wav_fmt", rec::wav_fmt::kAll},
       {"wav_smpl", rec::wav_smpl::kAll},         {"wav_smpl_loop", rec::wav_smpl_loop::kAll},
       {"wav_smpl_s5000", rec::wav_smpl_s5000::kAll}, {"aiff_inst", rec::aiff_inst::kAll},
-      {"aiff_mark", rec::aiff_mark::kAll},       {"aiff_marker", rec::aiff_marker::kAll}};
+      {"aiff_mark", rec::aiff_mark::kAll},       {"aiff_comm", rec::aiff_comm::kAll},       {"aiff_marker", rec::aiff_marker::kAll}};
   ByteBuffer noise(700);
   uint32_t seed = 12345;
   for (int64_t i = 0; i < 700; ++i) {

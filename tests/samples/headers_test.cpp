@@ -281,10 +281,15 @@ namespace {
 TEST(RecordDescriptions, EveryFieldWritesBackWhatItReads) {
   namespace rec = velunor::rec;
   const std::vector<std::pair<const char*, std::span<const rec::NamedField>>> records = {
-      {"fantom_rlnd", rec::fantom_rlnd::kAll},   {"wav_fmt", rec::wav_fmt::kAll},
-      {"wav_smpl", rec::wav_smpl::kAll},         {"wav_smpl_loop", rec::wav_smpl_loop::kAll},
-      {"wav_smpl_s5000", rec::wav_smpl_s5000::kAll}, {"aiff_inst", rec::aiff_inst::kAll},
-      {"aiff_mark", rec::aiff_mark::kAll},       {"aiff_comm", rec::aiff_comm::kAll},       {"aiff_marker", rec::aiff_marker::kAll}};
+      {"fantom_rlnd", rec::fantom_rlnd::kAll},
+      {"wav_fmt", rec::wav_fmt::kAll},
+      {"wav_smpl", rec::wav_smpl::kAll},
+      {"wav_smpl_loop", rec::wav_smpl_loop::kAll},
+      {"wav_smpl_s5000", rec::wav_smpl_s5000::kAll},
+      {"aiff_comm", rec::aiff_comm::kAll},
+      {"aiff_inst", rec::aiff_inst::kAll},
+      {"aiff_mark", rec::aiff_mark::kAll},
+      {"aiff_marker", rec::aiff_marker::kAll}};
   ByteBuffer noise(700);
   uint32_t seed = 12345;
   for (int64_t i = 0; i < 700; ++i) {

@@ -7,7 +7,9 @@
 #include <cstdio>
 #include <system_error>
 
+#include "foundation/fields.h"
 #include "foundation/files.h"
+#include "foundation/filetype_codes.h"
 #include "foundation/log.h"
 #include "foundation/notes.h"
 #include "foundation/numbers.h"
@@ -24,10 +26,13 @@
 #include "roland/svd/svd_image.h"
 #include "roland/svd/svd_params.h"
 #include "roland/svd/svp_file.h"
+#include "samples/fantom_rlnd_fields.h"
 #include "samples/fileio.h"
 #include "samples/reader.h"
 
 namespace velunor::roland {
+
+namespace fkey = rec::fantom_key;
 namespace fs = std::filesystem;
 
 namespace {
@@ -64,7 +69,10 @@ const struct {
 
 }  // namespace
 
-bool IsFantomCode(int32_t code) { return code == 305 || code == 347 || (code >= 318 && code <= 325); }
+bool IsFantomCode(int32_t code) {
+  return code == ft::kFantom || code == ft::kFantomArchiveRoot ||
+         (code >= ft::kFantomPerformancesFolder && code <= ft::kFantomSample);
+}
 
 FantomArchiveRun& CurrentArchiveRun() {
   static FantomArchiveRun run;
@@ -127,13 +135,15 @@ bool CXV::SetType(int32_t& rolandType, std::string& destDir, int32_t enterPatchN
   noParams_ = fantom && GetOption("FantomNoParams", "0") == "1";
   const bool rhythmCategory = GetOption("FantomEnableRhythmKitCategory", "1") == "1";
 
-  if (code >= 318 && code <= 320) mode_ = (code - 318) % 3 + 1;
-  else if (code >= 322 && code <= 324) mode_ = (code - 322) % 3 + 1;
-  else if (code == 305) mode_ = static_cast<int32_t>(GetOptionInt("FantomDefaultType", 2));
+  if (code >= ft::kFantomPerformancesFolder && code <= ft::kFantomRhythmKitsFolder)
+    mode_ = (code - ft::kFantomPerformancesFolder) % 3 + 1;
+  else if (code >= ft::kFantomPerformance && code <= ft::kFantomRhythmKit)
+    mode_ = (code - ft::kFantomPerformance) % 3 + 1;
+  else if (code == ft::kFantom) mode_ = static_cast<int32_t>(GetOptionInt("FantomDefaultType", 2));
   else mode_ = 2;
   if (mode_ < 1 || mode_ > 3) mode_ = 2;
 
-  if (code == 305 && rhythmCategory && efe.size() > 16 && efe[3] == ':' && (efe[16] == 'A' || efe[16] == 'B')) {
+  if (code == ft::kFantom && rhythmCategory && efe.size() > 16 && efe[3] == ':' && (efe[16] == 'A' || efe[16] == 'B')) {
     std::vector<std::string> parts;
     SplitText(GetOption("FantomRhythmKitCategories", "", "Setup"), " ", parts);
     const std::string head(reinterpret_cast<const char*>(efe.data()), 3);
@@ -176,7 +186,7 @@ bool CXV::SetType(int32_t& rolandType, std::string& destDir, int32_t enterPatchN
   }
 
   int32_t slot = enterPatchNum;
-  if (code == 323 && slot >= 0) slot = static_cast<int32_t>(RoundHalfEven((slot - 78384) / 664.0));
+  if (code == ft::kFantomPatch && slot >= 0) slot = static_cast<int32_t>(RoundHalfEven((slot - 78384) / 664.0));
   const bool ok = PrepareDestination(code, destDir, slot);
   targetType_ = fantom ? kCxvFantom : code;
   rolandType = targetType_;
@@ -256,34 +266,35 @@ bool CXV::PrepareDestination(int32_t code, std::string& destDir, int32_t slot) {
   }
 
   if (slot < 0) {
-    if (code == 318 || (code == 305 && mode_ == 1) || code == 322) {
-      perfSlot_ = FindFantomInitSlot(svd_, 322);
+    if (code == ft::kFantomPerformancesFolder || (code == ft::kFantom && mode_ == 1) ||
+        code == ft::kFantomPerformance) {
+      perfSlot_ = FindFantomInitSlot(svd_, ft::kFantomPerformance);
       if (perfSlot_ < 0) return NoSlotMessage("Performance", "Performances");
     }
     if (mode_ == 1 || mode_ == 2) {
-      const int p = FindFantomInitSlot(svd_, 323);
+      const int p = FindFantomInitSlot(svd_, ft::kFantomPatch);
       if (p < 0) return NoSlotMessage("Patch", "Patches");
       firstSlot_ = p;
       curSlot_ = p - 1;
       ClearFantomPatch(p);
     } else {
-      const int k = FindFantomInitSlot(svd_, 324);
+      const int k = FindFantomInitSlot(svd_, ft::kFantomRhythmKit);
       if (k < 0) return NoSlotMessage("Rhythm Kit", "Rhythm Kits");
       firstSlot_ = curSlot_ = k;
       ClearFantomRhythm(k);
     }
-  } else if (code == 322) {
+  } else if (code == ft::kFantomPerformance) {
     // Dropped on a performance: the performance is the one chosen; its patches go to free patch slots.
     if (slot >= kFantomPerformanceCount) return NoSlotMessage("Performance", "Performances");
     perfSlot_ = slot;
     perfSlotChosen_ = true;
     mode_ = 1;
-    const int p = FindFantomInitSlot(svd_, 323);
+    const int p = FindFantomInitSlot(svd_, ft::kFantomPatch);
     if (p < 0) return NoSlotMessage("Patch", "Patches");
     firstSlot_ = p;
     curSlot_ = p - 1;
     ClearFantomPatch(p);
-  } else if (mode_ == 3 || code == 324) {
+  } else if (mode_ == 3 || code == ft::kFantomRhythmKit) {
     if (slot >= kFantomRhythmCount) return NoSlotMessage("Rhythm Kit", "Rhythm Kits");
     mode_ = 3;
     firstSlot_ = curSlot_ = slot;
@@ -291,7 +302,7 @@ bool CXV::PrepareDestination(int32_t code, std::string& destDir, int32_t slot) {
   } else {
     if (slot >= kFantomPatchCount) return NoSlotMessage("Patch", "Patches");
     if (mode_ == 1) {
-      perfSlot_ = FindFantomInitSlot(svd_, 322);
+      perfSlot_ = FindFantomInitSlot(svd_, ft::kFantomPerformance);
       if (perfSlot_ < 0) return NoSlotMessage("Performance", "Performances");
     }
     firstSlot_ = slot;
@@ -311,9 +322,9 @@ void CXV::ReadMultisampleMaps() {
     msUsed_[i] = false;
     for (int j = 0; j < 128; ++j) {
       const int64_t e = rec + kFantomMultisampleKeyOffset + kFantomMultisampleKeySize * j;
-      msKeyMaps_[i].left[j] = GetWordBE(svd_, e + 2);
-      msKeyMaps_[i].right[j] = GetWordBE(svd_, e + 4);
-      if (msKeyMaps_[i].left[j] > 0 && GetWordBE(svd_, e) == 3) msUsed_[i] = true;
+      msKeyMaps_[i].left[j] = static_cast<int32_t>(rec::Get(svd_, e, fkey::kLeftSample));
+      msKeyMaps_[i].right[j] = static_cast<int32_t>(rec::Get(svd_, e, fkey::kRightSample));
+      if (msKeyMaps_[i].left[j] > 0 && rec::Get(svd_, e, fkey::kKind) == 3) msUsed_[i] = true;
     }
     // A multisample that a patch of the image plays is taken too, whatever its key entries hold.
   }
@@ -411,7 +422,9 @@ void CXV::AddWaves(WaveMap& waveMap, std::vector<int32_t>* mods) {
   }
   // Sources whose drivers read the table back (Akai images and programs, MESA, Pulsar/STS, S-700).
   const int32_t t = SrcFileType;
-  const bool copyBack = t == 211 || t == 207 || t == 208 || t == 223 || t == 224 || t == 274 || t == 201 || t == 259;
+  const bool copyBack = t == ft::kRolandImage || t == ft::kAkaiS3000Image || t == ft::kAkaiS1000Image ||
+                        t == ft::kMesaS3p || t == ft::kMesaPrg || t == ft::kMesaSp || t == ft::kPulsarProgram ||
+                        t == ft::kStsProgram;
   if (copyBack)
     for (size_t i = 0; i < waveMap.size() && i < waveTable_.size(); ++i) waveMap[i] = waveTable_[i];
 }
@@ -430,8 +443,9 @@ int32_t CXV::SampleRootKey(int32_t row) {
   const std::string& file = waveTable_[static_cast<size_t>(row)][0];
   GuardStep("AddWaves", [&] {
     const ByteBuffer head = sfio::LoadHead(file, 256);
-    if (head.size() <= 233) throw Error(err::kBadFormat, "the sample file " + file + " is too short", "AddWaves");
-    root = head[233];
+    if (head.size() <= rec::fantom_rlnd::kRootKey.offset)
+      throw Error(err::kBadFormat, "the sample file " + file + " is too short", "AddWaves");
+    root = static_cast<int32_t>(rec::Get(head, 0, rec::fantom_rlnd::kRootKey));
   });
   return root;
 }

@@ -37,6 +37,7 @@
 #include <vector>
 
 #include "foundation/bytebuffer.h"
+#include "foundation/filetype_codes.h"
 #include "foundation/names.h"
 #include "model/zone.h"
 #include "samples/extract.h"
@@ -46,11 +47,11 @@
 namespace velunor::roland {
 
 // Target codes of the output object.
-inline constexpr int32_t kCxvFantom = 305;
-inline constexpr int32_t kCxvXV5080 = 237;
-inline constexpr int32_t kCxvS700 = 211;
+inline constexpr int32_t kCxvFantom = ft::kFantom;
+inline constexpr int32_t kCxvXV5080 = ft::kXv5080;
+inline constexpr int32_t kCxvS700 = ft::kRolandImage;
 
-// True for the Fantom file-type codes 305, 347 and 318-325.
+// True for the Fantom file types: the Fantom itself, the archive root, its folders and its objects.
 bool IsFantomCode(int32_t code);
 
 // The archive number kept across one run (a whole S-700 disk into the archive): while active, every
@@ -231,12 +232,24 @@ class CXV {
 
   // Zone conversion (cxv_params.cpp).
   void ConvertZone(CKontaktStruct& zone, ByteBuffer* pt, int64_t patchRecord, int64_t toneBase, int scope);
+  // The parts of ConvertZone: the patch's mono, glide and bend fields, a Fantom tone, an S-700 partial entry.
+  void ConvertPatchCommon(const CKontaktStruct& zone, int64_t patchRecord);
+  void ConvertFantomTone(CKontaktStruct& zone, int64_t toneBase);
+  void ConvertS700Partial(CKontaktStruct& zone, ByteBuffer& partial);
   void ConvertRhythmKey(CKontaktStruct& zone, int64_t keyBase, int wave, int note, int32_t sampleNumber);
   void ConvertModulations(CKontaktStruct& zone, ByteBuffer* pt, int64_t patchRecord, int64_t toneBase, int scope);
   void ClearMatrix(int64_t patchRecord);
 
   // Completing and writing (cxv_complete.cpp, cxv_write.cpp).
   int32_t ReturnFantom(const std::string& dirPath, const std::string& masterName, bool writeFile);
+  // The steps of ReturnFantom: an object none of whose zones found a place, a finished rhythm kit, merging
+  // the object's multisamples into equal earlier ones (returns each multisample's replacement), the patch and
+  // performance names, and the tones pointed at the replacements.
+  void LeaveOutFantomObject(const std::string& masterName);
+  void CloseFantomRhythmKit(const std::string& name);
+  std::array<int, 128> MergeFantomMultisamples(const std::string& name);
+  void NameFantomPatches(const std::string& prefix, const std::string& name);
+  void PointFantomTones(const std::array<int, 128>& replacement);
   int32_t ReturnXV(const std::string& dirPath, const std::string& masterName, bool writeFile);
   void WriteFantom(const std::string& dirPath, const std::string& masterName);
   void WriteXV(const std::string& dirPath, const std::string& masterName);

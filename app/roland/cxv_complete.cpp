@@ -2,6 +2,7 @@
 // multisamples that came out identical, key ranges, and moving the slots on for the next object.
 #include <algorithm>
 
+#include "foundation/fields.h"
 #include "foundation/log.h"
 #include "foundation/prompts.h"
 #include "foundation/run_notes.h"
@@ -12,6 +13,8 @@
 #include "roland/svd/svd_params.h"
 
 namespace velunor::roland {
+
+namespace fkey = rec::fantom_key;
 
 int32_t CXV::ReturnObject(const std::string& dirPath, const std::string& masterName, bool writeFile) {
   // Files written from here are not the end of the run: later objects may still play this run's samples.
@@ -32,60 +35,39 @@ int32_t CXV::ReturnObject(const std::string& dirPath, const std::string& masterN
   return result;
 }
 
-int32_t CXV::ReturnFantom(const std::string& dirPath, const std::string& masterName, bool writeFile) {
-  std::string prefix, name;
-  SplitMasterName(masterName, prefix, name);
-  if (!start_.open) return writeFile ? WriteFiles(dirPath, masterName) : 2;
+void CXV::LeaveOutFantomObject(const std::string& masterName) {
+  const int32_t n = droppedInObject_;
+  // The whole object is left out: the closing message names it once, with the first zone's reason.
+  const std::string first = droppedNotes_.empty() ? std::string() : droppedNotes_.front();
+  const size_t why = first.rfind(" (");
+  droppedNotes_.clear();
+  NoteRunItem(RunNote::kZoneLeftOut, "every zone of \"" + masterName + "\" (" + std::to_string(n) +
+                                         " of them found no place" +
+                                         (why == std::string::npos ? std::string(")")
+                                                                   : ": " + first.substr(why + 2)));
+  RollBackObject();
+  NoteObjectProblem("\"" + masterName + "\" does not fit on this Card or Archive: " + std::to_string(n) +
+                        " of its zones could not be placed (see the log). Nothing of it was written. Please "
+                        "initialize patches, rhythm kits or multisamples to make room.",
+                    kOKOnly | kExclamation);
+}
 
-  if (droppedInObject_ > 0) {
-    const int32_t n = droppedInObject_;
-    // The whole object is left out: the closing message names it once, with the first zone's reason.
-    const std::string first = droppedNotes_.empty() ? std::string() : droppedNotes_.front();
-    const size_t why = first.rfind(" (");
-    droppedNotes_.clear();
-    NoteRunItem(RunNote::kZoneLeftOut, "every zone of \"" + masterName + "\" (" + std::to_string(n) +
-                                           " of them found no place" +
-                                           (why == std::string::npos ? std::string(")")
-                                                                     : ": " + first.substr(why + 2)));
-    RollBackObject();
-    NoteObjectProblem("\"" + masterName + "\" does not fit on this Card or Archive: " + std::to_string(n) +
-                          " of its zones could not be placed (see the log). Nothing of it was written. Please "
-                          "initialize patches, rhythm kits or multisamples to make room.",
-                      kOKOnly | kExclamation);
-    return 1;
+void CXV::CloseFantomRhythmKit(const std::string& name) {
+  for (size_t k = 0; k < objectPatches_.size(); ++k) {
+    std::string kitName = k == 0 ? name : name.substr(0, 10) + " " + std::to_string(k + 1);
+    PackSvdName(svd_, FantomRhythmOffset(svd_, objectPatches_[k]), kitName);
   }
+  const int last = objectPatches_.empty() ? curSlot_ : *std::max_element(objectPatches_.begin(), objectPatches_.end());
+  allPatches_.insert(allPatches_.end(), objectPatches_.begin(), objectPatches_.end());
+  curSlot_ = last;
+  const int next = NextInitKitAfter(last);
+  firstSlot_ = next < 0 ? kFantomRhythmCount : next;
+  rhythmKitOfObject_ = -1;
+  start_.open = false;
+}
 
-  if (mode_ == 3) {
-    for (size_t k = 0; k < objectPatches_.size(); ++k) {
-      std::string kitName = k == 0 ? name : name.substr(0, 10) + " " + std::to_string(k + 1);
-      PackSvdName(svd_, FantomRhythmOffset(svd_, objectPatches_[k]), kitName);
-    }
-    const int last = objectPatches_.empty() ? curSlot_ : *std::max_element(objectPatches_.begin(), objectPatches_.end());
-    allPatches_.insert(allPatches_.end(), objectPatches_.begin(), objectPatches_.end());
-    curSlot_ = last;
-    const int next = NextInitKitAfter(last);
-    firstSlot_ = next < 0 ? kFantomRhythmCount : next;
-    rhythmKitOfObject_ = -1;
-    start_.open = false;
-    return writeFile ? WriteFiles(dirPath, masterName) : 2;
-  }
-
-  // 1. A translation into three or more patches is asked about once.
-  if (objectPatches_.size() >= 3 && !complexWarned_ && GetOption("FantomWarnIfComplexPatch", "1") == "1") {
-    complexWarned_ = true;
-    const int answer = CurrentPrompter().Message(
-        "This translation is complex, and will result in writing two or more Patches connected by a Performance.\r\n"
-        "\r\nPlease retranslate into a Rhythm Kit for better results.\r\n\r\n(You can turn off this warning off in "
-        "Options.)\r\n\r\nClick Yes to accept the Perf/Patch translation, Click No to refuse it.",
-        kYesNo | kCritical, "Complex Translation");
-    if (answer == kNo) {
-      RollBackObject();
-      DeleteTempFiles();
-      return 1;
-    }
-  }
-
-  // 2. Multisamples of this object that equal an earlier one are merged into it.
+std::array<int, 128> CXV::MergeFantomMultisamples(const std::string& name) {
+  // Multisamples of this object that equal an earlier one are merged into it.
   std::array<int, 128> replacement{};
   for (int i = 0; i < 128; ++i) replacement[i] = i;
   auto isNew = [&](int i) { return msUsed_[i] && GetSvdName(svd_, FantomMultisampleOffset(svd_, i)) == "GGGG"; };
@@ -101,9 +83,9 @@ int32_t CXV::ReturnFantom(const std::string& dirPath, const std::string& masterN
       const int64_t rec = FantomMultisampleOffset(svd_, i);
       for (int k = 0; k < 128; ++k) {
         const int64_t e = rec + kFantomMultisampleKeyOffset + kFantomMultisampleKeySize * k;
-        PutBE(svd_, e, 0, 2);
-        PutBE(svd_, e + 2, 0, 2);
-        PutBE(svd_, e + 4, 0, 2);
+        rec::Put(svd_, e, fkey::kKind, 0);
+        rec::Put(svd_, e, fkey::kLeftSample, 0);
+        rec::Put(svd_, e, fkey::kRightSample, 0);
       }
       msUsed_[i] = false;
       replacement[i] = j;
@@ -111,7 +93,7 @@ int32_t CXV::ReturnFantom(const std::string& dirPath, const std::string& masterN
     }
     if (!merged) remaining.push_back(i);
   }
-  // 3. Names of the multisamples left.
+  // Names of the multisamples left.
   for (size_t k = 0; k < remaining.size(); ++k) {
     std::string n;
     if (remaining.size() == 1) {
@@ -122,8 +104,10 @@ int32_t CXV::ReturnFantom(const std::string& dirPath, const std::string& masterN
     }
     PackSvdName(svd_, FantomMultisampleOffset(svd_, remaining[k]), n);
   }
+  return replacement;
+}
 
-  // 4-6. Patch names, categories and the performance.
+void CXV::NameFantomPatches(const std::string& prefix, const std::string& name) {
   const int32_t category = FantomCategoryOf(prefix);
   if (objectPatches_.size() > 1 || ForcePerformanceWrite) {
     for (size_t p = 0; p < objectPatches_.size(); ++p) {
@@ -164,8 +148,9 @@ int32_t CXV::ReturnFantom(const std::string& dirPath, const std::string& masterN
     PackSvdName(svd_, rec, n);
     SetSvdParam(svd_, rec, 233, category);
   }
+}
 
-  // 7. Each tone plays its multisample's replacement, over the keys that hold samples.
+void CXV::PointFantomTones(const std::array<int, 128>& replacement) {
   for (int P : objectPatches_) {
     const int64_t patch = FantomPatchOffset(svd_, P);
     for (int T = 0; T < 4; ++T) {
@@ -183,6 +168,46 @@ int32_t CXV::ReturnFantom(const std::string& dirPath, const std::string& masterN
       SetSvdParam(svd_, patch + kFantomToneMixOffset, 8 + 9 * T, last);
     }
   }
+}
+
+int32_t CXV::ReturnFantom(const std::string& dirPath, const std::string& masterName, bool writeFile) {
+  std::string prefix, name;
+  SplitMasterName(masterName, prefix, name);
+  if (!start_.open) return writeFile ? WriteFiles(dirPath, masterName) : 2;
+
+  if (droppedInObject_ > 0) {
+    LeaveOutFantomObject(masterName);
+    return 1;
+  }
+
+  if (mode_ == 3) {
+    CloseFantomRhythmKit(name);
+    return writeFile ? WriteFiles(dirPath, masterName) : 2;
+  }
+
+  // 1. A translation into three or more patches is asked about once.
+  if (objectPatches_.size() >= 3 && !complexWarned_ && GetOption("FantomWarnIfComplexPatch", "1") == "1") {
+    complexWarned_ = true;
+    const int answer = CurrentPrompter().Message(
+        "This translation is complex, and will result in writing two or more Patches connected by a Performance.\r\n"
+        "\r\nPlease retranslate into a Rhythm Kit for better results.\r\n\r\n(You can turn off this warning off in "
+        "Options.)\r\n\r\nClick Yes to accept the Perf/Patch translation, Click No to refuse it.",
+        kYesNo | kCritical, "Complex Translation");
+    if (answer == kNo) {
+      RollBackObject();
+      DeleteTempFiles();
+      return 1;
+    }
+  }
+
+  // 2-3. Multisamples of this object that equal an earlier one are merged into it; the others are named.
+  const std::array<int, 128> replacement = MergeFantomMultisamples(name);
+
+  // 4-6. Patch names, categories and the performance.
+  NameFantomPatches(prefix, name);
+
+  // 7. Each tone plays its multisample's replacement, over the keys that hold samples.
+  PointFantomTones(replacement);
 
   // 8. The next object starts on a free patch after this one.
   allPatches_.insert(allPatches_.end(), objectPatches_.begin(), objectPatches_.end());

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <system_error>
 
+#include "foundation/fields.h"
 #include "foundation/log.h"
 #include "foundation/files.h"
 #include "foundation/numbers.h"
@@ -13,7 +14,9 @@
 #include "roland/svd/svd_bits.h"
 #include "roland/svd/svd_image.h"
 #include "roland/svd/svd_params.h"
+#include "samples/fantom_rlnd_fields.h"
 #include "samples/fileio.h"
+#include "samples/wav_fmt_fields.h"
 #include "samples/sampletools.h"
 #include "model/tuning.h"
 
@@ -23,7 +26,7 @@ namespace fs = std::filesystem;
 namespace {
 
 // The bytes of a Fantom sample file's header before its data.
-constexpr int64_t kFantomSampleHeaderSize = 672;
+constexpr int64_t kFantomSampleHeaderSize = rec::fantom_rlnd::kSize;
 
 // NNNN - 1 of a file named smplNNNN.*, -1 for any other name.
 int32_t SampleNumberOfFile(const std::string& path) {
@@ -201,7 +204,7 @@ bool CXV::FindVelocityTiling(const std::vector<std::pair<int, int>>& candidates,
 
 int32_t CXV::SampleFileChannels(const std::string& path) {
   const ByteBuffer head = sfio::LoadHead(path, 24);
-  return head.size() >= 24 && GetLE(head, 22, 2) == 2 ? 2 : 1;
+  return head.size() >= 24 && rec::Get(head, rec::wav_fmt::kPlainFileStart, rec::wav_fmt::kChannels) == 2 ? 2 : 1;
 }
 
 ByteBuffer CXV::FantomHeaderForZone(CKontaktStruct& z) {
@@ -214,14 +217,17 @@ ByteBuffer CXV::FantomHeaderForZone(CKontaktStruct& z) {
     throw Error(err::kBadFormat, path + " has no Fantom sample header", "AddSample");
   z.ConvertTo50FineTune();
   const int32_t tuning = ZoneTuneCents(z.wInfo, z.wInfo.RootKey);
-  const int32_t oldRate = GetLE(bytes, 24);
+  namespace rl = rec::fantom_rlnd;
+  namespace wfm = rec::wav_fmt;
+  constexpr int64_t fmt = wfm::kPlainFileStart;
+  const int32_t oldRate = static_cast<int32_t>(rec::Get(bytes, fmt, wfm::kSampleRate));
   int32_t newRate;
   if (z.KeyTrack != 0) {
-    bytes[233] = static_cast<uint8_t>(std::clamp(ZoneFoldedRoot(z.wInfo), 0, 127));
+    rec::Put(bytes, 0, rl::kRootKey, std::clamp(ZoneFoldedRoot(z.wInfo), 0, 127));
     newRate = ShiftRateByCents(oldRate, z.wInfo.FineTune);
   } else {
     newRate = ShiftRateByCents(oldRate, tuning);
-    bytes[233] = static_cast<uint8_t>(std::clamp(z.wInfo.LoKey, 0, 127));
+    rec::Put(bytes, 0, rl::kRootKey, std::clamp(z.wInfo.LoKey, 0, 127));
   }
   // The zone's loop: points in frames of the file at 44.1 kHz, as the header keeps them; a zone without a
   // loop plays the sample once. A zone loops as it does on the XV-5080: unless it is a one-shot, when its
@@ -229,22 +235,24 @@ ByteBuffer CXV::FantomHeaderForZone(CKontaktStruct& z) {
   // the sample file).
   const bool looped = z.OneShot == 0 && (z.wInfo.numLoops > 0 || z.wInfo.LoopEnable != 0);
   if (looped) {
-    if (bytes[231] != 0 && bytes[231] != 2) bytes[231] = 0;
+    const int64_t mode = rec::Get(bytes, 0, rl::kLoopMode);
+    if (mode != 0 && mode != 2) rec::Put(bytes, 0, rl::kLoopMode, 0);
     // The loop end is the last frame played: never past the sample's last frame.
     const int32_t le = z.wInfo.SE > 0 ? std::min(z.wInfo.LE, z.wInfo.SE - 1) : z.wInfo.LE;
     if (oldRate > 0 && le > z.wInfo.LS) {
       const double k = 44100.0 / oldRate;
-      PutLE(bytes, 76, static_cast<int64_t>(z.wInfo.LS * k));
-      PutLE(bytes, 80, static_cast<int64_t>(le * k));
+      rec::Put(bytes, 0, rl::kLoopStart, static_cast<int64_t>(z.wInfo.LS * k));
+      rec::Put(bytes, 0, rl::kLoopEnd, static_cast<int64_t>(le * k));
     }
   } else {
-    bytes[231] = 1;
+    rec::Put(bytes, 0, rl::kLoopMode, 1);
   }
   if (oldRate > 0 && newRate > 0 && newRate != oldRate) {
-    PutLE(bytes, 24, newRate);
-    PutLE(bytes, 28, static_cast<int64_t>(newRate) * bytes[32]);
-    for (int off : {72, 76, 80, 84})
-      PutLE(bytes, off, static_cast<int64_t>(Fix(static_cast<double>(GetLE(bytes, off)) * oldRate / newRate)));
+    rec::Put(bytes, fmt, wfm::kSampleRate, newRate);
+    const int64_t align = rec::Get(bytes, fmt, wfm::kBlockAlign) & 0xFF;  // bytes per frame (the low byte)
+    rec::Put(bytes, fmt, wfm::kByteRate, static_cast<int64_t>(newRate) * align);
+    for (const rec::Field& f : {rl::kSampleStart, rl::kLoopStart, rl::kLoopEnd, rl::kSampleEnd})
+      rec::Put(bytes, 0, f, static_cast<int64_t>(Fix(static_cast<double>(rec::Get(bytes, 0, f)) * oldRate / newRate)));
   }
   return bytes;
 }

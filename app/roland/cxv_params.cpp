@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "foundation/filetype_codes.h"
 #include "foundation/numbers.h"
 #include "model/cutoffscales.h"
 #include "model/lfoscales.h"
@@ -141,161 +142,166 @@ void CXV::ClearFantomRhythm(int k) {
   }
 }
 
+void CXV::ConvertPatchCommon(const CKontaktStruct& z, int64_t patch) {
+  if (z.MonoMode != 0) {
+    SetSvdParam(svd_, patch, 332, 0);
+    SetSvdParam(svd_, patch, 333, std::clamp(z.MonoMode - 1, 0, 1));
+    SetSvdParam(svd_, patch, 334, std::abs(z.MonoMode - 2));
+  } else {
+    SetSvdParam(svd_, patch, 332, 1);
+    SetSvdParam(svd_, patch, 333, 0);
+    SetSvdParam(svd_, patch, 334, 0);
+  }
+  SetSvdParam(svd_, patch, 335, z.GlideEnable ? 1 : 0);
+  SetSvdParam(svd_, patch, 336, z.GlideMode);
+  SetSvdParam(svd_, patch, 337, CLng(z.GlideTime));
+  SetSvdParam(svd_, patch, 330, CLng(z.BendUp));
+  SetSvdParam(svd_, patch, 331, CLng(z.BendDown));
+}
+
+void CXV::ConvertFantomTone(CKontaktStruct& z, int64_t tone) {
+  constexpr int32_t F = ft::kFantom;
+  ByteBuffer& b = svd_;
+  SetSvdParam(b, tone, 50, 127);
+  SetSvdParam(b, tone, 54, CLng(64 + z.Pan * 63.0 / 127));
+  if (z.PanAlt != 0) SetSvdParam(b, tone, 57, 127);
+  SetSvdParam(b, tone, 400, 2);
+  if (z.VelAmpCurveType == -1) {
+    SetSvdParam(b, tone, 119, Sens(z.VelAmp));
+    SetSvdParam(b, tone, 118, 2);
+  } else {
+    if (z.VelAmpActual < 0) z.VelAmpActual = 0, z.VelAmpCurveType = 0;
+    SetSvdParam(b, tone, 119, Sens(z.VelAmpActual));
+    SetSvdParam(b, tone, 118, z.VelAmpCurveType == 3 ? 4 : z.VelAmpCurveType);
+  }
+  if (z.PitchEnv_Type != 0) {
+    CEnv& e = z.GetEnv(kPitchEnv);
+    for (int i = 0; i < 4; ++i) SetSvdParam(b, tone, 84 + i, Time(e.T[i + 1], F));
+    for (int i = 0; i < 3; ++i) SetSvdParamInRange(b, tone, 89 + i, e.L[i + 1]);
+  } else {
+    SetSvdParam(b, tone, 84, Time(z.PitchEnv_Attack, F));
+    SetSvdParam(b, tone, 85, 0);
+    SetSvdParam(b, tone, 86, Time(z.PitchEnv_Decay, F));
+    SetSvdParam(b, tone, 87, Time(z.PitchEnv_Release, F));
+    SetSvdParam(b, tone, 89, 127);
+    SetSvdParam(b, tone, 90, 127);
+    SetSvdParamInRange(b, tone, 91, z.PitchEnv_Sustain);
+  }
+  if (z.OneShot == 1) SetSvdParam(b, tone, 87, Time(20, F));
+  if (z.AmpEnv_Type != 0) {
+    CEnv& e = z.GetEnv(kAmpEnv);
+    SetSvdParam(b, tone, 123, Time(e.T[1], F));
+    SetSvdParam(b, tone, 124, Time(e.T[2], F));
+    SetSvdParam(b, tone, 125, Time(e.T[3], F));
+    SetSvdParam(b, tone, 126, Time(e.ReleaseTime(), F));
+    SetSvdParam(b, tone, 127, e.L[1]);
+    SetSvdParam(b, tone, 128, e.L[2]);
+    SetSvdParam(b, tone, 129, e.SustainLevel());
+  } else {
+    SetSvdParam(b, tone, 123, Time(z.AmpEnv_Attack, F));
+    SetSvdParam(b, tone, 124, 0);
+    SetSvdParam(b, tone, 125, Time(z.AmpEnv_Decay, F));
+    SetSvdParam(b, tone, 126, Time(z.AmpEnv_Release, F));
+    SetSvdParam(b, tone, 127, 127);
+    SetSvdParam(b, tone, 128, 127);
+    SetSvdParam(b, tone, 129, z.AmpEnv_Sustain);
+  }
+  if (z.OneShot == 1) SetSvdParam(b, tone, 126, Time(20, F));
+  if (z.FilterEnable < 1) {
+    SetSvdParam(b, tone, 93, 0);
+    SetSvdParam(b, tone, 94, 127);
+  } else {
+    SetSvdParam(b, tone, 93, RolandFilterType(z.FilterType));
+    SetSvdParam(b, tone, 94, HzToCutoffValue(z.Cutoff, 127));
+    SetSvdParam(b, tone, 98, z.Rez);
+    if (z.VelFilterCurveType == -1) {
+      SetSvdParam(b, tone, 97, Sens(z.VelFilter));
+      SetSvdParam(b, tone, 96, 2);
+    } else {
+      SetSvdParam(b, tone, 97, Sens(z.VelFilterActual));
+      SetSvdParam(b, tone, 96, z.VelFilterCurveType == 3 ? 4 : z.VelFilterCurveType);
+    }
+    SetSvdParam(b, tone, 100, Sens(z.FilterEnv_Amt));
+    if (z.FilterEnv_Type != 0) {
+      CEnv& e = z.GetEnv(kFilterEnv);
+      for (int i = 0; i < 4; ++i) SetSvdParam(b, tone, 106 + i, Time(e.T[i + 1], F));
+      for (int i = 0; i < 3; ++i) SetSvdParam(b, tone, 111 + i, e.L[i + 1]);
+    } else {
+      SetSvdParam(b, tone, 106, Time(z.FilterEnv_Attack, F));
+      SetSvdParam(b, tone, 107, 0);
+      SetSvdParam(b, tone, 108, Time(z.FilterEnv_Decay, F));
+      SetSvdParam(b, tone, 109, Time(z.FilterEnv_Release, F));
+      SetSvdParam(b, tone, 111, 127);
+      SetSvdParam(b, tone, 112, 127);
+      SetSvdParam(b, tone, 113, z.FilterEnv_Sustain);
+    }
+  }
+  SetSvdParam(b, tone, 286, RolandLfoWave(z.LFO1Type));
+  SetSvdParam(b, tone, 299, RolandLfoWave(z.LFO2Type));
+  if (z.LFO1Enable) {
+    SetSvdParam(b, tone, 287, HzToLfoValue(z.LFO1Rate, F));
+    SetSvdParam(b, tone, 290, CLng(z.LFO1Delay));
+    SetSvdParam(b, tone, 294, z.LFO1Retrigger);
+    SetSvdParam(b, tone, 295, Sens(z.LFO1Depth));
+  }
+  if (z.LFO2Enable) {
+    SetSvdParam(b, tone, 300, HzToLfoValue(z.LFO2Rate, F));
+    SetSvdParam(b, tone, 303, CLng(z.LFO2Delay));
+    SetSvdParam(b, tone, 307, z.LFO2Retrigger);
+    SetSvdParam(b, tone, 308, Sens(z.LFO2Depth));
+  }
+}
+
+void CXV::ConvertS700Partial(CKontaktStruct& z, ByteBuffer& r) {
+  constexpr int32_t S = ft::kRolandImage;
+  // An envelope of the entry: levels L1, L2 and sustain at base, times T1 to T4 at base + 3. A
+  // multi-stage envelope gives its own first two stages; otherwise they are full level with the attack.
+  auto putEnvelope = [&](int64_t base, int32_t type, int32_t kind, float attack, float decay, int32_t sustain,
+                         float release) {
+    if (type != 0) {
+      CEnv& e = z.GetEnv(kind);
+      r[base + 3] = static_cast<uint8_t>(Time(e.ActualAttack, S));
+      r[base] = static_cast<uint8_t>(e.L[1]);
+      r[base + 4] = static_cast<uint8_t>(Time(e.T[2], S));
+      r[base + 1] = static_cast<uint8_t>(e.L[2]);
+      r[base + 5] = static_cast<uint8_t>(Time(e.ActualDecay, S));
+    } else {
+      r[base + 3] = static_cast<uint8_t>(Time(attack, S));
+      r[base] = 127;
+      r[base + 4] = 0;
+      r[base + 1] = 127;
+      r[base + 5] = static_cast<uint8_t>(Time(decay, S));
+    }
+    r[base + 2] = static_cast<uint8_t>(sustain);
+    r[base + 6] = static_cast<uint8_t>(Time(release, S));
+  };
+  putEnvelope(100, z.AmpEnv_Type, kAmpEnv, z.AmpEnv_Attack, z.AmpEnv_Decay, z.AmpEnv_Sustain, z.AmpEnv_Release);
+  r[97] = SignedByte(CLng(z.VelAmp * 63.0 / 127));
+  if (z.Cutoff < 20000) {
+    r[75] = static_cast<uint8_t>(z.FilterType);
+    r[76] = static_cast<uint8_t>(HzToCutoffValue(z.Cutoff, 127));
+    r[77] = static_cast<uint8_t>(z.Rez);
+    r[81] = SignedByte(CLng(z.VelFilter * 63.0 / 127));
+    r[90] = SignedByte(CLng(z.FilterEnv_Amt * 63.0 / 127));
+    putEnvelope(83, z.FilterEnv_Type, kFilterEnv, z.FilterEnv_Attack, z.FilterEnv_Decay, z.FilterEnv_Sustain,
+                z.FilterEnv_Release);
+  } else {
+    r[75] = 255;
+  }
+  r[112] = static_cast<uint8_t>(RolandLfoWave(z.LFO1Type));
+  if (z.LFO1Enable) {
+    r[113] = static_cast<uint8_t>(HzToLfoValue(z.LFO1Rate, S));
+    r[115] = static_cast<uint8_t>(CLng(z.LFO1Delay));
+    r[114] = static_cast<uint8_t>(z.LFO1Retrigger);
+    r[118] = SignedByte(static_cast<int32_t>(Fix(z.LFO1Depth * 63.0 / 127)));
+  }
+}
+
 void CXV::ConvertZone(CKontaktStruct& z, ByteBuffer* pt, int64_t patch, int64_t tone, int scope) {
   const bool fantom = targetType_ == kCxvFantom;
-  if (scope & 2) {
-    if (z.MonoMode != 0) {
-      SetSvdParam(svd_, patch, 332, 0);
-      SetSvdParam(svd_, patch, 333, std::clamp(z.MonoMode - 1, 0, 1));
-      SetSvdParam(svd_, patch, 334, std::abs(z.MonoMode - 2));
-    } else {
-      SetSvdParam(svd_, patch, 332, 1);
-      SetSvdParam(svd_, patch, 333, 0);
-      SetSvdParam(svd_, patch, 334, 0);
-    }
-    SetSvdParam(svd_, patch, 335, z.GlideEnable ? 1 : 0);
-    SetSvdParam(svd_, patch, 336, z.GlideMode);
-    SetSvdParam(svd_, patch, 337, CLng(z.GlideTime));
-    SetSvdParam(svd_, patch, 330, CLng(z.BendUp));
-    SetSvdParam(svd_, patch, 331, CLng(z.BendDown));
-  }
-  if (fantom && (scope & 1)) {
-    constexpr int32_t F = 305;
-    ByteBuffer& b = svd_;
-    SetSvdParam(b, tone, 50, 127);
-    SetSvdParam(b, tone, 54, CLng(64 + z.Pan * 63.0 / 127));
-    if (z.PanAlt != 0) SetSvdParam(b, tone, 57, 127);
-    SetSvdParam(b, tone, 400, 2);
-    if (z.VelAmpCurveType == -1) {
-      SetSvdParam(b, tone, 119, Sens(z.VelAmp));
-      SetSvdParam(b, tone, 118, 2);
-    } else {
-      if (z.VelAmpActual < 0) z.VelAmpActual = 0, z.VelAmpCurveType = 0;
-      SetSvdParam(b, tone, 119, Sens(z.VelAmpActual));
-      SetSvdParam(b, tone, 118, z.VelAmpCurveType == 3 ? 4 : z.VelAmpCurveType);
-    }
-    if (z.PitchEnv_Type != 0) {
-      CEnv& e = z.GetEnv(kPitchEnv);
-      for (int i = 0; i < 4; ++i) SetSvdParam(b, tone, 84 + i, Time(e.T[i + 1], F));
-      for (int i = 0; i < 3; ++i) SetSvdParamInRange(b, tone, 89 + i, e.L[i + 1]);
-    } else {
-      SetSvdParam(b, tone, 84, Time(z.PitchEnv_Attack, F));
-      SetSvdParam(b, tone, 85, 0);
-      SetSvdParam(b, tone, 86, Time(z.PitchEnv_Decay, F));
-      SetSvdParam(b, tone, 87, Time(z.PitchEnv_Release, F));
-      SetSvdParam(b, tone, 89, 127);
-      SetSvdParam(b, tone, 90, 127);
-      SetSvdParamInRange(b, tone, 91, z.PitchEnv_Sustain);
-    }
-    if (z.OneShot == 1) SetSvdParam(b, tone, 87, Time(20, F));
-    if (z.AmpEnv_Type != 0) {
-      CEnv& e = z.GetEnv(kAmpEnv);
-      SetSvdParam(b, tone, 123, Time(e.T[1], F));
-      SetSvdParam(b, tone, 124, Time(e.T[2], F));
-      SetSvdParam(b, tone, 125, Time(e.T[3], F));
-      SetSvdParam(b, tone, 126, Time(e.ReleaseTime(), F));
-      SetSvdParam(b, tone, 127, e.L[1]);
-      SetSvdParam(b, tone, 128, e.L[2]);
-      SetSvdParam(b, tone, 129, e.SustainLevel());
-    } else {
-      SetSvdParam(b, tone, 123, Time(z.AmpEnv_Attack, F));
-      SetSvdParam(b, tone, 124, 0);
-      SetSvdParam(b, tone, 125, Time(z.AmpEnv_Decay, F));
-      SetSvdParam(b, tone, 126, Time(z.AmpEnv_Release, F));
-      SetSvdParam(b, tone, 127, 127);
-      SetSvdParam(b, tone, 128, 127);
-      SetSvdParam(b, tone, 129, z.AmpEnv_Sustain);
-    }
-    if (z.OneShot == 1) SetSvdParam(b, tone, 126, Time(20, F));
-    if (z.FilterEnable < 1) {
-      SetSvdParam(b, tone, 93, 0);
-      SetSvdParam(b, tone, 94, 127);
-    } else {
-      SetSvdParam(b, tone, 93, RolandFilterType(z.FilterType));
-      SetSvdParam(b, tone, 94, HzToCutoffValue(z.Cutoff, 127));
-      SetSvdParam(b, tone, 98, z.Rez);
-      if (z.VelFilterCurveType == -1) {
-        SetSvdParam(b, tone, 97, Sens(z.VelFilter));
-        SetSvdParam(b, tone, 96, 2);
-      } else {
-        SetSvdParam(b, tone, 97, Sens(z.VelFilterActual));
-        SetSvdParam(b, tone, 96, z.VelFilterCurveType == 3 ? 4 : z.VelFilterCurveType);
-      }
-      SetSvdParam(b, tone, 100, Sens(z.FilterEnv_Amt));
-      if (z.FilterEnv_Type != 0) {
-        CEnv& e = z.GetEnv(kFilterEnv);
-        for (int i = 0; i < 4; ++i) SetSvdParam(b, tone, 106 + i, Time(e.T[i + 1], F));
-        for (int i = 0; i < 3; ++i) SetSvdParam(b, tone, 111 + i, e.L[i + 1]);
-      } else {
-        SetSvdParam(b, tone, 106, Time(z.FilterEnv_Attack, F));
-        SetSvdParam(b, tone, 107, 0);
-        SetSvdParam(b, tone, 108, Time(z.FilterEnv_Decay, F));
-        SetSvdParam(b, tone, 109, Time(z.FilterEnv_Release, F));
-        SetSvdParam(b, tone, 111, 127);
-        SetSvdParam(b, tone, 112, 127);
-        SetSvdParam(b, tone, 113, z.FilterEnv_Sustain);
-      }
-    }
-    SetSvdParam(b, tone, 286, RolandLfoWave(z.LFO1Type));
-    SetSvdParam(b, tone, 299, RolandLfoWave(z.LFO2Type));
-    if (z.LFO1Enable) {
-      SetSvdParam(b, tone, 287, HzToLfoValue(z.LFO1Rate, F));
-      SetSvdParam(b, tone, 290, CLng(z.LFO1Delay));
-      SetSvdParam(b, tone, 294, z.LFO1Retrigger);
-      SetSvdParam(b, tone, 295, Sens(z.LFO1Depth));
-    }
-    if (z.LFO2Enable) {
-      SetSvdParam(b, tone, 300, HzToLfoValue(z.LFO2Rate, F));
-      SetSvdParam(b, tone, 303, CLng(z.LFO2Delay));
-      SetSvdParam(b, tone, 307, z.LFO2Retrigger);
-      SetSvdParam(b, tone, 308, Sens(z.LFO2Depth));
-    }
-  }
-  if (!fantom && pt && (scope & 1)) {
-    constexpr int32_t S = 211;
-    ByteBuffer& r = *pt;
-    // An envelope of the entry: levels L1, L2 and sustain at base, times T1 to T4 at base + 3. A
-    // multi-stage envelope gives its own first two stages; otherwise they are full level with the attack.
-    auto putEnvelope = [&](int64_t base, int32_t type, int32_t kind, float attack, float decay, int32_t sustain,
-                           float release) {
-      if (type != 0) {
-        CEnv& e = z.GetEnv(kind);
-        r[base + 3] = static_cast<uint8_t>(Time(e.ActualAttack, S));
-        r[base] = static_cast<uint8_t>(e.L[1]);
-        r[base + 4] = static_cast<uint8_t>(Time(e.T[2], S));
-        r[base + 1] = static_cast<uint8_t>(e.L[2]);
-        r[base + 5] = static_cast<uint8_t>(Time(e.ActualDecay, S));
-      } else {
-        r[base + 3] = static_cast<uint8_t>(Time(attack, S));
-        r[base] = 127;
-        r[base + 4] = 0;
-        r[base + 1] = 127;
-        r[base + 5] = static_cast<uint8_t>(Time(decay, S));
-      }
-      r[base + 2] = static_cast<uint8_t>(sustain);
-      r[base + 6] = static_cast<uint8_t>(Time(release, S));
-    };
-    putEnvelope(100, z.AmpEnv_Type, kAmpEnv, z.AmpEnv_Attack, z.AmpEnv_Decay, z.AmpEnv_Sustain, z.AmpEnv_Release);
-    r[97] = SignedByte(CLng(z.VelAmp * 63.0 / 127));
-    if (z.Cutoff < 20000) {
-      r[75] = static_cast<uint8_t>(z.FilterType);
-      r[76] = static_cast<uint8_t>(HzToCutoffValue(z.Cutoff, 127));
-      r[77] = static_cast<uint8_t>(z.Rez);
-      r[81] = SignedByte(CLng(z.VelFilter * 63.0 / 127));
-      r[90] = SignedByte(CLng(z.FilterEnv_Amt * 63.0 / 127));
-      putEnvelope(83, z.FilterEnv_Type, kFilterEnv, z.FilterEnv_Attack, z.FilterEnv_Decay, z.FilterEnv_Sustain,
-                  z.FilterEnv_Release);
-    } else {
-      r[75] = 255;
-    }
-    r[112] = static_cast<uint8_t>(RolandLfoWave(z.LFO1Type));
-    if (z.LFO1Enable) {
-      r[113] = static_cast<uint8_t>(HzToLfoValue(z.LFO1Rate, S));
-      r[115] = static_cast<uint8_t>(CLng(z.LFO1Delay));
-      r[114] = static_cast<uint8_t>(z.LFO1Retrigger);
-      r[118] = SignedByte(static_cast<int32_t>(Fix(z.LFO1Depth * 63.0 / 127)));
-    }
-  }
+  if (scope & 2) ConvertPatchCommon(z, patch);
+  if (fantom && (scope & 1)) ConvertFantomTone(z, tone);
+  if (!fantom && pt && (scope & 1)) ConvertS700Partial(z, *pt);
   ConvertModulations(z, pt, patch, tone, scope);
 }
 
@@ -396,7 +402,7 @@ void CXV::ConvertModulations(CKontaktStruct& z, ByteBuffer* pt, int64_t patch, i
 }
 
 void CXV::ConvertRhythmKey(CKontaktStruct& z, int64_t key, int W, int note, int32_t s) {
-  constexpr int32_t F = 305;
+  constexpr int32_t F = ft::kFantom;
   ByteBuffer& b = svd_;
   // Wave 4 carries its own numbers for the first six fields and the pan pair.
   auto num = [W](int n1) {

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "foundation/error.h"
+#include "foundation/filetypes.h"
 #include "foundation/log.h"
 #include "foundation/textfields.h"
 #include "roland/cxv.h"
@@ -14,11 +15,13 @@
 #include "roland/svd/svd_image.h"
 #include "roland/svd/svd_params.h"
 #include "roland/svd/svp_file.h"
+#include "roland/svd/xv5080_sample_fields.h"
 #include "samples/extract.h"
-#include "samples/filetypes.h"
 #include "samples/writer.h"
 
 namespace velunor::roland {
+
+namespace xsm = rec::xv5080_sample;
 
 namespace fs = std::filesystem;
 
@@ -102,20 +105,20 @@ int32_t CXV::ConvertS700ToSVD(const std::string& dirPath, const ByteBuffer& efe)
     r.Channels = 1;
     r.Bits = 16;
     r.FrameSize = 2;
-    r.SampleRate = RolandRateCodeToHz(efe[rec + 44]);
-    r.RootKey = efe[rec + 45];
+    r.SampleRate = RolandRateCodeToHz(static_cast<int32_t>(rec::Get(efe, rec, xsm::kRateCode)));
+    r.RootKey = static_cast<uint8_t>(rec::Get(efe, rec, xsm::kRootKey));
     // Points are frames, the loop end the last frame of the loop. The data in use ends there too, except
     // in the modes that go on into the release loop (1 and 3), whose end is the release loop's.
-    const int32_t mode = efe[rec + 36];
+    const int32_t mode = static_cast<int32_t>(rec::Get(efe, rec, xsm::kLoopMode));
     const bool release = mode == 1 || mode == 3;
     const int64_t at = static_cast<int64_t>(GetWordLE(efe, l.SampleEntry(j) + 28)) * kS700UnitBytes - dataShift;
     const int64_t avail = std::max<int64_t>(0, (static_cast<int64_t>(data.size()) - std::max<int64_t>(at, 0)) / 2);
-    const int64_t lastInUse = std::clamp<int64_t>(GetRolandPoint(efe, rec + (release ? 33 : 25)), 0,
+    const int64_t lastInUse = std::clamp<int64_t>(rec::Get(efe, rec, release ? xsm::kReleaseLoopEnd : xsm::kLoopEnd), 0,
                                                   std::max<int64_t>(avail - 1, 0));
-    const int64_t le = std::clamp<int64_t>(GetRolandPoint(efe, rec + 25), 0, std::max<int64_t>(avail - 1, 0));
+    const int64_t le = std::clamp<int64_t>(rec::Get(efe, rec, xsm::kLoopEnd), 0, std::max<int64_t>(avail - 1, 0));
     const int64_t frames = std::min(std::max(le, lastInUse) + 1, avail);
-    r.SS = std::clamp(GetRolandPoint(efe, rec + 17), 0, static_cast<int32_t>(le));
-    r.LS = std::clamp(GetRolandPoint(efe, rec + 21), 0, static_cast<int32_t>(le));
+    r.SS = std::clamp(static_cast<int32_t>(rec::Get(efe, rec, xsm::kStart)), 0, static_cast<int32_t>(le));
+    r.LS = std::clamp(static_cast<int32_t>(rec::Get(efe, rec, xsm::kLoopStart)), 0, static_cast<int32_t>(le));
     r.LE = static_cast<int32_t>(le);
     r.SE = static_cast<int32_t>(frames);
     const bool loop = mode != 2 && mode != 5;
@@ -126,7 +129,7 @@ int32_t CXV::ConvertS700ToSVD(const std::string& dirPath, const ByteBuffer& efe)
     char name[16];
     std::snprintf(name, sizeof name, "%04d.wav", static_cast<int>(smBase + j + 1));
     const std::string path = (folder / name).string();
-    int32_t type = sft::kWav, flavour = 0;
+    int32_t type = ft::kWav, flavour = 0;
     GetHeaderFlavour(type, 6, flavour);
     ByteBuffer header, chunk;
     WriteSampleHeader(header, chunk, 2, r, type, flavour);

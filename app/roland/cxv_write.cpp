@@ -12,7 +12,9 @@
 #include <optional>
 #include <system_error>
 
+#include "foundation/fields.h"
 #include "foundation/files.h"
+#include "foundation/filetype_codes.h"
 #include "foundation/log.h"
 #include "foundation/numbers.h"
 #include "foundation/paths.h"
@@ -27,6 +29,8 @@
 #include "samples/reader.h"
 
 namespace velunor::roland {
+
+namespace fkey = rec::fantom_key;
 namespace fs = std::filesystem;
 
 namespace {
@@ -100,9 +104,9 @@ void CXV::WriteFantom(const std::string& dirPath, const std::string& masterName)
       const int64_t rec = FantomMultisampleOffset(svd_, M);
       auto writeEntry = [&](int k) {
         const int64_t e = rec + kFantomMultisampleKeyOffset + kFantomMultisampleKeySize * k;
-        PutBE(svd_, e, 3, 2);
-        PutBE(svd_, e + 2, km.left[k], 2);
-        PutBE(svd_, e + 4, km.right[k], 2);
+        rec::Put(svd_, e, fkey::kKind, 3);
+        rec::Put(svd_, e, fkey::kLeftSample, km.left[k]);
+        rec::Put(svd_, e, fkey::kRightSample, km.right[k]);
       };
       int32_t level = -97;
       for (int k = 0; k < 128; ++k) {
@@ -148,7 +152,7 @@ void CXV::WriteFantom(const std::string& dirPath, const std::string& masterName)
           else loaded = sfio::LoadWhole(source);
           ByteBuffer& bytes = edited ? edited->bytes() : loaded;
           SampleInfo info;
-          int32_t type = 198;
+          int32_t type = ft::kWav;
           ParseSampleHeader(bytes, info, type, 12);
           if (scaleInPlace)
             sampleCopies_.erase(std::remove_if(sampleCopies_.begin(), sampleCopies_.end(),

@@ -28,8 +28,11 @@
 #include "roland/svd/svd_params.h"
 #include "roland/svd/svp_file.h"
 #include "model/tuning.h"
+#include "roland/svd/xv5080_sample_fields.h"
 
 namespace velunor::roland {
+
+namespace xsm = rec::xv5080_sample;
 namespace fs = std::filesystem;
 
 int64_t CXV::PtRecordOffset(int64_t index) const {
@@ -431,8 +434,10 @@ void CXV::MakeXVOneShots(const fs::path& folder) {
     int64_t count = (dir[kSvpChunkSMP].length - 16) / kSvpSampleRecordSize;
     if (sm < 0 || sm >= count) continue;
     const int64_t rec = dir[kSvpChunkSMP].offset + 16 + static_cast<int64_t>(sm) * kSvpSampleRecordSize;
-    const bool entryLoops = svp_[rec + 36] != 2;
-    const Play entry = entryLoops ? Play{GetLE(svp_, rec + 21, 3) & 0xFFFFFF, GetLE(svp_, rec + 25, 3) & 0xFFFFFF}
+    const bool entryLoops = rec::Get(svp_, rec, xsm::kLoopMode) != 2;
+    // The points as unsigned 24-bit frames.
+    const Play entry = entryLoops ? Play{static_cast<int32_t>(rec::Get(svp_, rec, xsm::kLoopStart) & 0xFFFFFF),
+                                         static_cast<int32_t>(rec::Get(svp_, rec, xsm::kLoopEnd) & 0xFFFFFF)}
                                   : Play{-1, -1};
     // The ways the blocks that still play this entry play it (an object rolled back gave its blocks up), in
     // the order of their first zone. A looped zone without points of its own plays the entry's loop; on an
@@ -452,12 +457,12 @@ void CXV::MakeXVOneShots(const fs::path& folder) {
     if (keep == ways.end()) keep = ways.begin();
     auto setPlay = [](ByteBuffer& r, int64_t at, const Play& play) {
       if (play.second < 0) {
-        r[at + 36] = 2;
+        rec::Put(r, at, xsm::kLoopMode, 2);
         return;
       }
-      if (r[at + 36] == 2) r[at + 36] = 0;
-      for (int off : {21, 29}) PutLE(r, at + off, play.first, 3);
-      for (int off : {25, 33}) PutLE(r, at + off, play.second, 3);
+      if (rec::Get(r, at, xsm::kLoopMode) == 2) rec::Put(r, at, xsm::kLoopMode, 0);
+      for (const rec::Field& f : {xsm::kLoopStart, xsm::kReleaseLoopStart}) rec::Put(r, at, f, play.first);
+      for (const rec::Field& f : {xsm::kLoopEnd, xsm::kReleaseLoopEnd}) rec::Put(r, at, f, play.second);
     };
     const ByteBuffer original = svp_.Slice(rec, kSvpSampleRecordSize);
     if (keep->first != entry) setPlay(svp_, rec, keep->first);

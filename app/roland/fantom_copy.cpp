@@ -4,7 +4,9 @@
 #include <cstdio>
 #include <system_error>
 
+#include "foundation/fields.h"
 #include "foundation/files.h"
+#include "foundation/filetype_codes.h"
 #include "foundation/log.h"
 #include "foundation/prompts.h"
 #include "foundation/status.h"
@@ -19,6 +21,8 @@
 #include "samples/reader.h"
 
 namespace velunor::roland {
+
+namespace fkey = rec::fantom_key;
 namespace fs = std::filesystem;
 
 namespace {
@@ -67,15 +71,17 @@ int32_t FindFantomInitSlot(const ByteBuffer& image, int32_t kind) {
   const char* name;
   int64_t (*offset)(const ByteBuffer&, int);
   switch (kind) {
-    case 322: count = kFantomPerformanceCount, name = "INIT PERF", offset = FantomPerformanceOffset; break;
-    case 323: count = kFantomPatchCount, name = "INIT PATCH", offset = FantomPatchOffset; break;
-    case 324: count = kFantomRhythmCount, name = "INIT RHYTHM", offset = FantomRhythmOffset; break;
+    case ft::kFantomPerformance:
+      count = kFantomPerformanceCount, name = "INIT PERF", offset = FantomPerformanceOffset;
+      break;
+    case ft::kFantomPatch: count = kFantomPatchCount, name = "INIT PATCH", offset = FantomPatchOffset; break;
+    case ft::kFantomRhythmKit: count = kFantomRhythmCount, name = "INIT RHYTHM", offset = FantomRhythmOffset; break;
     default: return -1;
   }
   for (int i = 0; i < count; ++i) {
     const std::string n = GetSvdName(image, offset(image, i));
     // A fresh performance reads "INIT PERFORM" in some images; both mark a free performance.
-    if (n == name || (kind == 322 && IsInitPerformanceName(n))) return i;
+    if (n == name || (kind == ft::kFantomPerformance && IsInitPerformanceName(n))) return i;
   }
   return -1;
 }
@@ -105,20 +111,20 @@ void ListFantomMultisampleSamples(const ByteBuffer& image, int32_t multisample, 
   const int64_t rec = FantomMultisampleOffset(image, multisample);
   for (int k = 0; k < kFantomMultisampleKeyCount; ++k) {
     const int64_t e = rec + kFantomMultisampleKeyOffset + kFantomMultisampleKeySize * k;
-    if (GetWordBE(image, e) != 3) continue;
-    AddUnique(list, GetWordBE(image, e + 2));
-    AddUnique(list, GetWordBE(image, e + 4));
+    if (static_cast<int32_t>(rec::Get(image, e, fkey::kKind)) != 3) continue;
+    AddUnique(list, static_cast<int32_t>(rec::Get(image, e, fkey::kLeftSample)));
+    AddUnique(list, static_cast<int32_t>(rec::Get(image, e, fkey::kRightSample)));
   }
 }
 
 void RemapFantomMultisampleSamples(ByteBuffer& record, const std::vector<int32_t>& map) {
   for (int k = 0; k < kFantomMultisampleKeyCount; ++k) {
     const int64_t e = kFantomMultisampleKeyOffset + kFantomMultisampleKeySize * k;
-    if (GetWordBE(record, e) != 3) continue;
-    for (int off : {2, 4}) {
-      const int32_t old = GetWordBE(record, e + off);
+    if (static_cast<int32_t>(rec::Get(record, e, fkey::kKind)) != 3) continue;
+    for (const rec::Field& f : {fkey::kLeftSample, fkey::kRightSample}) {
+      const int32_t old = static_cast<int32_t>(rec::Get(record, e, f));
       if (static_cast<size_t>(old) < map.size() && map[static_cast<size_t>(old)] != 0)
-        PutBE(record, e + off, std::max(0, map[static_cast<size_t>(old)]), 2);
+        rec::Put(record, e, f, std::max(0, map[static_cast<size_t>(old)]));
     }
   }
 }
@@ -159,7 +165,7 @@ int32_t CopyFantomPatch(const fs::path& sourceSvd, const fs::path& destSvd, int3
   const fs::path srcFolder = SampleFolderOfSvd(sourceSvd);
   const fs::path dstFolder = SampleFolderOfSvd(destSvd);
 
-  const int32_t slot = FindFantomInitSlot(dest, 323);
+  const int32_t slot = FindFantomInitSlot(dest, ft::kFantomPatch);
   if (slot < 0) {
     Ask("There is no patch named INIT PATCH in " + destSvd.string() +
             ". Please initialize a patch to make room. Nothing was changed.",
@@ -193,8 +199,9 @@ int32_t CopyFantomPatch(const fs::path& sourceSvd, const fs::path& destSvd, int3
     const int64_t rec = FantomMultisampleOffset(source, m - 1);
     for (int k = 0; k < kFantomMultisampleKeyCount; ++k) {
       const int64_t e = rec + kFantomMultisampleKeyOffset + kFantomMultisampleKeySize * k;
-      if (GetWordBE(source, e) != 3) continue;
-      const int32_t l = GetWordBE(source, e + 2), r = GetWordBE(source, e + 4);
+      if (static_cast<int32_t>(rec::Get(source, e, fkey::kKind)) != 3) continue;
+      const int32_t l = static_cast<int32_t>(rec::Get(source, e, fkey::kLeftSample));
+      const int32_t r = static_cast<int32_t>(rec::Get(source, e, fkey::kRightSample));
       if (l < 1 || l > kMaxSampleNumber) continue;
       AddUnique(lefts, l);
       if (r > 0) stereo[static_cast<size_t>(l)] = true;
@@ -251,12 +258,13 @@ int32_t CopyFantomPatch(const fs::path& sourceSvd, const fs::path& destSvd, int3
       // Key entries: the left number through the map, the right one the left + 1 of a stereo file.
       for (int k = 0; k < kFantomMultisampleKeyCount; ++k) {
         const int64_t e = kFantomMultisampleKeyOffset + kFantomMultisampleKeySize * k;
-        if (GetWordBE(rec, e) != 3) continue;
-        const int32_t l = GetWordBE(rec, e + 2), r = GetWordBE(rec, e + 4);
+        if (static_cast<int32_t>(rec::Get(rec, e, fkey::kKind)) != 3) continue;
+        const int32_t l = static_cast<int32_t>(rec::Get(rec, e, fkey::kLeftSample));
+        const int32_t r = static_cast<int32_t>(rec::Get(rec, e, fkey::kRightSample));
         if (l < 1 || l > kMaxSampleNumber) continue;
         const int32_t n = sampleMap[static_cast<size_t>(l)];
-        PutBE(rec, e + 2, n > 0 ? n : 0, 2);
-        PutBE(rec, e + 4, n > 0 && r > 0 ? n + 1 : 0, 2);
+        rec::Put(rec, e, fkey::kLeftSample, n > 0 ? n : 0);
+        rec::Put(rec, e, fkey::kRightSample, n > 0 && r > 0 ? n + 1 : 0);
       }
       PutFantomMultisample(dest, rec, msMap[static_cast<size_t>(m)] - 1);
     }

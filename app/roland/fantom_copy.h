@@ -15,13 +15,14 @@
 #include <vector>
 
 #include "foundation/bytebuffer.h"
+#include "foundation/filetype_codes.h"
 
 namespace velunor::roland {
 
 // The number before a ":" at one of the first four characters of the name when it is numeric; else 120.
 int32_t GetPatchNumberFromName(const std::string& name);
-// The first record named "INIT PERF" (kind 322), "INIT PATCH" (323) or "INIT RHYTHM" (324); -1 when none
-// or another kind.
+// The first record named "INIT PERF" (kind ft::kFantomPerformance), "INIT PATCH" (ft::kFantomPatch) or
+// "INIT RHYTHM" (ft::kFantomRhythmKit); -1 when none or another kind.
 int32_t FindFantomInitSlot(const ByteBuffer& image, int32_t kind);
 // Adds the left and right multisample numbers of each tone of the patch that plays a user multisample.
 void ListFantomPatchMultisamples(const ByteBuffer& image, int32_t patch, std::vector<int32_t>& list);
@@ -37,7 +38,8 @@ void RemapFantomMultisampleSamples(ByteBuffer& record, const std::vector<int32_t
 int32_t GetFreeFantomMultisample(const ByteBuffer& image, std::vector<int32_t>& used);
 
 // Kinds of the dragged item (the explorer's file types of .svd contents).
-inline constexpr int32_t kFantomItemPerformance = 322, kFantomItemPatch = 323, kFantomItemRhythm = 324;
+inline constexpr int32_t kFantomItemPerformance = ft::kFantomPerformance, kFantomItemPatch = ft::kFantomPatch,
+                          kFantomItemRhythm = ft::kFantomRhythmKit;
 
 // Copies patch `patchNumber` (from 0) of sourceSvd into destSvd. itemKind is the kind of the dragged item:
 // only a patch is copied; another kind is refused with a message. Returns the destination slot, or -1

@@ -7,15 +7,33 @@
 #include <optional>
 
 #include "foundation/error.h"
+#include "foundation/fields.h"
+#include "foundation/filetypes.h"
 #include "foundation/identify.h"
 #include "foundation/log.h"
 #include "foundation/names.h"
 #include "foundation/numbers.h"
 #include "foundation/paths.h"
-#include "samples/filetypes.h"
+#include "samples/aiff_comm_fields.h"
+#include "samples/aiff_inst_fields.h"
+#include "samples/aiff_mark_fields.h"
+#include "samples/aiff_marker_fields.h"
+#include "samples/fantom_rlnd_fields.h"
 #include "samples/riffwalk.h"
+#include "samples/wav_fmt_fields.h"
+#include "samples/wav_smpl_fields.h"
+#include "samples/wav_smpl_loop_fields.h"
+#include "samples/wav_smpl_s5000_fields.h"
 
 namespace velunor {
+
+namespace acm = rec::aiff_comm;
+namespace ain = rec::aiff_inst;
+namespace amk = rec::aiff_mark;
+namespace amr = rec::aiff_marker;
+namespace wfm = rec::wav_fmt;
+namespace wsm = rec::wav_smpl;
+namespace wsl = rec::wav_smpl_loop;
 
 namespace {
 
@@ -92,12 +110,13 @@ struct Marker {
 std::vector<Marker> ParseMarkers(const ByteBuffer& mark) {
   std::vector<Marker> out;
   if (!mark.Contains(0, 10)) return out;
-  const int32_t count = GetWordBE(mark, 8);
-  int64_t p = 10;
+  const int32_t count = static_cast<int32_t>(rec::Get(mark, 0, amk::kMarkerCount));
+  int64_t p = amk::kFirstMarker;
   for (int32_t i = 0; i < count && mark.Contains(p, 7); ++i) {
-    out.push_back({GetWordBE(mark, p), GetBE(mark, p + 2)});
-    const int32_t len = mark[p + 6];
-    p += 6 + 2 * ((len + 2) / 2);
+    out.push_back({static_cast<int32_t>(rec::Get(mark, p, amr::kId)),
+                   static_cast<int32_t>(rec::Get(mark, p, amr::kPosition))});
+    const int32_t len = static_cast<int32_t>(rec::Get(mark, p, amr::kNameLength));
+    p += amk::kMarkerNameLength + 2 * ((len + 2) / 2);
   }
   return out;
 }
@@ -122,32 +141,36 @@ void ResolveMarkers(const ByteBuffer& mark, bool haveIds, int32_t beginId, int32
 
 // ---- WAV chunks shared by the file and buffer walks ---------------------------------------------------
 
+// c: the RLND chunk from its id.
 void ReadRlnd(const ByteBuffer& c, SampleInfo& r) {
-  r.Name = FieldText(c, 20, 16);
+  namespace rl = rec::fantom_rlnd;
+  constexpr int64_t base = -rl::kChunkStart;
+  r.Name = FieldText(c, base + rl::kNameOffset, rl::kNameLength);
   const double scale = r.SampleRate / 44100.0;
-  r.SS = TruncateToInt32(GetLE(c, 36) * scale);
-  r.LS = TruncateToInt32(GetLE(c, 40) * scale);
-  r.LE = TruncateToInt32(GetLE(c, 44) * scale);
-  r.SE = TruncateToInt32(GetLE(c, 48) * scale);
-  // Mode and root key sit where the writer puts them (header offsets 231 and 233 = chunk 195 and 197).
-  switch (c[195]) {
+  r.SS = TruncateToInt32(static_cast<int32_t>(rec::Get(c, base, rl::kSampleStart)) * scale);
+  r.LS = TruncateToInt32(static_cast<int32_t>(rec::Get(c, base, rl::kLoopStart)) * scale);
+  r.LE = TruncateToInt32(static_cast<int32_t>(rec::Get(c, base, rl::kLoopEnd)) * scale);
+  r.SE = TruncateToInt32(static_cast<int32_t>(rec::Get(c, base, rl::kSampleEnd)) * scale);
+  switch (rec::Get(c, base, rl::kLoopMode)) {
     case 0: r.numLoops = 1; r.LoopType = loopmode::kForward; break;
     case 1: r.numLoops = 0; r.LoopType = loopmode::kNone; break;
     case 2: r.numLoops = 1; r.LoopType = loopmode::kRolandMode2; break;
     case 3: r.numLoops = 0; r.LoopType = loopmode::kOneShot; break;
     default: break;
   }
-  r.RootKey = c[197];
+  r.RootKey = static_cast<uint8_t>(rec::Get(c, base, rl::kRootKey));
 }
 
 // c: the chunk from its id, at least 24 bytes (48 for the extensible form's sub-format).
 void ReadFmt(const ByteBuffer& c, int64_t pos, SampleInfo& r) {
-  r.SampleRate = GetLE(c, 12);
-  r.Channels = c[10];
-  r.Bits = c[22];
+  // Channels and bits keep the low byte of their fields.
+  r.SampleRate = static_cast<int32_t>(rec::Get(c, 0, wfm::kSampleRate));
+  r.Channels = static_cast<uint8_t>(rec::Get(c, 0, wfm::kChannels));
+  r.Bits = static_cast<uint8_t>(rec::Get(c, 0, wfm::kBitsPerSample));
   r.fmtChunkStart = static_cast<int32_t>(pos);
-  int32_t format = GetWordLE(c, 8);
-  if (format == 0xFFFE && c.Contains(32, 2)) format = GetWordLE(c, 32);  // extensible: the sub-format's tag
+  int32_t format = static_cast<int32_t>(rec::Get(c, 0, wfm::kFormatTag));
+  if (format == 0xFFFE && c.Contains(wfm::kSubFormat.offset, 2))
+    format = static_cast<int32_t>(rec::Get(c, 0, wfm::kSubFormat));  // extensible: the sub-format's tag
   r.FloatData = format == 3;
   if (r.FloatData && r.Bits != 32 && r.Bits != 64)
     ThrowFormat("unsupported floating-point sample size: " + std::to_string(r.Bits) + " bits");
@@ -172,17 +195,21 @@ void ReadAifcCompression(const ByteBuffer& c, uint32_t size, SampleInfo& r) {
   }
 }
 
-bool IsS5000Smpl(const ByteBuffer& c) { return GetLE(c, 8) == 0x01000047 && GetLE(c, 12) == 94; }
+bool IsS5000Smpl(const ByteBuffer& c) {
+  return rec::Get(c, 0, wsm::kManufacturer) == 0x01000047 && rec::Get(c, 0, wsm::kProduct) == 94;
+}
 
 void ReadS5000Smpl(const ByteBuffer& c, SampleInfo& r) {
-  const int64_t b = (c[4] == 78 ? 1 : 0) * 24;
-  r.RootKey = c[b + 46];
+  namespace s5 = rec::wav_smpl_s5000;
+  // The long form (78 bytes after the chunk's head) has every field kLoopShift bytes further on.
+  const int64_t b = ((rec::Get(c, 0, wsm::kChunkSize) & 0xFF) == 78 ? 1 : 0) * s5::kLoopShift;
+  r.RootKey = static_cast<uint8_t>(rec::Get(c, b, s5::kRootKey));
   // The record keeps the sample's own pitch; the Akai bytes hold the tune the sampler plays it with.
-  r.CoarseTune = -SignedByte(c[b + 47]);
-  r.FineTune = -SignedByte(c[b + 48]);
-  r.LoopType = c[b + 50];
-  r.SS = GetLE(c, b + 54);
-  r.SE = GetLE(c, b + 58);
+  r.CoarseTune = -static_cast<int32_t>(rec::Get(c, b, s5::kCoarseTune));
+  r.FineTune = -static_cast<int32_t>(rec::Get(c, b, s5::kFineTune));
+  r.LoopType = static_cast<int32_t>(rec::Get(c, b, s5::kLoopType));
+  r.SS = static_cast<int32_t>(rec::Get(c, b, s5::kSampleStart));
+  r.SE = static_cast<int32_t>(rec::Get(c, b, s5::kSampleEnd));
   r.numLoops = (r.LoopType == 2 || r.LoopType == 3 || r.LoopType == 4) ? 1 : 0;
 }
 
@@ -206,21 +233,25 @@ void WalkWavFile(Source& src, SampleInfo& r) {
       r.SmplChunkStart = static_cast<int32_t>(c);
       const ByteBuffer ch = src.ReadUpTo(c, load);
       if (size > 59) {
-        r.LS = GetLE(ch, 52);
-        r.LE = GetLE(ch, 56);
+        r.LS = static_cast<int32_t>(rec::Get(ch, wsm::kFirstLoop, wsl::kStart));
+        r.LE = static_cast<int32_t>(rec::Get(ch, wsm::kFirstLoop, wsl::kEnd));
       }
       if (ch.Contains(8, 8) && IsS5000Smpl(ch)) {
         ReadS5000Smpl(ch, r);
       } else {
         ReadSmplPitch(ch, 0, r);
-        r.numLoops = ch.size() > 36 ? ch[36] : 0;
+        r.numLoops = ch.size() > static_cast<size_t>(wsm::kSampleLoopsLowByte.offset)
+                         ? static_cast<int32_t>(rec::Get(ch, 0, wsm::kSampleLoopsLowByte))
+                         : 0;
         if (IsMachFive(ch, 8)) {
-          ApplyLoopModeCode(r, GetLE(ch, 48) & 0x1F);
+          ApplyLoopModeCode(r, static_cast<int32_t>(rec::Get(ch, wsm::kFirstLoop, wsl::kType) & 0x1F));
           r.SS = GetLE(ch, 84);
         }
       }
     } else if (tag == "RLND") {
-      ReadRlnd(src.ReadUpTo(c, std::max<int64_t>(load, 198)), r);
+      // At least up to the root key, the last field the reader takes.
+      constexpr int64_t kRlndRead = rec::fantom_rlnd::kRootKey.offset + 1 - rec::fantom_rlnd::kChunkStart;
+      ReadRlnd(src.ReadUpTo(c, std::max<int64_t>(load, kRlndRead)), r);
     } else if (tag == "fmt") {
       if (!src.Has(c, 24)) ThrowFormat("truncated fmt chunk");
       ReadFmt(src.ReadUpTo(c, std::clamp<int64_t>(load, 24, 48)), c, r);
@@ -248,12 +279,12 @@ void WalkAiffFile(Source& src, SampleInfo& r) {
     const int64_t load = std::min<int64_t>(int64_t{size} + 8, kMaxChunkLoad);
     if (tag == "INST") {
       const ByteBuffer ch = src.ReadUpTo(c, load);
-      r.RootKey = ch[8];
-      r.FineTune = SignedByte(ch[9]);
+      r.RootKey = static_cast<uint8_t>(rec::Get(ch, 0, ain::kBaseNote));
+      r.FineTune = static_cast<int32_t>(rec::Get(ch, 0, ain::kDetune));
       if (size > 13) {
-        r.numLoops = ch[17];
-        beginId = ch[19];
-        endId = ch[21];
+        r.numLoops = static_cast<uint8_t>(rec::Get(ch, 0, ain::kSustainPlayModeLowByte));
+        beginId = static_cast<int32_t>(rec::Get(ch, 0, ain::kSustainBeginLowByte));
+        endId = static_cast<int32_t>(rec::Get(ch, 0, ain::kSustainEndLowByte));
         haveIds = true;
       }
     } else if (tag == "MARK") {
@@ -261,10 +292,11 @@ void WalkAiffFile(Source& src, SampleInfo& r) {
     } else if (tag == "COMM") {
       const ByteBuffer ch = src.ReadUpTo(c, std::max<int64_t>(26, std::min<int64_t>(load, 30)));
       if (ch.size() < 26) ThrowFormat("truncated COMM chunk");
-      r.Channels = ch[9];
-      r.Bits = ch[15];
+      // Channels and bits keep the low byte of their fields.
+      r.Channels = static_cast<uint8_t>(rec::Get(ch, 0, acm::kChannels));
+      r.Bits = static_cast<uint8_t>(rec::Get(ch, 0, acm::kBitsPerSample));
       r.fmtChunkStart = static_cast<int32_t>(c);
-      r.SampleRate = riff::GetExtendedRate(ch, 16);
+      r.SampleRate = riff::GetExtendedRate(ch, acm::kRateOffset);
       ReadAifcCompression(ch, size, r);
     } else if (tag == "SSND") {
       const ByteBuffer ch = src.Read(c, 16);
@@ -300,10 +332,10 @@ void ParseWavBuffer(const ByteBuffer& b, SampleInfo& r, int64_t start) {
     if (tag == "smpl") {
       r.SmplChunkStart = static_cast<int32_t>(c);
       ReadSmplPitch(b, c, r);
-      r.numLoops = b[c + 36];
+      r.numLoops = static_cast<int32_t>(rec::Get(b, c, wsm::kSampleLoopsLowByte));
       if (r.numLoops != 0 || size == 60) {
-        r.LS = GetLE(b, c + 52);
-        r.LE = GetLE(b, c + 56);
+        r.LS = static_cast<int32_t>(rec::Get(b, c + wsm::kFirstLoop, wsl::kStart));
+        r.LE = static_cast<int32_t>(rec::Get(b, c + wsm::kFirstLoop, wsl::kEnd));
         if (r.LS >= r.LE || r.LE == 0) {
           r.LS = 0;
           r.LE = r.DataSize;
@@ -316,9 +348,9 @@ void ParseWavBuffer(const ByteBuffer& b, SampleInfo& r, int64_t start) {
       if (ch.Contains(8, 8) && IsS5000Smpl(ch)) {
         ReadS5000Smpl(ch, r);
       } else {
-        r.numLoops = b[c + 36];
+        r.numLoops = static_cast<int32_t>(rec::Get(b, c, wsm::kSampleLoopsLowByte));
         if (IsMachFive(ch, 8)) {
-          ApplyLoopModeCode(r, GetLE(ch, 48) & 0x1F);
+          ApplyLoopModeCode(r, static_cast<int32_t>(rec::Get(ch, wsm::kFirstLoop, wsl::kType) & 0x1F));
           r.SS = GetLE(ch, 84);
         }
       }
@@ -326,7 +358,7 @@ void ParseWavBuffer(const ByteBuffer& b, SampleInfo& r, int64_t start) {
       ReadRlnd(b.Slice(c, std::min<int64_t>(int64_t{size} + 8, static_cast<int64_t>(b.size()) - c)), r);
     } else if (tag == "fmt") {
       ReadFmt(b.Slice(c, std::max<int64_t>(24, std::min<int64_t>({int64_t{size} + 8, 48, static_cast<int64_t>(b.size()) - c}))), c, r);
-      r.FrameSize = b[c + 20];
+      r.FrameSize = static_cast<uint8_t>(rec::Get(b, c, wfm::kBlockAlign));
     } else if (tag == "data") {
       r.DataChunkStart = static_cast<int32_t>(c);
       r.DataStart = static_cast<int32_t>(c + 8);
@@ -362,23 +394,23 @@ void ParseAiffBuffer(const ByteBuffer& b, SampleInfo& r, int64_t start) {
     const uint32_t size = GetDWordBE(b, c + 4);
     const int64_t avail = std::min<int64_t>(int64_t{size} + 8, static_cast<int64_t>(b.size()) - c);
     if (tag == "INST") {
-      r.RootKey = b[c + 8];
-      r.LoKey = b[c + 10];
-      r.HiKey = b[c + 11];
-      r.LoVel = b[c + 12];
-      r.HiVel = b[c + 13];
+      r.RootKey = static_cast<uint8_t>(rec::Get(b, c, ain::kBaseNote));
+      r.LoKey = static_cast<uint8_t>(rec::Get(b, c, ain::kLowNote));
+      r.HiKey = static_cast<uint8_t>(rec::Get(b, c, ain::kHighNote));
+      r.LoVel = static_cast<uint8_t>(rec::Get(b, c, ain::kLowVelocity));
+      r.HiVel = static_cast<uint8_t>(rec::Get(b, c, ain::kHighVelocity));
       if (size > 13) {
-        r.numLoops = b[c + 17];
-        beginId = b[c + 19];
-        endId = b[c + 21];
+        r.numLoops = static_cast<uint8_t>(rec::Get(b, c, ain::kSustainPlayModeLowByte));
+        beginId = static_cast<int32_t>(rec::Get(b, c, ain::kSustainBeginLowByte));
+        endId = static_cast<int32_t>(rec::Get(b, c, ain::kSustainEndLowByte));
         haveIds = true;
       }
     } else if (tag == "MARK") {
       if (GetWordBE(b, c + 8) > 0) mark = b.Slice(c, avail);
     } else if (tag == "COMM") {
-      r.Channels = static_cast<uint8_t>(GetWordBE(b, c + 8));
-      r.Bits = static_cast<uint8_t>(GetWordBE(b, c + 14));
-      r.SampleRate = riff::GetExtendedRate(b, c + 16);
+      r.Channels = static_cast<uint8_t>(rec::Get(b, c, acm::kChannels));
+      r.Bits = static_cast<uint8_t>(rec::Get(b, c, acm::kBitsPerSample));
+      r.SampleRate = riff::GetExtendedRate(b, c + acm::kRateOffset);
       r.fmtChunkStart = static_cast<int32_t>(c);
       ReadAifcCompression(b.Slice(c, std::min<int64_t>(avail, 30)), size, r);
     } else if (tag == "SSND") {
@@ -546,9 +578,9 @@ void ParseSoundDesigner(const ByteBuffer& b, SampleInfo& r) {
 }  // namespace
 
 void ReadSmplPitch(const ByteBuffer& b, int64_t c, SampleInfo& r) {
-  const int64_t unity = GetDWordLE(b, c + 20);
+  const int64_t unity = rec::Get(b, c, wsm::kMidiUnityNote);
   int32_t key = static_cast<int32_t>(std::clamp<int64_t>(unity, 0, 127));
-  const int32_t f = GetLE(b, c + 24);
+  const int32_t f = static_cast<int32_t>(rec::Get(b, c, wsm::kMidiPitchFraction));
   r.FineTune = static_cast<int32_t>(riff::RoundHalfEven(f * 100.0 / 4294967296.0));
   if (f < 0) key = std::min(key + 1, 127);
   r.RootKey = static_cast<uint8_t>(key);
@@ -556,37 +588,37 @@ void ReadSmplPitch(const ByteBuffer& b, int64_t c, SampleInfo& r) {
 }
 
 int64_t FindAiffMarker(const ByteBuffer& b, int64_t mark, int32_t id) {
-  const int32_t count = GetWordBE(b, mark + 8);
-  int64_t p = mark + 10;
+  const int32_t count = static_cast<int32_t>(rec::Get(b, mark, amk::kMarkerCount));
+  int64_t p = mark + amk::kFirstMarker;
   for (int32_t i = 0; i < count && b.Contains(p, 7); ++i) {
-    if (GetWordBE(b, p) == id) return p;
-    const int32_t len = b[p + 6];
-    p += 6 + 2 * ((len + 2) / 2);
+    if (rec::Get(b, p, amr::kId) == id) return p;
+    const int32_t len = static_cast<int32_t>(rec::Get(b, p, amr::kNameLength));
+    p += amk::kMarkerNameLength + 2 * ((len + 2) / 2);
   }
   return 0;
 }
 
 void GetAiffLoopPoints(const ByteBuffer& b, int64_t inst, int64_t comm, int64_t mark, int64_t ssnd,
                        int32_t& loopStart, int32_t& loopEnd, int32_t& state) {
-  if (inst > 0 && GetDWordBE(b, inst + 4) > 12) {
-    if (GetWordBE(b, inst + 16) > 0) {
+  if (inst > 0 && rec::Get(b, inst, ain::kChunkSize) > 12) {
+    if (rec::Get(b, inst, ain::kSustainPlayMode) > 0) {
       state = 1;
-      const int64_t a = FindAiffMarker(b, mark, GetWordBE(b, inst + 18));
-      const int64_t e = FindAiffMarker(b, mark, GetWordBE(b, inst + 20));
-      if (a) loopStart = GetBE(b, a + 2);
-      if (e) loopEnd = GetBE(b, e + 2);
+      const int64_t a = FindAiffMarker(b, mark, static_cast<int32_t>(rec::Get(b, inst, ain::kSustainBegin)));
+      const int64_t e = FindAiffMarker(b, mark, static_cast<int32_t>(rec::Get(b, inst, ain::kSustainEnd)));
+      if (a) loopStart = static_cast<int32_t>(rec::Get(b, a, amr::kPosition));
+      if (e) loopEnd = static_cast<int32_t>(rec::Get(b, e, amr::kPosition));
       return;
     }
     state = 2;
   }
-  if (mark <= 0 || GetDWordBE(b, mark + 4) < 3) {
+  if (mark <= 0 || rec::Get(b, mark, amk::kChunkSize) < 3) {
     const int32_t ch = std::max(1, GetWordBE(b, comm + 8));
     loopStart = 0;
     loopEnd = static_cast<int32_t>(GetDWordBE(b, ssnd + 4) / 2 / ch) - 1;
     state = 0;
     return;
   }
-  const auto markers = ParseMarkers(b.Slice(mark, std::min<int64_t>(int64_t{GetDWordBE(b, mark + 4)} + 8,
+  const auto markers = ParseMarkers(b.Slice(mark, std::min<int64_t>(rec::Get(b, mark, amk::kChunkSize) + 8,
                                                                     static_cast<int64_t>(b.size()) - mark)));
   if (markers.size() < 2) ThrowFormat("MARK chunk with fewer than two markers");
   loopStart = markers[0].pos;
@@ -602,16 +634,16 @@ void ParseSampleHeader(const ByteBuffer& b, SampleInfo& r, int32_t fileType, int
   r.numLoops = kLoopsUnknown;
   const int64_t start = chunkPos == 0 ? 12 : chunkPos;
   switch (fileType) {
-    case sft::kWav: ParseWavBuffer(b, r, start); break;
-    case sft::kAiff:
-    case sft::kSampleCell:
-    case sft::kRecycle: ParseAiffBuffer(b, r, start); break;
-    case sft::kMpc: ParseMpc(b, r, (chunkPos == 0 || chunkPos == 12) ? 0 : chunkPos); break;
-    case sft::kKorgSample: ParseKorg(b, r); break;
-    case sft::kPulsar: ParsePulsar(b, r, static_cast<int64_t>(b.size()), false); break;
-    case sft::kEmulatorX: ParseEmulatorX(b, r); break;
-    case sft::kFusion: ParseFusion(b, r); break;
-    case sft::kSoundDesigner: ParseSoundDesigner(b, r); break;
+    case ft::kWav: ParseWavBuffer(b, r, start); break;
+    case ft::kAif:
+    case ft::kSampleCell:
+    case ft::kReCycle: ParseAiffBuffer(b, r, start); break;
+    case ft::kAkaiMpcSample: ParseMpc(b, r, (chunkPos == 0 || chunkPos == 12) ? 0 : chunkPos); break;
+    case ft::kTritonSample: ParseKorg(b, r); break;
+    case ft::kPulsarSample: ParsePulsar(b, r, static_cast<int64_t>(b.size()), false); break;
+    case ft::kEmulatorXSample: ParseEmulatorX(b, r); break;
+    case ft::kFusionSample: ParseFusion(b, r); break;
+    case ft::kSoundDesigner: ParseSoundDesigner(b, r); break;
     default: ThrowFormat("not a sample file type: " + std::to_string(fileType));
   }
   r.SE = FramesOf(r);
@@ -632,8 +664,8 @@ void ParseSampleHeader(const ByteBuffer& b, SampleInfo& r, int32_t fileType, int
 }
 
 bool IsReadableSampleType(int32_t t) {
-  return t == sft::kWav || t == sft::kAiff || t == sft::kRecycle || t == sft::kMpc || t == sft::kKorgSample ||
-         t == sft::kEmulatorX || t == sft::kFusion || t == sft::kPulsar;
+  return t == ft::kWav || t == ft::kAif || t == ft::kReCycle || t == ft::kAkaiMpcSample || t == ft::kTritonSample ||
+         t == ft::kEmulatorXSample || t == ft::kFusionSample || t == ft::kPulsarSample;
 }
 
 bool GetWAVInfo(const std::string& name, const ByteBuffer& buffer, SampleInfo& r, int32_t& fileType,
@@ -658,10 +690,10 @@ bool GetWAVInfo(const std::string& name, const ByteBuffer& buffer, SampleInfo& r
     Source src{std::filesystem::path(name)};
     if (fileType != 0) {
       switch (fileType) {
-        case sft::kWav:
-        case sft::kAiff:
-        case sft::kRecycle: {
-          if (fileType == sft::kWav) {
+        case ft::kWav:
+        case ft::kAif:
+        case ft::kReCycle: {
+          if (fileType == ft::kWav) {
             WalkWavFile(src, r);
           } else {
             r.Interleave = 2;
@@ -678,19 +710,19 @@ bool GetWAVInfo(const std::string& name, const ByteBuffer& buffer, SampleInfo& r
                                                 " bytes): the rest, with any loop and tuning after it, is lost");
           break;
         }
-        case sft::kMpc:
-        case sft::kKorgSample:
-        case sft::kEmulatorX:
-        case sft::kFusion: {
-          const int64_t n = fileType == sft::kMpc ? 50 : fileType == sft::kKorgSample ? 100
-                            : fileType == sft::kEmulatorX ? 512 : 48;
+        case ft::kAkaiMpcSample:
+        case ft::kTritonSample:
+        case ft::kEmulatorXSample:
+        case ft::kFusionSample: {
+          const int64_t n = fileType == ft::kAkaiMpcSample ? 50 : fileType == ft::kTritonSample ? 100
+                            : fileType == ft::kEmulatorXSample ? 512 : 48;
           const ByteBuffer head = src.ReadUpTo(0, n);
           ParseSampleHeader(head, r, fileType, 0);
-          if (fileType == sft::kFusion) r.Name = std::filesystem::path(name).stem().string();
+          if (fileType == ft::kFusionSample) r.Name = std::filesystem::path(name).stem().string();
           ClampDataSize(r, src.length());
           break;
         }
-        case sft::kPulsar:
+        case ft::kPulsarSample:
           ParsePulsar(src.Read(0, 192), r, src.length(), true);
           break;
         default: break;

@@ -18,7 +18,6 @@
 #include "samples/dsp_emphasis.h"
 #include "samples/extract.h"
 #include "samples/fileio.h"
-#include "samples/filetypes.h"
 #include "samples/mp3.h"
 #include "samples/reader.h"
 #include "samples/samplefiletools.h"
@@ -42,9 +41,9 @@ std::string Trimmed(std::string s) {
 }
 
 // Byte order of the target's samples: true for big-endian.
-bool TargetBigEndian(int32_t t) { return t == sft::kAiff || t == sft::kKorgSample || t == sft::kFusion; }
+bool TargetBigEndian(int32_t t) { return t == ft::kAif || t == ft::kTritonSample || t == ft::kFusionSample; }
 bool KeepsWideSamples(int32_t t, int32_t flavour) {
-  return (t == sft::kWav || t == sft::kAiff) && flavour != sft::kXv5080 && flavour != sft::kFantom;
+  return (t == ft::kWav || t == ft::kAif) && flavour != ft::kXv5080 && flavour != ft::kFantom;
 }
 
 // The first free "NNNN.wav" in the folder from number from on.
@@ -91,23 +90,22 @@ struct Work {
   bool littleFamily = true;  // 8-bit data: unsigned (WAV family) or signed (AIFF family)
 };
 
-// Reads the source into w. Returns false when the right half of an Akai pair is to be skipped.
-bool ReadSource(std::string& source, const std::string& second, int32_t targetType, int32_t flavour,
-                int32_t options, ByteBuffer& buffer, ByteBuffer& buffer2, Work& w, bool& noData) {
+// Reads the header of a source of type t into w.r. A file's header is read from the file (a data size beyond
+// its end is cut to what it holds, with a log line); an image in memory is parsed as it is.
+void ReadSourceHeader(const std::string& source, bool pcPath, Work& w, int32_t t) {
+  int32_t type = t, pos = 0;
+  if (!pcPath) {
+    GetWAVInfo("", w.image, w.r, type, pos);
+  } else if (!GetWAVInfo(source, ByteBuffer{}, w.r, type, pos)) {
+    throw Error(err::kBadFormat, "The sample " + source + " could not be read", "SingleSampleConvert");
+  }
+}
+
+// Takes the source's bytes into w (from the buffers for an image in memory, from the file for a PC path)
+// and sets w.kind. False when a SampleCell image holds no data (noData set, buffer cut to 8 bytes).
+bool TakeSourceBytes(const std::string& source, const std::string& second, bool pcPath, ByteBuffer& buffer,
+                     Work& w, bool& noData) {
   SampleInfo& r = w.r;
-  const bool pcPath = !source.empty() && source[0] == '/';
-  int32_t type = 0, pos = 0;
-  // A file's header is read from the file (a data size beyond its end is cut to what it holds, with a log
-  // line); an image in memory is parsed as it is.
-  auto header = [&](int32_t t) {
-    type = t;
-    pos = 0;
-    if (!pcPath) {
-      GetWAVInfo("", w.image, r, type, pos);
-    } else if (!GetWAVInfo(source, ByteBuffer{}, r, type, pos)) {
-      throw Error(err::kBadFormat, "The sample " + source + " could not be read", "SingleSampleConvert");
-    }
-  };
   if (!pcPath) {
     r.Bits = 16;
     r.Channels = 1;
@@ -125,7 +123,7 @@ bool ReadSource(std::string& source, const std::string& second, int32_t targetTy
       if (r.DataSize < 1) {
         buffer.resize(8);
         noData = true;
-        return true;
+        return false;
       }
       if (!buffer.Contains(1336, r.DataSize) || !buffer.Contains(752, 8) || !buffer.Contains(1022, 2))
         ThrowRange("the SampleCell sample data does not fit the file", "SingleSampleConvert");
@@ -144,95 +142,70 @@ bool ReadSource(std::string& source, const std::string& second, int32_t targetTy
       if (w.kind == ".aiff") w.kind = ".aif";
     }
   }
+  return true;
+}
 
-  const std::string& k = w.kind;
-  if (k == ".wav") {
-    header(sft::kWav);
-    if (pcPath) r.Name = FileStem(source);
-    r.Interleave = 1;
-  } else if (k == ".aif") {
-    header(sft::kAiff);
-    if (pcPath) r.Name = FileStem(source);
-    if (r.Interleave != 1) r.Interleave = 2;
-    w.littleFamily = false;
-  } else if (k == ".snd") {
-    header(sft::kMpc);
-    r.DataStart = 40;
-  } else if (k == ".afs" || k == ".ebl") {
-    header(k == ".afs" ? sft::kFusion : sft::kEmulatorX);
-  } else if (k == ".ksf") {
-    const std::string ref = KsfReference(w.image, source);
-    if (!ref.empty()) {
-      if (!Exists(ref)) throw Error(err::kFileNotFound, "The sample file " + ref + " was not found", "SingleSampleConvert");
-      source = ref;
-      w.image = sfio::LoadWhole(source);
-    }
-    header(sft::kKorgSample);
-    r.Interleave = 2;
-    w.littleFamily = false;
-  } else if (k == ".s") {
-    header(sft::kPulsar);
-    r.Interleave = 1;
-    const bool isLeft = r.Name.size() >= 2 && r.Name.ends_with("-L");
-    const bool isRight = r.Name.size() >= 2 && r.Name.ends_with("-R");
-    const std::string stem = source.size() > 4 ? source.substr(0, source.size() - 4) : source;
-    std::string partner;
-    if (isLeft && Exists(stem + "-R.s")) partner = stem + "-R.s";
-    if (isRight && Exists(stem + "-L.s")) {
-      if (options == 1) return false;
-      partner = stem + "-L.s";
-    }
-    if (!w.image.Contains(r.DataStart, r.DataSize)) ThrowRange("the sample data does not fit the file", "SingleSampleConvert");
-    w.data = w.image.Slice(r.DataStart, r.DataSize);
-    if (!partner.empty()) {
-      const ByteBuffer other = sfio::LoadWhole(partner);
-      SampleInfo o;
-      int32_t t = sft::kPulsar, p = 0;
-      GetWAVInfo("", other, o, t, p);
-      if (o.DataSize < r.DataSize || !other.Contains(o.DataStart, o.DataSize))
-        throw Error(err::kBadFormat, "The partner file " + partner + " holds fewer frames", "SingleSampleConvert");
-      ByteBuffer second2 = other.Slice(static_cast<int64_t>(other.size()) - r.DataSize, r.DataSize);
-      ByteBuffer left = isLeft ? w.data : second2;
-      ByteBuffer rightData = isLeft ? second2 : w.data;
-      InterleaveStereo(left, rightData, 0);
-      w.data = std::move(left);
-      r.Channels = 2;
-      r.DataSize *= 2;
-    }
-    return true;
-  } else if (k == "Sd2f") {
-    w.image = std::move(buffer2);
-    buffer2 = ByteBuffer{};
-    const int32_t size = r.DataSize;
-    header(sft::kSoundDesigner);
-    r.DataSize = size;
-    r.Interleave = 2;
-    w.littleFamily = false;
-    return true;
-  } else if (k == "SFIL") {
-    r.Interleave = 2;
-    w.littleFamily = false;
-    r.SampleRate = GetWordBE(buffer, 1022);
-    const int32_t ls = GetBE(buffer, 752);
-    if (ls < 0) {
-      r.numLoops = 0;
-      r.LS = 0;
-      r.LE = r.DataSize / 2 - 1;
-    } else {
-      r.numLoops = 1;
-      r.LS = static_cast<int32_t>(RoundHalfEven(ls / 2.0));
-      r.LE = static_cast<int32_t>(RoundHalfEven(GetBE(buffer, 756) / 2.0));
-    }
-    r.SE = r.DataSize / 2;
-    return true;
-  } else {
-    return true;  // nothing read: the sample stays empty
+// An Akai .s sample, joined with its "-L"/"-R" partner file when there is one. False when this is the right
+// half of a pair and options ask for the left half alone to bring in both.
+bool ReadPulsarSource(const std::string& source, bool pcPath, int32_t options, Work& w) {
+  SampleInfo& r = w.r;
+  ReadSourceHeader(source, pcPath, w, ft::kPulsarSample);
+  r.Interleave = 1;
+  const bool isLeft = r.Name.size() >= 2 && r.Name.ends_with("-L");
+  const bool isRight = r.Name.size() >= 2 && r.Name.ends_with("-R");
+  const std::string stem = source.size() > 4 ? source.substr(0, source.size() - 4) : source;
+  std::string partner;
+  if (isLeft && Exists(stem + "-R.s")) partner = stem + "-R.s";
+  if (isRight && Exists(stem + "-L.s")) {
+    if (options == 1) return false;
+    partner = stem + "-L.s";
   }
+  if (!w.image.Contains(r.DataStart, r.DataSize)) ThrowRange("the sample data does not fit the file", "SingleSampleConvert");
+  w.data = w.image.Slice(r.DataStart, r.DataSize);
+  if (!partner.empty()) {
+    const ByteBuffer other = sfio::LoadWhole(partner);
+    SampleInfo o;
+    int32_t t = ft::kPulsarSample, p = 0;
+    GetWAVInfo("", other, o, t, p);
+    if (o.DataSize < r.DataSize || !other.Contains(o.DataStart, o.DataSize))
+      throw Error(err::kBadFormat, "The partner file " + partner + " holds fewer frames", "SingleSampleConvert");
+    ByteBuffer second2 = other.Slice(static_cast<int64_t>(other.size()) - r.DataSize, r.DataSize);
+    ByteBuffer left = isLeft ? w.data : second2;
+    ByteBuffer rightData = isLeft ? second2 : w.data;
+    InterleaveStereo(left, rightData, 0);
+    w.data = std::move(left);
+    r.Channels = 2;
+    r.DataSize *= 2;
+  }
+  return true;
+}
 
-  // WAV, AIFF and the fixed-header formats: the data from DataStart, in 16 bits where the target needs it.
+// The rate and loop of a SampleCell sample file image (its data was taken already).
+void ReadSampleCellSource(const ByteBuffer& buffer, Work& w) {
+  SampleInfo& r = w.r;
+  r.Interleave = 2;
+  w.littleFamily = false;
+  r.SampleRate = GetWordBE(buffer, 1022);
+  const int32_t ls = GetBE(buffer, 752);
+  if (ls < 0) {
+    r.numLoops = 0;
+    r.LS = 0;
+    r.LE = r.DataSize / 2 - 1;
+  } else {
+    r.numLoops = 1;
+    r.LS = static_cast<int32_t>(RoundHalfEven(ls / 2.0));
+    r.LE = static_cast<int32_t>(RoundHalfEven(GetBE(buffer, 756) / 2.0));
+  }
+  r.SE = r.DataSize / 2;
+}
+
+// WAV, AIFF and the fixed-header formats: the data from DataStart, in 16 bits where the target needs it.
+void TakeHeaderedData(int32_t targetType, int32_t flavour, Work& w) {
+  SampleInfo& r = w.r;
+  const std::string& k = w.kind;
   if (r.DataSize > 0) {
     const bool toSixteen = (r.Bits != 16 && r.Bits != 0 && !KeepsWideSamples(targetType, flavour)) ||
-                           r.FloatData || (targetType == 350 && r.Bits != 16);
+                           r.FloatData || (targetType == ft::kMp3 && r.Bits != 16);
     // Whole WAV and AIFF images convert with their headers; floating-point AIFF data (which the image
     // routine refuses) and the fixed-header formats convert as data.
     const bool image = (k == ".wav" || (k == ".aif" && !r.FloatData));
@@ -245,6 +218,60 @@ bool ReadSource(std::string& source, const std::string& second, int32_t targetTy
     w.data = w.image.Slice(r.DataStart, r.DataSize);
     if (toSixteen && !image) ConvertTo16Bit(w.data, r, r.Interleave == 2, w.littleFamily);
   }
+}
+
+// Reads the source into w. Returns false when the right half of an Akai pair is to be skipped.
+bool ReadSource(std::string& source, const std::string& second, int32_t targetType, int32_t flavour,
+                int32_t options, ByteBuffer& buffer, ByteBuffer& buffer2, Work& w, bool& noData) {
+  SampleInfo& r = w.r;
+  const bool pcPath = !source.empty() && source[0] == '/';
+  auto header = [&](int32_t t) { ReadSourceHeader(source, pcPath, w, t); };
+  if (!TakeSourceBytes(source, second, pcPath, buffer, w, noData)) return true;
+
+  const std::string& k = w.kind;
+  if (k == ".wav") {
+    header(ft::kWav);
+    if (pcPath) r.Name = FileStem(source);
+    r.Interleave = 1;
+  } else if (k == ".aif") {
+    header(ft::kAif);
+    if (pcPath) r.Name = FileStem(source);
+    if (r.Interleave != 1) r.Interleave = 2;
+    w.littleFamily = false;
+  } else if (k == ".snd") {
+    header(ft::kAkaiMpcSample);
+    r.DataStart = 40;
+  } else if (k == ".afs" || k == ".ebl") {
+    header(k == ".afs" ? ft::kFusionSample : ft::kEmulatorXSample);
+  } else if (k == ".ksf") {
+    const std::string ref = KsfReference(w.image, source);
+    if (!ref.empty()) {
+      if (!Exists(ref)) throw Error(err::kFileNotFound, "The sample file " + ref + " was not found", "SingleSampleConvert");
+      source = ref;
+      w.image = sfio::LoadWhole(source);
+    }
+    header(ft::kTritonSample);
+    r.Interleave = 2;
+    w.littleFamily = false;
+  } else if (k == ".s") {
+    return ReadPulsarSource(source, pcPath, options, w);
+  } else if (k == "Sd2f") {
+    w.image = std::move(buffer2);
+    buffer2 = ByteBuffer{};
+    const int32_t size = r.DataSize;
+    header(ft::kSoundDesigner);
+    r.DataSize = size;
+    r.Interleave = 2;
+    w.littleFamily = false;
+    return true;
+  } else if (k == "SFIL") {
+    ReadSampleCellSource(buffer, w);
+    return true;
+  } else {
+    return true;  // nothing read: the sample stays empty
+  }
+
+  TakeHeaderedData(targetType, flavour, w);
   return true;
 }
 
@@ -260,6 +287,156 @@ void ToOrder(ByteBuffer& data, SampleInfo& r, bool& littleFamily, bool wantBig) 
     SwapSampleBytes(data, r.Bits);
   }
   r.Interleave = wantBig ? 2 : 1;
+}
+
+// The file a single sample is written to in dest (empty when it goes back in the buffers): the source's
+// name with the target's extension, a joined Akai pair without its "-L"/"-R", 8-character DOS names for the
+// MPC and Korg targets.
+std::string SingleOutputPath(const std::string& dest, const std::string& base, const std::string& ext,
+                             int32_t targetType, bool mp3, bool akaiPair) {
+  std::string path;
+  if (!dest.empty()) {
+    if (akaiPair) {
+      path = SafeChildPath(dest, Trimmed(base.substr(0, base.size() - 2)) + ext);
+    } else {
+      std::string b = base;
+      if (targetType == ft::kAkaiMpcSample || targetType == ft::kTritonSample) {
+        UsedNames none;
+        ShortenUniqueName(b, none, 8);
+        b = MakeDosFileName(b).substr(0, 8);
+      }
+      path = SafeChildPath(dest, b + (mp3 ? ".mp3" : "") + ext);
+    }
+  }
+  return path;
+}
+
+// A stereo sample into a mono-only target: one "-L" and one "-R" file, or the two halves in the buffers.
+SingleResult WriteMonoHalves(Work& w, const std::string& dest, const std::string& ext, int32_t mode,
+                             int32_t targetType, int32_t flavour, bool wantBig, int32_t akaiCode, ByteBuffer& buffer,
+                             ByteBuffer& buffer2) {
+  SampleInfo& r = w.r;
+  ByteBuffer& data = w.data;
+  ToOrder(data, r, w.littleFamily, wantBig);
+  r.Channels = 1;
+  ByteBuffer left = std::move(data), right;
+  UninterleaveStereo(left, right, 0);
+  r.DataSize = static_cast<int32_t>(left.size());
+  if (targetType == ft::kPulsarSample) AlignLoopEnd(left, right, r, akaiCode);
+  const size_t width = targetType == ft::kPulsarSample ? 10 : 6;
+  std::string stem = r.Name;
+  stem.resize(width, ' ');
+  std::string lastPath;
+  for (int half = 0; half < 2; ++half) {
+    SampleInfo h = r;
+    h.Name = stem + (half == 0 ? "-L" : "-R");
+    ByteBuffer& part = half == 0 ? left : right;
+    h.DataSize = static_cast<int32_t>(part.size());
+    ByteBuffer hd, ch;
+    if (!dest.empty()) {
+      std::string p = SafeChildPath(dest, h.Name + ext);
+      CheckTargetFile(p, ext, targetType == ft::kPulsarSample ? 0x380 : 0x580);
+      WriteSampleHeader(hd, ch, mode, h, targetType, 0);
+      WriteWholeSampleFile(p, h, hd, part, ch, targetType);
+      lastPath = p;
+    } else {
+      ByteBuffer& out = half == 0 ? buffer : buffer2;
+      WriteSampleHeader(hd, ch, mode, h, targetType, flavour);
+      out = std::move(hd);
+      out.append(part);
+    }
+  }
+  if (dest.empty()) return {SingleResultKind::kInBuffers, {}};
+  return {SingleResultKind::kWritten, lastPath};
+}
+
+// The converted sample as one image in buffer (header, data, a WAV's trailing chunk), its RIFF or FORM size
+// set.
+SingleResult ReturnInBuffers(ByteBuffer& buffer, ByteBuffer& header, const ByteBuffer& data, const ByteBuffer& chunk,
+                             int32_t targetType) {
+  buffer = std::move(header);
+  buffer.append(data);
+  if (targetType == ft::kWav && chunk.size() > 11) buffer.append(chunk);
+  if (targetType == ft::kWav || targetType == ft::kAif) {
+    // Sizes of a rebuilt image (the data writer does this for files).
+    const int64_t total = static_cast<int64_t>(buffer.size());
+    if (targetType == ft::kWav) PutLE(buffer, 4, total - 8);
+    else PutBE(buffer, 4, total - 8);
+  }
+  return {SingleResultKind::kInBuffers, {}};
+}
+
+// The destination file for the target (a numbered Fantom or E-mu name where the target numbers its samples)
+// and the answer to the overwrite question, tfc::kWrite where none is asked.
+int32_t ChooseTargetFile(std::string& path, const std::string& dest, const std::string& ext, const SampleInfo& r,
+                         int32_t targetType, int32_t flavour, int32_t options) {
+  int32_t answer = tfc::kWrite;
+  if (flavour == ft::kAkaiS5000Program && targetType == ft::kWav) {
+  } else if (targetType == ft::kPulsarSample) {
+    if (path.empty()) path = SafeChildPath(dest, r.Name + ".s");
+    CheckTargetFile(path, ext, 0x380);
+  } else if (targetType == ft::kTritonSample) {
+    CheckTargetFile(path, ext, 0x580);
+  } else if (flavour == ft::kFantom) {
+    int32_t last = 0;
+    GetNextFantomSampleNumber(dest, last, 10);
+    path = WithSlash(dest) + FantomSampleName(last + 1) + ext;
+  } else if (targetType == ft::kEmulatorXSample) {
+    int32_t n = 0;
+    const fs::path d(dest);
+    path = GetNextEblSampleName(WithSlash(d.parent_path().string()), d.filename().string(), n);
+    if (path.empty()) throw Error(err::kFileExists, "No free sample name in " + dest, "SingleSampleConvert");
+  } else if (flavour != ft::kXv5080 && targetType != ft::kXv5080) {
+    answer = CheckTargetFile(path, ext, kYesNoCancel, nullptr, (options & 0x2000) != 0);
+  }
+  return answer;
+}
+
+// XV-5080 targets: numbered WAV files, a stereo sample as two mono files under consecutive free numbers.
+SingleResult WriteNumberedWavs(std::string& path, const std::string& dest, SampleInfo& r, ByteBuffer& header,
+                               ByteBuffer& data, ByteBuffer& chunk, int32_t mode, int32_t flavour) {
+  const int32_t n = FirstFreeNumber(dest, 1);
+  if (r.Channels != 2) {
+    path = NumberedWav(dest, n);
+    WriteWholeSampleFile(path, r, header, data, chunk, ft::kWav);
+  } else {
+    ByteBuffer left = std::move(data), right;
+    UninterleaveStereo(left, right, 0);
+    SampleInfo m = r;
+    m.Channels = 1;
+    m.DataSize = static_cast<int32_t>(left.size());
+    ByteBuffer hl, cl, hr, cr;
+    WriteSampleHeader(hl, cl, mode, m, ft::kWav, flavour);
+    hr = hl;
+    cr = cl;
+    path = NumberedWav(dest, n);
+    WriteWholeSampleFile(path, m, hl, left, cl, ft::kWav);
+    const std::string rightPath = NumberedWav(dest, FirstFreeNumber(dest, n + 1));
+    SampleInfo m2 = m;
+    WriteWholeSampleFile(rightPath, m2, hr, right, cr, ft::kWav);
+  }
+  return {SingleResultKind::kWritten, path};
+}
+
+// Encodes the written WAV file at path into an MP3 file beside it (path without its extension) and removes
+// the WAV file; no MP3 file at the end means the user stopped the encoder.
+void EncodeMp3ReplacingWav(const std::string& path) {
+  const std::string mp3Path = StripExtension(path);
+  struct Remove {
+    std::string p;
+    ~Remove() {
+      std::error_code ec;
+      fs::remove(p, ec);
+    }
+  } removeWav{path};
+  cLameEncoder& enc = ProgramEncoder();
+  enc.SetWavFile(path);
+  enc.SetMp3File(mp3Path);
+  enc.Encode([](int64_t done, int64_t total, bool& cancel) {
+    ShowProgressPercent(static_cast<double>(done), static_cast<double>(std::max<int64_t>(1, total)));
+    if (CheckCancelPressed()) cancel = true;
+  });
+  if (!Exists(mp3Path)) throw Cancelled();
 }
 
 SingleResult Convert(std::string& source, const std::string& second, int32_t mode, int32_t& targetType,
@@ -281,27 +458,13 @@ SingleResult Convert(std::string& source, const std::string& second, int32_t mod
   // Output name.
   std::string base = (w.kind == ".snd" || w.kind == ".ksf") && pcPath ? FileStem(source) : r.Name;
   if (base.empty()) base = pcPath ? FileStem(source) : "Sample";
-  const bool mp3 = targetType == 350;
-  if (mp3) targetType = sft::kWav;
+  const bool mp3 = targetType == ft::kMp3;
+  if (mp3) targetType = ft::kWav;
   std::string ext = FileTypeExtensionOf(targetType);
-  const bool akaiPair = w.kind == ".s" && r.Channels == 2;
-  std::string path;
-  if (!dest.empty()) {
-    if (akaiPair) {
-      path = SafeChildPath(dest, Trimmed(base.substr(0, base.size() - 2)) + ext);
-    } else {
-      std::string b = base;
-      if (targetType == sft::kMpc || targetType == sft::kKorgSample) {
-        UsedNames none;
-        ShortenUniqueName(b, none, 8);
-        b = MakeDosFileName(b).substr(0, 8);
-      }
-      path = SafeChildPath(dest, b + (mp3 ? ".mp3" : "") + ext);
-    }
-  }
+  std::string path = SingleOutputPath(dest, base, ext, targetType, mp3, w.kind == ".s" && r.Channels == 2);
 
   // The DSP steps work on host-order data.
-  if (flavour == sft::kXv5080) {
+  if (flavour == ft::kXv5080) {
     if (r.Bits != 16) ConvertTo16Bit(data, r, r.Interleave == 2, w.littleFamily);
     ToOrder(data, r, w.littleFamily, false);
     if (r.Channels == 2) EmphStereoWav(data);
@@ -326,46 +489,15 @@ SingleResult Convert(std::string& source, const std::string& second, int32_t mod
   const bool wantBig = TargetBigEndian(targetType);
   ByteBuffer header, chunk;
   // Stereo into the mono-only targets: two files (or the two buffers).
-  if (r.Channels == 2 && (targetType == sft::kPulsar || targetType == sft::kKorgSample)) {
-    ToOrder(data, r, w.littleFamily, wantBig);
-    r.Channels = 1;
-    ByteBuffer left = std::move(data), right;
-    UninterleaveStereo(left, right, 0);
-    r.DataSize = static_cast<int32_t>(left.size());
-    if (targetType == sft::kPulsar) AlignLoopEnd(left, right, r, akaiCode);
-    const size_t width = targetType == sft::kPulsar ? 10 : 6;
-    std::string stem = r.Name;
-    stem.resize(width, ' ');
-    std::string lastPath;
-    for (int half = 0; half < 2; ++half) {
-      SampleInfo h = r;
-      h.Name = stem + (half == 0 ? "-L" : "-R");
-      ByteBuffer& part = half == 0 ? left : right;
-      h.DataSize = static_cast<int32_t>(part.size());
-      ByteBuffer hd, ch;
-      if (!dest.empty()) {
-        std::string p = SafeChildPath(dest, h.Name + ext);
-        CheckTargetFile(p, ext, targetType == sft::kPulsar ? 0x380 : 0x580);
-        WriteSampleHeader(hd, ch, mode, h, targetType, 0);
-        WriteWholeSampleFile(p, h, hd, part, ch, targetType);
-        lastPath = p;
-      } else {
-        ByteBuffer& out = half == 0 ? buffer : buffer2;
-        WriteSampleHeader(hd, ch, mode, h, targetType, flavour);
-        out = std::move(hd);
-        out.append(part);
-      }
-    }
-    if (dest.empty()) return {SingleResultKind::kInBuffers, {}};
-    return {SingleResultKind::kWritten, lastPath};
-  }
+  if (r.Channels == 2 && (targetType == ft::kPulsarSample || targetType == ft::kTritonSample))
+    return WriteMonoHalves(w, dest, ext, mode, targetType, flavour, wantBig, akaiCode, buffer, buffer2);
 
   ToOrder(data, r, w.littleFamily, wantBig);
-  if (targetType == sft::kPulsar) {
+  if (targetType == ft::kPulsarSample) {
     ByteBuffer none;
     AlignLoopEnd(data, none, r, akaiCode);
   }
-  if (targetType == sft::kEmuEos && r.Channels != 2) {
+  if (targetType == ft::kEosFile && r.Channels != 2) {
     // Two frames of silence on each side; the points follow the data.
     ByteBuffer padded(4);
     padded.append(data);
@@ -375,7 +507,7 @@ SingleResult Convert(std::string& source, const std::string& second, int32_t mod
     r.LE += 2;
     r.SE += 3;
   }
-  if (targetType == sft::kMpc && r.Channels == 2) {
+  if (targetType == ft::kAkaiMpcSample && r.Channels == 2) {
     ByteBuffer left = std::move(data), right;
     UninterleaveStereo(left, right, 0);
     left.append(right);
@@ -384,84 +516,17 @@ SingleResult Convert(std::string& source, const std::string& second, int32_t mod
   r.DataSize = static_cast<int32_t>(data.size());
   WriteSampleHeader(header, chunk, mode, r, targetType, flavour);
 
-  if (dest.empty()) {
-    buffer = std::move(header);
-    buffer.append(data);
-    if (targetType == sft::kWav && chunk.size() > 11) buffer.append(chunk);
-    if (targetType == sft::kWav || targetType == sft::kAiff) {
-      // Sizes of a rebuilt image (the data writer does this for files).
-      const int64_t total = static_cast<int64_t>(buffer.size());
-      if (targetType == sft::kWav) PutLE(buffer, 4, total - 8);
-      else PutBE(buffer, 4, total - 8);
-    }
-    return {SingleResultKind::kInBuffers, {}};
-  }
+  if (dest.empty()) return ReturnInBuffers(buffer, header, data, chunk, targetType);
 
   // Writing into the destination.
-  int32_t answer = tfc::kWrite;
-  if (flavour == sft::kS5000 && targetType == sft::kWav) {
-  } else if (targetType == sft::kPulsar) {
-    if (path.empty()) path = SafeChildPath(dest, r.Name + ".s");
-    CheckTargetFile(path, ext, 0x380);
-  } else if (targetType == sft::kKorgSample) {
-    CheckTargetFile(path, ext, 0x580);
-  } else if (flavour == sft::kFantom) {
-    int32_t last = 0;
-    GetNextFantomSampleNumber(dest, last, 10);
-    path = WithSlash(dest) + FantomSampleName(last + 1) + ext;
-  } else if (targetType == sft::kEmulatorX) {
-    int32_t n = 0;
-    const fs::path d(dest);
-    path = GetNextEblSampleName(WithSlash(d.parent_path().string()), d.filename().string(), n);
-    if (path.empty()) throw Error(err::kFileExists, "No free sample name in " + dest, "SingleSampleConvert");
-  } else if (flavour != sft::kXv5080 && targetType != sft::kXv5080) {
-    answer = CheckTargetFile(path, ext, kYesNoCancel, nullptr, (options & 0x2000) != 0);
-  }
+  const int32_t answer = ChooseTargetFile(path, dest, ext, r, targetType, flavour, options);
   if (answer != tfc::kWrite && answer != tfc::kYesToAll) return {SingleResultKind::kNotWritten, path};
 
-  if (flavour == sft::kXv5080 || targetType == sft::kXv5080) {
-    const int32_t n = FirstFreeNumber(dest, 1);
-    if (r.Channels != 2) {
-      path = NumberedWav(dest, n);
-      WriteWholeSampleFile(path, r, header, data, chunk, sft::kWav);
-    } else {
-      ByteBuffer left = std::move(data), right;
-      UninterleaveStereo(left, right, 0);
-      SampleInfo m = r;
-      m.Channels = 1;
-      m.DataSize = static_cast<int32_t>(left.size());
-      ByteBuffer hl, cl, hr, cr;
-      WriteSampleHeader(hl, cl, mode, m, sft::kWav, flavour);
-      hr = hl;
-      cr = cl;
-      path = NumberedWav(dest, n);
-      WriteWholeSampleFile(path, m, hl, left, cl, sft::kWav);
-      const std::string rightPath = NumberedWav(dest, FirstFreeNumber(dest, n + 1));
-      SampleInfo m2 = m;
-      WriteWholeSampleFile(rightPath, m2, hr, right, cr, sft::kWav);
-    }
-    return {SingleResultKind::kWritten, path};
-  }
+  if (flavour == ft::kXv5080 || targetType == ft::kXv5080)
+    return WriteNumberedWavs(path, dest, r, header, data, chunk, mode, flavour);
 
   WriteWholeSampleFile(path, r, header, data, chunk, targetType);
-  if (mp3) {
-    const std::string mp3Path = StripExtension(path);
-    struct Remove {
-      std::string p;
-      ~Remove() {
-        std::error_code ec;
-        fs::remove(p, ec);
-      }
-    } removeWav{path};
-    cLameEncoder& enc = ProgramEncoder();
-    enc.SetWavFile(path);
-    enc.SetMp3File(mp3Path);
-    enc.Encode([](int64_t done, int64_t total, bool& cancel) {
-      ShowProgressPercent(static_cast<double>(done), static_cast<double>(std::max<int64_t>(1, total)));
-      if (CheckCancelPressed()) cancel = true;
-    });
-    if (!Exists(mp3Path)) throw Cancelled();
-  }
+  if (mp3) EncodeMp3ReplacingWav(path);
   return {SingleResultKind::kWritten, path};
 }
 
@@ -481,7 +546,7 @@ SingleResult SingleSampleConvert(std::string& source, const std::string& second,
   } catch (const Cancelled&) {
     throw;
   } catch (const Error& e) {
-    if (targetType == 350) targetType = sft::kWav;
+    if (targetType == ft::kMp3) targetType = ft::kWav;
     WriteLog("SingleSampleConvert Error; Last Error: " + std::to_string(e.systemError()) +
              "  Description: " + e.description());
     Ask("There was an error converting " + shown + " to " + second + ".\n\n" +
@@ -502,7 +567,7 @@ void WriteWholeSampleFile(const std::string& path, SampleInfo& r, ByteBuffer& he
 std::string ConvertSingleFile(const std::string& path, int32_t targetType, const std::string& folder,
                               int32_t options) {
   std::string source = path;
-  const bool mp3 = targetType == 350;
+  const bool mp3 = targetType == ft::kMp3;
   int32_t type = targetType;
   ByteBuffer b1, b2;
   const std::string dest = folder.empty() ? GetFolder(path) : folder;

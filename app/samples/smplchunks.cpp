@@ -8,13 +8,19 @@
 #include <filesystem>
 
 #include "foundation/error.h"
+#include "foundation/fields.h"
+#include "foundation/filetypes.h"
 #include "foundation/prompts.h"
 #include "foundation/settings.h"
+#include "samples/aiff_mark_fields.h"
+#include "samples/aiff_marker_fields.h"
 #include "samples/fileio.h"
-#include "samples/filetypes.h"
 #include "samples/reader.h"
 #include "samples/riffwalk.h"
 #include "samples/services.h"
+#include "samples/wav_smpl_fields.h"
+#include "samples/wav_smpl_loop_fields.h"
+#include "samples/wav_smpl_s5000_fields.h"
 
 namespace velunor {
 
@@ -82,70 +88,78 @@ SmplPitch EncodeSmplPitch(int32_t rootKey, int32_t fineTune) {
 
 void BuildSmplAndInfoChunks(ByteBuffer& chunk, int32_t mode, const SampleInfo& r, int32_t flavour) {
   const bool looped = HasLoop(r);
+  namespace wsm = rec::wav_smpl;
+  namespace wsl = rec::wav_smpl_loop;
+  constexpr int64_t loop = wsm::kFirstLoop;
   chunk = ByteBuffer(44);
   PutTag(chunk, 0, "smpl");
-  PutLE(chunk, 4, 36);
-  PutLE(chunk, 16, 22675);
-  PutLE(chunk, 20, 65);
-  PutLE(chunk, 36, 1);
+  rec::Put(chunk, 0, wsm::kChunkSize, 36);
+  rec::Put(chunk, 0, wsm::kSamplePeriod, 22675);
+  rec::Put(chunk, 0, wsm::kMidiUnityNote, 65);
+  rec::Put(chunk, 0, wsm::kSampleLoops, 1);
   bool writeLoop = looped;
-  if (flavour == sft::kGiga) {
+  if (flavour == ft::kGig) {
     chunk.resize(80);
-    PutLE(chunk, 4, 60);
+    rec::Put(chunk, 0, wsm::kChunkSize, 60);
+    // Giga's own block after the one loop record.
     PutTag(chunk, 68, "3gix");
     PutLE(chunk, 72, 4);
     writeLoop = true;
-  } else if (flavour == sft::kXv5080 || flavour == sft::kXv5080Alt) {
+  } else if (flavour == ft::kXv5080 || flavour == ft::kXv5080Partials) {
     chunk.resize(68);
-    PutLE(chunk, 4, 60);
-    PutLE(chunk, 8, 0x01000041);
-    PutLE(chunk, 12, 0x02000010);
-    PutLE(chunk, 44, 1);
-    PutLE(chunk, 64, 1);
-    if (flavour == sft::kXv5080Alt) writeLoop = true;
-  } else if (flavour == sft::kS5000) {
+    rec::Put(chunk, 0, wsm::kChunkSize, 60);
+    rec::Put(chunk, 0, wsm::kManufacturer, 0x01000041);
+    rec::Put(chunk, 0, wsm::kProduct, 0x02000010);
+    rec::Put(chunk, loop, wsl::kCuePointId, 1);
+    rec::Put(chunk, loop, wsl::kPlayCount, 1);
+    if (flavour == ft::kXv5080Partials) writeLoop = true;
+  } else if (flavour == ft::kAkaiS5000Program) {
     chunk.resize(86);
-    PutLE(chunk, 4, 78);
-    PutLE(chunk, 8, 0x01000047);
-    PutLE(chunk, 12, 94);
-    PutLE(chunk, 40, 18);
+    rec::Put(chunk, 0, wsm::kChunkSize, 78);
+    rec::Put(chunk, 0, wsm::kManufacturer, 0x01000047);
+    rec::Put(chunk, 0, wsm::kProduct, 94);
+    rec::Put(chunk, 0, wsm::kSamplerData, 18);
+    // The Akai block in its long form.
     PutTag(chunk, 44, "loop");
-    PutLE(chunk, 68, 2, 2);
-    chunk[70] = r.RootKey;
+    namespace s5 = rec::wav_smpl_s5000;
+    constexpr int64_t akai = s5::kLoopShift;
+    rec::Put(chunk, akai, s5::kFixed44, 2);
+    rec::Put(chunk, akai, s5::kRootKey, r.RootKey);
     // The tune the sampler plays the sample with: its own pitch the other way.
-    chunk[71] = static_cast<uint8_t>(-r.CoarseTune & 0xFF);
-    chunk[72] = static_cast<uint8_t>(-r.FineTune & 0xFF);
-    chunk[74] = looped ? 2 : 0;
-    chunk[77] = 1;
+    rec::Put(chunk, akai, s5::kCoarseTune, -r.CoarseTune);
+    rec::Put(chunk, akai, s5::kFineTune, -r.FineTune);
+    rec::Put(chunk, akai, s5::kLoopType, looped ? 2 : 0);
+    rec::Put(chunk, akai, s5::kFixed53, 1);
     if (r.SE < 1) {
-      PutLE(chunk, 78, 0);
-      PutLE(chunk, 82, r.Bits >= 8 && r.Channels ? r.DataSize / (r.Bits / 8) / r.Channels : 0);
+      rec::Put(chunk, akai, s5::kSampleStart, 0);
+      rec::Put(chunk, akai, s5::kSampleEnd, r.Bits >= 8 && r.Channels ? r.DataSize / (r.Bits / 8) / r.Channels : 0);
     } else {
-      PutLE(chunk, 78, r.SS);
-      PutLE(chunk, 82, r.SE);
+      rec::Put(chunk, akai, s5::kSampleStart, r.SS);
+      rec::Put(chunk, akai, s5::kSampleEnd, r.SE);
     }
   } else if (looped) {
     chunk.resize(68);
-    PutLE(chunk, 4, 60);
+    rec::Put(chunk, 0, wsm::kChunkSize, 60);
   }
   const int32_t rate = r.SampleRate > 0 ? r.SampleRate : 44100;
   const double period = 1e9 / rate;
-  PutLE(chunk, 16, flavour == sft::kGiga ? static_cast<int64_t>(std::nearbyint(period)) : static_cast<int64_t>(period));
+  rec::Put(chunk, 0, wsm::kSamplePeriod,
+           flavour == ft::kGig ? static_cast<int64_t>(std::nearbyint(period)) : static_cast<int64_t>(period));
   const SmplPitch pitch = EncodeSmplPitch(r.RootKey, r.FineTune);
-  PutLE(chunk, 20, pitch.unity);
-  PutLE(chunk, 24, pitch.fraction);
-  PutLE(chunk, 36, looped ? r.numLoops : 0);
+  rec::Put(chunk, 0, wsm::kMidiUnityNote, pitch.unity);
+  rec::Put(chunk, 0, wsm::kMidiPitchFraction, pitch.fraction);
+  rec::Put(chunk, 0, wsm::kSampleLoops, looped ? r.numLoops : 0);
   if (writeLoop && chunk.size() >= 60) {
     if (looped) {
-      PutLE(chunk, 52, std::max(0, r.LS));
-      PutLE(chunk, 56, r.LE);
-    } else if (flavour == sft::kXv5080Alt) {
-      PutLE(chunk, 52, std::max(0, r.LS));
-      PutLE(chunk, 56, r.LE);
+      rec::Put(chunk, loop, wsl::kStart, std::max(0, r.LS));
+      rec::Put(chunk, loop, wsl::kEnd, r.LE);
+    } else if (flavour == ft::kXv5080Partials) {
+      rec::Put(chunk, loop, wsl::kStart, std::max(0, r.LS));
+      rec::Put(chunk, loop, wsl::kEnd, r.LE);
     }  // Giga without a loop: 0 and 0
   }
 
-  if (mode != 1 || flavour == sft::kXv5080Alt || flavour == sft::kGiga) return;
+  if (mode != 1 || flavour == ft::kXv5080Partials || flavour == ft::kGig) return;
   if (GetSetupSetting("IncludeCommentTags", "0", "Comment Tags") != "1") return;
   int64_t list = -1;
   for (const auto& row : kCommentTags) {
@@ -181,26 +195,29 @@ void AddAiffMarker(ByteBuffer& h, int64_t markOffset, int32_t position, int32_t 
     AppendBE(h, 2, 4);
     AppendBE(h, 0, 2);
   }
+  namespace amk = rec::aiff_mark;
+  namespace amr = rec::aiff_marker;
+  // Each marker: id, position, an 8-character name (16 bytes in all).
   auto add = [&](int32_t id, int32_t pos, const char* name) {
     const int64_t at = ExtendBytes(h, 16);
-    PutBE(h, at, id, 2);
-    PutBE(h, at + 2, pos);
-    h[at + 6] = 8;
+    rec::Put(h, at, amr::kId, id);
+    rec::Put(h, at, amr::kPosition, pos);
+    rec::Put(h, at, amr::kNameLength, 8);
     for (int i = 0; i < 8; ++i) h[at + 7 + i] = static_cast<uint8_t>(name[i]);
-    AddToLongAt(h, markOffset + 4, 16, 1);
-    PutBE(h, markOffset + 8, GetWordBE(h, markOffset + 8) + 1, 2);
+    AddToLongAt(h, markOffset + amk::kChunkSize.offset, 16, 1);
+    rec::Put(h, markOffset, amk::kMarkerCount, rec::Get(h, markOffset, amk::kMarkerCount) + 1);
   };
   if (endPosition == -1) {
     add(2, position, "smpstart");
     return;
   }
-  add(GetWordBE(h, markOffset + 8), position, "beg_loop");
+  add(static_cast<int32_t>(rec::Get(h, markOffset, amk::kMarkerCount)), position, "beg_loop");
   add(1, endPosition, "end_loop");
 }
 
 int32_t AddACIDChunk(const std::string& pathIn, int32_t fileType) {
   std::string path = pathIn;
-  if (fileType != sft::kWav) path = Services().ConvertToWav(path);
+  if (fileType != ft::kWav) path = Services().ConvertToWav(path);
   const int64_t loopType = GetOptionInt("ACIDLoopType", 0);
   int32_t flags = 0;
   if (loopType == 0) flags = 1;
@@ -241,7 +258,7 @@ int32_t AddACIDChunk(const std::string& pathIn, int32_t fileType) {
 void UpdateWAVSmplChunk(const std::string& path, const SampleInfo& record, int32_t fileType) {
   SampleInfo scratch;
   int32_t type = fileType, pos = 0;
-  if (!GetWAVInfo(path, ByteBuffer{}, scratch, type, pos) || type != sft::kWav) return;
+  if (!GetWAVInfo(path, ByteBuffer{}, scratch, type, pos) || type != ft::kWav) return;
   const bool looped = HasLoop(record);
   const SmplPitch pitch = EncodeSmplPitch(record.RootKey, record.FineTune);
   ByteBuffer file = sfio::LoadWhole(path);
@@ -293,7 +310,7 @@ std::string MergeStereoPair(const std::string& leftPath, const std::string& righ
   int32_t lt = -1, rt = -1, p1 = 0, p2 = 0;
   if (!GetWAVInfo(leftPath, ByteBuffer{}, l, lt, p1) || !GetWAVInfo(rightPath, ByteBuffer{}, r, rt, p2))
     throw Error(err::kBadFormat, "cannot read the stereo pair " + leftPath, "MergeStereoPair");
-  if ((lt != sft::kWav && lt != sft::kAiff) || lt != rt || l.Channels != 1 || r.Channels != 1 || l.Bits != r.Bits ||
+  if ((lt != ft::kWav && lt != ft::kAif) || lt != rt || l.Channels != 1 || r.Channels != 1 || l.Bits != r.Bits ||
       l.Bits < 8 || l.Bits % 8 != 0)
     throw Error(err::kBadFormat, "the files of the pair are not mono samples of one format", "MergeStereoPair");
 
@@ -312,7 +329,7 @@ std::string MergeStereoPair(const std::string& leftPath, const std::string& righ
   }
   // The old data and its pad byte give way to the interleaved data.
   int64_t replace = l.DataSize;
-  const bool big = lt == sft::kAiff;
+  const bool big = lt == ft::kAif;
   if ((l.DataSize & 1) && l.DataStart + replace < static_cast<int64_t>(file.size()) &&
       file[l.DataStart + replace] == 0)
     ++replace;

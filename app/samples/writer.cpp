@@ -8,14 +8,20 @@
 #include <random>
 
 #include "foundation/error.h"
+#include "foundation/fields.h"
 #include "foundation/filefacts.h"
+#include "foundation/filetypes.h"
 #include "foundation/files.h"
+#include "foundation/identify.h"
 #include "foundation/log.h"
 #include "foundation/names.h"
 #include "foundation/program.h"
 #include "foundation/settings.h"
+#include "samples/aiff_comm_fields.h"
+#include "samples/aiff_inst_fields.h"
+#include "samples/fantom_rlnd_fields.h"
 #include "samples/fileio.h"
-#include "samples/filetypes.h"
+#include "samples/wav_fmt_fields.h"
 #include "samples/riffwalk.h"
 #include "samples/smplchunks.h"
 #include "samples/waveutil.h"
@@ -78,13 +84,15 @@ void ApplyDefaults(SampleInfo& r) {
 }
 
 void FillFmt(ByteBuffer& h, const SampleInfo& r) {
+  namespace wfm = rec::wav_fmt;
+  constexpr int64_t fmt = wfm::kPlainFileStart;
   const int32_t align = r.Channels * r.Bits / 8;
-  PutLE(h, 20, 1, 2);
-  PutLE(h, 22, r.Channels, 2);
-  PutLE(h, 24, r.SampleRate);
-  PutLE(h, 28, int64_t{r.SampleRate} * align);
-  PutLE(h, 32, align, 2);
-  PutLE(h, 34, r.Bits, 2);
+  rec::Put(h, fmt, wfm::kFormatTag, 1);
+  rec::Put(h, fmt, wfm::kChannels, r.Channels);
+  rec::Put(h, fmt, wfm::kSampleRate, r.SampleRate);
+  rec::Put(h, fmt, wfm::kByteRate, int64_t{r.SampleRate} * align);
+  rec::Put(h, fmt, wfm::kBlockAlign, align);
+  rec::Put(h, fmt, wfm::kBitsPerSample, r.Bits);
 }
 
 ByteBuffer PlainWavHead() {
@@ -98,41 +106,42 @@ ByteBuffer PlainWavHead() {
 }
 
 ByteBuffer FantomHead(const ByteBuffer& entry, const SampleInfo& r) {
+  namespace rl = rec::fantom_rlnd;
   int32_t tempo = entry.size() >= 5 ? GetLE(entry, 0) : 0;
   if (tempo <= 0) tempo = 120;
-  ByteBuffer h(672);
+  ByteBuffer h(rl::kSize);
   PutTag(h, 0, "RIFF");
   PutTag(h, 8, "WAVE");
   PutTag(h, 12, "fmt ");
   PutLE(h, 16, 16);
-  PutTag(h, 36, "RLND");
-  PutLE(h, 40, 620);
+  PutTag(h, rl::kChunkStart, "RLND");
+  rec::Put(h, 0, rl::kRlndSize, 620);
   PutTag(h, 44, "roif");
   PutTag(h, 48, "xvmc");
-  PutLE(h, 52, 184);
-  PutText(h, 56, r.Name.substr(0, 16), 16, ' ');
+  rec::Put(h, 0, rl::kXvmcSize, 184);
+  PutText(h, rl::kNameOffset, r.Name.substr(0, rl::kNameLength), rl::kNameLength, ' ');
   const double k = 44100.0 / r.SampleRate;
-  PutLE(h, 72, static_cast<int64_t>(r.SS * k));
-  PutLE(h, 76, static_cast<int64_t>(r.LS * k));
-  PutLE(h, 80, static_cast<int64_t>(r.LE * k));
-  PutLE(h, 84, static_cast<int64_t>(r.SE * k));
+  rec::Put(h, 0, rl::kSampleStart, static_cast<int64_t>(r.SS * k));
+  rec::Put(h, 0, rl::kLoopStart, static_cast<int64_t>(r.LS * k));
+  rec::Put(h, 0, rl::kLoopEnd, static_cast<int64_t>(r.LE * k));
+  rec::Put(h, 0, rl::kSampleEnd, static_cast<int64_t>(r.SE * k));
   uint8_t mode = 1;
   if (HasLoop(r)) mode = r.LoopType == 8 ? 2 : r.LoopType == 7 ? 3 : 0;
-  h[231] = mode;
-  h[233] = r.RootKey;
-  PutLE(h, 234, 4, 2);
-  h[236] = 4;
-  h[237] = 4;
-  PutLE(h, 238, 9200, 2);
+  rec::Put(h, 0, rl::kLoopMode, mode);
+  rec::Put(h, 0, rl::kRootKey, r.RootKey);
+  rec::Put(h, 0, rl::kFixed234, 4);
+  rec::Put(h, 0, rl::kFixed236, 4);
+  rec::Put(h, 0, rl::kFixed237, 4);
+  rec::Put(h, 0, rl::kFixed238, 9200);
   PutTag(h, 240, "xvfs");
-  PutLE(h, 244, 416);
+  rec::Put(h, 0, rl::kXvfsSize, 416);
   const int64_t q = static_cast<int64_t>(60.0 / tempo * 44100);
   const int64_t frames = r.DataSize / 2 / std::max<int32_t>(1, r.Channels);
-  const int64_t n = q > 0 ? std::clamp<int64_t>(frames / q, 0, 100) : 0;
-  PutLE(h, 252, n + 1);
-  PutLE(h, 260, n);
-  for (int64_t i = 0; i < n; ++i) PutLE(h, 264 + 4 * i, q * i);
-  PutTag(h, 664, "data");
+  const int64_t n = q > 0 ? std::clamp<int64_t>(frames / q, 0, rl::kMaxBeatMarks) : 0;
+  rec::Put(h, 0, rl::kBeatCount, n + 1);
+  rec::Put(h, 0, rl::kBeatMarkCount, n);
+  for (int64_t i = 0; i < n; ++i) PutLE(h, rl::kFirstBeatMark + 4 * i, q * i);
+  PutTag(h, rl::kDataChunk, "data");
   return h;
 }
 
@@ -158,9 +167,9 @@ ByteBuffer GigaHead(const SampleInfo& r) {
 
 int32_t WavHeader(ByteBuffer& header, ByteBuffer& chunk, int32_t mode, SampleInfo& r, int32_t flavour) {
   ByteBuffer h;
-  if (flavour == sft::kS5000) {
+  if (flavour == ft::kAkaiS5000Program) {
     ByteBuffer smpl = chunk;
-    if (smpl.size() < 12) BuildSmplAndInfoChunks(smpl, 0, r, sft::kS5000);
+    if (smpl.size() < 12) BuildSmplAndInfoChunks(smpl, 0, r, ft::kAkaiS5000Program);
     h = ByteBuffer(50);
     PutTag(h, 0, "RIFF");
     PutTag(h, 8, "WAVE");
@@ -172,16 +181,16 @@ int32_t WavHeader(ByteBuffer& header, ByteBuffer& chunk, int32_t mode, SampleInf
     h.append(smpl);
     const int64_t at = ExtendBytes(h, 8);
     PutTag(h, at, "data");
-  } else if (flavour == sft::kFantom) {
+  } else if (flavour == ft::kFantom) {
     h = FantomHead(header, r);
-  } else if (flavour == sft::kGiga) {
+  } else if (flavour == ft::kGig) {
     h = GigaHead(r);
   } else {
     h = PlainWavHead();
   }
   FillFmt(h, r);
   PutLE(h, static_cast<int64_t>(h.size()) - 4, r.DataSize);
-  if (flavour != sft::kGiga && !r.Comment.empty()) {
+  if (flavour != ft::kGig && !r.Comment.empty()) {
     const int64_t x = (static_cast<int64_t>(r.Comment.size()) + 1) / 2 * 2;
     ByteBuffer block(static_cast<size_t>(x + 20));
     PutTag(block, 0, "LIST");
@@ -192,7 +201,7 @@ int32_t WavHeader(ByteBuffer& header, ByteBuffer& chunk, int32_t mode, SampleInf
     PutText(block, 20, r.Comment, x, 0);
     SpliceBytes(h, block, static_cast<int64_t>(h.size()) - 8, 0);
   }
-  if (flavour == sft::kS5000 || flavour == sft::kFantom) chunk = ByteBuffer{};
+  if (flavour == ft::kAkaiS5000Program || flavour == ft::kFantom) chunk = ByteBuffer{};
   else BuildSmplAndInfoChunks(chunk, mode, r, flavour);
   const int64_t pad = r.DataSize & 1;
   PutLE(h, 4, int64_t{r.DataSize} + pad + static_cast<int64_t>(h.size()) + static_cast<int64_t>(chunk.size()) - 8);
@@ -205,7 +214,7 @@ int32_t AiffHeader(ByteBuffer& header, SampleInfo& r, int32_t flavour) {
   PutTag(h, 0, "FORM");
   PutTag(h, 8, "AIFF");
   int64_t c = 12;
-  if (flavour == sft::kAsrx) {
+  if (flavour == ft::kAsrxSound) {
     ByteBuffer appl(48);
     PutTag(appl, 0, "APPL");
     PutBE(appl, 4, 40);
@@ -217,25 +226,27 @@ int32_t AiffHeader(ByteBuffer& header, SampleInfo& r, int32_t flavour) {
     SpliceBytes(h, appl, 12, 0);
     c += 48;
   }
+  namespace acm = rec::aiff_comm;
   PutTag(h, c, "COMM");
-  PutBE(h, c + 4, 18);
-  PutBE(h, c + 8, r.Channels, 2);
-  PutBE(h, c + 10, Frames(r));
-  PutBE(h, c + 14, r.Bits, 2);
-  riff::PutExtendedRate(h, c + 16, static_cast<uint32_t>(r.SampleRate));
+  rec::Put(h, c, acm::kChunkSize, 18);
+  rec::Put(h, c, acm::kChannels, r.Channels);
+  rec::Put(h, c, acm::kFrames, Frames(r));
+  rec::Put(h, c, acm::kBitsPerSample, r.Bits);
+  riff::PutExtendedRate(h, c + acm::kRateOffset, static_cast<uint32_t>(r.SampleRate));
   const int64_t inst = c + 26;
+  namespace ain = rec::aiff_inst;
   PutTag(h, inst, "INST");
-  PutBE(h, inst + 4, 20);
-  h[inst + 8] = r.RootKey;
-  h[inst + 9] = static_cast<uint8_t>(std::clamp(r.FineTune, -50, 50) & 0xFF);  // detune in cents
-  h[inst + 10] = r.LoKey;
-  h[inst + 11] = r.HiKey;
-  h[inst + 12] = r.LoVel;
-  h[inst + 13] = r.HiVel;
-  PutBE(h, inst + 16, HasLoop(r) ? r.numLoops : 0, 2);
-  PutBE(h, inst + 18, 0, 2);
-  PutBE(h, inst + 20, 1, 2);
-  if (flavour == sft::kMachFive) {
+  rec::Put(h, inst, ain::kChunkSize, 20);
+  rec::Put(h, inst, ain::kBaseNote, r.RootKey);
+  rec::Put(h, inst, ain::kDetune, std::clamp(r.FineTune, -50, 50));
+  rec::Put(h, inst, ain::kLowNote, r.LoKey);
+  rec::Put(h, inst, ain::kHighNote, r.HiKey);
+  rec::Put(h, inst, ain::kLowVelocity, r.LoVel);
+  rec::Put(h, inst, ain::kHighVelocity, r.HiVel);
+  rec::Put(h, inst, ain::kSustainPlayMode, HasLoop(r) ? r.numLoops : 0);
+  rec::Put(h, inst, ain::kSustainBegin, 0);
+  rec::Put(h, inst, ain::kSustainEnd, 1);
+  if (flavour == ft::kMachFive) {
     ByteBuffer appl(292);
     PutTag(appl, 0, "APPL");
     PutBE(appl, 4, 284);
@@ -356,7 +367,7 @@ int32_t EmuHeader(ByteBuffer& h, SampleInfo& r, int32_t type) {
   const int32_t w = std::max(1, r.Bits / 8);
   const int64_t d = r.DataSize / std::max<int32_t>(1, r.Channels);
   int64_t b = 0, base = 0;
-  if (type == sft::kEmuEos) {
+  if (type == ft::kEosFile) {
     h = ByteBuffer(106);
     PutTag(h, 0, "E3S1");
     PutBE(h, 4, int64_t{r.DataSize} + 2 * r.Channels + 94);
@@ -364,7 +375,7 @@ int32_t EmuHeader(ByteBuffer& h, SampleInfo& r, int32_t type) {
     PutText(h, 10, r.Name.substr(0, 16), 16, ' ');
     b = 9;
     base = 92;
-  } else if (type == sft::kEmulatorX || type == sft::kEmulatorXAlt) {
+  } else if (type == ft::kEmulatorXSample || type == ft::kEmulatorXBank) {
     h = ByteBuffer(292);
     PutTag(h, 0, "FORM");
     PutBE(h, 4, int64_t{r.DataSize} + 292);
@@ -382,7 +393,7 @@ int32_t EmuHeader(ByteBuffer& h, SampleInfo& r, int32_t type) {
     for (size_t i = 0; i < name.size(); ++i) h[114 + 2 * static_cast<int64_t>(i)] = static_cast<uint8_t>(name[i]);
     b = 161;
     base = 182;
-  } else if (type == sft::kEmuEsi) {
+  } else if (type == ft::kEsiBank) {
     h = ByteBuffer(97);
     PutText(h, 1, r.Name.substr(0, 16), 16, 0);
   } else {
@@ -398,10 +409,10 @@ int32_t EmuHeader(ByteBuffer& h, SampleInfo& r, int32_t type) {
   PutBE(h, b + 17, 0x10000000 + static_cast<int64_t>(rng() % 0x30000000u));
   const bool stereo = r.Channels == 2;
   const int64_t H = base;
-  const bool full = type == sft::kEmuEos || type == sft::kEmulatorX || type == sft::kEmulatorXAlt;
+  const bool full = type == ft::kEosFile || type == ft::kEmulatorXSample || type == ft::kEmulatorXBank;
   if (full) {
     int64_t v[8];
-    if (type == sft::kEmuEos) {
+    if (type == ft::kEosFile) {
       if (stereo) {
         // Left data then right, each F frames ending 2F + 6 bytes behind their start; the positions read back
         // as loop start LS and last loop frame LE - 1.
@@ -426,7 +437,7 @@ int32_t EmuHeader(ByteBuffer& h, SampleInfo& r, int32_t type) {
   }
   PutLE(h, b + 53, r.SampleRate);
   if (full && GetLE(h, b + 29) >= GetLE(h, b + 45)) h[b + 59] = r.numLoops;
-  if (type == sft::kEmulatorX || type == sft::kEmulatorXAlt) {
+  if (type == ft::kEmulatorXSample || type == ft::kEmulatorXBank) {
     h[b + 59] = r.numLoops;
     h[b + 61] = 1;
     h[b + 62] = 1;
@@ -560,19 +571,19 @@ int32_t WriteSampleHeader(ByteBuffer& header, ByteBuffer& chunk, int32_t mode, S
                           int32_t flavour) {
   ApplyDefaults(r);
   switch (fileType) {
-    case sft::kWav: return WavHeader(header, chunk, mode, r, flavour);
-    case sft::kAiff: return AiffHeader(header, r, flavour);
-    case sft::kKorgSample:
+    case ft::kWav: return WavHeader(header, chunk, mode, r, flavour);
+    case ft::kAif: return AiffHeader(header, r, flavour);
+    case ft::kTritonSample:
       header = ByteBuffer(72);
       KorgFields(header, r, r.LoopFraction / 32);
       return 72;
-    case sft::kMpc: {
+    case ft::kAkaiMpcSample: {
       const bool longForm = GetOptionInt("MPCType", 4) == 4;
       header = ByteBuffer(longForm ? 42 : 38);
       MpcFields(header, r, longForm, AkaiNameOf(r.Name));
       return static_cast<int32_t>(header.size());
     }
-    case sft::kPulsar: {
+    case ft::kPulsarSample: {
       header = ByteBuffer(192);
       header[0] = 3;
       header[15] = 128;
@@ -586,25 +597,25 @@ int32_t WriteSampleHeader(ByteBuffer& header, ByteBuffer& chunk, int32_t mode, S
       PulsarFields(header, r, true);
       return 192;
     }
-    case sft::kSampleTank: return SampleTankRecord(header, r);
-    case sft::kSoundFont: return SoundFontRecord(header, r);
-    case sft::kFusion: return FusionHeader(header, r);
+    case ft::kSampleTankSample: return SampleTankRecord(header, r);
+    case ft::kSoundFont: return SoundFontRecord(header, r);
+    case ft::kFusionSample: return FusionHeader(header, r);
     default: break;
   }
-  if (sft::IsKurzweil(fileType)) return KurzweilBlock(header, r);
-  if (sft::IsEmuFile(fileType) || fileType == sft::kEmulatorX) return EmuHeader(header, r, fileType);
+  if (IsKurzweilFile(fileType)) return KurzweilBlock(header, r);
+  if (IsEmuFile(fileType) || fileType == ft::kEmulatorXSample) return EmuHeader(header, r, fileType);
   return 0;
 }
 
 void GetHeaderFlavour(int32_t& fileType, int32_t optionCode, int32_t& flavour) {
   switch (optionCode & 0xFF) {
-    case 2: fileType = sft::kKorgSample; flavour = sft::kTriton; break;
-    case 4: fileType = sft::kWav; flavour = sft::kS5000; break;
-    case 5: fileType = sft::kWav; flavour = sft::kGiga; break;
-    case 6: fileType = sft::kWav; flavour = sft::kXv5080; break;
-    case 8: fileType = sft::kAiff; flavour = sft::kAsrx; break;
-    case 10: flavour = sft::kFantom; break;
-    case 12: flavour = sft::kMachFive; break;
+    case 2: fileType = ft::kTritonSample; flavour = ft::kTritonInstrument; break;
+    case 4: fileType = ft::kWav; flavour = ft::kAkaiS5000Program; break;
+    case 5: fileType = ft::kWav; flavour = ft::kGig; break;
+    case 6: fileType = ft::kWav; flavour = ft::kXv5080; break;
+    case 8: fileType = ft::kAif; flavour = ft::kAsrxSound; break;
+    case 10: flavour = ft::kFantom; break;
+    case 12: flavour = ft::kMachFive; break;
     default: flavour = 0; break;
   }
 }
@@ -666,45 +677,45 @@ int32_t CreateWAV(const std::string& path, const ByteBuffer& data, const SampleI
 
 void RestampSampleHeader(ByteBuffer& h, ByteBuffer& chunk, SampleInfo& r, int32_t fileType, int32_t flavour) {
   switch (fileType) {
-    case sft::kWav: {
+    case ft::kWav: {
       const int32_t align = r.Channels * r.Bits / 8;
       PutLE(h, 22, r.Channels, 2);
       PutLE(h, 24, r.SampleRate);
       PutLE(h, 28, int64_t{r.SampleRate} * align);
       PutLE(h, 32, align, 2);
       PutLE(h, static_cast<int64_t>(h.size()) - 4, r.DataSize);
-      if (flavour == sft::kGiga) {
+      if (flavour == ft::kGig) {
         PutTag(h, 0, "LIST");
         PutText(h, 56, r.Name.substr(0, 63), 64, 0);
       }
-      if (flavour != sft::kS5000 && chunk.size() >= 12 && chunk.size() >= 40) {
+      if (flavour != ft::kAkaiS5000Program && chunk.size() >= 12 && chunk.size() >= 40) {
         PutLE(chunk, 16, static_cast<int64_t>(1e9 / std::max(1, r.SampleRate)));
         const SmplPitch p = EncodeSmplPitch(r.RootKey, r.FineTune);
         PutLE(chunk, 20, p.unity);
         PutLE(chunk, 24, p.fraction);
         PutLE(chunk, 36, HasLoop(r) ? r.numLoops : 0);
-        if ((HasLoop(r) || flavour == sft::kXv5080Alt || flavour == sft::kGiga) && chunk.size() >= 60) {
+        if ((HasLoop(r) || flavour == ft::kXv5080Partials || flavour == ft::kGig) && chunk.size() >= 60) {
           PutLE(chunk, 52, std::max(0, r.LS));
           PutLE(chunk, 56, r.LE);
         }
       }
       break;
     }
-    case sft::kAiff: {
+    case ft::kAif: {
       // The AIFF header is rebuilt from the record (its size depends on the loop and markers).
       AiffHeader(h, r, 0);
       break;
     }
-    case sft::kKorgSample:
+    case ft::kTritonSample:
       if (h.size() < 72) h.resize(72);
       KorgFields(h, r, r.LoopFraction / 2);
       break;
-    case sft::kMpc: {
+    case ft::kAkaiMpcSample: {
       if (h.size() < 42) h.resize(42);
       MpcFields(h, r, true, r.Name);
       break;
     }
-    case sft::kPulsar:
+    case ft::kPulsarSample:
       if (h.size() < 192) h.resize(192);
       PulsarFields(h, r, false);
       break;

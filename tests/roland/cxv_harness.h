@@ -12,6 +12,7 @@
 
 #include "foundation/bytebuffer.h"
 #include "foundation/filefacts.h"
+#include "foundation/filetypes.h"
 #include "foundation/settings.h"
 #include "model/zone.h"
 #include "roland/cxv.h"
@@ -20,7 +21,6 @@
 #include "roland/svd/svd_bits.h"
 #include "roland/svd/svd_image.h"
 #include "roland/svd/svd_params.h"
-#include "samples/filetypes.h"
 #include "samples/sampleinfo.h"
 #include "samples/writer.h"
 #include "support/test_support.h"
@@ -64,12 +64,12 @@ inline void WriteSampleFile(const fs::path& path, int channels, int rate, int ro
     }
   ByteBuffer header, chunk;
   r.DataSize = static_cast<int32_t>(data.size());
-  velunor::WriteSampleHeader(header, chunk, 1, r, velunor::sft::kWav, flavour);
+  velunor::WriteSampleHeader(header, chunk, 1, r, velunor::ft::kWav, flavour);
   const int file = velunor::GetFreeFileNumber();
   velunor::OpenFileNumber(file, path.string(), velunor::FileMode::ReadWrite);
   int f = file;
   int32_t target = 0;
-  velunor::WriteSampleData(path.string(), f, r, header, data, chunk, velunor::sft::kWav, target, 0);
+  velunor::WriteSampleData(path.string(), f, r, header, data, chunk, velunor::ft::kWav, target, 0);
   velunor::CloseFileNumber(f);
 }
 
@@ -109,11 +109,11 @@ class FantomFixture : public ::testing::Test {
                         int rate = 44100) {
     fs::create_directories(folder);
     const fs::path p = folder / ("smpl" + Four(number) + ".wav");
-    WriteSampleFile(p, channels, rate, 60, 4000, amplitude, 305);
+    WriteSampleFile(p, channels, rate, 60, 4000, amplitude, velunor::ft::kFantom);
     return p;
   }
   // SetType on a Fantom destination plus AddWaves for the files.
-  bool Begin(velunor::roland::CXV& x, const fs::path& dest, const std::vector<fs::path>& files, int32_t type = 305,
+  bool Begin(velunor::roland::CXV& x, const fs::path& dest, const std::vector<fs::path>& files, int32_t type = velunor::ft::kFantom,
              int32_t slot = -1) {
     int32_t t = type;
     std::string d = dest.string();

@@ -6,6 +6,7 @@
 
 #include "cxv_harness.h"
 #include "foundation/files.h"
+#include "foundation/filetypes.h"
 #include "foundation/prompts.h"
 #include "roland/svd/svp_file.h"
 #include "samples/reader.h"
@@ -300,7 +301,7 @@ TEST_F(Cxv, LevelsOfAMultisampleGiveAScaledCopy) {
 TEST_F(Cxv, ALevelCopyScalesEveryValueTowardZero) {
   Card();
   const fs::path s1 = FantomSample(Smpl(), 1), s2 = Smpl() / "smpl0002.wav";
-  WriteSampleFile(s2, 1, 44100, 60, 4003, 0.9, 305);
+  WriteSampleFile(s2, 1, 44100, 60, 4003, 0.9, ft::kFantom);
   CXV x;
   ASSERT_TRUE(Begin(x, Snd(), {s1, s2}));
   auto a = Zone(48, 54, 1, 127, s1, 0, 1, 0);
@@ -419,7 +420,7 @@ TEST_F(Cxv, RhythmKitGivesEachKeyItsFirstFreeWave) {
   Card();
   const fs::path s1 = FantomSample(Smpl(), 1);
   CXV x;
-  ASSERT_TRUE(Begin(x, Snd(), {s1}, 320));
+  ASSERT_TRUE(Begin(x, Snd(), {s1}, ft::kFantomRhythmKitsFolder));
   EXPECT_EQ(x.Mode(), 3);
   for (int i = 0; i < 5; ++i) {
     auto z = Zone(36, 38, 1, 127, s1, 0);
@@ -477,12 +478,12 @@ TEST_F(Cxv, DroppingOnAPatchOrAPerformanceUsesTheSlotOfThatKind) {
   const fs::path s1 = FantomSample(Smpl(), 1);
   {
     CXV x;
-    ASSERT_TRUE(Begin(x, Snd(), {s1}, 323, 78384 + 664 * 5));
+    ASSERT_TRUE(Begin(x, Snd(), {s1}, ft::kFantomPatch, 78384 + 664 * 5));
     EXPECT_EQ(x.FirstSlot(), 5);
     EXPECT_EQ(x.CurSlot(), 4);
   }
   CXV x;
-  ASSERT_TRUE(Begin(x, Snd(), {s1}, 322, 5));
+  ASSERT_TRUE(Begin(x, Snd(), {s1}, ft::kFantomPerformance, 5));
   EXPECT_EQ(x.PerfSlot(), 5);
   EXPECT_EQ(x.FirstSlot(), 0);  // the patches go to free patch slots
   x.ForcePerformanceWrite = true;
@@ -605,7 +606,7 @@ class XV : public FantomFixture {
  protected:
   // SetType on the XV-5080 folder out (its name goes to d) plus AddWaves for the map.
   void BeginXV(CXV& x, const fs::path& out, WaveMap& map, std::string& d) {
-    int32_t t = 237;
+    int32_t t = ft::kXv5080;
     d = out.string();
     ASSERT_TRUE(x.SetType(t, d, -1, ByteBuffer{}));
     std::vector<int32_t> mods(map.size(), 0);

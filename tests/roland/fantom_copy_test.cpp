@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "cxv_harness.h"
+#include "foundation/filetypes.h"
 #include "foundation/prompts.h"
 #include "roland/fantom_copy.h"
 
@@ -25,7 +26,7 @@ class FantomCopy : public FantomFixture {
     srcRoot = dir / "arch";
     EnsureArchiveRoot(srcRoot);
     srcSvd = srcRoot / "Snd" / "fans0001.svd";
-    BuildEmptySvdImage(src, 305);
+    BuildEmptySvdImage(src, ft::kFantom);
     std::string n = "STRINGS";
     PackSvdName(src, FantomPatchOffset(src, 11), n);
     SetTone(src, 11, 0, 7);
@@ -119,12 +120,12 @@ TEST(FantomCopyRoutines, PatchNumbersAndInitSlots) {
   EXPECT_EQ(GetPatchNumberFromName("12:STRINGS"), 12);
   for (const char* n : {"STRINGS", ":STRINGS", "12345:X", "AB:X", ""}) EXPECT_EQ(GetPatchNumberFromName(n), 120) << n;
   ByteBuffer img;
-  BuildEmptySvdImage(img, 305);
+  BuildEmptySvdImage(img, ft::kFantom);
   for (int p = 0; p < 5; ++p) {
     std::string n = p == 4 ? "INIT PATCH" : p == 2 ? "INIT PATCH 2" : "X";
     PackSvdName(img, FantomPatchOffset(img, p), n);
   }
-  EXPECT_EQ(FindFantomInitSlot(img, 323), 4);
+  EXPECT_EQ(FindFantomInitSlot(img, ft::kFantomPatch), 4);
   EXPECT_EQ(FindFantomInitSlot(img, 999), -1);
 }
 

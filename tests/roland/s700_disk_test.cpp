@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "foundation/error.h"
+#include "foundation/filetypes.h"
 #include "foundation/prompts.h"
 #include "foundation/settings.h"
 #include "roland/s700/s700_disk.h"
@@ -50,7 +51,7 @@ TEST(S700DiskObjects, PerformanceWithTwoPartsOnOneChannel) {
   part(2, 5, 7);
   RolandPartTable table;
   std::vector<int32_t> order;
-  EXPECT_TRUE(CompressRolandPerformance(img, table, order, 0, 198));
+  EXPECT_TRUE(CompressRolandPerformance(img, table, order, 0, ft::kWav));
   const std::vector<int32_t> row0(table[0].begin(), table[0].begin() + 19);
   std::vector<int32_t> want{-1, -1, -1, 7, 9, -1};
   for (int ch = 4; ch < 16; ++ch) want.push_back(-1);
@@ -60,7 +61,7 @@ TEST(S700DiskObjects, PerformanceWithTwoPartsOnOneChannel) {
   EXPECT_EQ(order, (std::vector<int32_t>{7}));
   // A patch object keeps every patch apart.
   img[16] = 'B';
-  EXPECT_FALSE(CompressRolandPerformance(img, table, order, 0, 198));
+  EXPECT_FALSE(CompressRolandPerformance(img, table, order, 0, ft::kWav));
 }
 
 class S700DiskWalk : public ::testing::Test {
@@ -81,7 +82,7 @@ TEST_F(S700DiskWalk, SamplesOfADiskPairTheirHalves) {
   d.Save(img);
   std::string dest = (dir_.path() / "out").string();
   fs::create_directories(dest);
-  ASSERT_EQ(RolandReCur("{" + img.string() + "}", dest, 0, 198), 2);
+  ASSERT_EQ(RolandReCur("{" + img.string() + "}", dest, 0, ft::kWav), 2);
   // The disk's own folder: the 12 characters of its label from 260 ("Formatted   " from 256).
   EXPECT_EQ(fs::path(dest).parent_path().filename(), "atted");
   SampleInfo r;
@@ -105,7 +106,7 @@ TEST_F(S700DiskWalk, AVolumeInTheSecondHalfOfItsBlockIsTheOneTranslated) {
   d.Save(img);
   std::string dest = (dir_.path() / "out").string();
   fs::create_directories(dest);
-  ASSERT_EQ(TranslateRolandDisk("{" + img.string() + "}", dest, s700test::kVolRec + 256, kS700VolumeCode, 198), 2);
+  ASSERT_EQ(TranslateRolandDisk("{" + img.string() + "}", dest, s700test::kVolRec + 256, kS700VolumeCode, ft::kWav), 2);
   EXPECT_FALSE(fs::exists(fs::path(dest) / "ID0_EVEN VOLUME"));
   EXPECT_TRUE(fs::exists(fs::path(dest) / "ID0_ODD VOLUME" / "ID0_PERF" / "SAMPLE A.wav"))
       << testsupport::Run({"ls", "-R", dest}).out;
@@ -135,7 +136,7 @@ TEST(S700DiskErrors, AnErrorInOneObjectAsksWhetherToGoOn) {
     ScopedPrompter scope(p);
     std::string dest = (dir.path() / (goOn ? "on" : "off")).string();
     fs::create_directories(dest);
-    EXPECT_EQ(RolandReCur("{" + img.string() + "}", dest, kS700PatchesFolder, 305), goOn ? 2 : 1);
+    EXPECT_EQ(RolandReCur("{" + img.string() + "}", dest, kS700PatchesFolder, ft::kFantom), goOn ? 2 : 1);
     EXPECT_EQ(seen.size(), goOn ? 2u : 1u);
     EXPECT_EQ(p.remaining(), 0u);
   }

@@ -1,6 +1,7 @@
 // The sample step of S-700 images, and the S-50/S-550 conversion.
 #include <gtest/gtest.h>
 
+#include "foundation/filetypes.h"
 #include "foundation/log.h"
 #include "foundation/prompts.h"
 #include "foundation/settings.h"
@@ -9,7 +10,6 @@
 #include "roland/s700/s700_image.h"
 #include "s700_fixture.h"
 #include "samples/dsp_emphasis.h"
-#include "samples/filetypes.h"
 #include "samples/services.h"
 #include "samples/reader.h"
 #include "support/test_support.h"
@@ -71,7 +71,7 @@ TEST_F(S700Extract, StereoPairsJoinWhenTheirRecordsAgree) {
     const ByteBuffer img = PatchImage([&](Disk& d, int u) { Pair(d, u, c.same); });
     const fs::path dest = dir_.path() / ("out" + std::to_string(n_));
     SampleNameTable table(1, 3);
-    ASSERT_EQ(Extract(img, dest, 198, 3, table), kExtractWritten);
+    ASSERT_EQ(Extract(img, dest, ft::kWav, 3, table), kExtractWritten);
     int files = 0;
     for (auto& e : fs::directory_iterator(dest)) files += e.path().extension() == ".wav";
     EXPECT_EQ(files, c.files) << c.same << c.unconditional;
@@ -103,7 +103,7 @@ TEST_F(S700Extract, EveryLoopModeAndARootOfZero) {
   });
   const fs::path dest = dir_.path() / "modes";
   SampleNameTable table(8, 3);
-  ASSERT_EQ(Extract(img, dest, 198, 3, table), kExtractWritten);
+  ASSERT_EQ(Extract(img, dest, ft::kWav, 3, table), kExtractWritten);
   for (int mode = 0; mode <= 6; ++mode) {
     SCOPED_TRACE(mode);
     const fs::path wav = dest / ("MODE " + std::to_string(mode) + ".wav");
@@ -125,14 +125,14 @@ TEST_F(S700Extract, ReversedSamplesExtractAlikeEveryTime) {
   });
   const ByteBuffer before = img;
   SampleNameTable t1(1, 3), t2(1, 3);
-  ASSERT_EQ(Extract(img, dir_.path() / "a", 198, 3, t1), kExtractWritten);
-  ASSERT_EQ(Extract(img, dir_.path() / "b", 198, 3, t2), kExtractWritten);
+  ASSERT_EQ(Extract(img, dir_.path() / "a", ft::kWav, 3, t1), kExtractWritten);
+  ASSERT_EQ(Extract(img, dir_.path() / "b", ft::kWav, 3, t2), kExtractWritten);
   EXPECT_EQ(img, before);
   EXPECT_EQ(testsupport::ReadText(t1.Get(0, 0)), testsupport::ReadText(t2.Get(0, 0)));
   // Reversed: the file's first frame is the sample's last (the filters off, the frames as stored).
   SaveOption("RolandFilter", "0");
   SampleNameTable t3(1, 3);
-  ASSERT_EQ(Extract(img, dir_.path() / "c", 198, 3, t3), kExtractWritten) << LastReportedError();
+  ASSERT_EQ(Extract(img, dir_.path() / "c", ft::kWav, 3, t3), kExtractWritten) << LastReportedError();
   SampleInfo r;
   ASSERT_TRUE(GetWAVInfo(t3.Get(0, 0), r));
   const std::string bytes = testsupport::ReadText(t3.Get(0, 0));
@@ -157,8 +157,8 @@ TEST_F(S700Extract, AlreadyExtractedSamplesNameTheEarlierFile) {
   ASSERT_EQ(ReadRoland("{" + img.string() + "}", a, "", l1, kS700PatchCode, table), kRolandReadDone);
   ASSERT_EQ(ReadRoland("{" + img.string() + "}", b, "", l2, kS700PatchCode, table), kRolandReadDone);
   SampleNameTable t1(1, 3), t2(1, 3);
-  ASSERT_EQ(Extract(a, dir_.path() / "one", 198, 3, t1), kExtractWritten);
-  ASSERT_EQ(Extract(b, dir_.path() / "two", 198, 3, t2), kExtractWritten);
+  ASSERT_EQ(Extract(a, dir_.path() / "one", ft::kWav, 3, t1), kExtractWritten);
+  ASSERT_EQ(Extract(b, dir_.path() / "two", ft::kWav, 3, t2), kExtractWritten);
   EXPECT_EQ(t2.Get(0, 0), t1.Get(0, 0));
   const fs::path link = dir_.path() / "two" / "SAMPLE A.wav";
   EXPECT_TRUE(fs::is_symlink(link));
@@ -179,11 +179,11 @@ TEST_F(S700Extract, FantomReuseFollowsTheSampleNotItsName) {
   });
   const fs::path dest = dir_.path() / "fantom";
   SampleNameTable t1(1, 3), t2(1, 3), t3(1, 3);
-  ASSERT_EQ(Extract(a, dest, 198, 10, t1), kExtractWritten);
-  ASSERT_EQ(Extract(b, dest, 198, 10, t2), kExtractWritten) << LastReportedError();
+  ASSERT_EQ(Extract(a, dest, ft::kWav, 10, t1), kExtractWritten);
+  ASSERT_EQ(Extract(b, dest, ft::kWav, 10, t2), kExtractWritten) << LastReportedError();
   EXPECT_NE(t1.Get(0, 0), t2.Get(0, 0));
   // The same sample again is reused.
-  ASSERT_EQ(Extract(a, dest, 198, 10, t3), kExtractWritten);
+  ASSERT_EQ(Extract(a, dest, ft::kWav, 10, t3), kExtractWritten);
   EXPECT_EQ(t3.Get(0, 0), t1.Get(0, 0));
 }
 

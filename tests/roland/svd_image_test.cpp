@@ -3,6 +3,7 @@
 #include <cstring>
 #include <fstream>
 
+#include "foundation/filetypes.h"
 #include "foundation/templates.h"
 #include "roland/svd/svd_bits.h"
 #include "roland/svd/svd_image.h"
@@ -164,7 +165,7 @@ TEST(SvdImage, RecordsComeFromTheTemplates) {
 
 TEST(SvdImage, OtherTypeLeavesAHeaderOnly) {
   ByteBuffer image{1, 2, 3};
-  EXPECT_FALSE(BuildEmptySvdImage(image, 198));
+  EXPECT_FALSE(BuildEmptySvdImage(image, ft::kWav));
   ASSERT_EQ(image.size(), 512u);
   EXPECT_EQ(std::memcmp(image.data() + 2, "SVD1", 4), 0);
   EXPECT_EQ(image[16], 0);

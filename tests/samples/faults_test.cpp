@@ -8,6 +8,7 @@
 #include <regex>
 
 #include "foundation/files.h"
+#include "foundation/filetypes.h"
 #include "foundation/log.h"
 #include "foundation/prompts.h"
 #include "platform/waveout.h"
@@ -21,7 +22,7 @@
 using namespace samplestest;
 using velunor::ByteBuffer;
 using velunor::SampleInfo;
-namespace sft = velunor::sft;
+namespace ft = velunor::ft;
 
 namespace {
 
@@ -54,7 +55,7 @@ TEST_F(SampleFiles, FantomRlndModeAndRootKeyRoundTrip) {
       r.LE = 15000;
     }
     const std::string path = P(looped ? "l.wav" : "u.wav");
-    WriteSample(path, r, sft::kWav, sft::kFantom, Sine(r, r.SE, false));
+    WriteSample(path, r, ft::kWav, ft::kFantom, Sine(r, r.SE, false));
     SampleInfo back;
     ASSERT_TRUE(velunor::GetWAVInfo(path, back));
     EXPECT_EQ(back.RootKey, 48);
@@ -85,7 +86,7 @@ TEST_F(SampleFiles, MachFiveAiffReadsBackItsLoopModeInEitherTagSpelling) {
         r.LE = 7000;
       }
       const std::string path = P("m5.aif");
-      WriteSample(path, r, sft::kAiff, sft::kMachFive, Sine(r, r.SE, true));
+      WriteSample(path, r, ft::kAif, ft::kMachFive, Sine(r, r.SE, true));
       ByteBuffer file;
       ASSERT_EQ(velunor::LoadFile(path, file), 0);
       const std::string text = file.ToString();
@@ -118,7 +119,7 @@ TEST_F(SampleFiles, OddChunkWithoutPadByteStillReads) {
   r.SE = 5;
   ByteBuffer header, chunk;
   r.DataSize = 5;
-  velunor::WriteSampleHeader(header, chunk, 0, r, sft::kWav, 0);
+  velunor::WriteSampleHeader(header, chunk, 0, r, ft::kWav, 0);
   ByteBuffer file = header;
   for (int i = 0; i < 5; ++i) file.push_back(static_cast<uint8_t>(128 + i));
   file.append(chunk);
@@ -139,7 +140,7 @@ TEST_F(SampleFiles, LoopEndIsLimitedToTheLastFrame) {
   r.LE = 1000;  // one past the data
   ByteBuffer header, chunk;
   r.DataSize = 2000;
-  velunor::WriteSampleHeader(header, chunk, 0, r, sft::kWav, 0);
+  velunor::WriteSampleHeader(header, chunk, 0, r, ft::kWav, 0);
   EXPECT_EQ(r.LE, 999);
   EXPECT_EQ(velunor::GetLE(chunk, 56), 999);
 }
@@ -170,7 +171,7 @@ TEST_F(SampleFiles, CreateWavTakesBitsAndReportsFailure) {
 TEST_F(SampleFiles, AiffAbove65535HzAndEmuHeaderForAnyEmuType) {
   SampleInfo r = Mono16(500, 88200);
   const std::string path = P("hi.aif");
-  WriteSample(path, r, sft::kAiff, 0, Sine(r, r.SE, true));
+  WriteSample(path, r, ft::kAif, 0, Sine(r, r.SE, true));
   EXPECT_EQ(Soxi("-r", path), "88200");
   EXPECT_EQ(velunor::GetWavSampleRate(path, velunor::FindFormatPosition(path)), 88200);
 
@@ -190,13 +191,13 @@ TEST_F(SampleFiles, TakeSampleDataCopiesInterleavedStereoOfAnySource) {
   r.DataSize = 8;
   ByteBuffer image{0, 0, 0, 0, 1, 2, 3, 4, 5, 6, 7, 8};
   ByteBuffer data, right;
-  velunor::TakeSampleData(sft::kEmulatorX, sft::kWav, image, data, right, r, false);
+  velunor::TakeSampleData(ft::kEmulatorXSample, ft::kWav, image, data, right, r, false);
   EXPECT_EQ(data, (ByteBuffer{1, 2, 3, 4, 5, 6, 7, 8}));
-  velunor::TakeSampleData(sft::kEmulatorX, sft::kWav, image, data, right, r, true);
+  velunor::TakeSampleData(ft::kEmulatorXSample, ft::kWav, image, data, right, r, true);
   EXPECT_EQ(data, (ByteBuffer{1, 2, 5, 6}));
   EXPECT_EQ(right, (ByteBuffer{3, 4, 7, 8}));
   // An MPC stereo sample (left block, right block) comes out interleaved.
-  velunor::TakeSampleData(sft::kMpc, sft::kWav, image, data, right, r, false);
+  velunor::TakeSampleData(ft::kAkaiMpcSample, ft::kWav, image, data, right, r, false);
   EXPECT_EQ(data, (ByteBuffer{1, 2, 5, 6, 3, 4, 7, 8}));
 }
 
@@ -238,16 +239,16 @@ TEST_F(SampleFiles, PadLoopTailKeepsTheLoopEndFrame) {
 
 TEST_F(SampleFiles, MergeStereoPairNeedsARealLeftStem) {
   SampleInfo r = Mono16(100);
-  WriteSample(P("kick.wav"), r, sft::kWav, 0, Sine(r, r.SE, false));
-  WriteSample(P("ki.wav"), r, sft::kWav, 0, Sine(r, r.SE, false));
+  WriteSample(P("kick.wav"), r, ft::kWav, 0, Sine(r, r.SE, false));
+  WriteSample(P("ki.wav"), r, ft::kWav, 0, Sine(r, r.SE, false));
   const auto before = testsupport::ReadBytes(P("ki.wav"));
   EXPECT_THROW(velunor::MergeStereoPair(P("kick.wav"), P("kick.wav")), velunor::Error);
   EXPECT_EQ(testsupport::ReadBytes(P("ki.wav")), before);
 
   SampleInfo w = r;
   w.Bits = 24;
-  WriteSample(P("pad-l.wav"), w, sft::kWav, 0, Sine(w, 101, false));
-  WriteSample(P("pad-R.wav"), w, sft::kWav, 0, Sine(w, 101, false));
+  WriteSample(P("pad-l.wav"), w, ft::kWav, 0, Sine(w, 101, false));
+  WriteSample(P("pad-R.wav"), w, ft::kWav, 0, Sine(w, 101, false));
   const std::string out = velunor::MergeStereoPair(P("pad-l.wav"), P("pad-R.wav"));
   EXPECT_EQ(out, P("pad.wav"));
   EXPECT_EQ(Soxi("-c", out), "2");
@@ -266,14 +267,14 @@ TEST_F(SampleFiles, UpdateSmplChunkShrinksAndKeepsPitch) {
   r.numLoops = 1;
   r.LS = 100;
   r.LE = 800;
-  WriteSample(P("u.wav"), r, sft::kWav, 0, Sine(r, r.SE, false));
+  WriteSample(P("u.wav"), r, ft::kWav, 0, Sine(r, r.SE, false));
   const auto size0 = std::filesystem::file_size(P("u.wav"));
   SampleInfo now;
   ASSERT_TRUE(velunor::GetWAVInfo(P("u.wav"), now));
   now.numLoops = 0;
   now.RootKey = 61;
   now.FineTune = -25;  // pitch 60.75
-  velunor::UpdateWAVSmplChunk(P("u.wav"), now, sft::kWav);
+  velunor::UpdateWAVSmplChunk(P("u.wav"), now, ft::kWav);
   EXPECT_EQ(std::filesystem::file_size(P("u.wav")), size0 - 24);
   SampleInfo back;
   ASSERT_TRUE(velunor::GetWAVInfo(P("u.wav"), back));
@@ -356,8 +357,8 @@ TEST_F(SampleFiles, TruncatedAndHostileHeadersGiveErrorsNotCrashes) {
   r.LS = 10;
   r.LE = 200;
   r.Comment = "odd";
-  WriteSample(P("a.wav"), r, sft::kWav, 0, Sine(r, r.SE, false));
-  WriteSample(P("a.aif"), r, sft::kAiff, 0, Sine(r, r.SE, true));
+  WriteSample(P("a.wav"), r, ft::kWav, 0, Sine(r, r.SE, false));
+  WriteSample(P("a.aif"), r, ft::kAif, 0, Sine(r, r.SE, true));
   for (const char* name : {"a.wav", "a.aif"}) {
     const auto full = testsupport::ReadBytes(P(name));
     SampleInfo whole;
@@ -384,7 +385,7 @@ TEST_F(SampleFiles, TruncatedAndHostileHeadersGiveErrorsNotCrashes) {
       ByteBuffer buf(part);
       SampleInfo t;
       try {
-        velunor::ParseSampleHeader(buf, t, name[2] == 'w' ? sft::kWav : sft::kAiff, 0);
+        velunor::ParseSampleHeader(buf, t, name[2] == 'w' ? ft::kWav : ft::kAif, 0);
       } catch (const velunor::Error&) {
       }
     }
@@ -423,7 +424,7 @@ TEST_F(SampleFiles, KorgRatesAndRateSnapping) {
     r.DataSize = 200;
     ByteBuffer h, c;
     velunor::SaveSetting("Roland\\Velunor", "Setup", "SampleRateAveraging", "0");
-    ASSERT_EQ(velunor::WriteSampleHeader(h, c, 0, r, sft::kKorgSample, 0), 72);
+    ASSERT_EQ(velunor::WriteSampleHeader(h, c, 0, r, ft::kTritonSample, 0), 72);
     EXPECT_EQ(velunor::GetBE(h, 60), row.out) << row.in;
     EXPECT_EQ(h[64], 0x80);  // unlooped
   }
@@ -432,7 +433,7 @@ TEST_F(SampleFiles, KorgRatesAndRateSnapping) {
     SampleInfo r = Mono16(100, row.in);
     r.DataSize = 200;
     ByteBuffer h, c;
-    velunor::WriteSampleHeader(h, c, 0, r, sft::kWav, 0);
+    velunor::WriteSampleHeader(h, c, 0, r, ft::kWav, 0);
     EXPECT_EQ(velunor::GetLE(h, 24), row.out);
   }
 }
@@ -456,14 +457,14 @@ namespace {
 TEST(Flavours, SamplerWavFlavoursStayReadableWavFiles) {
   testsupport::ScopedHome home;
   testsupport::TempDir dir;
-  for (int32_t flavour : {0, sft::kS5000, sft::kXv5080, sft::kXv5080Alt, sft::kFantom}) {
+  for (int32_t flavour : {0, ft::kAkaiS5000Program, ft::kXv5080, ft::kXv5080Partials, ft::kFantom}) {
     SampleInfo r = Mono16(3001);
     r.numLoops = 1;
     r.LoopType = 2;
     r.LS = 100;
     r.LE = 2000;
     const std::string path = (dir / ("f" + std::to_string(flavour) + ".wav")).string();
-    WriteSample(path, r, sft::kWav, flavour, Sine(r, r.SE, false), flavour == sft::kS5000 ? 4 : 0);
+    WriteSample(path, r, ft::kWav, flavour, Sine(r, r.SE, false), flavour == ft::kAkaiS5000Program ? 4 : 0);
     EXPECT_EQ(Soxi("-s", path), "3001") << flavour;
     SampleInfo back;
     ASSERT_TRUE(velunor::GetWAVInfo(path, back)) << flavour;
@@ -560,3 +561,36 @@ TEST(HalionSamples, CollectAddsARowPerSampleChunk) {
   velunor::CollectHalionSampleNames(image, table);
   EXPECT_EQ(table.rows(), 2u);
 }
+
+namespace {
+
+// The Akai smpl block keeps the tune the sampler plays the sample with: the sample's own pitch negated, one
+// signed byte each, and the reader turns it back.
+TEST(Flavours, S5000SmplBlockHoldsTheTuneTheOtherWay) {
+  testsupport::ScopedHome home;
+  testsupport::TempDir dir;
+  const std::vector<std::pair<int32_t, int32_t>> tunes = {{-3, 25}, {2, -40}, {0, 0}, {-12, -1}};
+  for (const auto& [coarse, fine] : tunes) {
+    SampleInfo r = Mono16(1000);
+    r.RootKey = 57;
+    r.CoarseTune = coarse;
+    r.FineTune = fine;
+    const std::string path = (dir / "akai.wav").string();
+    WriteSample(path, r, ft::kWav, ft::kAkaiS5000Program, Sine(r, r.SE, false), 4);
+    const std::vector<uint8_t> bytes = testsupport::ReadBytes(path);
+    const std::string text(bytes.begin(), bytes.end());
+    const size_t smpl = text.find("smpl");
+    ASSERT_NE(smpl, std::string::npos);
+    ASSERT_GT(bytes.size(), smpl + 82);
+    EXPECT_EQ(bytes[smpl + 70], 57) << coarse;
+    EXPECT_EQ(static_cast<int8_t>(bytes[smpl + 71]), -coarse) << coarse;
+    EXPECT_EQ(static_cast<int8_t>(bytes[smpl + 72]), -fine) << fine;
+    SampleInfo back;
+    ASSERT_TRUE(velunor::GetWAVInfo(path, back));
+    EXPECT_EQ(back.RootKey, 57) << coarse;
+    EXPECT_EQ(back.CoarseTune, coarse);
+    EXPECT_EQ(back.FineTune, fine);
+  }
+}
+
+}  // namespace

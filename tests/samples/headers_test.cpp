@@ -3,12 +3,25 @@
 // out from the layout by hand and written here as a literal.
 #include <gtest/gtest.h>
 
+#include <span>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "foundation/bytebuffer.h"
+#include "foundation/fields.h"
+#include "foundation/filetypes.h"
+#include "samples/aiff_comm_fields.h"
+#include "samples/aiff_inst_fields.h"
+#include "samples/aiff_mark_fields.h"
+#include "samples/aiff_marker_fields.h"
 #include "samples/eos_points.h"
-#include "samples/filetypes.h"
+#include "samples/fantom_rlnd_fields.h"
 #include "samples/sampleinfo.h"
+#include "samples/wav_fmt_fields.h"
+#include "samples/wav_smpl_fields.h"
+#include "samples/wav_smpl_loop_fields.h"
+#include "samples/wav_smpl_s5000_fields.h"
 #include "samples/writer.h"
 #include "support/test_support.h"
 
@@ -16,7 +29,7 @@ namespace {
 
 using velunor::ByteBuffer;
 using velunor::SampleInfo;
-namespace sft = velunor::sft;
+namespace ft = velunor::ft;
 
 uint32_t LE(const ByteBuffer& b, int64_t p, int n = 4) {
   uint32_t v = 0;
@@ -75,7 +88,7 @@ TEST_F(Headers, FantomRlndChunk) {
   r.LoopType = 8;
   r.DataSize = 132300;  // three seconds: three beats at 120 BPM
   ByteBuffer h;
-  ASSERT_EQ(Build(r, sft::kWav, sft::kFantom, h), 672);
+  ASSERT_EQ(Build(r, ft::kWav, ft::kFantom, h), 672);
   ASSERT_EQ(h.size(), 672u);
   EXPECT_EQ(Text(h, 0, 4), "RIFF");
   EXPECT_EQ(LE(h, 4), 132964u);  // data + 672 - 8
@@ -145,7 +158,7 @@ TEST_F(Headers, FantomBeatGridAndModeRows) {
     r.DataSize = 2 * c.channels * c.frames;
     ByteBuffer h(8);
     velunor::PutLE(h, 0, c.tempo);
-    ASSERT_EQ(Build(r, sft::kWav, sft::kFantom, h), 672);
+    ASSERT_EQ(Build(r, ft::kWav, ft::kFantom, h), 672);
     EXPECT_EQ(LE(h, 22, 2), static_cast<uint32_t>(c.channels));
     EXPECT_EQ(h[231], c.mode);
     EXPECT_EQ(LE(h, 252), c.count);
@@ -161,7 +174,7 @@ TEST_F(Headers, MpcSampleHeader) {
     SampleInfo r = Looped(ch);
     r.FineTune = -5;
     ByteBuffer h;
-    ASSERT_EQ(Build(r, sft::kMpc, 0, h), 42);
+    ASSERT_EQ(Build(r, ft::kAkaiMpcSample, 0, h), 42);
     ASSERT_EQ(h.size(), 42u);
     EXPECT_EQ(h[0], 1);
     EXPECT_EQ(h[1], 4);
@@ -196,13 +209,13 @@ struct EmuRow {
 
 TEST_F(Headers, EmuSampleHeaders) {
   const EmuRow rows[] = {
-      {"EOS mono", sft::kEmuEos, 1, 44100, 106, 9, {92, 92, 2098, 2098, 300, 300, 1698, 1698}, 0, 0, 57},
-      {"EOS stereo 48 kHz", sft::kEmuEos, 2, 48000, 106, 9, {92, 2092, 2098, 4098, 300, 2300, 1696, 3696}, 93, 0, 121},
-      {"Emulator X mono", sft::kEmulatorX, 1, 44100, 292, 161, {182, 182, 2180, 2180, 382, 382, 1780, 1780}, 0, 0, 1},
-      {"Emulator X stereo", sft::kEmulatorX, 2, 44100, 292, 161, {182, 2182, 2180, 4180, 382, 2382, 1780, 3780}, 0, 0,
+      {"EOS mono", ft::kEosFile, 1, 44100, 106, 9, {92, 92, 2098, 2098, 300, 300, 1698, 1698}, 0, 0, 57},
+      {"EOS stereo 48 kHz", ft::kEosFile, 2, 48000, 106, 9, {92, 2092, 2098, 4098, 300, 2300, 1696, 3696}, 93, 0, 121},
+      {"Emulator X mono", ft::kEmulatorXSample, 1, 44100, 292, 161, {182, 182, 2180, 2180, 382, 382, 1780, 1780}, 0, 0, 1},
+      {"Emulator X stereo", ft::kEmulatorXSample, 2, 44100, 292, 161, {182, 2182, 2180, 4180, 382, 2382, 1780, 3780}, 0, 0,
        1},
-      {"ESi mono 88.2 kHz", sft::kEmuEsi, 1, 88200, 97, 0, {}, 0, 3, 57},
-      {"ESi stereo", sft::kEmuEsi, 2, 44100, 97, 0, {}, 0, 0, 121},
+      {"ESi mono 88.2 kHz", ft::kEsiBank, 1, 88200, 97, 0, {}, 0, 3, 57},
+      {"ESi stereo", ft::kEsiBank, 2, 44100, 97, 0, {}, 0, 0, 121},
   };
   for (const EmuRow& row : rows) {
     SCOPED_TRACE(row.name);
@@ -213,12 +226,12 @@ TEST_F(Headers, EmuSampleHeaders) {
     const uint32_t id = BE(h, b + 17);
     EXPECT_GE(id, 0x10000000u);
     EXPECT_LE(id, 0x3FFFFFFFu);
-    if (row.type != sft::kEmuEsi) {
+    if (row.type != ft::kEsiBank) {
       for (int i = 0; i < 8; ++i) EXPECT_EQ(LE(h, b + 21 + 4 * i), row.pos[i]) << "b + " << 21 + 4 * i;
     }
     EXPECT_EQ(LE(h, b + 53), static_cast<uint32_t>(row.rate));
     EXPECT_EQ(h[b + 59], row.flags);
-    if (row.type == sft::kEmulatorX) {
+    if (row.type == ft::kEmulatorXSample) {
       EXPECT_EQ(h[b + 61], 1);
       EXPECT_EQ(h[b + 62], 1);
       EXPECT_EQ(h[b + 63], row.channels == 2 ? 3 : 1);
@@ -229,7 +242,7 @@ TEST_F(Headers, EmuSampleHeaders) {
     }
     // The fixed part of each layout.
     const uint32_t data = 2000u * static_cast<uint32_t>(row.channels);
-    if (row.type == sft::kEmuEos) {
+    if (row.type == ft::kEosFile) {
       EXPECT_EQ(Text(h, 0, 4), "E3S1");
       // The positions read back as the sample's own: 1000 frames, loop 100 to its last frame 799.
       const velunor::EOSSamplePoints p = velunor::GetEOSSamplePoints(h, 0);
@@ -240,7 +253,7 @@ TEST_F(Headers, EmuSampleHeaders) {
       EXPECT_EQ(BE(h, 4), data + 2 * row.channels + 94);
       EXPECT_EQ(BE(h, 8, 2), 5u);
       EXPECT_EQ(Text(h, 10, 16), "VOX             ");
-    } else if (row.type == sft::kEmulatorX) {
+    } else if (row.type == ft::kEmulatorXSample) {
       EXPECT_EQ(Text(h, 0, 4), "FORM");
       EXPECT_EQ(BE(h, 4), data + 292);
       EXPECT_EQ(Text(h, 8, 8), "E5B0TOC2");
@@ -255,6 +268,46 @@ TEST_F(Headers, EmuSampleHeaders) {
       EXPECT_EQ(Text(h, 114, 6), std::string("V\0O\0X\0", 6));
     } else {
       EXPECT_EQ(Text(h, 1, 4), std::string("VOX\0", 4));
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Every field of every sample-file record description gives back the bytes it read: a value read and
+// written again changes nothing, whatever the bytes (signed and unsigned, 1 to 4 bytes, both orders).
+TEST(RecordDescriptions, EveryFieldWritesBackWhatItReads) {
+  namespace rec = velunor::rec;
+  const std::vector<std::pair<const char*, std::span<const rec::NamedField>>> records = {
+      {"fantom_rlnd", rec::fantom_rlnd::kAll},
+      {"wav_fmt", rec::wav_fmt::kAll},
+      {"wav_smpl", rec::wav_smpl::kAll},
+      {"wav_smpl_loop", rec::wav_smpl_loop::kAll},
+      {"wav_smpl_s5000", rec::wav_smpl_s5000::kAll},
+      {"aiff_comm", rec::aiff_comm::kAll},
+      {"aiff_inst", rec::aiff_inst::kAll},
+      {"aiff_mark", rec::aiff_mark::kAll},
+      {"aiff_marker", rec::aiff_marker::kAll}};
+  ByteBuffer noise(700);
+  uint32_t seed = 12345;
+  for (int64_t i = 0; i < 700; ++i) {
+    seed = seed * 1103515245u + 12345u;
+    noise[i] = static_cast<uint8_t>(seed >> 16);
+  }
+  const std::vector<std::pair<const char*, ByteBuffer>> images = {
+      {"noise", noise}, {"all ones", ByteBuffer(std::vector<uint8_t>(700, 0xFF))},
+      {"top bits", ByteBuffer(std::vector<uint8_t>(700, 0x80))}};
+  for (const auto& [what, b] : images) {
+    for (const auto& [name, fields] : records) {
+      for (const rec::NamedField& f : fields) {
+        ByteBuffer copy = b;
+        const int64_t v = rec::Get(b, 3, f.field);
+        rec::Put(copy, 3, f.field, v);
+        EXPECT_EQ(copy, b) << name << "." << f.name << " over " << what;
+        EXPECT_EQ(rec::Get(copy, 3, f.field), v) << name << "." << f.name;
+      }
     }
   }
 }

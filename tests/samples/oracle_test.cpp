@@ -7,13 +7,14 @@
 #include <regex>
 #include <vector>
 
+#include "foundation/filetypes.h"
 #include "samples/extract.h"
 #include "samples/reader.h"
 #include "samples_test_util.h"
 
 using namespace samplestest;
 using velunor::SampleInfo;
-namespace sft = velunor::sft;
+namespace ft = velunor::ft;
 
 namespace {
 
@@ -54,7 +55,7 @@ TEST_P(WavOracle, SoxAndLibsndfileSeeFormatAndLoop) {
   r.LE = 5000;
   r.SE = 12001;  // odd frame count: odd data for 24-bit mono
   const std::string path = (dir / "s.wav").string();
-  WriteSample(path, r, sft::kWav, 0, Sine(r, r.SE, false));
+  WriteSample(path, r, ft::kWav, 0, Sine(r, r.SE, false));
   EXPECT_EQ(Soxi("-r", path), std::to_string(c.rate));
   EXPECT_EQ(Soxi("-c", path), std::to_string(c.channels));
   EXPECT_EQ(Soxi("-b", path), std::to_string(c.bits));
@@ -92,7 +93,7 @@ TEST_P(AiffOracle, ExactRateAndSustainLoop) {
   r.LE = 900;
   r.SE = 2000;
   const std::string path = (dir / "s.aif").string();
-  WriteSample(path, r, sft::kAiff, 0, Sine(r, r.SE, true));
+  WriteSample(path, r, ft::kAif, 0, Sine(r, r.SE, true));
   EXPECT_EQ(Soxi("-r", path), std::to_string(GetParam()));
   EXPECT_EQ(Soxi("-s", path), "2000");
   const std::string info = SndfileInfo(path);
@@ -130,7 +131,7 @@ TEST_P(PitchRoundTrip, ProbeAndStandardReaderAgree) {
   r.FineTune = fine;
   r.SE = 3000;
   const std::string path = (dir / "p.wav").string();
-  WriteSample(path, r, sft::kWav, 0, Sine(r, r.SE, false));
+  WriteSample(path, r, ft::kWav, 0, Sine(r, r.SE, false));
   const double pitch = root + fine / 100.0;
 
   auto probe = testsupport::Probe({"wavinfo", path});
@@ -251,7 +252,7 @@ TEST(AifcOracle, CompressionKindsReadAsSoxiSays) {
     EXPECT_EQ(JsonInt(probe.out, "rate"), std::stoll(testsupport::Run({"soxi", "-r", out}).out));
     EXPECT_EQ(JsonInt(probe.out, "channels"), std::stoll(testsupport::Run({"soxi", "-c", out}).out));
     EXPECT_EQ(JsonInt(probe.out, "frames"), std::stoll(testsupport::Run({"soxi", "-s", out}).out));
-    EXPECT_EQ(JsonInt(probe.out, "fileType"), sft::kAiff);
+    EXPECT_EQ(JsonInt(probe.out, "fileType"), ft::kAif);
     EXPECT_EQ(JsonInt(probe.out, "bits"), c.bits);
     EXPECT_NE(probe.out.find(std::string("\"byteOrder\":\"") + c.byteOrder + "\""), std::string::npos) << probe.out;
     EXPECT_NE(probe.out.find(std::string("\"float\":") + (c.isFloat ? "true" : "false")), std::string::npos);

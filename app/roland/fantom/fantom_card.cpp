@@ -10,6 +10,7 @@
 #include <map>
 #include <set>
 
+#include "foundation/fields.h"
 #include "foundation/files.h"
 #include "foundation/log.h"
 #include "foundation/paths.h"
@@ -21,6 +22,8 @@
 #include "samples/services.h"
 
 namespace velunor::roland {
+
+namespace fkey = rec::fantom_key;
 namespace fs = std::filesystem;
 
 namespace {
@@ -217,9 +220,9 @@ std::vector<bool> FantomSampleNumbersNamed(const ByteBuffer& image) {
     const int64_t rec = FantomMultisampleOffset(image, M);
     for (int k = 0; k < kFantomMultisampleKeyCount; ++k) {
       const int64_t e = rec + kFantomMultisampleKeyOffset + kFantomMultisampleKeySize * k;
-      if (GetWordBE(image, e) != 3) continue;
-      mark(GetWordBE(image, e + 2));
-      mark(GetWordBE(image, e + 4));
+      if (static_cast<int32_t>(rec::Get(image, e, fkey::kKind)) != 3) continue;
+      mark(static_cast<int32_t>(rec::Get(image, e, fkey::kLeftSample)));
+      mark(static_cast<int32_t>(rec::Get(image, e, fkey::kRightSample)));
     }
   }
   for (int P = 0; P < kFantomPatchCount; ++P)

@@ -7,6 +7,7 @@
 
 #include "devices/blocks.h"
 #include "foundation/error.h"
+#include "foundation/filetype_codes.h"
 #include "foundation/folders.h"
 #include "foundation/identify.h"
 #include "foundation/log.h"
@@ -188,7 +189,7 @@ int32_t RolandReCur(const std::string& devicePath, std::string& dest, int32_t so
   if (sourceKind == 0) patchesOnly = GetOptionInt("RolandConversion", 1) != 0;
   RolandExtractRun run;
   run.alreadyRead.assign(static_cast<size_t>(loc.SMP_AMT), 0);
-  if (!(dest.size() > 1 && (dest[0] == '{' || (dest[0] >= '0' && dest[0] <= '9'))) && target != 305)
+  if (!(dest.size() > 1 && (dest[0] == '{' || (dest[0] >= '0' && dest[0] <= '9'))) && target != ft::kFantom)
     dest = Child(dest, MakeLegalName(xutil::RTrim(loc.DiskName)));
   const bool instrument = IsInstrumentTargetType(target);
 
@@ -210,7 +211,7 @@ int32_t RolandReCur(const std::string& devicePath, std::string& dest, int32_t so
         continue;
       }
       const std::string name = dir.Slice(static_cast<int64_t>(loc.DirLen) * i, 16).ToString();
-      if ((target == 198 || target == 199) && name.substr(14, 2) == "-L") {
+      if ((target == ft::kWav || target == ft::kAif) && name.substr(14, 2) == "-L") {
         const std::string partner = name.substr(0, 14) + "-R";
         for (int32_t j = 0; j < loc.SMP_AMT; ++j) {
           if (done[static_cast<size_t>(j)] || !present(j)) continue;
@@ -286,7 +287,7 @@ int32_t RolandReCur(const std::string& devicePath, std::string& dest, int32_t so
     if (loc.DiskType == 1 ? e[16] != kKindPatch : e[0] == 0) continue;
     const std::string name = GetRolandName(e, 0);
     if (!AllowRolandObjectName(name)) continue;
-    if (!instrument || target == 215) run.alreadyRead = {};
+    if (!instrument || target == ft::kTritonInstrument) run.alreadyRead = {};
     ByteBuffer image;
     int64_t l = loc.RecordLocation(kKindPatch, j);
     const int32_t r = ReadRoland(devicePath, image, devicePath + "\\" + name, l, kS700PatchCode, run.alreadyRead);

@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "foundation/error.h"
+#include "foundation/filetypes.h"
 #include "foundation/identify.h"
 #include "foundation/log.h"
 #include "foundation/objectbuffers.h"
@@ -15,14 +16,16 @@
 #include "foundation/textfields.h"
 #include "roland/fantom_copy.h"
 #include "roland/s700/s700_image.h"
+#include "roland/svd/xv5080_sample_fields.h"
 #include "samples/dsp_emphasis.h"
 #include "samples/extract_util.h"
 #include "samples/fileio.h"
-#include "samples/filetypes.h"
 #include "samples/reader.h"
 #include "samples/writer.h"
 
 namespace velunor::roland {
+
+namespace xsm = rec::xv5080_sample;
 
 using namespace xutil;
 namespace fs = std::filesystem;
@@ -70,26 +73,302 @@ void AddWritten(RolandExtractRun& run, const std::string& path) {
 
 }  // namespace
 
+namespace {
+
+// The settings and target adjustments one extraction reads before it starts.
+struct RolandSettings {
+  bool names3 = false;
+  bool join = false;
+  bool unconditional = false;
+  bool links = false;
+  int32_t post = 0;
+  bool mp3 = false;
+  int32_t word = 0;
+  bool bank = false;
+  int32_t code = 0;
+  int32_t checkMode = 0;
+  bool mac = false;
+};
+
+RolandSettings ReadRolandSettings(int32_t& target, const ExtractOptions& opts) {
+  RolandSettings s;
+  s.names3 = GetOptionInt("Roland3Names", 1) == 1;
+  s.join = GetOptionInt("CombineStereo", 1) == 1;
+  s.unconditional = GetOptionInt("CombineStereoUnconditional", 0) == 1;
+  s.links = GetOptionInt("WriteShortCutsAliases", 1) == 1;
+  s.word = opts.isText ? 0 : opts.value;
+  if (target == ft::kAcidProject) target = ft::kWav, s.post = ft::kAcidProject;
+  else if (target == ft::kReCycle) target = ft::kAif, s.post = ft::kReCycle;
+  else if (target == ft::kMp3) target = ft::kWav, s.mp3 = true;
+  if (target == ft::kSoundFont) s.join = false, s.word = (s.word & ~0xFF) | xopt::kSeparateStereo | (s.word & 0xFF);
+  s.bank = IsBankSampleTarget(target);
+  if (s.bank) s.word = (s.word & ~0xFF) | 3;
+  s.code = s.word & 0xFF;
+  if (s.code == 2 || s.code == 8 || target == ft::kPulsarSample || s.code == 11) s.join = false;
+  s.checkMode = GetOverwriteMode(opts);
+  s.mac = GetOption("MacNameLengths", "0") == "1";
+  return s;
+}
+
+// The state one image's extraction carries from sample to sample.
+struct RolandPass {
+  const ByteBuffer& image;
+  std::string& dest;
+  SampleNameTable& table;
+  int32_t& target;
+  RolandExtractRun& run;
+  const RolandSettings& set;
+  BankTarget& bt;
+  std::string& ext;
+  int32_t& result;
+  RolandImageLayout l;
+  std::string fullName{};
+  ByteBuffer detached{};
+  const ByteBuffer* dataFile = nullptr;
+  int32_t counter = 0;
+  UsedNames used{};
+  ByteBuffer bankHeaders{};
+  int32_t bankPos = 0;
+  int32_t last = 0;
+  size_t row = 0;
+  int32_t filesWritten = 0;
+  std::vector<bool> done{};
+
+  std::string RecordName16(int32_t i) const { return BytesToText(image, l.SampleRecord(i), 16); }
+  std::string SampleName(int32_t i) const {
+    return set.names3 ? RTrim(BytesToText(image, l.SampleRecord(i) + 4, 12)) : RTrim(RecordName16(i));
+  }
+  ByteBuffer Fetch(int32_t i, SampleInfo& r) const;
+};
+
+ByteBuffer RolandPass::Fetch(int32_t i, SampleInfo& r) const {
+  const int64_t rec = l.SampleRecord(i);
+  const int64_t at = static_cast<int64_t>(GetWordLE(image, l.SampleEntry(i) + 28)) * kS700UnitBytes;
+  RolandSampleData s = GetRolandSampleData(image, rec, at, dataFile, (set.word & xopt::kKeepBackForth) != 0);
+  r.SampleRate = GetRolandSampleRate(static_cast<int32_t>(rec::Get(image, rec, xsm::kRateCode)));
+  r.RootKey = static_cast<uint8_t>(rec::Get(image, rec, xsm::kRootKey));
+  r.RootKeySet = true;
+  r.FineTune = 0;
+  r.Bits = 16;
+  r.Channels = 1;
+  r.FrameSize = 2;
+  r.Interleave = 1;
+  const bool loop = s.mode != 2 && s.mode != 5;
+  r.numLoops = loop ? 1 : 0;
+  r.LoopType = loop ? loopmode::kForward : loopmode::kNone;
+  r.LE = static_cast<int32_t>(s.loopEnd);
+  r.LS = static_cast<int32_t>(s.loopEnd - s.loopLength + ((image[rec + 20] - image[rec + 24]) >= 129 ? 1 : 0));
+  r.LS = std::clamp(r.LS, 0, std::max(r.LE, 0));
+  r.SS = 0;
+  return std::move(s.data);
+}
+
+// The sample that makes a stereo pair with sample i (an "-L"/"-R" name and, unless unconditional, the same
+// parameters), or -1.
+int32_t FindStereoPartner(const RolandPass& p, int32_t i, const std::string& rec16) {
+  int32_t partner = -1;
+  const std::string upper = Upper(RTrim(rec16));
+  if (p.set.join && (EndsWithNoCase(upper, "-L") || EndsWithNoCase(upper, "-R"))) {
+    for (int32_t j = 0; j < p.l.samples && partner < 0; ++j) {
+      if (j == i || p.done[static_cast<size_t>(j)]) continue;
+      if (!IsStereoPairName(RTrim(rec16), RTrim(p.RecordName16(j)))) continue;
+      if (!p.set.unconditional &&
+          p.image.Slice(p.l.SampleRecord(i) + 16, 30) != p.image.Slice(p.l.SampleRecord(j) + 16, 30))
+        continue;
+      partner = j;
+    }
+  }
+  return partner;
+}
+
+// A sample an earlier object of this translation extracted already (its data carries the marker). False
+// when nothing more is to be done for it (found, linked or not to be written); true when its data was taken
+// from the stereo file an earlier object wrote and it is written as usual.
+bool TakeEarlierSample(RolandPass& p, const std::string& path, ByteBuffer& data, SampleInfo& r, size_t myRow) {
+  std::error_code ec;
+  if (fs::exists(path, ec)) return false;
+  const std::string file = FileNameOf(path);
+  auto it = std::find_if(p.run.writtenFiles.begin(), p.run.writtenFiles.end(),
+                         [&](const std::string& w) { return FileNameOf(w) == file; });
+  if (it != p.run.writtenFiles.end()) {
+    p.table.Set(myRow, 0, *it);
+    if (p.set.links && fs::path(*it) != fs::path(path)) {
+      fs::create_symlink(*it, path, ec);
+      if (ec) WriteLog("Could not link " + path + " to " + *it + ": " + ec.message());
+    }
+    return false;
+  }
+  // One half of a stereo file that an earlier object wrote joined.
+  if (path.size() > 6 + p.ext.size() - 4) {
+    const std::string stem = StemOf(path);
+    const std::string tail = stem.size() >= 2 ? Upper(stem.substr(stem.size() - 2)) : "";
+    if (tail == "-L" || tail == "-R") {
+      const std::string joined = FolderOf(path) + RTrim(stem.substr(0, stem.size() - 2)) + p.ext;
+      SampleInfo jr;
+      if (fs::exists(joined, ec) && GetWAVInfo(joined, jr) && jr.Channels == 2) {
+        const ByteBuffer whole = sfio::LoadWhole(joined);
+        data = Channel16(
+            whole.Slice(jr.DataStart, std::min<int64_t>(jr.DataSize, static_cast<int64_t>(whole.size()) - jr.DataStart)),
+            tail == "-L" ? 0 : 1);
+        r.DataSize = static_cast<int32_t>(data.size());
+      } else {
+        return false;
+      }
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
+// Fantom targets: a sample with the same record and data as one written earlier in this translation is
+// copied or referred to instead of written again. True when it was.
+bool ReuseFantomSample(RolandPass& p, int32_t i, const ByteBuffer& data, const SampleInfo& r, const std::string& path,
+                       size_t myRow) {
+  const std::string id =
+      SampleIdentity(p.image.Slice(p.l.SampleRecord(i), 48), data) + ":" + std::to_string(r.Channels);
+  auto it = p.run.samples.find(id);
+  if (it != p.run.samples.end()) {
+    std::error_code ec;
+    if (fs::exists(it->second, ec)) {
+      if (fs::path(FolderOf(it->second)) != fs::path(WithSlash(p.dest))) {
+        fs::copy_file(it->second, path, fs::copy_options::overwrite_existing, ec);
+        if (!ec) AddWritten(p.run, path);
+      } else {
+        p.table.Set(myRow, 0, it->second);
+      }
+      return true;
+    }
+  }
+  p.run.samples[id] = path;
+  return false;
+}
+
+// De-emphasis, the target's data layout and the sample file (or bank entry) itself.
+void WriteRolandSample(RolandPass& p, ByteBuffer& data, SampleInfo& r, const std::string& path, bool marked,
+                       size_t myRow) {
+  const int32_t code = p.set.code;
+  if (p.target == ft::kSoundFont) data.resize(data.size() + 92);
+  if (code != 6 && !marked) {
+    auto words = std::span<int16_t>(reinterpret_cast<int16_t*>(data.data()), data.size() / 2);
+    if (r.Channels == 2) DeEmphStereo(words);
+    else DeEmph(words);
+  }
+  ByteBuffer left, right;
+  r.DataStart = 0;
+  r.DataSize = static_cast<int32_t>(data.size());
+  TakeSampleData(ft::kWav, p.target, data, left, right, r, false);
+  if (p.target == ft::kAkaiMpcSample && r.Channels == 2) {
+    // Stereo .snd data: the first channel whole, then the second.
+    ByteBuffer a = Channel16(left, 0), b = Channel16(left, 1);
+    left = a;
+    left.append(b);
+  }
+  int32_t type = p.target, flavour = 0;
+  GetHeaderFlavour(type, code, flavour);
+  RunWithDiskRetry(p.dest, [&] {
+    ByteBuffer dd = left, chunk, header;
+    SampleInfo x = r;
+    if (code == 10) {
+      header.resize(4);
+      PutLE(header, 0, GetPatchNumberFromName(p.fullName), 4);
+    }
+    if (p.set.bank) {
+      WriteSampleHeader(p.bankHeaders, chunk, 2, x, type, flavour);
+      int32_t at = p.bankPos;
+      WriteSampleData(p.bt.path, p.bt.file, x, p.bankHeaders, dd, chunk, type, at, p.set.word);
+      p.bankPos = at;
+    } else {
+      WriteSampleHeader(header, chunk, 2, x, type, flavour);
+      SampleFileOutput o(path);
+      int32_t marker = p.set.post;
+      WriteSampleData(o.tempPath(), o.file(), x, header, dd, chunk, type, marker, p.set.word);
+      o.Commit();
+    }
+  });
+  ++p.filesWritten;
+  if (!p.set.bank) {
+    AddWritten(p.run, path);
+    std::string pth = path;
+    ConvertSampleToMP3(pth, p.set.mp3);
+    p.table.Set(myRow, 0, pth);
+  }
+}
+
+enum class Flow { kNext, kStop };
+
+// Sample i (with its stereo partner, if any): named, entered in the table and written.
+Flow ExtractRolandSample(RolandPass& p, int32_t i) {
+  const int32_t code = p.set.code;
+  p.done[static_cast<size_t>(i)] = true;
+  SetStatusPercent(Percent(i, p.l.samples));
+  SampleInfo r;
+  ByteBuffer data = p.Fetch(i, r);
+  std::string name = p.SampleName(i);
+  const std::string rec16 = p.RecordName16(i);
+  const int32_t partner = FindStereoPartner(p, i, rec16);
+  if (partner >= 0) {
+    SetStatusText("Translating Roland \"" + p.fullName + "\"\r\nCombining Samples:\r\n\"" + rec16 + "\" and \"" +
+                  p.RecordName16(partner) + "\" as stereo...");
+    p.done[static_cast<size_t>(partner)] = true;
+    SampleInfo pr;
+    ByteBuffer pdata = p.Fetch(partner, pr);
+    const bool marked = HasMarker(data) && HasMarker(pdata);
+    if (!marked) data = Interleave16(data, pdata);
+    else data.append(pdata);
+    r.Channels = 2;
+    r.FrameSize = 4;
+    if (name.size() >= 2) name = RTrim(name.substr(0, name.size() - 2));
+  } else {
+    SetStatusText("Translating Roland \"" + p.fullName + "\"\r\nConverting Sample \"" + rec16 + "\"");
+  }
+  const bool marked = HasMarker(data);
+  r.Name = name;
+  r.DataSize = static_cast<int32_t>(data.size());
+  r.SE = r.DataSize / r.FrameSize;
+  if (code == 11 && r.SampleRate > 0) {
+    // Declared at 44100 Hz; the root key moves by whole semitones to keep the pitch.
+    const int shift = static_cast<int>(std::lround(12.0 * std::log2(44100.0 / r.SampleRate)));
+    r.RootKey = static_cast<uint8_t>(std::clamp(r.RootKey + shift, 0, 127));
+    r.SampleRate = 44100;
+  }
+  std::string path;
+  const int32_t before = p.counter;
+  int32_t answer = BuildTargetSampleName(path, name, p.dest, p.bt.name, p.target, p.set.checkMode, code, p.set.mac,
+                                         r.Channels == 1 && partner < 0, r, p.counter, p.ext, p.used, &p.last);
+  if (answer == tfc::kCancel) return Flow::kStop;
+  const size_t myRow = p.row;
+  p.table.Set(p.row, 0, p.set.bank ? p.bt.path : path);
+  p.table.Set(p.row, 1, p.target == ft::kPulsarSample ? StemOf(path) : RTrim(rec16));
+  p.table.Set(p.row, 2, std::to_string(p.filesWritten));
+  ++p.row;
+  if (partner >= 0) {
+    p.table.Set(p.row, 0, "Refers to " + std::to_string(myRow));
+    p.table.Set(p.row, 1, p.RecordName16(partner).substr(0, 14));
+    p.table.Set(p.row, 2, std::to_string(p.filesWritten));
+    ++p.row;
+  }
+  if (answer == tfc::kSkip || answer == tfc::kSkipAll) {
+    if (code == 10) p.counter = before;
+    return Flow::kNext;
+  }
+  p.result = kExtractWritten;
+  if (marked && !p.set.bank && !TakeEarlierSample(p, path, data, r, myRow)) return Flow::kNext;
+  if (code == 10 && !marked && ReuseFantomSample(p, i, data, r, path, myRow)) return Flow::kNext;
+  WriteRolandSample(p, data, r, path, marked, myRow);
+  if (CheckCancelPressed()) {
+    p.result = kExtractCancelled;
+    return Flow::kStop;
+  }
+  return Flow::kNext;
+}
+
+}  // namespace
+
 int32_t ExtractRolandSamples(const ByteBuffer& image, int32_t mode, std::string& dest, SampleNameTable& table,
                              int32_t& target, RolandExtractRun& run, const ExtractOptions& opts) {
   (void)mode;
-  const bool names3 = GetOptionInt("Roland3Names", 1) == 1;
-  bool join = GetOptionInt("CombineStereo", 1) == 1;
-  const bool unconditional = GetOptionInt("CombineStereoUnconditional", 0) == 1;
-  const bool links = GetOptionInt("WriteShortCutsAliases", 1) == 1;
-  int32_t post = 0;
-  bool mp3 = false;
-  int32_t word = opts.isText ? 0 : opts.value;
-  if (target == sft::kAcid) target = sft::kWav, post = sft::kAcid;
-  else if (target == sft::kRecycle) target = sft::kAiff, post = sft::kRecycle;
-  else if (target == 350) target = sft::kWav, mp3 = true;
-  if (target == sft::kSoundFont) join = false, word = (word & ~0xFF) | xopt::kSeparateStereo | (word & 0xFF);
-  const bool bank = IsBankSampleTarget(target);
-  if (bank) word = (word & ~0xFF) | 3;
-  const int32_t code = word & 0xFF;
-  if (code == 2 || code == 8 || target == 200 || code == 11) join = false;
-  const int32_t checkMode = GetOverwriteMode(opts);
-  const bool mac = GetOption("MacNameLengths", "0") == "1";
+  const RolandSettings set = ReadRolandSettings(target, opts);
   std::string objectName;
   BankTarget bt;
   std::string ext;
@@ -98,226 +377,26 @@ int32_t ExtractRolandSamples(const ByteBuffer& image, int32_t mode, std::string&
   return RunExtraction(
       bt, status,
       [&]() -> int32_t {
-        const RolandImageLayout l = ReadRolandImageLayout(image);
-        objectName = names3 ? RTrim(BytesToText(image, 4, 12)) : RTrim(BytesToText(image, 0, 16));
-        const std::string fullName = BytesToText(image, 0, 16);
-        const ByteBuffer detached = LoadDetachedRolandData(image);
-        const ByteBuffer* dataFile = detached.empty() ? nullptr : &detached;
+        RolandPass p{image, dest, table, target, run, set, bt, ext, result, ReadRolandImageLayout(image)};
+        objectName = set.names3 ? RTrim(BytesToText(image, 4, 12)) : RTrim(BytesToText(image, 0, 16));
+        p.fullName = BytesToText(image, 0, 16);
+        p.detached = LoadDetachedRolandData(image);
+        p.dataFile = p.detached.empty() ? nullptr : &p.detached;
         OpenBankTarget(dest, bt, table, target);
         GetTargetSampleExtension(objectName, opts, target, ext);
         status = true;
         ClearSampleNameTable(table);
-        int32_t counter = 0;
-        GetNextFantomSampleNumber(dest, counter, code);
-        UsedNames used;
-        ByteBuffer bankHeaders;
-        int32_t bankPos = static_cast<int32_t>(bt.headerLength);
-        int32_t last = 0;
-        size_t row = 0;
-        int32_t filesWritten = 0;
-        std::vector<bool> done(static_cast<size_t>(l.samples), false);
-        auto recordName16 = [&](int32_t i) { return BytesToText(image, l.SampleRecord(i), 16); };
-        auto sampleName = [&](int32_t i) {
-          return names3 ? RTrim(BytesToText(image, l.SampleRecord(i) + 4, 12)) : RTrim(recordName16(i));
-        };
-        auto fetch = [&](int32_t i, SampleInfo& r) {
-          const int64_t rec = l.SampleRecord(i);
-          const int64_t at = static_cast<int64_t>(GetWordLE(image, l.SampleEntry(i) + 28)) * kS700UnitBytes;
-          RolandSampleData s = GetRolandSampleData(image, rec, at, dataFile, (word & xopt::kKeepBackForth) != 0);
-          r.SampleRate = GetRolandSampleRate(image[rec + 44]);
-          r.RootKey = image[rec + 45];
-          r.RootKeySet = true;
-          r.FineTune = 0;
-          r.Bits = 16;
-          r.Channels = 1;
-          r.FrameSize = 2;
-          r.Interleave = 1;
-          const bool loop = s.mode != 2 && s.mode != 5;
-          r.numLoops = loop ? 1 : 0;
-          r.LoopType = loop ? loopmode::kForward : loopmode::kNone;
-          r.LE = static_cast<int32_t>(s.loopEnd);
-          r.LS = static_cast<int32_t>(s.loopEnd - s.loopLength + ((image[rec + 20] - image[rec + 24]) >= 129 ? 1 : 0));
-          r.LS = std::clamp(r.LS, 0, std::max(r.LE, 0));
-          r.SS = 0;
-          return std::move(s.data);
-        };
-
-        for (int32_t i = 0; i < l.samples; ++i) {
-          if (done[static_cast<size_t>(i)]) continue;
-          done[static_cast<size_t>(i)] = true;
-          SetStatusPercent(Percent(i, l.samples));
-          SampleInfo r;
-          ByteBuffer data = fetch(i, r);
-          std::string name = sampleName(i);
-          const std::string rec16 = recordName16(i);
-          // A partner for a stereo pair.
-          int32_t partner = -1;
-          const std::string upper = Upper(RTrim(rec16));
-          if (join && (EndsWithNoCase(upper, "-L") || EndsWithNoCase(upper, "-R"))) {
-            for (int32_t j = 0; j < l.samples && partner < 0; ++j) {
-              if (j == i || done[static_cast<size_t>(j)]) continue;
-              if (!IsStereoPairName(RTrim(rec16), RTrim(recordName16(j)))) continue;
-              if (!unconditional &&
-                  image.Slice(l.SampleRecord(i) + 16, 30) != image.Slice(l.SampleRecord(j) + 16, 30))
-                continue;
-              partner = j;
-            }
-          }
-          if (partner >= 0) {
-            SetStatusText("Translating Roland \"" + fullName + "\"\r\nCombining Samples:\r\n\"" + rec16 + "\" and \"" +
-                          recordName16(partner) + "\" as stereo...");
-            done[static_cast<size_t>(partner)] = true;
-            SampleInfo pr;
-            ByteBuffer pdata = fetch(partner, pr);
-            const bool marked = HasMarker(data) && HasMarker(pdata);
-            if (!marked) data = Interleave16(data, pdata);
-            else data.append(pdata);
-            r.Channels = 2;
-            r.FrameSize = 4;
-            if (name.size() >= 2) name = RTrim(name.substr(0, name.size() - 2));
-          } else {
-            SetStatusText("Translating Roland \"" + fullName + "\"\r\nConverting Sample \"" + rec16 + "\"");
-          }
-          const bool marked = HasMarker(data);
-          r.Name = name;
-          r.DataSize = static_cast<int32_t>(data.size());
-          r.SE = r.DataSize / r.FrameSize;
-          if (code == 11 && r.SampleRate > 0) {
-            // Declared at 44100 Hz; the root key moves by whole semitones to keep the pitch.
-            const int shift = static_cast<int>(std::lround(12.0 * std::log2(44100.0 / r.SampleRate)));
-            r.RootKey = static_cast<uint8_t>(std::clamp(r.RootKey + shift, 0, 127));
-            r.SampleRate = 44100;
-          }
-          std::string path;
-          const int32_t before = counter;
-          int32_t answer = BuildTargetSampleName(path, name, dest, bt.name, target, checkMode, code, mac,
-                                                 r.Channels == 1 && partner < 0, r, counter, ext, used, &last);
-          if (answer == tfc::kCancel) break;
-          const size_t myRow = row;
-          table.Set(row, 0, bank ? bt.path : path);
-          table.Set(row, 1, target == 200 ? StemOf(path) : RTrim(rec16));
-          table.Set(row, 2, std::to_string(filesWritten));
-          ++row;
-          if (partner >= 0) {
-            table.Set(row, 0, "Refers to " + std::to_string(myRow));
-            table.Set(row, 1, recordName16(partner).substr(0, 14));
-            table.Set(row, 2, std::to_string(filesWritten));
-            ++row;
-          }
-          if (answer == tfc::kSkip || answer == tfc::kSkipAll) {
-            if (code == 10) counter = before;
-            continue;
-          }
-          result = kExtractWritten;
-          if (marked && !bank) {
-            // Extracted by an earlier object of this translation.
-            std::error_code ec;
-            if (fs::exists(path, ec)) continue;
-            const std::string file = FileNameOf(path);
-            auto it = std::find_if(run.writtenFiles.begin(), run.writtenFiles.end(),
-                                   [&](const std::string& w) { return FileNameOf(w) == file; });
-            if (it != run.writtenFiles.end()) {
-              table.Set(myRow, 0, *it);
-              if (links && fs::path(*it) != fs::path(path)) {
-                fs::create_symlink(*it, path, ec);
-                if (ec) WriteLog("Could not link " + path + " to " + *it + ": " + ec.message());
-              }
-              continue;
-            }
-            // One half of a stereo file that an earlier object wrote joined.
-            if (path.size() > 6 + ext.size() - 4) {
-              const std::string stem = StemOf(path);
-              const std::string tail = stem.size() >= 2 ? Upper(stem.substr(stem.size() - 2)) : "";
-              if (tail == "-L" || tail == "-R") {
-                const std::string joined = FolderOf(path) + RTrim(stem.substr(0, stem.size() - 2)) + ext;
-                SampleInfo jr;
-                if (fs::exists(joined, ec) && GetWAVInfo(joined, jr) && jr.Channels == 2) {
-                  const ByteBuffer whole = sfio::LoadWhole(joined);
-                  data = Channel16(
-                      whole.Slice(jr.DataStart,
-                                  std::min<int64_t>(jr.DataSize, static_cast<int64_t>(whole.size()) - jr.DataStart)),
-                      tail == "-L" ? 0 : 1);
-                  r.DataSize = static_cast<int32_t>(data.size());
-                } else {
-                  continue;
-                }
-              } else {
-                continue;
-              }
-            }
-          }
-          // Fantom reuse within the translation, by sample identity.
-          if (code == 10 && !marked) {
-            const std::string id =
-                SampleIdentity(image.Slice(l.SampleRecord(i), 48), data) + ":" + std::to_string(r.Channels);
-            auto it = run.samples.find(id);
-            if (it != run.samples.end()) {
-              std::error_code ec;
-              if (fs::exists(it->second, ec)) {
-                if (fs::path(FolderOf(it->second)) != fs::path(WithSlash(dest))) {
-                  fs::copy_file(it->second, path, fs::copy_options::overwrite_existing, ec);
-                  if (!ec) AddWritten(run, path);
-                } else {
-                  table.Set(myRow, 0, it->second);
-                }
-                continue;
-              }
-            }
-            run.samples[id] = path;
-          }
-          if (target == sft::kSoundFont) data.resize(data.size() + 92);
-          if (code != 6 && !marked) {
-            auto words = std::span<int16_t>(reinterpret_cast<int16_t*>(data.data()), data.size() / 2);
-            if (r.Channels == 2) DeEmphStereo(words);
-            else DeEmph(words);
-          }
-          ByteBuffer left, right;
-          r.DataStart = 0;
-          r.DataSize = static_cast<int32_t>(data.size());
-          TakeSampleData(sft::kWav, target, data, left, right, r, false);
-          if (target == sft::kMpc && r.Channels == 2) {
-            // Stereo .snd data: the first channel whole, then the second.
-            ByteBuffer a = Channel16(left, 0), b = Channel16(left, 1);
-            left = a;
-            left.append(b);
-          }
-          int32_t type = target, flavour = 0;
-          GetHeaderFlavour(type, code, flavour);
-          RunWithDiskRetry(dest, [&] {
-            ByteBuffer dd = left, chunk, header;
-            SampleInfo x = r;
-            if (code == 10) {
-              header.resize(4);
-              PutLE(header, 0, GetPatchNumberFromName(fullName), 4);
-            }
-            if (bank) {
-              WriteSampleHeader(bankHeaders, chunk, 2, x, type, flavour);
-              int32_t at = bankPos;
-              WriteSampleData(bt.path, bt.file, x, bankHeaders, dd, chunk, type, at, word);
-              bankPos = at;
-            } else {
-              WriteSampleHeader(header, chunk, 2, x, type, flavour);
-              SampleFileOutput o(path);
-              int32_t marker = post;
-              WriteSampleData(o.tempPath(), o.file(), x, header, dd, chunk, type, marker, word);
-              o.Commit();
-            }
-          });
-          ++filesWritten;
-          if (!bank) {
-            AddWritten(run, path);
-            std::string p = path;
-            ConvertSampleToMP3(p, mp3);
-            table.Set(myRow, 0, p);
-          }
-          if (CheckCancelPressed()) {
-            result = kExtractCancelled;
-            break;
-          }
+        p.counter = 0;
+        GetNextFantomSampleNumber(dest, p.counter, set.code);
+        p.bankPos = static_cast<int32_t>(bt.headerLength);
+        p.done.assign(static_cast<size_t>(p.l.samples), false);
+        for (int32_t i = 0; i < p.l.samples; ++i) {
+          if (p.done[static_cast<size_t>(i)]) continue;
+          if (ExtractRolandSample(p, i) == Flow::kStop) break;
         }
-        if (bank) {
+        if (set.bank) {
           CloseBankTarget(bt);
-          WriteBankHeaders(dest, bankHeaders);
+          WriteBankHeaders(dest, p.bankHeaders);
         }
         return result;
       },
@@ -325,7 +404,7 @@ int32_t ExtractRolandSamples(const ByteBuffer& image, int32_t mode, std::string&
 }
 
 void RegisterRolandExtractors() {
-  RegisterExtractor(211, "Roland S-700", [](const ExtractSource& src, int32_t mode, std::string& dest,
+  RegisterExtractor(ft::kRolandImage, "Roland S-700", [](const ExtractSource& src, int32_t mode, std::string& dest,
                                             SampleNameTable& table, int32_t& target, const ExtractOptions& opts) {
     ByteBuffer loaded;
     const ByteBuffer* image = src.image;

@@ -16,10 +16,13 @@
 #include "foundation/prompts.h"
 #include "foundation/settings.h"
 #include "foundation/status.h"
+#include "roland/svd/xv5080_sample_fields.h"
 #include "samples/extract_util.h"
 #include "samples/fileio.h"
 
 namespace velunor::roland {
+
+namespace xsm = rec::xv5080_sample;
 
 namespace fs = std::filesystem;
 
@@ -320,18 +323,18 @@ void Reader::SampleData(int32_t img) {
   if (ls < ss && mode != 2 && mode != 5 && mode != 6) {
     WriteLog("Adjusting Values...");
     first = ls;
-    PutRolandPoint(r, rec + 17, ss - ls);
-    PutRolandPoint(r, rec + 21, 0);
-    PutRolandPoint(r, rec + 25, le - ls);
-    if (release) PutRolandPoint(r, rec + 29, lsr - ls), PutRolandPoint(r, rec + 33, ler - ls);
+    rec::Put(r, rec, xsm::kStart, ss - ls);
+    rec::Put(r, rec, xsm::kLoopStart, 0);
+    rec::Put(r, rec, xsm::kLoopEnd, le - ls);
+    if (release) rec::Put(r, rec, xsm::kReleaseLoopStart, lsr - ls), rec::Put(r, rec, xsm::kReleaseLoopEnd, ler - ls);
   } else {
     first = std::min(ss, end);
-    PutRolandPoint(r, rec + 17, 0);
-    PutRolandPoint(r, rec + 21, std::max<int64_t>(ls - first, 0));
-    PutRolandPoint(r, rec + 25, std::max<int64_t>(le - first, 0));
+    rec::Put(r, rec, xsm::kStart, 0);
+    rec::Put(r, rec, xsm::kLoopStart, std::max<int64_t>(ls - first, 0));
+    rec::Put(r, rec, xsm::kLoopEnd, std::max<int64_t>(le - first, 0));
     if (release)
-      PutRolandPoint(r, rec + 29, std::max<int64_t>(lsr - first, 0)),
-          PutRolandPoint(r, rec + 33, std::max<int64_t>(ler - first, 0));
+      rec::Put(r, rec, xsm::kReleaseLoopStart, std::max<int64_t>(lsr - first, 0)),
+          rec::Put(r, rec, xsm::kReleaseLoopEnd, std::max<int64_t>(ler - first, 0));
   }
   const int64_t bytes = std::max<int64_t>(0, 2 * (end - first));
   const int64_t disk = smpDisk_[static_cast<size_t>(img)];

@@ -5,6 +5,7 @@
 
 #include "devices/blocks.h"
 #include "foundation/error.h"
+#include "foundation/filetype_codes.h"
 #include "foundation/textfields.h"
 #include "roland/s700/s700_image.h"
 
@@ -74,7 +75,7 @@ std::vector<RolandListItem> ListRolandDiskObjects(const BlockReader& read, int32
   loc.Init(read);
   Blocks b(read);
   std::vector<RolandListItem> out;
-  if (fileType == 0 || fileType == 14) {
+  if (fileType == ft::kUnknown || fileType == ft::kRolandS700Device) {
     RolandListItem p = Item(node, "Performances", loc.PRF_START, kS700PerformancesGroup);
     p.UserString = std::to_string(loc.PerfAmt) + " Performances";
     RolandListItem q = Item(node, "Patches", loc.PAT_START, kS700PatchesGroup);

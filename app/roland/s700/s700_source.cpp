@@ -5,6 +5,7 @@
 #include "devices/blocks.h"
 #include "devices/detect.h"
 #include "foundation/error.h"
+#include "foundation/filetype_codes.h"
 #include "foundation/identify.h"
 #include "foundation/log.h"
 #include "roland/s700/s50.h"
@@ -27,7 +28,7 @@ bool IsS50File(const std::string& path) {
 bool IsRolandObjectSource(const std::string& path) {
   std::error_code ec;
   if (!std::filesystem::is_regular_file(path, ec)) return false;
-  return GetDeviceType("{" + path + "}") == family::kRoland || IsS50File(path) || GetFileType(path) == 211;
+  return GetDeviceType("{" + path + "}") == family::kRoland || IsS50File(path) || GetFileType(path) == ft::kRolandImage;
 }
 
 void LoadRolandObjectImage(const std::string& path, int32_t kind, int64_t location, ByteBuffer& image) {

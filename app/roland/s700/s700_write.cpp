@@ -76,6 +76,34 @@ std::array<ByteBuffer, 5> ReadRolandDirectories(const BlockReader& read) {
   return d;
 }
 
+namespace {
+
+// The directory slot of an object already on the disk that equals the image's entry e (name and kind), its
+// record rec and, for a sample, its data (units at dataAt of the image); -1 when there is none.
+int32_t FindRolandObjectOnDisk(const BlockReader& read, const ByteBuffer& fat, const ByteBuffer& dir,
+                               const ByteBuffer& area, const ByteBuffer& image, uint8_t kind, int64_t e,
+                               const ByteBuffer& rec, int64_t units, int64_t dataAt) {
+  const KindTable& t = Table(kind);
+  int32_t found = -1;
+  for (int32_t d = 0; d < Capacity(kind) && found < 0; ++d) {
+    if (dir[32LL * d + 16] != kind) continue;
+    if (dir.Slice(32LL * d, 17) != image.Slice(e, 17)) continue;
+    if (area.Slice(static_cast<int64_t>(t.recordSize) * d, t.recordSize) != rec) continue;
+    if (kind == kKindSample) {
+      if (GetWordLE(dir, 32LL * d + 30) != units) continue;
+      std::vector<int32_t> chain;
+      const int64_t firstBlock = kS700DataBlock + (GetWordLE(dir, 32LL * d + 28) - 2) * kS700UnitBlocks;
+      if (!GetRolandUnitChain(fat, chain, firstBlock, static_cast<int32_t>(units), kS700DataBlock)) continue;
+      if (units > 0 && read(firstBlock, units * kS700UnitBlocks) != image.Slice(dataAt, units * kS700UnitBytes))
+        continue;
+    }
+    found = d;
+  }
+  return found;
+}
+
+}  // namespace
+
 bool WriteRolandTo(const BlockReader& read, const BlockWriterFn& write, const ByteBuffer& source) {
   ShowStatus(1, "Writing Roland...");
   struct Close {
@@ -156,22 +184,7 @@ bool WriteRolandTo(const BlockReader& read, const BlockWriterFn& write, const By
         const int64_t dataAt = kind == kKindSample ? static_cast<int64_t>(GetWordLE(image, e + 28)) * kS700UnitBytes : 0;
         if (kind == kKindSample && !image.Contains(dataAt, units * kS700UnitBytes))
           ThrowFormat("The data of a sample runs past the Roland object image", "WriteRoland");
-        // An object already on the disk.
-        int32_t found = -1;
-        for (int32_t d = 0; d < Capacity(kind) && found < 0; ++d) {
-          if (dir[32LL * d + 16] != kind) continue;
-          if (dir.Slice(32LL * d, 17) != image.Slice(e, 17)) continue;
-          if (area.Slice(static_cast<int64_t>(t.recordSize) * d, t.recordSize) != rec) continue;
-          if (kind == kKindSample) {
-            if (GetWordLE(dir, 32LL * d + 30) != units) continue;
-            std::vector<int32_t> chain;
-            const int64_t firstBlock = kS700DataBlock + (GetWordLE(dir, 32LL * d + 28) - 2) * kS700UnitBlocks;
-            if (!GetRolandUnitChain(fat, chain, firstBlock, static_cast<int32_t>(units), kS700DataBlock)) continue;
-            if (units > 0 && read(firstBlock, units * kS700UnitBlocks) != image.Slice(dataAt, units * kS700UnitBytes))
-              continue;
-          }
-          found = d;
-        }
+        const int32_t found = FindRolandObjectOnDisk(read, fat, dir, area, image, kind, e, rec, units, dataAt);
         if (found >= 0) {
           map[static_cast<size_t>(j)] = found;
           continue;

@@ -18,11 +18,13 @@
 #include <vector>
 
 #include "foundation/bytebuffer.h"
+#include "foundation/filetype_codes.h"
+#include "roland/svd/fantom_key_fields.h"
 
 namespace velunor::roland {
 
-inline constexpr int32_t kFileTypeXV5080 = 237;
-inline constexpr int32_t kFileTypeFantom = 305;
+inline constexpr int32_t kFileTypeXV5080 = ft::kXv5080;
+inline constexpr int32_t kFileTypeFantom = ft::kFantom;
 inline constexpr int32_t kKindRolandPerformance = 61;
 inline constexpr int32_t kKindRolandPatch = 62;
 
@@ -56,8 +58,9 @@ inline constexpr int kFantomPerfPart36Offset = 398, kFantomPerfPart11Offset = 97
 inline constexpr int kXVPerfPartOffset = 222, kXVPerfPartSize = 22, kXVPerfPartCount = 32;
 inline constexpr int kFantomRhythmKeyOffset = 176, kFantomRhythmKeySize = 122;
 inline constexpr int kFantomFirstRhythmNote = 21, kFantomLastRhythmNote = 108;
-inline constexpr int kFantomMultisampleKeyOffset = 11, kFantomMultisampleKeySize = 6;
-inline constexpr int kFantomMultisampleKeyCount = 128;
+inline constexpr int kFantomMultisampleKeyOffset = rec::fantom_key::kFirstEntry;
+inline constexpr int kFantomMultisampleKeySize = rec::fantom_key::kSize;
+inline constexpr int kFantomMultisampleKeyCount = rec::fantom_key::kCount;
 // The key-table entry of a fresh XV-5080 patch.
 inline constexpr uint8_t kXVFreshKeyEntry[8] = {0x00, 0x00, 0x03, 0xF8, 0x00, 0x1F, 0xFF, 0x88};
 

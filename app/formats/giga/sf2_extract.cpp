@@ -8,6 +8,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -234,10 +235,16 @@ bool LeaveSf2SampleInSource(const Sf2Write& job, SampleInfo r, std::pair<int64_t
     return false;
   SampleInfo back;
   ReadSmplPitch(chunk, 0, back);
-  RunWithDiskRetry(job.dest, [&] {
-    SampleFileOutput o(job.out);
-    o.Commit();
-  });
+  // An empty file is whole as soon as it exists: it is made under its own name. One that is there already
+  // (or a failure) goes the usual way, with its questions and errors.
+  if (const int fd = ::open(job.out.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644); fd >= 0) {
+    ::close(fd);
+  } else {
+    RunWithDiskRetry(job.dest, [&] {
+      SampleFileOutput o(job.out);
+      o.Commit();
+    });
+  }
   (*job.direct)[job.si] = SampleDataRef{job.file->path(), data.first, data.second, 1, r.SampleRate, back.RootKey};
   return true;
 }

@@ -139,8 +139,10 @@ void AddGigaPoolSampleDeferred(int poolFd, ByteBuffer& poolTable, int64_t& posit
   const int64_t offset = position - 1;
   const int64_t dataOffset = offset + static_cast<int64_t>(head.size());
   WriteAt(poolFd, head.data(), head.size(), offset, kSource);
-  if (tailSize > 0) WriteAt(poolFd, tail.data(), tail.size(), dataOffset + dataSize - tailSize, kSource);
-  WriteAt(poolFd, trailer.data(), trailer.size(), dataOffset + dataSize, kSource);
+  // The tail and the trailer after it in one write.
+  ByteBuffer end = tail;
+  end.append(trailer);
+  WriteAt(poolFd, end.data(), end.size(), dataOffset + dataSize - tailSize, kSource);
   deferred.poolOffset = dataOffset;
   deferred.size = dataSize - tailSize;
   position += static_cast<int64_t>(head.size()) + dataSize + static_cast<int64_t>(trailer.size());

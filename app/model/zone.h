@@ -18,6 +18,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -42,6 +43,18 @@ inline constexpr int32_t kSample = 0x1, kFileName = 0x2, kLevels = 0x4, kAmpEnv 
 const std::vector<std::string>& BiasParameterNames();
 // Every name with "0", "True", "0", "0", "0" (no record active), joined by "|".
 std::string DefaultBiasString();
+
+// Sample data a zone may play straight from its source file, with nothing to convert on the way:
+// size bytes of 16-bit little-endian frames of file from offset, and the rate and root key a sample
+// file made of them would carry.
+struct SampleDataRef {
+  std::string file;
+  int64_t offset = 0;
+  int64_t size = 0;
+  int32_t channels = 1;
+  int32_t rate = 44100;
+  int32_t rootKey = 60;
+};
 
 class CKontaktStruct {
  public:
@@ -75,6 +88,9 @@ class CKontaktStruct {
   int32_t OneShot = 0, MonoMode = 0;
   bool GlobalRead = false;
   int32_t Side = 0;  // 0 whole sample, 1 first (left), 2 second (right) channel
+  // Set where the sample step left the data of SampleFileName in the source file (that file then holds no
+  // data); only a writer that copies 16-bit data as it stands reads it.
+  std::optional<SampleDataRef> SourceData;
 
   int32_t AmpEnv_Enable = 1, AmpEnv_Amt = 127;
   float AmpEnv_Delay = 0, AmpEnv_Attack = 0, AmpEnv_Hold = 0, AmpEnv_Decay = 0.5f;

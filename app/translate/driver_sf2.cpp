@@ -3,6 +3,7 @@
 #include <set>
 
 #include "formats/giga/extractors.h"
+#include "formats/giga/gigpool.h"
 #include "formats/giga/gigread.h"
 #include "formats/giga/sf_layers.h"
 #include "formats/giga/soundfont.h"
@@ -42,6 +43,13 @@ int32_t SampleStepOption(int32_t t, int32_t& fileType) {
   if (t == ft::kGig) return 5;  // WAV files for the .gig object to pool
   if (IsAkaiFile(t)) return 5;   // whole WAV files for the Akai writer to turn into Akai samples
   return 0;
+}
+
+// The zones whose sample the sample step left in the SoundFont learn where its data lies.
+void NoteSourceData(std::vector<CKontaktStruct>& zones, const std::map<std::string, SampleDataRef>& sourceData) {
+  if (sourceData.empty()) return;
+  for (CKontaktStruct& zone : zones)
+    if (const auto it = sourceData.find(zone.SampleFileName); it != sourceData.end()) zone.SourceData = it->second;
 }
 
 // Writes the deferred sample files that the zones name (rowOfFile: the wave-map row of each deferred file);
@@ -226,8 +234,16 @@ int32_t SoundFontToEXS(const std::string& sourcePath, std::string& destPath, int
     // has room for: no file is written only to be removed again.
     giga::DeferredSampleWrites pending;
     const bool deferred = option == 10;
+    // The .gig pools 16-bit mono data as the SoundFont holds it: such samples are read from the SoundFont
+    // when the .gig is written, not copied into sample files first. Data the pool edits (silence
+    // stripping, fade-ins) goes through sample files as before; so does every sample with
+    // GigaTempSampleFiles set.
+    giga::SampleDataRefs direct;
+    const bool fromSource = targetType == ft::kGig && !giga::GigaPoolEditsSampleData() &&
+                            GetOptionInt("GigaTempSampleFiles", 0) == 0;
     const int32_t step = giga::ExtractSoundFontSamples(sourcePath, image, 2, folder, waveMap, t,
-                                                       ExtractOptions::Number(option), deferred ? &pending : nullptr);
+                                                       ExtractOptions::Number(option), deferred ? &pending : nullptr,
+                                                       fromSource ? &direct : nullptr);
     run.NoteWritten(waveMap, before);
     if (step != kExtractWritten) {
       result = step == kExtractCancelled ? kDriverStop : step;
@@ -240,6 +256,8 @@ int32_t SoundFontToEXS(const std::string& sourcePath, std::string& destPath, int
     if (!deferred && !intoGig) SyncFolderFileSystem(folder);
     std::vector<int32_t> mods;
     if (IsRolandFile(targetType) || IsWaveListTarget(targetType)) out->AddWaves(waveMap, mods);
+    std::map<std::string, SampleDataRef> sourceData;  // sample file -> its data left in the SoundFont
+    for (const auto& [row, ref] : direct) sourceData.emplace(waveMap.Get(row, 0), ref);
     std::map<std::string, size_t> rowOfFile;
     if (deferred) {
       out->ReserveSampleNumbers(pending.lastFantomNumber);
@@ -278,6 +296,7 @@ int32_t SoundFontToEXS(const std::string& sourcePath, std::string& destPath, int
       if (!pending.writes.empty() && out->CanPlaceObject(zones) &&
           WritePendingSamples(zones, waveMap, pending, rowOfFile))
         zones = ZonesOfObject(image, grid, waveMap);  // a sample found unreadable now is no zone, as if written
+      NoteSourceData(zones, sourceData);
       for (CKontaktStruct& zone : zones) out->AddSample(zone);
       if (!zones.empty()) ReturnObject(run, *out, zones, targetType, destPath, objName, named);
       if (CheckCancelPressed()) {

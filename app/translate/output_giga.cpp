@@ -4,6 +4,7 @@
 #include <cmath>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <set>
 
 #include "formats/giga/gigartic.h"
@@ -48,11 +49,13 @@ struct GigaZone {
   int32_t AmpEnv_Sustain = 127;
   float AmpEnv_Release = 0;
   float BendUp = 2;
+  std::optional<SampleDataRef> SourceData;
 
   explicit GigaZone(const CKontaktStruct& z)
       : SampleFileName(z.SampleFileName), Side(z.Side), wInfo(z.wInfo), Volume(z.Volume), Master_Tune(z.Master_Tune),
         KeyTrack(z.KeyTrack), Pan(z.Pan), AmpEnv_Attack(z.AmpEnv_Attack), AmpEnv_Decay(z.AmpEnv_Decay),
-        AmpEnv_Sustain(z.AmpEnv_Sustain), AmpEnv_Release(z.AmpEnv_Release), BendUp(z.BendUp) {}
+        AmpEnv_Sustain(z.AmpEnv_Sustain), AmpEnv_Release(z.AmpEnv_Release), BendUp(z.BendUp),
+        SourceData(z.SourceData) {}
 };
 
 struct Instrument {
@@ -67,6 +70,7 @@ struct LoadedWave {
   GigaWaveSpec spec;
   ByteBuffer data;
   bool fromFile = false;
+  std::string file;  // the file the data stays in
   int64_t dataStart = 0, dataSize = 0;
   bool swap16 = false;
 };
@@ -79,6 +83,7 @@ LoadedWave LoadWave(const std::string& path, int32_t side) {
   const bool oneChannel = channels == 2 && (side == 1 || side == 2);
   if (asItStands && !oneChannel && (channels == 1 || channels == 2) && info.DataSize >= 0) {
     w.fromFile = true;
+    w.file = path;
     w.dataStart = info.DataStart;
     w.dataSize = info.DataSize - info.DataSize % (2 * int64_t{channels});
     w.swap16 = IsBigEndianSampleFile(path, info);
@@ -99,6 +104,22 @@ LoadedWave LoadWave(const std::string& path, int32_t side) {
   w.spec.channels = channels;
   w.spec.rate = info.SampleRate;
   w.spec.root = info.RootKey <= 127 ? info.RootKey : 60;
+  return w;
+}
+
+// A mono wave whose data the translation left in its source file: named after the (empty) sample file the
+// zone names, as LoadWave names a wave, with the rate and root key that file's header would give.
+LoadedWave WaveLeftInSource(const std::string& path, int32_t side, const SampleDataRef& ref) {
+  LoadedWave w;
+  w.fromFile = true;
+  w.file = ref.file;
+  w.dataStart = ref.offset;
+  w.dataSize = ref.size - ref.size % 2;
+  w.spec.name = StripExtension(fs::path(path).filename().string());
+  if (side == 1 || side == 2) w.spec.name += side == 1 ? "-L" : "-R";
+  w.spec.channels = 1;
+  w.spec.rate = ref.rate;
+  w.spec.root = ref.rootKey <= 127 ? ref.rootKey : 60;
   return w;
 }
 
@@ -191,9 +212,11 @@ void GigaOutput::WriteFile(const std::string& target, const std::string& name,
       const auto key = std::make_pair(zone.SampleFileName, zone.Side);
       auto it = waves.find(key);
       if (it == waves.end()) {
-        LoadedWave w = LoadWave(zone.SampleFileName, zone.Side);
+        LoadedWave w = zone.SourceData && zone.SourceData->channels == 1
+                           ? WaveLeftInSource(zone.SampleFileName, zone.Side, *zone.SourceData)
+                           : LoadWave(zone.SampleFileName, zone.Side);
         const int32_t channels = w.spec.channels;
-        const int32_t index = w.fromFile ? pool.AddFile(w.spec, zone.SampleFileName, w.dataStart, w.dataSize, w.swap16)
+        const int32_t index = w.fromFile ? pool.AddFile(w.spec, w.file, w.dataStart, w.dataSize, w.swap16)
                                          : pool.Add(w.spec, std::move(w.data));
         it = waves.emplace(key, std::make_pair(index, channels)).first;
       }

@@ -3,7 +3,10 @@
 // gathered 128 instruments a file.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <regex>
+#include <set>
 
 #include "foundation/settings.h"
 #include "support/test_support.h"
@@ -160,3 +163,147 @@ TEST(GigaOutput, AkaiProgramsBecomeInstrumentsOfTheVolumesFile) {
 }
 
 }  // namespace
+
+namespace {
+
+// The bytes of a .gig with its random 16-byte IDs (the "dlid" chunks) zeroed.
+std::vector<uint8_t> GigBytesWithoutIds(const fs::path& file) {
+  std::vector<uint8_t> b = testsupport::ReadBytes(file);
+  static const uint8_t kTag[8] = {'d', 'l', 'i', 'd', 0x10, 0, 0, 0};
+  for (size_t i = 0; i + 8 + 16 <= b.size(); ++i)
+    if (std::equal(kTag, kTag + 8, b.begin() + static_cast<long>(i)))
+      std::fill(b.begin() + static_cast<long>(i + 8), b.begin() + static_cast<long>(i + 24), uint8_t{0});
+  return b;
+}
+
+struct TracedGig {
+  std::vector<uint8_t> bytes;
+  std::set<std::string> wavesRead;  // the .wav files the run opened for reading
+  std::string readback;             // libgig's view of the file
+};
+
+// The .gig road from a SoundFont through the probe under strace, with default settings or with every
+// sample going through a temporary sample file.
+TracedGig TranslateTraced(const fs::path& sf2, bool tempFiles) {
+  TracedGig g;
+  testsupport::ScopedHome home;
+  if (tempFiles) velunor::SaveOption("GigaTempSampleFiles", "1");
+  TempDir dest, work;
+  const fs::path trace = work / "trace.txt";
+  const auto r = testsupport::Run({"strace", "-f", "-qq", "-e", "trace=openat", "-o", trace.string(),
+                                   (testsupport::BinDir() / "velunor-probe").string(), "translate", sf2.string(),
+                                   "--target", "202", "--dest", dest.path().string()});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  const auto files = GigFiles(dest.path());
+  EXPECT_EQ(files.size(), 1u);
+  if (files.size() != 1) return g;
+  if (testsupport::HaveTool("gigdump")) {
+    const auto verify = testsupport::Run({"gigdump", "--verify", files[0]});
+    EXPECT_EQ(verify.exitCode, 0) << verify.out << verify.err;
+  }
+  g.bytes = GigBytesWithoutIds(files[0]);
+  g.readback = testsupport::Run({VELUNOR_GIG_READBACK, files[0]}).out;
+  static const std::regex kOpen(R"re(openat\([^,]*, "([^"]*\.wav)", O_RDONLY)re");
+  for (const std::string& line : Lines(testsupport::ReadText(trace))) {
+    std::smatch m;
+    if (std::regex_search(line, m, kOpen)) g.wavesRead.insert(m[1]);
+  }
+  return g;
+}
+
+}  // namespace
+
+// Mono 16-bit samples go from the SoundFont straight into the .gig's pool, without a temporary sample
+// file, and the .gig is the one the temporary files give: the odd root keys, tunings and rates of the
+// table below reach the waves as a sample file's header would carry them. A stereo pair (interleaved
+// first) keeps its file; so does a pair named like a mono sample, whose file name stays taken (the probe
+// answers No to the overwrite question, and the pair is left out on both roads).
+TEST(GigaOutput, SoundFontMonoSamplesPoolStraightFromTheSoundFont) {
+  if (std::string(VELUNOR_GIG_READBACK).empty() || !testsupport::HaveTool("strace"))
+    GTEST_SKIP() << "libgig or strace missing";
+  {  // strace may be refused where tracing is not allowed
+    TempDir probeTrace;
+    if (testsupport::Run({"strace", "-qq", "-o", (probeTrace / "t").string(), "true"}).exitCode != 0)
+      GTEST_SKIP() << "strace cannot trace here";
+  }
+  testsupport::ScopedHome home;
+  TempDir src;
+  const fs::path sf2 = src / "odd.sf2";
+  struct Mono {
+    const char* name;
+    int frames, rate, key, correction, loopStart, loopEnd;
+  };
+  const std::vector<Mono> monos = {
+      {"Plain", 3000, 44100, 60, 0, 100, 2900},     {"KeyZero", 2500, 44100, 0, -1, 0, 2500},
+      {"NoKey", 2500, 22050, 255, 0, 10, 20},       {"HighKey", 2500, 44100, 200, 30, 0, 2500},
+      {"HalfUp", 2600, 48000, 64, 50, 5, 2000},     {"HalfDown", 2600, 44100, 64, -50, 5, 2000},
+      {"NoRate", 2500, 0, 60, 0, 0, 2500},          {"NearRate", 2500, 44095, 72, -7, 0, 2500},
+      {"OddRate", 2500, 12345, 48, 12, 0, 2500},    {"LoopOutside", 2500, 44100, 60, 0, 2400, 9000},
+      {"Short", 100, 44100, 60, 0, 0, 100},         {"Lone-L", 2500, 44100, 61, 0, 0, 2500},
+      {"Pair", 2500, 44100, 62, 0, 0, 2500},
+  };
+  // The samples in file order: the pair Duo, the table, then the pair Pair (after the mono Pair).
+  std::string samples, zones;
+  int count = 0, key = 0;
+  auto add = [&](const std::string& sample, const std::string& gens) {
+    samples += (count ? "," : "") + sample;
+    zones += std::string(zones.empty() ? "" : ",") + "{\"gens\":[[43,[" + std::to_string(key) + "," +
+             std::to_string(key + 5) + "]]" + gens + "],\"sample\":" + std::to_string(count) + "}";
+    ++count;
+    key += 6;
+  };
+  auto addPair = [&](const std::string& pair) {
+    const int left = count;
+    add("{\"name\":\"" + pair + "-L\",\"frames\":3000,\"type\":4,\"link\":" + std::to_string(left + 1) +
+            ",\"seed\":40}", "");
+    samples += ",{\"name\":\"" + pair + "-R\",\"frames\":3000,\"type\":2,\"link\":" + std::to_string(left) +
+               ",\"seed\":41}";
+    ++count;
+  };
+  addPair("Duo");
+  for (const Mono& m : monos)
+    add("{\"name\":\"" + std::string(m.name) + "\",\"frames\":" + std::to_string(m.frames) + ",\"rate\":" +
+            std::to_string(m.rate) + ",\"key\":" + std::to_string(m.key) + ",\"correction\":" +
+            std::to_string(m.correction) + ",\"loop\":[" + std::to_string(m.loopStart) + "," +
+            std::to_string(m.loopEnd) + "],\"seed\":" + std::to_string(count + 1) + "}",
+        ",[54,1]");
+  addPair("Pair");
+  testsupport::WriteText(src / "odd.json", "{\"name\":\"Odd\",\"samples\":[" + samples +
+                                               "],\"instruments\":[{\"name\":\"Odd\",\"zones\":[" + zones +
+                                               "]}],\"presets\":[{\"name\":\"Odd\",\"zones\":[{\"gens\":[],"
+                                               "\"instrument\":0}]}]}");
+  ASSERT_EQ(testsupport::Run({"python3", (testsupport::FixturesDir() / "make_sf2.py").string(),
+                              (src / "odd.json").string(), sf2.string()}).exitCode, 0);
+
+  const TracedGig direct = TranslateTraced(sf2, false);
+  const TracedGig temporary = TranslateTraced(sf2, true);
+  ASSERT_FALSE(direct.bytes.empty());
+  EXPECT_TRUE(direct.bytes == temporary.bytes) << "the .gig differs from the one made through sample files";
+  // Only the stereo pair's file is read back on the direct road; the other road reads one file a sample.
+  EXPECT_EQ(direct.wavesRead.size(), 1u);
+  EXPECT_EQ(temporary.wavesRead.size(), monos.size() + 1);
+
+  // The waves as libgig reads them: a sample file's header holds key 0 and 255 as unset (60), keys past
+  // 127 as 127, the correction's half cents rounded up into the key, rate 0 as 44100 and rates within
+  // 16 Hz of a standard one as that one.
+  struct Wave {
+    const char* name;
+    int channels, rate, unity, frames;
+  };
+  const std::vector<Wave> expected = {
+      {"Plain", 1, 44100, 60, 3000},    {"KeyZero", 1, 44100, 60, 2500}, {"NoKey", 1, 22050, 60, 2500},
+      {"HighKey", 1, 44100, 127, 2500}, {"HalfUp", 1, 48000, 65, 2600},  {"HalfDown", 1, 44100, 64, 2600},
+      {"NoRate", 1, 44100, 60, 2500},   {"NearRate", 1, 44100, 72, 2500}, {"OddRate", 1, 12345, 48, 2500},
+      {"Short", 1, 44100, 60, 100},     {"Lone-L", 1, 44100, 61, 2500},  {"Pair", 1, 44100, 62, 2500},
+      {"Duo", 2, 44100, 60, 3000},
+  };
+  const auto waves = LinesWith(direct.readback, "{\"sample\":");
+  EXPECT_EQ(waves.size(), expected.size() + 1);  // LoopOutside too
+  for (const Wave& w : expected) {
+    const std::string fields = "\"name\": \"" + std::string(w.name) + "\", \"channels\": " +
+                               std::to_string(w.channels) + ", \"rate\": " + std::to_string(w.rate) +
+                               ", \"bits\": 16, \"frames\": " + std::to_string(w.frames) +
+                               ", \"unity\": " + std::to_string(w.unity) + ",";
+    EXPECT_EQ(LinesWith(direct.readback, fields).size(), 1u) << fields << "\n" << direct.readback;
+  }
+}

@@ -11,6 +11,7 @@
 
 #include "formats/giga/gigread.h"
 #include "foundation/bytebuffer.h"
+#include "model/zone.h"
 #include "samples/extract.h"
 #include "samples/sampleinfo.h"
 
@@ -41,12 +42,17 @@ struct DeferredSampleWrites {
   int32_t lastFantomNumber = 0;
 };
 
+// Table row -> where the sample's data stays in the source file.
+using SampleDataRefs = std::map<size_t, SampleDataRef>;
+
 // Writes the samples of a SoundFont (image receives the file without its sample data). Returns 1, 2 or 3.
 // With deferred given (not for bank targets) the files are only named: their writes go into deferred, and
-// 2 means every file was named.
+// 2 means every file was named. With direct given, a mono sample of a .gig sample step (option code 5)
+// whose file would hold its 16-bit data as the SoundFont does is not copied: its file is made empty (the
+// name stays taken) and direct gets where its data lies.
 int32_t ExtractSoundFontSamples(const std::string& path, ByteBuffer& image, int32_t mode, std::string& dest,
                                 SampleNameTable& table, int32_t& target, const ExtractOptions& opts,
-                                DeferredSampleWrites* deferred = nullptr);
+                                DeferredSampleWrites* deferred = nullptr, SampleDataRefs* direct = nullptr);
 
 // Adds the .gig (202) and SoundFont (206) extractors to the extractor table and installs the SoundFont
 // head writer of the bank targets.

@@ -139,8 +139,10 @@ void AddGigaPoolSampleDeferred(int poolFd, ByteBuffer& poolTable, int64_t& posit
   const int64_t offset = position - 1;
   const int64_t dataOffset = offset + static_cast<int64_t>(head.size());
   WriteAt(poolFd, head.data(), head.size(), offset, kSource);
-  if (tailSize > 0) WriteAt(poolFd, tail.data(), tail.size(), dataOffset + dataSize - tailSize, kSource);
-  WriteAt(poolFd, trailer.data(), trailer.size(), dataOffset + dataSize, kSource);
+  // The tail and the trailer after it in one write.
+  ByteBuffer end = tail;
+  end.append(trailer);
+  WriteAt(poolFd, end.data(), end.size(), dataOffset + dataSize - tailSize, kSource);
   deferred.poolOffset = dataOffset;
   deferred.size = dataSize - tailSize;
   position += static_cast<int64_t>(head.size()) + dataSize + static_cast<int64_t>(trailer.size());
@@ -186,11 +188,16 @@ std::vector<uint32_t> CopyGigaPool(const std::string& poolPath, std::span<const 
     }
   };
   constexpr size_t kBuffer = size_t{4} << 20;
+  constexpr size_t kBesideAtLeast = size_t{256} << 10;  // what is worth a checksum thread beside the write
   std::vector<uint8_t> buffer(std::min<size_t>(kBuffer, static_cast<size_t>(length)));
   size_t used = 0;
   int64_t written = 0;
   auto flush = [&] {
     if (crcRanges.empty()) {
+      WriteAt(out, buffer.data(), used, outOffset + written, kSource);
+    } else if (used < kBesideAtLeast) {
+      // A few heads and trailers between two waves: starting a thread would cost more than the sums.
+      checksum(buffer.data(), written, static_cast<int64_t>(used));
       WriteAt(out, buffer.data(), used, outOffset + written, kSource);
     } else {
       // The checksums run beside the write: both only read the buffer.

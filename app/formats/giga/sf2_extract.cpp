@@ -8,9 +8,11 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <memory>
 
 #include "foundation/fileedit.h"
@@ -26,6 +28,8 @@
 #include "formats/giga/soundfont.h"
 #include "samples/extract_util.h"
 #include "samples/filetypes.h"
+#include "samples/reader.h"
+#include "samples/smplchunks.h"
 #include "samples/stereopair.h"
 #include "samples/writer.h"
 
@@ -155,6 +159,7 @@ struct Sf2Write {
   bool bank = false;
   int32_t target = 0, code = 0, mode = 0, word = 0, post = 0;
   bool mp3 = false;
+  SampleDataRefs* direct = nullptr;  // where data left in the source is noted (.gig sample step only)
 };
 
 // The sample record of a sample file: loop points clamped to the sample's frames (logged and noted), and
@@ -201,6 +206,49 @@ SampleInfo Sf2SampleInfo(const Sf2Write& job, const Sf2Sample& L, const Sf2Sampl
   return r;
 }
 
+// Where the data of a mono sample of the .gig sample step lies in the SoundFont (offset, bytes) when its
+// file would hold the SoundFont's own 16-bit words; nothing when the sample needs its file (its data lying
+// past the end of the file among them: the usual step reports that).
+std::optional<std::pair<int64_t, int64_t>> Sf2DataLeftInSource(const Sf2Write& job, const Sf2Sample& L,
+                                                               int64_t frames) {
+  if (job.direct == nullptr || job.channels != 1 || job.bank || job.code != 5 || job.mp3 || job.post != 0)
+    return std::nullopt;
+  const int64_t at = job.dataPos + 2 * int64_t{L.start};
+  const int64_t n = 2 * frames;
+  if (L.end < L.start || at + n > job.file->length() || n > std::numeric_limits<int32_t>::max() ||
+      L.rate > static_cast<uint32_t>(std::numeric_limits<int32_t>::max()))
+    return std::nullopt;
+  return std::make_pair(at, n);
+}
+
+// Leaves the sample's data in the SoundFont: job.direct gets where, with the rate and root key the file's
+// header would carry (its defaults, rate rounding among them, and its smpl pitch as a reader takes it
+// back), and the file is made empty, so that its name stays taken as a written one's would. False when
+// the header would not be the plain 16-bit mono one this assumes.
+bool LeaveSf2SampleInSource(const Sf2Write& job, SampleInfo r, std::pair<int64_t, int64_t> data) {
+  r.Interleave = 1;
+  r.DataSize = static_cast<int32_t>(data.second);
+  ByteBuffer header, chunk;
+  WriteSampleHeader(header, chunk, job.mode, r, ft::kWav, ft::kGig);
+  if (r.SampleRate <= 0 || r.Channels != 1 || r.Bits != 16 || chunk.size() < 28 ||
+      chunk.Slice(0, 4).ToString() != "smpl")
+    return false;
+  SampleInfo back;
+  ReadSmplPitch(chunk, 0, back);
+  // An empty file is whole as soon as it exists: it is made under its own name. One that is there already
+  // (or a failure) goes the usual way, with its questions and errors.
+  if (const int fd = ::open(job.out.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644); fd >= 0) {
+    ::close(fd);
+  } else {
+    RunWithDiskRetry(job.dest, [&] {
+      SampleFileOutput o(job.out);
+      o.Commit();
+    });
+  }
+  (*job.direct)[job.si] = SampleDataRef{job.file->path(), data.first, data.second, 1, r.SampleRate, back.RootKey};
+  return true;
+}
+
 // Writes one sample file (or the sample into the bank file); false when the sample has no data to write
 // (its table row is emptied).
 bool WriteSf2Sample(const Sf2Write& job, SampleNameTable& table, BankTarget& bt, ByteBuffer& bankHeaders,
@@ -226,6 +274,11 @@ bool WriteSf2Sample(const Sf2Write& job, SampleNameTable& table, BankTarget& bt,
     table.Set(si, 0, "");
     return false;
   }
+  std::optional<SampleInfo> early;  // the record, when it was made for a sample left in the SoundFont
+  if (const auto inSource = Sf2DataLeftInSource(job, L, frames)) {
+    early = Sf2SampleInfo(job, L, s, frames);
+    if (LeaveSf2SampleInSource(job, *early, *inSource)) return true;
+  }
   auto readChannel = [&](const Sf2Sample& c) -> std::optional<ByteBuffer> {
     const int64_t at = job.dataPos + 2 * int64_t{c.start};
     const int64_t n = 2 * (int64_t{c.end} - c.start);
@@ -243,7 +296,7 @@ bool WriteSf2Sample(const Sf2Write& job, SampleNameTable& table, BankTarget& bt,
     return false;
   }
   ByteBuffer data = std::move(*ld);
-  SampleInfo r = Sf2SampleInfo(job, L, s, frames);
+  SampleInfo r = early ? *early : Sf2SampleInfo(job, L, s, frames);
   const bool bigEndian = target == ft::kAif || target == ft::kTritonSample;
   if (channels == 2) {
     InterleaveStereo(data, *rd, bigEndian ? 3 : 0);
@@ -306,7 +359,7 @@ int64_t FindStereoPartner(const ByteBuffer& image, const Sf2Sample& s, int64_t s
 
 int32_t ExtractSoundFontSamples(const std::string& path, ByteBuffer& image, int32_t mode, std::string& dest,
                                 SampleNameTable& table, int32_t& target, const ExtractOptions& optsIn,
-                                DeferredSampleWrites* deferred) {
+                                DeferredSampleWrites* deferred, SampleDataRefs* direct) {
   Sf2Run run;
   run.opts = optsIn;
   const ExtractOptions& opts = run.opts;
@@ -396,7 +449,8 @@ int32_t ExtractSoundFontSamples(const std::string& path, ByteBuffer& image, int3
           // The file's write; a deferred one runs later with what it captured here (never for a bank target,
           // whose state stays here).
           const Sf2Write job{file,  shared, si,   i,      count, left,   right, channels, name, out,
-                             dest,  dataPos, bank, target, code, mode, word,  post,     mp3};
+                             dest,  dataPos, bank, target, code, mode, word,  post,     mp3,
+                             deferred ? nullptr : direct};
           auto write = [&table, &bt, &bankHeaders, &bankPos, job]() -> bool {
             return WriteSf2Sample(job, table, bt, bankHeaders, bankPos);
           };

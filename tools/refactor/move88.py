@@ -255,6 +255,40 @@ def rewrite_includes(hmap, dry):
     return changed_files, changed_lines
 
 
+def fix_sibling_includes(moves, dry):
+    """A moved file that included a neighbour by its bare name ("key_values.h") and left it behind names it by
+    its path from app/ or tests/ instead."""
+    n = 0
+    for old, new in sorted(moves.items()):
+        p = ROOT / new
+        if not p.is_file() or p.suffix not in ('.cpp', '.h', '.inc', '.c'):
+            continue
+        old_dir, new_dir = old.rsplit('/', 1)[0], new.rsplit('/', 1)[0]
+        if old_dir == new_dir:
+            continue
+        lines = p.read_text().split('\n')
+        changed = set()
+        for i, line in enumerate(lines):
+            mm = INCLUDE_RE.match(line)
+            if not mm or '/' in mm.group(2):
+                continue
+            name = mm.group(2)
+            sibling = f'{old_dir}/{name}'
+            where = moves.get(sibling, sibling)
+            if where.rsplit('/', 1)[0] == new_dir or not (ROOT / where).is_file():
+                continue
+            key = include_key(where)
+            if key:
+                lines[i] = mm.group(1) + key + mm.group(3)
+                changed.add(i)
+        if changed:
+            n += 1
+            sort_changed_runs(lines, changed, keep_first=p.suffix != '.h')
+            if not dry:
+                p.write_text('\n'.join(lines))
+    return n
+
+
 def rewrite_path_texts(moves, dry):
     n = 0
     for g in PATH_TEXT_GLOBS:
@@ -485,6 +519,7 @@ def main():
     moves.update(todo)
     hmap = header_map(moves)
     nfiles, nlines = rewrite_includes(hmap, a.dry_run)
+    nfiles += fix_sibling_includes(moves, a.dry_run)
     ntexts = rewrite_path_texts(moves, a.dry_run)
     made, removed = fix_folder_cmakes(a.dry_run)
     ndeps = fix_library_deps(a.dry_run)

@@ -16,6 +16,7 @@ Prints a summary; exit 1 when a step could not be done (nothing is half-moved: t
 through git).
 """
 import argparse
+import os
 import fnmatch
 import pathlib
 import re
@@ -80,10 +81,40 @@ MOVES = [
     ('tests/formats/giga/sf2_extract*_test.cpp', 'tests/formats/soundfont/'),
     ('tests/formats/giga/sfz*_test.cpp', 'tests/formats/sfz/'),
     ('tests/roland/triton*_test.cpp', 'tests/formats/korg/'),
-    ('tests/translate/zones_test.cpp', 'tests/model/zone_frame_test.cpp'),
     ('tests/translate/zone_*_test.cpp', 'tests/zones/'),
     ('tests/formats/soft/zone_*_test.cpp', 'tests/zones/'),
+    ('tests/foundation/explorer_state_test.cpp', 'tests/foundation/run_flags_test.cpp'),
 ]
+
+# Headers split by what their users need. Files that take their place come from tools/refactor/move88_files/
+# (the same path inside it); REMOVED files go. A file that included a split header includes, instead, the
+# header of each symbol it uses (SYMBOLS), and the old header only while it still uses what is left there.
+TEMPLATES = 'tools/refactor/move88_files'
+REMOVED = ['app/foundation/explorer_state.h', 'app/foundation/explorer_state.cpp']
+SYMBOLS = [
+    (r'\b(ExplorerGlobals|ExplorerState)\b', 'ui/explorer_globals.h'),
+    (r'\b(GetRunFlags|RunFlags|SetExplorerStatusText|SetExplorerStatusHook|ShowListingProgress|'
+     r'SetListingProgressClock)\b', 'foundation/run_flags.h'),
+    (r'\b(ReadDlsInstrumentList|GetGigaVersionLayout|OpenRiffFile|FindRiffChunk|ReadRiffU32|RiffFile)\b',
+     'samples/riff_lists.h'),
+    (r'\bLoadSoundFontHeaders\b', 'formats/soundfont/sf2_load.h'),
+]
+SPLIT_HEADERS = {
+    'foundation/explorer_state.h': None,   # gone
+    'foundation/fileedit.h': r'\b(AppendBytesToFile|AppendFile|InsertIntoFile|DeleteFromFile|TruncateFile|'
+                             r'ReplaceFileKeepingTimes|kEditPassSize|kAppendPassSize|kCopyPassSize)\b',
+}
+# A header that brings another with it: a file that needs both includes the first only.
+IMPLIES = {'ui/explorer_globals.h': 'foundation/run_flags.h'}
+# Text rewrites for the split: the run-wide switch is read from the run flags, and a test that resets the
+# window's state resets the run flags with it.
+TEXT_REWRITES = [
+    (r'\b(velunor::)?[A-Za-z_]\w*(\(\))?\.PreferTolvane\b', r'\1GetRunFlags().PreferTolvane'),
+    (r'(?m)^([ \t]*)((velunor::)?ExplorerGlobals\(\) = (velunor::)?ExplorerState\{\};)[ \t]*\n(?![ \t]*(velunor::)?GetRunFlags)',
+     r'\1\2\n\1\3GetRunFlags() = \3RunFlags{};\n'),
+]
+TEXT_REWRITE_SKIP = {'app/foundation/run_flags.h', 'app/foundation/run_flags.cpp', 'app/ui/explorer_globals.h',
+                     'app/ui/explorer_globals.cpp'}
 
 # Files that stay where they are although a rule above would take them (they drive, they do not read zones).
 KEEP = {
@@ -256,8 +287,8 @@ def rewrite_includes(hmap, dry):
 
 
 def fix_sibling_includes(moves, dry):
-    """A moved file that included a neighbour by its bare name ("key_values.h") and left it behind names it by
-    its path from app/ or tests/ instead."""
+    """A moved file that included a neighbour by its bare name ("key_values.h") or by a path relative to its
+    folder ("../../roland/s700_fixture.h") names it by its path from app/ or tests/ instead."""
     n = 0
     for old, new in sorted(moves.items()):
         p = ROOT / new
@@ -270,10 +301,12 @@ def fix_sibling_includes(moves, dry):
         changed = set()
         for i, line in enumerate(lines):
             mm = INCLUDE_RE.match(line)
-            if not mm or '/' in mm.group(2):
+            if not mm:
                 continue
             name = mm.group(2)
-            sibling = f'{old_dir}/{name}'
+            if '/' in name and not name.startswith('../'):
+                continue   # named from app/ or tests/: the header map handles it
+            sibling = os.path.normpath(f'{old_dir}/{name}')
             where = moves.get(sibling, sibling)
             if where.rsplit('/', 1)[0] == new_dir or not (ROOT / where).is_file():
                 continue
@@ -286,6 +319,96 @@ def fix_sibling_includes(moves, dry):
             sort_changed_runs(lines, changed, keep_first=p.suffix != '.h')
             if not dry:
                 p.write_text('\n'.join(lines))
+    return n
+
+
+def source_files():
+    for d in SCAN_DIRS:
+        for p in sorted((ROOT / d).rglob('*')):
+            if p.suffix in ('.cpp', '.h', '.inc', '.c', '.cc') and p.is_file():
+                yield p
+
+
+def apply_templates(dry):
+    """Copies the files of the split into place and removes the ones they replace; returns (written, removed)."""
+    written, removed = [], []
+    base = ROOT / TEMPLATES
+    if base.is_dir():
+        for t in sorted(base.rglob('*')):
+            if not t.is_file():
+                continue
+            rel = t.relative_to(base).as_posix()
+            dst = ROOT / rel
+            if dst.is_file() and dst.read_text() == t.read_text():
+                continue
+            written.append(rel)
+            if not dry:
+                dst.parent.mkdir(parents=True, exist_ok=True)
+                dst.write_text(t.read_text())
+                git('add', rel)
+    for rel in REMOVED:
+        if (ROOT / rel).exists():
+            removed.append(rel)
+            if not dry:
+                git('rm', '-q', '-f', rel)
+    return written, removed
+
+
+def apply_text_rewrites(dry):
+    n = 0
+    for p in source_files():
+        rel = p.relative_to(ROOT).as_posix()
+        if rel in TEXT_REWRITE_SKIP or rel.startswith(TEMPLATES):
+            continue
+        text = p.read_text()
+        new = text
+        for pat, rep in TEXT_REWRITES:
+            new = re.sub(pat, rep, new)
+        if new != text:
+            n += 1
+            if not dry:
+                p.write_text(new)
+    return n
+
+
+def fix_split_includes(dry):
+    """A file that includes a split header includes the headers of the symbols it uses instead."""
+    n = 0
+    for p in source_files():
+        rel = p.relative_to(ROOT).as_posix()
+        if rel.startswith(TEMPLATES):
+            continue
+        text = p.read_text()
+        lines = text.split('\n')
+        at = [i for i, l in enumerate(lines) if INCLUDE_RE.match(l) and INCLUDE_RE.match(l).group(2) in SPLIT_HEADERS]
+        if not at:
+            continue
+        own = include_key(rel)
+        own_header = own.rsplit('.', 1)[0] + '.h' if own else None
+        body = '\n'.join(l for l in lines if not INCLUDE_RE.match(l))
+        need = [h for pat, h in SYMBOLS if re.search(pat, body) and h != own_header]
+        for i in at:
+            old = INCLUDE_RE.match(lines[i]).group(2)
+            rest = SPLIT_HEADERS[old]
+            if old == own_header or (rest and re.search(rest, body)):
+                need.insert(0, old)
+        need = [h for h in dict.fromkeys(need) if not any(IMPLIES.get(o) == h for o in need)]
+        present = {INCLUDE_RE.match(l).group(2) for l in lines if INCLUDE_RE.match(l)} - set(
+            INCLUDE_RE.match(lines[i]).group(2) for i in at)
+        need = [h for h in need if h not in present]
+        first = at[0]
+        mm = INCLUDE_RE.match(lines[first])
+        replacement = [mm.group(1) + h + mm.group(3) for h in need]
+        for i in reversed(at):
+            del lines[i]
+        lines[first:first] = replacement
+        changed = set(range(first, first + len(replacement)))
+        sort_changed_runs(lines, changed, keep_first=p.suffix != '.h')
+        new = '\n'.join(lines)
+        if new != text:
+            n += 1
+            if not dry:
+                p.write_text(new)
     return n
 
 
@@ -440,7 +563,7 @@ def fix_test_libs(hmap, full, dry):
     """Renamed libraries are renamed; a test that includes a moved header links the library that now holds it;
     the tests of the folders in full link every library whose headers they include."""
     libs = existing_libs()
-    moved_libs = {library_of(v) for v in hmap.values()} - {None}
+    moved_libs = {library_of(v) for v in list(hmap.values()) + [h for _, h in SYMBOLS]} - {None}
     changed = 0
     cmakes = sorted((ROOT / 'tests').rglob('CMakeLists.txt')) + sorted((ROOT / 'bench').rglob('CMakeLists.txt'))
     for cm in cmakes:
@@ -518,8 +641,11 @@ def main():
     moves = all_moves_ever(tracked() if not a.dry_run else files)
     moves.update(todo)
     hmap = header_map(moves)
+    written, gone = apply_templates(a.dry_run)
+    nrewrites = apply_text_rewrites(a.dry_run)
     nfiles, nlines = rewrite_includes(hmap, a.dry_run)
     nfiles += fix_sibling_includes(moves, a.dry_run)
+    nsplit = fix_split_includes(a.dry_run)
     ntexts = rewrite_path_texts(moves, a.dry_run)
     made, removed = fix_folder_cmakes(a.dry_run)
     ndeps = fix_library_deps(a.dry_run)
@@ -528,7 +654,9 @@ def main():
     if not a.dry_run:
         git('add', '-u')
     print(f'moved {len(todo)} files ({len(moves)} in the map, {len(hmap)} headers); '
-          f'includes rewritten: {nlines} lines in {nfiles} files; path lists mended: {ntexts}; '
+          f'split files written: {len(written)}, removed: {len(gone)}; text rewrites in {nrewrites} files; '
+          f'includes rewritten: {nlines} lines in {nfiles} files; split includes mended in {nsplit} files; '
+          f'path lists mended: {ntexts}; '
           f'CMakeLists made: {", ".join(made) or "none"}; removed: {", ".join(removed) or "none"}; '
           f'library DEPS changed: {ndeps}; test LIBS changed: {ntests}')
     return 0

@@ -15,8 +15,6 @@
 
 namespace velunor {
 
-inline constexpr int32_t kMacMesaFile = 274;
-
 // What a read made. Only these files are ever removed again (RemoveMacCopies); a mark inside a file
 // decides nothing.
 struct MacCopies {

@@ -10,6 +10,7 @@
 
 #include "foundation/chunks.h"
 #include "foundation/error.h"
+#include "foundation/filefacts.h"
 #include "foundation/log.h"
 
 namespace velunor {

@@ -1,19 +1,24 @@
 #!/usr/bin/env python3
 """Moves source files into the folders that say what they hold, and mends everything that names them.
 
-Run from the root of the repository on a clean tree:  python3 tools/refactor/move88.py [--dry-run]
+Run from the root of the repository on a tree without uncommitted changes:
+    python3 tools/refactor/move88.py [--dry-run]
+then regenerate (python3 tools/gen/gen_filetypes.py; python3 tools/gen/gen_records.py) and commit.
 
 1. `git mv` by glob patterns (files added later at an old place move too); a rule whose files are already at
    their new place is skipped, so a second run changes nothing.
-2. `#include "..."` lines in app/ tests/ tools/ fuzz/ bench/ are rewritten by the old -> new header map
-   (include lines only; a run of include lines that changed is sorted again).
-3. Paths named in tools/check/*.tsv and tools/gen/records/*.tsv (the literal baseline, generated header
+2. Split headers (explorer state, file edits): the files that replace them are copied from
+   tools/refactor/move88_files/, the run-wide switch is read from the run flags, and each file that included a
+   split header includes the headers of the symbols it uses.
+3. `#include "..."` lines in app/ tests/ tools/ fuzz/ bench/ are rewritten by the old -> new header map
+   (include lines only; a run of include lines that changed is sorted again); a moved file's includes of
+   neighbours it left behind (by bare name or "../") name them from app/ or tests/.
+4. Paths named in tools/check/*.tsv and tools/gen/records/*.tsv (the literal baseline, generated header
    targets) follow their files.
-4. CMake: a new folder gets its CMakeLists.txt; a folder left without sources loses it; each library's DEPS
+5. CMake: a new folder gets its CMakeLists.txt; a folder left without sources loses it; each library's DEPS
    are the libraries of the folders its files include (plus what it already had that is neither a peer
    format folder nor above it); each test's LIBS gain the libraries of the moved headers it includes.
-Prints a summary; exit 1 when a step could not be done (nothing is half-moved: the moves run first, each
-through git).
+Everything is staged (git add); prints a one-line summary.
 """
 import argparse
 import os
@@ -626,6 +631,8 @@ def main():
     a = ap.parse_args()
     if not (ROOT / 'app/CMakeLists.txt').exists():
         sys.exit('run from the root of the repository')
+    if not a.dry_run and git('status', '--porcelain', '--untracked-files=no').strip():
+        sys.exit('the tree has uncommitted changes: commit or stash them first')
     files = tracked()
     todo = plan_moves(files)
     for old, new in sorted(todo.items()):

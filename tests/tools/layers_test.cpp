@@ -3,8 +3,11 @@
 // in a small tree made for the case, where it must.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <set>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -91,6 +94,31 @@ TEST(Layers, ATreeWithoutALayerListIsAnError) {
   const auto r = RunCheck(dir.path());
   EXPECT_EQ(r.exitCode, 2) << r.out << r.err;
   EXPECT_NE(r.err.find("no set(_folders"), std::string::npos) << r.err;
+}
+
+// The call list the program's services expand: one line per library folder that has a register.cpp, each
+// once, none for a folder without one.
+TEST(Registrations, EveryFolderWithARegisterFileIsCalledOnce) {
+  const fs::path app = fs::path(VELUNOR_SOURCE_DIR) / "app";
+  std::set<std::string> expected;
+  for (const auto& e : fs::recursive_directory_iterator(app)) {
+    if (e.path().filename() != "register.cpp") continue;
+    const fs::path folder = e.path().parent_path();
+    if (fs::exists(folder / "CMakeLists.txt")) expected.insert(folder.filename().string());
+  }
+  const fs::path inc = fs::path(VELUNOR_BIN_DIR).parent_path() / "generated" / "registrations.inc";
+  ASSERT_TRUE(fs::exists(inc)) << inc;
+  std::istringstream in(testsupport::ReadText(inc));
+  std::vector<std::string> listed;
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind("VELUNOR_REGISTER(", 0) != 0) continue;
+    ASSERT_EQ(line.back(), ')') << line;
+    listed.push_back(line.substr(17, line.size() - 18));
+  }
+  std::vector<std::string> sorted = listed;
+  std::sort(sorted.begin(), sorted.end());
+  EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end()) << "a folder is listed twice";
+  EXPECT_EQ(std::set<std::string>(listed.begin(), listed.end()), expected);
 }
 
 }  // namespace

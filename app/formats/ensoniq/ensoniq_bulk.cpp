@@ -12,6 +12,7 @@
 #include "formats/ensoniq/ensoniq_volume.h"
 #include "foundation/error.h"
 #include "foundation/files.h"
+#include "foundation/filetypes.h"
 #include "foundation/identify.h"
 #include "foundation/log.h"
 #include "foundation/paths.h"
@@ -49,7 +50,8 @@ struct Stop {};
 bool Continue() { return Ask(kContinue, kYesNo | kQuestion) == kYes; }
 
 bool Supported(int32_t t) {
-  return t == 192 || t == 193 || t == 220 || IsSampleFile(t) || (EnsoniqBulk().handles && EnsoniqBulk().handles(t));
+  return t == ft::kEnsoniqEfe || t == ft::kEnsoniqEfa || t == ft::kAsrxSound || IsSampleFile(t) ||
+         (EnsoniqBulk().handles && EnsoniqBulk().handles(t));
 }
 
 std::string InnerPath(const std::string& path) {
@@ -112,17 +114,17 @@ struct Walk {
     int32_t answer = 0;  // a write-all answer holds for this file's other targets
     for (int32_t t : targets) {
       int32_t r = 2;
-      if (t == 192 || t == 193) {
+      if (t == ft::kEnsoniqEfe || t == ft::kEnsoniqEfa) {
         // Named after the directory entry: unique in its directory, where instrument names may repeat.
         std::string name = MakeLegalName(entryName);
         if (name.empty()) name = "UNNAMED";
-        std::string file = SafeChildPath(dest, name + (t == 192 ? ".efe" : ".efa"));
-        const int32_t c = ClaimTargetFile(file, t == 192 ? ".efe" : ".efa", 8, answer);
+        std::string file = SafeChildPath(dest, name + (t == ft::kEnsoniqEfe ? ".efe" : ".efa"));
+        const int32_t c = ClaimTargetFile(file, t == ft::kEnsoniqEfe ? ".efe" : ".efa", 8, answer);
         if (c == tfc::kCancel) break;
         if (c != tfc::kWrite && c != tfc::kYesToAll && c != tfc::kNone) continue;
         WriteFileReplacing(file, [&](int fd) { WriteAt(fd, image.data(), image.size(), 0, "TranslateEnsoniqDirectory"); });
         if (written) written->push_back(file);
-      } else if (t == 220) {
+      } else if (t == ft::kAsrxSound) {
         r = WriteASRXSound(dest, image, false, dest);
       } else if (IsSampleFile(t)) {
         SampleNameTable table(3, 1000);

@@ -14,8 +14,10 @@
 #include "formats/ensoniq/ensoniq_files.h"
 #include "formats/ensoniq/ensoniq_layout.h"
 #include "formats/ensoniq/ensoniq_rates.h"
+#include "formats/ensoniq/ensoniq_volume.h"
 #include "foundation/error.h"
 #include "foundation/files.h"
+#include "foundation/filetypes.h"
 #include "foundation/log.h"
 #include "foundation/names.h"
 #include "foundation/notes.h"
@@ -24,7 +26,6 @@
 #include "foundation/prompts.h"
 #include "foundation/status.h"
 #include "foundation/templates.h"
-#include "formats/ensoniq/ensoniq_volume.h"
 #include "model/lfoscales.h"
 #include "model/timescales.h"
 #include "samples/eos_points.h"
@@ -350,7 +351,7 @@ std::vector<EnsoniqFromESi> BuildEnsoniqFromESi(const ByteBuffer& bank) {
     if (length < 142) continue;
     const std::string presetName = Trimmed(FixedText(bank, R, 16));
     std::string instName = presetName;
-    FitNameToTarget(instName, 192);
+    FitNameToTarget(instName, ft::kEnsoniqEfe);
     MakeNameUnique(instName, presetNames, 12);
     presetNames.Add(instName);
     ++presetsDone;
@@ -382,7 +383,7 @@ std::vector<EnsoniqFromESi> BuildEnsoniqFromESi(const ByteBuffer& bank) {
         if (U <= 0 || !bank.Contains(U, 97)) continue;
         const int cls = GetCharClass(bank[U + 59]);
         std::string sampleName = Trimmed(FixedText(bank, U + 1, 16));
-        FitNameToTarget(sampleName, 192);
+        FitNameToTarget(sampleName, ft::kEnsoniqEfe);
         MakeNameUnique(sampleName, sampleNames, 12);
         sampleNames.Add(sampleName);
         const EOSSamplePoints points = GetEOSSamplePoints(bank, U);

@@ -12,6 +12,7 @@
 #include "foundation/error.h"
 #include "foundation/fileedit.h"
 #include "foundation/files.h"
+#include "foundation/filetypes.h"
 #include "foundation/folderpaths.h"
 #include "foundation/log.h"
 #include "foundation/paths.h"
@@ -28,7 +29,6 @@ using namespace xutil;
 
 namespace {
 
-constexpr int32_t kEnsoniqTarget = 192;
 constexpr int32_t kGridLayers = 8;
 
 std::string RecordName(const ByteBuffer& img, int64_t at) { return RTrim(CutNul(img.Slice(at, 20).ToString())); }
@@ -102,7 +102,7 @@ int32_t SoundFontZoneToEnsoniq(ByteBuffer& instrument, SoundFontEnsoniqSource& s
   SampleInfo info;
   info.InstName = src.presetName;
   info.Name = Upper(headerName);
-  FitNameToTarget(info.Name, kEnsoniqTarget);
+  FitNameToTarget(info.Name, ft::kEnsoniqEfe);
   ShortenUniqueName(info.Name, src.wavesampleNames, 12);
   // The builder takes the end as a frame count and the loop end as the last frame played; a SoundFont
   // loop end is the first point after the loop.
@@ -154,7 +154,7 @@ int32_t MapSoundFontZonesToEnsoniq(ByteBuffer& instrument, SoundFontEnsoniqSourc
                                    const SoundFontZoneGrid& grid) {
   int32_t added = 0;
   ScanSoundFontZoneRectangles(grid, [&](int32_t slot, int32_t lk, int32_t hk, int32_t lv, int32_t hv) {
-    if (targetType == kEnsoniqTarget && SoundFontZoneToEnsoniq(instrument, source, slot, lk, hk, lv, hv, grid) > 0)
+    if (targetType == ft::kEnsoniqEfe && SoundFontZoneToEnsoniq(instrument, source, slot, lk, hk, lv, hv, grid) > 0)
       ++added;
   });
   return added;
@@ -220,7 +220,7 @@ int32_t SoundFontToEnsoniq(const std::string& destination, const std::string& so
         SoundFontZoneLimits limits;
         ScanSoundFontPresetZone(src.image, start, bytes, limits);
         if (limits.instrumentGen == 0) continue;  // the preset's global zone places nothing
-        if (!ConfirmGigaLayerLimit(src.image, grid, kEnsoniqTarget, nullptr, src.presetName, limits, c.inst, c.ibag,
+        if (!ConfirmGigaLayerLimit(src.image, grid, ft::kEnsoniqEfe, nullptr, src.presetName, limits, c.inst, c.ibag,
                                    c.igen, start, static_cast<int32_t>(bytes), limit))
           break;
       }
@@ -230,11 +230,11 @@ int32_t SoundFontToEnsoniq(const std::string& destination, const std::string& so
       }
       ByteBuffer inst;
       WriteLog("Call SFDeliver2: " + src.presetName);
-      if (MapSoundFontZonesToEnsoniq(inst, src, kEnsoniqTarget, grid) == 0) continue;  // nothing sounds
+      if (MapSoundFontZonesToEnsoniq(inst, src, ft::kEnsoniqEfe, grid) == 0) continue;  // nothing sounds
       const std::string& target = plan[static_cast<size_t>(p)];
       WriteLog("DeviceCode: " + target);
       std::string name = ensoniq::MakeEnsoniqLegalName(Upper(src.presetName));
-      FitNameToTarget(name, kEnsoniqTarget);
+      FitNameToTarget(name, ft::kEnsoniqEfe);
       ShortenUniqueName(name, instrumentNames, 12);
       const std::string padded = ensoniq::PadEnsoniqName(name);
       for (int i = 0; i < 12; ++i) {

@@ -4,6 +4,7 @@
 #include "formats/ensoniq/ensoniq_bulk.h"
 #include "formats/reality/akai_to_reality.h"
 #include "formats/reality/ensoniq_to_reality.h"
+#include "foundation/filetypes.h"
 
 namespace velunor::reality {
 
@@ -12,11 +13,11 @@ void InstallRealityBulkConverters() {
   auto akaiHandles = akaiHooks.handles;
   auto akaiTranslate = akaiHooks.translate;
   akaiHooks.handles = [akaiHandles, akaiTranslate](int32_t target) {
-    return target == kRealityTarget || (akaiTranslate && (!akaiHandles || akaiHandles(target)));
+    return target == ft::kRealityPatch || (akaiTranslate && (!akaiHandles || akaiHandles(target)));
   };
   akaiHooks.translate = [akaiTranslate](ByteBuffer& image, int32_t target, const std::string& folder,
                                         const std::string& name) -> int32_t {
-    if (target != kRealityTarget) return akaiTranslate ? akaiTranslate(image, target, folder, name) : 1;
+    if (target != ft::kRealityPatch) return akaiTranslate ? akaiTranslate(image, target, folder, name) : 1;
     RealityRun run;
     return AkaiImageToReality(image, folder, run, false) == kRealityFailed ? 1 : 2;
   };
@@ -25,11 +26,11 @@ void InstallRealityBulkConverters() {
   auto ensHandles = ensHooks.handles;
   auto ensTranslate = ensHooks.translate;
   ensHooks.handles = [ensHandles](int32_t target) {
-    return target == kRealityTarget || (ensHandles && ensHandles(target));
+    return target == ft::kRealityPatch || (ensHandles && ensHandles(target));
   };
   ensHooks.translate = [ensTranslate](int32_t target, const std::string& dest, const std::string& root,
                                       const ByteBuffer& image) -> int32_t {
-    if (target != kRealityTarget) return ensTranslate ? ensTranslate(target, dest, root, image) : 1;
+    if (target != ft::kRealityPatch) return ensTranslate ? ensTranslate(target, dest, root, image) : 1;
     RealityRun run;
     return EnsoniqToReality(image, dest, run, false) == kRealityFailed ? 1 : 2;
   };

@@ -6,8 +6,6 @@
 
 namespace velunor::reality {
 
-inline constexpr int32_t kRealityTarget = 204;
-
 void InstallRealityBulkConverters();
 
 }  // namespace velunor::reality

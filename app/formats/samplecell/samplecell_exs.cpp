@@ -104,8 +104,8 @@ class ExsReader {
     }
     // A MESA program finds its samples beside it, as the PC form does: its folder's WAV and Akai sample
     // files come along, and the copy takes the PC form's extension.
-    if (type_ == kMacMesaFile) FetchFilesBeside();
-    const std::string ext = type_ == kMacMesaFile ? ".s3p" : FileTypeExtension(type_);
+    if (type_ == ft::kMesaSp) FetchFilesBeside();
+    const std::string ext = type_ == ft::kMesaSp ? ".s3p" : FileTypeExtension(type_);
     copies_.instrument = copies_.folder + MakeLegalName(StripExtension(StripPath(name_, 255))) + ext;
     sfio::ReplaceFile(copies_.instrument, image_.span());
     return 2;
@@ -284,7 +284,7 @@ int32_t ReadEXS(const SampleCellSource& source, const std::string& name, int32_t
   ShowStatus(1, "Reading File(s) in " + source.treePath + "...");
   int32_t result = 1;
   try {
-    if (fileType != ft::kExs24 && fileType != ft::kHalionProgram && fileType != kMacMesaFile)
+    if (fileType != ft::kExs24 && fileType != ft::kHalionProgram && fileType != ft::kMesaSp)
       ThrowFormat("not a file type this reader takes", "ReadEXS");
     ExsReader reader(source, name, fileType, image, copies);
     result = reader.Run();

@@ -10,12 +10,14 @@
 #include <string>
 #include <vector>
 
-#include "foundation/bytebuffer.h"
 #include "formats/samplecell/samplecell.h"
+#include "foundation/bytebuffer.h"
+#include "foundation/filetypes.h"
 
 namespace velunor {
 
-inline constexpr int32_t kMacMesaFile = 274;
+// The Macintosh MESA file as the fork reader names it.
+inline constexpr int32_t kMacMesaFile = ft::kMesaSp;
 
 // What a read made. Only these files are ever removed again (RemoveMacCopies); a mark inside a file
 // decides nothing.

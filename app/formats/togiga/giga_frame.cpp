@@ -14,6 +14,7 @@
 #include "formats/giga/gigwrite.h"
 #include "foundation/error.h"
 #include "foundation/files.h"
+#include "foundation/filetypes.h"
 #include "foundation/folders.h"
 #include "foundation/paths.h"
 #include "samples/extract.h"
@@ -325,7 +326,7 @@ int32_t BuildGigaKeyRunRegion(const GigaKeyMap& source, int32_t lo, int32_t hi, 
   PutLE(region, 26, 127, 2);
   region[28] = 1;
   GigaLayerSamples kinds;
-  kinds.kind = 225;  // plane 2 marks the stereo waves
+  kinds.kind = ft::kExs24;  // plane 2 marks the stereo waves
   int32_t mode = GetGigaLayerStereoMode(source, lo, kinds);
   // The map is copied only when the run's cells change (mono versions of its stereo waves).
   std::optional<GigaKeyMap> changed;

@@ -226,7 +226,7 @@ int32_t KurzweilToGigasampler(const std::string& source, ByteBuffer& image, int6
       int64_t body = ObjectBody(image, g);
       AssemblyInputs inputs;
       inputs.sampleNames = &table;
-      inputs.targetType = 202;
+      inputs.targetType = ft::kGig;
       AssembleKurzweilProgram(image, g, body, grid, inputs, entered, visited);
       if (CheckCancelPressed()) {
         cancelled = true;

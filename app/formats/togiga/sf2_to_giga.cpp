@@ -21,6 +21,7 @@
 #include "formats/togiga/giga_series.h"
 #include "foundation/error.h"
 #include "foundation/files.h"
+#include "foundation/filetypes.h"
 #include "foundation/folderpaths.h"
 #include "foundation/log.h"
 #include "foundation/names.h"
@@ -42,7 +43,6 @@ using namespace velunor::giga;
 namespace {
 
 const char* const kSource = "SoundFontToGigasampler";
-constexpr int32_t kGigaTarget = 202;
 constexpr int64_t kPhdrSize = 38, kInstSize = 22, kShdrSize = 46;
 
 // One sample header, its points counted from the start of "smpl".
@@ -282,7 +282,7 @@ int32_t SoundFontToGigasampler(const std::string& source, ByteBuffer& image, Gig
       if (byInstrument) {
         SoundFontZoneLimits limits;
         limits.instrumentIndex = r;
-        ConfirmGigaLayerLimit(image, grid, kGigaTarget, &use, name, limits, c.inst, c.ibag, c.igen, 0, 0, limit);
+        ConfirmGigaLayerLimit(image, grid, ft::kGig, &use, name, limits, c.inst, c.ibag, c.igen, 0, 0, limit);
       } else {
         const int64_t b0 = GetWordLE(image, rec + 24), b1 = GetWordLE(image, rec + kPhdrSize + 24);
         for (int64_t b = b0; b < b1 && b + 1 < c.nPbag; ++b) {
@@ -292,7 +292,7 @@ int32_t SoundFontToGigasampler(const std::string& source, ByteBuffer& image, Gig
           SoundFontZoneLimits limits;
           ScanSoundFontPresetZone(image, start, bytes, limits);
           if (limits.instrumentGen == 0) continue;  // the preset's global zone places nothing
-          if (!ConfirmGigaLayerLimit(image, grid, kGigaTarget, &use, name, limits, c.inst, c.ibag, c.igen, start,
+          if (!ConfirmGigaLayerLimit(image, grid, ft::kGig, &use, name, limits, c.inst, c.ibag, c.igen, start,
                                      static_cast<int32_t>(bytes), limit))
             break;
         }

@@ -21,6 +21,7 @@
 #include "formats/togiga/wav_to_giga.h"
 #include "foundation/error.h"
 #include "foundation/files.h"
+#include "foundation/filetypes.h"
 #include "foundation/identify.h"
 #include "foundation/log.h"
 #include "foundation/notes.h"
@@ -31,7 +32,6 @@
 #include "foundation/status.h"
 #include "model/zone.h"
 #include "samples/extract.h"
-#include "samples/filetypes.h"
 
 namespace fs = std::filesystem;
 
@@ -93,7 +93,7 @@ struct SoftConversion {
     if (ext.empty()) {
       // A file without extension is taken by its contents.
       const int32_t type = GetFileType(path);
-      if (type != sft::kWav && type != sft::kAiff) {
+      if (type != ft::kWav && type != ft::kAif) {
         Alert("The sample " + what + " is neither a WAV nor an AIFF file; its zones are left out.");
         return {};
       }

@@ -10,15 +10,15 @@
 #include "formats/togiga/giga_errors.h"
 #include "formats/togiga/giga_frame.h"
 #include "foundation/error.h"
+#include "foundation/fileedit.h"
 #include "foundation/files.h"
+#include "foundation/filetypes.h"
 #include "foundation/notes.h"
+#include "foundation/paths.h"
 #include "foundation/settings.h"
 #include "foundation/status.h"
 #include "samples/extract.h"
 #include "samples/extract_util.h"
-#include "foundation/fileedit.h"
-#include "foundation/paths.h"
-#include "samples/filetypes.h"
 #include "samples/reader.h"
 
 namespace fs = std::filesystem;
@@ -169,7 +169,7 @@ PooledFile PoolSampleFile(GigaPool& pool, const std::string& path, bool keepDept
 
 PooledFile PoolSampleImage(GigaPool& pool, const ByteBuffer& aiff, const std::string& name) {
   SampleInfo info;
-  int32_t type = sft::kAiff, pos = 0;
+  int32_t type = ft::kAif, pos = 0;
   GetWAVInfo("", aiff, info, type, pos);
   CheckSampleShape(name, info);
   if (info.DataStart < 0 || info.DataSize < 0 || !aiff.Contains(info.DataStart, info.DataSize))

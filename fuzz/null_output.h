@@ -4,7 +4,7 @@
 
 #include "foundation/error.h"
 #include "fuzz_support.h"
-#include "translate/driver_output.h"
+#include "zones/driver_output.h"
 
 namespace velunor::fuzz {
 

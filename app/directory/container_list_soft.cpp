@@ -18,12 +18,10 @@
 #include "formats/soft/sampletank.h"
 #include "formats/soft/soft_extract.h"
 #include "formats/soft/unitychunks.h"
-#include "formats/soft/zone_halion.h"
-#include "formats/soft/zone_kontakt.h"
 #include "foundation/chunks.h"
 #include "foundation/error.h"
-#include "foundation/filetypes.h"
 #include "foundation/files.h"
+#include "foundation/filetypes.h"
 #include "foundation/folders.h"
 #include "foundation/identify.h"
 #include "foundation/log.h"
@@ -35,6 +33,8 @@
 #include "samples/extract_util.h"
 #include "samples/fileio.h"
 #include "samples/reader.h"
+#include "zones/zone_halion.h"
+#include "zones/zone_kontakt.h"
 
 namespace velunor {
 

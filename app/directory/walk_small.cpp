@@ -4,10 +4,10 @@
 #include <vector>
 
 #include "directory/walk_media.h"
-#include "foundation/explorer_state.h"
 #include "foundation/filetypes.h"
 #include "foundation/log.h"
 #include "foundation/prompts.h"
+#include "foundation/run_flags.h"
 #include "foundation/status.h"
 
 namespace velunor {

@@ -7,7 +7,6 @@
 
 #include <unistd.h>
 
-#include "formats/giga/gigstrip.h"
 #include "devices/blocks.h"
 #include "devices/detect.h"
 #include "directory/dispatchhooks.h"
@@ -17,24 +16,25 @@
 #include "dispatch/motifmove.h"
 #include "dispatch/pcdevices.h"
 #include "dispatch/pcroutes.h"
+#include "formats/giga/gigstrip.h"
+#include "formats/soft/halion_tree.h"
+#include "formats/soft/sampletank_params.h"
 #include "foundation/error.h"
+#include "foundation/files.h"
 #include "foundation/filetype_sets.h"
 #include "foundation/filetypes.h"
 #include "foundation/folders.h"
-#include "foundation/run_notes.h"
 #include "foundation/identify.h"
 #include "foundation/log.h"
 #include "foundation/paths.h"
 #include "foundation/prompts.h"
+#include "foundation/run_notes.h"
 #include "foundation/settings.h"
 #include "foundation/typenames.h"
-#include "foundation/files.h"
-#include "formats/soft/halion_tree.h"
-#include "formats/soft/sampletank_params.h"
 #include "roland/fantom_copy.h"
 #include "roland/xv_copy.h"
-#include "translate/driver_output.h"
 #include "translate/drivers.h"
+#include "zones/driver_output.h"
 
 namespace velunor::dispatch {
 

@@ -7,9 +7,10 @@
 #include <set>
 
 #include "devices/blocks.h"
+#include "converters/togiga/convert.h"
+#include "converters/togiga/roland_to_giga.h"
 #include "dispatch/distributor.h"
 #include "dispatch/hwroutes.h"
-#include "formats/togiga/convert.h"
 #include "formats/kurzweil/krz_bulk.h"
 #include "formats/kurzweil/krz_extract.h"
 #include "formats/kurzweil/krz_file.h"
@@ -30,7 +31,6 @@
 #include "roland/s700/s700_extract.h"
 #include "roland/s700/s700_image.h"
 #include "roland/s700/s700_layout.h"
-#include "formats/togiga/roland_to_giga.h"
 #include "roland/s700/s700_write.h"
 #include "samples/extract.h"
 #include "translate/drivers.h"

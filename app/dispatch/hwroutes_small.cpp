@@ -5,15 +5,15 @@
 #include <algorithm>
 
 #include "devices/blocks.h"
+#include "converters/togiga/samplecell_to_giga.h"
+#include "devices/smdi.h"
 #include "dispatch/distributor.h"
 #include "dispatch/hwroutes.h"
 #include "dispatch/mac_folder.h"
-#include "devices/smdi.h"
 #include "formats/akai/mpc_extract.h"
 #include "formats/akai/mpc_read.h"
 #include "formats/akai/synclavier.h"
 #include "formats/samplecell/samplecell.h"
-#include "formats/togiga/samplecell_to_giga.h"
 #include "foundation/filetypes.h"
 #include "foundation/identify.h"
 #include "foundation/log.h"
@@ -24,8 +24,8 @@
 #include "samples/cdrip.h"
 #include "samples/extract.h"
 #include "samples/samplecell.h"
-#include "translate/driver_output.h"
 #include "translate/drivers.h"
+#include "zones/driver_output.h"
 
 namespace velunor::dispatch {
 

@@ -5,16 +5,15 @@
 #include <memory>
 #include <vector>
 
+#include "converters/samplecell_exs.h"
+#include "converters/togiga/samplecell_to_giga.h"
+#include "converters/togiga/soft_to_giga.h"
 #include "dispatch/pcroutes.h"
 #include "formats/machfive/machfive_bank.h"
 #include "formats/samplecell/samplecell.h"
-#include "formats/samplecell/samplecell_exs.h"
-#include "formats/togiga/samplecell_to_giga.h"
-#include "formats/togiga/soft_to_giga.h"
 #include "foundation/chunks.h"
 #include "foundation/error.h"
 #include "foundation/filetype_codes.h"
-#include "foundation/explorer_state.h"
 #include "foundation/filetypes.h"
 #include "foundation/folderpaths.h"
 #include "foundation/folders.h"
@@ -22,6 +21,7 @@
 #include "foundation/log.h"
 #include "foundation/paths.h"
 #include "foundation/prompts.h"
+#include "foundation/run_flags.h"
 #include "foundation/settings.h"
 #include "foundation/status.h"
 #include "foundation/text.h"
@@ -30,8 +30,8 @@
 #include "samples/fileio.h"
 #include "samples/samplecell.h"
 #include "samples/single.h"
-#include "translate/driver_output.h"
 #include "translate/drivers.h"
+#include "zones/driver_output.h"
 
 namespace velunor::dispatch {
 

@@ -1,4 +1,4 @@
-// In-place file edits and partial RIFF loads; see fileedit.h.
+// In-place file edits; see fileedit.h.
 #include "foundation/fileedit.h"
 
 #include <fcntl.h>
@@ -10,7 +10,6 @@
 #include <cstring>
 #include <vector>
 
-#include "foundation/chunks.h"
 #include "foundation/error.h"
 #include "foundation/filefacts.h"
 #include "foundation/files.h"
@@ -48,44 +47,6 @@ void CopyRange(int in, int64_t from, int out, int64_t to, int64_t n, int64_t pas
     to += step;
     n -= step;
   }
-}
-
-struct OpenedFile {
-  UniqueFd owned;
-  int fd = -1;
-  int64_t length = 0;
-  int number = 0;    // the caller's numbered file, 0 when the path was opened here
-  std::string path;
-};
-
-OpenedFile OpenForReading(int fileNumber, std::string_view path, std::string_view source) {
-  OpenedFile f;
-  f.number = fileNumber;
-  f.path = std::string(path);
-  if (fileNumber != 0) {
-    f.fd = FileDescriptor(fileNumber);
-    if (f.fd < 0) throw Error(err::kBadFileNumber, "Bad file name or number", std::string(source));
-  } else {
-    f.owned = OpenOrThrow(std::string(path), O_RDONLY, source);
-    f.fd = f.owned.get();
-  }
-  f.length = LengthOf(f.fd, path, source);
-  return f;
-}
-
-// The 1-based position of a RIFF chunk's header (entering lists) at or after the 1-based start; 0 when not
-// found. The caller's numbered file is searched through its number, a path is opened for the search.
-int64_t FindRiffChunk(const OpenedFile& f, std::string_view tag, int64_t start) {
-  const int64_t limit = f.length + 1;
-  if (f.number != 0) return FindChunkInFile(f.number, tag, false, limit, start);
-  return FindChunkInFile(std::filesystem::path(f.path), tag, false, limit, start);
-}
-
-uint32_t ReadU32LE(int fd, int64_t offset, std::string_view source) {
-  uint8_t b[4];
-  ReadAt(fd, b, 4, offset, false, source);
-  return static_cast<uint32_t>(b[0]) | static_cast<uint32_t>(b[1]) << 8 | static_cast<uint32_t>(b[2]) << 16 |
-         static_cast<uint32_t>(b[3]) << 24;
 }
 
 }  // namespace
@@ -195,68 +156,6 @@ void ReplaceFileKeepingTimes(std::string_view path, std::string_view source) {
     std::vector<uint8_t> work;
     CopyRange(in.get(), 0, out, 0, length, kCopyPassSize, work, "ReplaceFileKeepingTimes");
   }, existed ? &old : nullptr);
-}
-
-int32_t GetGigaVersionLayout(int fileNumber, std::string_view path, int32_t& poolEntrySize, int32_t& offsetField) {
-  OpenedFile f = OpenForReading(fileNumber, path, "GetGigaVersionLayout");
-  const int64_t vers = FindRiffChunk(f, "vers", 13);
-  bool version3 = false;
-  if (vers > 0 && vers - 1 + 12 <= f.length) {
-    uint8_t w[2];
-    ReadAt(f.fd, w, 2, vers - 1 + 10, false, "GetGigaVersionLayout");
-    version3 = (w[0] | w[1] << 8) == 3;
-  }
-  poolEntrySize = version3 ? 8 : 4;
-  offsetField = version3 ? 4 : 0;
-  return version3 ? 76 : 52;
-}
-
-void ReadDlsInstrumentList(std::string_view path, ByteBuffer& list, int32_t& count, int64_t& listOffset,
-                           int32_t& layout) {
-  constexpr std::string_view kSource = "ReadDlsInstrumentList";
-  OpenedFile f = OpenForReading(0, path, kSource);
-  int32_t poolEntrySize = 0, offsetField = 0;
-  const int32_t foundLayout = GetGigaVersionLayout(0, path, poolEntrySize, offsetField);
-  const int64_t colh = FindRiffChunk(f, "colh", 13);
-  if (colh == 0) ThrowFormat(std::string(path) + " has no \"colh\" chunk", std::string(kSource));
-  const uint32_t instruments = ReadU32LE(f.fd, colh - 1 + 8, kSource);
-  if (instruments > 0x7FFFFFFFu) ThrowFormat("instrument count " + std::to_string(instruments), std::string(kSource));
-  const int64_t lins = FindRiffChunk(f, "lins", colh);
-  if (lins == 0) ThrowFormat(std::string(path) + " has no \"lins\" list", std::string(kSource));
-  const uint32_t size = ReadU32LE(f.fd, lins - 1 + 4, kSource);
-  if (size < 4) ThrowFormat("\"lins\" list size " + std::to_string(size), std::string(kSource));
-  const int64_t first = lins - 1 + 12;
-  int64_t n = static_cast<int64_t>(size) - 4;
-  const int64_t room = std::max<int64_t>(0, f.length - first);
-  if (n > room) {
-    WriteLog("lins size " + std::to_string(n) + " (should be <= " + std::to_string(room) + "): clamped");
-    n = room;
-  }
-  ByteBuffer bytes(static_cast<size_t>(n));
-  ReadAt(f.fd, bytes.data(), bytes.size(), first, false, kSource);
-  list = std::move(bytes);
-  count = static_cast<int32_t>(instruments);
-  listOffset = first;
-  layout = foundLayout;
-}
-
-void LoadSoundFontHeaders(std::string_view path, ByteBuffer& buffer, int64_t& sampleDataOffset, int64_t& pdtaOffset) {
-  constexpr std::string_view kSource = "LoadSoundFontHeaders";
-  OpenedFile f = OpenForReading(0, path, kSource);
-  const int64_t sdta = FindRiffChunk(f, "sdta", 13);
-  if (sdta == 0) ThrowFormat(std::string(path) + " has no \"sdta\" list", std::string(kSource));
-  if (sdta - 1 + 20 > f.length) ThrowFormat("\"sdta\" list cut short", std::string(kSource));
-  const int64_t pdta = FindRiffChunk(f, "pdta", 13);
-  if (pdta == 0) ThrowFormat(std::string(path) + " has no \"pdta\" list", std::string(kSource));
-  if (pdta < sdta) ThrowFormat("\"pdta\" list before the \"sdta\" list", std::string(kSource));
-  const int64_t head = sdta - 1;
-  const int64_t tail = f.length - (pdta - 1);
-  ByteBuffer bytes(static_cast<size_t>(head + tail));
-  ReadAt(f.fd, bytes.data(), static_cast<size_t>(head), 0, false, kSource);
-  ReadAt(f.fd, bytes.data() + head, static_cast<size_t>(tail), pdta - 1, false, kSource);
-  buffer = std::move(bytes);
-  sampleDataOffset = sdta + 19;
-  pdtaOffset = pdta - 1;
 }
 
 }  // namespace velunor

@@ -19,14 +19,14 @@
 #include "foundation/prompts.h"
 #include "foundation/settings.h"
 #include "foundation/status.h"
+#include "model/zone_frame.h"
 #include "samples/extract.h"
 #include "samples/extract_util.h"
 #include "translate/driver_frame.h"
 #include "translate/driver_run.h"
 #include "translate/driver_samples.h"
 #include "translate/drivers.h"
-#include "translate/zone_akai.h"
-#include "translate/zones.h"
+#include "zones/zone_akai.h"
 
 namespace velunor {
 

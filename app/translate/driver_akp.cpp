@@ -17,6 +17,7 @@
 #include "foundation/prompts.h"
 #include "foundation/status.h"
 #include "foundation/textfields.h"
+#include "model/zone_frame.h"
 #include "samples/extract.h"
 #include "samples/extract_util.h"
 #include "samples/reader.h"
@@ -24,8 +25,7 @@
 #include "translate/driver_run.h"
 #include "translate/driver_samples.h"
 #include "translate/drivers.h"
-#include "translate/zone_akai.h"
-#include "translate/zones.h"
+#include "zones/zone_akai.h"
 
 namespace velunor {
 

@@ -9,7 +9,7 @@
 #include "translate/driver_kits.h"
 #include "translate/driver_samples.h"
 #include "translate/drivers.h"
-#include "translate/zone_battery.h"
+#include "zones/zone_battery.h"
 
 namespace velunor {
 

@@ -5,7 +5,7 @@
 
 #include "foundation/identify.h"
 #include "roland/cxv.h"
-#include "translate/driver_output.h"
+#include "zones/driver_output.h"
 
 namespace velunor {
 

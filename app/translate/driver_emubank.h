@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "foundation/bytebuffer.h"
-#include "translate/driver_output.h"
+#include "zones/driver_output.h"
 
 namespace velunor {
 

@@ -7,8 +7,8 @@
 
 #include "formats/emu/emu_extract.h"
 #include "formats/emu/eos_bank.h"
-#include "foundation/filetypes.h"
 #include "foundation/files.h"
+#include "foundation/filetypes.h"
 #include "foundation/identify.h"
 #include "foundation/log.h"
 #include "foundation/names.h"
@@ -17,14 +17,14 @@
 #include "foundation/prompts.h"
 #include "foundation/settings.h"
 #include "foundation/status.h"
+#include "model/zone_frame.h"
 #include "samples/extract.h"
 #include "samples/extract_util.h"
 #include "translate/driver_emubank.h"
 #include "translate/driver_frame.h"
 #include "translate/driver_samples.h"
 #include "translate/drivers.h"
-#include "translate/zone_eos.h"
-#include "translate/zones.h"
+#include "zones/zone_eos.h"
 
 namespace velunor {
 

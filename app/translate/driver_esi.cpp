@@ -11,11 +11,11 @@
 #include "foundation/log.h"
 #include "foundation/names.h"
 #include "foundation/objectbuffers.h"
+#include "model/zone_frame.h"
 #include "samples/extract_util.h"
 #include "translate/driver_emubank.h"
 #include "translate/drivers.h"
-#include "translate/zone_esi.h"
-#include "translate/zones.h"
+#include "zones/zone_esi.h"
 
 namespace velunor {
 

@@ -5,12 +5,11 @@
 
 #include "formats/soft/exs_chunks.h"
 #include "formats/soft/exs_params.h"
-#include "formats/soft/zone_exs.h"
 #include "foundation/casepath.h"
 #include "foundation/error.h"
+#include "foundation/files.h"
 #include "foundation/filetype_sets.h"
 #include "foundation/filetypes.h"
-#include "foundation/files.h"
 #include "foundation/folders.h"
 #include "foundation/identify.h"
 #include "foundation/log.h"
@@ -19,12 +18,13 @@
 #include "foundation/prompts.h"
 #include "foundation/settings.h"
 #include "foundation/status.h"
+#include "model/zone_frame.h"
 #include "translate/driver_folders.h"
 #include "translate/driver_frame.h"
 #include "translate/driver_handover.h"
 #include "translate/driver_samples.h"
 #include "translate/drivers.h"
-#include "translate/zones.h"
+#include "zones/zone_exs.h"
 
 namespace velunor {
 

@@ -17,7 +17,7 @@
 #include "foundation/bytebuffer.h"
 #include "foundation/error.h"
 #include "translate/driver_folders.h"
-#include "translate/driver_output.h"
+#include "zones/driver_output.h"
 
 namespace velunor {
 

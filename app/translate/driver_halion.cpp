@@ -7,7 +7,6 @@
 #include <set>
 
 #include "formats/soft/halion_chunks.h"
-#include "formats/soft/zone_halion.h"
 #include "foundation/error.h"
 #include "foundation/files.h"
 #include "foundation/filetypes.h"
@@ -15,13 +14,14 @@
 #include "foundation/paths.h"
 #include "foundation/settings.h"
 #include "foundation/status.h"
+#include "model/zone_frame.h"
 #include "translate/driver_frame.h"
 #include "translate/driver_handover.h"
 #include "translate/driver_kits.h"
 #include "translate/driver_samples.h"
 #include "translate/drivers.h"
 #include "translate/sample_search.h"
-#include "translate/zones.h"
+#include "zones/zone_halion.h"
 
 namespace velunor {
 

@@ -8,7 +8,7 @@
 
 #include "foundation/bytebuffer.h"
 #include "model/zone.h"
-#include "translate/driver_output.h"
+#include "zones/driver_output.h"
 
 namespace velunor {
 

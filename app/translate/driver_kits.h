@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "translate/driver_frame.h"
-#include "translate/driver_output.h"
+#include "zones/driver_output.h"
 
 namespace velunor {
 

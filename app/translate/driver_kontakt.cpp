@@ -6,7 +6,6 @@
 
 #include "formats/soft/kontakt_text.h"
 #include "formats/soft/kontakt_xml.h"
-#include "formats/soft/zone_kontakt.h"
 #include "foundation/error.h"
 #include "foundation/files.h"
 #include "foundation/filetypes.h"
@@ -17,13 +16,14 @@
 #include "foundation/prompts.h"
 #include "foundation/settings.h"
 #include "foundation/status.h"
+#include "model/zone_frame.h"
 #include "translate/driver_frame.h"
 #include "translate/driver_handover.h"
 #include "translate/driver_kits.h"
 #include "translate/driver_samples.h"
 #include "translate/drivers.h"
 #include "translate/sample_search.h"
-#include "translate/zones.h"
+#include "zones/zone_kontakt.h"
 
 namespace velunor {
 

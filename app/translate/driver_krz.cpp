@@ -8,9 +8,8 @@
 #include "formats/kurzweil/krz_extract.h"
 #include "formats/kurzweil/krz_file.h"
 #include "formats/kurzweil/krz_read.h"
-#include "foundation/filetypes.h"
-#include "foundation/fileedit.h"
 #include "foundation/files.h"
+#include "foundation/filetypes.h"
 #include "foundation/folders.h"
 #include "foundation/identify.h"
 #include "foundation/log.h"
@@ -20,6 +19,7 @@
 #include "foundation/prompts.h"
 #include "foundation/settings.h"
 #include "foundation/status.h"
+#include "model/zone_frame.h"
 #include "model/zonerects.h"
 #include "samples/extract.h"
 #include "samples/extract_util.h"
@@ -28,8 +28,7 @@
 #include "translate/driver_run.h"
 #include "translate/driver_samples.h"
 #include "translate/drivers.h"
-#include "translate/zone_krz.h"
-#include "translate/zones.h"
+#include "zones/zone_krz.h"
 
 namespace velunor {
 

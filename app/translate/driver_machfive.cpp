@@ -14,13 +14,13 @@
 #include "foundation/paths.h"
 #include "foundation/settings.h"
 #include "foundation/status.h"
+#include "model/zone_frame.h"
 #include "translate/driver_frame.h"
 #include "translate/driver_handover.h"
 #include "translate/driver_kits.h"
 #include "translate/driver_samples.h"
 #include "translate/drivers.h"
-#include "translate/zone_machfive.h"
-#include "translate/zones.h"
+#include "zones/zone_machfive.h"
 
 namespace velunor {
 

@@ -15,13 +15,13 @@
 #include "foundation/prompts.h"
 #include "foundation/settings.h"
 #include "foundation/status.h"
+#include "model/zone_frame.h"
 #include "samples/extract.h"
 #include "translate/driver_frame.h"
 #include "translate/driver_run.h"
 #include "translate/driver_samples.h"
 #include "translate/drivers.h"
-#include "translate/zone_mpc.h"
-#include "translate/zones.h"
+#include "zones/zone_mpc.h"
 
 namespace velunor {
 

@@ -16,13 +16,13 @@
 #include "foundation/prompts.h"
 #include "foundation/settings.h"
 #include "foundation/status.h"
+#include "model/zone_frame.h"
 #include "translate/driver_folders.h"
 #include "translate/driver_frame.h"
 #include "translate/driver_samples.h"
 #include "translate/drivers.h"
 #include "translate/sample_search.h"
-#include "translate/zone_reason.h"
-#include "translate/zones.h"
+#include "zones/zone_reason.h"
 
 namespace velunor {
 

@@ -15,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-#include "translate/driver_output.h"
+#include "zones/driver_output.h"
 
 namespace velunor {
 

@@ -11,7 +11,7 @@
 
 #include "foundation/bytebuffer.h"
 #include "translate/driver_folders.h"
-#include "translate/driver_output.h"
+#include "zones/driver_output.h"
 
 namespace velunor {
 

@@ -7,10 +7,9 @@
 
 #include "devices/testmode.h"
 #include "devices/detect.h"
-#include "translate/output_akai.h"
 #include "foundation/files.h"
-#include "foundation/folders.h"
 #include "foundation/filetypes.h"
+#include "foundation/folders.h"
 #include "foundation/identify.h"
 #include "foundation/log.h"
 #include "foundation/notes.h"
@@ -19,6 +18,7 @@
 #include "foundation/settings.h"
 #include "foundation/status.h"
 #include "foundation/textfields.h"
+#include "model/zone_frame.h"
 #include "roland/cxv.h"
 #include "roland/s700/s700_disk.h"
 #include "roland/s700/s700_image.h"
@@ -28,8 +28,8 @@
 #include "translate/driver_run.h"
 #include "translate/driver_samples.h"
 #include "translate/drivers.h"
-#include "translate/zone_s700.h"
-#include "translate/zones.h"
+#include "translate/output_akai.h"
+#include "zones/zone_s700.h"
 
 namespace velunor {
 

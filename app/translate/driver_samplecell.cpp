@@ -16,6 +16,7 @@
 #include "foundation/paths.h"
 #include "foundation/settings.h"
 #include "foundation/status.h"
+#include "model/zone_frame.h"
 #include "model/zonerects.h"
 #include "samples/extract.h"
 #include "samples/samplecell.h"
@@ -23,8 +24,7 @@
 #include "translate/driver_run.h"
 #include "translate/driver_samples.h"
 #include "translate/drivers.h"
-#include "translate/zone_samplecell.h"
-#include "translate/zones.h"
+#include "zones/zone_samplecell.h"
 
 namespace velunor {
 

@@ -16,7 +16,7 @@
 
 #include "foundation/names.h"
 #include "samples/sampleinfo.h"
-#include "translate/driver_output.h"
+#include "zones/driver_output.h"
 
 namespace velunor {
 

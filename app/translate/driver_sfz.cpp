@@ -10,12 +10,12 @@
 #include "foundation/prompts.h"
 #include "foundation/status.h"
 #include "foundation/text.h"
+#include "model/zone_frame.h"
 #include "translate/driver_folders.h"
 #include "translate/driver_frame.h"
 #include "translate/driver_samples.h"
 #include "translate/drivers.h"
-#include "translate/zone_sfz.h"
-#include "translate/zones.h"
+#include "zones/zone_sfz.h"
 
 namespace velunor {
 

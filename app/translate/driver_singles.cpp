@@ -6,19 +6,19 @@
 #include <fstream>
 
 #include "foundation/bytebuffer.h"
+#include "foundation/error.h"
 #include "foundation/files.h"
 #include "foundation/folders.h"
 #include "foundation/identify.h"
 #include "foundation/log.h"
 #include "foundation/paths.h"
-#include "foundation/error.h"
+#include "model/zone_frame.h"
 #include "samples/reader.h"
 #include "samples/riffwalk.h"
 #include "samples/sampleinfo.h"
 #include "samples/waveutil.h"
 #include "translate/driver_frame.h"
 #include "translate/drivers.h"
-#include "translate/zones.h"
 
 namespace velunor {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "translate/driver_output.h"
+#include "zones/driver_output.h"
 
 namespace velunor {
 

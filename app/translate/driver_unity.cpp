@@ -12,14 +12,14 @@
 #include "foundation/paths.h"
 #include "foundation/settings.h"
 #include "foundation/status.h"
+#include "model/zone_frame.h"
 #include "samples/extract.h"
 #include "samples/fileio.h"
 #include "translate/driver_frame.h"
 #include "translate/driver_run.h"
 #include "translate/driver_samples.h"
 #include "translate/drivers.h"
-#include "translate/zone_unity.h"
-#include "translate/zones.h"
+#include "zones/zone_unity.h"
 
 namespace velunor {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "model/zone_readers.h"
-#include "translate/driver_output.h"
+#include "zones/driver_output.h"
 
 namespace velunor {
 

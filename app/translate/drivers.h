@@ -9,10 +9,10 @@
 
 #include "foundation/bytebuffer.h"
 #include "roland/s700/s700_extract.h"
-#include "translate/driver_output.h"
 #include "samples/sampleinfo.h"
-#include "translate/zone_ensoniq.h"
-#include "translate/zone_giga.h"
+#include "zones/driver_output.h"
+#include "zones/zone_ensoniq.h"
+#include "zones/zone_giga.h"
 
 namespace velunor {
 

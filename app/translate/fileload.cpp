@@ -4,8 +4,9 @@
 #include <filesystem>
 
 #include "formats/akai/akai_names.h"
+#include "formats/giga/gigread.h"
 #include "foundation/files.h"
-#include "foundation/fileedit.h"
+#include "foundation/filetypes.h"
 #include "foundation/folderpaths.h"
 #include "foundation/folders.h"
 #include "foundation/log.h"
@@ -15,9 +16,8 @@
 #include "foundation/status.h"
 #include "foundation/text.h"
 #include "foundation/textfields.h"
-#include "formats/giga/gigread.h"
-#include "foundation/filetypes.h"
 #include "samples/extract.h"
+#include "samples/riff_lists.h"
 #include "samples/stripsamples.h"
 
 namespace velunor {

@@ -14,10 +14,10 @@
 #include <string>
 #include <vector>
 
-#include "foundation/bytebuffer.h"
 #include "formats/akai/akp_volume.h"
+#include "foundation/bytebuffer.h"
 #include "model/zone.h"
-#include "translate/driver_output.h"
+#include "zones/driver_output.h"
 
 namespace velunor {
 

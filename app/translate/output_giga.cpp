@@ -7,11 +7,11 @@
 #include <optional>
 #include <set>
 
+#include "converters/togiga/giga_errors.h"
+#include "converters/togiga/giga_frame.h"
+#include "converters/togiga/wav_to_giga.h"
 #include "formats/giga/gigartic.h"
 #include "formats/giga/gigenvelopes.h"
-#include "formats/togiga/giga_errors.h"
-#include "formats/togiga/giga_frame.h"
-#include "formats/togiga/wav_to_giga.h"
 #include "foundation/error.h"
 #include "foundation/files.h"
 #include "foundation/filetypes.h"
@@ -19,9 +19,9 @@
 #include "foundation/log.h"
 #include "foundation/paths.h"
 #include "foundation/prompts.h"
+#include "model/tuning.h"
 #include "samples/extract.h"
 #include "samples/reader.h"
-#include "model/tuning.h"
 
 namespace fs = std::filesystem;
 

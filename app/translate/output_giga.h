@@ -6,7 +6,7 @@
 
 #include <memory>
 
-#include "translate/driver_output.h"
+#include "zones/driver_output.h"
 
 namespace velunor {
 

@@ -1,8 +1,8 @@
 #include "translate/reaktor_services.h"
 
+#include "converters/ensoniq_bulk.h"
+#include "converters/reaktor_convert.h"
 #include "formats/akai/akai_bulk.h"
-#include "formats/ensoniq/ensoniq_bulk.h"
-#include "formats/reaktor/reaktor_convert.h"
 #include "foundation/filetypes.h"
 
 namespace velunor {

@@ -9,10 +9,10 @@
 #include "foundation/error.h"
 #include "foundation/numbers.h"
 #include "foundation/paths.h"
+#include "model/zone_frame.h"
 #include "samples/reader.h"
 #include "samples/sampleinfo.h"
 #include "translate/driver_samples.h"
-#include "translate/zones.h"
 
 namespace velunor {
 

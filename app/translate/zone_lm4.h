@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "model/zone.h"
-#include "translate/driver_output.h"
+#include "zones/driver_output.h"
 
 namespace velunor {
 

@@ -4,10 +4,10 @@
 #include <cmath>
 
 #include "foundation/error.h"
+#include "model/zone_frame.h"
 #include "samples/reader.h"
 #include "samples/sampleinfo.h"
 #include "translate/driver_samples.h"
-#include "translate/zones.h"
 
 namespace velunor {
 

@@ -9,7 +9,7 @@
 
 #include "formats/reaktor/reaktor_map.h"
 #include "model/zone.h"
-#include "translate/driver_output.h"
+#include "zones/driver_output.h"
 
 namespace velunor {
 

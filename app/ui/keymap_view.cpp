@@ -9,9 +9,9 @@
 #include <QPushButton>
 #include <cmath>
 
-#include "foundation/explorer_state.h"
 #include "foundation/notes.h"
 #include "foundation/settings.h"
+#include "ui/explorer_globals.h"
 
 namespace velunor::ui {
 

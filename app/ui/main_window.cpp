@@ -31,7 +31,6 @@
 
 #include "devices/blocks.h"
 #include "foundation/error.h"
-#include "foundation/explorer_state.h"
 #include "foundation/folders.h"
 #include "foundation/log.h"
 #include "foundation/process.h"
@@ -43,13 +42,14 @@
 #include "platform/waveout.h"
 #include "ui/about_box.h"
 #include "ui/explorer.h"
+#include "ui/explorer_globals.h"
 #include "ui/help_window.h"
 #include "ui/key_state.h"
 #include "ui/keymap_view.h"
-#include "ui/wave_player.h"
 #include "ui/sample_views.h"
 #include "ui/status_window.h"
 #include "ui/twips.h"
+#include "ui/wave_player.h"
 
 namespace velunor::ui {
 
@@ -680,7 +680,7 @@ void MainWindow::LoadControlsAndSettings() {
       Ask("WARNING: Morphane is set up to favor Tolvane Strings Emu when translating Emu EOS Banks to Giga.\r\n"
           "You may turn this switch off in Options if this is not your desired behavior.",
           kOKOnly | kExclamation);
-      state.PreferTolvane = true;
+      GetRunFlags().PreferTolvane = true;
     }
   });
   StartupStep([&] { CheckGigaFormat(); });

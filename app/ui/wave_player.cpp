@@ -18,12 +18,10 @@
 #include <filesystem>
 #include <fstream>
 
-#include "directory/preview.h"
 #include "directory/cdirectory.h"
+#include "directory/preview.h"
 #include "formats/akai/akai_layout.h"
-#include "ui/explorer_tree.h"
 #include "foundation/error.h"
-#include "foundation/explorer_state.h"
 #include "foundation/files.h"
 #include "foundation/folderpaths.h"
 #include "foundation/folders.h"
@@ -33,7 +31,9 @@
 #include "foundation/prompts.h"
 #include "foundation/settings.h"
 #include "samples/single.h"
+#include "ui/explorer_globals.h"
 #include "ui/explorer_input.h"
+#include "ui/explorer_tree.h"
 #include "ui/keymap_view.h"
 #include "ui/main_window.h"
 

@@ -7,8 +7,8 @@
 #include "formats/soft/kontakt_tools.h"
 #include "foundation/error.h"
 #include "fuzz_support.h"
-#include "translate/zone_battery.h"
 #include "translate/zone_lm4.h"
+#include "zones/zone_battery.h"
 
 using namespace velunor;
 

@@ -7,7 +7,7 @@
 //   3  an Ensoniq instrument (EnsoniqToGigasampler)
 #include <string>
 
-#include "formats/togiga/convert.h"
+#include "converters/togiga/convert.h"
 #include "fuzz_support.h"
 
 using namespace velunor;

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "formats/ensoniq/ensoniq_asrx.h"
+#include "converters/ensoniq_esi.h"
 #include "formats/ensoniq/ensoniq_builder.h"
-#include "formats/ensoniq/ensoniq_esi.h"
 #include "formats/ensoniq/ensoniq_efe.h"
 #include "formats/ensoniq/ensoniq_files.h"
 #include "formats/ensoniq/ensoniq_layout.h"
@@ -23,10 +23,10 @@
 #include "formats/ensoniq/ensoniq_volume.h"
 #include "formats/ensoniq/ensoniq_wave.h"
 #include "foundation/error.h"
-#include "foundation/textfields.h"
-#include "samples/reader.h"
 #include "foundation/names.h"
+#include "foundation/textfields.h"
 #include "fuzz_support.h"
+#include "samples/reader.h"
 
 using namespace velunor;
 using namespace velunor::ensoniq;

@@ -3,11 +3,11 @@
 // bytes are also read as an E3/E3X/ESi bank whose presets become Ensoniq instruments, and as a WAV file
 // that becomes an ESi sample object, and as an Akai volume image that becomes an ESi bank and Ensoniq
 // instruments.
-#include "formats/emu/akai_esi.h"
+#include "converters/akai_esi.h"
+#include "converters/akai_ensoniq.h"
+#include "converters/ensoniq_esi.h"
 #include "formats/emu/esi_make.h"
 #include "formats/emu/esi_wavs.h"
-#include "formats/ensoniq/akai_ensoniq.h"
-#include "formats/ensoniq/ensoniq_esi.h"
 #include "foundation/error.h"
 #include "fuzz_support.h"
 

@@ -3,7 +3,7 @@
 // slots and their curve records), over a wave map that names one sample of the run.
 #include <cstdint>
 
-#include "formats/soft/zone_halion.h"
+#include "zones/zone_halion.h"
 #include "foundation/bytebuffer.h"
 #include "foundation/error.h"
 #include "fuzz_support.h"

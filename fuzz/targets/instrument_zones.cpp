@@ -15,10 +15,10 @@
 #include "fuzz_support.h"
 #include "roland/s700/s700_image.h"
 #include "translate/drivers.h"
-#include "translate/zone_akai.h"
-#include "translate/zone_ensoniq.h"
-#include "translate/zone_mpc.h"
-#include "translate/zone_s700.h"
+#include "zones/zone_akai.h"
+#include "zones/zone_ensoniq.h"
+#include "zones/zone_mpc.h"
+#include "zones/zone_s700.h"
 
 using namespace velunor;
 

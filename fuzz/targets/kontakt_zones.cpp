@@ -5,10 +5,10 @@
 #include <vector>
 
 #include "formats/soft/kontakt_text.h"
-#include "formats/soft/zone_kontakt.h"
 #include "foundation/error.h"
 #include "fuzz_support.h"
 #include "samples/extract.h"
+#include "zones/zone_kontakt.h"
 
 using namespace velunor;
 

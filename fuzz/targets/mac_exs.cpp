@@ -3,7 +3,7 @@
 // image whose file at block (selector & 63) x 2 is read as an EXS24 instrument with its samples, every
 // missing one skipped (selector below 192), or as a MESA program with the sample files beside it.
 #include "formats/samplecell/mac_index.h"
-#include "formats/samplecell/samplecell_exs.h"
+#include "converters/samplecell_exs.h"
 #include "foundation/error.h"
 #include "foundation/settings.h"
 #include "fuzz_support.h"

@@ -7,7 +7,7 @@
 #include "foundation/error.h"
 #include "fuzz_support.h"
 #include "samples/extract.h"
-#include "translate/zone_machfive.h"
+#include "zones/zone_machfive.h"
 
 using namespace velunor;
 

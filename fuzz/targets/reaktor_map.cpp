@@ -3,7 +3,7 @@
 // translates it through the map driver (bit 1 set for the XV-5080, else the Fantom), which writes the
 // embedded samples; bit 0 clear and bit 1 set write maps from the rest as an Akai volume (bit 2 clear) or an
 // Ensoniq instrument (bit 2 set).
-#include "formats/reaktor/reaktor_convert.h"
+#include "converters/reaktor_convert.h"
 #include "formats/reaktor/reaktor_map.h"
 #include "foundation/error.h"
 #include "null_output.h"

@@ -3,8 +3,8 @@
 //
 //   0  an Akai S1000/S3000 volume or object image (AkaiImageToReality)
 //   1  an Ensoniq instrument as an EFE image (EnsoniqToReality)
-#include "formats/reality/akai_to_reality.h"
-#include "formats/reality/ensoniq_to_reality.h"
+#include "converters/akai_to_reality.h"
+#include "converters/ensoniq_to_reality.h"
 #include "foundation/error.h"
 #include "fuzz_support.h"
 

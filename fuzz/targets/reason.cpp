@@ -3,7 +3,7 @@
 #include "formats/reason/reason.h"
 #include "foundation/error.h"
 #include "fuzz_support.h"
-#include "translate/zone_reason.h"
+#include "zones/zone_reason.h"
 
 using namespace velunor;
 

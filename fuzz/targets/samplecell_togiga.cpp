@@ -2,7 +2,7 @@
 // file and instrument tables, the instruments' key groups, GenP and envelope chunks, the sample objects.
 #include <string>
 
-#include "formats/togiga/samplecell_to_giga.h"
+#include "converters/togiga/samplecell_to_giga.h"
 #include "fuzz_support.h"
 
 using namespace velunor;

@@ -1,6 +1,6 @@
 // SoundFont banks into Ensoniq instruments: the preset walk, the placing of zones in the layer grid and
 // the wavesamples built from the sample headers and data.
-#include "formats/giga/sf2_ensoniq.h"
+#include "converters/sf2_ensoniq.h"
 #include "fuzz_support.h"
 
 using namespace velunor;

@@ -1,7 +1,7 @@
 // SoundFont banks straight into .gig: the sample pool from the sample headers, the preset and instrument
 // walks, the zones placed in the layer grid and the sub-regions built from the resolved generators. The
 // files are written beside the input.
-#include "formats/togiga/sf2_to_giga.h"
+#include "converters/togiga/sf2_to_giga.h"
 #include "fuzz_support.h"
 
 using namespace velunor;

@@ -5,7 +5,7 @@
 #include "foundation/error.h"
 #include "fuzz_support.h"
 #include "translate/driver_frame.h"
-#include "translate/zone_sfz.h"
+#include "zones/zone_sfz.h"
 
 using namespace velunor;
 

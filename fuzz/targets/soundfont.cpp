@@ -4,11 +4,11 @@
 #include <set>
 
 #include "formats/giga/extractors.h"
-#include "formats/giga/soundfont.h"
+#include "formats/soundfont/sf2_load.h"
+#include "formats/soundfont/soundfont.h"
 #include "foundation/error.h"
-#include "foundation/fileedit.h"
 #include "fuzz_support.h"
-#include "translate/zone_sf2.h"
+#include "zones/zone_sf2.h"
 
 using namespace velunor;
 

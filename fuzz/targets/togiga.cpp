@@ -9,11 +9,11 @@
 //      samples are looked for beside the input, where there are none
 #include <string>
 
-#include "formats/togiga/akai_to_giga.h"
-#include "formats/togiga/recycle_to_giga.h"
-#include "formats/togiga/roland_to_giga.h"
-#include "formats/togiga/soft_to_giga.h"
-#include "formats/togiga/wav_to_giga.h"
+#include "converters/togiga/akai_to_giga.h"
+#include "converters/togiga/recycle_to_giga.h"
+#include "converters/togiga/roland_to_giga.h"
+#include "converters/togiga/soft_to_giga.h"
+#include "converters/togiga/wav_to_giga.h"
 #include "foundation/error.h"
 #include "fuzz_support.h"
 

@@ -7,12 +7,12 @@
 
 #include "formats/soft/exs_chunks.h"
 #include "formats/soft/exs_params.h"
-#include "formats/soft/zone_exs.h"
 #include "foundation/error.h"
 #include "fuzz_support.h"
 #include "null_output.h"
-#include "translate/driver_output.h"
 #include "translate/drivers.h"
+#include "zones/driver_output.h"
+#include "zones/zone_exs.h"
 
 using namespace velunor;
 

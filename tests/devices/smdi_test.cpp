@@ -6,12 +6,12 @@
 
 #include "devices/fakescsi.h"
 #include "devices/smdi.h"
-#include "foundation/explorer_state.h"
-#include "samples/smdi_files.h"
 #include "foundation/folders.h"
 #include "foundation/prompts.h"
+#include "foundation/run_flags.h"
 #include "foundation/settings.h"
 #include "samples/reader.h"
+#include "samples/smdi_files.h"
 #include "samples/writer.h"
 #include "support/test_support.h"
 

@@ -9,13 +9,13 @@
 #include <set>
 
 #include "dispatch/popup_commands.h"
-#include "foundation/filetype_codes.h"
 #include "dispatch/popup_items.h"
-#include "translate/driver_output.h"
-#include "translate/services.h"
+#include "foundation/filetype_codes.h"
 #include "foundation/prompts.h"
 #include "foundation/settings.h"
 #include "support/test_support.h"
+#include "translate/services.h"
+#include "zones/driver_output.h"
 
 namespace {
 

@@ -10,6 +10,7 @@
 #include <functional>
 
 #include "directory/media_walks.h"
+#include "converters/ensoniq_bulk.h"
 #include "dispatch/custom_functions.h"
 #include "dispatch/distributor.h"
 #include "dispatch/hwroutes.h"
@@ -18,7 +19,6 @@
 #include "dispatch/popup_commands.h"
 #include "formats/akai/akai_bulk.h"
 #include "formats/akai/pulsar.h"
-#include "formats/ensoniq/ensoniq_bulk.h"
 #include "foundation/filetype_codes.h"
 #include "foundation/objectbuffers.h"
 #include "foundation/paths.h"
@@ -29,8 +29,8 @@
 #include "samples/fileio.h"
 #include "support/test_support.h"
 #include "translate/akp_builder.h"
-#include "translate/services.h"
 #include "translate/ensoniq_instruments.h"
+#include "translate/services.h"
 
 using namespace velunor;
 using namespace velunor::dispatch;

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "foundation/fields.h"
-#include "formats/giga/sf2_generators.h"
+#include "formats/soundfont/sf2_generators.h"
 #include "support/test_support.h"
 
 using namespace velunor;

@@ -13,7 +13,7 @@
 #include "support/wav_fixture.h"
 #include "translate/drivers.h"
 #include "translate/services.h"
-#include "translate/zone_reason.h"
+#include "zones/zone_reason.h"
 
 using namespace velunor;
 namespace fs = std::filesystem;

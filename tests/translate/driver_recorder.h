@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "foundation/filetypes.h"
-#include "translate/driver_output.h"
+#include "zones/driver_output.h"
 
 namespace drivertest {
 

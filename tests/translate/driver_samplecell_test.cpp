@@ -13,8 +13,8 @@
 #include "support/test_support.h"
 #include "translate/drivers.h"
 #include "translate/services.h"
-#include "translate/zone_samplecell.h"
 #include "translation_probe.h"
+#include "zones/zone_samplecell.h"
 
 using namespace velunor;
 namespace fs = std::filesystem;

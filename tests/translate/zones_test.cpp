@@ -7,12 +7,12 @@
 #include "foundation/log.h"
 #include "foundation/prompts.h"
 #include "model/modulation.h"
+#include "model/zone_frame.h"
 #include "support/test_support.h"
 #include "translate/driver_frame.h"
 #include "translate/driver_handover.h"
-#include "translate/zone_sf2.h"
-#include "translate/zone_sfz.h"
-#include "translate/zones.h"
+#include "zones/zone_sf2.h"
+#include "zones/zone_sfz.h"
 
 using namespace velunor;
 

@@ -17,14 +17,14 @@
 #include <fstream>
 
 #include "app.h"
-#include "foundation/explorer_state.h"
+#include "foundation/filetypes.h"
 #include "foundation/prompts.h"
 #include "support/test_support.h"
 #include "ui/explorer.h"
+#include "ui/explorer_globals.h"
 #include "ui/explorer_input.h"
 #include "ui/explorer_tree.h"
 #include "ui/list_context_menu.h"
-#include "foundation/filetypes.h"
 
 using velunor::CDirectory;
 using velunor::DirectoryPtr;

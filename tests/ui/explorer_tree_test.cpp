@@ -18,7 +18,6 @@
 #include "devices/blocks.h"
 #include "devices/vdrives.h"
 #include "directory/media_walks.h"
-#include "foundation/explorer_state.h"
 #include "foundation/files.h"
 #include "foundation/program.h"
 #include "foundation/prompts.h"

@@ -6,11 +6,11 @@
 #include <gtest/gtest.h>
 
 #include "app.h"
-#include "foundation/explorer_state.h"
 #include "foundation/program.h"
 #include "foundation/prompts.h"
 #include "foundation/settings.h"
 #include "support/test_support.h"
+#include "ui/explorer_globals.h"
 #include "ui/explorer_tree.h"
 #include "ui/main_window.h"
 
@@ -21,6 +21,7 @@ class ExplorerWindowTest : public ::testing::Test {
   ExplorerWindowTest() : scoped_(prompter_) {
     velunor::SetCommandLine("/NOSCSI");
     velunor::ExplorerGlobals() = velunor::ExplorerState{};
+    velunor::GetRunFlags() = velunor::RunFlags{};
     options_.splashSeconds = 0;
     options_.showSplash = false;
     velunor::SaveSetting(velunor::SettingsRoot(), "Setup", "FantomArchiveFolder", (dir_.path() / "archive").string());

@@ -19,7 +19,6 @@
 
 #include "app.h"
 #include "devices/blocks.h"
-#include "foundation/explorer_state.h"
 #include "foundation/folders.h"
 #include "foundation/program.h"
 #include "foundation/prompts.h"
@@ -27,6 +26,7 @@
 #include "foundation/status.h"
 #include "platform/waveout.h"
 #include "support/test_support.h"
+#include "ui/explorer_globals.h"
 #include "ui/main_window.h"
 
 namespace {
@@ -39,6 +39,7 @@ class MainWindowTest : public ::testing::Test {
   MainWindowTest() : scoped_(prompter_) {
     SetCommandLine("");
     ExplorerGlobals() = ExplorerState{};
+    GetRunFlags() = RunFlags{};
     platform::SetWaveOutDeviceSource([] { return std::vector<std::string>{"Card A: PCM", "Card B: PCM"}; });
     options_.splashSeconds = 0;
     options_.showSplash = false;

@@ -19,7 +19,6 @@
 #include "devices/fakescsi.h"
 #include "devices/vdrives.h"
 #include "directory/cdirectory.h"
-#include "foundation/explorer_state.h"
 #include "foundation/program.h"
 #include "foundation/prompts.h"
 #include "foundation/settings.h"

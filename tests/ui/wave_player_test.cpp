@@ -17,12 +17,12 @@
 
 #include "app.h"
 #include "directory/preview.h"
-#include "foundation/explorer_state.h"
 #include "foundation/program.h"
 #include "foundation/prompts.h"
 #include "foundation/settings.h"
 #include "platform/waveout.h"
 #include "support/test_support.h"
+#include "ui/explorer_globals.h"
 #include "ui/main_window.h"
 #include "ui/wave_player.h"
 
@@ -70,6 +70,7 @@ class WavePlayerTest : public ::testing::Test {
   WavePlayerTest() : scoped_(prompter_) {
     SetCommandLine("");
     ExplorerGlobals() = ExplorerState{};
+    GetRunFlags() = RunFlags{};
     platform::SetWaveOutDeviceSource([] { return std::vector<std::string>{}; });
     WavePlayerPanel::SetSinkFactory([](int32_t) { return std::make_unique<platform::RecordingSink>(); });
     options_.splashSeconds = 0;

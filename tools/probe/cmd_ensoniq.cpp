@@ -3,7 +3,7 @@
 #include <iostream>
 #include <sstream>
 
-#include "formats/ensoniq/ensoniq_bulk.h"
+#include "converters/ensoniq_bulk.h"
 #include "formats/ensoniq/ensoniq_efe.h"
 #include "formats/ensoniq/ensoniq_layout.h"
 #include "formats/ensoniq/ensoniq_loops.h"

@@ -5,13 +5,13 @@
 #include <iostream>
 
 #include "answers.h"
-#include "formats/ensoniq/ensoniq_bulk.h"
+#include "converters/ensoniq_bulk.h"
+#include "devices/blocks.h"
+#include "directory/walk_media.h"
+#include "foundation/json.h"
 #include "foundation/log.h"
 #include "foundation/paths.h"
 #include "foundation/prompts.h"
-#include "foundation/json.h"
-#include "devices/blocks.h"
-#include "directory/walk_media.h"
 #include "item_args.h"
 #include "probe.h"
 

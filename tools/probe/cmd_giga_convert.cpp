@@ -14,26 +14,26 @@
 #include <iostream>
 
 #include "answers.h"
-#include "extract_media.h"
-#include "formats/togiga/akai_to_giga.h"
-#include "formats/togiga/roland_to_giga.h"
-#include "foundation/error.h"
-#include "foundation/filetypes.h"
-#include "roland/s700/s700_source.h"
+#include "converters/togiga/akai_to_giga.h"
+#include "converters/togiga/convert.h"
+#include "converters/togiga/roland_to_giga.h"
 #include "devices/blocks.h"
 #include "devices/detect.h"
+#include "extract_media.h"
 #include "formats/emu/eos_bank.h"
 #include "formats/ensoniq/ensoniq_files.h"
 #include "formats/ensoniq/ensoniq_volume.h"
 #include "formats/kurzweil/krz_file.h"
-#include "formats/togiga/convert.h"
+#include "foundation/error.h"
+#include "foundation/filetypes.h"
 #include "foundation/paths.h"
-#include "foundation/textfields.h"
-#include "samples/extract_util.h"
-#include "foundation/explorer_state.h"
 #include "foundation/prompts.h"
+#include "foundation/run_flags.h"
 #include "foundation/settings.h"
+#include "foundation/textfields.h"
 #include "probe.h"
+#include "roland/s700/s700_source.h"
+#include "samples/extract_util.h"
 
 using namespace velunor;
 namespace fs = std::filesystem;
@@ -54,7 +54,7 @@ int GigaConvert(const probe::Args& args) {
   const std::string bad = probe::ParseConvertArgs(args, "giga-convert", source, dest, answers);
   if (!bad.empty()) return probe::Fail(bad);
   // The start-up flag the main window sets from the same setting.
-  ExplorerGlobals().PreferTolvane = GetOptionInt("TolvaneSwitch", 0) == 1;
+  GetRunFlags().PreferTolvane = GetOptionInt("TolvaneSwitch", 0) == 1;
   probe::CommandPrompter prompts;
   if (!prompts.Load(answers)) return probe::Fail("cannot read " + answers);
   ScopedPrompter scope(*prompts.chosen);

@@ -28,13 +28,13 @@
 #include <sstream>
 
 #include "answers.h"
+#include "converters/togiga/giga_frame.h"
 #include "formats/giga/gigartic.h"
 #include "formats/giga/gigenvelopes.h"
 #include "formats/giga/gigkeymap.h"
 #include "formats/giga/gigpool.h"
 #include "formats/giga/gigread.h"
 #include "formats/giga/gigwrite.h"
-#include "formats/togiga/giga_frame.h"
 #include "foundation/error.h"
 #include "foundation/fileedit.h"
 #include "foundation/files.h"

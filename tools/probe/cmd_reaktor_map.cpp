@@ -7,8 +7,8 @@
 #include <iostream>
 
 #include "answers.h"
+#include "converters/reaktor_convert.h"
 #include "extract_media.h"
-#include "formats/reaktor/reaktor_convert.h"
 #include "foundation/error.h"
 #include "foundation/files.h"
 #include "foundation/filetypes.h"

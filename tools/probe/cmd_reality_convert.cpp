@@ -7,9 +7,9 @@
 #include <iostream>
 
 #include "answers.h"
+#include "converters/akai_to_reality.h"
+#include "converters/ensoniq_to_reality.h"
 #include "extract_media.h"
-#include "formats/reality/akai_to_reality.h"
-#include "formats/reality/ensoniq_to_reality.h"
 #include "foundation/error.h"
 #include "foundation/files.h"
 #include "foundation/filetypes.h"

@@ -2,7 +2,7 @@
 // the presets of an EOS or E3/ESi bank.
 #include <iostream>
 
-#include "formats/giga/sf2_assemble.h"
+#include "converters/sf2_assemble.h"
 #include "foundation/error.h"
 #include "probe.h"
 

@@ -11,8 +11,8 @@
 
 #include "formats/giga/gigartic.h"
 #include "foundation/error.h"
-#include "foundation/explorer_state.h"
 #include "foundation/program.h"
+#include "foundation/run_flags.h"
 #include "foundation/settings.h"
 #include "model/kurzweil_envelope.h"
 #include "model/timescales.h"
@@ -107,7 +107,7 @@ void EOSEnvelopeToGiga(const ByteBuffer& voice, int64_t offset, ByteBuffer& sub,
   float sustain = (e(7) & 0x80) ? 0.0f : EosSustainPercent(e(7));
   PutSustain(sub, q, sustain);
   float release = e(9) != 0 ? t[e(8)] + t[e(10)] : t[e(8)];
-  if (ExplorerGlobals().PreferTolvane && lowerTop > 75 && top == 127) release += ReleaseExtension();
+  if (GetRunFlags().PreferTolvane && lowerTop > 75 && top == 127) release += ReleaseExtension();
   PutLE(sub, q + 12, SecondsToTimecents(Held(release)));
 }
 

@@ -6,7 +6,6 @@
 
 #include "formats/giga/gigread.h"
 #include "foundation/error.h"
-#include "foundation/fileedit.h"
 #include "foundation/files.h"
 #include "foundation/filetypes.h"
 #include "foundation/folderpaths.h"

@@ -16,7 +16,6 @@
 #include "formats/giga/gigwalk.h"
 #include "foundation/dialogs.h"
 #include "foundation/error.h"
-#include "foundation/fileedit.h"
 #include "foundation/files.h"
 #include "foundation/prompts.h"
 #include "foundation/settings.h"

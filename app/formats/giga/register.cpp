@@ -1,6 +1,6 @@
 // The Giga format library's entries in the extractor table.
 #include "formats/giga/extractors.h"
-#include "formats/giga/soundfont.h"
+#include "formats/soundfont/soundfont.h"
 #include "foundation/filetypes.h"
 
 namespace velunor {

@@ -6,8 +6,8 @@
 
 #include "formats/giga/gigartic.h"
 #include "formats/giga/gigenvelopes.h"
-#include "foundation/explorer_state.h"
 #include "foundation/program.h"
+#include "foundation/run_flags.h"
 #include "foundation/settings.h"
 #include "model/timescales.h"
 #include "support/test_support.h"
@@ -46,7 +46,7 @@ double Seconds(const ByteBuffer& sub, int64_t at) {
 class GigaEnvelopes : public ::testing::Test {
  protected:
   void TearDown() override {
-    ExplorerGlobals().PreferTolvane = false;
+    GetRunFlags().PreferTolvane = false;
     SetCommandLine("");
   }
   testsupport::ScopedHome home_;
@@ -78,7 +78,7 @@ TEST_F(GigaEnvelopes, EosPeakSegmentsAndSustain) {
 
   // The preferred string library lengthens the top zone's release: 0.2 s, or the seconds a command line
   // beginning "/QZ:" or "/TS:" ends with.
-  ExplorerGlobals().PreferTolvane = true;
+  GetRunFlags().PreferTolvane = true;
   const ByteBuffer env = Bytes({100, 100, 0, 0, 0, 0, 0, 0, 50, 0, 0, 0});
   const std::vector<std::tuple<std::string, int, int, double>> rows = {
       {"", 80, 127, 0.2},        {"/qz:1.5", 80, 127, 1.5}, {"/QZ:abc", 80, 127, 0.0}, {"/TS:2.5", 80, 127, 2.5},

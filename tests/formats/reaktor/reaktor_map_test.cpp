@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <sstream>
 
-#include "formats/reaktor/reaktor_convert.h"
+#include "converters/reaktor_convert.h"
 #include "formats/reaktor/reaktor_map.h"
 #include "foundation/bytebuffer.h"
 #include "foundation/error.h"

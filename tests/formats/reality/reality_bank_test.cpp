@@ -10,12 +10,12 @@
 #include <sstream>
 
 #include "formats/akai/akai_bulk.h"
-#include "formats/ensoniq/ensoniq_bulk.h"
+#include "converters/akai_to_reality.h"
+#include "converters/ensoniq_bulk.h"
+#include "converters/ensoniq_to_reality.h"
+#include "converters/reality_bulk.h"
 #include "formats/ensoniq/ensoniq_layout.h"
-#include "formats/reality/akai_to_reality.h"
-#include "formats/reality/ensoniq_to_reality.h"
 #include "formats/reality/reality_bank.h"
-#include "formats/reality/reality_bulk.h"
 #include "formats/reality/reality_extract.h"
 #include "foundation/bytebuffer.h"
 #include "foundation/files.h"

@@ -1,0 +1,24 @@
+#include "converters/togiga/giga_errors.h"
+
+#include "foundation/log.h"
+#include "foundation/prompts.h"
+#include "foundation/reporttext.h"
+
+namespace velunor::togiga {
+
+void ShowGigaConversionError(GigaConversionRun& run, const std::string& routine, const Error& e,
+                             const std::string& name, const std::string& source, const std::string& output) {
+  run.result = kGigaFailed;
+  run.error = e.description();
+  NoteReportedError(e.description());
+  WriteLog(routine + " Error; Last Error: " + std::to_string(e.systemError()) + "  Description: " + e.description());
+  Ask(ConversionErrorLead(source, output) + "\r\n\r\n" + GetErrorReportText(name) +
+          "\r\n\r\nError: " + std::to_string(e.number()) + " " + e.description(),
+      kOKOnly | kCritical, "Translation Error");
+}
+
+void ShowGigaFinished(const std::string& name, const std::string& path) {
+  Ask("Finished converting \"" + name + "\" to Giga file " + path + ".");
+}
+
+}  // namespace velunor::togiga

@@ -1,0 +1,410 @@
+#include "converters/togiga/giga_frame.h"
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
+
+#include "formats/giga/gigpool.h"
+#include "formats/giga/gigread.h"
+#include "formats/giga/gigwrite.h"
+#include "foundation/error.h"
+#include "foundation/files.h"
+#include "foundation/filetypes.h"
+#include "foundation/folders.h"
+#include "foundation/paths.h"
+#include "samples/extract.h"
+
+namespace fs = std::filesystem;
+
+namespace velunor::togiga {
+
+using namespace velunor::giga;
+
+namespace {
+
+const char* const kSource = "GigaConversion";
+
+// Open source files a pool keeps for its deferred waves; further files are read in at once. A bank has
+// a thousand samples and more, so the process's soft limit of open files is raised towards its hard limit
+// once (to 8192 at most); 512 descriptors are always left for everything else.
+size_t MaxDeferredSources() {
+  static const size_t n = [] {
+    struct rlimit rl {};
+    if (::getrlimit(RLIMIT_NOFILE, &rl) != 0) return size_t{256};
+    const rlim_t want = rl.rlim_max == RLIM_INFINITY ? rlim_t{8192} : std::min<rlim_t>(rl.rlim_max, 8192);
+    if (rl.rlim_cur != RLIM_INFINITY && rl.rlim_cur < want) {
+      struct rlimit raised = rl;
+      raised.rlim_cur = want;
+      if (::setrlimit(RLIMIT_NOFILE, &raised) == 0) rl.rlim_cur = want;
+    }
+    if (rl.rlim_cur == RLIM_INFINITY) return size_t{8192 - 512};
+    return rl.rlim_cur > 768 ? static_cast<size_t>(rl.rlim_cur) - 512 : size_t{256};
+  }();
+  return n;
+}
+
+}  // namespace
+
+// ---- Pool -------------------------------------------------------------------------------------------------
+
+GigaPool::GigaPool() : table_(16) {
+  InitGigaSamplePool(trailer_, table_);
+  path_ = GetTempFile();
+  fd_ = ::open(path_.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (fd_ < 0) throw Error(errno == ENOSPC ? err::kDiskFull : err::kPathFileAccess, "cannot create the pool file " + path_, kSource, errno);
+}
+
+GigaPool::~GigaPool() {
+  Close();
+  if (!released_) {
+    std::error_code ec;
+    fs::remove(path_, ec);
+  }
+}
+
+void GigaPool::Close() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+}
+
+int32_t GigaPool::count() const { return table_.Contains(12, 4) ? GetLE(table_, 12) : 0; }
+
+int32_t GigaPool::AddEntry(ByteBuffer head, ByteBuffer data, ByteBuffer trailer) {
+  if (fd_ < 0) throw Error(err::kBadFormat, "the pool file is closed", kSource);
+  // Blank waves and channel versions are appended by path: the next entry goes behind whatever is there.
+  struct stat st {};
+  if (::fstat(fd_, &st) != 0) throw Error(err::kDeviceIO, "cannot read the pool file " + path_, kSource, errno);
+  position_ = static_cast<int64_t>(st.st_size) + 1;
+  const int32_t index = count();
+  AddGigaPoolSample(fd_, table_, position_, head, data, trailer);
+  return index;
+}
+
+int32_t GigaPool::AddFileEntry(ByteBuffer head, const std::string& path, int64_t offset, int64_t size, bool swap16,
+                               ByteBuffer trailer) {
+  if (fd_ < 0) throw Error(err::kBadFormat, "the pool file is closed", kSource);
+  if (offset < 0 || size < 0 || size % 2 != 0)
+    throw Error(err::kBadFormat, path + ": no whole 16-bit data at " + std::to_string(offset), kSource);
+  UniqueFd source = OpenOrThrow(path, O_RDONLY | O_CLOEXEC, kSource);
+  GigaDeferredData d;
+  d.fd = source.get();
+  d.fileOffset = offset;
+  d.size = size;
+  d.swap16 = swap16;
+  auto load = [&](int64_t from, int64_t n) {
+    ByteBuffer b(static_cast<size_t>(n));
+    if (n > 0) ReadGigaDeferredData(d, from, b.data(), b.size());
+    return b;
+  };
+  if (size <= kGigaDeferredTail || sources_.size() >= MaxDeferredSources() || GigaPoolEditsSampleData())
+    return AddEntry(std::move(head), load(0, size), std::move(trailer));
+  struct stat st {};
+  if (::fstat(fd_, &st) != 0) throw Error(err::kDeviceIO, "cannot read the pool file " + path_, kSource, errno);
+  position_ = static_cast<int64_t>(st.st_size) + 1;
+  d.index = count();
+  const ByteBuffer tail = load(size - kGigaDeferredTail, kGigaDeferredTail);
+  AddGigaPoolSampleDeferred(fd_, table_, position_, head, size, tail, trailer, d);
+  deferred_.push_back(d);
+  sources_.push_back(std::move(source));
+  return d.index;
+}
+
+void GigaPool::Materialize(std::span<const int32_t> indexes) {
+  std::vector<uint8_t> buffer;
+  for (size_t i = 0; i < deferred_.size();) {
+    const GigaDeferredData& d = deferred_[i];
+    if (std::find(indexes.begin(), indexes.end(), d.index) == indexes.end()) {
+      ++i;
+      continue;
+    }
+    UniqueFd pool = OpenOrThrow(path_, O_WRONLY | O_CLOEXEC, kSource);
+    buffer.resize(static_cast<size_t>(std::min<int64_t>(d.size, int64_t{4} << 20)));
+    for (int64_t done = 0; done < d.size;) {
+      const auto n = static_cast<size_t>(std::min<int64_t>(d.size - done, static_cast<int64_t>(buffer.size())));
+      ReadGigaDeferredData(d, done, buffer.data(), n);
+      WriteAt(pool.get(), buffer.data(), n, d.poolOffset + done, kSource);
+      done += static_cast<int64_t>(n);
+    }
+    deferred_.erase(deferred_.begin() + static_cast<std::ptrdiff_t>(i));
+    sources_.erase(sources_.begin() + static_cast<std::ptrdiff_t>(i));
+  }
+}
+
+void GigaPool::MakeEntry(const GigaWaveSpec& spec, int64_t dataSize, ByteBuffer& head, ByteBuffer& trailer) const {
+  if (spec.rate <= 0) throw Error(err::kBadFormat, spec.name + ": sample rate " + std::to_string(spec.rate), kSource);
+  if (spec.channels != 1 && spec.channels != 2)
+    throw Error(err::kBadFormat, spec.name + ": " + std::to_string(spec.channels) + " channels", kSource);
+  const int64_t frameBytes = 2 * int64_t{spec.channels};
+  if (dataSize % frameBytes != 0)
+    throw Error(err::kBadFormat, spec.name + ": the data is no whole number of frames", kSource);
+  const int64_t frames = dataSize / frameBytes;
+  head = MakeGigaWaveHead(dataSize);
+  SetGigaWaveFormat(head, spec.channels, spec.rate);
+  SetGigaSampleName(head, spec.name);
+  trailer = trailer_;
+  PutLE(trailer, 16, static_cast<int32_t>((int64_t{1000000000} + spec.rate - 1) / spec.rate));
+  PutLE(trailer, 20, std::clamp(spec.root, 0, 127));
+  SetGigaSampleFineTune(trailer, spec.fineCents);
+  const bool looped = spec.looped && spec.loopStart >= 0 && spec.loopEnd >= spec.loopStart && spec.loopEnd < frames;
+  trailer[36] = looped ? 1 : 0;
+  PutLE(trailer, 52, looped ? spec.loopStart : 0);
+  PutLE(trailer, 56, looped ? spec.loopEnd : static_cast<int32_t>(std::max<int64_t>(0, frames - 1)));
+}
+
+int32_t GigaPool::Add(const GigaWaveSpec& spec, ByteBuffer data) {
+  ByteBuffer head, trailer;
+  MakeEntry(spec, static_cast<int64_t>(data.size()), head, trailer);
+  return AddEntry(std::move(head), std::move(data), std::move(trailer));
+}
+
+int32_t GigaPool::AddFile(const GigaWaveSpec& spec, const std::string& path, int64_t offset, int64_t size, bool swap16) {
+  ByteBuffer head, trailer;
+  MakeEntry(spec, size, head, trailer);
+  return AddFileEntry(std::move(head), path, offset, size, swap16, std::move(trailer));
+}
+
+int32_t GigaPool::Channels(int32_t index) const {
+  if (index < 0 || !table_.Contains(16 + 4 * int64_t{index}, 4))
+    throw Error(err::kSubscriptOutOfRange, "pool wave " + std::to_string(index) + " is not in the pool", kSource);
+  const GigFile pool(path_);
+  return ReadGigaWave(pool, static_cast<uint32_t>(GetLE(table_, 16 + 4 * int64_t{index}))).channels;
+}
+
+// ---- Output file ------------------------------------------------------------------------------------------
+
+GigaOutputFile::GigaOutputFile(std::string target, const std::string& infoName) : target_(std::move(target)) {
+  const fs::path t(target_);
+  std::string pattern = (t.parent_path() / ("." + t.filename().string() + ".XXXXXX")).string();
+  std::vector<char> buf(pattern.begin(), pattern.end());
+  buf.push_back('\0');
+  const int fd = ::mkostemp(buf.data(), O_CLOEXEC);
+  if (fd < 0) throw Error(errno == ENOSPC ? err::kDiskFull : err::kPathFileAccess,
+                          "cannot create a file in " + t.parent_path().string(), kSource, errno);
+  ::close(fd);
+  temp_ = buf.data();
+  try {
+    GigaInfo info;
+    InitGigaInfo(info, infoName);
+    WriteGigaHeader(temp_, info);
+  } catch (...) {
+    ::unlink(temp_.c_str());
+    throw;
+  }
+}
+
+GigaOutputFile::~GigaOutputFile() {
+  if (!done_) ::unlink(temp_.c_str());
+}
+
+void GigaOutputFile::BeginInstrument(const std::string& name) {
+  instrument_ = AppendGigaInstrument(temp_, name);
+  AppendGigaRegionList(temp_);
+  regions_ = 0;
+}
+
+void GigaOutputFile::EndInstrument(int32_t byte28, int32_t fineTune, std::optional<int32_t> number) {
+  if (instrument_ < 0) throw Error(err::kBadFormat, "no instrument is open", kSource);
+  if (regions_ > 255) throw Error(err::kBadFormat, "an instrument holds at most 255 regions", kSource);
+  FinishGigaInstrument(temp_, instrument_, regions_, byte28, fineTune, true, number);
+  instrument_ = -1;
+}
+
+bool GigaOutputFile::Finish(GigaPool& pool, const std::string& alerts, bool last) {
+  pool.Close();
+  ByteBuffer& table = pool.table();
+  PutLE(table, 4, static_cast<int64_t>(table.size()) - 8);
+  const bool finished = FinishGigaFile(temp_, {}, table, pool.path(), alerts, last, pool.deferred());
+  if (last || !finished) pool.Release();  // taken and removed by the finishing step
+  if (!finished) return false;
+  ::chmod(temp_.c_str(), ReplacementFileMode(fs::path(target_)));
+  PutTemporaryFileInPlace(temp_, target_, kSource);
+  done_ = true;
+  return true;
+}
+
+std::string GigaTargetPath(const std::string& folder, const std::string& name, int32_t flags) {
+  std::string path = SafeChildPath(folder, name + ".gig");
+  const int32_t r = CheckTargetFile(path, ".gig", flags);
+  if (r == tfc::kCancel || r == tfc::kSkip || r == tfc::kSkipAll || r == tfc::kSame) return {};
+  return path;
+}
+
+// ---- Key map ----------------------------------------------------------------------------------------------
+
+int32_t PlaceGigaZone(GigaKeyMap& map, int32_t loKey, int32_t hiKey, int32_t loVel, int32_t hiVel,
+                      std::span<const int32_t> refs) {
+  loKey = std::clamp(loKey, 0, 127);
+  hiKey = std::clamp(hiKey, loKey, 127);
+  if (loVel == 1) loVel = 0;
+  loVel = std::clamp(loVel, 0, 127);
+  hiVel = std::clamp(hiVel, loVel, 127);
+  for (int32_t layer = 0; layer < map.layers(); ++layer) {
+    // Keys are the inner loop: the cells of one velocity lie next to each other by key.
+    bool free = true;
+    for (int32_t v = loVel; v <= hiVel && free; ++v)
+      for (int32_t k = loKey; k <= hiKey && free; ++k) free = map.at(0, v, k, layer) < 0;
+    if (!free) continue;
+    for (size_t p = 0; p < refs.size() && static_cast<int32_t>(p) < map.planes(); ++p)
+      for (int32_t v = loVel; v <= hiVel; ++v)
+        for (int32_t k = loKey; k <= hiKey; ++k) map.at(static_cast<int32_t>(p), v, k, layer) = refs[p];
+    return layer;
+  }
+  return -1;
+}
+
+int32_t WalkGigaKeyRuns(const GigaKeyMap& map, bool zeroIsEmpty, const std::function<int32_t(int32_t lo, int32_t hi)>& region,
+                        std::span<const int32_t> samePlanes) {
+  // Layers are the inner loop: the layers of one velocity and key lie next to each other.
+  auto used = [&](int32_t key) {
+    for (int32_t v = 0; v < 128; ++v)
+      for (int32_t l = 0; l < map.layers(); ++l) {
+        const int32_t c = map.at(0, v, key, l);
+        if (zeroIsEmpty ? c > 0 : c >= 0) return true;
+      }
+    return false;
+  };
+  auto same = [&](int32_t a, int32_t b) {
+    for (int32_t v = 0; v < 128; ++v)
+      for (int32_t l = 0; l < map.layers(); ++l)
+        if (map.at(0, v, a, l) != map.at(0, v, b, l)) return false;
+    for (int32_t p : samePlanes)
+      if (p > 0 && p < map.planes())
+        for (int32_t v = 0; v < 128; ++v)
+          for (int32_t l = 0; l < map.layers(); ++l)
+            if (map.at(p, v, a, l) != map.at(p, v, b, l)) return false;
+    return true;
+  };
+  int32_t total = 0;
+  for (int32_t key = 0; key < 128;) {
+    while (key < 128 && !used(key)) ++key;
+    if (key > 127) break;
+    int32_t end = key;
+    while (end < 127 && same(key, end + 1)) ++end;
+    total += region(key, end);
+    key = end + 1;
+  }
+  return total;
+}
+
+void SetGigaSubRegionWave(ByteBuffer& sub, int32_t root, int32_t fineCents, bool looped, int32_t loopStart,
+                          int32_t loopEnd) {
+  PutLE(sub, 24, std::clamp(root, 0, 127), 2);
+  PutLE(sub, 26, std::clamp(fineCents, -32768, 32767), 2);
+  sub[36] = looped ? 1 : 0;
+  PutLE(sub, 48, looped ? loopStart : 0);
+  PutLE(sub, 52, looped ? int64_t{loopEnd} - loopStart + 1 : 0);
+}
+
+void UseGigaMonoVersions(GigaKeyMap& map, int32_t key, std::vector<int32_t>& versions, ByteBuffer& poolTable,
+                         const std::string& poolPath) {
+  std::vector<int32_t> before(static_cast<size_t>(map.layers()) * 128);
+  for (int32_t l = 0; l < map.layers(); ++l)
+    for (int32_t v = 0; v < 128; ++v) before[static_cast<size_t>(l) * 128 + static_cast<size_t>(v)] = map.at(0, v, key, l);
+  MatchGigaLayerChannels(versions, map, key, poolTable, poolPath, {}, 225);
+  for (int32_t l = 0; l < map.layers(); ++l)
+    for (int32_t v = 0; v < 128; ++v) {
+      const int32_t cell = map.at(0, v, key, l);
+      if (cell < 0 || map.at(2, v, key, l) != 1 || static_cast<size_t>(cell) >= versions.size()) continue;
+      const bool copy = before[static_cast<size_t>(l) * 128 + static_cast<size_t>(v)] < 0;
+      map.at(0, v, key, l) = versions[static_cast<size_t>(cell)] + (copy ? 1 : 0);
+    }
+}
+
+int32_t BuildGigaKeyRunRegion(const GigaKeyMap& source, int32_t lo, int32_t hi, GigaPool& pool, GigaOutputFile& out,
+                              std::string& alerts, const GigaRegionFamily& family) {
+  if (source.planes() < kGigaKeyMapPlanes)
+    throw Error(err::kBadFormat, "the key map has fewer planes than the region builder reads", kSource);
+  ByteBuffer region, sub, tail;
+  LoadGigaRegionTemplates(region, sub, tail);
+  PutLE(region, 20, lo, 2);
+  PutLE(region, 22, hi, 2);
+  PutLE(region, 26, 127, 2);
+  region[28] = 1;
+  GigaLayerSamples kinds;
+  kinds.kind = ft::kExs24;  // plane 2 marks the stereo waves
+  int32_t mode = GetGigaLayerStereoMode(source, lo, kinds);
+  // The map is copied only when the run's cells change (mono versions of its stereo waves).
+  std::optional<GigaKeyMap> changed;
+  if (mode == kMixedChannels) {
+    changed.emplace(source);
+    GigaKeyMap& edit = *changed;
+    // The mono versions are made from the waves' whole data.
+    std::vector<int32_t> waves;
+    for (int32_t l = 0; l < edit.layers(); ++l)
+      for (int32_t v = 0; v < 128; ++v)
+        if (const int32_t cell = edit.at(0, v, lo, l); cell >= 0) waves.push_back(cell);
+    pool.Materialize(waves);
+    UseGigaMonoVersions(edit, lo, pool.versions(), pool.table(), pool.path());
+    mode = kAllMono;
+  }
+  const GigaKeyMap& map = changed ? *changed : source;
+  const int32_t channels = mode == kAllStereo ? 2 : 1;
+  // The velocity zones follow the family's references too: two zones on one wave that differ in plane 1
+  // stay two zones. The splits are counted on a one-plane map whose cells at the run's first key number the
+  // distinct pairs (the counting reads nothing else).
+  GigaKeyMap splits(1, map.layers());
+  std::vector<std::pair<int32_t, int32_t>> pairs;
+  for (int32_t l = 0; l < map.layers(); ++l)
+    for (int32_t v = 0; v < 128; ++v) {
+      const int32_t cell = map.at(0, v, lo, l);
+      if (cell < 0) continue;
+      const std::pair<int32_t, int32_t> pair{cell, map.at(1, v, lo, l)};
+      auto it = std::find(pairs.begin(), pairs.end(), pair);
+      if (it == pairs.end()) it = pairs.insert(pairs.end(), pair);
+      splits.at(0, v, lo, l) = static_cast<int32_t>(it - pairs.begin());
+    }
+  int32_t first = -1, layers = 0, zones = 0;
+  CountGigaLayersAndVelocities(splits, lo, region, first, layers, zones, mode, alerts);
+  GigaSplitState state(map.layers());
+  CountGigaVelocityRuns(state, splits, zones, lo);
+  const ByteBuffer subTemplate = sub;
+  ByteBuffer record = region;
+  for (int32_t z = 0; z < zones; ++z)
+    for (int32_t n = 0; n < layers; ++n) {
+      int32_t layer = 0;
+      const int32_t top = GetNextGigaVelocityRange(state, splits, lo, n, layer, sub, &subTemplate);
+      const int32_t cell = layer < map.layers() ? map.at(0, top, lo, layer) : -1;
+      const int32_t k = (n + layers * z) * channels;
+      if (cell >= 0) {
+        if (family.fill) family.fill(map, lo, layer, top, record, sub);
+        for (int32_t c = 0; c < channels; ++c) PutLE(record, 148 + 4 * int64_t{k + c}, cell);
+      } else {
+        AddGigaBlankSample(pool.path(), pool.table(), pool.blankNumbers(), mode);
+        for (int32_t c = 0; c < channels; ++c) SetGigaRegionSampleNumber(record, sub, k + c, pool.blankNumbers(), mode);
+      }
+      sub[188] = static_cast<uint8_t>(top);
+      record.append(sub);
+      if (channels == 2) {
+        sub[173] = 0;
+        record.append(sub);
+      }
+    }
+  record.append(tail);
+  FixGigaRegionSizes(record);
+  const int32_t written = AppendGigaRegion(out.path(), record, lo, hi, family.perKey);
+  out.AddRegions(written);
+  return written;
+}
+
+int32_t BuildGigaKeyRunRegions(const GigaKeyMap& map, GigaPool& pool, GigaOutputFile& out, std::string& alerts,
+                               std::span<const int32_t> samePlanes, const std::function<void(int32_t, int32_t)>& started,
+                               const GigaSubRegionFill& fill) {
+  return WalkGigaKeyRuns(
+      map, false,
+      [&](int32_t lo, int32_t hi) {
+        if (started) started(lo, hi);
+        // The region builder reads perKey once the fills are done.
+        GigaRegionFamily family;
+        family.fill = [&](const GigaKeyMap& m, int32_t key, int32_t layer, int32_t velocity, ByteBuffer& region,
+                          ByteBuffer& sub) { fill(m, key, layer, velocity, region, sub, family.perKey); };
+        return BuildGigaKeyRunRegion(map, lo, hi, pool, out, alerts, family);
+      },
+      samePlanes);
+}
+
+}  // namespace velunor::togiga

@@ -1,0 +1,24 @@
+// The SoundFont code's entries: its sample extractor and the head writer of the bank targets.
+#include "formats/giga/extractors.h"
+#include "formats/soundfont/soundfont.h"
+#include "foundation/filetypes.h"
+
+namespace velunor {
+namespace giga {
+
+void RegisterSoundFontExtractors() {
+  RegisterExtractor(ft::kSoundFont, "SoundFont", [](const ExtractSource& src, int32_t mode, std::string& dest,
+                                                    SampleNameTable& table, int32_t& target,
+                                                    const ExtractOptions& opts) {
+    ByteBuffer image;
+    return ExtractSoundFontSamples(src.path, image, mode, dest, table, target, opts);
+  });
+  Hooks().WriteSoundFontHeader = [](int file, const std::string& name) { return WriteSoundFontHeader(file, name); };
+}
+
+}  // namespace giga
+
+// The folder's registration, called from the generated list of registering folders.
+void Register_soundfont() { giga::RegisterSoundFontExtractors(); }
+
+}  // namespace velunor

@@ -1,0 +1,27 @@
+// Run-wide switches that code below the window reads, and the explorer window's status-bar text, which code
+// below the window reaches through a hook that the window installs.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace velunor {
+
+struct RunFlags {
+  bool PreferTolvane = false;  // TolvaneSwitch = 1: E-mu EOS banks into Giga favour that library
+};
+RunFlags& GetRunFlags();
+
+// The text of the first panel of the explorer window's status bar (under the tree). Without a window (the
+// probe, tests) the text goes nowhere.
+void SetExplorerStatusText(std::string_view text);
+void SetExplorerStatusHook(std::function<void(std::string_view)> hook);  // empty removes it
+
+// Shows "Showing " + name in the first panel at most twice a second, however fast items are listed. The
+// clock (milliseconds) can be replaced by tests; empty restores the steady clock.
+void ShowListingProgress(std::string_view name);
+void SetListingProgressClock(std::function<int64_t()> clock);
+
+}  // namespace velunor

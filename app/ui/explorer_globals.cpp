@@ -1,0 +1,10 @@
+#include "ui/explorer_globals.h"
+
+namespace velunor {
+
+ExplorerState& ExplorerGlobals() {
+  static ExplorerState state;
+  return state;
+}
+
+}  // namespace velunor

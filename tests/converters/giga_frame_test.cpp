@@ -1,0 +1,367 @@
+// The conversion frame: zone placement on layers, the key-run walk, the output file that only appears
+// when complete, and regions built from a key map (read back by libgig).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <filesystem>
+#include <functional>
+
+#include "formats/giga/gigpool.h"
+#include "converters/togiga/giga_frame.h"
+#include "foundation/error.h"
+#include "foundation/prompts.h"
+#include "foundation/settings.h"
+#include "foundation/status.h"
+#include "foundation/templates.h"
+#include "support/test_support.h"
+
+namespace fs = std::filesystem;
+using namespace velunor;
+using namespace velunor::giga;
+using namespace velunor::togiga;
+
+namespace {
+
+class GigaFrame : public ::testing::Test {
+ protected:
+  void SetUp() override { SetTemplateFilePath(testsupport::BinDir() / "sampler.dat"); }
+  void TearDown() override { SetTemplateFilePath({}); }
+
+  static ByteBuffer Tone(int frames, int channels) {
+    ByteBuffer d(static_cast<size_t>(frames * channels * 2));
+    for (int i = 0; i < frames * channels; ++i) PutLE(d, 2 * int64_t{i}, (i * 37) % 20000 - 10000, 2);
+    return d;
+  }
+
+  testsupport::ScopedHome home_;
+  testsupport::TempDir dir_;
+};
+
+TEST_F(GigaFrame, ZonesTakeTheFirstFreeLayer) {
+  GigaKeyMap map(kGigaKeyMapPlanes, 4);
+  const std::array<int32_t, 3> a{7, 1, 0};
+  EXPECT_EQ(PlaceGigaZone(map, 60, 64, 1, 100, a), 0);
+  // A low velocity of 1 covers velocity 0 too.
+  EXPECT_EQ(map.at(0, 0, 60, 0), 7);
+  EXPECT_EQ(map.at(1, 100, 64, 0), 1);
+  EXPECT_EQ(map.at(0, 101, 64, 0), -1);
+  // Overlapping zones stack; one beside it shares layer 0.
+  EXPECT_EQ(PlaceGigaZone(map, 64, 70, 0, 127, a), 1);
+  EXPECT_EQ(PlaceGigaZone(map, 65, 70, 0, 127, a), 0);
+  EXPECT_EQ(PlaceGigaZone(map, 64, 64, 50, 50, a), 2);
+  EXPECT_EQ(PlaceGigaZone(map, 64, 64, 50, 50, a), 3);
+  EXPECT_EQ(PlaceGigaZone(map, 64, 64, 50, 50, a), -1);  // four layers are full
+  GigaKeyMap eight(kGigaKeyMapPlanes, 8);
+  for (int i = 0; i < 8; ++i) EXPECT_EQ(PlaceGigaZone(eight, 10, 10, 0, 127, a), i);
+  EXPECT_EQ(PlaceGigaZone(eight, 10, 10, 0, 127, a), -1);
+}
+
+TEST_F(GigaFrame, KeyRunsEndWhereTheColumnsDiffer) {
+  GigaKeyMap map(kGigaKeyMapPlanes, 4);
+  PlaceGigaZone(map, 10, 20, 0, 127, std::array<int32_t, 2>{0, 1});
+  PlaceGigaZone(map, 15, 20, 0, 63, std::array<int32_t, 2>{1, 2});
+  PlaceGigaZone(map, 126, 127, 0, 127, std::array<int32_t, 2>{2, 3});
+  PlaceGigaZone(map, 127, 127, 0, 127, std::array<int32_t, 2>{3, 4});
+  std::vector<std::pair<int32_t, int32_t>> runs;
+  const int32_t total = WalkGigaKeyRuns(map, false, [&](int32_t lo, int32_t hi) {
+    runs.emplace_back(lo, hi);
+    return 2;
+  });
+  const std::vector<std::pair<int32_t, int32_t>> want{{10, 14}, {15, 20}, {126, 126}, {127, 127}};
+  EXPECT_EQ(runs, want);
+  EXPECT_EQ(total, 8);
+  // Families whose references start at 1 see a cell of 0 as empty.
+  runs.clear();
+  WalkGigaKeyRuns(map, true, [&](int32_t lo, int32_t hi) {
+    runs.emplace_back(lo, hi);
+    return 1;
+  });
+  EXPECT_EQ(runs.front(), std::make_pair(15, 20));
+  // Equal waves with different zone references are separate runs when plane 1 is compared.
+  GigaKeyMap same(kGigaKeyMapPlanes, 4);
+  PlaceGigaZone(same, 0, 4, 0, 127, std::array<int32_t, 2>{0, 1});
+  PlaceGigaZone(same, 5, 9, 0, 127, std::array<int32_t, 2>{0, 2});
+  int32_t count = 0;
+  WalkGigaKeyRuns(same, false, [&](int32_t, int32_t) { return ++count, 1; });
+  EXPECT_EQ(count, 1);
+  count = 0;
+  WalkGigaKeyRuns(same, false, [&](int32_t, int32_t) { return ++count, 1; }, std::array<int32_t, 1>{1});
+  EXPECT_EQ(count, 2);
+}
+
+TEST_F(GigaFrame, PoolRefusesRateZeroAndPartialFrames) {
+  GigaPool pool;
+  GigaWaveSpec spec{"Zero", 1, 0};
+  EXPECT_THROW(pool.Add(spec, Tone(10, 1)), Error);
+  spec.rate = 44100;
+  spec.channels = 2;
+  ByteBuffer odd(6);
+  EXPECT_THROW(pool.Add(spec, odd), Error);
+  EXPECT_EQ(pool.Add(spec, Tone(10, 2)), 0);
+  EXPECT_EQ(pool.Channels(0), 2);
+  const std::string path = pool.path();
+  EXPECT_TRUE(fs::exists(path));
+  { GigaPool gone; }
+}
+
+TEST_F(GigaFrame, UnfinishedFileLeavesTheOldOneAlone) {
+  const fs::path target = dir_ / "t.gig";
+  testsupport::WriteText(target, "old contents");
+  std::string poolPath;
+  {
+    GigaPool pool;
+    poolPath = pool.path();
+    pool.Add({"W", 1, 44100}, Tone(100, 1));
+    GigaOutputFile out(target.string(), "t");
+    out.BeginInstrument("t");
+    EXPECT_NE(out.path(), target.string());
+    EXPECT_EQ(fs::path(out.path()).parent_path(), dir_.path());
+  }  // abandoned: no Finish
+  EXPECT_EQ(testsupport::ReadText(target), "old contents");
+  EXPECT_FALSE(fs::exists(poolPath));
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_.path()), fs::directory_iterator()), 1);
+}
+
+// A key map with a mono zone, a stereo zone and a velocity split, through the region skeleton.
+TEST_F(GigaFrame, KeyRunRegionsReadBackByLibgig) {
+  SaveOption("NonLoopedFadeOut", "0");
+  const fs::path target = dir_ / "map.gig";
+  GigaPool pool;
+  const int32_t mono = pool.Add({"Mono", 1, 44100, 60, 0, true, 10, 89}, Tone(100, 1));
+  const int32_t stereo = pool.Add({"Stereo", 2, 48000, 64}, Tone(200, 2));
+  GigaKeyMap map(kGigaKeyMapPlanes, GigaLayerCount());
+  PlaceGigaZone(map, 0, 59, 0, 63, std::array<int32_t, 3>{mono, 1, 0});
+  PlaceGigaZone(map, 0, 59, 64, 127, std::array<int32_t, 3>{mono, 2, 0});
+  PlaceGigaZone(map, 60, 127, 0, 127, std::array<int32_t, 5>{stereo, 3, 1, 0, 0});
+  GigaOutputFile out(target.string(), "Map");
+  out.BeginInstrument("Map");
+  std::string alerts;
+  GigaRegionFamily family;
+  std::vector<int32_t> filled;
+  family.fill = [&](const GigaKeyMap& m, int32_t key, int32_t layer, int32_t velocity, ByteBuffer&, ByteBuffer& sub) {
+    const int32_t zone = m.at(1, velocity, key, layer);
+    filled.push_back(zone);
+    SetGigaSubRegionWave(sub, zone == 3 ? 64 : 60, zone == 2 ? -20 : 0, zone != 3, 10, 89);
+  };
+  const int32_t regions = WalkGigaKeyRuns(map, false, [&](int32_t lo, int32_t hi) {
+    return BuildGigaKeyRunRegion(map, lo, hi, pool, out, alerts, family);
+  }, std::array<int32_t, 1>{1});
+  EXPECT_EQ(regions, 2);
+  EXPECT_EQ(out.regionCount(), 2);
+  EXPECT_EQ(filled, (std::vector<int32_t>{1, 2, 3}));
+  out.EndInstrument(2);
+  ASSERT_TRUE(out.Finish(pool, alerts));
+  ASSERT_TRUE(fs::exists(target));
+
+  if (std::string(VELUNOR_GIG_READBACK).empty()) GTEST_SKIP() << "libgig is not installed";
+  const auto verify = testsupport::Run({"gigdump", "--verify", target.string()});
+  EXPECT_EQ(verify.exitCode, 0) << verify.out << verify.err;
+  const std::string back = testsupport::Run({VELUNOR_GIG_READBACK, target.string()}).out;
+  for (const char* want : {"\"region\": 0, \"dimregion\": 0, \"lo\": 0, \"hi\": 59, \"dimensions\": [[130, 1, 2]], "
+                           "\"sample\": 0, \"unity\": 60, \"fine\": 0",
+                           "\"region\": 0, \"dimregion\": 1, \"lo\": 0, \"hi\": 59, \"dimensions\": [[130, 1, 2]], "
+                           "\"sample\": 0, \"unity\": 60, \"fine\": -20",
+                           "\"region\": 1, \"dimregion\": 0, \"lo\": 60, \"hi\": 127, \"dimensions\": [[128, 1, 2]], "
+                           "\"sample\": 1, \"unity\": 64",
+                           "\"region\": 1, \"dimregion\": 1, \"lo\": 60, \"hi\": 127, \"dimensions\": [[128, 1, 2]], "
+                           "\"sample\": 1, \"unity\": 64"})
+    EXPECT_NE(back.find(want), std::string::npos) << want << "\n" << back;
+  EXPECT_NE(back.find("\"velUpper\": 63"), std::string::npos) << back;
+}
+
+// A stereo wave stacked on a mono one: the run goes mono, the stereo wave's halves on layers of their own.
+TEST_F(GigaFrame, MixedChannelsBecomeMonoLayers) {
+  SaveOption("NonLoopedFadeOut", "0");
+  const fs::path target = dir_ / "mixed.gig";
+  GigaPool pool;
+  const int32_t stereo = pool.Add({"Wide", 2, 44100}, Tone(50, 2));
+  const int32_t mono = pool.Add({"Narrow", 1, 44100}, Tone(50, 1));
+  GigaKeyMap map(kGigaKeyMapPlanes, 4);
+  PlaceGigaZone(map, 0, 10, 0, 127, std::array<int32_t, 5>{stereo, 0, 1, 0, 1});
+  PlaceGigaZone(map, 0, 10, 0, 127, std::array<int32_t, 5>{mono, 1, 0, 0, 0});
+  GigaOutputFile out(target.string(), "Mixed");
+  out.BeginInstrument("Mixed");
+  std::string alerts;
+  const GigaRegionFamily family;
+  EXPECT_EQ(WalkGigaKeyRuns(map, false, [&](int32_t lo, int32_t hi) {
+              return BuildGigaKeyRunRegion(map, lo, hi, pool, out, alerts, family);
+            }), 1);
+  out.EndInstrument(2);
+  ASSERT_TRUE(out.Finish(pool, alerts));
+  if (std::string(VELUNOR_GIG_READBACK).empty()) GTEST_SKIP() << "libgig is not installed";
+  EXPECT_EQ(testsupport::Run({"gigdump", "--verify", target.string()}).exitCode, 0);
+  const std::string back = testsupport::Run({VELUNOR_GIG_READBACK, target.string()}).out;
+  // The pool: the stereo wave, the mono one, then the stereo wave's left and right halves.
+  EXPECT_NE(back.find("{\"sample\": 2, \"name\": \"Wide-L (mono version)\", \"channels\": 1"), std::string::npos) << back;
+  EXPECT_NE(back.find("{\"sample\": 3, \"name\": \"Wide-R (mono version)\", \"channels\": 1"), std::string::npos) << back;
+  std::vector<int> samples;
+  for (size_t at = back.find("\"dimregion\": "); at != std::string::npos; at = back.find("\"dimregion\": ", at + 1)) {
+    const size_t s = back.find("\"sample\": ", at);
+    samples.push_back(std::stoi(back.substr(s + 10)));
+  }
+  std::sort(samples.begin(), samples.end());
+  samples.erase(std::unique(samples.begin(), samples.end()), samples.end());
+  // The left half, the mono wave and the right half sound; no stereo wave, no channel dimension.
+  EXPECT_TRUE(std::find(samples.begin(), samples.end(), 0) == samples.end()) << back;
+  for (int want : {1, 2, 3}) EXPECT_TRUE(std::find(samples.begin(), samples.end(), want) != samples.end()) << want << back;
+  EXPECT_EQ(back.find("[128, "), std::string::npos) << back;
+}
+
+// Waves left in their files (AddFileEntry) against the same waves handed over in memory (AddEntry): the
+// .gig files match byte for byte but for the instrument's random id. The waves are over 4 MB, so that the
+// copy's buffer fills inside them.
+TEST_F(GigaFrame, WavesLeftInTheirFilesGiveTheSameFile) {
+  struct Case {
+    const char* name;
+    int32_t channels;
+    bool bigEndian;
+    bool looped;
+    bool monoOnTheSameKeys;  // the run goes mono: the stereo wave's data is read from the pool
+  };
+  const Case cases[] = {
+      {"mono", 1, false, false, false},       {"stereo looped", 2, false, true, false},
+      {"big-endian", 1, true, false, false},  {"big-endian stereo", 2, true, true, false},
+      {"mixed channels", 2, false, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int frames = 1'100'000 * (3 - c.channels);
+    const ByteBuffer data = Tone(frames, c.channels);
+    // The source: 3 bytes before the data, which is stored big-endian when asked.
+    std::vector<uint8_t> file{1, 2, 3};
+    for (size_t i = 0; i < data.size(); i += 2) {
+      file.push_back(data[i + (c.bigEndian ? 1 : 0)]);
+      file.push_back(data[i + (c.bigEndian ? 0 : 1)]);
+    }
+    const fs::path source = dir_ / "source.raw";
+    testsupport::WriteBytes(source, file);
+
+    auto convert = [&](const fs::path& target, bool fromFile) {
+      GigaPool pool;
+      ByteBuffer head = MakeGigaWaveHead(static_cast<int64_t>(data.size()));
+      SetGigaWaveFormat(head, c.channels, 44100);
+      ByteBuffer trailer = pool.trailerTemplate();
+      trailer[36] = c.looped ? 1 : 0;
+      PutLE(trailer, 56, frames - 1);
+      const int32_t wave = fromFile ? pool.AddFileEntry(std::move(head), source.string(), 3,
+                                                        static_cast<int64_t>(data.size()), c.bigEndian, std::move(trailer))
+                                    : pool.AddEntry(std::move(head), data, std::move(trailer));
+      EXPECT_EQ(pool.deferred().size(), fromFile ? 1u : 0u);
+      GigaKeyMap map(kGigaKeyMapPlanes, 4);
+      const int32_t stereo = c.channels == 2 ? 1 : 0;
+      PlaceGigaZone(map, 0, 20, 0, 127, std::array<int32_t, 5>{wave, 0, stereo, 0, stereo});
+      if (c.monoOnTheSameKeys)
+        PlaceGigaZone(map, 0, 20, 0, 127, std::array<int32_t, 5>{pool.Add({"Mono", 1, 44100}, Tone(500, 1)), 1, 0, 0, 0});
+      GigaOutputFile out(target.string(), "Same");
+      out.BeginInstrument("Same");
+      std::string alerts;
+      const GigaRegionFamily family;
+      WalkGigaKeyRuns(map, false, [&](int32_t lo, int32_t hi) {
+        return BuildGigaKeyRunRegion(map, lo, hi, pool, out, alerts, family);
+      });
+      if (c.monoOnTheSameKeys) {
+        EXPECT_TRUE(pool.deferred().empty());
+      }
+      out.EndInstrument(2);
+      ASSERT_TRUE(out.Finish(pool, alerts));
+    };
+    ASSERT_NO_THROW(convert(dir_ / "memory.gig", false));
+    ASSERT_NO_THROW(convert(dir_ / "file.gig", true));
+    std::vector<uint8_t> a = testsupport::ReadBytes(dir_ / "memory.gig");
+    std::vector<uint8_t> b = testsupport::ReadBytes(dir_ / "file.gig");
+    ASSERT_EQ(a.size(), b.size());
+    ASSERT_GT(a.size(), data.size());
+    // The instrument's id (16 bytes at 124 of the instrument behind the 3424-byte head) is new every time.
+    std::fill(a.begin() + 3548, a.begin() + 3564, 0);
+    std::fill(b.begin() + 3548, b.begin() + 3564, 0);
+    EXPECT_TRUE(a == b);
+    if (!std::string(VELUNOR_GIG_READBACK).empty()) {
+      EXPECT_EQ(testsupport::Run({"gigdump", "--verify", (dir_ / "file.gig").string()}).exitCode, 0);
+    }
+    fs::remove(dir_ / "memory.gig");
+    fs::remove(dir_ / "file.gig");
+  }
+}
+
+// A .gig of one wave left in its file (size bytes of source) over the whole keyboard; before() runs just
+// before the finishing step, which must throw E. Returns the path the pool file had.
+template <class E>
+std::string FinishOneFileWaveThrows(const fs::path& source, int64_t size, const fs::path& target,
+                                    const std::function<void()>& before = {}) {
+  GigaPool pool;
+  ByteBuffer head = MakeGigaWaveHead(size);
+  SetGigaWaveFormat(head, 1, 44100);
+  const int32_t wave = pool.AddFileEntry(std::move(head), source.string(), 0, size, false, pool.trailerTemplate());
+  GigaKeyMap map(kGigaKeyMapPlanes, 4);
+  PlaceGigaZone(map, 0, 127, 0, 127, std::array<int32_t, 1>{wave});
+  GigaOutputFile out(target.string(), "One");
+  out.BeginInstrument("One");
+  std::string alerts;
+  WalkGigaKeyRuns(map, false, [&](int32_t lo, int32_t hi) {
+    return BuildGigaKeyRunRegion(map, lo, hi, pool, out, alerts, GigaRegionFamily{});
+  });
+  out.EndInstrument(2);
+  if (before) before();
+  EXPECT_THROW(out.Finish(pool, alerts), E);
+  return pool.path();
+}
+
+// Presses Cancel once the copy of the pool into the .gig reports its first progress.
+class CancelWhileCopying : public StatusSink {
+ public:
+  void Show() override {}
+  void Hide() override {}
+  void SetText(std::string_view) override {}
+  void SetPercent(std::string_view) override {
+    ++percents;
+    SetCancelFlag(true);
+  }
+  void SetCancelVisible(bool) override {}
+  void SetLayout(int) override {}
+  void PumpEvents() override {}
+  int percents = 0;
+};
+
+// The copy of waves from their files is most of a large conversion: it shows progress and stops on Cancel,
+// leaving neither the .gig nor its temporary files.
+TEST_F(GigaFrame, CancelDuringTheCopyLeavesNothing) {
+  const ByteBuffer data = Tone(3'000'000, 1);  // 6 MB: two passes of the copy's buffer
+  const fs::path source = dir_ / "source.raw";
+  testsupport::WriteBytes(source, std::vector<uint8_t>(data.data(), data.data() + data.size()));
+  const fs::path target = dir_ / "stop.gig";
+  CancelWhileCopying sink;
+  SetStatusSink(&sink);
+  ScriptedPrompter prompts;
+  prompts.ExpectMessage("", kNo);
+  SetPrompter(&prompts);
+  ShowStatus(1, "Converting");
+  const std::string poolPath = FinishOneFileWaveThrows<Cancelled>(source, static_cast<int64_t>(data.size()), target);
+  ShowStatus(-1);
+  SetPrompter(nullptr);
+  SetStatusSink(nullptr);
+  SetCancelFlag(false);
+  EXPECT_EQ(sink.percents, 1);
+  EXPECT_FALSE(fs::exists(target));
+  EXPECT_FALSE(fs::exists(poolPath));
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_.path()), fs::directory_iterator()), 1);
+}
+
+// A source that lost its data before the file was finished fails the file instead of filling it with
+// silence, and leaves nothing behind.
+TEST_F(GigaFrame, SourceCutShortFailsTheFile) {
+  const ByteBuffer data = Tone(20000, 1);
+  const fs::path source = dir_ / "source.raw";
+  testsupport::WriteBytes(source, std::vector<uint8_t>(data.data(), data.data() + data.size()));
+  const fs::path target = dir_ / "cut.gig";
+  const std::string poolPath = FinishOneFileWaveThrows<Error>(source, static_cast<int64_t>(data.size()), target,
+                                                             [&] { fs::resize_file(source, 1000); });
+  EXPECT_FALSE(fs::exists(target));
+  EXPECT_FALSE(fs::exists(poolPath));
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_.path()), fs::directory_iterator()), 1);
+  // Data that is no whole number of words is refused at once.
+  GigaPool pool;
+  EXPECT_THROW(pool.AddFileEntry(MakeGigaWaveHead(5), source.string(), 0, 5, false, pool.trailerTemplate()), Error);
+}
+
+}  // namespace

@@ -3,6 +3,7 @@
 #include <set>
 
 #include "formats/giga/extractors.h"
+#include "formats/soundfont/sf2_extract.h"
 #include "formats/giga/gigpool.h"
 #include "formats/giga/gigread.h"
 #include "formats/soundfont/sf2_load.h"

@@ -4,6 +4,7 @@
 #include <set>
 
 #include "formats/giga/extractors.h"
+#include "formats/soundfont/sf2_extract.h"
 #include "formats/soundfont/sf2_load.h"
 #include "formats/soundfont/soundfont.h"
 #include "foundation/error.h"

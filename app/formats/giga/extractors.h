@@ -1,5 +1,5 @@
-// The sample extractors of .gig and SoundFont sources, and the registration of the Giga format library
-// in the extractor table.
+// The sample extractor of .gig sources, and the registration of the Giga format library in the extractor
+// table (the SoundFont extractor is declared in formats/soundfont/sf2_extract.h).
 #pragma once
 
 #include <cstdint>
@@ -31,28 +31,6 @@ int32_t ExtractGigaSamples(const std::string& source, std::string& dest, int32_t
 // chunks kept. Empty when the file has no such list or nothing is left in it. A list or chunk that runs
 // past the file is cut to what is there, with a log line.
 ByteBuffer ReadGigaCommentList(const GigFile& f);
-
-// Sample files that an extraction named (their table rows are filled, their paths and numbers taken) but
-// did not write yet: table row -> the write, true when it wrote the file. A caller writes only those it
-// needs, while the table is still there. lastFantomNumber: the last Fantom sample number taken (0: none).
-// stereo: the rows whose file will hold both halves of a stereo pair (two channels).
-struct DeferredSampleWrites {
-  std::map<size_t, std::function<bool()>> writes;
-  std::set<size_t> stereo;
-  int32_t lastFantomNumber = 0;
-};
-
-// Table row -> where the sample's data stays in the source file.
-using SampleDataRefs = std::map<size_t, SampleDataRef>;
-
-// Writes the samples of a SoundFont (image receives the file without its sample data). Returns 1, 2 or 3.
-// With deferred given (not for bank targets) the files are only named: their writes go into deferred, and
-// 2 means every file was named. With direct given, a mono sample of a .gig sample step (option code 5)
-// whose file would hold its 16-bit data as the SoundFont does is not copied: its file is made empty (the
-// name stays taken) and direct gets where its data lies.
-int32_t ExtractSoundFontSamples(const std::string& path, ByteBuffer& image, int32_t mode, std::string& dest,
-                                SampleNameTable& table, int32_t& target, const ExtractOptions& opts,
-                                DeferredSampleWrites* deferred = nullptr, SampleDataRefs* direct = nullptr);
 
 // Adds the .gig (202) and SoundFont (206) extractors to the extractor table and installs the SoundFont
 // head writer of the bank targets.

@@ -30,51 +30,6 @@ std::string TagOf(const ByteBuffer& b, int64_t p) {
 bool TagIs(const std::string& have, const std::string& want) { return RTrim(have) == RTrim(want); }
 }  // namespace
 
-// ---- GigFile ------------------------------------------------------------------------------------------
-GigFile::GigFile(const std::string& path) : path_(path) {
-  fd_ = OpenOrThrow(path, O_RDONLY, "ReadGiga");
-  struct stat st {};
-  if (::fstat(fd_.get(), &st) != 0) ThrowFileError(errno, path, "ReadGiga");
-  length_ = st.st_size;
-}
-
-ByteBuffer GigFile::Read(int64_t offset, int64_t n) const {
-  if (offset < 0 || n < 0 || offset > length_ || n > length_ - offset)
-    Bad(path_, "truncated (" + std::to_string(n) + " bytes at " + std::to_string(offset) + ")");
-  ByteBuffer b(static_cast<size_t>(n));
-  if (n) ReadAt(fd_.get(), b.data(), b.size(), offset, false, "ReadGiga");
-  return b;
-}
-
-uint32_t GigFile::U32(int64_t offset) const { return GetDWordLE(Read(offset, 4), 0); }
-std::string GigFile::Tag(int64_t offset) const { return Read(offset, 4).ToString(); }
-
-int64_t GigFile::FindChunk(const std::string& tag, int64_t start, int64_t limit, bool skipLists) const {
-  limit = std::min(limit, length_);
-  int64_t pos = start;
-  int guard = 0;
-  while (pos >= 0 && pos + 8 <= limit && ++guard < 10000000) {
-    ByteBuffer h = Read(pos, std::min<int64_t>(12, length_ - pos));
-    std::string id = TagOf(h, 0);
-    uint32_t size = U32At(h, 4);
-    if (id == "LIST" || id == "RIFF") {
-      if (h.size() < 12) return -1;
-      std::string type = TagOf(h, 8);
-      if (TagIs(type, tag)) return pos;
-      if (!skipLists || id == "RIFF") {
-        pos += 12;
-        continue;
-      }
-    } else if (TagIs(id, tag)) {
-      return pos;
-    }
-    int64_t next = pos + 8 + static_cast<int64_t>(size) + (size & 1);
-    if (next <= pos) return -1;
-    pos = next;
-  }
-  return -1;
-}
-
 // ---- Layout and pool ------------------------------------------------------------------------------------
 bool IsGigaExtension(const std::string& ext) { return ext == ".gig" || ext == ".art"; }
 
@@ -329,27 +284,6 @@ int32_t GetGigaPan(const ByteBuffer& bytes, int64_t offset) {
 float TimecentsToSeconds(int32_t t) {
   if (static_cast<uint32_t>(t) == 0x80000000u) return 0.0f;
   return static_cast<float>(std::pow(2.0, static_cast<double>(t) / 1200.0 / 65536.0));
-}
-
-std::string GetRiffInfoName(const ByteBuffer& image) {
-  const int64_t end = static_cast<int64_t>(image.size());
-  int64_t pos = 12;
-  while (pos + 8 <= end) {
-    std::string id = TagOf(image, pos);
-    uint32_t size = U32At(image, pos + 4);
-    if (id == "LIST" || id == "RIFF") {
-      pos += 12;
-      continue;
-    }
-    if (id == "INAM") {
-      int64_t n = std::min<int64_t>(size, end - pos - 8);
-      return CutNul(image.Slice(pos + 8, std::max<int64_t>(0, n)).ToString());
-    }
-    int64_t next = pos + 8 + size + (size & 1);
-    if (next <= pos) break;
-    pos = next;
-  }
-  return {};
 }
 
 const std::vector<std::string>& GetRiffInfoTags() {

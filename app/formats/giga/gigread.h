@@ -20,28 +20,12 @@
 
 #include "foundation/bytebuffer.h"
 #include "foundation/files.h"
+#include "samples/chunkfile.h"
 
 namespace velunor::giga {
 
-// Bounded random access to a file.
-class GigFile {
- public:
-  explicit GigFile(const std::string& path);
-  int64_t length() const { return length_; }
-  const std::string& path() const { return path_; }
-  // Exactly n bytes at offset; throws err::kBadFormat when they are not all in the file.
-  ByteBuffer Read(int64_t offset, int64_t n) const;
-  uint32_t U32(int64_t offset) const;
-  std::string Tag(int64_t offset) const;
-  // Offset of the first chunk with the tag (or LIST of that type) from start up to limit, entering LIST
-  // chunks unless skipLists; -1 when not found.
-  int64_t FindChunk(const std::string& tag, int64_t start, int64_t limit, bool skipLists = false) const;
-
- private:
-  std::string path_;
-  UniqueFd fd_;
-  int64_t length_ = 0;
-};
+// Bounded random access to a file (the chunk reader of the sample layer).
+using GigFile = ::velunor::ChunkFile;
 
 struct VersionLayout {
   int32_t poolIndexOffset = 52;  // 76 for version 3
@@ -117,8 +101,9 @@ int64_t GetNthChunkPosition(const std::string& path, int32_t n);
 int32_t GetGigaPan(const ByteBuffer& bytes, int64_t offset);
 float TimecentsToSeconds(int32_t timecents);
 
-// RIFF INFO helpers: the first INAM text from offset 12 ("" when none); the 17 INFO tags in order.
-std::string GetRiffInfoName(const ByteBuffer& image);
+// RIFF INFO helpers: the first INAM text from offset 12 ("" when none; samples/chunkfile.h); the 17 INFO
+// tags in order.
+using ::velunor::GetRiffInfoName;
 const std::vector<std::string>& GetRiffInfoTags();
 // Clears the 64-byte name field at 56 of a 128-byte wave head and writes the name (at most 63 characters).
 void SetGigaSampleName(ByteBuffer& header, const std::string& name);

@@ -1,5 +1,5 @@
 // The SoundFont code's entries: its sample extractor and the head writer of the bank targets.
-#include "formats/giga/extractors.h"
+#include "formats/soundfont/sf2_extract.h"
 #include "formats/soundfont/soundfont.h"
 #include "foundation/filetypes.h"
 

@@ -4,7 +4,7 @@
 // Loop points: a SoundFont loop end is the first point after the loop, a sample file's loop end is the last
 // frame played, so LE = loop end - 1 - start. A sample whose data lie outside the file's sample data is
 // reported and skipped.
-#include "formats/giga/extractors.h"
+#include "formats/soundfont/sf2_extract.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -15,7 +15,7 @@
 #include <limits>
 #include <memory>
 
-#include "formats/giga/gigread.h"
+#include "samples/chunkfile.h"
 #include "formats/soundfont/sf2_load.h"
 #include "formats/soundfont/soundfont.h"
 #include "foundation/chunks.h"
@@ -149,7 +149,7 @@ int32_t ChooseSampleFile(const Sf2Run& run, const BankTarget& bt, const std::str
 // One sample file's write, with everything it needs captured: a deferred one runs after the extraction
 // returned.
 struct Sf2Write {
-  std::shared_ptr<GigFile> file;
+  std::shared_ptr<ChunkFile> file;
   std::shared_ptr<const std::vector<Sf2Sample>> samples;
   size_t si = 0;
   int64_t i = 0, count = 0, left = 0, right = 0;
@@ -408,7 +408,7 @@ int32_t ExtractSoundFontSamples(const std::string& path, ByteBuffer& image, int3
         }
 
         // Shared with the deferred writes, which may run after this routine returned.
-        const auto file = std::make_shared<GigFile>(path);
+        const auto file = std::make_shared<ChunkFile>(path);
         const auto shared = std::make_shared<const std::vector<Sf2Sample>>(samples);
         if (bank) deferred = nullptr;
         run.target = target;

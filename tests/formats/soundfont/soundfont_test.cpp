@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "formats/giga/extractors.h"
+#include "formats/soundfont/sf2_extract.h"
 #include "formats/sfz/sfz.h"
 #include "formats/soundfont/sf2_generators.h"
 #include "formats/soundfont/sf2_load.h"

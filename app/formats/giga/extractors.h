@@ -48,8 +48,4 @@ int32_t ExtractSoundFontSamples(const std::string& path, ByteBuffer& image, int3
                                 SampleNameTable& table, int32_t& target, const ExtractOptions& opts,
                                 DeferredSampleWrites* deferred = nullptr);
 
-// Adds the .gig (202) and SoundFont (206) extractors to the extractor table and installs the SoundFont
-// head writer of the bank targets.
-void RegisterGigaExtractors();
-
 }  // namespace velunor::giga

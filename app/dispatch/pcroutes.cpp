@@ -51,6 +51,8 @@
 #include "samples/extract.h"
 #include "samples/single.h"
 #include "samples/smplchunks.h"
+#include "model/zone_readers.h"
+#include "translate/driver_registry.h"
 #include "translate/driver_singles.h"
 #include "translate/drivers.h"
 
@@ -197,6 +199,35 @@ constexpr Route kInstrumentRoutes[] = {
     {Ext(".txt"), "LM4ToEXS"},
     {Group(IsSample), "MapSingleSamples"},
 };
+
+// Whether a row of the tables above takes the source by its own group or extension (the rows for any source
+// say only that a target has no route), or the source is a sample file or a type with an extract routine.
+bool RoutedByTheTables(std::string_view e) {
+  auto takes = [e](std::span<const Route> routes) {
+    return std::any_of(routes.begin(), routes.end(),
+                       [e](const Route& r) { return r.source.group != IsAnySource && r.source.Takes(e); });
+  };
+  if (IsSample(e) || takes(kTargetRoutes) || takes(kDirectGigaRoutes) || takes(kInstrumentRoutes)) return true;
+  const FileTypeInfo* info = FindFileTypeByExtension(e);
+  return info && !info->extractRoutine.empty();
+}
+
+// The driver a format folder registered for a source that the tables do not route (its own driver, or the
+// generic zone driver over its zone reader); nullptr when there is none. A source the tables route never
+// gets here, so its road stays the tables'.
+const DriverEntry* RegisteredDriverOf(std::string_view e) {
+  if (e.empty() || RoutedByTheTables(e)) return nullptr;
+  const FileTypeInfo* info = FindFileTypeByExtension(e);
+  return info ? FindDriver(info->code) : nullptr;
+}
+
+// Whether a registered driver (of its own or the generic one of a zone reader's type) goes by that name.
+bool IsRegisteredDriverRoutine(std::string_view routine) {
+  if (FindDriverByRoutine(routine)) return true;
+  for (const int32_t code : RegisteredZoneReaderTypes())
+    if (const DriverEntry* driver = FindDriver(code); driver && driver->routine == routine) return true;
+  return false;
+}
 
 // Rule of the sample targets (and the ReCycle and ACID targets): a type the format table gives an extract
 // routine by its very extension goes by it; a sample file is converted (or gets its ACID chunk).
@@ -779,7 +810,11 @@ std::string PcFileRoutine(std::string_view e, int32_t target, const PcRouteSetti
     if (k < 1 || k > 3) return {};
   }
   if (const Route* r = FindRoute(kTargetRoutes, e, target)) return std::string(r->routine);
-  if (IsInstrumentTargetType(target)) return RouteOf(kInstrumentRoutes, e, target);
+  if (IsInstrumentTargetType(target)) {
+    if (const Route* r = FindRoute(kInstrumentRoutes, e, target)) return std::string(r->routine);
+    const DriverEntry* registered = RegisteredDriverOf(e);
+    return registered ? registered->routine : std::string();
+  }
   return ToolRoutine(target);
 }
 
@@ -828,7 +863,7 @@ int32_t RunSampleFileRoutine(int32_t target, bool gigaAdvanced, std::vector<std:
 }
 
 bool HasPcRoutine(std::string_view routine) {
-  return routine.empty() || FindPcRoutine(routine) != nullptr;
+  return routine.empty() || FindPcRoutine(routine) != nullptr || IsRegisteredDriverRoutine(routine);
 }
 
 std::string PcOutputFolder(const std::string& sourcePath, const std::string& destination,
@@ -881,9 +916,21 @@ int32_t TranslatePCFile(std::vector<std::string>& files, const std::string& sour
   // A sampler device takes the drivers' objects through the output object: no folder is made for it.
   if (!IsDevicePath(outFolder)) fs::create_directories(outFolder, ec);
 
-  PcJob job{routine, ext, sourcePath, destination, outFolder, target, listGiven, files, sampleCatalogue,
-            outputObject, singleItem};
-  return FindPcRoutine(routine)->run(job);
+  if (const PcRoutine* own = FindPcRoutine(routine)) {
+    PcJob job{routine, ext, sourcePath, destination, outFolder, target, listGiven, files, sampleCatalogue,
+              outputObject, singleItem};
+    return own->run(job);
+  }
+  // A type no table routes, by the driver its folder registered: the source as a one-file selection.
+  const DriverEntry* registered = RegisteredDriverOf(ext);
+  if (!registered || registered->routine != routine) {
+    Ask(kNotSupportedText, kOKOnly);
+    return 1;
+  }
+  std::vector<std::string> selection{sourcePath};
+  int32_t location = -1;
+  return registered->run(sourcePath, outFolder, selection, location, target, &sampleCatalogue, outputObject,
+                         singleItem);
 }
 
 }  // namespace velunor::dispatch

@@ -56,6 +56,11 @@
 
 namespace velunor {
 
+// The registration functions of the folders that have one (each folder's register.cpp).
+void Register_giga();
+void Register_soundfont();
+void Register_zones();
+
 namespace {
 
 // The registrations of every folder: sample extractors and translation drivers per source type, device
@@ -64,7 +69,8 @@ namespace {
 // writes it (registrations.inc, one Register_<folder> per folder with a register.cpp).
 void RegisterAllFolders() {
   RegisterDeviceDetection();
-  giga::RegisterGigaExtractors();
+  Register_giga();
+  Register_soundfont();
   akai::RegisterMpcExtractors();
   akai::RegisterAkaiExtractors();
   emu::RegisterEmuExtractors();
@@ -75,6 +81,7 @@ void RegisterAllFolders() {
   ensoniq::RegisterEnsoniqExtractors();
   kurzweil::RegisterKurzweilExtractors();
   Register_translate();
+  Register_zones();
 }
 
 // The hooks by which lower layers reach a translation or a search: Kontakt XML reads, the Fantom numbering

@@ -3,6 +3,8 @@
 // before it, its sample as the file names it). The sample files are written here from the RIFF layout.
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -52,14 +54,25 @@ void WriteWav(const fs::path& p, uint32_t frames) {
   testsupport::WriteBytes(p, b);
 }
 
-// Removes the SFZ reader again, so that no other test sees it.
+// Takes out the SFZ reader that the program's start-up may have registered in this process, and puts the
+// table back as it was when the test ends, so that no other test sees the test's registrations.
 struct ReaderGuard {
-  ~ReaderGuard() { ZoneReaders().Remove(ft::kSfz); }
+  ReaderGuard() {
+    if (const ZoneReaderFn* reader = FindZoneReader(ft::kSfz)) {
+      saved = *reader;
+      ZoneReaders().Remove(ft::kSfz);
+    }
+  }
+  ~ReaderGuard() {
+    ZoneReaders().Remove(ft::kSfz);
+    if (saved) ZoneReaders().Add(ft::kSfz, *saved);
+  }
+  std::optional<ZoneReaderFn> saved;
 };
 
 TEST(ZoneReaders, RegisterZonesAddsTheSfzReaderOnce) {
-  ASSERT_EQ(FindZoneReader(ft::kSfz), nullptr);
   ReaderGuard guard;
+  ASSERT_EQ(FindZoneReader(ft::kSfz), nullptr);
   Register_zones();
   EXPECT_NE(FindZoneReader(ft::kSfz), nullptr);
   // A second registration of the same type is refused, not a silent replacement.

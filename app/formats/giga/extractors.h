@@ -32,8 +32,4 @@ int32_t ExtractGigaSamples(const std::string& source, std::string& dest, int32_t
 // past the file is cut to what is there, with a log line.
 ByteBuffer ReadGigaCommentList(const GigFile& f);
 
-// Adds the .gig (202) and SoundFont (206) extractors to the extractor table and installs the SoundFont
-// head writer of the bank targets.
-void RegisterGigaExtractors();
-
 }  // namespace velunor::giga

@@ -16,13 +16,6 @@ void RegisterGigaEntries() {
 }
 }  // namespace
 
-// The .gig extractor, then the SoundFont entries: the one call for both while the program's start-up
-// names the folders one by one.
-void RegisterGigaExtractors() {
-  RegisterGigaEntries();
-  RegisterSoundFontExtractors();
-}
-
 }  // namespace giga
 
 // The folder's registration, called from the generated list of registering folders.

@@ -26,9 +26,9 @@
 #include "support/svd_reader.h"
 #include "support/test_support.h"
 #include "support/wav_fixture.h"
-#include "translate/driver_output.h"
 #include "translate/driver_registry.h"
 #include "translate/services.h"
+#include "zones/driver_output.h"
 
 namespace {
 

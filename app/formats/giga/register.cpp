@@ -1,6 +1,5 @@
 // The Giga format library's entries in the extractor table.
 #include "formats/giga/extractors.h"
-#include "formats/soundfont/soundfont.h"
 #include "foundation/filetypes.h"
 
 namespace velunor {

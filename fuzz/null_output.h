@@ -3,6 +3,7 @@
 #pragma once
 
 #include "foundation/error.h"
+#include "foundation/filetypes.h"
 #include "fuzz_support.h"
 #include "zones/driver_output.h"
 
@@ -11,7 +12,7 @@ namespace velunor::fuzz {
 class NullOutput : public OutputObject {
  public:
   bool SetType(int32_t& t, const std::string&, int32_t, const ByteBuffer&) override {
-    if (t != 237) t = 305;
+    if (t != ft::kXv5080) t = ft::kFantom;
     return true;
   }
   void AddWaves(const WaveMap&, std::vector<int32_t>&) override {}
@@ -26,7 +27,7 @@ class NullOutput : public OutputObject {
 // Installs NullOutput as the writer of the Fantom and XV-5080 targets (once per process).
 inline void UseNullOutput() {
   static const bool installed = [] {
-    SetOutputWriter({[] { return std::make_unique<NullOutput>(); }, [](int32_t t) { return t == 305 || t == 237; }});
+    SetOutputWriter({[] { return std::make_unique<NullOutput>(); }, [](int32_t t) { return t == ft::kFantom || t == ft::kXv5080; }});
     return true;
   }();
   (void)installed;

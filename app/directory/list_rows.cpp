@@ -17,7 +17,6 @@
 #include "foundation/numbers.h"
 #include "foundation/paths.h"
 #include "foundation/typenames.h"
-#include "samples/filetypes.h"
 
 namespace velunor {
 

@@ -38,7 +38,6 @@
 #include "samples/dsp_emphasis.h"
 #include "samples/extract.h"
 #include "samples/extract_util.h"
-#include "samples/filetypes.h"
 #include "samples/sampletools.h"
 #include "samples/services.h"
 #include "samples/single.h"
@@ -56,21 +55,24 @@
 
 namespace velunor {
 
-// The registration functions of the folders that have one (each folder's register.cpp).
-void Register_giga();
-void Register_soundfont();
-void Register_zones();
+// The registration functions of the folders that have one (each folder's register.cpp), listed by the
+// build in layer order.
+#define VELUNOR_REGISTER(name) void Register_##name();
+#include "registrations.inc"
+#undef VELUNOR_REGISTER
 
 namespace {
 
 // The registrations of every folder: sample extractors and translation drivers per source type, device
-// detection of image paths and the Ensoniq file services. Extractors are keyed by type and a later one of the
-// same type replaces an earlier one, so this order is kept. The list is kept here by hand until the build
-// writes it (registrations.inc, one Register_<folder> per folder with a register.cpp).
+// detection of image paths and the Ensoniq file services. The folders with a register.cpp come first, in the
+// build's list; the older folders' routines follow by hand. Extractors are keyed by type and a later one of
+// the same type replaces an earlier one, so this order is kept (drivers and zone readers have tables of their
+// own, which refuse a second entry).
 void RegisterAllFolders() {
   RegisterDeviceDetection();
-  Register_giga();
-  Register_soundfont();
+#define VELUNOR_REGISTER(name) Register_##name();
+#include "registrations.inc"
+#undef VELUNOR_REGISTER
   akai::RegisterMpcExtractors();
   akai::RegisterAkaiExtractors();
   emu::RegisterEmuExtractors();
@@ -80,8 +82,6 @@ void RegisterAllFolders() {
   ensoniq::RegisterEnsoniqServices();
   ensoniq::RegisterEnsoniqExtractors();
   kurzweil::RegisterKurzweilExtractors();
-  Register_translate();
-  Register_zones();
 }
 
 // The hooks by which lower layers reach a translation or a search: Kontakt XML reads, the Fantom numbering

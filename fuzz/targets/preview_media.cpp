@@ -13,6 +13,7 @@
 #include "directory/preview.h"
 #include "directory/tree_peeks.h"
 #include "foundation/error.h"
+#include "foundation/filetypes.h"
 #include "fuzz_support.h"
 
 using namespace velunor;
@@ -21,7 +22,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::InitOnce();
   if (size < 7) return 0;
   const fuzz::InputScope scope;
-  static const int32_t kTypes[] = {40, 44, 30, 212, 212, 64, 8, 306, 47, 303, 291, 279, 275, 270, 9, 16, 346, 362, 334, 192};
+  static const int32_t kTypes[] = {ft::kEmuE3Bank, ft::kEmuEosBank, ft::kEnsoniqInstrument, ft::kKurzweilKrz,
+      ft::kKurzweilKrz, ft::kRolandS700Sample, ft::kAkaiMpcDevice, ft::kEmaxBank, ft::kEmaxIIBank, ft::kEmulatorXBank,
+      ft::kUviPlugin, ft::kMotifAllVoices, ft::kUnityDs1Bank, ft::kUnitySessionBank, ft::kSynclavierDevice,
+      ft::kYamahaDevice, ft::kRolandMv8000, ft::kYamahaASeriesVolume, ft::kKompaktCategory, ft::kEnsoniqEfe};
   const int kind = data[0] % 24;
   const uint32_t raw = data[1] | data[2] << 8 | data[3] << 16 | static_cast<uint32_t>(data[4]) << 24;
   const int offset = (data[5] | data[6] << 8) % 2048;
@@ -41,12 +45,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       }
       return 0;
     }
-    const int32_t type = kind == 23 ? 15 : kTypes[kind];
-    const bool byteLocated = type == 306 || type == 303 || type == 291 || type == 279 || type == 275 || type == 270 ||
-                             type == 346 || type == 362 || type == 334;
+    const int32_t type = kind == 23 ? ft::kMacHfsDevice : kTypes[kind];
+    const bool byteLocated = type == ft::kEmaxBank || type == ft::kEmulatorXBank || type == ft::kUviPlugin || type == ft::kMotifAllVoices || type == ft::kUnityDs1Bank || type == ft::kUnitySessionBank ||
+                             type == ft::kRolandMv8000 || type == ft::kYamahaASeriesVolume || type == ft::kKompaktCategory;
     const uint32_t location = byteLocated ? raw % (size + 1) : raw % blocks;
     // The MPC loader reads disks: its source is the image as a virtual drive.
-    std::string request = (type == 8 ? image : file.path()) + "|" + std::to_string(type) + "|" + std::to_string(location) +
+    std::string request = (type == ft::kAkaiMpcDevice ? image : file.path()) + "|" + std::to_string(type) + "|" + std::to_string(location) +
                           "|" + std::to_string(offset);
     if (kind == 4) request += "|" + std::to_string((location + 1) % blocks) + "|" + std::to_string(offset / 2);
     const PreviewSound s = LoadPreview(ParsePreviewRequest(request));

@@ -7,7 +7,8 @@
 #include "foundation/error.h"
 #include "foundation/mapfile.h"
 #include "fuzz_support.h"
-#include "samples/filetypes.h"
+#include "foundation/filetypes.h"
+#include "foundation/identify.h"
 #include "samples/reader.h"
 
 using namespace velunor;
@@ -16,13 +17,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::InputScope scope;
   const fuzz::Selected in = fuzz::TakeSelector(data, size);
   static constexpr std::array<int32_t, 11> kTypes = {
-      sft::kWav,        sft::kAiff,      sft::kSampleCell, sft::kRecycle, sft::kMpc,   sft::kKorgSample,
-      sft::kPulsar,     sft::kEmulatorX, sft::kFusion,     sft::kSoundDesigner, -1};
+      ft::kWav,        ft::kAif,      ft::kSampleCell, ft::kReCycle, ft::kAkaiMpcSample,   ft::kTritonSample,
+      ft::kPulsarSample,     ft::kEmulatorXSample, ft::kFusionSample,     ft::kSoundDesigner, -1};
   int32_t type = kTypes[in.selector % kTypes.size()];
   const ByteBuffer image(in.rest);
   try {
     SampleInfo record;
-    ParseSampleHeader(image, record, type < 0 ? sft::kWav : type, (in.selector & 0x80) ? 0 : 12);
+    ParseSampleHeader(image, record, type < 0 ? ft::kWav : type, (in.selector & 0x80) ? 0 : 12);
   } catch (const Error&) {
   }
   // The file form reads through its own walk; -1 lets the reader identify the file first.

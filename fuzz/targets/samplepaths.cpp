@@ -12,6 +12,7 @@
 
 #include "directory/samplepaths.h"
 #include "foundation/error.h"
+#include "foundation/filetypes.h"
 #include "fuzz_support.h"
 
 using namespace velunor;
@@ -31,13 +32,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   q.node = &node;
   q.item = {19, "s.wav", tag};
   switch (pick) {
-    case 0: node.FileType = 1; q.item.icon = 37; break;
-    case 1: node.Path = "{" + file.path() + "}\\VOL\\INST"; node.FileType = 1; q.item.icon = 37; break;
-    case 2: node.FileType = 225; break;
-    case 3: node.FileType = 292; break;
-    case 4: node.FileType = 306; q.item.icon = 38; break;
-    case 5: node.FileType = 263; break;
-    default: node.FileType = 251; break;
+    case 0: node.FileType = ft::kEnsoniqFamily; q.item.icon = 37; break;
+    case 1: node.Path = "{" + file.path() + "}\\VOL\\INST"; node.FileType = ft::kEnsoniqFamily; q.item.icon = 37; break;
+    case 2: node.FileType = ft::kExs24; break;
+    case 3: node.FileType = ft::kMachFive; break;
+    case 4: node.FileType = ft::kEmaxBank; q.item.icon = 38; break;
+    case 5: node.FileType = ft::kBatteryKit; break;
+    default: node.FileType = ft::kHalionProgram; break;
   }
   q.listed = {q.item};
   SampleLocation out;

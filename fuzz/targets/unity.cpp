@@ -6,7 +6,8 @@
 #include "formats/soft/soft_extract.h"
 #include "foundation/error.h"
 #include "fuzz_support.h"
-#include "samples/filetypes.h"
+#include "foundation/filetypes.h"
+#include "foundation/identify.h"
 
 using namespace velunor;
 
@@ -18,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (int k = 0; k < (in.selector & 7) && at + 4 <= in.rest.size(); ++k, at += 4) {
     const int64_t loc = in.rest[at] | in.rest[at + 1] << 8 | in.rest[at + 2] << 16 |
                         static_cast<int64_t>(in.rest[at + 3]) << 24;
-    items.push_back({sft::kWav, loc, 0, "sample" + std::to_string(k)});
+    items.push_back({ft::kWav, loc, 0, "sample" + std::to_string(k)});
   }
   const fuzz::InputFile bank(in.rest.subspan(at), "bank.uds");
   const fuzz::ScratchFolder out;

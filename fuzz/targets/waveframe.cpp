@@ -6,14 +6,15 @@
 #include "formats/soft/soft_extract.h"
 #include "foundation/error.h"
 #include "fuzz_support.h"
-#include "samples/filetypes.h"
+#include "foundation/filetypes.h"
+#include "foundation/identify.h"
 
 using namespace velunor;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::InputScope scope;
   const std::string text(reinterpret_cast<const char*>(data), size);
-  const std::vector<soft::ContainerItem> items = {{sft::kWav, 100, 0x1A2B, "Choir A"}, {sft::kWav, 200, 1, "Choir B"}};
+  const std::vector<soft::ContainerItem> items = {{ft::kWav, 100, 0x1A2B, "Choir A"}, {ft::kWav, 200, 1, "Choir B"}};
   std::vector<soft::ContainerItem> found;
   const fuzz::ScratchFolder out;
   std::string dest = out.path();

@@ -319,13 +319,13 @@ TEST(FormatTable, RegistriesRefuseASecondEntryAndForgetScopedOnes) {
   EXPECT_EQ(ItemListers().Codes().size(), before);
 }
 
-// No file type is spelled as a bare number outside the generated tables: a file may hold no more sites than
-// the baseline allows it (none when it is not listed).
+// No file type is spelled as a bare number outside the generated tables, in the program, its tools, tests,
+// fuzz targets and benchmarks.
 TEST(FileTypeTable, NoFileTypeLiteralsOutsideTheTable) {
   const fs::path root = VELUNOR_SOURCE_DIR;
-  auto r = testsupport::Run({"python3", (root / "tools/check/ft_literals.py").string(), "--baseline",
-                             (root / "tools/check/ft_literal_baseline.tsv").string(), (root / "app").string(),
-                             (root / "tools/probe").string(), (root / "tests").string()});
+  auto r = testsupport::Run({"python3", (root / "tools/check/ft_literals.py").string(), (root / "app").string(),
+                             (root / "tools/probe").string(), (root / "tests").string(), (root / "fuzz").string(),
+                             (root / "bench").string()});
   EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
 }
 
@@ -353,16 +353,4 @@ TEST(FileTypeTable, LiteralCheckerFindsTypeNumbers) {
   EXPECT_EQ(r.out.find("a.cpp:7"), std::string::npos) << r.out;
   EXPECT_EQ(r.out.find("a.cpp:8"), std::string::npos) << r.out;
   EXPECT_EQ(r.out.find("b.h"), std::string::npos) << r.out;
-
-  const std::string a = (dir / "a.cpp").string();
-  struct Case {
-    std::string baseline;
-    int exitCode;
-  };
-  const Case cases[] = {{a + "\t4\n", 0}, {a + "\t9\n", 0}, {a + "\t3\n", 1}, {"# nothing listed\n", 1}};
-  for (const Case& c : cases) {
-    testsupport::WriteText(dir / "baseline.tsv", c.baseline);
-    auto b = testsupport::Run({"python3", script, "--baseline", (dir / "baseline.tsv").string(), dir.path().string()});
-    EXPECT_EQ(b.exitCode, c.exitCode) << c.baseline << b.out << b.err;
-  }
 }

@@ -9,7 +9,8 @@
 
 #include "foundation/bytebuffer.h"
 #include "foundation/filefacts.h"
-#include "samples/filetypes.h"
+#include "foundation/filetypes.h"
+#include "foundation/identify.h"
 #include "samples/sampleinfo.h"
 #include "samples/writer.h"
 #include "support/test_support.h"

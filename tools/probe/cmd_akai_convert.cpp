@@ -24,7 +24,7 @@
 #include "foundation/paths.h"
 #include "foundation/prompts.h"
 #include "samples/extract.h"
-#include "samples/filetypes.h"
+#include "foundation/identify.h"
 #include "devices/blocks.h"
 #include "item_args.h"
 #include "probe.h"

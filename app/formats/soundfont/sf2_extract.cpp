@@ -27,7 +27,7 @@
 #include "foundation/settings.h"
 #include "foundation/status.h"
 #include "samples/extract_util.h"
-#include "samples/filetypes.h"
+#include "foundation/identify.h"
 #include "samples/reader.h"
 #include "samples/smplchunks.h"
 #include "samples/stereopair.h"

@@ -154,9 +154,9 @@ int32_t MapModSource(std::string_view name, int32_t format, int32_t& second) {
 
 int32_t MapModDest(int32_t code, int32_t format, int32_t) {
   switch (format) {
-    case 227: return Lookup(kSampleCellDest, code);
-    case 210: return Lookup(kEosDest, code);
-    case 225: return Lookup(kExsDest, code);
+    case ft::kSampleCell: return Lookup(kSampleCellDest, code);
+    case ft::kEosFile: return Lookup(kEosDest, code);
+    case ft::kExs24: return Lookup(kExsDest, code);
     default: return 0;
   }
 }

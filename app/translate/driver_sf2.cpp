@@ -1,4 +1,5 @@
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <set>
 
@@ -51,6 +52,28 @@ void NoteSourceData(std::vector<CKontaktStruct>& zones, const std::map<std::stri
   if (sourceData.empty()) return;
   for (CKontaktStruct& zone : zones)
     if (const auto it = sourceData.find(zone.SampleFileName); it != sourceData.end()) zone.SourceData = it->second;
+}
+
+// The .gig pools 16-bit mono data as the SoundFont holds it: such samples are read from the SoundFont when
+// the .gig is written, not copied into sample files first. Data the pool edits (silence stripping, fade-ins)
+// goes through sample files as before; so does every sample with GigaTempSampleFiles set.
+bool PoolsFromSoundFont(int32_t targetType) {
+  return targetType == ft::kGig && !giga::GigaPoolEditsSampleData() && GetOptionInt("GigaTempSampleFiles", 0) == 0;
+}
+
+// Sample file -> its data left in the SoundFont.
+std::map<std::string, SampleDataRef> FilesOfRows(const WaveMap& waveMap, const giga::SampleDataRefs& direct) {
+  std::map<std::string, SampleDataRef> files;
+  for (const auto& [row, ref] : direct) files.emplace(waveMap.Get(row, 0), ref);
+  return files;
+}
+
+// Sample file -> its wave-map row, for the files whose writes wait.
+std::map<std::string, size_t> RowsOfFiles(const WaveMap& waveMap,
+                                          const std::map<size_t, std::function<bool()>>& writes) {
+  std::map<std::string, size_t> rows;
+  for (const auto& [row, write] : writes) rows.emplace(waveMap.Get(row, 0), row);
+  return rows;
 }
 
 // Writes the deferred sample files that the zones name (rowOfFile: the wave-map row of each deferred file);
@@ -235,13 +258,8 @@ int32_t SoundFontToEXS(const std::string& sourcePath, std::string& destPath, int
     // has room for: no file is written only to be removed again.
     giga::DeferredSampleWrites pending;
     const bool deferred = option == 10;
-    // The .gig pools 16-bit mono data as the SoundFont holds it: such samples are read from the SoundFont
-    // when the .gig is written, not copied into sample files first. Data the pool edits (silence
-    // stripping, fade-ins) goes through sample files as before; so does every sample with
-    // GigaTempSampleFiles set.
     giga::SampleDataRefs direct;
-    const bool fromSource = targetType == ft::kGig && !giga::GigaPoolEditsSampleData() &&
-                            GetOptionInt("GigaTempSampleFiles", 0) == 0;
+    const bool fromSource = PoolsFromSoundFont(targetType);
     const int32_t step = giga::ExtractSoundFontSamples(sourcePath, image, 2, folder, waveMap, t,
                                                        ExtractOptions::Number(option), deferred ? &pending : nullptr,
                                                        fromSource ? &direct : nullptr);
@@ -257,13 +275,9 @@ int32_t SoundFontToEXS(const std::string& sourcePath, std::string& destPath, int
     if (!deferred && !intoGig) SyncFolderFileSystem(folder);
     std::vector<int32_t> mods;
     if (IsRolandFile(targetType) || IsWaveListTarget(targetType)) out->AddWaves(waveMap, mods);
-    std::map<std::string, SampleDataRef> sourceData;  // sample file -> its data left in the SoundFont
-    for (const auto& [row, ref] : direct) sourceData.emplace(waveMap.Get(row, 0), ref);
-    std::map<std::string, size_t> rowOfFile;
-    if (deferred) {
-      out->ReserveSampleNumbers(pending.lastFantomNumber);
-      for (const auto& [row, write] : pending.writes) rowOfFile.emplace(waveMap.Get(row, 0), row);
-    }
+    const std::map<std::string, SampleDataRef> sourceData = FilesOfRows(waveMap, direct);
+    if (deferred) out->ReserveSampleNumbers(pending.lastFantomNumber);
+    const std::map<std::string, size_t> rowOfFile = RowsOfFiles(waveMap, pending.writes);
 
     const bool byInstrument = presetPosition <= 0 && GetOptionInt("SFPreference", 0) != 0;
     std::map<int32_t, ZonePairs> objects;

@@ -1,4 +1,4 @@
-// The generated file-type tables as constant arrays (sources in tools/gen/filetypes/, generator
+// The generated file-type tables as constant arrays (source tools/gen/filetypes/types.tsv, generator
 // tools/gen/gen_filetypes.py). filetypes.cpp and typenames.cpp read them; nothing else should.
 #pragma once
 

@@ -1,5 +1,5 @@
-// The format table: one description per file-type code, generated from tools/gen/filetypes/ (consts.tsv,
-// info.tsv and the extension, name and picture tables) into filetype_info.inc. Code that needs to know what
+// The format table: one description per file-type code, generated from the code's row of
+// tools/gen/filetypes/types.tsv into filetype_info.inc. Code that needs to know what
 // a type is (its family, its kind, what the program does with it) asks here instead of keeping a switch.
 // The named sets of types and extensions are in filetype_sets.h (InSet, SetMembers, SetExtensions).
 //

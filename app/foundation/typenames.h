@@ -1,6 +1,7 @@
 // What the user sees of a file-type code: the display name (the explorer list's type column, the
 // "Convert As" menu titles, the dispatcher's messages) and the position of the tree picture. Both are pure
-// functions of the code; the tables are generated from tools/gen/filetypes/names.tsv and icons.tsv.
+// functions of the code; the tables are generated from the display name and tree picture columns of
+// tools/gen/filetypes/types.tsv.
 //
 // The pictures are data/icons/icon_NNN.png, NNN the position (three digits); see IconFileName.
 #pragma once
@@ -25,7 +26,7 @@ size_t OldFileTypeNameCount();
 int16_t GetFileTypeIconIndex(int32_t code);
 
 // The picture position of a code in the explorer's list, which keeps a table of its own
-// (tools/gen/filetypes/list_icons.tsv); 0 for a code that has no picture there.
+// (the list picture column of tools/gen/filetypes/types.tsv); 0 for a code that has no picture there.
 int16_t GetFileTypeListIconIndex(int32_t code);
 
 // Every position that GetFileTypeIconIndex can return, ascending.

@@ -191,17 +191,30 @@ TEST(FileTypeTable, GeneratorRefusesBadSources) {
     const char* error;  // part of the message
   };
   const Case cases[] = {
-      {"a name used twice", "consts.tsv", "999\tkWav\n", "kWav given twice"},
-      {"a code named twice", "consts.tsv", "198\tkWave\n", "code 198 given twice"},
-      {"not a k-name", "consts.tsv", "998\twave\n", "is not a k-name"},
+      {"a name used twice", "types.tsv", "999\tkWav\t-\t-\t-\tother\t-\t-\t-\t-\t-\n", "kWav given twice"},
+      {"a code named twice", "types.tsv", "198\tkWave\t-\t-\t-\tother\t-\t-\t-\t-\t-\n",
+       "code 198 given twice"},
+      {"not a k-name", "types.tsv", "998\twave\t-\t-\t-\tother\t-\t-\t-\t-\t-\n", "is not a k-name"},
       {"an unknown member", "sets/identify.tsv", "odd\tkNoSuchType\n", "kNoSuchType is not a name"},
       {"an empty range", "sets/identify.tsv", "odd\t313..310\n", "empty range"},
       {"an extension without its dot", "sets/identify.tsv", "odd\t\"wav\"\n", "lacks its dot"},
       {"a token of another file", "sets/dispatch.tsv", "kurzweil\tkWav\n", "set kurzweil is defined in sets/"},
       {"an unreadable member", "sets/identify.tsv", "odd\tkWav; kGig\n", "cannot read"},
-      {"a code without facts", "consts.tsv", "998\tkTrialType\n", "codes without a row: 998"},
-      {"an unknown kind", "info.tsv", "999\tpc\tthing\t-\t-\n", "kind 'thing'"},
-      {"an unknown capability", "info.tsv", "999\tpc\tother\trq\t-\n", "capabilities 'rq'"},
+      {"a code without facts", "types.tsv", "998\tkTrialType\t-\t-\t-\t-\t-\t-\t-\t-\t-\n",
+       "code 998 has names but no kind"},
+      {"an unknown kind", "types.tsv", "999\tkTrialType\t-\t-\tpc\tthing\t-\t-\t-\t-\t-\n", "kind 'thing'"},
+      {"an unknown capability", "types.tsv", "999\tkTrialType\t-\t-\tpc\tother\trq\t-\t-\t-\t-\n",
+       "capabilities 'rq'"},
+      {"a row short of its fields", "types.tsv", "999\tkTrialType\t-\t-\tpc\tother\t-\t-\n",
+       "expected 11 tab-separated fields"},
+      {"a row's extension without its dot", "types.tsv", "371\tkTrialType\t-\twav\tpc\tother\t-\t-\t-\t-\t-\n",
+       "extension 'wav' lacks its dot"},
+      {"an extension outside the extension table", "types.tsv",
+       "999\tkTrialType\t-\t.trl\tpc\tother\t-\t-\t-\t-\t-\n", "outside 192..376"},
+      {"a picture that is not a number", "types.tsv",
+       "999\tkTrialType\t-\t-\tpc\tother\t-\tx1\t-\t-\t-\n", "tree picture 'x1' is not a number"},
+      {"facts for a code without a name", "types.tsv", "999\t-\t-\t-\tpc\tother\t-\t5\t-\t-\t-\n",
+       "code 999 has facts but no name"},
   };
   for (const Case& c : cases) {
     testsupport::TempDir dir;
@@ -218,7 +231,8 @@ TEST(FileTypeTable, GeneratorRefusesBadSources) {
   // A code with a display name but no ft:: name is refused too.
   testsupport::TempDir dir;
   fs::copy(real, dir.path() / "src", fs::copy_options::recursive);
-  std::ofstream(dir.path() / "src" / "names.tsv", std::ios::app) << "377\tNew Kind\n";
+  std::ofstream(dir.path() / "src" / "types.tsv", std::ios::app)
+      << "377\t-\tNew Kind\t-\t-\t-\t-\t-\t-\t-\t-\n";
   auto r = testsupport::Run({"python3", (root / "tools/gen/gen_filetypes.py").string(), "--check", "--src",
                              (dir.path() / "src").string()});
   EXPECT_NE(r.exitCode, 0);

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Draws the tree pictures of the file types: data/icons/icon_NNN.png, one per picture position that the
-icon table (tools/gen/filetypes/icons.tsv) names, plus the default position 19 and the further numbers of the
-explorer's own icon tables (EXPLORER below: drives, devices, the open folder and the objects of sampler media).
+tree picture column of tools/gen/filetypes/types.tsv names, plus the default position 19 and the further
+numbers of the explorer's own icon tables (EXPLORER below: drives, devices, the open folder and the objects
+of sampler media).
 
 Each picture is a 16 x 16 RGBA tile: a rounded square in the colour of the maker or kind, with a short label
 (up to three characters of a 3 x 5 pixel font) taken from the extension or the display name of the first
@@ -57,19 +58,20 @@ EXPLORER = {
 }
 
 
-def rows(name):
-    for line in (SRC / name).read_text(encoding="ascii").splitlines():
+def types():
+    """(code, display name, extension, tree picture) per row of types.tsv, "" for an empty field."""
+    for line in (SRC / "types.tsv").read_text(encoding="ascii").splitlines():
         if line.strip() and not line.startswith("#"):
-            a, b = line.split("\t")
-            yield a.strip(), b
+            fields = ["" if f.strip() == "-" else f.strip() for f in line.split("\t")]
+            yield int(fields[0]), fields[2], fields[3], fields[7]
 
 
 def first_codes():
     """Position -> its lowest code."""
     out = {}
-    for position, codes in rows("icons.tsv"):
-        lows = [int(item.strip().split("-")[0]) for item in codes.split(",")]
-        out[int(position)] = min(lows)
+    for code, _, _, position in types():
+        if position:
+            out[int(position)] = min(code, out.get(int(position), code))
     return out
 
 
@@ -150,8 +152,8 @@ def draw_label(px, label, ink=(255, 255, 255, 255)):
 
 
 def pictures():
-    names = {int(c): n for c, n in rows("names.tsv")}
-    exts = {int(c): e for c, e in rows("extensions.tsv")}
+    names = {code: name for code, name, _, _ in types() if name}
+    exts = {code: ext for code, _, ext, _ in types() if ext}
     out = {}
     for position, code in sorted(first_codes().items()):
         if position == 1:

@@ -4,7 +4,7 @@
 // objects, but no file name maps to it). Codes below 192 name objects that the listings create (device
 // nodes carry their family code, Akai directory entries 34..39, ...); see typenames.h for their names.
 //
-// The extension table lives in filetype_table.inc and the ft:: names of the codes in filetype_codes.h, both
+// The extension table lives in filetype_info.inc and the ft:: names of the codes in filetype_codes.h, both
 // generated from the one row per code of tools/gen/filetypes/types.tsv.
 #pragma once
 

@@ -7,14 +7,13 @@
 #include <utility>
 
 #include "foundation/error.h"
+#include "foundation/filetype_table.h"
 
 namespace velunor {
 
 namespace {
 
-constexpr FileTypeInfo kFileTypes[] = {
-#include "foundation/filetype_info.inc"
-};
+using table::kFileTypes;
 
 constexpr bool SortedByCode() {
   for (size_t i = 1; i < std::size(kFileTypes); ++i)

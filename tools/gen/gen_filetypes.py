@@ -4,11 +4,9 @@
   types.tsv    one row per code: code, names, display name, extension, family, kind, caps, tree picture,
                list picture, extract routine, comment (tab-separated, - for an empty field; see its head)
                  -> app/foundation/filetype_codes.h               (the ft:: names)
-                 -> app/foundation/filetype_info.inc              (one FileTypeInfo per named code)
-                 -> app/foundation/filetype_table.inc             (the extensions, 185 entries, 192..376)
-                 -> app/foundation/filetype_table_names.inc       (the display names, sorted by code)
-                 -> app/foundation/filetype_table_icons.inc       (the tree's pictures, sorted code ranges)
-                 -> app/foundation/filetype_table_list_icons.inc  (the list's own pictures)
+                 -> app/foundation/filetype_info.inc              (one FileTypeInfo per named code, and
+                                                                   the extension, display name, tree and
+                                                                   list picture lookup tables)
                  -> README.md, between its formats markers       (the table of formats)
   sets/*.tsv   token <TAB> members -> app/foundation/filetype_sets.h  (TypeSet and its members)
 
@@ -316,6 +314,26 @@ def info_rows(table, named, facts):
     return "".join(out)
 
 
+def info_file(table, named, facts):
+    """filetype_info.inc: the format table and the lookup tables as arrays of namespace velunor::table."""
+    def array(text, declaration, title=""):
+        lines = text.splitlines(keepends=True)  # the header, what a row holds, the rows
+        note = lines[1][len("// "):]
+        return ["\n// " + title + (note[0].lower() + note[1:] if title else note), declaration + " = {\n",
+                *lines[2:], "};\n"]
+
+    out = [HEADER.format(src=TYPES),
+           "// Included by filetype_table.h inside namespace velunor::table; the types are declared there.\n"]
+    out += array(info_rows(table, named, facts), "inline constexpr FileTypeInfo kFileTypes[]")
+    out += array(extensions(table), "inline constexpr std::string_view kExtensions[]", "The extensions: ")
+    out += [f"static_assert(std::size(kExtensions) == {LAST_CODE - FIRST_CODE + 1});\n"]
+    out += array(names(table), "inline constexpr NameEntry kNames[]", "The display names: ")
+    out += array(icons(table), "inline constexpr IconRange kIconRanges[]", "The tree's pictures: ")
+    out += array(icons(table, "list picture"), "inline constexpr IconRange kListIconRanges[]",
+                 "The explorer list's own pictures (a code outside them has none): ")
+    return "".join(out)
+
+
 FAMILY_TITLES = {
     "akai": "Akai", "emu": "E-mu", "ensoniq": "Ensoniq", "kurzweil": "Kurzweil", "roland": "Roland",
     "korg": "Korg", "giga": "Giga", "soundfont": "SoundFont", "sfz": "SFZ", "dls": "DLS", "reality": "Reality",
@@ -386,13 +404,9 @@ def main():
     named = consts(table)
     facts = info(table)
     outputs = [(OUT / name, text) for name, text in (
-                       ("filetype_table.inc", extensions(table)),
-                       ("filetype_table_names.inc", names(table)),
-                       ("filetype_table_icons.inc", icons(table)),
-                       ("filetype_table_list_icons.inc", icons(table, "list picture")),
                        ("filetype_codes.h", codes_header(named)),
                        ("filetype_sets.h", sets_header(type_sets(named))),
-                       ("filetype_info.inc", info_rows(table, named, facts)))]
+                       ("filetype_info.inc", info_file(table, named, facts)))]
     if README_OUT is not None:
         outputs.append((README_OUT, readme_text(readme_block(table, named, facts))))
     for path, text in outputs:

@@ -239,6 +239,41 @@ TEST(FileTypeTable, GeneratorRefusesBadSources) {
   EXPECT_NE((r.out + r.err).find("377"), std::string::npos) << r.out << r.err;
 }
 
+// One row of the types file reaches every generated table: rows are put in code order wherever they stand,
+// a second name is the same code, and neighbouring codes that share a picture make one range even when one
+// of them has no name.
+TEST(FileTypeTable, GeneratorTakesANewTypeFromOneRow) {
+  const fs::path root = VELUNOR_SOURCE_DIR;
+  testsupport::TempDir dir;
+  fs::copy(root / "tools" / "gen" / "filetypes", dir.path() / "src", fs::copy_options::recursive);
+  fs::create_directories(dir.path() / "out");
+  std::ofstream(dir.path() / "src" / "types.tsv", std::ios::app)
+      << "371\tkTrialType,kTrialRole\tTrial File\t.trl\tpc\tsample\trs\t23\t4\tExtractTrial\ta trial kind\n"
+      << "370\t-\t-\t-\t-\t-\t-\t23\t-\t-\t-\n";
+  auto r = testsupport::Run({"python3", (root / "tools/gen/gen_filetypes.py").string(), "--src",
+                             (dir.path() / "src").string(), "--out", (dir.path() / "out").string()});
+  ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+  auto text = [&](const char* name) {
+    const auto bytes = testsupport::ReadBytes(dir.path() / "out" / name);
+    return std::string(bytes.begin(), bytes.end());
+  };
+  const std::string codes = text("filetype_codes.h");
+  const std::string info = text("filetype_info.inc");
+  const std::pair<const std::string*, std::string> expected[] = {
+      {&codes, "inline constexpr int32_t kTrialType = 371;  // a trial kind\n"
+               "inline constexpr int32_t kTrialRole = 371;\n"
+               "inline constexpr int32_t kFusionProgram = 372;"},
+      {&info, "{371, \"kTrialType\", \"Trial File\", \".trl\", \"pc\", TypeKind::kSample, 23, "
+              "kCapRead|kCapSource, \"ExtractTrial\"},\n{372, \"kFusionProgram\""},
+      {&info, "/* 370 */ \"\",\n/* 371 */ \".trl\",\n/* 372 */ \".afi\",\n"},
+      {&info, "{371, \"Trial File\"},\n{372, \"Alesis Fusion Program\"},\n"},
+      {&info, "{370, 371, 23},\n"},  // the tree's pictures
+      {&info, "{371, 371, 4},\n"},   // the list's
+  };
+  for (const auto& [file, part] : expected) EXPECT_NE(file->find(part), std::string::npos) << part;
+  EXPECT_EQ(info.find("{370, \""), std::string::npos);  // a code without a name has no description
+}
+
 // The format table agrees with the older lookups for every code and every extension, case ignored.
 TEST(FormatTable, AgreesWithTheExtensionNameAndPictureLookups) {
   for (int32_t code = -10; code <= 400; ++code) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <regex>
 #include <set>
@@ -190,9 +191,13 @@ TracedGig TranslateTraced(const fs::path& sf2, bool tempFiles) {
   if (tempFiles) velunor::SaveOption("GigaTempSampleFiles", "1");
   TempDir dest, work;
   const fs::path trace = work / "trace.txt";
-  const auto r = testsupport::Run({"strace", "-f", "-qq", "-e", "trace=openat", "-o", trace.string(),
-                                   (testsupport::BinDir() / "velunor-probe").string(), "translate", sf2.string(),
-                                   "--target", "202", "--dest", dest.path().string()});
+  // The leak checker of a sanitizer build cannot run under ptrace: it is switched off for the traced probe.
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  const std::string asanOptions = "ASAN_OPTIONS=" + std::string(asan ? asan : "") + (asan && *asan ? ":" : "") +
+                                  "detect_leaks=0";
+  const auto r = testsupport::Run({"strace", "-f", "-qq", "-e", "trace=openat", "-o", trace.string(), "env",
+                                   asanOptions, (testsupport::BinDir() / "velunor-probe").string(), "translate",
+                                   sf2.string(), "--target", "202", "--dest", dest.path().string()});
   EXPECT_EQ(r.exitCode, 0) << r.err;
   const auto files = GigFiles(dest.path());
   EXPECT_EQ(files.size(), 1u);

@@ -64,24 +64,14 @@ namespace velunor {
 namespace {
 
 // The registrations of every folder: sample extractors and translation drivers per source type, device
-// detection of image paths and the Ensoniq file services. The folders with a register.cpp come first, in the
-// build's list; the older folders' routines follow by hand. Extractors are keyed by type and a later one of
-// the same type replaces an earlier one, so this order is kept (drivers and zone readers have tables of their
-// own, which refuse a second entry).
+// detection of image paths and the Ensoniq file services, one Register_<folder> per folder with a
+// register.cpp, in the build's list. Each table is keyed by type and no two folders register one type, so
+// their order does not matter.
 void RegisterAllFolders() {
   RegisterDeviceDetection();
 #define VELUNOR_REGISTER(name) Register_##name();
 #include "registrations.inc"
 #undef VELUNOR_REGISTER
-  akai::RegisterMpcExtractors();
-  akai::RegisterAkaiExtractors();
-  emu::RegisterEmuExtractors();
-  soft::RegisterSoftExtractors();
-  reality::RegisterRealityExtractors();
-  roland::RegisterRolandExtractors();
-  ensoniq::RegisterEnsoniqServices();
-  ensoniq::RegisterEnsoniqExtractors();
-  kurzweil::RegisterKurzweilExtractors();
 }
 
 // The hooks by which lower layers reach a translation or a search: Kontakt XML reads, the Fantom numbering

@@ -164,7 +164,7 @@ int32_t ExtractMPCSamples(const ByteBuffer& image, int32_t mode, std::string& de
 }
 
 void RegisterMpcExtractors() {
-  RegisterExtractor(239, "MPC", [](const ExtractSource& src, int32_t mode, std::string& dest,
+  RegisterExtractor(ft::kAkaiMpcProgram, "MPC", [](const ExtractSource& src, int32_t mode, std::string& dest,
                                    SampleNameTable& table, int32_t& target, const ExtractOptions& opts) {
     if (table.Get(0, 0).empty()) table.Set(0, 0, StemOf(src.path));
     if (src.image) return ExtractMPCSamples(*src.image, mode, dest, table, target, opts);

@@ -75,6 +75,18 @@ struct LoadedWave {
   bool swap16 = false;
 };
 
+// A pool wave named after its sample file (with "-L"/"-R" for one side of a stereo file); a root key past
+// 127 plays at 60.
+GigaWaveSpec WaveSpecOf(const std::string& path, int32_t side, int32_t channels, int32_t rate, int32_t root) {
+  GigaWaveSpec spec;
+  spec.name = StripExtension(fs::path(path).filename().string());
+  if (side == 1 || side == 2) spec.name += side == 1 ? "-L" : "-R";
+  spec.channels = channels;
+  spec.rate = rate;
+  spec.root = root <= 127 ? root : 60;
+  return spec;
+}
+
 LoadedWave LoadWave(const std::string& path, int32_t side) {
   SampleInfo info;
   LoadedWave w;
@@ -99,11 +111,7 @@ LoadedWave LoadWave(const std::string& path, int32_t side) {
     w.data = std::move(one);
     channels = 1;
   }
-  w.spec.name = StripExtension(fs::path(path).filename().string());
-  if (side == 1 || side == 2) w.spec.name += side == 1 ? "-L" : "-R";
-  w.spec.channels = channels;
-  w.spec.rate = info.SampleRate;
-  w.spec.root = info.RootKey <= 127 ? info.RootKey : 60;
+  w.spec = WaveSpecOf(path, side, channels, info.SampleRate, info.RootKey);
   return w;
 }
 
@@ -115,11 +123,7 @@ LoadedWave WaveLeftInSource(const std::string& path, int32_t side, const SampleD
   w.file = ref.file;
   w.dataStart = ref.offset;
   w.dataSize = ref.size - ref.size % 2;
-  w.spec.name = StripExtension(fs::path(path).filename().string());
-  if (side == 1 || side == 2) w.spec.name += side == 1 ? "-L" : "-R";
-  w.spec.channels = 1;
-  w.spec.rate = ref.rate;
-  w.spec.root = ref.rootKey <= 127 ? ref.rootKey : 60;
+  w.spec = WaveSpecOf(path, side, 1, ref.rate, ref.rootKey);
   return w;
 }
 

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cerrno>
 #include <cstdlib>
 #include <mutex>
@@ -32,14 +33,17 @@ std::tm Now() {
 }
 
 // The logs are kept open for the run, each with the identity of the file it was opened on: an entry costs
-// a stat and one write of the whole entry at the end of the file. A log deleted or replaced meanwhile (the
-// start of a run deletes it) is opened again.
+// an fstat of the open log and one write of the whole entry at the end of the file. A log deleted or
+// replaced meanwhile (the start of a run deletes it) has no name left and is opened again; a log renamed
+// away still has one, so the path is looked up again too, once a second at most.
 struct OpenLog {
   std::string path;
   int fd = -1;
   dev_t dev = 0;
   ino_t ino = 0;
+  std::chrono::steady_clock::time_point pathChecked;
 };
+constexpr std::chrono::seconds kLogPathCheckEvery{1};
 struct OpenLogs {
   std::mutex lock;
   std::vector<OpenLog> logs;  // the most recently opened last
@@ -61,10 +65,18 @@ void AppendTo(const fs::path& file, const std::string& entry) {
   const std::string path = file.string();
   auto it = std::find_if(all.logs.begin(), all.logs.end(), [&](const OpenLog& l) { return l.path == path; });
   struct stat st {};
-  if (it != all.logs.end() && (::stat(path.c_str(), &st) != 0 || st.st_dev != it->dev || st.st_ino != it->ino)) {
-    ::close(it->fd);
-    all.logs.erase(it);
-    it = all.logs.end();
+  if (it != all.logs.end()) {
+    const auto now = std::chrono::steady_clock::now();
+    bool gone = ::fstat(it->fd, &st) != 0 || st.st_nlink == 0;
+    if (!gone && now - it->pathChecked >= kLogPathCheckEvery) {
+      gone = ::stat(path.c_str(), &st) != 0 || st.st_dev != it->dev || st.st_ino != it->ino;
+      it->pathChecked = now;
+    }
+    if (gone) {
+      ::close(it->fd);
+      all.logs.erase(it);
+      it = all.logs.end();
+    }
   }
   if (it == all.logs.end()) {
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
@@ -83,7 +95,7 @@ void AppendTo(const fs::path& file, const std::string& entry) {
       ::close(all.logs.front().fd);
       all.logs.erase(all.logs.begin());
     }
-    all.logs.push_back({path, fd, st.st_dev, st.st_ino});
+    all.logs.push_back({path, fd, st.st_dev, st.st_ino, std::chrono::steady_clock::now()});
     it = all.logs.end() - 1;
   }
   size_t off = 0;

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "foundation/log.h"
 #include "foundation/prompts.h"
 #include "support/test_support.h"
@@ -99,6 +102,13 @@ TEST(Log, EntriesAreOnDiskAtOnceAndADeletedLogIsMadeAgain) {
   std::filesystem::rename(home.path() / "new.txt", LogPath());
   WriteLog("four");
   EXPECT_EQ(testsupport::ReadText(LogPath()), "kept\r\n1/5/2004 9:7:3\tfour\r\n");
+  // Renamed away (kept by someone under another name): a fresh log is begun under the old name soon after;
+  // the entries up to then stay in the renamed file.
+  std::filesystem::rename(LogPath(), home.path() / "kept.txt");
+  std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+  WriteLog("after");
+  EXPECT_EQ(testsupport::ReadText(LogPath()), "1/5/2004 9:7:3\tafter\r\n");
+  EXPECT_EQ(testsupport::ReadText(home.path() / "kept.txt"), "kept\r\n1/5/2004 9:7:3\tfour\r\n");
   // The whole data folder gone: it is made again for the next entry.
   std::filesystem::remove_all(home.path());
   WriteLog("five", false, "Extra Log");

@@ -151,6 +151,22 @@ void WriteLog(std::string_view text, bool continuation, std::string_view secondN
   }
 }
 
+void WriteLogEntries(const std::vector<std::string>& texts) {
+  if (texts.empty()) return;
+  try {
+    const std::string stamp = LogStamp(Now()) + "\t";
+    std::string entries;
+    for (const std::string& t : texts) {
+      entries += stamp;
+      entries += t;
+      entries += "\r\n";
+    }
+    AppendTo(DataFolderName() / "apilog.txt", entries);
+  } catch (...) {
+    // The log never fails its caller.
+  }
+}
+
 int ShowNonFatalError(int32_t number, int32_t systemError, std::string_view description, std::string_view source) {
   const std::string n = std::to_string(number);
   std::string text = "An non-fatal error has occured during your operation.\r\n\r\n";

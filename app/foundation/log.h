@@ -13,6 +13,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "foundation/error.h"
 
@@ -26,6 +27,9 @@ std::filesystem::path DataFolderName();
 std::filesystem::path LogPath();  // DataFolder() / "apilog.txt"
 
 void WriteLog(std::string_view text, bool continuation = false, std::string_view secondName = {});
+// Several entries at once, each as WriteLog(text) would write it, in one write to the log: for the notes a
+// step gathers about many items (one line per zone) and writes when the step ends.
+void WriteLogEntries(const std::vector<std::string>& texts);
 
 // The stamp of a log line for a broken-down local time, e.g. "1/5/2004 9:7:3".
 std::string LogStamp(const std::tm& t);

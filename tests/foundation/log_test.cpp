@@ -115,3 +115,14 @@ TEST(Log, EntriesAreOnDiskAtOnceAndADeletedLogIsMadeAgain) {
   EXPECT_EQ(testsupport::ReadText(home.path() / "apilog.txt"), "1/5/2004 9:7:3\tfive\r\n");
   EXPECT_EQ(testsupport::ReadText(home.path() / "Extra Log.txt"), "1/5/2004 9:7:3\tfive\r\n");
 }
+
+// Gathered notes go to the log as the entries WriteLog would have written one by one.
+TEST(Log, GatheredEntriesReadAsSingleOnes) {
+  testsupport::ScopedHome home;
+  ClockGuard clock;
+  WriteLog("before");
+  WriteLogEntries({"Zone 1-2 was not placed", "Zone 3-4 was not placed"});
+  WriteLogEntries({});
+  EXPECT_EQ(testsupport::ReadText(LogPath()),
+            "1/5/2004 9:7:3\tbefore\r\n1/5/2004 9:7:3\tZone 1-2 was not placed\r\n1/5/2004 9:7:3\tZone 3-4 was not placed\r\n");
+}

@@ -519,7 +519,7 @@ int64_t FindEntry(const ByteBuffer& dir, int32_t entries, std::string_view name,
 
 }  // namespace
 
-int32_t ResolveAkaiNameClash(std::string& name, int mode, ByteBuffer& header, int32_t partitionClusters,
+int32_t ResolveAkaiNameClash(Asker& asker, std::string& name, int mode, ByteBuffer& header, int32_t partitionClusters,
                              ByteBuffer& directory, int32_t dirEntries, uint8_t type) {
   type = KindType(type);
   const std::string original = Trim(name);
@@ -531,7 +531,7 @@ int32_t ResolveAkaiNameClash(std::string& name, int mode, ByteBuffer& header, in
       case 1:
         return 0;
       case 2:
-        DeleteAkaiObject(GetAkaiName(directory, e), type, header, partitionClusters, directory, dirEntries);
+        DeleteAkaiObject(asker, GetAkaiName(directory, e), type, header, partitionClusters, directory, dirEntries);
         return 0;
       case 4:
         return 2;
@@ -982,7 +982,7 @@ Outcome WriteAkai(Asker& asker, std::string_view devicePath, std::string_view fi
       ShowProgressPercent(static_cast<double>(i), static_cast<double>(objects.size()));
       if (o.duplicate) continue;
       std::string name = o.entry.name;
-      if (ResolveAkaiNameClash(name, 3, header, clusters, d.data, d.entries, o.entry.type) != 0) {
+      if (ResolveAkaiNameClash(asker, name, 3, header, clusters, d.data, d.entries, o.entry.type) != 0) {
         ++rep.skipped;
         continue;
       }

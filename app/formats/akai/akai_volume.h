@@ -91,8 +91,8 @@ int32_t AllocateAkaiClusters(const ByteBuffer& header, int32_t partitionClusters
 
 // A name clash of an object being written: mode 1 ignore, 2 replace (the existing program is deleted from
 // the buffers), 3 rename (the last digits become 1, 2, ...), 4 stop. 0 write (name may have changed),
-// 2 stop, 3 skip (a sample of that name is there already).
-int32_t ResolveAkaiNameClash(std::string& name, int mode, ByteBuffer& header, int32_t partitionClusters,
+// 2 stop, 3 skip (a sample of that name is there already). A failed delete is told through the asker.
+int32_t ResolveAkaiNameClash(Asker& asker, std::string& name, int mode, ByteBuffer& header, int32_t partitionClusters,
                              ByteBuffer& directory, int32_t dirEntries, uint8_t type);
 
 struct AkaiWriteReport {

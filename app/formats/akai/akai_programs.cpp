@@ -14,6 +14,7 @@
 #include "foundation/names.h"
 #include "foundation/program.h"
 #include "foundation/prompts.h"
+#include "foundation/question.h"
 #include "foundation/status.h"
 #include "model/ranges.h"
 
@@ -213,14 +214,14 @@ int32_t CompactKeygroups(ByteBuffer& image, const Program& p, int32_t count) {
 
 // Splits a program of more than 99 keygroups into programs of 99 when the directory has room for them
 // (else the user is told and it stays whole); the new entries follow the program's, and i moves past them.
-void SplitLongProgram(ByteBuffer& image, const Program& p, int32_t& count, int32_t entries, bool& split,
+void SplitLongProgram(Asker& asker, ByteBuffer& image, const Program& p, int32_t& count, int32_t entries, bool& split,
                       int32_t& objects, UsedNames& programNames, int32_t& i) {
   auto kg = [&](int32_t k) { return KeygroupAt(p, k); };
   const int32_t pieces = (count + kAkaiMaxProgramKeygroups - 1) / kAkaiMaxProgramKeygroups;
   int32_t freeEntries = 0;
   for (int32_t j = 0; j < entries; ++j) freeEntries += IsAkaiDirEntry(image, j * kEntrySize) ? 0 : 1;
   if (freeEntries < pieces - 1) {
-    Ask("Akai program \"" + GetAkaiName(image, p.entry) + "\" has " + std::to_string(count) +
+    asker.Message("Akai program \"" + GetAkaiName(image, p.entry) + "\" has " + std::to_string(count) +
             " keygroups, but the directory has no room for the " + std::to_string(pieces - 1) +
             " programs it would be split into; it is left whole.",
         kOKOnly | kExclamation, "Akai");
@@ -289,6 +290,11 @@ void SplitLongProgram(ByteBuffer& image, const Program& p, int32_t& count, int32
 }  // namespace
 
 bool CleanUpAkaiProgram(ByteBuffer& image, bool nameRule) {
+  PrompterAsker asker(CurrentPrompter());
+  return CleanUpAkaiProgram(asker, image, nameRule);
+}
+
+bool CleanUpAkaiProgram(Asker& asker, ByteBuffer& image, bool nameRule) {
   if (IsAkpData(image)) {
     SortAkpKeygroups(image);
     return false;
@@ -330,7 +336,7 @@ bool CleanUpAkaiProgram(ByteBuffer& image, bool nameRule) {
     MergeKeygroups(image, p, count, used);
     count = CompactKeygroups(image, p, count);
     // Splitting into programs of 99 keygroups.
-    if (count > kAkaiMaxProgramKeygroups) SplitLongProgram(image, p, count, entries, split, objects, programNames, i);
+    if (count > kAkaiMaxProgramKeygroups) SplitLongProgram(asker, image, p, count, entries, split, objects, programNames, i);
     Relink(image, p, count);
   }
   if (!nameRule) CheckAkaiCompliance(image);
@@ -389,6 +395,11 @@ void CheckAkaiCompliance(ByteBuffer& image) {
 }
 
 bool ExpandAkaiKeygroups(ByteBuffer& image) {
+  PrompterAsker asker(CurrentPrompter());
+  return ExpandAkaiKeygroups(asker, image);
+}
+
+bool ExpandAkaiKeygroups(Asker& asker, ByteBuffer& image) {
   const int32_t dirSize = DirSizeOf(image);
   const std::vector<AkaiImageEntry> list = ListAkaiImageEntries(image, dirSize);
   ByteBuffer out = image;
@@ -425,7 +436,7 @@ bool ExpandAkaiKeygroups(ByteBuffer& image) {
     }
     if (added.empty()) continue;
     if (count > 255) {
-      Ask("Akai program \"" + e.name + "\" would have " + std::to_string(count) +
+      asker.Message("Akai program \"" + e.name + "\" would have " + std::to_string(count) +
               " keygroups; a program holds at most 255. Nothing was expanded.",
           kOKOnly | kExclamation, "Akai");
       return false;

@@ -14,6 +14,7 @@
 #include "foundation/numbers.h"
 #include "foundation/paths.h"
 #include "foundation/prompts.h"
+#include "foundation/question.h"
 #include "samples/writer.h"
 
 namespace velunor::akai {
@@ -136,12 +137,17 @@ void SetAkaiKeygroupLink(ByteBuffer& buf, int64_t block, int32_t index, int32_t 
   }
 }
 
-uint8_t GetAkaiProgramType(const ByteBuffer& image, int64_t program) {
+uint8_t GetAkaiProgramType(Asker& asker, const ByteBuffer& image, int64_t program) {
   const int32_t count = static_cast<int32_t>(Get(image, program, program::kKeygroupCount));
   if (KeygroupsAt(image, program, count, kS1000Block)) return kTypeS1000Program;
   if (KeygroupsAt(image, program, count, kS3000Block)) return kTypeS3000Program;
-  Ask("Akai Program Type corrupted.", kOKOnly);
+  asker.Message("Akai Program Type corrupted.", kOKOnly);
   return 0;
+}
+
+uint8_t GetAkaiProgramType(const ByteBuffer& image, int64_t program) {
+  PrompterAsker asker(CurrentPrompter());
+  return GetAkaiProgramType(asker, image, program);
 }
 
 void SetAkaiSampleDefaults(ByteBuffer& h, int64_t at) {

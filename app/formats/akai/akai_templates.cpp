@@ -148,13 +148,14 @@ bool MatchesAPARTemplate(const ByteBuffer& buffer) {
   return true;
 }
 
-int32_t WriteAkaiProgramWithReport(const std::string& target, ByteBuffer& image, int64_t& location, uint8_t sampleType,
-                                   std::string& report, const std::string& newProgramName, const std::string& extension) {
+int32_t WriteAkaiProgramWithReport(Asker& asker, const std::string& target, ByteBuffer& image, int64_t& location,
+                                   uint8_t sampleType, std::string& report, const std::string& newProgramName,
+                                   const std::string& extension) {
   constexpr int64_t kProgram = 0x4000;
   const int64_t block = sampleType == kTypeS1000Sample ? kS1000Block : kS3000Block;
   image.Check(kProgram, block);
   PutLE(image, 17, block * (int64_t{image[kProgram + kProgramKeygroupCount]} + 1), 3);
-  CleanUpAkaiProgram(image);
+  CleanUpAkaiProgram(asker, image);
   const int32_t count = image[kProgram + kProgramKeygroupCount];
   report += "\r\nWriting to Program File - " + std::to_string(count) + " KeyGroups...\r\n";
   report += "KG Number\tLo Key\tHi Key\tRoot\tZ1 Sample\tZ2 Sample\r\n";
@@ -169,7 +170,7 @@ int32_t WriteAkaiProgramWithReport(const std::string& target, ByteBuffer& image,
   }
   int32_t result = 1;
   if (IsDevicePath(target)) {
-    result = WriteAkai(target, "", image, target, location);
+    result = AkaiResultNumber(WriteAkai(asker, target, "", image, target, location));
   } else {
     const std::string name = newProgramName.empty() ? GetAkaiName(image, kProgram + 3) : newProgramName;
     std::string path = SafeChildPath(target, name + extension);

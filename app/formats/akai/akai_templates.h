@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "foundation/bytebuffer.h"
+#include "foundation/question.h"
 #include "foundation/names.h"
 
 namespace velunor::akai {
@@ -46,8 +47,10 @@ bool MatchesAPARTemplate(const ByteBuffer& buffer);
 // device or image path in target gets the image through WriteAkai at location; else the image is saved as
 // target folder / program name + extension (the new program name when given, else the program's own), after
 // the target-file question. With a new program name the image then starts afresh for the next program: 32768
-// bytes, "AS3P" at 0x4000 named so, and its directory entry at 0. 2 written, 1 not.
-int32_t WriteAkaiProgramWithReport(const std::string& target, ByteBuffer& image, int64_t& location, uint8_t sampleType,
-                                   std::string& report, const std::string& newProgramName, const std::string& extension);
+// bytes, "AS3P" at 0x4000 named so, and its directory entry at 0. 2 written, 1 not. The clean-up's and the
+// volume's messages go to the asker.
+int32_t WriteAkaiProgramWithReport(Asker& asker, const std::string& target, ByteBuffer& image, int64_t& location,
+                                   uint8_t sampleType, std::string& report, const std::string& newProgramName,
+                                   const std::string& extension);
 
 }  // namespace velunor::akai

@@ -14,6 +14,7 @@
 #include "foundation/files.h"
 #include "foundation/log.h"
 #include "foundation/prompts.h"
+#include "foundation/question.h"
 #include "foundation/settings.h"
 #include "foundation/status.h"
 #include "samples/extract_util.h"
@@ -326,6 +327,12 @@ AkaiItemPlace LocateAkaiItem(const AkaiItemPath& item) {
 
 int32_t ReadAkai(std::string_view devicePath, ByteBuffer& image, std::string_view itemPath, int64_t location,
                  int32_t fileType, bool programsOnly) {
+  PrompterAsker asker(CurrentPrompter());
+  return AkaiResultNumber(ReadAkai(asker, devicePath, image, itemPath, location, fileType, programsOnly));
+}
+
+Outcome ReadAkai(Asker& asker, std::string_view devicePath, ByteBuffer& image, std::string_view itemPath,
+                 int64_t location, int32_t fileType, bool programsOnly) {
   WriteLog("Entering ReadAkai");
   WriteLog("  Path: " + std::string(itemPath), true);
   WriteLog("  DirLoc: " + std::to_string(location), true);
@@ -333,7 +340,7 @@ int32_t ReadAkai(std::string_view devicePath, ByteBuffer& image, std::string_vie
   std::string last(itemPath.substr(itemPath.find_last_of('\\') == std::string_view::npos
                                        ? 0
                                        : itemPath.find_last_of('\\') + 1));
-  int32_t result = kAkaiDone;
+  Outcome result = Outcome::Done;
   ShowStatus(1, "Reading Akai...");
   try {
     const AkaiPartitionTable table = ReadAkaiPartitionTable(devicePath);
@@ -382,7 +389,7 @@ int32_t ReadAkai(std::string_view devicePath, ByteBuffer& image, std::string_vie
         other.back() = other.back() == 'L' ? 'R' : 'L';
         names.push_back(other);
       }
-      if (!sampleLoop(names, "Reading Akai Volume: " + Quoted(volume))) result = kAkaiCancelled;
+      if (!sampleLoop(names, "Reading Akai Volume: " + Quoted(volume))) result = Outcome::Cancelled;
     } else {
       std::string programName;
       for (int32_t i = 0; i < d.entries; ++i) {
@@ -398,14 +405,14 @@ int32_t ReadAkai(std::string_view devicePath, ByteBuffer& image, std::string_vie
       if (!volumeItem && programName.empty())
         ThrowFormat("no program " + Quoted(last) + " in Akai volume " + Quoted(volume), "ReadAkai");
       if (!programsOnly && volumeItem) {
-        for (int32_t i = 0; i < d.entries && result == kAkaiDone; ++i) {
+        for (int32_t i = 0; i < d.entries && result == Outcome::Done; ++i) {
           const int64_t e = i * kEntrySize;
           if (!IsAkaiDirEntry(d.data, e) || !IsSampleEntry(d.data, e)) continue;
           SetStatusText("Reading Akai Volume: " + Quoted(volume) + "\r\nSample " + Quoted(GetAkaiName(d.data, e)) +
                         "; " + std::to_string(EntryLength(d.data, e)) + " bytes");
           GetAkaiSample(st, d.data, e);
           ShowProgressPercent(i + 509, 1018);
-          if (CheckCancelPressed()) result = kAkaiCancelled;
+          if (CheckCancelPressed()) result = Outcome::Cancelled;
         }
       } else if (!programsOnly) {
         // The program is the image's first object; each sample its zones name is read once.
@@ -418,10 +425,10 @@ int32_t ReadAkai(std::string_view devicePath, ByteBuffer& image, std::string_vie
             const std::string n = Trim(GetAkaiName(image, at + k * block + kKeygroupZone + kZoneSize * z));
             if (!n.empty() && std::find(names.begin(), names.end(), n) == names.end()) names.push_back(n);
           }
-        if (!sampleLoop(names, "Reading Akai Program: " + Quoted(programName))) result = kAkaiCancelled;
+        if (!sampleLoop(names, "Reading Akai Program: " + Quoted(programName))) result = Outcome::Cancelled;
       }
     }
-    if (result == kAkaiDone) {
+    if (result == Outcome::Done) {
       SetStatusText((volumeItem ? "Reading Akai Volume: " + Quoted(volume) : "Reading Akai Program: " + Quoted(last)) +
                     "\r\nAssembling data...");
       if (!programsOnly) image.append(st.data);
@@ -437,15 +444,15 @@ int32_t ReadAkai(std::string_view devicePath, ByteBuffer& image, std::string_vie
       }
     }
   } catch (const Cancelled&) {
-    result = kAkaiFailed;
+    result = Outcome::Failed;
   } catch (const std::exception& e) {
     WriteLog(std::string("ReadAkai: ") + e.what());
-    Ask(std::string("Cannot read the Akai item: ") + e.what(), kOKOnly | kExclamation, "Akai");
-    result = kAkaiFailed;
+    asker.Message(std::string("Cannot read the Akai item: ") + e.what(), kOKOnly | kExclamation, "Akai");
+    result = Outcome::Failed;
   }
   ShowStatus(-1);
   WriteLog("OUT READ AKAI");
-  if (result != kAkaiDone && result != kAkaiCancelled) image.clear();
+  if (result != Outcome::Done && result != Outcome::Cancelled) image.clear();
   return result;
 }
 
@@ -512,7 +519,7 @@ int64_t FindEntry(const ByteBuffer& dir, int32_t entries, std::string_view name,
 
 }  // namespace
 
-int32_t ResolveAkaiNameClash(std::string& name, int mode, ByteBuffer& header, int32_t partitionClusters,
+int32_t ResolveAkaiNameClash(Asker& asker, std::string& name, int mode, ByteBuffer& header, int32_t partitionClusters,
                              ByteBuffer& directory, int32_t dirEntries, uint8_t type) {
   type = KindType(type);
   const std::string original = Trim(name);
@@ -524,7 +531,7 @@ int32_t ResolveAkaiNameClash(std::string& name, int mode, ByteBuffer& header, in
       case 1:
         return 0;
       case 2:
-        DeleteAkaiObject(GetAkaiName(directory, e), type, header, partitionClusters, directory, dirEntries);
+        DeleteAkaiObject(asker, GetAkaiName(directory, e), type, header, partitionClusters, directory, dirEntries);
         return 0;
       case 4:
         return 2;
@@ -546,15 +553,21 @@ int32_t ResolveAkaiNameClash(std::string& name, int mode, ByteBuffer& header, in
 
 int32_t DeleteAkaiObject(std::string_view name, uint8_t type, ByteBuffer& header, int32_t partitionClusters,
                          ByteBuffer& directory, int32_t dirEntries) {
+  PrompterAsker asker(CurrentPrompter());
+  return DeleteAkaiObject(asker, name, type, header, partitionClusters, directory, dirEntries);
+}
+
+int32_t DeleteAkaiObject(Asker& asker, std::string_view name, uint8_t type, ByteBuffer& header,
+                         int32_t partitionClusters, ByteBuffer& directory, int32_t dirEntries) {
   const int64_t e = FindEntry(directory, dirEntries, name, KindType(type));
   if (e < 0) {
-    Ask("Error - did not find Object...", kOKOnly | kExclamation, "Akai");
+    asker.Message("Error - did not find Object...", kOKOnly | kExclamation, "Akai");
     return 1;
   }
   try {
     FreeObjectChain(header, partitionClusters, directory, e);
   } catch (const Error& err) {
-    Ask(err.what(), kOKOnly | kExclamation, "Akai");
+    asker.Message(err.what(), kOKOnly | kExclamation, "Akai");
     return 1;
   }
   for (int64_t i = 0; i < kEntrySize; ++i) directory[e + i] = 0;
@@ -562,6 +575,11 @@ int32_t DeleteAkaiObject(std::string_view name, uint8_t type, ByteBuffer& header
 }
 
 int32_t DeleteAkaiItem(std::string_view devicePath, const AkaiItemPlace& place, std::string_view name) {
+  PrompterAsker asker(CurrentPrompter());
+  return DeleteAkaiItem(asker, devicePath, place, name);
+}
+
+int32_t DeleteAkaiItem(Asker& asker, std::string_view devicePath, const AkaiItemPlace& place, std::string_view name) {
   try {
     ByteBuffer header = ReadAkaiPartitionHeader(devicePath, place.partition);
     ReclaimLostClusters(devicePath, place.partition, header);
@@ -571,10 +589,10 @@ int32_t DeleteAkaiItem(std::string_view devicePath, const AkaiItemPlace& place, 
       if (IsAkaiDirEntry(d.data, i * kEntrySize) && SameName(GetAkaiName(d.data, i * kEntrySize), name))
         e = i * kEntrySize;
     if (e < 0) {
-      Ask("Error - did not find Object...", kOKOnly | kExclamation, "Akai");
+      asker.Message("Error - did not find Object...", kOKOnly | kExclamation, "Akai");
       return 1;
     }
-    if (DeleteAkaiObject(GetAkaiName(d.data, e), d.data[e + 16], header, Clusters(place.partition), d.data,
+    if (DeleteAkaiObject(asker, GetAkaiName(d.data, e), d.data[e + 16], header, Clusters(place.partition), d.data,
                          d.entries) != 0)
       return 1;
     WriteBlocks(devicePath, place.directoryBlock, d.data, "the directory of the Akai volume");
@@ -582,7 +600,7 @@ int32_t DeleteAkaiItem(std::string_view devicePath, const AkaiItemPlace& place, 
     return 0;
   } catch (const std::exception& e) {
     WriteLog(std::string("DeleteAkaiObject: ") + e.what());
-    Ask(e.what(), kOKOnly | kExclamation, "Akai");
+    asker.Message(e.what(), kOKOnly | kExclamation, "Akai");
     return 1;
   }
 }
@@ -601,6 +619,12 @@ void DefaultSlot(ByteBuffer& header, int k) {
 }  // namespace
 
 int32_t DeleteAkaiVolume(std::string_view devicePath, const AkaiPartition& partition, int64_t directoryBlock) {
+  PrompterAsker asker(CurrentPrompter());
+  return DeleteAkaiVolume(asker, devicePath, partition, directoryBlock);
+}
+
+int32_t DeleteAkaiVolume(Asker& asker, std::string_view devicePath, const AkaiPartition& partition,
+                         int64_t directoryBlock) {
   try {
     ByteBuffer header = ReadAkaiPartitionHeader(devicePath, partition);
     ReclaimLostClusters(devicePath, partition, header);
@@ -610,7 +634,7 @@ int32_t DeleteAkaiVolume(std::string_view devicePath, const AkaiPartition& parti
       if (SlotInUse(header, k) && SlotCluster(header, k) * kBlocksPerCluster == directoryBlock - partition.start)
         slot = k;
     if (slot < 0) {
-      Ask("Error - did not find Object...", kOKOnly | kExclamation, "Akai");
+      asker.Message("Error - did not find Object...", kOKOnly | kExclamation, "Akai");
       return 1;
     }
     const VolumeDir d = ReadVolumeDir(devicePath, partition, header, slot);
@@ -639,7 +663,7 @@ int32_t DeleteAkaiVolume(std::string_view devicePath, const AkaiPartition& parti
     return 0;
   } catch (const std::exception& e) {
     WriteLog(std::string("DeleteAkaiObject: ") + e.what());
-    Ask(e.what(), kOKOnly | kExclamation, "Akai");
+    asker.Message(e.what(), kOKOnly | kExclamation, "Akai");
     return 1;
   }
 }
@@ -648,9 +672,15 @@ int32_t DeleteAkaiVolume(std::string_view devicePath, const AkaiPartition& parti
 
 int32_t CreateAkaiVolume(std::string_view itemPath, int64_t partitionStart, ByteBuffer& header,
                          std::string& volumeName, int64_t& directoryBlock, ByteBuffer* directoryOut) {
+  PrompterAsker asker(CurrentPrompter());
+  return CreateAkaiVolume(asker, itemPath, partitionStart, header, volumeName, directoryBlock, directoryOut);
+}
+
+int32_t CreateAkaiVolume(Asker& asker, std::string_view itemPath, int64_t partitionStart, ByteBuffer& header,
+                         std::string& volumeName, int64_t& directoryBlock, ByteBuffer* directoryOut) {
   AkaiItemPath item;
   if (!ParseAkaiItemPath(itemPath, item)) {
-    Ask("Not an Akai partition path: " + std::string(itemPath), kOKOnly | kExclamation, "Akai");
+    asker.Message("Not an Akai partition path: " + std::string(itemPath), kOKOnly | kExclamation, "Akai");
     return 1;
   }
   const AkaiPartitionTable table = ReadAkaiPartitionTable(item.device);
@@ -660,7 +690,7 @@ int32_t CreateAkaiVolume(std::string_view itemPath, int64_t partitionStart, Byte
                                          : nullptr)
                                   : FindAkaiPartition(table, partitionStart);
   if (!part || part->pastEnd) {
-    Ask("No usable Akai partition for " + std::string(itemPath), kOKOnly | kExclamation, "Akai");
+    asker.Message("No usable Akai partition for " + std::string(itemPath), kOKOnly | kExclamation, "Akai");
     return 1;
   }
   if (own) header = ReadAkaiPartitionHeader(item.device, *part);
@@ -669,7 +699,7 @@ int32_t CreateAkaiVolume(std::string_view itemPath, int64_t partitionStart, Byte
   for (int k = 0; k < kSlotCount && slot < 0; ++k)
     if (SlotType(header, k) == 0) slot = k;
   if (slot < 0) {
-    Ask("No free volume slot in this partition", kOKOnly | kExclamation, "Akai");
+    asker.Message("No free volume slot in this partition", kOKOnly | kExclamation, "Akai");
     return 1;
   }
   const int32_t clusters = Clusters(*part);
@@ -677,7 +707,7 @@ int32_t CreateAkaiVolume(std::string_view itemPath, int64_t partitionStart, Byte
   for (int32_t c = kHeaderClusters; c + (s3000 ? 1 : 0) < clusters && cluster < 0; ++c)
     if (FatEntry(header, c) == 0 && (!s3000 || FatEntry(header, c + 1) == 0)) cluster = c;
   if (cluster < 0) {
-    Ask("Not enough space on partition. Changes will not be written.", kOKOnly | kExclamation, "Akai");
+    asker.Message("Not enough space on partition. Changes will not be written.", kOKOnly | kExclamation, "Akai");
     return 1;
   }
   std::string name = volumeName;
@@ -685,8 +715,8 @@ int32_t CreateAkaiVolume(std::string_view itemPath, int64_t partitionStart, Byte
     if (GetOptionInt("AkaiAutoVolume", 0) == 1) {
       name = DefaultVolumeName(slot) + "  ";
     } else {
-      const auto answer = CurrentPrompter().Input("Please enter in your Akai Volume Name; 12 characters only.",
-                                                  "Input Akai Volume Name", "");
+      const auto answer =
+          asker.Input("Please enter in your Akai Volume Name; 12 characters only.", "Input Akai Volume Name", "");
       if (!answer || answer->empty()) return 1;
       name = Upper(answer->substr(0, 12));
     }
@@ -747,7 +777,7 @@ VolumeDir TargetVolumeDir(std::string_view devicePath, const AkaiPartition& part
 
 // Kind of the image against the kind of the volume: a lone sample becomes a one-object image; a program of
 // the other sampler kind is converted when the user asks for it. False when the user cancels.
-bool MatchImageToVolume(ByteBuffer& image, const VolumeDir& d, bool anyVolume) {
+bool MatchImageToVolume(Asker& asker, ByteBuffer& image, const VolumeDir& d, bool anyVolume) {
   if (!IsAkaiDirEntry(image, 0)) {
     if (!image.Contains(0, kS1000Block) || image[0] != 3)
       ThrowFormat("neither an Akai volume image nor an Akai sample", "WriteAkai");
@@ -769,7 +799,7 @@ bool MatchImageToVolume(ByteBuffer& image, const VolumeDir& d, bool anyVolume) {
     if (t >= 0x70 && t <= 0x7F && d.s3000) kind = 3, from = "S-1000", to = "S-3000";
     if (t >= 0xF0 && !d.s3000) kind = 5, from = "S-3000", to = "S-1000";
     if (kind) {
-      const int answer = ShowVexaMsgBox(
+      const int answer = asker.Vexa(
           "You are trying to write an Akai " + from + " Program into a " + to +
               "-type Volume. This is OK with Akai samplers, but can cause problems if you are reading this disk "
               "with another sampler, such as an Emu or a software sampler such as Emagic's EXS-24 or Steinberg's "
@@ -803,7 +833,8 @@ std::vector<NewObject> PlanNewObjects(const ByteBuffer& image, int32_t imageDir,
 
 // The object limit: existing entries plus the new objects; over it the user is asked whether to go on
 // (false: cancelled). usedEntries: the entries the volume uses.
-bool ConfirmObjectLimit(const VolumeDir& d, const std::vector<NewObject>& objects, int32_t& usedEntries) {
+bool ConfirmObjectLimit(Asker& asker, const VolumeDir& d, const std::vector<NewObject>& objects,
+                        int32_t& usedEntries) {
   usedEntries = 0;
   for (int32_t i = 0; i < d.entries; ++i) usedEntries += IsAkaiDirEntry(d.data, i * kEntrySize) ? 1 : 0;
   int32_t fresh = 0;
@@ -811,7 +842,7 @@ bool ConfirmObjectLimit(const VolumeDir& d, const std::vector<NewObject>& object
   if (usedEntries + fresh > d.entries) {
     const std::string kind = d.s3000 ? "S3000" : "S1000";
     const std::string limit = std::to_string(d.entries);
-    if (Ask("The " + kind + " can only store " + limit + " objects (Programs, Samples, etc.) in it's Volumes. You "
+    if (asker.Message("The " + kind + " can only store " + limit + " objects (Programs, Samples, etc.) in it's Volumes. You "
             "are attempting to write to an " + kind + " Volume. Writing this set of Akai objects (" +
                 std::to_string(fresh) +
                 " new objects) will only make the some of them accessible, and any after that will not load.\r\n\r\n"
@@ -893,9 +924,17 @@ void WriteObjectBody(std::string_view devicePath, const AkaiPartition& part, con
 int32_t WriteAkai(std::string_view devicePath, std::string_view filePath, ByteBuffer& image,
                   std::string_view itemPath, int64_t& location, int32_t destFileType, std::string newVolumeName,
                   bool keepProgramNumbers, AkaiWriteReport* report) {
+  PrompterAsker asker(CurrentPrompter());
+  return AkaiResultNumber(WriteAkai(asker, devicePath, filePath, image, itemPath, location, destFileType,
+                                    std::move(newVolumeName), keepProgramNumbers, report));
+}
+
+Outcome WriteAkai(Asker& asker, std::string_view devicePath, std::string_view filePath, ByteBuffer& image,
+                  std::string_view itemPath, int64_t& location, int32_t destFileType, std::string newVolumeName,
+                  bool keepProgramNumbers, AkaiWriteReport* report) {
   AkaiWriteReport local;
   AkaiWriteReport& rep = report ? *report : local;
-  int32_t result = kAkaiDone;
+  Outcome result = Outcome::Done;
   bool statusOpen = false;
   try {
     if (!filePath.empty() && (LoadFile(std::string(filePath), image) != 0 || image.empty()))
@@ -913,25 +952,25 @@ int32_t WriteAkai(std::string_view devicePath, std::string_view filePath, ByteBu
     const bool newVolume = destFileType == kAkaiItemPartition;
     if (newVolume) {
       int64_t block = 0;
-      if (CreateAkaiVolume(itemPath, part->start, header, newVolumeName, block, &newDirectory) != 2)
-        return kAkaiFailed;
+      if (CreateAkaiVolume(asker, itemPath, part->start, header, newVolumeName, block, &newDirectory) != 2)
+        return Outcome::Failed;
       location = block;
     }
     VolumeDir d = TargetVolumeDir(devicePath, *part, header, location, newDirectory);
-    if (!MatchImageToVolume(image, d, anyVolume)) return kAkaiFailed;
+    if (!MatchImageToVolume(asker, image, d, anyVolume)) return Outcome::Failed;
     const int32_t imageDir = GetAkaiDirSize(image);
     if (imageDir == 0) ThrowFormat("the Akai image holds no objects after its directory", "WriteAkai");
     std::vector<NewObject> objects = PlanNewObjects(image, imageDir, d);
     int32_t usedEntries = 0;
-    if (!ConfirmObjectLimit(d, objects, usedEntries)) return kAkaiFailed;
+    if (!ConfirmObjectLimit(asker, d, objects, usedEntries)) return Outcome::Failed;
     const int32_t needed = ReserveEntries(objects, d.entries - usedEntries, rep);
     int32_t free = 0;
     for (int32_t c = kHeaderClusters; c < clusters; ++c) free += FatEntry(header, c) == 0 ? 1 : 0;
     if (needed > free) {
-      Ask("Not enough space in partition; needs " + std::to_string(needed) + " clusters and only " +
+      asker.Message("Not enough space in partition; needs " + std::to_string(needed) + " clusters and only " +
               std::to_string(free) + " are available.",
           kOKOnly | kExclamation, "Akai");
-      return kAkaiFailed;
+      return Outcome::Failed;
     }
     ShowStatus(1, "Writing Akai...");
     statusOpen = true;
@@ -943,7 +982,7 @@ int32_t WriteAkai(std::string_view devicePath, std::string_view filePath, ByteBu
       ShowProgressPercent(static_cast<double>(i), static_cast<double>(objects.size()));
       if (o.duplicate) continue;
       std::string name = o.entry.name;
-      if (ResolveAkaiNameClash(name, 3, header, clusters, d.data, d.entries, o.entry.type) != 0) {
+      if (ResolveAkaiNameClash(asker, name, 3, header, clusters, d.data, d.entries, o.entry.type) != 0) {
         ++rep.skipped;
         continue;
       }
@@ -955,9 +994,9 @@ int32_t WriteAkai(std::string_view devicePath, std::string_view filePath, ByteBu
       std::vector<int32_t> got;
       bool contiguous = false;
       if (AllocateAkaiClusters(header, clusters, o.clusters, got, &contiguous) < 0) {
-        Ask("Not enough space on partition. Changes will not be written.", kOKOnly | kExclamation, "Akai");
+        asker.Message("Not enough space on partition. Changes will not be written.", kOKOnly | kExclamation, "Akai");
         ShowStatus(-1);
-        return kAkaiFailed;
+        return Outcome::Failed;
       }
       ByteBuffer entry = NewDirEntry(image, o, got.front(), d);
       const std::string kindWord = IsAkaiProgramType(o.entry.type)  ? "Program "
@@ -991,12 +1030,12 @@ int32_t WriteAkai(std::string_view devicePath, std::string_view filePath, ByteBu
     WriteHeader(devicePath, *part, header);
     if (!newVolume) WriteBlocks(devicePath, location, d.data, "the directory of the Akai volume");
   } catch (const Cancelled&) {
-    result = kAkaiFailed;
+    result = Outcome::Failed;
   } catch (const std::exception& e) {
     WriteLog(std::string("Source: ErrorWriteAkai: ") + e.what());
     NoteReportedError(std::string("Cannot write to the Akai volume: ") + e.what());
-    Ask(std::string("Cannot write to the Akai volume: ") + e.what(), kOKOnly | kExclamation, "Akai");
-    result = kAkaiFailed;
+    asker.Message(std::string("Cannot write to the Akai volume: ") + e.what(), kOKOnly | kExclamation, "Akai");
+    result = Outcome::Failed;
   }
   if (statusOpen) ShowStatus(-1);
   return result;
@@ -1005,6 +1044,11 @@ int32_t WriteAkai(std::string_view devicePath, std::string_view filePath, ByteBu
 // ---- Partition shift ----------------------------------------------------------------------------------
 
 int32_t ShiftAkaiPartitionClusters(std::string_view devicePath, int64_t partitionStart) {
+  PrompterAsker asker(CurrentPrompter());
+  return ShiftAkaiPartitionClusters(asker, devicePath, partitionStart);
+}
+
+int32_t ShiftAkaiPartitionClusters(Asker& asker, std::string_view devicePath, int64_t partitionStart) {
   bool statusOpen = false;
   try {
     const AkaiPartitionTable table = ReadAkaiPartitionTable(devicePath);
@@ -1016,10 +1060,10 @@ int32_t ShiftAkaiPartitionClusters(std::string_view devicePath, int64_t partitio
     int32_t n = 0;
     for (int32_t c = clusters - 1; c > kHeaderClusters && FatEntry(header, c) == 0; --c) ++n;
     if (n == 0) {
-      Ask("FOUND 0 extra Clusters...", kOKOnly | kInformation, "Akai");
+      asker.Message("FOUND 0 extra Clusters...", kOKOnly | kInformation, "Akai");
       return 1;
     }
-    if (Ask("Move every volume and object of Akai partition " + Letter(part->index) + " up by " + std::to_string(n) +
+    if (asker.Message("Move every volume and object of Akai partition " + Letter(part->index) + " up by " + std::to_string(n) +
                 " clusters, so that its free space lies at its start?\r\n\r\nThe partition is rewritten in place: "
                 "if this is interrupted, the partition is damaged. Make a copy of the disk first.",
             kYesNo | kExclamation | kDefaultButton2, "Akai") != kYes)
@@ -1034,7 +1078,7 @@ int32_t ShiftAkaiPartitionClusters(std::string_view devicePath, int64_t partitio
                       "ShiftAkaiPartition");
         slots.push_back(k);
       }
-    Ask("FOUND " + std::to_string(n) + " extra Clusters...", kOKOnly | kInformation, "Akai");
+    asker.Message("FOUND " + std::to_string(n) + " extra Clusters...", kOKOnly | kInformation, "Akai");
     ShowStatus(1, "moving clusters...");
     statusOpen = true;
     const int32_t lastUsed = clusters - 1 - n;
@@ -1064,12 +1108,12 @@ int32_t ShiftAkaiPartitionClusters(std::string_view devicePath, int64_t partitio
     for (int32_t c = 0; c < clusters; ++c) SetFatEntry(header, c, words[static_cast<size_t>(c)]);
     WriteHeader(devicePath, *part, header);
     ShowStatus(-1);
-    Ask("Done!", kOKOnly | kInformation, "Akai");
+    asker.Message("Done!", kOKOnly | kInformation, "Akai");
     return 2;
   } catch (const std::exception& e) {
     if (statusOpen) ShowStatus(-1);
     WriteLog(std::string("ShiftAkaiPartitionClusters: ") + e.what());
-    Ask(e.what(), kOKOnly | kExclamation, "Akai");
+    asker.Message(e.what(), kOKOnly | kExclamation, "Akai");
     return 1;
   }
 }

@@ -10,6 +10,9 @@
 // Writing never leaves a half-written volume: new objects go into clusters that the allocation table still
 // marks free, and only then are the allocation table and the directory written; a failure before that
 // leaves the partition as it was. Deleting writes the directory first and the allocation table after it.
+//
+// Each routine that tells the user something or asks takes the Asker it puts that to; the forms without one
+// put it to the current prompter.
 #pragma once
 
 #include <cstdint>
@@ -19,6 +22,8 @@
 
 #include "formats/akai/akai_layout.h"
 #include "foundation/bytebuffer.h"
+#include "foundation/outcome.h"
+#include "foundation/question.h"
 
 namespace velunor::akai {
 
@@ -33,6 +38,20 @@ inline constexpr int32_t kAkaiItemS1000Sample = 37;
 inline constexpr int32_t kAkaiDone = 2;
 inline constexpr int32_t kAkaiFailed = 1;
 inline constexpr int32_t kAkaiCancelled = 3;
+
+// The Akai numbers above at the edges where callers and the probe still need them.
+constexpr int32_t AkaiResultNumber(Outcome o) {
+  switch (o) {
+    case Outcome::Done: return kAkaiDone;
+    case Outcome::Cancelled: return kAkaiCancelled;
+    case Outcome::Nothing:
+    case Outcome::Failed: return kAkaiFailed;
+  }
+  return kAkaiFailed;
+}
+constexpr Outcome FromAkaiResult(int32_t r) {
+  return r == kAkaiDone ? Outcome::Done : r == kAkaiCancelled ? Outcome::Cancelled : Outcome::Failed;
+}
 
 // An explorer item path "DEVICE\Partition L[\VOLUME[\OBJECT]]" taken apart.
 struct AkaiItemPath {
@@ -59,6 +78,8 @@ AkaiItemPlace LocateAkaiItem(const AkaiItemPath& item);
 // block; the program, then each sample its zones name, once) or a sample (36, 37; with its stereo partner).
 // Every entry's first cluster is its object's image offset / 8192. 2 done, 1 failed (one message), 3
 // cancelled.
+Outcome ReadAkai(Asker& asker, std::string_view devicePath, ByteBuffer& image, std::string_view itemPath,
+                 int64_t location, int32_t fileType, bool programsOnly = false);
 int32_t ReadAkai(std::string_view devicePath, ByteBuffer& image, std::string_view itemPath, int64_t location,
                  int32_t fileType, bool programsOnly = false);
 
@@ -70,8 +91,8 @@ int32_t AllocateAkaiClusters(const ByteBuffer& header, int32_t partitionClusters
 
 // A name clash of an object being written: mode 1 ignore, 2 replace (the existing program is deleted from
 // the buffers), 3 rename (the last digits become 1, 2, ...), 4 stop. 0 write (name may have changed),
-// 2 stop, 3 skip (a sample of that name is there already).
-int32_t ResolveAkaiNameClash(std::string& name, int mode, ByteBuffer& header, int32_t partitionClusters,
+// 2 stop, 3 skip (a sample of that name is there already). A failed delete is told through the asker.
+int32_t ResolveAkaiNameClash(Asker& asker, std::string& name, int mode, ByteBuffer& header, int32_t partitionClusters,
                              ByteBuffer& directory, int32_t dirEntries, uint8_t type);
 
 struct AkaiWriteReport {
@@ -84,6 +105,9 @@ struct AkaiWriteReport {
 // lies at location; for destFileType 32 (a partition, location its first block) a new volume is made first
 // and location becomes its directory block. 2 written, 1 failed or cancelled (one message; nothing of the
 // volume changed).
+Outcome WriteAkai(Asker& asker, std::string_view devicePath, std::string_view filePath, ByteBuffer& image,
+                  std::string_view itemPath, int64_t& location, int32_t destFileType = kAkaiItemVolume,
+                  std::string newVolumeName = {}, bool keepProgramNumbers = false, AkaiWriteReport* report = nullptr);
 int32_t WriteAkai(std::string_view devicePath, std::string_view filePath, ByteBuffer& image,
                   std::string_view itemPath, int64_t& location, int32_t destFileType = kAkaiItemVolume,
                   std::string newVolumeName = {}, bool keepProgramNumbers = false, AkaiWriteReport* report = nullptr);
@@ -92,19 +116,26 @@ int32_t WriteAkai(std::string_view devicePath, std::string_view filePath, ByteBu
 // the caller), or with partitionStart -1 in the partition of itemPath (header read and written here). The
 // new directory goes to directoryOut when given (the caller writes it), else it is written at once, before
 // the header that names it. 2 done, 1 failed.
+int32_t CreateAkaiVolume(Asker& asker, std::string_view itemPath, int64_t partitionStart, ByteBuffer& header,
+                         std::string& volumeName, int64_t& directoryBlock, ByteBuffer* directoryOut = nullptr);
 int32_t CreateAkaiVolume(std::string_view itemPath, int64_t partitionStart, ByteBuffer& header,
                          std::string& volumeName, int64_t& directoryBlock, ByteBuffer* directoryOut = nullptr);
 
 // Deletes one object (by name and type byte) from a directory buffer, freeing its chain in the header's
 // allocation table; the caller writes both. 0 done, 1 not found or a damaged chain (message given, buffers
 // unchanged).
+int32_t DeleteAkaiObject(Asker& asker, std::string_view name, uint8_t type, ByteBuffer& header,
+                         int32_t partitionClusters, ByteBuffer& directory, int32_t dirEntries);
 int32_t DeleteAkaiObject(std::string_view name, uint8_t type, ByteBuffer& header, int32_t partitionClusters,
                          ByteBuffer& directory, int32_t dirEntries);
 // Deletes the volume whose directory lies at directoryBlock (absolute) with every object in it, compacts
 // the volume slots and writes the header. 0 done, 1 not found or damaged (nothing written).
 // Deletes the object name of the item's volume from the medium: the directory is written first, then the
 // allocation table. 0 done, 1 not found or damaged (message given, nothing written).
+int32_t DeleteAkaiItem(Asker& asker, std::string_view devicePath, const AkaiItemPlace& place, std::string_view name);
 int32_t DeleteAkaiItem(std::string_view devicePath, const AkaiItemPlace& place, std::string_view name);
+int32_t DeleteAkaiVolume(Asker& asker, std::string_view devicePath, const AkaiPartition& partition,
+                         int64_t directoryBlock);
 int32_t DeleteAkaiVolume(std::string_view devicePath, const AkaiPartition& partition, int64_t directoryBlock);
 
 // Moves the free clusters at the end of the partition to its start: every used cluster from 3 on moves up
@@ -112,6 +143,7 @@ int32_t DeleteAkaiVolume(std::string_view devicePath, const AkaiPartition& parti
 // Asks first, naming the partition; No changes nothing. The move rewrites the partition in place: an
 // interruption part-way leaves it damaged, which the question says. 2 done, 1 refused, failed or nothing
 // to move.
+int32_t ShiftAkaiPartitionClusters(Asker& asker, std::string_view devicePath, int64_t partitionStart);
 int32_t ShiftAkaiPartitionClusters(std::string_view devicePath, int64_t partitionStart);
 
 // The directory of the volume of a located item as it lies on the medium (8192 bytes for S1000, 12288 for

@@ -11,6 +11,7 @@
 #include "foundation/files.h"
 #include "foundation/filetypes.h"
 #include "foundation/prompts.h"
+#include "foundation/question.h"
 #include "foundation/settings.h"
 #include "formats/akai/akai_templates.h"
 #include "formats/akai/akai_volume.h"
@@ -121,20 +122,25 @@ bool SaveWholeAkaiFile(const std::string& path, const ByteBuffer& buf) {
 }
 
 int32_t ApplyAkaiPreference(ByteBuffer& image) {
+  PrompterAsker asker(CurrentPrompter());
+  return AkaiResultNumber(ApplyAkaiPreference(asker, image));
+}
+
+Outcome ApplyAkaiPreference(Asker& asker, ByteBuffer& image) {
   const bool s1000 = GetOption("AkaiPreference", "35") == "35";
   const uint8_t t = image[16];
   if (!s1000 && (t == kTypeS1000Program || t == kTypeS1000Sample)) {
     ConvertAkaiImageToS3000(image);
   } else if (s1000 && (t == kTypeS3000Program || t == kTypeS3000Sample)) {
-    const int answer = Ask(
+    const int answer = asker.Message(
         "Your preference (in Options) is to translate to Akai S-1000; however, this Akai-type Program is a "
         "S-3000 type file.\n\nClick Yes if you would like to convert it to S-1000 format; be aware that some "
         "data loss may occur.\nClick No if you want to leave as is.\nClick Cancel to, well.. cancel.",
         kYesNoCancel | kCritical);
-    if (answer == kCancel) return kAkaiFailed;
+    if (answer == kCancel) return Outcome::Failed;
     if (answer == kYes) ConvertAkaiImageToS1000(image);
   }
-  return kAkaiDone;
+  return Outcome::Done;
 }
 
 bool AddAkaiSampleFile(ByteBuffer& image, int64_t& nextEntry, int64_t zoneOffset, const std::string& path,

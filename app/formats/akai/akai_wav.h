@@ -7,6 +7,8 @@
 #include <string>
 
 #include "foundation/bytebuffer.h"
+#include "foundation/outcome.h"
+#include "foundation/question.h"
 
 namespace velunor::akai {
 
@@ -47,7 +49,9 @@ int64_t AlignAkaiLoopStart(ByteBuffer& sample, int32_t target);
 bool SaveWholeAkaiFile(const std::string& path, const ByteBuffer& buf);
 
 // The AkaiPreference step of the single-program readers ("35" S1000, anything else S3000): an S1000 image
-// becomes S3000 at once; an S3000 image under the S1000 preference asks whether to convert (Cancel: 1).
+// becomes S3000 at once; an S3000 image under the S1000 preference asks the asker whether to convert (Cancel:
+// failed). The form without an asker asks the current prompter and gives the Akai numbers (Cancel: 1).
+Outcome ApplyAkaiPreference(Asker& asker, ByteBuffer& image);
 int32_t ApplyAkaiPreference(ByteBuffer& image);
 
 // The sample path of keygroup (1-based) and zone (0..3) in an STS trailer; "" when the trailer gives none

@@ -14,6 +14,7 @@
 #include "foundation/log.h"
 #include "foundation/paths.h"
 #include "foundation/prompts.h"
+#include "foundation/question.h"
 #include "foundation/reporttext.h"
 #include "foundation/status.h"
 #include "foundation/textfields.h"
@@ -355,6 +356,12 @@ void WriteAkpPrograms(const fs::path& destFolder, const std::vector<AkpProgramFi
 
 int32_t AkaiToAKP(const std::string& destPath, const ByteBuffer& image, bool showFinish, std::string sourceName,
                   const AkaiDetachedData& detached) {
+  PrompterAsker asker(CurrentPrompter());
+  return AkaiToAKP(asker, destPath, image, showFinish, std::move(sourceName), detached);
+}
+
+int32_t AkaiToAKP(Asker& asker, const std::string& destPath, const ByteBuffer& image, bool showFinish,
+                  std::string sourceName, const AkaiDetachedData& detached) {
   ShowStatus(1, "Converting to Akai S-5000 format, please wait...");
   std::error_code ec;
   fs::path folder = fs::is_directory(destPath, ec) ? fs::path(destPath) : fs::path(destPath).parent_path();
@@ -378,7 +385,7 @@ int32_t AkaiToAKP(const std::string& destPath, const ByteBuffer& image, bool sho
         WriteAkpPrograms(folder, {f});
       }
       if (showFinish)
-        Ask("Finished converting \"" + sourceName + "\" to Akai S-5000 Series .akp file(s).", kOKOnly);
+        asker.Message("Finished converting \"" + sourceName + "\" to Akai S-5000 Series .akp file(s).", kOKOnly);
       result = 2;
     }
   } catch (const Cancelled&) {
@@ -386,7 +393,7 @@ int32_t AkaiToAKP(const std::string& destPath, const ByteBuffer& image, bool sho
     throw;
   } catch (const Error& e) {
     WriteLog("AkaiToAKP Error; Last Error: " + std::to_string(e.systemError()) + "  Description: " + e.description());
-    Ask("There was an error converting " + destPath + " to " + current + ".\r\n\r\n" +
+    asker.Message("There was an error converting " + destPath + " to " + current + ".\r\n\r\n" +
             GetErrorReportText(sourceName) + "\r\n\r\nError: " + std::to_string(e.number()) + " " + e.description(),
         kOKOnly | kCritical, "Translation Error");
     result = kAkaiFailedRun;

@@ -21,6 +21,7 @@
 #include "foundation/log.h"
 #include "foundation/objectbuffers.h"
 #include "foundation/prompts.h"
+#include "foundation/question.h"
 #include "foundation/reporttext.h"
 #include "foundation/settings.h"
 #include "foundation/status.h"
@@ -73,6 +74,8 @@ void ClearZoneNames(ByteBuffer& block) {
 }
 
 struct Import : AkaiVolumeSamples {
+  explicit Import(Asker& a) : asker(a) {}
+  Asker& asker;  // the missing samples are reported here
   fs::path folder;
   int32_t mode = 0;
   std::vector<std::string>* fileList = nullptr;
@@ -136,7 +139,7 @@ struct Import : AkaiVolumeSamples {
     std::error_code ec;
     if (path.empty() || !fs::is_regular_file(path, ec)) {
       if (!IsBuiltInWave(zoneName) && reported.insert(zoneName).second)
-        Ask("A sample called \"" + zoneName + "\" is not found in this directory \"" + folder.string() +
+        asker.Message("A sample called \"" + zoneName + "\" is not found in this directory \"" + folder.string() +
                 "\". This sample will be skipped.",
             kOKOnly | kExclamation);
       return nullptr;
@@ -286,9 +289,15 @@ ByteBuffer AssembleS3000ProgramImage(ByteBuffer program, const std::string& name
 
 int32_t S5000ToAkai(const std::string& akpPath, ByteBuffer& image, int32_t mode, std::string& sampleFile,
                     std::vector<std::string>& fileList, bool shortNames) {
+  PrompterAsker asker(CurrentPrompter());
+  return S5000ToAkai(asker, akpPath, image, mode, sampleFile, fileList, shortNames);
+}
+
+int32_t S5000ToAkai(Asker& asker, const std::string& akpPath, ByteBuffer& image, int32_t mode,
+                    std::string& sampleFile, std::vector<std::string>& fileList, bool shortNames) {
   image.clear();
   sampleFile.clear();
-  Import im;
+  Import im(asker);
   im.folder = fs::path(akpPath).parent_path();
   im.mode = mode;
   im.shortNames = shortNames;
@@ -323,7 +332,7 @@ int32_t S5000ToAkai(const std::string& akpPath, ByteBuffer& image, int32_t mode,
   } catch (const Error& e) {
     WriteLog("S5000ToAkai Error - " + akpPath + "; Error: " + std::to_string(e.number()) +
              "  Description: " + e.description());
-    Ask("There was an error converting " + akpPath + " to Akai.\r\n\r\n" + GetErrorReportText(programName) +
+    asker.Message("There was an error converting " + akpPath + " to Akai.\r\n\r\n" + GetErrorReportText(programName) +
             "\r\n\r\nError: " + std::to_string(e.number()) + " " + e.description(),
         kOKOnly | kCritical, "Translation Error");
     image.clear();

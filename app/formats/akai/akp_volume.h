@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "foundation/bytebuffer.h"
+#include "foundation/question.h"
 #include "foundation/filetypes.h"
 #include "foundation/names.h"
 
@@ -61,6 +62,9 @@ ByteBuffer AssembleS3000ProgramImage(ByteBuffer program, const std::string& name
 // image is then empty). sampleFile: "" in mode 0; in mode 202 the temporary file holding the wave-pool
 // entries, recorded as the image's sample temporary file (objectbuffers.h). Every .wav used is removed from
 // fileList. shortNames: 12-character Akai names; otherwise long names travel as placeholders.
+// The messages go to the asker; the form without one puts them to the current prompter.
+int32_t S5000ToAkai(Asker& asker, const std::string& akpPath, ByteBuffer& image, int32_t mode,
+                    std::string& sampleFile, std::vector<std::string>& fileList, bool shortNames);
 int32_t S5000ToAkai(const std::string& akpPath, ByteBuffer& image, int32_t mode, std::string& sampleFile,
                     std::vector<std::string>& fileList, bool shortNames);
 

@@ -394,14 +394,19 @@ void RepairAkaiSampleHeader(ByteBuffer& r) {
 }
 
 bool AskAkaiScanQuestions(AkaiScanRequest& req) {
+  PrompterAsker asker(CurrentPrompter());
+  return AskAkaiScanQuestions(asker, req);
+}
+
+bool AskAkaiScanQuestions(Asker& asker, AkaiScanRequest& req) {
   if (req.mode == AkaiScanMode::kEdit) return true;
   req.samples = AkaiSampleRecords::kNone;
-  if (Ask("Record samples?", kYesNo | kQuestion) == kYes)
-    req.samples = Ask("Strip samples?", kYesNo | kQuestion) == kYes ? AkaiSampleRecords::kHeaders
-                                                                     : AkaiSampleRecords::kWhole;
+  if (asker.Message("Record samples?", kYesNo | kQuestion) == kYes)
+    req.samples = asker.Message("Strip samples?", kYesNo | kQuestion) == kYes ? AkaiSampleRecords::kHeaders
+                                                                               : AkaiSampleRecords::kWhole;
   if (req.mode == AkaiScanMode::kStrip) {
-    req.stripConfirmed = Ask("Do you really want to strip this Akai Drive???", kOKCancel | kQuestion |
-                                                                                   kDefaultButton2) == kOK;
+    req.stripConfirmed = asker.Message("Do you really want to strip this Akai Drive???",
+                                       kOKCancel | kQuestion | kDefaultButton2) == kOK;
     return req.stripConfirmed;
   }
   return true;

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "foundation/bytebuffer.h"
+#include "foundation/question.h"
 
 namespace velunor::akai {
 
@@ -51,8 +52,9 @@ struct AkaiScanResult {
   int64_t bytesStripped = 0;          // strip: bytes overwritten with 253
 };
 
-// The drive commands' questions through the prompter: "Record samples?" and "Strip samples?" (log), the
-// strip confirmation. False when the user cancelled the strip.
+// The drive commands' questions, put to the asker (the form without one: to the current prompter): "Record
+// samples?" and "Strip samples?" (log), the strip confirmation. False when the user cancelled the strip.
+bool AskAkaiScanQuestions(Asker& asker, AkaiScanRequest& request);
 bool AskAkaiScanQuestions(AkaiScanRequest& request);
 
 // Runs the scan on a device or drive image. Throws velunor::Error when the drive has no readable Akai

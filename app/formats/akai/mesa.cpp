@@ -17,6 +17,7 @@
 #include "foundation/names.h"
 #include "foundation/paths.h"
 #include "foundation/prompts.h"
+#include "foundation/question.h"
 #include "foundation/settings.h"
 #include "foundation/status.h"
 #include "samples/extract.h"
@@ -91,7 +92,7 @@ std::string FindSampleFile(const std::string& folder, const std::string& name) {
   return hit;
 }
 
-int32_t GatherSamples(const std::string& path, ByteBuffer& image, uint8_t type) {
+Outcome GatherSamples(Asker& asker, const std::string& path, ByteBuffer& image, uint8_t type) {
   const std::string folder = fs::path(path).has_parent_path() ? fs::path(path).parent_path().string() : ".";
   std::string alternate = GetOption("LastBrowseFolderPath", folder);
   const int block = GetAkaiBlockSize(type);
@@ -108,13 +109,17 @@ int32_t GatherSamples(const std::string& path, ByteBuffer& image, uint8_t type) 
       while (file.empty()) {
         file = FindSampleFile(alternate, name);
         if (!file.empty()) break;
-        if (Ask("MESA file " + path +
+        if (asker.Message("MESA file " + path +
                     " does not have the corresponding .wav files in the same directory, or the alternate directory "
                     "selected beforehand, as the .s3p/.prg file.\n\nIndicate directory where the samples are?",
                 kOKCancel | kQuestion) != kOK)
-          return kAkaiFailed;
-        const std::string chosen = CurrentPrompter().ChooseFolder(alternate, "Select directory where .wav or .s files are.");
-        if (chosen.empty()) return kAkaiFailed;
+          return Outcome::Failed;
+        Question where;
+        where.kind = QuestionKind::ChooseFolder;
+        where.defaultText = alternate;
+        where.text = "Select directory where .wav or .s files are.";
+        const std::string chosen = asker.Put(where).text.value_or("");
+        if (chosen.empty()) return Outcome::Failed;
         alternate = chosen;
         SaveOption("LastBrowseFolderPath", alternate);
       }
@@ -126,7 +131,7 @@ int32_t GatherSamples(const std::string& path, ByteBuffer& image, uint8_t type) 
       padded.resize(kAkaiNameLength, ' ');
       if (!AddAkaiSampleFile(image, nextEntry, zone, file, padded, type, nullptr)) {
         WriteLog("NO MESA sample file... " + file);
-        Ask("The sample file " + file + " is not a WAV, AIFF or Akai sample; the sample " + name + " is left out.",
+        asker.Message("The sample file " + file + " is not a WAV, AIFF or Akai sample; the sample " + name + " is left out.",
             kOKOnly | kExclamation);
         handled.insert(name);
         continue;
@@ -138,16 +143,21 @@ int32_t GatherSamples(const std::string& path, ByteBuffer& image, uint8_t type) 
       handled.insert(name);
     }
   }
-  return kAkaiDone;
+  return Outcome::Done;
 }
 
 }  // namespace
 
 int32_t ReadMESAFile(const std::string& path, ByteBuffer& image, int32_t targetType) {
+  PrompterAsker asker(CurrentPrompter());
+  return AkaiResultNumber(ReadMESAFile(asker, path, image, targetType));
+}
+
+Outcome ReadMESAFile(Asker& asker, const std::string& path, ByteBuffer& image, int32_t targetType) {
   ByteBuffer file;
   if (LoadFile(path, file) != 0) {
-    Ask("Could not read " + path + ".", kOKOnly | kCritical);
-    return kAkaiFailed;
+    asker.Message("Could not read " + path + ".", kOKOnly | kCritical);
+    return Outcome::Failed;
   }
   bool multi = false;
   ByteBuffer body;
@@ -155,8 +165,8 @@ int32_t ReadMESAFile(const std::string& path, ByteBuffer& image, int32_t targetT
     body = AssembleRecords(file, path, multi);
     if (body.size() < static_cast<size_t>(kS1000Block)) ThrowFormat("the MESA file holds no program", path);
   } catch (const Error& e) {
-    Ask(e.what(), kOKOnly | kCritical);
-    return kAkaiFailed;
+    asker.Message(e.what(), kOKOnly | kCritical);
+    return Outcome::Failed;
   }
   image = ByteBuffer(static_cast<size_t>(kClusterBytes));
   image.append(body);
@@ -179,28 +189,33 @@ int32_t ReadMESAFile(const std::string& path, ByteBuffer& image, int32_t targetT
   } close;
   if (!multi) {
     try {
-      if (GatherSamples(path, image, type) != kAkaiDone) {
+      if (GatherSamples(asker, path, image, type) != Outcome::Done) {
         image = ByteBuffer();
-        return kAkaiFailed;
+        return Outcome::Failed;
       }
     } catch (const Error& e) {
-      Ask(e.what(), kOKOnly | kCritical);
+      asker.Message(e.what(), kOKOnly | kCritical);
       image = ByteBuffer();
-      return kAkaiFailed;
+      return Outcome::Failed;
     }
   }
-  if (ApplyAkaiPreference(image) != kAkaiDone) return kAkaiFailed;
+  if (ApplyAkaiPreference(asker, image) != Outcome::Done) return Outcome::Failed;
   const std::string folder = fs::path(path).has_parent_path() ? fs::path(path).parent_path().string() : ".";
-  if (targetType == ft::kPulsarProgram || targetType == ft::kStsProgram) return WritePulsarFiles(folder, image);
+  if (targetType == ft::kPulsarProgram || targetType == ft::kStsProgram) return FromAkaiResult(WritePulsarFiles(folder, image));
   if (targetType != ft::kMesaS3p && targetType != ft::kMesaPrg && targetType != ft::kMesaSp) {
     const std::string ext = image[16] == kTypeS1000Program ? ".ak1" : ".ak3";
     std::string out = path.size() > 4 ? path.substr(0, path.size() - 4) + ext : path + ext;
-    if (CheckTargetFile(out, ext, kYesNoCancel) == tfc::kWrite && !SaveWholeAkaiFile(out, image)) return kAkaiFailed;
+    if (CheckTargetFile(out, ext, kYesNoCancel) == tfc::kWrite && !SaveWholeAkaiFile(out, image)) return Outcome::Failed;
   }
-  return kAkaiDone;
+  return Outcome::Done;
 }
 
 int32_t WriteMESAFiles(const ByteBuffer& image, const std::string& folder) {
+  PrompterAsker asker(CurrentPrompter());
+  return AkaiResultNumber(WriteMESAFiles(asker, image, folder));
+}
+
+Outcome WriteMESAFiles(Asker& asker, const ByteBuffer& image, const std::string& folder) {
   const int32_t dirSize = GetAkaiDirSize(image);
   const auto entries = ListAkaiImageEntries(image, dirSize);
   // Samples as WAV files: each object through the single-sample converter, never combined into pairs.
@@ -213,14 +228,14 @@ int32_t WriteMESAFiles(const ByteBuffer& image, const std::string& folder) {
     // The object goes through a temporary .s file in the private temporary folder; the WAV is made in the
     // target folder under the sample's legal name.
     const std::string temp = (fs::path(GetTempFolder()) / (MakeLegalName(Trim(name)) + ".s")).string();
-    if (!SaveWholeAkaiFile(temp, image.Slice(e.objectOffset(), e.length))) return kAkaiFailed;
+    if (!SaveWholeAkaiFile(temp, image.Slice(e.objectOffset(), e.length))) return Outcome::Failed;
     std::error_code ec;
     try {
       ConvertSingleFile(temp, 198, folder, 0x2000);
     } catch (const Error& err) {
       fs::remove(temp, ec);
-      Ask(err.what(), kOKOnly | kCritical);
-      return kAkaiFailed;
+      asker.Message(err.what(), kOKOnly | kCritical);
+      return Outcome::Failed;
     }
     fs::remove(temp, ec);
   }
@@ -235,9 +250,9 @@ int32_t WriteMESAFiles(const ByteBuffer& image, const std::string& folder) {
     ByteBuffer out;
     BuildMesaProgramBody(image, out, e.objectOffset(), table);
     const std::string target = SafeChildPath(folder, MakeLegalName(name) + ".s3p");
-    if (!SaveWholeAkaiFile(target, out)) return kAkaiFailed;
+    if (!SaveWholeAkaiFile(target, out)) return Outcome::Failed;
   }
-  return kAkaiDone;
+  return Outcome::Done;
 }
 
 }  // namespace velunor::akai

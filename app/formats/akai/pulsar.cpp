@@ -18,6 +18,7 @@
 #include "foundation/names.h"
 #include "foundation/paths.h"
 #include "foundation/prompts.h"
+#include "foundation/question.h"
 #include "foundation/settings.h"
 #include "foundation/status.h"
 #include "samples/extract.h"
@@ -66,14 +67,14 @@ struct StatusScope {
   ~StatusScope() { ShowStatus(-1); }
 };
 
-int32_t ReadPulsarProgram(const std::string& path, ByteBuffer& image, bool sts) {
+Outcome ReadPulsarProgram(Asker& asker, const std::string& path, ByteBuffer& image, bool sts) {
   ByteBuffer file;
   if (LoadFile(path, file) != 0 || file.size() < static_cast<size_t>(kS1000Block)) {
-    Ask("Could not read the Akai program " + path + ".", kOKOnly | kCritical);
-    return kAkaiFailed;
+    asker.Message("Could not read the Akai program " + path + ".", kOKOnly | kCritical);
+    return Outcome::Failed;
   }
-  const uint8_t type = GetAkaiProgramType(file, 0);  // shows the message when neither layout fits
-  if (type == 0) return kAkaiFailed;
+  const uint8_t type = GetAkaiProgramType(asker, file, 0);  // shows the message when neither layout fits
+  if (type == 0) return Outcome::Failed;
   const int block = GetAkaiBlockSize(type);
   int count = file[kProgramKeygroupCount];
   const int64_t programLength = static_cast<int64_t>(block) * (count + 1);
@@ -133,18 +134,18 @@ int32_t ReadPulsarProgram(const std::string& path, ByteBuffer& image, bool sts) 
       // STS: the trailer's path; only its file name is looked for, in the program's folder.
       std::string given = GetPulsarZoneSampleName(trailer, k, z);
       if (given.empty()) {
-        Ask("WARNING: Couldn't find STS Name...", kOKOnly | kExclamation);
-        return kAkaiFailed;
+        asker.Message("WARNING: Couldn't find STS Name...", kOKOnly | kExclamation);
+        return Outcome::Failed;
       }
       std::replace(given.begin(), given.end(), '/', '\\');
       const size_t cut = given.find_last_of('\\');
       const std::string fileName = cut == std::string::npos ? given : given.substr(cut + 1);
       const std::string file = FileIn(folder, fileName);
       if (file.empty()) {
-        const int answer = Ask("WARNING: Couldn't find STS Sample \"" + name + "\", represented by file name " +
+        const int answer = asker.Message("WARNING: Couldn't find STS Sample \"" + name + "\", represented by file name " +
                                    fileName + "...\n\nDo you want to continue?",
                                kOKCancel | kExclamation);
-        if (answer == kCancel) return kAkaiFailed;
+        if (answer == kCancel) return Outcome::Failed;
         continue;
       }
       if (added.insert(fs::path(file).filename().string()).second)
@@ -153,14 +154,14 @@ int32_t ReadPulsarProgram(const std::string& path, ByteBuffer& image, bool sts) 
   }
 
   if (!missing.empty()) {
-    const int answer = Ask(
+    const int answer = asker.Message(
         "Velunor has detected " + std::to_string(missing.size()) +
             " sample file(s) associated with this Pulsar Program file that do not exist in the directory indicated "
             "by the file. Please make sure they are in the sample directory as the Program file; or the directory "
             "referenced by it.\n\nFor the purposes of the translation, Velunor is erasing the references to these "
             "files in the Program file.\n\nDo want to write this file anyway?",
         kYesNo | kExclamation);
-    if (answer != kYes) return kAkaiFailed;
+    if (answer != kYes) return Outcome::Failed;
     int kept = 0;
     for (int k = 1; k <= count; ++k) {
       const int64_t from = kProgramAt + static_cast<int64_t>(k) * block;
@@ -185,41 +186,47 @@ int32_t ReadPulsarProgram(const std::string& path, ByteBuffer& image, bool sts) 
     const int64_t length = GetLE(image, e + 17, 3);
     position += (length + kClusterBytes - 1) / kClusterBytes * kClusterBytes;
   }
-  return kAkaiDone;
+  return Outcome::Done;
 }
 
 }  // namespace
 
 int32_t ReadPulsar(const std::string& path, ByteBuffer& image, int32_t mode, const std::string& devicePath,
                    int64_t location) {
+  PrompterAsker asker(CurrentPrompter());
+  return AkaiResultNumber(ReadPulsar(asker, path, image, mode, devicePath, location));
+}
+
+Outcome ReadPulsar(Asker& asker, const std::string& path, ByteBuffer& image, int32_t mode,
+                   const std::string& devicePath, int64_t location) {
   const std::string lower = Lower(path);
   const bool sts = EndsWith(lower, ".sts");
   if (!sts && !EndsWith(lower, ".p")) {
     image = ByteBuffer();
     if (EndsWith(lower, "s")) {
       if (LoadFile(path, image) != 0 || image.empty()) {
-        Ask("Could not read the Akai sample " + path + ".", kOKOnly | kCritical);
-        return kAkaiFailed;
+        asker.Message("Could not read the Akai sample " + path + ".", kOKOnly | kCritical);
+        return Outcome::Failed;
       }
       PadToMultiple(image, kClusterBytes);
-      return kAkaiDone;
+      return Outcome::Done;
     }
   } else {
-    const int32_t r = ReadPulsarProgram(path, image, sts);
-    if (r != kAkaiDone) return r;
+    const Outcome r = ReadPulsarProgram(asker, path, image, sts);
+    if (r != Outcome::Done) return r;
   }
-  if ((mode & kPulsarPreference) && image.size() > 16 && ApplyAkaiPreference(image) != kAkaiDone)
-    return kAkaiFailed;
+  if ((mode & kPulsarPreference) && image.size() > 16 && ApplyAkaiPreference(asker, image) != Outcome::Done)
+    return Outcome::Failed;
   const int low = mode & 0xFF;
   if (low == kPulsarSaveImage) {
     std::string out = SafeChildPath(FolderOf(path), MakeLegalName(GetAkaiName(image, 0)) +
                                                         (image[16] < 129 ? ".ak1" : ".ak3"));
-    if (CheckTargetFile(out, image[16] < 129 ? ".ak1" : ".ak3", kYesNoCancel) != tfc::kWrite) return kAkaiFailed;
-    if (!SaveWholeAkaiFile(out, image)) return kAkaiFailed;
+    if (CheckTargetFile(out, image[16] < 129 ? ".ak1" : ".ak3", kYesNoCancel) != tfc::kWrite) return Outcome::Failed;
+    if (!SaveWholeAkaiFile(out, image)) return Outcome::Failed;
   } else if (low == kPulsarWriteDevice) {
-    return WriteAkai(devicePath, {}, image, devicePath, location);
+    return WriteAkai(asker, devicePath, {}, image, devicePath, location);
   }
-  return kAkaiDone;
+  return Outcome::Done;
 }
 
 int32_t WritePulsarFiles(const std::string& folder, const ByteBuffer& image) {

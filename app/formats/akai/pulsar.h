@@ -7,6 +7,8 @@
 #include <string>
 
 #include "foundation/bytebuffer.h"
+#include "foundation/outcome.h"
+#include "foundation/question.h"
 
 namespace velunor::akai {
 
@@ -17,7 +19,11 @@ inline constexpr int32_t kPulsarPreference = 0x100;  // apply AkaiPreference
 
 // Reads a .p or .sts program with the sample files it names (in the program's folder only) into a volume
 // image: the directory at 0, the program at 16384, the samples behind it at whole clusters. A lone ".s"
-// file comes back padded to 8192 bytes. 2 done, 1 cancelled, declined or failed (one message).
+// file comes back padded to 8192 bytes. 2 done, 1 cancelled, declined or failed (one message). The messages
+// and questions go to the asker (the outcome: done or failed); the form without one puts them to the current
+// prompter and gives the Akai numbers.
+Outcome ReadPulsar(Asker& asker, const std::string& path, ByteBuffer& image, int32_t mode = 0,
+                   const std::string& devicePath = {}, int64_t location = 0);
 int32_t ReadPulsar(const std::string& path, ByteBuffer& image, int32_t mode = 0, const std::string& devicePath = {},
                    int64_t location = 0);
 

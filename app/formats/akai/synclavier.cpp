@@ -14,6 +14,7 @@
 #include "foundation/numbers.h"
 #include "foundation/paths.h"
 #include "foundation/prompts.h"
+#include "foundation/question.h"
 #include "foundation/status.h"
 #include "foundation/text.h"
 #include "samples/extract.h"
@@ -101,9 +102,10 @@ namespace {
 // Writes one sound file as folder/NAME.ext (making the folder); returns the path written, or the empty text
 // for a sound file whose header gives no data. shownAt names the folder in the status text. With keep, a file
 // already there is kept and the sound file fails saying so; without, the user is asked whether to replace it,
-// and a file kept is added to kept (its path is returned all the same).
-std::string WriteSoundFile(std::string_view device, int64_t medium, const SynclavierSound& s, const std::string& folder,
-                           const std::string& shownAt, int32_t target, bool keep = false,
+// and a file kept is added to kept (its path is returned all the same). asker: where that question goes
+// (none with keep).
+std::string WriteSoundFile(Asker* asker, std::string_view device, int64_t medium, const SynclavierSound& s,
+                           const std::string& folder, const std::string& shownAt, int32_t target, bool keep = false,
                            std::vector<std::string>* kept = nullptr) {
   const std::string ext = FileTypeExtension(target);
   const bool swap = target == ft::kWav || target == ft::kPulsarSample || target == ft::kEosFile;
@@ -140,9 +142,9 @@ std::string WriteSoundFile(std::string_view device, int64_t medium, const Syncla
   const std::string path = SafeChildPath(folder, MakeLegalName(s.name) + ext);
   std::error_code ec;
   if (std::filesystem::exists(path, ec)) {
-    if (keep) throw Error(err::kFileExists, path + " exists and is kept", "ExtractSynclavierSound");
+    if (keep || !asker) throw Error(err::kFileExists, path + " exists and is kept", "ExtractSynclavierSound");
     // A file already in the destination is replaced only when the user says so; No keeps it and goes on.
-    const int answer = Ask(path + " exists. Overwrite?", kYesNoCancel | kQuestion);
+    const int answer = asker->Message(path + " exists. Overwrite?", kYesNoCancel | kQuestion);
     if (answer == kCancel) throw Cancelled();
     if (answer != kYes) {
       WriteLog("TranslateSynclavierDisk: kept " + path);
@@ -157,6 +159,12 @@ std::string WriteSoundFile(std::string_view device, int64_t medium, const Syncla
 }  // namespace
 
 SynclavierResult TranslateSynclavierDisk(std::string_view device, const std::string& dest,
+                                         const std::string& itemPath, int32_t target) {
+  PrompterAsker asker(CurrentPrompter());
+  return TranslateSynclavierDisk(asker, device, dest, itemPath, target);
+}
+
+SynclavierResult TranslateSynclavierDisk(Asker& asker, std::string_view device, const std::string& dest,
                                          const std::string& itemPath, int32_t target) {
   SynclavierResult result;
   SynclavierDisk disk;
@@ -189,7 +197,7 @@ SynclavierResult TranslateSynclavierDisk(std::string_view device, const std::str
       try {
         const size_t keptBefore = result.kept.size();
         const std::string path =
-            WriteSoundFile(device, medium, s, folder, root + "/" + category, target, false, &result.kept);
+            WriteSoundFile(&asker, device, medium, s, folder, root + "/" + category, target, false, &result.kept);
         if (path.empty()) {
           result.aborted.push_back(s.name);
         } else if (result.kept.size() == keptBefore) {
@@ -209,7 +217,8 @@ SynclavierResult TranslateSynclavierDisk(std::string_view device, const std::str
       }
     }
     SetStatusPercent(static_cast<int>(Fix(static_cast<double>(i) / static_cast<double>(disk.categories.size()) * 100)));
-    if (stopped && Ask("Continue converting Synclavier Categories?", kOKCancel | kQuestion) == kCancel) break;
+    if (stopped && asker.Message("Continue converting Synclavier Categories?", kOKCancel | kQuestion) == kCancel)
+      break;
     if (CheckCancelPressed()) break;
   }
   if (!result.failures.empty()) result.code = result.written > 0 || !result.aborted.empty() ? 1 : 0;
@@ -226,7 +235,8 @@ SynclavierResult ExtractSynclavierSound(std::string_view device, const std::stri
     });
     if (s == disk.sounds.end())
       ThrowFormat("no sound file " + Quote(name) + " starts at block " + std::to_string(firstBlock), "ExtractSynclavierSound");
-    const std::string path = WriteSoundFile(device, static_cast<int64_t>(GetBlockCount(device)), *s, dest, dest, target, true);
+    const std::string path =
+        WriteSoundFile(nullptr, device, static_cast<int64_t>(GetBlockCount(device)), *s, dest, dest, target, true);
     if (path.empty()) {
       result.aborted.push_back(s->name);
     } else {

@@ -13,6 +13,7 @@
 #include "foundation/files.h"
 #include "foundation/log.h"
 #include "foundation/prompts.h"
+#include "foundation/question.h"
 #include "foundation/status.h"
 
 namespace velunor::emu {
@@ -126,19 +127,24 @@ bool ValidBank(std::string_view device, int64_t block, std::string& name, int64_
 }
 
 int32_t RepairEmuDiskFromScratch(const std::string& imagePath) {
-  Ask("The Emu EOS DiskFixer is a handy utility for restoring an Emu EOS (not E3 or ESi) disk that has it's header "
+  PrompterAsker asker(CurrentPrompter());
+  return RepairEmuDiskFromScratch(asker, imagePath);
+}
+
+int32_t RepairEmuDiskFromScratch(Asker& asker, const std::string& imagePath) {
+  asker.Message("The Emu EOS DiskFixer is a handy utility for restoring an Emu EOS (not E3 or ESi) disk that has it's header "
       "blocks, FAT table, and directory information written over, usually by an accidental format or other data "
       "flaw. It searches your entire Emu EOS disk for Banks, and attempts to reassemble the Main header, FAT Table, "
       "Folder information, and Bank directory information so you can access the banks again - although they are "
       "likely not to be in their original organization.\n\n\"Repair From Scratch\" means that the Disk Fixer will "
       "start looking through the disk and assemble the Banks that it finds. It does not rely on any of the headers - "
       "it just looks for them in raw form, then it rewites them onto the Virtual Drive at the end of the process.\n\n");
-  Ask("Please realize that Disk Fixing is for extreme circumstances. Many times an Emu disk may have slightly stray "
+  asker.Message("Please realize that Disk Fixing is for extreme circumstances. Many times an Emu disk may have slightly stray "
       "information (such as what's called a Checksum), and fixing that will get your disk back in shape. You can fix "
       "that particular problem by simply selecting the disk in Velunor.\n\nYou can only fix a Virtual Drive; this is "
       "because this protects you from screwing up your original hard drive. When you are good and ready, you can "
       "rewrite the Virtual Drive back onto your hard drive.\n\n");
-  if (Ask("Disk recovery is a touchy thing. If you have concerns or questions, please feel free to contact us.\n\nDo "
+  if (asker.Message("Disk recovery is a touchy thing. If you have concerns or questions, please feel free to contact us.\n\nDo "
           "you want to continue? If so, Emu Disk Fixer will start searching your disk. You will have an oppurtunity "
           "to accept the fix or decline when it's done. Even if you do accept, you can still restore your present "
           "information afterwards.",
@@ -148,7 +154,7 @@ int32_t RepairEmuDiskFromScratch(const std::string& imagePath) {
   ShowStatus(1, "Starting Emu Disk Fix...", true);
   const auto stop = [&](int32_t r, const std::string& text = {}) {
     ShowStatus(-1);
-    if (!text.empty()) Ask(text);
+    if (!text.empty()) asker.Message(text);
     return r;
   };
   const int64_t g = static_cast<int64_t>(GetBlockCount(device));
@@ -164,7 +170,7 @@ int32_t RepairEmuDiskFromScratch(const std::string& imagePath) {
     if (CheckCancelPressed()) return stop(0);
     ByteBuffer block;
     if (ReadSCSIBlocks(device, static_cast<int32_t>(b), 1, block, kNoStatusDisplay) != kDone || block.size() < 512) {
-      if (Ask("Unable to read Block " + std::to_string(b) + ". Continue?", kOKCancel | kCritical) == kCancel) return stop(0);
+      if (asker.Message("Unable to read Block " + std::to_string(b) + ". Continue?", kOKCancel | kCritical) == kCancel) return stop(0);
       continue;
     }
     const std::string text = Trim(block.Slice(0, 16).ToString());
@@ -252,7 +258,7 @@ int32_t RepairEmuDiskFromScratch(const std::string& imagePath) {
   WriteLog("Done!");
   SaveWhole(DataFolder() / "testemu.eos", area);
 
-  if (Ask("Write new assembled Emu Bank directory, FAT, and main header information back to Disk?\n\n(A file "
+  if (asker.Message("Write new assembled Emu Bank directory, FAT, and main header information back to Disk?\n\n(A file "
           "containing your present header blocks, for restoring purposes, will be written to your Velunor "
           "directory.)",
           kYesNo | kCritical) != kYes)
@@ -290,10 +296,15 @@ bool AllBytes(const ByteBuffer& b, int64_t at, int64_t n, uint8_t v) {
 }  // namespace
 
 int32_t AutoRepairEmuDisk(const std::string& imagePath) {
+  PrompterAsker asker(CurrentPrompter());
+  return AutoRepairEmuDisk(asker, imagePath);
+}
+
+int32_t AutoRepairEmuDisk(Asker& asker, const std::string& imagePath) {
   const std::string device = EmuDevicePart(imagePath);
   EmuDisk disk;
   if (std::string why = ReadEmuDisk(device, disk, false); !why.empty()) {
-    Ask(why);
+    asker.Message(why);
     return 0;
   }
   const EmuDiskInfo& info = disk.info;
@@ -303,20 +314,20 @@ int32_t AutoRepairEmuDisk(const std::string& imagePath) {
     ByteBuffer area;
     if (ReadSCSIBlocks(device, info.DirectoryStart, info.DirectoryBlocks, area, kNoStatusDisplay) != kDone ||
         static_cast<int64_t>(area.size()) < int64_t{info.DirectoryBlocks} * 512 || info.DirectoryBlocks < 1) {
-      Ask("The bank directory area did not read.");
+      asker.Message("The bank directory area did not read.");
       return 0;
     }
     int inUse = 0;
     for (int64_t e = 0; e < 512; e += 32) inUse += (area[e + 26] == 128 || area[e + 26] == 129) ? 1 : 0;
     if (inUse <= 1) {
-      if (Ask("It appears that the Folder data area, the Bank Directory area, and the FAT are corrupted. Would you "
+      if (asker.Message("It appears that the Folder data area, the Bank Directory area, and the FAT are corrupted. Would you "
               "like to attempt to rebuild the entire Emu disk? (This referes to just the headers, not the data "
               "itself. Clicking OK will not commit anything to disk yet.",
               kOKCancel | kCritical) == kOK)
-        return RepairEmuDiskFromScratch(imagePath);
+        return RepairEmuDiskFromScratch(asker, imagePath);
       return 1;
     }
-    if (Ask("It appears that the Folder data area has been corrupted, but the Bank Directory area is intact. Would "
+    if (asker.Message("It appears that the Folder data area has been corrupted, but the Bank Directory area is intact. Would "
             "you like to attempt to rebuild the Folder area, as well as rebuild the Emu FAT area? (Clicking OK will "
             "not commit anything to disk yet.",
             kOKCancel | kCritical) == kCancel)
@@ -354,7 +365,7 @@ int32_t AutoRepairEmuDisk(const std::string& imagePath) {
     disk.folder = folder;
     rebuiltFolders = true;
   } else {
-    if (Ask("It appears that the Folder data area is intact. Would you like to attempt to rebuild the Emu FAT area? "
+    if (asker.Message("It appears that the Folder data area is intact. Would you like to attempt to rebuild the Emu FAT area? "
             "(Clicking OK will not commit anything to disk yet.",
             kOKCancel | kCritical) == kCancel)
       return 1;
@@ -379,16 +390,16 @@ int32_t AutoRepairEmuDisk(const std::string& imagePath) {
              "new FAT information to disk? (Clicking Cancel will not write anything to the disk."
            : "Data has likely been restored to the optimum state. Write recovered information to disk? (Clicking "
              "Cancel will not write anything to the disk.";
-  if (Ask(question, kOKCancel | kCritical) == kCancel) return 1;
+  if (asker.Message(question, kOKCancel | kCritical) == kCancel) return 1;
   ByteBuffer block0;
   const bool ok = (!rebuiltFolders || WriteSCSIBlocks(device, info.FolderStart, info.FolderBlocks, disk.folder, kNoStatusDisplay) == kDone) &&
                   WriteSCSIBlocks(device, 2, info.FatBlocks, disk.fat, kNoStatusDisplay) == kDone &&
                   ReadSCSIBlocks(device, 0, 1, block0, kNoStatusDisplay) == kDone && fmtsvc::FixEmuHeaderChecksum(device, block0);
   if (!ok) {
-    Ask("The repaired blocks could not be written.");
+    asker.Message("The repaired blocks could not be written.");
     return 0;
   }
-  Ask("Finished repairing Emu disk!");
+  asker.Message("Finished repairing Emu disk!");
   return 2;
 }
 

@@ -14,6 +14,7 @@
 #include "foundation/log.h"
 #include "foundation/paths.h"
 #include "foundation/prompts.h"
+#include "foundation/question.h"
 #include "foundation/settings.h"
 #include "foundation/status.h"
 #include "foundation/templates.h"
@@ -127,9 +128,14 @@ void SetESiBankTotals(ByteBuffer& image, int64_t dataStart, int64_t sampleBytes)
   PutLE(image, kESiSampleEndWord, kESiSampleBias + sampleBytes);
 }
 
-int32_t SoundFontToESi(std::string_view, std::string_view) {
-  Ask("Translation work in progress. Please see next version.");
+int32_t SoundFontToESi(Asker& asker, std::string_view, std::string_view) {
+  asker.Message("Translation work in progress. Please see next version.");
   return 1;
+}
+
+int32_t SoundFontToESi(std::string_view source, std::string_view destination) {
+  PrompterAsker asker(CurrentPrompter());
+  return SoundFontToESi(asker, source, destination);
 }
 
 int32_t WriteESiImage(std::string_view destination, ByteBuffer& image, const std::string& dirName,

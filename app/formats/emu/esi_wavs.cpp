@@ -13,6 +13,7 @@
 #include "foundation/log.h"
 #include "foundation/paths.h"
 #include "foundation/prompts.h"
+#include "foundation/question.h"
 #include "foundation/status.h"
 #include "foundation/templates.h"
 
@@ -210,12 +211,11 @@ namespace {
 
 // Makes a new empty bank in dest (the folder is given a trailing "\\"), named newBankName or what the user
 // types, and points bankEntry at it. False when the name is blank.
-bool MakeNewBank(const std::string& device, const std::string& newBankName, std::string& dest, int64_t& bankEntry,
-                 int32_t& kind) {
+bool MakeNewBank(Asker& asker, const std::string& device, const std::string& newBankName, std::string& dest,
+                 int64_t& bankEntry, int32_t& kind) {
   std::string bankName = newBankName;
   if (bankName.empty()) {
-    const auto answer = CurrentPrompter().Input("Please name this new ESi Bank that you will be creating...",
-                                                "New ESI Bank", "");
+    const auto answer = asker.Input("Please name this new ESi Bank that you will be creating...", "New ESI Bank", "");
     bankName = answer.value_or("");
   }
   bankName = bankName.substr(0, 16);
@@ -284,8 +284,8 @@ BankOnDisk ReadBankOnDisk(const std::string& device, int64_t bankEntry) {
 
 // The number of a sample of the bank named name when the user says to replace it (0 for none); skip when
 // the user cancels. last: the highest sample number in use.
-int32_t FindSameNamedSample(const Bank& bank, int64_t dataEnd, const std::string& name, const std::string& bankName,
-                            int32_t& last, bool& skip) {
+int32_t FindSameNamedSample(Asker& asker, const Bank& bank, int64_t dataEnd, const std::string& name,
+                            const std::string& bankName, int32_t& last, bool& skip) {
   int32_t replace = 0;
   last = 0;
   skip = false;
@@ -295,8 +295,9 @@ int32_t FindSameNamedSample(const Bank& bank, int64_t dataEnd, const std::string
     if (replace != 0) continue;
     const int64_t at = bank.Offset(bank.Word(n));
     if (at < 0 || at + 17 > dataEnd || ObjectName(bank.bytes, at + 1) != name) continue;
-    const int answer = Ask(name + " exists as Sample #" + std::to_string(n) + " in Bank \"" + bankName + "\". Replace?",
-                           kYesNoCancel | kQuestion);
+    const int answer = asker.Message(
+        name + " exists as Sample #" + std::to_string(n) + " in Bank \"" + bankName + "\". Replace?",
+        kYesNoCancel | kQuestion);
     if (answer == kCancel) skip = true;
     else if (answer == kYes) replace = n;
   }
@@ -327,6 +328,13 @@ int64_t ReplaceSample(Bank& bank, int32_t replace, const ByteBuffer& obj, int64_
 int32_t WriteWavsToESiBank(const std::string& destination, const std::vector<std::string>& files, int64_t& bankEntry,
                            int32_t& kind, bool showFinalMessage, const std::string& newBankName,
                            const EmuBlockWriter& writer) {
+  PrompterAsker asker(CurrentPrompter());
+  return WriteWavsToESiBank(asker, destination, files, bankEntry, kind, showFinalMessage, newBankName, writer);
+}
+
+int32_t WriteWavsToESiBank(Asker& asker, const std::string& destination, const std::vector<std::string>& files,
+                           int64_t& bankEntry, int32_t& kind, bool showFinalMessage, const std::string& newBankName,
+                           const EmuBlockWriter& writer) {
   const EmuBlockWriter write = writer ? writer : [](std::string_view d, int32_t s, int32_t c, const ByteBuffer& b) {
     return WriteSCSIBlocks(d, s, c, b, kNoStatusDisplay);
   };
@@ -343,14 +351,14 @@ int32_t WriteWavsToESiBank(const std::string& destination, const std::vector<std
       SetStatusText("Converting " + file + " to " + target + "...");
       ByteBuffer wav, obj;
       if (LoadFile(file, wav) != 0) {
-        Ask("Cannot read " + file + ".");
+        asker.Message("Cannot read " + file + ".");
         result = 1;
         continue;
       }
       try {
         obj = BuildESiWavObject(wav, file);
       } catch (const Error& e) {
-        Ask(e.description());
+        asker.Message(e.description());
         result = 1;
         continue;
       }
@@ -362,7 +370,7 @@ int32_t WriteWavsToESiBank(const std::string& destination, const std::vector<std
         if (dest.empty()) Refuse("the E-mu disk has no folder");
         kind = kWavTargetNewBank;
       }
-      if (kind == kWavTargetNewBank && !MakeNewBank(device, newBankName, dest, bankEntry, kind)) {
+      if (kind == kWavTargetNewBank && !MakeNewBank(asker, device, newBankName, dest, bankEntry, kind)) {
         ShowStatus(-1);
         return 1;
       }
@@ -386,7 +394,7 @@ int32_t WriteWavsToESiBank(const std::string& destination, const std::vector<std
       // A same-named sample, replaced when the user says so.
       int32_t last = 0;
       bool skip = false;
-      const int32_t replace = FindSameNamedSample(bank, dataEnd, name, bankName, last, skip);
+      const int32_t replace = FindSameNamedSample(asker, bank, dataEnd, name, bankName, last, skip);
       if (skip) continue;
 
       const int64_t objLength = static_cast<int64_t>(obj.size());
@@ -395,7 +403,7 @@ int32_t WriteWavsToESiBank(const std::string& destination, const std::vector<std
         changedFrom = ReplaceSample(bank, replace, obj, dataEnd);
       } else {
         if (last >= kMaxSample) {
-          Ask("The bank \"" + bankName + "\" holds sample 999: there is no number left for " + name + ".");
+          asker.Message("The bank \"" + bankName + "\" holds sample 999: there is no number left for " + name + ".");
           result = 1;
           continue;
         }
@@ -414,7 +422,7 @@ int32_t WriteWavsToESiBank(const std::string& destination, const std::vector<std
         SetStatusText("Making room for \"" + name + "\" in Bank...");
         std::string why;
         if (!ResizeEmuBankChain(blocks, change, firstCluster, disk, why)) {
-          Ask(why.empty() ? "Not enough space available on this volume." : why);
+          asker.Message(why.empty() ? "Not enough space available on this volume." : why);
           ShowStatus(-1);
           return 1;
         }
@@ -428,19 +436,19 @@ int32_t WriteWavsToESiBank(const std::string& destination, const std::vector<std
                       WriteBankRange(device, bank.bytes, blocks, 0, kHeaderBytes, write);
       if (!ok) {
         WriteLog("WriteWavsToESiBank: a write to " + device + " failed");
-        Ask("The bank \"" + bankName + "\" could not be written.");
+        asker.Message("The bank \"" + bankName + "\" could not be written.");
         ShowStatus(-1);
         return 1;
       }
     }
     if (showFinalMessage && result == 2)
-      Ask(files.size() == 1 ? "Finished writing " + files.front() + " to ESi disk." : "Finished writing .wav files to Emu disk.");
+      asker.Message(files.size() == 1 ? "Finished writing " + files.front() + " to ESi disk." : "Finished writing .wav files to Emu disk.");
   } catch (const Cancelled&) {
     result = 1;
   } catch (const Error& e) {
     WriteLog("WriteWavsToESiBank Error: " + e.description());
     NoteReportedError("WriteWavsToESiBank: " + e.description());
-    Ask(e.description());
+    asker.Message(e.description());
     result = 1;
   }
   ShowStatus(-1);

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "foundation/bytebuffer.h"
+#include "foundation/question.h"
 
 namespace velunor::emu {
 
@@ -35,7 +36,11 @@ inline constexpr int32_t kWavTargetDisk = 0, kWavTargetNewBank = 43, kWavTargetB
 using EmuBlockWriter = std::function<int32_t(std::string_view, int32_t, int32_t, const ByteBuffer&)>;
 
 // 2 when every file was handled, 1 when stopped (no bank name, a failed write, no room) or when a file was
-// refused (its message shown). Cancel at a same-name question skips that file.
+// refused (its message shown). Cancel at a same-name question skips that file. The questions and messages
+// go to the asker; the form without one puts them to the current prompter.
+int32_t WriteWavsToESiBank(Asker& asker, const std::string& destination, const std::vector<std::string>& files,
+                           int64_t& bankEntry, int32_t& kind, bool showFinalMessage = true,
+                           const std::string& newBankName = {}, const EmuBlockWriter& writer = {});
 int32_t WriteWavsToESiBank(const std::string& destination, const std::vector<std::string>& files, int64_t& bankEntry,
                            int32_t& kind, bool showFinalMessage = true, const std::string& newBankName = {},
                            const EmuBlockWriter& writer = {});

@@ -15,6 +15,7 @@
 #include "foundation/numbers.h"
 #include "foundation/paths.h"
 #include "foundation/prompts.h"
+#include "foundation/question.h"
 #include "foundation/settings.h"
 #include "foundation/textfields.h"
 #include "samples/extract.h"
@@ -548,6 +549,12 @@ ASRXSound BuildASRXSound(const ByteBuffer& image, const std::string& souPath) {
 
 int WriteASRXSound(const std::string& sourcePath, const ByteBuffer& image, bool showMessage,
                    const std::string& chosenFolder, std::string* souPathOut) {
+  PrompterAsker asker(CurrentPrompter());
+  return WriteASRXSound(asker, sourcePath, image, showMessage, chosenFolder, souPathOut);
+}
+
+int WriteASRXSound(Asker& asker, const std::string& sourcePath, const ByteBuffer& image, bool showMessage,
+                   const std::string& chosenFolder, std::string* souPathOut) {
   (void)sourcePath;
   std::string souPath;
   try {
@@ -593,18 +600,19 @@ int WriteASRXSound(const std::string& sourcePath, const ByteBuffer& image, bool 
     }
     if (souPathOut) *souPathOut = souPath;
     if (showMessage)
-      Ask("\"" + xutil::RTrim(instrument) + "\" has been translated into the ASR-X 1-SOUND file " + souPath + ".",
-          kOKOnly);
+      asker.Message("\"" + xutil::RTrim(instrument) + "\" has been translated into the ASR-X 1-SOUND file " +
+                        souPath + ".",
+                    kOKOnly);
     return 2;
   } catch (const Error& e) {
     WriteLog("ASR-X Translation Error: " + e.description());
-    Ask(e.number() == err::kBadFormat ? e.description()
-                                      : (souPath.empty() ? std::string("The sound") : souPath) +
-                                            " cannot be translated - " + e.description(),
-        kOKOnly);
+    asker.Message(e.number() == err::kBadFormat ? e.description()
+                                                : (souPath.empty() ? std::string("The sound") : souPath) +
+                                                      " cannot be translated - " + e.description(),
+                  kOKOnly);
     return 1;
   } catch (const fs::filesystem_error& e) {
-    Ask(souPath + " cannot be written: " + e.what(), kOKOnly);
+    asker.Message(souPath + " cannot be written: " + e.what(), kOKOnly);
     return 1;
   }
 }

@@ -14,6 +14,7 @@
 #include "foundation/names.h"
 #include "foundation/numbers.h"
 #include "foundation/prompts.h"
+#include "foundation/question.h"
 #include "foundation/status.h"
 #include "foundation/templates.h"
 #include "foundation/textfields.h"
@@ -337,6 +338,11 @@ int FindFreeEnsoniqKey(const ByteBuffer& image, int layer, int low, int high) {
 }
 
 int32_t RemoveEnsoniqLoopFractions(ByteBuffer& image) {
+  PrompterAsker asker(CurrentPrompter());
+  return RemoveEnsoniqLoopFractions(image, asker);
+}
+
+int32_t RemoveEnsoniqLoopFractions(ByteBuffer& image, Asker& asker) {
   int32_t changed = 0;
   for (int n = 1; n <= 127; ++n) {
     ShowProgressPercent(n - 1, 127);
@@ -350,7 +356,7 @@ int32_t RemoveEnsoniqLoopFractions(ByteBuffer& image) {
     if (size <= kWavesampleHeader + 2 || !image.Contains(w, size))
       ThrowFormat("wavesample " + std::to_string(n) + " runs past the instrument", "RemoveEnsoniqLoopFractions");
     const int64_t bytes = size - kWavesampleHeader;
-    Ask(std::to_string(bytes) + " ready to alter wsnum " + std::to_string(n) + "\n");
+    asker.Message(std::to_string(bytes) + " ready to alter wsnum " + std::to_string(n) + "\n");
     // Stretch by 1 + f/16: after every frame that brings the running sum to 1, the mean of that frame and
     // the next. Frame x of the old data lands on x + floor(x * f / 16).
     const int64_t frames = bytes / 2;

@@ -16,6 +16,7 @@
 #include <cstdint>
 
 #include "foundation/bytebuffer.h"
+#include "foundation/question.h"
 #include "samples/sampleinfo.h"
 
 namespace velunor::ensoniq {
@@ -60,10 +61,11 @@ void CompactEnsoniqInstrument(ByteBuffer& image);
 // Every wavesample whose loop end carries a fraction of f sixteenths gets its data stretched by 1 + f/16
 // (a mean frame inserted each time the running sum of f/16 reaches a frame), padded to 16 bytes and stored
 // at the end; start, end and loop start move to x + floor(x * f / 16), the loop end to its scaled frame
-// + 1 (the fraction rounded up, never past the data), and every copy of it follows. One question per
-// wavesample through the prompter; the image is compacted and finished when anything changed. Returns the
+// + 1 (the fraction rounded up, never past the data), and every copy of it follows. One message per
+// wavesample through the asker; the image is compacted and finished when anything changed. Returns the
 // number of wavesamples stretched; a damaged wavesample throws.
-int32_t RemoveEnsoniqLoopFractions(ByteBuffer& image);
+int32_t RemoveEnsoniqLoopFractions(ByteBuffer& image, Asker& asker);
+int32_t RemoveEnsoniqLoopFractions(ByteBuffer& image);  // through the current prompter
 bool IsEnsoniqStereoLayer(const ByteBuffer& image, int64_t tableOffset);
 // The first key from low to high unused in layer (1 to 8), 0 when all are used.
 int FindFreeEnsoniqKey(const ByteBuffer& image, int layer, int low, int high);

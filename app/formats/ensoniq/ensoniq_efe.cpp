@@ -6,11 +6,11 @@
 
 #include "devices/formatservices.h"
 #include "formats/ensoniq/ensoniq_volume.h"
-#include "foundation/dialogs.h"
 #include "foundation/error.h"
 #include "foundation/files.h"
 #include "foundation/filetypes.h"
 #include "foundation/prompts.h"
+#include "foundation/question.h"
 #include "foundation/log.h"
 #include "foundation/names.h"
 #include "foundation/textfields.h"
@@ -188,15 +188,27 @@ void UnwrapEnsoniqDiskImage(ByteBuffer& image) {
 }
 
 std::string ChooseEnsoniqOSFile() {
+  PrompterAsker asker(CurrentPrompter());
+  return ChooseEnsoniqOSFile(asker);
+}
+
+std::string ChooseEnsoniqOSFile(Asker& asker) {
   for (;;) {
-    const std::string path = ShowFileDialog(DataFolder().string(), "*.efe; *.efa",
-                                            "Ensoniq OS Files (*.efe; *efa)|*.efe; *.efa", true, false, "Open File");
+    Question choose;
+    choose.kind = QuestionKind::ChooseFile;
+    choose.file.folder = DataFolder().string();
+    choose.file.fileName = "*.efe; *.efa";
+    choose.file.filter = "Ensoniq OS Files (*.efe; *efa)|*.efe; *.efa";
+    choose.file.open = true;
+    choose.file.multiple = false;
+    choose.file.title = "Open File";
+    const std::string path = asker.Put(choose).text.value_or("");
     if (path.empty()) return {};
     // The path is kept as chosen: folder and file names are case-sensitive here.
     ByteBuffer head;
     LoadFile(path, head, 0, 512);
     if (head.Contains(50, 1) && IsOsFileType(head[50])) return path;
-    if (Ask("Not an Ensoniq OS File; try again?", kYesNo | kCritical) != kYes) return {};
+    if (asker.Message("Not an Ensoniq OS File; try again?", kYesNo | kCritical) != kYes) return {};
   }
 }
 

@@ -16,6 +16,7 @@
 #include "foundation/names.h"
 #include "foundation/paths.h"
 #include "foundation/prompts.h"
+#include "foundation/question.h"
 #include "foundation/settings.h"
 #include "foundation/status.h"
 #include "foundation/textfields.h"
@@ -63,7 +64,7 @@ void StageSlot(EnsoniqVolume& v, int32_t dirBlock, int slot, int32_t type, const
 
 // Stages the file of image in the directory at dirBlock; result 2 or 1 (the reason shown), nothing staged
 // that the caller must keep on 1.
-int32_t StageFile(EnsoniqVolume& v, ByteBuffer& image, int32_t dirBlock, int32_t& firstBlock) {
+int32_t StageFile(Asker& asker, EnsoniqVolume& v, ByteBuffer& image, int32_t dirBlock, int32_t& firstBlock) {
   if (!image.Contains(0, 573)) {
     WriteLog("WriteEnsoniqFile: the file is too short for an Ensoniq file");
     return kFailedWrite;
@@ -83,20 +84,20 @@ int32_t StageFile(EnsoniqVolume& v, ByteBuffer& image, int32_t dirBlock, int32_t
     size = static_cast<int32_t>((GetEnsoniqLength(image, 512) + kBlock - 1) / kBlock);
   }
   if (size <= 0 || !image.Contains(kBlock, static_cast<int64_t>(size) * kBlock)) {
-    Ask("The Ensoniq file " + name + " is damaged: it names " + std::to_string(size) + " blocks and holds " +
+    asker.Message("The Ensoniq file " + name + " is damaged: it names " + std::to_string(size) + " blocks and holds " +
             std::to_string((static_cast<int64_t>(image.size()) - kBlock) / kBlock) + ".",
         kOKOnly);
     return kFailedWrite;
   }
   if (size > v.TotalBlocks() || v.FreeBlocks() < size) {
-    Ask("Not enough space available on this Ensoniq volume.", kOKOnly);
+    asker.Message("Not enough space available on this Ensoniq volume.", kOKOnly);
     return kFailedWrite;
   }
 
   int slot = -1;
   if (IsOsFileType(t)) {
     if (dirBlock != kRootBlock) {
-      Ask("An Ensoniq operating system can only be written into the root directory.", kOKOnly);
+      asker.Message("An Ensoniq operating system can only be written into the root directory.", kOKOnly);
       return kFailedWrite;
     }
     // An operating system in slot 0 already is replaced: its blocks are freed first.
@@ -124,7 +125,7 @@ int32_t StageFile(EnsoniqVolume& v, ByteBuffer& image, int32_t dirBlock, int32_t
         }
         if (type != t) continue;
         if (answer.empty()) {
-          Ask("This Ensoniq directory already holds a file named " + name + "; it was not replaced.", kOKOnly);
+          asker.Message("This Ensoniq directory already holds a file named " + name + "; it was not replaced.", kOKOnly);
           return kFailedWrite;
         }
         if (answer == Upper(name)) {
@@ -141,7 +142,7 @@ int32_t StageFile(EnsoniqVolume& v, ByteBuffer& image, int32_t dirBlock, int32_t
       }
       if (slot < 0 && !renamed) {
         if (empty < 0) {
-          Ask("Current Ensoniq directory is full (there are 38 files in the directory). Please delete any files "
+          asker.Message("Current Ensoniq directory is full (there are 38 files in the directory). Please delete any files "
               "and try again.",
               kOKOnly);
           return kFailedWrite;
@@ -150,17 +151,17 @@ int32_t StageFile(EnsoniqVolume& v, ByteBuffer& image, int32_t dirBlock, int32_t
       }
     }
     if (slot < 0) {
-      Ask("This Ensoniq directory already holds a file named " + name + "; it was not replaced.", kOKOnly);
+      asker.Message("This Ensoniq directory already holds a file named " + name + "; it was not replaced.", kOKOnly);
       return kFailedWrite;
     }
   }
   if (t == kTypeDirectory) image[529] = static_cast<uint8_t>(slot);
 
   if (v.FreeBlocks() < size) {
-    Ask("Not enough space available on this Ensoniq volume.", kOKOnly);
+    asker.Message("Not enough space available on this Ensoniq volume.", kOKOnly);
     return kFailedWrite;
   }
-  const std::vector<int32_t> run = v.AllocateBlocks(size);
+  const std::vector<int32_t> run = v.AllocateBlocks(size, asker);
   if (run.empty()) return kFailedWrite;  // the message has been shown
   firstBlock = run.front();
   v.Stage(firstBlock, image.Slice(kBlock, static_cast<int64_t>(size) * kBlock));
@@ -210,7 +211,7 @@ ByteBuffer DirectoryImage(EnsoniqVolume& v, int32_t parentBlock, const std::stri
 
 // The directory block for folderPath from the root, staging the directories that are missing; 0 when an
 // element is a file or cannot be made.
-int32_t StageFolder(EnsoniqVolume& v, const std::string& folderPath) {
+int32_t StageFolder(Asker& asker, EnsoniqVolume& v, const std::string& folderPath) {
   int32_t dir = kRootBlock;
   for (const std::string& part : SplitEnsoniqPath(folderPath)) {
     const std::string name = MakeEnsoniqLegalName(Upper(part)).substr(0, 12);
@@ -220,7 +221,7 @@ int32_t StageFolder(EnsoniqVolume& v, const std::string& folderPath) {
     }
     ByteBuffer image = DirectoryImage(v, dir, name);
     int32_t first = 0;
-    if (StageFile(v, image, dir, first) != kWritten) return 0;
+    if (StageFile(asker, v, image, dir, first) != kWritten) return 0;
     dir = first;
   }
   return dir;
@@ -236,6 +237,14 @@ void SetEnsoniqReplaceAnswer(std::string answer) { ReplaceAnswer() = std::move(a
 const std::string& EnsoniqReplaceAnswer() { return ReplaceAnswer(); }
 
 int ReadEnsoniq(const std::string& devicePath, const std::string& pcFilePath, ByteBuffer& image,
+                const std::string& itemPath, int32_t& block, int32_t fileType, int loops, int32_t& size,
+                int32_t& contiguous, const std::string& statusName) {
+  PrompterAsker asker(CurrentPrompter());
+  return ReadEnsoniq(asker, devicePath, pcFilePath, image, itemPath, block, fileType, loops, size, contiguous,
+                     statusName);
+}
+
+int ReadEnsoniq(Asker& asker, const std::string& devicePath, const std::string& pcFilePath, ByteBuffer& image,
                 const std::string& itemPath, int32_t& block, int32_t fileType, int loops, int32_t& size,
                 int32_t& contiguous, const std::string& statusName) {
   WriteLog("Entering ReadEnsoniq");
@@ -275,7 +284,7 @@ int ReadEnsoniq(const std::string& devicePath, const std::string& pcFilePath, By
         e.name = statusName;
       }
       if (contiguous == -2) {
-        Ask("Cannot support multiple files at this time.", kOKOnly);
+        asker.Message("Cannot support multiple files at this time.", kOKOnly);
         return 1;
       }
       const std::vector<std::string> parts = SplitEnsoniqPath(itemPath);
@@ -342,12 +351,20 @@ int ReadEnsoniq(const std::string& devicePath, const std::string& pcFilePath, By
 int32_t WriteEnsoniqFile(const std::string& devicePath, const std::string& pcFilePath, ByteBuffer& image,
                          const std::string& folderPath, int32_t firstBlockHint, int32_t& directoryBlock,
                          int32_t& firstBlock) {
+  PrompterAsker asker(CurrentPrompter());
+  return WriteEnsoniqFile(asker, devicePath, pcFilePath, image, folderPath, firstBlockHint, directoryBlock,
+                          firstBlock);
+}
+
+int32_t WriteEnsoniqFile(Asker& asker, const std::string& devicePath, const std::string& pcFilePath,
+                         ByteBuffer& image, const std::string& folderPath, int32_t firstBlockHint,
+                         int32_t& directoryBlock, int32_t& firstBlock) {
   (void)firstBlockHint;
   try {
     if (!pcFilePath.empty()) {
       ByteBuffer loaded;
       if (LoadFile(pcFilePath, loaded) != 0 || loaded.empty()) {
-        Ask("The file " + pcFilePath + " could not be read.", kOKOnly);
+        asker.Message("The file " + pcFilePath + " could not be read.", kOKOnly);
         return kFailedWrite;
       }
       image = std::move(loaded);
@@ -356,25 +373,31 @@ int32_t WriteEnsoniqFile(const std::string& devicePath, const std::string& pcFil
     v.CheckWritable();
     if (directoryBlock == 0) directoryBlock = kRootBlock;
     if (!SplitEnsoniqPath(folderPath).empty()) {
-      const int32_t dir = StageFolder(v, folderPath);
+      const int32_t dir = StageFolder(asker, v, folderPath);
       if (dir == 0) return kFailedWrite;
       directoryBlock = dir;
     }
-    if (StageFile(v, image, directoryBlock, firstBlock) != kWritten) return kFailedWrite;
+    if (StageFile(asker, v, image, directoryBlock, firstBlock) != kWritten) return kFailedWrite;
     v.Commit();
     return kWritten;
   } catch (const Error& x) {
     WriteLog("WriteEnsoniqFile Error: " + x.description());
-    Ask("The file could not be written onto the Ensoniq volume: " + x.description(), kOKOnly);
+    asker.Message("The file could not be written onto the Ensoniq volume: " + x.description(), kOKOnly);
     return kFailedWrite;
   }
 }
 
 int32_t MakeEnsoniqSubDirectory(const std::string& devicePath, int32_t parentBlock, const std::string& name,
                                 int32_t& firstBlock) {
+  PrompterAsker asker(CurrentPrompter());
+  return MakeEnsoniqSubDirectory(asker, devicePath, parentBlock, name, firstBlock);
+}
+
+int32_t MakeEnsoniqSubDirectory(Asker& asker, const std::string& devicePath, int32_t parentBlock,
+                                const std::string& name, int32_t& firstBlock) {
   const std::string legal = MakeEnsoniqLegalName(Upper(RTrim(name))).substr(0, 12);
   if (RTrim(legal).empty()) {
-    Ask("An Ensoniq directory needs a name.", kOKOnly);
+    asker.Message("An Ensoniq directory needs a name.", kOKOnly);
     return kFailedWrite;
   }
   ByteBuffer image;
@@ -382,18 +405,23 @@ int32_t MakeEnsoniqSubDirectory(const std::string& devicePath, int32_t parentBlo
     EnsoniqVolume v(VolumeOf(devicePath));
     image = DirectoryImage(v, parentBlock == 0 ? kRootBlock : parentBlock, legal);
   } catch (const Error& x) {
-    Ask("The directory could not be made: " + x.description(), kOKOnly);
+    asker.Message("The directory could not be made: " + x.description(), kOKOnly);
     return kFailedWrite;
   }
   int32_t dir = parentBlock == 0 ? kRootBlock : parentBlock;
-  return WriteEnsoniqFile(devicePath, "", image, "", 0, dir, firstBlock);
+  return WriteEnsoniqFile(asker, devicePath, "", image, "", 0, dir, firstBlock);
 }
 
 int32_t SaveEnsoniqInstrument(const std::string& target, const ByteBuffer& image) {
+  PrompterAsker asker(CurrentPrompter());
+  return SaveEnsoniqInstrument(asker, target, image);
+}
+
+int32_t SaveEnsoniqInstrument(Asker& asker, const std::string& target, const ByteBuffer& image) {
   if (IsDevicePath(target)) {
     ByteBuffer copy = image;
     int32_t dir = 0, first = 0;
-    return WriteEnsoniqFile(VolumeOf(target), "", copy, InnerOf(target), 0, dir, first);
+    return WriteEnsoniqFile(asker, VolumeOf(target), "", copy, InnerOf(target), 0, dir, first);
   }
   try {
     const std::string name = RTrim(BytesToText(image, 522, 12, 2));
@@ -403,7 +431,7 @@ int32_t SaveEnsoniqInstrument(const std::string& target, const ByteBuffer& image
     return 0;
   } catch (const Error& x) {
     WriteLog("SaveEnsoniqInstrument Error: " + x.description());
-    Ask("The instrument could not be saved: " + x.description(), kOKOnly);
+    asker.Message("The instrument could not be saved: " + x.description(), kOKOnly);
     return 1;
   }
 }

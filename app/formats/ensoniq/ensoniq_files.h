@@ -12,13 +12,15 @@
 // Writes are planned in memory: the slot, any deletion of the file replaced and the allocation all succeed
 // before anything is written, and then the volume's staged blocks are committed at once (ensoniq_volume.h).
 // Results: 2 done, 1 not done (the reason shown or logged); ReadEnsoniq gives 0 when the blocks of a file
-// stored in pieces could not be read.
+// stored in pieces could not be read. The reasons shown and the questions asked go to the asker a routine is
+// given; the forms without one put them to the current prompter.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
 #include "foundation/bytebuffer.h"
+#include "foundation/question.h"
 
 namespace velunor::ensoniq {
 
@@ -37,6 +39,9 @@ const std::string& EnsoniqReplaceAnswer();
 int ReadEnsoniq(const std::string& devicePath, const std::string& pcFilePath, ByteBuffer& image,
                 const std::string& itemPath, int32_t& block, int32_t fileType, int loops, int32_t& size,
                 int32_t& contiguous, const std::string& statusName);
+int ReadEnsoniq(Asker& asker, const std::string& devicePath, const std::string& pcFilePath, ByteBuffer& image,
+                const std::string& itemPath, int32_t& block, int32_t fileType, int loops, int32_t& size,
+                int32_t& contiguous, const std::string& statusName);
 
 // folderPath: "" for the directory at directoryBlock (0 = the root), else a path from the root whose
 // missing directories are created with the file (in the same commit). firstBlock receives the file's first
@@ -44,15 +49,21 @@ int ReadEnsoniq(const std::string& devicePath, const std::string& pcFilePath, By
 int32_t WriteEnsoniqFile(const std::string& devicePath, const std::string& pcFilePath, ByteBuffer& image,
                          const std::string& folderPath, int32_t firstBlockHint, int32_t& directoryBlock,
                          int32_t& firstBlock);
+int32_t WriteEnsoniqFile(Asker& asker, const std::string& devicePath, const std::string& pcFilePath,
+                         ByteBuffer& image, const std::string& folderPath, int32_t firstBlockHint,
+                         int32_t& directoryBlock, int32_t& firstBlock);
 
 // A directory named name (at most 12 characters, made a legal upper-case Ensoniq name) in the directory at
 // parentBlock; firstBlock receives its block. The result of WriteEnsoniqFile.
 int32_t MakeEnsoniqSubDirectory(const std::string& devicePath, int32_t parentBlock, const std::string& name,
                                 int32_t& firstBlock);
+int32_t MakeEnsoniqSubDirectory(Asker& asker, const std::string& devicePath, int32_t parentBlock,
+                                const std::string& name, int32_t& firstBlock);
 
 // target: a device path (the folder inside it is the destination) or a PC folder. Device: the result of
 // WriteEnsoniqFile; PC folder: 0 written (as NAME.efe, a free numbered name when NAME.efe exists), 1 not.
 int32_t SaveEnsoniqInstrument(const std::string& target, const ByteBuffer& image);
+int32_t SaveEnsoniqInstrument(Asker& asker, const std::string& target, const ByteBuffer& image);
 
 // The wavesample named by the last element of itemPath ("NAME (n)" or "NAME (n, Copy of m)": wavesample
 // m), of the instrument named by the elements before it; a header-only copy gives its source's bytes. The

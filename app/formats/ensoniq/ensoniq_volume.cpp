@@ -18,6 +18,7 @@
 #include "foundation/files.h"
 #include "foundation/paths.h"
 #include "foundation/prompts.h"
+#include "foundation/question.h"
 #include "foundation/textfields.h"
 #include "samples/extract_util.h"
 
@@ -382,7 +383,7 @@ void EnsoniqVolume::DeleteSlot(int32_t dirBlock, int slot) {
   Commit();
 }
 
-std::vector<int32_t> EnsoniqVolume::AllocateBlocks(int32_t count) {
+std::vector<int32_t> EnsoniqVolume::AllocateBlocks(int32_t count, Asker& asker) {
   CheckWritable();
   const int32_t fatBlocks = (total_ + kFatEntriesPerBlock - 1) / kFatEntriesPerBlock;
   const int32_t used = std::max<int32_t>(0, total_ - FreeBlocks());
@@ -411,7 +412,7 @@ std::vector<int32_t> EnsoniqVolume::AllocateBlocks(int32_t count) {
       }
     }
   }
-  Ask("Not enough space available on this Ensoniq volume.", kOKOnly);
+  asker.Message("Not enough space available on this Ensoniq volume.", kOKOnly);
   return {};
 }
 

@@ -31,6 +31,7 @@
 #include "devices/ensoniq_blocks.h"
 #include "formats/ensoniq/ensoniq_dirent_fields.h"
 #include "foundation/bytebuffer.h"
+#include "foundation/question.h"
 
 namespace velunor::ensoniq {
 
@@ -124,8 +125,9 @@ class EnsoniqVolume {
 
   // The blocks of the first run of count free blocks, searched in windows of 10 FAT blocks from the window of
   // the used area's end, wrapping once to the start (a run never spans the wrap). Nothing is written. Empty
-  // after the message "Not enough space available on this Ensoniq volume."; refused on .gkh, .eda and .ede.
-  std::vector<int32_t> AllocateBlocks(int32_t count);
+  // after the message "Not enough space available on this Ensoniq volume." (put to asker); refused on .gkh,
+  // .eda and .ede.
+  std::vector<int32_t> AllocateBlocks(int32_t count, Asker& asker);
 
  // Throws err::kPermissionDenied on .gkh, .eda and .ede images.
   void CheckWritable() const;

@@ -11,6 +11,7 @@
 #include "foundation/names.h"
 #include "foundation/paths.h"
 #include "foundation/prompts.h"
+#include "foundation/question.h"
 #include "foundation/status.h"
 #include "samples/extract.h"
 #include "samples/extract_util.h"
@@ -56,6 +57,13 @@ ByteBuffer LoadEnsoniqSampleData(const std::string& path, SampleInfo& info) {
 
 uint8_t WaveToEnsoniq(const std::string& destination, ByteBuffer& instrument, std::vector<std::string>& files,
                       const std::string& ignoredText, int32_t ignoredNumber, int32_t loKey, int32_t hiKey) {
+  PrompterAsker asker(CurrentPrompter());
+  return WaveToEnsoniq(asker, destination, instrument, files, ignoredText, ignoredNumber, loKey, hiKey);
+}
+
+uint8_t WaveToEnsoniq(Asker& asker, const std::string& destination, ByteBuffer& instrument,
+                      std::vector<std::string>& files, const std::string& ignoredText, int32_t ignoredNumber,
+                      int32_t loKey, int32_t hiKey) {
   (void)ignoredText;
   (void)ignoredNumber;
   WavesampleOverrides overrides;
@@ -76,7 +84,7 @@ uint8_t WaveToEnsoniq(const std::string& destination, ByteBuffer& instrument, st
 
   auto write = [&]() {
     SetStatusText("Writing \"" + base + "\" to " + destination + "...");
-    const bool ok = SaveEnsoniqInstrument(destination, instrument) != 1;
+    const bool ok = SaveEnsoniqInstrument(asker, destination, instrument) != 1;
     instrument.clear();
     pending = false;
     return ok;
@@ -102,7 +110,7 @@ uint8_t WaveToEnsoniq(const std::string& destination, ByteBuffer& instrument, st
       if (!GetWAVInfo(file, ByteBuffer{}, info, type, pos)) ThrowFormat(file + " could not be read");
       data = LoadEnsoniqSampleData(file, info);
     } catch (const Error& e) {
-      Ask(xutil::FileNameOf(file) + " was skipped: " + e.description(), kOKOnly);
+      asker.Message(xutil::FileNameOf(file) + " was skipped: " + e.description(), kOKOnly);
       files.erase(files.begin() + static_cast<std::ptrdiff_t>(i));
       continue;
     }
@@ -153,7 +161,7 @@ uint8_t WaveToEnsoniq(const std::string& destination, ByteBuffer& instrument, st
       added = AddEnsoniqWavesample(instrument, data, info, overrides);
     }
     if (added == 0) {
-      Ask(xutil::FileNameOf(file) + " is too big for an Ensoniq instrument; it was skipped.", kOKOnly);
+      asker.Message(xutil::FileNameOf(file) + " is too big for an Ensoniq instrument; it was skipped.", kOKOnly);
       if (!HasWavesample(instrument)) instrument.clear();
     } else {
       pending = true;
@@ -168,10 +176,16 @@ uint8_t WaveToEnsoniq(const std::string& destination, ByteBuffer& instrument, st
 
 int32_t EOSToEnsoniqPlaceholder(const std::string& destination, const ByteBuffer& source, int32_t folderBlock,
                                 bool showMessage) {
+  PrompterAsker asker(CurrentPrompter());
+  return EOSToEnsoniqPlaceholder(asker, destination, source, folderBlock, showMessage);
+}
+
+int32_t EOSToEnsoniqPlaceholder(Asker& asker, const std::string& destination, const ByteBuffer& source,
+                                int32_t folderBlock, bool showMessage) {
   (void)destination;
   (void)source;
   (void)folderBlock;
-  if (showMessage) Ask("Translation Work in progress. Please see next version.", kOKOnly);
+  if (showMessage) asker.Message("Translation Work in progress. Please see next version.", kOKOnly);
   return 1;
 }
 

@@ -6,6 +6,7 @@
 #include "foundation/error.h"
 #include "foundation/filetypes.h"
 #include "foundation/prompts.h"
+#include "foundation/question.h"
 #include "foundation/textfields.h"
 
 namespace velunor::kurzweil {
@@ -154,7 +155,9 @@ bool AssembleKurzweilProgram(const ByteBuffer& image, int64_t programObject, int
         const std::string text = "Too many Layers in \"" + ObjectName(image, programObject) + "\" (" +
                                  std::to_string(image[programBody + 2]) +
                                  "). Continue assembling on this KeyMap?";
-        if (Ask(text, kYesNo | kQuestion | kDefaultButton2, "Kurzweil Assembly Error") == kNo) return false;
+        PrompterAsker current(CurrentPrompter());
+        Asker& asker = in.asker ? *in.asker : current;
+        if (asker.Message(text, kYesNo | kQuestion | kDefaultButton2, "Kurzweil Assembly Error") == kNo) return false;
         break;  // nothing more for this layer
       }
       if (map.Unusable()) continue;

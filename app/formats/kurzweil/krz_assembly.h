@@ -13,6 +13,7 @@
 
 #include "foundation/bytebuffer.h"
 #include "foundation/filetypes.h"
+#include "foundation/question.h"
 #include "samples/extract.h"
 
 namespace velunor::kurzweil {
@@ -90,6 +91,7 @@ struct AssemblyInputs {
   const SampleNameTable* sampleNames = nullptr;       // column 1 by sample ID: the name extracted ("" none)
   const std::vector<std::string>* usedNames = nullptr;  // Giga: names already used
   int32_t targetType = ft::kKurzweilKrz;
+  Asker* asker = nullptr;  // where "Too many Layers" is asked; none: the current prompter
 };
 // Assembles the program into the grid. body: the program body on entry, the last layer segment visited on
 // return. assigned is set when a cell was filled, visited when a key of a keymap was visited (neither is

@@ -15,6 +15,7 @@
 #include "foundation/log.h"
 #include "foundation/paths.h"
 #include "foundation/prompts.h"
+#include "foundation/question.h"
 #include "foundation/settings.h"
 #include "foundation/status.h"
 #include "foundation/textfields.h"
@@ -290,13 +291,18 @@ int32_t PartNumber(const ByteBuffer& image) {
 }  // namespace
 
 bool JoinKurzweilSplitFiles(const std::string& path, ByteBuffer& image) {
+  PrompterAsker asker(CurrentPrompter());
+  return JoinKurzweilSplitFiles(asker, path, image);
+}
+
+bool JoinKurzweilSplitFiles(Asker& asker, const std::string& path, ByteBuffer& image) {
   if (GetOption("KurzweilIgnoreSplitFileCheck", "0") == "1") return true;
   const int32_t part = PartNumber(image);
   if (part == 0 || part >= 30) return true;
   if (part != 1) {
-    Ask("This file is part of a split file set, and it is not the first file. Please select the first file in "
-        "this set.",
-        kOKOnly);
+    asker.Message("This file is part of a split file set, and it is not the first file. Please select the first "
+                  "file in this set.",
+                  kOKOnly);
     image.clear();
     return false;
   }
@@ -333,13 +339,14 @@ bool JoinKurzweilSplitFiles(const std::string& path, ByteBuffer& image) {
         const std::string text = StripPath(chosen, 100000) +
                                  " does not appear to be the next part in this series (it is part " +
                                  std::to_string(PartNumber(next)) + ", not part " + std::to_string(i) + ". Try Again?";
-        if (Ask(text, kOKCancel | kInformation) == kCancel) return giveUp();
+        if (asker.Message(text, kOKCancel | kInformation) == kCancel) return giveUp();
       }
-      FileDialogRequest request;
-      request.title = "Select the next disk in the series (" + std::to_string(i) + ")";
-      request.filter = "Kurzweil Files (*.krz;*.k25;*.k26)|*.krz;*.k25;*.k26";
-      request.folder = folder.string();
-      chosen = CurrentPrompter().ChooseFile(request);
+      Question pick;
+      pick.kind = QuestionKind::ChooseFile;
+      pick.file.title = "Select the next disk in the series (" + std::to_string(i) + ")";
+      pick.file.filter = "Kurzweil Files (*.krz;*.k25;*.k26)|*.krz;*.k25;*.k26";
+      pick.file.folder = folder.string();
+      chosen = asker.Put(pick).text.value_or("");
       if (chosen.empty()) return giveUp();
     }
   }

@@ -15,6 +15,7 @@
 
 #include "devices/fat16.h"
 #include "foundation/bytebuffer.h"
+#include "foundation/question.h"
 
 namespace velunor::kurzweil {
 
@@ -36,7 +37,9 @@ int32_t ReadKurzweilObject(std::string_view devicePath, const std::string& pcPat
                            std::string* reason = nullptr);
 
 // True when the image is complete (not split, the check off, or joined); false when the user gave up or the
-// file is a later part of a set (the image is then emptied).
+// file is a later part of a set (the image is then emptied). The next parts not found beside the file are
+// asked for through the asker; without one, through the current prompter.
+bool JoinKurzweilSplitFiles(Asker& asker, const std::string& path, ByteBuffer& image);
 bool JoinKurzweilSplitFiles(const std::string& path, ByteBuffer& image);
 
 }  // namespace velunor::kurzweil

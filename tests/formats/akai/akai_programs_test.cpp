@@ -12,6 +12,7 @@
 #include "foundation/notes.h"
 #include "foundation/files.h"
 #include "foundation/prompts.h"
+#include "foundation/question.h"
 #include "support/test_support.h"
 
 using namespace velunor;
@@ -163,7 +164,11 @@ TEST_F(AkaiPrograms, AProgramIsWrittenWithItsKeygroupReport) {
   fs::create_directories(out);
   std::string report = "Akai programs\r\n";
   int64_t location = 0;
-  ASSERT_EQ(WriteAkaiProgramWithReport(out.string(), image, location, kTypeS3000Sample, report, "NEXT", ".ak3"), 2);
+  ScriptedPrompter quiet;  // the clean-up has nothing to say about this program
+  PrompterAsker asker(quiet);
+  ASSERT_EQ(WriteAkaiProgramWithReport(asker, out.string(), image, location, kTypeS3000Sample, report, "NEXT", ".ak3"),
+            2);
+  EXPECT_TRUE(quiet.asked().empty());
   EXPECT_EQ(report,
             "Akai programs\r\n"
             "\r\nWriting to Program File - 3 KeyGroups...\r\n"
@@ -190,7 +195,8 @@ TEST_F(AkaiPrograms, AProgramIsWrittenWithItsKeygroupReport) {
   script.ExpectMessage("exists", kCancel);
   ScopedPrompter scope(script);
   std::string again;
-  EXPECT_EQ(WriteAkaiProgramWithReport(out.string(), image, location, kTypeS3000Sample, again, "NEXT", ".ak3"), 1);
+  EXPECT_EQ(WriteAkaiProgramWithReport(asker, out.string(), image, location, kTypeS3000Sample, again, "NEXT", ".ak3"),
+            1);
   EXPECT_EQ(testsupport::ReadBytes(out / "NEXT.ak3"), before);
 }
 

@@ -341,10 +341,15 @@ TEST_F(AkaiVolumes, PartitionShiftAsksFirstThenMovesEveryObjectUpByTheFreeCluste
   const std::string disk = Fixture("disk", "mixed", "mixed.img");
   const std::string sha = Sha(disk);
   {
+    // The question goes to the asker handed in; the program's prompter hears nothing.
     ScriptedPrompter no;
     no.ExpectMessage("Akai partition A", kNo);
-    ScopedPrompter scope(no);
-    EXPECT_EQ(ShiftAkaiPartitionClusters(disk, 0), 1);
+    PrompterAsker asker(no);
+    BatchPrompter program;
+    ScopedPrompter scope(program);
+    EXPECT_EQ(ShiftAkaiPartitionClusters(asker, disk, 0), 1);
+    EXPECT_EQ(no.remaining(), 0u);
+    EXPECT_TRUE(program.asked().empty());
     EXPECT_EQ(Sha(disk), sha);
   }
   // Before: the objects' data as the fixture reader sees it, by name, and their first clusters.
@@ -375,6 +380,41 @@ TEST_F(AkaiVolumes, PartitionShiftAsksFirstThenMovesEveryObjectUpByTheFreeCluste
     EXPECT_EQ(r.size() > 8 ? r[8] : "", before[r[2]].second) << r[2];
     EXPECT_TRUE(r.size() < 8 || r[7].empty()) << r[2] << " " << r[7];
   }
+}
+
+// A new volume's name is asked through the asker; a name refused (Cancel) writes nothing and fails.
+TEST_F(AkaiVolumes, ANewVolumeAsksItsNameThroughTheAskerAndCancelWritesNothing) {
+  const std::string disk = Fixture("disk", "mixed", "mixed.img");
+  const std::string piano = Fixture("image", "piano", "piano.ak1");
+  const std::string sha = Sha(disk);
+  ScriptedPrompter script;
+  script.ExpectInput("Please enter in your Akai Volume Name; 12 characters only.", std::nullopt);
+  PrompterAsker asker(script);
+  SilentStatusSink sink;
+  BatchPrompter program;
+  ScopedPrompter scope(program, &sink);
+  const AkaiPartitionTable t = ReadAkaiPartitionTable(disk);
+  int64_t location = t.partitions.at(0).start;
+  ByteBuffer image;
+  EXPECT_EQ(WriteAkai(asker, disk, piano, image, disk + "\\Partition A", location, kAkaiItemPartition),
+            Outcome::Failed);
+  EXPECT_EQ(script.remaining(), 0u);
+  EXPECT_EQ(script.asked(),
+            (std::vector<std::string>{"Input Akai Volume Name: Please enter in your Akai Volume Name; 12 characters only."}));
+  EXPECT_TRUE(program.asked().empty());
+  EXPECT_EQ(Sha(disk), sha);
+}
+
+// The Akai numbers at the edge: done 2, failed (and nothing) 1, cancelled 3, and back.
+TEST(AkaiOutcome, NumbersAtTheEdge) {
+  const std::pair<Outcome, int32_t> table[] = {
+      {Outcome::Done, 2}, {Outcome::Failed, 1}, {Outcome::Nothing, 1}, {Outcome::Cancelled, 3}};
+  for (const auto& [o, n] : table) EXPECT_EQ(AkaiResultNumber(o), n) << n;
+  EXPECT_EQ(FromAkaiResult(kAkaiDone), Outcome::Done);
+  EXPECT_EQ(FromAkaiResult(kAkaiFailed), Outcome::Failed);
+  EXPECT_EQ(FromAkaiResult(kAkaiCancelled), Outcome::Cancelled);
+  for (int32_t n : {0, 4, -1}) EXPECT_EQ(FromAkaiResult(n), Outcome::Failed) << n;
+  for (int32_t n : {1, 2, 3}) EXPECT_EQ(AkaiResultNumber(FromAkaiResult(n)), n);
 }
 
 TEST_F(AkaiVolumes, BadMediaEndWithOneMessageAndLeaveTheImageAsItWas) {

@@ -10,6 +10,7 @@
 #include "foundation/files.h"
 #include "foundation/log.h"
 #include "foundation/prompts.h"
+#include "foundation/question.h"
 #include "support/test_support.h"
 
 using namespace velunor;
@@ -131,11 +132,12 @@ TEST_F(EmuRepairDisk, DecliningWritesNothing) {
   EXPECT_EQ(testsupport::Sha256(img), before);
   EXPECT_TRUE(fs::exists(DataFolder() / "testemu.eos"));
   EXPECT_FALSE(fs::exists(DataFolder() / "Backup.1"));
-  // Stopping at the first question writes nothing either.
+  // Stopping at the first question writes nothing either; the questions go to the asker handed in.
   ScriptedPrompter stop;
   stop.ExpectMessage("DiskFixer", kOK).ExpectMessage("extreme circumstances", kOK).ExpectMessage("Do you want to continue?", kCancel);
-  ScopedPrompter scope2(stop, &sink);
-  EXPECT_EQ(RepairEmuDiskFromScratch("{" + img + "}"), 1);
+  PrompterAsker asker(stop);
+  EXPECT_EQ(RepairEmuDiskFromScratch(asker, "{" + img + "}"), 1);
+  EXPECT_EQ(stop.remaining(), 0u);
   EXPECT_EQ(testsupport::Sha256(img), before);
 }
 

@@ -13,6 +13,7 @@
 #include "foundation/files.h"
 #include "foundation/filetypes.h"
 #include "foundation/prompts.h"
+#include "foundation/question.h"
 #include "foundation/templates.h"
 #include "samples/extract.h"
 #include "support/test_support.h"
@@ -193,11 +194,16 @@ TEST_F(ESiWavs, SameNameAnsweredCancelIsSkipped) {
   int64_t entry = NewMonoBank("Twice");
   int32_t kind = kWavTargetBank;
   const std::string before = testsupport::Sha256(img);
+  // The question goes to the asker handed in; the program's prompter hears nothing.
   ScriptedPrompter script;
   script.ExpectMessage("a exists as Sample #1 in Bank \"Twice\". Replace?", kCancel);
-  ScopedPrompter scope(script);
-  EXPECT_EQ(WriteWavsToESiBank(Folder(), {mono}, entry, kind, false), 2);
+  PrompterAsker asker(script);
+  BatchPrompter program;
+  ScopedPrompter scope(program);
+  EXPECT_EQ(WriteWavsToESiBank(asker, Folder(), {mono}, entry, kind, false), 2);
   EXPECT_EQ(testsupport::Sha256(img), before);
+  EXPECT_EQ(script.remaining(), 0u);
+  EXPECT_TRUE(program.asked().empty());
 }
 
 // Whichever write of an append fails, the call stops with 1 and the bank still reads its old sample.

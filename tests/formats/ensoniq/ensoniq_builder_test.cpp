@@ -7,6 +7,7 @@
 #include "formats/ensoniq/ensoniq_layout.h"
 #include "foundation/names.h"
 #include "foundation/prompts.h"
+#include "foundation/question.h"
 #include "foundation/status.h"
 #include "foundation/templates.h"
 #include "foundation/textfields.h"
@@ -235,8 +236,11 @@ TEST_F(EnsoniqBuilder, LoopFractionsStretchTheDataAndMoveThePoints) {
     ScriptedPrompter script;
     script.ExpectMessage("128 ready to alter wsnum 1", kOK);
     SilentStatusSink sink;
-    ScopedPrompter scope(script, &sink);
-    ASSERT_EQ(RemoveEnsoniqLoopFractions(image), 1);
+    BatchPrompter program;  // the program's prompter hears nothing: the message goes to the asker
+    ScopedPrompter scope(program, &sink);
+    PrompterAsker asker(script);
+    ASSERT_EQ(RemoveEnsoniqLoopFractions(image, asker), 1);
+    EXPECT_TRUE(program.asked().empty());
     EXPECT_EQ(script.remaining(), 0u);
     ExpectConsistent(image);
     const int64_t w = WavesampleOffset(image, 1);
@@ -270,7 +274,7 @@ TEST_F(EnsoniqBuilder, WholeLoopEndsLeaveTheImageAlone) {
   ASSERT_EQ(AddEnsoniqWavesample(image, Data(1000), info, o), 1);
   const ByteBuffer before = image;
   ScriptedPrompter script;  // no question expected
-  ScopedPrompter scope(script);
-  EXPECT_EQ(RemoveEnsoniqLoopFractions(image), 0);
+  PrompterAsker asker(script);
+  EXPECT_EQ(RemoveEnsoniqLoopFractions(image, asker), 0);
   EXPECT_EQ(image, before);
 }

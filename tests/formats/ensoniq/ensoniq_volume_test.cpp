@@ -10,6 +10,7 @@
 #include "formats/ensoniq/ensoniq_volume.h"
 #include "foundation/error.h"
 #include "foundation/prompts.h"
+#include "foundation/question.h"
 #include "support/test_support.h"
 
 using namespace velunor;
@@ -181,16 +182,18 @@ TEST(EnsoniqAllocation, FirstFreeRunAndTheWrap) {
   testsupport::TempDir dir;
   std::vector<int32_t> free = {100, 101};
   for (int32_t n = 103; n < 1600; ++n) free.push_back(n);
+  // The message goes to the asker handed in, not to the program's prompter.
+  ScriptedPrompter script;
+  PrompterAsker asker(script);
   EnsoniqVolume v(BareVolume(dir, 1600, free));
-  EXPECT_EQ(v.AllocateBlocks(3), (std::vector<int32_t>{103, 104, 105}));
+  EXPECT_EQ(v.AllocateBlocks(3, asker), (std::vector<int32_t>{103, 104, 105}));
   // All free blocks below the used area: found after the wrap.
   EnsoniqVolume w(BareVolume(dir, 3400, {50, 51, 52}));
-  EXPECT_EQ(w.AllocateBlocks(3), (std::vector<int32_t>{50, 51, 52}));
-  ScriptedPrompter script;
+  EXPECT_EQ(w.AllocateBlocks(3, asker), (std::vector<int32_t>{50, 51, 52}));
   script.ExpectMessage("Not enough space available on this Ensoniq volume.", kOK);
-  ScopedPrompter p(script);
-  EXPECT_TRUE(w.AllocateBlocks(4).empty());
+  EXPECT_TRUE(w.AllocateBlocks(4, asker).empty());
   EXPECT_EQ(script.remaining(), 0u);
+  EXPECT_EQ(script.asked(), (std::vector<std::string>{"Velunor: Not enough space available on this Ensoniq volume."}));
 }
 
 TEST_F(EnsoniqVolumes, TargetFoldersHoldAtMost38Files) {

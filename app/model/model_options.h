@@ -16,7 +16,7 @@ namespace velunor {
 // What a zone is made with: the bias records its bias pass applies.
 struct ZoneDefaults {
   // The BiasStr setting (DefaultBiasString when unset) split at "|"; every zone made with these defaults
-  // shares the list, which is never changed in place.
+  // shares the list, which is never changed in place. A zone made with no list takes the built-in one.
   std::shared_ptr<const std::vector<std::string>> biasList;
 
   // DefaultBiasString split, with no setting read.

@@ -37,7 +37,8 @@ std::string DefaultBiasString() {
 
 CKontaktStruct::CKontaktStruct() : CKontaktStruct(CurrentOptions<ModelOptions>().zone) {}
 
-CKontaktStruct::CKontaktStruct(const ZoneDefaults& defaults) : BiasList_(defaults.biasList) {
+CKontaktStruct::CKontaktStruct(const ZoneDefaults& defaults)
+    : BiasList_(defaults.biasList ? defaults.biasList : ZoneDefaults::Builtin().biasList) {
   wInfo.Bits = 16;
   wInfo.Channels = 1;
   wInfo.Interleave = 1;

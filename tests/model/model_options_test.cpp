@@ -95,10 +95,12 @@ TEST(ModelOptions, ARunsRecordHoldsInsideItsScopeAndTheStoreIsReadOutside) {
   EXPECT_EQ(after.Pan, -7);
   EXPECT_EQ(MapModSource(4, 2, second), 263);
 
-  // A zone made with given defaults takes them, whatever the store says.
+  // A zone made with given defaults takes them, whatever the store says; no list is the built-in one.
   CKontaktStruct given(ZoneDefaults::Builtin());
   given.FinalAdjust();
   EXPECT_EQ(given.Pan, 0);
+  CKontaktStruct empty{ZoneDefaults{}};
+  EXPECT_EQ(&empty.BiasList(), ZoneDefaults::Builtin().biasList.get());
 }
 
 // The EXS time table follows the run's record, not a change made during the run.

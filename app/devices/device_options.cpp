@@ -19,6 +19,9 @@ DeviceOptions DeviceOptions::Load(const SettingsSnapshot& s) {
   o.ensoniqOSType = s.Int("EnsoniqOSType", 0);
   o.ensoniqFXPreference = s.Int("EnsoniqFXPreference", 33);
   o.ensoniqOSFile = s.Text("EnsoniqOSFile", "");
+  // The overrides are named by numbers and looked up when a drive is used; their section is read now, so that
+  // the run sees them as they were at its start.
+  (void)s.Text("00", "0", "Drive Overrides");
   o.settings_ = s;
   o.loaded_ = true;
   return o;

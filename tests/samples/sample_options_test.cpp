@@ -4,9 +4,13 @@
 #include <string>
 #include <vector>
 
+#include "devices/blocks.h"
+#include "foundation/paths.h"
 #include "foundation/settings.h"
 #include "foundation/settings_snapshot.h"
+#include "model/zone.h"
 #include "samples/fadesettings.h"
+#include "samples/layer_options.h"
 #include "samples/sample_options.h"
 #include "support/test_support.h"
 
@@ -108,4 +112,38 @@ TEST(SampleOptions, FadeSettingsComeFromTheRunsRecord) {
   }
   GetFadeSettings(in, out);
   EXPECT_EQ(in, 0);
+}
+
+// A run's entry loads every layer's record at its start and holds one scope: the sample files, zones, name
+// rules and block reads of the run keep the values it began with while another window changes them, and the
+// next run sees the change.
+TEST(LayerOptions, ARunKeepsTheValuesItBeganWithInEveryLayer) {
+  testsupport::ScopedHome home;
+  SaveOption("FadeOutSamples", "1");
+  SaveOption("BiasStr", "Pan|True|1|9|False|0");
+  SaveOption("aksysNamingRestriction", "0");
+  SaveOption("MasterDriveOverride", "0");
+  SaveOption("25", "3", "Drive Overrides");
+  const LayerOptions run = LayerOptions::Load(SettingsSnapshot::Take());
+  auto check = [](int32_t fadeOut, int32_t pan, const std::string& legal, int32_t drive) {
+    int32_t in = 0, out = 0;
+    GetFadeSettings(in, out);
+    EXPECT_EQ(out, fadeOut);
+    CKontaktStruct zone;
+    zone.FinalAdjust();
+    EXPECT_EQ(zone.Pan, pan);
+    EXPECT_EQ(MakeLegalName("a!b", true), legal);
+    EXPECT_EQ(DriveOverrideMultiplier(2, 5), drive);
+    EXPECT_EQ(CurrentOptions<DeviceOptions>().masterDriveOverride, drive == 0);
+  };
+  {
+    LayerOptionsScope scope(run);
+    SaveOption("FadeOutSamples", "0");
+    SaveOption("BiasStr", DefaultBiasString());
+    SaveOption("aksysNamingRestriction", "1");
+    SaveOption("MasterDriveOverride", "1");
+    SaveOption("25", "0", "Drive Overrides");
+    check(32, 9, "a!b", 3);
+  }
+  check(0, 0, "a_b", 0);
 }

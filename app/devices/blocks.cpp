@@ -21,12 +21,12 @@
 #include <filesystem>
 #include <thread>
 
+#include "devices/device_options.h"
 #include "devices/diskprogress.h"
 #include "foundation/error.h"
 #include "foundation/log.h"
 #include "foundation/paths.h"
 #include "foundation/prompts.h"
-#include "foundation/settings.h"
 #include "foundation/status.h"
 #include "platform/durnix_bind.h"
 #include "platform/sgio.h"
@@ -618,12 +618,14 @@ std::string ImagePartPath(std::string_view imageFile, int k) {
 
 BlockSettings& BlockOptions() { return g_settings; }
 
-void LoadBlockSettings() {
-  g_settings.scsiBufferSize = static_cast<int32_t>(GetOptionInt("SCSIBufferSize", 32768));
+void LoadBlockSettings() { LoadBlockSettings(CurrentOptions<DeviceOptions>()); }
+
+void LoadBlockSettings(const DeviceOptions& options) {
+  g_settings.scsiBufferSize = static_cast<int32_t>(options.scsiBufferSize);
   if (g_settings.scsiBufferSize < 8192) g_settings.scsiBufferSize = 32768;
-  g_settings.advancedEngine = GetOptionBool("AdvancedSCSIEngine", false);
-  g_settings.masterDriveOverride = GetOptionInt("MasterDriveOverride", 1) != 0;
-  g_settings.readFailNoAlert = GetOptionInt("ReadFailNoAlert", 0) != 0;
+  g_settings.advancedEngine = options.advancedScsiEngine;
+  g_settings.masterDriveOverride = options.masterDriveOverride;
+  g_settings.readFailNoAlert = options.readFailNoAlert;
 }
 
 bool& GlobalDiskPause() { return g_diskPause; }
@@ -631,12 +633,7 @@ bool DeviceTransferBusy() { return g_deviceBusy; }
 void SetRawBlockReader(RawBlockReader reader) { g_rawReader = std::move(reader); }
 
 int32_t DriveOverrideMultiplier(int hostAdapter, int scsiId) {
-  const std::string v = GetOption(std::to_string(hostAdapter) + std::to_string(scsiId), "0", "Drive Overrides");
-  try {
-    return static_cast<int32_t>(std::stol(v));
-  } catch (...) {
-    return 0;
-  }
+  return CurrentOptions<DeviceOptions>().DriveOverride(hostAdapter, scsiId);
 }
 
 uint8_t ReadSCSIBlocks(std::string_view path, int32_t startBlock, int32_t count, ByteBuffer& buffer,

@@ -77,7 +77,10 @@ struct BlockSettings {
   std::chrono::milliseconds writeRetryDelay{500};  // wait before a write retry
 };
 BlockSettings& BlockOptions();
+// From the run's device options (the first: from the store now).
 void LoadBlockSettings();
+struct DeviceOptions;
+void LoadBlockSettings(const DeviceOptions& options);
 
 // The disk-pause flag that the disk progress window's Cancel raises; reads poll it after each chunk.
 bool& GlobalDiskPause();

@@ -14,11 +14,11 @@
 #include <fstream>
 
 #include "devices/blocks.h"
+#include "devices/device_options.h"
 #include "devices/ensoniq_blocks.h"
 #include "foundation/identify.h"
 #include "foundation/log.h"
 #include "foundation/paths.h"
-#include "foundation/settings.h"
 #include "foundation/textfields.h"
 
 namespace velunor {
@@ -89,7 +89,7 @@ int HexDigit(char c) {
 
 // A registered Kurzweil drive whose first 16 bytes equal the probe's.
 bool MatchesKurzweilDrive(const ByteBuffer& probe) {
-  const auto rows = GetAllSettings(SettingsRoot(), "Kurzweil Drives");
+  const auto rows = KurzweilDriveRows();
   size_t n = 0;
   for (const auto& [name, value] : rows) {
     if (name == kSettingsEndRow || ++n > 4096) break;
@@ -160,7 +160,8 @@ static int MappedEnsoniqFamily(std::string_view path) {
 }
 
 int16_t GetDeviceType(std::string_view path) {
-  if (GetOptionInt("TestMode", 0) == 1 && IsDevicePath(path)) WriteTestModeDump(path);
+  const DeviceOptions options = CurrentOptions<DeviceOptions>();
+  if (options.testModeDumps && IsDevicePath(path)) WriteTestModeDump(path);
   if (!IsDevicePath(path)) return family::kPC;
   if (const int mapped = MappedEnsoniqFamily(path); mapped != 0) return mapped;
   ByteBuffer probe;
@@ -180,7 +181,7 @@ int16_t GetDeviceType(std::string_view path) {
   if (TextIs(wave, 2, 4, "taFD")) result = family::kWaveFrame;
   if (result != family::kPC) return static_cast<int16_t>(result);
 
-  if (GetOptionInt("AssumeKurzweil", 0) == 1) return family::kKurzweil;
+  if (options.assumeKurzweil) return family::kKurzweil;
   if (MatchesKurzweilDrive(probe)) return family::kKurzweil;
   return family::kPC;
 }

@@ -14,6 +14,7 @@
 
 #include "devices/blocks.h"
 #include "devices/detect.h"
+#include "devices/device_options.h"
 #include "devices/formatservices.h"
 #include "devices/vdrives.h"
 #include "foundation/dialogs.h"
@@ -23,7 +24,6 @@
 #include "foundation/paths.h"
 #include "foundation/process.h"
 #include "foundation/prompts.h"
-#include "foundation/settings.h"
 #include "foundation/status.h"
 
 namespace velunor {
@@ -45,8 +45,8 @@ std::string Plain(double v) {
   return o.str();
 }
 
-int32_t ChunkBytes() {
-  int64_t bs = GetOptionInt("SCSIBufferSize", 32768);
+int32_t ChunkBytes(const DeviceOptions& options) {
+  int64_t bs = options.scsiBufferSize;
   if (bs < 8192) bs = 32768;
   return static_cast<int32_t>(bs / kBlockSize * kBlockSize);
 }
@@ -168,8 +168,9 @@ ImageCopyResult CopyBlocksToImage(std::string_view sourcePath, const std::string
                                   std::string_view driveText) {
   ImageCopyResult result;
   result.blocks = blocks;
-  const bool fineGrain = GetOptionBool("FineGrainRead", true);
-  const int32_t chunkBytes = ChunkBytes();
+  const DeviceOptions options = CurrentOptions<DeviceOptions>();
+  const bool fineGrain = options.fineGrainRead;
+  const int32_t chunkBytes = ChunkBytes(options);
   const int32_t chunkBlocks = chunkBytes / kBlockSize;
   const std::string status = "Writing \"" + StripPath(imagePath) + "\" as a Virtual Drive..." + kCrLf;
   WriteLog("Copying " + std::string(driveText) + " (" + std::string(sourcePath) + ") to " + imagePath);
@@ -338,7 +339,7 @@ bool WriteImageToDevice(const std::string& imagePath, std::string_view devicePat
   struct CloseStatus {
     ~CloseStatus() { ShowStatus(-1); }
   } closeStatus;
-  const int32_t chunkBlocks = ChunkBytes() / kBlockSize;
+  const int32_t chunkBlocks = ChunkBytes(CurrentOptions<DeviceOptions>()) / kBlockSize;
   int64_t written = 0;
   bool ok = true;
   for (int64_t c = 0; written < total; ++c) {

@@ -8,11 +8,11 @@
 #include <system_error>
 
 #include "devices/blocks.h"
+#include "devices/device_options.h"
 #include "devices/formatservices.h"
 #include "foundation/log.h"
 #include "foundation/numbers.h"
 #include "foundation/prompts.h"
-#include "foundation/settings.h"
 #include "foundation/status.h"
 #include "foundation/templates.h"
 
@@ -206,7 +206,7 @@ uint8_t RebuildEmuBootBlock(const std::string& path, int32_t total, std::string_
 
 uint8_t FormatEmu(const std::string& path, int32_t total, int32_t fam) {
   const std::string_view magic = fam == family::kEmuEmaxII ? "EMX2" : "EMU3";
-  if (GetOptionInt("EmuFormatBootSectorOnly", 0) != 0) return RebuildEmuBootBlock(path, total, magic);
+  if (CurrentOptions<DeviceOptions>().emuFormatBootSectorOnly) return RebuildEmuBootBlock(path, total, magic);
   const EmuGeometry g = ComputeEmuGeometry(total);
   const int64_t headBlocks = static_cast<int64_t>(g.folderStart) + g.folderBlocks;
   ByteBuffer head(static_cast<size_t>(headBlocks) * kBlockSize);
@@ -232,8 +232,9 @@ uint8_t FormatEmu(const std::string& path, int32_t total, int32_t fam) {
 // ---- Ensoniq --------------------------------------------------------------------------------------------
 
 uint8_t FormatEnsoniq(const std::string& path, int32_t total) {
-  std::string label = GetOption("EnsoniqDriveLabel", "MPH 001");
-  if (GetOptionInt("PromptDriveLabel", 1) == 1) {
+  const DeviceOptions options = CurrentOptions<DeviceOptions>();
+  std::string label = options.ensoniqDriveLabel;
+  if (options.promptDriveLabel) {
     const auto answer = CurrentPrompter().Input("Please input your desired Drive Label (7 characters max).",
                                                 "Enter Ensoniq Drive Label", "");
     label = answer.value_or("").substr(0, 7);
@@ -251,16 +252,16 @@ uint8_t FormatEnsoniq(const std::string& path, int32_t total) {
 
   // The operating system.
   std::string osFile;
-  const int64_t osType = GetOptionInt("EnsoniqOSType", 0);
+  const int64_t osType = options.ensoniqOSType;
   if (osType == 0) {
-    const int64_t pref = GetOptionInt("EnsoniqFXPreference", 33);
+    const int64_t pref = options.ensoniqFXPreference;
     const std::string name = pref == 33 ? "asr353os.efa" : pref == 24 ? "eps13os.efe" : "eps249os.efe";
     osFile = FindSuppliedFile(name);
     if (osFile.empty()) WriteLog("Ensoniq format: no operating-system file " + name + "; formatted without it");
   } else if (osType == 1) {
     osFile = fmtsvc::ChooseEnsoniqOSFile();
   } else {
-    osFile = GetOption("EnsoniqOSFile", "");
+    osFile = options.ensoniqOSFile;
   }
   if (!osFile.empty() && KindOfBlockPath(path) == BlockPathKind::VirtualDrive &&
       Ask("Do you want to write the Ensoniq Operating System on this Virtual Drive?\r\n\r\nUsually it is not "
@@ -291,8 +292,9 @@ uint8_t FormatRoland(const std::string& path, int32_t total) {
         kOKOnly | kCritical);
     return 2;
   }
-  std::string label = GetOption("RolandDriveLabel", "Formatted   ");
-  if (GetOptionInt("PromptDriveLabel", 1) == 1) {
+  const DeviceOptions options = CurrentOptions<DeviceOptions>();
+  std::string label = options.rolandDriveLabel;
+  if (options.promptDriveLabel) {
     const auto answer = CurrentPrompter().Input("Please input your desired Drive Label (12 characters max).",
                                                 "Enter Roland Drive Label", "");
     if (!answer || answer->empty()) return 2;

@@ -5,10 +5,10 @@
 #include <filesystem>
 
 #include "devices/blocks.h"
+#include "devices/device_options.h"
 #include "foundation/files.h"
 #include "foundation/log.h"
 #include "foundation/prompts.h"
-#include "foundation/settings.h"
 #include "foundation/textfields.h"
 
 namespace velunor::fmtsvc {
@@ -86,7 +86,7 @@ int32_t ReadEmuDiskHeader(std::string_view devicePath, EmuDiskInfo& info, ByteBu
   }
 
   if (!mayRepair || EmuHeaderChecksum(b0) == static_cast<uint16_t>(GetWordLE(b0, 510))) return 0;
-  const int64_t warn = GetOptionInt("ChecksumWarn", 2);
+  const int64_t warn = CurrentOptions<DeviceOptions>().checksumWarn;
   bool fix = true;
   if (warn == 1 || warn == 2) {
     fix = Ask("Fix Emu disk?\r\n\r\nYour Emu disk has a checksum flaw that may prevent your Emu sampler (usually older "

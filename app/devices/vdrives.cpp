@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "devices/blocks.h"
+#include "devices/device_options.h"
 #include "devices/ensoniq_blocks.h"
 #include "foundation/error.h"
 #include "foundation/log.h"
@@ -108,7 +109,7 @@ void RemoveVirtualDriveSetting(std::string_view imagePath) {
 
 std::vector<std::string> ListVirtualDrives() {
   std::vector<std::string> out;
-  for (const auto& [name, value] : GetAllSettings(SettingsRoot(), kImages)) {
+  for (const auto& [name, value] : VirtualDriveRows()) {
     if (name == kSettingsEndRow) break;
     if (name.size() >= 2 && name.front() == '{' && name.back() == '}') out.push_back(name.substr(1, name.size() - 2));
   }

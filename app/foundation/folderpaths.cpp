@@ -13,6 +13,7 @@
 #include "foundation/paths.h"
 #include "foundation/program.h"
 #include "foundation/prompts.h"
+#include "foundation/foundation_options.h"
 #include "foundation/settings.h"
 
 namespace velunor {
@@ -75,8 +76,7 @@ std::string GetProgramFolder() {
 std::string GetUserFilesFolder() { return DataFolder().string(); }
 
 std::string GetGigaStudioFolder() {
-  std::string folder = GetSetting("NemeSys\\GigaSampler", "Settings", "GSWrkSpcDefault", "-1");
-  if (folder == "-1") folder = GetSetting("NemeSys\\GigaStudio", "Settings", "InstallDirectory", "-1");
+  std::string folder = foreign_settings::GigaStudioFolderSetting();
   if (folder == "-1") folder = GetProgramFolder();
   return folder;
 }
@@ -89,7 +89,7 @@ std::string GetEXSInstrumentsFolder() {
       for (std::string_view valueSuffix : {"", "48", "47", "46", "45", "41"}) {
         const std::string valueName = "InstallPath" + std::string(valueSuffix);
         const std::string key = std::string(product) + std::string(suffix);
-        const std::string value = GetSetting("Emagic", key, valueName, kMissing, Hive::LocalMachine);
+        const std::string value = foreign_settings::LogicInstallPath(key, valueName, std::string(kMissing));
         WriteLog(value + "|" + valueName + "|", true);
         if (value == kMissing || value.empty()) continue;
         const std::string candidate = WithSlash(value) + "Sampler Instruments";
@@ -141,7 +141,7 @@ std::string GetFolderFromTreePath(std::string_view tree, int itemKind) {
 }
 
 std::string GetTargetFilePath(std::string_view sourcePath, std::string_view name, std::string_view extension) {
-  const bool dialogMode = GetOptionInt("CmDlgDOS", 0) == 1;
+  const bool dialogMode = CurrentOptions<FoundationOptions>().targetFileDialog;
   if (dialogMode && CommandLine().empty()) {
     std::string start = RemoveBackslash(GetFolder(sourcePath));
     while (true) {

@@ -29,6 +29,7 @@
 #include "foundation/paths.h"
 #include "foundation/process.h"
 #include "foundation/prompts.h"
+#include "foundation/foundation_options.h"
 #include "foundation/settings.h"
 
 namespace velunor {
@@ -71,8 +72,9 @@ PrivateFolders& Private() {
 // The folder under which the private folder is made: the override folder when it is set and not empty,
 // else $TMPDIR, else /tmp. An override that is switched on without a name is switched off.
 std::string TempBase(bool repairSetting) {
-  if (GetOption("OverrideTempDir", "0") == "1") {
-    std::string name = Trim(CutAtNul(GetOption("OverrideTempDirName", "")));
+  const FoundationOptions options = CurrentOptions<FoundationOptions>();
+  if (options.overrideTempDir) {
+    std::string name = Trim(CutAtNul(options.overrideTempDirName));
     if (!name.empty()) return name;
     if (repairSetting) SaveOption("OverrideTempDir", "0");
   }

@@ -15,7 +15,7 @@
 #include "foundation/format_table.h"
 #include "foundation/log.h"
 #include "foundation/paths.h"
-#include "foundation/settings.h"
+#include "foundation/foundation_options.h"
 #include "foundation/textfields.h"
 
 namespace velunor {
@@ -143,7 +143,7 @@ bool FilterFileByContent(std::string_view path, std::string_view ext, int32_t& c
   }
   if (is({".sou"})) return IsAsrxSoundPath(path);
   if (is({".krz", ".k25", ".k26"})) {
-    if (GetOption("KurzweilIgnoreSplitFileCheck", "0") == "1") return true;
+    if (CurrentOptions<FoundationOptions>().kurzweilIgnoreSplitFileCheck) return true;
     WriteLog("Filter Files Kurzweil FileName: " + std::string(path));
     const ByteBuffer b = ReadHead(path, 32);
     return b.Contains(12, 4) && GetBE(b, 12) < 2;
@@ -224,13 +224,14 @@ bool FilterFiles(std::string_view path, int mode, bool useFilterSetting) {
     }
     if (mode == 1 && InSet(ext, TypeSet::kTreeExcluded)) return false;
     bool listed = false;
-    if (!useFilterSetting || mode == 2 || EqualNoCase(GetOption("FilterFileExts", "All"), "All")) {
+    const std::string setting =
+        useFilterSetting && mode != 2 ? CurrentOptions<FoundationOptions>().filterFileExts : std::string("All");
+    if (!useFilterSetting || mode == 2 || EqualNoCase(setting, "All")) {
       if (mode == 1 || mode == 3)
         listed = Listed(ext);
       else if (mode == 2)
         listed = InSet(ext, TypeSet::kListingSamples);
     } else {
-      const std::string setting = GetOption("FilterFileExts", "All");
       size_t start = 0;
       while (start <= setting.size() && !listed) {
         size_t stop = setting.find(';', start);

@@ -182,69 +182,12 @@ int ShowNonFatalError(int32_t number, int32_t systemError, std::string_view desc
 
 void NoteReportedError(std::string_view description) { ReportedError() = description; }
 
-namespace {
-struct RunNotes {
-  std::mutex lock;
-  std::vector<std::string> items[3];
-};
-RunNotes& Notes() {
-  static RunNotes* notes = new RunNotes;
-  return *notes;
-}
-}  // namespace
-
-void NoteRunItem(RunNote kind, std::string_view item) {
-  if (item.empty()) return;
-  RunNotes& n = Notes();
-  std::lock_guard<std::mutex> hold(n.lock);
-  auto& list = n.items[static_cast<int>(kind)];
-  if (std::find(list.begin(), list.end(), item) == list.end()) list.emplace_back(item);
-}
-
-std::string TakeRunNotes() {
-  static const char* const kLeads[3] = {"Samples that could not be used, whose regions are left out: ",
-                                        "Zones that could not be placed, left out: ",
-                                        "Changed on the way: "};
-  // A message box names a few; the log names them all.
-  constexpr size_t kShown = 20;
-  RunNotes& n = Notes();
-  std::lock_guard<std::mutex> hold(n.lock);
-  std::string text;
-  for (int k = 0; k < 3; ++k) {
-    const auto& list = n.items[k];
-    if (list.empty()) continue;
-    const char* sep = k == 0 ? ", " : "; ";
-    std::string all;
-    for (size_t i = 0; i < list.size(); ++i) all += (i ? sep : "") + list[i];
-    if (!text.empty()) text += "\r\n\r\n";
-    if (list.size() <= kShown) {
-      text += kLeads[k] + all + ".";
-    } else {
-      WriteLog(kLeads[k] + all + ".");
-      text += kLeads[k];
-      for (size_t i = 0; i < kShown; ++i) text += (i ? sep : "") + list[i];
-      text += sep + std::string("and ") + std::to_string(list.size() - kShown) + " more (the log names them all).";
-    }
-    n.items[k].clear();
-  }
-  return text;
-}
-
-namespace {
-std::string& LeftOutText() {
-  static std::string text;
-  return text;
-}
-std::string& NothingConvertedText() {
-  static std::string text;
-  return text;
-}
-}  // namespace
-
-void NoteLeftOut(std::string_view text) { LeftOutText() = text; }
-std::string LastLeftOut() { return LeftOutText(); }
-void NoteNothingConverted(std::string_view message) { NothingConvertedText() = message; }
-std::string TakeNothingConverted() { return std::exchange(NothingConvertedText(), std::string()); }
+void NoteRunItem(RunNote kind, std::string_view item) { ProgramRunReport().Note(kind, item); }
+std::string TakeRunNotes() { return ProgramRunReport().ClosingText(); }
+void NoteLeftOut(std::string_view text) { ProgramRunReport().SetLeftOut(text); }
+std::string LastLeftOut() { return ProgramRunReport().LeftOut(); }
+void NoteNothingConverted(std::string_view message) { ProgramRunReport().SetNothingConverted(message); }
+std::string TakeNothingConverted() { return ProgramRunReport().TakeNothingConverted(); }
 std::string LastReportedError() { return ReportedError(); }
 
 void LogErrorReport(int32_t number, int32_t systemError, std::string_view description, std::string_view source) {

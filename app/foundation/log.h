@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "foundation/error.h"
+#include "foundation/run_report.h"
 
 namespace velunor {
 
@@ -48,11 +49,8 @@ std::string LastReportedError();
 void NoteReportedError(std::string_view description);
 
 // What a translation run left out or changed to make things fit, gathered item by item (each once, in
-// order) for the run's closing message, so that every target reports it the same way. The kinds:
-//   kSampleLeftOut  a sample that could not be used (its regions are left out): its file name
-//   kZoneLeftOut    a zone that could not be placed: the zone and why
-//   kRepaired       a value changed on the way (a loop clamped into its sample, a file cut short)
-enum class RunNote { kSampleLeftOut, kZoneLeftOut, kRepaired };
+// order) for the run's closing message, so that every target reports it the same way (the kinds: RunNote
+// in run_report.h). These work on the program's run report.
 void NoteRunItem(RunNote kind, std::string_view item);
 // The closing text of the items gathered since the last call, one sentence per kind ("Samples that could
 // not be used, whose regions are left out: a.wav, b.wav."), joined by blank lines; empty when there are

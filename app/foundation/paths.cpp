@@ -5,7 +5,7 @@
 #include <cctype>
 #include <cmath>
 
-#include "foundation/settings.h"
+#include "foundation/foundation_options.h"
 
 namespace velunor {
 namespace {
@@ -275,7 +275,7 @@ int InStrAfterImage(std::string_view text, std::string_view find) {
 std::string MakeLegalName(std::string_view name, bool strict) {
   std::string out(name);
   if (out.empty()) return out;
-  bool strictSet = strict && GetOption("aksysNamingRestriction", "1") == "1";
+  bool strictSet = strict && CurrentOptions<FoundationOptions>().aksysNamingRestriction;
   std::string_view forbidden = strictSet ? std::string_view("!\"(*/:;<>?\\^|\x7f") : std::string_view("\"*/:<>?\\|\x7f");
   size_t i = 0;
   for (; i < out.size() && out[i] == ' '; ++i) out[i] = '_';
@@ -340,7 +340,7 @@ std::string CleanTargetName(std::string_view name, int flags) {
 }
 
 std::string FitMacNameLength(std::string_view path) {
-  if (GetOption("MacNameLengths", "0") != "1") return std::string(path);
+  if (!CurrentOptions<FoundationOptions>().macNameLengths) return std::string(path);
   std::string ext = GetExtension(path);
   std::string name = StripExtension(StripPath(path));
   size_t room = ext.size() < 31 ? 31 - ext.size() : 0;

@@ -1,3 +1,5 @@
+// The older entry points of a run's report (foundation/run_report.h), kept for their callers.
+//
 // Problems with single objects of one run (a preset that does not fit, a sample left out) are collected
 // while a run is open and told once when it ends, so that a long run asks no question per object and the
 // status window's Cancel stays within reach. A modal box per object is only for a question whose answer
@@ -12,6 +14,7 @@
 #include <vector>
 
 #include "foundation/prompts.h"
+#include "foundation/run_report.h"
 
 namespace velunor {
 
@@ -36,8 +39,5 @@ void NoteRunCancelled(std::string_view whatWasKept);
 // The notes of the open run so far (tests and the status window read them).
 const std::vector<std::string>& RunNotes();
 bool RunCancelledByUser();
-
-// How many notes the end-of-run box lists by name; the rest are counted and left to the log.
-inline constexpr size_t kRunNotesListed = 8;
 
 }  // namespace velunor

@@ -10,7 +10,7 @@
 #include "foundation/error.h"
 #include "foundation/notes.h"
 #include "foundation/numbers.h"
-#include "foundation/settings.h"
+#include "model/model_options.h"
 #include "model/kurzweil_envelope.h"
 
 namespace velunor {
@@ -208,7 +208,7 @@ EnvelopeADSR RolandEnvelopeToADSR(const ByteBuffer& buffer, int64_t e, int64_t p
 
 EnvelopeADSR KurzweilSampleEnvelopeToADSR(const ByteBuffer& buffer, int64_t h) {
   EnvelopeADSR r;
-  if (GetOptionInt("NoKurzweilSampleEnvelopes", 0, "Settings") != 0) {
+  if (CurrentOptions<ModelOptions>().noKurzweilSampleEnvelopes) {
     r.Decay = 5;
     r.Sustain = 127;
     r.Release = 0.25f;
@@ -223,7 +223,7 @@ EnvelopeADSR KurzweilSampleEnvelopeToADSR(const ByteBuffer& buffer, int64_t h) {
 
 EnvelopeTargetValues KurzweilSampleEnvelopeToTargetValues(const ByteBuffer& buffer, int64_t h, ScaleType target) {
   EnvelopeTargetValues r;
-  if (GetOptionInt("NoKurzweilSampleEnvelopes", 0, "Settings") != 0) {
+  if (CurrentOptions<ModelOptions>().noKurzweilSampleEnvelopes) {
     r.Attack = SecondsToTimeValue(0, target);
     r.Decay = SecondsToTimeValue(5, target);
     r.Release = SecondsToTimeValue(0.2f, target);

@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "foundation/filetypes.h"
-#include "foundation/settings.h"
+#include "model/model_options.h"
 #include "model/textnum.h"
 
 namespace velunor {
@@ -83,7 +83,7 @@ constexpr std::pair<std::string_view, int32_t> kKontaktDestPrefix[] = {
 
 // The Akai external-controller source: controller 2, 4 or 7 by the AkaiExtMod setting.
 int32_t AkaiExternalController() {
-  const std::string text = GetOption("AkaiExtMod", "0", "Settings");
+  const std::string text = CurrentOptions<ModelOptions>().akaiExtMod;
   const double v = model::ToNumber(text, "AkaiExtMod");
   switch (model::RoundToInt(v)) {
     case 0: return 258;

@@ -9,7 +9,7 @@
 #include "foundation/error.h"
 #include "foundation/filetypes.h"
 #include "foundation/numbers.h"
-#include "foundation/settings.h"
+#include "model/model_options.h"
 #include "model/scale_data.h"
 
 namespace velunor {
@@ -56,7 +56,7 @@ void RealityTable(std::vector<float>& t) {
 
 void ExsTable(std::vector<float>& t) {
   Assign(t, scaledata::ExsTimes);
-  if (GetOptionBool("EXSAttackZero", false, "Settings"))
+  if (CurrentOptions<ModelOptions>().exsAttackZero)
     for (size_t i = 0; i < scaledata::ExsAttackZeroTimes.size(); ++i) t[i] = scaledata::ExsAttackZeroTimes[i];
 }
 

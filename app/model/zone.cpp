@@ -5,7 +5,7 @@
 
 #include "foundation/error.h"
 #include "foundation/notes.h"
-#include "foundation/settings.h"
+#include "model/model_options.h"
 #include "model/textnum.h"
 
 namespace velunor {
@@ -35,39 +35,15 @@ std::string DefaultBiasString() {
   return s;
 }
 
-CKontaktStruct::CKontaktStruct() {
+CKontaktStruct::CKontaktStruct() : CKontaktStruct(CurrentOptions<ModelOptions>().zone) {}
+
+CKontaktStruct::CKontaktStruct(const ZoneDefaults& defaults)
+    : BiasList_(defaults.biasList ? defaults.biasList : ZoneDefaults::Builtin().biasList) {
   wInfo.Bits = 16;
   wInfo.Channels = 1;
   wInfo.Interleave = 1;
   wInfo.RootKey = 60;
   wInfo.SampleRate = 44100;
-  LoadBiasList();
-}
-
-void CKontaktStruct::LoadBiasList() {
-  // The setting is looked up for every zone (outside a settings read scope, a change between two zones
-  // takes effect at the next); its text is split again only when it differs from the last one split on
-  // this thread.
-  static const std::string defaultText = DefaultBiasString();
-  thread_local std::string lastText;
-  thread_local std::shared_ptr<const std::vector<std::string>> lastList;
-  std::string text = GetOption("BiasStr", defaultText, "Settings");
-  if (!lastList || text != lastText) {
-    auto fields = std::make_shared<std::vector<std::string>>();
-    size_t start = 0;
-    while (true) {
-      const size_t bar = text.find('|', start);
-      if (bar == std::string::npos) {
-        fields->push_back(text.substr(start));
-        break;
-      }
-      fields->push_back(text.substr(start, bar - start));
-      start = bar + 1;
-    }
-    lastList = std::move(fields);
-    lastText = std::move(text);
-  }
-  BiasList_ = lastList;
 }
 
 // ---- Bias pass ----------------------------------------------------------------------------------------

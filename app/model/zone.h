@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "model/envelope.h"
+#include "model/model_options.h"
 #include "model/modulation.h"
 #include "model/wavfileinfo.h"
 
@@ -58,8 +59,10 @@ struct SampleDataRef {
 
 class CKontaktStruct {
  public:
-  // A fresh zone with the defaults; reads the BiasStr setting into the zone's bias list.
+  // A fresh zone with the defaults; its bias list is that of the run's zone defaults
+  // (CurrentOptions<ModelOptions>()), or of the defaults given.
   CKontaktStruct();
+  explicit CKontaktStruct(const ZoneDefaults& defaults);
 
   bool BeenFilled = false;
   int32_t index = 0;
@@ -199,12 +202,11 @@ class CKontaktStruct {
   const std::array<double, 128>& VelFilterCurveView() const { return VelFilterCurve; }
 
  private:
-  void LoadBiasList();
   static CEnv& Refresh(CEnv& e);
   CEnv& Slot(int32_t EnvType);
 
-  // The fields of the BiasStr setting as the zone was made; zones made while the setting held the same
-  // text share one list (it is never changed in place).
+  // The bias records of the defaults the zone was made with; zones made with the same defaults
+  // share one list (it is never changed in place).
   std::shared_ptr<const std::vector<std::string>> BiasList_;
   std::array<CEnv, 3> Envs{};
   std::vector<CMod> Mods;

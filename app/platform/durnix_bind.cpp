@@ -8,7 +8,7 @@
 
 #include "durnix/durnix.h"
 #include "foundation/error.h"
-#include "foundation/settings.h"
+#include "platform/platform_options.h"
 
 namespace velunor::durnix {
 
@@ -209,7 +209,7 @@ int32_t ExtractRecycle(const std::filesystem::path& file, const std::string& pre
   auto fn = DURNIX_CALL(ExtractRecycle);
   const char* env = std::getenv("VELUNOR_REX_LIBRARY");
   if (env == nullptr || *env == 0) {
-    const std::string configured = GetOption("RecycleLibrary", "");
+    const std::string configured = CurrentOptions<PlatformOptions>().recycleLibrary;
     if (!configured.empty()) ::setenv("VELUNOR_REX_LIBRARY", configured.c_str(), 1);
   }
   return fn(file.c_str(), prefix.c_str(), slice, 0);

@@ -8,9 +8,9 @@
 
 #include "foundation/error.h"
 #include "foundation/log.h"
-#include "foundation/settings.h"
 #include "foundation/status.h"
 #include "platform/durnix_bind.h"
+#include "samples/sample_options.h"
 
 namespace velunor {
 
@@ -23,7 +23,7 @@ std::function<std::array<int32_t, 3>()>& CoefficientSource() {
   return source;
 }
 
-bool FilterEnabled() { return GetOptionInt("RolandFilter", 1) != 0; }
+bool FilterEnabled() { return CurrentOptions<SampleOptions>().rolandFilter; }
 
 // Adds the note under the status window's first line while the filter runs (long arrays only), and puts
 // the old line back afterwards when restore is set and the window is still open.
@@ -83,7 +83,7 @@ void WithWords(ByteBuffer& data, const std::function<void(std::span<int16_t>)>& 
 // De-emphasis of one call: the native filter for mode 4, else the recursion per channel. A failure logs
 // the coefficients once and the output value each time.
 void RunDeEmph(std::span<int16_t> samples, size_t channels, const char* logPrefix) {
-  const int32_t mode = static_cast<int32_t>(GetOptionInt("DeEmphType", 4));
+  const int32_t mode = CurrentOptions<SampleOptions>().deEmphType;
   const DeEmphCoefficients c = mode == 4 ? DeEmphCoefficients{} : DeEmphCoefficientsFor(mode);
   bool loggedCoefficients = false;
   const auto report = [&](int32_t number, double y) {

@@ -12,7 +12,6 @@
 #include "foundation/numbers.h"
 #include "foundation/paths.h"
 #include "foundation/prompts.h"
-#include "foundation/settings.h"
 #include "foundation/status.h"
 #include "platform/durnix_bind.h"
 #include "samples/dsp_pcm16.h"
@@ -21,6 +20,7 @@
 #include "samples/riffwalk.h"
 #include "samples/sampletools.h"
 #include "samples/writer.h"
+#include "samples/sample_options.h"
 
 namespace velunor {
 
@@ -235,7 +235,7 @@ int32_t SplitStereoFilesTool(std::vector<std::string>& paths) { return ReadHeade
 int32_t CombineMonoFilesTool(std::vector<std::string>& paths) { return ReadHeadersOfList(paths, "CombineMonoFilesTool"); }
 
 int32_t PadLoopEnds(std::vector<std::string>& paths) {
-  const int64_t P = std::max<int64_t>(0, GetOptionInt("LoopEndBuffSize", 16, "Setup"));
+  const int64_t P = std::max<int64_t>(0, CurrentOptions<SampleOptions>().loopEndBuffSize);
   {
     ListStatus status;
     for (size_t i = 0; i < paths.size(); ++i) {
@@ -250,8 +250,9 @@ int32_t PadLoopEnds(std::vector<std::string>& paths) {
 
 void SplitSampleIntoSlices(const std::string& path, std::vector<std::string>& slices, bool toTemp) {
   slices.clear();
-  const int64_t splitMs = GetOptionInt("SSC_SplitTime", 100, "Setup");
-  const int32_t thr = static_cast<int32_t>(GetOptionInt("SSC_SplitThreshold", 0, "Setup"));
+  const SampleOptions options = CurrentOptions<SampleOptions>();
+  const int64_t splitMs = options.splitTimeMs;
+  const int32_t thr = static_cast<int32_t>(options.splitThreshold);
   const ByteBuffer image = sfio::LoadWhole(path);
   SampleInfo r;
   const int32_t type = DescribeImage(image, r, path);

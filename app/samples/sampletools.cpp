@@ -10,16 +10,16 @@
 #include "foundation/chunks.h"
 #include "foundation/error.h"
 #include "foundation/numbers.h"
-#include "foundation/settings.h"
 #include "samples/dsp_engine.h"
+#include "samples/sample_options.h"
 
 namespace velunor {
 
 namespace {
 
-int32_t SideThreshold(const char* onName, const char* percentName) {
-  if (GetOptionInt(onName, 0) != 1) return -1;  // off: that side keeps every frame
-  return static_cast<int32_t>(std::clamp<int64_t>(GetOptionInt(percentName, 0), 0, 99));
+int32_t SideThreshold(int64_t on, int64_t percent) {
+  if (on != 1) return -1;  // off: that side keeps every frame
+  return static_cast<int32_t>(std::clamp<int64_t>(percent, 0, 99));
 }
 
 void DropLoop(SampleInfo& r) {
@@ -44,8 +44,9 @@ int32_t FloatTo16(double x) {
 }  // namespace
 
 bool ClipSilence(ByteBuffer& data, SampleInfo& r, int32_t fileType) {
-  const int32_t lead = SideThreshold("ClipLeadingSamples", "ClipLeadingSamplesPercentage");
-  const int32_t trail = SideThreshold("ClipTrailingSamples", "ClipTrailingSamplesPercentage");
+  const SampleOptions options = CurrentOptions<SampleOptions>();
+  const int32_t lead = SideThreshold(options.clipLeading, options.clipLeadingPercent);
+  const int32_t trail = SideThreshold(options.clipTrailing, options.clipTrailingPercent);
   int32_t fadeIn = 0, fadeOut = 0;
   GetFadeSettings(fadeIn, fadeOut);
   return ClipSilenceWith(data, r, fileType, lead, trail, fadeIn, fadeOut);

@@ -13,7 +13,6 @@
 #include "foundation/numbers.h"
 #include "foundation/paths.h"
 #include "foundation/prompts.h"
-#include "foundation/settings.h"
 #include "foundation/status.h"
 #include "samples/dsp_emphasis.h"
 #include "samples/extract.h"
@@ -23,6 +22,7 @@
 #include "samples/samplefiletools.h"
 #include "samples/sampletools.h"
 #include "samples/writer.h"
+#include "samples/sample_options.h"
 
 namespace velunor {
 
@@ -470,7 +470,7 @@ SingleResult Convert(std::string& source, const std::string& second, int32_t mod
     if (r.Channels == 2) EmphStereoWav(data);
     else EmphWav(data);
   }
-  const int32_t akaiCode = GetOption("AkaiPreference", "35") == "35" ? 112 : 240;
+  const int32_t akaiCode = CurrentOptions<SampleOptions>().akaiPreference == "35" ? 112 : 240;
   if (options & 0x200) {
     dest = GetTempFolder();
     if (path.empty()) path = SafeChildPath(dest, base + (mp3 ? ".mp3" : "") + ext);
@@ -588,21 +588,22 @@ int32_t GetSingleSampleProgramOptions(const std::vector<std::string>& files, int
     if (sample) ++count;
   }
   if (count == 0) return 1;
+  const SampleOptions options = CurrentOptions<SampleOptions>();
   if (loKeyIn < 0) {
-    mapping = static_cast<int32_t>(GetOptionInt("SingleSampleMapping", 1));
-    loKey = static_cast<int32_t>(std::clamp<int64_t>(GetOptionInt("SSM_LoKey", 36), 21, 108));
-    hiKey = static_cast<int32_t>(std::clamp<int64_t>(GetOptionInt("SSM_HiKey", 96), 21, 108));
+    mapping = static_cast<int32_t>(options.singleSampleMapping);
+    loKey = static_cast<int32_t>(std::clamp<int64_t>(options.ssmLoKey, 21, 108));
+    hiKey = static_cast<int32_t>(std::clamp<int64_t>(options.ssmHiKey, 21, 108));
   } else {
     loKey = loKeyIn;
     hiKey = hiKeyIn;
   }
   loKeyMinus1 = loKey - 1;
-  baseName = GetSetupSetting("CombinedBaseName", "Combined");
+  baseName = options.combinedBaseName;
   return 2;
 }
 
 void SplitSingleSampleFiles(std::vector<std::string>& files, std::vector<std::string>& pieces, bool flag) {
-  if (GetOptionInt("SSC_Split", 0) != 1) return;
+  if (!CurrentOptions<SampleOptions>().singleSampleSplit) return;
   auto add = [](std::vector<std::string>& list, const std::string& p) {
     if (std::find(list.begin(), list.end(), p) == list.end()) list.push_back(p);
   };

@@ -11,7 +11,6 @@
 #include "foundation/fields.h"
 #include "foundation/filetypes.h"
 #include "foundation/prompts.h"
-#include "foundation/settings.h"
 #include "samples/aiff_mark_fields.h"
 #include "samples/aiff_marker_fields.h"
 #include "samples/fileio.h"
@@ -21,6 +20,7 @@
 #include "samples/wav_smpl_fields.h"
 #include "samples/wav_smpl_loop_fields.h"
 #include "samples/wav_smpl_s5000_fields.h"
+#include "samples/sample_options.h"
 
 namespace velunor {
 
@@ -53,17 +53,6 @@ std::string ShortDate() {
   return std::to_string(tm.tm_mon + 1) + "/" + std::to_string(tm.tm_mday) + "/" + std::to_string(tm.tm_year + 1900);
 }
 
-// The comment-tag table: INFO id and the setting (section "Comment Tags") that supplies it.
-struct TagRow {
-  const char* id;
-  const char* setting;  // nullptr: no setting
-};
-constexpr TagRow kCommentTags[] = {
-    {"IARL", nullptr},      {"IART", "Artist"},  {"ICMS", "CommissionedBy"}, {"ICMT", "Comments"},
-    {"ICOP", "Copyright"},  {"ICRD", nullptr},   {"IENG", "Engineer"},       {"IGNR", "Genre"},
-    {"IKEY", "Keywords"},   {"IMED", "Medium"},  {"INAM", nullptr},          {"IPRD", "Product"},
-    {"ISBJ", "Subject"},    {"ISFT", nullptr},   {"ISRC", "Source"},         {"ISRF", "SourceFrom"},
-    {"ITCH", "InstDesigner"}};
 
 bool EndsWithNoCase(const std::string& s, const std::string& suffix) {
   if (s.size() < suffix.size()) return false;
@@ -160,11 +149,12 @@ void BuildSmplAndInfoChunks(ByteBuffer& chunk, int32_t mode, const SampleInfo& r
   }
 
   if (mode != 1 || flavour == ft::kXv5080Partials || flavour == ft::kGig) return;
-  if (GetSetupSetting("IncludeCommentTags", "0", "Comment Tags") != "1") return;
+  const SampleOptions options = CurrentOptions<SampleOptions>();
+  if (!options.includeCommentTags) return;
   int64_t list = -1;
-  for (const auto& row : kCommentTags) {
+  for (const auto& row : CommentTagRows()) {
     if (!row.setting) continue;
-    const std::string text = GetSetupSetting(row.setting, "", "Comment Tags");
+    const std::string& text = options.CommentTag(row.setting);
     if (text.empty()) continue;
     if (list < 0) {
       list = static_cast<int64_t>(chunk.size());
@@ -218,14 +208,15 @@ void AddAiffMarker(ByteBuffer& h, int64_t markOffset, int32_t position, int32_t 
 int32_t AddACIDChunk(const std::string& pathIn, int32_t fileType) {
   std::string path = pathIn;
   if (fileType != ft::kWav) path = Services().ConvertToWav(path);
-  const int64_t loopType = GetOptionInt("ACIDLoopType", 0);
+  const SampleOptions options = CurrentOptions<SampleOptions>();
+  const int64_t loopType = options.acidLoopType;
   int32_t flags = 0;
   if (loopType == 0) flags = 1;
   else if (loopType == 1) flags = 0;
-  else if (loopType == 2) flags = GetOptionInt("ACIDTempoEnable", 1) == 1 ? 12 : 8;
-  const int64_t root = GetOptionInt("ACIDRootKey", 0) + 59;
-  const int64_t beats = std::clamp<int64_t>(GetOptionInt("ACIDBeats", 4), 1, 10000);
-  const float tempo = static_cast<float>(std::clamp<int64_t>(GetOptionInt("ACIDTempo", 120), 40, 300));
+  else if (loopType == 2) flags = options.acidTempoEnable == 1 ? 12 : 8;
+  const int64_t root = options.acidRootKey + 59;
+  const int64_t beats = std::clamp<int64_t>(options.acidBeats, 1, 10000);
+  const float tempo = static_cast<float>(std::clamp<int64_t>(options.acidTempo, 40, 300));
 
   ByteBuffer acid(32);
   PutTag(acid, 0, "acid");

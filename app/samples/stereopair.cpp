@@ -6,8 +6,8 @@
 #include "foundation/filetypes.h"
 #include "foundation/log.h"
 #include "foundation/names.h"
-#include "foundation/settings.h"
 #include "foundation/text.h"
+#include "samples/sample_options.h"
 
 namespace velunor {
 
@@ -128,7 +128,8 @@ StereoPartner CombineStereoSamples(const ByteBuffer& image, std::string_view raw
                                    const std::vector<std::string>& names) {
   StereoPartner p;
   p.ownName = std::string(rawName);
-  if (GetOption("CombineStereo", "1") == "0") return p;
+  const SampleOptions options = CurrentOptions<SampleOptions>();
+  if (!options.combineStereo) return p;
   const std::string name = RTrimmed(rawName);
   if (InList(used, name)) {
     p.skip = true;
@@ -148,10 +149,10 @@ StereoPartner CombineStereoSamples(const ByteBuffer& image, std::string_view raw
   const bool akai = kind == stereokind::kAkai;
   const std::string tail = Tail(name);
   if (!IsLeft(tail, akai) && !IsRight(tail, akai)) return p;
-  const bool unconditional = GetOption("CombineStereoUnconditional", "0") == "1";
+  const bool unconditional = options.combineStereoUnconditional;
   try {
     if (akai) {
-      const bool full12 = GetOption("Akai12Char", "1") == "1";
+      const bool full12 = options.akai12Char;
       const uint8_t ownType = image[own + 16];
       for (int64_t e = 0; e + 24 <= dirSize; e += 24) {
         if (e == own || !image.Contains(e, 24)) continue;

@@ -16,7 +16,6 @@
 #include "foundation/log.h"
 #include "foundation/names.h"
 #include "foundation/program.h"
-#include "foundation/settings.h"
 #include "samples/aiff_comm_fields.h"
 #include "samples/aiff_inst_fields.h"
 #include "samples/fantom_rlnd_fields.h"
@@ -25,6 +24,7 @@
 #include "samples/riffwalk.h"
 #include "samples/smplchunks.h"
 #include "samples/waveutil.h"
+#include "samples/sample_options.h"
 
 namespace velunor {
 
@@ -73,7 +73,7 @@ void ApplyDefaults(SampleInfo& r) {
   if (r.HiVel == 0) r.HiVel = 127;
   if (!HasLoop(r) && r.LE == r.LS) r.LE = r.SE - 1;
   if (r.SE > 64) r.LE = std::clamp(r.LE, std::min(r.LS, r.SE - 1), r.SE - 1);
-  const int64_t u = GetOptionInt("SampleRateAveraging", 16, "Setup");
+  const int64_t u = CurrentOptions<SampleOptions>().sampleRateAveraging;
   if (u != 0) {
     for (int32_t rate : {11025, 22050, 30000, 32000, 44100, 48000})
       if (std::abs(int64_t{r.SampleRate} - rate) < u) {
@@ -457,7 +457,7 @@ int32_t EmuHeader(ByteBuffer& h, SampleInfo& r, int32_t type) {
 }
 
 int32_t SampleTankRecord(ByteBuffer& bank, SampleInfo& r) {
-  const int64_t k = std::max<int64_t>(0, GetOptionInt("SampleTankType", 1));
+  const int64_t k = std::max<int64_t>(0, CurrentOptions<SampleOptions>().sampleTankType);
   const int64_t at = ExtendBytes(bank, 32 + 8 * k);
   const int32_t ch = std::max<int32_t>(1, r.Channels);
   PutLE(bank, at + 4, r.Channels);
@@ -578,7 +578,7 @@ int32_t WriteSampleHeader(ByteBuffer& header, ByteBuffer& chunk, int32_t mode, S
       KorgFields(header, r, r.LoopFraction / 32);
       return 72;
     case ft::kAkaiMpcSample: {
-      const bool longForm = GetOptionInt("MPCType", 4) == 4;
+      const bool longForm = CurrentOptions<SampleOptions>().mpcType == 4;
       header = ByteBuffer(longForm ? 42 : 38);
       MpcFields(header, r, longForm, AkaiNameOf(r.Name));
       return static_cast<int32_t>(header.size());

@@ -112,8 +112,8 @@ TEST_F(ZoneTest, DefaultBiasStringHasEveryNameAndNoTrailingBar) {
   EXPECT_EQ(BiasParameterNames().size(), 26u);
 }
 
-// Zones share the parsed setting while its text stays the same; a change of the setting between two
-// zones reaches the next zone and leaves the earlier ones as they were made.
+// Outside a run's scope, zones share the parsed setting while its text stays the same; a change of the
+// setting between two zones reaches the next zone and leaves the earlier ones as they were made.
 TEST_F(ZoneTest, EachZoneTakesTheBiasSettingAsItIsWhenMade) {
   const CKontaktStruct before;
   SaveOption("BiasStr", Record("Pan", "1", "5"));

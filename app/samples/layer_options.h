@@ -1,0 +1,40 @@
+// The option records of every layer below the translation drivers (foundation, platform, devices, model,
+// sample files), loaded together from a run's settings snapshot, and one scope that makes all of them the
+// run's current records on its thread: a run's entry loads them at its start and holds the scope for the run.
+#pragma once
+
+#include "devices/device_options.h"
+#include "foundation/foundation_options.h"
+#include "model/model_options.h"
+#include "platform/platform_options.h"
+#include "samples/sample_options.h"
+
+namespace velunor {
+
+struct LayerOptions {
+  FoundationOptions foundation;
+  PlatformOptions platform;
+  DeviceOptions devices;
+  ModelOptions model;
+  SampleOptions samples;
+
+  static LayerOptions Load(const SettingsSnapshot& settings);
+};
+
+// While it lives, the records are the current ones of this thread (CurrentOptions<X>()); the options must
+// outlive the scope.
+class LayerOptionsScope {
+ public:
+  explicit LayerOptionsScope(const LayerOptions& options)
+      : foundation_(options.foundation), platform_(options.platform), devices_(options.devices),
+        model_(options.model), samples_(options.samples) {}
+
+ private:
+  OptionsScope<FoundationOptions> foundation_;
+  OptionsScope<PlatformOptions> platform_;
+  OptionsScope<DeviceOptions> devices_;
+  OptionsScope<ModelOptions> model_;
+  OptionsScope<SampleOptions> samples_;
+};
+
+}  // namespace velunor

@@ -1,0 +1,62 @@
+// The settings the sample-file routines read (fades, loops, ACID and comment chunks, stereo pairs, single
+// samples, header variants, clipping, emphasis), as one record per run. See foundation/foundation_options.h
+// for how a run hands it down (OptionsScope<SampleOptions>, CurrentOptions<SampleOptions>()).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "foundation/foundation_options.h"
+
+namespace velunor {
+
+// One INFO subchunk of a WAV comment list: its chunk id and the setting (section "Comment Tags") that gives
+// its text; null for the ids the writer fills itself.
+struct CommentTagRow {
+  const char* id;
+  const char* setting;
+};
+const std::vector<CommentTagRow>& CommentTagRows();
+
+struct SampleOptions {
+  // Fades: FadeInSamples / FadeOutSamples switch a fade on (> 0); its length is then FadeInSamplesAmount /
+  // FadeOutSamplesAmount of section Setup.
+  int32_t fadeInSamples = 0, fadeOutSamples = 0;
+  int32_t fadeInAmount = 32, fadeOutAmount = 32;
+  // WAV comment list: IncludeCommentTags ("1" on) and the texts of the rows of CommentTagRows() by setting
+  // name (the not-set marker reads as no text), all of section "Comment Tags".
+  bool includeCommentTags = false;
+  std::vector<std::pair<std::string, std::string>> commentTags;
+  // ACID chunk.
+  int64_t acidLoopType = 0, acidTempoEnable = 1, acidRootKey = 0, acidBeats = 4, acidTempo = 120;
+  // Roland emphasis: RolandFilter (on unless 0) and DeEmphType (4: the native filter).
+  bool rolandFilter = true;
+  int32_t deEmphType = 4;
+  // Single samples: AkaiPreference ("35": the S3000 code), the program mapping and its keys, the combined
+  // base name (section Setup; the not-set marker reads as no text) and the split switch.
+  std::string akaiPreference = "35";
+  int64_t singleSampleMapping = 1, ssmLoKey = 36, ssmHiKey = 96;
+  std::string combinedBaseName = "Combined";
+  bool singleSampleSplit = false;
+  // Stereo pairs: CombineStereo ("0" off), CombineStereoUnconditional ("1" on), Akai12Char ("1": twelve
+  // characters of the names are compared).
+  bool combineStereo = true, combineStereoUnconditional = false, akai12Char = true;
+  // Loop-end padding and slicing (section Setup).
+  int64_t loopEndBuffSize = 16, splitTimeMs = 100, splitThreshold = 0;
+  // Headers: SampleRateAveraging (Setup; how near a rate must be to a standard one), SampleTankType,
+  // MPCType (4: the long header).
+  int64_t sampleRateAveraging = 16, sampleTankType = 1, mpcType = 4;
+  // Silence clipping: ClipLeadingSamples / ClipTrailingSamples ("1" on) and their percentages.
+  int64_t clipLeading = 0, clipLeadingPercent = 0, clipTrailing = 0, clipTrailingPercent = 0;
+
+  static SampleOptions Load(const SettingsSnapshot& settings);
+  // The text of a comment row's setting, empty when it has none.
+  const std::string& CommentTag(const char* setting) const;
+};
+
+template <>
+SampleOptions CurrentOptions<SampleOptions>();
+
+}  // namespace velunor

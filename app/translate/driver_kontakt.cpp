@@ -2,6 +2,7 @@
 // zone of the "NiSS_Group" of "Groups" that its groupIdx names. The samples the zones name are searched for
 // and prepared first, then each instrument's zones are handed over grouped by their dimensions.
 #include <filesystem>
+#include <map>
 #include <set>
 
 #include "formats/soft/kontakt_text.h"
@@ -42,137 +43,185 @@ std::string InstrumentName(const std::string& text) {
 }
 
 void Progress(size_t done, size_t count) { SetStatusPercent(count ? static_cast<int>(done * 100 / count) : 0); }
-}  // namespace
-
-int32_t KontaktToEXS(const std::string& sourcePath, std::string& destPath, std::vector<std::string>& selection,
-                     int32_t& fileLocation, int32_t targetType, void* extra, std::unique_ptr<OutputObject>& out,
-                     bool& showFinished) {
-  if (RefuseUnsupportedTarget(targetType)) {
-    out.reset();
-    return kDriverStop;
-  }
-  DriverOptions opt = ReadDriverOptions(targetType);
-  opt.uniqueMode = opt.ForceEXSUnique ? 128 : 3;
-  SampleSearch search(extra, GetOptionInt("ReplaceCharCaseSensitive", 0) == 1);
-  const ObjectListRun run(selection, sourcePath, ft::kKontaktInstrument, targetType, opt, true);
-  const std::vector<std::string>& objects = run.objects;
-  const std::vector<size_t>& indexes = run.indexes;
-  const std::string& statusText = run.statusText;
+// One call's instruments and what they share: the wave map, the output folders and the sample files found.
+struct KontaktRun {
+  KontaktRun(std::string& dest, std::vector<std::string>& sel, int32_t& location, int32_t target,
+             std::unique_ptr<OutputObject>& output, const DriverOptions& options, SampleSearch& sampleSearch,
+             const ObjectListRun& list)
+      : destPath(dest), selection(sel), fileLocation(location), targetType(target), out(output), opt(options),
+        search(sampleSearch), objects(list.objects), statusText(list.statusText) {}
+  std::string& destPath;
+  std::vector<std::string>& selection;
+  int32_t& fileLocation;
+  int32_t targetType;
+  std::unique_ptr<OutputObject>& out;
+  const DriverOptions& opt;
+  SampleSearch& search;
+  const std::vector<std::string>& objects;
+  const std::string& statusText;
 
   int32_t result = kDriverDone;
   bool anyAccepted = false, lastHanded = false;
   DriverFolders folders;
   std::string name, objectPath, outFolder, folderName;
-  WaveMap waveMap(0, 4);
+  WaveMap waveMap{0, 4};
   int32_t counter = -1;
   UsedNames usedNames;
   std::map<std::string, std::string> found;  // resolved reference -> the file the search gave
   std::set<std::string> prepared, before;
   std::unique_ptr<SamplePrep> prep;
   size_t handedRows = 0;
-  const size_t sourceColumn = IsConvertingTarget(targetType) ? 0 : 3;
-  try {
-    for (size_t i = 0; i < objects.size(); ++i) {
-      objectPath = objects[i];
-      name = StripExtension(fs::path(objectPath).filename().string());
-      std::string base = destPath;
-      if (LowerAscii(objectPath).starts_with(LowerAscii(WithSlash(destPath))))
-        base = fs::path(objectPath).parent_path().string();
-      folderName = fs::path(objectPath).parent_path().filename().string();
-      ByteBuffer none;
-      if (!prep) {
-        if (!PrepareDriverFolders(objectPath, none, name, ft::kKontaktInstrument, ft::kKontaktInstrument, targetType,
-                                  opt.uniqueMode, fileLocation, base, out, folders, nullptr, &name)) {
-          result = kDriverStop;
-          break;
-        }
-        outFolder = folders.out;
-        before = FilesInFolder(folders.samples);
-        prep = std::make_unique<SamplePrep>(SamplePrep{waveMap, counter, usedNames, &selection, folders.samples, destPath,
-                                                       name, targetType, ft::kKontaktInstrument, opt.relocateSamples,
-                                                       opt.NoWAVRelocate, 0, {}});
-      } else {
-        outFolder = LaterObjectFolder(folders, objectPath, none, name, ft::kKontaktInstrument, targetType,
-                                      opt.uniqueMode, base, opt.kontaktMultis, opt.motifMultis);
-        prep->objectName = name;
-      }
-      const std::string status = "Translating Kontakt Instrument \"" + name + "\"" + statusText + "...";
-      SetStatusText(status);
-      try {
-        const std::string text = LoadKontaktXML(objectPath);
-        std::vector<std::string> groups, zones;
-        SplitKontaktInstrument(text, groups, zones);
+  size_t sourceColumn = IsConvertingTarget(targetType) ? 0 : 3;
+};
 
-        // Samples: each file once; with relocation a sample that is not where the zone says is searched for.
-        for (size_t z = 0; z < zones.size(); ++z) {
-          Progress(z, zones.size());
-          const std::string path = ResolveKontaktSamplePath(objectPath, KontaktZoneSampleReference(zones[z]));
-          if (path.empty()) continue;
-          if (!found.count(path)) found[path] = opt.relocateSamples ? search.Find(path, objectPath) : path;
-          const std::string& file = found[path];
-          if (file.empty() || !prepared.insert(file).second) continue;
-          try {
-            PrepareSampleForTarget(*prep, StripExtension(fs::path(file).filename().string()), file);
-          } catch (const Error& e) {
-            WriteLog("The sample " + file + " of \"" + name + "\" cannot be used (" + e.description() + ")");
-          }
-          if (CheckCancelPressed()) throw Cancelled();
-        }
-        HandOverPreparedWaves(*out, waveMap, *prep, targetType, handedRows);
-        handedRows = static_cast<size_t>(counter + 1);
-
-        const std::string instrument = MakeLegalName(InstrumentName(text));
-        if (!instrument.empty()) name = instrument;
-        CKontaktStruct program;
-        std::vector<CKontaktStruct> groupRecords(groups.size());
-        std::vector<CKontaktStruct> records;
-        for (size_t z = 0; z < zones.size(); ++z) {
-          SetStatusText(status + "\r\nConverting Zone #" + std::to_string(z + 1) + " of " + std::to_string(zones.size()) +
-                        "...");
-          Progress(z, zones.size());
-          const auto g = static_cast<size_t>(KontaktZoneGroupIndex(zones[z]));
-          if (g >= groups.size()) {
-            WriteLog("Zone " + std::to_string(z + 1) + " of " + objectPath + " names group " + std::to_string(g) +
-                     ", which the instrument does not have; it is left out");
-            continue;
-          }
-          CKontaktStruct zone =
-              GetKZFromKontakt(objectPath, text, groups[g], zones[z], waveMap, program, groupRecords[g], sourceColumn);
-          if (!ZoneHasSample(zone)) {
-            WriteLog("Zone " + std::to_string(z + 1) + " of " + objectPath + " is left out: its sample " +
-                     zone.SampleFileName + " was not found");
-            continue;
-          }
-          UseConvertedSample(zone, waveMap, targetType);
-          records.push_back(std::move(zone));
-          if (CheckCancelPressed()) throw Cancelled();
-        }
-        if (records.empty()) {
-          ReportNothingConverted(name);
-          continue;
-        }
-        const auto index = static_cast<int32_t>(i), last = static_cast<int32_t>(objects.size() - 1);
-        if (HandOverZones(*out, outFolder, folderName, name, records, targetType, index, last, opt.prefix, opt.suffix,
-                          opt.kontaktMultis, opt.motifMultis, status))
-          anyAccepted = true;
-        lastHanded = index == last;
-      } catch (const Error& e) {
-        // This instrument cannot be read; the others of the drop go on.
-        ReportTranslationError("KontaktToEXS", TargetDisplayName(targetType), objectPath, name, e);
-      }
-    }
-    if (result == kDriverDone && out)
-      FinishSharedObjectRun(*out, {targetType, opt.kontaktMultis, opt.motifMultis, anyAccepted, lastHanded, outFolder,
-                                   opt.prefix + folderName + opt.suffix, opt.prefix + name + opt.suffix},
-                            waveMap, before, selection, indexes, objects.size(), showFinished);
-  } catch (const Cancelled&) {
-    result = kStopped;
-  } catch (const Error& e) {
-    ReportTranslationError("KontaktToEXS", TargetDisplayName(targetType), objectPath, name, e);
+// The folders of instrument i: the first settles the run's folders and output object, a later one its
+// own output folder. False when the output object could not be made.
+bool SettleKontaktFolders(KontaktRun& run, size_t i) {
+  const DriverOptions& opt = run.opt;
+  run.objectPath = run.objects[i];
+  run.name = StripExtension(fs::path(run.objectPath).filename().string());
+  std::string base = run.destPath;
+  if (LowerAscii(run.objectPath).starts_with(LowerAscii(WithSlash(run.destPath))))
+    base = fs::path(run.objectPath).parent_path().string();
+  run.folderName = fs::path(run.objectPath).parent_path().filename().string();
+  ByteBuffer none;
+  if (run.prep) {
+    run.outFolder = LaterObjectFolder(run.folders, run.objectPath, none, run.name, ft::kKontaktInstrument,
+                                      run.targetType, opt.uniqueMode, base, opt.kontaktMultis, opt.motifMultis);
+    run.prep->objectName = run.name;
+    return true;
   }
-  const std::vector<std::string> written = NewConvertedSampleFiles(waveMap, before);
-  if (!anyAccepted && result == kDriverDone) RemoveFoldersMade({folders.madeSamples, folders.madeOut}, written, folders.before);
-  return EndDriverRun(result, anyAccepted, folders, written, out);
+  if (!PrepareDriverFolders(run.objectPath, none, run.name, ft::kKontaktInstrument, ft::kKontaktInstrument,
+                            run.targetType, opt.uniqueMode, run.fileLocation, base, run.out, run.folders, nullptr,
+                            &run.name))
+    return false;
+  run.outFolder = run.folders.out;
+  run.before = FilesInFolder(run.folders.samples);
+  run.prep = std::make_unique<SamplePrep>(SamplePrep{run.waveMap, run.counter, run.usedNames, &run.selection,
+                                                     run.folders.samples, run.destPath, run.name, run.targetType,
+                                                     ft::kKontaktInstrument, opt.relocateSamples, opt.NoWAVRelocate,
+                                                     0, {}});
+  return true;
+}
+
+// Samples: each file once; with relocation a sample that is not where the zone says is searched for.
+void PrepareKontaktSamples(KontaktRun& run, const std::vector<std::string>& zones) {
+  for (size_t z = 0; z < zones.size(); ++z) {
+    Progress(z, zones.size());
+    const std::string path = ResolveKontaktSamplePath(run.objectPath, KontaktZoneSampleReference(zones[z]));
+    if (path.empty()) continue;
+    if (!run.found.count(path)) run.found[path] = run.opt.relocateSamples ? run.search.Find(path, run.objectPath) : path;
+    const std::string& file = run.found[path];
+    if (file.empty() || !run.prepared.insert(file).second) continue;
+    try {
+      PrepareSampleForTarget(*run.prep, StripExtension(fs::path(file).filename().string()), file);
+    } catch (const Error& e) {
+      WriteLog("The sample " + file + " of \"" + run.name + "\" cannot be used (" + e.description() + ")");
+    }
+    if (CheckCancelPressed()) throw Cancelled();
+  }
+}
+
+// The zones of an instrument, each with its group's values, over the prepared samples.
+std::vector<CKontaktStruct> ReadKontaktZones(KontaktRun& run, const std::string& text,
+                                             const std::vector<std::string>& groups,
+                                             const std::vector<std::string>& zones, const std::string& status) {
+  CKontaktStruct program;
+  std::vector<CKontaktStruct> groupRecords(groups.size());
+  std::vector<CKontaktStruct> records;
+  for (size_t z = 0; z < zones.size(); ++z) {
+    SetStatusText(status + "\r\nConverting Zone #" + std::to_string(z + 1) + " of " + std::to_string(zones.size()) +
+                  "...");
+    Progress(z, zones.size());
+    const auto g = static_cast<size_t>(KontaktZoneGroupIndex(zones[z]));
+    if (g >= groups.size()) {
+      WriteLog("Zone " + std::to_string(z + 1) + " of " + run.objectPath + " names group " + std::to_string(g) +
+               ", which the instrument does not have; it is left out");
+      continue;
+    }
+    CKontaktStruct zone = GetKZFromKontakt(run.objectPath, text, groups[g], zones[z], run.waveMap, program,
+                                           groupRecords[g], run.sourceColumn);
+    if (!ZoneHasSample(zone)) {
+      WriteLog("Zone " + std::to_string(z + 1) + " of " + run.objectPath + " is left out: its sample " +
+               zone.SampleFileName + " was not found");
+      continue;
+    }
+    UseConvertedSample(zone, run.waveMap, run.targetType);
+    records.push_back(std::move(zone));
+    if (CheckCancelPressed()) throw Cancelled();
+  }
+  return records;
+}
+
+// Instrument i (its folders settled): its samples prepared and its zones handed over. An instrument that
+// cannot be read is reported and the others of the drop go on.
+void TranslateKontaktInstrument(KontaktRun& run, size_t i) {
+  const DriverOptions& opt = run.opt;
+  const std::string status = "Translating Kontakt Instrument \"" + run.name + "\"" + run.statusText + "...";
+  SetStatusText(status);
+  try {
+    const std::string text = LoadKontaktXML(run.objectPath);
+    std::vector<std::string> groups, zones;
+    SplitKontaktInstrument(text, groups, zones);
+    PrepareKontaktSamples(run, zones);
+    HandOverPreparedWaves(*run.out, run.waveMap, *run.prep, run.targetType, run.handedRows);
+    run.handedRows = static_cast<size_t>(run.counter + 1);
+
+    const std::string instrument = MakeLegalName(InstrumentName(text));
+    if (!instrument.empty()) run.name = instrument;
+    std::vector<CKontaktStruct> records = ReadKontaktZones(run, text, groups, zones, status);
+    if (records.empty()) {
+      ReportNothingConverted(run.name);
+      return;
+    }
+    const auto index = static_cast<int32_t>(i), last = static_cast<int32_t>(run.objects.size() - 1);
+    if (HandOverZones(*run.out, run.outFolder, run.folderName, run.name, records, run.targetType, index, last,
+                      opt.prefix, opt.suffix, opt.kontaktMultis, opt.motifMultis, status))
+      run.anyAccepted = true;
+    run.lastHanded = index == last;
+  } catch (const Error& e) {
+    // This instrument cannot be read; the others of the drop go on.
+    ReportTranslationError("KontaktToEXS", TargetDisplayName(run.targetType), run.objectPath, run.name, e);
+  }
+}
+
+}  // namespace
+
+int32_t KontaktToEXS(const std::string& sourcePath, std::string& destPath, std::vector<std::string>& selection,
+                     int32_t& fileLocation, int32_t targetType, void* extra, std::unique_ptr<OutputObject>& out,
+                     bool& showFinished) {
+  SampleCatalogue* const catalogue = static_cast<SampleCatalogue*>(extra);
+  if (RefuseUnsupportedTarget(targetType)) {
+    out.reset();
+    return kDriverStop;
+  }
+  DriverOptions opt = ReadDriverOptions(targetType);
+  opt.uniqueMode = opt.ForceEXSUnique ? 128 : 3;
+  SampleSearch search(catalogue, GetOptionInt("ReplaceCharCaseSensitive", 0) == 1);
+  const ObjectListRun list(selection, sourcePath, ft::kKontaktInstrument, targetType, opt, true);
+  KontaktRun run(destPath, selection, fileLocation, targetType, out, opt, search, list);
+  try {
+    for (size_t i = 0; i < run.objects.size(); ++i) {
+      if (!SettleKontaktFolders(run, i)) {
+        run.result = kDriverStop;
+        break;
+      }
+      TranslateKontaktInstrument(run, i);
+    }
+    if (run.result == kDriverDone && out)
+      FinishSharedObjectRun(*out, {targetType, opt.kontaktMultis, opt.motifMultis, run.anyAccepted, run.lastHanded,
+                                   run.outFolder, opt.prefix + run.folderName + opt.suffix,
+                                   opt.prefix + run.name + opt.suffix},
+                            run.waveMap, run.before, selection, list.indexes, run.objects.size(), showFinished);
+  } catch (const Cancelled&) {
+    run.result = kStopped;
+  } catch (const Error& e) {
+    ReportTranslationError("KontaktToEXS", TargetDisplayName(targetType), run.objectPath, run.name, e);
+  }
+  const std::vector<std::string> written = NewConvertedSampleFiles(run.waveMap, run.before);
+  if (!run.anyAccepted && run.result == kDriverDone)
+    RemoveFoldersMade({run.folders.madeSamples, run.folders.madeOut}, written, run.folders.before);
+  return EndDriverRun(run.result, run.anyAccepted, run.folders, written, out);
 }
 
 }  // namespace velunor

@@ -66,141 +66,184 @@ std::string EmbeddedFileName(const reaktor::ReaktorMapEntry& e, const std::strin
                                                                             : legal;
 }
 
+// One map's translation: the map, the sample preparation and each entry's wave-map row.
+struct ReaktorRun {
+  ReaktorRun(const std::string& source, std::string& dest, int32_t target, const DriverOptions& options)
+      : sourcePath(source), destPath(dest), targetType(target), opt(options) {}
+  const std::string& sourcePath;
+  std::string& destPath;
+  int32_t targetType;
+  const DriverOptions& opt;
+  std::string name, statusText;
+
+  bool anyAccepted = false;
+  DriverFolders folders;
+  std::vector<std::string> written;  // the sample files this run made in the sample folder
+  std::set<std::string> before;
+  WaveMap waveMap{0, 4};
+  ByteBuffer image;
+  reaktor::ReaktorMapLayout map;
+  bool converting = false;
+  std::string embeddedFolder;  // where embedded samples are written
+  int32_t fileType = 0;
+  std::vector<int32_t> rowOfEntry;
+  std::map<std::string, int32_t> rowOfFile;
+  std::set<std::string> embeddedFiles;
+};
+
+// An embedded sample of entry i written out as a sample file (16-bit, interleaved) and prepared; its row.
+int32_t WriteEmbeddedSample(ReaktorRun& run, SamplePrep& prep, size_t i) {
+  const reaktor::ReaktorMapEntry& e = run.map.entries[i];
+  const std::string& folder = run.embeddedFolder;
+  const std::string stem = EmbeddedFileName(e, run.name, i);
+  std::string path = SafeChildPath(folder, stem + FileTypeExtension(run.fileType));
+  for (int n = 2; run.embeddedFiles.count(path); ++n)
+    path = SafeChildPath(folder, stem + " " + std::to_string(n) + FileTypeExtension(run.fileType));
+  run.embeddedFiles.insert(path);
+  SampleInfo record;
+  record.Channels = static_cast<uint8_t>(e.channels);
+  record.SampleRate = e.rate;
+  const reaktor::ReaktorZoneValues v = reaktor::ReadReaktorZoneValues(run.image, e, run.map.bigEndian);
+  record.RootKey = static_cast<uint8_t>(std::clamp(v.rootKey, 0, 127));
+  record.SS = 0;
+  record.SE = e.frames;
+  if (v.loopCount > 0 && v.loopEnd > v.loopStart) {
+    record.numLoops = 1;
+    record.LS = std::max(v.loopStart, 0);
+    record.LE = std::min(v.loopEnd, e.frames - 1);
+  }
+  WriteSampleFile16(path, record, reaktor::ReaktorSamplePcm16(run.image, e, run.map.bigEndian), run.fileType);
+  if (!run.converting) run.written.push_back(path);
+  return PrepareSampleForTarget(prep, stem, path);
+}
+
+// The sample of entry i: embedded samples written out, sample files of their own prepared once per file,
+// wherever the search finds them.
+void PrepareReaktorEntry(ReaktorRun& run, SamplePrep& prep, SampleSearch& search, size_t i) {
+  const reaktor::ReaktorMapEntry& e = run.map.entries[i];
+  SetStatusText("Translating \"" + run.name + "\"" + run.statusText + "\r\nEntry " + std::to_string(i + 1));
+  if (CheckCancelPressed()) throw Cancelled();
+  if (e.blockLength != 0) {
+    if (e.frames == 0 || e.rate <= 0) {
+      WriteLog("Entry " + std::to_string(i + 1) + " of " + run.sourcePath + " holds no playable sample; it is left out");
+      return;
+    }
+    run.rowOfEntry[i] = WriteEmbeddedSample(run, prep, i);
+    return;
+  }
+  std::string reference = e.path;
+  std::replace(reference.begin(), reference.end(), '\\', '/');
+  if (reference.empty()) return;
+  const std::string file = run.opt.RequireSamples ? (fs::is_regular_file(reference) ? reference : std::string())
+                                                  : search.Find(reference, run.sourcePath);
+  if (file.empty()) {
+    WriteLog("The sample " + reference + " of " + run.sourcePath + " was not found; its entry is left out");
+    return;
+  }
+  if (const auto it = run.rowOfFile.find(file); it != run.rowOfFile.end()) {
+    run.rowOfEntry[i] = it->second;
+    return;
+  }
+  try {
+    run.rowOfEntry[i] = run.rowOfFile[file] =
+        PrepareSampleForTarget(prep, StripExtension(fs::path(file).filename().string()), file);
+  } catch (const Error& err) {
+    WriteLog("The sample " + file + " of " + run.sourcePath + " cannot be used (" + err.description() + ")");
+  }
+}
+
+// Zone pass: an older entry plays from its low key to one below the next entry's; the map is returned
+// when an entry gave a zone.
+void HandOverReaktorMap(ReaktorRun& run, OutputObject& out, bool showFinished) {
+  const DriverOptions& opt = run.opt;
+  const std::vector<reaktor::ReaktorMapEntry>& entries = run.map.entries;
+  size_t handed = 0;
+  for (size_t i = 0; i < entries.size(); ++i) {
+    const int32_t lo = std::clamp(entries[i].lowKey, 0, 127);
+    const int32_t hi = i + 1 < entries.size() ? std::clamp(entries[i + 1].lowKey, 0, 128) - 1 : 127;
+    if (AddReaktorMapZone(out, run.targetType, run.image, run.map, run.waveMap, i, lo, hi, run.rowOfEntry[i])) ++handed;
+  }
+  const std::string objectName = opt.prefix + run.name + opt.suffix;
+  if (handed == 0) {
+    WriteLog("\"" + run.name + "\" has no entry that could be converted");
+  } else if (ReturnTranslatedObject(out, run.targetType, opt.kontaktMultis, opt.motifMultis, run.folders.out,
+                                    objectName) != kReturnRefused) {
+    run.anyAccepted = true;
+  }
+  if (run.anyAccepted && WritesEmbeddedSamples(run.targetType, opt.kontaktMultis, opt.motifMultis))
+    out.WriteFiles(run.folders.out, objectName);
+  RemoveUnusedSampleFiles(out, run.waveMap, 3, run.targetType, run.before);
+  if (run.anyAccepted) ShowTranslationFinished(run.targetType, objectName, showFinished);
+}
+
+// The map loaded, its byte order put in force and the folders and output object settled. False when the
+// output object could not be made.
+bool OpenReaktorRun(ReaktorRun& run, int32_t& fileLocation, std::unique_ptr<OutputObject>& out) {
+  if (LoadFile(run.sourcePath, run.image) != 0 || run.image.empty())
+    throw Error(err::kFileNotFound, "Cannot read " + run.sourcePath, "ReaktorToEXS");
+  run.map = reaktor::ReadReaktorMapLayout(run.image);
+  ByteOrderMode = run.map.bigEndian ? 1 : 0;
+  std::string base = run.destPath;
+  if (LowerAscii(run.sourcePath).starts_with(LowerAscii(WithSlash(run.destPath))))
+    base = fs::path(run.sourcePath).parent_path().string();
+  const ByteBuffer noSource;
+  if (!PrepareDriverFolders(run.sourcePath, run.image, run.name, ft::kReaktorMap, ft::kReaktorMap, run.targetType,
+                            run.opt.uniqueMode, fileLocation, base, out, run.folders, &noSource, &run.name))
+    return false;
+  run.before = FilesInFolder(run.folders.samples);
+  return true;
+}
+
 }  // namespace
 
 int32_t ReaktorToEXS(const std::string& sourcePath, std::string& destPath, std::vector<std::string>& selection,
                      int32_t& fileLocation, int32_t targetType, void* extra, std::unique_ptr<OutputObject>& out,
                      bool& showFinished) {
+  SampleCatalogue* const catalogue = static_cast<SampleCatalogue*>(extra);
   if (RefuseUnsupportedTarget(targetType)) {
     out.reset();
     return kDriverStop;
   }
   DriverOptions opt = ReadDriverOptions(targetType);
   opt.uniqueMode = opt.ForceEXSUnique ? 128 : 3;
-  std::string name = StripExtension(fs::path(sourcePath).filename().string());
-  std::string ext, statusText;
-  GetTargetExtensionAndStatus(targetType, ext, statusText);
+  ReaktorRun run(sourcePath, destPath, targetType, opt);
+  run.name = StripExtension(fs::path(sourcePath).filename().string());
+  std::string ext;
+  GetTargetExtensionAndStatus(targetType, ext, run.statusText);
   StatusScope status("Loading " + sourcePath + "...");
   // The map's byte order is in force for this translation only, whatever way it ends.
   ScopedByteOrderMode order(0);
 
   int32_t result = kDriverDone;
-  bool anyAccepted = false;
-  DriverFolders folders;
-  std::vector<std::string> written;  // the sample files this run made in the sample folder
-  std::set<std::string> before;
-  WaveMap waveMap(0, 4);
   try {
-    ByteBuffer image;
-    if (LoadFile(sourcePath, image) != 0 || image.empty())
-      throw Error(err::kFileNotFound, "Cannot read " + sourcePath, "ReaktorToEXS");
-    const reaktor::ReaktorMapLayout map = reaktor::ReadReaktorMapLayout(image);
-    ByteOrderMode = map.bigEndian ? 1 : 0;
-
-    std::string base = destPath;
-    if (LowerAscii(sourcePath).starts_with(LowerAscii(WithSlash(destPath)))) base = fs::path(sourcePath).parent_path().string();
-    const ByteBuffer noSource;
-    if (!PrepareDriverFolders(sourcePath, image, name, ft::kReaktorMap, ft::kReaktorMap, targetType, opt.uniqueMode,
-                              fileLocation, base, out, folders, &noSource, &name)) {
+    if (!OpenReaktorRun(run, fileLocation, out)) {
       out.reset();
       return kDriverStop;
     }
-    before = FilesInFolder(folders.samples);
-    const bool converting = IsConvertingTarget(targetType);
+    run.converting = IsConvertingTarget(targetType);
+    // The private folder goes with what it holds when the translation ends, before the output object.
     std::unique_ptr<PrivateTempFolder> temp;
-    if (converting) temp = std::make_unique<PrivateTempFolder>();
-    const int32_t fileType = converting ? ft::kWav : GetTargetSampleFileType(targetType);
-
+    if (run.converting) temp = std::make_unique<PrivateTempFolder>();
+    run.embeddedFolder = run.converting ? temp->path() : run.folders.samples;
+    run.fileType = run.converting ? ft::kWav : GetTargetSampleFileType(targetType);
     int32_t counter = -1;
     UsedNames usedNames;
-    SamplePrep prep{waveMap, counter, usedNames, &selection, folders.samples, destPath, name, targetType,
+    SamplePrep prep{run.waveMap, counter, usedNames, &selection, run.folders.samples, destPath, run.name, targetType,
                     ft::kReaktorMap, opt.relocateSamples, opt.NoWAVRelocate, 0, {}};
-    SampleSearch search(extra, GetOptionInt("ReplaceCharCaseSensitive", 0) == 1);
-    std::vector<int32_t> rowOfEntry(map.entries.size(), -1);
-    std::map<std::string, int32_t> rowOfFile;
-    std::set<std::string> embeddedFiles;
-
-    // Sample pass.
-    for (size_t i = 0; i < map.entries.size(); ++i) {
-      const reaktor::ReaktorMapEntry& e = map.entries[i];
-      SetStatusText("Translating \"" + name + "\"" + statusText + "\r\nEntry " + std::to_string(i + 1));
-      if (CheckCancelPressed()) throw Cancelled();
-      if (e.blockLength != 0) {
-        if (e.frames == 0 || e.rate <= 0) {
-          WriteLog("Entry " + std::to_string(i + 1) + " of " + sourcePath + " holds no playable sample; it is left out");
-          continue;
-        }
-        const std::string folder = converting ? temp->path() : folders.samples;
-        const std::string stem = EmbeddedFileName(e, name, i);
-        std::string path = SafeChildPath(folder, stem + FileTypeExtension(fileType));
-        for (int n = 2; embeddedFiles.count(path); ++n)
-          path = SafeChildPath(folder, stem + " " + std::to_string(n) + FileTypeExtension(fileType));
-        embeddedFiles.insert(path);
-        SampleInfo record;
-        record.Channels = static_cast<uint8_t>(e.channels);
-        record.SampleRate = e.rate;
-        const reaktor::ReaktorZoneValues v = reaktor::ReadReaktorZoneValues(image, e, map.bigEndian);
-        record.RootKey = static_cast<uint8_t>(std::clamp(v.rootKey, 0, 127));
-        record.SS = 0;
-        record.SE = e.frames;
-        if (v.loopCount > 0 && v.loopEnd > v.loopStart) {
-          record.numLoops = 1;
-          record.LS = std::max(v.loopStart, 0);
-          record.LE = std::min(v.loopEnd, e.frames - 1);
-        }
-        WriteSampleFile16(path, record, reaktor::ReaktorSamplePcm16(image, e, map.bigEndian), fileType);
-        if (!converting) written.push_back(path);
-        rowOfEntry[i] = PrepareSampleForTarget(prep, stem, path);
-        continue;
-      }
-      // A sample file of its own: once per file, wherever the search finds it.
-      std::string reference = e.path;
-      std::replace(reference.begin(), reference.end(), '\\', '/');
-      if (reference.empty()) continue;
-      const std::string file = opt.RequireSamples ? (fs::is_regular_file(reference) ? reference : std::string())
-                                                  : search.Find(reference, sourcePath);
-      if (file.empty()) {
-        WriteLog("The sample " + reference + " of " + sourcePath + " was not found; its entry is left out");
-        continue;
-      }
-      if (const auto it = rowOfFile.find(file); it != rowOfFile.end()) {
-        rowOfEntry[i] = it->second;
-        continue;
-      }
-      try {
-        rowOfEntry[i] = rowOfFile[file] = PrepareSampleForTarget(prep, StripExtension(fs::path(file).filename().string()), file);
-      } catch (const Error& err) {
-        WriteLog("The sample " + file + " of " + sourcePath + " cannot be used (" + err.description() + ")");
-      }
-    }
-    const std::vector<std::string> converted = NewConvertedSampleFiles(waveMap, before);
-    written.insert(written.end(), converted.begin(), converted.end());
-    HandOverPreparedWaves(*out, waveMap, prep, targetType);
-
-    // Zone pass: an older entry plays from its low key to one below the next entry's.
-    size_t handed = 0;
-    for (size_t i = 0; i < map.entries.size(); ++i) {
-      const int32_t lo = std::clamp(map.entries[i].lowKey, 0, 127);
-      const int32_t hi = i + 1 < map.entries.size() ? std::clamp(map.entries[i + 1].lowKey, 0, 128) - 1 : 127;
-      if (AddReaktorMapZone(*out, targetType, image, map, waveMap, i, lo, hi, rowOfEntry[i])) ++handed;
-    }
-    if (handed == 0) {
-      WriteLog("\"" + name + "\" has no entry that could be converted");
-    } else if (ReturnTranslatedObject(*out, targetType, opt.kontaktMultis, opt.motifMultis, folders.out,
-                                      opt.prefix + name + opt.suffix) != kReturnRefused) {
-      anyAccepted = true;
-    }
-    if (anyAccepted && WritesEmbeddedSamples(targetType, opt.kontaktMultis, opt.motifMultis))
-      out->WriteFiles(folders.out, opt.prefix + name + opt.suffix);
-    RemoveUnusedSampleFiles(*out, waveMap, 3, targetType, before);
-    if (anyAccepted) ShowTranslationFinished(targetType, opt.prefix + name + opt.suffix, showFinished);
+    SampleSearch search(catalogue, GetOptionInt("ReplaceCharCaseSensitive", 0) == 1);
+    run.rowOfEntry.assign(run.map.entries.size(), -1);
+    for (size_t i = 0; i < run.map.entries.size(); ++i) PrepareReaktorEntry(run, prep, search, i);
+    const std::vector<std::string> converted = NewConvertedSampleFiles(run.waveMap, run.before);
+    run.written.insert(run.written.end(), converted.begin(), converted.end());
+    HandOverPreparedWaves(*out, run.waveMap, prep, targetType);
+    HandOverReaktorMap(run, *out, showFinished);
   } catch (const Cancelled&) {
     result = kDriverStop;
   } catch (const Error& e) {
-    ReportTranslationError("ReaktorToEXS", TargetDisplayName(targetType), sourcePath, name, e);
+    ReportTranslationError("ReaktorToEXS", TargetDisplayName(targetType), sourcePath, run.name, e);
     result = kDriverStop;
   }
-  return EndDriverRun(result, anyAccepted, folders, written, out);
+  return EndDriverRun(result, run.anyAccepted, run.folders, run.written, out);
 }
 
 }  // namespace velunor

@@ -16,6 +16,10 @@
 
 namespace velunor {
 
+// The caller's sample catalogue: the sample files a search for missing samples has found so far, which
+// serve the following searches of the call (and of the drop that passes it on).
+using SampleCatalogue = std::vector<std::string>;
+
 // An SFZ instrument (source type 345): its regions become zones over its prepared samples.
 int32_t SFZToEXS(const std::string& sourcePath, std::string& destPath, std::vector<std::string>& selection,
                  int32_t& fileLocation, int32_t targetType, void* extra, std::unique_ptr<OutputObject>& out,

@@ -53,6 +53,13 @@ std::string LaterObjectFolder(const DriverFolders& first, const std::string& obj
 int32_t KitToEXS(const KitFormat& format, const std::string& sourcePath, std::string& destPath,
                  std::vector<std::string>& selection, int32_t& fileLocation, int32_t targetType, void* extra,
                  std::unique_ptr<OutputObject>& out, bool& showFinished) {
+  return KitToEXS(format, sourcePath, destPath, selection, fileLocation, targetType,
+                  static_cast<SampleCatalogue*>(extra), out, showFinished);
+}
+
+int32_t KitToEXS(const KitFormat& format, const std::string& sourcePath, std::string& destPath,
+                 std::vector<std::string>& selection, int32_t& fileLocation, int32_t targetType,
+                 SampleCatalogue* catalogue, std::unique_ptr<OutputObject>& out, bool& showFinished) {
   if (RefuseUnsupportedTarget(targetType)) {
     out.reset();
     return kDriverStop;
@@ -61,7 +68,7 @@ int32_t KitToEXS(const KitFormat& format, const std::string& sourcePath, std::st
   opt.relocateSamples = !opt.RequireSamples;
   opt.uniqueMode = opt.ForceEXSUnique ? 128 : 3;
   const bool lookUp = !opt.RequireSamples;
-  SampleSearch search(extra, GetOptionInt("ReplaceCharCaseSensitive", 0) == 1);
+  SampleSearch search(catalogue, GetOptionInt("ReplaceCharCaseSensitive", 0) == 1);
   const ObjectListRun run(selection, sourcePath, format.sourceType, targetType, opt, false);
   const std::vector<std::string>& kits = run.objects;
   const std::vector<size_t>& indexes = run.indexes;

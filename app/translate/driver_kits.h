@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "translate/driver_frame.h"
+#include "translate/sample_catalogue.h"
 #include "zones/driver_output.h"
 
 namespace velunor {
@@ -62,8 +63,13 @@ std::string LaterObjectFolder(const DriverFolders& first, const std::string& obj
                               std::string& name, int32_t sourceType, int32_t targetType, int32_t uniqueMode,
                               const std::string& base, bool kontaktMultis, bool motifMultis);
 
-// The driver arguments of the frame; extra is the sample search's context. 2 done (also after a kit that
-// gave nothing), 1 after an error (reported) or when no output object could be made.
+// The driver arguments of the frame; catalogue is the caller's sample catalogue (nullptr: the call keeps
+// its own). 2 done (also after a kit that gave nothing), 1 after an error (reported) or when no output
+// object could be made.
+int32_t KitToEXS(const KitFormat& format, const std::string& sourcePath, std::string& destPath,
+                 std::vector<std::string>& selection, int32_t& fileLocation, int32_t targetType,
+                 SampleCatalogue* catalogue, std::unique_ptr<OutputObject>& out, bool& showFinished);
+// The same for callers that still pass the catalogue untyped (the generic zone driver).
 int32_t KitToEXS(const KitFormat& format, const std::string& sourcePath, std::string& destPath,
                  std::vector<std::string>& selection, int32_t& fileLocation, int32_t targetType, void* extra,
                  std::unique_ptr<OutputObject>& out, bool& showFinished);

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <set>
 
 #include "formats/reaktor/reaktor_map.h"
@@ -23,6 +24,7 @@
 #include "samples/sampleinfo.h"
 #include "translate/driver_frame.h"
 #include "translate/driver_samples.h"
+#include "translate/driver_steps.h"
 #include "translate/drivers.h"
 #include "translate/sample_search.h"
 #include "translate/zone_reaktor.h"
@@ -51,11 +53,6 @@ class PrivateTempFolder {
 
  private:
   std::string path_;
-};
-
-struct StatusScope {
-  explicit StatusScope(const std::string& text) { ShowStatus(1, text, true); }
-  ~StatusScope() { ShowStatus(-1); }
 };
 
 // The file of an embedded sample: the entry's file name without its extension, or "<map> Entry N".
@@ -176,74 +173,131 @@ void HandOverReaktorMap(ReaktorRun& run, OutputObject& out, bool showFinished) {
   if (run.anyAccepted) ShowTranslationFinished(run.targetType, objectName, showFinished);
 }
 
-// The map loaded, its byte order put in force and the folders and output object settled. False when the
-// output object could not be made.
-bool OpenReaktorRun(ReaktorRun& run, int32_t& fileLocation, std::unique_ptr<OutputObject>& out) {
-  if (LoadFile(run.sourcePath, run.image) != 0 || run.image.empty())
-    throw Error(err::kFileNotFound, "Cannot read " + run.sourcePath, "ReaktorToEXS");
-  run.map = reaktor::ReadReaktorMapLayout(run.image);
-  ByteOrderMode = run.map.bigEndian ? 1 : 0;
-  std::string base = run.destPath;
-  if (LowerAscii(run.sourcePath).starts_with(LowerAscii(WithSlash(run.destPath))))
-    base = fs::path(run.sourcePath).parent_path().string();
-  const ByteBuffer noSource;
-  if (!PrepareDriverFolders(run.sourcePath, run.image, run.name, ft::kReaktorMap, ft::kReaktorMap, run.targetType,
-                            run.opt.uniqueMode, fileLocation, base, out, run.folders, &noSource, &run.name))
-    return false;
-  run.before = FilesInFolder(run.folders.samples);
-  return true;
-}
+// A Reaktor map in the driver frame: the map read (its byte order in force for this translation only,
+// whatever way it ends), the folder named from its path, the samples prepared, the entries handed over
+// as the zones of one object.
+class ReaktorSteps final : public DriverSteps {
+ public:
+  ReaktorSteps(const std::string& sourcePath, std::string& destPath, std::vector<std::string>& selection,
+               SampleCatalogue* catalogue)
+      : sourcePath_(sourcePath), destPath_(destPath), selection_(selection), catalogue_(catalogue) {}
+
+  std::string Name() const override { return "ReaktorToEXS"; }
+  // The folder is named from the path alone; the output object is made without the map's bytes.
+  FrameShape Shape() const override { return {true, DriverClose::kQuiet}; }
+
+  DriverEnd Open(DriverRun& run) override {
+    run.options.uniqueMode = run.options.ForceEXSUnique ? 128 : 3;
+    state_.emplace(sourcePath_, destPath_, run.target, run.options);
+    ReaktorRun& st = *state_;
+    st.name = StripExtension(fs::path(sourcePath_).filename().string());
+    std::string ext;
+    GetTargetExtensionAndStatus(run.target, ext, st.statusText);
+    order_.emplace(0);
+    if (LoadFile(sourcePath_, st.image) != 0 || st.image.empty())
+      throw Error(err::kFileNotFound, "Cannot read " + sourcePath_, "ReaktorToEXS");
+    st.map = reaktor::ReadReaktorMapLayout(st.image);
+    ByteOrderMode = st.map.bigEndian ? 1 : 0;
+    run.dest = destPath_;
+    if (LowerAscii(sourcePath_).starts_with(LowerAscii(WithSlash(destPath_))))
+      run.dest = fs::path(sourcePath_).parent_path().string();
+    run.name = st.name;
+    run.source = sourcePath_;
+    run.image = &noSource_;
+    run.folderType = run.createType = ft::kReaktorMap;
+    run.uniqueMode = run.options.uniqueMode;
+    return DriverEnd::Done();
+  }
+
+  DriverEnd FoldersReady(DriverRun& run) override {
+    ReaktorRun& st = *state_;
+    st.name = run.name;
+    st.folders = run.folders;
+    st.before = FilesInFolder(run.folders.samples);
+    return DriverEnd::Done();
+  }
+
+  std::string StatusText(const DriverRun&) const override { return "Loading " + sourcePath_ + "..."; }
+
+  // Embedded samples written out (for converting targets through a folder of this run's own, which goes
+  // when the translation ends), the entries' sample files prepared.
+  DriverEnd PrepareSamples(DriverRun& run) override {
+    ReaktorRun& st = *state_;
+    const TranslateOptions& opt = run.options;
+    try {
+      st.converting = IsConvertingTarget(run.target);
+      if (st.converting) temp_ = std::make_unique<PrivateTempFolder>();
+      st.embeddedFolder = st.converting ? temp_->path() : st.folders.samples;
+      st.fileType = st.converting ? ft::kWav : GetTargetSampleFileType(run.target);
+      prep_ = std::make_unique<SamplePrep>(SamplePrep{st.waveMap, counter_, usedNames_, &selection_, st.folders.samples,
+                                                      destPath_, st.name, run.target, ft::kReaktorMap,
+                                                      opt.relocateSamples, opt.NoWAVRelocate, 0, {}});
+      SampleSearch search(catalogue_, GetOptionInt("ReplaceCharCaseSensitive", 0) == 1);
+      st.rowOfEntry.assign(st.map.entries.size(), -1);
+      for (size_t i = 0; i < st.map.entries.size(); ++i) PrepareReaktorEntry(st, *prep_, search, i);
+      const std::vector<std::string> converted = NewConvertedSampleFiles(st.waveMap, st.before);
+      st.written.insert(st.written.end(), converted.begin(), converted.end());
+      HandOverPreparedWaves(*run.out, st.waveMap, *prep_, run.target);
+    } catch (const Cancelled&) {
+      return Stop(run);
+    }
+    return DriverEnd::Done();
+  }
+
+  DriverEnd HandOver(DriverRun& run) override {
+    try {
+      HandOverReaktorMap(*state_, *run.out, run.showFinished);
+    } catch (const Cancelled&) {
+      return Stop(run);
+    }
+    End(run);
+    return DriverEnd::Done();
+  }
+
+  // HandOverReaktorMap wrote the embedding targets' files and said the closing words.
+  void Finish(DriverRun&) override {}
+
+  DriverEnd ReportError(DriverRun& run, const Error& e) override {
+    End(run);
+    ReportTranslationError("ReaktorToEXS", TargetDisplayName(run.target), sourcePath_, state_ ? state_->name : run.name,
+                           e);
+    return DriverEnd::Failed();
+  }
+
+ private:
+  // The translation's end: the private folder goes, and the frame learns what was written and taken.
+  void End(DriverRun& run) {
+    temp_.reset();
+    if (!state_) return;
+    run.written = state_->written;
+    run.anyAccepted = state_->anyAccepted;
+  }
+  DriverEnd Stop(DriverRun& run) {
+    End(run);
+    return DriverEnd::Stopped();
+  }
+
+  const std::string& sourcePath_;
+  std::string& destPath_;
+  std::vector<std::string>& selection_;
+  SampleCatalogue* catalogue_;
+  std::optional<ReaktorRun> state_;
+  std::optional<ScopedByteOrderMode> order_;
+  const ByteBuffer noSource_;
+  std::unique_ptr<PrivateTempFolder> temp_;
+  int32_t counter_ = -1;
+  UsedNames usedNames_;
+  std::unique_ptr<SamplePrep> prep_;
+};
 
 }  // namespace
 
 int32_t ReaktorToEXS(const std::string& sourcePath, std::string& destPath, std::vector<std::string>& selection,
                      int32_t& fileLocation, int32_t targetType, void* extra, std::unique_ptr<OutputObject>& out,
                      bool& showFinished) {
-  SampleCatalogue* const catalogue = static_cast<SampleCatalogue*>(extra);
-  if (RefuseUnsupportedTarget(targetType)) {
-    out.reset();
-    return kDriverStop;
-  }
-  DriverOptions opt = ReadDriverOptions(targetType);
-  opt.uniqueMode = opt.ForceEXSUnique ? 128 : 3;
-  ReaktorRun run(sourcePath, destPath, targetType, opt);
-  run.name = StripExtension(fs::path(sourcePath).filename().string());
-  std::string ext;
-  GetTargetExtensionAndStatus(targetType, ext, run.statusText);
-  StatusScope status("Loading " + sourcePath + "...");
-  // The map's byte order is in force for this translation only, whatever way it ends.
-  ScopedByteOrderMode order(0);
-
-  int32_t result = kDriverDone;
-  try {
-    if (!OpenReaktorRun(run, fileLocation, out)) {
-      out.reset();
-      return kDriverStop;
-    }
-    run.converting = IsConvertingTarget(targetType);
-    // The private folder goes with what it holds when the translation ends, before the output object.
-    std::unique_ptr<PrivateTempFolder> temp;
-    if (run.converting) temp = std::make_unique<PrivateTempFolder>();
-    run.embeddedFolder = run.converting ? temp->path() : run.folders.samples;
-    run.fileType = run.converting ? ft::kWav : GetTargetSampleFileType(targetType);
-    int32_t counter = -1;
-    UsedNames usedNames;
-    SamplePrep prep{run.waveMap, counter, usedNames, &selection, run.folders.samples, destPath, run.name, targetType,
-                    ft::kReaktorMap, opt.relocateSamples, opt.NoWAVRelocate, 0, {}};
-    SampleSearch search(catalogue, GetOptionInt("ReplaceCharCaseSensitive", 0) == 1);
-    run.rowOfEntry.assign(run.map.entries.size(), -1);
-    for (size_t i = 0; i < run.map.entries.size(); ++i) PrepareReaktorEntry(run, prep, search, i);
-    const std::vector<std::string> converted = NewConvertedSampleFiles(run.waveMap, run.before);
-    run.written.insert(run.written.end(), converted.begin(), converted.end());
-    HandOverPreparedWaves(*out, run.waveMap, prep, targetType);
-    HandOverReaktorMap(run, *out, showFinished);
-  } catch (const Cancelled&) {
-    result = kDriverStop;
-  } catch (const Error& e) {
-    ReportTranslationError("ReaktorToEXS", TargetDisplayName(targetType), sourcePath, run.name, e);
-    result = kDriverStop;
-  }
-  return EndDriverRun(result, run.anyAccepted, run.folders, run.written, out);
+  ReaktorSteps steps(sourcePath, destPath, selection, static_cast<SampleCatalogue*>(extra));
+  DriverRun run(targetType, destPath, fileLocation, showFinished, out);
+  return DriverEndNumber(RunDriverFrame(steps, run));
 }
 
 }  // namespace velunor

@@ -110,9 +110,17 @@ class KitSteps final : public DriverSteps {
 
   std::string StatusText(const DriverRun&) const override { return {}; }
 
+  // Kit by kit, then the shared object's end (a Cancel there stops the run as one between kits does).
   DriverEnd HandOver(DriverRun& run) override {
+    const TranslateOptions& opt = run.options;
     try {
       for (size_t i = 0; i < kits_.size(); ++i) HandOverKit(run, i);
+      if (run.out) {
+        const std::string master = opt.prefix + name_ + opt.suffix;
+        FinishSharedObjectRun(*run.out, {run.target, opt.kontaktMultis, opt.motifMultis, run.anyAccepted,
+                                         lastReturned_, outFolder_, master, master},
+                              waveMap_, before_, selection_, indexes_, kits_.size(), run.showFinished);
+      }
     } catch (const Cancelled&) {
       run.written = NewConvertedSampleFiles(waveMap_, before_);
       return DriverEnd::Stopped();
@@ -121,13 +129,6 @@ class KitSteps final : public DriverSteps {
   }
 
   void Finish(DriverRun& run) override {
-    const TranslateOptions& opt = run.options;
-    if (run.out) {
-      const std::string master = opt.prefix + name_ + opt.suffix;
-      FinishSharedObjectRun(*run.out, {run.target, opt.kontaktMultis, opt.motifMultis, run.anyAccepted, lastReturned_,
-                                       outFolder_, master, master},
-                            waveMap_, before_, selection_, indexes_, kits_.size(), run.showFinished);
-    }
     run.written = NewConvertedSampleFiles(waveMap_, before_);
     // A run that gave nothing leaves nothing behind.
     if (!run.anyAccepted)

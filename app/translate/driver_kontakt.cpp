@@ -3,6 +3,7 @@
 // and prepared first, then each instrument's zones are handed over grouped by their dimensions.
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <set>
 
 #include "formats/soft/kontakt_text.h"
@@ -22,6 +23,7 @@
 #include "translate/driver_handover.h"
 #include "translate/driver_kits.h"
 #include "translate/driver_samples.h"
+#include "translate/driver_steps.h"
 #include "translate/drivers.h"
 #include "translate/sample_search.h"
 #include "zones/zone_kontakt.h"
@@ -47,9 +49,9 @@ void Progress(size_t done, size_t count) { SetStatusPercent(count ? static_cast<
 struct KontaktRun {
   KontaktRun(std::string& dest, std::vector<std::string>& sel, int32_t& location, int32_t target,
              std::unique_ptr<OutputObject>& output, const DriverOptions& options, SampleSearch& sampleSearch,
-             const ObjectListRun& list)
+             const std::vector<std::string>& objectList, const std::string& status)
       : destPath(dest), selection(sel), fileLocation(location), targetType(target), out(output), opt(options),
-        search(sampleSearch), objects(list.objects), statusText(list.statusText) {}
+        search(sampleSearch), objects(objectList), statusText(status) {}
   std::string& destPath;
   std::vector<std::string>& selection;
   int32_t& fileLocation;
@@ -60,7 +62,6 @@ struct KontaktRun {
   const std::vector<std::string>& objects;
   const std::string& statusText;
 
-  int32_t result = kDriverDone;
   bool anyAccepted = false, lastHanded = false;
   DriverFolders folders;
   std::string name, objectPath, outFolder, folderName;
@@ -76,32 +77,37 @@ struct KontaktRun {
 
 // The folders of instrument i: the first settles the run's folders and output object, a later one its
 // own output folder. False when the output object could not be made.
-bool SettleKontaktFolders(KontaktRun& run, size_t i) {
-  const DriverOptions& opt = run.opt;
+// Instrument i's path and names; the folder its own folder is made in.
+std::string NameKontaktInstrument(KontaktRun& run, size_t i) {
   run.objectPath = run.objects[i];
   run.name = StripExtension(fs::path(run.objectPath).filename().string());
   std::string base = run.destPath;
   if (LowerAscii(run.objectPath).starts_with(LowerAscii(WithSlash(run.destPath))))
     base = fs::path(run.objectPath).parent_path().string();
   run.folderName = fs::path(run.objectPath).parent_path().filename().string();
-  ByteBuffer none;
-  if (run.prep) {
-    run.outFolder = LaterObjectFolder(run.folders, run.objectPath, none, run.name, ft::kKontaktInstrument,
-                                      run.targetType, opt.uniqueMode, base, opt.kontaktMultis, opt.motifMultis);
-    run.prep->objectName = run.name;
-    return true;
-  }
-  if (!PrepareDriverFolders(run.objectPath, none, run.name, ft::kKontaktInstrument, ft::kKontaktInstrument,
-                            run.targetType, opt.uniqueMode, run.fileLocation, base, run.out, run.folders, nullptr,
-                            &run.name))
-    return false;
+  return base;
+}
+
+// The run's folders settled with the first instrument (run.folders): its output folder, what the sample
+// folder held, and the sample preparation.
+void OpenKontaktRun(KontaktRun& run) {
+  const DriverOptions& opt = run.opt;
   run.outFolder = run.folders.out;
   run.before = FilesInFolder(run.folders.samples);
   run.prep = std::make_unique<SamplePrep>(SamplePrep{run.waveMap, run.counter, run.usedNames, &run.selection,
                                                      run.folders.samples, run.destPath, run.name, run.targetType,
                                                      ft::kKontaktInstrument, opt.relocateSamples, opt.NoWAVRelocate,
                                                      0, {}});
-  return true;
+}
+
+// A later instrument i: its output folder.
+void SettleLaterKontaktFolder(KontaktRun& run, size_t i) {
+  const DriverOptions& opt = run.opt;
+  const std::string base = NameKontaktInstrument(run, i);
+  ByteBuffer none;
+  run.outFolder = LaterObjectFolder(run.folders, run.objectPath, none, run.name, ft::kKontaktInstrument,
+                                    run.targetType, opt.uniqueMode, base, opt.kontaktMultis, opt.motifMultis);
+  run.prep->objectName = run.name;
 }
 
 // Samples: each file once; with relocation a sample that is not where the zone says is searched for.
@@ -185,43 +191,115 @@ void TranslateKontaktInstrument(KontaktRun& run, size_t i) {
   }
 }
 
+// Kontakt instruments in the driver frame: the first instrument names the folders and the output object,
+// then instrument by instrument its samples are prepared and its zones handed over.
+class KontaktSteps final : public DriverSteps {
+ public:
+  KontaktSteps(const std::string& sourcePath, std::string& destPath, std::vector<std::string>& selection,
+               SampleCatalogue* catalogue)
+      : sourcePath_(sourcePath), destPath_(destPath), selection_(selection), catalogue_(catalogue) {}
+
+  std::string Name() const override { return "KontaktToEXS"; }
+  // The folder is named from the path; the output object is made without the instrument's bytes.
+  FrameShape Shape() const override { return {true, DriverClose::kQuiet}; }
+
+  DriverEnd Open(DriverRun& run) override {
+    TranslateOptions& opt = run.options;
+    opt.uniqueMode = opt.ForceEXSUnique ? 128 : 3;
+    search_.emplace(catalogue_, GetOptionInt("ReplaceCharCaseSensitive", 0) == 1);
+    SelectSourceObjects(selection_, sourcePath_, objects_, indexes_, ft::kKontaktInstrument, run.target,
+                        opt.kontaktMultis, opt.motifMultis, GetOptionInt("SingleToBankByFolder", 1) == 1);
+    std::string extension;
+    GetTargetExtensionAndStatus(run.target, extension, statusText_);
+    state_.emplace(destPath_, selection_, run.fileLocation, run.target, run.out, opt, *search_, objects_, statusText_);
+    run.dest = NameKontaktInstrument(*state_, 0);
+    run.name = state_->name;
+    run.source = state_->objectPath;
+    run.image = &none_;
+    run.folderType = run.createType = ft::kKontaktInstrument;
+    run.uniqueMode = opt.uniqueMode;
+    return DriverEnd::Done();
+  }
+
+  DriverEnd FoldersReady(DriverRun& run) override {
+    state_->name = run.name;
+    state_->folders = run.folders;
+    OpenKontaktRun(*state_);
+    return DriverEnd::Done();
+  }
+
+  std::string StatusText(const DriverRun&) const override { return "Translating" + statusText_; }
+
+  // Instrument by instrument, then the shared object's end; a Cancel stops the run (3 to the caller).
+  DriverEnd HandOver(DriverRun& run) override {
+    KontaktRun& st = *state_;
+    const TranslateOptions& opt = run.options;
+    try {
+      for (size_t i = 0; i < objects_.size(); ++i) {
+        if (i > 0) SettleLaterKontaktFolder(st, i);
+        TranslateKontaktInstrument(st, i);
+      }
+      if (run.out)
+        FinishSharedObjectRun(*run.out, {run.target, opt.kontaktMultis, opt.motifMultis, st.anyAccepted, st.lastHanded,
+                                         st.outFolder, opt.prefix + st.folderName + opt.suffix,
+                                         opt.prefix + st.name + opt.suffix},
+                              st.waveMap, st.before, selection_, indexes_, objects_.size(), run.showFinished);
+    } catch (const Cancelled&) {
+      cancelled_ = true;
+      Note(run);
+      return DriverEnd::Stopped();
+    }
+    return DriverEnd::Done();
+  }
+
+  void Finish(DriverRun& run) override { EndWell(run); }
+
+  // The error box; the run ends as one that went to its end.
+  DriverEnd ReportError(DriverRun& run, const Error& e) override {
+    ReportTranslationError("KontaktToEXS", TargetDisplayName(run.target), state_ ? state_->objectPath : sourcePath_,
+                           state_ ? state_->name : run.name, e);
+    EndWell(run);
+    return DriverEnd::Done();
+  }
+
+  bool WasCancelled() const { return cancelled_; }
+
+ private:
+  // The frame learns what was written and taken.
+  void Note(DriverRun& run) {
+    if (!state_) return;
+    run.written = NewConvertedSampleFiles(state_->waveMap, state_->before);
+    run.anyAccepted = state_->anyAccepted;
+  }
+  // A run that went to its end and had nothing taken leaves nothing behind.
+  void EndWell(DriverRun& run) {
+    Note(run);
+    if (!run.anyAccepted)
+      RemoveFoldersMade({run.folders.madeSamples, run.folders.madeOut}, run.written, run.folders.before);
+  }
+
+  const std::string& sourcePath_;
+  std::string& destPath_;
+  std::vector<std::string>& selection_;
+  SampleCatalogue* catalogue_;
+  std::optional<SampleSearch> search_;
+  std::vector<std::string> objects_;
+  std::vector<size_t> indexes_;
+  std::string statusText_;
+  const ByteBuffer none_;
+  std::optional<KontaktRun> state_;
+  bool cancelled_ = false;
+};
+
 }  // namespace
 
 int32_t KontaktToEXS(const std::string& sourcePath, std::string& destPath, std::vector<std::string>& selection,
                      int32_t& fileLocation, int32_t targetType, void* extra, std::unique_ptr<OutputObject>& out,
                      bool& showFinished) {
-  SampleCatalogue* const catalogue = static_cast<SampleCatalogue*>(extra);
-  if (RefuseUnsupportedTarget(targetType)) {
-    out.reset();
-    return kDriverStop;
-  }
-  DriverOptions opt = ReadDriverOptions(targetType);
-  opt.uniqueMode = opt.ForceEXSUnique ? 128 : 3;
-  SampleSearch search(catalogue, GetOptionInt("ReplaceCharCaseSensitive", 0) == 1);
-  const ObjectListRun list(selection, sourcePath, ft::kKontaktInstrument, targetType, opt, true);
-  KontaktRun run(destPath, selection, fileLocation, targetType, out, opt, search, list);
-  try {
-    for (size_t i = 0; i < run.objects.size(); ++i) {
-      if (!SettleKontaktFolders(run, i)) {
-        run.result = kDriverStop;
-        break;
-      }
-      TranslateKontaktInstrument(run, i);
-    }
-    if (run.result == kDriverDone && out)
-      FinishSharedObjectRun(*out, {targetType, opt.kontaktMultis, opt.motifMultis, run.anyAccepted, run.lastHanded,
-                                   run.outFolder, opt.prefix + run.folderName + opt.suffix,
-                                   opt.prefix + run.name + opt.suffix},
-                            run.waveMap, run.before, selection, list.indexes, run.objects.size(), showFinished);
-  } catch (const Cancelled&) {
-    run.result = kStopped;
-  } catch (const Error& e) {
-    ReportTranslationError("KontaktToEXS", TargetDisplayName(targetType), run.objectPath, run.name, e);
-  }
-  const std::vector<std::string> written = NewConvertedSampleFiles(run.waveMap, run.before);
-  if (!run.anyAccepted && run.result == kDriverDone)
-    RemoveFoldersMade({run.folders.madeSamples, run.folders.madeOut}, written, run.folders.before);
-  return EndDriverRun(run.result, run.anyAccepted, run.folders, written, out);
+  KontaktSteps steps(sourcePath, destPath, selection, static_cast<SampleCatalogue*>(extra));
+  DriverRun run(targetType, destPath, fileLocation, showFinished, out);
+  const DriverEnd end = RunDriverFrame(steps, run);
+  return steps.WasCancelled() ? kStopped : DriverEndNumber(end);
 }
 
 }  // namespace velunor

@@ -19,6 +19,7 @@
 #include "translate/driver_handover.h"
 #include "translate/driver_kits.h"
 #include "translate/driver_samples.h"
+#include "translate/driver_steps.h"
 #include "translate/drivers.h"
 #include "zones/zone_machfive.h"
 
@@ -137,89 +138,156 @@ bool AddMachFiveZone(OutputObject& out, int32_t targetType, const ByteBuffer& im
   return true;
 }
 
-int32_t MachFiveToEXS(const std::string& sourcePath, std::string& destPath, std::vector<std::string>& selection,
-                      int32_t& fileLocation, int32_t targetType, void* /*extra*/, std::unique_ptr<OutputObject>& out,
-                      bool& showFinished) {
-  if (RefuseUnsupportedTarget(targetType)) {
-    out.reset();
-    return kDriverStop;
+namespace {
+
+// A MachFive preset or multi in the driver frame: the file read, its folder named from its path, the
+// samples of its presets prepared, then every keygroup with a sample one zone of one object.
+class MachFiveSteps final : public DriverSteps {
+ public:
+  MachFiveSteps(const std::string& sourcePath, std::string& destPath, std::vector<std::string>& selection)
+      : sourcePath_(sourcePath), destPath_(destPath), selection_(selection) {}
+
+  std::string Name() const override { return "MachFiveToEXS"; }
+  // The folder is named from the path; the output object takes the file and the name the folder settled on.
+  FrameShape Shape() const override { return {true, DriverClose::kQuiet}; }
+
+  DriverEnd Open(DriverRun& run) override {
+    std::string extension;
+    GetTargetExtensionAndStatus(run.target, extension, statusText_);
+    name_ = StripExtension(fs::path(sourcePath_).filename().string());
+    statusName_ = name_;
+    if (LoadFile(sourcePath_, source_) != 0)
+      throw Error(err::kFileNotFound, "Cannot read " + sourcePath_, "MachFiveToEXS");
+    run.name = name_;
+    run.source = sourcePath_;
+    run.image = &source_;
+    run.folderType = run.createType = kMachFiveType;
+    run.uniqueMode = run.options.uniqueMode;
+    return DriverEnd::Done();
   }
-  const DriverOptions opt = ReadDriverOptions(targetType);
-  std::string extension, statusText;
-  GetTargetExtensionAndStatus(targetType, extension, statusText);
-  int32_t result = kDriverDone;
-  bool anyAccepted = false;
-  DriverFolders folders;
-  std::string name = StripExtension(fs::path(sourcePath).filename().string());
-  WaveMap waveMap(0, 4);
-  int32_t counter = -1;
-  UsedNames usedNames;
-  std::set<std::string> prepared, before;
-  ShowStatus(1, "Converting " + name + statusText, true);
-  struct Close {
-    ~Close() { ShowStatus(-1); }
-  } close;
-  try {
-    ByteBuffer source;
-    if (LoadFile(sourcePath, source) != 0) throw Error(err::kFileNotFound, "Cannot read " + sourcePath, "MachFiveToEXS");
-    if (!PrepareDriverFolders(sourcePath, source, name, kMachFiveType, kMachFiveType, targetType, opt.uniqueMode,
-                              fileLocation, destPath, out, folders, nullptr, &name))
-      return EndDriverRun(kDriverStop, false, folders, {}, out);
-    before = FilesInFolder(folders.samples);
-    const bool multi = GetExtension(sourcePath) == ".m5m";
-    std::vector<Preset> presets;
-    if (multi) {
-      if (source.size() < static_cast<size_t>(kMachFiveParts * kMachFivePartSize))
-        throw Error(err::kBadFormat, "The multi holds fewer than 16 part records", "MachFiveToEXS");
-      presets = MultiPresets(sourcePath, source);
-    } else {
-      presets.push_back({sourcePath, {}, LibraryOf(sourcePath), -1, {}});
+
+  DriverEnd FoldersReady(DriverRun& run) override {
+    name_ = run.name;
+    before_ = FilesInFolder(run.folders.samples);
+    return DriverEnd::Done();
+  }
+
+  std::string StatusText(const DriverRun&) const override { return "Converting " + statusName_ + statusText_; }
+
+  // The presets (a multi's parts from their library folders) read and their samples prepared.
+  DriverEnd PrepareSamples(DriverRun& run) override {
+    const TranslateOptions& opt = run.options;
+    try {
+      if (GetExtension(sourcePath_) == ".m5m") {
+        if (source_.size() < static_cast<size_t>(kMachFiveParts * kMachFivePartSize))
+          throw Error(err::kBadFormat, "The multi holds fewer than 16 part records", "MachFiveToEXS");
+        presets_ = MultiPresets(sourcePath_, source_);
+      } else {
+        presets_.push_back({sourcePath_, {}, LibraryOf(sourcePath_), -1, {}});
+      }
+      for (Preset& p : presets_) LoadPreset(p);
+      status_ = "Translating MachFive Preset: \"" + name_ + "\"" + statusText_;
+      prep_ = std::make_unique<SamplePrep>(SamplePrep{waveMap_, counter_, usedNames_, &selection_, run.folders.samples,
+                                                      destPath_, name_, run.target, kMachFiveType,
+                                                      opt.relocateSamples, opt.NoWAVRelocate, 0, {}});
+      for (const Preset& p : presets_) PrepareKeygroupSamples(*prep_, p, prepared_, status_);
+      HandOverPreparedWaves(*run.out, waveMap_, *prep_, run.target);
+    } catch (const Cancelled&) {
+      return Stop(run);
     }
-    for (Preset& p : presets) LoadPreset(p);
+    return DriverEnd::Done();
+  }
 
-    const std::string status = "Translating MachFive Preset: \"" + name + "\"" + statusText;
-    SamplePrep prep{waveMap, counter, usedNames, &selection, folders.samples, destPath, name, targetType,
-                    kMachFiveType, opt.relocateSamples, opt.NoWAVRelocate, 0, {}};
-    for (const Preset& p : presets) PrepareKeygroupSamples(prep, p, prepared, status);
-    HandOverPreparedWaves(*out, waveMap, prep, targetType);
+  // The keygroups as the zones of one object, then the object's end.
+  DriverEnd HandOver(DriverRun& run) override {
+    const TranslateOptions& opt = run.options;
+    try {
+      std::vector<CKontaktStruct> zones = ReadZones(run.target);
+      const std::string folderName = fs::path(LibraryOf(sourcePath_)).filename().string();
+      if (!zones.empty() && HandOverZones(*run.out, run.folders.out, folderName, name_, zones, run.target, 0, 0,
+                                          opt.prefix, opt.suffix, opt.kontaktMultis, opt.motifMultis, status_))
+        run.anyAccepted = true;
+      if (zones.empty()) WriteLog("\"" + name_ + "\" has no keygroup that could be converted");
+      const std::vector<size_t> indexes{0};
+      FinishSharedObjectRun(*run.out, {run.target, opt.kontaktMultis, opt.motifMultis, run.anyAccepted, true,
+                                       run.folders.out, opt.prefix + name_ + opt.suffix, opt.prefix + name_ + opt.suffix},
+                            waveMap_, before_, selection_, indexes, 1, run.showFinished);
+    } catch (const Cancelled&) {
+      return Stop(run);
+    }
+    return DriverEnd::Done();
+  }
 
+  void Finish(DriverRun& run) override { EndWell(run); }
+
+  // The error box; the run ends as one that went to its end.
+  DriverEnd ReportError(DriverRun& run, const Error& e) override {
+    ReportTranslationError("MachFiveToEXS", TargetDisplayName(run.target), sourcePath_, name_, e);
+    EndWell(run);
+    return DriverEnd::Done();
+  }
+
+  bool WasCancelled() const { return cancelled_; }
+
+ private:
+  // Every keygroup that names a prepared sample as a zone; a stop ends a preset's keygroups and the next
+  // preset follows.
+  std::vector<CKontaktStruct> ReadZones(int32_t targetType) {
     std::vector<CKontaktStruct> zones;
     const size_t sourceColumn = IsConvertingTarget(targetType) ? 0 : 3;
     const ByteBuffer none;
-    for (const Preset& p : presets) {
+    for (const Preset& p : presets_) {
       for (const MachFiveKeygroup& k : p.keygroups) {
         if (k.sample.empty()) continue;
-        SetStatusText(status + "\r\nConverting keygroup of \"" + k.sample + "\"...");
-        CKontaktStruct zone = GetKZFromMachFive(p.image, p.part >= 0 ? source : none, waveMap, p.library, k.offset,
+        SetStatusText(status_ + "\r\nConverting keygroup of \"" + k.sample + "\"...");
+        CKontaktStruct zone = GetKZFromMachFive(p.image, p.part >= 0 ? source_ : none, waveMap_, p.library, k.offset,
                                                 std::max<int64_t>(p.part, 0), sourceColumn);
-        if (HasPreparedSample(zone, waveMap)) {
-          UseConvertedSample(zone, waveMap, targetType);
+        if (HasPreparedSample(zone, waveMap_)) {
+          UseConvertedSample(zone, waveMap_, targetType);
           zones.push_back(std::move(zone));
         } else {
           WriteLog("A keygroup of " + p.path + " is left out: its sample " + k.sample + " was not prepared");
         }
-        // A stop ends this preset's keygroups; the next preset follows.
         if (CheckCancelPressed()) break;
       }
     }
-    const std::string folderName = fs::path(LibraryOf(sourcePath)).filename().string();
-    if (!zones.empty() && HandOverZones(*out, folders.out, folderName, name, zones, targetType, 0, 0, opt.prefix,
-                                        opt.suffix, opt.kontaktMultis, opt.motifMultis, status))
-      anyAccepted = true;
-    if (zones.empty()) WriteLog("\"" + name + "\" has no keygroup that could be converted");
-    const std::vector<size_t> indexes{0};
-    FinishSharedObjectRun(*out, {targetType, opt.kontaktMultis, opt.motifMultis, anyAccepted, true, folders.out,
-                                 opt.prefix + name + opt.suffix, opt.prefix + name + opt.suffix},
-                          waveMap, before, selection, indexes, 1, showFinished);
-  } catch (const Cancelled&) {
-    result = kStopped;
-  } catch (const Error& e) {
-    ReportTranslationError("MachFiveToEXS", TargetDisplayName(targetType), sourcePath, name, e);
+    return zones;
   }
-  const std::vector<std::string> written = NewConvertedSampleFiles(waveMap, before);
-  if (!anyAccepted && result == kDriverDone)
-    RemoveFoldersMade({folders.madeSamples, folders.madeOut}, written, folders.before);
-  return EndDriverRun(result, anyAccepted, folders, written, out);
+  DriverEnd Stop(DriverRun& run) {
+    cancelled_ = true;
+    run.written = NewConvertedSampleFiles(waveMap_, before_);
+    return DriverEnd::Stopped();
+  }
+  // A run that went to its end and had nothing taken leaves nothing behind.
+  void EndWell(DriverRun& run) {
+    run.written = NewConvertedSampleFiles(waveMap_, before_);
+    if (!run.anyAccepted)
+      RemoveFoldersMade({run.folders.madeSamples, run.folders.madeOut}, run.written, run.folders.before);
+  }
+
+  const std::string& sourcePath_;
+  std::string& destPath_;
+  std::vector<std::string>& selection_;
+  std::string statusText_, name_, statusName_, status_;
+  ByteBuffer source_;
+  std::vector<Preset> presets_;
+  WaveMap waveMap_{0, 4};
+  int32_t counter_ = -1;
+  UsedNames usedNames_;
+  std::set<std::string> prepared_, before_;
+  std::unique_ptr<SamplePrep> prep_;
+  bool cancelled_ = false;
+};
+
+}  // namespace
+
+int32_t MachFiveToEXS(const std::string& sourcePath, std::string& destPath, std::vector<std::string>& selection,
+                      int32_t& fileLocation, int32_t targetType, void* /*extra*/, std::unique_ptr<OutputObject>& out,
+                      bool& showFinished) {
+  MachFiveSteps steps(sourcePath, destPath, selection);
+  DriverRun run(targetType, destPath, fileLocation, showFinished, out);
+  const DriverEnd end = RunDriverFrame(steps, run);
+  return steps.WasCancelled() ? kStopped : DriverEndNumber(end);
 }
 
 int32_t ShortCircuitToEXS(const std::string& sourcePath, std::string& destPath, std::vector<std::string>& selection,

@@ -290,94 +290,175 @@ int32_t MachFiveToEXS(const std::string& sourcePath, std::string& destPath, std:
   return steps.WasCancelled() ? kStopped : DriverEndNumber(end);
 }
 
+namespace {
+
+// ShortCircuit files in the driver frame: the first file that can be read opens the run (its folders and
+// the output object), then file by file its samples are prepared and its keygroups handed over as one
+// object; the closing message comes once, for the whole call.
+class ShortCircuitSteps final : public DriverSteps {
+ public:
+  ShortCircuitSteps(const std::string& sourcePath, std::string& destPath, std::vector<std::string>& selection)
+      : sourcePath_(sourcePath), destPath_(destPath), selection_(selection) {}
+
+  std::string Name() const override { return "ShortCircuitToEXS"; }
+  // The folder is named from the path; the output object takes the file and the name the folder settled on.
+  FrameShape Shape() const override { return {true, DriverClose::kQuiet}; }
+
+  DriverEnd Open(DriverRun& run) override {
+    const TranslateOptions& opt = run.options;
+    SelectSourceObjects(selection_, sourcePath_, objects_, indexes_, kShortCircuitType, run.target, opt.kontaktMultis,
+                        opt.motifMultis, GetOptionInt("SingleToBankByFolder", 1) == 1);
+    std::string extension;
+    GetTargetExtensionAndStatus(run.target, extension, statusText_);
+    // A file that cannot be read is told, and the next one is tried.
+    for (; first_ < objects_.size() && !LoadFirst(run, first_); ++first_) {
+    }
+    if (first_ == objects_.size()) return {Outcome::Nothing, true};
+    run.name = name_;
+    run.source = objectPath_;
+    run.image = &file_.image;
+    run.folderType = run.createType = kShortCircuitType;
+    run.uniqueMode = opt.uniqueMode;
+    return DriverEnd::Done();
+  }
+
+  DriverEnd FoldersReady(DriverRun& run) override {
+    const TranslateOptions& opt = run.options;
+    name_ = run.name;
+    outFolder_ = run.folders.out;
+    before_ = FilesInFolder(run.folders.samples);
+    prep_ = std::make_unique<SamplePrep>(SamplePrep{waveMap_, counter_, usedNames_, &selection_, run.folders.samples,
+                                                    destPath_, name_, run.target, kShortCircuitType,
+                                                    opt.relocateSamples, opt.NoWAVRelocate, 0, {}});
+    return DriverEnd::Done();
+  }
+
+  std::string StatusText(const DriverRun&) const override { return "Translating" + statusText_; }
+
+  DriverEnd HandOver(DriverRun& run) override {
+    const TranslateOptions& opt = run.options;
+    try {
+      for (size_t i = first_; i < objects_.size(); ++i) {
+        try {
+          if (i > first_ && !LoadLater(run, i)) continue;
+          HandOverFile(run);
+        } catch (const Error& e) {
+          ReportTranslationError("ShortCircuitToEXS", TargetDisplayName(run.target), objectPath_, name_, e);
+        }
+      }
+      if (run.out)
+        FinishSharedObjectRun(*run.out, {run.target, opt.kontaktMultis, opt.motifMultis, run.anyAccepted,
+                                         lastReturned_, outFolder_, opt.prefix + folderName_ + opt.suffix,
+                                         opt.prefix + name_ + opt.suffix},
+                              waveMap_, before_, selection_, indexes_, objects_.size(), run.showFinished);
+    } catch (const Cancelled&) {
+      cancelled_ = true;
+      run.written = NewConvertedSampleFiles(waveMap_, before_);
+      return DriverEnd::Stopped();
+    }
+    return DriverEnd::Done();
+  }
+
+  void Finish(DriverRun& run) override { EndWell(run); }
+
+  // The error box; the run ends as one that went to its end.
+  DriverEnd ReportError(DriverRun& run, const Error& e) override {
+    ReportTranslationError("ShortCircuitToEXS", TargetDisplayName(run.target), objectPath_, name_, e);
+    EndWell(run);
+    return DriverEnd::Done();
+  }
+
+  bool WasCancelled() const { return cancelled_; }
+
+ private:
+  // File i's path and names, and its bytes; throws when it cannot be read.
+  void Load(size_t i) {
+    objectPath_ = objects_[i];
+    name_ = StripExtension(fs::path(objectPath_).filename().string());
+    folderName_ = fs::path(objectPath_).parent_path().filename().string();
+    file_ = Preset{objectPath_, {}, LibraryOf(objectPath_), -1, {}};
+    if (LoadFile(objectPath_, file_.image) != 0)
+      throw Error(err::kFileNotFound, "Cannot read " + objectPath_, "ShortCircuitToEXS");
+  }
+  bool LoadFirst(DriverRun& run, size_t i) {
+    try {
+      Load(i);
+      return true;
+    } catch (const Error& e) {
+      ReportTranslationError("ShortCircuitToEXS", TargetDisplayName(run.target), objectPath_, name_, e);
+      return false;
+    }
+  }
+  // A later file read and its output folder settled.
+  bool LoadLater(DriverRun& run, size_t i) {
+    const TranslateOptions& opt = run.options;
+    Load(i);
+    outFolder_ = LaterObjectFolder(run.folders, objectPath_, file_.image, name_, kShortCircuitType, run.target,
+                                   opt.uniqueMode, destPath_, opt.kontaktMultis, opt.motifMultis);
+    prep_->objectName = name_;
+    return true;
+  }
+  // The file read last: its samples prepared, its keygroups handed over and the object returned.
+  void HandOverFile(DriverRun& run) {
+    const TranslateOptions& opt = run.options;
+    SetStatusText("Converting \"" + name_ + "\"...");
+    file_.keygroups = MachFiveKeygroups(file_.image, kShortCircuitFirstKeygroup, -1);
+    PrepareKeygroupSamples(*prep_, file_, prepared_, "Translating ShortCircuit file: \"" + name_ + "\"" + statusText_);
+    HandOverPreparedWaves(*run.out, waveMap_, *prep_, run.target, handedRows_);
+    handedRows_ = static_cast<size_t>(counter_ + 1);
+    size_t added = 0;
+    const ByteBuffer none;
+    for (const MachFiveKeygroup& k : file_.keygroups) {
+      if (k.sample.empty()) continue;
+      if (AddMachFiveZone(*run.out, run.target, file_.image, none, waveMap_, file_.library, k.offset, 0))
+        ++added;
+      else
+        WriteLog("A keygroup of " + objectPath_ + " is left out: its sample " + k.sample + " was not prepared");
+      if (CheckCancelPressed()) break;
+    }
+    lastReturned_ = false;
+    if (added == 0) {
+      WriteLog("\"" + name_ + "\" has no keygroup that could be converted");
+      return;
+    }
+    if (ReturnTranslatedObject(*run.out, run.target, opt.kontaktMultis, opt.motifMultis, outFolder_,
+                               opt.prefix + name_ + opt.suffix) != kReturnRefused)
+      run.anyAccepted = true;
+  }
+  // A run that went to its end and had nothing taken leaves nothing behind.
+  void EndWell(DriverRun& run) {
+    run.written = NewConvertedSampleFiles(waveMap_, before_);
+    if (!run.anyAccepted)
+      RemoveFoldersMade({run.folders.madeSamples, run.folders.madeOut}, run.written, run.folders.before);
+  }
+
+  const std::string& sourcePath_;
+  std::string& destPath_;
+  std::vector<std::string>& selection_;
+  std::vector<std::string> objects_;
+  std::vector<size_t> indexes_;
+  size_t first_ = 0;  // the file that opened the run
+  std::string statusText_, objectPath_, name_, folderName_, outFolder_;
+  Preset file_;
+  bool lastReturned_ = false;
+  WaveMap waveMap_{0, 4};
+  int32_t counter_ = -1;
+  UsedNames usedNames_;
+  std::set<std::string> prepared_, before_;
+  std::unique_ptr<SamplePrep> prep_;
+  size_t handedRows_ = 0;
+  bool cancelled_ = false;
+};
+
+}  // namespace
+
 int32_t ShortCircuitToEXS(const std::string& sourcePath, std::string& destPath, std::vector<std::string>& selection,
                           int32_t& fileLocation, int32_t targetType, void* /*extra*/,
                           std::unique_ptr<OutputObject>& out, bool& showFinished) {
-  if (RefuseUnsupportedTarget(targetType)) {
-    out.reset();
-    return kDriverStop;
-  }
-  const DriverOptions opt = ReadDriverOptions(targetType);
-  const ObjectListRun run(selection, sourcePath, kShortCircuitType, targetType, opt, true);
-  const std::vector<std::string>& objects = run.objects;
-  const std::vector<size_t>& indexes = run.indexes;
-  const std::string& statusText = run.statusText;
-  int32_t result = kDriverDone;
-  bool anyAccepted = false, lastReturned = false;
-  DriverFolders folders;
-  std::string name, objectPath, outFolder, folderName;
-  WaveMap waveMap(0, 4);
-  int32_t counter = -1;
-  UsedNames usedNames;
-  std::set<std::string> prepared, before;
-  std::unique_ptr<SamplePrep> prep;
-  size_t handedRows = 0;
-  const ByteBuffer none;
-  try {
-    for (size_t i = 0; i < objects.size(); ++i) {
-      objectPath = objects[i];
-      name = StripExtension(fs::path(objectPath).filename().string());
-      folderName = fs::path(objectPath).parent_path().filename().string();
-      Preset file{objectPath, {}, LibraryOf(objectPath), -1, {}};
-      try {
-        if (LoadFile(objectPath, file.image) != 0)
-          throw Error(err::kFileNotFound, "Cannot read " + objectPath, "ShortCircuitToEXS");
-        if (!prep) {
-          if (!PrepareDriverFolders(objectPath, file.image, name, kShortCircuitType, kShortCircuitType, targetType,
-                                    opt.uniqueMode, fileLocation, destPath, out, folders, nullptr, &name)) {
-            result = kDriverStop;
-            break;
-          }
-          outFolder = folders.out;
-          before = FilesInFolder(folders.samples);
-          prep = std::make_unique<SamplePrep>(SamplePrep{waveMap, counter, usedNames, &selection, folders.samples,
-                                                         destPath, name, targetType, kShortCircuitType,
-                                                         opt.relocateSamples, opt.NoWAVRelocate, 0, {}});
-        } else {
-          outFolder = LaterObjectFolder(folders, objectPath, file.image, name, kShortCircuitType, targetType,
-                                        opt.uniqueMode, destPath, opt.kontaktMultis, opt.motifMultis);
-          prep->objectName = name;
-        }
-        SetStatusText("Converting \"" + name + "\"...");
-        file.keygroups = MachFiveKeygroups(file.image, kShortCircuitFirstKeygroup, -1);
-        PrepareKeygroupSamples(*prep, file, prepared, "Translating ShortCircuit file: \"" + name + "\"" + statusText);
-        HandOverPreparedWaves(*out, waveMap, *prep, targetType, handedRows);
-        handedRows = static_cast<size_t>(counter + 1);
-        size_t added = 0;
-        for (const MachFiveKeygroup& k : file.keygroups) {
-          if (k.sample.empty()) continue;
-          if (AddMachFiveZone(*out, targetType, file.image, none, waveMap, file.library, k.offset, 0))
-            ++added;
-          else
-            WriteLog("A keygroup of " + objectPath + " is left out: its sample " + k.sample + " was not prepared");
-          if (CheckCancelPressed()) break;
-        }
-        lastReturned = false;
-        if (added == 0) {
-          WriteLog("\"" + name + "\" has no keygroup that could be converted");
-          continue;
-        }
-        if (ReturnTranslatedObject(*out, targetType, opt.kontaktMultis, opt.motifMultis, outFolder,
-                                   opt.prefix + name + opt.suffix) != kReturnRefused)
-          anyAccepted = true;
-      } catch (const Error& e) {
-        ReportTranslationError("ShortCircuitToEXS", TargetDisplayName(targetType), objectPath, name, e);
-      }
-    }
-    // The closing message comes once, for the whole call.
-    if (result == kDriverDone && out)
-      FinishSharedObjectRun(*out, {targetType, opt.kontaktMultis, opt.motifMultis, anyAccepted, lastReturned, outFolder,
-                                   opt.prefix + folderName + opt.suffix, opt.prefix + name + opt.suffix},
-                            waveMap, before, selection, indexes, objects.size(), showFinished);
-  } catch (const Cancelled&) {
-    result = kStopped;
-  } catch (const Error& e) {
-    ReportTranslationError("ShortCircuitToEXS", TargetDisplayName(targetType), objectPath, name, e);
-  }
-  const std::vector<std::string> written = NewConvertedSampleFiles(waveMap, before);
-  if (!anyAccepted && result == kDriverDone)
-    RemoveFoldersMade({folders.madeSamples, folders.madeOut}, written, folders.before);
-  return EndDriverRun(result, anyAccepted, folders, written, out);
+  ShortCircuitSteps steps(sourcePath, destPath, selection);
+  DriverRun run(targetType, destPath, fileLocation, showFinished, out);
+  const DriverEnd end = RunDriverFrame(steps, run);
+  return steps.WasCancelled() ? kStopped : DriverEndNumber(end);
 }
 
 }  // namespace velunor

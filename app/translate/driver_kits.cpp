@@ -60,21 +60,47 @@ int32_t KitToEXS(const KitFormat& format, const std::string& sourcePath, std::st
                   static_cast<SampleCatalogue*>(extra), out, showFinished);
 }
 
+void SharedObjectSteps::NameFirstObject(DriverRun& run, const std::string& path, const std::string& name,
+                                        const ByteBuffer* image, int32_t sourceType) {
+  run.name = name;
+  run.source = path;
+  run.image = image;
+  run.folderType = run.createType = sourceType;
+  run.uniqueMode = run.options.uniqueMode;
+}
+
+void SharedObjectSteps::PrepareRun(DriverRun& run, std::vector<std::string>& selection, const std::string& destPath,
+                                   const std::string& objectName, int32_t sourceType) {
+  const TranslateOptions& opt = run.options;
+  before_ = FilesInFolder(run.folders.samples);
+  prep_ = std::make_unique<SamplePrep>(SamplePrep{waveMap_, counter_, usedNames_, &selection, run.folders.samples,
+                                                  destPath, objectName, run.target, sourceType, opt.relocateSamples,
+                                                  opt.NoWAVRelocate, 0, {}});
+}
+
+DriverEnd SharedObjectSteps::Stop(DriverRun& run) {
+  cancelled_ = true;
+  run.written = NewConvertedSampleFiles(waveMap_, before_);
+  return DriverEnd::Stopped();
+}
+
+void SharedObjectSteps::EndWell(DriverRun& run) {
+  run.written = NewConvertedSampleFiles(waveMap_, before_);
+  if (!run.anyAccepted) RemoveFoldersMade({run.folders.madeSamples, run.folders.madeOut}, run.written, run.folders.before);
+}
+
 namespace {
 
 // The kits of one folder in the driver frame: the first kit opens the run (its folders and output object),
 // then kit by kit its samples are searched for and prepared and its zones handed over; the object is
 // written with the last kit.
-class KitSteps final : public DriverSteps {
+class KitSteps final : public SharedObjectSteps {
  public:
   KitSteps(const KitFormat& format, const std::string& sourcePath, std::string& destPath,
            std::vector<std::string>& selection, SampleCatalogue* catalogue)
       : format_(format), sourcePath_(sourcePath), destPath_(destPath), selection_(selection), catalogue_(catalogue) {}
 
   std::string Name() const override { return format_.driverName; }
-  // The folder is named from the kit's path; the output object takes the kit and the name the folder
-  // settled on.
-  FrameShape Shape() const override { return {true, DriverClose::kQuiet}; }
 
   DriverEnd Open(DriverRun& run) override {
     TranslateOptions& opt = run.options;
@@ -89,22 +115,14 @@ class KitSteps final : public DriverSteps {
     LoadKit(0);
     run.out.reset();
     run.dest = base_;
-    run.name = name_;
-    run.source = kitPath_;
-    run.image = &kitBytes_;
-    run.folderType = run.createType = format_.sourceType;
-    run.uniqueMode = opt.uniqueMode;
+    NameFirstObject(run, kitPath_, name_, &kitBytes_, format_.sourceType);
     return DriverEnd::Done();
   }
 
   DriverEnd FoldersReady(DriverRun& run) override {
-    const TranslateOptions& opt = run.options;
     name_ = run.name;
     outFolder_ = run.folders.out;
-    before_ = FilesInFolder(run.folders.samples);
-    prep_ = std::make_unique<SamplePrep>(SamplePrep{waveMap_, counter_, usedNames_, &selection_, run.folders.samples,
-                                                    destPath_, name_, run.target, format_.sourceType,
-                                                    opt.relocateSamples, opt.NoWAVRelocate, 0, {}});
+    PrepareRun(run, selection_, destPath_, name_, format_.sourceType);
     return DriverEnd::Done();
   }
 
@@ -122,17 +140,9 @@ class KitSteps final : public DriverSteps {
                               waveMap_, before_, selection_, indexes_, kits_.size(), run.showFinished);
       }
     } catch (const Cancelled&) {
-      run.written = NewConvertedSampleFiles(waveMap_, before_);
-      return DriverEnd::Stopped();
+      return Stop(run);
     }
     return DriverEnd::Done();
-  }
-
-  void Finish(DriverRun& run) override {
-    run.written = NewConvertedSampleFiles(waveMap_, before_);
-    // A run that gave nothing leaves nothing behind.
-    if (!run.anyAccepted)
-      RemoveFoldersMade({run.folders.madeSamples, run.folders.madeOut}, run.written, run.folders.before);
   }
 
   DriverEnd ReportError(DriverRun& run, const Error& e) override {
@@ -225,14 +235,9 @@ class KitSteps final : public DriverSteps {
   std::string kitPath_, name_, base_, text_, outFolder_;
   ByteBuffer kitBytes_;
   bool lastReturned_ = false;
-  WaveMap waveMap_{0, 4};
-  int32_t counter_ = -1;
-  UsedNames usedNames_;
   std::map<std::string, std::string> found_;  // reference -> the file the search gave ("" not found)
   std::map<std::string, int32_t> rowOf_;      // reference -> its WaveMap row
   std::map<std::string, int32_t> rowOfFile_;  // prepared file -> its row
-  std::set<std::string> before_;
-  std::unique_ptr<SamplePrep> prep_;
   size_t handedRows_ = 0;
 };
 

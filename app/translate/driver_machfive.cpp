@@ -142,14 +142,12 @@ namespace {
 
 // A MachFive preset or multi in the driver frame: the file read, its folder named from its path, the
 // samples of its presets prepared, then every keygroup with a sample one zone of one object.
-class MachFiveSteps final : public DriverSteps {
+class MachFiveSteps final : public SharedObjectSteps {
  public:
   MachFiveSteps(const std::string& sourcePath, std::string& destPath, std::vector<std::string>& selection)
       : sourcePath_(sourcePath), destPath_(destPath), selection_(selection) {}
 
   std::string Name() const override { return "MachFiveToEXS"; }
-  // The folder is named from the path; the output object takes the file and the name the folder settled on.
-  FrameShape Shape() const override { return {true, DriverClose::kQuiet}; }
 
   DriverEnd Open(DriverRun& run) override {
     std::string extension;
@@ -158,11 +156,7 @@ class MachFiveSteps final : public DriverSteps {
     statusName_ = name_;
     if (LoadFile(sourcePath_, source_) != 0)
       throw Error(err::kFileNotFound, "Cannot read " + sourcePath_, "MachFiveToEXS");
-    run.name = name_;
-    run.source = sourcePath_;
-    run.image = &source_;
-    run.folderType = run.createType = kMachFiveType;
-    run.uniqueMode = run.options.uniqueMode;
+    NameFirstObject(run, sourcePath_, name_, &source_, kMachFiveType);
     return DriverEnd::Done();
   }
 
@@ -218,8 +212,6 @@ class MachFiveSteps final : public DriverSteps {
     return DriverEnd::Done();
   }
 
-  void Finish(DriverRun& run) override { EndWell(run); }
-
   // The error box; the run ends as one that went to its end.
   DriverEnd ReportError(DriverRun& run, const Error& e) override {
     ReportTranslationError("MachFiveToEXS", TargetDisplayName(run.target), sourcePath_, name_, e);
@@ -227,7 +219,6 @@ class MachFiveSteps final : public DriverSteps {
     return DriverEnd::Done();
   }
 
-  bool WasCancelled() const { return cancelled_; }
 
  private:
   // Every keygroup that names a prepared sample as a zone; a stop ends a preset's keygroups and the next
@@ -253,17 +244,6 @@ class MachFiveSteps final : public DriverSteps {
     }
     return zones;
   }
-  DriverEnd Stop(DriverRun& run) {
-    cancelled_ = true;
-    run.written = NewConvertedSampleFiles(waveMap_, before_);
-    return DriverEnd::Stopped();
-  }
-  // A run that went to its end and had nothing taken leaves nothing behind.
-  void EndWell(DriverRun& run) {
-    run.written = NewConvertedSampleFiles(waveMap_, before_);
-    if (!run.anyAccepted)
-      RemoveFoldersMade({run.folders.madeSamples, run.folders.madeOut}, run.written, run.folders.before);
-  }
 
   const std::string& sourcePath_;
   std::string& destPath_;
@@ -271,12 +251,7 @@ class MachFiveSteps final : public DriverSteps {
   std::string statusText_, name_, statusName_, status_;
   ByteBuffer source_;
   std::vector<Preset> presets_;
-  WaveMap waveMap_{0, 4};
-  int32_t counter_ = -1;
-  UsedNames usedNames_;
-  std::set<std::string> prepared_, before_;
-  std::unique_ptr<SamplePrep> prep_;
-  bool cancelled_ = false;
+  std::set<std::string> prepared_;
 };
 
 }  // namespace
@@ -295,14 +270,12 @@ namespace {
 // ShortCircuit files in the driver frame: the first file that can be read opens the run (its folders and
 // the output object), then file by file its samples are prepared and its keygroups handed over as one
 // object; the closing message comes once, for the whole call.
-class ShortCircuitSteps final : public DriverSteps {
+class ShortCircuitSteps final : public SharedObjectSteps {
  public:
   ShortCircuitSteps(const std::string& sourcePath, std::string& destPath, std::vector<std::string>& selection)
       : sourcePath_(sourcePath), destPath_(destPath), selection_(selection) {}
 
   std::string Name() const override { return "ShortCircuitToEXS"; }
-  // The folder is named from the path; the output object takes the file and the name the folder settled on.
-  FrameShape Shape() const override { return {true, DriverClose::kQuiet}; }
 
   DriverEnd Open(DriverRun& run) override {
     const TranslateOptions& opt = run.options;
@@ -314,22 +287,14 @@ class ShortCircuitSteps final : public DriverSteps {
     for (; first_ < objects_.size() && !LoadFirst(run, first_); ++first_) {
     }
     if (first_ == objects_.size()) return {Outcome::Nothing, true};
-    run.name = name_;
-    run.source = objectPath_;
-    run.image = &file_.image;
-    run.folderType = run.createType = kShortCircuitType;
-    run.uniqueMode = opt.uniqueMode;
+    NameFirstObject(run, objectPath_, name_, &file_.image, kShortCircuitType);
     return DriverEnd::Done();
   }
 
   DriverEnd FoldersReady(DriverRun& run) override {
-    const TranslateOptions& opt = run.options;
     name_ = run.name;
     outFolder_ = run.folders.out;
-    before_ = FilesInFolder(run.folders.samples);
-    prep_ = std::make_unique<SamplePrep>(SamplePrep{waveMap_, counter_, usedNames_, &selection_, run.folders.samples,
-                                                    destPath_, name_, run.target, kShortCircuitType,
-                                                    opt.relocateSamples, opt.NoWAVRelocate, 0, {}});
+    PrepareRun(run, selection_, destPath_, name_, kShortCircuitType);
     return DriverEnd::Done();
   }
 
@@ -352,14 +317,10 @@ class ShortCircuitSteps final : public DriverSteps {
                                          opt.prefix + name_ + opt.suffix},
                               waveMap_, before_, selection_, indexes_, objects_.size(), run.showFinished);
     } catch (const Cancelled&) {
-      cancelled_ = true;
-      run.written = NewConvertedSampleFiles(waveMap_, before_);
-      return DriverEnd::Stopped();
+      return Stop(run);
     }
     return DriverEnd::Done();
   }
-
-  void Finish(DriverRun& run) override { EndWell(run); }
 
   // The error box; the run ends as one that went to its end.
   DriverEnd ReportError(DriverRun& run, const Error& e) override {
@@ -368,7 +329,6 @@ class ShortCircuitSteps final : public DriverSteps {
     return DriverEnd::Done();
   }
 
-  bool WasCancelled() const { return cancelled_; }
 
  private:
   // File i's path and names, and its bytes; throws when it cannot be read.
@@ -425,12 +385,6 @@ class ShortCircuitSteps final : public DriverSteps {
                                opt.prefix + name_ + opt.suffix) != kReturnRefused)
       run.anyAccepted = true;
   }
-  // A run that went to its end and had nothing taken leaves nothing behind.
-  void EndWell(DriverRun& run) {
-    run.written = NewConvertedSampleFiles(waveMap_, before_);
-    if (!run.anyAccepted)
-      RemoveFoldersMade({run.folders.madeSamples, run.folders.madeOut}, run.written, run.folders.before);
-  }
 
   const std::string& sourcePath_;
   std::string& destPath_;
@@ -441,13 +395,8 @@ class ShortCircuitSteps final : public DriverSteps {
   std::string statusText_, objectPath_, name_, folderName_, outFolder_;
   Preset file_;
   bool lastReturned_ = false;
-  WaveMap waveMap_{0, 4};
-  int32_t counter_ = -1;
-  UsedNames usedNames_;
-  std::set<std::string> prepared_, before_;
-  std::unique_ptr<SamplePrep> prep_;
+  std::set<std::string> prepared_;
   size_t handedRows_ = 0;
-  bool cancelled_ = false;
 };
 
 }  // namespace

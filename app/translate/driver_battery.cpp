@@ -77,7 +77,8 @@ int32_t BatteryToEXS(const std::string& sourcePath, std::string& destPath, std::
                      int32_t& fileLocation, int32_t targetType, void* extra, std::unique_ptr<OutputObject>& out,
                      bool& showFinished) {
   const KitFormat format{"BatteryToEXS", ft::kBatteryKit, KitSamples, KitZones};
-  return KitToEXS(format, sourcePath, destPath, selection, fileLocation, targetType, extra, out, showFinished);
+  return KitToEXS(format, sourcePath, destPath, selection, fileLocation, targetType,
+                  static_cast<SampleCatalogue*>(extra), out, showFinished);
 }
 
 }  // namespace velunor

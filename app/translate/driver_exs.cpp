@@ -125,6 +125,135 @@ std::vector<std::string> ExsSampleFilesWritten(const WaveMap& waveMap, const std
   }
   return written;
 }
+// One call's instruments and what the sample pass gathers for the zone pass.
+struct ExsRun {
+  ExsRun(std::string& dest, std::vector<std::string>& sel, int32_t target, const DriverOptions& options)
+      : destPath(dest), selection(sel), targetType(target), opt(options) {}
+  std::string& destPath;
+  std::vector<std::string>& selection;
+  int32_t targetType;
+  const DriverOptions& opt;
+  bool lookUp = false;
+  int32_t uniqueMode = 3;
+  std::vector<std::string> objects;
+  std::vector<size_t> indexes;
+
+  std::string name, objectPath;
+  DriverFolders folders;
+  std::vector<std::string> written;
+  bool anyHanded = false;
+  std::string destFolder, sampleFolder, ext, statusText;
+  ByteBuffer image;
+  WaveMap waveMap{0, 4};
+  int32_t counter = -1;  // one entry counter for every file of the call
+  UsedNames usedNames;
+  std::unique_ptr<SamplePrep> prep;
+  std::map<std::string, int32_t> prepared;           // lower-case sample path -> entry
+  std::vector<std::map<int32_t, int32_t>> entryOf;   // per file: sample index -> entry
+  std::set<std::string> before;
+
+  void RemoveWhatWasMade() const {
+    if (!anyHanded) RemoveFoldersMade({folders.madeSamples, folders.madeOut}, written, folders.before);
+  }
+};
+
+// The output and sample folders, settled with the first instrument.
+void SettleExsFolders(ExsRun& run) {
+  run.name = StripExtension(fs::path(run.objectPath).filename().string());
+  run.folders.before.Take(run.destPath);
+  run.destFolder =
+      GetEXSDir(run.objectPath, run.image, run.name, ft::kExs24, run.targetType, run.uniqueMode, run.destPath);
+  run.folders.before.Take(run.destFolder);
+  run.folders.madeOut = run.destFolder;
+  run.sampleFolder = GetTargetSampleFolder(WithSlash(run.destFolder), run.targetType, run.name, run.destPath);
+  run.folders.madeSamples = run.sampleFolder;
+  run.prep->sampleFolder = run.sampleFolder;
+  run.prep->objectName = run.name;
+  run.before = FilesInFolder(run.sampleFolder);
+}
+
+// Sample pass: every referenced sample is found and prepared before any zone is read.
+void PrepareExsRunSamples(ExsRun& run) {
+  run.prep = std::make_unique<SamplePrep>(SamplePrep{run.waveMap, run.counter, run.usedNames, &run.selection, {},
+                                                     run.destPath, {}, run.targetType, ft::kExs24,
+                                                     run.opt.relocateSamples, run.opt.NoWAVRelocate, 0, {}});
+  run.entryOf.resize(run.objects.size());
+  for (size_t b = 0; b < run.objects.size(); ++b) {
+    run.objectPath = run.objects[b];
+    const ExsChunkTable t = LoadInstrument(run.objectPath, run.image);
+    if (b == 0) SettleExsFolders(run);
+    const ScopedByteOrderMode order(ExsByteOrder(run.image));
+    PrepareExsSamples(run.image, t, run.objectPath, run.statusText, run.lookUp, *run.prep, run.prepared,
+                      run.entryOf[b]);
+  }
+  run.written = ExsSampleFilesWritten(run.waveMap, run.before);
+}
+
+// The zones of file b (loaded in run.image) over the entries prepared for its samples. endFile: the user
+// chose not to go on with this file at a missing sample.
+std::vector<CKontaktStruct> ReadExsZones(ExsRun& run, size_t b, const ExsChunkTable& t, const std::string& objName,
+                                         bool& endFile) {
+  ByteBuffer& image = run.image;
+  const std::map<int32_t, int32_t>& entryOf = run.entryOf[b];
+  std::vector<CKontaktStruct> zones;
+  CEXSParams params;
+  for (int32_t i = 0; i < t.zones && !endFile; ++i) {
+    SetStatusText("Translating EXS-24 Instrument \"" + objName + "\"" + run.statusText + "\r\nReading Zone " +
+                  std::to_string(i + 1) + "...");
+    SetStatusPercent(t.zones ? i * 100 / t.zones : 0);
+    const int64_t zone = t.firstZone + int64_t{i} * t.zoneStride;
+    const int32_t groupIndex = ExsGet(image, zone + 172), sampleIndex = ExsGet(image, zone + 176);
+    int64_t group = 0;
+    if (t.firstGroup >= 1 && groupIndex >= 0 && groupIndex < t.groups)
+      group = t.firstGroup + t.groupStride * int64_t{groupIndex};
+    const int64_t sample =
+        sampleIndex >= 0 && sampleIndex < t.samples ? t.firstSample + t.sampleStride * int64_t{sampleIndex} : -1;
+    const auto entry = sample < 0 ? entryOf.end() : entryOf.find(sampleIndex);
+    if (entry == entryOf.end() || entry->second < 0) {
+      const int32_t answer = Ask("Do you want to continue to translate \"" + objName + "\"?", kYesNo | kQuestion,
+                                 "Missing Sample");
+      if (answer == kNo) endFile = true;
+      continue;
+    }
+    // The zone reads the entry prepared for its sample, whatever path the file stores (a sample found
+    // elsewhere, or a path of a case the file system does not hold). Only the image in memory changes;
+    // the file itself is not written.
+    const std::string& path = run.waveMap.Get(static_cast<size_t>(entry->second), 0);
+    std::string stored, unused;
+    stored = GetEXSSamplePath(image, sample, unused);
+    if (stored != path && !SetEXSSamplePath(image, sample, path))
+      WriteLog("EXStoEXS: the path " + path + " does not fit the sample chunk of \"" + objName + "\"");
+    CKontaktStruct kz = GetKZFromEXS(image, run.waveMap, static_cast<int32_t>(zone), static_cast<int32_t>(group),
+                                     static_cast<int32_t>(sample), params);
+    if (!ZoneHasSample(kz)) continue;
+    UseConvertedSample(kz, run.waveMap, run.targetType);
+    zones.push_back(std::move(kz));
+    if (CheckCancelPressed()) throw Cancelled();
+  }
+  return zones;
+}
+
+// Zone pass of file b: its zones handed over with HandOverZones.
+void HandOverExsFile(ExsRun& run, OutputObject& out, size_t b) {
+  run.objectPath = run.objects[b];
+  const std::string objName = StripExtension(fs::path(run.objectPath).filename().string());
+  const std::string folderName = fs::path(run.objectPath).parent_path().filename().string();
+  const ExsChunkTable t = LoadInstrument(run.objectPath, run.image);
+  const ScopedByteOrderMode order(ExsByteOrder(run.image));
+  // A temporary copy this program made goes once it is in memory; a mark in the file alone deletes nothing.
+  if (run.image.Contains(12, 4) && run.image.Slice(12, 4).ToString() == "TEMP" && IsOwnTemporaryCopy(run.objectPath))
+    DeleteFiles(run.objectPath);
+  bool endFile = false;
+  std::vector<CKontaktStruct> zones = ReadExsZones(run, b, t, objName, endFile);
+  if (endFile || zones.empty()) {
+    WriteLog("EXStoEXS: nothing of \"" + objName + "\" was handed over");
+    return;
+  }
+  HandOverZones(out, run.destFolder, folderName, objName, zones, run.targetType, static_cast<int32_t>(b),
+                static_cast<int32_t>(run.objects.size()) - 1, run.opt.prefix, run.opt.suffix, run.opt.kontaktMultis,
+                run.opt.motifMultis, "Translating EXS-24 Instrument \"" + objName + "\"" + run.statusText + "...");
+  run.anyHanded = true;
+}
 }  // namespace
 
 int32_t EXStoEXS(const std::string& sourcePath, std::string& destPath, std::vector<std::string>& selection,
@@ -135,129 +264,37 @@ int32_t EXStoEXS(const std::string& sourcePath, std::string& destPath, std::vect
     return kDriverStop;
   }
   DriverOptions opt = ReadDriverOptions(targetType);
-  const bool lookUp =
-      !(GetOptionInt("RequireSamples", 0) == 1 && InSet(targetType, TypeSet::kRequireSamplesInPlace));
+  ExsRun run(destPath, selection, targetType, opt);
+  run.lookUp = !(GetOptionInt("RequireSamples", 0) == 1 && InSet(targetType, TypeSet::kRequireSamplesInPlace));
   const bool bankByFolder = GetOptionInt("SingleToBankByFolder", 1) == 1;
-  const int32_t uniqueMode = GetOptionInt("ForceEXSUnique", 1) == 1 ? 128 : 3;
-  std::vector<std::string> objects;
-  std::vector<size_t> indexes;
-  SelectSourceObjects(selection, sourcePath, objects, indexes, ft::kExs24, targetType, opt.kontaktMultis,
+  run.uniqueMode = GetOptionInt("ForceEXSUnique", 1) == 1 ? 128 : 3;
+  SelectSourceObjects(selection, sourcePath, run.objects, run.indexes, ft::kExs24, targetType, opt.kontaktMultis,
                       opt.motifMultis, bankByFolder);
   StatusScope status;
   int32_t result = kDriverDone;
-  std::string name, objectPath;
-  DriverFolders folders;
-  std::vector<std::string> written;
-  bool anyHanded = false;
   try {
-    std::string destFolder, sampleFolder, ext, statusText;
-    GetTargetExtensionAndStatus(targetType, ext, statusText);
-    ByteBuffer image;
-    WaveMap waveMap(0, 4);
-    int32_t counter = -1;  // one entry counter for every file of the call
-    UsedNames usedNames;
-    SamplePrep prep{waveMap, counter, usedNames, &selection, {}, destPath, {}, targetType, ft::kExs24,
-                    opt.relocateSamples, opt.NoWAVRelocate, 0, {}};
-    std::map<std::string, int32_t> prepared;           // lower-case sample path -> entry
-    std::vector<std::map<int32_t, int32_t>> entryOf(objects.size());  // per file: sample index -> entry
-    std::set<std::string> before;
-
-    // Sample pass: every referenced sample is found and prepared before any zone is read.
-    for (size_t b = 0; b < objects.size(); ++b) {
-      objectPath = objects[b];
-      const ExsChunkTable t = LoadInstrument(objectPath, image);
-      if (b == 0) {
-        name = StripExtension(fs::path(objectPath).filename().string());
-        folders.before.Take(destPath);
-        destFolder = GetEXSDir(objectPath, image, name, ft::kExs24, targetType, uniqueMode, destPath);
-        folders.before.Take(destFolder);
-        folders.madeOut = destFolder;
-        sampleFolder = GetTargetSampleFolder(WithSlash(destFolder), targetType, name, destPath);
-        folders.madeSamples = sampleFolder;
-        prep.sampleFolder = sampleFolder;
-        prep.objectName = name;
-        before = FilesInFolder(sampleFolder);
-      }
-      const ScopedByteOrderMode order(ExsByteOrder(image));
-      PrepareExsSamples(image, t, objectPath, statusText, lookUp, prep, prepared, entryOf[b]);
-    }
-    written = ExsSampleFilesWritten(waveMap, before);
-    if (!out) out = CreateOutputObject(targetType, ft::kExs24, fileLocation, name, destFolder, image);
+    GetTargetExtensionAndStatus(targetType, run.ext, run.statusText);
+    PrepareExsRunSamples(run);
+    if (!out) out = CreateOutputObject(targetType, ft::kExs24, fileLocation, run.name, run.destFolder, run.image);
     if (!out) {
       // The output object has told the user why; what the sample pass wrote goes.
-      RemoveFoldersMade({folders.madeSamples, folders.madeOut}, written, folders.before);
+      RemoveFoldersMade({run.folders.madeSamples, run.folders.madeOut}, run.written, run.folders.before);
       return kDriverStop;
     }
-    SyncFolderFileSystem(sampleFolder);
-    HandOverPreparedWaves(*out, waveMap, prep, targetType);
-
-    // Zone pass, file by file.
-    for (size_t b = 0; b < objects.size(); ++b) {
-      objectPath = objects[b];
-      const std::string objName = StripExtension(fs::path(objectPath).filename().string());
-      const std::string folderName = fs::path(objectPath).parent_path().filename().string();
-      const ExsChunkTable t = LoadInstrument(objectPath, image);
-      const ScopedByteOrderMode order(ExsByteOrder(image));
-      // A temporary copy this program made goes once it is in memory; a mark in the file alone deletes nothing.
-      if (image.Contains(12, 4) && image.Slice(12, 4).ToString() == "TEMP" && IsOwnTemporaryCopy(objectPath))
-        DeleteFiles(objectPath);
-      std::vector<CKontaktStruct> zones;
-      CEXSParams params;
-      bool endFile = false;
-      for (int32_t i = 0; i < t.zones && !endFile; ++i) {
-        SetStatusText("Translating EXS-24 Instrument \"" + objName + "\"" + statusText + "\r\nReading Zone " +
-                      std::to_string(i + 1) + "...");
-        SetStatusPercent(t.zones ? i * 100 / t.zones : 0);
-        const int64_t zone = t.firstZone + int64_t{i} * t.zoneStride;
-        const int32_t groupIndex = ExsGet(image, zone + 172), sampleIndex = ExsGet(image, zone + 176);
-        int64_t group = 0;
-        if (t.firstGroup >= 1 && groupIndex >= 0 && groupIndex < t.groups)
-          group = t.firstGroup + t.groupStride * int64_t{groupIndex};
-        const int64_t sample = sampleIndex >= 0 && sampleIndex < t.samples
-                                   ? t.firstSample + t.sampleStride * int64_t{sampleIndex}
-                                   : -1;
-        const auto entry = sample < 0 ? entryOf[b].end() : entryOf[b].find(sampleIndex);
-        if (entry == entryOf[b].end() || entry->second < 0) {
-          const int32_t answer = Ask("Do you want to continue to translate \"" + objName + "\"?",
-                                     kYesNo | kQuestion, "Missing Sample");
-          if (answer == kNo) endFile = true;
-          continue;
-        }
-        // The zone reads the entry prepared for its sample, whatever path the file stores (a sample found
-        // elsewhere, or a path of a case the file system does not hold). Only the image in memory changes;
-        // the file itself is not written.
-        const std::string& path = waveMap.Get(static_cast<size_t>(entry->second), 0);
-        std::string stored, unused;
-        stored = GetEXSSamplePath(image, sample, unused);
-        if (stored != path && !SetEXSSamplePath(image, sample, path))
-          WriteLog("EXStoEXS: the path " + path + " does not fit the sample chunk of \"" + objName + "\"");
-        CKontaktStruct kz = GetKZFromEXS(image, waveMap, static_cast<int32_t>(zone), static_cast<int32_t>(group),
-                                         static_cast<int32_t>(sample), params);
-        if (!ZoneHasSample(kz)) continue;
-        UseConvertedSample(kz, waveMap, targetType);
-        zones.push_back(std::move(kz));
-        if (CheckCancelPressed()) throw Cancelled();
-      }
-      if (endFile || zones.empty()) {
-        WriteLog("EXStoEXS: nothing of \"" + objName + "\" was handed over");
-        continue;
-      }
-      HandOverZones(*out, destFolder, folderName, objName, zones, targetType, static_cast<int32_t>(b),
-                    static_cast<int32_t>(objects.size()) - 1, opt.prefix, opt.suffix, opt.kontaktMultis,
-                    opt.motifMultis, "Translating EXS-24 Instrument \"" + objName + "\"" + statusText + "...");
-      anyHanded = true;
-    }
-    if (objects.size() > 1)
-      for (auto it = indexes.rbegin(); it != indexes.rend(); ++it) selection[*it].clear();
-    RemoveUnusedSampleFiles(*out, waveMap, 3, targetType, before);
-    if (!anyHanded) RemoveFoldersMade({folders.madeSamples, folders.madeOut}, written, folders.before);
+    SyncFolderFileSystem(run.sampleFolder);
+    HandOverPreparedWaves(*out, run.waveMap, *run.prep, targetType);
+    for (size_t b = 0; b < run.objects.size(); ++b) HandOverExsFile(run, *out, b);
+    if (run.objects.size() > 1)
+      for (auto it = run.indexes.rbegin(); it != run.indexes.rend(); ++it) selection[*it].clear();
+    RemoveUnusedSampleFiles(*out, run.waveMap, 3, targetType, run.before);
+    run.RemoveWhatWasMade();
   } catch (const Cancelled&) {
-    if (!anyHanded) RemoveFoldersMade({folders.madeSamples, folders.madeOut}, written, folders.before);
+    run.RemoveWhatWasMade();
     out.reset();
     throw;
   } catch (const Error& e) {
-    if (!anyHanded) RemoveFoldersMade({folders.madeSamples, folders.madeOut}, written, folders.before);
-    ReportTranslationError("EXStoEXS", TargetDisplayName(targetType), objectPath, name, e);
+    run.RemoveWhatWasMade();
+    ReportTranslationError("EXStoEXS", TargetDisplayName(targetType), run.objectPath, run.name, e);
     result = kDriverDone;
   }
   out.reset();

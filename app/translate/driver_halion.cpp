@@ -31,155 +31,203 @@ constexpr int32_t kStopped = 3;
 
 void Progress(size_t done, size_t count) { SetStatusPercent(count ? static_cast<int>(done * 100 / count) : 0); }
 
+// One call's programs and what the sample step gathers for the zone step.
+struct HalionRun {
+  HalionRun(const std::string& dest, std::vector<std::string>& sel, int32_t& location, int32_t target,
+            std::unique_ptr<OutputObject>& output, const DriverOptions& options, SampleSearch& sampleSearch,
+            const ObjectListRun& list)
+      : destPath(dest), selection(sel), fileLocation(location), targetType(target), out(output), opt(options),
+        search(sampleSearch), objects(list.objects), statusText(list.statusText) {}
+  const std::string& destPath;
+  std::vector<std::string>& selection;
+  int32_t& fileLocation;
+  int32_t targetType;
+  std::unique_ptr<OutputObject>& out;
+  const DriverOptions& opt;
+  SampleSearch& search;
+  const std::vector<std::string>& objects;
+  const std::string& statusText;
+
+  int32_t result = kDriverDone;
+  bool anyAccepted = false, lastHanded = false;
+  DriverFolders folders;
+  std::string name, firstName, objectPath, folderName;
+  WaveMap waveMap{0, 4};
+  int32_t counter = -1;
+  UsedNames usedNames;
+  std::set<std::string> prepared, before;
+  std::map<std::string, std::string> found;
+  std::unique_ptr<SamplePrep> prep;
+  std::vector<ByteBuffer> images = std::vector<ByteBuffer>(objects.size());
+  std::vector<bool> readable = std::vector<bool>(objects.size(), false);
+  size_t sourceColumn = IsConvertingTarget(targetType) ? 0 : 3;
+};
+
+// The folders, the output object and the sample preparation, made with the first program that loads.
+// False when the output object could not be made.
+bool OpenHalionRun(HalionRun& run, ByteBuffer& image) {
+  std::string base = run.destPath;
+  if (LowerAscii(run.objectPath).starts_with(LowerAscii(WithSlash(run.destPath))))
+    base = fs::path(run.objectPath).parent_path().string();
+  if (!PrepareDriverFolders(run.objectPath, image, run.name, ft::kHalionProgram, ft::kHalionProgram, run.targetType,
+                            run.opt.uniqueMode, run.fileLocation, base, run.out, run.folders, nullptr, &run.name))
+    return false;
+  run.firstName = run.name;
+  run.before = FilesInFolder(run.folders.samples);
+  run.prep = std::make_unique<SamplePrep>(SamplePrep{run.waveMap, run.counter, run.usedNames, &run.selection,
+                                                     run.folders.samples, run.destPath, run.name, run.targetType,
+                                                     ft::kHalionProgram, run.opt.relocateSamples,
+                                                     run.opt.NoWAVRelocate, 0, {}});
+  SetStatusText("Converting \"" + run.name + "\"...");
+  return true;
+}
+
+// Samples that are not where the program says are searched for; the program's image takes the path.
+void RelocateHalionSamples(HalionRun& run, ByteBuffer& image) {
+  for (int64_t c : HALionSampleChunks(image, 11)) {
+    const std::string path = GetHALionSamplePath(image, c);
+    if (path.empty()) continue;
+    if (!run.found.count(path)) run.found[path] = run.search.Find(path, run.objectPath);
+    const std::string& file = run.found[path];
+    if (!file.empty() && file != path && !SetHALionSamplePath(image, c, file))
+      WriteLog("The sample path of " + run.objectPath + " at " + std::to_string(c) + " cannot be rewritten");
+  }
+}
+
+// The sample files a program names, each once, in chunk order.
+std::vector<std::string> HalionSamplePaths(const ByteBuffer& image) {
+  std::vector<std::string> paths;
+  for (int64_t c : HALionSampleChunks(image, 11)) {
+    std::string path, sampleName;
+    if (ReadHALionSampleStrings(image, c, path, sampleName) > static_cast<int64_t>(image.size()))
+      throw Error(err::kBadFormat, "The sample path at " + std::to_string(c) + " runs past the end of the file",
+                  "HALionToEXS");
+    if (!path.empty() && std::find(paths.begin(), paths.end(), path) == paths.end()) paths.push_back(path);
+  }
+  return paths;
+}
+
+// The sample step of program i: loaded, its samples found and prepared. False when the output object could
+// not be made (the run stops); a program that cannot be read is reported and the others go on.
+bool PrepareHalionSamples(HalionRun& run, size_t i) {
+  run.objectPath = run.objects[i];
+  run.name = StripExtension(fs::path(run.objectPath).filename().string());
+  ByteBuffer& image = run.images[i];
+  try {
+    if (LoadFile(run.objectPath, image) != 0)
+      throw Error(err::kFileNotFound, "Cannot read " + run.objectPath, "HALionToEXS");
+    if (!run.prep && !OpenHalionRun(run, image)) {
+      run.result = kDriverStop;
+      return false;
+    }
+    if (run.opt.relocateSamples) RelocateHalionSamples(run, image);
+    const std::vector<std::string> paths = HalionSamplePaths(image);
+    for (size_t k = 0; k < paths.size(); ++k) {
+      const std::string& path = paths[k];
+      if (!run.prepared.insert(path).second) continue;
+      const std::string file = fs::path(path).filename().string();
+      SetStatusText("Translating HALion Program: \"" + run.name + "\"" + run.statusText + "\r\nChecking Sample \"" +
+                    file + "\" for validity, please wait...");
+      Progress(k, paths.size());
+      try {
+        PrepareSampleForTarget(*run.prep, StripExtension(file), path);
+      } catch (const Error& e) {
+        WriteLog("The sample " + path + " of \"" + run.name + "\" cannot be used (" + e.description() + ")");
+      }
+      if (CheckCancelPressed()) throw Cancelled();
+    }
+    run.readable[i] = true;
+  } catch (const Error& e) {
+    // This program cannot be read; the others of the drop go on.
+    ReportTranslationError("HALionToEXS", TargetDisplayName(run.targetType), run.objectPath, run.name, e);
+  }
+  return true;
+}
+
+// The zones of program i over the prepared samples; a stop ends this program's zones, what was read is
+// handed over and the next follows.
+std::vector<CKontaktStruct> ReadHalionZones(HalionRun& run, size_t i, const std::string& status) {
+  const ByteBuffer& image = run.images[i];
+  std::vector<CKontaktStruct> records;
+  const std::vector<int64_t> chunks = HALionSampleChunks(image, 6);
+  for (size_t k = 0; k < chunks.size(); ++k) {
+    SetStatusText(status + "\r\nConverting Zone " + std::to_string(k + 1) + " referencing sample \"" +
+                  GetHALionSamplePath(image, chunks[k]) + "\"...");
+    Progress(k, chunks.size());
+    CKontaktStruct zone = GetKZFromHALion(image, run.waveMap, chunks[k], kHalionFullRead, run.sourceColumn);
+    const auto entry = static_cast<size_t>(zone.wInfo.SampleNum);
+    if (zone.wInfo.SampleNum < 0 || entry >= run.waveMap.rows() || run.waveMap.Get(entry, 0).empty()) {
+      WriteLog("Zone " + std::to_string(k + 1) + " of " + run.objectPath + " is left out: its sample " +
+               GetHALionSamplePath(image, chunks[k]) + " was not prepared");
+    } else {
+      UseConvertedSample(zone, run.waveMap, run.targetType);
+      records.push_back(std::move(zone));
+    }
+    if (CheckCancelPressed()) break;
+  }
+  return records;
+}
+
+// The zone step of program i: its zones read and handed over with the program's index.
+void HandOverHalionProgram(HalionRun& run, size_t i) {
+  if (!run.readable[i]) return;
+  run.objectPath = run.objects[i];
+  run.name = i == 0 ? run.firstName : StripExtension(fs::path(run.objectPath).filename().string());
+  run.folderName = fs::path(run.objectPath).parent_path().filename().string();
+  const std::string status = "Translating HALion Program: \"" + run.name + "\"" + run.statusText;
+  std::vector<CKontaktStruct> records;
+  try {
+    records = ReadHalionZones(run, i, status);
+  } catch (const Error& e) {
+    ReportTranslationError("HALionToEXS", TargetDisplayName(run.targetType), run.objectPath, run.name, e);
+    return;
+  }
+  if (records.empty()) {
+    ReportNothingConverted(run.name);
+    return;
+  }
+  const auto index = static_cast<int32_t>(i), last = static_cast<int32_t>(run.objects.size() - 1);
+  if (HandOverZones(*run.out, run.folders.out, run.folderName, run.name, records, run.targetType, index, last,
+                    run.opt.prefix, run.opt.suffix, run.opt.kontaktMultis, run.opt.motifMultis, status))
+    run.anyAccepted = true;
+  run.lastHanded = index == last;
+}
+
 }  // namespace
 
 int32_t HALionToEXS(const std::string& sourcePath, std::string& destPath, std::vector<std::string>& selection,
                     int32_t& fileLocation, int32_t targetType, void* extra, std::unique_ptr<OutputObject>& out,
                     bool& showFinished) {
+  SampleCatalogue* const catalogue = static_cast<SampleCatalogue*>(extra);
   if (RefuseUnsupportedTarget(targetType)) {
     out.reset();
     return kDriverStop;
   }
   DriverOptions opt = ReadDriverOptions(targetType);
   if (opt.RequireSamples && targetType == ft::kPulsarProgram) opt.relocateSamples = false;
-  SampleSearch search(extra, GetOptionInt("ReplaceCharCaseSensitive", 0) == 1);
-  const ObjectListRun run(selection, sourcePath, ft::kHalionProgram, targetType, opt, true);
-  const std::vector<std::string>& objects = run.objects;
-  const std::vector<size_t>& indexes = run.indexes;
-  const std::string& statusText = run.statusText;
-
-  int32_t result = kDriverDone;
-  bool anyAccepted = false, lastHanded = false;
-  DriverFolders folders;
-  std::string name, firstName, objectPath, folderName;
-  WaveMap waveMap(0, 4);
-  int32_t counter = -1;
-  UsedNames usedNames;
-  std::set<std::string> prepared, before;
-  std::map<std::string, std::string> found;
-  std::unique_ptr<SamplePrep> prep;
-  std::vector<ByteBuffer> images(objects.size());
-  std::vector<bool> readable(objects.size(), false);
-  const size_t sourceColumn = IsConvertingTarget(targetType) ? 0 : 3;
+  SampleSearch search(catalogue, GetOptionInt("ReplaceCharCaseSensitive", 0) == 1);
+  const ObjectListRun list(selection, sourcePath, ft::kHalionProgram, targetType, opt, true);
+  HalionRun run(destPath, selection, fileLocation, targetType, out, opt, search, list);
   try {
-    // Samples of every program.
-    for (size_t i = 0; i < objects.size(); ++i) {
-      objectPath = objects[i];
-      name = StripExtension(fs::path(objectPath).filename().string());
-      ByteBuffer& image = images[i];
-      try {
-        if (LoadFile(objectPath, image) != 0) throw Error(err::kFileNotFound, "Cannot read " + objectPath, "HALionToEXS");
-        if (!prep) {
-          std::string base = destPath;
-          if (LowerAscii(objectPath).starts_with(LowerAscii(WithSlash(destPath))))
-            base = fs::path(objectPath).parent_path().string();
-          if (!PrepareDriverFolders(objectPath, image, name, ft::kHalionProgram, ft::kHalionProgram, targetType,
-                                    opt.uniqueMode, fileLocation, base, out, folders, nullptr, &name)) {
-            result = kDriverStop;
-            break;
-          }
-          firstName = name;
-          before = FilesInFolder(folders.samples);
-          prep = std::make_unique<SamplePrep>(SamplePrep{waveMap, counter, usedNames, &selection, folders.samples,
-                                                         destPath, name, targetType, ft::kHalionProgram,
-                                                         opt.relocateSamples, opt.NoWAVRelocate, 0, {}});
-          SetStatusText("Converting \"" + name + "\"...");
-        }
-        const std::vector<int64_t> chunks = HALionSampleChunks(image, 11);
-        // Samples that are not where the program says are searched for; the program's image takes the path.
-        if (opt.relocateSamples)
-          for (int64_t c : chunks) {
-            const std::string path = GetHALionSamplePath(image, c);
-            if (path.empty()) continue;
-            if (!found.count(path)) found[path] = search.Find(path, objectPath);
-            const std::string& file = found[path];
-            if (!file.empty() && file != path && !SetHALionSamplePath(image, c, file))
-              WriteLog("The sample path of " + objectPath + " at " + std::to_string(c) + " cannot be rewritten");
-          }
-        std::vector<std::string> paths;
-        for (int64_t c : HALionSampleChunks(image, 11)) {
-          std::string path, sampleName;
-          if (ReadHALionSampleStrings(image, c, path, sampleName) > static_cast<int64_t>(image.size()))
-            throw Error(err::kBadFormat, "The sample path at " + std::to_string(c) + " runs past the end of the file",
-                        "HALionToEXS");
-          if (!path.empty() && std::find(paths.begin(), paths.end(), path) == paths.end()) paths.push_back(path);
-        }
-        for (size_t k = 0; k < paths.size(); ++k) {
-          const std::string& path = paths[k];
-          if (!prepared.insert(path).second) continue;
-          const std::string file = fs::path(path).filename().string();
-          SetStatusText("Translating HALion Program: \"" + name + "\"" + statusText + "\r\nChecking Sample \"" + file +
-                        "\" for validity, please wait...");
-          Progress(k, paths.size());
-          try {
-            PrepareSampleForTarget(*prep, StripExtension(file), path);
-          } catch (const Error& e) {
-            WriteLog("The sample " + path + " of \"" + name + "\" cannot be used (" + e.description() + ")");
-          }
-          if (CheckCancelPressed()) throw Cancelled();
-        }
-        readable[i] = true;
-      } catch (const Error& e) {
-        // This program cannot be read; the others of the drop go on.
-        ReportTranslationError("HALionToEXS", TargetDisplayName(targetType), objectPath, name, e);
-      }
-    }
-
-    if (result == kDriverDone && out) {
-      HandOverPreparedWaves(*out, waveMap, *prep, targetType);
-      // Zones, program by program.
-      for (size_t i = 0; i < objects.size(); ++i) {
-        if (!readable[i]) continue;
-        objectPath = objects[i];
-        name = i == 0 ? firstName : StripExtension(fs::path(objectPath).filename().string());
-        folderName = fs::path(objectPath).parent_path().filename().string();
-        const std::string status = "Translating HALion Program: \"" + name + "\"" + statusText;
-        std::vector<CKontaktStruct> records;
-        try {
-          const std::vector<int64_t> chunks = HALionSampleChunks(images[i], 6);
-          for (size_t k = 0; k < chunks.size(); ++k) {
-            SetStatusText(status + "\r\nConverting Zone " + std::to_string(k + 1) + " referencing sample \"" +
-                          GetHALionSamplePath(images[i], chunks[k]) + "\"...");
-            Progress(k, chunks.size());
-            CKontaktStruct zone = GetKZFromHALion(images[i], waveMap, chunks[k], kHalionFullRead, sourceColumn);
-            const auto entry = static_cast<size_t>(zone.wInfo.SampleNum);
-            if (zone.wInfo.SampleNum < 0 || entry >= waveMap.rows() || waveMap.Get(entry, 0).empty()) {
-              WriteLog("Zone " + std::to_string(k + 1) + " of " + objectPath + " is left out: its sample " +
-                       GetHALionSamplePath(images[i], chunks[k]) + " was not prepared");
-            } else {
-              UseConvertedSample(zone, waveMap, targetType);
-              records.push_back(std::move(zone));
-            }
-            // A stop here ends this program's zones; what was read is handed over and the next follows.
-            if (CheckCancelPressed()) break;
-          }
-        } catch (const Error& e) {
-          ReportTranslationError("HALionToEXS", TargetDisplayName(targetType), objectPath, name, e);
-          continue;
-        }
-        if (records.empty()) {
-          ReportNothingConverted(name);
-          continue;
-        }
-        const auto index = static_cast<int32_t>(i), last = static_cast<int32_t>(objects.size() - 1);
-        if (HandOverZones(*out, folders.out, folderName, name, records, targetType, index, last, opt.prefix,
-                          opt.suffix, opt.kontaktMultis, opt.motifMultis, status))
-          anyAccepted = true;
-        lastHanded = index == last;
-      }
-      FinishSharedObjectRun(*out, {targetType, opt.kontaktMultis, opt.motifMultis, anyAccepted, lastHanded,
-                                   folders.out, opt.prefix + firstName + opt.suffix, opt.prefix + firstName + opt.suffix},
-                            waveMap, before, selection, indexes, objects.size(), showFinished);
+    for (size_t i = 0; i < run.objects.size(); ++i)
+      if (!PrepareHalionSamples(run, i)) break;
+    if (run.result == kDriverDone && out) {
+      HandOverPreparedWaves(*out, run.waveMap, *run.prep, targetType);
+      for (size_t i = 0; i < run.objects.size(); ++i) HandOverHalionProgram(run, i);
+      const std::string master = opt.prefix + run.firstName + opt.suffix;
+      FinishSharedObjectRun(*out, {targetType, opt.kontaktMultis, opt.motifMultis, run.anyAccepted, run.lastHanded,
+                                   run.folders.out, master, master},
+                            run.waveMap, run.before, selection, list.indexes, run.objects.size(), showFinished);
     }
   } catch (const Cancelled&) {
-    result = kStopped;
+    run.result = kStopped;
   } catch (const Error& e) {
-    ReportTranslationError("HALionToEXS", TargetDisplayName(targetType), objectPath, name, e);
+    ReportTranslationError("HALionToEXS", TargetDisplayName(targetType), run.objectPath, run.name, e);
   }
-  const std::vector<std::string> written = NewConvertedSampleFiles(waveMap, before);
-  if (!anyAccepted && result == kDriverDone)
-    RemoveFoldersMade({folders.madeSamples, folders.madeOut}, written, folders.before);
-  return EndDriverRun(result, anyAccepted, folders, written, out);
+  const std::vector<std::string> written = NewConvertedSampleFiles(run.waveMap, run.before);
+  if (!run.anyAccepted && run.result == kDriverDone)
+    RemoveFoldersMade({run.folders.madeSamples, run.folders.madeOut}, written, run.folders.before);
+  return EndDriverRun(run.result, run.anyAccepted, run.folders, written, out);
 }
 
 }  // namespace velunor

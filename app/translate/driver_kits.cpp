@@ -1,6 +1,8 @@
 #include "translate/driver_kits.h"
 
 #include <filesystem>
+#include <map>
+#include <optional>
 #include <set>
 
 #include "foundation/error.h"
@@ -14,6 +16,7 @@
 #include "foundation/status.h"
 #include "translate/driver_frame.h"
 #include "translate/driver_samples.h"
+#include "translate/driver_steps.h"
 #include "translate/sample_search.h"
 
 namespace velunor {
@@ -53,116 +56,199 @@ std::string LaterObjectFolder(const DriverFolders& first, const std::string& obj
 int32_t KitToEXS(const KitFormat& format, const std::string& sourcePath, std::string& destPath,
                  std::vector<std::string>& selection, int32_t& fileLocation, int32_t targetType, void* extra,
                  std::unique_ptr<OutputObject>& out, bool& showFinished) {
-  if (RefuseUnsupportedTarget(targetType)) {
-    out.reset();
-    return kDriverStop;
+  return KitToEXS(format, sourcePath, destPath, selection, fileLocation, targetType,
+                  static_cast<SampleCatalogue*>(extra), out, showFinished);
+}
+
+void SharedObjectSteps::NameFirstObject(DriverRun& run, const std::string& path, const std::string& name,
+                                        const ByteBuffer* image, int32_t sourceType) {
+  run.name = name;
+  run.source = path;
+  run.image = image;
+  run.folderType = run.createType = sourceType;
+  run.uniqueMode = run.options.uniqueMode;
+}
+
+void SharedObjectSteps::PrepareRun(DriverRun& run, std::vector<std::string>& selection, const std::string& destPath,
+                                   const std::string& objectName, int32_t sourceType) {
+  const TranslateOptions& opt = run.options;
+  before_ = FilesInFolder(run.folders.samples);
+  prep_ = std::make_unique<SamplePrep>(SamplePrep{waveMap_, counter_, usedNames_, &selection, run.folders.samples,
+                                                  destPath, objectName, run.target, sourceType, opt.relocateSamples,
+                                                  opt.NoWAVRelocate, 0, {}});
+}
+
+DriverEnd SharedObjectSteps::Stop(DriverRun& run) {
+  cancelled_ = true;
+  run.written = NewConvertedSampleFiles(waveMap_, before_);
+  return DriverEnd::Stopped();
+}
+
+void SharedObjectSteps::EndWell(DriverRun& run) {
+  run.written = NewConvertedSampleFiles(waveMap_, before_);
+  if (!run.anyAccepted) RemoveFoldersMade({run.folders.madeSamples, run.folders.madeOut}, run.written, run.folders.before);
+}
+
+namespace {
+
+// The kits of one folder in the driver frame: the first kit opens the run (its folders and output object),
+// then kit by kit its samples are searched for and prepared and its zones handed over; the object is
+// written with the last kit.
+class KitSteps final : public SharedObjectSteps {
+ public:
+  KitSteps(const KitFormat& format, const std::string& sourcePath, std::string& destPath,
+           std::vector<std::string>& selection, SampleCatalogue* catalogue)
+      : format_(format), sourcePath_(sourcePath), destPath_(destPath), selection_(selection), catalogue_(catalogue) {}
+
+  std::string Name() const override { return format_.driverName; }
+
+  DriverEnd Open(DriverRun& run) override {
+    TranslateOptions& opt = run.options;
+    opt.relocateSamples = !opt.RequireSamples;
+    opt.uniqueMode = opt.ForceEXSUnique ? 128 : 3;
+    lookUp_ = !opt.RequireSamples;
+    search_.emplace(catalogue_, GetOptionInt("ReplaceCharCaseSensitive", 0) == 1);
+    SelectSourceObjects(selection_, sourcePath_, kits_, indexes_, format_.sourceType, run.target, opt.kontaktMultis,
+                        opt.motifMultis, GetOptionInt("SingleToBankByFolder", 1) == 1);
+    std::string extension;
+    GetTargetExtensionAndStatus(run.target, extension, statusText_);
+    LoadKit(0);
+    run.out.reset();
+    run.dest = base_;
+    NameFirstObject(run, kitPath_, name_, &kitBytes_, format_.sourceType);
+    return DriverEnd::Done();
   }
-  DriverOptions opt = ReadDriverOptions(targetType);
-  opt.relocateSamples = !opt.RequireSamples;
-  opt.uniqueMode = opt.ForceEXSUnique ? 128 : 3;
-  const bool lookUp = !opt.RequireSamples;
-  SampleSearch search(extra, GetOptionInt("ReplaceCharCaseSensitive", 0) == 1);
-  const ObjectListRun run(selection, sourcePath, format.sourceType, targetType, opt, false);
-  const std::vector<std::string>& kits = run.objects;
-  const std::vector<size_t>& indexes = run.indexes;
-  const std::string& statusText = run.statusText;
 
-  int32_t result = kDriverDone;
-  bool anyAccepted = false, lastReturned = false;
-  DriverFolders folders;
-  std::string name, kitPath, outFolder;
-  WaveMap waveMap(0, 4);
-  int32_t counter = -1;
-  UsedNames usedNames;
-  std::map<std::string, std::string> found;  // reference -> the file the search gave ("" not found)
-  std::map<std::string, int32_t> rowOf;      // reference -> its WaveMap row
-  std::map<std::string, int32_t> rowOfFile;  // prepared file -> its row
-  std::set<std::string> before;
-  std::unique_ptr<SamplePrep> prep;
-  size_t handedRows = 0;
-  try {
-    for (size_t i = 0; i < kits.size(); ++i) {
-      kitPath = kits[i];
-      name = StripExtension(fs::path(kitPath).filename().string());
-      std::string base = destPath;
-      if (LowerAscii(kitPath).starts_with(LowerAscii(WithSlash(destPath)))) base = fs::path(kitPath).parent_path().string();
-      ByteBuffer kitBytes;
-      if (LoadFile(kitPath, kitBytes) != 0) throw Error(err::kFileNotFound, "Cannot read " + kitPath, format.driverName);
-      const std::string text = kitBytes.ToString();
-      if (i == 0) {
-        out.reset();
-        if (!PrepareDriverFolders(kitPath, kitBytes, name, format.sourceType, format.sourceType, targetType,
-                                  opt.uniqueMode, fileLocation, base, out, folders, nullptr, &name)) {
-          result = kDriverStop;
-          break;
-        }
-        outFolder = folders.out;
-        before = FilesInFolder(folders.samples);
-        prep = std::make_unique<SamplePrep>(SamplePrep{waveMap, counter, usedNames, &selection, folders.samples, destPath,
-                                                       name, targetType, format.sourceType, opt.relocateSamples,
-                                                       opt.NoWAVRelocate, 0, {}});
-      } else {
-        outFolder = LaterObjectFolder(folders, kitPath, kitBytes, name, format.sourceType, targetType, opt.uniqueMode,
-                                      base, opt.kontaktMultis, opt.motifMultis);
-        prep->objectName = name;
-      }
-      const std::string status = "Translating \"" + name + "\"" + statusText;
-      SetStatusText(status);
-      SetStatusPercent(0);
+  DriverEnd FoldersReady(DriverRun& run) override {
+    name_ = run.name;
+    outFolder_ = run.folders.out;
+    PrepareRun(run, selection_, destPath_, name_, format_.sourceType);
+    return DriverEnd::Done();
+  }
 
-      // Samples: each reference once, searched for when it is not where the kit says.
-      for (const std::string& reference : format.samples(text, kitPath)) {
-        if (reference.empty() || rowOf.count(reference) || found.count(reference)) continue;
-        SetStatusText(status + "\r\nSearching for sample " + fs::path(reference).filename().string());
-        std::string file = reference;
-        if (lookUp) file = search.Find(reference, kitPath);
-        else if (std::error_code ec; !fs::is_regular_file(reference, ec)) file.clear();
-        found[reference] = file;
-        if (file.empty()) continue;
-        if (const auto it = rowOfFile.find(file); it != rowOfFile.end()) {
-          rowOf[reference] = it->second;
-          continue;
-        }
-        SetStatusText(status + "\r\nReferencing \"" + fs::path(file).filename().string() + "\"...");
-        try {
-          const int32_t row = PrepareSampleForTarget(*prep, StripExtension(fs::path(file).filename().string()), file);
-          rowOf[reference] = rowOfFile[file] = row;
-        } catch (const Error& e) {
-          WriteLog("The sample " + file + " of \"" + name + "\" cannot be used (" + e.description() + ")");
-        }
-        if (CheckCancelPressed()) throw Cancelled();
+  std::string StatusText(const DriverRun&) const override { return {}; }
+
+  // Kit by kit, then the shared object's end (a Cancel there stops the run as one between kits does).
+  DriverEnd HandOver(DriverRun& run) override {
+    const TranslateOptions& opt = run.options;
+    try {
+      for (size_t i = 0; i < kits_.size(); ++i) HandOverKit(run, i);
+      if (run.out) {
+        const std::string master = opt.prefix + name_ + opt.suffix;
+        FinishSharedObjectRun(*run.out, {run.target, opt.kontaktMultis, opt.motifMultis, run.anyAccepted,
+                                         lastReturned_, outFolder_, master, master},
+                              waveMap_, before_, selection_, indexes_, kits_.size(), run.showFinished);
       }
-      HandOverPreparedWaves(*out, waveMap, *prep, targetType, handedRows);
-      handedRows = static_cast<size_t>(counter + 1);
-      if (counter < 0) {
-        Ask("Could not find any of the samples in " + kitPath + ".", kOKOnly | kExclamation);
+    } catch (const Cancelled&) {
+      return Stop(run);
+    }
+    return DriverEnd::Done();
+  }
+
+  DriverEnd ReportError(DriverRun& run, const Error& e) override {
+    ReportTranslationError(format_.driverName, TargetDisplayName(run.target), kitPath_, name_, e);
+    run.written = NewConvertedSampleFiles(waveMap_, before_);
+    return DriverEnd::Failed();
+  }
+
+ private:
+  // Kit i read: its path, name, the folder its own folder is made in, and its text.
+  void LoadKit(size_t i) {
+    kitPath_ = kits_[i];
+    name_ = StripExtension(fs::path(kitPath_).filename().string());
+    base_ = destPath_;
+    if (LowerAscii(kitPath_).starts_with(LowerAscii(WithSlash(destPath_))))
+      base_ = fs::path(kitPath_).parent_path().string();
+    kitBytes_.clear();
+    if (LoadFile(kitPath_, kitBytes_) != 0)
+      throw Error(err::kFileNotFound, "Cannot read " + kitPath_, format_.driverName);
+    text_ = kitBytes_.ToString();
+  }
+
+  // Samples: each reference once, searched for when it is not where the kit says.
+  void PrepareKitSamples(const std::string& status) {
+    for (const std::string& reference : format_.samples(text_, kitPath_)) {
+      if (reference.empty() || rowOf_.count(reference) || found_.count(reference)) continue;
+      SetStatusText(status + "\r\nSearching for sample " + fs::path(reference).filename().string());
+      std::string file = reference;
+      if (lookUp_) file = search_->Find(reference, kitPath_);
+      else if (std::error_code ec; !fs::is_regular_file(reference, ec)) file.clear();
+      found_[reference] = file;
+      if (file.empty()) continue;
+      if (const auto it = rowOfFile_.find(file); it != rowOfFile_.end()) {
+        rowOf_[reference] = it->second;
         continue;
       }
-      const bool last = i + 1 == kits.size();
-      if (format.zones(*out, targetType, text, kitPath, waveMap, rowOf) == 0) {
-        ReportNothingConverted(name);
-        continue;
+      SetStatusText(status + "\r\nReferencing \"" + fs::path(file).filename().string() + "\"...");
+      try {
+        const int32_t row = PrepareSampleForTarget(*prep_, StripExtension(fs::path(file).filename().string()), file);
+        rowOf_[reference] = rowOfFile_[file] = row;
+      } catch (const Error& e) {
+        WriteLog("The sample " + file + " of \"" + name_ + "\" cannot be used (" + e.description() + ")");
       }
-      const bool writeNow = last || !WritesEmbeddedSamples(targetType, opt.kontaktMultis, opt.motifMultis);
-      if (out->ReturnObject(outFolder, opt.prefix + name + opt.suffix, writeNow) != kReturnRefused) anyAccepted = true;
-      lastReturned = last;
+      if (CheckCancelPressed()) throw Cancelled();
     }
-    if (result == kDriverDone && out) {
-      const std::string master = opt.prefix + name + opt.suffix;
-      FinishSharedObjectRun(*out, {targetType, opt.kontaktMultis, opt.motifMultis, anyAccepted, lastReturned, outFolder,
-                                   master, master},
-                            waveMap, before, selection, indexes, kits.size(), showFinished);
-    }
-  } catch (const Cancelled&) {
-    result = kDriverStop;
-  } catch (const Error& e) {
-    ReportTranslationError(format.driverName, TargetDisplayName(targetType), kitPath, name, e);
-    result = kDriverStop;
   }
-  const std::vector<std::string> written = NewConvertedSampleFiles(waveMap, before);
-  // A run that gave nothing leaves nothing behind.
-  if (!anyAccepted && result == kDriverDone) RemoveFoldersMade({folders.madeSamples, folders.madeOut}, written, folders.before);
-  return EndDriverRun(result, anyAccepted, folders, written, out);
+
+  // Kit i: (a later kit read and its folder settled,) its samples prepared, its zones handed over and the
+  // object returned.
+  void HandOverKit(DriverRun& run, size_t i) {
+    const TranslateOptions& opt = run.options;
+    if (i > 0) {
+      LoadKit(i);
+      outFolder_ = LaterObjectFolder(run.folders, kitPath_, kitBytes_, name_, format_.sourceType, run.target,
+                                     opt.uniqueMode, base_, opt.kontaktMultis, opt.motifMultis);
+      prep_->objectName = name_;
+    }
+    const std::string status = "Translating \"" + name_ + "\"" + statusText_;
+    SetStatusText(status);
+    SetStatusPercent(0);
+    PrepareKitSamples(status);
+    HandOverPreparedWaves(*run.out, waveMap_, *prep_, run.target, handedRows_);
+    handedRows_ = static_cast<size_t>(counter_ + 1);
+    if (counter_ < 0) {
+      Ask("Could not find any of the samples in " + kitPath_ + ".", kOKOnly | kExclamation);
+      return;
+    }
+    const bool last = i + 1 == kits_.size();
+    if (format_.zones(*run.out, run.target, text_, kitPath_, waveMap_, rowOf_) == 0) {
+      ReportNothingConverted(name_);
+      return;
+    }
+    const bool writeNow = last || !WritesEmbeddedSamples(run.target, opt.kontaktMultis, opt.motifMultis);
+    if (run.out->ReturnObject(outFolder_, opt.prefix + name_ + opt.suffix, writeNow) != kReturnRefused)
+      run.anyAccepted = true;
+    lastReturned_ = last;
+  }
+
+  const KitFormat& format_;
+  const std::string& sourcePath_;
+  std::string& destPath_;
+  std::vector<std::string>& selection_;
+  SampleCatalogue* catalogue_;
+  bool lookUp_ = true;
+  std::optional<SampleSearch> search_;
+  std::vector<std::string> kits_;
+  std::vector<size_t> indexes_;
+  std::string statusText_;
+
+  std::string kitPath_, name_, base_, text_, outFolder_;
+  ByteBuffer kitBytes_;
+  bool lastReturned_ = false;
+  std::map<std::string, std::string> found_;  // reference -> the file the search gave ("" not found)
+  std::map<std::string, int32_t> rowOf_;      // reference -> its WaveMap row
+  std::map<std::string, int32_t> rowOfFile_;  // prepared file -> its row
+  size_t handedRows_ = 0;
+};
+
+}  // namespace
+
+int32_t KitToEXS(const KitFormat& format, const std::string& sourcePath, std::string& destPath,
+                 std::vector<std::string>& selection, int32_t& fileLocation, int32_t targetType,
+                 SampleCatalogue* catalogue, std::unique_ptr<OutputObject>& out, bool& showFinished) {
+  KitSteps steps(format, sourcePath, destPath, selection, catalogue);
+  DriverRun run(targetType, destPath, fileLocation, showFinished, out);
+  return DriverEndNumber(RunDriverFrame(steps, run));
 }
 
 }  // namespace velunor

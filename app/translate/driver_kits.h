@@ -12,6 +12,9 @@
 #include <vector>
 
 #include "translate/driver_frame.h"
+#include "translate/driver_samples.h"
+#include "translate/driver_steps.h"
+#include "translate/sample_catalogue.h"
 #include "zones/driver_output.h"
 
 namespace velunor {
@@ -62,8 +65,43 @@ std::string LaterObjectFolder(const DriverFolders& first, const std::string& obj
                               std::string& name, int32_t sourceType, int32_t targetType, int32_t uniqueMode,
                               const std::string& base, bool kontaktMultis, bool motifMultis);
 
-// The driver arguments of the frame; extra is the sample search's context. 2 done (also after a kit that
-// gave nothing), 1 after an error (reported) or when no output object could be made.
+// What the drivers whose objects go into one output object (kits, MachFive, ShortCircuit) bring to the
+// driver frame alike: the folder is named from the first object's path and the output object takes its
+// bytes and the name the folder settled on; one wave map and sample preparation serve every object.
+class SharedObjectSteps : public DriverSteps {
+ public:
+  FrameShape Shape() const override { return {true, DriverClose::kQuiet}; }
+  // A run that went to its end notes what it wrote; with nothing taken, what it made goes.
+  void Finish(DriverRun& run) override { EndWell(run); }
+  // True when the user stopped the run at the cancel question.
+  bool WasCancelled() const { return cancelled_; }
+
+ protected:
+  // The object the folders are named from and the output object is made with.
+  static void NameFirstObject(DriverRun& run, const std::string& path, const std::string& name,
+                              const ByteBuffer* image, int32_t sourceType);
+  // After the folders: what the sample folder held, and the sample preparation for the object.
+  void PrepareRun(DriverRun& run, std::vector<std::string>& selection, const std::string& destPath,
+                  const std::string& objectName, int32_t sourceType);
+  // A Cancel ends the run; the frame learns what was written, and removes it unless an object was taken.
+  DriverEnd Stop(DriverRun& run);
+  void EndWell(DriverRun& run);
+
+  WaveMap waveMap_{0, 4};
+  int32_t counter_ = -1;
+  UsedNames usedNames_;
+  std::set<std::string> before_;
+  std::unique_ptr<SamplePrep> prep_;
+  bool cancelled_ = false;
+};
+
+// The driver arguments of the frame; catalogue is the caller's sample catalogue (nullptr: the call keeps
+// its own). 2 done (also after a kit that gave nothing), 1 after an error (reported) or when no output
+// object could be made.
+int32_t KitToEXS(const KitFormat& format, const std::string& sourcePath, std::string& destPath,
+                 std::vector<std::string>& selection, int32_t& fileLocation, int32_t targetType,
+                 SampleCatalogue* catalogue, std::unique_ptr<OutputObject>& out, bool& showFinished);
+// The same for callers that still pass the catalogue untyped (the generic zone driver).
 int32_t KitToEXS(const KitFormat& format, const std::string& sourcePath, std::string& destPath,
                  std::vector<std::string>& selection, int32_t& fileLocation, int32_t targetType, void* extra,
                  std::unique_ptr<OutputObject>& out, bool& showFinished);

@@ -2,6 +2,8 @@
 // zone of the "NiSS_Group" of "Groups" that its groupIdx names. The samples the zones name are searched for
 // and prepared first, then each instrument's zones are handed over grouped by their dimensions.
 #include <filesystem>
+#include <map>
+#include <optional>
 #include <set>
 
 #include "formats/soft/kontakt_text.h"
@@ -21,6 +23,7 @@
 #include "translate/driver_handover.h"
 #include "translate/driver_kits.h"
 #include "translate/driver_samples.h"
+#include "translate/driver_steps.h"
 #include "translate/drivers.h"
 #include "translate/sample_search.h"
 #include "zones/zone_kontakt.h"
@@ -42,137 +45,261 @@ std::string InstrumentName(const std::string& text) {
 }
 
 void Progress(size_t done, size_t count) { SetStatusPercent(count ? static_cast<int>(done * 100 / count) : 0); }
-}  // namespace
+// One call's instruments and what they share: the wave map, the output folders and the sample files found.
+struct KontaktRun {
+  KontaktRun(std::string& dest, std::vector<std::string>& sel, int32_t& location, int32_t target,
+             std::unique_ptr<OutputObject>& output, const DriverOptions& options, SampleSearch& sampleSearch,
+             const std::vector<std::string>& objectList, const std::string& status)
+      : destPath(dest), selection(sel), fileLocation(location), targetType(target), out(output), opt(options),
+        search(sampleSearch), objects(objectList), statusText(status) {}
+  std::string& destPath;
+  std::vector<std::string>& selection;
+  int32_t& fileLocation;
+  int32_t targetType;
+  std::unique_ptr<OutputObject>& out;
+  const DriverOptions& opt;
+  SampleSearch& search;
+  const std::vector<std::string>& objects;
+  const std::string& statusText;
 
-int32_t KontaktToEXS(const std::string& sourcePath, std::string& destPath, std::vector<std::string>& selection,
-                     int32_t& fileLocation, int32_t targetType, void* extra, std::unique_ptr<OutputObject>& out,
-                     bool& showFinished) {
-  if (RefuseUnsupportedTarget(targetType)) {
-    out.reset();
-    return kDriverStop;
-  }
-  DriverOptions opt = ReadDriverOptions(targetType);
-  opt.uniqueMode = opt.ForceEXSUnique ? 128 : 3;
-  SampleSearch search(extra, GetOptionInt("ReplaceCharCaseSensitive", 0) == 1);
-  const ObjectListRun run(selection, sourcePath, ft::kKontaktInstrument, targetType, opt, true);
-  const std::vector<std::string>& objects = run.objects;
-  const std::vector<size_t>& indexes = run.indexes;
-  const std::string& statusText = run.statusText;
-
-  int32_t result = kDriverDone;
   bool anyAccepted = false, lastHanded = false;
   DriverFolders folders;
   std::string name, objectPath, outFolder, folderName;
-  WaveMap waveMap(0, 4);
+  WaveMap waveMap{0, 4};
   int32_t counter = -1;
   UsedNames usedNames;
   std::map<std::string, std::string> found;  // resolved reference -> the file the search gave
   std::set<std::string> prepared, before;
   std::unique_ptr<SamplePrep> prep;
   size_t handedRows = 0;
-  const size_t sourceColumn = IsConvertingTarget(targetType) ? 0 : 3;
-  try {
-    for (size_t i = 0; i < objects.size(); ++i) {
-      objectPath = objects[i];
-      name = StripExtension(fs::path(objectPath).filename().string());
-      std::string base = destPath;
-      if (LowerAscii(objectPath).starts_with(LowerAscii(WithSlash(destPath))))
-        base = fs::path(objectPath).parent_path().string();
-      folderName = fs::path(objectPath).parent_path().filename().string();
-      ByteBuffer none;
-      if (!prep) {
-        if (!PrepareDriverFolders(objectPath, none, name, ft::kKontaktInstrument, ft::kKontaktInstrument, targetType,
-                                  opt.uniqueMode, fileLocation, base, out, folders, nullptr, &name)) {
-          result = kDriverStop;
-          break;
-        }
-        outFolder = folders.out;
-        before = FilesInFolder(folders.samples);
-        prep = std::make_unique<SamplePrep>(SamplePrep{waveMap, counter, usedNames, &selection, folders.samples, destPath,
-                                                       name, targetType, ft::kKontaktInstrument, opt.relocateSamples,
-                                                       opt.NoWAVRelocate, 0, {}});
-      } else {
-        outFolder = LaterObjectFolder(folders, objectPath, none, name, ft::kKontaktInstrument, targetType,
-                                      opt.uniqueMode, base, opt.kontaktMultis, opt.motifMultis);
-        prep->objectName = name;
-      }
-      const std::string status = "Translating Kontakt Instrument \"" + name + "\"" + statusText + "...";
-      SetStatusText(status);
-      try {
-        const std::string text = LoadKontaktXML(objectPath);
-        std::vector<std::string> groups, zones;
-        SplitKontaktInstrument(text, groups, zones);
+  size_t sourceColumn = IsConvertingTarget(targetType) ? 0 : 3;
+};
 
-        // Samples: each file once; with relocation a sample that is not where the zone says is searched for.
-        for (size_t z = 0; z < zones.size(); ++z) {
-          Progress(z, zones.size());
-          const std::string path = ResolveKontaktSamplePath(objectPath, KontaktZoneSampleReference(zones[z]));
-          if (path.empty()) continue;
-          if (!found.count(path)) found[path] = opt.relocateSamples ? search.Find(path, objectPath) : path;
-          const std::string& file = found[path];
-          if (file.empty() || !prepared.insert(file).second) continue;
-          try {
-            PrepareSampleForTarget(*prep, StripExtension(fs::path(file).filename().string()), file);
-          } catch (const Error& e) {
-            WriteLog("The sample " + file + " of \"" + name + "\" cannot be used (" + e.description() + ")");
-          }
-          if (CheckCancelPressed()) throw Cancelled();
-        }
-        HandOverPreparedWaves(*out, waveMap, *prep, targetType, handedRows);
-        handedRows = static_cast<size_t>(counter + 1);
+// The folders of instrument i: the first settles the run's folders and output object, a later one its
+// own output folder. False when the output object could not be made.
+// Instrument i's path and names; the folder its own folder is made in.
+std::string NameKontaktInstrument(KontaktRun& run, size_t i) {
+  run.objectPath = run.objects[i];
+  run.name = StripExtension(fs::path(run.objectPath).filename().string());
+  std::string base = run.destPath;
+  if (LowerAscii(run.objectPath).starts_with(LowerAscii(WithSlash(run.destPath))))
+    base = fs::path(run.objectPath).parent_path().string();
+  run.folderName = fs::path(run.objectPath).parent_path().filename().string();
+  return base;
+}
 
-        const std::string instrument = MakeLegalName(InstrumentName(text));
-        if (!instrument.empty()) name = instrument;
-        CKontaktStruct program;
-        std::vector<CKontaktStruct> groupRecords(groups.size());
-        std::vector<CKontaktStruct> records;
-        for (size_t z = 0; z < zones.size(); ++z) {
-          SetStatusText(status + "\r\nConverting Zone #" + std::to_string(z + 1) + " of " + std::to_string(zones.size()) +
-                        "...");
-          Progress(z, zones.size());
-          const auto g = static_cast<size_t>(KontaktZoneGroupIndex(zones[z]));
-          if (g >= groups.size()) {
-            WriteLog("Zone " + std::to_string(z + 1) + " of " + objectPath + " names group " + std::to_string(g) +
-                     ", which the instrument does not have; it is left out");
-            continue;
-          }
-          CKontaktStruct zone =
-              GetKZFromKontakt(objectPath, text, groups[g], zones[z], waveMap, program, groupRecords[g], sourceColumn);
-          if (!ZoneHasSample(zone)) {
-            WriteLog("Zone " + std::to_string(z + 1) + " of " + objectPath + " is left out: its sample " +
-                     zone.SampleFileName + " was not found");
-            continue;
-          }
-          UseConvertedSample(zone, waveMap, targetType);
-          records.push_back(std::move(zone));
-          if (CheckCancelPressed()) throw Cancelled();
-        }
-        if (records.empty()) {
-          ReportNothingConverted(name);
-          continue;
-        }
-        const auto index = static_cast<int32_t>(i), last = static_cast<int32_t>(objects.size() - 1);
-        if (HandOverZones(*out, outFolder, folderName, name, records, targetType, index, last, opt.prefix, opt.suffix,
-                          opt.kontaktMultis, opt.motifMultis, status))
-          anyAccepted = true;
-        lastHanded = index == last;
-      } catch (const Error& e) {
-        // This instrument cannot be read; the others of the drop go on.
-        ReportTranslationError("KontaktToEXS", TargetDisplayName(targetType), objectPath, name, e);
-      }
+// The run's folders settled with the first instrument (run.folders): its output folder, what the sample
+// folder held, and the sample preparation.
+void OpenKontaktRun(KontaktRun& run) {
+  const DriverOptions& opt = run.opt;
+  run.outFolder = run.folders.out;
+  run.before = FilesInFolder(run.folders.samples);
+  run.prep = std::make_unique<SamplePrep>(SamplePrep{run.waveMap, run.counter, run.usedNames, &run.selection,
+                                                     run.folders.samples, run.destPath, run.name, run.targetType,
+                                                     ft::kKontaktInstrument, opt.relocateSamples, opt.NoWAVRelocate,
+                                                     0, {}});
+}
+
+// A later instrument i: its output folder.
+void SettleLaterKontaktFolder(KontaktRun& run, size_t i) {
+  const DriverOptions& opt = run.opt;
+  const std::string base = NameKontaktInstrument(run, i);
+  ByteBuffer none;
+  run.outFolder = LaterObjectFolder(run.folders, run.objectPath, none, run.name, ft::kKontaktInstrument,
+                                    run.targetType, opt.uniqueMode, base, opt.kontaktMultis, opt.motifMultis);
+  run.prep->objectName = run.name;
+}
+
+// Samples: each file once; with relocation a sample that is not where the zone says is searched for.
+void PrepareKontaktSamples(KontaktRun& run, const std::vector<std::string>& zones) {
+  for (size_t z = 0; z < zones.size(); ++z) {
+    Progress(z, zones.size());
+    const std::string path = ResolveKontaktSamplePath(run.objectPath, KontaktZoneSampleReference(zones[z]));
+    if (path.empty()) continue;
+    if (!run.found.count(path)) run.found[path] = run.opt.relocateSamples ? run.search.Find(path, run.objectPath) : path;
+    const std::string& file = run.found[path];
+    if (file.empty() || !run.prepared.insert(file).second) continue;
+    try {
+      PrepareSampleForTarget(*run.prep, StripExtension(fs::path(file).filename().string()), file);
+    } catch (const Error& e) {
+      WriteLog("The sample " + file + " of \"" + run.name + "\" cannot be used (" + e.description() + ")");
     }
-    if (result == kDriverDone && out)
-      FinishSharedObjectRun(*out, {targetType, opt.kontaktMultis, opt.motifMultis, anyAccepted, lastHanded, outFolder,
-                                   opt.prefix + folderName + opt.suffix, opt.prefix + name + opt.suffix},
-                            waveMap, before, selection, indexes, objects.size(), showFinished);
-  } catch (const Cancelled&) {
-    result = kStopped;
-  } catch (const Error& e) {
-    ReportTranslationError("KontaktToEXS", TargetDisplayName(targetType), objectPath, name, e);
+    if (CheckCancelPressed()) throw Cancelled();
   }
-  const std::vector<std::string> written = NewConvertedSampleFiles(waveMap, before);
-  if (!anyAccepted && result == kDriverDone) RemoveFoldersMade({folders.madeSamples, folders.madeOut}, written, folders.before);
-  return EndDriverRun(result, anyAccepted, folders, written, out);
+}
+
+// The zones of an instrument, each with its group's values, over the prepared samples.
+std::vector<CKontaktStruct> ReadKontaktZones(KontaktRun& run, const std::string& text,
+                                             const std::vector<std::string>& groups,
+                                             const std::vector<std::string>& zones, const std::string& status) {
+  CKontaktStruct program;
+  std::vector<CKontaktStruct> groupRecords(groups.size());
+  std::vector<CKontaktStruct> records;
+  for (size_t z = 0; z < zones.size(); ++z) {
+    SetStatusText(status + "\r\nConverting Zone #" + std::to_string(z + 1) + " of " + std::to_string(zones.size()) +
+                  "...");
+    Progress(z, zones.size());
+    const auto g = static_cast<size_t>(KontaktZoneGroupIndex(zones[z]));
+    if (g >= groups.size()) {
+      WriteLog("Zone " + std::to_string(z + 1) + " of " + run.objectPath + " names group " + std::to_string(g) +
+               ", which the instrument does not have; it is left out");
+      continue;
+    }
+    CKontaktStruct zone = GetKZFromKontakt(run.objectPath, text, groups[g], zones[z], run.waveMap, program,
+                                           groupRecords[g], run.sourceColumn);
+    if (!ZoneHasSample(zone)) {
+      WriteLog("Zone " + std::to_string(z + 1) + " of " + run.objectPath + " is left out: its sample " +
+               zone.SampleFileName + " was not found");
+      continue;
+    }
+    UseConvertedSample(zone, run.waveMap, run.targetType);
+    records.push_back(std::move(zone));
+    if (CheckCancelPressed()) throw Cancelled();
+  }
+  return records;
+}
+
+// Instrument i (its folders settled): its samples prepared and its zones handed over. An instrument that
+// cannot be read is reported and the others of the drop go on.
+void TranslateKontaktInstrument(KontaktRun& run, size_t i) {
+  const DriverOptions& opt = run.opt;
+  const std::string status = "Translating Kontakt Instrument \"" + run.name + "\"" + run.statusText + "...";
+  SetStatusText(status);
+  try {
+    const std::string text = LoadKontaktXML(run.objectPath);
+    std::vector<std::string> groups, zones;
+    SplitKontaktInstrument(text, groups, zones);
+    PrepareKontaktSamples(run, zones);
+    HandOverPreparedWaves(*run.out, run.waveMap, *run.prep, run.targetType, run.handedRows);
+    run.handedRows = static_cast<size_t>(run.counter + 1);
+
+    const std::string instrument = MakeLegalName(InstrumentName(text));
+    if (!instrument.empty()) run.name = instrument;
+    std::vector<CKontaktStruct> records = ReadKontaktZones(run, text, groups, zones, status);
+    if (records.empty()) {
+      ReportNothingConverted(run.name);
+      return;
+    }
+    const auto index = static_cast<int32_t>(i), last = static_cast<int32_t>(run.objects.size() - 1);
+    if (HandOverZones(*run.out, run.outFolder, run.folderName, run.name, records, run.targetType, index, last,
+                      opt.prefix, opt.suffix, opt.kontaktMultis, opt.motifMultis, status))
+      run.anyAccepted = true;
+    run.lastHanded = index == last;
+  } catch (const Error& e) {
+    // This instrument cannot be read; the others of the drop go on.
+    ReportTranslationError("KontaktToEXS", TargetDisplayName(run.targetType), run.objectPath, run.name, e);
+  }
+}
+
+// Kontakt instruments in the driver frame: the first instrument names the folders and the output object,
+// then instrument by instrument its samples are prepared and its zones handed over.
+class KontaktSteps final : public DriverSteps {
+ public:
+  KontaktSteps(const std::string& sourcePath, std::string& destPath, std::vector<std::string>& selection,
+               SampleCatalogue* catalogue)
+      : sourcePath_(sourcePath), destPath_(destPath), selection_(selection), catalogue_(catalogue) {}
+
+  std::string Name() const override { return "KontaktToEXS"; }
+  // The folder is named from the path; the output object is made without the instrument's bytes.
+  FrameShape Shape() const override { return {true, DriverClose::kQuiet}; }
+
+  DriverEnd Open(DriverRun& run) override {
+    TranslateOptions& opt = run.options;
+    opt.uniqueMode = opt.ForceEXSUnique ? 128 : 3;
+    search_.emplace(catalogue_, GetOptionInt("ReplaceCharCaseSensitive", 0) == 1);
+    SelectSourceObjects(selection_, sourcePath_, objects_, indexes_, ft::kKontaktInstrument, run.target,
+                        opt.kontaktMultis, opt.motifMultis, GetOptionInt("SingleToBankByFolder", 1) == 1);
+    std::string extension;
+    GetTargetExtensionAndStatus(run.target, extension, statusText_);
+    state_.emplace(destPath_, selection_, run.fileLocation, run.target, run.out, opt, *search_, objects_, statusText_);
+    run.dest = NameKontaktInstrument(*state_, 0);
+    run.name = state_->name;
+    run.source = state_->objectPath;
+    run.image = &none_;
+    run.folderType = run.createType = ft::kKontaktInstrument;
+    run.uniqueMode = opt.uniqueMode;
+    return DriverEnd::Done();
+  }
+
+  DriverEnd FoldersReady(DriverRun& run) override {
+    state_->name = run.name;
+    state_->folders = run.folders;
+    OpenKontaktRun(*state_);
+    return DriverEnd::Done();
+  }
+
+  std::string StatusText(const DriverRun&) const override { return "Translating" + statusText_; }
+
+  // Instrument by instrument, then the shared object's end; a Cancel stops the run (3 to the caller).
+  DriverEnd HandOver(DriverRun& run) override {
+    KontaktRun& st = *state_;
+    const TranslateOptions& opt = run.options;
+    try {
+      for (size_t i = 0; i < objects_.size(); ++i) {
+        if (i > 0) SettleLaterKontaktFolder(st, i);
+        TranslateKontaktInstrument(st, i);
+      }
+      if (run.out)
+        FinishSharedObjectRun(*run.out, {run.target, opt.kontaktMultis, opt.motifMultis, st.anyAccepted, st.lastHanded,
+                                         st.outFolder, opt.prefix + st.folderName + opt.suffix,
+                                         opt.prefix + st.name + opt.suffix},
+                              st.waveMap, st.before, selection_, indexes_, objects_.size(), run.showFinished);
+    } catch (const Cancelled&) {
+      cancelled_ = true;
+      Note(run);
+      return DriverEnd::Stopped();
+    }
+    return DriverEnd::Done();
+  }
+
+  void Finish(DriverRun& run) override { EndWell(run); }
+
+  // The error box; the run ends as one that went to its end.
+  DriverEnd ReportError(DriverRun& run, const Error& e) override {
+    ReportTranslationError("KontaktToEXS", TargetDisplayName(run.target), state_ ? state_->objectPath : sourcePath_,
+                           state_ ? state_->name : run.name, e);
+    EndWell(run);
+    return DriverEnd::Done();
+  }
+
+  bool WasCancelled() const { return cancelled_; }
+
+ private:
+  // The frame learns what was written and taken.
+  void Note(DriverRun& run) {
+    if (!state_) return;
+    run.written = NewConvertedSampleFiles(state_->waveMap, state_->before);
+    run.anyAccepted = state_->anyAccepted;
+  }
+  // A run that went to its end and had nothing taken leaves nothing behind.
+  void EndWell(DriverRun& run) {
+    Note(run);
+    if (!run.anyAccepted)
+      RemoveFoldersMade({run.folders.madeSamples, run.folders.madeOut}, run.written, run.folders.before);
+  }
+
+  const std::string& sourcePath_;
+  std::string& destPath_;
+  std::vector<std::string>& selection_;
+  SampleCatalogue* catalogue_;
+  std::optional<SampleSearch> search_;
+  std::vector<std::string> objects_;
+  std::vector<size_t> indexes_;
+  std::string statusText_;
+  const ByteBuffer none_;
+  std::optional<KontaktRun> state_;
+  bool cancelled_ = false;
+};
+
+}  // namespace
+
+int32_t KontaktToEXS(const std::string& sourcePath, std::string& destPath, std::vector<std::string>& selection,
+                     int32_t& fileLocation, int32_t targetType, void* extra, std::unique_ptr<OutputObject>& out,
+                     bool& showFinished) {
+  KontaktSteps steps(sourcePath, destPath, selection, static_cast<SampleCatalogue*>(extra));
+  DriverRun run(targetType, destPath, fileLocation, showFinished, out);
+  const DriverEnd end = RunDriverFrame(steps, run);
+  return steps.WasCancelled() ? kStopped : DriverEndNumber(end);
 }
 
 }  // namespace velunor

@@ -19,6 +19,7 @@
 #include "translate/driver_handover.h"
 #include "translate/driver_kits.h"
 #include "translate/driver_samples.h"
+#include "translate/driver_steps.h"
 #include "translate/drivers.h"
 #include "zones/zone_machfive.h"
 
@@ -137,179 +138,276 @@ bool AddMachFiveZone(OutputObject& out, int32_t targetType, const ByteBuffer& im
   return true;
 }
 
-int32_t MachFiveToEXS(const std::string& sourcePath, std::string& destPath, std::vector<std::string>& selection,
-                      int32_t& fileLocation, int32_t targetType, void* /*extra*/, std::unique_ptr<OutputObject>& out,
-                      bool& showFinished) {
-  if (RefuseUnsupportedTarget(targetType)) {
-    out.reset();
-    return kDriverStop;
+namespace {
+
+// A MachFive preset or multi in the driver frame: the file read, its folder named from its path, the
+// samples of its presets prepared, then every keygroup with a sample one zone of one object.
+class MachFiveSteps final : public SharedObjectSteps {
+ public:
+  MachFiveSteps(const std::string& sourcePath, std::string& destPath, std::vector<std::string>& selection)
+      : sourcePath_(sourcePath), destPath_(destPath), selection_(selection) {}
+
+  std::string Name() const override { return "MachFiveToEXS"; }
+
+  DriverEnd Open(DriverRun& run) override {
+    std::string extension;
+    GetTargetExtensionAndStatus(run.target, extension, statusText_);
+    name_ = StripExtension(fs::path(sourcePath_).filename().string());
+    statusName_ = name_;
+    if (LoadFile(sourcePath_, source_) != 0)
+      throw Error(err::kFileNotFound, "Cannot read " + sourcePath_, "MachFiveToEXS");
+    NameFirstObject(run, sourcePath_, name_, &source_, kMachFiveType);
+    return DriverEnd::Done();
   }
-  const DriverOptions opt = ReadDriverOptions(targetType);
-  std::string extension, statusText;
-  GetTargetExtensionAndStatus(targetType, extension, statusText);
-  int32_t result = kDriverDone;
-  bool anyAccepted = false;
-  DriverFolders folders;
-  std::string name = StripExtension(fs::path(sourcePath).filename().string());
-  WaveMap waveMap(0, 4);
-  int32_t counter = -1;
-  UsedNames usedNames;
-  std::set<std::string> prepared, before;
-  ShowStatus(1, "Converting " + name + statusText, true);
-  struct Close {
-    ~Close() { ShowStatus(-1); }
-  } close;
-  try {
-    ByteBuffer source;
-    if (LoadFile(sourcePath, source) != 0) throw Error(err::kFileNotFound, "Cannot read " + sourcePath, "MachFiveToEXS");
-    if (!PrepareDriverFolders(sourcePath, source, name, kMachFiveType, kMachFiveType, targetType, opt.uniqueMode,
-                              fileLocation, destPath, out, folders, nullptr, &name))
-      return EndDriverRun(kDriverStop, false, folders, {}, out);
-    before = FilesInFolder(folders.samples);
-    const bool multi = GetExtension(sourcePath) == ".m5m";
-    std::vector<Preset> presets;
-    if (multi) {
-      if (source.size() < static_cast<size_t>(kMachFiveParts * kMachFivePartSize))
-        throw Error(err::kBadFormat, "The multi holds fewer than 16 part records", "MachFiveToEXS");
-      presets = MultiPresets(sourcePath, source);
-    } else {
-      presets.push_back({sourcePath, {}, LibraryOf(sourcePath), -1, {}});
+
+  DriverEnd FoldersReady(DriverRun& run) override {
+    name_ = run.name;
+    before_ = FilesInFolder(run.folders.samples);
+    return DriverEnd::Done();
+  }
+
+  std::string StatusText(const DriverRun&) const override { return "Converting " + statusName_ + statusText_; }
+
+  // The presets (a multi's parts from their library folders) read and their samples prepared.
+  DriverEnd PrepareSamples(DriverRun& run) override {
+    const TranslateOptions& opt = run.options;
+    try {
+      if (GetExtension(sourcePath_) == ".m5m") {
+        if (source_.size() < static_cast<size_t>(kMachFiveParts * kMachFivePartSize))
+          throw Error(err::kBadFormat, "The multi holds fewer than 16 part records", "MachFiveToEXS");
+        presets_ = MultiPresets(sourcePath_, source_);
+      } else {
+        presets_.push_back({sourcePath_, {}, LibraryOf(sourcePath_), -1, {}});
+      }
+      for (Preset& p : presets_) LoadPreset(p);
+      status_ = "Translating MachFive Preset: \"" + name_ + "\"" + statusText_;
+      prep_ = std::make_unique<SamplePrep>(SamplePrep{waveMap_, counter_, usedNames_, &selection_, run.folders.samples,
+                                                      destPath_, name_, run.target, kMachFiveType,
+                                                      opt.relocateSamples, opt.NoWAVRelocate, 0, {}});
+      for (const Preset& p : presets_) PrepareKeygroupSamples(*prep_, p, prepared_, status_);
+      HandOverPreparedWaves(*run.out, waveMap_, *prep_, run.target);
+    } catch (const Cancelled&) {
+      return Stop(run);
     }
-    for (Preset& p : presets) LoadPreset(p);
+    return DriverEnd::Done();
+  }
 
-    const std::string status = "Translating MachFive Preset: \"" + name + "\"" + statusText;
-    SamplePrep prep{waveMap, counter, usedNames, &selection, folders.samples, destPath, name, targetType,
-                    kMachFiveType, opt.relocateSamples, opt.NoWAVRelocate, 0, {}};
-    for (const Preset& p : presets) PrepareKeygroupSamples(prep, p, prepared, status);
-    HandOverPreparedWaves(*out, waveMap, prep, targetType);
+  // The keygroups as the zones of one object, then the object's end.
+  DriverEnd HandOver(DriverRun& run) override {
+    const TranslateOptions& opt = run.options;
+    try {
+      std::vector<CKontaktStruct> zones = ReadZones(run.target);
+      const std::string folderName = fs::path(LibraryOf(sourcePath_)).filename().string();
+      if (!zones.empty() && HandOverZones(*run.out, run.folders.out, folderName, name_, zones, run.target, 0, 0,
+                                          opt.prefix, opt.suffix, opt.kontaktMultis, opt.motifMultis, status_))
+        run.anyAccepted = true;
+      if (zones.empty()) WriteLog("\"" + name_ + "\" has no keygroup that could be converted");
+      const std::vector<size_t> indexes{0};
+      FinishSharedObjectRun(*run.out, {run.target, opt.kontaktMultis, opt.motifMultis, run.anyAccepted, true,
+                                       run.folders.out, opt.prefix + name_ + opt.suffix, opt.prefix + name_ + opt.suffix},
+                            waveMap_, before_, selection_, indexes, 1, run.showFinished);
+    } catch (const Cancelled&) {
+      return Stop(run);
+    }
+    return DriverEnd::Done();
+  }
 
+  // The error box; the run ends as one that went to its end.
+  DriverEnd ReportError(DriverRun& run, const Error& e) override {
+    ReportTranslationError("MachFiveToEXS", TargetDisplayName(run.target), sourcePath_, name_, e);
+    EndWell(run);
+    return DriverEnd::Done();
+  }
+
+
+ private:
+  // Every keygroup that names a prepared sample as a zone; a stop ends a preset's keygroups and the next
+  // preset follows.
+  std::vector<CKontaktStruct> ReadZones(int32_t targetType) {
     std::vector<CKontaktStruct> zones;
     const size_t sourceColumn = IsConvertingTarget(targetType) ? 0 : 3;
     const ByteBuffer none;
-    for (const Preset& p : presets) {
+    for (const Preset& p : presets_) {
       for (const MachFiveKeygroup& k : p.keygroups) {
         if (k.sample.empty()) continue;
-        SetStatusText(status + "\r\nConverting keygroup of \"" + k.sample + "\"...");
-        CKontaktStruct zone = GetKZFromMachFive(p.image, p.part >= 0 ? source : none, waveMap, p.library, k.offset,
+        SetStatusText(status_ + "\r\nConverting keygroup of \"" + k.sample + "\"...");
+        CKontaktStruct zone = GetKZFromMachFive(p.image, p.part >= 0 ? source_ : none, waveMap_, p.library, k.offset,
                                                 std::max<int64_t>(p.part, 0), sourceColumn);
-        if (HasPreparedSample(zone, waveMap)) {
-          UseConvertedSample(zone, waveMap, targetType);
+        if (HasPreparedSample(zone, waveMap_)) {
+          UseConvertedSample(zone, waveMap_, targetType);
           zones.push_back(std::move(zone));
         } else {
           WriteLog("A keygroup of " + p.path + " is left out: its sample " + k.sample + " was not prepared");
         }
-        // A stop ends this preset's keygroups; the next preset follows.
         if (CheckCancelPressed()) break;
       }
     }
-    const std::string folderName = fs::path(LibraryOf(sourcePath)).filename().string();
-    if (!zones.empty() && HandOverZones(*out, folders.out, folderName, name, zones, targetType, 0, 0, opt.prefix,
-                                        opt.suffix, opt.kontaktMultis, opt.motifMultis, status))
-      anyAccepted = true;
-    if (zones.empty()) WriteLog("\"" + name + "\" has no keygroup that could be converted");
-    const std::vector<size_t> indexes{0};
-    FinishSharedObjectRun(*out, {targetType, opt.kontaktMultis, opt.motifMultis, anyAccepted, true, folders.out,
-                                 opt.prefix + name + opt.suffix, opt.prefix + name + opt.suffix},
-                          waveMap, before, selection, indexes, 1, showFinished);
-  } catch (const Cancelled&) {
-    result = kStopped;
-  } catch (const Error& e) {
-    ReportTranslationError("MachFiveToEXS", TargetDisplayName(targetType), sourcePath, name, e);
+    return zones;
   }
-  const std::vector<std::string> written = NewConvertedSampleFiles(waveMap, before);
-  if (!anyAccepted && result == kDriverDone)
-    RemoveFoldersMade({folders.madeSamples, folders.madeOut}, written, folders.before);
-  return EndDriverRun(result, anyAccepted, folders, written, out);
+
+  const std::string& sourcePath_;
+  std::string& destPath_;
+  std::vector<std::string>& selection_;
+  std::string statusText_, name_, statusName_, status_;
+  ByteBuffer source_;
+  std::vector<Preset> presets_;
+  std::set<std::string> prepared_;
+};
+
+}  // namespace
+
+int32_t MachFiveToEXS(const std::string& sourcePath, std::string& destPath, std::vector<std::string>& selection,
+                      int32_t& fileLocation, int32_t targetType, void* /*extra*/, std::unique_ptr<OutputObject>& out,
+                      bool& showFinished) {
+  MachFiveSteps steps(sourcePath, destPath, selection);
+  DriverRun run(targetType, destPath, fileLocation, showFinished, out);
+  const DriverEnd end = RunDriverFrame(steps, run);
+  return steps.WasCancelled() ? kStopped : DriverEndNumber(end);
 }
+
+namespace {
+
+// ShortCircuit files in the driver frame: the first file that can be read opens the run (its folders and
+// the output object), then file by file its samples are prepared and its keygroups handed over as one
+// object; the closing message comes once, for the whole call.
+class ShortCircuitSteps final : public SharedObjectSteps {
+ public:
+  ShortCircuitSteps(const std::string& sourcePath, std::string& destPath, std::vector<std::string>& selection)
+      : sourcePath_(sourcePath), destPath_(destPath), selection_(selection) {}
+
+  std::string Name() const override { return "ShortCircuitToEXS"; }
+
+  DriverEnd Open(DriverRun& run) override {
+    const TranslateOptions& opt = run.options;
+    SelectSourceObjects(selection_, sourcePath_, objects_, indexes_, kShortCircuitType, run.target, opt.kontaktMultis,
+                        opt.motifMultis, GetOptionInt("SingleToBankByFolder", 1) == 1);
+    std::string extension;
+    GetTargetExtensionAndStatus(run.target, extension, statusText_);
+    // A file that cannot be read is told, and the next one is tried.
+    for (; first_ < objects_.size() && !LoadFirst(run, first_); ++first_) {
+    }
+    if (first_ == objects_.size()) return {Outcome::Nothing, true};
+    NameFirstObject(run, objectPath_, name_, &file_.image, kShortCircuitType);
+    return DriverEnd::Done();
+  }
+
+  DriverEnd FoldersReady(DriverRun& run) override {
+    name_ = run.name;
+    outFolder_ = run.folders.out;
+    PrepareRun(run, selection_, destPath_, name_, kShortCircuitType);
+    return DriverEnd::Done();
+  }
+
+  std::string StatusText(const DriverRun&) const override { return "Translating" + statusText_; }
+
+  DriverEnd HandOver(DriverRun& run) override {
+    const TranslateOptions& opt = run.options;
+    try {
+      for (size_t i = first_; i < objects_.size(); ++i) {
+        try {
+          if (i > first_ && !LoadLater(run, i)) continue;
+          HandOverFile(run);
+        } catch (const Error& e) {
+          ReportTranslationError("ShortCircuitToEXS", TargetDisplayName(run.target), objectPath_, name_, e);
+        }
+      }
+      if (run.out)
+        FinishSharedObjectRun(*run.out, {run.target, opt.kontaktMultis, opt.motifMultis, run.anyAccepted,
+                                         lastReturned_, outFolder_, opt.prefix + folderName_ + opt.suffix,
+                                         opt.prefix + name_ + opt.suffix},
+                              waveMap_, before_, selection_, indexes_, objects_.size(), run.showFinished);
+    } catch (const Cancelled&) {
+      return Stop(run);
+    }
+    return DriverEnd::Done();
+  }
+
+  // The error box; the run ends as one that went to its end.
+  DriverEnd ReportError(DriverRun& run, const Error& e) override {
+    ReportTranslationError("ShortCircuitToEXS", TargetDisplayName(run.target), objectPath_, name_, e);
+    EndWell(run);
+    return DriverEnd::Done();
+  }
+
+
+ private:
+  // File i's path and names, and its bytes; throws when it cannot be read.
+  void Load(size_t i) {
+    objectPath_ = objects_[i];
+    name_ = StripExtension(fs::path(objectPath_).filename().string());
+    folderName_ = fs::path(objectPath_).parent_path().filename().string();
+    file_ = Preset{objectPath_, {}, LibraryOf(objectPath_), -1, {}};
+    if (LoadFile(objectPath_, file_.image) != 0)
+      throw Error(err::kFileNotFound, "Cannot read " + objectPath_, "ShortCircuitToEXS");
+  }
+  bool LoadFirst(DriverRun& run, size_t i) {
+    try {
+      Load(i);
+      return true;
+    } catch (const Error& e) {
+      ReportTranslationError("ShortCircuitToEXS", TargetDisplayName(run.target), objectPath_, name_, e);
+      return false;
+    }
+  }
+  // A later file read and its output folder settled.
+  bool LoadLater(DriverRun& run, size_t i) {
+    const TranslateOptions& opt = run.options;
+    Load(i);
+    outFolder_ = LaterObjectFolder(run.folders, objectPath_, file_.image, name_, kShortCircuitType, run.target,
+                                   opt.uniqueMode, destPath_, opt.kontaktMultis, opt.motifMultis);
+    prep_->objectName = name_;
+    return true;
+  }
+  // The file read last: its samples prepared, its keygroups handed over and the object returned.
+  void HandOverFile(DriverRun& run) {
+    const TranslateOptions& opt = run.options;
+    SetStatusText("Converting \"" + name_ + "\"...");
+    file_.keygroups = MachFiveKeygroups(file_.image, kShortCircuitFirstKeygroup, -1);
+    PrepareKeygroupSamples(*prep_, file_, prepared_, "Translating ShortCircuit file: \"" + name_ + "\"" + statusText_);
+    HandOverPreparedWaves(*run.out, waveMap_, *prep_, run.target, handedRows_);
+    handedRows_ = static_cast<size_t>(counter_ + 1);
+    size_t added = 0;
+    const ByteBuffer none;
+    for (const MachFiveKeygroup& k : file_.keygroups) {
+      if (k.sample.empty()) continue;
+      if (AddMachFiveZone(*run.out, run.target, file_.image, none, waveMap_, file_.library, k.offset, 0))
+        ++added;
+      else
+        WriteLog("A keygroup of " + objectPath_ + " is left out: its sample " + k.sample + " was not prepared");
+      if (CheckCancelPressed()) break;
+    }
+    lastReturned_ = false;
+    if (added == 0) {
+      WriteLog("\"" + name_ + "\" has no keygroup that could be converted");
+      return;
+    }
+    if (ReturnTranslatedObject(*run.out, run.target, opt.kontaktMultis, opt.motifMultis, outFolder_,
+                               opt.prefix + name_ + opt.suffix) != kReturnRefused)
+      run.anyAccepted = true;
+  }
+
+  const std::string& sourcePath_;
+  std::string& destPath_;
+  std::vector<std::string>& selection_;
+  std::vector<std::string> objects_;
+  std::vector<size_t> indexes_;
+  size_t first_ = 0;  // the file that opened the run
+  std::string statusText_, objectPath_, name_, folderName_, outFolder_;
+  Preset file_;
+  bool lastReturned_ = false;
+  std::set<std::string> prepared_;
+  size_t handedRows_ = 0;
+};
+
+}  // namespace
 
 int32_t ShortCircuitToEXS(const std::string& sourcePath, std::string& destPath, std::vector<std::string>& selection,
                           int32_t& fileLocation, int32_t targetType, void* /*extra*/,
                           std::unique_ptr<OutputObject>& out, bool& showFinished) {
-  if (RefuseUnsupportedTarget(targetType)) {
-    out.reset();
-    return kDriverStop;
-  }
-  const DriverOptions opt = ReadDriverOptions(targetType);
-  const ObjectListRun run(selection, sourcePath, kShortCircuitType, targetType, opt, true);
-  const std::vector<std::string>& objects = run.objects;
-  const std::vector<size_t>& indexes = run.indexes;
-  const std::string& statusText = run.statusText;
-  int32_t result = kDriverDone;
-  bool anyAccepted = false, lastReturned = false;
-  DriverFolders folders;
-  std::string name, objectPath, outFolder, folderName;
-  WaveMap waveMap(0, 4);
-  int32_t counter = -1;
-  UsedNames usedNames;
-  std::set<std::string> prepared, before;
-  std::unique_ptr<SamplePrep> prep;
-  size_t handedRows = 0;
-  const ByteBuffer none;
-  try {
-    for (size_t i = 0; i < objects.size(); ++i) {
-      objectPath = objects[i];
-      name = StripExtension(fs::path(objectPath).filename().string());
-      folderName = fs::path(objectPath).parent_path().filename().string();
-      Preset file{objectPath, {}, LibraryOf(objectPath), -1, {}};
-      try {
-        if (LoadFile(objectPath, file.image) != 0)
-          throw Error(err::kFileNotFound, "Cannot read " + objectPath, "ShortCircuitToEXS");
-        if (!prep) {
-          if (!PrepareDriverFolders(objectPath, file.image, name, kShortCircuitType, kShortCircuitType, targetType,
-                                    opt.uniqueMode, fileLocation, destPath, out, folders, nullptr, &name)) {
-            result = kDriverStop;
-            break;
-          }
-          outFolder = folders.out;
-          before = FilesInFolder(folders.samples);
-          prep = std::make_unique<SamplePrep>(SamplePrep{waveMap, counter, usedNames, &selection, folders.samples,
-                                                         destPath, name, targetType, kShortCircuitType,
-                                                         opt.relocateSamples, opt.NoWAVRelocate, 0, {}});
-        } else {
-          outFolder = LaterObjectFolder(folders, objectPath, file.image, name, kShortCircuitType, targetType,
-                                        opt.uniqueMode, destPath, opt.kontaktMultis, opt.motifMultis);
-          prep->objectName = name;
-        }
-        SetStatusText("Converting \"" + name + "\"...");
-        file.keygroups = MachFiveKeygroups(file.image, kShortCircuitFirstKeygroup, -1);
-        PrepareKeygroupSamples(*prep, file, prepared, "Translating ShortCircuit file: \"" + name + "\"" + statusText);
-        HandOverPreparedWaves(*out, waveMap, *prep, targetType, handedRows);
-        handedRows = static_cast<size_t>(counter + 1);
-        size_t added = 0;
-        for (const MachFiveKeygroup& k : file.keygroups) {
-          if (k.sample.empty()) continue;
-          if (AddMachFiveZone(*out, targetType, file.image, none, waveMap, file.library, k.offset, 0))
-            ++added;
-          else
-            WriteLog("A keygroup of " + objectPath + " is left out: its sample " + k.sample + " was not prepared");
-          if (CheckCancelPressed()) break;
-        }
-        lastReturned = false;
-        if (added == 0) {
-          WriteLog("\"" + name + "\" has no keygroup that could be converted");
-          continue;
-        }
-        if (ReturnTranslatedObject(*out, targetType, opt.kontaktMultis, opt.motifMultis, outFolder,
-                                   opt.prefix + name + opt.suffix) != kReturnRefused)
-          anyAccepted = true;
-      } catch (const Error& e) {
-        ReportTranslationError("ShortCircuitToEXS", TargetDisplayName(targetType), objectPath, name, e);
-      }
-    }
-    // The closing message comes once, for the whole call.
-    if (result == kDriverDone && out)
-      FinishSharedObjectRun(*out, {targetType, opt.kontaktMultis, opt.motifMultis, anyAccepted, lastReturned, outFolder,
-                                   opt.prefix + folderName + opt.suffix, opt.prefix + name + opt.suffix},
-                            waveMap, before, selection, indexes, objects.size(), showFinished);
-  } catch (const Cancelled&) {
-    result = kStopped;
-  } catch (const Error& e) {
-    ReportTranslationError("ShortCircuitToEXS", TargetDisplayName(targetType), objectPath, name, e);
-  }
-  const std::vector<std::string> written = NewConvertedSampleFiles(waveMap, before);
-  if (!anyAccepted && result == kDriverDone)
-    RemoveFoldersMade({folders.madeSamples, folders.madeOut}, written, folders.before);
-  return EndDriverRun(result, anyAccepted, folders, written, out);
+  ShortCircuitSteps steps(sourcePath, destPath, selection);
+  DriverRun run(targetType, destPath, fileLocation, showFinished, out);
+  const DriverEnd end = RunDriverFrame(steps, run);
+  return steps.WasCancelled() ? kStopped : DriverEndNumber(end);
 }
 
 }  // namespace velunor

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <set>
 
 #include "formats/reaktor/reaktor_map.h"
@@ -23,6 +24,7 @@
 #include "samples/sampleinfo.h"
 #include "translate/driver_frame.h"
 #include "translate/driver_samples.h"
+#include "translate/driver_steps.h"
 #include "translate/drivers.h"
 #include "translate/sample_search.h"
 #include "translate/zone_reaktor.h"
@@ -53,11 +55,6 @@ class PrivateTempFolder {
   std::string path_;
 };
 
-struct StatusScope {
-  explicit StatusScope(const std::string& text) { ShowStatus(1, text, true); }
-  ~StatusScope() { ShowStatus(-1); }
-};
-
 // The file of an embedded sample: the entry's file name without its extension, or "<map> Entry N".
 std::string EmbeddedFileName(const reaktor::ReaktorMapEntry& e, const std::string& mapName, size_t index) {
   const std::string stem = e.fileName.empty() ? mapName + " Entry " + std::to_string(index + 1) : StripExtension(e.fileName);
@@ -66,141 +63,241 @@ std::string EmbeddedFileName(const reaktor::ReaktorMapEntry& e, const std::strin
                                                                             : legal;
 }
 
+// One map's translation: the map, the sample preparation and each entry's wave-map row.
+struct ReaktorRun {
+  ReaktorRun(const std::string& source, std::string& dest, int32_t target, const DriverOptions& options)
+      : sourcePath(source), destPath(dest), targetType(target), opt(options) {}
+  const std::string& sourcePath;
+  std::string& destPath;
+  int32_t targetType;
+  const DriverOptions& opt;
+  std::string name, statusText;
+
+  bool anyAccepted = false;
+  DriverFolders folders;
+  std::vector<std::string> written;  // the sample files this run made in the sample folder
+  std::set<std::string> before;
+  WaveMap waveMap{0, 4};
+  ByteBuffer image;
+  reaktor::ReaktorMapLayout map;
+  bool converting = false;
+  std::string embeddedFolder;  // where embedded samples are written
+  int32_t fileType = 0;
+  std::vector<int32_t> rowOfEntry;
+  std::map<std::string, int32_t> rowOfFile;
+  std::set<std::string> embeddedFiles;
+};
+
+// An embedded sample of entry i written out as a sample file (16-bit, interleaved) and prepared; its row.
+int32_t WriteEmbeddedSample(ReaktorRun& run, SamplePrep& prep, size_t i) {
+  const reaktor::ReaktorMapEntry& e = run.map.entries[i];
+  const std::string& folder = run.embeddedFolder;
+  const std::string stem = EmbeddedFileName(e, run.name, i);
+  std::string path = SafeChildPath(folder, stem + FileTypeExtension(run.fileType));
+  for (int n = 2; run.embeddedFiles.count(path); ++n)
+    path = SafeChildPath(folder, stem + " " + std::to_string(n) + FileTypeExtension(run.fileType));
+  run.embeddedFiles.insert(path);
+  SampleInfo record;
+  record.Channels = static_cast<uint8_t>(e.channels);
+  record.SampleRate = e.rate;
+  const reaktor::ReaktorZoneValues v = reaktor::ReadReaktorZoneValues(run.image, e, run.map.bigEndian);
+  record.RootKey = static_cast<uint8_t>(std::clamp(v.rootKey, 0, 127));
+  record.SS = 0;
+  record.SE = e.frames;
+  if (v.loopCount > 0 && v.loopEnd > v.loopStart) {
+    record.numLoops = 1;
+    record.LS = std::max(v.loopStart, 0);
+    record.LE = std::min(v.loopEnd, e.frames - 1);
+  }
+  WriteSampleFile16(path, record, reaktor::ReaktorSamplePcm16(run.image, e, run.map.bigEndian), run.fileType);
+  if (!run.converting) run.written.push_back(path);
+  return PrepareSampleForTarget(prep, stem, path);
+}
+
+// The sample of entry i: embedded samples written out, sample files of their own prepared once per file,
+// wherever the search finds them.
+void PrepareReaktorEntry(ReaktorRun& run, SamplePrep& prep, SampleSearch& search, size_t i) {
+  const reaktor::ReaktorMapEntry& e = run.map.entries[i];
+  SetStatusText("Translating \"" + run.name + "\"" + run.statusText + "\r\nEntry " + std::to_string(i + 1));
+  if (CheckCancelPressed()) throw Cancelled();
+  if (e.blockLength != 0) {
+    if (e.frames == 0 || e.rate <= 0) {
+      WriteLog("Entry " + std::to_string(i + 1) + " of " + run.sourcePath + " holds no playable sample; it is left out");
+      return;
+    }
+    run.rowOfEntry[i] = WriteEmbeddedSample(run, prep, i);
+    return;
+  }
+  std::string reference = e.path;
+  std::replace(reference.begin(), reference.end(), '\\', '/');
+  if (reference.empty()) return;
+  const std::string file = run.opt.RequireSamples ? (fs::is_regular_file(reference) ? reference : std::string())
+                                                  : search.Find(reference, run.sourcePath);
+  if (file.empty()) {
+    WriteLog("The sample " + reference + " of " + run.sourcePath + " was not found; its entry is left out");
+    return;
+  }
+  if (const auto it = run.rowOfFile.find(file); it != run.rowOfFile.end()) {
+    run.rowOfEntry[i] = it->second;
+    return;
+  }
+  try {
+    run.rowOfEntry[i] = run.rowOfFile[file] =
+        PrepareSampleForTarget(prep, StripExtension(fs::path(file).filename().string()), file);
+  } catch (const Error& err) {
+    WriteLog("The sample " + file + " of " + run.sourcePath + " cannot be used (" + err.description() + ")");
+  }
+}
+
+// Zone pass: an older entry plays from its low key to one below the next entry's; the map is returned
+// when an entry gave a zone.
+void HandOverReaktorMap(ReaktorRun& run, OutputObject& out, bool showFinished) {
+  const DriverOptions& opt = run.opt;
+  const std::vector<reaktor::ReaktorMapEntry>& entries = run.map.entries;
+  size_t handed = 0;
+  for (size_t i = 0; i < entries.size(); ++i) {
+    const int32_t lo = std::clamp(entries[i].lowKey, 0, 127);
+    const int32_t hi = i + 1 < entries.size() ? std::clamp(entries[i + 1].lowKey, 0, 128) - 1 : 127;
+    if (AddReaktorMapZone(out, run.targetType, run.image, run.map, run.waveMap, i, lo, hi, run.rowOfEntry[i])) ++handed;
+  }
+  const std::string objectName = opt.prefix + run.name + opt.suffix;
+  if (handed == 0) {
+    WriteLog("\"" + run.name + "\" has no entry that could be converted");
+  } else if (ReturnTranslatedObject(out, run.targetType, opt.kontaktMultis, opt.motifMultis, run.folders.out,
+                                    objectName) != kReturnRefused) {
+    run.anyAccepted = true;
+  }
+  if (run.anyAccepted && WritesEmbeddedSamples(run.targetType, opt.kontaktMultis, opt.motifMultis))
+    out.WriteFiles(run.folders.out, objectName);
+  RemoveUnusedSampleFiles(out, run.waveMap, 3, run.targetType, run.before);
+  if (run.anyAccepted) ShowTranslationFinished(run.targetType, objectName, showFinished);
+}
+
+// A Reaktor map in the driver frame: the map read (its byte order in force for this translation only,
+// whatever way it ends), the folder named from its path, the samples prepared, the entries handed over
+// as the zones of one object.
+class ReaktorSteps final : public DriverSteps {
+ public:
+  ReaktorSteps(const std::string& sourcePath, std::string& destPath, std::vector<std::string>& selection,
+               SampleCatalogue* catalogue)
+      : sourcePath_(sourcePath), destPath_(destPath), selection_(selection), catalogue_(catalogue) {}
+
+  std::string Name() const override { return "ReaktorToEXS"; }
+  // The folder is named from the path alone; the output object is made without the map's bytes.
+  FrameShape Shape() const override { return {true, DriverClose::kQuiet}; }
+
+  DriverEnd Open(DriverRun& run) override {
+    run.options.uniqueMode = run.options.ForceEXSUnique ? 128 : 3;
+    state_.emplace(sourcePath_, destPath_, run.target, run.options);
+    ReaktorRun& st = *state_;
+    st.name = StripExtension(fs::path(sourcePath_).filename().string());
+    std::string ext;
+    GetTargetExtensionAndStatus(run.target, ext, st.statusText);
+    order_.emplace(0);
+    if (LoadFile(sourcePath_, st.image) != 0 || st.image.empty())
+      throw Error(err::kFileNotFound, "Cannot read " + sourcePath_, "ReaktorToEXS");
+    st.map = reaktor::ReadReaktorMapLayout(st.image);
+    ByteOrderMode = st.map.bigEndian ? 1 : 0;
+    run.dest = destPath_;
+    if (LowerAscii(sourcePath_).starts_with(LowerAscii(WithSlash(destPath_))))
+      run.dest = fs::path(sourcePath_).parent_path().string();
+    run.name = st.name;
+    run.source = sourcePath_;
+    run.image = &noSource_;
+    run.folderType = run.createType = ft::kReaktorMap;
+    run.uniqueMode = run.options.uniqueMode;
+    return DriverEnd::Done();
+  }
+
+  DriverEnd FoldersReady(DriverRun& run) override {
+    ReaktorRun& st = *state_;
+    st.name = run.name;
+    st.folders = run.folders;
+    st.before = FilesInFolder(run.folders.samples);
+    return DriverEnd::Done();
+  }
+
+  std::string StatusText(const DriverRun&) const override { return "Loading " + sourcePath_ + "..."; }
+
+  // Embedded samples written out (for converting targets through a folder of this run's own, which goes
+  // when the translation ends), the entries' sample files prepared.
+  DriverEnd PrepareSamples(DriverRun& run) override {
+    ReaktorRun& st = *state_;
+    const TranslateOptions& opt = run.options;
+    try {
+      st.converting = IsConvertingTarget(run.target);
+      if (st.converting) temp_ = std::make_unique<PrivateTempFolder>();
+      st.embeddedFolder = st.converting ? temp_->path() : st.folders.samples;
+      st.fileType = st.converting ? ft::kWav : GetTargetSampleFileType(run.target);
+      prep_ = std::make_unique<SamplePrep>(SamplePrep{st.waveMap, counter_, usedNames_, &selection_, st.folders.samples,
+                                                      destPath_, st.name, run.target, ft::kReaktorMap,
+                                                      opt.relocateSamples, opt.NoWAVRelocate, 0, {}});
+      SampleSearch search(catalogue_, GetOptionInt("ReplaceCharCaseSensitive", 0) == 1);
+      st.rowOfEntry.assign(st.map.entries.size(), -1);
+      for (size_t i = 0; i < st.map.entries.size(); ++i) PrepareReaktorEntry(st, *prep_, search, i);
+      const std::vector<std::string> converted = NewConvertedSampleFiles(st.waveMap, st.before);
+      st.written.insert(st.written.end(), converted.begin(), converted.end());
+      HandOverPreparedWaves(*run.out, st.waveMap, *prep_, run.target);
+    } catch (const Cancelled&) {
+      return Stop(run);
+    }
+    return DriverEnd::Done();
+  }
+
+  DriverEnd HandOver(DriverRun& run) override {
+    try {
+      HandOverReaktorMap(*state_, *run.out, run.showFinished);
+    } catch (const Cancelled&) {
+      return Stop(run);
+    }
+    End(run);
+    return DriverEnd::Done();
+  }
+
+  // HandOverReaktorMap wrote the embedding targets' files and said the closing words.
+  void Finish(DriverRun&) override {}
+
+  DriverEnd ReportError(DriverRun& run, const Error& e) override {
+    End(run);
+    ReportTranslationError("ReaktorToEXS", TargetDisplayName(run.target), sourcePath_, state_ ? state_->name : run.name,
+                           e);
+    return DriverEnd::Failed();
+  }
+
+ private:
+  // The translation's end: the private folder goes, and the frame learns what was written and taken.
+  void End(DriverRun& run) {
+    temp_.reset();
+    if (!state_) return;
+    run.written = state_->written;
+    run.anyAccepted = state_->anyAccepted;
+  }
+  DriverEnd Stop(DriverRun& run) {
+    End(run);
+    return DriverEnd::Stopped();
+  }
+
+  const std::string& sourcePath_;
+  std::string& destPath_;
+  std::vector<std::string>& selection_;
+  SampleCatalogue* catalogue_;
+  std::optional<ReaktorRun> state_;
+  std::optional<ScopedByteOrderMode> order_;
+  const ByteBuffer noSource_;
+  std::unique_ptr<PrivateTempFolder> temp_;
+  int32_t counter_ = -1;
+  UsedNames usedNames_;
+  std::unique_ptr<SamplePrep> prep_;
+};
+
 }  // namespace
 
 int32_t ReaktorToEXS(const std::string& sourcePath, std::string& destPath, std::vector<std::string>& selection,
                      int32_t& fileLocation, int32_t targetType, void* extra, std::unique_ptr<OutputObject>& out,
                      bool& showFinished) {
-  if (RefuseUnsupportedTarget(targetType)) {
-    out.reset();
-    return kDriverStop;
-  }
-  DriverOptions opt = ReadDriverOptions(targetType);
-  opt.uniqueMode = opt.ForceEXSUnique ? 128 : 3;
-  std::string name = StripExtension(fs::path(sourcePath).filename().string());
-  std::string ext, statusText;
-  GetTargetExtensionAndStatus(targetType, ext, statusText);
-  StatusScope status("Loading " + sourcePath + "...");
-  // The map's byte order is in force for this translation only, whatever way it ends.
-  ScopedByteOrderMode order(0);
-
-  int32_t result = kDriverDone;
-  bool anyAccepted = false;
-  DriverFolders folders;
-  std::vector<std::string> written;  // the sample files this run made in the sample folder
-  std::set<std::string> before;
-  WaveMap waveMap(0, 4);
-  try {
-    ByteBuffer image;
-    if (LoadFile(sourcePath, image) != 0 || image.empty())
-      throw Error(err::kFileNotFound, "Cannot read " + sourcePath, "ReaktorToEXS");
-    const reaktor::ReaktorMapLayout map = reaktor::ReadReaktorMapLayout(image);
-    ByteOrderMode = map.bigEndian ? 1 : 0;
-
-    std::string base = destPath;
-    if (LowerAscii(sourcePath).starts_with(LowerAscii(WithSlash(destPath)))) base = fs::path(sourcePath).parent_path().string();
-    const ByteBuffer noSource;
-    if (!PrepareDriverFolders(sourcePath, image, name, ft::kReaktorMap, ft::kReaktorMap, targetType, opt.uniqueMode,
-                              fileLocation, base, out, folders, &noSource, &name)) {
-      out.reset();
-      return kDriverStop;
-    }
-    before = FilesInFolder(folders.samples);
-    const bool converting = IsConvertingTarget(targetType);
-    std::unique_ptr<PrivateTempFolder> temp;
-    if (converting) temp = std::make_unique<PrivateTempFolder>();
-    const int32_t fileType = converting ? ft::kWav : GetTargetSampleFileType(targetType);
-
-    int32_t counter = -1;
-    UsedNames usedNames;
-    SamplePrep prep{waveMap, counter, usedNames, &selection, folders.samples, destPath, name, targetType,
-                    ft::kReaktorMap, opt.relocateSamples, opt.NoWAVRelocate, 0, {}};
-    SampleSearch search(extra, GetOptionInt("ReplaceCharCaseSensitive", 0) == 1);
-    std::vector<int32_t> rowOfEntry(map.entries.size(), -1);
-    std::map<std::string, int32_t> rowOfFile;
-    std::set<std::string> embeddedFiles;
-
-    // Sample pass.
-    for (size_t i = 0; i < map.entries.size(); ++i) {
-      const reaktor::ReaktorMapEntry& e = map.entries[i];
-      SetStatusText("Translating \"" + name + "\"" + statusText + "\r\nEntry " + std::to_string(i + 1));
-      if (CheckCancelPressed()) throw Cancelled();
-      if (e.blockLength != 0) {
-        if (e.frames == 0 || e.rate <= 0) {
-          WriteLog("Entry " + std::to_string(i + 1) + " of " + sourcePath + " holds no playable sample; it is left out");
-          continue;
-        }
-        const std::string folder = converting ? temp->path() : folders.samples;
-        const std::string stem = EmbeddedFileName(e, name, i);
-        std::string path = SafeChildPath(folder, stem + FileTypeExtension(fileType));
-        for (int n = 2; embeddedFiles.count(path); ++n)
-          path = SafeChildPath(folder, stem + " " + std::to_string(n) + FileTypeExtension(fileType));
-        embeddedFiles.insert(path);
-        SampleInfo record;
-        record.Channels = static_cast<uint8_t>(e.channels);
-        record.SampleRate = e.rate;
-        const reaktor::ReaktorZoneValues v = reaktor::ReadReaktorZoneValues(image, e, map.bigEndian);
-        record.RootKey = static_cast<uint8_t>(std::clamp(v.rootKey, 0, 127));
-        record.SS = 0;
-        record.SE = e.frames;
-        if (v.loopCount > 0 && v.loopEnd > v.loopStart) {
-          record.numLoops = 1;
-          record.LS = std::max(v.loopStart, 0);
-          record.LE = std::min(v.loopEnd, e.frames - 1);
-        }
-        WriteSampleFile16(path, record, reaktor::ReaktorSamplePcm16(image, e, map.bigEndian), fileType);
-        if (!converting) written.push_back(path);
-        rowOfEntry[i] = PrepareSampleForTarget(prep, stem, path);
-        continue;
-      }
-      // A sample file of its own: once per file, wherever the search finds it.
-      std::string reference = e.path;
-      std::replace(reference.begin(), reference.end(), '\\', '/');
-      if (reference.empty()) continue;
-      const std::string file = opt.RequireSamples ? (fs::is_regular_file(reference) ? reference : std::string())
-                                                  : search.Find(reference, sourcePath);
-      if (file.empty()) {
-        WriteLog("The sample " + reference + " of " + sourcePath + " was not found; its entry is left out");
-        continue;
-      }
-      if (const auto it = rowOfFile.find(file); it != rowOfFile.end()) {
-        rowOfEntry[i] = it->second;
-        continue;
-      }
-      try {
-        rowOfEntry[i] = rowOfFile[file] = PrepareSampleForTarget(prep, StripExtension(fs::path(file).filename().string()), file);
-      } catch (const Error& err) {
-        WriteLog("The sample " + file + " of " + sourcePath + " cannot be used (" + err.description() + ")");
-      }
-    }
-    const std::vector<std::string> converted = NewConvertedSampleFiles(waveMap, before);
-    written.insert(written.end(), converted.begin(), converted.end());
-    HandOverPreparedWaves(*out, waveMap, prep, targetType);
-
-    // Zone pass: an older entry plays from its low key to one below the next entry's.
-    size_t handed = 0;
-    for (size_t i = 0; i < map.entries.size(); ++i) {
-      const int32_t lo = std::clamp(map.entries[i].lowKey, 0, 127);
-      const int32_t hi = i + 1 < map.entries.size() ? std::clamp(map.entries[i + 1].lowKey, 0, 128) - 1 : 127;
-      if (AddReaktorMapZone(*out, targetType, image, map, waveMap, i, lo, hi, rowOfEntry[i])) ++handed;
-    }
-    if (handed == 0) {
-      WriteLog("\"" + name + "\" has no entry that could be converted");
-    } else if (ReturnTranslatedObject(*out, targetType, opt.kontaktMultis, opt.motifMultis, folders.out,
-                                      opt.prefix + name + opt.suffix) != kReturnRefused) {
-      anyAccepted = true;
-    }
-    if (anyAccepted && WritesEmbeddedSamples(targetType, opt.kontaktMultis, opt.motifMultis))
-      out->WriteFiles(folders.out, opt.prefix + name + opt.suffix);
-    RemoveUnusedSampleFiles(*out, waveMap, 3, targetType, before);
-    if (anyAccepted) ShowTranslationFinished(targetType, opt.prefix + name + opt.suffix, showFinished);
-  } catch (const Cancelled&) {
-    result = kDriverStop;
-  } catch (const Error& e) {
-    ReportTranslationError("ReaktorToEXS", TargetDisplayName(targetType), sourcePath, name, e);
-    result = kDriverStop;
-  }
-  return EndDriverRun(result, anyAccepted, folders, written, out);
+  ReaktorSteps steps(sourcePath, destPath, selection, static_cast<SampleCatalogue*>(extra));
+  DriverRun run(targetType, destPath, fileLocation, showFinished, out);
+  return DriverEndNumber(RunDriverFrame(steps, run));
 }
 
 }  // namespace velunor

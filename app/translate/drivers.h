@@ -1,5 +1,7 @@
 // The translation drivers of this folder. Each returns 2 when it has ended and the drop goes on, 1 when
-// the caller should stop the rest of the drop (cancelled, refused target, no output object).
+// the caller should stop the rest of the drop (cancelled, refused target, no output object). Where a
+// driver takes `extra`, it is the caller's SampleCatalogue (or nullptr), passed untyped as the driver
+// registry's signature has it; the drivers name it by its type from their first line.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +12,7 @@
 #include "foundation/bytebuffer.h"
 #include "roland/s700/s700_extract.h"
 #include "samples/sampleinfo.h"
+#include "translate/sample_catalogue.h"
 #include "zones/driver_output.h"
 #include "zones/zone_ensoniq.h"
 #include "zones/zone_giga.h"

@@ -111,4 +111,29 @@ TEST(ShortCircuitDriver, FilesOfOneFolderGiveOneObjectEachAndOneClosingMessage) 
   EXPECT_EQ(rec.log.zonesAtReturn, (std::vector<size_t>{2, 3}));
 }
 
+// A file of the selection that cannot be read (here a folder of that name) is told once; the next file
+// opens the run and the others follow into the same object.
+TEST(ShortCircuitDriver, AFirstFileThatCannotBeReadIsToldAndTheNextOpensTheRun) {
+  ts::ScopedHome home;
+  ts::TempDir lib, dest;
+  fs::create_directories(lib / "Patches" / "gone.scg");
+  Wav(lib / "Samples" / "a.wav", 400);
+  Wav(lib / "Samples" / "b.wav", 300);
+  Write(lib / "Patches" / "one.scg", mf::ShortCircuit({{"Samples/a.wav", 36, 40}, {"Samples/b.wav", 41, 50}}));
+  Write(lib / "Patches" / "two.scg", mf::ShortCircuit({{"Samples/b.wav", 60, 60}}));
+  drivertest::ScopedRecorder rec;
+  ScriptedPrompter script;
+  script.ExpectMessage("There was an error converting", kOK);
+  script.ExpectMessage("Finished converting", kOK);
+  ScopedPrompter scope(script);
+  EXPECT_EQ(Translate(ShortCircuitToEXS,
+                      {lib / "Patches" / "gone.scg", lib / "Patches" / "one.scg", lib / "Patches" / "two.scg"},
+                      dest.path(), true),
+            2);
+  EXPECT_EQ(script.remaining(), 0u);
+  ASSERT_EQ(rec.log.zones.size(), 3u);
+  EXPECT_EQ(rec.log.returned.size(), 2u);
+  EXPECT_EQ(rec.log.zonesAtReturn, (std::vector<size_t>{2, 3}));
+}
+
 }  // namespace

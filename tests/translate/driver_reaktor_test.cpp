@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "foundation/bytebuffer.h"
+#include "foundation/folders.h"
 #include "foundation/prompts.h"
 #include "support/test_support.h"
 #include "support/wav_fixture.h"
@@ -164,6 +165,36 @@ TEST(ReaktorDriver, AMapWhoseCountRunsPastTheFileIsOneErrorAndLeavesNothing) {
   EXPECT_TRUE(rec.log.zones.empty());
   EXPECT_TRUE(fs::is_empty(dest.path()));
   EXPECT_EQ(ByteOrderMode, 0);
+}
+
+// A converting target takes the embedded samples through a folder of the run's own in the private
+// temporary folder: the zones play the converted files, which keep the sample data, and the folder is
+// gone when the driver returns.
+TEST(ReaktorDriver, EmbeddedSamplesIntoAConvertingTargetLeaveNoPrivateFolderBehind) {
+  ts::ScopedHome home;
+  ts::TempDir dir, dest;
+  const std::vector<std::string> expected = ExpectedFrames();
+  ASSERT_EQ(expected.size(), 3u);
+  const fs::path map = NiMap(dir.path(), {"older"});
+  const fs::path temp = fs::weakly_canonical(GetTempFolder());
+  auto ownFolders = [&] {
+    size_t n = 0;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(temp, ec))
+      if (e.path().filename().string().starts_with("reaktor")) ++n;
+    return n;
+  };
+  const size_t foldersBefore = ownFolders();
+  drivertest::ScopedRecorder rec;
+  ASSERT_EQ(Translate(map, dest.path(), 305), 2);
+  ASSERT_EQ(rec.log.zones.size(), 3u);
+  for (size_t i = 0; i < 3; ++i) {
+    const fs::path f = fs::weakly_canonical(rec.log.zones[i].SampleFileName);
+    ASSERT_TRUE(fs::is_regular_file(f)) << f;
+    EXPECT_TRUE(f.string().starts_with(fs::weakly_canonical(dest.path()).string())) << f;
+    EXPECT_EQ(SoxFrames(f), expected[i]) << i;
+  }
+  EXPECT_EQ(ownFolders(), foldersBefore);
 }
 
 }  // namespace

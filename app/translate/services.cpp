@@ -37,6 +37,7 @@
 #include "translate/driver_registry.h"
 #include "translate/drivers.h"
 #include "translate/output_giga.h"
+#include "translate/output_writers.h"
 #include "translate/reaktor_services.h"
 #include "translate/sample_search.h"
 #include "translate/startup.h"
@@ -206,8 +207,13 @@ void InstallSampleServices() {
   };
   SetDeEmphUserCoefficientSource([] { return Globals().DeEmphCoefficients; });
   InstallOutputObjectHooks();
-  // Target 202 gets the .gig output object; every other target keeps the writer installed before it.
-  InstallGigaOutputWriter();
+  // The output objects by target type, one list in its order: .gig, then the writer found (the Roland and
+  // Akai objects, or a test's own writer put in force before).
+  const OutputWriter found = CurrentOutputWriter();
+  OutputWriters writers;
+  writers.Add([](int32_t t) { return t == ft::kGig; }, MakeGigaOutputObject, true);
+  writers.Add(found.writes, found.create);
+  SetOutputWriter(writers.AsOutputWriter());
   // Single-sample conversion behind the WAV and MP3 steps of the sample-file layer.
   svc.ConvertToWav = [](const std::string& path) { return ConvertSingleFile(path, ft::kWav); };
   Hooks().ConvertToMp3 = [](const std::string& path) { return ConvertSingleFile(path, ft::kMp3); };

@@ -49,9 +49,9 @@ struct Stop {};
 
 bool Continue() { return Ask(kContinue, kYesNo | kQuestion) == kYes; }
 
-bool Supported(int32_t t) {
+bool Supported(const EnsoniqBulkHooks& routes, int32_t t) {
   return t == ft::kEnsoniqEfe || t == ft::kEnsoniqEfa || t == ft::kAsrxSound || IsSampleFile(t) ||
-         (EnsoniqBulk().handles && EnsoniqBulk().handles(t));
+         (routes.handles && routes.handles(t));
 }
 
 std::string InnerPath(const std::string& path) {
@@ -108,6 +108,7 @@ struct Walk {
   std::string root;
   std::vector<int32_t> targets;
   std::vector<std::string>* written = nullptr;
+  const EnsoniqBulkHooks* routes = nullptr;
 
   // One instrument into the PC folder for every target; false when the user stops.
   bool ToPC(const std::string& dest, const ByteBuffer& image, const std::string& entryName) {
@@ -132,7 +133,7 @@ struct Walk {
         int32_t type = t;
         r = ExtractEnsoniqSamples(image, 1, d, table, type, ExtractOptions::Number(0)) == kExtractWritten ? 2 : 1;
       } else {
-        r = EnsoniqBulk().translate(t, dest, root, image);
+        r = routes->translate(t, dest, root, image);
       }
       if (r == 1 && !Continue()) return false;
     }
@@ -228,7 +229,7 @@ struct Walk {
         }
       } else if (family == kFamilyAkai) {
         SetStatusText("Writing Ensoniq Instrument in Directory \"" + name + "\"\n\"" + e.name + "\"...");
-        if (EnsoniqBulk().ontoAkai(dest, image) != 2) {
+        if (routes->ontoAkai(dest, image) != 2) {
           if (!Continue()) return 1;
         } else if (written) {
           written->push_back(dest + "\\" + e.name);
@@ -251,14 +252,22 @@ struct Walk {
 int32_t TranslateEnsoniqDirectory(const std::string& devicePath, const std::string& sourcePath, int32_t directoryBlock,
                                   int32_t family, const std::string& destPath, const std::vector<int32_t>& targets,
                                   std::vector<std::string>* written) {
-  if (family == kFamilyAkai && !EnsoniqBulk().ontoAkai) {
+  return TranslateEnsoniqDirectory(EnsoniqBulk(), devicePath, sourcePath, directoryBlock, family, destPath, targets,
+                                   written);
+}
+
+int32_t TranslateEnsoniqDirectory(const EnsoniqBulkHooks& routes, const std::string& devicePath,
+                                  const std::string& sourcePath, int32_t directoryBlock, int32_t family,
+                                  const std::string& destPath, const std::vector<int32_t>& targets,
+                                  std::vector<std::string>* written) {
+  if (family == kFamilyAkai && !routes.ontoAkai) {
     Ask("Ensoniq directories cannot be translated onto Akai disks in this program; nothing was made.", kOKOnly);
     return 1;
   }
   if (family == kFamilyPC) {
     for (int32_t t : targets)
-      if (!Supported(t)) {
-        std::string why = EnsoniqBulk().notSupported ? EnsoniqBulk().notSupported(t) : std::string();
+      if (!Supported(routes, t)) {
+        std::string why = routes.notSupported ? routes.notSupported(t) : std::string();
         if (why.empty()) why = "Translation of Ensoniq directories to this format is not supported; nothing was made.";
         Ask(why, kOKOnly);
         return 1;
@@ -272,6 +281,7 @@ int32_t TranslateEnsoniqDirectory(const std::string& devicePath, const std::stri
   walk.root = destPath;
   walk.targets = targets;
   walk.written = written;
+  walk.routes = &routes;
   ShowStatus(1, "Translating Ensoniq directory...", true);
   int32_t result = 1;
   try {

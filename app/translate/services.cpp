@@ -4,7 +4,6 @@
 #include "converters/akai_esi.h"
 #include "converters/ensoniq_bulk.h"
 #include "converters/ensoniq_esi.h"
-#include "converters/reality_bulk.h"
 #include "converters/togiga/akai_to_giga.h"
 #include "converters/togiga/convert.h"
 #include "converters/togiga/roland_to_giga.h"
@@ -34,11 +33,11 @@
 #include "samples/single.h"
 #include "samples/smdi_files.h"
 #include "translate/driver_frame.h"
+#include "translate/bulk_routes.h"
 #include "translate/driver_registry.h"
 #include "translate/drivers.h"
 #include "translate/output_giga.h"
 #include "translate/output_writers.h"
-#include "translate/reaktor_services.h"
 #include "translate/sample_search.h"
 #include "translate/startup.h"
 #include "translate/tolerance.h"
@@ -90,104 +89,6 @@ void InstallTranslationHooks() {
   });
 }
 
-// What the bulk walks of Kurzweil, E-mu, Ensoniq, Akai and Reaktor media do with each object of a target.
-void InstallBulkHooks() {
-  kurzweil::BulkHooks().notSupported = [](int32_t target) { return NotSupportedMessage(target); };
-  // The bulk walks of E-mu, Kurzweil and Ensoniq media take the direct .gig converters while the advanced
-  // conversion is off.
-  auto directGiga = [](int32_t target) { return target == ft::kGig && !GetOptionBool("GigaAdvancedConversion", true); };
-  // With it on (the default), each object goes to the translation driver of its family, which writes every
-  // target an output object takes (.gig files, Fantom and XV-5080 objects, Akai programs and images).
-  auto driverTarget = [directGiga](int32_t target) { return directGiga(target) || TargetHasWriter(target); };
-  // Kurzweil files: also their samples as sample files.
-  kurzweil::BulkHooks().handles = [driverTarget](int32_t target) { return driverTarget(target) || IsSampleFile(target); };
-  kurzweil::BulkHooks().translate = [directGiga](ByteBuffer& image, int32_t target, const std::string& dest,
-                                                 const std::string&, SampleNameTable& names, std::string&) -> int32_t {
-    if (directGiga(target))
-      return togiga::ConvertImageToGiga(".krz", "Kurzweil file", image, WithSlash(dest), false) == 2 ? 2 : 1;
-    if (IsSampleFile(target)) {
-      std::string folder = WithSlash(dest);
-      int32_t type = target;
-      return kurzweil::ExtractKurzweilSamples(image, 1, folder, names, type, ExtractOptions::Number(0)) ==
-                     kExtractWritten
-                 ? 2
-                 : 1;
-    }
-    std::unique_ptr<OutputObject> out;
-    std::string to = dest;
-    const int32_t r = KurzweilToEXS(dest, to, image, 0, -1, target, out, false);
-    return r == kDriverDone || r == 3 ? r : 1;
-  };
-  // An instrument target that the walks would hand to a driver but no output object writes (EXS24 and
-  // MachFive among them) is refused for that reason.
-  auto noWriter = [](int32_t target) {
-    return IsInstrumentTargetType(target) && !TargetHasWriter(target) ? NotSupportedMessage(target) : std::string();
-  };
-  emu::EmuBulk().notSupported = noWriter;
-  ensoniq::EnsoniqBulk().notSupported = noWriter;
-  ensoniq::EnsoniqBulk().handles = driverTarget;
-  ensoniq::EnsoniqBulk().translate = [directGiga](int32_t target, const std::string& dest, const std::string& root,
-                                                  const ByteBuffer& image) -> int32_t {
-    if (directGiga(target)) {
-      ByteBuffer instrument = image;
-      return togiga::ConvertImageToGiga(".efe", "Ensoniq instrument", instrument, WithSlash(dest), false) == 2 ? 2 : 1;
-    }
-    std::unique_ptr<OutputObject> out;
-    std::string to = WithSlash(dest);
-    int32_t location = 0;
-    const int32_t r = EnsoniqToEXS(to, root, image, location, target, out, false);
-    return r == kDriverDone || r == 3 ? r : 1;
-  };
-  akai::AkaiBulk().notSupported = [](int32_t target) { return NotSupportedMessage(target); };
-  // Akai volumes into ESi banks (11), Ensoniq instruments (1) and, through the translation driver, every
-  // target an output object writes (.gig files, Fantom and XV-5080 objects, Akai programs and images).
-  akai::AkaiBulk().handles = [](int32_t target) {
-    return target == 11 || target == 1 || target == ft::kGig || TargetHasWriter(target);
-  };
-  akai::AkaiBulk().translate = [](ByteBuffer& image, int32_t target, const std::string& folder,
-                                  const std::string& name) -> int32_t {
-    if (target == 11) return emu::AkaiToESi(folder, image, name) == 2 ? 2 : 1;
-    if (target == ft::kGig && !GetOptionBool("GigaAdvancedConversion", true)) {
-      togiga::GigaConversionRun run;
-      return togiga::AkaiToGigasampler(image, WithSlash(folder), name, run, false) == togiga::kGigaDone ? 2 : 1;
-    }
-    if (target != 1) {
-      std::unique_ptr<OutputObject> out;
-      std::string dest = folder;
-      return AkaiToEXS(folder, dest, image, -1, target, out, name, false) == kDriverDone ? 2 : 1;
-    }
-    int32_t folderBlock = 0;
-    return ensoniq::AkaiToEnsoniq(folder, image, folderBlock, false) == 2 ? 2 : 1;
-  };
-  InstallReaktorMapBulkHooks();
-  // Whole E-mu disks into Ensoniq instruments.
-  emu::EmuBulk().handles = [driverTarget](int32_t target) {
-    return target == emu::kBulkEnsoniq || driverTarget(target);
-  };
-  emu::EmuBulk().translate = [directGiga](int32_t target, const std::string& dest, const ByteBuffer& bank,
-                                          bool eos) -> int32_t {
-    if (target != emu::kBulkEnsoniq && !directGiga(target)) {
-      // Every other target through the bank's driver: one object per preset.
-      ByteBuffer image = bank;
-      std::unique_ptr<OutputObject> out;
-      std::string to = dest;
-      const int32_t r = eos ? EOStoEXS(dest, to, image, -1, target, out, false)
-                            : ESitoEXS(dest, to, image, -1, target, out, false);
-      return r == kDriverDone || r == 3 ? r : 1;
-    }
-    if (target == ft::kGig) {
-      ByteBuffer image = bank;
-      const std::string kind = eos ? ".eos" : ".esi";
-      const std::string name = bank.Contains(0, 16) ? xutil::Trim(MakeLegalName(BytesToText(bank, 0, 16))) : "";
-      const int32_t code = togiga::ConvertImageToGiga(kind, (name.empty() ? "Bank" : name) + kind, image, WithSlash(dest), false);
-      return code == 2 || code == 3 ? code : 1;
-    }
-    if (eos) return ensoniq::EOSToEnsoniqPlaceholder(dest, bank, 0, false);
-    int32_t folderBlock = 0;
-    return ensoniq::ESiToEnsoniq(dest, bank, folderBlock, false) == 2 ? 2 : 1;
-  };
-}
-
 // The sample-processing tools, the output objects and the single-sample conversions behind the sample-file
 // layer's hooks.
 void InstallSampleServices() {
@@ -227,10 +128,9 @@ void InstallProgramServices() {
   installed = true;
   RegisterAllFolders();
   InstallTranslationHooks();
-  InstallBulkHooks();
+  // What the bulk walks of Kurzweil, E-mu, Ensoniq and Akai media do with each object of a target.
+  InstallBulkRoutes(BuildBulkRoutes());
   InstallSampleServices();
-  // Last: the Reality converters join the bulk hooks installed above for the other targets.
-  reality::InstallRealityBulkConverters();
 }
 
 }  // namespace velunor

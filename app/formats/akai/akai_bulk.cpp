@@ -74,6 +74,7 @@ bool ContinueAfter(const std::string& question) {
 struct Bulk {
   std::string device;
   int32_t target = 0;
+  const AkaiBulkHooks* routes = nullptr;
   SampleNameTable names{3000, 3};
 
   // One image (a volume or a program) into folder; 2 done, 1 failed.
@@ -92,7 +93,7 @@ struct Bulk {
       int32_t t = target;
       return ExtractAkaiSamples(image, 1, dest, names, t, ExtractOptions::Number(0)) == 3 ? -1 : 2;
     }
-    return AkaiBulk().translate(image, target, folder, name);
+    return routes->translate(image, target, folder, name);
   }
 
   // The result of one read: 2 go on with it, 0 skip it, 1 / 3 end the run.
@@ -179,16 +180,20 @@ bool IsAkaiBulkOwnTarget(int32_t target) {
 
 int32_t BulkTranslateAkai(const std::string& devicePath, std::string& destination, const std::string& sourcePath,
                           int32_t target) {
-  if (!IsAkaiBulkOwnTarget(target) &&
-      (!AkaiBulk().translate || (AkaiBulk().handles && !AkaiBulk().handles(target)))) {
-    Ask(AkaiBulk().notSupported ? AkaiBulk().notSupported(target)
-                                : "Translating Akai disks to this format is not supported.",
+  return BulkTranslateAkai(AkaiBulk(), devicePath, destination, sourcePath, target);
+}
+
+int32_t BulkTranslateAkai(const AkaiBulkHooks& routes, const std::string& devicePath, std::string& destination,
+                          const std::string& sourcePath, int32_t target) {
+  if (!IsAkaiBulkOwnTarget(target) && (!routes.translate || (routes.handles && !routes.handles(target)))) {
+    Ask(routes.notSupported ? routes.notSupported(target) : "Translating Akai disks to this format is not supported.",
         kOKOnly | kExclamation);
     return kStopped;
   }
   Bulk run;
   run.device = devicePath;
   run.target = target;
+  run.routes = &routes;
   std::string root = RemoveBackslash(destination);
   // The E-mu targets write onto a device when given one; a PC destination is a folder as for the others.
   if (!((target == 10 || target == 11) && IsDevicePath(root))) {

@@ -171,10 +171,15 @@ int32_t CopyBank(ByteBuffer& image, int32_t mode, int32_t target, const std::str
 }  // namespace
 
 int32_t BulkTranslateEmu(const std::string& source, const std::string& destination, int32_t target, std::string* listing) {
+  return BulkTranslateEmu(EmuBulk(), source, destination, target, listing);
+}
+
+int32_t BulkTranslateEmu(const EmuBulkHooks& routes, const std::string& source, const std::string& destination,
+                         int32_t target, std::string* listing) {
   const bool list = target == kBulkList;
-  const bool hooked = EmuBulk().handles && EmuBulk().handles(target);
+  const bool hooked = routes.handles && routes.handles(target);
   if (!list && !IsBankFileTarget(target) && !hooked) {
-    std::string why = EmuBulk().notSupported ? EmuBulk().notSupported(target) : std::string();
+    std::string why = routes.notSupported ? routes.notSupported(target) : std::string();
     if (why.empty()) why = "Translation of E-mu disks to this format is not supported; nothing was made.";
     Ask(why, kOKOnly);
     return 1;
@@ -263,7 +268,7 @@ int32_t BulkTranslateEmu(const std::string& source, const std::string& destinati
         } else if (IsBankFileTarget(target)) {
           done = CopyBank(image, mode, target, folderDest, bank, number, &why);
         } else {
-          done = EmuBulk().translate(target, folderDest, image, kind == kKindEosBank);
+          done = routes.translate(target, folderDest, image, kind == kKindEosBank);
         }
         if (done == 1 && Ask("Translation/Write failed or canceled. Continue?", kYesNo) == kNo) throw Cancelled();
         if (CheckCancelPressed()) {

@@ -49,6 +49,7 @@ struct Walk {
   KurzweilBulkState& state;
   Fat16Volume volume;
   std::set<int64_t> visited;  // directories on the way down: a folder naming its ancestor is not followed
+  const KurzweilBulkHooks* routes = nullptr;
 };
 
 int32_t WalkFolder(Walk& w, const std::string& sourceName, const std::string& sampleFolder, std::string dest,
@@ -133,7 +134,7 @@ int32_t WalkEntry(Walk& w, const ByteBuffer& dir, int64_t at, const std::string&
             result = WriteBufferWithSampleTempFile(target, image);
           }
         } else {
-          result = BulkHooks().translate(image, w.target, dest, sampleFolder, names, w.state.machFiveBank);
+          result = w.routes->translate(image, w.target, dest, sampleFolder, names, w.state.machFiveBank);
         }
         if (result != 2) {
           if (Ask("Do you want to continue translating this Kurzweil disk?", kYesNo | kQuestion) == kNo) return 1;
@@ -165,10 +166,16 @@ int32_t WalkEntry(Walk& w, const ByteBuffer& dir, int64_t at, const std::string&
 int32_t BulkTranslateKurzweil(std::string_view devicePath, const std::string& sourceName, std::string sampleFolder,
                               std::string destFolder, int32_t dirBlock, int32_t targetType, KurzweilBulkState& state,
                               int32_t sourceKind, bool nested) {
-  const KurzweilBulkHooks& hooks = BulkHooks();
+  return BulkTranslateKurzweil(BulkHooks(), devicePath, sourceName, std::move(sampleFolder), std::move(destFolder),
+                               dirBlock, targetType, state, sourceKind, nested);
+}
+
+int32_t BulkTranslateKurzweil(const KurzweilBulkHooks& hooks, std::string_view devicePath, const std::string& sourceName,
+                              std::string sampleFolder, std::string destFolder, int32_t dirBlock, int32_t targetType,
+                              KurzweilBulkState& state, int32_t sourceKind, bool nested) {
   if (!IsKurzweilTarget(targetType) && !(hooks.translate && (!hooks.handles || hooks.handles(targetType)))) {
-    const std::string text = BulkHooks().notSupported
-                                 ? BulkHooks().notSupported(targetType)
+    const std::string text = hooks.notSupported
+                                 ? hooks.notSupported(targetType)
                                  : "Translating Kurzweil disks to file type " + std::to_string(targetType) +
                                        " is not supported. Nothing was translated.";
     WriteLog(text);
@@ -181,7 +188,7 @@ int32_t BulkTranslateKurzweil(std::string_view devicePath, const std::string& so
     ~Close() { ShowStatus(-1); }
   } close;
   if (!nested) sampleFolder = destFolder;
-  Walk w{devicePath, targetType, state, {}, {}};
+  Walk w{devicePath, targetType, state, {}, {}, &hooks};
   int32_t root = 0, s = 0, fat = 0;
   if (state.rootBlock == 0) SetStatusText("Reading Drive parameters...");
   if (LocateFATRootDir(devicePath, root, s, fat, &w.volume) != kDone) {

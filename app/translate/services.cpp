@@ -1,39 +1,28 @@
 #include "translate/services.h"
 
-#include "converters/akai_ensoniq.h"
-#include "converters/akai_esi.h"
-#include "converters/ensoniq_bulk.h"
-#include "converters/ensoniq_esi.h"
-#include "converters/togiga/akai_to_giga.h"
 #include "converters/togiga/convert.h"
 #include "converters/togiga/roland_to_giga.h"
 #include "converters/togiga/soft_to_giga.h"
 #include "devices/detect.h"
 #include "devices/smdi.h"
-#include "formats/akai/akai_bulk.h"
-#include "formats/emu/emu_bulk.h"
-#include "formats/ensoniq/ensoniq_wave.h"
 #include "formats/giga/gigstrip.h"
-#include "formats/kurzweil/krz_bulk.h"
-#include "formats/kurzweil/krz_extract.h"
 #include "formats/soft/kontakt_xml.h"
+#include "formats/soundfont/soundfont.h"
 #include "foundation/files.h"
 #include "foundation/filetypes.h"
-#include "foundation/identify.h"
 #include "foundation/paths.h"
 #include "foundation/settings.h"
-#include "foundation/textfields.h"
 #include "roland/fantom/fantom_card.h"
 #include "roland/s700/s700_disk.h"
 #include "samples/dsp_emphasis.h"
 #include "samples/extract.h"
-#include "samples/extract_util.h"
+#include "samples/sample_tools.h"
 #include "samples/sampletools.h"
 #include "samples/services.h"
 #include "samples/single.h"
 #include "samples/smdi_files.h"
-#include "translate/driver_frame.h"
 #include "translate/bulk_routes.h"
+#include "translate/driver_frame.h"
 #include "translate/driver_registry.h"
 #include "translate/drivers.h"
 #include "translate/output_giga.h"
@@ -41,6 +30,7 @@
 #include "translate/sample_search.h"
 #include "translate/startup.h"
 #include "translate/tolerance.h"
+#include "translate/translate_services.h"
 
 #include <memory>
 
@@ -89,13 +79,11 @@ void InstallTranslationHooks() {
   });
 }
 
-// The sample-processing tools, the output objects and the single-sample conversions behind the sample-file
-// layer's hooks.
-void InstallSampleServices() {
-  static SampleLayerSmdiFiles smdi;
-  SetSmdiSampleFiles(&smdi);
-  // The sample-processing tools behind the sample-file layer's hooks.
-  SampleServices& svc = Services();
+// The sample-processing tools, the single-sample conversions and the SoundFont bank head behind the
+// sample-file layer's services, over the tools found (a Fantom numbering put in force before stays).
+SampleTools ProgramSampleTools() {
+  SampleTools tools = CurrentSampleTools();
+  SampleServices& svc = tools.services;
   svc.StripEnabled = [] { return giga::ConversionGigaStrip().Enabled(); };
   svc.InvokeStrip = [](ByteBuffer& data, ByteBuffer& trailer, int32_t channels) {
     giga::ConversionGigaStrip().InvokeStrip(data, trailer, channels);
@@ -106,31 +94,77 @@ void InstallSampleServices() {
   svc.FadeInSample = [](ByteBuffer& data, int32_t channels, int32_t length, int32_t start) {
     FadeInSample(data, channels, length, start);
   };
-  SetDeEmphUserCoefficientSource([] { return Globals().DeEmphCoefficients; });
-  InstallOutputObjectHooks();
-  // The output objects by target type, one list in its order: .gig, then the writer found (the Roland and
-  // Akai objects, or a test's own writer put in force before).
-  const OutputWriter found = CurrentOutputWriter();
-  OutputWriters writers;
-  writers.Add([](int32_t t) { return t == ft::kGig; }, MakeGigaOutputObject, true);
-  writers.Add(found.writes, found.create);
-  SetOutputWriter(writers.AsOutputWriter());
   // Single-sample conversion behind the WAV and MP3 steps of the sample-file layer.
   svc.ConvertToWav = [](const std::string& path) { return ConvertSingleFile(path, ft::kWav); };
-  Hooks().ConvertToMp3 = [](const std::string& path) { return ConvertSingleFile(path, ft::kMp3); };
+  tools.extraction.ConvertToMp3 = [](const std::string& path) { return ConvertSingleFile(path, ft::kMp3); };
+  // The head of the SoundFont bank targets.
+  tools.extraction.WriteSoundFontHeader = [](int file, const std::string& name) {
+    return giga::WriteSoundFontHeader(file, name);
+  };
+  return tools;
+}
+
+// The SMDI sample files, the de-emphasis coefficients, the Roland output's services and the output objects.
+void InstallOutputServices(const OutputWriters& writers) {
+  static SampleLayerSmdiFiles smdi;
+  SetSmdiSampleFiles(&smdi);
+  SetDeEmphUserCoefficientSource([] { return Globals().DeEmphCoefficients; });
+  InstallOutputObjectHooks();
+  // The output objects by target type: the services' one list, in its order.
+  SetOutputWriter(writers.AsOutputWriter());
 }
 
 }  // namespace
 
-void InstallProgramServices() {
-  static bool installed = false;
-  if (installed) return;
-  installed = true;
-  RegisterAllFolders();
+TranslateServices BuildTranslateServices() {
+  TranslateServices services;
+  services.writers = ProgramOutputWriters();
+  services.bulk = BuildBulkRoutes();
+  services.sampleTools = ProgramSampleTools();
+  return services;
+}
+
+void InstallTranslateServices(const TranslateServices& services) {
+  // The folders' tables refuse a second entry for a type: their registrations happen once per process.
+  static bool registered = false;
+  if (!registered) {
+    registered = true;
+    RegisterAllFolders();
+  }
+  // Before the translation hooks: they add the Fantom numbering to the tools in force.
+  InstallSampleTools(services.sampleTools);
   InstallTranslationHooks();
   // What the bulk walks of Kurzweil, E-mu, Ensoniq and Akai media do with each object of a target.
-  InstallBulkRoutes(BuildBulkRoutes());
-  InstallSampleServices();
+  InstallBulkRoutes(services.bulk);
+  InstallOutputServices(services.writers);
+}
+
+namespace {
+bool& ProgramServicesInstalled() {
+  static bool installed = false;
+  return installed;
+}
+}  // namespace
+
+void InstallProgramServices(const TranslateServices& services) {
+  InstallTranslateServices(services);
+  ProgramServicesInstalled() = true;
+}
+
+void InstallProgramServices() {
+  if (ProgramServicesInstalled()) return;
+  // A test that calls this may have put an output writer of its own in force first: that writer keeps every
+  // target but .gig, as it did when the .gig writer was put in front of the writer found.
+  static const TranslateServices services = [] {
+    TranslateServices s = BuildTranslateServices();
+    const OutputWriter found = CurrentOutputWriter();
+    OutputWriters writers;
+    writers.Add([](int32_t t) { return t == ft::kGig; }, MakeGigaOutputObject, true);
+    writers.Add(found.writes, found.create);
+    s.writers = writers;
+    return s;
+  }();
+  InstallProgramServices(services);
 }
 
 }  // namespace velunor

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "foundation/bytebuffer.h"
+#include "foundation/question.h"
 
 namespace velunor::ensoniq {
 
@@ -40,11 +41,13 @@ ByteBuffer ReadEnsoniqFileAsStored(EnsoniqVolume& volume, const EnsoniqEntry& en
 // into it through the ontoAkai hook); a target with no converter is refused before anything is made. PC
 // targets: 192 .efe, 193 .efa, sample-file types, 220 ASR-X, and what the hooks handle. 2 when every entry was
 // visited, 1 when stopped (refused, a failure answered No, or cancelled).
-int32_t TranslateEnsoniqDirectory(const EnsoniqBulkHooks& routes, const std::string& devicePath,
+// Questions go to asker.
+int32_t TranslateEnsoniqDirectory(const EnsoniqBulkHooks& routes, Asker& asker, const std::string& devicePath,
                                   const std::string& sourcePath, int32_t directoryBlock, int32_t family,
                                   const std::string& destPath, const std::vector<int32_t>& targets,
                                   std::vector<std::string>* written = nullptr);
-// The same through the routes installed at start-up (for callers that are not handed their routes yet).
+// The same through the routes installed at start-up, asking the prompter in force (for callers that are
+// not handed their routes yet).
 int32_t TranslateEnsoniqDirectory(const std::string& devicePath, const std::string& sourcePath, int32_t directoryBlock,
                                   int32_t family, const std::string& destPath, const std::vector<int32_t>& targets,
                                   std::vector<std::string>* written = nullptr);

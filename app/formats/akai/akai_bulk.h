@@ -11,6 +11,7 @@
 #include <string>
 
 #include "foundation/bytebuffer.h"
+#include "foundation/question.h"
 
 namespace velunor::akai {
 
@@ -33,9 +34,11 @@ bool IsAkaiBulkOwnTarget(int32_t target);
 // destination: the host folder, made when missing (for the E-mu targets 10 and 11 it may be a device).
 // 2 done, 1 stopped (an error answered No, a cancel after a volume, a declined target file, a refused
 // target), 3 cancelled during a read.
-int32_t BulkTranslateAkai(const AkaiBulkHooks& routes, const std::string& devicePath, std::string& destination,
-                          const std::string& sourcePath, int32_t target);
-// The same through the routes installed at start-up (for callers that are not handed their routes yet).
+// Questions go to asker.
+int32_t BulkTranslateAkai(const AkaiBulkHooks& routes, Asker& asker, const std::string& devicePath,
+                          std::string& destination, const std::string& sourcePath, int32_t target);
+// The same through the routes installed at start-up, asking the prompter in force (for callers that are
+// not handed their routes yet).
 int32_t BulkTranslateAkai(const std::string& devicePath, std::string& destination, const std::string& sourcePath,
                           int32_t target);
 

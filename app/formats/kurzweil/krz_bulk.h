@@ -16,6 +16,7 @@
 #include <string_view>
 
 #include "foundation/bytebuffer.h"
+#include "foundation/question.h"
 #include "samples/extract.h"
 
 namespace velunor::kurzweil {
@@ -43,10 +44,13 @@ struct KurzweilBulkState {
 
 // Returns 2 when the walk finished, 1 when the user stopped it, the target was refused or the source folder
 // was not found, 3 when a cancel check ended it after a file. destFolder is a host folder.
-int32_t BulkTranslateKurzweil(const KurzweilBulkHooks& routes, std::string_view devicePath, const std::string& sourceName,
-                              std::string sampleFolder, std::string destFolder, int32_t dirBlock, int32_t targetType,
-                              KurzweilBulkState& state, int32_t sourceKind, bool nested = false);
-// The same through the routes installed at start-up (for callers that are not handed their routes yet).
+// Questions go to asker.
+int32_t BulkTranslateKurzweil(const KurzweilBulkHooks& routes, Asker& asker, std::string_view devicePath,
+                              const std::string& sourceName, std::string sampleFolder, std::string destFolder,
+                              int32_t dirBlock, int32_t targetType, KurzweilBulkState& state, int32_t sourceKind,
+                              bool nested = false);
+// The same through the routes installed at start-up, asking the prompter in force (for callers that are
+// not handed their routes yet).
 int32_t BulkTranslateKurzweil(std::string_view devicePath, const std::string& sourceName, std::string sampleFolder,
                               std::string destFolder, int32_t dirBlock, int32_t targetType, KurzweilBulkState& state,
                               int32_t sourceKind, bool nested = false);

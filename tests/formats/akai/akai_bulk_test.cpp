@@ -110,7 +110,8 @@ TEST_F(AkaiBulkRun, CancelAfterTheFirstVolumeKeepsWhatWasWritten) {
     return 2;
   };
   std::string dest = (dir / "giga").string();
-  EXPECT_EQ(BulkTranslateAkai(routes, "{" + disk + "}", dest, "{" + disk + "}", 202), 1);
+  PrompterAsker asker(prompter);
+  EXPECT_EQ(BulkTranslateAkai(routes, asker, "{" + disk + "}", dest, "{" + disk + "}", 202), 1);
   SetCancelFlag(false);
   EXPECT_EQ(seen, std::vector<std::string>{"DRUMS"});
   EXPECT_EQ(Files(dir / "giga"), std::vector<std::string>{"Partition A/DRUMS/volume.bin"});
@@ -121,7 +122,8 @@ TEST_F(AkaiBulkRun, TargetWithoutItsConverterIsRefusedBeforeAnyFolder) {
   BatchPrompter prompter;
   ScopedPrompter scope(prompter);
   std::string dest = (dir / "never").string();
-  EXPECT_EQ(BulkTranslateAkai(AkaiBulkHooks{}, "{" + disk + "}", dest, "{" + disk + "}", 202), 1);
+  PrompterAsker asker(prompter);
+  EXPECT_EQ(BulkTranslateAkai(AkaiBulkHooks{}, asker, "{" + disk + "}", dest, "{" + disk + "}", 202), 1);
   EXPECT_FALSE(fs::exists(dir / "never"));
   ASSERT_EQ(prompter.asked().size(), 1u);
 }

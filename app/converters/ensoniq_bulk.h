@@ -15,8 +15,9 @@ namespace velunor::ensoniq {
 
 inline constexpr int32_t kFamilyPC = 1, kFamilyAkai = 10, kFamilyEnsoniq = 12;
 
-// The converters of targets this layer does not hold (instrument formats of higher layers), installed at
-// start-up: (target type, destination folder, root destination, instrument image) -> 2 done, 1 failed.
+// The converters of targets this layer does not hold (instrument formats of higher layers), handed to the
+// walk as its routes: (target type, destination folder, root destination, instrument image) -> 2 done, 1
+// failed.
 struct EnsoniqBulkHooks {
   std::function<bool(int32_t target)> handles;
   std::function<int32_t(int32_t target, const std::string& dest, const std::string& root, const ByteBuffer& image)>

@@ -16,8 +16,8 @@
 namespace velunor::akai {
 
 // The converters of other folders (Giga 202, ESi 10/11, Ensoniq 1, MachFive 292 and the instrument
-// targets), installed at start-up: a volume or program image into folder; 2 done, 1 failed. While empty, such
-// a target ends the run with the not-supported message before any folder is made.
+// targets), handed to the walk as its routes: a volume or program image into folder; 2 done, 1 failed.
+// While empty, such a target ends the run with the not-supported message before any folder is made.
 using AkaiBulkTranslator =
     std::function<int32_t(ByteBuffer& image, int32_t target, const std::string& folder, const std::string& name)>;
 struct AkaiBulkHooks {

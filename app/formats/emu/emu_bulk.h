@@ -1,6 +1,6 @@
 // A whole E-mu disk, or one folder of it, bank by bank: every user bank copied to another E-mu disk or to
-// bank files, translated (ESi from EOS in copy mode 3; Ensoniq and other targets through the hooks that
-// higher layers install), or listed into a text file. Names read off the disk never leave the destination.
+// bank files, translated (ESi from EOS in copy mode 3; Ensoniq and other targets through the routes the
+// walk is handed by higher layers), or listed into a text file. Names read off the disk never leave the destination.
 #pragma once
 
 #include <cstdint>

@@ -3,7 +3,7 @@
 // BulkTranslateKurzweil walks a folder of the disk and its sub-folders (every directory through its whole
 // cluster chain, up to its end mark) and hands each Kurzweil file to ReadKurzweil and then to the target:
 // Kurzweil targets (212-214) get a plain copy of the file into a mirrored folder tree; other targets go to
-// the translator installed at start-up. A target without a translator is refused before any folder is made.
+// the translator of the walk's routes. A target without a translator is refused before any folder is made.
 //
 // .mac reference records, from the body of the file's first object: 14 leading bytes, a 16-character name at
 // +14, a NUL-ended folder path at +30 (at most 256 characters, with its NUL padded to an even length) and 4

@@ -17,6 +17,7 @@
 #include "foundation/log.h"
 #include "foundation/paths.h"
 #include "foundation/prompts.h"
+#include "foundation/question.h"
 #include "foundation/status.h"
 #include "foundation/textfields.h"
 #include "samples/extract.h"
@@ -47,11 +48,11 @@ constexpr const char* kContinue = "Do you want to continue translating this Enso
 
 struct Stop {};
 
-bool Continue() { return Ask(kContinue, kYesNo | kQuestion) == kYes; }
+bool Continue(Asker& asker) { return asker.Message(kContinue, kYesNo | kQuestion) == kYes; }
 
-bool Supported(int32_t t) {
+bool Supported(const EnsoniqBulkHooks& routes, int32_t t) {
   return t == ft::kEnsoniqEfe || t == ft::kEnsoniqEfa || t == ft::kAsrxSound || IsSampleFile(t) ||
-         (EnsoniqBulk().handles && EnsoniqBulk().handles(t));
+         (routes.handles && routes.handles(t));
 }
 
 std::string InnerPath(const std::string& path) {
@@ -76,16 +77,17 @@ std::string DirectoryName(EnsoniqVolume& v, const std::string& devicePath, const
 
 // The Akai volume "DEVICE\Partition L\NAME" for a directory: the used volume of that name on the partition
 // that path names, else a new one. "" when there is none (the reason was shown).
-std::string AkaiVolumeFor(const std::string& destination, const std::string& directoryName) {
+std::string AkaiVolumeFor(Asker& asker, const std::string& destination, const std::string& directoryName) {
   akai::AkaiItemPath item;
   if (!akai::ParseAkaiItemPath(destination, item)) {
-    Ask("Ensoniq directories go onto an Akai partition; " + destination + " is none.", kOKOnly | kExclamation);
+    asker.Message("Ensoniq directories go onto an Akai partition; " + destination + " is none.",
+                  kOKOnly | kExclamation);
     return {};
   }
   const std::string partition = item.device + "\\Partition " + std::string(1, static_cast<char>('A' + item.partition));
   const akai::AkaiPartitionTable table = akai::ReadAkaiPartitionTable(item.device);
   if (item.partition < 0 || item.partition >= static_cast<int>(table.partitions.size())) {
-    Ask("No usable Akai partition for " + destination, kOKOnly | kExclamation);
+    asker.Message("No usable Akai partition for " + destination, kOKOnly | kExclamation);
     return {};
   }
   std::string name = akai::MakeAkaiName(xutil::Upper(directoryName.substr(0, std::min<size_t>(12, directoryName.size()))));
@@ -108,6 +110,8 @@ struct Walk {
   std::string root;
   std::vector<int32_t> targets;
   std::vector<std::string>* written = nullptr;
+  const EnsoniqBulkHooks* routes = nullptr;
+  Asker* asker = nullptr;
 
   // One instrument into the PC folder for every target; false when the user stops.
   bool ToPC(const std::string& dest, const ByteBuffer& image, const std::string& entryName) {
@@ -132,9 +136,9 @@ struct Walk {
         int32_t type = t;
         r = ExtractEnsoniqSamples(image, 1, d, table, type, ExtractOptions::Number(0)) == kExtractWritten ? 2 : 1;
       } else {
-        r = EnsoniqBulk().translate(t, dest, root, image);
+        r = routes->translate(t, dest, root, image);
       }
-      if (r == 1 && !Continue()) return false;
+      if (r == 1 && !Continue(*asker)) return false;
     }
     return true;
   }
@@ -163,9 +167,9 @@ struct Walk {
       if (ec) throw Error(err::kPathNotFound, "cannot make the folder " + dest, "TranslateEnsoniqDirectory");
     } else if (family == kFamilyAkai) {
       // Akai volumes do not nest: every directory, a sub-directory too, is a volume of the partition.
-      dest = AkaiVolumeFor(destParent, name);
+      dest = AkaiVolumeFor(*asker, destParent, name);
       if (dest.empty()) {
-        if (!Continue()) return 1;
+        if (!Continue(*asker)) return 1;
         dest = destParent;
         skipFiles = true;
       }
@@ -176,7 +180,7 @@ struct Walk {
       const int32_t parent = inner.empty() ? kRootBlock : out.Resolve(inner).first;
       if (!out.Find(parent, legal, kTypeDirectory)) {
         int32_t first = 0;
-        if (MakeEnsoniqSubDirectory(GetDevicePart(destParent) + "\\", parent, legal, first) != 2 && !Continue())
+        if (MakeEnsoniqSubDirectory(GetDevicePart(destParent) + "\\", parent, legal, first) != 2 && !Continue(*asker))
           return 1;
       }
       dest = GetDevicePart(destParent) + "\\" + (inner.empty() ? "" : inner + "\\") + legal;
@@ -213,7 +217,7 @@ struct Walk {
                         family == kFamilyAkai ? kLoopsConvert : kLoopsKeep, size, contiguous, e.name);
       }
       if (r != 2) {
-        if (!Continue()) return 1;
+        if (!Continue(*asker)) return 1;
         continue;
       }
       if (CheckCancelPressed()) return 1;
@@ -222,14 +226,14 @@ struct Walk {
         int32_t dir = 0, written1 = 0;
         const int32_t w = WriteEnsoniqFile(GetDevicePart(dest) + "\\", "", image, InnerPath(dest), 0, dir, written1);
         if (w != 2) {
-          if (!Continue()) return 1;
+          if (!Continue(*asker)) return 1;
         } else if (written) {
           written->push_back(InnerPath(dest) + "\\" + e.name);
         }
       } else if (family == kFamilyAkai) {
         SetStatusText("Writing Ensoniq Instrument in Directory \"" + name + "\"\n\"" + e.name + "\"...");
-        if (EnsoniqBulk().ontoAkai(dest, image) != 2) {
-          if (!Continue()) return 1;
+        if (routes->ontoAkai(dest, image) != 2) {
+          if (!Continue(*asker)) return 1;
         } else if (written) {
           written->push_back(dest + "\\" + e.name);
         }
@@ -251,16 +255,26 @@ struct Walk {
 int32_t TranslateEnsoniqDirectory(const std::string& devicePath, const std::string& sourcePath, int32_t directoryBlock,
                                   int32_t family, const std::string& destPath, const std::vector<int32_t>& targets,
                                   std::vector<std::string>* written) {
-  if (family == kFamilyAkai && !EnsoniqBulk().ontoAkai) {
-    Ask("Ensoniq directories cannot be translated onto Akai disks in this program; nothing was made.", kOKOnly);
+  PrompterAsker asker(CurrentPrompter());
+  return TranslateEnsoniqDirectory(EnsoniqBulk(), asker, devicePath, sourcePath, directoryBlock, family, destPath,
+                                   targets, written);
+}
+
+int32_t TranslateEnsoniqDirectory(const EnsoniqBulkHooks& routes, Asker& asker, const std::string& devicePath,
+                                  const std::string& sourcePath, int32_t directoryBlock, int32_t family,
+                                  const std::string& destPath, const std::vector<int32_t>& targets,
+                                  std::vector<std::string>* written) {
+  if (family == kFamilyAkai && !routes.ontoAkai) {
+    asker.Message("Ensoniq directories cannot be translated onto Akai disks in this program; nothing was made.",
+                  kOKOnly);
     return 1;
   }
   if (family == kFamilyPC) {
     for (int32_t t : targets)
-      if (!Supported(t)) {
-        std::string why = EnsoniqBulk().notSupported ? EnsoniqBulk().notSupported(t) : std::string();
+      if (!Supported(routes, t)) {
+        std::string why = routes.notSupported ? routes.notSupported(t) : std::string();
         if (why.empty()) why = "Translation of Ensoniq directories to this format is not supported; nothing was made.";
-        Ask(why, kOKOnly);
+        asker.Message(why, kOKOnly);
         return 1;
       }
   } else if (family != kFamilyEnsoniq && family != kFamilyAkai) {
@@ -272,6 +286,8 @@ int32_t TranslateEnsoniqDirectory(const std::string& devicePath, const std::stri
   walk.root = destPath;
   walk.targets = targets;
   walk.written = written;
+  walk.routes = &routes;
+  walk.asker = &asker;
   ShowStatus(1, "Translating Ensoniq directory...", true);
   int32_t result = 1;
   try {
@@ -281,7 +297,7 @@ int32_t TranslateEnsoniqDirectory(const std::string& devicePath, const std::stri
   } catch (const Error& e) {
     WriteLog("TranslateEnsoniqDirectory Error: " + e.description());
     NoteReportedError("TranslateEnsoniqDirectory: " + e.description());
-    Ask(e.description(), kOKOnly);
+    asker.Message(e.description(), kOKOnly);
     result = 1;
   }
   ShowStatus(-1);

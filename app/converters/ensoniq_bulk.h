@@ -9,13 +9,15 @@
 #include <vector>
 
 #include "foundation/bytebuffer.h"
+#include "foundation/question.h"
 
 namespace velunor::ensoniq {
 
 inline constexpr int32_t kFamilyPC = 1, kFamilyAkai = 10, kFamilyEnsoniq = 12;
 
-// The converters of targets this layer does not hold (instrument formats of higher layers), installed at
-// start-up: (target type, destination folder, root destination, instrument image) -> 2 done, 1 failed.
+// The converters of targets this layer does not hold (instrument formats of higher layers), handed to the
+// walk as its routes: (target type, destination folder, root destination, instrument image) -> 2 done, 1
+// failed.
 struct EnsoniqBulkHooks {
   std::function<bool(int32_t target)> handles;
   std::function<int32_t(int32_t target, const std::string& dest, const std::string& root, const ByteBuffer& image)>
@@ -40,6 +42,13 @@ ByteBuffer ReadEnsoniqFileAsStored(EnsoniqVolume& volume, const EnsoniqEntry& en
 // into it through the ontoAkai hook); a target with no converter is refused before anything is made. PC
 // targets: 192 .efe, 193 .efa, sample-file types, 220 ASR-X, and what the hooks handle. 2 when every entry was
 // visited, 1 when stopped (refused, a failure answered No, or cancelled).
+// Questions go to asker.
+int32_t TranslateEnsoniqDirectory(const EnsoniqBulkHooks& routes, Asker& asker, const std::string& devicePath,
+                                  const std::string& sourcePath, int32_t directoryBlock, int32_t family,
+                                  const std::string& destPath, const std::vector<int32_t>& targets,
+                                  std::vector<std::string>* written = nullptr);
+// The same through the routes installed at start-up, asking the prompter in force (for callers that are
+// not handed their routes yet).
 int32_t TranslateEnsoniqDirectory(const std::string& devicePath, const std::string& sourcePath, int32_t directoryBlock,
                                   int32_t family, const std::string& destPath, const std::vector<int32_t>& targets,
                                   std::vector<std::string>* written = nullptr);

@@ -1,11 +1,16 @@
-// The Reality converters behind the Akai and Ensoniq bulk translations (target 204), installed at start-up
-// beside the converters already installed for other targets.
+// The Reality converters as routes of the Akai and Ensoniq bulk walks (target 204): one object of the walk
+// into a Reality bank in folder; 2 when the converter did not fail (also when it had nothing to write), 1
+// when it failed.
 #pragma once
 
 #include <cstdint>
+#include <string>
+
+#include "foundation/bytebuffer.h"
 
 namespace velunor::reality {
 
-void InstallRealityBulkConverters();
+int32_t AkaiBulkToReality(const ByteBuffer& image, const std::string& folder);
+int32_t EnsoniqBulkToReality(const ByteBuffer& image, const std::string& folder);
 
 }  // namespace velunor::reality

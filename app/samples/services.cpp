@@ -2,6 +2,7 @@
 
 #include "foundation/error.h"
 #include "foundation/version.h"
+#include "samples/sample_tools.h"
 #include "samples/sampletools.h"
 
 namespace velunor {
@@ -32,6 +33,13 @@ SampleServices MakeDefaults() {
 SampleServices& Services() {
   static SampleServices services = MakeDefaults();
   return services;
+}
+
+SampleTools CurrentSampleTools() { return {Services(), Hooks()}; }
+
+void InstallSampleTools(const SampleTools& tools) {
+  Services() = tools.services;
+  Hooks() = tools.extraction;
 }
 
 }  // namespace velunor

@@ -1,9 +1,15 @@
-// The Reaktor sample-map writers behind the bulk walks of Akai drives and Ensoniq directories (target 221).
+// The Reaktor map converters as routes of the Akai and Ensoniq bulk walks (the Reaktor map target): one
+// object of the walk into a map in folder; 2 done, 1 not.
 #pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "foundation/bytebuffer.h"
 
 namespace velunor {
 
-// Adds target 221 to the Akai and Ensoniq bulk hooks, keeping the targets installed before.
-void InstallReaktorMapBulkHooks();
+int32_t AkaiBulkToReaktorMap(const ByteBuffer& image, const std::string& folder);
+int32_t EnsoniqBulkToReaktorMap(const ByteBuffer& image, const std::string& folder);
 
 }  // namespace velunor

@@ -1,46 +1,36 @@
 #include "translate/services.h"
 
-#include "converters/akai_ensoniq.h"
-#include "converters/akai_esi.h"
-#include "converters/ensoniq_bulk.h"
-#include "converters/ensoniq_esi.h"
-#include "converters/reality_bulk.h"
-#include "converters/togiga/akai_to_giga.h"
 #include "converters/togiga/convert.h"
 #include "converters/togiga/roland_to_giga.h"
 #include "converters/togiga/soft_to_giga.h"
 #include "devices/detect.h"
 #include "devices/smdi.h"
-#include "formats/akai/akai_bulk.h"
-#include "formats/emu/emu_bulk.h"
-#include "formats/ensoniq/ensoniq_wave.h"
 #include "formats/giga/gigstrip.h"
-#include "formats/kurzweil/krz_bulk.h"
-#include "formats/kurzweil/krz_extract.h"
 #include "formats/soft/kontakt_xml.h"
+#include "formats/soundfont/soundfont.h"
 #include "foundation/files.h"
 #include "foundation/filetypes.h"
-#include "foundation/identify.h"
 #include "foundation/paths.h"
 #include "foundation/settings.h"
-#include "foundation/textfields.h"
 #include "roland/fantom/fantom_card.h"
 #include "roland/s700/s700_disk.h"
 #include "samples/dsp_emphasis.h"
 #include "samples/extract.h"
-#include "samples/extract_util.h"
+#include "samples/sample_tools.h"
 #include "samples/sampletools.h"
 #include "samples/services.h"
 #include "samples/single.h"
 #include "samples/smdi_files.h"
+#include "translate/bulk_routes.h"
 #include "translate/driver_frame.h"
 #include "translate/driver_registry.h"
 #include "translate/drivers.h"
 #include "translate/output_giga.h"
-#include "translate/reaktor_services.h"
+#include "translate/output_writers.h"
 #include "translate/sample_search.h"
 #include "translate/startup.h"
 #include "translate/tolerance.h"
+#include "translate/translate_services.h"
 
 #include <memory>
 
@@ -89,111 +79,11 @@ void InstallTranslationHooks() {
   });
 }
 
-// What the bulk walks of Kurzweil, E-mu, Ensoniq, Akai and Reaktor media do with each object of a target.
-void InstallBulkHooks() {
-  kurzweil::BulkHooks().notSupported = [](int32_t target) { return NotSupportedMessage(target); };
-  // The bulk walks of E-mu, Kurzweil and Ensoniq media take the direct .gig converters while the advanced
-  // conversion is off.
-  auto directGiga = [](int32_t target) { return target == ft::kGig && !GetOptionBool("GigaAdvancedConversion", true); };
-  // With it on (the default), each object goes to the translation driver of its family, which writes every
-  // target an output object takes (.gig files, Fantom and XV-5080 objects, Akai programs and images).
-  auto driverTarget = [directGiga](int32_t target) { return directGiga(target) || TargetHasWriter(target); };
-  // Kurzweil files: also their samples as sample files.
-  kurzweil::BulkHooks().handles = [driverTarget](int32_t target) { return driverTarget(target) || IsSampleFile(target); };
-  kurzweil::BulkHooks().translate = [directGiga](ByteBuffer& image, int32_t target, const std::string& dest,
-                                                 const std::string&, SampleNameTable& names, std::string&) -> int32_t {
-    if (directGiga(target))
-      return togiga::ConvertImageToGiga(".krz", "Kurzweil file", image, WithSlash(dest), false) == 2 ? 2 : 1;
-    if (IsSampleFile(target)) {
-      std::string folder = WithSlash(dest);
-      int32_t type = target;
-      return kurzweil::ExtractKurzweilSamples(image, 1, folder, names, type, ExtractOptions::Number(0)) ==
-                     kExtractWritten
-                 ? 2
-                 : 1;
-    }
-    std::unique_ptr<OutputObject> out;
-    std::string to = dest;
-    const int32_t r = KurzweilToEXS(dest, to, image, 0, -1, target, out, false);
-    return r == kDriverDone || r == 3 ? r : 1;
-  };
-  // An instrument target that the walks would hand to a driver but no output object writes (EXS24 and
-  // MachFive among them) is refused for that reason.
-  auto noWriter = [](int32_t target) {
-    return IsInstrumentTargetType(target) && !TargetHasWriter(target) ? NotSupportedMessage(target) : std::string();
-  };
-  emu::EmuBulk().notSupported = noWriter;
-  ensoniq::EnsoniqBulk().notSupported = noWriter;
-  ensoniq::EnsoniqBulk().handles = driverTarget;
-  ensoniq::EnsoniqBulk().translate = [directGiga](int32_t target, const std::string& dest, const std::string& root,
-                                                  const ByteBuffer& image) -> int32_t {
-    if (directGiga(target)) {
-      ByteBuffer instrument = image;
-      return togiga::ConvertImageToGiga(".efe", "Ensoniq instrument", instrument, WithSlash(dest), false) == 2 ? 2 : 1;
-    }
-    std::unique_ptr<OutputObject> out;
-    std::string to = WithSlash(dest);
-    int32_t location = 0;
-    const int32_t r = EnsoniqToEXS(to, root, image, location, target, out, false);
-    return r == kDriverDone || r == 3 ? r : 1;
-  };
-  akai::AkaiBulk().notSupported = [](int32_t target) { return NotSupportedMessage(target); };
-  // Akai volumes into ESi banks (11), Ensoniq instruments (1) and, through the translation driver, every
-  // target an output object writes (.gig files, Fantom and XV-5080 objects, Akai programs and images).
-  akai::AkaiBulk().handles = [](int32_t target) {
-    return target == 11 || target == 1 || target == ft::kGig || TargetHasWriter(target);
-  };
-  akai::AkaiBulk().translate = [](ByteBuffer& image, int32_t target, const std::string& folder,
-                                  const std::string& name) -> int32_t {
-    if (target == 11) return emu::AkaiToESi(folder, image, name) == 2 ? 2 : 1;
-    if (target == ft::kGig && !GetOptionBool("GigaAdvancedConversion", true)) {
-      togiga::GigaConversionRun run;
-      return togiga::AkaiToGigasampler(image, WithSlash(folder), name, run, false) == togiga::kGigaDone ? 2 : 1;
-    }
-    if (target != 1) {
-      std::unique_ptr<OutputObject> out;
-      std::string dest = folder;
-      return AkaiToEXS(folder, dest, image, -1, target, out, name, false) == kDriverDone ? 2 : 1;
-    }
-    int32_t folderBlock = 0;
-    return ensoniq::AkaiToEnsoniq(folder, image, folderBlock, false) == 2 ? 2 : 1;
-  };
-  InstallReaktorMapBulkHooks();
-  // Whole E-mu disks into Ensoniq instruments.
-  emu::EmuBulk().handles = [driverTarget](int32_t target) {
-    return target == emu::kBulkEnsoniq || driverTarget(target);
-  };
-  emu::EmuBulk().translate = [directGiga](int32_t target, const std::string& dest, const ByteBuffer& bank,
-                                          bool eos) -> int32_t {
-    if (target != emu::kBulkEnsoniq && !directGiga(target)) {
-      // Every other target through the bank's driver: one object per preset.
-      ByteBuffer image = bank;
-      std::unique_ptr<OutputObject> out;
-      std::string to = dest;
-      const int32_t r = eos ? EOStoEXS(dest, to, image, -1, target, out, false)
-                            : ESitoEXS(dest, to, image, -1, target, out, false);
-      return r == kDriverDone || r == 3 ? r : 1;
-    }
-    if (target == ft::kGig) {
-      ByteBuffer image = bank;
-      const std::string kind = eos ? ".eos" : ".esi";
-      const std::string name = bank.Contains(0, 16) ? xutil::Trim(MakeLegalName(BytesToText(bank, 0, 16))) : "";
-      const int32_t code = togiga::ConvertImageToGiga(kind, (name.empty() ? "Bank" : name) + kind, image, WithSlash(dest), false);
-      return code == 2 || code == 3 ? code : 1;
-    }
-    if (eos) return ensoniq::EOSToEnsoniqPlaceholder(dest, bank, 0, false);
-    int32_t folderBlock = 0;
-    return ensoniq::ESiToEnsoniq(dest, bank, folderBlock, false) == 2 ? 2 : 1;
-  };
-}
-
-// The sample-processing tools, the output objects and the single-sample conversions behind the sample-file
-// layer's hooks.
-void InstallSampleServices() {
-  static SampleLayerSmdiFiles smdi;
-  SetSmdiSampleFiles(&smdi);
-  // The sample-processing tools behind the sample-file layer's hooks.
-  SampleServices& svc = Services();
+// The sample-processing tools, the single-sample conversions and the SoundFont bank head behind the
+// sample-file layer's services, over the tools found (a Fantom numbering put in force before stays).
+SampleTools ProgramSampleTools() {
+  SampleTools tools = CurrentSampleTools();
+  SampleServices& svc = tools.services;
   svc.StripEnabled = [] { return giga::ConversionGigaStrip().Enabled(); };
   svc.InvokeStrip = [](ByteBuffer& data, ByteBuffer& trailer, int32_t channels) {
     giga::ConversionGigaStrip().InvokeStrip(data, trailer, channels);
@@ -204,27 +94,77 @@ void InstallSampleServices() {
   svc.FadeInSample = [](ByteBuffer& data, int32_t channels, int32_t length, int32_t start) {
     FadeInSample(data, channels, length, start);
   };
-  SetDeEmphUserCoefficientSource([] { return Globals().DeEmphCoefficients; });
-  InstallOutputObjectHooks();
-  // Target 202 gets the .gig output object; every other target keeps the writer installed before it.
-  InstallGigaOutputWriter();
   // Single-sample conversion behind the WAV and MP3 steps of the sample-file layer.
   svc.ConvertToWav = [](const std::string& path) { return ConvertSingleFile(path, ft::kWav); };
-  Hooks().ConvertToMp3 = [](const std::string& path) { return ConvertSingleFile(path, ft::kMp3); };
+  tools.extraction.ConvertToMp3 = [](const std::string& path) { return ConvertSingleFile(path, ft::kMp3); };
+  // The head of the SoundFont bank targets.
+  tools.extraction.WriteSoundFontHeader = [](int file, const std::string& name) {
+    return giga::WriteSoundFontHeader(file, name);
+  };
+  return tools;
+}
+
+// The SMDI sample files, the de-emphasis coefficients, the Roland output's services and the output objects.
+void InstallOutputServices(const OutputWriters& writers) {
+  static SampleLayerSmdiFiles smdi;
+  SetSmdiSampleFiles(&smdi);
+  SetDeEmphUserCoefficientSource([] { return Globals().DeEmphCoefficients; });
+  InstallOutputObjectHooks();
+  // The output objects by target type: the services' one list, in its order.
+  SetOutputWriter(writers.AsOutputWriter());
 }
 
 }  // namespace
 
-void InstallProgramServices() {
-  static bool installed = false;
-  if (installed) return;
-  installed = true;
-  RegisterAllFolders();
+TranslateServices BuildTranslateServices() {
+  TranslateServices services;
+  services.writers = ProgramOutputWriters();
+  services.bulk = BuildBulkRoutes();
+  services.sampleTools = ProgramSampleTools();
+  return services;
+}
+
+void InstallTranslateServices(const TranslateServices& services) {
+  // The folders' tables refuse a second entry for a type: their registrations happen once per process.
+  static bool registered = false;
+  if (!registered) {
+    registered = true;
+    RegisterAllFolders();
+  }
+  // Before the translation hooks: they add the Fantom numbering to the tools in force.
+  InstallSampleTools(services.sampleTools);
   InstallTranslationHooks();
-  InstallBulkHooks();
-  InstallSampleServices();
-  // Last: the Reality converters join the bulk hooks installed above for the other targets.
-  reality::InstallRealityBulkConverters();
+  // What the bulk walks of Kurzweil, E-mu, Ensoniq and Akai media do with each object of a target.
+  InstallBulkRoutes(services.bulk);
+  InstallOutputServices(services.writers);
+}
+
+namespace {
+bool& ProgramServicesInstalled() {
+  static bool installed = false;
+  return installed;
+}
+}  // namespace
+
+void InstallProgramServices(const TranslateServices& services) {
+  InstallTranslateServices(services);
+  ProgramServicesInstalled() = true;
+}
+
+void InstallProgramServices() {
+  if (ProgramServicesInstalled()) return;
+  // A test that calls this may have put an output writer of its own in force first: that writer keeps every
+  // target but .gig, as it did when the .gig writer was put in front of the writer found.
+  static const TranslateServices services = [] {
+    TranslateServices s = BuildTranslateServices();
+    const OutputWriter found = CurrentOutputWriter();
+    OutputWriters writers;
+    writers.Add([](int32_t t) { return t == ft::kGig; }, MakeGigaOutputObject, true);
+    writers.Add(found.writes, found.create);
+    s.writers = writers;
+    return s;
+  }();
+  InstallProgramServices(services);
 }
 
 }  // namespace velunor

@@ -3,11 +3,13 @@
 #include <sys/stat.h>
 
 #include <cctype>
+#include <exception>
 #include <ctime>
 #include <iostream>
 
 #include "foundation/bytebuffer.h"
 #include "foundation/dialogs.h"
+#include "foundation/error.h"
 #include "foundation/filefacts.h"
 #include "foundation/log.h"
 #include "foundation/program.h"
@@ -86,16 +88,27 @@ bool ToBool(const std::string& s, bool fallback) {
   }
 }
 
-// Runs one start-up step; a step that fails is skipped and start-up goes on.
-template <class F>
-void Step(F&& f) {
-  try {
-    f();
-  } catch (...) {
-  }
-}
-
 }  // namespace
+
+bool RunStartupStep(std::string_view name, const std::function<void()>& step) {
+  std::string what;
+  try {
+    step();
+    return true;
+  } catch (const Error& e) {
+    what = e.description();
+  } catch (const std::exception& e) {
+    what = e.what();
+  } catch (...) {
+    what = "unknown error";
+  }
+  try {
+    WriteLog("Start-up step " + std::string(name) + " failed: " + what);
+  } catch (...) {
+    // The log itself is what failed: start-up goes on without the line.
+  }
+  return false;
+}
 
 std::string MissingFilesMessage(const std::string& missingLines) {
   return "There are critical file(s) missing from this installation of Velunor. Please re-run the installation "
@@ -145,20 +158,21 @@ bool CheckInstalledFiles(const fs::path& programFolder) {
 bool RunStartup(const StartupEnvironment& env) {
   const fs::path folder = env.programFolder.empty() ? env.programPath.parent_path() : env.programFolder;
   ProgramGlobals& g = Globals();
-  Step([] { WriteOrderOverride = -1; });
-  Step([] {
+  const auto Step = [](std::string_view name, const std::function<void()>& step) { RunStartupStep(name, step); };
+  Step("write order", [] { WriteOrderOverride = -1; });
+  Step("settings root", [] {
     SettingsRoot() = "Roland\\Velunor";
     SettingsSection() = "Settings";
   });
-  Step([] {
+  Step("old logs", [] {
     for (const char* name : {"apilog.txt", "URL.txt", "ZAZazivo Log.txt"}) {
       std::error_code ec;
       fs::remove(DataFolder() / name, ec);
     }
   });
-  Step([&] { g.IsNT5 = IsWindowsNT5(); });
-  Step([] { CopyMachineSettingsOnce(); });
-  Step([] {
+  Step("system version", [&] { g.IsNT5 = IsWindowsNT5(); });
+  Step("machine settings", [] { CopyMachineSettingsOnce(); });
+  Step("session line", [] {
     if (GetOption("TestMode", "0") == "1") {
       const int answer = Ask(
           "You are in Test Mode. Click OK to continue in Test Mode, or click Cancel to exit out of Test Mode.",
@@ -174,23 +188,23 @@ bool RunStartup(const StartupEnvironment& env) {
       WriteLog("Session starting at " + NowText() + ".");
     }
   });
-  Step([&] { WriteLog(env.programPath.stem().string()); });
-  Step([] { WriteLog("Command String: " + CommandLine()); });
+  Step("program name", [&] { WriteLog(env.programPath.stem().string()); });
+  Step("command line", [] { WriteLog("Command String: " + CommandLine()); });
   // No version line under the program's shipped name; the operating-system line always.
-  Step([] { WriteLog("Linux " + KernelRelease(), true); });
+  Step("system line", [] { WriteLog("Linux " + KernelRelease(), true); });
   if (!CheckInstalledFiles(folder)) return false;
-  Step([&] {
+  Step("channel names", [&] {
     g.ChannelSuffixes = {"-L", "-R"};
     g.ChannelCountNames = {"", "Mono", "Stereo"};
   });
-  Step([&] { g.ScsiBufferSize = ToInt(GetOption("SCSIBufferSize", "32768"), g.ScsiBufferSize); });
-  Step([&] {
+  Step("SCSIBufferSize", [&] { g.ScsiBufferSize = ToInt(GetOption("SCSIBufferSize", "32768"), g.ScsiBufferSize); });
+  Step("FixReferencesParentNamePrefer", [&] {
     g.FixRefParentNamePrefer = ToBool(GetOption("FixReferencesParentNamePrefer", "1"), g.FixRefParentNamePrefer);
   });
-  Step([&] { g.FixRefUseFirstSample = ToBool(GetOption("FixReferencesUseFirstSample", "1"), g.FixRefUseFirstSample); });
-  Step([&] { g.FixRefSearchFor = ToInt(GetOption("FixReferencesSearchFor", "3"), g.FixRefSearchFor); });
-  Step([] { ReadDeEmphCoefficients(); });
-  Step([] { InitNoteNames(); });
+  Step("FixReferencesUseFirstSample", [&] { g.FixRefUseFirstSample = ToBool(GetOption("FixReferencesUseFirstSample", "1"), g.FixRefUseFirstSample); });
+  Step("FixReferencesSearchFor", [&] { g.FixRefSearchFor = ToInt(GetOption("FixReferencesSearchFor", "3"), g.FixRefSearchFor); });
+  Step("de-emphasis coefficients", [] { ReadDeEmphCoefficients(); });
+  Step("note names", [] { InitNoteNames(); });
   return true;
 }
 

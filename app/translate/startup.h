@@ -5,7 +5,9 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <string_view>
 
 namespace velunor {
 
@@ -27,6 +29,10 @@ struct StartupEnvironment {
   // empty.
   std::filesystem::path programFolder;
 };
+
+// Runs one step of start-up. A step that throws is logged as "Start-up step <name> failed: <what>" and
+// skipped (false); start-up goes on with the next one.
+bool RunStartupStep(std::string_view name, const std::function<void()>& step);
 
 // Steps of start-up in order; false when a critical file is missing (the user has been told, and the caller
 // ends the process with a failure status).

@@ -5,11 +5,10 @@
 #include <iostream>
 #include <system_error>
 
-#include "dispatch/bulk.h"
+#include "compose/program_services.h"
 #include "foundation/log.h"
 #include "foundation/program.h"
 #include "foundation/prompts.h"
-#include "translate/services.h"
 #include "translate/startup.h"
 #include "ui/main_window.h"
 #include "ui/disk_status.h"
@@ -46,8 +45,7 @@ int main(int argc, char** argv) {
   env.programPath = std::filesystem::read_symlink("/proc/self/exe", ec);
   if (ec) env.programPath = std::filesystem::absolute(argv[0]);
   if (!velunor::RunStartup(env)) return 1;
-  velunor::InstallProgramServices();
-  velunor::dispatch::InstallDispatchHooks();
+  const auto services = velunor::compose::BuildProgramServices();
   velunor::ui::InstallExplorerTree();
 
   velunor::WriteLog("Starting load of frmExplorer...");

@@ -125,7 +125,10 @@ TEST_F(EnsoniqBulkTest, RefusedDestinationsAndTargetsMakeNothing) {
     ScriptedPrompter script;
     script.ExpectMessage(c.message, kOK);
     ScopedPrompter scope(script);
-    EXPECT_EQ(TranslateEnsoniqDirectory("{" + vol + "}\\", "{" + vol + "}\\SET", 0, c.family, out.string(), c.targets), 1);
+    PrompterAsker asker(script);
+    EXPECT_EQ(TranslateEnsoniqDirectory(EnsoniqBulkHooks{}, asker, "{" + vol + "}\\", "{" + vol + "}\\SET", 0, c.family,
+                                        out.string(), c.targets),
+              1);
     EXPECT_EQ(script.remaining(), 0u);
     EXPECT_TRUE(fs::is_empty(out));
   }

@@ -18,8 +18,8 @@
 #include "foundation/filetypes.h"
 #include "foundation/prompts.h"
 #include "foundation/templates.h"
+#include "support/services_fixture.h"
 #include "support/test_support.h"
-#include "translate/services.h"
 
 namespace {
 
@@ -76,9 +76,10 @@ int GigInstruments(const fs::path& folder) {
 
 class BulkTargets : public ::testing::Test {
  protected:
+  testsupport::ScopedTranslateServices services_;
+
   BulkTargets() {
     SetTemplateFilePath(testsupport::BinDir() / "sampler.dat");
-    InstallProgramServices();
     InstallDispatchHooks();
     State() = {};
   }

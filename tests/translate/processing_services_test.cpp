@@ -16,9 +16,9 @@
 #include "samples/dsp_emphasis.h"
 #include "samples/reader.h"
 #include "samples/services.h"
+#include "support/services_fixture.h"
 #include "support/test_support.h"
 #include "translate/driver_samples.h"
-#include "translate/services.h"
 #include "translate/startup.h"
 
 namespace fs = std::filesystem;
@@ -42,7 +42,7 @@ std::vector<int16_t> SoxWords(const fs::path& file) {
 
 TEST(ProcessingServices, EmphasisHooksAreTheRolandFilters) {
   testsupport::ScopedHome home;
-  InstallProgramServices();
+  const testsupport::ScopedTranslateServices services;
   std::mt19937 rng(11);
   std::vector<int16_t> words(4001);
   for (auto& w : words) w = static_cast<int16_t>(rng());
@@ -61,7 +61,7 @@ TEST(ProcessingServices, EmphasisHooksAreTheRolandFilters) {
 }
 
 TEST(ProcessingServices, FadeInHookStopsBeforeTheLength) {
-  InstallProgramServices();
+  const testsupport::ScopedTranslateServices services;
   ByteBuffer data(8);
   for (int i = 0; i < 4; ++i) PutIntLE(data, 2 * i, 1000);
   Services().FadeInSample(data, 1, 8, 0);
@@ -71,7 +71,7 @@ TEST(ProcessingServices, FadeInHookStopsBeforeTheLength) {
 
 TEST(ProcessingServices, ExtractionClipsTheLeadingSilenceWhenAsked) {
   testsupport::ScopedHome home;
-  InstallProgramServices();
+  const testsupport::ScopedTranslateServices services;
   TempDir dir;
   const fs::path tone = dir.path() / "tone.wav";
   // 0.1 s of digital silence, then a square wave.
@@ -94,7 +94,7 @@ TEST(ProcessingServices, ExtractionClipsTheLeadingSilenceWhenAsked) {
 
 TEST(ProcessingServices, UserDeEmphasisCoefficientsComeFromStartUp) {
   testsupport::ScopedHome home;
-  InstallProgramServices();
+  const testsupport::ScopedTranslateServices services;
   SaveOption("DeEmphType", "2");
   SaveOption("MN0", "20000");
   SaveOption("MN1", "12767");

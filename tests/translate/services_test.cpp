@@ -1,12 +1,14 @@
 // The program's services: once installed, reading a Kontakt file as text gives the XML inside it (the
-// file is packed by a Python writer), and without the loader the text is empty.
+// file is packed by a Python writer), and without the loader the text is empty; a test's services last as
+// long as the test.
 #include <gtest/gtest.h>
 
 #include <fstream>
 
 #include "foundation/files.h"
+#include "foundation/filetypes.h"
+#include "support/services_fixture.h"
 #include "support/test_support.h"
-#include "translate/services.h"
 
 namespace {
 
@@ -22,11 +24,34 @@ TEST(ProgramServices, TextReadsOfKontaktFilesGoThroughTheLoader) {
   const auto r = ts::Run({"python3", (ts::FixturesDir() / "durnix_kontakt.py").string(), "write", nki,
                           (dir / "in.txt").string(), "7FA89012", "le"});
   ASSERT_EQ(r.exitCode, 0) << r.err;
-  InstallProgramServices();
+  const testsupport::ScopedTranslateServices services;
   EXPECT_EQ(ReadTextFile(nki).substr(0, body.size()), body);
   const KontaktXmlLoader installed = SetKontaktXmlLoader(nullptr);
   EXPECT_EQ(ReadTextFile(nki), "");
   SetKontaktXmlLoader(installed);
+}
+
+// The services of one test replace the output writer, the sample-file tools and the bulk routes for its
+// length only.
+TEST(ProgramServices, TheTestFixturePutsBackWhatItReplaced) {
+  const ts::ScopedHome home;
+  const OutputWriter before = CurrentOutputWriter();
+  SetOutputWriter({[] { return std::unique_ptr<OutputObject>(); }, [](int32_t t) { return t == 999; }});
+  const akai::AkaiBulkHooks akaiBefore = akai::AkaiBulk();
+  akai::AkaiBulk() = {};
+  {
+    const ts::ScopedTranslateServices services;
+    EXPECT_TRUE(TargetHasWriter(ft::kGig));
+    EXPECT_FALSE(TargetHasWriter(999));
+    EXPECT_TRUE(akai::AkaiBulk().handles && akai::AkaiBulk().handles(ft::kRealityPatch));
+    ByteBuffer samples(8);
+    EXPECT_NO_THROW(Services().EmphWav(samples));
+  }
+  EXPECT_FALSE(TargetHasWriter(ft::kGig));
+  EXPECT_TRUE(TargetHasWriter(999));
+  EXPECT_FALSE(akai::AkaiBulk().handles);
+  SetOutputWriter(before);
+  akai::AkaiBulk() = akaiBefore;
 }
 
 }  // namespace

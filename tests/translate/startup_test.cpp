@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <stdexcept>
+
+#include "foundation/error.h"
 #include "foundation/log.h"
 #include "foundation/program.h"
 #include "foundation/prompts.h"
@@ -99,4 +103,27 @@ TEST(Startup, MachineSettingsAreCopiedOnce) {
   ASSERT_TRUE(RunStartup(f.Env()));
   EXPECT_EQ(Globals().ScsiBufferSize, 4096);
   unsetenv("VELUNOR_MACHINE_SETTINGS");
+}
+
+TEST(Startup, AFailingStepIsLoggedAndStartupGoesOn) {
+  StartupFixture f;
+  struct Case {
+    const char* name;
+    std::function<void()> step;
+    const char* line;
+  } cases[] = {
+      {"settings root", [] { throw Error(5, "no store"); }, "Start-up step settings root failed: no store"},
+      {"SCSIBufferSize", [] { throw std::runtime_error("bad number"); },
+       "Start-up step SCSIBufferSize failed: bad number"},
+      {"note names", [] { throw 7; }, "Start-up step note names failed: unknown error"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_FALSE(RunStartupStep(c.name, c.step));
+    EXPECT_NE(testsupport::ReadText(LogPath()).find(c.line), std::string::npos);
+  }
+  bool ran = false;
+  EXPECT_TRUE(RunStartupStep("quiet", [&] { ran = true; }));
+  EXPECT_TRUE(ran);
+  EXPECT_EQ(testsupport::ReadText(LogPath()).find("Start-up step quiet"), std::string::npos);
 }

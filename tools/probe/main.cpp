@@ -5,13 +5,12 @@
 #include <exception>
 #include <iostream>
 
+#include "compose/program_services.h"
 #include "devices/blocks.h"
-#include "dispatch/bulk.h"
 #include "foundation/error.h"
 #include "foundation/files.h"
 #include "foundation/log.h"
 #include "probe.h"
-#include "translate/services.h"
 
 namespace probe {
 
@@ -71,8 +70,7 @@ int main(int argc, char** argv) {
     PrintHelp();
     return argc < 2 ? 1 : 0;
   }
-  velunor::InstallProgramServices();
-  velunor::dispatch::InstallDispatchHooks();
+  const auto services = velunor::compose::BuildProgramServices();
   // Test door for kill points: with VELUNOR_PROBE_STOP_AT_WRITE=N the process ends at once (as a kill would:
   // no cleanup, exit status 137) just before its Nth write reaches the medium. Block writes of the media
   // editors and the file layer's writes (data into an open file, a finished temporary file put in place)

@@ -20,6 +20,7 @@
 #include "foundation/objectbuffers.h"
 #include "foundation/paths.h"
 #include "foundation/prompts.h"
+#include "foundation/question.h"
 #include "foundation/settings.h"
 #include "foundation/status.h"
 #include "foundation/text.h"
@@ -67,13 +68,15 @@ int32_t SaveImageChecked(std::string path, const ByteBuffer& image, int32_t flag
   return 2;
 }
 
-bool ContinueAfter(const std::string& question) {
-  return Ask(question + " Do you want to continue translating?", kYesNo | kQuestion) == kYes;
+bool ContinueAfter(Asker& asker, const std::string& question) {
+  return asker.Message(question + " Do you want to continue translating?", kYesNo | kQuestion) == kYes;
 }
 
 struct Bulk {
   std::string device;
   int32_t target = 0;
+  const AkaiBulkHooks* routes = nullptr;
+  Asker* asker = nullptr;
   SampleNameTable names{3000, 3};
 
   // One image (a volume or a program) into folder; 2 done, 1 failed.
@@ -92,13 +95,13 @@ struct Bulk {
       int32_t t = target;
       return ExtractAkaiSamples(image, 1, dest, names, t, ExtractOptions::Number(0)) == 3 ? -1 : 2;
     }
-    return AkaiBulk().translate(image, target, folder, name);
+    return routes->translate(image, target, folder, name);
   }
 
   // The result of one read: 2 go on with it, 0 skip it, 1 / 3 end the run.
-  static int32_t AfterRead(int32_t read) {
+  int32_t AfterRead(int32_t read) const {
     if (read == kAkaiCancelled) return kAkaiCancelled;
-    if (read != kAkaiDone) return ContinueAfter("Error reading Akai disk.") ? 0 : kStopped;
+    if (read != kAkaiDone) return ContinueAfter(*asker, "Error reading Akai disk.") ? 0 : kStopped;
     return 2;
   }
 
@@ -113,7 +116,7 @@ struct Bulk {
     const int32_t r = Convert(image, work, name, wholeVolume);
     DetachSampleTempFile(image);
     if (r == -1) return kStopped;
-    if (r != 2 && !ContinueAfter("Error translating Akai.")) return kStopped;
+    if (r != 2 && !ContinueAfter(*asker, "Error translating Akai.")) return kStopped;
     return 2;
   }
 
@@ -133,7 +136,7 @@ struct Bulk {
     const int32_t dirSize = GetAkaiVolumeDirSize(header, slot);
     ByteBuffer dir;
     if (ReadSCSIBlocks(device, static_cast<int32_t>(dirBlock), (dirSize + 511) / 512, dir, kNoStatusDisplay) != kDone)
-      return ContinueAfter("Error reading Akai disk.") ? 2 : kStopped;
+      return ContinueAfter(*asker, "Error reading Akai disk.") ? 2 : kStopped;
     int32_t entries = type;
     if (!AkaiVolumeHasObjects(dir, entries)) return CheckCancelPressed() ? kStopped : 2;
 
@@ -179,23 +182,30 @@ bool IsAkaiBulkOwnTarget(int32_t target) {
 
 int32_t BulkTranslateAkai(const std::string& devicePath, std::string& destination, const std::string& sourcePath,
                           int32_t target) {
-  if (!IsAkaiBulkOwnTarget(target) &&
-      (!AkaiBulk().translate || (AkaiBulk().handles && !AkaiBulk().handles(target)))) {
-    Ask(AkaiBulk().notSupported ? AkaiBulk().notSupported(target)
-                                : "Translating Akai disks to this format is not supported.",
-        kOKOnly | kExclamation);
+  PrompterAsker asker(CurrentPrompter());
+  return BulkTranslateAkai(AkaiBulk(), asker, devicePath, destination, sourcePath, target);
+}
+
+int32_t BulkTranslateAkai(const AkaiBulkHooks& routes, Asker& asker, const std::string& devicePath,
+                          std::string& destination, const std::string& sourcePath, int32_t target) {
+  if (!IsAkaiBulkOwnTarget(target) && (!routes.translate || (routes.handles && !routes.handles(target)))) {
+    asker.Message(routes.notSupported ? routes.notSupported(target)
+                                      : "Translating Akai disks to this format is not supported.",
+                  kOKOnly | kExclamation);
     return kStopped;
   }
   Bulk run;
   run.device = devicePath;
   run.target = target;
+  run.routes = &routes;
+  run.asker = &asker;
   std::string root = RemoveBackslash(destination);
   // The E-mu targets write onto a device when given one; a PC destination is a folder as for the others.
   if (!((target == 10 || target == 11) && IsDevicePath(root))) {
     std::error_code ec;
     fs::create_directories(root, ec);
     if (ec) {
-      Ask("Cannot make the folder " + root + ": " + ec.message(), kOKOnly | kCritical);
+      asker.Message("Cannot make the folder " + root + ": " + ec.message(), kOKOnly | kCritical);
       return kStopped;
     }
   }
@@ -229,20 +239,20 @@ int32_t BulkTranslateAkai(const std::string& devicePath, std::string& destinatio
       const std::string text = "Nothing was converted from " + devicePath + ": the Akai partitions (" + skipped +
                                ") run past the end of the medium; the disk or image is cut short.";
       NoteReportedError(text);
-      Ask(text, kOKOnly | kCritical, "Translation Error");
+      asker.Message(text, kOKOnly | kCritical, "Translation Error");
       result = kStopped;
     } else if (!skipped.empty() && result == 2) {
       const bool several = skipped.find(',') != std::string::npos;
-      Ask(std::string(several ? "The Akai partitions " : "The Akai partition ") + skipped +
-              (several ? " run" : " runs") + " past the end of the medium and " + (several ? "were" : "was") +
-              " left out.",
-          kOKOnly | kExclamation);
+      asker.Message(std::string(several ? "The Akai partitions " : "The Akai partition ") + skipped +
+                        (several ? " run" : " runs") + " past the end of the medium and " +
+                        (several ? "were" : "was") + " left out.",
+                    kOKOnly | kExclamation);
     }
   } catch (const Cancelled&) {
     result = kAkaiCancelled;
   } catch (const Error& e) {
     WriteLog("BulkTranslateAkai Error: " + e.description());
-    Ask("Error translating Akai: " + e.description(), kOKOnly | kCritical);
+    asker.Message("Error translating Akai: " + e.description(), kOKOnly | kCritical);
     result = kStopped;
   }
   ShowStatus(-1);

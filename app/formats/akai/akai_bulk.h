@@ -11,12 +11,13 @@
 #include <string>
 
 #include "foundation/bytebuffer.h"
+#include "foundation/question.h"
 
 namespace velunor::akai {
 
 // The converters of other folders (Giga 202, ESi 10/11, Ensoniq 1, MachFive 292 and the instrument
-// targets), installed at start-up: a volume or program image into folder; 2 done, 1 failed. While empty, such
-// a target ends the run with the not-supported message before any folder is made.
+// targets), handed to the walk as its routes: a volume or program image into folder; 2 done, 1 failed.
+// While empty, such a target ends the run with the not-supported message before any folder is made.
 using AkaiBulkTranslator =
     std::function<int32_t(ByteBuffer& image, int32_t target, const std::string& folder, const std::string& name)>;
 struct AkaiBulkHooks {
@@ -33,6 +34,11 @@ bool IsAkaiBulkOwnTarget(int32_t target);
 // destination: the host folder, made when missing (for the E-mu targets 10 and 11 it may be a device).
 // 2 done, 1 stopped (an error answered No, a cancel after a volume, a declined target file, a refused
 // target), 3 cancelled during a read.
+// Questions go to asker.
+int32_t BulkTranslateAkai(const AkaiBulkHooks& routes, Asker& asker, const std::string& devicePath,
+                          std::string& destination, const std::string& sourcePath, int32_t target);
+// The same through the routes installed at start-up, asking the prompter in force (for callers that are
+// not handed their routes yet).
 int32_t BulkTranslateAkai(const std::string& devicePath, std::string& destination, const std::string& sourcePath,
                           int32_t target);
 

@@ -16,6 +16,7 @@
 #include "foundation/log.h"
 #include "foundation/paths.h"
 #include "foundation/prompts.h"
+#include "foundation/question.h"
 #include "foundation/settings.h"
 #include "foundation/status.h"
 #include "samples/extract.h"
@@ -62,32 +63,31 @@ bool WritesIntoFolder(int32_t t) {
 // The destination folder of a whole-disk run: a missing one is made; an existing one is merged into (Yes),
 // exchanged for a new folder beside it (No, then its name; asked again while that one exists too) or the
 // run ends (Cancel, or an empty name). False when the run ends.
-bool PrepareDestinationFolder(std::string& dest) {
+bool PrepareDestinationFolder(Asker& asker, std::string& dest) {
   std::error_code ec;
   while (fs::exists(dest, ec)) {
-    const int a = Ask(dest + " already exists.\r\n\r\n Click Yes if you want to merge into this directory.\r\n"
-                      " Click No if you want to create a new directory.\r\n Click Cancel to, well, cancel.",
-                      kYesNoCancel | kQuestion);
+    const int a = asker.Message(dest + " already exists.\r\n\r\n Click Yes if you want to merge into this directory.\r\n"
+                                " Click No if you want to create a new directory.\r\n Click Cancel to, well, cancel.",
+                                kYesNoCancel | kQuestion);
     if (a == kYes) return true;
     if (a != kNo) return false;
     const fs::path old(dest);
-    const std::string name = CurrentPrompter()
-                                 .Input("Please input new directory name.", "New Directory for Emu Disk",
-                                        old.filename().string())
-                                 .value_or("");
+    const std::string name =
+        asker.Input("Please input new directory name.", "New Directory for Emu Disk", old.filename().string())
+            .value_or("");
     if (name.empty()) return false;
     dest = SafeChildPath(old.parent_path().string(), SafeName(name, "Emu Disk"));
   }
   fs::create_directories(dest, ec);
   if (ec) {
-    Ask("The folder " + dest + " could not be made: " + ec.message(), kOKOnly);
+    asker.Message("The folder " + dest + " could not be made: " + ec.message(), kOKOnly);
     return false;
   }
   return true;
 }
 
 // The listing lines of one bank image (prefix included).
-void ListBank(const ByteBuffer& image, std::string& text) {
+void ListBank(Asker& asker, const ByteBuffer& image, std::string& text) {
   if (FindEOSForm(image) == 512) {
     if (image.Contains(524, 4) && image.Slice(524, 4).ToString() == "TOC1") {
       const int64_t length = GetDWordBE(image, 528);
@@ -98,7 +98,7 @@ void ListBank(const ByteBuffer& image, std::string& text) {
         if (tag == "E4Ma") continue;
         const char* kind = tag == "E4P1" ? "PRESET #" : tag == "E3S1" ? "SAMPLE #" : tag == "E3s1" ? "E3 SEQ #" : tag == "E4s1" ? "E4 SEQ #" : nullptr;
         if (!kind) {
-          Ask("Unknown object " + tag + " in the bank's table of contents.");
+          asker.Message("Unknown object " + tag + " in the bank's table of contents.");
           continue;
         }
         text += "\t\t\t" + std::string(kind) + std::to_string(number) + ": " + name + "\r\n";
@@ -171,19 +171,25 @@ int32_t CopyBank(ByteBuffer& image, int32_t mode, int32_t target, const std::str
 }  // namespace
 
 int32_t BulkTranslateEmu(const std::string& source, const std::string& destination, int32_t target, std::string* listing) {
+  PrompterAsker asker(CurrentPrompter());
+  return BulkTranslateEmu(EmuBulk(), asker, source, destination, target, listing);
+}
+
+int32_t BulkTranslateEmu(const EmuBulkHooks& routes, Asker& asker, const std::string& source,
+                         const std::string& destination, int32_t target, std::string* listing) {
   const bool list = target == kBulkList;
-  const bool hooked = EmuBulk().handles && EmuBulk().handles(target);
+  const bool hooked = routes.handles && routes.handles(target);
   if (!list && !IsBankFileTarget(target) && !hooked) {
-    std::string why = EmuBulk().notSupported ? EmuBulk().notSupported(target) : std::string();
+    std::string why = routes.notSupported ? routes.notSupported(target) : std::string();
     if (why.empty()) why = "Translation of E-mu disks to this format is not supported; nothing was made.";
-    Ask(why, kOKOnly);
+    asker.Message(why, kOKOnly);
     return 1;
   }
   const int32_t mode = static_cast<int32_t>(GetOptionInt("EmuPreference", 12));
   const std::string device = EmuDevicePart(source);
   EmuDisk disk;
   if (std::string why = ReadEmuDisk(device, disk); !why.empty()) {
-    Ask(why, kOKOnly);
+    asker.Message(why, kOKOnly);
     return 1;
   }
   // One folder of the disk, or all of them.
@@ -193,25 +199,25 @@ int32_t BulkTranslateEmu(const std::string& source, const std::string& destinati
   if (!folderName.empty()) {
     only = FindEmuFolder(disk.folder, folderName);
     if (only < 0) {
-      Ask("Folder " + folderName + " doesn't exist.", kOKOnly);
+      asker.Message("Folder " + folderName + " doesn't exist.", kOKOnly);
       return 1;
     }
   }
   std::string dest = destination;
   if (!list && IsDevicePath(dest) && (dest == EmuDevicePart(dest) || dest == EmuDevicePart(dest) + "\\")) {
     // The root of an E-mu disk: a folder is made first.
-    std::string name = only >= 0 ? Text16(disk.folder, only) : CurrentPrompter().Input(
+    std::string name = only >= 0 ? Text16(disk.folder, only) : asker.Input(
         "Please input name of Folder you want to create and write into.", "Emu Folder Create", "").value_or("");
     if (name.empty()) return 2;
     std::string why;
     if (AddEmuFolderWithDirectory(EmuDevicePart(dest), name, &why) == 0) {
-      Ask(why.empty() ? "The folder could not be made." : why, kOKOnly);
+      asker.Message(why.empty() ? "The folder could not be made." : why, kOKOnly);
       return 1;
     }
     dest = EmuDevicePart(dest) + "\\" + name.substr(0, 16);
   }
   const bool pc = !list && !IsDevicePath(dest);
-  if (pc && only < 0 && WritesIntoFolder(target) && !PrepareDestinationFolder(dest)) return 2;
+  if (pc && only < 0 && WritesIntoFolder(target) && !PrepareDestinationFolder(asker, dest)) return 2;
   std::string text = "EMU DISK\r\n--------\r\n";
   ShowStatus(1, "Translating Emu disk...", true);
   int32_t result = 2;
@@ -254,18 +260,18 @@ int32_t BulkTranslateEmu(const std::string& source, const std::string& destinati
           throw Cancelled();
         }
         if (r != 2) {
-          if (Ask("Reading Emu object failed or canceled. Continue?", kOKCancel) == kCancel) throw Cancelled();
+          if (asker.Message("Reading Emu object failed or canceled. Continue?", kOKCancel) == kCancel) throw Cancelled();
           continue;
         }
         int32_t done = 2;
         if (list) {
-          ListBank(image, text);
+          ListBank(asker, image, text);
         } else if (IsBankFileTarget(target)) {
           done = CopyBank(image, mode, target, folderDest, bank, number, &why);
         } else {
-          done = EmuBulk().translate(target, folderDest, image, kind == kKindEosBank);
+          done = routes.translate(target, folderDest, image, kind == kKindEosBank);
         }
-        if (done == 1 && Ask("Translation/Write failed or canceled. Continue?", kYesNo) == kNo) throw Cancelled();
+        if (done == 1 && asker.Message("Translation/Write failed or canceled. Continue?", kYesNo) == kNo) throw Cancelled();
         if (CheckCancelPressed()) {
           result = 3;
           throw Cancelled();
@@ -281,7 +287,7 @@ int32_t BulkTranslateEmu(const std::string& source, const std::string& destinati
   } catch (const Error& x) {
     WriteLog("BulkTranslateEmu Error: " + x.description());
     NoteReportedError("BulkTranslateEmu: " + x.description());
-    Ask(x.description(), kOKOnly);
+    asker.Message(x.description(), kOKOnly);
   }
   ShowStatus(-1);
   if (list && result == 2) {
@@ -291,10 +297,13 @@ int32_t BulkTranslateEmu(const std::string& source, const std::string& destinati
     request.fileName = (DataFolder() / "EmuDisk.txt").string();
     request.filter = "Text Files (*.txt)|*.txt";
     request.open = false;
-    const std::string file = CurrentPrompter().ChooseFile(request);
+    Question choose;
+    choose.kind = QuestionKind::ChooseFile;
+    choose.file = request;
+    const std::string file = asker.Put(choose).text.value_or("");
     if (!file.empty()) {
       ByteBuffer out = ByteBuffer::FromString(text);
-      if (!SaveEmuFile(file, out)) Ask("Could not write " + file + ".", kOKOnly);
+      if (!SaveEmuFile(file, out)) asker.Message("Could not write " + file + ".", kOKOnly);
     }
   }
   return result;

@@ -1,6 +1,6 @@
 // A whole E-mu disk, or one folder of it, bank by bank: every user bank copied to another E-mu disk or to
-// bank files, translated (ESi from EOS in copy mode 3; Ensoniq and other targets through the hooks that
-// higher layers install), or listed into a text file. Names read off the disk never leave the destination.
+// bank files, translated (ESi from EOS in copy mode 3; Ensoniq and other targets through the routes the
+// walk is handed by higher layers), or listed into a text file. Names read off the disk never leave the destination.
 #pragma once
 
 #include <cstdint>
@@ -8,6 +8,7 @@
 #include <string>
 
 #include "foundation/bytebuffer.h"
+#include "foundation/question.h"
 
 namespace velunor::emu {
 
@@ -29,6 +30,11 @@ EmuBulkHooks& EmuBulk();
 // listing saved where the file question says; 40, 43, 44 and the E-mu bank file types copies by
 // EmuPreference's copy mode; what the hooks handle. Any other target is refused before anything is made.
 // 2 when the walk ended (also after a No), 3 when cancelled, 1 when refused.
+// Questions go to asker.
+int32_t BulkTranslateEmu(const EmuBulkHooks& routes, Asker& asker, const std::string& source,
+                         const std::string& destination, int32_t target, std::string* listing = nullptr);
+// The same through the routes installed at start-up, asking the prompter in force (for callers that are
+// not handed their routes yet).
 int32_t BulkTranslateEmu(const std::string& source, const std::string& destination, int32_t target,
                          std::string* listing = nullptr);
 

@@ -14,6 +14,7 @@
 #include "foundation/objectbuffers.h"
 #include "foundation/paths.h"
 #include "foundation/prompts.h"
+#include "foundation/question.h"
 #include "foundation/status.h"
 #include "foundation/textfields.h"
 
@@ -49,6 +50,8 @@ struct Walk {
   KurzweilBulkState& state;
   Fat16Volume volume;
   std::set<int64_t> visited;  // directories on the way down: a folder naming its ancestor is not followed
+  const KurzweilBulkHooks* routes = nullptr;
+  Asker* asker = nullptr;
 };
 
 int32_t WalkFolder(Walk& w, const std::string& sourceName, const std::string& sampleFolder, std::string dest,
@@ -58,18 +61,18 @@ int32_t WalkEntry(Walk& w, const ByteBuffer& dir, int64_t at, const std::string&
                   SampleNameTable& names, bool& overwriteAll);
 
 // The whole-disk destination: dest + name, asking while it exists. "" when the user cancelled.
-std::string ChooseDiskFolder(const std::string& dest, std::string name) {
+std::string ChooseDiskFolder(Asker& asker, const std::string& dest, std::string name) {
   while (true) {
     const std::string folder = SafeChildPath(dest, name);
     std::error_code ec;
     if (!fs::exists(folder, ec)) return folder;
-    const int a = Ask(folder +
-                          " exists. Do you still want to translate into this folder? (Click No to choose or create "
-                          "another one.)",
-                      kYesNoCancel | kQuestion);
+    const int a = asker.Message(folder +
+                                    " exists. Do you still want to translate into this folder? (Click No to choose "
+                                    "or create another one.)",
+                                kYesNoCancel | kQuestion);
     if (a == kYes) return folder;
     if (a == kCancel) return {};
-    const std::optional<std::string> other = CurrentPrompter().Input(
+    const std::optional<std::string> other = asker.Input(
         "Please input in a valid folder name to translate " + name + " into.", "Input Directory name...", name);
     if (!other || other->empty()) return {};
     name = *other;
@@ -83,8 +86,8 @@ int32_t WalkFolder(Walk& w, const std::string& sourceName, const std::string& sa
   if (ReadFATDirectory(w.device, w.volume, folderBlock, dir) != kDone) {
     WriteLog("BulkTranslateKurzweil: cannot read the directory of " + sourceName);
     SetCancelFlag(false);
-    return Ask("Error reading Kurzweil disk. Do you want to continue reading/translating?", kYesNo | kQuestion) ==
-                   kYes
+    return w.asker->Message("Error reading Kurzweil disk. Do you want to continue reading/translating?",
+                            kYesNo | kQuestion) == kYes
                ? 2
                : 1;
   }
@@ -133,16 +136,17 @@ int32_t WalkEntry(Walk& w, const ByteBuffer& dir, int64_t at, const std::string&
             result = WriteBufferWithSampleTempFile(target, image);
           }
         } else {
-          result = BulkHooks().translate(image, w.target, dest, sampleFolder, names, w.state.machFiveBank);
+          result = w.routes->translate(image, w.target, dest, sampleFolder, names, w.state.machFiveBank);
         }
         if (result != 2) {
-          if (Ask("Do you want to continue translating this Kurzweil disk?", kYesNo | kQuestion) == kNo) return 1;
+          if (w.asker->Message("Do you want to continue translating this Kurzweil disk?", kYesNo | kQuestion) == kNo)
+            return 1;
           SetCancelFlag(false);
         }
       } else {
         SetCancelFlag(false);
-        if (Ask("Error reading Kurzweil disk. Do you want to continue reading/translating?", kYesNo | kQuestion) ==
-            kNo)
+        if (w.asker->Message("Error reading Kurzweil disk. Do you want to continue reading/translating?",
+                             kYesNo | kQuestion) == kNo)
           return 1;
       }
       if (CheckCancelPressed()) return 3;
@@ -165,14 +169,21 @@ int32_t WalkEntry(Walk& w, const ByteBuffer& dir, int64_t at, const std::string&
 int32_t BulkTranslateKurzweil(std::string_view devicePath, const std::string& sourceName, std::string sampleFolder,
                               std::string destFolder, int32_t dirBlock, int32_t targetType, KurzweilBulkState& state,
                               int32_t sourceKind, bool nested) {
-  const KurzweilBulkHooks& hooks = BulkHooks();
+  PrompterAsker asker(CurrentPrompter());
+  return BulkTranslateKurzweil(BulkHooks(), asker, devicePath, sourceName, std::move(sampleFolder), std::move(destFolder),
+                               dirBlock, targetType, state, sourceKind, nested);
+}
+
+int32_t BulkTranslateKurzweil(const KurzweilBulkHooks& hooks, Asker& asker, std::string_view devicePath,
+                              const std::string& sourceName, std::string sampleFolder, std::string destFolder, int32_t dirBlock, int32_t targetType,
+                              KurzweilBulkState& state, int32_t sourceKind, bool nested) {
   if (!IsKurzweilTarget(targetType) && !(hooks.translate && (!hooks.handles || hooks.handles(targetType)))) {
-    const std::string text = BulkHooks().notSupported
-                                 ? BulkHooks().notSupported(targetType)
+    const std::string text = hooks.notSupported
+                                 ? hooks.notSupported(targetType)
                                  : "Translating Kurzweil disks to file type " + std::to_string(targetType) +
                                        " is not supported. Nothing was translated.";
     WriteLog(text);
-    Ask(text, kOKOnly | kExclamation, "Translation");
+    asker.Message(text, kOKOnly | kExclamation, "Translation");
     return 1;
   }
   const std::string name = SourceFileName(sourceName, sourceKind);
@@ -181,7 +192,7 @@ int32_t BulkTranslateKurzweil(std::string_view devicePath, const std::string& so
     ~Close() { ShowStatus(-1); }
   } close;
   if (!nested) sampleFolder = destFolder;
-  Walk w{devicePath, targetType, state, {}, {}};
+  Walk w{devicePath, targetType, state, {}, {}, &hooks, &asker};
   int32_t root = 0, s = 0, fat = 0;
   if (state.rootBlock == 0) SetStatusText("Reading Drive parameters...");
   if (LocateFATRootDir(devicePath, root, s, fat, &w.volume) != kDone) {
@@ -197,7 +208,7 @@ int32_t BulkTranslateKurzweil(std::string_view devicePath, const std::string& so
   std::string dest;
   if (sourceKind == kSourceDisk) {
     folder = w.volume.rootBlock;
-    dest = ChooseDiskFolder(destFolder, name);
+    dest = ChooseDiskFolder(asker, destFolder, name);
     if (dest.empty()) return 1;
   } else {
     if (dirBlock <= 3) {

@@ -3,7 +3,7 @@
 // BulkTranslateKurzweil walks a folder of the disk and its sub-folders (every directory through its whole
 // cluster chain, up to its end mark) and hands each Kurzweil file to ReadKurzweil and then to the target:
 // Kurzweil targets (212-214) get a plain copy of the file into a mirrored folder tree; other targets go to
-// the translator installed at start-up. A target without a translator is refused before any folder is made.
+// the translator of the walk's routes. A target without a translator is refused before any folder is made.
 //
 // .mac reference records, from the body of the file's first object: 14 leading bytes, a 16-character name at
 // +14, a NUL-ended folder path at +30 (at most 256 characters, with its NUL padded to an even length) and 4
@@ -16,6 +16,7 @@
 #include <string_view>
 
 #include "foundation/bytebuffer.h"
+#include "foundation/question.h"
 #include "samples/extract.h"
 
 namespace velunor::kurzweil {
@@ -43,6 +44,13 @@ struct KurzweilBulkState {
 
 // Returns 2 when the walk finished, 1 when the user stopped it, the target was refused or the source folder
 // was not found, 3 when a cancel check ended it after a file. destFolder is a host folder.
+// Questions go to asker.
+int32_t BulkTranslateKurzweil(const KurzweilBulkHooks& routes, Asker& asker, std::string_view devicePath,
+                              const std::string& sourceName, std::string sampleFolder, std::string destFolder,
+                              int32_t dirBlock, int32_t targetType, KurzweilBulkState& state, int32_t sourceKind,
+                              bool nested = false);
+// The same through the routes installed at start-up, asking the prompter in force (for callers that are
+// not handed their routes yet).
 int32_t BulkTranslateKurzweil(std::string_view devicePath, const std::string& sourceName, std::string sampleFolder,
                               std::string destFolder, int32_t dirBlock, int32_t targetType, KurzweilBulkState& state,
                               int32_t sourceKind, bool nested = false);

@@ -1,4 +1,4 @@
-// The SoundFont code's entries: its sample extractor and the head writer of the bank targets.
+// The SoundFont code's entries: its sample extractor.
 #include "formats/soundfont/sf2_extract.h"
 #include "formats/soundfont/soundfont.h"
 #include "foundation/filetypes.h"
@@ -13,7 +13,6 @@ void RegisterSoundFontExtractors() {
     ByteBuffer image;
     return ExtractSoundFontSamples(src.path, image, mode, dest, table, target, opts);
   });
-  Hooks().WriteSoundFontHeader = [](int file, const std::string& name) { return WriteSoundFontHeader(file, name); };
 }
 
 }  // namespace giga

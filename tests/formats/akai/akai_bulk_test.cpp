@@ -102,15 +102,16 @@ TEST_F(AkaiBulkRun, CancelAfterTheFirstVolumeKeepsWhatWasWritten) {
   prompter.ExpectMessage("Bulk translation paused", kNo);
   ScopedPrompter scope(prompter);
   std::vector<std::string> seen;
-  AkaiBulk().translate = [&](ByteBuffer& image, int32_t, const std::string& folder, const std::string& name) {
+  AkaiBulkHooks routes;
+  routes.translate = [&](ByteBuffer& image, int32_t, const std::string& folder, const std::string& name) {
     seen.push_back(name);
     EXPECT_TRUE(SaveFile(std::string_view((fs::path(folder) / "volume.bin").string()), image, 0, true));
     SetCancelFlag(true);
     return 2;
   };
   std::string dest = (dir / "giga").string();
-  EXPECT_EQ(BulkTranslateAkai("{" + disk + "}", dest, "{" + disk + "}", 202), 1);
-  AkaiBulk().translate = nullptr;
+  PrompterAsker asker(prompter);
+  EXPECT_EQ(BulkTranslateAkai(routes, asker, "{" + disk + "}", dest, "{" + disk + "}", 202), 1);
   SetCancelFlag(false);
   EXPECT_EQ(seen, std::vector<std::string>{"DRUMS"});
   EXPECT_EQ(Files(dir / "giga"), std::vector<std::string>{"Partition A/DRUMS/volume.bin"});
@@ -121,7 +122,8 @@ TEST_F(AkaiBulkRun, TargetWithoutItsConverterIsRefusedBeforeAnyFolder) {
   BatchPrompter prompter;
   ScopedPrompter scope(prompter);
   std::string dest = (dir / "never").string();
-  EXPECT_EQ(BulkTranslateAkai("{" + disk + "}", dest, "{" + disk + "}", 202), 1);
+  PrompterAsker asker(prompter);
+  EXPECT_EQ(BulkTranslateAkai(AkaiBulkHooks{}, asker, "{" + disk + "}", dest, "{" + disk + "}", 202), 1);
   EXPECT_FALSE(fs::exists(dir / "never"));
   ASSERT_EQ(prompter.asked().size(), 1u);
 }

@@ -118,7 +118,8 @@ TEST_F(EmuBulkTest, RefusedTargetsAndHostileFolderNames) {
     ScriptedPrompter script;
     script.ExpectMessage("not supported", kOK);
     ScopedPrompter scope(script);
-    EXPECT_EQ(BulkTranslateEmu("{" + img + "}", out.string(), 202, nullptr), 1);
+    PrompterAsker asker(script);
+    EXPECT_EQ(BulkTranslateEmu(EmuBulkHooks{}, asker, "{" + img + "}", out.string(), 202, nullptr), 1);
     EXPECT_TRUE(fs::is_empty(out));
   }
   // The first folder renamed "..": its banks land in a folder of their own inside the destination.

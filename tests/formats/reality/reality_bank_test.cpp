@@ -360,34 +360,13 @@ TEST_F(RealityBankTest, FailuresLeaveNoBank) {
   EXPECT_TRUE(Written().empty());
 }
 
-// The bulk walks reach the converters for target 204 through their hooks; the converters installed before
-// for other targets keep theirs.
-TEST_F(RealityBankTest, BulkHooksConvertTarget204AndKeepTheOthers) {
+// The bulk walks' routes for target 204: an Akai volume and an Ensoniq instrument each into a Reality bank.
+TEST_F(RealityBankTest, BulkRoutesConvertTarget204) {
   const ByteBuffer akai = Fixture("make_akai.py", {"image", "reality"}, "REAL.ak1");
   const ByteBuffer ens = Fixture("make_ensoniq.py", {"reality", "single"}, "single.efe");
-  const akai::AkaiBulkHooks savedAkai = akai::AkaiBulk();
-  const ensoniq::EnsoniqBulkHooks savedEnsoniq = ensoniq::EnsoniqBulk();
-  std::vector<int32_t> before;
-  akai::AkaiBulk().handles = [](int32_t t) { return t == 11; };
-  akai::AkaiBulk().translate = [&](ByteBuffer&, int32_t t, const std::string&, const std::string&) {
-    before.push_back(t);
-    return 2;
-  };
-  ensoniq::EnsoniqBulk() = {};
-  InstallRealityBulkConverters();
-  EXPECT_TRUE(akai::AkaiBulk().handles(204));
-  EXPECT_TRUE(akai::AkaiBulk().handles(11));
-  EXPECT_FALSE(akai::AkaiBulk().handles(1));
-  EXPECT_TRUE(ensoniq::EnsoniqBulk().handles(204));
-  EXPECT_FALSE(ensoniq::EnsoniqBulk().handles(202));
-  ByteBuffer volume = akai;
-  EXPECT_EQ(akai::AkaiBulk().translate(volume, 11, Folder(), "REAL"), 2);
-  EXPECT_EQ(before, std::vector<int32_t>{11});
-  EXPECT_EQ(akai::AkaiBulk().translate(volume, 204, Folder(), "REAL"), 2);
-  EXPECT_EQ(ensoniq::EnsoniqBulk().translate(204, Folder(), Folder(), ens), 2);
+  EXPECT_EQ(AkaiBulkToReality(akai, Folder()), 2);
+  EXPECT_EQ(EnsoniqBulkToReality(ens, Folder()), 2);
   EXPECT_EQ(Written(), (std::vector<std::string>{"REAL.bnk", "SINGLE.bnk"}));
-  akai::AkaiBulk() = savedAkai;
-  ensoniq::EnsoniqBulk() = savedEnsoniq;
 }
 
 }  // namespace

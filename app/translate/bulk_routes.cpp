@@ -1,0 +1,172 @@
+#include "translate/bulk_routes.h"
+
+#include <memory>
+
+#include "converters/akai_ensoniq.h"
+#include "converters/akai_esi.h"
+#include "converters/ensoniq_esi.h"
+#include "converters/reality_bulk.h"
+#include "converters/togiga/akai_to_giga.h"
+#include "converters/togiga/convert.h"
+#include "formats/ensoniq/ensoniq_wave.h"
+#include "formats/kurzweil/krz_extract.h"
+#include "foundation/filetypes.h"
+#include "foundation/identify.h"
+#include "foundation/paths.h"
+#include "foundation/settings.h"
+#include "foundation/textfields.h"
+#include "samples/extract.h"
+#include "samples/extract_util.h"
+#include "translate/driver_frame.h"
+#include "translate/drivers.h"
+#include "translate/reaktor_services.h"
+
+namespace velunor {
+
+namespace {
+
+// The bulk walks of E-mu, Kurzweil and Ensoniq media take the direct .gig converters while the advanced
+// conversion is off.
+bool DirectGiga(int32_t target) { return target == ft::kGig && !GetOptionBool("GigaAdvancedConversion", true); }
+
+// With it on (the default), each object goes to the translation driver of its family, which writes every
+// target an output object takes (.gig files, Fantom and XV-5080 objects, Akai programs and images).
+bool DriverTarget(int32_t target) { return DirectGiga(target) || TargetHasWriter(target); }
+
+// An instrument target that the walks would hand to a driver but no output object writes (EXS24 and
+// MachFive among them) is refused for that reason.
+std::string NoWriter(int32_t target) {
+  return IsInstrumentTargetType(target) && !TargetHasWriter(target) ? NotSupportedMessage(target) : std::string();
+}
+
+kurzweil::KurzweilBulkHooks KurzweilRoutes() {
+  kurzweil::KurzweilBulkHooks r;
+  r.notSupported = [](int32_t target) { return NotSupportedMessage(target); };
+  // Kurzweil files: also their samples as sample files.
+  r.handles = [](int32_t target) { return DriverTarget(target) || IsSampleFile(target); };
+  r.translate = [](ByteBuffer& image, int32_t target, const std::string& dest, const std::string&,
+                   SampleNameTable& names, std::string&) -> int32_t {
+    if (DirectGiga(target))
+      return togiga::ConvertImageToGiga(".krz", "Kurzweil file", image, WithSlash(dest), false) == 2 ? 2 : 1;
+    if (IsSampleFile(target)) {
+      std::string folder = WithSlash(dest);
+      int32_t type = target;
+      return kurzweil::ExtractKurzweilSamples(image, 1, folder, names, type, ExtractOptions::Number(0)) ==
+                     kExtractWritten
+                 ? 2
+                 : 1;
+    }
+    std::unique_ptr<OutputObject> out;
+    std::string to = dest;
+    const int32_t r = KurzweilToEXS(dest, to, image, 0, -1, target, out, false);
+    return r == kDriverDone || r == 3 ? r : 1;
+  };
+  return r;
+}
+
+ensoniq::EnsoniqBulkHooks EnsoniqRoutes() {
+  ensoniq::EnsoniqBulkHooks r;
+  r.notSupported = NoWriter;
+  r.handles = [](int32_t target) {
+    return target == ft::kRealityPatch || target == ft::kReaktorMap || DriverTarget(target);
+  };
+  r.translate = [](int32_t target, const std::string& dest, const std::string& root,
+                   const ByteBuffer& image) -> int32_t {
+    // First the Reality and Reaktor map converters, then the .gig converter or the driver.
+    if (target == ft::kRealityPatch) return reality::EnsoniqBulkToReality(image, dest);
+    if (target == ft::kReaktorMap) return EnsoniqBulkToReaktorMap(image, dest);
+    if (DirectGiga(target)) {
+      ByteBuffer instrument = image;
+      return togiga::ConvertImageToGiga(".efe", "Ensoniq instrument", instrument, WithSlash(dest), false) == 2 ? 2 : 1;
+    }
+    std::unique_ptr<OutputObject> out;
+    std::string to = WithSlash(dest);
+    int32_t location = 0;
+    const int32_t r = EnsoniqToEXS(to, root, image, location, target, out, false);
+    return r == kDriverDone || r == 3 ? r : 1;
+  };
+  return r;
+}
+
+akai::AkaiBulkHooks AkaiRoutes() {
+  akai::AkaiBulkHooks r;
+  r.notSupported = [](int32_t target) { return NotSupportedMessage(target); };
+  // Reality banks (204), Reaktor maps, ESi banks (11), Ensoniq instruments (1) and, through the translation
+  // driver, every target an output object writes (.gig files, Fantom and XV-5080 objects, Akai programs and
+  // images).
+  r.handles = [](int32_t target) {
+    return target == ft::kRealityPatch || target == ft::kReaktorMap || target == 11 || target == 1 ||
+           target == ft::kGig || TargetHasWriter(target);
+  };
+  r.translate = [](ByteBuffer& image, int32_t target, const std::string& folder, const std::string& name) -> int32_t {
+    // First the Reality and Reaktor map converters, then the ESi, .gig, driver and Ensoniq routes.
+    if (target == ft::kRealityPatch) return reality::AkaiBulkToReality(image, folder);
+    if (target == ft::kReaktorMap) return AkaiBulkToReaktorMap(image, folder);
+    if (target == 11) return emu::AkaiToESi(folder, image, name) == 2 ? 2 : 1;
+    if (target == ft::kGig && !GetOptionBool("GigaAdvancedConversion", true)) {
+      togiga::GigaConversionRun run;
+      return togiga::AkaiToGigasampler(image, WithSlash(folder), name, run, false) == togiga::kGigaDone ? 2 : 1;
+    }
+    if (target != 1) {
+      std::unique_ptr<OutputObject> out;
+      std::string dest = folder;
+      return AkaiToEXS(folder, dest, image, -1, target, out, name, false) == kDriverDone ? 2 : 1;
+    }
+    int32_t folderBlock = 0;
+    return ensoniq::AkaiToEnsoniq(folder, image, folderBlock, false) == 2 ? 2 : 1;
+  };
+  return r;
+}
+
+emu::EmuBulkHooks EmuRoutes() {
+  emu::EmuBulkHooks r;
+  r.notSupported = NoWriter;
+  // Whole E-mu disks into Ensoniq instruments.
+  r.handles = [](int32_t target) { return target == emu::kBulkEnsoniq || DriverTarget(target); };
+  r.translate = [](int32_t target, const std::string& dest, const ByteBuffer& bank, bool eos) -> int32_t {
+    if (target != emu::kBulkEnsoniq && !DirectGiga(target)) {
+      // Every other target through the bank's driver: one object per preset.
+      ByteBuffer image = bank;
+      std::unique_ptr<OutputObject> out;
+      std::string to = dest;
+      const int32_t r = eos ? EOStoEXS(dest, to, image, -1, target, out, false)
+                            : ESitoEXS(dest, to, image, -1, target, out, false);
+      return r == kDriverDone || r == 3 ? r : 1;
+    }
+    if (target == ft::kGig) {
+      ByteBuffer image = bank;
+      const std::string kind = eos ? ".eos" : ".esi";
+      const std::string name = bank.Contains(0, 16) ? xutil::Trim(MakeLegalName(BytesToText(bank, 0, 16))) : "";
+      const int32_t code = togiga::ConvertImageToGiga(kind, (name.empty() ? "Bank" : name) + kind, image, WithSlash(dest), false);
+      return code == 2 || code == 3 ? code : 1;
+    }
+    if (eos) return ensoniq::EOSToEnsoniqPlaceholder(dest, bank, 0, false);
+    int32_t folderBlock = 0;
+    return ensoniq::ESiToEnsoniq(dest, bank, folderBlock, false) == 2 ? 2 : 1;
+  };
+  return r;
+}
+
+}  // namespace
+
+BulkRoutes BuildBulkRoutes() {
+  BulkRoutes routes;
+  routes.akai = AkaiRoutes();
+  routes.emu = EmuRoutes();
+  routes.ensoniq = EnsoniqRoutes();
+  routes.kurzweil = KurzweilRoutes();
+  return routes;
+}
+
+void InstallBulkRoutes(const BulkRoutes& routes) {
+  akai::AkaiBulk() = routes.akai;
+  emu::EmuBulk() = routes.emu;
+  kurzweil::BulkHooks() = routes.kurzweil;
+  ensoniq::EnsoniqBulkHooks& ensoniq = ensoniq::EnsoniqBulk();
+  ensoniq.handles = routes.ensoniq.handles;
+  ensoniq.translate = routes.ensoniq.translate;
+  ensoniq.notSupported = routes.ensoniq.notSupported;
+  if (routes.ensoniq.ontoAkai) ensoniq.ontoAkai = routes.ensoniq.ontoAkai;
+}
+
+}  // namespace velunor

@@ -1,0 +1,111 @@
+#include "translate/output_writers.h"
+
+#include <utility>
+
+#include "foundation/filetypes.h"
+#include "translate/output_akai.h"
+#include "translate/output_giga.h"
+
+namespace velunor {
+
+namespace {
+
+// Picks the writer at SetType and passes every call on to that writer's object.
+class ListedOutput : public OutputObject {
+ public:
+  explicit ListedOutput(std::shared_ptr<const std::vector<OutputWriters::Entry>> writers)
+      : writers_(std::move(writers)) {}
+
+  bool SetType(int32_t& type, const std::string& destDir, int32_t patch, const ByteBuffer& source) override {
+    if (!inner_ || !kept_) Choose(type);
+    return inner_ && inner_->SetType(type, destDir, patch, source);
+  }
+  void AddWaves(const WaveMap& m, std::vector<int32_t>& mods) override {
+    if (inner_) inner_->AddWaves(m, mods);
+  }
+  void AddWave(const std::string& s, const std::string& n, const std::string& d) override {
+    if (inner_) inner_->AddWave(s, n, d);
+  }
+  void AddSample(CKontaktStruct& zone) override {
+    if (inner_) inner_->AddSample(zone);
+  }
+  int32_t ReturnObject(const std::string& dir, const std::string& name, bool write) override {
+    return inner_ ? inner_->ReturnObject(dir, name, write) : kReturnRefused;
+  }
+  void WriteFiles(const std::string& dir, const std::string& name) override {
+    if (inner_) inner_->WriteFiles(dir, name);
+  }
+  void SetForcePerformanceWrite(bool on) override {
+    if (inner_) inner_->SetForcePerformanceWrite(on);
+  }
+  void SetEraseTempSamples(bool on) override {
+    if (inner_) inner_->SetEraseTempSamples(on);
+  }
+  std::vector<std::string> UnusedSampleFiles(const std::vector<std::string>& files) override {
+    return inner_ ? inner_->UnusedSampleFiles(files) : std::vector<std::string>{};
+  }
+  bool CanPlaceObject(const std::vector<CKontaktStruct>& zones) override {
+    return !inner_ || inner_->CanPlaceObject(zones);
+  }
+  void ReserveSampleNumbers(int32_t upTo) override {
+    if (inner_) inner_->ReserveSampleNumbers(upTo);
+  }
+  int32_t ConvertS700ToSVD(const std::string& dir, const ByteBuffer& image) override {
+    return inner_ ? inner_->ConvertS700ToSVD(dir, image) : 1;
+  }
+
+ private:
+  // The first writer that takes the type, else the last one; whole-run writers only at the first choice.
+  void Choose(int32_t type) {
+    const OutputWriters::Entry* pick = nullptr;
+    const OutputWriters::Entry* last = nullptr;
+    for (const auto& w : *writers_) {
+      if (w.wholeRun && chosenOnce_) continue;
+      last = &w;
+      if (!pick && w.writes && w.writes(type)) pick = &w;
+    }
+    if (!pick) pick = last;
+    chosenOnce_ = true;
+    inner_ = pick && pick->create ? pick->create() : nullptr;
+    kept_ = pick && pick->wholeRun;
+  }
+
+  std::shared_ptr<const std::vector<OutputWriters::Entry>> writers_;
+  std::unique_ptr<OutputObject> inner_;
+  bool chosenOnce_ = false;
+  bool kept_ = false;
+};
+
+}  // namespace
+
+void OutputWriters::Add(Takes writes, Factory create, bool wholeRun) {
+  writers_->push_back({std::move(writes), std::move(create), wholeRun});
+}
+
+bool OutputWriters::Writes(int32_t targetType) const {
+  for (const auto& w : *writers_)
+    if (w.writes && w.writes(targetType)) return true;
+  return false;
+}
+
+std::unique_ptr<OutputObject> OutputWriters::Create() const { return std::make_unique<ListedOutput>(writers_); }
+
+OutputWriter OutputWriters::AsOutputWriter() const {
+  OutputWriter w;
+  const OutputWriters self = *this;
+  w.create = [self] { return self.Create(); };
+  w.writes = [self](int32_t t) { return self.Writes(t); };
+  return w;
+}
+
+OutputWriters ProgramOutputWriters() {
+  OutputWriters list;
+  list.Add([](int32_t t) { return t == ft::kGig; }, MakeGigaOutputObject, true);
+  const OutputWriter akai = AkaiOutputWriter(), roland = RolandOutputWriter();
+  list.Add(akai.writes, akai.create);
+  // Last: the Roland object also gets every type no writer above takes, as it always has.
+  list.Add(roland.writes, roland.create);
+  return list;
+}
+
+}  // namespace velunor

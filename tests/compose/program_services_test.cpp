@@ -1,0 +1,48 @@
+// The program's services as the program and velunor-probe build them: every part is in place after one
+// call, nothing depends on which part came first, and a second build changes nothing.
+#include <gtest/gtest.h>
+
+#include "compose/program_services.h"
+#include "converters/ensoniq_bulk.h"
+#include "formats/akai/akai_bulk.h"
+#include "formats/emu/emu_bulk.h"
+#include "formats/kurzweil/krz_bulk.h"
+#include "foundation/bytebuffer.h"
+#include "foundation/filetypes.h"
+#include "samples/sample_tools.h"
+#include "support/test_support.h"
+#include "translate/driver_registry.h"
+#include "zones/driver_output.h"
+
+using namespace velunor;
+
+TEST(ProgramServices, OneBuildPutsEveryPartInPlace) {
+  const testsupport::ScopedHome home;
+  const auto services = compose::BuildProgramServices();
+  ASSERT_NE(services, nullptr);
+  // The output objects: the .gig object beside the Roland and Akai ones, as the services' own list says.
+  for (int32_t t : {ft::kGig, ft::kFantom, ft::kAkaiS3000Image}) {
+    EXPECT_TRUE(services->translate.writers.Writes(t)) << t;
+    EXPECT_TRUE(TargetHasWriter(t)) << t;
+  }
+  EXPECT_FALSE(TargetHasWriter(ft::kExs24));
+  // The bulk walks' routes, Reality and Reaktor map targets among them.
+  EXPECT_TRUE(akai::AkaiBulk().handles(ft::kRealityPatch));
+  EXPECT_TRUE(akai::AkaiBulk().handles(ft::kReaktorMap));
+  EXPECT_TRUE(ensoniq::EnsoniqBulk().handles(ft::kRealityPatch));
+  EXPECT_TRUE(emu::EmuBulk().handles(emu::kBulkEnsoniq));
+  EXPECT_TRUE(kurzweil::BulkHooks().handles(ft::kWav));
+  // The folders' entry points.
+  EXPECT_NE(FindDriver(ft::kSfz), nullptr);
+  // The sample-file layer's tools: the emphasis filter and the SoundFont head are there (their stand-ins
+  // throw).
+  ByteBuffer samples(8);
+  EXPECT_NO_THROW(Services().EmphWav(samples));
+  EXPECT_TRUE(services->translate.sampleTools.extraction.WriteSoundFontHeader);
+  EXPECT_TRUE(Services().NamedFantomSamples);  // the Fantom numbering joined the tools in force
+
+  // A second build hands back the same services and registers nothing twice.
+  const auto again = compose::BuildProgramServices();
+  EXPECT_TRUE(again->translate.writers.Writes(ft::kGig));
+  EXPECT_TRUE(TargetHasWriter(ft::kGig));
+}

@@ -1,0 +1,45 @@
+// The program's translation services in force for one test, built as the program builds them. What they
+// replace is put back when the fixture ends: the output writer, the sample-file layer's tools and the bulk
+// walks' routes. The folders' entry points stay registered (once per process, as in the program).
+#pragma once
+
+#include "converters/ensoniq_bulk.h"
+#include "formats/akai/akai_bulk.h"
+#include "formats/emu/emu_bulk.h"
+#include "formats/kurzweil/krz_bulk.h"
+#include "samples/sample_tools.h"
+#include "translate/translate_services.h"
+#include "zones/driver_output.h"
+
+namespace testsupport {
+
+class ScopedTranslateServices {
+ public:
+  ScopedTranslateServices() : services_(velunor::BuildTranslateServices()) {
+    velunor::InstallTranslateServices(services_);
+  }
+  ~ScopedTranslateServices() {
+    velunor::SetOutputWriter(writer_);
+    velunor::InstallSampleTools(tools_);
+    velunor::akai::AkaiBulk() = akai_;
+    velunor::emu::EmuBulk() = emu_;
+    velunor::ensoniq::EnsoniqBulk() = ensoniq_;
+    velunor::kurzweil::BulkHooks() = kurzweil_;
+  }
+  ScopedTranslateServices(const ScopedTranslateServices&) = delete;
+  ScopedTranslateServices& operator=(const ScopedTranslateServices&) = delete;
+
+  const velunor::TranslateServices& services() const { return services_; }
+
+ private:
+  // Taken before the services are built and put in force.
+  velunor::OutputWriter writer_ = velunor::CurrentOutputWriter();
+  velunor::SampleTools tools_ = velunor::CurrentSampleTools();
+  velunor::akai::AkaiBulkHooks akai_ = velunor::akai::AkaiBulk();
+  velunor::emu::EmuBulkHooks emu_ = velunor::emu::EmuBulk();
+  velunor::ensoniq::EnsoniqBulkHooks ensoniq_ = velunor::ensoniq::EnsoniqBulk();
+  velunor::kurzweil::KurzweilBulkHooks kurzweil_ = velunor::kurzweil::BulkHooks();
+  velunor::TranslateServices services_;
+};
+
+}  // namespace testsupport

@@ -1,0 +1,95 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "foundation/filetypes.h"
+#include "foundation/settings.h"
+#include "support/test_support.h"
+#include "translate/bulk_routes.h"
+#include "translate/output_writers.h"
+
+using namespace velunor;
+
+namespace {
+
+// The program's output objects in force for the test, the writer found put back after it.
+struct ProgramWriters {
+  OutputWriter saved = CurrentOutputWriter();
+  ProgramWriters() { SetOutputWriter(ProgramOutputWriters().AsOutputWriter()); }
+  ~ProgramWriters() { SetOutputWriter(saved); }
+};
+
+}  // namespace
+
+// Which targets each family's walk hands to its routes: the Reality and Reaktor map targets where the family
+// has them, the targets an output object writes, and each family's own extras; with the advanced .gig
+// conversion off, .gig still goes to the direct converters.
+TEST(BulkRoutes, EachFamilyTakesItsTargets) {
+  testsupport::ScopedHome home;
+  ProgramWriters writers;
+  const BulkRoutes routes = BuildBulkRoutes();
+  struct Case {
+    int32_t target;
+    bool akai, emu, ensoniq, kurzweil;
+  } cases[] = {
+      {ft::kRealityPatch, true, false, true, false},
+      {ft::kReaktorMap, true, false, true, false},
+      {11, true, false, false, false},                       // ESi bank
+      {1, true, false, false, false},                        // Ensoniq instrument
+      {emu::kBulkEnsoniq, false, true, false, false},        // whole E-mu disks into Ensoniq
+      {ft::kGig, true, true, true, true},
+      {ft::kFantom, true, true, true, true},
+      {ft::kAkaiS3000Image, true, true, true, true},
+      {ft::kWav, false, false, false, true},                 // Kurzweil samples as sample files
+      {ft::kExs24, false, false, false, false},              // no output object writes it
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.target);
+    EXPECT_EQ(routes.akai.handles(c.target), c.akai);
+    EXPECT_EQ(routes.emu.handles(c.target), c.emu);
+    EXPECT_EQ(routes.ensoniq.handles(c.target), c.ensoniq);
+    EXPECT_EQ(routes.kurzweil.handles(c.target), c.kurzweil);
+  }
+  EXPECT_TRUE(routes.akai.translate && routes.emu.translate && routes.ensoniq.translate && routes.kurzweil.translate);
+  EXPECT_FALSE(routes.ensoniq.ontoAkai);  // the dispatcher's
+
+  // Without the .gig writer the direct converters still take .gig while the advanced conversion is off.
+  SetOutputWriter(OutputWriters().AsOutputWriter());
+  EXPECT_FALSE(routes.emu.handles(ft::kGig));
+  SaveOption("GigaAdvancedConversion", "0");
+  EXPECT_TRUE(routes.emu.handles(ft::kGig));
+  EXPECT_TRUE(routes.ensoniq.handles(ft::kGig));
+  EXPECT_TRUE(routes.kurzweil.handles(ft::kGig));
+}
+
+// A refused instrument target says why when no output object writes it; the E-mu and Ensoniq walks keep
+// their own text for the rest.
+TEST(BulkRoutes, RefusalTexts) {
+  testsupport::ScopedHome home;
+  ProgramWriters writers;
+  const BulkRoutes routes = BuildBulkRoutes();
+  EXPECT_FALSE(routes.emu.notSupported(ft::kExs24).empty());
+  EXPECT_EQ(routes.emu.notSupported(ft::kExs24), routes.ensoniq.notSupported(ft::kExs24));
+  EXPECT_EQ(routes.emu.notSupported(ft::kFantom), "");
+  EXPECT_EQ(routes.akai.notSupported(ft::kExs24), routes.kurzweil.notSupported(ft::kExs24));
+  EXPECT_FALSE(routes.akai.notSupported(ft::kExs24).empty());
+}
+
+// Installing keeps an onto-Akai route that was there and brings the rest.
+TEST(BulkRoutes, InstallKeepsTheOntoAkaiRouteFound) {
+  const ensoniq::EnsoniqBulkHooks savedEnsoniq = ensoniq::EnsoniqBulk();
+  const akai::AkaiBulkHooks savedAkai = akai::AkaiBulk();
+  const emu::EmuBulkHooks savedEmu = emu::EmuBulk();
+  const kurzweil::KurzweilBulkHooks savedKurzweil = kurzweil::BulkHooks();
+  ensoniq::EnsoniqBulk().ontoAkai = [](const std::string&, const ByteBuffer&) { return 7; };
+  InstallBulkRoutes(BuildBulkRoutes());
+  ASSERT_TRUE(ensoniq::EnsoniqBulk().ontoAkai);
+  EXPECT_EQ(ensoniq::EnsoniqBulk().ontoAkai("", ByteBuffer()), 7);
+  EXPECT_TRUE(ensoniq::EnsoniqBulk().handles(ft::kRealityPatch));
+  EXPECT_TRUE(akai::AkaiBulk().handles(ft::kRealityPatch));
+  ensoniq::EnsoniqBulk() = savedEnsoniq;
+  akai::AkaiBulk() = savedAkai;
+  emu::EmuBulk() = savedEmu;
+  kurzweil::BulkHooks() = savedKurzweil;
+}

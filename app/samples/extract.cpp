@@ -23,6 +23,7 @@
 #include "foundation/paths.h"
 #include "foundation/program.h"
 #include "foundation/prompts.h"
+#include "foundation/question.h"
 #include "foundation/reporttext.h"
 #include "foundation/settings.h"
 #include "foundation/status.h"
@@ -515,6 +516,11 @@ std::string DriveOfDestination(const std::string& dest) {
 }  // namespace
 
 void RunWithDiskRetry(const std::string& dest, const std::function<void()>& step) {
+  PrompterAsker asker(CurrentPrompter());
+  RunWithDiskRetry(asker, dest, step);
+}
+
+void RunWithDiskRetry(Asker& asker, const std::string& dest, const std::function<void()>& step) {
   for (;;) {
     try {
       // A sample file is written with one version of the settings (its options are read several times).
@@ -523,21 +529,26 @@ void RunWithDiskRetry(const std::string& dest, const std::function<void()>& step
       return;
     } catch (const Error& e) {
       if (e.number() != err::kDiskFull) throw;
-      int a = Ask("There is no more space available on your " + DriveOfDestination(dest) +
-                      " drive. Please clear adequate space and then click OK to continue.",
-                  kOKCancel | kCritical);
+      int a = asker.Message("There is no more space available on your " + DriveOfDestination(dest) +
+                                " drive. Please clear adequate space and then click OK to continue.",
+                            kOKCancel | kCritical);
       if (a != kOK) throw;
     }
   }
 }
 
 void ShowExtractionError(const Error& e, const std::string& sourceName, const std::string& ext) {
+  PrompterAsker asker(CurrentPrompter());
+  ShowExtractionError(asker, e, sourceName, ext);
+}
+
+void ShowExtractionError(Asker& asker, const Error& e, const std::string& sourceName, const std::string& ext) {
   WriteLog("Error # " + std::to_string(e.number()));
   WriteLog("Description: " + e.description(), true);
-  Ask("There was an error converting \"" + sourceName + "\" to " + ext + " type files.\n\n" +
-          Hooks().ErrorReportText(sourceName) + "\n\nError: " + std::to_string(e.number()) +
-          "\nDescription: " + e.description(),
-      kOKOnly | kCritical);
+  asker.Message("There was an error converting \"" + sourceName + "\" to " + ext + " type files.\n\n" +
+                    Hooks().ErrorReportText(sourceName) + "\n\nError: " + std::to_string(e.number()) +
+                    "\nDescription: " + e.description(),
+                kOKOnly | kCritical);
 }
 
 // ---- Sample data ------------------------------------------------------------------------------------------

@@ -38,6 +38,8 @@
 
 namespace velunor {
 
+class Asker;
+
 inline constexpr int32_t kExtractNothing = 1;
 inline constexpr int32_t kExtractWritten = 2;
 inline constexpr int32_t kExtractCancelled = 3;
@@ -198,10 +200,14 @@ std::string SwitchSampleFileName(const std::string& sampleName, bool stereo, con
 // a temporary file when complete.
 int32_t CheckTargetFile(std::string& path, std::string_view ext, int32_t flags, const ByteBuffer* data = nullptr,
                         bool overwrite = false);
+// The same with the questions put to asker (the forms above put them to the program's prompter).
+int32_t CheckTargetFile(Asker& asker, std::string& path, std::string_view ext, int32_t flags,
+                        const ByteBuffer* data = nullptr, bool overwrite = false);
 
 // CheckTargetFile honouring a running answer: after 8 (Yes to All) an existing file is overwritten without
 // asking; after 10 (Skip All) an existing file is skipped. Updates lastAnswer with a new answer.
 int32_t ClaimTargetFile(std::string& path, std::string_view ext, int32_t flags, int32_t& lastAnswer);
+int32_t ClaimTargetFile(Asker& asker, std::string& path, std::string_view ext, int32_t flags, int32_t& lastAnswer);
 
 // destination/name with name passed through MakeLegalName; throws velunor::Error when the result would
 // leave the destination folder (a name made only of dots, for example).
@@ -234,9 +240,11 @@ class SampleFileOutput {
 
 // Runs a step; on a disk-full error asks to free space and runs it again on OK (Cancel rethrows).
 void RunWithDiskRetry(const std::string& dest, const std::function<void()>& step);
+void RunWithDiskRetry(Asker& asker, const std::string& dest, const std::function<void()>& step);
 // The conversion error box of the extractors: "There was an error converting "<source>" to <ext> type
 // files." with the error-report text, the number and the description.
 void ShowExtractionError(const Error& e, const std::string& sourceName, const std::string& ext);
+void ShowExtractionError(Asker& asker, const Error& e, const std::string& sourceName, const std::string& ext);
 
 // ---- Sample data ----------------------------------------------------------------------------------------
 

@@ -1,9 +1,16 @@
 #include "samples/extract_frame.h"
 
 #include "foundation/error.h"
+#include "foundation/prompts.h"
 #include "foundation/status.h"
 
 namespace velunor {
+
+Asker& ExtractPass::asker() {
+  if (asker_) return *asker_;
+  if (!programAsker_) programAsker_.emplace(CurrentPrompter());
+  return *programAsker_;
+}
 
 namespace {
 
@@ -44,7 +51,7 @@ int32_t RunExtractorFrame(ExtractPass& pass, const ExtractSteps& steps) {
     throw;
   } catch (const Error& e) {
     CloseBankTarget(pass.bt, true);
-    ShowExtractionError(e, steps.errorName ? steps.errorName(pass) : pass.shown, pass.ext);
+    ShowExtractionError(pass.asker(), e, steps.errorName ? steps.errorName(pass) : pass.shown, pass.ext);
     if (pass.statusOpen) ShowStatus(-1);
     return kExtractNothing;
   }

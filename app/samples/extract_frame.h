@@ -3,6 +3,7 @@
 // Opening: the ACID, ReCycle and MP3 targets become WAV or AIFF with their after-steps; the bank word (a
 // bank target writes with code 3); the source's own reading (its name); the bank file opened for a bank
 // target; the status window with the target's extension; the sample table cleared.
+// The error box and the other questions of the frame go to the pass's asker.
 // Closing: the bank file put in place and its header file written; what the extractor hands back (the
 // destination of a Giga extraction); the status window closed. An error
 // abandons the bank file and shows the conversion error box (the result is then "nothing written"); a
@@ -14,18 +15,32 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "foundation/bytebuffer.h"
+#include "foundation/question.h"
 #include "samples/extract.h"
 #include "samples/extract_write.h"
 
 namespace velunor {
 
+// What an extraction is handed besides its source: where its questions go.
+struct ExtractContext {
+  Asker& asker;
+};
+
 // One extraction as the frame settled it, and what the body leaves for the closing.
 struct ExtractPass {
-  ExtractPass(std::string& d, SampleTable& t, int32_t& tg, const ExtractOptions& o)
-      : dest(d), table(t), target(tg), opts(o) {}
+  // Without a context the questions go to the program's prompter.
+  ExtractPass(std::string& d, SampleTable& t, int32_t& tg, const ExtractOptions& o,
+              const ExtractContext* context = nullptr)
+      : dest(d), table(t), target(tg), opts(o), asker_(context ? &context->asker : nullptr) {}
+  ExtractPass(const ExtractPass&) = delete;
+  ExtractPass& operator=(const ExtractPass&) = delete;
+
+  Asker& asker();
+
   std::string& dest;
   SampleTable& table;
   int32_t& target;
@@ -47,6 +62,10 @@ struct ExtractPass {
 
   int32_t code() const { return word & 0xFF; }
   ExtractFlags flags() const { return ExtractFlags::FromWord(word); }
+
+ private:
+  Asker* asker_;
+  std::optional<PrompterAsker> programAsker_;
 };
 
 // What the table holds when the body starts.

@@ -4,11 +4,13 @@
 
 #include <sys/stat.h>
 
+#include <deque>
 #include <filesystem>
 
 #include "foundation/files.h"
 #include "foundation/filetypes.h"
 #include "foundation/prompts.h"
+#include "foundation/question.h"
 #include "foundation/settings.h"
 #include "samples/extract.h"
 #include "samples/extract_frame.h"
@@ -541,6 +543,85 @@ TEST(ExtractorFrame, RemapsTheAfterStepTargets) {
     EXPECT_EQ(target, c.written) << "the caller sees the target written";
     EXPECT_TRUE(fs::is_empty(dir.path()));
   }
+}
+
+// An asker that records each question and answers from a queue.
+class RecordingAsker : public Asker {
+ public:
+  std::vector<Question> asked;
+  std::deque<Reply> replies;
+  Reply Put(const Question& q) override {
+    asked.push_back(q);
+    Reply r = replies.empty() ? Reply{kCancel, std::string(), -1} : replies.front();
+    if (!replies.empty()) replies.pop_front();
+    return r;
+  }
+};
+
+TEST(ExtractorQuestions, GoToTheAskerHandedIn) {
+  TempDir dir;
+  testsupport::WriteText(dir / "Piano.wav", "abc");
+  // Nothing reaches the program's prompter: an unexpected question would throw.
+  ScriptedPrompter prompter;
+  ScopedPrompter scope(prompter);
+
+  // Yes/No/Cancel: No opens the save dialog, whose cancel cancels.
+  RecordingAsker asker;
+  asker.replies = {Reply{kNo, std::nullopt, -1}, Reply{0, std::string(), -1}};
+  std::string p = (dir / "Piano.wav").string();
+  EXPECT_EQ(CheckTargetFile(asker, p, ".wav", 3), tfc::kCancel);
+  ASSERT_EQ(asker.asked.size(), 2u);
+  EXPECT_EQ(asker.asked[0].kind, QuestionKind::Message);
+  EXPECT_EQ(asker.asked[0].text, p + " exists. Overwrite?");
+  EXPECT_EQ(asker.asked[0].flags, kYesNoCancel | kQuestion);
+  EXPECT_EQ(asker.asked[0].title, "Velunor");
+  EXPECT_EQ(asker.asked[1].kind, QuestionKind::ChooseFile);
+  EXPECT_EQ(asker.asked[1].file.title, "Save File As");
+  EXPECT_FALSE(asker.asked[1].file.open);
+  EXPECT_EQ(asker.asked[1].file.fileName, "Piano.wav");
+
+  // The custom boxes (kinds 8 and 9) and a running Yes to All.
+  for (auto [flags, kind] : {std::pair{8, 1}, std::pair{9, 2}}) {
+    RecordingAsker box;
+    box.replies = {Reply{tfc::kYesToAll, std::nullopt, -1}};
+    int32_t last = 0;
+    std::string q = (dir / "Piano.wav").string();
+    EXPECT_EQ(ClaimTargetFile(box, q, ".wav", flags, last), tfc::kYesToAll);
+    EXPECT_EQ(last, tfc::kYesToAll);
+    q = (dir / "Piano.wav").string();
+    EXPECT_EQ(ClaimTargetFile(box, q, ".wav", flags, last), tfc::kWrite);
+    ASSERT_EQ(box.asked.size(), 1u) << "Yes to All is not asked again";
+    EXPECT_EQ(box.asked[0].kind, QuestionKind::Vexa);
+    EXPECT_EQ(box.asked[0].vexaKind, kind);
+  }
+
+  // The full disk: one question, Cancel passes the error on.
+  RecordingAsker disk;
+  EXPECT_THROW(RunWithDiskRetry(disk, dir.path().string(), [] { throw Error(err::kDiskFull, "full", "test"); }),
+               Error);
+  ASSERT_EQ(disk.asked.size(), 1u);
+  EXPECT_EQ(disk.asked[0].flags, kOKCancel | kCritical);
+  EXPECT_NE(disk.asked[0].text.find("Please clear adequate space and then click OK to continue."), std::string::npos);
+
+  // The error box.
+  RecordingAsker box;
+  ShowExtractionError(box, Error(err::kBadFormat, "cut short", "test"), "Strings", ".wav");
+  ASSERT_EQ(box.asked.size(), 1u);
+  EXPECT_EQ(box.asked[0].text.rfind("There was an error converting \"Strings\" to .wav type files.\n\n", 0), 0u);
+  EXPECT_EQ(box.asked[0].flags, kOKOnly | kCritical);
+  EXPECT_TRUE(prompter.asked().empty());
+}
+
+TEST(ExtractorQuestions, TheOldFormsAskTheProgramsPrompterTheSame) {
+  TempDir dir;
+  testsupport::WriteText(dir / "Piano.wav", "abc");
+  ScriptedPrompter prompter;
+  ScopedPrompter scope(prompter);
+  prompter.ExpectMessage("exists. Overwrite?", kCancel);
+  std::string p = (dir / "Piano.wav").string();
+  EXPECT_EQ(CheckTargetFile(p, ".wav", 3), tfc::kCancel);
+  ASSERT_EQ(prompter.asked().size(), 1u);
+  EXPECT_EQ(prompter.asked()[0], "Velunor: " + p + " exists. Overwrite?");
 }
 
 }  // namespace

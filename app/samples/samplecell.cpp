@@ -120,8 +120,8 @@ int32_t ConvertSampleCellSamples(const ByteBuffer& image, int32_t mode, std::str
         if (force441) ForceRate44100(aif);
         if (target == ft::kAif && code != 8 && code != 10) {
           std::string path = SafeChildPath(dest, MakeLegalName(name) + ext);
-          table.Set(row, 0, path);
-          table.Set(row, 1, name);
+          table.SetPath(row, path);
+          table.SetName(row, name);
           table.Set(row, 2, id.identifierText);
           ++row;
           const bool exists = fs::exists(path);
@@ -139,8 +139,8 @@ int32_t ConvertSampleCellSamples(const ByteBuffer& image, int32_t mode, std::str
           const int32_t answer = BuildTargetSampleName(path, name, dest, instrument, target, checkMode, code, false,
                                                        split, r, counter, ext, used, &last);
           if (answer == tfc::kCancel) break;
-          table.Set(row, 0, path);
-          table.Set(row, 1, name);
+          table.SetPath(row, path);
+          table.SetName(row, name);
           table.Set(row, 2, id.identifierText);
           ++row;
           if (target == ft::kAif || target == ft::kTritonSample || target == ft::kKurzweilKrz ||
@@ -172,9 +172,9 @@ int32_t ConvertSampleCellSamples(const ByteBuffer& image, int32_t mode, std::str
               BuildTargetSampleName(rightPath, n2, dest, instrument, target, checkMode, code, false, false, rr,
                                     counter, ext, used, &last);
             }
-            table.Set(row, 0, rightPath);
-            table.Set(row, 1, rr.Name);
-            table.Set(row, 2, std::to_string(running));
+            table.SetPath(row, rightPath);
+            table.SetName(row, rr.Name);
+            table.SetNumber(row, running);
             ++row;
             WriteOne(rightPath, rr, std::move(right), mode, type, option, post, dest);
           }
@@ -182,7 +182,7 @@ int32_t ConvertSampleCellSamples(const ByteBuffer& image, int32_t mode, std::str
         if (mp3) {
           std::string p = table.Get(row - 1, 0);
           ConvertSampleToMP3(p, true);
-          table.Set(row - 1, 0, p);
+          table.SetPath(row - 1, p);
         }
         result = kExtractWritten;
         ++running;

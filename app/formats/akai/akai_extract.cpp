@@ -368,9 +368,9 @@ int32_t ExtractAkaiSamples(const ByteBuffer& volume, int32_t mode, std::string& 
         if (target == ft::kSoundFont) data.append(ByteBuffer(92)), r.DataSize += 92;
 
         // Table row.
-        table.Set(row, 0, path);
-        table.Set(row, 1, sampleName);
-        table.Set(row, 2, std::to_string(bank ? bankPos : static_cast<int32_t>(row)));
+        table.SetPath(row, path);
+        table.SetName(row, sampleName);
+        table.SetNumber(row, bank ? bankPos : static_cast<int32_t>(row));
         ++row;
         if (!bank && AlreadyReadMark(data)) {
           result = kExtractWritten;
@@ -387,7 +387,7 @@ int32_t ExtractAkaiSamples(const ByteBuffer& volume, int32_t mode, std::string& 
         if (!bank && mp3) {
           std::string p = table.Get(row - 1, 0);
           ConvertSampleToMP3(p, mp3);
-          table.Set(row - 1, 0, p);
+          table.SetPath(row - 1, p);
         }
       } catch (const Error& err) {
         if (err.number() != err::kBadFormat && err.number() != err::kSubscriptOutOfRange) throw;

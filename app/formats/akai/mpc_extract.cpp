@@ -84,9 +84,9 @@ int32_t ExtractMPCSamples(const ByteBuffer& image, int32_t mode, std::string& de
       int32_t answer = BuildTargetSampleName(path, name, dest, program, target, checkMode, code, mac, split, r,
                                              counter, ext, used, &last);
       if (answer == tfc::kCancel) break;
-      table.Set(row, 0, bank ? bt.path : path);
-      table.Set(row, 1, name);
-      table.Set(row, 2, std::to_string(index));
+      table.SetPath(row, bank ? bt.path : path);
+      table.SetName(row, name);
+      table.SetNumber(row, index);
       ++row;
       if (answer != tfc::kWrite && answer != tfc::kYesToAll) continue;
       if (target == ft::kAif || target == ft::kTritonSample || IsKurzweilFile(target) ||
@@ -137,9 +137,9 @@ int32_t ExtractMPCSamples(const ByteBuffer& image, int32_t mode, std::string& de
           if (rpath == path) rpath = FolderOf(path) + StemOf(path) + "-R" + ext;
           a2 = bank ? tfc::kWrite : ClaimTargetFile(rpath, ext, checkMode, last);
         }
-        table.Set(row, 0, bank ? bt.path : rpath);
-        table.Set(row, 1, rname);
-        table.Set(row, 2, std::to_string(index));
+        table.SetPath(row, bank ? bt.path : rpath);
+        table.SetName(row, rname);
+        table.SetNumber(row, index);
         ++row;
         if (a2 == tfc::kCancel) break;
         SampleInfo rr = r;
@@ -149,7 +149,7 @@ int32_t ExtractMPCSamples(const ByteBuffer& image, int32_t mode, std::string& de
       if (!bank) {
         std::string p = table.Get(row - 1, 0);
         ConvertSampleToMP3(p, mp3);
-        table.Set(row - 1, 0, p);
+        table.SetPath(row - 1, p);
       }
       result = kExtractWritten;
     }

@@ -298,9 +298,9 @@ int32_t ExtractBankSamples(const ByteBuffer& img, bool eosKind, int32_t mode, st
           }
           r.Name = recName;
           const size_t row = static_cast<size_t>(s.row + (half ? kRightRow : 0));
-          table.Set(row, 0, path);
-          table.Set(row, 1, half ? recName : name);
-          table.Set(row, 2, std::to_string(running));
+          table.SetPath(row, path);
+          table.SetName(row, half ? recName : name);
+          table.SetNumber(row, running);
           if (half == 0 && table.cols() > 3) table.Set(row, 3, std::to_string(nfiles));
           if (!write) continue;
           SetStatusText("Translating \"" + bankName + "\"\r\nSample: \"" + name + "\"");
@@ -315,7 +315,7 @@ int32_t ExtractBankSamples(const ByteBuffer& img, bool eosKind, int32_t mode, st
         if (!bank && write) {
           std::string pth = table.Get(static_cast<size_t>(s.row), 0);
           ConvertSampleToMP3(pth, mp3);
-          table.Set(static_cast<size_t>(s.row), 0, pth);
+          table.SetPath(static_cast<size_t>(s.row), pth);
         }
       } catch (const Error& err) {
         if (err.number() != err::kBadFormat && err.number() != err::kSubscriptOutOfRange) throw;

@@ -275,9 +275,9 @@ int32_t ExtractEnsoniqSamples(const ByteBuffer& source, int32_t mode, std::strin
         MakeNameUnique(unique, used, 0);
         used.Add(unique);
         unique = RTrim(unique);
-        table.Set(static_cast<size_t>(n), 0, path);
-        table.Set(static_cast<size_t>(n), 1, unique);
-        table.Set(static_cast<size_t>(n), 2, std::to_string(counter));
+        table.SetPath(static_cast<size_t>(n), path);
+        table.SetName(static_cast<size_t>(n), unique);
+        table.SetNumber(static_cast<size_t>(n), counter);
         if (answer != tfc::kWrite && answer != tfc::kYesToAll) continue;
         SetStatusText("Translating \"" + inst + "\" to " + ext + " format...\r\nConverting \"" + unique +
                       "\" (Wave " + std::to_string(n) + ") to " + (code == 5 ? ".gig file" : path) + "...");
@@ -297,7 +297,7 @@ int32_t ExtractEnsoniqSamples(const ByteBuffer& source, int32_t mode, std::strin
         if (!bank) {
           std::string p = table.Get(static_cast<size_t>(n), 0);
           ConvertSampleToMP3(p, mp3);
-          table.Set(static_cast<size_t>(n), 0, p);
+          table.SetPath(static_cast<size_t>(n), p);
         }
       } catch (const Error& err) {
         if (err.number() != err::kBadFormat && err.number() != err::kSubscriptOutOfRange) throw;

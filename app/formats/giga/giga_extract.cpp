@@ -228,9 +228,9 @@ void GigaRun::PlanSizes(const GigFile& f, const GigaPoolTables& t) {
     }
     GigaWave& w = waves[k];
     if (namesOnly) {
-      table.Set(k, 0, WithSlash(source) + std::to_string(i) + xopt::kPlaceholderExtension);
-      table.Set(k, 1, w.name.substr(0, 64));
-      table.Set(k, 2, std::to_string(i));
+      table.SetPath(k, WithSlash(source) + std::to_string(i) + xopt::kPlaceholderExtension);
+      table.SetName(k, w.name.substr(0, 64));
+      table.SetNumber(k, i);
       continue;
     }
     planned[k] = w.dataSize;
@@ -322,9 +322,9 @@ std::string GigaRun::NameSample(int32_t i, SampleInfo& r) {
   if (name.empty()) name = base + " " + std::to_string(i + 1);
   ShortenUniqueName(name, usedNames, NameLength(target, code, word, r.Channels, mac));
   ++counter;
-  table.Set(k, 1, name);
-  table.Set(k, 2, std::to_string(counter));
-  table.Set(k, 3, std::to_string(r.Channels));
+  table.SetName(k, name);
+  table.SetNumber(k, counter);
+  table.SetChannels(k, r.Channels);
   r.Name = name;
   SetStatusPercent(Percent(i, count));
   return name;
@@ -394,7 +394,7 @@ bool GigaRun::LoadWave(const GigFile& f, int32_t i, SampleInfo& r, ByteBuffer& d
     }
   } catch (const Error& e) {
     WriteLog("Giga wave " + std::to_string(i) + ": " + e.description() + "; skipped");
-    table.Set(k, 0, "");
+    table.SetPath(k, "");
     return false;
   }
   return true;
@@ -523,7 +523,7 @@ int32_t GigaRun::WriteWaves(const GigFile& f, int32_t result) {
     std::string out, outRight;
     const bool stereoSplit = split && r.Channels == 2;
     OutputPaths(i, r, name, out, outRight);
-    table.Set(k, 0, out);
+    table.SetPath(k, out);
     if (CheckCancelPressed()) {
       result = kExtractCancelled;
       break;
@@ -546,7 +546,7 @@ int32_t GigaRun::WriteWaves(const GigFile& f, int32_t result) {
     if (!bank) {
       std::string p = table.Get(k, 0);
       ConvertSampleToMP3(p, mp3);
-      table.Set(k, 0, p);
+      table.SetPath(k, p);
     }
   }
   return result;

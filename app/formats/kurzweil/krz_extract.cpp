@@ -324,9 +324,9 @@ int32_t ExtractFile(const ByteBuffer& img, const std::string& sourceName, int32_
         if (answer == tfc::kCancel) break;
         const bool write = answer == tfc::kWrite || answer == tfc::kYesToAll;
         const size_t row = static_cast<size_t>(id);
-        table.Set(row, 0, path);
-        table.Set(row, 1, name);
-        table.Set(row, 2, std::to_string(running));
+        table.SetPath(row, path);
+        table.SetName(row, name);
+        table.SetNumber(row, running);
         if (table.cols() > 3) table.Set(row, 3, std::to_string(halves ? 2 : 1));
         if (!write) continue;
         SetStatusText("Translating \"" + sourceName + "\"; converting sample \"" + name + "\"\r\n" +
@@ -351,9 +351,9 @@ int32_t ExtractFile(const ByteBuffer& img, const std::string& sourceName, int32_
             if (ans == tfc::kCancel) break;
             if (ans != tfc::kWrite && ans != tfc::kYesToAll) continue;
             const size_t rrow = row + kRightRow;
-            table.Set(rrow, 0, file);
-            table.Set(rrow, 1, rec.Name);
-            table.Set(rrow, 2, std::to_string(running));
+            table.SetPath(rrow, file);
+            table.SetName(rrow, rec.Name);
+            table.SetNumber(rrow, running);
           }
           rec.DataSize = static_cast<int32_t>(parts[half].size());
           WriteExtractedSample({bt, bankHeaders, bankPos}, dest, file, parts[half], rec, mode, fileType, flavour,
@@ -363,7 +363,7 @@ int32_t ExtractFile(const ByteBuffer& img, const std::string& sourceName, int32_
         if (!bank) {
           std::string pth = table.Get(row, 0);
           ConvertSampleToMP3(pth, remap.mp3);
-          table.Set(row, 0, pth);
+          table.SetPath(row, pth);
         }
       } catch (const Error& err) {
         if (err.number() != err::kBadFormat && err.number() != err::kSubscriptOutOfRange) throw;
@@ -415,7 +415,7 @@ void RegisterKurzweilExtractors() {
                         ByteBuffer img = sfio::LoadWhole(src.path);
                         // A split set is joined from its parts; a later part alone gives nothing.
                         if (!JoinKurzweilSplitFiles(src.path, img)) return kExtractNothing;
-                        table.Set(0, 1, StemOf(src.path));
+                        table.SetName(0, StemOf(src.path));
                         return ExtractKurzweilSamples(img, mode, dest, table, target, opts);
                       });
 }

@@ -64,7 +64,7 @@ int32_t ExtractRealitySamples(const std::string& path, std::string& dest, Sample
       std::string name = RTrim(CutNul(img.Slice(R + 9 - 1, n - 1).ToString()));
       if (name.size() >= 4 && name.substr(name.size() - 4) == ".wav") name.resize(name.size() - 4);
       const size_t row = static_cast<size_t>(i);
-      table.Set(row, 1, name);
+      table.SetName(row, name);
       std::string out;
       int32_t answer = tfc::kWrite;
       if (value & xopt::kTempFiles) {
@@ -74,7 +74,7 @@ int32_t ExtractRealitySamples(const std::string& path, std::string& dest, Sample
         answer = ClaimTargetFile(out, ".wav", 8, last);
         if (answer == tfc::kCancel) break;
       }
-      table.Set(row, 0, out);
+      table.SetPath(row, out);
       lastPath = out;
       const int64_t D = rd.L(R + n + 33);
       SampleInfo r;
@@ -90,7 +90,7 @@ int32_t ExtractRealitySamples(const std::string& path, std::string& dest, Sample
       SetStatusText("Extracting " + out + " from " + path);
       if (D + 8 + r.DataSize > length || D < 0) {
         WriteLog("Reality wavesample " + std::to_string(i) + " (" + name + "): sample data missing or truncated; skipped");
-        table.Set(row, 0, "");
+        table.SetPath(row, "");
         continue;
       }
       ByteBuffer data = img.Slice(D + 8, r.DataSize);

@@ -150,9 +150,9 @@ int32_t ExtractUnitySamples(const std::string& bankPath, int32_t mode, std::stri
                                                    counter, ext, used, &last);
       if (answer == tfc::kCancel) return answer;
       r.Name = name;
-      table.Set(row, 0, path);
-      table.Set(row, 1, name);
-      table.Set(row, 2, std::to_string(row));
+      table.SetPath(row, path);
+      table.SetName(row, name);
+      table.SetNumber(row, row);
       if (rowOfItem) (*rowOfItem)[k] = static_cast<int32_t>(row);
       ++row;
       return answer;
@@ -322,9 +322,9 @@ int32_t ExtractWaveFrameSamples(const std::string& instrumentPath, const std::st
                                                      counter, ext, used, &last);
         if (answer == tfc::kCancel) break;
         r.Name = name;
-        table.Set(row, 0, path);
-        table.Set(row, 1, name);
-        table.Set(row, 2, std::to_string(row));
+        table.SetPath(row, path);
+        table.SetName(row, name);
+        table.SetNumber(row, row);
         ++row;
         if (answer != tfc::kWrite && answer != tfc::kYesToAll) continue;
         ByteBuffer data = signal.pcm;

@@ -91,9 +91,9 @@ void ListSampleNames(const std::vector<Sf2Sample>& samples, const std::string& p
   for (size_t i = 0; i < samples.size(); ++i) {
     std::string n = samples[i].name;
     ShortenUniqueName(n, used, 0);
-    table.Set(i, 0, WithSlash(path) + std::to_string(i) + xopt::kPlaceholderExtension);
-    table.Set(i, 1, n);
-    table.Set(i, 2, std::to_string(i));
+    table.SetPath(i, WithSlash(path) + std::to_string(i) + xopt::kPlaceholderExtension);
+    table.SetName(i, n);
+    table.SetNumber(i, i);
   }
 }
 
@@ -272,7 +272,7 @@ bool WriteSf2Sample(const Sf2Write& job, SampleNameTable& table, BankTarget& bt,
     WriteLog("SoundFont sample " + std::to_string(i) + " (" + s.name + "): its start " +
              std::to_string(L.start) + " lies at or after its end " + std::to_string(L.end) + "; skipped");
     NoteRunItem(RunNote::kSampleLeftOut, s.name + " (its start lies after its end)");
-    table.Set(si, 0, "");
+    table.SetPath(si, "");
     return false;
   }
   std::optional<SampleInfo> early;  // the record, when it was made for a sample left in the SoundFont
@@ -293,7 +293,7 @@ bool WriteSf2Sample(const Sf2Write& job, SampleNameTable& table, BankTarget& bt,
     WriteLog("SoundFont sample " + std::to_string(i) + " (" + s.name +
              "): sample data missing or truncated; skipped");
     NoteRunItem(RunNote::kSampleLeftOut, s.name + " (its end lies past the sample data of the file)");
-    table.Set(si, 0, "");
+    table.SetPath(si, "");
     return false;
   }
   ByteBuffer data = std::move(*ld);
@@ -322,7 +322,7 @@ bool WriteSf2Sample(const Sf2Write& job, SampleNameTable& table, BankTarget& bt,
     ByteBuffer chunk;
     if (bank) {
       WriteSampleHeader(bankHeaders, chunk, mode, rec, type, flavour);
-      table.Set(si, 2, std::to_string(bankPos));
+      table.SetNumber(si, bankPos);
       int32_t pos = bankPos;
       WriteSampleData(bt.path, bt.file, rec, bankHeaders, d, chunk, type, pos, word);
       bankPos = pos;
@@ -338,7 +338,7 @@ bool WriteSf2Sample(const Sf2Write& job, SampleNameTable& table, BankTarget& bt,
   std::string p = table.Get(si, 0);
   if (!bank) {
     ConvertSampleToMP3(p, job.mp3);
-    table.Set(si, 0, p);
+    table.SetPath(si, p);
   }
   return true;
 }
@@ -444,8 +444,8 @@ int32_t ExtractSoundFontSamples(const std::string& path, ByteBuffer& image, int3
       std::string out;
       const int32_t answer = ChooseSampleFile(run, bt, name, channels, fantom, last, out);
       if (answer == tfc::kCancel) break;
-      table.Set(si, 0, out);
-      table.Set(si, 1, name);
+      table.SetPath(si, out);
+      table.SetName(si, name);
       ++running;
       table.Set(si, 2, target == ft::kPulsarSample ? out : std::to_string(running));
       if (answer != tfc::kWrite && answer != tfc::kYesToAll) continue;

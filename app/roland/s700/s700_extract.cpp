@@ -196,7 +196,7 @@ bool TakeEarlierSample(RolandPass& p, const std::string& path, ByteBuffer& data,
   auto it = std::find_if(p.run.writtenFiles.begin(), p.run.writtenFiles.end(),
                          [&](const std::string& w) { return FileNameOf(w) == file; });
   if (it != p.run.writtenFiles.end()) {
-    p.table.Set(myRow, 0, *it);
+    p.table.SetPath(myRow, *it);
     if (p.set.links && fs::path(*it) != fs::path(path)) {
       fs::create_symlink(*it, path, ec);
       if (ec) WriteLog("Could not link " + path + " to " + *it + ": " + ec.message());
@@ -240,7 +240,7 @@ bool ReuseFantomSample(RolandPass& p, int32_t i, const ByteBuffer& data, const S
         fs::copy_file(it->second, path, fs::copy_options::overwrite_existing, ec);
         if (!ec) AddWritten(p.run, path);
       } else {
-        p.table.Set(myRow, 0, it->second);
+        p.table.SetPath(myRow, it->second);
       }
       return true;
     }
@@ -296,7 +296,7 @@ void WriteRolandSample(RolandPass& p, ByteBuffer& data, SampleInfo& r, const std
     AddWritten(p.run, path);
     std::string pth = path;
     ConvertSampleToMP3(pth, p.set.mp3);
-    p.table.Set(myRow, 0, pth);
+    p.table.SetPath(myRow, pth);
   }
 }
 
@@ -343,14 +343,14 @@ Flow ExtractRolandSample(RolandPass& p, int32_t i) {
                                          r.Channels == 1 && partner < 0, r, p.counter, p.ext, p.used, &p.last);
   if (answer == tfc::kCancel) return Flow::kStop;
   const size_t myRow = p.row;
-  p.table.Set(p.row, 0, p.set.bank ? p.bt.path : path);
-  p.table.Set(p.row, 1, p.target == ft::kPulsarSample ? StemOf(path) : RTrim(rec16));
-  p.table.Set(p.row, 2, std::to_string(p.filesWritten));
+  p.table.SetPath(p.row, p.set.bank ? p.bt.path : path);
+  p.table.SetName(p.row, p.target == ft::kPulsarSample ? StemOf(path) : RTrim(rec16));
+  p.table.SetNumber(p.row, p.filesWritten);
   ++p.row;
   if (partner >= 0) {
-    p.table.Set(p.row, 0, "Refers to " + std::to_string(myRow));
-    p.table.Set(p.row, 1, p.RecordName16(partner).substr(0, 14));
-    p.table.Set(p.row, 2, std::to_string(p.filesWritten));
+    p.table.SetPath(p.row, "Refers to " + std::to_string(myRow));
+    p.table.SetName(p.row, p.RecordName16(partner).substr(0, 14));
+    p.table.SetNumber(p.row, p.filesWritten);
     ++p.row;
   }
   if (answer == tfc::kSkip || answer == tfc::kSkipAll) {

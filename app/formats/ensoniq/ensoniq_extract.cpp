@@ -14,6 +14,7 @@
 #include "foundation/paths.h"
 #include "foundation/program.h"
 #include "foundation/prompts.h"
+#include "foundation/question.h"
 #include "foundation/status.h"
 #include "samples/bidiloop.h"
 #include "samples/extract.h"
@@ -311,11 +312,13 @@ int32_t ExtractEnsoniqSamples(const ByteBuffer& source, int32_t mode, std::strin
 }
 
 int32_t ConvertEnsoniqWavesampleToWAV(const std::string& dest, const ByteBuffer& ws) {
+  // The caller hands no asker yet: the questions go to the program's prompter.
+  PrompterAsker asker(CurrentPrompter());
   std::string name, path;
   try {
     name = WideName(ws, 10);
     path = SafeChildPath(dest, name) + ".wav";
-    if (FileExists(path) && CheckTargetFile(path, ".wav", 3) != tfc::kWrite) return kExtractNothing;
+    if (FileExists(path) && CheckTargetFile(asker, path, ".wav", 3) != tfc::kWrite) return kExtractNothing;
     const int64_t length = static_cast<int64_t>(ws.size()) - kWavesampleHeader;
     if (length < 2) ThrowFormat("the wavesample holds no data", "ConvertEnsoniqWavesampleToWAV");
     SampleInfo r;
@@ -341,12 +344,12 @@ int32_t ConvertEnsoniqWavesampleToWAV(const std::string& dest, const ByteBuffer&
     }
     if (CreateWAV(path, data, r) != 0) return kExtractNothing;
   } catch (const Error& e) {
-    Ask("There was an error writing " + name + ".wav to " + path + ".\n\n" + Hooks().ErrorReportText(name) +
-            "\n\nError: " + std::to_string(e.number()),
-        kOKOnly | kCritical);
+    asker.Message("There was an error writing " + name + ".wav to " + path + ".\n\n" + Hooks().ErrorReportText(name) +
+                      "\n\nError: " + std::to_string(e.number()),
+                  kOKOnly | kCritical);
     return kExtractNothing;
   }
-  Ask("Finished converting \"" + name + ".wav\" to .WAV file " + path + ".", kOKOnly | kInformation);
+  asker.Message("Finished converting \"" + name + ".wav\" to .WAV file " + path + ".", kOKOnly | kInformation);
   return kExtractWritten;
 }
 

@@ -23,6 +23,7 @@
 #include "foundation/paths.h"
 #include "foundation/program.h"
 #include "foundation/prompts.h"
+#include "foundation/question.h"
 #include "foundation/reporttext.h"
 #include "foundation/settings.h"
 #include "foundation/status.h"
@@ -90,40 +91,6 @@ std::string StemOf(std::string_view path) {
 }  // namespace xutil
 
 using namespace xutil;
-
-// ---- Name table -----------------------------------------------------------------------------------------
-namespace {
-const std::string kEmpty;
-}
-
-const std::string& SampleNameTable::Get(size_t row, size_t col) const {
-  if (row >= cells_.size() || col >= cells_[row].size()) return kEmpty;
-  return cells_[row][col];
-}
-
-void SampleNameTable::Set(size_t row, size_t col, std::string value) {
-  if (col >= cols_) {
-    cols_ = col + 1;
-    for (auto& r : cells_) r.resize(cols_);
-  }
-  while (cells_.size() <= row) cells_.emplace_back(cols_);
-  cells_[row][col] = std::move(value);
-}
-
-std::vector<size_t> SampleNameTable::FilledRows() const {
-  std::vector<size_t> out;
-  for (size_t r = 0; r < cells_.size(); ++r)
-    if (!cells_[r].empty() && !cells_[r][0].empty()) out.push_back(r);
-  return out;
-}
-
-void ClearSampleNameTable(SampleNameTable& table) {
-  for (size_t r = 0; r < table.rows(); ++r) {
-    table.Set(r, 0, "");
-    table.Set(r, 1, "");
-    if (table.cols() > 2) table.Set(r, 2, "-1");
-  }
-}
 
 // ---- Registry and hooks ---------------------------------------------------------------------------------
 namespace {
@@ -549,6 +516,11 @@ std::string DriveOfDestination(const std::string& dest) {
 }  // namespace
 
 void RunWithDiskRetry(const std::string& dest, const std::function<void()>& step) {
+  PrompterAsker asker(CurrentPrompter());
+  RunWithDiskRetry(asker, dest, step);
+}
+
+void RunWithDiskRetry(Asker& asker, const std::string& dest, const std::function<void()>& step) {
   for (;;) {
     try {
       // A sample file is written with one version of the settings (its options are read several times).
@@ -557,40 +529,26 @@ void RunWithDiskRetry(const std::string& dest, const std::function<void()>& step
       return;
     } catch (const Error& e) {
       if (e.number() != err::kDiskFull) throw;
-      int a = Ask("There is no more space available on your " + DriveOfDestination(dest) +
-                      " drive. Please clear adequate space and then click OK to continue.",
-                  kOKCancel | kCritical);
+      int a = asker.Message("There is no more space available on your " + DriveOfDestination(dest) +
+                                " drive. Please clear adequate space and then click OK to continue.",
+                            kOKCancel | kCritical);
       if (a != kOK) throw;
     }
   }
 }
 
 void ShowExtractionError(const Error& e, const std::string& sourceName, const std::string& ext) {
-  WriteLog("Error # " + std::to_string(e.number()));
-  WriteLog("Description: " + e.description(), true);
-  Ask("There was an error converting \"" + sourceName + "\" to " + ext + " type files.\n\n" +
-          Hooks().ErrorReportText(sourceName) + "\n\nError: " + std::to_string(e.number()) +
-          "\nDescription: " + e.description(),
-      kOKOnly | kCritical);
+  PrompterAsker asker(CurrentPrompter());
+  ShowExtractionError(asker, e, sourceName, ext);
 }
 
-int32_t RunExtraction(BankTarget& bank, const bool& statusOpen, const std::function<int32_t()>& body,
-                      const std::function<void(const Error&)>& showError) {
-  int32_t result = kExtractNothing;
-  try {
-    result = body();
-  } catch (const Cancelled&) {
-    CloseBankTarget(bank, true);
-    if (statusOpen) ShowStatus(-1);
-    throw;
-  } catch (const Error& e) {
-    CloseBankTarget(bank, true);
-    showError(e);
-    if (statusOpen) ShowStatus(-1);
-    return kExtractNothing;
-  }
-  if (statusOpen) ShowStatus(-1);
-  return result;
+void ShowExtractionError(Asker& asker, const Error& e, const std::string& sourceName, const std::string& ext) {
+  WriteLog("Error # " + std::to_string(e.number()));
+  WriteLog("Description: " + e.description(), true);
+  asker.Message("There was an error converting \"" + sourceName + "\" to " + ext + " type files.\n\n" +
+                    Hooks().ErrorReportText(sourceName) + "\n\nError: " + std::to_string(e.number()) +
+                    "\nDescription: " + e.description(),
+                kOKOnly | kCritical);
 }
 
 // ---- Sample data ------------------------------------------------------------------------------------------

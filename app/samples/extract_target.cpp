@@ -11,6 +11,7 @@
 #include "foundation/filefacts.h"
 #include "foundation/log.h"
 #include "foundation/prompts.h"
+#include "foundation/question.h"
 #include "samples/extract.h"
 #include "samples/extract_util.h"
 
@@ -56,9 +57,22 @@ bool SameContent(const std::string& path, const ByteBuffer& data) {
   return true;
 }
 
+// The save dialog the "No" answer opens, as the program's file dialog asks it ("Save File As").
+Question SaveFileQuestion(const std::string& folder, const std::string& file, const std::string& filter) {
+  Question q;
+  q.kind = QuestionKind::ChooseFile;
+  q.file.fileName = file;
+  q.file.folder = folder;
+  q.file.filter = filter;
+  q.file.open = false;
+  q.file.multiple = false;
+  q.file.title = "Save File As";
+  return q;
+}
+
 }  // namespace
 
-int32_t CheckTargetFile(std::string& path, std::string_view ext, int32_t flags, const ByteBuffer* data,
+int32_t CheckTargetFile(Asker& asker, std::string& path, std::string_view ext, int32_t flags, const ByteBuffer* data,
                         bool overwrite) {
   try {
     for (int round = 0; round < 100; ++round) {
@@ -132,9 +146,9 @@ int32_t CheckTargetFile(std::string& path, std::string_view ext, int32_t flags, 
         // Kinds 8 and 9 ask with the program's own box (kind 1: Yes, Yes to All, No, Cancel; kind 2 adds
         // Skip, Skip All and Rename in No's place); unattended runs answer Cancel there, so nothing is
         // overwritten without an answer.
-        answer = kind == 8   ? ShowVexaMsgBox(text, 1)
-                 : kind == 9 ? ShowVexaMsgBox(text, 2)
-                             : Ask(text, kYesNoCancel | kQuestion);
+        answer = kind == 8   ? asker.Vexa(text, 1)
+                 : kind == 9 ? asker.Vexa(text, 2)
+                             : asker.Message(text, kYesNoCancel | kQuestion);
       }
       switch (answer) {
         case kCancel: return tfc::kCancel;
@@ -143,7 +157,7 @@ int32_t CheckTargetFile(std::string& path, std::string_view ext, int32_t flags, 
         case tfc::kSkip:
         case tfc::kSkipAll: return answer;
         case kNo: {
-          std::string chosen = ShowFileDialog(folder, file, GetFileFilter(extPart, true), false);
+          std::string chosen = asker.Put(SaveFileQuestion(folder, file, GetFileFilter(extPart, true))).text.value_or("");
           if (chosen.empty()) return tfc::kCancel;
           path = chosen;
           continue;
@@ -158,12 +172,22 @@ int32_t CheckTargetFile(std::string& path, std::string_view ext, int32_t flags, 
   return tfc::kCancel;
 }
 
+int32_t CheckTargetFile(std::string& path, std::string_view ext, int32_t flags, const ByteBuffer* data, bool overwrite) {
+  PrompterAsker asker(CurrentPrompter());
+  return CheckTargetFile(asker, path, ext, flags, data, overwrite);
+}
+
 int32_t ClaimTargetFile(std::string& path, std::string_view ext, int32_t flags, int32_t& lastAnswer) {
+  PrompterAsker asker(CurrentPrompter());
+  return ClaimTargetFile(asker, path, ext, flags, lastAnswer);
+}
+
+int32_t ClaimTargetFile(Asker& asker, std::string& path, std::string_view ext, int32_t flags, int32_t& lastAnswer) {
   if (lastAnswer == tfc::kYesToAll || lastAnswer == tfc::kSkipAll) {
     // Complete the path as the check would, then follow the earlier answer without asking again.
     const bool existed = [&] {
       std::string probe = path;
-      CheckTargetFile(probe, ext, flags & ~127 & ~128, nullptr, true);
+      CheckTargetFile(asker, probe, ext, flags & ~127 & ~128, nullptr, true);
       const bool e = FileExists(probe);
       path = probe;
       return e;
@@ -171,7 +195,7 @@ int32_t ClaimTargetFile(std::string& path, std::string_view ext, int32_t flags, 
     if (!existed) return tfc::kWrite;
     return lastAnswer == tfc::kYesToAll ? tfc::kWrite : tfc::kSkip;
   }
-  int32_t r = CheckTargetFile(path, ext, flags);
+  int32_t r = CheckTargetFile(asker, path, ext, flags);
   if (r == tfc::kYesToAll || r == tfc::kSkipAll) lastAnswer = r;
   return r;
 }

@@ -12,6 +12,7 @@
 #include "foundation/settings.h"
 #include "foundation/status.h"
 #include "samples/extract.h"
+#include "samples/extract_frame.h"
 #include "samples/extract_util.h"
 #include "samples/fileio.h"
 #include "samples/reader.h"
@@ -69,24 +70,31 @@ int32_t ConvertSampleCellSamples(const ByteBuffer& image, int32_t mode, std::str
   const int64_t blank = GetOptionInt("SCBlankSampleThreshold", 4) * 50;
   const int32_t option = opts.isText ? 0 : opts.value;
   const int32_t code = option & 0xFF;
-  int32_t post = 0;
-  bool mp3 = false;
-  if (target == ft::kAcidProject) target = ft::kWav, post = ft::kAcidProject;
-  else if (target == ft::kReCycle) target = ft::kAif;
-  else if (target == ft::kMp3) target = ft::kWav, mp3 = true;
-  const std::string instrument = image.Contains(0, 512) ? RTrim(CutNul(image.Slice(0, 512).ToString())) : "";
-  std::string ext;
-  bool status = false;
-  int32_t result = kExtractNothing;
-  try {
-    if (IsBankSampleTarget(target))
+  ExtractPass pass(dest, table, target, opts);
+  pass.shown = image.Contains(0, 512) ? RTrim(CutNul(image.Slice(0, 512).ToString())) : "";
+  const std::string& instrument = pass.shown;
+  ExtractSteps steps;
+  // A ReCycle target takes the AIFF files without the after-step.
+  steps.remapTarget = false;
+  steps.settle = [&](ExtractPass&) {
+    if (target == ft::kAcidProject) target = ft::kWav, pass.remap.post = ft::kAcidProject;
+    else if (target == ft::kReCycle) target = ft::kAif;
+    else if (target == ft::kMp3) target = ft::kWav, pass.remap.mp3 = true;
+    pass.bank = IsBankSampleTarget(target);
+    pass.word = option;
+  };
+  steps.readSource = [&](ExtractPass&) {
+    if (pass.bank)
       throw Error(err::kBadFormat, "SampleCell samples cannot be written into a bank file", "ConvertSampleCellSamples");
+  };
+  steps.body = [&](ExtractPass&) -> int32_t {
+    const int32_t post = pass.remap.post;
+    const bool mp3 = pass.remap.mp3;
+    std::string& ext = pass.ext;
+    int32_t& result = pass.result;
     const bool split = code == 6 || code == 2 || code == 8 || target == ft::kEnsoniqEfe ||
-                       target == ft::kPulsarSample || (option & xopt::kSeparateStereo);
+                       target == ft::kPulsarSample || pass.flags().separateStereo;
     const int32_t checkMode = GetOverwriteMode(opts);
-    GetTargetSampleExtension(instrument, opts, target, ext);
-    status = true;
-    ClearSampleNameTable(table);
     int32_t counter = 0, last = 0, running = 0;
     GetNextFantomSampleNumber(dest, counter, code);
     UsedNames used;
@@ -112,8 +120,8 @@ int32_t ConvertSampleCellSamples(const ByteBuffer& image, int32_t mode, std::str
         if (force441) ForceRate44100(aif);
         if (target == ft::kAif && code != 8 && code != 10) {
           std::string path = SafeChildPath(dest, MakeLegalName(name) + ext);
-          table.Set(row, 0, path);
-          table.Set(row, 1, name);
+          table.SetPath(row, path);
+          table.SetName(row, name);
           table.Set(row, 2, id.identifierText);
           ++row;
           const bool exists = fs::exists(path);
@@ -131,8 +139,8 @@ int32_t ConvertSampleCellSamples(const ByteBuffer& image, int32_t mode, std::str
           const int32_t answer = BuildTargetSampleName(path, name, dest, instrument, target, checkMode, code, false,
                                                        split, r, counter, ext, used, &last);
           if (answer == tfc::kCancel) break;
-          table.Set(row, 0, path);
-          table.Set(row, 1, name);
+          table.SetPath(row, path);
+          table.SetName(row, name);
           table.Set(row, 2, id.identifierText);
           ++row;
           if (target == ft::kAif || target == ft::kTritonSample || target == ft::kKurzweilKrz ||
@@ -164,9 +172,9 @@ int32_t ConvertSampleCellSamples(const ByteBuffer& image, int32_t mode, std::str
               BuildTargetSampleName(rightPath, n2, dest, instrument, target, checkMode, code, false, false, rr,
                                     counter, ext, used, &last);
             }
-            table.Set(row, 0, rightPath);
-            table.Set(row, 1, rr.Name);
-            table.Set(row, 2, std::to_string(running));
+            table.SetPath(row, rightPath);
+            table.SetName(row, rr.Name);
+            table.SetNumber(row, running);
             ++row;
             WriteOne(rightPath, rr, std::move(right), mode, type, option, post, dest);
           }
@@ -174,7 +182,7 @@ int32_t ConvertSampleCellSamples(const ByteBuffer& image, int32_t mode, std::str
         if (mp3) {
           std::string p = table.Get(row - 1, 0);
           ConvertSampleToMP3(p, true);
-          table.Set(row - 1, 0, p);
+          table.SetPath(row - 1, p);
         }
         result = kExtractWritten;
         ++running;
@@ -182,16 +190,9 @@ int32_t ConvertSampleCellSamples(const ByteBuffer& image, int32_t mode, std::str
       if (next >= end) break;
       at = FindChunk(image, "dfID", next, true);
     }
-  } catch (const Cancelled&) {
-    if (status) ShowStatus(-1);
-    throw;
-  } catch (const Error& e) {
-    ShowExtractionError(e, instrument, ext);
-    if (status) ShowStatus(-1);
-    return kExtractNothing;
-  }
-  if (status) ShowStatus(-1);
-  return result;
+    return result;
+  };
+  return RunExtractorFrame(pass, steps);
 }
 
 }  // namespace velunor

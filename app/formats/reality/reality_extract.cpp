@@ -9,6 +9,7 @@
 #include "foundation/folders.h"
 #include "foundation/log.h"
 #include "foundation/prompts.h"
+#include "foundation/question.h"
 #include "foundation/status.h"
 #include "samples/extract_util.h"
 #include "samples/fileio.h"
@@ -39,6 +40,8 @@ struct Reader {
 
 int32_t ExtractRealitySamples(const std::string& path, std::string& dest, SampleNameTable& table, int32_t& target,
                               bool announce, const ExtractOptions& opts) {
+  // The caller hands no asker yet: the questions go to the program's prompter.
+  PrompterAsker asker(CurrentPrompter());
   const int32_t value = opts.isText ? 0 : opts.value;
   int32_t post = 0;
   if (target == ft::kAcidProject) target = ft::kWav, post = ft::kAcidProject;
@@ -64,17 +67,17 @@ int32_t ExtractRealitySamples(const std::string& path, std::string& dest, Sample
       std::string name = RTrim(CutNul(img.Slice(R + 9 - 1, n - 1).ToString()));
       if (name.size() >= 4 && name.substr(name.size() - 4) == ".wav") name.resize(name.size() - 4);
       const size_t row = static_cast<size_t>(i);
-      table.Set(row, 1, name);
+      table.SetName(row, name);
       std::string out;
       int32_t answer = tfc::kWrite;
       if (value & xopt::kTempFiles) {
         out = GetTempFile();
       } else {
         out = SafeChildPath(dest, name) + ".wav";
-        answer = ClaimTargetFile(out, ".wav", 8, last);
+        answer = ClaimTargetFile(asker, out, ".wav", 8, last);
         if (answer == tfc::kCancel) break;
       }
-      table.Set(row, 0, out);
+      table.SetPath(row, out);
       lastPath = out;
       const int64_t D = rd.L(R + n + 33);
       SampleInfo r;
@@ -90,12 +93,12 @@ int32_t ExtractRealitySamples(const std::string& path, std::string& dest, Sample
       SetStatusText("Extracting " + out + " from " + path);
       if (D + 8 + r.DataSize > length || D < 0) {
         WriteLog("Reality wavesample " + std::to_string(i) + " (" + name + "): sample data missing or truncated; skipped");
-        table.Set(row, 0, "");
+        table.SetPath(row, "");
         continue;
       }
       ByteBuffer data = img.Slice(D + 8, r.DataSize);
       if (value == 6) Services().EmphWav(data);
-      RunWithDiskRetry(dest, [&] {
+      RunWithDiskRetry(asker, dest, [&] {
         SampleFileOutput o(out);
         WriteCanonicalWavHeader(o.file(), r.DataSize, 1, r.SampleRate, 16);
         sfio::WriteAt(o.file(), 44, data.span());
@@ -114,14 +117,15 @@ int32_t ExtractRealitySamples(const std::string& path, std::string& dest, Sample
                          : target == ft::kTritonSample  ? " to Korg Triton sample file(s)."
                                                         : nullptr;
     if (announce && result == kExtractWritten && ending)
-      Ask("Finished converting " + path + ending, kOKOnly | kInformation);
+      asker.Message("Finished converting " + path + ending, kOKOnly | kInformation);
   } catch (const Cancelled&) {
     ShowStatus(-1);
     throw;
   } catch (const Error& e) {
-    Ask("There was an error converting " + path + " to " + lastPath + ".\n\n" + Hooks().ErrorReportText(StemOf(path)) +
-            "\n\nError: " + std::to_string(e.number()) + "\nDescription: " + e.description(),
-        kOKOnly | kCritical);
+    asker.Message("There was an error converting " + path + " to " + lastPath + ".\n\n" +
+                      Hooks().ErrorReportText(StemOf(path)) + "\n\nError: " + std::to_string(e.number()) +
+                      "\nDescription: " + e.description(),
+                  kOKOnly | kCritical);
     ShowStatus(-1);
     return kExtractNothing;
   }

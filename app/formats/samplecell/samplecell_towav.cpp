@@ -18,6 +18,7 @@
 #include "foundation/log.h"
 #include "foundation/paths.h"
 #include "foundation/prompts.h"
+#include "foundation/question.h"
 #include "foundation/reporttext.h"
 #include "foundation/settings.h"
 #include "foundation/status.h"
@@ -54,6 +55,8 @@ int64_t NextSampleChunk(const ByteBuffer& image, int64_t at) {
 
 int32_t SampleCellToWAV(const ByteBuffer& image, int32_t mode, const std::string& folder, SampleNameTable& table,
                         int32_t target, const ExtractOptions& opts, const std::string& instrumentFolder) {
+  // The caller hands no asker yet: the questions go to the program's prompter.
+  PrompterAsker asker(CurrentPrompter());
   const std::string instrument = image.Contains(0, 512) ? xutil::RTrim(xutil::CutNul(image.Slice(0, 512).ToString())) : "";
   const int64_t blank = GetOptionInt("SCBlankSampleThreshold", 4) * 50;
   const int32_t option = opts.isText ? 0 : opts.value;
@@ -112,7 +115,7 @@ int32_t SampleCellToWAV(const ByteBuffer& image, int32_t mode, const std::string
       if (target == ft::kAif && !roland) {
         // An AIFF target takes the sample as it is, after the target-file check.
         std::string path = SafeChildPath(folder, MakeLegalName(name) + ".aif");
-        const bool write = mode == 1 ? CheckTargetFile(path, ".aif", checkMode) == tfc::kWrite : !fs::exists(path);
+        const bool write = mode == 1 ? CheckTargetFile(asker, path, ".aif", checkMode) == tfc::kWrite : !fs::exists(path);
         table.Set(row, 0, path);
         table.Set(row, 1, name);
         table.Set(row, 2, std::to_string(running));
@@ -177,9 +180,9 @@ int32_t SampleCellToWAV(const ByteBuffer& image, int32_t mode, const std::string
   } catch (const Error& e) {
     WriteLog("SampleCellToWAV Error; Last Error: " + std::to_string(e.systemError()) + "  Description: " +
              e.description());
-    Ask("There was an error converting " + instrument + ".\r\n\r\n" + GetErrorReportText(instrument) +
-            "\r\n\r\nError: " + std::to_string(e.number()),
-        kOKOnly | kCritical, "Translation Error");
+    asker.Message("There was an error converting " + instrument + ".\r\n\r\n" + GetErrorReportText(instrument) +
+                      "\r\n\r\nError: " + std::to_string(e.number()),
+                  kOKOnly | kCritical, "Translation Error");
     result = kExtractNothing;
   }
   for (const std::string& t : temps) {

@@ -157,7 +157,10 @@ TEST_F(GigaFixture, NamesOnlyWritesNothing) {
   SampleNameTable table(1, 4);
   std::vector<SampleInfo> records;
   TempDir out;
-  ASSERT_EQ(Extract(out.path(), table, records, ft::kWav, 271), kExtractWritten);
+  ExtractFlags listing;
+  listing.namesOnly = true;
+  ASSERT_EQ(listing.Word(), 271);  // the word the callers pass
+  ASSERT_EQ(Extract(out.path(), table, records, ft::kWav, listing.Word()), kExtractWritten);
   EXPECT_EQ(table.Get(1, 1), "LoopTone");
   EXPECT_TRUE(table.Get(1, 0).ends_with("/1.quillfern"));
   EXPECT_TRUE(fs::is_empty(out.path()));

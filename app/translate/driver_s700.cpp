@@ -158,7 +158,8 @@ class RolandObjectDriver final : public DriverSteps {
 
   DriverEnd PrepareSamples(DriverRun& run) override {
     if (run.target == ft::kXv5080) {
-      const int32_t r = run.out->ConvertS700ToSVD(run.folders.out, image_);
+      RolandOutput* roland = run.out->AsRoland();
+      const int32_t r = roland ? roland->ConvertS700ToSVD(run.folders.out, image_) : 1;
       if (r == kDriverDone) {
         run.anyAccepted = true;
         whole_ = true;

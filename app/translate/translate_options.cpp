@@ -28,6 +28,18 @@ void GetNamePrefixSuffix(std::string& prefix, std::string& suffix, int32_t& mode
   mode = (program ? 1 : 0) + 2 * (sample ? 1 : 0);
 }
 
+FolderOptions FolderOptions::Load() {
+  FolderOptions o;
+  o.exsNames = GetOptionInt("EXSNames", 0);
+  o.unityNames = GetOptionInt("UnityNames", 0);
+  o.exsMakeDirectory = GetOptionInt("EXSMakeDirectory", 0);
+  o.batteryStandard = GetOptionInt("BatteryStandard", 0);
+  o.exsCentralRepository = GetOptionInt("EXSCentralRepository", 0);
+  o.writeParallelTrees = GetOptionInt("WriteParallelTrees", 1);
+  o.exsSamplesDir = GetOption("EXSSamplesDir", "", "Setup");
+  return o;
+}
+
 TranslateOptions TranslateOptions::Load(int32_t targetType) {
   TranslateOptions o;
   o.NoWAVRelocate = GetOptionInt("NoWAVRelocate", 1) == 1;
@@ -45,6 +57,7 @@ TranslateOptions TranslateOptions::Load(int32_t targetType) {
   o.testMode = GetOptionInt("TestMode", 0) == 1;
   o.roland3Names = GetOptionInt("Roland3Names", 1) == 1;
   o.roland3NamesOnly16to12 = GetOptionInt("Roland3NamesOnly16to12", 1) == 1;
+  o.folders = FolderOptions::Load();
   return o;
 }
 

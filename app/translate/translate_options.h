@@ -7,6 +7,20 @@
 
 namespace velunor {
 
+// The settings that name and place a run's folders (GetEXSDir, GetTargetSampleFolder), as the numbers the
+// store holds ("True" reads as -1), so that each reader keeps its own test.
+struct FolderOptions {
+  int64_t exsNames = 0;              // EXSNames: the object takes the name its file holds
+  int64_t unityNames = 0;            // UnityNames
+  int64_t exsMakeDirectory = 0;      // EXSMakeDirectory: every object in a folder of its own
+  int64_t batteryStandard = 0;       // BatteryStandard
+  int64_t exsCentralRepository = 0;  // EXSCentralRepository: samples in one central folder
+  int64_t writeParallelTrees = 1;    // WriteParallelTrees
+  std::string exsSamplesDir;         // EXSSamplesDir (Setup)
+
+  static FolderOptions Load();
+};
+
 struct TranslateOptions {
   bool NoWAVRelocate = true;
   bool UpdateExternalSampleFiles = false;
@@ -27,6 +41,8 @@ struct TranslateOptions {
   bool testMode = false;         // TestMode: the S-700 image is copied for support
   bool roland3Names = true;      // Roland3Names
   bool roland3NamesOnly16to12 = true;  // Roland3NamesOnly16to12
+
+  FolderOptions folders;
 
   // The target-file check's flags: 128 with ForceEXSUnique, else `otherwise` (8 for most drivers, 3 for
   // those that number a clashing name).

@@ -28,7 +28,7 @@ namespace {
 
 // The 0-based item that a version setting chooses; "" outside the list.
 std::string ItemOf(const char* setting, int64_t def, const std::vector<std::string>& items) {
-  const int64_t i = GetOptionInt(setting, def);
+  const int64_t i = TargetVersionSetting(setting, def);
   if (i < 0 || i >= static_cast<int64_t>(items.size())) return {};
   return items[static_cast<size_t>(i)];
 }

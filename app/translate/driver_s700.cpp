@@ -172,7 +172,7 @@ class RolandObjectDriver final : public DriverSteps {
     run.waveMap = WaveMap(1000, 4);
     run.sampleDir = WithSlash(run.folders.samples);
     run.before = FilesInFolder(run.sampleDir);
-    int32_t fileType = GetTargetSampleFileType(run.target);
+    int32_t fileType = GetTargetSampleFileType(run.target, run.options.samples);
     const int32_t step = roland::ExtractRolandSamples(image_, 2, run.sampleDir, run.waveMap, fileType, extractRun_,
                                                       ExtractOptions::Number(SampleStepFlavour(run.target)));
     const std::vector<std::string> made = NewSampleFiles(run.waveMap, run.before);

@@ -36,7 +36,9 @@ void BlankInSelection(std::vector<std::string>* selection, const std::string& pa
 }
 }  // namespace
 
-int32_t GetTargetSampleFileType(int32_t t) {
+int32_t GetTargetSampleFileType(int32_t t) { return GetTargetSampleFileType(t, SampleFileOptions::Load()); }
+
+int32_t GetTargetSampleFileType(int32_t t, const SampleFileOptions& options) {
   switch (t) {
     case ft::kTritonInstrument: return ft::kTritonSample;
     case ft::kPulsarProgram: return ft::kPulsarSample;
@@ -47,7 +49,7 @@ int32_t GetTargetSampleFileType(int32_t t) {
     case ft::kEosFile: return ft::kEosFile;
     case ft::kEmulatorXBank: return ft::kEmulatorXSample;
     case ft::kFusionProgram: return ft::kFusionSample;
-    default: return GetOptionInt("EXSWAVType", 0) == 1 ? ft::kAif : ft::kWav;
+    default: return options.exsWavType == 1 ? ft::kAif : ft::kWav;
   }
 }
 
@@ -251,7 +253,7 @@ int32_t ConvertSampleForTarget(SamplePrep& p, const std::string& samplePath) {
   SampleInfo info;
   if (!GetWAVInfo(samplePath, info))
     throw Error(err::kFileNotFound, "The sample " + samplePath + " could not be read", "ConvertSampleForTarget");
-  const bool mac = GetOptionInt("MacNameLengths", 0) == 1;
+  const bool mac = SampleFileOptions::Load().macNameLengths;
   const int32_t row = ++p.counter;
   p.waveMap.Set(row, 0, samplePath);
   std::string name = StripExtension(FileNameOf(samplePath));

@@ -40,6 +40,35 @@ FolderOptions FolderOptions::Load() {
   return o;
 }
 
+SampleFileOptions SampleFileOptions::Load() {
+  SampleFileOptions o;
+  o.exsWavType = GetOptionInt("EXSWAVType", 0);
+  o.macNameLengths = GetOptionInt("MacNameLengths", 0) == 1;
+  return o;
+}
+
+FileLoadOptions FileLoadOptions::Load() {
+  FileLoadOptions o;
+  o.soundFontFileName = GetOptionInt("SoundFontFileName", 0) != 0;
+  o.roland3Names = GetOptionInt("Roland3Names", 1) == 1;
+  o.testMode = GetOptionInt("TestMode", 0) == 1;
+  return o;
+}
+
+SingleMapOptions SingleMapOptions::Load() {
+  SingleMapOptions o;
+  o.rootKeyPlace = GetOptionInt("RootKeyPlace", 1) == 1;
+  o.keysPerSample = static_cast<int32_t>(GetOptionInt("SSM_KeysPerSample", 0));
+  o.spanPercentage = static_cast<int32_t>(GetOptionInt("SSM_SpanPercentage", 50));
+  o.stereoCombine = GetOptionInt("SSM_StereoCombine", 1) == 1;
+  o.stereoCombinePrompt = GetOptionInt("SSM_StereoCombinePrompt", 0) == 1;
+  o.writeNoKeyTrack = GetOptionInt("SSM_WriteNoKeyTrack", 0) == 1;
+  o.s1000 = GetOption("AkaiPreference", "35") == "35";
+  return o;
+}
+
+int64_t TargetVersionSetting(const char* setting, int64_t defaultValue) { return GetOptionInt(setting, defaultValue); }
+
 TranslateOptions TranslateOptions::Load(int32_t targetType) {
   TranslateOptions o;
   o.NoWAVRelocate = GetOptionInt("NoWAVRelocate", 1) == 1;
@@ -58,6 +87,7 @@ TranslateOptions TranslateOptions::Load(int32_t targetType) {
   o.roland3Names = GetOptionInt("Roland3Names", 1) == 1;
   o.roland3NamesOnly16to12 = GetOptionInt("Roland3NamesOnly16to12", 1) == 1;
   o.folders = FolderOptions::Load();
+  o.samples = SampleFileOptions::Load();
   return o;
 }
 

@@ -21,6 +21,39 @@ struct FolderOptions {
   static FolderOptions Load();
 };
 
+// The sample files a target's samples become.
+struct SampleFileOptions {
+  int64_t exsWavType = 0;       // EXSWAVType: 1 AIFF for the targets that take either
+  bool macNameLengths = false;  // MacNameLengths
+
+  static SampleFileOptions Load();
+};
+
+// The name a loaded object takes, and the support copies of test mode.
+struct FileLoadOptions {
+  bool soundFontFileName = false;  // SoundFontFileName: a SoundFont by its stored name, not its file's
+  bool roland3Names = true;        // Roland3Names
+  bool testMode = false;           // TestMode
+
+  static FileLoadOptions Load();
+};
+
+// Loose sample files mapped into one Akai program.
+struct SingleMapOptions {
+  bool rootKeyPlace = true;          // RootKeyPlace
+  int32_t keysPerSample = 0;         // SSM_KeysPerSample
+  int32_t spanPercentage = 50;       // SSM_SpanPercentage
+  bool stereoCombine = true;         // SSM_StereoCombine
+  bool stereoCombinePrompt = false;  // SSM_StereoCombinePrompt
+  bool writeNoKeyTrack = false;      // SSM_WriteNoKeyTrack
+  bool s1000 = true;                 // AkaiPreference "35"
+
+  static SingleMapOptions Load();
+};
+
+// The version a target's texts name (EXSType, HALionType, KontaktVersionCompatibility, ...).
+int64_t TargetVersionSetting(const char* setting, int64_t defaultValue);
+
 struct TranslateOptions {
   bool NoWAVRelocate = true;
   bool UpdateExternalSampleFiles = false;
@@ -43,6 +76,7 @@ struct TranslateOptions {
   bool roland3NamesOnly16to12 = true;  // Roland3NamesOnly16to12
 
   FolderOptions folders;
+  SampleFileOptions samples;
 
   // The target-file check's flags: 128 with ForceEXSUnique, else `otherwise` (8 for most drivers, 3 for
   // those that number a clashing name).

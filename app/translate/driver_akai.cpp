@@ -23,8 +23,8 @@
 #include "samples/extract.h"
 #include "samples/extract_util.h"
 #include "translate/driver_frame.h"
-#include "translate/driver_run.h"
 #include "translate/driver_samples.h"
+#include "translate/driver_steps.h"
 #include "translate/drivers.h"
 #include "zones/zone_akai.h"
 
@@ -121,121 +121,114 @@ void AddAkaiZone(OutputObject& out, int32_t targetType, const ByteBuffer& image,
   if (ZoneHasSample(kz)) out.AddSample(kz);
 }
 
+namespace {
+
+// The Akai volume driver's steps in the frame.
+class AkaiVolumeDriver final : public DriverSteps {
+ public:
+  AkaiVolumeDriver(const std::string& sourcePath, ByteBuffer& image) : sourcePath_(sourcePath), image_(image) {}
+
+  std::string Name() const override { return "AkaiToEXS"; }
+
+  DriverEnd Open(DriverRun& run) override {
+    if (image_.size() < 24) ThrowFormat("not an Akai volume", "AkaiToEXS");
+    dirSize_ = akai::GetAkaiDirSize(image_);
+    if (dirSize_ == 0) ThrowFormat("not an Akai volume", "AkaiToEXS");
+    if (run.name.empty()) {
+      run.name = xutil::RTrim(akai::GetAkaiName(image_, 0));
+      akai::ResolveAkaiTempName(run.name);
+    }
+    run.source = sourcePath_;
+    run.image = &image_;
+    run.folderType = run.createType = ft::kAkaiS1000Image;
+    run.uniqueMode = run.options.UniqueMode(8);
+    return DriverEnd::Done();
+  }
+
+  std::string StatusText(const DriverRun& run) const override { return "Convert Akai" + run.statusText; }
+
+  DriverEnd PrepareSamples(DriverRun& run) override {
+    run.waveMap.Set(0, 0, run.name);  // the extraction's display name
+    return RunBankSampleStep(
+        run,
+        [&](std::string& f, WaveMap& map, int32_t& type, const ExtractOptions& o) {
+          return akai::ExtractAkaiSamples(image_, 2, f, map, type, o);
+        },
+        {.hardwareLog = true});
+  }
+
+  DriverEnd HandOver(DriverRun& run) override {
+    const bool s3000 = (image_[16] & 0x80) != 0;
+    const int64_t block = s3000 ? 192 : 150;
+    VolumeWalk walk{image_, run.waveMap, *run.out, run.target, dirSize_, image_[16] & 0xF0, block,
+                    run.options.akaiConsiderPan, {}, run.statusText};
+    if (walk.kind != kAkaiKindS1000 && walk.kind != kAkaiKindS3000) walk.kind = s3000 ? kAkaiKindS3000 : kAkaiKindS1000;
+    akai::ListAkaiSampleNames(image_, walk.sampleNames, dirSize_);
+    for (std::string& n : walk.sampleNames) n = xutil::RTrim(n);
+    const std::vector<AkaiProgram> programs = ListPrograms(image_, dirSize_, block);
+    return run.options.akaiBulkFile ? ByChannel(run, walk, programs) : ByProgram(run, walk, programs);
+  }
+
+ private:
+  // Hands the zones collected so far over as one object; false when the user cancelled.
+  bool HandOverZones(DriverRun& run, const std::string& objectName) {
+    if (ClaimsTarget(run)) {
+      const int32_t answer = ClaimObjectTarget(run, objectName);
+      if (answer == tfc::kCancel) return false;
+      if (answer != tfc::kWrite && answer != tfc::kYesToAll) return true;
+    }
+    // A device destination (an Akai partition) is the object's own place; the temporary folder holds the samples.
+    HandOverObject(run, objectName);
+    return true;
+  }
+
+  DriverEnd ByProgram(DriverRun& run, VolumeWalk& walk, const std::vector<AkaiProgram>& programs) {
+    for (const AkaiProgram& p : programs) {
+      if (walk.Program(p) && !HandOverZones(run, p.name)) return DriverEnd::Kept();
+      if (CheckCancelPressed()) return DriverEnd::Stopped();
+    }
+    return DriverEnd::Done();
+  }
+
+  // One object per MIDI channel and program number; an omni program joins every channel's object of its number.
+  DriverEnd ByChannel(DriverRun& run, VolumeWalk& walk, const std::vector<AkaiProgram>& programs) {
+    for (int32_t j = 1; j <= 128; ++j) {
+      bool channelled = false;
+      for (const AkaiProgram& p : programs) channelled |= p.number + 1 == j && p.channel != kOmni;
+      for (int32_t c = 1; c <= 16; ++c) {
+        // An omni program of a number that no channel uses becomes one object of its own.
+        if (!channelled && c > 1) break;
+        bool any = false, own = false;
+        std::string last;
+        for (const AkaiProgram& p : programs) {
+          if (p.number + 1 != j || (channelled && p.channel + 1 != c && p.channel != kOmni)) continue;
+          if (channelled && p.channel == kOmni) {
+            bool peer = false;
+            for (const AkaiProgram& q : programs) peer |= q.number + 1 == j && q.channel + 1 == c;
+            if (!peer) continue;
+          }
+          if (walk.Program(p)) any = true, own |= p.channel != kOmni, last = p.name;
+        }
+        if (any && !HandOverZones(run, last)) return DriverEnd::Kept();
+      }
+      if (CheckCancelPressed()) return DriverEnd::Stopped();
+    }
+    return DriverEnd::Done();
+  }
+
+  const std::string& sourcePath_;
+  ByteBuffer& image_;
+  int32_t dirSize_ = 0;
+};
+
+}  // namespace
+
 int32_t AkaiToEXS(const std::string& sourcePath, std::string& destPath, ByteBuffer& image, int32_t fileLocation,
                   int32_t targetType, std::unique_ptr<OutputObject>& out, std::string name, bool showFinished) {
-  if (RefuseUnsupportedTarget(targetType)) {
-    out.reset();
-    return kDriverStop;
-  }
-  ObjectDriverRun run;  // the multis flags, the name prefix and suffix, the status window
-  int32_t result = kDriverDone;
-  DriverFolders folders;
-  std::vector<std::string> written;
-  bool anyAccepted = false;
-  try {
-    if (image.size() < 24) ThrowFormat("not an Akai volume", "AkaiToEXS");
-    const int32_t dirSize = akai::GetAkaiDirSize(image);
-    if (dirSize == 0) ThrowFormat("not an Akai volume", "AkaiToEXS");
-    if (name.empty()) {
-      name = xutil::RTrim(akai::GetAkaiName(image, 0));
-      akai::ResolveAkaiTempName(name);
-    }
-    const bool km = run.kontaktMultis, mm = run.motifMultis;
-    const std::string& prefix = run.prefix;
-    const std::string& suffix = run.suffix;
-    const bool bulk = GetOptionInt("AkaiBulkFile", 0) == 1;
-    const int32_t uniqueMode = GetOptionInt("ForceEXSUnique", 1) == 1 ? 128 : 8;
-    std::string ext, statusText;
-    GetTargetExtensionAndStatus(targetType, ext, statusText);
-    if (!PrepareDriverFolders(sourcePath, image, name, ft::kAkaiS1000Image, ft::kAkaiS1000Image, targetType, uniqueMode,
-                              fileLocation, destPath, out, folders)) {
-      result = kDriverStop;
-      throw Cancelled();
-    }
-    const std::string& outFolder = folders.out;
-    run.OpenStatus("Convert Akai" + statusText);
-
-    WaveMap waveMap(1, 4);
-    waveMap.Set(0, 0, name);  // the extraction's display name
-    const std::string folder = WithSlash(folders.samples);
-    const std::set<std::string> before = FilesInFolder(folder);
-    const int32_t step = RunHardwareSampleStep(
-        *out, folders.samples, targetType, waveMap,
-        [&](std::string& f, WaveMap& map, int32_t& type, const ExtractOptions& o) {
-          return akai::ExtractAkaiSamples(image, 2, f, map, type, o);
-        });
-    written = NewSampleFiles(waveMap, before);
-    if (step != kExtractWritten) {
-      result = step == kExtractCancelled ? kDriverDone : kDriverStop;
-      throw Cancelled();
-    }
-
-    const bool s3000 = (image[16] & 0x80) != 0;
-    const int64_t block = s3000 ? 192 : 150;
-    VolumeWalk walk{image, waveMap, *out, targetType, dirSize, image[16] & 0xF0, block,
-                    GetOptionInt("AkaiConsiderPan", 1) != 0, {}, statusText};
-    if (walk.kind != kAkaiKindS1000 && walk.kind != kAkaiKindS3000) walk.kind = s3000 ? kAkaiKindS3000 : kAkaiKindS1000;
-    akai::ListAkaiSampleNames(image, walk.sampleNames, dirSize);
-    for (std::string& n : walk.sampleNames) n = xutil::RTrim(n);
-    const std::vector<AkaiProgram> programs = ListPrograms(image, dirSize, block);
-
-    int32_t lastAnswer = 0;
-    // Hands the zones collected so far over as one object; false when the user cancelled.
-    const auto handOver = [&](const std::string& objectName) {
-      if (!ext.empty() && targetType != ft::kXv5080) {
-        std::string target = outFolder + xutil::Trim(MakeLegalName(objectName)) + ext;
-        const int32_t answer = ClaimTargetFile(target, ext, uniqueMode, lastAnswer);
-        if (answer == tfc::kCancel) return false;
-        if (answer != tfc::kWrite && answer != tfc::kYesToAll) return true;
-      }
-      // A device destination (an Akai partition) is the object's own place; the temporary folder holds the samples.
-      if (ReturnTranslatedObject(*out, targetType, km, mm, folders.device ? destPath : outFolder,
-                                 prefix + objectName + suffix) != kReturnRefused)
-        anyAccepted = true;
-      return true;
-    };
-    if (!bulk) {
-      for (const AkaiProgram& p : programs) {
-        if (walk.Program(p) && !handOver(p.name)) throw Cancelled();
-        if (CheckCancelPressed()) {
-          result = kDriverStop;
-          throw Cancelled();
-        }
-      }
-    } else {
-      for (int32_t j = 1; j <= 128; ++j) {
-        bool channelled = false;
-        for (const AkaiProgram& p : programs) channelled |= p.number + 1 == j && p.channel != kOmni;
-        for (int32_t c = 1; c <= 16; ++c) {
-          // An omni program of a number that no channel uses becomes one object of its own.
-          if (!channelled && c > 1) break;
-          bool any = false, own = false;
-          std::string last;
-          for (const AkaiProgram& p : programs) {
-            if (p.number + 1 != j || (channelled && p.channel + 1 != c && p.channel != kOmni)) continue;
-            if (channelled && p.channel == kOmni) {
-              bool peer = false;
-              for (const AkaiProgram& q : programs) peer |= q.number + 1 == j && q.channel + 1 == c;
-              if (!peer) continue;
-            }
-            if (walk.Program(p)) any = true, own |= p.channel != kOmni, last = p.name;
-          }
-          if (any && !handOver(last)) throw Cancelled();
-        }
-        if (CheckCancelPressed()) {
-          result = kDriverStop;
-          throw Cancelled();
-        }
-      }
-    }
-    FinishObjectHandOver(*out, targetType, km, mm, folder, outFolder, prefix + name + suffix, waveMap, before,
-                         anyAccepted, showFinished);
-  } catch (const Cancelled&) {
-  } catch (const Error& e) {
-    ReportTranslationError("AkaiToEXS", TargetDisplayName(targetType), folders.out, name, e);
-    result = kDriverStop;
-  }
-  return EndDriverRun(result, anyAccepted, folders, written, out);
+  AkaiVolumeDriver driver(sourcePath, image);
+  DriverRun run(targetType, destPath, fileLocation, showFinished, out);
+  run.name = std::move(name);
+  return DriverEndNumber(RunDriverFrame(driver, run));
 }
 
 }  // namespace velunor

@@ -24,8 +24,8 @@
 #include "samples/sampleinfo.h"
 #include "translate/driver_folders.h"
 #include "translate/driver_frame.h"
-#include "translate/driver_run.h"
 #include "translate/driver_samples.h"
+#include "translate/driver_steps.h"
 #include "translate/drivers.h"
 #include "translate/output_akai.h"
 #include "zones/zone_ensoniq.h"
@@ -132,130 +132,155 @@ bool AddEnsoniqZone(OutputObject& out, const ByteBuffer& image, const WaveMap& n
   return true;
 }
 
-int32_t EnsoniqToEXS(std::string& sourcePath, const std::string& destPath, const ByteBuffer& image,
-                     int32_t& fileLocation, int32_t targetType, std::unique_ptr<OutputObject>& out,
-                     bool showFinished) {
-  if (RefuseUnsupportedTarget(targetType)) {
-    out.reset();
-    return kDriverStop;
-  }
-  ObjectDriverRun run;
-  int32_t result = kDriverDone;
-  std::string name, target;
-  NoteLeftOut("");
-  std::set<int32_t> leftOut;  // wavesample rows of zones handed over without a sample file
-  size_t zonesLeftOut = 0;
-  try {
-    const int32_t uniqueMode = GetOptionInt("ForceEXSUnique", 1) == 1 ? 128 : 3;
-    name = xutil::RTrim(BytesToText(image, 522, 12, 2));
-    if (!run.Open(sourcePath, image, name, ft::kEnsoniqEfe, targetType, uniqueMode, fileLocation, destPath, out)) {
-      result = kDriverStop;
-      throw Cancelled();
-    }
-    sourcePath = run.outFolder;
-    const std::string& outFolder = run.outFolder;
-    const std::string& ext = run.extension;
-    const std::string& statusText = run.statusText;
-    run.OpenStatus("Converting \"" + name + "\"" + statusText);
+namespace {
 
-    // Samples: one row per wavesample number.
-    WaveMap names(128, 4);
+// The Ensoniq driver's steps in the frame.
+class EnsoniqDriver final : public DriverSteps {
+ public:
+  EnsoniqDriver(std::string& sourcePath, const ByteBuffer& image) : sourcePath_(sourcePath), image_(image) {}
+
+  std::string Name() const override { return "EnsoniqToEXS"; }
+  FrameShape Shape() const override { return {.settleName = true, .close = DriverClose::kNoteKeepOutput}; }
+
+  DriverEnd Open(DriverRun& run) override {
+    NoteLeftOut("");
+    run.name = xutil::RTrim(BytesToText(image_, 522, 12, 2));
+    run.source = sourcePath_;
+    run.image = &image_;
+    run.folderType = run.createType = ft::kEnsoniqEfe;
+    run.uniqueMode = run.options.UniqueMode(3);
+    return DriverEnd::Done();
+  }
+
+  DriverEnd FoldersReady(DriverRun& run) override {
+    sourcePath_ = run.folders.out;
+    return DriverEnd::Done();
+  }
+
+  std::string StatusText(const DriverRun& run) const override {
+    return "Converting \"" + run.name + "\"" + run.statusText;
+  }
+
+  // Samples: one row per wavesample number.
+  DriverEnd PrepareSamples(DriverRun& run) override {
+    run.waveMap = WaveMap(128, 4);
     int32_t fileType = ft::kWav;
-    const int32_t option = SampleStep(targetType, fileType);
-    std::string folder = WithSlash(run.sampleFolder);
-    const std::set<std::string> before = FilesInFolder(folder);
+    const int32_t option = SampleStep(run.target, fileType);
+    run.sampleDir = WithSlash(run.folders.samples);
+    run.before = FilesInFolder(run.sampleDir);
     if (option != 0) {
-      names.Set(0, 0, name);
-      const int32_t step =
-          ensoniq::ExtractEnsoniqSamples(image, 2, folder, names, fileType, ExtractOptions::Number(option));
-      run.NoteWritten(names, before);
-      if (step != kExtractWritten) {
-        result = kDriverStop;
-        throw Cancelled();
-      }
-      SyncFolderFileSystem(folder);
+      run.waveMap.Set(0, 0, run.name);
+      const int32_t step = ensoniq::ExtractEnsoniqSamples(image_, 2, run.sampleDir, run.waveMap, fileType,
+                                                          ExtractOptions::Number(option));
+      const std::vector<std::string> made = NewSampleFiles(run.waveMap, run.before);
+      run.written.insert(run.written.end(), made.begin(), made.end());
+      if (step != kExtractWritten) return DriverEnd::Failed();
+      SyncFolderFileSystem(run.sampleDir);
     }
     std::vector<int32_t> mods;
-    if (IsRolandFile(targetType) || IsWaveListTarget(targetType)) out->AddWaves(names, mods);
-    NameSamples(names, image, name);
+    if (IsRolandFile(run.target) || IsWaveListTarget(run.target)) run.out->AddWaves(run.waveMap, mods);
+    NameSamples(run.waveMap, image_, run.name);
     WriteLog("Got .wavs from Ensoniq");
-    const std::string dirPath = run.device ? destPath : outFolder;
-    if (run.device) sourcePath = destPath;
+    return DriverEnd::Done();
+  }
 
-    const bool embedded = WritesEmbeddedSamples(targetType, run.kontaktMultis, run.motifMultis);
-    const bool separate = WritesSeparateSamples(targetType, run.kontaktMultis, run.motifMultis);
-    int32_t lastAnswer = 0;
-    bool pathMade = false;
+  // One object per patch select that switches layers on.
+  DriverEnd HandOver(DriverRun& run) override {
+    if (run.folders.device) sourcePath_ = run.dest;
+    const bool embedded = WritesEmbeddedSamples(run.target, run.options.kontaktMultis, run.options.motifMultis);
+    const bool separate = WritesSeparateSamples(run.target, run.options.kontaktMultis, run.options.motifMultis);
     for (int j = 0; j < 4; ++j) {
       bool hasZones = false, skipped = false;
       for (int k = 0; k < ensoniq::kLayers && !skipped; ++k) {
-        int64_t layerPos = 0;
-        if (!ensoniq::IsEnsoniqLayerInPatch(image, layerPos, k, j)) continue;
-        SetStatusText("Translating \"" + name + kPatchSuffix[j] + "\"" + statusText + "\r\nLayer " +
-                      std::to_string(k + 1));
-        int32_t key = 0;
-        EnsoniqKeyZone zone;
-        while (key <= 87 && ensoniq::GetNextEnsoniqKeyZone(image, layerPos, key, zone.hiKey, zone.rootKey, zone.fineTune)) {
-          zone.loKey = key;
-          if (!hasZones) {
-            if (!(targetType == ft::kXv5080 && pathMade) && !ext.empty()) {
-              target = WithSlash(outFolder) +
-                       MakeLegalName(targetType == ft::kXv5080 ? name : name + kPatchSuffix[j]) + ext;
-              pathMade = true;
-              const int32_t answer = ClaimTargetFile(target, ext, uniqueMode, lastAnswer);
-              if (answer == tfc::kCancel) {
-                result = kDriverStop;
-                throw Cancelled();
-              }
-              if (answer != tfc::kWrite && answer != tfc::kYesToAll && answer != tfc::kNone) {
-                skipped = true;
-                break;
-              }
-            }
-            hasZones = true;
-          }
-          const int32_t v = image[layerPos + 48 + 2 * key];
-          const int64_t w = ensoniq::WavesampleOffset(image, v);
-          const int32_t row = (!names.Get(static_cast<size_t>(v), 0).empty() || image[w + 34] == 0) ? v : image[w + 34];
-          if (!AddEnsoniqZone(*out, image, names, layerPos, w, row, zone)) ++zonesLeftOut, leftOut.insert(row);
-          key = zone.hiKey + 1;
-        }
+        const DriverEnd end = Layer(run, j, k, hasZones, skipped);
+        if (!end.Continues()) return end;
       }
       if (hasZones && !skipped && (embedded || separate)) {
-        if (out->ReturnObject(sourcePath, run.prefix + name + run.suffix + kPatchSuffix[j], separate && !embedded) !=
+        if (run.out->ReturnObject(sourcePath_, run.Decorated(run.name) + kPatchSuffix[j], separate && !embedded) !=
             kReturnRefused)
           run.anyAccepted = true;
       }
-      if (CheckCancelPressed()) {
-        result = kDriverStop;
-        throw Cancelled();
-      }
+      if (CheckCancelPressed()) return DriverEnd::Stopped();
     }
-    if (embedded) out->WriteFiles(dirPath, run.prefix + name + run.suffix);
-    RemoveUnusedSampleFiles(*out, names, 0, targetType, before);
+    return DriverEnd::Done();
+  }
+
+  void Finish(DriverRun& run) override {
+    if (WritesEmbeddedSamples(run.target, run.options.kontaktMultis, run.options.motifMultis))
+      run.out->WriteFiles(run.HandOverFolder(), run.Decorated(run.name));
+    RemoveUnusedSampleFiles(*run.out, run.waveMap, 0, run.target, run.before);
     std::string note;
-    if (zonesLeftOut > 0) {
+    if (zonesLeftOut_ > 0) {
       std::string rows;
-      for (int32_t r : leftOut) rows += (rows.empty() ? "" : ", ") + std::to_string(r);
-      note = std::to_string(zonesLeftOut) + (zonesLeftOut == 1 ? " zone" : " zones") + " of \"" + name +
+      for (int32_t r : leftOut_) rows += (rows.empty() ? "" : ", ") + std::to_string(r);
+      note = std::to_string(zonesLeftOut_) + (zonesLeftOut_ == 1 ? " zone" : " zones") + " of \"" + run.name +
              "\" left out (no sample could be written for wavesample " + rows + ")";
       WriteLog("EnsoniqToEXS: " + note);
       NoteLeftOut(note);
     }
-    if (run.anyAccepted) ShowTranslationFinished(targetType, name, showFinished, note);
-  } catch (const Cancelled&) {
-    // An early end with the result set above.
-  } catch (const Error& e) {
+    if (run.anyAccepted) ShowTranslationFinished(run.target, run.name, run.showFinished, note);
+  }
+
+  DriverEnd ReportError(DriverRun& run, const Error& e) override {
     WriteLog("EnsoniqToEXS Error; Error Number: " + std::to_string(e.number()) + "; DLL Error: " +
              std::to_string(e.systemError()) + "  Description: " + e.description());
     NoteReportedError(e.description());
-    Ask(ConversionErrorLead(sourcePath, target) + "\r\n\r\n" + ErrorReportText(name) +
+    Ask(ConversionErrorLead(sourcePath_, run.claimed) + "\r\n\r\n" + ErrorReportText(run.name) +
             "\r\n\r\nError: " + std::to_string(e.number()),
         kOKOnly | kCritical, "Translation Error");
-    result = kDriverStop;
+    return DriverEnd::Failed();
   }
-  run.UndoUnlessTaken(result);
-  return result;
+
+ private:
+  // The key zones of layer k of patch select j; the select's target file is claimed at its first zone.
+  DriverEnd Layer(DriverRun& run, int j, int k, bool& hasZones, bool& skipped) {
+    int64_t layerPos = 0;
+    if (!ensoniq::IsEnsoniqLayerInPatch(image_, layerPos, k, j)) return DriverEnd::Done();
+    SetStatusText("Translating \"" + run.name + kPatchSuffix[j] + "\"" + run.statusText + "\r\nLayer " +
+                  std::to_string(k + 1));
+    int32_t key = 0;
+    EnsoniqKeyZone zone;
+    while (key <= 87 &&
+           ensoniq::GetNextEnsoniqKeyZone(image_, layerPos, key, zone.hiKey, zone.rootKey, zone.fineTune)) {
+      zone.loKey = key;
+      if (!hasZones) {
+        if (!(run.target == ft::kXv5080 && pathMade_) && !run.ext.empty()) {
+          pathMade_ = true;
+          const int32_t answer =
+              ClaimObjectTarget(run, run.target == ft::kXv5080 ? run.name : run.name + kPatchSuffix[j], false);
+          if (answer == tfc::kCancel) return DriverEnd::Stopped();
+          if (answer != tfc::kWrite && answer != tfc::kYesToAll && answer != tfc::kNone) {
+            skipped = true;
+            return DriverEnd::Done();
+          }
+        }
+        hasZones = true;
+      }
+      const int32_t v = image_[layerPos + 48 + 2 * key];
+      const int64_t w = ensoniq::WavesampleOffset(image_, v);
+      const int32_t row =
+          (!run.waveMap.Get(static_cast<size_t>(v), 0).empty() || image_[w + 34] == 0) ? v : image_[w + 34];
+      if (!AddEnsoniqZone(*run.out, image_, run.waveMap, layerPos, w, row, zone)) ++zonesLeftOut_, leftOut_.insert(row);
+      key = zone.hiKey + 1;
+    }
+    return DriverEnd::Done();
+  }
+
+  std::string& sourcePath_;
+  const ByteBuffer& image_;
+  bool pathMade_ = false;
+  std::set<int32_t> leftOut_;  // wavesample rows of zones handed over without a sample file
+  size_t zonesLeftOut_ = 0;
+};
+
+}  // namespace
+
+int32_t EnsoniqToEXS(std::string& sourcePath, const std::string& destPath, const ByteBuffer& image,
+                     int32_t& fileLocation, int32_t targetType, std::unique_ptr<OutputObject>& out,
+                     bool showFinished) {
+  EnsoniqDriver driver(sourcePath, image);
+  DriverRun run(targetType, destPath, fileLocation, showFinished, out);
+  return DriverEndNumber(RunDriverFrame(driver, run));
 }
 
 }  // namespace velunor

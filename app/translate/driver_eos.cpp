@@ -92,7 +92,7 @@ struct PresetWalk {
     int64_t samplePos = 0;
     CKontaktStruct kz = GetKZFromEOS(image, waveMap, voice, zone, samplePos, lk, hk, r.lowVel, r.highVel);
     if (!ZoneHasSample(kz)) return;
-    AddEmuZone(out, kz, targetType, waveMap.Get(static_cast<size_t>(n), 3) == "2");
+    AddEmuZone(out, kz, targetType, waveMap.Entry(static_cast<size_t>(n)).stereoNext());
   }
 };
 

@@ -72,7 +72,7 @@ struct ESiPresetWalk {
     if (loVel > hiVel) return;
     CKontaktStruct kz = GetKZFromESi(image, waveMap, p, voiceBase, v, layout, lo, hi, loVel, hiVel);
     if (!ZoneHasSample(kz)) return;
-    zones.emplace_back(kz, waveMap.Get(static_cast<size_t>(n), 3) == "2");
+    zones.emplace_back(kz, waveMap.Entry(static_cast<size_t>(n)).stereoNext());
   }
 };
 

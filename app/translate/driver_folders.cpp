@@ -8,7 +8,6 @@
 #include "foundation/identify.h"
 #include "foundation/log.h"
 #include "foundation/paths.h"
-#include "foundation/settings.h"
 #include "roland/fantom/fantom_card.h"
 #include "samples/extract.h"
 #include "samples/fileio.h"
@@ -44,6 +43,13 @@ std::string StoredName(std::string text) {
 
 std::string GetEXSDir(const std::string& objectPath, const ByteBuffer& sourceBuffer, std::string& objectName,
                       int32_t sourceType, int32_t targetType, int32_t uniqueMode, const std::string& baseFolder) {
+  return GetEXSDir(objectPath, sourceBuffer, objectName, sourceType, targetType, uniqueMode, baseFolder,
+                   FolderOptions::Load());
+}
+
+std::string GetEXSDir(const std::string& objectPath, const ByteBuffer& sourceBuffer, std::string& objectName,
+                      int32_t sourceType, int32_t targetType, int32_t uniqueMode, const std::string& baseFolder,
+                      const FolderOptions& options) {
   std::string work = objectPath;
   WriteLog("Device given to GetEXSDir: " + objectPath);
   bool ownFolder = false;
@@ -66,7 +72,7 @@ std::string GetEXSDir(const std::string& objectPath, const ByteBuffer& sourceBuf
     case ft::kExs24:
       // The instrument's own name (its header chunk) when EXSNames asks for it and the image is there.
       objectName.clear();
-      if (GetOptionInt("EXSNames", 0) != 0 && sourceBuffer.Contains(20, 64)) {
+      if (options.exsNames != 0 && sourceBuffer.Contains(20, 64)) {
         std::string text = sourceBuffer.Slice(20, 64).ToString();
         text = text.substr(0, text.find('\0'));
         while (!text.empty() && (text.back() == ' ' || text.front() == ' '))
@@ -78,7 +84,7 @@ std::string GetEXSDir(const std::string& objectPath, const ByteBuffer& sourceBuf
     case ft::kHalionProgram: {
       // HALion: the file's title, or with EXSNames the program name the file holds at 28.
       std::string stored;
-      if (GetOptionInt("EXSNames", 0) == 1 && sourceBuffer.size() >= 56) {
+      if (options.exsNames == 1 && sourceBuffer.size() >= 56) {
         stored = sourceBuffer.Slice(28, 28).ToString();
         stored = stored.substr(0, stored.find('\0'));
         stored.erase(stored.find_last_not_of(' ') + 1);
@@ -90,7 +96,7 @@ std::string GetEXSDir(const std::string& objectPath, const ByteBuffer& sourceBuf
     case ft::kUnitySessionBank: case ft::kUnityDs1Bank: {
       // Unity: the bank's stored name (length at 16, text at 20) with UnityNames, else the file's title.
       std::string stored;
-      if (GetOptionInt("UnityNames", 0) != 0) {
+      if (options.unityNames != 0) {
         const ByteBuffer head = sfio::LoadRange(objectPath, 0, 512);
         if (head.Contains(16, 4)) {
           const int64_t n = std::min<int64_t>(GetDWordBE(head, 16), static_cast<int64_t>(head.size()) - 20);
@@ -104,7 +110,7 @@ std::string GetEXSDir(const std::string& objectPath, const ByteBuffer& sourceBuf
     case ft::kReasonPatch: {
       // NN-XT: the patch's "DESC" text (length at the chunk + 14, text from + 18) with EXSNames.
       std::string stored;
-      if (GetOptionInt("EXSNames", 0) != 0) {
+      if (options.exsNames != 0) {
         const std::string_view bytes(reinterpret_cast<const char*>(sourceBuffer.data()), sourceBuffer.size());
         const size_t at = bytes.size() > 12 ? bytes.find("DESC", 12) : std::string_view::npos;
         if (at != std::string_view::npos && sourceBuffer.Contains(static_cast<int64_t>(at) + 14, 4)) {
@@ -150,7 +156,7 @@ std::string GetEXSDir(const std::string& objectPath, const ByteBuffer& sourceBuf
     return work + "Snd/";
   }
 
-  if (!IsDevicePath(work) && (ownFolder || GetOptionInt("EXSMakeDirectory", 0) == 1)) {
+  if (!IsDevicePath(work) && (ownFolder || options.exsMakeDirectory == 1)) {
     work = SafeChildPath(WithoutSlash(work), objectName);
     WriteLog("FileName for EXS Routines: " + work);
     std::error_code ec;
@@ -162,6 +168,11 @@ std::string GetEXSDir(const std::string& objectPath, const ByteBuffer& sourceBuf
 
 std::string GetTargetSampleFolder(const std::string& destFolder, int32_t t, const std::string& objectName,
                                   const std::string& baseFolder) {
+  return GetTargetSampleFolder(destFolder, t, objectName, baseFolder, FolderOptions::Load());
+}
+
+std::string GetTargetSampleFolder(const std::string& destFolder, int32_t t, const std::string& objectName,
+                                  const std::string& baseFolder, const FolderOptions& options) {
   const std::string dest = WithSlash(destFolder);
   if (IsMesaFile(t) || IsPulsarOrStsFile(t) || t == ft::kSampleTankInstrument || t == ft::kAkaiS5000Program ||
       t == ft::kAkaiMpcProgram || t == ft::kSfz || t == ft::kShortCircuitGroup)
@@ -189,14 +200,14 @@ std::string GetTargetSampleFolder(const std::string& destFolder, int32_t t, cons
   if (t == ft::kEmulatorXBank) { MakeTree(dest + "SamplePool"); return dest + "SamplePool"; }
   if (IsEmuFile(t)) return GetTempFolder();
   if (t == ft::kAsrxSound) return GetFolder(WithoutSlash(dest)) + "waves";
-  if (t == ft::kBatteryKit && GetOptionInt("BatteryStandard", 0) == 0) {
+  if (t == ft::kBatteryKit && options.batteryStandard == 0) {
     const std::string folder = SafeChildPath(WithoutSlash(dest), objectName + " samples");
     MakeTree(folder);
     return folder;
   }
-  if (GetOptionInt("EXSMakeDirectory", 0) == 1 || GetOptionInt("EXSCentralRepository", 0) != 1) return dest;
-  std::string root = GetOption("EXSSamplesDir", "", "Setup");
-  if (GetOptionInt("WriteParallelTrees", 1) == 0) return root;
+  if (options.exsMakeDirectory == 1 || options.exsCentralRepository != 1) return dest;
+  std::string root = options.exsSamplesDir;
+  if (options.writeParallelTrees == 0) return root;
   if (!baseFolder.empty() && LowerAscii(WithSlash(baseFolder)) != LowerAscii(dest) &&
       LowerAscii(dest).starts_with(LowerAscii(WithSlash(baseFolder))))
     root = WithSlash(root) + dest.substr(WithSlash(baseFolder).size());

@@ -15,12 +15,19 @@
 #include <vector>
 
 #include "foundation/bytebuffer.h"
+#include "translate/translate_options.h"
 
 namespace velunor {
 
+// With the run's folder options; the forms without them read the settings at the call.
+std::string GetEXSDir(const std::string& objectPath, const ByteBuffer& sourceBuffer, std::string& objectName,
+                      int32_t sourceType, int32_t targetType, int32_t uniqueMode, const std::string& baseFolder,
+                      const FolderOptions& options);
 std::string GetEXSDir(const std::string& objectPath, const ByteBuffer& sourceBuffer, std::string& objectName,
                       int32_t sourceType, int32_t targetType, int32_t uniqueMode, const std::string& baseFolder);
 
+std::string GetTargetSampleFolder(const std::string& destFolder, int32_t targetType, const std::string& objectName,
+                                  const std::string& baseFolder, const FolderOptions& options);
 std::string GetTargetSampleFolder(const std::string& destFolder, int32_t targetType, const std::string& objectName,
                                   const std::string& baseFolder);
 

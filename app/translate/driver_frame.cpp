@@ -28,7 +28,7 @@ namespace {
 
 // The 0-based item that a version setting chooses; "" outside the list.
 std::string ItemOf(const char* setting, int64_t def, const std::vector<std::string>& items) {
-  const int64_t i = GetOptionInt(setting, def);
+  const int64_t i = TargetVersionSetting(setting, def);
   if (i < 0 || i >= static_cast<int64_t>(items.size())) return {};
   return items[static_cast<size_t>(i)];
 }
@@ -261,8 +261,9 @@ std::unique_ptr<OutputObject> CreateOutputObject(int32_t& targetType, int32_t so
   auto object = MakeOutputObjectFor(targetType);
   if (!object) return nullptr;
   if (!object->SetType(targetType, destFolder, fileLocation, sourceBuffer)) return nullptr;
-  if (sourceType == ft::kRolandImage && sourceBuffer.UBound() > 16 && sourceBuffer[16] == 'A')
-    object->SetForcePerformanceWrite(true);
+  if (sourceType == ft::kRolandImage && sourceBuffer.UBound() > 16 && sourceBuffer[16] == 'A') {
+    if (RolandOutput* roland = object->AsRoland()) roland->SetForcePerformanceWrite(true);
+  }
   return object;
 }
 
@@ -332,12 +333,16 @@ int32_t EndDriverRun(int32_t result, bool anyAccepted, const DriverFolders& fold
 bool PrepareDriverFolders(const std::string& sourcePath, const ByteBuffer& image, const std::string& name,
                           int32_t folderType, int32_t createType, int32_t& targetType, int32_t uniqueMode,
                           int32_t fileLocation, const std::string& destPath, std::unique_ptr<OutputObject>& out,
-                          DriverFolders& f, const ByteBuffer* createImage, std::string* settledName) {
+                          DriverFolders& f, const ByteBuffer* createImage, std::string* settledName,
+                          const FolderOptions* folderOptions) {
   f.device = IsDevicePath(destPath);
   std::string folderName = name;
   if (!f.device) f.before.Take(destPath);
   f.out = f.device ? GetTempFolder()
-                   : WithSlash(GetEXSDir(sourcePath, image, folderName, folderType, targetType, uniqueMode, destPath));
+                   : WithSlash(folderOptions ? GetEXSDir(sourcePath, image, folderName, folderType, targetType,
+                                                         uniqueMode, destPath, *folderOptions)
+                                             : GetEXSDir(sourcePath, image, folderName, folderType, targetType,
+                                                         uniqueMode, destPath));
   if (settledName) *settledName = folderName;
   if (!out) {
     out = CreateOutputObject(targetType, createType, fileLocation, settledName ? *settledName : name, f.out,
@@ -348,7 +353,9 @@ bool PrepareDriverFolders(const std::string& sourcePath, const ByteBuffer& image
     f.before.Take(f.out);
     f.madeOut = f.out;
   }
-  f.samples = f.device ? f.out : GetTargetSampleFolder(f.out, targetType, name, destPath);
+  f.samples = f.device ? f.out
+              : folderOptions ? GetTargetSampleFolder(f.out, targetType, name, destPath, *folderOptions)
+                              : GetTargetSampleFolder(f.out, targetType, name, destPath);
   if (!f.device) f.madeSamples = f.samples;
   return true;
 }
@@ -427,7 +434,8 @@ DriverEnd OpenFolders(DriverRun& run) {
   if (!run.shape.settleName) {
     static const ByteBuffer kNone;
     return PrepareDriverFolders(run.source, run.image ? *run.image : kNone, run.name, run.folderType, run.createType,
-                                run.target, run.uniqueMode, run.fileLocation, run.dest, run.out, run.folders)
+                                run.target, run.uniqueMode, run.fileLocation, run.dest, run.out, run.folders,
+                                nullptr, nullptr, &run.options.folders)
                ? DriverEnd::Done()
                : DriverEnd::Failed();
   }
@@ -436,7 +444,8 @@ DriverEnd OpenFolders(DriverRun& run) {
   DriverFolders f;
   static const ByteBuffer kNone;
   if (!PrepareDriverFolders(run.source, unread, run.name, run.folderType, run.folderType, run.target, run.uniqueMode,
-                            run.fileLocation, run.dest, run.out, f, run.image ? run.image : &kNone, &run.name))
+                            run.fileLocation, run.dest, run.out, f, run.image ? run.image : &kNone, &run.name,
+                            &run.options.folders))
     return DriverEnd::Failed();
   run.folders = std::move(f);
   // The progress window's first line names the chosen format and where it goes.

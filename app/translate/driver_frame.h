@@ -88,7 +88,8 @@ struct DriverFolders {
 // Settles the output folder (GetEXSDir with folderType and image), creates the output object when none is
 // given (with createType, and createImage when given, else image) and settles the sample folder. With
 // settledName the object takes the name GetEXSDir settled on, and settledName receives it. False when the
-// output object could not be created (it has told the user).
+// output object could not be created (it has told the user). folderOptions: the run's (nullptr: the
+// settings as they are at each folder's turn).
 // The end of a driver's run: the output object goes, and a run that ended with another result than done
 // and had nothing taken removes what it made (the sample files written, the folders created). result.
 int32_t EndDriverRun(int32_t result, bool anyAccepted, const DriverFolders& folders,
@@ -97,7 +98,7 @@ bool PrepareDriverFolders(const std::string& sourcePath, const ByteBuffer& image
                           int32_t folderType, int32_t createType, int32_t& targetType, int32_t uniqueMode,
                           int32_t fileLocation, const std::string& destPath, std::unique_ptr<OutputObject>& out,
                           DriverFolders& folders, const ByteBuffer* createImage = nullptr,
-                          std::string* settledName = nullptr);
+                          std::string* settledName = nullptr, const FolderOptions* folderOptions = nullptr);
 
 // The extraction option of the sample step of the hardware-bank drivers: the Fantom's numbered files
 // (10) or the XV-5080's (6), back-and-forth loops kept; WAV files (5) for the .gig object and the Akai

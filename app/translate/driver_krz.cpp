@@ -25,8 +25,8 @@
 #include "samples/extract_util.h"
 #include "translate/driver_folders.h"
 #include "translate/driver_frame.h"
-#include "translate/driver_run.h"
 #include "translate/driver_samples.h"
+#include "translate/driver_steps.h"
 #include "translate/drivers.h"
 #include "zones/zone_krz.h"
 
@@ -82,142 +82,120 @@ bool HandOverProgramZones(OutputObject& out, const ByteBuffer& krz, const ZoneGr
   return handed;
 }
 
+// The Kurzweil driver's steps in the frame.
+class KurzweilDriver final : public DriverSteps {
+ public:
+  KurzweilDriver(const std::string& sourcePath, ByteBuffer& image, int64_t programPosition)
+      : sourcePath_(sourcePath), image_(image), programPosition_(programPosition) {}
+
+  std::string Name() const override { return "KurzweilToEXS"; }
+
+  DriverEnd Open(DriverRun& run) override {
+    run.source = sourcePath_;
+    // A PC file is loaded (a split set joined) and takes a name block with its name.
+    if (!IsDevicePath(sourcePath_) && fs::is_regular_file(sourcePath_)) {
+      ByteBuffer file;
+      if (LoadFile(sourcePath_, file) != 0) ThrowFormat("cannot read " + sourcePath_, "KurzweilToEXS");
+      if (!JoinKurzweilSplitFiles(sourcePath_, file)) return DriverEnd::Kept();
+      if (file.size() < 32 || file.Slice(0, 4).ToString() != "PRAM")
+        ThrowFormat(sourcePath_ + " is not a Kurzweil file", "KurzweilToEXS");
+      run.name = programPosition_ > 0 ? xutil::RTrim(kurzweil::ObjectName(file, programPosition_))
+                                      : StripExtension(fs::path(sourcePath_).filename().string());
+      image_ = std::move(file);
+      InsertNameBlock(image_, run.name);
+      run.source = fs::path(sourcePath_).parent_path().string();
+    }
+    // The file as its objects count their positions.
+    krz_ = image_;
+    if (!(krz_.size() >= 4 && krz_.Slice(0, 4).ToString() == "PRAM")) {
+      if (run.name.empty() && krz_.size() > kNameBlock) run.name = KurzweilSourceName(krz_.Slice(0, kNameBlock));
+      RemoveNameBlock(krz_);
+    }
+    if (krz_.size() < 32 || krz_.Slice(0, 4).ToString() != "PRAM") ThrowFormat("not a Kurzweil file", "KurzweilToEXS");
+    if (run.name.empty()) run.name = "Kurzweil";
+    // The walk first: a corrupt file ends here, before any folder or file is made.
+    programs_ = ProgramObjects(krz_);
+    if (programPosition_ > 0) {
+      if (std::find(programs_.begin(), programs_.end(), programPosition_) == programs_.end())
+        ThrowFormat("no program at position " + std::to_string(programPosition_), "KurzweilToEXS");
+      programs_ = {programPosition_};
+    }
+    run.image = &image_;
+    run.folderType = programPosition_ > 0 ? kOneProgram : kWholeFile;
+    run.createType = kWholeFile;
+    run.uniqueMode = run.options.UniqueMode(3);
+    return DriverEnd::Done();
+  }
+
+  std::string StatusText(const DriverRun& run) const override { return "Translating " + run.name + "..."; }
+  bool StatusCancels() const override { return false; }
+
+  // Sample step: every sample object of the file, once.
+  DriverEnd PrepareSamples(DriverRun& run) override {
+    run.waveMap.Set(0, 0, run.name);
+    return RunBankSampleStep(run, [&](std::string& folder, WaveMap& map, int32_t& type, const ExtractOptions& o) {
+      return ExtractKurzweilSamples(image_, 2, folder, map, type, o);
+    });
+  }
+
+  std::vector<DriverObject> ListObjects(DriverRun&) override {
+    std::vector<DriverObject> objects;
+    for (size_t i = 0; i < programs_.size(); ++i) objects.push_back({{}, i});
+    return objects;
+  }
+
+  ZonesRead ReadZones(DriverRun& run, const DriverObject& object) override {
+    const int64_t program = programs_[object.index];
+    SetStatusPercent(static_cast<int>(object.index * 100 / programs_.size()));
+    full_ = xutil::RTrim(kurzweil::ObjectName(krz_, program));
+    progName_ = full_;
+    if (ShortNames(run.target)) {
+      progName_ = xutil::RTrim(progName_.substr(0, std::min<size_t>(12, progName_.size())));
+      MakeNameUnique(progName_, used_, 12);
+      used_.Add(progName_);
+    }
+    SetStatusText("Translating Kurzweil file \"" + run.name + "\"" + run.statusText + "\r\nChecking Program \"" +
+                  full_ + "\" for validity...");
+    if (entered_) grid_.Clear();
+    entered_ = false;
+    bool visited = false;
+    int64_t body = ObjectBody(krz_, program);
+    AssemblyInputs inputs;
+    inputs.sampleNames = &run.waveMap;
+    inputs.targetType = run.target;
+    // A program the user stopped assembling (too many layers) keeps what was placed.
+    AssembleKurzweilProgram(krz_, program, body, grid_, inputs, entered_, visited);
+    return entered_ ? ZonesRead::kReady : ZonesRead::kSkip;
+  }
+
+  // The XV-5080 gathers every program into the one file claimed first.
+  bool ClaimsTarget(const DriverRun& run) const override {
+    return !run.ext.empty() && !(run.target == ft::kXv5080 && !run.claimed.empty());
+  }
+  std::string ObjectName(const DriverRun&, const DriverObject&) const override { return progName_; }
+  bool AddZones(DriverRun& run, const DriverObject&) override {
+    return HandOverProgramZones(*run.out, krz_, grid_, run.waveMap, run.name, run.statusText, full_);
+  }
+
+ private:
+  const std::string& sourcePath_;
+  ByteBuffer& image_;
+  const int64_t programPosition_;
+  ByteBuffer krz_;
+  std::vector<int64_t> programs_;
+  ZoneGrid grid_;
+  bool entered_ = false;
+  UsedNames used_;
+  std::string full_, progName_;
+};
+
 }  // namespace
 
 int32_t KurzweilToEXS(const std::string& sourcePath, std::string& destPath, ByteBuffer& image, int64_t programPosition,
                       int32_t fileLocation, int32_t targetType, std::unique_ptr<OutputObject>& out, bool showFinished) {
-  if (RefuseUnsupportedTarget(targetType)) {
-    out.reset();
-    return kDriverStop;
-  }
-  ObjectDriverRun run;  // the multis flags, the name prefix and suffix, the status window
-  int32_t result = kDriverDone;
-  std::string name, target;
-  DriverFolders folders;
-  std::vector<std::string> written;
-  bool anyAccepted = false;
-  try {
-    const bool km = run.kontaktMultis, mm = run.motifMultis;
-    const std::string& prefix = run.prefix;
-    const std::string& suffix = run.suffix;
-    std::string source = sourcePath;
-    // A PC file is loaded (a split set joined) and takes a name block with its name.
-    if (!IsDevicePath(sourcePath) && fs::is_regular_file(sourcePath)) {
-      ByteBuffer file;
-      if (LoadFile(sourcePath, file) != 0) ThrowFormat("cannot read " + sourcePath, "KurzweilToEXS");
-      if (!JoinKurzweilSplitFiles(sourcePath, file)) throw Cancelled();
-      if (file.size() < 32 || file.Slice(0, 4).ToString() != "PRAM")
-        ThrowFormat(sourcePath + " is not a Kurzweil file", "KurzweilToEXS");
-      name = programPosition > 0 ? xutil::RTrim(ObjectName(file, programPosition))
-                                 : StripExtension(fs::path(sourcePath).filename().string());
-      image = std::move(file);
-      InsertNameBlock(image, name);
-      source = fs::path(sourcePath).parent_path().string();
-    }
-    // The file as its objects count their positions.
-    ByteBuffer krz = image;
-    if (!(krz.size() >= 4 && krz.Slice(0, 4).ToString() == "PRAM")) {
-      if (name.empty() && krz.size() > kNameBlock)
-        name = KurzweilSourceName(krz.Slice(0, kNameBlock));
-      RemoveNameBlock(krz);
-    }
-    if (krz.size() < 32 || krz.Slice(0, 4).ToString() != "PRAM") ThrowFormat("not a Kurzweil file", "KurzweilToEXS");
-    if (name.empty()) name = "Kurzweil";
-    // The walk first: a corrupt file ends here, before any folder or file is made.
-    std::vector<int64_t> programs = ProgramObjects(krz);
-    if (programPosition > 0) {
-      if (std::find(programs.begin(), programs.end(), programPosition) == programs.end())
-        ThrowFormat("no program at position " + std::to_string(programPosition), "KurzweilToEXS");
-      programs = {programPosition};
-    }
-
-    const int32_t uniqueMode = GetOptionInt("ForceEXSUnique", 1) == 1 ? 128 : 3;
-    std::string ext, statusText;
-    GetTargetExtensionAndStatus(targetType, ext, statusText);
-    if (!PrepareDriverFolders(source, image, name, programPosition > 0 ? kOneProgram : kWholeFile, kWholeFile,
-                              targetType, uniqueMode, fileLocation, destPath, out, folders)) {
-      result = kDriverStop;
-      throw Cancelled();
-    }
-    const std::string& outFolder = folders.out;
-    const std::string& sampleFolder = folders.samples;
-    run.OpenStatus("Translating " + name + "...", false);
-
-    // Sample step: every sample object of the file, once.
-    WaveMap waveMap(1, 4);
-    const int32_t option = RolandSampleStepOption(targetType);
-    if (option == 0) {
-      Ask(NotSupportedMessage(targetType), kOKOnly | kInformation, "Translation");
-      result = kDriverStop;
-      throw Cancelled();
-    }
-    waveMap.Set(0, 0, name);
-    std::string folder = WithSlash(sampleFolder);
-    const std::set<std::string> before = FilesInFolder(folder);
-    int32_t t = ft::kWav;
-    const int32_t step = ExtractKurzweilSamples(image, 2, folder, waveMap, t, ExtractOptions::Number(option));
-    written = NewSampleFiles(waveMap, before);
-    if (step != kExtractWritten) {
-      result = step == kExtractCancelled ? kDriverDone : kDriverStop;
-      throw Cancelled();
-    }
-    SyncFolderFileSystem(folder);
-    std::vector<int32_t> mods;
-    if (IsRolandFile(targetType) || IsWaveListTarget(targetType)) out->AddWaves(waveMap, mods);
-
-    ZoneGrid grid;
-    bool entered = false;
-    UsedNames used;
-    int32_t lastAnswer = 0;
-    size_t done = 0;
-    for (const int64_t program : programs) {
-      SetStatusPercent(static_cast<int>(done++ * 100 / programs.size()));
-      const std::string full = xutil::RTrim(ObjectName(krz, program));
-      std::string progName = full;
-      if (ShortNames(targetType)) {
-        progName = xutil::RTrim(progName.substr(0, std::min<size_t>(12, progName.size())));
-        MakeNameUnique(progName, used, 12);
-        used.Add(progName);
-      }
-      SetStatusText("Translating Kurzweil file \"" + name + "\"" + statusText + "\r\nChecking Program \"" + full +
-                    "\" for validity...");
-      if (entered) grid.Clear();
-      entered = false;
-      bool visited = false;
-      int64_t body = ObjectBody(krz, program);
-      AssemblyInputs inputs;
-      inputs.sampleNames = &waveMap;
-      inputs.targetType = targetType;
-      // A program the user stopped assembling (too many layers) keeps what was placed.
-      AssembleKurzweilProgram(krz, program, body, grid, inputs, entered, visited);
-      if (!entered) continue;
-      if (!ext.empty() && !(targetType == ft::kXv5080 && !target.empty())) {
-        target = outFolder + xutil::Trim(MakeLegalName(progName)) + ext;
-        const int32_t answer = ClaimTargetFile(target, ext, uniqueMode, lastAnswer);
-        if (answer == tfc::kCancel) throw Cancelled();
-        if (answer != tfc::kWrite && answer != tfc::kYesToAll) continue;
-      }
-      const bool handed = HandOverProgramZones(*out, krz, grid, waveMap, name, statusText, full);
-      if (handed) {
-        // Onto a device the output object writes into the destination itself.
-        if (ReturnTranslatedObject(*out, targetType, km, mm, folders.device ? destPath : outFolder,
-                                   prefix + progName + suffix) != kReturnRefused)
-          anyAccepted = true;
-      }
-      if (CheckCancelPressed()) {
-        result = kDriverStop;
-        throw Cancelled();
-      }
-    }
-    FinishObjectHandOver(*out, targetType, km, mm, folder, outFolder, prefix + name + suffix, waveMap, before,
-                         anyAccepted, showFinished);
-  } catch (const Cancelled&) {
-    // An early end with the result set above (or a cancel at a target-file check: 2).
-  } catch (const Error& e) {
-    ReportTranslationError("KurzweilToEXS", TargetDisplayName(targetType), folders.out, name, e);
-    result = kDriverStop;
-  }
-  return EndDriverRun(result, anyAccepted, folders, written, out);
+  KurzweilDriver driver(sourcePath, image, programPosition);
+  DriverRun run(targetType, destPath, fileLocation, showFinished, out);
+  return DriverEndNumber(RunDriverFrame(driver, run));
 }
 
 }  // namespace velunor

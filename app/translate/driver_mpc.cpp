@@ -18,8 +18,8 @@
 #include "model/zone_frame.h"
 #include "samples/extract.h"
 #include "translate/driver_frame.h"
-#include "translate/driver_run.h"
 #include "translate/driver_samples.h"
+#include "translate/driver_steps.h"
 #include "translate/drivers.h"
 #include "zones/zone_mpc.h"
 
@@ -122,64 +122,76 @@ bool AddMPCZone(OutputObject& out, const ByteBuffer& image, int32_t targetType, 
   return true;
 }
 
-int32_t MPCToEXS(std::string sourcePath, ByteBuffer& image, std::string& objectPath, int32_t fileLocation,
-                 int32_t targetType, std::unique_ptr<OutputObject>& out, bool showFinished) {
-  if (RefuseUnsupportedTarget(targetType)) {
-    out.reset();
-    return kDriverStop;
-  }
-  ObjectDriverRun run;
-  const int32_t uniqueMode = GetOptionInt("ForceEXSUnique", 1) == 1 ? 128 : 8;
-  int32_t result = kDriverDone;
-  bool failed = false;
-  std::string name;
-  try {
-    if (sourcePath.empty()) sourcePath = objectPath;
-    else if (!fs::is_directory(sourcePath)) akai::ReadMPCProgram(sourcePath, image);
-    name = StripExtension(fs::path(sourcePath).filename().string());
-    for (const akai::MPCRecord& r : akai::ListMPCRecords(image))
+namespace {
+
+// The MPC driver's steps in the frame: one object.
+class MPCDriver final : public DriverSteps {
+ public:
+  MPCDriver(std::string sourcePath, ByteBuffer& image, const std::string& objectPath)
+      : sourcePath_(std::move(sourcePath)), image_(image), objectPath_(objectPath) {}
+
+  std::string Name() const override { return "MPCToEXS"; }
+
+  DriverEnd Open(DriverRun& run) override {
+    if (sourcePath_.empty()) sourcePath_ = objectPath_;
+    else if (!fs::is_directory(sourcePath_)) akai::ReadMPCProgram(sourcePath_, image_);
+    run.name = StripExtension(fs::path(sourcePath_).filename().string());
+    for (const akai::MPCRecord& r : akai::ListMPCRecords(image_))
       if (r.tag == "MPCP") {
-        if (!r.name.empty()) name = StripExtension(r.name);
+        if (!r.name.empty()) run.name = StripExtension(r.name);
         break;
       }
-    const MPCNoteBlock block = FindMPCNoteBlock(image);
-    if (!run.Open(sourcePath, image, name, ft::kAkaiMpcProgram, targetType, uniqueMode, fileLocation, objectPath,
-                  out)) {
-      result = kDriverStop;
-      throw Cancelled();
-    }
-    run.OpenStatus("Converting MPC Program \"" + name + "\"");
-    WaveMap waveMap(1, 4);
-    waveMap.Set(0, 0, name);
-    const std::set<std::string> before = FilesInFolder(run.sampleFolder);
-    const int32_t step = RunHardwareSampleStep(
-        *out, run.sampleFolder, targetType, waveMap, [&](std::string& folder, WaveMap& map, int32_t& type,
-                                                         const ExtractOptions& o) {
-          return akai::ExtractMPCSamples(image, 2, folder, map, type, o);
-        });
-    run.NoteWritten(waveMap, before);
-    if (step != kExtractWritten) {
-      result = step == kExtractCancelled ? kDriverDone : kDriverStop;
-      throw Cancelled();
-    }
-    bool any = false;
-    for (const MPCZoneSpan& s : WalkMPCNotes(image, block))
-      any |= AddMPCZone(*out, image, targetType, waveMap, s.record, s.loKey, s.hiKey, s.loVel, s.hiVel);
-    if (any && ReturnTranslatedObject(*out, targetType, run.kontaktMultis, run.motifMultis,
-                                      run.device ? objectPath : run.outFolder,
-                                      run.prefix + name + run.suffix) != kReturnRefused)
-      run.anyAccepted = true;
-    if (!any) WriteLog("MPCToEXS: \"" + name + "\" has no pad with a sample; nothing is written");
-    FinishObjectHandOver(*out, targetType, run.kontaktMultis, run.motifMultis, run.sampleFolder, run.outFolder,
-                         run.prefix + name + run.suffix, waveMap, before, run.anyAccepted, showFinished);
-  } catch (const Cancelled&) {
-  } catch (const Error& e) {
-    ReportTranslationError("MPCToEXS", TargetDisplayName(targetType), sourcePath, name, e);
-    failed = true;  // the drop goes on (result 2), but what this run made goes
+    block_ = FindMPCNoteBlock(image_);
+    run.source = sourcePath_;
+    run.image = &image_;
+    run.folderType = run.createType = ft::kAkaiMpcProgram;
+    run.uniqueMode = run.options.UniqueMode(8);
+    return DriverEnd::Done();
   }
-  run.UndoUnlessTaken(failed ? kDriverStop : result);
-  out.reset();
-  return result;
+
+  FrameShape Shape() const override { return {.settleName = true, .close = DriverClose::kNoteThenReset}; }
+
+  std::string StatusText(const DriverRun& run) const override { return "Converting MPC Program \"" + run.name + "\""; }
+
+  DriverEnd PrepareSamples(DriverRun& run) override {
+    run.waveMap.Set(0, 0, run.name);
+    return RunBankSampleStep(
+        run,
+        [&](std::string& folder, WaveMap& map, int32_t& type, const ExtractOptions& o) {
+          return akai::ExtractMPCSamples(image_, 2, folder, map, type, o);
+        },
+        {.hardwareLog = true});
+  }
+
+  DriverEnd HandOver(DriverRun& run) override {
+    bool any = false;
+    for (const MPCZoneSpan& s : WalkMPCNotes(image_, block_))
+      any |= AddMPCZone(*run.out, image_, run.target, run.waveMap, s.record, s.loKey, s.hiKey, s.loVel, s.hiVel);
+    if (any) HandOverObject(run, run.name);
+    if (!any) WriteLog("MPCToEXS: \"" + run.name + "\" has no pad with a sample; nothing is written");
+    return DriverEnd::Done();
+  }
+
+  // The drop goes on after an error (the box has told the user), but what this run made goes.
+  DriverEnd ReportError(DriverRun& run, const Error& e) override {
+    ReportTranslationError(Name(), TargetDisplayName(run.target), sourcePath_, run.name, e);
+    return {Outcome::Failed, true};
+  }
+
+ private:
+  std::string sourcePath_;
+  ByteBuffer& image_;
+  const std::string& objectPath_;
+  MPCNoteBlock block_;
+};
+
+}  // namespace
+
+int32_t MPCToEXS(std::string sourcePath, ByteBuffer& image, std::string& objectPath, int32_t fileLocation,
+                 int32_t targetType, std::unique_ptr<OutputObject>& out, bool showFinished) {
+  MPCDriver driver(std::move(sourcePath), image, objectPath);
+  DriverRun run(targetType, objectPath, fileLocation, showFinished, out);
+  return DriverEndNumber(RunDriverFrame(driver, run));
 }
 
 }  // namespace velunor

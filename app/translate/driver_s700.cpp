@@ -2,7 +2,9 @@
 // object. The XV-5080 folder takes the whole image at once (ConvertS700ToSVD); the Fantom targets get the
 // object's samples as sample files, then one object per patch, or one for the patches that a performance
 // plays together on one MIDI channel.
+#include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <set>
 
 #include "devices/testmode.h"
@@ -25,8 +27,8 @@
 #include "samples/extract_util.h"
 #include "translate/driver_folders.h"
 #include "translate/driver_frame.h"
-#include "translate/driver_run.h"
 #include "translate/driver_samples.h"
+#include "translate/driver_steps.h"
 #include "translate/drivers.h"
 #include "translate/output_akai.h"
 #include "zones/zone_s700.h"
@@ -46,8 +48,8 @@ int32_t SampleStepFlavour(int32_t t) {
 }
 
 // The image as it was handed over, for support, only in test mode.
-void DumpImage(const ByteBuffer& image) {
-  if (GetOptionInt("TestMode", 0) != 1) return;
+void DumpImage(const ByteBuffer& image, bool testMode) {
+  if (!testMode) return;
   try {
     WriteFileReplacing(TestModeDumpPath("dumproland.rol"),
                        [&](int fd) { WriteAt(fd, image.data(), image.size(), 0, "RolandToEXS"); });
@@ -103,122 +105,164 @@ bool RolandPatchToEXS(OutputObject& out, int32_t targetType, const ByteBuffer& i
   return handed;
 }
 
-int32_t RolandToEXS(const std::string& sourcePath, const ByteBuffer& image, std::string& destPath,
-                    int32_t fileLocation, int32_t targetType, roland::RolandExtractRun& extractRun,
-                    std::unique_ptr<OutputObject>& out, bool showFinished) {
-  if (RefuseUnsupportedTarget(targetType)) {
-    out.reset();
-    return kDriverStop;
-  }
+namespace {
+
+// The S-700 driver's steps in the frame. Its callers read a few numbers of their own: 4 a new archive
+// was begun, 3 cancelled between patches, 0 the target has no sample step, and the extraction's or the
+// XV-5080 conversion's number when that step did not end well.
+class RolandObjectDriver final : public DriverSteps {
+ public:
+  RolandObjectDriver(const std::string& sourcePath, const ByteBuffer& image, roland::RolandExtractRun& extractRun)
+      : sourcePath_(sourcePath), image_(image), extractRun_(extractRun) {}
+
+  std::optional<int32_t> number;  // the number the callers get instead of the frame's
+
+  std::string Name() const override { return "RolandToEXS"; }
+  FrameShape Shape() const override { return {.settleName = true, .close = DriverClose::kResetThenNote}; }
+
   // Only these targets have a sample step (or, for the XV-5080, none is needed).
-  const int32_t flavour = SampleStepFlavour(targetType);
-  if (targetType != ft::kXv5080 && flavour == 0) {
-    out.reset();
-    return 0;
+  bool Accepts(const DriverRun& run) const override {
+    return run.target == ft::kXv5080 || SampleStepFlavour(run.target) != 0;
   }
-  ObjectDriverRun run;
-  int32_t result = kDriverDone;
-  std::string name;
-  try {
-    DumpImage(image);
-    const int32_t uniqueMode = GetOptionInt("ForceEXSUnique", 1) == 1 ? 128 : 8;
-    const roland::RolandImageLayout layout = roland::ReadRolandImageLayout(image);
-    name = xutil::RTrim(BytesToText(image, 0, 16));
+
+  DriverEnd Open(DriverRun& run) override {
+    DumpImage(image_, run.options.testMode);
+    layout_ = roland::ReadRolandImageLayout(image_);
+    run.name = xutil::RTrim(BytesToText(image_, 0, 16));
     // A whole-disk run into the Fantom archive keeps one archive number; the output object moves it on when
-    // this object would overfill the archive. Then the samples written so far belong to the old archive:
-    // the run's sample tables start again and the walk hands this object over once more (result 4).
-    roland::FantomArchiveRun& archive = roland::CurrentArchiveRun();
-    const std::string noted = archive.active ? archive.number : std::string();
-    if (!run.Open(sourcePath, image, name, ft::kRolandImage, targetType, uniqueMode, fileLocation, destPath, out)) {
-      result = kDriverStop;
-      throw Cancelled();
-    }
-    if (archive.active && !noted.empty() && archive.number != noted) {
-      WriteLog("RolandToEXS: archive " + noted + " is full, archive " + archive.number + " begun");
-      if (extractRun.alreadyRead.empty() || extractRun.alreadyRead[0] != -1)  // -1: the walk keeps no table
-        std::fill(extractRun.alreadyRead.begin(), extractRun.alreadyRead.end(), 0);
-      extractRun.writtenFiles.clear();
-      extractRun.samples.clear();
-      result = kDriverNewArchive;
-      throw Cancelled();
-    }
-    run.OpenStatus("Translating Roland" + run.statusText);
-    const std::string& outFolder = run.outFolder;
-    const std::string& statusText = run.statusText;
-    const std::string& prefix = run.prefix;
-    const std::string& suffix = run.suffix;
+    // this object would overfill the archive.
+    const roland::FantomArchiveRun& archive = roland::CurrentArchiveRun();
+    noted_ = archive.active ? archive.number : std::string();
+    run.source = sourcePath_;
+    run.image = &image_;
+    run.folderType = run.createType = ft::kRolandImage;
+    run.uniqueMode = run.options.UniqueMode(8);
+    return DriverEnd::Done();
+  }
 
-    if (targetType == ft::kXv5080) {
-      result = out->ConvertS700ToSVD(outFolder, image);
-      if (result == kDriverDone) run.anyAccepted = true;
-      throw Cancelled();
-    }
+  // When the archive moved on, the samples written so far belong to the old archive: the run's sample
+  // tables start again and the walk hands this object over once more.
+  DriverEnd FoldersReady(DriverRun&) override {
+    const roland::FantomArchiveRun& archive = roland::CurrentArchiveRun();
+    if (!(archive.active && !noted_.empty() && archive.number != noted_)) return DriverEnd::Done();
+    WriteLog("RolandToEXS: archive " + noted_ + " is full, archive " + archive.number + " begun");
+    if (extractRun_.alreadyRead.empty() || extractRun_.alreadyRead[0] != -1)  // -1: the walk keeps no table
+      std::fill(extractRun_.alreadyRead.begin(), extractRun_.alreadyRead.end(), 0);
+    extractRun_.writtenFiles.clear();
+    extractRun_.samples.clear();
+    number = kDriverNewArchive;
+    return {Outcome::Nothing, false};
+  }
 
-    // Sample step: the object's samples, once each, as sample files of the target.
-    WaveMap waveMap(1000, 4);
-    std::string folder = WithSlash(run.sampleFolder);
-    const std::set<std::string> before = FilesInFolder(folder);
-    int32_t fileType = GetTargetSampleFileType(targetType);
-    const int32_t step = roland::ExtractRolandSamples(image, 2, folder, waveMap, fileType, extractRun,
-                                                      ExtractOptions::Number(flavour));
-    run.NoteWritten(waveMap, before);
-    if (step != kExtractWritten) {
-      result = step == kExtractCancelled ? kDriverStop : step;
-      throw Cancelled();
-    }
-    SyncFolderFileSystem(folder);
-    std::vector<int32_t> mods(1000, 0);
-    out->AddWaves(waveMap, mods);
-    const std::string dirPath = run.device ? destPath : outFolder;
+  std::string StatusText(const DriverRun& run) const override { return "Translating Roland" + run.statusText; }
 
-    // Short names only for the targets whose names are short.
-    const bool names3 = GetOptionInt("Roland3Names", 1) == 1;
-    const bool only16to12 = GetOptionInt("Roland3NamesOnly16to12", 1) == 1;
-    const bool shortNames =
-        names3 &&
-        (!only16to12 || IsAkaiFile(targetType) || targetType == ft::kEnsoniqEfe || targetType == ft::kEnsoniqEfa);
-    const bool embedded = WritesEmbeddedSamples(targetType, run.kontaktMultis, run.motifMultis);
-    const bool separate = WritesSeparateSamples(targetType, run.kontaktMultis, run.motifMultis);
-    auto returnObject = [&](const std::string& objectName) {
-      if (!embedded && !separate) return;
-      if (out->ReturnObject(dirPath, prefix + objectName + suffix, separate && !embedded) != kReturnRefused)
+  DriverEnd PrepareSamples(DriverRun& run) override {
+    if (run.target == ft::kXv5080) {
+      RolandOutput* roland = run.out->AsRoland();
+      const int32_t r = roland ? roland->ConvertS700ToSVD(run.folders.out, image_) : 1;
+      if (r == kDriverDone) {
         run.anyAccepted = true;
-    };
+        whole_ = true;
+        return DriverEnd::Done();
+      }
+      number = r;
+      return DriverEnd::Failed();
+    }
+    // Sample step: the object's samples, once each, as sample files of the target.
+    run.waveMap = WaveMap(1000, 4);
+    run.sampleDir = WithSlash(run.folders.samples);
+    run.before = FilesInFolder(run.sampleDir);
+    int32_t fileType = GetTargetSampleFileType(run.target, run.options.samples);
+    const int32_t step = roland::ExtractRolandSamples(image_, 2, run.sampleDir, run.waveMap, fileType, extractRun_,
+                                                      ExtractOptions::Number(SampleStepFlavour(run.target)));
+    const std::vector<std::string> made = NewSampleFiles(run.waveMap, run.before);
+    run.written.insert(run.written.end(), made.begin(), made.end());
+    if (step != kExtractWritten) {
+      if (step == kExtractCancelled) return DriverEnd::Stopped();
+      number = step;
+      return DriverEnd::Failed();
+    }
+    SyncFolderFileSystem(run.sampleDir);
+    std::vector<int32_t> mods(1000, 0);
+    run.out->AddWaves(run.waveMap, mods);
+    return DriverEnd::Done();
+  }
 
+  DriverEnd HandOver(DriverRun& run) override {
+    if (whole_) return DriverEnd::Done();
+    // Short names only for the targets whose names are short.
+    const bool shortNames = run.options.roland3Names &&
+                            (!run.options.roland3NamesOnly16to12 || IsAkaiFile(run.target) ||
+                             run.target == ft::kEnsoniqEfe || run.target == ft::kEnsoniqEfa);
     roland::RolandPartTable parts{};
     std::vector<int32_t> order;
-    if (roland::CompressRolandPerformance(image, parts, order, 0, targetType)) {
+    if (roland::CompressRolandPerformance(image_, parts, order, 0, run.target)) {
       bool any = false;
       for (int32_t p : parts[0])
-        if (p >= 0) any = RolandPatchToEXS(*out, targetType, image, p, waveMap, statusText) || any;
-      if (any) returnObject(name);
+        if (p >= 0) any = RolandPatchToEXS(*run.out, run.target, image_, p, run.waveMap, run.statusText) || any;
+      if (any) ReturnObject(run, run.name);
       if (CheckCancelPressed()) order.clear();
     }
     size_t done = 0;
     for (int32_t p : order) {
       SetStatusPercent(static_cast<int>(done++ * 100 / std::max<size_t>(order.size(), 1)));
-      if (p == -1 || p == kNoPartial || p < 0 || p >= layout.patches) continue;
-      const std::string patchName = PatchName(image, layout.PatchRecord(p), shortNames);
-      RolandPatchToEXS(*out, targetType, image, p, waveMap, statusText);
-      returnObject(patchName);
+      if (p == -1 || p == kNoPartial || p < 0 || p >= layout_.patches) continue;
+      const std::string patchName = PatchName(image_, layout_.PatchRecord(p), shortNames);
+      RolandPatchToEXS(*run.out, run.target, image_, p, run.waveMap, run.statusText);
+      ReturnObject(run, patchName);
       if (CheckCancelPressed()) {
-        result = 3;
-        throw Cancelled();
+        number = 3;
+        return DriverEnd::Stopped();
       }
     }
-    if (embedded) out->WriteFiles(dirPath, prefix + name + suffix);
-    SyncFolderFileSystem(folder);
-    RemoveUnusedSampleFiles(*out, waveMap, 0, targetType, before);
-    if (run.anyAccepted) ShowTranslationFinished(targetType, prefix + name + suffix, showFinished);
-  } catch (const Cancelled&) {
-    // An early end with the result set above.
-  } catch (const Error& e) {
-    ReportTranslationError("RolandToEXS", TargetDisplayName(targetType), "Roland Patch " + name, name, e);
-    result = kDriverStop;
+    return DriverEnd::Done();
   }
-  out.reset();
-  run.UndoUnlessTaken(result);
-  return result;
+
+  void Finish(DriverRun& run) override {
+    if (whole_) return;
+    const std::string master = run.Decorated(run.name);
+    if (Embedded(run)) run.out->WriteFiles(run.HandOverFolder(), master);
+    SyncFolderFileSystem(run.sampleDir);
+    RemoveUnusedSampleFiles(*run.out, run.waveMap, 0, run.target, run.before);
+    if (run.anyAccepted) ShowTranslationFinished(run.target, master, run.showFinished);
+  }
+
+  DriverEnd ReportError(DriverRun& run, const Error& e) override {
+    ReportTranslationError(Name(), TargetDisplayName(run.target), "Roland Patch " + run.name, run.name, e);
+    return DriverEnd::Failed();
+  }
+
+ private:
+  static bool Embedded(const DriverRun& run) {
+    return WritesEmbeddedSamples(run.target, run.options.kontaktMultis, run.options.motifMultis);
+  }
+  void ReturnObject(DriverRun& run, const std::string& objectName) {
+    const bool embedded = Embedded(run);
+    const bool separate = WritesSeparateSamples(run.target, run.options.kontaktMultis, run.options.motifMultis);
+    if (!embedded && !separate) return;
+    if (run.out->ReturnObject(run.HandOverFolder(), run.Decorated(objectName), separate && !embedded) !=
+        kReturnRefused)
+      run.anyAccepted = true;
+  }
+
+  const std::string& sourcePath_;
+  const ByteBuffer& image_;
+  roland::RolandExtractRun& extractRun_;
+  roland::RolandImageLayout layout_;
+  std::string noted_;
+  bool whole_ = false;  // the XV-5080 took the image whole
+};
+
+}  // namespace
+
+int32_t RolandToEXS(const std::string& sourcePath, const ByteBuffer& image, std::string& destPath,
+                    int32_t fileLocation, int32_t targetType, roland::RolandExtractRun& extractRun,
+                    std::unique_ptr<OutputObject>& out, bool showFinished) {
+  RolandObjectDriver driver(sourcePath, image, extractRun);
+  DriverRun run(targetType, destPath, fileLocation, showFinished, out);
+  const DriverEnd end = RunDriverFrame(driver, run);
+  if (driver.number) return *driver.number;
+  return end.outcome == Outcome::Nothing ? 0 : DriverEndNumber(end);
 }
 
 }  // namespace velunor

@@ -36,7 +36,9 @@ void BlankInSelection(std::vector<std::string>* selection, const std::string& pa
 }
 }  // namespace
 
-int32_t GetTargetSampleFileType(int32_t t) {
+int32_t GetTargetSampleFileType(int32_t t) { return GetTargetSampleFileType(t, SampleFileOptions::Load()); }
+
+int32_t GetTargetSampleFileType(int32_t t, const SampleFileOptions& options) {
   switch (t) {
     case ft::kTritonInstrument: return ft::kTritonSample;
     case ft::kPulsarProgram: return ft::kPulsarSample;
@@ -47,7 +49,7 @@ int32_t GetTargetSampleFileType(int32_t t) {
     case ft::kEosFile: return ft::kEosFile;
     case ft::kEmulatorXBank: return ft::kEmulatorXSample;
     case ft::kFusionProgram: return ft::kFusionSample;
-    default: return GetOptionInt("EXSWAVType", 0) == 1 ? ft::kAif : ft::kWav;
+    default: return options.exsWavType == 1 ? ft::kAif : ft::kWav;
   }
 }
 
@@ -162,10 +164,11 @@ void HandOverPreparedWaves(OutputObject& out, const WaveMap& waveMap, const Samp
   for (size_t r : waveMap.FilledRows()) {
     if (r < from) continue;
     // The XV-5080 takes its converted files: column 0 the file, column 3 "2" for a stereo pair.
-    handed.Set(r, 0, waveMap.Get(r, xv ? 3 : 0));
-    handed.Set(r, 1, waveMap.Get(r, 1));
-    handed.Set(r, 2, waveMap.Get(r, 2));
-    if (!xv) handed.Set(r, 3, waveMap.Get(r, 3));
+    const SampleEntry& e = waveMap.Entry(r);
+    handed.Set(r, 0, xv ? e.extra : e.path);
+    handed.Set(r, 1, e.name);
+    handed.Set(r, 2, e.numberText);
+    if (!xv) handed.Set(r, 3, e.extra);
     else if (r < prep.xvChannels.size() && prep.xvChannels[r] == 2) handed.Set(r, 3, "2");
   }
   if (xv || IsRolandFile(targetType) || IsWaveListTarget(targetType)) out.AddWaves(handed, mods);
@@ -174,15 +177,15 @@ void HandOverPreparedWaves(OutputObject& out, const WaveMap& waveMap, const Samp
 void UseConvertedSample(CKontaktStruct& zone, const WaveMap& waveMap, int32_t targetType) {
   if (!IsFantomFile(targetType) && targetType != ft::kXv5080) return;
   if (zone.wInfo.SampleNum < 0 || static_cast<size_t>(zone.wInfo.SampleNum) >= waveMap.rows()) return;
-  const std::string& converted = waveMap.Get(static_cast<size_t>(zone.wInfo.SampleNum), 3);
+  const std::string& converted = waveMap.Entry(static_cast<size_t>(zone.wInfo.SampleNum)).extra;
   if (!converted.empty()) zone.SampleFileName = converted;
 }
 
 std::vector<std::string> NewConvertedSampleFiles(const WaveMap& waveMap, const std::set<std::string>& before) {
   std::vector<std::string> written;
   for (size_t r : waveMap.FilledRows()) {
-    const std::string& f = waveMap.Get(r, 3);
-    if (!f.empty() && f != waveMap.Get(r, 0) && !before.count(fs::path(f).lexically_normal().string()))
+    const std::string& f = waveMap.Entry(r).extra;
+    if (!f.empty() && f != waveMap.Entry(r).path && !before.count(fs::path(f).lexically_normal().string()))
       written.push_back(f);
   }
   return written;
@@ -251,7 +254,7 @@ int32_t ConvertSampleForTarget(SamplePrep& p, const std::string& samplePath) {
   SampleInfo info;
   if (!GetWAVInfo(samplePath, info))
     throw Error(err::kFileNotFound, "The sample " + samplePath + " could not be read", "ConvertSampleForTarget");
-  const bool mac = GetOptionInt("MacNameLengths", 0) == 1;
+  const bool mac = SampleFileOptions::Load().macNameLengths;
   const int32_t row = ++p.counter;
   p.waveMap.Set(row, 0, samplePath);
   std::string name = StripExtension(FileNameOf(samplePath));

@@ -16,12 +16,14 @@
 
 #include "foundation/names.h"
 #include "samples/sampleinfo.h"
+#include "translate/translate_options.h"
 #include "zones/driver_output.h"
 
 namespace velunor {
 
 // The file-type code of the sample files written for a target.
-int32_t GetTargetSampleFileType(int32_t targetType);
+int32_t GetTargetSampleFileType(int32_t targetType, const SampleFileOptions& options);
+int32_t GetTargetSampleFileType(int32_t targetType);  // with the settings as they are now
 // True for the targets that keep converted copies of their samples.
 bool IsConvertingTarget(int32_t targetType);
 // The name limit of a target's samples (0: none).

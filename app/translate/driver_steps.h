@@ -4,15 +4,17 @@
 //   1. a target that nothing writes is refused (before any folder, sample or question);
 //   2. the run's options are read once (TranslateOptions);
 //   3. Open: the driver reads its source and names the object (a source it cannot read throws Error);
-//   4. the destination and sample folders and the output object; then the status window (StatusText);
+//   4. the destination and sample folders and the output object (FrameShape::settleName), FoldersReady,
+//      then the status window (StatusText);
 //   5. PrepareSamples: the sample step (RunBankSampleStep serves the hardware banks);
 //   6. HandOver: by default, per object of ListObjects: ReadZones, the target file claimed, AddZones, the
 //      object handed to the output object, the Cancel button polled;
 //   7. Finish: the embedding targets' files written, unused sample files removed, the closing message;
 //   8. an Error anywhere ends in ReportError (the one "Translation Error" box); at the end the output object
 //      goes and a run that neither ended well nor had an object taken removes what it made.
-// A step ends the run early by returning an end other than Continue (DriverEnd). Cancelled as an exception
-// still ends a run where it is thrown inside a format routine; the frame takes it as the end set last.
+// A step ends the run early by returning an end that does not continue (DriverEnd). A Cancelled exception
+// thrown inside a format routine still ends the run: the frame takes it as DriverEnd::Kept() (the drop goes
+// on and what was made stays), as these drivers always have.
 #pragma once
 
 #include <cstdint>

@@ -75,6 +75,11 @@ void AddKurzweilObjectHeader(ByteBuffer& buffer, const std::string& masterName, 
 }
 
 std::string ObjectMasterName(const ByteBuffer& b, int32_t t, const std::string& sourcePath) {
+  return ObjectMasterName(b, t, sourcePath, FileLoadOptions::Load());
+}
+
+std::string ObjectMasterName(const ByteBuffer& b, int32_t t, const std::string& sourcePath,
+                             const FileLoadOptions& options) {
   std::string name;
   bool underscores = true;
   switch (t) {
@@ -98,11 +103,11 @@ std::string ObjectMasterName(const ByteBuffer& b, int32_t t, const std::string& 
     case ft::kWav: return StripPath(sourcePath, 100000);
     case ft::kSoundFont: {
       const std::string stem = FileStem(sourcePath);
-      if (GetOptionInt("SoundFontFileName", 0) != 0 || stem.empty()) name = giga::GetRiffInfoName(b);
+      if (options.soundFontFileName || stem.empty()) name = giga::GetRiffInfoName(b);
       else return stem;
       break;
     }
-    case ft::kRolandImage: name = GetOptionInt("Roland3Names", 1) == 1 ? Text(b, 4, 12) : Text(b, 0, 16); break;
+    case ft::kRolandImage: name = options.roland3Names ? Text(b, 4, 12) : Text(b, 0, 16); break;
     case ft::kKurzweilKrz: case ft::kKurzweilK25: case ft::kKurzweilK26: name = TrimSpaces(Text(b, 0, 8)); break;
     case ft::kSampleCell: name = TrimSpaces(Text(b, 0, 512)); break;
     case ft::kReCycle: {
@@ -117,7 +122,7 @@ std::string ObjectMasterName(const ByteBuffer& b, int32_t t, const std::string& 
 
 std::string FileArrayProcess(std::string& path, ByteBuffer& buffer, int32_t& sourceType, std::string& extension,
                              const std::string& masterNameIn, int32_t conflictFlags) {
-  const bool testMode = GetOptionInt("TestMode", 0) == 1;
+  const bool testMode = FileLoadOptions::Load().testMode;
   std::string masterName = masterNameIn;
   WriteLog("Entering FileArrayProcess");
   WriteLog("  FileName: " + path);

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "foundation/bytebuffer.h"
+#include "translate/translate_options.h"
 
 namespace velunor {
 
@@ -17,6 +18,8 @@ std::string FileArrayProcess(std::string& path, ByteBuffer& buffer, int32_t& sou
                              const std::string& masterName = {}, int32_t conflictFlags = 3);
 
 // The master name of a loaded object by its type ("" for types that hold none); sourcePath names the file.
+std::string ObjectMasterName(const ByteBuffer& buffer, int32_t sourceType, const std::string& sourcePath,
+                             const FileLoadOptions& options);
 std::string ObjectMasterName(const ByteBuffer& buffer, int32_t sourceType, const std::string& sourcePath);
 
 // Puts the 512-byte object header in front of a loose Kurzweil file image.

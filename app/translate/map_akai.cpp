@@ -1,4 +1,5 @@
 #include "translate/map_akai.h"
+#include "translate/translate_options.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -41,9 +42,9 @@ struct Group {
   std::string name;         // the sample name before the Akai rules
 };
 
-std::vector<Group> GroupFiles(const std::vector<std::string>& files) {
-  const bool combine = GetOptionInt("SSM_StereoCombine", 1) == 1;
-  const bool prompt = GetOptionInt("SSM_StereoCombinePrompt", 0) == 1;
+std::vector<Group> GroupFiles(const std::vector<std::string>& files, const SingleMapOptions& options) {
+  const bool combine = options.stereoCombine;
+  const bool prompt = options.stereoCombinePrompt;
   std::vector<Group> groups;
   std::vector<bool> used(files.size(), false);
   for (size_t i = 0; i < files.size(); ++i) {
@@ -77,14 +78,15 @@ int32_t MapSingleSamplesToAkai(const std::vector<std::string>& files, const std:
                                ByteBuffer& image, std::string& table) {
   image.clear();
   table.clear();
-  const std::vector<Group> groups = GroupFiles(files);
+  const SingleMapOptions options = SingleMapOptions::Load();
+  const std::vector<Group> groups = GroupFiles(files, options);
   // Key ranges over the groups, by the left file's root.
   std::vector<MappedSample> mapped;
-  const bool rootFromFile = GetOptionInt("RootKeyPlace", 1) == 1;
-  const int32_t keysPer = static_cast<int32_t>(GetOptionInt("SSM_KeysPerSample", 0));
+  const bool rootFromFile = options.rootKeyPlace;
+  const int32_t keysPer = options.keysPerSample;
   for (size_t i = 0; i < groups.size(); ++i) mapped.push_back({std::to_string(i), SampleRootKey(groups[i].left)});
   if (keysPer <= 0) {
-    mapped = SpreadKeyRanges(std::move(mapped), static_cast<int32_t>(GetOptionInt("SSM_SpanPercentage", 50)));
+    mapped = SpreadKeyRanges(std::move(mapped), options.spanPercentage);
   } else {
     std::vector<MappedSample> placed;
     for (size_t i = 0; i < mapped.size() && int64_t(i) * keysPer <= 127; ++i) {
@@ -106,7 +108,7 @@ int32_t MapSingleSamplesToAkai(const std::vector<std::string>& files, const std:
   ByteBuffer objects;
   std::vector<AkaiImageObject> entries;
   UsedNames names;
-  const bool noKeyTrack = GetOptionInt("SSM_WriteNoKeyTrack", 0) == 1;
+  const bool noKeyTrack = options.writeNoKeyTrack;
   for (const MappedSample& m : mapped) {
     const Group& g = groups[std::stoul(m.path)];
     const int32_t root = rootFromFile ? m.root : m.lo;
@@ -171,7 +173,7 @@ int32_t MapSingleSamplesToAkai(const std::vector<std::string>& files, const std:
   image = AssembleS3000ProgramImage(std::move(program),
                                     MakeAkaiName(programName.empty() ? std::string("SAMPLES") : programName), entries,
                                     objects);
-  if (GetOption("AkaiPreference", "35") == "35") ConvertAkaiImageToS1000(image);
+  if (options.s1000) ConvertAkaiImageToS1000(image);
   return 2;
 }
 

@@ -28,6 +28,47 @@ void GetNamePrefixSuffix(std::string& prefix, std::string& suffix, int32_t& mode
   mode = (program ? 1 : 0) + 2 * (sample ? 1 : 0);
 }
 
+FolderOptions FolderOptions::Load() {
+  FolderOptions o;
+  o.exsNames = GetOptionInt("EXSNames", 0);
+  o.unityNames = GetOptionInt("UnityNames", 0);
+  o.exsMakeDirectory = GetOptionInt("EXSMakeDirectory", 0);
+  o.batteryStandard = GetOptionInt("BatteryStandard", 0);
+  o.exsCentralRepository = GetOptionInt("EXSCentralRepository", 0);
+  o.writeParallelTrees = GetOptionInt("WriteParallelTrees", 1);
+  o.exsSamplesDir = GetOption("EXSSamplesDir", "", "Setup");
+  return o;
+}
+
+SampleFileOptions SampleFileOptions::Load() {
+  SampleFileOptions o;
+  o.exsWavType = GetOptionInt("EXSWAVType", 0);
+  o.macNameLengths = GetOptionInt("MacNameLengths", 0) == 1;
+  return o;
+}
+
+FileLoadOptions FileLoadOptions::Load() {
+  FileLoadOptions o;
+  o.soundFontFileName = GetOptionInt("SoundFontFileName", 0) != 0;
+  o.roland3Names = GetOptionInt("Roland3Names", 1) == 1;
+  o.testMode = GetOptionInt("TestMode", 0) == 1;
+  return o;
+}
+
+SingleMapOptions SingleMapOptions::Load() {
+  SingleMapOptions o;
+  o.rootKeyPlace = GetOptionInt("RootKeyPlace", 1) == 1;
+  o.keysPerSample = static_cast<int32_t>(GetOptionInt("SSM_KeysPerSample", 0));
+  o.spanPercentage = static_cast<int32_t>(GetOptionInt("SSM_SpanPercentage", 50));
+  o.stereoCombine = GetOptionInt("SSM_StereoCombine", 1) == 1;
+  o.stereoCombinePrompt = GetOptionInt("SSM_StereoCombinePrompt", 0) == 1;
+  o.writeNoKeyTrack = GetOptionInt("SSM_WriteNoKeyTrack", 0) == 1;
+  o.s1000 = GetOption("AkaiPreference", "35") == "35";
+  return o;
+}
+
+int64_t TargetVersionSetting(const char* setting, int64_t defaultValue) { return GetOptionInt(setting, defaultValue); }
+
 TranslateOptions TranslateOptions::Load(int32_t targetType) {
   TranslateOptions o;
   o.NoWAVRelocate = GetOptionInt("NoWAVRelocate", 1) == 1;
@@ -45,6 +86,8 @@ TranslateOptions TranslateOptions::Load(int32_t targetType) {
   o.testMode = GetOptionInt("TestMode", 0) == 1;
   o.roland3Names = GetOptionInt("Roland3Names", 1) == 1;
   o.roland3NamesOnly16to12 = GetOptionInt("Roland3NamesOnly16to12", 1) == 1;
+  o.folders = FolderOptions::Load();
+  o.samples = SampleFileOptions::Load();
   return o;
 }
 

@@ -7,6 +7,53 @@
 
 namespace velunor {
 
+// The settings that name and place a run's folders (GetEXSDir, GetTargetSampleFolder), as the numbers the
+// store holds ("True" reads as -1), so that each reader keeps its own test.
+struct FolderOptions {
+  int64_t exsNames = 0;              // EXSNames: the object takes the name its file holds
+  int64_t unityNames = 0;            // UnityNames
+  int64_t exsMakeDirectory = 0;      // EXSMakeDirectory: every object in a folder of its own
+  int64_t batteryStandard = 0;       // BatteryStandard
+  int64_t exsCentralRepository = 0;  // EXSCentralRepository: samples in one central folder
+  int64_t writeParallelTrees = 1;    // WriteParallelTrees
+  std::string exsSamplesDir;         // EXSSamplesDir (Setup)
+
+  static FolderOptions Load();
+};
+
+// The sample files a target's samples become.
+struct SampleFileOptions {
+  int64_t exsWavType = 0;       // EXSWAVType: 1 AIFF for the targets that take either
+  bool macNameLengths = false;  // MacNameLengths
+
+  static SampleFileOptions Load();
+};
+
+// The name a loaded object takes, and the support copies of test mode.
+struct FileLoadOptions {
+  bool soundFontFileName = false;  // SoundFontFileName: a SoundFont by its stored name, not its file's
+  bool roland3Names = true;        // Roland3Names
+  bool testMode = false;           // TestMode
+
+  static FileLoadOptions Load();
+};
+
+// Loose sample files mapped into one Akai program.
+struct SingleMapOptions {
+  bool rootKeyPlace = true;          // RootKeyPlace
+  int32_t keysPerSample = 0;         // SSM_KeysPerSample
+  int32_t spanPercentage = 50;       // SSM_SpanPercentage
+  bool stereoCombine = true;         // SSM_StereoCombine
+  bool stereoCombinePrompt = false;  // SSM_StereoCombinePrompt
+  bool writeNoKeyTrack = false;      // SSM_WriteNoKeyTrack
+  bool s1000 = true;                 // AkaiPreference "35"
+
+  static SingleMapOptions Load();
+};
+
+// The version a target's texts name (EXSType, HALionType, KontaktVersionCompatibility, ...).
+int64_t TargetVersionSetting(const char* setting, int64_t defaultValue);
+
 struct TranslateOptions {
   bool NoWAVRelocate = true;
   bool UpdateExternalSampleFiles = false;
@@ -27,6 +74,9 @@ struct TranslateOptions {
   bool testMode = false;         // TestMode: the S-700 image is copied for support
   bool roland3Names = true;      // Roland3Names
   bool roland3NamesOnly16to12 = true;  // Roland3NamesOnly16to12
+
+  FolderOptions folders;
+  SampleFileOptions samples;
 
   // The target-file check's flags: 128 with ForceEXSUnique, else `otherwise` (8 for most drivers, 3 for
   // those that number a clashing name).

@@ -53,7 +53,7 @@ CKontaktStruct GetKZFromEOS(const ByteBuffer& image, const WaveMap& waveMap, int
   kz.SampleFileName = waveMap.Get(row, 0);
   if (samplePos <= 0 || kz.SampleFileName.empty()) return kz;
   w.Name = waveMap.Get(row, 1);
-  w.SampleNum = std::atoi(waveMap.Get(row, 2).c_str());
+  w.SampleNum = static_cast<int32_t>(waveMap.NumberOr(row, 0));
   const uint8_t format = image[samplePos + 68];
   if (format >= 96) w.Channels = 2;
   w.LoKey = static_cast<uint8_t>(loKey);

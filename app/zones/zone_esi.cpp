@@ -49,7 +49,7 @@ CKontaktStruct GetKZFromESi(const ByteBuffer& image, const WaveMap& waveMap, int
   const uint8_t format = image[header + 59];
   if (format >= 96) w.Channels = 2;
   w.Name = waveMap.Get(row, 1);
-  w.SampleNum = std::atoi(waveMap.Get(row, 2).c_str());
+  w.SampleNum = static_cast<int32_t>(waveMap.NumberOr(row, 0));
   w.LoKey = static_cast<uint8_t>(loKey + 21);
   w.HiKey = static_cast<uint8_t>(hiKey + 21);
   w.LoVel = static_cast<uint8_t>(loVel);

@@ -1,5 +1,7 @@
 #include "zones/zone_mpc.h"
 
+#include <limits>
+#include <optional>
 #include <string>
 
 #include "model/zone_frame.h"
@@ -11,15 +13,9 @@ namespace velunor {
 namespace {
 // The wave-map number of a row; -1 for a row whose column 2 is no number.
 int32_t EntryNumber(const WaveMap& waveMap, size_t row) {
-  const std::string& text = waveMap.Get(row, 2);
-  if (text.empty()) return -1;
-  try {
-    size_t used = 0;
-    const int32_t n = std::stoi(text, &used);
-    return used == text.size() ? n : -1;
-  } catch (const std::exception&) {
-    return -1;
-  }
+  const std::optional<int64_t> n = waveMap.Entry(row).number();
+  if (!n || *n < std::numeric_limits<int32_t>::min() || *n > std::numeric_limits<int32_t>::max()) return -1;
+  return static_cast<int32_t>(*n);
 }
 }  // namespace
 

@@ -35,8 +35,6 @@ class ZoneRecorder : public OutputObject {
     return 2;
   }
   void WriteFiles(const std::string&, const std::string&) override {}
-  void SetForcePerformanceWrite(bool) override {}
-  void SetEraseTempSamples(bool) override {}
 
  private:
   std::vector<std::string>& log_;

@@ -11,6 +11,7 @@
 #include "foundation/prompts.h"
 #include "samples/fileio.h"
 #include "support/test_support.h"
+#include "translate/driver_frame.h"
 #include "translate/drivers.h"
 #include "translate/services.h"
 #include "translation_probe.h"
@@ -229,3 +230,23 @@ TEST_F(MpcDriver, ProgramOnADiskImageThroughTheProbe) {
 }
 
 }  // namespace
+
+// A program cut before its note records: the error box once, and the drop goes on (2) with nothing made.
+TEST_F(MpcDriver, UnreadableProgramIsReportedOnceAndTheDropGoesOn) {
+  drivertest::ScopedRecorder rec;
+  MpcProgram p(1);
+  ByteBuffer image;
+  akai::MakeMPCRecord(image, "MPCP", "KIT", 20);
+  image.append(p.bytes.Slice(0, 20));
+  ScriptedPrompter script;
+  script.ExpectMessage("There was an error converting", kOK);
+  ScopedPrompter scope(script);
+  std::unique_ptr<OutputObject> out;
+  std::string dest = (dir_.path() / "out").string();
+  fs::create_directories(dest);
+  EXPECT_EQ(MPCToEXS("", image, dest, -1, 305, out, false), kDriverDone);
+  EXPECT_EQ(script.remaining(), 0u);
+  EXPECT_TRUE(fs::is_empty(dest));
+  EXPECT_TRUE(rec.log.returned.empty());
+  EXPECT_FALSE(out);
+}

@@ -328,3 +328,20 @@ TEST_F(S700Driver, AFullArchiveBeginsANewOneAndTheObjectIsHandedOverAgain) {
 }
 
 }  // namespace
+
+// A target whose writer exists but that this driver feeds no samples: the driver ends at once with its
+// own number 0, without a question and without a folder.
+TEST_F(S700Driver, ATargetWithoutASampleStepEndsWithNothingWritten) {
+  drivertest::ScopedTypedRecorder rec(ft::kSfz);
+  ScriptedPrompter script;
+  ScopedPrompter scope(script);
+  std::unique_ptr<OutputObject> out;
+  std::string dest = (dir_.path() / "sfz").string();
+  fs::create_directories(dest);
+  roland::RolandExtractRun run;
+  EXPECT_EQ(RolandToEXS(rol_.string(), image_, dest, -1, ft::kSfz, run, out, false), 0);
+  EXPECT_TRUE(script.asked().empty());
+  EXPECT_TRUE(fs::is_empty(dest));
+  EXPECT_TRUE(rec.log.returned.empty());
+  EXPECT_FALSE(out);
+}

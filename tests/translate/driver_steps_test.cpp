@@ -220,6 +220,12 @@ TEST(TranslateOptions, DefaultsAreTheReadersLiteralsAndSettingsAreReadOnce) {
   EXPECT_EQ(defaults.roland3Names, literal.roland3Names);
   EXPECT_EQ(defaults.roland3NamesOnly16to12, literal.roland3NamesOnly16to12);
   EXPECT_TRUE(defaults.prefix.empty() && defaults.suffix.empty());
+  const FolderOptions folderLiteral;
+  EXPECT_EQ(defaults.folders.exsNames, folderLiteral.exsNames);
+  EXPECT_EQ(defaults.folders.exsMakeDirectory, folderLiteral.exsMakeDirectory);
+  EXPECT_EQ(defaults.folders.exsCentralRepository, folderLiteral.exsCentralRepository);
+  EXPECT_EQ(defaults.folders.writeParallelTrees, 1);
+  EXPECT_EQ(defaults.folders.batteryStandard, 0);
 
   SaveOption("ForceEXSUnique", "0");
   SaveOption("AkaiBulkFile", "1");
@@ -228,6 +234,8 @@ TEST(TranslateOptions, DefaultsAreTheReadersLiteralsAndSettingsAreReadOnce) {
   SaveOption("FileNamePrefixEnable", "1");
   SaveOption("FileNamePrefix", "Lib", "Setup");
   SaveOption("PS_Seperator", "<underscore>", "Setup");
+  SaveOption("EXSNames", "True");  // the store's Boolean text: -1, which "!= 0" takes and "== 1" does not
+  SaveOption("EXSSamplesDir", "/samples", "Setup");
   const TranslateOptions set = TranslateOptions::Load(ft::kFantom);
   EXPECT_EQ(set.uniqueMode, 8);
   EXPECT_EQ(set.UniqueMode(3), 3);
@@ -235,5 +243,7 @@ TEST(TranslateOptions, DefaultsAreTheReadersLiteralsAndSettingsAreReadOnce) {
   EXPECT_FALSE(set.akaiConsiderPan);
   EXPECT_FALSE(set.roland3Names);
   EXPECT_EQ(set.prefix, "Lib_");
+  EXPECT_EQ(set.folders.exsNames, -1);
+  EXPECT_EQ(set.folders.exsSamplesDir, "/samples");
   EXPECT_EQ(defaults.akaiBulkFile, false) << "a record read earlier keeps what it read";
 }

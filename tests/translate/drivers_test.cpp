@@ -44,8 +44,6 @@ class Recorder : public OutputObject {
     return 2;
   }
   void WriteFiles(const std::string&, const std::string&) override { log_.push_back("WriteFiles"); }
-  void SetForcePerformanceWrite(bool) override {}
-  void SetEraseTempSamples(bool) override {}
 
  private:
   std::vector<std::string>& log_;

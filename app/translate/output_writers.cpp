@@ -47,12 +47,7 @@ class ListedOutput : public OutputObject {
   bool CanPlaceObject(const std::vector<CKontaktStruct>& zones) override {
     return !inner_ || inner_->CanPlaceObject(zones);
   }
-  void ReserveSampleNumbers(int32_t upTo) override {
-    if (inner_) inner_->ReserveSampleNumbers(upTo);
-  }
-  int32_t ConvertS700ToSVD(const std::string& dir, const ByteBuffer& image) override {
-    return inner_ ? inner_->ConvertS700ToSVD(dir, image) : 1;
-  }
+  RolandOutput* AsRoland() override { return inner_ ? inner_->AsRoland() : nullptr; }
 
  private:
   // The first writer that takes the type, else the last one; whole-run writers only at the first choice.

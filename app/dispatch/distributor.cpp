@@ -33,6 +33,7 @@
 #include "foundation/typenames.h"
 #include "roland/fantom_copy.h"
 #include "roland/xv_copy.h"
+#include "samples/layer_options.h"
 #include "translate/drivers.h"
 #include "zones/driver_output.h"
 
@@ -485,6 +486,7 @@ void LogDropEnd(const DropRun& r) {
 uint8_t TDistributor(CDirectory sourceDir, CDirectory destDir, std::string& treePath, std::string& itemText,
                      bool& singleItem) {
   const RunNotesScope notes;  // the problems of single objects are told once, when the run ends
+  const RunLayerOptions options;
   DropRun r{State(), sourceDir, destDir, treePath, itemText, singleItem};
   try {
     BeginDrop(r);

@@ -3,6 +3,7 @@
 #include "foundation/error.h"
 #include "foundation/prompts.h"
 #include "foundation/status.h"
+#include "samples/layer_options.h"
 
 namespace velunor {
 
@@ -35,6 +36,7 @@ void CloseExtraction(ExtractPass& pass) {
 }  // namespace
 
 int32_t RunExtractorFrame(ExtractPass& pass, const ExtractSteps& steps) {
+  const RunLayerOptions options;
   if (steps.remapTarget) pass.remap = RemapSampleTarget(pass.target);
   pass.bank = IsBankSampleTarget(pass.target);
   pass.word = pass.bank ? 3 : pass.opts.isText ? 0 : pass.opts.value;

@@ -5,6 +5,7 @@
 
 #include "devices/device_options.h"
 #include "foundation/foundation_options.h"
+#include "foundation/settings_snapshot.h"
 #include "model/model_options.h"
 #include "platform/platform_options.h"
 #include "samples/sample_options.h"
@@ -35,6 +36,20 @@ class LayerOptionsScope {
   OptionsScope<DeviceOptions> devices_;
   OptionsScope<ModelOptions> model_;
   OptionsScope<SampleOptions> samples_;
+};
+
+// A run's records taken from the settings as they are when the run begins, current on this thread while it
+// lives: a run's entry holds one for the run, so a change made in another window takes effect at the next run.
+// The entry takes it after anything the run itself saves first (a command's --set).
+class RunLayerOptions {
+ public:
+  RunLayerOptions() : options_(LayerOptions::Load(SettingsSnapshot::Take())), scope_(options_) {}
+  RunLayerOptions(const RunLayerOptions&) = delete;
+  RunLayerOptions& operator=(const RunLayerOptions&) = delete;
+
+ private:
+  LayerOptions options_;
+  LayerOptionsScope scope_;
 };
 
 }  // namespace velunor

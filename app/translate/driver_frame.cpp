@@ -17,6 +17,7 @@
 #include "foundation/status.h"
 #include "samples/extract.h"
 #include "samples/extract_util.h"
+#include "samples/layer_options.h"
 #include "translate/driver_samples.h"
 #include "translate/driver_steps.h"
 #include "translate/output_akai.h"
@@ -542,6 +543,7 @@ DriverEnd DriverSteps::ReportError(DriverRun& run, const Error& e) {
 }
 
 DriverEnd RunDriverFrame(DriverSteps& steps, DriverRun& run) {
+  const RunLayerOptions options;
   if (RefuseUnsupportedTarget(run.target)) {
     run.out.reset();
     return DriverEnd::Failed();

@@ -46,6 +46,7 @@
 #include "roland/s700/s700_listing.h"
 #include "roland/s700/s700_source.h"
 #include "translate/driver_frame.h"
+#include "samples/layer_options.h"
 #include "translate/drivers.h"
 #include "translate/fileload.h"
 #include "zones/driver_output.h"
@@ -578,6 +579,7 @@ int Translate(const probe::Args& args) {
     });
   }
   ScopedPrompter scope(*prompts.chosen);
+  const RunLayerOptions options;  // after --set: the run reads the settings as they are now
   const auto destBefore = DestinationPicture(run.dest);
   DriverCall call;
   call.destPath = run.dest;

@@ -461,6 +461,178 @@ std::string NoteGigaError(const Error& e, const std::string& sourcePath, const s
          "\r\n\r\n" + ErrorReportText(name);
 }
 
+// One run of the Giga driver: its source, its request and what its steps hand on to each other.
+struct GigaDriver {
+  GigaDriver(const std::string& source, std::string& dest, ByteBuffer& instrumentBlock, int32_t location,
+             int64_t position, int32_t target, std::unique_ptr<OutputObject>& output)
+      : sourcePath(source), destPath(dest), lins(instrumentBlock), fileLocation(location),
+        instrumentPosition(position), targetType(target), out(output) {}
+
+  const std::string& sourcePath;
+  std::string& destPath;
+  ByteBuffer& lins;
+  const int32_t fileLocation;
+  const int64_t instrumentPosition;
+  int32_t targetType;
+  std::unique_ptr<OutputObject>& out;
+
+  ObjectDriverRun run;
+  int32_t result = kDriverDone;
+  std::string name, target;
+  std::string privateTemp;  // a folder of this run's own for the temporary sample files
+  int32_t uniqueMode = 0;
+  std::string gigPath;
+  giga::GigaPoolTables pools;
+  std::vector<int64_t> instruments;
+  std::vector<uint8_t> skip;
+  int32_t only = -1;  // the one instrument asked for, or -1 for all
+  std::string ext;
+  bool giga2831 = false, macNames = false;
+  std::vector<std::string> instrumentNames;
+  std::vector<int32_t> trims;
+  WaveMap waveMap{0, 4};
+  std::vector<SampleInfo> records;
+  std::set<std::string> before;
+  std::vector<std::string> rightFiles;
+};
+
+// The objects of the file: its instrument lists, and the one instrument at the asked position (its name
+// then names the run; else the file's name does).
+void ListGigaObjects(GigaDriver& d) {
+  d.uniqueMode = GetOptionInt("ForceEXSUnique", 1) == 1 ? 128 : 8;
+  d.gigPath = GigaSamplesFile(d.sourcePath);
+  int64_t linsOffset = 0;
+  const int32_t count = giga::GetGigaInstBlock(d.sourcePath, d.lins, linsOffset);
+  d.pools = giga::ReadGigaPoolTables(d.gigPath);
+
+  d.instruments = GigaInstrumentLists(d.lins);
+  if (d.instruments.size() < static_cast<size_t>(std::max(count, 0)))
+    throw Error(err::kBadFormat, "the instrument list of " + d.sourcePath + " runs past the file", "GigaToEXS");
+  d.skip.assign(static_cast<size_t>(d.pools.count), 0);
+  if (d.instrumentPosition > 0)
+    d.only = SelectGigaInstrument(d.sourcePath, d.gigPath, d.lins, d.instruments, linsOffset, d.instrumentPosition,
+                                  d.targetType, d.skip, d.name);
+  if (d.name.empty()) d.name = StripExtension(fs::path(d.sourcePath).filename().string());
+}
+
+// The sample step: the pool samples the objects play, extracted for the target and handed to the output
+// object as its waves. Ends the run (Cancelled with its result) when the target takes no samples or the
+// extraction wrote nothing.
+void PrepareGigaSamples(GigaDriver& d) {
+  d.giga2831 = GetOptionInt("Giga2831", 0) == 1;
+  d.macNames = GetOptionInt("MacNameLengths", 0) == 1;
+  const bool kontaktRef = GetOptionInt("KontaktGigaSFRef", 0) != 0;
+  std::string nameText;
+  std::vector<std::string> groupNames, sampleNames;
+  giga::GetGigaNameLists(d.gigPath, nameText, d.instrumentNames, groupNames, sampleNames);
+  giga::ScanGigaDimensionSamples(d.gigPath, d.trims);
+
+  const GigaSampleStep step = SampleStepOf(d.targetType, kontaktRef);
+  if (step.folder == GigaSampleStep::kNone) {
+    d.result = 0;
+    throw Cancelled();
+  }
+  std::string folder = GigaSampleFolder(step, d.run.sampleFolder, d.privateTemp);
+  if (step.instrumentNameFirst) d.waveMap.Set(0, 0, d.name);
+  d.before = FilesInFolder(folder);
+  int32_t fileType = step.fileType;
+  const ExtractOptions options =
+      step.flavour == 0 ? ExtractOptions::Bank(d.name) : ExtractOptions::Number(step.flavour);
+  const int32_t extracted = giga::ExtractGigaSamples(d.gigPath, folder, 2, d.waveMap, d.records, fileType, groupNames,
+                                                     d.trims, d.skip, step.target, options);
+  d.run.NoteWritten(d.waveMap, d.before);
+  if (extracted != kExtractWritten) {
+    d.result = extracted == kExtractCancelled ? 3 : kDriverStop;
+    throw Cancelled();
+  }
+  if (step.eraseTemps) d.out->SetEraseTempSamples(true);
+  SyncFolderFileSystem(folder);
+
+  HandGigaWaves(*d.out, d.targetType, d.waveMap, d.rightFiles);
+}
+
+// What the instruments of one run share: the pool layout, the names used and the target-file answers.
+struct GigaInstrumentPass {
+  explicit GigaInstrumentPass(const GigaRun& run) : gr(run) {}
+  GigaRun gr;
+  UsedNames usedNames;
+  int32_t lastAnswer = 0;
+  bool checkedOnce = false;
+};
+
+// The zones of instrument j, one object per key-switch pass, handed over and returned. An error leaves the
+// instrument out when the user says OK, and ends the run when the user cancels.
+void ReadGigaInstrument(GigaDriver& d, GigaInstrumentPass& p, size_t j) {
+  const int64_t ins = d.instruments[j];
+  try {
+    const std::string objName = GigaObjectName(d.lins, ins, j, d.targetType, d.instrumentNames, d.name, d.giga2831,
+                                               d.macNames, p.usedNames, d.ext);
+    if (!ClaimGigaTargetFile(d.targetType, d.run.outFolder, d.name, objName, d.ext, d.uniqueMode, p.checkedOnce,
+                             p.lastAnswer, d.target)) {
+      d.result = kDriverStop;
+      throw Cancelled();
+    }
+    const int64_t G = GigaArticulationChunk(d.lins, ins, objName);
+    std::vector<giga::GigaRegionView> regions;
+    giga::WalkGigaRegions(d.lins, [&](const giga::GigaRegionView& v) { regions.push_back(v); }, ins);
+
+    const std::string insText =
+        ShowGigaInstrumentStatus(d.sourcePath, d.run.statusText, j, d.instruments.size(), objName);
+
+    const int32_t passes = GigaKeySwitchPasses(d.lins, regions, d.targetType);
+    const int32_t limit = PassNameLimit(d.targetType);
+    for (int32_t pass = 0; pass < passes; ++pass) {
+      const std::string passName = GigaPassName(objName, pass, passes, limit, p.usedNames);
+      bool handed = false;
+      int32_t regionNumber = 0;
+      for (const auto& v : regions)
+        handed = TranslateRegion(p.gr, v, G, pass, passes, static_cast<int32_t>(j), ++regionNumber, insText) || handed;
+      if (!handed) continue;
+      if (ReturnTranslatedObject(*d.out, d.targetType, d.run.kontaktMultis, d.run.motifMultis, d.run.outFolder,
+                                 d.run.prefix + passName + d.run.suffix) != kReturnRefused) {
+        d.run.anyAccepted = true;
+      }
+    }
+  } catch (const Error& e) {
+    // OK leaves this instrument out and goes on with the next; Cancel ends the translation.
+    const std::string lead = NoteGigaError(e, d.sourcePath, d.target, d.run.outFolder, d.name);
+    const int32_t answer =
+        Ask(lead +
+                "\r\n\r\nClick OK to leave this instrument out and go on with the translation, or Cancel to "
+                "abort.\r\nError: " + std::to_string(e.number()),
+            kOKCancel | kCritical, "Translation Error");
+    if (answer == kCancel) {
+      d.result = kDriverStop;
+      throw Cancelled();
+    }
+  }
+}
+
+// Every instrument of the run (or the one asked for), with a cancel check after each.
+void ReadGigaInstruments(GigaDriver& d) {
+  GigaInstrumentPass p(GigaRun{d.lins, d.targetType, d.pools.layout.poolIndexOffset, d.pools.layout.entrySize,
+                               d.waveMap, d.records, d.trims, *d.out,
+                               d.targetType == ft::kXv5080 ? &d.rightFiles : nullptr});
+  for (size_t j = 0; j < d.instruments.size(); ++j) {
+    if (d.only >= 0 && static_cast<int32_t>(j) != d.only) continue;
+    ReadGigaInstrument(d, p, j);
+    if (CheckCancelPressed()) {
+      d.result = 3;
+      throw Cancelled();
+    }
+  }
+}
+
+// The files written once for the whole run, the sample files no object took removed, the closing message.
+void FinishGigaRun(GigaDriver& d, bool showFinished) {
+  const std::string objectName = d.run.prefix + d.name + d.run.suffix;
+  if (WritesEmbeddedSamples(d.targetType, d.run.kontaktMultis, d.run.motifMultis) ||
+      (d.targetType == ft::kXv5080 && d.run.anyAccepted))
+    d.out->WriteFiles(d.run.outFolder, objectName);
+  RemoveUnusedSampleFiles(*d.out, d.waveMap, 0, d.targetType, d.before);
+  if (d.run.anyAccepted) ShowTranslationFinished(d.targetType, objectName, showFinished);
+}
+
 }  // namespace
 
 int32_t GigaToEXS(const std::string& sourcePath, std::string& destPath, ByteBuffer& lins, int32_t fileLocation,
@@ -470,144 +642,32 @@ int32_t GigaToEXS(const std::string& sourcePath, std::string& destPath, ByteBuff
     out.reset();
     return kDriverStop;
   }
-  ObjectDriverRun run;
-  int32_t result = kDriverDone;
-  std::string name, target;
+  GigaDriver d(sourcePath, destPath, lins, fileLocation, instrumentPosition, targetType, out);
   std::set<std::string> named;
-  const bool objectsWrittenSeparately = run.ObjectsWrittenOneByOne(targetType);
-  std::string privateTemp;  // a folder of this run's own for the temporary sample files
+  const bool objectsWrittenSeparately = d.run.ObjectsWrittenOneByOne(targetType);
   try {
-    const int32_t uniqueMode = GetOptionInt("ForceEXSUnique", 1) == 1 ? 128 : 8;
-    const std::string gigPath = GigaSamplesFile(sourcePath);
-    int64_t linsOffset = 0;
-    const int32_t count = giga::GetGigaInstBlock(sourcePath, lins, linsOffset);
-    const giga::GigaPoolTables pools = giga::ReadGigaPoolTables(gigPath);
-
-    const std::vector<int64_t> instruments = GigaInstrumentLists(lins);
-    if (instruments.size() < static_cast<size_t>(std::max(count, 0)))
-      throw Error(err::kBadFormat, "the instrument list of " + sourcePath + " runs past the file", "GigaToEXS");
-    std::vector<uint8_t> skip(static_cast<size_t>(pools.count), 0);
-    int32_t only = -1;
-    if (instrumentPosition > 0)
-      only = SelectGigaInstrument(sourcePath, gigPath, lins, instruments, linsOffset, instrumentPosition, targetType,
-                                  skip, name);
-    if (name.empty()) name = StripExtension(fs::path(sourcePath).filename().string());
-    if (!run.Open(sourcePath, lins, name, ft::kGig, targetType, uniqueMode, fileLocation, destPath, out)) {
-      result = kDriverStop;
+    ListGigaObjects(d);
+    if (!d.run.Open(sourcePath, lins, d.name, ft::kGig, d.targetType, d.uniqueMode, fileLocation, destPath, out)) {
+      d.result = kDriverStop;
       throw Cancelled();
     }
-    const std::string& outFolder = run.outFolder;
-    std::string ext = run.extension;
-    const std::string& statusText = run.statusText;
-    run.OpenStatus("Translating Giga" + statusText);
-
-    const bool giga2831 = GetOptionInt("Giga2831", 0) == 1;
-    const bool macNames = GetOptionInt("MacNameLengths", 0) == 1;
-    const bool kontaktRef = GetOptionInt("KontaktGigaSFRef", 0) != 0;
-    std::string nameText;
-    std::vector<std::string> instrumentNames, groupNames, sampleNames;
-    giga::GetGigaNameLists(gigPath, nameText, instrumentNames, groupNames, sampleNames);
-    std::vector<int32_t> trims;
-    giga::ScanGigaDimensionSamples(gigPath, trims);
-
-    // Sample step.
-    const GigaSampleStep step = SampleStepOf(targetType, kontaktRef);
-    if (step.folder == GigaSampleStep::kNone) {
-      result = 0;
-      throw Cancelled();
-    }
-    WaveMap waveMap(0, 4);
-    std::vector<SampleInfo> records;
-    std::string folder = GigaSampleFolder(step, run.sampleFolder, privateTemp);
-    if (step.instrumentNameFirst) waveMap.Set(0, 0, name);
-    const std::set<std::string> before = FilesInFolder(folder);
-    int32_t fileType = step.fileType;
-    const ExtractOptions options = step.flavour == 0 ? ExtractOptions::Bank(name) : ExtractOptions::Number(step.flavour);
-    const int32_t extracted = giga::ExtractGigaSamples(gigPath, folder, 2, waveMap, records, fileType, groupNames, trims,
-                                                       skip, step.target, options);
-    run.NoteWritten(waveMap, before);
-    if (extracted != kExtractWritten) {
-      result = extracted == kExtractCancelled ? 3 : kDriverStop;
-      throw Cancelled();
-    }
-    if (step.eraseTemps) out->SetEraseTempSamples(true);
-    SyncFolderFileSystem(folder);
-
-    std::vector<std::string> rightFiles;
-    HandGigaWaves(*out, targetType, waveMap, rightFiles);
-
-    GigaRun gr{lins, targetType, pools.layout.poolIndexOffset, pools.layout.entrySize, waveMap, records, trims, *out,
-               targetType == ft::kXv5080 ? &rightFiles : nullptr};
-    UsedNames usedNames;
-    int32_t lastAnswer = 0;
-    bool checkedOnce = false;
-    for (size_t j = 0; j < instruments.size(); ++j) {
-      if (only >= 0 && static_cast<int32_t>(j) != only) continue;
-      const int64_t ins = instruments[j];
-      try {
-        const std::string objName =
-            GigaObjectName(lins, ins, j, targetType, instrumentNames, name, giga2831, macNames, usedNames, ext);
-        if (!ClaimGigaTargetFile(targetType, outFolder, name, objName, ext, uniqueMode, checkedOnce, lastAnswer,
-                                 target)) {
-          result = kDriverStop;
-          throw Cancelled();
-        }
-        const int64_t G = GigaArticulationChunk(lins, ins, objName);
-        std::vector<giga::GigaRegionView> regions;
-        giga::WalkGigaRegions(lins, [&](const giga::GigaRegionView& v) { regions.push_back(v); }, ins);
-
-        const std::string insText = ShowGigaInstrumentStatus(sourcePath, statusText, j, instruments.size(), objName);
-
-        const int32_t passes = GigaKeySwitchPasses(lins, regions, targetType);
-        const int32_t limit = PassNameLimit(targetType);
-        for (int32_t pass = 0; pass < passes; ++pass) {
-          const std::string passName = GigaPassName(objName, pass, passes, limit, usedNames);
-          bool handed = false;
-          int32_t regionNumber = 0;
-          for (const auto& v : regions)
-            handed = TranslateRegion(gr, v, G, pass, passes, static_cast<int32_t>(j), ++regionNumber, insText) || handed;
-          if (!handed) continue;
-          if (ReturnTranslatedObject(*out, targetType, run.kontaktMultis, run.motifMultis, outFolder,
-                                     run.prefix + passName + run.suffix) != kReturnRefused) {
-            run.anyAccepted = true;
-          }
-        }
-      } catch (const Error& e) {
-        // OK leaves this instrument out and goes on with the next; Cancel ends the translation.
-        const std::string lead = NoteGigaError(e, sourcePath, target, run.outFolder, name);
-        const int32_t answer =
-            Ask(lead +
-                    "\r\n\r\nClick OK to leave this instrument out and go on with the translation, or Cancel to "
-                    "abort.\r\nError: " + std::to_string(e.number()),
-                kOKCancel | kCritical, "Translation Error");
-        if (answer == kCancel) {
-          result = kDriverStop;
-          throw Cancelled();
-        }
-      }
-      if (CheckCancelPressed()) {
-        result = 3;
-        throw Cancelled();
-      }
-    }
-    if (WritesEmbeddedSamples(targetType, run.kontaktMultis, run.motifMultis) ||
-        (targetType == ft::kXv5080 && run.anyAccepted))
-      out->WriteFiles(outFolder, run.prefix + name + run.suffix);
-    RemoveUnusedSampleFiles(*out, waveMap, 0, targetType, before);
-    if (run.anyAccepted) ShowTranslationFinished(targetType, run.prefix + name + run.suffix, showFinished);
+    d.ext = d.run.extension;
+    d.run.OpenStatus("Translating Giga" + d.run.statusText);
+    PrepareGigaSamples(d);
+    ReadGigaInstruments(d);
+    FinishGigaRun(d, showFinished);
   } catch (const Cancelled&) {
-    if (objectsWrittenSeparately) RemoveSamplesNoObjectNames(out.get(), run.written, named, targetType);
+    if (objectsWrittenSeparately) RemoveSamplesNoObjectNames(out.get(), d.run.written, named, d.targetType);
   } catch (const Error& e) {
-    if (objectsWrittenSeparately) RemoveSamplesNoObjectNames(out.get(), run.written, named, targetType);
-    const std::string lead = NoteGigaError(e, sourcePath, target, run.outFolder, name);
-    Ask(lead + "\r\n\r\nError: " + std::to_string(e.number()),
-        kOKOnly | kCritical, "Translation Error");
-    result = kDriverStop;
+    if (objectsWrittenSeparately) RemoveSamplesNoObjectNames(out.get(), d.run.written, named, d.targetType);
+    const std::string lead = NoteGigaError(e, sourcePath, d.target, d.run.outFolder, d.name);
+    Ask(lead + "\r\n\r\nError: " + std::to_string(e.number()), kOKOnly | kCritical, "Translation Error");
+    d.result = kDriverStop;
   }
-  if (!privateTemp.empty()) RemoveTempSubfolder(privateTemp);
+  if (!d.privateTemp.empty()) RemoveTempSubfolder(d.privateTemp);
   out.reset();
-  run.UndoUnlessTaken(result);
-  return result;
+  d.run.UndoUnlessTaken(d.result);
+  return d.result;
 }
 
 }  // namespace velunor

@@ -203,6 +203,153 @@ void ReturnObject(ObjectDriverRun& run, OutputObject& out, const std::vector<CKo
     NoteNamedSamples(named, zones);
   }
 }
+// One run of the SoundFont driver: its source, its request and what its steps hand on to each other.
+struct SoundFontDriver {
+  SoundFontDriver(const std::string& source, std::string& dest, int32_t position, int32_t target,
+                  std::unique_ptr<OutputObject>& output)
+      : sourcePath(source), destPath(dest), presetPosition(position), targetType(target), out(output) {}
+
+  const std::string& sourcePath;
+  std::string& destPath;
+  const int32_t presetPosition;
+  int32_t targetType;
+  std::unique_ptr<OutputObject>& out;
+
+  ObjectDriverRun run;
+  int32_t result = kDriverDone;
+  std::string name, target;
+  std::set<std::string> named;  // the sample files of the objects written so far
+  ByteBuffer image;
+  int64_t pdta = 0;
+  int32_t uniqueMode = 0;
+  std::vector<giga::SoundFontZonePair> pairs;
+  int32_t onlyPreset = -1;
+  // The sample step.
+  WaveMap waveMap{0, 4};
+  std::string folder;
+  std::set<std::string> before;
+  giga::DeferredSampleWrites pending;
+  bool deferred = false;
+  bool intoGig = false;
+  std::map<std::string, SampleDataRef> sourceData;
+  std::map<std::string, size_t> rowOfFile;
+  // The objects.
+  bool byInstrument = false;
+  std::map<int32_t, ZonePairs> objects;
+  std::map<int32_t, std::string> names;
+};
+
+// The file's headers and zone pairs, the one preset at the asked position (its name then names the run;
+// else the file's INFO name or the file's name does).
+void ListSoundFontObjects(SoundFontDriver& d) {
+  int64_t sampleData = 0;
+  LoadSoundFontHeaders(d.sourcePath, d.image, sampleData, d.pdta);
+  d.uniqueMode = GetOptionInt("ForceEXSUnique", 1) == 1 ? 128 : 8;
+
+  d.pairs = giga::ListSoundFontZones(d.image);
+  if (d.presetPosition > 0) d.onlyPreset = FindOnlyPreset(d.image, d.pdta, d.presetPosition, d.pairs, d.name);
+  if (d.name.empty())
+    d.name = GetOptionInt("SoundFontFileName", 0) != 0 ? giga::GetRiffInfoName(d.image)
+                                                       : StripExtension(fs::path(d.sourcePath).filename().string());
+}
+
+// Sample step: every sample of the file, once, into the target's sample folder. Ends the run (Cancelled
+// with its result) when the target takes no samples or the step wrote nothing.
+void PrepareSoundFontSamples(SoundFontDriver& d) {
+  int32_t sampleFileType = ft::kWav;
+  const int32_t option = SampleStepOption(d.targetType, sampleFileType);
+  if (option == 0) {
+    d.result = 0;
+    throw Cancelled();
+  }
+  // The Akai writer converts the files into the volumes it writes: they go to the private temporary
+  // folder, never beside the user's files.
+  d.folder = WithSlash(IsAkaiFile(d.targetType) ? GetTempFolder() : d.run.sampleFolder);
+  d.before = FilesInFolder(d.folder);
+  int32_t t = d.targetType;
+  // Fantom sample files are named now and written object by object, only for objects the output object
+  // has room for: no file is written only to be removed again.
+  d.deferred = option == 10;
+  giga::SampleDataRefs direct;
+  const bool fromSource = PoolsFromSoundFont(d.targetType);
+  const int32_t step = giga::ExtractSoundFontSamples(d.sourcePath, d.image, 2, d.folder, d.waveMap, t,
+                                                     ExtractOptions::Number(option), d.deferred ? &d.pending : nullptr,
+                                                     fromSource ? &direct : nullptr);
+  d.run.NoteWritten(d.waveMap, d.before);
+  if (step != kExtractWritten) {
+    d.result = step == kExtractCancelled ? kDriverStop : step;
+    throw Cancelled();
+  }
+  // The new sample files are durable before any output file names them. Files in the private temporary
+  // folder are named by no output (the .gig holds its waves): they need no flush, the .gig files are
+  // flushed once when written.
+  d.intoGig = d.targetType == ft::kGig && d.folder == WithSlash(GetTempFolder());
+  if (!d.deferred && !d.intoGig) SyncFolderFileSystem(d.folder);
+  std::vector<int32_t> mods;
+  if (IsRolandFile(d.targetType) || IsWaveListTarget(d.targetType)) d.out->AddWaves(d.waveMap, mods);
+  d.sourceData = FilesOfRows(d.waveMap, direct);
+  if (d.deferred) d.out->ReserveSampleNumbers(d.pending.lastFantomNumber);
+  d.rowOfFile = RowsOfFiles(d.waveMap, d.pending.writes);
+}
+
+// Each object's zones handed over and the object returned, with the target-file check before and a cancel
+// check after each.
+void ReadSoundFontObjects(SoundFontDriver& d) {
+  const std::string& ext = d.run.extension;
+  giga::LayerLimitState layerLimit;
+  int32_t lastAnswer = 0;
+  size_t done = 0;
+  for (auto& [key, list] : d.objects) {
+    std::string objName = d.names[key];
+    while (!objName.empty() && objName.back() == ' ') objName.pop_back();
+    SetStatusText("Translating SoundFont \"" + d.name + "\"" + d.run.statusText + "\r\n" +
+                  (d.byInstrument ? "Instrument " : "Converting Preset ") + "\"" + objName + "\"");
+    SetStatusPercent(static_cast<int>(done++ * 100 / d.objects.size()));
+    if (!ext.empty()) {
+      d.target = d.run.outFolder + MakeLegalName(objName) + ext;
+      const int32_t answer = ClaimTargetFile(d.target, ext, d.uniqueMode, lastAnswer);
+      if (answer == tfc::kCancel) throw Cancelled();
+      if (answer != tfc::kWrite && answer != tfc::kYesToAll) continue;
+    }
+    const giga::SoundFontZoneGrid grid = FillGrid(list, d.byInstrument, objName, layerLimit);
+    if (layerLimit.cancelled) {  // Cancel at the layer question: this object is not translated
+      layerLimit.cancelled = false;
+      continue;
+    }
+    std::vector<CKontaktStruct> zones = ZonesOfObject(d.image, grid, d.waveMap);
+    // An object sure to be refused still hands its zones (its refusal and messages stay as they are), but
+    // its samples are not written.
+    if (!d.pending.writes.empty() && d.out->CanPlaceObject(zones) &&
+        WritePendingSamples(zones, d.waveMap, d.pending, d.rowOfFile))
+      zones = ZonesOfObject(d.image, grid, d.waveMap);  // a sample found unreadable now is no zone, as if written
+    NoteSourceData(zones, d.sourceData);
+    for (CKontaktStruct& zone : zones) d.out->AddSample(zone);
+    if (!zones.empty()) ReturnObject(d.run, *d.out, zones, d.targetType, d.destPath, objName, d.named);
+    if (CheckCancelPressed()) {
+      d.result = kDriverStop;
+      throw Cancelled();
+    }
+  }
+}
+
+// The files written once for the whole run, the sample files no object took removed, the closing message.
+void FinishSoundFontRun(SoundFontDriver& d, bool showFinished) {
+  const ObjectDriverRun& run = d.run;
+  if (d.deferred) SyncFolderFileSystem(d.folder);
+  if (WritesEmbeddedSamples(d.targetType, run.kontaktMultis, run.motifMultis) ||
+      (d.targetType == ft::kXv5080 && run.anyAccepted))
+    d.out->WriteFiles(run.outFolder, run.prefix + d.name + run.suffix);
+  // Sample files never written are not asked about; those written that only refused objects used (or
+  // whose keys all went to level copies) go again.
+  for (const auto& [row, write] : d.pending.writes) d.waveMap.Set(row, 0, "");
+  RemoveUnusedSampleFiles(*d.out, d.waveMap, 0, d.targetType, d.before);
+  // After the temporary sample files went: the flush writes the .gig files, not files about to go.
+  if (d.intoGig && run.anyAccepted) SyncFolderFileSystem(run.outFolder);
+  // When every object was refused (each with its own message) nothing was converted.
+  if (run.anyAccepted) ShowTranslationFinished(d.targetType, run.prefix + d.name + run.suffix, showFinished);
+  else if (showFinished) (void)TakeRunNotes();  // every object was refused, each with its own message
+}
+
 }  // namespace
 
 int32_t SoundFontToEXS(const std::string& sourcePath, std::string& destPath, int32_t fileLocation,
@@ -212,145 +359,44 @@ int32_t SoundFontToEXS(const std::string& sourcePath, std::string& destPath, int
     out.reset();
     return kDriverStop;
   }
-  ObjectDriverRun run;
-  int32_t result = kDriverDone;
-  std::string name, target;
-  std::set<std::string> named;  // the sample files of the objects written so far
-  const bool objectsWrittenSeparately = run.ObjectsWrittenOneByOne(targetType);
+  SoundFontDriver d(sourcePath, destPath, presetPosition, targetType, out);
+  const bool objectsWrittenSeparately = d.run.ObjectsWrittenOneByOne(targetType);
   try {
-    ByteBuffer image;
-    int64_t sampleData = 0, pdta = 0;
-    LoadSoundFontHeaders(sourcePath, image, sampleData, pdta);
-    const int32_t uniqueMode = GetOptionInt("ForceEXSUnique", 1) == 1 ? 128 : 8;
-
-    const auto pairs = giga::ListSoundFontZones(image);
-    int32_t onlyPreset = -1;
-    if (presetPosition > 0) onlyPreset = FindOnlyPreset(image, pdta, presetPosition, pairs, name);
-    if (name.empty())
-      name = GetOptionInt("SoundFontFileName", 0) != 0 ? giga::GetRiffInfoName(image)
-                                                       : StripExtension(fs::path(sourcePath).filename().string());
-    if (!run.Open(sourcePath, image, name, kSourceType, targetType, uniqueMode, fileLocation, destPath, out)) {
-      result = kDriverStop;
+    ListSoundFontObjects(d);
+    if (!d.run.Open(sourcePath, d.image, d.name, kSourceType, d.targetType, d.uniqueMode, fileLocation, destPath,
+                    out)) {
+      d.result = kDriverStop;
       throw Cancelled();
     }
-    const std::string& outFolder = run.outFolder;
-    const std::string& ext = run.extension;
-    const std::string& statusText = run.statusText;
-    const std::string& prefix = run.prefix;
-    const std::string& suffix = run.suffix;
-    const bool km = run.kontaktMultis, mm = run.motifMultis;
-    run.OpenStatus("Translating SoundFont (" + name + ")" + statusText);
+    d.run.OpenStatus("Translating SoundFont (" + d.name + ")" + d.run.statusText);
+    PrepareSoundFontSamples(d);
 
-    // Sample step: every sample of the file, once, into the target's sample folder.
-    WaveMap waveMap(0, 4);
-    int32_t sampleFileType = ft::kWav;
-    const int32_t option = SampleStepOption(targetType, sampleFileType);
-    if (option == 0) {
-      result = 0;
-      throw Cancelled();
-    }
-    // The Akai writer converts the files into the volumes it writes: they go to the private temporary
-    // folder, never beside the user's files.
-    std::string folder = WithSlash(IsAkaiFile(targetType) ? GetTempFolder() : run.sampleFolder);
-    const std::set<std::string> before = FilesInFolder(folder);
-    int32_t t = targetType;
-    // Fantom sample files are named now and written object by object, only for objects the output object
-    // has room for: no file is written only to be removed again.
-    giga::DeferredSampleWrites pending;
-    const bool deferred = option == 10;
-    giga::SampleDataRefs direct;
-    const bool fromSource = PoolsFromSoundFont(targetType);
-    const int32_t step = giga::ExtractSoundFontSamples(sourcePath, image, 2, folder, waveMap, t,
-                                                       ExtractOptions::Number(option), deferred ? &pending : nullptr,
-                                                       fromSource ? &direct : nullptr);
-    run.NoteWritten(waveMap, before);
-    if (step != kExtractWritten) {
-      result = step == kExtractCancelled ? kDriverStop : step;
-      throw Cancelled();
-    }
-    // The new sample files are durable before any output file names them. Files in the private temporary
-    // folder are named by no output (the .gig holds its waves): they need no flush, the .gig files are
-    // flushed once when written.
-    const bool intoGig = targetType == ft::kGig && folder == WithSlash(GetTempFolder());
-    if (!deferred && !intoGig) SyncFolderFileSystem(folder);
-    std::vector<int32_t> mods;
-    if (IsRolandFile(targetType) || IsWaveListTarget(targetType)) out->AddWaves(waveMap, mods);
-    const std::map<std::string, SampleDataRef> sourceData = FilesOfRows(waveMap, direct);
-    if (deferred) out->ReserveSampleNumbers(pending.lastFantomNumber);
-    const std::map<std::string, size_t> rowOfFile = RowsOfFiles(waveMap, pending.writes);
-
-    const bool byInstrument = presetPosition <= 0 && GetOptionInt("SFPreference", 0) != 0;
-    std::map<int32_t, ZonePairs> objects;
-    std::map<int32_t, std::string> names;
-    GroupObjects(pairs, onlyPreset, byInstrument, objects, names);
+    d.byInstrument = presetPosition <= 0 && GetOptionInt("SFPreference", 0) != 0;
+    GroupObjects(d.pairs, d.onlyPreset, d.byInstrument, d.objects, d.names);
     // The image stays as the sample step left it from here on.
-    const giga::SoundFontGlobalsScope globals(image);
-    giga::LayerLimitState layerLimit;
-    int32_t lastAnswer = 0;
-    size_t done = 0;
-    for (auto& [key, list] : objects) {
-      std::string objName = names[key];
-      while (!objName.empty() && objName.back() == ' ') objName.pop_back();
-      SetStatusText("Translating SoundFont \"" + name + "\"" + statusText + "\r\n" +
-                    (byInstrument ? "Instrument " : "Converting Preset ") + "\"" + objName + "\"");
-      SetStatusPercent(static_cast<int>(done++ * 100 / objects.size()));
-      if (!ext.empty()) {
-        target = outFolder + MakeLegalName(objName) + ext;
-        const int32_t answer = ClaimTargetFile(target, ext, uniqueMode, lastAnswer);
-        if (answer == tfc::kCancel) throw Cancelled();
-        if (answer != tfc::kWrite && answer != tfc::kYesToAll) continue;
-      }
-      const giga::SoundFontZoneGrid grid = FillGrid(list, byInstrument, objName, layerLimit);
-      if (layerLimit.cancelled) {  // Cancel at the layer question: this object is not translated
-        layerLimit.cancelled = false;
-        continue;
-      }
-      std::vector<CKontaktStruct> zones = ZonesOfObject(image, grid, waveMap);
-      // An object sure to be refused still hands its zones (its refusal and messages stay as they are), but
-      // its samples are not written.
-      if (!pending.writes.empty() && out->CanPlaceObject(zones) &&
-          WritePendingSamples(zones, waveMap, pending, rowOfFile))
-        zones = ZonesOfObject(image, grid, waveMap);  // a sample found unreadable now is no zone, as if written
-      NoteSourceData(zones, sourceData);
-      for (CKontaktStruct& zone : zones) out->AddSample(zone);
-      if (!zones.empty()) ReturnObject(run, *out, zones, targetType, destPath, objName, named);
-      if (CheckCancelPressed()) {
-        result = kDriverStop;
-        throw Cancelled();
-      }
-    }
-    if (deferred) SyncFolderFileSystem(folder);
-    if (WritesEmbeddedSamples(targetType, km, mm) || (targetType == ft::kXv5080 && run.anyAccepted))
-      out->WriteFiles(outFolder, prefix + name + suffix);
-    // Sample files never written are not asked about; those written that only refused objects used (or
-    // whose keys all went to level copies) go again.
-    for (const auto& [row, write] : pending.writes) waveMap.Set(row, 0, "");
-    RemoveUnusedSampleFiles(*out, waveMap, 0, targetType, before);
-    // After the temporary sample files went: the flush writes the .gig files, not files about to go.
-    if (intoGig && run.anyAccepted) SyncFolderFileSystem(outFolder);
-    // When every object was refused (each with its own message) nothing was converted.
-    if (run.anyAccepted) ShowTranslationFinished(targetType, prefix + name + suffix, showFinished);
-    else if (showFinished) (void)TakeRunNotes();  // every object was refused, each with its own message
+    const giga::SoundFontGlobalsScope globals(d.image);
+    ReadSoundFontObjects(d);
+    FinishSoundFontRun(d, showFinished);
   } catch (const Cancelled&) {
     // An early end with the result set above (or a cancel at a target-file check: 2). The sample files of
     // the objects not written go.
-    if (objectsWrittenSeparately) RemoveSamplesNoObjectNames(out.get(), run.written, named, targetType);
+    if (objectsWrittenSeparately) RemoveSamplesNoObjectNames(out.get(), d.run.written, d.named, d.targetType);
   } catch (const Error& e) {
-    if (objectsWrittenSeparately) RemoveSamplesNoObjectNames(out.get(), run.written, named, targetType);
+    if (objectsWrittenSeparately) RemoveSamplesNoObjectNames(out.get(), d.run.written, d.named, d.targetType);
     WriteLog("SoundFontToEXSError; Last Error: " + std::to_string(e.systemError()) +
              "  Description: " + e.description());
     NoteReportedError(e.description());
-    if (name.empty()) name = StripExtension(fs::path(sourcePath).filename().string());
+    if (d.name.empty()) d.name = StripExtension(fs::path(sourcePath).filename().string());
     (void)TakeRunNotes();  // the run ends here: what it gathered belongs to no closing message
-    Ask(ConversionErrorLead(NamedObject("SoundFont Patch", name),
-                            target.empty() ? TargetDisplayName(targetType) + " format" : target) + "\r\n\r\n" +
-            ErrorReportText(name) + "\r\n\r\nError: " + std::to_string(e.number()),
+    Ask(ConversionErrorLead(NamedObject("SoundFont Patch", d.name),
+                            d.target.empty() ? TargetDisplayName(d.targetType) + " format" : d.target) + "\r\n\r\n" +
+            ErrorReportText(d.name) + "\r\n\r\nError: " + std::to_string(e.number()),
         kOKOnly | kCritical, "Translation Error");
-    result = kDriverStop;
+    d.result = kDriverStop;
   }
   out.reset();
-  run.UndoUnlessTaken(result);
-  return result;
+  d.run.UndoUnlessTaken(d.result);
+  return d.result;
 }
 
 }  // namespace velunor

@@ -406,7 +406,11 @@ void SaveOptionSetting(std::string_view value, std::string_view section, std::st
 }
 
 int64_t GetOptionInt(std::string_view name, int64_t defaultValue, std::string_view section) {
-  const std::string v = Trim(GetOption(name, "", section));
+  return OptionTextToInt(GetOption(name, "", section), defaultValue);
+}
+
+int64_t OptionTextToInt(std::string_view text, int64_t defaultValue) {
+  const std::string v = Trim(text);
   if (!LooksNumeric(v)) {
     // "True"/"False" as the registry's Boolean texts.
     if (EqualNoCase(v, "true")) return -1;

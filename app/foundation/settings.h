@@ -76,6 +76,8 @@ void SaveOptionSetting(std::string_view value, std::string_view section, std::st
 // Numeric reads with the usual "text to number, default when not a number" conversion.
 int64_t GetOptionInt(std::string_view name, int64_t defaultValue, std::string_view section = "Settings");
 bool GetOptionBool(std::string_view name, bool defaultValue, std::string_view section = "Settings");
+// The conversion those reads make of a stored text: a number (rounded), "True" -1, "False" 0, else the default.
+int64_t OptionTextToInt(std::string_view text, int64_t defaultValue);
 
 // Where the stores live.
 std::filesystem::path SettingsFileFor(std::string_view root, Hive hive = Hive::CurrentUser);

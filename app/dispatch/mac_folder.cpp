@@ -9,6 +9,7 @@
 #include "converters/togiga/samplecell_to_giga.h"
 #include "converters/togiga/soft_to_giga.h"
 #include "dispatch/pcroutes.h"
+#include "dispatch/route_outcome.h"
 #include "formats/machfive/machfive_bank.h"
 #include "formats/samplecell/samplecell.h"
 #include "foundation/chunks.h"
@@ -38,6 +39,9 @@ namespace velunor::dispatch {
 namespace {
 
 namespace fs = std::filesystem;
+
+// The .gig converters answer done with the driver number.
+static_assert(togiga::kGigaDone == 2);
 
 constexpr int kMaxFolderDepth = 64;
 constexpr const char* kContinueQuestion = "Do you want to continue translating this Macintosh disk?";
@@ -139,13 +143,13 @@ int32_t TranslateObject(MacObject& o, int32_t target, const std::string& dest, M
     togiga::GigaConversionRun run;
     if (o.softType == ft::kExs24) {
       const togiga::GigaTemporaryFiles temporary{o.copies.Files()};
-      return togiga::EXSToGigasampler(o.copies.instrument, dest, run, false, &temporary) == togiga::kGigaDone ? 2 : 1;
+      return RouteNumber(CalleeOutcome(togiga::EXSToGigasampler(o.copies.instrument, dest, run, false, &temporary)));
     }
     if (o.softType == ft::kHalionProgram)
-      return togiga::HALionToGigasampler(o.copies.instrument, dest, run, false) == togiga::kGigaDone ? 2 : 1;
+      return RouteNumber(CalleeOutcome(togiga::HALionToGigasampler(o.copies.instrument, dest, run, false)));
     if (o.softType != 0) return TranslateCopy(o, target, dest);
     if (o.IsAiff()) return 2;  // a lone sample makes no instrument
-    return togiga::SampleCellToGigasampler(dest, o.image, dest, run, false) == togiga::kGigaDone ? 2 : 1;
+    return RouteNumber(CalleeOutcome(togiga::SampleCellToGigasampler(dest, o.image, dest, run, false)));
   }
   std::string into = dest;
   if (target == ft::kMachFive && GetOptionInt("MachFiveBulkToSingleSoundBank", 1) == 1) {

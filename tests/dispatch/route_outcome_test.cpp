@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "dispatch/akai_commands.h"
+
 namespace velunor::dispatch {
 namespace {
 
@@ -30,6 +32,16 @@ TEST(RouteOutcome, EachOutcomeHasOneNumber) {
     EXPECT_EQ(RouteNumber(row.outcome), row.number);
     EXPECT_EQ(RouteNumberKeepingCancel(row.outcome), row.keepingCancel);
   }
+}
+
+// The menu and the scan loop compare the Akai commands' answers with these numbers.
+TEST(RouteOutcome, AkaiCommandsAnswerTheirOldNumbers) {
+  EXPECT_EQ(akai::kCmdDone, 2);
+  EXPECT_EQ(akai::kCmdFailed, 1);
+  EXPECT_EQ(akai::kCmdNothing, 0);
+  EXPECT_EQ(FromCommandResult(akai::kCmdDone), Outcome::Done);
+  EXPECT_EQ(FromCommandResult(akai::kCmdFailed), Outcome::Failed);
+  EXPECT_EQ(FromCommandResult(akai::kCmdNothing), Outcome::Nothing);
 }
 
 }  // namespace

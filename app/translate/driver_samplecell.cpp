@@ -4,6 +4,7 @@
 // The image's samples are converted in one step before the parts.
 #include <charconv>
 #include <filesystem>
+#include <optional>
 
 #include "formats/samplecell/samplecell.h"
 #include "foundation/filetype_sets.h"
@@ -212,6 +213,144 @@ int32_t HandOverPartZones(OutputObject& out, const ByteBuffer& image, const Samp
   return handed;
 }
 
+// The bank's part list: where its FILP and InsP chunks lie and how many parts of what size they hold.
+struct SampleCellParts {
+  int64_t bankFilp = 0, insP = 0;
+  int64_t count = 0, partSize = 0, filpSize = 0;
+};
+SampleCellParts ListSampleCellParts(const ByteBuffer& image) {
+  if (image.size() < 524) ThrowFormat("The SampleCell image is cut short", "SampleCellToEXS");
+  SampleCellParts p;
+  const int64_t bankEnd = std::min<int64_t>(520 + GetDWordBE(image, 516), static_cast<int64_t>(image.size()));
+  p.bankFilp = NeedChunk(image, 524, bankEnd, "FILP", "The bank");
+  p.insP = NeedChunk(image, 524, bankEnd, "InsP", "The bank");
+  p.count = GetDWordBE(image, p.insP + 8);
+  p.partSize = GetDWordBE(image, p.insP + 12) >= 14 ? GetDWordBE(image, p.insP + 12) : 18;
+  p.filpSize = GetDWordBE(image, p.bankFilp + 12) >= 68 ? GetDWordBE(image, p.bankFilp + 12) : 68;
+  const int64_t imageSize = static_cast<int64_t>(image.size());
+  if (p.count > imageSize || p.partSize > imageSize || p.filpSize > imageSize ||
+      !image.Contains(p.insP + 16, p.count * p.partSize) ||
+      !image.Contains(p.bankFilp + 16, p.count * p.filpSize))
+    ThrowFormat("The bank lists more parts than it holds", "SampleCellToEXS");
+  return p;
+}
+
+// One run of the SampleCell driver into another target: its source, its request and what its steps hand
+// on to each other.
+struct SampleCellDriver {
+  SampleCellDriver(ByteBuffer& source, std::string& runName, std::string& dest, int32_t target,
+                   std::unique_ptr<OutputObject>& output)
+      : image(source), name(runName), destPath(dest), targetType(target), out(output) {}
+
+  ByteBuffer& image;
+  std::string& name;
+  std::string& destPath;
+  int32_t targetType;
+  std::unique_ptr<OutputObject>& out;
+
+  ObjectDriverRun run;
+  int32_t result = kDriverDone;
+  std::string outFolder, sampleFolder;
+  WaveMap waveMap{1, 4};
+  std::set<std::string> before;
+};
+
+// A bank of several parts gets a folder of its own (file targets only: the card and image folders keep
+// their layout).
+void OpenSampleCellFolders(SampleCellDriver& d, int64_t parts) {
+  d.outFolder = d.run.outFolder, d.sampleFolder = d.run.sampleFolder;
+  if (parts > 1 && !d.run.device && !IsFantomFile(d.targetType) && d.targetType != ft::kXv5080) {
+    const std::string legal = MakeLegalName(d.name);
+    if (!legal.empty() && legal != "." && legal != "..") {
+      d.outFolder = WithSlash(SafeChildPath(d.outFolder, legal));
+      d.sampleFolder = SafeChildPath(d.sampleFolder, legal);
+      MakeFolder(d.outFolder, true);
+      MakeFolder(d.sampleFolder, true);
+    }
+  }
+}
+
+// The sample step: the image's samples converted for a software sampler, or through the hardware sample
+// step. Ends the run (Cancelled with its result) when it wrote nothing.
+void PrepareSampleCellSamples(SampleCellDriver& d) {
+  d.before = FilesInFolder(d.sampleFolder);
+  int32_t sampleType = 0;
+  const int32_t softOption = SoftwareSampleOption(d.targetType, sampleType);
+  int32_t step = kExtractNothing;
+  if (softOption != 0 && RolandSampleStepOption(d.targetType) == 0) {
+    std::string folder = WithSlash(d.sampleFolder);
+    step = ConvertSampleCellSamples(d.image, 2, folder, d.waveMap, sampleType, ExtractOptions::Number(softOption));
+    std::vector<int32_t> mods;
+    if (step == kExtractWritten && IsWaveListTarget(d.targetType)) d.out->AddWaves(d.waveMap, mods);
+  } else {
+    step = RunHardwareSampleStep(*d.out, d.sampleFolder, d.targetType, d.waveMap,
+                                 [&](std::string& folder, WaveMap& map, int32_t& type, const ExtractOptions& o) {
+                                   return ConvertSampleCellSamples(d.image, 2, folder, map, type, o);
+                                 });
+  }
+  d.run.NoteWritten(d.waveMap, d.before);
+  if (step != kExtractWritten) {
+    d.result = step == kExtractCancelled ? kDriverDone : kDriverStop;
+    throw Cancelled();
+  }
+}
+
+// The parts of one MIDI channel (and, on channel 1, those on channel 0) handed over as one object (a
+// Kontakt multi: one object per part); taken marks the parts used.
+void ReadSampleCellChannel(SampleCellDriver& d, const SampleCellParts& parts, int32_t channel,
+                           std::vector<bool>& taken, SampleCellKeyMap& map, int64_t& kind) {
+  const ByteBuffer& image = d.image;
+  ObjectDriverRun& run = d.run;
+  int32_t handed = 0;  // the zones of the channel's object so far
+  std::string lastPart;
+  for (int64_t j = 0; j < parts.count; ++j) {
+    const int64_t R = parts.insP + 16 + parts.partSize * j;
+    const int32_t h = Word(image, R + 8);
+    if (taken[static_cast<size_t>(j)] || (h != 0 && h != channel)) continue;
+    taken[static_cast<size_t>(j)] = true;
+    const int64_t filpEntry = parts.bankFilp + 16 + parts.filpSize * j;
+    const std::string partName = GetSampleCellFILPName(image, filpEntry, parts.filpSize);
+    lastPart = PartObjectName(partName, j);
+    Instrument ins;
+    if (!FindInstrument(image, filpEntry, ins, kind)) {
+      WriteLog("SampleCellToEXS: the instrument of part \"" + partName + "\" is not in the image");
+      continue;
+    }
+    map.Clear();
+    if (!FillKeyMap(image, ins, Word(image, R + 10), Word(image, R + 12), d.waveMap, map, partName)) continue;
+    handed += HandOverPartZones(*d.out, image, map, d.waveMap, ins, R, d.name, run.statusText, partName);
+    if (d.targetType == ft::kKontaktInstrument && run.kontaktMultis && handed > 0) {
+      const std::string object = run.prefix + PartObjectName(partName, j) + run.suffix;
+      if (d.out->ReturnObject(d.outFolder, object, false) != kReturnRefused) run.anyAccepted = true;
+      handed = 0;
+    }
+  }
+  SetStatusText("Cleaning up \"" + d.name + "\", please wait...");
+  // A channel whose parts gave no zone makes no object.
+  if (handed > 0 &&
+      ReturnTranslatedObject(*d.out, d.targetType, run.kontaktMultis, run.motifMultis,
+                             run.device ? d.destPath : d.outFolder,
+                             run.prefix + lastPart + run.suffix) != kReturnRefused)
+    run.anyAccepted = true;
+}
+
+// The image of a file source read (an image already given, a device path or a folder is read by no one
+// here); name receives its name and source the folder it lies in. A driver number when the read did not
+// succeed.
+std::optional<int32_t> LoadSampleCellFile(const std::string& sourcePath, ByteBuffer& image, std::string& name,
+                                          std::string& source) {
+  std::error_code ec;
+  if (image.empty() && !IsDevicePath(sourcePath) && !fs::is_directory(sourcePath, ec)) {
+    SampleCellSource s;
+    s.pcPath = sourcePath;
+    s.treePath = sourcePath;
+    const int32_t read = ReadSampleCell(s, image, name);
+    if (read != 2) return read == 3 ? 3 : kDriverStop;
+    source = fs::path(sourcePath).parent_path().string();
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 int32_t SampleCellToEXS(const std::string& sourcePath, ByteBuffer& image, std::string& destPath,
@@ -224,17 +363,9 @@ int32_t SampleCellToEXS(const std::string& sourcePath, ByteBuffer& image, std::s
   const int32_t uniqueMode = GetOptionInt("ForceEXSUnique", 1) == 1 ? 128 : 3;
   std::string name = StripExtension(fs::path(sourcePath).filename().string());
   std::string source = sourcePath;
-  std::error_code ec;
-  if (image.empty() && !IsDevicePath(sourcePath) && !fs::is_directory(sourcePath, ec)) {
-    SampleCellSource s;
-    s.pcPath = sourcePath;
-    s.treePath = sourcePath;
-    const int32_t read = ReadSampleCell(s, image, name);
-    if (read != 2) {
-      out.reset();
-      return read == 3 ? 3 : kDriverStop;
-    }
-    source = fs::path(sourcePath).parent_path().string();
+  if (const std::optional<int32_t> read = LoadSampleCellFile(sourcePath, image, name, source)) {
+    out.reset();
+    return *read;
   }
   // The image's own byte order for every field read below; restored on every way out.
   const ScopedByteOrderMode order(image.Contains(512, 4) && image.Slice(512, 4).ToString() == "FORM" ? 1 : 0);
@@ -243,110 +374,33 @@ int32_t SampleCellToEXS(const std::string& sourcePath, ByteBuffer& image, std::s
   if (targetType == kType)
     return WriteSampleCellBack(sourcePath, source, image, name, uniqueMode, destPath, out, showFinished);
 
-  ObjectDriverRun run;
-  int32_t result = kDriverDone;
+  SampleCellDriver d(image, name, destPath, targetType, out);
   bool failed = false;
   try {
-    if (image.size() < 524) ThrowFormat("The SampleCell image is cut short", "SampleCellToEXS");
-    const int64_t bankEnd = std::min<int64_t>(520 + GetDWordBE(image, 516), static_cast<int64_t>(image.size()));
-    const int64_t bankFilp = NeedChunk(image, 524, bankEnd, "FILP", "The bank");
-    const int64_t insP = NeedChunk(image, 524, bankEnd, "InsP", "The bank");
-    const int64_t parts = GetDWordBE(image, insP + 8);
-    const int64_t partSize = GetDWordBE(image, insP + 12) >= 14 ? GetDWordBE(image, insP + 12) : 18;
-    const int64_t filpSize = GetDWordBE(image, bankFilp + 12) >= 68 ? GetDWordBE(image, bankFilp + 12) : 68;
-    const int64_t imageSize = static_cast<int64_t>(image.size());
-    if (parts > imageSize || partSize > imageSize || filpSize > imageSize ||
-        !image.Contains(insP + 16, parts * partSize) ||
-        !image.Contains(bankFilp + 16, parts * filpSize))
-      ThrowFormat("The bank lists more parts than it holds", "SampleCellToEXS");
-
-    if (!run.Open(source, image, name, kType, targetType, uniqueMode, fileLocation, destPath, out)) {
-      result = kDriverStop;
+    const SampleCellParts parts = ListSampleCellParts(image);
+    if (!d.run.Open(source, image, name, kType, d.targetType, uniqueMode, fileLocation, destPath, out)) {
+      d.result = kDriverStop;
       throw Cancelled();
     }
-    std::string outFolder = run.outFolder, sampleFolder = run.sampleFolder;
-    // A bank of several parts gets a folder of its own (file targets only: the card and image folders keep
-    // their layout).
-    if (parts > 1 && !run.device && !IsFantomFile(targetType) && targetType != ft::kXv5080) {
-      const std::string legal = MakeLegalName(name);
-      if (!legal.empty() && legal != "." && legal != "..") {
-        outFolder = WithSlash(SafeChildPath(outFolder, legal));
-        sampleFolder = SafeChildPath(sampleFolder, legal);
-        MakeFolder(outFolder, true);
-        MakeFolder(sampleFolder, true);
-      }
-    }
-    run.OpenStatus("Translating " + name + run.statusText);
+    OpenSampleCellFolders(d, parts.count);
+    d.run.OpenStatus("Translating " + name + d.run.statusText);
+    PrepareSampleCellSamples(d);
 
-    WaveMap waveMap(1, 4);
-    const std::set<std::string> before = FilesInFolder(sampleFolder);
-    int32_t sampleType = 0;
-    const int32_t softOption = SoftwareSampleOption(targetType, sampleType);
-    int32_t step = kExtractNothing;
-    if (softOption != 0 && RolandSampleStepOption(targetType) == 0) {
-      std::string folder = WithSlash(sampleFolder);
-      step = ConvertSampleCellSamples(image, 2, folder, waveMap, sampleType, ExtractOptions::Number(softOption));
-      std::vector<int32_t> mods;
-      if (step == kExtractWritten && IsWaveListTarget(targetType)) out->AddWaves(waveMap, mods);
-    } else {
-      step = RunHardwareSampleStep(*out, sampleFolder, targetType, waveMap,
-                                   [&](std::string& folder, WaveMap& map, int32_t& type, const ExtractOptions& o) {
-                                     return ConvertSampleCellSamples(image, 2, folder, map, type, o);
-                                   });
-    }
-    run.NoteWritten(waveMap, before);
-    if (step != kExtractWritten) {
-      result = step == kExtractCancelled ? kDriverDone : kDriverStop;
-      throw Cancelled();
-    }
-
-    std::vector<bool> taken(static_cast<size_t>(parts), false);
+    std::vector<bool> taken(static_cast<size_t>(parts.count), false);
     SampleCellKeyMap map;
     int64_t kind = 0;
-    for (int32_t channel = 1; channel <= 16; ++channel) {
-      int32_t handed = 0;  // the zones of the channel's object so far
-      std::string lastPart;
-      for (int64_t j = 0; j < parts; ++j) {
-        const int64_t R = insP + 16 + partSize * j;
-        const int32_t h = Word(image, R + 8);
-        if (taken[static_cast<size_t>(j)] || (h != 0 && h != channel)) continue;
-        taken[static_cast<size_t>(j)] = true;
-        const int64_t filpEntry = bankFilp + 16 + filpSize * j;
-        const std::string partName = GetSampleCellFILPName(image, filpEntry, filpSize);
-        lastPart = PartObjectName(partName, j);
-        Instrument ins;
-        if (!FindInstrument(image, filpEntry, ins, kind)) {
-          WriteLog("SampleCellToEXS: the instrument of part \"" + partName + "\" is not in the image");
-          continue;
-        }
-        map.Clear();
-        if (!FillKeyMap(image, ins, Word(image, R + 10), Word(image, R + 12), waveMap, map, partName)) continue;
-        handed += HandOverPartZones(*out, image, map, waveMap, ins, R, name, run.statusText, partName);
-        if (targetType == ft::kKontaktInstrument && run.kontaktMultis && handed > 0) {
-          const std::string object = run.prefix + PartObjectName(partName, j) + run.suffix;
-          if (out->ReturnObject(outFolder, object, false) != kReturnRefused) run.anyAccepted = true;
-          handed = 0;
-        }
-      }
-      SetStatusText("Cleaning up \"" + name + "\", please wait...");
-      // A channel whose parts gave no zone makes no object.
-      if (handed > 0 &&
-          ReturnTranslatedObject(*out, targetType, run.kontaktMultis, run.motifMultis,
-                                 run.device ? destPath : outFolder,
-                                 run.prefix + lastPart + run.suffix) != kReturnRefused)
-        run.anyAccepted = true;
-    }
-    FinishObjectHandOver(*out, targetType, run.kontaktMultis, run.motifMultis, sampleFolder, outFolder,
-                         run.prefix + name + run.suffix, waveMap, before, run.anyAccepted, showFinished);
+    for (int32_t channel = 1; channel <= 16; ++channel) ReadSampleCellChannel(d, parts, channel, taken, map, kind);
+    FinishObjectHandOver(*out, d.targetType, d.run.kontaktMultis, d.run.motifMultis, d.sampleFolder, d.outFolder,
+                         d.run.prefix + name + d.run.suffix, d.waveMap, d.before, d.run.anyAccepted, showFinished);
   } catch (const Cancelled&) {
   } catch (const Error& e) {
-    ReportTranslationError("SampleCellToEXS", TargetDisplayName(targetType), sourcePath, name, e);
+    ReportTranslationError("SampleCellToEXS", TargetDisplayName(d.targetType), sourcePath, name, e);
     failed = true;
-    result = kDriverStop;
+    d.result = kDriverStop;
   }
-  run.UndoUnlessTaken(failed ? kDriverStop : result);
+  d.run.UndoUnlessTaken(failed ? kDriverStop : d.result);
   out.reset();
-  return result;
+  return d.result;
 }
 
 }  // namespace velunor

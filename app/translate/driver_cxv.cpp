@@ -6,12 +6,13 @@
 #include "foundation/identify.h"
 #include "roland/cxv.h"
 #include "zones/driver_output.h"
+#include "zones/roland_output.h"
 
 namespace velunor {
 
 namespace {
 
-class CxvOutput : public OutputObject {
+class CxvOutput : public OutputObject, public RolandOutput {
  public:
   bool SetType(int32_t& RolandType, const std::string& DestDir, int32_t EnterPatchNum,
                const ByteBuffer& source) override {
@@ -45,12 +46,13 @@ class CxvOutput : public OutputObject {
   void WriteFiles(const std::string& DirPath, const std::string& MasterName) override {
     cxv_.WriteFiles(DirPath, MasterName);
   }
-  void SetForcePerformanceWrite(bool on) override { cxv_.ForcePerformanceWrite = on; }
-  void SetEraseTempSamples(bool on) override { cxv_.EraseTempSamples = on; }
   std::vector<std::string> UnusedSampleFiles(const std::vector<std::string>& files) override {
     return cxv_.UnnamedSampleFiles(files);
   }
   bool CanPlaceObject(const std::vector<CKontaktStruct>& zones) override { return cxv_.CanPlaceObject(zones); }
+  RolandOutput* AsRoland() override { return this; }
+  void SetForcePerformanceWrite(bool on) override { cxv_.ForcePerformanceWrite = on; }
+  void SetEraseTempSamples(bool on) override { cxv_.EraseTempSamples = on; }
   void ReserveSampleNumbers(int32_t upTo) override { cxv_.ReserveSampleNumbers(upTo); }
   int32_t ConvertS700ToSVD(const std::string& DirPath, const ByteBuffer& image) override {
     return cxv_.ConvertS700ToSVD(DirPath, image);

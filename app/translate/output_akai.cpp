@@ -357,8 +357,6 @@ class AkaiOutput : public OutputObject {
     return r == akai::kAkaiDone ? 2 : notWritten();
   }
   void WriteFiles(const std::string&, const std::string&) override {}
-  void SetForcePerformanceWrite(bool) override {}
-  void SetEraseTempSamples(bool) override {}
   // Every sample file made for the objects was converted into the volumes written; none is kept.
   std::vector<std::string> UnusedSampleFiles(const std::vector<std::string>& files) override { return files; }
 
@@ -392,24 +390,13 @@ class TargetSwitchOutput : public OutputObject {
   void WriteFiles(const std::string& DirPath, const std::string& MasterName) override {
     if (inner_) inner_->WriteFiles(DirPath, MasterName);
   }
-  void SetForcePerformanceWrite(bool on) override {
-    if (inner_) inner_->SetForcePerformanceWrite(on);
-  }
-  void SetEraseTempSamples(bool on) override {
-    if (inner_) inner_->SetEraseTempSamples(on);
-  }
   std::vector<std::string> UnusedSampleFiles(const std::vector<std::string>& files) override {
     return inner_ ? inner_->UnusedSampleFiles(files) : std::vector<std::string>{};
   }
   bool CanPlaceObject(const std::vector<CKontaktStruct>& zones) override {
     return !inner_ || inner_->CanPlaceObject(zones);
   }
-  void ReserveSampleNumbers(int32_t upTo) override {
-    if (inner_) inner_->ReserveSampleNumbers(upTo);
-  }
-  int32_t ConvertS700ToSVD(const std::string& DirPath, const ByteBuffer& image) override {
-    return inner_ ? inner_->ConvertS700ToSVD(DirPath, image) : 1;
-  }
+  RolandOutput* AsRoland() override { return inner_ ? inner_->AsRoland() : nullptr; }
 
  private:
   OutputWriter first_, second_;

@@ -176,8 +176,6 @@ class GigaOutput : public OutputObject {
   void WriteFiles(const std::string& dirPath, const std::string& masterName) override {
     if (!pending_.empty()) Write(dirPath.empty() ? dest_ : dirPath, masterName);
   }
-  void SetForcePerformanceWrite(bool) override {}
-  void SetEraseTempSamples(bool) override {}
   // The .gig holds its waves: a sample file the translation made for it (in the temporary folder) is needed
   // only while an instrument that plays it waits. Files elsewhere are never given up.
   std::vector<std::string> UnusedSampleFiles(const std::vector<std::string>& files) override {
@@ -308,24 +306,13 @@ class GigaSwitchOutput : public OutputObject {
   void WriteFiles(const std::string& dir, const std::string& name) override {
     if (chosen_) chosen_->WriteFiles(dir, name);
   }
-  void SetForcePerformanceWrite(bool on) override {
-    if (chosen_) chosen_->SetForcePerformanceWrite(on);
-  }
-  void SetEraseTempSamples(bool on) override {
-    if (chosen_) chosen_->SetEraseTempSamples(on);
-  }
   std::vector<std::string> UnusedSampleFiles(const std::vector<std::string>& files) override {
     return chosen_ ? chosen_->UnusedSampleFiles(files) : std::vector<std::string>{};
   }
   bool CanPlaceObject(const std::vector<CKontaktStruct>& zones) override {
     return !chosen_ || chosen_->CanPlaceObject(zones);
   }
-  void ReserveSampleNumbers(int32_t upTo) override {
-    if (chosen_) chosen_->ReserveSampleNumbers(upTo);
-  }
-  int32_t ConvertS700ToSVD(const std::string& dir, const ByteBuffer& image) override {
-    return chosen_ ? chosen_->ConvertS700ToSVD(dir, image) : 1;
-  }
+  RolandOutput* AsRoland() override { return chosen_ ? chosen_->AsRoland() : nullptr; }
 
  private:
   OutputWriter inner_;

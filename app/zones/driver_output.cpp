@@ -55,6 +55,20 @@ std::unique_ptr<OutputObject> MakeOutputObjectFor(int32_t targetType) {
   return object;
 }
 
+void OutputObject::SetForcePerformanceWrite(bool on) {
+  if (RolandOutput* r = AsRoland()) r->SetForcePerformanceWrite(on);
+}
+void OutputObject::SetEraseTempSamples(bool on) {
+  if (RolandOutput* r = AsRoland()) r->SetEraseTempSamples(on);
+}
+void OutputObject::ReserveSampleNumbers(int32_t upTo) {
+  if (RolandOutput* r = AsRoland()) r->ReserveSampleNumbers(upTo);
+}
+int32_t OutputObject::ConvertS700ToSVD(const std::string& DirPath, const ByteBuffer& image) {
+  RolandOutput* r = AsRoland();
+  return r ? r->ConvertS700ToSVD(DirPath, image) : 1;
+}
+
 bool TraceOutput::SetType(int32_t& RolandType, const std::string& DestDir, int32_t EnterPatchNum,
                           const ByteBuffer& source) {
   const int32_t before = RolandType;
@@ -114,7 +128,7 @@ void TraceOutput::WriteFiles(const std::string& DirPath, const std::string& Mast
 
 void TraceOutput::SetForcePerformanceWrite(bool on) {
   out_ << "{\"call\":\"ForcePerformanceWrite\",\"value\":" << (on ? "true" : "false") << "}\n";
-  if (inner_) inner_->SetForcePerformanceWrite(on);
+  if (RolandOutput* r = InnerRoland()) r->SetForcePerformanceWrite(on);
 }
 
 std::vector<std::string> TraceOutput::UnusedSampleFiles(const std::vector<std::string>& files) {
@@ -134,7 +148,8 @@ std::vector<std::string> TraceOutput::UnusedSampleFiles(const std::vector<std::s
 }
 
 int32_t TraceOutput::ConvertS700ToSVD(const std::string& DirPath, const ByteBuffer& image) {
-  const int32_t r = inner_ ? inner_->ConvertS700ToSVD(DirPath, image) : 1;
+  RolandOutput* roland = InnerRoland();
+  const int32_t r = roland ? roland->ConvertS700ToSVD(DirPath, image) : 1;
   out_ << "{\"call\":\"ConvertS700ToSVD\",\"DirPath\":" << JsonString(DirPath) << ",\"sourceBytes\":" << image.size()
        << ",\"result\":" << r << "}\n";
   out_.flush();
@@ -143,7 +158,7 @@ int32_t TraceOutput::ConvertS700ToSVD(const std::string& DirPath, const ByteBuff
 
 void TraceOutput::SetEraseTempSamples(bool on) {
   out_ << "{\"call\":\"EraseTempSamples\",\"value\":" << (on ? "true" : "false") << "}\n";
-  if (inner_) inner_->SetEraseTempSamples(on);
+  if (RolandOutput* r = InnerRoland()) r->SetEraseTempSamples(on);
 }
 
 }  // namespace velunor

@@ -2,6 +2,7 @@
 // AddWave, then AddSample once per zone, then ReturnObject (which writes when its last argument is true),
 // and WriteFiles for drivers that group their zones. The Roland writer (CXV) is reached through an adapter
 // that registers itself as the output factory; tests and the probe install recording or tracing objects.
+// The calls only the Roland writer answers are on its own facet (roland_output.h), reached by AsRoland().
 //
 // The WaveMap handed over is the driver's sample table: one row per prepared sample, four columns (0 the
 // path the target uses, 1 the sample name, 2 the entry number as text, 3 the converted or source path).
@@ -17,6 +18,7 @@
 #include "foundation/bytebuffer.h"
 #include "model/zone.h"
 #include "samples/extract.h"
+#include "zones/roland_output.h"
 
 namespace velunor {
 
@@ -40,8 +42,9 @@ class OutputObject {
   // user); any other value: taken.
   virtual int32_t ReturnObject(const std::string& DirPath, const std::string& MasterName, bool WriteFile) = 0;
   virtual void WriteFiles(const std::string& DirPath, const std::string& MasterName) = 0;
-  virtual void SetForcePerformanceWrite(bool on) = 0;
-  virtual void SetEraseTempSamples(bool on) = 0;
+  // The Roland writer's own calls (roland_output.h); nullptr for an object that writes another format.
+  // An object that passes calls on answers with its inner object's facet: ask again at every call.
+  virtual RolandOutput* AsRoland() { return nullptr; }
   // Those of the sample files that no object the output object keeps (written, or to be written by
   // WriteFiles) uses; the driver removes the ones it made. By default none: every file is kept.
   virtual std::vector<std::string> UnusedSampleFiles(const std::vector<std::string>& files) {
@@ -56,14 +59,13 @@ class OutputObject {
     (void)zones;
     return true;
   }
-  // Sample numbers up to upTo belong to sample files the driver named in the wave map and writes later;
-  // files the object makes itself take numbers above them. By default nothing to do.
-  virtual void ReserveSampleNumbers(int32_t upTo) { (void)upTo; }
-  // An S-700 object image converted whole into the XV-5080 folder: 2 done, 1 not (the default).
-  virtual int32_t ConvertS700ToSVD(const std::string& DirPath, const ByteBuffer& image) {
-    (void)DirPath, (void)image;
-    return 1;
-  }
+
+  // Passed to AsRoland(), for callers that have not moved to it yet; nothing (or 1) without a Roland facet.
+  // The first two stay virtual while test recorders of the drivers still override them.
+  virtual void SetForcePerformanceWrite(bool on);
+  virtual void SetEraseTempSamples(bool on);
+  void ReserveSampleNumbers(int32_t upTo);
+  int32_t ConvertS700ToSVD(const std::string& DirPath, const ByteBuffer& image);
 };
 
 // The factory that CreateOutputObject uses, and the target types its objects write. A writer library
@@ -120,7 +122,9 @@ std::unique_ptr<OutputObject> MakeOutputObjectFor(int32_t targetType);
 //   {"call":"UnusedSampleFiles","files":[...],"unused":[...]}
 //   {"call":"ConvertS700ToSVD","DirPath":...,"sourceBytes":N,"result":2}
 // SetType and ReturnObject lines carry the results (and the type after SetType as "typeAfter").
-class TraceOutput : public OutputObject {
+// The trace answers AsRoland() itself, so that the Roland calls are written whatever the inner object is
+// ("ReserveSampleNumbers" is passed on without a line).
+class TraceOutput : public OutputObject, public RolandOutput {
  public:
   TraceOutput(std::unique_ptr<OutputObject> inner, std::ostream& out) : inner_(std::move(inner)), out_(out) {}
   bool SetType(int32_t& RolandType, const std::string& DestDir, int32_t EnterPatchNum,
@@ -131,19 +135,22 @@ class TraceOutput : public OutputObject {
   void AddSample(CKontaktStruct& zone) override;
   int32_t ReturnObject(const std::string& DirPath, const std::string& MasterName, bool WriteFile) override;
   void WriteFiles(const std::string& DirPath, const std::string& MasterName) override;
-  void SetForcePerformanceWrite(bool on) override;
-  void SetEraseTempSamples(bool on) override;
   std::vector<std::string> UnusedSampleFiles(const std::vector<std::string>& files) override;
-  int32_t ConvertS700ToSVD(const std::string& DirPath, const ByteBuffer& image) override;
-  // Passed on without a trace line: they ask and prepare, they do not change what is written.
+  // Passed on without a trace line: it asks, it does not change what is written.
   bool CanPlaceObject(const std::vector<CKontaktStruct>& zones) override {
     return !inner_ || inner_->CanPlaceObject(zones);
   }
+  RolandOutput* AsRoland() override { return this; }
+  void SetForcePerformanceWrite(bool on) override;
+  void SetEraseTempSamples(bool on) override;
+  int32_t ConvertS700ToSVD(const std::string& DirPath, const ByteBuffer& image) override;
+  // Passed on without a trace line: it prepares, it does not change what is written.
   void ReserveSampleNumbers(int32_t upTo) override {
-    if (inner_) inner_->ReserveSampleNumbers(upTo);
+    if (RolandOutput* r = InnerRoland()) r->ReserveSampleNumbers(upTo);
   }
 
  private:
+  RolandOutput* InnerRoland() const { return inner_ ? inner_->AsRoland() : nullptr; }
   std::unique_ptr<OutputObject> inner_;  // may be empty: the trace alone
   std::ostream& out_;
 };

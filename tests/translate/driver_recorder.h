@@ -38,8 +38,6 @@ class ZoneRecorder : public velunor::OutputObject {
     return 2;
   }
   void WriteFiles(const std::string&, const std::string&) override {}
-  void SetForcePerformanceWrite(bool) override {}
-  void SetEraseTempSamples(bool) override {}
 
  private:
   Log& log_;

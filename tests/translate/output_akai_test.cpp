@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <sstream>
 
 #include "driver_recorder.h"
 #include "formats/akai/akai_layout.h"
@@ -18,6 +19,8 @@
 #include "samples/fileio.h"
 #include "support/test_support.h"
 #include "translate/drivers.h"
+#include "translate/output_giga.h"
+#include "zones/roland_output.h"
 #include "translation_probe.h"
 
 using namespace velunor;
@@ -255,6 +258,101 @@ TEST_F(AkaiWriter, VolumeProgramsIntoAkaiTargets) {
   const auto listing = testsupport::Run({"akaiextract", disk, (dir_.path() / "never").string()}, "n\n");
   for (const char* program : {"'ALPHA'", "'BETA'", "'OMNI'", "'SOLO'"})
     EXPECT_NE(listing.out.find(program), std::string::npos) << program << listing.out;
+}
+
+
+// An object that writes the Roland calls it gets, as "name value" lines.
+class RolandCalls : public OutputObject, public RolandOutput {
+ public:
+  explicit RolandCalls(std::vector<std::string>& calls) : calls_(calls) {}
+  bool SetType(int32_t&, const std::string&, int32_t, const ByteBuffer&) override { return true; }
+  void AddWaves(const WaveMap&, std::vector<int32_t>&) override {}
+  void AddWave(const std::string&, const std::string&, const std::string&) override {}
+  void AddSample(CKontaktStruct&) override {}
+  int32_t ReturnObject(const std::string&, const std::string&, bool) override { return 2; }
+  void WriteFiles(const std::string&, const std::string&) override {}
+  RolandOutput* AsRoland() override { return this; }
+  void SetForcePerformanceWrite(bool on) override { calls_.push_back("force " + std::to_string(on)); }
+  void SetEraseTempSamples(bool on) override { calls_.push_back("erase " + std::to_string(on)); }
+  void ReserveSampleNumbers(int32_t upTo) override { calls_.push_back("reserve " + std::to_string(upTo)); }
+  int32_t ConvertS700ToSVD(const std::string&, const ByteBuffer& image) override {
+    calls_.push_back("s700 " + std::to_string(image.size()));
+    return 2;
+  }
+
+ private:
+  std::vector<std::string>& calls_;
+};
+
+// The Roland-only calls reach the Roland object and no other: the writer in force, with and without the
+// .gig object in front of it, has a Roland facet for the XV-5080 target only, and none before SetType has
+// chosen the object.
+TEST_F(AkaiWriter, OnlyTheRolandTargetsHaveARolandFacet) {
+  struct Case {
+    const char* name;
+    bool gigaInFront;
+    int32_t target;
+    bool roland;
+  };
+  const Case cases[] = {{"XV-5080", false, ft::kXv5080, true},
+                        {"Akai image", false, ft::kAkaiS3000Image, false},
+                        {"XV-5080 behind the .gig switch", true, ft::kXv5080, true},
+                        {"Akai image behind the .gig switch", true, ft::kAkaiS3000Image, false},
+                        {".gig", true, ft::kGig, false}};
+  for (const Case& c : cases) {
+    SetOutputWriter(DefaultOutputWriter());
+    if (c.gigaInFront) InstallGigaOutputWriter();
+    std::unique_ptr<OutputObject> out = MakeOutputObject();
+    ASSERT_NE(out, nullptr) << c.name;
+    EXPECT_EQ(out->AsRoland(), nullptr) << c.name;
+    out->SetForcePerformanceWrite(true);  // dropped: no object yet
+    int32_t t = c.target;
+    ASSERT_TRUE(out->SetType(t, dir_.path().string(), -1, ByteBuffer())) << c.name;
+    EXPECT_EQ(out->AsRoland() != nullptr, c.roland) << c.name;
+    if (!c.roland) EXPECT_EQ(out->ConvertS700ToSVD(dir_.path().string(), ByteBuffer(4)), 1) << c.name;
+  }
+}
+
+// The probe's trace answers the Roland calls whatever it wraps: it writes the lines it always wrote
+// (ReserveSampleNumbers none) and passes each call to the inner object's facet, if it has one.
+TEST_F(AkaiWriter, TheTraceWritesTheRolandCallsAndPassesThemOn) {
+  const std::string dir = dir_.path().string();
+  const std::string expected = "{\"call\":\"ForcePerformanceWrite\",\"value\":true}\n"
+                               "{\"call\":\"EraseTempSamples\",\"value\":false}\n"
+                               "{\"call\":\"ConvertS700ToSVD\",\"DirPath\":\"" + dir +
+                               "\",\"sourceBytes\":4,\"result\":";
+  auto drive = [&](RolandOutput& r) {
+    r.SetForcePerformanceWrite(true);
+    r.SetEraseTempSamples(false);
+    r.ReserveSampleNumbers(7);
+    return r.ConvertS700ToSVD(dir, ByteBuffer(4));
+  };
+  {
+    std::ostringstream lines;
+    TraceOutput trace(MakeGigaOutputObject(), lines);
+    ASSERT_NE(trace.AsRoland(), nullptr);
+    EXPECT_EQ(drive(*trace.AsRoland()), 1);
+    EXPECT_EQ(lines.str(), expected + "1}\n");
+  }
+  {
+    std::ostringstream lines;
+    TraceOutput alone(nullptr, lines);
+    EXPECT_EQ(drive(*alone.AsRoland()), 1);
+    EXPECT_EQ(lines.str(), expected + "1}\n");
+  }
+  std::vector<std::string> calls;
+  std::ostringstream lines;
+  TraceOutput trace(std::make_unique<RolandCalls>(calls), lines);
+  EXPECT_EQ(drive(*trace.AsRoland()), 2);
+  EXPECT_EQ(lines.str(), expected + "2}\n");
+  EXPECT_EQ(calls, (std::vector<std::string>{"force 1", "erase 0", "reserve 7", "s700 4"}));
+  // The calls on the output object itself (kept for drivers not yet asking AsRoland()) go the same way.
+  calls.clear();
+  OutputObject& object = trace;
+  object.SetEraseTempSamples(true);
+  object.ReserveSampleNumbers(3);
+  EXPECT_EQ(object.ConvertS700ToSVD(dir, ByteBuffer(4)), 2);
+  EXPECT_EQ(calls, (std::vector<std::string>{"erase 1", "reserve 3", "s700 4"}));
 }
 
 }  // namespace

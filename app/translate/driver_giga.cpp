@@ -32,6 +32,7 @@
 #include "translate/driver_run.h"
 #include "translate/driver_samples.h"
 #include "translate/drivers.h"
+#include "zones/roland_output.h"
 #include "zones/zone_giga.h"
 
 namespace velunor {
@@ -545,7 +546,9 @@ void PrepareGigaSamples(GigaDriver& d) {
     d.result = extracted == kExtractCancelled ? 3 : kDriverStop;
     throw Cancelled();
   }
-  if (step.eraseTemps) d.out->SetEraseTempSamples(true);
+  if (step.eraseTemps) {
+    if (RolandOutput* roland = d.out->AsRoland()) roland->SetEraseTempSamples(true);
+  }
   SyncFolderFileSystem(folder);
 
   HandGigaWaves(*d.out, d.targetType, d.waveMap, d.rightFiles);

@@ -27,6 +27,7 @@
 #include "translate/driver_run.h"
 #include "translate/driver_samples.h"
 #include "translate/drivers.h"
+#include "zones/roland_output.h"
 #include "zones/zone_sf2.h"
 
 namespace velunor {
@@ -288,7 +289,9 @@ void PrepareSoundFontSamples(SoundFontDriver& d) {
   std::vector<int32_t> mods;
   if (IsRolandFile(d.targetType) || IsWaveListTarget(d.targetType)) d.out->AddWaves(d.waveMap, mods);
   d.sourceData = FilesOfRows(d.waveMap, direct);
-  if (d.deferred) d.out->ReserveSampleNumbers(d.pending.lastFantomNumber);
+  if (d.deferred) {
+    if (RolandOutput* roland = d.out->AsRoland()) roland->ReserveSampleNumbers(d.pending.lastFantomNumber);
+  }
   d.rowOfFile = RowsOfFiles(d.waveMap, d.pending.writes);
 }
 

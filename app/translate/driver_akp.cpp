@@ -176,6 +176,53 @@ void HandOverAkpZones(OutputObject& out, int32_t targetType, const std::string& 
   }
 }
 
+// The object of one channel: its programs' samples prepared for the target (a sample that two of them share
+// keeps the zones of both), their zones handed over and the object returned. result receives 3 when the
+// user cancelled during the sample step.
+void TranslateAkpChannel(ObjectDriverRun& run, const DriverOptions& opt, OutputObject& out,
+                         const std::string& sourcePath, std::string& destPath, std::vector<std::string>& selection,
+                         int32_t targetType, const std::vector<LoadedProgram>& loaded, const std::string& objectName,
+                         int32_t& result) {
+  WaveMap waveMap(0, 4);
+  int32_t counter = -1;
+  UsedNames usedNames, usedSamples;
+  SamplePrep prep{waveMap, counter, usedNames, &selection, run.sampleFolder, destPath, objectName, targetType,
+                  ft::kWav, opt.relocateSamples, opt.NoWAVRelocate, 0, {}};
+  const std::set<std::string> before = FilesInFolder(run.sampleFolder);
+  std::set<std::string> unusable;
+  for (const LoadedProgram& p : loaded)
+    for (const AkpZoneRef& z : p.zones) {
+      if (z.path.empty() || !fs::exists(z.path) || !usedSamples.AddIfAbsent(z.path)) continue;
+      SetStatusText("Translating S-5000 Instrument \"" + objectName + "\"\r\nConverting Sample \"" + z.sample +
+                    "\"...");
+      try {
+        PrepareSampleForTarget(prep, z.sample, z.path);
+      } catch (const Error& e) {
+        WriteLog("S5000ToEXS: the sample " + z.path + " cannot be used (" + e.description() +
+                 "); its zones are left out");
+        unusable.insert(z.path);
+      }
+      if (CheckCancelPressed()) {
+        result = 3;
+        throw Cancelled();
+      }
+    }
+  const std::vector<std::string> made = NewConvertedSampleFiles(waveMap, before);
+  run.written.insert(run.written.end(), made.begin(), made.end());
+  if (counter < 0) {
+    WriteLog("S5000ToEXS: no sample of channel object \"" + objectName + "\" could be found; nothing is written");
+    return;
+  }
+  HandOverPreparedWaves(out, prep.waveMap, prep, prep.targetType);
+
+  HandOverAkpZones(out, targetType, sourcePath, loaded, unusable, waveMap);
+  const std::string objectFolder = run.device ? destPath : run.outFolder;
+  if (ReturnTranslatedObject(out, targetType, run.kontaktMultis, run.motifMultis, objectFolder,
+                             run.prefix + loaded.back().name + run.suffix) != kReturnRefused)
+    run.anyAccepted = true;
+  RemoveUnusedSampleFiles(out, waveMap, 3, targetType, before);
+}
+
 }  // namespace
 
 int32_t S5000ToEXS(const std::string& sourcePath, std::string& destPath, std::vector<std::string>& selection,
@@ -244,44 +291,7 @@ int32_t S5000ToEXS(const std::string& sourcePath, std::string& destPath, std::ve
         if (answer != tfc::kWrite && answer != tfc::kYesToAll) continue;
       }
 
-      WaveMap waveMap(0, 4);
-      int32_t counter = -1;
-      UsedNames usedNames, usedSamples;
-      SamplePrep prep{waveMap, counter, usedNames, &selection, run.sampleFolder, destPath, objectName, targetType,
-                      ft::kWav, opt.relocateSamples, opt.NoWAVRelocate, 0, {}};
-      const std::set<std::string> before = FilesInFolder(run.sampleFolder);
-      std::set<std::string> unusable;
-      for (const LoadedProgram& p : loaded)
-        for (const AkpZoneRef& z : p.zones) {
-          if (z.path.empty() || !fs::exists(z.path) || !usedSamples.AddIfAbsent(z.path)) continue;
-          SetStatusText("Translating S-5000 Instrument \"" + objectName + "\"\r\nConverting Sample \"" + z.sample +
-                        "\"...");
-          try {
-            PrepareSampleForTarget(prep, z.sample, z.path);
-          } catch (const Error& e) {
-            WriteLog("S5000ToEXS: the sample " + z.path + " cannot be used (" + e.description() +
-                     "); its zones are left out");
-            unusable.insert(z.path);
-          }
-          if (CheckCancelPressed()) {
-            result = 3;
-            throw Cancelled();
-          }
-        }
-      const std::vector<std::string> made = NewConvertedSampleFiles(waveMap, before);
-      run.written.insert(run.written.end(), made.begin(), made.end());
-      if (counter < 0) {
-        WriteLog("S5000ToEXS: no sample of channel object \"" + objectName + "\" could be found; nothing is written");
-        continue;
-      }
-      HandOverPreparedWaves(*out, prep.waveMap, prep, prep.targetType);
-
-      HandOverAkpZones(*out, targetType, sourcePath, loaded, unusable, waveMap);
-      const std::string objectFolder = run.device ? destPath : run.outFolder;
-      if (ReturnTranslatedObject(*out, targetType, run.kontaktMultis, run.motifMultis, objectFolder,
-                                 run.prefix + loaded.back().name + run.suffix) != kReturnRefused)
-        run.anyAccepted = true;
-      RemoveUnusedSampleFiles(*out, waveMap, 3, targetType, before);
+      TranslateAkpChannel(run, opt, *out, sourcePath, destPath, selection, targetType, loaded, objectName, result);
     }
     SyncFolderFileSystem(run.sampleFolder);
     if (WritesEmbeddedSamples(targetType, run.kontaktMultis, run.motifMultis) ||

@@ -14,8 +14,8 @@
 #include "foundation/status.h"
 #include "samples/extract_util.h"
 #include "translate/driver_frame.h"
-#include "translate/driver_run.h"
 #include "translate/driver_samples.h"
+#include "translate/driver_steps.h"
 #include "translate/drivers.h"
 
 namespace velunor {
@@ -35,91 +35,66 @@ void AddEmuZone(OutputObject& out, CKontaktStruct& zone, int32_t targetType, boo
   out.AddSample(zone);
 }
 
+namespace {
+
+// The E-mu bank drivers' steps in the frame.
+class EmuBankDriver final : public DriverSteps {
+ public:
+  EmuBankDriver(const EmuBankSteps& steps, const std::string& sourcePath, ByteBuffer& image)
+      : steps_(steps), sourcePath_(sourcePath), image_(image) {}
+
+  std::string Name() const override { return steps_.driver; }
+
+  DriverEnd Open(DriverRun& run) override {
+    run.source = sourcePath_;
+    if (image_.empty()) {
+      if (LoadFile(sourcePath_, image_) != 0) ThrowFormat("cannot read " + sourcePath_, steps_.driver);
+      run.source = fs::path(sourcePath_).parent_path().string();
+    }
+    run.name = steps_.open(image_);
+    if (run.name.empty()) run.name = fs::path(sourcePath_).stem().string();
+    run.image = &image_;
+    run.folderType = run.createType = steps_.sourceType;
+    run.uniqueMode = run.options.UniqueMode(8);
+    return DriverEnd::Done();
+  }
+
+  std::string StatusText(const DriverRun& run) const override { return "Converting " + run.name; }
+
+  DriverEnd PrepareSamples(DriverRun& run) override {
+    return RunBankSampleStep(run, [&](std::string& folder, WaveMap& waveMap, int32_t&, const ExtractOptions& o) {
+      return steps_.extract(image_, folder, waveMap, o);
+    });
+  }
+
+  std::vector<DriverObject> ListObjects(DriverRun& run) override {
+    presets_ = steps_.presets(image_, run.waveMap, *run.out, run.options);
+    std::vector<DriverObject> objects;
+    for (size_t i = 0; i < presets_.size(); ++i) objects.push_back({xutil::RTrim(presets_[i].name), i});
+    return objects;
+  }
+
+  ZonesRead ReadZones(DriverRun& run, const DriverObject& object) override {
+    SetStatusText("Translating Bank: \"" + run.name + "\"" + run.statusText + "\r\n" + steps_.beforeName + "\"" +
+                  object.name + "\"" + steps_.afterName);
+    return presets_[object.index].assemble() ? ZonesRead::kReady : ZonesRead::kNone;
+  }
+
+ private:
+  const EmuBankSteps& steps_;
+  const std::string& sourcePath_;
+  ByteBuffer& image_;
+  std::vector<EmuBankPreset> presets_;
+};
+
+}  // namespace
+
 int32_t RunEmuBankDriver(const EmuBankSteps& steps, const std::string& sourcePath, std::string& destPath,
                          ByteBuffer& image, int32_t fileLocation, int32_t targetType, std::unique_ptr<OutputObject>& out,
                          bool showFinished) {
-  if (RefuseUnsupportedTarget(targetType)) {
-    out.reset();
-    return kDriverStop;
-  }
-  ObjectDriverRun run;  // the multis flags, the name prefix and suffix, the status window
-  int32_t result = kDriverDone;
-  std::string name, target;
-  DriverFolders folders;
-  std::vector<std::string> written;
-  bool anyAccepted = false;
-  try {
-    const bool km = run.kontaktMultis, mm = run.motifMultis;
-    const std::string& prefix = run.prefix;
-    const std::string& suffix = run.suffix;
-    std::string source = sourcePath;
-    if (image.empty()) {
-      if (LoadFile(sourcePath, image) != 0) ThrowFormat("cannot read " + sourcePath, steps.driver);
-      source = fs::path(sourcePath).parent_path().string();
-    }
-    name = steps.open(image);
-    if (name.empty()) name = fs::path(sourcePath).stem().string();
-
-    const int32_t uniqueMode = GetOptionInt("ForceEXSUnique", 1) == 1 ? 128 : 8;
-    std::string ext, statusText;
-    GetTargetExtensionAndStatus(targetType, ext, statusText);
-    if (!PrepareDriverFolders(source, image, name, steps.sourceType, steps.sourceType, targetType, uniqueMode,
-                              fileLocation, destPath, out, folders)) {
-      result = kDriverStop;
-      throw Cancelled();
-    }
-    const std::string& outFolder = folders.out;
-    run.OpenStatus("Converting " + name);
-
-    WaveMap waveMap(1, 4);
-    const int32_t option = RolandSampleStepOption(targetType);
-    if (option == 0) {
-      Ask(NotSupportedMessage(targetType), kOKOnly | kInformation, "Translation");
-      result = kDriverStop;
-      throw Cancelled();
-    }
-    std::string folder = WithSlash(folders.samples);
-    const std::set<std::string> before = FilesInFolder(folder);
-    const int32_t step = steps.extract(image, folder, waveMap, option);
-    written = NewSampleFiles(waveMap, before);
-    if (step != kExtractWritten) {
-      result = step == kExtractCancelled ? kDriverDone : kDriverStop;
-      throw Cancelled();
-    }
-    SyncFolderFileSystem(folder);
-    std::vector<int32_t> mods;
-    if (IsRolandFile(targetType) || IsWaveListTarget(targetType)) out->AddWaves(waveMap, mods);
-
-    int32_t lastAnswer = 0;
-    for (const EmuBankPreset& p : steps.presets(image, waveMap, *out)) {
-      const std::string preset = xutil::RTrim(p.name);
-      SetStatusText("Translating Bank: \"" + name + "\"" + statusText + "\r\n" + steps.beforeName + "\"" + preset +
-                    "\"" + steps.afterName);
-      if (p.assemble()) {
-        if (!ext.empty() && targetType != ft::kXv5080) {
-          target = outFolder + xutil::Trim(MakeLegalName(preset)) + ext;
-          const int32_t answer = ClaimTargetFile(target, ext, uniqueMode, lastAnswer);
-          if (answer == tfc::kCancel) throw Cancelled();
-          if (answer != tfc::kWrite && answer != tfc::kYesToAll) continue;
-        }
-        // Onto a device the output object writes into the destination itself.
-        if (ReturnTranslatedObject(*out, targetType, km, mm, folders.device ? destPath : outFolder,
-                                   prefix + preset + suffix) != kReturnRefused)
-          anyAccepted = true;
-      }
-      if (CheckCancelPressed()) {
-        result = kDriverStop;
-        throw Cancelled();
-      }
-    }
-    FinishObjectHandOver(*out, targetType, km, mm, folder, outFolder, prefix + name + suffix, waveMap, before,
-                         anyAccepted, showFinished);
-  } catch (const Cancelled&) {
-  } catch (const Error& e) {
-    ReportTranslationError(steps.driver, TargetDisplayName(targetType), folders.out, name, e);
-    result = kDriverStop;
-  }
-  return EndDriverRun(result, anyAccepted, folders, written, out);
+  EmuBankDriver driver(steps, sourcePath, image);
+  DriverRun run(targetType, destPath, fileLocation, showFinished, out);
+  return DriverEndNumber(RunDriverFrame(driver, run));
 }
 
 }  // namespace velunor

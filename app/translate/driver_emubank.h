@@ -1,6 +1,7 @@
-// The run that the E-mu bank drivers (EOS, E3/ESi) share: the bank opened and named, the folders settled,
-// the samples extracted for the target and handed over, then one object per top-level preset with its
-// target file claimed, and the hand-over's end. The drivers bring the bank's reading.
+// The run that the E-mu bank drivers (EOS, E3/ESi) share, in the driver frame (driver_steps.h): the bank
+// opened and named, the folders settled, the samples extracted for the target and handed over, then one
+// object per top-level preset with its target file claimed, and the hand-over's end. The drivers bring
+// the bank's reading.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +11,8 @@
 #include <vector>
 
 #include "foundation/bytebuffer.h"
+#include "samples/extract.h"
+#include "translate/translate_options.h"
 #include "zones/driver_output.h"
 
 namespace velunor {
@@ -26,9 +29,10 @@ struct EmuBankSteps {
   // Turns the loaded image into the bank (the name block put in front where needed) and gives its name;
   // throws on a bank it cannot read.
   std::function<std::string(ByteBuffer&)> open;
-  std::function<int32_t(const ByteBuffer&, std::string& folder, WaveMap&, int32_t option)> extract;
+  std::function<int32_t(const ByteBuffer&, std::string& folder, WaveMap&, const ExtractOptions&)> extract;
   // The bank's presets in walk order, their assembly bound to the output object and the wave map.
-  std::function<std::vector<EmuBankPreset>(const ByteBuffer&, const WaveMap&, OutputObject&)> presets;
+  std::function<std::vector<EmuBankPreset>(const ByteBuffer&, const WaveMap&, OutputObject&, const TranslateOptions&)>
+      presets;
 };
 
 int32_t RunEmuBankDriver(const EmuBankSteps& steps, const std::string& sourcePath, std::string& destPath,

@@ -114,16 +114,17 @@ int32_t EOStoEXS(const std::string& sourcePath, std::string& destPath, ByteBuffe
     if (!why.empty()) ThrowFormat(why, "EOStoEXS");
     return xutil::RTrim(xutil::CutNul(bank.Slice(0, 16).ToString()));
   };
-  steps.extract = [](const ByteBuffer& bank, std::string& folder, WaveMap& waveMap, int32_t option) {
+  steps.extract = [](const ByteBuffer& bank, std::string& folder, WaveMap& waveMap, const ExtractOptions& option) {
     int32_t t = ft::kWav;
-    return emu::ExtractEOSSamples(bank, 2, folder, waveMap, t, ExtractOptions::Number(option));
+    return emu::ExtractEOSSamples(bank, 2, folder, waveMap, t, option);
   };
   std::unique_ptr<PresetWalk> walk;
-  steps.presets = [&](const ByteBuffer& bank, const WaveMap& waveMap, OutputObject& output) {
+  steps.presets = [&](const ByteBuffer& bank, const WaveMap& waveMap, OutputObject& output,
+                      const TranslateOptions& options) {
     const bool bothFades = targetType == ft::kSampleTankInstrument;
     walk.reset(new PresetWalk{bank, toc, waveMap, output, targetType,
-                              bothFades || GetOptionInt("EOSKeyFades", 0) != 0,
-                              bothFades || GetOptionInt("EOSVelFades", 0) != 0, {}, false});
+                              bothFades || options.eosKeyFades,
+                              bothFades || options.eosVelFades, {}, false});
     std::vector<EmuBankPreset> presets;
     for (const emu::EOSTocEntry& e : toc) {
       if (e.tag != "E4P1") continue;

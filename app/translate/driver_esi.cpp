@@ -94,11 +94,12 @@ int32_t ESitoEXS(const std::string& sourcePath, std::string& destPath, ByteBuffe
     layout = emu::SetE3BankLayout(bank);
     return xutil::RTrim(xutil::CutNul(bank.Slice(0, 16).ToString()));
   };
-  steps.extract = [](const ByteBuffer& bank, std::string& folder, WaveMap& waveMap, int32_t option) {
+  steps.extract = [](const ByteBuffer& bank, std::string& folder, WaveMap& waveMap, const ExtractOptions& option) {
     int32_t t = ft::kWav;
-    return emu::ExtractESiSamples(bank, 2, folder, waveMap, t, ExtractOptions::Number(option));
+    return emu::ExtractESiSamples(bank, 2, folder, waveMap, t, option);
   };
-  steps.presets = [&](const ByteBuffer& bank, const WaveMap& waveMap, OutputObject& output) {
+  steps.presets = [&](const ByteBuffer& bank, const WaveMap& waveMap, OutputObject& output,
+                      const TranslateOptions&) {
     std::vector<EmuBankPreset> presets;
     for (int32_t slot = 0; slot < layout.MaxPresets; ++slot) {
       const int64_t p = emu::GetE3ObjectOffset(bank, slot, 0, layout);

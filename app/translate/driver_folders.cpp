@@ -42,7 +42,7 @@ std::string StoredName(std::string text) {
 }
 }  // namespace
 
-std::string GetEXSDir(const std::string& objectPath, ByteBuffer& sourceBuffer, std::string& objectName,
+std::string GetEXSDir(const std::string& objectPath, const ByteBuffer& sourceBuffer, std::string& objectName,
                       int32_t sourceType, int32_t targetType, int32_t uniqueMode, const std::string& baseFolder) {
   std::string work = objectPath;
   WriteLog("Device given to GetEXSDir: " + objectPath);

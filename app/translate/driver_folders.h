@@ -18,7 +18,7 @@
 
 namespace velunor {
 
-std::string GetEXSDir(const std::string& objectPath, ByteBuffer& sourceBuffer, std::string& objectName,
+std::string GetEXSDir(const std::string& objectPath, const ByteBuffer& sourceBuffer, std::string& objectName,
                       int32_t sourceType, int32_t targetType, int32_t uniqueMode, const std::string& baseFolder);
 
 std::string GetTargetSampleFolder(const std::string& destFolder, int32_t targetType, const std::string& objectName,

@@ -12,10 +12,13 @@
 #include "foundation/log.h"
 #include "foundation/paths.h"
 #include "foundation/prompts.h"
+#include "foundation/run_notes.h"
 #include "foundation/settings.h"
 #include "foundation/status.h"
 #include "samples/extract.h"
+#include "samples/extract_util.h"
 #include "translate/driver_samples.h"
+#include "translate/driver_steps.h"
 #include "translate/output_akai.h"
 #include "foundation/reporttext.h"
 
@@ -151,11 +154,6 @@ const Row* FindRow(const Row (&rows)[N], int32_t type) {
 
 }  // namespace
 
-void ReadMultisOptions(bool& kontaktMultis, bool& motifMultis) {
-  kontaktMultis = GetOptionInt("WriteKontaktMultis", 0) != 0;
-  motifMultis = GetOptionInt("WriteMotifMultis", 0) != 0;
-}
-
 void PrefixSuffixSeparators(const std::string& setting, std::string& afterPrefix, std::string& beforeSuffix) {
   static const std::map<std::string, std::pair<std::string, std::string>> kTable = {
       {"<space>", {" ", " "}},
@@ -181,36 +179,6 @@ void PrefixSuffixSeparators(const std::string& setting, std::string& afterPrefix
   const size_t end = setting.find_last_not_of(' ');
   const size_t trailing = end == std::string::npos ? setting.size() : setting.size() - end - 1;
   beforeSuffix = std::string(trailing, ' ') + setting.substr(0, setting.size() - trailing);
-}
-
-void GetNamePrefixSuffix(std::string& prefix, std::string& suffix, int32_t& mode) {
-  prefix.clear();
-  suffix.clear();
-  mode = 0;
-  const bool prefixOn = GetOptionInt("FileNamePrefixEnable", 0) == 1;
-  const bool suffixOn = GetOptionInt("FileNameSuffixEnable", 0) == 1;
-  if (!prefixOn && !suffixOn) return;
-  const bool program = GetOptionInt("FileNamePrefixSuffixProgramEnable", 1) == 1;
-  const bool sample = GetOptionInt("FileNamePrefixSuffixSampleEnable", 0) == 1;
-  if (!program && !sample) return;
-  std::string after, before;
-  PrefixSuffixSeparators(GetOption("PS_Seperator", "", "Setup"), after, before);
-  if (prefixOn) prefix = GetOption("FileNamePrefix", "", "Setup") + after;
-  if (suffixOn) suffix = before + GetOption("FileNameSuffix", "", "Setup");
-  mode = (program ? 1 : 0) + 2 * (sample ? 1 : 0);
-}
-
-DriverOptions ReadDriverOptions(int32_t targetType) {
-  DriverOptions o;
-  o.NoWAVRelocate = GetOptionInt("NoWAVRelocate", 1) == 1;
-  o.UpdateExternalSampleFiles = GetOptionInt("UpdateExternalSampleFiles", 0) == 1;
-  o.RequireSamples = GetOptionInt("RequireSamples", 0) == 1;
-  o.ForceEXSUnique = GetOptionInt("ForceEXSUnique", 1) == 1;
-  o.relocateSamples = !(o.RequireSamples && InSet(targetType, TypeSet::kRequireSamplesInPlace));
-  o.uniqueMode = o.ForceEXSUnique ? 128 : 8;
-  ReadMultisOptions(o.kontaktMultis, o.motifMultis);
-  GetNamePrefixSuffix(o.prefix, o.suffix, o.nameMode);
-  return o;
 }
 
 void SelectSourceObjects(const std::vector<std::string>& selection, const std::string& sourcePath,
@@ -361,7 +329,7 @@ int32_t EndDriverRun(int32_t result, bool anyAccepted, const DriverFolders& fold
   return result;
 }
 
-bool PrepareDriverFolders(const std::string& sourcePath, ByteBuffer& image, const std::string& name,
+bool PrepareDriverFolders(const std::string& sourcePath, const ByteBuffer& image, const std::string& name,
                           int32_t folderType, int32_t createType, int32_t& targetType, int32_t uniqueMode,
                           int32_t fileLocation, const std::string& destPath, std::unique_ptr<OutputObject>& out,
                           DriverFolders& f, const ByteBuffer* createImage, std::string* settledName) {
@@ -429,6 +397,212 @@ void FinishObjectHandOver(OutputObject& out, int32_t targetType, bool km, bool m
     out.WriteFiles(outFolder, masterName);
   RemoveUnusedSampleFiles(out, waveMap, 0, targetType, before);
   if (anyAccepted) ShowTranslationFinished(targetType, masterName, showFinished);
+}
+
+// The frame of every driver run (translate/driver_steps.h).
+
+namespace {
+
+// The status window of a run, closed when the run ends however it ends.
+class StatusWindow {
+ public:
+  StatusWindow() = default;
+  StatusWindow(const StatusWindow&) = delete;
+  StatusWindow& operator=(const StatusWindow&) = delete;
+  ~StatusWindow() {
+    if (open_) ShowStatus(-1);
+  }
+  void Open(const std::string& text, bool withCancel) {
+    ShowStatus(1, text, withCancel);
+    open_ = true;
+  }
+
+ private:
+  bool open_ = false;
+};
+
+// Step 4: the folders and the output object.
+DriverEnd OpenFolders(DriverRun& run) {
+  GetTargetExtensionAndStatus(run.target, run.ext, run.statusText);
+  if (!run.shape.settleName) {
+    static const ByteBuffer kNone;
+    return PrepareDriverFolders(run.source, run.image ? *run.image : kNone, run.name, run.folderType, run.createType,
+                                run.target, run.uniqueMode, run.fileLocation, run.dest, run.out, run.folders)
+               ? DriverEnd::Done()
+               : DriverEnd::Failed();
+  }
+  // The folder is named from the path alone; the output object reads the image.
+  const ByteBuffer unread;
+  DriverFolders f;
+  static const ByteBuffer kNone;
+  if (!PrepareDriverFolders(run.source, unread, run.name, run.folderType, run.folderType, run.target, run.uniqueMode,
+                            run.fileLocation, run.dest, run.out, f, run.image ? run.image : &kNone, &run.name))
+    return DriverEnd::Failed();
+  run.folders = std::move(f);
+  // The progress window's first line names the chosen format and where it goes.
+  std::string& text = run.statusText;
+  if (text.empty()) text = " to " + TargetDisplayName(run.target) + " format...";
+  if (!run.folders.out.empty()) {
+    const std::string where = " in " + RemoveBackslash(run.folders.out);
+    if (text.size() >= 3 && text.compare(text.size() - 3, 3, "...") == 0)
+      text.insert(text.size() - 3, where);
+    else
+      text += where;
+  }
+  return DriverEnd::Done();
+}
+
+bool ObjectsWrittenOneByOne(const DriverRun& run) {
+  const bool km = run.options.kontaktMultis, mm = run.options.motifMultis;
+  return !WritesEmbeddedSamples(run.target, km, mm) && run.target != ft::kXv5080 &&
+         WritesSeparateSamples(run.target, km, mm);
+}
+
+// What the run made goes unless an object was taken; with `note`, the run's end says what it left behind.
+void UndoRun(const DriverRun& run, const DriverEnd& end, bool note) {
+  const bool undo = UndoesRun(end);
+  if (undo && !run.anyAccepted)
+    RemoveFoldersMade({run.folders.madeSamples, run.folders.madeOut}, run.written, run.folders.before);
+  if (!note || !undo) return;
+  if (!run.anyAccepted)
+    NoteRunCancelled("nothing was written.");
+  else if (ObjectsWrittenOneByOne(run))
+    NoteRunCancelled("the objects translated before the Cancel were kept in " + run.folders.out + ".");
+  else
+    NoteRunCancelled("the translated file was not written; any sample files written for it before the Cancel "
+                     "were kept in " + run.folders.samples + ".");
+}
+
+void CloseRun(DriverRun& run, const DriverEnd& end) {
+  switch (run.shape.close) {
+    case DriverClose::kQuiet:
+      run.out.reset();
+      UndoRun(run, end, false);
+      break;
+    case DriverClose::kNoteThenReset:
+      UndoRun(run, end, true);
+      run.out.reset();
+      break;
+    case DriverClose::kResetThenNote:
+      run.out.reset();
+      UndoRun(run, end, true);
+      break;
+    case DriverClose::kNoteKeepOutput:
+      UndoRun(run, end, true);
+      break;
+  }
+}
+
+}  // namespace
+
+int32_t DriverEndNumber(const DriverEnd& end) { return end.outcome == Outcome::Done || end.goesOn ? 2 : 1; }
+
+bool UndoesRun(const DriverEnd& end) {
+  return !(end.outcome == Outcome::Done || (end.outcome == Outcome::Cancelled && end.goesOn));
+}
+
+bool DriverSteps::ClaimsTarget(const DriverRun& run) const { return !run.ext.empty() && run.target != ft::kXv5080; }
+
+DriverEnd DriverSteps::HandOver(DriverRun& run) {
+  for (const DriverObject& object : ListObjects(run)) {
+    const ZonesRead read = ReadZones(run, object);
+    if (read == ZonesRead::kSkip) continue;
+    if (read == ZonesRead::kReady) {
+      const std::string name = ObjectName(run, object);
+      if (ClaimsTarget(run)) {
+        const int32_t answer = ClaimObjectTarget(run, name);
+        if (answer == tfc::kCancel) return DriverEnd::Kept();
+        if (answer != tfc::kWrite && answer != tfc::kYesToAll) continue;
+      }
+      if (AddZones(run, object)) HandOverObject(run, name);
+    }
+    if (CheckCancelPressed()) return DriverEnd::Stopped();
+  }
+  return DriverEnd::Done();
+}
+
+void DriverSteps::Finish(DriverRun& run) {
+  FinishObjectHandOver(*run.out, run.target, run.options.kontaktMultis, run.options.motifMultis, run.sampleDir,
+                       run.folders.out, run.Decorated(run.name), run.waveMap, run.before, run.anyAccepted,
+                       run.showFinished);
+}
+
+DriverEnd DriverSteps::ReportError(DriverRun& run, const Error& e) {
+  ReportTranslationError(Name(), TargetDisplayName(run.target), run.folders.out, run.name, e);
+  return DriverEnd::Failed();
+}
+
+DriverEnd RunDriverFrame(DriverSteps& steps, DriverRun& run) {
+  if (RefuseUnsupportedTarget(run.target)) {
+    run.out.reset();
+    return DriverEnd::Failed();
+  }
+  if (!steps.Accepts(run)) {
+    run.out.reset();
+    return {Outcome::Nothing, false};
+  }
+  run.shape = steps.Shape();
+  run.options = TranslateOptions::Load(run.target);
+  StatusWindow status;
+  DriverEnd end = DriverEnd::Done();
+  try {
+    end = steps.Open(run);
+    if (end.Continues()) end = OpenFolders(run);
+    if (end.Continues()) end = steps.FoldersReady(run);
+    if (end.Continues()) {
+      status.Open(steps.StatusText(run), steps.StatusCancels());
+      end = steps.PrepareSamples(run);
+    }
+    if (end.Continues()) end = steps.HandOver(run);
+    if (end.Continues()) steps.Finish(run);
+  } catch (const Cancelled&) {
+    // A format routine ended the run: the drop goes on, and what was made stays.
+    end = DriverEnd::Kept();
+  } catch (const Error& e) {
+    end = steps.ReportError(run, e);
+  }
+  CloseRun(run, end);
+  return end;
+}
+
+int32_t ClaimObjectTarget(DriverRun& run, const std::string& objectName, bool trimmed) {
+  run.claimed = trimmed ? run.folders.out + xutil::Trim(MakeLegalName(objectName)) + run.ext
+                        : WithSlash(run.folders.out) + MakeLegalName(objectName) + run.ext;
+  return ClaimTargetFile(run.claimed, run.ext, run.uniqueMode, run.lastAnswer);
+}
+
+bool HandOverObject(DriverRun& run, const std::string& objectName) {
+  if (ReturnTranslatedObject(*run.out, run.target, run.options.kontaktMultis, run.options.motifMultis,
+                             run.HandOverFolder(), run.Decorated(objectName)) == kReturnRefused)
+    return false;
+  run.anyAccepted = true;
+  return true;
+}
+
+DriverEnd RunBankSampleStep(DriverRun& run, const BankExtract& extract, BankSampleStep shape) {
+  const int32_t option = RolandSampleStepOption(run.target);
+  std::string folder = WithSlash(run.folders.samples);
+  if (shape.hardwareLog) {
+    run.sampleDir = folder;
+    run.before = FilesInFolder(folder);
+  }
+  if (option == 0) {
+    Ask(NotSupportedMessage(run.target), kOKOnly | kInformation, "Translation");
+    return DriverEnd::Failed();
+  }
+  if (!shape.hardwareLog) run.before = FilesInFolder(folder);
+  int32_t type = ft::kWav;
+  const int32_t step = extract(folder, run.waveMap, type, ExtractOptions::Number(option));
+  if (!shape.hardwareLog) run.sampleDir = folder;
+  const std::vector<std::string> made = NewSampleFiles(run.waveMap, run.before);
+  run.written.insert(run.written.end(), made.begin(), made.end());
+  if (step != kExtractWritten)
+    return step == kExtractCancelled && shape.cancelKeeps ? DriverEnd::Kept() : DriverEnd::Failed();
+  if (shape.hardwareLog) WriteLog("Got .wavs from Akai");
+  SyncFolderFileSystem(folder);
+  std::vector<int32_t> mods;
+  if (IsRolandFile(run.target) || IsWaveListTarget(run.target)) run.out->AddWaves(run.waveMap, mods);
+  return DriverEnd::Done();
 }
 
 }  // namespace velunor

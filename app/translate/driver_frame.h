@@ -17,6 +17,7 @@
 #include "foundation/bytebuffer.h"
 #include "foundation/error.h"
 #include "translate/driver_folders.h"
+#include "translate/translate_options.h"
 #include "zones/driver_output.h"
 
 namespace velunor {
@@ -27,19 +28,8 @@ inline constexpr int32_t kDriverStop = 1;
 // nothing; the walk hands it over again.
 inline constexpr int32_t kDriverNewArchive = 4;
 
-// Step 1 of the frame: the settings every driver reads.
-struct DriverOptions {
-  bool NoWAVRelocate = true;
-  bool UpdateExternalSampleFiles = false;
-  bool RequireSamples = false;
-  bool ForceEXSUnique = true;
-  bool relocateSamples = true;  // samples are copied or converted into the target's sample folder
-  int32_t uniqueMode = 128;     // 128 with ForceEXSUnique, else 8
-  bool kontaktMultis = false;   // WriteKontaktMultis
-  bool motifMultis = false;     // WriteMotifMultis
-  std::string prefix, suffix;
-  int32_t nameMode = 0;
-};
+// Step 1 of the frame: the settings every driver reads (TranslateOptions::Load).
+using DriverOptions = TranslateOptions;
 DriverOptions ReadDriverOptions(int32_t targetType);
 
 void ReadMultisOptions(bool& kontaktMultis, bool& motifMultis);
@@ -103,7 +93,7 @@ struct DriverFolders {
 // and had nothing taken removes what it made (the sample files written, the folders created). result.
 int32_t EndDriverRun(int32_t result, bool anyAccepted, const DriverFolders& folders,
                      const std::vector<std::string>& written, std::unique_ptr<OutputObject>& out);
-bool PrepareDriverFolders(const std::string& sourcePath, ByteBuffer& image, const std::string& name,
+bool PrepareDriverFolders(const std::string& sourcePath, const ByteBuffer& image, const std::string& name,
                           int32_t folderType, int32_t createType, int32_t& targetType, int32_t uniqueMode,
                           int32_t fileLocation, const std::string& destPath, std::unique_ptr<OutputObject>& out,
                           DriverFolders& folders, const ByteBuffer* createImage = nullptr,

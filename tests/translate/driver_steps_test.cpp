@@ -1,0 +1,239 @@
+// The driver frame with scripted steps: the order of the steps, how each kind of early end is numbered for
+// the drop and what it leaves on disk, the output object's fate by the close shape, and the options record.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "foundation/filetypes.h"
+#include "foundation/prompts.h"
+#include "foundation/settings.h"
+#include "support/test_support.h"
+#include "translate/driver_frame.h"
+#include "translate/driver_steps.h"
+#include "translate/driver_recorder.h"
+
+using namespace velunor;
+namespace fs = std::filesystem;
+
+namespace {
+
+// Steps that log what the frame asks of them; each step's end is set by the test.
+class ScriptSteps final : public DriverSteps {
+ public:
+  explicit ScriptSteps(std::vector<std::string>& log, std::string source) : log_(log), source_(std::move(source)) {}
+
+  DriverEnd openEnd = DriverEnd::Done(), samplesEnd = DriverEnd::Done();
+  bool errorInSecondObject = false;
+  FrameShape shape;
+
+  std::string Name() const override { return "ScriptToEXS"; }
+  FrameShape Shape() const override { return shape; }
+  DriverEnd Open(DriverRun& run) override {
+    log_.push_back("Open");
+    run.name = "kit";
+    run.source = source_;
+    run.image = &image_;
+    run.folderType = run.createType = ft::kKurzweilKrz;
+    return openEnd;
+  }
+  DriverEnd FoldersReady(DriverRun& run) override {
+    log_.push_back(run.out ? "FoldersReady with output" : "FoldersReady without output");
+    return DriverEnd::Done();
+  }
+  std::string StatusText(const DriverRun&) const override {
+    log_.push_back("Status");
+    return "Converting kit";
+  }
+  // Writes one sample file, as an extraction would, and notes it as the run's.
+  DriverEnd PrepareSamples(DriverRun& run) override {
+    log_.push_back("Samples");
+    const fs::path file = fs::path(run.folders.samples) / "kit 1.wav";
+    testsupport::WriteText(file, "RIFF");
+    run.written.push_back(file.string());
+    samplePath = file;
+    return samplesEnd;
+  }
+  std::vector<DriverObject> ListObjects(DriverRun&) override { return {{"one", 0}, {"two", 1}}; }
+  ZonesRead ReadZones(DriverRun&, const DriverObject& object) override {
+    log_.push_back("Zones " + object.name);
+    if (errorInSecondObject && object.index == 1) throw Error(err::kBadFormat, "bad object", "ScriptToEXS");
+    return ZonesRead::kReady;
+  }
+  bool AddZones(DriverRun&, const DriverObject& object) override {
+    log_.push_back("AddZones " + object.name);
+    return true;
+  }
+  void Finish(DriverRun& run) override {
+    log_.push_back("Finish");
+    DriverSteps::Finish(run);
+  }
+  DriverEnd ReportError(DriverRun& run, const Error& e) override {
+    log_.push_back("Error");
+    return DriverSteps::ReportError(run, e);
+  }
+
+  fs::path samplePath;
+
+ private:
+  std::vector<std::string>& log_;
+  std::string source_;
+  ByteBuffer image_;
+};
+
+struct FrameFixture {
+  testsupport::ScopedHome home;
+  testsupport::TempDir src, dest;
+  drivertest::ScopedRecorder recorder;
+  std::vector<std::string> log;
+  ScriptSteps steps{log, src.path().string()};
+  std::unique_ptr<OutputObject> out;
+
+  DriverEnd Run(int32_t target = ft::kFantom) {
+    DriverRun run(target, dest.path().string(), -1, false, out);
+    return RunDriverFrame(steps, run);
+  }
+};
+
+}  // namespace
+
+TEST(DriverSteps, EndsAreNumberedForTheDropAndUndoneAsBefore) {
+  struct Case {
+    const char* what;
+    DriverEnd end;
+    int32_t number;
+    bool undoes;
+  };
+  const Case cases[] = {
+      {"done", DriverEnd::Done(), 2, false},
+      {"failed", DriverEnd::Failed(), 1, true},
+      {"stopped by the Cancel button", DriverEnd::Stopped(), 1, true},
+      {"ended by an answer, the drop goes on", DriverEnd::Kept(), 2, false},
+      {"failed, the drop goes on", {Outcome::Failed, true}, 2, true},
+      {"nothing to do", {Outcome::Nothing, false}, 1, true},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(DriverEndNumber(c.end), c.number) << c.what;
+    EXPECT_EQ(UndoesRun(c.end), c.undoes) << c.what;
+  }
+}
+
+TEST(DriverSteps, AFullRunTakesTheStepsInTheFramesOrder) {
+  FrameFixture f;
+  ScriptedPrompter script;
+  ScopedPrompter scope(script);
+  const DriverEnd end = f.Run();
+  EXPECT_EQ(DriverEndNumber(end), kDriverDone);
+  const std::vector<std::string> expected = {"Open",  "FoldersReady with output", "Status", "Samples", "Zones one",
+                                             "AddZones one", "Zones two", "AddZones two", "Finish"};
+  EXPECT_EQ(f.log, expected);
+  EXPECT_EQ(f.recorder.log.returned, (std::vector<std::string>{"one", "two"}));
+  EXPECT_FALSE(f.out) << "the quiet close lets the output object go";
+  EXPECT_EQ(script.asked().size(), 0u);
+}
+
+TEST(DriverSteps, ATargetWithoutWriterEndsBeforeTheDriverReadsAnything) {
+  FrameFixture f;
+  ScriptedPrompter script;
+  script.ExpectMessage("is not supported", kOK);
+  ScopedPrompter scope(script);
+  EXPECT_EQ(DriverEndNumber(f.Run(ft::kExs24)), kDriverStop);
+  EXPECT_TRUE(f.log.empty());
+  EXPECT_TRUE(fs::is_empty(f.dest.path()));
+  EXPECT_EQ(script.remaining(), 0u);
+}
+
+// An early end skips every later step; a run that took nothing and did not end well removes the sample
+// file it wrote and the folders it made, a run ended by an answer keeps them.
+TEST(DriverSteps, EarlyEndsSkipTheRestAndUndoOnlyWhatTheyShould) {
+  struct Case {
+    const char* what;
+    DriverEnd open, samples;
+    int32_t number;
+    size_t steps;   // log entries
+    bool kept;      // the sample file is still there
+  };
+  const Case cases[] = {
+      {"open failed", DriverEnd::Failed(), DriverEnd::Done(), kDriverStop, 1, false},
+      {"sample step failed", DriverEnd::Done(), DriverEnd::Failed(), kDriverStop, 4, false},
+      {"sample step cancelled, the drop goes on", DriverEnd::Done(), DriverEnd::Kept(), kDriverDone, 4, true},
+      {"sample step stopped", DriverEnd::Done(), DriverEnd::Stopped(), kDriverStop, 4, false},
+  };
+  for (const Case& c : cases) {
+    FrameFixture f;
+    ScriptedPrompter script;
+    ScopedPrompter scope(script);
+    f.steps.openEnd = c.open;
+    f.steps.samplesEnd = c.samples;
+    EXPECT_EQ(DriverEndNumber(f.Run()), c.number) << c.what;
+    EXPECT_EQ(f.log.size(), c.steps) << c.what;
+    EXPECT_TRUE(f.recorder.log.returned.empty()) << c.what;
+    if (!f.steps.samplePath.empty()) {
+      EXPECT_EQ(fs::exists(f.steps.samplePath), c.kept) << c.what;
+    }
+    if (!c.kept) {
+      EXPECT_TRUE(fs::is_empty(f.dest.path())) << c.what;
+    }
+    EXPECT_EQ(script.asked().size(), 0u) << c.what;
+  }
+}
+
+TEST(DriverSteps, AnErrorAfterAnObjectWasTakenIsReportedOnceAndKeepsWhatWasWritten) {
+  FrameFixture f;
+  f.steps.errorInSecondObject = true;
+  ScriptedPrompter script;
+  script.ExpectMessage("There was an error converting", kOK);
+  ScopedPrompter scope(script);
+  EXPECT_EQ(DriverEndNumber(f.Run()), kDriverStop);
+  EXPECT_EQ(f.log.back(), "Error");
+  EXPECT_EQ(f.recorder.log.returned, (std::vector<std::string>{"one"}));
+  EXPECT_TRUE(fs::exists(f.steps.samplePath)) << "an object was taken: nothing is removed";
+  EXPECT_EQ(script.remaining(), 0u);
+}
+
+TEST(DriverSteps, TheCloseShapeDecidesWhetherTheCallerKeepsTheOutputObject) {
+  for (const DriverClose close : {DriverClose::kQuiet, DriverClose::kNoteThenReset, DriverClose::kResetThenNote,
+                                  DriverClose::kNoteKeepOutput}) {
+    FrameFixture f;
+    ScriptedPrompter script;
+    ScopedPrompter scope(script);
+    f.steps.shape.close = close;
+    EXPECT_EQ(DriverEndNumber(f.Run()), kDriverDone);
+    EXPECT_EQ(static_cast<bool>(f.out), close == DriverClose::kNoteKeepOutput) << static_cast<int>(close);
+  }
+}
+
+TEST(TranslateOptions, DefaultsAreTheReadersLiteralsAndSettingsAreReadOnce) {
+  testsupport::ScopedHome home;
+  const TranslateOptions defaults = TranslateOptions::Load(ft::kFantom);
+  const TranslateOptions literal;
+  EXPECT_EQ(defaults.NoWAVRelocate, literal.NoWAVRelocate);
+  EXPECT_EQ(defaults.ForceEXSUnique, literal.ForceEXSUnique);
+  EXPECT_EQ(defaults.uniqueMode, 128);
+  EXPECT_EQ(defaults.UniqueMode(3), 128);
+  EXPECT_EQ(defaults.akaiBulkFile, literal.akaiBulkFile);
+  EXPECT_EQ(defaults.akaiConsiderPan, literal.akaiConsiderPan);
+  EXPECT_EQ(defaults.eosKeyFades, literal.eosKeyFades);
+  EXPECT_EQ(defaults.eosVelFades, literal.eosVelFades);
+  EXPECT_EQ(defaults.testMode, literal.testMode);
+  EXPECT_EQ(defaults.roland3Names, literal.roland3Names);
+  EXPECT_EQ(defaults.roland3NamesOnly16to12, literal.roland3NamesOnly16to12);
+  EXPECT_TRUE(defaults.prefix.empty() && defaults.suffix.empty());
+
+  SaveOption("ForceEXSUnique", "0");
+  SaveOption("AkaiBulkFile", "1");
+  SaveOption("AkaiConsiderPan", "0");
+  SaveOption("Roland3Names", "0");
+  SaveOption("FileNamePrefixEnable", "1");
+  SaveOption("FileNamePrefix", "Lib", "Setup");
+  SaveOption("PS_Seperator", "<underscore>", "Setup");
+  const TranslateOptions set = TranslateOptions::Load(ft::kFantom);
+  EXPECT_EQ(set.uniqueMode, 8);
+  EXPECT_EQ(set.UniqueMode(3), 3);
+  EXPECT_TRUE(set.akaiBulkFile);
+  EXPECT_FALSE(set.akaiConsiderPan);
+  EXPECT_FALSE(set.roland3Names);
+  EXPECT_EQ(set.prefix, "Lib_");
+  EXPECT_EQ(defaults.akaiBulkFile, false) << "a record read earlier keeps what it read";
+}

@@ -22,7 +22,7 @@
 #include "samples/extract.h"
 #include "samples/samplecell.h"
 #include "translate/driver_frame.h"
-#include "translate/driver_run.h"
+#include "translate/driver_steps.h"
 #include "translate/driver_samples.h"
 #include "translate/drivers.h"
 #include "zones/zone_samplecell.h"
@@ -235,105 +235,6 @@ SampleCellParts ListSampleCellParts(const ByteBuffer& image) {
   return p;
 }
 
-// One run of the SampleCell driver into another target: its source, its request and what its steps hand
-// on to each other.
-struct SampleCellDriver {
-  SampleCellDriver(ByteBuffer& source, std::string& runName, std::string& dest, int32_t target,
-                   std::unique_ptr<OutputObject>& output)
-      : image(source), name(runName), destPath(dest), targetType(target), out(output) {}
-
-  ByteBuffer& image;
-  std::string& name;
-  std::string& destPath;
-  int32_t targetType;
-  std::unique_ptr<OutputObject>& out;
-
-  ObjectDriverRun run;
-  int32_t result = kDriverDone;
-  std::string outFolder, sampleFolder;
-  WaveMap waveMap{1, 4};
-  std::set<std::string> before;
-};
-
-// A bank of several parts gets a folder of its own (file targets only: the card and image folders keep
-// their layout).
-void OpenSampleCellFolders(SampleCellDriver& d, int64_t parts) {
-  d.outFolder = d.run.outFolder, d.sampleFolder = d.run.sampleFolder;
-  if (parts > 1 && !d.run.device && !IsFantomFile(d.targetType) && d.targetType != ft::kXv5080) {
-    const std::string legal = MakeLegalName(d.name);
-    if (!legal.empty() && legal != "." && legal != "..") {
-      d.outFolder = WithSlash(SafeChildPath(d.outFolder, legal));
-      d.sampleFolder = SafeChildPath(d.sampleFolder, legal);
-      MakeFolder(d.outFolder, true);
-      MakeFolder(d.sampleFolder, true);
-    }
-  }
-}
-
-// The sample step: the image's samples converted for a software sampler, or through the hardware sample
-// step. Ends the run (Cancelled with its result) when it wrote nothing.
-void PrepareSampleCellSamples(SampleCellDriver& d) {
-  d.before = FilesInFolder(d.sampleFolder);
-  int32_t sampleType = 0;
-  const int32_t softOption = SoftwareSampleOption(d.targetType, sampleType);
-  int32_t step = kExtractNothing;
-  if (softOption != 0 && RolandSampleStepOption(d.targetType) == 0) {
-    std::string folder = WithSlash(d.sampleFolder);
-    step = ConvertSampleCellSamples(d.image, 2, folder, d.waveMap, sampleType, ExtractOptions::Number(softOption));
-    std::vector<int32_t> mods;
-    if (step == kExtractWritten && IsWaveListTarget(d.targetType)) d.out->AddWaves(d.waveMap, mods);
-  } else {
-    step = RunHardwareSampleStep(*d.out, d.sampleFolder, d.targetType, d.waveMap,
-                                 [&](std::string& folder, WaveMap& map, int32_t& type, const ExtractOptions& o) {
-                                   return ConvertSampleCellSamples(d.image, 2, folder, map, type, o);
-                                 });
-  }
-  d.run.NoteWritten(d.waveMap, d.before);
-  if (step != kExtractWritten) {
-    d.result = step == kExtractCancelled ? kDriverDone : kDriverStop;
-    throw Cancelled();
-  }
-}
-
-// The parts of one MIDI channel (and, on channel 1, those on channel 0) handed over as one object (a
-// Kontakt multi: one object per part); taken marks the parts used.
-void ReadSampleCellChannel(SampleCellDriver& d, const SampleCellParts& parts, int32_t channel,
-                           std::vector<bool>& taken, SampleCellKeyMap& map, int64_t& kind) {
-  const ByteBuffer& image = d.image;
-  ObjectDriverRun& run = d.run;
-  int32_t handed = 0;  // the zones of the channel's object so far
-  std::string lastPart;
-  for (int64_t j = 0; j < parts.count; ++j) {
-    const int64_t R = parts.insP + 16 + parts.partSize * j;
-    const int32_t h = Word(image, R + 8);
-    if (taken[static_cast<size_t>(j)] || (h != 0 && h != channel)) continue;
-    taken[static_cast<size_t>(j)] = true;
-    const int64_t filpEntry = parts.bankFilp + 16 + parts.filpSize * j;
-    const std::string partName = GetSampleCellFILPName(image, filpEntry, parts.filpSize);
-    lastPart = PartObjectName(partName, j);
-    Instrument ins;
-    if (!FindInstrument(image, filpEntry, ins, kind)) {
-      WriteLog("SampleCellToEXS: the instrument of part \"" + partName + "\" is not in the image");
-      continue;
-    }
-    map.Clear();
-    if (!FillKeyMap(image, ins, Word(image, R + 10), Word(image, R + 12), d.waveMap, map, partName)) continue;
-    handed += HandOverPartZones(*d.out, image, map, d.waveMap, ins, R, d.name, run.statusText, partName);
-    if (d.targetType == ft::kKontaktInstrument && run.kontaktMultis && handed > 0) {
-      const std::string object = run.prefix + PartObjectName(partName, j) + run.suffix;
-      if (d.out->ReturnObject(d.outFolder, object, false) != kReturnRefused) run.anyAccepted = true;
-      handed = 0;
-    }
-  }
-  SetStatusText("Cleaning up \"" + d.name + "\", please wait...");
-  // A channel whose parts gave no zone makes no object.
-  if (handed > 0 &&
-      ReturnTranslatedObject(*d.out, d.targetType, run.kontaktMultis, run.motifMultis,
-                             run.device ? d.destPath : d.outFolder,
-                             run.prefix + lastPart + run.suffix) != kReturnRefused)
-    run.anyAccepted = true;
-}
-
 // The image of a file source read (an image already given, a device path or a folder is read by no one
 // here); name receives its name and source the folder it lies in. A driver number when the read did not
 // succeed.
@@ -351,11 +252,141 @@ std::optional<int32_t> LoadSampleCellFile(const std::string& sourcePath, ByteBuf
   return std::nullopt;
 }
 
+// The SampleCell driver's steps in the driver frame, for a target other than its own type. Its objects
+// are the 16 MIDI channels: the parts of a channel (and, on channel 1, those on channel 0) make one object.
+class SampleCellDriver final : public DriverSteps {
+ public:
+  SampleCellDriver(const std::string& sourcePath, const std::string& source, ByteBuffer& image,
+                   const std::string& name)
+      : sourcePath_(sourcePath), source_(source), image_(image), name_(name) {}
+
+  std::string Name() const override { return "SampleCellToEXS"; }
+  FrameShape Shape() const override { return {true, DriverClose::kNoteThenReset}; }
+
+  DriverEnd Open(DriverRun& run) override {
+    run.name = name_;
+    run.source = source_;
+    run.image = &image_;
+    run.folderType = run.createType = kType;
+    run.uniqueMode = run.options.UniqueMode(3);
+    parts_ = ListSampleCellParts(image_);
+    return DriverEnd::Done();
+  }
+
+  // A bank of several parts gets a folder of its own (file targets only: the card and image folders keep
+  // their layout).
+  DriverEnd FoldersReady(DriverRun& run) override {
+    outFolder_ = run.folders.out, sampleFolder_ = run.folders.samples;
+    if (parts_.count > 1 && !run.folders.device && !IsFantomFile(run.target) && run.target != ft::kXv5080) {
+      const std::string legal = MakeLegalName(run.name);
+      if (!legal.empty() && legal != "." && legal != "..") {
+        outFolder_ = WithSlash(SafeChildPath(outFolder_, legal));
+        sampleFolder_ = SafeChildPath(sampleFolder_, legal);
+        MakeFolder(outFolder_, true);
+        MakeFolder(sampleFolder_, true);
+      }
+    }
+    return DriverEnd::Done();
+  }
+
+  std::string StatusText(const DriverRun& run) const override { return "Translating " + run.name + run.statusText; }
+
+  // The image's samples converted for a software sampler, or through the hardware sample step.
+  DriverEnd PrepareSamples(DriverRun& run) override {
+    run.sampleDir = sampleFolder_;
+    run.before = FilesInFolder(sampleFolder_);
+    int32_t sampleType = 0;
+    const int32_t softOption = SoftwareSampleOption(run.target, sampleType);
+    int32_t step = kExtractNothing;
+    if (softOption != 0 && RolandSampleStepOption(run.target) == 0) {
+      std::string folder = WithSlash(sampleFolder_);
+      step = ConvertSampleCellSamples(image_, 2, folder, run.waveMap, sampleType, ExtractOptions::Number(softOption));
+      std::vector<int32_t> mods;
+      if (step == kExtractWritten && IsWaveListTarget(run.target)) run.out->AddWaves(run.waveMap, mods);
+    } else {
+      step = RunHardwareSampleStep(*run.out, sampleFolder_, run.target, run.waveMap,
+                                   [&](std::string& folder, WaveMap& map, int32_t& type, const ExtractOptions& o) {
+                                     return ConvertSampleCellSamples(image_, 2, folder, map, type, o);
+                                   });
+    }
+    const std::vector<std::string> made = NewSampleFiles(run.waveMap, run.before);
+    run.written.insert(run.written.end(), made.begin(), made.end());
+    if (step == kExtractWritten) return DriverEnd::Done();
+    return step == kExtractCancelled ? DriverEnd::Kept() : DriverEnd::Failed();
+  }
+
+  DriverEnd HandOver(DriverRun& run) override {
+    std::vector<bool> taken(static_cast<size_t>(parts_.count), false);
+    SampleCellKeyMap map;
+    int64_t kind = 0;
+    for (int32_t channel = 1; channel <= 16; ++channel) ReadChannel(run, channel, taken, map, kind);
+    return DriverEnd::Done();
+  }
+
+  void Finish(DriverRun& run) override {
+    FinishObjectHandOver(*run.out, run.target, run.options.kontaktMultis, run.options.motifMultis, sampleFolder_,
+                         outFolder_, run.Decorated(run.name), run.waveMap, run.before, run.anyAccepted,
+                         run.showFinished);
+  }
+
+  DriverEnd ReportError(DriverRun& run, const Error& e) override {
+    ReportTranslationError(Name(), TargetDisplayName(run.target), sourcePath_, run.name, e);
+    return DriverEnd::Failed();
+  }
+
+ private:
+  // The parts of one channel handed over as one object (a Kontakt multi: one object per part); taken marks
+  // the parts used.
+  void ReadChannel(DriverRun& run, int32_t channel, std::vector<bool>& taken, SampleCellKeyMap& map,
+                   int64_t& kind) {
+    const ByteBuffer& image = image_;
+    const bool km = run.options.kontaktMultis, mm = run.options.motifMultis;
+    int32_t handed = 0;  // the zones of the channel's object so far
+    std::string lastPart;
+    for (int64_t j = 0; j < parts_.count; ++j) {
+      const int64_t R = parts_.insP + 16 + parts_.partSize * j;
+      const int32_t h = Word(image, R + 8);
+      if (taken[static_cast<size_t>(j)] || (h != 0 && h != channel)) continue;
+      taken[static_cast<size_t>(j)] = true;
+      const int64_t filpEntry = parts_.bankFilp + 16 + parts_.filpSize * j;
+      const std::string partName = GetSampleCellFILPName(image, filpEntry, parts_.filpSize);
+      lastPart = PartObjectName(partName, j);
+      Instrument ins;
+      if (!FindInstrument(image, filpEntry, ins, kind)) {
+        WriteLog("SampleCellToEXS: the instrument of part \"" + partName + "\" is not in the image");
+        continue;
+      }
+      map.Clear();
+      if (!FillKeyMap(image, ins, Word(image, R + 10), Word(image, R + 12), run.waveMap, map, partName)) continue;
+      handed += HandOverPartZones(*run.out, image, map, run.waveMap, ins, R, run.name, run.statusText, partName);
+      if (run.target == ft::kKontaktInstrument && km && handed > 0) {
+        const std::string object = run.Decorated(PartObjectName(partName, j));
+        if (run.out->ReturnObject(outFolder_, object, false) != kReturnRefused) run.anyAccepted = true;
+        handed = 0;
+      }
+    }
+    SetStatusText("Cleaning up \"" + run.name + "\", please wait...");
+    // A channel whose parts gave no zone makes no object.
+    if (handed > 0 &&
+        ReturnTranslatedObject(*run.out, run.target, km, mm, run.folders.device ? run.dest : outFolder_,
+                               run.Decorated(lastPart)) != kReturnRefused)
+      run.anyAccepted = true;
+  }
+
+  const std::string& sourcePath_;
+  const std::string& source_;  // the path the destination folder is named from
+  ByteBuffer& image_;
+  const std::string& name_;
+  SampleCellParts parts_;
+  std::string outFolder_, sampleFolder_;  // the bank's own folders, or the run's
+};
+
 }  // namespace
 
 int32_t SampleCellToEXS(const std::string& sourcePath, ByteBuffer& image, std::string& destPath,
                         int32_t& fileLocation, int32_t targetType, std::unique_ptr<OutputObject>& out,
                         bool& showFinished) {
+  // Refused before the file is read; the frame's own refusal then lets every target through.
   if (targetType != kType && RefuseUnsupportedTarget(targetType)) {
     out.reset();
     return kDriverStop;
@@ -374,33 +405,9 @@ int32_t SampleCellToEXS(const std::string& sourcePath, ByteBuffer& image, std::s
   if (targetType == kType)
     return WriteSampleCellBack(sourcePath, source, image, name, uniqueMode, destPath, out, showFinished);
 
-  SampleCellDriver d(image, name, destPath, targetType, out);
-  bool failed = false;
-  try {
-    const SampleCellParts parts = ListSampleCellParts(image);
-    if (!d.run.Open(source, image, name, kType, d.targetType, uniqueMode, fileLocation, destPath, out)) {
-      d.result = kDriverStop;
-      throw Cancelled();
-    }
-    OpenSampleCellFolders(d, parts.count);
-    d.run.OpenStatus("Translating " + name + d.run.statusText);
-    PrepareSampleCellSamples(d);
-
-    std::vector<bool> taken(static_cast<size_t>(parts.count), false);
-    SampleCellKeyMap map;
-    int64_t kind = 0;
-    for (int32_t channel = 1; channel <= 16; ++channel) ReadSampleCellChannel(d, parts, channel, taken, map, kind);
-    FinishObjectHandOver(*out, d.targetType, d.run.kontaktMultis, d.run.motifMultis, d.sampleFolder, d.outFolder,
-                         d.run.prefix + name + d.run.suffix, d.waveMap, d.before, d.run.anyAccepted, showFinished);
-  } catch (const Cancelled&) {
-  } catch (const Error& e) {
-    ReportTranslationError("SampleCellToEXS", TargetDisplayName(d.targetType), sourcePath, name, e);
-    failed = true;
-    d.result = kDriverStop;
-  }
-  d.run.UndoUnlessTaken(failed ? kDriverStop : d.result);
-  out.reset();
-  return d.result;
+  SampleCellDriver driver(sourcePath, source, image, name);
+  DriverRun run(targetType, destPath, fileLocation, showFinished, out);
+  return DriverEndNumber(RunDriverFrame(driver, run));
 }
 
 }  // namespace velunor

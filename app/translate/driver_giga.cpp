@@ -29,7 +29,8 @@
 #include "samples/extract.h"
 #include "samples/extract_util.h"
 #include "translate/driver_frame.h"
-#include "translate/driver_run.h"
+#include "translate/driver_steps.h"
+#include "translate/early_end.h"
 #include "translate/driver_samples.h"
 #include "translate/drivers.h"
 #include "zones/roland_output.h"
@@ -462,26 +463,22 @@ std::string NoteGigaError(const Error& e, const std::string& sourcePath, const s
          "\r\n\r\n" + ErrorReportText(name);
 }
 
-// One run of the Giga driver: its source, its request and what its steps hand on to each other.
+// One run of the Giga driver: its source and what its steps hand on to each other. A step that ends the
+// run early sets result (EarlyEnd's numbers) and throws Cancelled, which the step's guard takes.
 struct GigaDriver {
-  GigaDriver(const std::string& source, std::string& dest, ByteBuffer& instrumentBlock, int32_t location,
-             int64_t position, int32_t target, std::unique_ptr<OutputObject>& output)
-      : sourcePath(source), destPath(dest), lins(instrumentBlock), fileLocation(location),
-        instrumentPosition(position), targetType(target), out(output) {}
+  GigaDriver(const std::string& source, ByteBuffer& instrumentBlock, int64_t position, DriverRun& driverRun)
+      : sourcePath(source), lins(instrumentBlock), instrumentPosition(position), run(driverRun) {}
 
   const std::string& sourcePath;
-  std::string& destPath;
   ByteBuffer& lins;
-  const int32_t fileLocation;
   const int64_t instrumentPosition;
-  int32_t targetType;
-  std::unique_ptr<OutputObject>& out;
+  DriverRun& run;
 
-  ObjectDriverRun run;
   int32_t result = kDriverDone;
-  std::string name, target;
+  bool objectsWrittenSeparately = false;
+  std::set<std::string> named;
+  std::string target;
   std::string privateTemp;  // a folder of this run's own for the temporary sample files
-  int32_t uniqueMode = 0;
   std::string gigPath;
   giga::GigaPoolTables pools;
   std::vector<int64_t> instruments;
@@ -500,7 +497,6 @@ struct GigaDriver {
 // The objects of the file: its instrument lists, and the one instrument at the asked position (its name
 // then names the run; else the file's name does).
 void ListGigaObjects(GigaDriver& d) {
-  d.uniqueMode = GetOptionInt("ForceEXSUnique", 1) == 1 ? 128 : 8;
   d.gigPath = GigaSamplesFile(d.sourcePath);
   int64_t linsOffset = 0;
   const int32_t count = giga::GetGigaInstBlock(d.sourcePath, d.lins, linsOffset);
@@ -512,14 +508,14 @@ void ListGigaObjects(GigaDriver& d) {
   d.skip.assign(static_cast<size_t>(d.pools.count), 0);
   if (d.instrumentPosition > 0)
     d.only = SelectGigaInstrument(d.sourcePath, d.gigPath, d.lins, d.instruments, linsOffset, d.instrumentPosition,
-                                  d.targetType, d.skip, d.name);
-  if (d.name.empty()) d.name = StripExtension(fs::path(d.sourcePath).filename().string());
+                                  d.run.target, d.skip, d.run.name);
+  if (d.run.name.empty()) d.run.name = StripExtension(fs::path(d.sourcePath).filename().string());
 }
 
 // The sample step: the pool samples the objects play, extracted for the target and handed to the output
-// object as its waves. Ends the run (Cancelled with its result) when the target takes no samples or the
-// extraction wrote nothing.
+// object as its waves. Ends the run when the target takes no samples or the extraction wrote nothing.
 void PrepareGigaSamples(GigaDriver& d) {
+  DriverRun& run = d.run;
   d.giga2831 = GetOptionInt("Giga2831", 0) == 1;
   d.macNames = GetOptionInt("MacNameLengths", 0) == 1;
   const bool kontaktRef = GetOptionInt("KontaktGigaSFRef", 0) != 0;
@@ -528,30 +524,31 @@ void PrepareGigaSamples(GigaDriver& d) {
   giga::GetGigaNameLists(d.gigPath, nameText, d.instrumentNames, groupNames, sampleNames);
   giga::ScanGigaDimensionSamples(d.gigPath, d.trims);
 
-  const GigaSampleStep step = SampleStepOf(d.targetType, kontaktRef);
+  const GigaSampleStep step = SampleStepOf(run.target, kontaktRef);
   if (step.folder == GigaSampleStep::kNone) {
     d.result = 0;
     throw Cancelled();
   }
-  std::string folder = GigaSampleFolder(step, d.run.sampleFolder, d.privateTemp);
-  if (step.instrumentNameFirst) d.waveMap.Set(0, 0, d.name);
+  std::string folder = GigaSampleFolder(step, run.folders.samples, d.privateTemp);
+  if (step.instrumentNameFirst) d.waveMap.Set(0, 0, run.name);
   d.before = FilesInFolder(folder);
   int32_t fileType = step.fileType;
   const ExtractOptions options =
-      step.flavour == 0 ? ExtractOptions::Bank(d.name) : ExtractOptions::Number(step.flavour);
+      step.flavour == 0 ? ExtractOptions::Bank(run.name) : ExtractOptions::Number(step.flavour);
   const int32_t extracted = giga::ExtractGigaSamples(d.gigPath, folder, 2, d.waveMap, d.records, fileType, groupNames,
                                                      d.trims, d.skip, step.target, options);
-  d.run.NoteWritten(d.waveMap, d.before);
+  const std::vector<std::string> made = NewSampleFiles(d.waveMap, d.before);
+  run.written.insert(run.written.end(), made.begin(), made.end());
   if (extracted != kExtractWritten) {
     d.result = extracted == kExtractCancelled ? 3 : kDriverStop;
     throw Cancelled();
   }
   if (step.eraseTemps) {
-    if (RolandOutput* roland = d.out->AsRoland()) roland->SetEraseTempSamples(true);
+    if (RolandOutput* roland = run.out->AsRoland()) roland->SetEraseTempSamples(true);
   }
   SyncFolderFileSystem(folder);
 
-  HandGigaWaves(*d.out, d.targetType, d.waveMap, d.rightFiles);
+  HandGigaWaves(*run.out, run.target, d.waveMap, d.rightFiles);
 }
 
 // What the instruments of one run share: the pool layout, the names used and the target-file answers.
@@ -566,11 +563,12 @@ struct GigaInstrumentPass {
 // The zones of instrument j, one object per key-switch pass, handed over and returned. An error leaves the
 // instrument out when the user says OK, and ends the run when the user cancels.
 void ReadGigaInstrument(GigaDriver& d, GigaInstrumentPass& p, size_t j) {
+  DriverRun& run = d.run;
   const int64_t ins = d.instruments[j];
   try {
-    const std::string objName = GigaObjectName(d.lins, ins, j, d.targetType, d.instrumentNames, d.name, d.giga2831,
+    const std::string objName = GigaObjectName(d.lins, ins, j, run.target, d.instrumentNames, run.name, d.giga2831,
                                                d.macNames, p.usedNames, d.ext);
-    if (!ClaimGigaTargetFile(d.targetType, d.run.outFolder, d.name, objName, d.ext, d.uniqueMode, p.checkedOnce,
+    if (!ClaimGigaTargetFile(run.target, run.folders.out, run.name, objName, d.ext, run.uniqueMode, p.checkedOnce,
                              p.lastAnswer, d.target)) {
       d.result = kDriverStop;
       throw Cancelled();
@@ -580,10 +578,10 @@ void ReadGigaInstrument(GigaDriver& d, GigaInstrumentPass& p, size_t j) {
     giga::WalkGigaRegions(d.lins, [&](const giga::GigaRegionView& v) { regions.push_back(v); }, ins);
 
     const std::string insText =
-        ShowGigaInstrumentStatus(d.sourcePath, d.run.statusText, j, d.instruments.size(), objName);
+        ShowGigaInstrumentStatus(d.sourcePath, run.statusText, j, d.instruments.size(), objName);
 
-    const int32_t passes = GigaKeySwitchPasses(d.lins, regions, d.targetType);
-    const int32_t limit = PassNameLimit(d.targetType);
+    const int32_t passes = GigaKeySwitchPasses(d.lins, regions, run.target);
+    const int32_t limit = PassNameLimit(run.target);
     for (int32_t pass = 0; pass < passes; ++pass) {
       const std::string passName = GigaPassName(objName, pass, passes, limit, p.usedNames);
       bool handed = false;
@@ -591,14 +589,14 @@ void ReadGigaInstrument(GigaDriver& d, GigaInstrumentPass& p, size_t j) {
       for (const auto& v : regions)
         handed = TranslateRegion(p.gr, v, G, pass, passes, static_cast<int32_t>(j), ++regionNumber, insText) || handed;
       if (!handed) continue;
-      if (ReturnTranslatedObject(*d.out, d.targetType, d.run.kontaktMultis, d.run.motifMultis, d.run.outFolder,
-                                 d.run.prefix + passName + d.run.suffix) != kReturnRefused) {
-        d.run.anyAccepted = true;
+      if (ReturnTranslatedObject(*run.out, run.target, run.options.kontaktMultis, run.options.motifMultis,
+                                 run.folders.out, run.Decorated(passName)) != kReturnRefused) {
+        run.anyAccepted = true;
       }
     }
   } catch (const Error& e) {
     // OK leaves this instrument out and goes on with the next; Cancel ends the translation.
-    const std::string lead = NoteGigaError(e, d.sourcePath, d.target, d.run.outFolder, d.name);
+    const std::string lead = NoteGigaError(e, d.sourcePath, d.target, run.folders.out, run.name);
     const int32_t answer =
         Ask(lead +
                 "\r\n\r\nClick OK to leave this instrument out and go on with the translation, or Cancel to "
@@ -613,9 +611,9 @@ void ReadGigaInstrument(GigaDriver& d, GigaInstrumentPass& p, size_t j) {
 
 // Every instrument of the run (or the one asked for), with a cancel check after each.
 void ReadGigaInstruments(GigaDriver& d) {
-  GigaInstrumentPass p(GigaRun{d.lins, d.targetType, d.pools.layout.poolIndexOffset, d.pools.layout.entrySize,
-                               d.waveMap, d.records, d.trims, *d.out,
-                               d.targetType == ft::kXv5080 ? &d.rightFiles : nullptr});
+  GigaInstrumentPass p(GigaRun{d.lins, d.run.target, d.pools.layout.poolIndexOffset, d.pools.layout.entrySize,
+                               d.waveMap, d.records, d.trims, *d.run.out,
+                               d.run.target == ft::kXv5080 ? &d.rightFiles : nullptr});
   for (size_t j = 0; j < d.instruments.size(); ++j) {
     if (d.only >= 0 && static_cast<int32_t>(j) != d.only) continue;
     ReadGigaInstrument(d, p, j);
@@ -627,50 +625,100 @@ void ReadGigaInstruments(GigaDriver& d) {
 }
 
 // The files written once for the whole run, the sample files no object took removed, the closing message.
-void FinishGigaRun(GigaDriver& d, bool showFinished) {
-  const std::string objectName = d.run.prefix + d.name + d.run.suffix;
-  if (WritesEmbeddedSamples(d.targetType, d.run.kontaktMultis, d.run.motifMultis) ||
-      (d.targetType == ft::kXv5080 && d.run.anyAccepted))
-    d.out->WriteFiles(d.run.outFolder, objectName);
-  RemoveUnusedSampleFiles(*d.out, d.waveMap, 0, d.targetType, d.before);
-  if (d.run.anyAccepted) ShowTranslationFinished(d.targetType, objectName, showFinished);
+void FinishGigaRun(GigaDriver& d) {
+  DriverRun& run = d.run;
+  const std::string objectName = run.Decorated(run.name);
+  if (WritesEmbeddedSamples(run.target, run.options.kontaktMultis, run.options.motifMultis) ||
+      (run.target == ft::kXv5080 && run.anyAccepted))
+    run.out->WriteFiles(run.folders.out, objectName);
+  RemoveUnusedSampleFiles(*run.out, d.waveMap, 0, run.target, d.before);
+  if (run.anyAccepted) ShowTranslationFinished(run.target, objectName, run.showFinished);
 }
+
+// The Giga driver's steps in the driver frame: the instruments of a .gig (or of an articulation file
+// beside its .gig) are its objects, each key-switch pass of one an object of its own.
+class GigaSteps final : public DriverSteps {
+ public:
+  GigaSteps(const std::string& sourcePath, ByteBuffer& lins, int64_t instrumentPosition, DriverRun& run)
+      : d_(sourcePath, lins, instrumentPosition, run) {}
+
+  std::string Name() const override { return "GigaToEXS"; }
+  FrameShape Shape() const override { return {true, DriverClose::kResetThenNote}; }
+
+  DriverEnd Open(DriverRun& run) override {
+    // The objects go one by one with their sample files beside them (not gathered into files written at
+    // the end): after a cancel or failure the sample files of the objects not written go.
+    const bool km = run.options.kontaktMultis, mm = run.options.motifMultis;
+    d_.objectsWrittenSeparately = !WritesEmbeddedSamples(run.target, km, mm) && run.target != ft::kXv5080 &&
+                                  WritesSeparateSamples(run.target, km, mm);
+    run.uniqueMode = run.options.UniqueMode(8);
+    run.source = d_.sourcePath;
+    run.image = &d_.lins;
+    run.folderType = run.createType = ft::kGig;
+    return Guarded([&] { ListGigaObjects(d_); });
+  }
+  DriverEnd FoldersReady(DriverRun& run) override {
+    d_.ext = run.ext;
+    return DriverEnd::Done();
+  }
+  std::string StatusText(const DriverRun& run) const override { return "Translating Giga" + run.statusText; }
+  DriverEnd PrepareSamples(DriverRun&) override {
+    return Guarded([&] { PrepareGigaSamples(d_); });
+  }
+  DriverEnd HandOver(DriverRun&) override {
+    return Guarded([&] { ReadGigaInstruments(d_); });
+  }
+  void Finish(DriverRun&) override {
+    (void)Guarded([&] {
+      FinishGigaRun(d_);
+      RemoveTemporaryFolder();
+    });
+  }
+  DriverEnd ReportError(DriverRun& run, const Error& e) override {
+    RemoveUnnamedSamples();
+    const std::string lead = NoteGigaError(e, d_.sourcePath, d_.target, run.folders.out, run.name);
+    Ask(lead + "\r\n\r\nError: " + std::to_string(e.number()), kOKOnly | kCritical, "Translation Error");
+    RemoveTemporaryFolder();
+    return DriverEnd::Failed();
+  }
+
+  // The number the run ended with, as the callers have always been told.
+  int32_t Number(const DriverEnd& end) const { return EarlyEndNumber(end); }
+
+ private:
+  // Runs a step; a step that ends the run early takes the sample files of the objects not written and the
+  // temporary folder with it.
+  template <class Step>
+  DriverEnd Guarded(Step&& step) {
+    try {
+      step();
+      return DriverEnd::Done();
+    } catch (const Cancelled&) {
+      RemoveUnnamedSamples();
+      RemoveTemporaryFolder();
+      return EarlyEnd(d_.result);
+    }
+  }
+  void RemoveUnnamedSamples() {
+    if (d_.objectsWrittenSeparately)
+      RemoveSamplesNoObjectNames(d_.run.out.get(), d_.run.written, d_.named, d_.run.target);
+  }
+  void RemoveTemporaryFolder() {
+    if (!d_.privateTemp.empty()) RemoveTempSubfolder(d_.privateTemp);
+    d_.privateTemp.clear();
+  }
+
+  GigaDriver d_;
+};
 
 }  // namespace
 
 int32_t GigaToEXS(const std::string& sourcePath, std::string& destPath, ByteBuffer& lins, int32_t fileLocation,
                   int64_t instrumentPosition, int32_t targetType, std::unique_ptr<OutputObject>& out,
                   bool showFinished) {
-  if (RefuseUnsupportedTarget(targetType)) {
-    out.reset();
-    return kDriverStop;
-  }
-  GigaDriver d(sourcePath, destPath, lins, fileLocation, instrumentPosition, targetType, out);
-  std::set<std::string> named;
-  const bool objectsWrittenSeparately = d.run.ObjectsWrittenOneByOne(targetType);
-  try {
-    ListGigaObjects(d);
-    if (!d.run.Open(sourcePath, lins, d.name, ft::kGig, d.targetType, d.uniqueMode, fileLocation, destPath, out)) {
-      d.result = kDriverStop;
-      throw Cancelled();
-    }
-    d.ext = d.run.extension;
-    d.run.OpenStatus("Translating Giga" + d.run.statusText);
-    PrepareGigaSamples(d);
-    ReadGigaInstruments(d);
-    FinishGigaRun(d, showFinished);
-  } catch (const Cancelled&) {
-    if (objectsWrittenSeparately) RemoveSamplesNoObjectNames(out.get(), d.run.written, named, d.targetType);
-  } catch (const Error& e) {
-    if (objectsWrittenSeparately) RemoveSamplesNoObjectNames(out.get(), d.run.written, named, d.targetType);
-    const std::string lead = NoteGigaError(e, sourcePath, d.target, d.run.outFolder, d.name);
-    Ask(lead + "\r\n\r\nError: " + std::to_string(e.number()), kOKOnly | kCritical, "Translation Error");
-    d.result = kDriverStop;
-  }
-  if (!d.privateTemp.empty()) RemoveTempSubfolder(d.privateTemp);
-  out.reset();
-  d.run.UndoUnlessTaken(d.result);
-  return d.result;
+  DriverRun run(targetType, destPath, fileLocation, showFinished, out);
+  GigaSteps steps(sourcePath, lins, instrumentPosition, run);
+  return steps.Number(RunDriverFrame(steps, run));
 }
 
 }  // namespace velunor

@@ -341,7 +341,7 @@ void FillEmuCallees(HardwareCallees& c) {
     int32_t t = target;
     const int32_t code = eos ? emu::ExtractEOSSamples(image, 1, dest, names, t, ExtractOptions::Number(0))
                              : emu::ExtractESiSamples(image, 1, dest, names, t, ExtractOptions::Number(0));
-    return code == kExtractWritten ? 2 : code == kExtractCancelled ? 3 : 1;
+    return DriverResultNumber(FromExtractResult(code));
   };
   c.emuToInstrument = [](const std::string& folder, ByteBuffer& image, int32_t target, bool singleItem, bool eos) {
     std::string dest = folder;

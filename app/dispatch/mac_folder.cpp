@@ -293,7 +293,7 @@ int32_t Walk(const std::string& device, int32_t& target, const std::string& root
     const int32_t read = ReadMacObject(device, cat, r, itemPath, o);
     if (read != 2) {
       if (!GoOn()) {
-        result = read == 3 ? 3 : 1;
+        result = RouteNumberKeepingCancel(CalleeOutcome(read));
         break;
       }
       if (CheckCancelPressed()) {

@@ -256,14 +256,23 @@ std::optional<int32_t> LoadSampleCellFile(const std::string& sourcePath, ByteBuf
 // are the 16 MIDI channels: the parts of a channel (and, on channel 1, those on channel 0) make one object.
 class SampleCellDriver final : public DriverSteps {
  public:
-  SampleCellDriver(const std::string& sourcePath, const std::string& source, ByteBuffer& image,
-                   const std::string& name)
-      : sourcePath_(sourcePath), source_(source), image_(image), name_(name) {}
+  SampleCellDriver(const std::string& sourcePath, ByteBuffer& image)
+      : sourcePath_(sourcePath), source_(sourcePath), image_(image),
+        name_(StripExtension(fs::path(sourcePath).filename().string())) {}
+
+  // The number of a file source's read that did not succeed (the run then ended as the read did).
+  const std::optional<int32_t>& ReadNumber() const { return readNumber_; }
 
   std::string Name() const override { return "SampleCellToEXS"; }
   FrameShape Shape() const override { return {true, DriverClose::kNoteThenReset}; }
 
   DriverEnd Open(DriverRun& run) override {
+    // A file source is read first. A read that did not succeed has told the user; nothing was made, so the
+    // run ends without undo or note.
+    readNumber_ = LoadSampleCellFile(sourcePath_, image_, name_, source_);
+    if (readNumber_) return DriverEnd::Kept();
+    // The image's own byte order for every field read from here on, to the run's end.
+    order_.emplace(image_.Contains(512, 4) && image_.Slice(512, 4).ToString() == "FORM" ? 1 : 0);
     run.name = name_;
     run.source = source_;
     run.image = &image_;
@@ -374,9 +383,11 @@ class SampleCellDriver final : public DriverSteps {
   }
 
   const std::string& sourcePath_;
-  const std::string& source_;  // the path the destination folder is named from
+  std::string source_;  // the path the destination folder is named from: a file source's folder
   ByteBuffer& image_;
-  const std::string& name_;
+  std::string name_;
+  std::optional<int32_t> readNumber_;
+  std::optional<ScopedByteOrderMode> order_;
   SampleCellParts parts_;
   std::string outFolder_, sampleFolder_;  // the bank's own folders, or the run's
 };
@@ -386,11 +397,13 @@ class SampleCellDriver final : public DriverSteps {
 int32_t SampleCellToEXS(const std::string& sourcePath, ByteBuffer& image, std::string& destPath,
                         int32_t& fileLocation, int32_t targetType, std::unique_ptr<OutputObject>& out,
                         bool& showFinished) {
-  // Refused before the file is read; the frame's own refusal then lets every target through.
-  if (targetType != kType && RefuseUnsupportedTarget(targetType)) {
-    out.reset();
-    return kDriverStop;
+  if (targetType != kType) {
+    SampleCellDriver driver(sourcePath, image);
+    DriverRun run(targetType, destPath, fileLocation, showFinished, out);
+    const DriverEnd end = RunDriverFrame(driver, run);
+    return driver.ReadNumber().value_or(DriverEndNumber(end));
   }
+  // The driver's own type: the image written back as an instrument file with its samples.
   const int32_t uniqueMode = GetOptionInt("ForceEXSUnique", 1) == 1 ? 128 : 3;
   std::string name = StripExtension(fs::path(sourcePath).filename().string());
   std::string source = sourcePath;
@@ -400,14 +413,7 @@ int32_t SampleCellToEXS(const std::string& sourcePath, ByteBuffer& image, std::s
   }
   // The image's own byte order for every field read below; restored on every way out.
   const ScopedByteOrderMode order(image.Contains(512, 4) && image.Slice(512, 4).ToString() == "FORM" ? 1 : 0);
-
-  // The driver's own type: the image written back as an instrument file with its samples.
-  if (targetType == kType)
-    return WriteSampleCellBack(sourcePath, source, image, name, uniqueMode, destPath, out, showFinished);
-
-  SampleCellDriver driver(sourcePath, source, image, name);
-  DriverRun run(targetType, destPath, fileLocation, showFinished, out);
-  return DriverEndNumber(RunDriverFrame(driver, run));
+  return WriteSampleCellBack(sourcePath, source, image, name, uniqueMode, destPath, out, showFinished);
 }
 
 }  // namespace velunor

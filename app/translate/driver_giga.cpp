@@ -463,8 +463,7 @@ std::string NoteGigaError(const Error& e, const std::string& sourcePath, const s
          "\r\n\r\n" + ErrorReportText(name);
 }
 
-// One run of the Giga driver: its source and what its steps hand on to each other. A step that ends the
-// run early sets result (EarlyEnd's numbers) and throws Cancelled, which the step's guard takes.
+// One run of the Giga driver: its source and what its steps hand on to each other.
 struct GigaDriver {
   GigaDriver(const std::string& source, ByteBuffer& instrumentBlock, int64_t position, DriverRun& driverRun)
       : sourcePath(source), lins(instrumentBlock), instrumentPosition(position), run(driverRun) {}
@@ -474,7 +473,6 @@ struct GigaDriver {
   const int64_t instrumentPosition;
   DriverRun& run;
 
-  int32_t result = kDriverDone;
   bool objectsWrittenSeparately = false;
   std::set<std::string> named;
   std::string target;
@@ -513,8 +511,9 @@ void ListGigaObjects(GigaDriver& d) {
 }
 
 // The sample step: the pool samples the objects play, extracted for the target and handed to the output
-// object as its waves. Ends the run when the target takes no samples or the extraction wrote nothing.
-void PrepareGigaSamples(GigaDriver& d) {
+// object as its waves. Ends the run when the target takes no samples (0 for the callers) or the extraction
+// wrote nothing.
+DriverEnd PrepareGigaSamples(GigaDriver& d) {
   DriverRun& run = d.run;
   d.giga2831 = GetOptionInt("Giga2831", 0) == 1;
   d.macNames = GetOptionInt("MacNameLengths", 0) == 1;
@@ -525,10 +524,7 @@ void PrepareGigaSamples(GigaDriver& d) {
   giga::ScanGigaDimensionSamples(d.gigPath, d.trims);
 
   const GigaSampleStep step = SampleStepOf(run.target, kontaktRef);
-  if (step.folder == GigaSampleStep::kNone) {
-    d.result = 0;
-    throw Cancelled();
-  }
+  if (step.folder == GigaSampleStep::kNone) return EarlyEnd(0);
   std::string folder = GigaSampleFolder(step, run.folders.samples, d.privateTemp);
   if (step.instrumentNameFirst) d.waveMap.Set(0, 0, run.name);
   d.before = FilesInFolder(folder);
@@ -539,16 +535,15 @@ void PrepareGigaSamples(GigaDriver& d) {
                                                      d.trims, d.skip, step.target, options);
   const std::vector<std::string> made = NewSampleFiles(d.waveMap, d.before);
   run.written.insert(run.written.end(), made.begin(), made.end());
-  if (extracted != kExtractWritten) {
-    d.result = extracted == kExtractCancelled ? 3 : kDriverStop;
-    throw Cancelled();
-  }
+  if (extracted != kExtractWritten)
+    return extracted == kExtractCancelled ? DriverEnd::Stopped() : DriverEnd::Failed();
   if (step.eraseTemps) {
     if (RolandOutput* roland = run.out->AsRoland()) roland->SetEraseTempSamples(true);
   }
   SyncFolderFileSystem(folder);
 
   HandGigaWaves(*run.out, run.target, d.waveMap, d.rightFiles);
+  return DriverEnd::Done();
 }
 
 // What the instruments of one run share: the pool layout, the names used and the target-file answers.
@@ -561,18 +556,17 @@ struct GigaInstrumentPass {
 };
 
 // The zones of instrument j, one object per key-switch pass, handed over and returned. An error leaves the
-// instrument out when the user says OK, and ends the run when the user cancels.
-void ReadGigaInstrument(GigaDriver& d, GigaInstrumentPass& p, size_t j) {
+// instrument out when the user says OK, and ends the run when the user cancels (1 for the callers, as a
+// Cancel at the target-file check).
+DriverEnd ReadGigaInstrument(GigaDriver& d, GigaInstrumentPass& p, size_t j) {
   DriverRun& run = d.run;
   const int64_t ins = d.instruments[j];
   try {
     const std::string objName = GigaObjectName(d.lins, ins, j, run.target, d.instrumentNames, run.name, d.giga2831,
                                                d.macNames, p.usedNames, d.ext);
     if (!ClaimGigaTargetFile(run.target, run.folders.out, run.name, objName, d.ext, run.uniqueMode, p.checkedOnce,
-                             p.lastAnswer, d.target)) {
-      d.result = kDriverStop;
-      throw Cancelled();
-    }
+                             p.lastAnswer, d.target))
+      return DriverEnd::Failed();
     const int64_t G = GigaArticulationChunk(d.lins, ins, objName);
     std::vector<giga::GigaRegionView> regions;
     giga::WalkGigaRegions(d.lins, [&](const giga::GigaRegionView& v) { regions.push_back(v); }, ins);
@@ -602,26 +596,23 @@ void ReadGigaInstrument(GigaDriver& d, GigaInstrumentPass& p, size_t j) {
                 "\r\n\r\nClick OK to leave this instrument out and go on with the translation, or Cancel to "
                 "abort.\r\nError: " + std::to_string(e.number()),
             kOKCancel | kCritical, "Translation Error");
-    if (answer == kCancel) {
-      d.result = kDriverStop;
-      throw Cancelled();
-    }
+    if (answer == kCancel) return DriverEnd::Failed();
   }
+  return DriverEnd::Done();
 }
 
 // Every instrument of the run (or the one asked for), with a cancel check after each.
-void ReadGigaInstruments(GigaDriver& d) {
+DriverEnd ReadGigaInstruments(GigaDriver& d) {
   GigaInstrumentPass p(GigaRun{d.lins, d.run.target, d.pools.layout.poolIndexOffset, d.pools.layout.entrySize,
                                d.waveMap, d.records, d.trims, *d.run.out,
                                d.run.target == ft::kXv5080 ? &d.rightFiles : nullptr});
   for (size_t j = 0; j < d.instruments.size(); ++j) {
     if (d.only >= 0 && static_cast<int32_t>(j) != d.only) continue;
-    ReadGigaInstrument(d, p, j);
-    if (CheckCancelPressed()) {
-      d.result = 3;
-      throw Cancelled();
-    }
+    const DriverEnd end = ReadGigaInstrument(d, p, j);
+    if (!end.Continues()) return end;
+    if (CheckCancelPressed()) return DriverEnd::Stopped();
   }
+  return DriverEnd::Done();
 }
 
 // The files written once for the whole run, the sample files no object took removed, the closing message.
@@ -655,7 +646,10 @@ class GigaSteps final : public DriverSteps {
     run.source = d_.sourcePath;
     run.image = &d_.lins;
     run.folderType = run.createType = ft::kGig;
-    return Guarded([&] { ListGigaObjects(d_); });
+    return Guarded([&] {
+      ListGigaObjects(d_);
+      return DriverEnd::Done();
+    });
   }
   DriverEnd FoldersReady(DriverRun& run) override {
     d_.ext = run.ext;
@@ -663,15 +657,16 @@ class GigaSteps final : public DriverSteps {
   }
   std::string StatusText(const DriverRun& run) const override { return "Translating Giga" + run.statusText; }
   DriverEnd PrepareSamples(DriverRun&) override {
-    return Guarded([&] { PrepareGigaSamples(d_); });
+    return Guarded([&] { return PrepareGigaSamples(d_); });
   }
   DriverEnd HandOver(DriverRun&) override {
-    return Guarded([&] { ReadGigaInstruments(d_); });
+    return Guarded([&] { return ReadGigaInstruments(d_); });
   }
   void Finish(DriverRun&) override {
     (void)Guarded([&] {
       FinishGigaRun(d_);
       RemoveTemporaryFolder();
+      return DriverEnd::Done();
     });
   }
   DriverEnd ReportError(DriverRun& run, const Error& e) override {
@@ -687,17 +682,19 @@ class GigaSteps final : public DriverSteps {
 
  private:
   // Runs a step; a step that ends the run early takes the sample files of the objects not written and the
-  // temporary folder with it.
+  // temporary folder with it. A Cancelled thrown by a format routine ends the run keeping what it made.
   template <class Step>
   DriverEnd Guarded(Step&& step) {
+    DriverEnd end = DriverEnd::Kept();
     try {
-      step();
-      return DriverEnd::Done();
+      end = step();
     } catch (const Cancelled&) {
+    }
+    if (!end.Continues()) {
       RemoveUnnamedSamples();
       RemoveTemporaryFolder();
-      return EarlyEnd(d_.result);
     }
+    return end;
   }
   void RemoveUnnamedSamples() {
     if (d_.objectsWrittenSeparately)

@@ -208,8 +208,7 @@ void ReturnObject(DriverRun& run, const std::vector<CKontaktStruct>& zones, cons
   }
 }
 
-// One run of the SoundFont driver: its source and what its steps hand on to each other. A step that ends
-// the run early sets result (EarlyEnd's numbers) and throws Cancelled, which the step's guard takes.
+// One run of the SoundFont driver: its source and what its steps hand on to each other.
 struct SoundFontDriver {
   SoundFontDriver(const std::string& source, int32_t position, DriverRun& driverRun)
       : sourcePath(source), presetPosition(position), run(driverRun) {}
@@ -218,7 +217,6 @@ struct SoundFontDriver {
   const int32_t presetPosition;
   DriverRun& run;
 
-  int32_t result = kDriverDone;
   bool objectsWrittenSeparately = false;
   std::string target;
   std::set<std::string> named;  // the sample files of the objects written so far
@@ -256,15 +254,12 @@ void ListSoundFontObjects(SoundFontDriver& d) {
 }
 
 // Sample step: every sample of the file, once, into the target's sample folder. Ends the run when the
-// target takes no samples or the step wrote nothing.
-void PrepareSoundFontSamples(SoundFontDriver& d) {
+// target takes no samples (0 for the callers) or the step wrote nothing (its number, 1 after a cancel).
+DriverEnd PrepareSoundFontSamples(SoundFontDriver& d) {
   DriverRun& run = d.run;
   int32_t sampleFileType = ft::kWav;
   const int32_t option = SampleStepOption(run.target, sampleFileType);
-  if (option == 0) {
-    d.result = 0;
-    throw Cancelled();
-  }
+  if (option == 0) return EarlyEnd(0);
   // The Akai writer converts the files into the volumes it writes: they go to the private temporary
   // folder, never beside the user's files.
   d.folder = WithSlash(IsAkaiFile(run.target) ? GetTempFolder() : run.folders.samples);
@@ -280,10 +275,7 @@ void PrepareSoundFontSamples(SoundFontDriver& d) {
                                                      fromSource ? &direct : nullptr);
   const std::vector<std::string> made = NewSampleFiles(d.waveMap, d.before);
   run.written.insert(run.written.end(), made.begin(), made.end());
-  if (step != kExtractWritten) {
-    d.result = step == kExtractCancelled ? kDriverStop : step;
-    throw Cancelled();
-  }
+  if (step != kExtractWritten) return EarlyEnd(step == kExtractCancelled ? kDriverStop : step);
   // The new sample files are durable before any output file names them. Files in the private temporary
   // folder are named by no output (the .gig holds its waves): they need no flush, the .gig files are
   // flushed once when written.
@@ -296,11 +288,13 @@ void PrepareSoundFontSamples(SoundFontDriver& d) {
     if (RolandOutput* roland = run.out->AsRoland()) roland->ReserveSampleNumbers(d.pending.lastFantomNumber);
   }
   d.rowOfFile = RowsOfFiles(d.waveMap, d.pending.writes);
+  return DriverEnd::Done();
 }
 
 // Each object's zones handed over and the object returned, with the target-file check before and a cancel
-// check after each.
-void ReadSoundFontObjects(SoundFontDriver& d) {
+// check after each. Cancel at a target-file check ends the run keeping what it made (2 for the callers);
+// the Cancel button ends it as a failure does (1).
+DriverEnd ReadSoundFontObjects(SoundFontDriver& d) {
   DriverRun& run = d.run;
   OutputObject& out = *run.out;
   const std::string& ext = run.ext;
@@ -316,7 +310,7 @@ void ReadSoundFontObjects(SoundFontDriver& d) {
     if (!ext.empty()) {
       d.target = run.folders.out + MakeLegalName(objName) + ext;
       const int32_t answer = ClaimTargetFile(d.target, ext, run.uniqueMode, lastAnswer);
-      if (answer == tfc::kCancel) throw Cancelled();
+      if (answer == tfc::kCancel) return DriverEnd::Kept();
       if (answer != tfc::kWrite && answer != tfc::kYesToAll) continue;
     }
     const giga::SoundFontZoneGrid grid = FillGrid(list, d.byInstrument, objName, layerLimit);
@@ -333,11 +327,9 @@ void ReadSoundFontObjects(SoundFontDriver& d) {
     NoteSourceData(zones, d.sourceData);
     for (CKontaktStruct& zone : zones) out.AddSample(zone);
     if (!zones.empty()) ReturnObject(run, zones, objName, d.named);
-    if (CheckCancelPressed()) {
-      d.result = kDriverStop;
-      throw Cancelled();
-    }
+    if (CheckCancelPressed()) return DriverEnd::Failed();
   }
+  return DriverEnd::Done();
 }
 
 // The files written once for the whole run, the sample files no object took removed, the closing message.
@@ -378,13 +370,16 @@ class SoundFontSteps final : public DriverSteps {
     run.source = d_.sourcePath;
     run.image = &d_.image;
     run.folderType = run.createType = kSourceType;
-    return Guarded([&] { ListSoundFontObjects(d_); });
+    return Guarded([&] {
+      ListSoundFontObjects(d_);
+      return DriverEnd::Done();
+    });
   }
   std::string StatusText(const DriverRun& run) const override {
     return "Translating SoundFont (" + run.name + ")" + run.statusText;
   }
   DriverEnd PrepareSamples(DriverRun&) override {
-    return Guarded([&] { PrepareSoundFontSamples(d_); });
+    return Guarded([&] { return PrepareSoundFontSamples(d_); });
   }
   DriverEnd HandOver(DriverRun&) override {
     return Guarded([&] {
@@ -392,13 +387,14 @@ class SoundFontSteps final : public DriverSteps {
       GroupObjects(d_.pairs, d_.onlyPreset, d_.byInstrument, d_.objects, d_.names);
       // The image stays as the sample step left it from here on.
       globals_.emplace(d_.image);
-      ReadSoundFontObjects(d_);
+      return ReadSoundFontObjects(d_);
     });
   }
   void Finish(DriverRun&) override {
     (void)Guarded([&] {
       FinishSoundFontRun(d_);
       globals_.reset();
+      return DriverEnd::Done();
     });
   }
   DriverEnd ReportError(DriverRun& run, const Error& e) override {
@@ -420,18 +416,20 @@ class SoundFontSteps final : public DriverSteps {
   int32_t Number(const DriverEnd& end) const { return EarlyEndNumber(end); }
 
  private:
-  // Runs a step; a step that ends the run early (with the result set, or at a target-file check's Cancel:
-  // 2) takes the sample files of the objects not written with it.
+  // Runs a step; a step that ends the run early takes the sample files of the objects not written with it.
+  // A Cancelled thrown by a format routine ends the run keeping what it made.
   template <class Step>
   DriverEnd Guarded(Step&& step) {
+    DriverEnd end = DriverEnd::Kept();
     try {
-      step();
-      return DriverEnd::Done();
+      end = step();
     } catch (const Cancelled&) {
+    }
+    if (!end.Continues()) {
       globals_.reset();
       RemoveUnnamedSamples();
-      return EarlyEnd(d_.result);
     }
+    return end;
   }
   void RemoveUnnamedSamples() {
     if (d_.objectsWrittenSeparately)

@@ -29,10 +29,11 @@ using namespace soft;
 
 constexpr int64_t Pad(int64_t n) { return (n + 1) / 2 * 2; }
 
-// The zones of one oscillator's sample map; the number of zones handed over.
+// The zones of one oscillator's sample map; the number of zones handed over. cancelled is set when the
+// user pressed Cancel (no zone is handed after it).
 int32_t AddUnityOscillator(OutputObject& out, const std::string& bankPath, const UnityFileLists& lists,
                            const UnityOscillatorRef& osc, int32_t map, const WaveMap& waveMap,
-                           const std::vector<int32_t>& rowOfRecord, const std::string& status) {
+                           const std::vector<int32_t>& rowOfRecord, const std::string& status, bool& cancelled) {
   if (map < 1 || static_cast<size_t>(map) > lists.entries.size()) {
     WriteLog("UnityToEXS: oscillator " + std::to_string(osc.number + 1) + " plays sample map " + std::to_string(map) +
              ", which the bank does not hold");
@@ -54,7 +55,10 @@ int32_t AddUnityOscillator(OutputObject& out, const std::string& bankPath, const
     if (!ZoneHasSample(kz)) continue;
     out.AddSample(kz);
     ++handed;
-    if (CheckCancelPressed()) throw Cancelled();
+    if (CheckCancelPressed()) {
+      cancelled = true;
+      break;
+    }
   }
   return handed;
 }
@@ -133,7 +137,10 @@ class UnityDriver final : public DriverSteps {
     for (int32_t n = 0; n < programs; ++n) {
       const int64_t next = GetUnityProgramOffset(sourcePath_, n, at);
       std::string programName;
-      const int32_t handed = ReadProgram(run, n, programs, at, next, programName);
+      bool cancelled = false;
+      const int32_t handed = ReadProgram(run, n, programs, at, next, programName, cancelled);
+      // The Cancel button inside a sample map ends the run keeping what it made.
+      if (cancelled) return DriverEnd::Kept();
       at = next;
       // A program without zones gives no object.
       if (handed == 0) {
@@ -151,9 +158,10 @@ class UnityDriver final : public DriverSteps {
   }
 
  private:
-  // The zones of program n (at in the bank, the next one at next) handed over; the count handed.
+  // The zones of program n (at in the bank, the next one at next) handed over; the count handed. cancelled
+  // is set when the user pressed Cancel.
   int32_t ReadProgram(DriverRun& run, int32_t n, int32_t programs, int64_t at, int64_t next,
-                      std::string& programName) {
+                      std::string& programName, bool& cancelled) {
     const int64_t past = ReadUnityProgramNameAt(sourcePath_, at, programName) - 1;
     const std::string status = "Translasting Unity file \"" + run.name + "\"\nConverting Program \"" + programName + "\"";
     SetStatusText(status);
@@ -173,7 +181,9 @@ class UnityDriver final : public DriverSteps {
       body.Check(position, 64);
       CKontaktStruct voice;
       const UnityOscillatorRef osc{&head, &body, position, o, &voice, &routes};
-      handed += AddUnityOscillator(*run.out, sourcePath_, lists_, osc, map, run.waveMap, rowOfRecord_, status);
+      handed +=
+          AddUnityOscillator(*run.out, sourcePath_, lists_, osc, map, run.waveMap, rowOfRecord_, status, cancelled);
+      if (cancelled) break;
     }
     return handed;
   }

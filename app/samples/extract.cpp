@@ -91,40 +91,6 @@ std::string StemOf(std::string_view path) {
 
 using namespace xutil;
 
-// ---- Name table -----------------------------------------------------------------------------------------
-namespace {
-const std::string kEmpty;
-}
-
-const std::string& SampleNameTable::Get(size_t row, size_t col) const {
-  if (row >= cells_.size() || col >= cells_[row].size()) return kEmpty;
-  return cells_[row][col];
-}
-
-void SampleNameTable::Set(size_t row, size_t col, std::string value) {
-  if (col >= cols_) {
-    cols_ = col + 1;
-    for (auto& r : cells_) r.resize(cols_);
-  }
-  while (cells_.size() <= row) cells_.emplace_back(cols_);
-  cells_[row][col] = std::move(value);
-}
-
-std::vector<size_t> SampleNameTable::FilledRows() const {
-  std::vector<size_t> out;
-  for (size_t r = 0; r < cells_.size(); ++r)
-    if (!cells_[r].empty() && !cells_[r][0].empty()) out.push_back(r);
-  return out;
-}
-
-void ClearSampleNameTable(SampleNameTable& table) {
-  for (size_t r = 0; r < table.rows(); ++r) {
-    table.Set(r, 0, "");
-    table.Set(r, 1, "");
-    if (table.cols() > 2) table.Set(r, 2, "-1");
-  }
-}
-
 // ---- Registry and hooks ---------------------------------------------------------------------------------
 namespace {
 std::map<int32_t, ExtractorEntry>& Table() {
@@ -572,25 +538,6 @@ void ShowExtractionError(const Error& e, const std::string& sourceName, const st
           Hooks().ErrorReportText(sourceName) + "\n\nError: " + std::to_string(e.number()) +
           "\nDescription: " + e.description(),
       kOKOnly | kCritical);
-}
-
-int32_t RunExtraction(BankTarget& bank, const bool& statusOpen, const std::function<int32_t()>& body,
-                      const std::function<void(const Error&)>& showError) {
-  int32_t result = kExtractNothing;
-  try {
-    result = body();
-  } catch (const Cancelled&) {
-    CloseBankTarget(bank, true);
-    if (statusOpen) ShowStatus(-1);
-    throw;
-  } catch (const Error& e) {
-    CloseBankTarget(bank, true);
-    showError(e);
-    if (statusOpen) ShowStatus(-1);
-    return kExtractNothing;
-  }
-  if (statusOpen) ShowStatus(-1);
-  return result;
 }
 
 // ---- Sample data ------------------------------------------------------------------------------------------

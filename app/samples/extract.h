@@ -7,17 +7,13 @@
 // the target type (by reference; remapped for 229, 228, 350) and the options. It returns 2 when it wrote
 // at least one sample, 1 when nothing was written (or an error stopped it), 3 when the user cancelled.
 //
-// Sample name table, one row per written file:
-//   column 0 full path of the file (bank targets: the bank file)
-//   column 1 the sample's name, made unique within the run
-//   column 2 bank targets: byte offset of the data in the bank; else the extractor's sample number
-//   column 3 (Giga) the channel count
-// Row 0 may carry input: bank name (column 0) and source name (column 1); the extractor empties them.
+// Sample table (samples/sample_table.h), one entry per written file: its path (bank targets: the bank
+// file), its name made unique within the run, its number (bank targets: the byte offset of its data in
+// the bank; else the extractor's sample number) and (Giga) its channel count. Row 0 may carry input: bank
+// name (path) and source name (name); the extractor empties them.
 //
-// Options word: low byte = option code (2 Korg/MPC, 3 software samplers, 4 S5000, 5 Giga, 6 XV-5080,
-// 7 HALion, 8 ASR-X, 10 Fantom, 11 MESA, 12 MachFive); flags 0x100 stereo stays split, 0x200 temporary
-// files, 0x800 back-and-forth loops unchanged, 0x1000 Giga stereo as two mono files; 271 names only.
-// A text option (bank name) marks a bank extraction.
+// Options word: samples/extract_flags.h names its code and flags (ExtractOptions::flags()). A text option
+// (bank name) marks a bank extraction.
 //
 // Every sample file is written to a temporary file in its destination folder and renamed over the target
 // only when complete (SampleFileOutput); names from the source pass MakeLegalName and never leave the
@@ -36,6 +32,8 @@
 #include "foundation/bytebuffer.h"
 #include "foundation/error.h"
 #include "foundation/names.h"
+#include "samples/extract_flags.h"
+#include "samples/sample_table.h"
 #include "samples/sampleinfo.h"
 
 namespace velunor {
@@ -45,11 +43,10 @@ inline constexpr int32_t kExtractWritten = 2;
 inline constexpr int32_t kExtractCancelled = 3;
 
 namespace xopt {
-inline constexpr int32_t kSeparateStereo = 0x100;
-inline constexpr int32_t kTempFiles = 0x200;
-inline constexpr int32_t kKeepBackForth = 0x800;
-inline constexpr int32_t kGigaSplitStereo = 0x1000;
-inline constexpr int32_t kNamesOnly = 271;
+inline constexpr int32_t kSeparateStereo = ExtractFlags::kSeparateStereoBit;
+inline constexpr int32_t kTempFiles = ExtractFlags::kTempFilesBit;
+inline constexpr int32_t kKeepBackForth = ExtractFlags::kKeepBackForthBit;
+inline constexpr int32_t kGigaSplitStereo = ExtractFlags::kGigaSplitStereoBit;
 inline constexpr const char* kPlaceholderExtension = ".quillfern";
 }  // namespace xopt
 
@@ -64,24 +61,6 @@ inline constexpr int32_t kSkip = 9;
 inline constexpr int32_t kSkipAll = 10;
 }  // namespace tfc
 
-// A table of texts that grows to fit what is written into it.
-class SampleNameTable {
- public:
-  SampleNameTable() = default;
-  SampleNameTable(size_t rows, size_t cols) : cols_(cols), cells_(rows, std::vector<std::string>(cols)) {}
-  size_t rows() const { return cells_.size(); }
-  size_t cols() const { return cols_; }
-  // "" outside the table.
-  const std::string& Get(size_t row, size_t col) const;
-  void Set(size_t row, size_t col, std::string value);
-  // The rows whose column 0 is not empty, in order.
-  std::vector<size_t> FilledRows() const;
-
- private:
-  size_t cols_ = 3;
-  std::vector<std::vector<std::string>> cells_;
-};
-
 struct ExtractOptions {
   int32_t value = 0;
   bool isText = false;
@@ -89,7 +68,10 @@ struct ExtractOptions {
 
   static ExtractOptions Number(int32_t v) { return ExtractOptions{v, false, {}}; }
   static ExtractOptions Bank(std::string name) { return ExtractOptions{0, true, std::move(name)}; }
+  static ExtractOptions Flags(const ExtractFlags& f) { return Number(f.Word()); }
   int32_t code() const { return value & 0xFF; }
+  // The word's flags; none for a text option.
+  ExtractFlags flags() const { return isText ? ExtractFlags{} : ExtractFlags::FromWord(value); }
 };
 
 // What an extractor reads: a file, or an image that a reader assembled (the MPC program image).
@@ -127,8 +109,8 @@ ExtractionHooks& Hooks();
 // ---- The shared steps ---------------------------------------------------------------------------------
 
 bool IsBankSampleTarget(int32_t target);
-// Empties columns 0 and 1 of every row and sets column 2 to "-1" when the table has more than two columns.
-void ClearSampleNameTable(SampleNameTable& table);
+// SampleTable::Clear.
+inline void ClearSampleNameTable(SampleNameTable& table) { table.Clear(); }
 // The extension of the target (and opens the status window with the progress text).
 void GetTargetSampleExtension(const std::string& sourceName, const ExtractOptions& opts, int32_t target,
                               std::string& ext);
@@ -255,12 +237,6 @@ void RunWithDiskRetry(const std::string& dest, const std::function<void()>& step
 // The conversion error box of the extractors: "There was an error converting "<source>" to <ext> type
 // files." with the error-report text, the number and the description.
 void ShowExtractionError(const Error& e, const std::string& sourceName, const std::string& ext);
-// Runs one source's extraction. body writes the samples (into bank when the target is a bank file, which it
-// puts in place itself on success) and returns the result. A cancel abandons the bank file and is passed on;
-// any other error abandons it, is shown through showError and gives kExtractNothing. The status window is
-// closed at the end whenever statusOpen says the body opened it.
-int32_t RunExtraction(BankTarget& bank, const bool& statusOpen, const std::function<int32_t()>& body,
-                      const std::function<void(const Error&)>& showError);
 
 // ---- Sample data ----------------------------------------------------------------------------------------
 

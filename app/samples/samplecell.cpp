@@ -12,6 +12,7 @@
 #include "foundation/settings.h"
 #include "foundation/status.h"
 #include "samples/extract.h"
+#include "samples/extract_frame.h"
 #include "samples/extract_util.h"
 #include "samples/fileio.h"
 #include "samples/reader.h"
@@ -69,24 +70,31 @@ int32_t ConvertSampleCellSamples(const ByteBuffer& image, int32_t mode, std::str
   const int64_t blank = GetOptionInt("SCBlankSampleThreshold", 4) * 50;
   const int32_t option = opts.isText ? 0 : opts.value;
   const int32_t code = option & 0xFF;
-  int32_t post = 0;
-  bool mp3 = false;
-  if (target == ft::kAcidProject) target = ft::kWav, post = ft::kAcidProject;
-  else if (target == ft::kReCycle) target = ft::kAif;
-  else if (target == ft::kMp3) target = ft::kWav, mp3 = true;
-  const std::string instrument = image.Contains(0, 512) ? RTrim(CutNul(image.Slice(0, 512).ToString())) : "";
-  std::string ext;
-  bool status = false;
-  int32_t result = kExtractNothing;
-  try {
-    if (IsBankSampleTarget(target))
+  ExtractPass pass(dest, table, target, opts);
+  pass.shown = image.Contains(0, 512) ? RTrim(CutNul(image.Slice(0, 512).ToString())) : "";
+  const std::string& instrument = pass.shown;
+  ExtractSteps steps;
+  // A ReCycle target takes the AIFF files without the after-step.
+  steps.remapTarget = false;
+  steps.settle = [&](ExtractPass&) {
+    if (target == ft::kAcidProject) target = ft::kWav, pass.remap.post = ft::kAcidProject;
+    else if (target == ft::kReCycle) target = ft::kAif;
+    else if (target == ft::kMp3) target = ft::kWav, pass.remap.mp3 = true;
+    pass.bank = IsBankSampleTarget(target);
+    pass.word = option;
+  };
+  steps.readSource = [&](ExtractPass&) {
+    if (pass.bank)
       throw Error(err::kBadFormat, "SampleCell samples cannot be written into a bank file", "ConvertSampleCellSamples");
+  };
+  steps.body = [&](ExtractPass&) -> int32_t {
+    const int32_t post = pass.remap.post;
+    const bool mp3 = pass.remap.mp3;
+    std::string& ext = pass.ext;
+    int32_t& result = pass.result;
     const bool split = code == 6 || code == 2 || code == 8 || target == ft::kEnsoniqEfe ||
-                       target == ft::kPulsarSample || (option & xopt::kSeparateStereo);
+                       target == ft::kPulsarSample || pass.flags().separateStereo;
     const int32_t checkMode = GetOverwriteMode(opts);
-    GetTargetSampleExtension(instrument, opts, target, ext);
-    status = true;
-    ClearSampleNameTable(table);
     int32_t counter = 0, last = 0, running = 0;
     GetNextFantomSampleNumber(dest, counter, code);
     UsedNames used;
@@ -182,16 +190,9 @@ int32_t ConvertSampleCellSamples(const ByteBuffer& image, int32_t mode, std::str
       if (next >= end) break;
       at = FindChunk(image, "dfID", next, true);
     }
-  } catch (const Cancelled&) {
-    if (status) ShowStatus(-1);
-    throw;
-  } catch (const Error& e) {
-    ShowExtractionError(e, instrument, ext);
-    if (status) ShowStatus(-1);
-    return kExtractNothing;
-  }
-  if (status) ShowStatus(-1);
-  return result;
+    return result;
+  };
+  return RunExtractorFrame(pass, steps);
 }
 
 }  // namespace velunor

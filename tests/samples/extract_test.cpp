@@ -11,6 +11,7 @@
 #include "foundation/prompts.h"
 #include "foundation/settings.h"
 #include "samples/extract.h"
+#include "samples/extract_frame.h"
 #include "samples/fileio.h"
 #include "samples/reader.h"
 #include "samples/writer.h"
@@ -406,6 +407,140 @@ TEST(DiskRetry, IsBoundedAndNamesTheMountPoint) {
                Error);
   EXPECT_EQ(runs, 1);
   EXPECT_EQ(batch.asked().size(), 2u);
+}
+
+
+// ---- The extractor frame ----------------------------------------------------------------------------------
+
+// A frame run into a SampleTank bank (a bank target) whose body writes nothing but the gathered headers,
+// ending as the body says.
+struct FrameRun {
+  enum class End { Written, Error, Cancel };
+  std::vector<std::string> steps;
+  int32_t result = 0;
+  bool bankOpenWhenNamed = false, bankOpenWhenRead = true;
+
+  void Go(const std::string& folder, End end, int32_t target = ft::kSampleTankSample, bool headers = true) {
+    SampleTable table(3, 4);
+    table.Set(0, 0, "Strings");
+    table.Set(0, 1, "Source");
+    table.Set(2, 0, "/old/path.wav");
+    std::string dest = folder;
+    const ExtractOptions opts = ExtractOptions::Number(0);
+    ExtractPass pass(dest, table, target, opts);
+    ExtractSteps s;
+    s.settle = [&](ExtractPass& p) { steps.push_back("settle " + std::to_string(p.word)); };
+    s.readSource = [&](ExtractPass& p) {
+      bankOpenWhenRead = p.bt.active;
+      p.shown = "Orchestra";
+      steps.push_back("read");
+    };
+    s.named = [&](ExtractPass& p) {
+      bankOpenWhenNamed = p.bt.active;
+      steps.push_back("named");
+    };
+    s.prepare = [&](ExtractPass& p) { steps.push_back("prepare " + p.table.Get(2, 0)); };
+    s.body = [&](ExtractPass& p) -> int32_t {
+      steps.push_back("body " + p.table.Get(2, 0) + "|" + p.table.Get(2, 2));
+      p.bankHeaders = ByteBuffer::FromString("HEADERS");
+      p.writeHeaders = headers;
+      if (end == End::Error) throw Error(err::kBadFormat, "the source is cut short", "test");
+      if (end == End::Cancel) throw Cancelled();
+      return kExtractWritten;
+    };
+    s.finish = [&](ExtractPass&) { steps.push_back("finish"); };
+    result = RunExtractorFrame(pass, s);
+  }
+};
+
+TEST(ExtractorFrame, OpensInOrderAndPutsTheBankInPlace) {
+  TempDir dir;
+  ScriptedPrompter prompter;
+  SilentStatusSink status;
+  ScopedPrompter scope(prompter, &status);
+  FrameRun run;
+  run.Go(dir.path().string(), FrameRun::End::Written);
+  EXPECT_EQ(run.result, kExtractWritten);
+  // A bank target writes with code 3; the bank opens after the source was read and before it is named;
+  // the table is emptied after the preparing steps.
+  EXPECT_EQ(run.steps,
+            (std::vector<std::string>{"settle 3", "read", "named", "prepare /old/path.wav", "body |-1", "finish"}));
+  EXPECT_FALSE(run.bankOpenWhenRead);
+  EXPECT_TRUE(run.bankOpenWhenNamed);
+  EXPECT_TRUE(fs::exists(dir / "Strings.stw"));
+  EXPECT_FALSE(fs::exists(dir / "Strings.stw.part"));
+  EXPECT_EQ(testsupport::ReadText(dir / kBankHeadersFile), "HEADERS");
+  ASSERT_FALSE(status.texts.empty());
+  EXPECT_NE(status.texts.front().find("Extracting Samples from \"Orchestra\" to SampleTank sample format..."),
+            std::string::npos)
+      << status.texts.front();
+  EXPECT_FALSE(status.visible);
+  EXPECT_TRUE(prompter.asked().empty());
+
+  // The body may leave the header file alone.
+  TempDir quiet;
+  FrameRun again;
+  again.Go(quiet.path().string(), FrameRun::End::Written, ft::kSampleTankSample, false);
+  EXPECT_TRUE(fs::exists(quiet / "Strings.stw"));
+  EXPECT_FALSE(fs::exists(quiet / kBankHeadersFile));
+}
+
+TEST(ExtractorFrame, AnErrorOrACancelAbandonsTheBank) {
+  for (auto end : {FrameRun::End::Error, FrameRun::End::Cancel}) {
+    TempDir dir;
+    ScriptedPrompter prompter;
+    SilentStatusSink status;
+    ScopedPrompter scope(prompter, &status);
+    if (end == FrameRun::End::Error)
+      prompter.ExpectMessage("There was an error converting \"Orchestra\" to .stw type files.", kOK);
+    FrameRun run;
+    if (end == FrameRun::End::Cancel) {
+      EXPECT_THROW(run.Go(dir.path().string(), end), Cancelled);
+    } else {
+      run.Go(dir.path().string(), end);
+      EXPECT_EQ(run.result, kExtractNothing);
+      ASSERT_EQ(prompter.asked().size(), 1u);
+      EXPECT_NE(prompter.asked()[0].find("Description: the source is cut short"), std::string::npos);
+    }
+    EXPECT_EQ(prompter.remaining(), 0u);
+    EXPECT_EQ(run.steps.back().substr(0, 4), "body");  // nothing runs after the failed body
+    EXPECT_TRUE(fs::is_empty(dir.path())) << "the bank and its header file are not left behind";
+    EXPECT_FALSE(status.visible);
+  }
+}
+
+TEST(ExtractorFrame, RemapsTheAfterStepTargets) {
+  struct Case {
+    int32_t asked, written, post;
+    bool mp3;
+  };
+  for (const Case& c : std::vector<Case>{{ft::kAcidProject, ft::kWav, ft::kAcidProject, false},
+                                         {ft::kReCycle, ft::kAif, ft::kReCycle, false},
+                                         {ft::kMp3, ft::kWav, 0, true},
+                                         {ft::kAif, ft::kAif, 0, false}}) {
+    TempDir dir;
+    SilentStatusSink status;
+    BatchPrompter batch;
+    ScopedPrompter scope(batch, &status);
+    SampleTable table(1, 3);
+    std::string dest = dir.path().string();
+    int32_t target = c.asked;
+    const ExtractOptions opts = ExtractOptions::Number(0x200 | 5);
+    ExtractPass pass(dest, table, target, opts);
+    ExtractSteps s;
+    s.body = [&](ExtractPass& p) -> int32_t {
+      EXPECT_EQ(p.target, c.written);
+      EXPECT_EQ(p.remap.post, c.post);
+      EXPECT_EQ(p.remap.mp3, c.mp3);
+      EXPECT_FALSE(p.bank);
+      EXPECT_EQ(p.word, 0x200 | 5);
+      EXPECT_TRUE(p.flags().tempFiles);
+      return kExtractNothing;
+    };
+    EXPECT_EQ(RunExtractorFrame(pass, s), kExtractNothing);
+    EXPECT_EQ(target, c.written) << "the caller sees the target written";
+    EXPECT_TRUE(fs::is_empty(dir.path()));
+  }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "formats/akai/akai_layout.h"
 #include "formats/akai/akai_names.h"
@@ -17,6 +18,7 @@
 #include "foundation/settings.h"
 #include "foundation/status.h"
 #include "samples/extract.h"
+#include "samples/extract_frame.h"
 #include "samples/extract_util.h"
 #include "samples/extract_write.h"
 #include "samples/fileio.h"
@@ -245,150 +247,161 @@ bool ReadAkaiSample(ByteBuffer& img, const std::string& name, const std::string&
 int32_t ExtractAkaiSamples(const ByteBuffer& volume, int32_t mode, std::string& dest, SampleNameTable& table,
                            int32_t& target, const ExtractOptions& opts, const AkaiDetachedData& detached) {
   bool combine = GetOption("CombineStereo", "1") != "0";
-  const SampleTargetRemap remap = RemapSampleTarget(target);
-  const int32_t post = remap.post;
-  const bool mp3 = remap.mp3;
-  const bool bank = IsBankSampleTarget(target);
-  int32_t word = opts.isText ? 0 : opts.value;
-  if (target == ft::kSoundFont) combine = false, word = 0x100 + 11;
-  else if (bank) word = 0;
-  if (!bank && (word & 0xFF) == 8) target = ft::kAif, combine = false;
-  const int32_t code = word & 0xFF;
-  const bool split = (!bank && (word & xopt::kSeparateStereo)) || !combine || code == 6 || code == 2 ||
-                     target == ft::kTritonSample;
-  const bool temps = !bank && (word & xopt::kTempFiles);
-  BankTarget bt;
-  std::string ext, display;
-  bool status = false;
-  int32_t result = kExtractNothing;
-  return RunExtraction(
-      bt, status,
-      [&]() -> int32_t {
-        OpenBankTarget(dest, bt, table, target);
-        display = bt.active ? bt.name : table.Get(0, 0);
-        if (display.starts_with("+V+X+Q+")) ResolveAkaiTempName(display);
-        if (!bt.active) table.Set(0, 0, "");
-        GetTargetSampleExtension(display, opts, target, ext);
-        status = true;
-        int32_t counter = 0;
-        GetNextFantomSampleNumber(dest, counter, code);
-        VolumeCopy copy(volume, detached);
-        ByteBuffer& img = copy.image();
-        const int32_t dirSize = static_cast<int32_t>(GetAkaiDirSize(img) / kEntrySize * kEntrySize);
-        ClearSampleNameTable(table);
-        int32_t samples = 0;
-        for (int64_t e = 0; e + kEntrySize <= dirSize; e += kEntrySize)
-          if (IsAkaiSampleType(img[e + 16])) ++samples;
-        if (samples == 0) return kExtractNothing;
-        const std::string first = GetAkaiName(img, 0);
-        const std::string folder = WithSlash(dest);
-        const AkaiPathRules where{bt, bank, temps, code, target, folder, display, ext};
-        std::vector<std::string> usedPartners;
-        UsedNames usedNames;
-        ByteBuffer bankHeaders;
-        int32_t bankPos = static_cast<int32_t>(bt.headerLength);
-        int32_t last = 0;
-        size_t row = 0;
-        int32_t done = 0;
-        for (int64_t e = 0; e + kEntrySize <= dirSize; e += kEntrySize) {
-          const uint8_t type = img[e + 16];
-          if (!IsAkaiSampleType(type)) continue;
-          SetStatusPercent(Percent(done++, samples));
-          if (CheckCancelPressed()) {
-            result = kExtractCancelled;
-            break;
-          }
-          std::string name = GetAkaiName(img, e);
-          const int64_t length = GetLE(img, e + 17, 3);
-          const int32_t cluster = GetWordLE(img, e + 20);
-          const int64_t header = copy.Place(cluster, length, copy.loaded());
-          if (header < 0 || length < 50) {
-            WriteLog("Akai sample \"" + name + "\": its cluster " + std::to_string(cluster) +
-                     " lies past the volume; skipped");
-            continue;
-          }
-          try {
-            if (target == ft::kPulsarSample) {
-              const std::string path = SafeChildPath(folder, name) + ext;
-              SetStatusText("Translating \"" + first + "\"\r\nConverting Sample \"" + name + "\" to " + path);
-              RunWithDiskRetry(dest, [&] { sfio::ReplaceFile(path, img.View(header, length)); });
-              result = kExtractWritten;
-              continue;
-            }
-            // The stereo partner.
-            StereoPartner partner;
-            if (!split && !bank) {
-              partner = PairAkaiSample(copy, dirSize, name, e, usedPartners);
-              if (partner.skip) continue;
-            }
-            int64_t partnerHeader = -1, partnerLength = 0;
-            if (partner.channels == 2) PlaceAkaiPartner(copy, name, partner, partnerHeader, partnerLength);
-            const bool stereo = partner.channels == 2;
-            std::string sampleName = AkaiSampleName(name, stereo);
-            std::string path = AkaiSamplePath(where, sampleName, stereo, counter);
-            // Targets whose names are cut short take a free numbered name rather than replace a file.
-            int32_t checkFlags = 0;
-            std::string checkExt = ext;
-            if (code == 11) checkFlags = 896;
-            else if (target == ft::kFusionSample) checkFlags = 128;
-            else if (code == 2) checkFlags = 1408, checkExt = ".ksf";
-            else if (code == 8) checkFlags = 896, checkExt = ".aif";
-            if (checkFlags != 0 && !bank && !temps) {
-              const int32_t answer = ClaimTargetFile(path, checkExt, checkFlags, last);
-              if (answer == tfc::kCancel) break;
-              if (answer != tfc::kWrite && answer != tfc::kYesToAll) continue;
-            }
-            MakeNameUnique(sampleName, usedNames, 0);
-            usedNames.Add(sampleName);
-            SetStatusText("Translating \"" + first + "\"\r\nConverting Sample \"" + sampleName + "\" to " + path);
-
-            SampleInfo r;
-            ByteBuffer data;
-            const AkaiSampleAt left{header, length}, right{partnerHeader, partnerLength};
-            if (!ReadAkaiSample(img, name, sampleName, left, stereo ? &right : nullptr, code, type - 3, r, data))
-              continue;
-            int32_t fileType = target, flavour = 0;
-            GetHeaderFlavour(fileType, code, flavour);
-            const bool bigEndian = fileType == ft::kAif || fileType == ft::kTritonSample;
-            if (bigEndian) SwapSampleBytes(data, 16), r.Interleave = 2;
-            else r.Interleave = 1;
-            if (target == ft::kSoundFont) data.append(ByteBuffer(92)), r.DataSize += 92;
-
-            // Table row.
-            table.Set(row, 0, path);
-            table.Set(row, 1, sampleName);
-            table.Set(row, 2, std::to_string(bank ? bankPos : static_cast<int32_t>(row)));
-            ++row;
-            if (!bank && AlreadyReadMark(data)) {
-              result = kExtractWritten;
-              continue;
-            }
-            // An existing file whose whole content equals the new one stays.
-            const bool wrote = WriteExtractedSample(
-                {bt, bankHeaders, bankPos}, dest, path, data, r, mode, fileType, flavour, post, bank ? 3 : word,
-                [&](const std::string& temp) {
-                  return code != 6 && !temps && FileExists(path) && SameFileContent(temp, path);
-                });
-            if (!wrote) SetStatusText("Translating \"" + first + "\"\r\nFound \"" + path + "\"...");
-            result = kExtractWritten;
-            if (!bank && mp3) {
-              std::string p = table.Get(row - 1, 0);
-              ConvertSampleToMP3(p, mp3);
-              table.Set(row - 1, 0, p);
-            }
-          } catch (const Error& err) {
-            if (err.number() != err::kBadFormat && err.number() != err::kSubscriptOutOfRange) throw;
-            WriteLog("Akai sample \"" + name + "\": " + err.description() + "; skipped");
-          }
+  ExtractPass pass(dest, table, target, opts);
+  ExtractSteps steps;
+  steps.settle = [&](ExtractPass&) {
+    // A SoundFont takes the halves apart with code 11; a bank writes with code 0; an ASR-X gets AIFF.
+    pass.word = opts.isText ? 0 : opts.value;
+    if (target == ft::kSoundFont) combine = false, pass.word = ExtractFlags::kSeparateStereoBit + 11;
+    else if (pass.bank) pass.word = 0;
+    if (!pass.bank && pass.code() == 8) target = ft::kAif, combine = false;
+  };
+  steps.named = [&](ExtractPass&) {
+    // The volume's name: the bank's, else row 0's (which then empties).
+    pass.shown = pass.bt.active ? pass.bt.name : table.Get(0, 0);
+    if (pass.shown.starts_with("+V+X+Q+")) ResolveAkaiTempName(pass.shown);
+    if (!pass.bt.active) table.Set(0, 0, "");
+  };
+  int32_t counter = 0;
+  size_t lastRow = 0;
+  std::optional<VolumeCopy> volumeCopy;
+  int32_t dirSize = 0;
+  steps.prepare = [&](ExtractPass&) {
+    GetNextFantomSampleNumber(dest, counter, pass.code());
+    volumeCopy.emplace(volume, detached);
+    dirSize = static_cast<int32_t>(GetAkaiDirSize(volumeCopy->image()) / kEntrySize * kEntrySize);
+  };
+  steps.body = [&](ExtractPass&) -> int32_t {
+    const int32_t post = pass.remap.post;
+    const bool mp3 = pass.remap.mp3;
+    const bool bank = pass.bank;
+    const int32_t word = pass.word;
+    const int32_t code = pass.code();
+    const bool split = (!bank && pass.flags().separateStereo) || !combine || code == 6 || code == 2 ||
+                       target == ft::kTritonSample;
+    const bool temps = !bank && pass.flags().tempFiles;
+    BankTarget& bt = pass.bt;
+    std::string& ext = pass.ext;
+    const std::string& display = pass.shown;
+    int32_t& result = pass.result;
+    VolumeCopy& copy = *volumeCopy;
+    ByteBuffer& img = copy.image();
+    int32_t samples = 0;
+    for (int64_t e = 0; e + kEntrySize <= dirSize; e += kEntrySize)
+      if (IsAkaiSampleType(img[e + 16])) ++samples;
+    if (samples == 0) {
+      pass.closeBank = false;
+      return kExtractNothing;
+    }
+    const std::string first = GetAkaiName(img, 0);
+    const std::string folder = WithSlash(dest);
+    const AkaiPathRules where{bt, bank, temps, code, target, folder, display, ext};
+    std::vector<std::string> usedPartners;
+    UsedNames usedNames;
+    ByteBuffer& bankHeaders = pass.bankHeaders;
+    int32_t bankPos = static_cast<int32_t>(bt.headerLength);
+    int32_t last = 0;
+    size_t row = 0;
+    int32_t done = 0;
+    for (int64_t e = 0; e + kEntrySize <= dirSize; e += kEntrySize) {
+      const uint8_t type = img[e + 16];
+      if (!IsAkaiSampleType(type)) continue;
+      SetStatusPercent(Percent(done++, samples));
+      if (CheckCancelPressed()) {
+        result = kExtractCancelled;
+        break;
+      }
+      std::string name = GetAkaiName(img, e);
+      const int64_t length = GetLE(img, e + 17, 3);
+      const int32_t cluster = GetWordLE(img, e + 20);
+      const int64_t header = copy.Place(cluster, length, copy.loaded());
+      if (header < 0 || length < 50) {
+        WriteLog("Akai sample \"" + name + "\": its cluster " + std::to_string(cluster) +
+                 " lies past the volume; skipped");
+        continue;
+      }
+      try {
+        if (target == ft::kPulsarSample) {
+          const std::string path = SafeChildPath(folder, name) + ext;
+          SetStatusText("Translating \"" + first + "\"\r\nConverting Sample \"" + name + "\" to " + path);
+          RunWithDiskRetry(dest, [&] { sfio::ReplaceFile(path, img.View(header, length)); });
+          result = kExtractWritten;
+          continue;
         }
-        if (bank) {
-          CloseBankTarget(bt);
-          WriteBankHeaders(dest, bankHeaders);
+        // The stereo partner.
+        StereoPartner partner;
+        if (!split && !bank) {
+          partner = PairAkaiSample(copy, dirSize, name, e, usedPartners);
+          if (partner.skip) continue;
         }
-        if (code == 5 && row > 0) dest = table.Get(row - 1, 0);
-        return result;
-      },
-      [&](const Error& e) { ShowExtractionError(e, display, ext); });
+        int64_t partnerHeader = -1, partnerLength = 0;
+        if (partner.channels == 2) PlaceAkaiPartner(copy, name, partner, partnerHeader, partnerLength);
+        const bool stereo = partner.channels == 2;
+        std::string sampleName = AkaiSampleName(name, stereo);
+        std::string path = AkaiSamplePath(where, sampleName, stereo, counter);
+        // Targets whose names are cut short take a free numbered name rather than replace a file.
+        int32_t checkFlags = 0;
+        std::string checkExt = ext;
+        if (code == 11) checkFlags = 896;
+        else if (target == ft::kFusionSample) checkFlags = 128;
+        else if (code == 2) checkFlags = 1408, checkExt = ".ksf";
+        else if (code == 8) checkFlags = 896, checkExt = ".aif";
+        if (checkFlags != 0 && !bank && !temps) {
+          const int32_t answer = ClaimTargetFile(path, checkExt, checkFlags, last);
+          if (answer == tfc::kCancel) break;
+          if (answer != tfc::kWrite && answer != tfc::kYesToAll) continue;
+        }
+        MakeNameUnique(sampleName, usedNames, 0);
+        usedNames.Add(sampleName);
+        SetStatusText("Translating \"" + first + "\"\r\nConverting Sample \"" + sampleName + "\" to " + path);
+
+        SampleInfo r;
+        ByteBuffer data;
+        const AkaiSampleAt left{header, length}, right{partnerHeader, partnerLength};
+        if (!ReadAkaiSample(img, name, sampleName, left, stereo ? &right : nullptr, code, type - 3, r, data))
+          continue;
+        int32_t fileType = target, flavour = 0;
+        GetHeaderFlavour(fileType, code, flavour);
+        const bool bigEndian = fileType == ft::kAif || fileType == ft::kTritonSample;
+        if (bigEndian) SwapSampleBytes(data, 16), r.Interleave = 2;
+        else r.Interleave = 1;
+        if (target == ft::kSoundFont) data.append(ByteBuffer(92)), r.DataSize += 92;
+
+        // Table row.
+        table.Set(row, 0, path);
+        table.Set(row, 1, sampleName);
+        table.Set(row, 2, std::to_string(bank ? bankPos : static_cast<int32_t>(row)));
+        ++row;
+        if (!bank && AlreadyReadMark(data)) {
+          result = kExtractWritten;
+          continue;
+        }
+        // An existing file whose whole content equals the new one stays.
+        const bool wrote = WriteExtractedSample(
+            {bt, bankHeaders, bankPos}, dest, path, data, r, mode, fileType, flavour, post, bank ? 3 : word,
+            [&](const std::string& temp) {
+              return code != 6 && !temps && FileExists(path) && SameFileContent(temp, path);
+            });
+        if (!wrote) SetStatusText("Translating \"" + first + "\"\r\nFound \"" + path + "\"...");
+        result = kExtractWritten;
+        if (!bank && mp3) {
+          std::string p = table.Get(row - 1, 0);
+          ConvertSampleToMP3(p, mp3);
+          table.Set(row - 1, 0, p);
+        }
+      } catch (const Error& err) {
+        if (err.number() != err::kBadFormat && err.number() != err::kSubscriptOutOfRange) throw;
+        WriteLog("Akai sample \"" + name + "\": " + err.description() + "; skipped");
+      }
+    }
+    lastRow = row;
+    return result;
+  };
+  // A Giga extraction hands back the last file it wrote in place of the folder.
+  steps.finish = [&](ExtractPass&) {
+    if (pass.code() == 5 && lastRow > 0) dest = table.Get(lastRow - 1, 0);
+  };
+  return RunExtractorFrame(pass, steps);
 }
 
 void RegisterAkaiExtractors() {

@@ -10,6 +10,7 @@
 #include "foundation/status.h"
 #include "foundation/text.h"
 #include "samples/extract.h"
+#include "samples/extract_frame.h"
 #include "samples/extract_util.h"
 #include "samples/reader.h"
 #include "samples/writer.h"
@@ -22,145 +23,139 @@ using namespace xutil;
 int32_t ExtractMPCSamples(const ByteBuffer& image, int32_t mode, std::string& dest, SampleNameTable& table,
                           int32_t& target, const ExtractOptions& opts) {
   (void)mode;  // headers are always built for a translation
-  const int32_t checkMode = GetOverwriteMode(opts);
-  int32_t post = 0;
-  bool mp3 = false;
-  int32_t word = opts.isText ? 0 : opts.value;
-  if (target == ft::kAcidProject) target = ft::kWav, post = ft::kAcidProject;
-  else if (target == ft::kReCycle) target = ft::kAif, post = ft::kReCycle;
-  else if (target == ft::kMp3) target = ft::kWav, mp3 = true;
-  if (target == ft::kSoundFont) word |= xopt::kSeparateStereo;
-  const bool bank = IsBankSampleTarget(target);
-  if (bank) word = (word & ~0xFF) | 3;
-  const int32_t code = word & 0xFF;
-  const bool split = code == 6 || code == 2 || code == 8 || target == ft::kEnsoniqEfe || target == ft::kPulsarSample ||
-                     (word & xopt::kSeparateStereo);
-  const bool mac = GetOption("MacNameLengths", "0") == "1";
-  const std::string program = table.Get(0, 0);
-  BankTarget bt;
-  std::string ext;
-  int32_t result = kExtractNothing;
-  bool status = false;
-  return RunExtraction(
-      bt, status,
-      [&]() -> int32_t {
-        OpenBankTarget(dest, bt, table, target);
-        GetTargetSampleExtension(program, opts, target, ext);
-        status = true;
-        ClearSampleNameTable(table);
-        int32_t counter = 0;
-        GetNextFantomSampleNumber(dest, counter, code);
-        UsedNames used;
-        ByteBuffer bankHeaders;
-        int32_t bankPos = static_cast<int32_t>(bt.headerLength);
-        int32_t last = 0;
-        size_t row = 0;
-        int32_t index = -1;
-        int64_t pos = 0;
-        // Find the first sample record.
-        while (pos < static_cast<int64_t>(image.size())) {
-          MPCRecord rec = ReadMPCRecord(image, pos);
-          if (rec.tag == "MPCS") break;
-          pos = rec.next;
-        }
-        while (pos + 8 <= static_cast<int64_t>(image.size())) {
-          MPCRecord rec = ReadMPCRecord(image, pos);
-          pos = rec.next;
-          if (rec.tag != "MPCS") continue;
-          ++index;
-          std::string name = rec.name;
-          name = StemOf(name);
-          SetStatusText("Translating MPC Program \"" + program + "\"\r\nConverting Sample:\"" + name + "\"...");
-          ByteBuffer data = image.Slice(rec.dataOffset, rec.dataSize);
-          SampleInfo r;
-          int32_t sourceType;
-          if (data.size() >= 4 && data.Slice(0, 4).ToString() == "RIFF") {
-            sourceType = ft::kWav;
-            ParseSampleHeader(data, r, sourceType, 12);
+  ExtractPass pass(dest, table, target, opts);
+  // The program's name, as the caller left it in row 0.
+  pass.shown = table.Get(0, 0);
+  ExtractSteps steps;
+  steps.settle = [&](ExtractPass&) {
+    // A SoundFont takes the stereo halves apart; a bank keeps the flags with code 3.
+    pass.word = opts.isText ? 0 : opts.value;
+    if (target == ft::kSoundFont) pass.word |= ExtractFlags::kSeparateStereoBit;
+    if (pass.bank) pass.word = (pass.word & ~0xFF) | 3;
+  };
+  steps.body = [&](ExtractPass&) -> int32_t {
+    const int32_t checkMode = GetOverwriteMode(opts);
+    const int32_t post = pass.remap.post;
+    const bool mp3 = pass.remap.mp3;
+    const int32_t word = pass.word;
+    const bool bank = pass.bank;
+    const int32_t code = pass.code();
+    const bool split = code == 6 || code == 2 || code == 8 || target == ft::kEnsoniqEfe ||
+                       target == ft::kPulsarSample || pass.flags().separateStereo;
+    const bool mac = GetOption("MacNameLengths", "0") == "1";
+    const std::string& program = pass.shown;
+    BankTarget& bt = pass.bt;
+    std::string& ext = pass.ext;
+    int32_t& result = pass.result;
+    int32_t counter = 0;
+    GetNextFantomSampleNumber(dest, counter, code);
+    UsedNames used;
+    ByteBuffer& bankHeaders = pass.bankHeaders;
+    int32_t bankPos = static_cast<int32_t>(bt.headerLength);
+    int32_t last = 0;
+    size_t row = 0;
+    int32_t index = -1;
+    int64_t pos = 0;
+    // Find the first sample record.
+    while (pos < static_cast<int64_t>(image.size())) {
+      MPCRecord rec = ReadMPCRecord(image, pos);
+      if (rec.tag == "MPCS") break;
+      pos = rec.next;
+    }
+    while (pos + 8 <= static_cast<int64_t>(image.size())) {
+      MPCRecord rec = ReadMPCRecord(image, pos);
+      pos = rec.next;
+      if (rec.tag != "MPCS") continue;
+      ++index;
+      std::string name = rec.name;
+      name = StemOf(name);
+      SetStatusText("Translating MPC Program \"" + program + "\"\r\nConverting Sample:\"" + name + "\"...");
+      ByteBuffer data = image.Slice(rec.dataOffset, rec.dataSize);
+      SampleInfo r;
+      int32_t sourceType;
+      if (data.size() >= 4 && data.Slice(0, 4).ToString() == "RIFF") {
+        sourceType = ft::kWav;
+        ParseSampleHeader(data, r, sourceType, 12);
+      } else {
+        sourceType = ft::kAkaiMpcSample;
+        ParseSampleHeader(data, r, sourceType, 0);
+      }
+      std::string path;
+      int32_t answer = BuildTargetSampleName(path, name, dest, program, target, checkMode, code, mac, split, r,
+                                             counter, ext, used, &last);
+      if (answer == tfc::kCancel) break;
+      table.Set(row, 0, bank ? bt.path : path);
+      table.Set(row, 1, name);
+      table.Set(row, 2, std::to_string(index));
+      ++row;
+      if (answer != tfc::kWrite && answer != tfc::kYesToAll) continue;
+      if (target == ft::kAif || target == ft::kTritonSample || IsKurzweilFile(target) ||
+          target == ft::kEnsoniqEfe)
+        r.Interleave = 2;
+      ByteBuffer left, right;
+      TakeSampleData(sourceType, target, data, left, right, r, split);
+      int32_t type = target, flavour = 0;
+      GetHeaderFlavour(type, code, flavour);
+      const bool stereoSplit = split && r.Channels == 2;
+      if (stereoSplit) {
+        r.DataSize /= 2;
+        r.Channels = 1;
+        r.FrameSize /= 2;
+      }
+      auto write = [&](const std::string& p, ByteBuffer d, SampleInfo rr) {
+        RunWithDiskRetry(dest, [&] {
+          ByteBuffer dd = d, chunk;
+          SampleInfo x = rr;
+          if (bank) {
+            WriteSampleHeader(bankHeaders, chunk, 2, x, type, flavour);
+            int32_t at = bankPos;
+            WriteSampleData(bt.path, bt.file, x, bankHeaders, dd, chunk, type, at, word);
+            bankPos = at;
           } else {
-            sourceType = ft::kAkaiMpcSample;
-            ParseSampleHeader(data, r, sourceType, 0);
+            ByteBuffer header;
+            WriteSampleHeader(header, chunk, 2, x, type, flavour);
+            SampleFileOutput o(p);
+            int32_t marker = post;
+            WriteSampleData(o.tempPath(), o.file(), x, header, dd, chunk, type, marker, word);
+            o.Commit();
           }
-          std::string path;
-          int32_t answer = BuildTargetSampleName(path, name, dest, program, target, checkMode, code, mac, split, r,
-                                                 counter, ext, used, &last);
-          if (answer == tfc::kCancel) break;
-          table.Set(row, 0, bank ? bt.path : path);
-          table.Set(row, 1, name);
-          table.Set(row, 2, std::to_string(index));
-          ++row;
-          if (answer != tfc::kWrite && answer != tfc::kYesToAll) continue;
-          if (target == ft::kAif || target == ft::kTritonSample || IsKurzweilFile(target) ||
-              target == ft::kEnsoniqEfe)
-            r.Interleave = 2;
-          ByteBuffer left, right;
-          TakeSampleData(sourceType, target, data, left, right, r, split);
-          int32_t type = target, flavour = 0;
-          GetHeaderFlavour(type, code, flavour);
-          const bool stereoSplit = split && r.Channels == 2;
-          if (stereoSplit) {
-            r.DataSize /= 2;
-            r.Channels = 1;
-            r.FrameSize /= 2;
-          }
-          auto write = [&](const std::string& p, ByteBuffer d, SampleInfo rr) {
-            RunWithDiskRetry(dest, [&] {
-              ByteBuffer dd = d, chunk;
-              SampleInfo x = rr;
-              if (bank) {
-                WriteSampleHeader(bankHeaders, chunk, 2, x, type, flavour);
-                int32_t at = bankPos;
-                WriteSampleData(bt.path, bt.file, x, bankHeaders, dd, chunk, type, at, word);
-                bankPos = at;
-              } else {
-                ByteBuffer header;
-                WriteSampleHeader(header, chunk, 2, x, type, flavour);
-                SampleFileOutput o(p);
-                int32_t marker = post;
-                WriteSampleData(o.tempPath(), o.file(), x, header, dd, chunk, type, marker, word);
-                o.Commit();
-              }
-            });
-          };
-          write(path, left, r);
-          if (stereoSplit) {
-            std::string rname = name.size() >= 2 ? name.substr(0, name.size() - 2) + "-R" : name + "-R";
-            std::string rpath;
-            int32_t a2 = tfc::kWrite;
-            if (code == 6 && !bank) {
-              // A numbered name holds no "-L": the right half takes the next number.
-              std::string n2 = rname;
-              SampleInfo rr0 = r;
-              a2 = BuildTargetSampleName(rpath, n2, dest, program, target, checkMode, code, mac, false, rr0, counter,
-                                         ext, used, &last);
-            } else {
-              rpath = FolderOf(path) + ReplaceText(FileNameOf(path), "-L", "-R");
-              if (rpath == path) rpath = FolderOf(path) + StemOf(path) + "-R" + ext;
-              a2 = bank ? tfc::kWrite : ClaimTargetFile(rpath, ext, checkMode, last);
-            }
-            table.Set(row, 0, bank ? bt.path : rpath);
-            table.Set(row, 1, rname);
-            table.Set(row, 2, std::to_string(index));
-            ++row;
-            if (a2 == tfc::kCancel) break;
-            SampleInfo rr = r;
-            rr.Name = rname;
-            if (a2 == tfc::kWrite || a2 == tfc::kYesToAll) write(rpath, right, rr);
-          }
-          if (!bank) {
-            std::string p = table.Get(row - 1, 0);
-            ConvertSampleToMP3(p, mp3);
-            table.Set(row - 1, 0, p);
-          }
-          result = kExtractWritten;
+        });
+      };
+      write(path, left, r);
+      if (stereoSplit) {
+        std::string rname = name.size() >= 2 ? name.substr(0, name.size() - 2) + "-R" : name + "-R";
+        std::string rpath;
+        int32_t a2 = tfc::kWrite;
+        if (code == 6 && !bank) {
+          // A numbered name holds no "-L": the right half takes the next number.
+          std::string n2 = rname;
+          SampleInfo rr0 = r;
+          a2 = BuildTargetSampleName(rpath, n2, dest, program, target, checkMode, code, mac, false, rr0, counter,
+                                     ext, used, &last);
+        } else {
+          rpath = FolderOf(path) + ReplaceText(FileNameOf(path), "-L", "-R");
+          if (rpath == path) rpath = FolderOf(path) + StemOf(path) + "-R" + ext;
+          a2 = bank ? tfc::kWrite : ClaimTargetFile(rpath, ext, checkMode, last);
         }
-        if (bank) {
-          CloseBankTarget(bt);
-          WriteBankHeaders(dest, bankHeaders);
-        }
-        return result;
-      },
-      [&](const Error& e) { ShowExtractionError(e, program, ext); });
+        table.Set(row, 0, bank ? bt.path : rpath);
+        table.Set(row, 1, rname);
+        table.Set(row, 2, std::to_string(index));
+        ++row;
+        if (a2 == tfc::kCancel) break;
+        SampleInfo rr = r;
+        rr.Name = rname;
+        if (a2 == tfc::kWrite || a2 == tfc::kYesToAll) write(rpath, right, rr);
+      }
+      if (!bank) {
+        std::string p = table.Get(row - 1, 0);
+        ConvertSampleToMP3(p, mp3);
+        table.Set(row - 1, 0, p);
+      }
+      result = kExtractWritten;
+    }
+    return result;
+  };
+  return RunExtractorFrame(pass, steps);
 }
 
 void RegisterMpcExtractors() {

@@ -14,6 +14,7 @@
 #include "foundation/status.h"
 #include "samples/eos_points.h"
 #include "samples/extract.h"
+#include "samples/extract_frame.h"
 #include "samples/extract_util.h"
 #include "samples/extract_write.h"
 #include "samples/fileio.h"
@@ -205,132 +206,128 @@ ByteBuffer EmuSampleData(const ByteBuffer& img, int64_t posL, int64_t posR, int6
 
 int32_t ExtractBankSamples(const ByteBuffer& img, bool eosKind, int32_t mode, std::string& dest,
                            SampleNameTable& table, int32_t& target, const ExtractOptions& opts) {
-  const SampleTargetRemap remap = RemapSampleTarget(target);
-  const int32_t post = remap.post;
-  const bool mp3 = remap.mp3;
-  const bool bank = IsBankSampleTarget(target);
-  const int32_t checkMode = GetOverwriteMode(opts);
-  const int32_t word = bank ? 3 : opts.isText ? 0 : opts.value;
-  const int32_t code = word & 0xFF;
-  const bool split = code == 6 || code == 2 || target == ft::kSoundFont ||
-                     (eosKind && (code == 8 || target == ft::kPulsarSample));
-  const bool temps = !bank && (word & xopt::kTempFiles);
-  BankTarget bt;
-  std::string ext, bankName;
-  bool status = false;
-  int32_t result = kExtractNothing;
-  return RunExtraction(
-      bt, status,
-      [&]() -> int32_t {
-        BankWalk walk = eosKind ? WalkEOS(img) : WalkE3(img);
-        bankName = walk.bankName.empty() ? table.Get(0, 1) : walk.bankName;
-        if (bankName.empty()) bankName = table.Get(0, 0);
-        OpenBankTarget(dest, bt, table, target);
-        GetTargetSampleExtension(bankName, opts, target, ext);
-        status = true;
-        int32_t fantom = 0;
-        GetNextFantomSampleNumber(dest, fantom, code);
-        ClearSampleNameTable(table);
-        const std::string folder = WithSlash(dest);
-        const EmuPathRules rules{bt, temps, code, target, folder, bankName, ext};
-        UsedNames used;
-        ByteBuffer bankHeaders;
-        int32_t bankPos = static_cast<int32_t>(bt.headerLength);
-        int32_t last = 0, running = -1;
-        const int64_t total = static_cast<int64_t>(walk.samples.size());
-        for (int64_t i = 0; i < total; ++i) {
-          const BankSample& s = walk.samples[static_cast<size_t>(i)];
-          SetStatusPercent(Percent(i, total));
-          if (CheckCancelPressed()) {
-            result = kExtractCancelled;
-            break;
-          }
-          if (s.row < 0 || s.row > kMaxSampleNumber) {
-            WriteLog("E-mu sample \"" + s.name + "\": its number " + std::to_string(s.row) +
-                     " lies outside 0..999; skipped");
-            continue;
-          }
-          const int64_t b = s.base;
-          const int cls = GetCharClass(img[b + 68]);
-          const bool stereo = cls == 3;
-          const bool halves = stereo && split;
-          const int64_t framesL = ChannelFrames(img, b, 30, walk.eos), framesR = ChannelFrames(img, b, 34, walk.eos);
-          const int64_t posL = b + 14 + GetDWordLE(img, b + 30), posR = b + 14 + GetDWordLE(img, b + 34);
-          int64_t frames = cls == 2 ? framesR : stereo ? std::min(framesL, framesR) : framesL;
-          auto inside = [&](int64_t p, int64_t n) { return p >= 0 && img.Contains(p, 2 * n); };
-          const bool leftIn = inside(posL, framesL), rightIn = inside(posR, framesR);
-          if (frames < 1 || !(cls == 2 ? rightIn : leftIn) || (stereo && !rightIn)) {
-            WriteLog("E-mu sample " + std::to_string(s.row) + " \"" + s.name +
-                     "\": its data lie past the image end; skipped");
-            continue;
-          }
-          try {
-            std::string name = s.name;
-            MakeNameUnique(name, used, 0);
-            used.Add(name);
-            std::string generic;
-            int32_t answer = tfc::kWrite;
-            if (!bank && !temps && code != 6 && code != 8 && (code != 2 || !walk.eos)) {
-              generic = GenericSamplePath(folder, s, bankName, table, ext);
-              if (last != tfc::kYesToAll && last != tfc::kSkipAll) {
-                answer = ClaimTargetFile(generic, ext, checkMode, last);
-                if (answer == tfc::kCancel) break;
-              } else {
-                answer = last == tfc::kYesToAll ? tfc::kWrite : tfc::kSkip;
-              }
-            }
-            const bool write = answer == tfc::kWrite || answer == tfc::kYesToAll;
-            SampleInfo r;
-            EmuRecord(img, s, frames, stereo && !halves ? 2 : 1, code, r);
-            int32_t fileType = target, flavour = 0;
-            GetHeaderFlavour(fileType, code, flavour);
-            const bool bigEndian = fileType == ft::kAif || fileType == ft::kTritonSample;
-            r.Interleave = bigEndian ? 2 : 1;
-            const int nfiles = halves ? 2 : 1;
-            for (int half = 0; half < nfiles; ++half) {
-              ++running;
-              const std::string side = half == 0 ? "-L" : "-R";
-              std::string path = EmuSamplePath(rules, name, r.Channels, halves, side, running, fantom, generic);
-              std::string recName = name;
-              if (halves) {
-                recName = name.substr(0, std::min<size_t>(name.size(), 14));
-                recName.resize(14, ' ');
-                recName += side;
-              }
-              r.Name = recName;
-              const size_t row = static_cast<size_t>(s.row + (half ? kRightRow : 0));
-              table.Set(row, 0, path);
-              table.Set(row, 1, half ? recName : name);
-              table.Set(row, 2, std::to_string(running));
-              if (half == 0 && table.cols() > 3) table.Set(row, 3, std::to_string(nfiles));
-              if (!write) continue;
-              SetStatusText("Translating \"" + bankName + "\"\r\nSample: \"" + name + "\"");
-              ByteBuffer data =
-                  EmuSampleData(img, posL, posR, frames, stereo && !halves, cls == 2 || half == 1, target);
-              if (bigEndian) SwapSampleBytes(data, 16);
-              if (target == ft::kSoundFont) data.append(ByteBuffer(92));
-              r.DataSize = static_cast<int32_t>(data.size());
-              WriteExtractedSample({bt, bankHeaders, bankPos}, dest, path, data, r, mode, fileType, flavour, post, word);
-              result = kExtractWritten;
-            }
-            if (!bank && write) {
-              std::string pth = table.Get(static_cast<size_t>(s.row), 0);
-              ConvertSampleToMP3(pth, mp3);
-              table.Set(static_cast<size_t>(s.row), 0, pth);
-            }
-          } catch (const Error& err) {
-            if (err.number() != err::kBadFormat && err.number() != err::kSubscriptOutOfRange) throw;
-            WriteLog("E-mu sample " + std::to_string(s.row) + " \"" + s.name + "\": " + err.description() +
-                     "; skipped");
+  BankWalk walk;
+  ExtractPass pass(dest, table, target, opts);
+  ExtractSteps steps;
+  steps.readSource = [&](ExtractPass&) {
+    walk = eosKind ? WalkEOS(img) : WalkE3(img);
+    pass.shown = walk.bankName.empty() ? table.Get(0, 1) : walk.bankName;
+    if (pass.shown.empty()) pass.shown = table.Get(0, 0);
+  };
+  steps.body = [&](ExtractPass&) -> int32_t {
+    const int32_t post = pass.remap.post;
+    const bool mp3 = pass.remap.mp3;
+    const bool bank = pass.bank;
+    const int32_t checkMode = GetOverwriteMode(opts);
+    const int32_t word = pass.word;
+    const int32_t code = pass.code();
+    const bool split = code == 6 || code == 2 || target == ft::kSoundFont ||
+                       (eosKind && (code == 8 || target == ft::kPulsarSample));
+    const bool temps = !bank && pass.flags().tempFiles;
+    BankTarget& bt = pass.bt;
+    std::string& ext = pass.ext;
+    const std::string& bankName = pass.shown;
+    int32_t& result = pass.result;
+    int32_t fantom = 0;
+    GetNextFantomSampleNumber(dest, fantom, code);
+    const std::string folder = WithSlash(dest);
+    const EmuPathRules rules{bt, temps, code, target, folder, bankName, ext};
+    UsedNames used;
+    ByteBuffer& bankHeaders = pass.bankHeaders;
+    int32_t bankPos = static_cast<int32_t>(bt.headerLength);
+    int32_t last = 0, running = -1;
+    const int64_t total = static_cast<int64_t>(walk.samples.size());
+    for (int64_t i = 0; i < total; ++i) {
+      const BankSample& s = walk.samples[static_cast<size_t>(i)];
+      SetStatusPercent(Percent(i, total));
+      if (CheckCancelPressed()) {
+        result = kExtractCancelled;
+        break;
+      }
+      if (s.row < 0 || s.row > kMaxSampleNumber) {
+        WriteLog("E-mu sample \"" + s.name + "\": its number " + std::to_string(s.row) +
+                 " lies outside 0..999; skipped");
+        continue;
+      }
+      const int64_t b = s.base;
+      const int cls = GetCharClass(img[b + 68]);
+      const bool stereo = cls == 3;
+      const bool halves = stereo && split;
+      const int64_t framesL = ChannelFrames(img, b, 30, walk.eos), framesR = ChannelFrames(img, b, 34, walk.eos);
+      const int64_t posL = b + 14 + GetDWordLE(img, b + 30), posR = b + 14 + GetDWordLE(img, b + 34);
+      int64_t frames = cls == 2 ? framesR : stereo ? std::min(framesL, framesR) : framesL;
+      auto inside = [&](int64_t p, int64_t n) { return p >= 0 && img.Contains(p, 2 * n); };
+      const bool leftIn = inside(posL, framesL), rightIn = inside(posR, framesR);
+      if (frames < 1 || !(cls == 2 ? rightIn : leftIn) || (stereo && !rightIn)) {
+        WriteLog("E-mu sample " + std::to_string(s.row) + " \"" + s.name +
+                 "\": its data lie past the image end; skipped");
+        continue;
+      }
+      try {
+        std::string name = s.name;
+        MakeNameUnique(name, used, 0);
+        used.Add(name);
+        std::string generic;
+        int32_t answer = tfc::kWrite;
+        if (!bank && !temps && code != 6 && code != 8 && (code != 2 || !walk.eos)) {
+          generic = GenericSamplePath(folder, s, bankName, table, ext);
+          if (last != tfc::kYesToAll && last != tfc::kSkipAll) {
+            answer = ClaimTargetFile(generic, ext, checkMode, last);
+            if (answer == tfc::kCancel) break;
+          } else {
+            answer = last == tfc::kYesToAll ? tfc::kWrite : tfc::kSkip;
           }
         }
-        if (bank) {
-          CloseBankTarget(bt);
-          if (result == kExtractWritten || eosKind) WriteBankHeaders(dest, bankHeaders);
+        const bool write = answer == tfc::kWrite || answer == tfc::kYesToAll;
+        SampleInfo r;
+        EmuRecord(img, s, frames, stereo && !halves ? 2 : 1, code, r);
+        int32_t fileType = target, flavour = 0;
+        GetHeaderFlavour(fileType, code, flavour);
+        const bool bigEndian = fileType == ft::kAif || fileType == ft::kTritonSample;
+        r.Interleave = bigEndian ? 2 : 1;
+        const int nfiles = halves ? 2 : 1;
+        for (int half = 0; half < nfiles; ++half) {
+          ++running;
+          const std::string side = half == 0 ? "-L" : "-R";
+          std::string path = EmuSamplePath(rules, name, r.Channels, halves, side, running, fantom, generic);
+          std::string recName = name;
+          if (halves) {
+            recName = name.substr(0, std::min<size_t>(name.size(), 14));
+            recName.resize(14, ' ');
+            recName += side;
+          }
+          r.Name = recName;
+          const size_t row = static_cast<size_t>(s.row + (half ? kRightRow : 0));
+          table.Set(row, 0, path);
+          table.Set(row, 1, half ? recName : name);
+          table.Set(row, 2, std::to_string(running));
+          if (half == 0 && table.cols() > 3) table.Set(row, 3, std::to_string(nfiles));
+          if (!write) continue;
+          SetStatusText("Translating \"" + bankName + "\"\r\nSample: \"" + name + "\"");
+          ByteBuffer data =
+              EmuSampleData(img, posL, posR, frames, stereo && !halves, cls == 2 || half == 1, target);
+          if (bigEndian) SwapSampleBytes(data, 16);
+          if (target == ft::kSoundFont) data.append(ByteBuffer(92));
+          r.DataSize = static_cast<int32_t>(data.size());
+          WriteExtractedSample({bt, bankHeaders, bankPos}, dest, path, data, r, mode, fileType, flavour, post, word);
+          result = kExtractWritten;
         }
-        return result;
-      },
-      [&](const Error& e) { ShowExtractionError(e, bankName, ext); });
+        if (!bank && write) {
+          std::string pth = table.Get(static_cast<size_t>(s.row), 0);
+          ConvertSampleToMP3(pth, mp3);
+          table.Set(static_cast<size_t>(s.row), 0, pth);
+        }
+      } catch (const Error& err) {
+        if (err.number() != err::kBadFormat && err.number() != err::kSubscriptOutOfRange) throw;
+        WriteLog("E-mu sample " + std::to_string(s.row) + " \"" + s.name + "\": " + err.description() +
+                 "; skipped");
+      }
+    }
+    // An E3 bank that gave no sample leaves the header file as it was.
+    pass.writeHeaders = result == kExtractWritten || eosKind;
+    return result;
+  };
+  return RunExtractorFrame(pass, steps);
 }
 
 // A bank file as the extractor takes it: behind a 512-byte prefix. A file saved with its prefix (as the disk

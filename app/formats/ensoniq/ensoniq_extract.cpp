@@ -17,6 +17,7 @@
 #include "foundation/status.h"
 #include "samples/bidiloop.h"
 #include "samples/extract.h"
+#include "samples/extract_frame.h"
 #include "samples/extract_util.h"
 #include "samples/extract_write.h"
 #include "samples/fileio.h"
@@ -192,120 +193,121 @@ int64_t EnsoniqExtractedPointShift(const ByteBuffer& image, int n) {
 
 int32_t ExtractEnsoniqSamples(const ByteBuffer& source, int32_t mode, std::string& dest, SampleNameTable& table,
                               int32_t& target, const ExtractOptions& opts) {
-  const SampleTargetRemap remap = RemapSampleTarget(target);
-  const int32_t post = remap.post;
-  const bool mp3 = remap.mp3;
-  const bool bank = IsBankSampleTarget(target);
-  int32_t word = opts.isText ? 0 : opts.value;
-  if (target == ft::kSoundFont) word = 0x100;
-  if (bank) word = (word & ~0xFF) | 3;
-  const int32_t code = word & 0xFF;
-  const bool temps = !bank && (word & xopt::kTempFiles);
-  BankTarget bt;
-  std::string ext, inst;
-  bool status = false;
-  int32_t result = kExtractNothing;
-  return RunExtraction(
-      bt, status,
-      [&]() -> int32_t {
-        ByteBuffer img = source;  // the loop mirroring may touch headers: the caller's image stays as it is
-        inst = WideName(img, 522);
-        OpenBankTarget(dest, bt, table, target);
-        GetTargetSampleExtension(inst, opts, target, ext);
-        status = true;
-        int32_t fantom = 0;
-        GetNextFantomSampleNumber(dest, fantom, code);
-        ClearSampleNameTable(table);
-        // With the switch "SPLITTER" the wavesamples' data go to the splitter's library instead of into
-        // files, and the instrument is kept as its stub.
-        if (HasCommandSwitch("SPLITTER")) return CollectForSplitter(img, target, inst);
-        const std::string folder = WithSlash(temps ? GetTempFolder() : dest);
-        const EnsoniqPathRules rules{bt, bank, temps, code, target, folder, dest, inst, ext};
-        UsedNames used;
-        ByteBuffer bankHeaders;
-        int32_t bankPos = static_cast<int32_t>(bt.headerLength);
-        int32_t last = 0, counter = -1;
-        for (int n = 1; n <= kWavesamples; ++n) {
-          SetStatusPercent(Percent(n, kWavesamples));
-          if (CheckCancelPressed()) {
-            result = kExtractCancelled;
-            break;
-          }
-          try {
-            if (!Present(WavesampleOffset(img, n))) continue;
-            EnsoniqWavesampleInfo info;
-            ReadEnsoniqWavesampleInfo(img, n, info);
-            if (info.Layer > 7) {
-              WriteLog("Ensoniq wavesample " + std::to_string(n) + " of \"" + inst + "\": its layer number " +
-                       std::to_string(info.Layer) + " lies outside the instrument's layers 0-7; skipped");
-              continue;
-            }
-            const int64_t ws = info.Offset;
-            if (info.SourceNumber != n && IsEnsoniqWavesampleSameAsSource(img, info.LayerOffset, ws)) continue;
-            int32_t trim = 0, startOffset = 0;
-            GetEnsoniqSampleStartTrim(img, n, code == 5 ? ft::kGig : 0, trim, startOffset);
-            const int64_t src = Present(info.SourceOffset) ? info.SourceOffset : ws;
-            int64_t dataBytes = std::max<int64_t>(0, GetEnsoniqLength(img, ws) - kWavesampleHeader) - 2 * trim;
-            if (dataBytes < 1) dataBytes = std::max<int64_t>(0, GetEnsoniqLength(img, src) - kWavesampleHeader);
-            if (!img.Contains(src + kWavesampleHeader + 2 * trim, dataBytes) || dataBytes < 2) {
-              WriteLog("Ensoniq wavesample " + std::to_string(n) + " of \"" + inst +
-                       "\": its data lie past the image end; skipped");
-              continue;
-            }
-            // A wavesample without a name (blank, or "UNNAMED" as the sampler marks it) is named after the
-            // instrument and its number.
-            const std::string own = WideName(img, ws + 10);
-            const bool unnamed = Trim(own).empty() || own.starts_with("UNNAMED");
-            std::string name = unnamed ? Trim(MakeLegalName(inst)) + " " + std::to_string(n)
-                                       : StripTrailingUnderscores(Trim(MakeDosFileName(own).substr(0, 8)));
-            ++counter;
-            std::string path = EnsoniqSamplePath(rules, img, info, n, unnamed, counter, fantom, name);
-            int32_t answer = tfc::kWrite;
-            if (!bank && !temps && code != 5 && code != 6 && code != 10) {
-              answer = ClaimEnsoniqPath(path, ext, code, last);
-              if (answer == tfc::kCancel) break;
-            }
-            std::string unique = name;
-            MakeNameUnique(unique, used, 0);
-            used.Add(unique);
-            unique = RTrim(unique);
-            table.Set(static_cast<size_t>(n), 0, path);
-            table.Set(static_cast<size_t>(n), 1, unique);
-            table.Set(static_cast<size_t>(n), 2, std::to_string(counter));
-            if (answer != tfc::kWrite && answer != tfc::kYesToAll) continue;
-            SetStatusText("Translating \"" + inst + "\" to " + ext + " format...\r\nConverting \"" + unique +
-                          "\" (Wave " + std::to_string(n) + ") to " + (code == 5 ? ".gig file" : path) + "...");
+  ByteBuffer img;
+  ExtractPass pass(dest, table, target, opts);
+  ExtractSteps steps;
+  steps.settle = [&](ExtractPass&) {
+    // A SoundFont takes the stereo halves apart; a bank keeps the flags with code 3.
+    pass.word = opts.isText ? 0 : opts.value;
+    if (target == ft::kSoundFont) pass.word = ExtractFlags::kSeparateStereoBit;
+    if (pass.bank) pass.word = (pass.word & ~0xFF) | 3;
+  };
+  steps.readSource = [&](ExtractPass&) {
+    img = source;  // the loop mirroring may touch headers: the caller's image stays as it is
+    pass.shown = WideName(img, 522);
+  };
+  steps.body = [&](ExtractPass&) -> int32_t {
+    const int32_t post = pass.remap.post;
+    const bool mp3 = pass.remap.mp3;
+    const bool bank = pass.bank;
+    const int32_t word = pass.word;
+    const int32_t code = pass.code();
+    const bool temps = !bank && pass.flags().tempFiles;
+    BankTarget& bt = pass.bt;
+    std::string& ext = pass.ext;
+    const std::string& inst = pass.shown;
+    int32_t& result = pass.result;
+    int32_t fantom = 0;
+    GetNextFantomSampleNumber(dest, fantom, code);
+    // With the switch "SPLITTER" the wavesamples' data go to the splitter's library instead of into
+    // files, and the instrument is kept as its stub (a bank file stays as it is).
+    if (HasCommandSwitch("SPLITTER")) {
+      pass.closeBank = false;
+      return CollectForSplitter(img, target, inst);
+    }
+    const std::string folder = WithSlash(temps ? GetTempFolder() : dest);
+    const EnsoniqPathRules rules{bt, bank, temps, code, target, folder, dest, inst, ext};
+    UsedNames used;
+    ByteBuffer& bankHeaders = pass.bankHeaders;
+    int32_t bankPos = static_cast<int32_t>(bt.headerLength);
+    int32_t last = 0, counter = -1;
+    for (int n = 1; n <= kWavesamples; ++n) {
+      SetStatusPercent(Percent(n, kWavesamples));
+      if (CheckCancelPressed()) {
+        result = kExtractCancelled;
+        break;
+      }
+      try {
+        if (!Present(WavesampleOffset(img, n))) continue;
+        EnsoniqWavesampleInfo info;
+        ReadEnsoniqWavesampleInfo(img, n, info);
+        if (info.Layer > 7) {
+          WriteLog("Ensoniq wavesample " + std::to_string(n) + " of \"" + inst + "\": its layer number " +
+                   std::to_string(info.Layer) + " lies outside the instrument's layers 0-7; skipped");
+          continue;
+        }
+        const int64_t ws = info.Offset;
+        if (info.SourceNumber != n && IsEnsoniqWavesampleSameAsSource(img, info.LayerOffset, ws)) continue;
+        int32_t trim = 0, startOffset = 0;
+        GetEnsoniqSampleStartTrim(img, n, code == 5 ? ft::kGig : 0, trim, startOffset);
+        const int64_t src = Present(info.SourceOffset) ? info.SourceOffset : ws;
+        int64_t dataBytes = std::max<int64_t>(0, GetEnsoniqLength(img, ws) - kWavesampleHeader) - 2 * trim;
+        if (dataBytes < 1) dataBytes = std::max<int64_t>(0, GetEnsoniqLength(img, src) - kWavesampleHeader);
+        if (!img.Contains(src + kWavesampleHeader + 2 * trim, dataBytes) || dataBytes < 2) {
+          WriteLog("Ensoniq wavesample " + std::to_string(n) + " of \"" + inst +
+                   "\": its data lie past the image end; skipped");
+          continue;
+        }
+        // A wavesample without a name (blank, or "UNNAMED" as the sampler marks it) is named after the
+        // instrument and its number.
+        const std::string own = WideName(img, ws + 10);
+        const bool unnamed = Trim(own).empty() || own.starts_with("UNNAMED");
+        std::string name = unnamed ? Trim(MakeLegalName(inst)) + " " + std::to_string(n)
+                                   : StripTrailingUnderscores(Trim(MakeDosFileName(own).substr(0, 8)));
+        ++counter;
+        std::string path = EnsoniqSamplePath(rules, img, info, n, unnamed, counter, fantom, name);
+        int32_t answer = tfc::kWrite;
+        if (!bank && !temps && code != 5 && code != 6 && code != 10) {
+          answer = ClaimEnsoniqPath(path, ext, code, last);
+          if (answer == tfc::kCancel) break;
+        }
+        std::string unique = name;
+        MakeNameUnique(unique, used, 0);
+        used.Add(unique);
+        unique = RTrim(unique);
+        table.Set(static_cast<size_t>(n), 0, path);
+        table.Set(static_cast<size_t>(n), 1, unique);
+        table.Set(static_cast<size_t>(n), 2, std::to_string(counter));
+        if (answer != tfc::kWrite && answer != tfc::kYesToAll) continue;
+        SetStatusText("Translating \"" + inst + "\" to " + ext + " format...\r\nConverting \"" + unique +
+                      "\" (Wave " + std::to_string(n) + ") to " + (code == 5 ? ".gig file" : path) + "...");
 
-            SampleInfo r;
-            ByteBuffer data;
-            ReadEnsoniqSample(img, info, EnsoniqData{src, trim, dataBytes}, n, word, unique, r, data);
-            int32_t fileType = target, flavour = 0;
-            GetHeaderFlavour(fileType, code, flavour);
-            const bool bigEndian = fileType == ft::kAif || fileType == ft::kTritonSample;
-            if (bigEndian) SwapSampleBytes(data, 16);
-            r.Interleave = bigEndian ? 2 : 1;
-            if (target == ft::kSoundFont) data.append(ByteBuffer(92));
-            r.DataSize = static_cast<int32_t>(data.size());
-            WriteExtractedSample({bt, bankHeaders, bankPos}, dest, path, data, r, mode, fileType, flavour, post, word);
-            result = kExtractWritten;
-            if (!bank) {
-              std::string p = table.Get(static_cast<size_t>(n), 0);
-              ConvertSampleToMP3(p, mp3);
-              table.Set(static_cast<size_t>(n), 0, p);
-            }
-          } catch (const Error& err) {
-            if (err.number() != err::kBadFormat && err.number() != err::kSubscriptOutOfRange) throw;
-            WriteLog("Ensoniq wavesample " + std::to_string(n) + " of \"" + inst + "\": " + err.description() +
-                     "; skipped");
-          }
+        SampleInfo r;
+        ByteBuffer data;
+        ReadEnsoniqSample(img, info, EnsoniqData{src, trim, dataBytes}, n, word, unique, r, data);
+        int32_t fileType = target, flavour = 0;
+        GetHeaderFlavour(fileType, code, flavour);
+        const bool bigEndian = fileType == ft::kAif || fileType == ft::kTritonSample;
+        if (bigEndian) SwapSampleBytes(data, 16);
+        r.Interleave = bigEndian ? 2 : 1;
+        if (target == ft::kSoundFont) data.append(ByteBuffer(92));
+        r.DataSize = static_cast<int32_t>(data.size());
+        WriteExtractedSample({bt, bankHeaders, bankPos}, dest, path, data, r, mode, fileType, flavour, post, word);
+        result = kExtractWritten;
+        if (!bank) {
+          std::string p = table.Get(static_cast<size_t>(n), 0);
+          ConvertSampleToMP3(p, mp3);
+          table.Set(static_cast<size_t>(n), 0, p);
         }
-        if (bank) {
-          CloseBankTarget(bt);
-          WriteBankHeaders(dest, bankHeaders);
-        }
-        return result;
-      },
-      [&](const Error& e) { ShowExtractionError(e, inst, ext); });
+      } catch (const Error& err) {
+        if (err.number() != err::kBadFormat && err.number() != err::kSubscriptOutOfRange) throw;
+        WriteLog("Ensoniq wavesample " + std::to_string(n) + " of \"" + inst + "\": " + err.description() +
+                 "; skipped");
+      }
+    }
+    return result;
+  };
+  return RunExtractorFrame(pass, steps);
 }
 
 int32_t ConvertEnsoniqWavesampleToWAV(const std::string& dest, const ByteBuffer& ws) {

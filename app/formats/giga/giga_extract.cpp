@@ -27,6 +27,7 @@
 #include "foundation/settings.h"
 #include "foundation/status.h"
 #include "samples/extract.h"
+#include "samples/extract_frame.h"
 #include "samples/extract_util.h"
 #include "samples/fileio.h"
 #include "samples/reader.h"
@@ -557,63 +558,61 @@ int32_t ExtractGigaSamples(const std::string& source, std::string& dest, int32_t
                            std::vector<SampleInfo>& records, int32_t& target, std::vector<std::string> groupNames,
                            const std::vector<int32_t>& startTrims, const std::vector<uint8_t>& selection,
                            int32_t driverTarget, const ExtractOptions& opts) {
-  BankTarget bt;
+  ExtractPass pass(dest, table, target, opts);
   std::vector<TempFile> parked;
-  GigaRun run{source, dest, mode, table, records, 0, groupNames, startTrims, selection, driverTarget, bt, parked};
+  GigaRun run{source, dest, mode, table, records, 0, groupNames, startTrims, selection, driverTarget, pass.bt, parked};
   run.base = StemOf(source);
-  if (target == ft::kAcidProject) target = ft::kWav, run.post = ft::kAcidProject;
-  else if (target == ft::kReCycle) target = ft::kAif, run.post = ft::kReCycle;
-  else if (target == ft::kMp3) target = ft::kWav, run.mp3 = true;
-  run.target = target;
-  run.bank = IsBankSampleTarget(target);
-  run.namesOnly = !run.bank && !opts.isText && opts.value == xopt::kNamesOnly;
-  run.word = run.bank ? 3 : run.namesOnly ? 3 : opts.value;
-  run.code = run.word & 0xFF;
-  run.split = (!run.bank && (run.word & xopt::kGigaSplitStereo)) || run.code == 6 || run.code == 8 ||
-              target == ft::kPulsarSample || target == ft::kSoundFont || target == ft::kTritonSample;
-  run.temps = !opts.isText && (opts.value & xopt::kTempFiles);
-  run.ext = FileTypeExtensionOf(target);
-  run.mac = GetOption("MacNameLengths", "0") == "1";
-  run.head = "Translating " + source + " to " + run.ext + "...";
-  bool status = false;
-  return RunExtraction(
-      bt, status,
-      [&]() -> int32_t {
-        OpenBankTarget(dest, bt, table, target);
-        table.Set(0, 0, "");
-        ShowStatus(1, run.head);
-        status = true;
-        GigFile f(source);
-        GigaPoolTables t = ReadGigaPoolTables(f);
-        run.count = t.count;
-        const size_t n = static_cast<size_t>(run.count);
-        records.assign(n, SampleInfo{});
-        parked.resize(n);
-        run.planned.assign(n, 0);
-        run.bad.assign(n, false);
-        run.waves.assign(n, GigaWave{});
-        run.PlanSizes(f, t);
-        if (run.namesOnly) {
-          return kExtractWritten;
-        }
-        run.RestrictSizes();
-        GetNextFantomSampleNumber(dest, run.fantom, run.code);
-        if (GetOption("TransferGigaComments", "0", "Comment Tags") == "1") run.comments = ReadGigaCommentList(f);
-        run.PrepareGroups(t);
-        run.bankPos = static_cast<int32_t>(bt.headerLength);
-        run.folder0 = WithSlash(dest);
-        const int32_t result = run.WriteWaves(f, kExtractNothing);
-        if (result == kExtractNothing && !run.namesOnly)
-          ThrowFormat(source + ": none of the " + std::to_string(run.count) +
-                          " samples of its wave pool could be read (the file may be truncated)",
-                      "ExtractGigaSamples");
-        if (run.bank) {
-          CloseBankTarget(bt);
-          WriteBankHeaders(dest, run.bankHeaders);
-        }
-        return result;
-      },
-      [&](const Error& e) { ShowExtractionError(e, run.base, run.ext); });
+  ExtractSteps steps;
+  steps.settle = [&](ExtractPass&) {
+    run.post = pass.remap.post;
+    run.mp3 = pass.remap.mp3;
+    run.target = target;
+    run.bank = pass.bank;
+    run.namesOnly = !run.bank && opts.flags().namesOnly;
+    if (run.namesOnly) pass.word = 3;
+    run.word = pass.word;
+    run.code = pass.code();
+    run.split = (!run.bank && pass.flags().gigaSplitStereo) || run.code == 6 || run.code == 8 ||
+                target == ft::kPulsarSample || target == ft::kSoundFont || target == ft::kTritonSample;
+    run.temps = opts.flags().tempFiles;
+    pass.ext = run.ext = FileTypeExtensionOf(target);
+    run.mac = GetOption("MacNameLengths", "0") == "1";
+    run.head = "Translating " + source + " to " + run.ext + "...";
+  };
+  steps.openStatus = [&](ExtractPass&) { ShowStatus(1, run.head); };
+  // Row 0's path is emptied; the other rows are the caller's until a sample's row is written.
+  steps.table = TableStart::FirstPath;
+  steps.errorName = [&](const ExtractPass&) { return run.base; };
+  steps.body = [&](ExtractPass&) -> int32_t {
+    BankTarget& bt = pass.bt;
+    GigFile f(source);
+    GigaPoolTables t = ReadGigaPoolTables(f);
+    run.count = t.count;
+    const size_t n = static_cast<size_t>(run.count);
+    records.assign(n, SampleInfo{});
+    parked.resize(n);
+    run.planned.assign(n, 0);
+    run.bad.assign(n, false);
+    run.waves.assign(n, GigaWave{});
+    run.PlanSizes(f, t);
+    if (run.namesOnly) {
+      return kExtractWritten;
+    }
+    run.RestrictSizes();
+    GetNextFantomSampleNumber(dest, run.fantom, run.code);
+    if (GetOption("TransferGigaComments", "0", "Comment Tags") == "1") run.comments = ReadGigaCommentList(f);
+    run.PrepareGroups(t);
+    run.bankPos = static_cast<int32_t>(bt.headerLength);
+    run.folder0 = WithSlash(dest);
+    const int32_t result = run.WriteWaves(f, kExtractNothing);
+    if (result == kExtractNothing && !run.namesOnly)
+      ThrowFormat(source + ": none of the " + std::to_string(run.count) +
+                      " samples of its wave pool could be read (the file may be truncated)",
+                  "ExtractGigaSamples");
+    pass.bankHeaders = std::move(run.bankHeaders);
+    return result;
+  };
+  return RunExtractorFrame(pass, steps);
 }
 
 }  // namespace velunor::giga

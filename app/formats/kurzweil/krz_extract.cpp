@@ -16,6 +16,7 @@
 #include "foundation/text.h"
 #include "samples/bidiloop.h"
 #include "samples/extract.h"
+#include "samples/extract_frame.h"
 #include "samples/extract_util.h"
 #include "samples/extract_write.h"
 #include "samples/fileio.h"
@@ -234,149 +235,144 @@ SampleInfo ShapeKrzParts(std::vector<ByteBuffer>& parts, const SampleInfo& r, bo
 
 int32_t ExtractFile(const ByteBuffer& img, const std::string& sourceName, int32_t mode, std::string& dest,
                     SampleNameTable& table, int32_t& target, const ExtractOptions& opts) {
-  const SampleTargetRemap remap = RemapSampleTarget(target);
-  const bool bank = IsBankSampleTarget(target);
-  const int32_t checkMode = GetOverwriteMode(opts);
-  const int32_t word = bank ? 3 : opts.isText ? 0 : opts.value;
-  const int32_t code = word & 0xFF;
-  const bool split = target == ft::kPulsarSample || code == 6 || code == 2 || code == 8;
-  const bool temps = !bank && (word & xopt::kTempFiles);
-  BankTarget bt;
-  std::string ext;
-  bool status = false;
-  int32_t result = kExtractNothing;
-  return RunExtraction(
-      bt, status,
-      [&]() -> int32_t {
-        const std::vector<int64_t> objects = SampleObjects(img);
-        OpenBankTarget(dest, bt, table, target);
-        GetTargetSampleExtension(sourceName, opts, target, ext);
-        status = true;
-        int32_t fantom = 0;
-        GetNextFantomSampleNumber(dest, fantom, code);
-        ClearSampleNameTable(table);
-        const std::string folder = WithSlash(dest);
-        const KrzRun rules{bt, bank, temps, code, target, folder, sourceName, ext};
-        const int64_t dataBase = ObjectEnd(img);
-        UsedNames used;
-        std::vector<std::string> partners;
-        ByteBuffer bankHeaders;
-        int32_t bankPos = static_cast<int32_t>(bt.headerLength);
-        int32_t last = 0, running = -1;
-        const int64_t total = static_cast<int64_t>(objects.size());
-        for (int64_t i = 0; i < total; ++i) {
-          const int64_t object = objects[static_cast<size_t>(i)];
-          SetStatusPercent(Percent(i, total));
-          if (CheckCancelPressed()) {
-            result = kExtractCancelled;
-            break;
+  std::vector<int64_t> objects;
+  ExtractPass pass(dest, table, target, opts);
+  ExtractSteps steps;
+  steps.readSource = [&](ExtractPass&) {
+    objects = SampleObjects(img);
+    pass.shown = sourceName;
+  };
+  steps.body = [&](ExtractPass&) -> int32_t {
+    const SampleTargetRemap& remap = pass.remap;
+    const bool bank = pass.bank;
+    const int32_t checkMode = GetOverwriteMode(opts);
+    const int32_t word = pass.word;
+    const int32_t code = pass.code();
+    const bool split = target == ft::kPulsarSample || code == 6 || code == 2 || code == 8;
+    const bool temps = !bank && pass.flags().tempFiles;
+    BankTarget& bt = pass.bt;
+    std::string& ext = pass.ext;
+    int32_t& result = pass.result;
+    int32_t fantom = 0;
+    GetNextFantomSampleNumber(dest, fantom, code);
+    const std::string folder = WithSlash(dest);
+    const KrzRun rules{bt, bank, temps, code, target, folder, sourceName, ext};
+    const int64_t dataBase = ObjectEnd(img);
+    UsedNames used;
+    std::vector<std::string> partners;
+    ByteBuffer& bankHeaders = pass.bankHeaders;
+    int32_t bankPos = static_cast<int32_t>(bt.headerLength);
+    int32_t last = 0, running = -1;
+    const int64_t total = static_cast<int64_t>(objects.size());
+    for (int64_t i = 0; i < total; ++i) {
+      const int64_t object = objects[static_cast<size_t>(i)];
+      SetStatusPercent(Percent(i, total));
+      if (CheckCancelPressed()) {
+        result = kExtractCancelled;
+        break;
+      }
+      const int32_t id = ObjectId(img, object);
+      std::string name = RTrim(ObjectName(img, object));
+      auto skip = [&](const std::string& why) {
+        WriteLog("Kurzweil sample " + std::to_string(id) + " \"" + name + "\": " + why + "; skipped");
+      };
+      try {
+        if (id > kMaxSampleId) {
+          skip("its ID lies outside 0..999");
+          continue;
+        }
+        const int32_t stored = KurzweilChannelCount(img, object);
+        if (img[ObjectBody(img, object) + 6] + 1 > 2 || stored < 1) {
+          skip("it has " + std::to_string(img[ObjectBody(img, object) + 6] + 1) + " channels");
+          continue;
+        }
+        Channel first = ReadChannel(img, FirstChannel(img, object));
+        std::optional<Channel> second;
+        if (stored == 2) {
+          second = ReadChannel(img, first.header + 32);
+        } else if (!split) {
+          const StereoPartner p = CombineStereoSamples(img, name, object, 0, partners, stereokind::kKurzweil);
+          if (p.skip) continue;
+          if (p.channels == 2) {
+            second = ReadChannel(img, FirstChannel(img, p.header));
+            if (name.ends_with("-R")) std::swap(first, *second);
           }
-          const int32_t id = ObjectId(img, object);
-          std::string name = RTrim(ObjectName(img, object));
-          auto skip = [&](const std::string& why) {
-            WriteLog("Kurzweil sample " + std::to_string(id) + " \"" + name + "\": " + why + "; skipped");
-          };
-          try {
-            if (id > kMaxSampleId) {
-              skip("its ID lies outside 0..999");
-              continue;
-            }
-            const int32_t stored = KurzweilChannelCount(img, object);
-            if (img[ObjectBody(img, object) + 6] + 1 > 2 || stored < 1) {
-              skip("it has " + std::to_string(img[ObjectBody(img, object) + 6] + 1) + " channels");
-              continue;
-            }
-            Channel first = ReadChannel(img, FirstChannel(img, object));
-            std::optional<Channel> second;
-            if (stored == 2) {
-              second = ReadChannel(img, first.header + 32);
-            } else if (!split) {
-              const StereoPartner p = CombineStereoSamples(img, name, object, 0, partners, stereokind::kKurzweil);
-              if (p.skip) continue;
-              if (p.channels == 2) {
-                second = ReadChannel(img, FirstChannel(img, p.header));
-                if (name.ends_with("-R")) std::swap(first, *second);
-              }
-            }
-            const int32_t channels = second ? 2 : 1;
-            const KrzBlock block = DataBlockOf(img, dataBase, first, second);
-            const int64_t frames = block.frames, pos1 = block.pos1, pos2 = block.pos2;
-            if (frames < 1 || frames > 0x3FFFFFFF) {
-              skip("it holds no data");
-              continue;
-            }
-            if (!img.Contains(pos1, 2 * frames) || (second && !img.Contains(pos2, 2 * frames))) {
-              skip("its data lie past the file end");
-              continue;
-            }
-            if (channels == 2 && code != 6 && code != 2 && code != 8 && EndsInSide(name))
-              name.resize(name.size() - 2);
-            MakeNameUnique(name, used, 0);
-            used.Add(name);
-            const bool halves = channels == 2 && (split || target == ft::kSoundFont);
+        }
+        const int32_t channels = second ? 2 : 1;
+        const KrzBlock block = DataBlockOf(img, dataBase, first, second);
+        const int64_t frames = block.frames, pos1 = block.pos1, pos2 = block.pos2;
+        if (frames < 1 || frames > 0x3FFFFFFF) {
+          skip("it holds no data");
+          continue;
+        }
+        if (!img.Contains(pos1, 2 * frames) || (second && !img.Contains(pos2, 2 * frames))) {
+          skip("its data lie past the file end");
+          continue;
+        }
+        if (channels == 2 && code != 6 && code != 2 && code != 8 && EndsInSide(name))
+          name.resize(name.size() - 2);
+        MakeNameUnique(name, used, 0);
+        used.Add(name);
+        const bool halves = channels == 2 && (split || target == ft::kSoundFont);
 
-            // The file path; the existing-file check for the named paths (base: without side and extension).
+        // The file path; the existing-file check for the named paths (base: without side and extension).
+        ++running;
+        std::string base;
+        std::string path = KrzSamplePath(rules, name, id, running, channels, halves, fantom, base);
+        const int32_t namedFlags = code == 2 || code == 8 ? 1152 : checkMode;
+        const int32_t answer = ClaimKrzPath(base, path, ext, namedFlags, last);
+        if (answer == tfc::kCancel) break;
+        const bool write = answer == tfc::kWrite || answer == tfc::kYesToAll;
+        const size_t row = static_cast<size_t>(id);
+        table.Set(row, 0, path);
+        table.Set(row, 1, name);
+        table.Set(row, 2, std::to_string(running));
+        if (table.cols() > 3) table.Set(row, 3, std::to_string(halves ? 2 : 1));
+        if (!write) continue;
+        SetStatusText("Translating \"" + sourceName + "\"; converting sample \"" + name + "\"\r\n" +
+                      std::to_string(Percent(i, total)) + "%");
+
+        SampleInfo r;
+        const bool looped = KrzRecord(img, first, name, halves ? 1 : channels, block, code, r);
+        int32_t fileType = target, flavour = 0;
+        GetHeaderFlavour(fileType, code, flavour);
+        const bool bigEndian = fileType == ft::kAif || fileType == ft::kTritonSample;
+        r.Interleave = bigEndian ? 2 : 1;
+        std::vector<ByteBuffer> parts = KrzParts(img, block, second.has_value(), channels, halves, target);
+        SampleInfo rec = ShapeKrzParts(parts, r, looped && (first.flags & 2), word, target, bigEndian);
+
+        // The first file (or half), then the second half where the halves are separate.
+        for (size_t half = 0; half < parts.size(); ++half) {
+          std::string file = path;
+          if (half == 1) {
             ++running;
-            std::string base;
-            std::string path = KrzSamplePath(rules, name, id, running, channels, halves, fantom, base);
-            const int32_t namedFlags = code == 2 || code == 8 ? 1152 : checkMode;
-            const int32_t answer = ClaimKrzPath(base, path, ext, namedFlags, last);
-            if (answer == tfc::kCancel) break;
-            const bool write = answer == tfc::kWrite || answer == tfc::kYesToAll;
-            const size_t row = static_cast<size_t>(id);
-            table.Set(row, 0, path);
-            table.Set(row, 1, name);
-            table.Set(row, 2, std::to_string(running));
-            if (table.cols() > 3) table.Set(row, 3, std::to_string(halves ? 2 : 1));
-            if (!write) continue;
-            SetStatusText("Translating \"" + sourceName + "\"; converting sample \"" + name + "\"\r\n" +
-                          std::to_string(Percent(i, total)) + "%");
-
-            SampleInfo r;
-            const bool looped = KrzRecord(img, first, name, halves ? 1 : channels, block, code, r);
-            int32_t fileType = target, flavour = 0;
-            GetHeaderFlavour(fileType, code, flavour);
-            const bool bigEndian = fileType == ft::kAif || fileType == ft::kTritonSample;
-            r.Interleave = bigEndian ? 2 : 1;
-            std::vector<ByteBuffer> parts = KrzParts(img, block, second.has_value(), channels, halves, target);
-            SampleInfo rec = ShapeKrzParts(parts, r, looped && (first.flags & 2), word, target, bigEndian);
-
-            // The first file (or half), then the second half where the halves are separate.
-            for (size_t half = 0; half < parts.size(); ++half) {
-              std::string file = path;
-              if (half == 1) {
-                ++running;
-                rec.Name = name + "-R";
-                const int32_t ans = KrzRightFile(rules, path, base, namedFlags, last, fantom, file);
-                if (ans == tfc::kCancel) break;
-                if (ans != tfc::kWrite && ans != tfc::kYesToAll) continue;
-                const size_t rrow = row + kRightRow;
-                table.Set(rrow, 0, file);
-                table.Set(rrow, 1, rec.Name);
-                table.Set(rrow, 2, std::to_string(running));
-              }
-              rec.DataSize = static_cast<int32_t>(parts[half].size());
-              WriteExtractedSample({bt, bankHeaders, bankPos}, dest, file, parts[half], rec, mode, fileType, flavour,
-                                   remap.post, word);
-              result = kExtractWritten;
-            }
-            if (!bank) {
-              std::string pth = table.Get(row, 0);
-              ConvertSampleToMP3(pth, remap.mp3);
-              table.Set(row, 0, pth);
-            }
-          } catch (const Error& err) {
-            if (err.number() != err::kBadFormat && err.number() != err::kSubscriptOutOfRange) throw;
-            skip(err.description());
+            rec.Name = name + "-R";
+            const int32_t ans = KrzRightFile(rules, path, base, namedFlags, last, fantom, file);
+            if (ans == tfc::kCancel) break;
+            if (ans != tfc::kWrite && ans != tfc::kYesToAll) continue;
+            const size_t rrow = row + kRightRow;
+            table.Set(rrow, 0, file);
+            table.Set(rrow, 1, rec.Name);
+            table.Set(rrow, 2, std::to_string(running));
           }
+          rec.DataSize = static_cast<int32_t>(parts[half].size());
+          WriteExtractedSample({bt, bankHeaders, bankPos}, dest, file, parts[half], rec, mode, fileType, flavour,
+                               remap.post, word);
+          result = kExtractWritten;
         }
-        if (bank) {
-          CloseBankTarget(bt);
-          WriteBankHeaders(dest, bankHeaders);
+        if (!bank) {
+          std::string pth = table.Get(row, 0);
+          ConvertSampleToMP3(pth, remap.mp3);
+          table.Set(row, 0, pth);
         }
-        return result;
-      },
-      [&](const Error& e) { ShowExtractionError(e, sourceName, ext); });
+      } catch (const Error& err) {
+        if (err.number() != err::kBadFormat && err.number() != err::kSubscriptOutOfRange) throw;
+        skip(err.description());
+      }
+    }
+    return result;
+  };
+  return RunExtractorFrame(pass, steps);
 }
 
 }  // namespace

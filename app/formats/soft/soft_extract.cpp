@@ -11,6 +11,7 @@
 #include "foundation/status.h"
 #include "foundation/text.h"
 #include "samples/extract.h"
+#include "samples/extract_frame.h"
 #include "samples/extract_util.h"
 #include "samples/fileio.h"
 #include "samples/writer.h"
@@ -114,20 +115,27 @@ void ReadSessionRecord(const ByteBuffer& rec, SampleInfo& r, int64_t& dataAt, in
 int32_t ExtractUnitySamples(const std::string& bankPath, int32_t mode, std::string& dest, SampleNameTable& table,
                             int32_t& target, const ExtractOptions& opts, const std::vector<ContainerItem>* given,
                             std::vector<int32_t>* rowOfItem) {
-  const std::string display = StemOf(bankPath);
-  std::string ext;
-  int32_t result = kExtractNothing;
-  bool status = false;
-  try {
+  ExtractPass pass(dest, table, target, opts);
+  pass.shown = StemOf(bankPath);
+  const std::string& display = pass.shown;
+  std::vector<ContainerItem> items;
+  int32_t kind = 0;
+  ExtractSteps steps;
+  // The target stays as it was asked for, and the caller's table as it was.
+  steps.remapTarget = false;
+  steps.table = TableStart::Keep;
+  steps.readSource = [&](ExtractPass&) {
     // Bank targets are not served: their samples have no file of their own to be written to.
-    if (IsBankSampleTarget(target))
+    if (pass.bank)
       throw Error(err::kBadFormat, "Unity samples cannot be written into a bank file", "ExtractUnitySamples");
-    const int32_t kind = UnityBankKind(bankPath);
-    std::vector<ContainerItem> items = ListItems(bankPath, kind, given);
+    kind = UnityBankKind(bankPath);
+    items = ListItems(bankPath, kind, given);
     if (rowOfItem) rowOfItem->assign(items.size(), -1);
+  };
+  steps.body = [&](ExtractPass&) -> int32_t {
+    std::string& ext = pass.ext;
+    int32_t& result = pass.result;
     const int32_t checkMode = GetOverwriteMode(opts);
-    GetTargetSampleExtension(display, opts, target, ext);
-    status = true;
     int32_t counter = 0;
     UsedNames used;
     int32_t last = 0;
@@ -228,16 +236,9 @@ int32_t ExtractUnitySamples(const std::string& bankPath, int32_t mode, std::stri
       WriteOneSampleFile(dest, path, r, data, target, mode, opts);
       result = kExtractWritten;
     }
-  } catch (const Cancelled&) {
-    if (status) ShowStatus(-1);
-    throw;
-  } catch (const Error& e) {
-    ShowExtractionError(e, display, ext);
-    if (status) ShowStatus(-1);
-    return kExtractNothing;
-  }
-  if (status) ShowStatus(-1);
-  return result;
+    return result;
+  };
+  return RunExtractorFrame(pass, steps);
 }
 
 int32_t ExtractWaveFrameSamples(const std::string& instrumentPath, const std::string& text, std::string& dest,

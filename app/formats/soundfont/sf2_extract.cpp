@@ -26,6 +26,7 @@
 #include "foundation/paths.h"
 #include "foundation/settings.h"
 #include "foundation/status.h"
+#include "samples/extract_frame.h"
 #include "samples/extract_util.h"
 #include "foundation/identify.h"
 #include "samples/reader.h"
@@ -364,116 +365,115 @@ int32_t ExtractSoundFontSamples(const std::string& path, ByteBuffer& image, int3
   run.opts = optsIn;
   const ExtractOptions& opts = run.opts;
   run.checkMode = GetOverwriteMode(opts);
-  int32_t& post = run.post;
-  bool& mp3 = run.mp3;
-  if (target == ft::kAcidProject) target = ft::kWav, post = ft::kAcidProject;
-  else if (target == ft::kReCycle) target = ft::kAif, post = ft::kReCycle;
-  else if (target == ft::kMp3) target = ft::kWav, mp3 = true;
-  run.bank = IsBankSampleTarget(target);
-  const bool bank = run.bank;
-  const bool namesOnly = !bank && !opts.isText && opts.value == xopt::kNamesOnly;
-  run.word = bank ? 3 : namesOnly ? 3 : opts.value;
-  const int32_t word = run.word;
-  run.code = word & 0xFF;
-  const int32_t code = run.code;
-  std::string& ext = run.ext;
-  ext = FileTypeExtensionOf(target);
-  std::string& bankName = run.bankName;
-  BankTarget bt;
-  int32_t result = kExtractNothing;
-  bool statusOpen = false;
-  return RunExtraction(
-      bt, statusOpen,
-      [&]() -> int32_t {
-        int64_t dataPos = 0, pdtaPos = 0;
-        LoadSoundFontHeaders(path, image, dataPos, pdtaPos);
-        const int64_t shdr = FindChunk(image, "shdr", 12);
-        if (shdr <= 0) ThrowFormat(path + " has no sample headers (shdr)", "ExtractSoundFontSamples");
-        const int64_t shdrSize = GetDWordLE(image, shdr + 4);
-        if (!image.Contains(shdr + 8, shdrSize)) ThrowFormat("shdr chunk runs past the end of " + path);
-        const int64_t count = shdrSize / 46 - 1;
-        OpenBankTarget(dest, bt, table, target);
-        bankName = GetRiffInfoName(image);
-        GetTargetSampleExtension(bankName, run.opts, target, ext);
-        statusOpen = true;
-        int32_t fantom = 0;
-        GetNextFantomSampleNumber(dest, fantom, code);
+  bool namesOnly = false;
+  ExtractPass pass(dest, table, target, optsIn);
+  ExtractSteps steps;
+  steps.settle = [&](ExtractPass&) {
+    run.post = pass.remap.post;
+    run.mp3 = pass.remap.mp3;
+    run.bank = pass.bank;
+    namesOnly = !pass.bank && opts.flags().namesOnly;
+    if (namesOnly) pass.word = 3;
+    run.word = pass.word;
+    run.code = pass.code();
+    pass.ext = run.ext = FileTypeExtensionOf(target);
+  };
+  int64_t dataPos = 0, pdtaPos = 0, shdr = 0, count = 0;
+  steps.readSource = [&](ExtractPass&) {
+    LoadSoundFontHeaders(path, image, dataPos, pdtaPos);
+    shdr = FindChunk(image, "shdr", 12);
+    if (shdr <= 0) ThrowFormat(path + " has no sample headers (shdr)", "ExtractSoundFontSamples");
+    const int64_t shdrSize = GetDWordLE(image, shdr + 4);
+    if (!image.Contains(shdr + 8, shdrSize)) ThrowFormat("shdr chunk runs past the end of " + path);
+    count = shdrSize / 46 - 1;
+  };
+  steps.named = [&](ExtractPass&) { pass.shown = run.bankName = GetRiffInfoName(image); };
+  steps.prepare = [&](ExtractPass&) { run.ext = pass.ext; };
+  // The caller's table stays: only the rows of the samples are written.
+  steps.table = TableStart::Keep;
+  steps.errorName = [&](const ExtractPass&) { return run.bankName.empty() ? StemOf(path) : run.bankName; };
+  steps.body = [&](ExtractPass&) -> int32_t {
+    const int32_t post = run.post;
+    const bool mp3 = run.mp3;
+    const bool bank = run.bank;
+    const int32_t word = run.word;
+    const int32_t code = run.code;
+    BankTarget& bt = pass.bt;
+    int32_t& result = pass.result;
+    int32_t fantom = 0;
+    GetNextFantomSampleNumber(dest, fantom, code);
 
-        std::vector<Sf2Sample> samples;
-        for (int64_t i = 0; i < count; ++i) samples.push_back(ReadShdr(image, shdr + 8 + 46 * i));
+    std::vector<Sf2Sample> samples;
+    for (int64_t i = 0; i < count; ++i) samples.push_back(ReadShdr(image, shdr + 8 + 46 * i));
 
-        if (namesOnly) {
-          ListSampleNames(samples, path, table);
-          return kExtractWritten;
-        }
+    if (namesOnly) {
+      ListSampleNames(samples, path, table);
+      return kExtractWritten;
+    }
 
-        // Shared with the deferred writes, which may run after this routine returned.
-        const auto file = std::make_shared<ChunkFile>(path);
-        const auto shared = std::make_shared<const std::vector<Sf2Sample>>(samples);
-        if (bank) deferred = nullptr;
-        run.target = target;
-        const std::vector<std::string> names = TargetSampleNames(samples, target, code);
-        const bool allMono = target == ft::kTritonSample || target == ft::kPulsarSample || word == 8 || code == 6 ||
-                             target == ft::kSoundFont;
-        std::vector<bool> taken(samples.size(), false);
-        std::vector<std::string> usedHalves;
-        int32_t last = 0;
-        int32_t running = -1;
-        ByteBuffer bankHeaders;
-        int32_t bankPos = static_cast<int32_t>(bt.headerLength);
-        run.folder = WithSlash(dest);
+    // Shared with the deferred writes, which may run after this routine returned.
+    const auto file = std::make_shared<ChunkFile>(path);
+    const auto shared = std::make_shared<const std::vector<Sf2Sample>>(samples);
+    if (bank) deferred = nullptr;
+    run.target = target;
+    const std::vector<std::string> names = TargetSampleNames(samples, target, code);
+    const bool allMono = target == ft::kTritonSample || target == ft::kPulsarSample || word == 8 || code == 6 ||
+                         target == ft::kSoundFont;
+    std::vector<bool> taken(samples.size(), false);
+    std::vector<std::string> usedHalves;
+    int32_t last = 0;
+    int32_t running = -1;
+    ByteBuffer& bankHeaders = pass.bankHeaders;
+    int32_t bankPos = static_cast<int32_t>(bt.headerLength);
+    run.folder = WithSlash(dest);
 
-        for (int64_t i = 0; i < count; ++i) {
-          const size_t si = static_cast<size_t>(i);
-          if (taken[si]) continue;
-          const Sf2Sample& s = samples[si];
-          std::string name = names[si];
-          const int64_t partner =
-              !allMono && !Side(s.name).empty() ? FindStereoPartner(image, s, shdr, i, count, taken, usedHalves) : -1;
-          const int channels = partner >= 0 ? 2 : 1;
-          int64_t left = i, right = partner;
-          if (partner >= 0) {
-            taken[static_cast<size_t>(partner)] = true;
-            if (Side(s.name) == "R") std::swap(left, right);
-            name = RTrim(name.substr(0, name.size() - 2));
-          }
-          std::string out;
-          const int32_t answer = ChooseSampleFile(run, bt, name, channels, fantom, last, out);
-          if (answer == tfc::kCancel) break;
-          table.Set(si, 0, out);
-          table.Set(si, 1, name);
-          ++running;
-          table.Set(si, 2, target == ft::kPulsarSample ? out : std::to_string(running));
-          if (answer != tfc::kWrite && answer != tfc::kYesToAll) continue;
+    for (int64_t i = 0; i < count; ++i) {
+      const size_t si = static_cast<size_t>(i);
+      if (taken[si]) continue;
+      const Sf2Sample& s = samples[si];
+      std::string name = names[si];
+      const int64_t partner =
+          !allMono && !Side(s.name).empty() ? FindStereoPartner(image, s, shdr, i, count, taken, usedHalves) : -1;
+      const int channels = partner >= 0 ? 2 : 1;
+      int64_t left = i, right = partner;
+      if (partner >= 0) {
+        taken[static_cast<size_t>(partner)] = true;
+        if (Side(s.name) == "R") std::swap(left, right);
+        name = RTrim(name.substr(0, name.size() - 2));
+      }
+      std::string out;
+      const int32_t answer = ChooseSampleFile(run, bt, name, channels, fantom, last, out);
+      if (answer == tfc::kCancel) break;
+      table.Set(si, 0, out);
+      table.Set(si, 1, name);
+      ++running;
+      table.Set(si, 2, target == ft::kPulsarSample ? out : std::to_string(running));
+      if (answer != tfc::kWrite && answer != tfc::kYesToAll) continue;
 
-          // The file's write; a deferred one runs later with what it captured here (never for a bank target,
-          // whose state stays here).
-          const Sf2Write job{file,  shared, si,   i,      count, left,   right, channels, name, out,
-                             dest,  dataPos, bank, target, code, mode, word,  post,     mp3,
-                             deferred ? nullptr : direct};
-          auto write = [&table, &bt, &bankHeaders, &bankPos, job]() -> bool {
-            return WriteSf2Sample(job, table, bt, bankHeaders, bankPos);
-          };
-          if (deferred) {
-            deferred->writes[si] = std::move(write);
-            if (channels == 2) deferred->stereo.insert(si);
-            deferred->lastFantomNumber = fantom;
-            result = kExtractWritten;
-            continue;
-          }
-          if (write()) result = kExtractWritten;
-          if (CheckCancelPressed()) {
-            result = kExtractCancelled;
-            break;
-          }
-        }
-        if (bank) {
-          CloseBankTarget(bt);
-          WriteBankHeaders(dest, bankHeaders);
-        }
-        return result;
-      },
-      [&](const Error& e) { ShowExtractionError(e, bankName.empty() ? StemOf(path) : bankName, ext); });
+      // The file's write; a deferred one runs later with what it captured here (never for a bank target,
+      // whose state stays here).
+      const Sf2Write job{file,  shared, si,   i,      count, left,   right, channels, name, out,
+                         dest,  dataPos, bank, target, code, mode, word,  post,     mp3,
+                         deferred ? nullptr : direct};
+      auto write = [&table, &bt, &bankHeaders, &bankPos, job]() -> bool {
+        return WriteSf2Sample(job, table, bt, bankHeaders, bankPos);
+      };
+      if (deferred) {
+        deferred->writes[si] = std::move(write);
+        if (channels == 2) deferred->stereo.insert(si);
+        deferred->lastFantomNumber = fantom;
+        result = kExtractWritten;
+        continue;
+      }
+      if (write()) result = kExtractWritten;
+      if (CheckCancelPressed()) {
+        result = kExtractCancelled;
+        break;
+      }
+    }
+    return result;
+  };
+  return RunExtractorFrame(pass, steps);
 }
 
 }  // namespace velunor::giga

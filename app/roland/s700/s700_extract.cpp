@@ -4,6 +4,7 @@
 #include <cmath>
 #include <filesystem>
 #include <functional>
+#include <optional>
 
 #include "foundation/error.h"
 #include "foundation/filetypes.h"
@@ -18,6 +19,7 @@
 #include "roland/s700/s700_image.h"
 #include "roland/svd/xv5080_sample_fields.h"
 #include "samples/dsp_emphasis.h"
+#include "samples/extract_frame.h"
 #include "samples/extract_util.h"
 #include "samples/fileio.h"
 #include "samples/reader.h"
@@ -90,23 +92,26 @@ struct RolandSettings {
   bool mac = false;
 };
 
-RolandSettings ReadRolandSettings(int32_t& target, const ExtractOptions& opts) {
+// The settings, and the word the extraction writes with (into pass.word), for the remapped target.
+RolandSettings ReadRolandSettings(ExtractPass& pass) {
+  const int32_t target = pass.target;
+  const ExtractOptions& opts = pass.opts;
   RolandSettings s;
   s.names3 = GetOptionInt("Roland3Names", 1) == 1;
   s.join = GetOptionInt("CombineStereo", 1) == 1;
   s.unconditional = GetOptionInt("CombineStereoUnconditional", 0) == 1;
   s.links = GetOptionInt("WriteShortCutsAliases", 1) == 1;
   s.word = opts.isText ? 0 : opts.value;
-  if (target == ft::kAcidProject) target = ft::kWav, s.post = ft::kAcidProject;
-  else if (target == ft::kReCycle) target = ft::kAif, s.post = ft::kReCycle;
-  else if (target == ft::kMp3) target = ft::kWav, s.mp3 = true;
-  if (target == ft::kSoundFont) s.join = false, s.word = (s.word & ~0xFF) | xopt::kSeparateStereo | (s.word & 0xFF);
-  s.bank = IsBankSampleTarget(target);
+  s.post = pass.remap.post;
+  s.mp3 = pass.remap.mp3;
+  if (target == ft::kSoundFont) s.join = false, s.word |= ExtractFlags::kSeparateStereoBit;
+  s.bank = pass.bank;
   if (s.bank) s.word = (s.word & ~0xFF) | 3;
   s.code = s.word & 0xFF;
   if (s.code == 2 || s.code == 8 || target == ft::kPulsarSample || s.code == 11) s.join = false;
   s.checkMode = GetOverwriteMode(opts);
   s.mac = GetOption("MacNameLengths", "0") == "1";
+  pass.word = s.word;
   return s;
 }
 
@@ -368,39 +373,33 @@ Flow ExtractRolandSample(RolandPass& p, int32_t i) {
 int32_t ExtractRolandSamples(const ByteBuffer& image, int32_t mode, std::string& dest, SampleNameTable& table,
                              int32_t& target, RolandExtractRun& run, const ExtractOptions& opts) {
   (void)mode;
-  const RolandSettings set = ReadRolandSettings(target, opts);
-  std::string objectName;
-  BankTarget bt;
-  std::string ext;
-  bool status = false;
-  int32_t result = kExtractNothing;
-  return RunExtraction(
-      bt, status,
-      [&]() -> int32_t {
-        RolandPass p{image, dest, table, target, run, set, bt, ext, result, ReadRolandImageLayout(image)};
-        objectName = set.names3 ? RTrim(BytesToText(image, 4, 12)) : RTrim(BytesToText(image, 0, 16));
-        p.fullName = BytesToText(image, 0, 16);
-        p.detached = LoadDetachedRolandData(image);
-        p.dataFile = p.detached.empty() ? nullptr : &p.detached;
-        OpenBankTarget(dest, bt, table, target);
-        GetTargetSampleExtension(objectName, opts, target, ext);
-        status = true;
-        ClearSampleNameTable(table);
-        p.counter = 0;
-        GetNextFantomSampleNumber(dest, p.counter, set.code);
-        p.bankPos = static_cast<int32_t>(bt.headerLength);
-        p.done.assign(static_cast<size_t>(p.l.samples), false);
-        for (int32_t i = 0; i < p.l.samples; ++i) {
-          if (p.done[static_cast<size_t>(i)]) continue;
-          if (ExtractRolandSample(p, i) == Flow::kStop) break;
-        }
-        if (set.bank) {
-          CloseBankTarget(bt);
-          WriteBankHeaders(dest, p.bankHeaders);
-        }
-        return result;
-      },
-      [&](const Error& e) { ShowExtractionError(e, objectName, ext); });
+  ExtractPass pass(dest, table, target, opts);
+  RolandSettings set;
+  std::optional<RolandPass> state;
+  ExtractSteps steps;
+  steps.settle = [&](ExtractPass&) { set = ReadRolandSettings(pass); };
+  steps.readSource = [&](ExtractPass&) {
+    state.emplace(image, dest, table, target, run, set, pass.bt, pass.ext, pass.result, ReadRolandImageLayout(image));
+    RolandPass& p = *state;
+    pass.shown = set.names3 ? RTrim(BytesToText(image, 4, 12)) : RTrim(BytesToText(image, 0, 16));
+    p.fullName = BytesToText(image, 0, 16);
+    p.detached = LoadDetachedRolandData(image);
+    p.dataFile = p.detached.empty() ? nullptr : &p.detached;
+  };
+  steps.body = [&](ExtractPass&) -> int32_t {
+    RolandPass& p = *state;
+    p.counter = 0;
+    GetNextFantomSampleNumber(dest, p.counter, set.code);
+    p.bankPos = static_cast<int32_t>(pass.bt.headerLength);
+    p.done.assign(static_cast<size_t>(p.l.samples), false);
+    for (int32_t i = 0; i < p.l.samples; ++i) {
+      if (p.done[static_cast<size_t>(i)]) continue;
+      if (ExtractRolandSample(p, i) == Flow::kStop) break;
+    }
+    pass.bankHeaders = std::move(p.bankHeaders);
+    return pass.result;
+  };
+  return RunExtractorFrame(pass, steps);
 }
 
 void RegisterRolandExtractors() {

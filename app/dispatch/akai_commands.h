@@ -14,12 +14,15 @@
 #include <vector>
 
 #include "formats/akai/drivelog.h"
+#include "foundation/outcome.h"
 
 namespace velunor::akai {
 
-inline constexpr int32_t kCmdDone = 2;
-inline constexpr int32_t kCmdFailed = 1;
-inline constexpr int32_t kCmdNothing = 0;
+// What a command answers: the command numbers of its outcome (done 2, failed 1, nothing 0: asked and
+// declined, or nothing there to act on).
+inline constexpr int32_t kCmdDone = CommandResultNumber(Outcome::Done);
+inline constexpr int32_t kCmdFailed = CommandResultNumber(Outcome::Failed);
+inline constexpr int32_t kCmdNothing = CommandResultNumber(Outcome::Nothing);
 
 // The copy's name: the program name, a blank and i when that fits in 12 characters, else the name cut to
 // leave room for i; the first that no name in taken bears (i = 1..100). "" when all are taken.

@@ -1,6 +1,7 @@
 #include "devices/blocks.h"
 #include "dispatch/distributor.h"
 #include "dispatch/hwroutes.h"
+#include "dispatch/route_outcome.h"
 
 #include "converters/akai_ensoniq.h"
 #include "converters/akai_esi.h"
@@ -272,7 +273,7 @@ uint8_t AkaiOntoDisk(HardwareRoute& r, const HardwareCallees& c) {
     Need(c.bulkAkai);
     std::string dest = r.destPath;
     r.readStatus = c.bulkAkai(GetDevicePart(r.sourcePath), dest, r.sourcePath, target);
-    return static_cast<uint8_t>(r.readStatus == 2 ? 2 : 1);
+    return RouteByte(CalleeOutcome(r.readStatus));
   }
   ByteBuffer image;
   auto write = [&](auto& slot, auto&&... args) -> uint8_t {

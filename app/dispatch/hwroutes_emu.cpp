@@ -9,6 +9,7 @@
 #include "converters/togiga/convert.h"
 #include "dispatch/distributor.h"
 #include "dispatch/hwroutes.h"
+#include "dispatch/route_outcome.h"
 #include "formats/emu/e3_bank.h"
 #include "formats/emu/emu_bulk.h"
 #include "formats/emu/emu_disk.h"
@@ -173,7 +174,7 @@ uint8_t EmuOntoFolder(HardwareRoute& r, const std::vector<int32_t>& targets, con
       source = RemoveBackslash(r.sourcePath);
     }
     const int32_t code = c.bulkEmu(source, dest, t0);
-    return static_cast<uint8_t>(code == 2 || code == 3 ? code : 1);
+    return RouteByteKeepingCancel(CalleeOutcome(code));
   }
   if (r.itemIcon != kIconE3Bank && r.itemIcon != kIconEosBank && r.itemIcon != kIconPreset)
     throw RouteNotSupported{};
@@ -238,7 +239,7 @@ uint8_t EmuBankOntoEmu(HardwareRoute& r, const HardwareCallees& c, ByteBuffer& i
   auto write = [&](int32_t kind) -> uint8_t {
     Need(c.writeEmuBank);
     r.readStatus = c.writeEmuBank(r.destPath, image, name, kind);
-    return static_cast<uint8_t>(r.readStatus == 2 ? 2 : 1);
+    return RouteByte(CalleeOutcome(r.readStatus));
   };
   if (type == 4) {
     if (own || format == kFormatEos) return write(ft::kEmuEosBank);
@@ -296,12 +297,12 @@ uint8_t EmuOntoDisk(HardwareRoute& r, const HardwareCallees& c) {
   if (!ReadItem(r, c, image)) return 1;
   if (f == family::kEmu) r.destPath = EmuDestinationFolder(r.destPath);
   switch (f) {
-    case family::kAkai: return static_cast<uint8_t>(c.emuToAkai(r.destPath, image, eos) == 2 ? 2 : 1);
+    case family::kAkai: return RouteByte(CalleeOutcome(c.emuToAkai(r.destPath, image, eos)));
     case family::kEnsoniq:
       if (eos) return static_cast<uint8_t>(EosPlaceholder());
-      return static_cast<uint8_t>(c.esiToEnsoniq(r.destPath, image, r.singleItem) == 2 ? 2 : 1);
+      return RouteByte(CalleeOutcome(c.esiToEnsoniq(r.destPath, image, r.singleItem)));
     case family::kEmu: return EmuBankOntoEmu(r, c, image);
-    default: return static_cast<uint8_t>(c.sendSmdi(r.destPath, image, family::kEmu) == 2 ? 2 : 1);
+    default: return RouteByte(CalleeOutcome(c.sendSmdi(r.destPath, image, family::kEmu)));
   }
 }
 
@@ -340,7 +341,7 @@ void FillEmuCallees(HardwareCallees& c) {
     int32_t t = target;
     const int32_t code = eos ? emu::ExtractEOSSamples(image, 1, dest, names, t, ExtractOptions::Number(0))
                              : emu::ExtractESiSamples(image, 1, dest, names, t, ExtractOptions::Number(0));
-    return code == kExtractWritten ? 2 : code == kExtractCancelled ? 3 : 1;
+    return DriverResultNumber(FromExtractResult(code));
   };
   c.emuToInstrument = [](const std::string& folder, ByteBuffer& image, int32_t target, bool singleItem, bool eos) {
     std::string dest = folder;

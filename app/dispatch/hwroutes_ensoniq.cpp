@@ -10,6 +10,7 @@
 #include "converters/togiga/convert.h"
 #include "dispatch/distributor.h"
 #include "dispatch/hwroutes.h"
+#include "dispatch/route_outcome.h"
 #include "formats/ensoniq/ensoniq_asrx.h"
 #include "formats/ensoniq/ensoniq_extract.h"
 #include "formats/ensoniq/ensoniq_files.h"
@@ -106,7 +107,7 @@ uint8_t EnsoniqOntoFolder(HardwareRoute& r, const std::vector<int32_t>& targets,
     if (!IsSampleFile(targets.front())) throw RouteNotSupported{};
     Need(c.ensoniqWavesampleToWav);
     r.readStatus = c.ensoniqWavesampleToWav(GetDevicePart(r.sourcePath), ItemPath(r), r.destPath);
-    return static_cast<uint8_t>(r.readStatus == 2 ? 2 : 1);
+    return RouteByte(CalleeOutcome(r.readStatus));
   }
   if (r.itemKind == ft::kEnsoniqDirectory || r.itemKind == 0) {
     Need(c.ensoniqDirectory);
@@ -186,7 +187,7 @@ uint8_t EnsoniqOntoDisk(HardwareRoute& r, const HardwareCallees& c) {
   Need(c.readEnsoniq);
   ByteBuffer image;
   if (!Read(r, c, image, loops)) return 1;
-  return static_cast<uint8_t>(step(r.destPath, image) == 2 ? 2 : 1);
+  return RouteByte(CalleeOutcome(step(r.destPath, image)));
 }
 
 }  // namespace

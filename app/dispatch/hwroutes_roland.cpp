@@ -11,6 +11,7 @@
 #include "converters/togiga/roland_to_giga.h"
 #include "dispatch/distributor.h"
 #include "dispatch/hwroutes.h"
+#include "dispatch/route_outcome.h"
 #include "formats/kurzweil/krz_bulk.h"
 #include "formats/kurzweil/krz_extract.h"
 #include "formats/kurzweil/krz_file.h"
@@ -71,7 +72,7 @@ uint8_t OntoSamplerDisk(HardwareRoute& r, const Slot& slot, const std::function<
   ByteBuffer image;
   r.readStatus = read(image);
   if (r.readStatus != 2) return 1;
-  return static_cast<uint8_t>(write(image) == 2 ? 2 : 1);
+  return RouteByte(CalleeOutcome(write(image)));
 }
 
 // ---- Roland ---------------------------------------------------------------------------------------------
@@ -108,7 +109,7 @@ uint8_t RolandObjectOntoFolder(HardwareRoute& r, const std::vector<int32_t>& tar
   for (int32_t t : targets) {
     int32_t code = 2;
     switch (RolandStepFor(r, t)) {
-      case RolandStep::kGiga: return static_cast<uint8_t>(c.rolandToGiga(r.destPath, image, r.singleItem) == 2 ? 2 : 1);
+      case RolandStep::kGiga: return RouteByte(CalleeOutcome(c.rolandToGiga(r.destPath, image, r.singleItem)));
       case RolandStep::kSamples: code = c.extractRolandSamples(image, r.destPath, t); break;
       case RolandStep::kImage: {
         std::string file = r.destPath + Trimmed(MakeLegalName(image.Contains(0, 16) ? BytesToText(image, 0, 16) : "")) + ".rol";
@@ -141,7 +142,7 @@ uint8_t RolandOntoFolder(HardwareRoute& r, const std::vector<int32_t>& targets, 
       } else {
         Need(c.rolandReCur);
         std::string dest = r.destPath;
-        result = static_cast<uint8_t>(c.rolandReCur(device, dest, r.itemKind, t0) == 2 ? 2 : 1);
+        result = RouteByte(CalleeOutcome(c.rolandReCur(device, dest, r.itemKind, t0)));
       }
       WriteLog("Finished at " + TimeOfDay());
       return result;
@@ -149,7 +150,7 @@ uint8_t RolandOntoFolder(HardwareRoute& r, const std::vector<int32_t>& targets, 
     if (r.itemKind == ft::kRolandS700Volumes || r.itemKind == ft::kRolandS700Volume) {
       Need(c.translateRolandDisk);
       std::string dest = r.destPath;
-      return static_cast<uint8_t>(c.translateRolandDisk(device, dest, r.itemTag, r.itemKind, t0) == 2 ? 2 : 1);
+      return RouteByte(CalleeOutcome(c.translateRolandDisk(device, dest, r.itemTag, r.itemKind, t0)));
     }
     if (r.itemKind == ft::kRolandS700Partials || r.itemKind == ft::kRolandS700Samples ||
         r.itemKind == ft::kRolandS700Partial || r.itemKind == ft::kRolandS700Sample)
@@ -209,7 +210,7 @@ uint8_t KurzweilOntoFolder(HardwareRoute& r, const std::vector<int32_t>& targets
   if (r.itemKind == ft::kKurzweilFolder || r.itemKind == ft::kKurzweilDevice) {
     Need(c.bulkKurzweil);
     const int32_t code = c.bulkKurzweil(r, targets.front());
-    return static_cast<uint8_t>(code == 2 || code == 3 ? code : 1);
+    return RouteByteKeepingCancel(CalleeOutcome(code));
   }
   for (int32_t t : targets) {
     const KrzStep s = KrzStepFor(r, t);
@@ -225,7 +226,7 @@ uint8_t KurzweilOntoFolder(HardwareRoute& r, const std::vector<int32_t>& targets
     int32_t code = 2;
     switch (KrzStepFor(r, t)) {
       case KrzStep::kGiga:
-        return static_cast<uint8_t>(c.kurzweilToGiga(r.destPath, image, program, r.singleItem) == 2 ? 2 : 1);
+        return RouteByte(CalleeOutcome(c.kurzweilToGiga(r.destPath, image, program, r.singleItem)));
       case KrzStep::kSamples: code = c.extractKurzweilSamples(image, r.destPath, t); break;
       case KrzStep::kFile: {
         // The file under its directory-entry name, without the name block.

@@ -10,6 +10,7 @@
 #include "dispatch/distributor.h"
 #include "dispatch/hwroutes.h"
 #include "dispatch/mac_folder.h"
+#include "dispatch/route_outcome.h"
 #include "formats/akai/mpc_extract.h"
 #include "formats/akai/mpc_read.h"
 #include "formats/akai/synclavier.h"
@@ -38,7 +39,7 @@ void Need(const F& slot) {
   if (!slot) throw RouteNotSupported{};
 }
 
-uint8_t Code(int32_t code) { return static_cast<uint8_t>(code == 2 || code == 3 ? code : 1); }
+uint8_t Code(int32_t code) { return RouteByteKeepingCancel(CalleeOutcome(code)); }
 
 uint8_t MacRoute(HardwareRoute& r, const std::vector<int32_t>& targets, const HardwareCallees& c) {
   if (r.destFamily >= kFirstSmdiFamily) {
@@ -127,7 +128,7 @@ uint8_t SmdiRoute(HardwareRoute& r, const HardwareCallees& c) {
   if (r.destFamily != family::kPC) throw RouteNotSupported{};
   Need(c.receiveSmdi);
   r.readStatus = c.receiveSmdi(GetDevicePart(r.sourcePath), r.destPath, r.itemTag, r.itemText);
-  return r.readStatus == 2 ? 2 : 1;
+  return RouteNumber(CalleeOutcome(r.readStatus));
 }
 
 uint8_t CdRoute(HardwareRoute& r, const std::vector<int32_t>& targets, const HardwareCallees& c) {
@@ -226,7 +227,7 @@ void FillSmallCallees(HardwareCallees& c) {
   c.synclavierDisk = [](const std::string& device, const std::string& dest, const std::string& item, int32_t target) {
     const akai::SynclavierResult result = akai::TranslateSynclavierDisk(device, dest, item, target);
     for (const std::string& f : result.failures) WriteLog("Synclavier: " + f);
-    return result.code == 2 ? 2 : 1;
+    return RouteNumber(CalleeOutcome(result.code));
   };
   c.receiveSmdi = [](const std::string& device, const std::string& folder, int64_t sample, const std::string& name) {
     return static_cast<int32_t>(ReceiveSmdiSample(device, 2, folder, static_cast<int32_t>(sample), name));

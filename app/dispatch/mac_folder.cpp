@@ -9,6 +9,7 @@
 #include "converters/togiga/samplecell_to_giga.h"
 #include "converters/togiga/soft_to_giga.h"
 #include "dispatch/pcroutes.h"
+#include "dispatch/route_outcome.h"
 #include "formats/machfive/machfive_bank.h"
 #include "formats/samplecell/samplecell.h"
 #include "foundation/chunks.h"
@@ -38,6 +39,9 @@ namespace velunor::dispatch {
 namespace {
 
 namespace fs = std::filesystem;
+
+// The .gig converters answer done with the driver number.
+static_assert(togiga::kGigaDone == 2);
 
 constexpr int kMaxFolderDepth = 64;
 constexpr const char* kContinueQuestion = "Do you want to continue translating this Macintosh disk?";
@@ -139,13 +143,13 @@ int32_t TranslateObject(MacObject& o, int32_t target, const std::string& dest, M
     togiga::GigaConversionRun run;
     if (o.softType == ft::kExs24) {
       const togiga::GigaTemporaryFiles temporary{o.copies.Files()};
-      return togiga::EXSToGigasampler(o.copies.instrument, dest, run, false, &temporary) == togiga::kGigaDone ? 2 : 1;
+      return RouteNumber(CalleeOutcome(togiga::EXSToGigasampler(o.copies.instrument, dest, run, false, &temporary)));
     }
     if (o.softType == ft::kHalionProgram)
-      return togiga::HALionToGigasampler(o.copies.instrument, dest, run, false) == togiga::kGigaDone ? 2 : 1;
+      return RouteNumber(CalleeOutcome(togiga::HALionToGigasampler(o.copies.instrument, dest, run, false)));
     if (o.softType != 0) return TranslateCopy(o, target, dest);
     if (o.IsAiff()) return 2;  // a lone sample makes no instrument
-    return togiga::SampleCellToGigasampler(dest, o.image, dest, run, false) == togiga::kGigaDone ? 2 : 1;
+    return RouteNumber(CalleeOutcome(togiga::SampleCellToGigasampler(dest, o.image, dest, run, false)));
   }
   std::string into = dest;
   if (target == ft::kMachFive && GetOptionInt("MachFiveBulkToSingleSoundBank", 1) == 1) {
@@ -168,6 +172,57 @@ bool GoOn() {
   if (Ask(kContinueQuestion, kYesNo | kQuestion) == kNo) return false;
   SetCancelFlag(false);
   return true;
+}
+
+// The files and folders of the folder the walk takes (at most maxItems are wanted: the search shows how far
+// it got), in catalogue order; each is logged with its leaf node.
+std::vector<HfsRecord> ListMacFolderItems(const HfsCatalogue& cat, uint32_t folderId, int64_t maxItems) {
+  std::vector<HfsRecord> items;
+  int64_t visited = 0;
+  ForEachHfsLeafNode(cat, [&](int64_t n) {
+    if (maxItems > 0 && cat.nodeCount > 0)
+      SetExplorerStatusText("Searching nodes; " + std::to_string(visited * 100 / cat.nodeCount) + "% complete, " +
+                            std::to_string(std::min<int64_t>(int64_t(items.size()), maxItems) * 100 / maxItems) +
+                            "% objects found...");
+    ++visited;
+    for (HfsRecord& r : HfsLeafRecords(cat.nodes, n)) {
+      if (r.parent != folderId || r.name.empty()) continue;
+      if (r.kind == 1 ? r.nameLead <= 31 : (r.kind != 2 || !IsWalkedType(r.type))) continue;
+      WriteLog(r.name);
+      WriteLog(std::to_string(n), true);
+      if (IsPassedOverMacName(r.name)) continue;
+      items.push_back(std::move(r));
+    }
+    return true;
+  });
+
+  SetExplorerStatusText("");
+  return items;
+}
+
+// Reads the file r of the catalogue into o (an EXS or HALion instrument with its copies, else a SampleCell
+// object): 2 read, 3 cancelled, another number when the read failed.
+int32_t ReadMacObject(const std::string& device, const HfsCatalogue& cat, const HfsRecord& r,
+                      const std::string& itemPath, MacObject& o) {
+  const bool resource = r.data.length == 0 || r.type == "Sd2f";
+  SampleCellSource s;
+  s.device = device;
+  s.treePath = itemPath;
+  s.startBlock = resource ? r.resource.FirstBlock(cat.volume) : r.data.FirstBlock(cat.volume);
+  o.name = r.name;
+  o.sourcePath = itemPath;
+  int32_t read = 1;
+  if (r.type == ".exs" || r.type == "AFxP") {
+    o.softType = r.type == ".exs" ? ft::kExs24 : ft::kHalionProgram;
+    read = ReadEXS(s, r.name, o.softType, o.image, o.copies);
+  } else {
+    if (r.type == "Sd2f" && r.data.length > 0) {
+      s.dataBlock = r.data.FirstBlock(cat.volume);
+      s.dataLength = r.data.length;
+    }
+    read = ReadSampleCell(s, o.image, o.name);
+  }
+  return read;
 }
 
 int32_t Walk(const std::string& device, int32_t& target, const std::string& rootDest, const std::string& sourcePath,
@@ -216,26 +271,7 @@ int32_t Walk(const std::string& device, int32_t& target, const std::string& root
   } removeIfEmpty{RemoveBackslash(dest)};
 
   const HfsCatalogue& cat = state.catalogue;
-  std::vector<HfsRecord> items;
-  int64_t visited = 0;
-  ForEachHfsLeafNode(cat, [&](int64_t n) {
-    if (maxItems > 0 && cat.nodeCount > 0)
-      SetExplorerStatusText("Searching nodes; " + std::to_string(visited * 100 / cat.nodeCount) + "% complete, " +
-                            std::to_string(std::min<int64_t>(int64_t(items.size()), maxItems) * 100 / maxItems) +
-                            "% objects found...");
-    ++visited;
-    for (HfsRecord& r : HfsLeafRecords(cat.nodes, n)) {
-      if (r.parent != folderId || r.name.empty()) continue;
-      if (r.kind == 1 ? r.nameLead <= 31 : (r.kind != 2 || !IsWalkedType(r.type))) continue;
-      WriteLog(r.name);
-      WriteLog(std::to_string(n), true);
-      if (IsPassedOverMacName(r.name)) continue;
-      items.push_back(std::move(r));
-    }
-    return true;
-  });
-
-  SetExplorerStatusText("");
+  const std::vector<HfsRecord> items = ListMacFolderItems(cat, folderId, maxItems);
   int32_t result = 2;
   int64_t handled = 0;
   for (const HfsRecord& r : items) {
@@ -253,28 +289,11 @@ int32_t Walk(const std::string& device, int32_t& target, const std::string& root
       continue;
     }
     if (bankOnly && IsMacSampleType(r.type)) continue;
-    const bool resource = r.data.length == 0 || r.type == "Sd2f";
-    SampleCellSource s;
-    s.device = device;
-    s.treePath = itemPath;
-    s.startBlock = resource ? r.resource.FirstBlock(cat.volume) : r.data.FirstBlock(cat.volume);
     MacObject o;
-    o.name = r.name;
-    o.sourcePath = itemPath;
-    int32_t read = 1;
-    if (r.type == ".exs" || r.type == "AFxP") {
-      o.softType = r.type == ".exs" ? ft::kExs24 : ft::kHalionProgram;
-      read = ReadEXS(s, r.name, o.softType, o.image, o.copies);
-    } else {
-      if (r.type == "Sd2f" && r.data.length > 0) {
-        s.dataBlock = r.data.FirstBlock(cat.volume);
-        s.dataLength = r.data.length;
-      }
-      read = ReadSampleCell(s, o.image, o.name);
-    }
+    const int32_t read = ReadMacObject(device, cat, r, itemPath, o);
     if (read != 2) {
       if (!GoOn()) {
-        result = read == 3 ? 3 : 1;
+        result = RouteNumberKeepingCancel(CalleeOutcome(read));
         break;
       }
       if (CheckCancelPressed()) {

@@ -22,6 +22,7 @@
 #include "dispatch/bulk.h"
 #include "dispatch/custom_functions.h"
 #include "dispatch/distributor.h"
+#include "dispatch/route_outcome.h"
 #include "formats/akai/akai_bulk.h"
 #include "formats/akai/akai_extract.h"
 #include "formats/akai/akai_volume.h"
@@ -301,7 +302,11 @@ bool LoadWholeFile(const std::string& path, ByteBuffer& image) {
   return false;
 }
 
-int32_t GigaCode(int32_t code) { return code == togiga::kGigaDone ? 2 : 1; }
+// The .gig converters, the Akai readers and writers and the Reaktor map writers answer done with the driver
+// number.
+static_assert(togiga::kGigaDone == 2 && akai::kAkaiDone == 2 && reaktor::kMapDone == 2);
+
+int32_t GigaCode(int32_t code) { return RouteNumber(CalleeOutcome(code)); }
 
 // What one run of TranslatePCFile hands to the routine it chose.
 struct PcJob {
@@ -395,26 +400,26 @@ int32_t RunRolandToGiga(PcJob& j) {
 int32_t RunExsToGiga(PcJob& j) {
   togiga::GigaConversionRun run;
   togiga::EXSToGigasampler(j.sourcePath, WithSlash(j.outFolder), run, j.singleItem);
-  return run.result == togiga::kGigaDone ? 2 : 1;
+  return RouteNumber(CalleeOutcome(run.result));
 }
 
 int32_t RunHalionToGiga(PcJob& j) {
   togiga::GigaConversionRun run;
   togiga::HALionToGigasampler(j.sourcePath, WithSlash(j.outFolder), run, j.singleItem);
-  return run.result == togiga::kGigaDone ? 2 : 1;
+  return RouteNumber(CalleeOutcome(run.result));
 }
 
 int32_t RunKontaktToGiga(PcJob& j) {
   togiga::GigaConversionRun run;
   togiga::KontaktToGigasampler(j.sourcePath, WithSlash(j.outFolder), run, j.singleItem);
-  return run.result == togiga::kGigaDone ? 2 : 1;
+  return RouteNumber(CalleeOutcome(run.result));
 }
 
 int32_t RunSampleCellToGiga(PcJob& j) {
   togiga::GigaConversionRun run;
   ByteBuffer image;
   togiga::SampleCellToGigasampler(j.sourcePath, image, WithSlash(j.outFolder), run, j.singleItem);
-  return run.result == togiga::kGigaDone ? 2 : 1;
+  return RouteNumber(CalleeOutcome(run.result));
 }
 
 int32_t RunSoundFontToGiga(PcJob& j) {
@@ -549,43 +554,44 @@ int32_t RunKurzweilToExs(PcJob& j) {
 // Pulsar targets write the program's Pulsar files beside it; the image target saves an .ak1/.ak3 there.
 int32_t RunReadMesaFile(PcJob& j) {
   ByteBuffer image;
-  return akai::ReadMESAFile(j.sourcePath, image, j.target == ft::kStsProgram ? ft::kPulsarProgram : j.target) == akai::kAkaiDone ? 2 : 1;
+  const int32_t type = j.target == ft::kStsProgram ? ft::kPulsarProgram : j.target;
+  return RouteNumber(CalleeOutcome(akai::ReadMESAFile(j.sourcePath, image, type)));
 }
 
 int32_t RunReadPulsar(PcJob& j) {
   ByteBuffer image;
-  return akai::ReadPulsar(j.sourcePath, image, akai::kPulsarSaveImage) == akai::kAkaiDone ? 2 : 1;
+  return RouteNumber(CalleeOutcome(akai::ReadPulsar(j.sourcePath, image, akai::kPulsarSaveImage)));
 }
 
 int32_t RunWriteMesaFiles(PcJob& j) {
   ByteBuffer image;
   if (!LoadAkaiSourceImage(j.sourcePath, j.ext, image)) return 1;
-  return akai::WriteMESAFiles(image, j.outFolder) == akai::kAkaiDone ? 2 : 1;
+  return RouteNumber(CalleeOutcome(akai::WriteMESAFiles(image, j.outFolder)));
 }
 
 int32_t RunWriteAkaiImageFile(PcJob& j) {
   ByteBuffer image;
   if (!LoadAkaiSourceImage(j.sourcePath, j.ext, image)) return 1;
-  return akai::WriteAkaiImageFile(j.outFolder, image, j.target) == 2 ? 2 : 1;
+  return RouteNumber(CalleeOutcome(akai::WriteAkaiImageFile(j.outFolder, image, j.target)));
 }
 
 int32_t RunAkaiToAkp(PcJob& j) {
   ByteBuffer image;
   if (!LoadAkaiSourceImage(j.sourcePath, j.ext, image)) return 1;
-  return akai::AkaiToAKP(j.outFolder, image, j.singleItem) == 2 ? 2 : 1;
+  return RouteNumber(CalleeOutcome(akai::AkaiToAKP(j.outFolder, image, j.singleItem)));
 }
 
 int32_t RunS5000ToAkai(PcJob& j) {
   ByteBuffer image;
   std::string sampleFile;
   if (akai::S5000ToAkai(j.sourcePath, image, akai::kS5000ImportAkai, sampleFile, j.files, true) != 2) return 1;
-  return akai::WriteAkaiImageFile(j.outFolder, image, j.target) == 2 ? 2 : 1;
+  return RouteNumber(CalleeOutcome(akai::WriteAkaiImageFile(j.outFolder, image, j.target)));
 }
 
 int32_t RunAkaiToReaktorMap(PcJob& j) {
   ByteBuffer image;
   if (!LoadAkaiFamilyImage(j.sourcePath, j.ext, image, j.files)) return 1;
-  return reaktor::AkaiToReaktorMap(j.outFolder, image, j.singleItem) == reaktor::kMapDone ? 2 : 1;
+  return RouteNumber(CalleeOutcome(reaktor::AkaiToReaktorMap(j.outFolder, image, j.singleItem)));
 }
 
 int32_t RunEnsoniqToReaktorMap(PcJob& j) {
@@ -594,7 +600,7 @@ int32_t RunEnsoniqToReaktorMap(PcJob& j) {
     Ask("Cannot read " + j.sourcePath + ".", kOKOnly);
     return 1;
   }
-  return reaktor::EnsoniqToReaktorMap(j.outFolder, image, j.singleItem) == reaktor::kMapDone ? 2 : 1;
+  return RouteNumber(CalleeOutcome(reaktor::EnsoniqToReaktorMap(j.outFolder, image, j.singleItem)));
 }
 
 int32_t RunEosToEnsoniqPlaceholder(PcJob& j) {
@@ -611,7 +617,7 @@ int32_t RunWaveToEnsoniq(PcJob& j) {
 int32_t RunWriteAsrxSound(PcJob& j) {
   ByteBuffer image;
   if (!LoadWholeFile(j.sourcePath, image)) return 1;
-  return ensoniq::WriteASRXSound(j.sourcePath, image, j.singleItem, j.outFolder) == 2 ? 2 : 1;
+  return RouteNumber(CalleeOutcome(ensoniq::WriteASRXSound(j.sourcePath, image, j.singleItem, j.outFolder)));
 }
 
 int32_t RunAddAcidChunk(PcJob& j) { return AddACIDChunk(j.sourcePath, FileTypeFromExtension(j.sourcePath)); }
@@ -655,7 +661,7 @@ int32_t RunEsiToEnsoniq(PcJob& j) {
   if (!LoadBank(j, image)) return 1;
   ByteBuffer bank = emu::WithESiPrefix(image, StripExtension(StripPath(j.sourcePath, 100000)));
   int32_t folderBlock = 0;
-  return ensoniq::ESiToEnsoniq(j.outFolder, bank, folderBlock, j.singleItem) == 2 ? 2 : 1;
+  return RouteNumber(CalleeOutcome(ensoniq::ESiToEnsoniq(j.outFolder, bank, folderBlock, j.singleItem)));
 }
 
 int32_t RunEnsoniqToReality(PcJob& j) {
@@ -685,7 +691,7 @@ int32_t RunAkaiToReality(PcJob& j) {
 
 int32_t RunSoundFontToEnsoniq(PcJob& j) {
   int32_t folderBlock = 0;
-  return giga::SoundFontToEnsoniq(j.outFolder, j.sourcePath, folderBlock, j.singleItem) == 2 ? 2 : 1;
+  return RouteNumber(CalleeOutcome(giga::SoundFontToEnsoniq(j.outFolder, j.sourcePath, folderBlock, j.singleItem)));
 }
 
 // The conversion shows its own error; a file it did not write is a failure for the caller, which stops a

@@ -22,7 +22,7 @@
 #include "samples/extract_util.h"
 #include "samples/reader.h"
 #include "translate/driver_frame.h"
-#include "translate/driver_run.h"
+#include "translate/driver_steps.h"
 #include "translate/driver_samples.h"
 #include "translate/drivers.h"
 #include "zones/zone_akai.h"
@@ -176,50 +176,95 @@ void HandOverAkpZones(OutputObject& out, int32_t targetType, const std::string& 
   }
 }
 
-}  // namespace
-
-int32_t S5000ToEXS(const std::string& sourcePath, std::string& destPath, std::vector<std::string>& selection,
-                   int32_t fileLocation, int32_t targetType, std::unique_ptr<OutputObject>& out, bool showFinished) {
-  // A target that nothing writes (an .akm into 225 among them) is refused before anything is made.
-  if (RefuseUnsupportedTarget(targetType)) {
-    out.reset();
-    return kDriverStop;
-  }
-  const std::string first = selection.empty() ? sourcePath : selection.front();
-  const std::string ext = GetExtension(first);
-  if (ext != ".akp" && ext != ".akm") {
-    Ask("\"" + fs::path(first).filename().string() + "\" is no S5000/S6000 program or multi.", kOKOnly | kCritical,
-        "Translation Error");
-    out.reset();
-    return kDriverStop;
-  }
-  const DriverOptions opt = ReadDriverOptions(targetType);
-  ObjectDriverRun run;
-  std::string name = StripExtension(fs::path(sourcePath).filename().string());
-  int32_t result = kDriverDone;
-  try {
-    ByteBuffer unread;
-    if (!run.Open(sourcePath, unread, name, ft::kAkaiS5000Program, targetType, opt.uniqueMode, fileLocation, destPath,
-                  out)) {
-      result = kDriverStop;
-      throw Cancelled();
+// The object of one channel: its programs' samples prepared for the target (a sample that two of them share
+// keeps the zones of both), their zones handed over and the object returned. Cancelled when the user
+// pressed Cancel during the sample step.
+Outcome TranslateAkpChannel(DriverRun& run, const std::string& sourcePath, std::vector<std::string>& selection,
+                            const std::vector<LoadedProgram>& loaded, const std::string& objectName) {
+  OutputObject& out = *run.out;
+  const int32_t targetType = run.target;
+  WaveMap waveMap(0, 4);
+  int32_t counter = -1;
+  UsedNames usedNames, usedSamples;
+  SamplePrep prep{waveMap, counter, usedNames, &selection, run.folders.samples, run.dest, objectName, targetType,
+                  ft::kWav, run.options.relocateSamples, run.options.NoWAVRelocate, 0, {}};
+  const std::set<std::string> before = FilesInFolder(run.folders.samples);
+  std::set<std::string> unusable;
+  for (const LoadedProgram& p : loaded)
+    for (const AkpZoneRef& z : p.zones) {
+      if (z.path.empty() || !fs::exists(z.path) || !usedSamples.AddIfAbsent(z.path)) continue;
+      SetStatusText("Translating S-5000 Instrument \"" + objectName + "\"\r\nConverting Sample \"" + z.sample +
+                    "\"...");
+      try {
+        PrepareSampleForTarget(prep, z.sample, z.path);
+      } catch (const Error& e) {
+        WriteLog("S5000ToEXS: the sample " + z.path + " cannot be used (" + e.description() +
+                 "); its zones are left out");
+        unusable.insert(z.path);
+      }
+      if (CheckCancelPressed()) return Outcome::Cancelled;
     }
-    run.OpenStatus("Translating " + name + run.statusText);
-    const std::string folder = fs::path(sourcePath).parent_path().string();
+  const std::vector<std::string> made = NewConvertedSampleFiles(waveMap, before);
+  run.written.insert(run.written.end(), made.begin(), made.end());
+  if (counter < 0) {
+    WriteLog("S5000ToEXS: no sample of channel object \"" + objectName + "\" could be found; nothing is written");
+    return Outcome::Nothing;
+  }
+  HandOverPreparedWaves(out, prep.waveMap, prep, prep.targetType);
+
+  HandOverAkpZones(out, targetType, sourcePath, loaded, unusable, waveMap);
+  HandOverObject(run, loaded.back().name);
+  RemoveUnusedSampleFiles(out, waveMap, 3, targetType, before);
+  return Outcome::Done;
+}
+
+// The S5000/S6000 driver's steps in the driver frame: a program (one object) or a multi (one object per
+// MIDI channel, of the programs its parts play there).
+class AkpDriver final : public DriverSteps {
+ public:
+  AkpDriver(const std::string& sourcePath, std::vector<std::string>& selection)
+      : sourcePath_(sourcePath), selection_(selection),
+        first_(selection.empty() ? sourcePath : selection.front()), ext_(GetExtension(first_)) {}
+
+  std::string Name() const override { return "S5000ToEXS"; }
+  FrameShape Shape() const override { return {true, DriverClose::kNoteThenReset}; }
+
+  // Only programs and multis (their extension says which).
+  bool Accepts(const DriverRun&) const override {
+    if (ext_ == ".akp" || ext_ == ".akm") return true;
+    Ask("\"" + fs::path(first_).filename().string() + "\" is no S5000/S6000 program or multi.", kOKOnly | kCritical,
+        "Translation Error");
+    return false;
+  }
+
+  DriverEnd Open(DriverRun& run) override {
+    static const ByteBuffer kUnread;
+    run.name = StripExtension(fs::path(sourcePath_).filename().string());
+    run.source = sourcePath_;
+    run.image = &kUnread;
+    run.folderType = run.createType = ft::kAkaiS5000Program;
+    run.uniqueMode = run.options.uniqueMode;
+    return DriverEnd::Done();
+  }
+
+  std::string StatusText(const DriverRun& run) const override { return "Translating " + run.name + run.statusText; }
+
+  DriverEnd HandOver(DriverRun& run) override {
+    const std::string folder = fs::path(sourcePath_).parent_path().string();
     std::vector<std::vector<std::string>> channels(16);
-    if (ext == ".akm") {
+    if (ext_ == ".akm") {
       ByteBuffer multi;
-      if (LoadFile(sourcePath, multi) != 0 || multi.size() < 12)
-        throw Error(err::kFileNotFound, "The multi file " + sourcePath + " could not be read", "S5000ToEXS");
+      if (LoadFile(sourcePath_, multi) != 0 || multi.size() < 12)
+        throw Error(err::kFileNotFound, "The multi file " + sourcePath_ + " could not be read", "S5000ToEXS");
       channels = ReadAkaiMultiParts(multi, folder);
     } else {
-      channels[0].push_back(sourcePath);
+      channels[0].push_back(sourcePath_);
     }
 
+    const int32_t targetType = run.target;
     const bool shortNames = targetType == ft::kTritonInstrument || targetType == ft::kXv5080 ||
                             IsFantomFile(targetType) || targetType == ft::kRolandImage || targetType == ft::kAsrxSound;
     UsedNames usedObjectNames;
-    int32_t lastAnswer = 0;
     for (const std::vector<std::string>& programs : channels) {
       if (programs.empty()) continue;
       // The samples of one channel's programs are prepared once for its object: a sample that two of them
@@ -233,69 +278,48 @@ int32_t S5000ToEXS(const std::string& sourcePath, std::string& destPath, std::ve
         ShortenUniqueName(objectName, usedObjectNames, 8);
         usedObjectNames.Add(objectName);
       }
-      if (!run.extension.empty() && targetType != ft::kXv5080) {
-        std::string target = run.outFolder + xutil::Trim(MakeLegalName(run.prefix + objectName + run.suffix)) +
-                             run.extension;
-        const int32_t answer = ClaimTargetFile(target, run.extension, opt.uniqueMode, lastAnswer);
-        if (answer == tfc::kCancel) {
-          result = kDriverStop;
-          throw Cancelled();
-        }
+      if (ClaimsTarget(run)) {
+        const int32_t answer = ClaimObjectTarget(run, run.Decorated(objectName));
+        if (answer == tfc::kCancel) return DriverEnd::Failed();
         if (answer != tfc::kWrite && answer != tfc::kYesToAll) continue;
       }
-
-      WaveMap waveMap(0, 4);
-      int32_t counter = -1;
-      UsedNames usedNames, usedSamples;
-      SamplePrep prep{waveMap, counter, usedNames, &selection, run.sampleFolder, destPath, objectName, targetType,
-                      ft::kWav, opt.relocateSamples, opt.NoWAVRelocate, 0, {}};
-      const std::set<std::string> before = FilesInFolder(run.sampleFolder);
-      std::set<std::string> unusable;
-      for (const LoadedProgram& p : loaded)
-        for (const AkpZoneRef& z : p.zones) {
-          if (z.path.empty() || !fs::exists(z.path) || !usedSamples.AddIfAbsent(z.path)) continue;
-          SetStatusText("Translating S-5000 Instrument \"" + objectName + "\"\r\nConverting Sample \"" + z.sample +
-                        "\"...");
-          try {
-            PrepareSampleForTarget(prep, z.sample, z.path);
-          } catch (const Error& e) {
-            WriteLog("S5000ToEXS: the sample " + z.path + " cannot be used (" + e.description() +
-                     "); its zones are left out");
-            unusable.insert(z.path);
-          }
-          if (CheckCancelPressed()) {
-            result = 3;
-            throw Cancelled();
-          }
-        }
-      const std::vector<std::string> made = NewConvertedSampleFiles(waveMap, before);
-      run.written.insert(run.written.end(), made.begin(), made.end());
-      if (counter < 0) {
-        WriteLog("S5000ToEXS: no sample of channel object \"" + objectName + "\" could be found; nothing is written");
-        continue;
-      }
-      HandOverPreparedWaves(*out, prep.waveMap, prep, prep.targetType);
-
-      HandOverAkpZones(*out, targetType, sourcePath, loaded, unusable, waveMap);
-      const std::string objectFolder = run.device ? destPath : run.outFolder;
-      if (ReturnTranslatedObject(*out, targetType, run.kontaktMultis, run.motifMultis, objectFolder,
-                                 run.prefix + loaded.back().name + run.suffix) != kReturnRefused)
-        run.anyAccepted = true;
-      RemoveUnusedSampleFiles(*out, waveMap, 3, targetType, before);
+      if (TranslateAkpChannel(run, sourcePath_, selection_, loaded, objectName) == Outcome::Cancelled)
+        return DriverEnd::Stopped();
     }
-    SyncFolderFileSystem(run.sampleFolder);
-    if (WritesEmbeddedSamples(targetType, run.kontaktMultis, run.motifMultis) ||
-        (targetType == ft::kXv5080 && run.anyAccepted))
-      out->WriteFiles(run.outFolder, run.prefix + name + run.suffix);
-    if (run.anyAccepted) ShowTranslationFinished(targetType, run.prefix + name + run.suffix, showFinished);
-  } catch (const Cancelled&) {
-  } catch (const Error& e) {
-    ReportTranslationError("S5000ToEXS", TargetDisplayName(targetType), sourcePath, name, e);
-    result = kDriverStop;
+    return DriverEnd::Done();
   }
-  run.UndoUnlessTaken(result);
-  out.reset();
-  return result;
+
+  void Finish(DriverRun& run) override {
+    SyncFolderFileSystem(run.folders.samples);
+    if (WritesEmbeddedSamples(run.target, run.options.kontaktMultis, run.options.motifMultis) ||
+        (run.target == ft::kXv5080 && run.anyAccepted))
+      run.out->WriteFiles(run.folders.out, run.Decorated(run.name));
+    if (run.anyAccepted) ShowTranslationFinished(run.target, run.Decorated(run.name), run.showFinished);
+  }
+
+  DriverEnd ReportError(DriverRun& run, const Error& e) override {
+    ReportTranslationError(Name(), TargetDisplayName(run.target), sourcePath_, run.name, e);
+    return DriverEnd::Failed();
+  }
+
+ private:
+  const std::string& sourcePath_;
+  std::vector<std::string>& selection_;
+  const std::string first_;  // the file whose extension says what the source is
+  const std::string ext_;
+};
+
+}  // namespace
+
+int32_t S5000ToEXS(const std::string& sourcePath, std::string& destPath, std::vector<std::string>& selection,
+                   int32_t fileLocation, int32_t targetType, std::unique_ptr<OutputObject>& out, bool showFinished) {
+  // A target that nothing writes (an .akm into 225 among them) is refused before anything is made.
+  AkpDriver driver(sourcePath, selection);
+  DriverRun run(targetType, destPath, fileLocation, showFinished, out);
+  const DriverEnd end = RunDriverFrame(driver, run);
+  // The Cancel button during a channel's sample step: 3, as the callers have always been told.
+  if (end.outcome == Outcome::Cancelled && !end.goesOn) return 3;
+  return DriverEndNumber(end);
 }
 
 }  // namespace velunor

@@ -29,9 +29,11 @@
 #include "samples/extract.h"
 #include "samples/extract_util.h"
 #include "translate/driver_frame.h"
-#include "translate/driver_run.h"
+#include "translate/driver_steps.h"
+#include "translate/early_end.h"
 #include "translate/driver_samples.h"
 #include "translate/drivers.h"
+#include "zones/roland_output.h"
 #include "zones/zone_giga.h"
 
 namespace velunor {
@@ -461,153 +463,259 @@ std::string NoteGigaError(const Error& e, const std::string& sourcePath, const s
          "\r\n\r\n" + ErrorReportText(name);
 }
 
+// One run of the Giga driver: its source and what its steps hand on to each other.
+struct GigaDriver {
+  GigaDriver(const std::string& source, ByteBuffer& instrumentBlock, int64_t position, DriverRun& driverRun)
+      : sourcePath(source), lins(instrumentBlock), instrumentPosition(position), run(driverRun) {}
+
+  const std::string& sourcePath;
+  ByteBuffer& lins;
+  const int64_t instrumentPosition;
+  DriverRun& run;
+
+  bool objectsWrittenSeparately = false;
+  std::set<std::string> named;
+  std::string target;
+  std::string privateTemp;  // a folder of this run's own for the temporary sample files
+  std::string gigPath;
+  giga::GigaPoolTables pools;
+  std::vector<int64_t> instruments;
+  std::vector<uint8_t> skip;
+  int32_t only = -1;  // the one instrument asked for, or -1 for all
+  std::string ext;
+  bool giga2831 = false, macNames = false;
+  std::vector<std::string> instrumentNames;
+  std::vector<int32_t> trims;
+  WaveMap waveMap{0, 4};
+  std::vector<SampleInfo> records;
+  std::set<std::string> before;
+  std::vector<std::string> rightFiles;
+};
+
+// The objects of the file: its instrument lists, and the one instrument at the asked position (its name
+// then names the run; else the file's name does).
+void ListGigaObjects(GigaDriver& d) {
+  d.gigPath = GigaSamplesFile(d.sourcePath);
+  int64_t linsOffset = 0;
+  const int32_t count = giga::GetGigaInstBlock(d.sourcePath, d.lins, linsOffset);
+  d.pools = giga::ReadGigaPoolTables(d.gigPath);
+
+  d.instruments = GigaInstrumentLists(d.lins);
+  if (d.instruments.size() < static_cast<size_t>(std::max(count, 0)))
+    throw Error(err::kBadFormat, "the instrument list of " + d.sourcePath + " runs past the file", "GigaToEXS");
+  d.skip.assign(static_cast<size_t>(d.pools.count), 0);
+  if (d.instrumentPosition > 0)
+    d.only = SelectGigaInstrument(d.sourcePath, d.gigPath, d.lins, d.instruments, linsOffset, d.instrumentPosition,
+                                  d.run.target, d.skip, d.run.name);
+  if (d.run.name.empty()) d.run.name = StripExtension(fs::path(d.sourcePath).filename().string());
+}
+
+// The sample step: the pool samples the objects play, extracted for the target and handed to the output
+// object as its waves. Ends the run when the target takes no samples (0 for the callers) or the extraction
+// wrote nothing.
+DriverEnd PrepareGigaSamples(GigaDriver& d) {
+  DriverRun& run = d.run;
+  d.giga2831 = GetOptionInt("Giga2831", 0) == 1;
+  d.macNames = GetOptionInt("MacNameLengths", 0) == 1;
+  const bool kontaktRef = GetOptionInt("KontaktGigaSFRef", 0) != 0;
+  std::string nameText;
+  std::vector<std::string> groupNames, sampleNames;
+  giga::GetGigaNameLists(d.gigPath, nameText, d.instrumentNames, groupNames, sampleNames);
+  giga::ScanGigaDimensionSamples(d.gigPath, d.trims);
+
+  const GigaSampleStep step = SampleStepOf(run.target, kontaktRef);
+  if (step.folder == GigaSampleStep::kNone) return EarlyEnd(0);
+  std::string folder = GigaSampleFolder(step, run.folders.samples, d.privateTemp);
+  if (step.instrumentNameFirst) d.waveMap.Set(0, 0, run.name);
+  d.before = FilesInFolder(folder);
+  int32_t fileType = step.fileType;
+  const ExtractOptions options =
+      step.flavour == 0 ? ExtractOptions::Bank(run.name) : ExtractOptions::Number(step.flavour);
+  const int32_t extracted = giga::ExtractGigaSamples(d.gigPath, folder, 2, d.waveMap, d.records, fileType, groupNames,
+                                                     d.trims, d.skip, step.target, options);
+  const std::vector<std::string> made = NewSampleFiles(d.waveMap, d.before);
+  run.written.insert(run.written.end(), made.begin(), made.end());
+  if (extracted != kExtractWritten)
+    return extracted == kExtractCancelled ? DriverEnd::Stopped() : DriverEnd::Failed();
+  if (step.eraseTemps) {
+    if (RolandOutput* roland = run.out->AsRoland()) roland->SetEraseTempSamples(true);
+  }
+  SyncFolderFileSystem(folder);
+
+  HandGigaWaves(*run.out, run.target, d.waveMap, d.rightFiles);
+  return DriverEnd::Done();
+}
+
+// What the instruments of one run share: the pool layout, the names used and the target-file answers.
+struct GigaInstrumentPass {
+  explicit GigaInstrumentPass(const GigaRun& run) : gr(run) {}
+  GigaRun gr;
+  UsedNames usedNames;
+  int32_t lastAnswer = 0;
+  bool checkedOnce = false;
+};
+
+// The zones of instrument j, one object per key-switch pass, handed over and returned. An error leaves the
+// instrument out when the user says OK, and ends the run when the user cancels (1 for the callers, as a
+// Cancel at the target-file check).
+DriverEnd ReadGigaInstrument(GigaDriver& d, GigaInstrumentPass& p, size_t j) {
+  DriverRun& run = d.run;
+  const int64_t ins = d.instruments[j];
+  try {
+    const std::string objName = GigaObjectName(d.lins, ins, j, run.target, d.instrumentNames, run.name, d.giga2831,
+                                               d.macNames, p.usedNames, d.ext);
+    if (!ClaimGigaTargetFile(run.target, run.folders.out, run.name, objName, d.ext, run.uniqueMode, p.checkedOnce,
+                             p.lastAnswer, d.target))
+      return DriverEnd::Failed();
+    const int64_t G = GigaArticulationChunk(d.lins, ins, objName);
+    std::vector<giga::GigaRegionView> regions;
+    giga::WalkGigaRegions(d.lins, [&](const giga::GigaRegionView& v) { regions.push_back(v); }, ins);
+
+    const std::string insText =
+        ShowGigaInstrumentStatus(d.sourcePath, run.statusText, j, d.instruments.size(), objName);
+
+    const int32_t passes = GigaKeySwitchPasses(d.lins, regions, run.target);
+    const int32_t limit = PassNameLimit(run.target);
+    for (int32_t pass = 0; pass < passes; ++pass) {
+      const std::string passName = GigaPassName(objName, pass, passes, limit, p.usedNames);
+      bool handed = false;
+      int32_t regionNumber = 0;
+      for (const auto& v : regions)
+        handed = TranslateRegion(p.gr, v, G, pass, passes, static_cast<int32_t>(j), ++regionNumber, insText) || handed;
+      if (!handed) continue;
+      if (ReturnTranslatedObject(*run.out, run.target, run.options.kontaktMultis, run.options.motifMultis,
+                                 run.folders.out, run.Decorated(passName)) != kReturnRefused) {
+        run.anyAccepted = true;
+      }
+    }
+  } catch (const Error& e) {
+    // OK leaves this instrument out and goes on with the next; Cancel ends the translation.
+    const std::string lead = NoteGigaError(e, d.sourcePath, d.target, run.folders.out, run.name);
+    const int32_t answer =
+        Ask(lead +
+                "\r\n\r\nClick OK to leave this instrument out and go on with the translation, or Cancel to "
+                "abort.\r\nError: " + std::to_string(e.number()),
+            kOKCancel | kCritical, "Translation Error");
+    if (answer == kCancel) return DriverEnd::Failed();
+  }
+  return DriverEnd::Done();
+}
+
+// Every instrument of the run (or the one asked for), with a cancel check after each.
+DriverEnd ReadGigaInstruments(GigaDriver& d) {
+  GigaInstrumentPass p(GigaRun{d.lins, d.run.target, d.pools.layout.poolIndexOffset, d.pools.layout.entrySize,
+                               d.waveMap, d.records, d.trims, *d.run.out,
+                               d.run.target == ft::kXv5080 ? &d.rightFiles : nullptr});
+  for (size_t j = 0; j < d.instruments.size(); ++j) {
+    if (d.only >= 0 && static_cast<int32_t>(j) != d.only) continue;
+    const DriverEnd end = ReadGigaInstrument(d, p, j);
+    if (!end.Continues()) return end;
+    if (CheckCancelPressed()) return DriverEnd::Stopped();
+  }
+  return DriverEnd::Done();
+}
+
+// The files written once for the whole run, the sample files no object took removed, the closing message.
+void FinishGigaRun(GigaDriver& d) {
+  DriverRun& run = d.run;
+  const std::string objectName = run.Decorated(run.name);
+  if (WritesEmbeddedSamples(run.target, run.options.kontaktMultis, run.options.motifMultis) ||
+      (run.target == ft::kXv5080 && run.anyAccepted))
+    run.out->WriteFiles(run.folders.out, objectName);
+  RemoveUnusedSampleFiles(*run.out, d.waveMap, 0, run.target, d.before);
+  if (run.anyAccepted) ShowTranslationFinished(run.target, objectName, run.showFinished);
+}
+
+// The Giga driver's steps in the driver frame: the instruments of a .gig (or of an articulation file
+// beside its .gig) are its objects, each key-switch pass of one an object of its own.
+class GigaSteps final : public DriverSteps {
+ public:
+  GigaSteps(const std::string& sourcePath, ByteBuffer& lins, int64_t instrumentPosition, DriverRun& run)
+      : d_(sourcePath, lins, instrumentPosition, run) {}
+
+  std::string Name() const override { return "GigaToEXS"; }
+  FrameShape Shape() const override { return {true, DriverClose::kResetThenNote}; }
+
+  DriverEnd Open(DriverRun& run) override {
+    // The objects go one by one with their sample files beside them (not gathered into files written at
+    // the end): after a cancel or failure the sample files of the objects not written go.
+    const bool km = run.options.kontaktMultis, mm = run.options.motifMultis;
+    d_.objectsWrittenSeparately = !WritesEmbeddedSamples(run.target, km, mm) && run.target != ft::kXv5080 &&
+                                  WritesSeparateSamples(run.target, km, mm);
+    run.uniqueMode = run.options.UniqueMode(8);
+    run.source = d_.sourcePath;
+    run.image = &d_.lins;
+    run.folderType = run.createType = ft::kGig;
+    return Guarded([&] {
+      ListGigaObjects(d_);
+      return DriverEnd::Done();
+    });
+  }
+  DriverEnd FoldersReady(DriverRun& run) override {
+    d_.ext = run.ext;
+    return DriverEnd::Done();
+  }
+  std::string StatusText(const DriverRun& run) const override { return "Translating Giga" + run.statusText; }
+  DriverEnd PrepareSamples(DriverRun&) override {
+    return Guarded([&] { return PrepareGigaSamples(d_); });
+  }
+  DriverEnd HandOver(DriverRun&) override {
+    return Guarded([&] { return ReadGigaInstruments(d_); });
+  }
+  void Finish(DriverRun&) override {
+    (void)Guarded([&] {
+      FinishGigaRun(d_);
+      RemoveTemporaryFolder();
+      return DriverEnd::Done();
+    });
+  }
+  DriverEnd ReportError(DriverRun& run, const Error& e) override {
+    RemoveUnnamedSamples();
+    const std::string lead = NoteGigaError(e, d_.sourcePath, d_.target, run.folders.out, run.name);
+    Ask(lead + "\r\n\r\nError: " + std::to_string(e.number()), kOKOnly | kCritical, "Translation Error");
+    RemoveTemporaryFolder();
+    return DriverEnd::Failed();
+  }
+
+  // The number the run ended with, as the callers have always been told.
+  int32_t Number(const DriverEnd& end) const { return EarlyEndNumber(end); }
+
+ private:
+  // Runs a step; a step that ends the run early takes the sample files of the objects not written and the
+  // temporary folder with it. A Cancelled thrown by a format routine ends the run keeping what it made.
+  template <class Step>
+  DriverEnd Guarded(Step&& step) {
+    DriverEnd end = DriverEnd::Kept();
+    try {
+      end = step();
+    } catch (const Cancelled&) {
+    }
+    if (!end.Continues()) {
+      RemoveUnnamedSamples();
+      RemoveTemporaryFolder();
+    }
+    return end;
+  }
+  void RemoveUnnamedSamples() {
+    if (d_.objectsWrittenSeparately)
+      RemoveSamplesNoObjectNames(d_.run.out.get(), d_.run.written, d_.named, d_.run.target);
+  }
+  void RemoveTemporaryFolder() {
+    if (!d_.privateTemp.empty()) RemoveTempSubfolder(d_.privateTemp);
+    d_.privateTemp.clear();
+  }
+
+  GigaDriver d_;
+};
+
 }  // namespace
 
 int32_t GigaToEXS(const std::string& sourcePath, std::string& destPath, ByteBuffer& lins, int32_t fileLocation,
                   int64_t instrumentPosition, int32_t targetType, std::unique_ptr<OutputObject>& out,
                   bool showFinished) {
-  if (RefuseUnsupportedTarget(targetType)) {
-    out.reset();
-    return kDriverStop;
-  }
-  ObjectDriverRun run;
-  int32_t result = kDriverDone;
-  std::string name, target;
-  std::set<std::string> named;
-  const bool objectsWrittenSeparately = run.ObjectsWrittenOneByOne(targetType);
-  std::string privateTemp;  // a folder of this run's own for the temporary sample files
-  try {
-    const int32_t uniqueMode = GetOptionInt("ForceEXSUnique", 1) == 1 ? 128 : 8;
-    const std::string gigPath = GigaSamplesFile(sourcePath);
-    int64_t linsOffset = 0;
-    const int32_t count = giga::GetGigaInstBlock(sourcePath, lins, linsOffset);
-    const giga::GigaPoolTables pools = giga::ReadGigaPoolTables(gigPath);
-
-    const std::vector<int64_t> instruments = GigaInstrumentLists(lins);
-    if (instruments.size() < static_cast<size_t>(std::max(count, 0)))
-      throw Error(err::kBadFormat, "the instrument list of " + sourcePath + " runs past the file", "GigaToEXS");
-    std::vector<uint8_t> skip(static_cast<size_t>(pools.count), 0);
-    int32_t only = -1;
-    if (instrumentPosition > 0)
-      only = SelectGigaInstrument(sourcePath, gigPath, lins, instruments, linsOffset, instrumentPosition, targetType,
-                                  skip, name);
-    if (name.empty()) name = StripExtension(fs::path(sourcePath).filename().string());
-    if (!run.Open(sourcePath, lins, name, ft::kGig, targetType, uniqueMode, fileLocation, destPath, out)) {
-      result = kDriverStop;
-      throw Cancelled();
-    }
-    const std::string& outFolder = run.outFolder;
-    std::string ext = run.extension;
-    const std::string& statusText = run.statusText;
-    run.OpenStatus("Translating Giga" + statusText);
-
-    const bool giga2831 = GetOptionInt("Giga2831", 0) == 1;
-    const bool macNames = GetOptionInt("MacNameLengths", 0) == 1;
-    const bool kontaktRef = GetOptionInt("KontaktGigaSFRef", 0) != 0;
-    std::string nameText;
-    std::vector<std::string> instrumentNames, groupNames, sampleNames;
-    giga::GetGigaNameLists(gigPath, nameText, instrumentNames, groupNames, sampleNames);
-    std::vector<int32_t> trims;
-    giga::ScanGigaDimensionSamples(gigPath, trims);
-
-    // Sample step.
-    const GigaSampleStep step = SampleStepOf(targetType, kontaktRef);
-    if (step.folder == GigaSampleStep::kNone) {
-      result = 0;
-      throw Cancelled();
-    }
-    WaveMap waveMap(0, 4);
-    std::vector<SampleInfo> records;
-    std::string folder = GigaSampleFolder(step, run.sampleFolder, privateTemp);
-    if (step.instrumentNameFirst) waveMap.Set(0, 0, name);
-    const std::set<std::string> before = FilesInFolder(folder);
-    int32_t fileType = step.fileType;
-    const ExtractOptions options = step.flavour == 0 ? ExtractOptions::Bank(name) : ExtractOptions::Number(step.flavour);
-    const int32_t extracted = giga::ExtractGigaSamples(gigPath, folder, 2, waveMap, records, fileType, groupNames, trims,
-                                                       skip, step.target, options);
-    run.NoteWritten(waveMap, before);
-    if (extracted != kExtractWritten) {
-      result = extracted == kExtractCancelled ? 3 : kDriverStop;
-      throw Cancelled();
-    }
-    if (step.eraseTemps) out->SetEraseTempSamples(true);
-    SyncFolderFileSystem(folder);
-
-    std::vector<std::string> rightFiles;
-    HandGigaWaves(*out, targetType, waveMap, rightFiles);
-
-    GigaRun gr{lins, targetType, pools.layout.poolIndexOffset, pools.layout.entrySize, waveMap, records, trims, *out,
-               targetType == ft::kXv5080 ? &rightFiles : nullptr};
-    UsedNames usedNames;
-    int32_t lastAnswer = 0;
-    bool checkedOnce = false;
-    for (size_t j = 0; j < instruments.size(); ++j) {
-      if (only >= 0 && static_cast<int32_t>(j) != only) continue;
-      const int64_t ins = instruments[j];
-      try {
-        const std::string objName =
-            GigaObjectName(lins, ins, j, targetType, instrumentNames, name, giga2831, macNames, usedNames, ext);
-        if (!ClaimGigaTargetFile(targetType, outFolder, name, objName, ext, uniqueMode, checkedOnce, lastAnswer,
-                                 target)) {
-          result = kDriverStop;
-          throw Cancelled();
-        }
-        const int64_t G = GigaArticulationChunk(lins, ins, objName);
-        std::vector<giga::GigaRegionView> regions;
-        giga::WalkGigaRegions(lins, [&](const giga::GigaRegionView& v) { regions.push_back(v); }, ins);
-
-        const std::string insText = ShowGigaInstrumentStatus(sourcePath, statusText, j, instruments.size(), objName);
-
-        const int32_t passes = GigaKeySwitchPasses(lins, regions, targetType);
-        const int32_t limit = PassNameLimit(targetType);
-        for (int32_t pass = 0; pass < passes; ++pass) {
-          const std::string passName = GigaPassName(objName, pass, passes, limit, usedNames);
-          bool handed = false;
-          int32_t regionNumber = 0;
-          for (const auto& v : regions)
-            handed = TranslateRegion(gr, v, G, pass, passes, static_cast<int32_t>(j), ++regionNumber, insText) || handed;
-          if (!handed) continue;
-          if (ReturnTranslatedObject(*out, targetType, run.kontaktMultis, run.motifMultis, outFolder,
-                                     run.prefix + passName + run.suffix) != kReturnRefused) {
-            run.anyAccepted = true;
-          }
-        }
-      } catch (const Error& e) {
-        // OK leaves this instrument out and goes on with the next; Cancel ends the translation.
-        const std::string lead = NoteGigaError(e, sourcePath, target, run.outFolder, name);
-        const int32_t answer =
-            Ask(lead +
-                    "\r\n\r\nClick OK to leave this instrument out and go on with the translation, or Cancel to "
-                    "abort.\r\nError: " + std::to_string(e.number()),
-                kOKCancel | kCritical, "Translation Error");
-        if (answer == kCancel) {
-          result = kDriverStop;
-          throw Cancelled();
-        }
-      }
-      if (CheckCancelPressed()) {
-        result = 3;
-        throw Cancelled();
-      }
-    }
-    if (WritesEmbeddedSamples(targetType, run.kontaktMultis, run.motifMultis) ||
-        (targetType == ft::kXv5080 && run.anyAccepted))
-      out->WriteFiles(outFolder, run.prefix + name + run.suffix);
-    RemoveUnusedSampleFiles(*out, waveMap, 0, targetType, before);
-    if (run.anyAccepted) ShowTranslationFinished(targetType, run.prefix + name + run.suffix, showFinished);
-  } catch (const Cancelled&) {
-    if (objectsWrittenSeparately) RemoveSamplesNoObjectNames(out.get(), run.written, named, targetType);
-  } catch (const Error& e) {
-    if (objectsWrittenSeparately) RemoveSamplesNoObjectNames(out.get(), run.written, named, targetType);
-    const std::string lead = NoteGigaError(e, sourcePath, target, run.outFolder, name);
-    Ask(lead + "\r\n\r\nError: " + std::to_string(e.number()),
-        kOKOnly | kCritical, "Translation Error");
-    result = kDriverStop;
-  }
-  if (!privateTemp.empty()) RemoveTempSubfolder(privateTemp);
-  out.reset();
-  run.UndoUnlessTaken(result);
-  return result;
+  DriverRun run(targetType, destPath, fileLocation, showFinished, out);
+  GigaSteps steps(sourcePath, lins, instrumentPosition, run);
+  return steps.Number(RunDriverFrame(steps, run));
 }
 
 }  // namespace velunor

@@ -4,6 +4,7 @@
 // The image's samples are converted in one step before the parts.
 #include <charconv>
 #include <filesystem>
+#include <optional>
 
 #include "formats/samplecell/samplecell.h"
 #include "foundation/filetype_sets.h"
@@ -21,7 +22,7 @@
 #include "samples/extract.h"
 #include "samples/samplecell.h"
 #include "translate/driver_frame.h"
-#include "translate/driver_run.h"
+#include "translate/driver_steps.h"
 #include "translate/driver_samples.h"
 #include "translate/drivers.h"
 #include "zones/zone_samplecell.h"
@@ -212,141 +213,207 @@ int32_t HandOverPartZones(OutputObject& out, const ByteBuffer& image, const Samp
   return handed;
 }
 
-}  // namespace
+// The bank's part list: where its FILP and InsP chunks lie and how many parts of what size they hold.
+struct SampleCellParts {
+  int64_t bankFilp = 0, insP = 0;
+  int64_t count = 0, partSize = 0, filpSize = 0;
+};
+SampleCellParts ListSampleCellParts(const ByteBuffer& image) {
+  if (image.size() < 524) ThrowFormat("The SampleCell image is cut short", "SampleCellToEXS");
+  SampleCellParts p;
+  const int64_t bankEnd = std::min<int64_t>(520 + GetDWordBE(image, 516), static_cast<int64_t>(image.size()));
+  p.bankFilp = NeedChunk(image, 524, bankEnd, "FILP", "The bank");
+  p.insP = NeedChunk(image, 524, bankEnd, "InsP", "The bank");
+  p.count = GetDWordBE(image, p.insP + 8);
+  p.partSize = GetDWordBE(image, p.insP + 12) >= 14 ? GetDWordBE(image, p.insP + 12) : 18;
+  p.filpSize = GetDWordBE(image, p.bankFilp + 12) >= 68 ? GetDWordBE(image, p.bankFilp + 12) : 68;
+  const int64_t imageSize = static_cast<int64_t>(image.size());
+  if (p.count > imageSize || p.partSize > imageSize || p.filpSize > imageSize ||
+      !image.Contains(p.insP + 16, p.count * p.partSize) ||
+      !image.Contains(p.bankFilp + 16, p.count * p.filpSize))
+    ThrowFormat("The bank lists more parts than it holds", "SampleCellToEXS");
+  return p;
+}
 
-int32_t SampleCellToEXS(const std::string& sourcePath, ByteBuffer& image, std::string& destPath,
-                        int32_t& fileLocation, int32_t targetType, std::unique_ptr<OutputObject>& out,
-                        bool& showFinished) {
-  if (targetType != kType && RefuseUnsupportedTarget(targetType)) {
-    out.reset();
-    return kDriverStop;
-  }
-  const int32_t uniqueMode = GetOptionInt("ForceEXSUnique", 1) == 1 ? 128 : 3;
-  std::string name = StripExtension(fs::path(sourcePath).filename().string());
-  std::string source = sourcePath;
+// The image of a file source read (an image already given, a device path or a folder is read by no one
+// here); name receives its name and source the folder it lies in. A driver number when the read did not
+// succeed.
+std::optional<int32_t> LoadSampleCellFile(const std::string& sourcePath, ByteBuffer& image, std::string& name,
+                                          std::string& source) {
   std::error_code ec;
   if (image.empty() && !IsDevicePath(sourcePath) && !fs::is_directory(sourcePath, ec)) {
     SampleCellSource s;
     s.pcPath = sourcePath;
     s.treePath = sourcePath;
     const int32_t read = ReadSampleCell(s, image, name);
-    if (read != 2) {
-      out.reset();
-      return read == 3 ? 3 : kDriverStop;
-    }
+    if (read != 2) return read == 3 ? 3 : kDriverStop;
     source = fs::path(sourcePath).parent_path().string();
+  }
+  return std::nullopt;
+}
+
+// The SampleCell driver's steps in the driver frame, for a target other than its own type. Its objects
+// are the 16 MIDI channels: the parts of a channel (and, on channel 1, those on channel 0) make one object.
+class SampleCellDriver final : public DriverSteps {
+ public:
+  SampleCellDriver(const std::string& sourcePath, ByteBuffer& image)
+      : sourcePath_(sourcePath), source_(sourcePath), image_(image),
+        name_(StripExtension(fs::path(sourcePath).filename().string())) {}
+
+  // The number of a file source's read that did not succeed (the run then ended as the read did).
+  const std::optional<int32_t>& ReadNumber() const { return readNumber_; }
+
+  std::string Name() const override { return "SampleCellToEXS"; }
+  FrameShape Shape() const override { return {true, DriverClose::kNoteThenReset}; }
+
+  DriverEnd Open(DriverRun& run) override {
+    // A file source is read first. A read that did not succeed has told the user; nothing was made, so the
+    // run ends without undo or note.
+    readNumber_ = LoadSampleCellFile(sourcePath_, image_, name_, source_);
+    if (readNumber_) return DriverEnd::Kept();
+    // The image's own byte order for every field read from here on, to the run's end.
+    order_.emplace(image_.Contains(512, 4) && image_.Slice(512, 4).ToString() == "FORM" ? 1 : 0);
+    run.name = name_;
+    run.source = source_;
+    run.image = &image_;
+    run.folderType = run.createType = kType;
+    run.uniqueMode = run.options.UniqueMode(3);
+    parts_ = ListSampleCellParts(image_);
+    return DriverEnd::Done();
+  }
+
+  // A bank of several parts gets a folder of its own (file targets only: the card and image folders keep
+  // their layout).
+  DriverEnd FoldersReady(DriverRun& run) override {
+    outFolder_ = run.folders.out, sampleFolder_ = run.folders.samples;
+    if (parts_.count > 1 && !run.folders.device && !IsFantomFile(run.target) && run.target != ft::kXv5080) {
+      const std::string legal = MakeLegalName(run.name);
+      if (!legal.empty() && legal != "." && legal != "..") {
+        outFolder_ = WithSlash(SafeChildPath(outFolder_, legal));
+        sampleFolder_ = SafeChildPath(sampleFolder_, legal);
+        MakeFolder(outFolder_, true);
+        MakeFolder(sampleFolder_, true);
+      }
+    }
+    return DriverEnd::Done();
+  }
+
+  std::string StatusText(const DriverRun& run) const override { return "Translating " + run.name + run.statusText; }
+
+  // The image's samples converted for a software sampler, or through the hardware sample step.
+  DriverEnd PrepareSamples(DriverRun& run) override {
+    run.sampleDir = sampleFolder_;
+    run.before = FilesInFolder(sampleFolder_);
+    int32_t sampleType = 0;
+    const int32_t softOption = SoftwareSampleOption(run.target, sampleType);
+    int32_t step = kExtractNothing;
+    if (softOption != 0 && RolandSampleStepOption(run.target) == 0) {
+      std::string folder = WithSlash(sampleFolder_);
+      step = ConvertSampleCellSamples(image_, 2, folder, run.waveMap, sampleType, ExtractOptions::Number(softOption));
+      std::vector<int32_t> mods;
+      if (step == kExtractWritten && IsWaveListTarget(run.target)) run.out->AddWaves(run.waveMap, mods);
+    } else {
+      step = RunHardwareSampleStep(*run.out, sampleFolder_, run.target, run.waveMap,
+                                   [&](std::string& folder, WaveMap& map, int32_t& type, const ExtractOptions& o) {
+                                     return ConvertSampleCellSamples(image_, 2, folder, map, type, o);
+                                   });
+    }
+    const std::vector<std::string> made = NewSampleFiles(run.waveMap, run.before);
+    run.written.insert(run.written.end(), made.begin(), made.end());
+    if (step == kExtractWritten) return DriverEnd::Done();
+    return step == kExtractCancelled ? DriverEnd::Kept() : DriverEnd::Failed();
+  }
+
+  DriverEnd HandOver(DriverRun& run) override {
+    std::vector<bool> taken(static_cast<size_t>(parts_.count), false);
+    SampleCellKeyMap map;
+    int64_t kind = 0;
+    for (int32_t channel = 1; channel <= 16; ++channel) ReadChannel(run, channel, taken, map, kind);
+    return DriverEnd::Done();
+  }
+
+  void Finish(DriverRun& run) override {
+    FinishObjectHandOver(*run.out, run.target, run.options.kontaktMultis, run.options.motifMultis, sampleFolder_,
+                         outFolder_, run.Decorated(run.name), run.waveMap, run.before, run.anyAccepted,
+                         run.showFinished);
+  }
+
+  DriverEnd ReportError(DriverRun& run, const Error& e) override {
+    ReportTranslationError(Name(), TargetDisplayName(run.target), sourcePath_, run.name, e);
+    return DriverEnd::Failed();
+  }
+
+ private:
+  // The parts of one channel handed over as one object (a Kontakt multi: one object per part); taken marks
+  // the parts used.
+  void ReadChannel(DriverRun& run, int32_t channel, std::vector<bool>& taken, SampleCellKeyMap& map,
+                   int64_t& kind) {
+    const ByteBuffer& image = image_;
+    const bool km = run.options.kontaktMultis, mm = run.options.motifMultis;
+    int32_t handed = 0;  // the zones of the channel's object so far
+    std::string lastPart;
+    for (int64_t j = 0; j < parts_.count; ++j) {
+      const int64_t R = parts_.insP + 16 + parts_.partSize * j;
+      const int32_t h = Word(image, R + 8);
+      if (taken[static_cast<size_t>(j)] || (h != 0 && h != channel)) continue;
+      taken[static_cast<size_t>(j)] = true;
+      const int64_t filpEntry = parts_.bankFilp + 16 + parts_.filpSize * j;
+      const std::string partName = GetSampleCellFILPName(image, filpEntry, parts_.filpSize);
+      lastPart = PartObjectName(partName, j);
+      Instrument ins;
+      if (!FindInstrument(image, filpEntry, ins, kind)) {
+        WriteLog("SampleCellToEXS: the instrument of part \"" + partName + "\" is not in the image");
+        continue;
+      }
+      map.Clear();
+      if (!FillKeyMap(image, ins, Word(image, R + 10), Word(image, R + 12), run.waveMap, map, partName)) continue;
+      handed += HandOverPartZones(*run.out, image, map, run.waveMap, ins, R, run.name, run.statusText, partName);
+      if (run.target == ft::kKontaktInstrument && km && handed > 0) {
+        const std::string object = run.Decorated(PartObjectName(partName, j));
+        if (run.out->ReturnObject(outFolder_, object, false) != kReturnRefused) run.anyAccepted = true;
+        handed = 0;
+      }
+    }
+    SetStatusText("Cleaning up \"" + run.name + "\", please wait...");
+    // A channel whose parts gave no zone makes no object.
+    if (handed > 0 &&
+        ReturnTranslatedObject(*run.out, run.target, km, mm, run.folders.device ? run.dest : outFolder_,
+                               run.Decorated(lastPart)) != kReturnRefused)
+      run.anyAccepted = true;
+  }
+
+  const std::string& sourcePath_;
+  std::string source_;  // the path the destination folder is named from: a file source's folder
+  ByteBuffer& image_;
+  std::string name_;
+  std::optional<int32_t> readNumber_;
+  std::optional<ScopedByteOrderMode> order_;
+  SampleCellParts parts_;
+  std::string outFolder_, sampleFolder_;  // the bank's own folders, or the run's
+};
+
+}  // namespace
+
+int32_t SampleCellToEXS(const std::string& sourcePath, ByteBuffer& image, std::string& destPath,
+                        int32_t& fileLocation, int32_t targetType, std::unique_ptr<OutputObject>& out,
+                        bool& showFinished) {
+  if (targetType != kType) {
+    SampleCellDriver driver(sourcePath, image);
+    DriverRun run(targetType, destPath, fileLocation, showFinished, out);
+    const DriverEnd end = RunDriverFrame(driver, run);
+    return driver.ReadNumber().value_or(DriverEndNumber(end));
+  }
+  // The driver's own type: the image written back as an instrument file with its samples.
+  const int32_t uniqueMode = GetOptionInt("ForceEXSUnique", 1) == 1 ? 128 : 3;
+  std::string name = StripExtension(fs::path(sourcePath).filename().string());
+  std::string source = sourcePath;
+  if (const std::optional<int32_t> read = LoadSampleCellFile(sourcePath, image, name, source)) {
+    out.reset();
+    return *read;
   }
   // The image's own byte order for every field read below; restored on every way out.
   const ScopedByteOrderMode order(image.Contains(512, 4) && image.Slice(512, 4).ToString() == "FORM" ? 1 : 0);
-
-  // The driver's own type: the image written back as an instrument file with its samples.
-  if (targetType == kType)
-    return WriteSampleCellBack(sourcePath, source, image, name, uniqueMode, destPath, out, showFinished);
-
-  ObjectDriverRun run;
-  int32_t result = kDriverDone;
-  bool failed = false;
-  try {
-    if (image.size() < 524) ThrowFormat("The SampleCell image is cut short", "SampleCellToEXS");
-    const int64_t bankEnd = std::min<int64_t>(520 + GetDWordBE(image, 516), static_cast<int64_t>(image.size()));
-    const int64_t bankFilp = NeedChunk(image, 524, bankEnd, "FILP", "The bank");
-    const int64_t insP = NeedChunk(image, 524, bankEnd, "InsP", "The bank");
-    const int64_t parts = GetDWordBE(image, insP + 8);
-    const int64_t partSize = GetDWordBE(image, insP + 12) >= 14 ? GetDWordBE(image, insP + 12) : 18;
-    const int64_t filpSize = GetDWordBE(image, bankFilp + 12) >= 68 ? GetDWordBE(image, bankFilp + 12) : 68;
-    const int64_t imageSize = static_cast<int64_t>(image.size());
-    if (parts > imageSize || partSize > imageSize || filpSize > imageSize ||
-        !image.Contains(insP + 16, parts * partSize) ||
-        !image.Contains(bankFilp + 16, parts * filpSize))
-      ThrowFormat("The bank lists more parts than it holds", "SampleCellToEXS");
-
-    if (!run.Open(source, image, name, kType, targetType, uniqueMode, fileLocation, destPath, out)) {
-      result = kDriverStop;
-      throw Cancelled();
-    }
-    std::string outFolder = run.outFolder, sampleFolder = run.sampleFolder;
-    // A bank of several parts gets a folder of its own (file targets only: the card and image folders keep
-    // their layout).
-    if (parts > 1 && !run.device && !IsFantomFile(targetType) && targetType != ft::kXv5080) {
-      const std::string legal = MakeLegalName(name);
-      if (!legal.empty() && legal != "." && legal != "..") {
-        outFolder = WithSlash(SafeChildPath(outFolder, legal));
-        sampleFolder = SafeChildPath(sampleFolder, legal);
-        MakeFolder(outFolder, true);
-        MakeFolder(sampleFolder, true);
-      }
-    }
-    run.OpenStatus("Translating " + name + run.statusText);
-
-    WaveMap waveMap(1, 4);
-    const std::set<std::string> before = FilesInFolder(sampleFolder);
-    int32_t sampleType = 0;
-    const int32_t softOption = SoftwareSampleOption(targetType, sampleType);
-    int32_t step = kExtractNothing;
-    if (softOption != 0 && RolandSampleStepOption(targetType) == 0) {
-      std::string folder = WithSlash(sampleFolder);
-      step = ConvertSampleCellSamples(image, 2, folder, waveMap, sampleType, ExtractOptions::Number(softOption));
-      std::vector<int32_t> mods;
-      if (step == kExtractWritten && IsWaveListTarget(targetType)) out->AddWaves(waveMap, mods);
-    } else {
-      step = RunHardwareSampleStep(*out, sampleFolder, targetType, waveMap,
-                                   [&](std::string& folder, WaveMap& map, int32_t& type, const ExtractOptions& o) {
-                                     return ConvertSampleCellSamples(image, 2, folder, map, type, o);
-                                   });
-    }
-    run.NoteWritten(waveMap, before);
-    if (step != kExtractWritten) {
-      result = step == kExtractCancelled ? kDriverDone : kDriverStop;
-      throw Cancelled();
-    }
-
-    std::vector<bool> taken(static_cast<size_t>(parts), false);
-    SampleCellKeyMap map;
-    int64_t kind = 0;
-    for (int32_t channel = 1; channel <= 16; ++channel) {
-      int32_t handed = 0;  // the zones of the channel's object so far
-      std::string lastPart;
-      for (int64_t j = 0; j < parts; ++j) {
-        const int64_t R = insP + 16 + partSize * j;
-        const int32_t h = Word(image, R + 8);
-        if (taken[static_cast<size_t>(j)] || (h != 0 && h != channel)) continue;
-        taken[static_cast<size_t>(j)] = true;
-        const int64_t filpEntry = bankFilp + 16 + filpSize * j;
-        const std::string partName = GetSampleCellFILPName(image, filpEntry, filpSize);
-        lastPart = PartObjectName(partName, j);
-        Instrument ins;
-        if (!FindInstrument(image, filpEntry, ins, kind)) {
-          WriteLog("SampleCellToEXS: the instrument of part \"" + partName + "\" is not in the image");
-          continue;
-        }
-        map.Clear();
-        if (!FillKeyMap(image, ins, Word(image, R + 10), Word(image, R + 12), waveMap, map, partName)) continue;
-        handed += HandOverPartZones(*out, image, map, waveMap, ins, R, name, run.statusText, partName);
-        if (targetType == ft::kKontaktInstrument && run.kontaktMultis && handed > 0) {
-          const std::string object = run.prefix + PartObjectName(partName, j) + run.suffix;
-          if (out->ReturnObject(outFolder, object, false) != kReturnRefused) run.anyAccepted = true;
-          handed = 0;
-        }
-      }
-      SetStatusText("Cleaning up \"" + name + "\", please wait...");
-      // A channel whose parts gave no zone makes no object.
-      if (handed > 0 &&
-          ReturnTranslatedObject(*out, targetType, run.kontaktMultis, run.motifMultis,
-                                 run.device ? destPath : outFolder,
-                                 run.prefix + lastPart + run.suffix) != kReturnRefused)
-        run.anyAccepted = true;
-    }
-    FinishObjectHandOver(*out, targetType, run.kontaktMultis, run.motifMultis, sampleFolder, outFolder,
-                         run.prefix + name + run.suffix, waveMap, before, run.anyAccepted, showFinished);
-  } catch (const Cancelled&) {
-  } catch (const Error& e) {
-    ReportTranslationError("SampleCellToEXS", TargetDisplayName(targetType), sourcePath, name, e);
-    failed = true;
-    result = kDriverStop;
-  }
-  run.UndoUnlessTaken(failed ? kDriverStop : result);
-  out.reset();
-  return result;
+  return WriteSampleCellBack(sourcePath, source, image, name, uniqueMode, destPath, out, showFinished);
 }
 
 }  // namespace velunor

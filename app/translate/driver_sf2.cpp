@@ -1,6 +1,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 
 #include "formats/giga/extractors.h"
@@ -24,9 +25,11 @@
 #include "samples/extract.h"
 #include "translate/driver_folders.h"
 #include "translate/driver_frame.h"
-#include "translate/driver_run.h"
+#include "translate/driver_steps.h"
+#include "translate/early_end.h"
 #include "translate/driver_samples.h"
 #include "translate/drivers.h"
+#include "zones/roland_output.h"
 #include "zones/zone_sf2.h"
 
 namespace velunor {
@@ -179,12 +182,13 @@ std::vector<CKontaktStruct> ZonesOfObject(const ByteBuffer& image, const giga::S
 
 // Asks the output object to return the object whose zones it was handed; an accepted object's sample
 // files are named. An Akai partition takes each object as a new volume at the item path itself.
-void ReturnObject(ObjectDriverRun& run, OutputObject& out, const std::vector<CKontaktStruct>& zones,
-                  int32_t targetType, const std::string& destPath, const std::string& objName,
+void ReturnObject(DriverRun& run, const std::vector<CKontaktStruct>& zones, const std::string& objName,
                   std::set<std::string>& named) {
-  const bool km = run.kontaktMultis, mm = run.motifMultis;
-  const std::string objectFolder = IsAkaiFile(targetType) && run.device ? destPath : run.outFolder;
-  const std::string objectName = run.prefix + objName + run.suffix;
+  OutputObject& out = *run.out;
+  const int32_t targetType = run.target;
+  const bool km = run.options.kontaktMultis, mm = run.options.motifMultis;
+  const std::string objectFolder = IsAkaiFile(targetType) && run.folders.device ? run.dest : run.folders.out;
+  const std::string objectName = run.Decorated(objName);
   int32_t answer = kReturnRefused;
   if (IsAkaiFile(targetType)) {
     // A preset the Akai program cannot hold (too many keygroups) is named and the others go on.
@@ -203,154 +207,247 @@ void ReturnObject(ObjectDriverRun& run, OutputObject& out, const std::vector<CKo
     NoteNamedSamples(named, zones);
   }
 }
+
+// One run of the SoundFont driver: its source and what its steps hand on to each other.
+struct SoundFontDriver {
+  SoundFontDriver(const std::string& source, int32_t position, DriverRun& driverRun)
+      : sourcePath(source), presetPosition(position), run(driverRun) {}
+
+  const std::string& sourcePath;
+  const int32_t presetPosition;
+  DriverRun& run;
+
+  bool objectsWrittenSeparately = false;
+  std::string target;
+  std::set<std::string> named;  // the sample files of the objects written so far
+  ByteBuffer image;
+  int64_t pdta = 0;
+  std::vector<giga::SoundFontZonePair> pairs;
+  int32_t onlyPreset = -1;
+  // The sample step.
+  WaveMap waveMap{0, 4};
+  std::string folder;
+  std::set<std::string> before;
+  giga::DeferredSampleWrites pending;
+  bool deferred = false;
+  bool intoGig = false;
+  std::map<std::string, SampleDataRef> sourceData;
+  std::map<std::string, size_t> rowOfFile;
+  // The objects.
+  bool byInstrument = false;
+  std::map<int32_t, ZonePairs> objects;
+  std::map<int32_t, std::string> names;
+};
+
+// The file's headers and zone pairs, the one preset at the asked position (its name then names the run;
+// else the file's INFO name or the file's name does).
+void ListSoundFontObjects(SoundFontDriver& d) {
+  int64_t sampleData = 0;
+  LoadSoundFontHeaders(d.sourcePath, d.image, sampleData, d.pdta);
+
+  d.pairs = giga::ListSoundFontZones(d.image);
+  std::string& name = d.run.name;
+  if (d.presetPosition > 0) d.onlyPreset = FindOnlyPreset(d.image, d.pdta, d.presetPosition, d.pairs, name);
+  if (name.empty())
+    name = GetOptionInt("SoundFontFileName", 0) != 0 ? giga::GetRiffInfoName(d.image)
+                                                     : StripExtension(fs::path(d.sourcePath).filename().string());
+}
+
+// Sample step: every sample of the file, once, into the target's sample folder. Ends the run when the
+// target takes no samples (0 for the callers) or the step wrote nothing (its number, 1 after a cancel).
+DriverEnd PrepareSoundFontSamples(SoundFontDriver& d) {
+  DriverRun& run = d.run;
+  int32_t sampleFileType = ft::kWav;
+  const int32_t option = SampleStepOption(run.target, sampleFileType);
+  if (option == 0) return EarlyEnd(0);
+  // The Akai writer converts the files into the volumes it writes: they go to the private temporary
+  // folder, never beside the user's files.
+  d.folder = WithSlash(IsAkaiFile(run.target) ? GetTempFolder() : run.folders.samples);
+  d.before = FilesInFolder(d.folder);
+  int32_t t = run.target;
+  // Fantom sample files are named now and written object by object, only for objects the output object
+  // has room for: no file is written only to be removed again.
+  d.deferred = option == 10;
+  giga::SampleDataRefs direct;
+  const bool fromSource = PoolsFromSoundFont(run.target);
+  const int32_t step = giga::ExtractSoundFontSamples(d.sourcePath, d.image, 2, d.folder, d.waveMap, t,
+                                                     ExtractOptions::Number(option), d.deferred ? &d.pending : nullptr,
+                                                     fromSource ? &direct : nullptr);
+  const std::vector<std::string> made = NewSampleFiles(d.waveMap, d.before);
+  run.written.insert(run.written.end(), made.begin(), made.end());
+  if (step != kExtractWritten) return EarlyEnd(step == kExtractCancelled ? kDriverStop : step);
+  // The new sample files are durable before any output file names them. Files in the private temporary
+  // folder are named by no output (the .gig holds its waves): they need no flush, the .gig files are
+  // flushed once when written.
+  d.intoGig = run.target == ft::kGig && d.folder == WithSlash(GetTempFolder());
+  if (!d.deferred && !d.intoGig) SyncFolderFileSystem(d.folder);
+  std::vector<int32_t> mods;
+  if (IsRolandFile(run.target) || IsWaveListTarget(run.target)) run.out->AddWaves(d.waveMap, mods);
+  d.sourceData = FilesOfRows(d.waveMap, direct);
+  if (d.deferred) {
+    if (RolandOutput* roland = run.out->AsRoland()) roland->ReserveSampleNumbers(d.pending.lastFantomNumber);
+  }
+  d.rowOfFile = RowsOfFiles(d.waveMap, d.pending.writes);
+  return DriverEnd::Done();
+}
+
+// Each object's zones handed over and the object returned, with the target-file check before and a cancel
+// check after each. Cancel at a target-file check ends the run keeping what it made (2 for the callers);
+// the Cancel button ends it as a failure does (1).
+DriverEnd ReadSoundFontObjects(SoundFontDriver& d) {
+  DriverRun& run = d.run;
+  OutputObject& out = *run.out;
+  const std::string& ext = run.ext;
+  giga::LayerLimitState layerLimit;
+  int32_t lastAnswer = 0;
+  size_t done = 0;
+  for (auto& [key, list] : d.objects) {
+    std::string objName = d.names[key];
+    while (!objName.empty() && objName.back() == ' ') objName.pop_back();
+    SetStatusText("Translating SoundFont \"" + run.name + "\"" + run.statusText + "\r\n" +
+                  (d.byInstrument ? "Instrument " : "Converting Preset ") + "\"" + objName + "\"");
+    SetStatusPercent(static_cast<int>(done++ * 100 / d.objects.size()));
+    if (!ext.empty()) {
+      d.target = run.folders.out + MakeLegalName(objName) + ext;
+      const int32_t answer = ClaimTargetFile(d.target, ext, run.uniqueMode, lastAnswer);
+      if (answer == tfc::kCancel) return DriverEnd::Kept();
+      if (answer != tfc::kWrite && answer != tfc::kYesToAll) continue;
+    }
+    const giga::SoundFontZoneGrid grid = FillGrid(list, d.byInstrument, objName, layerLimit);
+    if (layerLimit.cancelled) {  // Cancel at the layer question: this object is not translated
+      layerLimit.cancelled = false;
+      continue;
+    }
+    std::vector<CKontaktStruct> zones = ZonesOfObject(d.image, grid, d.waveMap);
+    // An object sure to be refused still hands its zones (its refusal and messages stay as they are), but
+    // its samples are not written.
+    if (!d.pending.writes.empty() && out.CanPlaceObject(zones) &&
+        WritePendingSamples(zones, d.waveMap, d.pending, d.rowOfFile))
+      zones = ZonesOfObject(d.image, grid, d.waveMap);  // a sample found unreadable now is no zone, as if written
+    NoteSourceData(zones, d.sourceData);
+    for (CKontaktStruct& zone : zones) out.AddSample(zone);
+    if (!zones.empty()) ReturnObject(run, zones, objName, d.named);
+    if (CheckCancelPressed()) return DriverEnd::Failed();
+  }
+  return DriverEnd::Done();
+}
+
+// The files written once for the whole run, the sample files no object took removed, the closing message.
+void FinishSoundFontRun(SoundFontDriver& d) {
+  const DriverRun& run = d.run;
+  if (d.deferred) SyncFolderFileSystem(d.folder);
+  if (WritesEmbeddedSamples(run.target, run.options.kontaktMultis, run.options.motifMultis) ||
+      (run.target == ft::kXv5080 && run.anyAccepted))
+    run.out->WriteFiles(run.folders.out, run.Decorated(run.name));
+  // Sample files never written are not asked about; those written that only refused objects used (or
+  // whose keys all went to level copies) go again.
+  for (const auto& [row, write] : d.pending.writes) d.waveMap.Set(row, 0, "");
+  RemoveUnusedSampleFiles(*run.out, d.waveMap, 0, run.target, d.before);
+  // After the temporary sample files went: the flush writes the .gig files, not files about to go.
+  if (d.intoGig && run.anyAccepted) SyncFolderFileSystem(run.folders.out);
+  // When every object was refused (each with its own message) nothing was converted.
+  if (run.anyAccepted) ShowTranslationFinished(run.target, run.Decorated(run.name), run.showFinished);
+  else if (run.showFinished) (void)TakeRunNotes();  // every object was refused, each with its own message
+}
+
+// The SoundFont driver's steps in the driver frame: its presets (or, with SFPreference, its instruments)
+// are its objects.
+class SoundFontSteps final : public DriverSteps {
+ public:
+  SoundFontSteps(const std::string& sourcePath, int32_t presetPosition, DriverRun& run)
+      : d_(sourcePath, presetPosition, run) {}
+
+  std::string Name() const override { return "SoundFontToEXS"; }
+  FrameShape Shape() const override { return {true, DriverClose::kResetThenNote}; }
+
+  DriverEnd Open(DriverRun& run) override {
+    // The objects go one by one with their sample files beside them (not gathered into files written at
+    // the end): after a cancel or failure the sample files of the objects not written go.
+    const bool km = run.options.kontaktMultis, mm = run.options.motifMultis;
+    d_.objectsWrittenSeparately = !WritesEmbeddedSamples(run.target, km, mm) && run.target != ft::kXv5080 &&
+                                  WritesSeparateSamples(run.target, km, mm);
+    run.uniqueMode = run.options.UniqueMode(8);
+    run.source = d_.sourcePath;
+    run.image = &d_.image;
+    run.folderType = run.createType = kSourceType;
+    return Guarded([&] {
+      ListSoundFontObjects(d_);
+      return DriverEnd::Done();
+    });
+  }
+  std::string StatusText(const DriverRun& run) const override {
+    return "Translating SoundFont (" + run.name + ")" + run.statusText;
+  }
+  DriverEnd PrepareSamples(DriverRun&) override {
+    return Guarded([&] { return PrepareSoundFontSamples(d_); });
+  }
+  DriverEnd HandOver(DriverRun&) override {
+    return Guarded([&] {
+      d_.byInstrument = d_.presetPosition <= 0 && GetOptionInt("SFPreference", 0) != 0;
+      GroupObjects(d_.pairs, d_.onlyPreset, d_.byInstrument, d_.objects, d_.names);
+      // The image stays as the sample step left it from here on.
+      globals_.emplace(d_.image);
+      return ReadSoundFontObjects(d_);
+    });
+  }
+  void Finish(DriverRun&) override {
+    (void)Guarded([&] {
+      FinishSoundFontRun(d_);
+      globals_.reset();
+      return DriverEnd::Done();
+    });
+  }
+  DriverEnd ReportError(DriverRun& run, const Error& e) override {
+    globals_.reset();
+    RemoveUnnamedSamples();
+    WriteLog("SoundFontToEXSError; Last Error: " + std::to_string(e.systemError()) +
+             "  Description: " + e.description());
+    NoteReportedError(e.description());
+    if (run.name.empty()) run.name = StripExtension(fs::path(d_.sourcePath).filename().string());
+    (void)TakeRunNotes();  // the run ends here: what it gathered belongs to no closing message
+    Ask(ConversionErrorLead(NamedObject("SoundFont Patch", run.name),
+                            d_.target.empty() ? TargetDisplayName(run.target) + " format" : d_.target) +
+            "\r\n\r\n" + ErrorReportText(run.name) + "\r\n\r\nError: " + std::to_string(e.number()),
+        kOKOnly | kCritical, "Translation Error");
+    return DriverEnd::Failed();
+  }
+
+  // The number the run ended with, as the callers have always been told.
+  int32_t Number(const DriverEnd& end) const { return EarlyEndNumber(end); }
+
+ private:
+  // Runs a step; a step that ends the run early takes the sample files of the objects not written with it.
+  // A Cancelled thrown by a format routine ends the run keeping what it made.
+  template <class Step>
+  DriverEnd Guarded(Step&& step) {
+    DriverEnd end = DriverEnd::Kept();
+    try {
+      end = step();
+    } catch (const Cancelled&) {
+    }
+    if (!end.Continues()) {
+      globals_.reset();
+      RemoveUnnamedSamples();
+    }
+    return end;
+  }
+  void RemoveUnnamedSamples() {
+    if (d_.objectsWrittenSeparately)
+      RemoveSamplesNoObjectNames(d_.run.out.get(), d_.run.written, d_.named, d_.run.target);
+  }
+
+  SoundFontDriver d_;
+  std::optional<giga::SoundFontGlobalsScope> globals_;
+};
+
 }  // namespace
 
 int32_t SoundFontToEXS(const std::string& sourcePath, std::string& destPath, int32_t fileLocation,
                        int32_t presetPosition, int32_t targetType, std::unique_ptr<OutputObject>& out,
                        bool showFinished) {
-  if (RefuseUnsupportedTarget(targetType)) {
-    out.reset();
-    return kDriverStop;
-  }
-  ObjectDriverRun run;
-  int32_t result = kDriverDone;
-  std::string name, target;
-  std::set<std::string> named;  // the sample files of the objects written so far
-  const bool objectsWrittenSeparately = run.ObjectsWrittenOneByOne(targetType);
-  try {
-    ByteBuffer image;
-    int64_t sampleData = 0, pdta = 0;
-    LoadSoundFontHeaders(sourcePath, image, sampleData, pdta);
-    const int32_t uniqueMode = GetOptionInt("ForceEXSUnique", 1) == 1 ? 128 : 8;
-
-    const auto pairs = giga::ListSoundFontZones(image);
-    int32_t onlyPreset = -1;
-    if (presetPosition > 0) onlyPreset = FindOnlyPreset(image, pdta, presetPosition, pairs, name);
-    if (name.empty())
-      name = GetOptionInt("SoundFontFileName", 0) != 0 ? giga::GetRiffInfoName(image)
-                                                       : StripExtension(fs::path(sourcePath).filename().string());
-    if (!run.Open(sourcePath, image, name, kSourceType, targetType, uniqueMode, fileLocation, destPath, out)) {
-      result = kDriverStop;
-      throw Cancelled();
-    }
-    const std::string& outFolder = run.outFolder;
-    const std::string& ext = run.extension;
-    const std::string& statusText = run.statusText;
-    const std::string& prefix = run.prefix;
-    const std::string& suffix = run.suffix;
-    const bool km = run.kontaktMultis, mm = run.motifMultis;
-    run.OpenStatus("Translating SoundFont (" + name + ")" + statusText);
-
-    // Sample step: every sample of the file, once, into the target's sample folder.
-    WaveMap waveMap(0, 4);
-    int32_t sampleFileType = ft::kWav;
-    const int32_t option = SampleStepOption(targetType, sampleFileType);
-    if (option == 0) {
-      result = 0;
-      throw Cancelled();
-    }
-    // The Akai writer converts the files into the volumes it writes: they go to the private temporary
-    // folder, never beside the user's files.
-    std::string folder = WithSlash(IsAkaiFile(targetType) ? GetTempFolder() : run.sampleFolder);
-    const std::set<std::string> before = FilesInFolder(folder);
-    int32_t t = targetType;
-    // Fantom sample files are named now and written object by object, only for objects the output object
-    // has room for: no file is written only to be removed again.
-    giga::DeferredSampleWrites pending;
-    const bool deferred = option == 10;
-    giga::SampleDataRefs direct;
-    const bool fromSource = PoolsFromSoundFont(targetType);
-    const int32_t step = giga::ExtractSoundFontSamples(sourcePath, image, 2, folder, waveMap, t,
-                                                       ExtractOptions::Number(option), deferred ? &pending : nullptr,
-                                                       fromSource ? &direct : nullptr);
-    run.NoteWritten(waveMap, before);
-    if (step != kExtractWritten) {
-      result = step == kExtractCancelled ? kDriverStop : step;
-      throw Cancelled();
-    }
-    // The new sample files are durable before any output file names them. Files in the private temporary
-    // folder are named by no output (the .gig holds its waves): they need no flush, the .gig files are
-    // flushed once when written.
-    const bool intoGig = targetType == ft::kGig && folder == WithSlash(GetTempFolder());
-    if (!deferred && !intoGig) SyncFolderFileSystem(folder);
-    std::vector<int32_t> mods;
-    if (IsRolandFile(targetType) || IsWaveListTarget(targetType)) out->AddWaves(waveMap, mods);
-    const std::map<std::string, SampleDataRef> sourceData = FilesOfRows(waveMap, direct);
-    if (deferred) out->ReserveSampleNumbers(pending.lastFantomNumber);
-    const std::map<std::string, size_t> rowOfFile = RowsOfFiles(waveMap, pending.writes);
-
-    const bool byInstrument = presetPosition <= 0 && GetOptionInt("SFPreference", 0) != 0;
-    std::map<int32_t, ZonePairs> objects;
-    std::map<int32_t, std::string> names;
-    GroupObjects(pairs, onlyPreset, byInstrument, objects, names);
-    // The image stays as the sample step left it from here on.
-    const giga::SoundFontGlobalsScope globals(image);
-    giga::LayerLimitState layerLimit;
-    int32_t lastAnswer = 0;
-    size_t done = 0;
-    for (auto& [key, list] : objects) {
-      std::string objName = names[key];
-      while (!objName.empty() && objName.back() == ' ') objName.pop_back();
-      SetStatusText("Translating SoundFont \"" + name + "\"" + statusText + "\r\n" +
-                    (byInstrument ? "Instrument " : "Converting Preset ") + "\"" + objName + "\"");
-      SetStatusPercent(static_cast<int>(done++ * 100 / objects.size()));
-      if (!ext.empty()) {
-        target = outFolder + MakeLegalName(objName) + ext;
-        const int32_t answer = ClaimTargetFile(target, ext, uniqueMode, lastAnswer);
-        if (answer == tfc::kCancel) throw Cancelled();
-        if (answer != tfc::kWrite && answer != tfc::kYesToAll) continue;
-      }
-      const giga::SoundFontZoneGrid grid = FillGrid(list, byInstrument, objName, layerLimit);
-      if (layerLimit.cancelled) {  // Cancel at the layer question: this object is not translated
-        layerLimit.cancelled = false;
-        continue;
-      }
-      std::vector<CKontaktStruct> zones = ZonesOfObject(image, grid, waveMap);
-      // An object sure to be refused still hands its zones (its refusal and messages stay as they are), but
-      // its samples are not written.
-      if (!pending.writes.empty() && out->CanPlaceObject(zones) &&
-          WritePendingSamples(zones, waveMap, pending, rowOfFile))
-        zones = ZonesOfObject(image, grid, waveMap);  // a sample found unreadable now is no zone, as if written
-      NoteSourceData(zones, sourceData);
-      for (CKontaktStruct& zone : zones) out->AddSample(zone);
-      if (!zones.empty()) ReturnObject(run, *out, zones, targetType, destPath, objName, named);
-      if (CheckCancelPressed()) {
-        result = kDriverStop;
-        throw Cancelled();
-      }
-    }
-    if (deferred) SyncFolderFileSystem(folder);
-    if (WritesEmbeddedSamples(targetType, km, mm) || (targetType == ft::kXv5080 && run.anyAccepted))
-      out->WriteFiles(outFolder, prefix + name + suffix);
-    // Sample files never written are not asked about; those written that only refused objects used (or
-    // whose keys all went to level copies) go again.
-    for (const auto& [row, write] : pending.writes) waveMap.Set(row, 0, "");
-    RemoveUnusedSampleFiles(*out, waveMap, 0, targetType, before);
-    // After the temporary sample files went: the flush writes the .gig files, not files about to go.
-    if (intoGig && run.anyAccepted) SyncFolderFileSystem(outFolder);
-    // When every object was refused (each with its own message) nothing was converted.
-    if (run.anyAccepted) ShowTranslationFinished(targetType, prefix + name + suffix, showFinished);
-    else if (showFinished) (void)TakeRunNotes();  // every object was refused, each with its own message
-  } catch (const Cancelled&) {
-    // An early end with the result set above (or a cancel at a target-file check: 2). The sample files of
-    // the objects not written go.
-    if (objectsWrittenSeparately) RemoveSamplesNoObjectNames(out.get(), run.written, named, targetType);
-  } catch (const Error& e) {
-    if (objectsWrittenSeparately) RemoveSamplesNoObjectNames(out.get(), run.written, named, targetType);
-    WriteLog("SoundFontToEXSError; Last Error: " + std::to_string(e.systemError()) +
-             "  Description: " + e.description());
-    NoteReportedError(e.description());
-    if (name.empty()) name = StripExtension(fs::path(sourcePath).filename().string());
-    (void)TakeRunNotes();  // the run ends here: what it gathered belongs to no closing message
-    Ask(ConversionErrorLead(NamedObject("SoundFont Patch", name),
-                            target.empty() ? TargetDisplayName(targetType) + " format" : target) + "\r\n\r\n" +
-            ErrorReportText(name) + "\r\n\r\nError: " + std::to_string(e.number()),
-        kOKOnly | kCritical, "Translation Error");
-    result = kDriverStop;
-  }
-  out.reset();
-  run.UndoUnlessTaken(result);
-  return result;
+  DriverRun run(targetType, destPath, fileLocation, showFinished, out);
+  SoundFontSteps steps(sourcePath, presetPosition, run);
+  return steps.Number(RunDriverFrame(steps, run));
 }
 
 }  // namespace velunor

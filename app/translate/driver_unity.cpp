@@ -16,7 +16,7 @@
 #include "samples/extract.h"
 #include "samples/fileio.h"
 #include "translate/driver_frame.h"
-#include "translate/driver_run.h"
+#include "translate/driver_steps.h"
 #include "translate/driver_samples.h"
 #include "translate/drivers.h"
 #include "zones/zone_unity.h"
@@ -29,10 +29,11 @@ using namespace soft;
 
 constexpr int64_t Pad(int64_t n) { return (n + 1) / 2 * 2; }
 
-// The zones of one oscillator's sample map; the number of zones handed over.
+// The zones of one oscillator's sample map; the number of zones handed over. cancelled is set when the
+// user pressed Cancel (no zone is handed after it).
 int32_t AddUnityOscillator(OutputObject& out, const std::string& bankPath, const UnityFileLists& lists,
                            const UnityOscillatorRef& osc, int32_t map, const WaveMap& waveMap,
-                           const std::vector<int32_t>& rowOfRecord, const std::string& status) {
+                           const std::vector<int32_t>& rowOfRecord, const std::string& status, bool& cancelled) {
   if (map < 1 || static_cast<size_t>(map) > lists.entries.size()) {
     WriteLog("UnityToEXS: oscillator " + std::to_string(osc.number + 1) + " plays sample map " + std::to_string(map) +
              ", which the bank does not hold");
@@ -54,7 +55,10 @@ int32_t AddUnityOscillator(OutputObject& out, const std::string& bankPath, const
     if (!ZoneHasSample(kz)) continue;
     out.AddSample(kz);
     ++handed;
-    if (CheckCancelPressed()) throw Cancelled();
+    if (CheckCancelPressed()) {
+      cancelled = true;
+      break;
+    }
   }
   return handed;
 }
@@ -70,110 +74,133 @@ int32_t SoftwareTargetOption(int32_t targetType) {
   return 0;
 }
 
-}  // namespace
+// The Unity driver's steps in the driver frame. Its objects are the bank's programs, read one after the
+// other; a program without a zone gives no object. No target file is claimed and the Cancel button is
+// polled only inside a sample map.
+class UnityDriver final : public DriverSteps {
+ public:
+  explicit UnityDriver(const std::string& sourcePath) : sourcePath_(sourcePath) {}
 
-int32_t UnityToEXS(const std::string& sourcePath, std::string& destPath, std::vector<std::string>& /*selection*/,
-                   int32_t& fileLocation, int32_t targetType, void* /*extra*/, std::unique_ptr<OutputObject>& out,
-                   bool& showFinished) {
-  if (RefuseUnsupportedTarget(targetType)) {
-    out.reset();
-    return kDriverStop;
-  }
-  ObjectDriverRun run;
-  const int32_t uniqueMode = GetOptionInt("ForceEXSUnique", 1) == 1 ? 128 : 3;
-  int32_t result = kDriverDone;
-  bool failed = false;
-  std::string name = StripExtension(fs::path(sourcePath).filename().string());
-  try {
-    if (UnityBankKind(sourcePath) == kUnitySession)
+  std::string Name() const override { return "UnityToEXS"; }
+  FrameShape Shape() const override { return {true, DriverClose::kNoteThenReset}; }
+
+  DriverEnd Open(DriverRun& run) override {
+    static const ByteBuffer kNone;
+    run.name = StripExtension(fs::path(sourcePath_).filename().string());
+    run.source = sourcePath_;
+    run.image = &kNone;
+    run.folderType = run.createType = kUnityDS1;
+    run.uniqueMode = run.options.UniqueMode(3);
+    if (UnityBankKind(sourcePath_) == kUnitySession)
       ThrowFormat("Unity Session programs cannot be translated: where a Session program keeps its oscillators and "
                   "sample maps is not known (its samples can be extracted)",
                   "UnityToEXS");
     // The whole walk first: a bank whose lists run past its end fails before anything is written.
-    const UnityFileLists lists = WalkUnityFileLists(sourcePath);
-    const ByteBuffer none;
-    if (!run.Open(sourcePath, none, name, kUnityDS1, targetType, uniqueMode, fileLocation, destPath, out)) {
-      result = kDriverStop;
-      throw Cancelled();
-    }
-    run.OpenStatus("Loading " + sourcePath + "...");
-    WaveMap waveMap(1, 4);
-    waveMap.Set(0, 0, name);
-    std::vector<int32_t> rowOfRecord;
-    const std::vector<ContainerItem> items = ListUnityBankSamples(sourcePath);
-    const std::set<std::string> before = FilesInFolder(run.sampleFolder);
-    const int32_t softOption = SoftwareTargetOption(targetType);
+    lists_ = WalkUnityFileLists(sourcePath_);
+    return DriverEnd::Done();
+  }
+
+  std::string StatusText(const DriverRun&) const override { return "Loading " + sourcePath_ + "..."; }
+
+  DriverEnd PrepareSamples(DriverRun& run) override {
+    run.waveMap.Set(0, 0, run.name);
+    const std::vector<ContainerItem> items = ListUnityBankSamples(sourcePath_);
+    run.sampleDir = run.folders.samples;
+    run.before = FilesInFolder(run.sampleDir);
+    const int32_t softOption = SoftwareTargetOption(run.target);
     int32_t step = kExtractNothing;
-    if (softOption != 0 && RolandSampleStepOption(targetType) == 0) {
+    if (softOption != 0 && RolandSampleStepOption(run.target) == 0) {
       // Software samplers take the samples in their own sample format, in their sample folder.
-      std::string folder = WithSlash(run.sampleFolder);
-      int32_t type = GetTargetSampleFileType(targetType);
-      step = ExtractUnitySamples(sourcePath, 2, folder, waveMap, type, ExtractOptions::Number(softOption), &items,
-                                 &rowOfRecord);
+      std::string folder = WithSlash(run.sampleDir);
+      int32_t type = GetTargetSampleFileType(run.target);
+      step = ExtractUnitySamples(sourcePath_, 2, folder, run.waveMap, type, ExtractOptions::Number(softOption), &items,
+                                 &rowOfRecord_);
       std::vector<int32_t> mods;
-      if (step == kExtractWritten && IsWaveListTarget(targetType)) out->AddWaves(waveMap, mods);
+      if (step == kExtractWritten && IsWaveListTarget(run.target)) run.out->AddWaves(run.waveMap, mods);
     } else {
-      step = RunHardwareSampleStep(*out, run.sampleFolder, targetType, waveMap,
+      step = RunHardwareSampleStep(*run.out, run.sampleDir, run.target, run.waveMap,
                                    [&](std::string& folder, WaveMap& map, int32_t& type, const ExtractOptions& o) {
-                                     return ExtractUnitySamples(sourcePath, 2, folder, map, type, o, &items,
-                                                                &rowOfRecord);
+                                     return ExtractUnitySamples(sourcePath_, 2, folder, map, type, o, &items,
+                                                                &rowOfRecord_);
                                    });
     }
-    run.NoteWritten(waveMap, before);
-    if (step != kExtractWritten) {
-      result = step == kExtractCancelled ? kDriverDone : kDriverStop;
-      throw Cancelled();
-    }
+    const std::vector<std::string> made = NewSampleFiles(run.waveMap, run.before);
+    run.written.insert(run.written.end(), made.begin(), made.end());
+    if (step == kExtractWritten) return DriverEnd::Done();
+    return step == kExtractCancelled ? DriverEnd::Kept() : DriverEnd::Failed();
+  }
 
+  DriverEnd HandOver(DriverRun& run) override {
     int64_t at = 0;
     int32_t type = 0;
-    const int32_t programs = ReadUnityHeader(sourcePath, at, type);
+    const int32_t programs = ReadUnityHeader(sourcePath_, at, type);
     for (int32_t n = 0; n < programs; ++n) {
-      const int64_t next = GetUnityProgramOffset(sourcePath, n, at);
+      const int64_t next = GetUnityProgramOffset(sourcePath_, n, at);
       std::string programName;
-      const int64_t past = ReadUnityProgramNameAt(sourcePath, at, programName) - 1;
-      const std::string status = "Translasting Unity file \"" + name + "\"\nConverting Program \"" + programName + "\"";
-      SetStatusText(status);
-      SetStatusPercent(static_cast<int>(100LL * n / std::max(programs, 1)));
-      const ByteBuffer head = sfio::LoadRange(sourcePath, past, 600);
-      const int64_t bodyAt = GetUnityProgramBodyOffsetAt(sourcePath, at) - 1;
-      const ByteBuffer body = sfio::LoadRange(sourcePath, bodyAt, next - bodyAt);
-      if (head.size() < 600) ThrowFormat("Unity program \"" + programName + "\" is cut short", "UnityToEXS");
-      UnityRouteCache routes;
-      int32_t handed = 0;
-      for (int32_t o = 0; o < 2; ++o) {
-        const int64_t section = FindUnityProgramPart(body, o, kUnityDS1);
-        if (GetDWordBE(body, section + 4) != 0) continue;
-        const int64_t position = section + 12 + Pad(GetDWordBE(body, section + 8));
-        const int32_t map = static_cast<int32_t>(GetBE(body, position));
-        if (map < 1) continue;
-        body.Check(position, 64);
-        CKontaktStruct voice;
-        const UnityOscillatorRef osc{&head, &body, position, o, &voice, &routes};
-        handed += AddUnityOscillator(*out, sourcePath, lists, osc, map, waveMap, rowOfRecord, status);
-      }
+      bool cancelled = false;
+      const int32_t handed = ReadProgram(run, n, programs, at, next, programName, cancelled);
+      // The Cancel button inside a sample map ends the run keeping what it made.
+      if (cancelled) return DriverEnd::Kept();
       at = next;
       // A program without zones gives no object.
       if (handed == 0) {
         WriteLog("UnityToEXS: program \"" + programName + "\" has no zone with a sample; it is not written");
         continue;
       }
-      if (ReturnTranslatedObject(*out, targetType, run.kontaktMultis, run.motifMultis,
-                                 run.device ? destPath : run.outFolder,
-                                 run.prefix + MakeLegalName(programName) + run.suffix) != kReturnRefused)
-        run.anyAccepted = true;
+      HandOverObject(run, MakeLegalName(programName));
     }
-    FinishObjectHandOver(*out, targetType, run.kontaktMultis, run.motifMultis, run.sampleFolder, run.outFolder,
-                         run.prefix + name + run.suffix, waveMap, before, run.anyAccepted, showFinished);
-  } catch (const Cancelled&) {
-  } catch (const Error& e) {
-    ReportTranslationError("UnityToEXS", TargetDisplayName(targetType), sourcePath, name, e);
-    failed = true;
-    result = kDriverStop;
+    return DriverEnd::Done();
   }
-  run.UndoUnlessTaken(failed ? kDriverStop : result);
-  out.reset();
-  return result;
+
+  DriverEnd ReportError(DriverRun& run, const Error& e) override {
+    ReportTranslationError(Name(), TargetDisplayName(run.target), sourcePath_, run.name, e);
+    return DriverEnd::Failed();
+  }
+
+ private:
+  // The zones of program n (at in the bank, the next one at next) handed over; the count handed. cancelled
+  // is set when the user pressed Cancel.
+  int32_t ReadProgram(DriverRun& run, int32_t n, int32_t programs, int64_t at, int64_t next,
+                      std::string& programName, bool& cancelled) {
+    const int64_t past = ReadUnityProgramNameAt(sourcePath_, at, programName) - 1;
+    const std::string status = "Translasting Unity file \"" + run.name + "\"\nConverting Program \"" + programName + "\"";
+    SetStatusText(status);
+    SetStatusPercent(static_cast<int>(100LL * n / std::max(programs, 1)));
+    const ByteBuffer head = sfio::LoadRange(sourcePath_, past, 600);
+    const int64_t bodyAt = GetUnityProgramBodyOffsetAt(sourcePath_, at) - 1;
+    const ByteBuffer body = sfio::LoadRange(sourcePath_, bodyAt, next - bodyAt);
+    if (head.size() < 600) ThrowFormat("Unity program \"" + programName + "\" is cut short", "UnityToEXS");
+    UnityRouteCache routes;
+    int32_t handed = 0;
+    for (int32_t o = 0; o < 2; ++o) {
+      const int64_t section = FindUnityProgramPart(body, o, kUnityDS1);
+      if (GetDWordBE(body, section + 4) != 0) continue;
+      const int64_t position = section + 12 + Pad(GetDWordBE(body, section + 8));
+      const int32_t map = static_cast<int32_t>(GetBE(body, position));
+      if (map < 1) continue;
+      body.Check(position, 64);
+      CKontaktStruct voice;
+      const UnityOscillatorRef osc{&head, &body, position, o, &voice, &routes};
+      handed +=
+          AddUnityOscillator(*run.out, sourcePath_, lists_, osc, map, run.waveMap, rowOfRecord_, status, cancelled);
+      if (cancelled) break;
+    }
+    return handed;
+  }
+
+  const std::string& sourcePath_;
+  UnityFileLists lists_;
+  std::vector<int32_t> rowOfRecord_;
+};
+
+}  // namespace
+
+int32_t UnityToEXS(const std::string& sourcePath, std::string& destPath, std::vector<std::string>& /*selection*/,
+                   int32_t& fileLocation, int32_t targetType, void* /*extra*/, std::unique_ptr<OutputObject>& out,
+                   bool& showFinished) {
+  UnityDriver driver(sourcePath);
+  DriverRun run(targetType, destPath, fileLocation, showFinished, out);
+  return DriverEndNumber(RunDriverFrame(driver, run));
 }
 
 }  // namespace velunor

@@ -230,6 +230,60 @@ void AddGigaArticulationMods(CKontaktStruct& zone, const ByteBuffer& image, int6
   }
 }
 
+namespace {
+
+// Dimensions: key switch, release trigger and controller windows.
+void SetGigaDimensions(CKontaktStruct& kz, const ByteBuffer& image, int64_t G, const GigaZoneDims& dims) {
+  const int32_t K = image[G + 18];  // data byte 10 of 3ewg: the first key-switch key x 2 and a flag
+  kz.ExtraDim = false;
+  for (size_t i = 0; i < dims.types.size(); ++i) {
+    const int32_t type = dims.types[i];
+    const int32_t low = i < dims.lows.size() ? dims.lows[i] : 0;
+    const int32_t high = i < dims.highs.size() ? dims.highs[i] : 127;
+    const int32_t count = i < dims.counts.size() ? dims.counts[i] : 1;
+    if ((type == giga::kDimKeySwitch || type < 128) && low > 0) kz.ExtraDim = true;
+    if (type == giga::kDimKeySwitch) {
+      kz.KeySwitchNumLo = kz.KeySwitchNumHi = (K & ~1) / 2 + WholePart(count * low / 128.0);
+    } else if (type == giga::kDimReleaseTrigger && high == 127) {
+      kz.ReleaseTrigger = true;
+    } else if (type < 128) {
+      kz.TriggerController = type;
+      kz.TriggerMin = low;
+      kz.TriggerMax = high;
+    }
+  }
+  if (kz.ReleaseTrigger) kz.ExtraDim = true;
+}
+
+// Filter and its envelope (EG2).
+void SetGigaFilter(CKontaktStruct& kz, const DimRegionFields& f) {
+  const int32_t filter = f.Byte(196);
+  if (filter & 0x80) {
+    kz.FilterEnable = 1;
+    kz.Poles = 2;
+    kz.Cutoff = CutoffValueToHz(filter & 0x7F, 127);
+    kz.Rez = f.Byte(200) & 0x7F;
+    kz.FilterEnv_Attack = giga::TimecentsToSeconds(f.U32(116));
+    kz.FilterEnv_Decay = giga::TimecentsToSeconds(f.U32(120));
+    kz.FilterEnv_Release = giga::TimecentsToSeconds(f.U32(128));
+    kz.FilterEnv_Sustain = WholePart(WholePart(f.I16(126) / 10.0) * 1.27);
+    if (f.Byte(110) != 0) {
+      const int32_t options = f.Byte(111);
+      const auto influence = Influences(options);
+      float* times[3] = {&kz.FilterEnv_Attack, &kz.FilterEnv_Decay, &kz.FilterEnv_Release};
+      for (size_t s = 0; s < 3; ++s) {
+        if (influence[s] == 0) continue;
+        if (options & 1) *times[s] = std::max(0.0f, *times[s] - static_cast<float>(influence[s]));
+        else *times[s] += static_cast<float>(influence[s]);
+      }
+    }
+  } else {
+    kz.FilterEnable = 0;
+  }
+}
+
+}  // namespace
+
 CKontaktStruct GetKZFromGiga(const ByteBuffer& image, int64_t B, int64_t R, int64_t G, const WaveMap& waveMap,
                              const SampleInfo& zoneRecord, const GigaZoneDims& dims,
                              const std::vector<int32_t>& startTrims, const std::vector<SampleInfo>& samples,
@@ -252,26 +306,7 @@ CKontaktStruct GetKZFromGiga(const ByteBuffer& image, int64_t B, int64_t R, int6
   w.LoVel = zoneRecord.LoVel;
   w.HiVel = zoneRecord.HiVel;
 
-  // Dimensions: key switch, release trigger and controller windows.
-  const int32_t K = image[G + 18];  // data byte 10 of 3ewg: the first key-switch key x 2 and a flag
-  kz.ExtraDim = false;
-  for (size_t i = 0; i < dims.types.size(); ++i) {
-    const int32_t type = dims.types[i];
-    const int32_t low = i < dims.lows.size() ? dims.lows[i] : 0;
-    const int32_t high = i < dims.highs.size() ? dims.highs[i] : 127;
-    const int32_t count = i < dims.counts.size() ? dims.counts[i] : 1;
-    if ((type == giga::kDimKeySwitch || type < 128) && low > 0) kz.ExtraDim = true;
-    if (type == giga::kDimKeySwitch) {
-      kz.KeySwitchNumLo = kz.KeySwitchNumHi = (K & ~1) / 2 + WholePart(count * low / 128.0);
-    } else if (type == giga::kDimReleaseTrigger && high == 127) {
-      kz.ReleaseTrigger = true;
-    } else if (type < 128) {
-      kz.TriggerController = type;
-      kz.TriggerMin = low;
-      kz.TriggerMax = high;
-    }
-  }
-  if (kz.ReleaseTrigger) kz.ExtraDim = true;
+  SetGigaDimensions(kz, image, G, dims);
 
   // Loop and sample points.
   const int32_t loops = f.Byte(36);
@@ -317,30 +352,7 @@ CKontaktStruct GetKZFromGiga(const ByteBuffer& image, int64_t B, int64_t R, int6
   kz.Volume = ToInt32(std::clamp(raw * h / 10.0 - 96.0, -96.0, 12.0));
   kz.BendUp = kz.BendDown = static_cast<float>(GetIntLE(image, G + 16));
 
-  // Filter and its envelope (EG2).
-  const int32_t filter = f.Byte(196);
-  if (filter & 0x80) {
-    kz.FilterEnable = 1;
-    kz.Poles = 2;
-    kz.Cutoff = CutoffValueToHz(filter & 0x7F, 127);
-    kz.Rez = f.Byte(200) & 0x7F;
-    kz.FilterEnv_Attack = giga::TimecentsToSeconds(f.U32(116));
-    kz.FilterEnv_Decay = giga::TimecentsToSeconds(f.U32(120));
-    kz.FilterEnv_Release = giga::TimecentsToSeconds(f.U32(128));
-    kz.FilterEnv_Sustain = WholePart(WholePart(f.I16(126) / 10.0) * 1.27);
-    if (f.Byte(110) != 0) {
-      const int32_t options = f.Byte(111);
-      const auto influence = Influences(options);
-      float* times[3] = {&kz.FilterEnv_Attack, &kz.FilterEnv_Decay, &kz.FilterEnv_Release};
-      for (size_t s = 0; s < 3; ++s) {
-        if (influence[s] == 0) continue;
-        if (options & 1) *times[s] = std::max(0.0f, *times[s] - static_cast<float>(influence[s]));
-        else *times[s] += static_cast<float>(influence[s]);
-      }
-    }
-  } else {
-    kz.FilterEnable = 0;
-  }
+  SetGigaFilter(kz, f);
 
   // Amplitude envelope (EG1); a release zone rings out.
   kz.AmpEnv_Attack = giga::TimecentsToSeconds(f.U32(92));

@@ -155,4 +155,22 @@ TEST_F(AkpDriver, MultiIntoAkaiImageFiles) {
     EXPECT_NE(listing.out.find(sample), std::string::npos) << sample << listing.out;
 }
 
+// A source that is no program or multi is told, before any folder is made, and the run ends with 1.
+TEST_F(AkpDriver, ASourceThatIsNoProgramIsToldAndMakesNothing) {
+  Wav("TONE", 1);
+  drivertest::ScopedRecorder rec;
+  BatchPrompter batch;
+  ScopedPrompter scope(batch);
+  std::unique_ptr<OutputObject> out;
+  std::string dest = (dir_.path() / "wrong").string();
+  const std::string wav = (dir_.path() / "TONE.wav").string();
+  std::vector<std::string> selection{wav};
+  EXPECT_EQ(S5000ToEXS(wav, dest, selection, -1, 305, out, false), 1);
+  ASSERT_EQ(batch.asked().size(), 1u);
+  EXPECT_NE(batch.asked()[0].find("\"TONE.wav\" is no S5000/S6000 program or multi."), std::string::npos)
+      << batch.asked()[0];
+  EXPECT_FALSE(fs::exists(dest));
+  EXPECT_TRUE(rec.log.returned.empty());
+}
+
 }  // namespace

@@ -268,6 +268,25 @@ TEST_F(SampleCellDriver, ABankWhosePartsRunPastTheImageFailsWithoutObjects) {
   EXPECT_TRUE(rec.log.returned.empty());
 }
 
+// A file source that is no SampleCell file: the reader's answer ends the run before any folder is made.
+TEST_F(SampleCellDriver, AFileThatIsNoInstrumentEndsTheRunAsItsReadDid) {
+  drivertest::ScopedRecorder rec;
+  const fs::path bad = dir_.path() / "Broken.ins";
+  testsupport::WriteText(bad, "no instrument in here\n");
+  BatchPrompter batch;
+  ScopedPrompter scope(batch);
+  std::unique_ptr<OutputObject> out;
+  std::string dest = (dir_.path() / "out").string();
+  fs::create_directories(dest);
+  ByteBuffer image;
+  int32_t location = -1;
+  bool show = false;
+  EXPECT_EQ(SampleCellToEXS(bad.string(), image, dest, location, 305, out, show), 1);
+  EXPECT_TRUE(fs::is_empty(dest));
+  EXPECT_TRUE(rec.log.returned.empty());
+  EXPECT_EQ(out, nullptr);
+}
+
 TEST_F(SampleCellDriver, AnInstrumentThroughTheProbeIntoAFantomArchiveAndAnXvFolder) {
   // The sample file carries the name the instrument gives it.
   const ByteBuffer bell = Aiff(dir_.path(), "Bell", true);

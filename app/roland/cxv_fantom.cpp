@@ -451,7 +451,7 @@ void CXV::AddFantomRhythmZone(CKontaktStruct& z) {
   }
   const int32_t row = z.wInfo.SampleNum;
   int32_t s = -1;
-  if (row >= 0 && static_cast<size_t>(row) < waveTable_.size()) s = SampleNumberOfFile(waveTable_[row][0]);
+  if (row >= 0 && static_cast<size_t>(row) < waveTable_.size()) s = SampleNumberOfFile(waveTable_[row].path);
   if (s < 0) s = SampleNumberOfFile(z.SampleFileName);
   if (s < 0) {
     NoteDropped(z, "its sample file is not a Fantom sample file (smplNNNN.wav)");

@@ -140,7 +140,7 @@ void CXV::WriteFantom(const std::string& dirPath, const std::string& masterName)
           if (!returningObject_ && !handedOverFiles) {
             handedOverFiles.emplace();
             for (const WaveRow& r : waveTable_)
-              if (!r[0].empty()) handedOverFiles->insert(fs::path(r[0]).lexically_normal());
+              if (!r.path.empty()) handedOverFiles->insert(fs::path(r.path).lexically_normal());
           }
           const bool handedOver = !returningObject_ && handedOverFiles->contains(source.lexically_normal());
           if ((ownCopy || handedOver) && !directUses) directUses = DirectSampleUses();
@@ -198,7 +198,7 @@ void CXV::WriteFantom(const std::string& dirPath, const std::string& masterName)
   fs::path file;
   if (!archiveNumber_.empty()) {
     const int num = std::atoi(archiveNumber_.c_str());
-    WriteArchiveNameFile(dirPath, num, masterName);
+    WriteArchiveNameFile(dirPath, num, masterName, options_, *asker_);
     file = fs::path(dirPath) / ("fans" + archiveNumber_ + ".svd");
   } else {
     file = fs::path(dirPath) / "fans.svd";

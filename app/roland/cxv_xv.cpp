@@ -71,7 +71,7 @@ void CXV::AddXVZone(CKontaktStruct& z) {
     return -1;
   };
   int32_t a = fileNumber(z.SampleFileName);
-  if (a < 0 && row >= 0 && static_cast<size_t>(row) < waveTable_.size()) a = fileNumber(waveTable_[row][0]);
+  if (a < 0 && row >= 0 && static_cast<size_t>(row) < waveTable_.size()) a = fileNumber(waveTable_[row].path);
   if (a < 0) a = row + z.Side;
   ConvertZone(z, &pt, XVPatchOffset(curSlot_), 0, 1);
   // Two sample blocks exactly when the entry is the left half of a stereo pair (its right half the next
@@ -248,7 +248,7 @@ bool CXV::ComparePartials(const ByteBuffer& ex, ByteBuffer& in) {
 
 bool CXV::ShowComparisonFailure(const std::string& name) {
   if (!showComparisonErrors_) return false;
-  const int answer = CxvHooks().ShowVexaMsgBox("\"Compare Values\" failed on " + name, 8);
+  const int answer = asker_->Vexa("\"Compare Values\" failed on " + name, 8);
   if (answer == 1) return true;
   if (answer == 2) {
     showComparisonErrors_ = false;

@@ -7,7 +7,8 @@
 #   tools/compare/compare_all.sh COMMIT [PROBE]
 #
 # PROBE defaults to build/bin/velunor-probe of this tree; BEFORE_PROBE, when set, is used instead of
-# building COMMIT. Exit status 0 when every run is the same, 1 when any differs, 2 on a usage or build error.
+# building COMMIT. With VARIANTS=1 the runs are repeated with settings off their defaults and with
+# scripted answers, and the logs are compared too (compare_outputs.py --variants). Exit status 0 when every run is the same, 1 when any differs, 2 on a usage or build error.
 set -euo pipefail
 
 commit=${1:?usage: compare_all.sh COMMIT [PROBE]}
@@ -27,5 +28,7 @@ before=$(build_before_probe "$commit" "$work") || exit 2
 gig_maker=$(dirname "$(dirname "$probe")")/tests/make_gig_fixture
 [[ -x $gig_maker ]] && export VELUNOR_MAKE_GIG=$gig_maker
 "$here/tools/compare/make_corpus.sh" "$work/corpus" >/dev/null
+variants=()
+[[ ${VARIANTS:-} == 1 ]] && variants=(--variants)
 python3 "$here/tools/compare/compare_outputs.py" --before "$before" --after "$probe" --corpus "$work/corpus" \
-  --soundfonts --work "$work/runs"
+  --soundfonts "${variants[@]}" --work "$work/runs"

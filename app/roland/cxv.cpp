@@ -115,9 +115,10 @@ std::string& WaveRow::operator[](size_t column) {
 
 const std::string& WaveRow::operator[](size_t column) const { return const_cast<WaveRow&>(*this)[column]; }
 
-CXV::CXV() : CXV(RolandOptions::Current(), PrompterInForce()) {}
+CXV::CXV() : CXV(RolandOptions::Current(), PrompterInForce(), CxvHooks()) {}
 
-CXV::CXV(const RolandOptions& options, Asker& asker) : options_(options), asker_(&asker) {
+CXV::CXV(const RolandOptions& options, Asker& asker, const CxvServices& services)
+    : options_(options), asker_(&asker), services_(&services) {
   // New sample files take numbers above every one the destination's .svd names.
   InstallFantomNumbering();
   ignoreConflictChecks_ = options_.fantomIgnoreConflictChecks;

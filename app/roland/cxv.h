@@ -48,6 +48,8 @@
 
 namespace velunor::roland {
 
+struct CxvServices;
+
 // Target codes of the output object.
 inline constexpr int32_t kCxvFantom = ft::kFantom;
 inline constexpr int32_t kCxvXV5080 = ft::kXv5080;
@@ -88,10 +90,11 @@ void SplitMasterName(const std::string& masterName, std::string& prefix, std::st
 
 class CXV {
  public:
-  // The object reads its settings from options (the run's) and puts its questions to asker; without them,
-  // the settings are read from the store as it is now and the questions go to the prompter in force.
+  // The object reads its settings from options (the run's), puts its questions to asker and quantizes,
+  // compares and checks its target files with services; without them, the settings are read from the store
+  // as it is now, the questions go to the prompter in force and the services are the installed ones.
   CXV();
-  CXV(const RolandOptions& options, Asker& asker);
+  CXV(const RolandOptions& options, Asker& asker, const CxvServices& services);
   ~CXV();
   CXV(const CXV&) = delete;
   CXV& operator=(const CXV&) = delete;
@@ -321,6 +324,7 @@ class CXV {
   // Creation settings and where the questions go.
   RolandOptions options_;
   Asker* asker_ = nullptr;
+  const CxvServices* services_ = nullptr;
   bool ignoreConflictChecks_ = false;
   int32_t compareBitmap_ = 0;
   int32_t sampleTankCompareBitmap_ = 0;

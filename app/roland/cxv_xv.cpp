@@ -178,7 +178,7 @@ bool CXV::CompareField(const ByteBuffer& existing, ByteBuffer& incoming, int off
   // Equal values pass every comparison of a range (modes 1-3) at any tolerance of zero or more, and
   // change nothing: most fields of a placement's partials agree, and the comparison is not asked.
   if (cmp == in && tolerance_ >= 0 && mode >= 1 && mode <= 3) return true;
-  const bool ok = CxvHooks().CompareValuesWithTolerance(cmp, in, lo, hi, mode, tolerance_, showComparisonErrors_,
+  const bool ok = services_->CompareValuesWithTolerance(cmp, in, lo, hi, mode, tolerance_, showComparisonErrors_,
                                                           compareState_.persistence, compareState_.remembered, name);
   incoming[off] = static_cast<uint8_t>(in & 0xFF);
   return ok;

@@ -16,6 +16,7 @@
 #include "foundation/question.h"
 #include "foundation/settings.h"
 #include "roland/cxv.h"
+#include "roland/cxv_services.h"
 #include "roland/fantom/fantom_card.h"
 #include "support/test_support.h"
 
@@ -119,7 +120,7 @@ TEST(RolandOptions, TheOutputObjectAsksItsAskerAndReadsItsOptions) {
   ScopedPrompter scope(none);
   RecordingAsker asker;
   {
-    CXV x(RolandOptions{}, asker);
+    CXV x(RolandOptions{}, asker, CxvHooks());
     int32_t t = 225;
     std::string d = (dir.path() / "out").string();
     EXPECT_FALSE(x.SetType(t, d, -1, ByteBuffer{}));
@@ -138,7 +139,7 @@ TEST(RolandOptions, TheOutputObjectAsksItsAskerAndReadsItsOptions) {
   for (int32_t mode : {2, 3}) {
     RolandOptions options;
     options.fantomDefaultType = mode;
-    CXV x(options, asker);
+    CXV x(options, asker, CxvHooks());
     int32_t t = ft::kFantom;
     std::string d = (card / "Roland" / "Snd").string();
     ASSERT_TRUE(x.SetType(t, d, -1, ByteBuffer{})) << mode;

@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <deque>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -18,6 +17,7 @@
 #include "roland/cxv.h"
 #include "roland/cxv_services.h"
 #include "roland/fantom/fantom_card.h"
+#include "recording_asker.h"
 #include "support/test_support.h"
 
 using namespace velunor;
@@ -26,19 +26,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Keeps every question and answers from a queue (the default reply once it is empty).
-class RecordingAsker : public Asker {
- public:
-  Reply Put(const Question& q) override {
-    asked.push_back(q);
-    if (replies.empty()) return {};
-    Reply r = replies.front();
-    replies.pop_front();
-    return r;
-  }
-  std::vector<Question> asked;
-  std::deque<Reply> replies;
-};
+using rolandtest::RecordingAsker;
 
 struct OptionCase {
   const char* name;

@@ -144,7 +144,7 @@ bool CXV::SetType(int32_t& rolandType, std::string& destDir, int32_t enterPatchN
     // Nothing is prepared or created for a target this object does not write.
     writable_ = false;
     asker_->Message("The Roland output cannot write objects of file type " + std::to_string(code) + ". Nothing was written.",
-        kOKOnly | kExclamation);
+                    kOKOnly | kExclamation);
     return false;
   }
   velAverage_ = fantom && options_.fantomVelAverage;
@@ -184,8 +184,8 @@ bool CXV::SetType(int32_t& rolandType, std::string& destDir, int32_t enterPatchN
       const int n = NextArchiveNumber(sndFolder);
       if (n == 0) {
         asker_->Message("Every archive number from 0001 to 9999 is in use in " + sndFolder.string() +
-                ". Please remove an archive to make room.",
-            kOKOnly | kExclamation);
+                            ". Please remove an archive to make room.",
+                        kOKOnly | kExclamation);
         return false;
       }
       archiveNumber_ = Four(n);
@@ -216,9 +216,9 @@ bool CXV::SetType(int32_t& rolandType, std::string& destDir, int32_t enterPatchN
 
 bool CXV::NoSlotMessage(const std::string& singular, const std::string& plural) {
   asker_->Message("There are no available " + plural + " on this Card or Archive. Please initialize a desired " + singular +
-          " to make room, or drop this object on a sepecific " + singular + " to overwrite that existing " +
-          singular + ".",
-      kOKOnly);
+                      " to make room, or drop this object on a sepecific " + singular + " to overwrite that existing " +
+                      singular + ".",
+                  kOKOnly);
   return false;
 }
 

@@ -125,12 +125,12 @@ void CXV::NameFantomPatches(const std::string& prefix, const std::string& name) 
                       std::all_of(objectPatches_.begin(), objectPatches_.end(), [](int p) { return p < 128; });
     if (perfSlot_ < 0) {
       asker_->Message("There is no free performance on this Card or Archive for \"" + name +
-              "\"; its patches are written without a performance.",
-          kOKOnly | kExclamation);
+                          "\"; its patches are written without a performance.",
+                      kOKOnly | kExclamation);
     } else if (!fits) {
       asker_->Message("The patches of \"" + name + "\" cannot all be named by one performance (at most 16 parts, patches 1 to 128); "
-          "they are written without a performance.",
-          kOKOnly | kExclamation);
+                      "they are written without a performance.",
+                      kOKOnly | kExclamation);
     } else {
       const int64_t perf = FantomPerformanceOffset(svd_, perfSlot_);
       for (int p = 0; p < kFantomPerfPartCount; ++p) SetSvdParam(svd_, perf + kFantomPerfPart11Offset + 11 * p, 132, 0);
@@ -254,7 +254,7 @@ int32_t CXV::ReturnXV(const std::string& dirPath, const std::string& masterName,
       const int parts = firstSlot_ - curSlot_ + 1;
       if (perfSlot_ >= kXVPerformanceCount || parts > kXVPerfPartCount) {
         asker_->Message("The patches of \"" + name + "\" are written without a performance: no performance can join them.",
-            kOKOnly | kExclamation);
+                        kOKOnly | kExclamation);
       } else {
         std::string pn = name;
         ShortenUniqueName(pn, usedPerfNames_, 12);
@@ -275,8 +275,8 @@ int32_t CXV::ReturnXV(const std::string& dirPath, const std::string& masterName,
   ReportDroppedZones();
   if (droppedInObject_ > 0)
     asker_->Message("\"" + masterName + "\" was translated incompletely: " + std::to_string(droppedInObject_) +
-            " of its zones could not be placed (see the log).",
-        kOKOnly | kExclamation);
+                        " of its zones could not be placed (see the log).",
+                    kOKOnly | kExclamation);
   droppedInObject_ = 0;
   if (curSlot_ >= kXVPatchCount || firstSlot_ >= kXVPatchCount) {
     // The image is full: it is written into its folder and the next objects go to a new image.

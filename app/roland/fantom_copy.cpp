@@ -162,9 +162,9 @@ int32_t CopyFantomPatch(const fs::path& sourceSvd, const fs::path& destSvd, int3
                         Asker& asker) {
   if (itemKind != kFantomItemPatch) {
     asker.Message(std::string("Only patches can be copied between Fantom files; a dragged ") +
-            (itemKind == kFantomItemPerformance ? "performance" : itemKind == kFantomItemRhythm ? "rhythm kit" : "item") +
-            " is not copied. Nothing was changed.",
-        kOKOnly | kExclamation);
+                      (itemKind == kFantomItemPerformance ? "performance" : itemKind == kFantomItemRhythm ? "rhythm kit" : "item") +
+                      " is not copied. Nothing was changed.",
+                  kOKOnly | kExclamation);
     return -1;
   }
   if (patchNumber < 0 || patchNumber >= kFantomPatchCount) {
@@ -179,8 +179,8 @@ int32_t CopyFantomPatch(const fs::path& sourceSvd, const fs::path& destSvd, int3
   const int32_t slot = FindFantomInitSlot(dest, ft::kFantomPatch);
   if (slot < 0) {
     asker.Message("There is no patch named INIT PATCH in " + destSvd.string() +
-            ". Please initialize a patch to make room. Nothing was changed.",
-        kOKOnly | kExclamation);
+                      ". Please initialize a patch to make room. Nothing was changed.",
+                  kOKOnly | kExclamation);
     return -1;
   }
   ByteBuffer patch;
@@ -235,7 +235,7 @@ int32_t CopyFantomPatch(const fs::path& sourceSvd, const fs::path& destSvd, int3
     const bool isStereo = (GetWAVInfo(from.string(), info) && info.Channels == 2) || stereo[static_cast<size_t>(s)];
     if (next + (isStereo ? 1 : 0) > kMaxSampleNumber) {
       asker.Message("The sample folder " + dstFolder.string() + " has no sample numbers left. Nothing was changed.",
-          kOKOnly | kExclamation);
+                    kOKOnly | kExclamation);
       return -1;
     }
     sampleMap[static_cast<size_t>(s)] = next;

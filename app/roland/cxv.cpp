@@ -22,6 +22,7 @@
 #include "roland/fantom_copy.h"
 #include "roland/fantom/card_store.h"
 #include "roland/fantom/fantom_card.h"
+#include "roland/roland_asker.h"
 #include "roland/svd/svd_bits.h"
 #include "roland/svd/svd_image.h"
 #include "roland/svd/svd_params.h"
@@ -102,15 +103,30 @@ void SplitMasterName(const std::string& masterName, std::string& prefix, std::st
   }
 }
 
-CXV::CXV() {
+std::string& WaveRow::operator[](size_t column) {
+  switch (column) {
+    case 0: return path;
+    case 1: return name;
+    case 2: return destName;
+    case 3: return channelMark;
+  }
+  throw Error(err::kInvalidCall, "a wave-map row has no column " + std::to_string(column), "WaveRow");
+}
+
+const std::string& WaveRow::operator[](size_t column) const { return const_cast<WaveRow&>(*this)[column]; }
+
+CXV::CXV() : CXV(RolandOptions::Current(), PrompterInForce(), CxvHooks()) {}
+
+CXV::CXV(const RolandOptions& options, Asker& asker, const CxvServices& services)
+    : options_(options), asker_(&asker), services_(&services) {
   // New sample files take numbers above every one the destination's .svd names.
   InstallFantomNumbering();
-  ignoreConflictChecks_ = GetOption("FantomIgnoreConflictChecks", "0") == "1";
-  compareBitmap_ = static_cast<int32_t>(GetOptionInt("FantomCompareBitmap", 0));
-  sampleTankCompareBitmap_ = static_cast<int32_t>(GetOptionInt("SampleTankCompareBitmap", 0));
-  tolerance_ = std::atof(GetOption("RolandTolerance", "0").c_str()) * 10;
-  showComparisonErrors_ = GetOption("RolandShowComparisonErrors", "0") == "1";
-  customArchiveName_ = GetOption("FantomCustomArchiveName", "1") == "1";
+  ignoreConflictChecks_ = options_.fantomIgnoreConflictChecks;
+  compareBitmap_ = options_.fantomCompareBitmap;
+  sampleTankCompareBitmap_ = options_.sampleTankCompareBitmap;
+  tolerance_ = options_.rolandTolerance * 10;
+  showComparisonErrors_ = options_.rolandShowComparisonErrors;
+  customArchiveName_ = options_.fantomCustomArchiveName;
 }
 
 CXV::~CXV() {
@@ -127,25 +143,25 @@ bool CXV::SetType(int32_t& rolandType, std::string& destDir, int32_t enterPatchN
   if (!fantom && code != kCxvXV5080 && code != kCxvS700) {
     // Nothing is prepared or created for a target this object does not write.
     writable_ = false;
-    Ask("The Roland output cannot write objects of file type " + std::to_string(code) + ". Nothing was written.",
-        kOKOnly | kExclamation);
+    asker_->Message("The Roland output cannot write objects of file type " + std::to_string(code) + ". Nothing was written.",
+                    kOKOnly | kExclamation);
     return false;
   }
-  velAverage_ = fantom && GetOption("FantomVelAverage", "1") == "1";
-  noParams_ = fantom && GetOption("FantomNoParams", "0") == "1";
-  const bool rhythmCategory = GetOption("FantomEnableRhythmKitCategory", "1") == "1";
+  velAverage_ = fantom && options_.fantomVelAverage;
+  noParams_ = fantom && options_.fantomNoParams;
+  const bool rhythmCategory = options_.fantomEnableRhythmKitCategory;
 
   if (code >= ft::kFantomPerformancesFolder && code <= ft::kFantomRhythmKitsFolder)
     mode_ = (code - ft::kFantomPerformancesFolder) % 3 + 1;
   else if (code >= ft::kFantomPerformance && code <= ft::kFantomRhythmKit)
     mode_ = (code - ft::kFantomPerformance) % 3 + 1;
-  else if (code == ft::kFantom) mode_ = static_cast<int32_t>(GetOptionInt("FantomDefaultType", 2));
+  else if (code == ft::kFantom) mode_ = options_.fantomDefaultType;
   else mode_ = 2;
   if (mode_ < 1 || mode_ > 3) mode_ = 2;
 
   if (code == ft::kFantom && rhythmCategory && efe.size() > 16 && efe[3] == ':' && (efe[16] == 'A' || efe[16] == 'B')) {
     std::vector<std::string> parts;
-    SplitText(GetOption("FantomRhythmKitCategories", "", "Setup"), " ", parts);
+    SplitText(options_.fantomRhythmKitCategories, " ", parts);
     const std::string head(reinterpret_cast<const char*>(efe.data()), 3);
     for (std::string p : parts) {
       for (char& c : p) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -167,9 +183,9 @@ bool CXV::SetType(int32_t& rolandType, std::string& destDir, int32_t enterPatchN
     } else {
       const int n = NextArchiveNumber(sndFolder);
       if (n == 0) {
-        Ask("Every archive number from 0001 to 9999 is in use in " + sndFolder.string() +
-                ". Please remove an archive to make room.",
-            kOKOnly | kExclamation);
+        asker_->Message("Every archive number from 0001 to 9999 is in use in " + sndFolder.string() +
+                            ". Please remove an archive to make room.",
+                        kOKOnly | kExclamation);
         return false;
       }
       archiveNumber_ = Four(n);
@@ -199,10 +215,10 @@ bool CXV::SetType(int32_t& rolandType, std::string& destDir, int32_t enterPatchN
 }
 
 bool CXV::NoSlotMessage(const std::string& singular, const std::string& plural) {
-  Ask("There are no available " + plural + " on this Card or Archive. Please initialize a desired " + singular +
-          " to make room, or drop this object on a sepecific " + singular + " to overwrite that existing " +
-          singular + ".",
-      kOKOnly);
+  asker_->Message("There are no available " + plural + " on this Card or Archive. Please initialize a desired " + singular +
+                      " to make room, or drop this object on a sepecific " + singular + " to overwrite that existing " +
+                      singular + ".",
+                  kOKOnly);
   return false;
 }
 
@@ -258,7 +274,7 @@ bool CXV::PrepareDestination(int32_t code, std::string& destDir, int32_t slot) {
     ByteBuffer image;
     if (LoadFile(svdPath, image) == 0 && image.size() == static_cast<size_t>(kFantomImageSize)) svd_ = std::move(image);
     else {
-      Ask("The file " + svdPath + " is not a Fantom .svd file. Nothing was written.", kOKOnly | kExclamation);
+      asker_->Message("The file " + svdPath + " is not a Fantom .svd file. Nothing was written.", kOKOnly | kExclamation);
       return false;
     }
   } else {
@@ -381,29 +397,29 @@ void CXV::AddWaves(WaveMap& waveMap, std::vector<int32_t>* mods) {
     // row of its own (the E-mu and Kurzweil sample steps do) must not give it a second sample entry.
     std::set<std::string> rightHalves;
     for (const WaveRow& row : waveMap) {
-      if (row[0].empty() || rightHalves.count(fs::path(row[0]).lexically_normal().string())) continue;
+      if (row.path.empty() || rightHalves.count(fs::path(row.path).lexically_normal().string())) continue;
       GuardStep("AddWaves", [&] {
-        std::string name = row[1];
-        const bool stereo = row[3] == "2";
+        std::string name = row.name;
+        const bool stereo = row.StereoPair();
         if (stereo) name += "-L";
         ShortenUniqueName(name, usedSampleNames_, 12);
         waveTable_.push_back(row);
-        AddSmEntry(row[0], name, waveTable_.size() - 1);
+        AddSmEntry(row.path, name, waveTable_.size() - 1);
         if (stereo) {
           xvPairLefts_.insert(static_cast<int32_t>(waveTable_.size() - 1));
-          std::string right = row[1] + "-R";
+          std::string right = row.name + "-R";
           ShortenUniqueName(right, usedSampleNames_, 12);
           // The right half is the file with the next number in the same folder.
-          const fs::path left(row[0]);
+          const fs::path left(row.path);
           const std::string stem = left.stem().string();
-          std::string rightPath = row[0];
+          std::string rightPath = row.path;
           if (stem.size() >= 4) {
             const int num = std::atoi(stem.substr(stem.size() - 4).c_str());
             rightPath = (left.parent_path() / (stem.substr(0, stem.size() - 4) + Four(num + 1) + left.extension().string())).string();
           }
           rightHalves.insert(fs::path(rightPath).lexically_normal().string());
           WaveRow r = row;
-          r[0] = rightPath;
+          r.path = rightPath;
           waveTable_.push_back(r);
           AddSmEntry(rightPath, right, waveTable_.size() - 1);
         }
@@ -415,9 +431,9 @@ void CXV::AddWaves(WaveMap& waveMap, std::vector<int32_t>* mods) {
     xvFreshSlot_ = curSlot_;
   } else if (targetType_ == kCxvFantom) {
     for (const WaveRow& row : waveMap) {
-      if (row[0].empty()) continue;
-      AddWave(row[0], row[1], row[2]);
-      waveTable_.back()[3] = row[3];
+      if (row.path.empty()) continue;
+      AddWave(row.path, row.name, row.destName);
+      waveTable_.back().channelMark = row.channelMark;
     }
   }
   // Sources whose drivers read the table back (Akai images and programs, MESA, Pulsar/STS, S-700).
@@ -440,7 +456,7 @@ int32_t CXV::SampleRootKey(int32_t row) {
   int32_t& root = sampleRootKeys_[static_cast<size_t>(row)];
   if (root != kRootUnread) return root;
   root = 60;
-  const std::string& file = waveTable_[static_cast<size_t>(row)][0];
+  const std::string& file = waveTable_[static_cast<size_t>(row)].path;
   GuardStep("AddWaves", [&] {
     const ByteBuffer head = sfio::LoadHead(file, 256);
     if (head.size() <= rec::fantom_rlnd::kRootKey.offset)

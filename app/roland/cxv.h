@@ -39,12 +39,16 @@
 #include "foundation/bytebuffer.h"
 #include "foundation/filetype_codes.h"
 #include "foundation/names.h"
+#include "foundation/question.h"
 #include "model/zone.h"
+#include "roland/roland_options.h"
 #include "samples/extract.h"
 #include "samples/fantom_run.h"
 #include "samples/fileio.h"
 
 namespace velunor::roland {
+
+struct CxvServices;
 
 // Target codes of the output object.
 inline constexpr int32_t kCxvFantom = ft::kFantom;
@@ -63,9 +67,18 @@ struct FantomArchiveRun {
 };
 FantomArchiveRun& CurrentArchiveRun();
 
-// One row of a wave map: path, sample name, destination file name, channel marker ("2": a stereo pair
-// whose right half is the file with the next number).
-using WaveRow = std::array<std::string, 4>;
+// One row of a wave map.
+struct WaveRow {
+  std::string path;         // the sample file
+  std::string name;         // the sample name
+  std::string destName;     // the destination file name
+  std::string channelMark;  // "2": a stereo pair whose right half is the file with the next number
+  bool StereoPair() const { return channelMark == "2"; }
+  // The fields by the column numbers of the drivers' four-column table (0 path .. 3 channelMark), for code
+  // that still reads a row as that table's texts. Any other column is an Error.
+  std::string& operator[](size_t column);
+  const std::string& operator[](size_t column) const;
+};
 using WaveMap = std::vector<WaveRow>;
 
 // The category number of a Fantom patch for a name prefix ("PNO" gives 1; "" 0; a number 36).
@@ -77,7 +90,11 @@ void SplitMasterName(const std::string& masterName, std::string& prefix, std::st
 
 class CXV {
  public:
+  // The object reads its settings from options (the run's), puts its questions to asker and quantizes,
+  // compares and checks its target files with services; without them, the settings are read from the store
+  // as it is now, the questions go to the prompter in force and the services are the installed ones.
   CXV();
+  CXV(const RolandOptions& options, Asker& asker, const CxvServices& services);
   ~CXV();
   CXV(const CXV&) = delete;
   CXV& operator=(const CXV&) = delete;
@@ -304,7 +321,10 @@ class CXV {
   std::string destDir_;
   std::vector<std::string> written_;
 
-  // Creation settings.
+  // Creation settings and where the questions go.
+  RolandOptions options_;
+  Asker* asker_ = nullptr;
+  const CxvServices* services_ = nullptr;
   bool ignoreConflictChecks_ = false;
   int32_t compareBitmap_ = 0;
   int32_t sampleTankCompareBitmap_ = 0;

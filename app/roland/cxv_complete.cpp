@@ -124,13 +124,13 @@ void CXV::NameFantomPatches(const std::string& prefix, const std::string& name) 
     const bool fits = objectPatches_.size() <= static_cast<size_t>(kFantomPerfPartCount) &&
                       std::all_of(objectPatches_.begin(), objectPatches_.end(), [](int p) { return p < 128; });
     if (perfSlot_ < 0) {
-      Ask("There is no free performance on this Card or Archive for \"" + name +
-              "\"; its patches are written without a performance.",
-          kOKOnly | kExclamation);
+      asker_->Message("There is no free performance on this Card or Archive for \"" + name +
+                          "\"; its patches are written without a performance.",
+                      kOKOnly | kExclamation);
     } else if (!fits) {
-      Ask("The patches of \"" + name + "\" cannot all be named by one performance (at most 16 parts, patches 1 to 128); "
-          "they are written without a performance.",
-          kOKOnly | kExclamation);
+      asker_->Message("The patches of \"" + name + "\" cannot all be named by one performance (at most 16 parts, patches 1 to 128); "
+                      "they are written without a performance.",
+                      kOKOnly | kExclamation);
     } else {
       const int64_t perf = FantomPerformanceOffset(svd_, perfSlot_);
       for (int p = 0; p < kFantomPerfPartCount; ++p) SetSvdParam(svd_, perf + kFantomPerfPart11Offset + 11 * p, 132, 0);
@@ -186,9 +186,9 @@ int32_t CXV::ReturnFantom(const std::string& dirPath, const std::string& masterN
   }
 
   // 1. A translation into three or more patches is asked about once.
-  if (objectPatches_.size() >= 3 && !complexWarned_ && GetOption("FantomWarnIfComplexPatch", "1") == "1") {
+  if (objectPatches_.size() >= 3 && !complexWarned_ && options_.fantomWarnIfComplexPatch) {
     complexWarned_ = true;
-    const int answer = CurrentPrompter().Message(
+    const int answer = asker_->Message(
         "This translation is complex, and will result in writing two or more Patches connected by a Performance.\r\n"
         "\r\nPlease retranslate into a Rhythm Kit for better results.\r\n\r\n(You can turn off this warning off in "
         "Options.)\r\n\r\nClick Yes to accept the Perf/Patch translation, Click No to refuse it.",
@@ -253,8 +253,8 @@ int32_t CXV::ReturnXV(const std::string& dirPath, const std::string& masterName,
       }
       const int parts = firstSlot_ - curSlot_ + 1;
       if (perfSlot_ >= kXVPerformanceCount || parts > kXVPerfPartCount) {
-        Ask("The patches of \"" + name + "\" are written without a performance: no performance can join them.",
-            kOKOnly | kExclamation);
+        asker_->Message("The patches of \"" + name + "\" are written without a performance: no performance can join them.",
+                        kOKOnly | kExclamation);
       } else {
         std::string pn = name;
         ShortenUniqueName(pn, usedPerfNames_, 12);
@@ -274,9 +274,9 @@ int32_t CXV::ReturnXV(const std::string& dirPath, const std::string& masterName,
   }
   ReportDroppedZones();
   if (droppedInObject_ > 0)
-    Ask("\"" + masterName + "\" was translated incompletely: " + std::to_string(droppedInObject_) +
-            " of its zones could not be placed (see the log).",
-        kOKOnly | kExclamation);
+    asker_->Message("\"" + masterName + "\" was translated incompletely: " + std::to_string(droppedInObject_) +
+                        " of its zones could not be placed (see the log).",
+                    kOKOnly | kExclamation);
   droppedInObject_ = 0;
   if (curSlot_ >= kXVPatchCount || firstSlot_ >= kXVPatchCount) {
     // The image is full: it is written into its folder and the next objects go to a new image.

@@ -305,7 +305,7 @@ void CXV::PrepareFantomSample(CKontaktStruct& z, int32_t& w) {
 
 void CXV::AddFantomToneZone(CKontaktStruct& z) {
   const int32_t inLo = z.wInfo.LoVel, inHi = z.wInfo.HiVel;
-  CxvHooks().QuantizeVelocityRange(velAverage_, z.wInfo, velQuantizeState_);
+  services_->QuantizeVelocityRange(velAverage_, z.wInfo, velQuantizeState_);
   // The velocity tiers are put on the Fantom's 16-step grid (the FantomVelAverage setting): tiers that
   // land on one step are merged, which the log says tier by tier.
   if (!trial_ && (z.wInfo.LoVel != inLo || z.wInfo.HiVel != inHi))
@@ -451,7 +451,7 @@ void CXV::AddFantomRhythmZone(CKontaktStruct& z) {
   }
   const int32_t row = z.wInfo.SampleNum;
   int32_t s = -1;
-  if (row >= 0 && static_cast<size_t>(row) < waveTable_.size()) s = SampleNumberOfFile(waveTable_[row][0]);
+  if (row >= 0 && static_cast<size_t>(row) < waveTable_.size()) s = SampleNumberOfFile(waveTable_[row].path);
   if (s < 0) s = SampleNumberOfFile(z.SampleFileName);
   if (s < 0) {
     NoteDropped(z, "its sample file is not a Fantom sample file (smplNNNN.wav)");

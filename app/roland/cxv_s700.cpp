@@ -75,9 +75,9 @@ void CXV::WriteS700(const std::string& dirPath) {
   for (size_t i = 0; i < waveTable_.size(); ++i) {
     const fs::path to = work.path / "Sample" / (Four(static_cast<int64_t>(i) + 1) + ".wav");
     std::error_code ec;
-    fs::create_hard_link(waveTable_[i][0], to, ec);
-    if (ec) fs::copy_file(waveTable_[i][0], to, ec);
-    if (ec) throw Error(err::kDeviceIO, "cannot take the sample file " + waveTable_[i][0] + ": " + ec.message(), "WriteFiles");
+    fs::create_hard_link(waveTable_[i].path, to, ec);
+    if (ec) fs::copy_file(waveTable_[i].path, to, ec);
+    if (ec) throw Error(err::kDeviceIO, "cannot take the sample file " + waveTable_[i].path + ": " + ec.message(), "WriteFiles");
   }
   ByteBuffer svp = svp_;
   ByteBuffer svd = svd_;
@@ -162,7 +162,7 @@ void CXV::WriteS700(const std::string& dirPath) {
     image.append(data);
   }
   SumRolandObjectSizes(image);
-  if (WriteRoland(device, image)) {
+  if (WriteRoland(device, image, *asker_)) {
     WriteLog("S-700 output: the object image was not written to " + device);
     return;
   }

@@ -140,7 +140,7 @@ void CXV::WriteFantom(const std::string& dirPath, const std::string& masterName)
           if (!returningObject_ && !handedOverFiles) {
             handedOverFiles.emplace();
             for (const WaveRow& r : waveTable_)
-              if (!r[0].empty()) handedOverFiles->insert(fs::path(r[0]).lexically_normal());
+              if (!r.path.empty()) handedOverFiles->insert(fs::path(r.path).lexically_normal());
           }
           const bool handedOver = !returningObject_ && handedOverFiles->contains(source.lexically_normal());
           if ((ownCopy || handedOver) && !directUses) directUses = DirectSampleUses();
@@ -198,7 +198,7 @@ void CXV::WriteFantom(const std::string& dirPath, const std::string& masterName)
   fs::path file;
   if (!archiveNumber_.empty()) {
     const int num = std::atoi(archiveNumber_.c_str());
-    WriteArchiveNameFile(dirPath, num, masterName);
+    WriteArchiveNameFile(dirPath, num, masterName, options_, *asker_);
     file = fs::path(dirPath) / ("fans" + archiveNumber_ + ".svd");
   } else {
     file = fs::path(dirPath) / "fans.svd";
@@ -282,7 +282,7 @@ void CXV::WriteXV(const std::string& callerDir, const std::string& masterName) {
   FinishSvpImage(svp_, dirPath, &played);
   CompactSvp(dirPath);
   std::string path = (fs::path(dirPath) / (MakeDosFileName(masterName) + ".svd")).string();
-  const int check = CxvHooks().CheckTargetFile(path, ".svd", 1152);
+  const int check = services_->CheckTargetFile(path, ".svd", 1152);
   if (check != 6) {
     WriteLog("The XV-5080 file " + path + " was not written (target check " + std::to_string(check) + ")");
     return;

@@ -71,7 +71,7 @@ void CXV::AddXVZone(CKontaktStruct& z) {
     return -1;
   };
   int32_t a = fileNumber(z.SampleFileName);
-  if (a < 0 && row >= 0 && static_cast<size_t>(row) < waveTable_.size()) a = fileNumber(waveTable_[row][0]);
+  if (a < 0 && row >= 0 && static_cast<size_t>(row) < waveTable_.size()) a = fileNumber(waveTable_[row].path);
   if (a < 0) a = row + z.Side;
   ConvertZone(z, &pt, XVPatchOffset(curSlot_), 0, 1);
   // Two sample blocks exactly when the entry is the left half of a stereo pair (its right half the next
@@ -178,7 +178,7 @@ bool CXV::CompareField(const ByteBuffer& existing, ByteBuffer& incoming, int off
   // Equal values pass every comparison of a range (modes 1-3) at any tolerance of zero or more, and
   // change nothing: most fields of a placement's partials agree, and the comparison is not asked.
   if (cmp == in && tolerance_ >= 0 && mode >= 1 && mode <= 3) return true;
-  const bool ok = CxvHooks().CompareValuesWithTolerance(cmp, in, lo, hi, mode, tolerance_, showComparisonErrors_,
+  const bool ok = services_->CompareValuesWithTolerance(cmp, in, lo, hi, mode, tolerance_, showComparisonErrors_,
                                                           compareState_.persistence, compareState_.remembered, name);
   incoming[off] = static_cast<uint8_t>(in & 0xFF);
   return ok;
@@ -248,7 +248,7 @@ bool CXV::ComparePartials(const ByteBuffer& ex, ByteBuffer& in) {
 
 bool CXV::ShowComparisonFailure(const std::string& name) {
   if (!showComparisonErrors_) return false;
-  const int answer = CxvHooks().ShowVexaMsgBox("\"Compare Values\" failed on " + name, 8);
+  const int answer = asker_->Vexa("\"Compare Values\" failed on " + name, 8);
   if (answer == 1) return true;
   if (answer == 2) {
     showComparisonErrors_ = false;

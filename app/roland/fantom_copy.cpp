@@ -14,6 +14,7 @@
 #include "roland/cxv_services.h"
 #include "roland/fantom/card_store.h"
 #include "roland/fantom/fantom_card.h"
+#include "roland/roland_asker.h"
 #include "roland/svd/svd_bits.h"
 #include "roland/svd/svd_image.h"
 #include "roland/svd/svd_params.h"
@@ -145,19 +146,29 @@ int32_t GetFreeFantomMultisample(const ByteBuffer& image, std::vector<int32_t>& 
 
 int32_t CopyFantomPatchByName(const fs::path& sourceSvd, const fs::path& destSvd, const std::string& itemName,
                               int32_t itemKind) {
-  return CopyFantomPatch(sourceSvd, destSvd, GetPatchNumberFromName(itemName) - 1, itemKind);
+  return CopyFantomPatch(sourceSvd, destSvd, GetPatchNumberFromName(itemName) - 1, itemKind, PrompterInForce());
+}
+
+int32_t CopyFantomPatchByName(const fs::path& sourceSvd, const fs::path& destSvd, const std::string& itemName,
+                              int32_t itemKind, Asker& asker) {
+  return CopyFantomPatch(sourceSvd, destSvd, GetPatchNumberFromName(itemName) - 1, itemKind, asker);
 }
 
 int32_t CopyFantomPatch(const fs::path& sourceSvd, const fs::path& destSvd, int32_t patchNumber, int32_t itemKind) {
+  return CopyFantomPatch(sourceSvd, destSvd, patchNumber, itemKind, PrompterInForce());
+}
+
+int32_t CopyFantomPatch(const fs::path& sourceSvd, const fs::path& destSvd, int32_t patchNumber, int32_t itemKind,
+                        Asker& asker) {
   if (itemKind != kFantomItemPatch) {
-    Ask(std::string("Only patches can be copied between Fantom files; a dragged ") +
-            (itemKind == kFantomItemPerformance ? "performance" : itemKind == kFantomItemRhythm ? "rhythm kit" : "item") +
-            " is not copied. Nothing was changed.",
-        kOKOnly | kExclamation);
+    asker.Message(std::string("Only patches can be copied between Fantom files; a dragged ") +
+                      (itemKind == kFantomItemPerformance ? "performance" : itemKind == kFantomItemRhythm ? "rhythm kit" : "item") +
+                      " is not copied. Nothing was changed.",
+                  kOKOnly | kExclamation);
     return -1;
   }
   if (patchNumber < 0 || patchNumber >= kFantomPatchCount) {
-    Ask("The dragged item does not name a patch of the source file. Nothing was changed.", kOKOnly | kExclamation);
+    asker.Message("The dragged item does not name a patch of the source file. Nothing was changed.", kOKOnly | kExclamation);
     return -1;
   }
   const ByteBuffer source = LoadFantomImage(sourceSvd, "source");
@@ -167,9 +178,9 @@ int32_t CopyFantomPatch(const fs::path& sourceSvd, const fs::path& destSvd, int3
 
   const int32_t slot = FindFantomInitSlot(dest, ft::kFantomPatch);
   if (slot < 0) {
-    Ask("There is no patch named INIT PATCH in " + destSvd.string() +
-            ". Please initialize a patch to make room. Nothing was changed.",
-        kOKOnly | kExclamation);
+    asker.Message("There is no patch named INIT PATCH in " + destSvd.string() +
+                      ". Please initialize a patch to make room. Nothing was changed.",
+                  kOKOnly | kExclamation);
     return -1;
   }
   ByteBuffer patch;
@@ -186,7 +197,7 @@ int32_t CopyFantomPatch(const fs::path& sourceSvd, const fs::path& destSvd, int3
   for (int32_t m : multisamples) {
     const int32_t n = GetFreeFantomMultisample(dest, used);
     if (n == 0) {
-      Ask("Every multisample of " + destSvd.string() + " is in use. Nothing was changed.", kOKOnly | kExclamation);
+      asker.Message("Every multisample of " + destSvd.string() + " is in use. Nothing was changed.", kOKOnly | kExclamation);
       return -1;
     }
     msMap[static_cast<size_t>(m)] = n;
@@ -223,8 +234,8 @@ int32_t CopyFantomPatch(const fs::path& sourceSvd, const fs::path& destSvd, int3
     SampleInfo info;
     const bool isStereo = (GetWAVInfo(from.string(), info) && info.Channels == 2) || stereo[static_cast<size_t>(s)];
     if (next + (isStereo ? 1 : 0) > kMaxSampleNumber) {
-      Ask("The sample folder " + dstFolder.string() + " has no sample numbers left. Nothing was changed.",
-          kOKOnly | kExclamation);
+      asker.Message("The sample folder " + dstFolder.string() + " has no sample numbers left. Nothing was changed.",
+                    kOKOnly | kExclamation);
       return -1;
     }
     sampleMap[static_cast<size_t>(s)] = next;

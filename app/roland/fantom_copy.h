@@ -16,6 +16,7 @@
 
 #include "foundation/bytebuffer.h"
 #include "foundation/filetype_codes.h"
+#include "foundation/question.h"
 
 namespace velunor::roland {
 
@@ -49,5 +50,10 @@ int32_t CopyFantomPatch(const std::filesystem::path& sourceSvd, const std::files
 // The same with the dragged item's name as the explorer lists it ("012:STRINGS": patch 12 is number 11).
 int32_t CopyFantomPatchByName(const std::filesystem::path& sourceSvd, const std::filesystem::path& destSvd,
                               const std::string& itemName, int32_t itemKind = kFantomItemPatch);
+// The same two with their messages put to asker (without it, to the prompter in force).
+int32_t CopyFantomPatch(const std::filesystem::path& sourceSvd, const std::filesystem::path& destSvd,
+                        int32_t patchNumber, int32_t itemKind, Asker& asker);
+int32_t CopyFantomPatchByName(const std::filesystem::path& sourceSvd, const std::filesystem::path& destSvd,
+                              const std::string& itemName, int32_t itemKind, Asker& asker);
 
 }  // namespace velunor::roland

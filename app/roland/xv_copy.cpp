@@ -10,6 +10,7 @@
 #include "foundation/prompts.h"
 #include "foundation/settings.h"
 #include "roland/fantom/card_store.h"
+#include "roland/roland_asker.h"
 #include "roland/svd/svd_bits.h"
 #include "roland/svd/svd_image.h"
 #include "roland/svd/svd_params.h"
@@ -37,6 +38,11 @@ fs::path SampleFile(const fs::path& svd, int64_t index) {
 }  // namespace
 
 int32_t CopyXVObject(const std::string& sourceSvd, const std::string& destSvd, int32_t kind, int64_t recordOffset) {
+  return CopyXVObject(sourceSvd, destSvd, kind, recordOffset, RolandOptions::Current(), PrompterInForce());
+}
+
+int32_t CopyXVObject(const std::string& sourceSvd, const std::string& destSvd, int32_t kind, int64_t recordOffset,
+                     const RolandOptions& options, Asker& asker) {
   const bool patch = kind == 62;
   const int count = patch ? kXVPatchCount : kXVPerformanceCount;
   const int size = patch ? kXVPatchSize : kXVPerformanceSize;
@@ -56,9 +62,14 @@ int32_t CopyXVObject(const std::string& sourceSvd, const std::string& destSvd, i
     if (free < 0 && name == (patch ? "INIT PATCH" : "INIT PERFORM")) free = n;
   }
   int slot = free;
-  if (GetOptionInt("RolandShowObjDestinationDialog", 1) == 1 || free < 0) {
-    slot = CurrentPrompter().ChooseFromList("Copy XV-5080 Object", "Select your XV-5080 you want to replace...",
-                                            items, std::max(free, 0));
+  if (options.rolandShowObjDestinationDialog || free < 0) {
+    Question choose;
+    choose.kind = QuestionKind::ChooseList;
+    choose.title = "Copy XV-5080 Object";
+    choose.text = "Select your XV-5080 you want to replace...";
+    choose.items = items;
+    choose.defaultIndex = std::max(free, 0);
+    slot = asker.Put(choose).index;
     if (slot < 0 || slot >= count) return 1;
   }
   ByteBuffer record = src.Slice(recordOffset, size);
@@ -232,6 +243,10 @@ void BuildXVObjectPackage(const std::string& svdPath, int64_t recordOffset, int3
 }
 
 int32_t ImportXVObjectPackage(const std::string& destSvd, const ByteBuffer& pkg) {
+  return ImportXVObjectPackage(destSvd, pkg, PrompterInForce());
+}
+
+int32_t ImportXVObjectPackage(const std::string& destSvd, const ByteBuffer& pkg, Asker& asker) {
   pkg.Check(0, kPackageHead);
   const int perfs = pkg[0] ? 1 : 0, patches = pkg[1];
   const int32_t partials = GetWordBE(pkg, 2), samples = GetWordBE(pkg, 4);
@@ -251,7 +266,8 @@ int32_t ImportXVObjectPackage(const std::string& destSvd, const ByteBuffer& pkg)
   for (int n = 0; n < kXVPatchCount && static_cast<int>(patchSlots.size()) < patches; ++n)
     if (IsFreeName(UnpackSvdName(dst, XVPatchOffset(n)), true)) patchSlots.push_back(n);
   if ((perfs && perfSlot < 0) || static_cast<int>(patchSlots.size()) < patches) {
-    Ask("There is no free performance or patch left in " + destSvd + " for this object.", kOKOnly | kExclamation);
+    asker.Message("There is no free performance or patch left in " + destSvd + " for this object.",
+                  kOKOnly | kExclamation);
     return 1;
   }
   const fs::path to(destSvd);
@@ -311,7 +327,7 @@ int32_t ImportXVObjectPackage(const std::string& destSvd, const ByteBuffer& pkg)
     WriteLog("XV-5080 import: the sample-parameter file was written without its lengths: " + e.description());
   }
   ReplaceFileAtomically(SvpOf(to), svp);
-  Ask("DONE!", kOKOnly | kInformation);
+  asker.Message("DONE!", kOKOnly | kInformation);
   return 2;
 }
 

@@ -20,11 +20,17 @@
 #include <string>
 
 #include "foundation/bytebuffer.h"
+#include "foundation/question.h"
+#include "roland/roland_options.h"
 
 namespace velunor::roland {
 
 // kind: 61 performance or 62 patch; recordOffset: the record's byte offset in the source. 2 copied, 1 when
 // nothing was changed (cancelled, or a bad offset).
+// The destination record is asked for through asker (options.rolandShowObjDestinationDialog, or no free
+// record); without options and asker, the store's setting and the prompter in force.
+int32_t CopyXVObject(const std::string& sourceSvd, const std::string& destSvd, int32_t kind, int64_t recordOffset,
+                     const RolandOptions& options, Asker& asker);
 int32_t CopyXVObject(const std::string& sourceSvd, const std::string& destSvd, int32_t kind, int64_t recordOffset);
 
 // Packs the performance (with every patch its parts name, each once) or the patch at recordOffset of an
@@ -34,6 +40,8 @@ void BuildXVObjectPackage(const std::string& svdPath, int64_t recordOffset, int3
 // or empty), its partials and samples appended to the destination's Sample/Smpl_prm.svp and its sample
 // files copied from the Sample folder beside the package's source. 2 done ("DONE!" shown), 1 when the
 // destination has no room (nothing changed).
+// The messages go to asker (without it, to the prompter in force).
+int32_t ImportXVObjectPackage(const std::string& destSvd, const ByteBuffer& package, Asker& asker);
 int32_t ImportXVObjectPackage(const std::string& destSvd, const ByteBuffer& package);
 
 }  // namespace velunor::roland

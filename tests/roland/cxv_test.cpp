@@ -629,7 +629,7 @@ TEST_F(XV, ThreeMonoZonesWithEqualPartialsShareOnePtEntry) {
   BeginXV(x, out, map, d);
   if (HasFatalFailure()) return;
   for (int i = 0; i < 3; ++i) {
-    auto z = Zone(48, 50, 1 + 40 * i, 40 + 40 * i, map[i][0], i);
+    auto z = Zone(48, 50, 1 + 40 * i, 40 + 40 * i, map[i].path, i);
     x.AddSample(z);
   }
   SyncEvents events;
@@ -675,7 +675,7 @@ TEST_F(XV, LoopedMonoAndStereoZoneSampleParameters) {
   std::string d;
   BeginXV(x, out, map, d);
   if (HasFatalFailure()) return;
-  auto mono = Zone(48, 59, 1, 127, map[0][0], 0);
+  auto mono = Zone(48, 59, 1, 127, map[0].path, 0);
   mono.wInfo.numLoops = mono.wInfo.LoopEnable = 1;  // the zone plays its file's loop
   mono.Pan = 127;
   mono.wInfo.CoarseTune = 2;
@@ -691,7 +691,7 @@ TEST_F(XV, LoopedMonoAndStereoZoneSampleParameters) {
   mono.FilterType = 0;
   mono.Cutoff = 440;
   mono.Rez = 20;
-  auto stereo = Zone(60, 72, 10, 100, map[1][0], 1, 2);
+  auto stereo = Zone(60, 72, 10, 100, map[1].path, 1, 2);
   x.AddSample(mono);
   x.AddSample(stereo);
   ASSERT_EQ(x.ReturnObject(d, "Duo", true), 2);
@@ -782,7 +782,7 @@ TEST_F(XV, UnusedSamplesGoAndLaterFilesMoveDown) {
   std::string d;
   BeginXV(x, out, map, d);
   if (HasFatalFailure()) return;
-  auto z = Zone(60, 60, 1, 127, map[2][0], 2);  // only the third sample is played
+  auto z = Zone(60, 60, 1, 127, map[2].path, 2);  // only the third sample is played
   x.AddSample(z);
   ASSERT_EQ(x.ReturnObject(d, "One", true), 2);
   EXPECT_TRUE(fs::exists(sample / "0001.wav"));

@@ -7,6 +7,7 @@
 #include "foundation/settings.h"
 #include "roland/s700/s700_disk.h"
 #include "roland/s700/s700_image.h"
+#include "recording_asker.h"
 #include "s700_fixture.h"
 #include "samples/reader.h"
 #include "support/test_support.h"
@@ -139,6 +140,45 @@ TEST(S700DiskErrors, AnErrorInOneObjectAsksWhetherToGoOn) {
     EXPECT_EQ(RolandReCur("{" + img.string() + "}", dest, kS700PatchesFolder, ft::kFantom), goOn ? 2 : 1);
     EXPECT_EQ(seen.size(), goOn ? 2u : 1u);
     EXPECT_EQ(p.remaining(), 0u);
+  }
+  RolandDiskTranslator() = nullptr;
+}
+
+
+// With the run's options and asker the walk asks its asker (the prompter in force is never asked) and
+// filters the object names by the options, not by the store.
+TEST(S700DiskErrors, TheRunsAskerAndOptionsDecide) {
+  testsupport::ScopedHome home;
+  testsupport::TempDir dir;
+  const fs::path img = dir.path() / "disk.img";
+  Disk d = s700test::BlankDisk(img);
+  const int u = d.FirstFreeUnit();
+  s700test::OnePatchTwoPartials(d, u);
+  d.AddPatch(1, "---:SECOND", std::vector<int>(88, 0));
+  d.Put16(s700test::kPatDir + 32 + 30, 2);
+  d.Save(img);
+  std::vector<std::string> seen;
+  RolandDiskTranslator() = [&](ByteBuffer& image, std::string&, int32_t, RolandExtractRun&) -> int32_t {
+    seen.push_back(GetRolandName(image, 0));
+    if (seen.size() == 1) throw Error(err::kBadFormat, "broken patch", "test");
+    return 2;
+  };
+  ScriptedPrompter none;
+  ScopedPrompter scope(none);
+  for (const bool oddNamesAreObjects : {false, true}) {
+    seen.clear();
+    RolandOptions options;
+    options.disallowOddObjectNames = !oddNamesAreObjects;
+    rolandtest::RecordingAsker asker;
+    asker.Answer(kYes);
+    std::string dest = (dir.path() / (oddNamesAreObjects ? "all" : "named")).string();
+    fs::create_directories(dest);
+    EXPECT_EQ(RolandReCur("{" + img.string() + "}", dest, kS700PatchesFolder, ft::kFantom, options, asker), 2);
+    EXPECT_EQ(seen.size(), oddNamesAreObjects ? 2u : 1u);
+    ASSERT_EQ(asker.asked.size(), 1u);
+    EXPECT_EQ(asker.asked[0].text, "An error occurred. Do you want to continue translating?");
+    EXPECT_EQ(asker.asked[0].flags, kYesNo | kQuestion);
+    EXPECT_EQ(asker.asked[0].title, "Velunor");
   }
   RolandDiskTranslator() = nullptr;
 }

@@ -16,6 +16,7 @@
 #include "foundation/paths.h"
 #include "foundation/prompts.h"
 #include "foundation/settings.h"
+#include "roland/roland_asker.h"
 #include "roland/svd/svd_image.h"
 #include "roland/svd/svd_params.h"
 #include "samples/fileio.h"
@@ -152,11 +153,12 @@ int ArchiveNumberOfSvd(const std::string& svdName) {
   return n;
 }
 
-fs::path FantomArchiveRoot() {
-  const std::string set = GetSetupSetting("FantomArchiveFolder", "");
-  if (!set.empty()) return fs::path(set);
+fs::path FantomArchiveRoot(const RolandOptions& options) {
+  if (!options.fantomArchiveFolder.empty()) return fs::path(options.fantomArchiveFolder);
   return DataFolder() / "Archive";
 }
+
+fs::path FantomArchiveRoot() { return FantomArchiveRoot(RolandOptions::Current()); }
 
 void EnsureArchiveRoot(const fs::path& root) {
   std::error_code ec;
@@ -306,14 +308,15 @@ void InstallFantomNumbering() {
   Services().NamedFantomSamples = [](const std::string& folder) { return SampleNumbersNamedFor(folder); };
 }
 
-std::string WriteArchiveNameFile(const fs::path& sndFolder, int number, const std::string& masterName) {
+std::string WriteArchiveNameFile(const fs::path& sndFolder, int number, const std::string& masterName,
+                                 const RolandOptions& options, Asker& asker) {
   const fs::path file = FindChild(sndFolder, ArchiveFileName(number, ".txt"));
   std::error_code ec;
   if (fs::exists(file, ec)) return ReadTextFile(file.string());
   std::string name;
-  if (GetOption("FantomCustomArchiveName", "1") == "1") {
-    const auto answer = CurrentPrompter().Input("Please enter the name of this Fantom Archive...", "Name Fantom Archive",
-                                                masterName + "; #" + FourDigits(number));
+  if (options.fantomCustomArchiveName) {
+    const auto answer = asker.Input("Please enter the name of this Fantom Archive...", "Name Fantom Archive",
+                                    masterName + "; #" + FourDigits(number));
     if (answer) name = *answer;
   }
   if (name.empty()) name = "Archive #" + FourDigits(number);
@@ -333,7 +336,15 @@ bool ArchiveWouldOverflow(const fs::path& sampleFolder, uint64_t incomingBytes) 
   return SampleFolderBytes(sampleFolder) + incomingBytes > kFantomArchiveLimit;
 }
 
+std::string WriteArchiveNameFile(const fs::path& sndFolder, int number, const std::string& masterName) {
+  return WriteArchiveNameFile(sndFolder, number, masterName, RolandOptions::Current(), PrompterInForce());
+}
+
 std::optional<int> WriteCardToArchive(CardStore& card, const fs::path& root) {
+  return WriteCardToArchive(card, root, PrompterInForce());
+}
+
+std::optional<int> WriteCardToArchive(CardStore& card, const fs::path& root, Asker& asker) {
   EnsureArchiveRoot(root);
   const fs::path snd = FindChild(root, "Snd");
   const int number = NextArchiveNumber(snd);
@@ -350,14 +361,15 @@ std::optional<int> WriteCardToArchive(CardStore& card, const fs::path& root) {
   std::string name = "Archive #" + FourDigits(number);
   std::string lastRefused;
   for (;;) {
-    const auto answer = CurrentPrompter().Input(
-        "Please enter a unique name for this archive (32 characters at most):", "Name Fantom Archive", name);
+    const auto answer =
+        asker.Input("Please enter a unique name for this archive (32 characters at most):", "Name Fantom Archive", name);
     if (!answer || answer->empty()) return std::nullopt;
     name = answer->substr(0, 32);
     if (!used.count(LowerAscii(name))) break;
     if (name == lastRefused) return std::nullopt;  // the same name again: give up rather than ask forever
     lastRefused = name;
-    Ask("The name \"" + name + "\" is used by another archive. Please choose another one.", kOKOnly | kExclamation);
+    asker.Message("The name \"" + name + "\" is used by another archive. Please choose another one.",
+                  kOKOnly | kExclamation);
   }
 
   // Assemble the archive in a private staging folder of the archive root.
@@ -499,15 +511,22 @@ void WriteArchiveToCard(const FantomArchive& archive, CardStore& card) {
 }
 
 std::optional<FantomArchive> ChooseFantomArchive(const fs::path& root) {
+  return ChooseFantomArchive(root, PrompterInForce());
+}
+
+std::optional<FantomArchive> ChooseFantomArchive(const fs::path& root, Asker& asker) {
   const auto archives = ListFantomArchives(root);
   if (archives.empty()) {
-    Ask("There are no Fantom archives in " + root.string() + ".", kOKOnly | kInformation);
+    asker.Message("There are no Fantom archives in " + root.string() + ".", kOKOnly | kInformation);
     return std::nullopt;
   }
-  std::vector<std::string> names;
-  for (const auto& a : archives) names.push_back(a.name);
-  const int i = CurrentPrompter().ChooseFromList("Write Archive to Card", "Choose the archive to write to the card:",
-                                                 names, 0);
+  Question choose;
+  choose.kind = QuestionKind::ChooseList;
+  choose.title = "Write Archive to Card";
+  choose.text = "Choose the archive to write to the card:";
+  for (const auto& a : archives) choose.items.push_back(a.name);
+  choose.defaultIndex = 0;
+  const int i = asker.Put(choose).index;
   if (i < 0 || i >= static_cast<int>(archives.size())) return std::nullopt;
   return archives[static_cast<size_t>(i)];
 }

@@ -17,6 +17,7 @@
 #include "foundation/status.h"
 #include "foundation/textfields.h"
 #include "roland/cxv.h"
+#include "roland/roland_asker.h"
 #include "roland/s700/s700_image.h"
 #include "roland/s700/s700_layout.h"
 #include "samples/extract.h"
@@ -28,12 +29,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-void Pause(int ms) {
-  if (GetOptionInt("TestMode", 0) == 1) return;
+void Pause(int ms, const RolandOptions& options) {
+  if (options.testMode) return;
   std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
-bool AskContinue(const std::string& text) { return Ask(text, kYesNo | kQuestion) == kYes; }
+bool AskContinue(Asker& asker, const std::string& text) { return asker.Message(text, kYesNo | kQuestion) == kYes; }
 
 std::string Child(const std::string& dest, const std::string& name) {
   std::string p = SafeChildPath(dest, name.empty() ? "Untitled" : name);
@@ -41,7 +42,7 @@ std::string Child(const std::string& dest, const std::string& name) {
   return WithSlash(p);
 }
 
-int32_t TranslateImage(ByteBuffer& image, std::string dest, int32_t target, RolandExtractRun& run) {
+int32_t TranslateImage(ByteBuffer& image, std::string dest, int32_t target, RolandExtractRun& run, Asker& asker) {
   if (IsSampleFile(target)) {
     SampleNameTable table(1, 3);
     int32_t t = target;
@@ -49,7 +50,8 @@ int32_t TranslateImage(ByteBuffer& image, std::string dest, int32_t target, Rola
     return r == kExtractCancelled ? 1 : 2;
   }
   if (!RolandDiskTranslator()) {
-    Ask("Translating Roland S-700 objects into this format is not available in this version.", kOKOnly | kExclamation);
+    asker.Message("Translating Roland S-700 objects into this format is not available in this version.",
+                  kOKOnly | kExclamation);
     return 1;
   }
   return RolandDiskTranslator()(image, dest, target, run);
@@ -73,8 +75,10 @@ RolandImageTranslator& RolandDiskTranslator() {
   return t;
 }
 
-bool AllowRolandObjectName(const std::string& name) {
-  if (GetOptionInt("DisAllow---:", 1) == 0) return true;
+bool AllowRolandObjectName(const std::string& name) { return AllowRolandObjectName(name, RolandOptions::Current()); }
+
+bool AllowRolandObjectName(const std::string& name, const RolandOptions& options) {
+  if (!options.disallowOddObjectNames) return true;
   const std::string head = name.substr(0, std::min<size_t>(4, name.size()));
   for (const char* p : {"---:", "   :", "___:", "===:", "***:"})
     if (head == p) return false;
@@ -83,13 +87,19 @@ bool AllowRolandObjectName(const std::string& name) {
 
 int32_t TranslateRolandDisk(const std::string& devicePath, std::string& dest, int64_t recordLocation,
                             int32_t sourceKind, int32_t target) {
+  return TranslateRolandDisk(devicePath, dest, recordLocation, sourceKind, target, RolandOptions::Current(),
+                             PrompterInForce());
+}
+
+int32_t TranslateRolandDisk(const std::string& devicePath, std::string& dest, int64_t recordLocation,
+                            int32_t sourceKind, int32_t target, const RolandOptions& options, Asker& asker) {
   StatusWindow status;
   const BlockReader read = DeviceBlockReader(devicePath);
   CRolandDiskLocations loc;
   loc.Init(read);
   RolandExtractRun run;
   if (!KeepsAlreadyRead(target)) run.alreadyRead = {-1};
-  const bool patchesApart = GetOptionInt("RolandConversion", 1) != 0;
+  const bool patchesApart = options.rolandConversion;
   const int32_t volumes = loc.DiskType == 1 ? loc.VOL_AMT : 1;
   std::vector<int32_t> list;
   if (sourceKind == kS700VolumeCode) {
@@ -113,7 +123,7 @@ int32_t TranslateRolandDisk(const std::string& devicePath, std::string& dest, in
       for (int k = 0; k < 64; ++k) PutIntLE(volume, 32 + 2 * k, k < loc.PRF_AMT ? k : -1);
     }
     SetStatusText("Found Volume \"" + name + "\"; writing directory...");
-    Pause(500);
+    Pause(500, options);
     const std::string volumeFolder = Child(dest, MakeLegalName(name));
     for (int k = 0; k < 64; ++k) {
       const int32_t p = GetIntLE(volume, 32 + 2 * k);
@@ -127,19 +137,20 @@ int32_t TranslateRolandDisk(const std::string& devicePath, std::string& dest, in
       auto one = [&](int32_t kind, int64_t location, const std::string& into) -> bool {
         ByteBuffer image;
         int64_t l = location;
-        const int32_t r = ReadRoland(devicePath, image, devicePath + "\\" + perfName, l, kind, run.alreadyRead);
+        const int32_t r = ReadRoland(devicePath, image, devicePath + "\\" + perfName, l, kind, run.alreadyRead, nullptr,
+                                     options, asker);
         if (r == kRolandReadCancelled) return false;
-        if (r != kRolandReadDone) return AskContinue("Error reading Roland disk. Do you want to continue translating?");
-        if (TranslateImage(image, into, target, run) != 2)
-          return AskContinue("Do you want to continue translating this Roland disk?");
+        if (r != kRolandReadDone) return AskContinue(asker, "Error reading Roland disk. Do you want to continue translating?");
+        if (TranslateImage(image, into, target, run, asker) != 2)
+          return AskContinue(asker, "Do you want to continue translating this Roland disk?");
         SetStatusText("Translated \"" + GetRolandName(image, 0) + "\"...");
         SetStatusPercent(100);
-        Pause(1000);
+        Pause(1000, options);
         return !CheckCancelPressed();
       };
       if (patchesApart) {
         SetStatusText("Found Performance \"" + perfName + "\"in \"" + name + "\\\"; writing directory...");
-        Pause(1000);
+        Pause(1000, options);
         const std::string perfFolder = Child(volumeFolder, MakeLegalName(perfName));
         ByteBuffer rec = read(prfAt / kBlockSize, 2).Slice(prfAt % kBlockSize, std::min(loc.PRF_SIZE, 512));
         if (rec.size() < 512) continue;  // a floppy performance names its patches otherwise
@@ -171,22 +182,27 @@ namespace {
 
 // An error in one object's step of a disk translation: logged, and the user decides whether the walk goes on
 // with the next object.
-bool ContinueAfterError(const Error& e) {
+bool ContinueAfterError(const Error& e, Asker& asker) {
   WriteLog("RolandReCur Error " + std::to_string(e.number()) + "; Last Error: " + std::to_string(e.systemError()) +
            "; Description: " + e.description());
-  return AskContinue("An error occurred. Do you want to continue translating?");
+  return AskContinue(asker, "An error occurred. Do you want to continue translating?");
 }
 
 }  // namespace
 
 int32_t RolandReCur(const std::string& devicePath, std::string& dest, int32_t sourceKind, int32_t target) {
+  return RolandReCur(devicePath, dest, sourceKind, target, RolandOptions::Current(), PrompterInForce());
+}
+
+int32_t RolandReCur(const std::string& devicePath, std::string& dest, int32_t sourceKind, int32_t target,
+                    const RolandOptions& options, Asker& asker) {
   StatusWindow status;
   const ArchiveBatch batch(IsFantomCode(target));
   const BlockReader read = DeviceBlockReader(devicePath);
   CRolandDiskLocations loc;
   loc.Init(read);
   bool patchesOnly = sourceKind == kS700PatchesFolder;
-  if (sourceKind == 0) patchesOnly = GetOptionInt("RolandConversion", 1) != 0;
+  if (sourceKind == 0) patchesOnly = options.rolandConversion;
   RolandExtractRun run;
   run.alreadyRead.assign(static_cast<size_t>(loc.SMP_AMT), 0);
   if (!(dest.size() > 1 && (dest[0] == '{' || (dest[0] >= '0' && dest[0] <= '9'))) && target != ft::kFantom)
@@ -206,8 +222,9 @@ int32_t RolandReCur(const std::string& devicePath, std::string& dest, int32_t so
       done[static_cast<size_t>(i)] = true;
       ByteBuffer image;
       int64_t l = loc.RecordLocation(kKindSample, i);
-      if (ReadRoland(devicePath, image, "", l, kS700SampleCode, run.alreadyRead) != kRolandReadDone) {
-        if (!AskContinue("Error reading Roland disk. Do you want to continue translating?")) return 1;
+      if (ReadRoland(devicePath, image, "", l, kS700SampleCode, run.alreadyRead, nullptr, options, asker) !=
+          kRolandReadDone) {
+        if (!AskContinue(asker, "Error reading Roland disk. Do you want to continue translating?")) return 1;
         continue;
       }
       const std::string name = dir.Slice(static_cast<int64_t>(loc.DirLen) * i, 16).ToString();
@@ -219,7 +236,9 @@ int32_t RolandReCur(const std::string& devicePath, std::string& dest, int32_t so
           done[static_cast<size_t>(j)] = true;
           ByteBuffer right;
           int64_t rl = loc.RecordLocation(kKindSample, j);
-          if (ReadRoland(devicePath, right, "", rl, kS700SampleCode, run.alreadyRead) != kRolandReadDone) break;
+          if (ReadRoland(devicePath, right, "", rl, kS700SampleCode, run.alreadyRead, nullptr, options, asker) !=
+              kRolandReadDone)
+            break;
           // One image of the two: the right sample's entry and record second, its data after the left's.
           const RolandImageLayout a = ReadRolandImageLayout(image), b = ReadRolandImageLayout(right);
           image.Write(a.SampleEntry(1), right.View(b.SampleEntry(0), 32));
@@ -232,12 +251,12 @@ int32_t RolandReCur(const std::string& devicePath, std::string& dest, int32_t so
         }
       }
       std::string d = dest;
-      if (TranslateImage(image, d, target, run) != 2 &&
-          !AskContinue("Do you want to continue translating this Roland disk?"))
+      if (TranslateImage(image, d, target, run, asker) != 2 &&
+          !AskContinue(asker, "Do you want to continue translating this Roland disk?"))
         return 1;
       if (CheckCancelPressed()) return 1;
     } catch (const Error& e) {
-      if (!ContinueAfterError(e)) return 1;
+      if (!ContinueAfterError(e, asker)) return 1;
     }
     return 2;
   }
@@ -252,7 +271,7 @@ int32_t RolandReCur(const std::string& devicePath, std::string& dest, int32_t so
       const ByteBuffer e = entryOf(kKindPerformance, k);
       if (loc.DiskType == 1 ? e[16] != kKindPerformance : e[0] == 0) continue;
       const std::string name = GetRolandName(e, 0);
-      if (!AllowRolandObjectName(name)) continue;
+      if (!AllowRolandObjectName(name, options)) continue;
       const int64_t at = loc.RecordLocation(kKindPerformance, k);
       if (loc.DiskType == 1) {
         const ByteBuffer rec = read(at / kBlockSize, 1);
@@ -264,20 +283,21 @@ int32_t RolandReCur(const std::string& devicePath, std::string& dest, int32_t so
       if (instrument) run.alreadyRead = {};
       ByteBuffer image;
       int64_t l = at;
-      const int32_t r = ReadRoland(devicePath, image, devicePath + "\\" + name, l, kS700PerformanceCode, run.alreadyRead);
+      const int32_t r = ReadRoland(devicePath, image, devicePath + "\\" + name, l, kS700PerformanceCode, run.alreadyRead,
+                                   nullptr, options, asker);
       if (r == kRolandReadCancelled) return 1;
       if (r != kRolandReadDone) {
-        if (!AskContinue("Error reading Roland Performance \"" + name + "\". Do you want to continue translating?"))
+        if (!AskContinue(asker, "Error reading Roland Performance \"" + name + "\". Do you want to continue translating?"))
           return 1;
         continue;
       }
       std::string d = dest;
-      int32_t t = TranslateImage(image, d, target, run);
-      if (t == 4) t = TranslateImage(image, d, target, run);  // a new archive was begun: once more there
-      if (t != 2 && !AskContinue("Do you want to continue translating this Roland disk?")) return 1;
+      int32_t t = TranslateImage(image, d, target, run, asker);
+      if (t == 4) t = TranslateImage(image, d, target, run, asker);  // a new archive was begun: once more there
+      if (t != 2 && !AskContinue(asker, "Do you want to continue translating this Roland disk?")) return 1;
       if (CheckCancelPressed()) return 1;
     } catch (const Error& err) {
-      if (!ContinueAfterError(err)) return 1;
+      if (!ContinueAfterError(err, asker)) return 1;
     }
   }
   if (sourceKind == kS700PerformancesFolder) return 2;
@@ -286,36 +306,42 @@ int32_t RolandReCur(const std::string& devicePath, std::string& dest, int32_t so
     const ByteBuffer e = entryOf(kKindPatch, j);
     if (loc.DiskType == 1 ? e[16] != kKindPatch : e[0] == 0) continue;
     const std::string name = GetRolandName(e, 0);
-    if (!AllowRolandObjectName(name)) continue;
+    if (!AllowRolandObjectName(name, options)) continue;
     if (!instrument || target == ft::kTritonInstrument) run.alreadyRead = {};
     ByteBuffer image;
     int64_t l = loc.RecordLocation(kKindPatch, j);
-    const int32_t r = ReadRoland(devicePath, image, devicePath + "\\" + name, l, kS700PatchCode, run.alreadyRead);
+    const int32_t r = ReadRoland(devicePath, image, devicePath + "\\" + name, l, kS700PatchCode, run.alreadyRead, nullptr,
+                                 options, asker);
     if (r == kRolandReadCancelled) return 1;
     if (r != kRolandReadDone) {
-      if (!AskContinue("Error reading Roland Patch \"" + name + "\". Do you want to continue translating?")) return 1;
+      if (!AskContinue(asker, "Error reading Roland Patch \"" + name + "\". Do you want to continue translating?")) return 1;
       continue;
     }
     if (!instrument) continue;
     std::string d = dest;
     // A full card or archive (result 4) has begun a new one: the patch is tried there once more.
-    int32_t t = TranslateImage(image, d, target, run);
-    if (t == 4) t = TranslateImage(image, d, target, run);
-    if (t != 2 && !AskContinue("Do you want to continue translating this Roland disk?")) return 1;
+    int32_t t = TranslateImage(image, d, target, run, asker);
+    if (t == 4) t = TranslateImage(image, d, target, run, asker);
+    if (t != 2 && !AskContinue(asker, "Do you want to continue translating this Roland disk?")) return 1;
     if (CheckCancelPressed()) return 1;
   } catch (const Error& err) {
-    if (!ContinueAfterError(err)) return 1;
+    if (!ContinueAfterError(err, asker)) return 1;
   }
   return 2;
 }
 
 bool CompressRolandPerformance(const ByteBuffer& image, RolandPartTable& parts, std::vector<int32_t>& order,
                                int32_t performance, int32_t target) {
+  return CompressRolandPerformance(image, parts, order, performance, target, RolandOptions::Current());
+}
+
+bool CompressRolandPerformance(const ByteBuffer& image, RolandPartTable& parts, std::vector<int32_t>& order,
+                               int32_t performance, int32_t target, const RolandOptions& options) {
   (void)target;
   for (auto& row : parts) row.fill(0);
   order.clear();
   const RolandImageLayout l = ReadRolandImageLayout(image);
-  if (image[16] == kKindPatch || GetOptionInt("PreventPerfCompress", 0) == 1 || l.performances == 0) {
+  if (image[16] == kKindPatch || options.preventPerfCompress || l.performances == 0) {
     for (int32_t p = 0; p < l.patches; ++p) order.push_back(p);
     return false;
   }

@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "foundation/bytebuffer.h"
+#include "foundation/question.h"
+#include "roland/roland_options.h"
 #include "roland/s700/s700_extract.h"
 
 namespace velunor::roland {
@@ -29,14 +31,24 @@ RolandImageTranslator& RolandDiskTranslator();
 int32_t TranslateRolandDisk(const std::string& devicePath, std::string& dest, int64_t recordLocation,
                             int32_t sourceKind, int32_t target);
 int32_t RolandReCur(const std::string& devicePath, std::string& dest, int32_t sourceKind, int32_t target);
+// The same two with the run's options and the asker of their questions (the two above read the store as it
+// is now and ask the prompter in force).
+int32_t TranslateRolandDisk(const std::string& devicePath, std::string& dest, int64_t recordLocation,
+                            int32_t sourceKind, int32_t target, const RolandOptions& options, Asker& asker);
+int32_t RolandReCur(const std::string& devicePath, std::string& dest, int32_t sourceKind, int32_t target,
+                    const RolandOptions& options, Asker& asker);
 
 // False for names beginning "---:", "   :", "___:", "===:" or "***:" unless the setting DisAllow---: is 0.
-bool AllowRolandObjectName(const std::string& name);
+bool AllowRolandObjectName(const std::string& name, const RolandOptions& options);
+bool AllowRolandObjectName(const std::string& name);  // with the store's setting as it is now
 
 // Three rows of 48: row 0 the patch of a part, rows 1 and 2 its bytes 96 + k and 128 + k.
 using RolandPartTable = std::array<std::array<int32_t, 48>, 3>;
 // True when some MIDI channel of the performance has two or more parts on; the patches a driver builds
 // one by one go into patchOrder (each once).
+bool CompressRolandPerformance(const ByteBuffer& image, RolandPartTable& parts, std::vector<int32_t>& patchOrder,
+                               int32_t performance, int32_t target, const RolandOptions& options);
+// With the store's PreventPerfCompress as it is now.
 bool CompressRolandPerformance(const ByteBuffer& image, RolandPartTable& parts, std::vector<int32_t>& patchOrder,
                                int32_t performance, int32_t target);
 

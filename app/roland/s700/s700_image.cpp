@@ -16,6 +16,7 @@
 #include "foundation/prompts.h"
 #include "foundation/settings.h"
 #include "foundation/status.h"
+#include "roland/roland_asker.h"
 #include "roland/svd/xv5080_sample_fields.h"
 #include "samples/extract_util.h"
 #include "samples/fileio.h"
@@ -96,8 +97,9 @@ struct Sections {
 
 class Reader {
  public:
-  Reader(const BlockReader& read, ByteBuffer& image, std::vector<int32_t>& alreadyRead)
-      : view_(read, loc_), read_(read), image_(image), table_(alreadyRead) {}
+  Reader(const BlockReader& read, ByteBuffer& image, std::vector<int32_t>& alreadyRead, const RolandOptions& options,
+         Asker& asker)
+      : view_(read, loc_), read_(read), image_(image), table_(alreadyRead), options_(options), asker_(asker) {}
 
   int32_t Run(const std::string& sourcePath, int64_t& location, int32_t kind, const std::vector<int32_t>* list);
 
@@ -119,6 +121,8 @@ class Reader {
   const BlockReader& read_;
   ByteBuffer& image_;
   std::vector<int32_t>& table_;
+  const RolandOptions& options_;
+  Asker& asker_;
   ByteBuffer fat_;
   Sections s_;
   std::map<int64_t, int32_t> prfMap_, patMap_, parMap_, smpMap_;
@@ -172,7 +176,7 @@ int32_t Reader::Partial(int64_t number) {
       continue;
     }
     if (CancelFlag()) {
-      if (Ask("Do you want to cancel this operation?", kYesNo | kQuestion) == kYes) {
+      if (asker_.Message("Do you want to cancel this operation?", kYesNo | kQuestion) == kYes) {
         cancelled_ = true;
         throw Cancelled();
       }
@@ -210,7 +214,7 @@ int32_t Reader::Patch(int64_t number) {
 
 void Reader::PatchesOf(ByteBuffer& recs, int64_t off, bool rewrite) {
   (void)rewrite;
-  if (GetOptionInt("RolandDisabledPerformanceNoRead", 0) == 1) CompactRolandPerformanceParts(recs, off);
+  if (options_.rolandDisabledPerformanceNoRead) CompactRolandPerformanceParts(recs, off);
   for (int k = 0; k < 32; ++k) {
     const int64_t pos = off + 256 + 2 * k;
     const int32_t ref = GetIntLE(recs, pos);
@@ -343,7 +347,7 @@ void Reader::SampleData(int32_t img) {
   ByteBuffer sample;
   const bool seen = tableOn && table_[static_cast<size_t>(disk)] == 1;
   if (tableOn) table_[static_cast<size_t>(disk)] = 1;
-  if (seen || GetOptionInt("TestMode", 0) == 1) {
+  if (seen || options_.testMode) {
     sample.resize(static_cast<size_t>(bytes));
     if (seen) {
       const std::string m = kAlreadyReadMarker;
@@ -561,6 +565,13 @@ ByteBuffer LoadDetachedRolandData(const ByteBuffer& image) {
 int32_t ReadRolandFrom(const BlockReader& read, ByteBuffer& image, const std::string& sourcePath,
                        int64_t& recordLocation, int32_t kind, std::vector<int32_t>& alreadyRead,
                        const std::vector<int32_t>* objectList) {
+  return ReadRolandFrom(read, image, sourcePath, recordLocation, kind, alreadyRead, objectList,
+                        RolandOptions::Current(), PrompterInForce());
+}
+
+int32_t ReadRolandFrom(const BlockReader& read, ByteBuffer& image, const std::string& sourcePath,
+                       int64_t& recordLocation, int32_t kind, std::vector<int32_t>& alreadyRead,
+                       const std::vector<int32_t>* objectList, const RolandOptions& options, Asker& asker) {
   std::string item = sourcePath;
   if (const size_t bs = sourcePath.find('\\', std::min<size_t>(6, sourcePath.size())); bs != std::string::npos)
     item = sourcePath.substr(bs + 1);
@@ -570,7 +581,7 @@ int32_t ReadRolandFrom(const BlockReader& read, ByteBuffer& image, const std::st
   WriteLog("  FileLoc: " + std::to_string(recordLocation), true);
   int32_t result = kRolandReadFailed;
   try {
-    Reader r(read, image, alreadyRead);
+    Reader r(read, image, alreadyRead, options, asker);
     result = r.Run(sourcePath.empty() ? "Roland Object" : item, recordLocation, kind, objectList);
   } catch (const Cancelled&) {
     result = kRolandReadCancelled;
@@ -582,7 +593,7 @@ int32_t ReadRolandFrom(const BlockReader& read, ByteBuffer& image, const std::st
   }
   if (result != kRolandReadDone) image = ByteBuffer();
   ShowStatus(-1);
-  if (result == kRolandReadDone && GetOptionInt("TestMode", 0) == 1) WriteTestModeFile(image, "Roland");
+  if (result == kRolandReadDone && options.testMode) WriteTestModeFile(image, "Roland");
   return result;
 }
 
@@ -711,7 +722,7 @@ namespace {
 // The floppies of a multi-floppy set beside the image file, joined into one temporary image: the set's
 // first floppy whole, then each further floppy's sample units, each padded to whole units, so that unit
 // numbers run on across the set. "" when the image is no part of a set; throws when parts are missing.
-std::string JoinFloppySet(const std::string& imageFile) {
+std::string JoinFloppySet(const std::string& imageFile, Asker& asker) {
   const ByteBuffer b0 = sfio::LoadRange(imageFile, 0, kBlockSize);
   if (b0.size() < 400 || RolandDiskTypeOf(b0) != 0 || b0[257] == 0) return {};
   const int further = b0[257];
@@ -731,8 +742,8 @@ std::string JoinFloppySet(const std::string& imageFile) {
     }
   for (const std::string& part : parts)
     if (part.empty()) {
-      Ask("This is a Roland multi-floppy image, but you do not have all the parts. Please check and try again.",
-          kOKOnly | kExclamation);
+      asker.Message("This is a Roland multi-floppy image, but you do not have all the parts. Please check and try again.",
+                    kOKOnly | kExclamation);
       throw Error(err::kFileNotFound, "a floppy of the Roland multi-floppy set is missing", kSource);
     }
   ByteBuffer joined;
@@ -753,11 +764,18 @@ std::string JoinFloppySet(const std::string& imageFile) {
 int32_t ReadRoland(std::string_view devicePath, ByteBuffer& image, const std::string& sourcePath,
                    int64_t& recordLocation, int32_t kind, std::vector<int32_t>& alreadyRead,
                    const std::vector<int32_t>* objectList) {
+  return ReadRoland(devicePath, image, sourcePath, recordLocation, kind, alreadyRead, objectList,
+                    RolandOptions::Current(), PrompterInForce());
+}
+
+int32_t ReadRoland(std::string_view devicePath, ByteBuffer& image, const std::string& sourcePath,
+                   int64_t& recordLocation, int32_t kind, std::vector<int32_t>& alreadyRead,
+                   const std::vector<int32_t>* objectList, const RolandOptions& options, Asker& asker) {
   std::string path(devicePath);
   std::string joined;
   if (KindOfBlockPath(path) == BlockPathKind::VirtualDrive) {
     try {
-      joined = JoinFloppySet(ImageFileOf(path));
+      joined = JoinFloppySet(ImageFileOf(path), asker);
     } catch (const Error& e) {
       WriteLog("ReadRoland Error " + std::to_string(e.number()) + "; Description: " + e.description());
       NoteReportedError(e.description());
@@ -766,7 +784,8 @@ int32_t ReadRoland(std::string_view devicePath, ByteBuffer& image, const std::st
     if (!joined.empty()) path = "{" + joined + "}";
   }
   const BlockReader read = DeviceBlockReader(path);
-  const int32_t result = ReadRolandFrom(read, image, sourcePath, recordLocation, kind, alreadyRead, objectList);
+  const int32_t result =
+      ReadRolandFrom(read, image, sourcePath, recordLocation, kind, alreadyRead, objectList, options, asker);
   if (!joined.empty()) {
     std::error_code ec;
     fs::remove(joined, ec);

@@ -24,6 +24,8 @@
 #include <vector>
 
 #include "foundation/bytebuffer.h"
+#include "foundation/question.h"
+#include "roland/roland_options.h"
 #include "roland/s700/s700_layout.h"
 
 namespace velunor::roland {
@@ -77,6 +79,14 @@ int32_t ReadRoland(std::string_view devicePath, ByteBuffer& image, const std::st
 int32_t ReadRolandFrom(const BlockReader& read, ByteBuffer& image, const std::string& sourcePath,
                        int64_t& recordLocation, int32_t kind, std::vector<int32_t>& alreadyRead,
                        const std::vector<int32_t>* objectList = nullptr);
+// The two with the run's options and the asker of its questions (the cancel question, a missing floppy);
+// the two above read the store as it is now and ask the prompter in force.
+int32_t ReadRoland(std::string_view devicePath, ByteBuffer& image, const std::string& sourcePath,
+                   int64_t& recordLocation, int32_t kind, std::vector<int32_t>& alreadyRead,
+                   const std::vector<int32_t>* objectList, const RolandOptions& options, Asker& asker);
+int32_t ReadRolandFrom(const BlockReader& read, ByteBuffer& image, const std::string& sourcePath,
+                       int64_t& recordLocation, int32_t kind, std::vector<int32_t>& alreadyRead,
+                       const std::vector<int32_t>* objectList, const RolandOptions& options, Asker& asker);
 
 // The points and data of one sample of an image. Nothing of the image (or its data file) is changed:
 // reversed and unrolled data are copies, and the points they need are returned here.

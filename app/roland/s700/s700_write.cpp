@@ -8,6 +8,7 @@
 #include "foundation/objectbuffers.h"
 #include "foundation/prompts.h"
 #include "foundation/status.h"
+#include "roland/roland_asker.h"
 #include "roland/s700/s700_image.h"
 
 namespace velunor::roland {
@@ -43,7 +44,6 @@ RefSet RefsOf(uint8_t kind) {
   }
 }
 
-void Message(const std::string& text) { Ask(text, kOKOnly | kExclamation); }
 
 }  // namespace
 
@@ -105,6 +105,11 @@ int32_t FindRolandObjectOnDisk(const BlockReader& read, const ByteBuffer& fat, c
 }  // namespace
 
 bool WriteRolandTo(const BlockReader& read, const BlockWriterFn& write, const ByteBuffer& source) {
+  return WriteRolandTo(read, write, source, PrompterInForce());
+}
+
+bool WriteRolandTo(const BlockReader& read, const BlockWriterFn& write, const ByteBuffer& source, Asker& asker) {
+  auto message = [&asker](const std::string& text) { asker.Message(text, kOKOnly | kExclamation); };
   ShowStatus(1, "Writing Roland...");
   struct Close {
     ~Close() { ShowStatus(-1); }
@@ -116,7 +121,7 @@ bool WriteRolandTo(const BlockReader& read, const BlockWriterFn& write, const By
     CRolandDiskLocations loc;
     loc.Init(read);
     if (loc.DiskType != 1 || loc.DJ70) {
-      Message("Writing to this kind of Roland disk (floppy or DJ-70 mkII) is not available.");
+      message("Writing to this kind of Roland disk (floppy or DJ-70 mkII) is not available.");
       return true;
     }
     ByteBuffer fat = read(kS700FatBlock, kS700FatBlocks);
@@ -152,7 +157,7 @@ bool WriteRolandTo(const BlockReader& read, const BlockWriterFn& write, const By
     int64_t unitsNeeded = 0;
     for (int32_t j = 0; j < l.samples; ++j) unitsNeeded += GetWordLE(image, l.SampleEntry(j) + 30);
     if (GetWordLE(fat, 2) < unitsNeeded) {
-      Message("Not enough space on this Roland disk.");
+      message("Not enough space on this Roland disk.");
       return true;
     }
 
@@ -193,14 +198,14 @@ bool WriteRolandTo(const BlockReader& read, const BlockWriterFn& write, const By
         for (int32_t d = 0; d < Capacity(kind) && free < 0; ++d)
           if (dir[32LL * d + 16] == 0) free = d;
         if (free < 0 || free >= loc.KindAmount(kind)) {
-          Message("Not enough Roland objects available.");
+          message("Not enough Roland objects available.");
           return true;
         }
         ByteBuffer entry = image.Slice(e, 32);
         if (kind == kKindSample) {
           const int32_t idx = FindFreeRolandUnits(fat, static_cast<int32_t>(units));
           if (units > 0 && idx < 0) {
-            Message("Not enough space on this Roland disk: no run of " + std::to_string(units) +
+            message("Not enough space on this Roland disk: no run of " + std::to_string(units) +
                     " free units in a row is left for sample \"" + GetRolandName(image, e) + "\".");
             return true;
           }
@@ -237,14 +242,18 @@ bool WriteRolandTo(const BlockReader& read, const BlockWriterFn& write, const By
   } catch (const Error& e) {
     WriteLog("WriteRoland Error " + std::to_string(e.number()) + "; Description: " + e.description());
     NoteReportedError(e.description());
-    Message("The Roland object could not be written: " + e.description());
+    message("The Roland object could not be written: " + e.description());
     return true;
   }
 }
 
 bool WriteRoland(std::string_view devicePath, const ByteBuffer& image) {
+  return WriteRoland(devicePath, image, PrompterInForce());
+}
+
+bool WriteRoland(std::string_view devicePath, const ByteBuffer& image, Asker& asker) {
   const std::string path(devicePath);
-  return WriteRolandTo(DeviceBlockReader(path), DeviceBlockWriter(path), image);
+  return WriteRolandTo(DeviceBlockReader(path), DeviceBlockWriter(path), image, asker);
 }
 
 void DeleteRolandObjectOn(const BlockReader& read, const BlockWriterFn& write, uint8_t kind, int32_t number) {

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "foundation/bytebuffer.h"
+#include "foundation/question.h"
 #include "roland/s700/s700_layout.h"
 
 namespace velunor::roland {
@@ -31,6 +32,9 @@ struct RolandNumberMaps {
 // each with its message). The caller's image is not changed.
 bool WriteRoland(std::string_view devicePath, const ByteBuffer& image);
 bool WriteRolandTo(const BlockReader& read, const BlockWriterFn& write, const ByteBuffer& image);
+// The same with the messages put to asker (the two above put them to the prompter in force).
+bool WriteRoland(std::string_view devicePath, const ByteBuffer& image, Asker& asker);
+bool WriteRolandTo(const BlockReader& read, const BlockWriterFn& write, const ByteBuffer& image, Asker& asker);
 
 // A detached image (one whose sample data waits in a recorded temporary file) joined with its data; any
 // other image unchanged.

@@ -220,8 +220,8 @@ void InstallDispatchHooks() {
     explicit SearchState(std::vector<std::string>* catalog) : run(catalog ? *catalog : ownCatalog) {}
   };
   SampleSearch::Install(
-      {[](void* extra, bool caseSensitive) -> std::shared_ptr<void> {
-         auto state = std::make_shared<SearchState>(static_cast<std::vector<std::string>*>(extra));
+      {[](SampleCatalogue* catalogue, bool caseSensitive) -> std::shared_ptr<void> {
+         auto state = std::make_shared<SearchState>(catalogue);
          state->run.prefs = ReadSampleSearchPrefs();
          state->run.caseSensitive = caseSensitive;
          return state;

@@ -453,7 +453,7 @@ int32_t RunMapSingleSamples(PcJob& j) {
 
 // The drivers that take the source as a one-file selection and the sample catalogue.
 using SelectionDriver = int32_t (*)(const std::string&, std::string&, std::vector<std::string>&, int32_t&, int32_t,
-                                    void*, std::unique_ptr<OutputObject>&, bool&);
+                                    SampleCatalogue*, std::unique_ptr<OutputObject>&, bool&);
 
 template <SelectionDriver kDriver>
 int32_t RunSelectionDriver(PcJob& j) {

@@ -74,11 +74,11 @@ void AddBatteryZoneWithSide(OutputObject& out, const std::string& kitText, int32
 }
 
 int32_t BatteryToEXS(const std::string& sourcePath, std::string& destPath, std::vector<std::string>& selection,
-                     int32_t& fileLocation, int32_t targetType, void* extra, std::unique_ptr<OutputObject>& out,
+                     int32_t& fileLocation, int32_t targetType, SampleCatalogue* catalogue, std::unique_ptr<OutputObject>& out,
                      bool& showFinished) {
   const KitFormat format{"BatteryToEXS", ft::kBatteryKit, KitSamples, KitZones};
   return KitToEXS(format, sourcePath, destPath, selection, fileLocation, targetType,
-                  static_cast<SampleCatalogue*>(extra), out, showFinished);
+                  catalogue, out, showFinished);
 }
 
 }  // namespace velunor

@@ -257,7 +257,7 @@ void HandOverExsFile(ExsRun& run, OutputObject& out, size_t b) {
 }  // namespace
 
 int32_t EXStoEXS(const std::string& sourcePath, std::string& destPath, std::vector<std::string>& selection,
-                 int32_t& fileLocation, int32_t targetType, void* /*extra*/, std::unique_ptr<OutputObject>& out,
+                 int32_t& fileLocation, int32_t targetType, SampleCatalogue* /*catalogue*/, std::unique_ptr<OutputObject>& out,
                  bool& /*showFinished*/) {
   if (RefuseUnsupportedTarget(targetType)) {
     out.reset();

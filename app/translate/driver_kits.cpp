@@ -53,13 +53,6 @@ std::string LaterObjectFolder(const DriverFolders& first, const std::string& obj
   return WithSlash(GetEXSDir(objectPath, image, name, sourceType, targetType, uniqueMode, base));
 }
 
-int32_t KitToEXS(const KitFormat& format, const std::string& sourcePath, std::string& destPath,
-                 std::vector<std::string>& selection, int32_t& fileLocation, int32_t targetType, void* extra,
-                 std::unique_ptr<OutputObject>& out, bool& showFinished) {
-  return KitToEXS(format, sourcePath, destPath, selection, fileLocation, targetType,
-                  static_cast<SampleCatalogue*>(extra), out, showFinished);
-}
-
 void SharedObjectSteps::NameFirstObject(DriverRun& run, const std::string& path, const std::string& name,
                                         const ByteBuffer* image, int32_t sourceType) {
   run.name = name;

@@ -101,9 +101,5 @@ class SharedObjectSteps : public DriverSteps {
 int32_t KitToEXS(const KitFormat& format, const std::string& sourcePath, std::string& destPath,
                  std::vector<std::string>& selection, int32_t& fileLocation, int32_t targetType,
                  SampleCatalogue* catalogue, std::unique_ptr<OutputObject>& out, bool& showFinished);
-// The same for callers that still pass the catalogue untyped (the generic zone driver).
-int32_t KitToEXS(const KitFormat& format, const std::string& sourcePath, std::string& destPath,
-                 std::vector<std::string>& selection, int32_t& fileLocation, int32_t targetType, void* extra,
-                 std::unique_ptr<OutputObject>& out, bool& showFinished);
 
 }  // namespace velunor

@@ -294,9 +294,9 @@ class KontaktSteps final : public DriverSteps {
 }  // namespace
 
 int32_t KontaktToEXS(const std::string& sourcePath, std::string& destPath, std::vector<std::string>& selection,
-                     int32_t& fileLocation, int32_t targetType, void* extra, std::unique_ptr<OutputObject>& out,
+                     int32_t& fileLocation, int32_t targetType, SampleCatalogue* catalogue, std::unique_ptr<OutputObject>& out,
                      bool& showFinished) {
-  KontaktSteps steps(sourcePath, destPath, selection, static_cast<SampleCatalogue*>(extra));
+  KontaktSteps steps(sourcePath, destPath, selection, catalogue);
   DriverRun run(targetType, destPath, fileLocation, showFinished, out);
   const DriverEnd end = RunDriverFrame(steps, run);
   return steps.WasCancelled() ? kStopped : DriverEndNumber(end);

@@ -257,7 +257,7 @@ class MachFiveSteps final : public SharedObjectSteps {
 }  // namespace
 
 int32_t MachFiveToEXS(const std::string& sourcePath, std::string& destPath, std::vector<std::string>& selection,
-                      int32_t& fileLocation, int32_t targetType, void* /*extra*/, std::unique_ptr<OutputObject>& out,
+                      int32_t& fileLocation, int32_t targetType, SampleCatalogue* /*catalogue*/, std::unique_ptr<OutputObject>& out,
                       bool& showFinished) {
   MachFiveSteps steps(sourcePath, destPath, selection);
   DriverRun run(targetType, destPath, fileLocation, showFinished, out);
@@ -402,7 +402,7 @@ class ShortCircuitSteps final : public SharedObjectSteps {
 }  // namespace
 
 int32_t ShortCircuitToEXS(const std::string& sourcePath, std::string& destPath, std::vector<std::string>& selection,
-                          int32_t& fileLocation, int32_t targetType, void* /*extra*/,
+                          int32_t& fileLocation, int32_t targetType, SampleCatalogue* /*catalogue*/,
                           std::unique_ptr<OutputObject>& out, bool& showFinished) {
   ShortCircuitSteps steps(sourcePath, destPath, selection);
   DriverRun run(targetType, destPath, fileLocation, showFinished, out);

@@ -293,9 +293,9 @@ class ReaktorSteps final : public DriverSteps {
 }  // namespace
 
 int32_t ReaktorToEXS(const std::string& sourcePath, std::string& destPath, std::vector<std::string>& selection,
-                     int32_t& fileLocation, int32_t targetType, void* extra, std::unique_ptr<OutputObject>& out,
+                     int32_t& fileLocation, int32_t targetType, SampleCatalogue* catalogue, std::unique_ptr<OutputObject>& out,
                      bool& showFinished) {
-  ReaktorSteps steps(sourcePath, destPath, selection, static_cast<SampleCatalogue*>(extra));
+  ReaktorSteps steps(sourcePath, destPath, selection, catalogue);
   DriverRun run(targetType, destPath, fileLocation, showFinished, out);
   return DriverEndNumber(RunDriverFrame(steps, run));
 }

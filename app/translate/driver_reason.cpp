@@ -173,9 +173,8 @@ bool AddReasonZone(OutputObject& out, int32_t targetType, const ByteBuffer& imag
 }
 
 int32_t ReasonToEXS(const std::string& sourcePath, std::string& destPath, std::vector<std::string>& selection,
-                    int32_t& fileLocation, int32_t targetType, void* extra, std::unique_ptr<OutputObject>& out,
+                    int32_t& fileLocation, int32_t targetType, SampleCatalogue* catalogue, std::unique_ptr<OutputObject>& out,
                     bool& showFinished) {
-  SampleCatalogue* const catalogue = static_cast<SampleCatalogue*>(extra);
   if (RefuseUnsupportedTarget(targetType)) {
     out.reset();
     return kDriverStop;

@@ -40,8 +40,8 @@ const DriverEntry* FindDriver(int32_t sourceType) {
     it->second.routine = "ZoneReaderToEXS";
     it->second.run = [sourceType](const std::string& sourcePath, std::string& destPath,
                                   std::vector<std::string>& selection, int32_t& fileLocation, int32_t targetType,
-                                  void* extra, std::unique_ptr<OutputObject>& out, bool& showFinished) {
-      return ZoneReaderToEXS(sourceType, sourcePath, destPath, selection, fileLocation, targetType, extra, out,
+                                  SampleCatalogue* catalogue, std::unique_ptr<OutputObject>& out, bool& showFinished) {
+      return ZoneReaderToEXS(sourceType, sourcePath, destPath, selection, fileLocation, targetType, catalogue, out,
                              showFinished);
     };
   }

@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "translate/sample_catalogue.h"
 #include "zones/driver_output.h"
 
 namespace velunor {
@@ -26,7 +27,7 @@ namespace velunor {
 // 3 stopped at the cancel question).
 using DriverFn = std::function<int32_t(const std::string& sourcePath, std::string& destPath,
                                        std::vector<std::string>& selection, int32_t& fileLocation,
-                                       int32_t targetType, void* extra, std::unique_ptr<OutputObject>& out,
+                                       int32_t targetType, SampleCatalogue* catalogue, std::unique_ptr<OutputObject>& out,
                                        bool& showFinished)>;
 
 struct DriverEntry {

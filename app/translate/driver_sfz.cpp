@@ -72,7 +72,7 @@ size_t HandSfzZones(const std::string& text, const std::string& folder, const st
 }  // namespace
 
 int32_t SFZToEXS(const std::string& sourcePath, std::string& destPath, std::vector<std::string>& selection,
-                 int32_t& fileLocation, int32_t targetType, void* /*extra*/, std::unique_ptr<OutputObject>& out,
+                 int32_t& fileLocation, int32_t targetType, SampleCatalogue* /*catalogue*/, std::unique_ptr<OutputObject>& out,
                  bool& showFinished) {
   if (RefuseUnsupportedTarget(targetType)) {
     out.reset();

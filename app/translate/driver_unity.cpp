@@ -196,7 +196,7 @@ class UnityDriver final : public DriverSteps {
 }  // namespace
 
 int32_t UnityToEXS(const std::string& sourcePath, std::string& destPath, std::vector<std::string>& /*selection*/,
-                   int32_t& fileLocation, int32_t targetType, void* /*extra*/, std::unique_ptr<OutputObject>& out,
+                   int32_t& fileLocation, int32_t targetType, SampleCatalogue* /*catalogue*/, std::unique_ptr<OutputObject>& out,
                    bool& showFinished) {
   UnityDriver driver(sourcePath);
   DriverRun run(targetType, destPath, fileLocation, showFinished, out);

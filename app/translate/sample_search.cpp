@@ -13,8 +13,8 @@ SampleSearch::Hooks& Installed() {
 
 void SampleSearch::Install(Hooks hooks) { Installed() = std::move(hooks); }
 
-SampleSearch::SampleSearch(void* extra, bool caseSensitive) {
-  if (Installed().open) state_ = Installed().open(extra, caseSensitive);
+SampleSearch::SampleSearch(SampleCatalogue* catalogue, bool caseSensitive) {
+  if (Installed().open) state_ = Installed().open(catalogue, caseSensitive);
 }
 
 SampleSearch::~SampleSearch() = default;

@@ -7,14 +7,15 @@
 #include <memory>
 #include <string>
 
+#include "translate/sample_catalogue.h"
+
 namespace velunor {
 
 // One driver call's search: what it learnt (catalogue, recent folders) serves the following samples.
 class SampleSearch {
  public:
-  // extra: the driver's search context (the caller's sample catalogue, a std::vector<std::string>*, or
-  // nullptr); caseSensitive: the ReplaceCharCaseSensitive setting.
-  SampleSearch(void* extra, bool caseSensitive);
+  // catalogue: the caller's sample catalogue, or nullptr (the call keeps its own); caseSensitive: the ReplaceCharCaseSensitive setting.
+  SampleSearch(SampleCatalogue* catalogue, bool caseSensitive);
   ~SampleSearch();
   SampleSearch(const SampleSearch&) = delete;
   SampleSearch& operator=(const SampleSearch&) = delete;
@@ -24,7 +25,7 @@ class SampleSearch {
 
   // What the directory model installs: a function that makes one call's search state, and the search.
   struct Hooks {
-    std::function<std::shared_ptr<void>(void* extra, bool caseSensitive)> open;
+    std::function<std::shared_ptr<void>(SampleCatalogue* catalogue, bool caseSensitive)> open;
     std::function<std::string(void* state, const std::string& path, const std::string& instrumentPath)> find;
   };
   static void Install(Hooks hooks);

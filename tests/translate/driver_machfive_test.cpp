@@ -27,7 +27,7 @@ void Write(const fs::path& file, const ByteBuffer& b) {
   ts::WriteBytes(file, std::vector<uint8_t>(b.span().begin(), b.span().end()));
 }
 
-using Driver = int32_t (*)(const std::string&, std::string&, std::vector<std::string>&, int32_t&, int32_t, void*,
+using Driver = int32_t (*)(const std::string&, std::string&, std::vector<std::string>&, int32_t&, int32_t, SampleCatalogue*,
                            std::unique_ptr<OutputObject>&, bool&);
 int32_t Translate(Driver driver, const std::vector<fs::path>& files, const fs::path& dest, bool show = false) {
   std::vector<std::string> selection;

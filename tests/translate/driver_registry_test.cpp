@@ -24,7 +24,7 @@ using namespace velunor;
 namespace fs = std::filesystem;
 namespace ts = testsupport;
 
-using FileDriver = int32_t (*)(const std::string&, std::string&, std::vector<std::string>&, int32_t&, int32_t, void*,
+using FileDriver = int32_t (*)(const std::string&, std::string&, std::vector<std::string>&, int32_t&, int32_t, SampleCatalogue*,
                                std::unique_ptr<OutputObject>&, bool&);
 
 TEST(DriverRegistry, EveryFileDriverIsFoundByItsTypeAndRoutine) {
@@ -65,7 +65,7 @@ TEST(DriverRegistry, EveryFileDriverIsFoundByItsTypeAndRoutine) {
 TEST(DriverRegistry, ASecondDriverForATypeOrRoutineIsRefused) {
   InstallProgramServices();
   constexpr int32_t kTestType = 9001;
-  auto run = [](const std::string&, std::string&, std::vector<std::string>&, int32_t&, int32_t, void*,
+  auto run = [](const std::string&, std::string&, std::vector<std::string>&, int32_t&, int32_t, SampleCatalogue*,
                 std::unique_ptr<OutputObject>&, bool&) { return kDriverDone; };
   {
     const ScopedDriver scoped(kTestType, "TestToEXS", run);

@@ -20,8 +20,6 @@ class NullOutput : public OutputObject {
   void AddSample(CKontaktStruct&) override {}
   int32_t ReturnObject(const std::string&, const std::string&, bool) override { return 2; }
   void WriteFiles(const std::string&, const std::string&) override {}
-  void SetForcePerformanceWrite(bool) override {}
-  void SetEraseTempSamples(bool) override {}
 };
 
 // Installs NullOutput as the writer of the Fantom and XV-5080 targets (once per process).

@@ -35,12 +35,6 @@ class ListedOutput : public OutputObject {
   void WriteFiles(const std::string& dir, const std::string& name) override {
     if (inner_) inner_->WriteFiles(dir, name);
   }
-  void SetForcePerformanceWrite(bool on) override {
-    if (inner_) inner_->SetForcePerformanceWrite(on);
-  }
-  void SetEraseTempSamples(bool on) override {
-    if (inner_) inner_->SetEraseTempSamples(on);
-  }
   std::vector<std::string> UnusedSampleFiles(const std::vector<std::string>& files) override {
     return inner_ ? inner_->UnusedSampleFiles(files) : std::vector<std::string>{};
   }

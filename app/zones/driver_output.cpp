@@ -55,20 +55,6 @@ std::unique_ptr<OutputObject> MakeOutputObjectFor(int32_t targetType) {
   return object;
 }
 
-void OutputObject::SetForcePerformanceWrite(bool on) {
-  if (RolandOutput* r = AsRoland()) r->SetForcePerformanceWrite(on);
-}
-void OutputObject::SetEraseTempSamples(bool on) {
-  if (RolandOutput* r = AsRoland()) r->SetEraseTempSamples(on);
-}
-void OutputObject::ReserveSampleNumbers(int32_t upTo) {
-  if (RolandOutput* r = AsRoland()) r->ReserveSampleNumbers(upTo);
-}
-int32_t OutputObject::ConvertS700ToSVD(const std::string& DirPath, const ByteBuffer& image) {
-  RolandOutput* r = AsRoland();
-  return r ? r->ConvertS700ToSVD(DirPath, image) : 1;
-}
-
 bool TraceOutput::SetType(int32_t& RolandType, const std::string& DestDir, int32_t EnterPatchNum,
                           const ByteBuffer& source) {
   const int32_t before = RolandType;

@@ -59,13 +59,6 @@ class OutputObject {
     (void)zones;
     return true;
   }
-
-  // Passed to AsRoland(), for callers that have not moved to it yet; nothing (or 1) without a Roland facet.
-  // The first two stay virtual while test recorders of the drivers still override them.
-  virtual void SetForcePerformanceWrite(bool on);
-  virtual void SetEraseTempSamples(bool on);
-  void ReserveSampleNumbers(int32_t upTo);
-  int32_t ConvertS700ToSVD(const std::string& DirPath, const ByteBuffer& image);
 };
 
 // The factory that CreateOutputObject uses, and the target types its objects write. A writer library

@@ -305,11 +305,10 @@ TEST_F(AkaiWriter, OnlyTheRolandTargetsHaveARolandFacet) {
     std::unique_ptr<OutputObject> out = MakeOutputObject();
     ASSERT_NE(out, nullptr) << c.name;
     EXPECT_EQ(out->AsRoland(), nullptr) << c.name;
-    out->SetForcePerformanceWrite(true);  // dropped: no object yet
+    EXPECT_EQ(out->AsRoland(), nullptr) << c.name;  // no object yet: no facet
     int32_t t = c.target;
     ASSERT_TRUE(out->SetType(t, dir_.path().string(), -1, ByteBuffer())) << c.name;
     EXPECT_EQ(out->AsRoland() != nullptr, c.roland) << c.name;
-    if (!c.roland) EXPECT_EQ(out->ConvertS700ToSVD(dir_.path().string(), ByteBuffer(4)), 1) << c.name;
   }
 }
 
@@ -346,13 +345,6 @@ TEST_F(AkaiWriter, TheTraceWritesTheRolandCallsAndPassesThemOn) {
   EXPECT_EQ(drive(*trace.AsRoland()), 2);
   EXPECT_EQ(lines.str(), expected + "2}\n");
   EXPECT_EQ(calls, (std::vector<std::string>{"force 1", "erase 0", "reserve 7", "s700 4"}));
-  // The calls on the output object itself (kept for drivers not yet asking AsRoland()) go the same way.
-  calls.clear();
-  OutputObject& object = trace;
-  object.SetEraseTempSamples(true);
-  object.ReserveSampleNumbers(3);
-  EXPECT_EQ(object.ConvertS700ToSVD(dir, ByteBuffer(4)), 2);
-  EXPECT_EQ(calls, (std::vector<std::string>{"erase 1", "reserve 3", "s700 4"}));
 }
 
 }  // namespace

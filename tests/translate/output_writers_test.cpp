@@ -25,8 +25,6 @@ class Named : public OutputObject {
   void AddSample(CKontaktStruct&) override {}
   int32_t ReturnObject(const std::string&, const std::string&, bool) override { return 2; }
   void WriteFiles(const std::string&, const std::string&) override {}
-  void SetForcePerformanceWrite(bool) override {}
-  void SetEraseTempSamples(bool) override {}
 
  private:
   std::string name_;

@@ -130,6 +130,7 @@ CXV::CXV(const RolandOptions& options, Asker& asker, const CxvServices& services
 }
 
 CXV::~CXV() {
+  FlushLogNotes();
   // Temporary files never outlive the object, written or not; nor do new sample files that the .svd as
   // written does not name.
   DeleteTempFiles();
@@ -611,7 +612,18 @@ void CXV::RollBackObject() {
   start_.open = false;
 }
 
+void CXV::NoteInLog(std::string text) {
+  logNotes_.push_back(std::move(text));
+  if (logNotes_.size() >= 256) FlushLogNotes();
+}
+
+void CXV::FlushLogNotes() {
+  WriteLogEntries(logNotes_);
+  logNotes_.clear();
+}
+
 void CXV::ReportDroppedZones() {
+  FlushLogNotes();
   for (const std::string& n : droppedNotes_) NoteRunItem(RunNote::kZoneLeftOut, n);
   droppedNotes_.clear();
 }
@@ -622,7 +634,7 @@ void CXV::NoteDropped(const CKontaktStruct& zone, const std::string& why) {
   if (trial_) return;
   const std::string keys = std::to_string(zone.wInfo.LoKey) + "-" + std::to_string(zone.wInfo.HiKey) + " velocity " +
                            std::to_string(zone.wInfo.LoVel) + "-" + std::to_string(zone.wInfo.HiVel);
-  WriteLog("Zone " + keys + " of " + zone.SampleFileName + " was not placed: " + why);
+  NoteInLog("Zone " + keys + " of " + zone.SampleFileName + " was not placed: " + why);
   const std::string sample = zone.wInfo.Name.empty() ? fs::path(zone.SampleFileName).filename().string() : zone.wInfo.Name;
   droppedNotes_.push_back("keys " + keys + " of " + sample + " (" + why + ")");
 }

@@ -196,6 +196,10 @@ class CXV {
   void PlaceZone(CKontaktStruct& zone);
   void RollBackObject();
   void NoteDropped(const CKontaktStruct& zone, const std::string& why);
+  // The per-zone notes for the log (tiers merged, zones not placed) are gathered and written a batch at a
+  // time: an object's thousands of zones cost a few writes of the log, not one each.
+  void NoteInLog(std::string text);
+  void FlushLogNotes();
   // Hands the zones of the object that were not placed to the run's closing message.
   void ReportDroppedZones();
   std::filesystem::path FantomSampleFolder() const;
@@ -364,6 +368,7 @@ class CXV {
   std::map<int32_t, int32_t> DirectSampleUses() const;
   int32_t droppedInObject_ = 0, droppedTotal_ = 0;
   std::vector<std::string> droppedNotes_;  // the zones of the object at hand not placed, and why
+  std::vector<std::string> logNotes_;      // log entries not yet written (NoteInLog)
   // XV-5080: the PT blocks placed in the image being filled, by sample entry, and how their zone plays
   // it: looped or not, and the zone's own loop (frames, the end played; -1 when the zone names none and
   // plays the entry's). Before the image is written each entry plays as its zones ask: the entry takes

@@ -17,6 +17,7 @@ namespace velunor::roland {
 namespace fkey = rec::fantom_key;
 
 int32_t CXV::ReturnObject(const std::string& dirPath, const std::string& masterName, bool writeFile) {
+  FlushLogNotes();
   // Files written from here are not the end of the run: later objects may still play this run's samples.
   struct Returning {
     bool& flag;

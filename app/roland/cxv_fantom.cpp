@@ -309,7 +309,7 @@ void CXV::AddFantomToneZone(CKontaktStruct& z) {
   // The velocity tiers are put on the Fantom's 16-step grid (the FantomVelAverage setting): tiers that
   // land on one step are merged, which the log says tier by tier.
   if (!trial_ && (z.wInfo.LoVel != inLo || z.wInfo.HiVel != inHi))
-    WriteLog("Velocity tier " + std::to_string(inLo) + "-" + std::to_string(inHi) + " of keys " +
+    NoteInLog("Velocity tier " + std::to_string(inLo) + "-" + std::to_string(inHi) + " of keys " +
              std::to_string(z.wInfo.LoKey) + "-" + std::to_string(z.wInfo.HiKey) + " (" +
              fs::path(z.SampleFileName).filename().string() + ") becomes " + std::to_string(z.wInfo.LoVel) + "-" +
              std::to_string(z.wInfo.HiVel) + " (FantomVelAverage)");

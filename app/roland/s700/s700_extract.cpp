@@ -379,7 +379,7 @@ int32_t ExtractRolandSamples(const ByteBuffer& image, int32_t mode, std::string&
   ExtractSteps steps;
   steps.settle = [&](ExtractPass&) { set = ReadRolandSettings(pass); };
   steps.readSource = [&](ExtractPass&) {
-    state.emplace(image, dest, table, target, run, set, pass.bt, pass.ext, pass.result, ReadRolandImageLayout(image));
+    state.emplace(RolandPass{image, dest, table, target, run, set, pass.bt, pass.ext, pass.result, ReadRolandImageLayout(image)});
     RolandPass& p = *state;
     pass.shown = set.names3 ? RTrim(BytesToText(image, 4, 12)) : RTrim(BytesToText(image, 0, 16));
     p.fullName = BytesToText(image, 0, 16);

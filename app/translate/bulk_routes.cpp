@@ -12,6 +12,7 @@
 #include "formats/kurzweil/krz_extract.h"
 #include "foundation/filetypes.h"
 #include "foundation/identify.h"
+#include "foundation/outcome.h"
 #include "foundation/paths.h"
 #include "foundation/settings.h"
 #include "foundation/textfields.h"
@@ -47,7 +48,7 @@ kurzweil::KurzweilBulkHooks KurzweilRoutes() {
   r.translate = [](ByteBuffer& image, int32_t target, const std::string& dest, const std::string&,
                    SampleNameTable& names, std::string&) -> int32_t {
     if (DirectGiga(target))
-      return togiga::ConvertImageToGiga(".krz", "Kurzweil file", image, WithSlash(dest), false) == 2 ? 2 : 1;
+      return ToBulkResult(togiga::ConvertImageToGiga(".krz", "Kurzweil file", image, WithSlash(dest), false));
     if (IsSampleFile(target)) {
       std::string folder = WithSlash(dest);
       int32_t type = target;
@@ -77,7 +78,7 @@ ensoniq::EnsoniqBulkHooks EnsoniqRoutes() {
     if (target == ft::kReaktorMap) return EnsoniqBulkToReaktorMap(image, dest);
     if (DirectGiga(target)) {
       ByteBuffer instrument = image;
-      return togiga::ConvertImageToGiga(".efe", "Ensoniq instrument", instrument, WithSlash(dest), false) == 2 ? 2 : 1;
+      return ToBulkResult(togiga::ConvertImageToGiga(".efe", "Ensoniq instrument", instrument, WithSlash(dest), false));
     }
     std::unique_ptr<OutputObject> out;
     std::string to = WithSlash(dest);
@@ -102,7 +103,7 @@ akai::AkaiBulkHooks AkaiRoutes() {
     // First the Reality and Reaktor map converters, then the ESi, .gig, driver and Ensoniq routes.
     if (target == ft::kRealityPatch) return reality::AkaiBulkToReality(image, folder);
     if (target == ft::kReaktorMap) return AkaiBulkToReaktorMap(image, folder);
-    if (target == 11) return emu::AkaiToESi(folder, image, name) == 2 ? 2 : 1;
+    if (target == 11) return ToBulkResult(emu::AkaiToESi(folder, image, name));
     if (target == ft::kGig && !GetOptionBool("GigaAdvancedConversion", true)) {
       togiga::GigaConversionRun run;
       return togiga::AkaiToGigasampler(image, WithSlash(folder), name, run, false) == togiga::kGigaDone ? 2 : 1;
@@ -113,7 +114,7 @@ akai::AkaiBulkHooks AkaiRoutes() {
       return AkaiToEXS(folder, dest, image, -1, target, out, name, false) == kDriverDone ? 2 : 1;
     }
     int32_t folderBlock = 0;
-    return ensoniq::AkaiToEnsoniq(folder, image, folderBlock, false) == 2 ? 2 : 1;
+    return ToBulkResult(ensoniq::AkaiToEnsoniq(folder, image, folderBlock, false));
   };
   return r;
 }
@@ -142,7 +143,7 @@ emu::EmuBulkHooks EmuRoutes() {
     }
     if (eos) return ensoniq::EOSToEnsoniqPlaceholder(dest, bank, 0, false);
     int32_t folderBlock = 0;
-    return ensoniq::ESiToEnsoniq(dest, bank, folderBlock, false) == 2 ? 2 : 1;
+    return ToBulkResult(ensoniq::ESiToEnsoniq(dest, bank, folderBlock, false));
   };
   return r;
 }

@@ -14,6 +14,7 @@
 #include "foundation/error.h"
 #include "foundation/filetypes.h"
 #include "foundation/log.h"
+#include "foundation/outcome.h"
 #include "foundation/paths.h"
 #include "foundation/prompts.h"
 #include "foundation/question.h"
@@ -143,12 +144,12 @@ int32_t CopyBank(ByteBuffer& image, int32_t mode, int32_t target, const std::str
   if (mode < 0) return 0;
   if (mode <= 4 && !(mode == type || (mode == 3 && (type == 3 || type == 4)) || (mode == 4 && type == 4))) return 0;
   const bool eos = type == 4;
-  if (mode == 3 && eos) return EOSToESi(dest, image, error) == 2 ? 2 : 1;
+  if (mode == 3 && eos) return ToBulkResult(EOSToESi(dest, image, error));
   const bool emax = type == 0;
   if (IsDevicePath(dest)) {
     std::string d = dest;
     if (d.back() != '\\') d += '\\';
-    return WriteEmuBank(EmuDevicePart(dest), image, d + bankName, eos ? kKindEosBank : kKindE3Bank, error) == 2 ? 2 : 1;
+    return ToBulkResult(WriteEmuBank(EmuDevicePart(dest), image, d + bankName, eos ? kKindEosBank : kKindE3Bank, error));
   }
   std::string file = bankName;
   if (target == ft::kE4Bank || target == ft::kE3Bank || target == ft::kE3xBank) {

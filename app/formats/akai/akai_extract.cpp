@@ -244,6 +244,38 @@ bool ReadAkaiSample(ByteBuffer& img, const std::string& name, const std::string&
 
 }  // namespace
 
+namespace {
+
+// The sample entries of the directory's first dirSize bytes, by their type byte alone.
+int32_t SampleEntriesIn(const ByteBuffer& img, int32_t dirSize) {
+  int32_t samples = 0;
+  for (int64_t e = 0; e + kEntrySize <= dirSize; e += kEntrySize)
+    if (IsAkaiSampleType(img[e + 16])) ++samples;
+  return samples;
+}
+
+// Targets whose names are cut short take a free numbered name rather than replace a file: the target-file
+// check's flags and extension for them (flags 0: the ordinary path).
+struct AkaiNameCheck {
+  int32_t flags = 0;
+  std::string ext;
+};
+AkaiNameCheck NameCheckFor(int32_t code, int32_t target, const std::string& ext) {
+  if (code == 11) return {896, ext};
+  if (target == ft::kFusionSample) return {128, ext};
+  if (code == 2) return {1408, ".ksf"};
+  if (code == 8) return {896, ".aif"};
+  return {0, ext};
+}
+
+void ConvertRowToMP3(SampleNameTable& table, size_t row, bool mp3) {
+  std::string p = table.Get(row, 0);
+  ConvertSampleToMP3(p, mp3);
+  table.SetPath(row, p);
+}
+
+}  // namespace
+
 int32_t ExtractAkaiSamples(const ByteBuffer& volume, int32_t mode, std::string& dest, SampleNameTable& table,
                            int32_t& target, const ExtractOptions& opts, const AkaiDetachedData& detached) {
   bool combine = GetOption("CombineStereo", "1") != "0";
@@ -286,9 +318,7 @@ int32_t ExtractAkaiSamples(const ByteBuffer& volume, int32_t mode, std::string& 
     int32_t& result = pass.result;
     VolumeCopy& copy = *volumeCopy;
     ByteBuffer& img = copy.image();
-    int32_t samples = 0;
-    for (int64_t e = 0; e + kEntrySize <= dirSize; e += kEntrySize)
-      if (IsAkaiSampleType(img[e + 16])) ++samples;
+    const int32_t samples = SampleEntriesIn(img, dirSize);
     if (samples == 0) {
       pass.closeBank = false;
       return kExtractNothing;
@@ -339,15 +369,9 @@ int32_t ExtractAkaiSamples(const ByteBuffer& volume, int32_t mode, std::string& 
         const bool stereo = partner.channels == 2;
         std::string sampleName = AkaiSampleName(name, stereo);
         std::string path = AkaiSamplePath(where, sampleName, stereo, counter);
-        // Targets whose names are cut short take a free numbered name rather than replace a file.
-        int32_t checkFlags = 0;
-        std::string checkExt = ext;
-        if (code == 11) checkFlags = 896;
-        else if (target == ft::kFusionSample) checkFlags = 128;
-        else if (code == 2) checkFlags = 1408, checkExt = ".ksf";
-        else if (code == 8) checkFlags = 896, checkExt = ".aif";
-        if (checkFlags != 0 && !bank && !temps) {
-          const int32_t answer = ClaimTargetFile(path, checkExt, checkFlags, last);
+        const AkaiNameCheck check = NameCheckFor(code, target, ext);
+        if (check.flags != 0 && !bank && !temps) {
+          const int32_t answer = ClaimTargetFile(path, check.ext, check.flags, last);
           if (answer == tfc::kCancel) break;
           if (answer != tfc::kWrite && answer != tfc::kYesToAll) continue;
         }
@@ -384,11 +408,7 @@ int32_t ExtractAkaiSamples(const ByteBuffer& volume, int32_t mode, std::string& 
             });
         if (!wrote) SetStatusText("Translating \"" + first + "\"\r\nFound \"" + path + "\"...");
         result = kExtractWritten;
-        if (!bank && mp3) {
-          std::string p = table.Get(row - 1, 0);
-          ConvertSampleToMP3(p, mp3);
-          table.SetPath(row - 1, p);
-        }
+        if (!bank && mp3) ConvertRowToMP3(table, row - 1, mp3);
       } catch (const Error& err) {
         if (err.number() != err::kBadFormat && err.number() != err::kSubscriptOutOfRange) throw;
         WriteLog("Akai sample \"" + name + "\": " + err.description() + "; skipped");

@@ -30,6 +30,7 @@
 #include "foundation/outcome.h"
 #include "samples/extract.h"
 #include "translate/driver_folders.h"
+#include "translate/driver_frame.h"
 #include "translate/translate_options.h"
 #include "zones/driver_output.h"
 

@@ -7,7 +7,6 @@
 
 #include <cstdint>
 
-#include "translate/driver_frame.h"  // DriverFolders, which driver_steps.h uses
 #include "translate/driver_steps.h"
 
 namespace velunor {

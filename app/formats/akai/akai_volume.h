@@ -39,19 +39,11 @@ inline constexpr int32_t kAkaiDone = 2;
 inline constexpr int32_t kAkaiFailed = 1;
 inline constexpr int32_t kAkaiCancelled = 3;
 
-// The Akai numbers above at the edges where callers and the probe still need them.
-constexpr int32_t AkaiResultNumber(Outcome o) {
-  switch (o) {
-    case Outcome::Done: return kAkaiDone;
-    case Outcome::Cancelled: return kAkaiCancelled;
-    case Outcome::Nothing:
-    case Outcome::Failed: return kAkaiFailed;
-  }
-  return kAkaiFailed;
-}
-constexpr Outcome FromAkaiResult(int32_t r) {
-  return r == kAkaiDone ? Outcome::Done : r == kAkaiCancelled ? Outcome::Cancelled : Outcome::Failed;
-}
+// The Akai numbers above at the edges where callers and the probe still need them; they are the driver
+// numbers.
+static_assert(kAkaiDone == 2 && kAkaiFailed == 1 && kAkaiCancelled == 3);
+constexpr int32_t AkaiResultNumber(Outcome o) { return DriverResultNumber(o); }
+constexpr Outcome FromAkaiResult(int32_t r) { return FromDriverResult(r); }
 
 // An explorer item path "DEVICE\Partition L[\VOLUME[\OBJECT]]" taken apart.
 struct AkaiItemPath {

@@ -3,6 +3,8 @@
 // run's current records on its thread: a run's entry loads them at its start and holds the scope for the run.
 #pragma once
 
+#include <optional>
+
 #include "devices/device_options.h"
 #include "foundation/foundation_options.h"
 #include "foundation/settings_snapshot.h"
@@ -40,16 +42,22 @@ class LayerOptionsScope {
 
 // A run's records taken from the settings as they are when the run begins, current on this thread while it
 // lives: a run's entry holds one for the run, so a change made in another window takes effect at the next run.
-// The entry takes it after anything the run itself saves first (a command's --set).
+// The entry takes it after anything the run itself saves first (a command's --set). A step of a run that
+// holds its own (a driver frame inside a drop, the extractor frame inside a driver) keeps the run's records:
+// only the outermost one reads the settings.
 class RunLayerOptions {
  public:
-  RunLayerOptions() : options_(LayerOptions::Load(SettingsSnapshot::Take())), scope_(options_) {}
+  RunLayerOptions() {
+    if (OptionsScope<SampleOptions>::Active()) return;
+    options_.emplace(LayerOptions::Load(SettingsSnapshot::Take()));
+    scope_.emplace(*options_);
+  }
   RunLayerOptions(const RunLayerOptions&) = delete;
   RunLayerOptions& operator=(const RunLayerOptions&) = delete;
 
  private:
-  LayerOptions options_;
-  LayerOptionsScope scope_;
+  std::optional<LayerOptions> options_;
+  std::optional<LayerOptionsScope> scope_;
 };
 
 }  // namespace velunor

@@ -147,3 +147,22 @@ TEST(LayerOptions, ARunKeepsTheValuesItBeganWithInEveryLayer) {
   }
   check(0, 0, "a_b", 0);
 }
+
+// A step that holds its own run records inside a run (the extractor frame inside a driver, a driver frame
+// inside a drop) keeps the run's: the settings are read once, by the outermost.
+TEST(LayerOptions, AStepInsideARunKeepsTheRunsRecords) {
+  testsupport::ScopedHome home;
+  SaveOption("aksysNamingRestriction", "0");
+  {
+    const RunLayerOptions run;
+    SaveOption("aksysNamingRestriction", "1");
+    {
+      const RunLayerOptions step;
+      EXPECT_EQ(MakeLegalName("a!b", true), "a!b");
+    }
+    EXPECT_EQ(MakeLegalName("a!b", true), "a!b");
+  }
+  EXPECT_EQ(MakeLegalName("a!b", true), "a_b");
+  const RunLayerOptions next;  // the next run sees the change
+  EXPECT_EQ(MakeLegalName("a!b", true), "a_b");
+}

@@ -25,6 +25,7 @@
 #include <random>
 #include <vector>
 
+#include "foundation/background_flush.h"
 #include "foundation/filefacts.h"
 #include "foundation/log.h"
 #include "foundation/paths.h"
@@ -430,12 +431,16 @@ void WriteNewFile(const fs::path& target, const std::function<void(int fd)>& fil
 
 void PutNewFileInPlace(const fs::path& temp, const fs::path& target, std::string_view source) {
   BeforeFileWrite("rename", target.string());
-  if (::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) return;
+  if (::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) {
+    NoteFileForBackgroundFlush(target);
+    return;
+  }
   int e = errno;
   if (e == EINVAL || e == ENOSYS || e == ENOTSUP) {
     // A file system that cannot refuse to replace in a rename: a hard link refuses an existing name.
     if (::link(temp.c_str(), target.c_str()) == 0) {
       ::unlink(temp.c_str());
+      NoteFileForBackgroundFlush(target);
       return;
     }
     e = errno;
@@ -446,6 +451,7 @@ void PutNewFileInPlace(const fs::path& temp, const fs::path& target, std::string
         e = EEXIST;
       } else {
         if (::rename(temp.c_str(), target.c_str()) != 0) ThrowFileError(errno, target.string(), source);
+        NoteFileForBackgroundFlush(target);
         return;
       }
     }
@@ -457,13 +463,17 @@ void PutNewFileInPlace(const fs::path& temp, const fs::path& target, std::string
 void PutTemporaryFileInPlace(const fs::path& temp, const fs::path& target, std::string_view source, FileSync sync) {
   BeforeFileWrite("rename", target.string());
   if (sync == FileSync::kWhenReplacing) {
-    if (::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) return;
+    if (::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) {
+      NoteFileForBackgroundFlush(target);
+      return;
+    }
     const int e = errno;
     if (e == EINVAL || e == ENOSYS || e == ENOTSUP) {
       // A file system that cannot refuse to replace: the target as it is now decides.
       struct stat st {};
       if (::lstat(target.c_str(), &st) != 0) {
         if (::rename(temp.c_str(), target.c_str()) != 0) ThrowFileError(errno, target.string(), source);
+        NoteFileForBackgroundFlush(target);
         return;
       }
     } else if (e != EEXIST) {
@@ -482,6 +492,11 @@ void SyncFolderFileSystem(const fs::path& path) {
   }
   ObserveSync("syncfs", path.string());
   if (::syncfs(fd.get()) != 0) ThrowFileError(errno, path.string(), "SyncFolderFileSystem");
+  // A write-back that failed in a background flush of this file system is this flush's failure too.
+  struct stat st {};
+  if (::fstat(fd.get(), &st) == 0)
+    if (const int e = TakeBackgroundFlushError(st.st_dev); e != 0)
+      ThrowFileError(e, path.string(), "SyncFolderFileSystem");
 }
 
 void SetFileSyncObserver(FileSyncObserver observer) { SyncObserver() = std::move(observer); }

@@ -30,6 +30,8 @@ constexpr const char* kListPrefix = ".velunor-run-";
 struct Run {
   int depth = 0;
   fs::path list;
+  // The list, open for appending from its first line to the run's end.
+  UniqueFd fd;
 };
 
 // The runs of this process, by sample folder.
@@ -134,7 +136,11 @@ void AppendToList(const std::string& path, char mark) {
   if (it == Runs().end()) return;
   const std::string line = std::string(1, mark) + p.filename().string() + "\n";
   // A failure names the sample file: it cannot be made without its line (a full disk fails both).
-  UniqueFd fd(::open(it->second.list.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644));
+  UniqueFd& fd = it->second.fd;
+  struct stat st {};
+  // A list that someone removed while the run was open is made again, so a crash still finds it.
+  if (fd && (::fstat(fd.get(), &st) != 0 || st.st_nlink == 0)) fd = UniqueFd();
+  if (!fd) fd = UniqueFd(::open(it->second.list.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644));
   if (!fd) ThrowFileError(errno, path, "FantomSampleRun");
   // One write of one short line: appended whole.
   const ssize_t put = ::write(fd.get(), line.data(), line.size());
@@ -221,14 +227,16 @@ FantomSampleRun::FantomSampleRun(std::string folder) : folder_(FolderKey(folder)
   } catch (const Error& e) {
     WriteLog("The unfinished translations in " + folder_ + " could not be tidied: " + e.description());
   }
-  Runs()[folder_] = Run{1, fs::path(folder_) / (std::string(kListPrefix) + std::to_string(::getpid()))};
+  Run& run = Runs()[folder_];
+  run.depth = 1;
+  run.list = fs::path(folder_) / (std::string(kListPrefix) + std::to_string(::getpid()));
 }
 
 FantomSampleRun::~FantomSampleRun() {
   const auto it = Runs().find(folder_);
   if (it == Runs().end() || --it->second.depth > 0) return;
   const fs::path list = it->second.list;
-  Runs().erase(it);
+  Runs().erase(it);  // closes the list
   std::error_code ec;
   if (!fs::exists(list, ec)) return;  // the run made no file
   try {

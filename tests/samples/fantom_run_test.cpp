@@ -154,5 +154,21 @@ TEST(FantomSampleRun, AKilledRunsHalfWrittenIndexGoesUnlessASharingFolderIsAtWor
   }
 }
 
+// The list stays open for the run; one that is removed while the run is open is made again by the next
+// file, so a crash after it still finds that file listed. (No .svd reader here: the end keeps the list.)
+TEST(FantomSampleRun, AListRemovedDuringTheRunIsMadeAgain) {
+  TempDir dir;
+  const fs::path smpl = dir / "smpl";
+  fs::create_directories(smpl);
+  {
+    FantomSampleRun run(smpl.string());
+    NoteNewFantomSampleFile((smpl / "smpl0005.wav").string());
+    ASSERT_TRUE(fs::remove(smpl / kOwnList));
+    NoteNewFantomSampleFile((smpl / "smpl0006.wav").string());
+    NoteNewFantomSampleFile((smpl / "smpl0007.wav").string());
+  }
+  EXPECT_EQ(testsupport::ReadText(smpl / kOwnList), "+smpl0006.wav\n+smpl0007.wav\n");
+}
+
 }  // namespace
 }  // namespace velunor

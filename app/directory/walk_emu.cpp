@@ -7,6 +7,7 @@
 
 #include "devices/blocks.h"
 #include "devices/formatservices.h"
+#include "directory/directory_options.h"
 #include "directory/listing.h"
 #include "directory/walk_media.h"
 #include "formats/emu/e3_bank.h"
@@ -407,7 +408,7 @@ DirectoryList WalkEmu(CDirectory& node, const std::string& devicePart) {
   if (ByteBuffer b0; walk::Read(w.dev, 0, 1, b0) && fmtsvc::EmuHeaderChecksum(b0) != uint16_t(LE(b0, 510, 2)))
     WriteLog("E-mu disk header checksum is wrong on " + w.dev + "; listed as it is");
   const bool virtualDrive = devicePart.empty() || devicePart[0] < '0' || devicePart[0] > '9';
-  w.immediate = virtualDrive ? 1 : int(GetOptionInt("ImmediateEmuRead", 0) & 0xFF);
+  w.immediate = virtualDrive ? 1 : int(CurrentOptions<DirectoryOptions>().immediateEmuRead & 0xFF);
   const emu::EmuDiskInfo& i = w.disk.info;
   WriteLog("Emu Bank Start: " + std::to_string(i.DirectoryStart));
   WriteLog("Emu BlockSize: " + std::to_string(i.ClusterBlocks), true);

@@ -12,6 +12,7 @@
 #include "devices/formatservices.h"
 #include "devices/vdrives.h"
 #include "directory/samplesearch.h"
+#include "dispatch/dispatch_options.h"
 #include "formats/akai/akai_volume.h"
 #include "formats/ensoniq/ensoniq_files.h"
 #include "formats/ensoniq/ensoniq_volume.h"
@@ -180,9 +181,7 @@ bool RegisterKurzweilCd(std::string_view devicePath) {
     return false;
   }
   const std::string section = "Kurzweil Drives";
-  int slot = 0;
-  for (int n = 1; n <= 99 && slot == 0; ++n)
-    if (GetSetting(SettingsRoot(), section, "KDrive" + std::to_string(n), "YELLEW") == "YELLEW") slot = n;
+  const int slot = FreeKurzweilDriveNumber();
   if (slot == 0) return false;
   SaveSetting(SettingsRoot(), section, "KDrive" + std::to_string(slot),
               KurzweilSignature(std::vector<uint8_t>(block.data(), block.data() + 16)));

@@ -8,6 +8,7 @@
 #include "devices/detect.h"
 #include "devices/inquiry.h"
 #include "devices/vdrives.h"
+#include "dispatch/dispatch_options.h"
 #include "foundation/filetypes.h"
 #include "foundation/identify.h"
 #include "foundation/log.h"
@@ -384,8 +385,9 @@ ToolDeviceLists CollectToolDevices() {
   } catch (const std::exception& ex) {
     log(std::string("Could not count the host adapters: ") + ex.what());
   }
-  const int64_t limit = GetOptionInt("LimitHACount", 10);
-  const int64_t exception = GetOptionInt("HAException", -1);
+  const DispatchOptions options = CurrentOptions<DispatchOptions>();
+  const int64_t limit = options.limitHACount;
+  const int64_t exception = options.haException;
   log("LimitHACount: " + std::to_string(limit));
   log("HAException: " + std::to_string(exception));
   int64_t last = std::min(count, limit);

@@ -10,6 +10,7 @@
 #include "devices/smdi.h"
 #include "directory/dispatchhooks.h"
 #include "dispatch/bulk.h"
+#include "dispatch/dispatch_options.h"
 #include "dispatch/distributor.h"
 #include "dispatch/hwroutes.h"
 #include "dispatch/pcroutes.h"
@@ -324,7 +325,7 @@ EmuBankStep EmuBankStepFor(int32_t type, int32_t preference) {
 // preference names. A bank the preference does not take ends the drop with its message.
 uint8_t WriteOntoEmuDisk(const std::vector<std::string>& files, const std::string& destPath, bool singleItem) {
   const std::string folder = EmuDestinationFolder(destPath);
-  const int32_t preference = static_cast<int32_t>(GetOptionInt("EmuPreference", 12));
+  const int32_t preference = CurrentOptions<DispatchOptions>().emuPreference;
   const HardwareCallees& c = Callees();
   uint8_t result = dr::kNothingDone;
   std::unique_ptr<OutputObject> out;

@@ -5,11 +5,11 @@
 #include <filesystem>
 #include <memory>
 
-#include "directory/dispatchhooks.h"
 #include "directory/media_walks.h"
 #include "directory/samplesearch.h"
 #include "dispatch/custom_functions.h"
 #include "dispatch/dispatch_options.h"
+#include "dispatch/dispatch_services.h"
 #include "dispatch/distributor.h"
 #include "dispatch/pcroutes.h"
 #include "foundation/error.h"
@@ -231,9 +231,12 @@ void InstallDispatchHooks() {
        [](void* state, const std::string& path, const std::string& instrument) {
          return FindSample(path, {}, static_cast<SearchState*>(state)->run, instrument);
        }});
-  DispatchHooks hooks;
-  hooks.runBulkConversion = [](int32_t& code, const std::vector<std::string>& extensions,
-                               std::string_view title) -> int32_t {
+}
+
+DispatchServices ProgramDispatchServices() {
+  DispatchServices services;
+  services.runBulkConversion = [](int32_t& code, const std::vector<std::string>& extensions,
+                                  std::string_view title) -> int32_t {
     DispatchState& st = State();
     std::string folder = st.BatchFolder;
     if (folder.empty())
@@ -249,7 +252,7 @@ void InstallDispatchHooks() {
     }
     return RunBulkTranslation(files, code, st.BulkDestination, folder);
   };
-  hooks.confirmBulkFileList = [](std::vector<std::string>& files) -> int32_t {
+  services.confirmBulkFileList = [](std::vector<std::string>& files) -> int32_t {
     if (files.empty()) return 0;
     std::string text = "The following " + std::to_string(files.size()) + " files will be translated:\r\n\r\n";
     const size_t shown = std::min<size_t>(files.size(), 40);
@@ -257,7 +260,7 @@ void InstallDispatchHooks() {
     if (shown < files.size()) text += "... and " + std::to_string(files.size() - shown) + " more\r\n";
     return Ask(text, kOKCancel) == kOK ? 1 : 0;
   };
-  SetDispatchHooks(std::move(hooks));
+  return services;
 }
 
 }  // namespace velunor::dispatch

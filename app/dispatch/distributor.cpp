@@ -9,7 +9,6 @@
 
 #include "devices/blocks.h"
 #include "devices/detect.h"
-#include "directory/dispatchhooks.h"
 #include "dispatch/bulk.h"
 #include "dispatch/dispatch_options.h"
 #include "dispatch/hwroutes.h"
@@ -149,6 +148,7 @@ struct DropRun {
   std::string& treePath;
   std::string& itemText;
   bool& singleItem;
+  const DispatchServices& services;
   std::string sourcePath{};
   std::string destPath{};
   std::string deviceText{};
@@ -347,7 +347,7 @@ void ConvertPcFolder(DropRun& r) {
   int32_t code = st.TargetTypes.front();
   static const std::vector<std::string> kFolderExtensions = ExtensionList(TypeSet::kDistribute);
   try {
-    r.result = static_cast<uint8_t>(RunBulkConversion(code, kFolderExtensions, FileTypeName(code) + " format"));
+    r.result = static_cast<uint8_t>(r.services.RunBulkConversion(code, kFolderExtensions, FileTypeName(code) + " format"));
   } catch (...) {
     st.BatchFolder.clear();
     st.BulkDestination.clear();
@@ -390,7 +390,7 @@ void ConvertPcFile(DropRun& r) {
 // A source on this machine: onto a device, an edit inside a container file, a folder, a sample or a file.
 void RoutePcSource(DropRun& r) {
   if (r.destFamily != family::kPC) {
-    r.result = PcFileOntoDevice(r.sourcePath, r.destPath, r.destDir, r.destFamily, r.singleItem);
+    r.result = PcFileOntoDevice(r.sourcePath, r.destPath, r.destDir, r.destFamily, r.singleItem, r.services);
     return;
   }
   if (EditInsideContainer(r)) return;
@@ -485,11 +485,11 @@ void LogDropEnd(const DropRun& r) {
 }  // namespace
 
 uint8_t TDistributor(CDirectory sourceDir, CDirectory destDir, std::string& treePath, std::string& itemText,
-                     bool& singleItem) {
+                     bool& singleItem, const DispatchServices& services) {
   const RunNotesScope notes;  // the problems of single objects are told once, when the run ends
   const RunLayerOptions options;
   const RunDispatchOptions dispatchOptions;
-  DropRun r{State(), sourceDir, destDir, treePath, itemText, singleItem};
+  DropRun r{State(), sourceDir, destDir, treePath, itemText, singleItem, services};
   try {
     BeginDrop(r);
     switch (r.sourceFamily) {

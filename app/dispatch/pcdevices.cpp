@@ -8,7 +8,6 @@
 #include "converters/sf2_ensoniq.h"
 #include "devices/blocks.h"
 #include "devices/smdi.h"
-#include "directory/dispatchhooks.h"
 #include "dispatch/bulk.h"
 #include "dispatch/dispatch_options.h"
 #include "dispatch/distributor.h"
@@ -451,7 +450,7 @@ int32_t SmdiObjectKind(std::string_view e4, int32_t previous) {
 }
 
 uint8_t PcFileOntoDevice(const std::string& sourcePath, const std::string& destPath, const CDirectory& destDir,
-                         int32_t destFamily, bool singleItem) {
+                         int32_t destFamily, bool singleItem, const DispatchServices& services) {
   switch (destFamily) {
     case kSmdiAsrx: case kSmdiEmulatorIV: case kSmdiEsi: {
       std::vector<std::string> files;
@@ -459,7 +458,7 @@ uint8_t PcFileOntoDevice(const std::string& sourcePath, const std::string& destP
       if (fs::is_directory(RemoveBackslash(sourcePath), ec)) {
         bool unused = false;
         CollectBulkFiles(sourcePath, TranslatableExtensions(), files, unused);
-        if (ConfirmBulkFileList(files) == 0) return dr::kFinished;
+        if (services.ConfirmBulkFileList(files) == 0) return dr::kFinished;
       } else {
         files.push_back(sourcePath);
       }
@@ -470,7 +469,7 @@ uint8_t PcFileOntoDevice(const std::string& sourcePath, const std::string& destP
       std::error_code ec;
       if (fs::is_directory(RemoveBackslash(sourcePath), ec)) {
         CollectTranslatableFiles(sourcePath, files);
-        if (ConfirmBulkFileList(files) == 0) return dr::kFinished;
+        if (services.ConfirmBulkFileList(files) == 0) return dr::kFinished;
       } else {
         files.push_back(sourcePath);
       }

@@ -137,16 +137,15 @@ void ResolveEmu(double g, const CDirectory& d, SampleLocation& out, bool& partne
     case ft::kEmuEosBank:
     case ft::kEmuE3Sample:
     case ft::kEmuEosSample:
-      out.source = GetDevicePart(d.Path);
-      SetBlockAndOffset(g, d.FileLoc, out);
-      partner = true;
-      return;
     case ft::kEmuE3Preset:
-    case ft::kEmuEosPreset:
+    case ft::kEmuEosPreset: {
+      // A preset's samples are found from its bank.
+      const bool preset = d.FileType == ft::kEmuE3Preset || d.FileType == ft::kEmuEosPreset;
       out.source = GetDevicePart(d.Path);
-      SetBlockAndOffset(g, d.ParentLoc, out);
+      SetBlockAndOffset(g, preset ? d.ParentLoc : d.FileLoc, out);
       partner = true;
       return;
+    }
     case ft::kEmulatorXBank:
       out.source = Join(GetFolder(d.Path) + "SamplePool", StripPath(StripExtension(d.Path)) + "SL" +
                                                               ZeroPad(int64_t(g) + 1, 3) + ".ebl");

@@ -193,18 +193,20 @@ bool RegisterKurzweilCd(std::string_view devicePath) {
 
 // ---- Write Sectors ------------------------------------------------------------------------------------------
 
-namespace {
-
-bool ParseWhole(const std::optional<std::string>& text, int64_t& value) {
-  if (!text) return false;
-  const std::string t = xutil::Trim(*text);
-  if (t.empty() || t.size() > 12) return false;
+bool ParseDecimalDigits(std::string_view text, size_t maxDigits, int64_t& value) {
+  if (text.empty() || text.size() > maxDigits) return false;
   value = 0;
-  for (char c : t) {
+  for (char c : text) {
     if (c < '0' || c > '9') return false;
     value = value * 10 + (c - '0');
   }
   return true;
+}
+
+namespace {
+
+bool ParseWhole(const std::optional<std::string>& text, int64_t& value) {
+  return text && ParseDecimalDigits(xutil::Trim(*text), 12, value);
 }
 
 }  // namespace

@@ -48,6 +48,15 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The sample files among a drop's files, in their order, each typed by the extension extensionOf gives it.
+template <class Extension>
+std::vector<std::string> SampleFilesAmong(const std::vector<std::string>& files, Extension extensionOf) {
+  std::vector<std::string> list;
+  for (const std::string& f : files)
+    if (IsSampleFile(extensionOf(f))) list.push_back(f);
+  return list;
+}
+
 std::string LastFour(const std::string& file) {
   std::string name = fs::path(file).filename().string();
   std::string e4 = name.size() > 4 ? name.substr(name.size() - 4) : name;
@@ -135,9 +144,8 @@ uint8_t WriteOntoRolandDisk(const std::vector<std::string>& files, const std::st
       // The sample files of the drop (one file, or all of a folder's) map once, as one instrument.
       if (samplesMapped) continue;
       samplesMapped = true;
-      std::vector<std::string> list;
-      for (const std::string& f : files)
-        if (IsSampleFile(GetExtension(f))) list.push_back(f);
+      const std::vector<std::string> list =
+          SampleFilesAmong(files, [](const std::string& f) { return GetExtension(f); });
       r = MapSingleSamples(device, list, StripExtension(StripPath(file, 100000)), roland::kCxvS700, out, singleItem);
     } else {
       if (i + 1 == files.size()) return NotSupportedHere();
@@ -220,9 +228,7 @@ uint8_t WriteOntoAkaiDisk(const std::vector<std::string>& files, const std::stri
       // The sample files of the drop map once, as one program.
       if (samplesMapped) continue;
       samplesMapped = true;
-      std::vector<std::string> list;
-      for (const std::string& f : files)
-        if (IsSampleFile(RoutingExtension(f))) list.push_back(f);
+      const std::vector<std::string> list = SampleFilesAmong(files, RoutingExtension);
       r = MapSingleSamples(dest, list, StripExtension(StripPath(file, 100000)), target, out, single);
     } else {
       std::vector<std::string> list{file}, catalogue;
@@ -353,9 +359,7 @@ uint8_t WriteOntoEmuDisk(const std::vector<std::string>& files, const std::strin
         r = c.writeEmuBank(folder, image, name, step.kind);
       }
     } else if (IsSampleFile(ext) && (preference & 7) == 3) {
-      std::vector<std::string> list;
-      for (const std::string& f : files)
-        if (IsSampleFile(RoutingExtension(f))) list.push_back(f);
+      const std::vector<std::string> list = SampleFilesAmong(files, RoutingExtension);
       int64_t bankEntry = -1;
       int32_t kind = kEmuNewBank;
       return emu::WriteWavsToESiBank(folder, list, bankEntry, kind, single) == 2 ? dr::kFinished : dr::kFailed;
@@ -398,9 +402,7 @@ uint8_t WriteOntoEnsoniqDisk(const std::vector<std::string>& files, const std::s
     ByteBuffer image;
     if (IsSampleFile(ext)) {
       // The whole drop's sample files at once.
-      std::vector<std::string> list;
-      for (const std::string& f : files)
-        if (IsSampleFile(RoutingExtension(f))) list.push_back(f);
+      std::vector<std::string> list = SampleFilesAmong(files, RoutingExtension);
       ByteBuffer instrument;
       return ensoniq::WaveToEnsoniq(destPath, instrument, list, "", 0, -1, -1) == 2 ? dr::kFinished : dr::kFailed;
     }

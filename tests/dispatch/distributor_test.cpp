@@ -2,6 +2,7 @@
 // the routes it has and the not-supported exit of those it has not.
 #include <gtest/gtest.h>
 
+#include "dispatch/dispatch_options.h"
 #include "dispatch/distributor.h"
 #include "dispatch/drop.h"
 #include "dispatch/matrix.h"
@@ -10,6 +11,7 @@
 #include "foundation/filetype_codes.h"
 #include "foundation/log.h"
 #include "foundation/prompts.h"
+#include "foundation/settings.h"
 #include "foundation/typenames.h"
 
 namespace {
@@ -217,6 +219,36 @@ TEST(Distributor, FolderSourceGoesToTheBulkConversion) {
   EXPECT_EQ(seenFolder, (src / "Kits").string());
   EXPECT_EQ(seenTitle, "Roland Fantom format");
   EXPECT_TRUE(State().BatchFolder.empty());
+}
+
+// A drop reads its settings once: a change saved while it runs (from another window) shows at the next drop,
+// and what the drop saves itself (a PreferredInstrument of 0 becomes 1) is in the store when it ends.
+TEST(Distributor, ADropKeepsTheSettingsOfItsStart) {
+  testsupport::ScopedHome home;
+  ResetDrop();
+  TempDir src, dest;
+  fs::create_directories(src / "Kits");
+  SaveOption("EmuPreference", "5");
+  SaveOption("PreferredInstrument", "0");
+  std::vector<int32_t> seen;
+  DispatchServices services;
+  services.runBulkConversion = [&](int32_t&, const std::vector<std::string>&, std::string_view) {
+    seen.push_back(CurrentOptions<DispatchOptions>().emuPreference);
+    SaveOption("EmuPreference", "7");
+    seen.push_back(CurrentOptions<DispatchOptions>().emuPreference);
+    return 2;
+  };
+  BatchPrompter batch;
+  ScopedPrompter scope(batch);
+  CDirectory s, d;
+  s.Path = src.path().string();
+  d.Path = dest.path().string();
+  std::string path = (src / "Kits").string(), text = "Kits";
+  bool single = true;
+  EXPECT_EQ(TDistributor(s, d, path, text, single, services), 2);
+  EXPECT_EQ(seen, (std::vector<int32_t>{5, 5}));
+  EXPECT_EQ(CurrentOptions<DispatchOptions>().emuPreference, 7);
+  EXPECT_EQ(GetOption("PreferredInstrument", ""), "1");
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "directory/directory_options.h"
 #include "directory/samplesearch.h"
 #include "formats/giga/gigedit.h"
 #include "formats/reason/reason.h"
@@ -309,11 +310,11 @@ bool FixKontakt(FixRun& run, std::string& text) {
   return changed;
 }
 
-void ReadSearchSettings(FixRun& run) {
-  run.search.catalogState = static_cast<int32_t>(GetOptionInt("CatalogDisk", 1));
-  run.search.prefs = ReadSampleSearchPrefs();
-  run.search.force = GetOptionBool("ForceFixReferences", false);
-  run.search.caseSensitive = GetOptionBool("ReplaceCharCaseSensitive", false);
+void ReadSearchSettings(FixRun& run, const DirectoryOptions& options) {
+  run.search.catalogState = options.catalogDisk;
+  run.search.prefs = options.search;
+  run.search.force = options.forceFixReferences;
+  run.search.caseSensitive = options.replaceCharCaseSensitive;
 }
 
 void Rewrite(const std::string& path, const ByteBuffer& bytes) {
@@ -326,14 +327,15 @@ void Rewrite(const std::string& path, const ByteBuffer& bytes) {
 int32_t FixReferences(std::vector<std::string>& files, ByteBuffer& image, std::vector<std::string>& catalog,
                       std::string& rules, bool replace, std::vector<ReferenceChange>* changes) {
   FixRun run(catalog);
-  ReadSearchSettings(run);
-  run.rename = GetOptionBool("FixReferencesChangeFileName", false);
-  run.batteryRelative = GetOptionBool("BatteryWriteRelativePaths", false);
-  run.kontaktRelative = GetOptionBool("KontaktWriteRelativePaths", true);
-  run.updateFormat = GetOptionBool("ControlFileSampleFileUpdate", false);
+  const DirectoryOptions options = CurrentOptions<DirectoryOptions>();
+  ReadSearchSettings(run, options);
+  run.rename = options.fixReferencesChangeFileName;
+  run.batteryRelative = options.batteryWriteRelativePaths;
+  run.kontaktRelative = options.kontaktWriteRelativePaths;
+  run.updateFormat = options.controlFileSampleFileUpdate;
   run.changes = changes;
-  const int32_t op = static_cast<int32_t>(GetOptionInt("ReplaceCharFileOperation", 0));
-  run.renameFlags = static_cast<int32_t>(GetOptionInt("ReplaceCharPathBehavior", 0)) +
+  const int32_t op = options.replaceCharFileOperation;
+  run.renameFlags = options.replaceCharPathBehavior +
                     (op == 0 ? kRenameMove : op == 1 ? kRenameCopy : op == 2 ? 0 : op);
 
   if (run.rename || replace) {
@@ -424,7 +426,7 @@ int32_t FixReferences(std::vector<std::string>& files, ByteBuffer& image, std::v
 std::vector<std::string> InstrumentSamplePaths(const std::string& instrument, std::vector<std::string>& catalog) {
   std::vector<std::string> found;
   FixRun run(catalog);
-  ReadSearchSettings(run);
+  ReadSearchSettings(run, CurrentOptions<DirectoryOptions>());
   run.collected = &found;
   run.instrument = instrument;
   const int32_t type = FileTypeFromExtension(instrument);

@@ -11,8 +11,6 @@ namespace velunor {
 
 namespace {
 
-std::function<bool()> g_viewQuery;
-
 bool IsBlackKey(int pitchClass) {
   return pitchClass == 1 || pitchClass == 3 || pitchClass == 6 || pitchClass == 8 || pitchClass == 10;
 }
@@ -38,11 +36,9 @@ CWAVFileInfo KeyMapQueryAt(int32_t mapLoKey, double x, double y) {
 }
 
 CKeyMap& TheKeyMap() {
-  static CKeyMap map(g_viewQuery ? g_viewQuery() : true);
+  static CKeyMap map;
   return map;
 }
-
-void SetKeyMapViewQuery(std::function<bool()> query) { g_viewQuery = std::move(query); }
 
 void CKeyMap::DeInit() {
   visible_ = false;

@@ -113,10 +113,9 @@ class CKeyMap {
   Observer observer_;
 };
 
-// The program's one key map, made on first use with the view flag that the query (installed by the window)
-// gives at that moment; true without a query.
+// The program's one key map, made on first use with the view on (the window's view of it makes it when the
+// window is built).
 CKeyMap& TheKeyMap();
-void SetKeyMapViewQuery(std::function<bool()> query);
 
 // The query of a plane point: key LoKey + ceil(y), velocity floor(x), both ends of each range set alike.
 CWAVFileInfo KeyMapQueryAt(int32_t mapLoKey, double x, double y);

@@ -18,6 +18,7 @@
 #include "devices/detect.h"
 #include "devices/blocks.h"
 #include "directory/container_list.h"
+#include "directory/directory_options.h"
 #include "directory/keymap.h"
 #include "directory/media_walks.h"
 #include "directory/samplegrid.h"
@@ -400,7 +401,7 @@ DirectoryList CDirectory::Files() {
   const std::string folder = WithSlash(Path);
   int mode = 0;
   // A value that is not a whole number counts as mode 0.
-  const std::optional<double> m = model::ParseNumber(GetOption("GetNonExts", "1"));
+  const std::optional<double> m = model::ParseNumber(CurrentOptions<DirectoryOptions>().getNonExtsText);
   if (m && *m == std::floor(*m) && std::abs(*m) < 1e9) mode = int(*m);
   fs::directory_iterator it(folder, ec), end;
   for (; !ec && it != end; it.increment(ec)) {

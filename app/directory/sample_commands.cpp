@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "directory/directory_options.h"
 #include "directory/samplesearch.h"
 #include "foundation/error.h"
 #include "foundation/files.h"
@@ -172,7 +173,7 @@ void RestoreRateField(const std::string& path, const RateField& field) {
 }
 
 int32_t RunSampleEditor(const std::vector<EditorItem>& items, const EditorRunner& run) {
-  const std::string editor = GetOption("SampleEditorPath", "");
+  const std::string editor = CurrentOptions<DirectoryOptions>().sampleEditorPath;
   if (editor.empty()) {
     Ask("No Sample Editor has been specified.");
     return 0;

@@ -9,12 +9,12 @@ namespace velunor {
 
 namespace {
 
-std::function<void(const SampleGrid&)> g_observer;
 // The zone row being written (AddSampleGridRow makes it current).
 size_t g_currentRow = 0;
 
 void Changed() {
-  if (g_observer) g_observer(TheSampleGrid());
+  const SampleGrid& g = TheSampleGrid();
+  if (g.observer) g.observer(g);
 }
 
 constexpr int32_t kTwipsPerCharacter = 160;
@@ -25,8 +25,6 @@ SampleGrid& TheSampleGrid() {
   static SampleGrid grid;
   return grid;
 }
-
-void SetSampleGridObserver(std::function<void(const SampleGrid&)> observer) { g_observer = std::move(observer); }
 
 void SetUpSampleGrid(SampleGridWidths& widths, int32_t& rowCount) {
   SampleGrid& g = TheSampleGrid();

@@ -30,11 +30,12 @@ struct SampleGrid {
   int32_t rowCount = 0;                   // rows the grid shows, header included
   std::array<int32_t, kSampleGridColumns> columnTwips{};
   std::array<bool, kSampleGridColumns> alignLeftTop{};  // the velocity columns
+  // Runs after every change; the window that draws the grid sets it (and clears it when it goes).
+  std::function<void(const SampleGrid&)> observer;
 };
 
-// The program's one grid; the observer runs after every change (the window redraws).
+// The program's one grid.
 SampleGrid& TheSampleGrid();
-void SetSampleGridObserver(std::function<void(const SampleGrid&)> observer);
 
 void SetUpSampleGrid(SampleGridWidths& widths, int32_t& rowCount);
 // Name (the text after its last "\" or "/"), low and high key as note names, low and high velocity, and the

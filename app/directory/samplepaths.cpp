@@ -19,6 +19,7 @@
 #include <utility>
 
 #include "devices/blocks.h"
+#include "directory/directory_options.h"
 #include "directory/fixrefs.h"
 #include "directory/samplesearch.h"
 #include "formats/reason/reason.h"
@@ -136,16 +137,15 @@ void ResolveEmu(double g, const CDirectory& d, SampleLocation& out, bool& partne
     case ft::kEmuEosBank:
     case ft::kEmuE3Sample:
     case ft::kEmuEosSample:
-      out.source = GetDevicePart(d.Path);
-      SetBlockAndOffset(g, d.FileLoc, out);
-      partner = true;
-      return;
     case ft::kEmuE3Preset:
-    case ft::kEmuEosPreset:
+    case ft::kEmuEosPreset: {
+      // A preset's samples are found from its bank.
+      const bool preset = d.FileType == ft::kEmuE3Preset || d.FileType == ft::kEmuEosPreset;
       out.source = GetDevicePart(d.Path);
-      SetBlockAndOffset(g, d.ParentLoc, out);
+      SetBlockAndOffset(g, preset ? d.ParentLoc : d.FileLoc, out);
       partner = true;
       return;
+    }
     case ft::kEmulatorXBank:
       out.source = Join(GetFolder(d.Path) + "SamplePool", StripPath(StripExtension(d.Path)) + "SL" +
                                                               ZeroPad(int64_t(g) + 1, 3) + ".ebl");
@@ -243,8 +243,9 @@ bool ResolveExs(const SampleQuery& q, double g, SampleLocation& out) {
   const std::string folder = ExsText(chunk, kExsFolderField, kExsFolderSize);
   const std::string referenced = folder + q.item.text;
   SampleSearchRun run(catalog);
-  run.catalogState = int32_t(GetOptionInt("CatalogDisk", 1));
-  run.caseSensitive = GetOptionBool("ReplaceCharCaseSensitive", false);
+  const DirectoryOptions options = CurrentOptions<DirectoryOptions>();
+  run.catalogState = options.catalogDisk;
+  run.caseSensitive = options.replaceCharCaseSensitive;
   const std::string found = FindSample(referenced, name, run, p);
   if (found.empty() || !FileExists(found)) return false;
   if (Lower(found) != Lower(referenced) &&
@@ -353,7 +354,7 @@ bool ResolveInstrument(const SampleQuery& q, double g, SampleLocation& out) {
   }
   if (g == 0) {
     out.source = Join(p, x);
-    if (GetOptionInt("ShowSampleInfo", 0) == 1) out.infoText = SampleInfoText(out.source);
+    if (CurrentOptions<DirectoryOptions>().showSampleInfo) out.infoText = SampleInfoText(out.source);
     return true;
   }
   if (t == ft::kHalionProgram || t == ft::kHalionFolder) {

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <filesystem>
 
+#include "directory/directory_options.h"
 #include "foundation/casepath.h"
 #include "foundation/identify.h"
 #include "foundation/log.h"
@@ -143,12 +144,7 @@ std::string SearchCatalogue(const std::string& path, const std::string& preferre
 }  // namespace
 
 SampleSearchPrefs ReadSampleSearchPrefs() {
-  SampleSearchPrefs p;
-  p.useFirstSample = GetOptionBool("FixReferencesUseFirstSample", true);
-  p.parentNamePrefer = GetOptionBool("FixReferencesParentNamePrefer", true);
-  p.searchFor = static_cast<int32_t>(GetOptionInt("FixReferencesSearchFor", 3));
-  p.getNonExts = static_cast<int32_t>(GetOptionInt("GetNonExts", 1));
-  return p;
+  return CurrentOptions<DirectoryOptions>().search;
 }
 
 int64_t TickCountMs() {

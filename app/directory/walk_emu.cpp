@@ -7,6 +7,7 @@
 
 #include "devices/blocks.h"
 #include "devices/formatservices.h"
+#include "directory/directory_options.h"
 #include "directory/listing.h"
 #include "directory/walk_media.h"
 #include "formats/emu/e3_bank.h"
@@ -218,7 +219,9 @@ DirectoryList EosPreset(CDirectory& node, const EmuWalk& w) {
 
 bool IsE3(const ByteBuffer& head) { return walk::Text(head, 0, 16, true) == "EMULATOR THREE"; }
 
-DirectoryPtr E3Sample(CDirectory& node, const EmuWalk& w, const BankReader& bank, int64_t offset, int64_t number) {
+// A sample of a bank as a child of node; parentLoc is the bank's place.
+DirectoryPtr E3Sample(CDirectory& node, const EmuWalk& w, const BankReader& bank, int64_t offset, int64_t number,
+                      int32_t parentLoc) {
   DirectoryPtr d;
   if (w.immediate == 1) {
     const ByteBuffer h = bank.Bytes(offset, 64);
@@ -228,6 +231,15 @@ DirectoryPtr E3Sample(CDirectory& node, const EmuWalk& w, const BankReader& bank
     d = walk::Child(node, "{Sample " + std::to_string(number) + "}", walk::kEmuSample);
   }
   d->FileLoc = walk::Clamp32(offset);
+  d->ParentLoc = parentLoc;
+  return d;
+}
+
+// A preset of the bank node, named by its 16 name bytes, at its place in the bank.
+DirectoryPtr E3PresetChild(CDirectory& node, const ByteBuffer& name, int64_t at) {
+  auto d = walk::Child(node, walk::Text(name, 0, 16), walk::kEmuE3Preset);
+  d->ParentLoc = node.FileLoc;
+  d->FileLoc = walk::Clamp32(at);
   return d;
 }
 
@@ -272,14 +284,9 @@ DirectoryList E3ThreeBank(CDirectory& node, const EmuWalk& w, const BankReader& 
     if (value < kSampleBias) {
       const int64_t at = value - kE3PresetBias;
       if (at < 0) continue;
-      auto d = walk::Child(node, walk::Text(bank.Bytes(at, 16), 0, 16), walk::kEmuE3Preset);
-      d->ParentLoc = node.FileLoc;
-      d->FileLoc = walk::Clamp32(at);
-      out.push_back(d);
+      out.push_back(E3PresetChild(node, bank.Bytes(at, 16), at));
     } else if (value >= base + kSampleBias && ListingRequestKind() == kListItemsRequest) {
-      auto d = E3Sample(node, w, bank, value - kSampleBias, int64_t(k) - 100);
-      d->ParentLoc = node.FileLoc;
-      out.push_back(d);
+      out.push_back(E3Sample(node, w, bank, value - kSampleBias, int64_t(k) - 100, node.FileLoc));
     }
   }
   return out;
@@ -305,18 +312,13 @@ DirectoryList E3Bank(CDirectory& node, const EmuWalk& w) {
   for (size_t i = 0; i + 1 < kept.size(); ++i) {
     if (kept[i] < 0) continue;
     const ByteBuffer name = area.Contains(kept[i] + 370, 16) ? area.Slice(kept[i] + 370, 16) : bank.Bytes(kept[i] + 11122, 16);
-    auto d = walk::Child(node, walk::Text(name, 0, 16), walk::kEmuE3Preset);
-    d->ParentLoc = node.FileLoc;
-    d->FileLoc = walk::Clamp32(kept[i] + 11122);
-    out.push_back(d);
+    out.push_back(E3PresetChild(node, name, kept[i] + 11122));
   }
   if (ListingRequestKind() != kListItemsRequest) return out;
   for (int64_t s = 0; s < 1000; ++s) {
     const int64_t v = LE(a, 1486 + 4 * s, 4);
     if (v < kSampleBias) continue;
-    auto d = E3Sample(node, w, bank, base + v - kSampleBias, s);
-    d->ParentLoc = node.FileLoc;
-    out.push_back(d);
+    out.push_back(E3Sample(node, w, bank, base + v - kSampleBias, s, node.FileLoc));
   }
   return out;
 }
@@ -340,9 +342,7 @@ DirectoryList E3Preset(CDirectory& node, const EmuWalk& w) {
       const int64_t m = LE(p, z0 + 48 * r + 1, 1);
       const int64_t offset = int32_t(LE(table, 4 * m, 4)) - kSampleBias;
       if (offset < 0 || !seen.insert(m).second) continue;
-      auto d = E3Sample(node, w, bank, base + offset, m);
-      d->ParentLoc = node.ParentLoc;
-      out.push_back(d);
+      out.push_back(E3Sample(node, w, bank, base + offset, m, node.ParentLoc));
     }
   return out;
 }
@@ -407,7 +407,7 @@ DirectoryList WalkEmu(CDirectory& node, const std::string& devicePart) {
   if (ByteBuffer b0; walk::Read(w.dev, 0, 1, b0) && fmtsvc::EmuHeaderChecksum(b0) != uint16_t(LE(b0, 510, 2)))
     WriteLog("E-mu disk header checksum is wrong on " + w.dev + "; listed as it is");
   const bool virtualDrive = devicePart.empty() || devicePart[0] < '0' || devicePart[0] > '9';
-  w.immediate = virtualDrive ? 1 : int(GetOptionInt("ImmediateEmuRead", 0) & 0xFF);
+  w.immediate = virtualDrive ? 1 : int(CurrentOptions<DirectoryOptions>().immediateEmuRead & 0xFF);
   const emu::EmuDiskInfo& i = w.disk.info;
   WriteLog("Emu Bank Start: " + std::to_string(i.DirectoryStart));
   WriteLog("Emu BlockSize: " + std::to_string(i.ClusterBlocks), true);

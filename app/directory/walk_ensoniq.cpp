@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "directory/listing.h"
+#include "directory/directory_options.h"
 #include "directory/media_walks.h"
 #include "formats/ensoniq/ensoniq_rates.h"
 #include "formats/ensoniq/ensoniq_volume.h"
@@ -42,7 +43,7 @@ std::string CountsText(int instruments, int directories) {
 
 DirectoryList ListDirectory(EnsoniqVolume& volume, CDirectory& node) {
   if (node.FileLoc == 0) node.FileLoc = ensoniq::kRootBlock;
-  const bool all = GetOption("AllEnsoniqFiles", "0") == "1";
+  const bool all = CurrentOptions<DirectoryOptions>().allEnsoniqFiles;
   DirectoryList out;
   for (const EnsoniqEntry& e : DirectorySlots(volume, node.FileLoc)) {
     if (!all && e.type != ensoniq::kTypeDirectory && e.type != ensoniq::kTypeInstrument) continue;

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "devices/hfs.h"
+#include "directory/directory_options.h"
 #include "directory/media_walks.h"
 #include "foundation/bytebuffer.h"
 #include "foundation/log.h"
@@ -34,7 +35,7 @@ int32_t FileTypeOfMacType(std::string_view type) {
 
 DirectoryList WalkMacDisk(CDirectory& node, const std::string& devicePart) {
   const std::string dev = BracedDevicePart(devicePart);
-  const bool all = GetOption("AllMacFiles", "0") == "1";
+  const bool all = CurrentOptions<DirectoryOptions>().allMacFiles;
   const int64_t mdb = FindHFSMasterDirectoryBlock(dev);
   if (mdb == 0) return {};
   const HfsCatalogue cat = OpenHfsCatalogue(dev, mdb);

@@ -9,6 +9,7 @@
 
 #include "devices/fat16.h"
 #include "devices/fatvolume.h"
+#include "directory/directory_options.h"
 #include "directory/media_walks.h"
 #include "formats/akai/mpc_read.h"
 #include "formats/akai/synclavier.h"
@@ -113,7 +114,7 @@ DirectoryList WalkSynclavierDisk(CDirectory& node, const std::string& devicePart
   const akai::SynclavierDisk disk = akai::ReadSynclavierDisk(dev);
   const bool top = node.FileType == kSynclavierTop || node.FileType == 0;
   DirectoryList out;
-  if (top && GetOptionBool("SynclavierCategories", true)) {
+  if (top && CurrentOptions<DirectoryOptions>().synclavierCategories) {
     for (const std::string& c : disk.categories) {
       auto d = Item(node.Path, c, kSynclavierCategory);
       d->NonAlphabetize = false;

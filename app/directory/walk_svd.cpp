@@ -5,6 +5,7 @@
 #include <string>
 
 #include "directory/keymap.h"
+#include "directory/directory_options.h"
 #include "directory/listing.h"
 #include "directory/media_walks.h"
 #include "foundation/bytebuffer.h"
@@ -105,7 +106,7 @@ void ListMultisampleSamples(const ByteBuffer& svd, int64_t keyMap, const std::st
 DirectoryList Records(const CDirectory& node) {
   const std::string svdPath = SvdPathOf(node.Path);
   const ByteBuffer svd = LoadSvd(svdPath);
-  const bool noInit = GetOptionBool("FantomNoINIT", false);
+  const bool noInit = CurrentOptions<DirectoryOptions>().fantomNoInit;
   DirectoryList out;
   const auto add = [&](int count, int32_t type, const char* init, auto offsetOf, bool locIsPosition) {
     for (int j = 0; j < count; ++j) {

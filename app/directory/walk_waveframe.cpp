@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "devices/blocks.h"
+#include "directory/directory_options.h"
 #include "directory/listing.h"
 #include "directory/media_walks.h"
 #include "directory/walk_media.h"
@@ -110,7 +111,7 @@ int64_t GetWaveFrameSiblingUfn(const std::string& record) {
 
 std::vector<int64_t> WaveFrameDirectoryAreas(const std::string& dev, const ByteBuffer& block0) {
   const std::string signature = std::to_string(WaveFrameDiskSignature(block0));
-  std::string list = GetOption(signature, "", kDrivesSection);
+  std::string list = StoredWaveFrameAreas(signature, kDrivesSection);
   if (list.empty()) {
     std::string joined;
     for (int64_t b : ScanRecordRuns(dev)) joined += (joined.empty() ? "" : "|") + std::to_string(b);

@@ -132,29 +132,22 @@ AkaiDriveServices DefaultAkaiDriveServices() {
   return s;
 }
 
-AkaiDriveServices& CurrentAkaiDriveServices() {
-  static AkaiDriveServices services = DefaultAkaiDriveServices();
-  return services;
-}
-
-void SetAkaiDriveServices(AkaiDriveServices services) { CurrentAkaiDriveServices() = std::move(services); }
-
 namespace {
 
-bool ScanAvailable() {
-  if (CurrentAkaiDriveServices().scan) return true;
+bool ScanAvailable(const AkaiDriveServices& services) {
+  if (services.scan) return true;
   Ask("The Akai drive scan is not available in this build.", kOKOnly | kInformation, "Akai");
   return false;
 }
 
 }  // namespace
 
-int32_t LogAkaiDriveCommand(std::string_view device) {
+int32_t LogAkaiDriveCommand(std::string_view device, const AkaiDriveServices& services) {
   const std::string file = ShowFileDialog("", "Akai Drive.txt", "Text Files (*.txt)|*.txt", false);
   if (file.empty()) return kCmdNothing;
-  if (!ScanAvailable()) return kCmdNothing;
+  if (!ScanAvailable(services)) return kCmdNothing;
   std::string log;
-  const int32_t r = CurrentAkaiDriveServices().scan(device, AkaiScanMode::kLog, fs::path(file).parent_path().string(), log);
+  const int32_t r = services.scan(device, AkaiScanMode::kLog, fs::path(file).parent_path().string(), log);
   if (r != kCmdDone) return kCmdFailed;
   // The new log replaces the whole file: written beside it, then renamed over it.
   const std::string tmp = file + ".part";
@@ -173,8 +166,8 @@ int32_t LogAkaiDriveCommand(std::string_view device) {
   return kCmdDone;
 }
 
-int32_t StripAkaiDriveCommand(std::string_view device) {
-  if (!ScanAvailable()) return kCmdNothing;
+int32_t StripAkaiDriveCommand(std::string_view device, const AkaiDriveServices& services) {
+  if (!ScanAvailable(services)) return kCmdNothing;
   if (Ask("Strip Akai Drive: the audio of every sample on " + std::string(device) +
               " is overwritten, and so are the free clusters; only the directories, programs and sample headers "
               "are kept. This cannot be undone. Do you want to continue?",
@@ -183,7 +176,7 @@ int32_t StripAkaiDriveCommand(std::string_view device) {
     return kCmdNothing;
   }
   std::string log;
-  const int32_t r = CurrentAkaiDriveServices().scan(device, AkaiScanMode::kStrip, {}, log);
+  const int32_t r = services.scan(device, AkaiScanMode::kStrip, {}, log);
   if (r == 3) {
     Ask("Strip cancelled.", kOKOnly | kInformation);
     return kCmdNothing;
@@ -192,24 +185,24 @@ int32_t StripAkaiDriveCommand(std::string_view device) {
   return r == kCmdDone ? kCmdDone : kCmdFailed;
 }
 
-int32_t EditAkaiProgramCommand(std::string_view path) {
+int32_t EditAkaiProgramCommand(std::string_view path, const AkaiDriveServices& services) {
   // No edit parameters are stored by this program, so a pass has nothing to apply.
-  if (!CurrentAkaiDriveServices().scan) return kCmdNothing;
+  if (!services.scan) return kCmdNothing;
   std::string log;
   int passes = 0;
-  while (CurrentAkaiDriveServices().scan(GetDevicePart(path), AkaiScanMode::kEdit, {}, log) == kCmdDone && ++passes < 1000) {
+  while (services.scan(GetDevicePart(path), AkaiScanMode::kEdit, {}, log) == kCmdDone && ++passes < 1000) {
   }
   return kCmdNothing;
 }
 
-std::string RebuildAkaiDriveCommand() {
+std::string RebuildAkaiDriveCommand(const AkaiDriveServices& services) {
   const std::string folder = CurrentPrompter().ChooseFolder("", "Choose Folder with .rdt files");
   if (folder.empty()) return {};
-  if (!CurrentAkaiDriveServices().rebuild) {
+  if (!services.rebuild) {
     Ask("The Akai drive rebuild is not available in this build.", kOKOnly | kInformation, "Akai");
     return {};
   }
-  const std::string image = CurrentAkaiDriveServices().rebuild(folder);
+  const std::string image = services.rebuild(folder);
   if (!image.empty()) AddVirtualDrive(image, 1, family::kAkai);
   return image;
 }

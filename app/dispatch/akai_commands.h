@@ -60,22 +60,21 @@ struct AkaiDriveServices {
   // Builds a drive image from the record files of a folder; the image path, "" when none was built.
   std::function<std::string(std::string_view recordFolder)> rebuild;
 };
-// The drive scan and rebuild of this program (the services in place until a test installs others). Log asks
-// whether to record samples; strip has had its one confirmation from the command; a scan or rebuild error is
-// shown and fails the command.
+// The drive scan and rebuild of this program, which the commands below use unless their caller hands them
+// others. Log asks whether to record samples; strip has had its one confirmation from the command; a scan or
+// rebuild error is shown and fails the command. A command given a service without a scan or rebuild says so.
 AkaiDriveServices DefaultAkaiDriveServices();
-void SetAkaiDriveServices(AkaiDriveServices services);
-AkaiDriveServices& CurrentAkaiDriveServices();
 
 // Log Akai Drive: the save dialog, the scan in log mode, the text file (written whole, replacing a longer
 // older one).
-int32_t LogAkaiDriveCommand(std::string_view device);
+int32_t LogAkaiDriveCommand(std::string_view device, const AkaiDriveServices& services = DefaultAkaiDriveServices());
 // Strip Akai Drive: one confirmation that says every sample's audio is overwritten; a cancel is reported.
-int32_t StripAkaiDriveCommand(std::string_view device);
+int32_t StripAkaiDriveCommand(std::string_view device,
+                              const AkaiDriveServices& services = DefaultAkaiDriveServices());
 // Edit Akai Program: edit passes while the scan asks for one (no edit parameters are stored here, so it
 // ends at once).
-int32_t EditAkaiProgramCommand(std::string_view path);
+int32_t EditAkaiProgramCommand(std::string_view path, const AkaiDriveServices& services = DefaultAkaiDriveServices());
 // Rebuild Akai Drive: the folder dialog, the rebuild, the new image registered. The image path, or "".
-std::string RebuildAkaiDriveCommand();
+std::string RebuildAkaiDriveCommand(const AkaiDriveServices& services = DefaultAkaiDriveServices());
 
 }  // namespace velunor::akai

@@ -5,10 +5,11 @@
 #include <filesystem>
 #include <memory>
 
-#include "directory/dispatchhooks.h"
 #include "directory/media_walks.h"
 #include "directory/samplesearch.h"
 #include "dispatch/custom_functions.h"
+#include "dispatch/dispatch_options.h"
+#include "dispatch/dispatch_services.h"
 #include "dispatch/distributor.h"
 #include "dispatch/pcroutes.h"
 #include "foundation/error.h"
@@ -87,7 +88,7 @@ int32_t CollectBulkFiles(const std::string& path, const std::vector<std::string>
   if (fs::is_directory(folder, ec)) {
     SearchProgress progress;
     progress.folder = folder;
-    FindFiles(folder, extensions, GetOptionInt("RecurseBulk", 1) != 0, files, progress);
+    FindFiles(folder, extensions, CurrentOptions<DispatchOptions>().recurseBulk, files, progress);
     if (progress.shown) ShowStatus(-1);
   } else {
     files.push_back(path);
@@ -125,6 +126,7 @@ std::string BulkSummaryText(const BulkSummary& s, size_t fileCount) {
 int32_t RunBulkTranslation(std::vector<std::string>& files, int32_t target, const std::string& destination,
                            const std::string& sourceRoot, BulkSummary* summaryOut,
                            const std::function<void(size_t done)>& afterFile) {
+  const RunDispatchOptions options;  // every file of the run takes the settings of its start
   BulkSummary summary;
   if (files.empty()) return dr::kNothingDone;
   // The batch jobs take the whole list at once.
@@ -162,7 +164,7 @@ int32_t RunBulkTranslation(std::vector<std::string>& files, int32_t target, cons
         (void)TakeNothingConverted();  // a note of an earlier call is not this file's
         try {
           r = TranslatePCFile(list, file, dest, code, "", 0, 0, catalogue, root, out, machFive,
-                              GetOptionBool("MachFiveBulkToSingleSoundBank", true), single);
+                              CurrentOptions<DispatchOptions>().machFiveBulkToSingleSoundBank != 0, single);
         } catch (const Error& e) {
           // One unreadable file does not end the run; the summary counts it.
           WriteLog("Bulk translation: " + file + ": " + e.description());
@@ -229,9 +231,12 @@ void InstallDispatchHooks() {
        [](void* state, const std::string& path, const std::string& instrument) {
          return FindSample(path, {}, static_cast<SearchState*>(state)->run, instrument);
        }});
-  DispatchHooks hooks;
-  hooks.runBulkConversion = [](int32_t& code, const std::vector<std::string>& extensions,
-                               std::string_view title) -> int32_t {
+}
+
+DispatchServices ProgramDispatchServices() {
+  DispatchServices services;
+  services.runBulkConversion = [](int32_t& code, const std::vector<std::string>& extensions,
+                                  std::string_view title) -> int32_t {
     DispatchState& st = State();
     std::string folder = st.BatchFolder;
     if (folder.empty())
@@ -247,7 +252,7 @@ void InstallDispatchHooks() {
     }
     return RunBulkTranslation(files, code, st.BulkDestination, folder);
   };
-  hooks.confirmBulkFileList = [](std::vector<std::string>& files) -> int32_t {
+  services.confirmBulkFileList = [](std::vector<std::string>& files) -> int32_t {
     if (files.empty()) return 0;
     std::string text = "The following " + std::to_string(files.size()) + " files will be translated:\r\n\r\n";
     const size_t shown = std::min<size_t>(files.size(), 40);
@@ -255,7 +260,7 @@ void InstallDispatchHooks() {
     if (shown < files.size()) text += "... and " + std::to_string(files.size() - shown) + " more\r\n";
     return Ask(text, kOKCancel) == kOK ? 1 : 0;
   };
-  SetDispatchHooks(std::move(hooks));
+  return services;
 }
 
 }  // namespace velunor::dispatch

@@ -9,8 +9,8 @@
 
 #include "devices/blocks.h"
 #include "devices/detect.h"
-#include "directory/dispatchhooks.h"
 #include "dispatch/bulk.h"
+#include "dispatch/dispatch_options.h"
 #include "dispatch/hwroutes.h"
 #include "dispatch/matrix.h"
 #include "dispatch/motifmove.h"
@@ -148,6 +148,7 @@ struct DropRun {
   std::string& treePath;
   std::string& itemText;
   bool& singleItem;
+  const DispatchServices& services;
   std::string sourcePath{};
   std::string destPath{};
   std::string deviceText{};
@@ -166,7 +167,7 @@ void BeginDrop(DropRun& r) {
   DispatchState& st = r.st;
   // Each drop is a run of its own: silence clipping switched on by an earlier run does not carry over.
   giga::ResetGigaStrip();
-  if (GetOptionInt("PreferredInstrument", 1) == 0) SaveOption("PreferredInstrument", "1");
+  if (CurrentOptions<DispatchOptions>().preferredInstrument == 0) SaveOption("PreferredInstrument", "1");
 
   r.sourcePath = SourcePathOf(r.treePath, st.CurrentPath);
   r.destPath = AddBackslash(r.destDir.Path);
@@ -198,7 +199,7 @@ void BeginDrop(DropRun& r) {
   }
   r.destFamily = DestFamilyOf(r.destPath);
 
-  r.gigaAdvanced = GetOptionBool("GigaAdvancedConversion", true);
+  r.gigaAdvanced = CurrentOptions<DispatchOptions>().gigaAdvancedConversion;
 
   if (st.view.selectedNodeFullPath == "Desktop\\EXS Instruments") r.desktopTarget = ft::kExs24;
   else if (st.view.selectedNodeFullPath == "Desktop\\Giga Folder") r.desktopTarget = ft::kGig;
@@ -346,7 +347,7 @@ void ConvertPcFolder(DropRun& r) {
   int32_t code = st.TargetTypes.front();
   static const std::vector<std::string> kFolderExtensions = ExtensionList(TypeSet::kDistribute);
   try {
-    r.result = static_cast<uint8_t>(RunBulkConversion(code, kFolderExtensions, FileTypeName(code) + " format"));
+    r.result = static_cast<uint8_t>(r.services.RunBulkConversion(code, kFolderExtensions, FileTypeName(code) + " format"));
   } catch (...) {
     st.BatchFolder.clear();
     st.BulkDestination.clear();
@@ -382,14 +383,14 @@ void ConvertPcFile(DropRun& r) {
   int32_t target = r.st.TargetTypes.front();
   r.result = static_cast<uint8_t>(TranslatePCFile(fileList, sourcePath, r.destPath, target, "", 0,
                                                   GetFileType(sourcePath), catalogue, GetFolder(sourcePath), out,
-                                                  machFive, GetOptionBool("MachFiveBulkToSingleSoundBank", true),
+                                                  machFive, CurrentOptions<DispatchOptions>().machFiveBulkToSingleSoundBank != 0,
                                                   r.singleItem));
 }
 
 // A source on this machine: onto a device, an edit inside a container file, a folder, a sample or a file.
 void RoutePcSource(DropRun& r) {
   if (r.destFamily != family::kPC) {
-    r.result = PcFileOntoDevice(r.sourcePath, r.destPath, r.destDir, r.destFamily, r.singleItem);
+    r.result = PcFileOntoDevice(r.sourcePath, r.destPath, r.destDir, r.destFamily, r.singleItem, r.services);
     return;
   }
   if (EditInsideContainer(r)) return;
@@ -426,7 +427,7 @@ void RouteHardwareSource(DropRun& r) {
   route.itemKind = st.DragFileType;
   route.singleItem = r.singleItem;
   route.gigaAdvanced = r.gigaAdvanced;
-  route.emuPreference = static_cast<int32_t>(GetOptionInt("EmuPreference", 12));
+  route.emuPreference = CurrentOptions<DispatchOptions>().emuPreference;
   route.sourceFamily = sourceFamily;
   route.itemIcon = r.itemIcon;
   route.itemTag = r.itemTag;
@@ -484,10 +485,11 @@ void LogDropEnd(const DropRun& r) {
 }  // namespace
 
 uint8_t TDistributor(CDirectory sourceDir, CDirectory destDir, std::string& treePath, std::string& itemText,
-                     bool& singleItem) {
+                     bool& singleItem, const DispatchServices& services) {
   const RunNotesScope notes;  // the problems of single objects are told once, when the run ends
   const RunLayerOptions options;
-  DropRun r{State(), sourceDir, destDir, treePath, itemText, singleItem};
+  const RunDispatchOptions dispatchOptions;
+  DropRun r{State(), sourceDir, destDir, treePath, itemText, singleItem, services};
   try {
     BeginDrop(r);
     switch (r.sourceFamily) {

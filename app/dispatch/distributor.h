@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "directory/cdirectory.h"
+#include "dispatch/dispatch_services.h"
 
 namespace velunor::dispatch {
 
@@ -60,9 +61,10 @@ inline constexpr const char* kNotSupportedText =
     "This method not supported. Please check in the Help File for more information.";
 
 // Translates one item. treePath is the item's path as the explorer built it, itemText its list text (set
-// to the matching list item's text), singleItem true for a one-item drop or a double click.
+// to the matching list item's text), singleItem true for a one-item drop or a double click. A folder's files
+// go to services (the program's unless the caller hands others).
 uint8_t TDistributor(CDirectory sourceDir, CDirectory destDir, std::string& treePath, std::string& itemText,
-                     bool& singleItem);
+                     bool& singleItem, const DispatchServices& services = ProgramDispatchServices());
 
 // The target types the chooser offers for a source: the conversion matrix's offer (OfferedTargetTypes), less
 // the types that nothing in this program writes from that source (each left out is logged). A folder's offer

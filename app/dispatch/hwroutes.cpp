@@ -1,4 +1,5 @@
 #include "devices/blocks.h"
+#include "dispatch/dispatch_options.h"
 #include "dispatch/distributor.h"
 #include "dispatch/hwroutes.h"
 #include "dispatch/route_outcome.h"
@@ -318,7 +319,7 @@ HardwareCallees& Callees() {
 void RestoreHardwareCallees() { Callees() = ProgramCallees(); }
 
 int32_t AkaiProgramTarget() {
-  return GetOptionInt("AkaiPreference", ft::kAkaiS1000Program) == ft::kAkaiS3000Program ? ft::kAkaiS3000Program
+  return CurrentOptions<DispatchOptions>().akaiPreference == ft::kAkaiS3000Program ? ft::kAkaiS3000Program
                                                                                         : ft::kAkaiS1000Program;
 }
 

@@ -20,6 +20,7 @@
 #include "foundation/paths.h"
 #include "foundation/textfields.h"
 #include "samples/extract.h"
+#include "translate/bulk_routes.h"
 #include "translate/drivers.h"
 
 namespace velunor::dispatch {
@@ -206,10 +207,6 @@ void FillEnsoniqCallees(HardwareCallees& c) {
     return static_cast<int32_t>(ensoniq::ReadEnsoniq(AddBackslash(device), "", image, itemPath, block, ft::kEnsoniqInstrumentEntry,
                                                      loops, size, contiguous, StripPath(itemPath)));
   };
-  c.ensoniqDirectory = [](const std::string& device, const std::string& sourcePath, int32_t destFamily,
-                          const std::string& dest, const std::vector<int32_t>& targets) {
-    return ensoniq::TranslateEnsoniqDirectory(AddBackslash(device), sourcePath, 0, destFamily, dest, targets);
-  };
   c.extractEnsoniqSamples = [](const ByteBuffer& image, const std::string& folder, int32_t target) {
     SampleNameTable names;
     std::string dest = folder;
@@ -250,8 +247,16 @@ void FillEnsoniqCallees(HardwareCallees& c) {
     };
   };
   c.ensoniqToAkai = onto(0);
-  // A whole directory onto an Akai partition: each instrument into the volume made for its directory.
-  ensoniq::EnsoniqBulk().ontoAkai = onto(0);
+  // A directory walk takes the program's bulk routes; onto an Akai partition each instrument goes into the
+  // volume made for its directory.
+  c.ensoniqDirectory = [onto](const std::string& device, const std::string& sourcePath, int32_t destFamily,
+                              const std::string& dest, const std::vector<int32_t>& targets) {
+    ensoniq::EnsoniqBulkHooks routes = BuildBulkRoutes().ensoniq;
+    routes.ontoAkai = onto(0);
+    PrompterAsker asker(CurrentPrompter());
+    return ensoniq::TranslateEnsoniqDirectory(routes, asker, AddBackslash(device), sourcePath, 0, destFamily, dest,
+                                              targets);
+  };
   c.ensoniqToEos = onto(ft::kEosFile);
   c.ensoniqToESi = [](const std::string& dest, const ByteBuffer& image, bool singleItem) {
     return ensoniq::EnsoniqtoESi(dest, image, singleItem);

@@ -9,6 +9,7 @@
 #include "devices/blocks.h"
 #include "converters/togiga/convert.h"
 #include "converters/togiga/roland_to_giga.h"
+#include "dispatch/dispatch_options.h"
 #include "dispatch/distributor.h"
 #include "dispatch/hwroutes.h"
 #include "dispatch/route_outcome.h"
@@ -133,9 +134,9 @@ uint8_t RolandOntoFolder(HardwareRoute& r, const std::vector<int32_t>& targets, 
     const std::string device = GetDevicePart(r.sourcePath);
     if (NamesWholeDisk(r) || r.itemKind == ft::kRolandS700Performances || r.itemKind == ft::kRolandS700Patches) {
       uint8_t result = 0;
-      if (t0 == ft::kGig && GetOption("RolandDiskBulkGroups", "0") == "1") {
+      if (t0 == ft::kGig && CurrentOptions<DispatchOptions>().rolandDiskBulkGroups == "1") {
         const int32_t kind =
-            GetOption("RolandConversion", "1") == "0" || r.itemKind == ft::kRolandS700Performances
+            CurrentOptions<DispatchOptions>().rolandConversion == "0" || r.itemKind == ft::kRolandS700Performances
                 ? ft::kRolandS700Performance
                 : ft::kRolandS700Patch;
         result = TranslateRolandGroups(r, kind);

@@ -8,6 +8,7 @@
 #include "converters/samplecell_exs.h"
 #include "converters/togiga/samplecell_to_giga.h"
 #include "converters/togiga/soft_to_giga.h"
+#include "dispatch/dispatch_options.h"
 #include "dispatch/pcroutes.h"
 #include "dispatch/route_outcome.h"
 #include "formats/machfive/machfive_bank.h"
@@ -152,7 +153,7 @@ int32_t TranslateObject(MacObject& o, int32_t target, const std::string& dest, M
     return RouteNumber(CalleeOutcome(togiga::SampleCellToGigasampler(dest, o.image, dest, run, false)));
   }
   std::string into = dest;
-  if (target == ft::kMachFive && GetOptionInt("MachFiveBulkToSingleSoundBank", 1) == 1) {
+  if (target == ft::kMachFive && CurrentOptions<DispatchOptions>().machFiveBulkToSingleSoundBank == 1) {
     state.machFiveBank = machfive::GetMachFiveBankPath(state.machFiveBank, dest, "SampleCell Bulk");
     machfive::MakeMachFiveFolders(state.machFiveBank);
     into = state.machFiveBank;
@@ -227,7 +228,7 @@ int32_t ReadMacObject(const std::string& device, const HfsCatalogue& cat, const 
 
 int32_t Walk(const std::string& device, int32_t& target, const std::string& rootDest, const std::string& sourcePath,
              std::string dest, uint32_t folderId, int64_t maxItems, MacWalkState& state) {
-  const bool bankOnly = GetOptionInt("SCInstBankOnly", 1) == 1;
+  const bool bankOnly = CurrentOptions<DispatchOptions>().scInstBankOnly;
   dest = WithSlash(dest);
   const std::string shown = LastComponent(sourcePath);
   if (!state.open) {
@@ -251,7 +252,7 @@ int32_t Walk(const std::string& device, int32_t& target, const std::string& root
   if (state.depth > kMaxFolderDepth || !state.walked.insert(folderId).second)
     ThrowFormat("the disk's catalogue holds a folder inside itself", "SampleCellRecur");
 
-  if (target == ft::kExs24 && GetOptionInt("AlwaysWriteEXSFolder", 1) == 1) {
+  if (target == ft::kExs24 && CurrentOptions<DispatchOptions>().alwaysWriteExsFolder) {
     const std::string exsFolder = GetEXSInstrumentsFolder();
     if (!exsFolder.empty() && LowerAscii(dest).rfind(LowerAscii(WithSlash(exsFolder)), 0) != 0) dest = WithSlash(exsFolder);
   }

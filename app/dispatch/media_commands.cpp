@@ -12,6 +12,7 @@
 #include "devices/formatservices.h"
 #include "devices/vdrives.h"
 #include "directory/samplesearch.h"
+#include "dispatch/dispatch_options.h"
 #include "formats/akai/akai_volume.h"
 #include "formats/ensoniq/ensoniq_files.h"
 #include "formats/ensoniq/ensoniq_volume.h"
@@ -180,9 +181,7 @@ bool RegisterKurzweilCd(std::string_view devicePath) {
     return false;
   }
   const std::string section = "Kurzweil Drives";
-  int slot = 0;
-  for (int n = 1; n <= 99 && slot == 0; ++n)
-    if (GetSetting(SettingsRoot(), section, "KDrive" + std::to_string(n), "YELLEW") == "YELLEW") slot = n;
+  const int slot = FreeKurzweilDriveNumber();
   if (slot == 0) return false;
   SaveSetting(SettingsRoot(), section, "KDrive" + std::to_string(slot),
               KurzweilSignature(std::vector<uint8_t>(block.data(), block.data() + 16)));
@@ -194,18 +193,20 @@ bool RegisterKurzweilCd(std::string_view devicePath) {
 
 // ---- Write Sectors ------------------------------------------------------------------------------------------
 
-namespace {
-
-bool ParseWhole(const std::optional<std::string>& text, int64_t& value) {
-  if (!text) return false;
-  const std::string t = xutil::Trim(*text);
-  if (t.empty() || t.size() > 12) return false;
+bool ParseDecimalDigits(std::string_view text, size_t maxDigits, int64_t& value) {
+  if (text.empty() || text.size() > maxDigits) return false;
   value = 0;
-  for (char c : t) {
+  for (char c : text) {
     if (c < '0' || c > '9') return false;
     value = value * 10 + (c - '0');
   }
   return true;
+}
+
+namespace {
+
+bool ParseWhole(const std::optional<std::string>& text, int64_t& value) {
+  return text && ParseDecimalDigits(xutil::Trim(*text), 12, value);
 }
 
 }  // namespace

@@ -11,6 +11,10 @@
 
 namespace velunor {
 
+// A whole number written in decimal digits alone, at most maxDigits of them; false for anything else (value
+// is then left undefined).
+bool ParseDecimalDigits(std::string_view text, size_t maxDigits, int64_t& value);
+
 // The image file extensions that are searched for and offered.
 const std::vector<std::string>& VirtualDriveExtensions();
 

@@ -8,6 +8,8 @@
 #include "devices/detect.h"
 #include "devices/inquiry.h"
 #include "devices/vdrives.h"
+#include "dispatch/dispatch_options.h"
+#include "dispatch/media_commands.h"
 #include "foundation/filetypes.h"
 #include "foundation/identify.h"
 #include "foundation/log.h"
@@ -384,8 +386,9 @@ ToolDeviceLists CollectToolDevices() {
   } catch (const std::exception& ex) {
     log(std::string("Could not count the host adapters: ") + ex.what());
   }
-  const int64_t limit = GetOptionInt("LimitHACount", 10);
-  const int64_t exception = GetOptionInt("HAException", -1);
+  const DispatchOptions options = CurrentOptions<DispatchOptions>();
+  const int64_t limit = options.limitHACount;
+  const int64_t exception = options.haException;
   log("LimitHACount: " + std::to_string(limit));
   log("HAException: " + std::to_string(exception));
   int64_t last = std::min(count, limit);
@@ -429,17 +432,8 @@ int64_t DeviceCodeFromCaption(std::string_view caption) {
   const std::string_view pair = caption.substr(open + 1, caption.size() - open - 2);
   const size_t comma = pair.find(',');
   if (comma == std::string_view::npos) return -1;
-  auto number = [](std::string_view s, int64_t& v) {
-    if (s.empty() || s.size() > 3) return false;
-    v = 0;
-    for (char c : s) {
-      if (c < '0' || c > '9') return false;
-      v = v * 10 + (c - '0');
-    }
-    return true;
-  };
   int64_t h = 0, i = 0;
-  if (!number(pair.substr(0, comma), h) || !number(pair.substr(comma + 1), i)) return -1;
+  if (!ParseDecimalDigits(pair.substr(0, comma), 3, h) || !ParseDecimalDigits(pair.substr(comma + 1), 3, i)) return -1;
   if (h >= kAddressableAdapters || i > 7) return -1;
   return h * 8 + i;
 }

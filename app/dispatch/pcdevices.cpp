@@ -8,8 +8,8 @@
 #include "converters/sf2_ensoniq.h"
 #include "devices/blocks.h"
 #include "devices/smdi.h"
-#include "directory/dispatchhooks.h"
 #include "dispatch/bulk.h"
+#include "dispatch/dispatch_options.h"
 #include "dispatch/distributor.h"
 #include "dispatch/hwroutes.h"
 #include "dispatch/pcroutes.h"
@@ -47,6 +47,15 @@ namespace velunor::dispatch {
 namespace fs = std::filesystem;
 
 namespace {
+
+// The sample files among a drop's files, in their order, each typed by the extension extensionOf gives it.
+template <class Extension>
+std::vector<std::string> SampleFilesAmong(const std::vector<std::string>& files, Extension extensionOf) {
+  std::vector<std::string> list;
+  for (const std::string& f : files)
+    if (IsSampleFile(extensionOf(f))) list.push_back(f);
+  return list;
+}
 
 std::string LastFour(const std::string& file) {
   std::string name = fs::path(file).filename().string();
@@ -135,9 +144,8 @@ uint8_t WriteOntoRolandDisk(const std::vector<std::string>& files, const std::st
       // The sample files of the drop (one file, or all of a folder's) map once, as one instrument.
       if (samplesMapped) continue;
       samplesMapped = true;
-      std::vector<std::string> list;
-      for (const std::string& f : files)
-        if (IsSampleFile(GetExtension(f))) list.push_back(f);
+      const std::vector<std::string> list =
+          SampleFilesAmong(files, [](const std::string& f) { return GetExtension(f); });
       r = MapSingleSamples(device, list, StripExtension(StripPath(file, 100000)), roland::kCxvS700, out, singleItem);
     } else {
       if (i + 1 == files.size()) return NotSupportedHere();
@@ -220,9 +228,7 @@ uint8_t WriteOntoAkaiDisk(const std::vector<std::string>& files, const std::stri
       // The sample files of the drop map once, as one program.
       if (samplesMapped) continue;
       samplesMapped = true;
-      std::vector<std::string> list;
-      for (const std::string& f : files)
-        if (IsSampleFile(RoutingExtension(f))) list.push_back(f);
+      const std::vector<std::string> list = SampleFilesAmong(files, RoutingExtension);
       r = MapSingleSamples(dest, list, StripExtension(StripPath(file, 100000)), target, out, single);
     } else {
       std::vector<std::string> list{file}, catalogue;
@@ -324,7 +330,7 @@ EmuBankStep EmuBankStepFor(int32_t type, int32_t preference) {
 // preference names. A bank the preference does not take ends the drop with its message.
 uint8_t WriteOntoEmuDisk(const std::vector<std::string>& files, const std::string& destPath, bool singleItem) {
   const std::string folder = EmuDestinationFolder(destPath);
-  const int32_t preference = static_cast<int32_t>(GetOptionInt("EmuPreference", 12));
+  const int32_t preference = CurrentOptions<DispatchOptions>().emuPreference;
   const HardwareCallees& c = Callees();
   uint8_t result = dr::kNothingDone;
   std::unique_ptr<OutputObject> out;
@@ -353,9 +359,7 @@ uint8_t WriteOntoEmuDisk(const std::vector<std::string>& files, const std::strin
         r = c.writeEmuBank(folder, image, name, step.kind);
       }
     } else if (IsSampleFile(ext) && (preference & 7) == 3) {
-      std::vector<std::string> list;
-      for (const std::string& f : files)
-        if (IsSampleFile(RoutingExtension(f))) list.push_back(f);
+      const std::vector<std::string> list = SampleFilesAmong(files, RoutingExtension);
       int64_t bankEntry = -1;
       int32_t kind = kEmuNewBank;
       return emu::WriteWavsToESiBank(folder, list, bankEntry, kind, single) == 2 ? dr::kFinished : dr::kFailed;
@@ -398,9 +402,7 @@ uint8_t WriteOntoEnsoniqDisk(const std::vector<std::string>& files, const std::s
     ByteBuffer image;
     if (IsSampleFile(ext)) {
       // The whole drop's sample files at once.
-      std::vector<std::string> list;
-      for (const std::string& f : files)
-        if (IsSampleFile(RoutingExtension(f))) list.push_back(f);
+      std::vector<std::string> list = SampleFilesAmong(files, RoutingExtension);
       ByteBuffer instrument;
       return ensoniq::WaveToEnsoniq(destPath, instrument, list, "", 0, -1, -1) == 2 ? dr::kFinished : dr::kFailed;
     }
@@ -450,7 +452,7 @@ int32_t SmdiObjectKind(std::string_view e4, int32_t previous) {
 }
 
 uint8_t PcFileOntoDevice(const std::string& sourcePath, const std::string& destPath, const CDirectory& destDir,
-                         int32_t destFamily, bool singleItem) {
+                         int32_t destFamily, bool singleItem, const DispatchServices& services) {
   switch (destFamily) {
     case kSmdiAsrx: case kSmdiEmulatorIV: case kSmdiEsi: {
       std::vector<std::string> files;
@@ -458,7 +460,7 @@ uint8_t PcFileOntoDevice(const std::string& sourcePath, const std::string& destP
       if (fs::is_directory(RemoveBackslash(sourcePath), ec)) {
         bool unused = false;
         CollectBulkFiles(sourcePath, TranslatableExtensions(), files, unused);
-        if (ConfirmBulkFileList(files) == 0) return dr::kFinished;
+        if (services.ConfirmBulkFileList(files) == 0) return dr::kFinished;
       } else {
         files.push_back(sourcePath);
       }
@@ -469,7 +471,7 @@ uint8_t PcFileOntoDevice(const std::string& sourcePath, const std::string& destP
       std::error_code ec;
       if (fs::is_directory(RemoveBackslash(sourcePath), ec)) {
         CollectTranslatableFiles(sourcePath, files);
-        if (ConfirmBulkFileList(files) == 0) return dr::kFinished;
+        if (services.ConfirmBulkFileList(files) == 0) return dr::kFinished;
       } else {
         files.push_back(sourcePath);
       }

@@ -21,6 +21,7 @@
 #include "converters/togiga/wav_to_giga.h"
 #include "dispatch/bulk.h"
 #include "dispatch/custom_functions.h"
+#include "dispatch/dispatch_options.h"
 #include "dispatch/distributor.h"
 #include "dispatch/route_outcome.h"
 #include "formats/akai/akai_bulk.h"
@@ -436,7 +437,7 @@ int32_t RunProcessSampleFiles(PcJob& j) { return ProcessSampleFiles(j.files, j.t
 int32_t RunMapSingleSamples(PcJob& j) {
   std::error_code ec;
   std::string folder = j.destination;
-  if (GetOptionInt("SSM_DirPrompt", 0) == 1) {
+  if (CurrentOptions<DispatchOptions>().ssmDirPrompt) {
     folder = CurrentPrompter().ChooseFolder(j.destination, "Find Folder for Single Sample Mapping...");
     if (folder.empty()) return 3;
   }
@@ -790,9 +791,10 @@ const PcRoutine* FindPcRoutine(std::string_view name) {
 }  // namespace
 
 PcRouteSettings ReadPcRouteSettings() {
+  const DispatchOptions options = CurrentOptions<DispatchOptions>();
   PcRouteSettings s;
-  s.gigaAdvanced = GetOptionBool("GigaAdvancedConversion", true);
-  s.emuPreference = static_cast<int32_t>(GetOptionInt("EmuPreference", 12));
+  s.gigaAdvanced = options.gigaAdvancedConversion;
+  s.emuPreference = options.emuPreference;
   return s;
 }
 
@@ -900,8 +902,9 @@ int32_t TranslatePCFile(std::vector<std::string>& files, const std::string& sour
                         const std::string& sourceRoot, std::unique_ptr<OutputObject>& outputObject,
                         std::string& /*machFiveBankPath*/, bool /*machFiveSingleBank*/, bool& singleItem) {
   const std::string ext = RoutingExtension(sourcePath);
-  const bool relocation = GetOptionInt("BulkDOS-DOSRelocation", 0) == 1;
-  const bool parallel = GetOptionInt("WriteParallelTrees", 1) == 1;
+  const DispatchOptions options = CurrentOptions<DispatchOptions>();
+  const bool relocation = options.bulkDosRelocation;
+  const bool parallel = options.writeParallelTrees;
   const std::string out = PcOutputFolder(sourcePath, destination, sourceRoot, relocation, parallel);
   const PcRouteSettings settings = ReadPcRouteSettings();
   DeleteTempFiles("#V#X#Q#*.tmp");

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "directory/dispatchhooks.h"
 #include "dispatch/bulk.h"
 #include "dispatch/custom_functions.h"
 #include "dispatch/distributor.h"
@@ -377,7 +376,8 @@ bool CommandHasWriter(const MenuCommand& command, const std::vector<std::string>
   return false;
 }
 
-int32_t RunMenuCommand(const MenuCommand& command, const std::vector<std::string>& selection) {
+int32_t RunMenuCommand(const MenuCommand& command, const std::vector<std::string>& selection,
+                       const DispatchServices& services) {
   const std::string title = CommandTitle(command);
   const std::vector<std::string> extensions = CommandExtensions(command);
   WriteLog("Command " + std::string(command.name) + ": " + std::to_string(command.code) + " " + title);
@@ -401,7 +401,7 @@ int32_t RunMenuCommand(const MenuCommand& command, const std::vector<std::string
     return 0;
   }
   int32_t code = command.code;
-  if (selection.empty()) return RunBulkConversion(code, extensions, title);
+  if (selection.empty()) return services.RunBulkConversion(code, extensions, title);
   std::error_code ec;
   const std::string& first = selection.front();
   const std::string root = fs::is_directory(first, ec) ? AddBackslash(first) : GetFolder(first);

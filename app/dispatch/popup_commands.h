@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "dispatch/dispatch_services.h"
+
 namespace velunor::dispatch {
 
 struct MenuCommand {
@@ -34,8 +36,9 @@ bool CommandHasWriter(const MenuCommand& command, const std::vector<std::string>
 // Runs a command. selection: the host paths it works on (folders give their files of the accepted
 // extensions, files of another extension are passed over); empty: the bulk conversion asks for the
 // folder. A command without a writer in this program says so before anything else happens. Returns the
-// result of the bulk run (0 when nothing ran).
-int32_t RunMenuCommand(const MenuCommand& command, const std::vector<std::string>& selection);
+// result of the bulk run (0 when nothing ran). The folder asked for goes to services' bulk conversion.
+int32_t RunMenuCommand(const MenuCommand& command, const std::vector<std::string>& selection,
+                       const DispatchServices& services = ProgramDispatchServices());
 
 // What the popup dispatch needs of the window.
 struct PopupHost {

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string_view>
 
+#include "dispatch/dispatch_options.h"
 #include "foundation/filetypes.h"
 #include "foundation/identify.h"
 #include "foundation/paths.h"
@@ -250,7 +251,7 @@ PopupItem ConvertAsMenu(bool folder, const MatrixRow& row) {
 std::string GetFormatVersionName(int32_t fileType) {
   for (const VersionNames& v : VersionTable()) {
     if (v.fileType != fileType) continue;
-    const int64_t index = GetOptionInt(v.setting, v.defaultIndex);
+    const int64_t index = FormatVersionIndex(v.setting, v.defaultIndex);
     // A stored value outside the list has no name.
     if (index < 0 || static_cast<size_t>(index) >= v.names.size()) return {};
     return std::string(v.names[static_cast<size_t>(index)]);

@@ -60,7 +60,7 @@ CExplorer::~CExplorer() {
   if (CurrentListingContext() == this) {
     SetListingContext(nullptr);
     SetSelectedTreeItemPathQuery({});
-    SetSampleGridObserver({});
+    TheSampleGrid().observer = {};
   }
 }
 
@@ -157,7 +157,7 @@ void CExplorer::Init(QTreeWidget* tree, QTreeWidget* list, int image, int select
   m_Grid->horizontalHeader()->hide();
   m_Grid->hide();
   TheSampleGrid().widthTwips = PixelsToTwips(m_List->width(), LogicalDpi(m_List));
-  SetSampleGridObserver([this](const SampleGrid& g) { DrawSampleGrid(g); });
+  TheSampleGrid().observer = [this](const SampleGrid& g) { DrawSampleGrid(g); };
   m_List->setRootIsDecorated(false);
   m_List->setSelectionMode(QAbstractItemView::ExtendedSelection);
   m_List->setDragEnabled(true);

@@ -131,9 +131,6 @@ void RunGigaEditorCommand(MainWindow& window, bool forListItems) {
 }
 
 void AttachSampleViews(MainWindow& window) {
-  // The key map: the view flag is the "Instrument Editor" check mark when the map is first used.
-  QAction* editor = window.action("mnuInstrumentEditor");
-  SetKeyMapViewQuery([editor] { return !editor || editor->isChecked(); });
   if (auto* map = qobject_cast<KeyMapView*>(window.keyMapView())) {
     map->SetCaption(window.findChild<QLabel*>("lblSamplePlayer"));
     map->SetPlaceOf(window.list());

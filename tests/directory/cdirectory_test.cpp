@@ -5,7 +5,6 @@
 #include <filesystem>
 
 #include "directory/cdirectory.h"
-#include "directory/dispatchhooks.h"
 #include "foundation/json.h"
 #include "foundation/prompts.h"
 #include "support/test_support.h"
@@ -145,25 +144,6 @@ TEST(CDirectory, UnityTagWalk) {
   // A chunk the table has no size for cannot be stepped over.
   testsupport::WriteText(bank, "GRP1" + be32(2) + "what" + "zone");
   EXPECT_EQ(d.FindTagUnity(bank.string(), "zone", 0, 0, 1), 0);
-}
-
-TEST(DispatchHooks, DoNothingUntilInstalled) {
-  std::vector<int32_t> types;
-  std::vector<std::string> files{"/a.wav"};
-  int32_t code = 2054;
-  EXPECT_EQ(ChooseTargetTypes(types), 0);
-  EXPECT_EQ(ConfirmBulkFileList(files), 0);
-  EXPECT_EQ(RunBulkConversion(code, {".wav"}, "Akai format"), 0);
-  DispatchHooks hooks;
-  hooks.chooseTargetTypes = [](std::vector<int32_t>& t) {
-    t.push_back(ft::kFantom);
-    return 1;
-  };
-  SetDispatchHooks(hooks);
-  EXPECT_EQ(ChooseTargetTypes(types), 1);
-  EXPECT_EQ(types, std::vector<int32_t>{305});
-  EXPECT_EQ(ConfirmBulkFileList(files), 0) << "an empty member keeps its default";
-  SetDispatchHooks({});
 }
 
 TEST(ProbeCapture, RoundTripAndRefusals) {

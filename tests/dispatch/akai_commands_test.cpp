@@ -210,19 +210,19 @@ TEST_F(AkaiCommands, DefragmentCallsOncePerPartition) {
 
 TEST_F(AkaiCommands, DriveScanCommandsGoThroughTheirService) {
   // Without the service: the commands say so and change nothing.
-  SetAkaiDriveServices({});
+  const AkaiDriveServices none;
   script_.ExpectFile("", (dir_ / "log.txt").string());
   script_.ExpectMessage("not available", kOK);
-  EXPECT_EQ(LogAkaiDriveCommand("{x}"), kCmdNothing);
+  EXPECT_EQ(LogAkaiDriveCommand("{x}", none), kCmdNothing);
   EXPECT_FALSE(std::filesystem::exists(dir_ / "log.txt"));
 
   std::vector<AkaiScanMode> modes;
-  SetAkaiDriveServices({[&](std::string_view, AkaiScanMode mode, std::string_view folder, std::string& log) {
-                          modes.push_back(mode);
-                          if (mode == AkaiScanMode::kLog) log = "folder " + std::string(folder);
-                          return kCmdDone;
-                        },
-                        {}});
+  const AkaiDriveServices recorder{[&](std::string_view, AkaiScanMode mode, std::string_view folder, std::string& log) {
+                                      modes.push_back(mode);
+                                      if (mode == AkaiScanMode::kLog) log = "folder " + std::string(folder);
+                                      return kCmdDone;
+                                    },
+                                    {}};
   // The log replaces a longer older file whole.
   const std::string file = (dir_ / "Akai Drive.txt").string();
   {
@@ -232,23 +232,22 @@ TEST_F(AkaiCommands, DriveScanCommandsGoThroughTheirService) {
   }
   script_.ExpectFile("", file);
   script_.ExpectMessage("Finished logging Akai Drive.", kOK);
-  EXPECT_EQ(LogAkaiDriveCommand("{x}"), kCmdDone);
+  EXPECT_EQ(LogAkaiDriveCommand("{x}", recorder), kCmdDone);
   ByteBuffer text;
   LoadFile(file, text);
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(text.data()), text.size()), "folder " + dir_.path().string());
   // A cancelled log dialog does nothing.
   script_.ExpectFile("", std::string());
-  EXPECT_EQ(LogAkaiDriveCommand("{x}"), kCmdNothing);
+  EXPECT_EQ(LogAkaiDriveCommand("{x}", recorder), kCmdNothing);
 
   // Strip: one question naming what is lost; a cancel is reported and no scan runs.
   script_.ExpectMessage("the audio of every sample", kCancel);
   script_.ExpectMessage("Strip cancelled; nothing was changed.", kOK);
-  EXPECT_EQ(StripAkaiDriveCommand("{x}"), kCmdNothing);
+  EXPECT_EQ(StripAkaiDriveCommand("{x}", recorder), kCmdNothing);
   script_.ExpectMessage("the audio of every sample", kOK);
   script_.ExpectMessage("DONE!", kOK);
-  EXPECT_EQ(StripAkaiDriveCommand("{x}"), kCmdDone);
+  EXPECT_EQ(StripAkaiDriveCommand("{x}", recorder), kCmdDone);
   EXPECT_EQ(modes, (std::vector<AkaiScanMode>{AkaiScanMode::kLog, AkaiScanMode::kStrip}));
-  SetAkaiDriveServices(DefaultAkaiDriveServices());
 }
 
 // The commands run the real drive scan: a log of a drive image writes its overview and records and leaves

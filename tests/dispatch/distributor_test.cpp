@@ -2,7 +2,7 @@
 // the routes it has and the not-supported exit of those it has not.
 #include <gtest/gtest.h>
 
-#include "directory/dispatchhooks.h"
+#include "dispatch/dispatch_options.h"
 #include "dispatch/distributor.h"
 #include "dispatch/drop.h"
 #include "dispatch/matrix.h"
@@ -11,6 +11,7 @@
 #include "foundation/filetype_codes.h"
 #include "foundation/log.h"
 #include "foundation/prompts.h"
+#include "foundation/settings.h"
 #include "foundation/typenames.h"
 
 namespace {
@@ -197,15 +198,14 @@ TEST(Distributor, FolderSourceGoesToTheBulkConversion) {
   fs::create_directories(src / "Kits");
   int32_t seenCode = 0;
   std::string seenFolder, seenTitle;
-  DispatchHooks hooks;
-  hooks.runBulkConversion = [&](int32_t& code, const std::vector<std::string>& exts, std::string_view title) {
+  DispatchServices services;
+  services.runBulkConversion = [&](int32_t& code, const std::vector<std::string>& exts, std::string_view title) {
     seenCode = code;
     seenFolder = State().BatchFolder;
     seenTitle = std::string(title);
     EXPECT_NE(std::find(exts.begin(), exts.end(), ".sfz"), exts.end());
     return 2;
   };
-  SetDispatchHooks(hooks);
   BatchPrompter batch;
   ScopedPrompter scope(batch);
   CDirectory s, d;
@@ -213,13 +213,42 @@ TEST(Distributor, FolderSourceGoesToTheBulkConversion) {
   d.Path = dest.path().string();
   std::string path = (src / "Kits").string(), text = "Kits";
   bool single = true;
-  const uint8_t r = TDistributor(s, d, path, text, single);
-  SetDispatchHooks({});
+  const uint8_t r = TDistributor(s, d, path, text, single, services);
   EXPECT_EQ(r, 2);
   EXPECT_EQ(seenCode, ft::kFantom) << "the chooser's default for a plain folder";
   EXPECT_EQ(seenFolder, (src / "Kits").string());
   EXPECT_EQ(seenTitle, "Roland Fantom format");
   EXPECT_TRUE(State().BatchFolder.empty());
+}
+
+// A drop reads its settings once: a change saved while it runs (from another window) shows at the next drop,
+// and what the drop saves itself (a PreferredInstrument of 0 becomes 1) is in the store when it ends.
+TEST(Distributor, ADropKeepsTheSettingsOfItsStart) {
+  testsupport::ScopedHome home;
+  ResetDrop();
+  TempDir src, dest;
+  fs::create_directories(src / "Kits");
+  SaveOption("EmuPreference", "5");
+  SaveOption("PreferredInstrument", "0");
+  std::vector<int32_t> seen;
+  DispatchServices services;
+  services.runBulkConversion = [&](int32_t&, const std::vector<std::string>&, std::string_view) {
+    seen.push_back(CurrentOptions<DispatchOptions>().emuPreference);
+    SaveOption("EmuPreference", "7");
+    seen.push_back(CurrentOptions<DispatchOptions>().emuPreference);
+    return 2;
+  };
+  BatchPrompter batch;
+  ScopedPrompter scope(batch);
+  CDirectory s, d;
+  s.Path = src.path().string();
+  d.Path = dest.path().string();
+  std::string path = (src / "Kits").string(), text = "Kits";
+  bool single = true;
+  EXPECT_EQ(TDistributor(s, d, path, text, single, services), 2);
+  EXPECT_EQ(seen, (std::vector<int32_t>{5, 5}));
+  EXPECT_EQ(CurrentOptions<DispatchOptions>().emuPreference, 7);
+  EXPECT_EQ(GetOption("PreferredInstrument", ""), "1");
 }
 
 }  // namespace
@@ -248,3 +277,25 @@ TEST(Distributor, ChooserLeavesOutTargetsNothingWrites) {
 }
 
 }  // namespace
+
+// Services without members do nothing and give 0 (a drop then goes on as for a 0); the program's confirmation
+// lists the collected files and asks once, and an empty list is not shown.
+TEST(DispatchServices, EmptyMembersDoNothingAndTheProgramConfirmationAsksOnce) {
+  const DispatchServices none;
+  std::vector<std::string> files{"/a.wav", "/b.wav"};
+  int32_t code = ft::kAkaiS1000Program;
+  EXPECT_EQ(none.ConfirmBulkFileList(files), 0);
+  EXPECT_EQ(none.RunBulkConversion(code, {".wav"}, "Akai format"), 0);
+
+  const DispatchServices program = ProgramDispatchServices();
+  ScriptedPrompter prompter;
+  ScopedPrompter scope(prompter);
+  prompter.ExpectMessage("The following 2 files will be translated:\r\n\r\n/a.wav\r\n/b.wav\r\n", kCancel);
+  EXPECT_EQ(program.ConfirmBulkFileList(files), 0);
+  prompter.ExpectMessage("The following 2 files will be translated:", kOK);
+  EXPECT_EQ(program.ConfirmBulkFileList(files), 1);
+  std::vector<std::string> empty;
+  EXPECT_EQ(program.ConfirmBulkFileList(empty), 0);
+  EXPECT_EQ(prompter.remaining(), 0u);
+  EXPECT_EQ(prompter.asked().size(), 2u);
+}

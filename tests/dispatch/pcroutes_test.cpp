@@ -4,7 +4,6 @@
 
 #include <algorithm>
 
-#include "directory/dispatchhooks.h"
 #include "dispatch/bulk.h"
 #include "dispatch/pcdevices.h"
 #include "dispatch/pcroutes.h"
@@ -472,7 +471,6 @@ TEST(BulkRunner, FolderDropOnAFolderRunsTheBulkHook) {
   EXPECT_EQ(prompter.remaining(), 0u);
   EXPECT_TRUE(State().BatchFolder.empty());
   EXPECT_TRUE(fs::exists(card / "Roland" / "Snd" / "fans.svd"));
-  SetDispatchHooks({});
 }
 
 TEST(PcDevices, ObjectKindsForSampleTransfers) {

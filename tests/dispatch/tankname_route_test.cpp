@@ -4,7 +4,6 @@
 
 #include <algorithm>
 
-#include "directory/dispatchhooks.h"
 #include "foundation/filetype_codes.h"
 #include "dispatch/distributor.h"
 #include "dispatch/drop.h"
@@ -34,20 +33,18 @@ int32_t DropFolderAsSampleTank(ScriptedPrompter& prompter) {
   TempDir src, dest;
   fs::create_directories(src / "Kits");
   int32_t seenCode = 0;
-  DispatchHooks hooks;
-  hooks.runBulkConversion = [&](int32_t& code, const std::vector<std::string>&, std::string_view) {
+  DispatchServices services;
+  services.runBulkConversion = [&](int32_t& code, const std::vector<std::string>&, std::string_view) {
     seenCode = code;
     return 2;
   };
-  SetDispatchHooks(hooks);
   ScopedPrompter scope(prompter);
   CDirectory s, d;
   s.Path = src.path().string();
   d.Path = dest.path().string();
   std::string path = (src / "Kits").string(), text = "Kits";
   bool single = true;
-  TDistributor(s, d, path, text, single);
-  SetDispatchHooks({});
+  TDistributor(s, d, path, text, single, services);
   return seenCode;
 }
 

@@ -529,7 +529,6 @@ namespace {
 TEST(WiredDeviceRoutes, AnEnsoniqDirectoryOntoAnAkaiPartition) {
   testsupport::ScopedHome home;
   InstallProgramServices();
-  Callees();
   SetTemplateFilePath(testsupport::BinDir() / "sampler.dat");
   testsupport::TempDir dir;
   Fixture({"make_ensoniq.py", "build", (dir / "src").string()});
@@ -539,7 +538,7 @@ TEST(WiredDeviceRoutes, AnEnsoniqDirectoryOntoAnAkaiPartition) {
   BatchPrompter batch;
   ScopedPrompter scope(batch);
   const std::string dest = "{" + disk.string() + "}\\Partition C\\SET";
-  ASSERT_EQ(ensoniq::TranslateEnsoniqDirectory("{" + vol + "}\\", "{" + vol + "}\\SET", 0, ensoniq::kFamilyAkai, dest, {32}), 2);
+  ASSERT_EQ(Callees().ensoniqDirectory("{" + vol + "}", "{" + vol + "}\\SET", ensoniq::kFamilyAkai, dest, {32}), 2);
   const std::string listing = AkaiListing(disk, dir.path());
   const std::string c = listing.substr(listing.find("Partition C"));
   const size_t set = c.find("'SET'"), sub = c.find("'SUB'");
@@ -553,7 +552,7 @@ TEST(WiredDeviceRoutes, AnEnsoniqDirectoryOntoAnAkaiPartition) {
   EXPECT_EQ(programs, 5u) << second;
   EXPECT_NE(second.find("Program 0 (0) 'DRUM'"), std::string::npos) << second;
   // Again: the volumes are reused, none is added.
-  ASSERT_EQ(ensoniq::TranslateEnsoniqDirectory("{" + vol + "}\\", "{" + vol + "}\\SET", 0, ensoniq::kFamilyAkai, dest, {32}), 2);
+  ASSERT_EQ(Callees().ensoniqDirectory("{" + vol + "}", "{" + vol + "}\\SET", ensoniq::kFamilyAkai, dest, {32}), 2);
   const std::string again = AkaiListing(disk, dir.path());
   const std::string c2 = again.substr(again.find("Partition C"));
   size_t volumes = 0;

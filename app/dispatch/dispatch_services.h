@@ -1,0 +1,36 @@
+// What a drop and a menu command hand a folder's files to: the bulk conversion and the confirmation of a
+// collected list. The program's (ProgramDispatchServices, dispatch/bulk.cpp) are what the window and the
+// probe use; a caller may hand others. An empty member does nothing and gives 0, and the caller goes on as
+// it does for a 0.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace velunor::dispatch {
+
+struct DispatchServices {
+  // Runs a "Convert to" or tool command over files the user picks: target type or tool code (2054..2100),
+  // the accepted source extensions, a title such as "Akai format".
+  std::function<int32_t(int32_t& code, const std::vector<std::string>& extensions, std::string_view title)>
+      runBulkConversion;
+  // Shows the files collected from a dragged PC folder for a device destination; 0 stops the drop (which
+  // then returns 2).
+  std::function<int32_t(std::vector<std::string>& files)> confirmBulkFileList;
+
+  int32_t RunBulkConversion(int32_t& code, const std::vector<std::string>& extensions, std::string_view title) const {
+    return runBulkConversion ? runBulkConversion(code, extensions, title) : 0;
+  }
+  int32_t ConfirmBulkFileList(std::vector<std::string>& files) const {
+    return confirmBulkFileList ? confirmBulkFileList(files) : 0;
+  }
+};
+
+// The program's: the bulk conversion of the batch folder (or of a folder the user chooses), collected for the
+// extensions given, and the list shown with OK and Cancel.
+DispatchServices ProgramDispatchServices();
+
+}  // namespace velunor::dispatch

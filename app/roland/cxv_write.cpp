@@ -2,7 +2,13 @@
 // finished and compacted Sample/Smpl_prm.svp. Every file is replaced atomically. The new sample files are
 // renamed into place without flushes of their own; before the files that name them are written, one sync of
 // the file system makes them durable, and those files are flushed before their renames.
+#include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <memory>
+#include <unordered_set>
 #include <string_view>
 #include <unordered_map>
 #include <bit>
@@ -71,6 +77,59 @@ void ScaleSamples16(uint8_t* d, int64_t from, int64_t to, bool bigEndian, double
       d[p + 1] = static_cast<uint8_t>(s >> 8);
       d[p] = static_cast<uint8_t>(s);
     }
+  }
+}
+
+// The sample files of a compacted list: entry n (file n + 1) is kept when used[n], and a kept file moves
+// down by the number of entries removed at or below it; the unused files go, except those handed on to the
+// next image (which are not in this folder). Every destination is free by the time its file moves: it
+// belonged to an unused entry (removed first) or to a kept one further down that moved already, so the
+// files move once, in increasing order, within the open folder. A moving file that is missing is found
+// before anything changes; a move that fails puts the earlier ones back.
+void RenumberFiles(const fs::path& sample, const std::vector<bool>& used, const std::vector<int64_t>& removedAtOrBelow,
+                   const std::vector<bool>& handedOnList) {
+  const int64_t S = static_cast<int64_t>(used.size());
+  std::vector<std::pair<std::string, std::string>> moves;  // kept files that change number
+  for (int64_t n = 0; n < S; ++n) {
+    if (!used[static_cast<size_t>(n)]) continue;
+    const int64_t to = n - removedAtOrBelow[static_cast<size_t>(n)];
+    if (to != n) moves.emplace_back(Xv(static_cast<int32_t>(n + 1)), Xv(static_cast<int32_t>(to + 1)));
+  }
+  DIR* listing = ::opendir(sample.c_str());
+  if (listing == nullptr) {
+    const std::error_code ec(errno, std::generic_category());
+    if (!moves.empty())
+      throw Error(err::kDeviceIO, "cannot renumber the sample file " + (sample / moves.front().first).string() + ": " +
+                                      ec.message(),
+                  "WriteFiles");
+    return;  // nothing to move, and no folder to remove files from
+  }
+  const std::unique_ptr<DIR, int (*)(DIR*)> closer(listing, ::closedir);
+  const int dir = ::dirfd(listing);
+  if (!moves.empty()) {
+    std::unordered_set<std::string> present;
+    while (const dirent* e = ::readdir(listing)) present.emplace(e->d_name);
+    for (const auto& [from, to] : moves)
+      if (!present.contains(from))
+        throw Error(err::kDeviceIO, "cannot renumber the sample file " + (sample / from).string() + ": " +
+                                        std::make_error_code(std::errc::no_such_file_or_directory).message(),
+                    "WriteFiles");
+  }
+  // The unused files go (a failure leaves the file, as it did not matter before either).
+  for (int64_t n = 0; n < S; ++n) {
+    const bool handedOn = static_cast<size_t>(n) < handedOnList.size() && handedOnList[static_cast<size_t>(n)];
+    if (used[static_cast<size_t>(n)] || handedOn) continue;
+    const std::string name = Xv(static_cast<int32_t>(n + 1));
+    if (::unlinkat(dir, name.c_str(), 0) != 0 && (errno == EISDIR || errno == EPERM))
+      ::unlinkat(dir, name.c_str(), AT_REMOVEDIR);  // an empty folder of that name goes as well
+  }
+  for (size_t i = 0; i < moves.size(); ++i) {
+    if (::renameat(dir, moves[i].first.c_str(), dir, moves[i].second.c_str()) == 0) continue;
+    const std::error_code ec(errno, std::generic_category());
+    for (size_t j = i; j-- > 0;) ::renameat(dir, moves[j].second.c_str(), dir, moves[j].first.c_str());
+    throw Error(err::kDeviceIO, "cannot renumber the sample file " + (sample / moves[i].first).string() + " to " +
+                                    (sample / moves[i].second).string() + ": " + ec.message(),
+                "WriteFiles");
   }
 }
 
@@ -365,37 +424,7 @@ void CXV::CompactSvp(const fs::path& folder) {
   std::vector<ByteBuffer> keptSm, keptSml;
   const fs::path sample = folder / "Sample";
   if (count > 0) {
-    std::error_code ec;
-    std::vector<std::pair<fs::path, fs::path>> moves;  // kept files that change number
-    for (int64_t n = 0; n < S; ++n) {
-      if (!smUsed[n]) continue;
-      const int64_t to = n - smRemovedAtOrBelow[n];
-      if (to != n) moves.emplace_back(sample / Xv(static_cast<int32_t>(n + 1)), sample / Xv(static_cast<int32_t>(to + 1)));
-    }
-    // Phase 1: the moving files step aside under temporary names; a failure puts them back.
-    std::vector<std::pair<fs::path, fs::path>> aside;
-    for (const auto& [from, to] : moves) {
-      const fs::path tmp = sample / (".compact-" + from.filename().string());
-      fs::rename(from, tmp, ec);
-      if (ec) {
-        for (const auto& [t, f] : aside) fs::rename(t, f, ec);
-        throw Error(err::kDeviceIO, "cannot renumber the sample file " + from.string() + ": " + ec.message(), "WriteFiles");
-      }
-      aside.emplace_back(tmp, from);
-    }
-    // The unused files go.
-    for (int64_t n = 0; n < S; ++n) {
-      const bool handedOn = static_cast<size_t>(n) < xvHandedOn_.size() && xvHandedOn_[static_cast<size_t>(n)];
-      if (!smUsed[n] && !handedOn) fs::remove(sample / Xv(static_cast<int32_t>(n + 1)), ec);
-    }
-    // Phase 2: every moved file takes its new number.
-    for (size_t i = 0; i < moves.size(); ++i) {
-      fs::rename(aside[i].first, moves[i].second, ec);
-      if (ec)
-        throw Error(err::kDeviceIO, "cannot renumber the sample file " + aside[i].second.string() + " to " +
-                                        moves[i].second.string() + ": " + ec.message(),
-                    "WriteFiles");
-    }
+    RenumberFiles(sample, smUsed, smRemovedAtOrBelow, xvHandedOn_);
     for (ByteBuffer& r : keptPt)
       for (int b = 0; b < 4; ++b) {
         const int32_t ref = GetIntLE(r, 16 * (b + 1));

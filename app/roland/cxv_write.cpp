@@ -362,15 +362,23 @@ void CXV::CompactSvp(const fs::path& folder) {
   const auto dir = ReadSvpDirectory(svp_);
   const int64_t P = (dir[kSvpChunkPTP].length - 16) / kSvpPartialRecordSize;
   const int64_t S = (dir[kSvpChunkSMP].length - 16) / kSvpSampleRecordSize;
-  auto ptRec = [&](int64_t n) { return svp_.Slice(dir[kSvpChunkPTP].offset + 16 + n * 128, 128); };
-  auto ptlEnt = [&](int64_t n) { return svp_.Slice(dir[kSvpChunkPTL].offset + 16 + n * 32, 32); };
-  auto smRec = [&](int64_t n) { return svp_.Slice(dir[kSvpChunkSMP].offset + 16 + n * 48, 48); };
-  auto smlEnt = [&](int64_t n) { return svp_.Slice(dir[kSvpChunkSML].offset + 16 + n * 32, 32); };
-  auto isEmpty = [](const ByteBuffer& r) {
-    return GetIntLE(r, 16) == -1 && GetIntLE(r, 32) == -1 && GetIntLE(r, 48) == -1 && GetIntLE(r, 64) == -1;
+  // The records are read where they are. Each lies inside its chunk except list entries beyond a list
+  // shorter than its records: those are read wherever they fall in the file, and one beyond the end of the
+  // file fails here (the slice throws) before anything changes, at the same point as a copy of it would.
+  auto ptAt = [&](int64_t n) { return dir[kSvpChunkPTP].offset + 16 + n * 128; };
+  auto ptlAt = [&](int64_t n) { return dir[kSvpChunkPTL].offset + 16 + n * 32; };
+  auto smAt = [&](int64_t n) { return dir[kSvpChunkSMP].offset + 16 + n * 48; };
+  auto smlAt = [&](int64_t n) { return dir[kSvpChunkSML].offset + 16 + n * 32; };
+  auto inside = [&](int64_t at, int64_t n) {
+    if (!svp_.Contains(at, n)) (void)svp_.Slice(at, n);
   };
-  std::vector<ByteBuffer> pts, ptls;
-  for (int64_t n = 0; n < P; ++n) pts.push_back(ptRec(n)), ptls.push_back(ptlEnt(n));
+  for (int64_t n = 0; n < P; ++n) inside(ptlAt(n), 32);
+  const uint8_t* image = svp_.data();
+  auto isEmpty = [&](int64_t n) {
+    const int64_t r = ptAt(n);
+    return GetIntLE(svp_, r + 16) == -1 && GetIntLE(svp_, r + 32) == -1 && GetIntLE(svp_, r + 48) == -1 &&
+           GetIntLE(svp_, r + 64) == -1;
+  };
   std::vector<int64_t> target(P);
   std::vector<bool> removed(P, false);
   for (int64_t n = 0; n < P; ++n) target[n] = n;
@@ -381,13 +389,13 @@ void CXV::CompactSvp(const fs::path& folder) {
   firstWith.reserve(static_cast<size_t>(P));
   int64_t firstFilled = -1;
   for (int64_t n = 0; n < P; ++n) {
-    if (isEmpty(pts[n])) {
+    if (isEmpty(n)) {
       removed[n] = true;
       if (firstFilled >= 0) target[n] = firstFilled;
       continue;
     }
     if (firstFilled < 0) firstFilled = n;
-    const std::string_view params(reinterpret_cast<const char*>(pts[n].data()) + 16, pts[n].size() - 16);
+    const std::string_view params(reinterpret_cast<const char*>(image) + ptAt(n) + 16, kSvpPartialRecordSize - 16);
     const auto [it, inserted] = firstWith.try_emplace(params, n);
     if (!inserted) {
       removed[n] = true;
@@ -404,15 +412,15 @@ void CXV::CompactSvp(const fs::path& folder) {
       const int32_t f = GetIntBE(svd_, e);
       if (f >= 1 && f <= P) PutBE(svd_, e, newIndex[f - 1] + 1, 2);
     }
-  std::vector<ByteBuffer> keptPt, keptPtl;
+  std::vector<int64_t> keptPt;
   for (int64_t n = 0; n < P; ++n)
-    if (!removed[n]) keptPt.push_back(pts[n]), keptPtl.push_back(ptls[n]);
+    if (!removed[n]) keptPt.push_back(n);
 
   // Sample entries that no partial plays go, with their files; the later files move down.
   std::vector<bool> smUsed(S, false);
-  for (const ByteBuffer& r : keptPt)
+  for (const int64_t n : keptPt)
     for (int b = 0; b < 4; ++b) {
-      const int32_t ref = GetIntLE(r, 16 * (b + 1));
+      const int32_t ref = GetIntLE(svp_, ptAt(n) + 16 * (b + 1));
       if (ref >= 0 && ref < S) smUsed[ref] = true;
     }
   std::vector<int64_t> smRemovedAtOrBelow(S, 0);
@@ -421,45 +429,50 @@ void CXV::CompactSvp(const fs::path& folder) {
     if (!smUsed[n]) ++count;
     smRemovedAtOrBelow[n] = count;
   }
-  std::vector<ByteBuffer> keptSm, keptSml;
   const fs::path sample = folder / "Sample";
-  if (count > 0) {
-    RenumberFiles(sample, smUsed, smRemovedAtOrBelow, xvHandedOn_);
-    for (ByteBuffer& r : keptPt)
-      for (int b = 0; b < 4; ++b) {
-        const int32_t ref = GetIntLE(r, 16 * (b + 1));
-        if (ref >= 0 && ref < S) PutLE(r, 16 * (b + 1), ref - smRemovedAtOrBelow[ref], 2);
-      }
-  }
+  if (count > 0) RenumberFiles(sample, smUsed, smRemovedAtOrBelow, xvHandedOn_);
+  std::vector<int64_t> keptSm;
   for (int64_t n = 0; n < S; ++n)
-    if (smUsed[n] || count == 0) keptSm.push_back(smRec(n)), keptSml.push_back(smlEnt(n));
+    if (smUsed[n] || count == 0) {
+      inside(smAt(n), 48);
+      inside(smlAt(n), 32);
+      keptSm.push_back(n);
+    }
 
   // Rebuild the file from the kept entries.
   ByteBuffer out = BuildEmptySvpImage();
   // The header's total counts the sample entries this file keeps.
   int64_t total = 0;
-  for (const ByteBuffer& e : keptSml) total += GetBE(e, 20);
+  for (const int64_t n : keptSm) total += GetBE(svp_, smlAt(n) + 20);
   PutBE(out, 8, total);
-  auto chunk = [&](int which, const std::vector<ByteBuffer>& recs, int size) {
-    ByteBuffer c(16);
-    PutBE(c, 0, static_cast<int64_t>(recs.size()));
-    PutBE(c, 4, size);
-    PutBE(c, 8, 16);
-    for (const ByteBuffer& r : recs) c.append(r);
-    (void)which;
-    return c;
-  };
-  for (size_t i = 0; i < keptPtl.size(); ++i) PutBE(keptPtl[i], 16, static_cast<int64_t>(i + 1), 2);
-  for (size_t i = 0; i < keptSml.size(); ++i) PutBE(keptSml[i], 16, static_cast<int64_t>(i + 1), 2);
-  const ByteBuffer chunks[4] = {chunk(0, keptPtl, 32), chunk(1, keptSml, 32), chunk(2, keptPt, 128), chunk(3, keptSm, 48)};
   out.resize(80);
-  int64_t at = 80;
-  for (int i = 0; i < 4; ++i) {
-    PutBE(out, 16 + 16 * i + 8, at);
-    PutBE(out, 16 + 16 * i + 12, static_cast<int64_t>(chunks[i].size()));
-    out.append(chunks[i]);
-    at += static_cast<int64_t>(chunks[i].size());
-  }
+  // One chunk: its head, then the records copied from where they are, each finished by fix(record, i).
+  auto chunk = [&](int which, const std::vector<int64_t>& kept, int size, auto&& from, auto&& fix) {
+    const int64_t at = static_cast<int64_t>(out.size());
+    const int64_t length = 16 + static_cast<int64_t>(kept.size()) * size;
+    out.resize(static_cast<size_t>(at + length));
+    PutBE(out, at, static_cast<int64_t>(kept.size()));
+    PutBE(out, at + 4, size);
+    PutBE(out, at + 8, 16);
+    for (size_t i = 0; i < kept.size(); ++i) {
+      const int64_t r = at + 16 + static_cast<int64_t>(i) * size;
+      std::memcpy(out.data() + r, image + from(kept[i]), static_cast<size_t>(size));
+      fix(r, i);
+    }
+    PutBE(out, 16 + 16 * which + 8, at);
+    PutBE(out, 16 + 16 * which + 12, length);
+  };
+  auto numbered = [&](int64_t r, size_t i) { PutBE(out, r + 16, static_cast<int64_t>(i + 1), 2); };
+  chunk(0, keptPt, 32, ptlAt, numbered);
+  chunk(1, keptSm, 32, smlAt, numbered);
+  chunk(2, keptPt, 128, ptAt, [&](int64_t r, size_t) {
+    if (count == 0) return;
+    for (int b = 0; b < 4; ++b) {
+      const int32_t ref = GetIntLE(out, r + 16 * (b + 1));
+      if (ref >= 0 && ref < S) PutLE(out, r + 16 * (b + 1), ref - smRemovedAtOrBelow[ref], 2);
+    }
+  });
+  chunk(3, keptSm, 48, smAt, [](int64_t, size_t) {});
   svp_ = std::move(out);
 }
 

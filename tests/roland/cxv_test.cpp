@@ -851,4 +851,64 @@ TEST_F(XV, KeptFilesCloseEveryGapOfTheList) {
   }
 }
 
+// Two velocity layers on one key share a PT entry exactly when their partial parameters agree (the default
+// tolerance is none): one differing field of each kind of comparison (a range, a signed range, a field that
+// must be equal, the filter) sends the second layer to a patch of its own.
+TEST_F(XV, LayersShareAPartialOnlyWhenEveryFieldAgrees) {
+  struct Case {
+    const char* what;
+    void (*change)(CKontaktStruct&);
+    bool shared;
+  };
+  const Case cases[] = {
+      {"nothing", [](CKontaktStruct&) {}, true},
+      {"sustain level", [](CKontaktStruct& z) { z.AmpEnv_Sustain = 100; }, false},
+      {"velocity to level", [](CKontaktStruct& z) { z.VelAmp = -127; }, false},
+      {"LFO wave", [](CKontaktStruct& z) { z.LFO1Type = 2; }, false},
+      {"filter cutoff", [](CKontaktStruct& z) { z.Cutoff = 880; }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path out = dir / ("layers" + std::to_string(&c - cases));
+    const fs::path sample = out / "Sample";
+    fs::create_directories(sample);
+    WaveMap map;
+    for (int i = 1; i <= 2; ++i) {
+      const fs::path p = sample / (Four(i) + ".wav");
+      WriteSampleFile(p, 1, 44100, 60, 1000, 0.5, 0);
+      map.push_back({p.string(), "L" + std::to_string(i), p.filename().string(), ""});
+    }
+    CXV x;
+    std::string d;
+    BeginXV(x, out, map, d);
+    if (HasFatalFailure()) return;
+    auto soft = Zone(60, 60, 1, 63, map[0].path, 0);
+    auto loud = Zone(60, 60, 64, 127, map[1].path, 1);
+    for (CKontaktStruct* z : {&soft, &loud}) {
+      z->AmpEnv_Sustain = 50;
+      z->Cutoff = 440;
+    }
+    c.change(loud);
+    x.AddSample(soft);
+    x.AddSample(loud);
+    ASSERT_EQ(x.ReturnObject(d, "Layers", true), 2);
+    const testsupport::SvdFields svd(out / "Layers.svd", {"patch.0.", "patch.1."});
+    const testsupport::SvdFields svp(sample / "Smpl_prm.svp");
+    const std::string key = ".key." + std::to_string(60 - 21) + ".partial";
+    const int first = svd.Int("patch.0" + key);
+    ASSERT_GT(first, 0);
+    const std::string pt = "pt." + std::to_string(first) + ".";
+    EXPECT_EQ(svp.Int(pt + "slot.0.sample"), 0);
+    EXPECT_EQ(svp.Int(pt + "slot.1.sample"), c.shared ? 1 : -1);
+    if (c.shared) {
+      EXPECT_LE(svd.Int("patch.1" + key), 0);
+    } else {
+      const int second = svd.Int("patch.1" + key);
+      ASSERT_GT(second, 0);
+      EXPECT_NE(second, first);
+      EXPECT_EQ(svp.Int("pt." + std::to_string(second) + ".slot.0.sample"), 1);
+    }
+  }
+}
+
 }  // namespace

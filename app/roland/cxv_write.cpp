@@ -2,7 +2,13 @@
 // finished and compacted Sample/Smpl_prm.svp. Every file is replaced atomically. The new sample files are
 // renamed into place without flushes of their own; before the files that name them are written, one sync of
 // the file system makes them durable, and those files are flushed before their renames.
+#include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <memory>
+#include <unordered_set>
 #include <string_view>
 #include <unordered_map>
 #include <bit>
@@ -71,6 +77,59 @@ void ScaleSamples16(uint8_t* d, int64_t from, int64_t to, bool bigEndian, double
       d[p + 1] = static_cast<uint8_t>(s >> 8);
       d[p] = static_cast<uint8_t>(s);
     }
+  }
+}
+
+// The sample files of a compacted list: entry n (file n + 1) is kept when used[n], and a kept file moves
+// down by the number of entries removed at or below it; the unused files go, except those handed on to the
+// next image (which are not in this folder). Every destination is free by the time its file moves: it
+// belonged to an unused entry (removed first) or to a kept one further down that moved already, so the
+// files move once, in increasing order, within the open folder. A moving file that is missing is found
+// before anything changes; a move that fails puts the earlier ones back.
+void RenumberFiles(const fs::path& sample, const std::vector<bool>& used, const std::vector<int64_t>& removedAtOrBelow,
+                   const std::vector<bool>& handedOnList) {
+  const int64_t S = static_cast<int64_t>(used.size());
+  std::vector<std::pair<std::string, std::string>> moves;  // kept files that change number
+  for (int64_t n = 0; n < S; ++n) {
+    if (!used[static_cast<size_t>(n)]) continue;
+    const int64_t to = n - removedAtOrBelow[static_cast<size_t>(n)];
+    if (to != n) moves.emplace_back(Xv(static_cast<int32_t>(n + 1)), Xv(static_cast<int32_t>(to + 1)));
+  }
+  DIR* listing = ::opendir(sample.c_str());
+  if (listing == nullptr) {
+    const std::error_code ec(errno, std::generic_category());
+    if (!moves.empty())
+      throw Error(err::kDeviceIO, "cannot renumber the sample file " + (sample / moves.front().first).string() + ": " +
+                                      ec.message(),
+                  "WriteFiles");
+    return;  // nothing to move, and no folder to remove files from
+  }
+  const std::unique_ptr<DIR, int (*)(DIR*)> closer(listing, ::closedir);
+  const int dir = ::dirfd(listing);
+  if (!moves.empty()) {
+    std::unordered_set<std::string> present;
+    while (const dirent* e = ::readdir(listing)) present.emplace(e->d_name);
+    for (const auto& [from, to] : moves)
+      if (!present.contains(from))
+        throw Error(err::kDeviceIO, "cannot renumber the sample file " + (sample / from).string() + ": " +
+                                        std::make_error_code(std::errc::no_such_file_or_directory).message(),
+                    "WriteFiles");
+  }
+  // The unused files go (a failure leaves the file, as it did not matter before either).
+  for (int64_t n = 0; n < S; ++n) {
+    const bool handedOn = static_cast<size_t>(n) < handedOnList.size() && handedOnList[static_cast<size_t>(n)];
+    if (used[static_cast<size_t>(n)] || handedOn) continue;
+    const std::string name = Xv(static_cast<int32_t>(n + 1));
+    if (::unlinkat(dir, name.c_str(), 0) != 0 && (errno == EISDIR || errno == EPERM))
+      ::unlinkat(dir, name.c_str(), AT_REMOVEDIR);  // an empty folder of that name goes as well
+  }
+  for (size_t i = 0; i < moves.size(); ++i) {
+    if (::renameat(dir, moves[i].first.c_str(), dir, moves[i].second.c_str()) == 0) continue;
+    const std::error_code ec(errno, std::generic_category());
+    for (size_t j = i; j-- > 0;) ::renameat(dir, moves[j].second.c_str(), dir, moves[j].first.c_str());
+    throw Error(err::kDeviceIO, "cannot renumber the sample file " + (sample / moves[i].first).string() + " to " +
+                                    (sample / moves[i].second).string() + ": " + ec.message(),
+                "WriteFiles");
   }
 }
 
@@ -303,15 +362,23 @@ void CXV::CompactSvp(const fs::path& folder) {
   const auto dir = ReadSvpDirectory(svp_);
   const int64_t P = (dir[kSvpChunkPTP].length - 16) / kSvpPartialRecordSize;
   const int64_t S = (dir[kSvpChunkSMP].length - 16) / kSvpSampleRecordSize;
-  auto ptRec = [&](int64_t n) { return svp_.Slice(dir[kSvpChunkPTP].offset + 16 + n * 128, 128); };
-  auto ptlEnt = [&](int64_t n) { return svp_.Slice(dir[kSvpChunkPTL].offset + 16 + n * 32, 32); };
-  auto smRec = [&](int64_t n) { return svp_.Slice(dir[kSvpChunkSMP].offset + 16 + n * 48, 48); };
-  auto smlEnt = [&](int64_t n) { return svp_.Slice(dir[kSvpChunkSML].offset + 16 + n * 32, 32); };
-  auto isEmpty = [](const ByteBuffer& r) {
-    return GetIntLE(r, 16) == -1 && GetIntLE(r, 32) == -1 && GetIntLE(r, 48) == -1 && GetIntLE(r, 64) == -1;
+  // The records are read where they are. Each lies inside its chunk except list entries beyond a list
+  // shorter than its records: those are read wherever they fall in the file, and one beyond the end of the
+  // file fails here (the slice throws) before anything changes, at the same point as a copy of it would.
+  auto ptAt = [&](int64_t n) { return dir[kSvpChunkPTP].offset + 16 + n * 128; };
+  auto ptlAt = [&](int64_t n) { return dir[kSvpChunkPTL].offset + 16 + n * 32; };
+  auto smAt = [&](int64_t n) { return dir[kSvpChunkSMP].offset + 16 + n * 48; };
+  auto smlAt = [&](int64_t n) { return dir[kSvpChunkSML].offset + 16 + n * 32; };
+  auto inside = [&](int64_t at, int64_t n) {
+    if (!svp_.Contains(at, n)) (void)svp_.Slice(at, n);
   };
-  std::vector<ByteBuffer> pts, ptls;
-  for (int64_t n = 0; n < P; ++n) pts.push_back(ptRec(n)), ptls.push_back(ptlEnt(n));
+  for (int64_t n = 0; n < P; ++n) inside(ptlAt(n), 32);
+  const uint8_t* image = svp_.data();
+  auto isEmpty = [&](int64_t n) {
+    const int64_t r = ptAt(n);
+    return GetIntLE(svp_, r + 16) == -1 && GetIntLE(svp_, r + 32) == -1 && GetIntLE(svp_, r + 48) == -1 &&
+           GetIntLE(svp_, r + 64) == -1;
+  };
   std::vector<int64_t> target(P);
   std::vector<bool> removed(P, false);
   for (int64_t n = 0; n < P; ++n) target[n] = n;
@@ -322,13 +389,13 @@ void CXV::CompactSvp(const fs::path& folder) {
   firstWith.reserve(static_cast<size_t>(P));
   int64_t firstFilled = -1;
   for (int64_t n = 0; n < P; ++n) {
-    if (isEmpty(pts[n])) {
+    if (isEmpty(n)) {
       removed[n] = true;
       if (firstFilled >= 0) target[n] = firstFilled;
       continue;
     }
     if (firstFilled < 0) firstFilled = n;
-    const std::string_view params(reinterpret_cast<const char*>(pts[n].data()) + 16, pts[n].size() - 16);
+    const std::string_view params(reinterpret_cast<const char*>(image) + ptAt(n) + 16, kSvpPartialRecordSize - 16);
     const auto [it, inserted] = firstWith.try_emplace(params, n);
     if (!inserted) {
       removed[n] = true;
@@ -345,15 +412,15 @@ void CXV::CompactSvp(const fs::path& folder) {
       const int32_t f = GetIntBE(svd_, e);
       if (f >= 1 && f <= P) PutBE(svd_, e, newIndex[f - 1] + 1, 2);
     }
-  std::vector<ByteBuffer> keptPt, keptPtl;
+  std::vector<int64_t> keptPt;
   for (int64_t n = 0; n < P; ++n)
-    if (!removed[n]) keptPt.push_back(pts[n]), keptPtl.push_back(ptls[n]);
+    if (!removed[n]) keptPt.push_back(n);
 
   // Sample entries that no partial plays go, with their files; the later files move down.
   std::vector<bool> smUsed(S, false);
-  for (const ByteBuffer& r : keptPt)
+  for (const int64_t n : keptPt)
     for (int b = 0; b < 4; ++b) {
-      const int32_t ref = GetIntLE(r, 16 * (b + 1));
+      const int32_t ref = GetIntLE(svp_, ptAt(n) + 16 * (b + 1));
       if (ref >= 0 && ref < S) smUsed[ref] = true;
     }
   std::vector<int64_t> smRemovedAtOrBelow(S, 0);
@@ -362,75 +429,50 @@ void CXV::CompactSvp(const fs::path& folder) {
     if (!smUsed[n]) ++count;
     smRemovedAtOrBelow[n] = count;
   }
-  std::vector<ByteBuffer> keptSm, keptSml;
   const fs::path sample = folder / "Sample";
-  if (count > 0) {
-    std::error_code ec;
-    std::vector<std::pair<fs::path, fs::path>> moves;  // kept files that change number
-    for (int64_t n = 0; n < S; ++n) {
-      if (!smUsed[n]) continue;
-      const int64_t to = n - smRemovedAtOrBelow[n];
-      if (to != n) moves.emplace_back(sample / Xv(static_cast<int32_t>(n + 1)), sample / Xv(static_cast<int32_t>(to + 1)));
-    }
-    // Phase 1: the moving files step aside under temporary names; a failure puts them back.
-    std::vector<std::pair<fs::path, fs::path>> aside;
-    for (const auto& [from, to] : moves) {
-      const fs::path tmp = sample / (".compact-" + from.filename().string());
-      fs::rename(from, tmp, ec);
-      if (ec) {
-        for (const auto& [t, f] : aside) fs::rename(t, f, ec);
-        throw Error(err::kDeviceIO, "cannot renumber the sample file " + from.string() + ": " + ec.message(), "WriteFiles");
-      }
-      aside.emplace_back(tmp, from);
-    }
-    // The unused files go.
-    for (int64_t n = 0; n < S; ++n) {
-      const bool handedOn = static_cast<size_t>(n) < xvHandedOn_.size() && xvHandedOn_[static_cast<size_t>(n)];
-      if (!smUsed[n] && !handedOn) fs::remove(sample / Xv(static_cast<int32_t>(n + 1)), ec);
-    }
-    // Phase 2: every moved file takes its new number.
-    for (size_t i = 0; i < moves.size(); ++i) {
-      fs::rename(aside[i].first, moves[i].second, ec);
-      if (ec)
-        throw Error(err::kDeviceIO, "cannot renumber the sample file " + aside[i].second.string() + " to " +
-                                        moves[i].second.string() + ": " + ec.message(),
-                    "WriteFiles");
-    }
-    for (ByteBuffer& r : keptPt)
-      for (int b = 0; b < 4; ++b) {
-        const int32_t ref = GetIntLE(r, 16 * (b + 1));
-        if (ref >= 0 && ref < S) PutLE(r, 16 * (b + 1), ref - smRemovedAtOrBelow[ref], 2);
-      }
-  }
+  if (count > 0) RenumberFiles(sample, smUsed, smRemovedAtOrBelow, xvHandedOn_);
+  std::vector<int64_t> keptSm;
   for (int64_t n = 0; n < S; ++n)
-    if (smUsed[n] || count == 0) keptSm.push_back(smRec(n)), keptSml.push_back(smlEnt(n));
+    if (smUsed[n] || count == 0) {
+      inside(smAt(n), 48);
+      inside(smlAt(n), 32);
+      keptSm.push_back(n);
+    }
 
   // Rebuild the file from the kept entries.
   ByteBuffer out = BuildEmptySvpImage();
   // The header's total counts the sample entries this file keeps.
   int64_t total = 0;
-  for (const ByteBuffer& e : keptSml) total += GetBE(e, 20);
+  for (const int64_t n : keptSm) total += GetBE(svp_, smlAt(n) + 20);
   PutBE(out, 8, total);
-  auto chunk = [&](int which, const std::vector<ByteBuffer>& recs, int size) {
-    ByteBuffer c(16);
-    PutBE(c, 0, static_cast<int64_t>(recs.size()));
-    PutBE(c, 4, size);
-    PutBE(c, 8, 16);
-    for (const ByteBuffer& r : recs) c.append(r);
-    (void)which;
-    return c;
-  };
-  for (size_t i = 0; i < keptPtl.size(); ++i) PutBE(keptPtl[i], 16, static_cast<int64_t>(i + 1), 2);
-  for (size_t i = 0; i < keptSml.size(); ++i) PutBE(keptSml[i], 16, static_cast<int64_t>(i + 1), 2);
-  const ByteBuffer chunks[4] = {chunk(0, keptPtl, 32), chunk(1, keptSml, 32), chunk(2, keptPt, 128), chunk(3, keptSm, 48)};
   out.resize(80);
-  int64_t at = 80;
-  for (int i = 0; i < 4; ++i) {
-    PutBE(out, 16 + 16 * i + 8, at);
-    PutBE(out, 16 + 16 * i + 12, static_cast<int64_t>(chunks[i].size()));
-    out.append(chunks[i]);
-    at += static_cast<int64_t>(chunks[i].size());
-  }
+  // One chunk: its head, then the records copied from where they are, each finished by fix(record, i).
+  auto chunk = [&](int which, const std::vector<int64_t>& kept, int size, auto&& from, auto&& fix) {
+    const int64_t at = static_cast<int64_t>(out.size());
+    const int64_t length = 16 + static_cast<int64_t>(kept.size()) * size;
+    out.resize(static_cast<size_t>(at + length));
+    PutBE(out, at, static_cast<int64_t>(kept.size()));
+    PutBE(out, at + 4, size);
+    PutBE(out, at + 8, 16);
+    for (size_t i = 0; i < kept.size(); ++i) {
+      const int64_t r = at + 16 + static_cast<int64_t>(i) * size;
+      std::memcpy(out.data() + r, image + from(kept[i]), static_cast<size_t>(size));
+      fix(r, i);
+    }
+    PutBE(out, 16 + 16 * which + 8, at);
+    PutBE(out, 16 + 16 * which + 12, length);
+  };
+  auto numbered = [&](int64_t r, size_t i) { PutBE(out, r + 16, static_cast<int64_t>(i + 1), 2); };
+  chunk(0, keptPt, 32, ptlAt, numbered);
+  chunk(1, keptSm, 32, smlAt, numbered);
+  chunk(2, keptPt, 128, ptAt, [&](int64_t r, size_t) {
+    if (count == 0) return;
+    for (int b = 0; b < 4; ++b) {
+      const int32_t ref = GetIntLE(out, r + 16 * (b + 1));
+      if (ref >= 0 && ref < S) PutLE(out, r + 16 * (b + 1), ref - smRemovedAtOrBelow[ref], 2);
+    }
+  });
+  chunk(3, keptSm, 48, smAt, [](int64_t, size_t) {});
   svp_ = std::move(out);
 }
 

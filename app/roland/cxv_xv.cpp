@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <system_error>
 #include <utility>
 #include <string>
@@ -112,13 +113,16 @@ void CXV::PlaceXVZone(int lowKey, int highKey, ByteBuffer& pt, int channels, CKo
   int unplaced = 0;
   // The partial records' place, found again only when a new patch adds its records.
   int64_t records = PtRecordOffset(0);
+  ByteBuffer existing(static_cast<size_t>(kSvpPartialRecordSize));
   for (int i = low; i <= high; ++i) {
     int k = curSlot_;
     bool done = false;
     while (!done) {
       const int64_t idx = static_cast<int64_t>(k) * 88 + i;
       const int64_t at = records + idx * kSvpPartialRecordSize;
-      ByteBuffer existing = svp_.Slice(at, kSvpPartialRecordSize);
+      // The record read into one buffer for the whole zone (the bounds as the slice checks them).
+      if (!svp_.Contains(at, kSvpPartialRecordSize)) existing = svp_.Slice(at, kSvpPartialRecordSize);
+      std::memcpy(existing.data(), svp_.data() + at, static_cast<size_t>(kSvpPartialRecordSize));
       const bool empty = GetIntLE(existing, 16) == -1 && GetIntLE(existing, 32) == -1 && GetIntLE(existing, 48) == -1 &&
                          GetIntLE(existing, 64) == -1;
       const int64_t keyEntry = XVPatchOffset(k) + kXVKeyTableOffset + kXVKeyEntrySize * i;
@@ -205,13 +209,27 @@ bool CXV::ComparePartials(const ByteBuffer& ex, ByteBuffer& in) {
                            {111, "Keyboard to Amplitude", -63, 63, 2, 0}, {122, "AmpEnv Vel to Release", -63, 63, 2, 0},
                            {108, "Amp KF Point", 0, 127, 1, 0},          {96, "", 0, 0, 0, 0},
                            {97, "Amp Vel Curve Sense", -63, 63, 2, 0}};
+  // Both are whole partial records, so every field lies inside them. A field whose bytes agree passes at
+  // once (as CompareField would pass it) without the call; the first field that disagrees decides, in order.
+  if (ex.size() < static_cast<size_t>(kSvpPartialRecordSize) || in.size() < static_cast<size_t>(kSvpPartialRecordSize))
+    throw Error(err::kInvalidCall, "a partial record is 128 bytes", "ComparePartials");
+  const uint8_t* e = ex.data();
+  const uint8_t* n = in.data();
+  const bool equalPasses = tolerance_ >= 0;
+  auto passes = [&](const F& f) {
+    if (e[f.off] == n[f.off]) return f.mode == 0 || equalPasses || CompareField(ex, in, f.off, f.lo, f.hi, f.mode, f.name);
+    return f.mode != 0 && CompareField(ex, in, f.off, f.lo, f.hi, f.mode, f.name);
+  };
+  auto range = [&](int off, const std::string& name) {
+    return (e[off] == n[off] && equalPasses) || CompareField(ex, in, off, 0, 127, 1, name);
+  };
   for (const F& f : head)
-    if (f.mode == 0 ? ex[f.off] != in[f.off] : !CompareField(ex, in, f.off, f.lo, f.hi, f.mode, f.name)) return false;
+    if (!passes(f)) return false;
   if (!(bm & 16)) {
     for (int i = 0; i < 4; ++i)
-      if (!CompareField(ex, in, 99 + i, 0, 127, 1, ampLevel[static_cast<size_t>(i)])) return false;
+      if (!range(99 + i, ampLevel[static_cast<size_t>(i)])) return false;
     for (int i = 0; i < 4; ++i)
-      if (!CompareField(ex, in, 103 + i, 0, 127, 1, ampTime[static_cast<size_t>(i)])) return false;
+      if (!range(103 + i, ampTime[static_cast<size_t>(i)])) return false;
   }
   if (!(bm & 64)) {
     static const F lfo[] = {{112, "", 0, 0, 0, 0},           {113, "LFO Rate", 0, 127, 1, 0},
@@ -220,7 +238,7 @@ bool CXV::ComparePartials(const ByteBuffer& ex, ByteBuffer& in) {
                             {118, "LFO to Pitch", -63, 63, 2, 0}, {119, "LFO to FIlter", -63, 63, 2, 0},
                             {120, "LFO to Amp", -63, 63, 2, 0},   {121, "LFO to Pan", -63, 63, 2, 0}};
     for (const F& f : lfo)
-      if (f.mode == 0 ? ex[f.off] != in[f.off] : !CompareField(ex, in, f.off, f.lo, f.hi, f.mode, f.name)) return false;
+      if (!passes(f)) return false;
   }
   if (!(bm & 8) && std::abs(ToSignedByte(ex[75]) - ToSignedByte(in[75])) > 1) return false;
   if (ToSignedByte(ex[75]) >= 0 && !(bm & 8)) {
@@ -236,12 +254,12 @@ bool CXV::ComparePartials(const ByteBuffer& ex, ByteBuffer& in) {
                              {78, "", 0, 0, 0, 0},
                              {79, "Filter Vel Curve Sense", -63, 63, 2, 0}};
     for (const F& f : filt)
-      if (f.mode == 0 ? ex[f.off] != in[f.off] : !CompareField(ex, in, f.off, f.lo, f.hi, f.mode, f.name)) return false;
+      if (!passes(f)) return false;
     if (bm & 32) return true;
     for (int i = 0; i < 4; ++i)
-      if (!CompareField(ex, in, 82 + i, 0, 127, 1, filterLevel[static_cast<size_t>(i)])) return false;
+      if (!range(82 + i, filterLevel[static_cast<size_t>(i)])) return false;
     for (int i = 0; i < 4; ++i)
-      if (!CompareField(ex, in, 86 + i, 0, 127, 1, filterTime[static_cast<size_t>(i)])) return false;
+      if (!range(86 + i, filterTime[static_cast<size_t>(i)])) return false;
   }
   return true;
 }

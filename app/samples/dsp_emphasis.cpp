@@ -2,6 +2,7 @@
 
 #include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -63,6 +64,14 @@ void Guarded(const char* logPrefix, F step) {
 void WithWords(ByteBuffer& data, const std::function<void(std::span<int16_t>)>& filter) {
   const size_t n = data.size() / 2;
   if (n == 0) return;
+  if constexpr (std::endian::native == std::endian::little) {
+    // The bytes are the machine's own words: filtered where they are (the filters are calls into the
+    // native library, and nothing they can throw comes after a word is written).
+    if (reinterpret_cast<std::uintptr_t>(data.data()) % alignof(int16_t) == 0) {
+      filter(std::span<int16_t>(reinterpret_cast<int16_t*>(data.data()), n));
+      return;
+    }
+  }
   std::vector<int16_t> words(n);
   if constexpr (std::endian::native == std::endian::little) {
     std::memcpy(words.data(), data.data(), n * 2);

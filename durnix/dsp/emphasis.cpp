@@ -176,6 +176,43 @@ struct Avx2 {
     return _mm256_permute2x128_si256(lo, hi, 0x20);
   }
 
+  // The sums are integer sums, which the compiler may regroup into a tree of every tap's product at once
+  // (more values than registers); this keeps each accumulator a register that takes one tap after another.
+  __attribute__((target("avx2"), always_inline)) static inline void KeepInOrder(__m256i& v) { asm("" : "+x"(v)); }
+
+  // One tap of each kind over thirty-two outputs from x: its weight broadcast once, its window offset a
+  // constant of the instruction.
+  template <int j>
+  __attribute__((target("avx2,fma"), always_inline)) static inline void DoubleTap(const double* x, const double* w,
+                                                                                 __m256d bias, __m256i* a) {
+    const __m256d wj = _mm256_broadcast_sd(w + j);
+#pragma GCC unroll 8
+    for (int v = 0; v < 8; ++v) {
+      a[v] = _mm256_add_epi64(a[v], _mm256_castpd_si256(_mm256_fmadd_pd(_mm256_loadu_pd(x + j + 4 * v), wj, bias)));
+      KeepInOrder(a[v]);
+    }
+  }
+  template <int j>
+  __attribute__((target("avx2,fma"), always_inline)) static inline void SingleTap(const float* x, const float* w,
+                                                                                 __m256 bias, __m256i* s) {
+    const __m256 wj = _mm256_broadcast_ss(w + j);
+#pragma GCC unroll 4
+    for (int v = 0; v < 4; ++v) {
+      s[v] = _mm256_add_epi32(s[v], _mm256_castps_si256(_mm256_fmadd_ps(_mm256_loadu_ps(x + j + 8 * v), wj, bias)));
+      KeepInOrder(s[v]);
+    }
+  }
+  template <size_t... t>
+  __attribute__((target("avx2,fma"), always_inline)) static inline void DoubleTaps(std::index_sequence<t...>, const double* x,
+                                                                                  const double* w, __m256d bias, __m256i* a) {
+    (DoubleTap<kSplit.d[t]>(x, w, bias, a), ...);
+  }
+  template <size_t... t>
+  __attribute__((target("avx2,fma"), always_inline)) static inline void SingleTaps(std::index_sequence<t...>, const float* x,
+                                                                                  const float* w, __m256 bias, __m256i* s) {
+    (SingleTap<kSplit.s[t]>(x, w, bias, s), ...);
+  }
+
   __attribute__((target("avx2,fma"))) static void Kernel(Window win, const Weights& wt, size_t count, int16_t* out) {
     constexpr float kFloatBias = 12582912.0f;  // 1.5 x 2^23
     int32_t floatBiasBits;
@@ -186,6 +223,19 @@ struct Avx2 {
     const __m256i funbias = _mm256_set1_epi32(WrappedTimes(floatBiasBits, kSplit.singles));
     const __m256i lows = _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7);
     size_t i = 0;
+    // Thirty-two outputs a step with every tap unrolled; the same sums as the steps of sixteen below.
+    for (; i + 32 <= count; i += 32) {
+      __m256i a[8];
+      for (__m256i& v : a) v = _mm256_setzero_si256();
+      DoubleTaps(std::make_index_sequence<static_cast<size_t>(kSplit.doubles)>{}, win.d + i, wt.d, bias, a);
+      __m256i s[4];
+      for (int v = 0; v < 4; ++v) s[v] = _mm256_sub_epi32(Low(a[2 * v], a[2 * v + 1], unbias, lows), funbias);
+      SingleTaps(std::make_index_sequence<static_cast<size_t>(kSplit.singles)>{}, win.f + i, wt.f, fbias, s);
+      for (int v = 0; v < 2; ++v) {
+        const __m256i packed = _mm256_permute4x64_epi64(_mm256_packs_epi32(s[2 * v], s[2 * v + 1]), _MM_SHUFFLE(3, 1, 2, 0));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i + 16 * v), packed);
+      }
+    }
     for (; i + 16 <= count; i += 16) {
       __m256i a0 = _mm256_setzero_si256(), a1 = a0, a2 = a0, a3 = a0;
 #pragma GCC unroll 4

@@ -795,4 +795,120 @@ TEST_F(XV, UnusedSamplesGoAndLaterFilesMoveDown) {
   EXPECT_EQ(GetIntLE(svp, dirs[kSvpChunkPTP].offset + 16 + 16), 0);
 }
 
+// Gaps of unused entries anywhere in the list: each kept file moves down past every gap below it (a file
+// can land on a number a kept file only just left), the unused files go, no temporary name is left, and
+// the partials play the entries' new numbers.
+TEST_F(XV, KeptFilesCloseEveryGapOfTheList) {
+  struct Case {
+    std::vector<int> played;  // 1-based numbers of the files the zones play, in key order
+    int files;
+  };
+  const Case cases[] = {{{2, 4, 5}, 6}, {{1, 3, 6}, 6}, {{6}, 6}, {{1, 2, 5, 7, 8}, 8}, {{3, 4}, 4}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.played));
+    const fs::path out = dir / ("xv" + std::to_string(&c - cases));
+    const fs::path sample = out / "Sample";
+    fs::create_directories(sample);
+    WaveMap map;
+    for (int i = 1; i <= c.files; ++i) {
+      const fs::path p = sample / (Four(i) + ".wav");
+      WriteSampleFile(p, 1, 44100, 60, 100 * i, 0.5, 0);  // the length tells the files apart
+      map.push_back({p.string(), "S" + std::to_string(i), p.filename().string(), ""});
+    }
+    CXV x;
+    std::string d;
+    BeginXV(x, out, map, d);
+    if (HasFatalFailure()) return;
+    for (size_t k = 0; k < c.played.size(); ++k) {
+      const int n = c.played[k];
+      auto z = Zone(60 + static_cast<int>(k), 60 + static_cast<int>(k), 1, 127, map[static_cast<size_t>(n - 1)].path, n - 1);
+      z.AmpEnv_Sustain = static_cast<float>(10 * k);  // partials of their own
+      x.AddSample(z);
+    }
+    ASSERT_EQ(x.ReturnObject(d, "Gaps", true), 2);
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(sample)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    std::vector<std::string> expected{"Smpl_prm.svp"};
+    for (size_t k = 1; k <= c.played.size(); ++k) expected.push_back(Four(static_cast<int>(k)) + ".wav");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(names, expected);
+    for (size_t k = 0; k < c.played.size(); ++k) {
+      SampleInfo info;
+      ASSERT_TRUE(GetWAVInfo((sample / (Four(static_cast<int>(k) + 1) + ".wav")).string(), info));
+      EXPECT_EQ(info.SE, 100 * c.played[k]) << "file " << k + 1;
+    }
+    // Key k plays its own partial, whose first block names entry k.
+    const testsupport::SvdFields svd(out / "Gaps.svd", {"patch.0."});
+    const testsupport::SvdFields svp(sample / "Smpl_prm.svp");
+    for (size_t k = 0; k < c.played.size(); ++k) {
+      const int partial = svd.Int("patch.0.key." + std::to_string(60 + k - 21) + ".partial");
+      ASSERT_GT(partial, 0);
+      EXPECT_EQ(svp.Int("pt." + std::to_string(partial) + ".slot.0.sample"), static_cast<int>(k)) << "key " << k;
+      EXPECT_EQ(svp.Int("sm." + std::to_string(k + 1) + ".length"), 100 * c.played[k]);
+    }
+    EXPECT_FALSE(svp.Has("sm." + std::to_string(c.played.size() + 1) + ".name"));
+  }
+}
+
+// Two velocity layers on one key share a PT entry exactly when their partial parameters agree (the default
+// tolerance is none): one differing field of each kind of comparison (a range, a signed range, a field that
+// must be equal, the filter) sends the second layer to a patch of its own.
+TEST_F(XV, LayersShareAPartialOnlyWhenEveryFieldAgrees) {
+  struct Case {
+    const char* what;
+    void (*change)(CKontaktStruct&);
+    bool shared;
+  };
+  const Case cases[] = {
+      {"nothing", [](CKontaktStruct&) {}, true},
+      {"sustain level", [](CKontaktStruct& z) { z.AmpEnv_Sustain = 100; }, false},
+      {"velocity to level", [](CKontaktStruct& z) { z.VelAmp = -127; }, false},
+      {"LFO wave", [](CKontaktStruct& z) { z.LFO1Type = 2; }, false},
+      {"filter cutoff", [](CKontaktStruct& z) { z.Cutoff = 880; }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path out = dir / ("layers" + std::to_string(&c - cases));
+    const fs::path sample = out / "Sample";
+    fs::create_directories(sample);
+    WaveMap map;
+    for (int i = 1; i <= 2; ++i) {
+      const fs::path p = sample / (Four(i) + ".wav");
+      WriteSampleFile(p, 1, 44100, 60, 1000, 0.5, 0);
+      map.push_back({p.string(), "L" + std::to_string(i), p.filename().string(), ""});
+    }
+    CXV x;
+    std::string d;
+    BeginXV(x, out, map, d);
+    if (HasFatalFailure()) return;
+    auto soft = Zone(60, 60, 1, 63, map[0].path, 0);
+    auto loud = Zone(60, 60, 64, 127, map[1].path, 1);
+    for (CKontaktStruct* z : {&soft, &loud}) {
+      z->AmpEnv_Sustain = 50;
+      z->Cutoff = 440;
+    }
+    c.change(loud);
+    x.AddSample(soft);
+    x.AddSample(loud);
+    ASSERT_EQ(x.ReturnObject(d, "Layers", true), 2);
+    const testsupport::SvdFields svd(out / "Layers.svd", {"patch.0.", "patch.1."});
+    const testsupport::SvdFields svp(sample / "Smpl_prm.svp");
+    const std::string key = ".key." + std::to_string(60 - 21) + ".partial";
+    const int first = svd.Int("patch.0" + key);
+    ASSERT_GT(first, 0);
+    const std::string pt = "pt." + std::to_string(first) + ".";
+    EXPECT_EQ(svp.Int(pt + "slot.0.sample"), 0);
+    EXPECT_EQ(svp.Int(pt + "slot.1.sample"), c.shared ? 1 : -1);
+    if (c.shared) {
+      EXPECT_LE(svd.Int("patch.1" + key), 0);
+    } else {
+      const int second = svd.Int("patch.1" + key);
+      ASSERT_GT(second, 0);
+      EXPECT_NE(second, first);
+      EXPECT_EQ(svp.Int("pt." + std::to_string(second) + ".slot.0.sample"), 1);
+    }
+  }
+}
+
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 
 #include "formats/giga/gigpool.h"
@@ -227,6 +228,31 @@ bool GigaOutputFile::Finish(GigaPool& pool, const std::string& alerts, bool last
   return true;
 }
 
+void GigaOutputFile::RegionTemplates(ByteBuffer& region, ByteBuffer& sub, ByteBuffer& tail) {
+  if (!templates_) {
+    std::array<ByteBuffer, 3> t;
+    LoadGigaRegionTemplates(t[0], t[1], t[2]);
+    templates_ = std::move(t);
+  }
+  region = (*templates_)[0];
+  sub = (*templates_)[1];
+  tail = (*templates_)[2];
+}
+
+GigaKeyMap& GigaOutputFile::SplitMap(int32_t layers) {
+  if (!splits_ || splits_->layers() != layers) splits_.emplace(1, layers);
+  return *splits_;
+}
+
+void GigaOutputFile::ReleaseSplitMap(int32_t key) {
+  if (!splits_ || key < 0 || key > 127) return;
+  const auto layers = static_cast<size_t>(splits_->layers());
+  for (int32_t v = 0; v < 128; ++v) {
+    int32_t* cells = splits_->row(0, v) + static_cast<size_t>(key) * layers;
+    std::fill(cells, cells + layers, -1);
+  }
+}
+
 std::string GigaTargetPath(const std::string& folder, const std::string& name, int32_t flags) {
   std::string path = SafeChildPath(folder, name + ".gig");
   const int32_t r = CheckTargetFile(path, ".gig", flags);
@@ -243,15 +269,29 @@ int32_t PlaceGigaZone(GigaKeyMap& map, int32_t loKey, int32_t hiKey, int32_t loV
   if (loVel == 1) loVel = 0;
   loVel = std::clamp(loVel, 0, 127);
   hiVel = std::clamp(hiVel, loVel, 127);
+  // Within one plane and velocity the cells lie key by key, the layers of each key side by side: the cell of
+  // key k on this layer is every layers-th one from the zone's low key.
+  const auto stride = static_cast<size_t>(map.layers());
+  const auto width = static_cast<size_t>(hiKey - loKey + 1);
   for (int32_t layer = 0; layer < map.layers(); ++layer) {
-    // Keys are the inner loop: the cells of one velocity lie next to each other by key.
+    const size_t start = static_cast<size_t>(loKey) * stride + static_cast<size_t>(layer);
     bool free = true;
-    for (int32_t v = loVel; v <= hiVel && free; ++v)
-      for (int32_t k = loKey; k <= hiKey && free; ++k) free = map.at(0, v, k, layer) < 0;
+    for (int32_t v = loVel; v <= hiVel && free; ++v) {
+      const int32_t* cells = map.row(0, v) + start;
+      for (size_t k = 0; k < width; ++k)
+        if (cells[k * stride] >= 0) {
+          free = false;
+          break;
+        }
+    }
     if (!free) continue;
-    for (size_t p = 0; p < refs.size() && static_cast<int32_t>(p) < map.planes(); ++p)
-      for (int32_t v = loVel; v <= hiVel; ++v)
-        for (int32_t k = loKey; k <= hiKey; ++k) map.at(static_cast<int32_t>(p), v, k, layer) = refs[p];
+    for (size_t p = 0; p < refs.size() && static_cast<int32_t>(p) < map.planes(); ++p) {
+      const int32_t ref = refs[p];
+      for (int32_t v = loVel; v <= hiVel; ++v) {
+        int32_t* cells = map.row(static_cast<int32_t>(p), v) + start;
+        for (size_t k = 0; k < width; ++k) cells[k * stride] = ref;
+      }
+    }
     return layer;
   }
   return -1;
@@ -259,24 +299,30 @@ int32_t PlaceGigaZone(GigaKeyMap& map, int32_t loKey, int32_t hiKey, int32_t loV
 
 int32_t WalkGigaKeyRuns(const GigaKeyMap& map, bool zeroIsEmpty, const std::function<int32_t(int32_t lo, int32_t hi)>& region,
                         std::span<const int32_t> samePlanes) {
-  // Layers are the inner loop: the layers of one velocity and key lie next to each other.
+  // The layers of one velocity and key lie next to each other: a key's cells at one velocity are layers
+  // consecutive ints of the velocity's row.
+  const auto layers = static_cast<size_t>(map.layers());
   auto used = [&](int32_t key) {
-    for (int32_t v = 0; v < 128; ++v)
-      for (int32_t l = 0; l < map.layers(); ++l) {
-        const int32_t c = map.at(0, v, key, l);
-        if (zeroIsEmpty ? c > 0 : c >= 0) return true;
-      }
+    const size_t at = static_cast<size_t>(key) * layers;
+    for (int32_t v = 0; v < 128; ++v) {
+      const int32_t* cells = map.row(0, v) + at;
+      for (size_t l = 0; l < layers; ++l)
+        if (zeroIsEmpty ? cells[l] > 0 : cells[l] >= 0) return true;
+    }
     return false;
   };
+  auto samePlane = [&](int32_t p, size_t a, size_t b) {
+    for (int32_t v = 0; v < 128; ++v) {
+      const int32_t* cells = map.row(p, v);
+      if (std::memcmp(cells + a, cells + b, layers * sizeof(int32_t)) != 0) return false;
+    }
+    return true;
+  };
   auto same = [&](int32_t a, int32_t b) {
-    for (int32_t v = 0; v < 128; ++v)
-      for (int32_t l = 0; l < map.layers(); ++l)
-        if (map.at(0, v, a, l) != map.at(0, v, b, l)) return false;
+    const size_t at = static_cast<size_t>(a) * layers, bt = static_cast<size_t>(b) * layers;
+    if (!samePlane(0, at, bt)) return false;
     for (int32_t p : samePlanes)
-      if (p > 0 && p < map.planes())
-        for (int32_t v = 0; v < 128; ++v)
-          for (int32_t l = 0; l < map.layers(); ++l)
-            if (map.at(p, v, a, l) != map.at(p, v, b, l)) return false;
+      if (p > 0 && p < map.planes() && !samePlane(p, at, bt)) return false;
     return true;
   };
   int32_t total = 0;
@@ -320,7 +366,7 @@ int32_t BuildGigaKeyRunRegion(const GigaKeyMap& source, int32_t lo, int32_t hi, 
   if (source.planes() < kGigaKeyMapPlanes)
     throw Error(err::kBadFormat, "the key map has fewer planes than the region builder reads", kSource);
   ByteBuffer region, sub, tail;
-  LoadGigaRegionTemplates(region, sub, tail);
+  out.RegionTemplates(region, sub, tail);
   PutLE(region, 20, lo, 2);
   PutLE(region, 22, hi, 2);
   PutLE(region, 26, 127, 2);
@@ -347,7 +393,12 @@ int32_t BuildGigaKeyRunRegion(const GigaKeyMap& source, int32_t lo, int32_t hi, 
   // The velocity zones follow the family's references too: two zones on one wave that differ in plane 1
   // stay two zones. The splits are counted on a one-plane map whose cells at the run's first key number the
   // distinct pairs (the counting reads nothing else).
-  GigaKeyMap splits(1, map.layers());
+  GigaKeyMap& splits = out.SplitMap(map.layers());
+  struct Emptied {
+    GigaOutputFile& out;
+    int32_t key;
+    ~Emptied() { out.ReleaseSplitMap(key); }
+  } emptied{out, lo};
   std::vector<std::pair<int32_t, int32_t>> pairs;
   for (int32_t l = 0; l < map.layers(); ++l)
     for (int32_t v = 0; v < 128; ++v) {

@@ -11,6 +11,7 @@
 // where the right half of a stereo wave needs a layer of its own once the region goes mono.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -139,12 +140,23 @@ class GigaOutputFile {
   // left of the file or the pool. A file that is not the last of its pool leaves the pool for the next one.
   bool Finish(GigaPool& pool, const std::string& alerts, bool last = true);
 
+  // The region head, sub-region and tail records a region starts from (LoadGigaRegionTemplates), read from
+  // the template file at the first region of this file and copied for every later one.
+  void RegionTemplates(ByteBuffer& region, ByteBuffer& sub, ByteBuffer& tail);
+  // An empty one-plane key map of the given layers (every cell -1) for the velocity splits of one run, kept
+  // between the regions of this file. The user writes only the cells of one key and hands that key back to
+  // ReleaseSplitMap, which empties them again.
+  GigaKeyMap& SplitMap(int32_t layers);
+  void ReleaseSplitMap(int32_t key);
+
  private:
   std::string target_;
   std::string temp_;
   int64_t instrument_ = -1;
   int32_t regions_ = 0;
   bool done_ = false;
+  std::optional<std::array<ByteBuffer, 3>> templates_;
+  std::optional<GigaKeyMap> splits_;
 };
 
 // folder/name.gig, the name made legal and kept inside folder; an existing file is settled as the writers

@@ -22,17 +22,18 @@ namespace {
 
 const char* const kSource = "GigaRegions";
 
-// The cell of one layer at one velocity of the key in question; whether it holds a sample.
-using Cell = std::function<int32_t(int32_t layer, int32_t velocity)>;
-using HasSample = std::function<bool(int32_t cell)>;
+// Cell: the cell of one layer at one velocity of the key in question, cell(layer, velocity); HasSample:
+// whether a cell holds a sample. Both are template parameters so that the walks below inline them: they
+// run over every velocity of every layer of every region.
 
-bool AtLeastZero(int32_t c) { return c >= 0; }
-bool AboveZero(int32_t c) { return c > 0; }
+constexpr auto AtLeastZero = [](int32_t c) { return c >= 0; };
+constexpr auto AboveZero = [](int32_t c) { return c > 0; };
 
 void CheckKey(int32_t key) {
   if (key < 0 || key > 127) throw Error(err::kSubscriptOutOfRange, "key " + std::to_string(key) + " outside 0..127", kSource);
 }
 
+template <class Cell>
 int32_t Runs(const Cell& cell, int32_t layer, int32_t from = 0) {
   int32_t runs = 1;
   for (int32_t v = from + 1; v < 128; ++v)
@@ -40,11 +41,13 @@ int32_t Runs(const Cell& cell, int32_t layer, int32_t from = 0) {
   return runs;
 }
 
+template <class Cell>
 void CountRuns(GigaSplitState& state, int32_t layers, int32_t zones, const Cell& cell) {
   for (int32_t l = 0; l < layers && l < static_cast<int32_t>(state.SplitsAvailable.size()); ++l)
     state.SplitsAvailable[static_cast<size_t>(l)] = zones - Runs(cell, l);
 }
 
+template <class Cell, class HasSample>
 void CountLayers(int32_t mapLayers, const Cell& cell, const HasSample& has, int32_t from, ByteBuffer& region,
                  int32_t& firstSample, int32_t& layers, int32_t& zones, int32_t stereoMode, std::string& alerts) {
   for (int32_t l = 0; l < mapLayers; ++l) {
@@ -84,6 +87,7 @@ ByteBuffer LoadTemplate(std::string_view tag, size_t length) {
   return t;
 }
 
+template <class Cell, class HasSample>
 int32_t NextRange(GigaSplitState& state, int32_t layers, const Cell& cell, const HasSample& has, int32_t n,
                   int32_t& layer) {
   int32_t counted = 0;
@@ -128,9 +132,12 @@ int32_t NextRange(GigaSplitState& state, int32_t layers, const Cell& cell, const
 int32_t GigaLayerCount() { return GetOptionInt("GigaFormat", 0) != 0 ? 8 : 4; }
 
 GigaKeyMap::GigaKeyMap(int32_t planes, int32_t layers)
-    : planes_(std::max(1, planes)), layers_(std::max(1, layers)),
-      cells_(static_cast<size_t>(planes_) * 128 * 128 * static_cast<size_t>(layers_), 0) {
-  std::fill(cells_.begin(), cells_.begin() + 128 * 128 * layers_, -1);
+    : planes_(std::max(1, planes)), layers_(std::max(1, layers)) {
+  // Plane 0 starts empty (-1), the other planes at 0; each cell is written once.
+  const size_t plane = size_t{128} * 128 * static_cast<size_t>(layers_);
+  cells_.reserve(plane * static_cast<size_t>(planes_));
+  cells_.assign(plane, -1);
+  cells_.resize(plane * static_cast<size_t>(planes_), 0);
 }
 
 void GigaKeyMap::OutsideMap() { throw Error(err::kSubscriptOutOfRange, "key map cell outside the map", kSource); }

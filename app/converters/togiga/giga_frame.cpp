@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <filesystem>
 
 #include "formats/giga/gigpool.h"
@@ -314,7 +313,8 @@ int32_t WalkGigaKeyRuns(const GigaKeyMap& map, bool zeroIsEmpty, const std::func
   auto samePlane = [&](int32_t p, size_t a, size_t b) {
     for (int32_t v = 0; v < 128; ++v) {
       const int32_t* cells = map.row(p, v);
-      if (std::memcmp(cells + a, cells + b, layers * sizeof(int32_t)) != 0) return false;
+      for (size_t l = 0; l < layers; ++l)
+        if (cells[a + l] != cells[b + l]) return false;
     }
     return true;
   };

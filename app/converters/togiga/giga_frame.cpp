@@ -296,33 +296,51 @@ int32_t PlaceGigaZone(GigaKeyMap& map, int32_t loKey, int32_t hiKey, int32_t loV
   return -1;
 }
 
-int32_t WalkGigaKeyRuns(const GigaKeyMap& map, bool zeroIsEmpty, const std::function<int32_t(int32_t lo, int32_t hi)>& region,
-                        std::span<const int32_t> samePlanes) {
-  // The layers of one velocity and key lie next to each other: a key's cells at one velocity are layers
-  // consecutive ints of the velocity's row.
+namespace {
+
+// The walks of WalkGigaKeyRuns over one plane of a key map, given its row at velocity 0: the rows of the
+// velocities follow each other, 128 keys of layers cells each, a key's layers side by side. kLayers is
+// the layer count when it is known at compile time (0: layers), so that the usual maps compare a key's
+// cells as one block.
+template <size_t kLayers>
+bool KeyHoldsCells(const int32_t* plane, size_t layers, size_t key, bool zeroIsEmpty) {
+  const size_t n = kLayers != 0 ? kLayers : layers;
+  const int32_t* cells = plane + key * n;
+  for (int32_t v = 0; v < 128; ++v, cells += 128 * n) {
+    bool any = false;
+    for (size_t l = 0; l < n; ++l) any |= zeroIsEmpty ? cells[l] > 0 : cells[l] >= 0;
+    if (any) return true;
+  }
+  return false;
+}
+
+template <size_t kLayers>
+bool KeysHoldTheSameCells(const int32_t* plane, size_t layers, size_t a, size_t b) {
+  const size_t n = kLayers != 0 ? kLayers : layers;
+  const int32_t* x = plane + a * n;
+  const int32_t* y = plane + b * n;
+  for (int32_t v = 0; v < 128; ++v, x += 128 * n, y += 128 * n) {
+    int32_t differ = 0;
+    for (size_t l = 0; l < n; ++l) differ |= x[l] ^ y[l];
+    if (differ != 0) return false;
+  }
+  return true;
+}
+
+template <size_t kLayers>
+int32_t WalkKeyRuns(const GigaKeyMap& map, bool zeroIsEmpty, const std::function<int32_t(int32_t lo, int32_t hi)>& region,
+                    std::span<const int32_t> samePlanes) {
   const auto layers = static_cast<size_t>(map.layers());
-  auto used = [&](int32_t key) {
-    const size_t at = static_cast<size_t>(key) * layers;
-    for (int32_t v = 0; v < 128; ++v) {
-      const int32_t* cells = map.row(0, v) + at;
-      for (size_t l = 0; l < layers; ++l)
-        if (zeroIsEmpty ? cells[l] > 0 : cells[l] >= 0) return true;
-    }
-    return false;
-  };
-  auto samePlane = [&](int32_t p, size_t a, size_t b) {
-    for (int32_t v = 0; v < 128; ++v) {
-      const int32_t* cells = map.row(p, v);
-      for (size_t l = 0; l < layers; ++l)
-        if (cells[a + l] != cells[b + l]) return false;
-    }
-    return true;
-  };
+  const int32_t* cells = map.row(0, 0);
+  std::vector<const int32_t*> planes;
+  for (int32_t p : samePlanes)
+    if (p > 0 && p < map.planes()) planes.push_back(map.row(p, 0));
+  auto used = [&](int32_t key) { return KeyHoldsCells<kLayers>(cells, layers, static_cast<size_t>(key), zeroIsEmpty); };
   auto same = [&](int32_t a, int32_t b) {
-    const size_t at = static_cast<size_t>(a) * layers, bt = static_cast<size_t>(b) * layers;
-    if (!samePlane(0, at, bt)) return false;
-    for (int32_t p : samePlanes)
-      if (p > 0 && p < map.planes() && !samePlane(p, at, bt)) return false;
+    const auto at = static_cast<size_t>(a), bt = static_cast<size_t>(b);
+    if (!KeysHoldTheSameCells<kLayers>(cells, layers, at, bt)) return false;
+    for (const int32_t* plane : planes)
+      if (!KeysHoldTheSameCells<kLayers>(plane, layers, at, bt)) return false;
     return true;
   };
   int32_t total = 0;
@@ -335,6 +353,17 @@ int32_t WalkGigaKeyRuns(const GigaKeyMap& map, bool zeroIsEmpty, const std::func
     key = end + 1;
   }
   return total;
+}
+
+}  // namespace
+
+int32_t WalkGigaKeyRuns(const GigaKeyMap& map, bool zeroIsEmpty, const std::function<int32_t(int32_t lo, int32_t hi)>& region,
+                        std::span<const int32_t> samePlanes) {
+  switch (map.layers()) {
+    case 4: return WalkKeyRuns<4>(map, zeroIsEmpty, region, samePlanes);
+    case 8: return WalkKeyRuns<8>(map, zeroIsEmpty, region, samePlanes);
+    default: return WalkKeyRuns<0>(map, zeroIsEmpty, region, samePlanes);
+  }
 }
 
 void SetGigaSubRegionWave(ByteBuffer& sub, int32_t root, int32_t fineCents, bool looped, int32_t loopStart,

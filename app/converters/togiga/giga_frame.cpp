@@ -201,13 +201,28 @@ GigaOutputFile::~GigaOutputFile() {
   if (!done_) ::unlink(temp_.c_str());
 }
 
+int32_t GigaOutputFile::AppendRegion(ByteBuffer& region, int32_t lo, int32_t hi, bool perKey) {
+  const int32_t written = AppendGigaRegion(pendingRegions_, region, lo, hi, perKey);
+  regions_ += written;
+  return written;
+}
+
+void GigaOutputFile::WritePendingRegions() {
+  if (pendingRegions_.empty()) return;
+  ByteBuffer records = std::move(pendingRegions_);
+  pendingRegions_ = ByteBuffer();
+  WriteGigaRegionRecords(temp_, records);
+}
+
 void GigaOutputFile::BeginInstrument(const std::string& name) {
+  WritePendingRegions();
   instrument_ = AppendGigaInstrument(temp_, name);
   AppendGigaRegionList(temp_);
   regions_ = 0;
 }
 
 void GigaOutputFile::EndInstrument(int32_t byte28, int32_t fineTune, std::optional<int32_t> number) {
+  WritePendingRegions();
   if (instrument_ < 0) throw Error(err::kBadFormat, "no instrument is open", kSource);
   if (regions_ > 255) throw Error(err::kBadFormat, "an instrument holds at most 255 regions", kSource);
   FinishGigaInstrument(temp_, instrument_, regions_, byte28, fineTune, true, number);
@@ -215,6 +230,7 @@ void GigaOutputFile::EndInstrument(int32_t byte28, int32_t fineTune, std::option
 }
 
 bool GigaOutputFile::Finish(GigaPool& pool, const std::string& alerts, bool last) {
+  WritePendingRegions();
   pool.Close();
   ByteBuffer& table = pool.table();
   PutLE(table, 4, static_cast<int64_t>(table.size()) - 8);
@@ -466,9 +482,7 @@ int32_t BuildGigaKeyRunRegion(const GigaKeyMap& source, int32_t lo, int32_t hi, 
     }
   record.append(tail);
   FixGigaRegionSizes(record);
-  const int32_t written = AppendGigaRegion(out.path(), record, lo, hi, family.perKey);
-  out.AddRegions(written);
-  return written;
+  return out.AppendRegion(record, lo, hi, family.perKey);
 }
 
 int32_t BuildGigaKeyRunRegions(const GigaKeyMap& map, GigaPool& pool, GigaOutputFile& out, std::string& alerts,

@@ -132,6 +132,10 @@ class GigaOutputFile {
   void BeginInstrument(const std::string& name);
   // The regions the builders appended.
   void AddRegions(int32_t n) { regions_ += n; }
+  // Adds the region record of lo..hi as AppendGigaRegion does and counts its records. The records of one
+  // instrument are gathered and written when it ends (or another begins, or the file is finished), so
+  // that writers that append to path() themselves must not mix their records with these in one instrument.
+  int32_t AppendRegion(ByteBuffer& region, int32_t lo, int32_t hi, bool perKey);
   int32_t regionCount() const { return regions_; }
   // FinishGigaInstrument: byte28 goes into the articulation's byte 28, fineTune into its fine tune, the
   // instrument is numbered (program = number when given).
@@ -155,6 +159,8 @@ class GigaOutputFile {
   int64_t instrument_ = -1;
   int32_t regions_ = 0;
   bool done_ = false;
+  ByteBuffer pendingRegions_;  // region records not yet written (AppendRegion)
+  void WritePendingRegions();
   std::optional<std::array<ByteBuffer, 3>> templates_;
   std::optional<GigaKeyMap> splits_;
 };

@@ -399,8 +399,12 @@ void FixGigaRegionSizes(ByteBuffer& region) {
   region.Write(92, region.View(148, 4));
 }
 
-int32_t AppendGigaRegion(const std::string& path, ByteBuffer& region, int32_t lowKey, int32_t highKey, bool perKey,
-                         const std::vector<double>* values) {
+namespace {
+
+// The records of AppendGigaRegion, each handed to put as it is made.
+template <class Put>
+int32_t MakeGigaRegionRecords(ByteBuffer& region, int32_t lowKey, int32_t highKey, bool perKey,
+                              const std::vector<double>* values, const Put& put) {
   const int32_t n = region.Contains(104, 1) ? region[104] : 0;
   if (!region.Contains(288 + 204 * int64_t{n} - 1, 1))
     throw Error(err::kBadFormat, "the region record is shorter than its sub-regions", kSource);
@@ -433,10 +437,28 @@ int32_t AppendGigaRegion(const std::string& path, ByteBuffer& region, int32_t lo
     }
     // The region's own wsmp copy follows the first sub-region's.
     if (n > 0) region.Write(32, region.View(300, 44));
-    if (!AppendBytesToFile(path, region)) throw Error(err::kDeviceIO, "cannot append a region to " + path, kSource);
+    put(region);
     ++written;
   }
   return written;
+}
+
+}  // namespace
+
+int32_t AppendGigaRegion(const std::string& path, ByteBuffer& region, int32_t lowKey, int32_t highKey, bool perKey,
+                         const std::vector<double>* values) {
+  return MakeGigaRegionRecords(region, lowKey, highKey, perKey, values,
+                               [&](const ByteBuffer& record) { WriteGigaRegionRecords(path, record); });
+}
+
+int32_t AppendGigaRegion(ByteBuffer& records, ByteBuffer& region, int32_t lowKey, int32_t highKey, bool perKey,
+                         const std::vector<double>* values) {
+  return MakeGigaRegionRecords(region, lowKey, highKey, perKey, values,
+                               [&](const ByteBuffer& record) { records.append(record); });
+}
+
+void WriteGigaRegionRecords(const std::string& path, const ByteBuffer& records) {
+  if (!AppendBytesToFile(path, records)) throw Error(err::kDeviceIO, "cannot append a region to " + path, kSource);
 }
 
 }  // namespace velunor::giga

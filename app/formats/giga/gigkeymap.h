@@ -159,5 +159,11 @@ void FixGigaRegionSizes(ByteBuffer& region);
 // (1 keeps them). Returns the number of records appended.
 int32_t AppendGigaRegion(const std::string& path, ByteBuffer& region, int32_t lowKey, int32_t highKey, bool perKey,
                          const std::vector<double>* values = nullptr);
+// The same into records, for a writer that gathers the regions of an instrument and writes them at once
+// (WriteGigaRegionRecords).
+int32_t AppendGigaRegion(ByteBuffer& records, ByteBuffer& region, int32_t lowKey, int32_t highKey, bool perKey,
+                         const std::vector<double>* values = nullptr);
+// Appends gathered region records to the file at path; a failure is the one AppendGigaRegion reports.
+void WriteGigaRegionRecords(const std::string& path, const ByteBuffer& records);
 
 }  // namespace velunor::giga

@@ -132,12 +132,10 @@ int32_t NextRange(GigaSplitState& state, int32_t layers, const Cell& cell, const
 int32_t GigaLayerCount() { return GetOptionInt("GigaFormat", 0) != 0 ? 8 : 4; }
 
 GigaKeyMap::GigaKeyMap(int32_t planes, int32_t layers)
-    : planes_(std::max(1, planes)), layers_(std::max(1, layers)) {
-  // Plane 0 starts empty (-1), the other planes at 0; each cell is written once.
-  const size_t plane = size_t{128} * 128 * static_cast<size_t>(layers_);
-  cells_.reserve(plane * static_cast<size_t>(planes_));
-  cells_.assign(plane, -1);
-  cells_.resize(plane * static_cast<size_t>(planes_), 0);
+    : planes_(std::max(1, planes)), layers_(std::max(1, layers)),
+      cells_(static_cast<size_t>(planes_) * 128 * 128 * static_cast<size_t>(layers_), 0) {
+  // Plane 0 starts empty: -1 is a cell of all one bits, so the plane is set as bytes.
+  std::memset(cells_.data(), 0xFF, size_t{128} * 128 * static_cast<size_t>(layers_) * sizeof(int32_t));
 }
 
 void GigaKeyMap::OutsideMap() { throw Error(err::kSubscriptOutOfRange, "key map cell outside the map", kSource); }

@@ -90,6 +90,86 @@ TEST_F(GigaFrame, KeyRunsEndWhereTheColumnsDiffer) {
   EXPECT_EQ(count, 2);
 }
 
+// Placement and the walk on maps of every layer count, against the same rules spelt out cell by cell:
+// random zones (some overlapping, some on the edges of the keyboard, low velocity 1 among them), then the
+// runs of plane 0 alone and of planes 0 and 1, with 0 a used cell and an empty one.
+TEST_F(GigaFrame, PlacementAndRunsFollowTheCellsOnEveryLayerCount) {
+  auto place = [](GigaKeyMap& m, int32_t lk, int32_t hk, int32_t lv, int32_t hv, std::span<const int32_t> refs) {
+    lk = std::clamp(lk, 0, 127);
+    hk = std::clamp(hk, lk, 127);
+    if (lv == 1) lv = 0;
+    lv = std::clamp(lv, 0, 127);
+    hv = std::clamp(hv, lv, 127);
+    for (int32_t l = 0; l < m.layers(); ++l) {
+      bool free = true;
+      for (int32_t v = lv; v <= hv; ++v)
+        for (int32_t k = lk; k <= hk; ++k) free = free && m.at(0, v, k, l) < 0;
+      if (!free) continue;
+      for (size_t p = 0; p < refs.size() && static_cast<int32_t>(p) < m.planes(); ++p)
+        for (int32_t v = lv; v <= hv; ++v)
+          for (int32_t k = lk; k <= hk; ++k) m.at(static_cast<int32_t>(p), v, k, l) = refs[p];
+      return l;
+    }
+    return -1;
+  };
+  auto runs = [](const GigaKeyMap& m, bool zeroIsEmpty, bool plane1) {
+    auto used = [&](int32_t k) {
+      for (int32_t v = 0; v < 128; ++v)
+        for (int32_t l = 0; l < m.layers(); ++l)
+          if (zeroIsEmpty ? m.at(0, v, k, l) > 0 : m.at(0, v, k, l) >= 0) return true;
+      return false;
+    };
+    auto same = [&](int32_t a, int32_t b) {
+      for (int32_t p = 0; p <= (plane1 ? 1 : 0); ++p)
+        for (int32_t v = 0; v < 128; ++v)
+          for (int32_t l = 0; l < m.layers(); ++l)
+            if (m.at(p, v, a, l) != m.at(p, v, b, l)) return false;
+      return true;
+    };
+    std::vector<std::pair<int32_t, int32_t>> out;
+    for (int32_t k = 0; k < 128;) {
+      while (k < 128 && !used(k)) ++k;
+      if (k > 127) break;
+      int32_t e = k;
+      while (e < 127 && same(k, e + 1)) ++e;
+      out.emplace_back(k, e);
+      k = e + 1;
+    }
+    return out;
+  };
+  for (int32_t layers : {1, 2, 3, 4, 8}) {
+    SCOPED_TRACE("layers " + std::to_string(layers));
+    uint32_t seed = 1234567u + static_cast<uint32_t>(layers);
+    auto next = [&](uint32_t n) {
+      seed = seed * 1664525u + 1013904223u;
+      return static_cast<int32_t>((seed >> 8) % n);
+    };
+    GigaKeyMap fast(kGigaKeyMapPlanes, layers), slow(kGigaKeyMapPlanes, layers);
+    for (int32_t z = 0; z < 60; ++z) {
+      const int32_t lk = next(140) - 6, hk = lk + next(24) - 2, lv = next(3) == 0 ? 1 : next(128), hv = lv + next(128);
+      const std::array<int32_t, kGigaKeyMapPlanes> refs{next(4), next(3), next(2), 0, next(2)};
+      ASSERT_EQ(PlaceGigaZone(fast, lk, hk, lv, hv, refs), place(slow, lk, hk, lv, hv, refs)) << "zone " << z;
+    }
+    for (int32_t p = 0; p < kGigaKeyMapPlanes; ++p)
+      for (int32_t v = 0; v < 128; ++v)
+        for (int32_t k = 0; k < 128; ++k)
+          for (int32_t l = 0; l < layers; ++l)
+            ASSERT_EQ(fast.at(p, v, k, l), slow.at(p, v, k, l)) << p << " " << v << " " << k << " " << l;
+    const std::array<int32_t, 1> planeOne{1};
+    for (bool zeroIsEmpty : {false, true})
+      for (bool plane1 : {false, true}) {
+        std::vector<std::pair<int32_t, int32_t>> got;
+        const int32_t total = WalkGigaKeyRuns(
+            fast, zeroIsEmpty, [&](int32_t lo, int32_t hi) { return got.emplace_back(lo, hi), 3; },
+            plane1 ? std::span<const int32_t>(planeOne) : std::span<const int32_t>());
+        const auto want = runs(slow, zeroIsEmpty, plane1);
+        EXPECT_EQ(got, want) << "zero empty " << zeroIsEmpty << ", plane 1 " << plane1;
+        EXPECT_EQ(total, 3 * static_cast<int32_t>(want.size()));
+        EXPECT_GT(want.size(), 1u);
+      }
+  }
+}
+
 TEST_F(GigaFrame, PoolRefusesRateZeroAndPartialFrames) {
   GigaPool pool;
   GigaWaveSpec spec{"Zero", 1, 0};

@@ -201,13 +201,28 @@ GigaOutputFile::~GigaOutputFile() {
   if (!done_) ::unlink(temp_.c_str());
 }
 
+int32_t GigaOutputFile::AppendRegion(ByteBuffer& region, int32_t lo, int32_t hi, bool perKey) {
+  const int32_t written = AppendGigaRegion(pendingRegions_, region, lo, hi, perKey);
+  regions_ += written;
+  return written;
+}
+
+void GigaOutputFile::WritePendingRegions() {
+  if (pendingRegions_.empty()) return;
+  ByteBuffer records = std::move(pendingRegions_);
+  pendingRegions_ = ByteBuffer();
+  WriteGigaRegionRecords(temp_, records);
+}
+
 void GigaOutputFile::BeginInstrument(const std::string& name) {
+  WritePendingRegions();
   instrument_ = AppendGigaInstrument(temp_, name);
   AppendGigaRegionList(temp_);
   regions_ = 0;
 }
 
 void GigaOutputFile::EndInstrument(int32_t byte28, int32_t fineTune, std::optional<int32_t> number) {
+  WritePendingRegions();
   if (instrument_ < 0) throw Error(err::kBadFormat, "no instrument is open", kSource);
   if (regions_ > 255) throw Error(err::kBadFormat, "an instrument holds at most 255 regions", kSource);
   FinishGigaInstrument(temp_, instrument_, regions_, byte28, fineTune, true, number);
@@ -215,6 +230,7 @@ void GigaOutputFile::EndInstrument(int32_t byte28, int32_t fineTune, std::option
 }
 
 bool GigaOutputFile::Finish(GigaPool& pool, const std::string& alerts, bool last) {
+  WritePendingRegions();
   pool.Close();
   ByteBuffer& table = pool.table();
   PutLE(table, 4, static_cast<int64_t>(table.size()) - 8);
@@ -225,6 +241,31 @@ bool GigaOutputFile::Finish(GigaPool& pool, const std::string& alerts, bool last
   PutTemporaryFileInPlace(temp_, target_, kSource);
   done_ = true;
   return true;
+}
+
+void GigaOutputFile::RegionTemplates(ByteBuffer& region, ByteBuffer& sub, ByteBuffer& tail) {
+  if (!templates_) {
+    std::array<ByteBuffer, 3> t;
+    LoadGigaRegionTemplates(t[0], t[1], t[2]);
+    templates_ = std::move(t);
+  }
+  region = (*templates_)[0];
+  sub = (*templates_)[1];
+  tail = (*templates_)[2];
+}
+
+GigaKeyMap& GigaOutputFile::SplitMap(int32_t layers) {
+  if (!splits_ || splits_->layers() != layers) splits_.emplace(1, layers);
+  return *splits_;
+}
+
+void GigaOutputFile::ReleaseSplitMap(int32_t key) {
+  if (!splits_ || key < 0 || key > 127) return;
+  const auto layers = static_cast<size_t>(splits_->layers());
+  for (int32_t v = 0; v < 128; ++v) {
+    int32_t* cells = splits_->row(0, v) + static_cast<size_t>(key) * layers;
+    std::fill(cells, cells + layers, -1);
+  }
 }
 
 std::string GigaTargetPath(const std::string& folder, const std::string& name, int32_t flags) {
@@ -243,40 +284,79 @@ int32_t PlaceGigaZone(GigaKeyMap& map, int32_t loKey, int32_t hiKey, int32_t loV
   if (loVel == 1) loVel = 0;
   loVel = std::clamp(loVel, 0, 127);
   hiVel = std::clamp(hiVel, loVel, 127);
+  // Within one plane and velocity the cells lie key by key, the layers of each key side by side: the cell of
+  // key k on this layer is every layers-th one from the zone's low key.
+  const auto stride = static_cast<size_t>(map.layers());
+  const auto width = static_cast<size_t>(hiKey - loKey + 1);
   for (int32_t layer = 0; layer < map.layers(); ++layer) {
-    // Keys are the inner loop: the cells of one velocity lie next to each other by key.
+    const size_t start = static_cast<size_t>(loKey) * stride + static_cast<size_t>(layer);
     bool free = true;
-    for (int32_t v = loVel; v <= hiVel && free; ++v)
-      for (int32_t k = loKey; k <= hiKey && free; ++k) free = map.at(0, v, k, layer) < 0;
+    for (int32_t v = loVel; v <= hiVel && free; ++v) {
+      const int32_t* cells = map.row(0, v) + start;
+      for (size_t k = 0; k < width; ++k)
+        if (cells[k * stride] >= 0) {
+          free = false;
+          break;
+        }
+    }
     if (!free) continue;
-    for (size_t p = 0; p < refs.size() && static_cast<int32_t>(p) < map.planes(); ++p)
-      for (int32_t v = loVel; v <= hiVel; ++v)
-        for (int32_t k = loKey; k <= hiKey; ++k) map.at(static_cast<int32_t>(p), v, k, layer) = refs[p];
+    for (size_t p = 0; p < refs.size() && static_cast<int32_t>(p) < map.planes(); ++p) {
+      const int32_t ref = refs[p];
+      for (int32_t v = loVel; v <= hiVel; ++v) {
+        int32_t* cells = map.row(static_cast<int32_t>(p), v) + start;
+        for (size_t k = 0; k < width; ++k) cells[k * stride] = ref;
+      }
+    }
     return layer;
   }
   return -1;
 }
 
-int32_t WalkGigaKeyRuns(const GigaKeyMap& map, bool zeroIsEmpty, const std::function<int32_t(int32_t lo, int32_t hi)>& region,
-                        std::span<const int32_t> samePlanes) {
-  // Layers are the inner loop: the layers of one velocity and key lie next to each other.
-  auto used = [&](int32_t key) {
-    for (int32_t v = 0; v < 128; ++v)
-      for (int32_t l = 0; l < map.layers(); ++l) {
-        const int32_t c = map.at(0, v, key, l);
-        if (zeroIsEmpty ? c > 0 : c >= 0) return true;
-      }
-    return false;
-  };
+namespace {
+
+// The walks of WalkGigaKeyRuns over one plane of a key map, given its row at velocity 0: the rows of the
+// velocities follow each other, 128 keys of layers cells each, a key's layers side by side. kLayers is
+// the layer count when it is known at compile time (0: layers), so that the usual maps compare a key's
+// cells as one block.
+template <size_t kLayers>
+bool KeyHoldsCells(const int32_t* plane, size_t layers, size_t key, bool zeroIsEmpty) {
+  const size_t n = kLayers != 0 ? kLayers : layers;
+  const int32_t* cells = plane + key * n;
+  for (int32_t v = 0; v < 128; ++v, cells += 128 * n) {
+    bool any = false;
+    for (size_t l = 0; l < n; ++l) any |= zeroIsEmpty ? cells[l] > 0 : cells[l] >= 0;
+    if (any) return true;
+  }
+  return false;
+}
+
+template <size_t kLayers>
+bool KeysHoldTheSameCells(const int32_t* plane, size_t layers, size_t a, size_t b) {
+  const size_t n = kLayers != 0 ? kLayers : layers;
+  const int32_t* x = plane + a * n;
+  const int32_t* y = plane + b * n;
+  for (int32_t v = 0; v < 128; ++v, x += 128 * n, y += 128 * n) {
+    int32_t differ = 0;
+    for (size_t l = 0; l < n; ++l) differ |= x[l] ^ y[l];
+    if (differ != 0) return false;
+  }
+  return true;
+}
+
+template <size_t kLayers>
+int32_t WalkKeyRuns(const GigaKeyMap& map, bool zeroIsEmpty, const std::function<int32_t(int32_t lo, int32_t hi)>& region,
+                    std::span<const int32_t> samePlanes) {
+  const auto layers = static_cast<size_t>(map.layers());
+  const int32_t* cells = map.row(0, 0);
+  std::vector<const int32_t*> planes;
+  for (int32_t p : samePlanes)
+    if (p > 0 && p < map.planes()) planes.push_back(map.row(p, 0));
+  auto used = [&](int32_t key) { return KeyHoldsCells<kLayers>(cells, layers, static_cast<size_t>(key), zeroIsEmpty); };
   auto same = [&](int32_t a, int32_t b) {
-    for (int32_t v = 0; v < 128; ++v)
-      for (int32_t l = 0; l < map.layers(); ++l)
-        if (map.at(0, v, a, l) != map.at(0, v, b, l)) return false;
-    for (int32_t p : samePlanes)
-      if (p > 0 && p < map.planes())
-        for (int32_t v = 0; v < 128; ++v)
-          for (int32_t l = 0; l < map.layers(); ++l)
-            if (map.at(p, v, a, l) != map.at(p, v, b, l)) return false;
+    const auto at = static_cast<size_t>(a), bt = static_cast<size_t>(b);
+    if (!KeysHoldTheSameCells<kLayers>(cells, layers, at, bt)) return false;
+    for (const int32_t* plane : planes)
+      if (!KeysHoldTheSameCells<kLayers>(plane, layers, at, bt)) return false;
     return true;
   };
   int32_t total = 0;
@@ -289,6 +369,17 @@ int32_t WalkGigaKeyRuns(const GigaKeyMap& map, bool zeroIsEmpty, const std::func
     key = end + 1;
   }
   return total;
+}
+
+}  // namespace
+
+int32_t WalkGigaKeyRuns(const GigaKeyMap& map, bool zeroIsEmpty, const std::function<int32_t(int32_t lo, int32_t hi)>& region,
+                        std::span<const int32_t> samePlanes) {
+  switch (map.layers()) {
+    case 4: return WalkKeyRuns<4>(map, zeroIsEmpty, region, samePlanes);
+    case 8: return WalkKeyRuns<8>(map, zeroIsEmpty, region, samePlanes);
+    default: return WalkKeyRuns<0>(map, zeroIsEmpty, region, samePlanes);
+  }
 }
 
 void SetGigaSubRegionWave(ByteBuffer& sub, int32_t root, int32_t fineCents, bool looped, int32_t loopStart,
@@ -320,7 +411,7 @@ int32_t BuildGigaKeyRunRegion(const GigaKeyMap& source, int32_t lo, int32_t hi, 
   if (source.planes() < kGigaKeyMapPlanes)
     throw Error(err::kBadFormat, "the key map has fewer planes than the region builder reads", kSource);
   ByteBuffer region, sub, tail;
-  LoadGigaRegionTemplates(region, sub, tail);
+  out.RegionTemplates(region, sub, tail);
   PutLE(region, 20, lo, 2);
   PutLE(region, 22, hi, 2);
   PutLE(region, 26, 127, 2);
@@ -347,7 +438,12 @@ int32_t BuildGigaKeyRunRegion(const GigaKeyMap& source, int32_t lo, int32_t hi, 
   // The velocity zones follow the family's references too: two zones on one wave that differ in plane 1
   // stay two zones. The splits are counted on a one-plane map whose cells at the run's first key number the
   // distinct pairs (the counting reads nothing else).
-  GigaKeyMap splits(1, map.layers());
+  GigaKeyMap& splits = out.SplitMap(map.layers());
+  struct Emptied {
+    GigaOutputFile& out;
+    int32_t key;
+    ~Emptied() { out.ReleaseSplitMap(key); }
+  } emptied{out, lo};
   std::vector<std::pair<int32_t, int32_t>> pairs;
   for (int32_t l = 0; l < map.layers(); ++l)
     for (int32_t v = 0; v < 128; ++v) {
@@ -386,9 +482,7 @@ int32_t BuildGigaKeyRunRegion(const GigaKeyMap& source, int32_t lo, int32_t hi, 
     }
   record.append(tail);
   FixGigaRegionSizes(record);
-  const int32_t written = AppendGigaRegion(out.path(), record, lo, hi, family.perKey);
-  out.AddRegions(written);
-  return written;
+  return out.AppendRegion(record, lo, hi, family.perKey);
 }
 
 int32_t BuildGigaKeyRunRegions(const GigaKeyMap& map, GigaPool& pool, GigaOutputFile& out, std::string& alerts,

@@ -11,6 +11,7 @@
 // where the right half of a stereo wave needs a layer of its own once the region goes mono.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -131,6 +132,10 @@ class GigaOutputFile {
   void BeginInstrument(const std::string& name);
   // The regions the builders appended.
   void AddRegions(int32_t n) { regions_ += n; }
+  // Adds the region record of lo..hi as AppendGigaRegion does and counts its records. The records of one
+  // instrument are gathered and written when it ends (or another begins, or the file is finished), so
+  // that writers that append to path() themselves must not mix their records with these in one instrument.
+  int32_t AppendRegion(ByteBuffer& region, int32_t lo, int32_t hi, bool perKey);
   int32_t regionCount() const { return regions_; }
   // FinishGigaInstrument: byte28 goes into the articulation's byte 28, fineTune into its fine tune, the
   // instrument is numbered (program = number when given).
@@ -139,12 +144,25 @@ class GigaOutputFile {
   // left of the file or the pool. A file that is not the last of its pool leaves the pool for the next one.
   bool Finish(GigaPool& pool, const std::string& alerts, bool last = true);
 
+  // The region head, sub-region and tail records a region starts from (LoadGigaRegionTemplates), read from
+  // the template file at the first region of this file and copied for every later one.
+  void RegionTemplates(ByteBuffer& region, ByteBuffer& sub, ByteBuffer& tail);
+  // An empty one-plane key map of the given layers (every cell -1) for the velocity splits of one run, kept
+  // between the regions of this file. The user writes only the cells of one key and hands that key back to
+  // ReleaseSplitMap, which empties them again.
+  GigaKeyMap& SplitMap(int32_t layers);
+  void ReleaseSplitMap(int32_t key);
+
  private:
   std::string target_;
   std::string temp_;
   int64_t instrument_ = -1;
   int32_t regions_ = 0;
   bool done_ = false;
+  ByteBuffer pendingRegions_;  // region records not yet written (AppendRegion)
+  void WritePendingRegions();
+  std::optional<std::array<ByteBuffer, 3>> templates_;
+  std::optional<GigaKeyMap> splits_;
 };
 
 // folder/name.gig, the name made legal and kept inside folder; an existing file is settled as the writers

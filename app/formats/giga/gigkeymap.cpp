@@ -22,17 +22,18 @@ namespace {
 
 const char* const kSource = "GigaRegions";
 
-// The cell of one layer at one velocity of the key in question; whether it holds a sample.
-using Cell = std::function<int32_t(int32_t layer, int32_t velocity)>;
-using HasSample = std::function<bool(int32_t cell)>;
+// Cell: the cell of one layer at one velocity of the key in question, cell(layer, velocity); HasSample:
+// whether a cell holds a sample. Both are template parameters so that the walks below inline them: they
+// run over every velocity of every layer of every region.
 
-bool AtLeastZero(int32_t c) { return c >= 0; }
-bool AboveZero(int32_t c) { return c > 0; }
+constexpr auto AtLeastZero = [](int32_t c) { return c >= 0; };
+constexpr auto AboveZero = [](int32_t c) { return c > 0; };
 
 void CheckKey(int32_t key) {
   if (key < 0 || key > 127) throw Error(err::kSubscriptOutOfRange, "key " + std::to_string(key) + " outside 0..127", kSource);
 }
 
+template <class Cell>
 int32_t Runs(const Cell& cell, int32_t layer, int32_t from = 0) {
   int32_t runs = 1;
   for (int32_t v = from + 1; v < 128; ++v)
@@ -40,11 +41,13 @@ int32_t Runs(const Cell& cell, int32_t layer, int32_t from = 0) {
   return runs;
 }
 
+template <class Cell>
 void CountRuns(GigaSplitState& state, int32_t layers, int32_t zones, const Cell& cell) {
   for (int32_t l = 0; l < layers && l < static_cast<int32_t>(state.SplitsAvailable.size()); ++l)
     state.SplitsAvailable[static_cast<size_t>(l)] = zones - Runs(cell, l);
 }
 
+template <class Cell, class HasSample>
 void CountLayers(int32_t mapLayers, const Cell& cell, const HasSample& has, int32_t from, ByteBuffer& region,
                  int32_t& firstSample, int32_t& layers, int32_t& zones, int32_t stereoMode, std::string& alerts) {
   for (int32_t l = 0; l < mapLayers; ++l) {
@@ -84,6 +87,7 @@ ByteBuffer LoadTemplate(std::string_view tag, size_t length) {
   return t;
 }
 
+template <class Cell, class HasSample>
 int32_t NextRange(GigaSplitState& state, int32_t layers, const Cell& cell, const HasSample& has, int32_t n,
                   int32_t& layer) {
   int32_t counted = 0;
@@ -130,7 +134,8 @@ int32_t GigaLayerCount() { return GetOptionInt("GigaFormat", 0) != 0 ? 8 : 4; }
 GigaKeyMap::GigaKeyMap(int32_t planes, int32_t layers)
     : planes_(std::max(1, planes)), layers_(std::max(1, layers)),
       cells_(static_cast<size_t>(planes_) * 128 * 128 * static_cast<size_t>(layers_), 0) {
-  std::fill(cells_.begin(), cells_.begin() + 128 * 128 * layers_, -1);
+  // Plane 0 starts empty: -1 is a cell of all one bits, so the plane is set as bytes.
+  std::memset(cells_.data(), 0xFF, size_t{128} * 128 * static_cast<size_t>(layers_) * sizeof(int32_t));
 }
 
 void GigaKeyMap::OutsideMap() { throw Error(err::kSubscriptOutOfRange, "key map cell outside the map", kSource); }
@@ -392,8 +397,12 @@ void FixGigaRegionSizes(ByteBuffer& region) {
   region.Write(92, region.View(148, 4));
 }
 
-int32_t AppendGigaRegion(const std::string& path, ByteBuffer& region, int32_t lowKey, int32_t highKey, bool perKey,
-                         const std::vector<double>* values) {
+namespace {
+
+// The records of AppendGigaRegion, each handed to put as it is made.
+template <class Put>
+int32_t MakeGigaRegionRecords(ByteBuffer& region, int32_t lowKey, int32_t highKey, bool perKey,
+                              const std::vector<double>* values, const Put& put) {
   const int32_t n = region.Contains(104, 1) ? region[104] : 0;
   if (!region.Contains(288 + 204 * int64_t{n} - 1, 1))
     throw Error(err::kBadFormat, "the region record is shorter than its sub-regions", kSource);
@@ -426,10 +435,28 @@ int32_t AppendGigaRegion(const std::string& path, ByteBuffer& region, int32_t lo
     }
     // The region's own wsmp copy follows the first sub-region's.
     if (n > 0) region.Write(32, region.View(300, 44));
-    if (!AppendBytesToFile(path, region)) throw Error(err::kDeviceIO, "cannot append a region to " + path, kSource);
+    put(region);
     ++written;
   }
   return written;
+}
+
+}  // namespace
+
+int32_t AppendGigaRegion(const std::string& path, ByteBuffer& region, int32_t lowKey, int32_t highKey, bool perKey,
+                         const std::vector<double>* values) {
+  return MakeGigaRegionRecords(region, lowKey, highKey, perKey, values,
+                               [&](const ByteBuffer& record) { WriteGigaRegionRecords(path, record); });
+}
+
+int32_t AppendGigaRegion(ByteBuffer& records, ByteBuffer& region, int32_t lowKey, int32_t highKey, bool perKey,
+                         const std::vector<double>* values) {
+  return MakeGigaRegionRecords(region, lowKey, highKey, perKey, values,
+                               [&](const ByteBuffer& record) { records.append(record); });
+}
+
+void WriteGigaRegionRecords(const std::string& path, const ByteBuffer& records) {
+  if (!AppendBytesToFile(path, records)) throw Error(err::kDeviceIO, "cannot append a region to " + path, kSource);
 }
 
 }  // namespace velunor::giga

@@ -39,6 +39,10 @@ class GigaKeyMap {
   int32_t at(int32_t plane, int32_t velocity, int32_t key, int32_t layer) const {
     return cells_[Index(plane, velocity, key, layer)];
   }
+  // The cells of one plane at one velocity: 128 keys of layers() cells each, key by key, so that the cell
+  // of key k and layer l is row[k * layers() + l]. Throws as at() does for a plane or velocity outside.
+  const int32_t* row(int32_t plane, int32_t velocity) const { return &cells_[Index(plane, velocity, 0, 0)]; }
+  int32_t* row(int32_t plane, int32_t velocity) { return &cells_[Index(plane, velocity, 0, 0)]; }
 
  private:
   // Throws velunor::Error (err::kSubscriptOutOfRange) for a cell outside the map.
@@ -155,5 +159,11 @@ void FixGigaRegionSizes(ByteBuffer& region);
 // (1 keeps them). Returns the number of records appended.
 int32_t AppendGigaRegion(const std::string& path, ByteBuffer& region, int32_t lowKey, int32_t highKey, bool perKey,
                          const std::vector<double>* values = nullptr);
+// The same into records, for a writer that gathers the regions of an instrument and writes them at once
+// (WriteGigaRegionRecords).
+int32_t AppendGigaRegion(ByteBuffer& records, ByteBuffer& region, int32_t lowKey, int32_t highKey, bool perKey,
+                         const std::vector<double>* values = nullptr);
+// Appends gathered region records to the file at path; a failure is the one AppendGigaRegion reports.
+void WriteGigaRegionRecords(const std::string& path, const ByteBuffer& records);
 
 }  // namespace velunor::giga

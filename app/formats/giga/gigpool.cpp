@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "formats/giga/gigcrc.h"
 #include "formats/giga/gigread.h"
 #include "foundation/error.h"
 #include "foundation/files.h"
@@ -175,7 +176,7 @@ std::vector<uint32_t> CopyGigaPool(const std::string& poolPath, std::span<const 
     for (size_t r = nextRange; r < crcRanges.size() && crcRanges[r].first < from + n; ++r) {
       const int64_t lo = std::max(from, crcRanges[r].first);
       const int64_t hi = std::min(from + n, crcRanges[r].first + crcRanges[r].second);
-      if (hi > lo) crcs[r] = static_cast<uint32_t>(crc32_z(crcs[r], data + (lo - from), static_cast<z_size_t>(hi - lo)));
+      if (hi > lo) crcs[r] = GigaCrc32(crcs[r], data + (lo - from), static_cast<size_t>(hi - lo));
     }
   };
   // Runs job beside the caller, or at once when no thread can be started; what to wait for.

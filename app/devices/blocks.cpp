@@ -27,6 +27,7 @@
 #include "foundation/log.h"
 #include "foundation/paths.h"
 #include "foundation/prompts.h"
+#include "foundation/question.h"
 #include "foundation/status.h"
 #include "platform/durnix_bind.h"
 #include "platform/sgio.h"
@@ -84,10 +85,10 @@ std::string ProgressText(std::string_view statusText, std::string_view ownLine, 
 }
 
 // After each chunk: a raised disk-pause flag asks whether to stop; true when the user wants to.
-bool DiskPauseWantsStop() {
+bool DiskPauseWantsStop(Asker& asker) {
   if (!g_diskPause) return false;
   SetCancelFlag(false);
-  if (Ask("Do you want to cancel this operation?", kYesNo | kQuestion) == kYes) return true;
+  if (asker.Message("Do you want to cancel this operation?", kYesNo | kQuestion) == kYes) return true;
   g_diskPause = false;
   return false;
 }
@@ -351,7 +352,7 @@ int32_t WriteImage(std::string_view path, int32_t startBlock, int32_t count, con
 
 // ---- Devices --------------------------------------------------------------------------------------------
 
-uint8_t ReadDevice(std::string_view path, int32_t startBlock, int32_t count, ByteBuffer& buffer, int64_t p,
+uint8_t ReadDevice(Asker& asker, std::string_view path, int32_t startBlock, int32_t count, ByteBuffer& buffer, int64_t p,
                    std::string_view statusText) {
   DeviceGuard guard;
   ProgressWindow progress;
@@ -373,8 +374,9 @@ uint8_t ReadDevice(std::string_view path, int32_t startBlock, int32_t count, Byt
     if (sectorsAsked > 20) {
       if (t == 5) at /= 4;
       if (!g_settings.readFailNoAlert)
-        Ask("Reading Failed: HA: " + Str(ha) + "; ID: " + Str(id) + " at " + Str(at) + "; Error: " + last.description,
-            kOKOnly);
+        asker.Message("Reading Failed: HA: " + Str(ha) + "; ID: " + Str(id) + " at " + Str(at) +
+                          "; Error: " + last.description,
+                      kOKOnly);
     }
     WriteLog("RB Failed, HA: " + Str(ha) + "; ID: " + Str(id) + " at " + Str(at) + "; Error: " + last.description);
     return kFailed;
@@ -469,7 +471,7 @@ uint8_t ReadDevice(std::string_view path, int32_t startBlock, int32_t count, Byt
     remaining -= bs;
     ++c;
     PumpMessages();
-    if (DiskPauseWantsStop()) return kFailed;
+    if (DiskPauseWantsStop(asker)) return kFailed;
   }
   return kDone;
 }
@@ -503,7 +505,7 @@ Outcome WriteStep(int32_t startBlock, int& errors, StepError& last, F&& step) {
   }
 }
 
-int32_t WriteDevice(std::string_view path, int32_t startBlock, int32_t count, const uint8_t* src,
+int32_t WriteDevice(Asker& asker, std::string_view path, int32_t startBlock, int32_t count, const uint8_t* src,
                     std::string_view statusText) {
   DeviceGuard guard;
   ProgressWindow progress;
@@ -531,7 +533,7 @@ int32_t WriteDevice(std::string_view path, int32_t startBlock, int32_t count, co
       }) == Outcome::Failed)
     return fail();
   if (t == 5) {
-    Ask("Is CD-ROM; is read-only and cannot write...", kOKOnly);
+    asker.Message("Is CD-ROM; is read-only and cannot write...", kOKOnly);
     return kFailed;
   }
   // Blocks of another length than 512 bytes: refused, since a 512-byte block address would land elsewhere.
@@ -549,7 +551,7 @@ int32_t WriteDevice(std::string_view path, int32_t startBlock, int32_t count, co
     }
   }
   if (blockLength != 0 && blockLength != kBlockSize) {
-    Ask("This drive uses " + Str(blockLength) + "-byte sectors; writing to it is not supported.", kOKOnly);
+    asker.Message("This drive uses " + Str(blockLength) + "-byte sectors; writing to it is not supported.", kOKOnly);
     WriteLog("WB refused, HA: " + Str(ha) + "; ID: " + Str(id) + "; block length " + Str(blockLength));
     return kFailed;
   }
@@ -574,7 +576,7 @@ int32_t WriteDevice(std::string_view path, int32_t startBlock, int32_t count, co
       return fail();
     PumpMessages();
     // The window's Cancel is honoured between chunks, as in reads.
-    if (DiskPauseWantsStop()) return kFailed;
+    if (DiskPauseWantsStop(asker)) return kFailed;
   }
   return kDone;
 }
@@ -638,6 +640,12 @@ int32_t DriveOverrideMultiplier(int hostAdapter, int scsiId) {
 
 uint8_t ReadSCSIBlocks(std::string_view path, int32_t startBlock, int32_t count, ByteBuffer& buffer,
                        std::string_view statusText, int32_t mode) {
+  PrompterAsker asker(CurrentPrompter());
+  return ReadSCSIBlocks(asker, path, startBlock, count, buffer, statusText, mode);
+}
+
+uint8_t ReadSCSIBlocks(Asker& asker, std::string_view path, int32_t startBlock, int32_t count, ByteBuffer& buffer,
+                       std::string_view statusText, int32_t mode) {
   WriteLog("Ready to read (in RB) " + std::string(path) + ", " + Str(startBlock) + ", " + Str(count));
   g_diskPause = false;
   ChunkSize();
@@ -658,7 +666,7 @@ uint8_t ReadSCSIBlocks(std::string_view path, int32_t startBlock, int32_t count,
   const int64_t p = mode == 1 ? kBlockSize : 0;
   buffer = ByteBuffer(static_cast<size_t>(p + static_cast<int64_t>(count) * kBlockSize));
   if (count == 0) return kDone;
-  if (KindOfBlockPath(path) == BlockPathKind::Device) return ReadDevice(path, startBlock, count, buffer, p, statusText);
+  if (KindOfBlockPath(path) == BlockPathKind::Device) return ReadDevice(asker, path, startBlock, count, buffer, p, statusText);
   return ReadImage(path, startBlock, count, buffer.data() + p);
 }
 
@@ -673,6 +681,12 @@ void SetBlockWriteHook(BlockWriteHook hook) { WriteHook() = std::move(hook); }
 
 int32_t WriteSCSIBlocks(std::string_view path, int32_t startBlock, int32_t count, const ByteBuffer& buffer,
                         std::string_view statusText) {
+  PrompterAsker asker(CurrentPrompter());
+  return WriteSCSIBlocks(asker, path, startBlock, count, buffer, statusText);
+}
+
+int32_t WriteSCSIBlocks(Asker& asker, std::string_view path, int32_t startBlock, int32_t count,
+                        const ByteBuffer& buffer, std::string_view statusText) {
   ChunkSize();
   if (WriteHook() && count > 0 && !WriteHook()(path, startBlock, count)) {
     WriteLog("WB refused by the write hook: " + std::string(path) + ", " + Str(startBlock) + ", " + Str(count));
@@ -685,7 +699,7 @@ int32_t WriteSCSIBlocks(std::string_view path, int32_t startBlock, int32_t count
   }
   if (count == 0) return kDone;
   if (KindOfBlockPath(path) == BlockPathKind::Device)
-    return WriteDevice(path, startBlock, count, buffer.data(), statusText);
+    return WriteDevice(asker, path, startBlock, count, buffer.data(), statusText);
   return WriteImage(path, startBlock, count, buffer.data());
 }
 

@@ -11,6 +11,7 @@
 #include "foundation/error.h"
 #include "foundation/log.h"
 #include "foundation/prompts.h"
+#include "foundation/question.h"
 #include "foundation/textfields.h"
 
 namespace velunor {
@@ -36,6 +37,11 @@ ByteBuffer ReadChecked(std::string_view device, int64_t block, int64_t count, st
 }  // namespace
 
 int64_t FindHFSMasterDirectoryBlock(std::string_view device) {
+  PrompterAsker asker(CurrentPrompter());
+  return FindHFSMasterDirectoryBlock(asker, device);
+}
+
+int64_t FindHFSMasterDirectoryBlock(Asker& asker, std::string_view device) {
   const int64_t last = std::min<int64_t>(kSearchBlocks, int64_t(GetBlockCount(device)) - 1);
   int64_t plain = 0;
   for (int64_t n = 1; n <= last; ++n) {
@@ -49,7 +55,7 @@ int64_t FindHFSMasterDirectoryBlock(std::string_view device) {
     }
   }
   if (plain != 0) return plain;
-  CurrentPrompter().Message("Error; Could not find Master Directory Block.", kOKCancel | kCritical, "");
+  asker.Message("Error; Could not find Master Directory Block.", kOKCancel | kCritical, "");
   return 0;
 }
 

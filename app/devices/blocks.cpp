@@ -19,6 +19,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <thread>
 
 #include "devices/device_options.h"
@@ -263,6 +264,24 @@ bool PwriteAll(int fd, const uint8_t* p, int64_t n, int64_t pos) {
   return true;
 }
 
+// Moves every span between the buffer and its part file (opened with openFlags); move(fd, span) is false
+// when the span could not be moved. The part file and the error of the first span that failed, or nullopt.
+struct PartFailure {
+  std::string name;
+  int error = 0;
+};
+template <typename Move>
+std::optional<PartFailure> MoveSpans(const std::string& file, const std::vector<PartSpan>& spans, int openFlags,
+                                     Move&& move) {
+  for (const auto& s : spans) {
+    const std::string name = ImagePartPath(file, s.part);
+    File f;
+    f.fd = ::open(name.c_str(), openFlags | O_CLOEXEC);
+    if (f.fd < 0 || !move(f.fd, s)) return PartFailure{name, errno};
+  }
+  return std::nullopt;
+}
+
 uint8_t ReadImage(std::string_view path, int32_t startBlock, int32_t count, uint8_t* dest) {
   const std::string file = ImageFileOf(path);
   const int64_t length = FileBytes(file);
@@ -296,15 +315,12 @@ uint8_t ReadImage(std::string_view path, int32_t startBlock, int32_t count, uint
     ShowNonFatalError(5, 5, "Disk Read out of range", "ReadVirtualDriveBlocks");
     return kFailed;
   }
-  for (const auto& s : spans) {
-    const std::string name = ImagePartPath(file, s.part);
-    File f;
-    f.fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
-    if (f.fd < 0 || !PreadAll(f.fd, dest + s.bufferOffset, s.blocks * kBlockSize, s.firstBlock * kBlockSize)) {
-      const int e = errno;
-      ShowNonFatalError(err::kDeviceIO, e, std::strerror(e), "ReadVirtualDriveBlocks");
-      return kFailed;
-    }
+  const auto failed = MoveSpans(file, spans, O_RDONLY, [&](int fd, const PartSpan& s) {
+    return PreadAll(fd, dest + s.bufferOffset, s.blocks * kBlockSize, s.firstBlock * kBlockSize);
+  });
+  if (failed) {
+    ShowNonFatalError(err::kDeviceIO, failed->error, std::strerror(failed->error), "ReadVirtualDriveBlocks");
+    return kFailed;
   }
   return kDone;
 }
@@ -335,17 +351,15 @@ int32_t WriteImage(std::string_view path, int32_t startBlock, int32_t count, con
     ShowNonFatalError(5, 5, "Disk Write out of range", "WriteVirtualDriveBlocks");
     return kFailed;
   }
-  for (const auto& s : spans) {
-    const std::string name = ImagePartPath(file, s.part);
-    File f;
-    f.fd = ::open(name.c_str(), O_WRONLY | O_CLOEXEC);
-    if (f.fd < 0 || !PwriteAll(f.fd, src + s.bufferOffset, s.blocks * kBlockSize, s.firstBlock * kBlockSize)) {
-      const int e = errno;
-      WriteLog("WB Failed, image " + name + "; Last Error: " + std::strerror(e));
-      NoteReportedError(std::string(std::strerror(e)) + ": " + name);
-      ShowNonFatalError(err::kDeviceIO, e, std::strerror(e), "WriteVirtualDriveBlocks");
-      return kFailed;
-    }
+  const auto failed = MoveSpans(file, spans, O_WRONLY, [&](int fd, const PartSpan& s) {
+    return PwriteAll(fd, src + s.bufferOffset, s.blocks * kBlockSize, s.firstBlock * kBlockSize);
+  });
+  if (failed) {
+    const int e = failed->error;
+    WriteLog("WB Failed, image " + failed->name + "; Last Error: " + std::strerror(e));
+    NoteReportedError(std::string(std::strerror(e)) + ": " + failed->name);
+    ShowNonFatalError(err::kDeviceIO, e, std::strerror(e), "WriteVirtualDriveBlocks");
+    return kFailed;
   }
   return kDone;
 }
@@ -666,7 +680,8 @@ uint8_t ReadSCSIBlocks(Asker& asker, std::string_view path, int32_t startBlock, 
   const int64_t p = mode == 1 ? kBlockSize : 0;
   buffer = ByteBuffer(static_cast<size_t>(p + static_cast<int64_t>(count) * kBlockSize));
   if (count == 0) return kDone;
-  if (KindOfBlockPath(path) == BlockPathKind::Device) return ReadDevice(asker, path, startBlock, count, buffer, p, statusText);
+  if (KindOfBlockPath(path) == BlockPathKind::Device)
+    return ReadDevice(asker, path, startBlock, count, buffer, p, statusText);
   return ReadImage(path, startBlock, count, buffer.data() + p);
 }
 

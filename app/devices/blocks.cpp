@@ -366,8 +366,8 @@ int32_t WriteImage(std::string_view path, int32_t startBlock, int32_t count, con
 
 // ---- Devices --------------------------------------------------------------------------------------------
 
-uint8_t ReadDevice(Asker& asker, std::string_view path, int32_t startBlock, int32_t count, ByteBuffer& buffer, int64_t p,
-                   std::string_view statusText) {
+uint8_t ReadDevice(Asker& asker, std::string_view path, int32_t startBlock, int32_t count, ByteBuffer& buffer,
+                   int64_t p, std::string_view statusText) {
   DeviceGuard guard;
   ProgressWindow progress;
   const int64_t code = LeadingNumber(path);
@@ -388,9 +388,9 @@ uint8_t ReadDevice(Asker& asker, std::string_view path, int32_t startBlock, int3
     if (sectorsAsked > 20) {
       if (t == 5) at /= 4;
       if (!g_settings.readFailNoAlert)
-        asker.Message("Reading Failed: HA: " + Str(ha) + "; ID: " + Str(id) + " at " + Str(at) +
-                          "; Error: " + last.description,
-                      kOKOnly);
+        asker.Message(
+            "Reading Failed: HA: " + Str(ha) + "; ID: " + Str(id) + " at " + Str(at) + "; Error: " + last.description,
+            kOKOnly);
     }
     WriteLog("RB Failed, HA: " + Str(ha) + "; ID: " + Str(id) + " at " + Str(at) + "; Error: " + last.description);
     return kFailed;

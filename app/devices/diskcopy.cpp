@@ -213,8 +213,8 @@ ImageCopyResult CopyBlocksToImage(Asker& asker, bool interactive, std::string_vi
     const int64_t first = c * chunkBlocks;
     ByteBuffer chunk;
     bool failed = false;
-    if (ReadSCSIBlocks(asker, sourcePath, static_cast<int32_t>(first), static_cast<int32_t>(n), chunk, kNoStatusDisplay) !=
-        kDone) {
+    if (ReadSCSIBlocks(asker, sourcePath, static_cast<int32_t>(first), static_cast<int32_t>(n), chunk,
+                       kNoStatusDisplay) != kDone) {
       failed = true;
       result.readErrors = true;
       const std::string line = "Error in reading sector " + Str(first) + " for " + Str(n) + " sectors.";
@@ -283,14 +283,15 @@ ImageCopyResult CopyBlocksToImage(Asker& asker, bool interactive, std::string_vi
     // The viewer is only offered to someone who can see it, and the copy does not wait for it to close.
     if (!interactive)
       WriteLog("There were errors reading this device; the log is " + log.string());
-    else if (asker.Message("There were errors reading this device; a log was written called VirtualDriveLog.log in your "
+    else if (asker.Message(
+                 "There were errors reading this device; a log was written called VirtualDriveLog.log in your "
                  "Morphane folder. Click Yes to view it.",
                  kYesNo | kQuestion) == kYes)
       StartProgram({"xdg-open", log.string()});
   }
   if (result.cancelled) {
     if (asker.Message("Do you want to keep this Virtual Drive? (The Virtual Drive was not completely written.)",
-            kYesNo | kQuestion) != kYes) {
+                      kYesNo | kQuestion) != kYes) {
       image.Discard();
       result.kept = false;
       return result;
@@ -325,11 +326,11 @@ int32_t CopyDriveToVirtualDrive(Asker& asker, bool interactive, std::string_view
     if (path.empty()) return 0;
     const double freeBlocks = std::floor(DiskFreeSpace(fs::path(path).parent_path().string()) / kBlockSize);
     if (freeBlocks >= blocks) break;
-    const int a = asker.Message("Error: Not enough space on Drive " + fs::path(path).parent_path().string() + "." +
-                                    kCrLf + Str(blocks) + " blocks are needed, while only " + Plain(freeBlocks) +
-                                    " blocks are free." + kCrLf + kCrLf +
-                                    "Click Yes to continue, No to retry, or Cancel to cancel.",
-                                kYesNoCancel | kQuestion);
+    const int a =
+        asker.Message("Error: Not enough space on Drive " + fs::path(path).parent_path().string() + "." + kCrLf +
+                          Str(blocks) + " blocks are needed, while only " + Plain(freeBlocks) + " blocks are free." +
+                          kCrLf + kCrLf + "Click Yes to continue, No to retry, or Cancel to cancel.",
+                      kYesNoCancel | kQuestion);
     if (a == kYes) break;
     if (a == kCancel) return 1;
   }
@@ -412,7 +413,7 @@ int32_t WriteVirtualDriveToDrive(Asker& asker, std::string_view devicePath, std:
   const std::string path = ChooseImageFile(asker, "*.img;*.nrg;*.iso", "Virtual Drives|*.img;*.nrg;*.iso", true);
   if (path.empty()) return 0;
   if (asker.Message("Are you sure you want to overwrite what is on " + std::string(deviceCaption) + "?",
-          kOKCancel | kExclamation) != kOK)
+                    kOKCancel | kExclamation) != kOK)
     return 0;
   WriteImageToDevice(asker, path, devicePath);
   return 0;

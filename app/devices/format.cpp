@@ -76,8 +76,8 @@ class BlockWriter {
   // Shows the failure; the format's result 0.
   uint8_t Report() const {
     asker_.Message(family_ + " format failed: writing block " + std::to_string(failedBlock_) + " of " + path_ +
-            " did not succeed. The drive is not formatted.",
-        kOKOnly | kCritical);
+                       " did not succeed. The drive is not formatted.",
+                   kOKOnly | kCritical);
     return 0;
   }
 
@@ -114,7 +114,7 @@ uint8_t FormatAkai(Asker& asker, const std::string& path, int32_t total, int32_t
   ByteBuffer header;
   if (GetTemplate(header, kAkaiPartitionTemplateTag) < 0 || header.size() != kAkaiPartitionTemplateBytes) {
     asker.Message("The Akai partition template is missing from the template file; Akai drives cannot be formatted.",
-        kOKOnly | kCritical);
+                  kOKOnly | kCritical);
     return 2;
   }
   const AkaiLayout lay = ComputeAkaiLayout(total, partitionMB);
@@ -146,7 +146,8 @@ uint8_t FormatAkai(Asker& asker, const std::string& path, int32_t total, int32_t
 // ---- E-mu -----------------------------------------------------------------------------------------------
 
 uint8_t RebuildEmuBootBlock(Asker& asker, const std::string& path, int32_t total, std::string_view magic) {
-  if (asker.Message("You have the Boot Sector Only option set in the Format Options-Emu. This option assumes that your Emu "
+  if (asker.Message(
+          "You have the Boot Sector Only option set in the Format Options-Emu. This option assumes that your Emu "
           "drive is intact except for the first sector, commonly called the Boot Sector.\r\n\r\nMorphane will take "
           "the intact information and build your boot sector again to it's original status. It will not write to "
           "any other part fo your disk.\r\n\r\nContinue?",
@@ -155,7 +156,8 @@ uint8_t RebuildEmuBootBlock(Asker& asker, const std::string& path, int32_t total
   const int32_t readBlocks = std::min(600, total);
   ByteBuffer area;
   if (readBlocks < 2 || ReadSCSIBlocks(asker, path, 0, readBlocks, area, kNoStatusDisplay) != kDone) {
-    asker.Message("Emu Boot Sector reconstruction failed: the first blocks of the disk could not be read.", kOKOnly | kCritical);
+    asker.Message("Emu Boot Sector reconstruction failed: the first blocks of the disk could not be read.",
+                  kOKOnly | kCritical);
     return 0;
   }
   int32_t b = -1;
@@ -183,7 +185,8 @@ uint8_t RebuildEmuBootBlock(Asker& asker, const std::string& path, int32_t total
       if (GetWordLE(area, static_cast<int64_t>(blk) * kBlockSize) != lead) dataStart = blk;
   }
   if (dataStart < 0 || dataStart < d) {
-    asker.Message("Emu Boot Sector reconstruction failed: the start of the data area was not found.", kOKOnly | kCritical);
+    asker.Message("Emu Boot Sector reconstruction failed: the start of the data area was not found.",
+                  kOKOnly | kCritical);
     return 0;
   }
   ByteBuffer boot = area.Slice(0, kBlockSize);
@@ -201,7 +204,8 @@ uint8_t RebuildEmuBootBlock(Asker& asker, const std::string& path, int32_t total
   boot[40] = full[40];
   boot[41] = full[41];
   PutLE(boot, 510, fmtsvc::EmuHeaderChecksum(boot), 2);
-  if (asker.Message("Emu Boot Sector reconstruction completed. Write to disk?", kOKCancel | kQuestion) == kCancel) return 1;
+  if (asker.Message("Emu Boot Sector reconstruction completed. Write to disk?", kOKCancel | kQuestion) == kCancel)
+    return 1;
   BlockWriter w(asker, path, "Emu");
   if (!w.Put(0, 1, boot)) return w.Report();
   return 1;
@@ -238,8 +242,8 @@ uint8_t FormatEnsoniq(Asker& asker, const std::string& path, int32_t total) {
   const DeviceOptions options = CurrentOptions<DeviceOptions>();
   std::string label = options.ensoniqDriveLabel;
   if (options.promptDriveLabel) {
-    const auto answer = asker.Input("Please input your desired Drive Label (7 characters max).",
-                                                "Enter Ensoniq Drive Label", "");
+    const auto answer =
+        asker.Input("Please input your desired Drive Label (7 characters max).", "Enter Ensoniq Drive Label", "");
     label = answer.value_or("").substr(0, 7);
     for (char& c : label)
       if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
@@ -267,7 +271,8 @@ uint8_t FormatEnsoniq(Asker& asker, const std::string& path, int32_t total) {
     osFile = options.ensoniqOSFile;
   }
   if (!osFile.empty() && KindOfBlockPath(path) == BlockPathKind::VirtualDrive &&
-      asker.Message("Do you want to write the Ensoniq Operating System on this Virtual Drive?\r\n\r\nUsually it is not "
+      asker.Message(
+          "Do you want to write the Ensoniq Operating System on this Virtual Drive?\r\n\r\nUsually it is not "
           "recommended to write the operating system onto a CD, as this creates unpredicatable results with the "
           "Direct Macros. However, it does result in a bootable CD.",
           kYesNo | kQuestion) == kNo)
@@ -277,8 +282,8 @@ uint8_t FormatEnsoniq(Asker& asker, const std::string& path, int32_t total) {
     int32_t dirBlock = 3, firstBlock = 0;
     if (fmtsvc::WriteEnsoniqFile(asker, path, osFile, image, "", 0, dirBlock, firstBlock) != kDone) {
       asker.Message("The Ensoniq operating system " + osFile +
-              " could not be written onto the formatted drive; the drive has no operating system.",
-          kOKOnly | kCritical);
+                        " could not be written onto the formatted drive; the drive has no operating system.",
+                    kOKOnly | kCritical);
       return 0;
     }
   }
@@ -291,15 +296,16 @@ uint8_t FormatRoland(Asker& asker, const std::string& path, int32_t total) {
   total = std::min(total, kRolandMaxBlocks);
   ByteBuffer tpl;
   if (GetTemplate(tpl, kRolandDiskTemplateTag) < 0 || tpl.size() < 286) {
-    asker.Message("A file needed to format Roland disks or virtual drives is not installed. Please install the setup again.",
+    asker.Message(
+        "A file needed to format Roland disks or virtual drives is not installed. Please install the setup again.",
         kOKOnly | kCritical);
     return 2;
   }
   const DeviceOptions options = CurrentOptions<DeviceOptions>();
   std::string label = options.rolandDriveLabel;
   if (options.promptDriveLabel) {
-    const auto answer = asker.Input("Please input your desired Drive Label (12 characters max).",
-                                                "Enter Roland Drive Label", "");
+    const auto answer =
+        asker.Input("Please input your desired Drive Label (12 characters max).", "Enter Roland Drive Label", "");
     if (!answer || answer->empty()) return 2;
     label = "ID0: " + *answer;
   }
@@ -452,8 +458,8 @@ uint8_t FormatDriveForFamily(Asker& asker, std::string& devicePath, int32_t fami
   if (familyCode == family::kKurzweil || familyCode == family::kYamaha) return 2;
   const std::string display = DisplayName(familyCode);
   if (display.empty()) return 2;  // no format of this family: nothing written
-  if ((flags & kFormatConfirm) &&
-      asker.Message("Are you sure you want to format this drive to " + display + " format?", kOKCancel | kQuestion) == kCancel)
+  if ((flags & kFormatConfirm) && asker.Message("Are you sure you want to format this drive to " + display + " format?",
+                                                kOKCancel | kQuestion) == kCancel)
     return 2;
 
   const double deviceBlocks = GetBlockCount(devicePath);
@@ -461,9 +467,9 @@ uint8_t FormatDriveForFamily(Asker& asker, std::string& devicePath, int32_t fami
   double total = 0;
   if (size > 0 && deviceBlocks < static_cast<double>(size) * kBlocksPerMB) {
     if (asker.Message("You have specified this drive be formatted for approximately " + TwoDecimals(size) +
-                "mb, and the drive's maximum capacity is " + TwoDecimals(deviceBlocks / kBlocksPerMB) +
-                "mb.\r\n\r\nFormat full capacity?",
-            kOKCancel) == kCancel)
+                          "mb, and the drive's maximum capacity is " + TwoDecimals(deviceBlocks / kBlocksPerMB) +
+                          "mb.\r\n\r\nFormat full capacity?",
+                      kOKCancel) == kCancel)
       return 2;
     total = std::floor(deviceBlocks / kBlocksPerMB) * kBlocksPerMB;
   } else if (size > 0) {

@@ -88,7 +88,8 @@ int32_t ReadEmuHeader(Asker* asker, std::string_view devicePath, EmuDiskInfo& in
   const int64_t warn = CurrentOptions<DeviceOptions>().checksumWarn;
   bool fix = true;
   if (warn == 1 || warn == 2) {
-    fix = asker->Message("Fix Emu disk?\r\n\r\nYour Emu disk has a checksum flaw that may prevent your Emu sampler (usually older "
+    fix = asker->Message(
+              "Fix Emu disk?\r\n\r\nYour Emu disk has a checksum flaw that may prevent your Emu sampler (usually older "
               "ones) from recognizing the disk. Morphane can easily fix it, with no risk of losing your data. (Click "
               "Help if you would like more information.)",
               kYesNo | kCritical, "Checksum Flaw") == kYes;
@@ -154,8 +155,7 @@ int32_t WriteEnsoniqFile(std::string_view devicePath, std::string_view pcFilePat
                          std::string_view folderPath, int32_t firstBlockHint, int32_t& directoryBlock,
                          int32_t& firstBlock) {
   PrompterAsker asker(CurrentPrompter());
-  return WriteEnsoniqFile(asker, devicePath, pcFilePath, image, folderPath, firstBlockHint, directoryBlock,
-                          firstBlock);
+  return WriteEnsoniqFile(asker, devicePath, pcFilePath, image, folderPath, firstBlockHint, directoryBlock, firstBlock);
 }
 
 int32_t WriteEnsoniqFile(Asker& asker, std::string_view devicePath, std::string_view pcFilePath, ByteBuffer& image,

@@ -246,7 +246,8 @@ uint8_t SendSmdiSample(Asker& asker, std::string_view devicePath, const std::str
     return kFailed;
   }
   if (info.Bits != 8 && info.Bits != 16 && info.Bits != 24 && info.Bits != 32) {
-    asker.Message(display + " has " + std::to_string(info.Bits) + " bits per sample; only 8- to 32-bit samples can be sent.",
+    asker.Message(
+        display + " has " + std::to_string(info.Bits) + " bits per sample; only 8- to 32-bit samples can be sent.",
         kOKOnly | kExclamation);
     return kFailed;
   }
@@ -290,8 +291,9 @@ uint8_t SendSmdiSample(Asker& asker, std::string_view devicePath, const std::str
   ScsiMessageExchange(devicePath, 256, 17, m);
   const int32_t acked = IsSmdiReply(m, kBeginTransfer, 1) && m.Contains(14, 3) ? GetBE(m, 14, 3) : 0;
   if (acked <= 0) {
-    asker.Message("SMDI transfer error #0x" + Hex(ReplyCode(m)) + ": " + caption + " did not accept the transfer of " + display + ".",
-        kOKOnly | kExclamation);
+    asker.Message("SMDI transfer error #0x" + Hex(ReplyCode(m)) + ": " + caption + " did not accept the transfer of " +
+                      display + ".",
+                  kOKOnly | kExclamation);
     return kFailed;
   }
   packet = std::min(packet, acked);
@@ -315,8 +317,8 @@ uint8_t SendSmdiSample(Asker& asker, std::string_view devicePath, const std::str
     if (!IsSmdiReply(p, kAck, 0) && !IsSmdiReply(p, kSendNextPacket, 0)) {
       ShowStatus(-1);
       asker.Message("SMDI transfer error #0x" + Hex(ReplyCode(p)) + ": " + caption + " did not accept packet " +
-              std::to_string(i) + " of " + display + ".",
-          kOKOnly | kExclamation);
+                        std::to_string(i) + " of " + display + ".",
+                    kOKOnly | kExclamation);
       return kFailed;
     }
     SetStatusPercent(static_cast<int>(static_cast<double>(i) / static_cast<double>(packets) * 100));
@@ -382,12 +384,12 @@ uint8_t ReceiveSmdiSample(Asker& asker, std::string_view devicePath, int32_t hea
   info.RootKey = GetIntBE(m, 32);
   if (period <= 0 || info.Channels <= 0) {
     asker.Message(name + ": the device reports a sample period or channel count of 0; the sample is not received.",
-        kOKOnly | kExclamation);
+                  kOKOnly | kExclamation);
     return fail();
   }
   if (info.Bits != 16) {
     asker.Message(name + " has " + std::to_string(info.Bits) + " bits per sample; only 16-bit samples can be received.",
-        kOKOnly | kExclamation);
+                  kOKOnly | kExclamation);
     return fail();
   }
   info.SampleRate = static_cast<int32_t>((1000000000LL + period - 1) / period);
@@ -459,7 +461,8 @@ uint8_t ReceiveSmdiSample(Asker& asker, std::string_view devicePath, int32_t hea
     return kDone;
   }
   if (!writeError.empty()) {
-    asker.Message("SMDI transfer error #0x0: " + target + " could not be written (" + writeError + ").", kOKOnly | kExclamation);
+    asker.Message("SMDI transfer error #0x0: " + target + " could not be written (" + writeError + ").",
+                  kOKOnly | kExclamation);
   } else {
     asker.Message("Error in Proc: 0\r\n" + Hex(badReply), kOKOnly | kExclamation);
     asker.Message("SMDI transfer error #0x0", kOKOnly | kExclamation);
@@ -514,8 +517,8 @@ int32_t SendSamplesToSmdi(Asker& asker, std::string_view devicePath, ByteBuffer&
     SetStatusText("Sending \"" + sendable[i].name + "\"...");
     SetStatusPercent(static_cast<int>(static_cast<double>(i) / static_cast<double>(sendable.size()) * 100));
     try {
-      SendSmdiSample(asker, devicePath, sendable[i].path, sourceCode, number, type, i + 1 == sendable.size(), sendable[i].name,
-                     objectName);
+      SendSmdiSample(asker, devicePath, sendable[i].path, sourceCode, number, type, i + 1 == sendable.size(),
+                     sendable[i].name, objectName);
     } catch (const Error& e) {
       HandleError(e, "SendSamplesToSmdi");
     }

@@ -7,6 +7,7 @@
 #include "devices/blocks.h"
 #include "devices/fakescsi.h"
 #include "foundation/prompts.h"
+#include "foundation/question.h"
 #include "foundation/settings.h"
 #include "support/test_support.h"
 
@@ -179,6 +180,46 @@ TEST_F(BlockDevice, FailedLongReadAlertsUnlessSwitchedOff) {
   BlockOptions().readFailNoAlert = true;
   EXPECT_EQ(ReadSCSIBlocks("641", 0, 40, buf), kFailed);  // no further question
   EXPECT_EQ(ReadSCSIBlocks("641", 25, 10, buf), kFailed);  // 10 sectors: log only
+}
+
+// The forms with an asker put the device messages to it, never to the program's prompter (a scripted one
+// with no answers, which fails any question put to it).
+TEST_F(BlockDevice, DeviceMessagesGoToTheAskerHandedIn) {
+  scsi_.AddDevice(0, 1, MakeImage("disk.img", 64 * 512)).badBlocks = {30};
+  scsi_.AddDevice(0, 2, MakeImage("cd.iso", 8 * 2048), 2048, 5);
+  scsi_.AddDevice(0, 4, MakeImage("mo.img", 8 * 2048), 2048, 7);
+  struct Recorder : Asker {
+    Reply Put(const Question& q) override {
+      asked.push_back(q.text);
+      return {};
+    }
+    std::vector<std::string> asked;
+  };
+  struct Row {
+    const char* name;
+    std::function<int32_t(Asker&)> run;
+    std::string message;
+  };
+  const std::vector<Row> rows = {
+      {"failed long read",
+       [](Asker& a) {
+         ByteBuffer b;
+         return static_cast<int32_t>(ReadSCSIBlocks(a, "641", 0, 40, b));
+       },
+       "Reading Failed: HA: 0; ID: 1 at 0; Error: Sense SCSI error"},
+      {"write to a CD-ROM", [](Asker& a) { return WriteSCSIBlocks(a, "642", 0, 2, ByteBuffer(1024)); },
+       "Is CD-ROM; is read-only and cannot write..."},
+      {"write to 2048-byte sectors", [](Asker& a) { return WriteSCSIBlocks(a, "644", 0, 2, ByteBuffer(1024)); },
+       "This drive uses 2048-byte sectors; writing to it is not supported."},
+  };
+  ScriptedPrompter nobody;
+  ScopedPrompter p(nobody);
+  for (const auto& r : rows) {
+    Recorder asker;
+    EXPECT_EQ(r.run(asker), kFailed) << r.name;
+    EXPECT_EQ(asker.asked, std::vector<std::string>{r.message}) << r.name;
+  }
+  EXPECT_TRUE(nobody.asked().empty());
 }
 
 TEST_F(BlockDevice, EmptyAddressFailsWithoutRetry) {

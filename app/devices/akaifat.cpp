@@ -80,7 +80,7 @@ bool CheckAkaiPartitionFat(std::string_view devicePath, ByteBuffer& fat, ByteBuf
 bool CheckAkaiPartitionFat(Asker& asker, std::string_view devicePath, ByteBuffer& fat, ByteBuffer& header,
                            int32_t firstBlock, int32_t blocksPerCluster) {
   std::vector<int32_t> owner(fat.size() / 2, 0);
-  ReadSCSIBlocks(devicePath, firstBlock, 4, header, kNoStatusDisplay);
+  ReadSCSIBlocks(asker, devicePath, firstBlock, 4, header, kNoStatusDisplay);
   const int64_t clusterBytes = static_cast<int64_t>(blocksPerCluster) * kBlockSize;
   for (int32_t j = 0; j < 100; ++j) {
     const int64_t at = 216 + 16 * static_cast<int64_t>(j);
@@ -92,7 +92,7 @@ bool CheckAkaiPartitionFat(Asker& asker, std::string_view devicePath, ByteBuffer
       return false;
     ByteBuffer dir;
     const int32_t dirBlocks = (dirSize + 256) / 512;  // rounded to the nearest block
-    if (ReadSCSIBlocks(devicePath, firstBlock + first * 16, dirBlocks, dir, kNoStatusDisplay) != kDone) continue;
+    if (ReadSCSIBlocks(asker, devicePath, firstBlock + first * 16, dirBlocks, dir, kNoStatusDisplay) != kDone) continue;
     for (int64_t e = 0; e + 24 <= static_cast<int64_t>(dir.size()) && e + 24 <= dirSize; e += 24) {
       if (!IsAkaiDirEntry(dir, e)) continue;
       const int32_t cluster = GetWordLE(dir, e + 20);

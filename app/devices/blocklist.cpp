@@ -89,7 +89,7 @@ int32_t ReadDeviceBlockList(Asker& asker, std::string_view devicePath, ByteBuffe
     }
     ByteBuffer data;
     const uint8_t r = reader ? reader(devicePath, static_cast<int32_t>(start), static_cast<int32_t>(count), data)
-                             : ReadSCSIBlocks(devicePath, static_cast<int32_t>(start), static_cast<int32_t>(count), data);
+                             : ReadSCSIBlocks(asker, devicePath, static_cast<int32_t>(start), static_cast<int32_t>(count), data);
     WriteLog("NC Result  : " + std::to_string(r), true);
     WriteLog("StartOffset: " + std::to_string(room), true);
     if (r != 2) return 1;

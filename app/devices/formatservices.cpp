@@ -195,7 +195,7 @@ int32_t WriteEnsoniqFile(Asker& asker, std::string_view devicePath, std::string_
   }
 
   ByteBuffer b12;
-  if (ReadSCSIBlocks(dev, 1, 2, b12, kNoStatusDisplay) != kDone) return kFailed;
+  if (ReadSCSIBlocks(asker, dev, 1, 2, b12, kNoStatusDisplay) != kDone) return kFailed;
   const int64_t total = GetDWordBE(b12, 14);
   const int64_t freeBlocks = GetDWordBE(b12, 512);
   const int64_t fatBlocks = (total + kEntriesPerFatBlock - 1) / kEntriesPerFatBlock;
@@ -204,10 +204,10 @@ int32_t WriteEnsoniqFile(Asker& asker, std::string_view devicePath, std::string_
     return kFailed;
   }
   ByteBuffer dir;
-  if (ReadSCSIBlocks(dev, directoryBlock, 2, dir, kNoStatusDisplay) != kDone) return kFailed;
+  if (ReadSCSIBlocks(asker, dev, directoryBlock, 2, dir, kNoStatusDisplay) != kDone) return kFailed;
   ByteBuffer fat;
   if (fatBlocks <= 0 || fatBlocks > 0x7fffffff ||
-      ReadSCSIBlocks(dev, kEnsoniqFatStart, static_cast<int32_t>(fatBlocks), fat, kNoStatusDisplay) != kDone)
+      ReadSCSIBlocks(asker, dev, kEnsoniqFatStart, static_cast<int32_t>(fatBlocks), fat, kNoStatusDisplay) != kDone)
     return kFailed;
 
   // One run of free blocks, searched from the FAT block that the used count points at (rounded down to a
@@ -233,12 +233,12 @@ int32_t WriteEnsoniqFile(Asker& asker, std::string_view devicePath, std::string_
   firstBlock = static_cast<int32_t>(runStart);
   const int64_t last = runStart + size - 1;
 
-  if (WriteSCSIBlocks(dev, firstBlock, size, image.Slice(512, static_cast<int64_t>(size) * kBlockSize)) != kDone)
+  if (WriteSCSIBlocks(asker, dev, firstBlock, size, image.Slice(512, static_cast<int64_t>(size) * kBlockSize)) != kDone)
     return kFailed;
   for (int64_t n = runStart; n <= last; ++n) PutBE(fat, FatEntryPos(n), n == last ? 1 : n + 1, 3);
   const int64_t fatFrom = runStart / kEntriesPerFatBlock, fatTo = last / kEntriesPerFatBlock;
   const int32_t fatCount = static_cast<int32_t>(fatTo - fatFrom + 1);
-  if (WriteSCSIBlocks(dev, static_cast<int32_t>(kEnsoniqFatStart + fatFrom), fatCount,
+  if (WriteSCSIBlocks(asker, dev, static_cast<int32_t>(kEnsoniqFatStart + fatFrom), fatCount,
                       fat.Slice(fatFrom * kBlockSize, static_cast<int64_t>(fatCount) * kBlockSize)) != kDone)
     return kFailed;
 
@@ -256,8 +256,8 @@ int32_t WriteEnsoniqFile(Asker& asker, std::string_view devicePath, std::string_
   uint8_t mark[4];
   EnsoniqOSMark(type, mark);
   for (int64_t i = 0; i < 4; ++i) b12[516 + i] = mark[i];
-  if (WriteSCSIBlocks(dev, 1, 2, b12) != kDone) return kFailed;
-  if (WriteSCSIBlocks(dev, directoryBlock, 2, dir) != kDone) return kFailed;
+  if (WriteSCSIBlocks(asker, dev, 1, 2, b12) != kDone) return kFailed;
+  if (WriteSCSIBlocks(asker, dev, directoryBlock, 2, dir) != kDone) return kFailed;
   return kDone;
 }
 

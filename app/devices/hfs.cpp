@@ -46,7 +46,7 @@ int64_t FindHFSMasterDirectoryBlock(Asker& asker, std::string_view device) {
   int64_t plain = 0;
   for (int64_t n = 1; n <= last; ++n) {
     ByteBuffer b;
-    if (ReadSCSIBlocks(device, int32_t(n), 1, b, kNoStatusDisplay) != kDone || b.size() < 512) continue;
+    if (ReadSCSIBlocks(asker, device, int32_t(n), 1, b, kNoStatusDisplay) != kDone || b.size() < 512) continue;
     if (b[0] == 'P' && b[1] == 'M') {
       for (int64_t at = 32; at + 16 <= 512; at += 16)
         if (BytesToText(b, at, 16) == "Apple_HFS") return int64_t(uint32_t(GetBE(b, 8, 4))) + 2;

@@ -88,8 +88,9 @@ int32_t ReadDeviceBlockList(Asker& asker, std::string_view devicePath, ByteBuffe
       return 1;
     }
     ByteBuffer data;
-    const uint8_t r = reader ? reader(devicePath, static_cast<int32_t>(start), static_cast<int32_t>(count), data)
-                             : ReadSCSIBlocks(asker, devicePath, static_cast<int32_t>(start), static_cast<int32_t>(count), data);
+    const int32_t first = static_cast<int32_t>(start), blocks = static_cast<int32_t>(count);
+    const uint8_t r =
+        reader ? reader(devicePath, first, blocks, data) : ReadSCSIBlocks(asker, devicePath, first, blocks, data);
     WriteLog("NC Result  : " + std::to_string(r), true);
     WriteLog("StartOffset: " + std::to_string(room), true);
     if (r != 2) return 1;

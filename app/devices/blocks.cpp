@@ -234,6 +234,16 @@ std::vector<PartSpan> SplitAcrossParts(int64_t start, int64_t count) {
   return spans;
 }
 
+// The spans of a transfer that runs across the parts of a split image, when fits(index, span, spans) holds
+// for every one of them; empty when a part cannot take its span (a transfer of blocks has at least one span).
+template <typename Fits>
+std::vector<PartSpan> FittingParts(int64_t start, int64_t count, Fits&& fits) {
+  std::vector<PartSpan> spans = SplitAcrossParts(start, count);
+  for (size_t i = 0; i < spans.size(); ++i)
+    if (!fits(i, spans[i], spans.size())) return {};
+  return spans;
+}
+
 bool PreadAll(int fd, uint8_t* p, int64_t n, int64_t pos) {
   while (n > 0) {
     const ssize_t r = ::pread(fd, p, static_cast<size_t>(n), pos);
@@ -298,18 +308,17 @@ uint8_t ReadImage(std::string_view path, int32_t startBlock, int32_t count, uint
   if (end <= length || (!split && end <= RoundUpToStep(length + kBlockSize, kBlockSize))) {
     spans.push_back({0, startBlock, count, 0});
   } else if (static_cast<int64_t>(startBlock) + count > kSplitBlocks - 1 && fullBase) {
-    spans = SplitAcrossParts(startBlock, count);
     // Every part a read needs must exist; a part the read runs through must be full.
-    for (size_t i = 0; i < spans.size(); ++i) {
-      const auto& s = spans[i];
-      if (s.part == 0) continue;
+    spans = FittingParts(startBlock, count, [&](size_t i, const PartSpan& s, size_t n) {
+      if (s.part == 0) return true;
       const int64_t partLength = FileBytes(ImagePartPath(file, s.part));
       const bool full = partLength == static_cast<int64_t>(kSplitBlocks) * kBlockSize;
       const bool covers = (s.firstBlock + s.blocks) * kBlockSize <= RoundUpToStep(partLength + kBlockSize, kBlockSize);
-      if (partLength < 0 || !covers || (i + 1 < spans.size() && !full)) {
-        ShowNonFatalError(5, 5, "Multi Disk not available; Read out of range", "ReadVirtualDriveBlocks");
-        return kFailed;
-      }
+      return partLength >= 0 && covers && (i + 1 >= n || full);
+    });
+    if (spans.empty()) {
+      ShowNonFatalError(5, 5, "Multi Disk not available; Read out of range", "ReadVirtualDriveBlocks");
+      return kFailed;
     }
   } else {
     ShowNonFatalError(5, 5, "Disk Read out of range", "ReadVirtualDriveBlocks");
@@ -334,20 +343,15 @@ int32_t WriteImage(std::string_view path, int32_t startBlock, int32_t count, con
     spans.push_back({0, startBlock, count, 0});
   } else if (length == static_cast<int64_t>(kSplitBlocks) * kBlockSize) {
     // A split image is one sequence of blocks across its parts; each part must already hold its span.
-    spans = SplitAcrossParts(startBlock, count);
-    for (size_t i = 0; i < spans.size(); ++i) {
-      const auto& s = spans[i];
-      int64_t partLength = FileBytes(ImagePartPath(file, s.part));
-      bool ok = partLength >= (s.firstBlock + s.blocks) * kBlockSize;
+    spans = FittingParts(startBlock, count, [&](size_t, const PartSpan& s, size_t) {
+      bool ok = FileBytes(ImagePartPath(file, s.part)) >= (s.firstBlock + s.blocks) * kBlockSize;
       // The parts before a used part must be full, or the used part does not belong to the image.
       for (int k = 1; ok && k < s.part; ++k)
         ok = FileBytes(ImagePartPath(file, k)) == static_cast<int64_t>(kSplitBlocks) * kBlockSize;
-      if (!ok) {
-        ShowNonFatalError(5, 5, "Disk Write out of range", "WriteVirtualDriveBlocks");
-        return kFailed;
-      }
-    }
-  } else {
+      return ok;
+    });
+  }
+  if (spans.empty()) {
     ShowNonFatalError(5, 5, "Disk Write out of range", "WriteVirtualDriveBlocks");
     return kFailed;
   }

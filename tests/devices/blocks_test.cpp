@@ -451,6 +451,29 @@ TEST_F(SplitImage, MissingPartIsReported) {
   EXPECT_EQ(GetBlockCount("{" + base_.string() + "}"), kSplitBlocks);
 }
 
+// A write that a part cannot hold, or into a part behind a part that is not full, is refused and leaves
+// every file as it was.
+TEST_F(SplitImage, WritesThePartsCannotHoldAreRefused) {
+  const std::vector<uint8_t> second = Pattern(10 * 512);
+  testsupport::WriteBytes(base_.string() + "2", second);
+  const struct {
+    const char* name;
+    int64_t block;
+  } rows[] = {{"past the end of part 1", int64_t{kSplitBlocks} + 9},
+              {"into part 2 behind a short part 1", 2 * int64_t{kSplitBlocks} + 1}};
+  for (const auto& r : rows) {
+    ScriptedPrompter script;
+    script.ExpectMessage("Disk Write out of range", kOK);
+    ScopedPrompter p(script);
+    ByteBuffer out(1024);
+    std::fill(out.begin(), out.end(), 0x5A);
+    EXPECT_EQ(WriteSCSIBlocks("{" + base_.string() + "}", static_cast<int32_t>(r.block), 2, out), kFailed) << r.name;
+    EXPECT_EQ(script.remaining(), 0u) << r.name;
+    EXPECT_EQ(testsupport::ReadBytes(base_.string() + "1"), part_) << r.name;
+    EXPECT_EQ(testsupport::ReadBytes(base_.string() + "2"), second) << r.name;
+  }
+}
+
 // The probe checks a block range against the medium before it sets aside memory for it.
 TEST(BlockProbe, RangesBeyondTheMediumOrTheCapFailInOneLine) {
   TempDir dir;

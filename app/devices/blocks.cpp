@@ -60,6 +60,30 @@ class DeviceGuard {
 
 std::string Str(int64_t v) { return std::to_string(v); }
 
+// The device of one transfer: its host adapter and SCSI ID and the command object, held for the transfer.
+// A transfer asked for while another one runs is refused with a log line ("Device busy; <what><path>
+// refused").
+class DeviceTransfer {
+ public:
+  DeviceTransfer(std::string_view path, std::string_view what) : code_(LeadingNumber(path)) {
+    if (!guard_.acquired()) WriteLog("Device busy; " + std::string(what) + std::string(path) + " refused");
+  }
+  bool acquired() const { return guard_.acquired(); }
+  int ha() const { return HostAdapterOfCode(code_); }
+  int id() const { return ScsiIdOfCode(code_); }
+  // The command object, addressed to this device.
+  ScsiCommand& Addressed() {
+    ScsiCommand& scsi = CurrentScsi();
+    scsi.SCSIID = id();
+    scsi.HostAdapter = ha();
+    return scsi;
+  }
+
+ private:
+  DeviceGuard guard_;
+  int64_t code_;
+};
+
 // The disk progress window of one transfer: shown on request, closed on every way out of the transfer.
 class ProgressWindow {
  public:
@@ -372,15 +396,11 @@ int32_t WriteImage(std::string_view path, int32_t startBlock, int32_t count, con
 
 uint8_t ReadDevice(Asker& asker, std::string_view path, int32_t startBlock, int32_t count, ByteBuffer& buffer,
                    int64_t p, std::string_view statusText) {
-  DeviceGuard guard;
+  DeviceTransfer device(path, "read of ");
   ProgressWindow progress;
-  const int64_t code = LeadingNumber(path);
-  const int ha = HostAdapterOfCode(code), id = ScsiIdOfCode(code);
-  if (!guard.acquired()) {
-    WriteLog("Device busy; read of " + std::string(path) + " refused");
-    return kFailed;
-  }
-  ScsiCommand& scsi = CurrentScsi();
+  if (!device.acquired()) return kFailed;
+  const int ha = device.ha(), id = device.id();
+  ScsiCommand& scsi = device.Addressed();
   int retries = 0;
   StepError last;
   int t = 0;
@@ -400,8 +420,6 @@ uint8_t ReadDevice(Asker& asker, std::string_view path, int32_t startBlock, int3
     return kFailed;
   };
 
-  scsi.SCSIID = id;
-  scsi.HostAdapter = ha;
   if (ReadStep(scsi, retries, last, [&] {
         const auto inq = scsi.Inquiry();
         t = inq.empty() ? 0 : inq[0];
@@ -525,15 +543,11 @@ Outcome WriteStep(int32_t startBlock, int& errors, StepError& last, F&& step) {
 
 int32_t WriteDevice(Asker& asker, std::string_view path, int32_t startBlock, int32_t count, const uint8_t* src,
                     std::string_view statusText) {
-  DeviceGuard guard;
+  DeviceTransfer device(path, "write to ");
   ProgressWindow progress;
-  const int64_t code = LeadingNumber(path);
-  const int ha = HostAdapterOfCode(code), id = ScsiIdOfCode(code);
-  if (!guard.acquired()) {
-    WriteLog("Device busy; write to " + std::string(path) + " refused");
-    return kFailed;
-  }
-  ScsiCommand& scsi = CurrentScsi();
+  if (!device.acquired()) return kFailed;
+  const int ha = device.ha(), id = device.id();
+  ScsiCommand& scsi = device.Addressed();
   int errors = 0;
   StepError last;
   auto fail = [&]() -> int32_t {
@@ -543,8 +557,6 @@ int32_t WriteDevice(Asker& asker, std::string_view path, int32_t startBlock, int
   const int64_t bs = ChunkSize();
   const int64_t b = bs / kBlockSize;
   int t = 0;
-  scsi.SCSIID = id;
-  scsi.HostAdapter = ha;
   if (WriteStep(startBlock, errors, last, [&] {
         const auto inq = scsi.Inquiry();
         t = inq.empty() ? 0 : inq[0];
@@ -737,14 +749,10 @@ double GetBlockCount(std::string_view path) {
     }
     return blocks;
   }
-  DeviceGuard guard;
-  if (!guard.acquired()) {
-    WriteLog("Device busy; block count of " + std::string(path) + " refused");
-    return 1;
-  }
-  const int64_t code = LeadingNumber(path);
-  const int ha = HostAdapterOfCode(code), id = ScsiIdOfCode(code);
-  ScsiCommand& scsi = CurrentScsi();
+  DeviceTransfer device(path, "block count of ");
+  if (!device.acquired()) return 1;
+  const int ha = device.ha(), id = device.id();
+  ScsiCommand& scsi = device.Addressed();
   int retries = 0;
   // Runs one step; false when the count has to give up.
   auto step = [&](auto&& f, bool& skipped) -> bool {
@@ -770,8 +778,6 @@ double GetBlockCount(std::string_view path) {
   };
   int t = 0;
   bool skipped = false;
-  scsi.SCSIID = id;
-  scsi.HostAdapter = ha;
   if (!step([&] {
         const auto inq = scsi.Inquiry();
         t = inq.empty() ? 0 : inq[0];

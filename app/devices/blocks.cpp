@@ -189,11 +189,9 @@ StepError FromException(const std::exception& ex) {
   return {err::kDeviceIO, 0, ex.what()};
 }
 
-// Error handling of a read step: ASPI-range errors other than a bus timeout, and error 49, are retried
-// (the retry counter is shared by the whole call); anything else goes to the non-fatal box and fails the
-// read: the read depends on every chunk, so none is skipped.
-template <typename F>
-Outcome ReadStep(ScsiCommand& scsi, int& retries, StepError& last, F&& step) {
+// Runs a step until it succeeds or retry(the step's error) says to give up; a cancel goes through.
+template <typename F, typename R>
+Outcome RetriedStep(F&& step, R&& retry) {
   for (;;) {
     try {
       step();
@@ -201,23 +199,33 @@ Outcome ReadStep(ScsiCommand& scsi, int& retries, StepError& last, F&& step) {
     } catch (const Cancelled&) {
       throw;
     } catch (const std::exception& ex) {
-      last = FromException(ex);
-      WriteLog("ASPI Error (" + Str(scsi.HostAdapter) + ", " + Str(scsi.SCSIID) + ")");
-      WriteLog("Error " + Str(last.number), true);
-      WriteLog("Description: " + last.description, true);
-      const auto sense = SafeSense(scsi);
-      WriteLog("Sense Info: " + SenseInfo(sense), true);
-      WriteLog("Sense String: " + SenseString(sense), true);
-      if (last.number > 999 || last.number == 49) {
-        if (last.number > 999 && last.description == kScsiBusTimeout) return Outcome::Failed;
-        Sleep(g_settings.retryDelay);
-        if (++retries < kReadRetries) continue;
-        if (last.number > 999) return Outcome::Failed;
-      }
-      ShowNonFatalError(last.number, last.systemError, last.description, "ReadSCSIBlocks");
-      return Outcome::Failed;
+      if (!retry(FromException(ex))) return Outcome::Failed;
     }
   }
+}
+
+// Error handling of a read step: ASPI-range errors other than a bus timeout, and error 49, are retried
+// (the retry counter is shared by the whole call); anything else goes to the non-fatal box and fails the
+// read: the read depends on every chunk, so none is skipped.
+template <typename F>
+Outcome ReadStep(ScsiCommand& scsi, int& retries, StepError& last, F&& step) {
+  return RetriedStep(step, [&](const StepError& error) {
+    last = error;
+    WriteLog("ASPI Error (" + Str(scsi.HostAdapter) + ", " + Str(scsi.SCSIID) + ")");
+    WriteLog("Error " + Str(last.number), true);
+    WriteLog("Description: " + last.description, true);
+    const auto sense = SafeSense(scsi);
+    WriteLog("Sense Info: " + SenseInfo(sense), true);
+    WriteLog("Sense String: " + SenseString(sense), true);
+    if (last.number > 999 || last.number == 49) {
+      if (last.number > 999 && last.description == kScsiBusTimeout) return false;
+      Sleep(g_settings.retryDelay);
+      if (++retries < kReadRetries) return true;
+      if (last.number > 999) return false;
+    }
+    ShowNonFatalError(last.number, last.systemError, last.description, "ReadSCSIBlocks");
+    return false;
+  });
 }
 
 // ---- Image files ----------------------------------------------------------------------------------------
@@ -516,29 +524,23 @@ uint8_t ReadDevice(Asker& asker, std::string_view path, int32_t startBlock, int3
 // any other error goes to the non-fatal box and fails the write (a skipped chunk would be lost data).
 template <typename F>
 Outcome WriteStep(int32_t startBlock, int& errors, StepError& last, F&& step) {
-  for (;;) {
-    try {
-      step();
-      return Outcome::Ok;
-    } catch (const Cancelled&) {
-      throw;
-    } catch (const std::exception& ex) {
-      last = FromException(ex);
-      if (last.number < 1000) {
-        ShowNonFatalError(last.number, last.systemError, last.description, "WriteSCSIBlocks");
-        return Outcome::Failed;
-      }
-      Sleep(g_settings.writeRetryDelay);
-      WriteLog("Error writing at: " + Str(startBlock) + ", ErrAmount " + Str(errors) + "; Error Number: " +
-               Str(last.number) + "\r\n");
-      ++errors;
-      if (errors > kWriteRetries) {
-        WriteLog("Error FAILED writing at: " + Str(startBlock) + ", ErrAmount " + Str(errors) + "; Error Number: " +
-                 Str(last.number) + "\r\n");
-        return Outcome::Failed;
-      }
+  return RetriedStep(step, [&](const StepError& error) {
+    last = error;
+    if (last.number < 1000) {
+      ShowNonFatalError(last.number, last.systemError, last.description, "WriteSCSIBlocks");
+      return false;
     }
-  }
+    Sleep(g_settings.writeRetryDelay);
+    WriteLog("Error writing at: " + Str(startBlock) + ", ErrAmount " + Str(errors) + "; Error Number: " +
+             Str(last.number) + "\r\n");
+    ++errors;
+    if (errors > kWriteRetries) {
+      WriteLog("Error FAILED writing at: " + Str(startBlock) + ", ErrAmount " + Str(errors) + "; Error Number: " +
+               Str(last.number) + "\r\n");
+      return false;
+    }
+    return true;
+  });
 }
 
 int32_t WriteDevice(Asker& asker, std::string_view path, int32_t startBlock, int32_t count, const uint8_t* src,

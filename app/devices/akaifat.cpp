@@ -6,6 +6,7 @@
 
 #include "devices/blocks.h"
 #include "foundation/prompts.h"
+#include "foundation/question.h"
 
 namespace velunor {
 
@@ -13,13 +14,13 @@ namespace {
 
 
 // Follows a chain of `expected` clusters from start; false (after "BAD FAT CHAIN") when it is broken.
-bool FollowChain(const ByteBuffer& fat, std::vector<int32_t>& owner, int32_t start, int64_t expected,
+bool FollowChain(Asker& asker, const ByteBuffer& fat, std::vector<int32_t>& owner, int32_t start, int64_t expected,
                  int32_t endMark) {
   int32_t cl = start;
   for (int64_t i = 0; i < expected; ++i) {
     if (cl < 0 || static_cast<size_t>(cl) >= owner.size()) break;
     if (owner[static_cast<size_t>(cl)] < 1) owner[static_cast<size_t>(cl)] = start;
-    else Ask("crosslinked files", kOKOnly);
+    else asker.Message("crosslinked files", kOKOnly);
     const int32_t v = GetWordLE(fat, static_cast<int64_t>(cl) * 2);
     if (v == endMark) {
       if (i == expected - 1) return true;
@@ -28,7 +29,7 @@ bool FollowChain(const ByteBuffer& fat, std::vector<int32_t>& owner, int32_t sta
     if (v < 4 || v > 0x3FFF) break;
     cl = v;
   }
-  Ask("BAD FAT CHAIN", kOKOnly);
+  asker.Message("BAD FAT CHAIN", kOKOnly);
   return false;
 }
 
@@ -72,8 +73,14 @@ bool IsAkaiDirEntry(const ByteBuffer& b, int64_t offset) {
 
 bool CheckAkaiPartitionFat(std::string_view devicePath, ByteBuffer& fat, ByteBuffer& header, int32_t firstBlock,
                            int32_t blocksPerCluster) {
+  PrompterAsker asker(CurrentPrompter());
+  return CheckAkaiPartitionFat(asker, devicePath, fat, header, firstBlock, blocksPerCluster);
+}
+
+bool CheckAkaiPartitionFat(Asker& asker, std::string_view devicePath, ByteBuffer& fat, ByteBuffer& header,
+                           int32_t firstBlock, int32_t blocksPerCluster) {
   std::vector<int32_t> owner(fat.size() / 2, 0);
-  ReadSCSIBlocks(devicePath, firstBlock, 4, header, kNoStatusDisplay);
+  ReadSCSIBlocks(asker, devicePath, firstBlock, 4, header, kNoStatusDisplay);
   const int64_t clusterBytes = static_cast<int64_t>(blocksPerCluster) * kBlockSize;
   for (int32_t j = 0; j < 100; ++j) {
     const int64_t at = 216 + 16 * static_cast<int64_t>(j);
@@ -81,46 +88,46 @@ bool CheckAkaiPartitionFat(std::string_view devicePath, ByteBuffer& fat, ByteBuf
     const int32_t first = GetWordLE(header, at);
     const int32_t dirSize = GetAkaiVolumeDirSize(header, j);
     if (first <= 0 || dirSize <= 0) continue;
-    if (!FollowChain(fat, owner, first, CeilDiv(dirSize, clusterBytes), dirSize == 3000 ? 0x4000 : 0x8000))
+    if (!FollowChain(asker, fat, owner, first, CeilDiv(dirSize, clusterBytes), dirSize == 3000 ? 0x4000 : 0x8000))
       return false;
     ByteBuffer dir;
     const int32_t dirBlocks = (dirSize + 256) / 512;  // rounded to the nearest block
-    if (ReadSCSIBlocks(devicePath, firstBlock + first * 16, dirBlocks, dir, kNoStatusDisplay) != kDone) continue;
+    if (ReadSCSIBlocks(asker, devicePath, firstBlock + first * 16, dirBlocks, dir, kNoStatusDisplay) != kDone) continue;
     for (int64_t e = 0; e + 24 <= static_cast<int64_t>(dir.size()) && e + 24 <= dirSize; e += 24) {
       if (!IsAkaiDirEntry(dir, e)) continue;
       const int32_t cluster = GetWordLE(dir, e + 20);
       const int64_t length = static_cast<int64_t>(GetLE(dir, e + 17, 3)) & 0xFFFFFF;
       if (length == 0) continue;  // an empty file owns no cluster
-      if (!FollowChain(fat, owner, cluster, CeilDiv(length, clusterBytes), 0xC000)) return false;
+      if (!FollowChain(asker, fat, owner, cluster, CeilDiv(length, clusterBytes), 0xC000)) return false;
     }
   }
   for (size_t c = 3; c < owner.size(); ++c) {
     const int32_t v = GetWordLE(fat, static_cast<int64_t>(c) * 2);
     if (v != 0 && owner[c] == 0) {
-      Ask("Cluster " + std::to_string(c) + " is an orphan.", kOKOnly);
+      asker.Message("Cluster " + std::to_string(c) + " is an orphan.", kOKOnly);
       PutIntLE(fat, static_cast<int64_t>(c) * 2, 0);
     } else if (v == 0 && owner[c] != 0) {
-      Ask("Cluster " + std::to_string(c) + " claims it exists.", kOKOnly);
+      asker.Message("Cluster " + std::to_string(c) + " claims it exists.", kOKOnly);
     }
   }
   return true;
 }
 
-int32_t FindLastFreeCluster(const ByteBuffer& fat, int32_t entrySize) {
+int32_t FindLastFreeCluster(Asker& asker, const ByteBuffer& fat, int32_t entrySize) {
   if (entrySize >= 2) {
     for (int64_t pos = (static_cast<int64_t>(fat.size()) / entrySize - 1) * entrySize; pos >= 0; pos -= entrySize)
       if (fat.Contains(pos, 2) && GetWordLE(fat, pos) == 0) return static_cast<int32_t>(pos / entrySize);
   }
-  Ask("No available Clusters", kOKOnly);
+  asker.Message("No available Clusters", kOKOnly);
   return 0;
 }
 
-int32_t FindFreeClusterFrom(const ByteBuffer& fat, int32_t entrySize, int32_t firstCluster) {
+int32_t FindFreeClusterFrom(Asker& asker, const ByteBuffer& fat, int32_t entrySize, int32_t firstCluster) {
   if (entrySize >= 2 && firstCluster >= 0) {
     for (int64_t pos = static_cast<int64_t>(firstCluster) * 2; fat.Contains(pos, 2); pos += entrySize)
       if (GetWordLE(fat, pos) == 0) return static_cast<int32_t>(pos / entrySize);
   }
-  Ask("No available Clusters", kOKOnly);
+  asker.Message("No available Clusters", kOKOnly);
   return 0;
 }
 

@@ -17,6 +17,8 @@
 
 namespace velunor {
 
+class Asker;
+
 // Directory size in bytes of volume index (0..99) of a partition header by its type byte: 1 gives 3000,
 // 3 or 7 give 12240, anything else (an empty slot) 0.
 int32_t GetAkaiVolumeDirSize(const ByteBuffer& header, int32_t volumeIndex);
@@ -31,12 +33,15 @@ bool IsAkaiDirEntry(const ByteBuffer& buffer, int64_t offset);
 
 // Follows every chain; reports "crosslinked files", orphans ("Cluster N is an orphan.", cleared in fat) and
 // lost claims ("Cluster N claims it exists."). False after "BAD FAT CHAIN". A file of length 0 has no
-// chain. Nothing is written to the device.
+// chain. Nothing is written to the device. The reports go to the asker; the form without one puts them to
+// the program's prompter.
+bool CheckAkaiPartitionFat(Asker& asker, std::string_view devicePath, ByteBuffer& fat, ByteBuffer& header,
+                           int32_t firstBlock, int32_t blocksPerCluster);
 bool CheckAkaiPartitionFat(std::string_view devicePath, ByteBuffer& fat, ByteBuffer& header, int32_t firstBlock,
                            int32_t blocksPerCluster);
 // The highest / first-from cluster whose entry is 0; 0 with "No available Clusters" when none is free.
-int32_t FindLastFreeCluster(const ByteBuffer& fat, int32_t entrySize);
-int32_t FindFreeClusterFrom(const ByteBuffer& fat, int32_t entrySize, int32_t firstCluster);
+int32_t FindLastFreeCluster(Asker& asker, const ByteBuffer& fat, int32_t entrySize);
+int32_t FindFreeClusterFrom(Asker& asker, const ByteBuffer& fat, int32_t entrySize, int32_t firstCluster);
 
 // One reference to a cluster: the cluster, and the byte position (from the partition start) that holds it.
 struct ClusterReference {

@@ -7,6 +7,7 @@
 #include "devices/blocks.h"
 #include "foundation/log.h"
 #include "foundation/prompts.h"
+#include "foundation/question.h"
 #include "foundation/status.h"
 
 namespace velunor {
@@ -25,9 +26,9 @@ bool EndsWithNoCase(std::string_view s, std::string_view tail) {
 }
 
 // True when the user chose to stop after a Cancel; the Cancel button is then hidden.
-bool UserStops() {
+bool UserStops(Asker& asker) {
   if (!CancelFlag()) return false;
-  if (Ask("Do you want to cancel this operation?", kYesNo | kQuestion) == kYes) {
+  if (asker.Message("Do you want to cancel this operation?", kYesNo | kQuestion) == kYes) {
     if (StatusNestingCount() > 0) CurrentStatusSink().SetCancelVisible(false);
     return true;
   }
@@ -38,6 +39,13 @@ bool UserStops() {
 
 int32_t ReadDeviceBlockList(std::string_view devicePath, ByteBuffer& out, const std::vector<int32_t>& clusters,
                             int32_t format, int32_t& firstBlock, int32_t& clusterSize, const BlockRangeReader& reader) {
+  PrompterAsker asker(CurrentPrompter());
+  return ReadDeviceBlockList(asker, devicePath, out, clusters, format, firstBlock, clusterSize, reader);
+}
+
+int32_t ReadDeviceBlockList(Asker& asker, std::string_view devicePath, ByteBuffer& out,
+                            const std::vector<int32_t>& clusters, int32_t format, int32_t& firstBlock,
+                            int32_t& clusterSize, const BlockRangeReader& reader) {
   int64_t room = 0;
   bool gkh = false;
   switch (format) {
@@ -70,7 +78,7 @@ int32_t ReadDeviceBlockList(std::string_view devicePath, ByteBuffer& out, const 
   const int64_t skip = gkh ? 58 : 0;
 
   for (size_t i = 0; i < clusters.size();) {
-    if (UserStops()) return 1;
+    if (UserStops(asker)) return 1;
     size_t run = 1;
     while (i + run < clusters.size() && static_cast<int64_t>(clusters[i + run]) == static_cast<int64_t>(clusters[i]) + static_cast<int64_t>(run)) ++run;
     const int64_t start = static_cast<int64_t>(firstBlock) + static_cast<int64_t>(clusters[i]) * blocksPerCluster;
@@ -80,8 +88,9 @@ int32_t ReadDeviceBlockList(std::string_view devicePath, ByteBuffer& out, const 
       return 1;
     }
     ByteBuffer data;
-    const uint8_t r = reader ? reader(devicePath, static_cast<int32_t>(start), static_cast<int32_t>(count), data)
-                             : ReadSCSIBlocks(devicePath, static_cast<int32_t>(start), static_cast<int32_t>(count), data);
+    const int32_t first = static_cast<int32_t>(start), blocks = static_cast<int32_t>(count);
+    const uint8_t r =
+        reader ? reader(devicePath, first, blocks, data) : ReadSCSIBlocks(asker, devicePath, first, blocks, data);
     WriteLog("NC Result  : " + std::to_string(r), true);
     WriteLog("StartOffset: " + std::to_string(room), true);
     if (r != 2) return 1;

@@ -19,6 +19,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <thread>
 
 #include "devices/device_options.h"
@@ -27,6 +28,7 @@
 #include "foundation/log.h"
 #include "foundation/paths.h"
 #include "foundation/prompts.h"
+#include "foundation/question.h"
 #include "foundation/status.h"
 #include "platform/durnix_bind.h"
 #include "platform/sgio.h"
@@ -58,6 +60,30 @@ class DeviceGuard {
 
 std::string Str(int64_t v) { return std::to_string(v); }
 
+// The device of one transfer: its host adapter and SCSI ID and the command object, held for the transfer.
+// A transfer asked for while another one runs is refused with a log line ("Device busy; <what><path>
+// refused").
+class DeviceTransfer {
+ public:
+  DeviceTransfer(std::string_view path, std::string_view what) : code_(LeadingNumber(path)) {
+    if (!guard_.acquired()) WriteLog("Device busy; " + std::string(what) + std::string(path) + " refused");
+  }
+  bool acquired() const { return guard_.acquired(); }
+  int ha() const { return HostAdapterOfCode(code_); }
+  int id() const { return ScsiIdOfCode(code_); }
+  // The command object, addressed to this device.
+  ScsiCommand& Addressed() {
+    ScsiCommand& scsi = CurrentScsi();
+    scsi.SCSIID = id();
+    scsi.HostAdapter = ha();
+    return scsi;
+  }
+
+ private:
+  DeviceGuard guard_;
+  int64_t code_;
+};
+
 // The disk progress window of one transfer: shown on request, closed on every way out of the transfer.
 class ProgressWindow {
  public:
@@ -84,10 +110,10 @@ std::string ProgressText(std::string_view statusText, std::string_view ownLine, 
 }
 
 // After each chunk: a raised disk-pause flag asks whether to stop; true when the user wants to.
-bool DiskPauseWantsStop() {
+bool DiskPauseWantsStop(Asker& asker) {
   if (!g_diskPause) return false;
   SetCancelFlag(false);
-  if (Ask("Do you want to cancel this operation?", kYesNo | kQuestion) == kYes) return true;
+  if (asker.Message("Do you want to cancel this operation?", kYesNo | kQuestion) == kYes) return true;
   g_diskPause = false;
   return false;
 }
@@ -163,11 +189,9 @@ StepError FromException(const std::exception& ex) {
   return {err::kDeviceIO, 0, ex.what()};
 }
 
-// Error handling of a read step: ASPI-range errors other than a bus timeout, and error 49, are retried
-// (the retry counter is shared by the whole call); anything else goes to the non-fatal box and fails the
-// read: the read depends on every chunk, so none is skipped.
-template <typename F>
-Outcome ReadStep(ScsiCommand& scsi, int& retries, StepError& last, F&& step) {
+// Runs a step until it succeeds or retry(the step's error) says to give up; a cancel goes through.
+template <typename F, typename R>
+Outcome RetriedStep(F&& step, R&& retry) {
   for (;;) {
     try {
       step();
@@ -175,23 +199,33 @@ Outcome ReadStep(ScsiCommand& scsi, int& retries, StepError& last, F&& step) {
     } catch (const Cancelled&) {
       throw;
     } catch (const std::exception& ex) {
-      last = FromException(ex);
-      WriteLog("ASPI Error (" + Str(scsi.HostAdapter) + ", " + Str(scsi.SCSIID) + ")");
-      WriteLog("Error " + Str(last.number), true);
-      WriteLog("Description: " + last.description, true);
-      const auto sense = SafeSense(scsi);
-      WriteLog("Sense Info: " + SenseInfo(sense), true);
-      WriteLog("Sense String: " + SenseString(sense), true);
-      if (last.number > 999 || last.number == 49) {
-        if (last.number > 999 && last.description == kScsiBusTimeout) return Outcome::Failed;
-        Sleep(g_settings.retryDelay);
-        if (++retries < kReadRetries) continue;
-        if (last.number > 999) return Outcome::Failed;
-      }
-      ShowNonFatalError(last.number, last.systemError, last.description, "ReadSCSIBlocks");
-      return Outcome::Failed;
+      if (!retry(FromException(ex))) return Outcome::Failed;
     }
   }
+}
+
+// Error handling of a read step: ASPI-range errors other than a bus timeout, and error 49, are retried
+// (the retry counter is shared by the whole call); anything else goes to the non-fatal box and fails the
+// read: the read depends on every chunk, so none is skipped.
+template <typename F>
+Outcome ReadStep(ScsiCommand& scsi, int& retries, StepError& last, F&& step) {
+  return RetriedStep(step, [&](const StepError& error) {
+    last = error;
+    WriteLog("ASPI Error (" + Str(scsi.HostAdapter) + ", " + Str(scsi.SCSIID) + ")");
+    WriteLog("Error " + Str(last.number), true);
+    WriteLog("Description: " + last.description, true);
+    const auto sense = SafeSense(scsi);
+    WriteLog("Sense Info: " + SenseInfo(sense), true);
+    WriteLog("Sense String: " + SenseString(sense), true);
+    if (last.number > 999 || last.number == 49) {
+      if (last.number > 999 && last.description == kScsiBusTimeout) return false;
+      Sleep(g_settings.retryDelay);
+      if (++retries < kReadRetries) return true;
+      if (last.number > 999) return false;
+    }
+    ShowNonFatalError(last.number, last.systemError, last.description, "ReadSCSIBlocks");
+    return false;
+  });
 }
 
 // ---- Image files ----------------------------------------------------------------------------------------
@@ -232,6 +266,16 @@ std::vector<PartSpan> SplitAcrossParts(int64_t start, int64_t count) {
   return spans;
 }
 
+// The spans of a transfer that runs across the parts of a split image, when fits(index, span, spans) holds
+// for every one of them; empty when a part cannot take its span (a transfer of blocks has at least one span).
+template <typename Fits>
+std::vector<PartSpan> FittingParts(int64_t start, int64_t count, Fits&& fits) {
+  std::vector<PartSpan> spans = SplitAcrossParts(start, count);
+  for (size_t i = 0; i < spans.size(); ++i)
+    if (!fits(i, spans[i], spans.size())) return {};
+  return spans;
+}
+
 bool PreadAll(int fd, uint8_t* p, int64_t n, int64_t pos) {
   while (n > 0) {
     const ssize_t r = ::pread(fd, p, static_cast<size_t>(n), pos);
@@ -262,6 +306,24 @@ bool PwriteAll(int fd, const uint8_t* p, int64_t n, int64_t pos) {
   return true;
 }
 
+// Moves every span between the buffer and its part file (opened with openFlags); move(fd, span) is false
+// when the span could not be moved. The part file and the error of the first span that failed, or nullopt.
+struct PartFailure {
+  std::string name;
+  int error = 0;
+};
+template <typename Move>
+std::optional<PartFailure> MoveSpans(const std::string& file, const std::vector<PartSpan>& spans, int openFlags,
+                                     Move&& move) {
+  for (const auto& s : spans) {
+    const std::string name = ImagePartPath(file, s.part);
+    File f;
+    f.fd = ::open(name.c_str(), openFlags | O_CLOEXEC);
+    if (f.fd < 0 || !move(f.fd, s)) return PartFailure{name, errno};
+  }
+  return std::nullopt;
+}
+
 uint8_t ReadImage(std::string_view path, int32_t startBlock, int32_t count, uint8_t* dest) {
   const std::string file = ImageFileOf(path);
   const int64_t length = FileBytes(file);
@@ -278,32 +340,28 @@ uint8_t ReadImage(std::string_view path, int32_t startBlock, int32_t count, uint
   if (end <= length || (!split && end <= RoundUpToStep(length + kBlockSize, kBlockSize))) {
     spans.push_back({0, startBlock, count, 0});
   } else if (static_cast<int64_t>(startBlock) + count > kSplitBlocks - 1 && fullBase) {
-    spans = SplitAcrossParts(startBlock, count);
     // Every part a read needs must exist; a part the read runs through must be full.
-    for (size_t i = 0; i < spans.size(); ++i) {
-      const auto& s = spans[i];
-      if (s.part == 0) continue;
+    spans = FittingParts(startBlock, count, [&](size_t i, const PartSpan& s, size_t n) {
+      if (s.part == 0) return true;
       const int64_t partLength = FileBytes(ImagePartPath(file, s.part));
       const bool full = partLength == static_cast<int64_t>(kSplitBlocks) * kBlockSize;
       const bool covers = (s.firstBlock + s.blocks) * kBlockSize <= RoundUpToStep(partLength + kBlockSize, kBlockSize);
-      if (partLength < 0 || !covers || (i + 1 < spans.size() && !full)) {
-        ShowNonFatalError(5, 5, "Multi Disk not available; Read out of range", "ReadVirtualDriveBlocks");
-        return kFailed;
-      }
+      return partLength >= 0 && covers && (i + 1 >= n || full);
+    });
+    if (spans.empty()) {
+      ShowNonFatalError(5, 5, "Multi Disk not available; Read out of range", "ReadVirtualDriveBlocks");
+      return kFailed;
     }
   } else {
     ShowNonFatalError(5, 5, "Disk Read out of range", "ReadVirtualDriveBlocks");
     return kFailed;
   }
-  for (const auto& s : spans) {
-    const std::string name = ImagePartPath(file, s.part);
-    File f;
-    f.fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
-    if (f.fd < 0 || !PreadAll(f.fd, dest + s.bufferOffset, s.blocks * kBlockSize, s.firstBlock * kBlockSize)) {
-      const int e = errno;
-      ShowNonFatalError(err::kDeviceIO, e, std::strerror(e), "ReadVirtualDriveBlocks");
-      return kFailed;
-    }
+  const auto failed = MoveSpans(file, spans, O_RDONLY, [&](int fd, const PartSpan& s) {
+    return PreadAll(fd, dest + s.bufferOffset, s.blocks * kBlockSize, s.firstBlock * kBlockSize);
+  });
+  if (failed) {
+    ShowNonFatalError(err::kDeviceIO, failed->error, std::strerror(failed->error), "ReadVirtualDriveBlocks");
+    return kFailed;
   }
   return kDone;
 }
@@ -317,51 +375,40 @@ int32_t WriteImage(std::string_view path, int32_t startBlock, int32_t count, con
     spans.push_back({0, startBlock, count, 0});
   } else if (length == static_cast<int64_t>(kSplitBlocks) * kBlockSize) {
     // A split image is one sequence of blocks across its parts; each part must already hold its span.
-    spans = SplitAcrossParts(startBlock, count);
-    for (size_t i = 0; i < spans.size(); ++i) {
-      const auto& s = spans[i];
-      int64_t partLength = FileBytes(ImagePartPath(file, s.part));
-      bool ok = partLength >= (s.firstBlock + s.blocks) * kBlockSize;
+    spans = FittingParts(startBlock, count, [&](size_t, const PartSpan& s, size_t) {
+      bool ok = FileBytes(ImagePartPath(file, s.part)) >= (s.firstBlock + s.blocks) * kBlockSize;
       // The parts before a used part must be full, or the used part does not belong to the image.
       for (int k = 1; ok && k < s.part; ++k)
         ok = FileBytes(ImagePartPath(file, k)) == static_cast<int64_t>(kSplitBlocks) * kBlockSize;
-      if (!ok) {
-        ShowNonFatalError(5, 5, "Disk Write out of range", "WriteVirtualDriveBlocks");
-        return kFailed;
-      }
-    }
-  } else {
+      return ok;
+    });
+  }
+  if (spans.empty()) {
     ShowNonFatalError(5, 5, "Disk Write out of range", "WriteVirtualDriveBlocks");
     return kFailed;
   }
-  for (const auto& s : spans) {
-    const std::string name = ImagePartPath(file, s.part);
-    File f;
-    f.fd = ::open(name.c_str(), O_WRONLY | O_CLOEXEC);
-    if (f.fd < 0 || !PwriteAll(f.fd, src + s.bufferOffset, s.blocks * kBlockSize, s.firstBlock * kBlockSize)) {
-      const int e = errno;
-      WriteLog("WB Failed, image " + name + "; Last Error: " + std::strerror(e));
-      NoteReportedError(std::string(std::strerror(e)) + ": " + name);
-      ShowNonFatalError(err::kDeviceIO, e, std::strerror(e), "WriteVirtualDriveBlocks");
-      return kFailed;
-    }
+  const auto failed = MoveSpans(file, spans, O_WRONLY, [&](int fd, const PartSpan& s) {
+    return PwriteAll(fd, src + s.bufferOffset, s.blocks * kBlockSize, s.firstBlock * kBlockSize);
+  });
+  if (failed) {
+    const int e = failed->error;
+    WriteLog("WB Failed, image " + failed->name + "; Last Error: " + std::strerror(e));
+    NoteReportedError(std::string(std::strerror(e)) + ": " + failed->name);
+    ShowNonFatalError(err::kDeviceIO, e, std::strerror(e), "WriteVirtualDriveBlocks");
+    return kFailed;
   }
   return kDone;
 }
 
 // ---- Devices --------------------------------------------------------------------------------------------
 
-uint8_t ReadDevice(std::string_view path, int32_t startBlock, int32_t count, ByteBuffer& buffer, int64_t p,
-                   std::string_view statusText) {
-  DeviceGuard guard;
+uint8_t ReadDevice(Asker& asker, std::string_view path, int32_t startBlock, int32_t count, ByteBuffer& buffer,
+                   int64_t p, std::string_view statusText) {
+  DeviceTransfer device(path, "read of ");
   ProgressWindow progress;
-  const int64_t code = LeadingNumber(path);
-  const int ha = HostAdapterOfCode(code), id = ScsiIdOfCode(code);
-  if (!guard.acquired()) {
-    WriteLog("Device busy; read of " + std::string(path) + " refused");
-    return kFailed;
-  }
-  ScsiCommand& scsi = CurrentScsi();
+  if (!device.acquired()) return kFailed;
+  const int ha = device.ha(), id = device.id();
+  ScsiCommand& scsi = device.Addressed();
   int retries = 0;
   StepError last;
   int t = 0;
@@ -373,15 +420,14 @@ uint8_t ReadDevice(std::string_view path, int32_t startBlock, int32_t count, Byt
     if (sectorsAsked > 20) {
       if (t == 5) at /= 4;
       if (!g_settings.readFailNoAlert)
-        Ask("Reading Failed: HA: " + Str(ha) + "; ID: " + Str(id) + " at " + Str(at) + "; Error: " + last.description,
+        asker.Message(
+            "Reading Failed: HA: " + Str(ha) + "; ID: " + Str(id) + " at " + Str(at) + "; Error: " + last.description,
             kOKOnly);
     }
     WriteLog("RB Failed, HA: " + Str(ha) + "; ID: " + Str(id) + " at " + Str(at) + "; Error: " + last.description);
     return kFailed;
   };
 
-  scsi.SCSIID = id;
-  scsi.HostAdapter = ha;
   if (ReadStep(scsi, retries, last, [&] {
         const auto inq = scsi.Inquiry();
         t = inq.empty() ? 0 : inq[0];
@@ -469,7 +515,7 @@ uint8_t ReadDevice(std::string_view path, int32_t startBlock, int32_t count, Byt
     remaining -= bs;
     ++c;
     PumpMessages();
-    if (DiskPauseWantsStop()) return kFailed;
+    if (DiskPauseWantsStop(asker)) return kFailed;
   }
   return kDone;
 }
@@ -478,42 +524,32 @@ uint8_t ReadDevice(std::string_view path, int32_t startBlock, int32_t count, Byt
 // any other error goes to the non-fatal box and fails the write (a skipped chunk would be lost data).
 template <typename F>
 Outcome WriteStep(int32_t startBlock, int& errors, StepError& last, F&& step) {
-  for (;;) {
-    try {
-      step();
-      return Outcome::Ok;
-    } catch (const Cancelled&) {
-      throw;
-    } catch (const std::exception& ex) {
-      last = FromException(ex);
-      if (last.number < 1000) {
-        ShowNonFatalError(last.number, last.systemError, last.description, "WriteSCSIBlocks");
-        return Outcome::Failed;
-      }
-      Sleep(g_settings.writeRetryDelay);
-      WriteLog("Error writing at: " + Str(startBlock) + ", ErrAmount " + Str(errors) + "; Error Number: " +
-               Str(last.number) + "\r\n");
-      ++errors;
-      if (errors > kWriteRetries) {
-        WriteLog("Error FAILED writing at: " + Str(startBlock) + ", ErrAmount " + Str(errors) + "; Error Number: " +
-                 Str(last.number) + "\r\n");
-        return Outcome::Failed;
-      }
+  return RetriedStep(step, [&](const StepError& error) {
+    last = error;
+    if (last.number < 1000) {
+      ShowNonFatalError(last.number, last.systemError, last.description, "WriteSCSIBlocks");
+      return false;
     }
-  }
+    Sleep(g_settings.writeRetryDelay);
+    WriteLog("Error writing at: " + Str(startBlock) + ", ErrAmount " + Str(errors) + "; Error Number: " +
+             Str(last.number) + "\r\n");
+    ++errors;
+    if (errors > kWriteRetries) {
+      WriteLog("Error FAILED writing at: " + Str(startBlock) + ", ErrAmount " + Str(errors) + "; Error Number: " +
+               Str(last.number) + "\r\n");
+      return false;
+    }
+    return true;
+  });
 }
 
-int32_t WriteDevice(std::string_view path, int32_t startBlock, int32_t count, const uint8_t* src,
+int32_t WriteDevice(Asker& asker, std::string_view path, int32_t startBlock, int32_t count, const uint8_t* src,
                     std::string_view statusText) {
-  DeviceGuard guard;
+  DeviceTransfer device(path, "write to ");
   ProgressWindow progress;
-  const int64_t code = LeadingNumber(path);
-  const int ha = HostAdapterOfCode(code), id = ScsiIdOfCode(code);
-  if (!guard.acquired()) {
-    WriteLog("Device busy; write to " + std::string(path) + " refused");
-    return kFailed;
-  }
-  ScsiCommand& scsi = CurrentScsi();
+  if (!device.acquired()) return kFailed;
+  const int ha = device.ha(), id = device.id();
+  ScsiCommand& scsi = device.Addressed();
   int errors = 0;
   StepError last;
   auto fail = [&]() -> int32_t {
@@ -523,15 +559,13 @@ int32_t WriteDevice(std::string_view path, int32_t startBlock, int32_t count, co
   const int64_t bs = ChunkSize();
   const int64_t b = bs / kBlockSize;
   int t = 0;
-  scsi.SCSIID = id;
-  scsi.HostAdapter = ha;
   if (WriteStep(startBlock, errors, last, [&] {
         const auto inq = scsi.Inquiry();
         t = inq.empty() ? 0 : inq[0];
       }) == Outcome::Failed)
     return fail();
   if (t == 5) {
-    Ask("Is CD-ROM; is read-only and cannot write...", kOKOnly);
+    asker.Message("Is CD-ROM; is read-only and cannot write...", kOKOnly);
     return kFailed;
   }
   // Blocks of another length than 512 bytes: refused, since a 512-byte block address would land elsewhere.
@@ -549,7 +583,7 @@ int32_t WriteDevice(std::string_view path, int32_t startBlock, int32_t count, co
     }
   }
   if (blockLength != 0 && blockLength != kBlockSize) {
-    Ask("This drive uses " + Str(blockLength) + "-byte sectors; writing to it is not supported.", kOKOnly);
+    asker.Message("This drive uses " + Str(blockLength) + "-byte sectors; writing to it is not supported.", kOKOnly);
     WriteLog("WB refused, HA: " + Str(ha) + "; ID: " + Str(id) + "; block length " + Str(blockLength));
     return kFailed;
   }
@@ -574,7 +608,7 @@ int32_t WriteDevice(std::string_view path, int32_t startBlock, int32_t count, co
       return fail();
     PumpMessages();
     // The window's Cancel is honoured between chunks, as in reads.
-    if (DiskPauseWantsStop()) return kFailed;
+    if (DiskPauseWantsStop(asker)) return kFailed;
   }
   return kDone;
 }
@@ -638,6 +672,12 @@ int32_t DriveOverrideMultiplier(int hostAdapter, int scsiId) {
 
 uint8_t ReadSCSIBlocks(std::string_view path, int32_t startBlock, int32_t count, ByteBuffer& buffer,
                        std::string_view statusText, int32_t mode) {
+  PrompterAsker asker(CurrentPrompter());
+  return ReadSCSIBlocks(asker, path, startBlock, count, buffer, statusText, mode);
+}
+
+uint8_t ReadSCSIBlocks(Asker& asker, std::string_view path, int32_t startBlock, int32_t count, ByteBuffer& buffer,
+                       std::string_view statusText, int32_t mode) {
   WriteLog("Ready to read (in RB) " + std::string(path) + ", " + Str(startBlock) + ", " + Str(count));
   g_diskPause = false;
   ChunkSize();
@@ -658,7 +698,8 @@ uint8_t ReadSCSIBlocks(std::string_view path, int32_t startBlock, int32_t count,
   const int64_t p = mode == 1 ? kBlockSize : 0;
   buffer = ByteBuffer(static_cast<size_t>(p + static_cast<int64_t>(count) * kBlockSize));
   if (count == 0) return kDone;
-  if (KindOfBlockPath(path) == BlockPathKind::Device) return ReadDevice(path, startBlock, count, buffer, p, statusText);
+  if (KindOfBlockPath(path) == BlockPathKind::Device)
+    return ReadDevice(asker, path, startBlock, count, buffer, p, statusText);
   return ReadImage(path, startBlock, count, buffer.data() + p);
 }
 
@@ -673,6 +714,12 @@ void SetBlockWriteHook(BlockWriteHook hook) { WriteHook() = std::move(hook); }
 
 int32_t WriteSCSIBlocks(std::string_view path, int32_t startBlock, int32_t count, const ByteBuffer& buffer,
                         std::string_view statusText) {
+  PrompterAsker asker(CurrentPrompter());
+  return WriteSCSIBlocks(asker, path, startBlock, count, buffer, statusText);
+}
+
+int32_t WriteSCSIBlocks(Asker& asker, std::string_view path, int32_t startBlock, int32_t count,
+                        const ByteBuffer& buffer, std::string_view statusText) {
   ChunkSize();
   if (WriteHook() && count > 0 && !WriteHook()(path, startBlock, count)) {
     WriteLog("WB refused by the write hook: " + std::string(path) + ", " + Str(startBlock) + ", " + Str(count));
@@ -685,7 +732,7 @@ int32_t WriteSCSIBlocks(std::string_view path, int32_t startBlock, int32_t count
   }
   if (count == 0) return kDone;
   if (KindOfBlockPath(path) == BlockPathKind::Device)
-    return WriteDevice(path, startBlock, count, buffer.data(), statusText);
+    return WriteDevice(asker, path, startBlock, count, buffer.data(), statusText);
   return WriteImage(path, startBlock, count, buffer.data());
 }
 
@@ -704,14 +751,10 @@ double GetBlockCount(std::string_view path) {
     }
     return blocks;
   }
-  DeviceGuard guard;
-  if (!guard.acquired()) {
-    WriteLog("Device busy; block count of " + std::string(path) + " refused");
-    return 1;
-  }
-  const int64_t code = LeadingNumber(path);
-  const int ha = HostAdapterOfCode(code), id = ScsiIdOfCode(code);
-  ScsiCommand& scsi = CurrentScsi();
+  DeviceTransfer device(path, "block count of ");
+  if (!device.acquired()) return 1;
+  const int ha = device.ha(), id = device.id();
+  ScsiCommand& scsi = device.Addressed();
   int retries = 0;
   // Runs one step; false when the count has to give up.
   auto step = [&](auto&& f, bool& skipped) -> bool {
@@ -737,8 +780,6 @@ double GetBlockCount(std::string_view path) {
   };
   int t = 0;
   bool skipped = false;
-  scsi.SCSIID = id;
-  scsi.HostAdapter = ha;
   if (!step([&] {
         const auto inq = scsi.Inquiry();
         t = inq.empty() ? 0 : inq[0];

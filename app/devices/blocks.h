@@ -25,6 +25,8 @@
 
 namespace velunor {
 
+class Asker;
+
 inline constexpr int32_t kBlockSize = 512;
 inline constexpr int32_t kSplitBlocks = 4194240;  // blocks in a full image part (2,147,450,880 bytes)
 inline constexpr uint8_t kDone = 2;
@@ -94,10 +96,15 @@ void SetRawBlockReader(RawBlockReader reader);  // empty restores the default
 
 // Reads count blocks from startBlock into buffer (count * 512 bytes; in mode 1, count * 512 + 512 bytes
 // with a zero first block). statusText replaces the first line of the progress text; kNoStatusDisplay
-// keeps the progress window away.
+// keeps the progress window away. A device read puts its questions (the read-failure alert, the question
+// after the progress window's Cancel) to the asker; the forms without one put them to the program's prompter.
+uint8_t ReadSCSIBlocks(Asker& asker, std::string_view path, int32_t startBlock, int32_t count, ByteBuffer& buffer,
+                       std::string_view statusText = {}, int32_t mode = 0);
 uint8_t ReadSCSIBlocks(std::string_view path, int32_t startBlock, int32_t count, ByteBuffer& buffer,
                        std::string_view statusText = {}, int32_t mode = 0);
 // Writes count blocks from the buffer (count * 512 bytes) at startBlock.
+int32_t WriteSCSIBlocks(Asker& asker, std::string_view path, int32_t startBlock, int32_t count,
+                        const ByteBuffer& buffer, std::string_view statusText = {});
 int32_t WriteSCSIBlocks(std::string_view path, int32_t startBlock, int32_t count, const ByteBuffer& buffer,
                         std::string_view statusText = {});
 // A test hook that runs before every block write (device, image or PC file), with the path, the first block

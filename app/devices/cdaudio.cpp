@@ -96,7 +96,7 @@ void cToc::fInit(int32_t driveIndex) {
   totalSectors_ = 0;
   cddbId_ = 0;
   drive_ = driveIndex;
-  CdLibrary& lib = CurrentCdLibrary();
+  CdLibrary& lib = *lib_;
   RaiseCDRipError("cCDToc.fInit", lib.ReadToc(), true);
   const int32_t count = lib.GetNumTocEntries();
   if (count <= 0) return;
@@ -113,7 +113,7 @@ void cToc::fInit(int32_t driveIndex) {
 }
 
 void cToc::Refresh() {
-  CurrentCdLibrary().SetActiveCDROM(drive_);
+  (*lib_).SetActiveCDROM(drive_);
   fInit(drive_);
 }
 
@@ -144,19 +144,19 @@ std::string cToc::CDDBQuery() const {
 
 // ---- cDrive ---------------------------------------------------------------------------------------------
 
-void cDrive::MakeActive() { CurrentCdLibrary().SetActiveCDROM(index_); }
+void cDrive::MakeActive() { (*lib_).SetActiveCDROM(index_); }
 
 void cDrive::fInit(int32_t index) {
   changed_ = false;
   index_ = index;
   MakeActive();
-  RaiseCDRipError("cCDDriveInfo.fInit", CurrentCdLibrary().GetCDROMParameters(p_), true);
+  RaiseCDRipError("cCDDriveInfo.fInit", (*lib_).GetCDROMParameters(p_), true);
 }
 
 void cDrive::Apply() {
   if (!changed_) return;
   MakeActive();
-  RaiseCDRipError("cCDDriveInfo.Apply", CurrentCdLibrary().SetCDROMParameters(p_), true);
+  RaiseCDRipError("cCDDriveInfo.Apply", (*lib_).SetCDROMParameters(p_), true);
   changed_ = false;
 }
 
@@ -168,61 +168,61 @@ std::string cDrive::Name() const {
 
 std::shared_ptr<cToc> cDrive::TOC() {
   MakeActive();
-  auto toc = std::make_shared<cToc>();
+  auto toc = std::make_shared<cToc>(*lib_);
   toc->fInit(index_);
   return toc;
 }
 
 bool cDrive::IsUnitReady() {
   MakeActive();
-  return CurrentCdLibrary().IsUnitReady();
+  return (*lib_).IsUnitReady();
 }
 
 bool cDrive::IsAudioPlaying() {
   MakeActive();
-  return CurrentCdLibrary().IsAudioPlaying();
+  return (*lib_).IsAudioPlaying();
 }
 
 void cDrive::EjectCD() {
   MakeActive();
-  CurrentCdLibrary().EjectCD(true);
+  (*lib_).EjectCD(true);
 }
 
 void cDrive::CloseCD() {
   MakeActive();
-  CurrentCdLibrary().EjectCD(false);
+  (*lib_).EjectCD(false);
 }
 
 void cDrive::PlayCDTrack(int32_t track) {
-  RaiseCDRipError("cCDDriveInfo.PlayCDTrack", CurrentCdLibrary().PlayTrack(track - 1), true);
+  RaiseCDRipError("cCDDriveInfo.PlayCDTrack", (*lib_).PlayTrack(track - 1), true);
 }
 
-void cDrive::PauseCD() { RaiseCDRipError("cCDDriveInfo.PauseCD", CurrentCdLibrary().PauseCD(true), true); }
-void cDrive::UnpauseCD() { RaiseCDRipError("cCDDriveInfo.UnpauseCD", CurrentCdLibrary().PauseCD(false), true); }
-void cDrive::StopCD() { RaiseCDRipError("cCDDriveInfo.StopCD", CurrentCdLibrary().StopPlayTrack(), true); }
+void cDrive::PauseCD() { RaiseCDRipError("cCDDriveInfo.PauseCD", (*lib_).PauseCD(true), true); }
+void cDrive::UnpauseCD() { RaiseCDRipError("cCDDriveInfo.UnpauseCD", (*lib_).PauseCD(false), true); }
+void cDrive::StopCD() { RaiseCDRipError("cCDDriveInfo.StopCD", (*lib_).StopPlayTrack(), true); }
 
 // ---- cCDRip ---------------------------------------------------------------------------------------------
 
 void cCDRip::Create(const std::string& settingsPath) {
   if (initialised_) return;
-  const int32_t r = CurrentCdLibrary().Init(settingsPath);
+  const int32_t r = (*lib_).Init(settingsPath);
   if (r == 0) initialised_ = true;
   RaiseCDRipError("cCDDriveRip_Create", r, true);
 }
 
 int32_t cCDRip::CDDriveCount() const {
   if (!initialised_) RaiseCDRipError("cCDRip.CDDriveCount", 1, false);
-  return CurrentCdLibrary().GetNumCDROM();
+  return (*lib_).GetNumCDROM();
 }
 
 std::shared_ptr<cDrive> cCDRip::CDDrive(int32_t index) const {
-  auto d = std::make_shared<cDrive>();
+  auto d = std::make_shared<cDrive>(*lib_);
   d->fInit(index - 1);
   return d;
 }
 
-int32_t cCDRip::ActiveCDDriveIndex() const { return CurrentCdLibrary().GetActiveCDROM() + 1; }
-int32_t cCDRip::Version() const { return CurrentCdLibrary().Version(); }
+int32_t cCDRip::ActiveCDDriveIndex() const { return (*lib_).GetActiveCDROM() + 1; }
+int32_t cCDRip::Version() const { return (*lib_).Version(); }
 
 // ---- cCDTrackRipper -------------------------------------------------------------------------------------
 
@@ -244,8 +244,8 @@ void cCDTrackRipper::CreateForSection(int32_t drive, int32_t start, int32_t end)
   if (!CloseRipper()) return;
   start_ = end_ = 0;
   drive_ = drive;
-  CurrentCdLibrary().SetActiveCDROM(drive);
-  cToc toc;
+  (*lib_).SetActiveCDROM(drive);
+  cToc toc(*lib_);
   toc.fInit(drive);
   const int32_t total = toc.TotalLengthSectors();
   if (start >= 0 && start < total && start < end && end < total) {
@@ -271,7 +271,7 @@ bool cCDTrackRipper::CreateBuffer(int32_t bytes) {
 
 bool cCDTrackRipper::OpenRipper() {
   if (!CloseRipper()) return false;
-  CdLibrary& lib = CurrentCdLibrary();
+  CdLibrary& lib = *lib_;
   lib.SetActiveCDROM(drive_);
   percent_ = 0;
   int32_t size = 0;
@@ -293,7 +293,7 @@ bool cCDTrackRipper::Read() {
     readSize_ = 0;
     return false;
   }
-  CdLibrary& lib = CurrentCdLibrary();
+  CdLibrary& lib = *lib_;
   int32_t bytes = 0;
   const int32_t r = lib.RipChunk(buffer_.data(), bytes, false);
   // The library never delivers more than the buffer holds; a count outside it is cut to it.
@@ -320,7 +320,7 @@ bool cCDTrackRipper::Read() {
 bool cCDTrackRipper::CloseRipper() {
   if (!open_) return true;
   open_ = false;
-  CdLibrary& lib = CurrentCdLibrary();
+  CdLibrary& lib = *lib_;
   jitter_ = lib.GetNumberOfJitterErrors();
   const int32_t r = lib.CloseRipper();
   RaiseCDRipError("cCDTrackRipper.CloseRipper", r, true);

@@ -63,6 +63,8 @@ class cTocEntry {
 
 class cToc {
  public:
+  cToc() : lib_(&SystemCdLibrary()) {}
+  explicit cToc(CdLibrary& library) : lib_(&library) {}
   void fInit(int32_t driveIndex);
   void Refresh();
   int32_t Count() const { return static_cast<int32_t>(entries_.size()); }
@@ -75,6 +77,7 @@ class cToc {
 
  private:
   void ComputeCDDBId();
+  CdLibrary* lib_;
   int32_t drive_ = 0;
   std::vector<cTocEntry> entries_;
   int32_t totalSectors_ = 0;
@@ -83,6 +86,8 @@ class cToc {
 
 class cDrive {
  public:
+  cDrive() : lib_(&SystemCdLibrary()) {}
+  explicit cDrive(CdLibrary& library) : lib_(&library) {}
   void fInit(int32_t index);
   void Refresh() { fInit(index_); }
   void Apply();
@@ -130,13 +135,18 @@ class cDrive {
     }
   }
   void MakeActive();
+  CdLibrary* lib_;
   int32_t index_ = 0;
   CdDriveParams p_;
   bool changed_ = false;
 };
 
+// Each object works on the library it was made with (the system's by default); the drives and tables of
+// contents it hands out use the same one.
 class cCDRip {
  public:
+  cCDRip() : lib_(&SystemCdLibrary()) {}
+  explicit cCDRip(CdLibrary& library) : lib_(&library) {}
   // settingsPath: the library's settings file, or a CD image file that stands for the one drive.
   void Create(const std::string& settingsPath);
   bool Initialised() const { return initialised_; }
@@ -146,12 +156,14 @@ class cCDRip {
   int32_t Version() const;
 
  private:
+  CdLibrary* lib_;
   bool initialised_ = false;
 };
 
 class cCDTrackRipper {
  public:
-  cCDTrackRipper() = default;
+  cCDTrackRipper() : lib_(&SystemCdLibrary()) {}
+  explicit cCDTrackRipper(CdLibrary& library) : lib_(&library) {}
   ~cCDTrackRipper();
   cCDTrackRipper(const cCDTrackRipper&) = delete;
   cCDTrackRipper& operator=(const cCDTrackRipper&) = delete;
@@ -172,6 +184,7 @@ class cCDTrackRipper {
 
  private:
   bool CreateBuffer(int32_t bytes);
+  CdLibrary* lib_;
   int32_t start_ = 0, end_ = 0, drive_ = 0;
   bool open_ = false;
   std::vector<uint8_t> buffer_;

@@ -24,6 +24,7 @@
 #include "foundation/paths.h"
 #include "foundation/process.h"
 #include "foundation/prompts.h"
+#include "foundation/question.h"
 #include "foundation/status.h"
 
 namespace velunor {
@@ -133,16 +134,32 @@ class ImageWriter {
   bool placed_ = false;
 };
 
+// The file chooser of the image commands.
+std::string ChooseImageFile(Asker& asker, std::string_view fileName, std::string_view filter, bool open) {
+  Question q;
+  q.kind = QuestionKind::ChooseFile;
+  q.file.fileName = std::string(fileName);
+  q.file.filter = std::string(filter);
+  q.file.open = open;
+  q.file.title = open ? "Open File" : "Save File As";
+  return asker.Put(q).text.value_or(std::string());
+}
+
 }  // namespace
 
 int32_t GetCopyBlockCount(std::string_view path, int32_t& startBlock, int32_t& endBlock) {
+  PrompterAsker asker(CurrentPrompter());
+  return GetCopyBlockCount(asker, path, startBlock, endBlock);
+}
+
+int32_t GetCopyBlockCount(Asker& asker, std::string_view path, int32_t& startBlock, int32_t& endBlock) {
   (void)startBlock;
   (void)endBlock;
   // An E-mu medium gets its header read first, for the checksum test and repair it offers.
   if (GetDeviceType(path) == family::kEmu) {
     fmtsvc::EmuDiskInfo info;
     ByteBuffer fat, folder;
-    fmtsvc::ReadEmuDiskHeader(path, info, fat, folder);
+    fmtsvc::ReadEmuDiskHeader(asker, path, info, fat, folder);
   }
   const double blocks = GetBlockCount(path);
   return blocks > 0x7fffffff ? 0x7fffffff : static_cast<int32_t>(blocks);
@@ -166,6 +183,12 @@ bool RemoveImageFiles(const std::string& imagePath) {
 
 ImageCopyResult CopyBlocksToImage(std::string_view sourcePath, const std::string& imagePath, int32_t blocks,
                                   std::string_view driveText) {
+  PrompterAsker asker(CurrentPrompter());
+  return CopyBlocksToImage(asker, asker.prompter().IsInteractive(), sourcePath, imagePath, blocks, driveText);
+}
+
+ImageCopyResult CopyBlocksToImage(Asker& asker, bool interactive, std::string_view sourcePath,
+                                  const std::string& imagePath, int32_t blocks, std::string_view driveText) {
   ImageCopyResult result;
   result.blocks = blocks;
   const DeviceOptions options = CurrentOptions<DeviceOptions>();
@@ -190,8 +213,8 @@ ImageCopyResult CopyBlocksToImage(std::string_view sourcePath, const std::string
     const int64_t first = c * chunkBlocks;
     ByteBuffer chunk;
     bool failed = false;
-    if (ReadSCSIBlocks(sourcePath, static_cast<int32_t>(first), static_cast<int32_t>(n), chunk, kNoStatusDisplay) !=
-        kDone) {
+    if (ReadSCSIBlocks(asker, sourcePath, static_cast<int32_t>(first), static_cast<int32_t>(n), chunk,
+                       kNoStatusDisplay) != kDone) {
       failed = true;
       result.readErrors = true;
       const std::string line = "Error in reading sector " + Str(first) + " for " + Str(n) + " sectors.";
@@ -206,7 +229,7 @@ ImageCopyResult CopyBlocksToImage(std::string_view sourcePath, const std::string
                        "...",
                    true);
           ByteBuffer one;
-          if (ReadSCSIBlocks(sourcePath, static_cast<int32_t>(first + i), 1, one, kNoStatusDisplay) != kDone) {
+          if (ReadSCSIBlocks(asker, sourcePath, static_cast<int32_t>(first + i), 1, one, kNoStatusDisplay) != kDone) {
             WriteLog("Failed reading sector " + Str(i) + " in block " + Str(first) + "!", true);
             result.errorReport += kCrLf + "Sector " + Str(first) + kCrLf + "Failed reading sector " + Str(i) + " also.";
             SetStatusText(status + "Sector " + Str(first) + kCrLf + "Failed reading sector " + Str(i) + " also.");
@@ -235,7 +258,7 @@ ImageCopyResult CopyBlocksToImage(std::string_view sourcePath, const std::string
     lastPercent = percent;
     ShowStatus(0);
     if (CancelFlag()) {
-      if (Ask("Do you want to cancel this operation?", kYesNo | kQuestion) == kYes) {
+      if (asker.Message("Do you want to cancel this operation?", kYesNo | kQuestion) == kYes) {
         result.cancelled = true;
         break;
       }
@@ -258,16 +281,17 @@ ImageCopyResult CopyBlocksToImage(std::string_view sourcePath, const std::string
       if (out) fs::rename(tmp, log, ec);
     }
     // The viewer is only offered to someone who can see it, and the copy does not wait for it to close.
-    if (!CurrentPrompter().IsInteractive())
+    if (!interactive)
       WriteLog("There were errors reading this device; the log is " + log.string());
-    else if (Ask("There were errors reading this device; a log was written called VirtualDriveLog.log in your "
+    else if (asker.Message(
+                 "There were errors reading this device; a log was written called VirtualDriveLog.log in your "
                  "Morphane folder. Click Yes to view it.",
                  kYesNo | kQuestion) == kYes)
       StartProgram({"xdg-open", log.string()});
   }
   if (result.cancelled) {
-    if (Ask("Do you want to keep this Virtual Drive? (The Virtual Drive was not completely written.)",
-            kYesNo | kQuestion) != kYes) {
+    if (asker.Message("Do you want to keep this Virtual Drive? (The Virtual Drive was not completely written.)",
+                      kYesNo | kQuestion) != kYes) {
       image.Discard();
       result.kept = false;
       return result;
@@ -279,11 +303,17 @@ ImageCopyResult CopyBlocksToImage(std::string_view sourcePath, const std::string
 }
 
 int32_t CopyDriveToVirtualDrive(std::string_view devicePath, std::string_view driveText) {
+  PrompterAsker asker(CurrentPrompter());
+  return CopyDriveToVirtualDrive(asker, asker.prompter().IsInteractive(), devicePath, driveText);
+}
+
+int32_t CopyDriveToVirtualDrive(Asker& asker, bool interactive, std::string_view devicePath,
+                                std::string_view driveText) {
   WriteLog("DeviceCode before Read Capacity: " + std::string(devicePath));
   int32_t s = 0, e = 0;
-  const int32_t blocks = GetCopyBlockCount(devicePath, s, e);
+  const int32_t blocks = GetCopyBlockCount(asker, devicePath, s, e);
   if (blocks == 0) {
-    Ask("Your source is reporting zero capcity. Morphane cannot copy this drive.", kOKOnly);
+    asker.Message("Your source is reporting zero capcity. Morphane cannot copy this drive.", kOKOnly);
     return 1;
   }
   WriteLog("DriveText: " + std::string(driveText));
@@ -291,12 +321,13 @@ int32_t CopyDriveToVirtualDrive(std::string_view devicePath, std::string_view dr
   for (;;) {
     std::string name = MakeLegalName(driveText);
     while (!name.empty() && name.back() == ' ') name.pop_back();
-    path = ShowFileDialog({}, name + ".*", "Virtual Drives|*.img|Nero Extension (*.nrg)|*.nrg|ISO Extension (*.iso)|*.iso",
-                          false, false, "Save File As");
+    path = ChooseImageFile(asker, name + ".*",
+                           "Virtual Drives|*.img|Nero Extension (*.nrg)|*.nrg|ISO Extension (*.iso)|*.iso", false);
     if (path.empty()) return 0;
     const double freeBlocks = std::floor(DiskFreeSpace(fs::path(path).parent_path().string()) / kBlockSize);
     if (freeBlocks >= blocks) break;
-    const int a = Ask("Error: Not enough space on Drive " + fs::path(path).parent_path().string() + "." + kCrLf +
+    const int a =
+        asker.Message("Error: Not enough space on Drive " + fs::path(path).parent_path().string() + "." + kCrLf +
                           Str(blocks) + " blocks are needed, while only " + Plain(freeBlocks) + " blocks are free." +
                           kCrLf + kCrLf + "Click Yes to continue, No to retry, or Cancel to cancel.",
                       kYesNoCancel | kQuestion);
@@ -304,33 +335,38 @@ int32_t CopyDriveToVirtualDrive(std::string_view devicePath, std::string_view dr
     if (a == kCancel) return 1;
   }
   try {
-    const ImageCopyResult r = CopyBlocksToImage(devicePath, path, blocks, driveText);
+    const ImageCopyResult r = CopyBlocksToImage(asker, interactive, devicePath, path, blocks, driveText);
     if (!r.kept) return 0;
     const int fam = r.cancelled ? 0 : GetDeviceType("{" + path + "}");
-    AddVirtualDrive(path, 1, fam);
+    AddVirtualDrive(asker, path, 1, fam);
     std::error_code ec;
     const double length = static_cast<double>(fs::file_size(path, ec));
-    Ask(path + " written; " + Plain(length / 2048) + " sectors (" + Plain(length) + " bytes; " +
-            Plain(length / 1024000) + "mb) written, 0 blocks cleaned.",
-        kOKOnly);
+    asker.Message(path + " written; " + Plain(length / 2048) + " sectors (" + Plain(length) + " bytes; " +
+                      Plain(length / 1024000) + "mb) written, 0 blocks cleaned.",
+                  kOKOnly);
   } catch (const Cancelled&) {
     throw;
   } catch (const Error& ex) {
-    Ask("An error has occured reading this drive; Error " + Str(ex.number()) + ". Do you want to continue?",
-        kYesNo | kQuestion);
+    asker.Message("An error has occured reading this drive; Error " + Str(ex.number()) + ". Do you want to continue?",
+                  kYesNo | kQuestion);
   }
   return 0;
 }
 
 bool WriteImageToDevice(const std::string& imagePath, std::string_view devicePath) {
+  PrompterAsker asker(CurrentPrompter());
+  return WriteImageToDevice(asker, imagePath, devicePath);
+}
+
+bool WriteImageToDevice(Asker& asker, const std::string& imagePath, std::string_view devicePath) {
   const std::string image = "{" + imagePath + "}";
   int32_t s = 0, e = 0;
-  int64_t total = GetCopyBlockCount(image, s, e);
+  int64_t total = GetCopyBlockCount(asker, image, s, e);
   const double deviceBlocks = GetBlockCount(devicePath);
   if (deviceBlocks < total) {
-    if (Ask("The image holds " + Str(total) + " blocks, but the device holds only " + Plain(deviceBlocks) +
-                " blocks." + kCrLf + "Write only the blocks that fit?",
-            kOKCancel | kExclamation) != kOK)
+    if (asker.Message("The image holds " + Str(total) + " blocks, but the device holds only " + Plain(deviceBlocks) +
+                          " blocks." + kCrLf + "Write only the blocks that fit?",
+                      kOKCancel | kExclamation) != kOK)
       return false;
     total = static_cast<int64_t>(deviceBlocks);
   }
@@ -346,10 +382,10 @@ bool WriteImageToDevice(const std::string& imagePath, std::string_view devicePat
     const int64_t n = std::min<int64_t>(chunkBlocks, total - written);
     const int32_t at = static_cast<int32_t>(c * chunkBlocks);
     ByteBuffer chunk;
-    bool failed = ReadSCSIBlocks(image, at, static_cast<int32_t>(n), chunk, kNoStatusDisplay) != kDone;
-    if (!failed) failed = WriteSCSIBlocks(devicePath, at, static_cast<int32_t>(n), chunk) != kDone;
+    bool failed = ReadSCSIBlocks(asker, image, at, static_cast<int32_t>(n), chunk, kNoStatusDisplay) != kDone;
+    if (!failed) failed = WriteSCSIBlocks(asker, devicePath, at, static_cast<int32_t>(n), chunk) != kDone;
     written += n;
-    if (failed && Ask("Writing failed. Do you want to continue?", kYesNo | kQuestion) != kYes) {
+    if (failed && asker.Message("Writing failed. Do you want to continue?", kYesNo | kQuestion) != kYes) {
       ok = false;
       break;
     }
@@ -361,7 +397,7 @@ bool WriteImageToDevice(const std::string& imagePath, std::string_view devicePat
     }
     ShowStatus(0);
     if (CancelFlag()) {
-      if (Ask("Do you want to cancel this operation?", kYesNo | kQuestion) == kYes) return false;
+      if (asker.Message("Do you want to cancel this operation?", kYesNo | kQuestion) == kYes) return false;
       SetCancelFlag(false);
     }
   }
@@ -369,13 +405,17 @@ bool WriteImageToDevice(const std::string& imagePath, std::string_view devicePat
 }
 
 int32_t WriteVirtualDriveToDrive(std::string_view devicePath, std::string_view deviceCaption) {
-  const std::string path =
-      ShowFileDialog({}, "*.img;*.nrg;*.iso", "Virtual Drives|*.img;*.nrg;*.iso", true, false, "Open File");
+  PrompterAsker asker(CurrentPrompter());
+  return WriteVirtualDriveToDrive(asker, devicePath, deviceCaption);
+}
+
+int32_t WriteVirtualDriveToDrive(Asker& asker, std::string_view devicePath, std::string_view deviceCaption) {
+  const std::string path = ChooseImageFile(asker, "*.img;*.nrg;*.iso", "Virtual Drives|*.img;*.nrg;*.iso", true);
   if (path.empty()) return 0;
-  if (Ask("Are you sure you want to overwrite what is on " + std::string(deviceCaption) + "?",
-          kOKCancel | kExclamation) != kOK)
+  if (asker.Message("Are you sure you want to overwrite what is on " + std::string(deviceCaption) + "?",
+                    kOKCancel | kExclamation) != kOK)
     return 0;
-  WriteImageToDevice(path, devicePath);
+  WriteImageToDevice(asker, path, devicePath);
   return 0;
 }
 

@@ -15,8 +15,14 @@
 
 namespace velunor {
 
+class Asker;
+
+// Every routine that asks puts its questions to the asker it is given; the forms without one put them to the
+// program's prompter (and take "someone sees the questions" from it).
+
 // Blocks to copy from a device path or "{image}" path: GetBlockCount as a 32-bit number. The two
 // arguments are left unchanged.
+int32_t GetCopyBlockCount(Asker& asker, std::string_view path, int32_t& startBlock, int32_t& endBlock);
 int32_t GetCopyBlockCount(std::string_view path, int32_t& startBlock, int32_t& endBlock);
 
 struct ImageCopyResult {
@@ -30,6 +36,9 @@ struct ImageCopyResult {
 
 // Copies blocks 0 .. blocks - 1 of sourcePath (any block path) into imagePath, with the status window,
 // cancel poll, sector retry and padding. Asks "Do you want to keep this Virtual Drive? ..." when cancelled.
+// The viewer of the copy log is offered only when someone sees the questions (interactive).
+ImageCopyResult CopyBlocksToImage(Asker& asker, bool interactive, std::string_view sourcePath,
+                                  const std::string& imagePath, int32_t blocks, std::string_view driveText);
 ImageCopyResult CopyBlocksToImage(std::string_view sourcePath, const std::string& imagePath, int32_t blocks,
                                   std::string_view driveText);
 
@@ -40,11 +49,15 @@ bool RemoveImageFiles(const std::string& imagePath);
 
 // The menu commands: ask for the image file, copy, register the image; 1 when the device reports no blocks
 // or the user cancels at the free-space question, else 0.
+int32_t CopyDriveToVirtualDrive(Asker& asker, bool interactive, std::string_view devicePath,
+                                std::string_view driveText);
 int32_t CopyDriveToVirtualDrive(std::string_view devicePath, std::string_view driveText);
 // Asks for an image and writes it onto the device (after checking that it fits); always 0.
+int32_t WriteVirtualDriveToDrive(Asker& asker, std::string_view devicePath, std::string_view deviceCaption);
 int32_t WriteVirtualDriveToDrive(std::string_view devicePath, std::string_view deviceCaption);
 // The write-back without the dialogs: false when the image does not fit and the user declined, or when a
 // write failed and the user stopped.
+bool WriteImageToDevice(Asker& asker, const std::string& imagePath, std::string_view devicePath);
 bool WriteImageToDevice(const std::string& imagePath, std::string_view devicePath);
 
 }  // namespace velunor

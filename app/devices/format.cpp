@@ -13,6 +13,7 @@
 #include "foundation/log.h"
 #include "foundation/numbers.h"
 #include "foundation/prompts.h"
+#include "foundation/question.h"
 #include "foundation/status.h"
 #include "foundation/templates.h"
 
@@ -58,11 +59,12 @@ class StatusScope {
 // Every write of one format, checked; the first failure is remembered and reported once.
 class BlockWriter {
  public:
-  BlockWriter(std::string path, std::string family) : path_(std::move(path)), family_(std::move(family)) {}
+  BlockWriter(Asker& asker, std::string path, std::string family)
+      : asker_(asker), path_(std::move(path)), family_(std::move(family)) {}
   bool Put(int64_t block, int64_t count, const ByteBuffer& buf) {
     if (failed_) return false;
     if (block < 0 || count < 0 || block + count > 0x7fffffff ||
-        WriteSCSIBlocks(path_, static_cast<int32_t>(block), static_cast<int32_t>(count), buf) != kDone) {
+        WriteSCSIBlocks(asker_, path_, static_cast<int32_t>(block), static_cast<int32_t>(count), buf) != kDone) {
       failed_ = true;
       failedBlock_ = block;
       WriteLog(family_ + " format of " + path_ + ": writing " + std::to_string(count) + " blocks at block " +
@@ -73,13 +75,14 @@ class BlockWriter {
   bool failed() const { return failed_; }
   // Shows the failure; the format's result 0.
   uint8_t Report() const {
-    Ask(family_ + " format failed: writing block " + std::to_string(failedBlock_) + " of " + path_ +
-            " did not succeed. The drive is not formatted.",
-        kOKOnly | kCritical);
+    asker_.Message(family_ + " format failed: writing block " + std::to_string(failedBlock_) + " of " + path_ +
+                       " did not succeed. The drive is not formatted.",
+                   kOKOnly | kCritical);
     return 0;
   }
 
  private:
+  Asker& asker_;
   std::string path_, family_;
   bool failed_ = false;
   int64_t failedBlock_ = 0;
@@ -107,11 +110,11 @@ std::string FindSuppliedFile(const std::string& name) {
 
 // ---- Akai -----------------------------------------------------------------------------------------------
 
-uint8_t FormatAkai(const std::string& path, int32_t total, int32_t partitionMB) {
+uint8_t FormatAkai(Asker& asker, const std::string& path, int32_t total, int32_t partitionMB) {
   ByteBuffer header;
   if (GetTemplate(header, kAkaiPartitionTemplateTag) < 0 || header.size() != kAkaiPartitionTemplateBytes) {
-    Ask("The Akai partition template is missing from the template file; Akai drives cannot be formatted.",
-        kOKOnly | kCritical);
+    asker.Message("The Akai partition template is missing from the template file; Akai drives cannot be formatted.",
+                  kOKOnly | kCritical);
     return 2;
   }
   const AkaiLayout lay = ComputeAkaiLayout(total, partitionMB);
@@ -130,7 +133,7 @@ uint8_t FormatAkai(const std::string& path, int32_t total, int32_t partitionMB) 
   header[close] = (totalMB % 2) ? 128 : 0;
   header[close + 1] = static_cast<uint8_t>(std::min(totalMB / 2, 255));
 
-  BlockWriter w(path, "Akai");
+  BlockWriter w(asker, path, "Akai");
   for (int32_t i = 1; i < lay.partitions; ++i) {
     SetAkaiPartitionSize(header, i == lay.partitions - 1 ? lay.lastMB : lay.partitionMB);
     if (!w.Put(static_cast<int64_t>(i) * lay.partitionMB * kBlocksPerMB, kAkaiHeaderBlocks, header)) return w.Report();
@@ -142,8 +145,9 @@ uint8_t FormatAkai(const std::string& path, int32_t total, int32_t partitionMB) 
 
 // ---- E-mu -----------------------------------------------------------------------------------------------
 
-uint8_t RebuildEmuBootBlock(const std::string& path, int32_t total, std::string_view magic) {
-  if (Ask("You have the Boot Sector Only option set in the Format Options-Emu. This option assumes that your Emu "
+uint8_t RebuildEmuBootBlock(Asker& asker, const std::string& path, int32_t total, std::string_view magic) {
+  if (asker.Message(
+          "You have the Boot Sector Only option set in the Format Options-Emu. This option assumes that your Emu "
           "drive is intact except for the first sector, commonly called the Boot Sector.\r\n\r\nMorphane will take "
           "the intact information and build your boot sector again to it's original status. It will not write to "
           "any other part fo your disk.\r\n\r\nContinue?",
@@ -151,8 +155,9 @@ uint8_t RebuildEmuBootBlock(const std::string& path, int32_t total, std::string_
     return 0;
   const int32_t readBlocks = std::min(600, total);
   ByteBuffer area;
-  if (readBlocks < 2 || ReadSCSIBlocks(path, 0, readBlocks, area, kNoStatusDisplay) != kDone) {
-    Ask("Emu Boot Sector reconstruction failed: the first blocks of the disk could not be read.", kOKOnly | kCritical);
+  if (readBlocks < 2 || ReadSCSIBlocks(asker, path, 0, readBlocks, area, kNoStatusDisplay) != kDone) {
+    asker.Message("Emu Boot Sector reconstruction failed: the first blocks of the disk could not be read.",
+                  kOKOnly | kCritical);
     return 0;
   }
   int32_t b = -1;
@@ -164,7 +169,7 @@ uint8_t RebuildEmuBootBlock(const std::string& path, int32_t total, std::string_
     }
   }
   if (b < 2) {
-    Ask("Emu Boot Sector reconstruction failed: no folder list was found on this disk.", kOKOnly | kCritical);
+    asker.Message("Emu Boot Sector reconstruction failed: no folder list was found on this disk.", kOKOnly | kCritical);
     return 0;
   }
   int32_t d = 900;
@@ -180,7 +185,8 @@ uint8_t RebuildEmuBootBlock(const std::string& path, int32_t total, std::string_
       if (GetWordLE(area, static_cast<int64_t>(blk) * kBlockSize) != lead) dataStart = blk;
   }
   if (dataStart < 0 || dataStart < d) {
-    Ask("Emu Boot Sector reconstruction failed: the start of the data area was not found.", kOKOnly | kCritical);
+    asker.Message("Emu Boot Sector reconstruction failed: the start of the data area was not found.",
+                  kOKOnly | kCritical);
     return 0;
   }
   ByteBuffer boot = area.Slice(0, kBlockSize);
@@ -198,15 +204,16 @@ uint8_t RebuildEmuBootBlock(const std::string& path, int32_t total, std::string_
   boot[40] = full[40];
   boot[41] = full[41];
   PutLE(boot, 510, fmtsvc::EmuHeaderChecksum(boot), 2);
-  if (Ask("Emu Boot Sector reconstruction completed. Write to disk?", kOKCancel | kQuestion) == kCancel) return 1;
-  BlockWriter w(path, "Emu");
+  if (asker.Message("Emu Boot Sector reconstruction completed. Write to disk?", kOKCancel | kQuestion) == kCancel)
+    return 1;
+  BlockWriter w(asker, path, "Emu");
   if (!w.Put(0, 1, boot)) return w.Report();
   return 1;
 }
 
-uint8_t FormatEmu(const std::string& path, int32_t total, int32_t fam) {
+uint8_t FormatEmu(Asker& asker, const std::string& path, int32_t total, int32_t fam) {
   const std::string_view magic = fam == family::kEmuEmaxII ? "EMX2" : "EMU3";
-  if (CurrentOptions<DeviceOptions>().emuFormatBootSectorOnly) return RebuildEmuBootBlock(path, total, magic);
+  if (CurrentOptions<DeviceOptions>().emuFormatBootSectorOnly) return RebuildEmuBootBlock(asker, path, total, magic);
   const EmuGeometry g = ComputeEmuGeometry(total);
   const int64_t headBlocks = static_cast<int64_t>(g.folderStart) + g.folderBlocks;
   ByteBuffer head(static_cast<size_t>(headBlocks) * kBlockSize);
@@ -220,7 +227,7 @@ uint8_t FormatEmu(const std::string& path, int32_t total, int32_t fam) {
   head[folder + 17] = 64;
   for (int64_t i = 18; i < 32; ++i) head[folder + i] = 255;
 
-  BlockWriter w(path, DisplayName(fam));
+  BlockWriter w(asker, path, DisplayName(fam));
   if (!w.Put(0, headBlocks, head)) return w.Report();
   const int32_t fill = (g.folderBlocks * 10 + 101) & 0xFFFF;
   ByteBuffer bees(static_cast<size_t>(fill) * kBlockSize);
@@ -231,17 +238,17 @@ uint8_t FormatEmu(const std::string& path, int32_t total, int32_t fam) {
 
 // ---- Ensoniq --------------------------------------------------------------------------------------------
 
-uint8_t FormatEnsoniq(const std::string& path, int32_t total) {
+uint8_t FormatEnsoniq(Asker& asker, const std::string& path, int32_t total) {
   const DeviceOptions options = CurrentOptions<DeviceOptions>();
   std::string label = options.ensoniqDriveLabel;
   if (options.promptDriveLabel) {
-    const auto answer = CurrentPrompter().Input("Please input your desired Drive Label (7 characters max).",
-                                                "Enter Ensoniq Drive Label", "");
+    const auto answer =
+        asker.Input("Please input your desired Drive Label (7 characters max).", "Enter Ensoniq Drive Label", "");
     label = answer.value_or("").substr(0, 7);
     for (char& c : label)
       if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   }
-  BlockWriter w(path, "Ensoniq");
+  BlockWriter w(asker, path, "Ensoniq");
   if (!w.Put(0, 5, BuildEnsoniqSystemBlocks(total, label))) return w.Report();
   const int32_t fatBlocks = EnsoniqFatBlocks(total);
   constexpr int32_t kChunk = 128;
@@ -264,7 +271,8 @@ uint8_t FormatEnsoniq(const std::string& path, int32_t total) {
     osFile = options.ensoniqOSFile;
   }
   if (!osFile.empty() && KindOfBlockPath(path) == BlockPathKind::VirtualDrive &&
-      Ask("Do you want to write the Ensoniq Operating System on this Virtual Drive?\r\n\r\nUsually it is not "
+      asker.Message(
+          "Do you want to write the Ensoniq Operating System on this Virtual Drive?\r\n\r\nUsually it is not "
           "recommended to write the operating system onto a CD, as this creates unpredicatable results with the "
           "Direct Macros. However, it does result in a bootable CD.",
           kYesNo | kQuestion) == kNo)
@@ -272,10 +280,10 @@ uint8_t FormatEnsoniq(const std::string& path, int32_t total) {
   if (!osFile.empty()) {
     ByteBuffer image;
     int32_t dirBlock = 3, firstBlock = 0;
-    if (fmtsvc::WriteEnsoniqFile(path, osFile, image, "", 0, dirBlock, firstBlock) != kDone) {
-      Ask("The Ensoniq operating system " + osFile +
-              " could not be written onto the formatted drive; the drive has no operating system.",
-          kOKOnly | kCritical);
+    if (fmtsvc::WriteEnsoniqFile(asker, path, osFile, image, "", 0, dirBlock, firstBlock) != kDone) {
+      asker.Message("The Ensoniq operating system " + osFile +
+                        " could not be written onto the formatted drive; the drive has no operating system.",
+                    kOKOnly | kCritical);
       return 0;
     }
   }
@@ -284,19 +292,20 @@ uint8_t FormatEnsoniq(const std::string& path, int32_t total) {
 
 // ---- Roland S-700 ---------------------------------------------------------------------------------------
 
-uint8_t FormatRoland(const std::string& path, int32_t total) {
+uint8_t FormatRoland(Asker& asker, const std::string& path, int32_t total) {
   total = std::min(total, kRolandMaxBlocks);
   ByteBuffer tpl;
   if (GetTemplate(tpl, kRolandDiskTemplateTag) < 0 || tpl.size() < 286) {
-    Ask("A file needed to format Roland disks or virtual drives is not installed. Please install the setup again.",
+    asker.Message(
+        "A file needed to format Roland disks or virtual drives is not installed. Please install the setup again.",
         kOKOnly | kCritical);
     return 2;
   }
   const DeviceOptions options = CurrentOptions<DeviceOptions>();
   std::string label = options.rolandDriveLabel;
   if (options.promptDriveLabel) {
-    const auto answer = CurrentPrompter().Input("Please input your desired Drive Label (12 characters max).",
-                                                "Enter Roland Drive Label", "");
+    const auto answer =
+        asker.Input("Please input your desired Drive Label (12 characters max).", "Enter Roland Drive Label", "");
     if (!answer || answer->empty()) return 2;
     label = "ID0: " + *answer;
   }
@@ -309,7 +318,7 @@ uint8_t FormatRoland(const std::string& path, int32_t total) {
   for (int64_t i = 276; i <= 285; ++i) tpl[i] = 0;
   tpl.resize((tpl.size() + kBlockSize - 1) / kBlockSize * kBlockSize);
 
-  BlockWriter w(path, "Roland");
+  BlockWriter w(asker, path, "Roland");
   if (!w.Put(0, static_cast<int64_t>(tpl.size()) / kBlockSize, tpl)) return w.Report();
   StatusScope status("Formating to Roland format...\r\nClearing FAT");
   SetStatusText("Formating to Roland format...\r\nWriting FAT");
@@ -440,21 +449,27 @@ ByteBuffer BuildRolandUnitTable(int32_t megabytes) {
 
 uint8_t FormatDriveForFamily(std::string& devicePath, int32_t familyCode, int32_t& size, int32_t akaiPartitionMB,
                              int32_t flags) {
+  PrompterAsker asker(CurrentPrompter());
+  return FormatDriveForFamily(asker, devicePath, familyCode, size, akaiPartitionMB, flags);
+}
+
+uint8_t FormatDriveForFamily(Asker& asker, std::string& devicePath, int32_t familyCode, int32_t& size,
+                             int32_t akaiPartitionMB, int32_t flags) {
   if (familyCode == family::kKurzweil || familyCode == family::kYamaha) return 2;
   const std::string display = DisplayName(familyCode);
   if (display.empty()) return 2;  // no format of this family: nothing written
-  if ((flags & kFormatConfirm) &&
-      Ask("Are you sure you want to format this drive to " + display + " format?", kOKCancel | kQuestion) == kCancel)
+  if ((flags & kFormatConfirm) && asker.Message("Are you sure you want to format this drive to " + display + " format?",
+                                                kOKCancel | kQuestion) == kCancel)
     return 2;
 
   const double deviceBlocks = GetBlockCount(devicePath);
   if (deviceBlocks <= 1) return 0;
   double total = 0;
   if (size > 0 && deviceBlocks < static_cast<double>(size) * kBlocksPerMB) {
-    if (Ask("You have specified this drive be formatted for approximately " + TwoDecimals(size) +
-                "mb, and the drive's maximum capacity is " + TwoDecimals(deviceBlocks / kBlocksPerMB) +
-                "mb.\r\n\r\nFormat full capacity?",
-            kOKCancel) == kCancel)
+    if (asker.Message("You have specified this drive be formatted for approximately " + TwoDecimals(size) +
+                          "mb, and the drive's maximum capacity is " + TwoDecimals(deviceBlocks / kBlocksPerMB) +
+                          "mb.\r\n\r\nFormat full capacity?",
+                      kOKCancel) == kCancel)
       return 2;
     total = std::floor(deviceBlocks / kBlocksPerMB) * kBlocksPerMB;
   } else if (size > 0) {
@@ -472,25 +487,25 @@ uint8_t FormatDriveForFamily(std::string& devicePath, int32_t familyCode, int32_
   switch (familyCode) {
     case family::kAkai:
       blocks = ComputeAkaiLayout(blocks, akaiPartitionMB).totalBlocks;
-      result = FormatAkai(devicePath, blocks, akaiPartitionMB);
+      result = FormatAkai(asker, devicePath, blocks, akaiPartitionMB);
       break;
     case family::kEmu:
     case family::kEmuEmaxII:
-      result = FormatEmu(devicePath, blocks, familyCode);
+      result = FormatEmu(asker, devicePath, blocks, familyCode);
       break;
     case family::kEnsoniq:
-      result = FormatEnsoniq(devicePath, blocks);
+      result = FormatEnsoniq(asker, devicePath, blocks);
       break;
     case family::kRoland:
       blocks = std::min(blocks, kRolandMaxBlocks);
-      result = FormatRoland(devicePath, blocks);
+      result = FormatRoland(asker, devicePath, blocks);
       break;
     default:
       return 2;
   }
   size = blocks;
   if (result != 1) return result;
-  if (flags & kFormatReportDone) Ask(display + " format complete!");
+  if (flags & kFormatReportDone) asker.Message(display + " format complete!");
   if (KindOfBlockPath(devicePath) == BlockPathKind::Device) {
     const int64_t code = LeadingNumber(devicePath);
     const int fam = familyCode == family::kEmuEmaxII ? family::kEmu : familyCode;

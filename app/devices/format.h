@@ -22,6 +22,8 @@
 
 namespace velunor {
 
+class Asker;
+
 // Flag bits of FormatDriveForFamily.
 inline constexpr int32_t kFormatConfirm = 1;     // ask "Are you sure you want to format this drive to ...?"
 inline constexpr int32_t kFormatReportDone = 8;  // show "<family> format complete!"
@@ -34,7 +36,10 @@ inline constexpr int32_t kAkaiPartitionTemplateBytes = 40960;
 // Results: 1 done; 2 refused or cancelled; 0 when the device reports no capacity, the E-mu boot-sector
 // question was cancelled, or a write failed (after a message naming the block).
 // size: in megabytes (0 = the whole medium); on return, the blocks used. On success a numeric device path
-// carries the new family: (code And 63) Or family * 64 (both E-mu kinds as 11).
+// carries the new family: (code And 63) Or family * 64 (both E-mu kinds as 11). The questions and messages go
+// to the asker; the form without one puts them to the program's prompter.
+uint8_t FormatDriveForFamily(Asker& asker, std::string& devicePath, int32_t familyCode, int32_t& size,
+                             int32_t akaiPartitionMB, int32_t flags);
 uint8_t FormatDriveForFamily(std::string& devicePath, int32_t familyCode, int32_t& size, int32_t akaiPartitionMB,
                              int32_t flags);
 

@@ -9,6 +9,7 @@
 #include "foundation/files.h"
 #include "foundation/log.h"
 #include "foundation/prompts.h"
+#include "foundation/question.h"
 #include "foundation/textfields.h"
 
 namespace velunor::fmtsvc {
@@ -49,12 +50,10 @@ bool FixEmuHeaderChecksum(std::string_view devicePath, ByteBuffer& block0) {
   return ok;
 }
 
-int32_t ReadEmuDiskHeader(std::string_view devicePath, EmuDiskInfo& info, ByteBuffer& fat, ByteBuffer& folder) {
-  return ReadEmuDiskHeader(devicePath, info, fat, folder, true);
-}
-
-int32_t ReadEmuDiskHeader(std::string_view devicePath, EmuDiskInfo& info, ByteBuffer& fat, ByteBuffer& folder,
-                          bool mayRepair) {
+namespace {
+// The header read; without an asker the checksum is neither tested nor repaired.
+int32_t ReadEmuHeader(Asker* asker, std::string_view devicePath, EmuDiskInfo& info, ByteBuffer& fat,
+                      ByteBuffer& folder) {
   ByteBuffer b0;
   if (ReadSCSIBlocks(devicePath, 0, 1, b0, kNoStatusDisplay) != kDone || b0.size() < static_cast<size_t>(kBlockSize)) {
     WriteLog("ReadEmuDiskHeader: block 0 of " + std::string(devicePath) + " did not read");
@@ -85,11 +84,12 @@ int32_t ReadEmuDiskHeader(std::string_view devicePath, EmuDiskInfo& info, ByteBu
     return 1;
   }
 
-  if (!mayRepair || EmuHeaderChecksum(b0) == static_cast<uint16_t>(GetWordLE(b0, 510))) return 0;
+  if (!asker || EmuHeaderChecksum(b0) == static_cast<uint16_t>(GetWordLE(b0, 510))) return 0;
   const int64_t warn = CurrentOptions<DeviceOptions>().checksumWarn;
   bool fix = true;
   if (warn == 1 || warn == 2) {
-    fix = Ask("Fix Emu disk?\r\n\r\nYour Emu disk has a checksum flaw that may prevent your Emu sampler (usually older "
+    fix = asker->Message(
+              "Fix Emu disk?\r\n\r\nYour Emu disk has a checksum flaw that may prevent your Emu sampler (usually older "
               "ones) from recognizing the disk. Morphane can easily fix it, with no risk of losing your data. (Click "
               "Help if you would like more information.)",
               kYesNo | kCritical, "Checksum Flaw") == kYes;
@@ -98,6 +98,23 @@ int32_t ReadEmuDiskHeader(std::string_view devicePath, EmuDiskInfo& info, ByteBu
   }
   if (fix) FixEmuHeaderChecksum(devicePath, b0);
   return 0;
+}
+}  // namespace
+
+int32_t ReadEmuDiskHeader(Asker& asker, std::string_view devicePath, EmuDiskInfo& info, ByteBuffer& fat,
+                          ByteBuffer& folder) {
+  return ReadEmuHeader(&asker, devicePath, info, fat, folder);
+}
+
+int32_t ReadEmuDiskHeader(std::string_view devicePath, EmuDiskInfo& info, ByteBuffer& fat, ByteBuffer& folder) {
+  PrompterAsker asker(CurrentPrompter());
+  return ReadEmuHeader(&asker, devicePath, info, fat, folder);
+}
+
+int32_t ReadEmuDiskHeader(std::string_view devicePath, EmuDiskInfo& info, ByteBuffer& fat, ByteBuffer& folder,
+                          bool mayRepair) {
+  if (mayRepair) return ReadEmuDiskHeader(devicePath, info, fat, folder);
+  return ReadEmuHeader(nullptr, devicePath, info, fat, folder);
 }
 
 namespace {
@@ -137,6 +154,13 @@ void SetEnsoniqFileWriter(EnsoniqFileWriter writer) { InstalledWriter() = std::m
 int32_t WriteEnsoniqFile(std::string_view devicePath, std::string_view pcFilePath, ByteBuffer& image,
                          std::string_view folderPath, int32_t firstBlockHint, int32_t& directoryBlock,
                          int32_t& firstBlock) {
+  PrompterAsker asker(CurrentPrompter());
+  return WriteEnsoniqFile(asker, devicePath, pcFilePath, image, folderPath, firstBlockHint, directoryBlock, firstBlock);
+}
+
+int32_t WriteEnsoniqFile(Asker& asker, std::string_view devicePath, std::string_view pcFilePath, ByteBuffer& image,
+                         std::string_view folderPath, int32_t firstBlockHint, int32_t& directoryBlock,
+                         int32_t& firstBlock) {
   if (InstalledWriter())
     return InstalledWriter()(devicePath, pcFilePath, image, folderPath, firstBlockHint, directoryBlock, firstBlock);
   const std::string dev(devicePath);
@@ -171,19 +195,19 @@ int32_t WriteEnsoniqFile(std::string_view devicePath, std::string_view pcFilePat
   }
 
   ByteBuffer b12;
-  if (ReadSCSIBlocks(dev, 1, 2, b12, kNoStatusDisplay) != kDone) return kFailed;
+  if (ReadSCSIBlocks(asker, dev, 1, 2, b12, kNoStatusDisplay) != kDone) return kFailed;
   const int64_t total = GetDWordBE(b12, 14);
   const int64_t freeBlocks = GetDWordBE(b12, 512);
   const int64_t fatBlocks = (total + kEntriesPerFatBlock - 1) / kEntriesPerFatBlock;
   if (freeBlocks < size) {
-    Ask(kNoSpace);
+    asker.Message(kNoSpace);
     return kFailed;
   }
   ByteBuffer dir;
-  if (ReadSCSIBlocks(dev, directoryBlock, 2, dir, kNoStatusDisplay) != kDone) return kFailed;
+  if (ReadSCSIBlocks(asker, dev, directoryBlock, 2, dir, kNoStatusDisplay) != kDone) return kFailed;
   ByteBuffer fat;
   if (fatBlocks <= 0 || fatBlocks > 0x7fffffff ||
-      ReadSCSIBlocks(dev, kEnsoniqFatStart, static_cast<int32_t>(fatBlocks), fat, kNoStatusDisplay) != kDone)
+      ReadSCSIBlocks(asker, dev, kEnsoniqFatStart, static_cast<int32_t>(fatBlocks), fat, kNoStatusDisplay) != kDone)
     return kFailed;
 
   // One run of free blocks, searched from the FAT block that the used count points at (rounded down to a
@@ -203,18 +227,18 @@ int32_t WriteEnsoniqFile(std::string_view devicePath, std::string_view pcFilePat
     return runLength >= size;
   };
   if (!scan(startBlock, total) && !scan(0, total)) {
-    Ask(kNoSpace);
+    asker.Message(kNoSpace);
     return kFailed;
   }
   firstBlock = static_cast<int32_t>(runStart);
   const int64_t last = runStart + size - 1;
 
-  if (WriteSCSIBlocks(dev, firstBlock, size, image.Slice(512, static_cast<int64_t>(size) * kBlockSize)) != kDone)
+  if (WriteSCSIBlocks(asker, dev, firstBlock, size, image.Slice(512, static_cast<int64_t>(size) * kBlockSize)) != kDone)
     return kFailed;
   for (int64_t n = runStart; n <= last; ++n) PutBE(fat, FatEntryPos(n), n == last ? 1 : n + 1, 3);
   const int64_t fatFrom = runStart / kEntriesPerFatBlock, fatTo = last / kEntriesPerFatBlock;
   const int32_t fatCount = static_cast<int32_t>(fatTo - fatFrom + 1);
-  if (WriteSCSIBlocks(dev, static_cast<int32_t>(kEnsoniqFatStart + fatFrom), fatCount,
+  if (WriteSCSIBlocks(asker, dev, static_cast<int32_t>(kEnsoniqFatStart + fatFrom), fatCount,
                       fat.Slice(fatFrom * kBlockSize, static_cast<int64_t>(fatCount) * kBlockSize)) != kDone)
     return kFailed;
 
@@ -232,8 +256,8 @@ int32_t WriteEnsoniqFile(std::string_view devicePath, std::string_view pcFilePat
   uint8_t mark[4];
   EnsoniqOSMark(type, mark);
   for (int64_t i = 0; i < 4; ++i) b12[516 + i] = mark[i];
-  if (WriteSCSIBlocks(dev, 1, 2, b12) != kDone) return kFailed;
-  if (WriteSCSIBlocks(dev, directoryBlock, 2, dir) != kDone) return kFailed;
+  if (WriteSCSIBlocks(asker, dev, 1, 2, b12) != kDone) return kFailed;
+  if (WriteSCSIBlocks(asker, dev, directoryBlock, 2, dir) != kDone) return kFailed;
   return kDone;
 }
 

@@ -11,6 +11,7 @@
 #include "foundation/error.h"
 #include "foundation/log.h"
 #include "foundation/prompts.h"
+#include "foundation/question.h"
 #include "foundation/textfields.h"
 
 namespace velunor {
@@ -36,11 +37,16 @@ ByteBuffer ReadChecked(std::string_view device, int64_t block, int64_t count, st
 }  // namespace
 
 int64_t FindHFSMasterDirectoryBlock(std::string_view device) {
+  PrompterAsker asker(CurrentPrompter());
+  return FindHFSMasterDirectoryBlock(asker, device);
+}
+
+int64_t FindHFSMasterDirectoryBlock(Asker& asker, std::string_view device) {
   const int64_t last = std::min<int64_t>(kSearchBlocks, int64_t(GetBlockCount(device)) - 1);
   int64_t plain = 0;
   for (int64_t n = 1; n <= last; ++n) {
     ByteBuffer b;
-    if (ReadSCSIBlocks(device, int32_t(n), 1, b, kNoStatusDisplay) != kDone || b.size() < 512) continue;
+    if (ReadSCSIBlocks(asker, device, int32_t(n), 1, b, kNoStatusDisplay) != kDone || b.size() < 512) continue;
     if (b[0] == 'P' && b[1] == 'M') {
       for (int64_t at = 32; at + 16 <= 512; at += 16)
         if (BytesToText(b, at, 16) == "Apple_HFS") return int64_t(uint32_t(GetBE(b, 8, 4))) + 2;
@@ -49,7 +55,7 @@ int64_t FindHFSMasterDirectoryBlock(std::string_view device) {
     }
   }
   if (plain != 0) return plain;
-  CurrentPrompter().Message("Error; Could not find Master Directory Block.", kOKCancel | kCritical, "");
+  asker.Message("Error; Could not find Master Directory Block.", kOKCancel | kCritical, "");
   return 0;
 }
 

@@ -18,6 +18,7 @@
 #include "foundation/log.h"
 #include "foundation/paths.h"
 #include "foundation/prompts.h"
+#include "foundation/question.h"
 #include "foundation/run_flags.h"
 #include "foundation/status.h"
 #include "foundation/textfields.h"
@@ -206,6 +207,14 @@ bool SmdiPauseElapsed() {
 }
 
 uint8_t SendSmdiSample(std::string_view devicePath, const std::string& samplePath, int32_t sourceCode,
+                       int32_t& sampleNumber, int32_t fileType, bool showSuccess, const std::string& sampleName,
+                       const std::string& displayName) {
+  PrompterAsker asker(CurrentPrompter());
+  return SendSmdiSample(asker, devicePath, samplePath, sourceCode, sampleNumber, fileType, showSuccess, sampleName,
+                        displayName);
+}
+
+uint8_t SendSmdiSample(Asker& asker, std::string_view devicePath, const std::string& samplePath, int32_t sourceCode,
                        int32_t& sampleNumber, int32_t fileType, bool showSuccess, const std::string& sampleNameIn,
                        const std::string& displayNameIn) {
   const std::string ext = fileType == kSmdiAiff ? ".aif" : ".wav";
@@ -228,16 +237,17 @@ uint8_t SendSmdiSample(std::string_view devicePath, const std::string& samplePat
 
   SmdiSampleInfo info;
   if (!Files().GetWAVInfo(file, fileType, info)) {
-    Ask(samplePath + " is not a sample file that can be sent.", kOKOnly | kExclamation);
+    asker.Message(samplePath + " is not a sample file that can be sent.", kOKOnly | kExclamation);
     return kFailed;
   }
   info.Name = name;
   if (info.SampleRate <= 0 || info.Channels <= 0) {
-    Ask(display + " has a sample rate or channel count of 0 and cannot be sent.", kOKOnly | kExclamation);
+    asker.Message(display + " has a sample rate or channel count of 0 and cannot be sent.", kOKOnly | kExclamation);
     return kFailed;
   }
   if (info.Bits != 8 && info.Bits != 16 && info.Bits != 24 && info.Bits != 32) {
-    Ask(display + " has " + std::to_string(info.Bits) + " bits per sample; only 8- to 32-bit samples can be sent.",
+    asker.Message(
+        display + " has " + std::to_string(info.Bits) + " bits per sample; only 8- to 32-bit samples can be sent.",
         kOKOnly | kExclamation);
     return kFailed;
   }
@@ -281,8 +291,9 @@ uint8_t SendSmdiSample(std::string_view devicePath, const std::string& samplePat
   ScsiMessageExchange(devicePath, 256, 17, m);
   const int32_t acked = IsSmdiReply(m, kBeginTransfer, 1) && m.Contains(14, 3) ? GetBE(m, 14, 3) : 0;
   if (acked <= 0) {
-    Ask("SMDI transfer error #0x" + Hex(ReplyCode(m)) + ": " + caption + " did not accept the transfer of " + display + ".",
-        kOKOnly | kExclamation);
+    asker.Message("SMDI transfer error #0x" + Hex(ReplyCode(m)) + ": " + caption + " did not accept the transfer of " +
+                      display + ".",
+                  kOKOnly | kExclamation);
     return kFailed;
   }
   packet = std::min(packet, acked);
@@ -305,9 +316,9 @@ uint8_t SendSmdiSample(std::string_view devicePath, const std::string& samplePat
     ScsiMessageExchange(devicePath, 256, static_cast<int32_t>(n + 14), p);
     if (!IsSmdiReply(p, kAck, 0) && !IsSmdiReply(p, kSendNextPacket, 0)) {
       ShowStatus(-1);
-      Ask("SMDI transfer error #0x" + Hex(ReplyCode(p)) + ": " + caption + " did not accept packet " +
-              std::to_string(i) + " of " + display + ".",
-          kOKOnly | kExclamation);
+      asker.Message("SMDI transfer error #0x" + Hex(ReplyCode(p)) + ": " + caption + " did not accept packet " +
+                        std::to_string(i) + " of " + display + ".",
+                    kOKOnly | kExclamation);
       return kFailed;
     }
     SetStatusPercent(static_cast<int>(static_cast<double>(i) / static_cast<double>(packets) * 100));
@@ -318,12 +329,19 @@ uint8_t SendSmdiSample(std::string_view devicePath, const std::string& samplePat
   ++sampleNumber;
   MarkSmdiTransferEnd();
   ShowStatus(-1);
-  if (showSuccess) Ask("\"" + display + "\" transferred successfully to " + caption + ".");
+  if (showSuccess) asker.Message("\"" + display + "\" transferred successfully to " + caption + ".");
   return kDone;
 }
 
 uint8_t ReceiveSmdiSample(std::string_view devicePath, int32_t headerFlags, const std::string& destinationFolder,
                           int32_t sampleNumber, const std::string& itemText, bool* success) {
+  PrompterAsker asker(CurrentPrompter());
+  return ReceiveSmdiSample(asker, devicePath, headerFlags, destinationFolder, sampleNumber, itemText, success);
+}
+
+uint8_t ReceiveSmdiSample(Asker& asker, std::string_view devicePath, int32_t headerFlags,
+                          const std::string& destinationFolder, int32_t sampleNumber, const std::string& itemText,
+                          bool* success) {
   auto fail = [&]() {
     if (success) *success = false;
     return kFailed;
@@ -334,10 +352,17 @@ uint8_t ReceiveSmdiSample(std::string_view devicePath, int32_t headerFlags, cons
   if (LowerAscii(GetExtension(target)) != ".wav") target += ".wav";
   std::error_code ec;
   while (fs::exists(target, ec)) {
-    const int a = Ask(target + " exists. Overwrite?", kYesNoCancel | kQuestion);
+    const int a = asker.Message(target + " exists. Overwrite?", kYesNoCancel | kQuestion);
     if (a == kYes) break;  // replaced only once the new file is complete
     if (a != kNo) return fail();
-    target = ShowFileDialog(destinationFolder, fs::path(target).filename().string(), "Wave Files|*.wav", false);
+    Question save;
+    save.kind = QuestionKind::ChooseFile;
+    save.file.folder = destinationFolder;
+    save.file.fileName = fs::path(target).filename().string();
+    save.file.filter = "Wave Files|*.wav";
+    save.file.open = false;
+    save.file.title = "Save File As";
+    target = asker.Put(save).text.value_or(std::string());
     if (target.empty()) return fail();
     if (LowerAscii(GetExtension(target)) != ".wav") target += ".wav";
   }
@@ -358,19 +383,19 @@ uint8_t ReceiveSmdiSample(std::string_view devicePath, int32_t headerFlags, cons
   info.numLoops = info.LE >= 1 ? 1 : 0;
   info.RootKey = GetIntBE(m, 32);
   if (period <= 0 || info.Channels <= 0) {
-    Ask(name + ": the device reports a sample period or channel count of 0; the sample is not received.",
-        kOKOnly | kExclamation);
+    asker.Message(name + ": the device reports a sample period or channel count of 0; the sample is not received.",
+                  kOKOnly | kExclamation);
     return fail();
   }
   if (info.Bits != 16) {
-    Ask(name + " has " + std::to_string(info.Bits) + " bits per sample; only 16-bit samples can be received.",
-        kOKOnly | kExclamation);
+    asker.Message(name + " has " + std::to_string(info.Bits) + " bits per sample; only 16-bit samples can be received.",
+                  kOKOnly | kExclamation);
     return fail();
   }
   info.SampleRate = static_cast<int32_t>((1000000000LL + period - 1) / period);
   info.DataSize = words * info.Channels * 2;
   if (info.DataSize > 0x7FFF0000LL) {
-    Ask(name + " is too long to be received into a WAV file.", kOKOnly | kExclamation);
+    asker.Message(name + " is too long to be received into a WAV file.", kOKOnly | kExclamation);
     return fail();
   }
 
@@ -381,7 +406,7 @@ uint8_t ReceiveSmdiSample(std::string_view devicePath, int32_t headerFlags, cons
   ScsiMessageExchange(devicePath, 256, 17, m);
   const int32_t packet = IsSmdiReply(m, kBeginTransfer, 1) && m.Contains(14, 3) ? std::min(GetBE(m, 14, 3), kMaxPacket) : 0;
   if (packet <= 0) {
-    Ask("SMDI transfer error #0x" + Hex(ReplyCode(m)), kOKOnly | kExclamation);
+    asker.Message("SMDI transfer error #0x" + Hex(ReplyCode(m)), kOKOnly | kExclamation);
     return fail();
   }
 
@@ -432,14 +457,15 @@ uint8_t ReceiveSmdiSample(std::string_view devicePath, int32_t headerFlags, cons
   PutSmdiHeader(m, kEndOfProcedure, 0, 0);
   ScsiMessageExchange(devicePath, 256, 11, m);
   if (ok && (!success || *success)) {
-    Ask(target + " transferred successfully as " + name + ".");
+    asker.Message(target + " transferred successfully as " + name + ".");
     return kDone;
   }
   if (!writeError.empty()) {
-    Ask("SMDI transfer error #0x0: " + target + " could not be written (" + writeError + ").", kOKOnly | kExclamation);
+    asker.Message("SMDI transfer error #0x0: " + target + " could not be written (" + writeError + ").",
+                  kOKOnly | kExclamation);
   } else {
-    Ask("Error in Proc: 0\r\n" + Hex(badReply), kOKOnly | kExclamation);
-    Ask("SMDI transfer error #0x0", kOKOnly | kExclamation);
+    asker.Message("Error in Proc: 0\r\n" + Hex(badReply), kOKOnly | kExclamation);
+    asker.Message("SMDI transfer error #0x0", kOKOnly | kExclamation);
   }
   return fail();
 }
@@ -460,6 +486,12 @@ int32_t SmdiTypeForSource(int32_t code) {
 
 int32_t SendSamplesToSmdi(std::string_view devicePath, ByteBuffer& image, int32_t sourceCode, int32_t unused,
                           const std::string& sourcePath) {
+  PrompterAsker asker(CurrentPrompter());
+  return SendSamplesToSmdi(asker, devicePath, image, sourceCode, unused, sourcePath);
+}
+
+int32_t SendSamplesToSmdi(Asker& asker, std::string_view devicePath, ByteBuffer& image, int32_t sourceCode,
+                          int32_t unused, const std::string& sourcePath) {
   (void)unused;
   const int32_t type = SmdiTypeForSource(sourceCode);
   if (type == 0) return 0;
@@ -485,8 +517,8 @@ int32_t SendSamplesToSmdi(std::string_view devicePath, ByteBuffer& image, int32_
     SetStatusText("Sending \"" + sendable[i].name + "\"...");
     SetStatusPercent(static_cast<int>(static_cast<double>(i) / static_cast<double>(sendable.size()) * 100));
     try {
-      SendSmdiSample(devicePath, sendable[i].path, sourceCode, number, type, i + 1 == sendable.size(), sendable[i].name,
-                     objectName);
+      SendSmdiSample(asker, devicePath, sendable[i].path, sourceCode, number, type, i + 1 == sendable.size(),
+                     sendable[i].name, objectName);
     } catch (const Error& e) {
       HandleError(e, "SendSamplesToSmdi");
     }

@@ -30,6 +30,8 @@
 
 namespace velunor {
 
+class Asker;
+
 inline constexpr int32_t kSmdiWav = 198;
 inline constexpr int32_t kSmdiAiff = 199;
 
@@ -104,14 +106,24 @@ int32_t SmdiSampleHeaderRequest(std::string_view devicePath, int32_t sampleNumbe
 // when every number up to 999 has one.
 int32_t CountSMDISamples(std::string_view devicePath, std::string_view caption);
 
+// The transfers put their questions and messages to the asker; the forms without one put them to the
+// program's prompter.
 // 2 done, 1 failed or cancelled. sampleNumber -1 takes the first free number; it is advanced on success.
+uint8_t SendSmdiSample(Asker& asker, std::string_view devicePath, const std::string& samplePath, int32_t sourceCode,
+                       int32_t& sampleNumber, int32_t fileType, bool showSuccess = true,
+                       const std::string& sampleName = {}, const std::string& displayName = {});
 uint8_t SendSmdiSample(std::string_view devicePath, const std::string& samplePath, int32_t sourceCode,
                        int32_t& sampleNumber, int32_t fileType, bool showSuccess = true,
                        const std::string& sampleName = {}, const std::string& displayName = {});
 // 2 done, 1 failed or cancelled; success (when given) is cleared on a failed transfer.
+uint8_t ReceiveSmdiSample(Asker& asker, std::string_view devicePath, int32_t headerFlags,
+                          const std::string& destinationFolder, int32_t sampleNumber, const std::string& itemText,
+                          bool* success = nullptr);
 uint8_t ReceiveSmdiSample(std::string_view devicePath, int32_t headerFlags, const std::string& destinationFolder,
                           int32_t sampleNumber, const std::string& itemText, bool* success = nullptr);
 // Extracts the object's samples into a private temporary folder and sends them; 0.
+int32_t SendSamplesToSmdi(Asker& asker, std::string_view devicePath, ByteBuffer& image, int32_t sourceCode,
+                          int32_t unused, const std::string& sourcePath = {});
 int32_t SendSamplesToSmdi(std::string_view devicePath, ByteBuffer& image, int32_t sourceCode, int32_t unused,
                           const std::string& sourcePath = {});
 // The file type sent for a source code (198 WAV, 199 AIFF), 0 for codes that have none.

@@ -15,6 +15,7 @@
 #include "foundation/log.h"
 #include "foundation/paths.h"
 #include "foundation/prompts.h"
+#include "foundation/question.h"
 #include "foundation/settings.h"
 
 namespace velunor {
@@ -77,9 +78,14 @@ std::string VirtualDriveGroupText(int32_t code) {
 }
 
 bool AddVirtualDrive(std::string_view imagePath, uint8_t addNode, int32_t familyCode) {
+  PrompterAsker asker(CurrentPrompter());
+  return AddVirtualDrive(asker, imagePath, addNode, familyCode);
+}
+
+bool AddVirtualDrive(Asker& asker, std::string_view imagePath, uint8_t addNode, int32_t familyCode) {
   const std::string ext = GetExtension(imagePath);
   if ((ext == ".ede" || ext == ".eda") && !EnsoniqImageIsSound(imagePath, ext)) {
-    Ask(StripPath(imagePath) + " is a corrupted Disk Image.", kOKOnly);
+    asker.Message(StripPath(imagePath) + " is a corrupted Disk Image.", kOKOnly);
     return false;
   }
   try {

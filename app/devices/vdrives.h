@@ -10,6 +10,8 @@
 
 namespace velunor {
 
+class Asker;
+
 // What the explorer needs to show a new virtual drive.
 struct VirtualDriveNode {
   std::string Path;      // "{" + image path + "}"
@@ -32,7 +34,9 @@ void SetVirtualDriveTree(VirtualDriveTree* tree);  // not owned; nullptr: no tre
 std::string VirtualDriveGroupText(int32_t familyCode);
 
 // Registers the image; with addNode 1 and a family, adds its tree node. True only when a node was added.
-// A corrupted Ensoniq image is refused with "<name> is a corrupted Disk Image." and not registered.
+// A corrupted Ensoniq image is refused with "<name> is a corrupted Disk Image." (to the asker; the form
+// without one puts it to the program's prompter) and not registered.
+bool AddVirtualDrive(Asker& asker, std::string_view imagePath, uint8_t addNode, int32_t familyCode = 0);
 bool AddVirtualDrive(std::string_view imagePath, uint8_t addNode, int32_t familyCode = 0);
 // Deletes the registration (the tree is the caller's to refresh).
 void RemoveVirtualDriveSetting(std::string_view imagePath);

@@ -228,8 +228,6 @@ class CdioLibrary : public CdLibrary {
   int retries_ = 20;
 };
 
-CdLibrary* g_library = nullptr;
-
 }  // namespace
 
 bool IsCdImagePath(const std::string& path) {
@@ -239,11 +237,9 @@ bool IsCdImagePath(const std::string& path) {
   return ext == ".cue" || ext == ".nrg" || ext == ".toc" || ext == ".bin" || ext == ".iso";
 }
 
-CdLibrary& CurrentCdLibrary() {
+CdLibrary& SystemCdLibrary() {
   static CdioLibrary cdio;
-  return g_library ? *g_library : cdio;
+  return cdio;
 }
-
-void SetCdLibrary(CdLibrary* library) { g_library = library; }
 
 }  // namespace velunor

@@ -7,7 +7,7 @@
 // Sector numbers are the disc's logical sector numbers (track 1 usually starts at 0; the lead-in's 150
 // sectors are not counted). The implementation is libcdio: it opens CD drives and the image files libcdio
 // knows (BIN/CUE, NRG, cdrdao TOC), and reads audio through libcdio-paranoia, falling back to plain audio
-// sector reads where paranoia cannot open the source. Tests install another CdLibrary with SetCdLibrary.
+// sector reads where paranoia cannot open the source. Tests make the audio-CD objects with a CdLibrary of their own.
 #pragma once
 
 #include <cstdint>
@@ -70,9 +70,9 @@ class CdLibrary {
   virtual int32_t CloseRipper() = 0;
 };
 
-// The program-wide library: libcdio unless a test installed another one. Not owned.
-CdLibrary& CurrentCdLibrary();
-void SetCdLibrary(CdLibrary* library);  // nullptr restores the libcdio library
+// The library of this machine (libcdio). The audio-CD objects take it unless they are made with another one
+// (tests make them with a scripted library).
+CdLibrary& SystemCdLibrary();
 
 // True when the path names a CD image file by its extension.
 bool IsCdImagePath(const std::string& path);

@@ -7,6 +7,7 @@
 #include "devices/blocks.h"
 #include "devices/fakescsi.h"
 #include "foundation/prompts.h"
+#include "foundation/question.h"
 #include "foundation/settings.h"
 #include "support/test_support.h"
 
@@ -179,6 +180,46 @@ TEST_F(BlockDevice, FailedLongReadAlertsUnlessSwitchedOff) {
   BlockOptions().readFailNoAlert = true;
   EXPECT_EQ(ReadSCSIBlocks("641", 0, 40, buf), kFailed);  // no further question
   EXPECT_EQ(ReadSCSIBlocks("641", 25, 10, buf), kFailed);  // 10 sectors: log only
+}
+
+// The forms with an asker put the device messages to it, never to the program's prompter (a scripted one
+// with no answers, which fails any question put to it).
+TEST_F(BlockDevice, DeviceMessagesGoToTheAskerHandedIn) {
+  scsi_.AddDevice(0, 1, MakeImage("disk.img", 64 * 512)).badBlocks = {30};
+  scsi_.AddDevice(0, 2, MakeImage("cd.iso", 8 * 2048), 2048, 5);
+  scsi_.AddDevice(0, 4, MakeImage("mo.img", 8 * 2048), 2048, 7);
+  struct Recorder : Asker {
+    Reply Put(const Question& q) override {
+      asked.push_back(q.text);
+      return {};
+    }
+    std::vector<std::string> asked;
+  };
+  struct Row {
+    const char* name;
+    std::function<int32_t(Asker&)> run;
+    std::string message;
+  };
+  const std::vector<Row> rows = {
+      {"failed long read",
+       [](Asker& a) {
+         ByteBuffer b;
+         return static_cast<int32_t>(ReadSCSIBlocks(a, "641", 0, 40, b));
+       },
+       "Reading Failed: HA: 0; ID: 1 at 0; Error: Sense SCSI error"},
+      {"write to a CD-ROM", [](Asker& a) { return WriteSCSIBlocks(a, "642", 0, 2, ByteBuffer(1024)); },
+       "Is CD-ROM; is read-only and cannot write..."},
+      {"write to 2048-byte sectors", [](Asker& a) { return WriteSCSIBlocks(a, "644", 0, 2, ByteBuffer(1024)); },
+       "This drive uses 2048-byte sectors; writing to it is not supported."},
+  };
+  ScriptedPrompter nobody;
+  ScopedPrompter p(nobody);
+  for (const auto& r : rows) {
+    Recorder asker;
+    EXPECT_EQ(r.run(asker), kFailed) << r.name;
+    EXPECT_EQ(asker.asked, std::vector<std::string>{r.message}) << r.name;
+  }
+  EXPECT_TRUE(nobody.asked().empty());
 }
 
 TEST_F(BlockDevice, EmptyAddressFailsWithoutRetry) {
@@ -408,6 +449,29 @@ TEST_F(SplitImage, MissingPartIsReported) {
   ByteBuffer buf;
   EXPECT_EQ(ReadSCSIBlocks("{" + base_.string() + "}", kSplitBlocks + 2, 1, buf), kFailed);
   EXPECT_EQ(GetBlockCount("{" + base_.string() + "}"), kSplitBlocks);
+}
+
+// A write that a part cannot hold, or into a part behind a part that is not full, is refused and leaves
+// every file as it was.
+TEST_F(SplitImage, WritesThePartsCannotHoldAreRefused) {
+  const std::vector<uint8_t> second = Pattern(10 * 512);
+  testsupport::WriteBytes(base_.string() + "2", second);
+  const struct {
+    const char* name;
+    int64_t block;
+  } rows[] = {{"past the end of part 1", int64_t{kSplitBlocks} + 9},
+              {"into part 2 behind a short part 1", 2 * int64_t{kSplitBlocks} + 1}};
+  for (const auto& r : rows) {
+    ScriptedPrompter script;
+    script.ExpectMessage("Disk Write out of range", kOK);
+    ScopedPrompter p(script);
+    ByteBuffer out(1024);
+    std::fill(out.begin(), out.end(), 0x5A);
+    EXPECT_EQ(WriteSCSIBlocks("{" + base_.string() + "}", static_cast<int32_t>(r.block), 2, out), kFailed) << r.name;
+    EXPECT_EQ(script.remaining(), 0u) << r.name;
+    EXPECT_EQ(testsupport::ReadBytes(base_.string() + "1"), part_) << r.name;
+    EXPECT_EQ(testsupport::ReadBytes(base_.string() + "2"), second) << r.name;
+  }
 }
 
 // The probe checks a block range against the medium before it sets aside memory for it.

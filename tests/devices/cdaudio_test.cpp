@@ -72,14 +72,12 @@ class ScriptedCdLibrary : public CdLibrary {
 
 class CdScripted : public ::testing::Test {
  protected:
-  CdScripted() { SetCdLibrary(&lib_); }
-  ~CdScripted() override { SetCdLibrary(nullptr); }
   ScriptedCdLibrary lib_;
 };
 
 TEST_F(CdScripted, OneTrackDiscIdAndTimes) {
   lib_.toc = {{0, 0, 1}, {22500, 0, 0xAA}};
-  cCDRip rip;
+  cCDRip rip(lib_);
   rip.Create("cdrip.ini");
   auto drive = rip.CDDrive(1);
   EXPECT_EQ(drive->Name(), "FAKE");
@@ -97,10 +95,10 @@ TEST_F(CdScripted, OneTrackDiscIdAndTimes) {
 
 TEST_F(CdScripted, ErrorsOfTheWrapperAndTheRipper) {
   lib_.toc = {{0, 0, 1}, {22500, 0, 0xAA}};
-  cCDRip never;
+  cCDRip never(lib_);
   EXPECT_EQ(ErrorNumberOf([&] { never.CDDriveCount(); }), 29501);
 
-  cCDTrackRipper r;
+  cCDTrackRipper r(lib_);
   EXPECT_EQ(ErrorNumberOf([&] { r.CreateForSection(0, 0, 22650); }), 29503);  // end at the total length
   EXPECT_EQ(ErrorNumberOf([&] { r.CreateForSection(0, 100, 100); }), 29503);
   r.CreateForSection(0, 0, 22649);

@@ -11,6 +11,7 @@
 #include "devices/fakescsi.h"
 #include "foundation/log.h"
 #include "foundation/prompts.h"
+#include "foundation/question.h"
 #include "foundation/status.h"
 #include "support/test_support.h"
 
@@ -30,6 +31,20 @@ struct CancellingSink : SilentStatusSink {
 // Questions answered from a script, as if someone saw them in the window.
 struct InteractiveScript : ScriptedPrompter {
   bool IsInteractive() const override { return true; }
+};
+
+// Keeps every question it is put and answers from a queue (the empty reply once the queue is empty).
+struct QueueAsker : Asker {
+  Reply Put(const Question& q) override {
+    asked.push_back(q);
+    if (buttons.empty()) return {};
+    Reply r;
+    r.button = buttons.front();
+    buttons.erase(buttons.begin());
+    return r;
+  }
+  std::vector<Question> asked;
+  std::vector<int> buttons;
 };
 
 class DiskCopy : public ::testing::Test {
@@ -164,6 +179,60 @@ TEST_F(DiskCopy, CancelledCopyKeptIsPadded) {
   const auto got = testsupport::ReadBytes(image);
   ASSERT_EQ(got.size(), 2048u * 512);
   EXPECT_TRUE(std::equal(data_.begin(), data_.begin() + 64 * 512, got.begin()));
+}
+
+// The copy and the image commands put every question to the asker they are handed, never to the program's
+// prompter (a scripted one with no answers, which fails any question put to it).
+TEST_F(DiskCopy, QuestionsGoToTheAskerHandedIn) {
+  ScriptedPrompter nobody;
+  CancellingSink sink;
+  ScopedPrompter p(nobody, &sink);
+  QueueAsker asker;
+  asker.buttons = {kYes, kNo};
+  const auto r = CopyBlocksToImage(asker, false, "641", (dir_ / "asked.img").string(), 1001, "Fake disk");
+  EXPECT_TRUE(r.cancelled);
+  EXPECT_FALSE(r.kept);
+  ASSERT_EQ(asker.asked.size(), 2u);
+  EXPECT_EQ(asker.asked[0].text, "Do you want to cancel this operation?");
+  EXPECT_EQ(asker.asked[1].text,
+            "Do you want to keep this Virtual Drive? (The Virtual Drive was not completely written.)");
+  for (const auto& q : asker.asked) {
+    EXPECT_EQ(q.kind, QuestionKind::Message);
+    EXPECT_EQ(q.flags, kYesNo | kQuestion);
+    EXPECT_EQ(q.title, "Velunor");
+  }
+  SetCancelFlag(false);
+
+  // The image file choosers, answered "cancelled": nothing is copied or written.
+  struct Row {
+    const char* name;
+    std::function<int32_t()> run;
+    std::string fileName, filter, title;
+    bool open;
+  };
+  const std::vector<Row> rows = {
+      {"copy to an image", [&] { return CopyDriveToVirtualDrive(asker, false, "641", "Fake disk"); }, "Fake disk.*",
+       "Virtual Drives|*.img|Nero Extension (*.nrg)|*.nrg|ISO Extension (*.iso)|*.iso", "Save File As", false},
+      {"image onto the device", [&] { return WriteVirtualDriveToDrive(asker, "641", "Fake disk"); },
+       "*.img;*.nrg;*.iso", "Virtual Drives|*.img;*.nrg;*.iso", "Open File", true},
+  };
+  for (const auto& row : rows) {
+    asker.asked.clear();
+    scsi_.sent.clear();
+    EXPECT_EQ(row.run(), 0) << row.name;
+    ASSERT_EQ(asker.asked.size(), 1u) << row.name;
+    const Question& q = asker.asked[0];
+    EXPECT_EQ(q.kind, QuestionKind::ChooseFile) << row.name;
+    EXPECT_EQ(q.file.fileName, row.fileName) << row.name;
+    EXPECT_EQ(q.file.filter, row.filter) << row.name;
+    EXPECT_EQ(q.file.title, row.title) << row.name;
+    EXPECT_EQ(q.file.open, row.open) << row.name;
+    EXPECT_FALSE(q.file.multiple) << row.name;
+    EXPECT_EQ(q.file.folder, "") << row.name;
+    for (const auto& s : scsi_.sent) EXPECT_FALSE(s.out) << row.name;
+  }
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_.path()), fs::directory_iterator()), 1);  // device.img only
+  EXPECT_TRUE(nobody.asked().empty());
 }
 
 TEST_F(DiskCopy, WriteBackChecksTheDeviceSizeFirst) {

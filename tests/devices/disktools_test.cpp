@@ -6,6 +6,7 @@
 #include "devices/akaifat.h"
 #include "devices/disktools.h"
 #include "foundation/prompts.h"
+#include "foundation/question.h"
 #include "support/test_support.h"
 
 namespace {
@@ -41,11 +42,12 @@ struct AkaiPartition {
 
 class AkaiFat : public ::testing::Test {
  protected:
-  bool Check(AkaiPartition& p) {
+  bool Check(AkaiPartition& p, Prompter& prompter) {
     testsupport::WriteBytes(dir_ / "part.img", p.image.vec());
     ByteBuffer header;
+    PrompterAsker asker(prompter);
     // 16 blocks per cluster: the 3000-byte directory fills one cluster.
-    return CheckAkaiPartitionFat("{" + (dir_ / "part.img").string() + "}", p.fat, header, 0, 16);
+    return CheckAkaiPartitionFat(asker, "{" + (dir_ / "part.img").string() + "}", p.fat, header, 0, 16);
   }
   TempDir dir_;
   testsupport::ScopedHome home_;
@@ -57,8 +59,7 @@ TEST_F(AkaiFat, SoundChainsPass) {
   p.Chain({6, 7}, 0xC000);
   p.File(1, "EMPTY", 0, 0);  // no clusters
   ScriptedPrompter s;
-  ScopedPrompter sp(s);
-  EXPECT_TRUE(Check(p));
+  EXPECT_TRUE(Check(p, s));
 }
 
 TEST_F(AkaiFat, BrokenChainsAndCrossLinks) {
@@ -87,8 +88,7 @@ TEST_F(AkaiFat, BrokenChainsAndCrossLinks) {
     r.layout(p);
     ScriptedPrompter s;
     for (const auto& m : r.messages) s.ExpectMessage(m, kOK);
-    ScopedPrompter sp(s);
-    EXPECT_EQ(Check(p), r.result) << r.name;
+    EXPECT_EQ(Check(p, s), r.result) << r.name;
     EXPECT_EQ(s.remaining(), 0u) << r.name;
   }
 }
@@ -98,14 +98,15 @@ TEST(AkaiFatSearch, FreeClusters) {
   for (int i = 0; i < 10; ++i) PutIntLE(fat, i * 2, 0x4000);
   ScriptedPrompter s;
   s.ExpectMessage("No available Clusters", kOK).ExpectMessage("No available Clusters", kOK);
-  ScopedPrompter sp(s);
-  EXPECT_EQ(FindLastFreeCluster(fat, 2), 0);
-  EXPECT_EQ(FindFreeClusterFrom(fat, 2, 3), 0);
+  PrompterAsker asker(s);
+  EXPECT_EQ(FindLastFreeCluster(asker, fat, 2), 0);
+  EXPECT_EQ(FindFreeClusterFrom(asker, fat, 2, 3), 0);
   PutIntLE(fat, 8, 0);
   PutIntLE(fat, 14, 0);
-  EXPECT_EQ(FindLastFreeCluster(fat, 2), 7);
-  EXPECT_EQ(FindFreeClusterFrom(fat, 2, 3), 4);
-  EXPECT_EQ(FindFreeClusterFrom(fat, 2, 5), 7);
+  EXPECT_EQ(FindLastFreeCluster(asker, fat, 2), 7);
+  EXPECT_EQ(FindFreeClusterFrom(asker, fat, 2, 3), 4);
+  EXPECT_EQ(FindFreeClusterFrom(asker, fat, 2, 5), 7);
+  EXPECT_EQ(s.remaining(), 0u);
 }
 
 TEST(W2v, FlagsFollowTheListsAndStayInsideTheFile) {

@@ -8,6 +8,7 @@
 #include "devices/smdi.h"
 #include "foundation/folders.h"
 #include "foundation/prompts.h"
+#include "foundation/question.h"
 #include "foundation/run_flags.h"
 #include "foundation/settings.h"
 #include "samples/reader.h"
@@ -243,6 +244,42 @@ TEST_F(Smdi, FailedOrRefusedReceivesLeaveNoFile) {
     for (const auto& f : fs::directory_iterator(dir_.path()))
       EXPECT_EQ(f.path().extension(), ".img") << r.name << ": " << f.path();
   }
+}
+
+// A target that exists: the overwrite question and, on No, the save dialog go to the asker handed in (the
+// program's prompter, which has no answers, is never asked); a cancelled dialog receives nothing.
+TEST_F(Smdi, ExistingTargetAsksTheAskerHandedIn) {
+  FakeSmdi::Sample s;
+  s.data.assign(2000, 1);
+  dev_.samples[1] = s;
+  testsupport::WriteText(dir_ / "PIANO C3.wav", "mine");
+  struct Answers : Asker {
+    Reply Put(const Question& q) override {
+      asked.push_back(q);
+      Reply r;
+      r.button = kNo;
+      return r;
+    }
+    std::vector<Question> asked;
+  } asker;
+  ScriptedPrompter nobody;
+  ScopedPrompter p(nobody);
+  bool ok = true;
+  EXPECT_EQ(ReceiveSmdiSample(asker, path_, 0, dir_.path().string(), 1, "PIANO C3 (1)", &ok), 1);
+  EXPECT_FALSE(ok);
+  ASSERT_EQ(asker.asked.size(), 2u);
+  EXPECT_EQ(asker.asked[0].kind, QuestionKind::Message);
+  EXPECT_EQ(asker.asked[0].text, (dir_ / "PIANO C3.wav").string() + " exists. Overwrite?");
+  EXPECT_EQ(asker.asked[0].flags, kYesNoCancel | kQuestion);
+  const FileDialogRequest& save = asker.asked[1].file;
+  EXPECT_EQ(asker.asked[1].kind, QuestionKind::ChooseFile);
+  EXPECT_EQ(save.folder, dir_.path().string());
+  EXPECT_EQ(save.fileName, "PIANO C3.wav");
+  EXPECT_EQ(save.filter, "Wave Files|*.wav");
+  EXPECT_EQ(save.title, "Save File As");
+  EXPECT_FALSE(save.open);
+  EXPECT_EQ(testsupport::ReadText(dir_ / "PIANO C3.wav"), "mine");
+  EXPECT_TRUE(nobody.asked().empty());
 }
 
 TEST_F(Smdi, SendsA100000ByteStereoWavInComputedPackets) {

@@ -46,10 +46,14 @@ int32_t BulkTranslateAkai(const std::string& devicePath, std::string& destinatio
 // named after the image's first entry), an .ak1/.ak3 file being converted (loaded first; the output takes
 // its name with the new extension) or any other file path. 2 done, 0 when the target-file check declines,
 // 1 when the write failed.
+int32_t WriteAkaiImageFile(Asker& asker, const std::string& path, ByteBuffer& image, int32_t target);
+// As above, asking the program's prompter.
 int32_t WriteAkaiImageFile(const std::string& path, ByteBuffer& image, int32_t target);
 
 // Copies the volume names, program entry names and program header names of every partition and volume
 // present on both drives from the second to the first. 2 done, 1 failed.
+int32_t CopyAkaiNamesFromDrive(Asker& asker, const std::string& devicePath, const std::string& secondPath);
+// As above, telling the program's prompter.
 int32_t CopyAkaiNamesFromDrive(const std::string& devicePath, const std::string& secondPath);
 
 }  // namespace velunor::akai

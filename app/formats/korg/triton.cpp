@@ -9,13 +9,13 @@
 #include "foundation/files.h"
 #include "foundation/log.h"
 #include "foundation/paths.h"
-#include "foundation/settings.h"
 #include "foundation/status.h"
 #include "foundation/templates.h"
 #include "model/cutoffscales.h"
 #include "model/lfoscales.h"
 #include "model/timescales.h"
 #include "roland/cxv_services.h"
+#include "roland/roland_asker.h"
 #include "roland/fantom/card_store.h"
 #include "samples/writer.h"
 
@@ -133,16 +133,18 @@ CTriton::KeyMap::KeyMap() {
   level.fill(127);
 }
 
-CTriton::CTriton() {
-  tolerance_ = static_cast<int32_t>(GetOptionInt("TritonTolerance", 0)) * 10;
-  le_ = GetOptionInt("TritonLEBanks", 0) == 1;
-  effect_ = static_cast<int32_t>(GetOptionInt("TritonEffect", 0));
-  addReverb_ = GetOptionInt("TritonAddReverb", 1) == 1;
-  dryWet_ = static_cast<int32_t>(GetOptionInt("TritonEffectDryWet", 10));
-  velAverage_ = GetOptionInt("TritonVelAverage", 1) == 1;
-  naming_ = GetOptionInt("TritonNamingConventions", 1) == 1;
-  progBank_ = static_cast<int32_t>(GetOptionInt("TritonProgBankLetter", 4));
-  combiBank_ = static_cast<int32_t>(GetOptionInt("TritonCombiBankLetter", 3));
+CTriton::CTriton() : CTriton(CurrentOptions<TritonOptions>(), roland::PrompterInForce()) {}
+
+CTriton::CTriton(const TritonOptions& options, Asker& asker) : asker_(asker) {
+  tolerance_ = options.tolerance * 10;
+  le_ = options.leBanks;
+  effect_ = options.effect;
+  addReverb_ = options.addReverb;
+  dryWet_ = options.effectDryWet;
+  velAverage_ = options.velAverage;
+  naming_ = options.namingConventions;
+  progBank_ = options.progBankLetter;
+  combiBank_ = options.combiBankLetter;
   TritonInit();
 }
 
@@ -534,11 +536,10 @@ int32_t CTriton::ReturnObject(const std::string& folder, const std::string& mast
   int32_t result = 2;
   if (writeFlag != 0) result = WriteFiles(folder, masterName);
   if (incomplete_ && writeFlag == -1)
-    CxvHooks().ShowVexaMsgBox("This particular Triton Program Set (including \"" + masterName +
-                                  "\") was created as incomplete, due to the overcomplexity of the source "
-                                  "Instrument. You might consider trying again, with the Parameter Tolerance "
-                                  "set to a higher level.",
-                              0);
+    asker_.Vexa("This particular Triton Program Set (including \"" + masterName +
+                    "\") was created as incomplete, due to the overcomplexity of the source Instrument. You "
+                    "might consider trying again, with the Parameter Tolerance set to a higher level.",
+                0);
   TritonInit();
   return result;
 }

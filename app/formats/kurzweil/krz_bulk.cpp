@@ -228,7 +228,12 @@ int32_t BulkTranslateKurzweil(const KurzweilBulkHooks& hooks, Asker& asker, std:
 
 // ---- .mac listing ----------------------------------------------------------------------------------------------
 
-int32_t DumpKurzweilDisk(std::string_view /*devicePath*/, const ByteBuffer& image, std::string& listing) {
+int32_t DumpKurzweilDisk(std::string_view devicePath, const ByteBuffer& image, std::string& listing) {
+  PrompterAsker asker(CurrentPrompter());
+  return DumpKurzweilDisk(asker, devicePath, image, listing);
+}
+
+int32_t DumpKurzweilDisk(Asker& asker, std::string_view /*devicePath*/, const ByteBuffer& image, std::string& listing) {
   listing.clear();
   auto hex = [&](int64_t at, int n) {
     static const char* digits = "0123456789ABCDEF";
@@ -256,12 +261,12 @@ int32_t DumpKurzweilDisk(std::string_view /*devicePath*/, const ByteBuffer& imag
     field += field & 1;
     const int64_t trailing = r + 30 + field;
     if (trailing + 4 > end) break;
-    Ask(path + "\\" + name);
+    asker.Message(path + "\\" + name);
     listing += hex(r, 14) + "\n" + name + "\n" + path + "\\" + name + "\n" + hex(r + 26, 4) + "\n" +
                hex(trailing, 4) + "\n\n";
     r = trailing + 4;
   }
-  Ask("DONE");
+  asker.Message("DONE");
   return 1;
 }
 

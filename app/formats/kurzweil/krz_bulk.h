@@ -57,6 +57,8 @@ int32_t BulkTranslateKurzweil(std::string_view devicePath, const std::string& so
 
 // Lists the references of a .mac file image (with its name block) into listing, one message per record and
 // "DONE" at the end; returns 1 (nothing is translated).
+int32_t DumpKurzweilDisk(Asker& asker, std::string_view devicePath, const ByteBuffer& image, std::string& listing);
+// As above, telling the program's prompter.
 int32_t DumpKurzweilDisk(std::string_view devicePath, const ByteBuffer& image, std::string& listing);
 
 }  // namespace velunor::kurzweil

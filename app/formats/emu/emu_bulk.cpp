@@ -11,6 +11,7 @@
 #include "formats/emu/emu_write.h"
 #include "formats/emu/eos_bank.h"
 #include "formats/emu/esi_make.h"
+#include "formats/emu/emu_options.h"
 #include "foundation/error.h"
 #include "foundation/filetypes.h"
 #include "foundation/log.h"
@@ -186,7 +187,7 @@ int32_t BulkTranslateEmu(const EmuBulkHooks& routes, Asker& asker, const std::st
     asker.Message(why, kOKOnly);
     return 1;
   }
-  const int32_t mode = static_cast<int32_t>(GetOptionInt("EmuPreference", 12));
+  const int32_t mode = CurrentOptions<EmuOptions>().emuPreference;
   const std::string device = EmuDevicePart(source);
   EmuDisk disk;
   if (std::string why = ReadEmuDisk(device, disk); !why.empty()) {

@@ -9,6 +9,7 @@
 #include "formats/emu/emu_files.h"
 #include "formats/emu/emu_write.h"
 #include "formats/emu/eos_bank.h"
+#include "formats/emu/emu_options.h"
 #include "foundation/error.h"
 #include "foundation/files.h"
 #include "foundation/log.h"
@@ -79,7 +80,7 @@ std::array<uint8_t, 5> ConvertEnsoniqEnvelopeToESi(const EnsoniqEnvelope& env) {
 }
 
 ByteBuffer BuildEmptyESiBank(std::optional<int32_t> kind) {
-  const int32_t k = kind ? *kind : static_cast<int32_t>(GetOptionInt("EmuPreference", 12) & 7);
+  const int32_t k = kind ? *kind : CurrentOptions<EmuOptions>().emuPreference & 7;
   ByteBuffer image(static_cast<size_t>(kESiEmptyBankSize));
   // Template A: type text, names, the fixed header values.
   PutText(image, 512, "EMULATOR 3X", 15);

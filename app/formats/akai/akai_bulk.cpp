@@ -171,20 +171,15 @@ struct Bulk {
 
 }  // namespace
 
-AkaiBulkHooks& AkaiBulk() {
-  static AkaiBulkHooks hooks;
-  return hooks;
-}
-
 bool IsAkaiBulkOwnTarget(int32_t target) {
   return target == ft::kAkaiS3000Image || target == ft::kAkaiS1000Image || target == ft::kAkaiS5000Program ||
          IsPulsarTarget(target) || IsMesaTarget(target) || IsSampleFile(target);
 }
 
-int32_t BulkTranslateAkai(const std::string& devicePath, std::string& destination, const std::string& sourcePath,
-                          int32_t target) {
+int32_t BulkTranslateAkai(const AkaiBulkHooks& routes, const std::string& devicePath, std::string& destination,
+                          const std::string& sourcePath, int32_t target) {
   PrompterAsker asker(CurrentPrompter());
-  return BulkTranslateAkai(AkaiBulk(), asker, devicePath, destination, sourcePath, target);
+  return BulkTranslateAkai(routes, asker, devicePath, destination, sourcePath, target);
 }
 
 int32_t BulkTranslateAkai(const AkaiBulkHooks& routes, Asker& asker, const std::string& devicePath,

@@ -25,7 +25,6 @@ struct AkaiBulkHooks {
   std::function<bool(int32_t)> handles;  // the targets translate takes (empty: all)
   std::function<std::string(int32_t)> notSupported;  // the refusal's text for a target
 };
-AkaiBulkHooks& AkaiBulk();
 
 // True for the targets the bulk translation writes itself.
 bool IsAkaiBulkOwnTarget(int32_t target);
@@ -37,10 +36,9 @@ bool IsAkaiBulkOwnTarget(int32_t target);
 // Questions go to asker.
 int32_t BulkTranslateAkai(const AkaiBulkHooks& routes, Asker& asker, const std::string& devicePath,
                           std::string& destination, const std::string& sourcePath, int32_t target);
-// The same through the routes installed at start-up, asking the prompter in force (for callers that are
-// not handed their routes yet).
-int32_t BulkTranslateAkai(const std::string& devicePath, std::string& destination, const std::string& sourcePath,
-                          int32_t target);
+// The same, asking the program's prompter.
+int32_t BulkTranslateAkai(const AkaiBulkHooks& routes, const std::string& devicePath, std::string& destination,
+                          const std::string& sourcePath, int32_t target);
 
 // Saves the image as .ak1 (208) / .ak3 (207) or as Pulsar files (201, 259). path: a folder (the file is
 // named after the image's first entry), an .ak1/.ak3 file being converted (loaded first; the output takes

@@ -22,11 +22,6 @@ namespace velunor::kurzweil {
 
 namespace fs = std::filesystem;
 
-KurzweilBulkHooks& BulkHooks() {
-  static KurzweilBulkHooks hooks;
-  return hooks;
-}
-
 namespace {
 
 bool IsKurzweilTarget(int32_t t) { return t >= ft::kKurzweilKrz && t <= ft::kKurzweilK26; }
@@ -166,11 +161,12 @@ int32_t WalkEntry(Walk& w, const ByteBuffer& dir, int64_t at, const std::string&
 
 }  // namespace
 
-int32_t BulkTranslateKurzweil(std::string_view devicePath, const std::string& sourceName, std::string sampleFolder,
-                              std::string destFolder, int32_t dirBlock, int32_t targetType, KurzweilBulkState& state,
-                              int32_t sourceKind, bool nested) {
+int32_t BulkTranslateKurzweil(const KurzweilBulkHooks& routes, std::string_view devicePath,
+                              const std::string& sourceName, std::string sampleFolder, std::string destFolder,
+                              int32_t dirBlock, int32_t targetType, KurzweilBulkState& state, int32_t sourceKind,
+                              bool nested) {
   PrompterAsker asker(CurrentPrompter());
-  return BulkTranslateKurzweil(BulkHooks(), asker, devicePath, sourceName, std::move(sampleFolder), std::move(destFolder),
+  return BulkTranslateKurzweil(routes, asker, devicePath, sourceName, std::move(sampleFolder), std::move(destFolder),
                                dirBlock, targetType, state, sourceKind, nested);
 }
 

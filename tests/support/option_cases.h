@@ -35,7 +35,7 @@ void ExpectOptionCases(const std::vector<OptionCase<Options>>& cases) {
     EXPECT_EQ(c.field(Options{}), c.whenAbsent) << c.name << " (the record's own default)";
     velunor::SaveOption(c.name, c.stored, c.section);
     EXPECT_EQ(c.field(Options::Load(velunor::SettingsSnapshot::Take())), c.whenStored) << c.name << "=" << c.stored;
-    EXPECT_EQ(c.field(velunor::CurrentOptions<Options>()), c.whenStored) << c.name << "=" << c.stored << " (current)";
+    EXPECT_EQ(c.field(Options::Current()), c.whenStored) << c.name << "=" << c.stored << " (current)";
   }
 }
 

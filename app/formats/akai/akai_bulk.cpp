@@ -127,7 +127,7 @@ struct Bulk {
     const std::string name = GetAkaiName(header, at);
     const int32_t type = GetWordLE(header, at + 12);
     const std::string item = itemBase + "\\" + name;
-    const bool combine = CurrentOptions<AkaiOptions>().akaiCombine;
+    const bool combine = AkaiOptions::Current().akaiCombine;
     const bool perProgram = combine && (target == ft::kGig || target == ft::kAkaiS1000Image);
     std::string work = folder;
     if (!combine || perProgram) work = MakeSubfolder(folder, LocalName(name, "Volume " + std::to_string(slot + 1)));

@@ -16,10 +16,6 @@ AkaiOptions AkaiOptions::Load(const SettingsSnapshot& s) {
   return o;
 }
 
-template <>
-AkaiOptions CurrentOptions<AkaiOptions>() {
-  if (const AkaiOptions* active = OptionsScope<AkaiOptions>::Active()) return *active;
-  return AkaiOptions::Load(SettingsSnapshot::Take());
-}
+AkaiOptions AkaiOptions::Current() { return Load(SettingsSnapshot::Take()); }
 
 }  // namespace velunor

@@ -6,7 +6,6 @@
 #include <optional>
 #include <string>
 
-#include "foundation/foundation_options.h"
 #include "foundation/settings_snapshot.h"
 
 namespace velunor {
@@ -21,9 +20,8 @@ struct AkaiOptions {
   std::optional<std::string> lastBrowseFolder;
 
   static AkaiOptions Load(const SettingsSnapshot& settings);
+  // The options as the store holds them now (a snapshot of its own).
+  static AkaiOptions Current();
 };
-
-template <>
-AkaiOptions CurrentOptions<AkaiOptions>();
 
 }  // namespace velunor

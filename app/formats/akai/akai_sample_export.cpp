@@ -118,7 +118,7 @@ int32_t ExportAkaiSample(SampleNameTable& table, const std::string& zoneName, bo
                          const ByteBuffer& image, int zone, int64_t keygroup, int32_t& splitSource,
                          const AkaiAddWave& addWave) {
   stereoFile = false;
-  const bool twelve = CurrentOptions<AkaiOptions>().akai12Char;
+  const bool twelve = AkaiOptions::Current().akai12Char;
   std::string stem;
   const int side = StereoSide(zoneName, twelve, stem);
   if (side < 0) return FinalSearch(table, zoneName, stem, side, stereoFile);

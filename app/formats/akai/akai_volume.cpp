@@ -338,7 +338,7 @@ Outcome ReadAkai(Asker& asker, std::string_view devicePath, ByteBuffer& image, s
   WriteLog("Entering ReadAkai");
   WriteLog("  Path: " + std::string(itemPath), true);
   WriteLog("  DirLoc: " + std::to_string(location), true);
-  const bool testMode = CurrentOptions<AkaiOptions>().testMode;
+  const bool testMode = AkaiOptions::Current().testMode;
   std::string last(itemPath.substr(itemPath.find_last_of('\\') == std::string_view::npos
                                        ? 0
                                        : itemPath.find_last_of('\\') + 1));
@@ -714,7 +714,7 @@ int32_t CreateAkaiVolume(Asker& asker, std::string_view itemPath, int64_t partit
   }
   std::string name = volumeName;
   if (name.empty()) {
-    if (CurrentOptions<AkaiOptions>().akaiAutoVolume) {
+    if (AkaiOptions::Current().akaiAutoVolume) {
       name = DefaultVolumeName(slot) + "  ";
     } else {
       const auto answer =
@@ -976,7 +976,7 @@ Outcome WriteAkai(Asker& asker, std::string_view devicePath, std::string_view fi
     }
     ShowStatus(1, "Writing Akai...");
     statusOpen = true;
-    const bool numbering = !keepProgramNumbers && CurrentOptions<AkaiOptions>().akaiWriteUniquePNum;
+    const bool numbering = !keepProgramNumbers && AkaiOptions::Current().akaiWriteUniquePNum;
     std::vector<int> usedNumbers;
     if (numbering) usedNumbers = UsedProgramNumbers(devicePath, *part, d, clusters);
     for (size_t i = 0; i < objects.size(); ++i) {

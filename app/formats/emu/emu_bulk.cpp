@@ -183,7 +183,7 @@ int32_t BulkTranslateEmu(const EmuBulkHooks& routes, Asker& asker, const std::st
     asker.Message(why, kOKOnly);
     return 1;
   }
-  const int32_t mode = CurrentOptions<EmuOptions>().emuPreference;
+  const int32_t mode = EmuOptions::Current().emuPreference;
   const std::string device = EmuDevicePart(source);
   EmuDisk disk;
   if (std::string why = ReadEmuDisk(device, disk); !why.empty()) {

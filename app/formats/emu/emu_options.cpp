@@ -11,10 +11,6 @@ EmuOptions EmuOptions::Load(const SettingsSnapshot& s) {
   return o;
 }
 
-template <>
-EmuOptions CurrentOptions<EmuOptions>() {
-  if (const EmuOptions* active = OptionsScope<EmuOptions>::Active()) return *active;
-  return EmuOptions::Load(SettingsSnapshot::Take());
-}
+EmuOptions EmuOptions::Current() { return Load(SettingsSnapshot::Take()); }
 
 }  // namespace velunor

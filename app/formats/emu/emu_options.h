@@ -4,7 +4,6 @@
 
 #include <cstdint>
 
-#include "foundation/foundation_options.h"
 #include "foundation/settings_snapshot.h"
 
 namespace velunor {
@@ -17,9 +16,8 @@ struct EmuOptions {
   bool roland3Names = true;           // Roland3Names (off only for "0"): samples named as for the Roland targets
 
   static EmuOptions Load(const SettingsSnapshot& settings);
+  // The options as the store holds them now (a snapshot of its own).
+  static EmuOptions Current();
 };
-
-template <>
-EmuOptions CurrentOptions<EmuOptions>();
 
 }  // namespace velunor

@@ -80,7 +80,7 @@ std::array<uint8_t, 5> ConvertEnsoniqEnvelopeToESi(const EnsoniqEnvelope& env) {
 }
 
 ByteBuffer BuildEmptyESiBank(std::optional<int32_t> kind) {
-  const int32_t k = kind ? *kind : CurrentOptions<EmuOptions>().emuPreference & 7;
+  const int32_t k = kind ? *kind : EmuOptions::Current().emuPreference & 7;
   ByteBuffer image(static_cast<size_t>(kESiEmptyBankSize));
   // Template A: type text, names, the fixed header values.
   PutText(image, 512, "EMULATOR 3X", 15);

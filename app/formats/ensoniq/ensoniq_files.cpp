@@ -329,7 +329,7 @@ int ReadEnsoniq(Asker& asker, const std::string& devicePath, const std::string& 
         return 1;
       }
       if (loops == kLoopsConvert) CompensateEnsoniqBidirectionalLoops(image);
-      if (CurrentOptions<EnsoniqOptions>().testMode) {
+      if (EnsoniqOptions::Current().testMode) {
         for (int n = 1; n <= kWavesamples; ++n) {
           const int64_t w = WavesampleOffset(image, n);
           if (!Present(w)) continue;

@@ -9,10 +9,6 @@ EnsoniqOptions EnsoniqOptions::Load(const SettingsSnapshot& s) {
   return o;
 }
 
-template <>
-EnsoniqOptions CurrentOptions<EnsoniqOptions>() {
-  if (const EnsoniqOptions* active = OptionsScope<EnsoniqOptions>::Active()) return *active;
-  return EnsoniqOptions::Load(SettingsSnapshot::Take());
-}
+EnsoniqOptions EnsoniqOptions::Current() { return Load(SettingsSnapshot::Take()); }
 
 }  // namespace velunor

@@ -2,7 +2,6 @@
 // field's default is the value the program uses when the setting is absent.
 #pragma once
 
-#include "foundation/foundation_options.h"
 #include "foundation/settings_snapshot.h"
 
 namespace velunor {
@@ -12,9 +11,8 @@ struct EnsoniqOptions {
   bool fasterLFO = false;  // FasterLFO, section Morphane ("1" on): the ASR-X LFO rate one step faster
 
   static EnsoniqOptions Load(const SettingsSnapshot& settings);
+  // The options as the store holds them now (a snapshot of its own).
+  static EnsoniqOptions Current();
 };
-
-template <>
-EnsoniqOptions CurrentOptions<EnsoniqOptions>();
 
 }  // namespace velunor

@@ -123,8 +123,8 @@ class CTriton {
   int64_t ProgramOffset(int32_t n) const;
 
   Asker& asker_;
-  int32_t tolerance_ = 0, effect_ = 0, dryWet_ = 10, progBank_ = 4, combiBank_ = 3;
-  bool le_ = false, addReverb_ = true, velAverage_ = true, naming_ = true;
+  const TritonOptions options_;
+  int32_t tolerance_ = 0;  // tenths
   std::array<Program, kTritonProgramSlots> programs_;
   WaveMap samples_;
   bool incomplete_ = false;

@@ -16,10 +16,6 @@ TritonOptions TritonOptions::Load(const SettingsSnapshot& s) {
   return o;
 }
 
-template <>
-TritonOptions CurrentOptions<TritonOptions>() {
-  if (const TritonOptions* active = OptionsScope<TritonOptions>::Active()) return *active;
-  return TritonOptions::Load(SettingsSnapshot::Take());
-}
+TritonOptions TritonOptions::Current() { return Load(SettingsSnapshot::Take()); }
 
 }  // namespace velunor

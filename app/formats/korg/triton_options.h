@@ -4,7 +4,6 @@
 
 #include <cstdint>
 
-#include "foundation/foundation_options.h"
 #include "foundation/settings_snapshot.h"
 
 namespace velunor {
@@ -21,9 +20,8 @@ struct TritonOptions {
   int32_t combiBankLetter = 3;  // TritonCombiBankLetter
 
   static TritonOptions Load(const SettingsSnapshot& settings);
+  // The options as the store holds them now (a snapshot of its own).
+  static TritonOptions Current();
 };
-
-template <>
-TritonOptions CurrentOptions<TritonOptions>();
 
 }  // namespace velunor

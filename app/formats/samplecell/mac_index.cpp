@@ -140,7 +140,7 @@ int32_t InitialMacSampleChoice(const SampleCellOptions& options) {
   return options.ignoreMissingSamples ? kMacChoiceIgnoreAll : 0;
 }
 
-int32_t InitialMacSampleChoice() { return InitialMacSampleChoice(CurrentOptions<SampleCellOptions>()); }
+int32_t InitialMacSampleChoice() { return InitialMacSampleChoice(SampleCellOptions::Current()); }
 
 std::string IndexSampleCellDisk(std::string_view device, MacDisk& disk) {
   if (!OpenDisk(device, disk)) return {};

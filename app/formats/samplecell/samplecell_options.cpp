@@ -9,11 +9,7 @@ SampleCellOptions SampleCellOptions::Load(const SettingsSnapshot& s) {
   return o;
 }
 
-template <>
-SampleCellOptions CurrentOptions<SampleCellOptions>() {
-  if (const SampleCellOptions* active = OptionsScope<SampleCellOptions>::Active()) return *active;
-  return SampleCellOptions::Load(SettingsSnapshot::Take());
-}
+SampleCellOptions SampleCellOptions::Current() { return Load(SettingsSnapshot::Take()); }
 
 namespace mac_index_store {
 

@@ -8,7 +8,6 @@
 #include <string_view>
 #include <vector>
 
-#include "foundation/foundation_options.h"
 #include "foundation/settings.h"
 #include "foundation/settings_snapshot.h"
 
@@ -21,10 +20,9 @@ struct SampleCellOptions {
   int64_t blankSampleThreshold = 4;
 
   static SampleCellOptions Load(const SettingsSnapshot& settings);
+  // The options as the store holds them now (a snapshot of its own).
+  static SampleCellOptions Current();
 };
-
-template <>
-SampleCellOptions CurrentOptions<SampleCellOptions>();
 
 // A disk's index lives in the store section named by its index key. Indexing writes it during a run and the
 // lookups that follow read it back, so these read the store when asked; they are no part of a run's record.

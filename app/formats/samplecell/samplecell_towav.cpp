@@ -58,7 +58,7 @@ int32_t SampleCellToWAV(const ByteBuffer& image, int32_t mode, const std::string
   // The caller hands no asker yet: the questions go to the program's prompter.
   PrompterAsker asker(CurrentPrompter());
   const std::string instrument = image.Contains(0, 512) ? xutil::RTrim(xutil::CutNul(image.Slice(0, 512).ToString())) : "";
-  const int64_t blank = CurrentOptions<SampleCellOptions>().blankSampleThreshold * 50;
+  const int64_t blank = SampleCellOptions::Current().blankSampleThreshold * 50;
   const int32_t option = opts.isText ? 0 : opts.value;
   const bool roland = option == 6 || option == 2;
   const std::string tempFolder = GetTempFolder();

@@ -177,7 +177,7 @@ void CEXSParams::MatchChunks(const CEXSParams& other) {
   }
 }
 
-CEXSParams NewEXSDefaultParams() { return NewEXSDefaultParams(CurrentOptions<SoftOptions>()); }
+CEXSParams NewEXSDefaultParams() { return NewEXSDefaultParams(SoftOptions::Current()); }
 
 CEXSParams NewEXSDefaultParams(const SoftOptions& options) {
   using Pair = std::pair<uint8_t, int16_t>;

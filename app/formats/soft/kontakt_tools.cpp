@@ -62,7 +62,7 @@ bool ReplaceKontaktParameterBlock(const std::string& path, const std::string& ta
 
 int ApplyKontaktTemplate(std::vector<std::string>& files) {
   PrompterAsker asker(CurrentPrompter());
-  return ApplyKontaktTemplate(asker, CurrentOptions<SoftOptions>(), files);
+  return ApplyKontaktTemplate(asker, SoftOptions::Current(), files);
 }
 
 int ApplyKontaktTemplate(Asker& asker, const SoftOptions& options, std::vector<std::string>& files) {

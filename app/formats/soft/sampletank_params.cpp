@@ -40,7 +40,7 @@ int64_t GetSampleTankEntrySize(const ByteBuffer& image, int64_t index) {
 
 void PromptSampleTankTankName(const std::vector<int32_t>& targetTypes) {
   PrompterAsker asker(CurrentPrompter());
-  PromptSampleTankTankName(asker, CurrentOptions<SoftOptions>(), targetTypes);
+  PromptSampleTankTankName(asker, SoftOptions::Current(), targetTypes);
 }
 
 void PromptSampleTankTankName(Asker& asker, const SoftOptions& options, const std::vector<int32_t>& targetTypes) {

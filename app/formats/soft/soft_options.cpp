@@ -46,10 +46,6 @@ SoftOptions SoftOptions::Load(const SettingsSnapshot& s) {
   return o;
 }
 
-template <>
-SoftOptions CurrentOptions<SoftOptions>() {
-  if (const SoftOptions* active = OptionsScope<SoftOptions>::Active()) return *active;
-  return SoftOptions::Load(SettingsSnapshot::Take());
-}
+SoftOptions SoftOptions::Current() { return Load(SettingsSnapshot::Take()); }
 
 }  // namespace velunor

@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <string>
 
-#include "foundation/foundation_options.h"
 #include "foundation/settings_snapshot.h"
 
 namespace velunor {
@@ -25,9 +24,8 @@ struct SoftOptions {
   std::string sampleTankTankName;            // SampleTankIDName_TankName, section Setup ("" when not set)
 
   static SoftOptions Load(const SettingsSnapshot& settings);
+  // The options as the store holds them now (a snapshot of its own).
+  static SoftOptions Current();
 };
-
-template <>
-SoftOptions CurrentOptions<SoftOptions>();
 
 }  // namespace velunor

@@ -428,7 +428,7 @@ ByteBuffer BuildSoundFontHeader(const std::string& bankName, const std::string& 
 
 int64_t WriteSoundFontHeader(int file, const std::string& bankName) {
   // The engineer text names the logged-on user unless IncludeUserName is 0 (as in the .gig head).
-  const std::string user = CurrentOptions<SoundFontOptions>().includeUserName ? GetWindowsUserName() : std::string();
+  const std::string user = SoundFontOptions::Current().includeUserName ? GetWindowsUserName() : std::string();
   ByteBuffer h = BuildSoundFontHeader(bankName, user);
   sfio::WriteAt(file, 0, h.span());
   return static_cast<int64_t>(h.size());

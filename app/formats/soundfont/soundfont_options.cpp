@@ -10,12 +10,8 @@ SoundFontOptions SoundFontOptions::Load(const SettingsSnapshot& s) {
   return o;
 }
 
-}  // namespace giga
+SoundFontOptions SoundFontOptions::Current() { return Load(SettingsSnapshot::Take()); }
 
-template <>
-giga::SoundFontOptions CurrentOptions<giga::SoundFontOptions>() {
-  if (const auto* active = OptionsScope<giga::SoundFontOptions>::Active()) return *active;
-  return giga::SoundFontOptions::Load(SettingsSnapshot::Take());
-}
+}  // namespace giga
 
 }  // namespace velunor

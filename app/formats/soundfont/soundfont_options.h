@@ -2,7 +2,6 @@
 // value the program uses when the setting is absent.
 #pragma once
 
-#include "foundation/foundation_options.h"
 #include "foundation/settings_snapshot.h"
 
 namespace velunor::giga {
@@ -12,11 +11,8 @@ struct SoundFontOptions {
   bool includeUserName = true;
 
   static SoundFontOptions Load(const SettingsSnapshot& settings);
+  // The options as the store holds them now (a snapshot of its own).
+  static SoundFontOptions Current();
 };
 
 }  // namespace velunor::giga
-
-namespace velunor {
-template <>
-giga::SoundFontOptions CurrentOptions<giga::SoundFontOptions>();
-}  // namespace velunor

@@ -27,6 +27,7 @@
 #include "foundation/settings.h"
 #include "foundation/status.h"
 #include "samples/extract.h"
+#include "translate/bulk_routes.h"
 #include "translate/drivers.h"
 
 namespace velunor::dispatch {
@@ -62,7 +63,7 @@ HardwareCallees ProgramCallees() {
     return WriteAkai(item.device, {}, image, path, location, destKind, name, true);
   };
   c.bulkAkai = [](const std::string& device, std::string& folder, const std::string& sourcePath, int32_t target) {
-    return BulkTranslateAkai(device, folder, RemoveBackslash(sourcePath), target);
+    return BulkTranslateAkai(BuildBulkRoutes().akai, device, folder, RemoveBackslash(sourcePath), target);
   };
   c.akaiToESi = [](const std::string& dest, const ByteBuffer& image, const std::string& name) {
     return emu::AkaiToESi(dest, image, name);

@@ -26,6 +26,7 @@
 #include "foundation/text.h"
 #include "foundation/textfields.h"
 #include "samples/extract.h"
+#include "translate/bulk_routes.h"
 #include "translate/drivers.h"
 
 namespace velunor::dispatch {
@@ -322,7 +323,7 @@ void FillEmuCallees(HardwareCallees& c) {
     return code;
   };
   c.bulkEmu = [](const std::string& source, const std::string& dest, int32_t target) {
-    return emu::BulkTranslateEmu(source, dest, target);
+    return emu::BulkTranslateEmu(BuildBulkRoutes().emu, source, dest, target);
   };
   c.writeEmuBank = [](const std::string& dest, ByteBuffer& image, const std::string& name, int32_t kind) {
     std::string why;

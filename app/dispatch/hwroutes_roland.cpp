@@ -35,6 +35,7 @@
 #include "roland/s700/s700_layout.h"
 #include "roland/s700/s700_write.h"
 #include "samples/extract.h"
+#include "translate/bulk_routes.h"
 #include "translate/drivers.h"
 
 namespace velunor::dispatch {
@@ -482,9 +483,9 @@ void FillKurzweilCallees(HardwareCallees& c) {
     kurzweil::KurzweilBulkState state;
     const std::string device = GetDevicePart(r.sourcePath);
     if (r.itemKind == ft::kKurzweilFolder)
-      return kurzweil::BulkTranslateKurzweil(device, RemoveBackslash(r.sourcePath), r.destPath, r.destPath,
+      return kurzweil::BulkTranslateKurzweil(BuildBulkRoutes().kurzweil, device, RemoveBackslash(r.sourcePath), r.destPath, r.destPath,
                                              static_cast<int32_t>(r.itemTag), target, state, ft::kKurzweilFolder);
-    return kurzweil::BulkTranslateKurzweil(device, MakeLegalName(r.itemText), r.destPath, r.destPath,
+    return kurzweil::BulkTranslateKurzweil(BuildBulkRoutes().kurzweil, device, MakeLegalName(r.itemText), r.destPath, r.destPath,
                                            static_cast<int32_t>(r.sourceDir.FileLoc), target, state,
                                            ft::kKurzweilDevice);
   };

@@ -160,9 +160,6 @@ BulkRoutes BuildBulkRoutes() {
 }
 
 void InstallBulkRoutes(const BulkRoutes& routes) {
-  akai::AkaiBulk() = routes.akai;
-  emu::EmuBulk() = routes.emu;
-  kurzweil::BulkHooks() = routes.kurzweil;
   ensoniq::EnsoniqBulkHooks& ensoniq = ensoniq::EnsoniqBulk();
   ensoniq.handles = routes.ensoniq.handles;
   ensoniq.translate = routes.ensoniq.translate;

@@ -26,6 +26,7 @@
 #include "foundation/prompts.h"
 #include "foundation/settings.h"
 #include "foundation/shellops.h"
+#include "translate/bulk_routes.h"
 #include "ui/explorer.h"
 #include "ui/explorer_commands.h"
 #include "ui/explorer_input.h"
@@ -103,7 +104,7 @@ void MediaMenus::BuildPopups() {
     const DirectoryPtr data = ExplorerTree::Of(window_).GetItem(PopupNode());
     std::string path = data ? data->Path : std::string();
     while (!path.empty() && path.back() == '\\') path.pop_back();
-    if (!path.empty() && emu::BulkTranslateEmu(path, "", emu::kBulkList) == 2)
+    if (!path.empty() && emu::BulkTranslateEmu(BuildBulkRoutes().emu, path, "", emu::kBulkList) == 2)
       Ask("Finished logging Emu Drive.", kOKOnly | kInformation);
   });
   // "&Emu DiskFixer": the repair from scratch and the automatic repair of the node's disk.

@@ -16,7 +16,8 @@ using namespace velunor;
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::InputScope scope;
   try {
-    emu::BuildESiBanksFromEOS(ByteBuffer(data, size));
+    std::vector<emu::ESiBankImage> banks;
+    emu::BuildESiBanksFromEOS(ByteBuffer(data, size), banks);
   } catch (const Error&) {
   } catch (const Cancelled&) {
   }

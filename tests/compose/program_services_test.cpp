@@ -27,11 +27,12 @@ TEST(ProgramServices, OneBuildPutsEveryPartInPlace) {
   }
   EXPECT_FALSE(TargetHasWriter(ft::kExs24));
   // The bulk walks' routes, Reality and Reaktor map targets among them.
-  EXPECT_TRUE(akai::AkaiBulk().handles(ft::kRealityPatch));
-  EXPECT_TRUE(akai::AkaiBulk().handles(ft::kReaktorMap));
+  const BulkRoutes& bulk = services->translate.bulk;
+  EXPECT_TRUE(bulk.akai.handles(ft::kRealityPatch));
+  EXPECT_TRUE(bulk.akai.handles(ft::kReaktorMap));
   EXPECT_TRUE(ensoniq::EnsoniqBulk().handles(ft::kRealityPatch));
-  EXPECT_TRUE(emu::EmuBulk().handles(emu::kBulkEnsoniq));
-  EXPECT_TRUE(kurzweil::BulkHooks().handles(ft::kWav));
+  EXPECT_TRUE(bulk.emu.handles(emu::kBulkEnsoniq));
+  EXPECT_TRUE(bulk.kurzweil.handles(ft::kWav));
   // The folders' entry points.
   EXPECT_NE(FindDriver(ft::kSfz), nullptr);
   // The sample-file layer's tools: the emphasis filter and the SoundFont head are there (their stand-ins

@@ -29,6 +29,7 @@
 #include "samples/fileio.h"
 #include "support/test_support.h"
 #include "translate/akp_builder.h"
+#include "translate/bulk_routes.h"
 #include "translate/ensoniq_instruments.h"
 #include "translate/services.h"
 
@@ -326,7 +327,7 @@ TEST(WiredPcRoutes, AkaiDiskIntoAnOutputObjectTarget) {
   ScopedPrompter scope(batch);
   std::string dest = (dir / "xv").string();
   const std::string device = "{" + disk.string() + "}";
-  EXPECT_EQ(akai::BulkTranslateAkai(device, dest, device, ft::kXv5080), 2);
+  EXPECT_EQ(akai::BulkTranslateAkai(BuildBulkRoutes().akai, device, dest, device, ft::kXv5080), 2);
   EXPECT_FALSE(AskedFor(batch, "not supported"));
   EXPECT_GE(Count(dir / "xv", ".svd"), 1u);
 }

@@ -4,9 +4,6 @@
 #pragma once
 
 #include "converters/ensoniq_bulk.h"
-#include "formats/akai/akai_bulk.h"
-#include "formats/emu/emu_bulk.h"
-#include "formats/kurzweil/krz_bulk.h"
 #include "samples/sample_tools.h"
 #include "translate/translate_services.h"
 #include "zones/driver_output.h"
@@ -21,10 +18,7 @@ class ScopedTranslateServices {
   ~ScopedTranslateServices() {
     velunor::SetOutputWriter(writer_);
     velunor::InstallSampleTools(tools_);
-    velunor::akai::AkaiBulk() = akai_;
-    velunor::emu::EmuBulk() = emu_;
     velunor::ensoniq::EnsoniqBulk() = ensoniq_;
-    velunor::kurzweil::BulkHooks() = kurzweil_;
   }
   ScopedTranslateServices(const ScopedTranslateServices&) = delete;
   ScopedTranslateServices& operator=(const ScopedTranslateServices&) = delete;
@@ -35,10 +29,7 @@ class ScopedTranslateServices {
   // Taken before the services are built and put in force.
   velunor::OutputWriter writer_ = velunor::CurrentOutputWriter();
   velunor::SampleTools tools_ = velunor::CurrentSampleTools();
-  velunor::akai::AkaiBulkHooks akai_ = velunor::akai::AkaiBulk();
-  velunor::emu::EmuBulkHooks emu_ = velunor::emu::EmuBulk();
   velunor::ensoniq::EnsoniqBulkHooks ensoniq_ = velunor::ensoniq::EnsoniqBulk();
-  velunor::kurzweil::KurzweilBulkHooks kurzweil_ = velunor::kurzweil::BulkHooks();
   velunor::TranslateServices services_;
 };
 

@@ -79,17 +79,10 @@ TEST(BulkRoutes, RefusalTexts) {
 // Installing keeps an onto-Akai route that was there and brings the rest.
 TEST(BulkRoutes, InstallKeepsTheOntoAkaiRouteFound) {
   const ensoniq::EnsoniqBulkHooks savedEnsoniq = ensoniq::EnsoniqBulk();
-  const akai::AkaiBulkHooks savedAkai = akai::AkaiBulk();
-  const emu::EmuBulkHooks savedEmu = emu::EmuBulk();
-  const kurzweil::KurzweilBulkHooks savedKurzweil = kurzweil::BulkHooks();
   ensoniq::EnsoniqBulk().ontoAkai = [](const std::string&, const ByteBuffer&) { return 7; };
   InstallBulkRoutes(BuildBulkRoutes());
   ASSERT_TRUE(ensoniq::EnsoniqBulk().ontoAkai);
   EXPECT_EQ(ensoniq::EnsoniqBulk().ontoAkai("", ByteBuffer()), 7);
   EXPECT_TRUE(ensoniq::EnsoniqBulk().handles(ft::kRealityPatch));
-  EXPECT_TRUE(akai::AkaiBulk().handles(ft::kRealityPatch));
   ensoniq::EnsoniqBulk() = savedEnsoniq;
-  akai::AkaiBulk() = savedAkai;
-  emu::EmuBulk() = savedEmu;
-  kurzweil::BulkHooks() = savedKurzweil;
 }

@@ -31,27 +31,22 @@ TEST(ProgramServices, TextReadsOfKontaktFilesGoThroughTheLoader) {
   SetKontaktXmlLoader(installed);
 }
 
-// The services of one test replace the output writer, the sample-file tools and the bulk routes for its
+// The services of one test replace the output writer and the sample-file tools for its
 // length only.
 TEST(ProgramServices, TheTestFixturePutsBackWhatItReplaced) {
   const ts::ScopedHome home;
   const OutputWriter before = CurrentOutputWriter();
   SetOutputWriter({[] { return std::unique_ptr<OutputObject>(); }, [](int32_t t) { return t == 999; }});
-  const akai::AkaiBulkHooks akaiBefore = akai::AkaiBulk();
-  akai::AkaiBulk() = {};
   {
     const ts::ScopedTranslateServices services;
     EXPECT_TRUE(TargetHasWriter(ft::kGig));
     EXPECT_FALSE(TargetHasWriter(999));
-    EXPECT_TRUE(akai::AkaiBulk().handles && akai::AkaiBulk().handles(ft::kRealityPatch));
     ByteBuffer samples(8);
     EXPECT_NO_THROW(Services().EmphWav(samples));
   }
   EXPECT_FALSE(TargetHasWriter(ft::kGig));
   EXPECT_TRUE(TargetHasWriter(999));
-  EXPECT_FALSE(akai::AkaiBulk().handles);
   SetOutputWriter(before);
-  akai::AkaiBulk() = akaiBefore;
 }
 
 }  // namespace

@@ -28,6 +28,7 @@
 #include "devices/blocks.h"
 #include "item_args.h"
 #include "probe.h"
+#include "translate/bulk_routes.h"
 
 namespace probe {
 velunor::ByteBuffer LoadAkaiSource(const std::string& arg);  // cmd_akai_volume.cpp
@@ -187,7 +188,7 @@ int AkaiBulkCommand(const probe::Args& a) {
                       const size_t cut = source.find("\\Partition ");
                       const std::string device = source.substr(0, cut);
                       std::string dest = probe::PcPath(o.dest);
-                      return BulkTranslateAkai(device, dest, device + (cut == std::string::npos ? "" : source.substr(cut)),
+                      return BulkTranslateAkai(BuildBulkRoutes().akai, device, dest, device + (cut == std::string::npos ? "" : source.substr(cut)),
                                                target);
                     });
 }

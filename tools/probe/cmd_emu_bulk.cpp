@@ -13,6 +13,7 @@
 #include "foundation/error.h"
 #include "item_args.h"
 #include "probe.h"
+#include "translate/bulk_routes.h"
 #include "translate/services.h"
 
 using namespace velunor;
@@ -42,7 +43,7 @@ int EmuBulkCommand(const probe::Args& args) {
   ScopedPrompter scope(*prompts.chosen);
   int32_t result = 1;
   try {
-    result = emu::BulkTranslateEmu(source, dest, target);
+    result = emu::BulkTranslateEmu(BuildBulkRoutes().emu, source, dest, target);
   } catch (const ScriptedPrompter::UnexpectedPrompt& e) {
     return probe::Fail(std::string("unexpected question: ") + e.what());
   }

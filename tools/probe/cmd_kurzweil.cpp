@@ -18,6 +18,7 @@
 #include "extract_media.h"
 #include "item_args.h"
 #include "probe.h"
+#include "translate/bulk_routes.h"
 
 namespace {
 
@@ -267,7 +268,7 @@ int KrzBulk(const probe::Args& args) {
   KurzweilBulkState state;
   int32_t result = 1;
   try {
-    result = BulkTranslateKurzweil(device, whole ? device : path, "", probe::PcPath(dest), block, target, state,
+    result = BulkTranslateKurzweil(BuildBulkRoutes().kurzweil, device, whole ? device : path, "", probe::PcPath(dest), block, target, state,
                                    whole ? kSourceDisk : kSourceFolder);
   } catch (const ScriptedPrompter::UnexpectedPrompt& e) {
     return probe::Fail(std::string("unexpected question: ") + e.what());

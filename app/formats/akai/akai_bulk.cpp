@@ -12,6 +12,7 @@
 #include "formats/akai/akp_convert.h"
 #include "formats/akai/mesa.h"
 #include "formats/akai/pulsar.h"
+#include "formats/akai/akai_options.h"
 #include "foundation/error.h"
 #include "foundation/files.h"
 #include "foundation/filetypes.h"
@@ -126,7 +127,7 @@ struct Bulk {
     const std::string name = GetAkaiName(header, at);
     const int32_t type = GetWordLE(header, at + 12);
     const std::string item = itemBase + "\\" + name;
-    const bool combine = GetOptionInt("AkaiCombine", 0) == 1;
+    const bool combine = AkaiOptions::Current().akaiCombine;
     const bool perProgram = combine && (target == ft::kGig || target == ft::kAkaiS1000Image);
     std::string work = folder;
     if (!combine || perProgram) work = MakeSubfolder(folder, LocalName(name, "Volume " + std::to_string(slot + 1)));
@@ -170,20 +171,15 @@ struct Bulk {
 
 }  // namespace
 
-AkaiBulkHooks& AkaiBulk() {
-  static AkaiBulkHooks hooks;
-  return hooks;
-}
-
 bool IsAkaiBulkOwnTarget(int32_t target) {
   return target == ft::kAkaiS3000Image || target == ft::kAkaiS1000Image || target == ft::kAkaiS5000Program ||
          IsPulsarTarget(target) || IsMesaTarget(target) || IsSampleFile(target);
 }
 
-int32_t BulkTranslateAkai(const std::string& devicePath, std::string& destination, const std::string& sourcePath,
-                          int32_t target) {
+int32_t BulkTranslateAkai(const AkaiBulkHooks& routes, const std::string& devicePath, std::string& destination,
+                          const std::string& sourcePath, int32_t target) {
   PrompterAsker asker(CurrentPrompter());
-  return BulkTranslateAkai(AkaiBulk(), asker, devicePath, destination, sourcePath, target);
+  return BulkTranslateAkai(routes, asker, devicePath, destination, sourcePath, target);
 }
 
 int32_t BulkTranslateAkai(const AkaiBulkHooks& routes, Asker& asker, const std::string& devicePath,
@@ -260,6 +256,11 @@ int32_t BulkTranslateAkai(const AkaiBulkHooks& routes, Asker& asker, const std::
 }
 
 int32_t WriteAkaiImageFile(const std::string& path, ByteBuffer& image, int32_t target) {
+  PrompterAsker asker(CurrentPrompter());
+  return WriteAkaiImageFile(asker, path, image, target);
+}
+
+int32_t WriteAkaiImageFile(Asker& asker, const std::string& path, ByteBuffer& image, int32_t target) {
   const std::string ext = target == ft::kAkaiS1000Image   ? ".ak1"
                           : target == ft::kAkaiS3000Image ? ".ak3"
                           : target == ft::kPulsarProgram  ? ".p"
@@ -272,7 +273,7 @@ int32_t WriteAkaiImageFile(const std::string& path, ByteBuffer& image, int32_t t
   if (IsPulsarTarget(target)) {
     const std::string folder = imageFile ? fs::path(path).parent_path().string() : path;
     if (WritePulsarFiles(folder, image) != 2) return kStopped;
-    Ask("Finished converting " + path + " to Pulsar files.", kOKOnly);
+    asker.Message("Finished converting " + path + " to Pulsar files.", kOKOnly);
     return 2;
   }
   const std::string first = LocalName(image.Contains(0, kEntrySize) ? GetAkaiName(image, 0) : "", "Akai");
@@ -280,17 +281,22 @@ int32_t WriteAkaiImageFile(const std::string& path, ByteBuffer& image, int32_t t
   if (!path.empty() && fs::is_directory(path, ec)) out = (fs::path(path) / (first + ext)).string();
   else if (!path.empty()) out = path.substr(0, path.size() >= 4 ? path.size() - 4 : 0) + ext;
   else out = (fs::current_path(ec) / (first + ext)).string();
-  int32_t answer = CheckTargetFile(out, ext, 3);
+  int32_t answer = CheckTargetFile(asker, out, ext, 3);
   if (answer != tfc::kWrite && answer != tfc::kYesToAll && answer != tfc::kNone) return 0;
   if (WriteBufferWithSampleTempFile(out, image) != 2) {
-    Ask(LastReportedError(), kOKOnly | kCritical, "Translation Error");
+    asker.Message(LastReportedError(), kOKOnly | kCritical, "Translation Error");
     return kStopped;
   }
-  Ask("Finished converting \"" + first + "\" to Akai Image " + out + ".", kOKOnly);
+  asker.Message("Finished converting \"" + first + "\" to Akai Image " + out + ".", kOKOnly);
   return 2;
 }
 
 int32_t CopyAkaiNamesFromDrive(const std::string& devicePath, const std::string& secondPath) {
+  PrompterAsker asker(CurrentPrompter());
+  return CopyAkaiNamesFromDrive(asker, devicePath, secondPath);
+}
+
+int32_t CopyAkaiNamesFromDrive(Asker& asker, const std::string& devicePath, const std::string& secondPath) {
   ShowStatus(1, "Copying Akai names...");
   int32_t result = 2;
   try {
@@ -340,9 +346,9 @@ int32_t CopyAkaiNamesFromDrive(const std::string& devicePath, const std::string&
           WriteSCSIBlocks(devicePath, static_cast<int32_t>(tp.start), 4, th.Slice(0, 2048), kNoStatusDisplay) != kDone)
         throw Error(err::kDeviceIO, "cannot write a partition header");
     }
-    Ask("DONE    ", kOKOnly);
+    asker.Message("DONE    ", kOKOnly);
   } catch (const Error& e) {
-    Ask("Copying Akai names failed: " + e.description(), kOKOnly | kCritical);
+    asker.Message("Copying Akai names failed: " + e.description(), kOKOnly | kCritical);
     result = kStopped;
   }
   ShowStatus(-1);

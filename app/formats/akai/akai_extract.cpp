@@ -7,6 +7,7 @@
 #include "formats/akai/akai_layout.h"
 #include "formats/akai/akai_names.h"
 #include "formats/akai/akai_records.h"
+#include "samples/sample_options.h"
 #include "foundation/filefacts.h"
 #include "foundation/filetypes.h"
 #include "foundation/files.h"
@@ -278,7 +279,7 @@ void ConvertRowToMP3(SampleNameTable& table, size_t row, bool mp3) {
 
 int32_t ExtractAkaiSamples(const ByteBuffer& volume, int32_t mode, std::string& dest, SampleNameTable& table,
                            int32_t& target, const ExtractOptions& opts, const AkaiDetachedData& detached) {
-  bool combine = GetOption("CombineStereo", "1") != "0";
+  bool combine = CurrentOptions<SampleOptions>().combineStereo;
   ExtractPass pass(dest, table, target, opts);
   ExtractSteps steps;
   steps.settle = [&](ExtractPass&) {

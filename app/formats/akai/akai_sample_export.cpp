@@ -5,6 +5,7 @@
 
 #include "formats/akai/akai_names.h"
 #include "formats/akai/akai_records.h"
+#include "formats/akai/akai_options.h"
 #include "foundation/error.h"
 #include "foundation/files.h"
 #include "foundation/paths.h"
@@ -117,7 +118,7 @@ int32_t ExportAkaiSample(SampleNameTable& table, const std::string& zoneName, bo
                          const ByteBuffer& image, int zone, int64_t keygroup, int32_t& splitSource,
                          const AkaiAddWave& addWave) {
   stereoFile = false;
-  const bool twelve = GetOptionInt("Akai12Char", 1) == 1;
+  const bool twelve = AkaiOptions::Current().akai12Char;
   std::string stem;
   const int side = StereoSide(zoneName, twelve, stem);
   if (side < 0) return FinalSearch(table, zoneName, stem, side, stereoFile);

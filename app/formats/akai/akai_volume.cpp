@@ -10,6 +10,8 @@
 #include "formats/akai/akai_names.h"
 #include "formats/akai/akai_records.h"
 #include "formats/akai/akai_templates.h"
+#include "formats/akai/akai_options.h"
+#include "samples/sample_options.h"
 #include "foundation/error.h"
 #include "foundation/files.h"
 #include "foundation/log.h"
@@ -336,7 +338,7 @@ Outcome ReadAkai(Asker& asker, std::string_view devicePath, ByteBuffer& image, s
   WriteLog("Entering ReadAkai");
   WriteLog("  Path: " + std::string(itemPath), true);
   WriteLog("  DirLoc: " + std::to_string(location), true);
-  const bool testMode = GetOptionInt("TestMode", 0) == 1;
+  const bool testMode = AkaiOptions::Current().testMode;
   std::string last(itemPath.substr(itemPath.find_last_of('\\') == std::string_view::npos
                                        ? 0
                                        : itemPath.find_last_of('\\') + 1));
@@ -694,7 +696,7 @@ int32_t CreateAkaiVolume(Asker& asker, std::string_view itemPath, int64_t partit
     return 1;
   }
   if (own) header = ReadAkaiPartitionHeader(item.device, *part);
-  const bool s3000 = GetOption("AkaiPreference", "35") != "35";
+  const bool s3000 = CurrentOptions<SampleOptions>().akaiPreference != "35";
   int slot = -1;
   for (int k = 0; k < kSlotCount && slot < 0; ++k)
     if (SlotType(header, k) == 0) slot = k;
@@ -712,7 +714,7 @@ int32_t CreateAkaiVolume(Asker& asker, std::string_view itemPath, int64_t partit
   }
   std::string name = volumeName;
   if (name.empty()) {
-    if (GetOptionInt("AkaiAutoVolume", 0) == 1) {
+    if (AkaiOptions::Current().akaiAutoVolume) {
       name = DefaultVolumeName(slot) + "  ";
     } else {
       const auto answer =
@@ -974,7 +976,7 @@ Outcome WriteAkai(Asker& asker, std::string_view devicePath, std::string_view fi
     }
     ShowStatus(1, "Writing Akai...");
     statusOpen = true;
-    const bool numbering = !keepProgramNumbers && GetOptionInt("AkaiWriteUniquePNum", 1) == 1;
+    const bool numbering = !keepProgramNumbers && AkaiOptions::Current().akaiWriteUniquePNum;
     std::vector<int> usedNumbers;
     if (numbering) usedNumbers = UsedProgramNumbers(devicePath, *part, d, clusters);
     for (size_t i = 0; i < objects.size(); ++i) {

@@ -7,6 +7,7 @@
 #include "formats/akai/akai_layout.h"
 #include "formats/akai/akai_names.h"
 #include "formats/akai/akai_records.h"
+#include "samples/sample_options.h"
 #include "foundation/error.h"
 #include "foundation/files.h"
 #include "foundation/filetypes.h"
@@ -127,7 +128,7 @@ int32_t ApplyAkaiPreference(ByteBuffer& image) {
 }
 
 Outcome ApplyAkaiPreference(Asker& asker, ByteBuffer& image) {
-  const bool s1000 = GetOption("AkaiPreference", "35") == "35";
+  const bool s1000 = CurrentOptions<SampleOptions>().akaiPreference == "35";
   const uint8_t t = image[16];
   if (!s1000 && (t == kTypeS1000Program || t == kTypeS1000Sample)) {
     ConvertAkaiImageToS3000(image);

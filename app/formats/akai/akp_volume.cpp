@@ -14,6 +14,7 @@
 #include "formats/akai/akai_wav.h"
 #include "formats/akai/akp.h"
 #include "formats/akai/akp_import.h"
+#include "samples/sample_options.h"
 #include "foundation/chunks.h"
 #include "foundation/error.h"
 #include "foundation/files.h"
@@ -320,7 +321,7 @@ int32_t S5000ToAkai(Asker& asker, const std::string& akpPath, ByteBuffer& image,
       if (::close(im.poolFd) != 0) throw Error(err::kDeviceIO, "cannot write the sample temporary file");
       im.poolFd = -1;
     }
-    if (mode != kS5000ImportGiga && GetOption("AkaiPreference", "35") == "35") ConvertAkaiImageToS1000(built);
+    if (mode != kS5000ImportGiga && CurrentOptions<SampleOptions>().akaiPreference == "35") ConvertAkaiImageToS1000(built);
     image = std::move(built);
     if (mode == kS5000ImportGiga) {
       AttachSampleTempFile(image, pool, static_cast<int64_t>(image.size()));

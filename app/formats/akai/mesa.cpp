@@ -9,6 +9,7 @@
 #include "formats/akai/akai_volume.h"
 #include "formats/akai/akai_wav.h"
 #include "formats/akai/pulsar.h"
+#include "formats/akai/akai_options.h"
 #include "foundation/error.h"
 #include "foundation/files.h"
 #include "foundation/filetypes.h"
@@ -94,7 +95,7 @@ std::string FindSampleFile(const std::string& folder, const std::string& name) {
 
 Outcome GatherSamples(Asker& asker, const std::string& path, ByteBuffer& image, uint8_t type) {
   const std::string folder = fs::path(path).has_parent_path() ? fs::path(path).parent_path().string() : ".";
-  std::string alternate = GetOption("LastBrowseFolderPath", folder);
+  std::string alternate = AkaiOptions::Current().lastBrowseFolder.value_or(folder);
   const int block = GetAkaiBlockSize(type);
   const int64_t program = kClusterBytes;
   const int count = CheckedKeygroupCount(image, program, block);

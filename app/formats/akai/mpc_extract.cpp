@@ -4,6 +4,7 @@
 
 #include "formats/akai/mpc_read.h"
 
+#include "foundation/foundation_options.h"
 #include "foundation/filetypes.h"
 #include "foundation/identify.h"
 #include "foundation/settings.h"
@@ -42,7 +43,7 @@ int32_t ExtractMPCSamples(const ByteBuffer& image, int32_t mode, std::string& de
     const int32_t code = pass.code();
     const bool split = code == 6 || code == 2 || code == 8 || target == ft::kEnsoniqEfe ||
                        target == ft::kPulsarSample || pass.flags().separateStereo;
-    const bool mac = GetOption("MacNameLengths", "0") == "1";
+    const bool mac = CurrentOptions<FoundationOptions>().macNameLengths;
     const std::string& program = pass.shown;
     BankTarget& bt = pass.bt;
     std::string& ext = pass.ext;

@@ -11,6 +11,7 @@
 #include "formats/emu/emu_write.h"
 #include "formats/emu/eos_bank.h"
 #include "formats/emu/esi_make.h"
+#include "formats/emu/emu_options.h"
 #include "foundation/error.h"
 #include "foundation/filetypes.h"
 #include "foundation/log.h"
@@ -25,11 +26,6 @@
 namespace velunor::emu {
 
 namespace fs = std::filesystem;
-
-EmuBulkHooks& EmuBulk() {
-  static EmuBulkHooks hooks;
-  return hooks;
-}
 
 namespace {
 
@@ -171,9 +167,10 @@ int32_t CopyBank(ByteBuffer& image, int32_t mode, int32_t target, const std::str
 
 }  // namespace
 
-int32_t BulkTranslateEmu(const std::string& source, const std::string& destination, int32_t target, std::string* listing) {
+int32_t BulkTranslateEmu(const EmuBulkHooks& routes, const std::string& source, const std::string& destination,
+                         int32_t target, std::string* listing) {
   PrompterAsker asker(CurrentPrompter());
-  return BulkTranslateEmu(EmuBulk(), asker, source, destination, target, listing);
+  return BulkTranslateEmu(routes, asker, source, destination, target, listing);
 }
 
 int32_t BulkTranslateEmu(const EmuBulkHooks& routes, Asker& asker, const std::string& source,
@@ -186,7 +183,7 @@ int32_t BulkTranslateEmu(const EmuBulkHooks& routes, Asker& asker, const std::st
     asker.Message(why, kOKOnly);
     return 1;
   }
-  const int32_t mode = static_cast<int32_t>(GetOptionInt("EmuPreference", 12));
+  const int32_t mode = EmuOptions::Current().emuPreference;
   const std::string device = EmuDevicePart(source);
   EmuDisk disk;
   if (std::string why = ReadEmuDisk(device, disk); !why.empty()) {
@@ -223,7 +220,9 @@ int32_t BulkTranslateEmu(const EmuBulkHooks& routes, Asker& asker, const std::st
   ShowStatus(1, "Translating Emu disk...", true);
   int32_t result = 2;
   try {
-    for (int64_t f = 0; f + 32 <= static_cast<int64_t>(disk.folder.size()); f += 32) {
+    // Set when the user stops the walk (a No, or Cancel pressed: result 3); the folder in hand is left as is.
+    bool stopped = false;
+    for (int64_t f = 0; !stopped && f + 32 <= static_cast<int64_t>(disk.folder.size()); f += 32) {
       if (only >= 0 && f != only) continue;
       const int32_t firstDir = GetWordLE(disk.folder, f + 18);
       const bool used = disk.folder[f + 16] == 0 && (disk.folder[f + 17] == 64 || disk.folder[f + 17] == 128);
@@ -258,10 +257,14 @@ int32_t BulkTranslateEmu(const EmuBulkHooks& routes, Asker& asker, const std::st
         const int32_t r = ReadEmu(device, image, block, f, dir.Slice(e, 32), kind, &why);
         if (CheckCancelPressed()) {
           result = 3;
-          throw Cancelled();
+          stopped = true;
+          break;
         }
         if (r != 2) {
-          if (asker.Message("Reading Emu object failed or canceled. Continue?", kOKCancel) == kCancel) throw Cancelled();
+          if (asker.Message("Reading Emu object failed or canceled. Continue?", kOKCancel) == kCancel) {
+            stopped = true;
+            break;
+          }
           continue;
         }
         int32_t done = 2;
@@ -272,18 +275,23 @@ int32_t BulkTranslateEmu(const EmuBulkHooks& routes, Asker& asker, const std::st
         } else {
           done = routes.translate(target, folderDest, image, kind == kKindEosBank);
         }
-        if (done == 1 && asker.Message("Translation/Write failed or canceled. Continue?", kYesNo) == kNo) throw Cancelled();
+        if (done == 1 && asker.Message("Translation/Write failed or canceled. Continue?", kYesNo) == kNo) {
+          stopped = true;
+          break;
+        }
         if (CheckCancelPressed()) {
           result = 3;
-          throw Cancelled();
+          stopped = true;
+          break;
         }
       }
-      if (made) {
+      if (!stopped && made) {
         std::error_code ec;
         if (fs::is_empty(folderDest, ec)) fs::remove(folderDest, ec);
       }
     }
   } catch (const Cancelled&) {
+    // Cancelled by a step the walk calls.
     if (result != 3) result = 2;
   } catch (const Error& x) {
     WriteLog("BulkTranslateEmu Error: " + x.description());

@@ -23,7 +23,6 @@ struct EmuBulkHooks {
   // walk's own text).
   std::function<std::string(int32_t target)> notSupported;
 };
-EmuBulkHooks& EmuBulk();
 
 // source: "{IMAGE}" (the whole disk) or "{IMAGE}\Folder" (that folder). destination: a PC folder, or an
 // E-mu disk path ("{IMAGE}" makes a folder named after the source folder, or asked, on it). Targets: 27 a
@@ -33,9 +32,8 @@ EmuBulkHooks& EmuBulk();
 // Questions go to asker.
 int32_t BulkTranslateEmu(const EmuBulkHooks& routes, Asker& asker, const std::string& source,
                          const std::string& destination, int32_t target, std::string* listing = nullptr);
-// The same through the routes installed at start-up, asking the prompter in force (for callers that are
-// not handed their routes yet).
-int32_t BulkTranslateEmu(const std::string& source, const std::string& destination, int32_t target,
-                         std::string* listing = nullptr);
+// The same, asking the program's prompter.
+int32_t BulkTranslateEmu(const EmuBulkHooks& routes, const std::string& source, const std::string& destination,
+                         int32_t target, std::string* listing = nullptr);
 
 }  // namespace velunor::emu

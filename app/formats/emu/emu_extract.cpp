@@ -5,6 +5,7 @@
 
 #include "formats/emu/e3_bank.h"
 #include "formats/emu/eos_bank.h"
+#include "formats/emu/emu_options.h"
 #include "foundation/filetypes.h"
 #include "foundation/folders.h"
 #include "foundation/identify.h"
@@ -57,7 +58,7 @@ BankWalk WalkEOS(const ByteBuffer& img) {
   if (!img.Contains(form + 12, 8) || img.Slice(form + 12, 4).ToString() != "TOC1")
     ThrowFormat("the EOS bank has no table of contents", "ExtractEOSSamples");
   const int64_t tocSize = GetDWordBE(img, form + 16);
-  const bool roland3 = GetOption("Roland3Names", "1") != "0";
+  const bool roland3 = EmuOptions::Current().roland3Names;
   for (int64_t k = 0; k + 32 <= tocSize; k += 32) {
     const int64_t e = form + 20 + k;
     if (!img.Contains(e, 32)) {

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "formats/emu/emu_options.h"
 #include "foundation/bytebuffer.h"
 #include "foundation/log.h"
 #include "foundation/paths.h"
@@ -42,7 +43,7 @@ std::string BankExtension(const ByteBuffer& b, int64_t at) {
 // A name from the prefix as a file name of the folder: never a separator, never "." or "..".
 std::string NumberedName(const ByteBuffer& b) {
   const std::string bank = MakeLegalName(Trimmed(b, 0), true);
-  if (GetOptionInt("UseEOSFATNumberNaming", 1) != 1) return bank.empty() ? "Bank" : bank;
+  if (!EmuOptions::Current().useEOSFATNumberNaming) return bank.empty() ? "Bank" : bank;
   char num[8];
   std::snprintf(num, sizeof num, "%03d", GetIntBE(b, 16) & 0xFFFF);
   return MakeLegalName("B." + std::string(num) + "-" + bank, true);
@@ -57,7 +58,7 @@ void RenameOne(const fs::path& p) {
   const fs::path folder = p.parent_path();
   if (ext == ".eos") {
     if (b.size() <= 512) return;
-    const fs::path target = folder / ((GetOptionInt("UseEOSFATNumberNaming", 1) == 1
+    const fs::path target = folder / ((EmuOptions::Current().useEOSFATNumberNaming
                                            ? NumberedName(b)
                                            : MakeLegalName(p.stem().string(), true)) + ".e4b");
     std::error_code ec;

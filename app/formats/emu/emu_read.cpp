@@ -10,6 +10,7 @@
 #include "formats/emu/emu_disk.h"
 #include "formats/emu/emu_preset.h"
 #include "formats/emu/eos_bank.h"
+#include "formats/emu/emu_options.h"
 #include "foundation/files.h"
 #include "foundation/log.h"
 #include "foundation/settings.h"
@@ -71,7 +72,7 @@ void BlankSampleData(ByteBuffer& image, bool presetImage) {
 
 // The common end of a read: in test mode the image is blanked, kept as "TestModeEmu.eos" and captured.
 void FinishTestMode(ByteBuffer& image, bool presetImage) {
-  if (GetOptionInt("TestMode", 0) != 1) return;
+  if (!EmuOptions::Current().testMode) return;
   BlankSampleData(image, presetImage);
   try {
     WriteFileReplacing(TestModeDumpPath("TestModeEmu.eos"),
@@ -165,7 +166,7 @@ int32_t ReadEmu(std::string_view devicePath, ByteBuffer& image, int64_t objectLo
     }
   }
   image.Write(0, entry.View(0, kEntryBytes));
-  if (GetOptionInt("TestMode", 0) == 1) {
+  if (EmuOptions::Current().testMode) {
     // The head of every bank read, as it came off the disk.
     try {
       const size_t head = std::min<size_t>(image.size(), 11776);

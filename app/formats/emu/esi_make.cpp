@@ -9,6 +9,7 @@
 #include "formats/emu/emu_files.h"
 #include "formats/emu/emu_write.h"
 #include "formats/emu/eos_bank.h"
+#include "formats/emu/emu_options.h"
 #include "foundation/error.h"
 #include "foundation/files.h"
 #include "foundation/log.h"
@@ -79,7 +80,7 @@ std::array<uint8_t, 5> ConvertEnsoniqEnvelopeToESi(const EnsoniqEnvelope& env) {
 }
 
 ByteBuffer BuildEmptyESiBank(std::optional<int32_t> kind) {
-  const int32_t k = kind ? *kind : static_cast<int32_t>(GetOptionInt("EmuPreference", 12) & 7);
+  const int32_t k = kind ? *kind : EmuOptions::Current().emuPreference & 7;
   ByteBuffer image(static_cast<size_t>(kESiEmptyBankSize));
   // Template A: type text, names, the fixed header values.
   PutText(image, 512, "EMULATOR 3X", 15);
@@ -311,8 +312,8 @@ ByteBuffer SampleObject(const ByteBuffer& img, int64_t s) {
 
 }  // namespace
 
-std::vector<ESiBankImage> BuildESiBanksFromEOS(const ByteBuffer& eos) {
-  std::vector<ESiBankImage> banks;
+Outcome BuildESiBanksFromEOS(const ByteBuffer& eos, std::vector<ESiBankImage>& banks) {
+  banks.clear();
   ByteBuffer src = eos;
   int64_t form = FindEOSForm(src);
   if (form < 0) throw Error(err::kBadFormat, "not an EOS bank", "EOSToESi");
@@ -363,7 +364,7 @@ std::vector<ESiBankImage> BuildESiBanksFromEOS(const ByteBuffer& eos) {
     for (; next < toc.size() && !closed; ++next) {
       const EOSTocEntry& e = toc[next];
       if (e.tag != "E4P1") continue;
-      if (CheckCancelPressed()) throw Cancelled();
+      if (CheckCancelPressed()) return Outcome::Cancelled;
       const int64_t c = form + e.offset;
       const std::string presetName = src.Slice(c + 10, 16).ToString();
       const int32_t voices = src[c + 29];
@@ -413,7 +414,7 @@ std::vector<ESiBankImage> BuildESiBanksFromEOS(const ByteBuffer& eos) {
     if (!more) break;
     ++bankNumber;
   }
-  return banks;
+  return Outcome::Done;
 }
 
 int32_t EOSToESi(std::string_view destination, const ByteBuffer& eos, std::string* error,
@@ -422,14 +423,19 @@ int32_t EOSToESi(std::string_view destination, const ByteBuffer& eos, std::strin
   int32_t result = 1;
   ShowStatus(1, "Translating Emu EOS bank...");
   try {
-    std::vector<ESiBankImage> banks = BuildESiBanksFromEOS(eos);
-    for (ESiBankImage& bank : banks) {
-      SetStatusText("Writing ESi Bank\"" + bank.name + "\"\nPlease wait...");
-      std::string file;
-      if (WriteESiImage(destination, bank.image, bank.name, &why, &file) != 2) throw Error(err::kBadFormat, why, "EOSToESi");
-      if (written) written->push_back(file);
+    std::vector<ESiBankImage> banks;
+    if (BuildESiBanksFromEOS(eos, banks) == Outcome::Cancelled) {
+      why = "cancelled";
+    } else {
+      for (ESiBankImage& bank : banks) {
+        SetStatusText("Writing ESi Bank\"" + bank.name + "\"\nPlease wait...");
+        std::string file;
+        if (WriteESiImage(destination, bank.image, bank.name, &why, &file) != 2)
+          throw Error(err::kBadFormat, why, "EOSToESi");
+        if (written) written->push_back(file);
+      }
+      result = 2;
     }
-    result = 2;
   } catch (const Cancelled&) {
     why = "cancelled";
   } catch (const Error& e) {

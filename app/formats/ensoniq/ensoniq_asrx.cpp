@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "formats/ensoniq/ensoniq_layout.h"
+#include "formats/ensoniq/ensoniq_options.h"
 #include "foundation/error.h"
 #include "foundation/files.h"
 #include "foundation/log.h"
@@ -279,7 +280,7 @@ int BuildASRXLayer(const ByteBuffer& ws, ByteBuffer& out, int waveIndex) {
     out[168] = ws[224];
     int rate = MapEnsoniqLFORate(ws[226]);
     if (rate < 0) return 1;
-    if (GetOption("FasterLFO", "0", "Morphane") == "1") rate = std::min(rate + 1, 99);
+    if (EnsoniqOptions::Current().fasterLFO) rate = std::min(rate + 1, 99);
     out[170] = static_cast<uint8_t>(rate);
     out[173] = static_cast<uint8_t>(Source(ws[232]));
     out[174] = ws[231];

@@ -10,6 +10,7 @@
 #include "formats/ensoniq/ensoniq_layout.h"
 #include "formats/ensoniq/ensoniq_loops.h"
 #include "formats/ensoniq/ensoniq_volume.h"
+#include "formats/ensoniq/ensoniq_options.h"
 #include "foundation/error.h"
 #include "foundation/files.h"
 #include "foundation/log.h"
@@ -328,7 +329,7 @@ int ReadEnsoniq(Asker& asker, const std::string& devicePath, const std::string& 
         return 1;
       }
       if (loops == kLoopsConvert) CompensateEnsoniqBidirectionalLoops(image);
-      if (GetOptionInt("TestMode", 0) == 1) {
+      if (EnsoniqOptions::Current().testMode) {
         for (int n = 1; n <= kWavesamples; ++n) {
           const int64_t w = WavesampleOffset(image, n);
           if (!Present(w)) continue;

@@ -9,13 +9,13 @@
 #include "foundation/files.h"
 #include "foundation/log.h"
 #include "foundation/paths.h"
-#include "foundation/settings.h"
 #include "foundation/status.h"
 #include "foundation/templates.h"
 #include "model/cutoffscales.h"
 #include "model/lfoscales.h"
 #include "model/timescales.h"
 #include "roland/cxv_services.h"
+#include "roland/roland_asker.h"
 #include "roland/fantom/card_store.h"
 #include "samples/writer.h"
 
@@ -133,16 +133,10 @@ CTriton::KeyMap::KeyMap() {
   level.fill(127);
 }
 
-CTriton::CTriton() {
-  tolerance_ = static_cast<int32_t>(GetOptionInt("TritonTolerance", 0)) * 10;
-  le_ = GetOptionInt("TritonLEBanks", 0) == 1;
-  effect_ = static_cast<int32_t>(GetOptionInt("TritonEffect", 0));
-  addReverb_ = GetOptionInt("TritonAddReverb", 1) == 1;
-  dryWet_ = static_cast<int32_t>(GetOptionInt("TritonEffectDryWet", 10));
-  velAverage_ = GetOptionInt("TritonVelAverage", 1) == 1;
-  naming_ = GetOptionInt("TritonNamingConventions", 1) == 1;
-  progBank_ = static_cast<int32_t>(GetOptionInt("TritonProgBankLetter", 4));
-  combiBank_ = static_cast<int32_t>(GetOptionInt("TritonCombiBankLetter", 3));
+CTriton::CTriton() : CTriton(TritonOptions::Current(), roland::PrompterInForce()) {}
+
+CTriton::CTriton(const TritonOptions& options, Asker& asker)
+    : asker_(asker), options_(options), tolerance_(options.tolerance * 10) {
   TritonInit();
 }
 
@@ -192,7 +186,7 @@ bool CTriton::GetOscChunk(const CKontaktStruct& zone, ByteBuffer& record, bool r
   if (sample < 0) return false;
 
   int32_t lo = std::clamp(zone.wInfo.LoVel, 0, 127), hi = std::clamp(zone.wInfo.HiVel, 0, 127);
-  if (velAverage_) {
+  if (options_.velAverage) {
     // Velocity averaging: the range's ends meet on an 8-step grid, so that the layers of sources whose
     // splits differ by a step or two still fall into the two velocity zones of one oscillator.
     lo = lo <= 1 ? lo : std::clamp((lo + 4) / 8 * 8, 1, 127);
@@ -318,7 +312,7 @@ void CTriton::AddSample(CKontaktStruct& zone) {
   const bool withRight = stereo && GetOscChunk(zone, right, true);
   const int32_t sampleL = SampleNumberOf(zone, false), sampleR = withRight ? SampleNumberOf(zone, true) : -1;
 
-  if (le_ || !withRight) {
+  if (options_.leBanks || !withRight) {
     // One oscillator per zone (and a right side on its own on the LE, which has one per program).
     auto placeOne = [&](const ByteBuffer& rec, int32_t sample) {
       for (int32_t p = 0; p < kTritonProgramSlots; ++p)
@@ -354,11 +348,11 @@ void CTriton::AddSample(CKontaktStruct& zone) {
 }
 
 int64_t CTriton::ProgramOffset(int32_t n) const {
-  return kTritonPcgHeaderSize + static_cast<int64_t>(n) * (le_ ? kTritonLEProgramSize : kTritonProgramSize);
+  return kTritonPcgHeaderSize + static_cast<int64_t>(n) * (options_.leBanks ? kTritonLEProgramSize : kTritonProgramSize);
 }
 
 void CTriton::StartPcg() {
-  const int32_t progSize = le_ ? kTritonLEProgramSize : kTritonProgramSize;
+  const int32_t progSize = options_.leBanks ? kTritonLEProgramSize : kTritonProgramSize;
   pcg_ = ByteBuffer(static_cast<size_t>(kTritonPcgHeaderSize + 128 * progSize));
   PutText(pcg_, 0, "KORG");
   pcg_[4] = 0x50, pcg_[5] = 0, pcg_[6] = 0, pcg_[7] = 1;
@@ -376,13 +370,13 @@ void CTriton::StartPcg() {
   PutBE(pcg_, 88, 12 + 128 * progSize);
   PutBE(pcg_, 92, 128);
   PutBE(pcg_, 96, progSize);
-  PutBE(pcg_, 100, progBank_);
+  PutBE(pcg_, 100, options_.progBankLetter);
   PutBE(pcg_, 20, 52 + 8 + 8 + 12 + 128 * progSize);
   ByteBuffer prg, p64;
   if (GetTemplate(prg, "TPRG") < 0) prg = ByteBuffer(static_cast<size_t>(kTritonProgramSize));
-  if (le_ && GetTemplate(p64, "TP64") < 0) p64 = ByteBuffer(static_cast<size_t>(kTritonLEProgramSize));
+  if (options_.leBanks && GetTemplate(p64, "TP64") < 0) p64 = ByteBuffer(static_cast<size_t>(kTritonLEProgramSize));
   for (int32_t n = 0; n < 128; ++n) {
-    ByteBuffer rec = (le_ && n < 64) ? p64 : prg;
+    ByteBuffer rec = (options_.leBanks && n < 64) ? p64 : prg;
     rec.resize(static_cast<size_t>(progSize));
     PutText(rec, 0, "InitlProgramE" + Digits3(n));
     std::copy(rec.begin(), rec.end(), pcg_.begin() + ProgramOffset(n));
@@ -402,7 +396,7 @@ void CTriton::AddProgramsToPcg(const std::string& masterName) {
     StartPcg();
     programCounter_ = 0;
   }
-  const int32_t progSize = le_ ? kTritonLEProgramSize : kTritonProgramSize;
+  const int32_t progSize = options_.leBanks ? kTritonLEProgramSize : kTritonProgramSize;
   ByteBuffer prg;
   if (GetTemplate(prg, "TPRG") < 0) prg = ByteBuffer(static_cast<size_t>(kTritonProgramSize));
   int32_t index = 0;
@@ -412,15 +406,15 @@ void CTriton::AddProgramsToPcg(const std::string& masterName) {
     rec.resize(static_cast<size_t>(kTritonProgramSize));
     std::string name = used > 1 ? masterName.substr(0, 13) + Digits3(index) : masterName;
     PutText(rec, 0, Fixed(name, 16));
-    if (addReverb_) {
+    if (options_.addReverb) {
       std::array<uint8_t, 24> fx = kEffectTemplate;
-      fx[0] = static_cast<uint8_t>(effect_);
-      fx[1] = static_cast<uint8_t>(std::clamp(dryWet_, 0, 255));
+      fx[0] = static_cast<uint8_t>(options_.effect);
+      fx[1] = static_cast<uint8_t>(std::clamp(options_.effectDryWet, 0, 255));
       std::copy(fx.begin(), fx.end(), rec.begin() + kEffectBlock);
       rec[kEffectSwitch] = 1;
     }
     std::copy(p.osc[0].record.begin(), p.osc[0].record.end(), rec.begin() + kOsc1);
-    if (!le_ && p.osc[1].used) std::copy(p.osc[1].record.begin(), p.osc[1].record.end(), rec.begin() + kOsc2);
+    if (!options_.leBanks && p.osc[1].used) std::copy(p.osc[1].record.begin(), p.osc[1].record.end(), rec.begin() + kOsc2);
     rec.resize(static_cast<size_t>(progSize));
     std::copy(rec.begin(), rec.end(), pcg_.begin() + ProgramOffset(programCounter_ + index));
     ++index;
@@ -428,7 +422,7 @@ void CTriton::AddProgramsToPcg(const std::string& masterName) {
   programCounter_ += used;
   if (used > 1 && !hasCombis_) {
     // A set of several programs brings the combination bank.
-    const int32_t combSize = le_ ? kTritonLECombiSize : kTritonCombiSize;
+    const int32_t combSize = options_.leBanks ? kTritonLECombiSize : kTritonCombiSize;
     const int64_t at = static_cast<int64_t>(pcg_.size());
     pcg_.resize(static_cast<size_t>(at + 8 + 8 + 12 + 128 * combSize));
     PutText(pcg_, at, "CMB1");
@@ -437,7 +431,7 @@ void CTriton::AddProgramsToPcg(const std::string& masterName) {
     PutBE(pcg_, at + 12, 12 + 128 * combSize);
     PutBE(pcg_, at + 16, 128);
     PutBE(pcg_, at + 20, combSize);
-    PutBE(pcg_, at + 24, combiBank_);
+    PutBE(pcg_, at + 24, options_.combiBankLetter);
     ByteBuffer cmb;
     if (GetTemplate(cmb, "TCMB") < 0) cmb = ByteBuffer(static_cast<size_t>(kTritonCombiSize));
     cmb.resize(static_cast<size_t>(combSize));
@@ -461,7 +455,7 @@ std::string CTriton::PcgName(const std::string& masterName) const {
 }
 
 std::string CTriton::KsfName(int32_t keyMap, int32_t sampleRow, int32_t number) const {
-  if (naming_) return "MS" + Digits3(keyMap) + Digits3(number) + ".KSF";
+  if (options_.namingConventions) return "MS" + Digits3(keyMap) + Digits3(number) + ".KSF";
   return Upper(fs::path(samples_[static_cast<size_t>(sampleRow)][2].empty() ? samples_[static_cast<size_t>(sampleRow)][0]
                                                                             : samples_[static_cast<size_t>(sampleRow)][2])
                    .filename()
@@ -477,7 +471,7 @@ void CTriton::BuildKeyMaps(const std::string& masterName) {
         const int32_t number = keyMapCounter_++;
         BuiltKeyMap km;
         const std::string stem = MakeDosFileName(masterName);
-        km.name = Upper(naming_ ? stem.substr(0, 5) + Digits3(number) : stem.substr(0, 8));
+        km.name = Upper(options_.namingConventions ? stem.substr(0, 5) + Digits3(number) : stem.substr(0, 8));
         // Key ranges over the whole keyboard: runs of equal sample and values.
         struct Range { int32_t top, sample, root, cents, level; };
         std::vector<Range> ranges;
@@ -534,11 +528,10 @@ int32_t CTriton::ReturnObject(const std::string& folder, const std::string& mast
   int32_t result = 2;
   if (writeFlag != 0) result = WriteFiles(folder, masterName);
   if (incomplete_ && writeFlag == -1)
-    CxvHooks().ShowVexaMsgBox("This particular Triton Program Set (including \"" + masterName +
-                                  "\") was created as incomplete, due to the overcomplexity of the source "
-                                  "Instrument. You might consider trying again, with the Parameter Tolerance "
-                                  "set to a higher level.",
-                              0);
+    asker_.Vexa("This particular Triton Program Set (including \"" + masterName +
+                    "\") was created as incomplete, due to the overcomplexity of the source Instrument. You "
+                    "might consider trying again, with the Parameter Tolerance set to a higher level.",
+                0);
   TritonInit();
   return result;
 }

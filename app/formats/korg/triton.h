@@ -26,7 +26,9 @@
 #include <string>
 #include <vector>
 
+#include "formats/korg/triton_options.h"
 #include "foundation/bytebuffer.h"
+#include "foundation/question.h"
 #include "model/zone.h"
 #include "roland/cxv.h"
 
@@ -49,8 +51,10 @@ void PutTritonTune(ByteBuffer& block, int64_t base, int32_t cents);
 
 class CTriton {
  public:
-  // Reads the Triton settings (tolerance, LE layout, effect, reverb, dry/wet, velocity averaging, naming,
-  // bank numbers) as the object is made.
+  // Takes the Triton settings (tolerance, LE layout, effect, reverb, dry/wet, velocity averaging, naming,
+  // bank numbers) as the object is made; its question goes to the asker, which must outlive the object.
+  CTriton(const TritonOptions& options, Asker& asker);
+  // With the current options, asking the prompter in force when it asks.
   CTriton();
 
   int32_t SrcType = 0;
@@ -118,8 +122,9 @@ class CTriton {
   std::string KsfName(int32_t keyMap, int32_t sampleRow, int32_t number) const;
   int64_t ProgramOffset(int32_t n) const;
 
-  int32_t tolerance_ = 0, effect_ = 0, dryWet_ = 10, progBank_ = 4, combiBank_ = 3;
-  bool le_ = false, addReverb_ = true, velAverage_ = true, naming_ = true;
+  Asker& asker_;
+  const TritonOptions options_;
+  int32_t tolerance_ = 0;  // tenths
   std::array<Program, kTritonProgramSlots> programs_;
   WaveMap samples_;
   bool incomplete_ = false;

@@ -22,11 +22,6 @@ namespace velunor::kurzweil {
 
 namespace fs = std::filesystem;
 
-KurzweilBulkHooks& BulkHooks() {
-  static KurzweilBulkHooks hooks;
-  return hooks;
-}
-
 namespace {
 
 bool IsKurzweilTarget(int32_t t) { return t >= ft::kKurzweilKrz && t <= ft::kKurzweilK26; }
@@ -166,11 +161,12 @@ int32_t WalkEntry(Walk& w, const ByteBuffer& dir, int64_t at, const std::string&
 
 }  // namespace
 
-int32_t BulkTranslateKurzweil(std::string_view devicePath, const std::string& sourceName, std::string sampleFolder,
-                              std::string destFolder, int32_t dirBlock, int32_t targetType, KurzweilBulkState& state,
-                              int32_t sourceKind, bool nested) {
+int32_t BulkTranslateKurzweil(const KurzweilBulkHooks& routes, std::string_view devicePath,
+                              const std::string& sourceName, std::string sampleFolder, std::string destFolder,
+                              int32_t dirBlock, int32_t targetType, KurzweilBulkState& state, int32_t sourceKind,
+                              bool nested) {
   PrompterAsker asker(CurrentPrompter());
-  return BulkTranslateKurzweil(BulkHooks(), asker, devicePath, sourceName, std::move(sampleFolder), std::move(destFolder),
+  return BulkTranslateKurzweil(routes, asker, devicePath, sourceName, std::move(sampleFolder), std::move(destFolder),
                                dirBlock, targetType, state, sourceKind, nested);
 }
 
@@ -228,7 +224,12 @@ int32_t BulkTranslateKurzweil(const KurzweilBulkHooks& hooks, Asker& asker, std:
 
 // ---- .mac listing ----------------------------------------------------------------------------------------------
 
-int32_t DumpKurzweilDisk(std::string_view /*devicePath*/, const ByteBuffer& image, std::string& listing) {
+int32_t DumpKurzweilDisk(std::string_view devicePath, const ByteBuffer& image, std::string& listing) {
+  PrompterAsker asker(CurrentPrompter());
+  return DumpKurzweilDisk(asker, devicePath, image, listing);
+}
+
+int32_t DumpKurzweilDisk(Asker& asker, std::string_view /*devicePath*/, const ByteBuffer& image, std::string& listing) {
   listing.clear();
   auto hex = [&](int64_t at, int n) {
     static const char* digits = "0123456789ABCDEF";
@@ -256,12 +257,12 @@ int32_t DumpKurzweilDisk(std::string_view /*devicePath*/, const ByteBuffer& imag
     field += field & 1;
     const int64_t trailing = r + 30 + field;
     if (trailing + 4 > end) break;
-    Ask(path + "\\" + name);
+    asker.Message(path + "\\" + name);
     listing += hex(r, 14) + "\n" + name + "\n" + path + "\\" + name + "\n" + hex(r + 26, 4) + "\n" +
                hex(trailing, 4) + "\n\n";
     r = trailing + 4;
   }
-  Ask("DONE");
+  asker.Message("DONE");
   return 1;
 }
 

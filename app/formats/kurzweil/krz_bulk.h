@@ -33,7 +33,6 @@ struct KurzweilBulkHooks {
   std::function<bool(int32_t)> handles;              // the targets translate takes (empty: every one)
   std::function<std::string(int32_t)> notSupported;  // the refusal's text for a target
 };
-KurzweilBulkHooks& BulkHooks();
 
 // The walk's state across nested calls: rootBlock 0 on the first call (the volume is then located).
 struct KurzweilBulkState {
@@ -49,14 +48,16 @@ int32_t BulkTranslateKurzweil(const KurzweilBulkHooks& routes, Asker& asker, std
                               const std::string& sourceName, std::string sampleFolder, std::string destFolder,
                               int32_t dirBlock, int32_t targetType, KurzweilBulkState& state, int32_t sourceKind,
                               bool nested = false);
-// The same through the routes installed at start-up, asking the prompter in force (for callers that are
-// not handed their routes yet).
-int32_t BulkTranslateKurzweil(std::string_view devicePath, const std::string& sourceName, std::string sampleFolder,
-                              std::string destFolder, int32_t dirBlock, int32_t targetType, KurzweilBulkState& state,
-                              int32_t sourceKind, bool nested = false);
+// The same, asking the program's prompter.
+int32_t BulkTranslateKurzweil(const KurzweilBulkHooks& routes, std::string_view devicePath,
+                              const std::string& sourceName, std::string sampleFolder, std::string destFolder,
+                              int32_t dirBlock, int32_t targetType, KurzweilBulkState& state, int32_t sourceKind,
+                              bool nested = false);
 
 // Lists the references of a .mac file image (with its name block) into listing, one message per record and
 // "DONE" at the end; returns 1 (nothing is translated).
+int32_t DumpKurzweilDisk(Asker& asker, std::string_view devicePath, const ByteBuffer& image, std::string& listing);
+// As above, telling the program's prompter.
 int32_t DumpKurzweilDisk(std::string_view devicePath, const ByteBuffer& image, std::string& listing);
 
 }  // namespace velunor::kurzweil

@@ -9,6 +9,7 @@
 #include "devices/blocks.h"
 #include "formats/kurzweil/krz_assembly.h"
 #include "formats/kurzweil/krz_file.h"
+#include "foundation/foundation_options.h"
 #include "foundation/casepath.h"
 #include "foundation/error.h"
 #include "foundation/files.h"
@@ -296,7 +297,7 @@ bool JoinKurzweilSplitFiles(const std::string& path, ByteBuffer& image) {
 }
 
 bool JoinKurzweilSplitFiles(Asker& asker, const std::string& path, ByteBuffer& image) {
-  if (GetOption("KurzweilIgnoreSplitFileCheck", "0") == "1") return true;
+  if (CurrentOptions<FoundationOptions>().kurzweilIgnoreSplitFileCheck) return true;
   const int32_t part = PartNumber(image);
   if (part == 0 || part >= 30) return true;
   if (part != 1) {

@@ -11,6 +11,7 @@
 #include "foundation/log.h"
 #include "foundation/paths.h"
 #include "foundation/prompts.h"
+#include "foundation/question.h"
 #include "samples/extract.h"
 
 namespace fs = std::filesystem;
@@ -70,9 +71,15 @@ ByteBuffer MakeEntry(std::string_view key, std::string_view data) {
 
 std::string GetMachFiveBankPath(const std::string& bankPath, const std::string& destFolder,
                                 const std::string& defaultName) {
+  PrompterAsker asker(CurrentPrompter());
+  return GetMachFiveBankPath(asker, bankPath, destFolder, defaultName);
+}
+
+std::string GetMachFiveBankPath(Asker& asker, const std::string& bankPath, const std::string& destFolder,
+                                const std::string& defaultName) {
   if (!bankPath.empty()) return bankPath;
   const std::optional<std::string> answer =
-      CurrentPrompter().Input("Please name your MachFive SoundBank...", "Name SoundBank", defaultName);
+      asker.Input("Please name your MachFive SoundBank...", "Name SoundBank", defaultName);
   std::string name = answer && !answer->empty() ? *answer : defaultName;
   const size_t dot = name.find_last_of('.');
   if (dot != std::string::npos && dot > 0) name.resize(dot);

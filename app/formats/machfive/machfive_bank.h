@@ -16,6 +16,7 @@
 #include <string_view>
 
 #include "foundation/bytebuffer.h"
+#include "foundation/question.h"
 
 namespace velunor::machfive {
 
@@ -24,6 +25,9 @@ inline constexpr const char* kPlugSoundIndexFile = "PlugSound Indexes.ini";
 // bankPath when it is not empty; otherwise asks "Please name your MachFive SoundBank..." (an empty answer or
 // Cancel takes defaultName) and returns destFolder / (the answer before its last dot, made legal) + ".M5b".
 // The bank never lies outside destFolder.
+std::string GetMachFiveBankPath(Asker& asker, const std::string& bankPath, const std::string& destFolder,
+                                const std::string& defaultName);
+// As above, asking the program's prompter.
 std::string GetMachFiveBankPath(const std::string& bankPath, const std::string& destFolder,
                                 const std::string& defaultName);
 // Creates the bank folder (with missing parents) and its four subfolders. A failure throws velunor::Error.

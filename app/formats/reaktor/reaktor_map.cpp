@@ -118,6 +118,16 @@ ReaktorZoneValues ReadReaktorZoneValues(const ByteBuffer& image, const ReaktorMa
     Need(image, q + off, 4, "a zone block");
     return MapInt(image, q + off, be);
   };
+  // Both records hold the pan as a float and, further on, six words in a row from first: reverse, loop
+  // count, alternating, release loop, loop start and loop end.
+  auto pan = [&](int64_t off) {
+    Need(image, q + off, 4, "a zone block");
+    v.pan = MapFloat(image, q + off, be);
+  };
+  auto loops = [&](int64_t first) {
+    int32_t* const words[] = {&v.reverse, &v.loopCount, &v.alternating, &v.releaseLoop, &v.loopStart, &v.loopEnd};
+    for (int32_t* w : words) *w = at(first), first += 4;
+  };
   if (e.newer) {
     const int32_t offset = at(56);
     v.keysGiven = v.velocitiesGiven = v.pointsGiven = true;
@@ -126,28 +136,16 @@ ReaktorZoneValues ReadReaktorZoneValues(const ByteBuffer& image, const ReaktorMa
     v.lowVel = at(44);
     v.highVel = at(48);
     v.rootKey = at(52);
-    Need(image, q + 68, 4, "a zone block");
-    v.pan = MapFloat(image, q + 68, be);
+    pan(68);
     v.sampleStart = at(72);
     v.sampleEnd = at(76);
-    v.reverse = at(80);
-    v.loopCount = at(84);
-    v.alternating = at(88);
-    v.releaseLoop = at(92);
-    v.loopStart = at(96);
-    v.loopEnd = at(100);
+    loops(80);
   } else {
     // The older zone record: root key at P + a + 4, the loop count at + 36 and the loop points at + 48 and
     // + 52, the fields between them in the same record.
     v.rootKey = at(28);
-    Need(image, q + 44, 4, "a zone block");
-    v.pan = MapFloat(image, q + 44, be);
-    v.reverse = at(56);
-    v.loopCount = at(60);
-    v.alternating = at(64);
-    v.releaseLoop = at(68);
-    v.loopStart = at(72);
-    v.loopEnd = at(76);
+    pan(44);
+    loops(56);
   }
   return v;
 }

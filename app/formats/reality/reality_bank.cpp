@@ -249,8 +249,13 @@ ByteBuffer RealityBank::Assemble(const std::string& sourceName, RealitySource ki
 }
 
 std::string RealityTargetPath(const std::string& folder, const std::string& name) {
+  PrompterAsker asker(CurrentPrompter());
+  return RealityTargetPath(asker, folder, name);
+}
+
+std::string RealityTargetPath(Asker& asker, const std::string& folder, const std::string& name) {
   std::string path = SafeChildPath(folder, name + ".bnk");
-  const int32_t r = CheckTargetFile(path, ".bnk", 0);
+  const int32_t r = CheckTargetFile(asker, path, ".bnk", 0);
   if (r == tfc::kCancel || r == tfc::kSkip || r == tfc::kSkipAll || r == tfc::kSame) return {};
   return path;
 }
@@ -261,14 +266,14 @@ void WriteRealityBank(const std::string& path, const ByteBuffer& bank) {
 
 namespace {
 
-void ShowRealityError(RealityRun& run, const std::string& routine, const Error& e, const std::string& name,
+void ShowRealityError(Asker& asker, RealityRun& run, const std::string& routine, const Error& e, const std::string& name,
                       const std::string& path) {
   run.result = kRealityFailed;
   run.error = e.description();
   WriteLog(routine + " Error; Last Error: " + std::to_string(e.systemError()) + "  Description: " + e.description());
-  Ask("There was an error converting " + name + " to " + path + ".\r\n\r\n" + GetErrorReportText(name) +
-          "\r\n\r\nError: " + std::to_string(e.number()) + " " + e.description(),
-      kOKOnly | kCritical, "Translation Error");
+  asker.Message("There was an error converting " + name + " to " + path + ".\r\n\r\n" + GetErrorReportText(name) +
+                    "\r\n\r\nError: " + std::to_string(e.number()) + " " + e.description(),
+                kOKOnly | kCritical, "Translation Error");
 }
 
 }  // namespace
@@ -277,11 +282,19 @@ int32_t RunRealityConversion(RealityRun& run, const std::string& routine, const 
                              const std::string& folder, bool showFinished, const std::function<std::string()>& open,
                              const std::function<void(RealityBank&, std::string& alerts)>& build,
                              RealitySource kind) {
+  PrompterAsker asker(CurrentPrompter());
+  return RunRealityConversion(asker, run, routine, fallback, folder, showFinished, open, build, kind);
+}
+
+int32_t RunRealityConversion(Asker& asker, RealityRun& run, const std::string& routine, const std::string& fallback,
+                             const std::string& folder, bool showFinished, const std::function<std::string()>& open,
+                             const std::function<void(RealityBank&, std::string& alerts)>& build,
+                             RealitySource kind) {
   std::string name, path;
   ShowStatus(1, "Translating " + fallback + " to Reality format...");
   try {
     name = open();
-    path = RealityTargetPath(folder, name.empty() ? fallback : name);
+    path = RealityTargetPath(asker, folder, name.empty() ? fallback : name);
     if (path.empty()) {
       ShowStatus(-1);
       return run.result = kRealityNothing;
@@ -295,12 +308,12 @@ int32_t RunRealityConversion(RealityRun& run, const std::string& routine, const 
     WriteRealityBank(path, bank.Assemble(name, kind));
     run.written.push_back(path);
     if (showFinished)
-      Ask("Finished converting " + name + " to Reality file " + path + "." +
-              (alerts.empty() ? std::string() : "\r\n\r\n" + alerts),
-          kOKOnly | kInformation);
+      asker.Message("Finished converting " + name + " to Reality file " + path + "." +
+                        (alerts.empty() ? std::string() : "\r\n\r\n" + alerts),
+                    kOKOnly | kInformation);
     run.result = kRealityDone;
   } catch (const Error& e) {
-    ShowRealityError(run, routine, e, name.empty() ? fallback : name, path);
+    ShowRealityError(asker, run, routine, e, name.empty() ? fallback : name, path);
   }
   ShowStatus(-1);
   return run.result;

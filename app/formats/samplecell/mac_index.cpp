@@ -10,7 +10,9 @@
 #include "foundation/filetypes.h"
 #include "foundation/log.h"
 #include "foundation/paths.h"
+#include "formats/samplecell/samplecell_options.h"
 #include "foundation/prompts.h"
+#include "foundation/question.h"
 #include "foundation/settings.h"
 #include "foundation/status.h"
 #include "foundation/text.h"
@@ -43,7 +45,7 @@ bool OpenDisk(std::string_view device, MacDisk& disk) {
 }
 
 bool IsIndexed(const MacDisk& disk) {
-  return GetSetting(SettingsRoot(), disk.indexKey, "Initialize", "-1") != "-1";
+  return mac_index_store::Initialized(disk.indexKey) != "-1";
 }
 
 std::string NamePassValue(const HfsRecord& r) {
@@ -134,7 +136,11 @@ bool FindHfsFileAtBlock(const HfsCatalogue& cat, int64_t block, HfsRecord& recor
   return found;
 }
 
-int32_t InitialMacSampleChoice() { return GetOptionInt("SampleCellMissingSamples", 0) == 1 ? kMacChoiceIgnoreAll : 0; }
+int32_t InitialMacSampleChoice(const SampleCellOptions& options) {
+  return options.ignoreMissingSamples ? kMacChoiceIgnoreAll : 0;
+}
+
+int32_t InitialMacSampleChoice() { return InitialMacSampleChoice(SampleCellOptions::Current()); }
 
 std::string IndexSampleCellDisk(std::string_view device, MacDisk& disk) {
   if (!OpenDisk(device, disk)) return {};
@@ -166,6 +172,11 @@ std::string IndexSampleCellDisk(std::string_view device, MacDisk& disk) {
 }
 
 bool IndexSampleCellDisk2(std::string_view device, MacDisk& disk) {
+  PrompterAsker asker(CurrentPrompter());
+  return IndexSampleCellDisk2(asker, device, disk);
+}
+
+bool IndexSampleCellDisk2(Asker& asker, std::string_view device, MacDisk& disk) {
   if (!OpenDisk(device, disk)) return false;
   if (IsIndexed(disk)) return true;
   std::vector<SettingsRow> rows{{"Initialize", "1"}};
@@ -176,19 +187,24 @@ bool IndexSampleCellDisk2(std::string_view device, MacDisk& disk) {
     SaveSettings(SettingsRoot(), disk.indexKey, rows);
   } catch (const Error& e) {
     WriteLog(std::string("IndexSampleCellDisk2 Error; Last Error: 0  Description: ") + e.what());
-    Ask("There was an error Indexing Mac files.\r\n\r\nError: " + std::string(e.what()), kOKOnly | kCritical,
-        "Translation Error");
+    asker.Message("There was an error Indexing Mac files.\r\n\r\nError: " + std::string(e.what()),
+                  kOKOnly | kCritical, "Translation Error");
     return false;
   }
   return true;
 }
 
 int64_t FindIndexedMacSample(const MacDisk& disk, MacSampleQuery& q, int32_t& choice) {
+  PrompterAsker asker(CurrentPrompter());
+  return FindIndexedMacSample(asker, disk, q, choice);
+}
+
+int64_t FindIndexedMacSample(Asker& asker, const MacDisk& disk, MacSampleQuery& q, int32_t& choice) {
   const std::string id = std::to_string(q.identifier);
   const auto valueName = [&](std::string_view type, const std::string& folder) {
     return std::string(type) + "|" + folder + "\\|" + id + "|" + q.sample;
   };
-  const auto read = [&](const std::string& name) { return GetSetting(SettingsRoot(), disk.indexKey, name, ""); };
+  const auto read = [&](const std::string& name) { return mac_index_store::Value(disk.indexKey, name); };
   // The exact value in folder, then the other types (each asked), as the lookup's first step.
   const auto inFolder = [&](const std::string& folder) -> std::string {
     std::string v = read(valueName(q.type, folder));
@@ -197,9 +213,9 @@ int64_t FindIndexedMacSample(const MacDisk& disk, MacSampleQuery& q, int32_t& ch
       if (other == q.type) continue;
       v = read(valueName(other, folder));
       if (v.empty()) continue;
-      const int answer = Ask(Quote(q.sample) + " was found on this disk, but with a different File Type (" +
-                                 std::string(other) + " instead of " + q.type + "). Choose this one?",
-                             kYesNo | kQuestion);
+      const int answer = asker.Message(Quote(q.sample) + " was found on this disk, but with a different File Type (" +
+                                           std::string(other) + " instead of " + q.type + "). Choose this one?",
+                                       kYesNo | kQuestion);
       if (answer == kYes) {
         q.type = std::string(other);
         return v;
@@ -218,7 +234,7 @@ int64_t FindIndexedMacSample(const MacDisk& disk, MacSampleQuery& q, int32_t& ch
     // Any folder: the one file of this type and name. Both passes may have indexed a file, so the values
     // found are told apart by the files their nodes hold.
     std::set<int64_t> blocks;
-    for (const auto& [name, value] : ReadSettingsSection(SettingsRoot(), disk.indexKey)) {
+    for (const auto& [name, value] : mac_index_store::Rows(disk.indexKey)) {
       if (name.size() < 4 || !EqualNoCase(name.substr(0, 4), q.type)) continue;
       const size_t bar = name.rfind('|');
       if (bar != std::string::npos && EqualNoCase(name.substr(bar + 1), q.sample)) blocks.insert(ParseBlock(value));
@@ -238,7 +254,7 @@ int64_t FindIndexedMacSample(const MacDisk& disk, MacSampleQuery& q, int32_t& ch
         return q.found.data.FirstBlock(disk.volume);
     }
     if (choice == kMacChoiceIgnoreAll) return 1;
-    choice = CurrentPrompter().ShowVexaMsgBox(
+    choice = asker.Vexa(
         "Object " + Quote(q.sample) + ", included in " + (q.kind == ft::kExs24 ? "EXS-24" : "SampleCell") +
             " Instrument " + Quote(q.instrument) + "; was not found in disk " + Quote(disk.volume.name) +
             ". Please choose one of the following options below.\r\n\r\nYou can automatically choose to " +
@@ -249,7 +265,7 @@ int64_t FindIndexedMacSample(const MacDisk& disk, MacSampleQuery& q, int32_t& ch
       reindexed = true;
       SetInitialize(disk, "-1");
       MacDisk again;
-      if (!IndexSampleCellDisk2(disk.device, again)) return 0;
+      if (!IndexSampleCellDisk2(asker, disk.device, again)) return 0;
       continue;
     }
     if (choice == 1 || choice == 6 || choice == kMacChoiceIgnoreAll) return 1;

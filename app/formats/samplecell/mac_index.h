@@ -16,7 +16,9 @@
 #include <string_view>
 
 #include "devices/hfs.h"
+#include "formats/samplecell/samplecell_options.h"
 #include "foundation/filetypes.h"
+#include "foundation/question.h"
 
 namespace velunor {
 
@@ -37,7 +39,9 @@ std::string MacDiskIndexKey(const HfsVolume& volume);
 std::string IndexSampleCellDisk(std::string_view device, MacDisk& disk);
 
 // The folder pass over the whole volume from its root; false when no master directory block was found. A
-// volume indexed by either pass is not indexed again.
+// volume indexed by either pass is not indexed again. A failure is told through the asker.
+bool IndexSampleCellDisk2(Asker& asker, std::string_view device, MacDisk& disk);
+// As above, telling the program's prompter.
 bool IndexSampleCellDisk2(std::string_view device, MacDisk& disk);
 
 // What the caller looks for and, once found, where its forks lie.
@@ -58,11 +62,14 @@ bool FindHfsFileAtBlock(const HfsCatalogue& cat, int64_t block, HfsRecord& recor
 // The missing-sample choices the caller keeps across one run: start at kMacChoiceIgnoreAll when the setting
 // SampleCellMissingSamples is 1, else 0.
 inline constexpr int32_t kMacChoiceIgnoreAll = 7;
-int32_t InitialMacSampleChoice();
+int32_t InitialMacSampleChoice(const SampleCellOptions& options);
+int32_t InitialMacSampleChoice();  // from the current options
 
 // Finds the sample through the volume's index, asking about other types and, when it is missing, with the
 // program's missing-sample box. Returns the first block of the data fork; 0 when not found or the user
-// cancelled (the caller stops); 1 to skip this sample.
+// cancelled (the caller stops); 1 to skip this sample. The questions go to the asker.
+int64_t FindIndexedMacSample(Asker& asker, const MacDisk& disk, MacSampleQuery& query, int32_t& choice);
+// As above, asking the program's prompter.
 int64_t FindIndexedMacSample(const MacDisk& disk, MacSampleQuery& query, int32_t& choice);
 
 }  // namespace velunor

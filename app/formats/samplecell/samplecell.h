@@ -25,6 +25,7 @@
 #include <string_view>
 
 #include "foundation/bytebuffer.h"
+#include "foundation/question.h"
 #include "samples/samplecell.h"
 
 namespace velunor {
@@ -86,6 +87,8 @@ struct SampleCellSource {
 
 // Reads the object into image as a SampleCell image (a sample becomes an AIFF image of its own); name is the
 // object's name in, its legal form out. 2 done, 1 failed or stopped (the reason shown), 3 cancelled.
+int32_t ReadSampleCell(Asker& asker, const SampleCellSource& source, ByteBuffer& image, std::string& name);
+// As above, asking the program's prompter.
 int32_t ReadSampleCell(const SampleCellSource& source, ByteBuffer& image, std::string& name);
 
 // A Sound Designer II (type "Sd2f"/"Sd2a": data and resource fork), Sound Designer I or SampleCell sample
@@ -105,6 +108,8 @@ ByteBuffer ConvertRiffSampleCell(const std::string& path);
 // The image's instrument as an .ins file in destFolder and its samples as .aif files beside it (names made
 // legal and kept inside the folder; each file written through a temporary file). 2 done, 1 when nothing
 // was written (no instrument, the file refused or cancelled).
+int32_t WriteSampleCellFiles(Asker& asker, const std::string& destFolder, ByteBuffer& image);
+// As above, asking the program's prompter.
 int32_t WriteSampleCellFiles(const std::string& destFolder, ByteBuffer& image);
 
 }  // namespace velunor

@@ -14,6 +14,7 @@
 #include "foundation/log.h"
 #include "foundation/paths.h"
 #include "foundation/prompts.h"
+#include "foundation/question.h"
 #include "foundation/status.h"
 #include "foundation/text.h"
 #include "foundation/textfields.h"
@@ -71,7 +72,8 @@ struct IdTable {
 // The Macintosh disk read.
 class DiskReader {
  public:
-  DiskReader(const SampleCellSource& s, ByteBuffer& image, std::string& name) : s_(s), image_(image), name_(name) {}
+  DiskReader(Asker& asker, const SampleCellSource& s, ByteBuffer& image, std::string& name)
+      : asker_(asker), s_(s), image_(image), name_(name) {}
 
   int32_t Run() {
     choice_ = InitialMacSampleChoice();
@@ -114,7 +116,7 @@ class DiskReader {
       int64_t at = -1;
       if (bank) {
         MacSampleQuery q = Query(type, id, entryName, entryName);
-        const int64_t found = FindIndexedMacSample(disk_, q, choice_);
+        const int64_t found = FindIndexedMacSample(asker_, disk_, q, choice_);
         if (found == 0) return 1;
         if (found == 1) {
           image_.append(PrependSampleCellFileID(type, id, entryName, EmptyForm()));
@@ -211,9 +213,9 @@ class DiskReader {
     WriteLog("SampleCount:" + std::to_string(f.count), true);
     WriteLog("EntrySize:" + std::to_string(f.size), true);
     if (f.count > kMaxSampleEntries)
-      Ask("The SampleCell instrument " + Quote(instrument) + " lists " + std::to_string(f.count) +
-              " samples; only the first " + std::to_string(kMaxSampleEntries) + " are read.",
-          kOKOnly | kExclamation);
+      asker_.Message("The SampleCell instrument " + Quote(instrument) + " lists " + std::to_string(f.count) +
+                         " samples; only the first " + std::to_string(kMaxSampleEntries) + " are read.",
+                     kOKOnly | kExclamation);
     IdTable ids;
     const std::string bare = StripPath(name_);
     for (int64_t i = 0; i < std::min(f.count, kMaxSampleEntries); ++i) {
@@ -230,7 +232,7 @@ class DiskReader {
       else if (type == "SFIL") label += " (Sound Designer I)";
       SetStatusText(label);
       MacSampleQuery q = Query(type, id, sample, bare);
-      const int64_t found = FindIndexedMacSample(disk_, q, choice_);
+      const int64_t found = FindIndexedMacSample(asker_, disk_, q, choice_);
       WriteLog("SampleCell Read");
       WriteLog("Sample: " + sample, true);
       WriteLog("FileLoc: " + std::to_string(found), true);
@@ -250,7 +252,7 @@ class DiskReader {
             object = MacSampleToAiff(type, std::move(object), std::move(resource));
           } catch (const Error& err) {
             WriteLog(std::string("SampleCell sample ") + sample + ": " + err.what());
-            Ask("SAMPLE READ FAILED...", kOKOnly | kCritical);
+            asker_.Message("SAMPLE READ FAILED...", kOKOnly | kCritical);
             return 1;
           }
           type = "AIFF";
@@ -268,6 +270,7 @@ class DiskReader {
     return 2;
   }
 
+  Asker& asker_;
   const SampleCellSource& s_;
   ByteBuffer& image_;
   std::string& name_;
@@ -297,7 +300,7 @@ std::string FindBesideFile(const fs::path& folder, const std::string& name, bool
   return {};
 }
 
-int32_t ReadPcFile(const SampleCellSource& s, ByteBuffer& image, std::string& name) {
+int32_t ReadPcFile(Asker& asker, const SampleCellSource& s, ByteBuffer& image, std::string& name) {
   ByteBuffer file = sfio::LoadWhole(s.pcPath);
   if (file.size() < 12) ThrowFormat("the SampleCell file is too short", "ReadSampleCell");
   if (Tag(file, 0) == "RIFF") {
@@ -328,9 +331,9 @@ int32_t ReadPcFile(const SampleCellSource& s, ByteBuffer& image, std::string& na
     const bool anyExtension = !low.ends_with(".aif") && !low.ends_with(".wav") && type != "AIFF" && type != "WAVE";
     const std::string path = sample.find_first_of("/\\") == std::string::npos ? FindBesideFile(folder, sample, anyExtension) : "";
     if (path.empty()) {
-      Ask(sample + " is referenced in SampleCell file " + Quote(s.pcPath) +
-              ", but is not in this directory. Velunor will not translate this file.",
-          kOKOnly | kExclamation);
+      asker.Message(sample + " is referenced in SampleCell file " + Quote(s.pcPath) +
+                        ", but is not in this directory. Velunor will not translate this file.",
+                    kOKOnly | kExclamation);
       return 1;
     }
     image.append(PrependSampleCellFileID(type, id, sample, sfio::LoadWhole(path)));
@@ -352,14 +355,19 @@ ByteBuffer MacSampleToAiff(const std::string& type, ByteBuffer data, ByteBuffer 
 }
 
 int32_t ReadSampleCell(const SampleCellSource& source, ByteBuffer& image, std::string& name) {
+  PrompterAsker asker(CurrentPrompter());
+  return ReadSampleCell(asker, source, image, name);
+}
+
+int32_t ReadSampleCell(Asker& asker, const SampleCellSource& source, ByteBuffer& image, std::string& name) {
   try {
-    if (source.device.empty()) return ReadPcFile(source, image, name);
-    DiskReader reader(source, image, name);
+    if (source.device.empty()) return ReadPcFile(asker, source, image, name);
+    DiskReader reader(asker, source, image, name);
     return reader.Run();
   } catch (const Error& e) {
     WriteLog(std::string("ReadSampleCell Error; Last Error: 0  Description: ") + e.what());
-    Ask("There was an error reading SampleCell files.\r\n\r\nError: " + std::string(e.what()), kOKOnly | kCritical,
-        "ReadSampleCell Error");
+    asker.Message("There was an error reading SampleCell files.\r\n\r\nError: " + std::string(e.what()),
+                  kOKOnly | kCritical, "ReadSampleCell Error");
     return 1;
   }
 }

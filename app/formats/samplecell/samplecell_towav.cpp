@@ -11,6 +11,7 @@
 #include <filesystem>
 
 #include "formats/samplecell/samplecell.h"
+#include "formats/samplecell/samplecell_options.h"
 #include "foundation/chunks.h"
 #include "foundation/files.h"
 #include "foundation/filetypes.h"
@@ -20,7 +21,6 @@
 #include "foundation/prompts.h"
 #include "foundation/question.h"
 #include "foundation/reporttext.h"
-#include "foundation/settings.h"
 #include "foundation/status.h"
 #include "samples/extract_util.h"
 #include "samples/fileio.h"
@@ -58,7 +58,7 @@ int32_t SampleCellToWAV(const ByteBuffer& image, int32_t mode, const std::string
   // The caller hands no asker yet: the questions go to the program's prompter.
   PrompterAsker asker(CurrentPrompter());
   const std::string instrument = image.Contains(0, 512) ? xutil::RTrim(xutil::CutNul(image.Slice(0, 512).ToString())) : "";
-  const int64_t blank = GetOptionInt("SCBlankSampleThreshold", 4) * 50;
+  const int64_t blank = SampleCellOptions::Current().blankSampleThreshold * 50;
   const int32_t option = opts.isText ? 0 : opts.value;
   const bool roland = option == 6 || option == 2;
   const std::string tempFolder = GetTempFolder();

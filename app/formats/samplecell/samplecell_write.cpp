@@ -6,6 +6,7 @@
 #include "foundation/log.h"
 #include "foundation/paths.h"
 #include "foundation/prompts.h"
+#include "foundation/question.h"
 #include "foundation/status.h"
 #include "samples/extract.h"
 #include "samples/extract_util.h"
@@ -58,9 +59,14 @@ std::vector<Instrument> InstrumentsOf(const ByteBuffer& image) {
 }  // namespace
 
 int32_t WriteSampleCellFiles(const std::string& destFolder, ByteBuffer& image) {
+  PrompterAsker asker(CurrentPrompter());
+  return WriteSampleCellFiles(asker, destFolder, image);
+}
+
+int32_t WriteSampleCellFiles(Asker& asker, const std::string& destFolder, ByteBuffer& image) {
   const std::vector<Instrument> instruments = InstrumentsOf(image);
   if (instruments.empty()) {
-    Ask("There is no SampleCell instrument to write.", kOKOnly | kExclamation);
+    asker.Message("There is no SampleCell instrument to write.", kOKOnly | kExclamation);
     return 1;
   }
   ShowStatus(1, "Getting samples...");

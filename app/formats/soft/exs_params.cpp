@@ -5,7 +5,6 @@
 #include <string>
 #include <string_view>
 
-#include "foundation/settings.h"
 #include "foundation/log.h"
 #include "model/modmaps.h"
 
@@ -29,14 +28,6 @@ void PutHead(ByteBuffer& c, bool big) {
   const std::string_view text = "Default Param";
   std::copy(text.begin(), text.end(), name.begin());
   put(84, kExsParamSlots);
-}
-
-// A whole-number option; a text that is no number reads as the default.
-int32_t SettingNumber(const char* name, int32_t fallback) {
-  const std::string text = GetOption(name, std::to_string(fallback));
-  char* end = nullptr;
-  const long v = std::strtol(text.c_str(), &end, 10);
-  return end == text.c_str() ? fallback : static_cast<int32_t>(std::clamp<long>(v, -100000, 100000));
 }
 
 }  // namespace
@@ -186,7 +177,9 @@ void CEXSParams::MatchChunks(const CEXSParams& other) {
   }
 }
 
-CEXSParams NewEXSDefaultParams() {
+CEXSParams NewEXSDefaultParams() { return NewEXSDefaultParams(SoftOptions::Current()); }
+
+CEXSParams NewEXSDefaultParams(const SoftOptions& options) {
   using Pair = std::pair<uint8_t, int16_t>;
   static constexpr Pair kMarkI[] = {
       {1, 0},   {65, 0}, {66, 0},  {7, -6},    {8, 0},  {3, 2},    {4, -1},  {10, 0}, {5, 64},  {94, 0},
@@ -201,7 +194,7 @@ CEXSParams NewEXSDefaultParams() {
       {64, 0},  {63, 34}, {76, 0}, {77, 0},    {78, 0}, {79, 0},   {80, 9},  {92, 0}, {91, 0},  {82, 0},
       {83, 55}, {84, 0}, {81, 127}, {85, 17},  {95, 33}, {98, 0},  {97, 0},  {165, 1}, {167, 98}, {166, -1},
       {172, 64}};
-  const bool markII = SettingNumber("EXSType", 2) == 2;
+  const bool markII = options.exsType == 2;
   std::vector<Pair> ids;
   if (markII) {
     ids.assign(std::begin(kMarkII), std::end(kMarkII));
@@ -228,7 +221,7 @@ CEXSParams NewEXSDefaultParams() {
   CEXSParams params;
   params.WriteChunk(chunk);
   params.MarkII = markII;
-  const int32_t v = SettingNumber("Voices", 0);
+  const int32_t v = options.voices;
   params.WriteParam(5, v == 0 ? 32 : v == 1 ? 64 : std::clamp(v - 1, 1, 64));
   return params;
 }

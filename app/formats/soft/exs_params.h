@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "formats/soft/soft_options.h"
 #include "foundation/bytebuffer.h"
 
 namespace velunor {
@@ -67,6 +68,7 @@ class CEXSParams {
 
 // The chunk new EXS24 instruments get: the mark II defaults when the EXSType setting is 2 (its default), else
 // mark I, with the polyphony of the Voices setting (0: 32, 1: 64, v: v - 1 within 1..64). Little-endian.
-CEXSParams NewEXSDefaultParams();
+CEXSParams NewEXSDefaultParams(const SoftOptions& options);
+CEXSParams NewEXSDefaultParams();  // from the current options
 
 }  // namespace velunor

@@ -9,7 +9,7 @@
 #include "foundation/log.h"
 #include "foundation/paths.h"
 #include "foundation/prompts.h"
-#include "foundation/settings.h"
+#include "foundation/question.h"
 #include "foundation/status.h"
 #include "foundation/text.h"
 
@@ -27,11 +27,6 @@ bool SameIgnoringCase(const std::string& a, const std::string& b) {
 bool IsTableEntry(const std::string& name) {
   return name.size() > 1 && name[0] == 't' &&
          std::all_of(name.begin() + 1, name.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
-bool OptionOn(std::string_view name, std::string_view fallback) {
-  const std::string v = GetOption(name, fallback);
-  return !(v.empty() || v == "0" || SameIgnoringCase(v, "false"));
 }
 
 }  // namespace
@@ -66,16 +61,21 @@ bool ReplaceKontaktParameterBlock(const std::string& path, const std::string& ta
 }
 
 int ApplyKontaktTemplate(std::vector<std::string>& files) {
-  const bool sendLevels = OptionOn("KontaktWriteSendLevel", "1");
-  const std::string templateFile = GetSetupSetting("KontaktTemplateFile");
+  PrompterAsker asker(CurrentPrompter());
+  return ApplyKontaktTemplate(asker, SoftOptions::Current(), files);
+}
+
+int ApplyKontaktTemplate(Asker& asker, const SoftOptions& options, std::vector<std::string>& files) {
+  const bool sendLevels = options.kontaktWriteSendLevel;
+  const std::string& templateFile = options.kontaktTemplateFile;
   if (templateFile.empty()) {
-    Ask("No Kontakt Template file is chosen. Please open Format Options-Native Inst and select a Template file.");
+    asker.Message("No Kontakt Template file is chosen. Please open Format Options-Native Inst and select a Template file.");
     files.clear();
     return 2;
   }
-  const std::string param = GetSetupSetting("KontaktParamName");
+  const std::string& param = options.kontaktParamName;
   if (param.empty()) {
-    Ask("No Kontakt Parameter is chosen. Please open Format Options-Native Inst and select a Parameter.");
+    asker.Message("No Kontakt Parameter is chosen. Please open Format Options-Native Inst and select a Parameter.");
     files.clear();
     return 2;
   }
@@ -88,7 +88,7 @@ int ApplyKontaktTemplate(std::vector<std::string>& files) {
   const std::string sendBlock = sendLevels && param.rfind("FX", 0) == 0 ? blockOf("SendLevels") : std::string();
   if (files.empty()) return 2;
   if (block.empty()) {
-    Ask("The template " + templateFile + " holds no " + param + ".");
+    asker.Message("The template " + templateFile + " holds no " + param + ".");
     files.clear();
     return 2;
   }
@@ -101,12 +101,17 @@ int ApplyKontaktTemplate(std::vector<std::string>& files) {
     if (!sendBlock.empty()) ReplaceKontaktParameterBlock(file, "SendLevels", sendBlock, 2);
   }
   ShowStatus(-1);
-  Ask("Finished applying Kontakt template.");
+  asker.Message("Finished applying Kontakt template.");
   files.clear();
   return 2;
 }
 
 int ConvertKontaktModWheels(std::vector<std::string>& files) {
+  PrompterAsker asker(CurrentPrompter());
+  return ConvertKontaktModWheels(asker, files);
+}
+
+int ConvertKontaktModWheels(Asker& asker, std::vector<std::string>& files) {
   ShowStatus(1, "Converting Kontakt Mod Wheels files...");
   bool anySaved = false;
   for (size_t i = 0; i < files.size(); ++i) {
@@ -141,7 +146,8 @@ int ConvertKontaktModWheels(std::vector<std::string>& files) {
     if (changed && SaveKontaktXML(file, text) == 0) anySaved = true;
   }
   ShowStatus(-1);
-  Ask(anySaved ? "Finished converting Kontakt file(s) to converse ModWheel settings." : "There were no Kontakt files.");
+  asker.Message(anySaved ? "Finished converting Kontakt file(s) to converse ModWheel settings."
+                         : "There were no Kontakt files.");
   files.clear();
   return 2;
 }

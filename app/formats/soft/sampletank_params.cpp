@@ -7,6 +7,7 @@
 #include "foundation/error.h"
 #include "foundation/filetypes.h"
 #include "foundation/prompts.h"
+#include "foundation/question.h"
 #include "foundation/settings.h"
 
 namespace velunor {
@@ -38,13 +39,22 @@ int64_t GetSampleTankEntrySize(const ByteBuffer& image, int64_t index) {
 }
 
 void PromptSampleTankTankName(const std::vector<int32_t>& targetTypes) {
-  if (!GetOptionBool("SampleTankIDName", false) || !GetOptionBool("SampleTankPromptForTankName", false)) return;
+  PrompterAsker asker(CurrentPrompter());
+  PromptSampleTankTankName(asker, SoftOptions::Current(), targetTypes);
+}
+
+void PromptSampleTankTankName(Asker& asker, const SoftOptions& options, const std::vector<int32_t>& targetTypes) {
+  if (!options.sampleTankIDName || !options.sampleTankPromptForTankName) return;
+  std::string stored = options.sampleTankTankName;
   for (int32_t type : targetTypes) {
     if (type != kSampleTankTarget) continue;
-    const std::string stored = GetSetupSetting("SampleTankIDName_TankName");
-    const auto answer = CurrentPrompter().Input("Please enter TankName for the SampleTank translations...",
-                                                "Enter SampleTank TankName", stored);
-    if (answer && !answer->empty()) SaveOptionSetting(*answer, "Setup", "SampleTankIDName_TankName");
+    const auto answer = asker.Input("Please enter TankName for the SampleTank translations...",
+                                    "Enter SampleTank TankName", stored);
+    if (answer && !answer->empty()) {
+      SaveOptionSetting(*answer, "Setup", "SampleTankIDName_TankName");
+      // The next question offers the name as the store now holds it.
+      stored = SoftOptions::Load(SettingsSnapshot::Take()).sampleTankTankName;
+    }
   }
 }
 

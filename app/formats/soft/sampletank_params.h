@@ -5,6 +5,9 @@
 #include <cstdint>
 #include <vector>
 
+#include "formats/soft/soft_options.h"
+#include "foundation/question.h"
+
 #include "foundation/bytebuffer.h"
 #include "model/wavfileinfo.h"
 
@@ -47,6 +50,8 @@ int64_t GetSampleTankEntrySize(const ByteBuffer& image, int64_t index);
 // Asks once per SampleTank target (256) among targetTypes for the TankName when SampleTankIDName and
 // SampleTankPromptForTankName are both on; a non-empty answer is stored as SampleTankIDName_TankName
 // (section Setup). Cancel or an empty answer keeps the stored name.
+void PromptSampleTankTankName(Asker& asker, const SoftOptions& options, const std::vector<int32_t>& targetTypes);
+// As above, with the current options, asking the program's prompter.
 void PromptSampleTankTankName(const std::vector<int32_t>& targetTypes);
 
 }  // namespace velunor

@@ -157,6 +157,19 @@ int32_t ExtractUnitySamples(const std::string& bankPath, int32_t mode, std::stri
       ++row;
       return answer;
     };
+    const auto announce = [&](size_t k, const std::string& name) {
+      SetStatusText("Converting Sample \"" + name + "\"");
+      SetStatusPercent(Percent(static_cast<int64_t>(k + 1), static_cast<int64_t>(items.size())));
+    };
+    // As nameRow once item k's data (up to end) are known to lie in the bank; data missing or cut short
+    // skip the sample with a log line.
+    const auto claim = [&](size_t k, std::string& name, SampleInfo& r, int64_t end, std::string& path) -> int32_t {
+      if (end > fileLength) {
+        WriteLog("Unity sample \"" + name + "\": sample data missing or truncated; skipped");
+        return tfc::kSkip;
+      }
+      return nameRow(k, name, r, path);
+    };
     for (size_t k = 0; k < items.size(); ++k) {
       if (items[k].fileType != ft::kWav) continue;
       const int64_t at = items[k].fileLoc - 1;
@@ -170,14 +183,9 @@ int32_t ExtractUnitySamples(const std::string& bankPath, int32_t mode, std::stri
       int64_t dataAt = 0, size = 0;
       if (kind == kUnitySession) {
         ReadSessionRecord(rec, r, dataAt, size, name);
-        SetStatusText("Converting Sample \"" + name + "\"");
-        SetStatusPercent(Percent(static_cast<int64_t>(k + 1), static_cast<int64_t>(items.size())));
-        if (at + dataAt + size > fileLength) {
-          WriteLog("Unity sample \"" + name + "\": sample data missing or truncated; skipped");
-          continue;
-        }
+        announce(k, name);
         std::string path;
-        const int32_t answer = nameRow(k, name, r, path);
+        const int32_t answer = claim(k, name, r, at + dataAt + size, path);
         if (answer == tfc::kCancel) break;
         if (answer != tfc::kWrite && answer != tfc::kYesToAll) continue;
         r.DataSize = static_cast<int32_t>(size);
@@ -192,8 +200,7 @@ int32_t ExtractUnitySamples(const std::string& bankPath, int32_t mode, std::stri
       const int64_t h = (8 + n + 1) / 2 * 2;
       if (h + 40 > static_cast<int64_t>(rec.size())) ThrowFormat("Unity sample name too long", "ExtractUnitySamples");
       name = RTrim(CutNul(rec.Slice(8, n).ToString()));
-      SetStatusText("Converting Sample \"" + name + "\"");
-      SetStatusPercent(Percent(static_cast<int64_t>(k + 1), static_cast<int64_t>(items.size())));
+      announce(k, name);
       r.RootKey = rec[10];
       r.SampleRate = static_cast<int32_t>(std::lround(GetDoubleBE(rec, h)));
       // Channels and bits are checked as stored (32 bits), before they are narrowed into the record.
@@ -207,12 +214,8 @@ int32_t ExtractUnitySamples(const std::string& bankPath, int32_t mode, std::stri
       const int64_t frames = GetDWordBE(rec, h + 28);
       const int64_t bytes = r.Bits / 8;
       size = frames * bytes * r.Channels;
-      if (at + h + 70 + size > fileLength) {
-        WriteLog("Unity sample \"" + name + "\": sample data missing or truncated; skipped");
-        continue;
-      }
       std::string path;
-      const int32_t answer = nameRow(k, name, r, path);
+      const int32_t answer = claim(k, name, r, at + h + 70 + size, path);
       if (answer == tfc::kCancel) break;
       if (answer != tfc::kWrite && answer != tfc::kYesToAll) continue;
       r.DataSize = static_cast<int32_t>(size);

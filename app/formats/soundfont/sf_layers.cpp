@@ -6,6 +6,7 @@
 #include "foundation/error.h"
 #include "foundation/filetypes.h"
 #include "foundation/prompts.h"
+#include "foundation/question.h"
 #include "samples/extract_util.h"
 
 namespace velunor::giga {
@@ -59,10 +60,14 @@ bool PlaceSoundFontZone(SoundFontZoneGrid& grid, const SoundFontZoneCell& cell, 
   }
   if (state.asked) return true;
   state.asked = true;
-  const int answer = Ask("The Preset \"" + presetName + "\" uses more than " + std::to_string(grid.slots()) +
-                             " layers of sound on a particular note. Gigasampler is not capable of translating "
-                             "this entire file. Do you want to continue translating a partial Preset?",
-                         kOKCancel | kQuestion);
+  PrompterAsker program(CurrentPrompter());
+  Asker& asker = state.asker ? *state.asker : program;
+  const int answer = asker.Message("The Preset \"" + presetName + "\" uses more than " +
+                                       std::to_string(grid.slots()) +
+                                       " layers of sound on a particular note. Gigasampler is not capable of "
+                                       "translating this entire file. Do you want to continue translating a "
+                                       "partial Preset?",
+                                   kOKCancel | kQuestion);
   if (answer == kCancel) state.cancelled = true;
   return !state.cancelled;
 }

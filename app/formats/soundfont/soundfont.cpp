@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "formats/soundfont/sf2_generators.h"
+#include "formats/soundfont/soundfont_options.h"
 #include "foundation/chunks.h"
 #include "foundation/dialogs.h"
 #include "foundation/error.h"
@@ -427,7 +428,7 @@ ByteBuffer BuildSoundFontHeader(const std::string& bankName, const std::string& 
 
 int64_t WriteSoundFontHeader(int file, const std::string& bankName) {
   // The engineer text names the logged-on user unless IncludeUserName is 0 (as in the .gig head).
-  const std::string user = GetOptionInt("IncludeUserName", 1) != 0 ? GetWindowsUserName() : std::string();
+  const std::string user = SoundFontOptions::Current().includeUserName ? GetWindowsUserName() : std::string();
   ByteBuffer h = BuildSoundFontHeader(bankName, user);
   sfio::WriteAt(file, 0, h.span());
   return static_cast<int64_t>(h.size());

@@ -13,6 +13,7 @@
 #include "foundation/prompts.h"
 #include "foundation/settings.h"
 #include "foundation/status.h"
+#include "roland/recording_asker.h"
 #include "support/test_support.h"
 
 using namespace velunor;
@@ -186,4 +187,17 @@ TEST_F(AkaiBulkRun, InstalledConvertersTakeTheEsiEnsoniqAndGigaTargets) {
   if (testsupport::HaveTool("gigdump")) {
     for (const auto& f : gigs) EXPECT_EQ(testsupport::Run({"gigdump", "--verify", (giga / f).string()}).exitCode, 0) << f;
   }
+}
+
+// A copy that cannot read its drives tells the asker handed in and fails.
+TEST(AkaiBulkAsker, ACopyOfNamesThatCannotReadTellsItsAsker) {
+  testsupport::TempDir dir;
+  ScriptedPrompter none;  // any question to the prompter fails the test
+  ScopedPrompter scope(none);
+  rolandtest::RecordingAsker asker;
+  const std::string missing = "{" + (dir.path() / "none.img").string() + "}";
+  EXPECT_EQ(CopyAkaiNamesFromDrive(asker, missing, missing), 1);
+  ASSERT_EQ(asker.asked.size(), 1u);
+  EXPECT_EQ(asker.asked[0].text.rfind("Copying Akai names failed: ", 0), 0u) << asker.asked[0].text;
+  EXPECT_EQ(asker.asked[0].flags, kOKOnly | kCritical);
 }

@@ -8,7 +8,9 @@
 #include "formats/emu/esi_make.h"
 #include "foundation/files.h"
 #include "foundation/filetypes.h"
+#include "foundation/prompts.h"
 #include "foundation/settings.h"
+#include "foundation/status.h"
 #include "model/timescales.h"
 #include "support/test_support.h"
 
@@ -215,6 +217,39 @@ TEST_F(EOSToESiTest, ALargeSourceGoesIntoSeveralBanksWithAllSamples) {
   EXPECT_EQ(presets, 2 + 30);
   const ByteBuffer first = Prefixed(testsupport::ReadBytes(written[0]));
   EXPECT_GT(SetE3BankLayout(first).SampleDataStart, 220001);
+}
+
+// Cancel pressed while the presets are made (and the pause answered No) ends the run: nothing is written,
+// the failure says why.
+TEST_F(EOSToESiTest, ACancelWhileThePresetsAreMadeWritesNothing) {
+  const ByteBuffer eos = MakeEos(0);
+  ScriptedPrompter script;
+  script.ExpectMessage("Bulk translation paused. Do you want to continue translating?", kNo);
+  ScopedPrompter scope(script);
+  // The user presses Cancel once the samples are copied.
+  struct PressCancel final : StatusSink {
+    void Show() override {}
+    void Hide() override {}
+    void SetText(std::string_view text) override {
+      if (text.find("Copying Sample") != std::string_view::npos) SetCancelFlag(true);
+    }
+    void SetPercent(std::string_view) override {}
+    void SetCancelVisible(bool) override {}
+    void SetLayout(int) override {}
+    void PumpEvents() override {}
+  } sink;
+  SetStatusSink(&sink);
+  std::string error;
+  std::vector<std::string> written;
+  EXPECT_EQ(EOSToESi(dir.path().string(), eos, &error, &written), 1);
+  EXPECT_EQ(error, "cancelled");
+  EXPECT_TRUE(written.empty());
+  EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+  SetStatusSink(nullptr);
+  EXPECT_EQ(script.remaining(), 0u);
+  std::vector<ESiBankImage> banks;
+  EXPECT_EQ(BuildESiBanksFromEOS(eos, banks), Outcome::Done);
+  EXPECT_EQ(banks.size(), 1u);
 }
 
 TEST_F(EOSToESiTest, BadSourcesWriteNothing) {

@@ -5,8 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "foundation/bytebuffer.h"
 #include "formats/korg/triton.h"
+#include "foundation/bytebuffer.h"
+#include "foundation/question.h"
+#include "foundation/settings_snapshot.h"
 #include "foundation/settings.h"
 #include "foundation/templates.h"
 #include "model/zone.h"
@@ -19,15 +21,24 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// Takes down the text of every question and answers it with 1.
+class MessageAsker final : public Asker {
+ public:
+  explicit MessageAsker(std::vector<std::string>& messages) : messages_(messages) {}
+  Reply Put(const Question& q) override {
+    messages_.push_back(q.text);
+    return Reply{1, std::nullopt, -1};
+  }
+
+ private:
+  std::vector<std::string>& messages_;
+};
+
 class Triton : public ::testing::Test {
  protected:
   void SetUp() override {
     SetTemplateFilePath(testsupport::BinDir() / "sampler.dat");
     ResetCxvHooks();
-    CxvHooks().ShowVexaMsgBox = [this](const std::string& text, int) {
-      messages_.push_back(text);
-      return 1;
-    };
   }
   void TearDown() override {
     SetTemplateFilePath({});
@@ -203,7 +214,8 @@ TEST_F(Triton, StereoZonesUseBothOscillatorsOfOneProgram) {
 }
 
 TEST_F(Triton, WritesBankScriptKeyMapsAndSamples) {
-  CTriton t;
+  MessageAsker asker(messages_);
+  CTriton t(TritonOptions{}, asker);
   const std::string a = Sample("Low"), b = Sample("High");
   t.AddWave(a, "Low", "Low.KSF");
   t.AddWave(b, "High", "High.KSF");
@@ -268,7 +280,8 @@ TEST_F(Triton, ASampleUsedAgainIsAShortCopyAndSeveralProgramsBringCombinations) 
 
 TEST_F(Triton, IncompleteSetIsReportedAndLEBanksUseTheirSizes) {
   SaveOption("TritonLEBanks", "1");
-  CTriton t;
+  MessageAsker asker(messages_);
+  CTriton t(TritonOptions::Load(SettingsSnapshot::Take()), asker);
   std::vector<std::string> files;
   for (int i = 0; i < 9; ++i) {
     files.push_back(Sample("S" + std::to_string(i)));

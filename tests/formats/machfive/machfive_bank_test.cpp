@@ -9,6 +9,7 @@
 #include "foundation/error.h"
 #include "foundation/files.h"
 #include "foundation/prompts.h"
+#include "roland/recording_asker.h"
 #include "support/test_support.h"
 
 namespace fs = std::filesystem;
@@ -128,3 +129,20 @@ TEST(MachFiveBank, DamagedIndexKeepsItsWholeEntries) {
 }
 
 }  // namespace
+
+// The name question goes to the asker handed in, with its title and the default name.
+TEST(MachFiveBank, TheBankNameIsAskedOfTheAskerHandedIn) {
+  testsupport::TempDir dir;
+  ScriptedPrompter none;  // any question to the prompter fails the test
+  ScopedPrompter scope(none);
+  rolandtest::RecordingAsker asker;
+  Reply answer;
+  answer.text = "Strings.old";
+  asker.replies.push_back(answer);
+  EXPECT_EQ(GetMachFiveBankPath(asker, "", dir.path().string(), "Default"), (dir.path() / "Strings.M5b").string());
+  ASSERT_EQ(asker.asked.size(), 1u);
+  EXPECT_EQ(asker.asked[0].kind, QuestionKind::Input);
+  EXPECT_EQ(asker.asked[0].text, "Please name your MachFive SoundBank...");
+  EXPECT_EQ(asker.asked[0].title, "Name SoundBank");
+  EXPECT_EQ(asker.asked[0].defaultText, "Default");
+}

@@ -12,6 +12,7 @@
 #include "formats/samplecell/samplecell.h"
 #include "foundation/prompts.h"
 #include "foundation/settings.h"
+#include "roland/recording_asker.h"
 #include "samples/fileio.h"
 #include "support/test_support.h"
 
@@ -268,6 +269,33 @@ TEST_F(SampleCellDisk, CancelInTheMissingBoxStopsTheRead) {
   prompter.ExpectVexaBox("Object \"Gone\"", 2);
   ByteBuffer image;
   EXPECT_EQ(ReadPiano(image), 1);
+}
+
+// A read and a write handed an asker put their questions to it, not to the prompter: the missing-sample box
+// (answered Cancel here) and the writer's word on an image without an instrument.
+TEST_F(SampleCellDisk, TheQuestionsOfAReadAndAWriteGoToTheirAsker) {
+  rolandtest::RecordingAsker asker;
+  asker.Answer(2);
+  SampleCellSource s;
+  s.device = img;
+  s.treePath = "{" + img + "}\\Piano";
+  s.startBlock = Record("Piano").data.FirstBlock(ReadHfsVolume(img, 2));
+  std::string name = "Piano";
+  ByteBuffer image;
+  EXPECT_EQ(ReadSampleCell(asker, s, image, name), 1);
+  ASSERT_EQ(asker.asked.size(), 1u);
+  EXPECT_EQ(asker.asked[0].kind, QuestionKind::Vexa);
+  EXPECT_EQ(asker.asked[0].vexaKind, 6);
+  EXPECT_EQ(asker.asked[0].text.rfind("Object \"Gone\", included in SampleCell Instrument \"Piano\"; was not found", 0),
+            0u) << asker.asked[0].text;
+
+  rolandtest::RecordingAsker writer;
+  ByteBuffer none(512);
+  EXPECT_EQ(WriteSampleCellFiles(writer, (dir / "out").string(), none), 1);
+  ASSERT_EQ(writer.asked.size(), 1u);
+  EXPECT_EQ(writer.asked[0].text, "There is no SampleCell instrument to write.");
+  EXPECT_EQ(writer.asked[0].flags, kOKOnly | kExclamation);
+  EXPECT_EQ(prompter.remaining(), 0u);
 }
 
 TEST_F(SampleCellDisk, WriterGivesAnInsAndAiffFilesSoxiReads) {

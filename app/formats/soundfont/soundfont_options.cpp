@@ -1,0 +1,17 @@
+#include "formats/soundfont/soundfont_options.h"
+
+namespace velunor {
+
+namespace giga {
+
+SoundFontOptions SoundFontOptions::Load(const SettingsSnapshot& s) {
+  SoundFontOptions o;
+  o.includeUserName = s.Int("IncludeUserName", 1) != 0;
+  return o;
+}
+
+SoundFontOptions SoundFontOptions::Current() { return Load(SettingsSnapshot::Take()); }
+
+}  // namespace giga
+
+}  // namespace velunor

@@ -140,8 +140,22 @@ int64_t WavDataWordsAt(int dir, const char* name, const std::filesystem::path& w
   if (!fd) throw Error(err::kFileNotFound, "sample file not found: " + wav.string(), "WavDataWords");
   struct stat st {};
   const uint64_t fileSize = ::fstat(fd.get(), &st) == 0 ? static_cast<uint64_t>(st.st_size) : 0;
+  // The file's first bytes in one read: they hold the chunk heads up to "data" in the usual file.
+  uint8_t prefix[256];
+  size_t have = 0;
+  const size_t wanted = static_cast<size_t>(std::min<uint64_t>(sizeof prefix, fileSize));
+  while (have < wanted) {
+    const ssize_t got = ::pread(fd.get(), prefix + have, wanted - have, static_cast<off_t>(have));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    have += static_cast<size_t>(got);
+  }
   // n bytes at pos, all of them or false.
   auto readAt = [&](uint8_t* into, size_t n, uint64_t pos) {
+    if (pos + n <= have) {
+      std::memcpy(into, prefix + pos, n);
+      return true;
+    }
     for (size_t done = 0; done < n;) {
       const ssize_t got = ::pread(fd.get(), into + done, n - done, static_cast<off_t>(pos + done));
       if (got < 0 && errno == EINTR) continue;

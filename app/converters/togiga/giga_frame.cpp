@@ -321,8 +321,8 @@ namespace {
 template <size_t kLayers>
 bool KeyHoldsCells(const int32_t* plane, size_t layers, size_t key, bool zeroIsEmpty) {
   const size_t n = kLayers != 0 ? kLayers : layers;
-  const int32_t* cells = plane + key * n;
-  for (int32_t v = 0; v < 128; ++v, cells += 128 * n) {
+  for (size_t v = 0; v < 128; ++v) {
+    const int32_t* cells = plane + (v * 128 + key) * n;
     bool any = false;
     for (size_t l = 0; l < n; ++l) any |= zeroIsEmpty ? cells[l] > 0 : cells[l] >= 0;
     if (any) return true;
@@ -333,9 +333,9 @@ bool KeyHoldsCells(const int32_t* plane, size_t layers, size_t key, bool zeroIsE
 template <size_t kLayers>
 bool KeysHoldTheSameCells(const int32_t* plane, size_t layers, size_t a, size_t b) {
   const size_t n = kLayers != 0 ? kLayers : layers;
-  const int32_t* x = plane + a * n;
-  const int32_t* y = plane + b * n;
-  for (int32_t v = 0; v < 128; ++v, x += 128 * n, y += 128 * n) {
+  for (size_t v = 0; v < 128; ++v) {
+    const int32_t* x = plane + (v * 128 + a) * n;
+    const int32_t* y = plane + (v * 128 + b) * n;
     int32_t differ = 0;
     for (size_t l = 0; l < n; ++l) differ |= x[l] ^ y[l];
     if (differ != 0) return false;

@@ -110,17 +110,30 @@ GigaWave ReadGigaWave(const GigFile& f, int64_t offset) {
   w.listSize = U32At(head, 4);
   const int64_t end = offset + 8 + w.listSize;
   if (end > f.length()) Bad(f.path(), "wave at " + std::to_string(offset) + " runs past the end of the file");
+  // Every read below lies inside the wave; the small ones are served from a window of the file read at
+  // once (the chunks before the data, then those after it), so that a wave costs a few reads, not one per
+  // chunk field.
+  constexpr int64_t kWindow = 2048;
+  ByteBuffer window;
+  int64_t windowAt = 0;
+  auto read = [&](int64_t at, int64_t n) {
+    if (at >= windowAt && at + n <= windowAt + static_cast<int64_t>(window.size())) return window.Slice(at - windowAt, n);
+    if (n > kWindow || at + n > end) return f.Read(at, n);
+    window = f.Read(at, std::min(kWindow, end - at));
+    windowAt = at;
+    return window.Slice(0, n);
+  };
   int64_t pos = offset + 12;
   std::string prev;
   int64_t prevSize = 0;
   bool haveFmt = false;
   while (pos + 8 <= end) {
-    ByteBuffer h = f.Read(pos, 8);
+    ByteBuffer h = read(pos, 8);
     std::string id = TagOf(h, 0);
     uint32_t size = U32At(h, 4);
     if (pos + 8 + int64_t{size} > end) Bad(f.path(), "chunk " + id + " runs past its wave");
     if (id == "fmt ") {
-      ByteBuffer d = f.Read(pos + 8, std::min<int64_t>(size, 16));
+      ByteBuffer d = read(pos + 8, std::min<int64_t>(size, 16));
       if (d.size() < 16) Bad(f.path(), "short fmt chunk");
       w.formatTag = GetWordLE(d, 0);
       w.channels = GetWordLE(d, 2);
@@ -130,7 +143,7 @@ GigaWave ReadGigaWave(const GigFile& f, int64_t offset) {
       haveFmt = true;
     } else if (id == "LIST") {
       // INFO list: take INAM.
-      ByteBuffer list = f.Read(pos, int64_t{size} + 8);
+      ByteBuffer list = read(pos, int64_t{size} + 8);
       if (TagOf(list, 8) == "INFO") {
         int64_t p = 12;
         while (p + 8 <= static_cast<int64_t>(list.size())) {
@@ -152,7 +165,7 @@ GigaWave ReadGigaWave(const GigFile& f, int64_t offset) {
     } else if (id == "smpl") {
       w.smplChunk = pos;
       w.smplSize = size;
-      ByteBuffer s = f.Read(pos, std::min<int64_t>(int64_t{size} + 8, 68));
+      ByteBuffer s = read(pos, std::min<int64_t>(int64_t{size} + 8, 68));
       if (s.size() >= 36) {
         w.unityNote = static_cast<int32_t>(U32At(s, 20));
         w.pitchFraction = U32At(s, 24);
@@ -167,10 +180,10 @@ GigaWave ReadGigaWave(const GigFile& f, int64_t offset) {
     } else if (id == "ewav") {
       if (prev == "smpl" && prevSize == 60) {
         w.compressed = true;
-        w.ewav = f.Read(pos, int64_t{size} + 8);
+        w.ewav = read(pos, int64_t{size} + 8);
       }
     } else if (id == "3gix") {
-      if (size >= 4) w.group = static_cast<int32_t>(f.U32(pos + 8));
+      if (size >= 4) w.group = static_cast<int32_t>(GetDWordLE(read(pos + 8, 4), 0));
     }
     prev = id;
     prevSize = size;

@@ -7,6 +7,9 @@ namespace velunor {
 
 namespace {
 
+// As the sample writer reads a switch: "1", "-1" or a "true" text is on.
+bool SwitchText(const std::string& s) { return s == "1" || s == "-1" || s == "True" || s == "true" || s == "TRUE"; }
+
 // As GetSetupSetting: the not-set marker reads as no text.
 std::string SetupText(const SettingsSnapshot& s, std::string_view name, std::string_view def, std::string_view section) {
   std::string v = s.Text(name, def, section);
@@ -61,6 +64,15 @@ SampleOptions SampleOptions::Load(const SettingsSnapshot& s) {
   o.clipLeadingPercent = s.Int("ClipLeadingSamplesPercentage", 0);
   o.clipTrailing = s.Int("ClipTrailingSamples", 0);
   o.clipTrailingPercent = s.Int("ClipTrailingSamplesPercentage", 0);
+  o.fadeIns = SwitchText(s.Text("FadeIns", "0"));
+  o.fadeInValue = s.Int("FadeInValue", 16);
+  o.sampleCellForce441 = s.Int("SampleCellForce441", 0) == 1;
+  o.scBlankSampleThreshold = s.Int("SCBlankSampleThreshold", 4);
+  o.forceExsUnique = s.Text("ForceEXSUnique", "1") == "1";
+  o.roland3Names = s.Int("Roland3Names", 1) == 1;
+  o.rolandCombineStereo = s.Int("CombineStereo", 1) == 1;
+  o.rolandCombineStereoUnconditional = s.Int("CombineStereoUnconditional", 0) == 1;
+  o.writeShortCutsAliases = s.Int("WriteShortCutsAliases", 1) == 1;
   return o;
 }
 

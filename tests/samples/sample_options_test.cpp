@@ -66,6 +66,16 @@ const std::vector<Row>& Rows() {
       {"ClipLeadingSamplesPercentage", "Settings", "5", [](O o) { return N(o.clipLeadingPercent); }, "0", "5"},
       {"ClipTrailingSamples", "Settings", "1", [](O o) { return N(o.clipTrailing); }, "0", "1"},
       {"ClipTrailingSamplesPercentage", "Settings", "6", [](O o) { return N(o.clipTrailingPercent); }, "0", "6"},
+      {"FadeIns", "Settings", "True", [](O o) { return Flag(o.fadeIns); }, "off", "on"},
+      {"FadeInValue", "Settings", "40", [](O o) { return N(o.fadeInValue); }, "16", "40"},
+      {"SampleCellForce441", "Settings", "1", [](O o) { return Flag(o.sampleCellForce441); }, "off", "on"},
+      {"SCBlankSampleThreshold", "Settings", "9", [](O o) { return N(o.scBlankSampleThreshold); }, "4", "9"},
+      {"ForceEXSUnique", "Settings", "0", [](O o) { return Flag(o.forceExsUnique); }, "on", "off"},
+      {"Roland3Names", "Settings", "0", [](O o) { return Flag(o.roland3Names); }, "on", "off"},
+      {"CombineStereo", "Settings", "0", [](O o) { return Flag(o.rolandCombineStereo); }, "on", "off"},
+      {"CombineStereoUnconditional", "Settings", "1", [](O o) { return Flag(o.rolandCombineStereoUnconditional); },
+       "off", "on"},
+      {"WriteShortCutsAliases", "Settings", "0", [](O o) { return Flag(o.writeShortCutsAliases); }, "on", "off"},
   };
   return rows;
 }
@@ -94,6 +104,33 @@ TEST(SampleOptions, DefaultsAreTheReadersLiteralsAndEachFieldReadsItsSetting) {
   const SampleOptions wrong = SampleOptions::Load(SettingsSnapshot::Take());
   EXPECT_EQ(wrong.fadeInAmount, 32);
   EXPECT_EQ(wrong.CommentTag("Artist"), "");
+}
+
+// The stereo switches have two readings: the sample pairing takes anything but "0" as on, the Roland
+// extraction only a value that reads as the number 1; FadeIns takes "-1" and the "true" texts as on.
+TEST(SampleOptions, SwitchesKeepEachReadersMeaning) {
+  testsupport::ScopedHome home;
+  struct Case {
+    const char* stored;
+    bool pairing, roland;
+  };
+  const Case cases[] = {{"1", true, true}, {"2", true, false}, {"1.0", true, true}, {"True", true, false},
+                        {"0", false, false}};
+  for (const Case& c : cases) {
+    SettingsSnapshot run = SettingsSnapshot::Take();
+    run.Save("CombineStereo", c.stored, "Settings");
+    const SampleOptions o = SampleOptions::Load(run);
+    EXPECT_EQ(o.combineStereo, c.pairing) << c.stored;
+    EXPECT_EQ(o.rolandCombineStereo, c.roland) << c.stored;
+  }
+  for (const char* on : {"1", "-1", "true", "TRUE"}) {
+    SettingsSnapshot run = SettingsSnapshot::Take();
+    run.Save("FadeIns", on, "Settings");
+    EXPECT_TRUE(SampleOptions::Load(run).fadeIns) << on;
+  }
+  SettingsSnapshot run = SettingsSnapshot::Take();
+  run.Save("FadeIns", "2", "Settings");
+  EXPECT_FALSE(SampleOptions::Load(run).fadeIns);
 }
 
 // The fade lengths follow the run's record inside its scope and the store outside it.

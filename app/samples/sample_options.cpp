@@ -10,6 +10,15 @@ namespace {
 // As the sample writer reads a switch: "1", "-1" or a "true" text is on.
 bool SwitchText(const std::string& s) { return s == "1" || s == "-1" || s == "True" || s == "true" || s == "TRUE"; }
 
+// The leading whole number of a text (after blanks, with its sign), else 0; the value's low 32 bits.
+int32_t LeadingWholeNumber(const std::string& text) {
+  try {
+    return static_cast<int32_t>(std::stoll(text));
+  } catch (...) {
+    return 0;
+  }
+}
+
 // As GetSetupSetting: the not-set marker reads as no text.
 std::string SetupText(const SettingsSnapshot& s, std::string_view name, std::string_view def, std::string_view section) {
   std::string v = s.Text(name, def, section);
@@ -45,6 +54,8 @@ SampleOptions SampleOptions::Load(const SettingsSnapshot& s) {
   o.acidTempo = s.Int("ACIDTempo", 120);
   o.rolandFilter = s.Int("RolandFilter", 1) != 0;
   o.deEmphType = static_cast<int32_t>(s.Int("DeEmphType", 4));
+  o.deEmphUser = {LeadingWholeNumber(s.Text("MN0", "19407")), LeadingWholeNumber(s.Text("MN1", "4967")),
+                  LeadingWholeNumber(s.Text("MN2", "8388"))};
   o.akaiPreference = s.Text("AkaiPreference", "35");
   o.singleSampleMapping = s.Int("SingleSampleMapping", 1);
   o.ssmLoKey = s.Int("SSM_LoKey", 36);

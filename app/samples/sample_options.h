@@ -3,6 +3,7 @@
 // for how a run hands it down (OptionsScope<SampleOptions>, CurrentOptions<SampleOptions>()).
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -34,6 +35,9 @@ struct SampleOptions {
   // Roland emphasis: RolandFilter (on unless 0) and DeEmphType (4: the native filter).
   bool rolandFilter = true;
   int32_t deEmphType = 4;
+  // The user coefficients of the recursive de-emphasis (DeEmphType other than 0, 1 and 4): MN0, MN1, MN2,
+  // each taken from its leading whole number; a text without one counts as 0.
+  std::array<int32_t, 3> deEmphUser{19407, 4967, 8388};
   // Single samples: AkaiPreference ("35": the S3000 code), the program mapping and its keys, the combined
   // base name (section Setup; the not-set marker reads as no text) and the split switch.
   std::string akaiPreference = "35";

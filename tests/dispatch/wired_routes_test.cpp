@@ -30,7 +30,7 @@
 #include "support/test_support.h"
 #include "translate/akp_builder.h"
 #include "translate/ensoniq_instruments.h"
-#include "translate/services.h"
+#include "support/services_fixture.h"
 
 using namespace velunor;
 using namespace velunor::dispatch;
@@ -318,7 +318,7 @@ TEST(WiredPcRoutes, ListToolsRunOverTheWholeList) {
 // A whole Akai disk into a target that an output object writes goes volume by volume through the driver.
 TEST(WiredPcRoutes, AkaiDiskIntoAnOutputObjectTarget) {
   testsupport::ScopedHome home;
-  InstallProgramServices();
+  const testsupport::ScopedTranslateServices programServices;
   testsupport::TempDir dir;
   const fs::path disk = dir / "akai.img";
   Fixture({"make_akai.py", "disk", "bulk", disk.string()});
@@ -528,7 +528,7 @@ namespace {
 // its name, made when missing and reused when it exists, holding the programs of its instruments.
 TEST(WiredDeviceRoutes, AnEnsoniqDirectoryOntoAnAkaiPartition) {
   testsupport::ScopedHome home;
-  InstallProgramServices();
+  const testsupport::ScopedTranslateServices programServices;
   Callees();
   SetTemplateFilePath(testsupport::BinDir() / "sampler.dat");
   testsupport::TempDir dir;

@@ -13,7 +13,6 @@
 #include "foundation/error.h"
 #include "item_args.h"
 #include "probe.h"
-#include "translate/services.h"
 
 using namespace velunor;
 
@@ -29,7 +28,6 @@ int EmuBulkCommand(const probe::Args& args) {
     else source = args[i];
   }
   if (source.empty() || target < 0) return probe::Fail("usage: emu-bulk PATH --target CODE --dest DEST [--answers FILE]");
-  InstallProgramServices();
   // The disk, folder or bank as list finds it.
   try {
     source = probe::ResolveEmuPath(source);

@@ -1,14 +1,14 @@
 #include "compose/program_services.h"
 
 #include "dispatch/bulk.h"
-#include "translate/services.h"
+#include "translate/translate_services.h"
 
 namespace velunor::compose {
 
 std::unique_ptr<ProgramServices> BuildProgramServices() {
   auto services = std::make_unique<ProgramServices>();
   services->translate = BuildTranslateServices();
-  InstallProgramServices(services->translate);
+  InstallTranslateServices(services->translate);
   // The dispatcher's part: the media walks, the drivers' sample search and the explorer model's requests.
   dispatch::InstallDispatchHooks();
   return services;

@@ -10,6 +10,7 @@
 #include <filesystem>
 
 #include "foundation/prompts.h"
+#include "foundation/question.h"
 
 namespace velunor {
 
@@ -34,14 +35,30 @@ std::string ToDialogFilter(std::string_view filter) {
 
 std::string ShowFileDialog(std::string_view startFolder, std::string_view fileName, std::string_view filter, bool open,
                            bool multiple, std::string_view title) {
-  FileDialogRequest request;
+  PrompterAsker asker(CurrentPrompter());
+  return ChooseFile(asker, startFolder, fileName, filter, open, multiple, title);
+}
+
+std::string ChooseFile(Asker& asker, std::string_view startFolder, std::string_view fileName,
+                       std::string_view filter, bool open, bool multiple, std::string_view title) {
+  Question q;
+  q.kind = QuestionKind::ChooseFile;
+  FileDialogRequest& request = q.file;
   request.fileName = std::string(fileName);
   request.folder = std::string(startFolder);
   request.filter = std::string(filter);
   request.open = open;
   request.multiple = multiple;
   request.title = !title.empty() ? std::string(title) : open ? "Open File" : "Save File As";
-  return CurrentPrompter().ChooseFile(request);
+  return asker.Put(q).text.value_or(std::string());
+}
+
+std::string ChooseFolder(Asker& asker, std::string_view startFolder, std::string_view prompt) {
+  Question q;
+  q.kind = QuestionKind::ChooseFolder;
+  q.defaultText = std::string(startFolder);
+  q.text = std::string(prompt);
+  return asker.Put(q).text.value_or(std::string());
 }
 
 std::string GetFileFilter(std::string_view extension, bool addAll) {

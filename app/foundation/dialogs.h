@@ -6,12 +6,21 @@
 #include <string_view>
 
 namespace velunor {
+class Asker;
+}
+
+namespace velunor {
 
 // The one file dialog call: the chosen path, or "" when cancelled. Filters come in the callers' form
 // ("description|pattern|description|pattern"). The dialog never deletes or touches the chosen file: a writer
 // replaces its target only after a successful write.
 std::string ShowFileDialog(std::string_view startFolder, std::string_view fileName, std::string_view filter,
                            bool open, bool multiple = false, std::string_view title = {});
+// The same dialog as a question put to an asker: the path chosen, "" when cancelled.
+std::string ChooseFile(Asker& asker, std::string_view startFolder, std::string_view fileName,
+                       std::string_view filter, bool open, bool multiple = false, std::string_view title = {});
+// The folder dialog put to an asker: the folder chosen, "" when cancelled.
+std::string ChooseFolder(Asker& asker, std::string_view startFolder, std::string_view prompt);
 
 // The filter text for a file extension; addAll appends "|All Files (*.*)|*.*".
 std::string GetFileFilter(std::string_view extension, bool addAll);

@@ -20,12 +20,6 @@ namespace velunor {
 
 namespace {
 
-int64_t LengthOf(int fd, std::string_view what, std::string_view source) {
-  struct stat st {};
-  if (::fstat(fd, &st) != 0) ThrowFileError(errno, std::string(what), source);
-  return static_cast<int64_t>(st.st_size);
-}
-
 // Makes room for count more bytes behind the current end before anything moves, so that a full disk is
 // reported while the file is still intact.
 void Reserve(int fd, int64_t from, int64_t count, std::string_view what, std::string_view source) {
@@ -54,7 +48,7 @@ void CopyRange(int in, int64_t from, int out, int64_t to, int64_t n, int64_t pas
 bool AppendBytesToFile(std::string_view path, const ByteBuffer& buf) {
   try {
     UniqueFd fd = OpenOrThrow(std::string(path), O_WRONLY | O_CREAT, "AppendBytesToFile");
-    WriteInNumberedPasses(fd.get(), buf, LengthOf(fd.get(), path, "AppendBytesToFile"), path, false);
+    WriteInNumberedPasses(fd.get(), buf, OpenFileLength(fd.get(), path, "AppendBytesToFile"), path, false);
     if (::close(fd.release()) != 0) ThrowFileError(errno, std::string(path), "AppendBytesToFile");
     return true;
   } catch (const Error& e) {
@@ -65,10 +59,10 @@ bool AppendBytesToFile(std::string_view path, const ByteBuffer& buf) {
 
 void AppendFile(std::string_view target, std::string_view source) {
   UniqueFd in = OpenOrThrow(std::string(source), O_RDONLY, "AppendFile");
-  const int64_t sourceLength = LengthOf(in.get(), source, "AppendFile");
+  const int64_t sourceLength = OpenFileLength(in.get(), source, "AppendFile");
   if (sourceLength == 0) return;
   UniqueFd out = OpenOrThrow(std::string(target), O_WRONLY | O_CREAT, "AppendFile");
-  const int64_t targetLength = LengthOf(out.get(), target, "AppendFile");
+  const int64_t targetLength = OpenFileLength(out.get(), target, "AppendFile");
   bool opened = false;
   try {
     Reserve(out.get(), targetLength, sourceLength, target, "AppendFile");
@@ -102,7 +96,7 @@ void InsertIntoFile(std::string_view path, int64_t offset, const ByteBuffer& buf
     ThrowRange("InsertIntoFile: offset " + std::to_string(offset) + ", count " + std::to_string(count) +
                    " for a buffer of " + std::to_string(buf.size()) + " bytes", "InsertIntoFile");
   UniqueFd fd = OpenOrThrow(std::string(path), O_RDWR | O_CREAT, "InsertIntoFile");
-  const int64_t length = LengthOf(fd.get(), path, "InsertIntoFile");
+  const int64_t length = OpenFileLength(fd.get(), path, "InsertIntoFile");
   if (count == 0) return;
   if (offset < length) {
     Reserve(fd.get(), length, count, path, "InsertIntoFile");
@@ -123,7 +117,7 @@ void InsertIntoFile(std::string_view path, int64_t offset, const ByteBuffer& buf
 
 void DeleteFromFile(std::string_view path, int64_t offset, int64_t count) {
   UniqueFd in = OpenOrThrow(std::string(path), O_RDONLY, "DeleteFromFile");
-  const int64_t length = LengthOf(in.get(), path, "DeleteFromFile");
+  const int64_t length = OpenFileLength(in.get(), path, "DeleteFromFile");
   if (offset < 0 || count < 0 || offset > length)
     ThrowRange("DeleteFromFile: offset " + std::to_string(offset) + ", count " + std::to_string(count) +
                    " in a file of " + std::to_string(length) + " bytes", "DeleteFromFile");
@@ -149,7 +143,7 @@ void TruncateFile(std::string_view path, int64_t length) {
 
 void ReplaceFileKeepingTimes(std::string_view path, std::string_view source) {
   UniqueFd in = OpenOrThrow(std::string(source), O_RDONLY, "ReplaceFileKeepingTimes");
-  const int64_t length = LengthOf(in.get(), source, "ReplaceFileKeepingTimes");
+  const int64_t length = OpenFileLength(in.get(), source, "ReplaceFileKeepingTimes");
   struct stat old {};
   const bool existed = ::stat(std::string(path).c_str(), &old) == 0;
   WriteFileReplacing(std::string(path), [&](int out) {

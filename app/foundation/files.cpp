@@ -30,6 +30,8 @@
 #include "foundation/log.h"
 #include "foundation/paths.h"
 #include "foundation/prompts.h"
+#include "foundation/dialogs.h"
+#include "foundation/question.h"
 #include "foundation/status.h"
 
 namespace velunor {
@@ -184,6 +186,12 @@ int32_t ErrorNumberFor(int e) {
 
 void ThrowFileError(int e, std::string_view what, std::string_view source) {
   throw Error(ErrorNumberFor(e), std::string(std::strerror(e)) + ": " + std::string(what), std::string(source), e);
+}
+
+int64_t OpenFileLength(int fd, std::string_view what, std::string_view source) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) ThrowFileError(errno, what, source);
+  return static_cast<int64_t>(st.st_size);
 }
 
 UniqueFd::~UniqueFd() {
@@ -561,6 +569,11 @@ int32_t LoadFile(std::string_view path, ByteBuffer& buf, int64_t offset, std::op
 // ---- Saving ------------------------------------------------------------------------------------------------
 
 bool SaveFile(std::string& target, const ByteBuffer& buf, int64_t offset, bool quiet) {
+  PrompterAsker asker(CurrentPrompter());
+  return SaveFile(asker, target, buf, offset, quiet);
+}
+
+bool SaveFile(Asker& asker, std::string& target, const ByteBuffer& buf, int64_t offset, bool quiet) {
   if (IsDevicePath(target)) {
     ReportSaveError(Error(err::kPathNotFound, "not a file path: " + target, "SaveFile"));
     return false;
@@ -570,8 +583,8 @@ bool SaveFile(std::string& target, const ByteBuffer& buf, int64_t offset, bool q
     return false;
   }
   if (IsOnCdRom(target)) {
-    std::string folder = CurrentPrompter().ChooseFolder(GetFolder(target),
-                                                        "Please choose a directory where this file can be written to...");
+    std::string folder =
+        ChooseFolder(asker, GetFolder(target), "Please choose a directory where this file can be written to...");
     if (folder.empty()) return false;
     target = AddBackslash(folder) + StripPath(target);
   }

@@ -24,6 +24,10 @@
 #include "foundation/error.h"
 
 namespace velunor {
+class Asker;
+}
+
+namespace velunor {
 
 // Pass sizes and status thresholds of the load and save paths.
 inline constexpr int64_t kLoadStatusThreshold = 8'000'000;  // "Loading <path>..." above this
@@ -43,6 +47,8 @@ int32_t LoadFile(std::string_view path, ByteBuffer& buf, int64_t offset = 0,
 // write "SaveFile Error: <n>" and go to the non-fatal error box (OK: returns false; Cancel: throws
 // Cancelled). Returns true when the buffer was written. quiet: no status text.
 bool SaveFile(std::string& target, const ByteBuffer& buf, int64_t offset = 0, bool quiet = false);
+// The same, the folder question put to an asker.
+bool SaveFile(Asker& asker, std::string& target, const ByteBuffer& buf, int64_t offset = 0, bool quiet = false);
 bool SaveFile(std::string_view target, const ByteBuffer& buf, int64_t offset = 0, bool quiet = false);
 bool SaveFile(const char* target, const ByteBuffer& buf, int64_t offset = 0, bool quiet = false);
 // The same into a file the caller opened under a file number (filefacts.h).
@@ -89,6 +95,8 @@ void AddNewFileToExplorer(std::string_view path, bool isFolder = false);
 // The program's error number for an errno value (53 not found, 70 permission, 61 disk full, 76 path, ...).
 int32_t ErrorNumberFor(int e);
 [[noreturn]] void ThrowFileError(int e, std::string_view what, std::string_view source);
+// The length of an open file; a failing look throws as ThrowFileError does for what and source.
+int64_t OpenFileLength(int fd, std::string_view what, std::string_view source);
 
 // An owned descriptor, closed when it goes.
 class UniqueFd {

@@ -13,6 +13,7 @@
 #include "foundation/paths.h"
 #include "foundation/program.h"
 #include "foundation/prompts.h"
+#include "foundation/question.h"
 #include "foundation/foundation_options.h"
 #include "foundation/settings.h"
 
@@ -141,21 +142,28 @@ std::string GetFolderFromTreePath(std::string_view tree, int itemKind) {
 }
 
 std::string GetTargetFilePath(std::string_view sourcePath, std::string_view name, std::string_view extension) {
+  PrompterAsker asker(CurrentPrompter());
+  return GetTargetFilePath(asker, sourcePath, name, extension);
+}
+
+std::string GetTargetFilePath(Asker& asker, std::string_view sourcePath, std::string_view name,
+                              std::string_view extension) {
   const bool dialogMode = CurrentOptions<FoundationOptions>().targetFileDialog;
   if (dialogMode && CommandLine().empty()) {
     std::string start = RemoveBackslash(GetFolder(sourcePath));
     while (true) {
-      const std::string chosen = ShowFileDialog(start, std::string(name) + std::string(extension),
-                                                GetFileFilter(extension, true), false);
+      const std::string chosen = ChooseFile(asker, start, std::string(name) + std::string(extension),
+                                            GetFileFilter(extension, true), false);
       if (chosen.empty()) return {};
       if (!IsOnCdRom(chosen)) return chosen;
-      if (Ask("Cannot write to non-writable medium. Please try again.", kOKCancel | kInformation) == kCancel) return {};
+      if (asker.Message("Cannot write to non-writable medium. Please try again.", kOKCancel | kInformation) == kCancel)
+        return {};
       start = GetUserFilesFolder();
     }
   }
   std::string folder;
   if (IsOnCdRom(sourcePath)) {
-    folder = CurrentPrompter().ChooseFolder(GetUserFilesFolder(), "Choose a folder for the new file");
+    folder = ChooseFolder(asker, GetUserFilesFolder(), "Choose a folder for the new file");
     if (folder.empty()) return {};
   } else {
     folder = GetFolder(sourcePath);

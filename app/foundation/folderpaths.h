@@ -10,6 +10,10 @@
 #include <string_view>
 
 namespace velunor {
+class Asker;
+}
+
+namespace velunor {
 
 // The folder above the path's folder, with its trailing separator: "/a/b/file.wav" gives "/a/". Roots stay
 // roots; a path shorter than 4 characters comes back unchanged.
@@ -54,5 +58,7 @@ void SetSelectedTreeItemPathQuery(std::function<std::string()> query);
 // Please try again."); otherwise the source's folder (a folder the user chooses when the source lies on a
 // CD-ROM) + the legal form of name + extension. "" when the user cancelled.
 std::string GetTargetFilePath(std::string_view sourcePath, std::string_view name, std::string_view extension);
+std::string GetTargetFilePath(Asker& asker, std::string_view sourcePath, std::string_view name,
+                              std::string_view extension);
 
 }  // namespace velunor

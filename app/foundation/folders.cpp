@@ -29,6 +29,7 @@
 #include "foundation/paths.h"
 #include "foundation/process.h"
 #include "foundation/prompts.h"
+#include "foundation/question.h"
 #include "foundation/foundation_options.h"
 #include "foundation/settings.h"
 
@@ -320,6 +321,11 @@ std::string GetNumberedFileName(std::string_view folder, std::string_view base, 
 }
 
 int ResolveExistingTarget(std::string& path, int mode) {
+  PrompterAsker asker(CurrentPrompter());
+  return ResolveExistingTarget(asker, path, mode);
+}
+
+int ResolveExistingTarget(Asker& asker, std::string& path, int mode) {
   const bool hadFolder = path.find('/') != std::string::npos || path.find('\\') != std::string::npos;
   std::string folder = GetFolder(path);
   std::string name = CleanTargetName(StripPath(path), mode);
@@ -333,14 +339,14 @@ int ResolveExistingTarget(std::string& path, int mode) {
   const auto firstDot = name.find('.');
   const std::string ext = firstDot == std::string::npos ? std::string() : name.substr(firstDot);
   if (low == 1) {
-    int answer = Ask(name + " exists in " + folder + ". Overwrite?", kYesNoCancel | kQuestion);
+    int answer = asker.Message(name + " exists in " + folder + ". Overwrite?", kYesNoCancel | kQuestion);
     if (answer == kYes) {
       DeleteFiles(folder + name);
     } else if (answer == kNo) {
       std::string chosen = ext.empty()
-          ? ShowFileDialog(folder, folder + "*.*", "All Files (*.*)|*.*", false, false, "Save File As")
-          : ShowFileDialog(folder, folder + "*" + ext, "Selected Files (*" + ext + ")|*" + ext + "|All Files (*.*)|*.*",
-                           false, false, "Save File As");
+          ? ChooseFile(asker, folder, folder + "*.*", "All Files (*.*)|*.*", false, false, "Save File As")
+          : ChooseFile(asker, folder, folder + "*" + ext,
+                       "Selected Files (*" + ext + ")|*" + ext + "|All Files (*.*)|*.*", false, false, "Save File As");
       if (chosen.empty()) {
         path = folder;
         return 2;

@@ -13,19 +13,14 @@
 #include <vector>
 
 #include "foundation/prompts.h"
+#include "foundation/question.h"
 
 namespace velunor {
 
 namespace fs = std::filesystem;
 
 namespace {
-std::function<std::tm()>& Clock() {
-  static std::function<std::tm()> clock;
-  return clock;
-}
-
 std::tm Now() {
-  if (Clock()) return Clock()();
   std::time_t t = std::time(nullptr);
   std::tm tm{};
   localtime_r(&t, &tm);
@@ -136,8 +131,6 @@ std::string LogStamp(const std::tm& t) {
          " " + std::to_string(t.tm_hour) + ":" + std::to_string(t.tm_min) + ":" + std::to_string(t.tm_sec);
 }
 
-void SetLogClock(std::function<std::tm()> clock) { Clock() = std::move(clock); }
-
 void WriteLog(std::string_view text, bool continuation, std::string_view secondName) {
   try {
     std::string entry = continuation ? std::string("\t\t\t") : LogStamp(Now()) + "\t";
@@ -168,6 +161,12 @@ void WriteLogEntries(const std::vector<std::string>& texts) {
 }
 
 int ShowNonFatalError(int32_t number, int32_t systemError, std::string_view description, std::string_view source) {
+  PrompterAsker asker(CurrentPrompter());
+  return ShowNonFatalError(asker, number, systemError, description, source);
+}
+
+int ShowNonFatalError(Asker& asker, int32_t number, int32_t systemError, std::string_view description,
+                      std::string_view source) {
   const std::string n = std::to_string(number);
   std::string text = "An non-fatal error has occured during your operation.\r\n\r\n";
   text += "Error #" + n + "\r\n";
@@ -176,7 +175,7 @@ int ShowNonFatalError(int32_t number, int32_t systemError, std::string_view desc
   text += "Source: " + std::string(source) + "\r\n\r\n";
   text += "Click OK if you wish to continue, or click Cancel if you wish to abort this operation.";
   const std::string title = "Error #" + n + " from " + std::string(source);
-  int answer = CurrentPrompter().Message(text, kOKCancel | kQuestion, title);
+  int answer = asker.Message(text, kOKCancel | kQuestion, title);
   return answer == kCancel ? 2 : 1;
 }
 

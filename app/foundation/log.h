@@ -34,11 +34,11 @@ void WriteLogEntries(const std::vector<std::string>& texts);
 
 // The stamp of a log line for a broken-down local time, e.g. "1/5/2004 9:7:3".
 std::string LogStamp(const std::tm& t);
-// Tests fix the clock: the function returns the time to stamp; nullptr restores the system clock.
-void SetLogClock(std::function<std::tm()> clock);
 
 // The non-fatal error box: OK (1) goes on, Cancel (2) aborts. Asked through the current prompter.
 int ShowNonFatalError(int32_t number, int32_t systemError, std::string_view description, std::string_view source);
+int ShowNonFatalError(Asker& asker, int32_t number, int32_t systemError, std::string_view description,
+                      std::string_view source);
 
 // The four-line report: "Error #", "DLL Error #", "Description: ", "Source: ".
 void LogErrorReport(int32_t number, int32_t systemError, std::string_view description, std::string_view source);

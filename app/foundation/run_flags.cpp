@@ -10,14 +10,7 @@ std::function<void(std::string_view)>& StatusHook() {
   static std::function<void(std::string_view)> hook;
   return hook;
 }
-std::function<int64_t()>& ProgressClock() {
-  static std::function<int64_t()> clock;
-  return clock;
-}
-int64_t g_lastProgressTick = 0;
-
 int64_t NowMs() {
-  if (ProgressClock()) return ProgressClock()();
   return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
       .count();
 }
@@ -34,16 +27,15 @@ void SetExplorerStatusText(std::string_view text) {
 
 void SetExplorerStatusHook(std::function<void(std::string_view)> hook) { StatusHook() = std::move(hook); }
 
-void ShowListingProgress(std::string_view name) {
-  const int64_t now = NowMs();
-  if (now <= g_lastProgressTick + 500) return;
-  g_lastProgressTick = now;
+void ListingProgress::Show(std::string_view name, int64_t nowMs) {
+  if (nowMs <= lastShownMs_ + 500) return;
+  lastShownMs_ = nowMs;
   SetExplorerStatusText("Showing " + std::string(name));
 }
 
-void SetListingProgressClock(std::function<int64_t()> clock) {
-  ProgressClock() = std::move(clock);
-  g_lastProgressTick = 0;
+void ShowListingProgress(std::string_view name) {
+  static ListingProgress progress;
+  progress.Show(name, NowMs());
 }
 
 }  // namespace velunor

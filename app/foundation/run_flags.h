@@ -19,9 +19,17 @@ RunFlags& GetRunFlags();
 void SetExplorerStatusText(std::string_view text);
 void SetExplorerStatusHook(std::function<void(std::string_view)> hook);  // empty removes it
 
-// Shows "Showing " + name in the first panel at most twice a second, however fast items are listed. The
-// clock (milliseconds) can be replaced by tests; empty restores the steady clock.
+// Shows "Showing " + name in the first panel at most twice a second, however fast items are listed: a
+// name is shown when more than 500 ms have passed since the last one shown.
+class ListingProgress {
+ public:
+  // nowMs: the time of the call on a steady clock, in milliseconds.
+  void Show(std::string_view name, int64_t nowMs);
+
+ private:
+  int64_t lastShownMs_ = 0;
+};
+// The program's listing progress, on the steady clock.
 void ShowListingProgress(std::string_view name);
-void SetListingProgressClock(std::function<int64_t()> clock);
 
 }  // namespace velunor

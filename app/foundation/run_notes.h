@@ -21,13 +21,21 @@ namespace velunor {
 class RunNotesScope {
  public:
   RunNotesScope();
+  // The end-of-run box of the outermost scope is put to the asker (without one, to the prompter in force
+  // when the scope closes); the asker must outlive the scope.
+  explicit RunNotesScope(Asker& asker);
   ~RunNotesScope();  // the outermost close shows the notes (ShowRunNotes)
   RunNotesScope(const RunNotesScope&) = delete;
   RunNotesScope& operator=(const RunNotesScope&) = delete;
+
+ private:
+  Asker* asker_ = nullptr;
 };
 
 // A problem of one object: written to the log; inside a run kept for the end, outside shown at once.
 void NoteObjectProblem(std::string_view text, int flags = kOKOnly | kExclamation, std::string_view title = "Velunor");
+void NoteObjectProblem(Asker& asker, std::string_view text, int flags = kOKOnly | kExclamation,
+                       std::string_view title = "Velunor");
 
 // The user stopped the open run at the cancel poll (CheckCancelPressed calls it); its end then says
 // "Translation cancelled" instead of listing the notes.

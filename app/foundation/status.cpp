@@ -6,6 +6,7 @@
 
 #include "foundation/program.h"
 #include "foundation/prompts.h"
+#include "foundation/question.h"
 #include "foundation/run_notes.h"
 
 namespace velunor {
@@ -66,8 +67,14 @@ void SetCancelFlag(bool on) { g_cancel = on; }
 
 bool CheckCancelPressed() {
   if (!g_cancel) return false;
+  PrompterAsker asker(CurrentPrompter());
+  return CheckCancelPressed(asker);
+}
+
+bool CheckCancelPressed(Asker& asker) {
+  if (!g_cancel) return false;
   g_cancel = false;
-  const int answer = Ask("Bulk translation paused. Do you want to continue translating?", kYesNo | kQuestion);
+  const int answer = asker.Message("Bulk translation paused. Do you want to continue translating?", kYesNo | kQuestion);
   if (g_nesting > 0) CurrentStatusSink().ResetCancel();
   if (answer == kNo) MarkRunCancelled();
   return answer == kNo;

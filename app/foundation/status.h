@@ -7,6 +7,10 @@
 #include <string_view>
 
 namespace velunor {
+class Asker;
+}
+
+namespace velunor {
 
 // mode > 0 opens, < 0 closes, 0 only lets pending events run. A message (when not empty) becomes the status
 // text; withCancel shows the Cancel button.
@@ -29,6 +33,8 @@ void SetCancelFlag(bool on);  // the window's Cancel button and Esc set it
 // "Bulk translation paused. Do you want to continue translating?" (Yes/No); true when the user answered No.
 // While the window is open it is then reset for the next Cancel (StatusSink::ResetCancel).
 bool CheckCancelPressed();
+// The same, the question put to an asker.
+bool CheckCancelPressed(Asker& asker);
 
 // The percent label while the window is open: the whole part (towards zero) of 100 * done / total and "%".
 // A total of 0 leaves the label as it was.

@@ -30,6 +30,7 @@
 #include "samples/fantom_rlnd_fields.h"
 #include "samples/fileio.h"
 #include "samples/reader.h"
+#include "samples/services.h"
 
 namespace velunor::roland {
 
@@ -120,7 +121,7 @@ CXV::CXV() : CXV(RolandOptions::Current(), PrompterInForce(), CxvHooks()) {}
 CXV::CXV(const RolandOptions& options, Asker& asker, const CxvServices& services)
     : options_(options), asker_(&asker), services_(&services) {
   // New sample files take numbers above every one the destination's .svd names.
-  InstallFantomNumbering();
+  AddFantomNumbering(Services());
   ignoreConflictChecks_ = options_.fantomIgnoreConflictChecks;
   compareBitmap_ = options_.fantomCompareBitmap;
   sampleTankCompareBitmap_ = options_.sampleTankCompareBitmap;

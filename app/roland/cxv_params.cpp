@@ -29,6 +29,40 @@ void SetSvdParamInRange(ByteBuffer& b, int64_t base, int number, int64_t stored)
   SetSvdParam(b, base, number, stored);
 }
 
+// Where a tone keeps one envelope: its four times from firstTime on and its three levels from firstLevel on.
+// The pitch envelope's levels are signed: its record's levels are stored within their rows' range.
+struct ToneEnvelope {
+  int firstTime;
+  int firstLevel;
+  bool levelsInRange;
+};
+constexpr ToneEnvelope kPitchEnvelope{84, 89, true};
+constexpr ToneEnvelope kAmpEnvelope{123, 127, false};
+constexpr ToneEnvelope kFilterEnvelope{106, 111, false};
+
+void SetEnvelopeLevel(ByteBuffer& b, int64_t tone, const ToneEnvelope& at, int index, int64_t level) {
+  if (at.levelsInRange) SetSvdParamInRange(b, tone, at.firstLevel + index, level);
+  else SetSvdParam(b, tone, at.firstLevel + index, level);
+}
+
+// The zone's envelope record: the times of its stages 1 to 4 and its levels 1 to 3.
+void SetEnvelopeStages(ByteBuffer& b, int64_t tone, const ToneEnvelope& at, const CEnv& e) {
+  for (int i = 0; i < 4; ++i) SetSvdParam(b, tone, at.firstTime + i, Time(e.T[i + 1], ft::kFantom));
+  for (int i = 0; i < 3; ++i) SetEnvelopeLevel(b, tone, at, i, e.L[i + 1]);
+}
+
+// The zone's attack, decay, sustain and release: the second stage takes no time, the first two levels are full.
+void SetEnvelopeAdsr(ByteBuffer& b, int64_t tone, const ToneEnvelope& at, float attack, float decay,
+                     int32_t sustain, float release) {
+  SetSvdParam(b, tone, at.firstTime, Time(attack, ft::kFantom));
+  SetSvdParam(b, tone, at.firstTime + 1, 0);
+  SetSvdParam(b, tone, at.firstTime + 2, Time(decay, ft::kFantom));
+  SetSvdParam(b, tone, at.firstTime + 3, Time(release, ft::kFantom));
+  SetSvdParam(b, tone, at.firstLevel, 127);
+  SetSvdParam(b, tone, at.firstLevel + 1, 127);
+  SetEnvelopeLevel(b, tone, at, 2, sustain);
+}
+
 int32_t Sens(double x) { return 64 + static_cast<int32_t>(Fix(std::clamp(x, -127.0, 127.0) * 63 / 127)); }
 
 int32_t CLng(double x) { return static_cast<int32_t>(RoundHalfEven(x)); }
@@ -174,19 +208,11 @@ void CXV::ConvertFantomTone(CKontaktStruct& z, int64_t tone) {
     SetSvdParam(b, tone, 119, Sens(z.VelAmpActual));
     SetSvdParam(b, tone, 118, z.VelAmpCurveType == 3 ? 4 : z.VelAmpCurveType);
   }
-  if (z.PitchEnv_Type != 0) {
-    CEnv& e = z.GetEnv(kPitchEnv);
-    for (int i = 0; i < 4; ++i) SetSvdParam(b, tone, 84 + i, Time(e.T[i + 1], F));
-    for (int i = 0; i < 3; ++i) SetSvdParamInRange(b, tone, 89 + i, e.L[i + 1]);
-  } else {
-    SetSvdParam(b, tone, 84, Time(z.PitchEnv_Attack, F));
-    SetSvdParam(b, tone, 85, 0);
-    SetSvdParam(b, tone, 86, Time(z.PitchEnv_Decay, F));
-    SetSvdParam(b, tone, 87, Time(z.PitchEnv_Release, F));
-    SetSvdParam(b, tone, 89, 127);
-    SetSvdParam(b, tone, 90, 127);
-    SetSvdParamInRange(b, tone, 91, z.PitchEnv_Sustain);
-  }
+  if (z.PitchEnv_Type != 0)
+    SetEnvelopeStages(b, tone, kPitchEnvelope, z.GetEnv(kPitchEnv));
+  else
+    SetEnvelopeAdsr(b, tone, kPitchEnvelope, z.PitchEnv_Attack, z.PitchEnv_Decay, z.PitchEnv_Sustain,
+                    z.PitchEnv_Release);
   if (z.OneShot == 1) SetSvdParam(b, tone, 87, Time(20, F));
   if (z.AmpEnv_Type != 0) {
     CEnv& e = z.GetEnv(kAmpEnv);
@@ -198,13 +224,7 @@ void CXV::ConvertFantomTone(CKontaktStruct& z, int64_t tone) {
     SetSvdParam(b, tone, 128, e.L[2]);
     SetSvdParam(b, tone, 129, e.SustainLevel());
   } else {
-    SetSvdParam(b, tone, 123, Time(z.AmpEnv_Attack, F));
-    SetSvdParam(b, tone, 124, 0);
-    SetSvdParam(b, tone, 125, Time(z.AmpEnv_Decay, F));
-    SetSvdParam(b, tone, 126, Time(z.AmpEnv_Release, F));
-    SetSvdParam(b, tone, 127, 127);
-    SetSvdParam(b, tone, 128, 127);
-    SetSvdParam(b, tone, 129, z.AmpEnv_Sustain);
+    SetEnvelopeAdsr(b, tone, kAmpEnvelope, z.AmpEnv_Attack, z.AmpEnv_Decay, z.AmpEnv_Sustain, z.AmpEnv_Release);
   }
   if (z.OneShot == 1) SetSvdParam(b, tone, 126, Time(20, F));
   if (z.FilterEnable < 1) {
@@ -222,19 +242,11 @@ void CXV::ConvertFantomTone(CKontaktStruct& z, int64_t tone) {
       SetSvdParam(b, tone, 96, z.VelFilterCurveType == 3 ? 4 : z.VelFilterCurveType);
     }
     SetSvdParam(b, tone, 100, Sens(z.FilterEnv_Amt));
-    if (z.FilterEnv_Type != 0) {
-      CEnv& e = z.GetEnv(kFilterEnv);
-      for (int i = 0; i < 4; ++i) SetSvdParam(b, tone, 106 + i, Time(e.T[i + 1], F));
-      for (int i = 0; i < 3; ++i) SetSvdParam(b, tone, 111 + i, e.L[i + 1]);
-    } else {
-      SetSvdParam(b, tone, 106, Time(z.FilterEnv_Attack, F));
-      SetSvdParam(b, tone, 107, 0);
-      SetSvdParam(b, tone, 108, Time(z.FilterEnv_Decay, F));
-      SetSvdParam(b, tone, 109, Time(z.FilterEnv_Release, F));
-      SetSvdParam(b, tone, 111, 127);
-      SetSvdParam(b, tone, 112, 127);
-      SetSvdParam(b, tone, 113, z.FilterEnv_Sustain);
-    }
+    if (z.FilterEnv_Type != 0)
+      SetEnvelopeStages(b, tone, kFilterEnvelope, z.GetEnv(kFilterEnv));
+    else
+      SetEnvelopeAdsr(b, tone, kFilterEnvelope, z.FilterEnv_Attack, z.FilterEnv_Decay, z.FilterEnv_Sustain,
+                      z.FilterEnv_Release);
   }
   SetSvdParam(b, tone, 286, RolandLfoWave(z.LFO1Type));
   SetSvdParam(b, tone, 299, RolandLfoWave(z.LFO2Type));

@@ -8,6 +8,7 @@
 #include "foundation/numbers.h"
 #include "foundation/paths.h"
 #include "foundation/prompts.h"
+#include "roland/roland_asker.h"
 #include "samples/extract.h"
 #include "samples/reader.h"
 
@@ -39,7 +40,7 @@ CxvServices Defaults() {
     }
     return false;
   };
-  s.ShowVexaMsgBox = [](const std::string& text, int kind) { return velunor::ShowVexaMsgBox(text, kind); };
+  s.ShowVexaMsgBox = [](const std::string& text, int kind) { return PrompterInForce().Vexa(text, kind); };
   s.CheckTargetFile = DefaultCheckTargetFile;
   return s;
 }

@@ -105,9 +105,6 @@ void CXV::AddXVZone(CKontaktStruct& z) {
 }
 
 void CXV::PlaceXVZone(int lowKey, int highKey, ByteBuffer& pt, int channels, CKontaktStruct& z) {
-  // One version of the settings for the zone: the comparisons with the partials already placed read
-  // several values each time.
-  SettingsReadScope oneVersion;
   const int high = std::clamp(highKey, 0, 87);
   const int low = std::clamp(lowKey, 0, high);
   int unplaced = 0;

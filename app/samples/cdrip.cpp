@@ -14,6 +14,7 @@
 #include "samples/extract.h"
 #include "samples/fileio.h"
 #include "samples/writer.h"
+#include "foundation/question.h"
 
 namespace velunor {
 
@@ -103,6 +104,11 @@ TrackEnd RipTrack(const cTocEntry& entry, const std::string& folder, const std::
 }  // namespace
 
 int32_t RipAudioCD(const std::string& destFolder, const std::string& source, int32_t targetType) {
+  PrompterAsker asker(CurrentPrompter());
+  return RipAudioCD(asker, destFolder, source, targetType);
+}
+
+int32_t RipAudioCD(Asker& asker, const std::string& destFolder, const std::string& source, int32_t targetType) {
   if (targetType != ft::kWav && targetType != ft::kAif && targetType != ft::kTritonSample)
     throw Error(err::kInvalidCall, "Audio CD tracks rip into WAV, AIFF or .ksf files only", "RipAudioCD");
   std::string drivePart;
@@ -132,8 +138,8 @@ int32_t RipAudioCD(const std::string& destFolder, const std::string& source, int
     const TrackEnd end = RipTrack(toc->Entry(n), folder, ext, targetType, text);
     if (end == TrackEnd::kEnd) break;
     if (end == TrackEnd::kStopped &&
-        Ask("Do you want to continue ripping thie Audio CD?", kOKCancel | kQuestion) != kOK)
-      break;
+        asker.Message("Do you want to continue ripping thie Audio CD?", kOKCancel | kQuestion) != kOK)
+                break;
   }
   return 2;
 }

@@ -13,9 +13,8 @@ namespace velunor {
 
 using namespace xutil;
 
-namespace {
-// The errors and their context are those of the .gig reader, which this class was first written for.
-[[noreturn]] void Bad(const std::string& path, const std::string& what) {
+namespace gigchunks {
+void Bad(const std::string& path, const std::string& what) {
   throw Error(err::kBadFormat, path + ": " + what, "ReadGiga");
 }
 uint32_t U32At(const ByteBuffer& b, int64_t p) { return GetDWordLE(b, p); }
@@ -23,9 +22,10 @@ std::string TagOf(const ByteBuffer& b, int64_t p) {
   b.Check(p, 4);
   return std::string(reinterpret_cast<const char*>(b.data() + p), 4);
 }
-// The tag compared as the chunk walkers do: trailing spaces removed.
 bool TagIs(const std::string& have, const std::string& want) { return RTrim(have) == RTrim(want); }
-}  // namespace
+}  // namespace gigchunks
+
+using namespace gigchunks;
 
 ChunkFile::ChunkFile(const std::string& path) : path_(path) {
   fd_ = OpenOrThrow(path, O_RDONLY, "ReadGiga");

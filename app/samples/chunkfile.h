@@ -10,6 +10,16 @@
 
 namespace velunor {
 
+// The checks of the .gig reader, which ChunkFile was first written for, shared by both: its errors
+// (err::kBadFormat "<path>: <what>", source "ReadGiga"), a little-endian word, a 4-byte tag (a read
+// outside the buffer throws) and the tag comparison of the chunk walkers (trailing spaces removed).
+namespace gigchunks {
+[[noreturn]] void Bad(const std::string& path, const std::string& what);
+uint32_t U32At(const ByteBuffer& b, int64_t p);
+std::string TagOf(const ByteBuffer& b, int64_t p);
+bool TagIs(const std::string& have, const std::string& want);
+}  // namespace gigchunks
+
 class ChunkFile {
  public:
   explicit ChunkFile(const std::string& path);

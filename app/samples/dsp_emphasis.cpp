@@ -19,11 +19,6 @@ namespace {
 
 constexpr size_t kNoteThreshold = 5002;  // arrays shorter than this show no status note
 
-std::function<std::array<int32_t, 3>()>& CoefficientSource() {
-  static std::function<std::array<int32_t, 3>()> source;
-  return source;
-}
-
 bool FilterEnabled() { return CurrentOptions<SampleOptions>().rolandFilter; }
 
 // Adds the note under the status window's first line while the filter runs (long arrays only), and puts
@@ -119,15 +114,10 @@ void RunDeEmph(std::span<int16_t> samples, size_t channels, const char* logPrefi
 
 }  // namespace
 
-void SetDeEmphUserCoefficientSource(std::function<std::array<int32_t, 3>()> source) {
-  CoefficientSource() = std::move(source);
-}
-
 DeEmphCoefficients DeEmphCoefficientsFor(int32_t mode) {
   if (mode == 0) return {0.7071, 0.1213, -0.1716};
   if (mode == 1) return {0.5923, 0.1516, -0.256};
-  std::array<int32_t, 3> mn{19407, 4967, 8388};
-  if (CoefficientSource()) mn = CoefficientSource()();
+  const std::array<int32_t, 3> mn = CurrentOptions<SampleOptions>().deEmphUser;
   return {mn[0] / 32767.0, mn[1] / 32767.0, -(mn[2] / 32767.0)};
 }
 

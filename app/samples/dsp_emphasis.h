@@ -4,8 +4,8 @@
 //
 // Settings (section "Settings"): RolandFilter (default 1; 0 leaves every routine without effect) and
 // DeEmphType (default 4): 4 the native de-emphasis filter, 0 and 1 the fixed recursive sets below, any other
-// value the recursive filter with the user coefficients MN0..MN2 (units of 1/32767, read at start-up; see
-// SetDeEmphUserCoefficientSource).
+// value the recursive filter with the user coefficients MN0..MN2 (units of 1/32767, defaults 19407, 4967,
+// 8388; taken from the run's sample record).
 //
 // Recursive de-emphasis, per channel, state starting at 0:  y = b0 x[n] + b1 x[n-1] - a1 y  (double),
 // limited to -32767 .. 32767, stored truncated toward zero; the next step uses the limited y.
@@ -41,9 +41,5 @@ struct DeEmphCoefficients {
 DeEmphCoefficients DeEmphCoefficientsFor(int32_t mode);
 // The recursion over every step-th value from first (one channel of interleaved data).
 void DeEmphRecursive(std::span<int16_t> samples, size_t first, size_t step, const DeEmphCoefficients& c);
-
-// Where the user coefficients MN0..MN2 come from (start-up installs the program's values); without a source
-// the defaults 19407, 4967, 8388.
-void SetDeEmphUserCoefficientSource(std::function<std::array<int32_t, 3>()> source);
 
 }  // namespace velunor

@@ -21,6 +21,7 @@
 #include "samples/dsp_pcm16.h"
 #include "samples/fileio.h"
 #include "samples/reader.h"
+#include "foundation/question.h"
 
 namespace velunor {
 
@@ -417,6 +418,11 @@ int32_t ProcessSampleData(int32_t channels, ByteBuffer& data, int32_t operation,
 }
 
 int32_t ProcessSampleFiles(std::vector<std::string>& paths, int32_t operation) {
+  PrompterAsker asker(CurrentPrompter());
+  return ProcessSampleFiles(asker, paths, operation);
+}
+
+int32_t ProcessSampleFiles(Asker& asker, std::vector<std::string>& paths, int32_t operation) {
   {
     StatusLevel level("", true);  // Cancel stops the run between files
     const size_t n = paths.size();
@@ -432,7 +438,7 @@ int32_t ProcessSampleFiles(std::vector<std::string>& paths, int32_t operation) {
       }
     }
   }
-  Ask("Finished processing sample files.", kOKOnly | kInformation);
+  asker.Message("Finished processing sample files.", kOKOnly | kInformation);
   paths.clear();
   return 2;
 }

@@ -38,6 +38,8 @@
 
 namespace velunor {
 
+class Asker;
+
 namespace dspop {
 inline constexpr int32_t kNormalize = 2054;
 inline constexpr int32_t kEmphasis = 2055;
@@ -77,6 +79,7 @@ int32_t ProcessSampleData(int32_t channels, ByteBuffer& data, int32_t operation,
 // that fails is reported through the non-fatal error box, whose Cancel stops the run, as does the status
 // window's Cancel between files), shows "Finished processing sample files." and clears the list. Returns 2.
 int32_t ProcessSampleFiles(std::vector<std::string>& paths, int32_t operation);
+int32_t ProcessSampleFiles(Asker& asker, std::vector<std::string>& paths, int32_t operation);
 
 // Grows 16-bit data into a bidirectional loop: the loop end moves back to the nearest frame (after the loop
 // start) where the first channel's sign changes, and the loop's frames follow it in reverse order with

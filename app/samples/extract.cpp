@@ -26,6 +26,7 @@
 #include "foundation/question.h"
 #include "foundation/reporttext.h"
 #include "foundation/settings.h"
+#include "samples/sample_options.h"
 #include "foundation/status.h"
 #include "foundation/text.h"
 #include "foundation/version.h"
@@ -203,7 +204,7 @@ int32_t GetSampleNameLimit(int32_t target, int32_t code, bool macLengths) {
 int32_t GetOverwriteMode(const ExtractOptions& opts) {
   if (opts.isText) return 128;
   const int32_t code = opts.code();
-  if (code == 3 || code == 4 || code == 7) return GetOption("ForceEXSUnique", "1") == "1" ? 128 : 9;
+  if (code == 3 || code == 4 || code == 7) return CurrentOptions<SampleOptions>().forceExsUnique ? 128 : 9;
   return 9;
 }
 

@@ -7,6 +7,7 @@
 #include "foundation/names.h"
 #include "foundation/paths.h"
 #include "foundation/settings.h"
+#include "samples/sample_options.h"
 #include "foundation/textfields.h"
 
 namespace velunor {
@@ -46,7 +47,7 @@ std::string GetSourceObjectName(const ByteBuffer& image, std::string_view source
     case ft::kWav: name = FileNameOf(sourcePath); break;
     case ft::kSoundFont: name = SoundFontBankName(image); break;
     case 14: case ft::kRolandImage:
-      name = GetOptionInt("Roland3Names", 1) == 1 ? Field(image, 4, 12) : Field(image, 0, 16);
+      name = CurrentOptions<SampleOptions>().roland3Names ? Field(image, 4, 12) : Field(image, 0, 16);
       break;
     case 13: case ft::kKurzweilKrz: case ft::kKurzweilK25: case ft::kKurzweilK26: name = Field(image, 0, 8); break;
     case 15: case ft::kSampleCell: name = Field(image, 0, 512); break;

@@ -11,17 +11,12 @@
 #include "foundation/chunks.h"
 #include "foundation/error.h"
 #include "foundation/filefacts.h"
+#include "foundation/files.h"
 #include "foundation/log.h"
 
 namespace velunor {
 
 namespace {
-
-int64_t LengthOf(int fd, std::string_view what, std::string_view source) {
-  struct stat st {};
-  if (::fstat(fd, &st) != 0) ThrowFileError(errno, std::string(what), source);
-  return static_cast<int64_t>(st.st_size);
-}
 
 }  // namespace
 
@@ -36,7 +31,7 @@ RiffFile OpenRiffFile(int fileNumber, std::string_view path, std::string_view so
     f.owned = OpenOrThrow(std::string(path), O_RDONLY, source);
     f.fd = f.owned.get();
   }
-  f.length = LengthOf(f.fd, path, source);
+  f.length = OpenFileLength(f.fd, path, source);
   return f;
 }
 

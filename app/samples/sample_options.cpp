@@ -7,6 +7,18 @@ namespace velunor {
 
 namespace {
 
+// As the sample writer reads a switch: "1", "-1" or a "true" text is on.
+bool SwitchText(const std::string& s) { return s == "1" || s == "-1" || s == "True" || s == "true" || s == "TRUE"; }
+
+// The leading whole number of a text (after blanks, with its sign), else 0; the value's low 32 bits.
+int32_t LeadingWholeNumber(const std::string& text) {
+  try {
+    return static_cast<int32_t>(std::stoll(text));
+  } catch (...) {
+    return 0;
+  }
+}
+
 // As GetSetupSetting: the not-set marker reads as no text.
 std::string SetupText(const SettingsSnapshot& s, std::string_view name, std::string_view def, std::string_view section) {
   std::string v = s.Text(name, def, section);
@@ -42,6 +54,8 @@ SampleOptions SampleOptions::Load(const SettingsSnapshot& s) {
   o.acidTempo = s.Int("ACIDTempo", 120);
   o.rolandFilter = s.Int("RolandFilter", 1) != 0;
   o.deEmphType = static_cast<int32_t>(s.Int("DeEmphType", 4));
+  o.deEmphUser = {LeadingWholeNumber(s.Text("MN0", "19407")), LeadingWholeNumber(s.Text("MN1", "4967")),
+                  LeadingWholeNumber(s.Text("MN2", "8388"))};
   o.akaiPreference = s.Text("AkaiPreference", "35");
   o.singleSampleMapping = s.Int("SingleSampleMapping", 1);
   o.ssmLoKey = s.Int("SSM_LoKey", 36);
@@ -61,6 +75,15 @@ SampleOptions SampleOptions::Load(const SettingsSnapshot& s) {
   o.clipLeadingPercent = s.Int("ClipLeadingSamplesPercentage", 0);
   o.clipTrailing = s.Int("ClipTrailingSamples", 0);
   o.clipTrailingPercent = s.Int("ClipTrailingSamplesPercentage", 0);
+  o.fadeIns = SwitchText(s.Text("FadeIns", "0"));
+  o.fadeInValue = s.Int("FadeInValue", 16);
+  o.sampleCellForce441 = s.Int("SampleCellForce441", 0) == 1;
+  o.scBlankSampleThreshold = s.Int("SCBlankSampleThreshold", 4);
+  o.forceExsUnique = s.Text("ForceEXSUnique", "1") == "1";
+  o.roland3Names = s.Int("Roland3Names", 1) == 1;
+  o.rolandCombineStereo = s.Int("CombineStereo", 1) == 1;
+  o.rolandCombineStereoUnconditional = s.Int("CombineStereoUnconditional", 0) == 1;
+  o.writeShortCutsAliases = s.Int("WriteShortCutsAliases", 1) == 1;
   return o;
 }
 

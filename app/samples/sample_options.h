@@ -3,6 +3,7 @@
 // for how a run hands it down (OptionsScope<SampleOptions>, CurrentOptions<SampleOptions>()).
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -34,6 +35,9 @@ struct SampleOptions {
   // Roland emphasis: RolandFilter (on unless 0) and DeEmphType (4: the native filter).
   bool rolandFilter = true;
   int32_t deEmphType = 4;
+  // The user coefficients of the recursive de-emphasis (DeEmphType other than 0, 1 and 4): MN0, MN1, MN2,
+  // each taken from its leading whole number; a text without one counts as 0.
+  std::array<int32_t, 3> deEmphUser{19407, 4967, 8388};
   // Single samples: AkaiPreference ("35": the S3000 code), the program mapping and its keys, the combined
   // base name (section Setup; the not-set marker reads as no text) and the split switch.
   std::string akaiPreference = "35";
@@ -50,6 +54,19 @@ struct SampleOptions {
   int64_t sampleRateAveraging = 16, sampleTankType = 1, mpcType = 4;
   // Silence clipping: ClipLeadingSamples / ClipTrailingSamples ("1" on) and their percentages.
   int64_t clipLeading = 0, clipLeadingPercent = 0, clipTrailing = 0, clipTrailingPercent = 0;
+  // Fade-ins of the sample writer: FadeIns (on for "1", "-1" or a "true" text) over FadeInValue frames.
+  bool fadeIns = false;
+  int64_t fadeInValue = 16;
+  // SampleCell extraction: SampleCellForce441 (1 on) and SCBlankSampleThreshold (in fifties of frames).
+  bool sampleCellForce441 = false;
+  int64_t scBlankSampleThreshold = 4;
+  // ForceEXSUnique ("1" on): the EXS-like targets never overwrite a sample file of the same name.
+  bool forceExsUnique = true;
+  // Roland3Names (1 on): Roland object names are the 12 characters after the 4-character prefix.
+  bool roland3Names = true;
+  // The Roland extraction's stereo and link switches, read as numbers (on only when they read 1):
+  // CombineStereo, CombineStereoUnconditional and WriteShortCutsAliases.
+  bool rolandCombineStereo = true, rolandCombineStereoUnconditional = false, writeShortCutsAliases = true;
 
   static SampleOptions Load(const SettingsSnapshot& settings);
   // The text of a comment row's setting, empty when it has none.

@@ -10,6 +10,7 @@
 #include "foundation/log.h"
 #include "foundation/paths.h"
 #include "foundation/settings.h"
+#include "samples/sample_options.h"
 #include "foundation/status.h"
 #include "samples/extract.h"
 #include "samples/extract_frame.h"
@@ -66,8 +67,9 @@ SampleCellFileID ReadSampleCellFileID(const ByteBuffer& b, int64_t at) {
 
 int32_t ConvertSampleCellSamples(const ByteBuffer& image, int32_t mode, std::string& dest, SampleNameTable& table,
                                  int32_t& target, const ExtractOptions& opts) {
-  const bool force441 = GetOptionInt("SampleCellForce441", 0) == 1;
-  const int64_t blank = GetOptionInt("SCBlankSampleThreshold", 4) * 50;
+  const SampleOptions options = CurrentOptions<SampleOptions>();
+  const bool force441 = options.sampleCellForce441;
+  const int64_t blank = options.scBlankSampleThreshold * 50;
   const int32_t option = opts.isText ? 0 : opts.value;
   const int32_t code = option & 0xFF;
   ExtractPass pass(dest, table, target, opts);

@@ -12,6 +12,7 @@
 #include "foundation/filetypes.h"
 #include "foundation/identify.h"
 #include "foundation/settings.h"
+#include "samples/sample_options.h"
 #include "samples/extract.h"
 #include "samples/fileio.h"
 #include "samples/riffwalk.h"
@@ -23,10 +24,6 @@
 namespace velunor {
 
 namespace {
-
-bool IsTrue(const std::string& s) {
-  return s == "1" || s == "-1" || s == "True" || s == "true" || s == "TRUE";
-}
 
 int32_t FrameBytes(const SampleInfo& r) { return std::max(1, r.Channels * (r.Bits / 8)); }
 
@@ -70,7 +67,8 @@ void WriteSampleData(const std::string& path, int& file, SampleInfo& r, ByteBuff
   auto& svc = Services();
   const int32_t code = option & 0xFF;
   const bool bank = IsBankSampleTarget(fileType);
-  int64_t fadeLen = IsTrue(GetOption("FadeIns", "0")) ? GetOptionInt("FadeInValue", 16) - 1 : -1;
+  const SampleOptions options = CurrentOptions<SampleOptions>();
+  int64_t fadeLen = options.fadeIns ? options.fadeInValue - 1 : -1;
   const bool haveData = !data.empty();
   if (haveData) {
     // The strip hook clips (and fades) the sample itself; the record then follows its data and smpl bytes,

@@ -21,6 +21,7 @@
 #include "samples/sampletools.h"
 #include "samples/writer.h"
 #include "samples/sample_options.h"
+#include "foundation/question.h"
 
 namespace velunor {
 
@@ -200,6 +201,11 @@ void PitchAdjustSampleFile(const std::string& path, int32_t targetRate) {
 }
 
 int32_t PitchAdjustSampleFiles(const std::vector<std::string>& paths, int32_t targetRate) {
+  PrompterAsker asker(CurrentPrompter());
+  return PitchAdjustSampleFiles(asker, paths, targetRate);
+}
+
+int32_t PitchAdjustSampleFiles(Asker& asker, const std::vector<std::string>& paths, int32_t targetRate) {
   {
     ListStatus status;
     for (size_t i = 0; i < paths.size(); ++i) {
@@ -207,7 +213,7 @@ int32_t PitchAdjustSampleFiles(const std::vector<std::string>& paths, int32_t ta
       PerFile("PitchAdjustSampleFiles", [&] { PitchAdjustSampleFile(paths[i], targetRate); });
     }
   }
-  Ask("Finished pitch adjusting sample files.", kOKOnly | kInformation);
+  asker.Message("Finished pitch adjusting sample files.", kOKOnly | kInformation);
   return 2;
 }
 
@@ -235,6 +241,11 @@ int32_t SplitStereoFilesTool(std::vector<std::string>& paths) { return ReadHeade
 int32_t CombineMonoFilesTool(std::vector<std::string>& paths) { return ReadHeadersOfList(paths, "CombineMonoFilesTool"); }
 
 int32_t PadLoopEnds(std::vector<std::string>& paths) {
+  PrompterAsker asker(CurrentPrompter());
+  return PadLoopEnds(asker, paths);
+}
+
+int32_t PadLoopEnds(Asker& asker, std::vector<std::string>& paths) {
   const int64_t P = std::max<int64_t>(0, CurrentOptions<SampleOptions>().loopEndBuffSize);
   {
     ListStatus status;
@@ -243,7 +254,7 @@ int32_t PadLoopEnds(std::vector<std::string>& paths) {
       PerFile("PadLoopEnds", [&] { PadLoopEnd(paths[i], P); });
     }
   }
-  Ask("Finished insuring data after Loop End.", kOKOnly | kInformation);
+  asker.Message("Finished insuring data after Loop End.", kOKOnly | kInformation);
   paths.clear();
   return 2;
 }

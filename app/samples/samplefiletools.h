@@ -17,12 +17,15 @@
 
 namespace velunor {
 
+class Asker;
+
 // Resamples each listed file's data from its rate to targetRate (each channel on its own) and writes it back
 // with the header's rate unchanged, so the sample plays at another pitch; the loop points follow the data.
 // Status window per file; a failing file goes to the non-fatal error box (Cancel stops), as does the status
 // window's Cancel between files. Ends with "Finished pitch adjusting sample files."; the list is kept.
 // Returns 2.
 int32_t PitchAdjustSampleFiles(const std::vector<std::string>& paths, int32_t targetRate);
+int32_t PitchAdjustSampleFiles(Asker& asker, const std::vector<std::string>& paths, int32_t targetRate);
 // The sample-tool menu's slicing, stereo-splitting and mono-combining entries: each reads every listed
 // file's sample header (a header that cannot be read is logged and the file passed over), writes nothing,
 // empties the list and returns 2.
@@ -42,6 +45,7 @@ void ReplaceSampleData(const std::string& path, ByteBuffer& image, SampleInfo& r
 // LoopEndBuffSize frames), cutting what is longer and filling from the loop start what is shorter. Ends
 // with "Finished insuring data after Loop End." and clears the list. Returns 2.
 int32_t PadLoopEnds(std::vector<std::string>& paths);
+int32_t PadLoopEnds(Asker& asker, std::vector<std::string>& paths);
 // One file with frames of data wanted after the loop end; true when the file was rewritten (errors thrown).
 bool PadLoopEnd(const std::string& path, int64_t frames);
 

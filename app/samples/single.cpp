@@ -23,6 +23,7 @@
 #include "samples/sampletools.h"
 #include "samples/writer.h"
 #include "samples/sample_options.h"
+#include "foundation/question.h"
 
 namespace velunor {
 
@@ -540,6 +541,12 @@ SingleResult SingleSampleConvertOrThrow(std::string& source, const std::string& 
 
 SingleResult SingleSampleConvert(std::string& source, const std::string& second, int32_t mode,
                                  int32_t& targetType, ByteBuffer& buffer, ByteBuffer& buffer2, int32_t options) {
+  PrompterAsker asker(CurrentPrompter());
+  return SingleSampleConvert(asker, source, second, mode, targetType, buffer, buffer2, options);
+}
+
+SingleResult SingleSampleConvert(Asker& asker, std::string& source, const std::string& second, int32_t mode,
+                                 int32_t& targetType, ByteBuffer& buffer, ByteBuffer& buffer2, int32_t options) {
   const std::string shown = source;
   try {
     return Convert(source, second, mode, targetType, buffer, buffer2, options);
@@ -549,9 +556,9 @@ SingleResult SingleSampleConvert(std::string& source, const std::string& second,
     if (targetType == ft::kMp3) targetType = ft::kWav;
     WriteLog("SingleSampleConvert Error; Last Error: " + std::to_string(e.systemError()) +
              "  Description: " + e.description());
-    Ask("There was an error converting " + shown + " to " + second + ".\n\n" +
-            Hooks().ErrorReportText("single sound file") + "\n\nError: " + std::to_string(e.number()),
-        kOKOnly | kCritical, "Single Sample Translation Error");
+    asker.Message("There was an error converting " + shown + " to " + second + ".\n\n" +
+                      Hooks().ErrorReportText("single sound file") + "\n\nError: " + std::to_string(e.number()),
+                  kOKOnly | kCritical, "Single Sample Translation Error");
     return {SingleResultKind::kFailed, {}};
   }
 }

@@ -24,6 +24,8 @@
 
 namespace velunor {
 
+class Asker;
+
 enum class SingleResultKind {
   kWritten,     // path: the file written (for MP3 the temporary WAV's path; the MP3 beside it)
   kInBuffers,   // the image stays in the buffers, or the right half of an Akai pair was skipped
@@ -41,6 +43,9 @@ struct SingleResult {
 // Source and TargetType are in/out (a .ksf that refers to another file sets Source to it; 350 becomes
 // 198). An empty second for a PC path asks for the result in the buffers.
 SingleResult SingleSampleConvert(std::string& source, const std::string& second, int32_t mode,
+                                 int32_t& targetType, ByteBuffer& buffer, ByteBuffer& buffer2,
+                                 int32_t options = 0);
+SingleResult SingleSampleConvert(Asker& asker, std::string& source, const std::string& second, int32_t mode,
                                  int32_t& targetType, ByteBuffer& buffer, ByteBuffer& buffer2,
                                  int32_t options = 0);
 

@@ -21,6 +21,7 @@
 #include "samples/wav_smpl_loop_fields.h"
 #include "samples/wav_smpl_s5000_fields.h"
 #include "samples/sample_options.h"
+#include "foundation/question.h"
 
 namespace velunor {
 
@@ -287,6 +288,11 @@ void UpdateWAVSmplChunk(const std::string& path, const SampleInfo& record, int32
 }
 
 std::string MergeStereoPair(const std::string& leftPath, const std::string& rightPath) {
+  PrompterAsker asker(CurrentPrompter());
+  return MergeStereoPair(asker, leftPath, rightPath);
+}
+
+std::string MergeStereoPair(Asker& asker, const std::string& leftPath, const std::string& rightPath) {
   const fs::path left(leftPath);
   const std::string stem = left.stem().string();
   const std::string ext = left.extension().string();
@@ -339,7 +345,7 @@ std::string MergeStereoPair(const std::string& leftPath, const std::string& righ
     PutBE(file, fmt + 8, 2, 2);
   }
   if (fs::exists(target)) {
-    const int answer = Ask(target.string() + " exists. Overwrite?", kYesNoCancel | kQuestion);
+    const int answer = asker.Message(target.string() + " exists. Overwrite?", kYesNoCancel | kQuestion);
     if (answer == kCancel) throw Cancelled();
     if (answer != kYes) return "";
   }

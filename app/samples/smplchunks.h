@@ -19,6 +19,8 @@
 
 namespace velunor {
 
+class Asker;
+
 struct SmplPitch {
   uint32_t unity;
   uint32_t fraction;
@@ -44,5 +46,6 @@ void UpdateWAVSmplChunk(const std::string& path, const SampleInfo& record, int32
 // "" when the user declines to overwrite an existing file. Throws velunor::Error when the pair cannot be
 // merged (no "-L" stem, different formats, not mono).
 std::string MergeStereoPair(const std::string& leftPath, const std::string& rightPath);
+std::string MergeStereoPair(Asker& asker, const std::string& leftPath, const std::string& rightPath);
 
 }  // namespace velunor

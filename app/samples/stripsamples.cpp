@@ -12,6 +12,7 @@
 #include "foundation/paths.h"
 #include "foundation/prompts.h"
 #include "samples/reader.h"
+#include "foundation/question.h"
 
 namespace velunor {
 
@@ -122,14 +123,19 @@ int64_t StripSoundFont(ByteBuffer& buf) {
 }  // namespace
 
 int64_t StripSampleData(std::string_view path, ByteBuffer& buf, int32_t typeCode, bool writeCopy) {
+  PrompterAsker asker(CurrentPrompter());
+  return StripSampleData(asker, path, buf, typeCode, writeCopy);
+}
+
+int64_t StripSampleData(Asker& asker, std::string_view path, ByteBuffer& buf, int32_t typeCode, bool writeCopy) {
   const int32_t code = typeCode & 0xFF;
   std::string ext;
   int64_t filled = 0;
   const bool akaiOrRoland = code == 2 || code == 3 || code == ft::kRolandImage;
   if (akaiOrRoland && !SampleTempFileOf(buf).empty()) {
-    Ask("TestMode stripped file not available due to low memory resources. To create an adequate TestMode file, "
-        "please write a .ak1 file and strip it manually using the Audio Processor.",
-        kOKOnly | kInformation);
+    asker.Message("TestMode stripped file not available due to low memory resources. To create an adequate "
+                  "TestMode file, please write a .ak1 file and strip it manually using the Audio Processor.",
+                  kOKOnly | kInformation);
     return 0;
   }
   switch (code) {

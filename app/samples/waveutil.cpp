@@ -15,6 +15,7 @@
 #include "samples/reader.h"
 #include "samples/riffwalk.h"
 #include "samples/writer.h"
+#include "foundation/question.h"
 
 namespace velunor {
 
@@ -91,6 +92,11 @@ void PutLoop(ByteBuffer& image, uint8_t rootKey, int32_t loopStart, int32_t loop
 }  // namespace
 
 int64_t FindSampleDataPosition(const std::string& path) {
+  PrompterAsker asker(CurrentPrompter());
+  return FindSampleDataPosition(asker, path);
+}
+
+int64_t FindSampleDataPosition(Asker& asker, const std::string& path) {
   const bool wav = IsWavName(path);
   if (!wav && !IsAifName(path)) return 0;
   try {
@@ -98,7 +104,7 @@ int64_t FindSampleDataPosition(const std::string& path) {
     if (c >= 0) return c + 1 + 8;
   } catch (const Error&) {
   }
-  Ask("Illegal .WAV or .AIF file - can't find 'data' chunk.", kOKOnly | kExclamation);
+  asker.Message("Illegal .WAV or .AIF file - can't find 'data' chunk.", kOKOnly | kExclamation);
   return 0;
 }
 
@@ -179,6 +185,11 @@ void SplitStereoSampleFile(const std::string& source, const std::string& leftPat
 }
 
 int64_t FindFormatPosition(const std::string& path) {
+  PrompterAsker asker(CurrentPrompter());
+  return FindFormatPosition(asker, path);
+}
+
+int64_t FindFormatPosition(Asker& asker, const std::string& path) {
   const bool wav = IsWavName(path);
   const std::string tag = wav ? "fmt " : "COMM";
   try {
@@ -187,7 +198,8 @@ int64_t FindFormatPosition(const std::string& path) {
       if (head.Slice(i, 4).ToString() == tag) return i + 1 + 8;
   } catch (const Error&) {
   }
-  Ask(path + " is an illegal .WAV or .AIF file - can't find FORMAT chunk. Cannot show info.", kOKOnly | kExclamation);
+  asker.Message(path + " is an illegal .WAV or .AIF file - can't find FORMAT chunk. Cannot show info.",
+                          kOKOnly | kExclamation);
   return 0;
 }
 
@@ -236,6 +248,11 @@ bool GetWavLoop(const std::string& path, int32_t& loopStart, int32_t& loopEnd) {
 }
 
 int64_t CheckWaveSize(const std::string& path) {
+  PrompterAsker asker(CurrentPrompter());
+  return CheckWaveSize(asker, path);
+}
+
+int64_t CheckWaveSize(Asker& asker, const std::string& path) {
   int64_t size = 0;
   try {
     const bool wav = IsWavName(path);
@@ -248,7 +265,7 @@ int64_t CheckWaveSize(const std::string& path) {
     size = 0;
   }
   if (size <= 0) {
-    Ask("Error in reading .WAV or .AIF file.\nError: No Wave Size", kOKOnly | kCritical);
+    asker.Message("Error in reading .WAV or .AIF file.\nError: No Wave Size", kOKOnly | kCritical);
     return 0;
   }
   return size;

@@ -19,9 +19,12 @@
 
 namespace velunor {
 
+class Asker;
+
 // Data position of "data" (a name ending in "wav") or "SSND" ("aif"); 0 with the message
 // "Illegal .WAV or .AIF file - can't find 'data' chunk." when not found.
 int64_t FindSampleDataPosition(const std::string& path);
+int64_t FindSampleDataPosition(Asker& asker, const std::string& path);
 // Writes the loop into a WAV file: an existing "smpl" chunk is replaced, otherwise one is appended at
 // the end of the file; the RIFF size follows. Other files are left unchanged. True when written.
 bool WriteWavLoop(const std::string& path, uint8_t rootKey, int32_t loopStart, int32_t loopEnd, int32_t sampleRate);
@@ -29,6 +32,7 @@ bool WriteWavLoop(const std::string& path, uint8_t rootKey, int32_t loopStart, i
 void SplitStereoSampleFile(const std::string& source, const std::string& leftPath, const std::string& rightPath);
 
 int64_t FindFormatPosition(const std::string& path);
+int64_t FindFormatPosition(Asker& asker, const std::string& path);
 int32_t GetWavFormatTag(const std::string& path, int64_t formatPos);
 int32_t GetWavChannels(const std::string& path, int64_t formatPos);
 int32_t GetWavBits(const std::string& path, int64_t formatPos);
@@ -38,6 +42,7 @@ bool GetWavLoop(const std::string& path, int32_t& loopStart, int32_t& loopEnd);
 // The data size; 0 (with the message "Error in reading .WAV or .AIF file." / "Error: No Wave Size") when
 // there is none.
 int64_t CheckWaveSize(const std::string& path);
+int64_t CheckWaveSize(Asker& asker, const std::string& path);
 void GetLoopFromImage(const ByteBuffer& image, int32_t& rootKey, int32_t& loopStart, int32_t& loopEnd);
 void SetLoopInImage(ByteBuffer& image, uint8_t rootKey, int32_t loopStart, int32_t loopEnd, int32_t sampleRate);
 

@@ -20,6 +20,7 @@
 #include "samples/aiff_inst_fields.h"
 #include "samples/fantom_rlnd_fields.h"
 #include "samples/fileio.h"
+#include "samples/gigawavehead.h"
 #include "samples/wav_fmt_fields.h"
 #include "samples/riffwalk.h"
 #include "samples/smplchunks.h"
@@ -145,23 +146,13 @@ ByteBuffer FantomHead(const ByteBuffer& entry, const SampleInfo& r) {
   return h;
 }
 
+// The wave-pool head of a .gig sample, named by the record.
 ByteBuffer GigaHead(const SampleInfo& r) {
-  ByteBuffer h(128);
-  PutTag(h, 0, "LIST");
-  PutLE(h, 4, int64_t{r.DataSize} + 200);
-  PutTag(h, 8, "wave");
-  PutTag(h, 12, "fmt ");
-  PutLE(h, 16, 16);
-  PutTag(h, 36, "LIST");
-  PutLE(h, 40, 76);
-  PutTag(h, 44, "INFO");
-  PutTag(h, 48, "INAM");
-  PutLE(h, 52, 64);
+  ByteBuffer h = BuildGigaWaveHeader(int64_t{r.DataSize});
   std::string name = r.Name;
   if (auto z = name.find('\0'); z != std::string::npos) name.resize(z);
   while (!name.empty() && name.back() == ' ') name.pop_back();
-  PutText(h, 56, name.substr(0, 63), 64, 0);
-  PutTag(h, 120, "data");
+  PutText(h, kGigaWaveNameAt, name.substr(0, kGigaWaveNameBytes - 1), kGigaWaveNameBytes, 0);
   return h;
 }
 

@@ -1,4 +1,4 @@
-#include "translate/services.h"
+#include "translate/translate_services.h"
 
 #include "converters/togiga/convert.h"
 #include "converters/togiga/roland_to_giga.h"
@@ -30,7 +30,6 @@
 #include "translate/sample_search.h"
 #include "translate/startup.h"
 #include "translate/tolerance.h"
-#include "translate/translate_services.h"
 
 #include <memory>
 
@@ -60,8 +59,6 @@ void RegisterAllFolders() {
 void InstallTranslationHooks() {
   // Text reads of Kontakt files give their XML.
   SetKontaktXmlLoader([](const std::string& path) { return LoadKontaktXML(path); });
-  // The Fantom numbering of every sample writer takes the numbers the card's .svd names as used.
-  roland::InstallFantomNumbering();
   // The S-700 disk walks translate each object through the S-700 driver.
   roland::RolandDiskTranslator() = [](ByteBuffer& image, std::string& dest, int32_t target,
                                       roland::RolandExtractRun& run) {
@@ -84,6 +81,7 @@ void InstallTranslationHooks() {
 SampleTools ProgramSampleTools() {
   SampleTools tools = CurrentSampleTools();
   SampleServices& svc = tools.services;
+  roland::AddFantomNumbering(svc);  // the numbers a card's .svd names count as used
   svc.StripEnabled = [] { return giga::ConversionGigaStrip().Enabled(); };
   svc.InvokeStrip = [](ByteBuffer& data, ByteBuffer& trailer, int32_t channels) {
     giga::ConversionGigaStrip().InvokeStrip(data, trailer, channels);
@@ -108,7 +106,6 @@ SampleTools ProgramSampleTools() {
 void InstallOutputServices(const OutputWriters& writers) {
   static SampleLayerSmdiFiles smdi;
   SetSmdiSampleFiles(&smdi);
-  SetDeEmphUserCoefficientSource([] { return Globals().DeEmphCoefficients; });
   InstallOutputObjectHooks();
   // The output objects by target type: the services' one list, in its order.
   SetOutputWriter(writers.AsOutputWriter());
@@ -131,40 +128,11 @@ void InstallTranslateServices(const TranslateServices& services) {
     registered = true;
     RegisterAllFolders();
   }
-  // Before the translation hooks: they add the Fantom numbering to the tools in force.
   InstallSampleTools(services.sampleTools);
   InstallTranslationHooks();
   // What the bulk walks of Kurzweil, E-mu, Ensoniq and Akai media do with each object of a target.
   InstallBulkRoutes(services.bulk);
   InstallOutputServices(services.writers);
-}
-
-namespace {
-bool& ProgramServicesInstalled() {
-  static bool installed = false;
-  return installed;
-}
-}  // namespace
-
-void InstallProgramServices(const TranslateServices& services) {
-  InstallTranslateServices(services);
-  ProgramServicesInstalled() = true;
-}
-
-void InstallProgramServices() {
-  if (ProgramServicesInstalled()) return;
-  // A test that calls this may have put an output writer of its own in force first: that writer keeps every
-  // target but .gig, as it did when the .gig writer was put in front of the writer found.
-  static const TranslateServices services = [] {
-    TranslateServices s = BuildTranslateServices();
-    const OutputWriter found = CurrentOutputWriter();
-    OutputWriters writers;
-    writers.Add([](int32_t t) { return t == ft::kGig; }, MakeGigaOutputObject, true);
-    writers.Add(found.writes, found.create);
-    s.writers = writers;
-    return s;
-  }();
-  InstallProgramServices(services);
 }
 
 }  // namespace velunor

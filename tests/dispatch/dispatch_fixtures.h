@@ -11,8 +11,8 @@
 
 #include "dispatch/distributor.h"
 #include "dispatch/matrix.h"
+#include "support/services_fixture.h"
 #include "support/test_support.h"
-#include "translate/services.h"
 
 namespace dispatchtest {
 
@@ -41,11 +41,14 @@ inline int ChooserIndexOf(const std::string& ext, int32_t type) {
   return it == offered.end() ? -1 : static_cast<int>(it - offered.begin());
 }
 
-// A fresh drop: no kept target types, no explorer view; the program's services installed.
-inline void ResetDrop() {
-  velunor::InstallProgramServices();
-  velunor::dispatch::State() = {};
-}
+// A fresh drop while it lives: no kept target types, no explorer view, the program's services in force.
+class FreshDrop {
+ public:
+  FreshDrop() { velunor::dispatch::State() = {}; }
+
+ private:
+  testsupport::ScopedTranslateServices services_;
+};
 
 inline size_t CountFiles(const fs::path& folder) {
   size_t n = 0;

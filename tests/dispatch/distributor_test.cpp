@@ -48,7 +48,7 @@ TEST(Distributor, SourcePathsAndFamilies) {
 // instrument written into the card.
 TEST(Distributor, ThreeItemsOnAFantomNode) {
   testsupport::ScopedHome home;
-  ResetDrop();
+  const FreshDrop freshDrop;
   TempDir src, card;
   MakeCard(card.path());
   for (const char* n : {"a", "b", "c"}) MakeSfz(src.path(), n);
@@ -78,7 +78,7 @@ TEST(Distributor, ThreeItemsOnAFantomNode) {
 // A first result that says stop ends the drop after one call; nothing is written.
 TEST(Distributor, FirstStopEndsTheDrop) {
   testsupport::ScopedHome home;
-  ResetDrop();
+  const FreshDrop freshDrop;
   TempDir src, card;
   MakeCard(card.path());
   MakeSfz(src.path(), "b");
@@ -117,7 +117,7 @@ TEST(Distributor, RoutesNotBuiltAreRefusedBeforeAnySideEffect) {
       {"650\\Partition A", "650\\Partition A\\VOL", "896\\"},  // Akai source onto an S-700 disk
   };
   for (const Case& c : cases) {
-    ResetDrop();
+    const FreshDrop freshDrop;
     ScriptedPrompter prompter;
     ScopedPrompter scope(prompter);
     prompter.ExpectMessage(kNotSupportedText, kOK);
@@ -134,7 +134,7 @@ TEST(Distributor, RoutesNotBuiltAreRefusedBeforeAnySideEffect) {
 
 TEST(Distributor, FamiliesWithoutRoutesFinishWithoutQuestions) {
   testsupport::ScopedHome home;
-  ResetDrop();
+  const FreshDrop freshDrop;
   TempDir dest;
   ScriptedPrompter prompter;
   ScopedPrompter scope(prompter);
@@ -150,7 +150,7 @@ TEST(Distributor, FamiliesWithoutRoutesFinishWithoutQuestions) {
 
 TEST(Distributor, DesktopTargetWinsOverAKeptList) {
   testsupport::ScopedHome home;
-  ResetDrop();
+  const FreshDrop freshDrop;
   TempDir src, dest;
   MakeSfz(src.path(), "kit");
   State().TargetTypes = {ft::kFantom};
@@ -170,7 +170,7 @@ TEST(Distributor, DesktopTargetWinsOverAKeptList) {
 // No target chosen: nothing is done (0), nothing is written, and no failed read is logged.
 TEST(Distributor, NoTargetChosenDoesNothing) {
   testsupport::ScopedHome home;
-  ResetDrop();
+  const FreshDrop freshDrop;
   TempDir src, card;
   MakeCard(card.path());
   MakeSfz(src.path(), "kit");
@@ -193,7 +193,7 @@ TEST(Distributor, NoTargetChosenDoesNothing) {
 // A PC folder goes to the bulk conversion with its first target type, the folder named meanwhile.
 TEST(Distributor, FolderSourceGoesToTheBulkConversion) {
   testsupport::ScopedHome home;
-  ResetDrop();
+  const FreshDrop freshDrop;
   TempDir src, dest;
   fs::create_directories(src / "Kits");
   int32_t seenCode = 0;
@@ -259,7 +259,7 @@ namespace {
 // are left out (with a reason in the log), the Fantom stays.
 TEST(Distributor, ChooserLeavesOutTargetsNothingWrites) {
   testsupport::ScopedHome home;
-  dispatchtest::ResetDrop();
+  const dispatchtest::FreshDrop freshDrop;
   for (const char* ext : {".sf2", ".sfz", ".gig"}) {
     SCOPED_TRACE(ext);
     const std::vector<int32_t> offered = dispatch::OfferedTargetTypes(ext);

@@ -48,7 +48,7 @@ TEST(DropPaths, DragAndPressPathsBySourceNode) {
 
 TEST(DropPaths, EmptyDropCallsNothing) {
   testsupport::ScopedHome home;
-  ResetDrop();
+  const FreshDrop freshDrop;
   ScriptedPrompter prompter;
   ScopedPrompter scope(prompter);
   const DropOutcome out = TranslateDrop(Node("/a"), Node("/b"), {}, {});
@@ -58,7 +58,7 @@ TEST(DropPaths, EmptyDropCallsNothing) {
 
 TEST(DoubleClick, CancelledFolderTranslatesNothing) {
   testsupport::ScopedHome home;
-  ResetDrop();
+  const FreshDrop freshDrop;
   TempDir src;
   MakeSfz(src.path(), "kit");
   ScriptedPrompter prompter;
@@ -74,7 +74,7 @@ TEST(DoubleClick, CancelledFolderTranslatesNothing) {
 // is a single item, so the closing message shows.
 TEST(DoubleClick, TranslatesIntoTheChosenFolder) {
   testsupport::ScopedHome home;
-  ResetDrop();
+  const FreshDrop freshDrop;
   TempDir src, card;
   MakeCard(card.path());
   MakeSfz(src.path(), "kit");

@@ -42,7 +42,7 @@ TEST_F(FantomDrop, PatchCopiedBetweenTwoSvdFiles) {
   testsupport::WriteBytes(Snd() / "fans.svd", d.vec());
   FantomSample(Smpl(), 1, 2);
 
-  dispatchtest::ResetDrop();
+  const dispatchtest::FreshDrop freshDrop;
   State().DragFileType = roland::kFantomItemPatch;
   CDirectory source, dest;
   source.Path = srcSvd.string();

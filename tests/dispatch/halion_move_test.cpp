@@ -26,7 +26,7 @@ ByteBuffer ChunkOf(const char* id, int64_t length, int64_t samples, int64_t prog
 
 TEST(HalionMove, SampleMovesUnderAProgramBehindIt) {
   testsupport::ScopedHome home;
-  dispatchtest::ResetDrop();
+  const dispatchtest::FreshDrop freshDrop;
   TempDir d;
   // root (60): samples at 2108 and 2172, program A at 2236.
   ByteBuffer image(size_t{60});

@@ -179,7 +179,7 @@ TEST(PcRoutes, AkaiImagesAndS5000ProgramsTranslateBothWays) {
 // EOS presets and Kurzweil programs into Fantom objects.
 TEST(PcRoutes, EmuAndKurzweilRowsRunTheirReaders) {
   testsupport::ScopedHome home;
-  ResetDrop();
+  const FreshDrop freshDrop;
   TempDir src;
   BatchPrompter batch;
   ScopedPrompter scope(batch);
@@ -232,7 +232,7 @@ TEST(PcRoutes, EmuAndKurzweilRowsRunTheirReaders) {
 // a translation by instrument (SFPreference 1) is refused and writes nothing.
 TEST(PcRoutes, SoundFontPresetsIntoEnsoniqInstruments) {
   testsupport::ScopedHome home;
-  ResetDrop();
+  const FreshDrop freshDrop;
   SetTemplateFilePath(testsupport::BinDir() / "sampler.dat");
   TempDir src, dest;
   BatchPrompter batch;
@@ -350,7 +350,7 @@ bool NoTemporaryFiles(const fs::path& root) {
 
 TEST(BulkRunner, TranslatesEachFileWithOneSummary) {
   testsupport::ScopedHome home;
-  ResetDrop();
+  const FreshDrop freshDrop;
   TempDir src, card;
   MakeCard(card.path());
   for (const char* n : {"a", "b", "c"}) MakeSfz(src.path(), n);
@@ -374,7 +374,7 @@ TEST(BulkRunner, TranslatesEachFileWithOneSummary) {
 // summary that counts it, and the status window is closed.
 TEST(BulkRunner, DamagedFileEndsTheRunWithItsSummary) {
   testsupport::ScopedHome home;
-  ResetDrop();
+  const FreshDrop freshDrop;
   TempDir src, card;
   MakeCard(card.path());
   testsupport::WriteText(src / "a_bad.sf2", "RIFF\x10\0\0\0sfbkLIST garbage");
@@ -398,7 +398,7 @@ TEST(BulkRunner, AFileOfWhichNothingIsConvertedCountsAsFailed) {
   for (const bool nothingFirst : {true, false}) {
     SCOPED_TRACE(nothingFirst ? "the empty one first" : "the good one first");
     testsupport::ScopedHome home;
-    ResetDrop();
+    const FreshDrop freshDrop;
     TempDir src, card;
     MakeCard(card.path());
     MakeSfz(src.path(), "good");
@@ -424,7 +424,7 @@ TEST(BulkRunner, AFileOfWhichNothingIsConvertedCountsAsFailed) {
 
 TEST(BulkRunner, CancelAfterTheFirstFileKeepsItComplete) {
   testsupport::ScopedHome home;
-  ResetDrop();
+  const FreshDrop freshDrop;
   TempDir src, card;
   MakeCard(card.path());
   for (const char* n : {"a", "b", "c"}) MakeSfz(src.path(), n);
@@ -449,7 +449,7 @@ TEST(BulkRunner, CancelAfterTheFirstFileKeepsItComplete) {
 
 TEST(BulkRunner, FolderDropOnAFolderRunsTheBulkHook) {
   testsupport::ScopedHome home;
-  ResetDrop();
+  const FreshDrop freshDrop;
   InstallDispatchHooks();
   TempDir src, card;
   MakeCard(card.path());

@@ -27,8 +27,8 @@
 #include "support/test_support.h"
 #include "support/wav_fixture.h"
 #include "translate/driver_registry.h"
-#include "translate/services.h"
 #include "zones/driver_output.h"
+#include "support/services_fixture.h"
 
 namespace {
 
@@ -106,7 +106,6 @@ int32_t Translate(const fs::path& source, const fs::path& dest, int32_t target) 
 class PluginFormat : public ::testing::Test {
  protected:
   PluginFormat() {
-    InstallProgramServices();
     SetTemplateFilePath(ts::BinDir() / "sampler.dat");
   }
   ~PluginFormat() override { SetTemplateFilePath({}); }
@@ -114,6 +113,7 @@ class PluginFormat : public ::testing::Test {
   ts::TempDir src, dest;
   BatchPrompter batch;
   ScopedPrompter scope{batch};
+  ts::ScopedTranslateServices programServices;
 };
 
 TEST_F(PluginFormat, ListedByItsRowAndReadByItsZoneReader) {

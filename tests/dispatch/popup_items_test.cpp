@@ -14,8 +14,8 @@
 #include "foundation/prompts.h"
 #include "foundation/settings.h"
 #include "support/test_support.h"
-#include "translate/services.h"
 #include "zones/driver_output.h"
+#include "support/services_fixture.h"
 
 namespace {
 
@@ -242,7 +242,7 @@ TEST(PopupDispatch, AuditionAndRegionItemsUseTheSelectedPath) {
 TEST(PopupDispatch, CommandsWithoutAWriterSaySoFirst) {
   // The same state whatever ran before: the program's services, and an output writer without the .gig
   // target (the one found is put back at the end).
-  velunor::InstallProgramServices();
+  const testsupport::ScopedTranslateServices programServices;
   struct WriterWithoutGiga {
     velunor::OutputWriter saved = velunor::CurrentOutputWriter();
     WriterWithoutGiga() { velunor::SetOutputWriter(velunor::RolandOutputWriter()); }

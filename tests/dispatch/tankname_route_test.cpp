@@ -29,7 +29,7 @@ ScriptedPrompter& PickSampleTank(ScriptedPrompter& prompter) {
 
 // Drops a folder onto a PC folder with the queued answers; the bulk conversion is a stub.
 int32_t DropFolderAsSampleTank(ScriptedPrompter& prompter) {
-  ResetDrop();
+  const FreshDrop freshDrop;
   TempDir src, dest;
   fs::create_directories(src / "Kits");
   int32_t seenCode = 0;

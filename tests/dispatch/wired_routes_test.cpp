@@ -31,7 +31,7 @@
 #include "translate/akp_builder.h"
 #include "translate/bulk_routes.h"
 #include "translate/ensoniq_instruments.h"
-#include "translate/services.h"
+#include "support/services_fixture.h"
 
 using namespace velunor;
 using namespace velunor::dispatch;
@@ -319,7 +319,7 @@ TEST(WiredPcRoutes, ListToolsRunOverTheWholeList) {
 // A whole Akai disk into a target that an output object writes goes volume by volume through the driver.
 TEST(WiredPcRoutes, AkaiDiskIntoAnOutputObjectTarget) {
   testsupport::ScopedHome home;
-  InstallProgramServices();
+  const testsupport::ScopedTranslateServices programServices;
   testsupport::TempDir dir;
   const fs::path disk = dir / "akai.img";
   Fixture({"make_akai.py", "disk", "bulk", disk.string()});
@@ -529,7 +529,8 @@ namespace {
 // its name, made when missing and reused when it exists, holding the programs of its instruments.
 TEST(WiredDeviceRoutes, AnEnsoniqDirectoryOntoAnAkaiPartition) {
   testsupport::ScopedHome home;
-  InstallProgramServices();
+  const testsupport::ScopedTranslateServices programServices;
+  Callees();
   SetTemplateFilePath(testsupport::BinDir() / "sampler.dat");
   testsupport::TempDir dir;
   Fixture({"make_ensoniq.py", "build", (dir / "src").string()});

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <regex>
 #include <thread>
 
 #include "foundation/log.h"
@@ -20,22 +21,32 @@ std::tm FixedClock() {
   t.tm_sec = 3;
   return t;
 }
-struct ClockGuard {
-  ClockGuard() { SetLogClock(FixedClock); }
-  ~ClockGuard() { SetLogClock(nullptr); }
-};
+// The log's text with the stamp of every line (the time of writing) as the stamp of FixedClock, so the
+// lines compare whole; a line whose stamp is not of LogStamp's form keeps it and fails the comparison.
+std::string Masked(const std::string& text) {
+  static const std::regex stamp(R"((^|\n)\d{1,2}/\d{1,2}/\d{4} \d{1,2}:\d{1,2}:\d{1,2}\t)");
+  return std::regex_replace(text, stamp, "$011/5/2004 9:7:3\t");
+}
+std::string Logged(const std::filesystem::path& path) { return Masked(testsupport::ReadText(path)); }
 }  // namespace
+
+TEST(Log, StampIsMonthDayYearAndTimeWithoutLeadingZeros) {
+  EXPECT_EQ(LogStamp(FixedClock()), "1/5/2004 9:7:3");
+  std::tm late = FixedClock();
+  late.tm_mon = 11, late.tm_mday = 31, late.tm_hour = 23, late.tm_min = 59, late.tm_sec = 58;
+  EXPECT_EQ(LogStamp(late), "12/31/2004 23:59:58");
+  EXPECT_EQ(Masked(LogStamp(late) + "\tx\r\n"), "1/5/2004 9:7:3\tx\r\n");
+}
 
 TEST(Log, StampedAndContinuationLines) {
   testsupport::ScopedHome home;
-  ClockGuard clock;
   WriteLog("first");
   WriteLog("second");
   WriteLog("more", true);
   WriteLog("both", false, "Extra Log");
-  EXPECT_EQ(testsupport::ReadText(LogPath()),
+  EXPECT_EQ(Logged(LogPath()),
             "1/5/2004 9:7:3\tfirst\r\n1/5/2004 9:7:3\tsecond\r\n\t\t\tmore\r\n1/5/2004 9:7:3\tboth\r\n");
-  EXPECT_EQ(testsupport::ReadText(home.path() / "Extra Log.txt"), "1/5/2004 9:7:3\tboth\r\n");
+  EXPECT_EQ(Logged(home.path() / "Extra Log.txt"), "1/5/2004 9:7:3\tboth\r\n");
 }
 
 TEST(Log, AnUnwritableLogLeavesTheCallerAlone) {
@@ -57,7 +68,6 @@ TEST(Log, NonFatalBoxTextAndAnswers) {
 
 TEST(Log, HandlerWritesFourLinesAsksOnceAndCancelAborts) {
   testsupport::ScopedHome home;
-  ClockGuard clock;
   ScriptedPrompter script;
   script.ExpectMessage("non-fatal", kOK).ExpectMessage("non-fatal", kCancel);
   ScopedPrompter scope(script);
@@ -76,7 +86,7 @@ TEST(Log, HandlerWritesFourLinesAsksOnceAndCancelAborts) {
   runItems({1, 2, 3});
   EXPECT_EQ(done, (std::vector<int>{1, 3}));
   EXPECT_EQ(script.asked().size(), 1u);
-  EXPECT_EQ(testsupport::ReadText(LogPath()),
+  EXPECT_EQ(Logged(LogPath()),
             "1/5/2004 9:7:3\tError #9\r\n\t\t\tDLL Error #0\r\n\t\t\tDescription: Subscript out of range\r\n"
             "\t\t\tSource: ClearNodes\r\n");
 
@@ -90,39 +100,37 @@ TEST(Log, HandlerWritesFourLinesAsksOnceAndCancelAborts) {
 // deleted meanwhile (as the start of a run does) is made again with the next entry.
 TEST(Log, EntriesAreOnDiskAtOnceAndADeletedLogIsMadeAgain) {
   testsupport::ScopedHome home;
-  ClockGuard clock;
   WriteLog("one");
   WriteLog("two", true);
-  EXPECT_EQ(testsupport::Run({"cat", LogPath().string()}).out, "1/5/2004 9:7:3\tone\r\n\t\t\ttwo\r\n");
+  EXPECT_EQ(Masked(testsupport::Run({"cat", LogPath().string()}).out), "1/5/2004 9:7:3\tone\r\n\t\t\ttwo\r\n");
   std::filesystem::remove(LogPath());
   WriteLog("three");
-  EXPECT_EQ(testsupport::ReadText(LogPath()), "1/5/2004 9:7:3\tthree\r\n");
+  EXPECT_EQ(Logged(LogPath()), "1/5/2004 9:7:3\tthree\r\n");
   // Replaced by another file: the entry goes to the new one.
   testsupport::WriteText(home.path() / "new.txt", "kept\r\n");
   std::filesystem::rename(home.path() / "new.txt", LogPath());
   WriteLog("four");
-  EXPECT_EQ(testsupport::ReadText(LogPath()), "kept\r\n1/5/2004 9:7:3\tfour\r\n");
+  EXPECT_EQ(Logged(LogPath()), "kept\r\n1/5/2004 9:7:3\tfour\r\n");
   // Renamed away (kept by someone under another name): a fresh log is begun under the old name soon after;
   // the entries up to then stay in the renamed file.
   std::filesystem::rename(LogPath(), home.path() / "kept.txt");
   std::this_thread::sleep_for(std::chrono::milliseconds(1100));
   WriteLog("after");
-  EXPECT_EQ(testsupport::ReadText(LogPath()), "1/5/2004 9:7:3\tafter\r\n");
-  EXPECT_EQ(testsupport::ReadText(home.path() / "kept.txt"), "kept\r\n1/5/2004 9:7:3\tfour\r\n");
+  EXPECT_EQ(Logged(LogPath()), "1/5/2004 9:7:3\tafter\r\n");
+  EXPECT_EQ(Logged(home.path() / "kept.txt"), "kept\r\n1/5/2004 9:7:3\tfour\r\n");
   // The whole data folder gone: it is made again for the next entry.
   std::filesystem::remove_all(home.path());
   WriteLog("five", false, "Extra Log");
-  EXPECT_EQ(testsupport::ReadText(home.path() / "apilog.txt"), "1/5/2004 9:7:3\tfive\r\n");
-  EXPECT_EQ(testsupport::ReadText(home.path() / "Extra Log.txt"), "1/5/2004 9:7:3\tfive\r\n");
+  EXPECT_EQ(Logged(home.path() / "apilog.txt"), "1/5/2004 9:7:3\tfive\r\n");
+  EXPECT_EQ(Logged(home.path() / "Extra Log.txt"), "1/5/2004 9:7:3\tfive\r\n");
 }
 
 // Gathered notes go to the log as the entries WriteLog would have written one by one.
 TEST(Log, GatheredEntriesReadAsSingleOnes) {
   testsupport::ScopedHome home;
-  ClockGuard clock;
   WriteLog("before");
   WriteLogEntries({"Zone 1-2 was not placed", "Zone 3-4 was not placed"});
   WriteLogEntries({});
-  EXPECT_EQ(testsupport::ReadText(LogPath()),
+  EXPECT_EQ(Logged(LogPath()),
             "1/5/2004 9:7:3\tbefore\r\n1/5/2004 9:7:3\tZone 1-2 was not placed\r\n1/5/2004 9:7:3\tZone 3-4 was not placed\r\n");
 }

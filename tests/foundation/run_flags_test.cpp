@@ -14,14 +14,13 @@ TEST(ExplorerStatus, ListingProgressChangesThePanelAtMostTwiceASecond) {
   std::vector<std::string> shown;
   SetExplorerStatusHook([&](std::string_view t) { shown.emplace_back(t); });
   int64_t now = 100000;
-  SetListingProgressClock([&] { return now; });
+  ListingProgress progress;
   // 1000 items within one second.
-  for (int i = 0; i < 1000; ++i, ++now) ShowListingProgress("item " + std::to_string(i));
+  for (int i = 0; i < 1000; ++i, ++now) progress.Show("item " + std::to_string(i), now);
   EXPECT_LE(shown.size(), 2u);
   ASSERT_FALSE(shown.empty());
   EXPECT_EQ(shown.front(), "Showing item 0");
   EXPECT_EQ(shown.back(), "Showing item 501");  // the first item more than 500 ms after item 0
-  SetListingProgressClock({});
   SetExplorerStatusHook({});
   // Without a window the text goes nowhere.
   SetExplorerStatusText("Checking");

@@ -364,7 +364,7 @@ TEST_F(FantomCardTest, NewSampleNumbersLieAboveEveryNumberInUse) {
     ~Restore() { Services().NamedFantomSamples = old; }
   } restore;
   Services().NamedFantomSamples = nullptr;
-  InstallFantomNumbering();
+  AddFantomNumbering(Services());
   TempDir card;
   FormatFantomCard(card.path());
   const fs::path smpl = card.path() / "Roland/Smpl", svdPath = card.path() / "Roland/Snd/fans.svd";

@@ -3,6 +3,7 @@
 // switch, odd byte buffers, the status-line note and the failure log.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <functional>
 #include <random>
 #include <string>
@@ -11,9 +12,11 @@
 #include "foundation/log.h"
 #include "foundation/prompts.h"
 #include "foundation/settings.h"
+#include "foundation/settings_snapshot.h"
 #include "foundation/status.h"
 #include "platform/durnix_bind.h"
 #include "samples/dsp_emphasis.h"
+#include "samples/sample_options.h"
 #include "samples_test_util.h"
 #include "support/test_support.h"
 
@@ -58,7 +61,7 @@ TEST_P(RecursiveDeEmphasis, EqualsTheReferenceBitForBit) {
   testsupport::ScopedHome home;
   const RecursiveCase& c = GetParam();
   SaveOption("DeEmphType", c.type);
-  SetDeEmphUserCoefficientSource({});  // the documented defaults 19407, 4967, 8388
+  // MN0..MN2 unset: the documented defaults 19407, 4967, 8388.
   // Full-scale random data drives the limiter as well as the recursion.
   for (size_t n : {size_t{1}, size_t{7}, size_t{4097}}) {
     auto mono = RandomWords(n, static_cast<uint32_t>(n));
@@ -79,14 +82,23 @@ INSTANTIATE_TEST_SUITE_P(
                       RecursiveCase{"user", "7", "19407/32767", "4967/32767", "-8388/32767"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(RecursiveDeEmphasis, UsesTheInstalledUserCoefficients) {
+// The user coefficients are the run's: a run keeps those it began with while the settings change, and a
+// text that starts with no number counts as 0.
+TEST(RecursiveDeEmphasis, UsesTheRunsUserCoefficients) {
   testsupport::ScopedHome home;
   SaveOption("DeEmphType", "3");
-  SetDeEmphUserCoefficientSource([] { return std::array<int32_t, 3>{16384, 16383, 0}; });
+  SaveOption("MN0", "16384");
+  SaveOption("MN1", " 16383 units");
+  SaveOption("MN2", "none");
+  const SampleOptions run = SampleOptions::Load(SettingsSnapshot::Take());
+  EXPECT_EQ(run.deEmphUser, (std::array<int32_t, 3>{16384, 16383, 0}));
   auto v = RandomWords(500, 5);
   const auto want = Reference(v, 1, "16384/32767", "16383/32767", "-0/32767");
-  DeEmph(v);
-  SetDeEmphUserCoefficientSource({});
+  {
+    OptionsScope<SampleOptions> scope(run);
+    SaveOption("MN0", "1");
+    DeEmph(v);
+  }
   EXPECT_EQ(v, want);
 }
 

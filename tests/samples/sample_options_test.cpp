@@ -47,6 +47,9 @@ const std::vector<Row>& Rows() {
       {"ACIDTempo", "Settings", "90", [](O o) { return N(o.acidTempo); }, "120", "90"},
       {"RolandFilter", "Settings", "0", [](O o) { return Flag(o.rolandFilter); }, "on", "off"},
       {"DeEmphType", "Settings", "2", [](O o) { return N(o.deEmphType); }, "4", "2"},
+      {"MN0", "Settings", "20000", [](O o) { return N(o.deEmphUser[0]); }, "19407", "20000"},
+      {"MN1", "Settings", "-3", [](O o) { return N(o.deEmphUser[1]); }, "4967", "-3"},
+      {"MN2", "Settings", "x", [](O o) { return N(o.deEmphUser[2]); }, "8388", "0"},
       {"AkaiPreference", "Settings", "24", [](O o) { return o.akaiPreference; }, "35", "24"},
       {"SingleSampleMapping", "Settings", "2", [](O o) { return N(o.singleSampleMapping); }, "1", "2"},
       {"SSM_LoKey", "Settings", "40", [](O o) { return N(o.ssmLoKey); }, "36", "40"},
@@ -66,6 +69,16 @@ const std::vector<Row>& Rows() {
       {"ClipLeadingSamplesPercentage", "Settings", "5", [](O o) { return N(o.clipLeadingPercent); }, "0", "5"},
       {"ClipTrailingSamples", "Settings", "1", [](O o) { return N(o.clipTrailing); }, "0", "1"},
       {"ClipTrailingSamplesPercentage", "Settings", "6", [](O o) { return N(o.clipTrailingPercent); }, "0", "6"},
+      {"FadeIns", "Settings", "True", [](O o) { return Flag(o.fadeIns); }, "off", "on"},
+      {"FadeInValue", "Settings", "40", [](O o) { return N(o.fadeInValue); }, "16", "40"},
+      {"SampleCellForce441", "Settings", "1", [](O o) { return Flag(o.sampleCellForce441); }, "off", "on"},
+      {"SCBlankSampleThreshold", "Settings", "9", [](O o) { return N(o.scBlankSampleThreshold); }, "4", "9"},
+      {"ForceEXSUnique", "Settings", "0", [](O o) { return Flag(o.forceExsUnique); }, "on", "off"},
+      {"Roland3Names", "Settings", "0", [](O o) { return Flag(o.roland3Names); }, "on", "off"},
+      {"CombineStereo", "Settings", "0", [](O o) { return Flag(o.rolandCombineStereo); }, "on", "off"},
+      {"CombineStereoUnconditional", "Settings", "1", [](O o) { return Flag(o.rolandCombineStereoUnconditional); },
+       "off", "on"},
+      {"WriteShortCutsAliases", "Settings", "0", [](O o) { return Flag(o.writeShortCutsAliases); }, "on", "off"},
   };
   return rows;
 }
@@ -94,6 +107,33 @@ TEST(SampleOptions, DefaultsAreTheReadersLiteralsAndEachFieldReadsItsSetting) {
   const SampleOptions wrong = SampleOptions::Load(SettingsSnapshot::Take());
   EXPECT_EQ(wrong.fadeInAmount, 32);
   EXPECT_EQ(wrong.CommentTag("Artist"), "");
+}
+
+// The stereo switches have two readings: the sample pairing takes anything but "0" as on, the Roland
+// extraction only a value that reads as the number 1; FadeIns takes "-1" and the "true" texts as on.
+TEST(SampleOptions, SwitchesKeepEachReadersMeaning) {
+  testsupport::ScopedHome home;
+  struct Case {
+    const char* stored;
+    bool pairing, roland;
+  };
+  const Case cases[] = {{"1", true, true}, {"2", true, false}, {"1.0", true, true}, {"True", true, false},
+                        {"0", false, false}};
+  for (const Case& c : cases) {
+    SettingsSnapshot run = SettingsSnapshot::Take();
+    run.Save("CombineStereo", c.stored, "Settings");
+    const SampleOptions o = SampleOptions::Load(run);
+    EXPECT_EQ(o.combineStereo, c.pairing) << c.stored;
+    EXPECT_EQ(o.rolandCombineStereo, c.roland) << c.stored;
+  }
+  for (const char* on : {"1", "-1", "true", "TRUE"}) {
+    SettingsSnapshot run = SettingsSnapshot::Take();
+    run.Save("FadeIns", on, "Settings");
+    EXPECT_TRUE(SampleOptions::Load(run).fadeIns) << on;
+  }
+  SettingsSnapshot run = SettingsSnapshot::Take();
+  run.Save("FadeIns", "2", "Settings");
+  EXPECT_FALSE(SampleOptions::Load(run).fadeIns);
 }
 
 // The fade lengths follow the run's record inside its scope and the store outside it.

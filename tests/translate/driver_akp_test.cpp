@@ -11,9 +11,9 @@
 #include "foundation/filetypes.h"
 #include "foundation/prompts.h"
 #include "support/test_support.h"
-#include "translate/services.h"
 #include "translate/drivers.h"
 #include "translation_probe.h"
+#include "support/services_fixture.h"
 
 using namespace velunor;
 namespace fs = std::filesystem;
@@ -83,7 +83,7 @@ TEST_F(AkpDriver, MultiGivesOneObjectPerChannelAndSharedSamplesKeepTheirZones) {
 }
 
 TEST_F(AkpDriver, StereoSampleOnTheSoundFontTargetGivesBothSides) {
-  InstallProgramServices();  // the SoundFont bank the samples enter begins with the program's SoundFont head
+  const testsupport::ScopedTranslateServices programServices;  // the SoundFont bank the samples enter begins with the program's SoundFont head
   Wav("PAIR", 2), Wav("TONE", 1);
   const fs::path akp = Program("DUO", {{"PAIR"}, {"TONE"}});
   drivertest::ScopedTypedRecorder rec(206);

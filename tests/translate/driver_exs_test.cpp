@@ -14,7 +14,7 @@
 #include "model/zone_json.h"
 #include "support/test_support.h"
 #include "translate/drivers.h"
-#include "translate/services.h"
+#include "support/services_fixture.h"
 
 using namespace velunor;
 namespace fs = std::filesystem;
@@ -26,10 +26,11 @@ class ExsDriver : public ::testing::Test {
  protected:
   ts::ScopedHome home_;
   ts::TempDir dir_;
+  // The program's services, then the recorder as the writer of every target.
+  ts::ScopedTranslateServices services_;
   drivertest::ScopedRecorder rec_;
   BatchPrompter batch_;
 
-  void SetUp() override { InstallProgramServices(); }
   fs::path Make(const std::string& file, const std::vector<std::string>& flags = {}, const std::string& folder = "kit") {
     const fs::path f = dir_.path() / folder;
     fs::create_directories(f);

@@ -15,7 +15,7 @@
 #include "foundation/prompts.h"
 #include "support/test_support.h"
 #include "translate/drivers.h"
-#include "translate/services.h"
+#include "support/services_fixture.h"
 
 using namespace velunor;
 namespace fs = std::filesystem;
@@ -64,11 +64,11 @@ std::vector<Dumped> GigDump(const fs::path& gig) {
 
 class GigaDriver : public ::testing::Test {
  protected:
+  ts::ScopedTranslateServices services_;
   ts::ScopedHome home_;
   ts::TempDir dir_;
   fs::path gig_;
   void SetUp() override {
-    InstallProgramServices();
     if (std::string(VELUNOR_MAKE_GIG_DIMS).empty()) GTEST_SKIP() << "libgig fixture program not built";
     gig_ = dir_.path() / "strings.gig";
     const auto r = ts::Run({VELUNOR_MAKE_GIG_DIMS, gig_.string(), "--zones"});

@@ -13,8 +13,8 @@
 #include "support/test_support.h"
 #include "translate/driver_frame.h"
 #include "translate/drivers.h"
-#include "translate/services.h"
 #include "translation_probe.h"
+#include "support/services_fixture.h"
 
 using namespace velunor;
 namespace fs = std::filesystem;
@@ -101,6 +101,8 @@ TEST(MpcNoteWalk, CutProgramIsAFormatError) {
 
 class MpcDriver : public ::testing::Test {
  protected:
+  // The program's services, in force before any recorder a test puts in front of them.
+  testsupport::ScopedTranslateServices programServices_;
   testsupport::ScopedHome home_;
   testsupport::TempDir dir_;
 
@@ -111,7 +113,6 @@ class MpcDriver : public ::testing::Test {
     return sfio::LoadWhole(p.string());
   }
   int32_t Drive(ByteBuffer image, int32_t target) {
-    InstallProgramServices();  // the sample writers the XV-5080 files need
     BatchPrompter batch;
     ScopedPrompter scope(batch);
     std::unique_ptr<OutputObject> out;

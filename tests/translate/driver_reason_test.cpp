@@ -12,8 +12,8 @@
 #include "support/test_support.h"
 #include "support/wav_fixture.h"
 #include "translate/drivers.h"
-#include "translate/services.h"
 #include "zones/zone_reason.h"
+#include "support/services_fixture.h"
 
 using namespace velunor;
 namespace fs = std::filesystem;
@@ -159,7 +159,7 @@ TEST_F(ReasonZones, TwoPatchesOfOneFolderKeepTheirOwnSamples) {
   const fs::path a = dir_.path() / "A.sxt", b = dir_.path() / "B.sxt";
   MakeSxt(a, "{\"refs\":[" + Ref("A.wav") + "],\"items\":[" + Zone(0, {Field(5, 1, 60), Field(7, 1, 127)}) + "]}");
   MakeSxt(b, "{\"refs\":[" + Ref("B.wav") + "],\"items\":[" + Zone(0, {Field(5, 1, 60), Field(7, 1, 127)}) + ",0]}");
-  InstallProgramServices();
+  const testsupport::ScopedTranslateServices programServices;
   drivertest::ScopedRecorder rec;  // the Fantom: one output object for the patches of the folder
   ScriptedPrompter prompter;  // any question fails the test
   ScopedPrompter scope(prompter);
@@ -212,7 +212,7 @@ TEST_F(ReasonZones, APatchWhoseZoneCountRunsPastItsEndFailsInOneBoxAndWritesNoth
   const size_t count = body + 27 + 7;  // one group
   for (int i = 0; i < 4; ++i) bytes[count + static_cast<size_t>(i)] = i == 0 ? 0x7F : 0xFF;
   ts::WriteBytes(a, bytes);
-  InstallProgramServices();
+  const testsupport::ScopedTranslateServices programServices;
   drivertest::ScopedRecorder rec;
   ScriptedPrompter prompter;
   prompter.ExpectMessage("There was an error converting", kOK);

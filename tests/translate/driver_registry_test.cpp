@@ -16,7 +16,7 @@
 #include "translate/driver_frame.h"
 #include "translate/driver_registry.h"
 #include "translate/drivers.h"
-#include "translate/services.h"
+#include "support/services_fixture.h"
 
 namespace {
 
@@ -28,7 +28,7 @@ using FileDriver = int32_t (*)(const std::string&, std::string&, std::vector<std
                                std::unique_ptr<OutputObject>&, bool&);
 
 TEST(DriverRegistry, EveryFileDriverIsFoundByItsTypeAndRoutine) {
-  InstallProgramServices();
+  const testsupport::ScopedTranslateServices programServices;
   const struct {
     int32_t type;
     const char* routine;
@@ -63,7 +63,7 @@ TEST(DriverRegistry, EveryFileDriverIsFoundByItsTypeAndRoutine) {
 }
 
 TEST(DriverRegistry, ASecondDriverForATypeOrRoutineIsRefused) {
-  InstallProgramServices();
+  const testsupport::ScopedTranslateServices programServices;
   constexpr int32_t kTestType = 9001;
   auto run = [](const std::string&, std::string&, std::vector<std::string>&, int32_t&, int32_t, SampleCatalogue*,
                 std::unique_ptr<OutputObject>&, bool&) { return kDriverDone; };
@@ -101,7 +101,7 @@ TEST(DriverRegistry, ATypeWithOnlyAZoneReaderGoesThroughTheGenericDriver) {
   const ts::ScopedHome home;
   const ts::TempDir dir;
   constexpr int32_t kTestType = 9002;
-  InstallProgramServices();
+  const testsupport::ScopedTranslateServices programServices;
   EXPECT_EQ(FindDriver(kTestType), nullptr);  // neither a driver nor a zone reader
   const TypeRegistry<ZoneReaderFn>::Scoped reader(ZoneReaders(), kTestType, ReadZoneLines);
   const DriverEntry* driver = FindDriver(kTestType);
@@ -140,7 +140,7 @@ TEST(DriverRegistry, ARegisteredOutputObjectTakesTheObjectsOfItsTarget) {
   const ts::ScopedHome home;
   const ts::TempDir dir;
   constexpr int32_t kTestType = 9003, kTestTarget = 9004;
-  InstallProgramServices();
+  const testsupport::ScopedTranslateServices programServices;
   EXPECT_FALSE(TargetHasWriter(kTestTarget));
   const TypeRegistry<ZoneReaderFn>::Scoped reader(ZoneReaders(), kTestType, ReadZoneLines);
   wavfixture::WriteWav(dir / "Low.wav", 400);

@@ -23,8 +23,8 @@
 #include "translate/drivers.h"
 #include "translate/output_giga.h"
 #include "foundation/folders.h"
-#include "translate/services.h"
 #include "translation_probe.h"
+#include "support/services_fixture.h"
 
 using namespace velunor;
 namespace fs = std::filesystem;
@@ -233,7 +233,7 @@ namespace {
 
 // The disk walk hands each object of a patch group to the driver: the Fantom archive gets both patches.
 TEST_F(S700Driver, DiskWalkIntoGigaWritesAFilePerPatch) {
-  InstallProgramServices();  // the disk walk's translator
+  const testsupport::ScopedTranslateServices programServices;  // the disk walk's translator
   ScopedGigaWriter giga;
   BatchPrompter batch;
   ScopedPrompter scope(batch);
@@ -253,7 +253,7 @@ TEST_F(S700Driver, DiskWalkIntoGigaWritesAFilePerPatch) {
 }
 
 TEST_F(S700Driver, DiskWalkTranslatesThroughTheDriver) {
-  InstallProgramServices();
+  const testsupport::ScopedTranslateServices programServices;
   drivertest::ScopedRecorder rec;
   BatchPrompter batch;
   ScopedPrompter scope(batch);
@@ -276,7 +276,7 @@ struct SavedArchiveRun {
 
 // A whole disk into the archive keeps one archive: both patches land in fans0001.svd.
 TEST_F(S700Driver, DiskWalkIntoTheArchiveKeepsOneArchiveNumber) {
-  InstallProgramServices();
+  const testsupport::ScopedTranslateServices programServices;
   const SavedArchiveRun keep;
   BatchPrompter batch;
   ScopedPrompter scope(batch);
@@ -292,7 +292,7 @@ TEST_F(S700Driver, DiskWalkIntoTheArchiveKeepsOneArchiveNumber) {
 // When the archive's samples would pass 120,000,000 bytes the object begins a new archive: the driver
 // answers 4 having written nothing and emptied the run's tables; handed over again, it goes there.
 TEST_F(S700Driver, AFullArchiveBeginsANewOneAndTheObjectIsHandedOverAgain) {
-  InstallProgramServices();
+  const testsupport::ScopedTranslateServices programServices;
   const SavedArchiveRun keep;
   BatchPrompter batch;
   ScopedPrompter scope(batch);

@@ -12,9 +12,9 @@
 #include "foundation/prompts.h"
 #include "support/test_support.h"
 #include "translate/drivers.h"
-#include "translate/services.h"
 #include "translation_probe.h"
 #include "zones/zone_samplecell.h"
+#include "support/services_fixture.h"
 
 using namespace velunor;
 namespace fs = std::filesystem;
@@ -145,8 +145,9 @@ ByteBuffer BankImage(const fs::path& dir, const std::vector<Part>& parts,
 
 class SampleCellDriver : public ::testing::Test {
  protected:
+  // The program's services, in force before any recorder a test puts in front of them.
+  testsupport::ScopedTranslateServices programServices_;
   int32_t Drive(ByteBuffer image, int32_t target) {
-    InstallProgramServices();
     BatchPrompter batch;
     ScopedPrompter scope(batch);
     std::unique_ptr<OutputObject> out;

@@ -5,7 +5,7 @@
 
 #include "support/test_support.h"
 #include "translate/driver_singles.h"
-#include "translate/services.h"
+#include "translate/translate_services.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include "support/test_support.h"
 #include "support/unity_bank.h"
 #include "translate/drivers.h"
-#include "translate/services.h"
 #include "translation_probe.h"
+#include "support/services_fixture.h"
 
 using namespace velunor;
 using namespace unitybank;
@@ -53,12 +53,13 @@ UnityBankBuilder Bank() {
 
 class UnityDriver : public ::testing::Test {
  protected:
+  // The program's services, in force before any recorder a test puts in front of them.
+  testsupport::ScopedTranslateServices programServices_;
   // The bank of Bank() through the driver into out/ (the recorder in place is the output object).
   int32_t Drive(int32_t target) {
     const fs::path bank = dir_.path() / "Bank.uds";
     UnityBankBuilder b = Bank();
     b.Build(bank);
-    InstallProgramServices();
     BatchPrompter batch;
     ScopedPrompter scope(batch);
     std::unique_ptr<OutputObject> out;

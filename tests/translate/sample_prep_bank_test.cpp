@@ -10,7 +10,7 @@
 #include "support/test_support.h"
 #include "support/wav_fixture.h"
 #include "translate/driver_samples.h"
-#include "translate/services.h"
+#include "support/services_fixture.h"
 
 namespace fs = std::filesystem;
 using namespace velunor;
@@ -25,7 +25,7 @@ bool Holds(const ByteBuffer& b, const std::string& text) {
 
 TEST(BankTargetPrep, SampleTankEntryPadsTheBankAndSoundFontStereoGivesTwoEntries) {
   ts::ScopedHome home;
-  InstallProgramServices();
+  const testsupport::ScopedTranslateServices programServices;
   ts::TempDir dir;
   wavfixture::WriteWav(dir / "Short.wav", 50);  // 100 bytes of data
   const fs::path stereo = dir / "Strings A3.wav";

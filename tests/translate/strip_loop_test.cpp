@@ -10,7 +10,7 @@
 #include "foundation/settings.h"
 #include "support/test_support.h"
 #include "translate/driver_samples.h"
-#include "translate/services.h"
+#include "support/services_fixture.h"
 
 namespace fs = std::filesystem;
 using namespace velunor;
@@ -74,7 +74,7 @@ TEST(StripLoop, ClippedLeadKeepsTheLoopOnItsSound) {
   if (!testsupport::HaveTool("sndfile-info")) GTEST_SKIP() << "sndfile-programs is not installed";
   testsupport::ScopedHome home;
   testsupport::TempDir dir;
-  InstallProgramServices();
+  const testsupport::ScopedTranslateServices programServices;
   const fs::path in = dir / "looped.wav";
   testsupport::WriteBytes(in, LoopedWav());
   const std::string before = Info(in);

@@ -7,8 +7,8 @@
 #include "foundation/settings.h"
 #include "roland/cxv_services.h"
 #include "support/test_support.h"
-#include "translate/services.h"
 #include "translate/tolerance.h"
+#include "support/services_fixture.h"
 
 namespace {
 
@@ -177,7 +177,7 @@ TEST(Tolerance, AnswerTextAndOutputObjectHook) {
   EXPECT_EQ(bad.flags, 0);
   // Installed, the hook asks the dialog and hands the averaged value back through the incoming value.
   testsupport::ScopedHome home;
-  InstallProgramServices();
+  const testsupport::ScopedTranslateServices programServices;
   ScriptedDialog dialog;
   dialog.answers.push_back({cmpv::kAlertsOn | cmpv::kUseAverage | cmpv::kOnlyThisTime, 1, 5});
   int32_t compared = 20, incoming = 10, persistence = 0, remembered = 0;

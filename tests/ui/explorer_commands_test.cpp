@@ -25,13 +25,13 @@
 #include "foundation/prompts.h"
 #include "foundation/settings.h"
 #include "support/test_support.h"
-#include "translate/services.h"
 #include "ui/explorer.h"
 #include "ui/explorer_input.h"
 #include "ui/explorer_tree.h"
 #include "ui/list_context_menu.h"
 #include "ui/main_window.h"
 #include "ui/media_menus.h"
+#include "support/services_fixture.h"
 
 namespace {
 
@@ -72,15 +72,14 @@ void Sox(const fs::path& wav, const char* seconds) {
 
 class ExplorerCommandsTest : public uitest::ExplorerWindowTest {
  protected:
-  ExplorerCommandsTest() {
-    InstallProgramServices();
-    dispatch::State() = {};
-  }
+  ExplorerCommandsTest() { dispatch::State() = {}; }
   ~ExplorerCommandsTest() override {
     ui::FilePopupHooksRef() = ui::FilePopupHooks{};
     ui::ExplorerInputHooksRef() = ui::ExplorerInputHooks{};
     dispatch::State() = {};
   }
+
+  testsupport::ScopedTranslateServices programServices_;
 
   // A folder of the PC as a node of the tree, selected and listed.
   QTreeWidgetItem* ShowFolder(MainWindow& w, const fs::path& folder) {

@@ -419,11 +419,9 @@ TEST_F(MainWindowTest, FlashRunEndsAfterSixFlashes) {
 
 TEST_F(MainWindowTest, ShowListingProgressWritesTheFirstPanel) {
   MainWindow w;
-  int64_t now = 10000;
-  SetListingProgressClock([&] { return now; });
-  ShowListingProgress("Piano.wav");
+  ListingProgress progress;
+  progress.Show("Piano.wav", 10000);
   EXPECT_EQ(w.statusPanel(0)->text(), "Showing Piano.wav");
-  SetListingProgressClock({});
 }
 
 }  // namespace

@@ -11,8 +11,8 @@
 #include "dispatch/distributor.h"
 #include "foundation/prompts.h"
 #include "support/test_support.h"
-#include "translate/services.h"
 #include "ui/own_popup.h"
+#include "support/services_fixture.h"
 
 namespace {
 
@@ -53,7 +53,7 @@ TEST(OwnPopupMenu, InstrumentEntriesStandInOrderAboveProperties) {
 TEST(OwnPopupMenu, ConvertEntryRunsTheBulkConversionOnTheItem) {
   uitest::App();
   testsupport::ScopedHome home;
-  InstallProgramServices();
+  const testsupport::ScopedTranslateServices programServices;
   dispatch::State() = {};
   testsupport::TempDir src, card;
   fs::create_directories(card / "Roland");

@@ -5,6 +5,7 @@
 #include <QPushButton>
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 
 #include "app.h"
 #include "dispatch/distributor.h"
@@ -13,8 +14,8 @@
 #include "foundation/prompts.h"
 #include "foundation/status.h"
 #include "support/test_support.h"
-#include "translate/services.h"
 #include "ui/status_window.h"
+#include "support/services_fixture.h"
 
 namespace {
 
@@ -62,7 +63,7 @@ class TranslationRunTest : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!fs::exists(kGeneralMidi)) GTEST_SKIP() << "no General MIDI SoundFont";
-    InstallProgramServices();
+    programServices_.emplace();
     dispatch::State() = {};
     SetCancelFlag(false);
     fs::create_directories(archive_ / "Snd");
@@ -75,6 +76,7 @@ class TranslationRunTest : public ::testing::Test {
 
   uitest::AppFirst app_;
   testsupport::ScopedHome home_;
+  std::optional<testsupport::ScopedTranslateServices> programServices_;
   testsupport::TempDir dir_;
   fs::path archive_ = dir_ / "archive";
   ScriptedPrompter prompter_;

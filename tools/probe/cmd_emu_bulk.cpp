@@ -14,7 +14,6 @@
 #include "item_args.h"
 #include "probe.h"
 #include "translate/bulk_routes.h"
-#include "translate/services.h"
 
 using namespace velunor;
 
@@ -30,7 +29,6 @@ int EmuBulkCommand(const probe::Args& args) {
     else source = args[i];
   }
   if (source.empty() || target < 0) return probe::Fail("usage: emu-bulk PATH --target CODE --dest DEST [--answers FILE]");
-  InstallProgramServices();
   // The disk, folder or bank as list finds it.
   try {
     source = probe::ResolveEmuPath(source);

@@ -11,24 +11,13 @@
 #include "foundation/log.h"
 #include "foundation/status.h"
 #include "platform/durnix_bind.h"
+#include "samples/chunkfile.h"
 #include "samples/extract_util.h"
 
 namespace velunor::giga {
 
 using namespace xutil;
-
-namespace {
-[[noreturn]] void Bad(const std::string& path, const std::string& what) {
-  throw Error(err::kBadFormat, path + ": " + what, "ReadGiga");
-}
-uint32_t U32At(const ByteBuffer& b, int64_t p) { return GetDWordLE(b, p); }
-std::string TagOf(const ByteBuffer& b, int64_t p) {
-  b.Check(p, 4);
-  return std::string(reinterpret_cast<const char*>(b.data() + p), 4);
-}
-// The tag compared as the chunk walkers do: trailing spaces removed.
-bool TagIs(const std::string& have, const std::string& want) { return RTrim(have) == RTrim(want); }
-}  // namespace
+using namespace gigchunks;
 
 // ---- Layout and pool ------------------------------------------------------------------------------------
 bool IsGigaExtension(const std::string& ext) { return ext == ".gig" || ext == ".art"; }

@@ -301,11 +301,11 @@ std::optional<std::vector<bool>> SampleNumbersNamedFor(const fs::path& sampleFol
   return named;
 }
 
-void InstallFantomNumbering() {
-  if (!Services().FantomIndexOf)
-    Services().FantomIndexOf = [](const std::string& folder) { return SvdOfSampleFolder(folder).string(); };
-  if (Services().NamedFantomSamples) return;
-  Services().NamedFantomSamples = [](const std::string& folder) { return SampleNumbersNamedFor(folder); };
+void AddFantomNumbering(SampleServices& services) {
+  if (!services.FantomIndexOf)
+    services.FantomIndexOf = [](const std::string& folder) { return SvdOfSampleFolder(folder).string(); };
+  if (!services.NamedFantomSamples)
+    services.NamedFantomSamples = [](const std::string& folder) { return SampleNumbersNamedFor(folder); };
 }
 
 std::string WriteArchiveNameFile(const fs::path& sndFolder, int number, const std::string& masterName,

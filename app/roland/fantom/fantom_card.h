@@ -19,6 +19,10 @@
 #include "roland/fantom/card_store.h"
 #include "roland/roland_options.h"
 
+namespace velunor {
+struct SampleServices;
+}
+
 namespace velunor::roland {
 
 // The card's folders in creation order, and its .svd and sample folder.
@@ -82,9 +86,10 @@ std::filesystem::path SvdOfSampleFolder(const std::filesystem::path& sampleFolde
 // folder has no .svd, nullopt when the folder's name is no sample folder's or its .svd cannot be read. The
 // answer is kept while the file stays the same (its size, time and inode).
 std::optional<std::vector<bool>> SampleNumbersNamedFor(const std::filesystem::path& sampleFolder);
-// Makes the sample-file layer's Fantom numbering take the numbers the card's (or archive's) .svd names
-// as used (samples/services.h); called at start-up and by every output object.
-void InstallFantomNumbering();
+// Makes the Fantom numbering of these sample-file services take the numbers the card's (or archive's) .svd
+// names as used (samples/services.h); a member already given stays. The program's services are built with
+// it; an output object adds it to the services in force for runs without the program's services.
+void AddFantomNumbering(SampleServices& services);
 
 // Writes Snd/fansNNNN.txt beside fansNNNN.svd unless it exists: with FantomCustomArchiveName on (default
 // "1") the name is asked for ("Please enter the name of this Fantom Archive..."), defaulting to the master

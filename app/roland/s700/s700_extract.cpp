@@ -13,6 +13,7 @@
 #include "foundation/objectbuffers.h"
 #include "foundation/paths.h"
 #include "foundation/settings.h"
+#include "samples/sample_options.h"
 #include "foundation/status.h"
 #include "foundation/textfields.h"
 #include "roland/fantom_copy.h"
@@ -96,11 +97,12 @@ struct RolandSettings {
 RolandSettings ReadRolandSettings(ExtractPass& pass) {
   const int32_t target = pass.target;
   const ExtractOptions& opts = pass.opts;
+  const SampleOptions options = CurrentOptions<SampleOptions>();
   RolandSettings s;
-  s.names3 = GetOptionInt("Roland3Names", 1) == 1;
-  s.join = GetOptionInt("CombineStereo", 1) == 1;
-  s.unconditional = GetOptionInt("CombineStereoUnconditional", 0) == 1;
-  s.links = GetOptionInt("WriteShortCutsAliases", 1) == 1;
+  s.names3 = options.roland3Names;
+  s.join = options.rolandCombineStereo;
+  s.unconditional = options.rolandCombineStereoUnconditional;
+  s.links = options.writeShortCutsAliases;
   s.word = opts.isText ? 0 : opts.value;
   s.post = pass.remap.post;
   s.mp3 = pass.remap.mp3;
@@ -110,7 +112,7 @@ RolandSettings ReadRolandSettings(ExtractPass& pass) {
   s.code = s.word & 0xFF;
   if (s.code == 2 || s.code == 8 || target == ft::kPulsarSample || s.code == 11) s.join = false;
   s.checkMode = GetOverwriteMode(opts);
-  s.mac = GetOption("MacNameLengths", "0") == "1";
+  s.mac = CurrentOptions<FoundationOptions>().macNameLengths;
   pass.word = s.word;
   return s;
 }

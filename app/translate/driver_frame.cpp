@@ -432,6 +432,7 @@ class StatusWindow {
 // Step 4: the folders and the output object.
 DriverEnd OpenFolders(DriverRun& run) {
   GetTargetExtensionAndStatus(run.target, run.ext, run.statusText);
+  if (run.shape.stepsMakeFolders) return DriverEnd::Done();
   if (!run.shape.settleName) {
     static const ByteBuffer kNone;
     return PrepareDriverFolders(run.source, run.image ? *run.image : kNone, run.name, run.folderType, run.createType,
@@ -500,6 +501,9 @@ void CloseRun(DriverRun& run, const DriverEnd& end) {
     case DriverClose::kNoteKeepOutput:
       UndoRun(run, end, true);
       break;
+    case DriverClose::kResetOnly:
+      run.out.reset();
+      break;
   }
 }
 
@@ -567,11 +571,18 @@ DriverEnd RunDriverFrame(DriverSteps& steps, DriverRun& run) {
     if (end.Continues()) end = steps.HandOver(run);
     if (end.Continues()) steps.Finish(run);
   } catch (const Cancelled&) {
-    // A format routine ended the run: the drop goes on, and what was made stays.
-    end = DriverEnd::Kept();
+    if (run.shape.cancel == CancelEnd::kRethrown) {
+      steps.Closing(run);
+      RemoveRunMade(run);
+      run.out.reset();
+      throw;
+    }
+    // A format routine ended the run: by default the drop goes on, and what was made stays.
+    end = run.shape.cancel == CancelEnd::kStopped ? DriverEnd::Stopped() : DriverEnd::Kept();
   } catch (const Error& e) {
     end = steps.ReportError(run, e);
   }
+  steps.Closing(run);
   CloseRun(run, end);
   return end;
 }
@@ -588,6 +599,14 @@ bool HandOverObject(DriverRun& run, const std::string& objectName) {
     return false;
   run.anyAccepted = true;
   return true;
+}
+
+void RemoveRunMade(DriverRun& run) {
+  if (!run.anyAccepted)
+    RemoveFoldersMade({run.folders.madeSamples, run.folders.madeOut}, run.written, run.folders.before);
+  run.folders.madeSamples.clear();
+  run.folders.madeOut.clear();
+  run.written.clear();
 }
 
 DriverEnd RunBankSampleStep(DriverRun& run, const BankExtract& extract, BankSampleStep shape) {

@@ -14,7 +14,7 @@
 //      goes and a run that neither ended well nor had an object taken removes what it made.
 // A step ends the run early by returning an end that does not continue (DriverEnd). A Cancelled exception
 // thrown inside a format routine still ends the run: the frame takes it as DriverEnd::Kept() (the drop goes
-// on and what was made stays), as these drivers always have.
+// on and what was made stays), as most drivers always have (FrameShape::cancel).
 #pragma once
 
 #include <cstdint>
@@ -61,6 +61,15 @@ enum class DriverClose : uint8_t {
   kNoteThenReset,   // what the run made goes with a note why the run stopped, then the output object
   kResetThenNote,   // the output object goes, then what the run made with the note
   kNoteKeepOutput,  // what the run made goes with the note; the output object stays with the caller
+  kResetOnly,       // the output object goes; the steps removed what the run made where its ends need it
+};
+
+// How a run ends on a Cancelled exception thrown inside a step.
+enum class CancelEnd : uint8_t {
+  kKept,      // DriverEnd::Kept(): the drop goes on, and what was made stays
+  kStopped,   // DriverEnd::Stopped(), as the Cancel button ends it
+  kRethrown,  // the caller's end: what the run made goes (RemoveRunMade), the output object goes, and the
+              // exception goes on
 };
 
 // The few places where drivers differ in the frame's own steps.
@@ -69,6 +78,10 @@ struct FrameShape {
   // the folder settled on, and the status text ends with " in <folder>".
   bool settleName = false;
   DriverClose close = DriverClose::kQuiet;
+  // The steps make the folders and the output object themselves (after the sample step, or per object);
+  // the frame only names the target's extension and status text before the status window opens.
+  bool stepsMakeFolders = false;
+  CancelEnd cancel = CancelEnd::kKept;
 };
 
 // What the frame and the steps share during one run.
@@ -162,6 +175,8 @@ class DriverSteps {
   virtual void Finish(DriverRun& run);
   // The error box and log line of an Error that ended the run, and how the run ends (by default failed).
   virtual DriverEnd ReportError(DriverRun& run, const Error& e);
+  // The last step before the run closes, however it ended; by default nothing.
+  virtual void Closing(DriverRun&) {}
 };
 
 // Runs a driver's steps in the frame's order.
@@ -174,6 +189,9 @@ DriverEnd RunDriverFrame(DriverSteps& steps, DriverRun& run);
 int32_t ClaimObjectTarget(DriverRun& run, const std::string& objectName, bool trimmed = true);
 // Hands the object over (ReturnTranslatedObject into HandOverFolder, decorated name); true when taken.
 bool HandOverObject(DriverRun& run, const std::string& objectName);
+// Unless an object was taken, the sample files the run wrote go, then the folders it made when they are
+// left empty; either way nothing is left for the run's close to undo.
+void RemoveRunMade(DriverRun& run);
 
 // The sample step of the hardware banks: the extraction with RolandSampleStepOption's option into the
 // sample folder, the files it wrote noted, and the waves handed to the Roland and wave-list targets. A

@@ -79,6 +79,8 @@ TranslateOptions TranslateOptions::Load(int32_t targetType) {
   o.uniqueMode = o.UniqueMode(8);
   ReadMultisOptions(o.kontaktMultis, o.motifMultis);
   GetNamePrefixSuffix(o.prefix, o.suffix, o.nameMode);
+  o.bankByFolder = GetOptionInt("SingleToBankByFolder", 1) == 1;
+  o.searchCaseSensitive = GetOptionInt("ReplaceCharCaseSensitive", 0) == 1;
   o.akaiBulkFile = GetOptionInt("AkaiBulkFile", 0) == 1;
   o.akaiConsiderPan = GetOptionInt("AkaiConsiderPan", 1) != 0;
   o.eosKeyFades = GetOptionInt("EOSKeyFades", 0) != 0;

@@ -65,6 +65,8 @@ struct TranslateOptions {
   bool motifMultis = false;     // WriteMotifMultis
   std::string prefix, suffix;   // FileNamePrefix/Suffix with their separators; empty when off
   int32_t nameMode = 0;         // program flag + 2 x sample flag (0 when neither prefix nor suffix is on)
+  bool bankByFolder = true;     // SingleToBankByFolder: a dropped file takes the files of its folder along
+  bool searchCaseSensitive = false;  // ReplaceCharCaseSensitive: the sample search's name matching
 
   // The hardware drivers' own switches.
   bool akaiBulkFile = false;     // AkaiBulkFile: one object per MIDI channel and program number

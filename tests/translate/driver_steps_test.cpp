@@ -220,6 +220,8 @@ TEST(TranslateOptions, DefaultsAreTheReadersLiteralsAndSettingsAreReadOnce) {
   EXPECT_EQ(defaults.roland3Names, literal.roland3Names);
   EXPECT_EQ(defaults.roland3NamesOnly16to12, literal.roland3NamesOnly16to12);
   EXPECT_TRUE(defaults.prefix.empty() && defaults.suffix.empty());
+  EXPECT_TRUE(defaults.bankByFolder);
+  EXPECT_FALSE(defaults.searchCaseSensitive);
   const FolderOptions folderLiteral;
   EXPECT_EQ(defaults.folders.exsNames, folderLiteral.exsNames);
   EXPECT_EQ(defaults.folders.exsMakeDirectory, folderLiteral.exsMakeDirectory);
@@ -236,6 +238,8 @@ TEST(TranslateOptions, DefaultsAreTheReadersLiteralsAndSettingsAreReadOnce) {
   SaveOption("PS_Seperator", "<underscore>", "Setup");
   SaveOption("EXSNames", "True");  // the store's Boolean text: -1, which "!= 0" takes and "== 1" does not
   SaveOption("EXSSamplesDir", "/samples", "Setup");
+  SaveOption("SingleToBankByFolder", "True");  // only "1" keeps a dropped file's folder together
+  SaveOption("ReplaceCharCaseSensitive", "1");
   const TranslateOptions set = TranslateOptions::Load(ft::kFantom);
   EXPECT_EQ(set.uniqueMode, 8);
   EXPECT_EQ(set.UniqueMode(3), 3);
@@ -245,5 +249,7 @@ TEST(TranslateOptions, DefaultsAreTheReadersLiteralsAndSettingsAreReadOnce) {
   EXPECT_EQ(set.prefix, "Lib_");
   EXPECT_EQ(set.folders.exsNames, -1);
   EXPECT_EQ(set.folders.exsSamplesDir, "/samples");
+  EXPECT_FALSE(set.bankByFolder);
+  EXPECT_TRUE(set.searchCaseSensitive);
   EXPECT_EQ(defaults.akaiBulkFile, false) << "a record read earlier keeps what it read";
 }

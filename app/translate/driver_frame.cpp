@@ -21,6 +21,7 @@
 #include "translate/driver_samples.h"
 #include "translate/driver_steps.h"
 #include "translate/output_akai.h"
+#include "zones/zone_options.h"
 #include "foundation/reporttext.h"
 
 namespace velunor {
@@ -548,6 +549,7 @@ DriverEnd DriverSteps::ReportError(DriverRun& run, const Error& e) {
 
 DriverEnd RunDriverFrame(DriverSteps& steps, DriverRun& run) {
   const RunLayerOptions options;
+  const RunZoneOptions zoneOptions;
   if (RefuseUnsupportedTarget(run.target)) {
     run.out.reset();
     return DriverEnd::Failed();

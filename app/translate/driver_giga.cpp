@@ -515,9 +515,9 @@ void ListGigaObjects(GigaDriver& d) {
 // wrote nothing.
 DriverEnd PrepareGigaSamples(GigaDriver& d) {
   DriverRun& run = d.run;
-  d.giga2831 = GetOptionInt("Giga2831", 0) == 1;
-  d.macNames = GetOptionInt("MacNameLengths", 0) == 1;
-  const bool kontaktRef = GetOptionInt("KontaktGigaSFRef", 0) != 0;
+  d.giga2831 = run.options.giga2831;
+  d.macNames = run.options.samples.macNameLengths;
+  const bool kontaktRef = run.options.kontaktGigaSfRef;
   std::string nameText;
   std::vector<std::string> groupNames, sampleNames;
   giga::GetGigaNameLists(d.gigPath, nameText, d.instrumentNames, groupNames, sampleNames);

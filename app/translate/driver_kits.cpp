@@ -25,16 +25,6 @@ namespace {
 namespace fs = std::filesystem;
 }  // namespace
 
-ObjectListRun::ObjectListRun(const std::vector<std::string>& selection, const std::string& sourcePath,
-                             int32_t sourceType, int32_t targetType, const DriverOptions& opt, bool titled) {
-  SelectSourceObjects(selection, sourcePath, objects, indexes, sourceType, targetType, opt.kontaktMultis,
-                      opt.motifMultis, GetOptionInt("SingleToBankByFolder", 1) == 1);
-  GetTargetExtensionAndStatus(targetType, extension, statusText);
-  ShowStatus(1, titled ? "Translating" + statusText : std::string(), true);
-}
-
-ObjectListRun::~ObjectListRun() { ShowStatus(-1); }
-
 void FinishSharedObjectRun(OutputObject& out, const SharedObjectRun& run, const WaveMap& waveMap,
                            const std::set<std::string>& before, std::vector<std::string>& selection,
                            const std::vector<size_t>& indexes, size_t objectCount, bool showFinished) {
@@ -100,9 +90,9 @@ class KitSteps final : public SharedObjectSteps {
     opt.relocateSamples = !opt.RequireSamples;
     opt.uniqueMode = opt.ForceEXSUnique ? 128 : 3;
     lookUp_ = !opt.RequireSamples;
-    search_.emplace(catalogue_, GetOptionInt("ReplaceCharCaseSensitive", 0) == 1);
+    search_.emplace(catalogue_, opt.searchCaseSensitive);
     SelectSourceObjects(selection_, sourcePath_, kits_, indexes_, format_.sourceType, run.target, opt.kontaktMultis,
-                        opt.motifMultis, GetOptionInt("SingleToBankByFolder", 1) == 1);
+                        opt.motifMultis, opt.bankByFolder);
     std::string extension;
     GetTargetExtensionAndStatus(run.target, extension, statusText_);
     LoadKit(0);

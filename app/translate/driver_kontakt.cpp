@@ -206,9 +206,9 @@ class KontaktSteps final : public DriverSteps {
   DriverEnd Open(DriverRun& run) override {
     TranslateOptions& opt = run.options;
     opt.uniqueMode = opt.ForceEXSUnique ? 128 : 3;
-    search_.emplace(catalogue_, GetOptionInt("ReplaceCharCaseSensitive", 0) == 1);
+    search_.emplace(catalogue_, opt.searchCaseSensitive);
     SelectSourceObjects(selection_, sourcePath_, objects_, indexes_, ft::kKontaktInstrument, run.target,
-                        opt.kontaktMultis, opt.motifMultis, GetOptionInt("SingleToBankByFolder", 1) == 1);
+                        opt.kontaktMultis, opt.motifMultis, opt.bankByFolder);
     std::string extension;
     GetTargetExtensionAndStatus(run.target, extension, statusText_);
     state_.emplace(destPath_, selection_, run.fileLocation, run.target, run.out, opt, *search_, objects_, statusText_);

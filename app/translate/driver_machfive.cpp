@@ -280,7 +280,7 @@ class ShortCircuitSteps final : public SharedObjectSteps {
   DriverEnd Open(DriverRun& run) override {
     const TranslateOptions& opt = run.options;
     SelectSourceObjects(selection_, sourcePath_, objects_, indexes_, kShortCircuitType, run.target, opt.kontaktMultis,
-                        opt.motifMultis, GetOptionInt("SingleToBankByFolder", 1) == 1);
+                        opt.motifMultis, opt.bankByFolder);
     std::string extension;
     GetTargetExtensionAndStatus(run.target, extension, statusText_);
     // A file that cannot be read is told, and the next one is tried.

@@ -232,7 +232,7 @@ class ReaktorSteps final : public DriverSteps {
       prep_ = std::make_unique<SamplePrep>(SamplePrep{st.waveMap, counter_, usedNames_, &selection_, st.folders.samples,
                                                       destPath_, st.name, run.target, ft::kReaktorMap,
                                                       opt.relocateSamples, opt.NoWAVRelocate, 0, {}});
-      SampleSearch search(catalogue_, GetOptionInt("ReplaceCharCaseSensitive", 0) == 1);
+      SampleSearch search(catalogue_, opt.searchCaseSensitive);
       st.rowOfEntry.assign(st.map.entries.size(), -1);
       for (size_t i = 0; i < st.map.entries.size(); ++i) PrepareReaktorEntry(st, *prep_, search, i);
       const std::vector<std::string> converted = NewConvertedSampleFiles(st.waveMap, st.before);

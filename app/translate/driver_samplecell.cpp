@@ -404,7 +404,7 @@ int32_t SampleCellToEXS(const std::string& sourcePath, ByteBuffer& image, std::s
     return driver.ReadNumber().value_or(DriverEndNumber(end));
   }
   // The driver's own type: the image written back as an instrument file with its samples.
-  const int32_t uniqueMode = GetOptionInt("ForceEXSUnique", 1) == 1 ? 128 : 3;
+  const int32_t uniqueMode = ReadDriverOptions(targetType).UniqueMode(3);
   std::string name = StripExtension(fs::path(sourcePath).filename().string());
   std::string source = sourcePath;
   if (const std::optional<int32_t> read = LoadSampleCellFile(sourcePath, image, name, source)) {

@@ -2,7 +2,7 @@
 //
 // RunDriverFrame owns the order of a run:
 //   1. a target that nothing writes is refused (before any folder, sample or question);
-//   2. the run's options are read once (TranslateOptions);
+//   2. the run's options are read once (TranslateOptions, and the lower layers' and zone readers' records);
 //   3. Open: the driver reads its source and names the object (a source it cannot read throws Error);
 //   4. the destination and sample folders and the output object (FrameShape::settleName), FoldersReady,
 //      then the status window (StatusText);

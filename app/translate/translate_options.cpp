@@ -88,6 +88,12 @@ TranslateOptions TranslateOptions::Load(int32_t targetType) {
   o.testMode = GetOptionInt("TestMode", 0) == 1;
   o.roland3Names = GetOptionInt("Roland3Names", 1) == 1;
   o.roland3NamesOnly16to12 = GetOptionInt("Roland3NamesOnly16to12", 1) == 1;
+  o.giga2831 = GetOptionInt("Giga2831", 0) == 1;
+  o.kontaktGigaSfRef = GetOptionInt("KontaktGigaSFRef", 0) != 0;
+  o.gigaTempSampleFiles = GetOptionInt("GigaTempSampleFiles", 0) != 0;
+  o.soundFontFileName = GetOptionInt("SoundFontFileName", 0) != 0;
+  o.sfPreference = GetOptionInt("SFPreference", 0) != 0;
+  o.gigaAdvancedConversion = GetOptionBool("GigaAdvancedConversion", true);
   o.folders = FolderOptions::Load();
   o.samples = SampleFileOptions::Load();
   return o;

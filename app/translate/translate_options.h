@@ -77,6 +77,14 @@ struct TranslateOptions {
   bool roland3Names = true;      // Roland3Names
   bool roland3NamesOnly16to12 = true;  // Roland3NamesOnly16to12
 
+  // The .gig and SoundFont drivers' switches.
+  bool giga2831 = false;            // Giga2831: instrument names as GigaStudio 2.83.1 gives them
+  bool kontaktGigaSfRef = false;    // KontaktGigaSFRef: the Kontakt target refers to the .gig's samples
+  bool gigaTempSampleFiles = false;  // GigaTempSampleFiles: every .gig sample goes through a sample file
+  bool soundFontFileName = false;   // SoundFontFileName: a SoundFont by its stored name, not its file's
+  bool sfPreference = false;        // SFPreference: a SoundFont's objects are its instruments, not presets
+  bool gigaAdvancedConversion = true;  // GigaAdvancedConversion: a .gig target through the drivers' road
+
   FolderOptions folders;
   SampleFileOptions samples;
 

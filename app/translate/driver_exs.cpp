@@ -123,18 +123,17 @@ std::vector<std::string> ExsSampleFilesWritten(const WaveMap& waveMap, const std
 // One call's instruments and what the sample pass gathers for the zone pass. The folders, the sample files
 // written and whether an object was handed over are the frame's (DriverRun).
 struct ExsRun {
-  ExsRun(DriverRun& frameRun, std::vector<std::string>& sel)
+  ExsRun(DriverRun& frameRun, std::vector<std::string>& sel, const std::vector<std::string>& files)
       : frame(frameRun), destPath(frameRun.dest), selection(sel), targetType(frameRun.target),
-        opt(frameRun.options) {}
+        opt(frameRun.options), objects(files) {}
   DriverRun& frame;
   const std::string& destPath;
   std::vector<std::string>& selection;
   int32_t targetType;
   const DriverOptions& opt;
+  const std::vector<std::string>& objects;
   bool lookUp = false;
   int32_t uniqueMode = 3;
-  std::vector<std::string> objects;
-  std::vector<size_t> indexes;
 
   std::string name, objectPath;
   std::string destFolder, sampleFolder;
@@ -251,31 +250,19 @@ void HandOverExsFile(ExsRun& run, OutputObject& out, size_t b) {
 }
 
 // The frame's steps: the sample pass before the output object, then every file's zones.
-class ExsDriver final : public DriverSteps {
+class ExsDriver final : public DropObjectSteps {
  public:
   ExsDriver(const std::string& sourcePath, std::vector<std::string>& selection)
-      : sourcePath_(sourcePath), selection_(selection) {}
+      : DropObjectSteps(sourcePath, selection, ft::kExs24, true) {}
 
   std::string Name() const override { return "EXStoEXS"; }
-  FrameShape Shape() const override {
-    FrameShape shape;
-    shape.stepsMakeFolders = true;
-    shape.cancel = CancelEnd::kRethrown;
-    shape.close = DriverClose::kResetOnly;
-    return shape;
-  }
 
-  DriverEnd Open(DriverRun& frame) override {
-    run_ = std::make_unique<ExsRun>(frame, selection_);
-    ExsRun& run = *run_;
-    run.lookUp = frame.options.relocateSamples;
-    run.uniqueMode = frame.options.UniqueMode(3);
-    SelectSourceObjects(selection_, sourcePath_, run.objects, run.indexes, ft::kExs24, frame.target,
-                        frame.options.kontaktMultis, frame.options.motifMultis, frame.options.bankByFolder);
+  DriverEnd Opened(DriverRun& frame) override {
+    run_ = std::make_unique<ExsRun>(frame, selection_, objects_);
+    run_->lookUp = frame.options.relocateSamples;
+    run_->uniqueMode = frame.options.UniqueMode(3);
     return DriverEnd::Done();
   }
-  std::string StatusText(const DriverRun&) const override { return {}; }
-  bool StatusCancels() const override { return false; }
 
   DriverEnd PrepareSamples(DriverRun& frame) override {
     ExsRun& run = *run_;
@@ -299,8 +286,7 @@ class ExsDriver final : public DriverSteps {
 
   void Finish(DriverRun& frame) override {
     ExsRun& run = *run_;
-    if (run.objects.size() > 1)
-      for (auto it = run.indexes.rbegin(); it != run.indexes.rend(); ++it) selection_[*it].clear();
+    BlankTaken();
     RemoveUnusedSampleFiles(*frame.out, run.waveMap, 3, frame.target, run.before);
     RemoveRunMade(frame);
   }
@@ -313,8 +299,6 @@ class ExsDriver final : public DriverSteps {
   }
 
  private:
-  const std::string& sourcePath_;
-  std::vector<std::string>& selection_;
   std::unique_ptr<ExsRun> run_;
 };
 

@@ -204,6 +204,12 @@ void SelectSourceObjects(const std::vector<std::string>& selection, const std::s
   objects.push_back(sourcePath);
 }
 
+void BlankTakenSelection(std::vector<std::string>& selection, const std::vector<size_t>& indexes,
+                         size_t objectCount) {
+  if (objectCount <= 1) return;
+  for (auto it = indexes.rbegin(); it != indexes.rend(); ++it) selection[*it].clear();
+}
+
 void GetTargetExtensionAndStatus(int32_t t, std::string& extension, std::string& status) {
   const auto* row = FindRow(kTargetExtensions, t);
   if (!row) return;
@@ -601,6 +607,25 @@ bool HandOverObject(DriverRun& run, const std::string& objectName) {
     return false;
   run.anyAccepted = true;
   return true;
+}
+
+DropObjectSteps::DropObjectSteps(const std::string& sourcePath, std::vector<std::string>& selection,
+                                 int32_t sourceType, bool byFolder)
+    : sourcePath_(sourcePath), selection_(selection), sourceType_(sourceType), byFolder_(byFolder) {}
+
+FrameShape DropObjectSteps::Shape() const {
+  FrameShape shape;
+  shape.close = DriverClose::kResetOnly;
+  shape.stepsMakeFolders = true;
+  shape.cancel = CancelEnd::kRethrown;
+  return shape;
+}
+
+DriverEnd DropObjectSteps::Open(DriverRun& run) {
+  const TranslateOptions& opt = run.options;
+  SelectSourceObjects(selection_, sourcePath_, objects_, indexes_, sourceType_, run.target, opt.kontaktMultis,
+                      opt.motifMultis, byFolder_ && opt.bankByFolder);
+  return Opened(run);
 }
 
 void RemoveRunMade(DriverRun& run) {

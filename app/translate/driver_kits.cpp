@@ -31,8 +31,7 @@ void FinishSharedObjectRun(OutputObject& out, const SharedObjectRun& run, const 
   if (run.anyAccepted && !run.lastReturned && WritesEmbeddedSamples(run.targetType, run.kontaktMultis, run.motifMultis))
     out.WriteFiles(run.outFolder, run.writeName);
   RemoveUnusedSampleFiles(out, waveMap, 3, run.targetType, before);
-  if (objectCount > 1)
-    for (auto it = indexes.rbegin(); it != indexes.rend(); ++it) selection[*it].clear();
+  BlankTakenSelection(selection, indexes, objectCount);
   if (run.anyAccepted) ShowTranslationFinished(run.targetType, run.finishedName, showFinished);
 }
 
@@ -115,7 +114,8 @@ class KitSteps final : public SharedObjectSteps {
   DriverEnd HandOver(DriverRun& run) override {
     const TranslateOptions& opt = run.options;
     try {
-      for (size_t i = 0; i < kits_.size(); ++i) HandOverKit(run, i);
+      for (size_t i = 0; i < kits_.size(); ++i)
+        if (!HandOverKit(run, i)) return Stop(run);
       if (run.out) {
         const std::string master = opt.prefix + name_ + opt.suffix;
         FinishSharedObjectRun(*run.out, {run.target, opt.kontaktMultis, opt.motifMultis, run.anyAccepted,
@@ -148,8 +148,9 @@ class KitSteps final : public SharedObjectSteps {
     text_ = kitBytes_.ToString();
   }
 
-  // Samples: each reference once, searched for when it is not where the kit says.
-  void PrepareKitSamples(const std::string& status) {
+  // Samples: each reference once, searched for when it is not where the kit says. False when the Cancel
+  // button was pressed.
+  bool PrepareKitSamples(const std::string& status) {
     for (const std::string& reference : format_.samples(text_, kitPath_)) {
       if (reference.empty() || rowOf_.count(reference) || found_.count(reference)) continue;
       SetStatusText(status + "\r\nSearching for sample " + fs::path(reference).filename().string());
@@ -169,13 +170,14 @@ class KitSteps final : public SharedObjectSteps {
       } catch (const Error& e) {
         WriteLog("The sample " + file + " of \"" + name_ + "\" cannot be used (" + e.description() + ")");
       }
-      if (CheckCancelPressed()) throw Cancelled();
+      if (CheckCancelPressed()) return false;
     }
+    return true;
   }
 
   // Kit i: (a later kit read and its folder settled,) its samples prepared, its zones handed over and the
-  // object returned.
-  void HandOverKit(DriverRun& run, size_t i) {
+  // object returned. False when the Cancel button stopped it.
+  bool HandOverKit(DriverRun& run, size_t i) {
     const TranslateOptions& opt = run.options;
     if (i > 0) {
       LoadKit(i);
@@ -186,22 +188,23 @@ class KitSteps final : public SharedObjectSteps {
     const std::string status = "Translating \"" + name_ + "\"" + statusText_;
     SetStatusText(status);
     SetStatusPercent(0);
-    PrepareKitSamples(status);
+    if (!PrepareKitSamples(status)) return false;
     HandOverPreparedWaves(*run.out, waveMap_, *prep_, run.target, handedRows_);
     handedRows_ = static_cast<size_t>(counter_ + 1);
     if (counter_ < 0) {
       Ask("Could not find any of the samples in " + kitPath_ + ".", kOKOnly | kExclamation);
-      return;
+      return true;
     }
     const bool last = i + 1 == kits_.size();
     if (format_.zones(*run.out, run.target, text_, kitPath_, waveMap_, rowOf_) == 0) {
       ReportNothingConverted(name_);
-      return;
+      return true;
     }
     const bool writeNow = last || !WritesEmbeddedSamples(run.target, opt.kontaktMultis, opt.motifMultis);
     if (run.out->ReturnObject(outFolder_, opt.prefix + name_ + opt.suffix, writeNow) != kReturnRefused)
       run.anyAccepted = true;
     lastReturned_ = last;
+    return true;
   }
 
   const KitFormat& format_;

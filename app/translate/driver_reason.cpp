@@ -48,8 +48,6 @@ struct ReasonRun {
   const DriverOptions& opt;
   SampleCatalogue* catalogue;
   std::optional<SampleSearch> search;
-  std::vector<std::string> objects;
-  std::vector<size_t> indexes;
 
   WaveMap waveMap{0, 4};
   int32_t counter = -1;
@@ -110,10 +108,10 @@ size_t HandOverReasonZones(ReasonRun& run, const ByteBuffer& image, const Reason
 
 // Patch o translated into the output object (made with the first patch). False when the output object could
 // not be made: the run stops.
-bool TranslateReasonPatch(ReasonRun& run, size_t o) {
+bool TranslateReasonPatch(ReasonRun& run, const std::string& objectPath, size_t o) {
   const DriverOptions& opt = run.opt;
   DriverRun& frame = run.frame;
-  run.objectPath = run.objects[o];
+  run.objectPath = objectPath;
   ByteBuffer image;
   if (LoadFile(run.objectPath, image) != 0) ThrowFormat("cannot read " + run.objectPath, "ReasonToEXS");
   run.name = StripExtension(fs::path(run.objectPath).filename().string());
@@ -160,28 +158,17 @@ bool TranslateReasonPatch(ReasonRun& run, size_t o) {
 }
 
 // The frame's steps: patch by patch, each making what it needs, into one output object.
-class ReasonDriver final : public DriverSteps {
+class ReasonDriver final : public DropObjectSteps {
  public:
   ReasonDriver(const std::string& sourcePath, std::vector<std::string>& selection, SampleCatalogue* catalogue)
-      : sourcePath_(sourcePath), selection_(selection), catalogue_(catalogue) {}
+      : DropObjectSteps(sourcePath, selection, ft::kReasonPatch, true), catalogue_(catalogue) {}
 
   std::string Name() const override { return "ReasonToEXS"; }
-  FrameShape Shape() const override {
-    FrameShape shape;
-    shape.close = DriverClose::kResetOnly;
-    shape.stepsMakeFolders = true;
-    shape.cancel = CancelEnd::kRethrown;
-    return shape;
-  }
 
-  DriverEnd Open(DriverRun& frame) override {
+  DriverEnd Opened(DriverRun& frame) override {
     run_ = std::make_unique<ReasonRun>(frame, selection_, catalogue_);
-    SelectSourceObjects(selection_, sourcePath_, run_->objects, run_->indexes, ft::kReasonPatch, frame.target,
-                        frame.options.kontaktMultis, frame.options.motifMultis, frame.options.bankByFolder);
     return DriverEnd::Done();
   }
-  std::string StatusText(const DriverRun&) const override { return {}; }
-  bool StatusCancels() const override { return false; }
 
   DriverEnd PrepareSamples(DriverRun& frame) override {
     SetStatusText("Converting Reason Program(s) " + frame.statusText);
@@ -190,15 +177,14 @@ class ReasonDriver final : public DriverSteps {
   }
 
   DriverEnd HandOver(DriverRun&) override {
-    for (size_t o = 0; o < run_->objects.size(); ++o)
-      if (!TranslateReasonPatch(*run_, o)) return DriverEnd::Failed();
+    for (size_t o = 0; o < objects_.size(); ++o)
+      if (!TranslateReasonPatch(*run_, objects_[o], o)) return DriverEnd::Failed();
     return DriverEnd::Done();
   }
 
   void Finish(DriverRun& frame) override {
     ReasonRun& run = *run_;
-    if (run.objects.size() > 1)
-      for (auto it = run.indexes.rbegin(); it != run.indexes.rend(); ++it) selection_[*it].clear();
+    BlankTaken();
     const TranslateOptions& opt = frame.options;
     if (frame.out)
       FinishObjectHandOver(*frame.out, frame.target, opt.kontaktMultis, opt.motifMultis, run.sampleFolder,
@@ -214,8 +200,6 @@ class ReasonDriver final : public DriverSteps {
   }
 
  private:
-  const std::string& sourcePath_;
-  std::vector<std::string>& selection_;
   SampleCatalogue* catalogue_;
   std::unique_ptr<ReasonRun> run_;
 };

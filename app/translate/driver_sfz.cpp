@@ -71,27 +71,12 @@ constexpr int32_t kSourceType = ft::kSfz;
 // The frame's steps: object by object, each with its own folders, sample table and zones. What the object
 // at hand made is the frame's to remove (DriverRun's folders and written files); an object taken by the
 // output object is noted here, so that a later object's failure still removes its own.
-class SfzDriver final : public DriverSteps {
+class SfzDriver final : public DropObjectSteps {
  public:
   SfzDriver(const std::string& sourcePath, std::vector<std::string>& selection)
-      : sourcePath_(sourcePath), selection_(selection) {}
+      : DropObjectSteps(sourcePath, selection, kSourceType, false) {}
 
   std::string Name() const override { return "SFZToEXS"; }
-  FrameShape Shape() const override {
-    FrameShape shape;
-    shape.close = DriverClose::kResetOnly;
-    shape.stepsMakeFolders = true;
-    shape.cancel = CancelEnd::kRethrown;
-    return shape;
-  }
-
-  DriverEnd Open(DriverRun& frame) override {
-    SelectSourceObjects(selection_, sourcePath_, objects_, indexes_, kSourceType, frame.target,
-                        frame.options.kontaktMultis, frame.options.motifMultis, false);
-    return DriverEnd::Done();
-  }
-  std::string StatusText(const DriverRun&) const override { return {}; }
-  bool StatusCancels() const override { return false; }
 
   DriverEnd HandOver(DriverRun& frame) override {
     for (const std::string& object : objects_)
@@ -103,8 +88,7 @@ class SfzDriver final : public DriverSteps {
   }
 
   void Finish(DriverRun& frame) override {
-    if (objects_.size() > 1)
-      for (auto it = indexes_.rbegin(); it != indexes_.rend(); ++it) selection_[*it].clear();
+    BlankTaken();
     // A refused object has had its own message; "Finished converting" would report it as done.
     if (anyAccepted_)
       ShowTranslationFinished(frame.target, frame.options.prefix + name_ + frame.options.suffix, frame.showFinished);
@@ -199,10 +183,6 @@ class SfzDriver final : public DriverSteps {
     Ask(text, kOKOnly | kCritical, "Translation Error");
   }
 
-  const std::string& sourcePath_;
-  std::vector<std::string>& selection_;
-  std::vector<std::string> objects_;
-  std::vector<size_t> indexes_;
   std::string name_, objectPath_;
   bool anyAccepted_ = false;  // an object the output object took (it refuses one that does not fit)
   std::string leftOut_;       // file names of the samples that could not be used

@@ -179,6 +179,36 @@ class DriverSteps {
   virtual void Closing(DriverRun&) {}
 };
 
+// The steps of a driver over the objects of a drop (the source, or with the folder grouping every selected
+// file of its type in its folder) whose steps make the folders and the output object and remove what
+// their run made at its ends, under a status window without a text or a Cancel button of its own; a
+// Cancelled exception is the caller's (CancelEnd::kRethrown).
+class DropObjectSteps : public DriverSteps {
+ public:
+  // byFolder: the folder grouping (SingleToBankByFolder) applies.
+  DropObjectSteps(const std::string& sourcePath, std::vector<std::string>& selection, int32_t sourceType,
+                  bool byFolder);
+  FrameShape Shape() const override;
+  // The objects selected, then Opened.
+  DriverEnd Open(DriverRun& run) final;
+  std::string StatusText(const DriverRun&) const override { return {}; }
+  bool StatusCancels() const override { return false; }
+
+ protected:
+  virtual DriverEnd Opened(DriverRun&) { return DriverEnd::Done(); }
+  // The selection entries the run took along are blanked.
+  void BlankTaken() { BlankTakenSelection(selection_, indexes_, objects_.size()); }
+
+  const std::string& sourcePath_;
+  std::vector<std::string>& selection_;
+  std::vector<std::string> objects_;
+  std::vector<size_t> indexes_;
+
+ private:
+  int32_t sourceType_;
+  bool byFolder_;
+};
+
 // Runs a driver's steps in the frame's order.
 DriverEnd RunDriverFrame(DriverSteps& steps, DriverRun& run);
 

@@ -681,20 +681,14 @@ class GigaSteps final : public DriverSteps {
   int32_t Number(const DriverEnd& end) const { return EarlyEndNumber(end); }
 
  private:
-  // Runs a step; a step that ends the run early takes the sample files of the objects not written and the
-  // temporary folder with it. A Cancelled thrown by a format routine ends the run keeping what it made.
+  // Runs a step (GuardedStep); a step that ends the run early takes the sample files of the objects not
+  // written and the temporary folder with it.
   template <class Step>
   DriverEnd Guarded(Step&& step) {
-    DriverEnd end = DriverEnd::Kept();
-    try {
-      end = step();
-    } catch (const Cancelled&) {
-    }
-    if (!end.Continues()) {
+    return GuardedStep(step, [&] {
       RemoveUnnamedSamples();
       RemoveTemporaryFolder();
-    }
-    return end;
+    });
   }
   void RemoveUnnamedSamples() {
     if (d_.objectsWrittenSeparately)

@@ -209,6 +209,19 @@ class DropObjectSteps : public DriverSteps {
   bool byFolder_;
 };
 
+// Runs one step of a driver whose steps end the run early on their own: a Cancelled thrown by a format
+// routine ends the run keeping what it made (DriverEnd::Kept()), and when the run ends here, undo runs.
+template <class Step, class Undo>
+DriverEnd GuardedStep(Step&& step, Undo&& undo) {
+  DriverEnd end = DriverEnd::Kept();
+  try {
+    end = step();
+  } catch (const Cancelled&) {
+  }
+  if (!end.Continues()) undo();
+  return end;
+}
+
 // Runs a driver's steps in the frame's order.
 DriverEnd RunDriverFrame(DriverSteps& steps, DriverRun& run);
 

@@ -2,6 +2,7 @@
 
 #include "foundation/filetype_sets.h"
 #include "foundation/settings.h"
+#include "foundation/settings_snapshot.h"
 #include "translate/driver_frame.h"
 
 namespace velunor {
@@ -65,6 +66,18 @@ SingleMapOptions SingleMapOptions::Load() {
   o.writeNoKeyTrack = GetOptionInt("SSM_WriteNoKeyTrack", 0) == 1;
   o.s1000 = GetOption("AkaiPreference", "35") == "35";
   return o;
+}
+
+CompareOptions CompareOptions::Load(const SettingsSnapshot& settings) {
+  CompareOptions o;
+  o.averaging = settings.Int("CompareValuesAveraging", o.averaging);
+  return o;
+}
+
+template <>
+CompareOptions CurrentOptions<CompareOptions>() {
+  if (const CompareOptions* active = OptionsScope<CompareOptions>::Active()) return *active;
+  return CompareOptions::Load(SettingsSnapshot::Take());
 }
 
 int64_t TargetVersionSetting(const char* setting, int64_t defaultValue) { return GetOptionInt(setting, defaultValue); }

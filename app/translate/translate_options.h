@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "foundation/foundation_options.h"
+
 namespace velunor {
 
 // The settings that name and place a run's folders (GetEXSDir, GetTargetSampleFolder), as the numbers the
@@ -50,6 +52,18 @@ struct SingleMapOptions {
 
   static SingleMapOptions Load();
 };
+
+// What the value comparison of the Roland writers reads. An answer to its question saves the averaging
+// (CompareValuesAveraging) mid-run and the next comparison takes the saved value, so no run holds this
+// record: each comparison takes it from the store (CurrentOptions) when it asks.
+struct CompareOptions {
+  int64_t averaging = 50;  // CompareValuesAveraging: percent of the way from the incoming to the compared value
+
+  static CompareOptions Load(const SettingsSnapshot& settings);
+};
+
+template <>
+CompareOptions CurrentOptions<CompareOptions>();
 
 // The version a target's texts name (EXSType, HALionType, KontaktVersionCompatibility, ...).
 int64_t TargetVersionSetting(const char* setting, int64_t defaultValue);

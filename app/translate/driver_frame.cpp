@@ -22,6 +22,7 @@
 #include "translate/driver_steps.h"
 #include "translate/output_akai.h"
 #include "zones/zone_options.h"
+#include "zones/zone_sfz.h"
 #include "foundation/reporttext.h"
 
 namespace velunor {
@@ -275,27 +276,7 @@ std::unique_ptr<OutputObject> CreateOutputObject(int32_t& targetType, int32_t so
   return object;
 }
 
-std::vector<std::string> SplitSfzRegions(const std::string& text) {
-  static const std::string kRegion = "<region>";
-  std::vector<std::string> blocks;
-  auto trimmed = [](std::string s) {
-    const char* ws = " \t\r\n";
-    const size_t a = s.find_first_not_of(ws);
-    if (a == std::string::npos) return std::string();
-    return s.substr(a, s.find_last_not_of(ws) - a + 1);
-  };
-  size_t pos = text.find(kRegion);
-  if (pos == std::string::npos) {
-    blocks.push_back(trimmed(text));
-    return blocks;
-  }
-  while (pos != std::string::npos) {
-    const size_t next = text.find(kRegion, pos + kRegion.size());
-    blocks.push_back(trimmed(text.substr(pos, next == std::string::npos ? std::string::npos : next - pos)));
-    pos = next;
-  }
-  return blocks;
-}
+std::vector<std::string> SplitSfzRegions(const std::string& text) { return SfzRegionBlocks(text); }
 
 std::string ErrorReportText(const std::string& objectName) {
   if (Hooks().ErrorReportText) return Hooks().ErrorReportText(objectName);

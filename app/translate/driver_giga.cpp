@@ -23,7 +23,6 @@
 #include "foundation/paths.h"
 #include "foundation/prompts.h"
 #include "foundation/reporttext.h"
-#include "foundation/settings.h"
 #include "foundation/status.h"
 #include "model/zone_frame.h"
 #include "samples/extract.h"

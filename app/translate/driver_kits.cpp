@@ -12,7 +12,6 @@
 #include "foundation/log.h"
 #include "foundation/paths.h"
 #include "foundation/prompts.h"
-#include "foundation/settings.h"
 #include "foundation/status.h"
 #include "translate/driver_frame.h"
 #include "translate/driver_samples.h"

@@ -16,7 +16,6 @@
 #include "foundation/log.h"
 #include "foundation/paths.h"
 #include "foundation/prompts.h"
-#include "foundation/settings.h"
 #include "foundation/status.h"
 #include "model/zone_frame.h"
 #include "translate/driver_frame.h"

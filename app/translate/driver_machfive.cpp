@@ -12,7 +12,6 @@
 #include "foundation/filetypes.h"
 #include "foundation/log.h"
 #include "foundation/paths.h"
-#include "foundation/settings.h"
 #include "foundation/status.h"
 #include "model/zone_frame.h"
 #include "translate/driver_frame.h"

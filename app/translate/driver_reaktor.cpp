@@ -18,7 +18,6 @@
 #include "foundation/identify.h"
 #include "foundation/log.h"
 #include "foundation/paths.h"
-#include "foundation/settings.h"
 #include "foundation/status.h"
 #include "samples/extract.h"
 #include "samples/sampleinfo.h"

@@ -15,7 +15,6 @@
 #include "foundation/names.h"
 #include "foundation/notes.h"
 #include "foundation/paths.h"
-#include "foundation/settings.h"
 #include "foundation/status.h"
 #include "model/zone_frame.h"
 #include "model/zonerects.h"

@@ -11,7 +11,6 @@
 #include "foundation/files.h"
 #include "foundation/filetypes.h"
 #include "foundation/paths.h"
-#include "foundation/settings.h"
 #include "translate/translate_options.h"
 #include "roland/fantom/fantom_card.h"
 #include "roland/s700/s700_disk.h"

@@ -451,12 +451,6 @@ DriverEnd OpenFolders(DriverRun& run) {
   return DriverEnd::Done();
 }
 
-bool ObjectsWrittenOneByOne(const DriverRun& run) {
-  const bool km = run.options.kontaktMultis, mm = run.options.motifMultis;
-  return !WritesEmbeddedSamples(run.target, km, mm) && run.target != ft::kXv5080 &&
-         WritesSeparateSamples(run.target, km, mm);
-}
-
 // What the run made goes unless an object was taken; with `note`, the run's end says what it left behind.
 void UndoRun(const DriverRun& run, const DriverEnd& end, bool note) {
   const bool undo = UndoesRun(end);
@@ -496,6 +490,12 @@ void CloseRun(DriverRun& run, const DriverEnd& end) {
 }
 
 }  // namespace
+
+bool ObjectsWrittenOneByOne(const DriverRun& run) {
+  const bool km = run.options.kontaktMultis, mm = run.options.motifMultis;
+  return !WritesEmbeddedSamples(run.target, km, mm) && run.target != ft::kXv5080 &&
+         WritesSeparateSamples(run.target, km, mm);
+}
 
 int32_t DriverEndNumber(const DriverEnd& end) { return end.outcome == Outcome::Done || end.goesOn ? 2 : 1; }
 

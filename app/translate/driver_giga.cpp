@@ -636,11 +636,9 @@ class GigaSteps final : public DriverSteps {
   FrameShape Shape() const override { return {true, DriverClose::kResetThenNote}; }
 
   DriverEnd Open(DriverRun& run) override {
-    // The objects go one by one with their sample files beside them (not gathered into files written at
-    // the end): after a cancel or failure the sample files of the objects not written go.
-    const bool km = run.options.kontaktMultis, mm = run.options.motifMultis;
-    d_.objectsWrittenSeparately = !WritesEmbeddedSamples(run.target, km, mm) && run.target != ft::kXv5080 &&
-                                  WritesSeparateSamples(run.target, km, mm);
+    // With objects written one by one, the sample files of the objects not written go after a cancel or
+    // failure.
+    d_.objectsWrittenSeparately = ObjectsWrittenOneByOne(run);
     run.uniqueMode = run.options.UniqueMode(8);
     run.source = d_.sourcePath;
     run.image = &d_.lins;

@@ -131,6 +131,10 @@ struct DriverRun {
   }
 };
 
+// True when the run's target writes its objects one by one with their sample files beside them, rather
+// than gathered into files written at the end.
+bool ObjectsWrittenOneByOne(const DriverRun& run);
+
 // One object of the default hand-over loop.
 struct DriverObject {
   std::string name;

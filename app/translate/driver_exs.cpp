@@ -16,13 +16,13 @@
 #include "foundation/names.h"
 #include "foundation/paths.h"
 #include "foundation/prompts.h"
-#include "foundation/settings.h"
 #include "foundation/status.h"
 #include "model/zone_frame.h"
 #include "translate/driver_folders.h"
 #include "translate/driver_frame.h"
 #include "translate/driver_handover.h"
 #include "translate/driver_samples.h"
+#include "translate/driver_steps.h"
 #include "translate/drivers.h"
 #include "zones/zone_exs.h"
 
@@ -30,11 +30,6 @@ namespace velunor {
 
 namespace {
 namespace fs = std::filesystem;
-
-struct StatusScope {
-  StatusScope() { ShowStatus(1); }
-  ~StatusScope() { ShowStatus(-1); }
-};
 
 // The file a sample reference of an instrument names on this machine: the stored path, else the file name
 // in the instrument's folder (exact case first, then without regard to case); "" when neither is there.
@@ -125,24 +120,23 @@ std::vector<std::string> ExsSampleFilesWritten(const WaveMap& waveMap, const std
   }
   return written;
 }
-// One call's instruments and what the sample pass gathers for the zone pass.
+// One call's instruments and what the sample pass gathers for the zone pass. The folders, the sample files
+// written and whether an object was handed over are the frame's (DriverRun).
 struct ExsRun {
-  ExsRun(std::string& dest, std::vector<std::string>& sel, int32_t target, const DriverOptions& options)
-      : destPath(dest), selection(sel), targetType(target), opt(options) {}
-  std::string& destPath;
+  ExsRun(DriverRun& frameRun, std::vector<std::string>& sel, const std::vector<std::string>& files)
+      : frame(frameRun), destPath(frameRun.dest), selection(sel), targetType(frameRun.target),
+        opt(frameRun.options), objects(files) {}
+  DriverRun& frame;
+  const std::string& destPath;
   std::vector<std::string>& selection;
   int32_t targetType;
   const DriverOptions& opt;
+  const std::vector<std::string>& objects;
   bool lookUp = false;
   int32_t uniqueMode = 3;
-  std::vector<std::string> objects;
-  std::vector<size_t> indexes;
 
   std::string name, objectPath;
-  DriverFolders folders;
-  std::vector<std::string> written;
-  bool anyHanded = false;
-  std::string destFolder, sampleFolder, ext, statusText;
+  std::string destFolder, sampleFolder;
   ByteBuffer image;
   WaveMap waveMap{0, 4};
   int32_t counter = -1;  // one entry counter for every file of the call
@@ -151,22 +145,21 @@ struct ExsRun {
   std::map<std::string, int32_t> prepared;           // lower-case sample path -> entry
   std::vector<std::map<int32_t, int32_t>> entryOf;   // per file: sample index -> entry
   std::set<std::string> before;
-
-  void RemoveWhatWasMade() const {
-    if (!anyHanded) RemoveFoldersMade({folders.madeSamples, folders.madeOut}, written, folders.before);
-  }
 };
 
 // The output and sample folders, settled with the first instrument.
 void SettleExsFolders(ExsRun& run) {
+  DriverFolders& folders = run.frame.folders;
+  const FolderOptions& folderOptions = run.opt.folders;
   run.name = StripExtension(fs::path(run.objectPath).filename().string());
-  run.folders.before.Take(run.destPath);
-  run.destFolder =
-      GetEXSDir(run.objectPath, run.image, run.name, ft::kExs24, run.targetType, run.uniqueMode, run.destPath);
-  run.folders.before.Take(run.destFolder);
-  run.folders.madeOut = run.destFolder;
-  run.sampleFolder = GetTargetSampleFolder(WithSlash(run.destFolder), run.targetType, run.name, run.destPath);
-  run.folders.madeSamples = run.sampleFolder;
+  folders.before.Take(run.destPath);
+  run.destFolder = GetEXSDir(run.objectPath, run.image, run.name, ft::kExs24, run.targetType, run.uniqueMode,
+                             run.destPath, folderOptions);
+  folders.before.Take(run.destFolder);
+  folders.madeOut = run.destFolder;
+  run.sampleFolder =
+      GetTargetSampleFolder(WithSlash(run.destFolder), run.targetType, run.name, run.destPath, folderOptions);
+  folders.madeSamples = run.sampleFolder;
   run.prep->sampleFolder = run.sampleFolder;
   run.prep->objectName = run.name;
   run.before = FilesInFolder(run.sampleFolder);
@@ -183,10 +176,10 @@ void PrepareExsRunSamples(ExsRun& run) {
     const ExsChunkTable t = LoadInstrument(run.objectPath, run.image);
     if (b == 0) SettleExsFolders(run);
     const ScopedByteOrderMode order(ExsByteOrder(run.image));
-    PrepareExsSamples(run.image, t, run.objectPath, run.statusText, run.lookUp, *run.prep, run.prepared,
+    PrepareExsSamples(run.image, t, run.objectPath, run.frame.statusText, run.lookUp, *run.prep, run.prepared,
                       run.entryOf[b]);
   }
-  run.written = ExsSampleFilesWritten(run.waveMap, run.before);
+  run.frame.written = ExsSampleFilesWritten(run.waveMap, run.before);
 }
 
 // The zones of file b (loaded in run.image) over the entries prepared for its samples. endFile: the user
@@ -198,7 +191,7 @@ std::vector<CKontaktStruct> ReadExsZones(ExsRun& run, size_t b, const ExsChunkTa
   std::vector<CKontaktStruct> zones;
   CEXSParams params;
   for (int32_t i = 0; i < t.zones && !endFile; ++i) {
-    SetStatusText("Translating EXS-24 Instrument \"" + objName + "\"" + run.statusText + "\r\nReading Zone " +
+    SetStatusText("Translating EXS-24 Instrument \"" + objName + "\"" + run.frame.statusText + "\r\nReading Zone " +
                   std::to_string(i + 1) + "...");
     SetStatusPercent(t.zones ? i * 100 / t.zones : 0);
     const int64_t zone = t.firstZone + int64_t{i} * t.zoneStride;
@@ -251,54 +244,72 @@ void HandOverExsFile(ExsRun& run, OutputObject& out, size_t b) {
   }
   HandOverZones(out, run.destFolder, folderName, objName, zones, run.targetType, static_cast<int32_t>(b),
                 static_cast<int32_t>(run.objects.size()) - 1, run.opt.prefix, run.opt.suffix, run.opt.kontaktMultis,
-                run.opt.motifMultis, "Translating EXS-24 Instrument \"" + objName + "\"" + run.statusText + "...");
-  run.anyHanded = true;
+                run.opt.motifMultis,
+                "Translating EXS-24 Instrument \"" + objName + "\"" + run.frame.statusText + "...");
+  run.frame.anyAccepted = true;
 }
+
+// The frame's steps: the sample pass before the output object, then every file's zones.
+class ExsDriver final : public DropObjectSteps {
+ public:
+  ExsDriver(const std::string& sourcePath, std::vector<std::string>& selection)
+      : DropObjectSteps(sourcePath, selection, ft::kExs24, true) {}
+
+  std::string Name() const override { return "EXStoEXS"; }
+
+  DriverEnd Opened(DriverRun& frame) override {
+    run_ = std::make_unique<ExsRun>(frame, selection_, objects_);
+    run_->lookUp = frame.options.relocateSamples;
+    run_->uniqueMode = frame.options.UniqueMode(3);
+    return DriverEnd::Done();
+  }
+
+  DriverEnd PrepareSamples(DriverRun& frame) override {
+    ExsRun& run = *run_;
+    PrepareExsRunSamples(run);
+    if (!frame.out)
+      frame.out = CreateOutputObject(frame.target, ft::kExs24, frame.fileLocation, run.name, run.destFolder, run.image);
+    if (!frame.out) {
+      // The output object has told the user why; what the sample pass wrote goes.
+      RemoveRunMade(frame);
+      return DriverEnd::Failed();
+    }
+    SyncFolderFileSystem(run.sampleFolder);
+    HandOverPreparedWaves(*frame.out, run.waveMap, *run.prep, frame.target);
+    return DriverEnd::Done();
+  }
+
+  DriverEnd HandOver(DriverRun& frame) override {
+    for (size_t b = 0; b < run_->objects.size(); ++b) HandOverExsFile(*run_, *frame.out, b);
+    return DriverEnd::Done();
+  }
+
+  void Finish(DriverRun& frame) override {
+    ExsRun& run = *run_;
+    BlankTaken();
+    RemoveUnusedSampleFiles(*frame.out, run.waveMap, 3, frame.target, run.before);
+    RemoveRunMade(frame);
+  }
+
+  // The error box names the instrument at hand; the drop goes on.
+  DriverEnd ReportError(DriverRun& frame, const Error& e) override {
+    RemoveRunMade(frame);
+    ReportTranslationError(Name(), TargetDisplayName(frame.target), run_->objectPath, run_->name, e);
+    return {Outcome::Failed, true};
+  }
+
+ private:
+  std::unique_ptr<ExsRun> run_;
+};
+
 }  // namespace
 
 int32_t EXStoEXS(const std::string& sourcePath, std::string& destPath, std::vector<std::string>& selection,
-                 int32_t& fileLocation, int32_t targetType, SampleCatalogue* /*catalogue*/, std::unique_ptr<OutputObject>& out,
-                 bool& /*showFinished*/) {
-  if (RefuseUnsupportedTarget(targetType)) {
-    out.reset();
-    return kDriverStop;
-  }
-  DriverOptions opt = ReadDriverOptions(targetType);
-  ExsRun run(destPath, selection, targetType, opt);
-  run.lookUp = !(GetOptionInt("RequireSamples", 0) == 1 && InSet(targetType, TypeSet::kRequireSamplesInPlace));
-  const bool bankByFolder = GetOptionInt("SingleToBankByFolder", 1) == 1;
-  run.uniqueMode = GetOptionInt("ForceEXSUnique", 1) == 1 ? 128 : 3;
-  SelectSourceObjects(selection, sourcePath, run.objects, run.indexes, ft::kExs24, targetType, opt.kontaktMultis,
-                      opt.motifMultis, bankByFolder);
-  StatusScope status;
-  int32_t result = kDriverDone;
-  try {
-    GetTargetExtensionAndStatus(targetType, run.ext, run.statusText);
-    PrepareExsRunSamples(run);
-    if (!out) out = CreateOutputObject(targetType, ft::kExs24, fileLocation, run.name, run.destFolder, run.image);
-    if (!out) {
-      // The output object has told the user why; what the sample pass wrote goes.
-      RemoveFoldersMade({run.folders.madeSamples, run.folders.madeOut}, run.written, run.folders.before);
-      return kDriverStop;
-    }
-    SyncFolderFileSystem(run.sampleFolder);
-    HandOverPreparedWaves(*out, run.waveMap, *run.prep, targetType);
-    for (size_t b = 0; b < run.objects.size(); ++b) HandOverExsFile(run, *out, b);
-    if (run.objects.size() > 1)
-      for (auto it = run.indexes.rbegin(); it != run.indexes.rend(); ++it) selection[*it].clear();
-    RemoveUnusedSampleFiles(*out, run.waveMap, 3, targetType, run.before);
-    run.RemoveWhatWasMade();
-  } catch (const Cancelled&) {
-    run.RemoveWhatWasMade();
-    out.reset();
-    throw;
-  } catch (const Error& e) {
-    run.RemoveWhatWasMade();
-    ReportTranslationError("EXStoEXS", TargetDisplayName(targetType), run.objectPath, run.name, e);
-    result = kDriverDone;
-  }
-  out.reset();
-  return result;
+                 int32_t& fileLocation, int32_t targetType, SampleCatalogue* /*catalogue*/,
+                 std::unique_ptr<OutputObject>& out, bool& showFinished) {
+  ExsDriver driver(sourcePath, selection);
+  DriverRun run(targetType, destPath, fileLocation, showFinished, out);
+  return DriverEndNumber(RunDriverFrame(driver, run));
 }
 
 }  // namespace velunor

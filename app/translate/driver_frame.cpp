@@ -21,6 +21,8 @@
 #include "translate/driver_samples.h"
 #include "translate/driver_steps.h"
 #include "translate/output_akai.h"
+#include "zones/zone_options.h"
+#include "zones/zone_sfz.h"
 #include "foundation/reporttext.h"
 
 namespace velunor {
@@ -203,6 +205,12 @@ void SelectSourceObjects(const std::vector<std::string>& selection, const std::s
   objects.push_back(sourcePath);
 }
 
+void BlankTakenSelection(std::vector<std::string>& selection, const std::vector<size_t>& indexes,
+                         size_t objectCount) {
+  if (objectCount <= 1) return;
+  for (auto it = indexes.rbegin(); it != indexes.rend(); ++it) selection[*it].clear();
+}
+
 void GetTargetExtensionAndStatus(int32_t t, std::string& extension, std::string& status) {
   const auto* row = FindRow(kTargetExtensions, t);
   if (!row) return;
@@ -268,27 +276,7 @@ std::unique_ptr<OutputObject> CreateOutputObject(int32_t& targetType, int32_t so
   return object;
 }
 
-std::vector<std::string> SplitSfzRegions(const std::string& text) {
-  static const std::string kRegion = "<region>";
-  std::vector<std::string> blocks;
-  auto trimmed = [](std::string s) {
-    const char* ws = " \t\r\n";
-    const size_t a = s.find_first_not_of(ws);
-    if (a == std::string::npos) return std::string();
-    return s.substr(a, s.find_last_not_of(ws) - a + 1);
-  };
-  size_t pos = text.find(kRegion);
-  if (pos == std::string::npos) {
-    blocks.push_back(trimmed(text));
-    return blocks;
-  }
-  while (pos != std::string::npos) {
-    const size_t next = text.find(kRegion, pos + kRegion.size());
-    blocks.push_back(trimmed(text.substr(pos, next == std::string::npos ? std::string::npos : next - pos)));
-    pos = next;
-  }
-  return blocks;
-}
+std::vector<std::string> SplitSfzRegions(const std::string& text) { return SfzRegionBlocks(text); }
 
 std::string ErrorReportText(const std::string& objectName) {
   if (Hooks().ErrorReportText) return Hooks().ErrorReportText(objectName);
@@ -432,6 +420,7 @@ class StatusWindow {
 // Step 4: the folders and the output object.
 DriverEnd OpenFolders(DriverRun& run) {
   GetTargetExtensionAndStatus(run.target, run.ext, run.statusText);
+  if (run.shape.stepsMakeFolders) return DriverEnd::Done();
   if (!run.shape.settleName) {
     static const ByteBuffer kNone;
     return PrepareDriverFolders(run.source, run.image ? *run.image : kNone, run.name, run.folderType, run.createType,
@@ -460,12 +449,6 @@ DriverEnd OpenFolders(DriverRun& run) {
       text += where;
   }
   return DriverEnd::Done();
-}
-
-bool ObjectsWrittenOneByOne(const DriverRun& run) {
-  const bool km = run.options.kontaktMultis, mm = run.options.motifMultis;
-  return !WritesEmbeddedSamples(run.target, km, mm) && run.target != ft::kXv5080 &&
-         WritesSeparateSamples(run.target, km, mm);
 }
 
 // What the run made goes unless an object was taken; with `note`, the run's end says what it left behind.
@@ -500,10 +483,19 @@ void CloseRun(DriverRun& run, const DriverEnd& end) {
     case DriverClose::kNoteKeepOutput:
       UndoRun(run, end, true);
       break;
+    case DriverClose::kResetOnly:
+      run.out.reset();
+      break;
   }
 }
 
 }  // namespace
+
+bool ObjectsWrittenOneByOne(const DriverRun& run) {
+  const bool km = run.options.kontaktMultis, mm = run.options.motifMultis;
+  return !WritesEmbeddedSamples(run.target, km, mm) && run.target != ft::kXv5080 &&
+         WritesSeparateSamples(run.target, km, mm);
+}
 
 int32_t DriverEndNumber(const DriverEnd& end) { return end.outcome == Outcome::Done || end.goesOn ? 2 : 1; }
 
@@ -544,6 +536,7 @@ DriverEnd DriverSteps::ReportError(DriverRun& run, const Error& e) {
 
 DriverEnd RunDriverFrame(DriverSteps& steps, DriverRun& run) {
   const RunLayerOptions options;
+  const RunZoneOptions zoneOptions;
   if (RefuseUnsupportedTarget(run.target)) {
     run.out.reset();
     return DriverEnd::Failed();
@@ -567,11 +560,18 @@ DriverEnd RunDriverFrame(DriverSteps& steps, DriverRun& run) {
     if (end.Continues()) end = steps.HandOver(run);
     if (end.Continues()) steps.Finish(run);
   } catch (const Cancelled&) {
-    // A format routine ended the run: the drop goes on, and what was made stays.
-    end = DriverEnd::Kept();
+    if (run.shape.cancel == CancelEnd::kRethrown) {
+      steps.Closing(run);
+      RemoveRunMade(run);
+      run.out.reset();
+      throw;
+    }
+    // A format routine ended the run: by default the drop goes on, and what was made stays.
+    end = run.shape.cancel == CancelEnd::kStopped ? DriverEnd::Stopped() : DriverEnd::Kept();
   } catch (const Error& e) {
     end = steps.ReportError(run, e);
   }
+  steps.Closing(run);
   CloseRun(run, end);
   return end;
 }
@@ -588,6 +588,33 @@ bool HandOverObject(DriverRun& run, const std::string& objectName) {
     return false;
   run.anyAccepted = true;
   return true;
+}
+
+DropObjectSteps::DropObjectSteps(const std::string& sourcePath, std::vector<std::string>& selection,
+                                 int32_t sourceType, bool byFolder)
+    : sourcePath_(sourcePath), selection_(selection), sourceType_(sourceType), byFolder_(byFolder) {}
+
+FrameShape DropObjectSteps::Shape() const {
+  FrameShape shape;
+  shape.close = DriverClose::kResetOnly;
+  shape.stepsMakeFolders = true;
+  shape.cancel = CancelEnd::kRethrown;
+  return shape;
+}
+
+DriverEnd DropObjectSteps::Open(DriverRun& run) {
+  const TranslateOptions& opt = run.options;
+  SelectSourceObjects(selection_, sourcePath_, objects_, indexes_, sourceType_, run.target, opt.kontaktMultis,
+                      opt.motifMultis, byFolder_ && opt.bankByFolder);
+  return Opened(run);
+}
+
+void RemoveRunMade(DriverRun& run) {
+  if (!run.anyAccepted)
+    RemoveFoldersMade({run.folders.madeSamples, run.folders.madeOut}, run.written, run.folders.before);
+  run.folders.madeSamples.clear();
+  run.folders.madeOut.clear();
+  run.written.clear();
 }
 
 DriverEnd RunBankSampleStep(DriverRun& run, const BankExtract& extract, BankSampleStep shape) {

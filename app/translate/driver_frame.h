@@ -44,6 +44,9 @@ void PrefixSuffixSeparators(const std::string& setting, std::string& afterPrefix
 void SelectSourceObjects(const std::vector<std::string>& selection, const std::string& sourcePath,
                          std::vector<std::string>& objects, std::vector<size_t>& indexes, int32_t sourceType,
                          int32_t targetType, bool kontaktMultis, bool motifMultis, bool bankByFolder);
+// The selection entries a run took together with its source are blanked (when it took more than one).
+void BlankTakenSelection(std::vector<std::string>& selection, const std::vector<size_t>& indexes,
+                         size_t objectCount);
 
 // Extension and status text of a target ("" and "" stay unchanged for types not in the table).
 void GetTargetExtensionAndStatus(int32_t targetType, std::string& extension, std::string& status);

@@ -23,7 +23,6 @@
 #include "foundation/paths.h"
 #include "foundation/prompts.h"
 #include "foundation/reporttext.h"
-#include "foundation/settings.h"
 #include "foundation/status.h"
 #include "model/zone_frame.h"
 #include "samples/extract.h"
@@ -515,9 +514,9 @@ void ListGigaObjects(GigaDriver& d) {
 // wrote nothing.
 DriverEnd PrepareGigaSamples(GigaDriver& d) {
   DriverRun& run = d.run;
-  d.giga2831 = GetOptionInt("Giga2831", 0) == 1;
-  d.macNames = GetOptionInt("MacNameLengths", 0) == 1;
-  const bool kontaktRef = GetOptionInt("KontaktGigaSFRef", 0) != 0;
+  d.giga2831 = run.options.giga2831;
+  d.macNames = run.options.samples.macNameLengths;
+  const bool kontaktRef = run.options.kontaktGigaSfRef;
   std::string nameText;
   std::vector<std::string> groupNames, sampleNames;
   giga::GetGigaNameLists(d.gigPath, nameText, d.instrumentNames, groupNames, sampleNames);
@@ -637,11 +636,9 @@ class GigaSteps final : public DriverSteps {
   FrameShape Shape() const override { return {true, DriverClose::kResetThenNote}; }
 
   DriverEnd Open(DriverRun& run) override {
-    // The objects go one by one with their sample files beside them (not gathered into files written at
-    // the end): after a cancel or failure the sample files of the objects not written go.
-    const bool km = run.options.kontaktMultis, mm = run.options.motifMultis;
-    d_.objectsWrittenSeparately = !WritesEmbeddedSamples(run.target, km, mm) && run.target != ft::kXv5080 &&
-                                  WritesSeparateSamples(run.target, km, mm);
+    // With objects written one by one, the sample files of the objects not written go after a cancel or
+    // failure.
+    d_.objectsWrittenSeparately = ObjectsWrittenOneByOne(run);
     run.uniqueMode = run.options.UniqueMode(8);
     run.source = d_.sourcePath;
     run.image = &d_.lins;
@@ -681,20 +678,14 @@ class GigaSteps final : public DriverSteps {
   int32_t Number(const DriverEnd& end) const { return EarlyEndNumber(end); }
 
  private:
-  // Runs a step; a step that ends the run early takes the sample files of the objects not written and the
-  // temporary folder with it. A Cancelled thrown by a format routine ends the run keeping what it made.
+  // Runs a step (GuardedStep); a step that ends the run early takes the sample files of the objects not
+  // written and the temporary folder with it.
   template <class Step>
   DriverEnd Guarded(Step&& step) {
-    DriverEnd end = DriverEnd::Kept();
-    try {
-      end = step();
-    } catch (const Cancelled&) {
-    }
-    if (!end.Continues()) {
+    return GuardedStep(step, [&] {
       RemoveUnnamedSamples();
       RemoveTemporaryFolder();
-    }
-    return end;
+    });
   }
   void RemoveUnnamedSamples() {
     if (d_.objectsWrittenSeparately)

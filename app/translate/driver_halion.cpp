@@ -12,13 +12,13 @@
 #include "foundation/filetypes.h"
 #include "foundation/log.h"
 #include "foundation/paths.h"
-#include "foundation/settings.h"
 #include "foundation/status.h"
 #include "model/zone_frame.h"
 #include "translate/driver_frame.h"
 #include "translate/driver_handover.h"
 #include "translate/driver_kits.h"
 #include "translate/driver_samples.h"
+#include "translate/driver_steps.h"
 #include "translate/drivers.h"
 #include "translate/sample_search.h"
 #include "zones/zone_halion.h"
@@ -31,26 +31,22 @@ constexpr int32_t kStopped = 3;
 
 void Progress(size_t done, size_t count) { SetStatusPercent(count ? static_cast<int>(done * 100 / count) : 0); }
 
-// One call's programs and what the sample step gathers for the zone step.
+// One call's programs and what the sample step gathers for the zone step. The folders, the output object
+// and whether an object was taken are the frame's (DriverRun).
 struct HalionRun {
-  HalionRun(const std::string& dest, std::vector<std::string>& sel, int32_t& location, int32_t target,
-            std::unique_ptr<OutputObject>& output, const DriverOptions& options, SampleSearch& sampleSearch,
-            const ObjectListRun& list)
-      : destPath(dest), selection(sel), fileLocation(location), targetType(target), out(output), opt(options),
-        search(sampleSearch), objects(list.objects), statusText(list.statusText) {}
+  HalionRun(DriverRun& frameRun, std::vector<std::string>& sel, SampleCatalogue* catalogue)
+      : frame(frameRun), destPath(frameRun.dest), selection(sel), targetType(frameRun.target), opt(frameRun.options),
+        search(catalogue, frameRun.options.searchCaseSensitive) {}
+  DriverRun& frame;
   const std::string& destPath;
   std::vector<std::string>& selection;
-  int32_t& fileLocation;
   int32_t targetType;
-  std::unique_ptr<OutputObject>& out;
   const DriverOptions& opt;
-  SampleSearch& search;
-  const std::vector<std::string>& objects;
-  const std::string& statusText;
+  SampleSearch search;
+  std::vector<std::string> objects;
+  std::vector<size_t> indexes;
 
-  int32_t result = kDriverDone;
-  bool anyAccepted = false, lastHanded = false;
-  DriverFolders folders;
+  bool lastHanded = false;
   std::string name, firstName, objectPath, folderName;
   WaveMap waveMap{0, 4};
   int32_t counter = -1;
@@ -58,24 +54,26 @@ struct HalionRun {
   std::set<std::string> prepared, before;
   std::map<std::string, std::string> found;
   std::unique_ptr<SamplePrep> prep;
-  std::vector<ByteBuffer> images = std::vector<ByteBuffer>(objects.size());
-  std::vector<bool> readable = std::vector<bool>(objects.size(), false);
+  std::vector<ByteBuffer> images;
+  std::vector<bool> readable;
   size_t sourceColumn = IsConvertingTarget(targetType) ? 0 : 3;
 };
 
 // The folders, the output object and the sample preparation, made with the first program that loads.
 // False when the output object could not be made.
 bool OpenHalionRun(HalionRun& run, ByteBuffer& image) {
+  DriverRun& frame = run.frame;
   std::string base = run.destPath;
   if (LowerAscii(run.objectPath).starts_with(LowerAscii(WithSlash(run.destPath))))
     base = fs::path(run.objectPath).parent_path().string();
   if (!PrepareDriverFolders(run.objectPath, image, run.name, ft::kHalionProgram, ft::kHalionProgram, run.targetType,
-                            run.opt.uniqueMode, run.fileLocation, base, run.out, run.folders, nullptr, &run.name))
+                            run.opt.uniqueMode, frame.fileLocation, base, frame.out, frame.folders, nullptr, &run.name,
+                            &run.opt.folders))
     return false;
   run.firstName = run.name;
-  run.before = FilesInFolder(run.folders.samples);
+  run.before = FilesInFolder(frame.folders.samples);
   run.prep = std::make_unique<SamplePrep>(SamplePrep{run.waveMap, run.counter, run.usedNames, &run.selection,
-                                                     run.folders.samples, run.destPath, run.name, run.targetType,
+                                                     frame.folders.samples, run.destPath, run.name, run.targetType,
                                                      ft::kHalionProgram, run.opt.relocateSamples,
                                                      run.opt.NoWAVRelocate, 0, {}});
   SetStatusText("Converting \"" + run.name + "\"...");
@@ -107,41 +105,38 @@ std::vector<std::string> HalionSamplePaths(const ByteBuffer& image) {
   return paths;
 }
 
-// The sample step of program i: loaded, its samples found and prepared. False when the output object could
-// not be made (the run stops); a program that cannot be read is reported and the others go on.
-bool PrepareHalionSamples(HalionRun& run, size_t i) {
+// The sample step of program i: loaded, its samples found and prepared. Failed when the output object could
+// not be made, stopped by the Cancel button; a program that cannot be read is reported and the others go on.
+DriverEnd PrepareHalionSamples(HalionRun& run, size_t i) {
   run.objectPath = run.objects[i];
   run.name = StripExtension(fs::path(run.objectPath).filename().string());
   ByteBuffer& image = run.images[i];
   try {
     if (LoadFile(run.objectPath, image) != 0)
       throw Error(err::kFileNotFound, "Cannot read " + run.objectPath, "HALionToEXS");
-    if (!run.prep && !OpenHalionRun(run, image)) {
-      run.result = kDriverStop;
-      return false;
-    }
+    if (!run.prep && !OpenHalionRun(run, image)) return DriverEnd::Failed();
     if (run.opt.relocateSamples) RelocateHalionSamples(run, image);
     const std::vector<std::string> paths = HalionSamplePaths(image);
     for (size_t k = 0; k < paths.size(); ++k) {
       const std::string& path = paths[k];
       if (!run.prepared.insert(path).second) continue;
       const std::string file = fs::path(path).filename().string();
-      SetStatusText("Translating HALion Program: \"" + run.name + "\"" + run.statusText + "\r\nChecking Sample \"" +
-                    file + "\" for validity, please wait...");
+      SetStatusText("Translating HALion Program: \"" + run.name + "\"" + run.frame.statusText +
+                    "\r\nChecking Sample \"" + file + "\" for validity, please wait...");
       Progress(k, paths.size());
       try {
         PrepareSampleForTarget(*run.prep, StripExtension(file), path);
       } catch (const Error& e) {
         WriteLog("The sample " + path + " of \"" + run.name + "\" cannot be used (" + e.description() + ")");
       }
-      if (CheckCancelPressed()) throw Cancelled();
+      if (CheckCancelPressed()) return DriverEnd::Stopped();
     }
     run.readable[i] = true;
   } catch (const Error& e) {
     // This program cannot be read; the others of the drop go on.
     ReportTranslationError("HALionToEXS", TargetDisplayName(run.targetType), run.objectPath, run.name, e);
   }
-  return true;
+  return DriverEnd::Done();
 }
 
 // The zones of program i over the prepared samples; a stop ends this program's zones, what was read is
@@ -174,7 +169,7 @@ void HandOverHalionProgram(HalionRun& run, size_t i) {
   run.objectPath = run.objects[i];
   run.name = i == 0 ? run.firstName : StripExtension(fs::path(run.objectPath).filename().string());
   run.folderName = fs::path(run.objectPath).parent_path().filename().string();
-  const std::string status = "Translating HALion Program: \"" + run.name + "\"" + run.statusText;
+  const std::string status = "Translating HALion Program: \"" + run.name + "\"" + run.frame.statusText;
   std::vector<CKontaktStruct> records;
   try {
     records = ReadHalionZones(run, i, status);
@@ -187,46 +182,102 @@ void HandOverHalionProgram(HalionRun& run, size_t i) {
     return;
   }
   const auto index = static_cast<int32_t>(i), last = static_cast<int32_t>(run.objects.size() - 1);
-  if (HandOverZones(*run.out, run.folders.out, run.folderName, run.name, records, run.targetType, index, last,
-                    run.opt.prefix, run.opt.suffix, run.opt.kontaktMultis, run.opt.motifMultis, status))
-    run.anyAccepted = true;
+  if (HandOverZones(*run.frame.out, run.frame.folders.out, run.folderName, run.name, records, run.targetType, index,
+                    last, run.opt.prefix, run.opt.suffix, run.opt.kontaktMultis, run.opt.motifMultis, status))
+    run.frame.anyAccepted = true;
   run.lastHanded = index == last;
 }
+
+// The frame's steps: every program's samples first, then every program's zones into one output object.
+class HalionDriver final : public DriverSteps {
+ public:
+  HalionDriver(const std::string& sourcePath, std::vector<std::string>& selection, SampleCatalogue* catalogue)
+      : sourcePath_(sourcePath), selection_(selection), catalogue_(catalogue) {}
+
+  std::string Name() const override { return "HALionToEXS"; }
+  FrameShape Shape() const override {
+    FrameShape shape;
+    shape.stepsMakeFolders = true;
+    shape.cancel = CancelEnd::kStopped;
+    return shape;
+  }
+
+  DriverEnd Open(DriverRun& frame) override {
+    if (frame.options.RequireSamples && frame.target == ft::kPulsarProgram) frame.options.relocateSamples = false;
+    run_ = std::make_unique<HalionRun>(frame, selection_, catalogue_);
+    HalionRun& run = *run_;
+    SelectSourceObjects(selection_, sourcePath_, run.objects, run.indexes, ft::kHalionProgram, frame.target,
+                        frame.options.kontaktMultis, frame.options.motifMultis, frame.options.bankByFolder);
+    run.images.resize(run.objects.size());
+    run.readable.assign(run.objects.size(), false);
+    return DriverEnd::Done();
+  }
+  std::string StatusText(const DriverRun& frame) const override { return "Translating" + frame.statusText; }
+
+  DriverEnd PrepareSamples(DriverRun&) override {
+    for (size_t i = 0; i < run_->objects.size(); ++i)
+      if (const DriverEnd end = PrepareHalionSamples(*run_, i); !end.Continues()) return end;
+    return DriverEnd::Done();
+  }
+
+  DriverEnd HandOver(DriverRun& frame) override {
+    if (!Handing(frame)) return DriverEnd::Done();
+    HandOverPreparedWaves(*frame.out, run_->waveMap, *run_->prep, frame.target);
+    for (size_t i = 0; i < run_->objects.size(); ++i) HandOverHalionProgram(*run_, i);
+    return DriverEnd::Done();
+  }
+
+  void Finish(DriverRun& frame) override {
+    HalionRun& run = *run_;
+    if (Handing(frame)) {
+      const TranslateOptions& opt = frame.options;
+      const std::string master = opt.prefix + run.firstName + opt.suffix;
+      FinishSharedObjectRun(*frame.out, {frame.target, opt.kontaktMultis, opt.motifMultis, frame.anyAccepted,
+                                         run.lastHanded, frame.folders.out, master, master},
+                            run.waveMap, run.before, selection_, run.indexes, run.objects.size(), frame.showFinished);
+    }
+    RemoveMade(frame);
+  }
+
+  // The error box names the program at hand; the drop goes on.
+  DriverEnd ReportError(DriverRun& frame, const Error& e) override {
+    ReportTranslationError(Name(), TargetDisplayName(frame.target), run_->objectPath, run_->name, e);
+    RemoveMade(frame);
+    return {Outcome::Failed, true};
+  }
+
+  // A run that ends otherwise removes, after the output object, the converted samples it wrote.
+  void Closing(DriverRun& frame) override {
+    if (!removed_ && run_) frame.written = NewConvertedSampleFiles(run_->waveMap, run_->before);
+  }
+
+ private:
+  // The zones are handed over only when the output object and the sample preparation were made.
+  bool Handing(const DriverRun& frame) const { return frame.out && run_->prep; }
+  // A run that ended well or on an error removes, before the output object goes, what it made.
+  void RemoveMade(DriverRun& frame) {
+    frame.written = NewConvertedSampleFiles(run_->waveMap, run_->before);
+    RemoveRunMade(frame);
+    removed_ = true;
+  }
+
+  const std::string& sourcePath_;
+  std::vector<std::string>& selection_;
+  SampleCatalogue* catalogue_;
+  std::unique_ptr<HalionRun> run_;
+  bool removed_ = false;
+};
 
 }  // namespace
 
 int32_t HALionToEXS(const std::string& sourcePath, std::string& destPath, std::vector<std::string>& selection,
-                    int32_t& fileLocation, int32_t targetType, SampleCatalogue* catalogue, std::unique_ptr<OutputObject>& out,
-                    bool& showFinished) {
-  if (RefuseUnsupportedTarget(targetType)) {
-    out.reset();
-    return kDriverStop;
-  }
-  DriverOptions opt = ReadDriverOptions(targetType);
-  if (opt.RequireSamples && targetType == ft::kPulsarProgram) opt.relocateSamples = false;
-  SampleSearch search(catalogue, GetOptionInt("ReplaceCharCaseSensitive", 0) == 1);
-  const ObjectListRun list(selection, sourcePath, ft::kHalionProgram, targetType, opt, true);
-  HalionRun run(destPath, selection, fileLocation, targetType, out, opt, search, list);
-  try {
-    for (size_t i = 0; i < run.objects.size(); ++i)
-      if (!PrepareHalionSamples(run, i)) break;
-    if (run.result == kDriverDone && out) {
-      HandOverPreparedWaves(*out, run.waveMap, *run.prep, targetType);
-      for (size_t i = 0; i < run.objects.size(); ++i) HandOverHalionProgram(run, i);
-      const std::string master = opt.prefix + run.firstName + opt.suffix;
-      FinishSharedObjectRun(*out, {targetType, opt.kontaktMultis, opt.motifMultis, run.anyAccepted, run.lastHanded,
-                                   run.folders.out, master, master},
-                            run.waveMap, run.before, selection, list.indexes, run.objects.size(), showFinished);
-    }
-  } catch (const Cancelled&) {
-    run.result = kStopped;
-  } catch (const Error& e) {
-    ReportTranslationError("HALionToEXS", TargetDisplayName(targetType), run.objectPath, run.name, e);
-  }
-  const std::vector<std::string> written = NewConvertedSampleFiles(run.waveMap, run.before);
-  if (!run.anyAccepted && run.result == kDriverDone)
-    RemoveFoldersMade({run.folders.madeSamples, run.folders.madeOut}, written, run.folders.before);
-  return EndDriverRun(run.result, run.anyAccepted, run.folders, written, out);
+                    int32_t& fileLocation, int32_t targetType, SampleCatalogue* catalogue,
+                    std::unique_ptr<OutputObject>& out, bool& showFinished) {
+  HalionDriver driver(sourcePath, selection, catalogue);
+  DriverRun run(targetType, destPath, fileLocation, showFinished, out);
+  const DriverEnd end = RunDriverFrame(driver, run);
+  // Stopped at the Cancel button: the drop's number for a run that ended there.
+  return end.outcome == Outcome::Cancelled && !end.goesOn ? kStopped : DriverEndNumber(end);
 }
 
 }  // namespace velunor

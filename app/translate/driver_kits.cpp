@@ -12,7 +12,6 @@
 #include "foundation/log.h"
 #include "foundation/paths.h"
 #include "foundation/prompts.h"
-#include "foundation/settings.h"
 #include "foundation/status.h"
 #include "translate/driver_frame.h"
 #include "translate/driver_samples.h"
@@ -25,24 +24,13 @@ namespace {
 namespace fs = std::filesystem;
 }  // namespace
 
-ObjectListRun::ObjectListRun(const std::vector<std::string>& selection, const std::string& sourcePath,
-                             int32_t sourceType, int32_t targetType, const DriverOptions& opt, bool titled) {
-  SelectSourceObjects(selection, sourcePath, objects, indexes, sourceType, targetType, opt.kontaktMultis,
-                      opt.motifMultis, GetOptionInt("SingleToBankByFolder", 1) == 1);
-  GetTargetExtensionAndStatus(targetType, extension, statusText);
-  ShowStatus(1, titled ? "Translating" + statusText : std::string(), true);
-}
-
-ObjectListRun::~ObjectListRun() { ShowStatus(-1); }
-
 void FinishSharedObjectRun(OutputObject& out, const SharedObjectRun& run, const WaveMap& waveMap,
                            const std::set<std::string>& before, std::vector<std::string>& selection,
                            const std::vector<size_t>& indexes, size_t objectCount, bool showFinished) {
   if (run.anyAccepted && !run.lastReturned && WritesEmbeddedSamples(run.targetType, run.kontaktMultis, run.motifMultis))
     out.WriteFiles(run.outFolder, run.writeName);
   RemoveUnusedSampleFiles(out, waveMap, 3, run.targetType, before);
-  if (objectCount > 1)
-    for (auto it = indexes.rbegin(); it != indexes.rend(); ++it) selection[*it].clear();
+  BlankTakenSelection(selection, indexes, objectCount);
   if (run.anyAccepted) ShowTranslationFinished(run.targetType, run.finishedName, showFinished);
 }
 
@@ -100,9 +88,9 @@ class KitSteps final : public SharedObjectSteps {
     opt.relocateSamples = !opt.RequireSamples;
     opt.uniqueMode = opt.ForceEXSUnique ? 128 : 3;
     lookUp_ = !opt.RequireSamples;
-    search_.emplace(catalogue_, GetOptionInt("ReplaceCharCaseSensitive", 0) == 1);
+    search_.emplace(catalogue_, opt.searchCaseSensitive);
     SelectSourceObjects(selection_, sourcePath_, kits_, indexes_, format_.sourceType, run.target, opt.kontaktMultis,
-                        opt.motifMultis, GetOptionInt("SingleToBankByFolder", 1) == 1);
+                        opt.motifMultis, opt.bankByFolder);
     std::string extension;
     GetTargetExtensionAndStatus(run.target, extension, statusText_);
     LoadKit(0);
@@ -125,7 +113,8 @@ class KitSteps final : public SharedObjectSteps {
   DriverEnd HandOver(DriverRun& run) override {
     const TranslateOptions& opt = run.options;
     try {
-      for (size_t i = 0; i < kits_.size(); ++i) HandOverKit(run, i);
+      for (size_t i = 0; i < kits_.size(); ++i)
+        if (!HandOverKit(run, i)) return Stop(run);
       if (run.out) {
         const std::string master = opt.prefix + name_ + opt.suffix;
         FinishSharedObjectRun(*run.out, {run.target, opt.kontaktMultis, opt.motifMultis, run.anyAccepted,
@@ -158,8 +147,9 @@ class KitSteps final : public SharedObjectSteps {
     text_ = kitBytes_.ToString();
   }
 
-  // Samples: each reference once, searched for when it is not where the kit says.
-  void PrepareKitSamples(const std::string& status) {
+  // Samples: each reference once, searched for when it is not where the kit says. False when the Cancel
+  // button was pressed.
+  bool PrepareKitSamples(const std::string& status) {
     for (const std::string& reference : format_.samples(text_, kitPath_)) {
       if (reference.empty() || rowOf_.count(reference) || found_.count(reference)) continue;
       SetStatusText(status + "\r\nSearching for sample " + fs::path(reference).filename().string());
@@ -179,13 +169,14 @@ class KitSteps final : public SharedObjectSteps {
       } catch (const Error& e) {
         WriteLog("The sample " + file + " of \"" + name_ + "\" cannot be used (" + e.description() + ")");
       }
-      if (CheckCancelPressed()) throw Cancelled();
+      if (CheckCancelPressed()) return false;
     }
+    return true;
   }
 
   // Kit i: (a later kit read and its folder settled,) its samples prepared, its zones handed over and the
-  // object returned.
-  void HandOverKit(DriverRun& run, size_t i) {
+  // object returned. False when the Cancel button stopped it.
+  bool HandOverKit(DriverRun& run, size_t i) {
     const TranslateOptions& opt = run.options;
     if (i > 0) {
       LoadKit(i);
@@ -196,22 +187,23 @@ class KitSteps final : public SharedObjectSteps {
     const std::string status = "Translating \"" + name_ + "\"" + statusText_;
     SetStatusText(status);
     SetStatusPercent(0);
-    PrepareKitSamples(status);
+    if (!PrepareKitSamples(status)) return false;
     HandOverPreparedWaves(*run.out, waveMap_, *prep_, run.target, handedRows_);
     handedRows_ = static_cast<size_t>(counter_ + 1);
     if (counter_ < 0) {
       Ask("Could not find any of the samples in " + kitPath_ + ".", kOKOnly | kExclamation);
-      return;
+      return true;
     }
     const bool last = i + 1 == kits_.size();
     if (format_.zones(*run.out, run.target, text_, kitPath_, waveMap_, rowOf_) == 0) {
       ReportNothingConverted(name_);
-      return;
+      return true;
     }
     const bool writeNow = last || !WritesEmbeddedSamples(run.target, opt.kontaktMultis, opt.motifMultis);
     if (run.out->ReturnObject(outFolder_, opt.prefix + name_ + opt.suffix, writeNow) != kReturnRefused)
       run.anyAccepted = true;
     lastReturned_ = last;
+    return true;
   }
 
   const KitFormat& format_;

@@ -31,20 +31,6 @@ struct KitFormat {
       zones;
 };
 
-// The opening of a driver over the objects of a folder (SingleToBankByFolder): the object list, the
-// target's texts and the status window ("Translating" and the target's status text when titled), which
-// closes with the run.
-struct ObjectListRun {
-  ObjectListRun(const std::vector<std::string>& selection, const std::string& sourcePath, int32_t sourceType,
-                int32_t targetType, const DriverOptions& opt, bool titled);
-  ~ObjectListRun();
-  ObjectListRun(const ObjectListRun&) = delete;
-  ObjectListRun& operator=(const ObjectListRun&) = delete;
-  std::vector<std::string> objects;
-  std::vector<size_t> indexes;
-  std::string extension, statusText;
-};
-
 // The end of a run whose objects went into one output object: when the last object gave nothing, what the
 // output object keeps for writing at the end is written now; the sample files no object uses go; the
 // consumed selection entries are blanked; the closing message comes only when an object was taken.

@@ -16,7 +16,6 @@
 #include "foundation/log.h"
 #include "foundation/paths.h"
 #include "foundation/prompts.h"
-#include "foundation/settings.h"
 #include "foundation/status.h"
 #include "model/zone_frame.h"
 #include "translate/driver_frame.h"
@@ -110,8 +109,9 @@ void SettleLaterKontaktFolder(KontaktRun& run, size_t i) {
   run.prep->objectName = run.name;
 }
 
-// Samples: each file once; with relocation a sample that is not where the zone says is searched for.
-void PrepareKontaktSamples(KontaktRun& run, const std::vector<std::string>& zones) {
+// Samples: each file once; with relocation a sample that is not where the zone says is searched for. False
+// when the Cancel button was pressed.
+bool PrepareKontaktSamples(KontaktRun& run, const std::vector<std::string>& zones) {
   for (size_t z = 0; z < zones.size(); ++z) {
     Progress(z, zones.size());
     const std::string path = ResolveKontaktSamplePath(run.objectPath, KontaktZoneSampleReference(zones[z]));
@@ -124,14 +124,17 @@ void PrepareKontaktSamples(KontaktRun& run, const std::vector<std::string>& zone
     } catch (const Error& e) {
       WriteLog("The sample " + file + " of \"" + run.name + "\" cannot be used (" + e.description() + ")");
     }
-    if (CheckCancelPressed()) throw Cancelled();
+    if (CheckCancelPressed()) return false;
   }
+  return true;
 }
 
-// The zones of an instrument, each with its group's values, over the prepared samples.
-std::vector<CKontaktStruct> ReadKontaktZones(KontaktRun& run, const std::string& text,
-                                             const std::vector<std::string>& groups,
-                                             const std::vector<std::string>& zones, const std::string& status) {
+// The zones of an instrument, each with its group's values, over the prepared samples; nullopt when the
+// Cancel button was pressed.
+std::optional<std::vector<CKontaktStruct>> ReadKontaktZones(KontaktRun& run, const std::string& text,
+                                                            const std::vector<std::string>& groups,
+                                                            const std::vector<std::string>& zones,
+                                                            const std::string& status) {
   CKontaktStruct program;
   std::vector<CKontaktStruct> groupRecords(groups.size());
   std::vector<CKontaktStruct> records;
@@ -154,14 +157,14 @@ std::vector<CKontaktStruct> ReadKontaktZones(KontaktRun& run, const std::string&
     }
     UseConvertedSample(zone, run.waveMap, run.targetType);
     records.push_back(std::move(zone));
-    if (CheckCancelPressed()) throw Cancelled();
+    if (CheckCancelPressed()) return std::nullopt;
   }
   return records;
 }
 
 // Instrument i (its folders settled): its samples prepared and its zones handed over. An instrument that
-// cannot be read is reported and the others of the drop go on.
-void TranslateKontaktInstrument(KontaktRun& run, size_t i) {
+// cannot be read is reported and the others of the drop go on. False when the Cancel button stopped it.
+bool TranslateKontaktInstrument(KontaktRun& run, size_t i) {
   const DriverOptions& opt = run.opt;
   const std::string status = "Translating Kontakt Instrument \"" + run.name + "\"" + run.statusText + "...";
   SetStatusText(status);
@@ -169,16 +172,18 @@ void TranslateKontaktInstrument(KontaktRun& run, size_t i) {
     const std::string text = LoadKontaktXML(run.objectPath);
     std::vector<std::string> groups, zones;
     SplitKontaktInstrument(text, groups, zones);
-    PrepareKontaktSamples(run, zones);
+    if (!PrepareKontaktSamples(run, zones)) return false;
     HandOverPreparedWaves(*run.out, run.waveMap, *run.prep, run.targetType, run.handedRows);
     run.handedRows = static_cast<size_t>(run.counter + 1);
 
     const std::string instrument = MakeLegalName(InstrumentName(text));
     if (!instrument.empty()) run.name = instrument;
-    std::vector<CKontaktStruct> records = ReadKontaktZones(run, text, groups, zones, status);
+    std::optional<std::vector<CKontaktStruct>> read = ReadKontaktZones(run, text, groups, zones, status);
+    if (!read) return false;
+    std::vector<CKontaktStruct>& records = *read;
     if (records.empty()) {
       ReportNothingConverted(run.name);
-      return;
+      return true;
     }
     const auto index = static_cast<int32_t>(i), last = static_cast<int32_t>(run.objects.size() - 1);
     if (HandOverZones(*run.out, run.outFolder, run.folderName, run.name, records, run.targetType, index, last,
@@ -189,6 +194,7 @@ void TranslateKontaktInstrument(KontaktRun& run, size_t i) {
     // This instrument cannot be read; the others of the drop go on.
     ReportTranslationError("KontaktToEXS", TargetDisplayName(run.targetType), run.objectPath, run.name, e);
   }
+  return true;
 }
 
 // Kontakt instruments in the driver frame: the first instrument names the folders and the output object,
@@ -206,9 +212,9 @@ class KontaktSteps final : public DriverSteps {
   DriverEnd Open(DriverRun& run) override {
     TranslateOptions& opt = run.options;
     opt.uniqueMode = opt.ForceEXSUnique ? 128 : 3;
-    search_.emplace(catalogue_, GetOptionInt("ReplaceCharCaseSensitive", 0) == 1);
+    search_.emplace(catalogue_, opt.searchCaseSensitive);
     SelectSourceObjects(selection_, sourcePath_, objects_, indexes_, ft::kKontaktInstrument, run.target,
-                        opt.kontaktMultis, opt.motifMultis, GetOptionInt("SingleToBankByFolder", 1) == 1);
+                        opt.kontaktMultis, opt.motifMultis, opt.bankByFolder);
     std::string extension;
     GetTargetExtensionAndStatus(run.target, extension, statusText_);
     state_.emplace(destPath_, selection_, run.fileLocation, run.target, run.out, opt, *search_, objects_, statusText_);
@@ -237,7 +243,7 @@ class KontaktSteps final : public DriverSteps {
     try {
       for (size_t i = 0; i < objects_.size(); ++i) {
         if (i > 0) SettleLaterKontaktFolder(st, i);
-        TranslateKontaktInstrument(st, i);
+        if (!TranslateKontaktInstrument(st, i)) return Stopped(run);
       }
       if (run.out)
         FinishSharedObjectRun(*run.out, {run.target, opt.kontaktMultis, opt.motifMultis, st.anyAccepted, st.lastHanded,
@@ -245,11 +251,16 @@ class KontaktSteps final : public DriverSteps {
                                          opt.prefix + st.name + opt.suffix},
                               st.waveMap, st.before, selection_, indexes_, objects_.size(), run.showFinished);
     } catch (const Cancelled&) {
-      cancelled_ = true;
-      Note(run);
-      return DriverEnd::Stopped();
+      return Stopped(run);
     }
     return DriverEnd::Done();
+  }
+
+  // The Cancel button ended the run.
+  DriverEnd Stopped(DriverRun& run) {
+    cancelled_ = true;
+    Note(run);
+    return DriverEnd::Stopped();
   }
 
   void Finish(DriverRun& run) override { EndWell(run); }

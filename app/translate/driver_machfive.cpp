@@ -12,7 +12,6 @@
 #include "foundation/filetypes.h"
 #include "foundation/log.h"
 #include "foundation/paths.h"
-#include "foundation/settings.h"
 #include "foundation/status.h"
 #include "model/zone_frame.h"
 #include "translate/driver_frame.h"
@@ -95,8 +94,10 @@ void LoadPreset(Preset& p) {
   p.keygroups = MachFiveKeygroups(p.image, kMachFiveFirstKeygroup, GetBE(p.image, kMachFiveKeygroupCount));
 }
 
-// Prepares every sample the keygroups name that exists and was not prepared before.
-void PrepareKeygroupSamples(SamplePrep& prep, const Preset& p, std::set<std::string>& prepared, const std::string& status) {
+// Prepares every sample the keygroups name that exists and was not prepared before. False when the Cancel
+// button was pressed.
+bool PrepareKeygroupSamples(SamplePrep& prep, const Preset& p, std::set<std::string>& prepared,
+                            const std::string& status) {
   std::vector<std::string> paths;
   for (const MachFiveKeygroup& k : p.keygroups) {
     if (k.sample.empty()) continue;
@@ -117,8 +118,9 @@ void PrepareKeygroupSamples(SamplePrep& prep, const Preset& p, std::set<std::str
     } catch (const Error& e) {
       WriteLog("The sample " + paths[i] + " cannot be used (" + e.description() + ")");
     }
-    if (CheckCancelPressed()) throw Cancelled();
+    if (CheckCancelPressed()) return false;
   }
+  return true;
 }
 
 bool HasPreparedSample(const CKontaktStruct& zone, const WaveMap& waveMap) {
@@ -184,7 +186,8 @@ class MachFiveSteps final : public SharedObjectSteps {
       prep_ = std::make_unique<SamplePrep>(SamplePrep{waveMap_, counter_, usedNames_, &selection_, run.folders.samples,
                                                       destPath_, name_, run.target, kMachFiveType,
                                                       opt.relocateSamples, opt.NoWAVRelocate, 0, {}});
-      for (const Preset& p : presets_) PrepareKeygroupSamples(*prep_, p, prepared_, status_);
+      for (const Preset& p : presets_)
+        if (!PrepareKeygroupSamples(*prep_, p, prepared_, status_)) return Stop(run);
       HandOverPreparedWaves(*run.out, waveMap_, *prep_, run.target);
     } catch (const Cancelled&) {
       return Stop(run);
@@ -280,7 +283,7 @@ class ShortCircuitSteps final : public SharedObjectSteps {
   DriverEnd Open(DriverRun& run) override {
     const TranslateOptions& opt = run.options;
     SelectSourceObjects(selection_, sourcePath_, objects_, indexes_, kShortCircuitType, run.target, opt.kontaktMultis,
-                        opt.motifMultis, GetOptionInt("SingleToBankByFolder", 1) == 1);
+                        opt.motifMultis, opt.bankByFolder);
     std::string extension;
     GetTargetExtensionAndStatus(run.target, extension, statusText_);
     // A file that cannot be read is told, and the next one is tried.
@@ -306,7 +309,7 @@ class ShortCircuitSteps final : public SharedObjectSteps {
       for (size_t i = first_; i < objects_.size(); ++i) {
         try {
           if (i > first_ && !LoadLater(run, i)) continue;
-          HandOverFile(run);
+          if (!HandOverFile(run)) return Stop(run);
         } catch (const Error& e) {
           ReportTranslationError("ShortCircuitToEXS", TargetDisplayName(run.target), objectPath_, name_, e);
         }
@@ -359,11 +362,14 @@ class ShortCircuitSteps final : public SharedObjectSteps {
     return true;
   }
   // The file read last: its samples prepared, its keygroups handed over and the object returned.
-  void HandOverFile(DriverRun& run) {
+  // False when the Cancel button stopped it.
+  bool HandOverFile(DriverRun& run) {
     const TranslateOptions& opt = run.options;
     SetStatusText("Converting \"" + name_ + "\"...");
     file_.keygroups = MachFiveKeygroups(file_.image, kShortCircuitFirstKeygroup, -1);
-    PrepareKeygroupSamples(*prep_, file_, prepared_, "Translating ShortCircuit file: \"" + name_ + "\"" + statusText_);
+    if (!PrepareKeygroupSamples(*prep_, file_, prepared_,
+                                "Translating ShortCircuit file: \"" + name_ + "\"" + statusText_))
+      return false;
     HandOverPreparedWaves(*run.out, waveMap_, *prep_, run.target, handedRows_);
     handedRows_ = static_cast<size_t>(counter_ + 1);
     size_t added = 0;
@@ -379,11 +385,12 @@ class ShortCircuitSteps final : public SharedObjectSteps {
     lastReturned_ = false;
     if (added == 0) {
       WriteLog("\"" + name_ + "\" has no keygroup that could be converted");
-      return;
+      return true;
     }
     if (ReturnTranslatedObject(*run.out, run.target, opt.kontaktMultis, opt.motifMultis, outFolder_,
                                opt.prefix + name_ + opt.suffix) != kReturnRefused)
       run.anyAccepted = true;
+    return true;
   }
 
   const std::string& sourcePath_;

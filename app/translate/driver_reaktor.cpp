@@ -18,7 +18,6 @@
 #include "foundation/identify.h"
 #include "foundation/log.h"
 #include "foundation/paths.h"
-#include "foundation/settings.h"
 #include "foundation/status.h"
 #include "samples/extract.h"
 #include "samples/sampleinfo.h"
@@ -115,31 +114,31 @@ int32_t WriteEmbeddedSample(ReaktorRun& run, SamplePrep& prep, size_t i) {
 }
 
 // The sample of entry i: embedded samples written out, sample files of their own prepared once per file,
-// wherever the search finds them.
-void PrepareReaktorEntry(ReaktorRun& run, SamplePrep& prep, SampleSearch& search, size_t i) {
+// wherever the search finds them. False when the Cancel button was pressed.
+bool PrepareReaktorEntry(ReaktorRun& run, SamplePrep& prep, SampleSearch& search, size_t i) {
   const reaktor::ReaktorMapEntry& e = run.map.entries[i];
   SetStatusText("Translating \"" + run.name + "\"" + run.statusText + "\r\nEntry " + std::to_string(i + 1));
-  if (CheckCancelPressed()) throw Cancelled();
+  if (CheckCancelPressed()) return false;
   if (e.blockLength != 0) {
     if (e.frames == 0 || e.rate <= 0) {
       WriteLog("Entry " + std::to_string(i + 1) + " of " + run.sourcePath + " holds no playable sample; it is left out");
-      return;
+      return true;
     }
     run.rowOfEntry[i] = WriteEmbeddedSample(run, prep, i);
-    return;
+    return true;
   }
   std::string reference = e.path;
   std::replace(reference.begin(), reference.end(), '\\', '/');
-  if (reference.empty()) return;
+  if (reference.empty()) return true;
   const std::string file = run.opt.RequireSamples ? (fs::is_regular_file(reference) ? reference : std::string())
                                                   : search.Find(reference, run.sourcePath);
   if (file.empty()) {
     WriteLog("The sample " + reference + " of " + run.sourcePath + " was not found; its entry is left out");
-    return;
+    return true;
   }
   if (const auto it = run.rowOfFile.find(file); it != run.rowOfFile.end()) {
     run.rowOfEntry[i] = it->second;
-    return;
+    return true;
   }
   try {
     run.rowOfEntry[i] = run.rowOfFile[file] =
@@ -147,6 +146,7 @@ void PrepareReaktorEntry(ReaktorRun& run, SamplePrep& prep, SampleSearch& search
   } catch (const Error& err) {
     WriteLog("The sample " + file + " of " + run.sourcePath + " cannot be used (" + err.description() + ")");
   }
+  return true;
 }
 
 // Zone pass: an older entry plays from its low key to one below the next entry's; the map is returned
@@ -232,9 +232,10 @@ class ReaktorSteps final : public DriverSteps {
       prep_ = std::make_unique<SamplePrep>(SamplePrep{st.waveMap, counter_, usedNames_, &selection_, st.folders.samples,
                                                       destPath_, st.name, run.target, ft::kReaktorMap,
                                                       opt.relocateSamples, opt.NoWAVRelocate, 0, {}});
-      SampleSearch search(catalogue_, GetOptionInt("ReplaceCharCaseSensitive", 0) == 1);
+      SampleSearch search(catalogue_, opt.searchCaseSensitive);
       st.rowOfEntry.assign(st.map.entries.size(), -1);
-      for (size_t i = 0; i < st.map.entries.size(); ++i) PrepareReaktorEntry(st, *prep_, search, i);
+      for (size_t i = 0; i < st.map.entries.size(); ++i)
+        if (!PrepareReaktorEntry(st, *prep_, search, i)) return Stop(run);
       const std::vector<std::string> converted = NewConvertedSampleFiles(st.waveMap, st.before);
       st.written.insert(st.written.end(), converted.begin(), converted.end());
       HandOverPreparedWaves(*run.out, st.waveMap, *prep_, run.target);

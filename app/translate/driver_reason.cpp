@@ -5,6 +5,7 @@
 // drop that share the output object each play their own samples.
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <set>
 
 #include "formats/reason/reason.h"
@@ -14,12 +15,12 @@
 #include "foundation/log.h"
 #include "foundation/paths.h"
 #include "foundation/prompts.h"
-#include "foundation/settings.h"
 #include "foundation/status.h"
 #include "model/zone_frame.h"
 #include "translate/driver_folders.h"
 #include "translate/driver_frame.h"
 #include "translate/driver_samples.h"
+#include "translate/driver_steps.h"
 #include "translate/drivers.h"
 #include "translate/sample_search.h"
 #include "zones/zone_reason.h"
@@ -29,40 +30,30 @@ namespace velunor {
 namespace {
 namespace fs = std::filesystem;
 
-struct StatusScope {
-  StatusScope() { ShowStatus(1); }
-  ~StatusScope() { ShowStatus(-1); }
-};
-
 bool IsFile(const std::string& path) {
   std::error_code ec;
   return !path.empty() && fs::is_regular_file(path, ec);
 }
 
-// One call's patches: the shared wave map and output folders.
+// One call's patches: the shared wave map and output folders. The output object, the folders made, the
+// sample files written and whether an object was taken are the frame's (DriverRun).
 struct ReasonRun {
-  ReasonRun(std::string& dest, std::vector<std::string>& sel, int32_t& location, int32_t target,
-            std::unique_ptr<OutputObject>& output, const DriverOptions& options, SampleSearch& sampleSearch)
-      : destPath(dest), selection(sel), fileLocation(location), targetType(target), out(output), opt(options),
-        search(sampleSearch) {}
-  std::string& destPath;
+  ReasonRun(DriverRun& frameRun, std::vector<std::string>& sel, SampleCatalogue* catalogue)
+      : frame(frameRun), destPath(frameRun.dest), selection(sel), targetType(frameRun.target), opt(frameRun.options),
+        catalogue(catalogue) {}
+  DriverRun& frame;
+  const std::string& destPath;
   std::vector<std::string>& selection;
-  int32_t& fileLocation;
   int32_t targetType;
-  std::unique_ptr<OutputObject>& out;
   const DriverOptions& opt;
-  SampleSearch& search;
-  int32_t uniqueMode = 3;
-  std::string statusText;
+  SampleCatalogue* catalogue;
+  std::optional<SampleSearch> search;
 
   WaveMap waveMap{0, 4};
   int32_t counter = -1;
   UsedNames usedNames;
   std::string name, objectPath, sampleFolder, destFolder;
-  bool anyAccepted = false;
-  FolderSnapshot foldersBefore;
   std::set<std::string> before;
-  std::vector<std::string> written;
 };
 
 // References: each resolved (the search asked for one that is missing), prepared, and its wave-map row
@@ -76,7 +67,7 @@ std::map<int32_t, size_t> PrepareReasonSamples(ReasonRun& run, const ByteBuffer&
     CREFEChunk chunk;
     chunk.InitREFEChunk(image, offsets[k], run.objectPath);
     std::string path = ResolveREFESamplePath(chunk, run.objectPath);
-    if (!IsFile(path) && run.opt.relocateSamples) path = run.search.Find(path, run.objectPath);
+    if (!IsFile(path) && run.opt.relocateSamples) path = run.search->Find(path, run.objectPath);
     if (!IsFile(path)) {
       WriteLog("ReasonToEXS: sample " + std::to_string(k + 1) + " of \"" + run.name + "\" (" + chunk.SampleName() +
                ") was not found; its zones are left out");
@@ -101,13 +92,13 @@ size_t HandOverReasonZones(ReasonRun& run, const ByteBuffer& image, const Reason
   const int64_t groups = body.recordStart;
   size_t handed = 0;
   for (int32_t j = 0; j < body.zoneCount; ++j) {
-    SetStatusText("Translating Reason Program \"" + run.name + "\" " + run.statusText + "\nConverting Zone #" +
-                  std::to_string(j + 1));
+    SetStatusText("Translating Reason Program \"" + run.name + "\" " + run.frame.statusText +
+                  "\nConverting Zone #" + std::to_string(j + 1));
     int32_t sample = -1;
     if (!GetReasonZoneSample(image, body.itemStart, sample, j)) continue;
     const auto it = rowOfReference.find(sample);
     if (it == rowOfReference.end()) continue;
-    if (AddReasonZone(*run.out, run.targetType, image, run.waveMap, it->second, groups,
+    if (AddReasonZone(*run.frame.out, run.targetType, image, run.waveMap, it->second, groups,
                       body.zoneStart + kReasonZoneRecordSize * j))
       ++handed;
     if (CheckCancelPressed()) throw Cancelled();
@@ -117,9 +108,10 @@ size_t HandOverReasonZones(ReasonRun& run, const ByteBuffer& image, const Reason
 
 // Patch o translated into the output object (made with the first patch). False when the output object could
 // not be made: the run stops.
-bool TranslateReasonPatch(ReasonRun& run, const std::vector<std::string>& objects, size_t o) {
+bool TranslateReasonPatch(ReasonRun& run, const std::string& objectPath, size_t o) {
   const DriverOptions& opt = run.opt;
-  run.objectPath = objects[o];
+  DriverRun& frame = run.frame;
+  run.objectPath = objectPath;
   ByteBuffer image;
   if (LoadFile(run.objectPath, image) != 0) ThrowFormat("cannot read " + run.objectPath, "ReasonToEXS");
   run.name = StripExtension(fs::path(run.objectPath).filename().string());
@@ -130,15 +122,20 @@ bool TranslateReasonPatch(ReasonRun& run, const std::vector<std::string>& object
   std::string base = run.destPath;
   if (IsDevicePath(run.destPath) || LowerAscii(run.objectPath).starts_with(LowerAscii(WithSlash(run.destPath))))
     base = fs::path(run.objectPath).parent_path().string();
-  if (o == 0) run.foldersBefore.Take(base);
-  run.destFolder = GetEXSDir(run.objectPath, image, run.name, ft::kReasonPatch, run.targetType, run.uniqueMode, base);
-  if (!run.out) {
-    run.out = CreateOutputObject(run.targetType, ft::kReasonPatch, run.fileLocation, run.name, run.destFolder, image);
-    if (!run.out) return false;
+  if (o == 0) frame.folders.before.Take(base);
+  run.destFolder = GetEXSDir(run.objectPath, image, run.name, ft::kReasonPatch, run.targetType, opt.UniqueMode(3),
+                             base, opt.folders);
+  frame.folders.madeOut = run.destFolder;
+  if (!frame.out) {
+    frame.out = CreateOutputObject(run.targetType, ft::kReasonPatch, frame.fileLocation, run.name, run.destFolder,
+                                   image);
+    if (!frame.out) return false;
   }
   if (o == 0) {
-    run.foldersBefore.Take(run.destFolder);
-    run.sampleFolder = GetTargetSampleFolder(WithSlash(run.destFolder), run.targetType, run.name, run.destPath);
+    frame.folders.before.Take(run.destFolder);
+    run.sampleFolder =
+        GetTargetSampleFolder(WithSlash(run.destFolder), run.targetType, run.name, run.destPath, opt.folders);
+    frame.folders.madeSamples = run.sampleFolder;
     run.before = FilesInFolder(run.sampleFolder);
   }
   SamplePrep prep{run.waveMap, run.counter, run.usedNames, &run.selection, run.sampleFolder, run.destPath,
@@ -146,19 +143,66 @@ bool TranslateReasonPatch(ReasonRun& run, const std::vector<std::string>& object
   const size_t firstRow = run.waveMap.rows();
   const std::map<int32_t, size_t> rowOfReference = PrepareReasonSamples(run, image, prep);
   const std::vector<std::string> converted = NewConvertedSampleFiles(run.waveMap, run.before);
-  run.written.assign(converted.begin(), converted.end());
-  HandOverPreparedWaves(*run.out, run.waveMap, prep, run.targetType, firstRow);
+  frame.written.assign(converted.begin(), converted.end());
+  HandOverPreparedWaves(*frame.out, run.waveMap, prep, run.targetType, firstRow);
   if (rowOfReference.empty()) {
     Ask("Could not find any of the samples in " + run.objectPath + ".", kOKOnly, "Translation");
     return true;
   }
   const size_t handed = HandOverReasonZones(run, image, body, rowOfReference);
   if (handed == 0) WriteLog("ReasonToEXS: \"" + run.name + "\" has no zone with a sample; it is not written");
-  if (handed > 0 && ReturnTranslatedObject(*run.out, run.targetType, opt.kontaktMultis, opt.motifMultis,
+  if (handed > 0 && ReturnTranslatedObject(*frame.out, run.targetType, opt.kontaktMultis, opt.motifMultis,
                                            run.destFolder, opt.prefix + run.name + opt.suffix) != kReturnRefused)
-    run.anyAccepted = true;
+    frame.anyAccepted = true;
   return true;
 }
+
+// The frame's steps: patch by patch, each making what it needs, into one output object.
+class ReasonDriver final : public DropObjectSteps {
+ public:
+  ReasonDriver(const std::string& sourcePath, std::vector<std::string>& selection, SampleCatalogue* catalogue)
+      : DropObjectSteps(sourcePath, selection, ft::kReasonPatch, true), catalogue_(catalogue) {}
+
+  std::string Name() const override { return "ReasonToEXS"; }
+
+  DriverEnd Opened(DriverRun& frame) override {
+    run_ = std::make_unique<ReasonRun>(frame, selection_, catalogue_);
+    return DriverEnd::Done();
+  }
+
+  DriverEnd PrepareSamples(DriverRun& frame) override {
+    SetStatusText("Converting Reason Program(s) " + frame.statusText);
+    run_->search.emplace(catalogue_, frame.options.searchCaseSensitive);
+    return DriverEnd::Done();
+  }
+
+  DriverEnd HandOver(DriverRun&) override {
+    for (size_t o = 0; o < objects_.size(); ++o)
+      if (!TranslateReasonPatch(*run_, objects_[o], o)) return DriverEnd::Failed();
+    return DriverEnd::Done();
+  }
+
+  void Finish(DriverRun& frame) override {
+    ReasonRun& run = *run_;
+    BlankTaken();
+    const TranslateOptions& opt = frame.options;
+    if (frame.out)
+      FinishObjectHandOver(*frame.out, frame.target, opt.kontaktMultis, opt.motifMultis, run.sampleFolder,
+                           run.destFolder, opt.prefix + run.name + opt.suffix, run.waveMap, run.before,
+                           frame.anyAccepted, frame.showFinished);
+  }
+
+  // The error box names the patch at hand; what the run made goes first.
+  DriverEnd ReportError(DriverRun& frame, const Error& e) override {
+    RemoveRunMade(frame);
+    ReportTranslationError(Name(), TargetDisplayName(frame.target), run_->objectPath, run_->name, e);
+    return DriverEnd::Failed();
+  }
+
+ private:
+  SampleCatalogue* catalogue_;
+  std::unique_ptr<ReasonRun> run_;
+};
 
 }  // namespace
 
@@ -173,54 +217,11 @@ bool AddReasonZone(OutputObject& out, int32_t targetType, const ByteBuffer& imag
 }
 
 int32_t ReasonToEXS(const std::string& sourcePath, std::string& destPath, std::vector<std::string>& selection,
-                    int32_t& fileLocation, int32_t targetType, SampleCatalogue* catalogue, std::unique_ptr<OutputObject>& out,
-                    bool& showFinished) {
-  if (RefuseUnsupportedTarget(targetType)) {
-    out.reset();
-    return kDriverStop;
-  }
-  const DriverOptions opt = ReadDriverOptions(targetType);
-  const int32_t uniqueMode = opt.ForceEXSUnique ? 128 : 3;
-  const bool bankByFolder = GetOptionInt("SingleToBankByFolder", 1) == 1;
-  std::vector<std::string> objects;
-  std::vector<size_t> indexes;
-  SelectSourceObjects(selection, sourcePath, objects, indexes, ft::kReasonPatch, targetType, opt.kontaktMultis,
-                      opt.motifMultis, bankByFolder);
-  std::string ext, statusText;
-  GetTargetExtensionAndStatus(targetType, ext, statusText);
-  StatusScope status;
-  SetStatusText("Converting Reason Program(s) " + statusText);
-  SampleSearch search(catalogue, GetOptionInt("ReplaceCharCaseSensitive", 0) == 1);
-  ReasonRun run(destPath, selection, fileLocation, targetType, out, opt, search);
-  run.uniqueMode = uniqueMode;
-  run.statusText = statusText;
-
-  int32_t result = kDriverDone;
-  try {
-    for (size_t o = 0; o < objects.size(); ++o)
-      if (!TranslateReasonPatch(run, objects, o)) {
-        result = kDriverStop;
-        break;
-      }
-    if (result == kDriverDone) {
-      if (objects.size() > 1)
-        for (auto it = indexes.rbegin(); it != indexes.rend(); ++it) selection[*it].clear();
-      if (out)
-        FinishObjectHandOver(*out, targetType, opt.kontaktMultis, opt.motifMultis, run.sampleFolder, run.destFolder,
-                             opt.prefix + run.name + opt.suffix, run.waveMap, run.before, run.anyAccepted,
-                             showFinished);
-    }
-  } catch (const Error& e) {
-    if (!run.anyAccepted) RemoveFoldersMade({run.sampleFolder, run.destFolder}, run.written, run.foldersBefore);
-    ReportTranslationError("ReasonToEXS", TargetDisplayName(targetType), run.objectPath, run.name, e);
-    result = kDriverStop;
-  } catch (const Cancelled&) {
-    if (!run.anyAccepted) RemoveFoldersMade({run.sampleFolder, run.destFolder}, run.written, run.foldersBefore);
-    out.reset();
-    throw;
-  }
-  out.reset();
-  return result;
+                    int32_t& fileLocation, int32_t targetType, SampleCatalogue* catalogue,
+                    std::unique_ptr<OutputObject>& out, bool& showFinished) {
+  ReasonDriver driver(sourcePath, selection, catalogue);
+  DriverRun run(targetType, destPath, fileLocation, showFinished, out);
+  return DriverEndNumber(RunDriverFrame(driver, run));
 }
 
 }  // namespace velunor

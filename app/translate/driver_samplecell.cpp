@@ -15,7 +15,6 @@
 #include "foundation/names.h"
 #include "foundation/notes.h"
 #include "foundation/paths.h"
-#include "foundation/settings.h"
 #include "foundation/status.h"
 #include "model/zone_frame.h"
 #include "model/zonerects.h"
@@ -404,7 +403,7 @@ int32_t SampleCellToEXS(const std::string& sourcePath, ByteBuffer& image, std::s
     return driver.ReadNumber().value_or(DriverEndNumber(end));
   }
   // The driver's own type: the image written back as an instrument file with its samples.
-  const int32_t uniqueMode = GetOptionInt("ForceEXSUnique", 1) == 1 ? 128 : 3;
+  const int32_t uniqueMode = ReadDriverOptions(targetType).UniqueMode(3);
   std::string name = StripExtension(fs::path(sourcePath).filename().string());
   std::string source = sourcePath;
   if (const std::optional<int32_t> read = LoadSampleCellFile(sourcePath, image, name, source)) {

@@ -60,8 +60,8 @@ void NoteSourceData(std::vector<CKontaktStruct>& zones, const std::map<std::stri
 // The .gig pools 16-bit mono data as the SoundFont holds it: such samples are read from the SoundFont when
 // the .gig is written, not copied into sample files first. Data the pool edits (silence stripping, fade-ins)
 // goes through sample files as before; so does every sample with GigaTempSampleFiles set.
-bool PoolsFromSoundFont(int32_t targetType) {
-  return targetType == ft::kGig && !giga::GigaPoolEditsSampleData() && GetOptionInt("GigaTempSampleFiles", 0) == 0;
+bool PoolsFromSoundFont(int32_t targetType, const TranslateOptions& options) {
+  return targetType == ft::kGig && !giga::GigaPoolEditsSampleData() && !options.gigaTempSampleFiles;
 }
 
 // Sample file -> its data left in the SoundFont.
@@ -249,8 +249,8 @@ void ListSoundFontObjects(SoundFontDriver& d) {
   std::string& name = d.run.name;
   if (d.presetPosition > 0) d.onlyPreset = FindOnlyPreset(d.image, d.pdta, d.presetPosition, d.pairs, name);
   if (name.empty())
-    name = GetOptionInt("SoundFontFileName", 0) != 0 ? giga::GetRiffInfoName(d.image)
-                                                     : StripExtension(fs::path(d.sourcePath).filename().string());
+    name = d.run.options.soundFontFileName ? giga::GetRiffInfoName(d.image)
+                                           : StripExtension(fs::path(d.sourcePath).filename().string());
 }
 
 // Sample step: every sample of the file, once, into the target's sample folder. Ends the run when the
@@ -269,7 +269,7 @@ DriverEnd PrepareSoundFontSamples(SoundFontDriver& d) {
   // has room for: no file is written only to be removed again.
   d.deferred = option == 10;
   giga::SampleDataRefs direct;
-  const bool fromSource = PoolsFromSoundFont(run.target);
+  const bool fromSource = PoolsFromSoundFont(run.target, run.options);
   const int32_t step = giga::ExtractSoundFontSamples(d.sourcePath, d.image, 2, d.folder, d.waveMap, t,
                                                      ExtractOptions::Number(option), d.deferred ? &d.pending : nullptr,
                                                      fromSource ? &direct : nullptr);
@@ -361,11 +361,9 @@ class SoundFontSteps final : public DriverSteps {
   FrameShape Shape() const override { return {true, DriverClose::kResetThenNote}; }
 
   DriverEnd Open(DriverRun& run) override {
-    // The objects go one by one with their sample files beside them (not gathered into files written at
-    // the end): after a cancel or failure the sample files of the objects not written go.
-    const bool km = run.options.kontaktMultis, mm = run.options.motifMultis;
-    d_.objectsWrittenSeparately = !WritesEmbeddedSamples(run.target, km, mm) && run.target != ft::kXv5080 &&
-                                  WritesSeparateSamples(run.target, km, mm);
+    // With objects written one by one, the sample files of the objects not written go after a cancel or
+    // failure.
+    d_.objectsWrittenSeparately = ObjectsWrittenOneByOne(run);
     run.uniqueMode = run.options.UniqueMode(8);
     run.source = d_.sourcePath;
     run.image = &d_.image;
@@ -383,7 +381,7 @@ class SoundFontSteps final : public DriverSteps {
   }
   DriverEnd HandOver(DriverRun&) override {
     return Guarded([&] {
-      d_.byInstrument = d_.presetPosition <= 0 && GetOptionInt("SFPreference", 0) != 0;
+      d_.byInstrument = d_.presetPosition <= 0 && d_.run.options.sfPreference;
       GroupObjects(d_.pairs, d_.onlyPreset, d_.byInstrument, d_.objects, d_.names);
       // The image stays as the sample step left it from here on.
       globals_.emplace(d_.image);
@@ -416,20 +414,14 @@ class SoundFontSteps final : public DriverSteps {
   int32_t Number(const DriverEnd& end) const { return EarlyEndNumber(end); }
 
  private:
-  // Runs a step; a step that ends the run early takes the sample files of the objects not written with it.
-  // A Cancelled thrown by a format routine ends the run keeping what it made.
+  // Runs a step (GuardedStep); a step that ends the run early takes the sample files of the objects not
+  // written with it.
   template <class Step>
   DriverEnd Guarded(Step&& step) {
-    DriverEnd end = DriverEnd::Kept();
-    try {
-      end = step();
-    } catch (const Cancelled&) {
-    }
-    if (!end.Continues()) {
+    return GuardedStep(step, [&] {
       globals_.reset();
       RemoveUnnamedSamples();
-    }
-    return end;
+    });
   }
   void RemoveUnnamedSamples() {
     if (d_.objectsWrittenSeparately)

@@ -14,6 +14,7 @@
 #include "translate/driver_folders.h"
 #include "translate/driver_frame.h"
 #include "translate/driver_samples.h"
+#include "translate/driver_steps.h"
 #include "translate/drivers.h"
 #include "zones/zone_sfz.h"
 
@@ -21,10 +22,6 @@ namespace velunor {
 
 namespace {
 namespace fs = std::filesystem;
-struct StatusScope {
-  StatusScope() { ShowStatus(1); }
-  ~StatusScope() { ShowStatus(-1); }
-};
 
 // Prepares each sample the regions name, once, for the target. A sample that cannot be used (missing, not
 // a sample file, no data) leaves its regions out; the log and the closing message name it. Returns the
@@ -69,126 +66,141 @@ size_t HandSfzZones(const std::string& text, const std::string& folder, const st
   });
   return handed;
 }
+constexpr int32_t kSourceType = ft::kSfz;
+
+// The frame's steps: object by object, each with its own folders, sample table and zones. What the object
+// at hand made is the frame's to remove (DriverRun's folders and written files); an object taken by the
+// output object is noted here, so that a later object's failure still removes its own.
+class SfzDriver final : public DropObjectSteps {
+ public:
+  SfzDriver(const std::string& sourcePath, std::vector<std::string>& selection)
+      : DropObjectSteps(sourcePath, selection, kSourceType, false) {}
+
+  std::string Name() const override { return "SFZToEXS"; }
+
+  DriverEnd HandOver(DriverRun& frame) override {
+    for (const std::string& object : objects_)
+      if (!TranslateObject(frame, object)) {
+        DropNotes(frame);
+        return DriverEnd::Failed();
+      }
+    return DriverEnd::Done();
+  }
+
+  void Finish(DriverRun& frame) override {
+    BlankTaken();
+    // A refused object has had its own message; "Finished converting" would report it as done.
+    if (anyAccepted_)
+      ShowTranslationFinished(frame.target, frame.options.prefix + name_ + frame.options.suffix, frame.showFinished);
+    DropNotes(frame);
+  }
+
+  // The object at hand was not written: the sample files its step wrote go, and the folders made for it
+  // when they are left empty; the drop goes on.
+  DriverEnd ReportError(DriverRun& frame, const Error& e) override {
+    RemoveRunMade(frame);
+    ReportTranslationError(Name(), TargetDisplayName(frame.target), objectPath_, name_, e);
+    return {Outcome::Failed, true};
+  }
+
+ private:
+  // Nothing was taken: what the run gathered was said in the messages already given.
+  void DropNotes(const DriverRun& frame) {
+    if (!anyAccepted_ && frame.showFinished) (void)TakeRunNotes();
+  }
+
+  // One object: its folders, its samples and its zones. False when the output object could not be made.
+  bool TranslateObject(DriverRun& frame, const std::string& object) {
+    const TranslateOptions& opt = frame.options;
+    DriverFolders& folders = frame.folders;
+    objectPath_ = object;
+    std::string base = frame.dest;
+    if (LowerAscii(object).starts_with(LowerAscii(WithSlash(frame.dest))))
+      base = fs::path(object).parent_path().string();
+    name_ = StripExtension(fs::path(object).filename().string());
+    ByteBuffer sourceBuffer;
+    folders.before = FolderSnapshot{};
+    folders.before.Take(base);
+    const std::string destFolder =
+        GetEXSDir(object, sourceBuffer, name_, kSourceType, frame.target, opt.uniqueMode, base, opt.folders);
+    folders.before.Take(destFolder);
+    folders.madeOut = destFolder;
+    folders.madeSamples.clear();
+    frame.written.clear();
+    if (!frame.out) {
+      frame.out = CreateOutputObject(frame.target, kSourceType, frame.fileLocation, name_, destFolder, sourceBuffer);
+      // The output object has told the user why (no free slot); nothing more to say.
+      if (!frame.out) return false;
+    }
+    const std::string sampleFolder =
+        GetTargetSampleFolder(WithSlash(destFolder), frame.target, name_, frame.dest, opt.folders);
+    folders.madeSamples = sampleFolder;
+    SetStatusText("Converting \"" + name_ + "\" ..");
+
+    // The source text is read from the object's own path, wherever the drop went.
+    const std::string text = ReadTextFile(object);
+    const std::string folder = fs::path(object).parent_path().string();
+    const std::vector<std::string> blocks = SfzRegionBlocks(text);
+
+    WaveMap waveMap(0, 4);
+    int32_t counter = -1;
+    UsedNames usedNames, usedSamples;
+    SamplePrep prep{waveMap, counter, usedNames, &selection_, sampleFolder, frame.dest, name_, frame.target,
+                    kSourceType, opt.relocateSamples, opt.NoWAVRelocate, 0, {}};
+    const std::set<std::string> before = FilesInFolder(sampleFolder);
+    const std::vector<std::string> unusable = PrepareSfzSamples(blocks, folder, name_, prep, usedSamples);
+    const std::vector<std::string> converted = NewConvertedSampleFiles(waveMap, before);
+    frame.written.insert(frame.written.end(), converted.begin(), converted.end());
+    HandOverPreparedWaves(*frame.out, waveMap, prep, frame.target);
+    const size_t handed = HandSfzZones(text, folder, blocks, unusable, waveMap, frame.target, *frame.out);
+    if (!unusable.empty()) {
+      leftOut_ += leftOut_.empty() ? "" : ", ";
+      for (size_t i = 0; i < unusable.size(); ++i)
+        leftOut_ += (i ? ", " : "") + fs::path(unusable[i]).filename().string();
+    }
+    if (handed == 0) {
+      ReportNoRegion(unusable.empty());
+      RemoveUnusedSampleFiles(*frame.out, waveMap, 3, frame.target, before);
+      RemoveFoldersMade({folders.madeSamples, folders.madeOut}, frame.written, folders.before);
+      return true;
+    }
+    if (frame.out->ReturnObject(destFolder, opt.prefix + name_ + opt.suffix, true) != kReturnRefused)
+      anyAccepted_ = true;
+    // The converted samples that the object does not use (it was refused, or its keys went to level
+    // copies) go again.
+    RemoveUnusedSampleFiles(*frame.out, waveMap, 3, frame.target, before);
+    frame.written.clear();  // the object has had its answer: its files are named, or went above
+    return true;
+  }
+
+  // Nothing to write: no object, and no claim that it was converted.
+  void ReportNoRegion(bool allUsable) const {
+    WriteLog("\"" + name_ + "\" has no region that could be converted");
+    const std::string text = "Nothing was converted from \"" + name_ +
+                             "\": none of its regions has a sample that can be used" +
+                             (allUsable ? std::string(".") : ". Samples left out: " + leftOut_ + ".");
+    NoteNothingConverted(text);
+    Ask(text, kOKOnly | kCritical, "Translation Error");
+  }
+
+  std::string name_, objectPath_;
+  bool anyAccepted_ = false;  // an object the output object took (it refuses one that does not fit)
+  std::string leftOut_;       // file names of the samples that could not be used
+};
+
 }  // namespace
 
 int32_t SFZToEXS(const std::string& sourcePath, std::string& destPath, std::vector<std::string>& selection,
-                 int32_t& fileLocation, int32_t targetType, SampleCatalogue* /*catalogue*/, std::unique_ptr<OutputObject>& out,
-                 bool& showFinished) {
-  if (RefuseUnsupportedTarget(targetType)) {
-    out.reset();
-    return kDriverStop;
-  }
-  constexpr int32_t kSourceType = ft::kSfz;
-  const DriverOptions opt = ReadDriverOptions(targetType);
-  std::vector<std::string> objects;
-  std::vector<size_t> indexes;
-  SelectSourceObjects(selection, sourcePath, objects, indexes, kSourceType, targetType, opt.kontaktMultis,
-                      opt.motifMultis, false);
-  StatusScope status;
-  std::string name;
-  std::string objectPath;
-  int32_t result = kDriverDone;
-  bool anyAccepted = false;  // an object the output object took (it refuses one that does not fit)
-  std::string leftOut;       // file names of the samples that could not be used
-  // The folders of the object at hand, and what was there before them (a failed object's folders go).
-  std::string madeOut, madeSamples;
-  FolderSnapshot foldersBefore;
-  std::vector<std::string> written;  // sample files this object's sample step wrote
+                 int32_t& fileLocation, int32_t targetType, SampleCatalogue* /*catalogue*/,
+                 std::unique_ptr<OutputObject>& out, bool& showFinished) {
+  SfzDriver driver(sourcePath, selection);
+  DriverRun run(targetType, destPath, fileLocation, showFinished, out);
   try {
-    for (const std::string& object : objects) {
-      objectPath = object;
-      std::string base = destPath;
-      if (LowerAscii(object).starts_with(LowerAscii(WithSlash(destPath))))
-        base = fs::path(object).parent_path().string();
-      name = StripExtension(fs::path(object).filename().string());
-      ByteBuffer sourceBuffer;
-      foldersBefore = FolderSnapshot{};
-      foldersBefore.Take(base);
-      const std::string destFolder =
-          GetEXSDir(object, sourceBuffer, name, kSourceType, targetType, opt.uniqueMode, base);
-      foldersBefore.Take(destFolder);
-      madeOut = destFolder;
-      madeSamples.clear();
-      written.clear();
-      std::string ext, statusText;
-      GetTargetExtensionAndStatus(targetType, ext, statusText);
-      if (!out) {
-        out = CreateOutputObject(targetType, kSourceType, fileLocation, name, destFolder, sourceBuffer);
-        if (!out) {
-          // The output object has told the user why (no free slot); nothing more to say.
-          result = kDriverStop;
-          break;
-        }
-      }
-      const std::string sampleFolder = GetTargetSampleFolder(WithSlash(destFolder), targetType, name, destPath);
-      madeSamples = sampleFolder;
-      SetStatusText("Converting \"" + name + "\" ..");
-
-      // The source text is read from the object's own path, wherever the drop went.
-      const std::string text = ReadTextFile(object);
-      const std::string folder = fs::path(object).parent_path().string();
-      const std::vector<std::string> blocks = SfzRegionBlocks(text);
-
-      WaveMap waveMap(0, 4);
-      int32_t counter = -1;
-      UsedNames usedNames, usedSamples;
-      SamplePrep prep{waveMap, counter, usedNames, &selection, sampleFolder, destPath, name, targetType,
-                      kSourceType, opt.relocateSamples, opt.NoWAVRelocate, 0, {}};
-      const std::set<std::string> before = FilesInFolder(sampleFolder);
-      const std::vector<std::string> unusable = PrepareSfzSamples(blocks, folder, name, prep, usedSamples);
-      const std::vector<std::string> converted = NewConvertedSampleFiles(waveMap, before);
-      written.insert(written.end(), converted.begin(), converted.end());
-      HandOverPreparedWaves(*out, waveMap, prep, targetType);
-      const size_t handed = HandSfzZones(text, folder, blocks, unusable, waveMap, targetType, *out);
-      if (!unusable.empty()) {
-        leftOut += leftOut.empty() ? "" : ", ";
-        for (size_t i = 0; i < unusable.size(); ++i)
-          leftOut += (i ? ", " : "") + fs::path(unusable[i]).filename().string();
-      }
-      if (handed == 0) {
-        // Nothing to write: no object, and no claim that it was converted.
-        WriteLog("\"" + name + "\" has no region that could be converted");
-        const std::string text = "Nothing was converted from \"" + name +
-                                 "\": none of its regions has a sample that can be used" +
-                                 (unusable.empty() ? std::string(".") : ". Samples left out: " + leftOut + ".");
-        NoteNothingConverted(text);
-        Ask(text, kOKOnly | kCritical, "Translation Error");
-        RemoveUnusedSampleFiles(*out, waveMap, 3, targetType, before);
-        RemoveFoldersMade({madeSamples, madeOut}, written, foldersBefore);
-        continue;
-      }
-      if (out->ReturnObject(destFolder, opt.prefix + name + opt.suffix, true) != kReturnRefused)
-        anyAccepted = true;
-      // The converted samples that the object does not use (it was refused, or its keys went to level
-      // copies) go again.
-      RemoveUnusedSampleFiles(*out, waveMap, 3, targetType, before);
-      written.clear();  // the object has had its answer: its files are named, or went above
-    }
-    if (result == kDriverDone) {
-      if (objects.size() > 1)
-        for (auto it = indexes.rbegin(); it != indexes.rend(); ++it) selection[*it].clear();
-      // A refused object has had its own message; "Finished converting" would report it as done.
-      if (anyAccepted)
-        ShowTranslationFinished(targetType, opt.prefix + name + opt.suffix, showFinished);
-    }
-    // Nothing was taken: what the run gathered was said in the messages already given.
-    if (!anyAccepted && showFinished) (void)TakeRunNotes();
-  } catch (const Error& e) {
-    // The object at hand was not written: the sample files its step wrote go, and the folders made for it
-    // when they are left empty.
-    RemoveFoldersMade({madeSamples, madeOut}, written, foldersBefore);
-    ReportTranslationError("SFZToEXS", TargetDisplayName(targetType), objectPath, name, e);
-    result = kDriverDone;
-  } catch (const Cancelled&) {
-    RemoveFoldersMade({madeSamples, madeOut}, written, foldersBefore);
-    out.reset();
-    throw;
+    return DriverEndNumber(RunDriverFrame(driver, run));
   } catch (...) {
     out.reset();
     throw;
   }
-  out.reset();
-  return result;
 }
 
 }  // namespace velunor

@@ -2,7 +2,7 @@
 //
 // RunDriverFrame owns the order of a run:
 //   1. a target that nothing writes is refused (before any folder, sample or question);
-//   2. the run's options are read once (TranslateOptions);
+//   2. the run's options are read once (TranslateOptions, and the lower layers' and zone readers' records);
 //   3. Open: the driver reads its source and names the object (a source it cannot read throws Error);
 //   4. the destination and sample folders and the output object (FrameShape::settleName), FoldersReady,
 //      then the status window (StatusText);
@@ -14,7 +14,7 @@
 //      goes and a run that neither ended well nor had an object taken removes what it made.
 // A step ends the run early by returning an end that does not continue (DriverEnd). A Cancelled exception
 // thrown inside a format routine still ends the run: the frame takes it as DriverEnd::Kept() (the drop goes
-// on and what was made stays), as these drivers always have.
+// on and what was made stays), as most drivers always have (FrameShape::cancel).
 #pragma once
 
 #include <cstdint>
@@ -61,6 +61,15 @@ enum class DriverClose : uint8_t {
   kNoteThenReset,   // what the run made goes with a note why the run stopped, then the output object
   kResetThenNote,   // the output object goes, then what the run made with the note
   kNoteKeepOutput,  // what the run made goes with the note; the output object stays with the caller
+  kResetOnly,       // the output object goes; the steps removed what the run made where its ends need it
+};
+
+// How a run ends on a Cancelled exception thrown inside a step.
+enum class CancelEnd : uint8_t {
+  kKept,      // DriverEnd::Kept(): the drop goes on, and what was made stays
+  kStopped,   // DriverEnd::Stopped(), as the Cancel button ends it
+  kRethrown,  // the caller's end: what the run made goes (RemoveRunMade), the output object goes, and the
+              // exception goes on
 };
 
 // The few places where drivers differ in the frame's own steps.
@@ -69,6 +78,10 @@ struct FrameShape {
   // the folder settled on, and the status text ends with " in <folder>".
   bool settleName = false;
   DriverClose close = DriverClose::kQuiet;
+  // The steps make the folders and the output object themselves (after the sample step, or per object);
+  // the frame only names the target's extension and status text before the status window opens.
+  bool stepsMakeFolders = false;
+  CancelEnd cancel = CancelEnd::kKept;
 };
 
 // What the frame and the steps share during one run.
@@ -118,6 +131,10 @@ struct DriverRun {
   }
 };
 
+// True when the run's target writes its objects one by one with their sample files beside them, rather
+// than gathered into files written at the end.
+bool ObjectsWrittenOneByOne(const DriverRun& run);
+
 // One object of the default hand-over loop.
 struct DriverObject {
   std::string name;
@@ -162,7 +179,52 @@ class DriverSteps {
   virtual void Finish(DriverRun& run);
   // The error box and log line of an Error that ended the run, and how the run ends (by default failed).
   virtual DriverEnd ReportError(DriverRun& run, const Error& e);
+  // The last step before the run closes, however it ended; by default nothing.
+  virtual void Closing(DriverRun&) {}
 };
+
+// The steps of a driver over the objects of a drop (the source, or with the folder grouping every selected
+// file of its type in its folder) whose steps make the folders and the output object and remove what
+// their run made at its ends, under a status window without a text or a Cancel button of its own; a
+// Cancelled exception is the caller's (CancelEnd::kRethrown).
+class DropObjectSteps : public DriverSteps {
+ public:
+  // byFolder: the folder grouping (SingleToBankByFolder) applies.
+  DropObjectSteps(const std::string& sourcePath, std::vector<std::string>& selection, int32_t sourceType,
+                  bool byFolder);
+  FrameShape Shape() const override;
+  // The objects selected, then Opened.
+  DriverEnd Open(DriverRun& run) final;
+  std::string StatusText(const DriverRun&) const override { return {}; }
+  bool StatusCancels() const override { return false; }
+
+ protected:
+  virtual DriverEnd Opened(DriverRun&) { return DriverEnd::Done(); }
+  // The selection entries the run took along are blanked.
+  void BlankTaken() { BlankTakenSelection(selection_, indexes_, objects_.size()); }
+
+  const std::string& sourcePath_;
+  std::vector<std::string>& selection_;
+  std::vector<std::string> objects_;
+  std::vector<size_t> indexes_;
+
+ private:
+  int32_t sourceType_;
+  bool byFolder_;
+};
+
+// Runs one step of a driver whose steps end the run early on their own: a Cancelled thrown by a format
+// routine ends the run keeping what it made (DriverEnd::Kept()), and when the run ends here, undo runs.
+template <class Step, class Undo>
+DriverEnd GuardedStep(Step&& step, Undo&& undo) {
+  DriverEnd end = DriverEnd::Kept();
+  try {
+    end = step();
+  } catch (const Cancelled&) {
+  }
+  if (!end.Continues()) undo();
+  return end;
+}
 
 // Runs a driver's steps in the frame's order.
 DriverEnd RunDriverFrame(DriverSteps& steps, DriverRun& run);
@@ -174,6 +236,9 @@ DriverEnd RunDriverFrame(DriverSteps& steps, DriverRun& run);
 int32_t ClaimObjectTarget(DriverRun& run, const std::string& objectName, bool trimmed = true);
 // Hands the object over (ReturnTranslatedObject into HandOverFolder, decorated name); true when taken.
 bool HandOverObject(DriverRun& run, const std::string& objectName);
+// Unless an object was taken, the sample files the run wrote go, then the folders it made when they are
+// left empty; either way nothing is left for the run's close to undo.
+void RemoveRunMade(DriverRun& run);
 
 // The sample step of the hardware banks: the extraction with RolandSampleStepOption's option into the
 // sample folder, the files it wrote noted, and the waves handed to the Roland and wave-list targets. A

@@ -367,40 +367,17 @@ class AkaiOutput : public OutputObject {
 };
 
 // Picks the object of the writer that takes the target at SetType and passes every call on to it.
-class TargetSwitchOutput : public OutputObject {
+class TargetSwitchOutput : public ForwardingOutput {
  public:
   TargetSwitchOutput(OutputWriter first, OutputWriter second) : first_(std::move(first)), second_(std::move(second)) {}
   bool SetType(int32_t& type, const std::string& DestDir, int32_t EnterPatchNum, const ByteBuffer& source) override {
     const OutputWriter& w = second_.writes && second_.writes(type) ? second_ : first_;
-    inner_ = w.create ? w.create() : nullptr;
-    return inner_ && inner_->SetType(type, DestDir, EnterPatchNum, source);
+    chosen_ = w.create ? w.create() : nullptr;
+    return chosen_ && chosen_->SetType(type, DestDir, EnterPatchNum, source);
   }
-  void AddWaves(const WaveMap& m, std::vector<int32_t>& mods) override {
-    if (inner_) inner_->AddWaves(m, mods);
-  }
-  void AddWave(const std::string& a, const std::string& b, const std::string& c) override {
-    if (inner_) inner_->AddWave(a, b, c);
-  }
-  void AddSample(CKontaktStruct& zone) override {
-    if (inner_) inner_->AddSample(zone);
-  }
-  int32_t ReturnObject(const std::string& DirPath, const std::string& MasterName, bool WriteFile) override {
-    return inner_ ? inner_->ReturnObject(DirPath, MasterName, WriteFile) : kReturnRefused;
-  }
-  void WriteFiles(const std::string& DirPath, const std::string& MasterName) override {
-    if (inner_) inner_->WriteFiles(DirPath, MasterName);
-  }
-  std::vector<std::string> UnusedSampleFiles(const std::vector<std::string>& files) override {
-    return inner_ ? inner_->UnusedSampleFiles(files) : std::vector<std::string>{};
-  }
-  bool CanPlaceObject(const std::vector<CKontaktStruct>& zones) override {
-    return !inner_ || inner_->CanPlaceObject(zones);
-  }
-  RolandOutput* AsRoland() override { return inner_ ? inner_->AsRoland() : nullptr; }
 
  private:
   OutputWriter first_, second_;
-  std::unique_ptr<OutputObject> inner_;
 };
 
 }  // namespace

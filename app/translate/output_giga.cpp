@@ -284,39 +284,16 @@ bool GigaOutput::Write(const std::string& folder, const std::string& masterName)
 }
 
 // Target 202 to the .gig object, every other target to the writer that was in force.
-class GigaSwitchOutput : public OutputObject {
+class GigaSwitchOutput : public ForwardingOutput {
  public:
   explicit GigaSwitchOutput(OutputWriter inner) : inner_(std::move(inner)) {}
   bool SetType(int32_t& type, const std::string& destDir, int32_t patch, const ByteBuffer& source) override {
     if (!chosen_) chosen_ = type == ft::kGig ? MakeGigaOutputObject() : (inner_.create ? inner_.create() : nullptr);
     return chosen_ && chosen_->SetType(type, destDir, patch, source);
   }
-  void AddWaves(const WaveMap& m, std::vector<int32_t>& mods) override {
-    if (chosen_) chosen_->AddWaves(m, mods);
-  }
-  void AddWave(const std::string& s, const std::string& n, const std::string& d) override {
-    if (chosen_) chosen_->AddWave(s, n, d);
-  }
-  void AddSample(CKontaktStruct& zone) override {
-    if (chosen_) chosen_->AddSample(zone);
-  }
-  int32_t ReturnObject(const std::string& dir, const std::string& name, bool write) override {
-    return chosen_ ? chosen_->ReturnObject(dir, name, write) : kReturnRefused;
-  }
-  void WriteFiles(const std::string& dir, const std::string& name) override {
-    if (chosen_) chosen_->WriteFiles(dir, name);
-  }
-  std::vector<std::string> UnusedSampleFiles(const std::vector<std::string>& files) override {
-    return chosen_ ? chosen_->UnusedSampleFiles(files) : std::vector<std::string>{};
-  }
-  bool CanPlaceObject(const std::vector<CKontaktStruct>& zones) override {
-    return !chosen_ || chosen_->CanPlaceObject(zones);
-  }
-  RolandOutput* AsRoland() override { return chosen_ ? chosen_->AsRoland() : nullptr; }
 
  private:
   OutputWriter inner_;
-  std::unique_ptr<OutputObject> chosen_;
 };
 
 }  // namespace

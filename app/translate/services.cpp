@@ -11,7 +11,7 @@
 #include "foundation/files.h"
 #include "foundation/filetypes.h"
 #include "foundation/paths.h"
-#include "foundation/settings.h"
+#include "translate/translate_options.h"
 #include "roland/fantom/fantom_card.h"
 #include "roland/s700/s700_disk.h"
 #include "samples/dsp_emphasis.h"
@@ -62,7 +62,7 @@ void InstallTranslationHooks() {
   // The S-700 disk walks translate each object through the S-700 driver.
   roland::RolandDiskTranslator() = [](ByteBuffer& image, std::string& dest, int32_t target,
                                       roland::RolandExtractRun& run) {
-    if (target == ft::kGig && !GetOptionBool("GigaAdvancedConversion", true)) {
+    if (target == ft::kGig && !TranslateOptions::Load(target).gigaAdvancedConversion) {
       togiga::GigaConversionRun giga;
       return togiga::RolandToGigsampler(image, WithSlash(dest), giga, false) == togiga::kGigaDone ? 2 : 1;
     }
@@ -71,7 +71,7 @@ void InstallTranslationHooks() {
   };
   // The .gig conversions of software instruments look for moved samples as the drivers do.
   togiga::SetGigaSampleSearch([]() -> togiga::GigaSampleFinder {
-    auto search = std::make_shared<SampleSearch>(nullptr, GetOptionInt("ReplaceCharCaseSensitive", 0) == 1);
+    auto search = std::make_shared<SampleSearch>(nullptr, TranslateOptions::Load(ft::kGig).searchCaseSensitive);
     return [search](const std::string& stored, const std::string& instrument) { return search->Find(stored, instrument); };
   });
 }

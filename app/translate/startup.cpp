@@ -3,9 +3,12 @@
 #include <sys/stat.h>
 
 #include <cctype>
+#include <cerrno>
+#include <cstdlib>
 #include <exception>
 #include <ctime>
 #include <iostream>
+#include <optional>
 
 #include "foundation/bytebuffer.h"
 #include "foundation/dialogs.h"
@@ -17,6 +20,7 @@
 #include "foundation/settings.h"
 #include "foundation/status.h"
 #include "foundation/notes.h"
+#include "translate/startup_options.h"
 #include "platform/durnix_bind.h"
 
 namespace velunor {
@@ -54,38 +58,27 @@ std::string FileDateTime(const fs::path& p) {
   return buf;
 }
 
-// Settings that the machine-wide store may preset for every user: copied into the user's store once.
-void CopyMachineSettingsOnce() {
-  if (!fs::exists(SettingsFileFor(SettingsRoot(), Hive::LocalMachine))) return;
-  if (GetOption("MachineSettingsCopied", "0") == "1") return;
-  for (const char* section : {"Settings", "Setup"}) {
-    for (const auto& [name, value] : ReadSettingsSection(SettingsRoot(), section, Hive::LocalMachine)) {
-      if (GetSetting(SettingsRoot(), section, name, kNotSetMarker) == kNotSetMarker)
-        SaveSetting(SettingsRoot(), section, name, value);
-    }
-  }
-  SaveOption("MachineSettingsCopied", "1");
+// The leading decimal number of s as the C library reads it (leading blanks and a sign taken, what follows
+// the digits ignored); nullopt when s starts with no number or the number does not fit.
+std::optional<long long> LeadingNumber(const std::string& s) {
+  errno = 0;
+  char* end = nullptr;
+  const long long v = std::strtoll(s.c_str(), &end, 10);
+  if (end == s.c_str() || errno == ERANGE) return std::nullopt;
+  return v;
 }
 
 int32_t ToInt(const std::string& s, int32_t fallback) {
-  try {
-    size_t used = 0;
-    const long long v = std::stoll(s, &used);
-    return static_cast<int32_t>(v);
-  } catch (...) {
-    return fallback;
-  }
+  const std::optional<long long> v = LeadingNumber(s);
+  return v ? static_cast<int32_t>(*v) : fallback;
 }
 
 bool ToBool(const std::string& s, bool fallback) {
   const std::string l = Lower(s);
   if (l == "true") return true;
   if (l == "false") return false;
-  try {
-    return std::stoll(s) != 0;
-  } catch (...) {
-    return fallback;
-  }
+  const std::optional<long long> v = LeadingNumber(s);
+  return v ? *v != 0 : fallback;
 }
 
 }  // namespace
@@ -102,11 +95,7 @@ bool RunStartupStep(std::string_view name, const std::function<void()>& step) {
   } catch (...) {
     what = "unknown error";
   }
-  try {
-    WriteLog("Start-up step " + std::string(name) + " failed: " + what);
-  } catch (...) {
-    // The log itself is what failed: start-up goes on without the line.
-  }
+  WriteLog("Start-up step " + std::string(name) + " failed: " + what);  // the log never fails its caller
   return false;
 }
 
@@ -172,8 +161,10 @@ bool RunStartup(const StartupEnvironment& env) {
   });
   Step("system version", [&] { g.IsNT5 = IsWindowsNT5(); });
   Step("machine settings", [] { CopyMachineSettingsOnce(); });
-  Step("session line", [] {
-    if (GetOption("TestMode", "0") == "1") {
+  StartupOptions options;
+  Step("start-up settings", [&] { options = StartupOptions::Load(); });
+  Step("session line", [&] {
+    if (options.testMode) {
       const int answer = Ask(
           "You are in Test Mode. Click OK to continue in Test Mode, or click Cancel to exit out of Test Mode.",
           kOKCancel | kQuestion, "Velunor");
@@ -197,23 +188,24 @@ bool RunStartup(const StartupEnvironment& env) {
     g.ChannelSuffixes = {"-L", "-R"};
     g.ChannelCountNames = {"", "Mono", "Stereo"};
   });
-  Step("SCSIBufferSize", [&] { g.ScsiBufferSize = ToInt(GetOption("SCSIBufferSize", "32768"), g.ScsiBufferSize); });
+  Step("SCSIBufferSize", [&] { g.ScsiBufferSize = ToInt(options.scsiBufferSize, g.ScsiBufferSize); });
   Step("FixReferencesParentNamePrefer", [&] {
-    g.FixRefParentNamePrefer = ToBool(GetOption("FixReferencesParentNamePrefer", "1"), g.FixRefParentNamePrefer);
+    g.FixRefParentNamePrefer = ToBool(options.fixRefParentNamePrefer, g.FixRefParentNamePrefer);
   });
-  Step("FixReferencesUseFirstSample", [&] { g.FixRefUseFirstSample = ToBool(GetOption("FixReferencesUseFirstSample", "1"), g.FixRefUseFirstSample); });
-  Step("FixReferencesSearchFor", [&] { g.FixRefSearchFor = ToInt(GetOption("FixReferencesSearchFor", "3"), g.FixRefSearchFor); });
-  Step("de-emphasis coefficients", [] { ReadDeEmphCoefficients(); });
+  Step("FixReferencesUseFirstSample",
+       [&] { g.FixRefUseFirstSample = ToBool(options.fixRefUseFirstSample, g.FixRefUseFirstSample); });
+  Step("FixReferencesSearchFor", [&] { g.FixRefSearchFor = ToInt(options.fixRefSearchFor, g.FixRefSearchFor); });
+  Step("de-emphasis coefficients", [&] { SetDeEmphCoefficients(options.deEmphasis); });
   Step("note names", [] { InitNoteNames(); });
   return true;
 }
 
-void ReadDeEmphCoefficients() {
+void SetDeEmphCoefficients(const std::array<std::string, 3>& texts) {
   ProgramGlobals& g = Globals();
-  const char* names[] = {"MN0", "MN1", "MN2"};
-  const char* defaults[] = {"19407", "4967", "8388"};
-  for (size_t i = 0; i < 3; ++i) g.DeEmphCoefficients[i] = ToInt(GetOption(names[i], defaults[i]), g.DeEmphCoefficients[i]);
+  for (size_t i = 0; i < texts.size(); ++i) g.DeEmphCoefficients[i] = ToInt(texts[i], g.DeEmphCoefficients[i]);
 }
+
+void ReadDeEmphCoefficients() { SetDeEmphCoefficients(LoadDeEmphasisTexts()); }
 
 void ExitProgram() {
   for (int n = 1; n <= 255; ++n) CloseFileNumber(n);

@@ -47,6 +47,8 @@ std::string MissingFilesMessage(const std::string& missingLines);
 // Reads the user coefficients of the recursive de-emphasis (MN0..MN2) into the globals (a start-up step;
 // headless tools that skip start-up call it themselves).
 void ReadDeEmphCoefficients();
+// The coefficients from their stored texts (MN0, MN1, MN2); a text that is no number keeps the value held.
+void SetDeEmphCoefficients(const std::array<std::string, 3>& texts);
 
 // Closes every numbered file and writes the exit log lines; the caller ends the process.
 void ExitProgram();

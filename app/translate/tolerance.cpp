@@ -8,6 +8,7 @@
 #include "foundation/prompts.h"
 #include "foundation/settings.h"
 #include "roland/cxv_services.h"
+#include "translate/translate_options.h"
 
 namespace velunor {
 
@@ -23,7 +24,9 @@ CompareValuesAnswer AskDialog(const CompareValuesRequest& request) {
   return {request.flags, request.toleranceIndex, request.averagingIndex};
 }
 
-int32_t Averaging() { return static_cast<int32_t>(std::clamp<int64_t>(GetOptionInt("CompareValuesAveraging", 50), 0, 100)); }
+int32_t Averaging() {
+  return static_cast<int32_t>(std::clamp<int64_t>(CurrentOptions<CompareOptions>().averaging, 0, 100));
+}
 
 std::string Number(double v) {
   std::ostringstream s;

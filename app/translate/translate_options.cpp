@@ -2,6 +2,7 @@
 
 #include "foundation/filetype_sets.h"
 #include "foundation/settings.h"
+#include "foundation/settings_snapshot.h"
 #include "translate/driver_frame.h"
 
 namespace velunor {
@@ -67,6 +68,18 @@ SingleMapOptions SingleMapOptions::Load() {
   return o;
 }
 
+CompareOptions CompareOptions::Load(const SettingsSnapshot& settings) {
+  CompareOptions o;
+  o.averaging = settings.Int("CompareValuesAveraging", o.averaging);
+  return o;
+}
+
+template <>
+CompareOptions CurrentOptions<CompareOptions>() {
+  if (const CompareOptions* active = OptionsScope<CompareOptions>::Active()) return *active;
+  return CompareOptions::Load(SettingsSnapshot::Take());
+}
+
 int64_t TargetVersionSetting(const char* setting, int64_t defaultValue) { return GetOptionInt(setting, defaultValue); }
 
 TranslateOptions TranslateOptions::Load(int32_t targetType) {
@@ -79,6 +92,8 @@ TranslateOptions TranslateOptions::Load(int32_t targetType) {
   o.uniqueMode = o.UniqueMode(8);
   ReadMultisOptions(o.kontaktMultis, o.motifMultis);
   GetNamePrefixSuffix(o.prefix, o.suffix, o.nameMode);
+  o.bankByFolder = GetOptionInt("SingleToBankByFolder", 1) == 1;
+  o.searchCaseSensitive = GetOptionInt("ReplaceCharCaseSensitive", 0) == 1;
   o.akaiBulkFile = GetOptionInt("AkaiBulkFile", 0) == 1;
   o.akaiConsiderPan = GetOptionInt("AkaiConsiderPan", 1) != 0;
   o.eosKeyFades = GetOptionInt("EOSKeyFades", 0) != 0;
@@ -86,6 +101,12 @@ TranslateOptions TranslateOptions::Load(int32_t targetType) {
   o.testMode = GetOptionInt("TestMode", 0) == 1;
   o.roland3Names = GetOptionInt("Roland3Names", 1) == 1;
   o.roland3NamesOnly16to12 = GetOptionInt("Roland3NamesOnly16to12", 1) == 1;
+  o.giga2831 = GetOptionInt("Giga2831", 0) == 1;
+  o.kontaktGigaSfRef = GetOptionInt("KontaktGigaSFRef", 0) != 0;
+  o.gigaTempSampleFiles = GetOptionInt("GigaTempSampleFiles", 0) != 0;
+  o.soundFontFileName = GetOptionInt("SoundFontFileName", 0) != 0;
+  o.sfPreference = GetOptionInt("SFPreference", 0) != 0;
+  o.gigaAdvancedConversion = GetOptionBool("GigaAdvancedConversion", true);
   o.folders = FolderOptions::Load();
   o.samples = SampleFileOptions::Load();
   return o;

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "foundation/foundation_options.h"
+
 namespace velunor {
 
 // The settings that name and place a run's folders (GetEXSDir, GetTargetSampleFolder), as the numbers the
@@ -51,6 +53,18 @@ struct SingleMapOptions {
   static SingleMapOptions Load();
 };
 
+// What the value comparison of the Roland writers reads. An answer to its question saves the averaging
+// (CompareValuesAveraging) mid-run and the next comparison takes the saved value, so no run holds this
+// record: each comparison takes it from the store (CurrentOptions) when it asks.
+struct CompareOptions {
+  int64_t averaging = 50;  // CompareValuesAveraging: percent of the way from the incoming to the compared value
+
+  static CompareOptions Load(const SettingsSnapshot& settings);
+};
+
+template <>
+CompareOptions CurrentOptions<CompareOptions>();
+
 // The version a target's texts name (EXSType, HALionType, KontaktVersionCompatibility, ...).
 int64_t TargetVersionSetting(const char* setting, int64_t defaultValue);
 
@@ -65,6 +79,8 @@ struct TranslateOptions {
   bool motifMultis = false;     // WriteMotifMultis
   std::string prefix, suffix;   // FileNamePrefix/Suffix with their separators; empty when off
   int32_t nameMode = 0;         // program flag + 2 x sample flag (0 when neither prefix nor suffix is on)
+  bool bankByFolder = true;     // SingleToBankByFolder: a dropped file takes the files of its folder along
+  bool searchCaseSensitive = false;  // ReplaceCharCaseSensitive: the sample search's name matching
 
   // The hardware drivers' own switches.
   bool akaiBulkFile = false;     // AkaiBulkFile: one object per MIDI channel and program number
@@ -74,6 +90,14 @@ struct TranslateOptions {
   bool testMode = false;         // TestMode: the S-700 image is copied for support
   bool roland3Names = true;      // Roland3Names
   bool roland3NamesOnly16to12 = true;  // Roland3NamesOnly16to12
+
+  // The .gig and SoundFont drivers' switches.
+  bool giga2831 = false;            // Giga2831: instrument names as GigaStudio 2.83.1 gives them
+  bool kontaktGigaSfRef = false;    // KontaktGigaSFRef: the Kontakt target refers to the .gig's samples
+  bool gigaTempSampleFiles = false;  // GigaTempSampleFiles: every .gig sample goes through a sample file
+  bool soundFontFileName = false;   // SoundFontFileName: a SoundFont by its stored name, not its file's
+  bool sfPreference = false;        // SFPreference: a SoundFont's objects are its instruments, not presets
+  bool gigaAdvancedConversion = true;  // GigaAdvancedConversion: a .gig target through the drivers' road
 
   FolderOptions folders;
   SampleFileOptions samples;

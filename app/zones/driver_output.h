@@ -61,6 +61,37 @@ class OutputObject {
   }
 };
 
+// An output object that chooses another at SetType and hands it every later call; before one is chosen (or
+// when none could be made) the calls do nothing and an object returned is refused.
+class ForwardingOutput : public OutputObject {
+ public:
+  void AddWaves(const WaveMap& m, std::vector<int32_t>& mods) override {
+    if (chosen_) chosen_->AddWaves(m, mods);
+  }
+  void AddWave(const std::string& s, const std::string& n, const std::string& d) override {
+    if (chosen_) chosen_->AddWave(s, n, d);
+  }
+  void AddSample(CKontaktStruct& zone) override {
+    if (chosen_) chosen_->AddSample(zone);
+  }
+  int32_t ReturnObject(const std::string& dir, const std::string& name, bool write) override {
+    return chosen_ ? chosen_->ReturnObject(dir, name, write) : kReturnRefused;
+  }
+  void WriteFiles(const std::string& dir, const std::string& name) override {
+    if (chosen_) chosen_->WriteFiles(dir, name);
+  }
+  std::vector<std::string> UnusedSampleFiles(const std::vector<std::string>& files) override {
+    return chosen_ ? chosen_->UnusedSampleFiles(files) : std::vector<std::string>{};
+  }
+  bool CanPlaceObject(const std::vector<CKontaktStruct>& zones) override {
+    return !chosen_ || chosen_->CanPlaceObject(zones);
+  }
+  RolandOutput* AsRoland() override { return chosen_ ? chosen_->AsRoland() : nullptr; }
+
+ protected:
+  std::unique_ptr<OutputObject> chosen_;
+};
+
 // The factory that CreateOutputObject uses, and the target types its objects write. A writer library
 // registers one at start-up; without one no target has a writer.
 struct OutputWriter {

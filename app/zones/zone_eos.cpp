@@ -35,6 +35,15 @@ CEnv StagesOf(const ByteBuffer& image, int64_t e) {
   return env;
 }
 
+// The voice's envelope at e: its attack, decay, sustain and release into the zone's fields of that
+// envelope, in force (type 1), and its stages as the zone's envelope `which`.
+void TakeEnvelope(CKontaktStruct& kz, const ByteBuffer& image, int64_t e, int32_t which, float& attack,
+                  float& decay, int32_t& sustain, float& release, int32_t& type) {
+  SetEnvelopeFields(EmuEnvelopeToADSR(image, e), attack, decay, sustain, release);
+  type = 1;
+  kz.SetEnv(StagesOf(image, e), which);
+}
+
 const std::vector<int32_t>& CutoffTable() {
   static const std::vector<int32_t> table = GetCutoffTable();
   return table;
@@ -81,13 +90,8 @@ CKontaktStruct GetKZFromEOS(const ByteBuffer& image, const WaveMap& waveMap, int
   if (assign == 8) kz.MonoMode = 2;
   else if (assign != 0) kz.MonoMode = 1;
 
-  const EnvelopeADSR amp = EmuEnvelopeToADSR(image, voice + 108);
-  kz.AmpEnv_Attack = amp.Attack;
-  kz.AmpEnv_Decay = amp.Decay;
-  kz.AmpEnv_Sustain = amp.Sustain;
-  kz.AmpEnv_Release = amp.Release;
-  kz.AmpEnv_Type = 1;
-  kz.SetEnv(StagesOf(image, voice + 108), kAmpEnv);
+  TakeEnvelope(kz, image, voice + 108, kAmpEnv, kz.AmpEnv_Attack, kz.AmpEnv_Decay, kz.AmpEnv_Sustain,
+               kz.AmpEnv_Release, kz.AmpEnv_Type);
   const uint8_t filter = image[voice + 56];
   if (filter > 31) {
     kz.FilterEnable = 0;
@@ -102,21 +106,11 @@ CKontaktStruct GetKZFromEOS(const ByteBuffer& image, const WaveMap& waveMap, int
     }
     kz.Cutoff = CutoffTable()[image[voice + 58]];
     kz.Rez = image[voice + 59];
-    const EnvelopeADSR f = EmuEnvelopeToADSR(image, voice + 122);
-    kz.FilterEnv_Attack = f.Attack;
-    kz.FilterEnv_Decay = f.Decay;
-    kz.FilterEnv_Sustain = f.Sustain;
-    kz.FilterEnv_Release = f.Release;
-    kz.FilterEnv_Type = 1;
-    kz.SetEnv(StagesOf(image, voice + 122), kFilterEnv);
+    TakeEnvelope(kz, image, voice + 122, kFilterEnv, kz.FilterEnv_Attack, kz.FilterEnv_Decay,
+                 kz.FilterEnv_Sustain, kz.FilterEnv_Release, kz.FilterEnv_Type);
   }
-  const EnvelopeADSR aux = EmuEnvelopeToADSR(image, voice + 136);
-  kz.PitchEnv_Attack = aux.Attack;
-  kz.PitchEnv_Decay = aux.Decay;
-  kz.PitchEnv_Sustain = aux.Sustain;
-  kz.PitchEnv_Release = aux.Release;
-  kz.PitchEnv_Type = 1;
-  kz.SetEnv(StagesOf(image, voice + 136), kPitchEnv);
+  TakeEnvelope(kz, image, voice + 136, kPitchEnv, kz.PitchEnv_Attack, kz.PitchEnv_Decay, kz.PitchEnv_Sustain,
+               kz.PitchEnv_Release, kz.PitchEnv_Type);
   AddEOSCordsToKZ(kz, image, voice);
   kz.FinalAdjust();
   return kz;

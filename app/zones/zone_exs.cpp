@@ -14,6 +14,7 @@
 #include "model/modamounts.h"
 #include "model/modmaps.h"
 #include "model/timescales.h"
+#include "zones/zone_mods.h"
 #include "samples/reader.h"
 #include "samples/sampleinfo.h"
 
@@ -40,13 +41,7 @@ int32_t MapSource(int32_t code) {
 }
 
 CMod Route(int32_t src, int32_t dest, int32_t loExt, int32_t range, int32_t amount) {
-  CMod m;
-  m.SrcType = src;
-  m.DestType = dest;
-  m.LoExt = loExt;
-  m.Range = range;
-  m.Amt = amount;
-  return m;
+  return ModRouting(src, dest, amount, loExt, range);
 }
 
 // The LFO a parameter picks: 0 the first, 1 the second, any other value none.

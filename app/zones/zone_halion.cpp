@@ -14,7 +14,7 @@
 #include "foundation/log.h"
 #include "foundation/numbers.h"
 #include "foundation/paths.h"
-#include "foundation/settings.h"
+#include "zones/zone_options.h"
 #include "model/cutoffscales.h"
 #include "model/modmaps.h"
 #include "model/timescales.h"
@@ -182,9 +182,10 @@ void ReadSampleInfo(CKontaktStruct& kz, const std::string& path) {
   SampleInfo info;
   std::error_code ec;
   const bool present = !path.empty() && fs::is_regular_file(path, ec);
-  if (GetOptionInt("RequireSamples", 0) == 1 && !present) {
-    info.Channels = static_cast<int32_t>(GetOptionInt("EXS_AssumeStereoSamples", 1)) + 1;
-    info.Bits = (static_cast<int32_t>(GetOptionInt("EXS_AssumeBits", 1)) + 1) * 8;
+  const ZoneOptions options = CurrentOptions<ZoneOptions>();
+  if (options.requireSamples && !present) {
+    info.Channels = static_cast<int32_t>(options.assumeStereo) + 1;
+    info.Bits = (static_cast<int32_t>(options.assumeBits) + 1) * 8;
   } else if (present) {
     GetWAVInfo(path, info);
   }

@@ -6,7 +6,7 @@
 #include "formats/reason/reason.h"
 #include "foundation/filetypes.h"
 #include "foundation/numbers.h"
-#include "foundation/settings.h"
+#include "zones/zone_options.h"
 #include "model/ranges.h"
 #include "model/timescales.h"
 #include "model/zone_frame.h"
@@ -196,9 +196,10 @@ void AddReasonZoneMods(CKontaktStruct& kz, const ByteBuffer& b, int64_t z) {
 CKontaktStruct GetKZFromReason(const ByteBuffer& b, int32_t sampleNumber, const std::string& samplePath,
                                const std::string& sampleName, int64_t groups, int64_t z) {
   b.Check(z, kReasonZoneRecordSize);
-  const bool require = GetOptionInt("RequireSamples", 0) == 1;
-  const int32_t bits = require ? (GetOptionInt("EXS_AssumeBits", 1) + 1) * 8 : 0;
-  const int32_t channels = require ? GetOptionInt("EXS_AssumeStereoSamples", 1) + 1 : 0;
+  const ZoneOptions options = CurrentOptions<ZoneOptions>();
+  const bool require = options.requireSamples;
+  const int32_t bits = require ? (options.assumeBits + 1) * 8 : 0;
+  const int32_t channels = require ? options.assumeStereo + 1 : 0;
 
   CKontaktStruct kz = NewZone();
   kz.SampleFileName = samplePath;

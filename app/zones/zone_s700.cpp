@@ -14,6 +14,7 @@
 #include "model/modulation.h"
 #include "model/timescales.h"
 #include "model/zone_frame.h"
+#include "zones/zone_mods.h"
 #include "roland/s700/s700_image.h"
 #include "roland/s700/s700_layout.h"
 #include "samples/reader.h"
@@ -35,13 +36,7 @@ bool RefersTo(const WaveMap& map, int32_t row) {
 
 // A routing on the signed-byte scale (-63..63) unless the extent is given.
 CMod Routing(int32_t source, int32_t destination, int32_t amount, int32_t loExt = -63, int32_t range = 127) {
-  CMod m;
-  m.SrcType = source;
-  m.DestType = destination;
-  m.Amt = amount;
-  m.LoExt = loExt;
-  m.Range = range;
-  return m;
+  return ModRouting(source, destination, amount, loExt, range);
 }
 
 // Pitch depths: semitones as cents.

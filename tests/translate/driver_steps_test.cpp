@@ -26,6 +26,7 @@ class ScriptSteps final : public DriverSteps {
 
   DriverEnd openEnd = DriverEnd::Done(), samplesEnd = DriverEnd::Done();
   bool errorInSecondObject = false;
+  bool cancelInSamples = false;  // a format routine of the sample step throws Cancelled
   FrameShape shape;
 
   std::string Name() const override { return "ScriptToEXS"; }
@@ -46,13 +47,17 @@ class ScriptSteps final : public DriverSteps {
     log_.push_back("Status");
     return "Converting kit";
   }
-  // Writes one sample file, as an extraction would, and notes it as the run's.
+  // Writes one sample file, as an extraction would, and notes it as the run's (when the frame made the
+  // folders).
   DriverEnd PrepareSamples(DriverRun& run) override {
     log_.push_back("Samples");
-    const fs::path file = fs::path(run.folders.samples) / "kit 1.wav";
-    testsupport::WriteText(file, "RIFF");
-    run.written.push_back(file.string());
-    samplePath = file;
+    if (!run.folders.samples.empty()) {
+      const fs::path file = fs::path(run.folders.samples) / "kit 1.wav";
+      testsupport::WriteText(file, "RIFF");
+      run.written.push_back(file.string());
+      samplePath = file;
+    }
+    if (cancelInSamples) throw Cancelled();
     return samplesEnd;
   }
   std::vector<DriverObject> ListObjects(DriverRun&) override { return {{"one", 0}, {"two", 1}}; }
@@ -194,7 +199,7 @@ TEST(DriverSteps, AnErrorAfterAnObjectWasTakenIsReportedOnceAndKeepsWhatWasWritt
 
 TEST(DriverSteps, TheCloseShapeDecidesWhetherTheCallerKeepsTheOutputObject) {
   for (const DriverClose close : {DriverClose::kQuiet, DriverClose::kNoteThenReset, DriverClose::kResetThenNote,
-                                  DriverClose::kNoteKeepOutput}) {
+                                  DriverClose::kNoteKeepOutput, DriverClose::kResetOnly}) {
     FrameFixture f;
     ScriptedPrompter script;
     ScopedPrompter scope(script);
@@ -202,6 +207,59 @@ TEST(DriverSteps, TheCloseShapeDecidesWhetherTheCallerKeepsTheOutputObject) {
     EXPECT_EQ(DriverEndNumber(f.Run()), kDriverDone);
     EXPECT_EQ(static_cast<bool>(f.out), close == DriverClose::kNoteKeepOutput) << static_cast<int>(close);
   }
+}
+
+// A Cancelled exception from a format routine ends the run as the driver's shape says: kept (the drop goes
+// on with what was made), stopped (what was made goes), or handed on to the caller after what was made
+// and the output object went.
+TEST(DriverSteps, ACancelExceptionEndsTheRunAsTheShapeSays) {
+  struct Case {
+    CancelEnd cancel;
+    bool thrown;  // the caller gets the exception
+    int32_t number;
+    bool kept;    // the sample file is still there
+  };
+  const Case cases[] = {
+      {CancelEnd::kKept, false, kDriverDone, true},
+      {CancelEnd::kStopped, false, kDriverStop, false},
+      {CancelEnd::kRethrown, true, 0, false},
+  };
+  for (const Case& c : cases) {
+    FrameFixture f;
+    ScriptedPrompter script;
+    ScopedPrompter scope(script);
+    f.steps.cancelInSamples = true;
+    f.steps.shape.cancel = c.cancel;
+    f.steps.shape.close = DriverClose::kNoteKeepOutput;  // only a rethrown cancel lets the output object go
+    const int cancel = static_cast<int>(c.cancel);
+    if (c.thrown) {
+      EXPECT_THROW(f.Run(), Cancelled) << cancel;
+      EXPECT_FALSE(f.out) << cancel;
+    } else {
+      EXPECT_EQ(DriverEndNumber(f.Run()), c.number) << cancel;
+      EXPECT_TRUE(f.out) << cancel;
+    }
+    EXPECT_EQ(f.log.back(), "Samples") << cancel;
+    EXPECT_EQ(fs::exists(f.steps.samplePath), c.kept) << cancel;
+    if (!c.kept) {
+      EXPECT_TRUE(fs::is_empty(f.dest.path())) << cancel << ": the folders the run made went too";
+    }
+  }
+}
+
+// Steps that make their own folders and output object: the frame makes neither, and the status window
+// follows the opening.
+TEST(DriverSteps, StepsThatMakeTheirFoldersGetNoneFromTheFrame) {
+  FrameFixture f;
+  ScriptedPrompter script;
+  ScopedPrompter scope(script);
+  f.steps.shape.stepsMakeFolders = true;
+  f.steps.samplesEnd = DriverEnd::Failed();
+  EXPECT_EQ(DriverEndNumber(f.Run()), kDriverStop);
+  const std::vector<std::string> expected = {"Open", "FoldersReady without output", "Status", "Samples"};
+  EXPECT_EQ(f.log, expected);
+  EXPECT_TRUE(fs::is_empty(f.dest.path()));
+  EXPECT_EQ(script.asked().size(), 0u);
 }
 
 TEST(TranslateOptions, DefaultsAreTheReadersLiteralsAndSettingsAreReadOnce) {
@@ -220,6 +278,8 @@ TEST(TranslateOptions, DefaultsAreTheReadersLiteralsAndSettingsAreReadOnce) {
   EXPECT_EQ(defaults.roland3Names, literal.roland3Names);
   EXPECT_EQ(defaults.roland3NamesOnly16to12, literal.roland3NamesOnly16to12);
   EXPECT_TRUE(defaults.prefix.empty() && defaults.suffix.empty());
+  EXPECT_TRUE(defaults.bankByFolder);
+  EXPECT_FALSE(defaults.searchCaseSensitive);
   const FolderOptions folderLiteral;
   EXPECT_EQ(defaults.folders.exsNames, folderLiteral.exsNames);
   EXPECT_EQ(defaults.folders.exsMakeDirectory, folderLiteral.exsMakeDirectory);
@@ -236,6 +296,8 @@ TEST(TranslateOptions, DefaultsAreTheReadersLiteralsAndSettingsAreReadOnce) {
   SaveOption("PS_Seperator", "<underscore>", "Setup");
   SaveOption("EXSNames", "True");  // the store's Boolean text: -1, which "!= 0" takes and "== 1" does not
   SaveOption("EXSSamplesDir", "/samples", "Setup");
+  SaveOption("SingleToBankByFolder", "True");  // only "1" keeps a dropped file's folder together
+  SaveOption("ReplaceCharCaseSensitive", "1");
   const TranslateOptions set = TranslateOptions::Load(ft::kFantom);
   EXPECT_EQ(set.uniqueMode, 8);
   EXPECT_EQ(set.UniqueMode(3), 3);
@@ -245,5 +307,7 @@ TEST(TranslateOptions, DefaultsAreTheReadersLiteralsAndSettingsAreReadOnce) {
   EXPECT_EQ(set.prefix, "Lib_");
   EXPECT_EQ(set.folders.exsNames, -1);
   EXPECT_EQ(set.folders.exsSamplesDir, "/samples");
+  EXPECT_FALSE(set.bankByFolder);
+  EXPECT_TRUE(set.searchCaseSensitive);
   EXPECT_EQ(defaults.akaiBulkFile, false) << "a record read earlier keeps what it read";
 }

@@ -127,3 +127,33 @@ TEST(Startup, AFailingStepIsLoggedAndStartupGoesOn) {
   EXPECT_TRUE(ran);
   EXPECT_EQ(testsupport::ReadText(LogPath()).find("Start-up step quiet"), std::string::npos);
 }
+
+TEST(Startup, StoredNumbersAreReadUpToTheirDigitsAndBadOnesKeepTheValueHeld) {
+  const ProgramGlobals saved = Globals();
+  struct Case {
+    const char* size;    // SCSIBufferSize as stored
+    const char* prefer;  // FixReferencesParentNamePrefer as stored
+    int32_t wantSize;
+    bool wantPrefer;
+  };
+  const Case cases[] = {
+      {"4096", "0", 4096, false},
+      {"  -12kb", "TRUE", -12, true},       // blanks and a sign taken, what follows the digits left
+      {"+7", " 3x", 7, true},                // any number but 0 is on
+      {"none", "yes", 1234, true},           // no number: the value held stays
+      {"99999999999999999999", "", 1234, true},  // too large for any number: the value held stays
+  };
+  for (const Case& c : cases) {
+    StartupFixture f;
+    SaveOption("SCSIBufferSize", c.size);
+    SaveOption("FixReferencesParentNamePrefer", c.prefer);
+    Globals().ScsiBufferSize = 1234;
+    Globals().FixRefParentNamePrefer = true;
+    BatchPrompter batch;
+    ScopedPrompter scope(batch);
+    ASSERT_TRUE(RunStartup(f.Env()));
+    EXPECT_EQ(Globals().ScsiBufferSize, c.wantSize) << c.size;
+    EXPECT_EQ(Globals().FixRefParentNamePrefer, c.wantPrefer) << c.prefer;
+  }
+  Globals() = saved;
+}

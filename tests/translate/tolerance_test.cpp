@@ -189,3 +189,23 @@ TEST(Tolerance, AnswerTextAndOutputObjectHook) {
 }
 
 }  // namespace
+
+// The averaging an answer saves is the one the next comparison of the same run offers and applies.
+TEST(Tolerance, TheAveragingAnAnswerSavesIsReadByTheNextComparison) {
+  testsupport::ScopedHome home;
+  ScriptedDialog dialog;
+  const int32_t answer = cmpv::kAlertsOn | cmpv::kUseAverage | cmpv::kThisConversion;
+  dialog.answers.push_back({answer, 1, 3});
+  dialog.answers.push_back({answer, 1, 3});
+  State s;
+  double compared = 20;
+  EXPECT_TRUE(CompareValuesWithTolerance(10, compared, 0, 127, 4, s.tolerance, s.alertsOn, s.persistence,
+                                         s.remembered, "Cutoff"));
+  EXPECT_DOUBLE_EQ(compared, 13);  // 10 + 30 % of the way to 20
+  compared = 40;
+  EXPECT_TRUE(CompareValuesWithTolerance(0, compared, 0, 127, 4, s.tolerance, s.alertsOn, s.persistence,
+                                         s.remembered, "Cutoff"));
+  ASSERT_EQ(dialog.shown.size(), 2u);
+  EXPECT_EQ(dialog.shown[1].averagingIndex, 3) << "the saved averaging, not the default";
+  EXPECT_DOUBLE_EQ(compared, 12);
+}

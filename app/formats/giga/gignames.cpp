@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <string_view>
 
+#include "formats/giga/giga_options.h"
 #include "formats/giga/gigedit.h"
 #include "formats/giga/gigread.h"
 #include "formats/giga/gigwalk.h"
@@ -48,17 +49,24 @@ std::string NameAt(const ByteBuffer& b, int64_t data, int64_t limit) {
 }
 
 // Adjusts a name whose INAM (or 3gnm) data stands at data; the chunk must lie whole in the buffer.
-bool Adjust(ByteBuffer& b, int64_t data, int64_t limit, const std::vector<std::string>& pairs, int32_t mode) {
+bool Adjust(Asker& asker, ByteBuffer& b, int64_t data, int64_t limit, const std::vector<std::string>& pairs,
+            int32_t mode) {
   if (data < 4 || !b.Contains(data, GetDWordLE(b, data - 4))) return false;
-  return AdjustGigaName(b, data, NameAt(b, data, limit), pairs, mode);
+  return AdjustGigaName(asker, b, data, NameAt(b, data, limit), pairs, mode);
 }
 
 }  // namespace
 
 GigaEditResult AdjustGigaNames(const std::string& path, const std::vector<std::string>& pairs, int32_t mode) {
+  PrompterAsker asker(CurrentPrompter());
+  return AdjustGigaNames(asker, path, pairs, mode);
+}
+
+GigaEditResult AdjustGigaNames(Asker& asker, const std::string& path, const std::vector<std::string>& pairs,
+                               int32_t mode) {
   GigaEditResult result;
   if (!CheckGigaWritable(path, result)) return result;
-  const int64_t bits = mode == 0 ? 7 : GetOptionInt("RenameBitmap", 7);
+  const int64_t bits = mode == 0 ? 7 : CurrentOptions<GigaOptions>().renameBitmap;
   ByteBuffer lins;
   int64_t linsOffset = 0;
   GetGigaInstBlock(path, lins, linsOffset);
@@ -70,7 +78,7 @@ GigaEditResult AdjustGigaNames(const std::string& path, const std::vector<std::s
       const int64_t at = FindInam(lins, ins + 12, ins + 8 + size);
       if (at < 0) return true;
       SetStatusText(first + "\r\nChecking Giga instrument \"" + NameAt(lins, at, 1 << 20) + "\"");
-      if (Adjust(lins, at, 1 << 20, pairs, mode)) {
+      if (Adjust(asker, lins, at, 1 << 20, pairs, mode)) {
         instruments = true;
         ++result.waves;
       }
@@ -81,7 +89,7 @@ GigaEditResult AdjustGigaNames(const std::string& path, const std::vector<std::s
     ForGigaChunks(t.groups, 12, static_cast<int64_t>(t.groups.size()), [&](int64_t list, int64_t size) {
       if (!HasTag(t.groups, list, "LIST")) return true;
       ForGigaChunks(t.groups, list + 12, list + 8 + size, [&](int64_t c, int64_t) {
-        if (HasTag(t.groups, c, "3gnm") && Adjust(t.groups, c + 8, 1 << 20, pairs, mode)) {
+        if (HasTag(t.groups, c, "3gnm") && Adjust(asker, t.groups, c + 8, 1 << 20, pairs, mode)) {
           groups = true;
           ++result.waves;
         }
@@ -101,7 +109,7 @@ GigaEditResult AdjustGigaNames(const std::string& path, const std::vector<std::s
       if (inam < 0) continue;
       SetStatusText(first + "\r\nChecking Giga Sample \"" + NameAt(head, inam, 64) + "\"");
       ShowProgressPercent(i, t.count);
-      if (Adjust(head, inam, 64, pairs, mode)) heads.emplace_back(at, std::move(head));
+      if (Adjust(asker, head, inam, 64, pairs, mode)) heads.emplace_back(at, std::move(head));
     }
   }
   SetStatusText(first);
@@ -147,6 +155,12 @@ std::vector<int64_t> GroupNameFields(const ByteBuffer& groups) {
 
 GigaEditResult WriteGigaNameLists(const std::string& path, const std::vector<std::string>& instruments,
                                   const std::vector<std::string>& groups, const std::vector<std::string>& samples) {
+  PrompterAsker asker(CurrentPrompter());
+  return WriteGigaNameLists(asker, path, instruments, groups, samples);
+}
+
+GigaEditResult WriteGigaNameLists(Asker& asker, const std::string& path, const std::vector<std::string>& instruments,
+                                  const std::vector<std::string>& groups, const std::vector<std::string>& samples) {
   GigaEditResult result;
   ByteBuffer lins;
   int64_t linsOffset = 0;
@@ -163,7 +177,7 @@ GigaEditResult WriteGigaNameLists(const std::string& path, const std::vector<std
   if (insNames.size() != instruments.size() || groupNames.size() != groups.size() ||
       static_cast<size_t>(t.count) != samples.size()) {
     result.message = "The incoming names do not match this file. Names will not be written";
-    Ask(result.message, kOKOnly | kExclamation);
+    asker.Message(result.message, kOKOnly | kExclamation);
     return result;
   }
   if (!CheckGigaWritable(path, result)) return result;
@@ -175,7 +189,7 @@ GigaEditResult WriteGigaNameLists(const std::string& path, const std::vector<std
     }
     if (data >= 0 && !warned) {
       warned = true;
-      Ask("This is a file which was not written by Morphane or the Giga Editor, and it has limited ability to store "
+      asker.Message("This is a file which was not written by Morphane or the Giga Editor, and it has limited ability to store "
           "names larger than what was previously written. Some names will not be written.",
           kOKOnly | kExclamation);
     }

@@ -231,7 +231,7 @@ int32_t EnsoniqToGigasampler(const std::string& source, ByteBuffer& image, const
     InstrumentSound sound{image, waves, {}};
     GetTimeTable(1, sound.times);
     const int32_t offset = S8(image, 578);
-    GigaFileSeries series(destFolder, name, pool, name);
+    GigaFileSeries series(run.questions(), destFolder, name, pool, name);
     series.alerts() = alerts;
     // The instrument's eight layers are the key map's layers, whatever the file's layer count.
     const GigaKeyMap blank(kGigaKeyMapPlanes + 2, kLayers);
@@ -291,7 +291,7 @@ int32_t EnsoniqToGigasampler(const std::string& source, ByteBuffer& image, const
     ShowGigaConversionError(run, kSource, e, name, source, target.empty() ? destFolder : target);
     return run.result = kGigaFailed;
   }
-  if (showFinished && !run.written.empty()) ShowGigaFinished(name, run.written.back());
+  if (showFinished && !run.written.empty()) ShowGigaFinished(run, name, run.written.back());
   return run.result = kGigaDone;
 }
 

@@ -203,7 +203,7 @@ int32_t ESiToGigasampler(const std::string& source, ByteBuffer& image, const std
       return run.result = kGigaNoSamples;
     }
 
-    GigaFileSeries series(destFolder, name, pool, Text16(image, 0));
+    GigaFileSeries series(run.questions(), destFolder, name, pool, Text16(image, 0));
     series.alerts() = alerts;
     const GigaKeyMap blank(kGigaKeyMapPlanes, GigaLayerCount());
     bool cancelled = false;
@@ -245,7 +245,7 @@ int32_t ESiToGigasampler(const std::string& source, ByteBuffer& image, const std
     ShowGigaConversionError(run, kSource, e, name, source, target.empty() ? destFolder : target);
     return run.result = kGigaFailed;
   }
-  if (showFinished && !run.written.empty()) ShowGigaFinished(source, run.written.back());
+  if (showFinished && !run.written.empty()) ShowGigaFinished(run, source, run.written.back());
   return run.result = kGigaDone;
 }
 

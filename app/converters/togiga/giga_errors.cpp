@@ -12,13 +12,13 @@ void ShowGigaConversionError(GigaConversionRun& run, const std::string& routine,
   run.error = e.description();
   NoteReportedError(e.description());
   WriteLog(routine + " Error; Last Error: " + std::to_string(e.systemError()) + "  Description: " + e.description());
-  Ask(ConversionErrorLead(source, output) + "\r\n\r\n" + GetErrorReportText(name) +
+  run.questions().Message(ConversionErrorLead(source, output) + "\r\n\r\n" + GetErrorReportText(name) +
           "\r\n\r\nError: " + std::to_string(e.number()) + " " + e.description(),
       kOKOnly | kCritical, "Translation Error");
 }
 
-void ShowGigaFinished(const std::string& name, const std::string& path) {
-  Ask("Finished converting \"" + name + "\" to Giga file " + path + ".");
+void ShowGigaFinished(const GigaConversionRun& run, const std::string& name, const std::string& path) {
+  run.questions().Message("Finished converting \"" + name + "\" to Giga file " + path + ".");
 }
 
 }  // namespace velunor::togiga

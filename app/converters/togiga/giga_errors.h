@@ -13,6 +13,6 @@ namespace velunor::togiga {
 void ShowGigaConversionError(GigaConversionRun& run, const std::string& routine, const Error& e,
                              const std::string& name, const std::string& source, const std::string& output);
 // "Finished converting "<name>" to Giga file <path>."
-void ShowGigaFinished(const std::string& name, const std::string& path);
+void ShowGigaFinished(const GigaConversionRun& run, const std::string& name, const std::string& path);
 
 }  // namespace velunor::togiga

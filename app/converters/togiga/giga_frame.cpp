@@ -215,10 +215,14 @@ void GigaOutputFile::EndInstrument(int32_t byte28, int32_t fineTune, std::option
 }
 
 bool GigaOutputFile::Finish(GigaPool& pool, const std::string& alerts, bool last) {
+  return Finish(roland::PrompterInForce(), pool, alerts, last);
+}
+
+bool GigaOutputFile::Finish(Asker& asker, GigaPool& pool, const std::string& alerts, bool last) {
   pool.Close();
   ByteBuffer& table = pool.table();
   PutLE(table, 4, static_cast<int64_t>(table.size()) - 8);
-  const bool finished = FinishGigaFile(temp_, {}, table, pool.path(), alerts, last, pool.deferred());
+  const bool finished = FinishGigaFile(asker, temp_, {}, table, pool.path(), alerts, last, pool.deferred());
   if (last || !finished) pool.Release();  // taken and removed by the finishing step
   if (!finished) return false;
   ::chmod(temp_.c_str(), ReplacementFileMode(fs::path(target_)));

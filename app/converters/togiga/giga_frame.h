@@ -22,6 +22,8 @@
 #include "formats/giga/gigpool.h"
 #include "foundation/bytebuffer.h"
 #include "foundation/files.h"
+#include "foundation/question.h"
+#include "roland/roland_asker.h"
 
 namespace velunor::togiga {
 
@@ -40,6 +42,9 @@ struct GigaConversionRun {
   int32_t result = kGigaDone;
   std::vector<std::string> written;
   std::string error;
+  // Where the conversion's questions go; none given: the prompter in force when each is asked.
+  Asker* asker = nullptr;
+  Asker& questions() const { return asker ? *asker : roland::PrompterInForce(); }
 };
 
 // One wave as it goes into the pool: 16-bit interleaved little-endian data of channels channels.
@@ -137,7 +142,8 @@ class GigaOutputFile {
   void EndInstrument(int32_t byte28, int32_t fineTune = 0, std::optional<int32_t> number = {});
   // Completes the file from the pool and puts it in place. False: the user refused the alerts; nothing is
   // left of the file or the pool. A file that is not the last of its pool leaves the pool for the next one.
-  bool Finish(GigaPool& pool, const std::string& alerts, bool last = true);
+  bool Finish(Asker& asker, GigaPool& pool, const std::string& alerts, bool last = true);
+  bool Finish(GigaPool& pool, const std::string& alerts, bool last = true);  // asks the current prompter
 
  private:
   std::string target_;

@@ -4,6 +4,7 @@
 #include <array>
 #include <filesystem>
 
+#include "converters/converter_options.h"
 #include "converters/togiga/giga_errors.h"
 #include "converters/togiga/giga_extracted.h"
 #include "converters/togiga/giga_series.h"
@@ -190,15 +191,16 @@ int32_t KurzweilToGigasampler(const std::string& source, ByteBuffer& image, int6
     const int32_t step = ExtractKurzweilSamples(image, 2, temp, table, wav, ExtractOptions::Number(xopt::kTempFiles));
     GigaPool pool;
     std::string alerts;
-    const bool numbered = GetOptionInt("KurzweilSampleNameNumber", 0) == 1;
-    const bool legal = GetOptionInt("GigaDOSSampleNames", 1) == 1;
+    const ConverterOptions options = CurrentOptions<ConverterOptions>();
+    const bool numbered = options.kurzweilSampleNameNumber;
+    const bool legal = options.gigaDosSampleNames;
     const std::vector<PooledWave> waves = PoolExtractedSamples(
         table, pool, alerts,
         [&](size_t row, const std::string& sample) -> std::string {
           std::string n = numbered && row < 1000 ? sample + ": " + std::to_string(row) : sample;
           return legal ? MakeLegalName(n) : n;
         },
-        GetOptionInt("SampleCellForce441", 0) == 1 ? 44100 : 0);
+        options.sampleCellForce441 ? 44100 : 0);
     if (step == kExtractCancelled) {
       run.error = source + ": cancelled";
       return run.result = kGigaFailed;
@@ -206,11 +208,11 @@ int32_t KurzweilToGigasampler(const std::string& source, ByteBuffer& image, int6
     if (pool.count() == 0) {
       run.error = "No samples in this Kurzweil file; cannot save to Giga file.";
       WriteLog(source + ": " + run.error);
-      Ask(run.error, kOKOnly | kExclamation, "Translation");
+      run.questions().Message(run.error, kOKOnly | kExclamation, "Translation");
       return run.result = kGigaFailed;
     }
 
-    GigaFileSeries series(destFolder, name, pool, name);
+    GigaFileSeries series(run.questions(), destFolder, name, pool, name);
     series.alerts() = alerts;
     const GigaKeyMap blank(kGigaKeyMapPlanes, GigaLayerCount());
     ZoneGrid grid;
@@ -269,7 +271,7 @@ int32_t KurzweilToGigasampler(const std::string& source, ByteBuffer& image, int6
     ShowGigaConversionError(run, kSource, e, name, source, target.empty() ? destFolder : target);
     return run.result = kGigaFailed;
   }
-  if (showFinished && !run.written.empty()) ShowGigaFinished(name, run.written.back());
+  if (showFinished && !run.written.empty()) ShowGigaFinished(run, name, run.written.back());
   return run.result = kGigaDone;
 }
 

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "converters/converter_options.h"
 #include "converters/togiga/giga_errors.h"
 #include "formats/giga/gig_fullrange.h"
 #include "formats/giga/gigartic.h"
@@ -96,7 +97,7 @@ int32_t RecycleToGigasampler(const std::string& source, const std::string& destF
 
     target = GigaTargetPath(destFolder, name);
     if (target.empty()) return run.result = kGigaDone;
-    const bool normalize = GetOptionInt("RecycleNormalize", 0) == 1;
+    const bool normalize = CurrentOptions<ConverterOptions>().recycleNormalize;
     GigaPool pool;
     UpdateStatus("Getting samples...");
     for (size_t k = 0; k < slices.size(); ++k) {
@@ -131,13 +132,13 @@ int32_t RecycleToGigasampler(const std::string& source, const std::string& destF
     }
     out.EndInstrument(2);
     UpdateStatus("Cleaning up " + target + ", please wait...");
-    if (!out.Finish(pool, "")) return run.result = kGigaFailed;
+    if (!out.Finish(run.questions(), pool, "")) return run.result = kGigaFailed;
     run.written.push_back(target);
   } catch (const Error& e) {
     ShowGigaConversionError(run, kSource, e, name, source, target.empty() ? destFolder : target);
     return kGigaFailed;
   }
-  if (showFinished) ShowGigaFinished(name, target);
+  if (showFinished) ShowGigaFinished(run, name, target);
   return run.result = kGigaDone;
 }
 

@@ -7,6 +7,7 @@
 #include <span>
 #include <vector>
 
+#include "converters/converter_options.h"
 #include "converters/togiga/giga_errors.h"
 #include "converters/togiga/giga_performance.h"
 #include "formats/giga/gigartic.h"
@@ -91,8 +92,9 @@ class RolandConversion {
 };
 
 void RolandConversion::FillPool(GigaPool& pool, const std::string& conversion) {
-  const bool legal = GetOptionInt("GigaDOSSampleNames", 1) == 1;
-  const bool noPrefix = GetOptionInt("GigaNoRolandPrefixes", 0) == 1;
+  const ConverterOptions options = CurrentOptions<ConverterOptions>();
+  const bool legal = options.gigaDosSampleNames;
+  const bool noPrefix = options.gigaNoRolandPrefixes;
   const ByteBuffer detached = LoadDetachedRolandData(image_);
   const ByteBuffer* dataFile = detached.empty() ? nullptr : &detached;
   std::vector<std::string> names;
@@ -267,7 +269,7 @@ void RolandConversion::FillSubRegion(const ToneRef& r, int32_t channels, ByteBuf
   pan = std::clamp(pan, -32, 32);
   sub[173] = channels == 2 ? 0 : pan < 0 ? static_cast<uint8_t>(63 - static_cast<int32_t>(pan * 2))
                                          : static_cast<uint8_t>(pan * 1.96875);
-  const bool snappy = GetOptionInt("GigaSnappyAttack", 0) == 1;
+  const bool snappy = CurrentOptions<giga::GigaOptions>().snappyAttack;
   RolandEnvelopeToGiga(image_, q + 99, sub, kGigaAmpEnvelope, snappy);
   // Filter.
   const int32_t forty = SecondsToTimecents(40.0f);
@@ -319,7 +321,7 @@ void RolandConversion::WriteInstrument(GigaKeyMap& map, GigaPool& pool, GigaOutp
 void RolandConversion::Run(const std::string& destFolder, bool showFinished, const std::string& source) {
   if (!image_.Contains(0, 512)) throw Error(err::kBadFormat, "the Roland image is too short", kSource);
   if (!AllowRolandObjectName(BytesToText(image_, 0, 16))) return;
-  const std::string name = TrimRight(GetOptionInt("Roland3Names", 1) == 1 ? BytesToText(image_, 4, 12)
+  const std::string name = TrimRight(CurrentOptions<ConverterOptions>().roland3Names ? BytesToText(image_, 4, 12)
                                                                          : BytesToText(image_, 0, 16));
   if (name.empty()) return;
   const std::string target = GigaTargetPath(WithSlash(destFolder), name);
@@ -397,7 +399,7 @@ void RolandConversion::Run(const std::string& destFolder, bool showFinished, con
     }
   }
   UpdateStatus("Cleaning up " + target + ", please wait...");
-  if (!out.Finish(pool, alerts)) throw Cancelled();
+  if (!out.Finish(run_.questions(), pool, alerts)) throw Cancelled();
   run_.written.push_back(target);
   if (writeMap) {
     UpdateStatus("Writing Performance; please wait...");
@@ -408,7 +410,7 @@ void RolandConversion::Run(const std::string& destFolder, bool showFinished, con
       WriteLog(std::string(kSource) + ": performance file not written: " + e.description());
     }
   }
-  if (showFinished) ShowGigaFinished(source.empty() ? name : name + " (" + source + ")", target);
+  if (showFinished) ShowGigaFinished(run_, source.empty() ? name : name + " (" + source + ")", target);
 }
 
 }  // namespace

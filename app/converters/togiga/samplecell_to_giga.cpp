@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "converters/converter_options.h"
 #include "converters/togiga/giga_errors.h"
 #include "converters/togiga/wav_to_giga.h"
 #include "formats/giga/gigartic.h"
@@ -95,7 +96,7 @@ struct Slot {
 // Every sample object of the image into the pool, in image order.
 std::vector<PoolRow> PoolSamples(const ImageReader& r, const std::string& bank, GigaPool& pool, std::string& alerts) {
   const ByteBuffer& image = r.image;
-  const int64_t blank = GetOptionInt("SCBlankSampleThreshold", 4) * 50;
+  const int64_t blank = CurrentOptions<ConverterOptions>().sampleCellBlankThreshold * 50;
   const int64_t end = static_cast<int64_t>(image.size());
   SetStatusText("Getting samples...");
   std::vector<PoolRow> rows;
@@ -369,7 +370,7 @@ int32_t SampleCellToGigasampler(const std::string& source, ByteBuffer& image, co
     }
     SetStatusText("Cleaning up " + target + ", please wait...");
     image = ByteBuffer();
-    if (!out.Finish(pool, alerts)) {
+    if (!out.Finish(run.questions(), pool, alerts)) {
       run.error = source + ": the Giga file was not written";
       return run.result = kGigaFailed;
     }
@@ -381,7 +382,7 @@ int32_t SampleCellToGigasampler(const std::string& source, ByteBuffer& image, co
     ShowGigaConversionError(run, kSource, e, name, source, target.empty() ? destFolder : target);
     return run.result = kGigaFailed;
   }
-  if (showFinished && !run.written.empty()) ShowGigaFinished(name, run.written.back());
+  if (showFinished && !run.written.empty()) ShowGigaFinished(run, name, run.written.back());
   return run.result = kGigaDone;
 }
 

@@ -171,6 +171,7 @@ int32_t AkaiToEnsoniq(const std::string& destination, const ByteBuffer& volume, 
 
 int32_t AkaiToEnsoniq(Asker& asker, const std::string& destination, const ByteBuffer& volume, int32_t& folderBlock,
                       bool showFinalMessage, std::vector<std::string>* written) {
+  const RunConverterOptions runOptions;
   const std::string name = volume.size() >= 12 ? Trimmed(akai::GetAkaiName(volume, 0)) : std::string();
   ShowStatus(1, "Translating " + name + " to Ensoniq...", true);
   int32_t result = 2;

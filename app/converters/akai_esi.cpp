@@ -332,6 +332,7 @@ int32_t AkaiToESi(const std::string& destination, const ByteBuffer& volume, cons
 
 int32_t AkaiToESi(Asker& asker, const std::string& destination, const ByteBuffer& volume, const std::string& bankName,
                   std::string* error, std::string* written) {
+  const RunConverterOptions runOptions;
   std::string why;
   int32_t result = 1;
   int32_t kind = static_cast<int32_t>(CurrentOptions<ConverterOptions>().emuPreference & 7);

@@ -7,6 +7,7 @@
 
 #include <map>
 
+#include "converters/converter_options.h"
 #include "formats/emu/e3_bank.h"
 #include "formats/emu/esi_make.h"
 #include "formats/ensoniq/ensoniq_builder.h"
@@ -275,6 +276,7 @@ int32_t EnsoniqtoESi(const std::string& destination, const ByteBuffer& efe, bool
 
 int32_t EnsoniqtoESi(Asker& asker, const std::string& destination, const ByteBuffer& efe, bool showMessage, std::string* error,
                      std::string* written) {
+  const RunConverterOptions runOptions;
   std::string why, name;
   int32_t result = 1;
   ShowStatus(1, "Translating Ensoniq instrument...");
@@ -484,6 +486,7 @@ int32_t ESiToEnsoniq(const std::string& destination, const ByteBuffer& bank, int
 
 int32_t ESiToEnsoniq(Asker& asker, const std::string& destination, const ByteBuffer& bank, int32_t& folderBlock, bool showMessage,
                      std::vector<std::string>* written) {
+  const RunConverterOptions runOptions;
   const std::string bankName = bank.size() > 544 ? Trimmed(FixedText(bank, 528, 16)) : std::string();
   ShowStatus(1, "Translating \"" + bankName + "\" to Ensoniq Instrument...", true);
   int32_t result = 0;

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "converters/converter_options.h"
 #include "formats/emu/e3_bank.h"
 #include "formats/emu/eos_bank.h"
 #include "formats/kurzweil/krz_file.h"
@@ -42,6 +43,7 @@ int32_t EOStoKurzweil(const std::string& sourcePath, const ByteBuffer& bank, con
 }
 
 int32_t EOStoKurzweil(Asker& asker, const std::string& sourcePath, const ByteBuffer& bank, const std::string& outPath, bool quiet) {
+  const RunConverterOptions runOptions;
   std::string name;
   ShowStatus(1);
   struct Close {

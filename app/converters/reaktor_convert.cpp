@@ -355,6 +355,7 @@ int32_t AkaiToReaktorMap(const std::string& target, const ByteBuffer& image, boo
 
 int32_t AkaiToReaktorMap(Asker& asker, const std::string& target, const ByteBuffer& image, bool showFinished,
                          ReaktorMapRun* run) {
+  const RunConverterOptions runOptions;
   ReaktorMapRun local;
   ReaktorMapRun& r = run ? *run : local;
   r = ReaktorMapRun{};
@@ -388,6 +389,7 @@ int32_t EnsoniqToReaktorMap(const std::string& target, const ByteBuffer& image, 
 
 int32_t EnsoniqToReaktorMap(Asker& asker, const std::string& target, const ByteBuffer& image, bool showFinished,
                          ReaktorMapRun* run) {
+  const RunConverterOptions runOptions;
   ReaktorMapRun local;
   ReaktorMapRun& r = run ? *run : local;
   r = ReaktorMapRun{};

@@ -170,6 +170,7 @@ int32_t SoundFontToEnsoniq(const std::string& destination, const std::string& so
 
 int32_t SoundFontToEnsoniq(Asker& asker, const std::string& destination, const std::string& soundFontPath, int32_t& folderBlock,
                            bool showFinalMessage, std::vector<std::string>* written) {
+  const RunConverterOptions runOptions;
   const ConverterOptions options = CurrentOptions<ConverterOptions>();
   const std::string ext = options.ensoniqFxPreference == "33" ? ".efa" : ".efe";
   const std::string preference = options.sfPreference;

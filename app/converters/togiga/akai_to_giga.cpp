@@ -443,6 +443,7 @@ void AkaiConversion::WholeVolume(std::string name, bool showFinished) {
 
 int32_t AkaiToGigasampler(const ByteBuffer& image, const std::string& destFolder, const std::string& name,
                           GigaConversionRun& run, bool showFinished, const std::string& source) {
+  const RunConverterOptions runOptions;
   ShowStatus(1, "Converting Akai to Gigasampler...");
   struct Close {
     ~Close() { ShowStatus(-1); }

@@ -4,6 +4,7 @@
 #include <array>
 #include <filesystem>
 
+#include "converters/converter_options.h"
 #include "converters/togiga/giga_errors.h"
 #include "converters/togiga/giga_extracted.h"
 #include "converters/togiga/giga_series.h"
@@ -197,6 +198,7 @@ struct InstrumentSound {
 
 int32_t EnsoniqToGigasampler(const std::string& source, ByteBuffer& image, const std::string& destFolder,
                              GigaConversionRun& run, bool showFinished) {
+  const RunConverterOptions runOptions;
   struct Erase {
     ByteBuffer& image;
     ~Erase() { image = ByteBuffer(); }

@@ -319,6 +319,7 @@ bool AddEmuSampleToGigaPool(GigaPool& pool, const ByteBuffer& image, int64_t hea
 
 int32_t EOSToGigasampler(const std::string& source, ByteBuffer& image, const std::string& destFolder,
                          GigaConversionRun& run, bool showFinished) {
+  const RunConverterOptions runOptions;
   struct Erase {
     ByteBuffer& image;
     ~Erase() { image = ByteBuffer(); }

@@ -4,6 +4,7 @@
 #include <array>
 #include <filesystem>
 
+#include "converters/converter_options.h"
 #include "converters/togiga/eos_to_giga.h"
 #include "converters/togiga/giga_errors.h"
 #include "converters/togiga/giga_series.h"
@@ -167,6 +168,7 @@ struct RegionSound {
 
 int32_t ESiToGigasampler(const std::string& source, ByteBuffer& image, const std::string& destFolder,
                          GigaConversionRun& run, bool showFinished) {
+  const RunConverterOptions runOptions;
   struct Erase {
     ByteBuffer& image;
     ~Erase() { image = ByteBuffer(); }

@@ -156,6 +156,7 @@ std::vector<int64_t> Programs(const ByteBuffer& file) {
 
 int32_t KurzweilToGigasampler(const std::string& source, ByteBuffer& image, int64_t program,
                               const std::string& destFolder, GigaConversionRun& run, bool showFinished) {
+  const RunConverterOptions runOptions;
   struct Erase {
     ByteBuffer& image;
     ~Erase() { image = ByteBuffer(); }

@@ -60,6 +60,7 @@ void NormalizeRecycleSlice(ByteBuffer& data) {
 
 int32_t RecycleToGigasampler(const std::string& source, const std::string& destFolder, GigaConversionRun& run,
                              bool showFinished) {
+  const RunConverterOptions runOptions;
   const std::string fileName = fs::path(source).filename().string();
   const std::string name = fileName.size() > 4 ? fileName.substr(0, fileName.size() - 4) : fileName;
   std::string target;

@@ -417,6 +417,7 @@ void RolandConversion::Run(const std::string& destFolder, bool showFinished, con
 
 int32_t RolandToGigsampler(const ByteBuffer& image, const std::string& destFolder, GigaConversionRun& run,
                            bool showFinished, const std::string& source) {
+  const RunConverterOptions runOptions;
   ShowStatus(1, "Translating Roland to Giga...", true);
   struct Close {
     ~Close() { ShowStatus(-1); }

@@ -283,6 +283,7 @@ struct SampleCellSound {
 
 int32_t SampleCellToGigasampler(const std::string& source, ByteBuffer& image, const std::string& destFolder,
                                 GigaConversionRun& run, bool showFinished) {
+  const RunConverterOptions runOptions;
   struct Close {
     ~Close() { ShowStatus(-1); }
   } close;

@@ -227,6 +227,7 @@ struct InstrumentZones {
 
 int32_t SoundFontToGigasampler(const std::string& source, ByteBuffer& image, GigaConversionRun& run,
                                bool showFinished, const std::string& destFolder, bool intoFolder) {
+  const RunConverterOptions runOptions;
   std::string sfName = fs::path(source).stem().string();
   std::string target;
   ShowStatus(1, "Converting SoundFont " + sfName + " to Giga...", true);

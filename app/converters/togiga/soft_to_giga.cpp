@@ -232,6 +232,7 @@ GigaSampleFinder OpenGigaSampleSearch() {
 
 int32_t EXSToGigasampler(const std::string& source, const std::string& destFolder, GigaConversionRun& run,
                          bool showFinished, const GigaTemporaryFiles* temporary) {
+  const RunConverterOptions runOptions;
   static const char* const kRoutine = "EXSToGigasampler";
   TemporaryCleanup cleanup{temporary};
   CloseStatus close;
@@ -348,6 +349,7 @@ int32_t EXSToGigasampler(const std::string& source, const std::string& destFolde
 
 int32_t HALionToGigasampler(const std::string& source, const std::string& destFolder, GigaConversionRun& run,
                             bool showFinished) {
+  const RunConverterOptions runOptions;
   static const char* const kRoutine = "HALionToGigasampler";
   CloseStatus close;
   std::string name = FileStem(source), target;
@@ -469,6 +471,7 @@ size_t RelinkKontaktZone(std::string& text, const std::string& zoneXML, size_t f
 
 int32_t KontaktToGigasampler(const std::string& source, const std::string& destFolder, GigaConversionRun& run,
                              bool showFinished) {
+  const RunConverterOptions runOptions;
   // The log line keeps the words the EXS24 conversion uses.
   static const char* const kRoutine = "EXSToGigasampler";
   CloseStatus close;

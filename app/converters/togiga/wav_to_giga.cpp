@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <optional>
 
+#include "converters/converter_options.h"
 #include "converters/togiga/giga_errors.h"
 #include "converters/togiga/giga_frame.h"
 #include "formats/giga/gig_fullrange.h"
@@ -218,6 +219,7 @@ void WriteGroup(const std::vector<PooledFile>& group, GigaPool& pool, const std:
 
 int32_t WAVToGigsampler(const std::vector<std::string>& files, const std::string& destFolder,
                         GigaConversionRun& run, bool showFinished) {
+  const RunConverterOptions runOptions;
   std::vector<std::string>& written = run.written;
   std::string name = files.empty() ? std::string() : fs::path(files.front()).stem().string();
   std::string current;

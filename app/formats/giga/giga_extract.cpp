@@ -560,6 +560,7 @@ int32_t ExtractGigaSamples(const std::string& source, std::string& dest, int32_t
                            std::vector<SampleInfo>& records, int32_t& target, std::vector<std::string> groupNames,
                            const std::vector<int32_t>& startTrims, const std::vector<uint8_t>& selection,
                            int32_t driverTarget, const ExtractOptions& opts) {
+  const RunGigaOptions runOptions;
   ExtractPass pass(dest, table, target, opts);
   std::vector<TempFile> parked;
   GigaRun run{source, dest, mode, table, records, 0, groupNames, startTrims, selection, driverTarget, pass.bt, parked};

@@ -273,6 +273,7 @@ int32_t ConvertGigaFilesMonoStereo(std::vector<std::string>& files, int32_t code
 int32_t ConvertGigaFilesMonoStereo(Asker& asker, std::vector<std::string>& files, int32_t code,
                                    const std::string& targetFlag, const std::string& targetFolder,
                                    const std::string& sourceRoot) {
+  const RunGigaOptions runOptions;
   if (code == kGigaToStereo) {
     asker.Message("Converting Giga files to stereo is not supported; nothing was written.", kOKOnly | kInformation);
     files.clear();

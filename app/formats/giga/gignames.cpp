@@ -64,6 +64,7 @@ GigaEditResult AdjustGigaNames(const std::string& path, const std::vector<std::s
 
 GigaEditResult AdjustGigaNames(Asker& asker, const std::string& path, const std::vector<std::string>& pairs,
                                int32_t mode) {
+  const RunGigaOptions runOptions;
   GigaEditResult result;
   if (!CheckGigaWritable(path, result)) return result;
   const int64_t bits = mode == 0 ? 7 : CurrentOptions<GigaOptions>().renameBitmap;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "converters/converter_errors.h"
 #include "converters/converter_options.h"
 #include "formats/akai/akai_layout.h"
 #include "formats/akai/akai_names.h"
@@ -208,9 +209,7 @@ int32_t AkaiToEnsoniq(Asker& asker, const std::string& destination, const ByteBu
   } catch (const Cancelled&) {
     result = 1;
   } catch (const Error& x) {
-    WriteLog("AkaiToEnsoniq Error: " + x.description());
-    NoteReportedError("AkaiToEnsoniq: " + x.description());
-    asker.Message("There was an error converting " + name + ".\n\n" + x.description(), kOKOnly, "Translation Error");
+    converters::ShowEnsoniqConversionError(asker, "AkaiToEnsoniq", name, x);
     result = 1;
   }
   ShowStatus(-1);

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <vector>
 
+#include "converters/converter_errors.h"
 #include "converters/converter_options.h"
 #include "formats/akai/akai_layout.h"
 #include "formats/akai/akai_names.h"
@@ -349,17 +350,14 @@ int32_t AkaiToESi(Asker& asker, const std::string& destination, const ByteBuffer
   ShowStatus(1, "Translating Akai \"" + name + "\" to ESi...", true);
   try {
     ByteBuffer image = BuildESiBankFromAkai(asker, volume, kind, name);
-    const std::string dirName = IsDevicePath(destination) ? (name + "       ").substr(0, 15) + "X" : name;
+    const std::string dirName = converters::BankDirectoryName(destination, name);
     SetStatusText("Writing \"" + name + "\"...");
     if (WriteESiImage(destination, image, dirName, &why, written) != 2) throw Error(err::kBadFormat, why, "AkaiToESi");
     result = 2;
   } catch (const Cancelled&) {
     why = "cancelled";
   } catch (const Error& e) {
-    why = e.description();
-    WriteLog("AkaiToESi Error - " + destination + "; Last Error: " + std::to_string(e.systemError()) +
-             "  Description: " + e.description());
-    NoteReportedError("AkaiToESi: " + why);
+    why = converters::NoteBankConversionError("AkaiToESi", destination, e);
   }
   ShowStatus(-1);
   if (error) *error = why;

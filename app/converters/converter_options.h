@@ -5,7 +5,6 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <string>
 
 #include "formats/giga/giga_options.h"
@@ -51,20 +50,9 @@ ConverterOptions CurrentOptions<ConverterOptions>();
 
 // A conversion's records (this one and the .gig one) taken from the settings as they are when it begins,
 // current on this thread while it lives; a conversion inside a run that already holds them keeps the run's.
-class RunConverterOptions {
- public:
-  RunConverterOptions() {
-    if (OptionsScope<ConverterOptions>::Active()) return;
-    options_.emplace(ConverterOptions::Load(SettingsSnapshot::Take()));
-    scope_.emplace(*options_);
-  }
-  RunConverterOptions(const RunConverterOptions&) = delete;
-  RunConverterOptions& operator=(const RunConverterOptions&) = delete;
-
- private:
-  giga::RunGigaOptions giga_;
-  std::optional<ConverterOptions> options_;
-  std::optional<OptionsScope<ConverterOptions>> scope_;
+struct RunConverterOptions {
+  giga::RunGigaOptions giga;
+  giga::RunOptionsOf<ConverterOptions> converters;
 };
 
 }  // namespace velunor

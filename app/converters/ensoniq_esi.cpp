@@ -7,6 +7,7 @@
 
 #include <map>
 
+#include "converters/converter_errors.h"
 #include "converters/converter_options.h"
 #include "formats/emu/e3_bank.h"
 #include "formats/emu/esi_make.h"
@@ -283,8 +284,7 @@ int32_t EnsoniqtoESi(Asker& asker, const std::string& destination, const ByteBuf
   try {
     ByteBuffer image = BuildESiBankFromEnsoniq(efe, &name);
     SetStatusText("Writing " + name + "...");
-    // On a disk the bank's directory name is the name cut to 15 characters and "X".
-    const std::string dirName = IsDevicePath(destination) ? (name + "       ").substr(0, 15) + "X" : name;
+    const std::string dirName = converters::BankDirectoryName(destination, name);
     if (emu::WriteESiImage(destination, image, dirName.empty() ? "Ensoniq" : dirName, &why, written) != 2)
       throw Error(err::kBadFormat, why, "EnsoniqtoESi");
     result = 2;
@@ -292,10 +292,7 @@ int32_t EnsoniqtoESi(Asker& asker, const std::string& destination, const ByteBuf
   } catch (const Cancelled&) {
     why = "cancelled";
   } catch (const Error& e) {
-    why = e.description();
-    WriteLog("EnsoniqtoESi Error - " + destination + "; Last Error: " + std::to_string(e.systemError()) +
-             "  Description: " + e.description());
-    NoteReportedError("EnsoniqtoESi: " + why);
+    why = converters::NoteBankConversionError("EnsoniqtoESi", destination, e);
   }
   ShowStatus(-1);
   if (error) *error = why;
@@ -526,9 +523,7 @@ int32_t ESiToEnsoniq(Asker& asker, const std::string& destination, const ByteBuf
   } catch (const Cancelled&) {
     result = 1;
   } catch (const Error& x) {
-    WriteLog("ESiToEnsoniq Error: " + x.description());
-    NoteReportedError("ESiToEnsoniq: " + x.description());
-    asker.Message("There was an error converting " + last + " to Ensoniq.\n\n" + x.description(), kOKOnly, "Translation Error");
+    converters::ShowEnsoniqConversionError(asker, "ESiToEnsoniq", last + " to Ensoniq", x);
     result = 1;
   }
   ShowStatus(-1);

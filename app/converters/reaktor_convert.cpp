@@ -7,6 +7,7 @@
 #include <cmath>
 #include <filesystem>
 #include <map>
+#include <optional>
 
 #include "converters/converter_options.h"
 #include "formats/akai/akai_layout.h"
@@ -349,38 +350,62 @@ std::vector<PlannedMap> PlanEnsoniqMaps(const std::string& folder, const ByteBuf
 
 }  // namespace
 
-int32_t AkaiToReaktorMap(const std::string& target, const ByteBuffer& image, bool showFinished, ReaktorMapRun* run) {
-  return AkaiToReaktorMap(roland::PrompterInForce(), target, image, showFinished, run);
-}
+namespace {
 
-int32_t AkaiToReaktorMap(Asker& asker, const std::string& target, const ByteBuffer& image, bool showFinished,
-                         ReaktorMapRun* run) {
+// What an error box names: "There was an error converting <subject>." and the report's name.
+struct MapsSubject {
+  std::string subject, name;
+};
+
+// The frame of both conversions: the run (the caller's or one of its own) starts afresh, the maps' folder
+// is found (noFolder: the result when there is none), body(folder, folderTarget, subject, run) plans the
+// maps and puts them in place; a cancel, an error and a run that wrote nothing end as they should.
+// openStatus, when given, shows from the folder on until the end.
+template <class Body>
+int32_t WriteReaktorMaps(Asker& asker, const std::string& target, bool showFinished, ReaktorMapRun* run,
+                         int32_t noFolder, const char* routine, const char* openStatus, MapsSubject subject,
+                         Body body) {
   const RunConverterOptions runOptions;
   ReaktorMapRun local;
   ReaktorMapRun& r = run ? *run : local;
   r = ReaktorMapRun{};
   bool folderTarget = false;
   const std::string folder = TargetFolder(asker, target, folderTarget);
-  if (folder.empty()) return Stop(r, kMapFailed, "no folder to write the maps into");
-  std::string programName;
-  StatusScope status("Converting Akai Program");
+  if (folder.empty()) return Stop(r, noFolder, "no folder to write the maps into");
+  std::optional<StatusScope> status;
+  if (openStatus) status.emplace(openStatus);
   try {
-    const int32_t dirSize = akai::GetAkaiDirSize(image);
-    if (dirSize <= 0) throw Error(err::kBadFormat, "the image holds no Akai directory", "AkaiToReaktorMap");
-    const std::vector<akai::AkaiImageEntry> entries = akai::ListAkaiImageEntries(image, dirSize);
-    if (entries.empty() || !akai::IsAkaiProgramType(entries.front().type))
-      throw Error(err::kBadFormat, "the volume's first entry is not a program", "AkaiToReaktorMap");
-    programName = Trimmed(entries.front().name);
-    std::vector<PlannedMap> maps = PlanAkaiMaps(target, folder, folderTarget, image, programName);
-    WriteMaps(maps, r);
+    body(folder, folderTarget, subject, r);
   } catch (const Cancelled&) {
     return Stop(r, kMapFailed, "cancelled");
   } catch (const Error& e) {
-    ShowError(asker, r, "AkaiToReaktorMap", (programName.empty() ? std::string("the Akai program") : programName) + " to " + target,
-              programName, e);
+    ShowError(asker, r, routine, subject.subject, subject.name, e);
     return r.result;
   }
   return Finished(asker, r, target, showFinished);
+}
+
+}  // namespace
+
+int32_t AkaiToReaktorMap(const std::string& target, const ByteBuffer& image, bool showFinished, ReaktorMapRun* run) {
+  return AkaiToReaktorMap(roland::PrompterInForce(), target, image, showFinished, run);
+}
+
+int32_t AkaiToReaktorMap(Asker& asker, const std::string& target, const ByteBuffer& image, bool showFinished,
+                         ReaktorMapRun* run) {
+  return WriteReaktorMaps(
+      asker, target, showFinished, run, kMapFailed, "AkaiToReaktorMap", "Converting Akai Program",
+      {"the Akai program to " + target, ""}, [&](const std::string& folder, bool folderTarget, MapsSubject& subject, ReaktorMapRun& r) {
+        const int32_t dirSize = akai::GetAkaiDirSize(image);
+        if (dirSize <= 0) throw Error(err::kBadFormat, "the image holds no Akai directory", "AkaiToReaktorMap");
+        const std::vector<akai::AkaiImageEntry> entries = akai::ListAkaiImageEntries(image, dirSize);
+        if (entries.empty() || !akai::IsAkaiProgramType(entries.front().type))
+          throw Error(err::kBadFormat, "the volume's first entry is not a program", "AkaiToReaktorMap");
+        const std::string programName = Trimmed(entries.front().name);
+        if (!programName.empty()) subject = {programName + " to " + target, programName};
+        std::vector<PlannedMap> maps = PlanAkaiMaps(target, folder, folderTarget, image, programName);
+        WriteMaps(maps, r);
+      });
 }
 
 int32_t EnsoniqToReaktorMap(const std::string& target, const ByteBuffer& image, bool showFinished, ReaktorMapRun* run) {
@@ -388,30 +413,18 @@ int32_t EnsoniqToReaktorMap(const std::string& target, const ByteBuffer& image, 
 }
 
 int32_t EnsoniqToReaktorMap(Asker& asker, const std::string& target, const ByteBuffer& image, bool showFinished,
-                         ReaktorMapRun* run) {
-  const RunConverterOptions runOptions;
-  ReaktorMapRun local;
-  ReaktorMapRun& r = run ? *run : local;
-  r = ReaktorMapRun{};
-  bool folderTarget = false;
-  const std::string folder = TargetFolder(asker, target, folderTarget);
-  if (folder.empty()) return Stop(r, 0, "no folder to write the maps into");
-  std::string name, mapPath = target;
-  try {
-    name = Trimmed(BytesToText(image, 522, 12, 2));
-    if (name.empty()) name = "Ensoniq";
-    StatusScope status("Translating " + name + " to Reaktor .map format...");
-    SetStatusText("Converting " + name);
-    std::vector<PlannedMap> maps = PlanEnsoniqMaps(folder, image, name);
-    mapPath = maps.front().path;
-    WriteMaps(maps, r);
-  } catch (const Cancelled&) {
-    return Stop(r, kMapFailed, "cancelled");
-  } catch (const Error& e) {
-    ShowError(asker, r, "EnsoniqToReaktorMap", target + " to " + mapPath, name, e);
-    return r.result;
-  }
-  return Finished(asker, r, target, showFinished);
+                            ReaktorMapRun* run) {
+  return WriteReaktorMaps(asker, target, showFinished, run, 0, "EnsoniqToReaktorMap", nullptr,
+                          {target + " to " + target, ""}, [&](const std::string& folder, bool, MapsSubject& subject, ReaktorMapRun& r) {
+                            std::string name = Trimmed(BytesToText(image, 522, 12, 2));
+                            if (name.empty()) name = "Ensoniq";
+                            subject.name = name;
+                            StatusScope status("Translating " + name + " to Reaktor .map format...");
+                            SetStatusText("Converting " + name);
+                            std::vector<PlannedMap> maps = PlanEnsoniqMaps(folder, image, name);
+                            subject.subject = target + " to " + maps.front().path;
+                            WriteMaps(maps, r);
+                          });
 }
 
 }  // namespace velunor::reaktor

@@ -445,9 +445,7 @@ int32_t AkaiToGigasampler(const ByteBuffer& image, const std::string& destFolder
                           GigaConversionRun& run, bool showFinished, const std::string& source) {
   const RunConverterOptions runOptions;
   ShowStatus(1, "Converting Akai to Gigasampler...");
-  struct Close {
-    ~Close() { ShowStatus(-1); }
-  } close;
+  const GigaStatusCloser close;
   try {
     AkaiConversion conversion(image, destFolder, run);
     if (CurrentOptions<ConverterOptions>().akaiCombine) conversion.PerProgram(showFinished);

@@ -199,14 +199,9 @@ struct InstrumentSound {
 int32_t EnsoniqToGigasampler(const std::string& source, ByteBuffer& image, const std::string& destFolder,
                              GigaConversionRun& run, bool showFinished) {
   const RunConverterOptions runOptions;
-  struct Erase {
-    ByteBuffer& image;
-    ~Erase() { image = ByteBuffer(); }
-  } erase{image};
+  const GigaImageRelease erase{image};
   ShowStatus(1, "Converting Ensoniq instrument to Giga...", true);
-  struct Close {
-    ~Close() { ShowStatus(-1); }
-  } close;
+  const GigaStatusCloser close;
   std::string name, target;
   try {
     if (image.size() < 660) throw Error(err::kBadFormat, source + " is not an Ensoniq instrument", kSource);
@@ -290,11 +285,9 @@ int32_t EnsoniqToGigasampler(const std::string& source, ByteBuffer& image, const
     target = series.current();
     if (series.Close(run, false, kGigaFailed) != kGigaDone) return run.result;
   } catch (const Error& e) {
-    ShowGigaConversionError(run, kSource, e, name, source, target.empty() ? destFolder : target);
-    return run.result = kGigaFailed;
+    return FailGigaConversion(run, kSource, e, name, source, target, destFolder);
   }
-  if (showFinished && !run.written.empty()) ShowGigaFinished(run, name, run.written.back());
-  return run.result = kGigaDone;
+  return EndGigaConversion(run, showFinished, name);
 }
 
 }  // namespace velunor::togiga

@@ -320,15 +320,10 @@ bool AddEmuSampleToGigaPool(GigaPool& pool, const ByteBuffer& image, int64_t hea
 int32_t EOSToGigasampler(const std::string& source, ByteBuffer& image, const std::string& destFolder,
                          GigaConversionRun& run, bool showFinished) {
   const RunConverterOptions runOptions;
-  struct Erase {
-    ByteBuffer& image;
-    ~Erase() { image = ByteBuffer(); }
-  } erase{image};
+  const GigaImageRelease erase{image};
   std::string name = fs::path(source).stem().string();
   ShowStatus(1, "Converting " + name + " to Giga...", true);
-  struct Close {
-    ~Close() { ShowStatus(-1); }
-  } close;
+  const GigaStatusCloser close;
   std::string target;
   try {
     if (emu::FindEOSForm(image) == 0) InsertNameBlock(image, name.substr(0, 16));
@@ -413,11 +408,9 @@ int32_t EOSToGigasampler(const std::string& source, ByteBuffer& image, const std
     target = series.current();
     if (series.Close(run, cancelled, kGigaCancelled) != kGigaDone) return run.result;
   } catch (const Error& e) {
-    ShowGigaConversionError(run, kSource, e, name, source, target.empty() ? destFolder : target);
-    return run.result = kGigaFailed;
+    return FailGigaConversion(run, kSource, e, name, source, target, destFolder);
   }
-  if (showFinished && !run.written.empty()) ShowGigaFinished(run, source, run.written.back());
-  return run.result = kGigaDone;
+  return EndGigaConversion(run, showFinished, source);
 }
 
 }  // namespace velunor::togiga

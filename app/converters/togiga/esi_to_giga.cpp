@@ -169,14 +169,9 @@ struct RegionSound {
 int32_t ESiToGigasampler(const std::string& source, ByteBuffer& image, const std::string& destFolder,
                          GigaConversionRun& run, bool showFinished) {
   const RunConverterOptions runOptions;
-  struct Erase {
-    ByteBuffer& image;
-    ~Erase() { image = ByteBuffer(); }
-  } erase{image};
+  const GigaImageRelease erase{image};
   ShowStatus(1, "Converting E3/ESi to Giga...", true);
-  struct Close {
-    ~Close() { ShowStatus(-1); }
-  } close;
+  const GigaStatusCloser close;
   std::string name = fs::path(source).stem().string(), target;
   try {
     // A bare bank file gains the 512-byte block that the layout counts from.
@@ -244,11 +239,9 @@ int32_t ESiToGigasampler(const std::string& source, ByteBuffer& image, const std
     target = series.current();
     if (series.Close(run, cancelled, kGigaCancelled) != kGigaDone) return run.result;
   } catch (const Error& e) {
-    ShowGigaConversionError(run, kSource, e, name, source, target.empty() ? destFolder : target);
-    return run.result = kGigaFailed;
+    return FailGigaConversion(run, kSource, e, name, source, target, destFolder);
   }
-  if (showFinished && !run.written.empty()) ShowGigaFinished(run, source, run.written.back());
-  return run.result = kGigaDone;
+  return EndGigaConversion(run, showFinished, source);
 }
 
 }  // namespace velunor::togiga

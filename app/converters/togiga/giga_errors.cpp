@@ -17,6 +17,17 @@ void ShowGigaConversionError(GigaConversionRun& run, const std::string& routine,
       kOKOnly | kCritical, "Translation Error");
 }
 
+int32_t FailGigaConversion(GigaConversionRun& run, const std::string& routine, const Error& e, const std::string& name,
+                           const std::string& source, const std::string& target, const std::string& folder) {
+  ShowGigaConversionError(run, routine, e, name, source, target.empty() ? folder : target);
+  return run.result;
+}
+
+int32_t EndGigaConversion(GigaConversionRun& run, bool showFinished, const std::string& name) {
+  if (showFinished && !run.written.empty()) ShowGigaFinished(run, name, run.written.back());
+  return run.result = kGigaDone;
+}
+
 void ShowGigaFinished(const GigaConversionRun& run, const std::string& name, const std::string& path) {
   run.questions().Message("Finished converting \"" + name + "\" to Giga file " + path + ".");
 }

@@ -12,6 +12,13 @@ namespace velunor::togiga {
 // naming the source and the output; run fails with the error's description.
 void ShowGigaConversionError(GigaConversionRun& run, const std::string& routine, const Error& e,
                              const std::string& name, const std::string& source, const std::string& output);
+// The error of a conversion as ShowGigaConversionError shows it, naming the target or, before one was
+// chosen, the folder; returns kGigaFailed.
+int32_t FailGigaConversion(GigaConversionRun& run, const std::string& routine, const Error& e, const std::string& name,
+                           const std::string& source, const std::string& target, const std::string& folder);
+// The end of a conversion that went through: the closing message for the last file written when showFinished
+// and one was written; the run is done.
+int32_t EndGigaConversion(GigaConversionRun& run, bool showFinished, const std::string& name);
 // "Finished converting "<name>" to Giga file <path>."
 void ShowGigaFinished(const GigaConversionRun& run, const std::string& name, const std::string& path);
 

@@ -17,6 +17,7 @@
 #include "foundation/filetypes.h"
 #include "foundation/folders.h"
 #include "foundation/paths.h"
+#include "foundation/status.h"
 #include "samples/extract.h"
 
 namespace fs = std::filesystem;
@@ -213,6 +214,8 @@ void GigaOutputFile::EndInstrument(int32_t byte28, int32_t fineTune, std::option
   FinishGigaInstrument(temp_, instrument_, regions_, byte28, fineTune, true, number);
   instrument_ = -1;
 }
+
+GigaStatusCloser::~GigaStatusCloser() { ShowStatus(-1); }
 
 bool GigaOutputFile::Finish(GigaPool& pool, const std::string& alerts, bool last) {
   return Finish(roland::PrompterInForce(), pool, alerts, last);

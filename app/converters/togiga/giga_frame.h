@@ -22,6 +22,7 @@
 #include "formats/giga/gigpool.h"
 #include "foundation/bytebuffer.h"
 #include "foundation/files.h"
+#include "foundation/outcome.h"
 #include "foundation/question.h"
 #include "roland/roland_asker.h"
 
@@ -29,10 +30,10 @@ namespace velunor::togiga {
 
 using giga::GigaKeyMap;
 
-// Results of a conversion: a file was written (or there was nothing to write), or it failed, was
-// cancelled or refused.
-inline constexpr int32_t kGigaDone = 2;
-inline constexpr int32_t kGigaFailed = 1;
+// Results of a conversion, as the driver numbers: a file was written (or there was nothing to write), or it
+// failed, was cancelled or refused.
+inline constexpr int32_t kGigaDone = DriverResultNumber(Outcome::Done);
+inline constexpr int32_t kGigaFailed = DriverResultNumber(Outcome::Failed);
 
 inline constexpr int32_t kGigaKeyMapPlanes = 5;
 
@@ -45,6 +46,19 @@ struct GigaConversionRun {
   // Where the conversion's questions go; none given: the prompter in force when each is asked.
   Asker* asker = nullptr;
   Asker& questions() const { return asker ? *asker : roland::PrompterInForce(); }
+};
+
+// The end of a conversion: the status line it opened closes (GigaStatusCloser), the image its caller loaded
+// for it is let go (GigaImageRelease), whichever way the conversion ends.
+struct GigaStatusCloser {
+  GigaStatusCloser() = default;
+  GigaStatusCloser(const GigaStatusCloser&) = delete;
+  GigaStatusCloser& operator=(const GigaStatusCloser&) = delete;
+  ~GigaStatusCloser();
+};
+struct GigaImageRelease {
+  ByteBuffer& image;
+  ~GigaImageRelease() { image = ByteBuffer(); }
 };
 
 // One wave as it goes into the pool: 16-bit interleaved little-endian data of channels channels.

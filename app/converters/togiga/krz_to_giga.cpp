@@ -157,10 +157,7 @@ std::vector<int64_t> Programs(const ByteBuffer& file) {
 int32_t KurzweilToGigasampler(const std::string& source, ByteBuffer& image, int64_t program,
                               const std::string& destFolder, GigaConversionRun& run, bool showFinished) {
   const RunConverterOptions runOptions;
-  struct Erase {
-    ByteBuffer& image;
-    ~Erase() { image = ByteBuffer(); }
-  } erase{image};
+  const GigaImageRelease erase{image};
   std::string name = fs::path(source).stem().string(), target;
   const bool named = image.size() > kNameBlock && image.Slice(0, 4).ToString() != "PRAM";
   if (named) {
@@ -169,9 +166,7 @@ int32_t KurzweilToGigasampler(const std::string& source, ByteBuffer& image, int6
     RemoveNameBlock(image);
   }
   ShowStatus(1, "Translating " + name + "...", true);
-  struct Close {
-    ~Close() { ShowStatus(-1); }
-  } close;
+  const GigaStatusCloser close;
   try {
     if (!(image.size() >= 32 && image.Slice(0, 4).ToString() == "PRAM"))
       throw Error(err::kBadFormat, source + " is not a Kurzweil file", kSource);
@@ -269,11 +264,9 @@ int32_t KurzweilToGigasampler(const std::string& source, ByteBuffer& image, int6
       return run.result;
     }
   } catch (const Error& e) {
-    ShowGigaConversionError(run, kSource, e, name, source, target.empty() ? destFolder : target);
-    return run.result = kGigaFailed;
+    return FailGigaConversion(run, kSource, e, name, source, target, destFolder);
   }
-  if (showFinished && !run.written.empty()) ShowGigaFinished(run, name, run.written.back());
-  return run.result = kGigaDone;
+  return EndGigaConversion(run, showFinished, name);
 }
 
 }  // namespace velunor::togiga

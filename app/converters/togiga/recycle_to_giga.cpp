@@ -65,9 +65,7 @@ int32_t RecycleToGigasampler(const std::string& source, const std::string& destF
   const std::string name = fileName.size() > 4 ? fileName.substr(0, fileName.size() - 4) : fileName;
   std::string target;
   ShowStatus(1, "Translating " + name + "...");
-  struct Close {
-    ~Close() { ShowStatus(-1); }
-  } close;
+  const GigaStatusCloser close;
   try {
     ByteBuffer file;
     if (LoadFile(source, file) != 0 || file.size() < 12) Bad(source, "cannot be read");
@@ -136,8 +134,7 @@ int32_t RecycleToGigasampler(const std::string& source, const std::string& destF
     if (!out.Finish(run.questions(), pool, "")) return run.result = kGigaFailed;
     run.written.push_back(target);
   } catch (const Error& e) {
-    ShowGigaConversionError(run, kSource, e, name, source, target.empty() ? destFolder : target);
-    return kGigaFailed;
+    return FailGigaConversion(run, kSource, e, name, source, target, destFolder);
   }
   if (showFinished) ShowGigaFinished(run, name, target);
   return run.result = kGigaDone;

@@ -419,9 +419,7 @@ int32_t RolandToGigsampler(const ByteBuffer& image, const std::string& destFolde
                            bool showFinished, const std::string& source) {
   const RunConverterOptions runOptions;
   ShowStatus(1, "Translating Roland to Giga...", true);
-  struct Close {
-    ~Close() { ShowStatus(-1); }
-  } close;
+  const GigaStatusCloser close;
   try {
     RolandConversion(image, run).Run(destFolder, showFinished, source);
   } catch (const Cancelled&) {

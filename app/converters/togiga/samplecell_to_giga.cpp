@@ -284,9 +284,7 @@ struct SampleCellSound {
 int32_t SampleCellToGigasampler(const std::string& source, ByteBuffer& image, const std::string& destFolder,
                                 GigaConversionRun& run, bool showFinished) {
   const RunConverterOptions runOptions;
-  struct Close {
-    ~Close() { ShowStatus(-1); }
-  } close;
+  const GigaStatusCloser close;
   std::string name, target;
   try {
     std::error_code ec;
@@ -380,11 +378,9 @@ int32_t SampleCellToGigasampler(const std::string& source, ByteBuffer& image, co
     run.error = source + ": cancelled";
     return run.result = kGigaFailed;
   } catch (const Error& e) {
-    ShowGigaConversionError(run, kSource, e, name, source, target.empty() ? destFolder : target);
-    return run.result = kGigaFailed;
+    return FailGigaConversion(run, kSource, e, name, source, target, destFolder);
   }
-  if (showFinished && !run.written.empty()) ShowGigaFinished(run, name, run.written.back());
-  return run.result = kGigaDone;
+  return EndGigaConversion(run, showFinished, name);
 }
 
 }  // namespace velunor::togiga

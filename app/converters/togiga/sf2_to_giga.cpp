@@ -231,9 +231,7 @@ int32_t SoundFontToGigasampler(const std::string& source, ByteBuffer& image, Gig
   std::string sfName = fs::path(source).stem().string();
   std::string target;
   ShowStatus(1, "Converting SoundFont " + sfName + " to Giga...", true);
-  struct Close {
-    ~Close() { ShowStatus(-1); }
-  } close;
+  const GigaStatusCloser close;
   try {
     if (source.empty() || fs::is_directory(source)) throw Error(err::kBadFormat, source + " is no SoundFont file", kSource);
     const SoundFontEnsoniqSource src = OpenSoundFontForEnsoniq(source);
@@ -336,8 +334,7 @@ int32_t SoundFontToGigasampler(const std::string& source, ByteBuffer& image, Gig
       return run.result;
     }
   } catch (const Error& e) {
-    ShowGigaConversionError(run, kSource, e, sfName, source, target.empty() ? source : target);
-    return run.result = kGigaFailed;
+    return FailGigaConversion(run, kSource, e, sfName, source, target, source);
   }
   if (showFinished && !run.written.empty())
     run.questions().Message("Finished converting SoundFont " + source + " (\"" + sfName + "\") to Giga file \"" + run.written.back() + "\".");

@@ -186,10 +186,6 @@ struct TemporaryCleanup {
   }
 };
 
-struct CloseStatus {
-  ~CloseStatus() { ShowStatus(-1); }
-};
-
 // A signed byte of an image.
 int32_t SignedByte(const ByteBuffer& b, int64_t pos) { return static_cast<int8_t>(b[pos]); }
 
@@ -235,7 +231,7 @@ int32_t EXSToGigasampler(const std::string& source, const std::string& destFolde
   const RunConverterOptions runOptions;
   static const char* const kRoutine = "EXSToGigasampler";
   TemporaryCleanup cleanup{temporary};
-  CloseStatus close;
+  const GigaStatusCloser close;
   std::string name = FileStem(source), target;
   ShowStatus(1, "Loading " + source + "...");
   try {
@@ -338,8 +334,7 @@ int32_t EXSToGigasampler(const std::string& source, const std::string& destFolde
       WriteFileReplacing(source, [&](int fd) { WriteAt(fd, loaded.data(), loaded.size(), 0, kRoutine); });
     }
   } catch (const Error& e) {
-    ShowGigaConversionError(run, kRoutine, e, name, source, target.empty() ? destFolder : target);
-    return kGigaFailed;
+    return FailGigaConversion(run, kRoutine, e, name, source, target, destFolder);
   }
   if (showFinished && !run.written.empty()) ShowGigaFinished(run, name, run.written.back());
   return run.result;
@@ -351,7 +346,7 @@ int32_t HALionToGigasampler(const std::string& source, const std::string& destFo
                             bool showFinished) {
   const RunConverterOptions runOptions;
   static const char* const kRoutine = "HALionToGigasampler";
-  CloseStatus close;
+  const GigaStatusCloser close;
   std::string name = FileStem(source), target;
   ShowStatus(1, "Loading " + source + "...");
   try {
@@ -437,8 +432,7 @@ int32_t HALionToGigasampler(const std::string& source, const std::string& destFo
     });
     if (!written) return run.result;
   } catch (const Error& e) {
-    ShowGigaConversionError(run, kRoutine, e, name, source, target.empty() ? destFolder : target);
-    return kGigaFailed;
+    return FailGigaConversion(run, kRoutine, e, name, source, target, destFolder);
   }
   if (showFinished && !run.written.empty()) ShowGigaFinished(run, name, run.written.back());
   return run.result;
@@ -474,7 +468,7 @@ int32_t KontaktToGigasampler(const std::string& source, const std::string& destF
   const RunConverterOptions runOptions;
   // The log line keeps the words the EXS24 conversion uses.
   static const char* const kRoutine = "EXSToGigasampler";
-  CloseStatus close;
+  const GigaStatusCloser close;
   const std::string name = FileStem(source);
   std::string target;
   ShowStatus(1, "Loading " + source + "...");
@@ -555,8 +549,7 @@ int32_t KontaktToGigasampler(const std::string& source, const std::string& destF
         WriteLog("The new sample references could not be written into " + source + " (" + std::to_string(rc) + ")");
     }
   } catch (const Error& e) {
-    ShowGigaConversionError(run, kRoutine, e, name, source, target.empty() ? destFolder : target);
-    return kGigaFailed;
+    return FailGigaConversion(run, kRoutine, e, name, source, target, destFolder);
   }
   if (showFinished && !run.written.empty()) ShowGigaFinished(run, name, run.written.back());
   return run.result;

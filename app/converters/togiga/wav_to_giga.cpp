@@ -224,9 +224,7 @@ int32_t WAVToGigsampler(const std::vector<std::string>& files, const std::string
   std::string name = files.empty() ? std::string() : fs::path(files.front()).stem().string();
   std::string current;
   ShowStatus(1, "Converting .wav file(s) to Giga format...");
-  struct Close {
-    ~Close() { ShowStatus(-1); }
-  } close;
+  const GigaStatusCloser close;
   try {
     const SampleOptions options = CurrentOptions<SampleOptions>();
     const int32_t lowKey = static_cast<int32_t>(options.ssmLoKey);

@@ -39,22 +39,23 @@ struct GigaOptions {
   static GigaOptions Load(const SettingsSnapshot& settings);
 };
 
-// A run's record taken from the settings as they are when the run begins, current on this thread while it
-// lives; a step inside a run that already holds one keeps the run's.
-class RunGigaOptions {
+// A run's record of one kind (X::Load) taken from the settings as they are when the run begins, current on
+// this thread while it lives; a step inside a run that already holds one keeps the run's.
+template <class Options>
+class RunOptionsOf {
  public:
-  RunGigaOptions() {
-    if (OptionsScope<GigaOptions>::Active()) return;
-    options_.emplace(GigaOptions::Load(SettingsSnapshot::Take()));
-    scope_.emplace(*options_);
+  RunOptionsOf() {
+    if (!OptionsScope<Options>::Active()) scope_.emplace(options_.emplace(Options::Load(SettingsSnapshot::Take())));
   }
-  RunGigaOptions(const RunGigaOptions&) = delete;
-  RunGigaOptions& operator=(const RunGigaOptions&) = delete;
+  RunOptionsOf(const RunOptionsOf&) = delete;
+  RunOptionsOf& operator=(const RunOptionsOf&) = delete;
 
  private:
-  std::optional<GigaOptions> options_;
-  std::optional<OptionsScope<GigaOptions>> scope_;
+  std::optional<Options> options_;
+  std::optional<OptionsScope<Options>> scope_;
 };
+
+using RunGigaOptions = RunOptionsOf<GigaOptions>;
 
 }  // namespace velunor::giga
 

@@ -274,12 +274,7 @@ int32_t EnsoniqToGigasampler(const std::string& source, ByteBuffer& image, const
                           "\r\nTranslating Region " + NoteName(lo) + " to " + NoteName(hi));
             sound.regionSet = false;
           },
-          [&](const GigaKeyMap& m, int32_t key, int32_t layer, int32_t velocity, ByteBuffer& region, ByteBuffer& sub,
-              bool& perKey) {
-            sound.perKey = perKey;
-            sound.Fill(m, key, layer, velocity, region, sub);
-            perKey = sound.perKey;
-          });
+          GigaSoundFill(sound));
       series.out().EndInstrument(2, image[579] * 100);
     }
     target = series.current();

@@ -395,12 +395,7 @@ int32_t EOSToGigasampler(const std::string& source, ByteBuffer& image, const std
                                 "\"; Translating Region " + NoteName(lo) + " to " + NoteName(hi));
               ShowProgressPercent(hi, 127);
             },
-            [&](const GigaKeyMap& m, int32_t key, int32_t layer, int32_t velocity, ByteBuffer& region, ByteBuffer& sub,
-                bool& perKey) {
-              sound.perKey = perKey;
-              sound.Fill(m, key, layer, velocity, region, sub);
-              perKey = sound.perKey;
-            });
+            GigaSoundFill(sound));
         series.out().EndInstrument(2, S8(image, preset + 34) * 100, e.number);
         if (CheckCancelPressed()) cancelled = true;
       }

@@ -132,20 +132,17 @@ struct RegionSound {
       for (int64_t f : fields) codes.push_back(image[v + f]);
       PutTotalTimeAsTimecents(codes, sub, at);
     };
+    // Voice bytes 4 and 8, each into its time field and the word that goes with it: the byte's time and 0,
+    // or, when the byte is 0, the shortest time and 1000.
     const int32_t shortest = SecondsToTimecents(0.001f);
-    if (image[v + 4] != 0) {
-      times({4}, 92);
-      PutLE(sub, 150, 0, 2);
-    } else {
-      PutLE(sub, 92, shortest);
-      PutLE(sub, 150, 1000, 2);
-    }
-    if (image[v + 8] != 0) {
-      times({8}, 104);
-      PutLE(sub, 158, 0, 2);
-    } else {
-      PutLE(sub, 104, shortest);
-      PutLE(sub, 158, 1000, 2);
+    for (const auto& [field, time, level] : {std::array<int64_t, 3>{4, 92, 150}, std::array<int64_t, 3>{8, 104, 158}}) {
+      if (image[v + field] != 0) {
+        times({field}, time);
+        PutLE(sub, level, 0, 2);
+      } else {
+        PutLE(sub, time, shortest);
+        PutLE(sub, level, 1000, 2);
+      }
     }
     if (image[v + 7] != 0) {
       float percent = static_cast<float>(image[v + 7] * 0.7874015748031497);
@@ -225,12 +222,7 @@ int32_t ESiToGigasampler(const std::string& source, ByteBuffer& image, const std
                 SetStatusText("Bank: \"" + bankName + "\"\r\nPreset #" + std::to_string(j) + ": \"" + presetName +
                                   "\"; Translating Region " + NoteName(lo) + " to " + NoteName(hi));
               },
-              [&](const GigaKeyMap& m, int32_t key, int32_t layer, int32_t velocity, ByteBuffer& region, ByteBuffer& sub,
-                  bool& perKey) {
-                sound.perKey = perKey;
-                sound.Fill(m, key, layer, velocity, region, sub);
-                perKey = sound.perKey;
-              });
+              GigaSoundFill(sound));
           series.out().EndInstrument(0, 0, j);
         }
       }

@@ -212,6 +212,18 @@ int32_t BuildGigaKeyRunRegions(const GigaKeyMap& map, GigaPool& pool, GigaOutput
                                std::span<const int32_t> samePlanes, const std::function<void(int32_t, int32_t)>& started,
                                const GigaSubRegionFill& fill);
 
+// The fill of BuildGigaKeyRunRegions for a family's sound object: its perKey flag taken from and handed back
+// to the walk around its Fill(map, key, layer, velocity, region, sub).
+template <class Sound>
+GigaSubRegionFill GigaSoundFill(Sound& sound) {
+  return [&sound](const GigaKeyMap& m, int32_t key, int32_t layer, int32_t velocity, ByteBuffer& region,
+                  ByteBuffer& sub, bool& perKey) {
+    sound.perKey = perKey;
+    sound.Fill(m, key, layer, velocity, region, sub);
+    perKey = sound.perKey;
+  };
+}
+
 // Makes the run at key mono when it mixes mono and stereo waves: each stereo wave (plane 2 = 1) gives way to
 // its mono versions (MatchGigaLayerChannels, which adds them to the pool), the left half where the wave was
 // and the right half on a layer of its own. versions: per pool wave the index of its left version.

@@ -249,12 +249,7 @@ int32_t KurzweilToGigasampler(const std::string& source, ByteBuffer& image, int6
             SetStatusText("Translating Kurzweil file \"" + name + "\"\r\nConverting to Giga Inst \"" + progName +
                           "\"; assembling Region " + NoteName(lo) + "-" + NoteName(hi));
           },
-          [&](const GigaKeyMap& m, int32_t key, int32_t layer, int32_t velocity, ByteBuffer& region, ByteBuffer& sub,
-              bool& perKey) {
-            sound.perKey = perKey;
-            sound.Fill(m, key, layer, velocity, region, sub);
-            perKey = sound.perKey;
-          });
+          GigaSoundFill(sound));
       series.out().EndInstrument(2, 0);
     }
     target = series.current();

@@ -26,11 +26,8 @@ namespace {
 const char* const kSource = "GigaMono";
 constexpr uint8_t kDimSampleChannel = 128;
 
-bool HasTag(const ByteBuffer& b, int64_t pos, std::string_view tag) {
-  return b.Contains(pos, 4) && std::equal(tag.begin(), tag.end(), b.data() + pos);
-}
 bool IsList(const ByteBuffer& b, int64_t pos, std::string_view type) {
-  return HasTag(b, pos, "LIST") && HasTag(b, pos + 8, type);
+  return IsGigaTagAt(b, pos, "LIST") && IsGigaTagAt(b, pos + 8, type);
 }
 
 // Rebuilds the list at list: its header, then each child either emitted by child (true) or copied with its
@@ -135,7 +132,7 @@ ByteBuffer MonoInstrument(const ByteBuffer& b, int64_t ins, int32_t poolIndexOff
   return RebuildList(b, ins, [&](int64_t c, int64_t, ByteBuffer& out) {
     if (!IsList(b, c, "lrgn")) return false;
     out.append(RebuildList(b, c, [&](int64_t rgn, int64_t, ByteBuffer& regions) {
-      if (!HasTag(b, rgn, "LIST") || !IsStereoRegion(b, rgn, poolIndexOffset)) return false;
+      if (!IsGigaTagAt(b, rgn, "LIST") || !IsStereoRegion(b, rgn, poolIndexOffset)) return false;
       regions.append(MonoRegion(b, rgn, poolIndexOffset));
       return true;
     }));

@@ -22,17 +22,13 @@ namespace {
 
 const char* const kSource = "GigaNames";
 
-bool HasTag(const ByteBuffer& b, int64_t pos, std::string_view tag) {
-  return b.Contains(pos, 4) && std::equal(tag.begin(), tag.end(), b.data() + pos);
-}
-
 // The data of the first INAM in the INFO list among the chunks from start to end; -1 when none.
 int64_t FindInam(const ByteBuffer& b, int64_t start, int64_t end) {
   int64_t found = -1;
   ForGigaChunks(b, start, end, [&](int64_t c, int64_t size) {
-    if (HasTag(b, c, "LIST") && HasTag(b, c + 8, "INFO")) {
+    if (IsGigaTagAt(b, c, "LIST") && IsGigaTagAt(b, c + 8, "INFO")) {
       ForGigaChunks(b, c + 12, c + 8 + size, [&](int64_t n, int64_t) {
-        if (!HasTag(b, n, "INAM")) return true;
+        if (!IsGigaTagAt(b, n, "INAM")) return true;
         found = n + 8;
         return false;
       });
@@ -86,11 +82,11 @@ GigaEditResult AdjustGigaNames(Asker& asker, const std::string& path, const std:
       return true;
     });
   }
-  if ((bits & 2) && HasTag(t.groups, 0, "LIST")) {
+  if ((bits & 2) && IsGigaTagAt(t.groups, 0, "LIST")) {
     ForGigaChunks(t.groups, 12, static_cast<int64_t>(t.groups.size()), [&](int64_t list, int64_t size) {
-      if (!HasTag(t.groups, list, "LIST")) return true;
+      if (!IsGigaTagAt(t.groups, list, "LIST")) return true;
       ForGigaChunks(t.groups, list + 12, list + 8 + size, [&](int64_t c, int64_t) {
-        if (HasTag(t.groups, c, "3gnm") && Adjust(asker, t.groups, c + 8, 1 << 20, pairs, mode)) {
+        if (IsGigaTagAt(t.groups, c, "3gnm") && Adjust(asker, t.groups, c + 8, 1 << 20, pairs, mode)) {
           groups = true;
           ++result.waves;
         }
@@ -140,11 +136,11 @@ bool PutNameInRoom(ByteBuffer& b, int64_t data, const std::string& name) {
 // The data positions of the group names (3gnm chunks) of a 3gri list, in order.
 std::vector<int64_t> GroupNameFields(const ByteBuffer& groups) {
   std::vector<int64_t> out;
-  if (!HasTag(groups, 0, "LIST")) return out;
+  if (!IsGigaTagAt(groups, 0, "LIST")) return out;
   ForGigaChunks(groups, 12, static_cast<int64_t>(groups.size()), [&](int64_t list, int64_t size) {
-    if (!HasTag(groups, list, "LIST")) return true;
+    if (!IsGigaTagAt(groups, list, "LIST")) return true;
     ForGigaChunks(groups, list + 12, list + 8 + size, [&](int64_t c, int64_t) {
-      if (HasTag(groups, c, "3gnm")) out.push_back(c + 8);
+      if (IsGigaTagAt(groups, c, "3gnm")) out.push_back(c + 8);
       return true;
     });
     return true;
@@ -169,7 +165,7 @@ GigaEditResult WriteGigaNameLists(Asker& asker, const std::string& path, const s
   GigaPoolTables t = ReadGigaPoolTables(path);
   std::vector<int64_t> insNames;
   ForGigaChunks(lins, 12, static_cast<int64_t>(lins.size()), [&](int64_t ins, int64_t size) {
-    if (HasTag(lins, ins, "LIST") && HasTag(lins, ins + 8, "ins ")) insNames.push_back(FindInam(lins, ins + 12, ins + 8 + size));
+    if (IsGigaTagAt(lins, ins, "LIST") && IsGigaTagAt(lins, ins + 8, "ins ")) insNames.push_back(FindInam(lins, ins + 12, ins + 8 + size));
     return true;
   });
   // Writers reserve name chunks for unused groups: the trailing empty ones are no groups (as the lists read).

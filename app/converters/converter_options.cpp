@@ -27,8 +27,7 @@ ConverterOptions ConverterOptions::Load(const SettingsSnapshot& s) {
 
 template <>
 ConverterOptions CurrentOptions<ConverterOptions>() {
-  if (const ConverterOptions* active = OptionsScope<ConverterOptions>::Active()) return *active;
-  return ConverterOptions::Load(SettingsSnapshot::Take());
+  return giga::ActiveOrLoadedOptions<ConverterOptions>();
 }
 
 }  // namespace velunor

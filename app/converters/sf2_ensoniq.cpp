@@ -212,7 +212,10 @@ int32_t SoundFontToEnsoniq(Asker& asker, const std::string& destination, const s
     UsedNames instrumentNames;
     int32_t answer = 0;
     for (int32_t p = 0; p < presets; ++p) {
-      if (CheckCancelPressed()) throw Cancelled();
+      if (CheckCancelPressed()) {
+        result = 1;
+        break;
+      }
       const int64_t rec = c.phdr + 8 + 38 * int64_t{p};
       src.presetName = RecordName(src.image, rec);
       WriteLog("PresetName: " + src.presetName);

@@ -40,13 +40,8 @@ struct ZoneRef {
 };
 
 // What the region builder needs of a pool wave.
-struct PoolWave {
-  int32_t root = 60;
-  int32_t fineCents = 0;
-  bool looped = false;
-  int32_t loopStart = 0, loopEnd = 0;
-  int32_t channels = 1;
-};
+// A pool wave as the zones need it: the spec it went into the pool with.
+using PoolWave = GigaWaveSpec;
 
 class AkaiConversion {
  public:
@@ -210,10 +205,9 @@ void AkaiConversion::FillPool(GigaPool& pool, const std::vector<std::string>* on
     }
     WriteLog("Translating Sample " + e.name);
     if (legal) spec.name = MakeLegalName(spec.name);
-    PoolWave w{spec.root, spec.fineCents, spec.looped, spec.loopStart, spec.loopEnd, spec.channels};
     pool.Add(spec, std::move(data));
     poolNames_.push_back(e.name);
-    poolWaves_.push_back(w);
+    poolWaves_.push_back(spec);
   }
   ShowStatus(-1);
 }

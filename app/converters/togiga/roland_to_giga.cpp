@@ -56,12 +56,8 @@ struct ToneRef {
   int32_t patch = 0, partial = 0, tone = 0, sample = 0;
 };
 
-struct PoolWave {
-  int32_t root = 60;
-  bool looped = false;
-  int32_t loopStart = 0, loopEnd = 0;
-  int32_t channels = 1;
-};
+// A pool wave as the tones need it: the spec it went into the pool with.
+using PoolWave = GigaWaveSpec;
 
 class RolandConversion {
  public:
@@ -153,7 +149,7 @@ void RolandConversion::FillPool(GigaPool& pool, const std::string& conversion) {
     const int32_t index = pool.Add(spec, std::move(data));
     sampleMap_[static_cast<size_t>(i)] = index;
     if (spec.channels == 2) sampleMap_[static_cast<size_t>(other)] = index;
-    waves_.push_back({spec.root, spec.looped, spec.loopStart, spec.loopEnd, spec.channels});
+    waves_.push_back(spec);
   }
 }
 

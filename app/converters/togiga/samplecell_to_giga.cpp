@@ -365,7 +365,10 @@ int32_t SampleCellToGigasampler(const std::string& source, ByteBuffer& image, co
           [&](const GigaKeyMap& km, int32_t key, int32_t layer, int32_t velocity, ByteBuffer&, ByteBuffer& sub,
               bool& perKey) { sound.Fill(km, key, layer, velocity, sub, perKey); });
       out.EndInstrument(2, 0);
-      if (CheckCancelPressed()) throw Cancelled();
+      if (CheckCancelPressed()) {
+        run.error = source + ": cancelled";
+        return run.result = kGigaFailed;
+      }
     }
     SetStatusText("Cleaning up " + target + ", please wait...");
     image = ByteBuffer();

@@ -30,8 +30,7 @@ namespace velunor {
 
 template <>
 giga::GigaOptions CurrentOptions<giga::GigaOptions>() {
-  if (const giga::GigaOptions* active = OptionsScope<giga::GigaOptions>::Active()) return *active;
-  return giga::GigaOptions::Load(SettingsSnapshot::Take());
+  return giga::ActiveOrLoadedOptions<giga::GigaOptions>();
 }
 
 }  // namespace velunor

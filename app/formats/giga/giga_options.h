@@ -39,6 +39,14 @@ struct GigaOptions {
   static GigaOptions Load(const SettingsSnapshot& settings);
 };
 
+// The record of the innermost run on this thread, else one loaded from the store now: the body of
+// CurrentOptions<X>() for the records of this module and the ones above it.
+template <class Options>
+Options ActiveOrLoadedOptions() {
+  if (const Options* active = OptionsScope<Options>::Active()) return *active;
+  return Options::Load(SettingsSnapshot::Take());
+}
+
 // A run's record of one kind (X::Load) taken from the settings as they are when the run begins, current on
 // this thread while it lives; a step inside a run that already holds one keeps the run's.
 template <class Options>

@@ -202,8 +202,9 @@ int32_t EnsoniqToGigasampler(const std::string& source, ByteBuffer& image, const
   const GigaImageRelease erase{image};
   ShowStatus(1, "Converting Ensoniq instrument to Giga...", true);
   const GigaStatusCloser close;
-  std::string name, target;
-  try {
+  std::string name;
+  return ConvertIntoGiga(run, kSource, name, source, destFolder, showFinished, name,
+                         [&](std::string& target) -> std::optional<int32_t> {
     if (image.size() < 660) throw Error(err::kBadFormat, source + " is not an Ensoniq instrument", kSource);
     name = xutil::Trim(BytesToText(image, 522, 12, 2));
     if (name.empty()) {
@@ -279,10 +280,8 @@ int32_t EnsoniqToGigasampler(const std::string& source, ByteBuffer& image, const
     }
     target = series.current();
     if (series.Close(run, false, kGigaFailed) != kGigaDone) return run.result;
-  } catch (const Error& e) {
-    return FailGigaConversion(run, kSource, e, name, source, target, destFolder);
-  }
-  return EndGigaConversion(run, showFinished, name);
+    return std::nullopt;
+  });
 }
 
 }  // namespace velunor::togiga

@@ -324,8 +324,8 @@ int32_t EOSToGigasampler(const std::string& source, ByteBuffer& image, const std
   std::string name = fs::path(source).stem().string();
   ShowStatus(1, "Converting " + name + " to Giga...", true);
   const GigaStatusCloser close;
-  std::string target;
-  try {
+  return ConvertIntoGiga(run, kSource, name, source, destFolder, showFinished, source,
+                         [&](std::string& target) -> std::optional<int32_t> {
     if (emu::FindEOSForm(image) == 0) InsertNameBlock(image, name.substr(0, 16));
     if (emu::FindEOSForm(image) != kForm) Bad(source + " is not an EOS bank");
     std::vector<emu::EOSTocEntry> toc;
@@ -402,10 +402,8 @@ int32_t EOSToGigasampler(const std::string& source, ByteBuffer& image, const std
     }
     target = series.current();
     if (series.Close(run, cancelled, kGigaCancelled) != kGigaDone) return run.result;
-  } catch (const Error& e) {
-    return FailGigaConversion(run, kSource, e, name, source, target, destFolder);
-  }
-  return EndGigaConversion(run, showFinished, source);
+    return std::nullopt;
+  });
 }
 
 }  // namespace velunor::togiga

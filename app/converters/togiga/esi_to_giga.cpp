@@ -169,8 +169,9 @@ int32_t ESiToGigasampler(const std::string& source, ByteBuffer& image, const std
   const GigaImageRelease erase{image};
   ShowStatus(1, "Converting E3/ESi to Giga...", true);
   const GigaStatusCloser close;
-  std::string name = fs::path(source).stem().string(), target;
-  try {
+  std::string name = fs::path(source).stem().string();
+  return ConvertIntoGiga(run, kSource, name, source, destFolder, showFinished, source,
+                         [&](std::string& target) -> std::optional<int32_t> {
     // A bare bank file gains the 512-byte block that the layout counts from.
     if (emu::GetEmuBankType(image) == 12) InsertNameBlock(image, name.substr(0, 16));
     const int32_t type = emu::GetEmuBankType(image);
@@ -230,10 +231,8 @@ int32_t ESiToGigasampler(const std::string& source, ByteBuffer& image, const std
     }
     target = series.current();
     if (series.Close(run, cancelled, kGigaCancelled) != kGigaDone) return run.result;
-  } catch (const Error& e) {
-    return FailGigaConversion(run, kSource, e, name, source, target, destFolder);
-  }
-  return EndGigaConversion(run, showFinished, source);
+    return std::nullopt;
+  });
 }
 
 }  // namespace velunor::togiga

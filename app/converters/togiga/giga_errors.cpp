@@ -28,6 +28,19 @@ int32_t EndGigaConversion(GigaConversionRun& run, bool showFinished, const std::
   return run.result = kGigaDone;
 }
 
+int32_t ConvertIntoGiga(GigaConversionRun& run, const std::string& routine, const std::string& name,
+                        const std::string& source, const std::string& folder, bool showFinished,
+                        const std::string& finishedName,
+                        const std::function<std::optional<int32_t>(std::string& target)>& body) {
+  std::string target;
+  try {
+    if (const std::optional<int32_t> early = body(target)) return *early;
+  } catch (const Error& e) {
+    return FailGigaConversion(run, routine, e, name, source, target, folder);
+  }
+  return EndGigaConversion(run, showFinished, finishedName);
+}
+
 void ShowGigaFinished(const GigaConversionRun& run, const std::string& name, const std::string& path) {
   run.questions().Message("Finished converting \"" + name + "\" to Giga file " + path + ".");
 }

@@ -158,7 +158,7 @@ int32_t KurzweilToGigasampler(const std::string& source, ByteBuffer& image, int6
                               const std::string& destFolder, GigaConversionRun& run, bool showFinished) {
   const RunConverterOptions runOptions;
   const GigaImageRelease erase{image};
-  std::string name = fs::path(source).stem().string(), target;
+  std::string name = fs::path(source).stem().string();
   const bool named = image.size() > kNameBlock && image.Slice(0, 4).ToString() != "PRAM";
   if (named) {
     const std::string block = KurzweilSourceName(image.Slice(0, kNameBlock));
@@ -167,7 +167,8 @@ int32_t KurzweilToGigasampler(const std::string& source, ByteBuffer& image, int6
   }
   ShowStatus(1, "Translating " + name + "...", true);
   const GigaStatusCloser close;
-  try {
+  return ConvertIntoGiga(run, kSource, name, source, destFolder, showFinished, name,
+                         [&](std::string& target) -> std::optional<int32_t> {
     if (!(image.size() >= 32 && image.Slice(0, 4).ToString() == "PRAM"))
       throw Error(err::kBadFormat, source + " is not a Kurzweil file", kSource);
     std::vector<int64_t> programs = Programs(image);
@@ -258,10 +259,8 @@ int32_t KurzweilToGigasampler(const std::string& source, ByteBuffer& image, int6
       if (cancelled && run.error.empty()) run.error = source + ": cancelled";
       return run.result;
     }
-  } catch (const Error& e) {
-    return FailGigaConversion(run, kSource, e, name, source, target, destFolder);
-  }
-  return EndGigaConversion(run, showFinished, name);
+    return std::nullopt;
+  });
 }
 
 }  // namespace velunor::togiga

@@ -47,6 +47,9 @@ class GigaFileSeries {
   bool refused_ = false;
   bool chained_ = false;
   std::vector<std::string> written_;
+  // Finishes the file being written (last: the pool's last file) and lets it go; false when its alerts
+  // were refused.
+  bool FinishFile(bool last);
 };
 
 }  // namespace velunor::togiga

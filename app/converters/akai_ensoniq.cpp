@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 
+#include "converters/converter_errors.h"
+#include "converters/converter_options.h"
 #include "formats/akai/akai_layout.h"
 #include "formats/akai/akai_names.h"
 #include "formats/akai/akai_records.h"
@@ -17,6 +19,7 @@
 #include "foundation/prompts.h"
 #include "foundation/settings.h"
 #include "foundation/status.h"
+#include "roland/roland_asker.h"
 #include "samples/extract.h"
 
 namespace velunor::ensoniq {
@@ -164,12 +167,18 @@ std::vector<AkaiInstrument> BuildEnsoniqFromAkai(const ByteBuffer& vol) {
 
 int32_t AkaiToEnsoniq(const std::string& destination, const ByteBuffer& volume, int32_t& folderBlock,
                       bool showFinalMessage, std::vector<std::string>* written) {
+  return AkaiToEnsoniq(roland::PrompterInForce(), destination, volume, folderBlock, showFinalMessage, written);
+}
+
+int32_t AkaiToEnsoniq(Asker& asker, const std::string& destination, const ByteBuffer& volume, int32_t& folderBlock,
+                      bool showFinalMessage, std::vector<std::string>* written) {
+  const RunConverterOptions runOptions;
   const std::string name = volume.size() >= 12 ? Trimmed(akai::GetAkaiName(volume, 0)) : std::string();
   ShowStatus(1, "Translating " + name + " to Ensoniq...", true);
   int32_t result = 2;
   try {
     std::vector<AkaiInstrument> instruments = BuildEnsoniqFromAkai(volume);
-    const std::string ext = GetOption("EnsoniqFXPreference", "33") == "33" ? ".efa" : ".efe";
+    const std::string ext = CurrentOptions<ConverterOptions>().ensoniqFxPreference == "33" ? ".efa" : ".efe";
     for (AkaiInstrument& a : instruments) {
       ShowProgressPercent(95, 100);
       if (IsDevicePath(destination)) {
@@ -196,13 +205,11 @@ int32_t AkaiToEnsoniq(const std::string& destination, const ByteBuffer& volume, 
         if (written) written->push_back(file);
       }
     }
-    if (showFinalMessage && result == 2) Ask("Finished converting \"" + name + "\" to Ensoniq format.");
+    if (showFinalMessage && result == 2) asker.Message("Finished converting \"" + name + "\" to Ensoniq format.");
   } catch (const Cancelled&) {
     result = 1;
   } catch (const Error& x) {
-    WriteLog("AkaiToEnsoniq Error: " + x.description());
-    NoteReportedError("AkaiToEnsoniq: " + x.description());
-    Ask("There was an error converting " + name + ".\n\n" + x.description(), kOKOnly, "Translation Error");
+    converters::ShowEnsoniqConversionError(asker, "AkaiToEnsoniq", name, x);
     result = 1;
   }
   ShowStatus(-1);

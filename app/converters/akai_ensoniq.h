@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "foundation/bytebuffer.h"
+#include "foundation/question.h"
 
 namespace velunor::ensoniq {
 
@@ -21,6 +22,8 @@ std::vector<AkaiInstrument> BuildEnsoniqFromAkai(const ByteBuffer& volume);
 // destination: a PC folder (extension from EnsoniqFXPreference: "33", the default, .efa; else .efe) or an
 // Ensoniq volume path; folderBlock >= 1 names the volume directory to write into. 2 when the volume was
 // gone through, 1 when cancelled at an overwrite question, a write failed or the volume is damaged.
+int32_t AkaiToEnsoniq(Asker& asker, const std::string& destination, const ByteBuffer& volume, int32_t& folderBlock,
+                      bool showFinalMessage = true, std::vector<std::string>* written = nullptr);
 int32_t AkaiToEnsoniq(const std::string& destination, const ByteBuffer& volume, int32_t& folderBlock,
                       bool showFinalMessage = true, std::vector<std::string>* written = nullptr);
 

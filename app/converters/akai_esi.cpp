@@ -5,6 +5,8 @@
 #include <cmath>
 #include <vector>
 
+#include "converters/converter_errors.h"
+#include "converters/converter_options.h"
 #include "formats/akai/akai_layout.h"
 #include "formats/akai/akai_names.h"
 #include "formats/akai/akai_records.h"
@@ -19,6 +21,7 @@
 #include "foundation/status.h"
 #include "foundation/templates.h"
 #include "model/timescales.h"
+#include "roland/roland_asker.h"
 #include "samples/stereopair.h"
 
 namespace velunor::emu {
@@ -136,7 +139,7 @@ BankSamples AddSamples(const AkaiDirectory& dir, const std::string& name, const 
 
 // Each zone of the program's keygroups (K bytes each after the program header at P) in the first layer free
 // over its key range; the number of layers used.
-int32_t MapZonesToLayers(const ByteBuffer& vol, int64_t P, int64_t K, int32_t keygroups, const std::string& program,
+int32_t MapZonesToLayers(Asker& asker, const ByteBuffer& vol, int64_t P, int64_t K, int32_t keygroups, const std::string& program,
                          const BankSamples& samples, LayerMap& map) {
   int32_t layersUsed = 0;
   for (int32_t g = 1; g <= keygroups; ++g) {
@@ -152,7 +155,7 @@ int32_t MapZonesToLayers(const ByteBuffer& vol, int64_t P, int64_t K, int32_t ke
         if (free) break;
       }
       if (layer == kLayers) {
-        Ask("Too many layers to completely support this " + program + ".");
+        asker.Message("Too many layers to completely support this " + program + ".");
         continue;
       }
       for (int k = lo; k <= hi; ++k) map[static_cast<size_t>(layer)][static_cast<size_t>(k)] = Zone{g, z};
@@ -247,7 +250,7 @@ void FillPresetZones(const ByteBuffer& vol, const AkaiProgram& prog, const Layer
 
 // One program of the directory entry at e as presets of the bank (two layers per preset, the further ones
 // continuing it), appended to the image.
-void AddProgram(const AkaiDirectory& dir, int64_t e, const std::string& name, const EsiRecords& rec, int32_t bankType,
+void AddProgram(Asker& asker, const AkaiDirectory& dir, int64_t e, const std::string& name, const EsiRecords& rec, int32_t bankType,
                 const BankSamples& samples, ByteBuffer& image, int32_t& presetNumber, int64_t& presetBytes) {
   const ByteBuffer& vol = dir.vol;
   const uint8_t type = vol[e + 16];
@@ -263,7 +266,7 @@ void AddProgram(const AkaiDirectory& dir, int64_t e, const std::string& name, co
   if (!vol.Contains(P, K * (keygroups + 1))) throw Error(err::kBadFormat, "the program " + program + " is cut short", "AkaiToESi");
 
   LayerMap map{};
-  const int32_t layersUsed = MapZonesToLayers(vol, P, K, keygroups, program, samples, map);
+  const int32_t layersUsed = MapZonesToLayers(asker, vol, P, K, keygroups, program, samples, map);
   const int32_t presets = (layersUsed + 1) / 2;
   if (presets == 0) return;
   if (presetNumber + presets > kESiMaxPresets) throw Error(err::kBadFormat, "more than 256 presets", "AkaiToESi");
@@ -292,7 +295,7 @@ void AddProgram(const AkaiDirectory& dir, int64_t e, const std::string& name, co
 
 }  // namespace
 
-ByteBuffer BuildESiBankFromAkai(const ByteBuffer& vol, int32_t kind, const std::string& name) {
+ByteBuffer BuildESiBankFromAkai(Asker& asker, const ByteBuffer& vol, int32_t kind, const std::string& name) {
   EsiRecords rec;
   rec.sample = Record("ESP2", 97);
   rec.preset = Record("ESIP", 142);
@@ -315,7 +318,7 @@ ByteBuffer BuildESiBankFromAkai(const ByteBuffer& vol, int32_t kind, const std::
     const int64_t e = 24 * i;
     const uint8_t type = vol[e + 16];
     if (type != akai::kTypeS1000Program && type != akai::kTypeS3000Program) continue;
-    AddProgram(dir, e, name, rec, bankType, samples, image, presetNumber, presetBytes);
+    AddProgram(asker, dir, e, name, rec, bankType, samples, image, presetNumber, presetBytes);
   }
   const int64_t dataStart = static_cast<int64_t>(image.size());
   image.append(samples.bytes);
@@ -325,11 +328,17 @@ ByteBuffer BuildESiBankFromAkai(const ByteBuffer& vol, int32_t kind, const std::
 
 int32_t AkaiToESi(const std::string& destination, const ByteBuffer& volume, const std::string& bankName,
                   std::string* error, std::string* written) {
+  return AkaiToESi(roland::PrompterInForce(), destination, volume, bankName, error, written);
+}
+
+int32_t AkaiToESi(Asker& asker, const std::string& destination, const ByteBuffer& volume, const std::string& bankName,
+                  std::string* error, std::string* written) {
+  const RunConverterOptions runOptions;
   std::string why;
   int32_t result = 1;
-  int32_t kind = static_cast<int32_t>(GetOptionInt("EmuPreference", 12) & 7);
+  int32_t kind = static_cast<int32_t>(CurrentOptions<ConverterOptions>().emuPreference & 7);
   if (kind != 2 && kind != 3) {
-    if (Ask("Velunor only writes to ESi; not EOS or E3. Velunor will continue, translating to ESi version 3. Continue?",
+    if (asker.Message("Velunor only writes to ESi; not EOS or E3. Velunor will continue, translating to ESi version 3. Continue?",
             kOKCancel) == kCancel) {
       if (error) *error = "cancelled";
       return 1;
@@ -340,18 +349,15 @@ int32_t AkaiToESi(const std::string& destination, const ByteBuffer& volume, cons
   if (name.empty()) name = "Akai";
   ShowStatus(1, "Translating Akai \"" + name + "\" to ESi...", true);
   try {
-    ByteBuffer image = BuildESiBankFromAkai(volume, kind, name);
-    const std::string dirName = IsDevicePath(destination) ? (name + "       ").substr(0, 15) + "X" : name;
+    ByteBuffer image = BuildESiBankFromAkai(asker, volume, kind, name);
+    const std::string dirName = converters::BankDirectoryName(destination, name);
     SetStatusText("Writing \"" + name + "\"...");
     if (WriteESiImage(destination, image, dirName, &why, written) != 2) throw Error(err::kBadFormat, why, "AkaiToESi");
     result = 2;
   } catch (const Cancelled&) {
     why = "cancelled";
   } catch (const Error& e) {
-    why = e.description();
-    WriteLog("AkaiToESi Error - " + destination + "; Last Error: " + std::to_string(e.systemError()) +
-             "  Description: " + e.description());
-    NoteReportedError("AkaiToESi: " + why);
+    why = converters::NoteBankConversionError("AkaiToESi", destination, e);
   }
   ShowStatus(-1);
   if (error) *error = why;

@@ -7,6 +7,8 @@
 
 #include <map>
 
+#include "converters/converter_errors.h"
+#include "converters/converter_options.h"
 #include "formats/emu/e3_bank.h"
 #include "formats/emu/esi_make.h"
 #include "formats/ensoniq/ensoniq_builder.h"
@@ -28,6 +30,7 @@
 #include "foundation/templates.h"
 #include "model/lfoscales.h"
 #include "model/timescales.h"
+#include "roland/roland_asker.h"
 #include "samples/eos_points.h"
 #include "samples/extract.h"
 
@@ -269,25 +272,27 @@ ByteBuffer BuildESiBankFromEnsoniq(const ByteBuffer& efe, std::string* bankName)
 
 int32_t EnsoniqtoESi(const std::string& destination, const ByteBuffer& efe, bool showMessage, std::string* error,
                      std::string* written) {
+  return EnsoniqtoESi(roland::PrompterInForce(), destination, efe, showMessage, error, written);
+}
+
+int32_t EnsoniqtoESi(Asker& asker, const std::string& destination, const ByteBuffer& efe, bool showMessage, std::string* error,
+                     std::string* written) {
+  const RunConverterOptions runOptions;
   std::string why, name;
   int32_t result = 1;
   ShowStatus(1, "Translating Ensoniq instrument...");
   try {
     ByteBuffer image = BuildESiBankFromEnsoniq(efe, &name);
     SetStatusText("Writing " + name + "...");
-    // On a disk the bank's directory name is the name cut to 15 characters and "X".
-    const std::string dirName = IsDevicePath(destination) ? (name + "       ").substr(0, 15) + "X" : name;
+    const std::string dirName = converters::BankDirectoryName(destination, name);
     if (emu::WriteESiImage(destination, image, dirName.empty() ? "Ensoniq" : dirName, &why, written) != 2)
       throw Error(err::kBadFormat, why, "EnsoniqtoESi");
     result = 2;
-    if (showMessage) Ask("Finished converting \"" + name + "\" to Emu Bank.");
+    if (showMessage) asker.Message("Finished converting \"" + name + "\" to Emu Bank.");
   } catch (const Cancelled&) {
     why = "cancelled";
   } catch (const Error& e) {
-    why = e.description();
-    WriteLog("EnsoniqtoESi Error - " + destination + "; Last Error: " + std::to_string(e.systemError()) +
-             "  Description: " + e.description());
-    NoteReportedError("EnsoniqtoESi: " + why);
+    why = converters::NoteBankConversionError("EnsoniqtoESi", destination, e);
   }
   ShowStatus(-1);
   if (error) *error = why;
@@ -339,6 +344,10 @@ void EnvelopeRows(WavesampleOverrides& o, int first, const std::array<int32_t, 1
 }  // namespace
 
 std::vector<EnsoniqFromESi> BuildEnsoniqFromESi(const ByteBuffer& bank) {
+  return BuildEnsoniqFromESi(roland::PrompterInForce(), bank);
+}
+
+std::vector<EnsoniqFromESi> BuildEnsoniqFromESi(Asker& asker, const ByteBuffer& bank) {
   std::vector<EnsoniqFromESi> out;
   const emu::EmuBankLayout layout = emu::SetE3BankLayout(bank);
   const std::string bankName = Trimmed(FixedText(bank, 528, 16));
@@ -426,7 +435,7 @@ std::vector<EnsoniqFromESi> BuildEnsoniqFromESi(const ByteBuffer& bank) {
           o.Set(182, static_cast<uint8_t>(cents & 0xFF));
           o.Set(221, static_cast<uint8_t>(((64 - bank[V + 44]) * 127 / 64) & 0xFF));
           if (++m > kMaxWavesamples) {
-            Ask("\"" + presetName + "\" requires too many wavesamples - more than 127 - than an Ensoniq Instrument can "
+            asker.Message("\"" + presetName + "\" requires too many wavesamples - more than 127 - than an Ensoniq Instrument can "
                 "handle. Velunor will skip writing this Preset.");
             tooMany = true;
             break;
@@ -469,12 +478,18 @@ std::vector<EnsoniqFromESi> BuildEnsoniqFromESi(const ByteBuffer& bank) {
 
 int32_t ESiToEnsoniq(const std::string& destination, const ByteBuffer& bank, int32_t& folderBlock, bool showMessage,
                      std::vector<std::string>* written) {
+  return ESiToEnsoniq(roland::PrompterInForce(), destination, bank, folderBlock, showMessage, written);
+}
+
+int32_t ESiToEnsoniq(Asker& asker, const std::string& destination, const ByteBuffer& bank, int32_t& folderBlock, bool showMessage,
+                     std::vector<std::string>* written) {
+  const RunConverterOptions runOptions;
   const std::string bankName = bank.size() > 544 ? Trimmed(FixedText(bank, 528, 16)) : std::string();
   ShowStatus(1, "Translating \"" + bankName + "\" to Ensoniq Instrument...", true);
   int32_t result = 0;
   std::string last;
   try {
-    std::vector<EnsoniqFromESi> instruments = BuildEnsoniqFromESi(bank);
+    std::vector<EnsoniqFromESi> instruments = BuildEnsoniqFromESi(asker, bank);
     const bool device = IsDevicePath(destination);
     const size_t count = instruments.size();
     const bool spread = device && count > kPerDirectory;
@@ -504,13 +519,11 @@ int32_t ESiToEnsoniq(const std::string& destination, const ByteBuffer& bank, int
         result = 2;
       }
     }
-    if (showMessage && result == 2) Ask("Finished converting ESi Bank/Preset \"" + bankName + "\" to Ensoniq Instrument(s).");
+    if (showMessage && result == 2) asker.Message("Finished converting ESi Bank/Preset \"" + bankName + "\" to Ensoniq Instrument(s).");
   } catch (const Cancelled&) {
     result = 1;
   } catch (const Error& x) {
-    WriteLog("ESiToEnsoniq Error: " + x.description());
-    NoteReportedError("ESiToEnsoniq: " + x.description());
-    Ask("There was an error converting " + last + " to Ensoniq.\n\n" + x.description(), kOKOnly, "Translation Error");
+    converters::ShowEnsoniqConversionError(asker, "ESiToEnsoniq", last + " to Ensoniq", x);
     result = 1;
   }
   ShowStatus(-1);

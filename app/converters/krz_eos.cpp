@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "converters/converter_options.h"
 #include "formats/emu/e3_bank.h"
 #include "formats/emu/eos_bank.h"
 #include "formats/kurzweil/krz_file.h"
@@ -13,6 +14,7 @@
 #include "foundation/reporttext.h"
 #include "foundation/status.h"
 #include "foundation/textfields.h"
+#include "roland/roland_asker.h"
 #include "samples/writer.h"
 
 namespace velunor::kurzweil {
@@ -37,6 +39,11 @@ void WriteKurzweilSampleObject(ByteBuffer& image, const KurzweilSampleRecord& s,
 }
 
 int32_t EOStoKurzweil(const std::string& sourcePath, const ByteBuffer& bank, const std::string& outPath, bool quiet) {
+  return EOStoKurzweil(roland::PrompterInForce(), sourcePath, bank, outPath, quiet);
+}
+
+int32_t EOStoKurzweil(Asker& asker, const std::string& sourcePath, const ByteBuffer& bank, const std::string& outPath, bool quiet) {
+  const RunConverterOptions runOptions;
   std::string name;
   ShowStatus(1);
   struct Close {
@@ -100,12 +107,12 @@ int32_t EOStoKurzweil(const std::string& sourcePath, const ByteBuffer& bank, con
     WriteLog("EOStoKurzweil Error; Last Error: " + std::to_string(e.systemError()) + "  Description: " +
              e.description());
     NoteReportedError(e.description());
-    Ask("There was an error converting " + sourcePath + " to " + outPath + ".\r\n\r\n" + GetErrorReportText(name) +
+    asker.Message("There was an error converting " + sourcePath + " to " + outPath + ".\r\n\r\n" + GetErrorReportText(name) +
             "\r\n\r\nError: " + std::to_string(e.number()),
         kOKOnly | kCritical, "Translation Error");
     return 1;
   }
-  if (!quiet) Ask("Finished converting \"" + name + "\" to Kurzweil file.");
+  if (!quiet) asker.Message("Finished converting \"" + name + "\" to Kurzweil file.");
   return 2;
 }
 

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "foundation/bytebuffer.h"
+#include "foundation/question.h"
 
 namespace velunor::kurzweil {
 
@@ -34,6 +35,8 @@ void WriteKurzweilSampleObject(ByteBuffer& image, const KurzweilSampleRecord& sa
 
 // Converts the bank's samples into the Kurzweil file outPath (written once, through a temporary file in its
 // folder). Sample data come only from the bank image. 2 when written, 1 on any error (reported).
+int32_t EOStoKurzweil(Asker& asker, const std::string& sourcePath, const ByteBuffer& bank, const std::string& outPath,
+                      bool quiet = false);
 int32_t EOStoKurzweil(const std::string& sourcePath, const ByteBuffer& bank, const std::string& outPath,
                       bool quiet = false);
 

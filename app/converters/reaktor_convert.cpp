@@ -7,13 +7,16 @@
 #include <cmath>
 #include <filesystem>
 #include <map>
+#include <optional>
 
+#include "converters/converter_options.h"
 #include "formats/akai/akai_layout.h"
 #include "formats/akai/akai_names.h"
 #include "formats/akai/akai_records.h"
 #include "formats/ensoniq/ensoniq_efe.h"
 #include "formats/ensoniq/ensoniq_layout.h"
 #include "formats/ensoniq/ensoniq_rates.h"
+#include "formats/giga/giga_questions.h"
 #include "formats/reaktor/reaktor_map.h"
 #include "foundation/error.h"
 #include "foundation/files.h"
@@ -27,6 +30,7 @@
 #include "foundation/settings.h"
 #include "foundation/status.h"
 #include "foundation/textfields.h"
+#include "roland/roland_asker.h"
 #include "samples/extract.h"
 
 namespace velunor::reaktor {
@@ -55,7 +59,7 @@ struct StatusScope {
   ~StatusScope() { ShowStatus(-1); }
 };
 
-bool BigEndianMaps() { return GetOptionInt("ReaktorType", 0) != 0; }
+bool BigEndianMaps() { return CurrentOptions<ConverterOptions>().reaktorBigEndian; }
 
 std::string Trimmed(std::string s) {
   while (!s.empty() && (s.back() == ' ' || s.back() == '\0')) s.pop_back();
@@ -65,14 +69,14 @@ std::string Trimmed(std::string s) {
 
 // The folder the maps go into: the target itself when it is a folder, else its folder. A folder that
 // cannot be written to takes the folder chooser; "" when the user gives none or there is no such folder.
-std::string TargetFolder(const std::string& target, bool& folderTarget) {
+std::string TargetFolder(Asker& asker, const std::string& target, bool& folderTarget) {
   std::error_code ec;
   folderTarget = fs::is_directory(target, ec);
   std::string folder = folderTarget ? target : fs::path(target).parent_path().string();
   if (folder.empty() || !fs::is_directory(folder, ec)) return {};
   while (::access(folder.c_str(), W_OK) != 0) {
-    folder = CurrentPrompter().ChooseFolder(folder, folder + " cannot be written to. Find another folder for the "
-                                                             "Reaktor sample maps.");
+    folder = giga::ChooseFolderWith(asker, folder, folder + " cannot be written to. Find another folder for the "
+                                                           "Reaktor sample maps.");
     if (folder.empty()) return {};
     folderTarget = true;
   }
@@ -118,19 +122,19 @@ void WriteMaps(std::vector<PlannedMap>& maps, ReaktorMapRun& run) {
   }
 }
 
-void ShowFinished(const std::string& target, const ReaktorMapRun& run) {
+void ShowFinished(Asker& asker, const std::string& target, const ReaktorMapRun& run) {
   std::string text = "Finished converting " + target + " to Reaktor .MAP file(s):";
   for (const std::string& p : run.written) text += "\r\n" + p;
-  Ask(text);
+  asker.Message(text);
 }
 
-void ShowError(ReaktorMapRun& run, const char* routine, const std::string& subject, const std::string& name,
+void ShowError(Asker& asker, ReaktorMapRun& run, const char* routine, const std::string& subject, const std::string& name,
                const Error& e) {
   run.result = kMapFailed;
   run.error = e.description();
   WriteLog(std::string(routine) + " Error; Last Error: " + std::to_string(e.systemError()) +
            "  Description: " + e.description());
-  Ask("There was an error converting " + subject + ".\r\n\r\n" + GetErrorReportText(name) + "\r\n\r\nError: " +
+  asker.Message("There was an error converting " + subject + ".\r\n\r\n" + GetErrorReportText(name) + "\r\n\r\nError: " +
           std::to_string(e.number()) + " " + e.description(),
       kOKOnly | kCritical, "Translation Error");
 }
@@ -142,9 +146,9 @@ int32_t Stop(ReaktorMapRun& r, int32_t result, const std::string& why) {
 }
 
 // The end of a conversion that raised no error: failed when no map was written (all refused).
-int32_t Finished(ReaktorMapRun& r, const std::string& target, bool showFinished) {
+int32_t Finished(Asker& asker, ReaktorMapRun& r, const std::string& target, bool showFinished) {
   if (r.written.empty()) return Stop(r, kMapFailed, "no map was written");
-  if (showFinished) ShowFinished(target, r);
+  if (showFinished) ShowFinished(asker, target, r);
   return r.result;
 }
 
@@ -346,57 +350,81 @@ std::vector<PlannedMap> PlanEnsoniqMaps(const std::string& folder, const ByteBuf
 
 }  // namespace
 
-int32_t AkaiToReaktorMap(const std::string& target, const ByteBuffer& image, bool showFinished, ReaktorMapRun* run) {
+namespace {
+
+// What an error box names: "There was an error converting <subject>." and the report's name.
+struct MapsSubject {
+  std::string subject, name;
+};
+
+// The frame of both conversions: the run (the caller's or one of its own) starts afresh, the maps' folder
+// is found (noFolder: the result when there is none), body(folder, folderTarget, subject, run) plans the
+// maps and puts them in place; a cancel, an error and a run that wrote nothing end as they should.
+// openStatus, when given, shows from the folder on until the end.
+template <class Body>
+int32_t WriteReaktorMaps(Asker& asker, const std::string& target, bool showFinished, ReaktorMapRun* run,
+                         int32_t noFolder, const char* routine, const char* openStatus, MapsSubject subject,
+                         Body body) {
+  const RunConverterOptions runOptions;
   ReaktorMapRun local;
   ReaktorMapRun& r = run ? *run : local;
   r = ReaktorMapRun{};
   bool folderTarget = false;
-  const std::string folder = TargetFolder(target, folderTarget);
-  if (folder.empty()) return Stop(r, kMapFailed, "no folder to write the maps into");
-  std::string programName;
-  StatusScope status("Converting Akai Program");
+  const std::string folder = TargetFolder(asker, target, folderTarget);
+  if (folder.empty()) return Stop(r, noFolder, "no folder to write the maps into");
+  std::optional<StatusScope> status;
+  if (openStatus) status.emplace(openStatus);
   try {
-    const int32_t dirSize = akai::GetAkaiDirSize(image);
-    if (dirSize <= 0) throw Error(err::kBadFormat, "the image holds no Akai directory", "AkaiToReaktorMap");
-    const std::vector<akai::AkaiImageEntry> entries = akai::ListAkaiImageEntries(image, dirSize);
-    if (entries.empty() || !akai::IsAkaiProgramType(entries.front().type))
-      throw Error(err::kBadFormat, "the volume's first entry is not a program", "AkaiToReaktorMap");
-    programName = Trimmed(entries.front().name);
-    std::vector<PlannedMap> maps = PlanAkaiMaps(target, folder, folderTarget, image, programName);
-    WriteMaps(maps, r);
+    body(folder, folderTarget, subject, r);
   } catch (const Cancelled&) {
     return Stop(r, kMapFailed, "cancelled");
   } catch (const Error& e) {
-    ShowError(r, "AkaiToReaktorMap", (programName.empty() ? std::string("the Akai program") : programName) + " to " + target,
-              programName, e);
+    ShowError(asker, r, routine, subject.subject, subject.name, e);
     return r.result;
   }
-  return Finished(r, target, showFinished);
+  return Finished(asker, r, target, showFinished);
+}
+
+}  // namespace
+
+int32_t AkaiToReaktorMap(const std::string& target, const ByteBuffer& image, bool showFinished, ReaktorMapRun* run) {
+  return AkaiToReaktorMap(roland::PrompterInForce(), target, image, showFinished, run);
+}
+
+int32_t AkaiToReaktorMap(Asker& asker, const std::string& target, const ByteBuffer& image, bool showFinished,
+                         ReaktorMapRun* run) {
+  return WriteReaktorMaps(
+      asker, target, showFinished, run, kMapFailed, "AkaiToReaktorMap", "Converting Akai Program",
+      {"the Akai program to " + target, ""}, [&](const std::string& folder, bool folderTarget, MapsSubject& subject, ReaktorMapRun& r) {
+        const int32_t dirSize = akai::GetAkaiDirSize(image);
+        if (dirSize <= 0) throw Error(err::kBadFormat, "the image holds no Akai directory", "AkaiToReaktorMap");
+        const std::vector<akai::AkaiImageEntry> entries = akai::ListAkaiImageEntries(image, dirSize);
+        if (entries.empty() || !akai::IsAkaiProgramType(entries.front().type))
+          throw Error(err::kBadFormat, "the volume's first entry is not a program", "AkaiToReaktorMap");
+        const std::string programName = Trimmed(entries.front().name);
+        if (!programName.empty()) subject = {programName + " to " + target, programName};
+        std::vector<PlannedMap> maps = PlanAkaiMaps(target, folder, folderTarget, image, programName);
+        WriteMaps(maps, r);
+      });
 }
 
 int32_t EnsoniqToReaktorMap(const std::string& target, const ByteBuffer& image, bool showFinished, ReaktorMapRun* run) {
-  ReaktorMapRun local;
-  ReaktorMapRun& r = run ? *run : local;
-  r = ReaktorMapRun{};
-  bool folderTarget = false;
-  const std::string folder = TargetFolder(target, folderTarget);
-  if (folder.empty()) return Stop(r, 0, "no folder to write the maps into");
-  std::string name, mapPath = target;
-  try {
-    name = Trimmed(BytesToText(image, 522, 12, 2));
-    if (name.empty()) name = "Ensoniq";
-    StatusScope status("Translating " + name + " to Reaktor .map format...");
-    SetStatusText("Converting " + name);
-    std::vector<PlannedMap> maps = PlanEnsoniqMaps(folder, image, name);
-    mapPath = maps.front().path;
-    WriteMaps(maps, r);
-  } catch (const Cancelled&) {
-    return Stop(r, kMapFailed, "cancelled");
-  } catch (const Error& e) {
-    ShowError(r, "EnsoniqToReaktorMap", target + " to " + mapPath, name, e);
-    return r.result;
-  }
-  return Finished(r, target, showFinished);
+  return EnsoniqToReaktorMap(roland::PrompterInForce(), target, image, showFinished, run);
+}
+
+int32_t EnsoniqToReaktorMap(Asker& asker, const std::string& target, const ByteBuffer& image, bool showFinished,
+                            ReaktorMapRun* run) {
+  return WriteReaktorMaps(asker, target, showFinished, run, 0, "EnsoniqToReaktorMap", nullptr,
+                          {target + " to " + target, ""}, [&](const std::string& folder, bool, MapsSubject& subject, ReaktorMapRun& r) {
+                            std::string name = Trimmed(BytesToText(image, 522, 12, 2));
+                            if (name.empty()) name = "Ensoniq";
+                            subject.name = name;
+                            StatusScope status("Translating " + name + " to Reaktor .map format...");
+                            SetStatusText("Converting " + name);
+                            std::vector<PlannedMap> maps = PlanEnsoniqMaps(folder, image, name);
+                            subject.subject = target + " to " + maps.front().path;
+                            WriteMaps(maps, r);
+                          });
 }
 
 }  // namespace velunor::reaktor

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "foundation/bytebuffer.h"
+#include "foundation/question.h"
 
 namespace velunor::reaktor {
 
@@ -35,10 +36,14 @@ struct ReaktorMapRun {
 // target: a folder, or the map file to write. image: an Akai volume image (directory first). 2 done (also
 // when the user declined the overwrite of a later layer), 1 after an error (shown) or when nothing was
 // written because the first map was refused.
+int32_t AkaiToReaktorMap(Asker& asker, const std::string& target, const ByteBuffer& image, bool showFinished,
+                         ReaktorMapRun* run = nullptr);
 int32_t AkaiToReaktorMap(const std::string& target, const ByteBuffer& image, bool showFinished,
                          ReaktorMapRun* run = nullptr);
 // image: an Ensoniq instrument as an EFE image. Results as AkaiToReaktorMap; 0 when the target gives no
 // folder to write into.
+int32_t EnsoniqToReaktorMap(Asker& asker, const std::string& target, const ByteBuffer& image, bool showFinished,
+                            ReaktorMapRun* run = nullptr);
 int32_t EnsoniqToReaktorMap(const std::string& target, const ByteBuffer& image, bool showFinished,
                             ReaktorMapRun* run = nullptr);
 

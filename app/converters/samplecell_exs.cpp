@@ -15,6 +15,7 @@
 #include "foundation/prompts.h"
 #include "foundation/status.h"
 #include "foundation/text.h"
+#include "roland/roland_asker.h"
 #include "samples/extract_util.h"
 #include "samples/fileio.h"
 
@@ -89,8 +90,9 @@ std::string IndexFolder(const std::string& device, const std::string& volume, st
 
 class ExsReader {
  public:
-  ExsReader(const SampleCellSource& s, const std::string& name, int32_t fileType, ByteBuffer& image, MacCopies& copies)
-      : s_(s), name_(name), type_(fileType), image_(image), copies_(copies) {}
+  ExsReader(Asker& asker, const SampleCellSource& s, const std::string& name, int32_t fileType, ByteBuffer& image,
+            MacCopies& copies)
+      : asker_(asker), s_(s), name_(name), type_(fileType), image_(image), copies_(copies) {}
 
   int32_t Run() {
     choice_ = InitialMacSampleChoice();
@@ -200,7 +202,7 @@ class ExsReader {
         }
       } catch (const Error& e) {
         WriteLog("EXS sample " + sample + ": " + e.what());
-        Ask("SAMPLE READ FAILED...", kOKOnly | kCritical);
+        asker_.Message("SAMPLE READ FAILED...", kOKOnly | kCritical);
         return 1;
       }
       const std::string file = UniqueSampleFile(sample);
@@ -215,6 +217,7 @@ class ExsReader {
     return 2;
   }
 
+  Asker& asker_;
   const SampleCellSource& s_;
   const std::string& name_;
   int32_t type_;
@@ -281,16 +284,21 @@ void RemoveEXSSample(ByteBuffer& image, int32_t index) {
 
 int32_t ReadEXS(const SampleCellSource& source, const std::string& name, int32_t fileType, ByteBuffer& image,
                 MacCopies& copies) {
+  return ReadEXS(roland::PrompterInForce(), source, name, fileType, image, copies);
+}
+
+int32_t ReadEXS(Asker& asker, const SampleCellSource& source, const std::string& name, int32_t fileType, ByteBuffer& image,
+                MacCopies& copies) {
   ShowStatus(1, "Reading File(s) in " + source.treePath + "...");
   int32_t result = 1;
   try {
     if (fileType != ft::kExs24 && fileType != ft::kHalionProgram && fileType != ft::kMesaSp)
       ThrowFormat("not a file type this reader takes", "ReadEXS");
-    ExsReader reader(source, name, fileType, image, copies);
+    ExsReader reader(asker, source, name, fileType, image, copies);
     result = reader.Run();
   } catch (const Error& e) {
     WriteLog(std::string("ReadEXS Error; Last Error: 0  Description: ") + e.what());
-    Ask("There was an error reading " + KindText(fileType) + " files.\r\n\r\nError: " + e.what(), kOKOnly | kCritical,
+    asker.Message("There was an error reading " + KindText(fileType) + " files.\r\n\r\nError: " + e.what(), kOKOnly | kCritical,
         "ReadEXS Error");
     result = 1;
   }

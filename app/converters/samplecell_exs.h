@@ -12,6 +12,7 @@
 
 #include "formats/samplecell/samplecell.h"
 #include "foundation/bytebuffer.h"
+#include "foundation/question.h"
 #include "foundation/filetypes.h"
 
 namespace velunor {
@@ -39,6 +40,8 @@ void RemoveMacCopies(MacCopies& copies);
 // a sample the user skips loses its chunk and every zone that played it. A MESA program takes the WAV and
 // ".s" files of its folder along (the MESA reader finds its samples beside it). 2 done, 1 failed or stopped (the reason shown; what it made is
 // removed), 3 cancelled.
+int32_t ReadEXS(Asker& asker, const SampleCellSource& source, const std::string& name, int32_t fileType, ByteBuffer& image,
+                MacCopies& copies);
 int32_t ReadEXS(const SampleCellSource& source, const std::string& name, int32_t fileType, ByteBuffer& image,
                 MacCopies& copies);
 

@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "converters/converter_options.h"
 #include "formats/ensoniq/ensoniq_builder.h"
 #include "formats/ensoniq/ensoniq_files.h"
 #include "formats/ensoniq/ensoniq_layout.h"
 #include "formats/ensoniq/ensoniq_volume.h"
+#include "formats/giga/giga_questions.h"
 #include "formats/giga/gigread.h"
 #include "formats/soundfont/sf2_load.h"
 #include "formats/soundfont/sf_layers.h"
@@ -19,6 +21,7 @@
 #include "foundation/prompts.h"
 #include "foundation/settings.h"
 #include "foundation/status.h"
+#include "roland/roland_asker.h"
 #include "samples/extract.h"
 #include "samples/extract_util.h"
 #include "samples/fileio.h"
@@ -162,14 +165,21 @@ int32_t MapSoundFontZonesToEnsoniq(ByteBuffer& instrument, SoundFontEnsoniqSourc
 
 int32_t SoundFontToEnsoniq(const std::string& destination, const std::string& soundFontPath, int32_t& folderBlock,
                            bool showFinalMessage, std::vector<std::string>* written) {
-  const std::string ext = GetOption("EnsoniqFXPreference", "33") == "33" ? ".efa" : ".efe";
-  const std::string preference = GetOption("SFPreference", "0");
+  return SoundFontToEnsoniq(roland::PrompterInForce(), destination, soundFontPath, folderBlock, showFinalMessage, written);
+}
+
+int32_t SoundFontToEnsoniq(Asker& asker, const std::string& destination, const std::string& soundFontPath, int32_t& folderBlock,
+                           bool showFinalMessage, std::vector<std::string>* written) {
+  const RunConverterOptions runOptions;
+  const ConverterOptions options = CurrentOptions<ConverterOptions>();
+  const std::string ext = options.ensoniqFxPreference == "33" ? ".efa" : ".efe";
+  const std::string preference = options.sfPreference;
   WriteLog("SoundFontTO Ensoniq Logs...");
   WriteLog("FileName: " + soundFontPath);
   if (preference != "0") {
     // A translation by SoundFont instrument instead of by preset is refused: nothing is written.
     WriteLog("SoundFontToEnsoniq: SFPreference " + preference + " is not supported");
-    Ask("This method not supported. Please check in the Help File for more information.", kOKOnly);
+    asker.Message("This method not supported. Please check in the Help File for more information.", kOKOnly);
     return 1;
   }
   const bool device = IsDevicePath(destination);
@@ -186,7 +196,7 @@ int32_t SoundFontToEnsoniq(const std::string& destination, const std::string& so
     if (!device) {
       folder = destination.empty() ? GetFolder(soundFontPath) : destination;
       if (SoundFontCdCheck()(soundFontPath) && (destination.empty() || SoundFontCdCheck()(folder))) {
-        folder = CurrentPrompter().ChooseFolder(GetUserFilesFolder(), "Choose a folder for the Ensoniq files");
+        folder = ChooseFolderWith(asker, GetUserFilesFolder(), "Choose a folder for the Ensoniq files");
         if (folder.empty()) {
           ShowStatus(-1);
           return 1;
@@ -202,7 +212,10 @@ int32_t SoundFontToEnsoniq(const std::string& destination, const std::string& so
     UsedNames instrumentNames;
     int32_t answer = 0;
     for (int32_t p = 0; p < presets; ++p) {
-      if (CheckCancelPressed()) throw Cancelled();
+      if (CheckCancelPressed()) {
+        result = 1;
+        break;
+      }
       const int64_t rec = c.phdr + 8 + 38 * int64_t{p};
       src.presetName = RecordName(src.image, rec);
       WriteLog("PresetName: " + src.presetName);
@@ -252,7 +265,7 @@ int32_t SoundFontToEnsoniq(const std::string& destination, const std::string& so
         result = ensoniq::WriteEnsoniqFile(ensoniq::VolumeOfEnsoniqPath(target), "", inst,
                                            here ? std::string() : inner, 0, dir, first);
         if (result != 2) {
-          Ask("ALERT", kOKOnly);
+          asker.Message("ALERT", kOKOnly);
           break;
         }
         if (written) written->push_back(inner + "\\" + shown);
@@ -269,7 +282,7 @@ int32_t SoundFontToEnsoniq(const std::string& destination, const std::string& so
       }
     }
     if (showFinalMessage && result == 2)
-      Ask("Finished converting SoundFont \"" + StripPath(soundFontPath, 100000) + "\" (\"" + masterName +
+      asker.Message("Finished converting SoundFont \"" + StripPath(soundFontPath, 100000) + "\" (\"" + masterName +
           "\") to Ensoniq EPS/ASR file(s).");
   } catch (const Cancelled&) {
     result = 1;
@@ -277,7 +290,7 @@ int32_t SoundFontToEnsoniq(const std::string& destination, const std::string& so
     WriteLog("SoundFontToEnsoniq Error; Last Error: " + std::to_string(x.systemError()) +
              "  Description: " + x.description());
     NoteReportedError("SoundFontToEnsoniq: " + x.description());
-    Ask("There was an error converting " + soundFontPath + ".\n\n" + x.description() + "\n\nError: " +
+    asker.Message("There was an error converting " + soundFontPath + ".\n\n" + x.description() + "\n\nError: " +
             std::to_string(x.number()),
         kOKOnly | kCritical, "Translation Error");
     result = 1;

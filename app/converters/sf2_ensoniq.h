@@ -15,6 +15,7 @@
 
 #include "formats/soundfont/soundfont.h"
 #include "foundation/bytebuffer.h"
+#include "foundation/question.h"
 #include "foundation/names.h"
 
 namespace velunor::giga {
@@ -48,6 +49,8 @@ int32_t MapSoundFontZonesToEnsoniq(ByteBuffer& instrument, SoundFontEnsoniqSourc
 // Ensoniq volume path ("{IMAGE}\" or "{IMAGE}\DIR"); folderBlock >= 1 names the volume directory to
 // write into. 2 done; 1 cancelled (folder question, overwrite question), failed, or SFPreference not 0
 // (not supported; nothing written); for a volume, the result of a failed WriteEnsoniqFile.
+int32_t SoundFontToEnsoniq(Asker& asker, const std::string& destination, const std::string& soundFontPath, int32_t& folderBlock,
+                           bool showFinalMessage = true, std::vector<std::string>* written = nullptr);
 int32_t SoundFontToEnsoniq(const std::string& destination, const std::string& soundFontPath, int32_t& folderBlock,
                            bool showFinalMessage = true, std::vector<std::string>* written = nullptr);
 

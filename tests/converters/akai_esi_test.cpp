@@ -11,6 +11,7 @@
 #include "foundation/prompts.h"
 #include "foundation/settings.h"
 #include "foundation/templates.h"
+#include "roland/recording_asker.h"
 #include "support/test_support.h"
 
 using namespace velunor;
@@ -120,6 +121,30 @@ TEST_F(AkaiESi, OtherBankKindsAskFirst) {
   EXPECT_EQ(AkaiToESi(dir.path().string(), volume), 1);
   EXPECT_FALSE(fs::exists(dir / "ONE.esi"));
   EXPECT_EQ(script.remaining(), 0u);
+}
+
+// The same question put to the Asker the caller hands in (the prompter is not asked): Cancel writes nothing
+// and says why, OK goes on as ESi.
+TEST_F(AkaiESi, TheBankKindQuestionGoesToTheCallersAsker) {
+  SaveOption("EmuPreference", "12");
+  ByteBuffer volume;
+  ASSERT_EQ(LoadFile(volumePath, volume), 0);
+  ScriptedPrompter none;
+  ScopedPrompter scope(none);
+  for (const int answer : {kCancel, kOK}) {
+    rolandtest::RecordingAsker asker;
+    asker.Answer(answer);
+    std::string error;
+    const fs::path out = dir / (answer == kOK ? "ok" : "cancel");
+    fs::create_directories(out);
+    EXPECT_EQ(AkaiToESi(asker, out.string(), volume, "AKAI VOL", &error), answer == kOK ? 2 : 1);
+    ASSERT_GE(asker.asked.size(), 1u);
+    EXPECT_EQ(asker.asked[0].text,
+              "Velunor only writes to ESi; not EOS or E3. Velunor will continue, translating to ESi version 3. Continue?");
+    EXPECT_EQ(asker.asked[0].flags, kOKCancel);
+    EXPECT_EQ(error, answer == kOK ? "" : "cancelled");
+    EXPECT_EQ(!fs::is_empty(out), answer == kOK) << answer;
+  }
 }
 
 // Through the probe, straight off an Akai disk image: the volume becomes KITS.esi, the S3000 volume of the

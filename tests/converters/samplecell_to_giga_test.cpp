@@ -11,6 +11,8 @@
 #include "formats/samplecell/samplecell.h"
 #include "foundation/chunks.h"
 #include "foundation/files.h"
+#include "foundation/prompts.h"
+#include "foundation/status.h"
 #include "giga_fixture.h"
 
 namespace {
@@ -243,3 +245,37 @@ TEST_F(SampleCellToGiga, TheProbeConvertsAnInstrumentFileWithItsSampleBeside) {
 }
 
 }  // namespace
+
+// Sets the cancel flag once the status names the first region being assembled.
+class CancelAtFirstRegion : public StatusSink {
+ public:
+  void Show() override {}
+  void Hide() override {}
+  void SetText(std::string_view text) override {
+    if (text.find("Assembling Region") != std::string_view::npos) SetCancelFlag(true);
+  }
+  void SetPercent(std::string_view) override {}
+  void SetCancelVisible(bool) override {}
+  void SetLayout(int) override {}
+  void PumpEvents() override {}
+};
+
+// Cancel after the first channel's instrument, and No at the pause question: the conversion stops as
+// cancelled and leaves neither the .gig nor a temporary file.
+TEST_F(SampleCellToGiga, CancelStopsAndLeavesNothing) {
+  CancelAtFirstRegion sink;
+  SetStatusSink(&sink);
+  ScriptedPrompter prompts;
+  prompts.ExpectMessage("Bulk translation paused", kNo);
+  SetPrompter(&prompts);
+  const GigaConversionRun run =
+      Convert(Image({{"Piano", 0, 21}}, {{"Piano", Instrument("Piano", "Tone", 5, 1, 0)}}, {{"Tone", 5, Tone("tone")}}));
+  SetPrompter(nullptr);
+  SetStatusSink(nullptr);
+  SetCancelFlag(false);
+  EXPECT_EQ(prompts.remaining(), 0u);
+  EXPECT_EQ(run.result, kGigaFailed);
+  EXPECT_EQ(run.error, dir_.path().string() + ": cancelled");
+  EXPECT_TRUE(run.written.empty());
+  EXPECT_TRUE(DestFiles().empty()) << testing::PrintToString(DestFiles());
+}

@@ -22,6 +22,7 @@
 #include "support/kontakt_instrument.h"
 #include "support/test_support.h"
 #include "support/wav_fixture.h"
+#include "roland/recording_asker.h"
 
 namespace fs = std::filesystem;
 namespace ts = testsupport;
@@ -441,3 +442,40 @@ TEST_F(SoftToGiga, EXSWavesKeepTheir24BitsUnlessGigaDitherAsks) {
 }
 
 }  // namespace
+
+// A conversion's boxes go to the Asker its caller handed in, with their texts, buttons and titles; nothing
+// goes to the program's prompter.
+TEST_F(SoftToGiga, TheBoxesOfAFailedConversionGoToTheRunsAsker) {
+  const fs::path exs = MakeKit(dir_ / "src", {});
+  std::vector<uint8_t> b = ts::ReadBytes(exs);
+  b.resize(300);
+  ts::WriteBytes(exs, b);
+  const fs::path fxp = dir_ / "src" / "odd.fxp";
+  ts::WriteBytes(fxp, std::vector<uint8_t>(512, 7));
+  ScriptedPrompter none;
+  ScopedPrompter scope(none);
+  struct Case {
+    fs::path source;
+    bool exs;
+    std::string text, title;
+    int flags;
+  } cases[] = {
+      {exs, true, "There was an error converting", "Translation Error", kOKOnly | kCritical},
+      {fxp, false, "This may be a corrupted HALion file. Please check your file.", "Velunor", kOKOnly},
+  };
+  for (const Case& c : cases) {
+    rolandtest::RecordingAsker asker;
+    GigaConversionRun run;
+    run.asker = &asker;
+    const std::string folder = (dir_ / "src").string();
+    EXPECT_EQ(c.exs ? EXSToGigasampler(c.source.string(), folder, run, false)
+                    : HALionToGigasampler(c.source.string(), folder, run, false),
+              kGigaFailed)
+        << c.source;
+    ASSERT_EQ(asker.asked.size(), 1u) << c.source;
+    EXPECT_EQ(asker.asked[0].text.rfind(c.text, 0), 0u) << asker.asked[0].text;
+    EXPECT_EQ(asker.asked[0].title, c.title);
+    EXPECT_EQ(asker.asked[0].flags, c.flags);
+  }
+  for (const auto& e : fs::directory_iterator(dir_ / "src")) EXPECT_NE(e.path().extension(), ".gig") << e.path();
+}

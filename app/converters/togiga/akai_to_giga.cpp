@@ -6,6 +6,7 @@
 #include <map>
 #include <vector>
 
+#include "converters/converter_options.h"
 #include "converters/togiga/giga_errors.h"
 #include "formats/akai/akai_layout.h"
 #include "formats/akai/akai_names.h"
@@ -39,13 +40,8 @@ struct ZoneRef {
 };
 
 // What the region builder needs of a pool wave.
-struct PoolWave {
-  int32_t root = 60;
-  int32_t fineCents = 0;
-  bool looped = false;
-  int32_t loopStart = 0, loopEnd = 0;
-  int32_t channels = 1;
-};
+// A pool wave as the zones need it: the spec it went into the pool with.
+using PoolWave = GigaWaveSpec;
 
 class AkaiConversion {
  public:
@@ -134,7 +130,7 @@ int32_t AkaiConversion::PlaceProgram(const AkaiImageEntry& program, GigaKeyMap& 
                                  (inName ? " (" + conversion + ")" : std::string()) + " - maximum layers (" +
                                  std::to_string(map.layers()) + ") have been reached. Continue?";
         WriteLog(text);
-        if (Ask(text, kOKCancel | kCritical, "Translation") == kCancel) throw Cancelled();
+        if (run_.questions().Message(text, kOKCancel | kCritical, "Translation") == kCancel) throw Cancelled();
         continue;
       }
       zones_.push_back(ref);
@@ -148,7 +144,7 @@ void AkaiConversion::FillPool(GigaPool& pool, const std::vector<std::string>* on
   poolNames_.clear();
   poolWaves_.clear();
   ShowStatus(1, "Converting Akai Samples to Giga...");
-  const bool legal = GetOptionInt("GigaDOSSampleNames", 1) == 1;
+  const bool legal = CurrentOptions<ConverterOptions>().gigaDosSampleNames;
   std::vector<std::string> partners;
   int32_t total = 0, done = 0;
   for (const AkaiImageEntry& e : entries_) total += IsAkaiSampleType(e.type) ? 1 : 0;
@@ -209,10 +205,9 @@ void AkaiConversion::FillPool(GigaPool& pool, const std::vector<std::string>* on
     }
     WriteLog("Translating Sample " + e.name);
     if (legal) spec.name = MakeLegalName(spec.name);
-    PoolWave w{spec.root, spec.fineCents, spec.looped, spec.loopStart, spec.loopEnd, spec.channels};
     pool.Add(spec, std::move(data));
     poolNames_.push_back(e.name);
-    poolWaves_.push_back(w);
+    poolWaves_.push_back(spec);
   }
   ShowStatus(-1);
 }
@@ -372,9 +367,9 @@ void AkaiConversion::PerProgram(bool showFinished) {
     GigaOutputFile out(target, name);
     WriteInstrument(map, pool, out, alerts, name, loudest, B(e.objectOffset() + 39));
     UpdateStatus("Cleaning up " + target + ", please wait...");
-    if (!out.Finish(pool, alerts)) throw Cancelled();
+    if (!out.Finish(run_.questions(), pool, alerts)) throw Cancelled();
     run_.written.push_back(target);
-    if (showFinished) ShowGigaFinished(name, target);
+    if (showFinished) ShowGigaFinished(run_, name, target);
   }
 }
 
@@ -433,22 +428,21 @@ void AkaiConversion::WholeVolume(std::string name, bool showFinished) {
       WriteInstrument(map, pool, out, alerts, instrument, loudest, byte28);
     }
   UpdateStatus("Cleaning up " + target + ", please wait...");
-  if (!out.Finish(pool, alerts)) throw Cancelled();
+  if (!out.Finish(run_.questions(), pool, alerts)) throw Cancelled();
   run_.written.push_back(target);
-  if (showFinished) ShowGigaFinished(name, target);
+  if (showFinished) ShowGigaFinished(run_, name, target);
 }
 
 }  // namespace
 
 int32_t AkaiToGigasampler(const ByteBuffer& image, const std::string& destFolder, const std::string& name,
                           GigaConversionRun& run, bool showFinished, const std::string& source) {
+  const RunConverterOptions runOptions;
   ShowStatus(1, "Converting Akai to Gigasampler...");
-  struct Close {
-    ~Close() { ShowStatus(-1); }
-  } close;
+  const GigaStatusCloser close;
   try {
     AkaiConversion conversion(image, destFolder, run);
-    if (GetOptionInt("AkaiCombine", 0) != 0) conversion.PerProgram(showFinished);
+    if (CurrentOptions<ConverterOptions>().akaiCombine) conversion.PerProgram(showFinished);
     else conversion.WholeVolume(name, showFinished);
   } catch (const Cancelled&) {
     run.error = "cancelled";

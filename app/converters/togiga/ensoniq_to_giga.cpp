@@ -4,6 +4,7 @@
 #include <array>
 #include <filesystem>
 
+#include "converters/converter_options.h"
 #include "converters/togiga/giga_errors.h"
 #include "converters/togiga/giga_extracted.h"
 #include "converters/togiga/giga_series.h"
@@ -197,16 +198,13 @@ struct InstrumentSound {
 
 int32_t EnsoniqToGigasampler(const std::string& source, ByteBuffer& image, const std::string& destFolder,
                              GigaConversionRun& run, bool showFinished) {
-  struct Erase {
-    ByteBuffer& image;
-    ~Erase() { image = ByteBuffer(); }
-  } erase{image};
+  const RunConverterOptions runOptions;
+  const GigaImageRelease erase{image};
   ShowStatus(1, "Converting Ensoniq instrument to Giga...", true);
-  struct Close {
-    ~Close() { ShowStatus(-1); }
-  } close;
-  std::string name, target;
-  try {
+  const GigaStatusCloser close;
+  std::string name;
+  return ConvertIntoGiga(run, kSource, name, source, destFolder, showFinished, name,
+                         [&](std::string& target) -> std::optional<int32_t> {
     if (image.size() < 660) throw Error(err::kBadFormat, source + " is not an Ensoniq instrument", kSource);
     name = xutil::Trim(BytesToText(image, 522, 12, 2));
     if (name.empty()) {
@@ -231,7 +229,7 @@ int32_t EnsoniqToGigasampler(const std::string& source, ByteBuffer& image, const
     InstrumentSound sound{image, waves, {}};
     GetTimeTable(1, sound.times);
     const int32_t offset = S8(image, 578);
-    GigaFileSeries series(destFolder, name, pool, name);
+    GigaFileSeries series(run.questions(), destFolder, name, pool, name);
     series.alerts() = alerts;
     // The instrument's eight layers are the key map's layers, whatever the file's layer count.
     const GigaKeyMap blank(kGigaKeyMapPlanes + 2, kLayers);
@@ -277,22 +275,13 @@ int32_t EnsoniqToGigasampler(const std::string& source, ByteBuffer& image, const
                           "\r\nTranslating Region " + NoteName(lo) + " to " + NoteName(hi));
             sound.regionSet = false;
           },
-          [&](const GigaKeyMap& m, int32_t key, int32_t layer, int32_t velocity, ByteBuffer& region, ByteBuffer& sub,
-              bool& perKey) {
-            sound.perKey = perKey;
-            sound.Fill(m, key, layer, velocity, region, sub);
-            perKey = sound.perKey;
-          });
+          GigaSoundFill(sound));
       series.out().EndInstrument(2, image[579] * 100);
     }
     target = series.current();
     if (series.Close(run, false, kGigaFailed) != kGigaDone) return run.result;
-  } catch (const Error& e) {
-    ShowGigaConversionError(run, kSource, e, name, source, target.empty() ? destFolder : target);
-    return run.result = kGigaFailed;
-  }
-  if (showFinished && !run.written.empty()) ShowGigaFinished(name, run.written.back());
-  return run.result = kGigaDone;
+    return std::nullopt;
+  });
 }
 
 }  // namespace velunor::togiga

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <filesystem>
 
+#include "converters/converter_options.h"
 #include "converters/togiga/giga_errors.h"
 #include "converters/togiga/giga_series.h"
 #include "formats/emu/emu_extract.h"
@@ -76,6 +77,7 @@ struct Bounds {
 };
 
 struct PresetWalk {
+  Asker& asker;
   const ByteBuffer& image;
   const EmuGigaSamples& samples;
   GigaKeyMap& map;
@@ -148,7 +150,7 @@ struct PresetWalk {
       if (PlaceGigaZone(map, r.lowKey, r.highKey, r.lowVel, r.highVel, refs) >= 0) continue;
       if (!full) {
         const std::string l = std::to_string(map.layers());
-        Ask("The desination format only has " + l + " layers of sound available. This EOS Preset (" + presetName +
+        asker.Message("The desination format only has " + l + " layers of sound available. This EOS Preset (" + presetName +
             ") needs more than " + l + " Layers to completely translate it; only the first " + l +
             " layers will be translated.");
         full = true;
@@ -278,7 +280,7 @@ bool AddEmuSampleToGigaPool(GigaPool& pool, const ByteBuffer& image, int64_t hea
   if ((cls != 2 && !image.Contains(posL, 2 * frames)) || (cls != 1 && !image.Contains(posR, 2 * frames)))
     return skip("has its data past the end of the bank");
 
-  if (GetOptionInt("GigaDOSSampleNames", 1) == 1) name = MakeLegalName(name);
+  if (CurrentOptions<ConverterOptions>().gigaDosSampleNames) name = MakeLegalName(name);
   ShortenUniqueName(name, samples.names, 0);
   ByteBuffer data;
   if (cls == 3) {
@@ -317,17 +319,13 @@ bool AddEmuSampleToGigaPool(GigaPool& pool, const ByteBuffer& image, int64_t hea
 
 int32_t EOSToGigasampler(const std::string& source, ByteBuffer& image, const std::string& destFolder,
                          GigaConversionRun& run, bool showFinished) {
-  struct Erase {
-    ByteBuffer& image;
-    ~Erase() { image = ByteBuffer(); }
-  } erase{image};
+  const RunConverterOptions runOptions;
+  const GigaImageRelease erase{image};
   std::string name = fs::path(source).stem().string();
   ShowStatus(1, "Converting " + name + " to Giga...", true);
-  struct Close {
-    ~Close() { ShowStatus(-1); }
-  } close;
-  std::string target;
-  try {
+  const GigaStatusCloser close;
+  return ConvertIntoGiga(run, kSource, name, source, destFolder, showFinished, source,
+                         [&](std::string& target) -> std::optional<int32_t> {
     if (emu::FindEOSForm(image) == 0) InsertNameBlock(image, name.substr(0, 16));
     if (emu::FindEOSForm(image) != kForm) Bad(source + " is not an EOS bank");
     std::vector<emu::EOSTocEntry> toc;
@@ -364,8 +362,9 @@ int32_t EOSToGigasampler(const std::string& source, ByteBuffer& image, const std
     }
 
     const bool tolvane = GetRunFlags().PreferTolvane;
-    const bool keyFades = GetOptionInt("EOSKeyFades", 0) != 0, velFades = GetOptionInt("EOSVelFades", 0) != 0;
-    GigaFileSeries series(destFolder, name, pool);
+    const ConverterOptions options = CurrentOptions<ConverterOptions>();
+    const bool keyFades = options.eosKeyFades, velFades = options.eosVelFades;
+    GigaFileSeries series(run.questions(), destFolder, name, pool);
     series.alerts() = alerts;
     const GigaKeyMap blank(kGigaKeyMapPlanes, GigaLayerCount());
     bool cancelled = false, declined = false;
@@ -376,7 +375,7 @@ int32_t EOSToGigasampler(const std::string& source, ByteBuffer& image, const std
       const std::vector<ModPass> passes = PassesOf(presetName, tolvane);
       for (size_t k = 0; k < passes.size() && !cancelled && !declined; ++k) {
         GigaKeyMap map = blank;
-        PresetWalk walk{image, samples, map, passes[k], keyFades, velFades, {e.number}};
+        PresetWalk walk{run.questions(), image, samples, map, passes[k], keyFades, velFades, {e.number}};
         WriteLog("Check Preset: " + std::to_string(e.number));
         walk.Enter(preset, presetName, Bounds{}, false);
         if (!walk.placed) continue;
@@ -396,24 +395,15 @@ int32_t EOSToGigasampler(const std::string& source, ByteBuffer& image, const std
                                 "\"; Translating Region " + NoteName(lo) + " to " + NoteName(hi));
               ShowProgressPercent(hi, 127);
             },
-            [&](const GigaKeyMap& m, int32_t key, int32_t layer, int32_t velocity, ByteBuffer& region, ByteBuffer& sub,
-                bool& perKey) {
-              sound.perKey = perKey;
-              sound.Fill(m, key, layer, velocity, region, sub);
-              perKey = sound.perKey;
-            });
+            GigaSoundFill(sound));
         series.out().EndInstrument(2, S8(image, preset + 34) * 100, e.number);
         if (CheckCancelPressed()) cancelled = true;
       }
     }
     target = series.current();
     if (series.Close(run, cancelled, kGigaCancelled) != kGigaDone) return run.result;
-  } catch (const Error& e) {
-    ShowGigaConversionError(run, kSource, e, name, source, target.empty() ? destFolder : target);
-    return run.result = kGigaFailed;
-  }
-  if (showFinished && !run.written.empty()) ShowGigaFinished(source, run.written.back());
-  return run.result = kGigaDone;
+    return std::nullopt;
+  });
 }
 
 }  // namespace velunor::togiga

@@ -12,7 +12,7 @@
 namespace velunor::togiga {
 
 inline constexpr int32_t kGigaNoSamples = 0;
-inline constexpr int32_t kGigaCancelled = 3;
+inline constexpr int32_t kGigaCancelled = DriverResultNumber(Outcome::Cancelled);
 inline constexpr int32_t kEmuSampleNumbers = 1000;
 
 // The E-mu samples in the pool: per E-mu sample number its pool wave (-1 none) and channels (0 none).

@@ -4,6 +4,7 @@
 #include <array>
 #include <filesystem>
 
+#include "converters/converter_options.h"
 #include "converters/togiga/eos_to_giga.h"
 #include "converters/togiga/giga_errors.h"
 #include "converters/togiga/giga_series.h"
@@ -131,20 +132,17 @@ struct RegionSound {
       for (int64_t f : fields) codes.push_back(image[v + f]);
       PutTotalTimeAsTimecents(codes, sub, at);
     };
+    // Voice bytes 4 and 8, each into its time field and the word that goes with it: the byte's time and 0,
+    // or, when the byte is 0, the shortest time and 1000.
     const int32_t shortest = SecondsToTimecents(0.001f);
-    if (image[v + 4] != 0) {
-      times({4}, 92);
-      PutLE(sub, 150, 0, 2);
-    } else {
-      PutLE(sub, 92, shortest);
-      PutLE(sub, 150, 1000, 2);
-    }
-    if (image[v + 8] != 0) {
-      times({8}, 104);
-      PutLE(sub, 158, 0, 2);
-    } else {
-      PutLE(sub, 104, shortest);
-      PutLE(sub, 158, 1000, 2);
+    for (const auto& [field, time, level] : {std::array<int64_t, 3>{4, 92, 150}, std::array<int64_t, 3>{8, 104, 158}}) {
+      if (image[v + field] != 0) {
+        times({field}, time);
+        PutLE(sub, level, 0, 2);
+      } else {
+        PutLE(sub, time, shortest);
+        PutLE(sub, level, 1000, 2);
+      }
     }
     if (image[v + 7] != 0) {
       float percent = static_cast<float>(image[v + 7] * 0.7874015748031497);
@@ -167,16 +165,13 @@ struct RegionSound {
 
 int32_t ESiToGigasampler(const std::string& source, ByteBuffer& image, const std::string& destFolder,
                          GigaConversionRun& run, bool showFinished) {
-  struct Erase {
-    ByteBuffer& image;
-    ~Erase() { image = ByteBuffer(); }
-  } erase{image};
+  const RunConverterOptions runOptions;
+  const GigaImageRelease erase{image};
   ShowStatus(1, "Converting E3/ESi to Giga...", true);
-  struct Close {
-    ~Close() { ShowStatus(-1); }
-  } close;
-  std::string name = fs::path(source).stem().string(), target;
-  try {
+  const GigaStatusCloser close;
+  std::string name = fs::path(source).stem().string();
+  return ConvertIntoGiga(run, kSource, name, source, destFolder, showFinished, source,
+                         [&](std::string& target) -> std::optional<int32_t> {
     // A bare bank file gains the 512-byte block that the layout counts from.
     if (emu::GetEmuBankType(image) == 12) InsertNameBlock(image, name.substr(0, 16));
     const int32_t type = emu::GetEmuBankType(image);
@@ -203,7 +198,7 @@ int32_t ESiToGigasampler(const std::string& source, ByteBuffer& image, const std
       return run.result = kGigaNoSamples;
     }
 
-    GigaFileSeries series(destFolder, name, pool, Text16(image, 0));
+    GigaFileSeries series(run.questions(), destFolder, name, pool, Text16(image, 0));
     series.alerts() = alerts;
     const GigaKeyMap blank(kGigaKeyMapPlanes, GigaLayerCount());
     bool cancelled = false;
@@ -228,12 +223,7 @@ int32_t ESiToGigasampler(const std::string& source, ByteBuffer& image, const std
                 SetStatusText("Bank: \"" + bankName + "\"\r\nPreset #" + std::to_string(j) + ": \"" + presetName +
                                   "\"; Translating Region " + NoteName(lo) + " to " + NoteName(hi));
               },
-              [&](const GigaKeyMap& m, int32_t key, int32_t layer, int32_t velocity, ByteBuffer& region, ByteBuffer& sub,
-                  bool& perKey) {
-                sound.perKey = perKey;
-                sound.Fill(m, key, layer, velocity, region, sub);
-                perKey = sound.perKey;
-              });
+              GigaSoundFill(sound));
           series.out().EndInstrument(0, 0, j);
         }
       }
@@ -241,12 +231,8 @@ int32_t ESiToGigasampler(const std::string& source, ByteBuffer& image, const std
     }
     target = series.current();
     if (series.Close(run, cancelled, kGigaCancelled) != kGigaDone) return run.result;
-  } catch (const Error& e) {
-    ShowGigaConversionError(run, kSource, e, name, source, target.empty() ? destFolder : target);
-    return run.result = kGigaFailed;
-  }
-  if (showFinished && !run.written.empty()) ShowGigaFinished(source, run.written.back());
-  return run.result = kGigaDone;
+    return std::nullopt;
+  });
 }
 
 }  // namespace velunor::togiga

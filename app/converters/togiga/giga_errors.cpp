@@ -12,13 +12,37 @@ void ShowGigaConversionError(GigaConversionRun& run, const std::string& routine,
   run.error = e.description();
   NoteReportedError(e.description());
   WriteLog(routine + " Error; Last Error: " + std::to_string(e.systemError()) + "  Description: " + e.description());
-  Ask(ConversionErrorLead(source, output) + "\r\n\r\n" + GetErrorReportText(name) +
+  run.questions().Message(ConversionErrorLead(source, output) + "\r\n\r\n" + GetErrorReportText(name) +
           "\r\n\r\nError: " + std::to_string(e.number()) + " " + e.description(),
       kOKOnly | kCritical, "Translation Error");
 }
 
-void ShowGigaFinished(const std::string& name, const std::string& path) {
-  Ask("Finished converting \"" + name + "\" to Giga file " + path + ".");
+int32_t FailGigaConversion(GigaConversionRun& run, const std::string& routine, const Error& e, const std::string& name,
+                           const std::string& source, const std::string& target, const std::string& folder) {
+  ShowGigaConversionError(run, routine, e, name, source, target.empty() ? folder : target);
+  return run.result;
+}
+
+int32_t EndGigaConversion(GigaConversionRun& run, bool showFinished, const std::string& name) {
+  if (showFinished && !run.written.empty()) ShowGigaFinished(run, name, run.written.back());
+  return run.result = kGigaDone;
+}
+
+int32_t ConvertIntoGiga(GigaConversionRun& run, const std::string& routine, const std::string& name,
+                        const std::string& source, const std::string& folder, bool showFinished,
+                        const std::string& finishedName,
+                        const std::function<std::optional<int32_t>(std::string& target)>& body) {
+  std::string target;
+  try {
+    if (const std::optional<int32_t> early = body(target)) return *early;
+  } catch (const Error& e) {
+    return FailGigaConversion(run, routine, e, name, source, target, folder);
+  }
+  return EndGigaConversion(run, showFinished, finishedName);
+}
+
+void ShowGigaFinished(const GigaConversionRun& run, const std::string& name, const std::string& path) {
+  run.questions().Message("Finished converting \"" + name + "\" to Giga file " + path + ".");
 }
 
 }  // namespace velunor::togiga

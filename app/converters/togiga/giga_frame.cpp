@@ -17,6 +17,7 @@
 #include "foundation/filetypes.h"
 #include "foundation/folders.h"
 #include "foundation/paths.h"
+#include "foundation/status.h"
 #include "samples/extract.h"
 
 namespace fs = std::filesystem;
@@ -229,12 +230,18 @@ void GigaOutputFile::EndInstrument(int32_t byte28, int32_t fineTune, std::option
   instrument_ = -1;
 }
 
+GigaStatusCloser::~GigaStatusCloser() { ShowStatus(-1); }
+
 bool GigaOutputFile::Finish(GigaPool& pool, const std::string& alerts, bool last) {
+  return Finish(roland::PrompterInForce(), pool, alerts, last);
+}
+
+bool GigaOutputFile::Finish(Asker& asker, GigaPool& pool, const std::string& alerts, bool last) {
   WritePendingRegions();
   pool.Close();
   ByteBuffer& table = pool.table();
   PutLE(table, 4, static_cast<int64_t>(table.size()) - 8);
-  const bool finished = FinishGigaFile(temp_, {}, table, pool.path(), alerts, last, pool.deferred());
+  const bool finished = FinishGigaFile(asker, temp_, {}, table, pool.path(), alerts, last, pool.deferred());
   if (last || !finished) pool.Release();  // taken and removed by the finishing step
   if (!finished) return false;
   ::chmod(temp_.c_str(), ReplacementFileMode(fs::path(target_)));

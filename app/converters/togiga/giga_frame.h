@@ -23,15 +23,18 @@
 #include "formats/giga/gigpool.h"
 #include "foundation/bytebuffer.h"
 #include "foundation/files.h"
+#include "foundation/outcome.h"
+#include "foundation/question.h"
+#include "roland/roland_asker.h"
 
 namespace velunor::togiga {
 
 using giga::GigaKeyMap;
 
-// Results of a conversion: a file was written (or there was nothing to write), or it failed, was
-// cancelled or refused.
-inline constexpr int32_t kGigaDone = 2;
-inline constexpr int32_t kGigaFailed = 1;
+// Results of a conversion, as the driver numbers: a file was written (or there was nothing to write), or it
+// failed, was cancelled or refused.
+inline constexpr int32_t kGigaDone = DriverResultNumber(Outcome::Done);
+inline constexpr int32_t kGigaFailed = DriverResultNumber(Outcome::Failed);
 
 inline constexpr int32_t kGigaKeyMapPlanes = 5;
 
@@ -41,6 +44,22 @@ struct GigaConversionRun {
   int32_t result = kGigaDone;
   std::vector<std::string> written;
   std::string error;
+  // Where the conversion's questions go; none given: the prompter in force when each is asked.
+  Asker* asker = nullptr;
+  Asker& questions() const { return asker ? *asker : roland::PrompterInForce(); }
+};
+
+// The end of a conversion: the status line it opened closes (GigaStatusCloser), the image its caller loaded
+// for it is let go (GigaImageRelease), whichever way the conversion ends.
+struct GigaStatusCloser {
+  GigaStatusCloser() = default;
+  GigaStatusCloser(const GigaStatusCloser&) = delete;
+  GigaStatusCloser& operator=(const GigaStatusCloser&) = delete;
+  ~GigaStatusCloser();
+};
+struct GigaImageRelease {
+  ByteBuffer& image;
+  ~GigaImageRelease() { image = ByteBuffer(); }
 };
 
 // One wave as it goes into the pool: 16-bit interleaved little-endian data of channels channels.
@@ -142,7 +161,8 @@ class GigaOutputFile {
   void EndInstrument(int32_t byte28, int32_t fineTune = 0, std::optional<int32_t> number = {});
   // Completes the file from the pool and puts it in place. False: the user refused the alerts; nothing is
   // left of the file or the pool. A file that is not the last of its pool leaves the pool for the next one.
-  bool Finish(GigaPool& pool, const std::string& alerts, bool last = true);
+  bool Finish(Asker& asker, GigaPool& pool, const std::string& alerts, bool last = true);
+  bool Finish(GigaPool& pool, const std::string& alerts, bool last = true);  // asks the current prompter
 
   // The region head, sub-region and tail records a region starts from (LoadGigaRegionTemplates), read from
   // the template file at the first region of this file and copied for every later one.
@@ -209,6 +229,18 @@ using GigaSubRegionFill = std::function<void(const GigaKeyMap& map, int32_t key,
 int32_t BuildGigaKeyRunRegions(const GigaKeyMap& map, GigaPool& pool, GigaOutputFile& out, std::string& alerts,
                                std::span<const int32_t> samePlanes, const std::function<void(int32_t, int32_t)>& started,
                                const GigaSubRegionFill& fill);
+
+// The fill of BuildGigaKeyRunRegions for a family's sound object: its perKey flag taken from and handed back
+// to the walk around its Fill(map, key, layer, velocity, region, sub).
+template <class Sound>
+GigaSubRegionFill GigaSoundFill(Sound& sound) {
+  return [&sound](const GigaKeyMap& m, int32_t key, int32_t layer, int32_t velocity, ByteBuffer& region,
+                  ByteBuffer& sub, bool& perKey) {
+    sound.perKey = perKey;
+    sound.Fill(m, key, layer, velocity, region, sub);
+    perKey = sound.perKey;
+  };
+}
 
 // Makes the run at key mono when it mixes mono and stereo waves: each stereo wave (plane 2 = 1) gives way to
 // its mono versions (MatchGigaLayerChannels, which adds them to the pool), the left half where the wave was

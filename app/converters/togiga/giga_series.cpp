@@ -14,21 +14,16 @@ constexpr int32_t kNumberExisting = 128;
 
 }  // namespace
 
-GigaFileSeries::GigaFileSeries(std::string folder, std::string name, GigaPool& pool, std::string infoName)
-    : folder_(std::move(folder)), name_(std::move(name)), info_(infoName.empty() ? name_ : std::move(infoName)),
+GigaFileSeries::GigaFileSeries(Asker& asker, std::string folder, std::string name, GigaPool& pool,
+                               std::string infoName)
+    : asker_(asker), folder_(std::move(folder)), name_(std::move(name)), info_(infoName.empty() ? name_ : std::move(infoName)),
       pool_(pool) {}
 
 bool GigaFileSeries::BeginInstrument(const std::string& instrument) {
   if (out_ && inFile_ >= kGigaInstrumentsPerFile) {
     SetStatusText("Bank \"" + name_ + "\" has more than " + std::to_string(kGigaInstrumentsPerFile) +
                       " Presets to convert.\r\nCleaning up " + out_->target() + " and then writing a new file, please wait...");
-    if (!out_->Finish(pool_, alerts_, false)) {
-      refused_ = true;
-      out_.reset();
-      return false;
-    }
-    written_.push_back(out_->target());
-    out_.reset();
+    if (!FinishFile(false)) return false;
     alerts_.clear();
   }
   if (!out_) {
@@ -52,9 +47,8 @@ bool GigaFileSeries::BeginInstrument(const std::string& instrument) {
   return true;
 }
 
-bool GigaFileSeries::Finish() {
-  if (!out_) return true;
-  if (!out_->Finish(pool_, alerts_, true)) {
+bool GigaFileSeries::FinishFile(bool last) {
+  if (!out_->Finish(asker_, pool_, alerts_, last)) {
     refused_ = true;
     out_.reset();
     return false;
@@ -63,6 +57,8 @@ bool GigaFileSeries::Finish() {
   out_.reset();
   return true;
 }
+
+bool GigaFileSeries::Finish() { return !out_ || FinishFile(true); }
 
 int32_t GigaFileSeries::Close(GigaConversionRun& run, bool cancelled, int32_t cancelResult) {
   if (!Finish()) return run.result = kGigaFailed;

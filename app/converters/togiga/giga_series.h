@@ -15,7 +15,8 @@ inline constexpr int32_t kGigaInstrumentsPerFile = 128;
 class GigaFileSeries {
  public:
   // infoName: the files' INFO name ("" = name).
-  GigaFileSeries(std::string folder, std::string name, GigaPool& pool, std::string infoName = {});
+  // asker: where the alert prompts of the finished files go.
+  GigaFileSeries(Asker& asker, std::string folder, std::string name, GigaPool& pool, std::string infoName = {});
   // Names each further file after the one before it: "name 1.gig", then "name 1 1.gig", ...
   void NameAfterPrevious() { chained_ = true; }
 
@@ -37,6 +38,7 @@ class GigaFileSeries {
   std::string current() const { return out_ ? out_->target() : first_; }
 
  private:
+  Asker& asker_;
   std::string folder_, name_, first_, info_;
   GigaPool& pool_;
   std::unique_ptr<GigaOutputFile> out_;
@@ -45,6 +47,9 @@ class GigaFileSeries {
   bool refused_ = false;
   bool chained_ = false;
   std::vector<std::string> written_;
+  // Finishes the file being written (last: the pool's last file) and lets it go; false when its alerts
+  // were refused.
+  bool FinishFile(bool last);
 };
 
 }  // namespace velunor::togiga

@@ -4,6 +4,7 @@
 #include <array>
 #include <filesystem>
 
+#include "converters/converter_options.h"
 #include "converters/togiga/giga_errors.h"
 #include "converters/togiga/giga_extracted.h"
 #include "converters/togiga/giga_series.h"
@@ -155,11 +156,9 @@ std::vector<int64_t> Programs(const ByteBuffer& file) {
 
 int32_t KurzweilToGigasampler(const std::string& source, ByteBuffer& image, int64_t program,
                               const std::string& destFolder, GigaConversionRun& run, bool showFinished) {
-  struct Erase {
-    ByteBuffer& image;
-    ~Erase() { image = ByteBuffer(); }
-  } erase{image};
-  std::string name = fs::path(source).stem().string(), target;
+  const RunConverterOptions runOptions;
+  const GigaImageRelease erase{image};
+  std::string name = fs::path(source).stem().string();
   const bool named = image.size() > kNameBlock && image.Slice(0, 4).ToString() != "PRAM";
   if (named) {
     const std::string block = KurzweilSourceName(image.Slice(0, kNameBlock));
@@ -167,10 +166,9 @@ int32_t KurzweilToGigasampler(const std::string& source, ByteBuffer& image, int6
     RemoveNameBlock(image);
   }
   ShowStatus(1, "Translating " + name + "...", true);
-  struct Close {
-    ~Close() { ShowStatus(-1); }
-  } close;
-  try {
+  const GigaStatusCloser close;
+  return ConvertIntoGiga(run, kSource, name, source, destFolder, showFinished, name,
+                         [&](std::string& target) -> std::optional<int32_t> {
     if (!(image.size() >= 32 && image.Slice(0, 4).ToString() == "PRAM"))
       throw Error(err::kBadFormat, source + " is not a Kurzweil file", kSource);
     std::vector<int64_t> programs = Programs(image);
@@ -190,15 +188,16 @@ int32_t KurzweilToGigasampler(const std::string& source, ByteBuffer& image, int6
     const int32_t step = ExtractKurzweilSamples(image, 2, temp, table, wav, ExtractOptions::Number(xopt::kTempFiles));
     GigaPool pool;
     std::string alerts;
-    const bool numbered = GetOptionInt("KurzweilSampleNameNumber", 0) == 1;
-    const bool legal = GetOptionInt("GigaDOSSampleNames", 1) == 1;
+    const ConverterOptions options = CurrentOptions<ConverterOptions>();
+    const bool numbered = options.kurzweilSampleNameNumber;
+    const bool legal = options.gigaDosSampleNames;
     const std::vector<PooledWave> waves = PoolExtractedSamples(
         table, pool, alerts,
         [&](size_t row, const std::string& sample) -> std::string {
           std::string n = numbered && row < 1000 ? sample + ": " + std::to_string(row) : sample;
           return legal ? MakeLegalName(n) : n;
         },
-        GetOptionInt("SampleCellForce441", 0) == 1 ? 44100 : 0);
+        options.sampleCellForce441 ? 44100 : 0);
     if (step == kExtractCancelled) {
       run.error = source + ": cancelled";
       return run.result = kGigaFailed;
@@ -206,11 +205,11 @@ int32_t KurzweilToGigasampler(const std::string& source, ByteBuffer& image, int6
     if (pool.count() == 0) {
       run.error = "No samples in this Kurzweil file; cannot save to Giga file.";
       WriteLog(source + ": " + run.error);
-      Ask(run.error, kOKOnly | kExclamation, "Translation");
+      run.questions().Message(run.error, kOKOnly | kExclamation, "Translation");
       return run.result = kGigaFailed;
     }
 
-    GigaFileSeries series(destFolder, name, pool, name);
+    GigaFileSeries series(run.questions(), destFolder, name, pool, name);
     series.alerts() = alerts;
     const GigaKeyMap blank(kGigaKeyMapPlanes, GigaLayerCount());
     ZoneGrid grid;
@@ -251,12 +250,7 @@ int32_t KurzweilToGigasampler(const std::string& source, ByteBuffer& image, int6
             SetStatusText("Translating Kurzweil file \"" + name + "\"\r\nConverting to Giga Inst \"" + progName +
                           "\"; assembling Region " + NoteName(lo) + "-" + NoteName(hi));
           },
-          [&](const GigaKeyMap& m, int32_t key, int32_t layer, int32_t velocity, ByteBuffer& region, ByteBuffer& sub,
-              bool& perKey) {
-            sound.perKey = perKey;
-            sound.Fill(m, key, layer, velocity, region, sub);
-            perKey = sound.perKey;
-          });
+          GigaSoundFill(sound));
       series.out().EndInstrument(2, 0);
     }
     target = series.current();
@@ -265,12 +259,8 @@ int32_t KurzweilToGigasampler(const std::string& source, ByteBuffer& image, int6
       if (cancelled && run.error.empty()) run.error = source + ": cancelled";
       return run.result;
     }
-  } catch (const Error& e) {
-    ShowGigaConversionError(run, kSource, e, name, source, target.empty() ? destFolder : target);
-    return run.result = kGigaFailed;
-  }
-  if (showFinished && !run.written.empty()) ShowGigaFinished(name, run.written.back());
-  return run.result = kGigaDone;
+    return std::nullopt;
+  });
 }
 
 }  // namespace velunor::togiga

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "converters/converter_options.h"
 #include "converters/togiga/giga_errors.h"
 #include "formats/giga/gig_fullrange.h"
 #include "formats/giga/gigartic.h"
@@ -59,13 +60,12 @@ void NormalizeRecycleSlice(ByteBuffer& data) {
 
 int32_t RecycleToGigasampler(const std::string& source, const std::string& destFolder, GigaConversionRun& run,
                              bool showFinished) {
+  const RunConverterOptions runOptions;
   const std::string fileName = fs::path(source).filename().string();
   const std::string name = fileName.size() > 4 ? fileName.substr(0, fileName.size() - 4) : fileName;
   std::string target;
   ShowStatus(1, "Translating " + name + "...");
-  struct Close {
-    ~Close() { ShowStatus(-1); }
-  } close;
+  const GigaStatusCloser close;
   try {
     ByteBuffer file;
     if (LoadFile(source, file) != 0 || file.size() < 12) Bad(source, "cannot be read");
@@ -96,7 +96,7 @@ int32_t RecycleToGigasampler(const std::string& source, const std::string& destF
 
     target = GigaTargetPath(destFolder, name);
     if (target.empty()) return run.result = kGigaDone;
-    const bool normalize = GetOptionInt("RecycleNormalize", 0) == 1;
+    const bool normalize = CurrentOptions<ConverterOptions>().recycleNormalize;
     GigaPool pool;
     UpdateStatus("Getting samples...");
     for (size_t k = 0; k < slices.size(); ++k) {
@@ -131,13 +131,12 @@ int32_t RecycleToGigasampler(const std::string& source, const std::string& destF
     }
     out.EndInstrument(2);
     UpdateStatus("Cleaning up " + target + ", please wait...");
-    if (!out.Finish(pool, "")) return run.result = kGigaFailed;
+    if (!out.Finish(run.questions(), pool, "")) return run.result = kGigaFailed;
     run.written.push_back(target);
   } catch (const Error& e) {
-    ShowGigaConversionError(run, kSource, e, name, source, target.empty() ? destFolder : target);
-    return kGigaFailed;
+    return FailGigaConversion(run, kSource, e, name, source, target, destFolder);
   }
-  if (showFinished) ShowGigaFinished(name, target);
+  if (showFinished) ShowGigaFinished(run, name, target);
   return run.result = kGigaDone;
 }
 

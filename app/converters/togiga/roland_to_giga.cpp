@@ -7,6 +7,7 @@
 #include <span>
 #include <vector>
 
+#include "converters/converter_options.h"
 #include "converters/togiga/giga_errors.h"
 #include "converters/togiga/giga_performance.h"
 #include "formats/giga/gigartic.h"
@@ -55,12 +56,8 @@ struct ToneRef {
   int32_t patch = 0, partial = 0, tone = 0, sample = 0;
 };
 
-struct PoolWave {
-  int32_t root = 60;
-  bool looped = false;
-  int32_t loopStart = 0, loopEnd = 0;
-  int32_t channels = 1;
-};
+// A pool wave as the tones need it: the spec it went into the pool with.
+using PoolWave = GigaWaveSpec;
 
 class RolandConversion {
  public:
@@ -91,8 +88,9 @@ class RolandConversion {
 };
 
 void RolandConversion::FillPool(GigaPool& pool, const std::string& conversion) {
-  const bool legal = GetOptionInt("GigaDOSSampleNames", 1) == 1;
-  const bool noPrefix = GetOptionInt("GigaNoRolandPrefixes", 0) == 1;
+  const ConverterOptions options = CurrentOptions<ConverterOptions>();
+  const bool legal = options.gigaDosSampleNames;
+  const bool noPrefix = options.gigaNoRolandPrefixes;
   const ByteBuffer detached = LoadDetachedRolandData(image_);
   const ByteBuffer* dataFile = detached.empty() ? nullptr : &detached;
   std::vector<std::string> names;
@@ -151,7 +149,7 @@ void RolandConversion::FillPool(GigaPool& pool, const std::string& conversion) {
     const int32_t index = pool.Add(spec, std::move(data));
     sampleMap_[static_cast<size_t>(i)] = index;
     if (spec.channels == 2) sampleMap_[static_cast<size_t>(other)] = index;
-    waves_.push_back({spec.root, spec.looped, spec.loopStart, spec.loopEnd, spec.channels});
+    waves_.push_back(spec);
   }
 }
 
@@ -267,7 +265,7 @@ void RolandConversion::FillSubRegion(const ToneRef& r, int32_t channels, ByteBuf
   pan = std::clamp(pan, -32, 32);
   sub[173] = channels == 2 ? 0 : pan < 0 ? static_cast<uint8_t>(63 - static_cast<int32_t>(pan * 2))
                                          : static_cast<uint8_t>(pan * 1.96875);
-  const bool snappy = GetOptionInt("GigaSnappyAttack", 0) == 1;
+  const bool snappy = CurrentOptions<giga::GigaOptions>().snappyAttack;
   RolandEnvelopeToGiga(image_, q + 99, sub, kGigaAmpEnvelope, snappy);
   // Filter.
   const int32_t forty = SecondsToTimecents(40.0f);
@@ -319,7 +317,7 @@ void RolandConversion::WriteInstrument(GigaKeyMap& map, GigaPool& pool, GigaOutp
 void RolandConversion::Run(const std::string& destFolder, bool showFinished, const std::string& source) {
   if (!image_.Contains(0, 512)) throw Error(err::kBadFormat, "the Roland image is too short", kSource);
   if (!AllowRolandObjectName(BytesToText(image_, 0, 16))) return;
-  const std::string name = TrimRight(GetOptionInt("Roland3Names", 1) == 1 ? BytesToText(image_, 4, 12)
+  const std::string name = TrimRight(CurrentOptions<ConverterOptions>().roland3Names ? BytesToText(image_, 4, 12)
                                                                          : BytesToText(image_, 0, 16));
   if (name.empty()) return;
   const std::string target = GigaTargetPath(WithSlash(destFolder), name);
@@ -397,7 +395,7 @@ void RolandConversion::Run(const std::string& destFolder, bool showFinished, con
     }
   }
   UpdateStatus("Cleaning up " + target + ", please wait...");
-  if (!out.Finish(pool, alerts)) throw Cancelled();
+  if (!out.Finish(run_.questions(), pool, alerts)) throw Cancelled();
   run_.written.push_back(target);
   if (writeMap) {
     UpdateStatus("Writing Performance; please wait...");
@@ -408,17 +406,16 @@ void RolandConversion::Run(const std::string& destFolder, bool showFinished, con
       WriteLog(std::string(kSource) + ": performance file not written: " + e.description());
     }
   }
-  if (showFinished) ShowGigaFinished(source.empty() ? name : name + " (" + source + ")", target);
+  if (showFinished) ShowGigaFinished(run_, source.empty() ? name : name + " (" + source + ")", target);
 }
 
 }  // namespace
 
 int32_t RolandToGigsampler(const ByteBuffer& image, const std::string& destFolder, GigaConversionRun& run,
                            bool showFinished, const std::string& source) {
+  const RunConverterOptions runOptions;
   ShowStatus(1, "Translating Roland to Giga...", true);
-  struct Close {
-    ~Close() { ShowStatus(-1); }
-  } close;
+  const GigaStatusCloser close;
   try {
     RolandConversion(image, run).Run(destFolder, showFinished, source);
   } catch (const Cancelled&) {

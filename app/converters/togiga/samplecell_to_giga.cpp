@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "converters/converter_options.h"
 #include "converters/togiga/giga_errors.h"
 #include "converters/togiga/wav_to_giga.h"
 #include "formats/giga/gigartic.h"
@@ -95,7 +96,7 @@ struct Slot {
 // Every sample object of the image into the pool, in image order.
 std::vector<PoolRow> PoolSamples(const ImageReader& r, const std::string& bank, GigaPool& pool, std::string& alerts) {
   const ByteBuffer& image = r.image;
-  const int64_t blank = GetOptionInt("SCBlankSampleThreshold", 4) * 50;
+  const int64_t blank = CurrentOptions<ConverterOptions>().sampleCellBlankThreshold * 50;
   const int64_t end = static_cast<int64_t>(image.size());
   SetStatusText("Getting samples...");
   std::vector<PoolRow> rows;
@@ -282,9 +283,8 @@ struct SampleCellSound {
 
 int32_t SampleCellToGigasampler(const std::string& source, ByteBuffer& image, const std::string& destFolder,
                                 GigaConversionRun& run, bool showFinished) {
-  struct Close {
-    ~Close() { ShowStatus(-1); }
-  } close;
+  const RunConverterOptions runOptions;
+  const GigaStatusCloser close;
   std::string name, target;
   try {
     std::error_code ec;
@@ -365,11 +365,14 @@ int32_t SampleCellToGigasampler(const std::string& source, ByteBuffer& image, co
           [&](const GigaKeyMap& km, int32_t key, int32_t layer, int32_t velocity, ByteBuffer&, ByteBuffer& sub,
               bool& perKey) { sound.Fill(km, key, layer, velocity, sub, perKey); });
       out.EndInstrument(2, 0);
-      if (CheckCancelPressed()) throw Cancelled();
+      if (CheckCancelPressed()) {
+        run.error = source + ": cancelled";
+        return run.result = kGigaFailed;
+      }
     }
     SetStatusText("Cleaning up " + target + ", please wait...");
     image = ByteBuffer();
-    if (!out.Finish(pool, alerts)) {
+    if (!out.Finish(run.questions(), pool, alerts)) {
       run.error = source + ": the Giga file was not written";
       return run.result = kGigaFailed;
     }
@@ -378,11 +381,9 @@ int32_t SampleCellToGigasampler(const std::string& source, ByteBuffer& image, co
     run.error = source + ": cancelled";
     return run.result = kGigaFailed;
   } catch (const Error& e) {
-    ShowGigaConversionError(run, kSource, e, name, source, target.empty() ? destFolder : target);
-    return run.result = kGigaFailed;
+    return FailGigaConversion(run, kSource, e, name, source, target, destFolder);
   }
-  if (showFinished && !run.written.empty()) ShowGigaFinished(name, run.written.back());
-  return run.result = kGigaDone;
+  return EndGigaConversion(run, showFinished, name);
 }
 
 }  // namespace velunor::togiga

@@ -11,6 +11,7 @@
 #include <map>
 #include <vector>
 
+#include "converters/converter_options.h"
 #include "converters/sf2_ensoniq.h"
 #include "converters/togiga/giga_errors.h"
 #include "converters/togiga/giga_series.h"
@@ -19,6 +20,7 @@
 #include "formats/giga/gigread.h"
 #include "formats/soundfont/sf_layers.h"
 #include "formats/soundfont/soundfont.h"
+#include "formats/giga/giga_questions.h"
 #include "foundation/error.h"
 #include "foundation/files.h"
 #include "foundation/filetypes.h"
@@ -98,9 +100,10 @@ int32_t Level(double tenths) {
 // sample that was left out with an alert line).
 std::vector<int32_t> PoolSamples(const SoundFontEnsoniqSource& src, const std::vector<SampleHead>& heads,
                                  const std::string& sfName, GigaPool& pool, std::string& alerts) {
-  const bool legal = GetOptionInt("GigaDOSSampleNames", 1) == 1;
-  const int64_t fadeValue = GetOptionInt("FadeInValue", 16);
-  const bool fade = fadeValue - 1 >= 0 && GetOptionInt("FadeIns", 0) == 1;
+  const bool legal = CurrentOptions<ConverterOptions>().gigaDosSampleNames;
+  const giga::GigaOptions gigaOptions = CurrentOptions<giga::GigaOptions>();
+  const int64_t fadeValue = gigaOptions.fadeInValue;
+  const bool fade = fadeValue - 1 >= 0 && gigaOptions.fadeIns == 1;
   UsedNames names;
   std::vector<int32_t> poolOf(heads.size(), -1);
   for (size_t s = 0; s < heads.size(); ++s) {
@@ -224,12 +227,11 @@ struct InstrumentZones {
 
 int32_t SoundFontToGigasampler(const std::string& source, ByteBuffer& image, GigaConversionRun& run,
                                bool showFinished, const std::string& destFolder, bool intoFolder) {
+  const RunConverterOptions runOptions;
   std::string sfName = fs::path(source).stem().string();
   std::string target;
   ShowStatus(1, "Converting SoundFont " + sfName + " to Giga...", true);
-  struct Close {
-    ~Close() { ShowStatus(-1); }
-  } close;
+  const GigaStatusCloser close;
   try {
     if (source.empty() || fs::is_directory(source)) throw Error(err::kBadFormat, source + " is no SoundFont file", kSource);
     const SoundFontEnsoniqSource src = OpenSoundFontForEnsoniq(source);
@@ -237,22 +239,22 @@ int32_t SoundFontToGigasampler(const std::string& source, ByteBuffer& image, Gig
     const std::string info = GetRiffInfoName(image);
     if (!info.empty()) sfName = info;
     const SoundFontChunks& c = src.chunks;
-    const bool byInstrument = GetOptionInt("SFPreference", 0) != 0;
+    const bool byInstrument = CurrentOptions<ConverterOptions>().sfPreferenceByInstrument;
 
     // The files go beside the SoundFont, or where the caller sends them.
     std::string folder = intoFolder && !destFolder.empty() ? RemoveBackslash(destFolder)
                                                            : fs::path(source).parent_path().string();
     if (folder.empty()) folder = ".";
     if (FolderReadOnly(folder)) {
-      folder = CurrentPrompter().ChooseFolder(destFolder.empty() ? GetUserFilesFolder() : destFolder,
-                                              "Choose a folder for the Giga files");
+      folder = giga::ChooseFolderWith(run.questions(), destFolder.empty() ? GetUserFilesFolder() : destFolder,
+                                      "Choose a folder for the Giga files");
       if (folder.empty()) {
         run.error = source + ": no folder was chosen for the Giga files";
         return run.result = kGigaFailed;
       }
     }
     std::string fileName = fs::path(source).stem().string();
-    if (GetOptionInt("SoundFontFileName", 0) != 0 && !info.empty()) fileName = info;
+    if (CurrentOptions<ConverterOptions>().soundFontFileName && !info.empty()) fileName = info;
 
     std::vector<SampleHead> heads;
     for (int64_t s = 0; s + 1 < c.nShdr; ++s) heads.push_back(ReadHead(image, c.shdr + 8 + kShdrSize * s));
@@ -262,7 +264,7 @@ int32_t SoundFontToGigasampler(const std::string& source, ByteBuffer& image, Gig
     SetStatusText("Converting Samples in \"" + sfName + "\"");
     const std::vector<int32_t> poolOf = PoolSamples(src, heads, sfName, pool, alerts);
 
-    GigaFileSeries series(folder, fileName, pool, sfName);
+    GigaFileSeries series(run.questions(), folder, fileName, pool, sfName);
     series.NameAfterPrevious();
     series.alerts() = alerts;
     const int64_t records = std::max<int64_t>(0, (byInstrument ? c.nInst : c.nPhdr) - 1);
@@ -332,11 +334,10 @@ int32_t SoundFontToGigasampler(const std::string& source, ByteBuffer& image, Gig
       return run.result;
     }
   } catch (const Error& e) {
-    ShowGigaConversionError(run, kSource, e, sfName, source, target.empty() ? source : target);
-    return run.result = kGigaFailed;
+    return FailGigaConversion(run, kSource, e, sfName, source, target, source);
   }
   if (showFinished && !run.written.empty())
-    Ask("Finished converting SoundFont " + source + " (\"" + sfName + "\") to Giga file \"" + run.written.back() + "\".");
+    run.questions().Message("Finished converting SoundFont " + source + " (\"" + sfName + "\") to Giga file \"" + run.written.back() + "\".");
   return run.result = kGigaDone;
 }
 

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <optional>
 
+#include "converters/converter_options.h"
 #include "converters/togiga/giga_errors.h"
 #include "converters/togiga/wav_to_giga.h"
 #include "formats/giga/gigartic.h"
@@ -78,6 +79,7 @@ struct SoftConversion {
   GigaKeyMap map{kGigaKeyMapPlanes, GigaLayerCount()};
   std::string alerts;
   int32_t lastAnswer = 0;
+  Asker* asker = nullptr;  // the run's
   // EXS24 waves keep their 24 bits unless GigaDither asks for 16 (the other families always take 16).
   bool keepDepth = false;
 
@@ -129,7 +131,7 @@ struct SoftConversion {
     if (fs::equivalent(stored, found, ec)) return false;  // the same file by another spelling
     if (lastAnswer == kRefYesToAll) return true;
     if (lastAnswer == kRefSkipAll) return false;
-    lastAnswer = ShowVexaMsgBox(
+    lastAnswer = asker->Vexa(
         "This sample is improperly referenced in the original file. Do you want to permanently change the "
         "sample reference for \"" + StoredFileName(stored) + "\" in \"" + FileName(source) + "\"?",
         kind);
@@ -163,7 +165,7 @@ struct SoftConversion {
         std::array<int32_t, 1>{1});
     out.EndInstrument(2);
     UpdateStatus("Cleaning up " + target + ", please wait...");
-    if (!out.Finish(pool, alerts)) {
+    if (!out.Finish(run.questions(), pool, alerts)) {
       run.result = kGigaFailed;
       return false;
     }
@@ -182,10 +184,6 @@ struct TemporaryCleanup {
       fs::remove(f, ec);
     }
   }
-};
-
-struct CloseStatus {
-  ~CloseStatus() { ShowStatus(-1); }
 };
 
 // A signed byte of an image.
@@ -230,9 +228,10 @@ GigaSampleFinder OpenGigaSampleSearch() {
 
 int32_t EXSToGigasampler(const std::string& source, const std::string& destFolder, GigaConversionRun& run,
                          bool showFinished, const GigaTemporaryFiles* temporary) {
+  const RunConverterOptions runOptions;
   static const char* const kRoutine = "EXSToGigasampler";
   TemporaryCleanup cleanup{temporary};
-  CloseStatus close;
+  const GigaStatusCloser close;
   std::string name = FileStem(source), target;
   ShowStatus(1, "Loading " + source + "...");
   try {
@@ -245,13 +244,14 @@ int32_t EXSToGigasampler(const std::string& source, const std::string& destFolde
 
     target = GigaTargetPath(destFolder, name);
     if (target.empty()) return run.result;
-    if (GetOptionInt("EXSNames", 0) == 1) {
+    if (CurrentOptions<ConverterOptions>().exsNames) {
       const std::string header = TrimmedField(loaded, kExsNameField, kExsNameSize);
       if (!header.empty()) name = header;
     }
 
     SoftConversion c;
-    c.keepDepth = GetOptionInt("GigaDither", 0) != 1;
+    c.asker = &run.questions();
+    c.keepDepth = !CurrentOptions<ConverterOptions>().gigaDither;
     GigaSampleFinder find = OpenGigaSampleSearch();
     bool relinked = false;
     // The counts of the header hold only as far as the chunks are there.
@@ -334,10 +334,9 @@ int32_t EXSToGigasampler(const std::string& source, const std::string& destFolde
       WriteFileReplacing(source, [&](int fd) { WriteAt(fd, loaded.data(), loaded.size(), 0, kRoutine); });
     }
   } catch (const Error& e) {
-    ShowGigaConversionError(run, kRoutine, e, name, source, target.empty() ? destFolder : target);
-    return kGigaFailed;
+    return FailGigaConversion(run, kRoutine, e, name, source, target, destFolder);
   }
-  if (showFinished && !run.written.empty()) ShowGigaFinished(name, run.written.back());
+  if (showFinished && !run.written.empty()) ShowGigaFinished(run, name, run.written.back());
   return run.result;
 }
 
@@ -345,8 +344,9 @@ int32_t EXSToGigasampler(const std::string& source, const std::string& destFolde
 
 int32_t HALionToGigasampler(const std::string& source, const std::string& destFolder, GigaConversionRun& run,
                             bool showFinished) {
+  const RunConverterOptions runOptions;
   static const char* const kRoutine = "HALionToGigasampler";
-  CloseStatus close;
+  const GigaStatusCloser close;
   std::string name = FileStem(source), target;
   ShowStatus(1, "Loading " + source + "...");
   try {
@@ -355,12 +355,12 @@ int32_t HALionToGigasampler(const std::string& source, const std::string& destFo
     const bool bigEndian = image.Contains(67, 1) && image[67] == 248;
     if (!bigEndian && !(image.Contains(64, 1) && image[64] == 248)) {
       WriteLog("HALionToGigasampler corruption");
-      Ask("This may be a corrupted HALion file. Please check your file.", kOKOnly);
+      run.questions().Message("This may be a corrupted HALion file. Please check your file.", kOKOnly);
       run.result = kGigaFailed;
       run.error = source + ": not a HALion program";
       return kGigaFailed;
     }
-    if (GetOptionInt("EXSNames", 0) == 1) {
+    if (CurrentOptions<ConverterOptions>().exsNames) {
       const std::string header = TrimmedField(image, 428, 1024);
       if (!header.empty()) name = header;
     }
@@ -373,6 +373,7 @@ int32_t HALionToGigasampler(const std::string& source, const std::string& destFo
     if (count > 0 && static_cast<size_t>(count) < chunks.size()) chunks.resize(static_cast<size_t>(count));
 
     SoftConversion c;
+    c.asker = &run.questions();
     std::vector<std::string> paths;  // distinct, in chunk order: the index is the wave's
     std::vector<SoftWave> waves;
     const SampleNameTable noSamples(0, 4);
@@ -431,10 +432,9 @@ int32_t HALionToGigasampler(const std::string& source, const std::string& destFo
     });
     if (!written) return run.result;
   } catch (const Error& e) {
-    ShowGigaConversionError(run, kRoutine, e, name, source, target.empty() ? destFolder : target);
-    return kGigaFailed;
+    return FailGigaConversion(run, kRoutine, e, name, source, target, destFolder);
   }
-  if (showFinished && !run.written.empty()) ShowGigaFinished(name, run.written.back());
+  if (showFinished && !run.written.empty()) ShowGigaFinished(run, name, run.written.back());
   return run.result;
 }
 
@@ -465,9 +465,10 @@ size_t RelinkKontaktZone(std::string& text, const std::string& zoneXML, size_t f
 
 int32_t KontaktToGigasampler(const std::string& source, const std::string& destFolder, GigaConversionRun& run,
                              bool showFinished) {
+  const RunConverterOptions runOptions;
   // The log line keeps the words the EXS24 conversion uses.
   static const char* const kRoutine = "EXSToGigasampler";
-  CloseStatus close;
+  const GigaStatusCloser close;
   const std::string name = FileStem(source);
   std::string target;
   ShowStatus(1, "Loading " + source + "...");
@@ -487,6 +488,7 @@ int32_t KontaktToGigasampler(const std::string& source, const std::string& destF
     if (target.empty()) return run.result;
 
     SoftConversion c;
+    c.asker = &run.questions();
     GigaSampleFinder find = OpenGigaSampleSearch();
     const SampleNameTable noSamples(0, 4);
     CKontaktStruct program;
@@ -547,10 +549,9 @@ int32_t KontaktToGigasampler(const std::string& source, const std::string& destF
         WriteLog("The new sample references could not be written into " + source + " (" + std::to_string(rc) + ")");
     }
   } catch (const Error& e) {
-    ShowGigaConversionError(run, kRoutine, e, name, source, target.empty() ? destFolder : target);
-    return kGigaFailed;
+    return FailGigaConversion(run, kRoutine, e, name, source, target, destFolder);
   }
-  if (showFinished && !run.written.empty()) ShowGigaFinished(name, run.written.back());
+  if (showFinished && !run.written.empty()) ShowGigaFinished(run, name, run.written.back());
   return run.result;
 }
 

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <optional>
 
+#include "converters/converter_options.h"
 #include "converters/togiga/giga_errors.h"
 #include "converters/togiga/giga_frame.h"
 #include "formats/giga/gig_fullrange.h"
@@ -20,6 +21,7 @@
 #include "samples/extract.h"
 #include "samples/extract_util.h"
 #include "samples/reader.h"
+#include "samples/sample_options.h"
 
 namespace fs = std::filesystem;
 
@@ -182,13 +184,13 @@ PooledFile PoolSampleImage(GigaPool& pool, const ByteBuffer& aiff, const std::st
 namespace {
 
 void WriteGroup(const std::vector<PooledFile>& group, GigaPool& pool, const std::string& destFolder,
-                std::vector<std::string>& written) {
+                GigaConversionRun& run) {
   const std::string name = fs::path(group.back().path).stem().string();
   const std::string target = GigaTargetPath(destFolder, name);
   if (target.empty()) return;  // declined: nothing written
   GigaOutputFile out(target, name);
   out.BeginInstrument(name);
-  const int32_t lowKey = static_cast<int32_t>(GetOptionInt("SSM_LoKey", 36));
+  const int32_t lowKey = static_cast<int32_t>(CurrentOptions<SampleOptions>().ssmLoKey);
   const bool single = group.size() == 1;
   for (size_t i = 0; i < group.size(); ++i) {
     const PooledFile& f = group[i];
@@ -210,23 +212,23 @@ void WriteGroup(const std::vector<PooledFile>& group, GigaPool& pool, const std:
   }
   out.EndInstrument(2);
   UpdateStatus("Cleaning up " + target + "...");
-  if (out.Finish(pool, "")) written.push_back(target);
+  if (out.Finish(run.questions(), pool, "")) run.written.push_back(target);
 }
 
 }  // namespace
 
 int32_t WAVToGigsampler(const std::vector<std::string>& files, const std::string& destFolder,
                         GigaConversionRun& run, bool showFinished) {
+  const RunConverterOptions runOptions;
   std::vector<std::string>& written = run.written;
   std::string name = files.empty() ? std::string() : fs::path(files.front()).stem().string();
   std::string current;
   ShowStatus(1, "Converting .wav file(s) to Giga format...");
-  struct Close {
-    ~Close() { ShowStatus(-1); }
-  } close;
+  const GigaStatusCloser close;
   try {
-    const int32_t lowKey = static_cast<int32_t>(GetOptionInt("SSM_LoKey", 36));
-    const int32_t highKey = static_cast<int32_t>(GetOptionInt("SSM_HiKey", 96));
+    const SampleOptions options = CurrentOptions<SampleOptions>();
+    const int32_t lowKey = static_cast<int32_t>(options.ssmLoKey);
+    const int32_t highKey = static_cast<int32_t>(options.ssmHiKey);
     const size_t perInstrument = static_cast<size_t>(std::max(1, highKey - lowKey + 1));
     std::vector<std::string> wanted;
     for (const auto& f : files)
@@ -240,7 +242,7 @@ int32_t WAVToGigsampler(const std::vector<std::string>& files, const std::string
       if (!pool) pool.emplace();
       group.push_back(PoolSampleFile(*pool, current));
       if (group.size() == perInstrument || i + 1 == wanted.size()) {
-        WriteGroup(group, *pool, destFolder, written);
+        WriteGroup(group, *pool, destFolder, run);
         group.clear();
         pool.reset();
       }
@@ -250,7 +252,7 @@ int32_t WAVToGigsampler(const std::vector<std::string>& files, const std::string
     return kGigaFailed;
   }
   if (showFinished && !written.empty())
-    ShowGigaFinished(name + "\" (" + (files.empty() ? std::string() : files.back()) + ")", written.back());
+    ShowGigaFinished(run, name + "\" (" + (files.empty() ? std::string() : files.back()) + ")", written.back());
   return kGigaDone;
 }
 

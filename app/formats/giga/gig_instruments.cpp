@@ -27,10 +27,6 @@ namespace {
 
 const char* const kSource = "GigaInstruments";
 
-bool HasTag(const ByteBuffer& b, int64_t pos, std::string_view tag) {
-  return b.Contains(pos, 4) && std::equal(tag.begin(), tag.end(), b.data() + pos);
-}
-
 // The pool-index fields of a region's 3lnk that its sub-region count covers.
 std::vector<int64_t> PoolIndexFields(const ByteBuffer& lins, int64_t lnk, int32_t poolIndexOffset) {
   std::vector<int64_t> out;
@@ -48,9 +44,9 @@ std::vector<int64_t> PoolIndexFields(const ByteBuffer& lins, int64_t lnk, int32_
 // Writes name into the data of the first INAM of the INFO list among the head's chunks, within its room.
 void PutHeadName(ByteBuffer& head, const std::string& name) {
   ForGigaChunks(head, 12, static_cast<int64_t>(head.size()), [&](int64_t c, int64_t size) {
-    if (!HasTag(head, c, "LIST") || !HasTag(head, c + 8, "INFO")) return true;
+    if (!IsGigaTagAt(head, c, "LIST") || !IsGigaTagAt(head, c + 8, "INFO")) return true;
     ForGigaChunks(head, c + 12, c + 8 + size, [&](int64_t n, int64_t room) {
-      if (!HasTag(head, n, "INAM")) return true;
+      if (!IsGigaTagAt(head, n, "INAM")) return true;
       for (int64_t i = 0; i < room; ++i) head[n + 8 + i] = 0;
       for (int64_t i = 0; i < room - 1 && i < static_cast<int64_t>(name.size()); ++i)
         head[n + 8 + i] = static_cast<uint8_t>(name[static_cast<size_t>(i)]);
@@ -62,7 +58,7 @@ void PutHeadName(ByteBuffer& head, const std::string& name) {
 
 void PutHeadCount(ByteBuffer& head, int32_t count) {
   ForGigaChunks(head, 12, static_cast<int64_t>(head.size()), [&](int64_t c, int64_t size) {
-    if (!HasTag(head, c, "colh") || size < 4) return true;
+    if (!IsGigaTagAt(head, c, "colh") || size < 4) return true;
     PutLE(head, c + 8, count);
     return false;
   });
@@ -86,7 +82,7 @@ std::string ExtractGigaInstrument(const std::string& source, const std::string& 
   std::string firstName;
   int32_t index = 0;
   ForGigaChunks(lins, 12, static_cast<int64_t>(lins.size()), [&](int64_t ins, int64_t size) {
-    if (!HasTag(lins, ins, "LIST") || !HasTag(lins, ins + 8, "ins ")) return true;
+    if (!IsGigaTagAt(lins, ins, "LIST") || !IsGigaTagAt(lins, ins + 8, "ins ")) return true;
     const std::string insName = GetGigaInstrumentName(lins, ins);
     const bool take = name.empty() ? wanted.count(index) != 0 : insName == name;
     if (take) {
@@ -167,7 +163,7 @@ std::vector<GigaInstrumentSamples> CollectGigaInstrumentSamples(const ByteBuffer
                                                                 int32_t mode) {
   std::vector<GigaInstrumentSamples> sets;
   ForGigaChunks(lins, 12, static_cast<int64_t>(lins.size()), [&](int64_t ins, int64_t) {
-    if (HasTag(lins, ins, "LIST") && HasTag(lins, ins + 8, "ins ")) sets.emplace_back();
+    if (IsGigaTagAt(lins, ins, "LIST") && IsGigaTagAt(lins, ins + 8, "ins ")) sets.emplace_back();
     return true;
   });
   const int32_t definitions = (poolIndexOffset - 12) / 8;
@@ -317,7 +313,7 @@ std::vector<std::string> GroupGigaInstruments(std::string& path, int32_t mode) {
   } else if (kind == kGroupPerInstrument) {
     std::vector<std::string> names;
     ForGigaChunks(lins, 12, static_cast<int64_t>(lins.size()), [&](int64_t ins, int64_t) {
-      if (HasTag(lins, ins, "LIST") && HasTag(lins, ins + 8, "ins ")) names.push_back(GetGigaInstrumentName(lins, ins));
+      if (IsGigaTagAt(lins, ins, "LIST") && IsGigaTagAt(lins, ins + 8, "ins ")) names.push_back(GetGigaInstrumentName(lins, ins));
       return true;
     });
     int32_t answer = 0;

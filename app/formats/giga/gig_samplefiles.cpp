@@ -25,10 +25,6 @@ namespace velunor::giga {
 
 namespace {
 
-bool HasTag(const ByteBuffer& b, int64_t pos, std::string_view tag) {
-  return b.Contains(pos, 4) && std::equal(tag.begin(), tag.end(), b.data() + pos);
-}
-
 const char* const kSource = "GigaSampleFiles";
 
 // A unique new file in a folder (for the rename into place there), removed unless it was moved away.
@@ -106,7 +102,7 @@ GigaEditResult ImportSamplesIntoGiga(const std::string& path, const GigaWaveHook
       } else {
         ByteBuffer rebuilt = edited.Slice(0, 12);
         ForGigaChunks(edited, 12, static_cast<int64_t>(edited.size()), [&](int64_t ch, int64_t sz) {
-          if (!HasTag(edited, ch, "3gix"))
+          if (!IsGigaTagAt(edited, ch, "3gix"))
             rebuilt.append(edited.View(ch, std::min<int64_t>(8 + sz + (sz & 1), static_cast<int64_t>(edited.size()) - ch)));
           return true;
         });

@@ -16,6 +16,7 @@
 #include <map>
 
 #include "formats/giga/extractors.h"
+#include "formats/giga/giga_options.h"
 #include "formats/giga/gigread.h"
 #include "foundation/filefacts.h"
 #include "foundation/files.h"
@@ -46,11 +47,12 @@ int64_t RestrictionLimit(int32_t target, int32_t driverTarget, int32_t code, boo
   if (target == ft::kTritonSample) return on = true, 96256000;
   if (code == 6) return on = true, 126976000;
   if (code == 8) return on = true, 65536000;
-  if (code == 4) return on = true, GetOption("S5000Type", "0") != "0" ? 521216000 : 259072000;
+  const GigaOptions options = CurrentOptions<GigaOptions>();
+  if (code == 4) return on = true, options.s5000Type ? 521216000 : 259072000;
   if (target == ft::kEosFile) return on = true, 126976000;
   if (target == ft::kEnsoniqEfe) return on = true, 15360000;
-  on = GetOption("GigaRestrictSize", "0") == "1";
-  return static_cast<int64_t>(std::atof(GetOption("GigaRestrictSizeLength", "30").c_str()) * 1024000.0);
+  on = options.restrictSize;
+  return static_cast<int64_t>(options.restrictSizeLength * 1024000.0);
 }
 
 int32_t NameLength(int32_t target, int32_t code, int32_t word, int channels, bool mac) {
@@ -558,6 +560,7 @@ int32_t ExtractGigaSamples(const std::string& source, std::string& dest, int32_t
                            std::vector<SampleInfo>& records, int32_t& target, std::vector<std::string> groupNames,
                            const std::vector<int32_t>& startTrims, const std::vector<uint8_t>& selection,
                            int32_t driverTarget, const ExtractOptions& opts) {
+  const RunGigaOptions runOptions;
   ExtractPass pass(dest, table, target, opts);
   std::vector<TempFile> parked;
   GigaRun run{source, dest, mode, table, records, 0, groupNames, startTrims, selection, driverTarget, pass.bt, parked};
@@ -576,7 +579,7 @@ int32_t ExtractGigaSamples(const std::string& source, std::string& dest, int32_t
                 target == ft::kPulsarSample || target == ft::kSoundFont || target == ft::kTritonSample;
     run.temps = opts.flags().tempFiles;
     pass.ext = run.ext = FileTypeExtensionOf(target);
-    run.mac = GetOption("MacNameLengths", "0") == "1";
+    run.mac = CurrentOptions<FoundationOptions>().macNameLengths;
     run.head = "Translating " + source + " to " + run.ext + "...";
   };
   steps.openStatus = [&](ExtractPass&) { ShowStatus(1, run.head); };
@@ -600,7 +603,7 @@ int32_t ExtractGigaSamples(const std::string& source, std::string& dest, int32_t
     }
     run.RestrictSizes();
     GetNextFantomSampleNumber(dest, run.fantom, run.code);
-    if (GetOption("TransferGigaComments", "0", "Comment Tags") == "1") run.comments = ReadGigaCommentList(f);
+    if (CurrentOptions<GigaOptions>().transferComments) run.comments = ReadGigaCommentList(f);
     run.PrepareGroups(t);
     run.bankPos = static_cast<int32_t>(bt.headerLength);
     run.folder0 = WithSlash(dest);

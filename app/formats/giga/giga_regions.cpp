@@ -133,6 +133,11 @@ std::string DecreaseGigaRegionsInFile(const std::string& path, const std::string
 }
 
 int32_t DecreaseGigaRegions(std::vector<std::string>& files, const std::string& destinationFolder) {
+  PrompterAsker asker(CurrentPrompter());
+  return DecreaseGigaRegions(asker, files, destinationFolder);
+}
+
+int32_t DecreaseGigaRegions(Asker& asker, std::vector<std::string>& files, const std::string& destinationFolder) {
   ShowStatus(1, "Decreasing Regions...", true);
   size_t written = 0;
   std::vector<std::string> failed;
@@ -156,7 +161,7 @@ int32_t DecreaseGigaRegions(std::vector<std::string>& files, const std::string& 
     text += "\r\n\r\nThese files could not be read:";
     for (const std::string& f : failed) text += "\r\n" + f;
   }
-  Ask(text, kOKOnly);
+  asker.Message(text, kOKOnly);
   files.clear();
   return 2;
 }

@@ -71,7 +71,7 @@ struct PoolWave {
 
 class Checker {
  public:
-  Checker(const std::string& path, std::string& report) : f_(path), report_(report) {}
+  Checker(Asker& asker, const std::string& path, std::string& report) : asker_(asker), f_(path), report_(report) {}
 
   void Run() {
     const int64_t length = f_.length();
@@ -96,7 +96,7 @@ class Checker {
 
   // A message shown now that also goes into the report.
   void Notice(const std::string& text) {
-    Ask(text, kOKOnly);
+    asker_.Message(text, kOKOnly);
     Add(text);
   }
 
@@ -231,6 +231,7 @@ class Checker {
     }
   }
 
+  Asker& asker_;
   GigFile f_;
   std::string& report_;
   GigaPoolTables tables_;
@@ -240,12 +241,17 @@ class Checker {
 }  // namespace
 
 GigaCheckResult RunGigaIntegrityCheck(const std::vector<std::string>& paths) {
+  PrompterAsker asker(CurrentPrompter());
+  return RunGigaIntegrityCheck(asker, paths);
+}
+
+GigaCheckResult RunGigaIntegrityCheck(Asker& asker, const std::vector<std::string>& paths) {
   GigaCheckResult r;
   ShowStatus(1);
   for (const std::string& path : paths) {
     r.lastPath = path;
     try {
-      Checker(path, r.report).Run();
+      Checker(asker, path, r.report).Run();
     } catch (const Stop& s) {
       r.report += std::string(kCrLf) + "Corrupt .gig file." + kCrLf + "        Cause:" + s.cause;
       r.stopped = true;
@@ -260,18 +266,23 @@ GigaCheckResult RunGigaIntegrityCheck(const std::vector<std::string>& paths) {
 }
 
 int32_t CheckGigaIntegrity(const std::vector<std::string>& paths, GigaCheckResult* result) {
-  const GigaCheckResult r = RunGigaIntegrityCheck(paths);
+  PrompterAsker asker(CurrentPrompter());
+  return CheckGigaIntegrity(asker, paths, result);
+}
+
+int32_t CheckGigaIntegrity(Asker& asker, const std::vector<std::string>& paths, GigaCheckResult* result) {
+  const GigaCheckResult r = RunGigaIntegrityCheck(asker, paths);
   if (result) *result = r;
   if (r.lastPath.empty()) return 0;
   if (r.report.empty()) {
-    Ask(r.lastPath + " is likely a good .gig file.", kOKOnly | kInformation);
+    asker.Message(r.lastPath + " is likely a good .gig file.", kOKOnly | kInformation);
     return 0;
   }
-  Ask("REPORT FOR " + r.lastPath + kCrLf + r.report, kOKOnly | kExclamation);
+  asker.Message("REPORT FOR " + r.lastPath + kCrLf + r.report, kOKOnly | kExclamation);
   const std::filesystem::path log = DataFolder() / "gigalog.txt";
   if (!SaveTextFile(log.string(), r.report)) WriteLog("Giga integrity check: could not write " + log.string());
-  if (Ask("Do you want to delete this file? (Deleting will place .gig file in Recycle Bin.)",
-          kYesNo | kQuestion | kDefaultButton2) == kYes)
+  if (asker.Message("Do you want to delete this file? (Deleting will place .gig file in Recycle Bin.)",
+                    kYesNo | kQuestion | kDefaultButton2) == kYes)
     DeleteToRecycleBin(r.lastPath);
   return 0;
 }

@@ -25,20 +25,13 @@ namespace {
 const char* const kSource = "GigaCut";
 constexpr int32_t kCutFrames = 9;
 
-bool HasTag(const ByteBuffer& b, int64_t pos, std::string_view tag) {
-  if (!b.Contains(pos, 4)) return false;
-  for (size_t i = 0; i < 4; ++i)
-    if (b[pos + static_cast<int64_t>(i)] != static_cast<uint8_t>(tag[i])) return false;
-  return true;
-}
-
 }  // namespace
 
 int64_t FindGigaChunkIn(const ByteBuffer& b, int64_t list, std::string_view tag) {
   int64_t found = -1;
   const int64_t end = std::min<int64_t>(static_cast<int64_t>(b.size()), list + 8 + int64_t{GetDWordLE(b, list + 4)});
   ForGigaChunks(b, list + 12, end, [&](int64_t c, int64_t) {
-    if (HasTag(b, c, tag) || (HasTag(b, c, "LIST") && HasTag(b, c + 8, tag))) {
+    if (IsGigaTagAt(b, c, tag) || (IsGigaTagAt(b, c, "LIST") && IsGigaTagAt(b, c + 8, tag))) {
       found = c;
       return false;
     }
@@ -60,7 +53,7 @@ void ShiftBack(ByteBuffer& b, int64_t pos, int32_t shift) {
 // The INAM data of a wave image: its position and size, or -1.
 int64_t WaveNameField(const ByteBuffer& wave, int64_t& size) {
   const int64_t info = FindIn(wave, 0, "INFO");
-  if (info < 0 || !HasTag(wave, info, "LIST")) return -1;
+  if (info < 0 || !IsGigaTagAt(wave, info, "LIST")) return -1;
   const int64_t inam = FindIn(wave, info, "INAM");
   if (inam < 0) return -1;
   size = std::min<int64_t>(GetDWordLE(wave, inam + 4), static_cast<int64_t>(wave.size()) - inam - 8);
@@ -91,8 +84,8 @@ struct Cancelled {};
 void ReplaceGigaWaveData(ByteBuffer& wave, const ByteBuffer& data, std::string_view drop) {
   ByteBuffer out = wave.Slice(0, 12);
   ForGigaChunks(wave, 12, static_cast<int64_t>(wave.size()), [&](int64_t c, int64_t size) {
-    if (!drop.empty() && HasTag(wave, c, drop)) return true;
-    if (HasTag(wave, c, "data")) {
+    if (!drop.empty() && IsGigaTagAt(wave, c, drop)) return true;
+    if (IsGigaTagAt(wave, c, "data")) {
       ByteBuffer head = wave.Slice(c, 8);
       PutLE(head, 4, static_cast<int64_t>(data.size()));
       out.append(head);
@@ -106,7 +99,6 @@ void ReplaceGigaWaveData(ByteBuffer& wave, const ByteBuffer& data, std::string_v
   PutLE(out, 4, static_cast<int64_t>(out.size()) - 8);
   wave = std::move(out);
 }
-
 
 GigaStatusScope::GigaStatusScope(const std::string& text) { ShowStatus(1, text, true); }
 GigaStatusScope::~GigaStatusScope() { ShowStatus(-1); }

@@ -15,6 +15,7 @@
 
 #include "formats/giga/gigread.h"
 #include "foundation/bytebuffer.h"
+#include "foundation/question.h"
 
 namespace velunor::giga {
 
@@ -55,11 +56,15 @@ GigaEditResult AdjustGigaTuning(const std::string& path, const GigaWaveHook& aft
 // asks for a shorter name for each one longer than 27 characters, mode 1 applies the (find, replacement)
 // pairs to the names the setting RenameBitmap picks (1 instruments, 2 groups, 4 samples; default 7).
 // waves counts the names changed.
+GigaEditResult AdjustGigaNames(Asker& asker, const std::string& path, const std::vector<std::string>& pairs,
+                               int32_t mode);
 GigaEditResult AdjustGigaNames(const std::string& path, const std::vector<std::string>& pairs, int32_t mode);
 // Writes edited name lists (as GetGigaNameLists reads them) back in place: the k-th instrument, group (3gnm
 // chunk, the trailing unnamed ones not counted) and pool sample gets the k-th name of its list where its chunk has room for it (a name as long as
 // the room is written without NUL); lists whose lengths differ from the file's counts write nothing and say
 // so. waves counts the names written.
+GigaEditResult WriteGigaNameLists(Asker& asker, const std::string& path, const std::vector<std::string>& instruments,
+                                  const std::vector<std::string>& groups, const std::vector<std::string>& samples);
 GigaEditResult WriteGigaNameLists(const std::string& path, const std::vector<std::string>& instruments,
                                   const std::vector<std::string>& groups, const std::vector<std::string>& samples);
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "formats/giga/giga_options.h"
 #include "formats/giga/gigartic.h"
 #include "foundation/error.h"
 #include "foundation/program.h"
@@ -159,7 +160,7 @@ void RolandEnvelopeToGiga(const ByteBuffer& tone, int64_t offset, ByteBuffer& su
     moved = before - attack;
   }
   attack = Held(attack);
-  const bool snappySetting = GetOptionInt("GigaSnappyAttack", 0) == 1;
+  const bool snappySetting = CurrentOptions<GigaOptions>().snappyAttack;
   int32_t preAttack = 0;
   if (attack == 0.0f) {
     preAttack = 100;

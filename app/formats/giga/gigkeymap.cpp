@@ -6,6 +6,7 @@
 #include <cstring>
 #include <functional>
 
+#include "formats/giga/giga_options.h"
 #include "formats/giga/gigpool.h"
 #include "formats/giga/gigread.h"
 #include "foundation/error.h"
@@ -129,7 +130,7 @@ int32_t NextRange(GigaSplitState& state, int32_t layers, const Cell& cell, const
 
 }  // namespace
 
-int32_t GigaLayerCount() { return GetOptionInt("GigaFormat", 0) != 0 ? 8 : 4; }
+int32_t GigaLayerCount() { return CurrentOptions<GigaOptions>().eightLayers ? 8 : 4; }
 
 GigaKeyMap::GigaKeyMap(int32_t planes, int32_t layers)
     : planes_(std::max(1, planes)), layers_(std::max(1, layers)),

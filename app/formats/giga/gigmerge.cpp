@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "formats/giga/giga_questions.h"
 #include "formats/giga/gigread.h"
 #include "foundation/bytebuffer.h"
 #include "foundation/chunks.h"
@@ -21,7 +22,7 @@ namespace fs = std::filesystem;
 
 constexpr int64_t kCopyPiece = 16'000'000;
 
-std::string FindArticulationFile(const fs::path& gig, std::vector<fs::path>& remembered) {
+std::string FindArticulationFile(Asker& asker, const fs::path& gig, std::vector<fs::path>& remembered) {
   fs::path art = gig;
   art.replace_extension(".art");
   if (FileExists(art.string())) return art.string();
@@ -29,22 +30,22 @@ std::string FindArticulationFile(const fs::path& gig, std::vector<fs::path>& rem
     const fs::path there = folder / art.filename();
     if (FileExists(there.string())) return there.string();
   }
-  return ShowFileDialog(gig.parent_path().string(), "*.art", "Giga Articulation Files (*.art)|*.art", true);
+  return ChooseFileToOpenWith(asker, gig.parent_path().string(), "*.art", "Giga Articulation Files (*.art)|*.art");
 }
 
 // True when the .gig was replaced by the merge.
-bool Merge(const std::string& gigPath, const std::string& artPath) {
+bool Merge(Asker& asker, const std::string& gigPath, const std::string& artPath) {
   ByteBuffer art;
   LoadFile(artPath, art);
   const GigFile gig(gigPath);
   const int64_t ptbl = gig.FindChunk("ptbl", 12, gig.length());
   if (ptbl < 0) {
-    Ask(gigPath + " has no pool table (ptbl); it was not updated.", kOKOnly | kExclamation);
+    asker.Message(gigPath + " has no pool table (ptbl); it was not updated.", kOKOnly | kExclamation);
     return false;
   }
   const int64_t xref = art.size() >= 12 ? FindChunk(art, "xref", 12) : 0;
   if (xref <= 0) {
-    Ask(artPath + " has no xref chunk; " + gigPath + " was not updated.", kOKOnly | kExclamation);
+    asker.Message(artPath + " has no xref chunk; " + gigPath + " was not updated.", kOKOnly | kExclamation);
     return false;
   }
   const int64_t total = xref + (gig.length() - ptbl);
@@ -65,19 +66,24 @@ bool Merge(const std::string& gigPath, const std::string& artPath) {
 }  // namespace
 
 int32_t MergeGigaArticulationFile(std::vector<std::string>& paths) {
+  PrompterAsker asker(CurrentPrompter());
+  return MergeGigaArticulationFile(asker, paths);
+}
+
+int32_t MergeGigaArticulationFile(Asker& asker, std::vector<std::string>& paths) {
   std::vector<fs::path> remembered;
   std::vector<std::string> merged;
   for (const std::string& path : paths) {
-    const std::string art = FindArticulationFile(path, remembered);
+    const std::string art = FindArticulationFile(asker, path, remembered);
     if (art.empty()) continue;
     const fs::path folder = fs::path(art).parent_path();
     if (std::find(remembered.begin(), remembered.end(), folder) == remembered.end()) remembered.push_back(folder);
-    if (Merge(path, art)) merged.push_back(path);
+    if (Merge(asker, path, art)) merged.push_back(path);
   }
   if (merged.size() == 1)
-    Ask("Finished updating " + Quote(fs::path(merged[0]).filename().string()) + " with articulation file.");
+    asker.Message("Finished updating " + Quote(fs::path(merged[0]).filename().string()) + " with articulation file.");
   else if (merged.size() > 1)
-    Ask("Finished updating .gig files with articulation file.");
+    asker.Message("Finished updating .gig files with articulation file.");
   paths.clear();
   return 2;
 }

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "foundation/question.h"
+
 namespace velunor::giga {
 
 // For each .gig: the .art of the same name beside it, else in a folder where an earlier file's .art was found
@@ -13,6 +15,7 @@ namespace velunor::giga {
 // .gig's bytes from its pool table on (form type "DLS ", RIFF size fitted), replaces the .gig through a
 // temporary file. A .art without "xref" or a .gig without a pool table is skipped with a message. Ends with
 // the closing message; returns 2 and clears the list.
-int32_t MergeGigaArticulationFile(std::vector<std::string>& paths);
+int32_t MergeGigaArticulationFile(Asker& asker, std::vector<std::string>& paths);
+int32_t MergeGigaArticulationFile(std::vector<std::string>& paths);  // asks the current prompter
 
 }  // namespace velunor::giga

@@ -7,6 +7,7 @@
 #include <functional>
 #include <string_view>
 
+#include "formats/giga/giga_options.h"
 #include "formats/giga/gigread.h"
 #include "formats/giga/gigwalk.h"
 #include "formats/giga/gigwrite.h"
@@ -25,11 +26,8 @@ namespace {
 const char* const kSource = "GigaMono";
 constexpr uint8_t kDimSampleChannel = 128;
 
-bool HasTag(const ByteBuffer& b, int64_t pos, std::string_view tag) {
-  return b.Contains(pos, 4) && std::equal(tag.begin(), tag.end(), b.data() + pos);
-}
 bool IsList(const ByteBuffer& b, int64_t pos, std::string_view type) {
-  return HasTag(b, pos, "LIST") && HasTag(b, pos + 8, type);
+  return IsGigaTagAt(b, pos, "LIST") && IsGigaTagAt(b, pos + 8, type);
 }
 
 // Rebuilds the list at list: its header, then each child either emitted by child (true) or copied with its
@@ -134,7 +132,7 @@ ByteBuffer MonoInstrument(const ByteBuffer& b, int64_t ins, int32_t poolIndexOff
   return RebuildList(b, ins, [&](int64_t c, int64_t, ByteBuffer& out) {
     if (!IsList(b, c, "lrgn")) return false;
     out.append(RebuildList(b, c, [&](int64_t rgn, int64_t, ByteBuffer& regions) {
-      if (!HasTag(b, rgn, "LIST") || !IsStereoRegion(b, rgn, poolIndexOffset)) return false;
+      if (!IsGigaTagAt(b, rgn, "LIST") || !IsStereoRegion(b, rgn, poolIndexOffset)) return false;
       regions.append(MonoRegion(b, rgn, poolIndexOffset));
       return true;
     }));
@@ -265,12 +263,21 @@ std::string GigaMonoTarget(const std::string& path, const std::string& targetFla
 
 int32_t ConvertGigaFilesMonoStereo(std::vector<std::string>& files, int32_t code, const std::string& targetFlag,
                                    const std::string& targetFolder, const std::string& sourceRoot) {
+  PrompterAsker asker(CurrentPrompter());
+  return ConvertGigaFilesMonoStereo(asker, files, code, targetFlag, targetFolder, sourceRoot);
+}
+
+int32_t ConvertGigaFilesMonoStereo(Asker& asker, std::vector<std::string>& files, int32_t code,
+                                   const std::string& targetFlag, const std::string& targetFolder,
+                                   const std::string& sourceRoot) {
+  const RunGigaOptions runOptions;
   if (code == kGigaToStereo) {
-    Ask("Converting Giga files to stereo is not supported; nothing was written.", kOKOnly | kInformation);
+    asker.Message("Converting Giga files to stereo is not supported; nothing was written.", kOKOnly | kInformation);
     files.clear();
     return 2;
   }
-  double wl = GetOptionInt("StereoToMonoLeft", 100) / 100.0, wr = GetOptionInt("StereoToMonoRight", 0) / 100.0;
+  const GigaOptions options = CurrentOptions<GigaOptions>();
+  double wl = options.stereoToMonoLeft / 100.0, wr = options.stereoToMonoRight / 100.0;
   if (wl + wr == 0) {
     WriteLog("StereoToMonoLeft and StereoToMonoRight sum to 0; the left channel is taken");
     wl = 1, wr = 0;
@@ -294,13 +301,13 @@ int32_t ConvertGigaFilesMonoStereo(std::vector<std::string>& files, int32_t code
     }
   }
   ShowStatus(-1);
-  if (!failures.empty()) Ask("These files could not be converted:" + failures, kOKOnly | kExclamation);
+  if (!failures.empty()) asker.Message("These files could not be converted:" + failures, kOKOnly | kExclamation);
   if (cancelled)
-    Ask("Converting Giga files to mono was cancelled.", kOKOnly | kInformation);
+    asker.Message("Converting Giga files to mono was cancelled.", kOKOnly | kInformation);
   else if (converted > 0)
-    Ask("Finished converting Giga file(s) to mono.", kOKOnly | kInformation);
+    asker.Message("Finished converting Giga file(s) to mono.", kOKOnly | kInformation);
   else if (failures.empty())
-    Ask("There were no stereo samples in the .gig files you chose to convert.", kOKOnly | kInformation);
+    asker.Message("There were no stereo samples in the .gig files you chose to convert.", kOKOnly | kInformation);
   files.clear();
   return 2;
 }

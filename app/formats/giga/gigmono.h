@@ -12,6 +12,7 @@
 
 #include "formats/giga/gigedit.h"
 #include "foundation/bytebuffer.h"
+#include "foundation/question.h"
 
 namespace velunor::giga {
 
@@ -44,6 +45,9 @@ std::string GigaMonoTarget(const std::string& path, const std::string& targetFla
 // The tool behind "To Mono" (2076): converts each file with the weights of the settings StereoToMonoLeft and
 // StereoToMonoRight (percent; 100/0 when they sum to 0), with progress and Cancel, and ends with one message.
 // "To Stereo" (2077) is not supported and says so. Returns 2 and clears the list.
+int32_t ConvertGigaFilesMonoStereo(Asker& asker, std::vector<std::string>& files, int32_t code,
+                                   const std::string& targetFlag, const std::string& targetFolder,
+                                   const std::string& sourceRoot);
 int32_t ConvertGigaFilesMonoStereo(std::vector<std::string>& files, int32_t code, const std::string& targetFlag,
                                    const std::string& targetFolder, const std::string& sourceRoot);
 

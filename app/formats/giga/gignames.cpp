@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <string_view>
 
+#include "formats/giga/giga_options.h"
 #include "formats/giga/gigedit.h"
 #include "formats/giga/gigread.h"
 #include "formats/giga/gigwalk.h"
@@ -21,17 +22,13 @@ namespace {
 
 const char* const kSource = "GigaNames";
 
-bool HasTag(const ByteBuffer& b, int64_t pos, std::string_view tag) {
-  return b.Contains(pos, 4) && std::equal(tag.begin(), tag.end(), b.data() + pos);
-}
-
 // The data of the first INAM in the INFO list among the chunks from start to end; -1 when none.
 int64_t FindInam(const ByteBuffer& b, int64_t start, int64_t end) {
   int64_t found = -1;
   ForGigaChunks(b, start, end, [&](int64_t c, int64_t size) {
-    if (HasTag(b, c, "LIST") && HasTag(b, c + 8, "INFO")) {
+    if (IsGigaTagAt(b, c, "LIST") && IsGigaTagAt(b, c + 8, "INFO")) {
       ForGigaChunks(b, c + 12, c + 8 + size, [&](int64_t n, int64_t) {
-        if (!HasTag(b, n, "INAM")) return true;
+        if (!IsGigaTagAt(b, n, "INAM")) return true;
         found = n + 8;
         return false;
       });
@@ -48,17 +45,25 @@ std::string NameAt(const ByteBuffer& b, int64_t data, int64_t limit) {
 }
 
 // Adjusts a name whose INAM (or 3gnm) data stands at data; the chunk must lie whole in the buffer.
-bool Adjust(ByteBuffer& b, int64_t data, int64_t limit, const std::vector<std::string>& pairs, int32_t mode) {
+bool Adjust(Asker& asker, ByteBuffer& b, int64_t data, int64_t limit, const std::vector<std::string>& pairs,
+            int32_t mode) {
   if (data < 4 || !b.Contains(data, GetDWordLE(b, data - 4))) return false;
-  return AdjustGigaName(b, data, NameAt(b, data, limit), pairs, mode);
+  return AdjustGigaName(asker, b, data, NameAt(b, data, limit), pairs, mode);
 }
 
 }  // namespace
 
 GigaEditResult AdjustGigaNames(const std::string& path, const std::vector<std::string>& pairs, int32_t mode) {
+  PrompterAsker asker(CurrentPrompter());
+  return AdjustGigaNames(asker, path, pairs, mode);
+}
+
+GigaEditResult AdjustGigaNames(Asker& asker, const std::string& path, const std::vector<std::string>& pairs,
+                               int32_t mode) {
+  const RunGigaOptions runOptions;
   GigaEditResult result;
   if (!CheckGigaWritable(path, result)) return result;
-  const int64_t bits = mode == 0 ? 7 : GetOptionInt("RenameBitmap", 7);
+  const int64_t bits = mode == 0 ? 7 : CurrentOptions<GigaOptions>().renameBitmap;
   ByteBuffer lins;
   int64_t linsOffset = 0;
   GetGigaInstBlock(path, lins, linsOffset);
@@ -70,18 +75,18 @@ GigaEditResult AdjustGigaNames(const std::string& path, const std::vector<std::s
       const int64_t at = FindInam(lins, ins + 12, ins + 8 + size);
       if (at < 0) return true;
       SetStatusText(first + "\r\nChecking Giga instrument \"" + NameAt(lins, at, 1 << 20) + "\"");
-      if (Adjust(lins, at, 1 << 20, pairs, mode)) {
+      if (Adjust(asker, lins, at, 1 << 20, pairs, mode)) {
         instruments = true;
         ++result.waves;
       }
       return true;
     });
   }
-  if ((bits & 2) && HasTag(t.groups, 0, "LIST")) {
+  if ((bits & 2) && IsGigaTagAt(t.groups, 0, "LIST")) {
     ForGigaChunks(t.groups, 12, static_cast<int64_t>(t.groups.size()), [&](int64_t list, int64_t size) {
-      if (!HasTag(t.groups, list, "LIST")) return true;
+      if (!IsGigaTagAt(t.groups, list, "LIST")) return true;
       ForGigaChunks(t.groups, list + 12, list + 8 + size, [&](int64_t c, int64_t) {
-        if (HasTag(t.groups, c, "3gnm") && Adjust(t.groups, c + 8, 1 << 20, pairs, mode)) {
+        if (IsGigaTagAt(t.groups, c, "3gnm") && Adjust(asker, t.groups, c + 8, 1 << 20, pairs, mode)) {
           groups = true;
           ++result.waves;
         }
@@ -101,7 +106,7 @@ GigaEditResult AdjustGigaNames(const std::string& path, const std::vector<std::s
       if (inam < 0) continue;
       SetStatusText(first + "\r\nChecking Giga Sample \"" + NameAt(head, inam, 64) + "\"");
       ShowProgressPercent(i, t.count);
-      if (Adjust(head, inam, 64, pairs, mode)) heads.emplace_back(at, std::move(head));
+      if (Adjust(asker, head, inam, 64, pairs, mode)) heads.emplace_back(at, std::move(head));
     }
   }
   SetStatusText(first);
@@ -131,11 +136,11 @@ bool PutNameInRoom(ByteBuffer& b, int64_t data, const std::string& name) {
 // The data positions of the group names (3gnm chunks) of a 3gri list, in order.
 std::vector<int64_t> GroupNameFields(const ByteBuffer& groups) {
   std::vector<int64_t> out;
-  if (!HasTag(groups, 0, "LIST")) return out;
+  if (!IsGigaTagAt(groups, 0, "LIST")) return out;
   ForGigaChunks(groups, 12, static_cast<int64_t>(groups.size()), [&](int64_t list, int64_t size) {
-    if (!HasTag(groups, list, "LIST")) return true;
+    if (!IsGigaTagAt(groups, list, "LIST")) return true;
     ForGigaChunks(groups, list + 12, list + 8 + size, [&](int64_t c, int64_t) {
-      if (HasTag(groups, c, "3gnm")) out.push_back(c + 8);
+      if (IsGigaTagAt(groups, c, "3gnm")) out.push_back(c + 8);
       return true;
     });
     return true;
@@ -147,6 +152,12 @@ std::vector<int64_t> GroupNameFields(const ByteBuffer& groups) {
 
 GigaEditResult WriteGigaNameLists(const std::string& path, const std::vector<std::string>& instruments,
                                   const std::vector<std::string>& groups, const std::vector<std::string>& samples) {
+  PrompterAsker asker(CurrentPrompter());
+  return WriteGigaNameLists(asker, path, instruments, groups, samples);
+}
+
+GigaEditResult WriteGigaNameLists(Asker& asker, const std::string& path, const std::vector<std::string>& instruments,
+                                  const std::vector<std::string>& groups, const std::vector<std::string>& samples) {
   GigaEditResult result;
   ByteBuffer lins;
   int64_t linsOffset = 0;
@@ -154,7 +165,7 @@ GigaEditResult WriteGigaNameLists(const std::string& path, const std::vector<std
   GigaPoolTables t = ReadGigaPoolTables(path);
   std::vector<int64_t> insNames;
   ForGigaChunks(lins, 12, static_cast<int64_t>(lins.size()), [&](int64_t ins, int64_t size) {
-    if (HasTag(lins, ins, "LIST") && HasTag(lins, ins + 8, "ins ")) insNames.push_back(FindInam(lins, ins + 12, ins + 8 + size));
+    if (IsGigaTagAt(lins, ins, "LIST") && IsGigaTagAt(lins, ins + 8, "ins ")) insNames.push_back(FindInam(lins, ins + 12, ins + 8 + size));
     return true;
   });
   // Writers reserve name chunks for unused groups: the trailing empty ones are no groups (as the lists read).
@@ -163,7 +174,7 @@ GigaEditResult WriteGigaNameLists(const std::string& path, const std::vector<std
   if (insNames.size() != instruments.size() || groupNames.size() != groups.size() ||
       static_cast<size_t>(t.count) != samples.size()) {
     result.message = "The incoming names do not match this file. Names will not be written";
-    Ask(result.message, kOKOnly | kExclamation);
+    asker.Message(result.message, kOKOnly | kExclamation);
     return result;
   }
   if (!CheckGigaWritable(path, result)) return result;
@@ -175,7 +186,7 @@ GigaEditResult WriteGigaNameLists(const std::string& path, const std::vector<std
     }
     if (data >= 0 && !warned) {
       warned = true;
-      Ask("This is a file which was not written by Morphane or the Giga Editor, and it has limited ability to store "
+      asker.Message("This is a file which was not written by Morphane or the Giga Editor, and it has limited ability to store "
           "names larger than what was previously written. Some names will not be written.",
           kOKOnly | kExclamation);
     }

@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "formats/giga/giga_options.h"
 #include "formats/giga/gigcrc.h"
 #include "formats/giga/gigread.h"
 #include "foundation/error.h"
@@ -108,7 +109,8 @@ void SetGigaSampleFineTune(ByteBuffer& trailer, int32_t cents) {
 void AddGigaPoolSample(int poolFd, ByteBuffer& poolTable, int64_t& position, ByteBuffer& head, ByteBuffer& data,
                        ByteBuffer& trailer) {
   int64_t fade = -1;
-  if (GetOptionBool("FadeIns", false)) fade = GetOptionInt("FadeInValue", 16) - 1;
+  const GigaOptions options = CurrentOptions<GigaOptions>();
+  if (options.fadeIns != 0) fade = options.fadeInValue - 1;
   auto& svc = Services();
   const int32_t channels = std::max<int32_t>(1, head[22]);
   if (svc.StripEnabled && svc.StripEnabled() && svc.InvokeStrip) svc.InvokeStrip(data, trailer, channels);
@@ -126,7 +128,7 @@ void AddGigaPoolSample(int poolFd, ByteBuffer& poolTable, int64_t& position, Byt
 
 bool GigaPoolEditsSampleData() {
   auto& svc = Services();
-  return (svc.StripEnabled && svc.StripEnabled() && svc.InvokeStrip) || GetOptionBool("FadeIns", false);
+  return (svc.StripEnabled && svc.StripEnabled() && svc.InvokeStrip) || CurrentOptions<GigaOptions>().fadeIns != 0;
 }
 
 void AddGigaPoolSampleDeferred(int poolFd, ByteBuffer& poolTable, int64_t& position, ByteBuffer& head,

@@ -14,8 +14,10 @@
 //         directly behind a one-loop smpl chunk), "3gix" (+8 group index)
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "foundation/bytebuffer.h"
@@ -23,6 +25,11 @@
 #include "samples/chunkfile.h"
 
 namespace velunor::giga {
+
+// Whether the four-character chunk tag stands at pos of b (false past either end).
+inline bool IsGigaTagAt(const ByteBuffer& b, int64_t pos, std::string_view tag) {
+  return b.Contains(pos, 4) && std::equal(tag.begin(), tag.end(), b.data() + pos);
+}
 
 // Bounded random access to a file (the chunk reader of the sample layer).
 using GigFile = ::velunor::ChunkFile;

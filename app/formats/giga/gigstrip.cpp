@@ -3,15 +3,16 @@
 #include <algorithm>
 
 #include "foundation/filetypes.h"
-#include "foundation/settings.h"
+#include "samples/sample_options.h"
 #include "samples/sampleinfo.h"
 #include "samples/sampletools.h"
 
 namespace velunor::giga {
 
 bool CStripGiga::Enabled() {
-  if (GetOptionInt("ClipLeadingSamples", 0) == 1) clipLeading_ = true;
-  if (GetOptionInt("ClipTrailingSamples", 0) == 1) clipTrailing_ = true;
+  const SampleOptions options = CurrentOptions<SampleOptions>();
+  if (options.clipLeading == 1) clipLeading_ = true;
+  if (options.clipTrailing == 1) clipTrailing_ = true;
   return clipLeading_ || clipTrailing_;
 }
 
@@ -25,13 +26,14 @@ void CStripGiga::InvokeStrip(ByteBuffer& sampleData, ByteBuffer& trailer, int32_
   r.Bits = 16;
   r.FrameSize = 2 * channels;
   // The sides this object switched on decide, even when the settings changed since.
-  auto threshold = [](bool on, const char* percent) {
-    return on ? static_cast<int32_t>(std::clamp<int64_t>(GetOptionInt(percent, 0), 0, 99)) : -1;
+  const SampleOptions options = CurrentOptions<SampleOptions>();
+  auto threshold = [](bool on, int64_t percent) {
+    return on ? static_cast<int32_t>(std::clamp<int64_t>(percent, 0, 99)) : -1;
   };
   int32_t fadeIn = 0, fadeOut = 0;
   GetFadeSettings(fadeIn, fadeOut);
-  ClipSilenceWith(sampleData, r, ft::kWav, threshold(clipLeading_, "ClipLeadingSamplesPercentage"),
-                  threshold(clipTrailing_, "ClipTrailingSamplesPercentage"), fadeIn, fadeOut);
+  ClipSilenceWith(sampleData, r, ft::kWav, threshold(clipLeading_, options.clipLeadingPercent),
+                  threshold(clipTrailing_, options.clipTrailingPercent), fadeIn, fadeOut);
   PutLE(trailer, 36, r.numLoops);
   PutLE(trailer, 52, r.LS);
   PutLE(trailer, 56, r.LE);

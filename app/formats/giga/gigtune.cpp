@@ -21,10 +21,6 @@ namespace {
 
 const char* const kSource = "GigaTuning";
 
-bool HasTag(const ByteBuffer& b, int64_t pos, std::string_view tag) {
-  return b.Contains(pos, 4) && std::equal(tag.begin(), tag.end(), b.data() + pos);
-}
-
 int64_t ChunkIn(const ByteBuffer& b, int64_t list, std::string_view tag) { return FindGigaChunkIn(b, list, tag); }
 
 // The instrument's 3ewg chunk: directly in the instrument list or in its articulation list (lart).
@@ -34,7 +30,7 @@ int64_t FindInstrumentTune(const ByteBuffer& b, int64_t ins) {
   int64_t found = -1;
   const int64_t end = std::min<int64_t>(static_cast<int64_t>(b.size()), ins + 8 + int64_t{GetDWordLE(b, ins + 4)});
   ForGigaChunks(b, ins + 12, end, [&](int64_t c, int64_t) {
-    if (HasTag(b, c, "LIST") && HasTag(b, c + 8, "lart")) found = ChunkIn(b, c, "3ewg");
+    if (IsGigaTagAt(b, c, "LIST") && IsGigaTagAt(b, c + 8, "lart")) found = ChunkIn(b, c, "3ewg");
     return found < 0;
   });
   return found;

@@ -1,9 +1,11 @@
 #include "formats/giga/gigwalk.h"
 
+#include "formats/giga/giga_questions.h"
 #include <algorithm>
 #include <cstring>
 #include <map>
 
+#include "formats/giga/giga_questions.h"
 #include "formats/giga/gigread.h"
 #include "foundation/error.h"
 #include "foundation/files.h"
@@ -378,11 +380,11 @@ int32_t WriteGigaCatalog(const std::vector<fs::path>& files) {
   return count;
 }
 
-void BuildBrisoltCatalog() {
+void BuildBrisoltCatalog(Asker& asker) {
   std::vector<fs::path> files;
   for (;;) {
-    const std::string folder = CurrentPrompter().ChooseFolder(
-        GetUserFilesFolder(), "Choose a folder of Brisolt .gig files to catalogue (Cancel when done)");
+    const std::string folder = ChooseFolderWith(
+        asker, GetUserFilesFolder(), "Choose a folder of Brisolt .gig files to catalogue (Cancel when done)");
     if (folder.empty()) break;
     std::error_code ec;
     for (fs::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
@@ -392,10 +394,10 @@ void BuildBrisoltCatalog() {
   }
   if (files.empty()) return;
   std::sort(files.begin(), files.end());
-  CurrentPrompter().Message("NOW: " + std::to_string(files.size() - 1), kOKOnly | kInformation, "Velunor");
+  asker.Message("NOW: " + std::to_string(files.size() - 1), kOKOnly | kInformation, "Velunor");
   const int32_t count = WriteGigaCatalog(files);
-  CurrentPrompter().Message("Catalogued " + std::to_string(count) + " .gig files into brisfile.dat",
-                            kOKOnly | kInformation, "Velunor");
+  asker.Message("Catalogued " + std::to_string(count) + " .gig files into brisfile.dat", kOKOnly | kInformation,
+                "Velunor");
 }
 
 }  // namespace velunor::giga

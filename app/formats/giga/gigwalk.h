@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "foundation/bytebuffer.h"
+#include "foundation/question.h"
 
 namespace velunor::giga {
 
@@ -102,6 +103,6 @@ void GetGigaFieldRange(const ByteBuffer& lins, int32_t poolIndexOffset, int64_t 
 // left out.
 int32_t WriteGigaCatalog(const std::vector<std::filesystem::path>& files);
 // Asks for folders until the dialog is cancelled and catalogues their .gig files.
-void BuildBrisoltCatalog();
+void BuildBrisoltCatalog(Asker& asker);
 
 }  // namespace velunor::giga

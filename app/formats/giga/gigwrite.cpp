@@ -12,6 +12,7 @@
 #include <ctime>
 #include <filesystem>
 
+#include "formats/giga/giga_options.h"
 #include "formats/giga/gigread.h"
 #include "formats/giga/gigwalk.h"
 #include "foundation/dialogs.h"
@@ -22,6 +23,7 @@
 #include "foundation/status.h"
 #include "foundation/templates.h"
 #include "foundation/text.h"
+#include "samples/sample_options.h"
 #include "samples/sampletools.h"
 
 namespace fs = std::filesystem;
@@ -177,7 +179,7 @@ void InitGigaInfo(GigaInfo& info, const std::string& name) {
   std::strftime(date, sizeof date, "%Y-%m-%d", &tm);
   info.ICRD = date;
   // The engineer field names the logged-on user unless the setting says to leave it out.
-  info.IENG = GetOptionInt("IncludeUserName", 1) != 0 ? GetWindowsUserName() : std::string();
+  info.IENG = CurrentOptions<GigaOptions>().includeUserName ? GetWindowsUserName() : std::string();
   info.ISFT = "GigaStudio Instrument Editor 2.0";
   info.INAM = name;
   info.IART = info.ICMS = "Marrowick Instrument Designer";
@@ -193,8 +195,8 @@ ByteBuffer BuildGigaHeader(const GigaInfo& info) {
   PutTag(h, 12, "LIST");
   PutLE(h, 16, 3340);
   PutTag(h, 20, "INFO");
-  const bool comments = GetOptionInt("IncludeCommentTags", 0, "Comment Tags") == 1;
-  auto tag = [&](std::string_view t) { return GetSetupSetting(t, "", "Comment Tags"); };
+  const bool comments = CurrentOptions<GigaOptions>().includeCommentTags;
+  const SampleOptions sampleOptions = comments ? CurrentOptions<SampleOptions>() : SampleOptions();
   const auto& tags = GetRiffInfoTags();
   int64_t pos = 24;
   for (const auto& t : tags) {
@@ -207,13 +209,8 @@ ByteBuffer BuildGigaHeader(const GigaInfo& info) {
     else if (t == "INAM") text = info.INAM;
     else if (t == "ISFT") text = info.ISFT;
     else if (comments) {
-      static const std::pair<std::string_view, std::string_view> kNames[] = {
-          {"IART", "Artist"},   {"ICMS", "CommissionedBy"}, {"ICMT", "Comments"}, {"ICOP", "Copyright"},
-          {"IENG", "Engineer"}, {"IGNR", "Genre"},          {"IKEY", "Keywords"}, {"IMED", "Medium"},
-          {"IPRD", "Product"},  {"ISBJ", "Subject"},        {"ISRC", "Source"},   {"ISRF", "SourceFrom"},
-          {"ITCH", "InstDesigner"}};
-      for (const auto& [k, v] : kNames)
-        if (t == k) text = tag(v);
+      for (const CommentTagRow& row : CommentTagRows())
+        if (row.setting && t == row.id) text = sampleOptions.CommentTag(row.setting);
     } else if (t == "IART") text = info.IART;
     else if (t == "ICMS") text = info.ICMS;
     else if (t == "IENG") text = info.IENG;
@@ -289,10 +286,15 @@ void FinishGigaInstrument(const std::string& path, int64_t offset, int32_t regio
 }
 
 bool ConfirmGigaAlerts(const std::string& alerts, const std::string& path) {
+  PrompterAsker asker(CurrentPrompter());
+  return ConfirmGigaAlerts(asker, alerts, path);
+}
+
+bool ConfirmGigaAlerts(Asker& asker, const std::string& alerts, const std::string& path) {
   if (alerts.empty()) return false;
   const std::string text = "The following alerts were registered with this translation:\r\n\r\n" + alerts +
                            "\r\nWill you accept this translations?\r\n  (Clicking No will not write the .gig file to disk.)";
-  if (CurrentPrompter().Message(text, kYesNo | kCritical, "Velunor") != kNo) return false;
+  if (asker.Message(text, kYesNo | kCritical, "Velunor") != kNo) return false;
   std::error_code ec;
   fs::remove(path, ec);
   ShowStatus(-1);
@@ -302,7 +304,14 @@ bool ConfirmGigaAlerts(const std::string& alerts, const std::string& path) {
 bool FinishGigaFile(const std::string& path, const ByteBuffer& groups, ByteBuffer& poolTable,
                     const std::string& poolPath, const std::string& alerts, bool last,
                     std::span<const GigaDeferredData> deferred) {
-  if (ConfirmGigaAlerts(alerts, path)) {
+  PrompterAsker asker(CurrentPrompter());
+  return FinishGigaFile(asker, path, groups, poolTable, poolPath, alerts, last, deferred);
+}
+
+bool FinishGigaFile(Asker& asker, const std::string& path, const ByteBuffer& groups, ByteBuffer& poolTable,
+                    const std::string& poolPath, const std::string& alerts, bool last,
+                    std::span<const GigaDeferredData> deferred) {
+  if (ConfirmGigaAlerts(asker, alerts, path)) {
     std::error_code ec;
     fs::remove(poolPath, ec);
     return false;
@@ -317,7 +326,7 @@ bool FinishGigaFile(const std::string& path, const ByteBuffer& groups, ByteBuffe
     const int64_t poolLength = fs::file_size(poolPath);
     CheckRiffLength(LengthOf(fd.get()) + static_cast<int64_t>(groupList.size() + poolTable.size()) + 12 +
                     poolLength + 8 + 8 * int64_t{count});
-    if (GetOptionInt("NonLoopedFadeOut", 1) == 1 && count > 0) {
+    if (CurrentOptions<GigaOptions>().nonLoopedFadeOut && count > 0) {
       PutU32At(fd.get(), kGigaLinsSize, LengthOf(fd.get()) - 3420);
       fd = UniqueFd();
       int64_t linsOffset = 0;
@@ -380,7 +389,7 @@ bool FinishGigaFile(const std::string& path, const ByteBuffer& groups, ByteBuffe
     std::error_code ec;
     fs::remove(poolPath, ec);
   }
-  if (!last || GetOptionInt("PurgeUnusedGigaSamples", 0) == 1) {
+  if (!last || CurrentOptions<GigaOptions>().purgeUnusedSamples) {
     // A removal rewrites the file with its own checksum table.
     if (RemoveUnusedGigaSamples(path, used) > 0) return true;
   }
@@ -684,6 +693,12 @@ void RebuildGigaFile(const std::string& path, const std::string& dest, const Byt
 
 bool AdjustGigaName(ByteBuffer& buffer, int64_t position, const std::string& name,
                     const std::vector<std::string>& pairs, int32_t mode) {
+  PrompterAsker asker(CurrentPrompter());
+  return AdjustGigaName(asker, buffer, position, name, pairs, mode);
+}
+
+bool AdjustGigaName(Asker& asker, ByteBuffer& buffer, int64_t position, const std::string& name,
+                    const std::vector<std::string>& pairs, int32_t mode) {
   const int64_t field = U32(buffer, position - 4);
   auto put = [&](const std::string& text) {
     if (static_cast<int64_t>(text.size()) >= field) return false;
@@ -695,7 +710,7 @@ bool AdjustGigaName(ByteBuffer& buffer, int64_t position, const std::string& nam
     if (name.size() <= 27) return false;
     std::string offer = name;
     for (;;) {
-      const auto answer = CurrentPrompter().Input(
+      const auto answer = asker.Input(
           "The length of this name is greater that 27 characters, making it incompatible to be translated into "
           "files that will be used on MacOS 9. Change name?",
           "Name Too large", offer);

@@ -26,6 +26,7 @@
 #include "formats/giga/gigpool.h"
 #include "formats/giga/gigread.h"
 #include "foundation/bytebuffer.h"
+#include "foundation/question.h"
 
 namespace velunor::giga {
 
@@ -53,13 +54,17 @@ void FinishGigaInstrument(const std::string& path, int64_t offset, int32_t regio
                           int32_t fineTune, bool numbered, std::optional<int32_t> number = {});
 
 // The alert prompt: true when the user rejected the file (which is then deleted). Empty alerts: false.
-bool ConfirmGigaAlerts(const std::string& alerts, const std::string& path);
+bool ConfirmGigaAlerts(Asker& asker, const std::string& alerts, const std::string& path);
+bool ConfirmGigaAlerts(const std::string& alerts, const std::string& path);  // asks the current prompter
 // Completes the file from the pool file; false when the user rejected it at the alert prompt (neither the
 // .gig nor the pool file is left then). groups: a whole 3gri list, or empty for the default group.
 // deferred: the pool's waves whose data is still in their source files (CopyGigaPool).
-bool FinishGigaFile(const std::string& path, const ByteBuffer& groups, ByteBuffer& poolTable,
+bool FinishGigaFile(Asker& asker, const std::string& path, const ByteBuffer& groups, ByteBuffer& poolTable,
                     const std::string& poolPath, const std::string& alerts, bool last,
                     std::span<const GigaDeferredData> deferred = {});
+bool FinishGigaFile(const std::string& path, const ByteBuffer& groups, ByteBuffer& poolTable,
+                    const std::string& poolPath, const std::string& alerts, bool last,
+                    std::span<const GigaDeferredData> deferred = {});  // asks the current prompter
 // The same finishing for a pool held in memory; no prompt, no fade-out, no removal.
 void FinishGigaFileInMemory(const std::string& path, ByteBuffer& poolTable, const ByteBuffer& pool);
 // Removes the pool waves no sub-region uses (used: one flag per wave, or empty to find them here) and
@@ -98,8 +103,10 @@ void RebuildGigaFile(const std::string& path, const std::string& dest, const Byt
 // Name fixer: mode 0 asks for a name of at most 27 characters, mode 1 applies the (search, replacement)
 // pairs; the name at position (chunk size in the four bytes before it) is rewritten when it changed and
 // fits. True when the buffer changed.
-bool AdjustGigaName(ByteBuffer& buffer, int64_t position, const std::string& name,
+bool AdjustGigaName(Asker& asker, ByteBuffer& buffer, int64_t position, const std::string& name,
                     const std::vector<std::string>& pairs, int32_t mode);
+bool AdjustGigaName(ByteBuffer& buffer, int64_t position, const std::string& name,
+                    const std::vector<std::string>& pairs, int32_t mode);  // asks the current prompter
 
 // Walks an instrument list (the whole lins list from its "LIST" tag): for every sub-region k of every
 // region, visit(wlnkIndexPos or -1 after the first sub-region, tableEntryPos, subRegionPos). Positions are

@@ -8,10 +8,10 @@
 #include <string_view>
 #include <fstream>
 
+#include "compose/program_services.h"
 #include "foundation/log.h"
 #include "foundation/templates.h"
 #include "platform/durnix_bind.h"
-#include "translate/services.h"
 
 namespace velunor::fuzz {
 
@@ -74,7 +74,8 @@ void InitOnce() {
   ::setenv("TMPDIR", temp.c_str(), 1);
   SetTemplateFilePath(BuildTemplateFile());
   durnix::SetDurnixLibrary(VELUNOR_FUZZ_DURNIX);
-  InstallProgramServices();
+  // Built once and kept for the process, as the program keeps its own.
+  static const auto services = compose::BuildProgramServices();
 }
 
 InputScope::InputScope() : scope_(prompter_, &sink_) {

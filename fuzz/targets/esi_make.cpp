@@ -9,6 +9,8 @@
 #include "formats/emu/esi_make.h"
 #include "formats/emu/esi_wavs.h"
 #include "foundation/error.h"
+#include "foundation/prompts.h"
+#include "foundation/question.h"
 #include "fuzz_support.h"
 
 using namespace velunor;
@@ -31,7 +33,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } catch (const Error&) {
   }
   try {
-    emu::BuildESiBankFromAkai(ByteBuffer(data, size), 3, "FUZZ");
+    PrompterAsker asker(CurrentPrompter());
+    emu::BuildESiBankFromAkai(asker, ByteBuffer(data, size), 3, "FUZZ");
   } catch (const Error&) {
   } catch (const Cancelled&) {
   }

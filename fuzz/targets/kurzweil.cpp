@@ -15,6 +15,7 @@
 #include "foundation/error.h"
 #include "foundation/objectbuffers.h"
 #include "fuzz_support.h"
+#include "translate/bulk_routes.h"
 
 using namespace velunor;
 using namespace velunor::kurzweil;
@@ -131,7 +132,7 @@ void Disk(std::span<const uint8_t> bytes, bool bulk) {
   try {
     const fuzz::ScratchFolder out;
     KurzweilBulkState state;
-    BulkTranslateKurzweil(device, device, "", out.path(), 0, 212, state, kSourceDisk);
+    BulkTranslateKurzweil(BuildBulkRoutes().kurzweil, device, device, "", out.path(), 0, 212, state, kSourceDisk);
   } catch (const Error&) {
   }
 }

@@ -225,7 +225,7 @@ TEST(Distributor, FolderSourceGoesToTheBulkConversion) {
 // and what the drop saves itself (a PreferredInstrument of 0 becomes 1) is in the store when it ends.
 TEST(Distributor, ADropKeepsTheSettingsOfItsStart) {
   testsupport::ScopedHome home;
-  ResetDrop();
+  const FreshDrop freshDrop;
   TempDir src, dest;
   fs::create_directories(src / "Kits");
   SaveOption("EmuPreference", "5");

@@ -28,7 +28,7 @@ namespace {
 
 // The bulk walks of E-mu, Kurzweil and Ensoniq media take the direct .gig converters while the advanced
 // conversion is off.
-bool DirectGiga(int32_t target) { return target == ft::kGig && !GetOptionBool("GigaAdvancedConversion", true); }
+bool DirectGiga(int32_t target) { return target == ft::kGig && !TranslateOptions::Load(target).gigaAdvancedConversion; }
 
 // With it on (the default), each object goes to the translation driver of its family, which writes every
 // target an output object takes (.gig files, Fantom and XV-5080 objects, Akai programs and images).
@@ -104,7 +104,7 @@ akai::AkaiBulkHooks AkaiRoutes() {
     if (target == ft::kRealityPatch) return reality::AkaiBulkToReality(image, folder);
     if (target == ft::kReaktorMap) return AkaiBulkToReaktorMap(image, folder);
     if (target == 11) return ToBulkResult(emu::AkaiToESi(folder, image, name));
-    if (target == ft::kGig && !GetOptionBool("GigaAdvancedConversion", true)) {
+    if (target == ft::kGig && !TranslateOptions::Load(target).gigaAdvancedConversion) {
       togiga::GigaConversionRun run;
       return togiga::AkaiToGigasampler(image, WithSlash(folder), name, run, false) == togiga::kGigaDone ? 2 : 1;
     }

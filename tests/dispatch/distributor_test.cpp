@@ -190,6 +190,18 @@ TEST(Distributor, NoTargetChosenDoesNothing) {
   EXPECT_EQ(log.find("Read or Write Failed"), std::string::npos);
 }
 
+// Drops the folder src/Kits on dest, the questions answered as a batch run answers them.
+uint8_t DropKits(const TempDir& src, const TempDir& dest, DispatchServices& services) {
+  BatchPrompter batch;
+  ScopedPrompter scope(batch);
+  CDirectory s, d;
+  s.Path = src.path().string();
+  d.Path = dest.path().string();
+  std::string path = (src / "Kits").string(), text = "Kits";
+  bool single = true;
+  return TDistributor(s, d, path, text, single, services);
+}
+
 // A PC folder goes to the bulk conversion with its first target type, the folder named meanwhile.
 TEST(Distributor, FolderSourceGoesToTheBulkConversion) {
   testsupport::ScopedHome home;
@@ -206,14 +218,7 @@ TEST(Distributor, FolderSourceGoesToTheBulkConversion) {
     EXPECT_NE(std::find(exts.begin(), exts.end(), ".sfz"), exts.end());
     return 2;
   };
-  BatchPrompter batch;
-  ScopedPrompter scope(batch);
-  CDirectory s, d;
-  s.Path = src.path().string();
-  d.Path = dest.path().string();
-  std::string path = (src / "Kits").string(), text = "Kits";
-  bool single = true;
-  const uint8_t r = TDistributor(s, d, path, text, single, services);
+  const uint8_t r = DropKits(src, dest, services);
   EXPECT_EQ(r, 2);
   EXPECT_EQ(seenCode, ft::kFantom) << "the chooser's default for a plain folder";
   EXPECT_EQ(seenFolder, (src / "Kits").string());
@@ -238,14 +243,7 @@ TEST(Distributor, ADropKeepsTheSettingsOfItsStart) {
     seen.push_back(CurrentOptions<DispatchOptions>().emuPreference);
     return 2;
   };
-  BatchPrompter batch;
-  ScopedPrompter scope(batch);
-  CDirectory s, d;
-  s.Path = src.path().string();
-  d.Path = dest.path().string();
-  std::string path = (src / "Kits").string(), text = "Kits";
-  bool single = true;
-  EXPECT_EQ(TDistributor(s, d, path, text, single, services), 2);
+  EXPECT_EQ(DropKits(src, dest, services), 2);
   EXPECT_EQ(seen, (std::vector<int32_t>{5, 5}));
   EXPECT_EQ(CurrentOptions<DispatchOptions>().emuPreference, 7);
   EXPECT_EQ(GetOption("PreferredInstrument", ""), "1");

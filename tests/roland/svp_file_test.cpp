@@ -144,6 +144,61 @@ TEST(SvpFile, AddingManyAtOnceEqualsOneAtATime) {
   EXPECT_EQ(unchanged, start);
 }
 
+// Records whose every byte differs from its neighbours' land in their chunks as the published layout
+// places them, and every byte already in the image keeps its value in its (moved) chunk: a list entry is
+// the record's name, its number (big-endian 16 bits) and zeros; the record follows the chunk's last one.
+TEST(SvpFile, AddedRecordsLandWhereTheLayoutPlacesThem) {
+  auto patterned = [](size_t size, int seed) {
+    ByteBuffer r(size);
+    for (size_t i = 0; i < size; ++i) r[int64_t(i)] = uint8_t(seed * 31 + int(i) * 7 + 1);
+    return r;
+  };
+  ByteBuffer start = BuildEmptySvpImage();
+  AddSvpSample(start, patterned(48, 1));
+  AddSvpSample(start, patterned(128, 2));
+  AddSvpSample(start, patterned(128, 3));
+  AddSvpSample(start, patterned(48, 4));
+  struct Case { size_t size; int count; int listChunk; };
+  for (const Case c : {Case{48, 1, 1}, Case{48, 6, 1}, Case{128, 1, 0}, Case{128, 88, 0}}) {
+    SCOPED_TRACE(testing::Message() << c.size << " x" << c.count);
+    std::vector<ByteBuffer> records;
+    for (int i = 0; i < c.count; ++i) records.push_back(patterned(c.size, 10 + i));
+    ByteBuffer b = start;
+    const uint32_t before = HeadCount(start, c.listChunk);
+    EXPECT_EQ(AddSvpSamples(b, records), int32_t(before) + c.count);
+    // Expected image, built chunk by chunk from the old chunks' bytes.
+    std::vector<uint8_t> want(start.data(), start.data() + 80);
+    for (int chunk = 0; chunk < 4; ++chunk) {
+      const uint32_t at = DirOffset(start, chunk), len = DirLength(start, chunk);
+      want.insert(want.end(), start.data() + at, start.data() + at + len);
+      if (chunk == c.listChunk)
+        for (int i = 0; i < c.count; ++i) {
+          want.insert(want.end(), records[size_t(i)].data(), records[size_t(i)].data() + 16);
+          const uint32_t n = before + uint32_t(i) + 1;
+          want.push_back(uint8_t(n >> 8));
+          want.push_back(uint8_t(n));
+          want.insert(want.end(), 14, 0);
+        }
+      if (chunk == c.listChunk + 2)
+        for (const ByteBuffer& r : records) want.insert(want.end(), r.data(), r.data() + r.size());
+    }
+    ASSERT_EQ(b.size(), want.size());
+    // The directory and the two heads are checked on their own; the rest must match byte for byte.
+    for (int chunk = 0; chunk < 4; ++chunk) {
+      const uint32_t extra = chunk == c.listChunk ? 32u * uint32_t(c.count)
+                             : chunk == c.listChunk + 2 ? uint32_t(c.size) * uint32_t(c.count) : 0u;
+      EXPECT_EQ(DirLength(b, chunk), DirLength(start, chunk) + extra) << chunk;
+      if (chunk < 3) {
+        EXPECT_EQ(DirOffset(b, chunk) + DirLength(b, chunk), DirOffset(b, chunk + 1)) << chunk;
+      }
+      EXPECT_EQ(HeadCount(b, chunk), HeadCount(start, chunk) + (extra ? uint32_t(c.count) : 0u)) << chunk;
+      for (int k = 0; k < 4; ++k) want[DirOffset(b, chunk) + k] = b[DirOffset(b, chunk) + k];
+      for (int k = 24 + 16 * chunk; k < 32 + 16 * chunk; ++k) want[size_t(k)] = b[k];
+    }
+    EXPECT_TRUE(std::equal(want.begin(), want.end(), b.data()));
+  }
+}
+
 TEST(SvpFile, BadRecordsAndDirectories) {
   ByteBuffer b = BuildEmptySvpImage();
   EXPECT_THROW(AddSvpSample(b, ByteBuffer(64)), Error);

@@ -94,25 +94,32 @@ int32_t AddSvpSamples(ByteBuffer& image, std::span<const ByteBuffer> records) {
   const int64_t R = chunks[recordChunk].offset, RL = chunks[recordChunk].length;
   const auto count = static_cast<int64_t>(records.size());
 
+  // In place, in one pass: the directory was checked above, so both positions lie inside the image and
+  // nothing below can fail half-way. The list chunk comes before the record chunk: the bytes after the
+  // record chunk move up by both insertions, those between the two chunk ends by the list entries only,
+  // and the new entries and records are then written straight into the gaps.
+  const auto E = static_cast<size_t>(count * kSvpListEntrySize);
+  const auto B = static_cast<size_t>(count * size);
+  const auto listEnd = static_cast<size_t>(L + LL);
+  const auto recordEnd = static_cast<size_t>(R + RL);
+  const size_t oldSize = image.size();
+  ByteBuffer& out = image;
+  out.resize(oldSize + E + B);
+  uint8_t* d = out.data();
+  std::memmove(d + recordEnd + E + B, d + recordEnd, oldSize - recordEnd);
+  std::memmove(d + listEnd + E, d + listEnd, recordEnd - listEnd);
   // Entry k takes the record's first 16 bytes and the number the record gets.
-  ByteBuffer entries(static_cast<size_t>(count * kSvpListEntrySize));
-  ByteBuffer body;
-  body.reserve(static_cast<size_t>(count * size));
   int32_t n = 0;
   for (int64_t k = 0; k < count; ++k) {
     const ByteBuffer& record = records[static_cast<size_t>(k)];
-    entries.Write(k * kSvpListEntrySize, record.View(0, 16));
+    uint8_t* entry = d + listEnd + static_cast<size_t>(k * kSvpListEntrySize);
+    std::memcpy(entry, record.data(), 16);
+    std::memset(entry + 16, 0, static_cast<size_t>(kSvpListEntrySize - 16));
     n = static_cast<int32_t>(std::lround(static_cast<double>(RL + k * size) / static_cast<double>(size) + 1.0));
-    PutBE(entries, k * kSvpListEntrySize + 16, n, 2);
-    body.append(record.span());
+    entry[16] = static_cast<uint8_t>((n >> 8) & 0xFF);
+    entry[17] = static_cast<uint8_t>(n & 0xFF);
+    std::memcpy(d + recordEnd + E + static_cast<size_t>(k * size), record.data(), static_cast<size_t>(size));
   }
-
-  // In place: the directory was checked above, so both positions lie inside the image and nothing below
-  // can fail half-way. The records go in first (their chunk follows the list chunk), so both positions are
-  // those of the image as it was read.
-  ByteBuffer& out = image;
-  SpliceBytes(out, body, R + RL);
-  SpliceBytes(out, entries, L + LL);
 
   for (int c = 0; c < 4; ++c) {
     int64_t offset = chunks[c].offset;

@@ -465,8 +465,8 @@ void SampleFileOutput::Commit() {
   if (fd >= 0 && ::fchmod(fd, ReplacementFileMode(nullptr)) != 0)
     throw Error(err::kPathFileAccess, "cannot set the permissions of " + target_, "SampleFileOutput", errno);
   // The header stays known to the readers of the sample-file layer (sfio::LoadHead) without a new open.
-  ByteBuffer head;
-  if (fd >= 0) {
+  ByteBuffer head = std::move(head_);
+  if (fd >= 0 && head.empty()) {
     head = ByteBuffer(static_cast<size_t>(sfio::kHeadSize));
     const ssize_t got = ::pread(fd, head.data(), head.size(), 0);
     head.resize(got > 0 ? static_cast<size_t>(got) : 0);

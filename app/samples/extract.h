@@ -226,11 +226,15 @@ class SampleFileOutput {
   int& file() { return file_; }
   const std::string& tempPath() const { return temp_; }
   const std::string& target() const { return target_; }
+  // The file's head as written (its first sfio::kHeadSize bytes, or all of a shorter file), handed over by
+  // a writer that made the whole file in one write; Commit then keeps it without reading it back.
+  void KeepHead(ByteBuffer head) { head_ = std::move(head); }
   void Commit();
 
  private:
   std::string target_;
   std::string temp_;
+  ByteBuffer head_;
   int file_ = 0;
   bool done_ = false;
   bool replaces_ = false;

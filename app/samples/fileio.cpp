@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <map>
 #include <string>
+#include <string_view>
 
 #include "foundation/error.h"
 #include "foundation/filefacts.h"
@@ -32,6 +33,21 @@ std::map<std::string, ByteBuffer>& Heads() {
   return heads;
 }
 
+// The key of a path in the head cache: its lexically normal form. A path without doubled separators and
+// without "." or ".." parts is normal already and is taken as it is, without taking it apart.
+std::string HeadKey(const fs::path& path) {
+  const std::string& text = path.native();
+  bool normal = text.find("//") == std::string::npos;
+  for (size_t at = 0; normal && at <= text.size();) {
+    size_t end = text.find('/', at);
+    if (end == std::string::npos) end = text.size();
+    const std::string_view part(text.data() + at, end - at);
+    if (part == "." || part == "..") normal = false;
+    at = end + 1;
+  }
+  return normal ? text : path.lexically_normal().string();
+}
+
 }  // namespace
 
 HeadCacheScope::HeadCacheScope() { ++ScopeDepth(); }
@@ -41,19 +57,20 @@ HeadCacheScope::~HeadCacheScope() {
 
 void RememberHead(const fs::path& path, const ByteBuffer& head) {
   if (ScopeDepth() == 0) return;
-  Heads()[path.lexically_normal().string()] =
+  Heads()[HeadKey(path)] =
       head.Slice(0, std::min<int64_t>(kHeadSize, static_cast<int64_t>(head.size())));
 }
 
-void ForgetHead(const fs::path& path) { Heads().erase(path.lexically_normal().string()); }
+void ForgetHead(const fs::path& path) { Heads().erase(HeadKey(path)); }
 
 ByteBuffer LoadHead(const fs::path& path, int64_t n) {
   n = std::clamp<int64_t>(n, 0, kHeadSize);
   if (ScopeDepth() == 0) return LoadRange(path, 0, n);
-  auto it = Heads().find(path.lexically_normal().string());
+  const std::string key = HeadKey(path);
+  auto it = Heads().find(key);
   if (it == Heads().end()) {
     RememberHead(path, LoadRange(path, 0, kHeadSize));
-    it = Heads().find(path.lexically_normal().string());
+    it = Heads().find(key);
   }
   return it->second.Slice(0, std::min<int64_t>(n, static_cast<int64_t>(it->second.size())));
 }
@@ -122,7 +139,7 @@ void WriteNewFile(const fs::path& path, std::span<const uint8_t> bytes) {
 }
 
 void PatchFile(const fs::path& path, int64_t pos, std::span<const uint8_t> bytes) {
-  auto it = Heads().find(path.lexically_normal().string());
+  auto it = Heads().find(HeadKey(path));
   ByteBuffer head = it != Heads().end() ? it->second : ByteBuffer();
   ForgetHead(path);
   UniqueFd fd = OpenOrThrow(path, O_WRONLY, "PatchFile");

@@ -60,10 +60,23 @@ ByteBuffer Interleave(const ByteBuffer& left, const ByteBuffer& right, int64_t w
   return out;
 }
 
+// The first sfio::kHeadSize bytes of pieces written one after another.
+ByteBuffer HeadOfRun(std::span<const std::span<const uint8_t>> pieces) {
+  ByteBuffer head;
+  for (const auto& piece : pieces) {
+    const size_t room = static_cast<size_t>(sfio::kHeadSize) - head.size();
+    if (room == 0) break;
+    head.append(piece.subspan(0, std::min(room, piece.size())));
+  }
+  return head;
+}
+
 }  // namespace
 
 void WriteSampleData(const std::string& path, int& file, SampleInfo& r, ByteBuffer& header, ByteBuffer& data,
-                     ByteBuffer& chunk, int32_t fileType, int32_t& posOrTarget, int32_t option) {
+                     ByteBuffer& chunk, int32_t fileType, int32_t& posOrTarget, int32_t option,
+                     ByteBuffer* written) {
+  if (written) *written = ByteBuffer{};
   auto& svc = Services();
   const int32_t code = option & 0xFF;
   const bool bank = IsBankSampleTarget(fileType);
@@ -138,6 +151,8 @@ void WriteSampleData(const std::string& path, int& file, SampleInfo& r, ByteBuff
       run.push_back(data.span());
       if (pad) run.push_back(padByte.span());
       if (trailing) run.push_back(chunk.span());
+      // The file is this one run from its start: its head is known without reading it back.
+      if (written && posOrTarget != ft::kAcidProject && posOrTarget != ft::kReCycle) *written = HeadOfRun(run);
     }
     if (!run.empty()) sfio::WriteAt(file, 0, run);
     data = ByteBuffer{};

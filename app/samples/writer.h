@@ -57,9 +57,11 @@ int32_t CreateWAV(const std::string& path, const ByteBuffer& data, const SampleI
 // Writes header, data (processed as settings and target ask) and trailing chunks into the open numbered
 // file. For a bank target posOrTarget is the position of this sample's data in the bank file and is
 // advanced past it; otherwise it names an after-step (229 ACID, 228 ReCycle). An ACID after-step reopens
-// the file under a new number, returned through file.
+// the file under a new number, returned through file. When written is given and the whole file went out in
+// one write from its start, it gets the file's head (its first sfio::kHeadSize bytes); else it is emptied.
 void WriteSampleData(const std::string& path, int& file, SampleInfo& record, ByteBuffer& header, ByteBuffer& data,
-                     ByteBuffer& chunk, int32_t fileType, int32_t& posOrTarget, int32_t option);
+                     ByteBuffer& chunk, int32_t fileType, int32_t& posOrTarget, int32_t option,
+                     ByteBuffer* written = nullptr);
 
 // Rewrites a built header's size, format, pitch and loop fields from the record after the data changed.
 void RestampSampleHeader(ByteBuffer& header, ByteBuffer& chunk, SampleInfo& record, int32_t fileType,

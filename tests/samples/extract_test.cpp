@@ -172,6 +172,48 @@ TEST(SampleFileOutput, FlushesOnlyWhatItReplacesAndEndProductRunsEndDurable) {
   SetFileSyncObserver({});
 }
 
+// A sample file written in one run hands its head to the output, which remembers it for the readers of the
+// sample-file layer: what they get is the file's first bytes as they lie on disk, for short and long files,
+// odd data (a pad byte) and looped ones (a trailing chunk).
+TEST(SampleFileOutput, RemembersTheHeadItWrote) {
+  testsupport::ScopedHome home;
+  TempDir dir;
+  struct Case {
+    size_t bytes;
+    bool looped;
+  };
+  for (const Case c : {Case{40, false}, Case{351, false}, Case{353, true}, Case{999, false}, Case{6000, true}}) {
+    SCOPED_TRACE(std::to_string(c.bytes) + (c.looped ? " looped" : ""));
+    const fs::path target = dir / ("h" + std::to_string(c.bytes) + ".wav");
+    SampleInfo r;
+    r.Channels = 1;
+    r.Bits = 16;
+    r.SampleRate = 44100;
+    r.FrameSize = 2;
+    r.RootKey = 60;
+    r.SE = static_cast<int32_t>(c.bytes / 2);
+    if (c.looped) r.numLoops = 1, r.LS = 4, r.LE = static_cast<int32_t>(c.bytes / 2) - 2;
+    ByteBuffer data(c.bytes);
+    for (size_t i = 0; i < c.bytes; ++i) data[i] = static_cast<uint8_t>(i * 13 + 1);
+    r.DataSize = static_cast<int32_t>(c.bytes);
+    ByteBuffer header, chunk, head;
+    WriteSampleHeader(header, chunk, 0, r, ft::kWav, 0);
+    sfio::HeadCacheScope heads;
+    {
+      SampleFileOutput out(target.string());
+      int32_t marker = 0;
+      WriteSampleData(out.tempPath(), out.file(), r, header, data, chunk, ft::kWav, marker, 0, &head);
+      EXPECT_FALSE(head.empty());
+      out.KeepHead(head);
+      out.Commit();
+    }
+    const std::vector<uint8_t> disk = testsupport::ReadBytes(target);
+    ASSERT_GT(disk.size(), c.bytes);
+    const size_t n = std::min<size_t>(disk.size(), static_cast<size_t>(sfio::kHeadSize));
+    EXPECT_EQ(sfio::LoadHead(target, sfio::kHeadSize), ByteBuffer(std::span<const uint8_t>(disk).subspan(0, n)));
+  }
+}
+
 TEST(ExtractionRules, LimitsModesAndPairs) {
   testsupport::ScopedHome home;
   EXPECT_EQ(GetSampleNameLimit(206, 6, false), 20);

@@ -57,5 +57,27 @@ TEST(EditedFile, NewFilesAreWrittenWholeAndRemembered) {
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), std::filesystem::directory_iterator()), 1);
 }
 
+// The header memory knows a file under every spelling of its path: a head remembered under one spelling is
+// found, patched and forgotten under the others.
+TEST(HeadCacheScope, OneFileUnderEverySpellingOfItsPath) {
+  TempDir dir;
+  std::filesystem::create_directories(dir / "sub");
+  const auto file = dir / "smpl0003.wav";
+  const std::string folder = dir.path().string();
+  const std::vector<std::string> spellings = {file.string(), folder + "//smpl0003.wav", folder + "/./smpl0003.wav",
+                                              folder + "/sub/../smpl0003.wav", folder + "/sub/.././smpl0003.wav"};
+  for (const std::string& other : spellings) {
+    SCOPED_TRACE(other);
+    WriteBytes(file, Counting(100));
+    HeadCacheScope heads;
+    RememberHead(file, ByteBuffer{9, 9, 9, 9});
+    EXPECT_EQ(LoadHead(other, 4), (ByteBuffer{9, 9, 9, 9}));
+    PatchFile(other, 1, std::vector<uint8_t>{5});
+    EXPECT_EQ(LoadHead(file, 4), (ByteBuffer{9, 5, 9, 9}));  // the memory followed the patch
+    ForgetHead(other);
+    EXPECT_EQ(LoadHead(file, 2), (ByteBuffer{0, 5}));  // from the file now
+  }
+}
+
 }  // namespace
 }  // namespace velunor::sfio

@@ -331,7 +331,9 @@ bool WriteSf2Sample(const Sf2Write& job, SampleNameTable& table, BankTarget& bt,
       WriteSampleHeader(header, chunk, mode, rec, type, flavour);
       SampleFileOutput o(job.out);
       int32_t marker = job.post;
-      WriteSampleData(o.tempPath(), o.file(), rec, header, d, chunk, type, marker, word);
+      ByteBuffer head;
+      WriteSampleData(o.tempPath(), o.file(), rec, header, d, chunk, type, marker, word, &head);
+      o.KeepHead(std::move(head));
       o.Commit();
     }
   });

@@ -317,15 +317,14 @@ void CopyZoneGrid(const SoundFontZoneGrid& source, SoundFontZoneGrid& dest) { de
 
 void ScanSoundFontZoneRectangles(const SoundFontZoneGrid& grid,
                                  const std::function<void(int32_t, int32_t, int32_t, int32_t, int32_t)>& visit) {
-  // Only the layers that hold a zone are walked (an object fills few of its layers), in order, under their
-  // own numbers. Cells of one rectangle name the same instrument zone under the same preset zone: a preset
-  // that layers one instrument at several velocity (or key) ranges, each zone with its own generators,
-  // keeps those ranges apart.
+  // Only the layers that were reached are walked (an object fills few of its layers), in order, under their
+  // own numbers; the walk passes over a reached layer without a zone by itself. Cells of one rectangle name
+  // the same instrument zone under the same preset zone: a preset that layers one instrument at several
+  // velocity (or key) ranges, each zone with its own generators, keeps those ranges apart.
   std::vector<int32_t> layers;
   std::vector<const SoundFontZoneCell*> cellsOf;
   for (int32_t s = 0; s < grid.slots(); ++s) {
-    const SoundFontZoneCell* first = grid.layer(s);
-    if (first && std::any_of(first, first + 128 * 128, [](const SoundFontZoneCell& c) { return c.presetZone >= 0; })) {
+    if (const SoundFontZoneCell* first = grid.layer(s)) {
       layers.push_back(s);
       cellsOf.push_back(first);
     }

@@ -2,6 +2,7 @@
 // checked against fluidsynth's voices, TimGM6mb.sf2 against sf2extract, stereo pairing, the bank head.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <filesystem>
 #include <map>
 #include <sstream>
@@ -298,6 +299,29 @@ TEST(Sfz, SampleLineKeepsCaseAndStaysInsideTheFolder) {
   EXPECT_EQ(std::get<double>(giga::GetSfzOpcodeValue(names, values, "lokey", zone)), 48.0);
   EXPECT_EQ(std::get<double>(giga::GetSfzOpcodeValue({}, {}, "pitch_keycenter", zone)), 60.0);
   EXPECT_TRUE(std::holds_alternative<std::monostate>(giga::GetSfzOpcodeValue({}, {}, "nonsense", zone)));
+}
+
+// The rectangles of a grid come layer by layer under the layers' own numbers; a layer that was reached but
+// holds no zone gives none, and cells of one rectangle share both their zones.
+TEST(SoundFontZoneRectangles, ComeUnderTheirOwnLayersAndKeepZonesApart) {
+  giga::SoundFontZoneGrid grid(4);
+  auto fill = [&](int32_t slot, int32_t lk, int32_t hk, int32_t lv, int32_t hv, int32_t preset, int32_t inst) {
+    for (int32_t k = lk; k <= hk; ++k)
+      for (int32_t v = lv; v <= hv; ++v) {
+        grid.at(slot, k, v).presetZone = preset;
+        grid.at(slot, k, v).instZone = inst;
+      }
+  };
+  grid.at(0, 5, 5);  // reached, left empty
+  fill(1, 10, 20, 1, 127, 100, 200);
+  fill(1, 21, 30, 1, 127, 100, 300);  // another instrument zone next to it
+  fill(3, 0, 127, 64, 127, 400, 200);
+  using Rect = std::array<int32_t, 5>;
+  std::vector<Rect> seen;
+  giga::ScanSoundFontZoneRectangles(grid, [&](int32_t layer, int32_t lk, int32_t hk, int32_t lv, int32_t hv) {
+    seen.push_back({layer, lk, hk, lv, hv});
+  });
+  EXPECT_EQ(seen, (std::vector<Rect>{{1, 10, 20, 1, 127}, {1, 21, 30, 1, 127}, {3, 0, 127, 64, 127}}));
 }
 
 }  // namespace

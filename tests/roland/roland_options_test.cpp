@@ -18,6 +18,7 @@
 #include "roland/cxv_services.h"
 #include "roland/fantom/fantom_card.h"
 #include "recording_asker.h"
+#include "support/option_cases.h"
 #include "support/test_support.h"
 
 using namespace velunor;
@@ -28,64 +29,49 @@ namespace {
 
 using rolandtest::RecordingAsker;
 
-struct OptionCase {
-  const char* name;
-  const char* section;
-  const char* stored;       // a value written to the store
-  std::string whenAbsent;   // the field, as text, with nothing stored
-  std::string whenStored;   // the field, as text, with `stored` stored
-  std::function<std::string(const RolandOptions&)> field;
-};
-
-std::string B(bool b) { return b ? "1" : "0"; }
+using OptionCase = testsupport::OptionCase<RolandOptions>;
+using testsupport::OnOff;
 
 }  // namespace
 
 TEST(RolandOptions, DefaultsAndStoredValuesReadAsTheProgramReadsThem) {
-  const OptionCase cases[] = {
-      {"FantomIgnoreConflictChecks", "Settings", "1", "0", "1", [](auto& o) { return B(o.fantomIgnoreConflictChecks); }},
+  const std::vector<OptionCase> cases = {
+      {"FantomIgnoreConflictChecks", "Settings", "1", "0", "1", [](auto& o) { return OnOff(o.fantomIgnoreConflictChecks); }},
       {"FantomCompareBitmap", "Settings", "10", "0", "10", [](auto& o) { return std::to_string(o.fantomCompareBitmap); }},
       {"SampleTankCompareBitmap", "Settings", "6.6", "0", "7",
        [](auto& o) { return std::to_string(o.sampleTankCompareBitmap); }},
       {"RolandTolerance", "Settings", "2.5", "0.000000", "2.500000",
        [](auto& o) { return std::to_string(o.rolandTolerance); }},
-      {"RolandShowComparisonErrors", "Settings", "1", "0", "1", [](auto& o) { return B(o.rolandShowComparisonErrors); }},
+      {"RolandShowComparisonErrors", "Settings", "1", "0", "1", [](auto& o) { return OnOff(o.rolandShowComparisonErrors); }},
       // Only "1" is on for the texts compared with "1".
-      {"FantomCustomArchiveName", "Settings", "True", "1", "0", [](auto& o) { return B(o.fantomCustomArchiveName); }},
-      {"FantomVelAverage", "Settings", "0", "1", "0", [](auto& o) { return B(o.fantomVelAverage); }},
-      {"FantomNoParams", "Settings", "1", "0", "1", [](auto& o) { return B(o.fantomNoParams); }},
+      {"FantomCustomArchiveName", "Settings", "True", "1", "0", [](auto& o) { return OnOff(o.fantomCustomArchiveName); }},
+      {"FantomVelAverage", "Settings", "0", "1", "0", [](auto& o) { return OnOff(o.fantomVelAverage); }},
+      {"FantomNoParams", "Settings", "1", "0", "1", [](auto& o) { return OnOff(o.fantomNoParams); }},
       {"FantomEnableRhythmKitCategory", "Settings", "0", "1", "0",
-       [](auto& o) { return B(o.fantomEnableRhythmKitCategory); }},
+       [](auto& o) { return OnOff(o.fantomEnableRhythmKitCategory); }},
       {"FantomDefaultType", "Settings", "3", "2", "3", [](auto& o) { return std::to_string(o.fantomDefaultType); }},
       {"FantomRhythmKitCategories", "Setup", "DRM PRC", "", "DRM PRC",
        [](auto& o) { return o.fantomRhythmKitCategories; }},
-      {"FantomWarnIfComplexPatch", "Settings", "0", "1", "0", [](auto& o) { return B(o.fantomWarnIfComplexPatch); }},
+      {"FantomWarnIfComplexPatch", "Settings", "0", "1", "0", [](auto& o) { return OnOff(o.fantomWarnIfComplexPatch); }},
       {"FantomArchiveFolder", "Setup", "/a/b", "", "/a/b", [](auto& o) { return o.fantomArchiveFolder; }},
       // The not-set marker of the options window reads as no folder.
       {"FantomArchiveFolder", "Setup", "4$^>@@", "", "", [](auto& o) { return o.fantomArchiveFolder; }},
       {"RolandShowObjDestinationDialog", "Settings", "0", "1", "0",
-       [](auto& o) { return B(o.rolandShowObjDestinationDialog); }},
+       [](auto& o) { return OnOff(o.rolandShowObjDestinationDialog); }},
       // The options compared with 1 take "True" (-1) as off, as the program always did.
       {"RolandShowObjDestinationDialog", "Settings", "True", "1", "0",
-       [](auto& o) { return B(o.rolandShowObjDestinationDialog); }},
-      {"TestMode", "Settings", "1", "0", "1", [](auto& o) { return B(o.testMode); }},
+       [](auto& o) { return OnOff(o.rolandShowObjDestinationDialog); }},
+      {"TestMode", "Settings", "1", "0", "1", [](auto& o) { return OnOff(o.testMode); }},
       {"RolandDisabledPerformanceNoRead", "Settings", "1", "0", "1",
-       [](auto& o) { return B(o.rolandDisabledPerformanceNoRead); }},
-      {"DisAllow---:", "Settings", "0", "1", "0", [](auto& o) { return B(o.disallowOddObjectNames); }},
+       [](auto& o) { return OnOff(o.rolandDisabledPerformanceNoRead); }},
+      {"DisAllow---:", "Settings", "0", "1", "0", [](auto& o) { return OnOff(o.disallowOddObjectNames); }},
       // The options compared with 0 take any other number (and "True") as on.
-      {"DisAllow---:", "Settings", "True", "1", "1", [](auto& o) { return B(o.disallowOddObjectNames); }},
-      {"RolandConversion", "Settings", "0", "1", "0", [](auto& o) { return B(o.rolandConversion); }},
-      {"RolandConversion", "Settings", "2", "1", "1", [](auto& o) { return B(o.rolandConversion); }},
-      {"PreventPerfCompress", "Settings", "1", "0", "1", [](auto& o) { return B(o.preventPerfCompress); }},
+      {"DisAllow---:", "Settings", "True", "1", "1", [](auto& o) { return OnOff(o.disallowOddObjectNames); }},
+      {"RolandConversion", "Settings", "0", "1", "0", [](auto& o) { return OnOff(o.rolandConversion); }},
+      {"RolandConversion", "Settings", "2", "1", "1", [](auto& o) { return OnOff(o.rolandConversion); }},
+      {"PreventPerfCompress", "Settings", "1", "0", "1", [](auto& o) { return OnOff(o.preventPerfCompress); }},
   };
-  for (const OptionCase& c : cases) {
-    testsupport::ScopedHome home;
-    EXPECT_EQ(c.field(RolandOptions::Load(SettingsSnapshot::Take())), c.whenAbsent) << c.name;
-    EXPECT_EQ(c.field(RolandOptions{}), c.whenAbsent) << c.name << " (the record's own default)";
-    SaveOption(c.name, c.stored, c.section);
-    EXPECT_EQ(c.field(RolandOptions::Load(SettingsSnapshot::Take())), c.whenStored) << c.name << "=" << c.stored;
-    EXPECT_EQ(c.field(RolandOptions::Current()), c.whenStored) << c.name << "=" << c.stored;
-  }
+  testsupport::ExpectOptionCases(cases);
 }
 
 // Options loaded at the start of a run stay as they were when another window changes the store; the next

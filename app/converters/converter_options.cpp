@@ -27,7 +27,7 @@ ConverterOptions ConverterOptions::Load(const SettingsSnapshot& s) {
 
 template <>
 ConverterOptions CurrentOptions<ConverterOptions>() {
-  return giga::ActiveOrLoadedOptions<ConverterOptions>();
+  return ActiveOrLoadedOptions<ConverterOptions>();
 }
 
 }  // namespace velunor

@@ -52,7 +52,7 @@ ConverterOptions CurrentOptions<ConverterOptions>();
 // current on this thread while it lives; a conversion inside a run that already holds them keeps the run's.
 struct RunConverterOptions {
   giga::RunGigaOptions giga;
-  giga::RunOptionsOf<ConverterOptions> converters;
+  RunOptionsOf<ConverterOptions> converters;
 };
 
 }  // namespace velunor

@@ -1,4 +1,5 @@
 #include "devices/device_options.h"
+#include "foundation/run_options.h"
 
 namespace velunor {
 
@@ -39,8 +40,7 @@ int32_t DeviceOptions::DriveOverride(int hostAdapter, int scsiId) const {
 
 template <>
 DeviceOptions CurrentOptions<DeviceOptions>() {
-  if (const DeviceOptions* active = OptionsScope<DeviceOptions>::Active()) return *active;
-  return DeviceOptions::Load(SettingsSnapshot::Take());
+  return ActiveOrLoadedOptions<DeviceOptions>();
 }
 
 std::vector<SettingsRow> VirtualDriveRows() { return GetAllSettings(SettingsRoot(), "Images"); }

@@ -1,6 +1,7 @@
 #include "directory/directory_options.h"
 
 #include "foundation/settings.h"
+#include "foundation/run_options.h"
 
 namespace velunor {
 
@@ -32,8 +33,7 @@ DirectoryOptions DirectoryOptions::Load(const SettingsSnapshot& s) {
 
 template <>
 DirectoryOptions CurrentOptions<DirectoryOptions>() {
-  if (const DirectoryOptions* active = OptionsScope<DirectoryOptions>::Active()) return *active;
-  return DirectoryOptions::Load(SettingsSnapshot::Take());
+  return ActiveOrLoadedOptions<DirectoryOptions>();
 }
 
 std::string StoredWaveFrameAreas(const std::string& signature, const char* section) {

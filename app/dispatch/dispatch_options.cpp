@@ -1,6 +1,7 @@
 #include "dispatch/dispatch_options.h"
 
 #include "foundation/settings.h"
+#include "foundation/run_options.h"
 
 namespace velunor {
 
@@ -26,14 +27,7 @@ DispatchOptions DispatchOptions::Load(const SettingsSnapshot& s) {
 
 template <>
 DispatchOptions CurrentOptions<DispatchOptions>() {
-  if (const DispatchOptions* active = OptionsScope<DispatchOptions>::Active()) return *active;
-  return DispatchOptions::Load(SettingsSnapshot::Take());
-}
-
-RunDispatchOptions::RunDispatchOptions() {
-  if (OptionsScope<DispatchOptions>::Active()) return;
-  options_.emplace(DispatchOptions::Load(SettingsSnapshot::Take()));
-  scope_.emplace(*options_);
+  return ActiveOrLoadedOptions<DispatchOptions>();
 }
 
 int FreeKurzweilDriveNumber() {

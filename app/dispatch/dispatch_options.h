@@ -10,6 +10,7 @@
 
 #include "foundation/filetype_codes.h"
 #include "foundation/foundation_options.h"
+#include "foundation/run_options.h"
 #include "foundation/settings_snapshot.h"
 
 namespace velunor {
@@ -40,16 +41,7 @@ DispatchOptions CurrentOptions<DispatchOptions>();
 
 // The record of a run's start, current on this thread while it lives; a run inside a run keeps the outer
 // run's record. Anything the run saves before it is taken (a command's --set) is seen.
-class RunDispatchOptions {
- public:
-  RunDispatchOptions();
-  RunDispatchOptions(const RunDispatchOptions&) = delete;
-  RunDispatchOptions& operator=(const RunDispatchOptions&) = delete;
-
- private:
-  std::optional<DispatchOptions> options_;
-  std::optional<OptionsScope<DispatchOptions>> scope_;
-};
+using RunDispatchOptions = RunOptionsOf<DispatchOptions>;
 
 // The first Kurzweil drive number (1..99) that the store holds no signature for, read when asked (a drive
 // registered a moment ago counts); 0 when all are taken.

@@ -2,6 +2,7 @@
 
 #include "foundation/settings.h"
 #include "foundation/settings_snapshot.h"
+#include "foundation/run_options.h"
 
 namespace velunor {
 
@@ -19,8 +20,7 @@ FoundationOptions FoundationOptions::Load(const SettingsSnapshot& settings) {
 
 template <>
 FoundationOptions CurrentOptions<FoundationOptions>() {
-  if (const FoundationOptions* active = OptionsScope<FoundationOptions>::Active()) return *active;
-  return FoundationOptions::Load(SettingsSnapshot::Take());
+  return ActiveOrLoadedOptions<FoundationOptions>();
 }
 
 namespace foreign_settings {

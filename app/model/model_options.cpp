@@ -2,6 +2,7 @@
 
 #include "foundation/settings_snapshot.h"
 #include "model/zone.h"
+#include "foundation/run_options.h"
 
 namespace velunor {
 
@@ -56,8 +57,7 @@ ModelOptions ModelOptions::Load(const SettingsSnapshot& settings) {
 
 template <>
 ModelOptions CurrentOptions<ModelOptions>() {
-  if (const ModelOptions* active = OptionsScope<ModelOptions>::Active()) return *active;
-  return ModelOptions::Load(SettingsSnapshot::Take());
+  return ActiveOrLoadedOptions<ModelOptions>();
 }
 
 }  // namespace velunor

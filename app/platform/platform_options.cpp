@@ -1,6 +1,7 @@
 #include "platform/platform_options.h"
 
 #include "foundation/settings_snapshot.h"
+#include "foundation/run_options.h"
 
 namespace velunor {
 
@@ -12,8 +13,7 @@ PlatformOptions PlatformOptions::Load(const SettingsSnapshot& settings) {
 
 template <>
 PlatformOptions CurrentOptions<PlatformOptions>() {
-  if (const PlatformOptions* active = OptionsScope<PlatformOptions>::Active()) return *active;
-  return PlatformOptions::Load(SettingsSnapshot::Take());
+  return ActiveOrLoadedOptions<PlatformOptions>();
 }
 
 }  // namespace velunor

@@ -2,6 +2,7 @@
 
 #include "foundation/settings.h"
 #include "foundation/settings_snapshot.h"
+#include "foundation/run_options.h"
 
 namespace velunor {
 
@@ -96,8 +97,7 @@ const std::string& SampleOptions::CommentTag(const char* setting) const {
 
 template <>
 SampleOptions CurrentOptions<SampleOptions>() {
-  if (const SampleOptions* active = OptionsScope<SampleOptions>::Active()) return *active;
-  return SampleOptions::Load(SettingsSnapshot::Take());
+  return ActiveOrLoadedOptions<SampleOptions>();
 }
 
 }  // namespace velunor

@@ -4,6 +4,7 @@
 #include "foundation/settings.h"
 #include "foundation/settings_snapshot.h"
 #include "translate/driver_frame.h"
+#include "foundation/run_options.h"
 
 namespace velunor {
 
@@ -76,8 +77,7 @@ CompareOptions CompareOptions::Load(const SettingsSnapshot& settings) {
 
 template <>
 CompareOptions CurrentOptions<CompareOptions>() {
-  if (const CompareOptions* active = OptionsScope<CompareOptions>::Active()) return *active;
-  return CompareOptions::Load(SettingsSnapshot::Take());
+  return ActiveOrLoadedOptions<CompareOptions>();
 }
 
 int64_t TargetVersionSetting(const char* setting, int64_t defaultValue) { return GetOptionInt(setting, defaultValue); }

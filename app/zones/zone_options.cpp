@@ -1,6 +1,7 @@
 #include "zones/zone_options.h"
 
 #include "foundation/settings_snapshot.h"
+#include "foundation/run_options.h"
 
 namespace velunor {
 
@@ -14,14 +15,7 @@ ZoneOptions ZoneOptions::Load(const SettingsSnapshot& settings) {
 
 template <>
 ZoneOptions CurrentOptions<ZoneOptions>() {
-  if (const ZoneOptions* active = OptionsScope<ZoneOptions>::Active()) return *active;
-  return ZoneOptions::Load(SettingsSnapshot::Take());
-}
-
-RunZoneOptions::RunZoneOptions() {
-  if (OptionsScope<ZoneOptions>::Active()) return;
-  options_.emplace(ZoneOptions::Load(SettingsSnapshot::Take()));
-  scope_.emplace(*options_);
+  return ActiveOrLoadedOptions<ZoneOptions>();
 }
 
 }  // namespace velunor

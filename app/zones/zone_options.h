@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "foundation/foundation_options.h"
+#include "foundation/run_options.h"
 
 namespace velunor {
 
@@ -23,15 +24,6 @@ ZoneOptions CurrentOptions<ZoneOptions>();
 
 // The run's zone record, read when the run begins and current on this thread while it lives; inside a run
 // that holds one already, the run's stays.
-class RunZoneOptions {
- public:
-  RunZoneOptions();
-  RunZoneOptions(const RunZoneOptions&) = delete;
-  RunZoneOptions& operator=(const RunZoneOptions&) = delete;
-
- private:
-  std::optional<ZoneOptions> options_;
-  std::optional<OptionsScope<ZoneOptions>> scope_;
-};
+using RunZoneOptions = RunOptionsOf<ZoneOptions>;
 
 }  // namespace velunor

@@ -40,7 +40,7 @@ struct ZoneRef {
 };
 
 // What the region builder needs of a pool wave.
-// A pool wave as the zones need it: the spec it went into the pool with.
+// A pool wave as the zones need it: the wave description (GigaWaveSpec) it went into the pool with.
 using PoolWave = GigaWaveSpec;
 
 class AkaiConversion {

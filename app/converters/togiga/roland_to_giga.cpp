@@ -56,7 +56,7 @@ struct ToneRef {
   int32_t patch = 0, partial = 0, tone = 0, sample = 0;
 };
 
-// A pool wave as the tones need it: the spec it went into the pool with.
+// A pool wave as the tones need it: the wave description (GigaWaveSpec) it went into the pool with.
 using PoolWave = GigaWaveSpec;
 
 class RolandConversion {

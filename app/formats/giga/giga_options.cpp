@@ -30,7 +30,7 @@ namespace velunor {
 
 template <>
 giga::GigaOptions CurrentOptions<giga::GigaOptions>() {
-  return giga::ActiveOrLoadedOptions<giga::GigaOptions>();
+  return ActiveOrLoadedOptions<giga::GigaOptions>();
 }
 
 }  // namespace velunor

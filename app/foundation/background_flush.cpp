@@ -52,18 +52,12 @@ class BackgroundFlusher {
     return 0;
   }
 
-  void WaitIdle() {
-    std::unique_lock<std::mutex> lock(mutex_);
-    idle_.wait(lock, [this] { return pending_.empty() && !running_; });
-  }
-
  private:
   void Run() {
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
       wake_.wait(lock, [this] { return !pending_.empty(); });
       const fs::path folder = std::exchange(pending_, fs::path());
-      running_ = true;
       lock.unlock();
       int error = 0;
       struct stat st {};
@@ -76,9 +70,7 @@ class BackgroundFlusher {
       // the disk busy without slowing the writers' own metadata updates.
       std::this_thread::sleep_for(kGap);
       lock.lock();
-      running_ = false;
       if (error != 0 && error != EINVAL) Remember(st.st_dev, error);
-      if (pending_.empty()) idle_.notify_all();
     }
   }
 
@@ -93,10 +85,8 @@ class BackgroundFlusher {
 
   std::mutex mutex_;
   std::condition_variable wake_;
-  std::condition_variable idle_;
   fs::path pending_;
   bool started_ = false;
-  bool running_ = false;
   std::vector<std::pair<dev_t, int>> errors_;
 };
 
@@ -110,6 +100,5 @@ BackgroundFlusher& Flusher() {
 
 void NoteFileForBackgroundFlush(const fs::path& target) { Flusher().Note(target); }
 int TakeBackgroundFlushError(dev_t dev) { return Flusher().TakeError(dev); }
-void WaitForBackgroundFlushes() { Flusher().WaitIdle(); }
 
 }  // namespace velunor

@@ -20,7 +20,4 @@ void NoteFileForBackgroundFlush(const std::filesystem::path& target);
 // background thread saw is not lost.
 int TakeBackgroundFlushError(dev_t dev);
 
-// Waits until no background flush is pending or running. For tests.
-void WaitForBackgroundFlushes();
-
 }  // namespace velunor

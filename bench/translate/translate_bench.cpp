@@ -8,7 +8,8 @@
 //   Gig: the same source into .gig (target 202).
 //   FantomCard: TimGM6mb.sf2 (VELUNOR_BENCH_CARD_SF2 when set) into an empty card (a folder with Roland and
 //     Tmp).
-// Beside them, `cp` of the source's sample bytes as one file, as before.
+// Beside them, `cp` of the source's sample bytes as one file, as before. Every timed run, translation or copy,
+// starts on a settled file system (Settle), so none pays for what the set-up or an earlier run left to write.
 //
 // After the runs, for each road: the wall time as a ratio to the copy of its output with the sync (target
 // <= 2), the CPU time of the translation (user + system of the child) as a ratio to the FantomArchive run's,
@@ -106,6 +107,16 @@ std::pair<uint64_t, uint64_t> SampleData(const fs::path& sf2) {
 
 fs::path g_work;  // private folder of this run
 
+// Writes out what earlier steps left dirty on the work folder's file system (the set-up's sample files, the
+// removal of an earlier run's output) before a timed run starts, so that neither a translation nor its copy
+// pays for another step's writes. Untimed.
+void Settle() {
+  const int fd = ::open(g_work.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::syncfs(fd);
+  ::close(fd);
+}
+
 // One translation benchmark: its source, the source's sample bytes as one file (for the copy), and the
 // peak memory of its last translation.
 struct Bench {
@@ -179,6 +190,7 @@ void Translate(benchmark::State& st, Bench& b) {
       fs::create_directories(dest / "Tmp");
     }
     fs::create_directories(home);
+    Settle();
     st.ResumeTiming();
     b.last = Spawn({VELUNOR_PROBE, "translate", b.source.string(), "--target", b.target, "--dest", dest.string()},
                    {"VELUNOR_HOME=" + home.string()});
@@ -199,6 +211,9 @@ void Translate(benchmark::State& st, Bench& b) {
 void Copy(benchmark::State& st, const Bench& b) {
   int n = 0;
   for (auto _ : st) {
+    st.PauseTiming();
+    Settle();
+    st.ResumeTiming();
     const fs::path dest = g_work / (b.name + "-copy" + std::to_string(n++));
     const ChildResult r = Spawn({"cp", b.samples.string(), dest.string()});
     st.PauseTiming();
@@ -213,6 +228,9 @@ void Copy(benchmark::State& st, const Bench& b) {
 void CopyOutput(benchmark::State& st, const Bench& b) {
   int n = 0;
   for (auto _ : st) {
+    st.PauseTiming();
+    Settle();
+    st.ResumeTiming();
     const fs::path dest = g_work / (b.name + "-copyout" + std::to_string(n++));
     const ChildResult r = Spawn({"sh", "-c", "cp -r \"$1\" \"$2\" && sync -f \"$2\"", "sh", b.output.string(),
                                  dest.string()});

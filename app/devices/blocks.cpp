@@ -24,6 +24,7 @@
 
 #include "devices/device_options.h"
 #include "devices/diskprogress.h"
+#include "devices/installed_routines.h"
 #include "foundation/error.h"
 #include "foundation/log.h"
 #include "foundation/paths.h"
@@ -703,15 +704,6 @@ uint8_t ReadSCSIBlocks(Asker& asker, std::string_view path, int32_t startBlock, 
   return ReadImage(path, startBlock, count, buffer.data() + p);
 }
 
-namespace {
-BlockWriteHook& WriteHook() {
-  static BlockWriteHook hook;
-  return hook;
-}
-}  // namespace
-
-void SetBlockWriteHook(BlockWriteHook hook) { WriteHook() = std::move(hook); }
-
 int32_t WriteSCSIBlocks(std::string_view path, int32_t startBlock, int32_t count, const ByteBuffer& buffer,
                         std::string_view statusText) {
   PrompterAsker asker(CurrentPrompter());
@@ -721,7 +713,8 @@ int32_t WriteSCSIBlocks(std::string_view path, int32_t startBlock, int32_t count
 int32_t WriteSCSIBlocks(Asker& asker, std::string_view path, int32_t startBlock, int32_t count,
                         const ByteBuffer& buffer, std::string_view statusText) {
   ChunkSize();
-  if (WriteHook() && count > 0 && !WriteHook()(path, startBlock, count)) {
+  const BlockWriteHook& hook = InstalledDeviceRoutines().blockWrite;
+  if (hook && count > 0 && !hook(path, startBlock, count)) {
     WriteLog("WB refused by the write hook: " + std::string(path) + ", " + Str(startBlock) + ", " + Str(count));
     return kFailed;
   }

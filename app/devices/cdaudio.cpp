@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <new>
+#include <span>
 
 #include "foundation/error.h"
 #include "foundation/numbers.h"
@@ -14,36 +15,30 @@ namespace {
 
 constexpr const char* kProgramFileName = "velunor";
 
-const char* RipperText(int32_t code, bool& raise) {
-  raise = true;
-  switch (code) {
-    case 0: raise = false; return "";
-    case 1: return "CDRip Error";
-    case 2: return "CDRip File Open Error";
-    case 4: raise = false; return "";
-    case -1: return "CDRip Jitter Error";
-    default: return "";
-  }
-}
+struct CodeText {
+  int32_t code;
+  const char* text;
+};
 
-const char* WrapperText(int32_t code, bool& raise) {
-  raise = true;
-  switch (code) {
-    case 0: raise = false; return "";
-    case 1: return "CDRip Not Initialised.";
-    case 2: return "CD Buffer not open for reading.";
-    case 3: return "Invalid sector specified";
-    case 7: return "Failed to create memory buffer to read CD to.";
-    default: return "";
-  }
+// The messages of the ripping library's codes and of its wrapper's; a code without one is raised with "".
+constexpr CodeText kRipperTexts[] = {{1, "CDRip Error"}, {2, "CDRip File Open Error"}, {-1, "CDRip Jitter Error"}};
+constexpr CodeText kWrapperTexts[] = {{1, "CDRip Not Initialised."},
+                                      {2, "CD Buffer not open for reading."},
+                                      {3, "Invalid sector specified"},
+                                      {7, "Failed to create memory buffer to read CD to."}};
+
+const char* TextOfCode(std::span<const CodeText> texts, int32_t code) {
+  for (const CodeText& t : texts)
+    if (t.code == code) return t.text;
+  return "";
 }
 
 }  // namespace
 
 void RaiseCDRipError(std::string_view source, int32_t code, bool ripper) {
-  bool raise = false;
-  const char* text = ripper ? RipperText(code, raise) : WrapperText(code, raise);
-  if (!raise) return;
+  // 0 is success for both; the ripper's 4 is not an error either.
+  if (code == 0 || (ripper && code == 4)) return;
+  const char* text = ripper ? TextOfCode(kRipperTexts, code) : TextOfCode(kWrapperTexts, code);
   throw Error(kCdRipErrorBase + code, text, std::string(source) + "." + kProgramFileName);
 }
 

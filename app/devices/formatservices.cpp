@@ -6,6 +6,7 @@
 
 #include "devices/blocks.h"
 #include "devices/device_options.h"
+#include "devices/installed_routines.h"
 #include "foundation/files.h"
 #include "foundation/log.h"
 #include "foundation/prompts.h"
@@ -117,21 +118,13 @@ int32_t ReadEmuDiskHeader(std::string_view devicePath, EmuDiskInfo& info, ByteBu
   return ReadEmuHeader(nullptr, devicePath, info, fat, folder);
 }
 
-namespace {
-EnsoniqOSFileChooser& Chooser() {
-  static EnsoniqOSFileChooser chooser;
-  return chooser;
-}
-}  // namespace
-
-void SetEnsoniqOSFileChooser(EnsoniqOSFileChooser chooser) { Chooser() = std::move(chooser); }
-
 std::string ChooseEnsoniqOSFile() {
-  if (!Chooser()) {
+  const EnsoniqOSFileChooser& chooser = InstalledDeviceRoutines().ensoniqOSFileChooser;
+  if (!chooser) {
     WriteLog("No Ensoniq operating-system file chooser is installed");
     return {};
   }
-  return Chooser()();
+  return chooser();
 }
 
 bool EnsoniqOSMark(int32_t osType, uint8_t mark[4]) {
@@ -141,15 +134,6 @@ bool EnsoniqOSMark(int32_t osType, uint8_t mark[4]) {
   std::copy(m, m + 4, mark);
   return true;
 }
-
-namespace {
-EnsoniqFileWriter& InstalledWriter() {
-  static EnsoniqFileWriter writer;
-  return writer;
-}
-}  // namespace
-
-void SetEnsoniqFileWriter(EnsoniqFileWriter writer) { InstalledWriter() = std::move(writer); }
 
 int32_t WriteEnsoniqFile(std::string_view devicePath, std::string_view pcFilePath, ByteBuffer& image,
                          std::string_view folderPath, int32_t firstBlockHint, int32_t& directoryBlock,
@@ -161,8 +145,8 @@ int32_t WriteEnsoniqFile(std::string_view devicePath, std::string_view pcFilePat
 int32_t WriteEnsoniqFile(Asker& asker, std::string_view devicePath, std::string_view pcFilePath, ByteBuffer& image,
                          std::string_view folderPath, int32_t firstBlockHint, int32_t& directoryBlock,
                          int32_t& firstBlock) {
-  if (InstalledWriter())
-    return InstalledWriter()(devicePath, pcFilePath, image, folderPath, firstBlockHint, directoryBlock, firstBlock);
+  if (const EnsoniqFileWriter& installed = InstalledDeviceRoutines().ensoniqFileWriter)
+    return installed(devicePath, pcFilePath, image, folderPath, firstBlockHint, directoryBlock, firstBlock);
   const std::string dev(devicePath);
   if (!pcFilePath.empty()) {
     ByteBuffer loaded;

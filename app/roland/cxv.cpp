@@ -37,13 +37,13 @@ namespace velunor::roland {
 namespace fkey = rec::fantom_key;
 namespace fs = std::filesystem;
 
-namespace {
-
-std::string Four(int64_t n) {
-  char b[16];
+std::string FourDigits(int64_t n) {
+  char b[24];
   std::snprintf(b, sizeof b, "%04lld", static_cast<long long>(n));
   return b;
 }
+
+namespace {
 
 bool EndsWithNoCase(const std::string& s, const std::string& tail) {
   return s.size() >= tail.size() && EqualNoCase(std::string_view(s).substr(s.size() - tail.size()), tail);
@@ -190,14 +190,14 @@ bool CXV::SetType(int32_t& rolandType, std::string& destDir, int32_t enterPatchN
                         kOKOnly | kExclamation);
         return false;
       }
-      archiveNumber_ = Four(n);
+      archiveNumber_ = FourDigits(n);
     }
     if (run.active) {
       if (run.number.empty()) run.number = archiveNumber_;
       const int num = std::atoi(archiveNumber_.c_str());
       const fs::path samples = SampleFolderOfDestination(sndFolder, num);
       if (ArchiveWouldOverflow(samples, efe.size())) {
-        archiveNumber_ = Four(num + 1);
+        archiveNumber_ = FourDigits(num + 1);
         run.number = archiveNumber_;
       }
     }
@@ -417,7 +417,7 @@ void CXV::AddWaves(WaveMap& waveMap, std::vector<int32_t>* mods) {
           std::string rightPath = row.path;
           if (stem.size() >= 4) {
             const int num = std::atoi(stem.substr(stem.size() - 4).c_str());
-            rightPath = (left.parent_path() / (stem.substr(0, stem.size() - 4) + Four(num + 1) + left.extension().string())).string();
+            rightPath = (left.parent_path() / (stem.substr(0, stem.size() - 4) + FourDigits(num + 1) + left.extension().string())).string();
           }
           rightHalves.insert(fs::path(rightPath).lexically_normal().string());
           WaveRow r = row;
@@ -560,21 +560,26 @@ void CXV::OpenObjectIfNeeded() {
   rhythmKitOfObject_ = -1;
 }
 
+template <class Step>
+void CXV::ForEachStartField(Step&& step) {
+  step(svd_, start_.svd);
+  step(svp_, start_.svp);
+  step(perfSlot_, start_.perfSlot);
+  step(firstSlot_, start_.firstSlot);
+  step(curSlot_, start_.curSlot);
+  step(curTone_, start_.curTone);
+  step(curMs_, start_.curMs);
+  step(msKeyMaps_, start_.msKeyMaps);
+  step(msUsed_, start_.msUsed);
+  step(sampleRecords_, start_.sampleRecords);
+  step(sampleRootKeys_, start_.sampleRootKeys);
+  step(sampleCopies_, start_.sampleCopies);
+}
+
 void CXV::SaveObjectStart() {
   if (!start_.open || start_.saved) return;
   start_.saved = true;
-  start_.svd = svd_;
-  start_.svp = svp_;
-  start_.perfSlot = perfSlot_;
-  start_.firstSlot = firstSlot_;
-  start_.curSlot = curSlot_;
-  start_.curTone = curTone_;
-  start_.curMs = curMs_;
-  start_.msKeyMaps = msKeyMaps_;
-  start_.msUsed = msUsed_;
-  start_.sampleRecords = sampleRecords_;
-  start_.sampleRootKeys = sampleRootKeys_;
-  start_.sampleCopies = sampleCopies_;
+  ForEachStartField([](const auto& live, auto& kept) { kept = live; });
   start_.tempFiles = tempFiles_.size();
 }
 
@@ -583,18 +588,7 @@ void CXV::RollBackObject() {
   // The start state is taken anew when the next object begins: moved back, not copied. An object that
   // never saved it changed none of it.
   if (start_.saved) {
-    svd_ = std::move(start_.svd);
-    svp_ = std::move(start_.svp);
-    perfSlot_ = start_.perfSlot;
-    firstSlot_ = start_.firstSlot;
-    curSlot_ = start_.curSlot;
-    curTone_ = start_.curTone;
-    curMs_ = start_.curMs;
-    msKeyMaps_ = start_.msKeyMaps;
-    msUsed_ = start_.msUsed;
-    sampleRecords_ = std::move(start_.sampleRecords);
-    sampleRootKeys_ = std::move(start_.sampleRootKeys);
-    sampleCopies_ = std::move(start_.sampleCopies);
+    ForEachStartField([](auto& live, auto& kept) { live = std::move(kept); });
     start_.saved = false;
   }
   // Restore the sample headers this object retuned (latest first) and remove the copies it made.

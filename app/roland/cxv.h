@@ -81,6 +81,8 @@ struct WaveRow {
 };
 using WaveMap = std::vector<WaveRow>;
 
+// n with at least four digits, zeros in front ("0007"): the numbers of archives and sample files.
+std::string FourDigits(int64_t n);
 // The category number of a Fantom patch for a name prefix ("PNO" gives 1; "" 0; a number 36).
 int32_t FantomCategoryOf(const std::string& text);
 // The signed amount (about -63..63) of a modulation on its own scale; 0 for a scale of one value or less.
@@ -192,6 +194,9 @@ class CXV {
   // The two halves: opening alone, and saving the start state (once, before the object's first change).
   void OpenObjectIfNeeded();
   void SaveObjectStart();
+  // Calls step(live, kept) for each field the start state keeps: the object's field and its start_ copy.
+  template <class Step>
+  void ForEachStartField(Step&& step);
   // Places one zone by the target (AddSample without its error handler).
   void PlaceZone(CKontaktStruct& zone);
   void RollBackObject();

@@ -32,12 +32,6 @@ constexpr std::pair<int, int> kPatchBytes[] = {{18, 319}, {19, 318}, {21, 320}, 
                                                {24, 321}, {25, 322}, {26, 323}, {30, 324}, {224, 330},
                                                {225, 331}, {239, 326}, {248, 327}, {249, 328}};
 
-std::string Four(int64_t n) {
-  char b[16];
-  std::snprintf(b, sizeof b, "%04d", static_cast<int>(n));
-  return b;
-}
-
 void Name16(ByteBuffer& b, int64_t at, std::string text) {
   text.resize(16, ' ');
   for (int i = 0; i < 16; ++i) b[at + i] = static_cast<uint8_t>(text[static_cast<size_t>(i)]);
@@ -73,7 +67,7 @@ void CXV::WriteS700(const std::string& dirPath) {
 
   WorkFolder work;
   for (size_t i = 0; i < waveTable_.size(); ++i) {
-    const fs::path to = work.path / "Sample" / (Four(static_cast<int64_t>(i) + 1) + ".wav");
+    const fs::path to = work.path / "Sample" / (FourDigits(static_cast<int64_t>(i) + 1) + ".wav");
     std::error_code ec;
     fs::create_hard_link(waveTable_[i].path, to, ec);
     if (ec) fs::copy_file(waveTable_[i].path, to, ec);
@@ -152,7 +146,7 @@ void CXV::WriteS700(const std::string& dirPath) {
   PutIntLE(image, rimg::kSmpCount, S);
   const int64_t smpEntries = GetLE(image, rimg::kSmpDir, 4) * 512;
   for (int64_t n = 0; n < S; ++n) {
-    const fs::path wav = work.path / "Sample" / (Four(n + 1) + ".wav");
+    const fs::path wav = work.path / "Sample" / (FourDigits(n + 1) + ".wav");
     SampleInfo r;
     if (!GetWAVInfo(wav.string(), r)) throw Error(err::kBadFormat, "cannot read " + wav.string(), "WriteFiles");
     ByteBuffer data = sfio::LoadRange(wav, r.DataStart, r.DataSize);

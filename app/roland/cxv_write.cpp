@@ -41,11 +41,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string Xv(int32_t n) {
-  char b[32];
-  std::snprintf(b, sizeof b, "%04d.wav", n);
-  return b;
-}
+std::string Xv(int32_t n) { return FourDigits(n) + ".wav"; }
 
 // The 16-bit values of d[from, to) scaled in place, each truncated toward zero (a gain of 0..1 keeps it in
 // range). One loop per byte order, so that each is a plain loop over fixed byte positions.

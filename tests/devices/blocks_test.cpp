@@ -3,6 +3,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <tuple>
+#include <vector>
 
 #include "devices/blocks.h"
 #include "devices/fakescsi.h"
@@ -266,6 +269,30 @@ TEST_F(BlockDevice, WriteGoesOutInChunksAndLandsOnTheMedium) {
   const auto disk = testsupport::ReadBytes(dir_ / "disk.img");
   EXPECT_EQ(Slice(disk, 20 * 512, out.size()), out.vec());
   EXPECT_EQ(Slice(disk, 0, 20 * 512), Slice(data_, 0, 20 * 512));
+}
+
+// The write hook a higher layer installs sees every write first: a refusal sends nothing and leaves the
+// medium as it was; once it is taken away again writes go through unasked.
+TEST_F(BlockDevice, InstalledWriteHookIsAskedFirstAndMayRefuse) {
+  scsi_.AddDevice(0, 1, MakeImage("disk.img", 64 * 512));
+  std::vector<std::tuple<std::string, int32_t, int32_t>> asked;
+  bool allow = false;
+  SetBlockWriteHook([&](std::string_view path, int32_t start, int32_t count) {
+    asked.emplace_back(std::string(path), start, count);
+    return allow;
+  });
+  EXPECT_EQ(WriteSCSIBlocks("641", 3, 2, ByteBuffer(1024)), kFailed);
+  EXPECT_TRUE(scsi_.sent.empty());
+  EXPECT_EQ(testsupport::ReadBytes(dir_ / "disk.img"), data_);
+  allow = true;
+  EXPECT_EQ(WriteSCSIBlocks("641", 5, 1, ByteBuffer(512)), kDone);
+  SetBlockWriteHook({});
+  EXPECT_EQ(WriteSCSIBlocks("641", 7, 1, ByteBuffer(512)), kDone);
+  const std::vector<std::tuple<std::string, int32_t, int32_t>> expected = {{"641", 3, 2}, {"641", 5, 1}};
+  EXPECT_EQ(asked, expected);
+  const auto disk = testsupport::ReadBytes(dir_ / "disk.img");
+  EXPECT_EQ(Slice(disk, 5 * 512, 512), std::vector<uint8_t>(512, 0));
+  EXPECT_EQ(Slice(disk, 7 * 512, 512), std::vector<uint8_t>(512, 0));
 }
 
 TEST_F(BlockDevice, WriteToCdRomIsRefusedBeforeAnythingIsSent) {

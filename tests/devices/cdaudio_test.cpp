@@ -150,6 +150,40 @@ TEST(CdHelpers, TimeTextShiftsAndRaisedTexts) {
   EXPECT_EQ(ErrorNumberOf([] { RaiseCDRipError("x", 7, false); }), 29507);
 }
 
+// Each code of the ripper and of its wrapper: whether it is raised, and the text it is raised with.
+TEST(CdHelpers, RaisedCodesCarryTheirTexts) {
+  const struct {
+    int32_t code;
+    bool ripper;
+    bool raised;
+    const char* text;
+  } rows[] = {{0, true, false, ""},
+              {4, true, false, ""},
+              {1, true, true, "CDRip Error"},
+              {2, true, true, "CDRip File Open Error"},
+              {-1, true, true, "CDRip Jitter Error"},
+              {3, true, true, ""},
+              {0, false, false, ""},
+              {1, false, true, "CDRip Not Initialised."},
+              {2, false, true, "CD Buffer not open for reading."},
+              {3, false, true, "Invalid sector specified"},
+              {4, false, true, ""},
+              {7, false, true, "Failed to create memory buffer to read CD to."},
+              {-1, false, true, ""}};
+  for (const auto& r : rows) {
+    SCOPED_TRACE(std::to_string(r.code) + (r.ripper ? " ripper" : " wrapper"));
+    try {
+      RaiseCDRipError("Rip", r.code, r.ripper);
+      EXPECT_FALSE(r.raised);
+    } catch (const Error& e) {
+      EXPECT_TRUE(r.raised);
+      EXPECT_EQ(e.number(), kCdRipErrorBase + r.code);
+      EXPECT_EQ(e.description(), r.text);
+      EXPECT_EQ(e.source(), "Rip.velunor");
+    }
+  }
+}
+
 // A two-track BIN/CUE: 2 s of sine and 1 s of noise, 16-bit stereo little-endian at 44,100 Hz.
 class CdImage : public ::testing::Test {
  protected:

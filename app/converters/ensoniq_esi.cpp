@@ -278,10 +278,10 @@ int32_t EnsoniqtoESi(const std::string& destination, const ByteBuffer& efe, bool
 int32_t EnsoniqtoESi(Asker& asker, const std::string& destination, const ByteBuffer& efe, bool showMessage, std::string* error,
                      std::string* written) {
   const RunConverterOptions runOptions;
-  std::string why, name;
+  std::string name;
   int32_t result = 1;
   ShowStatus(1, "Translating Ensoniq instrument...");
-  try {
+  converters::RunBankConversion("EnsoniqtoESi", destination, error, [&](std::string& why) {
     ByteBuffer image = BuildESiBankFromEnsoniq(efe, &name);
     SetStatusText("Writing " + name + "...");
     const std::string dirName = converters::BankDirectoryName(destination, name);
@@ -289,13 +289,7 @@ int32_t EnsoniqtoESi(Asker& asker, const std::string& destination, const ByteBuf
       throw Error(err::kBadFormat, why, "EnsoniqtoESi");
     result = 2;
     if (showMessage) asker.Message("Finished converting \"" + name + "\" to Emu Bank.");
-  } catch (const Cancelled&) {
-    why = "cancelled";
-  } catch (const Error& e) {
-    why = converters::NoteBankConversionError("EnsoniqtoESi", destination, e);
-  }
-  ShowStatus(-1);
-  if (error) *error = why;
+  });
   return result;
 }
 

@@ -50,8 +50,8 @@ uint8_t SignedByte(int32_t v) { return static_cast<uint8_t>(v & 0xFF); }
 
 }  // namespace
 
-std::vector<AkaiInstrument> BuildEnsoniqFromAkai(const ByteBuffer& vol) {
-  std::vector<AkaiInstrument> out;
+std::vector<MadeEnsoniqInstrument> BuildEnsoniqFromAkai(const ByteBuffer& vol) {
+  std::vector<MadeEnsoniqInstrument> out;
   const int32_t dirSize = akai::GetAkaiDirSize(vol);
   const int64_t entries = std::min<int64_t>(dirSize, static_cast<int64_t>(vol.size())) / 24;
   const auto entryStart = [&](int64_t e) { return int64_t{GetWordLE(vol, e + 20)} * 8192; };  // unsigned blocks
@@ -177,9 +177,9 @@ int32_t AkaiToEnsoniq(Asker& asker, const std::string& destination, const ByteBu
   ShowStatus(1, "Translating " + name + " to Ensoniq...", true);
   int32_t result = 2;
   try {
-    std::vector<AkaiInstrument> instruments = BuildEnsoniqFromAkai(volume);
+    std::vector<MadeEnsoniqInstrument> instruments = BuildEnsoniqFromAkai(volume);
     const std::string ext = CurrentOptions<ConverterOptions>().ensoniqFxPreference == "33" ? ".efa" : ".efe";
-    for (AkaiInstrument& a : instruments) {
+    for (MadeEnsoniqInstrument& a : instruments) {
       ShowProgressPercent(95, 100);
       if (IsDevicePath(destination)) {
         SetStatusText("Translating Akai Program \"" + a.name + "\" to Ensoniq format...\r\nWriting to Ensoniq disk...");

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "converters/ensoniq_made.h"
 #include "foundation/bytebuffer.h"
 #include "foundation/question.h"
 
@@ -13,11 +14,7 @@ namespace velunor::ensoniq {
 
 // The instruments, one per program with a sample, in directory order, with their program names. Throws
 // Error for a damaged volume.
-struct AkaiInstrument {
-  std::string name;
-  ByteBuffer image;
-};
-std::vector<AkaiInstrument> BuildEnsoniqFromAkai(const ByteBuffer& volume);
+std::vector<MadeEnsoniqInstrument> BuildEnsoniqFromAkai(const ByteBuffer& volume);
 
 // destination: a PC folder (extension from EnsoniqFXPreference: "33", the default, .efa; else .efe) or an
 // Ensoniq volume path; folderBlock >= 1 names the volume directory to write into. 2 when the volume was

@@ -334,7 +334,6 @@ int32_t AkaiToESi(const std::string& destination, const ByteBuffer& volume, cons
 int32_t AkaiToESi(Asker& asker, const std::string& destination, const ByteBuffer& volume, const std::string& bankName,
                   std::string* error, std::string* written) {
   const RunConverterOptions runOptions;
-  std::string why;
   int32_t result = 1;
   int32_t kind = static_cast<int32_t>(CurrentOptions<ConverterOptions>().emuPreference & 7);
   if (kind != 2 && kind != 3) {
@@ -348,19 +347,13 @@ int32_t AkaiToESi(Asker& asker, const std::string& destination, const ByteBuffer
   std::string name = bankName.empty() && volume.size() >= 12 ? Trimmed(akai::GetAkaiName(volume, 0)) : bankName;
   if (name.empty()) name = "Akai";
   ShowStatus(1, "Translating Akai \"" + name + "\" to ESi...", true);
-  try {
+  converters::RunBankConversion("AkaiToESi", destination, error, [&](std::string& why) {
     ByteBuffer image = BuildESiBankFromAkai(asker, volume, kind, name);
     const std::string dirName = converters::BankDirectoryName(destination, name);
     SetStatusText("Writing \"" + name + "\"...");
     if (WriteESiImage(destination, image, dirName, &why, written) != 2) throw Error(err::kBadFormat, why, "AkaiToESi");
     result = 2;
-  } catch (const Cancelled&) {
-    why = "cancelled";
-  } catch (const Error& e) {
-    why = converters::NoteBankConversionError("AkaiToESi", destination, e);
-  }
-  ShowStatus(-1);
-  if (error) *error = why;
+  });
   return result;
 }
 

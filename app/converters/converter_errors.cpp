@@ -2,6 +2,7 @@
 
 #include "foundation/log.h"
 #include "foundation/paths.h"
+#include "foundation/status.h"
 
 namespace velunor::converters {
 
@@ -17,6 +18,20 @@ std::string NoteBankConversionError(const std::string& routine, const std::strin
            "  Description: " + e.description());
   NoteReportedError(routine + ": " + why);
   return why;
+}
+
+void RunBankConversion(const std::string& routine, const std::string& destination, std::string* error,
+                       const std::function<void(std::string& why)>& body) {
+  std::string why;
+  try {
+    body(why);
+  } catch (const Cancelled&) {
+    why = "cancelled";
+  } catch (const Error& e) {
+    why = NoteBankConversionError(routine, destination, e);
+  }
+  ShowStatus(-1);
+  if (error) *error = why;
 }
 
 std::string BankDirectoryName(const std::string& destination, const std::string& name) {

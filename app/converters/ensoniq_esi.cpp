@@ -278,10 +278,10 @@ int32_t EnsoniqtoESi(const std::string& destination, const ByteBuffer& efe, bool
 int32_t EnsoniqtoESi(Asker& asker, const std::string& destination, const ByteBuffer& efe, bool showMessage, std::string* error,
                      std::string* written) {
   const RunConverterOptions runOptions;
-  std::string why, name;
+  std::string name;
   int32_t result = 1;
   ShowStatus(1, "Translating Ensoniq instrument...");
-  try {
+  converters::RunBankConversion("EnsoniqtoESi", destination, error, [&](std::string& why) {
     ByteBuffer image = BuildESiBankFromEnsoniq(efe, &name);
     SetStatusText("Writing " + name + "...");
     const std::string dirName = converters::BankDirectoryName(destination, name);
@@ -289,13 +289,7 @@ int32_t EnsoniqtoESi(Asker& asker, const std::string& destination, const ByteBuf
       throw Error(err::kBadFormat, why, "EnsoniqtoESi");
     result = 2;
     if (showMessage) asker.Message("Finished converting \"" + name + "\" to Emu Bank.");
-  } catch (const Cancelled&) {
-    why = "cancelled";
-  } catch (const Error& e) {
-    why = converters::NoteBankConversionError("EnsoniqtoESi", destination, e);
-  }
-  ShowStatus(-1);
-  if (error) *error = why;
+  });
   return result;
 }
 
@@ -343,12 +337,12 @@ void EnvelopeRows(WavesampleOverrides& o, int first, const std::array<int32_t, 1
 
 }  // namespace
 
-std::vector<EnsoniqFromESi> BuildEnsoniqFromESi(const ByteBuffer& bank) {
+std::vector<MadeEnsoniqInstrument> BuildEnsoniqFromESi(const ByteBuffer& bank) {
   return BuildEnsoniqFromESi(roland::PrompterInForce(), bank);
 }
 
-std::vector<EnsoniqFromESi> BuildEnsoniqFromESi(Asker& asker, const ByteBuffer& bank) {
-  std::vector<EnsoniqFromESi> out;
+std::vector<MadeEnsoniqInstrument> BuildEnsoniqFromESi(Asker& asker, const ByteBuffer& bank) {
+  std::vector<MadeEnsoniqInstrument> out;
   const emu::EmuBankLayout layout = emu::SetE3BankLayout(bank);
   const std::string bankName = Trimmed(FixedText(bank, 528, 16));
   UsedNames presetNames, sampleNames;
@@ -489,14 +483,14 @@ int32_t ESiToEnsoniq(Asker& asker, const std::string& destination, const ByteBuf
   int32_t result = 0;
   std::string last;
   try {
-    std::vector<EnsoniqFromESi> instruments = BuildEnsoniqFromESi(asker, bank);
+    std::vector<MadeEnsoniqInstrument> instruments = BuildEnsoniqFromESi(asker, bank);
     const bool device = IsDevicePath(destination);
     const size_t count = instruments.size();
     const bool spread = device && count > kPerDirectory;
     const std::string base = DirectoryBase(bank);
     int32_t answer = 0;
     for (size_t l = 0; l < count; ++l) {
-      EnsoniqFromESi& e = instruments[l];
+      MadeEnsoniqInstrument& e = instruments[l];
       SetStatusText("Translating \"" + e.name + "\"\r\nWriting to Ensoniq format....");
       if (device) {
         std::string folder = InnerOfEnsoniqPath(destination);

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "converters/ensoniq_made.h"
 #include "foundation/bytebuffer.h"
 #include "foundation/question.h"
 
@@ -26,12 +27,8 @@ int32_t EnsoniqtoESi(const std::string& destination, const ByteBuffer& efe, bool
                      std::string* error = nullptr, std::string* written = nullptr);
 
 // The instruments made from a bank image, in preset order, with their 12-character names.
-struct EnsoniqFromESi {
-  std::string name;
-  ByteBuffer image;
-};
-std::vector<EnsoniqFromESi> BuildEnsoniqFromESi(Asker& asker, const ByteBuffer& bank);
-std::vector<EnsoniqFromESi> BuildEnsoniqFromESi(const ByteBuffer& bank);
+std::vector<MadeEnsoniqInstrument> BuildEnsoniqFromESi(Asker& asker, const ByteBuffer& bank);
+std::vector<MadeEnsoniqInstrument> BuildEnsoniqFromESi(const ByteBuffer& bank);
 
 // destination: an Ensoniq volume path ("{IMAGE}\" or "{IMAGE}\DIR") or a PC folder; folderBlock the
 // volume directory to write into (0 = the one the path names). 2 after the last instrument was written,

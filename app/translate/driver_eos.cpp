@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <set>
 
+#include "converters/eos_links.h"
 #include "formats/emu/emu_extract.h"
 #include "formats/emu/eos_bank.h"
 #include "foundation/files.h"
@@ -32,18 +33,14 @@ namespace {
 namespace fs = std::filesystem;
 constexpr int64_t kForm = 512;
 
-struct Window {
-  int32_t lowKey = 0, highKey = 127, lowVel = 0, highVel = 127;
-};
+using Window = emu::EOSRanges;  // the window of a linked preset
 
-struct PresetWalk {
+struct PresetWalk : emu::EOSPresetLinks {
   const ByteBuffer& image;
   const std::vector<emu::EOSTocEntry>& toc;
   const WaveMap& waveMap;
   OutputObject& out;
   int32_t targetType;
-  bool keyFades, velFades;
-  std::vector<int32_t> visited;
   bool added = false;
 
   int64_t PresetPosition(int32_t number) const {
@@ -62,11 +59,7 @@ struct PresetWalk {
       if (image[voice + 24] == 1) {
         const int32_t number = GetIntBE(image, voice + 28);
         const int64_t target = PresetPosition(number);
-        if (target != 0 && std::find(visited.begin(), visited.end(), number) == visited.end()) {
-          visited.push_back(number);
-          Voices(target, {std::max<int32_t>(image[voice + 12], w.lowKey), std::min<int32_t>(image[voice + 15], w.highKey),
-                          std::max<int32_t>(image[voice + 16], w.lowVel), std::min<int32_t>(image[voice + 19], w.highVel)});
-        }
+        if (Follow(number, target != 0)) Voices(target, emu::NarrowEOSLinkWindow(image, voice, w));
       } else {
         for (int32_t k = 0; k < image[voice + 2]; ++k) Zone(voice, k, linked, w);
       }
@@ -80,12 +73,8 @@ struct PresetWalk {
     if (n < 0 || emu::FindEOSObject(image, n, "E3S1") <= 0) return;
     added = true;
     emu::EOSRanges r = emu::GetEOSZoneRanges(image, voice, zone, keyFades, velFades);
-    if (linked) {
-      r.lowKey = std::max(r.lowKey, w.lowKey), r.highKey = std::min(r.highKey, w.highKey);
-      r.lowVel = std::max(r.lowVel, w.lowVel), r.highVel = std::min(r.highVel, w.highVel);
-      // A zone the window leaves nothing of is left out.
-      if (r.lowKey > r.highKey || r.lowVel > r.highVel) return;
-    }
+    // A zone the window leaves nothing of is left out.
+    if (linked && !emu::ClipToEOSLinkWindow(r, w)) return;
     if (r.lowVel <= 3) r.lowVel = 0;
     const int32_t transpose = static_cast<int8_t>(image[voice + 32]);
     const int32_t lk = std::clamp(r.lowKey - transpose, 0, 127), hk = std::clamp(r.highKey - transpose, 0, 127);
@@ -122,9 +111,8 @@ int32_t EOStoEXS(const std::string& sourcePath, std::string& destPath, ByteBuffe
   steps.presets = [&](const ByteBuffer& bank, const WaveMap& waveMap, OutputObject& output,
                       const TranslateOptions& options) {
     const bool bothFades = targetType == ft::kSampleTankInstrument;
-    walk.reset(new PresetWalk{bank, toc, waveMap, output, targetType,
-                              bothFades || options.eosKeyFades,
-                              bothFades || options.eosVelFades, {}, false});
+    walk.reset(new PresetWalk{{bothFades || options.eosKeyFades, bothFades || options.eosVelFades, {}},
+                              bank, toc, waveMap, output, targetType, false});
     std::vector<EmuBankPreset> presets;
     for (const emu::EOSTocEntry& e : toc) {
       if (e.tag != "E4P1") continue;

@@ -182,10 +182,10 @@ TEST_F(EnsoniqESi, WritesAnEsiFileAndRefusesADamagedInstrument) {
 
 TEST_F(EnsoniqESi, BankBackToInstrumentsKeepsKeysAndData) {
   const ByteBuffer bank = BuildESiBankFromEnsoniq(ThreeLayers());
-  const std::vector<EnsoniqFromESi> back = BuildEnsoniqFromESi(bank);
+  const std::vector<MadeEnsoniqInstrument> back = BuildEnsoniqFromESi(bank);
   ASSERT_EQ(back.size(), 2u);
   EXPECT_EQ(back[0].name, "PIANO");
-  for (const EnsoniqFromESi& inst : back) EXPECT_EQ(CheckEnsoniqFileImage(inst.image), "") << inst.name;
+  for (const MadeEnsoniqInstrument& inst : back) EXPECT_EQ(CheckEnsoniqFileImage(inst.image), "") << inst.name;
 
   // Instrument 0: wavesamples 1 and 2 over 36-59 with the data of samples 1 and 2.
   const ByteBuffer& a = back[0].image;

@@ -198,10 +198,7 @@ struct InstrumentSound {
 
 int32_t EnsoniqToGigasampler(const std::string& source, ByteBuffer& image, const std::string& destFolder,
                              GigaConversionRun& run, bool showFinished) {
-  const RunConverterOptions runOptions;
-  const GigaImageRelease erase{image};
-  ShowStatus(1, "Converting Ensoniq instrument to Giga...", true);
-  const GigaStatusCloser close;
+  const GigaImageFrame frame{image, "Converting Ensoniq instrument to Giga..."};
   std::string name;
   return ConvertIntoGiga(run, kSource, name, source, destFolder, showFinished, name,
                          [&](std::string& target) -> std::optional<int32_t> {

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "converters/converter_options.h"
+#include "converters/eos_links.h"
 #include "converters/togiga/giga_errors.h"
 #include "converters/togiga/giga_series.h"
 #include "formats/emu/emu_extract.h"
@@ -72,22 +73,16 @@ bool Marked(int32_t cord, ModPass pass) {
   return (pass == ModPass::kA && cord > 0) || (pass == ModPass::kB && cord < 0);
 }
 
-struct Bounds {
-  int32_t loKey = 0, hiKey = 127, loVel = 0, hiVel = 127;
-};
-
-struct PresetWalk {
+struct PresetWalk : emu::EOSPresetLinks {
   Asker& asker;
   const ByteBuffer& image;
   const EmuGigaSamples& samples;
   GigaKeyMap& map;
   ModPass pass;
-  bool keyFades, velFades;
-  std::vector<int32_t> visited;
   bool placed = false;
   bool full = false;  // the no-free-layer box was shown
 
-  void Enter(int64_t preset, const std::string& presetName, const Bounds& bounds, bool linked) {
+  void Enter(int64_t preset, const std::string& presetName, const emu::EOSRanges& bounds, bool linked) {
     if (!image.Contains(preset, 92)) return;
     const int32_t voices = image[preset + 29];
     int64_t v = preset + 92;
@@ -107,15 +102,7 @@ struct PresetWalk {
       if (image[v + 24] == 1) {
         const int32_t number = GetIntBE(image, v + 28);
         const int64_t target = emu::FindEOSObject(image, number, "E4P1");
-        if (target > 0 && std::find(visited.begin(), visited.end(), number) == visited.end()) {
-          visited.push_back(number);
-          Bounds narrow;
-          narrow.loKey = std::max(bounds.loKey, int32_t{image[v + 12]});
-          narrow.hiKey = std::min(bounds.hiKey, int32_t{image[v + 15]});
-          narrow.loVel = std::max(bounds.loVel, int32_t{image[v + 16]});
-          narrow.hiVel = std::min(bounds.hiVel, int32_t{image[v + 19]});
-          Enter(target, presetName, narrow, true);
-        }
+        if (Follow(number, target > 0)) Enter(target, presetName, emu::NarrowEOSLinkWindow(image, v, bounds), true);
       } else {
         EnterZones(v, zones, i, voices, presetName, bounds, linked);
       }
@@ -124,7 +111,7 @@ struct PresetWalk {
   }
 
   void EnterZones(int64_t v, int32_t zones, int32_t index, int32_t voices, const std::string& presetName,
-                  const Bounds& bounds, bool linked) {
+                  const emu::EOSRanges& bounds, bool linked) {
     const int32_t cord = ModCord(image, v);
     for (int32_t j = 0; j < zones; ++j) {
       const int64_t z = v + kVoiceHead + kZoneLength * j;
@@ -137,13 +124,7 @@ struct PresetWalk {
       if (wave < 0) continue;  // no sample of that number, or one that could not be pooled
       placed = true;
       emu::EOSRanges r = emu::GetEOSZoneRanges(image, v, j, keyFades, velFades);
-      if (linked) {
-        r.lowKey = std::max(r.lowKey, bounds.loKey);
-        r.highKey = std::min(r.highKey, bounds.hiKey);
-        r.lowVel = std::max(r.lowVel, bounds.loVel);
-        r.highVel = std::min(r.highVel, bounds.hiVel);
-        if (r.lowKey > r.highKey || r.lowVel > r.highVel) continue;
-      }
+      if (linked && !emu::ClipToEOSLinkWindow(r, bounds)) continue;
       const std::array<int32_t, 4> refs{wave, static_cast<int32_t>(z),
                                         samples.channels[static_cast<size_t>(number)] == 2 ? 1 : 0,
                                         static_cast<int32_t>(v)};
@@ -319,11 +300,8 @@ bool AddEmuSampleToGigaPool(GigaPool& pool, const ByteBuffer& image, int64_t hea
 
 int32_t EOSToGigasampler(const std::string& source, ByteBuffer& image, const std::string& destFolder,
                          GigaConversionRun& run, bool showFinished) {
-  const RunConverterOptions runOptions;
-  const GigaImageRelease erase{image};
   std::string name = fs::path(source).stem().string();
-  ShowStatus(1, "Converting " + name + " to Giga...", true);
-  const GigaStatusCloser close;
+  const GigaImageFrame frame{image, "Converting " + name + " to Giga..."};
   return ConvertIntoGiga(run, kSource, name, source, destFolder, showFinished, source,
                          [&](std::string& target) -> std::optional<int32_t> {
     if (emu::FindEOSForm(image) == 0) InsertNameBlock(image, name.substr(0, 16));
@@ -375,9 +353,9 @@ int32_t EOSToGigasampler(const std::string& source, ByteBuffer& image, const std
       const std::vector<ModPass> passes = PassesOf(presetName, tolvane);
       for (size_t k = 0; k < passes.size() && !cancelled && !declined; ++k) {
         GigaKeyMap map = blank;
-        PresetWalk walk{run.questions(), image, samples, map, passes[k], keyFades, velFades, {e.number}};
+        PresetWalk walk{{keyFades, velFades, {e.number}}, run.questions(), image, samples, map, passes[k]};
         WriteLog("Check Preset: " + std::to_string(e.number));
-        walk.Enter(preset, presetName, Bounds{}, false);
+        walk.Enter(preset, presetName, emu::EOSRanges{}, false);
         if (!walk.placed) continue;
         std::string instrument = presetName;
         if (passes.size() == 2) instrument += k == 0 ? " (Mod A)" : " (Mod B)";

@@ -165,10 +165,7 @@ struct RegionSound {
 
 int32_t ESiToGigasampler(const std::string& source, ByteBuffer& image, const std::string& destFolder,
                          GigaConversionRun& run, bool showFinished) {
-  const RunConverterOptions runOptions;
-  const GigaImageRelease erase{image};
-  ShowStatus(1, "Converting E3/ESi to Giga...", true);
-  const GigaStatusCloser close;
+  const GigaImageFrame frame{image, "Converting E3/ESi to Giga..."};
   std::string name = fs::path(source).stem().string();
   return ConvertIntoGiga(run, kSource, name, source, destFolder, showFinished, source,
                          [&](std::string& target) -> std::optional<int32_t> {

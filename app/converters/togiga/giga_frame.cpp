@@ -232,6 +232,8 @@ void GigaOutputFile::EndInstrument(int32_t byte28, int32_t fineTune, std::option
 
 GigaStatusCloser::~GigaStatusCloser() { ShowStatus(-1); }
 
+GigaImageFrame::GigaImageFrame(ByteBuffer& image, std::string_view status) : erase{image} { ShowStatus(1, status, true); }
+
 bool GigaOutputFile::Finish(GigaPool& pool, const std::string& alerts, bool last) {
   return Finish(roland::PrompterInForce(), pool, alerts, last);
 }

@@ -17,8 +17,10 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "converters/converter_options.h"
 #include "formats/giga/gigkeymap.h"
 #include "formats/giga/gigpool.h"
 #include "foundation/bytebuffer.h"
@@ -60,6 +62,14 @@ struct GigaStatusCloser {
 struct GigaImageRelease {
   ByteBuffer& image;
   ~GigaImageRelease() { image = ByteBuffer(); }
+};
+// The whole frame of a conversion of an image its caller loaded: the option records held for the run, the
+// status line opened with status (and a Cancel button) and closed at the end, and the image let go.
+struct GigaImageFrame {
+  GigaImageFrame(ByteBuffer& image, std::string_view status);
+  const RunConverterOptions options;
+  const GigaImageRelease erase;
+  const GigaStatusCloser close;
 };
 
 // One wave as it goes into the pool: 16-bit interleaved little-endian data of channels channels.

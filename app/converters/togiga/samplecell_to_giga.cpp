@@ -257,24 +257,23 @@ struct SampleCellSound {
       v = r.U16(s.env + at);
       return true;
     };
-    int32_t v = 0;
-    if (env(44, v)) {
-      if (v == 0) PutLE(sub, 150, 960, 2);
-      PutLE(sub, 92, Time(v));
-    }
-    if (env(46, v)) PutLE(sub, 96, Time(v));
-    if (env(48, v)) PutLE(sub, 100, Level(v));
-    if (env(52, v)) PutLE(sub, 104, Time(v));
+    // One envelope: attack, decay, sustain level and release from at on, into the four fields from to on;
+    // an attack of 0 also sets the field at instant.
+    auto envelope = [&](int64_t at, int64_t instant, int64_t to) {
+      int32_t v = 0;
+      if (env(at, v)) {
+        if (v == 0) PutLE(sub, instant, 960, 2);
+        PutLE(sub, to, Time(v));
+      }
+      if (env(at + 2, v)) PutLE(sub, to + 4, Time(v));
+      if (env(at + 4, v)) PutLE(sub, to + 8, Level(v));
+      if (env(at + 8, v)) PutLE(sub, to + 12, Time(v));
+    };
+    envelope(44, 150, 92);
     const int32_t filter = r.U16(g + 66);
     if (filter < 240) {
       sub[196] = static_cast<uint8_t>(std::clamp(static_cast<int32_t>(std::nearbyint(128 + filter * 0.5291666666666667)), 0, 255));
-      if (env(28, v)) {
-        if (v == 0) PutLE(sub, 158, 960, 2);
-        PutLE(sub, 116, Time(v));
-      }
-      if (env(30, v)) PutLE(sub, 120, Time(v));
-      if (env(32, v)) PutLE(sub, 124, Level(v));
-      if (env(36, v)) PutLE(sub, 128, Time(v));
+      envelope(28, 158, 116);
     }
   }
 };

@@ -65,6 +65,14 @@ std::string FileInFolder(const fs::path& folder, const std::string& name) {
 }
 
 std::string FileStem(const std::string& path) { return fs::path(path).stem().string(); }
+
+// The whole file an instrument is converted from; one that cannot be read stops routine's conversion.
+ByteBuffer LoadInstrumentFile(const std::string& source, const char* routine) {
+  ByteBuffer file;
+  if (LoadFile(source, file) != 0) throw Error(err::kFileNotFound, source + " cannot be read", routine);
+  return file;
+}
+
 std::string FileName(const std::string& path) { return fs::path(path).filename().string(); }
 
 // One wave of the pool as a source sample became it.
@@ -235,8 +243,7 @@ int32_t EXSToGigasampler(const std::string& source, const std::string& destFolde
   std::string name = FileStem(source), target;
   ShowStatus(1, "Loading " + source + "...");
   try {
-    ByteBuffer loaded;
-    if (LoadFile(source, loaded) != 0) throw Error(err::kFileNotFound, source + " cannot be read", kRoutine);
+    ByteBuffer loaded = LoadInstrumentFile(source, kRoutine);
     if (ExsByteOrder(loaded) < 0) throw Error(err::kBadFormat, source + " is not an EXS24 instrument", kRoutine);
     ByteBuffer image = loaded;  // read from here; the parameter lookup may append its default chunk
     const ExsChunkTable table = ReadEXSChunkTable(image);
@@ -350,8 +357,7 @@ int32_t HALionToGigasampler(const std::string& source, const std::string& destFo
   std::string name = FileStem(source), target;
   ShowStatus(1, "Loading " + source + "...");
   try {
-    ByteBuffer image;
-    if (LoadFile(source, image) != 0) throw Error(err::kFileNotFound, source + " cannot be read", kRoutine);
+    ByteBuffer image = LoadInstrumentFile(source, kRoutine);
     const bool bigEndian = image.Contains(67, 1) && image[67] == 248;
     if (!bigEndian && !(image.Contains(64, 1) && image[64] == 248)) {
       WriteLog("HALionToGigasampler corruption");

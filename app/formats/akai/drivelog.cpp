@@ -349,21 +349,18 @@ void Scan::StripProgram(const AkaiPartition& p, const DriveView& view, const Byt
                         const std::string& volume) {
   const std::optional<StripObject> o = OpenStrip(p, view, dir, e, volume, "program");
   if (!o) return;
-  const std::string& label = o->label;
-  const std::string& name = o->name;
-  const AkaiChain& chain = o->chain;
   const int64_t u = RoundUpToMultiple(static_cast<double>(o->length), kBlockSize);
   const int64_t tail = CeilDiv(static_cast<double>(u), kClusterBytes) * kClusterBytes - u;
-  if (static_cast<int64_t>(chain.clusters.size()) < CeilDiv(static_cast<double>(u), kClusterBytes)) {
-    Problem(label + ", volume " + volume + ", program " + name + ": chain shorter than the program");
+  if (static_cast<int64_t>(o->chain.clusters.size()) < CeilDiv(static_cast<double>(u), kClusterBytes)) {
+    Problem(o->label + ", volume " + volume + ", program " + o->name + ": chain shorter than the program");
     return;
   }
-  const std::string text = "Stripping Program Data from " + label + " (" + Mb(p.blocks) + "mb)\r\n Volume " +
-                           volume + "; Program " + Quote(name) + " (" + std::to_string(tail) + " bytes)";
+  const std::string text = "Stripping Program Data from " + o->label + " (" + Mb(p.blocks) + "mb)\r\n Volume " +
+                           volume + "; Program " + Quote(o->name) + " (" + std::to_string(tail) + " bytes)";
   SetStatusText(text);
   WriteLog(text);
   if (tail == 0) return;
-  const int64_t lastCluster = chain.clusters[static_cast<size_t>((u - 1) / kClusterBytes)];
+  const int64_t lastCluster = o->chain.clusters[static_cast<size_t>((u - 1) / kClusterBytes)];
   Fill(p.start + kBlocksPerCluster * lastCluster + (u % kClusterBytes) / kBlockSize, tail / kBlockSize);
 }
 

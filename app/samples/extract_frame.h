@@ -94,7 +94,8 @@ struct SamplePathRules {
 };
 
 // The existing-file check of one sample's file in a body: after Yes to All or Skip All the run's answer
-// stands without asking (tfc::kWrite or tfc::kSkip); otherwise ClaimTargetFile asks with flags.
+// stands for every later file, existing or not, without asking (tfc::kWrite or tfc::kSkip); otherwise
+// ClaimTargetFile asks with flags.
 int32_t ClaimSampleFile(std::string& path, const std::string& ext, int32_t flags, int32_t& last);
 
 // What the table holds when the body starts.

@@ -1,6 +1,7 @@
 #include "samples/extract_frame.h"
 
 #include "foundation/error.h"
+#include "foundation/paths.h"
 #include "foundation/prompts.h"
 #include "foundation/status.h"
 #include "samples/layer_options.h"
@@ -11,6 +12,27 @@ Asker& ExtractPass::asker() {
   if (asker_) return *asker_;
   if (!programAsker_) programAsker_.emplace(CurrentPrompter());
   return *programAsker_;
+}
+
+SamplePathRules::SamplePathRules(ExtractPass& pass)
+    : bt(pass.bt),
+      bank(pass.bank),
+      temps(!pass.bank && pass.flags().tempFiles),
+      code(pass.code()),
+      target(pass.target),
+      folder(WithSlash(pass.dest)),
+      dest(pass.dest),
+      sourceName(pass.shown),
+      ext(pass.ext) {}
+
+std::string SamplePathRules::Numbered(const std::string& name, int32_t running, int32_t channels,
+                                      int32_t& fantom) const {
+  return NumberedSamplePath(bt, temps, code, target, folder, sourceName, name, running, channels, fantom, ext);
+}
+
+int32_t ClaimSampleFile(std::string& path, const std::string& ext, int32_t flags, int32_t& last) {
+  if (last == tfc::kYesToAll || last == tfc::kSkipAll) return last == tfc::kYesToAll ? tfc::kWrite : tfc::kSkip;
+  return ClaimTargetFile(path, ext, flags, last);
 }
 
 namespace {

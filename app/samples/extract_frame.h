@@ -68,6 +68,36 @@ struct ExtractPass {
   std::optional<PrompterAsker> programAsker_;
 };
 
+// The table rows of a media extraction: sample number n (0..999) in row n, the right half of a pair that
+// is written as its own file in row n + 1000.
+inline constexpr int32_t kMaxSampleRow = 999;
+inline constexpr int32_t kRightHalfRow = 1000;
+
+// What decides the file of each sample of a body, settled from the pass when the body starts: the bank file
+// (a bank target writes every sample into it), temporary files (the temporary-files flag, never with a
+// bank), the options code and the target, the folder the files go to (the destination with its '/'), the
+// source's name as shown and the target's extension.
+struct SamplePathRules {
+  explicit SamplePathRules(ExtractPass& pass);
+
+  const BankTarget& bt;
+  bool bank, temps;
+  int32_t code, target;
+  std::string folder;
+  const std::string& dest;
+  const std::string& sourceName;
+  const std::string& ext;
+
+  // NumberedSamplePath under these rules: the bank file, a temporary file or a numbered file; "" where the
+  // extractor names the file itself.
+  std::string Numbered(const std::string& name, int32_t running, int32_t channels, int32_t& fantom) const;
+};
+
+// The existing-file check of one sample's file in a body: after Yes to All or Skip All the run's answer
+// stands for every later file, existing or not, without asking (tfc::kWrite or tfc::kSkip); otherwise
+// ClaimTargetFile asks with flags.
+int32_t ClaimSampleFile(std::string& path, const std::string& ext, int32_t flags, int32_t& last);
+
 // What the table holds when the body starts.
 enum class TableStart : uint8_t {
   Clear,        // every row emptied (numbers "-1")

@@ -145,18 +145,8 @@ std::string AkaiSampleName(const std::string& name, bool stereo) {
   return sampleName;
 }
 
-// What decides a sample's file path for the whole run.
-struct AkaiPathRules {
-  const BankTarget& bt;
-  bool bank, temps;
-  int32_t code, target;
-  const std::string& folder;
-  const std::string& display;
-  const std::string& ext;
-};
-
 // The file a sample goes to; counter is the running number of the numbered targets.
-std::string AkaiSamplePath(const AkaiPathRules& w, const std::string& sampleName, bool stereo, int32_t& counter) {
+std::string AkaiSamplePath(const SamplePathRules& w, const std::string& sampleName, bool stereo, int32_t& counter) {
   if (w.bank) return w.bt.path;
   if (w.temps) return GetTempFile();
   if (w.code == 6) return w.folder + ZeroPad(++counter, 4) + ".wav";
@@ -165,7 +155,8 @@ std::string AkaiSamplePath(const AkaiPathRules& w, const std::string& sampleName
     counter += stereo ? 2 : 1;
     return path;
   }
-  if (w.target == ft::kEmulatorXBank) return SafeChildPath(w.folder, w.display + "SL" + ZeroPad(++counter, 3)) + w.ext;
+  if (w.target == ft::kEmulatorXBank)
+    return SafeChildPath(w.folder, w.sourceName + "SL" + ZeroPad(++counter, 3)) + w.ext;
   if (w.target == ft::kFusionSample) return SafeChildPath(w.folder, MakeLegalName(sampleName).substr(0, 32)) + w.ext;
   if (w.code == 11) {
     std::string n12 = sampleName;
@@ -312,10 +303,7 @@ int32_t ExtractAkaiSamples(const ByteBuffer& volume, int32_t mode, std::string& 
     const int32_t code = pass.code();
     const bool split = (!bank && pass.flags().separateStereo) || !combine || code == 6 || code == 2 ||
                        target == ft::kTritonSample;
-    const bool temps = !bank && pass.flags().tempFiles;
-    BankTarget& bt = pass.bt;
-    std::string& ext = pass.ext;
-    const std::string& display = pass.shown;
+    const SamplePathRules where(pass);
     int32_t& result = pass.result;
     VolumeCopy& copy = *volumeCopy;
     ByteBuffer& img = copy.image();
@@ -325,12 +313,10 @@ int32_t ExtractAkaiSamples(const ByteBuffer& volume, int32_t mode, std::string& 
       return kExtractNothing;
     }
     const std::string first = GetAkaiName(img, 0);
-    const std::string folder = WithSlash(dest);
-    const AkaiPathRules where{bt, bank, temps, code, target, folder, display, ext};
     std::vector<std::string> usedPartners;
     UsedNames usedNames;
     ByteBuffer& bankHeaders = pass.bankHeaders;
-    int32_t bankPos = static_cast<int32_t>(bt.headerLength);
+    int32_t bankPos = static_cast<int32_t>(pass.bt.headerLength);
     int32_t last = 0;
     size_t row = 0;
     int32_t done = 0;
@@ -353,7 +339,7 @@ int32_t ExtractAkaiSamples(const ByteBuffer& volume, int32_t mode, std::string& 
       }
       try {
         if (target == ft::kPulsarSample) {
-          const std::string path = SafeChildPath(folder, name) + ext;
+          const std::string path = SafeChildPath(where.folder, name) + where.ext;
           SetStatusText("Translating \"" + first + "\"\r\nConverting Sample \"" + name + "\" to " + path);
           RunWithDiskRetry(dest, [&] { sfio::ReplaceFile(path, img.View(header, length)); });
           result = kExtractWritten;
@@ -370,8 +356,8 @@ int32_t ExtractAkaiSamples(const ByteBuffer& volume, int32_t mode, std::string& 
         const bool stereo = partner.channels == 2;
         std::string sampleName = AkaiSampleName(name, stereo);
         std::string path = AkaiSamplePath(where, sampleName, stereo, counter);
-        const AkaiNameCheck check = NameCheckFor(code, target, ext);
-        if (check.flags != 0 && !bank && !temps) {
+        const AkaiNameCheck check = NameCheckFor(code, target, where.ext);
+        if (check.flags != 0 && !bank && !where.temps) {
           const int32_t answer = ClaimTargetFile(path, check.ext, check.flags, last);
           if (answer == tfc::kCancel) break;
           if (answer != tfc::kWrite && answer != tfc::kYesToAll) continue;
@@ -403,9 +389,9 @@ int32_t ExtractAkaiSamples(const ByteBuffer& volume, int32_t mode, std::string& 
         }
         // An existing file whose whole content equals the new one stays.
         const bool wrote = WriteExtractedSample(
-            {bt, bankHeaders, bankPos}, dest, path, data, r, mode, fileType, flavour, post, bank ? 3 : word,
+            {pass.bt, bankHeaders, bankPos}, dest, path, data, r, mode, fileType, flavour, post, bank ? 3 : word,
             [&](const std::string& temp) {
-              return code != 6 && !temps && FileExists(path) && SameFileContent(temp, path);
+              return code != 6 && !where.temps && FileExists(path) && SameFileContent(temp, path);
             });
         if (!wrote) SetStatusText("Translating \"" + first + "\"\r\nFound \"" + path + "\"...");
         result = kExtractWritten;

@@ -22,18 +22,19 @@
 
 #include "formats/akai/akai_layout.h"
 #include "foundation/bytebuffer.h"
+#include "foundation/filetype_codes.h"
 #include "foundation/outcome.h"
 #include "foundation/question.h"
 
 namespace velunor::akai {
 
 // FileType codes of the item the caller selected.
-inline constexpr int32_t kAkaiItemPartition = 32;
-inline constexpr int32_t kAkaiItemVolume = 33;
-inline constexpr int32_t kAkaiItemS3000Program = 34;
-inline constexpr int32_t kAkaiItemS1000Program = 35;
-inline constexpr int32_t kAkaiItemS3000Sample = 36;
-inline constexpr int32_t kAkaiItemS1000Sample = 37;
+inline constexpr int32_t kAkaiItemPartition = ft::kAkaiPartition;
+inline constexpr int32_t kAkaiItemVolume = ft::kAkaiVolume;
+inline constexpr int32_t kAkaiItemS3000Program = ft::kAkaiS3000Program;
+inline constexpr int32_t kAkaiItemS1000Program = ft::kAkaiS1000Program;
+inline constexpr int32_t kAkaiItemS3000Sample = ft::kAkaiS3000Sample;
+inline constexpr int32_t kAkaiItemS1000Sample = ft::kAkaiS1000Sample;
 
 inline constexpr int32_t kAkaiDone = 2;
 inline constexpr int32_t kAkaiFailed = 1;

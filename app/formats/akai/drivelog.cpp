@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <set>
 
 #include "devices/blocks.h"
@@ -60,6 +61,16 @@ class Scan {
   void Volume(const AkaiPartition& p, const DriveView& view, int slot);
   void LogProgram(const AkaiPartition& p, const DriveView& view, const ByteBuffer& dir, int64_t dirSize,
                   int64_t e, const std::string& volume, std::string& lines);
+  // An object about to be stripped: its partition's label, its name, length and cluster chain.
+  struct StripObject {
+    std::string label, name;
+    int64_t length = 0;
+    AkaiChain chain;
+  };
+  // The object of entry e; none when it holds nothing, or when its chain is damaged (a problem of the
+  // object of that kind).
+  std::optional<StripObject> OpenStrip(const AkaiPartition& p, const DriveView& view, const ByteBuffer& dir,
+                                       int64_t e, const std::string& volume, const std::string& kind);
   void StripProgram(const AkaiPartition& p, const DriveView& view, const ByteBuffer& dir, int64_t e,
                     const std::string& volume);
   void StripSample(const AkaiPartition& p, const DriveView& view, const ByteBuffer& dir, int64_t e,
@@ -318,41 +329,49 @@ void Scan::LogProgram(const AkaiPartition& p, const DriveView& view, const ByteB
   lines += "\t\t\tKeyGroup Span " + (high >= 0 ? NoteName(low) + "-" + NoteName(high) : std::string("-")) + "\r\n";
 }
 
+std::optional<Scan::StripObject> Scan::OpenStrip(const AkaiPartition& p, const DriveView& view,
+                                                  const ByteBuffer& dir, int64_t e, const std::string& volume,
+                                                  const std::string& kind) {
+  StripObject o;
+  o.label = PartitionLabel(p.index);
+  o.name = GetAkaiName(dir, e);
+  o.length = EntryLength(dir, e);
+  if (o.length <= 0) return std::nullopt;
+  o.chain = WalkAkaiFatChain(view.head, GetWordLE(dir, e + 20), view.clusters);
+  if (o.chain.fault != ChainFault::kNone) {
+    Problem(o.label + ", volume " + volume + ", " + kind + " " + o.name + ": " + o.chain.Describe());
+    return std::nullopt;
+  }
+  return o;
+}
+
 void Scan::StripProgram(const AkaiPartition& p, const DriveView& view, const ByteBuffer& dir, int64_t e,
                         const std::string& volume) {
-  const std::string label = PartitionLabel(p.index);
-  const std::string name = GetAkaiName(dir, e);
-  const int64_t length = EntryLength(dir, e);
-  if (length <= 0) return;
-  const int64_t u = RoundUpToMultiple(static_cast<double>(length), kBlockSize);
+  const std::optional<StripObject> o = OpenStrip(p, view, dir, e, volume, "program");
+  if (!o) return;
+  const int64_t u = RoundUpToMultiple(static_cast<double>(o->length), kBlockSize);
   const int64_t tail = CeilDiv(static_cast<double>(u), kClusterBytes) * kClusterBytes - u;
-  const AkaiChain chain = WalkAkaiFatChain(view.head, GetWordLE(dir, e + 20), view.clusters);
-  if (chain.fault != ChainFault::kNone ||
-      static_cast<int64_t>(chain.clusters.size()) < CeilDiv(static_cast<double>(u), kClusterBytes)) {
-    Problem(label + ", volume " + volume + ", program " + name + ": " +
-            (chain.fault != ChainFault::kNone ? chain.Describe() : std::string("chain shorter than the program")));
+  if (static_cast<int64_t>(o->chain.clusters.size()) < CeilDiv(static_cast<double>(u), kClusterBytes)) {
+    Problem(o->label + ", volume " + volume + ", program " + o->name + ": chain shorter than the program");
     return;
   }
-  const std::string text = "Stripping Program Data from " + label + " (" + Mb(p.blocks) + "mb)\r\n Volume " +
-                           volume + "; Program " + Quote(name) + " (" + std::to_string(tail) + " bytes)";
+  const std::string text = "Stripping Program Data from " + o->label + " (" + Mb(p.blocks) + "mb)\r\n Volume " +
+                           volume + "; Program " + Quote(o->name) + " (" + std::to_string(tail) + " bytes)";
   SetStatusText(text);
   WriteLog(text);
   if (tail == 0) return;
-  const int64_t lastCluster = chain.clusters[static_cast<size_t>((u - 1) / kClusterBytes)];
+  const int64_t lastCluster = o->chain.clusters[static_cast<size_t>((u - 1) / kClusterBytes)];
   Fill(p.start + kBlocksPerCluster * lastCluster + (u % kClusterBytes) / kBlockSize, tail / kBlockSize);
 }
 
 void Scan::StripSample(const AkaiPartition& p, const DriveView& view, const ByteBuffer& dir, int64_t e,
                        const std::string& volume) {
-  const std::string label = PartitionLabel(p.index);
-  const std::string name = GetAkaiName(dir, e);
-  const int64_t length = EntryLength(dir, e);
-  if (length <= 0) return;
-  const AkaiChain chain = WalkAkaiFatChain(view.head, GetWordLE(dir, e + 20), view.clusters);
-  if (chain.fault != ChainFault::kNone) {
-    Problem(label + ", volume " + volume + ", sample " + name + ": " + chain.Describe());
-    return;
-  }
+  const std::optional<StripObject> o = OpenStrip(p, view, dir, e, volume, "sample");
+  if (!o) return;
+  const std::string& label = o->label;
+  const std::string& name = o->name;
+  const int64_t length = o->length;
+  const AkaiChain& chain = o->chain;
   if (CheckCancelPressed()) throw Cancelled();
   const std::string text = "Stripping Sample Audio from " + label + " (" + Mb(p.blocks) + "mb)\r\n Volume " +
                            volume + "; Sample " + Quote(name) + " (" + std::to_string(length) + " bytes)";

@@ -16,6 +16,7 @@
 
 #include "devices/formatservices.h"
 #include "foundation/bytebuffer.h"
+#include "foundation/filetype_codes.h"
 
 namespace velunor::emu {
 
@@ -24,9 +25,10 @@ using fmtsvc::EmuDiskInfo;
 inline constexpr int32_t kEndOfChain = 0x7FFF;
 inline constexpr int64_t kEntryBytes = 32;
 inline constexpr int32_t kFolderSlots = 7;
-inline constexpr int32_t kKindEosBank = 44;
-inline constexpr int32_t kKindE3Bank = 40;
-inline constexpr int32_t kKindEmaxBank = 47;
+// A bank entry's kind is the file type of the bank it holds.
+inline constexpr int32_t kKindEosBank = ft::kEmuEosBank;
+inline constexpr int32_t kKindE3Bank = ft::kEmuE3Bank;
+inline constexpr int32_t kKindEmaxBank = ft::kEmaxIIBank;
 
 // What ReadEmuDisk gives: the header record, the FAT and the folder area as they lie on the disk.
 struct EmuDisk {

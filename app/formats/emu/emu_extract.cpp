@@ -27,9 +27,6 @@ using namespace xutil;
 
 namespace {
 
-constexpr int32_t kMaxSampleNumber = 999;
-constexpr int32_t kRightRow = 1000;
-
 // One sample of a bank: its table row, the base its fields count from, and where the reader found it.
 struct BankSample {
   int32_t row = 0;
@@ -153,21 +150,10 @@ void EmuRecord(const ByteBuffer& img, const BankSample& s, int64_t frames, int c
   }
 }
 
-// What decides the files of a run.
-struct EmuPathRules {
-  const BankTarget& bt;
-  bool temps;
-  int32_t code, target;
-  const std::string& folder;
-  const std::string& bankName;
-  const std::string& ext;
-};
-
 // The file of one sample (or of one side of it where the halves are separate).
-std::string EmuSamplePath(const EmuPathRules& w, const std::string& name, int channels, bool halves,
+std::string EmuSamplePath(const SamplePathRules& w, const std::string& name, int channels, bool halves,
                           const std::string& side, int32_t running, int32_t& fantom, const std::string& generic) {
-  std::string path = NumberedSamplePath(w.bt, w.temps, w.code, w.target, w.folder, w.bankName, name, running, channels,
-                                        fantom, w.ext);
+  std::string path = w.Numbered(name, running, channels, fantom);
   if (!path.empty()) {
     // a bank, temporary or numbered file
   } else if (w.code == 2 || w.code == 8) {
@@ -224,18 +210,13 @@ int32_t ExtractBankSamples(const ByteBuffer& img, bool eosKind, int32_t mode, st
     const int32_t code = pass.code();
     const bool split = code == 6 || code == 2 || target == ft::kSoundFont ||
                        (eosKind && (code == 8 || target == ft::kPulsarSample));
-    const bool temps = !bank && pass.flags().tempFiles;
-    BankTarget& bt = pass.bt;
-    std::string& ext = pass.ext;
-    const std::string& bankName = pass.shown;
+    const SamplePathRules rules(pass);
     int32_t& result = pass.result;
     int32_t fantom = 0;
     GetNextFantomSampleNumber(dest, fantom, code);
-    const std::string folder = WithSlash(dest);
-    const EmuPathRules rules{bt, temps, code, target, folder, bankName, ext};
     UsedNames used;
     ByteBuffer& bankHeaders = pass.bankHeaders;
-    int32_t bankPos = static_cast<int32_t>(bt.headerLength);
+    int32_t bankPos = static_cast<int32_t>(pass.bt.headerLength);
     int32_t last = 0, running = -1;
     const int64_t total = static_cast<int64_t>(walk.samples.size());
     for (int64_t i = 0; i < total; ++i) {
@@ -245,7 +226,7 @@ int32_t ExtractBankSamples(const ByteBuffer& img, bool eosKind, int32_t mode, st
         result = kExtractCancelled;
         break;
       }
-      if (s.row < 0 || s.row > kMaxSampleNumber) {
+      if (s.row < 0 || s.row > kMaxSampleRow) {
         WriteLog("E-mu sample \"" + s.name + "\": its number " + std::to_string(s.row) +
                  " lies outside 0..999; skipped");
         continue;
@@ -270,14 +251,10 @@ int32_t ExtractBankSamples(const ByteBuffer& img, bool eosKind, int32_t mode, st
         used.Add(name);
         std::string generic;
         int32_t answer = tfc::kWrite;
-        if (!bank && !temps && code != 6 && code != 8 && (code != 2 || !walk.eos)) {
-          generic = GenericSamplePath(folder, s, bankName, table, ext);
-          if (last != tfc::kYesToAll && last != tfc::kSkipAll) {
-            answer = ClaimTargetFile(generic, ext, checkMode, last);
-            if (answer == tfc::kCancel) break;
-          } else {
-            answer = last == tfc::kYesToAll ? tfc::kWrite : tfc::kSkip;
-          }
+        if (!bank && !rules.temps && code != 6 && code != 8 && (code != 2 || !walk.eos)) {
+          generic = GenericSamplePath(rules.folder, s, rules.sourceName, table, rules.ext);
+          answer = ClaimSampleFile(generic, rules.ext, checkMode, last);
+          if (answer == tfc::kCancel) break;
         }
         const bool write = answer == tfc::kWrite || answer == tfc::kYesToAll;
         SampleInfo r;
@@ -298,19 +275,20 @@ int32_t ExtractBankSamples(const ByteBuffer& img, bool eosKind, int32_t mode, st
             recName += side;
           }
           r.Name = recName;
-          const size_t row = static_cast<size_t>(s.row + (half ? kRightRow : 0));
+          const size_t row = static_cast<size_t>(s.row + (half ? kRightHalfRow : 0));
           table.SetPath(row, path);
           table.SetName(row, half ? recName : name);
           table.SetNumber(row, running);
           if (half == 0 && table.cols() > 3) table.Set(row, 3, std::to_string(nfiles));
           if (!write) continue;
-          SetStatusText("Translating \"" + bankName + "\"\r\nSample: \"" + name + "\"");
+          SetStatusText("Translating \"" + rules.sourceName + "\"\r\nSample: \"" + name + "\"");
           ByteBuffer data =
               EmuSampleData(img, posL, posR, frames, stereo && !halves, cls == 2 || half == 1, target);
           if (bigEndian) SwapSampleBytes(data, 16);
           if (target == ft::kSoundFont) data.append(ByteBuffer(92));
           r.DataSize = static_cast<int32_t>(data.size());
-          WriteExtractedSample({bt, bankHeaders, bankPos}, dest, path, data, r, mode, fileType, flavour, post, word);
+          WriteExtractedSample({pass.bt, bankHeaders, bankPos}, dest, path, data, r, mode, fileType, flavour, post,
+                               word);
           result = kExtractWritten;
         }
         if (!bank && write) {

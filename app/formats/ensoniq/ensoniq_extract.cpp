@@ -76,20 +76,9 @@ int32_t CollectForSplitter(ByteBuffer& img, int32_t target, const std::string& i
   return collected;
 }
 
-// What decides the files of a run.
-struct EnsoniqPathRules {
-  const BankTarget& bt;
-  bool bank, temps;
-  int32_t code, target;
-  const std::string& folder;
-  const std::string& dest;
-  const std::string& inst;
-  const std::string& ext;
-};
-
 // The file wavesample n goes to. A named file whose name is still "UNNAMED" takes the instrument's name
 // and its wave number (name follows).
-std::string EnsoniqSamplePath(const EnsoniqPathRules& w, const ByteBuffer& img, const EnsoniqWavesampleInfo& info,
+std::string EnsoniqSamplePath(const SamplePathRules& w, const ByteBuffer& img, const EnsoniqWavesampleInfo& info,
                               int n, bool unnamed, int32_t counter, int32_t& fantom, std::string& name) {
   std::string path;
   if (w.bank) {
@@ -101,27 +90,20 @@ std::string EnsoniqSamplePath(const EnsoniqPathRules& w, const ByteBuffer& img, 
   } else if (w.code == 10) {
     path = w.folder + "smpl" + ZeroPad(++fantom, 4) + w.ext;
   } else if (w.target == ft::kEmulatorXBank) {
-    path = SafeChildPath(w.folder, w.inst + "SL" + ZeroPad(counter + 1, 3)) + w.ext;
+    path = SafeChildPath(w.folder, w.sourceName + "SL" + ZeroPad(counter + 1, 3)) + w.ext;
   } else if (w.target == ft::kFusionSample) {
     path = SafeChildPath(w.folder, MakeLegalName(name).substr(0, 32)) + w.ext;
   } else if (w.code == 5) {
     path = w.dest;
   } else {
     std::string named = Trim(name);
-    if (named.starts_with("UNNAMED")) named = name = Trim(w.inst) + " Wave " + std::to_string(n);
+    if (named.starts_with("UNNAMED")) named = name = Trim(w.sourceName) + " Wave " + std::to_string(n);
     path = SafeChildPath(w.folder, named);
     const int64_t layerDelay = Present(info.LayerOffset) ? GetIntBE(img, info.LayerOffset + 46) : 0;
     if (unnamed && layerDelay > 0) path += " delay";
     path += w.ext;
   }
   return path;
-}
-
-// The existing-file check of a named path; after Yes to All or Skip All the running answer stands without
-// asking.
-int32_t ClaimEnsoniqPath(std::string& path, const std::string& ext, int32_t code, int32_t& last) {
-  if (last == tfc::kYesToAll || last == tfc::kSkipAll) return last == tfc::kYesToAll ? tfc::kWrite : tfc::kSkip;
-  return ClaimTargetFile(path, ext, code == 2 || code == 8 ? 1152 : 128, last);
 }
 
 // Where a wavesample's data lie: the wavesample holding them, the start trim in words and the byte count.
@@ -208,29 +190,23 @@ int32_t ExtractEnsoniqSamples(const ByteBuffer& source, int32_t mode, std::strin
     pass.shown = WideName(img, 522);
   };
   steps.body = [&](ExtractPass&) -> int32_t {
+    SamplePathRules rules(pass);
     const int32_t post = pass.remap.post;
     const bool mp3 = pass.remap.mp3;
-    const bool bank = pass.bank;
     const int32_t word = pass.word;
-    const int32_t code = pass.code();
-    const bool temps = !bank && pass.flags().tempFiles;
-    BankTarget& bt = pass.bt;
-    std::string& ext = pass.ext;
-    const std::string& inst = pass.shown;
     int32_t& result = pass.result;
     int32_t fantom = 0;
-    GetNextFantomSampleNumber(dest, fantom, code);
+    GetNextFantomSampleNumber(dest, fantom, rules.code);
     // With the switch "SPLITTER" the wavesamples' data go to the splitter's library instead of into
     // files, and the instrument is kept as its stub (a bank file stays as it is).
     if (HasCommandSwitch("SPLITTER")) {
       pass.closeBank = false;
-      return CollectForSplitter(img, target, inst);
+      return CollectForSplitter(img, target, rules.sourceName);
     }
-    const std::string folder = WithSlash(temps ? GetTempFolder() : dest);
-    const EnsoniqPathRules rules{bt, bank, temps, code, target, folder, dest, inst, ext};
+    if (rules.temps) rules.folder = WithSlash(GetTempFolder());
     UsedNames used;
     ByteBuffer& bankHeaders = pass.bankHeaders;
-    int32_t bankPos = static_cast<int32_t>(bt.headerLength);
+    int32_t bankPos = static_cast<int32_t>(pass.bt.headerLength);
     int32_t last = 0, counter = -1;
     for (int n = 1; n <= kWavesamples; ++n) {
       SetStatusPercent(Percent(n, kWavesamples));
@@ -243,19 +219,19 @@ int32_t ExtractEnsoniqSamples(const ByteBuffer& source, int32_t mode, std::strin
         EnsoniqWavesampleInfo info;
         ReadEnsoniqWavesampleInfo(img, n, info);
         if (info.Layer > 7) {
-          WriteLog("Ensoniq wavesample " + std::to_string(n) + " of \"" + inst + "\": its layer number " +
+          WriteLog("Ensoniq wavesample " + std::to_string(n) + " of \"" + rules.sourceName + "\": its layer number " +
                    std::to_string(info.Layer) + " lies outside the instrument's layers 0-7; skipped");
           continue;
         }
         const int64_t ws = info.Offset;
         if (info.SourceNumber != n && IsEnsoniqWavesampleSameAsSource(img, info.LayerOffset, ws)) continue;
         int32_t trim = 0, startOffset = 0;
-        GetEnsoniqSampleStartTrim(img, n, code == 5 ? ft::kGig : 0, trim, startOffset);
+        GetEnsoniqSampleStartTrim(img, n, rules.code == 5 ? ft::kGig : 0, trim, startOffset);
         const int64_t src = Present(info.SourceOffset) ? info.SourceOffset : ws;
         int64_t dataBytes = std::max<int64_t>(0, GetEnsoniqLength(img, ws) - kWavesampleHeader) - 2 * trim;
         if (dataBytes < 1) dataBytes = std::max<int64_t>(0, GetEnsoniqLength(img, src) - kWavesampleHeader);
         if (!img.Contains(src + kWavesampleHeader + 2 * trim, dataBytes) || dataBytes < 2) {
-          WriteLog("Ensoniq wavesample " + std::to_string(n) + " of \"" + inst +
+          WriteLog("Ensoniq wavesample " + std::to_string(n) + " of \"" + rules.sourceName +
                    "\": its data lie past the image end; skipped");
           continue;
         }
@@ -263,13 +239,13 @@ int32_t ExtractEnsoniqSamples(const ByteBuffer& source, int32_t mode, std::strin
         // instrument and its number.
         const std::string own = WideName(img, ws + 10);
         const bool unnamed = Trim(own).empty() || own.starts_with("UNNAMED");
-        std::string name = unnamed ? Trim(MakeLegalName(inst)) + " " + std::to_string(n)
+        std::string name = unnamed ? Trim(MakeLegalName(rules.sourceName)) + " " + std::to_string(n)
                                    : StripTrailingUnderscores(Trim(MakeDosFileName(own).substr(0, 8)));
         ++counter;
         std::string path = EnsoniqSamplePath(rules, img, info, n, unnamed, counter, fantom, name);
         int32_t answer = tfc::kWrite;
-        if (!bank && !temps && code != 5 && code != 6 && code != 10) {
-          answer = ClaimEnsoniqPath(path, ext, code, last);
+        if (!rules.bank && !rules.temps && rules.code != 5 && rules.code != 6 && rules.code != 10) {
+          answer = ClaimSampleFile(path, rules.ext, rules.code == 2 || rules.code == 8 ? 1152 : 128, last);
           if (answer == tfc::kCancel) break;
         }
         std::string unique = name;
@@ -280,29 +256,30 @@ int32_t ExtractEnsoniqSamples(const ByteBuffer& source, int32_t mode, std::strin
         table.SetName(static_cast<size_t>(n), unique);
         table.SetNumber(static_cast<size_t>(n), counter);
         if (answer != tfc::kWrite && answer != tfc::kYesToAll) continue;
-        SetStatusText("Translating \"" + inst + "\" to " + ext + " format...\r\nConverting \"" + unique +
-                      "\" (Wave " + std::to_string(n) + ") to " + (code == 5 ? ".gig file" : path) + "...");
+        SetStatusText("Translating \"" + rules.sourceName + "\" to " + rules.ext + " format...\r\nConverting \"" +
+                      unique + "\" (Wave " + std::to_string(n) + ") to " + (rules.code == 5 ? ".gig file" : path) +
+                      "...");
 
         SampleInfo r;
         ByteBuffer data;
         ReadEnsoniqSample(img, info, EnsoniqData{src, trim, dataBytes}, n, word, unique, r, data);
         int32_t fileType = target, flavour = 0;
-        GetHeaderFlavour(fileType, code, flavour);
+        GetHeaderFlavour(fileType, rules.code, flavour);
         const bool bigEndian = fileType == ft::kAif || fileType == ft::kTritonSample;
         if (bigEndian) SwapSampleBytes(data, 16);
         r.Interleave = bigEndian ? 2 : 1;
         if (target == ft::kSoundFont) data.append(ByteBuffer(92));
         r.DataSize = static_cast<int32_t>(data.size());
-        WriteExtractedSample({bt, bankHeaders, bankPos}, dest, path, data, r, mode, fileType, flavour, post, word);
+        WriteExtractedSample({pass.bt, bankHeaders, bankPos}, dest, path, data, r, mode, fileType, flavour, post, word);
         result = kExtractWritten;
-        if (!bank) {
+        if (!rules.bank) {
           std::string p = table.Get(static_cast<size_t>(n), 0);
           ConvertSampleToMP3(p, mp3);
           table.SetPath(static_cast<size_t>(n), p);
         }
       } catch (const Error& err) {
         if (err.number() != err::kBadFormat && err.number() != err::kSubscriptOutOfRange) throw;
-        WriteLog("Ensoniq wavesample " + std::to_string(n) + " of \"" + inst + "\": " + err.description() +
+        WriteLog("Ensoniq wavesample " + std::to_string(n) + " of \"" + rules.sourceName + "\": " + err.description() +
                  "; skipped");
       }
     }

@@ -29,9 +29,6 @@ using namespace xutil;
 
 namespace {
 
-constexpr int32_t kMaxSampleId = 999;
-constexpr int32_t kRightRow = 1000;
-
 // One channel header of a sample object, its positions in words from the sample data start.
 struct Channel {
   int64_t header = 0;
@@ -100,22 +97,11 @@ KrzBlock DataBlockOf(const ByteBuffer& img, int64_t dataBase, const Channel& fir
   return {blockStart, frames, pos1, pos2};
 }
 
-// What decides the files of a run.
-struct KrzRun {
-  const BankTarget& bt;
-  bool bank, temps;
-  int32_t code, target;
-  const std::string& folder;
-  const std::string& sourceName;
-  const std::string& ext;
-};
-
 // The file path; for the named paths also base (the path without side and extension), which marks the
 // paths the existing-file check applies to.
-std::string KrzSamplePath(const KrzRun& k, const std::string& name, int32_t id, int32_t running, int32_t channels,
-                          bool halves, int32_t& fantom, std::string& base) {
-  std::string path = NumberedSamplePath(k.bt, k.temps, k.code, k.target, k.folder, k.sourceName, name, running,
-                                        channels, fantom, k.ext);
+std::string KrzSamplePath(const SamplePathRules& k, const std::string& name, int32_t id, int32_t running,
+                          int32_t channels, bool halves, int32_t& fantom, std::string& base) {
+  std::string path = k.Numbered(name, running, channels, fantom);
   if (!path.empty()) {
     // a bank, temporary or numbered file
   } else if (k.code == 11) {
@@ -136,13 +122,12 @@ std::string KrzSamplePath(const KrzRun& k, const std::string& name, int32_t id, 
 int32_t ClaimKrzPath(const std::string& base, std::string& path, const std::string& ext, int32_t namedFlags,
                      int32_t& last) {
   if (base.empty()) return tfc::kWrite;
-  if (last == tfc::kYesToAll || last == tfc::kSkipAll) return last == tfc::kYesToAll ? tfc::kWrite : tfc::kSkip;
-  return ClaimTargetFile(path, ext, namedFlags, last);
+  return ClaimSampleFile(path, ext, namedFlags, last);
 }
 
 // The file of a separate right half and the answer of its existing-file check (a bank, temporary or
 // numbered file is written without asking).
-int32_t KrzRightFile(const KrzRun& k, const std::string& path, const std::string& base, int32_t namedFlags,
+int32_t KrzRightFile(const SamplePathRules& k, const std::string& path, const std::string& base, int32_t namedFlags,
                      int32_t& last, int32_t& fantom, std::string& file) {
   if (k.bank) {
     file = k.bt.path;
@@ -249,19 +234,15 @@ int32_t ExtractFile(const ByteBuffer& img, const std::string& sourceName, int32_
     const int32_t word = pass.word;
     const int32_t code = pass.code();
     const bool split = target == ft::kPulsarSample || code == 6 || code == 2 || code == 8;
-    const bool temps = !bank && pass.flags().tempFiles;
-    BankTarget& bt = pass.bt;
-    std::string& ext = pass.ext;
+    const SamplePathRules rules(pass);
     int32_t& result = pass.result;
     int32_t fantom = 0;
     GetNextFantomSampleNumber(dest, fantom, code);
-    const std::string folder = WithSlash(dest);
-    const KrzRun rules{bt, bank, temps, code, target, folder, sourceName, ext};
     const int64_t dataBase = ObjectEnd(img);
     UsedNames used;
     std::vector<std::string> partners;
     ByteBuffer& bankHeaders = pass.bankHeaders;
-    int32_t bankPos = static_cast<int32_t>(bt.headerLength);
+    int32_t bankPos = static_cast<int32_t>(pass.bt.headerLength);
     int32_t last = 0, running = -1;
     const int64_t total = static_cast<int64_t>(objects.size());
     for (int64_t i = 0; i < total; ++i) {
@@ -277,7 +258,7 @@ int32_t ExtractFile(const ByteBuffer& img, const std::string& sourceName, int32_
         WriteLog("Kurzweil sample " + std::to_string(id) + " \"" + name + "\": " + why + "; skipped");
       };
       try {
-        if (id > kMaxSampleId) {
+        if (id > kMaxSampleRow) {
           skip("its ID lies outside 0..999");
           continue;
         }
@@ -320,7 +301,7 @@ int32_t ExtractFile(const ByteBuffer& img, const std::string& sourceName, int32_
         std::string base;
         std::string path = KrzSamplePath(rules, name, id, running, channels, halves, fantom, base);
         const int32_t namedFlags = code == 2 || code == 8 ? 1152 : checkMode;
-        const int32_t answer = ClaimKrzPath(base, path, ext, namedFlags, last);
+        const int32_t answer = ClaimKrzPath(base, path, rules.ext, namedFlags, last);
         if (answer == tfc::kCancel) break;
         const bool write = answer == tfc::kWrite || answer == tfc::kYesToAll;
         const size_t row = static_cast<size_t>(id);
@@ -350,13 +331,13 @@ int32_t ExtractFile(const ByteBuffer& img, const std::string& sourceName, int32_
             const int32_t ans = KrzRightFile(rules, path, base, namedFlags, last, fantom, file);
             if (ans == tfc::kCancel) break;
             if (ans != tfc::kWrite && ans != tfc::kYesToAll) continue;
-            const size_t rrow = row + kRightRow;
+            const size_t rrow = row + kRightHalfRow;
             table.SetPath(rrow, file);
             table.SetName(rrow, rec.Name);
             table.SetNumber(rrow, running);
           }
           rec.DataSize = static_cast<int32_t>(parts[half].size());
-          WriteExtractedSample({bt, bankHeaders, bankPos}, dest, file, parts[half], rec, mode, fileType, flavour,
+          WriteExtractedSample({pass.bt, bankHeaders, bankPos}, dest, file, parts[half], rec, mode, fileType, flavour,
                                remap.post, word);
           result = kExtractWritten;
         }

@@ -9,6 +9,7 @@
 #include "formats/kurzweil/krz_extract.h"
 #include "formats/kurzweil/krz_file.h"
 #include "foundation/log.h"
+#include "foundation/prompts.h"
 #include "samples/fileio.h"
 #include "samples/reader.h"
 #include "samples/services.h"
@@ -115,6 +116,47 @@ TEST_F(KrzExtract, Xv5080WritesStereoAsTwoNumberedFiles) {
   EXPECT_EQ(table.Get(1204, 0), o + "0006.wav");
   EXPECT_EQ(testsupport::Run({"soxi", "-c", o + "0006.wav"}).out, "1\n");
   EXPECT_EQ(testsupport::WavDataWords(o + "0006.wav")[7], Tone(7, 613));
+}
+
+// A second extraction into the same folder asks about each existing file; after Yes to All or Skip All the
+// run's answer stands for the rest without asking again.
+TEST_F(KrzExtract, ExistingFilesFollowTheRunningAnswer) {
+  const ByteBuffer img = File();
+  SampleNameTable first(1, 4);
+  ASSERT_EQ(Run(img, first, 1), kExtractWritten);
+  const std::vector<size_t> rows = first.FilledRows();
+  std::vector<std::string> files;
+  for (size_t row : rows)
+    if (first.Get(row, 0).ends_with(".wav")) files.push_back(first.Get(row, 0));
+  ASSERT_EQ(files.size(), 5u);
+  struct Case {
+    const char* name;
+    std::vector<int> answers;  // the boxes' answers, in order
+    bool rewritten;
+  };
+  const Case cases[] = {
+      {"Yes to All at the first file", {tfc::kYesToAll}, true},
+      {"Skip All at the first file", {tfc::kSkipAll}, false},
+      {"Skip at every file", std::vector<int>(5, tfc::kSkip), false},
+      {"Yes at the first, then Skip All", {tfc::kWrite, tfc::kSkipAll}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const std::string& f : files) testsupport::WriteText(f, "old");
+    ScriptedPrompter p;
+    for (int a : c.answers) p.ExpectVexaBox("exists. Overwrite?", a);
+    ScopedPrompter scope(p);
+    SampleNameTable table(1, 4);
+    Run(img, table, 1);
+    EXPECT_EQ(p.remaining(), 0u);
+    ASSERT_EQ(p.vexaAsked().size(), c.answers.size());
+    for (const auto& asked : p.vexaAsked()) EXPECT_EQ(asked.kind, 2);
+    // The first file follows the first answer; the others the running one.
+    for (size_t i = 0; i < files.size(); ++i) {
+      const bool rewritten = i == 0 && c.answers[0] == tfc::kWrite ? true : c.rewritten;
+      EXPECT_EQ(testsupport::ReadText(files[i]) == "old", !rewritten) << files[i];
+    }
+  }
 }
 
 TEST_F(KrzExtract, DamagedObjectsAreSkippedWithALogLine) {

@@ -32,6 +32,7 @@
 #include "translate/early_end.h"
 #include "translate/driver_samples.h"
 #include "translate/drivers.h"
+#include "translate/temp_folder.h"
 #include "zones/roland_output.h"
 #include "zones/zone_giga.h"
 
@@ -108,17 +109,6 @@ int64_t FindIn(const ByteBuffer& b, const std::string& tag, int64_t start, int64
     return true;
   });
   return found;
-}
-
-// A new folder of this run's own inside the private temporary folder (nothing else is ever deleted).
-std::string MakeTempSubfolder() {
-  std::string pattern = GetTempFolder() + "gigaXXXXXX";
-  if (!mkdtemp(pattern.data())) throw Error(err::kPathNotFound, "cannot make a temporary folder", "GigaToEXS");
-  return pattern;
-}
-void RemoveTempSubfolder(const std::string& folder) {
-  std::error_code ec;
-  fs::remove_all(folder, ec);
 }
 
 int64_t ListEnd(const ByteBuffer& b, int64_t list) {
@@ -323,7 +313,7 @@ int32_t SelectGigaInstrument(const std::string& sourcePath, const std::string& g
 // or the run's sample folder.
 std::string GigaSampleFolder(const GigaSampleStep& step, const std::string& sampleFolder, std::string& privateTemp) {
   if (step.folder == GigaSampleStep::kTempFolder) {
-    privateTemp = MakeTempSubfolder();
+    privateTemp = MakeTempSubfolder("giga", err::kPathNotFound, "cannot make a temporary folder", "GigaToEXS");
     return WithSlash(privateTemp);
   }
   return WithSlash(sampleFolder);

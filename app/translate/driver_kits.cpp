@@ -86,7 +86,7 @@ class KitSteps final : public SharedObjectSteps {
   DriverEnd Open(DriverRun& run) override {
     TranslateOptions& opt = run.options;
     opt.relocateSamples = !opt.RequireSamples;
-    opt.uniqueMode = opt.ForceEXSUnique ? 128 : 3;
+    opt.uniqueMode = opt.UniqueMode(3);
     lookUp_ = !opt.RequireSamples;
     search_.emplace(catalogue_, opt.searchCaseSensitive);
     SelectSourceObjects(selection_, sourcePath_, kits_, indexes_, format_.sourceType, run.target, opt.kontaktMultis,

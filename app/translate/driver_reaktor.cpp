@@ -155,18 +155,16 @@ void HandOverReaktorMap(ReaktorRun& run, OutputObject& out, bool showFinished) {
 // A Reaktor map in the driver frame: the map read (its byte order in force for this translation only,
 // whatever way it ends), the folder named from its path, the samples prepared, the entries handed over
 // as the zones of one object.
-class ReaktorSteps final : public DriverSteps {
+class ReaktorSteps final : public FileDriverSteps {
  public:
-  ReaktorSteps(const std::string& sourcePath, std::string& destPath, std::vector<std::string>& selection,
-               SampleCatalogue* catalogue)
-      : sourcePath_(sourcePath), destPath_(destPath), selection_(selection), catalogue_(catalogue) {}
+  using FileDriverSteps::FileDriverSteps;
 
   std::string Name() const override { return "ReaktorToEXS"; }
   // The folder is named from the path alone; the output object is made without the map's bytes.
   FrameShape Shape() const override { return {true, DriverClose::kQuiet}; }
 
   DriverEnd Open(DriverRun& run) override {
-    run.options.uniqueMode = run.options.ForceEXSUnique ? 128 : 3;
+    run.options.uniqueMode = run.options.UniqueMode(3);
     state_.emplace(sourcePath_, destPath_, run.target, run.options);
     ReaktorRun& st = *state_;
     st.name = StripExtension(fs::path(sourcePath_).filename().string());
@@ -257,10 +255,6 @@ class ReaktorSteps final : public DriverSteps {
     return DriverEnd::Stopped();
   }
 
-  const std::string& sourcePath_;
-  std::string& destPath_;
-  std::vector<std::string>& selection_;
-  SampleCatalogue* catalogue_;
   std::optional<ReaktorRun> state_;
   std::optional<ScopedByteOrderMode> order_;
   const ByteBuffer noSource_;

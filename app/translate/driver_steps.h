@@ -31,6 +31,7 @@
 #include "samples/extract.h"
 #include "translate/driver_folders.h"
 #include "translate/driver_frame.h"
+#include "translate/sample_catalogue.h"
 #include "translate/translate_options.h"
 #include "zones/driver_output.h"
 
@@ -211,6 +212,21 @@ class DropObjectSteps : public DriverSteps {
  private:
   int32_t sourceType_;
   bool byFolder_;
+};
+
+// The steps of a file driver that keep the driver's arguments (FileDriver): the source, the destination
+// folder the caller gave, the drop's selection and the caller's sample catalogue.
+class FileDriverSteps : public DriverSteps {
+ public:
+  FileDriverSteps(const std::string& sourcePath, std::string& destPath, std::vector<std::string>& selection,
+                  SampleCatalogue* catalogue)
+      : sourcePath_(sourcePath), destPath_(destPath), selection_(selection), catalogue_(catalogue) {}
+
+ protected:
+  const std::string& sourcePath_;
+  std::string& destPath_;
+  std::vector<std::string>& selection_;
+  SampleCatalogue* catalogue_;
 };
 
 // Runs one step of a driver whose steps end the run early on their own: a Cancelled thrown by a format

@@ -68,10 +68,7 @@ class EmuBankDriver final : public DriverSteps {
   std::string StatusText(const DriverRun& run) const override { return "Converting " + run.name; }
 
   DriverEnd PrepareSamples(DriverRun& run) override {
-    return RunBankSampleStep(run, [&](std::string& folder, WaveMap& waveMap, int32_t&, const ExtractOptions& o) {
-      int32_t type = ft::kWav;
-      return steps_.extract(image_, 2, folder, waveMap, type, o);
-    });
+    return RunBankSampleStep(run, image_, steps_.extract);
   }
 
   std::vector<DriverObject> ListObjects(DriverRun& run) override {

@@ -12,6 +12,7 @@
 
 #include "foundation/bytebuffer.h"
 #include "samples/extract.h"
+#include "translate/driver_steps.h"
 #include "translate/translate_options.h"
 #include "zones/driver_output.h"
 
@@ -29,9 +30,7 @@ struct EmuBankSteps {
   // Turns the loaded image into the bank (the name block put in front where needed, PutNameBlock); throws
   // on a bank it cannot read. The bank is named by the first 16 bytes of its name block.
   std::function<void(ByteBuffer&)> open;
-  // The bank's sample extraction (as emu_extract.h's), run with mode 2 into WAV files.
-  int32_t (*extract)(const ByteBuffer& bank, int32_t mode, std::string& folder, WaveMap& waveMap, int32_t& target,
-                     const ExtractOptions& options) = nullptr;
+  BankExtract extract = nullptr;  // the bank's sample extraction (emu_extract.h)
   // The bank's presets in walk order, their assembly bound to the output object and the wave map.
   std::function<std::vector<EmuBankPreset>(const ByteBuffer&, const WaveMap&, OutputObject&, const TranslateOptions&)>
       presets;

@@ -291,7 +291,7 @@ class KontaktSteps final : public FileDriverSteps {
   std::vector<std::string> objects_;
   std::vector<size_t> indexes_;
   std::string statusText_;
-  const ByteBuffer none_;
+  const ByteBuffer none_{};
   std::optional<KontaktRun> state_;
   bool cancelled_ = false;
 };

@@ -257,7 +257,7 @@ class ReaktorSteps final : public FileDriverSteps {
 
   std::optional<ReaktorRun> state_;
   std::optional<ScopedByteOrderMode> order_;
-  const ByteBuffer noSource_;
+  const ByteBuffer noSource_{};
   std::unique_ptr<ScopedTempSubfolder> temp_;
   int32_t counter_ = -1;
   UsedNames usedNames_;

@@ -21,6 +21,7 @@ namespace velunor {
 
 namespace {
 
+using preview_io::kAkaiHeader;
 using preview_io::ReadAtBlock;
 using preview_io::ReadExact;
 
@@ -31,7 +32,6 @@ constexpr int32_t kAkaiDiskSampleLast = 35;
 constexpr int32_t kSoundFontItems[] = {ft::kSoundFont, 243, 244, 247};
 // Giga waves by their bank codes.
 constexpr int32_t kGigaItems[] = {ft::kGig, 242, 246};
-constexpr int64_t kAkaiHeader = 192;
 
 int64_t LeadingNumber(const std::string& s, double* asDouble = nullptr) {
   size_t i = 0;

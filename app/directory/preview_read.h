@@ -5,14 +5,17 @@
 #include <cstdint>
 #include <string>
 
+#include "devices/blocks.h"
 #include "directory/preview.h"
 #include "foundation/bytebuffer.h"
 
 namespace velunor::preview_io {
 
-inline constexpr int64_t kBlock = 512;
+inline constexpr int64_t kBlock = kBlockSize;
 // The largest sample a preview reads (2 GiB): a larger length from a medium's field is a corrupt field.
 inline constexpr int64_t kMaxPreviewBytes = int64_t{1} << 31;
+// The header in front of the data of an Akai S1000/S3000 sample on a disk.
+inline constexpr int64_t kAkaiHeader = 192;
 
 // Exactly length bytes at offset of the file; a read that would run past its end throws velunor::Error.
 ByteBuffer ReadExact(const std::string& path, int64_t offset, int64_t length);

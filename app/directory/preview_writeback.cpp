@@ -12,10 +12,10 @@ namespace velunor {
 
 namespace {
 
+using preview_io::kAkaiHeader;
 using preview_io::kBlock;
 using preview_io::ReadAtBlock;
 
-constexpr int64_t kAkaiHeader = 192;
 constexpr int64_t kDirectoryBlocks = 24;
 constexpr int64_t kEntry = 24;
 

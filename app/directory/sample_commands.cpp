@@ -2,7 +2,6 @@
 #include "directory/sample_commands.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
 #include <system_error>
 
@@ -26,6 +25,7 @@
 #include "samples/dsp_engine.h"
 #include "samples/reader.h"
 #include "samples/riffwalk.h"
+#include "translate/temp_folder.h"
 
 namespace velunor {
 
@@ -36,23 +36,9 @@ namespace {
 constexpr char kSource[] = "SampleCommands";
 
 // A private working folder for one copy, inside the run's temporary folder; removed with its files.
-class WorkFolder {
+class WorkFolder : public ScopedTempSubfolder {
  public:
-  WorkFolder() {
-    std::string pattern = WithSlash(GetTempFolder()) + "editXXXXXX";
-    if (!::mkdtemp(pattern.data())) throw Error(err::kPathFileAccess, "cannot make a working folder", kSource);
-    path_ = pattern;
-  }
-  ~WorkFolder() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  WorkFolder(const WorkFolder&) = delete;
-  WorkFolder& operator=(const WorkFolder&) = delete;
-  std::string File(const std::string& name) const { return (path_ / name).string(); }
-
- private:
-  fs::path path_;
+  WorkFolder() : ScopedTempSubfolder("edit", err::kPathFileAccess, "cannot make a working folder", kSource) {}
 };
 
 // The copy's name: the file's own name, with ".wav" in place of the player's ".tmp".

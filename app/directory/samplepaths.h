@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "directory/cdirectory.h"
+#include "directory/explorericons.h"
 
 namespace velunor {
 
@@ -62,7 +63,7 @@ inline constexpr int32_t kSampleTankSample = 84;
 inline constexpr int32_t kTritonSample = 87;
 inline constexpr int32_t kWaveFrameInstrument = 150;
 inline constexpr int32_t kWaveFrameSignal = 151;
-inline constexpr int32_t kFileItem = 19;
+inline constexpr int32_t kFileItem = kDefaultItemIcon;  // a plain file (explorericons.h)
 }  // namespace sampleicon
 
 // At most this many "copy of" links of an Ensoniq wavesample are followed (a chain that repeats itself

@@ -14,7 +14,7 @@ namespace velunor {
 
 namespace {
 
-constexpr int64_t kBlock = 512;
+constexpr int64_t kBlock = kBlockSize;
 constexpr int kSlots = 100;
 constexpr int64_t kSlotsAt = 202;
 constexpr int64_t kSlotSize = 16;

@@ -8,6 +8,7 @@
 #include "foundation/files.h"
 #include "foundation/log.h"
 #include "foundation/names.h"
+#include "foundation/objectbuffers.h"
 #include "foundation/paths.h"
 #include "foundation/prompts.h"
 #include "foundation/settings.h"
@@ -35,6 +36,10 @@ void AddEmuZone(OutputObject& out, CKontaktStruct& zone, int32_t targetType, boo
   out.AddSample(zone);
 }
 
+void PutNameBlock(ByteBuffer& bank, const std::string& sourcePath) {
+  InsertNameBlock(bank, fs::path(sourcePath).stem().string().substr(0, 16));
+}
+
 namespace {
 
 // The E-mu bank drivers' steps in the frame.
@@ -51,7 +56,8 @@ class EmuBankDriver final : public DriverSteps {
       if (LoadFile(sourcePath_, image_) != 0) ThrowFormat("cannot read " + sourcePath_, steps_.driver);
       run.source = fs::path(sourcePath_).parent_path().string();
     }
-    run.name = steps_.open(image_);
+    steps_.open(image_);
+    run.name = xutil::RTrim(xutil::CutNul(image_.Slice(0, 16).ToString()));
     if (run.name.empty()) run.name = fs::path(sourcePath_).stem().string();
     run.image = &image_;
     run.folderType = run.createType = steps_.sourceType;
@@ -62,9 +68,7 @@ class EmuBankDriver final : public DriverSteps {
   std::string StatusText(const DriverRun& run) const override { return "Converting " + run.name; }
 
   DriverEnd PrepareSamples(DriverRun& run) override {
-    return RunBankSampleStep(run, [&](std::string& folder, WaveMap& waveMap, int32_t&, const ExtractOptions& o) {
-      return steps_.extract(image_, folder, waveMap, o);
-    });
+    return RunBankSampleStep(run, image_, steps_.extract);
   }
 
   std::vector<DriverObject> ListObjects(DriverRun& run) override {

@@ -97,16 +97,12 @@ int32_t EOStoEXS(const std::string& sourcePath, std::string& destPath, ByteBuffe
   steps.afterName = " for validity, please wait...";
   steps.open = [&](ByteBuffer& bank) {
     // The bank behind its 512-byte name block.
-    if (emu::FindEOSForm(bank) == 0) InsertNameBlock(bank, fs::path(sourcePath).stem().string().substr(0, 16));
+    if (emu::FindEOSForm(bank) == 0) PutNameBlock(bank, sourcePath);
     if (emu::FindEOSForm(bank) != kForm) ThrowFormat("not an EOS bank", "EOStoEXS");
     const std::string why = emu::ReadEOSToc(bank, kForm, toc);
     if (!why.empty()) ThrowFormat(why, "EOStoEXS");
-    return xutil::RTrim(xutil::CutNul(bank.Slice(0, 16).ToString()));
   };
-  steps.extract = [](const ByteBuffer& bank, std::string& folder, WaveMap& waveMap, const ExtractOptions& option) {
-    int32_t t = ft::kWav;
-    return emu::ExtractEOSSamples(bank, 2, folder, waveMap, t, option);
-  };
+  steps.extract = emu::ExtractEOSSamples;
   std::unique_ptr<PresetWalk> walk;
   steps.presets = [&](const ByteBuffer& bank, const WaveMap& waveMap, OutputObject& output,
                       const TranslateOptions& options) {

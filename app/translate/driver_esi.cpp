@@ -88,16 +88,12 @@ int32_t ESitoEXS(const std::string& sourcePath, std::string& destPath, ByteBuffe
   steps.afterName = "...";
   steps.open = [&](ByteBuffer& bank) {
     // A bare bank file gains the 512-byte block that the layout counts from.
-    if (emu::GetEmuBankType(bank) == 12) InsertNameBlock(bank, fs::path(sourcePath).stem().string().substr(0, 16));
+    if (emu::GetEmuBankType(bank) == 12) PutNameBlock(bank, sourcePath);
     const int32_t type = emu::GetEmuBankType(bank);
     if (type < 1 || type > 3) ThrowFormat("not an E3, E3X or ESi bank", "ESitoEXS");
     layout = emu::SetE3BankLayout(bank);
-    return xutil::RTrim(xutil::CutNul(bank.Slice(0, 16).ToString()));
   };
-  steps.extract = [](const ByteBuffer& bank, std::string& folder, WaveMap& waveMap, const ExtractOptions& option) {
-    int32_t t = ft::kWav;
-    return emu::ExtractESiSamples(bank, 2, folder, waveMap, t, option);
-  };
+  steps.extract = emu::ExtractESiSamples;
   steps.presets = [&](const ByteBuffer& bank, const WaveMap& waveMap, OutputObject& output,
                       const TranslateOptions&) {
     std::vector<EmuBankPreset> presets;

@@ -617,7 +617,7 @@ void RemoveRunMade(DriverRun& run) {
   run.written.clear();
 }
 
-DriverEnd RunBankSampleStep(DriverRun& run, const BankExtract& extract, BankSampleStep shape) {
+DriverEnd RunBankSampleStep(DriverRun& run, const ByteBuffer& image, BankExtract extract, BankSampleStep shape) {
   const int32_t option = RolandSampleStepOption(run.target);
   std::string folder = WithSlash(run.folders.samples);
   if (shape.hardwareLog) {
@@ -630,7 +630,7 @@ DriverEnd RunBankSampleStep(DriverRun& run, const BankExtract& extract, BankSamp
   }
   if (!shape.hardwareLog) run.before = FilesInFolder(folder);
   int32_t type = ft::kWav;
-  const int32_t step = extract(folder, run.waveMap, type, ExtractOptions::Number(option));
+  const int32_t step = extract(image, 2, folder, run.waveMap, type, ExtractOptions::Number(option));
   if (!shape.hardwareLog) run.sampleDir = folder;
   const std::vector<std::string> made = NewSampleFiles(run.waveMap, run.before);
   run.written.insert(run.written.end(), made.begin(), made.end());

@@ -32,6 +32,7 @@
 #include "translate/early_end.h"
 #include "translate/driver_samples.h"
 #include "translate/drivers.h"
+#include "translate/temp_folder.h"
 #include "zones/roland_output.h"
 #include "zones/zone_giga.h"
 
@@ -108,17 +109,6 @@ int64_t FindIn(const ByteBuffer& b, const std::string& tag, int64_t start, int64
     return true;
   });
   return found;
-}
-
-// A new folder of this run's own inside the private temporary folder (nothing else is ever deleted).
-std::string MakeTempSubfolder() {
-  std::string pattern = GetTempFolder() + "gigaXXXXXX";
-  if (!mkdtemp(pattern.data())) throw Error(err::kPathNotFound, "cannot make a temporary folder", "GigaToEXS");
-  return pattern;
-}
-void RemoveTempSubfolder(const std::string& folder) {
-  std::error_code ec;
-  fs::remove_all(folder, ec);
 }
 
 int64_t ListEnd(const ByteBuffer& b, int64_t list) {
@@ -323,7 +313,7 @@ int32_t SelectGigaInstrument(const std::string& sourcePath, const std::string& g
 // or the run's sample folder.
 std::string GigaSampleFolder(const GigaSampleStep& step, const std::string& sampleFolder, std::string& privateTemp) {
   if (step.folder == GigaSampleStep::kTempFolder) {
-    privateTemp = MakeTempSubfolder();
+    privateTemp = MakeTempSubfolder("giga", err::kPathNotFound, "cannot make a temporary folder", "GigaToEXS");
     return WithSlash(privateTemp);
   }
   return WithSlash(sampleFolder);
@@ -627,22 +617,16 @@ void FinishGigaRun(GigaDriver& d) {
 
 // The Giga driver's steps in the driver frame: the instruments of a .gig (or of an articulation file
 // beside its .gig) are its objects, each key-switch pass of one an object of its own.
-class GigaSteps final : public DriverSteps {
+class GigaSteps final : public EarlyEndSteps<GigaDriver> {
  public:
   GigaSteps(const std::string& sourcePath, ByteBuffer& lins, int64_t instrumentPosition, DriverRun& run)
-      : d_(sourcePath, lins, instrumentPosition, run) {}
+      : EarlyEndSteps(sourcePath, lins, instrumentPosition, run) {}
 
   std::string Name() const override { return "GigaToEXS"; }
   FrameShape Shape() const override { return {true, DriverClose::kResetThenNote}; }
 
   DriverEnd Open(DriverRun& run) override {
-    // With objects written one by one, the sample files of the objects not written go after a cancel or
-    // failure.
-    d_.objectsWrittenSeparately = ObjectsWrittenOneByOne(run);
-    run.uniqueMode = run.options.UniqueMode(8);
-    run.source = d_.sourcePath;
-    run.image = &d_.lins;
-    run.folderType = run.createType = ft::kGig;
+    OpenSource(run, &d_.lins, ft::kGig);
     return Guarded([&] {
       ListGigaObjects(d_);
       return DriverEnd::Done();
@@ -674,29 +658,16 @@ class GigaSteps final : public DriverSteps {
     return DriverEnd::Failed();
   }
 
-  // The number the run ended with, as the callers have always been told.
-  int32_t Number(const DriverEnd& end) const { return EarlyEndNumber(end); }
-
  private:
-  // Runs a step (GuardedStep); a step that ends the run early takes the sample files of the objects not
-  // written and the temporary folder with it.
-  template <class Step>
-  DriverEnd Guarded(Step&& step) {
-    return GuardedStep(step, [&] {
-      RemoveUnnamedSamples();
-      RemoveTemporaryFolder();
-    });
-  }
-  void RemoveUnnamedSamples() {
-    if (d_.objectsWrittenSeparately)
-      RemoveSamplesNoObjectNames(d_.run.out.get(), d_.run.written, d_.named, d_.run.target);
+  // A step that ends the run early takes the temporary folder with it too.
+  void EndedEarly() override {
+    RemoveUnnamedSamples();
+    RemoveTemporaryFolder();
   }
   void RemoveTemporaryFolder() {
     if (!d_.privateTemp.empty()) RemoveTempSubfolder(d_.privateTemp);
     d_.privateTemp.clear();
   }
-
-  GigaDriver d_;
 };
 
 }  // namespace

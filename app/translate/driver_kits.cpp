@@ -50,12 +50,11 @@ void SharedObjectSteps::NameFirstObject(DriverRun& run, const std::string& path,
   run.uniqueMode = run.options.uniqueMode;
 }
 
-void SharedObjectSteps::PrepareRun(DriverRun& run, std::vector<std::string>& selection, const std::string& destPath,
-                                   const std::string& objectName, int32_t sourceType) {
+void SharedObjectSteps::PrepareRun(DriverRun& run, const std::string& objectName, int32_t sourceType) {
   const TranslateOptions& opt = run.options;
   before_ = FilesInFolder(run.folders.samples);
-  prep_ = std::make_unique<SamplePrep>(SamplePrep{waveMap_, counter_, usedNames_, &selection, run.folders.samples,
-                                                  destPath, objectName, run.target, sourceType, opt.relocateSamples,
+  prep_ = std::make_unique<SamplePrep>(SamplePrep{waveMap_, counter_, usedNames_, &selection_, run.folders.samples,
+                                                  destPath_, objectName, run.target, sourceType, opt.relocateSamples,
                                                   opt.NoWAVRelocate, 0, {}});
 }
 
@@ -70,6 +69,22 @@ void SharedObjectSteps::EndWell(DriverRun& run) {
   if (!run.anyAccepted) RemoveFoldersMade({run.folders.madeSamples, run.folders.madeOut}, run.written, run.folders.before);
 }
 
+void SharedObjectSteps::FinishObjects(DriverRun& run, bool lastReturned, const std::string& outFolder,
+                                      const std::string& writeName, const std::string& finishedName,
+                                      const std::vector<size_t>& indexes, size_t objectCount) {
+  const TranslateOptions& opt = run.options;
+  FinishSharedObjectRun(*run.out, {run.target, opt.kontaktMultis, opt.motifMultis, run.anyAccepted, lastReturned,
+                                   outFolder, run.Decorated(writeName), run.Decorated(finishedName)},
+                        waveMap_, before_, selection_, indexes, objectCount, run.showFinished);
+}
+
+DriverEnd SharedObjectSteps::ReportEndingWell(DriverRun& run, const std::string& path, const std::string& name,
+                                              const Error& e) {
+  ReportTranslationError(Name(), TargetDisplayName(run.target), path, name, e);
+  EndWell(run);
+  return DriverEnd::Done();
+}
+
 namespace {
 
 // The kits of one folder in the driver frame: the first kit opens the run (its folders and output object),
@@ -79,14 +94,14 @@ class KitSteps final : public SharedObjectSteps {
  public:
   KitSteps(const KitFormat& format, const std::string& sourcePath, std::string& destPath,
            std::vector<std::string>& selection, SampleCatalogue* catalogue)
-      : format_(format), sourcePath_(sourcePath), destPath_(destPath), selection_(selection), catalogue_(catalogue) {}
+      : SharedObjectSteps(sourcePath, destPath, selection), format_(format), catalogue_(catalogue) {}
 
   std::string Name() const override { return format_.driverName; }
 
   DriverEnd Open(DriverRun& run) override {
     TranslateOptions& opt = run.options;
     opt.relocateSamples = !opt.RequireSamples;
-    opt.uniqueMode = opt.ForceEXSUnique ? 128 : 3;
+    opt.uniqueMode = opt.UniqueMode(3);
     lookUp_ = !opt.RequireSamples;
     search_.emplace(catalogue_, opt.searchCaseSensitive);
     SelectSourceObjects(selection_, sourcePath_, kits_, indexes_, format_.sourceType, run.target, opt.kontaktMultis,
@@ -103,7 +118,7 @@ class KitSteps final : public SharedObjectSteps {
   DriverEnd FoldersReady(DriverRun& run) override {
     name_ = run.name;
     outFolder_ = run.folders.out;
-    PrepareRun(run, selection_, destPath_, name_, format_.sourceType);
+    PrepareRun(run, name_, format_.sourceType);
     return DriverEnd::Done();
   }
 
@@ -111,20 +126,14 @@ class KitSteps final : public SharedObjectSteps {
 
   // Kit by kit, then the shared object's end (a Cancel there stops the run as one between kits does).
   DriverEnd HandOver(DriverRun& run) override {
-    const TranslateOptions& opt = run.options;
-    try {
+    return StopOnCancel(run, [&] {
       for (size_t i = 0; i < kits_.size(); ++i)
         if (!HandOverKit(run, i)) return Stop(run);
       if (run.out) {
-        const std::string master = opt.prefix + name_ + opt.suffix;
-        FinishSharedObjectRun(*run.out, {run.target, opt.kontaktMultis, opt.motifMultis, run.anyAccepted,
-                                         lastReturned_, outFolder_, master, master},
-                              waveMap_, before_, selection_, indexes_, kits_.size(), run.showFinished);
+        FinishObjects(run, lastReturned_, outFolder_, name_, name_, indexes_, kits_.size());
       }
-    } catch (const Cancelled&) {
-      return Stop(run);
-    }
-    return DriverEnd::Done();
+      return DriverEnd::Done();
+    });
   }
 
   DriverEnd ReportError(DriverRun& run, const Error& e) override {
@@ -207,9 +216,6 @@ class KitSteps final : public SharedObjectSteps {
   }
 
   const KitFormat& format_;
-  const std::string& sourcePath_;
-  std::string& destPath_;
-  std::vector<std::string>& selection_;
   SampleCatalogue* catalogue_;
   bool lookUp_ = true;
   std::optional<SampleSearch> search_;

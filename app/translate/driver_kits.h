@@ -56,6 +56,9 @@ std::string LaterObjectFolder(const DriverFolders& first, const std::string& obj
 // bytes and the name the folder settled on; one wave map and sample preparation serve every object.
 class SharedObjectSteps : public DriverSteps {
  public:
+  // The driver's source, the destination folder the caller gave, and the drop's selection.
+  SharedObjectSteps(const std::string& sourcePath, std::string& destPath, std::vector<std::string>& selection)
+      : sourcePath_(sourcePath), destPath_(destPath), selection_(selection) {}
   FrameShape Shape() const override { return {true, DriverClose::kQuiet}; }
   // A run that went to its end notes what it wrote; with nothing taken, what it made goes.
   void Finish(DriverRun& run) override { EndWell(run); }
@@ -67,12 +70,30 @@ class SharedObjectSteps : public DriverSteps {
   static void NameFirstObject(DriverRun& run, const std::string& path, const std::string& name,
                               const ByteBuffer* image, int32_t sourceType);
   // After the folders: what the sample folder held, and the sample preparation for the object.
-  void PrepareRun(DriverRun& run, std::vector<std::string>& selection, const std::string& destPath,
-                  const std::string& objectName, int32_t sourceType);
+  void PrepareRun(DriverRun& run, const std::string& objectName, int32_t sourceType);
   // A Cancel ends the run; the frame learns what was written, and removes it unless an object was taken.
   DriverEnd Stop(DriverRun& run);
+  // Runs a step's body; a Cancel inside it ends the run as Stop does.
+  template <class Body>
+  DriverEnd StopOnCancel(DriverRun& run, Body&& body) {
+    try {
+      return body();
+    } catch (const Cancelled&) {
+      return Stop(run);
+    }
+  }
   void EndWell(DriverRun& run);
+  // The end of the shared object (FinishSharedObjectRun) with the run's target, options and showFinished
+  // and this run's wave map: lastReturned, the object returned last; writeName and finishedName without
+  // the name prefix and suffix.
+  void FinishObjects(DriverRun& run, bool lastReturned, const std::string& outFolder, const std::string& writeName,
+                     const std::string& finishedName, const std::vector<size_t>& indexes, size_t objectCount);
+  // The error box of this driver (Name()) for the object at path; the run ends as one that went to its end.
+  DriverEnd ReportEndingWell(DriverRun& run, const std::string& path, const std::string& name, const Error& e);
 
+  const std::string& sourcePath_;
+  std::string& destPath_;
+  std::vector<std::string>& selection_;
   WaveMap waveMap_{0, 4};
   int32_t counter_ = -1;
   UsedNames usedNames_;

@@ -199,11 +199,9 @@ bool TranslateKontaktInstrument(KontaktRun& run, size_t i) {
 
 // Kontakt instruments in the driver frame: the first instrument names the folders and the output object,
 // then instrument by instrument its samples are prepared and its zones handed over.
-class KontaktSteps final : public DriverSteps {
+class KontaktSteps final : public FileDriverSteps {
  public:
-  KontaktSteps(const std::string& sourcePath, std::string& destPath, std::vector<std::string>& selection,
-               SampleCatalogue* catalogue)
-      : sourcePath_(sourcePath), destPath_(destPath), selection_(selection), catalogue_(catalogue) {}
+  using FileDriverSteps::FileDriverSteps;
 
   std::string Name() const override { return "KontaktToEXS"; }
   // The folder is named from the path; the output object is made without the instrument's bytes.
@@ -211,7 +209,7 @@ class KontaktSteps final : public DriverSteps {
 
   DriverEnd Open(DriverRun& run) override {
     TranslateOptions& opt = run.options;
-    opt.uniqueMode = opt.ForceEXSUnique ? 128 : 3;
+    opt.uniqueMode = opt.UniqueMode(3);
     search_.emplace(catalogue_, opt.searchCaseSensitive);
     SelectSourceObjects(selection_, sourcePath_, objects_, indexes_, ft::kKontaktInstrument, run.target,
                         opt.kontaktMultis, opt.motifMultis, opt.bankByFolder);
@@ -289,15 +287,11 @@ class KontaktSteps final : public DriverSteps {
       RemoveFoldersMade({run.folders.madeSamples, run.folders.madeOut}, run.written, run.folders.before);
   }
 
-  const std::string& sourcePath_;
-  std::string& destPath_;
-  std::vector<std::string>& selection_;
-  SampleCatalogue* catalogue_;
   std::optional<SampleSearch> search_;
   std::vector<std::string> objects_;
   std::vector<size_t> indexes_;
   std::string statusText_;
-  const ByteBuffer none_;
+  const ByteBuffer none_{};
   std::optional<KontaktRun> state_;
   bool cancelled_ = false;
 };

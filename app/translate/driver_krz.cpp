@@ -133,9 +133,7 @@ class KurzweilDriver final : public DriverSteps {
   // Sample step: every sample object of the file, once.
   DriverEnd PrepareSamples(DriverRun& run) override {
     run.waveMap.Set(0, 0, run.name);
-    return RunBankSampleStep(run, [&](std::string& folder, WaveMap& map, int32_t& type, const ExtractOptions& o) {
-      return ExtractKurzweilSamples(image_, 2, folder, map, type, o);
-    });
+    return RunBankSampleStep(run, image_, ExtractKurzweilSamples);
   }
 
   std::vector<DriverObject> ListObjects(DriverRun&) override {

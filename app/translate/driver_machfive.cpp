@@ -146,8 +146,7 @@ namespace {
 // samples of its presets prepared, then every keygroup with a sample one zone of one object.
 class MachFiveSteps final : public SharedObjectSteps {
  public:
-  MachFiveSteps(const std::string& sourcePath, std::string& destPath, std::vector<std::string>& selection)
-      : sourcePath_(sourcePath), destPath_(destPath), selection_(selection) {}
+  using SharedObjectSteps::SharedObjectSteps;
 
   std::string Name() const override { return "MachFiveToEXS"; }
 
@@ -173,7 +172,7 @@ class MachFiveSteps final : public SharedObjectSteps {
   // The presets (a multi's parts from their library folders) read and their samples prepared.
   DriverEnd PrepareSamples(DriverRun& run) override {
     const TranslateOptions& opt = run.options;
-    try {
+    return StopOnCancel(run, [&] {
       if (GetExtension(sourcePath_) == ".m5m") {
         if (source_.size() < static_cast<size_t>(kMachFiveParts * kMachFivePartSize))
           throw Error(err::kBadFormat, "The multi holds fewer than 16 part records", "MachFiveToEXS");
@@ -189,16 +188,14 @@ class MachFiveSteps final : public SharedObjectSteps {
       for (const Preset& p : presets_)
         if (!PrepareKeygroupSamples(*prep_, p, prepared_, status_)) return Stop(run);
       HandOverPreparedWaves(*run.out, waveMap_, *prep_, run.target);
-    } catch (const Cancelled&) {
-      return Stop(run);
-    }
-    return DriverEnd::Done();
+      return DriverEnd::Done();
+    });
   }
 
   // The keygroups as the zones of one object, then the object's end.
   DriverEnd HandOver(DriverRun& run) override {
     const TranslateOptions& opt = run.options;
-    try {
+    return StopOnCancel(run, [&] {
       std::vector<CKontaktStruct> zones = ReadZones(run.target);
       const std::string folderName = fs::path(LibraryOf(sourcePath_)).filename().string();
       if (!zones.empty() && HandOverZones(*run.out, run.folders.out, folderName, name_, zones, run.target, 0, 0,
@@ -206,20 +203,14 @@ class MachFiveSteps final : public SharedObjectSteps {
         run.anyAccepted = true;
       if (zones.empty()) WriteLog("\"" + name_ + "\" has no keygroup that could be converted");
       const std::vector<size_t> indexes{0};
-      FinishSharedObjectRun(*run.out, {run.target, opt.kontaktMultis, opt.motifMultis, run.anyAccepted, true,
-                                       run.folders.out, opt.prefix + name_ + opt.suffix, opt.prefix + name_ + opt.suffix},
-                            waveMap_, before_, selection_, indexes, 1, run.showFinished);
-    } catch (const Cancelled&) {
-      return Stop(run);
-    }
-    return DriverEnd::Done();
+      FinishObjects(run, true, run.folders.out, name_, name_, indexes, 1);
+      return DriverEnd::Done();
+    });
   }
 
   // The error box; the run ends as one that went to its end.
   DriverEnd ReportError(DriverRun& run, const Error& e) override {
-    ReportTranslationError("MachFiveToEXS", TargetDisplayName(run.target), sourcePath_, name_, e);
-    EndWell(run);
-    return DriverEnd::Done();
+    return ReportEndingWell(run, sourcePath_, name_, e);
   }
 
 
@@ -248,9 +239,6 @@ class MachFiveSteps final : public SharedObjectSteps {
     return zones;
   }
 
-  const std::string& sourcePath_;
-  std::string& destPath_;
-  std::vector<std::string>& selection_;
   std::string statusText_, name_, statusName_, status_;
   ByteBuffer source_;
   std::vector<Preset> presets_;
@@ -275,8 +263,7 @@ namespace {
 // object; the closing message comes once, for the whole call.
 class ShortCircuitSteps final : public SharedObjectSteps {
  public:
-  ShortCircuitSteps(const std::string& sourcePath, std::string& destPath, std::vector<std::string>& selection)
-      : sourcePath_(sourcePath), destPath_(destPath), selection_(selection) {}
+  using SharedObjectSteps::SharedObjectSteps;
 
   std::string Name() const override { return "ShortCircuitToEXS"; }
 
@@ -297,15 +284,14 @@ class ShortCircuitSteps final : public SharedObjectSteps {
   DriverEnd FoldersReady(DriverRun& run) override {
     name_ = run.name;
     outFolder_ = run.folders.out;
-    PrepareRun(run, selection_, destPath_, name_, kShortCircuitType);
+    PrepareRun(run, name_, kShortCircuitType);
     return DriverEnd::Done();
   }
 
   std::string StatusText(const DriverRun&) const override { return "Translating" + statusText_; }
 
   DriverEnd HandOver(DriverRun& run) override {
-    const TranslateOptions& opt = run.options;
-    try {
+    return StopOnCancel(run, [&] {
       for (size_t i = first_; i < objects_.size(); ++i) {
         try {
           if (i > first_ && !LoadLater(run, i)) continue;
@@ -315,21 +301,14 @@ class ShortCircuitSteps final : public SharedObjectSteps {
         }
       }
       if (run.out)
-        FinishSharedObjectRun(*run.out, {run.target, opt.kontaktMultis, opt.motifMultis, run.anyAccepted,
-                                         lastReturned_, outFolder_, opt.prefix + folderName_ + opt.suffix,
-                                         opt.prefix + name_ + opt.suffix},
-                              waveMap_, before_, selection_, indexes_, objects_.size(), run.showFinished);
-    } catch (const Cancelled&) {
-      return Stop(run);
-    }
-    return DriverEnd::Done();
+        FinishObjects(run, lastReturned_, outFolder_, folderName_, name_, indexes_, objects_.size());
+      return DriverEnd::Done();
+    });
   }
 
   // The error box; the run ends as one that went to its end.
   DriverEnd ReportError(DriverRun& run, const Error& e) override {
-    ReportTranslationError("ShortCircuitToEXS", TargetDisplayName(run.target), objectPath_, name_, e);
-    EndWell(run);
-    return DriverEnd::Done();
+    return ReportEndingWell(run, objectPath_, name_, e);
   }
 
 
@@ -393,9 +372,6 @@ class ShortCircuitSteps final : public SharedObjectSteps {
     return true;
   }
 
-  const std::string& sourcePath_;
-  std::string& destPath_;
-  std::vector<std::string>& selection_;
   std::vector<std::string> objects_;
   std::vector<size_t> indexes_;
   size_t first_ = 0;  // the file that opened the run

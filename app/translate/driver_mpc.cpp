@@ -155,12 +155,7 @@ class MPCDriver final : public DriverSteps {
 
   DriverEnd PrepareSamples(DriverRun& run) override {
     run.waveMap.Set(0, 0, run.name);
-    return RunBankSampleStep(
-        run,
-        [&](std::string& folder, WaveMap& map, int32_t& type, const ExtractOptions& o) {
-          return akai::ExtractMPCSamples(image_, 2, folder, map, type, o);
-        },
-        {.hardwareLog = true});
+    return RunBankSampleStep(run, image_, akai::ExtractMPCSamples, {.hardwareLog = true});
   }
 
   DriverEnd HandOver(DriverRun& run) override {

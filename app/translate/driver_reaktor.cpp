@@ -4,7 +4,6 @@
 // takes the legal form of the entry's file name inside the sample folder (or this run's private temporary
 // folder, for targets that convert their samples into a folder of their own).
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -26,33 +25,13 @@
 #include "translate/driver_steps.h"
 #include "translate/drivers.h"
 #include "translate/sample_search.h"
+#include "translate/temp_folder.h"
 #include "translate/zone_reaktor.h"
 
 namespace velunor {
 
 namespace {
 namespace fs = std::filesystem;
-
-
-// A folder of this run's own inside the private temporary folder, removed with what it holds.
-class PrivateTempFolder {
- public:
-  PrivateTempFolder() {
-    std::string pattern = GetTempFolder() + "reaktorXXXXXX";
-    if (!::mkdtemp(pattern.data())) throw Error(err::kPathNotFound, "cannot make a temporary folder", "ReaktorToEXS");
-    path_ = pattern;
-  }
-  ~PrivateTempFolder() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  PrivateTempFolder(const PrivateTempFolder&) = delete;
-  PrivateTempFolder& operator=(const PrivateTempFolder&) = delete;
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
 
 // The file of an embedded sample: the entry's file name without its extension, or "<map> Entry N".
 std::string EmbeddedFileName(const reaktor::ReaktorMapEntry& e, const std::string& mapName, size_t index) {
@@ -176,18 +155,16 @@ void HandOverReaktorMap(ReaktorRun& run, OutputObject& out, bool showFinished) {
 // A Reaktor map in the driver frame: the map read (its byte order in force for this translation only,
 // whatever way it ends), the folder named from its path, the samples prepared, the entries handed over
 // as the zones of one object.
-class ReaktorSteps final : public DriverSteps {
+class ReaktorSteps final : public FileDriverSteps {
  public:
-  ReaktorSteps(const std::string& sourcePath, std::string& destPath, std::vector<std::string>& selection,
-               SampleCatalogue* catalogue)
-      : sourcePath_(sourcePath), destPath_(destPath), selection_(selection), catalogue_(catalogue) {}
+  using FileDriverSteps::FileDriverSteps;
 
   std::string Name() const override { return "ReaktorToEXS"; }
   // The folder is named from the path alone; the output object is made without the map's bytes.
   FrameShape Shape() const override { return {true, DriverClose::kQuiet}; }
 
   DriverEnd Open(DriverRun& run) override {
-    run.options.uniqueMode = run.options.ForceEXSUnique ? 128 : 3;
+    run.options.uniqueMode = run.options.UniqueMode(3);
     state_.emplace(sourcePath_, destPath_, run.target, run.options);
     ReaktorRun& st = *state_;
     st.name = StripExtension(fs::path(sourcePath_).filename().string());
@@ -226,7 +203,7 @@ class ReaktorSteps final : public DriverSteps {
     const TranslateOptions& opt = run.options;
     try {
       st.converting = IsConvertingTarget(run.target);
-      if (st.converting) temp_ = std::make_unique<PrivateTempFolder>();
+      if (st.converting) temp_ = std::make_unique<ScopedTempSubfolder>("reaktor", err::kPathNotFound, "cannot make a temporary folder", "ReaktorToEXS");
       st.embeddedFolder = st.converting ? temp_->path() : st.folders.samples;
       st.fileType = st.converting ? ft::kWav : GetTargetSampleFileType(run.target);
       prep_ = std::make_unique<SamplePrep>(SamplePrep{st.waveMap, counter_, usedNames_, &selection_, st.folders.samples,
@@ -278,14 +255,10 @@ class ReaktorSteps final : public DriverSteps {
     return DriverEnd::Stopped();
   }
 
-  const std::string& sourcePath_;
-  std::string& destPath_;
-  std::vector<std::string>& selection_;
-  SampleCatalogue* catalogue_;
   std::optional<ReaktorRun> state_;
   std::optional<ScopedByteOrderMode> order_;
-  const ByteBuffer noSource_;
-  std::unique_ptr<PrivateTempFolder> temp_;
+  const ByteBuffer noSource_{};
+  std::unique_ptr<ScopedTempSubfolder> temp_;
   int32_t counter_ = -1;
   UsedNames usedNames_;
   std::unique_ptr<SamplePrep> prep_;

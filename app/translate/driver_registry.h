@@ -25,10 +25,10 @@ namespace velunor {
 // target type, the caller's context (the sample search's catalogue, or nullptr), the output object (made
 // when empty) and whether to show the closing message. Results as the drivers' (kDriverDone, kDriverStop,
 // 3 stopped at the cancel question).
-using DriverFn = std::function<int32_t(const std::string& sourcePath, std::string& destPath,
-                                       std::vector<std::string>& selection, int32_t& fileLocation,
-                                       int32_t targetType, SampleCatalogue* catalogue, std::unique_ptr<OutputObject>& out,
-                                       bool& showFinished)>;
+using FileDriver = int32_t(const std::string& sourcePath, std::string& destPath, std::vector<std::string>& selection,
+                           int32_t& fileLocation, int32_t targetType, SampleCatalogue* catalogue,
+                           std::unique_ptr<OutputObject>& out, bool& showFinished);
+using DriverFn = std::function<FileDriver>;
 
 struct DriverEntry {
   int32_t sourceType = 0;

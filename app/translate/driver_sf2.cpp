@@ -352,22 +352,16 @@ void FinishSoundFontRun(SoundFontDriver& d) {
 
 // The SoundFont driver's steps in the driver frame: its presets (or, with SFPreference, its instruments)
 // are its objects.
-class SoundFontSteps final : public DriverSteps {
+class SoundFontSteps final : public EarlyEndSteps<SoundFontDriver> {
  public:
   SoundFontSteps(const std::string& sourcePath, int32_t presetPosition, DriverRun& run)
-      : d_(sourcePath, presetPosition, run) {}
+      : EarlyEndSteps(sourcePath, presetPosition, run) {}
 
   std::string Name() const override { return "SoundFontToEXS"; }
   FrameShape Shape() const override { return {true, DriverClose::kResetThenNote}; }
 
   DriverEnd Open(DriverRun& run) override {
-    // With objects written one by one, the sample files of the objects not written go after a cancel or
-    // failure.
-    d_.objectsWrittenSeparately = ObjectsWrittenOneByOne(run);
-    run.uniqueMode = run.options.UniqueMode(8);
-    run.source = d_.sourcePath;
-    run.image = &d_.image;
-    run.folderType = run.createType = kSourceType;
+    OpenSource(run, &d_.image, kSourceType);
     return Guarded([&] {
       ListSoundFontObjects(d_);
       return DriverEnd::Done();
@@ -410,25 +404,13 @@ class SoundFontSteps final : public DriverSteps {
     return DriverEnd::Failed();
   }
 
-  // The number the run ended with, as the callers have always been told.
-  int32_t Number(const DriverEnd& end) const { return EarlyEndNumber(end); }
-
  private:
-  // Runs a step (GuardedStep); a step that ends the run early takes the sample files of the objects not
-  // written with it.
-  template <class Step>
-  DriverEnd Guarded(Step&& step) {
-    return GuardedStep(step, [&] {
-      globals_.reset();
-      RemoveUnnamedSamples();
-    });
-  }
-  void RemoveUnnamedSamples() {
-    if (d_.objectsWrittenSeparately)
-      RemoveSamplesNoObjectNames(d_.run.out.get(), d_.run.written, d_.named, d_.run.target);
+  // A step that ends the run early leaves the SoundFont globals first.
+  void EndedEarly() override {
+    globals_.reset();
+    RemoveUnnamedSamples();
   }
 
-  SoundFontDriver d_;
   std::optional<giga::SoundFontGlobalsScope> globals_;
 };
 

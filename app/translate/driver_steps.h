@@ -31,6 +31,7 @@
 #include "samples/extract.h"
 #include "translate/driver_folders.h"
 #include "translate/driver_frame.h"
+#include "translate/sample_catalogue.h"
 #include "translate/translate_options.h"
 #include "zones/driver_output.h"
 
@@ -213,6 +214,21 @@ class DropObjectSteps : public DriverSteps {
   bool byFolder_;
 };
 
+// The steps of a file driver that keep the driver's arguments (FileDriver): the source, the destination
+// folder the caller gave, the drop's selection and the caller's sample catalogue.
+class FileDriverSteps : public DriverSteps {
+ public:
+  FileDriverSteps(const std::string& sourcePath, std::string& destPath, std::vector<std::string>& selection,
+                  SampleCatalogue* catalogue)
+      : sourcePath_(sourcePath), destPath_(destPath), selection_(selection), catalogue_(catalogue) {}
+
+ protected:
+  const std::string& sourcePath_;
+  std::string& destPath_;
+  std::vector<std::string>& selection_;
+  SampleCatalogue* catalogue_;
+};
+
 // Runs one step of a driver whose steps end the run early on their own: a Cancelled thrown by a format
 // routine ends the run keeping what it made (DriverEnd::Kept()), and when the run ends here, undo runs.
 template <class Step, class Undo>
@@ -240,18 +256,18 @@ bool HandOverObject(DriverRun& run, const std::string& objectName);
 // left empty; either way nothing is left for the run's close to undo.
 void RemoveRunMade(DriverRun& run);
 
-// The sample step of the hardware banks: the extraction with RolandSampleStepOption's option into the
-// sample folder, the files it wrote noted, and the waves handed to the Roland and wave-list targets. A
+// The sample step of the hardware banks: the bank image's extraction (the format folders' Extract…Samples,
+// mode 2: sample files) with RolandSampleStepOption's option into the sample folder, the files it wrote noted, and the waves handed to the Roland and wave-list targets. A
 // target the step does not feed is told (not supported) and fails the run. A cancel inside the extraction
 // keeps what was made when cancelKeeps (the drop goes on); a step that wrote nothing fails the run.
 // With hardwareLog the step logs "Got .wavs from Akai" and the sample folder stays as it was; else it
 // becomes the folder the extraction settled on.
-using BankExtract = std::function<int32_t(std::string& folder, WaveMap& waveMap, int32_t& sampleType,
-                                          const ExtractOptions& options)>;
+using BankExtract = int32_t (*)(const ByteBuffer& image, int32_t mode, std::string& folder, WaveMap& waveMap,
+                                int32_t& sampleType, const ExtractOptions& options);
 struct BankSampleStep {
   bool hardwareLog = false;
   bool cancelKeeps = true;
 };
-DriverEnd RunBankSampleStep(DriverRun& run, const BankExtract& extract, BankSampleStep shape = {});
+DriverEnd RunBankSampleStep(DriverRun& run, const ByteBuffer& image, BankExtract extract, BankSampleStep shape = {});
 
 }  // namespace velunor

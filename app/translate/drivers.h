@@ -1,6 +1,7 @@
 // The translation drivers of this folder. Each returns 2 when it has ended and the drop goes on, 1 when
 // the caller should stop the rest of the drop (cancelled, refused target, no output object). Where a
-// driver takes `catalogue`, it is the caller's SampleCatalogue (or nullptr: the call keeps its own).
+// driver takes `catalogue`, it is the caller's SampleCatalogue (or nullptr: the call keeps its own). The
+// drivers of files that take the drop's selection are declared with the registry's FileDriver signature.
 #pragma once
 
 #include <cstdint>
@@ -11,6 +12,7 @@
 #include "foundation/bytebuffer.h"
 #include "roland/s700/s700_extract.h"
 #include "samples/sampleinfo.h"
+#include "translate/driver_registry.h"
 #include "translate/sample_catalogue.h"
 #include "zones/driver_output.h"
 #include "zones/zone_ensoniq.h"
@@ -19,36 +21,26 @@
 namespace velunor {
 
 // An SFZ instrument (source type 345): its regions become zones over its prepared samples.
-int32_t SFZToEXS(const std::string& sourcePath, std::string& destPath, std::vector<std::string>& selection,
-                 int32_t& fileLocation, int32_t targetType, SampleCatalogue* catalogue, std::unique_ptr<OutputObject>& out,
-                 bool& showFinished);
+FileDriver SFZToEXS;
 
 // Kontakt instruments (271): each instrument's zones handed over grouped by their dimensions; the
 // instruments of one folder go into one output object for targets that embed their samples. catalogue: the
 // sample search's context (the caller's sample catalogue). 2 done (also after a reported error), 3 stopped
 // at the cancel question, 1 when no output object could be made.
-int32_t KontaktToEXS(const std::string& sourcePath, std::string& destPath, std::vector<std::string>& selection,
-                     int32_t& fileLocation, int32_t targetType, SampleCatalogue* catalogue, std::unique_ptr<OutputObject>& out,
-                     bool& showFinished);
+FileDriver KontaktToEXS;
 
 // HALion programs (251): the samples of every program of the drop prepared first, then each program's sample
 // chunks handed over as zones with its index. catalogue: the sample search's catalogue. 2 done (also after a
 // reported error), 3 stopped while samples were checked, 1 when no output object could be made.
-int32_t HALionToEXS(const std::string& sourcePath, std::string& destPath, std::vector<std::string>& selection,
-                    int32_t& fileLocation, int32_t targetType, SampleCatalogue* catalogue, std::unique_ptr<OutputObject>& out,
-                    bool& showFinished);
+FileDriver HALionToEXS;
 
 // A MachFive preset (.m5p) or multi (.m5m, the presets its parts name from their library folders; source
 // type 292): every keygroup that names a sample becomes a zone of one object. 2 done (also after a
 // reported error), 3 stopped while samples were checked, 1 when no output object could be made.
-int32_t MachFiveToEXS(const std::string& sourcePath, std::string& destPath, std::vector<std::string>& selection,
-                      int32_t& fileLocation, int32_t targetType, SampleCatalogue* catalogue, std::unique_ptr<OutputObject>& out,
-                      bool& showFinished);
+FileDriver MachFiveToEXS;
 // ShortCircuit files (348): one object per file, the files of one folder into one output object; the
 // closing message once per call. Results as MachFiveToEXS.
-int32_t ShortCircuitToEXS(const std::string& sourcePath, std::string& destPath, std::vector<std::string>& selection,
-                          int32_t& fileLocation, int32_t targetType, SampleCatalogue* catalogue, std::unique_ptr<OutputObject>& out,
-                          bool& showFinished);
+FileDriver ShortCircuitToEXS;
 // One MachFive keygroup handed to the output object as a zone; false (nothing handed over) when its sample
 // was not prepared.
 bool AddMachFiveZone(OutputObject& out, int32_t targetType, const ByteBuffer& image, const ByteBuffer& performance,
@@ -57,9 +49,7 @@ bool AddMachFiveZone(OutputObject& out, int32_t targetType, const ByteBuffer& im
 // A Unity DS-1 bank (275, .uds): one object per program that has zones, over the bank's samples written
 // in one step. A Unity Session bank (270) is refused with the error box. 2 done, 1 after a reported error
 // or when no output object could be made.
-int32_t UnityToEXS(const std::string& sourcePath, std::string& destPath, std::vector<std::string>& selection,
-                   int32_t& fileLocation, int32_t targetType, SampleCatalogue* catalogue, std::unique_ptr<OutputObject>& out,
-                   bool& showFinished);
+FileDriver UnityToEXS;
 
 // A SampleCell instrument or bank (227, .ins): read into image when image is empty and the source is a file;
 // one object per MIDI channel of its parts. Target 227 writes the image back as an instrument file with its
@@ -72,17 +62,13 @@ int32_t SampleCellToEXS(const std::string& sourcePath, ByteBuffer& image, std::s
 // into one output object, each patch's zones over its own samples (its REFE index to wave-map entry map).
 // catalogue: the sample search's catalogue. 2 done, 1 after a reported error or when no output object could be
 // made.
-int32_t ReasonToEXS(const std::string& sourcePath, std::string& destPath, std::vector<std::string>& selection,
-                    int32_t& fileLocation, int32_t targetType, SampleCatalogue* catalogue, std::unique_ptr<OutputObject>& out,
-                    bool& showFinished);
+FileDriver ReasonToEXS;
 // One zone record of a patch handed over with wave-map entry row as its sample; false when nothing was.
 bool AddReasonZone(OutputObject& out, int32_t targetType, const ByteBuffer& image, const WaveMap& waveMap,
                    size_t row, int64_t groups, int64_t zone);
 
 // Battery drum kits (263): one zone per sample layer of each cell. 2 done, 1 after a reported error.
-int32_t BatteryToEXS(const std::string& sourcePath, std::string& destPath, std::vector<std::string>& selection,
-                     int32_t& fileLocation, int32_t targetType, SampleCatalogue* catalogue, std::unique_ptr<OutputObject>& out,
-                     bool& showFinished);
+FileDriver BatteryToEXS;
 // One layer as a zone (cellPosition, layerPosition: one past the starts of its "<SampleSlot index=" and
 // "<Sample file="); the variant with a channel plays that channel of a stereo sample (Side = channel + 1).
 void AddBatteryZone(OutputObject& out, int32_t targetType, const std::string& kitText, int32_t sampleNumber,
@@ -93,16 +79,12 @@ void AddBatteryZoneWithSide(OutputObject& out, const std::string& kitText, int32
                             size_t cellPosition, size_t layerPosition);
 
 // LM4 drum kits (281, ".txt"): one zone per line of 15 fields. 2 done, 1 after a reported error.
-int32_t LM4ToEXS(const std::string& sourcePath, std::string& destPath, std::vector<std::string>& selection,
-                 int32_t& fileLocation, int32_t targetType, SampleCatalogue* catalogue, std::unique_ptr<OutputObject>& out,
-                 bool& showFinished);
+FileDriver LM4ToEXS;
 
 // A Reaktor sample map (221): each entry a zone; embedded samples written out as sample files. The output
 // object is made only when out is empty. catalogue: the sample search's catalogue. 2 done, 1 after an error
 // (reported) or when no output object could be made.
-int32_t ReaktorToEXS(const std::string& sourcePath, std::string& destPath, std::vector<std::string>& selection,
-                     int32_t& fileLocation, int32_t targetType, SampleCatalogue* catalogue, std::unique_ptr<OutputObject>& out,
-                     bool& showFinished);
+FileDriver ReaktorToEXS;
 
 // A SoundFont 2 file (206): one object per preset (SFPreference 0) or per instrument; presetPosition > 0
 // translates the preset whose header lies at that file position alone.
@@ -188,9 +170,7 @@ int32_t AddGigaZoneFiltered(OutputObject& out, int32_t targetType, const ByteBuf
 // EXS24 instruments (225): the source and, with SingleToBankByFolder, the selected .exs files of its folder
 // (one call). Every sample is looked up and prepared before any zone is read; each file's zones are handed
 // over with HandOverZones. catalogue is the sample look-up's catalogue.
-int32_t EXStoEXS(const std::string& sourcePath, std::string& destPath, std::vector<std::string>& selection,
-                 int32_t& fileLocation, int32_t targetType, SampleCatalogue* catalogue, std::unique_ptr<OutputObject>& out,
-                 bool& showFinished);
+FileDriver EXStoEXS;
 
 // An S5000/S6000 program (.akp) or multi (.akm, its parts' programs beside it): one object per MIDI channel
 // with the zones of the channel's programs, named after its last program. The first selection entry (or

@@ -11,37 +11,15 @@ namespace velunor {
 namespace {
 
 // Picks the writer at SetType and passes every call on to that writer's object.
-class ListedOutput : public OutputObject {
+class ListedOutput : public ForwardingOutput {
  public:
   explicit ListedOutput(std::shared_ptr<const std::vector<OutputWriters::Entry>> writers)
       : writers_(std::move(writers)) {}
 
   bool SetType(int32_t& type, const std::string& destDir, int32_t patch, const ByteBuffer& source) override {
-    if (!inner_ || !kept_) Choose(type);
-    return inner_ && inner_->SetType(type, destDir, patch, source);
+    if (!chosen_ || !kept_) Choose(type);
+    return chosen_ && chosen_->SetType(type, destDir, patch, source);
   }
-  void AddWaves(const WaveMap& m, std::vector<int32_t>& mods) override {
-    if (inner_) inner_->AddWaves(m, mods);
-  }
-  void AddWave(const std::string& s, const std::string& n, const std::string& d) override {
-    if (inner_) inner_->AddWave(s, n, d);
-  }
-  void AddSample(CKontaktStruct& zone) override {
-    if (inner_) inner_->AddSample(zone);
-  }
-  int32_t ReturnObject(const std::string& dir, const std::string& name, bool write) override {
-    return inner_ ? inner_->ReturnObject(dir, name, write) : kReturnRefused;
-  }
-  void WriteFiles(const std::string& dir, const std::string& name) override {
-    if (inner_) inner_->WriteFiles(dir, name);
-  }
-  std::vector<std::string> UnusedSampleFiles(const std::vector<std::string>& files) override {
-    return inner_ ? inner_->UnusedSampleFiles(files) : std::vector<std::string>{};
-  }
-  bool CanPlaceObject(const std::vector<CKontaktStruct>& zones) override {
-    return !inner_ || inner_->CanPlaceObject(zones);
-  }
-  RolandOutput* AsRoland() override { return inner_ ? inner_->AsRoland() : nullptr; }
 
  private:
   // The first writer that takes the type, else the last one; whole-run writers only at the first choice.
@@ -55,12 +33,11 @@ class ListedOutput : public OutputObject {
     }
     if (!pick) pick = last;
     chosenOnce_ = true;
-    inner_ = pick && pick->create ? pick->create() : nullptr;
+    chosen_ = pick && pick->create ? pick->create() : nullptr;
     kept_ = pick && pick->wholeRun;
   }
 
   std::shared_ptr<const std::vector<OutputWriters::Entry>> writers_;
-  std::unique_ptr<OutputObject> inner_;
   bool chosenOnce_ = false;
   bool kept_ = false;
 };

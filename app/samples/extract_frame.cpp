@@ -31,7 +31,8 @@ std::string SamplePathRules::Numbered(const std::string& name, int32_t running, 
 }
 
 int32_t ClaimSampleFile(std::string& path, const std::string& ext, int32_t flags, int32_t& last) {
-  if (last == tfc::kYesToAll || last == tfc::kSkipAll) return last == tfc::kYesToAll ? tfc::kWrite : tfc::kSkip;
+  // Skip All answers for the files that exist only: ClaimTargetFile lets a new file through.
+  if (last == tfc::kYesToAll) return tfc::kWrite;
   return ClaimTargetFile(path, ext, flags, last);
 }
 

@@ -93,9 +93,9 @@ struct SamplePathRules {
   std::string Numbered(const std::string& name, int32_t running, int32_t channels, int32_t& fantom) const;
 };
 
-// The existing-file check of one sample's file in a body: after Yes to All or Skip All the run's answer
-// stands for every later file, existing or not, without asking (tfc::kWrite or tfc::kSkip); otherwise
-// ClaimTargetFile asks with flags.
+// The existing-file check of one sample's file in a body: after Yes to All every later file is written
+// without asking (tfc::kWrite); after Skip All every later file that exists is skipped without asking, and one
+// that does not is still written; otherwise ClaimTargetFile asks with flags.
 int32_t ClaimSampleFile(std::string& path, const std::string& ext, int32_t flags, int32_t& last);
 
 // What the table holds when the body starts.

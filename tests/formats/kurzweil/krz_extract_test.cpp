@@ -3,6 +3,7 @@
 // skipped with a log line.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <sstream>
 
@@ -133,16 +134,19 @@ TEST_F(KrzExtract, ExistingFilesFollowTheRunningAnswer) {
     const char* name;
     std::vector<int> answers;  // the boxes' answers, in order
     bool rewritten;
+    int missing = -1;  // a file removed before the run: it is new to the run, so it is written unasked
   };
   const Case cases[] = {
       {"Yes to All at the first file", {tfc::kYesToAll}, true},
       {"Skip All at the first file", {tfc::kSkipAll}, false},
       {"Skip at every file", std::vector<int>(5, tfc::kSkip), false},
       {"Yes at the first, then Skip All", {tfc::kWrite, tfc::kSkipAll}, false},
+      {"Skip All at the first file, a later file new", {tfc::kSkipAll}, false, 3},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     for (const std::string& f : files) testsupport::WriteText(f, "old");
+    if (c.missing >= 0) std::filesystem::remove(files[static_cast<size_t>(c.missing)]);
     ScriptedPrompter p;
     for (int a : c.answers) p.ExpectVexaBox("exists. Overwrite?", a);
     ScopedPrompter scope(p);
@@ -153,6 +157,11 @@ TEST_F(KrzExtract, ExistingFilesFollowTheRunningAnswer) {
     for (const auto& asked : p.vexaAsked()) EXPECT_EQ(asked.kind, 2);
     // The first file follows the first answer; the others the running one.
     for (size_t i = 0; i < files.size(); ++i) {
+      if (static_cast<int>(i) == c.missing) {
+        // Written whole: the extraction's file, not a leftover.
+        EXPECT_GT(std::filesystem::file_size(files[i]), 44u) << files[i];
+        continue;
+      }
       const bool rewritten = i == 0 && c.answers[0] == tfc::kWrite ? true : c.rewritten;
       EXPECT_EQ(testsupport::ReadText(files[i]) == "old", !rewritten) << files[i];
     }

@@ -405,6 +405,16 @@ void ExplorerTree::RestorePlace(const Place& place) {
   }
 }
 
+void ExplorerTree::RemoveChildren(QTreeWidgetItem* node) {
+  while (node->childCount()) {
+    QTreeWidgetItem* child = node->child(0);
+    if (DirectoryPtr d = explorer_.ItemData(child))
+      explorer_.RemoveNode(d);
+    else
+      delete child;
+  }
+}
+
 void ExplorerTree::RewalkBranch(QTreeWidgetItem* node) {
   if (!node || !node->isExpanded()) return;
   const DirectoryPtr data = explorer_.ItemData(node);
@@ -413,13 +423,7 @@ void ExplorerTree::RewalkBranch(QTreeWidgetItem* node) {
   QTreeWidget* t = explorer_.Tree();
   const bool selectionBelow = !place.selected.isEmpty();
   if (selectionBelow) t->setCurrentItem(node);
-  while (node->childCount()) {
-    QTreeWidgetItem* child = node->child(0);
-    if (DirectoryPtr d = explorer_.ItemData(child))
-      explorer_.RemoveNode(d);
-    else
-      delete child;
-  }
+  RemoveChildren(node);
   node->setExpanded(false);
   auto* mark = new QTreeWidgetItem(node);
   mark->setText(0, kLazyChildText);
@@ -1083,13 +1087,7 @@ bool ExplorerTree::AddUnderGroup(std::string_view groupText, const VirtualDriveN
     // A family's first image: its group appears when the branch is listed again; the groups that were
     // open stay open, and a node selected below them stays selected.
     const Place place = SavePlace(drives);
-    while (drives->childCount()) {
-      QTreeWidgetItem* child = drives->child(0);
-      if (DirectoryPtr d = explorer_.ItemData(child))
-        explorer_.RemoveNode(d);
-      else
-        delete child;
-    }
+    RemoveChildren(drives);
     if (DirectoryPtr d = explorer_.ItemData(drives)) GetChildren(*d);
     drives->setExpanded(true);
     RestorePlace(place);

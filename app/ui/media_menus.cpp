@@ -7,6 +7,7 @@
 #include <QTreeWidget>
 #include <QTreeWidgetItem>
 #include <filesystem>
+#include <utility>
 
 #include "devices/blocks.h"
 #include "devices/detect.h"
@@ -45,6 +46,12 @@ QString Q(const std::string& s) { return QString::fromStdString(s); }
 std::string DevicePathOfCaption(const QString& caption) {
   const int64_t code = menus::DeviceCodeFromCaption(caption.toStdString());
   return code < 0 ? std::string() : std::to_string(code);
+}
+
+// A device path or tag without the "\" separators it ends with.
+std::string WithoutTrailingSeparators(std::string path) {
+  while (!path.empty() && path.back() == '\\') path.pop_back();
+  return path;
 }
 
 }  // namespace
@@ -102,8 +109,7 @@ void MediaMenus::BuildPopups() {
   on(disk_, "mnuLogging", [this] {
     // The listing of the disk or folder, saved where the user says.
     const DirectoryPtr data = ExplorerTree::Of(window_).GetItem(PopupNode());
-    std::string path = data ? data->Path : std::string();
-    while (!path.empty() && path.back() == '\\') path.pop_back();
+    const std::string path = WithoutTrailingSeparators(data ? data->Path : std::string());
     if (!path.empty() && emu::BulkTranslateEmu(BuildBulkRoutes().emu, path, "", emu::kBulkList) == 2)
       Ask("Finished logging Emu Drive.", kOKOnly | kInformation);
   });
@@ -377,28 +383,24 @@ void MediaMenus::CreateDirectory() {
   node->setExpanded(true);
 }
 
-void MediaMenus::CreateVirtualDriveFromNode() {
+void MediaMenus::RunDriveCommand(int32_t (*command)(std::string_view devicePath, std::string_view caption)) {
   QTreeWidgetItem* node = PopupNode();
   std::string tag = NodeTag(node);
   if (tag.empty()) return;
   if (tag.back() == '\\') tag.pop_back();
-  CopyDriveToVirtualDrive(tag, node->text(0).toStdString());
+  command(tag, node->text(0).toStdString());
 }
 
-void MediaMenus::WriteVirtualDriveToNode() {
-  QTreeWidgetItem* node = PopupNode();
-  std::string tag = NodeTag(node);
-  if (tag.empty()) return;
-  if (tag.back() == '\\') tag.pop_back();
-  WriteVirtualDriveToDrive(tag, node->text(0).toStdString());
-}
+void MediaMenus::CreateVirtualDriveFromNode() { RunDriveCommand(CopyDriveToVirtualDrive); }
+
+void MediaMenus::WriteVirtualDriveToNode() { RunDriveCommand(WriteVirtualDriveToDrive); }
 
 void MediaMenus::FormatNode() {
   QTreeWidgetItem* node = PopupNode();
   DirectoryPtr data = node ? ExplorerTree::Of(window_).GetItem(node) : nullptr;
   std::string path = NodeTag(node);
   if (path.empty() && data && IsVirtualDrivePath(data->Path)) path = data->Path;
-  while (!path.empty() && path.back() == '\\') path.pop_back();
+  path = WithoutTrailingSeparators(std::move(path));
   if (!path.empty()) FormatDevice(path);
 }
 
@@ -407,7 +409,7 @@ void MediaMenus::RepairEmuNode(bool fromScratch) {
   std::string path = NodeTag(node);
   if (path.empty())
     if (const DirectoryPtr data = ExplorerTree::Of(window_).GetItem(node)) path = GetDevicePart(data->Path);
-  while (!path.empty() && path.back() == '\\') path.pop_back();
+  path = WithoutTrailingSeparators(std::move(path));
   if (path.empty()) return;
   const int32_t done = fromScratch ? emu::RepairEmuDiskFromScratch(path) : emu::AutoRepairEmuDisk(path);
   if (done == 2) Refresh();

@@ -26,6 +26,7 @@
 #include "directory/tree_peeks.h"
 #include "dispatch/distributor.h"
 #include "dispatch/drop.h"
+#include "dispatch/media_menus.h"
 #include "foundation/error.h"
 #include "foundation/filefacts.h"
 #include "foundation/files.h"
@@ -239,7 +240,8 @@ void ScanBus(const std::function<void(int adapter, int id, const std::string& na
       if (Bus().deviceInfo(name, uint8_t(a), uint8_t(id), type) != 0) continue;
       name = Trim(name);
       const int kind = type & 0x1F;
-      if (!name.empty() && (kind == 0 || kind == 5 || kind == 7)) answered(a, id, name);
+      if (!name.empty() && (kind == menus::kDiskDevice || kind == menus::kCdRomDevice || kind == menus::kOpticalDevice))
+        answered(a, id, name);
     }
   }
 }

@@ -26,8 +26,8 @@
 #include "foundation/prompts.h"
 #include "foundation/settings.h"
 #include "foundation/status.h"
+#include "foundation/text.h"
 #include "samples/extract.h"
-#include "samples/extract_util.h"
 #include "translate/bulk_routes.h"
 #include "translate/drivers.h"
 
@@ -243,7 +243,7 @@ uint8_t AkaiOntoFolder(HardwareRoute& r, const std::vector<int32_t>& targets, co
         ShowStatus(-1);
         break;
       case AkaiStep::kSamples: code = c.extractAkaiSamples(image, r.destPath, t); break;
-      case AkaiStep::kInstrument: code = c.akaiToInstrument(r.destPath, image, t, r.singleItem, xutil::Trim(VolumeName(r))); break;
+      case AkaiStep::kInstrument: code = c.akaiToInstrument(r.destPath, image, t, r.singleItem, StripSpaces(VolumeName(r))); break;
       case AkaiStep::kGiga: code = c.akaiToGiga(r.destPath, image, r.singleItem, VolumeName(r)); break;
       case AkaiStep::kBulk: break;
     }

@@ -18,9 +18,9 @@
 #include "foundation/identify.h"
 #include "foundation/log.h"
 #include "foundation/paths.h"
+#include "foundation/text.h"
 #include "foundation/textfields.h"
 #include "samples/extract.h"
-#include "samples/extract_util.h"
 #include "translate/bulk_routes.h"
 #include "translate/drivers.h"
 
@@ -56,7 +56,7 @@ bool Read(HardwareRoute& r, const HardwareCallees& c, ByteBuffer& image, int32_t
 // The instrument's 12-character name: one character in every second byte from byte 522.
 std::string InstrumentName(const ByteBuffer& image) {
   std::string n = image.Contains(522, 24) ? BytesToText(image, 522, 24, 2) : std::string();
-  n = xutil::Trim(MakeLegalName(n));
+  n = StripSpaces(MakeLegalName(n));
   return n.empty() ? "Instrument" : n;
 }
 

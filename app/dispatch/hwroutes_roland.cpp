@@ -35,7 +35,6 @@
 #include "roland/s700/s700_layout.h"
 #include "roland/s700/s700_write.h"
 #include "samples/extract.h"
-#include "samples/extract_util.h"
 #include "translate/bulk_routes.h"
 #include "translate/drivers.h"
 
@@ -104,7 +103,7 @@ uint8_t RolandObjectOntoFolder(HardwareRoute& r, const std::vector<int32_t>& tar
       case RolandStep::kGiga: return RouteByte(CalleeOutcome(c.rolandToGiga(r.destPath, image, r.singleItem)));
       case RolandStep::kSamples: code = c.extractRolandSamples(image, r.destPath, t); break;
       case RolandStep::kImage: {
-        std::string file = r.destPath + xutil::Trim(MakeLegalName(image.Contains(0, 16) ? BytesToText(image, 0, 16) : "")) + ".rol";
+        std::string file = r.destPath + StripSpaces(MakeLegalName(image.Contains(0, 16) ? BytesToText(image, 0, 16) : "")) + ".rol";
         const int32_t answer = CheckTargetFile(file, ".rol", 3);
         if (answer == tfc::kCancel) return 1;
         if (answer == tfc::kWrite || answer == tfc::kYesToAll) code = c.writeRolandImage(file, image);
@@ -223,7 +222,7 @@ uint8_t KurzweilOntoFolder(HardwareRoute& r, const std::vector<int32_t>& targets
       case KrzStep::kFile: {
         // The file under its directory-entry name, without the name block.
         std::string name = image.Contains(0, 32) ? kurzweil::GetKurzweilEntryName(image, 0) : std::string();
-        name = xutil::Trim(MakeLegalName(name));
+        name = StripSpaces(MakeLegalName(name));
         if (name.empty()) name = "Kurzweil" + FileTypeExtension(t);
         std::string file = r.destPath + name;
         const int32_t answer = CheckTargetFile(file, GetExtension(file), 3);
@@ -376,7 +375,7 @@ uint8_t TranslateRolandGroups(HardwareRoute& r, int32_t kind) {
       break;
     }
   }
-  const std::string file = r.destPath + xutil::Trim(MakeLegalName(disk.empty() ? "Roland" : disk)) + " Group Report.txt";
+  const std::string file = r.destPath + StripSpaces(MakeLegalName(disk.empty() ? "Roland" : disk)) + " Group Report.txt";
   if (!c.saveFile(file, ByteBuffer::FromString(report))) return 1;
   return result;
 }
@@ -403,7 +402,7 @@ void FillRolandCallees(HardwareCallees& c) {
   c.groupRoland = GroupRolandObjects;
   c.rolandDiskName = [](const std::string& device) {
     const ByteBuffer block0 = roland::DeviceBlockReader(device)(0, 1);
-    return xutil::Trim(BytesToText(block0, 260, 12));
+    return StripSpaces(BytesToText(block0, 260, 12));
   };
   c.appendGroupReport = [](const ByteBuffer& image, const std::string& groupName, std::string& report, int32_t g) {
     roland::AppendRolandGroupReport(image, groupName, report, g);

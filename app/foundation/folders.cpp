@@ -67,7 +67,7 @@ PrivateFolders& Private() {
 std::string TempBase(bool repairSetting) {
   const FoundationOptions options = CurrentOptions<FoundationOptions>();
   if (options.overrideTempDir) {
-    std::string name = TrimSpaces(CutAtNull(options.overrideTempDirName));
+    std::string name = StripSpaces(CutAtNull(options.overrideTempDirName));
     if (!name.empty()) return name;
     if (repairSetting) SaveOption("OverrideTempDir", "0");
   }
@@ -220,7 +220,7 @@ std::string GetTempFile() {
   int fd = ::mkstemps(buf.data(), 4);
   if (fd < 0) ThrowFileError(errno, pattern, "GetTempFile");
   ::close(fd);
-  return TrimSpaces(buf.data());
+  return StripSpaces(buf.data());
 }
 
 void MakeFolder(std::string& path, bool withParents) {

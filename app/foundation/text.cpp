@@ -109,7 +109,7 @@ std::string StripOuterChars(std::string_view text, bool flag) {
   return std::string(text.substr(1, text.size() - 2));
 }
 
-std::string TrimSpaces(std::string_view text) {
+std::string StripSpaces(std::string_view text) {
   const size_t b = text.find_first_not_of(' ');
   if (b == std::string_view::npos) return {};
   return std::string(text.substr(b, text.find_last_not_of(' ') - b + 1));
